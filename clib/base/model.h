@@ -1,0 +1,455 @@
+// The model record behind a QuorvModel handle and the small records that hang
+// on it: the LP, MIP and global solution records, the block structure, the
+// infeasibility and unboundedness analysis results, the handle record of the
+// Java binding and the iteration counters.
+#pragma once
+
+#include <cstdint>
+
+#include "quorv.h"
+#include "clib/io/hashtabl.h"
+#include "timer.h"
+
+struct LpParamBlock;
+struct MipParamBlock;
+struct NlpParamBlock;
+struct GopParamBlock;
+struct IisParamBlock;
+struct SimplexWork;
+struct PresolveRecord;
+struct CutPool;
+struct InstructionData;
+struct LMatrix;
+struct KitTask;
+struct IisWorkRecord;
+
+// Callbacks; every one returns an int and gets the model first.
+typedef int (*QvCallback)(QuorvModel* model, int location, void* userData);
+typedef int (*QvLogFunc)(QuorvModel* model, char* text, void* userData);
+typedef int (*QvFdeFunc)(QuorvModel* model, void* userData, int indexBase, int row, int mode,
+                         double* x, int newPoint, int* varIndices, int varCount, double* value,
+                         double* derivatives, int* errorCount);
+typedef int (*QvFuncalcFunc)(QuorvModel* model, void* userData, int row, double* x,
+                             int changedVar, double reserved, double* value, void* reserved2);
+typedef int (*QvGradFunc)(QuorvModel* model, void* userData, int row, double* x, double* lower,
+                          double* upper, int newPoint, int count, int* cols, double* partials);
+typedef int (*QvHessFunc)(QuorvModel* model, void* userData, int count, double* x, double* dir,
+                          double* result);
+typedef int (*QvUsercalcFunc)(QuorvModel* model, int argCount, double* args, void* userData,
+                              double* result);
+typedef int (*QvMipCallback)(QuorvModel* model, void* userData, double objective, double* x);
+typedef int (*QvHookFunc)(QuorvModel* model, int location, void* userData);
+
+struct LpSolution {
+  double pobj;
+  double pinfeas;
+  double dinfeas;
+  double dobj;
+  double ipmPobj;
+  double ipmPinfeas;
+  double ipmDinfeas;
+  double ipmDobj;
+  int32_t* colBasis;
+  int32_t* rowBasis;
+  double* x;         // second half of the redcosts block
+  double* duals;     // second half of the slacks block
+  double* slacks;    // 2 × row capacity: slacks, then duals
+  double* redcosts;  // 2 × column capacity: reduced costs, then x
+  double* coneRedcosts;
+  double* ipmX;
+  double* ipmDuals;
+  double* ipmSlacks;    // 2 × row capacity: slacks, then duals
+  double* ipmRedcosts;  // 2 × column capacity: reduced costs, then x
+  int32_t colCap;
+  int32_t rowCap;
+  int32_t model_status;
+  int32_t basicStatus;
+  int32_t ipmStatus;
+  int32_t primalStatus;
+  int32_t dualStatus;
+  int32_t barIter;
+  int32_t simIter;
+  int32_t nlpIter;
+  int32_t carryNlpIter;
+  int32_t carryBarIter;
+  int32_t carrySimIter;
+  int32_t rowsHeld;
+  int32_t colsHeld;
+  int32_t method;  // method used plus 1
+  Timestamp elapsed;
+  Timestamp startTime;
+  int32_t inCallback;
+  int32_t mswActive;
+  int32_t mswPass;
+  double mswPobj;
+  int32_t mswNsol;
+  int32_t localStatus;
+  int32_t localBarIter;
+  int32_t localSimIter;
+  int32_t localNlpIter;
+};
+
+struct MipSolution {
+  double altObjval;
+  double MIPobjval;
+  double bestbound;
+  int32_t* rowBasis;  // on demand
+  int32_t* colBasis;  // on demand
+  double* x;
+  double* duals;     // on demand
+  double* redcosts;  // on demand
+  double INTFEAS;
+  double PFEAS;
+  double altIntfeas;
+  double altPfeas;
+  int32_t altFlag;
+  int32_t altStatus;
+  int32_t MIPstatus;
+  int32_t LP_count;
+  int32_t Branch_count;
+  int32_t activeNodes;
+  int32_t sim_iter;
+  int32_t bar_iter;
+  int32_t nlp_iter;
+  Timestamp tottime;
+  Timestamp heutime;
+  Timestamp opttime;
+  int32_t newIpSol;
+  int32_t lastLpType;
+  int32_t heuLevel;
+  int32_t lastBranchStatus;  // -1: none
+  double lastBranchObj;
+  int32_t incumbentCount;
+  int32_t rowClassCounts[9];
+  int32_t timeToStop;  // -1 at creation
+  MipSolution* inner;
+};
+
+struct GopSolution {
+  double bestobj;
+  double bestbound;
+  double* x;
+  double value1667;
+  double value1668;
+  int32_t GOPstatus;
+  int32_t LP_count;
+  int32_t NLP_count;
+  int32_t MIP_count;
+  int32_t sim_iter;
+  int32_t ipm_iter;
+  int32_t nlp_iter;
+  int32_t mip_branch;
+  double opt_gap;
+  int32_t gop_iter;
+  int32_t gop_box;
+  int32_t active_boxes;
+  int32_t new_gop_sol_flag;
+  int32_t best_iter;
+  int32_t max_depth;
+  int32_t GOPtotaltime;
+};
+
+struct BlockStructure {
+  int32_t* colBlock;
+  int32_t* rowBlock;
+  int32_t numBlocks;
+  int32_t decompType;
+  int32_t* blockCols;
+  int32_t* blockRows;
+  int32_t* blockNnz;
+  int32_t** blockColList;
+  int32_t** blockRowList;
+  int32_t* rowColWork;
+};
+
+struct IisResult {
+  int32_t resultCode;
+  int32_t analyzeLevel;
+  int32_t searchRunning;
+  int32_t numSufRows;
+  int32_t numIisRows;
+  int32_t* iisRows;
+  int32_t numSufBounds;
+  int32_t numIisBounds;
+  int32_t* iisBoundCols;
+  int32_t* iisBoundTypes;
+  int32_t rowsEliminated;
+  int32_t boundsEliminated;
+  int32_t simIter;
+  int32_t barIter;
+  int32_t nlpIter;
+  Timestamp startTime;
+  Timestamp totTime;
+  IisWorkRecord* work;
+  int32_t lpCount;
+  int32_t nlpCount;
+  int32_t mipCount;
+  int32_t activeNode;
+  int32_t classLp;
+  int32_t classInt;
+  int32_t classQc;
+  int32_t classNlp;
+  int32_t classCone;
+};
+
+struct IusResult {
+  int32_t resultCode;
+  int32_t analyzeLevel;  // 551 until a search sets it
+  int32_t searchRunning;
+  int32_t numSufCols;
+  int32_t numIusCols;
+  int32_t* iusCols;
+  int32_t simIter;
+  int32_t barIter;
+  int32_t nlpIter;
+  Timestamp totTime;
+  int32_t lpCount;
+  int32_t nlpCount;
+  int32_t mipCount;
+  int32_t activeNode;
+};
+
+struct HandleRecord {
+  int32_t words[8];
+};
+
+constexpr int ITER_COUNTER_WORDS = 7;
+
+constexpr int MODEL_NAME_CAP = 255;
+constexpr int MODEL_SOURCE_CAP = 257;
+
+struct QuorvModel {
+  // Links and callbacks.
+  QuorvEnv* env;
+  QvCallback callback;
+  QvHookFunc progressHook;
+  void* callbackData;
+  QvFdeFunc fdeFunc;
+  void* fdeData;
+  QvGradFunc gradFunc;
+  QvGradFunc gradFullPartialFunc;
+  void* gradData;
+  QvFuncalcFunc funcalcFunc;
+  void* funcalcData;
+  QvHessFunc hessFunc;
+  void* hessData;
+  QvUsercalcFunc usercalcFunc;
+  void* usercalcData;
+  QvLogFunc logDispatch;
+  QvLogFunc logFunc;
+  void* logData;
+  QvMipCallback mipCallback;
+  void* mipCallbackData;
+
+  // State, results and parameters.
+  int32_t lastError;
+  int32_t loadState;
+  LpSolution* sol;
+  MipSolution* mipsol;
+  GopSolution* gopsol;
+  LpParamBlock* LPPam;
+  MipParamBlock* MIPPam;
+  NlpParamBlock* NLPPam;
+  GopParamBlock* GOPPam;
+  IisParamBlock* IISPam;
+  QuorvModel* presolvedChild;
+  PresolveRecord* presolveRecord;
+  SimplexWork* spxWork;
+  KitTask* kitTask;
+
+  // Dimensions and names.
+  char* title;
+  int32_t numRows;
+  int32_t numCols;
+  int32_t nnzCap;
+  int32_t rowCap;
+  int32_t colCap;
+  int32_t objSense;
+  char* objName;
+  char* rhsName;
+  char* rangeName;
+  char* boundName;
+  char** rowNames;
+  char* rowNameText;
+  char** colNames;
+  char* colNameText;
+  char** coneNames;
+  char* coneNameText;
+  NameHashTable colHash;
+  int32_t colHashBuilt;
+  NameHashTable rowHash;
+  int32_t rowHashBuilt;
+  NameHashTable coneHash;
+  int32_t coneHashBuilt;
+
+  // Sets, semicontinuous columns and the matrix.
+  int32_t setCap;
+  int32_t numSets;
+  int32_t setCapacity;
+  char* setTypes;
+  int32_t* setCard;
+  int32_t* setStart;
+  int32_t* setCols;
+  int32_t* setLen;
+  int32_t numSetNonzeros;
+  int32_t setNnzCap;
+  int32_t openSet;  // -1: no set open
+  int32_t scLoading;
+  int32_t numSemiCont;
+  int32_t semiContCap;
+  int32_t* scCols;
+  int32_t* scMark;
+  double* scLower;
+  int32_t colsSorted;
+  int32_t nnz;
+  double* aValues;
+  int32_t* colStart;
+  int32_t* colLen;
+  int32_t* rowIndex;
+  int32_t* rowCursor;  // numCols + numRows words, built on first use
+  int32_t* rowNnz;
+  double* rhs;
+  double* rowRanges;
+  double* objCoef;
+  double objConst;
+  double* lower;
+  double* upper;
+  char* rowTypes;
+  int32_t* priorities;
+  char* colTypes;
+  int32_t* colScratch;
+  int32_t colScratchCap;
+
+  // Cut pool, file errors and cones.
+  CutPool* cutPool;
+  int32_t cutRowsAttached;
+  int32_t cutPoolInSync;
+  int32_t fileErrLine;
+  char* fileErrText;
+  int32_t numCones;
+  int32_t coneNnzCap;
+  int32_t numConeNonzeros;
+  char* coneTypes;
+  int32_t* coneStart;
+  int32_t* coneCols;
+  int32_t* coneLen;
+  int32_t* coneMark;
+
+  // Quadratic and nonlinear data.
+  int32_t qcCursor;
+  int32_t numQcRows;
+  int32_t qcStoreDirty;
+  int32_t* qcRowLen;  // heads the block that also holds qcRowIndex and qcRowStart
+  int32_t* qcRowIndex;
+  int32_t* qcRowStart;
+  int32_t numQcNonzeros;
+  int32_t* qcRow;
+  int32_t* qcCol1;
+  int32_t* qcCol2;
+  double* qcCoef;
+  int32_t* qcWork;
+  int32_t numNlpNonzeros;
+  int32_t numNlpObjNonzeros;
+  int32_t* nlpObjCols;
+  int32_t* nlpColStart;
+  int32_t* nlpColLen;
+  int32_t* nlpPos;
+  int32_t* nlpRowCount;
+  char* gradRowFlags;
+  int32_t evalWorkCap;
+  int32_t* evalIdxWork;
+  double* evalValWork;
+  int32_t numNlpCols;
+  int32_t numNlpRows;
+  int32_t qp_rowndx;
+  int32_t qp_colndx;
+  double qp_ratio;
+  InstructionData* instr;
+  int32_t instrLoaded;
+  int32_t instrState;  // -1 at creation
+  int32_t genNonzTotal;
+  int32_t genNonzNl;
+  double genPercent;
+
+  // Model-level settings addressed by parameter ids.
+  int32_t stringLenLmt;       // QV_IPARAM_STRING_LENLMT
+  int32_t useNameData;        // QV_IPARAM_USE_NAMEDATA
+  int32_t solverTimLmt;       // QV_IPARAM_SOLVER_TIMLMT copy
+  double objPrintMul;         // QV_DPARAM_OBJPRINTMUL
+  int32_t decompositionType;  // QV_IPARAM_DECOMPOSITION_TYPE
+  int32_t solReportStyle;     // QV_IPARAM_SOL_REPORT_STYLE
+  int32_t instructLoadType;   // QV_IPARAM_INSTRUCT_LOADTYPE
+
+  // Instruction-list statistics.
+  double minCoefValue;
+  int32_t minCoefVar;
+  int32_t minCoefRow;
+  double maxCoefValue;
+  int32_t maxCoefVar;
+  int32_t maxCoefRow;
+
+  // Timing, caches and flags.
+  Timestamp createTime;
+  Timestamp lastCallbackCpu;
+  double* startPoint;
+  LMatrix* rowMatrix;
+  LMatrix* qcRowVars;
+  LMatrix* qcVarRows;
+  double* conoptWork;
+  int32_t conoptWorkSize;
+  int32_t conoptRestart;
+  int32_t inKitTask;
+  int32_t queryState;
+  int32_t cbQueryState;
+  int32_t inMultistart;
+  int32_t blockNumber;
+  BlockStructure* blocks;
+  IisResult* iisResult;
+  IusResult* iusResult;
+  HandleRecord* javaHandles;
+  int32_t* iterCounters;  // ITER_COUNTER_WORDS words, shared with working models
+  QuorvModel* owner;
+  int32_t presolveCounts[4];
+  int32_t presolveCount5;
+  int32_t presolvePasses;
+  int32_t presolveRunning;
+  char modelName[MODEL_NAME_CAP];
+  char modelSource[MODEL_SOURCE_CAP];
+};
+
+void model_init(QuorvModel* model);
+// Releases everything the model holds; only the environment link stays.
+int model_free_all(QuorvModel* model);
+// The reset after a failed load: releases the model's data and results but
+// keeps its parameter copies, callbacks, model-level settings, environment
+// link, owner, query state and iteration counters, so the model stays usable.
+int model_reset(QuorvModel* model);
+
+int model_ensure_solution(QuorvModel* model);
+int model_resize_solution(QuorvModel* model);
+int model_free_solution(QuorvModel* model);
+int model_ensure_mip_solution(QuorvModel* model);
+int model_resize_mip_solution(QuorvModel* model);
+int model_free_mip_solution(QuorvModel* model);
+int model_ensure_gop_solution(QuorvModel* model);
+int model_resize_gop_solution(QuorvModel* model);
+int model_free_gop_solution(QuorvModel* model);
+
+int model_new_block_structure(QuorvModel* model);
+int model_build_block_lists(QuorvModel* model);
+int model_free_block_structure(BlockStructure** blocks);
+int model_new_iis_record(QuorvModel* model);
+int model_free_iis_record(IisResult** record);
+int model_new_ius_record(QuorvModel* model);
+int model_free_ius_record(IusResult** record);
+int model_new_handle_record(QuorvModel* model);
+int model_free_small_record(HandleRecord** record);
+
+// Releases what the solvers keep on the model between calls: the presolved
+// child model, the presolve's undo record and the simplex work object.
+void model_free_solver_memory(QuorvModel* model);
+// Makes a model that a solver built through QVcreateModel a working model of
+// `from`: its owner becomes from's owner (or `from` itself), its query state
+// -1, and it shares from's iteration counters instead of its own. A working
+// model never releases the shared counters.
+void model_make_working(QuorvModel* work, QuorvModel* from);

@@ -1,0 +1,21 @@
+// Time stamps: whole seconds and milliseconds, for wall-clock time (counted
+// from 1998-12-25 00:00 UTC) and processor time (counted from the start of the
+// process). Differences borrow and sums carry at 1000 milliseconds.
+#pragma once
+
+#include <cstdint>
+
+struct Timestamp {
+  int32_t seconds;
+  int32_t milliseconds;
+};
+
+Timestamp timer_wall_clock();
+Timestamp timer_now();
+Timestamp timer_cpu_now();
+Timestamp timer_diff(Timestamp a, Timestamp b);
+Timestamp timer_add(Timestamp a, Timestamp b);
+int32_t timer_copy(Timestamp a);
+int32_t timer_hundredths(Timestamp a);
+double timer_cpu_seconds();
+Timestamp timer_later(Timestamp a, Timestamp b);
