@@ -251,6 +251,30 @@ QV_API int QVgetEnvIntParameter(QuorvEnv *pEnv, int nParameter, int *pnValue);
 QV_API int QVgetEnvDouParameter(QuorvEnv *pEnv, int nParameter, double *pdValue);
 QV_API int QVgetEnvParameter(QuorvEnv *pEnv, int nParameter, void *pvValue);
 
+/* Callback function types. */
+/* @@callback-types@@ */
+
+/* Information ids of QVgetInfo. */
+/* @@info-ids@@ */
+
+/* Loading the linear model. */
+/* @@loading@@ */
+
+/* Model data queries. */
+/* @@model-queries@@ */
+
+/* Solution and information queries. */
+/* @@solution-queries@@ */
+
+/* Callbacks and callback information. */
+/* @@callbacks@@ */
+
+/* Memory release and log functions. */
+/* @@memory-log@@ */
+
+/* Basis solves, solver memory and model compression. */
+/* @@advanced@@ */
+
 #ifdef __cplusplus
 }
 #endif
