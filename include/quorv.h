@@ -253,27 +253,412 @@ QV_API int QVgetEnvParameter(QuorvEnv *pEnv, int nParameter, void *pvValue);
 
 /* Callback function types. */
 /* @@callback-types@@ */
+/* Every callback gets the model first and returns an int. Rows are 0-based,
+ * -1 standing for the objective. */
+/* Progress: called at the solvers' check points; nonzero asks them to stop. */
+typedef int (*QV_CALLBACK_FUNC)(QuorvModel *pModel, int nLocation, void *pvUserData);
+/* Log: one text the library writes. */
+typedef int (*QV_LOG_FUNC)(QuorvModel *pModel, char *pszText, void *pvUserData);
+/* Function evaluation: nMode 1 asks for the value, 2 for the derivatives of the
+ * listed variables, 3 for both; nIndexBase is subtracted from nRow and from
+ * every entry of panVarIndices. Failures are added to *pnErrorCount. */
+typedef int (*QV_FDE_FUNC)(QuorvModel *pModel, void *pvUserData, int nIndexBase, int nRow,
+                           int nMode, double *padX, int nNewPoint, int *panVarIndices,
+                           int nVarCount, double *pdValue, double *padDerivatives,
+                           int *pnErrorCount);
+/* Function value of one row; nChangedVar is -1 at a new point. */
+typedef int (*QV_FUNCALC_FUNC)(QuorvModel *pModel, void *pvUserData, int nRow, double *padX,
+                               int nChangedVar, double dReserved, double *pdValue,
+                               void *pvReserved);
+/* Gradient of one row: QVsetGradcalc's function writes padPartials[i] for
+ * column panCols[i]; QVsetGradcalcFullPartial's function gets the full-length
+ * derivative vector, indexed by column, as its last argument. */
+typedef int (*QV_GRADCALC_FUNC)(QuorvModel *pModel, void *pvUserData, int nRow, double *padX,
+                                double *padLower, double *padUpper, int nNewPoint, int nCount,
+                                int *panCols, double *padPartials);
+/* Second derivatives of one row times a direction, for the listed columns. */
+typedef int (*QV_HESSDC_FUNC)(QuorvModel *pModel, void *pvUserData, int nRow, double *padX,
+                              double *padDirection, double *padLower, double *padUpper,
+                              int nNewPoint, int nCount, int *panCols, double *padValues);
+/* User instruction: nArgs argument values in, one result out; 0 for success. */
+typedef int (*QV_USERCALC_FUNC)(QuorvModel *pModel, int nArgs, double *padArgs,
+                                void *pvUserData, double *pdResult);
+/* New MIP incumbent: its objective value and primal values. */
+typedef int (*QV_MIP_CALLBACK_FUNC)(QuorvModel *pModel, void *pvUserData, double dObjective,
+                                    double *padX);
 
 /* Information ids of QVgetInfo. */
 /* @@info-ids@@ */
+/* Model sizes; QV_IINFO_NUM_SUF_ROWS to QV_IINFO_NUM_IUS_COLS count the sets of
+ * the infeasibility and unboundedness analyses. */
+#define QV_IINFO_NUM_CONS                          1200
+#define QV_IINFO_NUM_VARS                          1201
+#define QV_IINFO_NUM_NONZ                          1202
+#define QV_IINFO_NUM_BIN                           1203
+#define QV_IINFO_NUM_INT                           1204
+#define QV_IINFO_NUM_CONT                          1205
+#define QV_IINFO_NUM_QC_NONZ                       1206
+#define QV_IINFO_NUM_NLP_NONZ                      1207
+#define QV_IINFO_NUM_NLPOBJ_NONZ                   1208
+#define QV_IINFO_NUM_RDCONS                        1209
+#define QV_IINFO_NUM_RDVARS                        1210
+#define QV_IINFO_NUM_RDNONZ                        1211
+#define QV_IINFO_NUM_RDINT                         1212
+#define QV_IINFO_LEN_VARNAMES                      1213
+#define QV_IINFO_LEN_CONNAMES                      1214
+#define QV_IINFO_NUM_NLP_CONS                      1215
+#define QV_IINFO_NUM_NLP_VARS                      1216
+#define QV_IINFO_NUM_SUF_ROWS                      1217
+#define QV_IINFO_NUM_IIS_ROWS                      1218
+#define QV_IINFO_NUM_SUF_BNDS                      1219
+#define QV_IINFO_NUM_IIS_BNDS                      1220
+#define QV_IINFO_NUM_SUF_COLS                      1221
+#define QV_IINFO_NUM_IUS_COLS                      1222
+#define QV_IINFO_NUM_CONES                         1223
+#define QV_IINFO_NUM_CONE_NONZ                     1224
+#define QV_IINFO_LEN_CONENAMES                     1225
+/* Statistics of the instruction lists. */
+#define QV_DINFO_INST_VAL_MIN_COEF                 1226
+#define QV_IINFO_INST_VARNDX_MIN_COEF              1227
+#define QV_IINFO_INST_CONNDX_MIN_COEF              1228
+#define QV_DINFO_INST_VAL_MAX_COEF                 1229
+#define QV_IINFO_INST_VARNDX_MAX_COEF              1230
+#define QV_IINFO_INST_CONNDX_MAX_COEF              1231
+#define QV_IINFO_NLP_CALL_FUN                      1271
+#define QV_IINFO_NLP_CALL_DEV                      1272
+#define QV_IINFO_NLP_CALL_HES                      1273
+/* The continuous solution. */
+#define QV_IINFO_METHOD                            1250
+#define QV_DINFO_POBJ                              1251
+#define QV_DINFO_DOBJ                              1252
+#define QV_DINFO_PINFEAS                           1253
+#define QV_DINFO_DINFEAS                           1254
+#define QV_IINFO_MODEL_STATUS                      1255
+#define QV_IINFO_PRIMAL_STATUS                     1256
+#define QV_IINFO_DUAL_STATUS                       1257
+#define QV_IINFO_BASIC_STATUS                      1258
+#define QV_IINFO_BAR_ITER                          1259
+#define QV_IINFO_SIM_ITER                          1260
+#define QV_IINFO_NLP_ITER                          1261
+#define QV_IINFO_ELAPSED_TIME                      1262
+#define QV_DINFO_MSW_POBJ                          1263
+#define QV_IINFO_MSW_PASS                          1264
+#define QV_IINFO_MSW_NSOL                          1265
+#define QV_IINFO_IPM_STATUS                        1266
+#define QV_DINFO_IPM_POBJ                          1267
+#define QV_DINFO_IPM_DOBJ                          1268
+#define QV_DINFO_IPM_PINFEAS                       1269
+#define QV_DINFO_IPM_DINFEAS                       1270
+/* The MIP search. */
+#define QV_IINFO_MIP_STATUS                        1300
+#define QV_DINFO_MIP_OBJ                           1301
+#define QV_DINFO_MIP_BESTBOUND                     1302
+#define QV_IINFO_MIP_SIM_ITER                      1303
+#define QV_IINFO_MIP_BAR_ITER                      1304
+#define QV_IINFO_MIP_NLP_ITER                      1305
+#define QV_IINFO_MIP_BRANCHCOUNT                   1306
+#define QV_IINFO_MIP_NEWIPSOL                      1307
+#define QV_IINFO_MIP_LPCOUNT                       1308
+#define QV_IINFO_MIP_ACTIVENODES                   1309
+#define QV_IINFO_MIP_LTYPE                         1310
+#define QV_IINFO_MIP_AOPTTIMETOSTOP                1311
+#define QV_IINFO_MIP_NUM_TOTAL_CUTS                1312
+#define QV_IINFO_MIP_GUB_COVER_CUTS                1313
+#define QV_IINFO_MIP_FLOW_COVER_CUTS               1314
+#define QV_IINFO_MIP_LIFT_CUTS                     1315
+#define QV_IINFO_MIP_PLAN_LOC_CUTS                 1316
+#define QV_IINFO_MIP_DISAGG_CUTS                   1317
+#define QV_IINFO_MIP_KNAPSUR_COVER_CUTS            1318
+#define QV_IINFO_MIP_LATTICE_CUTS                  1319
+#define QV_IINFO_MIP_GOMORY_CUTS                   1320
+#define QV_IINFO_MIP_COEF_REDC_CUTS                1321
+#define QV_IINFO_MIP_GCD_CUTS                      1322
+#define QV_IINFO_MIP_OBJ_CUT                       1323
+#define QV_IINFO_MIP_BASIS_CUTS                    1324
+#define QV_IINFO_MIP_CARDGUB_CUTS                  1325
+#define QV_IINFO_MIP_CLIQUE_CUTS                   1326
+#define QV_IINFO_MIP_CONTRA_CUTS                   1327
+#define QV_IINFO_MIP_GUB_CONS                      1328
+#define QV_IINFO_MIP_GLB_CONS                      1329
+#define QV_IINFO_MIP_PLANTLOC_CONS                 1330
+#define QV_IINFO_MIP_DISAGG_CONS                   1331
+#define QV_IINFO_MIP_SB_CONS                       1332
+#define QV_IINFO_MIP_IKNAP_CONS                    1333
+#define QV_IINFO_MIP_KNAP_CONS                     1334
+#define QV_IINFO_MIP_NLP_CONS                      1335
+#define QV_IINFO_MIP_CONT_CONS                     1336
+#define QV_DINFO_MIP_TOT_TIME                      1347
+#define QV_DINFO_MIP_OPT_TIME                      1348
+#define QV_DINFO_MIP_HEU_TIME                      1349
+#define QV_IINFO_MIP_SOLSTATUS_LAST_BRANCH         1350
+#define QV_DINFO_MIP_SOLOBJVAL_LAST_BRANCH         1351
+#define QV_IINFO_MIP_HEU_LEVEL                     1352
+#define QV_DINFO_MIP_PFEAS                         1353
+#define QV_DINFO_MIP_INTPFEAS                      1354
+/* The global optimizer. */
+#define QV_DINFO_GOP_OBJ                           1650
+#define QV_IINFO_GOP_SIM_ITER                      1651
+#define QV_IINFO_GOP_BAR_ITER                      1652
+#define QV_IINFO_GOP_NLP_ITER                      1653
+#define QV_DINFO_GOP_BESTBOUND                     1654
+#define QV_IINFO_GOP_STATUS                        1655
+#define QV_IINFO_GOP_LPCOUNT                       1656
+#define QV_IINFO_GOP_NLPCOUNT                      1657
+#define QV_IINFO_GOP_MIPCOUNT                      1658
+#define QV_IINFO_GOP_NEWSOL                        1659
+#define QV_IINFO_GOP_BOX                           1660
+#define QV_IINFO_GOP_BBITER                        1661
+#define QV_IINFO_GOP_SUBITER                       1662
+#define QV_IINFO_GOP_MIPBRANCH                     1663
+#define QV_IINFO_GOP_ACTIVEBOXES                   1664
+#define QV_IINFO_GOP_TOT_TIME                      1665
+#define QV_IINFO_GOP_MAXDEPTH                      1666
+/* Items of the running solver, answered inside callbacks only. */
+#define QV_DINFO_SUB_OBJ                           1700
+#define QV_DINFO_SUB_PINF                          1701
+#define QV_DINFO_CUR_OBJ                           1702
+#define QV_IINFO_CUR_ITER                          1703
+#define QV_DINFO_CUR_BEST_BOUND                    1704
+#define QV_IINFO_CUR_STATUS                        1705
+#define QV_IINFO_CUR_LP_COUNT                      1706
+#define QV_IINFO_CUR_BRANCH_COUNT                  1707
+#define QV_IINFO_CUR_ACTIVE_COUNT                  1708
+#define QV_IINFO_CUR_NLP_COUNT                     1709
+#define QV_IINFO_CUR_MIP_COUNT                     1710
+#define QV_IINFO_CUR_CUT_COUNT                     1711
+/* Progress of the model generation, answered inside callbacks only. */
+#define QV_DINFO_GEN_PERCENT                       1800
+#define QV_IINFO_GEN_NONZ_TTL                      1801
+#define QV_IINFO_GEN_NONZ_NL                       1802
+#define QV_IINFO_GEN_ROW_NL                        1803
+#define QV_IINFO_GEN_VAR_NL                        1804
+/* The infeasibility and unboundedness analyses. */
+#define QV_IINFO_IIS_BAR_ITER                      1850
+#define QV_IINFO_IIS_SIM_ITER                      1851
+#define QV_IINFO_IIS_NLP_ITER                      1852
+#define QV_IINFO_IIS_TOT_TIME                      1853
+#define QV_IINFO_IIS_ACT_NODE                      1854
+#define QV_IINFO_IIS_LPCOUNT                       1855
+#define QV_IINFO_IIS_NLPCOUNT                      1856
+#define QV_IINFO_IIS_MIPCOUNT                      1857
+#define QV_IINFO_IUS_BAR_ITER                      1860
+#define QV_IINFO_IUS_SIM_ITER                      1861
+#define QV_IINFO_IUS_NLP_ITER                      1862
+#define QV_IINFO_IUS_TOT_TIME                      1863
+#define QV_IINFO_IUS_ACT_NODE                      1864
+#define QV_IINFO_IUS_LPCOUNT                       1865
+#define QV_IINFO_IUS_NLPCOUNT                      1866
+#define QV_IINFO_IUS_MIPCOUNT                      1867
+/* The code of the last optimize. */
+#define QV_IINFO_ERR_OPTIM                         1999
+/* Texts: the file part and the folder part of the last model file read. */
+#define QV_SINFO_MODEL_NAME                        2000
+#define QV_SINFO_MODEL_SOURCE                      2001
 
 /* Loading the linear model. */
 /* @@loading@@ */
+/* Loads rows, columns, objective, bounds and the column-wise matrix into an
+ * empty model. Column j owns the slots paiAcols[j] to paiAcols[j+1]-1; with
+ * pacAcols given it uses the first pacAcols[j] of them, the rest being spare
+ * room. nAnnz is the number of slots, paiAcols[nVars] - paiAcols[0]. Repeated
+ * rows in a column are summed. padL and padU may be null (bounds [0, 1e30]).
+ * Row types 'E', 'L', 'G', 'N'; nObjSense 1 minimizes, -1 maximizes. */
+QV_API int QVloadLPData(QuorvModel *pModel, int nCons, int nVars, int nObjSense,
+                        double dObjConst, const double *padC, const double *padB,
+                        const char *pachConTypes, int nAnnz, const int *paiAcols,
+                        const int *pacAcols, const double *padAcoef, const int *paiArows,
+                        const double *padL, const double *padU);
+/* Column types 'C', 'I' or 'B', one per column; null changes nothing. */
+QV_API int QVloadVarType(QuorvModel *pModel, const char *pachVartypes);
+/* Names; any argument may be null. The arrays hold one name per row, column
+ * or cone. */
+QV_API int QVloadNameData(QuorvModel *pModel, const char *pszTitle, const char *pszObjName,
+                          const char *pszRhsName, const char *pszRngName,
+                          const char *pszBndname, char **paszConNames, char **paszVarNames,
+                          char **paszConeNames);
+/* Block number per row and per column, 0 for the linking block. */
+QV_API int QVloadBlockStructure(QuorvModel *pModel, int nBlock, const int *panRblock,
+                                const int *panCblock, int nType);
 
 /* Model data queries. */
 /* @@model-queries@@ */
+/* Each output may be null and is then skipped; buffers are sized by the
+ * caller from QVgetDimensions and the counts. 2009: no data or queries
+ * blocked; 2012: index out of range or name not found. */
+QV_API int QVgetDimensions(QuorvModel *pModel, int *pnVars, int *pnCons, int *pnCones,
+                           int *pnAnnz, int *pnQCnnz, int *pnConennz, int *pnNLPnnz,
+                           int *pnNLPobjnnz, int *pnVarNamelen, int *pnConNamelen,
+                           int *pnConeNamelen);
+/* Name pools are copied whole; a pointer array receives, per name, the
+ * caller's pool plus that name's offset (only when both are given). */
+QV_API int QVgetNameData(QuorvModel *pModel, char *pszTitle, char *pszObjName,
+                         char *pszRhsName, char *pszRngName, char *pszBndname,
+                         char **paszConNames, char *pachConNameData, char **paszVarNames,
+                         char *pachVarNameData);
+/* The matrix comes packed: paiAcols[nVars] is the number of nonzeros. */
+QV_API int QVgetLPData(QuorvModel *pModel, int *pnObjSense, double *pdObjConst, double *padC,
+                       double *padB, char *pachConTypes, int *paiAcols, int *pacAcols,
+                       double *padAcoef, int *paiArows, double *padL, double *padU);
+QV_API int QVgetLPVariableDataj(QuorvModel *pModel, int iVar, char *pchVartype, double *pdC,
+                                double *pdL, double *pdU, int *pnAnnz, int *paiArows,
+                                double *padAcoef);
+/* The row's columns come in ascending order. */
+QV_API int QVgetLPConstraintDatai(QuorvModel *pModel, int iCon, char *pchConType, double *pdB,
+                                  int *pnNnz, int *paiVar, double *padAcoef);
+QV_API int QVgetConstraintDatai(QuorvModel *pModel, int iCon, char *pchConType, char *pchIsNlp,
+                                double *pdB);
+QV_API int QVgetNLPConstraintDatai(QuorvModel *pModel, int iCon, int *pnNnz, int *paiVar,
+                                   double *padAcoef);
+/* pnNnz is required. */
+QV_API int QVgetNLPVariableDataj(QuorvModel *pModel, int iVar, int *pnNnz, int *panCons,
+                                 double *padAcoef);
+/* pnNnzObj is required. */
+QV_API int QVgetNLPObjectiveData(QuorvModel *pModel, int *pnNnzObj, int *paiNLPObj,
+                                 double *padNLPObj);
+QV_API int QVgetNLPData(QuorvModel *pModel, int *paiCols, int *pacCols, double *padCoef,
+                        int *paiRows, int *pnObj, int *paiObj, double *padObjCoef,
+                        char *pachConNlp);
+/* 'C', 'B' or 'I' per column (all 'C' without column types). */
+QV_API int QVgetVarType(QuorvModel *pModel, char *pachVarTypes);
+/* Quadratic terms; row -1 is the objective. */
+QV_API int QVgetQCData(QuorvModel *pModel, int *paiQCrows, int *paiQCcols1, int *paiQCcols2,
+                       double *padQCcoef);
+QV_API int QVgetQCDatai(QuorvModel *pModel, int iCon, int *pnQCnnz, int *paiQCcols1,
+                        int *paiQCcols2, double *padQCcoef);
+QV_API int QVgetConeDatai(QuorvModel *pModel, int iCone, char *pachConeType, int *piNnz,
+                          int *piCols);
+/* Set types 1 to 4; the count is 1 for type 1, the cardinality for type 4,
+ * else 0. */
+QV_API int QVgetSETSData(QuorvModel *pModel, int *piNsets, int *piNtnz, char *pachSETtype,
+                         int *piCardnum, int *piNnz, int *piBegset, int *piVarndx);
+QV_API int QVgetSETSDatai(QuorvModel *pModel, int iSet, char *pachSETType, int *piCardnum,
+                          int *piNnz, int *piVarndx);
+QV_API int QVgetSemiContData(QuorvModel *pModel, int *piNvars, int *piVarndx, double *padC,
+                             double *padD);
+/* Names by index, and indices by name. */
+QV_API int QVgetVariableNamej(QuorvModel *pModel, int iVar, char *pachVarName);
+QV_API int QVgetConstraintNamei(QuorvModel *pModel, int iCon, char *pachConName);
+QV_API int QVgetConeNamei(QuorvModel *pModel, int iCone, char *pachConeName);
+QV_API int QVgetVariableIndex(QuorvModel *pModel, const char *pszVarName, int *piVar);
+QV_API int QVgetConstraintIndex(QuorvModel *pModel, const char *pszConName, int *piCon);
+QV_API int QVgetBlockStructure(QuorvModel *pModel, int *pnBlock, int *panRblock,
+                               int *panCblock, int *pnType);
+/* Environments and their models; the list comes newest first. */
+QV_API int QVgetModelEnv(QuorvModel *pModel, QuorvEnv **ppEnv);
+QV_API int QVgetEnvModelList(QuorvEnv *pEnv, QuorvModel **paModels);
+QV_API int QVgetEnvModelCount(QuorvEnv *pEnv, int *pnModels);
+/* The library's version and build texts; either buffer may be null. */
+QV_API void QVgetVersionInfo(char *pachVernum, char *pachBuildDate);
 
 /* Solution and information queries. */
 /* @@solution-queries@@ */
+/* The continuous solution. Row vectors marked "rows+cuts" hold one entry per
+ * model row, followed by one per cut row while the MIP search has its cut
+ * rows attached to the model. */
+QV_API int QVgetObjective(QuorvModel *pModel, double *pdObjval);
+QV_API int QVgetPrimalSolution(QuorvModel *pModel, double *padPrimal);
+/* rows+cuts */
+QV_API int QVgetDualSolution(QuorvModel *pModel, double *padDual);
+QV_API int QVgetSlacks(QuorvModel *pModel, double *padSlack);
+QV_API int QVgetReducedCosts(QuorvModel *pModel, double *padReducedCost);
+QV_API int QVgetReducedCostsCone(QuorvModel *pModel, double *padReducedCost);
+QV_API int QVgetSolutionStatus(QuorvModel *pModel, int *pnStatus);
+/* Basis statuses: 0 or more basic at that position, -1 at lower bound, -2 at
+ * upper bound, -3 free at zero, -4 superbasic. Row statuses: rows+cuts. */
+QV_API int QVgetBasis(QuorvModel *pModel, int *panCstatus, int *panRstatus);
+QV_API int QVgetErrorRowIndex(QuorvModel *pModel, int *piRow);
+/* The MIP incumbent; the duals, reduced costs and basis at it are computed
+ * on the first request by solving again with the integers fixed. */
+QV_API int QVgetMIPSolution(QuorvModel *pModel, double *pdObjval, double *padPrimal);
+QV_API int QVgetMIPPrimalSolution(QuorvModel *pModel, double *padPrimal);
+QV_API int QVgetMIPSolutionStatus(QuorvModel *pModel, int *pnStatus);
+QV_API int QVgetMIPDualSolution(QuorvModel *pModel, double *padDual);
+QV_API int QVgetMIPReducedCosts(QuorvModel *pModel, double *padReducedCost);
+QV_API int QVgetMIPBasis(QuorvModel *pModel, int *panCstatus, int *panRstatus);
+/* The sets found by the infeasibility and unboundedness analyses. */
+QV_API int QVgetIIS(QuorvModel *pModel, int *pnSuf_r, int *pnIIS_r, int *paiCons, int *pnSuf_c,
+                    int *pnIIS_c, int *paiVars, int *panBnds);
+QV_API int QVgetIUS(QuorvModel *pModel, int *pnSuf, int *pnIUS, int *paiVars);
+/* nWhich 11 to 14: primal values, duals (rows+cuts), slacks (rows+cuts) and
+ * reduced costs of the basic solution; 15 to 18 the same of the interior-point
+ * solution (duals and slacks per model row). */
+QV_API int QVgetSolution(QuorvModel *pModel, int nWhich, double *padVal);
+/* One information item: pvResult points to an int (QV_IINFO_), a double
+ * (QV_DINFO_) or a text buffer (QV_SINFO_) by the id. */
+QV_API int QVgetInfo(QuorvModel *pModel, int nQuery, void *pvResult);
+QV_API int QVgetSolutionInfo(QuorvModel *pModel, int *pnMethod, int *pnElapsed, int *pnSpxIter,
+                             int *pnBarIter, int *pnNlpIter, int *pnPrimStatus, int *pnDualStatus,
+                             int *pnBasStatus, double *pdPobjval, double *pdDobjval,
+                             double *pdPinfeas, double *pdDinfeas);
+/* The state of the MIP search; also answers inside its callbacks. */
+QV_API int QVgetCurrentMIPSolutionInfo(
+    QuorvModel *pModel, int *pnMIPstatus, double *pdMIPobjval, double *pdBestBound,
+    int *pnSpxIter, int *pnBarIter, int *pnNlpIter, int *pnLPcnt, int *pnBranchCnt,
+    int *pnActiveCnt, int *pnCons_prep, int *pnVars_prep, int *pnNonz_prep, int *pnInt_prep,
+    int *pnCut_contra, int *pnCut_obj, int *pnCut_gub, int *pnCut_lift, int *pnCut_flow,
+    int *pnCut_gomory, int *pnCut_gcd, int *pnCut_clique, int *pnCut_disagg, int *pnCut_planloc,
+    int *pnCut_latice, int *pnCut_coef);
 
 /* Callbacks and callback information. */
 /* @@callbacks@@ */
+/* Information inside a progress callback, adjusted by its location code. */
+QV_API int QVgetCallbackInfo(QuorvModel *pModel, int nLocation, int nQuery, void *pvResult);
+QV_API int QVgetMIPCallbackInfo(QuorvModel *pModel, int nQuery, void *pvResult);
+/* The items of the running solver, QV_DINFO_SUB_OBJ to QV_IINFO_CUR_CUT_COUNT. */
+QV_API int QVgetQuickbackInfo(QuorvModel *pModel, int nLocation, int nQuery, void *pvResult);
+QV_API int QVsetCallback(QuorvModel *pModel, QV_CALLBACK_FUNC pfCallback, void *pvUserData);
+QV_API int QVsetFDECallback(QuorvModel *pModel, QV_FDE_FUNC pfFde, void *pvUserData);
+QV_API int QVsetFuncalc(QuorvModel *pModel, QV_FUNCALC_FUNC pfFuncalc, void *pvUserData);
+/* nRows < 0 or a null panRows: the function serves every row and the objective. */
+QV_API int QVsetGradcalc(QuorvModel *pModel, QV_GRADCALC_FUNC pfGradcalc, void *pvUserData,
+                         int nRows, const int *panRows);
+/* nRows == 0 or a null panRows: the function serves every row and the objective. */
+QV_API int QVsetGradcalcFullPartial(QuorvModel *pModel, QV_GRADCALC_FUNC pfGradcalc,
+                                    void *pvUserData, int nRows, const int *panRows);
+QV_API int QVsetHessdccalc(QuorvModel *pModel, QV_HESSDC_FUNC pfHessdc, void *pvUserData);
+QV_API int QVsetUsercalc(QuorvModel *pModel, QV_USERCALC_FUNC pfUsercalc, void *pvUserData);
+QV_API int QVsetUserInstructCallback(QuorvModel *pModel, QV_USERCALC_FUNC pfUsercalc,
+                                     void *pvUserData);
+QV_API int QVsetMIPCallback(QuorvModel *pModel, QV_MIP_CALLBACK_FUNC pfMipCallback,
+                            void *pvUserData);
 
 /* Memory release and log functions. */
 /* @@memory-log@@ */
+/* Release the LP, MIP or global solution record, or the name tables, of a
+ * model; each is made again when needed. A null model does nothing. */
+QV_API int QVfreeSolutionMemory(QuorvModel *pModel);
+QV_API int QVfreeMIPSolutionMemory(QuorvModel *pModel);
+QV_API int QVfreeGOPSolutionMemory(QuorvModel *pModel);
+QV_API int QVfreeHashMemory(QuorvModel *pModel);
+/* Log functions; a null function removes the installed one. */
+QV_API int QVsetModelLogfunc(QuorvModel *pModel, QV_LOG_FUNC pLogfunc, void *pvUserData);
+QV_API int QVsetEnvLogfunc(QuorvEnv *pEnv,
+                           int (*pLogfunc)(QuorvEnv *, char *, void *),
+                           void *pvUserData);
+/* The eight handles that the Java binding keeps with a model; a null pointer
+ * skips its handle. Get gives 2009 when none were set. */
+QV_API int QVsetModelJavaHandles(QuorvModel *pModel, int *pnHandle1, int *pnHandle2,
+                                 int *pnHandle3, int *pnHandle4, int *pnHandle5,
+                                 int *pnHandle6, int *pnHandle7, int *pnHandle8);
+QV_API int QVgetModelJavaHandles(QuorvModel *pModel, int *pnHandle1, int *pnHandle2,
+                                 int *pnHandle3, int *pnHandle4, int *pnHandle5,
+                                 int *pnHandle6, int *pnHandle7, int *pnHandle8);
 
 /* Basis solves, solver memory and model compression. */
 /* @@advanced@@ */
+/* Solves B x = a (FTRAN) or y B = a (BTRAN) with the basis factor kept from
+ * the last simplex solve. FTRAN takes row indices and returns basis positions,
+ * BTRAN the reverse; the output arrays must hold one entry per row. */
+QV_API int QVdoFTRAN(QuorvModel *pModel, int nInLen, const int *panInIdx,
+                     const double *padInVal, int *pnOutLen, int *panOutIdx, double *padOutVal);
+QV_API int QVdoBTRAN(QuorvModel *pModel, int nInLen, const int *panInIdx,
+                     const double *padInVal, int *pnOutLen, int *panOutIdx, double *padOutVal);
+QV_API int QVfreeSolverMemory(QuorvModel *pModel);
+QV_API int QVcompressModel(QuorvModel *pModel);
+/* Integrality and primal infeasibility of a point (the MIP incumbent when
+ * padPrimalMipsol is null). */
+QV_API int QVcalinfeasMIPsolution(QuorvModel *pModel, double *pdIntPfeas, double *pdConsPfeas,
+                                  double *padPrimalMipsol);
 
 #ifdef __cplusplus
 }

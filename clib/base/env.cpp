@@ -46,7 +46,7 @@ int env_destroy(QuorvEnv* env) {
   // A model may release working models of its own; they sit nearer the head
   // of the list than the model itself, so the node in hand survives the call.
   for (ModelListNode* node = env->models; node != nullptr; node = node->next)
-    model_free_solver_memory(node->model);
+    QVfreeSolverMemory(node->model);
   while (env->models != nullptr) {
     int rc = QVdeleteModel(&env->models->model);
     if (rc != QVERR_OK) return rc;

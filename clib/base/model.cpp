@@ -8,6 +8,8 @@
 
 #include "bnb/bnbsolve_params.h"
 #include "bnb/cutpool.h"
+#include "bnb/lmatrix.h"
+#include "clib/nlp/instr_placeholder.h"
 #include "clib/io/iisius_params.h"
 #include "clib/nlp/gop_params.h"
 #include "clib/nlp/nlp_params.h"
@@ -15,6 +17,7 @@
 #include "env.h"
 #include "mem.h"
 #include "qverr.h"
+#include "query_release.h"
 
 namespace {
 
@@ -50,8 +53,8 @@ void model_release_contents(QuorvModel* m) {
   mem_release(&m->priorities);
   mem_release(&m->MIPPam);
 
-  model_free_solver_memory(m);
-  // The name tables are not built yet, so there is no hash memory to release.
+  QVfreeSolverMemory(m);
+  QVfreeHashMemory(m);
   cutpool_release(m);
 
   mem_release(&m->title);
@@ -112,7 +115,7 @@ void model_release_contents(QuorvModel* m) {
   m->numSetNonzeros = 0;
   m->numSemiCont = 0;
 
-  // The instruction data is not built yet; `instr` stays null until it is.
+  loadnlp_free_instruction_data(&m->instr);
 
   mem_release(&m->nlpObjCols);
   mem_release(&m->nlpColStart);
@@ -135,7 +138,9 @@ void model_release_contents(QuorvModel* m) {
   else
     m->iterCounters = nullptr;
 
-  // The LMatrix caches are not built yet; the three pointers stay null.
+  if (m->rowMatrix != nullptr) lmatrix_free(&m->rowMatrix);
+  if (m->qcRowVars != nullptr) lmatrix_free(&m->qcRowVars);
+  if (m->qcVarRows != nullptr) lmatrix_free(&m->qcVarRows);
 }
 
 }  // namespace
@@ -256,24 +261,6 @@ int model_reset(QuorvModel* model) {
   model->iterCounters = kept.iterCounters;
   model->owner = kept.owner;
   return QVERR_OK;
-}
-
-void model_free_solver_memory(QuorvModel* model) {
-  if (model == nullptr) return;
-  if (model->presolvedChild != nullptr) {
-    QuorvModel* child = model->presolvedChild;
-    model->presolvedChild = nullptr;
-    // Presolve builds its child through QVcreateModel, so the child sits in
-    // the environment's list; one that does not is released directly.
-    if (QVdeleteModel(&child) != QVERR_OK && child != nullptr) {
-      model_free_all(child);
-      mem_free(child);
-    }
-  }
-  // Neither the presolve's undo record nor the simplex work object is made
-  // yet; they are only let go here.
-  model->presolveRecord = nullptr;
-  model->spxWork = nullptr;
 }
 
 void model_make_working(QuorvModel* work, QuorvModel* from) {

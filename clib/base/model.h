@@ -23,21 +23,17 @@ struct LMatrix;
 struct KitTask;
 struct IisWorkRecord;
 
-// Callbacks; every one returns an int and gets the model first.
-typedef int (*QvCallback)(QuorvModel* model, int location, void* userData);
-typedef int (*QvLogFunc)(QuorvModel* model, char* text, void* userData);
-typedef int (*QvFdeFunc)(QuorvModel* model, void* userData, int indexBase, int row, int mode,
-                         double* x, int newPoint, int* varIndices, int varCount, double* value,
-                         double* derivatives, int* errorCount);
-typedef int (*QvFuncalcFunc)(QuorvModel* model, void* userData, int row, double* x,
-                             int changedVar, double reserved, double* value, void* reserved2);
-typedef int (*QvGradFunc)(QuorvModel* model, void* userData, int row, double* x, double* lower,
-                          double* upper, int newPoint, int count, int* cols, double* partials);
-typedef int (*QvHessFunc)(QuorvModel* model, void* userData, int count, double* x, double* dir,
-                          double* result);
-typedef int (*QvUsercalcFunc)(QuorvModel* model, int argCount, double* args, void* userData,
-                              double* result);
-typedef int (*QvMipCallback)(QuorvModel* model, void* userData, double objective, double* x);
+// Callbacks; every one returns an int and gets the model first. The types a
+// caller installs are the public ones.
+typedef QV_CALLBACK_FUNC QvCallback;
+typedef QV_LOG_FUNC QvLogFunc;
+typedef QV_FDE_FUNC QvFdeFunc;
+typedef QV_FUNCALC_FUNC QvFuncalcFunc;
+typedef QV_GRADCALC_FUNC QvGradFunc;
+typedef QV_HESSDC_FUNC QvHessFunc;
+typedef QV_USERCALC_FUNC QvUsercalcFunc;
+typedef QV_MIP_CALLBACK_FUNC QvMipCallback;
+// The library's own progress hook (no public setter).
 typedef int (*QvHookFunc)(QuorvModel* model, int location, void* userData);
 
 struct LpSolution {
@@ -87,7 +83,16 @@ struct LpSolution {
   int32_t localBarIter;
   int32_t localSimIter;
   int32_t localNlpIter;
+  int32_t errorRow;  // row at which the last solve stopped on a numerical error
+  int32_t rdCons;    // rows, columns and nonzeros of the presolved model
+  int32_t rdVars;
+  int32_t rdNonz;
 };
+
+// Cut counts of the MIP search, one word per cut kind in the order of the
+// information ids QV_IINFO_MIP_GUB_COVER_CUTS (1313) to QV_IINFO_MIP_CONTRA_CUTS
+// (1327); the word of the basis cuts (1324) is never counted.
+constexpr int MIP_CUT_COUNT_WORDS = 15;
 
 struct MipSolution {
   double altObjval;
@@ -123,6 +128,14 @@ struct MipSolution {
   int32_t rowClassCounts[9];
   int32_t timeToStop;  // -1 at creation
   MipSolution* inner;
+  int32_t rdCons;  // rows, columns, nonzeros and integer columns of the presolved model
+  int32_t rdVars;
+  int32_t rdNonz;
+  int32_t rdInt;
+  int32_t cutCounts[MIP_CUT_COUNT_WORDS];
+  // Rows and columns that the on-demand duals, reduced costs and basis were made for.
+  int32_t cacheRows;
+  int32_t cacheCols;
 };
 
 struct GopSolution {
@@ -348,6 +361,9 @@ struct QuorvModel {
   int32_t* qcCol2;
   double* qcCoef;
   int32_t* qcWork;
+  // Quadratic rows that the barrier link classified as cone forms; -1 when
+  // it found none, 0 while the store is not classified (yet or any more).
+  int32_t qcConeRows;
   int32_t numNlpNonzeros;
   int32_t numNlpObjNonzeros;
   int32_t* nlpObjCols;
@@ -356,6 +372,7 @@ struct QuorvModel {
   int32_t* nlpPos;
   int32_t* nlpRowCount;
   char* gradRowFlags;
+  int32_t gradRowFlagCount;  // entries of gradRowFlags: rows + 1 when they were made
   int32_t evalWorkCap;
   int32_t* evalIdxWork;
   double* evalValWork;
@@ -445,9 +462,6 @@ int model_free_ius_record(IusResult** record);
 int model_new_handle_record(QuorvModel* model);
 int model_free_small_record(HandleRecord** record);
 
-// Releases what the solvers keep on the model between calls: the presolved
-// child model, the presolve's undo record and the simplex work object.
-void model_free_solver_memory(QuorvModel* model);
 // Makes a model that a solver built through QVcreateModel a working model of
 // `from`: its owner becomes from's owner (or `from` itself), its query state
 // -1, and it shares from's iteration counters instead of its own. A working

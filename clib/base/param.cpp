@@ -448,7 +448,7 @@ int store(const Rule& r, const Blocks& b, QuorvModel* model, void* base, const V
 
     case Special::ObjSense:
       // A solver's kept state belongs to the old sense.
-      if (v.i != model->objSense) model_free_solver_memory(model);
+      if (v.i != model->objSense) QVfreeSolverMemory(model);
       model->objSense = v.i;
       // The instruction lists keep a sense letter of their own ('L' for 1,
       // 'G' for -1). Their record is not part of the library yet, so no model

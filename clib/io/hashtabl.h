@@ -27,9 +27,26 @@ struct NameHashTable {
   int32_t entries_used;
 };
 
+// Clears every pointer and counter; last_entry becomes -1.
 void hashtabl_init(NameHashTable* table);
+// Sizes the table for `expected` names and allocates its arrays; the name
+// pointers and the text pool are handed to the caller through the two
+// references, which must point at null pointers. 0, 2001, or 2015 when a
+// reference is not null.
 int hashtabl_alloc(NameHashTable* table, char*** names_ref, char** pool_ref, uint32_t expected);
+// Index of `name` (its value goes to *value_out), or -1 when it is absent or
+// null. Even a lookup writes to the record: one thread at a time.
 int32_t hashtabl_find(NameHashTable* table, const char* name, int32_t* value_out);
+// Stores `name` with `value` and returns its index (0, 1, 2, ... in insertion
+// order); -1 when the name is already stored (or null) and nothing was added.
+// When an array cannot grow the result is 2001 (QVERR_NO_MEMORY), the same
+// integer as a valid index: a caller that must tell them apart compares
+// `count` before and after, which only a successful insert raises. A failed
+// insert leaves every stored name, pointer and chain as it was; only
+// capacities may have grown, and *names_out / *pool_out always receive the
+// current addresses whenever an array moved.
 int32_t hashtabl_insert(NameHashTable* table, const char* name, int32_t value, char*** names_out,
                         char** pool_out);
+// Releases the buckets and the entries (not the names and the pool, which
+// their owner releases). 0, or 2015 for a null table.
 int hashtabl_free(NameHashTable* table);

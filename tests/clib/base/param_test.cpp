@@ -767,7 +767,10 @@ TEST_F(ParamTest, CtrlBreakInstallsTheHandlerOnlyWhenSetToOne) {
 int fake_grad(QuorvModel*, void*, int, double*, double*, double*, int, int, int*, double*) {
   return 0;
 }
-int fake_hess(QuorvModel*, void*, int, double*, double*, double*) { return 0; }
+int fake_hess(QuorvModel*, void*, int, double*, double*, double*, double*, int, int, int*,
+              double*) {
+  return 0;
+}
 
 TEST_F(ParamTest, AutomaticDerivativesZeroRemovesAnInstalledCallback) {
   int data = 0;

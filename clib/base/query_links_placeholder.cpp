@@ -1,0 +1,36 @@
+// Placeholders of the solver records that the queries read, until the
+// solvers that own them are part of the library: no model holds a simplex
+// work object, instruction-list data or a kit task yet, and there is no MIP
+// search to re-solve at an incumbent. Each answer is the one the queries
+// treat as "nothing to read".
+#include "query_links.h"
+
+#include "clib/dazor/msk_env.h"
+#include "qverr.h"
+
+bool spx_work_progress(const SimplexWork* /*work*/, SpxWorkProgress* /*out*/) { return false; }
+
+bool loadnlp_info_words(const InstructionData* /*data*/, InstrInfoWords* /*out*/) {
+  return false;
+}
+
+int MSK_getnaintinf(KitTask* /*task*/, const char* /*name*/, int32_t* /*value*/) {
+  return MSK_RES_ERR_NULL_ARGUMENT;
+}
+
+int MSK_getnadouinf(KitTask* /*task*/, const char* /*name*/, double* /*value*/) {
+  return MSK_RES_ERR_NULL_ARGUMENT;
+}
+
+namespace {
+MipDualSolver g_mipDualSolver = nullptr;
+}  // namespace
+
+void query_links_set_mip_dual_solver(MipDualSolver solver) { g_mipDualSolver = solver; }
+
+extern "C" int QVgetDualMIPsolution(QuorvModel* model, double* primal, double* duals,
+                                    double* redcosts, int* colStatus, int* rowStatus) {
+  if (g_mipDualSolver != nullptr)
+    return g_mipDualSolver(model, primal, duals, redcosts, colStatus, rowStatus);
+  return QVERR_NOT_AVAILABLE;
+}
