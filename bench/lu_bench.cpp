@@ -1,0 +1,438 @@
+// LU factor benchmark: factorizes simplex bases of Netlib models and times
+// FTRAN and BTRAN on them, before and after a run of basis updates.
+//
+// Usage: lu_bench [data folder] [model ...]
+// The data folder holds the gzipped fixed-format MPS files (default: the
+// build's test data folder). The basis of each model is the slack basis with
+// a triangular crash of structural columns, mixed by m/4 random basis changes
+// through the factor's own updates and then refactorized.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#ifdef LU_BENCH_ZLIB
+#include <zlib.h>
+#endif
+
+#include "clib/base/rng.h"
+#include "clib/simplex/lu_factor.h"
+#include "clib/simplex/spx_matrix.h"
+#include "clib/simplex/spx_vector.h"
+
+#ifndef LU_BENCH_DATA
+#define LU_BENCH_DATA "../shared/data/netlib"
+#endif
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// A small reader of gzipped fixed-format MPS: rows and the matrix only.
+
+struct Lp {
+  std::string name;
+  int32_t m = 0;
+  int32_t n = 0;
+  std::vector<int32_t> colStart{0};
+  std::vector<int32_t> rowIndex;
+  std::vector<double> value;
+};
+
+bool read_lines(const std::string& path, std::vector<std::string>* lines) {
+  std::string text;
+#ifdef LU_BENCH_ZLIB
+  gzFile f = gzopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  char buf[1 << 16];
+  int got;
+  while ((got = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
+  gzclose(f);
+  if (got < 0) return false;
+#else
+  std::string cmd = "gzip -dc '" + path + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return false;
+  char buf[1 << 16];
+  size_t got;
+  while ((got = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, got);
+  if (pclose(p) != 0) return false;
+#endif
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines->push_back(line);
+    at = end + 1;
+  }
+  return true;
+}
+
+std::string field(const std::string& line, size_t from, size_t to) {
+  if (line.size() <= from) return "";
+  std::string s = line.substr(from, std::min(to, line.size()) - from);
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return "";
+  const size_t b = s.find_last_not_of(' ');
+  return s.substr(a, b - a + 1);
+}
+
+bool read_mps(const std::string& path, Lp* lp) {
+  std::vector<std::string> lines;
+  if (!read_lines(path, &lines)) return false;
+  std::unordered_map<std::string, int32_t> rowOf;  // -1 for free rows
+  std::string section, lastCol;
+  std::vector<int32_t> seen;  // per row: last column with an entry, to merge duplicates
+  std::vector<int32_t> slot;
+  for (const std::string& line : lines) {
+    if (line.empty() || line[0] == '*') continue;
+    if (line[0] != ' ') {
+      section = field(line, 0, 14);
+      if (section.rfind("NAME", 0) == 0) lp->name = field(line, 14, 80);
+      section = section.substr(0, section.find(' '));
+      continue;
+    }
+    if (section == "ROWS") {
+      const std::string type = field(line, 1, 3);
+      const std::string name = field(line, 4, 12);
+      rowOf[name] = type == "N" ? -1 : lp->m++;
+    } else if (section == "COLUMNS") {
+      if (field(line, 14, 22) == "'MARKER'") continue;
+      const std::string col = field(line, 4, 12);
+      if (col != lastCol) {
+        if (!lastCol.empty()) lp->colStart.push_back(static_cast<int32_t>(lp->rowIndex.size()));
+        lastCol = col;
+        ++lp->n;
+        seen.assign(lp->m, -1);
+        slot.assign(lp->m, -1);
+      }
+      for (int pair = 0; pair < 2; ++pair) {
+        const std::string rname = pair == 0 ? field(line, 14, 22) : field(line, 39, 47);
+        const std::string vtext = pair == 0 ? field(line, 24, 36) : field(line, 49, 61);
+        if (rname.empty()) continue;
+        auto it = rowOf.find(rname);
+        if (it == rowOf.end()) return false;
+        if (it->second < 0) continue;
+        const double v = std::strtod(vtext.c_str(), nullptr);
+        const int32_t r = it->second;
+        if (seen[r] == lp->n) {
+          lp->value[slot[r]] += v;
+        } else {
+          seen[r] = lp->n;
+          slot[r] = static_cast<int32_t>(lp->rowIndex.size());
+          lp->rowIndex.push_back(r);
+          lp->value.push_back(v);
+        }
+      }
+    }
+  }
+  if (!lastCol.empty()) lp->colStart.push_back(static_cast<int32_t>(lp->rowIndex.size()));
+  return lp->m > 0;
+}
+
+// ---------------------------------------------------------------------------
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+int32_t rand_below(int32_t n) {
+  const int64_t r = static_cast<int64_t>(qv_rand()) * (QV_RAND_MAX + 1) + qv_rand();
+  return static_cast<int32_t>(r % n);
+}
+
+// Lower-triangular crash: sparse columns first, each pivoting on its largest
+// entry in a row that no crashed column has touched yet.
+std::vector<int32_t> crash_basis(const SpxMatrix* cols) {
+  const int32_t m = cols->numRows;
+  const int32_t n = cols->numCols;
+  std::vector<int32_t> head(m);
+  for (int32_t i = 0; i < m; ++i) head[i] = n + i;
+  std::vector<int32_t> order(n);
+  for (int32_t j = 0; j < n; ++j) order[j] = j;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return cols->vec[a].count < cols->vec[b].count; });
+  std::vector<char> touched(m, 0);
+  for (int32_t j : order) {
+    const SpxMatVec& v = cols->vec[j];
+    double largest = 0.0;
+    for (int32_t k = 0; k < v.count; ++k) largest = std::max(largest, std::fabs(v.value[k]));
+    int32_t row = -1;
+    double best = 0.0;
+    for (int32_t k = 0; k < v.count; ++k) {
+      const double a = std::fabs(v.value[k]);
+      if (!touched[v.index[k]] && a >= 0.1 * largest && a > best) {
+        best = a;
+        row = v.index[k];
+      }
+    }
+    if (row < 0) continue;
+    head[row] = j;
+    for (int32_t k = 0; k < v.count; ++k) touched[v.index[k]] = 1;
+  }
+  return head;
+}
+
+struct Vectors {
+  SpxVector a{}, b{};
+  explicit Vectors(int32_t m) {
+    spx_vector_init(&a, m);
+    spx_vector_init(&b, m);
+  }
+  ~Vectors() {
+    spx_vector_release(&a);
+    spx_vector_release(&b);
+  }
+};
+
+void load_column(const SpxMatVec& col, SpxVector* v) {
+  v->count = col.count;
+  for (int32_t k = 0; k < col.count; ++k) {
+    v->index[k] = col.index[k];
+    v->value[k] = col.value[k];
+  }
+}
+
+// One basis change through the factor: a random nonbasic structural enters
+// at a position with a large entry of its FTRAN'd column. Returns false when
+// the factor asks for a refactorization (which the caller makes).
+bool change_basis(LuFactor* lu, const SpxMatrix* cols, std::vector<int32_t>* head,
+                  std::vector<char>* basic, Vectors* w) {
+  const int32_t m = cols->numRows;
+  int32_t q;
+  do {
+    q = rand_below(cols->numCols);
+  } while ((*basic)[q]);
+  load_column(cols->vec[q], &w->a);
+  lu_ftran(lu, &w->a, &w->b);
+  SpxVector* alpha = &w->b;
+  double largest = 0.0;
+  const int32_t cnt = alpha->count < 0 ? m : alpha->count;
+  for (int32_t k = 0; k < cnt; ++k) largest = std::max(largest, std::fabs(alpha->value[k]));
+  if (largest == 0.0) return true;
+  std::vector<int32_t> choice;
+  for (int32_t k = 0; k < cnt; ++k)
+    if (std::fabs(alpha->value[k]) >= 0.3 * largest) choice.push_back(k);
+  const int32_t k = choice[rand_below(static_cast<int32_t>(choice.size()))];
+  int32_t p;
+  double pivot;
+  int32_t len;
+  if (alpha->count < 0) {
+    p = k;
+    pivot = alpha->value[p];
+    len = 0;
+    for (int32_t i = 0; i < m; ++i) len += std::fabs(alpha->value[i]) > lu->dropTol;
+    alpha->value[p] = 0.0;
+  } else {
+    p = alpha->index[k];
+    pivot = alpha->value[k];
+    len = alpha->count;
+    alpha->index[k] = alpha->index[alpha->count - 1];
+    alpha->value[k] = alpha->value[alpha->count - 1];
+    --alpha->count;
+  }
+  const int rc = lu_append_eta(lu, 0, alpha, p, pivot, lu->etaCapacity, len);
+  (*basic)[(*head)[p]] = 0;
+  (*head)[p] = q;
+  (*basic)[q] = 1;
+  return rc == 0;
+}
+
+struct Row {
+  std::string model;
+  int32_t m = 0;
+  int64_t nnzB = 0;
+  double factorMs = 0.0;
+  int32_t lnnz = 0, unnz = 0, etaNnz = 0, space = 0;
+  double ftranSparse = 0.0, btranSparse = 0.0, ftranDense = 0.0, btranDense = 0.0;
+  double ftranEta = 0.0, btranEta = 0.0;
+  double factorOps = 0.0, solveOps = 0.0;
+  double residual = 0.0;
+};
+
+// Solves per second of one kind, over a fixed set of inputs, for at least
+// a quarter second.
+template <typename Fill>
+double rate(LuFactor* lu, int32_t m, bool transposed, Fill fill, int64_t* ops) {
+  Vectors w(m);
+  int64_t solves = 0;
+  const int64_t opsBefore = lu->solveOps;
+  const auto t0 = std::chrono::steady_clock::now();
+  double elapsed = 0.0;
+  do {
+    for (int r = 0; r < 50; ++r) {
+      fill(&w.a, solves);
+      if (transposed) {
+        lu_btran(lu, &w.a, &w.b);
+      } else {
+        lu_ftran(lu, &w.a, &w.b);
+      }
+      ++solves;
+    }
+    elapsed = seconds_since(t0);
+  } while (elapsed < 0.25);
+  if (ops != nullptr) *ops = (lu->solveOps - opsBefore) / solves;
+  return solves / elapsed;
+}
+
+// Largest |B x - b| of an FTRAN with b = the sum of the basic columns (x = 1).
+double check_residual(LuFactor* lu, const SpxMatrix* cols, const std::vector<int32_t>& head) {
+  const int32_t m = cols->numRows;
+  Vectors w(m);
+  std::vector<double> rhs(m, 0.0);
+  for (int32_t p = 0; p < m; ++p) {
+    const SpxMatVec& v = cols->vec[head[p]];
+    for (int32_t k = 0; k < v.count; ++k) rhs[v.index[k]] += v.value[k];
+  }
+  w.a.count = SPX_VECTOR_DENSE;
+  for (int32_t i = 0; i < m; ++i) w.a.value[i] = rhs[i];
+  lu_ftran(lu, &w.a, &w.b);
+  double worst = 0.0;
+  for (int32_t p = 0; p < m; ++p) worst = std::max(worst, std::fabs(w.b.value[p] - 1.0));
+  return worst;
+}
+
+bool bench_model(const std::string& path, const std::string& model, Row* row) {
+  Lp lp;
+  if (!read_mps(path, &lp)) return false;
+  SpxMatrix* cols = nullptr;
+  if (spx_cols_build(&cols, lp.m, lp.n, lp.colStart.data(), lp.rowIndex.data(),
+                     lp.value.data()) != 0) {
+    return false;
+  }
+  const int32_t m = lp.m;
+  const int32_t etaCap = std::max(std::max(20, static_cast<int32_t>(std::pow(m, 0.7))),
+                                  std::min(100, m / 4));
+  int code = 0;
+  LuFactor* lu = lu_new(cols, m, lp.n, static_cast<int64_t>(lp.rowIndex.size()), 5, etaCap, &code);
+  if (code != 0) {
+    lu_free(&lu);
+    spx_matrix_free(&cols);
+    return false;
+  }
+  qv_srand(1);
+  std::vector<int32_t> head = crash_basis(cols);
+  std::vector<char> basic(lp.n + m, 0);
+  for (int32_t p = 0; p < m; ++p) basic[head[p]] = 1;
+  bool ok = lu_factor(lu, cols, head.data()) == 0;
+  {
+    Vectors w(m);
+    for (int32_t k = 0; ok && k < m / 4; ++k) {
+      if (!change_basis(lu, cols, &head, &basic, &w)) ok = lu_factor(lu, cols, head.data()) == 0;
+    }
+  }
+  if (ok) ok = lu_factor(lu, cols, head.data()) == 0;
+  if (!ok) {
+    lu_free(&lu);
+    spx_matrix_free(&cols);
+    return false;
+  }
+
+  row->model = model;
+  row->m = m;
+  for (int32_t p = 0; p < m; ++p) row->nnzB += cols->vec[head[p]].count;
+
+  // Factorization time and work.
+  int reps = 0;
+  const int64_t opsBefore = lu->factorOps;
+  const auto t0 = std::chrono::steady_clock::now();
+  double elapsed = 0.0;
+  do {
+    lu_factor(lu, cols, head.data());
+    ++reps;
+    elapsed = seconds_since(t0);
+  } while (elapsed < 0.25 || reps < 3);
+  row->factorMs = 1000.0 * elapsed / reps;
+  row->factorOps = static_cast<double>(lu->factorOps - opsBefore) / reps;
+  row->lnnz = lu_piv_nnz(lu);
+  row->unnz = lu_mult_nnz(lu);
+  row->residual = check_residual(lu, cols, head);
+
+  // Sparse FTRAN of structural columns, sparse BTRAN of unit vectors, and
+  // both on dense right-hand sides.
+  std::vector<int32_t> sample(64);
+  for (int32_t& j : sample) j = rand_below(lp.n);
+  auto fillColumn = [&](SpxVector* v, int64_t i) { load_column(cols->vec[sample[i % 64]], v); };
+  auto fillUnit = [&](SpxVector* v, int64_t i) {
+    v->count = 1;
+    v->index[0] = static_cast<int32_t>((i * 7919) % m);
+    v->value[0] = 1.0;
+  };
+  auto fillDense = [&](SpxVector* v, int64_t i) {
+    v->count = SPX_VECTOR_DENSE;
+    for (int32_t k = 0; k < m; ++k) v->value[k] = 1.0 + static_cast<double>((k + i) % 7);
+  };
+  int64_t opsF = 0, opsB = 0;
+  row->ftranSparse = rate(lu, m, false, fillColumn, &opsF);
+  row->btranSparse = rate(lu, m, true, fillUnit, &opsB);
+  row->ftranDense = rate(lu, m, false, fillDense, nullptr);
+  row->btranDense = rate(lu, m, true, fillDense, nullptr);
+  row->solveOps = 0.5 * static_cast<double>(opsF + opsB);
+
+  // The same sparse solves with a cycle of updates held.
+  {
+    Vectors w(m);
+    const int32_t updates = std::min(etaCap - 1, 50);
+    for (int32_t k = 0; k < updates; ++k) {
+      if (!change_basis(lu, cols, &head, &basic, &w)) break;
+    }
+  }
+  row->etaNnz = lu_eta_nnz(lu);
+  row->ftranEta = rate(lu, m, false, fillColumn, nullptr);
+  row->btranEta = rate(lu, m, true, fillUnit, nullptr);
+  row->space = lu_file_capacity(lu);
+
+  lu_free(&lu);
+  spx_matrix_free(&cols);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = LU_BENCH_DATA;
+  std::vector<std::string> models;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i == 1 && arg.find('/') != std::string::npos) {
+      dir = arg;
+    } else {
+      models.push_back(arg);
+    }
+  }
+  if (models.empty()) {
+    models = {"25fv47", "80bau3b", "d2q06c", "greenbea", "pilot87", "maros-r7", "fit2p"};
+  }
+
+  std::printf("%-9s %6s %7s %9s %7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %11s %8s %8s\n", "model",
+              "m", "nnz(B)", "fact ms", "Lnnz", "Unnz", "etannz", "lu space", "ftran/s",
+              "btran/s", "dftran/s", "dbtran/s", "eftran/s", "ebtran/s", "fact ops", "ops/sol",
+              "resid");
+  int failures = 0;
+  for (const std::string& model : models) {
+    Row row;
+    if (!bench_model(dir + "/" + model + ".mps.gz", model, &row)) {
+      std::printf("%-9s could not be read or factorized\n", model.c_str());
+      ++failures;
+      continue;
+    }
+    std::printf("%-9s %6d %7lld %9.3f %7d %7d %7d %9d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %11.0f "
+                "%8.0f %8.1e\n",
+                row.model.c_str(), row.m, static_cast<long long>(row.nnzB), row.factorMs, row.lnnz,
+                row.unnz, row.etaNnz, row.space, row.ftranSparse, row.btranSparse, row.ftranDense,
+                row.btranDense, row.ftranEta, row.btranEta, row.factorOps, row.solveOps,
+                row.residual);
+    std::fflush(stdout);
+  }
+  std::printf("\nLnnz, Unnz: entries of the pivot rows and multiplier columns; etannz: update "
+              "entries after up to 50 updates;\nftran/btran: sparse solves (structural columns, "
+              "unit rows); d: dense right-hand sides; e: with the updates held;\nops/sol: file "
+              "entries visited per sparse solve; resid: max |x - 1| solving B x = B e.\n");
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,499 @@
+// FTRAN and BTRAN with the LU factor and its product-form updates.
+//
+// Sparse inputs stay sparse: the triangular solves visit the reached entries
+// in a topological order found by counting, and the updates are applied
+// through the records (FTRAN) or the per-position row node chains (BTRAN).
+// The update phase turns dense once a vector is dense relative to the
+// factor. Work arrays are zero on entry and are cleared entry by entry on the
+// way out, so a sparse solve never touches all m entries.
+#include <cmath>
+#include <cstring>
+
+#include "lu_factor.h"
+
+namespace {
+
+bool can_solve(const LuFactor* lu) {
+  if (lu->status == LU_STATUS_STALE) return false;
+  return lu->solveFlag != 0 || lu->status == LU_STATUS_FACTORED;
+}
+
+void clear_values(SpxVector* v, int32_t m) {
+  if (m > 0) std::memset(v->value, 0, sizeof(double) * static_cast<size_t>(m));
+}
+
+// Adds a sparse vector into a cleared dense array.
+void scatter_dense(const SpxVector* in, double* x) {
+  for (int32_t k = 0; k < in->count; ++k) x[in->index[k]] += in->value[k];
+}
+
+// x = L^-1 x with the multiplier columns, pivots in order.
+void ftran_mult_dense(LuFactor* lu, double* x, double tau) {
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  int64_t ops = 0;
+  for (int32_t k = 0; k < lu->m; ++k) {
+    const int32_t r = lu->pivotRowSeq[k];
+    const double v = x[r];
+    if (std::fabs(v) > tau) {
+      const LuVec& col = lu->multCols[r];
+      for (int32_t s = col.start + 1; s < col.start + col.len; ++s) x[idx[s]] -= val[s] * v;
+      ops += col.len - 1;
+    } else {
+      x[r] = 0.0;
+    }
+  }
+  lu->solveOps += ops;
+}
+
+// x = x L^-1 with the row-wise copy of the multiplier columns, pivots backward.
+void btran_mult_dense(LuFactor* lu, double* x, double tau) {
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  int64_t ops = 0;
+  for (int32_t k = lu->m - 1; k >= 0; --k) {
+    const int32_t r = lu->pivotRowSeq[k];
+    const double v = x[r];
+    if (std::fabs(v) > tau) {
+      const LuVec& row = lu->multRows[r];
+      for (int32_t s = row.start + 1; s < row.start + row.len; ++s) x[idx[s]] -= val[s] * v;
+      ops += row.len - 1;
+    } else {
+      x[r] = 0.0;
+    }
+  }
+  lu->solveOps += ops;
+}
+
+// The updates, oldest first, on a dense vector.
+void ftran_etas_dense(LuFactor* lu, double* x, double tau) {
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  int64_t ops = 0;
+  for (int32_t k = 0; k < lu->etaCount; ++k) {
+    const EtaRecord& rec = lu->etas[k];
+    const double t = x[rec.pos];
+    if (std::fabs(t) > tau) {
+      x[rec.pos] = val[rec.start] * t;
+      const int32_t end = rec.start + 3 * rec.len;
+      for (int32_t s = rec.start + 3; s < end; s += 3) x[idx[s]] += val[s] * t;
+      ops += rec.len;
+    } else {
+      x[rec.pos] = 0.0;
+    }
+  }
+  lu->solveOps += ops;
+}
+
+// The transposed updates, newest first, on a dense vector.
+void btran_etas_dense(LuFactor* lu, double* x, double tau) {
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  int64_t ops = 0;
+  for (int32_t k = lu->etaCount - 1; k >= 0; --k) {
+    const EtaRecord& rec = lu->etas[k];
+    double sum = 0.0;
+    const int32_t end = rec.start + 3 * rec.len;
+    for (int32_t s = rec.start; s < end; s += 3) sum += val[s] * x[idx[s]];
+    ops += rec.len;
+    x[rec.pos] = std::fabs(sum) > tau ? sum : 0.0;
+  }
+  lu->solveOps += ops;
+}
+
+// The updates, oldest first, on a sparse vector, into out.
+void ftran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, double tau) {
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  double* work = lu->solveWork;
+  int32_t* mark = lu->solveMark;
+  int32_t* list = lu->solveList;
+  int32_t listed = 0;
+  for (int32_t k = 0; k < in->count; ++k) {
+    const int32_t i = in->index[k];
+    if (mark[i] == 0) {
+      mark[i] = 1;
+      list[listed++] = i;
+    }
+    work[i] += in->value[k];
+  }
+  int64_t ops = 0;
+  for (int32_t k = 0; k < lu->etaCount; ++k) {
+    const EtaRecord& rec = lu->etas[k];
+    const double t = work[rec.pos];
+    if (t == 0.0) continue;
+    work[rec.pos] = val[rec.start] * t;
+    const int32_t end = rec.start + 3 * rec.len;
+    for (int32_t s = rec.start + 3; s < end; s += 3) {
+      const int32_t j = idx[s];
+      work[j] += val[s] * t;
+      if (mark[j] == 0) {
+        mark[j] = 1;
+        list[listed++] = j;
+      }
+    }
+    ops += rec.len;
+  }
+  int32_t count = 0;
+  for (int32_t p = 0; p < listed; ++p) {
+    const int32_t i = list[p];
+    const double v = work[i];
+    work[i] = 0.0;
+    mark[i] = 0;
+    list[p] = 0;
+    if (std::fabs(v) >= tau) {
+      out->index[count] = i;
+      out->value[count] = v;
+      ++count;
+    }
+  }
+  out->count = count;
+  lu->solveOps += ops;
+}
+
+// Queue of row nodes on the ring of the factor object.
+struct NodeQueue {
+  int32_t* ring;
+  int32_t size;
+  int32_t head = 0;
+  int32_t tail = 0;
+  int32_t held = 0;
+
+  bool empty() const { return held == 0; }
+  void push(int32_t node) {
+    ring[tail] = node;
+    if (++tail == size) tail = 0;
+    ++held;
+  }
+  int32_t pop() {
+    const int32_t node = ring[head];
+    ring[head] = 0;
+    if (++head == size) head = 0;
+    --held;
+    return node;
+  }
+};
+
+}  // namespace
+
+void lu_solve_unit_sparse(LuFactor* lu, const LuVec* vecs, const SpxVector* in, SpxVector* out,
+                          double tau) {
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  double* work = lu->solveWork;
+  int32_t* mark = lu->solveMark;
+  int32_t* list = lu->solveList;
+
+  // Symbolic phase: every reached index counts the reached indices feeding it,
+  // plus one when it is an input index.
+  int32_t listed = 0;
+  for (int32_t k = 0; k < in->count; ++k) {
+    const int32_t i = in->index[k];
+    if (mark[i] == 0) {
+      mark[i] = 1;
+      list[listed++] = i;
+    }
+  }
+  const int32_t inputs = listed;
+  for (int32_t p = 0; p < listed; ++p) {
+    const LuVec& v = vecs[list[p]];
+    for (int32_t s = v.start + 1; s < v.start + v.len; ++s) {
+      const int32_t j = idx[s];
+      if (mark[j] == 0) list[listed++] = j;
+      ++mark[j];
+    }
+  }
+
+  // Numeric phase in topological order. The ready queue runs ahead in out's
+  // index array; results are written behind it.
+  for (int32_t k = 0; k < in->count; ++k) work[in->index[k]] += in->value[k];
+  int32_t* ready = out->index;
+  int32_t head = 0;
+  int32_t tail = 0;
+  for (int32_t p = 0; p < inputs; ++p) {
+    const int32_t i = list[p];
+    if (--mark[i] == 0) ready[tail++] = i;
+  }
+  int32_t count = 0;
+  int64_t ops = 0;
+  while (head < tail) {
+    const int32_t i = ready[head++];
+    const double v = work[i];
+    work[i] = 0.0;
+    const bool keep = std::fabs(v) >= tau;
+    if (keep) {
+      out->index[count] = i;
+      out->value[count] = v;
+      ++count;
+    }
+    const LuVec& vec = vecs[i];
+    for (int32_t s = vec.start + 1; s < vec.start + vec.len; ++s) {
+      const int32_t j = idx[s];
+      if (keep) work[j] -= val[s] * v;
+      if (--mark[j] == 0) ready[tail++] = j;
+    }
+    ops += vec.len;
+  }
+  for (int32_t p = 0; p < listed; ++p) list[p] = 0;
+  out->count = count;
+  lu->solveOps += ops;
+}
+
+void lu_solve_pivot_sparse(LuFactor* lu, const LuVec* first, const LuVec* second,
+                           const SpxVector* in, SpxVector* out, double tau) {
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  double* work = lu->solveWork;
+  int32_t* mark = lu->solveMark;
+  int32_t* list = lu->solveList;
+
+  int32_t listed = 0;
+  for (int32_t k = 0; k < in->count; ++k) {
+    const int32_t i = in->index[k];
+    if (mark[i] == 0) {
+      mark[i] = 1;
+      list[listed++] = i;
+    }
+  }
+  const int32_t inputs = listed;
+  for (int32_t p = 0; p < listed; ++p) {
+    const LuVec& g = second[idx[first[list[p]].start]];
+    for (int32_t s = g.start + 1; s < g.start + g.len; ++s) {
+      const int32_t j = idx[s];
+      if (mark[j] == 0) list[listed++] = j;
+      ++mark[j];
+    }
+  }
+
+  for (int32_t k = 0; k < in->count; ++k) work[in->index[k]] += in->value[k];
+  int32_t* ready = out->index;
+  int32_t head = 0;
+  int32_t tail = 0;
+  for (int32_t p = 0; p < inputs; ++p) {
+    const int32_t i = list[p];
+    if (--mark[i] == 0) ready[tail++] = i;
+  }
+  int32_t count = 0;
+  int64_t ops = 0;
+  while (head < tail) {
+    const int32_t i = ready[head++];
+    const int32_t partner = idx[first[i].start];
+    const LuVec& g = second[partner];
+    const double v = work[i] / val[g.start];
+    work[i] = 0.0;
+    const bool keep = std::fabs(v) >= tau;
+    if (keep) {
+      out->index[count] = partner;
+      out->value[count] = v;
+      ++count;
+    }
+    for (int32_t s = g.start + 1; s < g.start + g.len; ++s) {
+      const int32_t j = idx[s];
+      if (keep) work[j] -= val[s] * v;
+      if (--mark[j] == 0) ready[tail++] = j;
+    }
+    ops += g.len;
+  }
+  for (int32_t p = 0; p < listed; ++p) list[p] = 0;
+  out->count = count;
+  lu->solveOps += ops;
+}
+
+void lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, const int32_t* seqA,
+                          const int32_t* seqB, SpxVector* in, SpxVector* out, double tau) {
+  const int32_t m = lu->m;
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  if (in->count >= 0) {
+    clear_values(out, m);
+    scatter_dense(in, out->value);
+    spx_vector_swap(in, out);
+    in->count = SPX_VECTOR_DENSE;
+  }
+  clear_values(out, m);
+  double* x = in->value;
+  double* y = out->value;
+  int64_t ops = 0;
+  for (int32_t t = 0; t < m; ++t) {
+    const int32_t k = direction < 0 ? m - 1 - t : t;
+    const int32_t b = seqB[k];
+    double v = x[seqA[k]];
+    if (std::fabs(v) <= tau) continue;
+    const LuVec& g = second[b];
+    const double pivot = val[g.start];
+    if (pivot != 0.0) v /= pivot;
+    if (std::fabs(v) <= tau) continue;
+    y[b] = v;
+    for (int32_t s = g.start + 1; s < g.start + g.len; ++s) x[idx[s]] -= val[s] * v;
+    ops += g.len;
+  }
+  out->count = SPX_VECTOR_DENSE;
+  lu->solveOps += ops;
+}
+
+void lu_btran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, double tau) {
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  double* work = lu->solveWork;
+  int32_t* mark = lu->solveMark;
+  int32_t* list = lu->solveList;
+  int32_t* pending = lu->etaPending;
+  double* acc = lu->etaAcc;
+  const int32_t* heads = lu->rowEtaHead;
+  // At most one node per input chain and one per reached update wait at a
+  // time, so the ring of etaCapacity + m + 1 links never overflows.
+  NodeQueue queue{lu->queueRing, lu->etaCapacity + lu->m + 1};
+
+  // Counting pass: how many nodes of each update the input reaches. Node 0 of
+  // an update opens the rest of its position's chain once the update is
+  // reached, since the update then writes that position.
+  for (int32_t k = 0; k < in->count; ++k) {
+    const int32_t h = heads[in->index[k]];
+    if (h >= 0) queue.push(h);
+  }
+  while (!queue.empty()) {
+    const int32_t s = queue.pop();
+    const int32_t k = idx[s + 2];
+    const int32_t node0 = lu->etas[k].start;
+    if (pending[k] == 0 && idx[node0 + 1] >= 0) queue.push(idx[node0 + 1]);
+    if (s != node0 && idx[s + 1] >= 0) queue.push(idx[s + 1]);
+    ++pending[k];
+  }
+
+  // Value pass: an update's sum is stored when its last reached node is in;
+  // only then does the chain behind its node 0 go on, with the new value.
+  int32_t listed = 0;
+  for (int32_t k = 0; k < in->count; ++k) {
+    const int32_t i = in->index[k];
+    if (mark[i] == 0) {
+      mark[i] = 1;
+      list[listed++] = i;
+    }
+    work[i] += in->value[k];
+  }
+  for (int32_t k = 0; k < in->count; ++k) {
+    const int32_t h = heads[in->index[k]];
+    if (h >= 0) queue.push(h);
+  }
+  int64_t ops = 0;
+  while (!queue.empty()) {
+    const int32_t s = queue.pop();
+    const int32_t k = idx[s + 2];
+    const EtaRecord& rec = lu->etas[k];
+    acc[k] += val[s] * work[idx[s]];
+    ++ops;
+    if (s != rec.start && idx[s + 1] >= 0) queue.push(idx[s + 1]);
+    if (--pending[k] == 0) {
+      work[rec.pos] = acc[k];
+      acc[k] = 0.0;
+      if (idx[rec.start + 1] >= 0) queue.push(idx[rec.start + 1]);
+      if (mark[rec.pos] == 0) {
+        mark[rec.pos] = 1;
+        list[listed++] = rec.pos;
+      }
+    }
+  }
+
+  int32_t count = 0;
+  for (int32_t p = 0; p < listed; ++p) {
+    const int32_t i = list[p];
+    const double v = work[i];
+    work[i] = 0.0;
+    mark[i] = 0;
+    list[p] = 0;
+    if (std::fabs(v) >= tau) {
+      out->index[count] = i;
+      out->value[count] = v;
+      ++count;
+    }
+  }
+  out->count = count;
+  lu->solveOps += ops;
+}
+
+int lu_ftran(LuFactor* lu, SpxVector* in, SpxVector* out) {
+  if (in->count == 0) {
+    out->count = 0;
+    return 0;
+  }
+  if (!can_solve(lu)) return 4;
+  const int32_t m = lu->m;
+  const double tau = lu->dropTol;
+  if (lu->solveFlag == 0) {
+    if (in->count < 0) {
+      spx_vector_swap(in, out);
+      ftran_mult_dense(lu, out->value, tau);
+      out->count = SPX_VECTOR_DENSE;
+    } else {
+      lu_solve_unit_sparse(lu, lu->multCols, in, out, tau);
+    }
+    if (out->count == 0) return 0;
+    if (out->count < 0) {
+      lu_solve_pivot_dense(lu, -1, lu->pivCols, lu->pivotRowSeq, lu->pivotColSeq, out, in, tau);
+    } else {
+      lu_solve_pivot_sparse(lu, lu->pivRows, lu->pivCols, out, in, tau);
+    }
+  }
+
+  // The updates, on the vector now in `in`.
+  if (in->count == 0) {
+    out->count = 0;
+  } else if (lu->etaCount == 0) {
+    spx_vector_swap(in, out);
+  } else if (in->count < 0) {
+    spx_vector_swap(in, out);
+    ftran_etas_dense(lu, out->value, tau);
+    out->count = SPX_VECTOR_DENSE;
+  } else if (static_cast<int64_t>(in->count) * lu->sparseLimit > m) {
+    clear_values(out, m);
+    scatter_dense(in, out->value);
+    ftran_etas_dense(lu, out->value, tau);
+    out->count = SPX_VECTOR_DENSE;
+  } else {
+    ftran_etas_sparse(lu, in, out, tau);
+  }
+  return 0;
+}
+
+int lu_btran(LuFactor* lu, SpxVector* in, SpxVector* out) {
+  if (in->count == 0) {
+    out->count = 0;
+    return 0;
+  }
+  if (!can_solve(lu)) return 4;
+  const int32_t m = lu->m;
+  const double tau = lu->dropTol;
+
+  // The transposed updates, newest first, into out.
+  if (lu->etaCount == 0) {
+    spx_vector_swap(in, out);
+  } else if (in->count < 0) {
+    spx_vector_swap(in, out);
+    btran_etas_dense(lu, out->value, tau);
+    out->count = SPX_VECTOR_DENSE;
+  } else if (static_cast<int64_t>(in->count) * lu->sparseLimit <= m) {
+    lu_btran_etas_sparse(lu, in, out, tau);
+  } else {
+    clear_values(out, m);
+    scatter_dense(in, out->value);
+    btran_etas_dense(lu, out->value, tau);
+    out->count = SPX_VECTOR_DENSE;
+  }
+  if (lu->solveFlag != 0 || out->count == 0) return 0;
+
+  if (out->count < 0) {
+    lu_solve_pivot_dense(lu, +1, lu->pivRows, lu->pivotColSeq, lu->pivotRowSeq, out, in, tau);
+  } else {
+    lu_solve_pivot_sparse(lu, lu->pivCols, lu->pivRows, out, in, tau);
+  }
+  if (in->count == 0) {
+    out->count = 0;
+  } else if (in->count > 0) {
+    lu_solve_unit_sparse(lu, lu->multRows, in, out, tau);
+  } else {
+    spx_vector_swap(in, out);
+    btran_mult_dense(lu, out->value, tau);
+    out->count = SPX_VECTOR_DENSE;
+  }
+  return 0;
+}

@@ -1,0 +1,385 @@
+// FTRAN and BTRAN against a dense reference solve of the current basis,
+// through sequences of up to 100 basis changes on random LPs, with sparse and
+// dense right-hand sides; and the solves' edge cases.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "clib/simplex/lu_factor.h"
+#include "lu_test_util.h"
+
+namespace {
+
+using lutest::Dense;
+
+struct UpdateCase {
+  std::string name;
+  uint32_t seed;
+  int32_t m;
+  int32_t entriesPerColumn;  // structural column density
+  int32_t warmUpdates;       // updates before a refactorization of the changed basis
+  int32_t updates;           // updates checked after it
+  bool signFlag;             // pass the column negated with the sign flag set
+  bool noFactorization;      // start from the slack basis with solveFlag set
+  bool hotPositions;         // leave from a few positions whenever possible
+};
+
+// Random structural columns: n = 2m columns with distinct rows per column.
+Dense random_lp(int32_t m, int32_t perColumn) {
+  const int32_t n = 2 * m;
+  Dense d(m, n);
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t entries = 1 + lutest::rand_below(perColumn);
+    for (int32_t k = 0; k < entries; ++k) {
+      double v = lutest::rand_uniform(-1.0, 1.0);
+      if (std::fabs(v) < 0.1) v += v < 0 ? -0.1 : 0.1;
+      d.at(lutest::rand_below(m), j) = v;
+    }
+  }
+  return d;
+}
+
+class LuUpdateSequence : public ::testing::TestWithParam<UpdateCase> {
+ protected:
+  void check_solves(const std::string& where) {
+    const int32_t m = m_;
+    const Dense b = lutest::basis_matrix(store_->get(), head_);
+    const double tol = 1e-8;
+    // FTRAN: sparse, dense, and the basic column of a position.
+    for (int kind = 0; kind < 3; ++kind) {
+      std::vector<double> rhs(m, 0.0);
+      lutest::Vec in(m), out(m);
+      if (kind == 0) {
+        std::set<int32_t> rows;
+        while (rows.size() < 3) rows.insert(lutest::rand_below(m));
+        std::vector<std::pair<int32_t, double>> e;
+        for (int32_t r : rows) {
+          const double v = lutest::rand_uniform(-2.0, 2.0);
+          e.push_back({r, v});
+          rhs[r] = v;
+        }
+        in.set_sparse(e);
+      } else if (kind == 1) {
+        for (double& v : rhs) v = lutest::rand_uniform(-1.0, 1.0);
+        in.set_dense(rhs);
+      } else {
+        const int32_t p = lutest::rand_below(m);
+        const SpxMatVec& col = store_->get()->vec[head_[p]];
+        std::vector<std::pair<int32_t, double>> e;
+        for (int32_t k = 0; k < col.count; ++k) {
+          e.push_back({col.index[k], col.value[k]});
+          rhs[col.index[k]] = col.value[k];
+        }
+        in.set_sparse(e);
+      }
+      std::vector<double> ref;
+      ASSERT_TRUE(lutest::dense_solve(b, rhs, false, &ref)) << where;
+      ASSERT_EQ(lu_ftran(lu_->get(), in.get(), out.get()), 0);
+      EXPECT_LT(lutest::max_abs_diff(out.dense(), ref), tol * (1.0 + lutest::max_abs(ref)))
+          << where << " ftran kind " << kind;
+      ASSERT_TRUE(lutest::work_arrays_zero(lu_->get())) << where << " ftran kind " << kind;
+    }
+    // BTRAN: a unit vector, a sparse pair and a dense vector.
+    for (int kind = 0; kind < 3; ++kind) {
+      std::vector<double> rhs(m, 0.0);
+      lutest::Vec in(m), out(m);
+      if (kind == 0) {
+        const int32_t p = lutest::rand_below(m);
+        rhs[p] = 1.0;
+        in.set_sparse({{p, 1.0}});
+      } else if (kind == 1) {
+        const int32_t p = lutest::rand_below(m);
+        const int32_t q = (p + 1 + lutest::rand_below(m - 1)) % m;
+        rhs[p] = 0.5;
+        rhs[q] = -3.0;
+        in.set_sparse({{p, 0.5}, {q, -3.0}});
+      } else {
+        for (double& v : rhs) v = lutest::rand_uniform(-1.0, 1.0);
+        in.set_dense(rhs);
+      }
+      std::vector<double> ref;
+      ASSERT_TRUE(lutest::dense_solve(b, rhs, true, &ref)) << where;
+      ASSERT_EQ(lu_btran(lu_->get(), in.get(), out.get()), 0);
+      EXPECT_LT(lutest::max_abs_diff(out.dense(), ref), tol * (1.0 + lutest::max_abs(ref)))
+          << where << " btran kind " << kind;
+      ASSERT_TRUE(lutest::work_arrays_zero(lu_->get())) << where << " btran kind " << kind;
+    }
+  }
+
+  // One basis change: a random nonbasic variable enters at a position with a
+  // large entry of its FTRAN'd column.
+  void change_basis(const UpdateCase& c) {
+    const int32_t m = m_;
+    int32_t q;
+    do {
+      q = lutest::rand_below(n_ + m);
+    } while (basic_[q]);
+    lutest::Vec in(m), alpha(m);
+    const SpxMatVec& col = store_->get()->vec[q];
+    std::vector<std::pair<int32_t, double>> e;
+    for (int32_t k = 0; k < col.count; ++k) e.push_back({col.index[k], col.value[k]});
+    in.set_sparse(e);
+    ASSERT_EQ(lu_ftran(lu_->get(), in.get(), alpha.get()), 0);
+    std::vector<double> x = alpha.dense();
+    const double largest = lutest::max_abs(x);
+    ASSERT_GT(largest, 0.0);
+    std::vector<int32_t> choice;
+    if (c.hotPositions) {
+      for (int32_t p = 0; p < 3; ++p)
+        if (std::fabs(x[p]) >= 0.05 * largest) choice.push_back(p);
+    }
+    if (choice.empty()) {
+      for (int32_t p = 0; p < m; ++p)
+        if (std::fabs(x[p]) >= 0.3 * largest) choice.push_back(p);
+    }
+    const int32_t p = choice[lutest::rand_below(static_cast<int32_t>(choice.size()))];
+    const double pivot = x[p];
+
+    // The record takes the column without its pivot entry.
+    SpxVector* a = alpha.get();
+    int32_t len = 0;
+    if (a->count < 0) {
+      for (int32_t i = 0; i < m; ++i) len += std::fabs(a->value[i]) > lu_->get()->dropTol;
+      a->value[p] = 0.0;
+      if (c.signFlag)
+        for (int32_t i = 0; i < m; ++i) a->value[i] = -a->value[i];
+    } else {
+      len = a->count;
+      int32_t kept = 0;
+      for (int32_t k = 0; k < a->count; ++k) {
+        if (a->index[k] == p) continue;
+        a->index[kept] = a->index[k];
+        a->value[kept] = c.signFlag ? -a->value[k] : a->value[k];
+        ++kept;
+      }
+      a->count = kept;
+    }
+    const int rc = lu_append_eta(lu_->get(), c.signFlag ? 1 : 0, a, p, pivot,
+                                 lu_->get()->etaCapacity, len);
+    basic_[head_[p]] = false;
+    head_[p] = q;
+    basic_[q] = true;
+    if (rc == 4) {
+      refactorize();
+    } else {
+      ASSERT_EQ(rc, 0);
+    }
+  }
+
+  void refactorize() {
+    lu_->get()->solveFlag = 0;
+    ASSERT_EQ(lu_factor(lu_->get(), store_->get(), head_.data()), 0);
+    ++refactorizations_;
+  }
+
+  int32_t m_ = 0;
+  int32_t n_ = 0;
+  std::unique_ptr<lutest::Store> store_;
+  std::unique_ptr<lutest::Factor> lu_;
+  std::vector<int32_t> head_;
+  std::vector<bool> basic_;
+  int refactorizations_ = 0;
+};
+
+TEST_P(LuUpdateSequence, SolvesMatchTheDenseReference) {
+  const UpdateCase& c = GetParam();
+  qv_srand(c.seed);
+  m_ = c.m;
+  n_ = 2 * c.m;
+  const Dense d = random_lp(m_, c.entriesPerColumn);
+  store_ = std::make_unique<lutest::Store>(d);
+  lu_ = std::make_unique<lutest::Factor>(store_->get(), m_, n_, store_->get()->nnz, 5, 128);
+  ASSERT_EQ(lu_->code(), 0);
+  head_.resize(m_);
+  basic_.assign(n_ + m_, false);
+  for (int32_t p = 0; p < m_; ++p) {
+    head_[p] = n_ + p;
+    basic_[n_ + p] = true;
+  }
+  if (c.noFactorization) {
+    lu_->get()->solveFlag = 1;
+  } else {
+    refactorize();
+  }
+  check_solves("start");
+
+  for (int32_t k = 0; k < c.warmUpdates; ++k) {
+    change_basis(c);
+    if (HasFatalFailure()) return;
+  }
+  if (c.warmUpdates > 0) {
+    refactorize();
+    check_solves("refactorized");
+  }
+
+  const std::set<int32_t> checkpoints{1, 2, 3, 5, 10, 20, 35, 50, 75, 100};
+  for (int32_t k = 1; k <= c.updates; ++k) {
+    change_basis(c);
+    if (HasFatalFailure()) return;
+    if (checkpoints.count(k) != 0 || k == c.updates) {
+      check_solves("after update " + std::to_string(k));
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Random, LuUpdateSequence,
+    ::testing::Values(UpdateCase{"SlackOnly", 1, 30, 3, 0, 0, false, false, false},
+                      UpdateCase{"SlackThenUpdates", 2, 30, 3, 0, 100, false, false, false},
+                      UpdateCase{"FactoredThenUpdates", 3, 60, 4, 40, 100, false, false, false},
+                      UpdateCase{"SignFlag", 4, 40, 3, 20, 60, true, false, false},
+                      UpdateCase{"NoFactorizationYet", 5, 30, 3, 0, 50, false, true, false},
+                      UpdateCase{"DenseColumns", 6, 25, 20, 20, 80, false, false, false},
+                      UpdateCase{"SamePositions", 7, 40, 3, 10, 100, false, false, true},
+                      UpdateCase{"Tiny", 8, 4, 2, 3, 30, false, false, false},
+                      UpdateCase{"Larger", 9, 150, 5, 60, 100, false, false, true}),
+    [](const auto& info) { return info.param.name; });
+
+// A factor of a small random basis for the edge cases.
+class SolveEdges : public ::testing::Test {
+ protected:
+  static constexpr int32_t kM = 6;
+  SolveEdges() : store_(make()), lu_(store_.get(), kM, kM, store_.get()->nnz, 5, 10) {}
+  static Dense make() {
+    qv_srand(61);
+    Dense d(kM, kM);
+    for (auto& v : d.a) v = lutest::rand_uniform(-1.0, 1.0);
+    return d;
+  }
+  lutest::Store store_;
+  lutest::Factor lu_;
+};
+
+TEST_F(SolveEdges, ZeroInputGivesZeroOutput) {
+  lutest::Vec in(kM), out(kM);
+  out.get()->count = 3;
+  in.set_sparse({});
+  EXPECT_EQ(lu_ftran(lu_.get(), in.get(), out.get()), 0);
+  EXPECT_EQ(out.get()->count, 0);
+  out.get()->count = 3;
+  EXPECT_EQ(lu_btran(lu_.get(), in.get(), out.get()), 0);
+  EXPECT_EQ(out.get()->count, 0);
+}
+
+TEST_F(SolveEdges, NoFactorizationHeldNeedsTheSolveFlag) {
+  lutest::Vec in(kM), out(kM);
+  in.set_sparse({{2, 1.5}});
+  EXPECT_EQ(lu_ftran(lu_.get(), in.get(), out.get()), 4);
+  lu_->solveFlag = 1;
+  // No updates: the input comes back unchanged in the output record.
+  for (bool dense : {false, true}) {
+    if (dense) {
+      std::vector<double> x(kM, 0.0);
+      x[4] = -1.0;
+      in.set_dense(x);
+    } else {
+      in.set_sparse({{2, 1.5}, {0, 0.25}});
+    }
+    const std::vector<double> expected = in.dense();
+    EXPECT_EQ(lu_ftran(lu_.get(), in.get(), out.get()), 0);
+    EXPECT_EQ(out.dense(), expected);
+    if (dense) {
+      in.set_dense(expected);
+    } else {
+      in.set_sparse({{2, 1.5}, {0, 0.25}});
+    }
+    EXPECT_EQ(lu_btran(lu_.get(), in.get(), out.get()), 0);
+    EXPECT_EQ(out.dense(), expected);
+  }
+}
+
+// After a factorization of a dense basis sparseLimit is m, so a sparse BTRAN
+// input of two entries is dense relative to the factor; it comes back dense
+// even while the solves apply the updates alone.
+TEST_F(SolveEdges, SparseBtranTurnsDenseByTheFactorsDensity) {
+  std::vector<int32_t> head{0, 1, 2, 3, 4, 5};
+  ASSERT_EQ(lu_factor(lu_.get(), store_.get(), head.data()), 0);
+  EXPECT_EQ(lu_->sparseLimit, kM);
+  lu_->solveFlag = 1;
+  lutest::Vec col(kM), in(kM), out(kM);
+  col.set_sparse({{1, 0.5}});
+  ASSERT_EQ(lu_append_eta(lu_.get(), 0, col.get(), 3, 2.0, 10, 2), 0);
+  in.set_sparse({{3, 1.0}, {1, 1.0}});
+  ASSERT_EQ(lu_btran(lu_.get(), in.get(), out.get()), 0);
+  EXPECT_EQ(out.get()->count, SPX_VECTOR_DENSE);
+  // y E^-1 with E^-1 the identity but column 3 = (.., -0.25 at 1, 0.5 at 3):
+  // y_3 = 0.5 * 1 + (-0.25) * 1.
+  const std::vector<double> y = out.dense();
+  EXPECT_DOUBLE_EQ(y[3], 0.25);
+  EXPECT_DOUBLE_EQ(y[1], 1.0);
+  EXPECT_TRUE(lutest::work_arrays_zero(lu_.get()));
+}
+
+// Values that fall below the drop tolerance on the way leave the output, and
+// the indices they feed are still solved (here one that has its own input).
+TEST(LuSolveKernels, DroppedValuesStillReleaseTheirDependants) {
+  lutest::Factor lu(nullptr, 3, 3, 9, 5, 4);
+  ASSERT_EQ(lu.code(), 0);
+  // Unit columns: 0 feeds 1 with 1.0, 1 feeds 2 with 1.0.
+  LuFile& f = lu->file;
+  const int32_t idx[] = {0, 1, 1, 2, 2};
+  for (int s = 0; s < 5; ++s) {
+    f.idx[s] = idx[s];
+    f.val[s] = 1.0;
+  }
+  lu->multCols[0] = {2, 0};
+  lu->multCols[1] = {2, 2};
+  lu->multCols[2] = {1, 4};
+  lutest::Vec in(3), out(3);
+  in.set_sparse({{1, 1.0 - 1e-6}, {0, 1.0}, {2, 5.0}});
+  lu_solve_unit_sparse(lu.get(), lu->multCols, in.get(), out.get(), 1e-3);
+  ASSERT_EQ(out.get()->count, 2);
+  EXPECT_EQ(out.get()->index[0], 0);
+  EXPECT_EQ(out.get()->value[0], 1.0);
+  EXPECT_EQ(out.get()->index[1], 2);
+  EXPECT_EQ(out.get()->value[1], 5.0);
+  EXPECT_TRUE(lutest::work_arrays_zero(lu.get()));
+}
+
+// Updates that all replace the same position chain their row nodes through
+// one position; the sparse BTRAN must take them newest first.
+TEST(LuSolveKernels, SparseBtranFollowsChainsThroughOnePosition) {
+  const int32_t m = 8;
+  lutest::Factor lu(nullptr, m, m, 16, 5, 10);
+  lu->solveFlag = 1;
+  Dense b(m, m);
+  for (int32_t i = 0; i < m; ++i) b.at(i, i) = 1.0;
+  // Position 2 is replaced four times, position 5 once in between; each new
+  // column is given as its FTRAN through the present basis.
+  qv_srand(3);
+  for (int step = 0; step < 5; ++step) {
+    const int32_t pos = step == 2 ? 5 : 2;
+    std::vector<double> a(m, 0.0);
+    for (int32_t i = 0; i < m; ++i) a[i] = (i == pos ? 2.0 : 0.0) + (qv_rand() % 3 == 0 ? 0.5 : 0.0);
+    std::vector<double> alpha;
+    ASSERT_TRUE(lutest::dense_solve(b, a, false, &alpha));
+    lutest::Vec col(m);
+    std::vector<std::pair<int32_t, double>> e;
+    int32_t len = 0;
+    for (int32_t i = 0; i < m; ++i) {
+      if (alpha[i] == 0.0) continue;
+      ++len;
+      if (i != pos) e.push_back({i, alpha[i]});
+    }
+    col.set_sparse(e);
+    ASSERT_EQ(lu_append_eta(lu.get(), 0, col.get(), pos, alpha[pos], 10, len), 0);
+    for (int32_t i = 0; i < m; ++i) b.at(i, pos) = a[i];
+  }
+  for (int32_t p = 0; p < m; ++p) {
+    std::vector<double> rhs(m, 0.0), ref;
+    rhs[p] = 1.0;
+    ASSERT_TRUE(lutest::dense_solve(b, rhs, true, &ref));
+    lutest::Vec in(m), out(m);
+    in.set_sparse({{p, 1.0}});
+    ASSERT_EQ(lu_btran(lu.get(), in.get(), out.get()), 0);
+    EXPECT_GE(out.get()->count, 0);
+    EXPECT_LT(lutest::max_abs_diff(out.dense(), ref), 1e-12) << "unit " << p;
+    EXPECT_TRUE(lutest::work_arrays_zero(lu.get()));
+  }
+}
+
+}  // namespace
