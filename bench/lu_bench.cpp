@@ -13,17 +13,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
-
-#ifdef LU_BENCH_ZLIB
-#include <zlib.h>
-#endif
 
 #include "clib/base/rng.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_matrix.h"
 #include "clib/simplex/spx_vector.h"
+#include "mps_test_reader.h"
 
 #ifndef LU_BENCH_DATA
 #define LU_BENCH_DATA "../shared/data/netlib"
@@ -32,7 +28,7 @@
 namespace {
 
 // ---------------------------------------------------------------------------
-// A small reader of gzipped fixed-format MPS: rows and the matrix only.
+// The rows and the matrix of a model, read with the tests' MPS reader.
 
 struct Lp {
   std::string name;
@@ -43,96 +39,19 @@ struct Lp {
   std::vector<double> value;
 };
 
-bool read_lines(const std::string& path, std::vector<std::string>* lines) {
-  std::string text;
-#ifdef LU_BENCH_ZLIB
-  gzFile f = gzopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char buf[1 << 16];
-  int got;
-  while ((got = gzread(f, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(got));
-  gzclose(f);
-  if (got < 0) return false;
-#else
-  std::string cmd = "gzip -dc '" + path + "'";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return false;
-  char buf[1 << 16];
-  size_t got;
-  while ((got = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, got);
-  if (pclose(p) != 0) return false;
-#endif
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines->push_back(line);
-    at = end + 1;
-  }
-  return true;
-}
-
-std::string field(const std::string& line, size_t from, size_t to) {
-  if (line.size() <= from) return "";
-  std::string s = line.substr(from, std::min(to, line.size()) - from);
-  const size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  const size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
-
 bool read_mps(const std::string& path, Lp* lp) {
-  std::vector<std::string> lines;
-  if (!read_lines(path, &lines)) return false;
-  std::unordered_map<std::string, int32_t> rowOf;  // -1 for free rows
-  std::string section, lastCol;
-  std::vector<int32_t> seen;  // per row: last column with an entry, to merge duplicates
-  std::vector<int32_t> slot;
-  for (const std::string& line : lines) {
-    if (line.empty() || line[0] == '*') continue;
-    if (line[0] != ' ') {
-      section = field(line, 0, 14);
-      if (section.rfind("NAME", 0) == 0) lp->name = field(line, 14, 80);
-      section = section.substr(0, section.find(' '));
-      continue;
-    }
-    if (section == "ROWS") {
-      const std::string type = field(line, 1, 3);
-      const std::string name = field(line, 4, 12);
-      rowOf[name] = type == "N" ? -1 : lp->m++;
-    } else if (section == "COLUMNS") {
-      if (field(line, 14, 22) == "'MARKER'") continue;
-      const std::string col = field(line, 4, 12);
-      if (col != lastCol) {
-        if (!lastCol.empty()) lp->colStart.push_back(static_cast<int32_t>(lp->rowIndex.size()));
-        lastCol = col;
-        ++lp->n;
-        seen.assign(lp->m, -1);
-        slot.assign(lp->m, -1);
-      }
-      for (int pair = 0; pair < 2; ++pair) {
-        const std::string rname = pair == 0 ? field(line, 14, 22) : field(line, 39, 47);
-        const std::string vtext = pair == 0 ? field(line, 24, 36) : field(line, 49, 61);
-        if (rname.empty()) continue;
-        auto it = rowOf.find(rname);
-        if (it == rowOf.end()) return false;
-        if (it->second < 0) continue;
-        const double v = std::strtod(vtext.c_str(), nullptr);
-        const int32_t r = it->second;
-        if (seen[r] == lp->n) {
-          lp->value[slot[r]] += v;
-        } else {
-          seen[r] = lp->n;
-          slot[r] = static_cast<int32_t>(lp->rowIndex.size());
-          lp->rowIndex.push_back(r);
-          lp->value.push_back(v);
-        }
-      }
-    }
+  mpstest::MpsModel mps;
+  std::string error;
+  if (!mpstest::read_mps_file(path, &mps, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
   }
-  if (!lastCol.empty()) lp->colStart.push_back(static_cast<int32_t>(lp->rowIndex.size()));
+  lp->name = mps.name;
+  lp->m = mps.numRows();
+  lp->n = mps.numCols();
+  lp->colStart.assign(mps.colStart.begin(), mps.colStart.end());
+  lp->rowIndex.assign(mps.rowIndex.begin(), mps.rowIndex.end());
+  lp->value = mps.value;
   return lp->m > 0;
 }
 

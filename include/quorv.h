@@ -225,6 +225,101 @@ typedef struct QuorvModel QuorvModel;
 #define QV_IPARAM_VER_BUILD                        992
 #define QV_IPARAM_VER_REVISION                     993
 
+/* Opcodes of the instruction lists (postfix rows of QVloadNLPCode and the
+ * row-wise input). Pushes and counted operators are followed by operand words. */
+#define EP_NO_OP                                    0
+#define EP_PLUS                                     1001
+#define EP_MINUS                                    1002
+#define EP_MULTIPLY                                 1003
+#define EP_DIVIDE                                   1004
+#define EP_POWER                                    1005
+#define EP_EQUAL                                    1006
+#define EP_NOT_EQUAL                                1007
+#define EP_LTOREQ                                   1008
+#define EP_GTOREQ                                   1009
+#define EP_LTHAN                                    1010
+#define EP_GTHAN                                    1011
+#define EP_AND                                      1012
+#define EP_OR                                       1013
+#define EP_NOT                                      1014
+#define EP_PERCENT                                  1015
+#define EP_POSATE                                   1016
+#define EP_NEGATE                                   1017
+#define EP_ABS                                      1018
+#define EP_SQRT                                     1019
+#define EP_LOG                                      1020
+#define EP_LN                                       1021
+#define EP_PI                                       1022
+#define EP_SIN                                      1023
+#define EP_COS                                      1024
+#define EP_TAN                                      1025
+#define EP_ATAN2                                    1026
+#define EP_ATAN                                     1027
+#define EP_ASIN                                     1028
+#define EP_ACOS                                     1029
+#define EP_EXP                                      1030
+#define EP_MOD                                      1031
+#define EP_FALSE                                    1032
+#define EP_TRUE                                     1033
+#define EP_IF                                       1034
+#define EP_PSN                                      1035
+#define EP_PSL                                      1036
+#define EP_LGM                                      1037
+#define EP_SIGN                                     1038
+#define EP_FLOOR                                    1039
+#define EP_FPA                                      1040
+#define EP_FPL                                      1041
+#define EP_PEL                                      1042
+#define EP_PEB                                      1043
+#define EP_PPS                                      1044
+#define EP_PPL                                      1045
+#define EP_PTD                                      1046
+#define EP_PCX                                      1047
+#define EP_WRAP                                     1048
+#define EP_PBN                                      1049
+#define EP_PFS                                      1050
+#define EP_PFD                                      1051
+#define EP_PHG                                      1052
+#define EP_RAND                                     1053
+#define EP_USER                                     1054
+#define EP_SUM                                      1055
+#define EP_AVG                                      1056
+#define EP_MIN                                      1057
+#define EP_MAX                                      1058
+#define EP_NPV                                      1059
+#define EP_VAND                                     1060
+#define EP_VOR                                      1061
+#define EP_PUSH_NUM                                 1062
+#define EP_PUSH_VAR                                 1063
+#define EP_NORMDENS                                 1064
+#define EP_NORMINV                                  1065
+#define EP_TRIAINV                                  1066
+#define EP_EXPOINV                                  1067
+#define EP_UNIFINV                                  1068
+#define EP_MULTINV                                  1069
+#define EP_USRCOD                                   1070
+#define EP_SUMPROD                                  1071
+#define EP_SUMIF                                    1072
+#define EP_VLOOKUP                                  1073
+#define EP_VPUSH_NUM                                1074
+#define EP_VPUSH_VAR                                1075
+#define EP_VMULT                                    1076
+#define EP_SQR                                      1077
+#define EP_SINH                                     1078
+#define EP_COSH                                     1079
+#define EP_TANH                                     1080
+#define EP_ASINH                                    1081
+#define EP_ACOSH                                    1082
+#define EP_ATANH                                    1083
+#define EP_LOGB                                     1084
+#define EP_LOGX                                     1085
+#define EP_LNX                                      1086
+#define EP_TRUNC                                    1087
+#define EP_NORMSINV                                 1088
+#define EP_INT                                      1089
+#define EP_PUSH_STR                                 1090
+#define EP_VPUSH_STR                                1091
+
 /* Environments and models. The text argument of QVcreateEnv is not read. */
 QV_API QuorvEnv *QVcreateEnv(int *pnErrorcode, const char *pszReserved);
 QV_API int QVdeleteEnv(QuorvEnv **pEnv);
@@ -599,6 +694,27 @@ QV_API int QVgetCurrentMIPSolutionInfo(
     int *pnCut_gomory, int *pnCut_gcd, int *pnCut_clique, int *pnCut_disagg, int *pnCut_planloc,
     int *pnCut_latice, int *pnCut_coef);
 
+/* Strings of the instruction lists (operands of EP_PUSH_STR and EP_VPUSH_STR),
+ * loaded before the rows. A built list gives every string an ordinal value:
+ * equal texts get equal values, a text that sorts later a larger one. */
+QV_API int QVloadStringData(QuorvModel *pModel, int nStrings, char **paszStringData);
+QV_API int QVloadString(QuorvModel *pModel, const char *pszString);
+QV_API int QVbuildStringData(QuorvModel *pModel);
+QV_API int QVdeleteStringData(QuorvModel *pModel);
+QV_API int QVdeleteString(QuorvModel *pModel);
+QV_API int QVgetStringValue(QuorvModel *pModel, int iString, double *pdValue);
+
+/* Evaluates one row's instruction list (nRow >= 0 of list nList: 0 the
+ * objective, 1 the constraints) or the words nFrom .. nTo - 1 of the list
+ * (nRow = -1). nMode: 0 analysis; 1, 2, 3 value, derivative along column
+ * nColumn and interval, as the non-null outputs ask; 4 Taylor evaluation of
+ * order nColumn; -2 gradient over all columns by the tape; -3 as 3 with the
+ * power bound search; any other value the interval alone. */
+QV_API int QVexecuteInstruct(QuorvModel *pModel, int nMode, int nList, int nRow, int nColumn,
+                             int nFrom, int nTo, const double *padX, const double *padLower,
+                             const double *padUpper, double *pdValue, double *padDerivative,
+                             double *pdLower, double *pdUpper);
+
 /* Callbacks and callback information. */
 /* @@callbacks@@ */
 /* Information inside a progress callback, adjusted by its location code. */
@@ -644,6 +760,12 @@ QV_API int QVgetModelJavaHandles(QuorvModel *pModel, int *pnHandle1, int *pnHand
                                  int *pnHandle3, int *pnHandle4, int *pnHandle5,
                                  int *pnHandle6, int *pnHandle7, int *pnHandle8);
 
+/* Solving a continuous model. */
+/* nMethod: 0 free choice, 1 primal simplex, 2 dual simplex, 3 barrier, 4 the
+ * nonlinear solver named by QV_IPARAM_NLP_SOLVER. pnStatus (may be null)
+ * receives the model status. */
+QV_API int QVoptimize(QuorvModel *pModel, int nMethod, int *pnStatus);
+
 /* Basis solves, solver memory and model compression. */
 /* @@advanced@@ */
 /* Solves B x = a (FTRAN) or y B = a (BTRAN) with the basis factor kept from
@@ -653,6 +775,10 @@ QV_API int QVdoFTRAN(QuorvModel *pModel, int nInLen, const int *panInIdx,
                      const double *padInVal, int *pnOutLen, int *panOutIdx, double *padOutVal);
 QV_API int QVdoBTRAN(QuorvModel *pModel, int nInLen, const int *panInIdx,
                      const double *padInVal, int *pnOutLen, int *panOutIdx, double *padOutVal);
+/* One basis change on the kept basis: variable iVar (columns first, then the
+ * rows' logicals) enters at basis position iRow, and the variable basic there
+ * leaves with the nonbasic status nBndType (-1 to -4). */
+QV_API int QVdoPivotij(QuorvModel *pModel, int iVar, int iRow, int nBndType);
 QV_API int QVfreeSolverMemory(QuorvModel *pModel);
 QV_API int QVcompressModel(QuorvModel *pModel);
 /* Integrality and primal infeasibility of a point (the MIP incumbent when

@@ -11,6 +11,7 @@
 #include "bnb/lmatrix.h"
 #include "clib/io/hashtabl.h"
 #include "clib/nlp/instr_placeholder.h"
+#include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
 #include "mem.h"
 #include "model.h"
@@ -125,6 +126,54 @@ int basis_solve(Solve kind, QuorvModel* model, int inLen, const int* inIdx, cons
       outVal[i] = result(k, out->value[i]);
     }
   }
+  return QVERR_OK;
+}
+
+// One basis change on the model's work object: variable j enters at basis
+// position i and the variable basic there leaves with status b.
+int do_pivot(QuorvModel* model, int j, int i, int b) {
+  if (model == nullptr) return QVERR_NULL_POINTER;
+  const int32_t n = model->numCols;
+  const int32_t m = model->numRows;
+  if (j < 0 || j >= n + m) return QVERR_COLUMN_INDEX;
+  if (i < 0 || i >= m) return QVERR_ROW_INDEX;
+  SimplexWork* w = model->spxWork;
+  if (w == nullptr) return QVERR_BASIS_INVALID;
+  if (b != SPX_AT_LOWER && b != SPX_AT_UPPER && b != SPX_FREE_AT_ZERO && b != SPX_FIXED)
+    return QVERR_INPUT;
+  // A work object that no longer describes the model cannot be pivoted.
+  if (w->numCols != n || w->numRows != m || w->basisStatus == nullptr || w->basisHead == nullptr)
+    return QVERR_INTERNAL;
+  if (w->basisStatus[j] >= 0) return QVERR_BASIS_COLUMN;
+
+  const int32_t k = w->basisHead[i];
+  const int32_t keptStatusJ = w->basisStatus[j];
+  const int32_t keptStatusK = w->basisStatus[k];
+  const int32_t keptWorkStatus = w->workStatus;
+  w->basisHead[i] = j;
+  w->basisStatus[k] = b;
+  w->basisStatus[j] = i;
+  w->workStatus = SPX_STATUS_RUNNING;
+  const int rc = spx_factor_basis(w);
+  if (rc == 2) return QVERR_NO_MEMORY;
+  if (rc != 0) {
+    // Singular: the old basis comes back, with the state it was held in.
+    w->basisStatus[j] = keptStatusJ;
+    w->basisStatus[k] = keptStatusK;
+    w->basisHead[i] = k;
+    if (spx_factor_basis(w) != 0) return QVERR_INTERNAL;
+    w->workStatus = keptWorkStatus;
+    return QVERR_NUMERIC;
+  }
+
+  w->wfact = SPX_REFAC_START;
+  spx_end_perturbation(w);
+  spx_after_pivot(w);
+  spx_price_select_row(w);
+  spx_price_update(w);
+  w->workStatus = w->npinf != 0 || w->ndual != 0 ? SPX_STATUS_DUAL_INFEASIBLE : SPX_STATUS_OPTIMAL;
+  spx_compute_primal(w);
+  (void)spx_copy_results(model);
   return QVERR_OK;
 }
 
@@ -366,6 +415,10 @@ extern "C" QV_API int QVdoBTRAN(QuorvModel* model, int nInLen, const int* inIdx,
   return at_edge([&] {
     return basis_solve(Solve::kBtran, model, nInLen, inIdx, inVal, outLen, outIdx, outVal);
   });
+}
+
+extern "C" QV_API int QVdoPivotij(QuorvModel* model, int j, int i, int b) {
+  return at_edge([&] { return do_pivot(model, j, i, b); });
 }
 
 extern "C" QV_API int QVfreeSolverMemory(QuorvModel* model) {

@@ -87,6 +87,8 @@ struct LpSolution {
   int32_t rdCons;    // rows, columns and nonzeros of the presolved model
   int32_t rdVars;
   int32_t rdNonz;
+  int32_t violationFlags;      // bound (bit 2) and row (bit 4) violations of the last copy-back
+  int32_t contViolationFlags;  // bound violations of continuous columns (bit 2)
 };
 
 // Cut counts of the MIP search, one word per cut kind in the order of the
@@ -384,6 +386,7 @@ struct QuorvModel {
   InstructionData* instr;
   int32_t instrLoaded;
   int32_t instrState;  // -1 at creation
+  int32_t stringState;  // string list: 0 none, -1 appended but not built, 1 built
   int32_t genNonzTotal;
   int32_t genNonzNl;
   double genPercent;

@@ -19,14 +19,6 @@ bool has_nonlinear_parts(const QuorvModel* m) {
 
 }  // namespace
 
-int loadnlp_free_instruction_data(InstructionData** data) {
-  if (data == nullptr || *data == nullptr) return QVERR_OK;
-  // No loader builds the record yet, so it owns no lists of its own.
-  mem_free(*data);
-  *data = nullptr;
-  return QVERR_OK;
-}
-
 void conopt_release_work(QuorvModel* model) {
   if (model == nullptr) return;
   model->conoptRestart = 0;

@@ -1,18 +1,17 @@
 // What the library core needs of the instruction lists and of the nonlinear
-// local solve before those parts exist: the release of the instruction data
-// and of the nonlinear solver's restart work, the finite-difference
+// local solve before those parts exist: the release of the nonlinear
+// solver's restart work (the release of the instruction data is in
+// instr_data.h), the finite-difference
 // derivatives behind the evaluation trampoline, and the evaluation of row
 // slacks and of the objective at a point.
 #pragma once
 
 #include <cstdint>
 
+#include "instr_data.h"
+
 struct QuorvModel;
 struct InstructionData;
-
-// Releases the instruction data behind *data and nulls the pointer; a null
-// pointer is left alone. Returns 0.
-int loadnlp_free_instruction_data(InstructionData** data);
 
 // Frees the restart work array that the model keeps for the nonlinear solver
 // and clears its size and restart flag. Safe on any model.

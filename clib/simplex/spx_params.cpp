@@ -6,10 +6,7 @@
 
 int spx_default_params(LpParamBlock** out) {
   LpParamBlock* p = nullptr;
-  if (mem_calloc(&p, 1) != QVERR_OK || p == nullptr) {
-    *out = nullptr;
-    return QVERR_NO_MEMORY;
-  }
+  if (mem_calloc(&p, 1) != QVERR_OK || p == nullptr) return QVERR_NO_MEMORY;
   p->preLevel = 126;
   p->preElimFill = 1000;
   p->iterLimit = -1;

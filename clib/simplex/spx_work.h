@@ -375,7 +375,15 @@ int spx_load_work_data(SimplexWork* work, const double* cost, double objConst,
                        const int32_t* colStart, const int32_t* colLen, const int32_t* rowIndex,
                        const double* value, const double* rhs, const double* lower,
                        const double* upper, const char* rowSense);
-// Releases the object and everything it owns; null is ignored.
+// Releases the object and everything it owns; null is ignored. Every
+// pointer and vector field above is released here (rowsOfMatrix with
+// spx_matrix_free), so a routine that allocates one of them must release or
+// reuse the array it replaces. Created with the object: the data arrays,
+// basisStatus, xValues, dValues, basisHead, savedStatus, basicValues,
+// basicMark, the nine vectors alphaVec .. vecD, flipList, flipFlag,
+// perturbShift, rowWeights, rowWeightsSaved, varWeights, rangeOfBasic,
+// flipRecords, logBuffer, the pivot ring (capacity 0 when it could not be
+// had) and the factor; the others stay null until their users make them.
 void spx_free_work(SimplexWork* work);
 
 // ---------------------------------------------------------------------------
@@ -480,12 +488,29 @@ void spx_dual_stall_check3(SimplexWork* work, double entryCeps);
 void spx_dual_log_line(SimplexWork* work);
 // Turns the logicals' reduced costs into row duals with the library's sign.
 int spx_flip_row_duals(SimplexWork* work);
+// Checks that the column store and the row-wise copy point at each other:
+// 0, or 2015 (after "Internal Error. Contact Quorv Systems." at print level
+// 1 and up) when a cross position is out of range or points elsewhere.
 int spx_check_cross_refs(SimplexWork* work);
 // Ascending order of two pointers to pointers to doubles.
 int spx_compare_doubles(const void* a, const void* b);
 
 // ---------------------------------------------------------------------------
 // Dual pricing (spx_dpricing.cpp)
+//
+// Records the pricing shares with the dual iteration:
+// - vecA: the FTRAN'd entering column without its pivot entry (pivotElement);
+// - vecC: under weight rule 1, tau = B^-1 rho (the FTRAN of the leaving row
+//   of the basis inverse) left by spx_dual_pivot_column. spx_dual_update
+//   reads it, and so does the phase-2 set-up after a refactorization with
+//   reason 8 (it applies the last pivot's weight update again), so nothing
+//   may overwrite vecC between the pivot column and those reads;
+// - auxValues is made here on first use (m + 1 entries) and kept dense
+//   (count -1, values by position);
+// - vecB and btranOut are the pricing's own scratch: its solves, and the key
+//   and buffer arrays of the candidate-list builders (vecB.value, vecB.index).
+// Row choices set leaveRow (-1 none) and leaveToUpper; spx_pick_row_composite
+// also sets wfact (3 rebuilds used up, 4 empty list after a rebuild).
 
 void spx_price_select_row(SimplexWork* work);
 void spx_price_setup_phase1(SimplexWork* work);
@@ -511,6 +536,19 @@ int spx_phase1_values(SimplexWork* work);
 
 // ---------------------------------------------------------------------------
 // Dual iteration and ratio test (spx_dratio.cpp)
+//
+// What an iteration leaves for the updates that follow it:
+// - alphaVec: the pivot row over all variables, sparse (count entries,
+//   index = variable) or dense (count -1, value by variable, n + m entries);
+//   the leaving variable's entry is 1; in composite mode the entries of the
+//   variables at the bound left behind are stored negated;
+// - flipRecords[0 .. flipCandidates): the breakpoints of the last ratio test,
+//   entry = the variable (dense pivot row) or the place in alphaVec (sparse);
+//   the extracted ones lie behind the heap, the first extracted last, the
+//   entering one at flipCandidates - flipCandidatesUsed;
+// - vecB holds rho (row r of B^-1) from spx_pivot_row until the entering
+//   column is solved; vecA and vecC as the pricing section says; btranOut is
+//   the output of the bound-flip solve.
 
 // One dual iteration. 0 done or no pivot this time, 1 numeric failure on a
 // fresh factor, 2 a refactorization was requested.
@@ -548,6 +586,35 @@ void spx_row_partition_update(SimplexWork* work);
 int spx_primal(SimplexWork* work);
 int spx_primal_two_phase(SimplexWork* work);
 int spx_reoptimize(QuorvModel* model, int method);
+// The arrays of one primal run: spx_primal allocates them (zeroed) after
+// spx_primal_init, when they are missing, and releases them when the run
+// ends or restarts: ratioPos and ratioVal (m + 1 entries), priceKey (n + m)
+// and the costDelta record (m + 1 entries, count 0).
+// Steps of the primal driver (spx_primal.cpp). The refactorization step
+// returns 0 or the failing bupdate result (2, 3) and leaves wfact holding the
+// reason of a refactorization (the value update clears it); the automatic
+// scheme choice runs after it; the monitor returns 0, 1 (give up:
+// infeasible) or 2 (hand over to the other method).
+int spx_primal_refactor(SimplexWork* work);
+void spx_primal_choose_scheme(SimplexWork* work);
+int spx_primal_monitor(SimplexWork* work);
+// Starts (or restarts) the bound perturbation of the basic values.
+void spx_primal_perturb(SimplexWork* work);
+// The degeneracy rule: the value update calls it after a full recomputation
+// (right after a factorization), while wfact still holds the pending reason.
+void spx_primal_degeneracy_rule(SimplexWork* work);
+// Used by the primal driver from the pricing (spx_ppricing.cpp): the full
+// pricing pass; 1 when it set a final workStatus, else 0.
+int spx_primal_price_all(SimplexWork* work);
+// Used by the primal driver from the iteration (spx_pratio.cpp): one
+// iteration (0 continue, 1 final status set, 3 empty singleton FTRAN, 5 the
+// decision after a full scan set a final status) and the value updates at
+// the start of the next loop turn (*flag becomes 3 when the basic values were
+// recomputed, the basis is infeasible, the pending reason was 5 and no
+// perturbation is active; else 0).
+int spx_primal_iterate(SimplexWork* work);
+void spx_primal_update_values(SimplexWork* work, int* flag);
+void spx_primal_update_values_devex(SimplexWork* work, int* flag);
 // Row-wise copy of a column store: 0 built, 1 only its storage was enlarged
 // (call again), 2 out of memory.
 int spx_build_row_matrix(int32_t numCols, int32_t numRows, SpxMatrix* columns,

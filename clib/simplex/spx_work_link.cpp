@@ -1,33 +1,63 @@
-// The simplex work object kept on a model for warm starts is not part of the
-// library yet; until it is, no model holds one: the parameter functions use
-// the LP block alone, the basis solves find no factor, and there is nothing
-// to release.
+// What the rest of the library reaches of the simplex work object kept on a
+// model: the live settings, the basis view of the basis solves, and the two
+// solves with the factor of the last solve.
 #include "spx_work_link.h"
+
+#include "spx_work.h"
 
 namespace {
 
-// The stand-in basis view (see spx_work_link_set_stand_in).
+// The stand-in basis view (see spx_work_link_set_stand_in). Its address is
+// never read as a work object.
 SimplexWork* g_standInWork = nullptr;
 SpxBasisView g_standInView{};
 
+bool is_stand_in(const SimplexWork* work) {
+  return g_standInWork != nullptr && work == g_standInWork;
+}
+
 }  // namespace
 
-bool spx_work_settings(SimplexWork* /*work*/, SpxWorkSettings* /*out*/) { return false; }
-
-bool spx_work_basis_view(SimplexWork* work, SpxBasisView* out) {
-  if (work == nullptr || work != g_standInWork || out == nullptr) return false;
-  *out = g_standInView;
+bool spx_work_settings(SimplexWork* work, SpxWorkSettings* out) {
+  if (work == nullptr || out == nullptr || is_stand_in(work)) return false;
+  out->iterLimit = &work->iterLimit;
+  out->iusol = &work->iuSol;
+  out->timeLimit = &work->timeLimit;
+  out->useCutoff = &work->useCutoff;
+  out->cutoffValue = &work->cutoff;
+  out->reps = &work->feasTol;
+  out->ceps = &work->optTol;
   return true;
 }
 
-void spx_free_work(SimplexWork* /*work*/) {}
-
-int spx_ftran_if_factored(SimplexWork* /*work*/, SpxVector* /*in*/, SpxVector* /*out*/) {
-  return 1;
+bool spx_work_basis_view(SimplexWork* work, SpxBasisView* out) {
+  if (work == nullptr || out == nullptr) return false;
+  if (is_stand_in(work)) {
+    *out = g_standInView;
+    return true;
+  }
+  out->numRows = work->numRows;
+  out->numCols = work->numCols;
+  out->rowScale = work->rowScale;
+  out->colScale = work->colScale;
+  out->basisHead = work->basisHead;
+  out->flippedList = work->flipList;
+  out->flippedCount = work->flipCount;
+  // The solves exchange the arrays of their two records, so both must own m
+  // entries: the m-entry scratch vectors of the object.
+  out->input = &work->vecB;
+  out->output = &work->vecC;
+  return true;
 }
 
-int spx_btran_if_factored(SimplexWork* /*work*/, SpxVector* /*in*/, SpxVector* /*out*/) {
-  return 1;
+int spx_ftran_if_factored(SimplexWork* work, SpxVector* in, SpxVector* out) {
+  if (work == nullptr || is_stand_in(work) || !spx_status_has_factor(work->workStatus)) return 1;
+  return spx_ftran(work, in, out, 1) == 0 ? 0 : 1;
+}
+
+int spx_btran_if_factored(SimplexWork* work, SpxVector* in, SpxVector* out) {
+  if (work == nullptr || is_stand_in(work) || !spx_status_has_factor(work->workStatus)) return 1;
+  return spx_btran(work, in, out) == 0 ? 0 : 1;
 }
 
 void spx_work_link_set_stand_in(SimplexWork* work, const SpxBasisView* view) {

@@ -52,7 +52,9 @@ void spx_free_work(SimplexWork* work);
 int spx_ftran_if_factored(SimplexWork* work, SpxVector* in, SpxVector* out);
 int spx_btran_if_factored(SimplexWork* work, SpxVector* in, SpxVector* out);
 
-// The library makes no work object yet. Until it does, this lets the users
-// of the basis view be exercised: `work` (any address hung on a model)
-// answers spx_work_basis_view with a copy of `view`; a null view removes it.
+// Test hook for the users of the basis view without a solve: `work` (any
+// address hung on a model) answers spx_work_basis_view with a copy of `view`,
+// is never read as a work object, holds no settings and no factor; a null
+// view removes it. Take the address off the model before the model releases
+// its work object.
 void spx_work_link_set_stand_in(SimplexWork* work, const SpxBasisView* view);

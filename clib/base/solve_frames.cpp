@@ -1,0 +1,594 @@
+// The trivial, LP and nonlinear solve frames of the optimize dispatcher.
+#include "solve_frames.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "advanced.h"
+#include "callback.h"
+#include "clib/nlp/gop_params.h"
+#include "clib/nlp/nlp_params.h"
+#include "clib/simplex/spx_params.h"
+#include "clib/simplex/spx_work.h"
+#include "env.h"
+#include "mem.h"
+#include "model.h"
+#include "pnplib/presolve_placeholder.h"
+#include "qverr.h"
+
+namespace {
+
+// Simplex passes after the first solve that a failed or doubtful result may
+// get.
+constexpr int kMaxRecoveryPasses = 4;
+// Method words of LpSolution (the method used plus 1).
+constexpr int32_t kMethodWordPresolve = -1;
+
+double env_infinity(const QuorvModel* m) {
+  return m->env != nullptr ? m->env->infinity : QV_INFINITY;
+}
+
+// Writes a frame message through the model's log function, or to standard
+// output when none is set.
+void frame_log(QuorvModel* m, const char* text) {
+  if (m->logDispatch != nullptr) {
+    std::string line(text);
+    m->logDispatch(m, line.data(), m->logData);
+  } else {
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+  }
+}
+
+// Runs the progress check forced at `location` with the callback's view of
+// the model's queries, as the frames do after a solve. Returns its answer.
+int frame_callback(QuorvModel* m, int32_t location) {
+  LpSolution* sol = m->sol;
+  sol->inCallback = 1;
+  m->queryState = m->cbQueryState;
+  const int answer = runctl_check_progress(m, sol->startTime, -1, location, 1);
+  m->queryState = 0;
+  sol->inCallback = 0;
+  return answer;
+}
+
+// Keeps the LP block's in-frame flag set while optimize_lp runs, on every
+// way out.
+class InLpFrame {
+ public:
+  explicit InLpFrame(LpParamBlock* p) : p_(p), kept_(p->flagInLpFrame) { p_->flagInLpFrame = 1; }
+  ~InLpFrame() { p_->flagInLpFrame = kept_; }
+  InLpFrame(const InLpFrame&) = delete;
+  InLpFrame& operator=(const InLpFrame&) = delete;
+
+ private:
+  LpParamBlock* p_;
+  int32_t kept_;
+};
+
+void free_record(PresolveRecord* record) {
+  if (record == nullptr) return;
+  mippresl_free_record(record);
+  mem_free(record);
+}
+
+// Model status of a presolve that settled the model.
+int32_t presolve_settled_status(int32_t outcome) {
+  switch (outcome) {
+    case PRESOLVE_INFEASIBLE:
+      return QV_STATUS_INFEASIBLE;
+    case PRESOLVE_INFEASIBLE_OR_UNBOUNDED:
+      return QV_STATUS_INFEASIBLE_OR_UNBOUNDED;
+    default:
+      return QV_STATUS_UNBOUNDED;
+  }
+}
+
+SimplexWork* new_work_from_model(QuorvModel* m) {
+  return spx_new_work(m, m->objSense, m->numRows, m->numCols, m->objCoef, m->objConst,
+                      m->colStart, m->colLen, m->rowIndex, m->aValues, m->rhs, m->lower,
+                      m->upper, m->rowTypes);
+}
+
+// Re-optimization from the work object kept on the model. The warm start is
+// not part of the library yet; this is where spx_reoptimize is called once
+// it exists. Until then the kept object is released and the LP solved from
+// scratch, which gives the same optimum.
+int warm_start(QuorvModel* m, int chosen) {
+  spx_free_work(m->spxWork);
+  m->spxWork = nullptr;
+  return spx_solve_lp(m, chosen);
+}
+
+int simplex_solve(QuorvModel* m, int chosen) {
+  return m->spxWork != nullptr ? warm_start(m, chosen) : spx_solve_lp(m, chosen);
+}
+
+bool stored_basis_usable(const QuorvModel* m) {
+  const LpSolution* sol = m->sol;
+  return m->LPPam->restart == 0 && m->spxWork == nullptr && sol != nullptr &&
+         (sol->basicStatus == QV_STATUS_LOADED || sol->basicStatus == QV_STATUS_OPTIMUM);
+}
+
+// Places variable v basic at the next free position; once all m positions
+// are taken further basic variables are only counted.
+void place_basic(SimplexWork* w, int32_t v, int32_t* next, int32_t* count) {
+  ++*count;
+  if (*next < w->numRows) {
+    w->basisStatus[v] = *next;
+    w->basisHead[*next] = v;
+    ++*next;
+  }
+}
+
+}  // namespace
+
+int optimize_trivial(QuorvModel* m) {
+  int rc = model_ensure_solution(m);
+  if (rc != QVERR_OK) return rc;
+  LpSolution* sol = m->sol;
+  sol->barIter = 0;
+  sol->simIter = 0;
+  sol->pobj = m->objConst;
+  const double infinity = env_infinity(m);
+  const double feasTol = m->LPPam != nullptr ? m->LPPam->feasTol : 1e-7;
+
+  if (m->numCols == 0) {
+    sol->model_status = QV_STATUS_OPTIMUM;
+    bool violated = false;
+    double worst = 0.0;
+    for (int32_t i = 0; i < m->numRows; ++i) {
+      const double b = m->rhs != nullptr ? m->rhs[i] : 0.0;
+      const char type = m->rowTypes != nullptr ? m->rowTypes[i] : 'N';
+      sol->rowBasis[i] = i;
+      sol->slacks[i] = b;
+      sol->duals[i] = 0.0;
+      const bool bad = (type == 'E' && std::fabs(b) > feasTol) || (type == 'G' && b > feasTol) ||
+                       (type == 'L' && b < -feasTol);
+      if (bad) {
+        violated = true;
+        if (std::fabs(b) > worst) worst = std::fabs(b);
+      }
+    }
+    if (violated) {
+      sol->dualStatus = QV_STATUS_UNBOUNDED;
+      sol->model_status = QV_STATUS_INFEASIBLE;
+      sol->primalStatus = QV_STATUS_INFEASIBLE;
+      sol->basicStatus = QV_STATUS_INFEASIBLE;
+    }
+    sol->dobj = sol->pobj;
+    sol->pinfeas = worst;
+    sol->dinfeas = 0.0;
+  } else {
+    const int32_t sense = m->objSense;
+    if (sense != 1 && sense != -1) return QVERR_OBJSENSE;
+    bool unbounded = false;
+    // Crossing bounds leave no feasible point, whatever the objective.
+    double crossing = 0.0;
+    for (int32_t j = 0; j < m->numCols; ++j) {
+      const double c = m->objCoef != nullptr ? m->objCoef[j] : 0.0;
+      const double l = m->lower != nullptr ? m->lower[j] : 0.0;
+      const double u = m->upper != nullptr ? m->upper[j] : infinity;
+      sol->redcosts[j] = c;
+      if (l > u && l - u > crossing) crossing = l - u;
+      const double dir = sense * c;  // the cost in minimisation form
+      double x;
+      int32_t status;
+      if (dir > 0.0) {
+        x = l;
+        status = -1;
+        if (l <= -infinity) unbounded = true;
+      } else if (dir < 0.0) {
+        x = u;
+        status = -2;
+        if (u >= infinity) unbounded = true;
+      } else if (l <= -infinity && u >= infinity) {
+        x = 0.0;
+        status = -3;
+      } else if (std::fabs(u) <= std::fabs(l)) {
+        x = u;
+        status = -2;
+      } else {
+        x = l;
+        status = -1;
+      }
+      sol->x[j] = x;
+      sol->colBasis[j] = status;
+      if (!unbounded) sol->pobj += x * c;
+    }
+    if (crossing > 0.0) {
+      sol->model_status = QV_STATUS_INFEASIBLE;
+      sol->primalStatus = QV_STATUS_INFEASIBLE;
+      sol->basicStatus = QV_STATUS_INFEASIBLE;
+      sol->dualStatus = QV_STATUS_UNBOUNDED;
+      sol->pobj = crossing;
+    } else if (unbounded) {
+      sol->model_status = QV_STATUS_UNBOUNDED;
+      sol->primalStatus = QV_STATUS_UNBOUNDED;
+      sol->dualStatus = QV_STATUS_INFEASIBLE;
+      sol->pobj = sense == 1 ? -infinity : infinity;
+    }
+    // Both senses report the dual objective and the infeasibilities.
+    sol->dobj = sol->pobj;
+    sol->pinfeas = crossing;
+    sol->dinfeas = 0.0;
+  }
+
+  if (sol->model_status != QV_STATUS_INFEASIBLE && sol->model_status != QV_STATUS_UNBOUNDED) {
+    sol->model_status = QV_STATUS_OPTIMUM;
+    sol->dualStatus = QV_STATUS_GLOBAL_OPTIMUM;
+    sol->primalStatus = QV_STATUS_OPTIMUM;
+    sol->basicStatus = QV_STATUS_OPTIMUM;
+  }
+
+  bool stop = false;
+  sol->inCallback = 1;
+  m->queryState = m->cbQueryState;
+  if (m->callback != nullptr) {
+    stop = runctl_check_progress(m, sol->startTime, -1, CB_LOC_PRIMAL, 1) < 0;
+    if (!stop) stop = runctl_check_progress(m, sol->startTime, -1, CB_LOC_PRIMAL, 1) < 0;
+  }
+  m->queryState = 0;
+  sol->inCallback = 0;
+  return stop ? QVERR_INTERRUPT : QVERR_OK;
+}
+
+int optimize_presolved_lp(QuorvModel* m, int method) {
+  LpParamBlock* p = m->LPPam;
+  if (p == nullptr) return QVERR_INTERNAL;
+  const bool nonlinearTerms =
+      m->numQcNonzeros != 0 || m->numConeNonzeros != 0 || m->numNlpNonzeros != 0 ||
+      m->numNlpObjNonzeros != 0;
+  const int32_t solveAsLp = m->NLPPam != nullptr ? m->NLPPam->NLP_SOLVE_AS_LP : 0;
+  if (nonlinearTerms && solveAsLp == 0) return QVERR_OK;
+  if (m->sol == nullptr) {
+    const int rc = model_ensure_solution(m);
+    if (rc != QVERR_OK) return rc;
+  }
+
+  if (m->presolveRecord != nullptr &&
+      (m->presolveRecord->level != p->preLevel || m->presolveRecord->nonlinear != 0))
+    advanced_drop_presolved_model(m);
+
+  if (m->presolveRecord == nullptr && p->preLevel > 0) {
+    PresolveRecord* record = nullptr;
+    if (mem_calloc(&record, 1) != QVERR_OK) return QVERR_NO_MEMORY;
+    int32_t outcome = PRESOLVE_NOTHING_REDUCED;
+    const int rc = genpre_presolve_lp(m, &m->presolvedChild, record, p->preLevel,
+                                      p->preElimFill, p->lpPrintLevel, p->timeLimit, &outcome,
+                                      0, 1, 1, p->iuSol, 1);
+    if (rc != QVERR_OK) {
+      // No record is kept yet, so the drop deletes only the child.
+      advanced_drop_presolved_model(m);
+      free_record(record);
+      return rc;
+    }
+    if (outcome < 0 && p->iuSol == 0) {
+      m->sol->model_status = presolve_settled_status(outcome);
+      m->sol->method = kMethodWordPresolve;
+      free_record(record);
+      return QVERR_OK;
+    }
+    if (outcome == PRESOLVE_SOLVED && p->iuSol == 0) {
+      const int b = genpre_postsolve_lp(m->presolvedChild, m, record, 0);
+      free_record(record);
+      return b;
+    }
+    if (outcome <= 0)
+      free_record(record);
+    else
+      m->presolveRecord = record;
+  }
+
+  if (m->presolveRecord == nullptr) return optimize_lp(m, method);
+
+  QuorvModel* child = m->presolvedChild;
+  LpSolution* sol = m->sol;
+  if (child != nullptr) {
+    const int rc = model_ensure_solution(child);
+    if (rc != QVERR_OK) return rc;
+    LpSolution* cs = child->sol;
+    cs->ipmStatus = QV_STATUS_UNLOADED;
+    cs->carrySimIter = sol->carrySimIter;
+    cs->carryBarIter = sol->carryBarIter;
+    cs->startTime = sol->startTime;
+    cs->primalStatus = sol->primalStatus;
+    cs->model_status = sol->model_status;
+    child->lastError = QVERR_OK;
+  }
+  spx_free_work(m->spxWork);
+  m->spxWork = nullptr;
+
+  int r = QVERR_OK;
+  if (child != nullptr) {
+    // The child borrows the model's global solution record, working-model
+    // mark and IIS record for the duration of its solve.
+    GopSolution* keptGop = child->gopsol;
+    IisResult* keptIis = child->iisResult;
+    const int32_t keptWorking = child->GOPPam != nullptr ? child->GOPPam->workingModel : 0;
+    child->gopsol = m->gopsol;
+    child->iisResult = m->iisResult;
+    if (child->GOPPam != nullptr && m->GOPPam != nullptr)
+      child->GOPPam->workingModel = m->GOPPam->workingModel;
+    r = optimize_lp(child, method);
+    child->gopsol = keptGop;
+    child->iisResult = keptIis;
+    if (child->GOPPam != nullptr) child->GOPPam->workingModel = keptWorking;
+    sol->carrySimIter = child->sol->carrySimIter;
+    sol->carryBarIter = child->sol->carryBarIter;
+  }
+
+  const int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
+  if (p->iuSol == 0 || b != QVERR_OK) return b;
+
+  // With IUSOL set the postsolved basis is re-optimized by the primal.
+  if (p->lpPrintLevel > 0 && m->logDispatch != nullptr) frame_log(m, "\nPost solve optimization:");
+  const int32_t keptMethod = sol->method;
+  sol->carrySimIter += sol->simIter;
+  sol->carryBarIter += sol->barIter;
+  r = optimize_lp(m, 1);
+  sol->method = keptMethod;
+  sol->carrySimIter = 0;
+  sol->carryBarIter = 0;
+  return r;
+}
+
+int optimize_lp(QuorvModel* m, int method) {
+  if (m->numRows == 0 || m->numCols == 0) return optimize_trivial(m);
+  LpParamBlock* p = m->LPPam;
+  if (p == nullptr) return QVERR_INTERNAL;
+  const InLpFrame inFrame(p);
+
+  // The barrier of the interior-point kit is not part of the library yet.
+  if (method == 3) return QVERR_NOT_SUPPORTED;
+  if (method < 0 || method > 3) return QVERR_SOLVER_TYPE;
+
+  if (m->sol == nullptr) {
+    const int rc = model_ensure_solution(m);
+    if (rc != QVERR_OK) return rc;
+  }
+  LpSolution* sol = m->sol;
+  int chosen = 2;
+  int r = optimize_pick_simplex(m, method, &chosen);
+  if (r != QVERR_OK) return r;
+  sol->method = chosen + 1;
+  const int32_t keptScale = p->scaleMode;
+  p->restart = 0;
+
+  if (m->spxWork != nullptr) {
+    m->spxWork->pivots = 0;
+    m->spxWork->iterBase = sol->carrySimIter;
+    r = warm_start(m, chosen);
+  } else {
+    QVfreeSolverMemory(m);
+    r = spx_solve_lp(m, chosen);
+  }
+
+  char text[OPTIMIZE_RECOVERY_TEXT_CAP];
+  int action = optimize_recovery_plan(m, r, text);
+  int pass = 0;
+  while (action != OPTIMIZE_RECOVER_NONE && pass < kMaxRecoveryPasses) {
+    if (p->lpPrintLevel > 1) frame_log(m, text);
+    if (m->spxWork != nullptr) {
+      sol->simIter += m->spxWork->pivots;
+      sol->carrySimIter += m->spxWork->pivots;
+    }
+    p->scaleMode = 1;
+    p->restart = 0;
+    (void)optimize_recovery_apply(m, action, &pass, &chosen);
+    r = simplex_solve(m, chosen);
+    action = optimize_recovery_plan(m, r, text);
+    ++pass;
+  }
+
+  p->scaleMode = keptScale;
+  if (SimplexWork* w = m->spxWork; w != nullptr) {
+    sol->simIter += w->pivots;
+    w->pivots = 0;
+    w->iterBase = 0;
+    sol->dobj = w->objValue;
+    sol->pinfeas = w->primalInfeas;
+    sol->dinfeas = w->dualInfeas;
+  }
+
+  if (m->callback != nullptr && p->flagInnerNlp == 0 && p->flagDualModel == 0)
+    (void)frame_callback(m, method == 1 ? CB_LOC_PRIMAL : CB_LOC_DUAL);
+  return r;
+}
+
+int optimize_pick_simplex(QuorvModel* m, int method, int* chosen) {
+  *chosen = method == 1 || method == 2 ? method : 2;
+  LpParamBlock* p = m->LPPam;
+  if (m->spxWork != nullptr && p->restart == 0) return QVERR_OK;
+  if (p->restart != 0) QVfreeSolverMemory(m);
+  if (stored_basis_usable(m)) return optimize_install_basis(m);
+  return QVERR_OK;
+}
+
+int optimize_install_basis(QuorvModel* m) {
+  const LpSolution* sol = m->sol;
+  const int32_t n = m->numCols;
+  const int32_t rows = m->numRows;
+  if (sol == nullptr || (n > 0 && sol->colBasis == nullptr) ||
+      (rows > 0 && sol->rowBasis == nullptr))
+    return QVERR_OK;
+  SimplexWork* w = m->spxWork;
+  if (w == nullptr) {
+    w = new_work_from_model(m);
+    if (w == nullptr) return QVERR_NO_MEMORY;
+    m->spxWork = w;
+  }
+  if (w->numCols != n || w->numRows != rows) return QVERR_INTERNAL;
+
+  int32_t next = 0;
+  int32_t basic = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t s = sol->colBasis[j];
+    const bool flipped = w->flipFlag != nullptr && w->flipFlag[j] != 0;
+    if (s >= 0)
+      place_basic(w, j, &next, &basic);
+    else if (s == -1)
+      w->basisStatus[j] = flipped ? SPX_AT_UPPER : SPX_AT_LOWER;
+    else if (s == -2)
+      w->basisStatus[j] = flipped ? SPX_AT_LOWER : SPX_AT_UPPER;
+    else if (s == -3 || s == -4)
+      w->basisStatus[j] = SPX_FREE_AT_ZERO;
+    else
+      return QVERR_INTERNAL;
+  }
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t s = sol->rowBasis[i];
+    if (s >= 0)
+      place_basic(w, n + i, &next, &basic);
+    else if (s == -1 || s == -4)
+      w->basisStatus[n + i] = SPX_AT_LOWER;
+    else if (s == -3)
+      w->basisStatus[n + i] = SPX_FREE_AT_ZERO;
+    else
+      return QVERR_INTERNAL;
+  }
+
+  if (basic != rows) {
+    // Not a basis: the next solve starts cold.
+    QVfreeSolverMemory(m);
+    return QVERR_OK;
+  }
+  w->workStatus = SPX_STATUS_RUNNING;
+  w->wfact = SPX_REFAC_START;
+  w->slackBasis = 1;  // no factorization of this basis yet
+  w->recomputeDuals = 1;
+  w->pivots = 1;
+  if (w->savedStatus != nullptr) {
+    // The fallback basis: every column at its bound of smaller magnitude,
+    // every slack basic in its own position.
+    for (int32_t j = 0; j < n; ++j) {
+      const double lo = w->lower[j];
+      const double up = w->upper[j];
+      if (lo <= -w->infinity && up >= w->infinity)
+        w->savedStatus[j] = SPX_FREE_AT_ZERO;
+      else
+        w->savedStatus[j] = std::fabs(up) <= std::fabs(lo) ? SPX_AT_UPPER : SPX_AT_LOWER;
+    }
+    for (int32_t i = 0; i < rows; ++i) w->savedStatus[n + i] = i;
+  }
+  return QVERR_OK;
+}
+
+int optimize_recovery_plan(QuorvModel* m, int result, char* text) {
+  text[0] = '\0';
+  const SimplexWork* w = m->spxWork;
+  if (w == nullptr) return OPTIMIZE_RECOVER_NONE;
+  const LpParamBlock* p = m->LPPam;
+  const int32_t S = p->scaleMode;
+  const double F = p->feasTol;
+  const double O = p->optTol;
+  const int32_t P = m->sol != nullptr ? m->sol->primalStatus : QV_STATUS_UNKNOWN;
+  const double ppfeas = w->primalInfeas;
+  const double ddfeas = w->dualInfeas;
+  const size_t cap = OPTIMIZE_RECOVERY_TEXT_CAP;
+
+  if (w->pivots == 0 && result == QVERR_NUMERIC) {
+    std::snprintf(text, cap, "\nWarning: initial basis singular,\nWarning: crashing a new basis...");
+    return OPTIMIZE_RECOVER_CRASH;
+  }
+  if (S < 1 && result == QVERR_NUMERIC) {
+    std::snprintf(text, cap,
+                  "\nWarning: numerical instability,\nWarning: optimizing model using another "
+                  "method...");
+    return OPTIMIZE_RECOVER_OTHER_METHOD;
+  }
+  if (S < 1) return OPTIMIZE_RECOVER_NONE;
+  if (result == QVERR_NUMERIC) {
+    std::snprintf(text, cap,
+                  "\nWarning: numerical instability,\nWarning: optimizing unscaled model...");
+    return OPTIMIZE_RECOVER_UNSCALED;
+  }
+  if (P == QV_STATUS_OPTIMUM && ppfeas > 10.0 * F) {
+    std::snprintf(text, cap,
+                  "\nWarning: descaled solution is not primal feasible (ppfeas=%12.6e),\n"
+                  "Warning: optimizing unscaled model...\n",
+                  ppfeas);
+    return OPTIMIZE_RECOVER_PRIMAL_INFEAS;
+  }
+  if (P == QV_STATUS_OPTIMUM && ddfeas > 10.0 * O) {
+    std::snprintf(text, cap,
+                  "\nWarning: descaled solution is not dual feasible (ddfeas=%12.6e),\n"
+                  "Warning: optimizing unscaled model...",
+                  ddfeas);
+    return OPTIMIZE_RECOVER_DUAL_INFEAS;
+  }
+  if (P == QV_STATUS_INFEASIBLE && ppfeas < F) {
+    std::snprintf(text, cap,
+                  "\nWarning: descaled solution is primal feasible (ppfeas=%12.6e, "
+                  "ddfeas=%12.6e),\nWarning: optimizing unscaled model...\n",
+                  ppfeas, ddfeas);
+    return OPTIMIZE_RECOVER_NEAR_FEASIBLE;
+  }
+  if (P == QV_STATUS_INFEASIBLE && ppfeas < std::sqrt(w->scaleRatio) * F) {
+    std::snprintf(text, cap,
+                  "\nWarning: scaled solution is near (primal) feasible (ppfeas=%12.6e, "
+                  "ddfeas=%12.6e),\nWarning: optimizing unscaled model...\n",
+                  ppfeas, ddfeas);
+    return OPTIMIZE_RECOVER_NEAR_FEASIBLE;
+  }
+  return OPTIMIZE_RECOVER_NONE;
+}
+
+int optimize_recovery_apply(QuorvModel* m, int action, int* pass, int* chosen) {
+  QVfreeSolverMemory(m);
+  LpParamBlock* p = m->LPPam;
+  bool installStored = false;
+  switch (action) {
+    case OPTIMIZE_RECOVER_UNSCALED:
+    case OPTIMIZE_RECOVER_PRIMAL_INFEAS:
+    case OPTIMIZE_RECOVER_DUAL_INFEAS:
+    case OPTIMIZE_RECOVER_NEAR_FEASIBLE:
+      // Primal unscaled, dual scaled (both from the stored basis), then
+      // both again from scratch the other way round.
+      switch (*pass) {
+        case 0:
+          p->scaleMode = 0;
+          p->restart = 0;
+          *chosen = 1;
+          installStored = true;
+          break;
+        case 1:
+          p->scaleMode = 1;
+          p->restart = 0;
+          *chosen = 2;
+          installStored = true;
+          break;
+        case 2:
+          p->scaleMode = 1;
+          p->restart = 1;
+          *chosen = 1;
+          break;
+        default:
+          p->scaleMode = 0;
+          p->restart = 1;
+          *chosen = 2;
+          break;
+      }
+      break;
+    case OPTIMIZE_RECOVER_OTHER_METHOD:
+      p->restart = 1;
+      *chosen = 2;
+      *pass = kMaxRecoveryPasses;
+      break;
+    case OPTIMIZE_RECOVER_CRASH:
+      p->restart = 1;
+      *chosen = 2;
+      break;
+    default:
+      return QVERR_OK;
+  }
+  if (installStored && stored_basis_usable(m)) return optimize_install_basis(m);
+  return QVERR_OK;
+}
+
+int optimize_presolved_nlp(QuorvModel* /*model*/, int /*method*/) {
+  // The quadratic, conic and nonlinear solvers (interior-point kit, CONOPT,
+  // multistart) are not part of the library yet.
+  return QVERR_NOT_SUPPORTED;
+}

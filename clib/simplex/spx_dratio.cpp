@@ -1,0 +1,1147 @@
+// One iteration of the dual simplex: the leaving row, the pivot row, the dual
+// ratio test that chooses the entering variable, the FTRAN of the entering
+// column with its pivot check, and the basis change with its bound flips.
+//
+// The pivot row is alpha_j = rho^T a_j with rho = row r of the basis inverse
+// (BTRAN of e_r). It is built over the nonbasic part of the rows that rho
+// touches (kept in front of each row of the row-wise copy) when that is
+// cheaper than one pass over all columns; it is then sparse, otherwise dense.
+//
+// The ratio tests collect their breakpoints {variable, or place in a sparse
+// pivot row; ratio} in flipRecords as a binary min-heap and extract them in
+// increasing order only as far as the pass needs. An extracted record moves
+// to the free tail behind the heap, so the first extracted lies last and the
+// entering one lies at flipCandidates - flipCandidatesUsed; the bound flips
+// of a long step are the extracted records behind it. All flips are applied
+// together with one FTRAN.
+//
+// Work vectors of one iteration: rho stays in vecB until the entering column
+// is solved; the entering column (less its pivot) goes to vecA for the factor
+// update; tau = B^-1 rho, needed by the steepest-edge weights, goes to vecC.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "clib/base/timer.h"
+#include "clib/simplex/spx_params.h"
+#include "clib/simplex/spx_work.h"
+
+namespace {
+
+// Harris tolerance of the bound-flipping tests: h = 0.995 x optTol.
+constexpr double kHarrisShare = 0.995;
+// Smallest tolerance of the composite tests.
+constexpr double kCompositeTolFloor = 1e-8;
+// A composite breakpoint with a shorter range than its needed step is
+// flipped only while that step stays below bndInf times this.
+constexpr double kCompositeStepShare = 0.01;
+// The fixed-logical fallback applies when some pivot-row entry exceeds this.
+constexpr double kFallbackMinAlpha = 1e-10;
+// Entries of the pivot row that count in the slope of the dual ray test.
+constexpr double kRaySlopeAlpha = 1e-11;
+// Bounds at or beyond this magnitude count as absent in dual phase 1.
+constexpr double kPhase1Infinite = 1e30;
+// The look-back replaces pivots at or below pivBigTol divided by this.
+constexpr double kLookBackDivisor = 10.0;
+
+// Reasons of a refactorization request (wfact) set here.
+constexpr int32_t kRefacRebuildsExhausted = 3;
+constexpr int32_t kRefacDualsChanged = 4;
+constexpr int32_t kRefacFreshFactor = 5;
+constexpr int32_t kRefacPhase1Ended = 8;
+// Conservative pivot threshold level after a pivot disagreement.
+constexpr int32_t kSafePivotLevel = 3;
+
+// Weight rule that needs tau = B^-1 rho.
+constexpr int32_t kRuleSteepest = 1;
+
+// Profile slots of the two FTRANs of the steepest-edge rule; the start time
+// of a slot is kept 100 slots further on.
+constexpr int kProfileEnteringFtran = 9;
+constexpr int kProfileTauFtran = 10;
+constexpr int kProfileStartOffset = 100;
+
+// Results of getrow.
+constexpr int kIterDone = 0;
+constexpr int kIterFailed = 1;
+constexpr int kIterRefactor = 2;
+
+// The simplex's messages go to standard output, flushed at once.
+__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vprintf(format, args);
+  va_end(args);
+  std::fflush(stdout);
+}
+
+int32_t variable_count(const SimplexWork* w) { return w->numCols + w->numRows; }
+
+bool is_movable(int32_t status) {
+  return status == SPX_AT_LOWER || status == SPX_AT_UPPER || status == SPX_FREE_AT_ZERO;
+}
+
+bool in_phase1(const SimplexWork* w) { return w->phaseMode != 2 && w->phaseMode != 3; }
+
+// The leaving variable is a structural column with equal bounds.
+bool leaving_fixed_structural(const SimplexWork* w) {
+  const int32_t lv = w->basisHead[w->leaveRow];
+  return lv < w->numCols && w->lower[lv] == w->upper[lv];
+}
+
+// Ratio type of the dual: the model's QV_IPARAM_LP_DRATIO; without a model
+// the type the driver would have written for the phase.
+int32_t ratio_type(const SimplexWork* w) {
+  if (w->model != nullptr && w->model->LPPam != nullptr) return w->model->LPPam->dRatio;
+  return w->phaseMode == 3 ? 0 : 1;
+}
+
+// Auxiliary value of row position i in dual phases 0 and 1.
+double aux_value(const SimplexWork* w, int32_t i) {
+  const SpxVector& v = w->auxValues;
+  if (v.value == nullptr) return 0.0;
+  if (v.count < 0) return v.value[i];
+  for (int32_t k = 0; k < v.count; ++k) {
+    if (v.index[k] == i) return v.value[k];
+  }
+  return 0.0;
+}
+
+// A dense accumulator over all variables with the marks of the entries
+// touched, zero between uses. It belongs to the thread, like a solve.
+struct Accumulator {
+  std::vector<double> value;
+  std::vector<uint8_t> mark;
+};
+
+Accumulator& accumulator(int32_t size) {
+  thread_local Accumulator acc;
+  const size_t need = static_cast<size_t>(std::max(size, 0));
+  if (acc.value.size() < need) {
+    acc.value.resize(need, 0.0);
+    acc.mark.resize(need, 0);
+  }
+  return acc;
+}
+
+// ---------------------------------------------------------------------------
+// Pivot row entries and breakpoint records
+
+// Calls f(variable, alpha, record entry) for every stored entry of the pivot
+// row; the record entry is the variable of a dense row and the place of a
+// sparse one.
+template <typename F>
+void for_each_pivot_entry(const SimplexWork* w, F f) {
+  const SpxVector& a = w->alphaVec;
+  if (a.count < 0) {
+    const int32_t nv = variable_count(w);
+    for (int32_t j = 0; j < nv; ++j) {
+      if (a.value[j] != 0.0) f(j, a.value[j], j);
+    }
+  } else {
+    for (int32_t k = 0; k < a.count; ++k) f(a.index[k], a.value[k], k);
+  }
+}
+
+int32_t record_variable(const SimplexWork* w, int32_t entry) {
+  return w->alphaVec.count < 0 ? entry : w->alphaVec.index[entry];
+}
+
+double record_alpha(const SimplexWork* w, int32_t entry) { return w->alphaVec.value[entry]; }
+
+// Breakpoints are ordered by ratio (composite: by its magnitude), ties by
+// their record entry.
+struct ByRatio {
+  bool operator()(const SpxBreakpoint& a, const SpxBreakpoint& b) const {
+    return a.ratio < b.ratio || (a.ratio == b.ratio && a.entry < b.entry);
+  }
+};
+
+struct ByMagnitude {
+  bool operator()(const SpxBreakpoint& a, const SpxBreakpoint& b) const {
+    const double x = std::fabs(a.ratio);
+    const double y = std::fabs(b.ratio);
+    return x < y || (x == y && a.entry < b.entry);
+  }
+};
+
+template <typename Less>
+void sift_down(SpxBreakpoint* h, int32_t size, int32_t i, Less less) {
+  for (;;) {
+    const int32_t left = 2 * i + 1;
+    if (left >= size) return;
+    int32_t least = left;
+    if (left + 1 < size && less(h[left + 1], h[left])) least = left + 1;
+    if (!less(h[least], h[i])) return;
+    std::swap(h[i], h[least]);
+    i = least;
+  }
+}
+
+template <typename Less>
+void heapify(SpxBreakpoint* h, int32_t size, Less less) {
+  for (int32_t i = size / 2 - 1; i >= 0; --i) sift_down(h, size, i, less);
+}
+
+// Extracts the least record of the heap h[0..*size) to h[*size - 1], the new
+// end of the heap, and returns that place.
+template <typename Less>
+int32_t heap_pop(SpxBreakpoint* h, int32_t* size, Less less) {
+  const int32_t last = --*size;
+  std::swap(h[0], h[last]);
+  sift_down(h, last, 0, less);
+  return last;
+}
+
+// Appends a breakpoint while the record array has room (one per nonbasic
+// variable at most, so it never runs out on a consistent basis).
+void push_breakpoint(SimplexWork* w, int32_t* count, int32_t entry, double ratio) {
+  if (*count >= w->numCols) return;
+  w->flipRecords[*count] = {entry, ratio};
+  ++*count;
+}
+
+// Fixed-logical fallback: when nothing else breaks, a fixed structural column
+// that leaves may let a fixed logical in, with ratio (tol + |d_j|) / |alpha_j|.
+int32_t fixed_logical_breakpoints(SimplexWork* w, double tol, double largestAlpha) {
+  int32_t count = 0;
+  if (largestAlpha <= kFallbackMinAlpha || !leaving_fixed_structural(w)) return 0;
+  const int32_t n = w->numCols;
+  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) {
+    if (j < n || w->basisStatus[j] != SPX_FIXED) return;
+    const double a = std::fabs(alpha);
+    if (a <= w->pivZeroTol) return;
+    push_breakpoint(w, &count, entry, (tol + std::fabs(w->dValues[j])) / a);
+  });
+  return count;
+}
+
+// Largest |alpha_j| over the entries a ratio test may use: the movable
+// nonbasic variables and the fixed logicals.
+double largest_usable_alpha(const SimplexWork* w) {
+  double largest = 0.0;
+  const int32_t n = w->numCols;
+  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t) {
+    const int32_t st = w->basisStatus[j];
+    if (is_movable(st) || (j >= n && st == SPX_FIXED)) largest = std::max(largest, std::fabs(alpha));
+  });
+  return largest;
+}
+
+// The entering breakpoint is the record at place `at`: the variables of the
+// records from the first extracted up to it count as passed.
+void take_entering(SimplexWork* w, int32_t at, bool signedStep) {
+  const SpxBreakpoint& b = w->flipRecords[at];
+  w->enterVar = record_variable(w, b.entry);
+  w->dualPivot = record_alpha(w, b.entry);
+  w->dualStep = (signedStep && w->leaveToUpper != 1) ? -b.ratio : b.ratio;
+  w->flipCandidatesUsed = w->flipCandidates - at;
+}
+
+// Pivot-size look-back of the bound-flipping tests: a tiny entering pivot is
+// replaced by an earlier extracted breakpoint with a larger one.
+void look_back(SimplexWork* w, int32_t at) {
+  const double limit = w->pivBigTol / kLookBackDivisor;
+  for (int32_t k = at + 1; k < w->flipCandidates && std::fabs(w->dualPivot) <= limit; ++k) {
+    const SpxBreakpoint& b = w->flipRecords[k];
+    const double alpha = record_alpha(w, b.entry);
+    if (std::fabs(alpha) <= std::fabs(w->dualPivot)) continue;
+    const double oldAlpha = w->dualPivot;
+    const double oldStep = std::fabs(w->dualStep);
+    take_entering(w, k, true);
+    if (w->printLevel != 0) {
+      say("@iter=%6d: New pivj=%d, smax=%e (%e), mrat=%e (%e)\n", w->pivots, w->enterVar, alpha,
+          oldAlpha, b.ratio, oldStep);
+    }
+  }
+}
+
+// No entering variable in dual phases 0 to 2: a fresh factor decides; on a
+// fresh factor a perturbation ends, or the dual is unbounded.
+int no_entering(SimplexWork* w, bool phase1) {
+  const int32_t u = spx_update_count(w);
+  if (u > 0) {
+    w->wfact = kRefacFreshFactor;
+  } else if (w->perturbActive != 0) {
+    w->wfact = kRefacFreshFactor;
+    if (w->printLevel != 0) {
+      if (phase1) {
+        say("Ending perturbation. psize_=%d, wfact=%d, stat=%d, npinf=%d, ncinf=%d\n", u,
+            kRefacFreshFactor, w->workStatus, w->npinf, w->rowCandCount);
+      } else {
+        say("Ending perturbation. psize_=%d, wfact=%d, stat=%d, npinf=%d\n", u, kRefacFreshFactor,
+            w->workStatus, w->npinf);
+      }
+    }
+    w->phaseMode = 0;
+    w->perturbActive = 0;
+  } else {
+    w->workStatus = SPX_STATUS_PRIMAL_INFEASIBLE;
+  }
+  return 2;
+}
+
+// Fresh-factor decision of the tests without perturbation handling.
+int unbounded_or_refactor(SimplexWork* w) {
+  if (spx_update_count(w) == 0) {
+    w->workStatus = SPX_STATUS_PRIMAL_INFEASIBLE;
+  } else {
+    w->wfact = kRefacFreshFactor;
+  }
+  return 2;
+}
+
+// Marks row position i '2' (infeasible, for the list) or '1' after its basic
+// value changed.
+void remark_row(SimplexWork* w, int32_t i) {
+  const int32_t k = w->basisHead[i];
+  const double x = w->basicValues[i];
+  if (x <= w->lower[k] - w->feasTol || x >= w->upper[k] + w->feasTol) {
+    w->basicMark[i] = SPX_MARK_INFEASIBLE;
+    w->candBudget -= 1;
+  } else {
+    w->basicMark[i] = SPX_MARK_FEASIBLE;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Basis change
+
+// Moves the passed breakpoints of a long step to their other bounds and the
+// basic values with them: xB += B^-1 (-sum (new - old) a_j), one FTRAN.
+void apply_flips(SimplexWork* w) {
+  const int32_t count = w->flipCandidates;
+  const int32_t used = w->flipCandidatesUsed;
+  if (used <= 1) return;
+  const int32_t m = w->numRows;
+  Accumulator& acc = accumulator(m);
+  SpxVector* in = &w->vecB;
+  int32_t touched = 0;
+  for (int32_t k = count - 1; k >= count - used + 1; --k) {
+    const int32_t j = record_variable(w, w->flipRecords[k].entry);
+    int32_t& st = w->basisStatus[j];
+    double change;
+    if (st == SPX_AT_LOWER) {
+      st = SPX_AT_UPPER;
+      change = w->upper[j] - w->lower[j];
+    } else if (st == SPX_AT_UPPER) {
+      st = SPX_AT_LOWER;
+      change = w->lower[j] - w->upper[j];
+    } else {
+      continue;
+    }
+    if (change == 0.0) continue;
+    const SpxMatVec& col = w->columns->vec[j];
+    for (int32_t e = 0; e < col.count; ++e) {
+      const int32_t i = col.index[e];
+      if (acc.mark[i] == 0) {
+        acc.mark[i] = 1;
+        in->index[touched++] = i;
+      }
+      acc.value[i] -= change * col.value[e];
+    }
+  }
+  if (touched == 0) return;
+  for (int32_t k = 0; k < touched; ++k) {
+    const int32_t i = in->index[k];
+    in->value[k] = acc.value[i];
+    acc.value[i] = 0.0;
+    acc.mark[i] = 0;
+  }
+  in->count = touched;
+  SpxVector* out = &w->btranOut;
+  // The factor has just solved the entering column, so it can solve this.
+  if (spx_ftran(w, in, out, 1) != 0) return;
+  if (out->count < 0) {
+    for (int32_t i = 0; i < m; ++i) {
+      if (out->value[i] == 0.0) continue;
+      w->basicValues[i] += out->value[i];
+      remark_row(w, i);
+    }
+  } else {
+    for (int32_t k = 0; k < out->count; ++k) {
+      const int32_t i = out->index[k];
+      w->basicValues[i] += out->value[k];
+      remark_row(w, i);
+    }
+  }
+}
+
+// Takes a fixed structural column that left the basis off the driver's list
+// of fixed basic columns.
+void drop_fixed_basic(SimplexWork* w, int32_t* fixedBasic, int32_t var) {
+  if (fixedBasic == nullptr) return;
+  for (int32_t k = 0; k < w->nFixedBasic; ++k) {
+    if (fixedBasic[k] != var) continue;
+    fixedBasic[k] = fixedBasic[w->nFixedBasic - 1];
+    w->nFixedBasic -= 1;
+    return;
+  }
+}
+
+void change_basis(SimplexWork* w, int32_t* fixedBasic) {
+  const int32_t r = w->leaveRow;
+  const int32_t q = w->enterVar;
+  const double ceps = w->optTol;
+
+  if (!in_phase1(w)) apply_flips(w);
+
+  bool countedDegenerate = false;
+  if (w->phaseMode == 3) {
+    double& dq = w->dValues[q];
+    if (dq <= ceps) {
+      w->zeroStep += 1;
+      if (w->perturbActive != 0) {
+        // The step becomes exactly degenerate: the entering reduced cost
+        // moves into the cost shift (its sign at the upper bound is reversed).
+        if (w->perturbShift != nullptr) {
+          if (w->basisStatus[q] == SPX_AT_LOWER) {
+            w->perturbShift[q] -= dq;
+          } else {
+            w->perturbShift[q] += dq;
+          }
+        }
+        dq = 0.0;
+      }
+    } else {
+      w->zeroStep = 0;
+    }
+    if (dq < ceps) w->degenerateTotal += 1;
+  } else if (std::fabs(w->dualStep) <= ceps) {
+    w->zeroStep = 1;
+    w->degenerateTotal += 1;
+    countedDegenerate = true;
+  }
+
+  const int32_t lv = w->basisHead[r];
+  w->leaveVar = lv;
+  w->basisHead[r] = q;
+  if (w->lower[lv] == w->upper[lv]) {
+    w->basisStatus[lv] = SPX_FIXED;
+    if (countedDegenerate) w->degenerateTotal -= 1;
+    if (lv < w->numCols) drop_fixed_basic(w, fixedBasic, lv);
+  } else {
+    w->basisStatus[lv] = w->leaveToUpper == 0 ? SPX_AT_LOWER : SPX_AT_UPPER;
+  }
+  w->leaveBoundKind = w->basisStatus[q];
+  w->basisStatus[q] = r;
+
+  spx_row_partition_update(w);
+  spx_update_redcosts(w);
+  spx_dual_update(w);
+}
+
+// ---------------------------------------------------------------------------
+// No leaving row
+
+void say_ending(const SimplexWork* w, int32_t u, int32_t reason, int32_t listed) {
+  if (w->printLevel == 0) return;
+  say("Ending perturbation. psize_=%d, wfact=%d, stat=%d, npinf=%d, ncinf=%d\n", u, reason,
+      w->workStatus, w->npinf, listed);
+}
+
+void no_row_phase1(SimplexWork* w, int32_t u, bool hadRejected) {
+  const bool perturbed = w->perturbActive != 0;
+  if (hadRejected || w->vecD.count > 0) {
+    spx_reset_rejected_rows(w);
+    w->wfact = kRefacFreshFactor;
+  } else if (w->candRebuildsLeft < 0) {
+    w->wfact = kRefacRebuildsExhausted;
+  } else if (w->rowCandCount == 0) {
+    w->wfact = kRefacPhase1Ended;
+    if (perturbed) {
+      say_ending(w, u, kRefacPhase1Ended, 0);
+      w->perturbActive = 0;
+    }
+  } else if (u == 0 && !perturbed) {
+    w->workStatus = SPX_STATUS_DUAL_INFEASIBLE;
+  } else if (u == 0) {
+    w->wfact = kRefacFreshFactor;
+    say_ending(w, 0, kRefacFreshFactor, w->rowCandCount);
+    w->phaseMode = 0;
+    w->perturbActive = 0;
+  } else {
+    w->wfact = kRefacFreshFactor;
+  }
+}
+
+void no_row_phase2(SimplexWork* w, int32_t u) {
+  const bool perturbed = w->perturbActive != 0;
+  if (w->vecD.count > 0) {
+    spx_reset_rejected_rows(w);
+    if (w->printLevel != 0) {
+      say("rejected pivot exist. psize_=%d, wfact=%d, stat=%d, dpickrow=%d\n", u, w->wfact,
+          w->workStatus, w->dpickrow);
+    }
+  }
+  if (w->candRebuildsLeft < 0) {
+    w->wfact = kRefacRebuildsExhausted;
+  } else if (u == 0 && !perturbed) {
+    w->workStatus = w->npinf == 0 ? SPX_STATUS_OPTIMAL : SPX_STATUS_PRIMAL_INFEASIBLE;
+  } else if (u == 0) {
+    w->wfact = kRefacFreshFactor;
+    say_ending(w, 0, kRefacFreshFactor, w->rowCandCount);
+    w->phaseMode = 0;
+    w->perturbActive = 0;
+  } else {
+    w->wfact = kRefacFreshFactor;
+  }
+}
+
+void no_row_composite(SimplexWork* w, int32_t u, bool hadRejected) {
+  // The row choice itself asks for exhausted rebuilds (3) and for a rebuilt
+  // list that came out empty (4).
+  if (w->wfact != 0) return;
+  if (w->candRebuildsLeft < 0) {
+    w->wfact = kRefacRebuildsExhausted;
+  } else if (hadRejected || w->vecD.count > 0) {
+    spx_reset_rejected_rows(w);
+    w->wfact = kRefacFreshFactor;
+  } else if (u == 0) {
+    w->workStatus = w->perturbActive != 0 ? SPX_STATUS_SWITCH_METHOD : SPX_STATUS_OPTIMAL;
+  } else {
+    w->wfact = kRefacDualsChanged;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pivot row
+
+int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
+  SimplexWork* w = work;
+  *dense = 0;
+  *fixedLogicals = 0;
+  const int32_t m = w->numRows;
+  const int32_t n = w->numCols;
+  const int32_t nv = n + m;
+  const int32_t r = w->leaveRow;
+  const int32_t lv = w->basisHead[r];
+
+  // rho = e_r B^-1, left in vecB.
+  SpxVector* unit = &w->vecC;
+  SpxVector* rho = &w->vecB;
+  unit->count = 1;
+  unit->index[0] = r;
+  unit->value[0] = 1.0;
+  if (spx_btran(w, unit, rho) != 0) return 2;
+
+  double weight = 0.0;
+  int64_t k = 0;
+  const int32_t stored = rho->count < 0 ? m : rho->count;
+  for (int32_t e = 0; e < stored; ++e) {
+    const double v = rho->value[e];
+    if (v == 0.0) continue;
+    weight += v * v;
+    ++k;
+  }
+  w->leavingWeight = weight;
+  if (k == 0) return 1;
+
+  const bool fixedLeaving = leaving_fixed_structural(w);
+  const double dropTol = w->aijZeroTol;
+  SpxVector* row = &w->alphaVec;
+  Accumulator& acc = accumulator(nv);
+  const SpxMatrix* rows = w->rowsOfMatrix;
+  const __int128 rowWork = static_cast<__int128>(3) * k * static_cast<__int128>(w->nnz);
+  const __int128 colWork = static_cast<__int128>(m) * n;
+  const bool rowWise = rows != nullptr && w->rowActiveLen != nullptr && rowWork < colWork;
+
+  if (rowWise) {
+    int32_t touched = 0;
+    auto add = [&](int32_t j, double v) {
+      if (acc.mark[j] == 0) {
+        acc.mark[j] = 1;
+        row->index[touched++] = j;
+      }
+      acc.value[j] += v;
+    };
+    auto add_row = [&](int32_t i, double rhoI) {
+      // Structural entries of the movable nonbasic part of the row; the
+      // logical of the row follows its status.
+      const SpxMatVec& rv = rows->vec[i];
+      const int32_t len = w->rowActiveLen[i];
+      for (int32_t p = 0; p < len; ++p) {
+        const int32_t j = rv.index[p];
+        if (j < n) add(j, rhoI * rv.value[p]);
+      }
+      const int32_t logical = n + i;
+      const int32_t st = w->basisStatus[logical];
+      if (is_movable(st)) {
+        add(logical, rhoI);
+      } else if (st == SPX_FIXED && fixedLeaving) {
+        add(logical, rhoI);
+        *fixedLogicals += 1;
+      }
+    };
+    if (rho->count < 0) {
+      for (int32_t i = 0; i < m; ++i) {
+        if (rho->value[i] != 0.0) add_row(i, rho->value[i]);
+      }
+    } else {
+      for (int32_t e = 0; e < rho->count; ++e) {
+        if (rho->value[e] != 0.0) add_row(rho->index[e], rho->value[e]);
+      }
+    }
+    if (acc.mark[lv] == 0) {
+      acc.mark[lv] = 1;
+      row->index[touched++] = lv;
+    }
+    acc.value[lv] = 1.0;
+    int32_t kept = 0;
+    for (int32_t t = 0; t < touched; ++t) {
+      const int32_t j = row->index[t];
+      const double v = acc.value[j];
+      acc.value[j] = 0.0;
+      acc.mark[j] = 0;
+      if (std::fabs(v) <= dropTol && j != lv) continue;
+      row->index[kept] = j;
+      row->value[kept] = v;
+      ++kept;
+    }
+    row->count = kept;
+  } else {
+    *dense = 1;
+    const double* rhoDense = rho->value;
+    if (rho->count >= 0) {
+      for (int32_t e = 0; e < rho->count; ++e) acc.value[rho->index[e]] = rho->value[e];
+      rhoDense = acc.value.data();
+    }
+    double* a = row->value;
+    for (int32_t j = 0; j < nv; ++j) {
+      const int32_t st = w->basisStatus[j];
+      if (st >= 0) {
+        a[j] = 0.0;
+        continue;
+      }
+      const SpxMatVec& col = w->columns->vec[j];
+      double sum = 0.0;
+      for (int32_t e = 0; e < col.count; ++e) sum += rhoDense[col.index[e]] * col.value[e];
+      if (std::fabs(sum) <= dropTol) sum = 0.0;
+      a[j] = sum;
+      if (j >= n && st == SPX_FIXED && fixedLeaving && sum != 0.0) *fixedLogicals += 1;
+    }
+    a[lv] = 1.0;
+    row->count = SPX_VECTOR_DENSE;
+    if (rho->count >= 0) {
+      for (int32_t e = 0; e < rho->count; ++e) acc.value[rho->index[e]] = 0.0;
+    }
+  }
+
+  // Composite mode measures every bounded variable away from its bound in
+  // the direction of the leaving move.
+  if (w->phaseMode == 3) {
+    const int32_t flipSide = w->leaveToUpper == 0 ? SPX_AT_UPPER : SPX_AT_LOWER;
+    for_each_pivot_entry(w, [&](int32_t j, double, int32_t entry) {
+      if (w->basisStatus[j] == flipSide) row->value[entry] = -row->value[entry];
+    });
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Ratio test, dual phase 2
+
+int32_t spx_dual_breakpoints_phase2(SimplexWork* work) {
+  SimplexWork* w = work;
+  const double ceps = w->optTol;
+  const double h = kHarrisShare * ceps;
+  const double tol = w->pivZeroTol;
+  const double sign = w->leaveToUpper == 1 ? 1.0 : -1.0;
+  int32_t count = 0;
+  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) {
+    const int32_t st = w->basisStatus[j];
+    if (!is_movable(st)) return;
+    const double beta = sign * alpha;
+    if (std::fabs(beta) <= tol) return;
+    const double d = w->dValues[j];
+    // A reduced cost that is already infeasible breaks at once.
+    if ((st == SPX_AT_LOWER && d < -ceps) || (st == SPX_AT_UPPER && d > ceps) ||
+        (st == SPX_FREE_AT_ZERO && std::fabs(d) > ceps)) {
+      push_breakpoint(w, &count, entry, 0.0);
+    } else if (st == SPX_AT_LOWER) {
+      if (beta > tol) push_breakpoint(w, &count, entry, (d + h) / beta);
+    } else if (st == SPX_AT_UPPER) {
+      if (beta < -tol) push_breakpoint(w, &count, entry, (d - h) / beta);
+    } else {
+      push_breakpoint(w, &count, entry, beta > tol ? (d + h) / beta : (d - h) / beta);
+    }
+  });
+  if (count == 0) count = fixed_logical_breakpoints(w, h, largest_usable_alpha(w));
+  heapify(w->flipRecords, count, ByRatio());
+  return count;
+}
+
+int spx_dual_ratio_phase2(SimplexWork* work) {
+  SimplexWork* w = work;
+  const int32_t count = spx_dual_breakpoints_phase2(w);
+  w->flipCandidates = count;
+  w->flipCandidatesUsed = 0;
+  w->dualStep = -w->infinity;
+
+  const int32_t r = w->leaveRow;
+  const int32_t lv = w->basisHead[r];
+  const double x = w->basicValues[r];
+  double slope = w->leaveToUpper == 1 ? x - w->upper[lv] : w->lower[lv] - x;
+
+  SpxBreakpoint* rec = w->flipRecords;
+  int32_t size = count;
+  int32_t at = -1;
+  // The first breakpoint is always taken: the row was chosen as infeasible,
+  // even when rounding leaves its slope a hair below reps.
+  while (size > 0 && (at < 0 || slope > w->feasTol)) {
+    at = heap_pop(rec, &size, ByRatio());
+    const double alpha = record_alpha(w, rec[at].entry);
+    const int32_t j = record_variable(w, rec[at].entry);
+    const double range = w->upper[j] - w->lower[j];
+    const double needed = std::fabs(slope / alpha);
+    if (range < needed || (range == needed && size > 0)) {
+      slope -= range * std::fabs(alpha);
+      continue;
+    }
+    break;
+  }
+  if (at < 0) return no_entering(w, false);
+  take_entering(w, at, true);
+  look_back(w, at);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Ratio test, dual phases 0 and 1
+
+int32_t spx_dual_breakpoints_phase1(SimplexWork* work) {
+  SimplexWork* w = work;
+  const double ceps = w->optTol;
+  const double h = kHarrisShare * ceps;
+  const double tol = w->pivZeroTol;
+  const double sign = w->leaveToUpper == 1 ? 1.0 : -1.0;
+  int32_t count = 0;
+  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) {
+    const int32_t st = w->basisStatus[j];
+    if (!is_movable(st)) return;
+    const double beta = sign * alpha;
+    if (std::fabs(beta) <= tol) return;
+    const double d = w->dValues[j];
+    const bool freeInBand = st == SPX_FREE_AT_ZERO && d >= -ceps && d <= ceps;
+    if (beta < -tol) {
+      if (st == SPX_AT_UPPER && d <= ceps) {
+        push_breakpoint(w, &count, entry, (d - h) / beta);
+      } else if (st == SPX_AT_LOWER && d < -ceps) {
+        push_breakpoint(w, &count, entry, (d + h) / beta);
+      } else if (freeInBand) {
+        push_breakpoint(w, &count, entry, (d - h) / beta);
+      } else if (st == SPX_FREE_AT_ZERO && d < -ceps) {
+        push_breakpoint(w, &count, entry, (d + h) / beta);
+      }
+    } else {
+      if (st == SPX_AT_LOWER && d >= -ceps) {
+        push_breakpoint(w, &count, entry, (d + h) / beta);
+      } else if (freeInBand) {
+        push_breakpoint(w, &count, entry, (d + h) / beta);
+      } else if (st == SPX_FREE_AT_ZERO && d > ceps) {
+        push_breakpoint(w, &count, entry, (d - h) / beta);
+      }
+    }
+  });
+  if (count == 0) count = fixed_logical_breakpoints(w, h, largest_usable_alpha(w));
+  heapify(w->flipRecords, count, ByRatio());
+  return count;
+}
+
+int spx_dual_ratio_phase1(SimplexWork* work) {
+  SimplexWork* w = work;
+  const int32_t count = spx_dual_breakpoints_phase1(w);
+  w->flipCandidates = count;
+  w->flipCandidatesUsed = 0;
+  w->dualStep = -w->infinity;
+  const double ceps = w->optTol;
+
+  // The slope of the phase-1 dual objective starts at -|v_r| and rises by
+  // |alpha_j| at each breakpoint that ends a variable's movement; a free
+  // variable adds its |alpha| again when the pass moves beyond its ratio.
+  struct PendingFree {
+    int32_t at = -1;
+    double ratio = 0.0;
+    double alpha = 0.0;
+    bool passed = false;
+  } freeVar;
+  int32_t enter = -1;
+  const double v = aux_value(w, w->leaveRow);
+  if (std::fabs(v) > ceps) {
+    double slope = -std::fabs(v);
+    SpxBreakpoint* rec = w->flipRecords;
+    int32_t size = count;
+    int32_t last = -1;
+    while (size > 0) {
+      const int32_t at = heap_pop(rec, &size, ByRatio());
+      last = at;
+      const SpxBreakpoint& b = rec[at];
+      const int32_t j = record_variable(w, b.entry);
+      const double alpha = record_alpha(w, b.entry);
+      if (freeVar.at >= 0 && !freeVar.passed && std::fabs(b.ratio) > std::fabs(freeVar.ratio)) {
+        slope += std::fabs(freeVar.alpha);
+        if (slope >= -ceps) {
+          enter = freeVar.at;
+          break;
+        }
+        freeVar.passed = true;
+      }
+      const int32_t st = w->basisStatus[j];
+      if ((st == SPX_AT_LOWER && w->upper[j] >= kPhase1Infinite) ||
+          (st != SPX_AT_LOWER && st != SPX_AT_UPPER)) {
+        slope += std::fabs(alpha);
+      }
+      if (st == SPX_FREE_AT_ZERO) freeVar = {at, b.ratio, alpha, false};
+      if (slope >= -ceps) {
+        enter = (freeVar.at >= 0 && freeVar.passed) ? freeVar.at : at;
+        break;
+      }
+    }
+    if (enter < 0 && last >= 0) enter = (freeVar.at >= 0 && freeVar.passed) ? freeVar.at : last;
+  }
+  if (enter < 0) return no_entering(w, true);
+  take_entering(w, enter, true);
+  look_back(w, enter);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Ratio test, composite mode (ratio types 1 and 2)
+
+int32_t spx_dual_breakpoints_composite(SimplexWork* work) {
+  SimplexWork* w = work;
+  const double t = std::max(w->optTol, kCompositeTolFloor);
+  const double tol = w->pivZeroTol;
+  int32_t count = 0;
+  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) {
+    const int32_t st = w->basisStatus[j];
+    if (!is_movable(st) || alpha >= -tol) return;
+    const double d = w->dValues[j];
+    const double ratio = st == SPX_FREE_AT_ZERO ? (t - std::fabs(d)) / alpha : (t + d) / alpha;
+    push_breakpoint(w, &count, entry, ratio);
+  });
+  if (count == 0) count = fixed_logical_breakpoints(w, t, largest_usable_alpha(w));
+  heapify(w->flipRecords, count, ByMagnitude());
+  return count;
+}
+
+int spx_dual_ratio_composite(SimplexWork* work) {
+  SimplexWork* w = work;
+  const int32_t count = spx_dual_breakpoints_composite(w);
+  w->flipCandidates = count;
+  w->flipCandidatesUsed = 0;
+  w->dualStep = -w->infinity;
+
+  const int32_t r = w->leaveRow;
+  const int32_t lv = w->basisHead[r];
+  const bool toLower = w->leaveToUpper == 0;
+  const double stepLimit = w->bndInf * kCompositeStepShare;
+  double value = w->basicValues[r];
+
+  SpxBreakpoint* rec = w->flipRecords;
+  int32_t size = count;
+  int32_t enter = -1;
+  while (size > 0) {
+    const int32_t at = heap_pop(rec, &size, ByMagnitude());
+    const double alpha = record_alpha(w, rec[at].entry);
+    const int32_t j = record_variable(w, rec[at].entry);
+    const double gap = toLower ? value - w->lower[lv] : w->upper[lv] - value;
+    const double needed = std::fabs(gap / alpha);
+    const double range = w->upper[j] - w->lower[j];
+    if (size > 0 && (range == needed || (range < needed && needed < stepLimit))) {
+      value += toLower ? -alpha * range : alpha * range;
+      continue;
+    }
+    enter = at;
+    break;
+  }
+  if (enter < 0) return unbounded_or_refactor(w);
+  take_entering(w, enter, false);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Two-pass test, composite mode (ratio types 0 and 3)
+
+int spx_dual_minratio1(SimplexWork* work, double* theta, int32_t* count) {
+  SimplexWork* w = work;
+  const double ceps = w->optTol;
+  const double tol = w->pivZeroTol;
+  double bound = -w->infinity;
+  int32_t listed = 0;
+  // Pass 1 lists every entry within the running Harris bound and raises the
+  // bound with its relaxed ratio.
+  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) {
+    if (alpha >= -tol) return;
+    const int32_t st = w->basisStatus[j];
+    const double d = w->dValues[j];
+    if (st == SPX_AT_LOWER || st == SPX_AT_UPPER) {
+      if (d < alpha * bound) {
+        push_breakpoint(w, &listed, entry, d / alpha);
+        bound = std::max(bound, (d + ceps) / alpha);
+      }
+    } else if (st == SPX_FREE_AT_ZERO) {
+      if (-std::fabs(d) < alpha * bound) {
+        push_breakpoint(w, &listed, entry, -std::fabs(d) / alpha);
+        bound = std::max(bound, (ceps - std::fabs(d)) / alpha);
+      }
+    }
+  });
+  *theta = bound;
+  *count = listed;
+  w->flipCandidates = listed;
+  w->flipCandidatesUsed = 0;
+  if (listed == 0) {
+    unbounded_or_refactor(w);
+    w->enterVar = -1;
+    return 2;
+  }
+  return 0;
+}
+
+int spx_dual_minratio2(SimplexWork* work, double theta, int32_t count) {
+  SimplexWork* w = work;
+  const SpxBreakpoint* rec = w->flipRecords;
+  int32_t best = -1;
+  double bestAlpha = 0.0;
+  for (int32_t k = 0; k < count; ++k) {
+    if (!(rec[k].ratio > theta)) continue;
+    const double alpha = record_alpha(w, rec[k].entry);
+    if (best < 0 || alpha < bestAlpha) {
+      best = k;
+      bestAlpha = alpha;
+    }
+  }
+  if (best < 0) {
+    if (w->printLevel > 0) {
+      say("Dual min-ratio2 failed (ifixed=%d,l=%d)\n", 0, count);
+      say("Returning numeric error. Try rejecting pivi=%d\n", w->leaveRow);
+    }
+    return 1;
+  }
+  const int32_t q = record_variable(w, rec[best].entry);
+  w->enterVar = q;
+  w->dualPivot = bestAlpha;
+  w->dualStep = w->dValues[q] / bestAlpha;
+  w->flipCandidatesUsed = 1;
+  if (-w->pivZeroTol >= bestAlpha) return 0;
+
+  // A small pivot: unless some bound flips could still close the leaving
+  // row's gap, the dual has a ray.
+  const int32_t r = w->leaveRow;
+  const int32_t lv = w->basisHead[r];
+  const double x = w->basicValues[r];
+  double slope = w->leaveToUpper == 1 ? w->upper[lv] - x : x - w->lower[lv];
+  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t) {
+    const int32_t st = w->basisStatus[j];
+    if (alpha < -kRaySlopeAlpha && (st == SPX_AT_LOWER || st == SPX_AT_UPPER)) {
+      slope += (w->lower[j] - w->upper[j]) * alpha;
+    }
+  });
+  const int32_t u = spx_update_count(w);
+  if (slope < -w->feasTol) {
+    if (u == 0) {
+      w->workStatus = SPX_STATUS_PRIMAL_INFEASIBLE;
+    } else {
+      w->wfact = kRefacFreshFactor;
+    }
+    if (w->printLevel > 1) say("\n A dual ray is found, primal is infeasible\n");
+    w->enterVar = -1;
+    return 2;
+  }
+  if (w->dpickrow == 0) {
+    if (u > 0 || w->candCursor < w->rowCandCount) {
+      w->leaveRow = -1;
+      return 3;
+    }
+    return 0;
+  }
+  // Dense row choice: the row is rejected until the next reset; it joins the
+  // rejected list so that the reset gives it back.
+  w->basicMark[r] = SPX_MARK_REJECTED;
+  SpxVector& rejected = w->vecD;
+  if (rejected.count < w->numCols) rejected.index[rejected.count++] = r;
+  if (w->printLevel > 1) say("Reject pivi=%d to leave\n", lv);
+  w->leaveRow = -1;
+  return 3;
+}
+
+// ---------------------------------------------------------------------------
+// Entering column
+
+int spx_dual_pivot_column(SimplexWork* work) {
+  SimplexWork* w = work;
+  const int32_t u = spx_update_count(w);
+  const int32_t q = w->enterVar;
+  const int32_t r = w->leaveRow;
+  const bool steepest = w->weightMode == kRuleSteepest;
+  SpxProfile* prof = steepest ? w->logBuffer : nullptr;
+
+  auto reject = [&]() {
+    w->enterVar = -1;
+    w->wfact = SPX_REFAC_UPDATE_FAILED;
+    w->luPivotLevel = kSafePivotLevel;
+    return 2;
+  };
+  auto timed_ftran = [&](int slot, SpxVector* in, SpxVector* out) {
+    if (prof != nullptr) prof->seconds[slot + kProfileStartOffset] = timer_cpu_seconds();
+    const int rc = spx_ftran(w, in, out, 1);
+    if (prof != nullptr) {
+      prof->seconds[slot] += timer_cpu_seconds() - prof->seconds[slot + kProfileStartOffset];
+    }
+    return rc;
+  };
+
+  // The dual never enters a column negated.
+  w->enterDecrease = 0;
+  const SpxMatVec& col = w->columns->vec[q];
+  SpxVector* in = &w->vecC;
+  in->count = col.count;
+  if (col.count > 0) {
+    std::memcpy(in->index, col.index, sizeof(int32_t) * static_cast<size_t>(col.count));
+    std::memcpy(in->value, col.value, sizeof(double) * static_cast<size_t>(col.count));
+  }
+  SpxVector* alpha = &w->vecA;
+  if (timed_ftran(kProfileEnteringFtran, in, alpha) != 0) return reject();
+
+  double pivot = 0.0;
+  int32_t entries = 1;
+  if (alpha->count < 0) {
+    pivot = alpha->value[r];
+    alpha->value[r] = 0.0;
+    for (int32_t i = 0; i < w->numRows; ++i) {
+      if (std::fabs(alpha->value[i]) > w->aijZeroTol) ++entries;
+    }
+  } else {
+    for (int32_t k = 0; k < alpha->count; ++k) {
+      if (alpha->index[k] != r) continue;
+      pivot = alpha->value[k];
+      alpha->index[k] = alpha->index[alpha->count - 1];
+      alpha->value[k] = alpha->value[alpha->count - 1];
+      alpha->count -= 1;
+      break;
+    }
+    entries += alpha->count;
+  }
+  w->pivotElement = pivot;
+  w->luMode = entries;
+
+  const double size = std::fabs(pivot);
+  if (size < w->pivZeroTol) {
+    if (u == 0) return 1;
+    return reject();
+  }
+  if (std::fabs(size - std::fabs(w->dualPivot)) > w->pivBigTol && u > 0) return reject();
+  // tau = B^-1 rho for the steepest-edge weights.
+  if (steepest && timed_ftran(kProfileTauFtran, &w->vecB, &w->vecC) != 0) return reject();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The iteration
+
+int getrow(SimplexWork* work, int32_t* fixedBasic) {
+  SimplexWork* w = work;
+  for (;;) {
+    const int32_t u = spx_update_count(w);
+    w->enterVar = -1;
+    w->leaveRow = -1;
+    const bool hadRejected = w->vecD.count > 0;
+
+    if (in_phase1(w)) {
+      w->leaveToUpper = -1;
+      if (w->dpickrow != 0) {
+        spx_pick_row_dense_phase1(w);
+      } else {
+        spx_pick_row_phase1(w);
+      }
+    } else if (w->phaseMode == 2) {
+      spx_pick_row_phase2(w);
+    } else {
+      spx_pick_row_composite(w);
+    }
+
+    if (w->leaveRow < 0) {
+      if (in_phase1(w)) {
+        no_row_phase1(w, u, hadRejected);
+      } else if (w->phaseMode == 2) {
+        no_row_phase2(w, u);
+      } else {
+        no_row_composite(w, u, hadRejected);
+      }
+      return kIterDone;
+    }
+    // A chosen row that is no longer infeasible: the values are in doubt.
+    if (w->leaveToUpper == -1) {
+      w->wfact = kRefacFreshFactor;
+      w->leaveRow = -1;
+      return kIterRefactor;
+    }
+
+    int dense = 0;
+    int32_t fixedLogicals = 0;
+    const int rowResult = spx_pivot_row(w, &dense, &fixedLogicals);
+    if (rowResult != 0) {
+      if (rowResult == 1 && u == 0) return kIterFailed;
+      w->wfact = kRefacFreshFactor;
+      w->leaveRow = -1;
+      return kIterRefactor;
+    }
+
+    const int32_t type = ratio_type(w);
+    if (type == 1 || type == 2) {
+      int rc;
+      if (w->phaseMode == 3) {
+        rc = spx_dual_ratio_composite(w);
+      } else if (w->phaseMode == 2) {
+        rc = spx_dual_ratio_phase2(w);
+      } else {
+        rc = spx_dual_ratio_phase1(w);
+      }
+      if (rc == 2) return kIterRefactor;
+    } else {
+      double theta = 0.0;
+      int32_t listed = 0;
+      if (spx_dual_minratio1(w, &theta, &listed) == 2) return kIterRefactor;
+      const int rc = spx_dual_minratio2(w, theta, listed);
+      if (rc == 1) return kIterFailed;
+      if (rc == 2) return kIterRefactor;
+      if (rc == 3) {
+        w->leaveRow = -1;
+        return kIterDone;
+      }
+    }
+
+    const int colResult = spx_dual_pivot_column(w);
+    if (colResult == 2) return kIterRefactor;
+    if (colResult == 1) {
+      // A tiny pivot on a fresh factor: reject the row and try another.
+      const int32_t r = w->leaveRow;
+      w->basicMark[r] = SPX_MARK_REJECTED;
+      SpxVector& rejected = w->vecD;
+      if (rejected.count + 1 >= w->numCols) {
+        if (w->printLevel != 0) {
+          say("\n too many rject=%u n=%u ", static_cast<unsigned>(rejected.count),
+              static_cast<unsigned>(w->numCols));
+        }
+        return kIterFailed;
+      }
+      rejected.index[rejected.count++] = r;
+      continue;
+    }
+
+    if (w->leaveRow >= 0 && w->enterVar >= 0) {
+      w->pivots += 1;
+      w->flipTotal += w->flipCandidatesUsed - 1;
+      change_basis(w, fixedBasic);
+    }
+    return kIterDone;
+  }
+}

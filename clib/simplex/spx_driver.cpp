@@ -1,0 +1,582 @@
+// The LP driver: solves a model's LP from scratch with the simplex method,
+// alternating the dual and the primal while a run hands over on numerical
+// trouble, and copies status, basis and solution of the work object back into
+// the model's LpSolution.
+//
+// The work object stays on the model after every path that created it, so
+// the warm start, the pivot, FTRAN and BTRAN exports and the basis writer can
+// use its factorized basis afterwards.
+#include <cmath>
+#include <cstdio>
+
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/base/timer.h"
+#include "clib/simplex/lu_factor.h"
+#include "clib/simplex/spx_params.h"
+#include "clib/simplex/spx_work.h"
+
+namespace {
+
+// Recovery passes that alternate the methods before the driver gives up.
+constexpr int kMaxRecoveryPasses = 10;
+// Objective reported for an unbounded LP.
+constexpr double kUnboundedObjective = -1e30;
+// Bits of LpSolution's violation words.
+constexpr int32_t kColumnViolationBit = 1 << 2;
+constexpr int32_t kRowViolationBit = 1 << 4;
+// A column status that the copy-back reports as free at zero, like -3.
+constexpr int32_t kFreeSetAside = -5;
+// Violations beyond this many feasibility tolerances count as real.
+constexpr double kViolationFactor = 10.0;
+
+// Result of the primal run while the primal simplex is not part of the
+// library; the driver reports it as 2029.
+constexpr int kPrimalNotBuilt = -1;
+
+int32_t print_flag(const QuorvModel* model) {
+  return model->LPPam != nullptr ? model->LPPam->printFlag : 0;
+}
+
+// The primal simplex on the work object. The primal is not part of the
+// library yet: this is where spx_primal (with dualMode 0 set by the caller)
+// is called once it exists.
+int run_primal(SimplexWork* /*work*/) { return kPrimalNotBuilt; }
+
+// The dual simplex, and the logicals' reduced costs turned into row duals
+// unless the run handed over.
+int run_dual(SimplexWork* work) {
+  const int rc = spx_dual_simplex(work);
+  if (work->workStatus != SPX_STATUS_SWITCH_METHOD) spx_flip_row_duals(work);
+  return rc;
+}
+
+// Error code of a run's result that ends the driver at once; 0 when the run
+// left its outcome in workStatus.
+int run_error(int rc) {
+  switch (rc) {
+    case SPX_RUN_NO_MEMORY:
+      return QVERR_NO_MEMORY;
+    case SPX_RUN_FAILED:
+      return QVERR_NUMERIC;
+    case SPX_RUN_INTERRUPTED:
+      return QVERR_INTERRUPT;
+    case kPrimalNotBuilt:
+      return QVERR_NOT_SUPPORTED;
+    default:
+      return QVERR_OK;
+  }
+}
+
+void set_model_status(QuorvModel* model, int32_t status) {
+  if (model->sol != nullptr) model->sol->model_status = status;
+}
+
+// The driver's last step: a failure lands in the model's last-error word
+// unless an earlier one is there.
+int finish(QuorvModel* model, int result) {
+  if (result != QVERR_OK && model->lastError == QVERR_OK) model->lastError = result;
+  return result;
+}
+
+bool is_infinite_lower(double v, double infinity) { return v <= -infinity; }
+bool is_infinite_upper(double v, double infinity) { return v >= infinity; }
+
+// The column statuses that the copy-back reports, and the dual infeasibility
+// of one column with the model's bounds.
+struct ColumnReport {
+  int32_t status;
+  double dualInfeas;
+  bool movedToUpper;
+};
+
+}  // namespace
+
+int spx_solve_lp(QuorvModel* model, int method) {
+  if (model == nullptr) return QVERR_NULL_POINTER;
+  if (model->LPPam == nullptr) return QVERR_INTERNAL;
+  model->lastError = QVERR_OK;
+  // The time limit counts from the start of the whole solve, which the
+  // dispatcher records in the solution record.
+  const Timestamp start = model->sol != nullptr ? model->sol->startTime : timer_now();
+  const bool dualStart = method == 2;
+
+  // A kept work object would be lost here: the frames release it before a
+  // solve from scratch, and so does the driver should one still be held.
+  if (model->spxWork != nullptr) {
+    spx_free_work(model->spxWork);
+    model->spxWork = nullptr;
+  }
+  SimplexWork* work =
+      spx_new_work(model, model->objSense, model->numRows, model->numCols, model->objCoef,
+                   model->objConst, model->colStart, model->colLen, model->rowIndex,
+                   model->aValues, model->rhs, model->lower, model->upper, model->rowTypes);
+  if (work == nullptr) {
+    set_model_status(model, QV_STATUS_LOADED);
+    return finish(model, QVERR_NO_MEMORY);
+  }
+  model->spxWork = work;
+  work->startTime = start;
+
+  spx_print_banner(work, model->LPPam->infinity, work->scaleMode != 0 ? "Full (scaled)" : "Full");
+
+  int rc;
+  if (dualStart) {
+    work->dualMode = 1;
+    rc = run_dual(work);
+  } else {
+    work->dualMode = 0;
+    rc = run_primal(work);
+  }
+  int err = run_error(rc);
+  if (err != QVERR_OK) {
+    set_model_status(model, QV_STATUS_LOADED);
+    return finish(model, err);
+  }
+
+  // Numerical trouble: the other method takes over the same work object,
+  // with the basis the last run left.
+  bool lastWasDual = dualStart;
+  int pass = 0;
+  while (work->workStatus == SPX_STATUS_SWITCH_METHOD) {
+    ++pass;
+    if (pass > kMaxRecoveryPasses) {
+      set_model_status(model, QV_STATUS_LOADED);
+      return finish(model, QVERR_NUMERIC);
+    }
+    if (print_flag(model) >= 2) {
+      std::printf("Recovering from stat=%d, pass=%d\n", SPX_STATUS_SWITCH_METHOD, pass);
+      std::fflush(stdout);
+    }
+    work->workStatus = SPX_STATUS_RUNNING;
+    if (lastWasDual) {
+      work->dualMode = 0;
+      rc = run_primal(work);
+    } else {
+      work->dualMode = 1;
+      work->dualPricing = 3;
+      rc = run_dual(work);
+    }
+    lastWasDual = !lastWasDual;
+    err = run_error(rc);
+    if (err != QVERR_OK) {
+      set_model_status(model, QV_STATUS_LOADED);
+      return finish(model, err);
+    }
+  }
+
+  if (print_flag(model) >= 2) {
+    std::printf("Exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
+    std::fflush(stdout);
+  }
+
+  int result = QVERR_OK;
+  switch (work->workStatus) {
+    case SPX_STATUS_RUNNING:
+      set_model_status(model, QV_STATUS_LOADED);
+      break;
+    case SPX_STATUS_OPTIMAL:
+      set_model_status(model, QV_STATUS_OPTIMUM);
+      break;
+    case SPX_STATUS_PRIMAL_INFEASIBLE:
+      set_model_status(model, QV_STATUS_INFEASIBLE);
+      break;
+    case SPX_STATUS_DUAL_INFEASIBLE:
+      set_model_status(model, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
+      break;
+    case SPX_STATUS_UNBOUNDED:
+      set_model_status(model, QV_STATUS_UNBOUNDED);
+      break;
+    case SPX_STATUS_ITER_LIMIT:
+      set_model_status(model, QV_STATUS_LOADED);
+      result = QVERR_ITER_LIMIT;
+      break;
+    case SPX_STATUS_TIME_LIMIT:
+      set_model_status(model, QV_STATUS_LOADED);
+      result = QVERR_TIME_LIMIT;
+      break;
+    case SPX_STATUS_INTERRUPTED:
+      set_model_status(model, QV_STATUS_LOADED);
+      result = QVERR_INTERRUPT;
+      break;
+    case SPX_STATUS_CUTOFF:
+      set_model_status(model, QV_STATUS_CUTOFF);
+      break;
+    default:
+      return finish(model, QVERR_INTERNAL);
+  }
+
+  if (work->xValues != nullptr) spx_compute_primal(work);
+
+  switch (work->workStatus) {
+    case SPX_STATUS_OPTIMAL:
+    case SPX_STATUS_PRIMAL_INFEASIBLE:
+    case SPX_STATUS_DUAL_INFEASIBLE:
+    case SPX_STATUS_UNBOUNDED:
+    case SPX_STATUS_ITER_LIMIT:
+    case SPX_STATUS_TIME_LIMIT:
+    case SPX_STATUS_CUTOFF:
+      (void)spx_copy_results(model);
+      if (model->lastError == QVERR_NUMERIC) result = QVERR_NUMERIC;
+      break;
+    default:
+      // Nothing to copy: the solution record keeps what it held.
+      model->LPPam->flagBasisUnusable = 1;
+      break;
+  }
+  return finish(model, result);
+}
+
+int spx_copy_results(QuorvModel* model) {
+  if (model == nullptr) return QVERR_NULL_POINTER;
+  SimplexWork* w = model->spxWork;
+  if (w == nullptr) return QVERR_NOT_AVAILABLE;
+  const int32_t n = w->numCols;
+  const int32_t m = w->numRows;
+  // The work object describes the model's LP; one that does not (any more)
+  // would have the copy read and write past the model's arrays.
+  if (n != model->numCols || m != model->numRows || w->basisStatus == nullptr) {
+    return QVERR_INTERNAL;
+  }
+  if (model->sol == nullptr) {
+    const int rc = model_ensure_solution(model);
+    if (rc != QVERR_OK) return rc;
+  }
+  LpSolution* sol = model->sol;
+  if (sol->colCap < n || sol->rowCap < m) {
+    const int rc = model_resize_solution(model);
+    if (rc != QVERR_OK) return rc;
+  }
+  const double L = w->objSense == -1 ? -1.0 : 1.0;
+  const double feasTol = w->feasTol;
+  const double infinity = w->infinity;
+
+  // Step 1: status words.
+  sol->basicStatus = QV_STATUS_LOADED;
+  sol->violationFlags = 0;
+  sol->contViolationFlags = 0;
+  switch (w->workStatus) {
+    case SPX_STATUS_OPTIMAL:
+      sol->pobj = w->objValue;
+      sol->primalStatus = QV_STATUS_OPTIMUM;
+      sol->dualStatus = QV_STATUS_GLOBAL_OPTIMUM;
+      sol->basicStatus = QV_STATUS_OPTIMUM;
+      w->objKept = w->objValue;
+      w->objKept2 = w->objValue;
+      break;
+    case SPX_STATUS_PRIMAL_INFEASIBLE:
+      sol->pobj = w->primalInfeas;
+      sol->primalStatus = QV_STATUS_INFEASIBLE;
+      sol->dualStatus = QV_STATUS_INFEASIBLE_OR_UNBOUNDED;
+      break;
+    case SPX_STATUS_DUAL_INFEASIBLE:
+      sol->pobj = w->dualInfeas;
+      sol->primalStatus = QV_STATUS_INFEASIBLE_OR_UNBOUNDED;
+      sol->dualStatus = QV_STATUS_INFEASIBLE;
+      break;
+    case SPX_STATUS_UNBOUNDED:
+      sol->pobj = kUnboundedObjective;
+      sol->primalStatus = QV_STATUS_UNBOUNDED;
+      sol->dualStatus = QV_STATUS_INFEASIBLE;
+      break;
+    case SPX_STATUS_CUTOFF:
+      sol->pobj = w->objValue;
+      sol->dobj = w->objValue;
+      sol->primalStatus = QV_STATUS_CUTOFF;
+      sol->dualStatus = QV_STATUS_CUTOFF;
+      break;
+    default:
+      sol->pobj = w->objValue;
+      sol->primalStatus = QV_STATUS_UNKNOWN;
+      sol->dualStatus = QV_STATUS_UNKNOWN;
+      w->objKept = w->objValue;
+      w->objKept2 = w->objValue;
+      break;
+  }
+
+  // Step 2: primal values.
+  if (w->xValues == nullptr) spx_compute_primal(w);
+  if (w->xValues == nullptr || w->dValues == nullptr) return QVERR_INTERNAL;
+
+  // Step 3: columns' values and bound violations.
+  double maxViolation = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double x = w->xValues[j];
+    sol->x[j] = x;
+    const double lb = model->lower != nullptr ? model->lower[j] : 0.0;
+    const double ub = model->upper != nullptr ? model->upper[j] : QV_INFINITY;
+    double v = 0.0;
+    if (x > ub)
+      v = x - ub;
+    else if (x < lb)
+      v = lb - x;
+    if (sol->primalStatus == QV_STATUS_OPTIMUM && v > feasTol)
+      sol->violationFlags |= kColumnViolationBit;
+    if (model->colTypes != nullptr && model->colTypes[j] == 'C' &&
+        v > kViolationFactor * feasTol)
+      sol->contViolationFlags |= kColumnViolationBit;
+    if (v > maxViolation) maxViolation = v;
+  }
+
+  // Steps 4 and 5: row duals, slacks and row violations.
+  for (int32_t i = 0; i < m; ++i) {
+    double y = w->dValues[n + i];
+    if (w->rowScale != nullptr) y *= w->rowScale[i];
+    y /= w->objScale;
+    sol->duals[i] = L < 0 ? -y : y;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    const char sense = model->rowTypes != nullptr ? model->rowTypes[i] : 'L';
+    double s = w->xValues[n + i];
+    if (sense == 'G') s = -s;
+    sol->slacks[i] = s;
+    double v = 0.0;
+    if (sense == 'G' && s > feasTol)
+      v = s;
+    else if (sense == 'L' && s < -feasTol)
+      v = -s;
+    else if (sense == 'E' && (s < -feasTol || s > feasTol))
+      v = std::fabs(s);
+    if (v > 0.0) {
+      sol->violationFlags |= kRowViolationBit;
+      if (v > maxViolation) maxViolation = v;
+    }
+  }
+  for (int32_t i = 0; i < m; ++i)
+    if (model->rowTypes != nullptr && model->rowTypes[i] == 'G') sol->duals[i] = -sol->duals[i];
+  w->primalInfeas = maxViolation;
+
+  // Steps 6 and 7: reduced costs, column statuses and dual infeasibility.
+  int32_t basicCount = 0;
+  double maxDualInfeas = 0.0;
+  bool movedToUpper = false;
+  for (int32_t j = 0; j < n; ++j) {
+    double d = w->cost[j];
+    const SpxMatVec& col = w->columns->vec[j];
+    for (int32_t k = 0; k < col.count; ++k) d -= col.value[k] * w->dValues[n + col.index[k]];
+    double scale = w->objScale;
+    if (w->colScale != nullptr) scale *= w->colScale[j];
+    d /= scale;
+    const bool flipped = w->flipFlag != nullptr && w->flipFlag[j] != 0;
+    if (flipped) d = -d;
+
+    const int32_t s = w->basisStatus[j];
+    int32_t reported;
+    if (s >= 0) {
+      reported = s;
+      ++basicCount;
+    } else if (s == SPX_AT_LOWER) {
+      reported = flipped ? SPX_AT_UPPER : SPX_AT_LOWER;
+    } else if (s == SPX_AT_UPPER) {
+      reported = flipped ? SPX_AT_LOWER : SPX_AT_UPPER;
+    } else if (s == SPX_FREE_AT_ZERO || s == kFreeSetAside) {
+      reported = SPX_FREE_AT_ZERO;
+    } else if (s == SPX_FIXED) {
+      reported = d >= 0.0 ? SPX_AT_LOWER : SPX_AT_UPPER;
+    } else {
+      return QVERR_INTERNAL;
+    }
+
+    const double lb = model->lower != nullptr ? model->lower[j] : 0.0;
+    const double ub = model->upper != nullptr ? model->upper[j] : QV_INFINITY;
+    const bool lowerFinite = !is_infinite_lower(lb, infinity);
+    const bool upperFinite = !is_infinite_upper(ub, infinity);
+    double infeas = 0.0;
+    if (!lowerFinite && !upperFinite) {
+      infeas = std::fabs(d);
+    } else if (lowerFinite && !upperFinite) {
+      if (d < 0.0) infeas = -d;
+    } else if (!lowerFinite && upperFinite) {
+      if (d > 0.0) infeas = d;
+    } else if (w->workStatus == SPX_STATUS_CUTOFF && reported == SPX_AT_LOWER &&
+               d < -w->optTol) {
+      // Cut off: the column is taken to its upper bound, which moves the
+      // objective by its range times its reduced cost.
+      reported = SPX_AT_UPPER;
+      const double shift = (ub - lb) * d * L;
+      sol->pobj += shift;
+      sol->dobj += shift;
+      movedToUpper = true;
+    } else if ((reported >= 0 && d != 0.0) || (reported == SPX_AT_LOWER && d < 0.0) ||
+               (reported == SPX_AT_UPPER && d > 0.0)) {
+      infeas = std::fabs(d);
+    }
+    if (infeas > maxDualInfeas) maxDualInfeas = infeas;
+    sol->colBasis[j] = reported;
+    sol->redcosts[j] = L < 0 ? -d : d;
+  }
+
+  // Step 8: row statuses, and the rows' dual infeasibility.
+  int result = QVERR_OK;
+  for (int32_t i = 0; i < m && result == QVERR_OK; ++i) {
+    const char sense = model->rowTypes != nullptr ? model->rowTypes[i] : 'L';
+    const double y = sol->duals[i];
+    // The dual with the sign that a row at its bound must not exceed 0.
+    const double signedDual = (sense == 'G' ? -y : y) * L;
+    const int32_t s = w->basisStatus[n + i];
+    if (s >= 0) {
+      if (y != 0.0 && std::fabs(y) > maxDualInfeas) maxDualInfeas = std::fabs(y);
+      sol->rowBasis[i] = s;
+      ++basicCount;
+    } else if (s == SPX_AT_LOWER) {
+      sol->rowBasis[i] = SPX_AT_LOWER;
+      if (sense != 'E' && signedDual > maxDualInfeas) maxDualInfeas = signedDual;
+    } else if (s == SPX_AT_UPPER) {
+      if (sense != 'E' && -signedDual > maxDualInfeas) maxDualInfeas = -signedDual;
+      sol->rowBasis[i] = SPX_AT_LOWER;
+      if (w->workStatus <= SPX_STATUS_UNBOUNDED) result = QVERR_INTERNAL;
+    } else if (s == SPX_FREE_AT_ZERO) {
+      if (sense != 'N' && w->workStatus > SPX_STATUS_UNBOUNDED)
+        result = QVERR_INTERNAL;
+      else
+        sol->rowBasis[i] = SPX_AT_LOWER;
+    } else if (s == SPX_FIXED) {
+      sol->rowBasis[i] = SPX_AT_LOWER;
+    } else {
+      result = QVERR_INTERNAL;
+    }
+  }
+  w->dualInfeas = maxDualInfeas;
+  if (result != QVERR_OK) return result;
+
+  // Step 9: an optimal basis whose values break the model's bounds by far,
+  // with presolve off, comes from crossing bounds: the LP is infeasible.
+  const int32_t preLevel = model->LPPam != nullptr ? model->LPPam->preLevel : 0;
+  if (w->workStatus == SPX_STATUS_OPTIMAL && maxViolation > kViolationFactor * feasTol &&
+      preLevel == 0) {
+    for (int32_t j = 0; j < n; ++j) {
+      if (w->upper[j] + kViolationFactor * feasTol < w->lower[j]) {
+        w->workStatus = SPX_STATUS_PRIMAL_INFEASIBLE;
+        sol->pobj = w->primalInfeas;
+        sol->primalStatus = QV_STATUS_INFEASIBLE;
+        sol->dualStatus = QV_STATUS_INFEASIBLE;
+        sol->model_status = QV_STATUS_INFEASIBLE;
+        break;
+      }
+    }
+  }
+
+  // Step 10: columns moved to their upper bounds make the cut-off objective
+  // uncertain when it no longer passes the cutoff.
+  if (movedToUpper && L * w->cutoff > L * sol->pobj) {
+    sol->primalStatus = QV_STATUS_UNKNOWN;
+    sol->dualStatus = QV_STATUS_UNKNOWN;
+    model->lastError = QVERR_NUMERIC;
+  }
+
+  return basicCount == m ? QVERR_OK : QVERR_INTERNAL;
+}
+
+void spx_compute_primal(SimplexWork* w) {
+  if (w == nullptr || w->xValues == nullptr || w->basisStatus == nullptr) return;
+  const int32_t n = w->numCols;
+  const int32_t total = n + w->numRows;
+  for (int32_t i = 0; i < total; ++i) {
+    const int32_t s = w->basisStatus[i];
+    double x;
+    if (s == SPX_AT_UPPER || s == SPX_FIXED) {
+      x = w->upper[i];
+    } else if (s == SPX_AT_LOWER) {
+      x = w->lower[i];
+    } else if (s < 0) {
+      x = 0.0;
+    } else {
+      x = w->basicValues[s];
+      if (w->basicShifted != 0 && w->lower[i] > -w->infinity) x += w->lower[i];
+    }
+    w->xValues[i] = x;
+  }
+  if (w->scaleMode != 0) {
+    if (w->colScale != nullptr)
+      for (int32_t j = 0; j < n; ++j) w->xValues[j] *= w->colScale[j];
+    if (w->rowScale != nullptr)
+      for (int32_t i = 0; i < w->numRows; ++i) w->xValues[n + i] /= w->rowScale[i];
+  }
+  if (w->flipList != nullptr)
+    for (int32_t k = 0; k < w->flipCount; ++k) {
+      const int32_t j = w->flipList[k];
+      w->xValues[j] = -w->xValues[j];
+    }
+}
+
+void spx_mark_start_time(QuorvModel* model) {
+  if (model == nullptr) return;
+  const Timestamp now = timer_now();
+  if (model->sol != nullptr) model->sol->startTime = now;
+  if (model->spxWork != nullptr) model->spxWork->startTime = now;
+}
+
+void spx_print_banner(SimplexWork* w, double infinity, const char* name) {
+  if (w == nullptr) return;
+  const int32_t n = w->numCols;
+  const int32_t m = w->numRows;
+
+  double maxA = 0.0;
+  double minA = 1e50;
+  double maxC = 0.0;
+  double minC = 1e50;
+  for (int32_t j = 0; j < n; ++j) {
+    const SpxMatVec& col = w->columns->vec[j];
+    for (int32_t k = 0; k < col.count; ++k) {
+      const double a = std::fabs(col.value[k]);
+      if (a == 0.0) continue;
+      if (a > maxA) maxA = a;
+      if (a < minA) minA = a;
+    }
+    const double c = std::fabs(w->cost[j]);
+    if (c != 0.0) {
+      if (c > maxC) maxC = c;
+      if (c < minC) minC = c;
+    }
+  }
+
+  w->numFree = w->numFixed = w->numDoubleBounded = w->numSingleBounded = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const double lo = w->lower[j];
+    const double up = w->upper[j];
+    const bool loInf = lo <= -infinity;
+    const bool upInf = up >= infinity;
+    if (loInf && upInf)
+      ++w->numFree;
+    else if (lo == up)
+      ++w->numFixed;
+    else if (!loInf && !upInf)
+      ++w->numDoubleBounded;
+    else
+      ++w->numSingleBounded;
+  }
+  w->numNeutral = w->numEqualities = w->numRanges = w->numInequalities = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const double lo = w->lower[n + i];
+    const double up = w->upper[n + i];
+    const bool loInf = lo <= -infinity;
+    const bool upInf = up >= infinity;
+    if (loInf && upInf)
+      ++w->numNeutral;
+    else if (lo == up)
+      ++w->numEqualities;
+    else if (!loInf && !upInf)
+      ++w->numRanges;
+    else
+      ++w->numInequalities;
+  }
+
+  if (w->printLevel < 1) return;
+  const int32_t nonzeros = w->totalNonzeros - m;
+  const int32_t luSpace = w->lu != nullptr ? lu_file_capacity(w->lu) : 0;
+  const double density =
+      n > 0 && m > 0 ? static_cast<double>(nonzeros) / (static_cast<double>(n) * m) : 0.0;
+  std::printf("%s MODEL\n", name);
+  std::printf("total variables....: %6d%6stotal rows.........: %6d%6stotal nonzeros.....: %11d\n",
+              n, "", m, "", nonzeros);
+  std::printf("single bounded.....: %6d%6sinequalities...... : %6d%6slu space...........: %11d\n",
+              w->numSingleBounded, "", w->numInequalities, "", luSpace);
+  std::printf("double bounded.....: %6d%6sequalities.........: %6d%6sdensity............: %11.4f\n",
+              w->numDoubleBounded, "", w->numEqualities, "", density);
+  std::printf("fixed .............: %6d%6sranges.............: %6d%6smax(|c|)/min(|c|)..: %11.3e\n",
+              w->numFixed, "", w->numRanges, "", maxC / minC);
+  std::printf("free...............: %6d%6sneutral............: %6d%6smax(|A|)/min(|A|)..: %11.3e\n",
+              w->numFree, "", w->numNeutral, "", maxA / minA);
+  std::printf("\n\n\n");
+  std::fflush(stdout);
+}

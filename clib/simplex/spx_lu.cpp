@@ -1,0 +1,99 @@
+// The simplex work object's access to the LU factor of its basis.
+//
+// The factor keeps no settings of its own between calls: every wrapper hands
+// it what the work object holds at that moment (the drop tolerance and the
+// pivot threshold level before a factorization, the "no factorization yet"
+// mode before a solve, the update limit before an update).
+#include <algorithm>
+
+#include "clib/base/qverr.h"
+#include "clib/simplex/lu_factor.h"
+#include "clib/simplex/spx_work.h"
+
+namespace {
+
+// The factor's pivot threshold is 2^-level of a column's largest entry;
+// beyond this level the threshold no longer rejects anything, so larger
+// settings are handed over as this level.
+constexpr int32_t kMaxPivotLevel = 64;
+
+// Mode word of the solves: nonzero while no factorization has been made, so
+// that the solves apply the update records alone.
+void set_solve_mode(const SimplexWork* work) { work->lu->solveFlag = work->slackBasis; }
+
+}  // namespace
+
+int spx_lu_new(SimplexWork* work) {
+  if (work == nullptr) return QVERR_INTERNAL;
+  lu_free(&work->lu);
+  int code = 0;
+  work->lu = lu_new(work->columns, work->numRows, work->numCols, work->nnz, work->pAlloc,
+                    work->luSizeInit, &code);
+  if (code != 0 || work->lu == nullptr) {
+    lu_free(&work->lu);
+    return code != 0 ? code : QVERR_NO_MEMORY;
+  }
+  return QVERR_OK;
+}
+
+void spx_lu_free(SimplexWork* work) {
+  if (work == nullptr) return;
+  lu_free(&work->lu);
+}
+
+int spx_factor_basis(SimplexWork* work) {
+  if (work->lu == nullptr) return 2;
+  work->lu->dropTol = work->aijZeroTol;
+  work->lu->ratRange = std::clamp(work->luPivotLevel, 1, kMaxPivotLevel);
+  return lu_factor(work->lu, work->columns, work->basisHead);
+}
+
+int spx_ftran(SimplexWork* work, SpxVector* in, SpxVector* out, int /*sparse*/) {
+  // The factor picks the sparse or dense form of each stage by the vector's
+  // density itself, so a wish for a sparse result needs no setting.
+  if (work->lu == nullptr) return 4;
+  set_solve_mode(work);
+  return lu_ftran(work->lu, in, out);
+}
+
+int spx_btran(SimplexWork* work, SpxVector* in, SpxVector* out) {
+  if (work->lu == nullptr) return 4;
+  set_solve_mode(work);
+  return lu_btran(work->lu, in, out);
+}
+
+int32_t spx_update_count(const SimplexWork* work) {
+  return work->lu != nullptr ? lu_eta_count(work->lu) : 0;
+}
+
+int spx_lu_append_update(SimplexWork* work) {
+  if (work->lu == nullptr) return 2;
+  return lu_append_eta(work->lu, work->enterDecrease, &work->vecA, work->leaveRow,
+                       work->pivotElement, work->luSize, work->luMode);
+}
+
+int spx_refactor_due(const SimplexWork* work) {
+  if (work->lu == nullptr) return 0;
+  return lu_refactor_advice(work->lu, work->luSize, work->refacFreqMin);
+}
+
+int spx_lu_refresh(SimplexWork* work) {
+  if (work->lu == nullptr) return 4;
+  return lu_reset_updates(work->lu);
+}
+
+void spx_lu_reset(SimplexWork* work) {
+  if (work->lu != nullptr) lu_reset_file(work->lu);
+}
+
+int32_t spx_lu_lnnz(const SimplexWork* work) {
+  return work->lu != nullptr ? lu_piv_nnz(work->lu) : 0;
+}
+
+int32_t spx_lu_unnz(const SimplexWork* work) {
+  return work->lu != nullptr ? lu_mult_nnz(work->lu) : 0;
+}
+
+int32_t spx_lu_pnnz(const SimplexWork* work) {
+  return work->lu != nullptr ? lu_pnnz(work->lu) : 0;
+}
