@@ -39,6 +39,13 @@ typedef struct QuorvModel QuorvModel;
 #define QV_STATUS_UNLOADED                 13
 #define QV_STATUS_LOADED                   14
 
+/* Basis statuses of a column or of a row's slack. */
+#define QV_BASTYPE_BAS                     0
+#define QV_BASTYPE_ATLO                    (-1)
+#define QV_BASTYPE_ATUP                    (-2)
+#define QV_BASTYPE_FNUL                    (-3)
+#define QV_BASTYPE_SBAS                    (-4)
+
 /* Parameter ids. QV_IPARAM_ ids hold an int, QV_DPARAM_ ids a double. */
 #define QV_IPARAM_OBJSENSE                         22
 #define QV_DPARAM_CALLBACKFREQ                     23
@@ -574,6 +581,152 @@ QV_API int QVloadNameData(QuorvModel *pModel, const char *pszTitle, const char *
 /* Block number per row and per column, 0 for the linking block. */
 QV_API int QVloadBlockStructure(QuorvModel *pModel, int nBlock, const int *panRblock,
                                 const int *panCblock, int nType);
+/* Quadratic terms (row -1 is the objective): a term (i, j, c) adds c*xi*xj
+ * to its row for i < j and c*xi^2/2 for i = j. Repeated (i, j) pairs of a
+ * row, in either order, are merged into one term with their average
+ * coefficient. Replaces earlier terms; excludes cones and nonlinear data. */
+QV_API int QVloadQCData(QuorvModel *pModel, int nQCnnz, const int *paiQCrows,
+                        const int *paiQCcols1, const int *paiQCcols2, const double *padQCcoef);
+/* Cones of types 'Q' and 'R'; cone k holds the columns paiConecols[
+ * paiConebegcone[k]] to paiConecols[paiConebegcone[k+1]-1]. A column belongs
+ * to at most one cone. Replaces earlier cones. */
+QV_API int QVloadConeData(QuorvModel *pModel, int nCone, const char *pszConeTypes,
+                          const int *paiConebegcone, const int *paiConecols);
+/* Special ordered sets (types 1 to 3) and cardinality sets (type 4, which
+ * need paiCARDnum); members as for the cones. Only into a model without sets. */
+QV_API int QVloadSETSData(QuorvModel *pModel, int nSETS, const char *pszSETStype,
+                          const int *paiCARDnum, const int *paiSETSbegcol,
+                          const int *paiSETScols);
+/* Semicontinuous columns: each is 0 or between padL[k] and padU[k], which
+ * becomes its upper bound. Its lower bound must be 0 and its upper bound at
+ * least padU[k]. Only into a model without semicontinuous columns. */
+QV_API int QVloadSemiContData(QuorvModel *pModel, int nSCVars, const int *paiVars,
+                              const double *padL, const double *padU);
+/* Nonlinear structure per column: the rows paiNLProws[paiNLPcols[j]] ...
+ * (panNLPcols[j] of them) that column j enters nonlinearly, with initial
+ * coefficients padNLPcoef (may be null), and the nNLPobj columns of the
+ * objective that are nonlinear with initial objective coefficients padNLPobj
+ * (may be null; paiNLPobj is required even for nNLPobj 0). Excludes
+ * quadratic terms and cones. */
+QV_API int QVloadNLPData(QuorvModel *pModel, const int *paiNLPcols, const int *panNLPcols,
+                         const double *padNLPcoef, const int *paiNLProws, int nNLPobj,
+                         const int *paiNLPobj, const double *padNLPobj);
+
+/* Bases, priorities, start points and loaded solutions. */
+/* A basis: one status per column and per row (rows+cuts while the MIP search
+ * runs), 0 or more for basic. It is checked whole against the bounds and the
+ * row count before it is taken; a rejected one changes nothing. Null arrays
+ * forget the basis. Basis files: format 1 is binary, the column statuses then
+ * the row statuses as 32-bit little-endian integers; a negative format writes
+ * the basis of the running simplex. */
+QV_API int QVloadBasis(QuorvModel *pModel, const int *panCstatus, const int *panRstatus);
+QV_API int QVreadBasis(QuorvModel *pModel, const char *pszFname, int nFormat);
+QV_API int QVwriteBasis(QuorvModel *pModel, const char *pszFname, int nFormat);
+/* Branching priorities per column (null removes them); the file holds a column
+ * name and a priority per line. */
+QV_API int QVloadVarPriorities(QuorvModel *pModel, const int *panCprior);
+QV_API int QVreadVarPriorities(QuorvModel *pModel, const char *pszFname);
+/* Start point per column (null removes it); the file holds a column name and
+ * a value per line, lines starting with '*' or '!' being comments. */
+QV_API int QVloadVarStartPoint(QuorvModel *pModel, const double *padPrimal);
+QV_API int QVgetVarStartPoint(QuorvModel *pModel, double *padPrimal);
+QV_API int QVreadVarStartPoint(QuorvModel *pModel, const char *pszFname);
+/* A solution computed elsewhere. Missing slacks and objective are computed
+ * from the primal values; the third argument of QVloadSolutionInfo is not
+ * read. */
+QV_API int QVloadPrimalSolution(QuorvModel *pModel, const int *pnStatus, const double *pdObjval,
+                                const double *padPrimal, const double *padSlacks,
+                                const double *pdPinfeas);
+QV_API int QVloadDualSolution(QuorvModel *pModel, const int *pnStatus, const double *pdObjval,
+                              const double *padDual, const double *padRedcosts,
+                              const double *pdDinfeas);
+QV_API int QVloadSolutionInfo(QuorvModel *pModel, const int *pnMethod, const int *pnElapsed,
+                              const int *pnSpxIter, const int *pnBarIter, const int *pnNlpIter,
+                              const int *pnPrimStatus, const int *pnDualStatus,
+                              const int *pnBasStatus, const double *pdPobjval,
+                              const double *pdDobjval, const double *pdPinfeas,
+                              const double *pdDinfeas);
+
+/* Modifying coefficients, bounds, types and objective. */
+/* A coefficient of exactly 0 removes the entry; QVmodifyAj with null
+ * values removes the listed rows' entries from the column. Bounds beyond
+ * 1e30 (and NaN) are stored as infinite. Right-hand-side, row-type, bound and
+ * objective changes keep the last simplex basis for a warm start. */
+QV_API int QVmodifyAij(QuorvModel *pModel, int iCon, int iVar, double dAij);
+QV_API int QVmodifyAj(QuorvModel *pModel, int iVar, int nCons, const int *paiCons,
+                      const double *padAj);
+QV_API int QVmodifyRHS(QuorvModel *pModel, int nCons, const int *paiCons, const double *padB);
+QV_API int QVmodifyConstraintType(QuorvModel *pModel, int nCons, const int *paiCons,
+                                  const char *pachConTypes);
+QV_API int QVmodifyVariableType(QuorvModel *pModel, int nVars, const int *paiVars,
+                                const char *pachVarTypes);
+QV_API int QVmodifyUpperBounds(QuorvModel *pModel, int nVars, const int *paiVars,
+                               const double *padU);
+QV_API int QVmodifyLowerBounds(QuorvModel *pModel, int nVars, const int *paiVars,
+                               const double *padL);
+QV_API int QVmodifyObjective(QuorvModel *pModel, int nVars, const int *paiVars,
+                             const double *padC);
+QV_API int QVmodifyObjConstant(QuorvModel *pModel, double dObjConst);
+/* One cone ('Q' or 'R') or one set (types 1 to 4) gets a new type and member
+ * list. */
+QV_API int QVmodifyCone(QuorvModel *pModel, char cConeType, int iCone, int nConeNnz,
+                        const int *paiConeCols);
+QV_API int QVmodifySET(QuorvModel *pModel, char cSETtype, int iSET, int nSETnnz,
+                       const int *paiSETcols);
+/* Semicontinuous columns: listed ones get new values, others become
+ * semicontinuous (their lower bound must be 0). */
+QV_API int QVmodifySemiContVars(QuorvModel *pModel, int nSC, const int *paiVars,
+                                const double *padL, const double *padU);
+/* Storage for columns, rows and nonzeros; -1 leaves a size alone. */
+QV_API int QVsetProbAllocSizes(QuorvModel *pModel, int nVarsAlloc, int nConsAlloc,
+                               int nAnnzAlloc);
+/* Opens room in every column for panAddSpaces[j] further entries. */
+QV_API int QVaddEmptySpacesAcolumns(QuorvModel *pModel, const int *panAddSpaces);
+
+/* Adding rows, columns, cones and sets. */
+/* Rows arrive row-wise: new row r holds the columns paiAcols[paiArows[r]]
+ * to paiAcols[paiArows[r+1]-1]. Null types make every row 'E', null names
+ * empty names, null starts rows without coefficients, null right-hand sides
+ * zeros. A kept basis stays usable: each new row's slack comes in basic. */
+QV_API int QVaddConstraints(QuorvModel *pModel, int nNumaddcons, const char *pszConTypes,
+                            char **paszConNames, const int *paiArows, const double *padAcoef,
+                            const int *paiAcols, const double *padB);
+/* Columns arrive column-wise: new column k holds the rows paiArows[
+ * paiAcols[k]] ..., panAcols[k] of them (or up to paiAcols[k+1] when
+ * panAcols is null). Null bounds give [0, 1e31]; a new column comes in
+ * nonbasic at the bound of smaller magnitude. */
+QV_API int QVaddVariables(QuorvModel *pModel, int nNumaddvars, const char *pszVarTypes,
+                          char **paszVarNames, const int *paiAcols, const int *panAcols,
+                          const double *padAcoef, const int *paiArows, const double *padC,
+                          const double *padL, const double *padU);
+QV_API int QVaddCones(QuorvModel *pModel, int nCone, const char *pszConeTypes,
+                      char **paszConenames, const int *paiConebegcol, const int *paiConecols);
+QV_API int QVaddSETS(QuorvModel *pModel, int nSETS, const char *pszSETStype,
+                     const int *paiCARDnum, const int *paiSETSbegcol, const int *paiSETScols);
+
+/* Deleting rows, columns, cones, sets, semicontinuous marks and quadratic
+ * terms; what remains is renumbered in order. QVdeleteConstraints refuses
+ * bad (2012) and repeated (2032) rows; the others skip them. Columns that
+ * occur nonlinearly in loaded instruction lists are not deleted.
+ * QVdeleteSemiContVars takes positions in the semicontinuous list;
+ * QVdeleteQCterms takes rows, -1 for the objective. */
+QV_API int QVdeleteConstraints(QuorvModel *pModel, int nCons, const int *paiCons);
+QV_API int QVdeleteVariables(QuorvModel *pModel, int nVars, const int *paiVars);
+QV_API int QVdeleteCones(QuorvModel *pModel, int nCones, const int *paiCones);
+QV_API int QVdeleteSETS(QuorvModel *pModel, int nSETS, const int *paiSETS);
+QV_API int QVdeleteSemiContVars(QuorvModel *pModel, int nSC, const int *paiSC);
+QV_API int QVdeleteQCterms(QuorvModel *pModel, int nCons, const int *paiCons);
+
+/* Reading MPS files into an empty model. nFormat: 0 free layout, 1 fixed
+ * layout, 2 and 3 the same with integer columns binary by default; any
+ * other value reads the fixed layout. Ranged rows become equality rows with
+ * slack columns "slk%05d" appended after the file's columns. After 2003
+ * QVgetFileError names the line. QVreadMPSFileFR takes the nObjRow-th N row
+ * (from 0) as the objective and keeps the other N rows as free rows when
+ * nKeepFreeRows is not 0; QVreadMPSFile takes the first and drops the rest. */
+QV_API int QVreadMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat);
+QV_API int QVreadMPSFileFR(QuorvModel *pModel, const char *pszFname, int nFormat, int nObjRow,
+                           int nKeepFreeRows);
 
 /* Model data queries. */
 /* @@model-queries@@ */
@@ -715,6 +868,23 @@ QV_API int QVexecuteInstruct(QuorvModel *pModel, int nMode, int nList, int nRow,
                              const double *padUpper, double *pdValue, double *padDerivative,
                              double *pdLower, double *pdUpper);
 
+/* Row-wise linear input: open the input with the columns, add numbers, the
+ * objective (nSense 1 minimize, -1 maximize) and nCons constraints (types
+ * 'E', 'G', 'L', 'N'), each row an instruction list whose EP_PUSH_NUM
+ * operands index the numbers added so far, then build the LP or MIP. A
+ * nonlinear row is refused with 2054; a refused row leaves the input as it
+ * was. Bounds default to -1e30 and +1e30, types to 'C'. */
+QV_API int QVloadLPInstRowWise(QuorvModel *pModel, int nCons, int nObjs, int nVars,
+                               const char *pachVarTypes, const int *panVarMap,
+                               const double *padX0, const double *padL, const double *padU);
+QV_API int QVaddLRWNumbers(QuorvModel *pModel, int nNumbers, const double *padNumbers,
+                           int *panIndices);
+QV_API int QVaddLRWobjective(QuorvModel *pModel, int nSense, int nLength, const int *panCode,
+                             int *piIndex);
+QV_API int QVaddLRWconstraint(QuorvModel *pModel, char chType, int nLength, const int *panCode,
+                              int *piIndex);
+QV_API int QVbuildLRWModel(QuorvModel *pModel);
+
 /* Callbacks and callback information. */
 /* @@callbacks@@ */
 /* Information inside a progress callback, adjusted by its location code. */
@@ -759,6 +929,21 @@ QV_API int QVsetModelJavaHandles(QuorvModel *pModel, int *pnHandle1, int *pnHand
 QV_API int QVgetModelJavaHandles(QuorvModel *pModel, int *pnHandle1, int *pnHandle2,
                                  int *pnHandle3, int *pnHandle4, int *pnHandle5,
                                  int *pnHandle6, int *pnHandle7, int *pnHandle8);
+
+/* Writing MPS files. */
+/* nFormat 0 and 2 write the free layout (names as tokens, numbers that read
+ * back exactly), 1 and every other value the fixed layout (names of at most
+ * 8 characters, left-aligned in their fields). A maximization model is
+ * written by QV_IPARAM_MPS_OBJ_WRITESTYLE: 2 (default) as the minimization of
+ * the negated objective, 1 with an OBJSENSE section, 0 with that section as a
+ * comment. 2029 for a model the layout cannot carry: a name too long for the
+ * fixed layout, a name with blanks in the free layout, or a set whose members
+ * are not neighbouring columns. */
+QV_API int QVwriteMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat);
+/* The dual of the loaded LP; nFormat 0 free, any other value fixed; nObjSense
+ * 1 or -1. */
+QV_API int QVwriteDualMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat,
+                              int nObjSense);
 
 /* Solving a continuous model. */
 /* nMethod: 0 free choice, 1 primal simplex, 2 dual simplex, 3 barrier, 4 the

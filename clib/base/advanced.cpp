@@ -11,6 +11,7 @@
 #include "bnb/lmatrix.h"
 #include "clib/io/hashtabl.h"
 #include "clib/nlp/instr_placeholder.h"
+#include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
 #include "mem.h"
@@ -74,6 +75,20 @@ class BasisUnits {
 
 enum class Solve { kFtran, kBtran };
 
+// The simplex empties its factor at the end of every run and leaves the
+// basis to be factorized again before the next solve with it; the basis
+// solves are such solves. Returns false when the kept basis cannot be
+// factorized. The tests' stand-in view (spx_work_link.h) is no work object
+// and holds no settings: it is left alone.
+bool refactor_kept_basis(SimplexWork* work) {
+  SpxWorkSettings settings{};
+  if (!spx_work_settings(work, &settings)) return true;
+  if (!spx_status_has_factor(work->workStatus) || work->lu == nullptr ||
+      lu_status(work->lu) == LU_STATUS_FACTORED)
+    return true;
+  return spx_factor_basis(work) == 0;
+}
+
 // The shared body of the two basis solves. FTRAN takes row indices and gives
 // basis positions, BTRAN the reverse; both take and give m-entry vectors.
 int basis_solve(Solve kind, QuorvModel* model, int inLen, const int* inIdx, const double* inVal,
@@ -92,6 +107,8 @@ int basis_solve(Solve kind, QuorvModel* model, int inLen, const int* inIdx, cons
   // them is refused before anything is written or solved.
   for (int i = 0; i < inLen; ++i)
     if (inIdx[i] < 0 || inIdx[i] >= m) return QVERR_INDEX_RANGE;
+
+  if (!refactor_kept_basis(model->spxWork)) return QVERR_NOT_AVAILABLE;
 
   const BasisUnits units(model, view);
   SpxVector* in = view.input;

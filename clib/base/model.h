@@ -228,6 +228,16 @@ struct HandleRecord {
   int32_t words[8];
 };
 
+// The bound map of a presolved MIP model towards its parent, set up and owned
+// by the MIP presolve: the bound changes of a column j below `count` are
+// copied to position pos[j] of `lower` and `upper` (either may be null).
+struct MipPresolveLink {
+  int32_t count;
+  int32_t* pos;
+  double* lower;
+  double* upper;
+};
+
 constexpr int ITER_COUNTER_WORDS = 7;
 
 constexpr int MODEL_NAME_CAP = 255;
@@ -279,6 +289,7 @@ struct QuorvModel {
   int32_t nnzCap;
   int32_t rowCap;
   int32_t colCap;
+  int32_t numFileCols;  // columns a model file gave, before slack columns were appended
   int32_t objSense;
   char* objName;
   char* rhsName;
@@ -339,6 +350,7 @@ struct QuorvModel {
   CutPool* cutPool;
   int32_t cutRowsAttached;
   int32_t cutPoolInSync;
+  MipPresolveLink* mipPresolveLink;  // null unless the MIP presolve set one up
   int32_t fileErrLine;
   char* fileErrText;
   int32_t numCones;
@@ -362,7 +374,7 @@ struct QuorvModel {
   int32_t* qcCol1;
   int32_t* qcCol2;
   double* qcCoef;
-  int32_t* qcWork;
+  double* qcWork;  // 2 x colCap: products, then marks
   // Quadratic rows that the barrier link classified as cone forms; -1 when
   // it found none, 0 while the store is not classified (yet or any more).
   int32_t qcConeRows;
@@ -387,6 +399,8 @@ struct QuorvModel {
   int32_t instrLoaded;
   int32_t instrState;  // -1 at creation
   int32_t stringState;  // string list: 0 none, -1 appended but not built, 1 built
+  int32_t rowWiseOpen;  // the row-wise linear input is open
+  int32_t insideSolve;  // a solver works on the model: loaders skip progress and statistics
   int32_t genNonzTotal;
   int32_t genNonzNl;
   double genPercent;

@@ -105,9 +105,13 @@ int optimize(QuorvModel* model, int method, int* status) {
   }
 
   if (status != nullptr) *status = QV_STATUS_UNKNOWN;
+  // A basis loaded since the last solve (basic status 14) is the one the
+  // simplex starts from; the record's fresh statuses must not hide it.
+  const bool loadedBasis = model->sol != nullptr && model->sol->basicStatus == QV_STATUS_LOADED;
   result = model_ensure_solution(model);
   if (result == QVERR_OK) {
     LpSolution* sol = model->sol;
+    if (loadedBasis) sol->basicStatus = QV_STATUS_LOADED;
     sol->model_status = QV_STATUS_UNKNOWN;
     sol->startTime = timer_now();
     if (p->flagInnerNlp >= 0) {

@@ -60,13 +60,11 @@ int build_table(NameHashTable* table, int32_t* built, char* const* names, int32_
   for (int32_t i = 0; i < count; ++i) {
     const char* name = names[i];
     if (name == nullptr || *name == '\0') continue;
-    int32_t before = table->count;
     int32_t result = hashtabl_insert(table, name, i, &table->names, &table->pool);
-    // The result is an index on success, so success shows in the count.
-    if (table->count != before) continue;
+    if (result >= 0) continue;
     if (result == -1) continue;  // already stored: the first index stays
     drop_table(table, built);
-    return result == QVERR_NO_MEMORY ? QVERR_NO_MEMORY : QVERR_INTERNAL;
+    return result == HASHTABL_NO_MEMORY ? QVERR_NO_MEMORY : QVERR_INTERNAL;
   }
   return QVERR_OK;
 }

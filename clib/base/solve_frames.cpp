@@ -91,15 +91,8 @@ SimplexWork* new_work_from_model(QuorvModel* m) {
                       m->upper, m->rowTypes);
 }
 
-// Re-optimization from the work object kept on the model. The warm start is
-// not part of the library yet; this is where spx_reoptimize is called once
-// it exists. Until then the kept object is released and the LP solved from
-// scratch, which gives the same optimum.
-int warm_start(QuorvModel* m, int chosen) {
-  spx_free_work(m->spxWork);
-  m->spxWork = nullptr;
-  return spx_solve_lp(m, chosen);
-}
+// Re-optimization from the work object kept on the model.
+int warm_start(QuorvModel* m, int chosen) { return spx_reoptimize(m, chosen); }
 
 int simplex_solve(QuorvModel* m, int chosen) {
   return m->spxWork != nullptr ? warm_start(m, chosen) : spx_solve_lp(m, chosen);
@@ -456,7 +449,9 @@ int optimize_install_basis(QuorvModel* m) {
   }
   w->workStatus = SPX_STATUS_RUNNING;
   w->wfact = SPX_REFAC_START;
-  w->slackBasis = 1;  // no factorization of this basis yet
+  // The run starts from these statuses (not from a slack basis of its own)
+  // and factorizes them first.
+  w->slackBasis = 0;
   w->recomputeDuals = 1;
   w->pivots = 1;
   if (w->savedStatus != nullptr) {

@@ -193,11 +193,11 @@ int32_t hashtabl_insert(NameHashTable* table, const char* name, int32_t value, c
   // Every array is grown before anything is written, so a refusal leaves the
   // table as it was apart from larger capacities.
   size_t len = std::strlen(name);
-  if (len >= static_cast<size_t>(kMaxCapacity)) return QVERR_NO_MEMORY;
+  if (len >= static_cast<size_t>(kMaxCapacity)) return HASHTABL_NO_MEMORY;
   int rc = hashtabl_grow_names(table, names_out);
   if (rc == QVERR_OK) rc = hashtabl_grow_pool(table, static_cast<int64_t>(len), pool_out);
   if (rc == QVERR_OK) rc = hashtabl_grow_entries(table);
-  if (rc != QVERR_OK) return QVERR_NO_MEMORY;
+  if (rc != QVERR_OK) return HASHTABL_NO_MEMORY;
 
   char* text = table->pool + table->pool_used;
   std::memcpy(text, name, len + 1);

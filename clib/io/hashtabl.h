@@ -37,14 +37,16 @@ int hashtabl_alloc(NameHashTable* table, char*** names_ref, char** pool_ref, uin
 // Index of `name` (its value goes to *value_out), or -1 when it is absent or
 // null. Even a lookup writes to the record: one thread at a time.
 int32_t hashtabl_find(NameHashTable* table, const char* name, int32_t* value_out);
+// What hashtabl_insert returns when an array cannot grow: negative, so that
+// it can never be mistaken for the index of a stored name.
+constexpr int32_t HASHTABL_NO_MEMORY = -2;
+
 // Stores `name` with `value` and returns its index (0, 1, 2, ... in insertion
-// order); -1 when the name is already stored (or null) and nothing was added.
-// When an array cannot grow the result is 2001 (QVERR_NO_MEMORY), the same
-// integer as a valid index: a caller that must tell them apart compares
-// `count` before and after, which only a successful insert raises. A failed
-// insert leaves every stored name, pointer and chain as it was; only
-// capacities may have grown, and *names_out / *pool_out always receive the
-// current addresses whenever an array moved.
+// order); -1 when the name is already stored (or null) and nothing was added;
+// HASHTABL_NO_MEMORY when an array cannot grow. A failed insert leaves every
+// stored name, pointer and chain as it was; only capacities may have grown,
+// and *names_out / *pool_out always receive the current addresses whenever
+// an array moved.
 int32_t hashtabl_insert(NameHashTable* table, const char* name, int32_t value, char*** names_out,
                         char** pool_out);
 // Releases the buckets and the entries (not the names and the pool, which

@@ -30,18 +30,12 @@ constexpr int32_t kFreeSetAside = -5;
 // Violations beyond this many feasibility tolerances count as real.
 constexpr double kViolationFactor = 10.0;
 
-// Result of the primal run while the primal simplex is not part of the
-// library; the driver reports it as 2029.
-constexpr int kPrimalNotBuilt = -1;
-
 int32_t print_flag(const QuorvModel* model) {
   return model->LPPam != nullptr ? model->LPPam->printFlag : 0;
 }
 
-// The primal simplex on the work object. The primal is not part of the
-// library yet: this is where spx_primal (with dualMode 0 set by the caller)
-// is called once it exists.
-int run_primal(SimplexWork* /*work*/) { return kPrimalNotBuilt; }
+// The primal simplex on the work object (the caller has set dualMode 0).
+int run_primal(SimplexWork* work) { return spx_primal(work); }
 
 // The dual simplex, and the logicals' reduced costs turned into row duals
 // unless the run handed over.
@@ -61,8 +55,6 @@ int run_error(int rc) {
       return QVERR_NUMERIC;
     case SPX_RUN_INTERRUPTED:
       return QVERR_INTERRUPT;
-    case kPrimalNotBuilt:
-      return QVERR_NOT_SUPPORTED;
     default:
       return QVERR_OK;
   }

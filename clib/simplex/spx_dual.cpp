@@ -118,64 +118,18 @@ void take_snapshots(SimplexWork* w) {
 }
 
 // Builds the row-wise copy of the column store, logical columns included,
-// and sets the cross positions of both copies. Returns 0 or 2001.
+// with the cross positions of both copies. The builder first sizes its pool
+// and asks to be called again. Returns 0 or 2001.
 int build_row_copy(SimplexWork* w) {
-  SpxMatrix* cols = w->columns;
-  const int32_t m = w->numRows;
-  const int32_t numVec = w->numCols + m;
-  int32_t* fill = nullptr;
-  if (mem_calloc(&fill, static_cast<int64_t>(m) + 1) != 0) return QVERR_NO_MEMORY;
-  int64_t total = 0;
-  for (int32_t j = 0; j < numVec; ++j) {
-    const SpxMatVec& c = cols->vec[j];
-    for (int32_t k = 0; k < c.count; ++k) {
-      const int32_t r = c.index[k];
-      if (r >= 0 && r < m) {
-        ++fill[r];
-        ++total;
-      }
-    }
+  constexpr int kRowCopyTries = 3;
+  const int32_t numVec = w->numCols + w->numRows;
+  int rc = 1;
+  for (int attempt = 0; attempt < kRowCopyTries && rc == 1; ++attempt) {
+    rc = spx_build_row_matrix(numVec, w->numRows, w->columns, nullptr, &w->rowsOfMatrix);
   }
-  SpxMatrix* rows = nullptr;
-  if (mem_calloc(&rows, 1) != 0 || mem_calloc(&rows->vec, m) != 0 ||
-      mem_malloc(&rows->indexPool, total) != 0 || mem_malloc(&rows->posPool, total) != 0 ||
-      mem_malloc(&rows->valuePool, total) != 0) {
-    spx_matrix_free(&rows);
-    mem_free(fill);
-    return QVERR_NO_MEMORY;
-  }
-  rows->numRows = m;
-  rows->numCols = w->numCols;
-  rows->numVec = m;
-  rows->nnz = total;
-  int64_t at = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    SpxMatVec& v = rows->vec[i];
-    v.index = rows->indexPool + at;
-    v.pos = rows->posPool + at;
-    v.value = rows->valuePool + at;
-    v.count = 0;
-    at += fill[i];
-  }
-  for (int32_t j = 0; j < numVec; ++j) {
-    SpxMatVec& c = cols->vec[j];
-    for (int32_t k = 0; k < c.count; ++k) {
-      const int32_t r = c.index[k];
-      if (r < 0 || r >= m) {
-        c.pos[k] = -1;  // the cross-reference check reports it
-        continue;
-      }
-      SpxMatVec& v = rows->vec[r];
-      const int32_t p = v.count++;
-      v.index[p] = j;
-      v.pos[p] = k;
-      v.value[p] = c.value[k];
-      c.pos[k] = p;
-    }
-  }
-  mem_free(fill);
-  w->rowsOfMatrix = rows;
-  return QVERR_OK;
+  if (rc == 0) return QVERR_OK;
+  spx_matrix_free(&w->rowsOfMatrix);
+  return QVERR_NO_MEMORY;
 }
 
 // Dual feasibility of the nonbasic variables with distinct bounds at the

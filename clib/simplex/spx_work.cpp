@@ -343,5 +343,6 @@ void spx_free_work(SimplexWork* work) {
   mem_release(&work->rowShift);
   mem_release(&work->startIdx);
   mem_release(&work->startVal);
+  mem_release(&work->dbgValues);
   mem_free(work);
 }

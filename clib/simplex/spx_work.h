@@ -77,6 +77,10 @@ constexpr int32_t SPX_REFAC_UPDATE_FAILED = 6;
 constexpr int32_t SPX_REFAC_FILL = 10;
 constexpr int32_t SPX_REFAC_UPDATE_LIMIT = 11;
 
+// Pricing keys of the primal candidate lists run from 0 (never entered) to
+// 100 (most attractive).
+constexpr int32_t SPX_PRICE_KEYS = 101;
+
 // Row marks of the dual pricing (basicMark while the dual runs).
 constexpr char SPX_MARK_LISTED = '0';      // in the candidate list, not used yet
 constexpr char SPX_MARK_FEASIBLE = '1';
@@ -327,6 +331,8 @@ struct SimplexWork {
   int32_t devexChoice;       // entering variable chosen by the devex pricing; -1 none
   int32_t devexLevel;        // level of the devex list, an index into tolBuckets
   int32_t partialRound;      // consecutive partial passes of the short-list variant
+  int32_t bucketHead[SPX_PRICE_KEYS];  // bucket-list variant: first variable per key, -1 empty
+  int32_t bucketTail[SPX_PRICE_KEYS];  // last variable per key, -1 empty; links in candidates
   int32_t* startIdx;         // nonbasic variables held at given values, entered first
   double* startVal;          // their values
   int32_t startCount;        // their count
@@ -335,6 +341,9 @@ struct SimplexWork {
   int32_t nFixedBasic;       // fixed structural columns basic when the run started
   int32_t refactorAtEnd;     // a run ended optimal with a refactorization pending
   int32_t rebuildOnChange;   // model changes release the object instead of updating it
+
+  // Developer checks (spx_trace.cpp).
+  double* dbgValues;         // by variable: values of the residual check; null until its first call
 };
 
 // ---------------------------------------------------------------------------
@@ -615,7 +624,96 @@ int spx_primal_price_all(SimplexWork* work);
 int spx_primal_iterate(SimplexWork* work);
 void spx_primal_update_values(SimplexWork* work, int* flag);
 void spx_primal_update_values_devex(SimplexWork* work, int* flag);
+// Iteration pieces (spx_pratio.cpp). The entering column: FTRAN of column q
+// into vecA (alpha), enterDecrease from q's bound (kept for a free q and for
+// the start-value list's entry), luMode = its entries above aijZeroTol, and
+// alpha negated when q decreases; returns 0 or the solve's code.
+int spx_primal_ftran_entering(SimplexWork* work, int32_t q);
+// The two-pass ratio tests over alpha (sparse or dense) with the basic
+// values (from their lower bounds), ranges and state letters by position:
+// they return the place of the chosen entry in alpha (its position when
+// alpha is dense) with its ratio in *step, or -2 (phase 1) / -1 (phase 2)
+// when nothing blocks. ratioPos/ratioVal are the candidate scratch lists.
+int32_t spx_primal_ratio_phase1(int32_t numRows, const SpxVector* alpha, const double* xB,
+                                const double* range, const char* state, double reps1,
+                                double pivTol, double infinity, int32_t* ratioPos,
+                                double* ratioVal, double* step, int randomRatio);
+int32_t spx_primal_ratio_phase2(int32_t numRows, const SpxVector* alpha, const double* xB,
+                                const double* range, const char* state, double reps1,
+                                double pivTol, double infinity, int32_t* ratioPos,
+                                double* ratioVal, double* step, int randomRatio);
+// Kept without callers: the objective sum c'x over all variables from their
+// statuses, basic values and the start-value list (scaled, internal sense);
+// the devex choice over the devex list (candidates[0 .. luStatus)) into
+// devexChoice; the two FTRANs of dual weight rule 1 (the entering column
+// pivotCol into vecA, rho in vecB into vecC), timed in the profile; and a
+// depth-first walk of the row/column graph of the first numCols columns that
+// lists its tree edges, as (column, row) pairs in one array or in two
+// parallel arrays (room for numRows + numCols - 1 edges; -1 on memory).
+double spx_primal_objective(const SimplexWork* work);
+void spx_devex_choose_from_list(SimplexWork* work);
+int spx_dual_ftran_pair(SimplexWork* work);
+int32_t spx_graph_dfs_edges(const SpxMatrix* columns, const SpxMatrix* rows, int32_t numCols,
+                            int32_t numRows, int32_t* edges);
+int32_t spx_graph_dfs_edges_split(const SpxMatrix* columns, const SpxMatrix* rows,
+                                  int32_t numCols, int32_t numRows, int32_t* edgeCols,
+                                  int32_t* edgeRows);
 // Row-wise copy of a column store: 0 built, 1 only its storage was enlarged
 // (call again), 2 out of memory.
 int spx_build_row_matrix(int32_t numCols, int32_t numRows, SpxMatrix* columns,
                          const int32_t* colOrder, SpxMatrix** rows);
+// Primal pricing (spx_ppricing.cpp). redCost is dValues, the candidate
+// lists live in candidates/candStart/candCount (bucket links and the devex
+// list too; the devex list's length is luStatus), ndual counts the
+// attractive variables.
+//
+// Multipliers: make `duals` current from dualState (0 recompute by BTRAN of
+// the basic costs with the bigM terms, 2 add BTRAN of costDelta; the devex
+// twin adds costDelta as the devex value update left it, already solved);
+// costDelta is used up (count 0) and dualState becomes 1.
+void spx_refresh_duals(SimplexWork* work);
+void spx_devex_refresh_duals(SimplexWork* work);
+// d_j = c_j - a_j'y for every nonbasic, not fixed variable of the n + m
+// (0 for the others); *count gets the number of attractive ones.
+void spx_compute_reduced_costs(int32_t numCols, int32_t numRows, const double* costs,
+                               const SpxMatrix* columns, const int32_t* status, double ceps,
+                               double* redCost, const double* duals, int32_t* count);
+// The decision when an iteration's choice found nothing after its full scan:
+// 1 when a final workStatus is set, else 0 (maybe with a refactorization
+// reason in wfact or workStatus 5 for a bigM restart).
+int spx_primal_check_optimal(SimplexWork* work);
+// The bigM weight test of an infeasible basis without improving variables:
+// raises bigM and sets workStatus 5 (restart), returning 0, while the costs
+// allow it; otherwise sets workStatus failStatus and returns 1.
+int spx_primal_weight_test(SimplexWork* work, int32_t failStatus);
+// Per-iteration choices of the candidate-list variants 1, 2 and 3: set
+// enterVar (-1 none) and enterDecrease and return the choice's reduced cost
+// d (its true sign; 0 without a choice). *fullScanDone records whether the
+// full scan ran in this iteration: 0 lets the variant fall back to it once
+// (and sets it to 1).
+double spx_pprice_list(SimplexWork* work, int* fullScanDone);
+double spx_pprice_short_list(SimplexWork* work, int* fullScanDone);
+double spx_pprice_buckets(SimplexWork* work);
+// Prices every variable, puts the attractive ones first in candidates
+// (candCount of them, candStart 0) and chooses like spx_pprice_list.
+double spx_pprice_full_scan(SimplexWork* work);
+// Full passes of the three variants: reduced costs, ndual, priceKey, order.
+void spx_pprice_sort_all(SimplexWork* work);
+void spx_pprice_sort_short(SimplexWork* work);
+void spx_pprice_sort_buckets(SimplexWork* work);
+// Bucket-list variant, after a basis change: the leaving variable goes to
+// the tail of the bucket of the ratio dq / pivot (the entering variable's
+// stored reduced cost over the pivot element).
+void spx_pprice_bucket_leaving(SimplexWork* work, int32_t var, double dq, double pivot);
+// Devex: the choice after a pivot (dualState 2; reads the row of the
+// transformed cost changes that the devex value update left in alphaVec),
+// the choice from scratch (dualState 1; stored reduced costs), both into
+// devexChoice; the reference weight update after a basis change (leaveRow,
+// pivotElement, enterVar, leaveVar, vecA with the pivot entry taken out;
+// solves with vecC and vecB and leaves the pivot row in alphaVec).
+void spx_devex_price_update(SimplexWork* work);
+void spx_devex_price_full(SimplexWork* work);
+void spx_devex_update_weights(SimplexWork* work);
+// The row rho'A over all n + m variables: sparse from the row-wise copy when
+// rho is sparse enough, else dense (count -1, value by variable).
+void spx_compute_pivot_row(SimplexWork* work, const SpxVector* rho, SpxVector* row);

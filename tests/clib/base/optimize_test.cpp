@@ -311,6 +311,180 @@ TEST_F(OptimizeTest, RandomGeneratorIsReseededOutsideTheMipSearch) {
   model_->LPPam->mipActive = 0;
 }
 
+// ---------------------------------------------------------------- LP driver
+
+// min -x0 - 2 x1  s.t.  r0: x0 + x1 <= 4,  r1: x0 - x1 >= -2 (or as given),
+// 0 <= x <= 3 (or as given). Optimum -7 at x = (1, 3).
+class LpDriverTest : public OptimizeTest {
+ protected:
+  void load_lp(const char* types = "LG", double b1 = -2, double up = 3, int sense = 1) {
+    renew();
+    const double c[] = {-1, -2};
+    const double b[] = {4, b1};
+    const int starts[] = {0, 2, 4};
+    const int rows[] = {0, 1, 0, 1};
+    const double a[] = {1, 1, 1, -1};
+    const double lo[] = {0, 0};
+    const double hi[] = {up, up};
+    ASSERT_EQ(QVloadLPData(model_, 2, 2, sense, 0.0, c, b, types, 4, starts, nullptr, a, rows, lo,
+                           hi),
+              0);
+  }
+};
+
+TEST_F(LpDriverTest, SolvesWithTheDualAndKeepsTheFactorizedBasis) {
+  load_lp();
+  int status = -7;
+  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+  const LpSolution* sol = model_->sol;
+  EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+  EXPECT_EQ(sol->primalStatus, 2);
+  EXPECT_EQ(sol->dualStatus, 1);
+  EXPECT_EQ(sol->basicStatus, 2);
+  EXPECT_EQ(sol->method, 3);  // dual simplex
+  EXPECT_GT(sol->simIter, 0);
+  EXPECT_NEAR(sol->pobj, -7.0, 1e-9);
+  EXPECT_NEAR(sol->x[0], 1.0, 1e-9);
+  EXPECT_NEAR(sol->x[1], 3.0, 1e-9);
+  EXPECT_NEAR(sol->duals[0], -1.0, 1e-9);  // an L row of a minimisation
+  EXPECT_NEAR(sol->duals[1], 0.0, 1e-9);
+  EXPECT_NEAR(sol->slacks[0], 0.0, 1e-9);
+  EXPECT_NEAR(sol->slacks[1], 0.0, 1e-9);
+  EXPECT_NEAR(sol->redcosts[0], 0.0, 1e-9);
+  EXPECT_NEAR(sol->redcosts[1], -1.0, 1e-9);
+  EXPECT_EQ(sol->colBasis[1], -2);
+  EXPECT_EQ(model_->lastError, 0);
+
+  // The work object stays with its factor: FTRAN of column 0 gives the unit
+  // vector at its basis position.
+  ASSERT_NE(model_->spxWork, nullptr);
+  EXPECT_EQ(model_->spxWork->workStatus, SPX_STATUS_OPTIMAL);
+  const int pos = sol->colBasis[0];
+  ASSERT_GE(pos, 0);
+  const int rows[] = {0, 1};
+  const double vals[] = {1.0, 1.0};
+  int outLen = -1;
+  int outIdx[2];
+  double outVal[2];
+  ASSERT_EQ(QVdoFTRAN(model_, 2, rows, vals, &outLen, outIdx, outVal), 0);
+  double at[2] = {0, 0};
+  for (int k = 0; k < outLen; ++k) at[outIdx[k]] = outVal[k];
+  EXPECT_NEAR(at[pos], 1.0, 1e-12);
+  EXPECT_NEAR(at[1 - pos], 0.0, 1e-12);
+}
+
+// The same model solved twice from scratch repeats the run exactly; solved
+// again with its work object kept, it warm-starts without an iteration.
+TEST_F(LpDriverTest, SolvingTwiceRepeatsTheRun) {
+  load_lp();
+  ASSERT_EQ(QVoptimize(model_, 2, nullptr), 0);
+  const int iterations = model_->sol->simIter;
+  const double objective = model_->sol->pobj;
+  ASSERT_GT(iterations, 0);
+  ASSERT_EQ(QVfreeSolverMemory(model_), 0);
+  ASSERT_EQ(QVoptimize(model_, 2, nullptr), 0);
+  EXPECT_EQ(model_->sol->simIter, iterations);
+  EXPECT_EQ(model_->sol->pobj, objective);
+  ASSERT_EQ(QVoptimize(model_, 2, nullptr), 0);
+  EXPECT_EQ(model_->sol->simIter, 0);
+  EXPECT_EQ(model_->sol->pobj, objective);
+}
+
+TEST_F(LpDriverTest, OutcomesMapToStatusesAndCodes) {
+  struct Case {
+    const char* what;
+    const char* types;
+    double b1, up;
+    int iterLimit, method;
+    int code, status, primalStatus;
+  };
+  const Case cases[] = {
+      {"infeasible", "LG", 5, 3, -1, 2, 0, 3, 3},
+      {"unbounded", "GG", -2, kInf, -1, 2, 0, 6, 6},
+      {"iteration limit", "LG", -2, 3, 0, 2, 2016, 14, 12},
+      {"primal simplex", "LG", -2, 3, -1, 1, 0, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    load_lp(c.types, c.b1, c.up);
+    model_->LPPam->iterLimit = c.iterLimit;
+    int status = -7;
+    EXPECT_EQ(QVoptimize(model_, c.method, &status), c.code);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(model_->sol->primalStatus, c.primalStatus);
+    EXPECT_EQ(model_->lastError, c.code);
+    EXPECT_NE(model_->spxWork, nullptr);  // kept on every path after its creation
+  }
+}
+
+TEST_F(LpDriverTest, DriverLinesFollowThePrintFlag) {
+  for (int flag : {0, 1, 2}) {
+    SCOPED_TRACE(flag);
+    load_lp();
+    model_->LPPam->printFlag = flag;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(QVoptimize(model_, 2, nullptr), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (flag == 0) {
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    EXPECT_NE(out.find("Full (scaled) MODEL\n"), std::string::npos);
+    const std::string exitLine =
+        "Exit status=2, (#pivots=" + std::to_string(model_->sol->simIter) + ")\n\n";
+    EXPECT_EQ(out.find(exitLine) != std::string::npos, flag == 2);
+  }
+}
+
+// A pivot into the solved basis gives a new factorized basis and copies it
+// back; one that would make the basis singular is undone. Column 2 repeats
+// column 0 (fixed at 0), so the two can never be basic together.
+TEST_F(LpDriverTest, PivotsOnTheKeptBasis) {
+  renew();
+  const double c[] = {-1, -2, 0};
+  const double b[] = {4, -2};
+  const int starts[] = {0, 2, 4, 6};
+  const int rows[] = {0, 1, 0, 1, 0, 1};
+  const double a[] = {1, 1, 1, -1, 1, 1};
+  const double lo[] = {0, 0, 0};
+  const double hi[] = {3, 3, 0};
+  ASSERT_EQ(QVloadLPData(model_, 2, 3, 1, 0.0, c, b, "LG", 6, starts, nullptr, a, rows, lo, hi),
+            0);
+  ASSERT_EQ(QVoptimize(model_, 2, nullptr), 0);
+  const LpSolution* sol = model_->sol;
+  ASSERT_LT(sol->colBasis[1], 0);
+  int slackRow = -1;
+  for (int i = 0; i < 2; ++i)
+    if (sol->rowBasis[i] >= 0) slackRow = i;
+  ASSERT_GE(slackRow, 0);
+  const int slackPos = sol->rowBasis[slackRow];
+
+  // Column 1 enters where the slack is basic.
+  ASSERT_EQ(QVdoPivotij(model_, 1, slackPos, -1), 0);
+  EXPECT_EQ(sol->colBasis[1], slackPos);
+  EXPECT_EQ(sol->rowBasis[slackRow], -1);
+  EXPECT_TRUE(spx_status_has_factor(model_->spxWork->workStatus));
+
+  // The twin of the basic one of columns 0 and 2 cannot replace column 1.
+  const int twin = sol->colBasis[0] >= 0 ? 2 : 0;
+  const std::vector<int> colsBefore(sol->colBasis, sol->colBasis + 3);
+  const int32_t workStatus = model_->spxWork->workStatus;
+  const int32_t twinStatus = model_->spxWork->basisStatus[twin];
+  EXPECT_EQ(QVdoPivotij(model_, twin, slackPos, -1), 2019);
+  EXPECT_EQ(std::vector<int>(sol->colBasis, sol->colBasis + 3), colsBefore);
+  EXPECT_EQ(model_->spxWork->basisHead[slackPos], 1);
+  EXPECT_EQ(model_->spxWork->basisStatus[twin], twinStatus);
+  EXPECT_EQ(model_->spxWork->basisStatus[1], slackPos);
+  EXPECT_EQ(model_->spxWork->workStatus, workStatus);
+  // The restored factor still serves the basis solves.
+  const int r[] = {0};
+  const double v[] = {1.0};
+  int outLen = -1;
+  int outIdx[2];
+  double outVal[2];
+  EXPECT_EQ(QVdoFTRAN(model_, 1, r, v, &outLen, outIdx, outVal), 0);
+}
+
 // ---------------------------------------------------------------- presolve outcomes
 
 // A presolve that settles the model ends the LP frame: infeasible gives 3,

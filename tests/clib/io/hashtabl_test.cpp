@@ -292,7 +292,7 @@ TEST(HashtablInsert, RefusedGrowthLeavesTheTableConsistent) {
     f.arm(&t.table);
     int32_t pool_used = t.table.pool_used;
     int32_t entries_used = t.table.entries_used;
-    EXPECT_EQ(t.insert("abcdef", 2), QVERR_NO_MEMORY);
+    EXPECT_EQ(t.insert("abcdef", 2), HASHTABL_NO_MEMORY);
     EXPECT_EQ(t.table.count, 1);
     EXPECT_EQ(t.table.pool_used, pool_used);
     EXPECT_EQ(t.table.entries_used, entries_used);

@@ -62,6 +62,8 @@ struct KindCase {
   int32_t nonlinear;
 };
 
+void PrintTo(const KindCase& c, std::ostream* os) { *os << c.what; }
+
 class InstrListKind : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(InstrListKind, FinalValueKind) {

@@ -1,0 +1,36 @@
+// Services of linearization that the deletion of columns relies on: the
+// compaction of a model's instruction lists after their column pushes were
+// rewritten, and three tests on opcodes with which a walk over a list steps
+// over the operand words that follow an opcode.
+#pragma once
+
+#include <cstdint>
+
+struct QuorvModel;
+struct CodeBuffer;
+
+// Packs the lists of the objective and of the constraint rows back to back
+// in row order (a list that lost its tail leaves no gap behind it), so that
+// each buffer's used words are exactly its rows' lists; the rows' starts,
+// ends and lengths follow. Returns 0, 2033 when the model holds no
+// instruction lists, 2015 for a row whose list lies outside its buffer, or
+// 2001.
+int linearz_compact_lists(QuorvModel* model);
+
+// Packs one buffer as linearz_compact_lists does (0, 2015 or 2001).
+int linearz_compact_buffer(CodeBuffer* buffer);
+
+// True for the opcodes followed by exactly one operand word (a number,
+// column or string index, a count of stack operands, a range length, or a
+// marker).
+bool linearz_op_has_operand(int32_t opcode);
+// True for the two opcodes followed by two operand words (EP_SUMPROD and
+// EP_VLOOKUP).
+bool linearz_is_table_op(int32_t opcode);
+// True for the vector pushes, whose next word is their operand count.
+bool linearz_is_vector_push(int32_t opcode);
+
+// Words that the instruction at words[ip] occupies (opcode and operands),
+// given that the list ends at `end`; 0 when the instruction runs past the
+// end or is no opcode.
+int32_t linearz_instruction_words(const int32_t* words, int32_t ip, int32_t end);

@@ -1,0 +1,196 @@
+// Warm start from the work object kept on a model: an unchanged optimal
+// model takes no iteration, a run stopped by the iteration limit goes on
+// with its method, a changed model re-optimizes from the kept basis, and the
+// outcome reaches the model's status, error word and solution.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/base/timer.h"
+#include "clib/simplex/spx_params.h"
+#include "clib/simplex/spx_work.h"
+
+namespace {
+
+constexpr double INF = 1e30;
+
+// min -x1 - x2, x1 + 2 x2 <= 4, 3 x1 + x2 <= 6, x >= 0: -2.8 at (1.6, 1.2).
+struct TwoRowLp {
+  std::vector<double> c{-1, -1};
+  std::vector<double> b{4, 6};
+  std::string types = "LL";
+  std::vector<int> start{0, 2, 4};
+  std::vector<int> rows{0, 1, 0, 1};
+  std::vector<double> a{1, 3, 2, 1};
+  std::vector<double> lower{0, 0};
+  std::vector<double> upper{INF, INF};
+};
+
+class ReoptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int code = -1;
+    env_ = QVcreateEnv(&code, nullptr);
+    ASSERT_NE(env_, nullptr);
+    model_ = QVcreateModel(env_, &code);
+    ASSERT_NE(model_, nullptr);
+    TwoRowLp lp;
+    ASSERT_EQ(QVloadLPData(model_, 2, 2, 1, 0.0, lp.c.data(), lp.b.data(), lp.types.c_str(), 4,
+                           lp.start.data(), nullptr, lp.a.data(), lp.rows.data(), lp.lower.data(),
+                           lp.upper.data()),
+              0);
+    ASSERT_EQ(model_ensure_solution(model_), 0);
+  }
+  void TearDown() override { EXPECT_EQ(QVdeleteEnv(&env_), 0); }
+
+  // Solves from scratch with the given method (output captured).
+  int cold(int method, std::string* out = nullptr) {
+    testing::internal::CaptureStdout();
+    const int r = spx_solve_lp(model_, method);
+    const std::string text = testing::internal::GetCapturedStdout();
+    if (out != nullptr) *out = text;
+    return r;
+  }
+  // The warm start as the LP frame calls it.
+  int warm(int method, std::string* out = nullptr) {
+    SimplexWork* w = model_->spxWork;
+    if (w != nullptr) {
+      w->pivots = 0;
+      w->iterBase = 0;
+    }
+    testing::internal::CaptureStdout();
+    const int r = spx_reoptimize(model_, method);
+    const std::string text = testing::internal::GetCapturedStdout();
+    if (out != nullptr) *out = text;
+    return r;
+  }
+
+  QuorvEnv* env_ = nullptr;
+  QuorvModel* model_ = nullptr;
+};
+
+TEST_F(ReoptTest, UnchangedOptimalModelTakesNoIteration) {
+  for (int method : {2, 1}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(cold(2), 0);
+    SimplexWork* kept = model_->spxWork;
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->workStatus, SPX_STATUS_OPTIMAL);
+    model_->sol->model_status = QV_STATUS_UNKNOWN;
+
+    EXPECT_EQ(warm(method), 0);
+    EXPECT_EQ(model_->spxWork, kept);  // the same object, not rebuilt
+    EXPECT_EQ(kept->workStatus, SPX_STATUS_OPTIMAL);
+    EXPECT_EQ(kept->pivots, 0);
+    EXPECT_EQ(kept->dualMode, method == 1 ? 0 : 1);
+    EXPECT_EQ(model_->sol->model_status, QV_STATUS_OPTIMUM);
+    EXPECT_EQ(model_->lastError, 0);
+    EXPECT_NEAR(model_->sol->pobj, -2.8, 1e-9);
+    EXPECT_NEAR(model_->sol->x[0], 1.6, 1e-9);
+    EXPECT_NEAR(model_->sol->x[1], 1.2, 1e-9);
+  }
+}
+
+TEST_F(ReoptTest, IterationLimitResumesTheSameMethod) {
+  // The primal needs two exchanges from the slack basis; it stops after one.
+  model_->LPPam->iterLimit = 1;
+  ASSERT_EQ(cold(1), QVERR_ITER_LIMIT);
+  SimplexWork* w = model_->spxWork;
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(w->workStatus, SPX_STATUS_ITER_LIMIT);
+  ASSERT_EQ(w->dualMode, 0);
+  EXPECT_EQ(model_->sol->model_status, QV_STATUS_LOADED);
+
+  // Still limited: the iterations of the earlier solve count against it.
+  w->iterBase = w->pivots;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(spx_reoptimize(model_, 2), QVERR_ITER_LIMIT);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(model_->lastError, QVERR_ITER_LIMIT);
+  EXPECT_EQ(model_->sol->model_status, QV_STATUS_LOADED);
+  EXPECT_EQ(w->dualMode, 0);
+
+  // The limit lifted: the primal goes on although the dual is asked for.
+  w->iterLimit = -1;
+  EXPECT_EQ(warm(2), 0);
+  EXPECT_EQ(w->dualMode, 0);
+  EXPECT_EQ(w->workStatus, SPX_STATUS_OPTIMAL);
+  EXPECT_EQ(model_->sol->model_status, QV_STATUS_OPTIMUM);
+  EXPECT_NEAR(model_->sol->pobj, -2.8, 1e-9);
+}
+
+TEST_F(ReoptTest, ChangedCostsReoptimizeFromTheKeptBasis) {
+  for (int method : {2, 1}) {
+    SCOPED_TRACE(method);
+    ASSERT_EQ(cold(2), 0);
+    SimplexWork* w = model_->spxWork;
+    ASSERT_NE(w, nullptr);
+    // min -x1 - 3 x2 on the kept object: the optimum moves to (0, 2), -6,
+    // one exchange away from the kept basis.
+    w->cost[1] *= 3.0;
+    EXPECT_EQ(warm(method), 0);
+    EXPECT_EQ(w->workStatus, SPX_STATUS_OPTIMAL);
+    EXPECT_GE(w->pivots, 1);
+    EXPECT_LE(w->pivots, 2);
+    EXPECT_NEAR(w->objValue, -6.0, 1e-9);
+    EXPECT_NEAR(model_->sol->x[0], 0.0, 1e-9);
+    EXPECT_NEAR(model_->sol->x[1], 2.0, 1e-9);
+  }
+}
+
+TEST_F(ReoptTest, ExitLineAtPrintLevelTwo) {
+  ASSERT_EQ(cold(2), 0);
+  model_->LPPam->printFlag = 2;
+  model_->spxWork->printLevel = 0;  // the run itself stays quiet
+  std::string out;
+  EXPECT_EQ(warm(2, &out), 0);
+  EXPECT_EQ(out, "Reopt exit status=2, (#pivots=0)\n\n");
+
+  model_->LPPam->printFlag = 1;
+  EXPECT_EQ(warm(2, &out), 0);
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(ReoptTest, KeptObjectIsResetBeforeTheRun) {
+  ASSERT_EQ(cold(2), 0);
+  SimplexWork* w = model_->spxWork;
+  ASSERT_NE(w, nullptr);
+  w->primalPricing = -1;
+  w->dualPricing = -1;
+  w->dpSwitch = 5;
+  w->badnum = 7;
+  EXPECT_EQ(warm(2), 0);
+  // No automatic scheme switches during a warm start; the recovery count
+  // starts from 0.
+  EXPECT_EQ(w->primalPricing, 0);
+  EXPECT_EQ(w->dualPricing, 0);
+  EXPECT_EQ(w->dpSwitch, 0);
+  EXPECT_EQ(w->workStatus, SPX_STATUS_OPTIMAL);
+}
+
+TEST_F(ReoptTest, TimeLimitCountsFromThisSolve) {
+  ASSERT_EQ(cold(2), 0);
+  SimplexWork* w = model_->spxWork;
+  ASSERT_NE(w, nullptr);
+  // The kept object was made long ago; this solve starts now.
+  w->startTime = Timestamp{0, 0};
+  w->timeLimit = 100;
+  model_->sol->startTime = timer_now();
+  for (int method : {2, 1}) {
+    SCOPED_TRACE(method);
+    EXPECT_EQ(warm(method), 0);
+    EXPECT_EQ(w->workStatus, SPX_STATUS_OPTIMAL);
+  }
+}
+
+TEST_F(ReoptTest, NothingToWarmStartFrom) {
+  EXPECT_EQ(spx_reoptimize(nullptr, 2), QVERR_NULL_POINTER);
+  ASSERT_EQ(model_->spxWork, nullptr);
+  EXPECT_EQ(spx_reoptimize(model_, 2), QVERR_NOT_AVAILABLE);
+}
+
+}  // namespace
