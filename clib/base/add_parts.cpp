@@ -28,6 +28,7 @@
 #include "modify.h"
 #include "query_release.h"
 #include "qverr.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -50,17 +51,6 @@ constexpr char SET_CARDINALITY = 4;
 
 // Words of the term group "coefficient times column" appended to a list.
 constexpr int32_t TERM_GROUP_WORDS = 6;
-
-template <typename F>
-int guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
 
 bool mip_active(const QuorvModel* m) { return m->LPPam != nullptr && m->LPPam->mipActive != 0; }
 
@@ -185,7 +175,8 @@ int add_constraints(QuorvModel* m, int32_t n, const char* types, char* const* na
   if (rc == QVERR_OK && (m->rowNames != nullptr || names != nullptr)) {
     std::vector<const char*> all;
     all.reserve(static_cast<size_t>(newRows));
-    for (int32_t i = 0; i < oldRows; ++i) all.push_back(m->rowNames != nullptr ? m->rowNames[i] : "");
+    for (int32_t i = 0; i < oldRows; ++i)
+      all.push_back(m->rowNames != nullptr ? m->rowNames[i] : "");
     for (int32_t r = 0; r < n; ++r) all.push_back(names != nullptr ? names[r] : "");
     rc = addparts_rebuild_names(&m->rowNames, &m->rowNameText, all,
                                 static_cast<int64_t>(std::max(m->rowCap, newRows)) + 1);
@@ -467,11 +458,13 @@ int add_variables(QuorvModel* m, int32_t n, const char* types, char* const* name
   }
   if (rc == QVERR_OK && (m->nnzCap == 0 || span + entries > m->nnzCap))
     rc = modify_set_alloc_sizes(
-        m, -1, -1, static_cast<int32_t>(span + entries + std::max<int64_t>(entries, ADDED_NNZ_SLACK)));
+        m, -1, -1,
+        static_cast<int32_t>(span + entries + std::max<int64_t>(entries, ADDED_NNZ_SLACK)));
   if (rc == QVERR_OK && (m->colNames != nullptr || names != nullptr)) {
     std::vector<const char*> all;
     all.reserve(static_cast<size_t>(newCols));
-    for (int32_t j = 0; j < oldCols; ++j) all.push_back(m->colNames != nullptr ? m->colNames[j] : "");
+    for (int32_t j = 0; j < oldCols; ++j)
+      all.push_back(m->colNames != nullptr ? m->colNames[j] : "");
     for (int32_t k = 0; k < n; ++k) all.push_back(names != nullptr ? names[k] : "");
     rc = addparts_rebuild_names(&m->colNames, &m->colNameText, all, column_room(m));
   }
@@ -590,8 +583,7 @@ int add_cones(QuorvModel* m, int32_t n, const char* types, char* const* names,
   int rc = QVERR_OK;
   if (oldCones == 0 || m->coneMark == nullptr) {
     int32_t* mark = nullptr;
-    if (mem_calloc(&mark, std::max<int64_t>(column_room(m), 1)) != QVERR_OK)
-      return QVERR_NO_MEMORY;
+    if (mem_calloc(&mark, std::max<int64_t>(column_room(m), 1)) != QVERR_OK) return QVERR_NO_MEMORY;
     mem_free(m->coneMark);
     m->coneMark = mark;
     for (int32_t k = 0; k < oldCones; ++k)
@@ -692,8 +684,7 @@ int add_sets(QuorvModel* m, int32_t n, const char* types, const int32_t* card,
   for (int32_t k = 0; k < n; ++k) anyCardinality |= types[k] == SET_CARDINALITY;
 
   if (rc == QVERR_OK) rc = grow_array(&m->setTypes, oldSets, newCount, '\0');
-  if (rc == QVERR_OK)
-    rc = grow_array(&m->setStart, oldSets > 0 ? oldSets + 1 : 0, newCount + 1, 0);
+  if (rc == QVERR_OK) rc = grow_array(&m->setStart, oldSets > 0 ? oldSets + 1 : 0, newCount + 1, 0);
   if (rc == QVERR_OK) rc = grow_array(&m->setLen, oldSets, newCount, 0);
   if (rc == QVERR_OK) rc = grow_array(&m->setCols, m->setNnzCap, newCap, 0);
   // Sets loaded before a first cardinality set count 0.
@@ -733,7 +724,8 @@ int addparts_rebuild_names(char*** table, char** pool, const std::vector<const c
   const int64_t count = static_cast<int64_t>(names.size());
   entries = std::max<int64_t>(entries, std::max<int64_t>(count, 1));
   int64_t bytes = 1;
-  for (const char* name : names) bytes += static_cast<int64_t>(name != nullptr ? std::strlen(name) : 0) + 1;
+  for (const char* name : names)
+    bytes += static_cast<int64_t>(name != nullptr ? std::strlen(name) : 0) + 1;
   char* text = nullptr;
   char** pointers = nullptr;
   if (mem_calloc_bytes(&text, bytes, "add_parts", __LINE__) != QVERR_OK) return QVERR_NO_MEMORY;
@@ -743,7 +735,8 @@ int addparts_rebuild_names(char*** table, char** pool, const std::vector<const c
   }
   char* at = text;
   for (int64_t i = 0; i < count; ++i) {
-    const char* name = names[static_cast<size_t>(i)] != nullptr ? names[static_cast<size_t>(i)] : "";
+    const char* name =
+        names[static_cast<size_t>(i)] != nullptr ? names[static_cast<size_t>(i)] : "";
     const size_t len = std::strlen(name);
     std::memcpy(at, name, len + 1);
     pointers[i] = at;
@@ -770,7 +763,7 @@ QV_API int QVaddConstraints(QuorvModel* pModel, int nNumaddcons, const char* psz
                             char** paszConNames, const int* paiArows, const double* padAcoef,
                             const int* paiAcols, const double* padB) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] {
+  return api_guarded([&] {
     return add_constraints(pModel, nNumaddcons, pszConTypes, paszConNames, paiArows, padAcoef,
                            paiAcols, padB);
   });
@@ -782,28 +775,27 @@ QV_API int QVaddVariables(QuorvModel* pModel, int nNumaddvars, const char* pszVa
                           const double* padL, const double* padU) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
   if (nNumaddvars <= 0) return QVERR_OK;
-  return guarded([&] {
+  return api_guarded([&] {
     return add_variables(pModel, nNumaddvars, pszVarTypes, paszVarNames, paiAcols, panAcols,
                          padAcoef, paiArows, padC, padL, padU);
   });
 }
 
-QV_API int QVaddCones(QuorvModel* pModel, int nCone, const char* pszConeTypes,
-                      char** paszConenames, const int* paiConebegcol, const int* paiConecols) {
+QV_API int QVaddCones(QuorvModel* pModel, int nCone, const char* pszConeTypes, char** paszConenames,
+                      const int* paiConebegcol, const int* paiConecols) {
   if (nCone == 0) return QVERR_OK;
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] {
+  return api_guarded([&] {
     return add_cones(pModel, nCone, pszConeTypes, paszConenames, paiConebegcol, paiConecols);
   });
 }
 
-QV_API int QVaddSETS(QuorvModel* pModel, int nSETS, const char* pszSETStype,
-                     const int* paiCARDnum, const int* paiSETSbegcol, const int* paiSETScols) {
+QV_API int QVaddSETS(QuorvModel* pModel, int nSETS, const char* pszSETStype, const int* paiCARDnum,
+                     const int* paiSETSbegcol, const int* paiSETScols) {
   if (nSETS == 0) return QVERR_OK;
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] {
-    return add_sets(pModel, nSETS, pszSETStype, paiCARDnum, paiSETSbegcol, paiSETScols);
-  });
+  return api_guarded(
+      [&] { return add_sets(pModel, nSETS, pszSETStype, paiCARDnum, paiSETSbegcol, paiSETScols); });
 }
 
 }  // extern "C"

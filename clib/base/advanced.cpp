@@ -18,19 +18,9 @@
 #include "model.h"
 #include "pnplib/presolve_placeholder.h"
 #include "qverr.h"
+#include "clib/base/api_guard.h"
 
 namespace {
-
-template <typename Body>
-int at_edge(Body body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
 
 // Translates between the caller's units and the work object's, which holds
 // the LP scaled and with some columns negated and G rows turned around.
@@ -422,20 +412,20 @@ int advanced_mip_end_hook(QuorvModel* /*model*/) { return 0; }
 
 extern "C" QV_API int QVdoFTRAN(QuorvModel* model, int nInLen, const int* inIdx,
                                 const double* inVal, int* outLen, int* outIdx, double* outVal) {
-  return at_edge([&] {
+  return api_guarded([&] {
     return basis_solve(Solve::kFtran, model, nInLen, inIdx, inVal, outLen, outIdx, outVal);
   });
 }
 
 extern "C" QV_API int QVdoBTRAN(QuorvModel* model, int nInLen, const int* inIdx,
                                 const double* inVal, int* outLen, int* outIdx, double* outVal) {
-  return at_edge([&] {
+  return api_guarded([&] {
     return basis_solve(Solve::kBtran, model, nInLen, inIdx, inVal, outLen, outIdx, outVal);
   });
 }
 
 extern "C" QV_API int QVdoPivotij(QuorvModel* model, int j, int i, int b) {
-  return at_edge([&] { return do_pivot(model, j, i, b); });
+  return api_guarded([&] { return do_pivot(model, j, i, b); });
 }
 
 extern "C" QV_API int QVfreeSolverMemory(QuorvModel* model) {
@@ -455,10 +445,10 @@ extern "C" QV_API int QVfreeSolverMemory(QuorvModel* model) {
 }
 
 extern "C" QV_API int QVcompressModel(QuorvModel* model) {
-  return at_edge([&] { return compress_model(model); });
+  return api_guarded([&] { return compress_model(model); });
 }
 
 extern "C" QV_API int QVcalinfeasMIPsolution(QuorvModel* model, double* intPfeas,
                                              double* consPfeas, double* point) {
-  return at_edge([&] { return calinfeas_mip_solution(model, intPfeas, consPfeas, point); });
+  return api_guarded([&] { return calinfeas_mip_solution(model, intPfeas, consPfeas, point); });
 }

@@ -21,6 +21,7 @@
 #include "model.h"
 #include "query_release.h"
 #include "qverr.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -41,17 +42,6 @@ constexpr size_t kStatusBytes = 4;
 
 // Text files are read a line of at most this many characters at a time.
 constexpr int kLineChars = 254;
-
-template <typename Body>
-int at_edge(Body body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
 
 // Rows a basis covers: the model's rows, and the pool's cut rows while the
 // MIP search runs on the model.
@@ -552,40 +542,30 @@ int load_set_solution_status(QuorvModel* model, const int32_t* status, const int
   return QVERR_OK;
 }
 
-__attribute__((weak)) int mpswrite_basis_as_mps(QuorvModel* /*model*/,
-                                                const char* /*fileName*/) {
-  return QVERR_NOT_SUPPORTED;
-}
-
-__attribute__((weak)) int mpswrite_basis_as_text(QuorvModel* /*model*/,
-                                                 const char* /*fileName*/) {
-  return QVERR_NOT_SUPPORTED;
-}
-
 extern "C" {
 
 QV_API int QVloadBasis(QuorvModel* pModel, const int* panCstatus, const int* panRstatus) {
-  return at_edge([&] { return load_install_basis(pModel, panRstatus, panCstatus); });
+  return api_guarded([&] { return load_install_basis(pModel, panRstatus, panCstatus); });
 }
 
 QV_API int QVreadBasis(QuorvModel* pModel, const char* pszFname, int nFormat) {
-  return at_edge([&] { return read_basis(pModel, pszFname, nFormat); });
+  return api_guarded([&] { return read_basis(pModel, pszFname, nFormat); });
 }
 
 QV_API int QVwriteBasis(QuorvModel* pModel, const char* pszFname, int nFormat) {
-  return at_edge([&] { return write_basis(pModel, pszFname, nFormat); });
+  return api_guarded([&] { return write_basis(pModel, pszFname, nFormat); });
 }
 
 QV_API int QVloadVarPriorities(QuorvModel* pModel, const int* panCprior) {
-  return at_edge([&] { return load_priorities(pModel, panCprior); });
+  return api_guarded([&] { return load_priorities(pModel, panCprior); });
 }
 
 QV_API int QVreadVarPriorities(QuorvModel* pModel, const char* pszFname) {
-  return at_edge([&] { return read_priorities(pModel, pszFname); });
+  return api_guarded([&] { return read_priorities(pModel, pszFname); });
 }
 
 QV_API int QVloadVarStartPoint(QuorvModel* pModel, const double* padPrimal) {
-  return at_edge([&] { return load_start_point(pModel, padPrimal); });
+  return api_guarded([&] { return load_start_point(pModel, padPrimal); });
 }
 
 QV_API int QVgetVarStartPoint(QuorvModel* pModel, double* padPrimal) {
@@ -596,13 +576,13 @@ QV_API int QVgetVarStartPoint(QuorvModel* pModel, double* padPrimal) {
 }
 
 QV_API int QVreadVarStartPoint(QuorvModel* pModel, const char* pszFname) {
-  return at_edge([&] { return read_start_point(pModel, pszFname); });
+  return api_guarded([&] { return read_start_point(pModel, pszFname); });
 }
 
 QV_API int QVloadPrimalSolution(QuorvModel* pModel, const int* pnStatus, const double* pdObjval,
                                 const double* padPrimal, const double* padSlacks,
                                 const double* pdPinfeas) {
-  return at_edge([&] {
+  return api_guarded([&] {
     return load_primal_solution(pModel, pnStatus, pdObjval, padPrimal, padSlacks, pdPinfeas);
   });
 }
@@ -610,7 +590,7 @@ QV_API int QVloadPrimalSolution(QuorvModel* pModel, const int* pnStatus, const d
 QV_API int QVloadDualSolution(QuorvModel* pModel, const int* pnStatus, const double* pdObjval,
                               const double* padDual, const double* padRedcosts,
                               const double* pdDinfeas) {
-  return at_edge([&] {
+  return api_guarded([&] {
     return load_dual_solution(pModel, pnStatus, pdObjval, padDual, padRedcosts, pdDinfeas);
   });
 }
@@ -621,7 +601,7 @@ QV_API int QVloadSolutionInfo(QuorvModel* pModel, const int* pnMethod, const int
                               const int* pnBasStatus, const double* pdPobjval,
                               const double* pdDobjval, const double* pdPinfeas,
                               const double* pdDinfeas) {
-  return at_edge([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return QVERR_NULL_POINTER;
     if (pModel->queryState != 0) return QVERR_INTERNAL;
     const int rc = ensure_solution_room(pModel, pModel->numRows);

@@ -25,8 +25,7 @@ int load_install_basis(QuorvModel* model, const int32_t* rowStatus, const int32_
 int load_set_solution_status(QuorvModel* model, const int32_t* status, const int32_t* error);
 
 // Basis file formats 2 (the basis as an MPS model) and 3 (one line per column
-// and row with its status word), written by the model-file writers. Until
-// those are part of the library these answer 2029 and write nothing; the
-// writers' own definitions take their place at link time.
+// and row with its status word), written by the model-file writers
+// (clib/io/basis_files.cpp).
 int mpswrite_basis_as_mps(QuorvModel* model, const char* fileName);
 int mpswrite_basis_as_text(QuorvModel* model, const char* fileName);

@@ -11,21 +11,11 @@
 #include "mem.h"
 #include "model.h"
 #include "qverr.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
 // Runs an exported setter's body; no exception crosses the C border.
-template <typename Body>
-int at_edge(Body body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
-
 // Which rows a gradient setter lets the callback serve: a flag per row,
 // entry 0 for the objective. Built before the model is touched, so that a
 // failed allocation leaves the previous setting in force.
@@ -108,7 +98,7 @@ int failures_of(int result) { return result < 0 ? 1 : result; }
 }  // namespace
 
 extern "C" QV_API int QVsetCallback(QuorvModel* model, QV_CALLBACK_FUNC func, void* userData) {
-  return at_edge([&] {
+  return api_guarded([&] {
     if (model == nullptr) return static_cast<int>(QVERR_NULL_POINTER);
     model->callback = func;
     model->callbackData = userData;
@@ -117,7 +107,7 @@ extern "C" QV_API int QVsetCallback(QuorvModel* model, QV_CALLBACK_FUNC func, vo
 }
 
 extern "C" QV_API int QVsetFDECallback(QuorvModel* model, QV_FDE_FUNC func, void* userData) {
-  return at_edge([&] {
+  return api_guarded([&] {
     if (model == nullptr) return static_cast<int>(QVERR_NULL_POINTER);
     model->fdeFunc = func;
     model->fdeData = userData;
@@ -126,7 +116,7 @@ extern "C" QV_API int QVsetFDECallback(QuorvModel* model, QV_FDE_FUNC func, void
 }
 
 extern "C" QV_API int QVsetFuncalc(QuorvModel* model, QV_FUNCALC_FUNC func, void* userData) {
-  return at_edge([&] {
+  return api_guarded([&] {
     if (model == nullptr) return static_cast<int>(QVERR_NULL_POINTER);
     model->funcalcFunc = func;
     model->funcalcData = userData;
@@ -140,18 +130,18 @@ extern "C" QV_API int QVsetFuncalc(QuorvModel* model, QV_FUNCALC_FUNC func, void
 
 extern "C" QV_API int QVsetGradcalc(QuorvModel* model, QV_GRADCALC_FUNC func, void* userData,
                                     int nRows, const int* rows) {
-  return at_edge(
+  return api_guarded(
       [&] { return set_gradient(model, func, userData, nRows, rows, RowListRule::kGradcalc); });
 }
 
 extern "C" QV_API int QVsetGradcalcFullPartial(QuorvModel* model, QV_GRADCALC_FUNC func,
                                                void* userData, int nRows, const int* rows) {
-  return at_edge(
+  return api_guarded(
       [&] { return set_gradient(model, func, userData, nRows, rows, RowListRule::kFullPartial); });
 }
 
 extern "C" QV_API int QVsetHessdccalc(QuorvModel* model, QV_HESSDC_FUNC func, void* userData) {
-  return at_edge([&] {
+  return api_guarded([&] {
     if (model == nullptr) return static_cast<int>(QVERR_NULL_POINTER);
     model->hessFunc = func;
     model->hessData = func != nullptr ? userData : nullptr;
@@ -160,7 +150,7 @@ extern "C" QV_API int QVsetHessdccalc(QuorvModel* model, QV_HESSDC_FUNC func, vo
 }
 
 extern "C" QV_API int QVsetUsercalc(QuorvModel* model, QV_USERCALC_FUNC func, void* userData) {
-  return at_edge([&] {
+  return api_guarded([&] {
     if (model == nullptr) return static_cast<int>(QVERR_NULL_POINTER);
     model->usercalcFunc = func;
     model->usercalcData = userData;
@@ -176,7 +166,7 @@ extern "C" QV_API int QVsetUserInstructCallback(QuorvModel* model, QV_USERCALC_F
 
 extern "C" QV_API int QVsetMIPCallback(QuorvModel* model, QV_MIP_CALLBACK_FUNC func,
                                        void* userData) {
-  return at_edge([&] {
+  return api_guarded([&] {
     if (model == nullptr) return static_cast<int>(QVERR_NULL_POINTER);
     model->mipCallback = func;
     model->mipCallbackData = userData;

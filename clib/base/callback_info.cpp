@@ -548,7 +548,7 @@ extern "C" {
 
 QV_API int QVgetCallbackInfo(QuorvModel* pModel, int nLocation, int nQuery, void* pvResult) {
   if (pModel == nullptr || pvResult == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&] { return callback_info(pModel, nLocation, nQuery, pvResult); });
+  return api_guarded([&] { return callback_info(pModel, nLocation, nQuery, pvResult); });
 }
 
 QV_API int QVgetMIPCallbackInfo(QuorvModel* pModel, int nQuery, void* pvResult) {
@@ -558,12 +558,12 @@ QV_API int QVgetMIPCallbackInfo(QuorvModel* pModel, int nQuery, void* pvResult) 
                 nQuery == QV_IINFO_MIP_SOLSTATUS_LAST_BRANCH ||
                 nQuery == QV_DINFO_MIP_SOLOBJVAL_LAST_BRANCH;
   if (!served) return QVERR_NOT_AVAILABLE;
-  return query_guarded([&] { return callback_info(pModel, CB_LOC_MIP, nQuery, pvResult); });
+  return api_guarded([&] { return callback_info(pModel, CB_LOC_MIP, nQuery, pvResult); });
 }
 
 QV_API int QVgetQuickbackInfo(QuorvModel* pModel, int nLocation, int nQuery, void* pvResult) {
   if (pModel == nullptr || pvResult == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&] { return quickback_info(pModel, nLocation, nQuery, pvResult); });
+  return api_guarded([&] { return quickback_info(pModel, nLocation, nQuery, pvResult); });
 }
 
 }  // extern "C"

@@ -23,6 +23,7 @@
 #include "model.h"
 #include "query_release.h"
 #include "qverr.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -39,17 +40,6 @@ constexpr char SET_CARDINALITY = 4;
 // two-member type-1 set that loses one member keeps the other.)
 constexpr int32_t SOS1_KEEPS_FROM = 1;
 constexpr int32_t SOS2_KEEPS_FROM = 2;
-
-template <typename F>
-int guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
 
 bool mip_active(const QuorvModel* m) { return m->LPPam != nullptr && m->LPPam->mipActive != 0; }
 
@@ -335,8 +325,7 @@ int delete_constraints(QuorvModel* m, int32_t count, const int32_t* rows) {
 
   // Quadratic rows behind the first deleted row: deleted rows lose their
   // terms, the others take their new numbers.
-  if (m->numQcRows > 0 && m->qcRowIndex != nullptr &&
-      m->qcRowIndex[m->numQcRows - 1] >= smallest) {
+  if (m->numQcRows > 0 && m->qcRowIndex != nullptr && m->qcRowIndex[m->numQcRows - 1] >= smallest) {
     for (int32_t k = 0; k < m->numQcRows; ++k) {
       const int32_t row = m->qcRowIndex[k];
       if (row < 0 || row >= oldRows) continue;
@@ -474,8 +463,7 @@ int delete_cone_columns(QuorvModel* m, const std::vector<int32_t>& map, int32_t 
     members += w - s;
   }
   m->numConeNonzeros = static_cast<int32_t>(members);
-  const int rc =
-      delparts_delete_cones(m, static_cast<int32_t>(doomed.size()), doomed.data());
+  const int rc = delparts_delete_cones(m, static_cast<int32_t>(doomed.size()), doomed.data());
   if (m->numCones > 0 && m->coneMark != nullptr) {
     std::fill(m->coneMark, m->coneMark + column_room(m), 0);
     for (int32_t k = 0; k < m->numCones; ++k)
@@ -491,8 +479,8 @@ int delete_cone_columns(QuorvModel* m, const std::vector<int32_t>& map, int32_t 
 // others take their new numbers (sets stay back to back); a set left
 // without a restriction is then deleted whole.
 int delete_set_columns(QuorvModel* m, const std::vector<int32_t>& map) {
-  if (m->numSets <= 0 || m->setTypes == nullptr || m->setStart == nullptr ||
-      m->setLen == nullptr || m->setCols == nullptr)
+  if (m->numSets <= 0 || m->setTypes == nullptr || m->setStart == nullptr || m->setLen == nullptr ||
+      m->setCols == nullptr)
     return QVERR_OK;
   const int32_t cols = static_cast<int32_t>(map.size());
   int32_t at = 0;
@@ -514,7 +502,8 @@ int delete_set_columns(QuorvModel* m, const std::vector<int32_t>& map) {
   for (int32_t k = 0; k < m->numSets; ++k) {
     const int32_t len = m->setLen[k];
     const char type = m->setTypes[k];
-    if ((type == SET_SOS2 && len < SOS2_KEEPS_FROM) || (type == SET_SOS1 && len < SOS1_KEEPS_FROM) ||
+    if ((type == SET_SOS2 && len < SOS2_KEEPS_FROM) ||
+        (type == SET_SOS1 && len < SOS1_KEEPS_FROM) ||
         ((type == SET_SOS3 || type == SET_CARDINALITY) && len == 0))
       doomed.push_back(k);
   }
@@ -915,32 +904,32 @@ extern "C" {
 QV_API int QVdeleteConstraints(QuorvModel* pModel, int nCons, const int* paiCons) {
   if (nCons <= 0) return QVERR_OK;
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return delete_constraints(pModel, nCons, paiCons); });
+  return api_guarded([&] { return delete_constraints(pModel, nCons, paiCons); });
 }
 
 QV_API int QVdeleteVariables(QuorvModel* pModel, int nVars, const int* paiVars) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return delete_variables(pModel, nVars, paiVars); });
+  return api_guarded([&] { return delete_variables(pModel, nVars, paiVars); });
 }
 
 QV_API int QVdeleteCones(QuorvModel* pModel, int nCones, const int* paiCones) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return delparts_delete_cones(pModel, nCones, paiCones); });
+  return api_guarded([&] { return delparts_delete_cones(pModel, nCones, paiCones); });
 }
 
 QV_API int QVdeleteSETS(QuorvModel* pModel, int nSETS, const int* paiSETS) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return delparts_delete_sets(pModel, nSETS, paiSETS); });
+  return api_guarded([&] { return delparts_delete_sets(pModel, nSETS, paiSETS); });
 }
 
 QV_API int QVdeleteSemiContVars(QuorvModel* pModel, int nSC, const int* paiSC) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return delete_semicont(pModel, nSC, paiSC); });
+  return api_guarded([&] { return delete_semicont(pModel, nSC, paiSC); });
 }
 
 QV_API int QVdeleteQCterms(QuorvModel* pModel, int nCons, const int* paiCons) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return delete_qc_terms(pModel, nCons, paiCons); });
+  return api_guarded([&] { return delete_qc_terms(pModel, nCons, paiCons); });
 }
 
 }  // extern "C"

@@ -12,23 +12,13 @@
 #include "mem.h"
 #include "model.h"
 #include "qverr.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
 constexpr double LOAD_INFINITY = 1e30;
 
 // Runs a loader so that no exception reaches the caller.
-template <typename F>
-int guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
-
 // Work arrays of a routine, released on every way out.
 template <typename T>
 struct WorkArray {
@@ -342,7 +332,7 @@ QV_API int QVloadLPData(QuorvModel* pModel, int nCons, int nVars, int nObjSense,
                         const double* padL, const double* padU) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
   if (pModel->numRows > 0 || pModel->numCols > 0) return QVERR_ALREADY_LOADED;
-  int rc = guarded([&] {
+  int rc = api_guarded([&] {
     return load_lp_data(pModel, nCons, nVars, nObjSense, dObjConst, padC, padB, pachConTypes,
                         nAnnz, paiAcols, pacAcols, padAcoef, paiArows, padL, padU);
   });
@@ -354,13 +344,13 @@ QV_API int QVloadLPData(QuorvModel* pModel, int nCons, int nVars, int nObjSense,
 QV_API int QVloadVarType(QuorvModel* pModel, const char* pachVartypes) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
   if (pachVartypes == nullptr) return QVERR_OK;
-  return guarded([&] { return load_var_type(pModel, pachVartypes); });
+  return api_guarded([&] { return load_var_type(pModel, pachVartypes); });
 }
 
 QV_API int QVloadBlockStructure(QuorvModel* pModel, int nBlock, const int* panRblock,
                                 const int* panCblock, int nType) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded(
+  return api_guarded(
       [&] { return load_block_structure(pModel, nBlock, panRblock, panCblock, nType); });
 }
 

@@ -22,6 +22,7 @@
 #include "model.h"
 #include "qverr.h"
 #include "query_release.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -42,17 +43,6 @@ constexpr char SET_CARDINALITY = 4;
 constexpr int32_t SEARCH_STRIDE = 5;
 
 // Runs a loader so that no exception reaches the caller.
-template <typename F>
-int guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
-
 // A model array made aside and handed to the model only when every array of
 // the call could be made; released on every other way out.
 template <typename T>
@@ -764,7 +754,7 @@ QV_API int QVloadQCData(QuorvModel* pModel, int nQCnnz, const int* paiQCrows,
                         const int* paiQCcols1, const int* paiQCcols2, const double* padQCcoef) {
   if (nQCnnz == 0) return QVERR_OK;
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded(
+  return api_guarded(
       [&] { return load_qc_data(pModel, nQCnnz, paiQCrows, paiQCcols1, paiQCcols2, padQCcoef); });
 }
 
@@ -772,7 +762,7 @@ QV_API int QVloadConeData(QuorvModel* pModel, int nCone, const char* pszConeType
                           const int* paiConebegcone, const int* paiConecols) {
   if (nCone == 0) return QVERR_OK;
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded(
+  return api_guarded(
       [&] { return load_cone_data(pModel, nCone, pszConeTypes, paiConebegcone, paiConecols); });
 }
 
@@ -781,7 +771,7 @@ QV_API int QVloadSETSData(QuorvModel* pModel, int nSETS, const char* pszSETStype
                           const int* paiSETScols) {
   if (nSETS == 0) return QVERR_OK;
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] {
+  return api_guarded([&] {
     return load_sets_data(pModel, nSETS, pszSETStype, paiCARDnum, paiSETSbegcol, paiSETScols);
   });
 }
@@ -790,7 +780,7 @@ QV_API int QVloadSemiContData(QuorvModel* pModel, int nSCVars, const int* paiVar
                               const double* padL, const double* padU) {
   if (nSCVars == 0) return QVERR_OK;
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return load_semicont_data(pModel, nSCVars, paiVars, padL, padU); });
+  return api_guarded([&] { return load_semicont_data(pModel, nSCVars, paiVars, padL, padU); });
 }
 
 QV_API int QVloadNLPData(QuorvModel* pModel, const int* paiNLPcols, const int* panNLPcols,
@@ -800,7 +790,7 @@ QV_API int QVloadNLPData(QuorvModel* pModel, const int* paiNLPcols, const int* p
   // A rejected call changes nothing; only a failure while the structure is
   // being stored, which leaves the matrix half changed, resets the model.
   int64_t entries = 0;
-  int rc = guarded([&] {
+  int rc = api_guarded([&] {
     if (has_quadratic(pModel) || has_cones(pModel)) return static_cast<int>(QVERR_ALREADY_LOADED);
     if (paiNLPcols == nullptr || panNLPcols == nullptr || paiNLProws == nullptr ||
         paiNLPobj == nullptr)
@@ -809,7 +799,7 @@ QV_API int QVloadNLPData(QuorvModel* pModel, const int* paiNLPcols, const int* p
                                &entries);
   });
   if (rc != QVERR_OK) return rc;
-  rc = guarded([&] {
+  rc = api_guarded([&] {
     return store_nlp_structure(pModel, paiNLPcols, panNLPcols, padNLPcoef, paiNLProws, nNLPobj,
                                paiNLPobj, padNLPobj, static_cast<int32_t>(entries));
   });

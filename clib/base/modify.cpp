@@ -33,6 +33,7 @@
 #include "model.h"
 #include "qverr.h"
 #include "query_release.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -51,17 +52,6 @@ constexpr char SET_SOS3 = 3;
 constexpr char SET_CARDINALITY = 4;
 
 // Runs a call so that no exception reaches the caller.
-template <typename F>
-int guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
-
 bool mip_active(const QuorvModel* m) { return m->LPPam != nullptr && m->LPPam->mipActive != 0; }
 
 // Bounds as the linear loader stores them: a missing (NaN) or infinite lower
@@ -1142,22 +1132,22 @@ int modify_semicont(QuorvModel* m, int32_t count, const int32_t* cols, const dou
 
 int modify_set_column_coefs(QuorvModel* model, int32_t numRows, int32_t column,
                             const int32_t* rows, const double* values) {
-  return guarded([&] { return set_column_coefs(model, numRows, column, rows, values); });
+  return api_guarded([&] { return set_column_coefs(model, numRows, column, rows, values); });
 }
 
 int modify_set_upper_bounds(QuorvModel* model, const int32_t* columns, int32_t count,
                             const double* values) {
-  return guarded([&] { return set_bounds(model, BoundSide::kUpper, columns, count, values); });
+  return api_guarded([&] { return set_bounds(model, BoundSide::kUpper, columns, count, values); });
 }
 
 int modify_set_lower_bounds(QuorvModel* model, const int32_t* columns, int32_t count,
                             const double* values) {
-  return guarded([&] { return set_bounds(model, BoundSide::kLower, columns, count, values); });
+  return api_guarded([&] { return set_bounds(model, BoundSide::kLower, columns, count, values); });
 }
 
 int modify_set_alloc_sizes(QuorvModel* model, int32_t columns, int32_t rows, int32_t nonzeros) {
   if (model == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] {
+  return api_guarded([&] {
     int rc = resize_columns(model, columns);
     if (rc == QVERR_OK) rc = resize_rows(model, rows);
     if (rc == QVERR_OK) rc = resize_nonzeros(model, nonzeros);
@@ -1167,7 +1157,7 @@ int modify_set_alloc_sizes(QuorvModel* model, int32_t columns, int32_t rows, int
 
 int modify_add_column_spaces(QuorvModel* model, const int32_t* extra) {
   if (model == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return add_column_spaces(model, extra); });
+  return api_guarded([&] { return add_column_spaces(model, extra); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1186,17 +1176,17 @@ QV_API int QVmodifyAj(QuorvModel* pModel, int iVar, int nCons, const int* paiCon
 }
 
 QV_API int QVmodifyRHS(QuorvModel* pModel, int nCons, const int* paiCons, const double* padB) {
-  return guarded([&] { return modify_rhs(pModel, nCons, paiCons, padB); });
+  return api_guarded([&] { return modify_rhs(pModel, nCons, paiCons, padB); });
 }
 
 QV_API int QVmodifyConstraintType(QuorvModel* pModel, int nCons, const int* paiCons,
                                   const char* pachConTypes) {
-  return guarded([&] { return modify_constraint_type(pModel, nCons, paiCons, pachConTypes); });
+  return api_guarded([&] { return modify_constraint_type(pModel, nCons, paiCons, pachConTypes); });
 }
 
 QV_API int QVmodifyVariableType(QuorvModel* pModel, int nVars, const int* paiVars,
                                 const char* pachVarTypes) {
-  return guarded([&] { return modify_variable_type(pModel, nVars, paiVars, pachVarTypes); });
+  return api_guarded([&] { return modify_variable_type(pModel, nVars, paiVars, pachVarTypes); });
 }
 
 QV_API int QVmodifyUpperBounds(QuorvModel* pModel, int nVars, const int* paiVars,
@@ -1211,30 +1201,30 @@ QV_API int QVmodifyLowerBounds(QuorvModel* pModel, int nVars, const int* paiVars
 
 QV_API int QVmodifyObjective(QuorvModel* pModel, int nVars, const int* paiVars,
                              const double* padC) {
-  return guarded([&] { return modify_objective(pModel, nVars, paiVars, padC); });
+  return api_guarded([&] { return modify_objective(pModel, nVars, paiVars, padC); });
 }
 
 QV_API int QVmodifyObjConstant(QuorvModel* pModel, double dObjConst) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return modify_obj_constant(pModel, dObjConst); });
+  return api_guarded([&] { return modify_obj_constant(pModel, dObjConst); });
 }
 
 QV_API int QVmodifyCone(QuorvModel* pModel, char cConeType, int iCone, int nConeNnz,
                         const int* paiConeCols) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return modify_cone(pModel, cConeType, iCone, nConeNnz, paiConeCols); });
+  return api_guarded([&] { return modify_cone(pModel, cConeType, iCone, nConeNnz, paiConeCols); });
 }
 
 QV_API int QVmodifySET(QuorvModel* pModel, char cSETtype, int iSET, int nSETnnz,
                        const int* paiSETcols) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return modify_set(pModel, cSETtype, iSET, nSETnnz, paiSETcols); });
+  return api_guarded([&] { return modify_set(pModel, cSETtype, iSET, nSETnnz, paiSETcols); });
 }
 
 QV_API int QVmodifySemiContVars(QuorvModel* pModel, int nSC, const int* paiVars,
                                 const double* padL, const double* padU) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return modify_semicont(pModel, nSC, paiVars, padL, padU); });
+  return api_guarded([&] { return modify_semicont(pModel, nSC, paiVars, padL, padU); });
 }
 
 QV_API int QVsetProbAllocSizes(QuorvModel* pModel, int nVarsAlloc, int nConsAlloc,

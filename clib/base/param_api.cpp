@@ -7,27 +7,17 @@
 #include "param_table.h"
 #include "quorv.h"
 #include "qverr.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
 // Runs a core routine so that no exception reaches the caller.
-template <typename F>
-int guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
-
 }  // namespace
 
 extern "C" {
 
 QV_API int QVsetModelIntParameter(QuorvModel* pModel, int nParameter, int nValue) {
-  return guarded([&] {
+  return api_guarded([&] {
     if (!param_is_int_id(nParameter)) return static_cast<int>(QVERR_PARAM_RANGE);
     int32_t v = nValue;
     return param_set_model(pModel, nParameter, &v);
@@ -35,7 +25,7 @@ QV_API int QVsetModelIntParameter(QuorvModel* pModel, int nParameter, int nValue
 }
 
 QV_API int QVsetModelDouParameter(QuorvModel* pModel, int nParameter, double dValue) {
-  return guarded([&] {
+  return api_guarded([&] {
     if (!param_is_double_id(nParameter)) return static_cast<int>(QVERR_PARAM_RANGE);
     double v = dValue;
     return param_set_model(pModel, nParameter, &v);
@@ -43,29 +33,29 @@ QV_API int QVsetModelDouParameter(QuorvModel* pModel, int nParameter, double dVa
 }
 
 QV_API int QVsetModelParameter(QuorvModel* pModel, int nParameter, void* pvValue) {
-  return guarded([&] { return param_set_model(pModel, nParameter, pvValue); });
+  return api_guarded([&] { return param_set_model(pModel, nParameter, pvValue); });
 }
 
 QV_API int QVgetModelIntParameter(QuorvModel* pModel, int nParameter, int* pnValue) {
-  return guarded([&] {
+  return api_guarded([&] {
     if (!param_is_int_id(nParameter)) return static_cast<int>(QVERR_PARAM_RANGE);
     return param_get_model(pModel, nParameter, pnValue);
   });
 }
 
 QV_API int QVgetModelDouParameter(QuorvModel* pModel, int nParameter, double* pdValue) {
-  return guarded([&] {
+  return api_guarded([&] {
     if (!param_is_double_id(nParameter)) return static_cast<int>(QVERR_PARAM_RANGE);
     return param_get_model(pModel, nParameter, pdValue);
   });
 }
 
 QV_API int QVgetModelParameter(QuorvModel* pModel, int nParameter, void* pvValue) {
-  return guarded([&] { return param_get_model(pModel, nParameter, pvValue); });
+  return api_guarded([&] { return param_get_model(pModel, nParameter, pvValue); });
 }
 
 QV_API int QVsetEnvIntParameter(QuorvEnv* pEnv, int nParameter, int nValue) {
-  return guarded([&] {
+  return api_guarded([&] {
     if (!param_is_int_id(nParameter)) return static_cast<int>(QVERR_PARAM_RANGE);
     int32_t v = nValue;
     return param_set_env(pEnv, nParameter, &v);
@@ -73,7 +63,7 @@ QV_API int QVsetEnvIntParameter(QuorvEnv* pEnv, int nParameter, int nValue) {
 }
 
 QV_API int QVsetEnvDouParameter(QuorvEnv* pEnv, int nParameter, double dValue) {
-  return guarded([&] {
+  return api_guarded([&] {
     if (!param_is_double_id(nParameter)) return static_cast<int>(QVERR_PARAM_RANGE);
     double v = dValue;
     return param_set_env(pEnv, nParameter, &v);
@@ -81,25 +71,25 @@ QV_API int QVsetEnvDouParameter(QuorvEnv* pEnv, int nParameter, double dValue) {
 }
 
 QV_API int QVsetEnvParameter(QuorvEnv* pEnv, int nParameter, void* pvValue) {
-  return guarded([&] { return param_set_env(pEnv, nParameter, pvValue); });
+  return api_guarded([&] { return param_set_env(pEnv, nParameter, pvValue); });
 }
 
 QV_API int QVgetEnvIntParameter(QuorvEnv* pEnv, int nParameter, int* pnValue) {
-  return guarded([&] {
+  return api_guarded([&] {
     if (!param_is_int_id(nParameter)) return static_cast<int>(QVERR_PARAM_RANGE);
     return param_get_env(pEnv, nParameter, pnValue);
   });
 }
 
 QV_API int QVgetEnvDouParameter(QuorvEnv* pEnv, int nParameter, double* pdValue) {
-  return guarded([&] {
+  return api_guarded([&] {
     if (!param_is_double_id(nParameter)) return static_cast<int>(QVERR_PARAM_RANGE);
     return param_get_env(pEnv, nParameter, pdValue);
   });
 }
 
 QV_API int QVgetEnvParameter(QuorvEnv* pEnv, int nParameter, void* pvValue) {
-  return guarded([&] { return param_get_env(pEnv, nParameter, pvValue); });
+  return api_guarded([&] { return param_get_env(pEnv, nParameter, pvValue); });
 }
 
 }  // extern "C"

@@ -398,5 +398,5 @@ int query_model_class(QuorvModel* m, int32_t* modelClass) {
 
 extern "C" QV_API int QVgetInfo(QuorvModel* pModel, int nQuery, void* pvResult) {
   if (pModel == nullptr || pvResult == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&] { return query_get_info(pModel, nQuery, pvResult); });
+  return api_guarded([&] { return query_get_info(pModel, nQuery, pvResult); });
 }

@@ -137,7 +137,7 @@ QV_API int QVgetDimensions(QuorvModel* pModel, int* pnVars, int* pnCons, int* pn
                            int* pnAnnz, int* pnQCnnz, int* pnConennz, int* pnNLPnnz,
                            int* pnNLPobjnnz, int* pnVarNamelen, int* pnConNamelen,
                            int* pnConeNamelen) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     const QuorvModel& m = *pModel;
@@ -162,7 +162,7 @@ QV_API int QVgetDimensions(QuorvModel* pModel, int* pnVars, int* pnCons, int* pn
 QV_API int QVgetLPData(QuorvModel* pModel, int* pnObjSense, double* pdObjConst, double* padC,
                        double* padB, char* pachConTypes, int* paiAcols, int* pacAcols,
                        double* padAcoef, int* paiArows, double* padL, double* padU) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     const QuorvModel& m = *pModel;
@@ -192,7 +192,7 @@ QV_API int QVgetLPData(QuorvModel* pModel, int* pnObjSense, double* pdObjConst, 
 QV_API int QVgetLPVariableDataj(QuorvModel* pModel, int iVar, char* pchVartype, double* pdC,
                                 double* pdL, double* pdU, int* pnAnnz, int* paiArows,
                                 double* padAcoef) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = check_column(pModel, iVar);
     if (rc != QVERR_OK) return rc;
     const QuorvModel& m = *pModel;
@@ -210,7 +210,7 @@ QV_API int QVgetLPVariableDataj(QuorvModel* pModel, int iVar, char* pchVartype, 
 
 QV_API int QVgetLPConstraintDatai(QuorvModel* pModel, int iCon, char* pchConType, double* pdB,
                                   int* pnNnz, int* paiVar, double* padAcoef) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = check_row(pModel, iCon);
     if (rc != QVERR_OK) return rc;
     QuorvModel& m = *pModel;
@@ -245,7 +245,7 @@ QV_API int QVgetLPConstraintDatai(QuorvModel* pModel, int iCon, char* pchConType
 
 QV_API int QVgetConstraintDatai(QuorvModel* pModel, int iCon, char* pchConType, char* pchIsNlp,
                                 double* pdB) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = check_row(pModel, iCon);
     if (rc != QVERR_OK) return rc;
     const QuorvModel& m = *pModel;
@@ -258,7 +258,7 @@ QV_API int QVgetConstraintDatai(QuorvModel* pModel, int iCon, char* pchConType, 
 }
 
 QV_API int QVgetVarType(QuorvModel* pModel, char* pachVarTypes) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     if (pachVarTypes == nullptr) return QVERR_OK;
@@ -272,7 +272,7 @@ QV_API int QVgetVarType(QuorvModel* pModel, char* pachVarTypes) {
 
 QV_API int QVgetBlockStructure(QuorvModel* pModel, int* pnBlock, int* panRblock, int* panCblock,
                                int* pnType) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     const BlockStructure* b = pModel->blocks;
@@ -286,7 +286,7 @@ QV_API int QVgetBlockStructure(QuorvModel* pModel, int* pnBlock, int* panRblock,
 }
 
 QV_API int QVgetModelEnv(QuorvModel* pModel, QuorvEnv** ppEnv) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return QVERR_NOT_AVAILABLE;
     if (ppEnv != nullptr) *ppEnv = pModel->env;
     return QVERR_OK;
@@ -294,7 +294,7 @@ QV_API int QVgetModelEnv(QuorvModel* pModel, QuorvEnv** ppEnv) {
 }
 
 QV_API int QVgetEnvModelList(QuorvEnv* pEnv, QuorvModel** paModels) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pEnv == nullptr) return QVERR_NOT_AVAILABLE;
     if (paModels == nullptr) return QVERR_NULL_POINTER;
     // The environment keeps its list newest first.
@@ -305,7 +305,7 @@ QV_API int QVgetEnvModelList(QuorvEnv* pEnv, QuorvModel** paModels) {
 }
 
 QV_API int QVgetEnvModelCount(QuorvEnv* pEnv, int* pnModels) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pEnv == nullptr) return QVERR_NOT_AVAILABLE;
     if (pnModels == nullptr) return QVERR_NULL_POINTER;
     int32_t count = 0;

@@ -7,21 +7,9 @@
 #include <cstdint>
 #include <new>
 
+#include "api_guard.h"
 #include "model.h"
 #include "qverr.h"
-
-// Runs the body of an exported query so that no exception reaches the
-// caller: memory exhaustion becomes 2001, anything else 2015.
-template <typename F>
-int query_guarded(F&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
 
 // The check that opens most queries: 2010 for a null model, 2009 for a model
 // without data or with its queries blocked (negative queryState), else 0.

@@ -114,7 +114,7 @@ QV_API int QVgetNameData(QuorvModel* pModel, char* pszTitle, char* pszObjName,
                          char* pszRhsName, char* pszRngName, char* pszBndname,
                          char** paszConNames, char* pachConNameData, char** paszVarNames,
                          char* pachVarNameData) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     const QuorvModel& m = *pModel;
@@ -130,28 +130,28 @@ QV_API int QVgetNameData(QuorvModel* pModel, char* pszTitle, char* pszObjName,
 }
 
 QV_API int QVgetVariableNamej(QuorvModel* pModel, int iVar, char* pachVarName) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return name_of(nullptr, nullptr, 0, iVar, pachVarName);
     return name_of(pModel, pModel->colNames, pModel->numCols, iVar, pachVarName);
   });
 }
 
 QV_API int QVgetConstraintNamei(QuorvModel* pModel, int iCon, char* pachConName) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return name_of(nullptr, nullptr, 0, iCon, pachConName);
     return name_of(pModel, pModel->rowNames, pModel->numRows, iCon, pachConName);
   });
 }
 
 QV_API int QVgetConeNamei(QuorvModel* pModel, int iCone, char* pachConeName) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return name_of(nullptr, nullptr, 0, iCone, pachConeName);
     return name_of(pModel, pModel->coneNames, pModel->numCones, iCone, pachConeName);
   });
 }
 
 QV_API int QVgetVariableIndex(QuorvModel* pModel, const char* pszVarName, int* piVar) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return lookup(nullptr, nullptr, nullptr, nullptr, 0, pszVarName, piVar);
     return lookup(pModel, &pModel->colHash, &pModel->colHashBuilt, pModel->colNames,
                   pModel->numCols, pszVarName, piVar);
@@ -159,7 +159,7 @@ QV_API int QVgetVariableIndex(QuorvModel* pModel, const char* pszVarName, int* p
 }
 
 QV_API int QVgetConstraintIndex(QuorvModel* pModel, const char* pszConName, int* piCon) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return lookup(nullptr, nullptr, nullptr, nullptr, 0, pszConName, piCon);
     return lookup(pModel, &pModel->rowHash, &pModel->rowHashBuilt, pModel->rowNames,
                   pModel->numRows, pszConName, piCon);

@@ -36,7 +36,7 @@ extern "C" {
 
 QV_API int QVgetNLPVariableDataj(QuorvModel* pModel, int iVar, int* pnNnz, int* panCons,
                                  double* padAcoef) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     if (pnNnz == nullptr) return QVERR_NULL_POINTER;
@@ -60,7 +60,7 @@ QV_API int QVgetNLPVariableDataj(QuorvModel* pModel, int iVar, int* pnNnz, int* 
 
 QV_API int QVgetNLPConstraintDatai(QuorvModel* pModel, int iCon, int* pnNnz, int* paiVar,
                                    double* padAcoef) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     if (iCon < 0 || iCon >= pModel->numRows) return QVERR_INDEX_RANGE;
@@ -103,7 +103,7 @@ QV_API int QVgetNLPConstraintDatai(QuorvModel* pModel, int iCon, int* pnNnz, int
 
 QV_API int QVgetNLPObjectiveData(QuorvModel* pModel, int* pnNnzObj, int* paiNLPObj,
                                  double* padNLPObj) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     if (pnNnzObj == nullptr) return QVERR_NULL_POINTER;
@@ -123,7 +123,7 @@ QV_API int QVgetNLPObjectiveData(QuorvModel* pModel, int* pnNnzObj, int* paiNLPO
 QV_API int QVgetNLPData(QuorvModel* pModel, int* paiCols, int* pacCols, double* padCoef,
                         int* paiRows, int* pnObj, int* paiObj, double* padObjCoef,
                         char* pachConNlp) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     const QuorvModel& m = *pModel;

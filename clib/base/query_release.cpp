@@ -14,6 +14,7 @@
 #include "mem.h"
 #include "model.h"
 #include "qverr.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -30,17 +31,6 @@ void free_name_table(NameHashTable* table, int32_t* built) {
   }
   std::memset(table, 0, sizeof *table);
   *built = 0;
-}
-
-template <typename F>
-int guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
 }
 
 // Handles are kept with the caller's model, so that the binding finds them
@@ -145,7 +135,7 @@ QV_API int QVfreeGOPSolutionMemory(QuorvModel* pModel) {
 
 QV_API int QVfreeHashMemory(QuorvModel* pModel) {
   if (pModel == nullptr) return QVERR_OK;
-  return guarded([&] {
+  return api_guarded([&] {
     query_free_col_name_hash(pModel);
     advanced_drop_row_names_hash(pModel);
     query_free_cone_name_hash(pModel);
@@ -172,7 +162,7 @@ QV_API int QVsetModelJavaHandles(QuorvModel* pModel, int* pnHandle1, int* pnHand
                                  int* pnHandle3, int* pnHandle4, int* pnHandle5,
                                  int* pnHandle6, int* pnHandle7, int* pnHandle8) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] {
+  return api_guarded([&] {
     QuorvModel* holder = handle_holder(pModel);
     if (holder->javaHandles == nullptr) {
       int rc = model_new_handle_record(holder);

@@ -347,7 +347,7 @@ extern "C" {
 
 QV_API int QVgetObjective(QuorvModel* pModel, double* pdObjval) {
   if (pModel == nullptr || pdObjval == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     const LpSolution* sol = pModel->sol;
     if (sol == nullptr || sol->model_status == QV_STATUS_INFEASIBLE_OR_UNBOUNDED ||
         !has_data(pModel) || query_blocked(pModel))
@@ -359,7 +359,7 @@ QV_API int QVgetObjective(QuorvModel* pModel, double* pdObjval) {
 
 QV_API int QVgetPrimalSolution(QuorvModel* pModel, double* padPrimal) {
   if (pModel == nullptr || padPrimal == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = lp_refusal(pModel);
     if (rc != QVERR_OK) return rc;
     return copy_held(padPrimal, pModel->sol->x, pModel->numCols, pModel->sol->colCap);
@@ -368,7 +368,7 @@ QV_API int QVgetPrimalSolution(QuorvModel* pModel, double* padPrimal) {
 
 QV_API int QVgetDualSolution(QuorvModel* pModel, double* padDual) {
   if (pModel == nullptr || padDual == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = lp_refusal(pModel);
     if (rc != QVERR_OK) return rc;
     return copy_required(padDual, pModel->sol->duals, query_solution_rows(pModel),
@@ -378,7 +378,7 @@ QV_API int QVgetDualSolution(QuorvModel* pModel, double* padDual) {
 
 QV_API int QVgetSlacks(QuorvModel* pModel, double* padSlack) {
   if (pModel == nullptr || padSlack == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = lp_refusal(pModel);
     if (rc != QVERR_OK) return rc;
     return copy_required(padSlack, pModel->sol->slacks, pModel->numRows, pModel->sol->rowCap);
@@ -387,7 +387,7 @@ QV_API int QVgetSlacks(QuorvModel* pModel, double* padSlack) {
 
 QV_API int QVgetReducedCosts(QuorvModel* pModel, double* padReducedCost) {
   if (pModel == nullptr || padReducedCost == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = lp_refusal(pModel);
     if (rc != QVERR_OK) return rc;
     return copy_required(padReducedCost, pModel->sol->redcosts, pModel->numCols,
@@ -397,7 +397,7 @@ QV_API int QVgetReducedCosts(QuorvModel* pModel, double* padReducedCost) {
 
 QV_API int QVgetReducedCostsCone(QuorvModel* pModel, double* padReducedCost) {
   if (pModel == nullptr || padReducedCost == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = lp_refusal(pModel);
     if (rc != QVERR_OK) return rc;
     const LpSolution* sol = pModel->sol;
@@ -421,7 +421,7 @@ QV_API int QVgetSolutionStatus(QuorvModel* pModel, int* pnStatus) {
 
 QV_API int QVgetBasis(QuorvModel* pModel, int* panCstatus, int* panRstatus) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     const LpSolution* sol = pModel->sol;
     if (!has_data(pModel) || sol == nullptr || sol->basicStatus == QV_STATUS_UNLOADED ||
         query_blocked(pModel))
@@ -454,12 +454,12 @@ QV_API int QVgetErrorRowIndex(QuorvModel* pModel, int* piRow) {
 
 QV_API int QVgetMIPSolution(QuorvModel* pModel, double* pdObjval, double* padPrimal) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&] { return get_mip_solution(pModel, pdObjval, padPrimal); });
+  return api_guarded([&] { return get_mip_solution(pModel, pdObjval, padPrimal); });
 }
 
 QV_API int QVgetMIPPrimalSolution(QuorvModel* pModel, double* padPrimal) {
   if (pModel == nullptr || padPrimal == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&] { return get_mip_solution(pModel, nullptr, padPrimal); });
+  return api_guarded([&] { return get_mip_solution(pModel, nullptr, padPrimal); });
 }
 
 QV_API int QVgetMIPSolutionStatus(QuorvModel* pModel, int* pnStatus) {
@@ -471,7 +471,7 @@ QV_API int QVgetMIPSolutionStatus(QuorvModel* pModel, int* pnStatus) {
 
 QV_API int QVgetMIPDualSolution(QuorvModel* pModel, double* padDual) {
   if (pModel == nullptr || padDual == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = mip_refusal(pModel);
     if (rc == QVERR_OK) rc = ensure_mip_caches(pModel, MipCache::Duals);
     if (rc != QVERR_OK) return rc;
@@ -481,7 +481,7 @@ QV_API int QVgetMIPDualSolution(QuorvModel* pModel, double* padDual) {
 
 QV_API int QVgetMIPReducedCosts(QuorvModel* pModel, double* padReducedCost) {
   if (pModel == nullptr || padReducedCost == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = mip_refusal(pModel);
     if (rc == QVERR_OK) rc = ensure_mip_caches(pModel, MipCache::Redcosts);
     if (rc != QVERR_OK) return rc;
@@ -493,7 +493,7 @@ QV_API int QVgetMIPReducedCosts(QuorvModel* pModel, double* padReducedCost) {
 QV_API int QVgetMIPBasis(QuorvModel* pModel, int* panCstatus, int* panRstatus) {
   if (pModel == nullptr || (panCstatus == nullptr && panRstatus == nullptr))
     return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = mip_refusal(pModel);
     if (rc == QVERR_OK) rc = ensure_mip_caches(pModel, MipCache::Basis);
     if (rc != QVERR_OK) return rc;
@@ -509,19 +509,19 @@ QV_API int QVgetMIPBasis(QuorvModel* pModel, int* panCstatus, int* panRstatus) {
 QV_API int QVgetIIS(QuorvModel* pModel, int* pnSuf_r, int* pnIIS_r, int* paiCons, int* pnSuf_c,
                     int* pnIIS_c, int* paiVars, int* panBnds) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&] {
+  return api_guarded([&] {
     return get_iis(pModel, pnSuf_r, pnIIS_r, paiCons, pnSuf_c, pnIIS_c, paiVars, panBnds);
   });
 }
 
 QV_API int QVgetIUS(QuorvModel* pModel, int* pnSuf, int* pnIUS, int* paiVars) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&] { return get_ius(pModel, pnSuf, pnIUS, paiVars); });
+  return api_guarded([&] { return get_ius(pModel, pnSuf, pnIUS, paiVars); });
 }
 
 QV_API int QVgetSolution(QuorvModel* pModel, int nWhich, double* padVal) {
   if (pModel == nullptr || padVal == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&] { return get_solution(pModel, nWhich, padVal); });
+  return api_guarded([&] { return get_solution(pModel, nWhich, padVal); });
 }
 
 QV_API int QVgetSolutionInfo(QuorvModel* pModel, int* pnMethod, int* pnElapsed, int* pnSpxIter,
@@ -529,7 +529,7 @@ QV_API int QVgetSolutionInfo(QuorvModel* pModel, int* pnMethod, int* pnElapsed, 
                              int* pnBasStatus, double* pdPobjval, double* pdDobjval,
                              double* pdPinfeas, double* pdDinfeas) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&] {
+  return api_guarded([&] {
     return get_solution_info(pModel, pnMethod, pnElapsed, pnSpxIter, pnBarIter, pnNlpIter,
                              pnPrimStatus, pnDualStatus, pnBasStatus, pdPobjval, pdDobjval,
                              pdPinfeas, pdDinfeas);
@@ -544,7 +544,7 @@ QV_API int QVgetCurrentMIPSolutionInfo(
     int* pnCut_gomory, int* pnCut_gcd, int* pnCut_clique, int* pnCut_disagg, int* pnCut_planloc,
     int* pnCut_latice, int* pnCut_coef) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     const MipSolution* mip = pModel->mipsol;
     if (!has_data(pModel) || mip == nullptr) return QVERR_NOT_AVAILABLE;
     put(pnMIPstatus, static_cast<int>(query_mip_status(mip)));

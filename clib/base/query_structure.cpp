@@ -32,7 +32,7 @@ extern "C" {
 
 QV_API int QVgetQCData(QuorvModel* pModel, int* paiQCrows, int* paiQCcols1, int* paiQCcols2,
                        double* padQCcoef) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     const QuorvModel& m = *pModel;
@@ -62,7 +62,7 @@ QV_API int QVgetQCData(QuorvModel* pModel, int* paiQCrows, int* paiQCcols1, int*
 
 QV_API int QVgetQCDatai(QuorvModel* pModel, int iCon, int* pnQCnnz, int* paiQCcols1,
                         int* paiQCcols2, double* padQCcoef) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     // Row -1 is the objective.
@@ -94,7 +94,7 @@ QV_API int QVgetQCDatai(QuorvModel* pModel, int iCon, int* pnQCnnz, int* paiQCco
 
 QV_API int QVgetConeDatai(QuorvModel* pModel, int iCone, char* pachConeType, int* piNnz,
                           int* piCols) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     const QuorvModel& m = *pModel;
@@ -111,7 +111,7 @@ QV_API int QVgetConeDatai(QuorvModel* pModel, int iCone, char* pachConeType, int
 
 QV_API int QVgetSETSData(QuorvModel* pModel, int* piNsets, int* piNtnz, char* pachSETtype,
                          int* piCardnum, int* piNnz, int* piBegset, int* piVarndx) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return QVERR_NULL_POINTER;
     const QuorvModel& m = *pModel;
     int32_t sets = std::max(m.numSets, 0);
@@ -135,7 +135,7 @@ QV_API int QVgetSETSData(QuorvModel* pModel, int* piNsets, int* piNtnz, char* pa
 
 QV_API int QVgetSETSDatai(QuorvModel* pModel, int iSet, char* pachSETType, int* piCardnum,
                           int* piNnz, int* piVarndx) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return QVERR_NULL_POINTER;
     const QuorvModel& m = *pModel;
     if (iSet < 0 || iSet >= m.numSets) return QVERR_INDEX_RANGE;
@@ -151,7 +151,7 @@ QV_API int QVgetSETSDatai(QuorvModel* pModel, int iSet, char* pachSETType, int* 
 
 QV_API int QVgetSemiContData(QuorvModel* pModel, int* piNvars, int* piVarndx, double* padC,
                              double* padD) {
-  return query_guarded([&]() -> int {
+  return api_guarded([&]() -> int {
     if (pModel == nullptr) return QVERR_NULL_POINTER;
     const QuorvModel& m = *pModel;
     int32_t n = std::max(m.numSemiCont, 0);

@@ -11,6 +11,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "mps_write.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ constexpr int32_t kLayout = MPS_LAYOUT_FIXED;
 constexpr size_t kMinNameWidth = 8;
 constexpr size_t kNameWidthExtra = 5;
 constexpr size_t kStatusWidth = 22;
-
-template <typename F>
-int guarded(F&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
 
 std::string index_text(const char* format, int32_t index) {
   char buf[32];
@@ -208,9 +198,9 @@ int write_basis_as_text(QuorvModel* m, const char* fileName) {
 }  // namespace
 
 int mpswrite_basis_as_mps(QuorvModel* model, const char* fileName) {
-  return guarded([&] { return write_basis_as_mps(model, fileName); });
+  return api_guarded([&] { return write_basis_as_mps(model, fileName); });
 }
 
 int mpswrite_basis_as_text(QuorvModel* model, const char* fileName) {
-  return guarded([&] { return write_basis_as_text(model, fileName); });
+  return api_guarded([&] { return write_basis_as_text(model, fileName); });
 }

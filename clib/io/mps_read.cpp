@@ -658,7 +658,7 @@ void group_sets(const MpsRead* rd, std::vector<char>* types, std::vector<int32_t
 
 // Hands the collected model to the load calls. 0 or the first failing
 // call's code.
-int load_model(MpsRead* rd, const std::vector<std::string>& slackNames) {
+int load_model(MpsRead* rd) {
   QuorvModel* m = rd->model;
   const int32_t rows = static_cast<int32_t>(rd->rowType.size());
   const int32_t cols = static_cast<int32_t>(rd->colType.size());
@@ -678,15 +678,11 @@ int load_model(MpsRead* rd, const std::vector<std::string>& slackNames) {
     if (rc != QVERR_OK) return rc;
   }
 
-  // Names: the tables hold the file's names in index order; the slack
-  // columns follow.
+  // Names: the tables hold them in index order.
   std::vector<char*> rowNames(static_cast<size_t>(rows));
   for (int32_t i = 0; i < rows; ++i) rowNames[i] = rd->rowTable.names[i];
   std::vector<char*> colNames(static_cast<size_t>(cols));
-  const int32_t fileCols = rd->colTable.count;
-  for (int32_t j = 0; j < fileCols; ++j) colNames[j] = rd->colTable.names[j];
-  for (int32_t k = 0; k + fileCols < cols; ++k)
-    colNames[fileCols + k] = const_cast<char*>(slackNames[k].c_str());
+  for (int32_t j = 0; j < cols; ++j) colNames[j] = rd->colTable.names[j];
   const int32_t cones = static_cast<int32_t>(rd->coneType.size());
   std::vector<char*> coneNames(static_cast<size_t>(cones));
   for (int32_t k = 0; k < cones; ++k) coneNames[k] = rd->coneTable.names[k];
@@ -738,8 +734,10 @@ int load_model(MpsRead* rd, const std::vector<std::string>& slackNames) {
   if (mem_calloc_doubles(&m->rowRanges, int64_t{rows} + 1, "mpsread", __LINE__) != QVERR_OK)
     return QVERR_NO_MEMORY;
   std::copy(rd->range.begin(), rd->range.end(), m->rowRanges);
-  m->numFileCols = fileCols;
+  m->numFileCols = cols;
 
+  rc = ranges_to_slack_columns(m, rd->rangeCount.data());
+  if (rc != QVERR_OK) return rc;
   return QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARITY, terms > 0 ? 0 : 1);
 }
 
@@ -758,11 +756,7 @@ int finish_read(MpsRead* rd) {
   }
   compact_columns(rd);
   mpsread_finish_quadratic(rd);
-
-  std::vector<std::string> slackNames;
-  rc = ranges_to_slack_columns(rd, &slackNames);
-  if (rc != QVERR_OK) return rc;
-  return load_model(rd, slackNames);
+  return load_model(rd);
 }
 
 // Records the line at which the read stopped, for QVgetFileError.

@@ -227,9 +227,11 @@ int mpsread_add_column(MpsRead* rd, const char* name, char type, int32_t* index)
 // 0 or 2001.
 int mpsread_find_or_add_column(MpsRead* rd, const char* name, int32_t* index);
 
-// Turns every ranged row into an equality row with a bounded slack column
-// "slk%05d" appended after the columns. 0 or 2001.
-int ranges_to_slack_columns(MpsRead* rd, std::vector<std::string>* slackNames);
+// Turns every ranged row of the loaded model into an equality row with a
+// bounded slack column "slk%05d" appended after the columns, from the range
+// values the model records and the reader's count of RANGES entries per
+// row. 0, 2001, or the code of the failing change.
+int ranges_to_slack_columns(QuorvModel* model, const int32_t* rangeCounters);
 
 // ---------------------------------------------------------------------------
 // Quadratic and cone sections (mps_qsections.cpp).

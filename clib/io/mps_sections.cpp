@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "quorv.h"
 #include "mps_read.h"
 
 namespace {
@@ -452,7 +454,10 @@ int apply_bound(MpsRead* rd, const char* type, int32_t j, double v) {
     void (*apply)(double& lo, double& up, double v, double inf);
   };
   static constexpr Plain PLAIN[] = {
-      {"UP", [](double&, double& u, double x, double) { u = x > MPS_UP_IS_INFINITE ? MPS_INFINITY : x; }},
+      {"UP",
+       [](double&, double& u, double x, double) {
+         u = x > MPS_UP_IS_INFINITE ? MPS_INFINITY : x;
+       }},
       {"FX", [](double& l, double& u, double x, double) { l = u = x; }},
       {"FR", [](double& l, double& u, double, double i) { l = -i; u = i; }},
       {"MI", [](double& l, double&, double, double i) { l = -i; }},
@@ -500,59 +505,61 @@ int mpsread_bounds_line(QuorvModel* m, const MpsLine* line, MpsRead* rd) {
 // ---------------------------------------------------------------------------
 // Ranged rows into slack columns.
 
-int ranges_to_slack_columns(MpsRead* rd, std::vector<std::string>* slackNames) {
-  const size_t rows = rd->rowType.size();
+int ranges_to_slack_columns(QuorvModel* model, const int32_t* rangeCounters) {
+  const int32_t rows = model->numRows;
+  const char* types = model->rowTypes;
+  const double* range = model->rowRanges;
   // A row is ranged when its range is not 0, or when RANGES named it and it
   // is not an equality. A free row stays free: a range gives it no bound.
-  auto ranged = [&](size_t i) {
-    const char t = rd->rowType[i];
-    if (t == 'N') return false;
-    return rd->range[i] != 0.0 || (rd->rangeCount[i] != 0 && t != 'E');
+  auto ranged = [&](int32_t i) {
+    if (types[i] == 'N') return false;
+    return range[i] != 0.0 || (rangeCounters[i] != 0 && types[i] != 'E');
   };
   int32_t k = 0;
-  for (size_t i = 0; i < rows; ++i)
+  for (int32_t i = 0; i < rows; ++i)
     if (ranged(i)) ++k;
   if (k == 0) return QVERR_OK;
 
-  // The slack columns follow every column, each with its one entry after
-  // the last entry slot.
-  rd->colStart.pop_back();
-  slackNames->reserve(static_cast<size_t>(k));
+  const size_t n = static_cast<size_t>(k);
+  std::vector<std::string> names(n);
+  std::vector<char*> namePtrs(n);
+  std::vector<double> lower(n, 0.0), upper(n, 0.0), coef(n, 0.0);
+  std::vector<int32_t> starts(n + 1), lengths(n, 1), rowIndex(n), change;
+  change.reserve(n);
   int32_t j = 0;
-  for (size_t i = 0; i < rows; ++i) {
+  for (int32_t i = 0; i < rows; ++i) {
     if (!ranged(i)) continue;
-    const double r = rd->range[i];
-    double coef = 1.0;
-    double bound = std::fabs(r);
-    switch (rd->rowType[i]) {
+    const double r = range[i];
+    switch (types[i]) {
       case 'E':
-        // Activity in [b - |R|, b] for R below 0, [b, b + R] above.
-        coef = r < 0.0 ? 1.0 : -1.0;
+        // Activity in [b - |R|, b] for R below 0, in [b, b + R] above.
+        coef[j] = r < 0.0 ? 1.0 : -1.0;
         break;
       case 'L':
-        coef = 1.0;
+        coef[j] = 1.0;
         break;
       case 'G':
-        coef = -1.0;
+        coef[j] = -1.0;
         break;
       default:
         return QVERR_INTERNAL;
     }
+    upper[j] = std::fabs(r);
     char name[32];
     std::snprintf(name, sizeof name, "slk%05d", static_cast<int>(j));
-    slackNames->emplace_back(name);
-    rd->colStart.push_back(static_cast<int32_t>(rd->entryRow.size()));
-    rd->colLen.push_back(1);
-    rd->entryRow.push_back(static_cast<int32_t>(i));
-    rd->entryValue.push_back(coef);
-    rd->colType.push_back('C');
-    rd->obj.push_back(0.0);
-    rd->lower.push_back(0.0);
-    rd->upper.push_back(bound);
-    rd->scPos.push_back(0);
-    rd->rowType[i] = 'E';
+    names[j] = name;
+    namePtrs[j] = names[j].data();
+    rowIndex[j] = i;
+    starts[j] = j;
+    if (types[i] != 'E') change.push_back(i);
     ++j;
   }
-  rd->colStart.push_back(static_cast<int32_t>(rd->entryRow.size()));
-  return QVERR_OK;
+  starts[n] = k;
+
+  int rc = QVaddVariables(model, k, nullptr, namePtrs.data(), starts.data(), lengths.data(),
+                          coef.data(), rowIndex.data(), nullptr, lower.data(), upper.data());
+  if (rc != QVERR_OK || change.empty()) return rc;
+  const std::vector<char> equality(change.size(), 'E');
+  return QVmodifyConstraintType(model, static_cast<int32_t>(change.size()), change.data(),
+                                equality.data());
 }

@@ -11,6 +11,7 @@
 #include "clib/base/model.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -425,17 +426,6 @@ int ModelWriter::run(const char* fileName) {
   return file_.close();
 }
 
-template <typename F>
-int guarded(F&& body) noexcept {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
-
 }  // namespace
 
 std::string mpswrite_value(double value, int32_t layout) {
@@ -518,7 +508,7 @@ int mpswrite_model(QuorvModel* model, const char* fileName, int32_t layout) {
 extern "C" {
 
 QV_API int QVwriteMPSFile(QuorvModel* pModel, const char* pszFname, int nFormat) {
-  return guarded([&] {
+  return api_guarded([&] {
     const int32_t layout = nFormat == 0 || nFormat == 2 ? MPS_LAYOUT_FREE : MPS_LAYOUT_FIXED;
     return mpswrite_model(pModel, pszFname, layout);
   });
@@ -526,7 +516,7 @@ QV_API int QVwriteMPSFile(QuorvModel* pModel, const char* pszFname, int nFormat)
 
 QV_API int QVwriteDualMPSFile(QuorvModel* pModel, const char* pszFname, int nFormat,
                               int nObjSense) {
-  return guarded([&] {
+  return api_guarded([&] {
     if (pModel == nullptr) return static_cast<int>(QVERR_NULL_POINTER);
     const int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;

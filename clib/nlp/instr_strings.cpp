@@ -11,6 +11,7 @@
 #include "clib/base/qverr.h"
 #include "instr_codes.h"
 #include "instr_data.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -19,17 +20,6 @@ constexpr const char* kSrc = "clib/nlp/loadnlp";
 constexpr int32_t STRINGS_NONE = 0;
 constexpr int32_t STRINGS_APPENDED = -1;
 constexpr int32_t STRINGS_BUILT = 1;
-
-template <typename F>
-int guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
 
 bool model_has_data(const QuorvModel* m) { return m->numRows > 0 || m->numCols > 0; }
 
@@ -218,27 +208,27 @@ int loadnlp_string_operand_rule(int32_t firstIsString, int32_t secondIsString, i
 extern "C" {
 
 QV_API int QVloadStringData(QuorvModel* pModel, int nStrings, char** paszStringData) {
-  return guarded([&] { return load_string_data(pModel, nStrings, paszStringData); });
+  return api_guarded([&] { return load_string_data(pModel, nStrings, paszStringData); });
 }
 
 QV_API int QVloadString(QuorvModel* pModel, const char* pszString) {
-  return guarded([&] { return load_string(pModel, pszString); });
+  return api_guarded([&] { return load_string(pModel, pszString); });
 }
 
 QV_API int QVbuildStringData(QuorvModel* pModel) {
-  return guarded([&] { return loadnlp_build_strings(pModel); });
+  return api_guarded([&] { return loadnlp_build_strings(pModel); });
 }
 
 QV_API int QVdeleteStringData(QuorvModel* pModel) {
-  return guarded([&] { return delete_string_data(pModel); });
+  return api_guarded([&] { return delete_string_data(pModel); });
 }
 
 QV_API int QVdeleteString(QuorvModel* pModel) {
-  return guarded([&] { return delete_string(pModel); });
+  return api_guarded([&] { return delete_string(pModel); });
 }
 
 QV_API int QVgetStringValue(QuorvModel* pModel, int iString, double* pdValue) {
-  return guarded([&] { return get_string_value(pModel, iString, pdValue); });
+  return api_guarded([&] { return get_string_value(pModel, iString, pdValue); });
 }
 
 }  // extern "C"

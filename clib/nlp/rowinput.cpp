@@ -15,6 +15,7 @@
 #include "loadnlp_classify.h"
 #include "opmath.h"
 #include "quorv.h"
+#include "clib/base/api_guard.h"
 
 namespace {
 
@@ -24,17 +25,6 @@ constexpr int32_t kLocStart = CB_LOC_INSTR_LOAD;     // 7
 constexpr int32_t kLocEnd = CB_LOC_INSTR_LOAD + 2;   // 9
 constexpr int32_t kNumberRoom = 100;
 constexpr double kInfinity = LINCONST_INFINITY_VALUE;
-
-template <typename F>
-int guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
 
 bool holds_data(const QuorvModel* model) { return model->numRows > 0 || model->numCols > 0; }
 
@@ -351,7 +341,7 @@ QV_API int QVloadLPInstRowWise(QuorvModel* pModel, int nCons, int nObjs, int nVa
   if (pModel == nullptr) return QVERR_NULL_POINTER;
   if (holds_data(pModel)) return QVERR_ALREADY_LOADED;
   if (nObjs != 1 || nCons < 1 || nVars < 1) return QVERR_INSTRUCT_COUNT;
-  const int rc = guarded([&] {
+  const int rc = api_guarded([&] {
     return open_input(pModel, nCons, nObjs, nVars, pachVarTypes, panVarMap, padX0, padL, padU);
   });
   if (rc != QVERR_OK) {
@@ -368,7 +358,7 @@ QV_API int QVaddLRWNumbers(QuorvModel* pModel, int nNumbers, const double* padNu
   if (rc != QVERR_OK) return rc;
   if (nNumbers < 1) return QVERR_INSTRUCT_COUNT;
   if (padNumbers == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return add_numbers(pModel, nNumbers, padNumbers, panIndices); });
+  return api_guarded([&] { return add_numbers(pModel, nNumbers, padNumbers, panIndices); });
 }
 
 QV_API int QVaddLRWobjective(QuorvModel* pModel, int nSense, int nLength, const int* panCode,
@@ -377,7 +367,7 @@ QV_API int QVaddLRWobjective(QuorvModel* pModel, int nSense, int nLength, const 
   if (rc != QVERR_OK) return rc;
   if (nLength < 1) return QVERR_INSTRUCT_COUNT;
   if (panCode == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return add_objective(pModel, nSense, nLength, panCode, piIndex); });
+  return api_guarded([&] { return add_objective(pModel, nSense, nLength, panCode, piIndex); });
 }
 
 QV_API int QVaddLRWconstraint(QuorvModel* pModel, char chType, int nLength, const int* panCode,
@@ -386,14 +376,14 @@ QV_API int QVaddLRWconstraint(QuorvModel* pModel, char chType, int nLength, cons
   if (rc != QVERR_OK) return rc;
   if (nLength < 1) return QVERR_INSTRUCT_COUNT;
   if (panCode == nullptr) return QVERR_NULL_POINTER;
-  return guarded([&] { return add_constraint(pModel, chType, nLength, panCode, piIndex); });
+  return api_guarded([&] { return add_constraint(pModel, chType, nLength, panCode, piIndex); });
 }
 
 QV_API int QVbuildLRWModel(QuorvModel* pModel) {
   int rc = check_open(pModel);
   if (rc != QVERR_OK) return rc;
   bool loaded = false;
-  rc = guarded([&] { return build_model(pModel, &loaded); });
+  rc = api_guarded([&] { return build_model(pModel, &loaded); });
   // The term lists are needed no more, whatever the outcome.
   if (pModel->instr != nullptr) loadnlp_free_class_lists(pModel->instr);
   if (rc != QVERR_OK) {

@@ -64,6 +64,44 @@ void set_model_status(QuorvModel* model, int32_t status) {
   if (model->sol != nullptr) model->sol->model_status = status;
 }
 
+}  // namespace
+
+int spx_model_outcome(QuorvModel* model, int32_t workStatus) {
+  switch (workStatus) {
+    case SPX_STATUS_RUNNING:
+      set_model_status(model, QV_STATUS_LOADED);
+      return QVERR_OK;
+    case SPX_STATUS_OPTIMAL:
+      set_model_status(model, QV_STATUS_OPTIMUM);
+      return QVERR_OK;
+    case SPX_STATUS_PRIMAL_INFEASIBLE:
+      set_model_status(model, QV_STATUS_INFEASIBLE);
+      return QVERR_OK;
+    case SPX_STATUS_DUAL_INFEASIBLE:
+      set_model_status(model, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
+      return QVERR_OK;
+    case SPX_STATUS_UNBOUNDED:
+      set_model_status(model, QV_STATUS_UNBOUNDED);
+      return QVERR_OK;
+    case SPX_STATUS_ITER_LIMIT:
+      set_model_status(model, QV_STATUS_LOADED);
+      return QVERR_ITER_LIMIT;
+    case SPX_STATUS_TIME_LIMIT:
+      set_model_status(model, QV_STATUS_LOADED);
+      return QVERR_TIME_LIMIT;
+    case SPX_STATUS_INTERRUPTED:
+      set_model_status(model, QV_STATUS_LOADED);
+      return QVERR_INTERRUPT;
+    case SPX_STATUS_CUTOFF:
+      set_model_status(model, QV_STATUS_CUTOFF);
+      return QVERR_OK;
+    default:
+      return -1;
+  }
+}
+
+namespace {
+
 // The driver's last step: a failure lands in the model's last-error word
 // unless an earlier one is there.
 int finish(QuorvModel* model, int result) {
@@ -162,41 +200,8 @@ int spx_solve_lp(QuorvModel* model, int method) {
     std::fflush(stdout);
   }
 
-  int result = QVERR_OK;
-  switch (work->workStatus) {
-    case SPX_STATUS_RUNNING:
-      set_model_status(model, QV_STATUS_LOADED);
-      break;
-    case SPX_STATUS_OPTIMAL:
-      set_model_status(model, QV_STATUS_OPTIMUM);
-      break;
-    case SPX_STATUS_PRIMAL_INFEASIBLE:
-      set_model_status(model, QV_STATUS_INFEASIBLE);
-      break;
-    case SPX_STATUS_DUAL_INFEASIBLE:
-      set_model_status(model, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
-      break;
-    case SPX_STATUS_UNBOUNDED:
-      set_model_status(model, QV_STATUS_UNBOUNDED);
-      break;
-    case SPX_STATUS_ITER_LIMIT:
-      set_model_status(model, QV_STATUS_LOADED);
-      result = QVERR_ITER_LIMIT;
-      break;
-    case SPX_STATUS_TIME_LIMIT:
-      set_model_status(model, QV_STATUS_LOADED);
-      result = QVERR_TIME_LIMIT;
-      break;
-    case SPX_STATUS_INTERRUPTED:
-      set_model_status(model, QV_STATUS_LOADED);
-      result = QVERR_INTERRUPT;
-      break;
-    case SPX_STATUS_CUTOFF:
-      set_model_status(model, QV_STATUS_CUTOFF);
-      break;
-    default:
-      return finish(model, QVERR_INTERNAL);
-  }
+  int result = spx_model_outcome(model, work->workStatus);
+  if (result < 0) return finish(model, QVERR_INTERNAL);
 
   if (work->xValues != nullptr) spx_compute_primal(work);
 

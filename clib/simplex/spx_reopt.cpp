@@ -177,42 +177,9 @@ int spx_reoptimize(QuorvModel* model, int method) {
     std::fflush(stdout);
   }
 
-  int result = QVERR_OK;
-  switch (work->workStatus) {
-    case SPX_STATUS_RUNNING:
-      set_model_status(model, QV_STATUS_LOADED);
-      break;
-    case SPX_STATUS_OPTIMAL:
-      set_model_status(model, QV_STATUS_OPTIMUM);
-      break;
-    case SPX_STATUS_PRIMAL_INFEASIBLE:
-      set_model_status(model, QV_STATUS_INFEASIBLE);
-      break;
-    case SPX_STATUS_DUAL_INFEASIBLE:
-      set_model_status(model, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
-      break;
-    case SPX_STATUS_UNBOUNDED:
-      set_model_status(model, QV_STATUS_UNBOUNDED);
-      break;
-    case SPX_STATUS_ITER_LIMIT:
-      set_model_status(model, QV_STATUS_LOADED);
-      result = QVERR_ITER_LIMIT;
-      break;
-    case SPX_STATUS_TIME_LIMIT:
-      set_model_status(model, QV_STATUS_LOADED);
-      result = QVERR_TIME_LIMIT;
-      break;
-    case SPX_STATUS_INTERRUPTED:
-      set_model_status(model, QV_STATUS_LOADED);
-      result = QVERR_INTERRUPT;
-      break;
-    case SPX_STATUS_CUTOFF:
-      set_model_status(model, QV_STATUS_CUTOFF);
-      break;
-    default:
-      // Status 7 left over, or a status no run sets: nothing is copied.
-      return QVERR_INTERNAL;
-  }
+  int result = spx_model_outcome(model, work->workStatus);
+  // Status 7 left over, or a status no run sets: nothing is copied.
+  if (result < 0) return QVERR_INTERNAL;
   if (result != QVERR_OK) model->lastError = result;
 
   if (work->xValues != nullptr) spx_compute_primal(work);

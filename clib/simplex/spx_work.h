@@ -356,6 +356,10 @@ int spx_solve_lp(QuorvModel* model, int method);
 // LpSolution. Returns 0, 2015 for an inconsistent basis, or the error of
 // creating the solution record.
 int spx_copy_results(QuorvModel* model);
+// Sets the model status that a finished run's workStatus stands for and
+// returns the code the solve ends with (0, 2016 iteration limit, 2017 time
+// limit, 2023 interrupted); -1 for a status that no finished run leaves.
+int spx_model_outcome(QuorvModel* model, int32_t workStatus);
 // Fills xValues of all variables from the basis, unscaled and unflipped.
 void spx_compute_primal(SimplexWork* work);
 // Stores the current wall-clock time as the start of the model's solve and of

@@ -49,7 +49,6 @@ class OptimizeTest : public ::testing::Test {
   // Data is loaded once per model: each load starts on a fresh model.
   void renew() {
     if (model_->loadState == QV_STATUS_UNLOADED) return;
-    model_->spxWork = nullptr;
     ASSERT_EQ(QVdeleteModel(&model_), 0);
     int code = -1;
     model_ = QVcreateModel(env_, &code);

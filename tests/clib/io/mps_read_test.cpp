@@ -71,7 +71,7 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-class MpsRead : public ::testing::Test {
+class MpsReadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     int code = -1;
@@ -215,7 +215,7 @@ std::string every_section_fixed() {
   return t;
 }
 
-TEST_F(MpsRead, FixedLayoutEverySection) {
+TEST_F(MpsReadTest, FixedLayoutEverySection) {
   ASSERT_EQ(read(every_section_fixed(), 1), 0) << file_error().second;
   ASSERT_EQ(rows(), 5);
   ASSERT_EQ(cols(), 13);
@@ -316,7 +316,7 @@ TEST_F(MpsRead, FixedLayoutEverySection) {
 // ---------------------------------------------------------------------------
 // Every section in the free layout, with cones.
 
-TEST_F(MpsRead, FreeLayoutEverySectionWithCones) {
+TEST_F(MpsReadTest, FreeLayoutEverySectionWithCones) {
   const std::string text =
       "NAME  conic model\n"
       "OBJSENSE MAXIMIZE\n"
@@ -403,7 +403,7 @@ TEST_F(MpsRead, FreeLayoutEverySectionWithCones) {
 // A read model solves: ranges, free and fixed columns, the objective
 // constant, a dropped free row and a repeated entry whose first value counts.
 
-TEST_F(MpsRead, ReadModelSolvesToItsOptimum) {
+TEST_F(MpsReadTest, ReadModelSolvesToItsOptimum) {
   // min x1 - x2 - x3 + x4 + 2 x5 - x6 - 10 with
   //   R1: x1 in [2, 6] (L with range 4), R2: x2 in [-3, 0] (G with range 3),
   //   R3: 0.5 x5 + x6 in [1, 3] (E with range 2; the second x5 entry is
@@ -449,7 +449,7 @@ struct RangeCase {
   double upper;     // the slack's upper bound
 };
 
-TEST_F(MpsRead, RangedRowsBecomeEqualitiesWithSlacks) {
+TEST_F(MpsReadTest, RangedRowsBecomeEqualitiesWithSlacks) {
   const RangeCase cases[] = {
       {"L", 4, true, 'E', 1, 1, 4},   {"L", -4, true, 'E', 1, 1, 4},
       {"G", 4, true, 'E', 1, -1, 4},  {"G", -4, true, 'E', 1, -1, 4},
@@ -483,7 +483,7 @@ TEST_F(MpsRead, RangedRowsBecomeEqualitiesWithSlacks) {
 }
 
 // A range on a free row that is kept gives it no bound: the row stays free.
-TEST_F(MpsRead, RangeOnKeptFreeRowLeavesItFree) {
+TEST_F(MpsReadTest, RangeOnKeptFreeRowLeavesItFree) {
   std::string t = "NAME\nROWS\n" + fx("N", "OBJ") + fx("N", "SPARE") + fx("L", "R1");
   t += "COLUMNS\n" + fx("", "X", "OBJ", "1", "SPARE", "1") + fx("", "X", "R1", "1");
   t += "RHS\n" + fx("", "RHS", "R1", "4") + "RANGES\n" + fx("", "RNG", "SPARE", "3", "R1", "2");
@@ -499,7 +499,7 @@ TEST_F(MpsRead, RangeOnKeptFreeRowLeavesItFree) {
 // ---------------------------------------------------------------------------
 // Objective rows, free rows and the objective sense.
 
-TEST_F(MpsRead, ObjectiveRowAndKeptFreeRows) {
+TEST_F(MpsReadTest, ObjectiveRowAndKeptFreeRows) {
   std::string t = "NAME\nROWS\n" + fx("N", "FIRST") + fx("N", "SECOND") + fx("E", "R1");
   t += "COLUMNS\n" + fx("", "X", "FIRST", "1", "SECOND", "2") + fx("", "X", "R1", "1");
   t += "RHS\n" + fx("", "RHS", "FIRST", "5", "SECOND", "6") + "ENDATA\n";
@@ -521,7 +521,7 @@ TEST_F(MpsRead, ObjectiveRowAndKeptFreeRows) {
   EXPECT_EQ(column(0), (std::vector<std::pair<int, double>>{{0, 1}, {1, 1}}));
 }
 
-TEST_F(MpsRead, ObjectiveSense) {
+TEST_F(MpsReadTest, ObjectiveSense) {
   const std::string body = "ROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c 1\nRHS\nENDATA\n";
   struct Case {
     const char* head;
@@ -566,7 +566,7 @@ TEST_F(MpsRead, ObjectiveSense) {
 // ---------------------------------------------------------------------------
 // Integer columns, bounds and sets.
 
-TEST_F(MpsRead, IntegerColumnsAndTheBinaryDefault) {
+TEST_F(MpsReadTest, IntegerColumnsAndTheBinaryDefault) {
   // Formats 0 and 1 make marked columns integer with bounds 0 and 1e30;
   // formats 2 and 3 make them binary unless a bound says otherwise.
   std::string t = "NAME\nROWS\n N obj\n L c\nCOLUMNS\n m 'MARKER' 'INTORG'\n";
@@ -594,7 +594,7 @@ struct BoundCase {
   double threshold;  // -1: not semicontinuous
 };
 
-TEST_F(MpsRead, BoundTypes) {
+TEST_F(MpsReadTest, BoundTypes) {
   const BoundCase cases[] = {
       {" UP bnd x 4", 0, 4, 'C', -1},      {" UP bnd x -5", 0, -5, 'C', -1},
       {" UP bnd x 1e29", 0, INF, 'C', -1}, {" LO bnd x -2", -2, INF, 'C', -1},
@@ -639,7 +639,7 @@ TEST_F(MpsRead, BoundTypes) {
 
 // A set written as several marker blocks of one name, because its members
 // are not adjacent columns, reads back as one set.
-TEST_F(MpsRead, SetInSeveralMarkerBlocksIsOneSet) {
+TEST_F(MpsReadTest, SetInSeveralMarkerBlocksIsOneSet) {
   std::string t = "NAME\nROWS\n" + fx("N", "OBJ") + fx("L", "C") + "COLUMNS\n";
   t += fx("S2", "SET0001", "'MARKER'", "", "'SOSORG'") + fx("", "X1", "C", "1");
   t += fx("", "SET0001", "'MARKER'", "", "'SOSEND'");
@@ -665,7 +665,7 @@ TEST_F(MpsRead, SetInSeveralMarkerBlocksIsOneSet) {
 // ---------------------------------------------------------------------------
 // Quadratic sections.
 
-TEST_F(MpsRead, QuadraticSections) {
+TEST_F(MpsReadTest, QuadraticSections) {
   struct Case {
     const char* name;
     std::string text;
@@ -703,7 +703,8 @@ TEST_F(MpsRead, QuadraticSections) {
     std::vector<double> v(n + 1);
     ASSERT_EQ(QVgetQCData(model_, r.data(), a.data(), b.data(), v.data()), 0);
     std::set<std::tuple<int, int, int, double>> got;
-    for (int k = 0; k < n; ++k) got.insert({r[k], std::min(a[k], b[k]), std::max(a[k], b[k]), v[k]});
+    for (int k = 0; k < n; ++k)
+      got.insert({r[k], std::min(a[k], b[k]), std::max(a[k], b[k]), v[k]});
     EXPECT_EQ(got, c.terms);
   }
 }
@@ -811,7 +812,7 @@ std::vector<ErrorCase> error_cases() {
   return v;
 }
 
-TEST_F(MpsRead, ErrorsNameTheirLine) {
+TEST_F(MpsReadTest, ErrorsNameTheirLine) {
   for (const ErrorCase& e : error_cases()) {
     SCOPED_TRACE(e.name);
     EXPECT_EQ(read(e.text, e.format), e.code);
@@ -831,7 +832,7 @@ TEST_F(MpsRead, ErrorsNameTheirLine) {
   }
 }
 
-TEST_F(MpsRead, CallErrors) {
+TEST_F(MpsReadTest, CallErrors) {
   const std::string ok = "NAME\nROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c 1\nRHS\nENDATA\n";
   const std::string path = write_file(ok);
   EXPECT_EQ(QVreadMPSFile(nullptr, path.c_str(), 0), 2010);
@@ -849,7 +850,7 @@ TEST_F(MpsRead, CallErrors) {
 // ---------------------------------------------------------------------------
 // Lines and blocks.
 
-TEST_F(MpsRead, LineEndsCommentsAndTokens) {
+TEST_F(MpsReadTest, LineEndsCommentsAndTokens) {
   const std::string base =
       "* head\nNAME  t\nROWS\n N obj\n* between\n L c\nCOLUMNS\n x obj 1 c 2 extra tokens\n"
       "   \nRHS\n rhs c 3\nENDATA";
@@ -871,7 +872,7 @@ TEST_F(MpsRead, LineEndsCommentsAndTokens) {
 
 // Lines that cross the boundary of a read block, and a last line without a
 // line end at the very end of a block.
-TEST_F(MpsRead, LinesAcrossReadBlocks) {
+TEST_F(MpsReadTest, LinesAcrossReadBlocks) {
   const std::string head = "NAME\nROWS\n N obj\n L c\nCOLUMNS\n";
   const std::string entry = " x obj 1 c 2\n";
   for (int shift : {-7, -1, 0, 1, 5}) {
@@ -1019,26 +1020,6 @@ TEST(MpsReadNetlib, AfiroCounts) {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MPS_READ_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MPS_READ_SANITIZED 1
-#endif
-#endif
-#ifndef MPS_READ_SANITIZED
-#define MPS_READ_SANITIZED 0
-#endif
-
-// The models that the Netlib solve test leaves to the normal build.
-const std::set<std::string> NETLIB_LARGE = {"pilot87", "d2q06c", "fit2p", "maros-r7", "greenbea"};
-
-bool netlib_full_set() {
-  const char* v = std::getenv("QUORV_NETLIB");
-  if (v != nullptr && std::strcmp(v, "all") == 0) return true;
-  if (v != nullptr && std::strcmp(v, "small") == 0) return false;
-  return MPS_READ_SANITIZED == 0;
-}
 
 struct NetlibModel {
   std::string name;
@@ -1056,14 +1037,12 @@ std::vector<NetlibModel> netlib_models() {
   return out;
 }
 
-class MpsReadNetlibSolve : public ::testing::TestWithParam<NetlibModel> {};
+class MpsReadNetlib : public ::testing::TestWithParam<NetlibModel> {};
 
-// Each model reads in the fixed layout and solves to the optimum of
-// optima.csv with presolve off.
-TEST_P(MpsReadNetlibSolve, ReadsAndSolves) {
+// Each model reads in the fixed layout. (The Netlib solve tests read the
+// models through the same call and solve them.)
+TEST_P(MpsReadNetlib, Reads) {
   const NetlibModel& nm = GetParam();
-  if (!netlib_full_set() && NETLIB_LARGE.count(nm.name) != 0)
-    GTEST_SKIP() << "large model: solved in the normal build (QUORV_NETLIB=all forces it)";
   const std::string path = unpack(nm.name);
   ASSERT_FALSE(path.empty()) << nm.name;
   int code = -1;
@@ -1077,23 +1056,21 @@ TEST_P(MpsReadNetlibSolve, ReadsAndSolves) {
   QVgetFileError(model, &line, text);
   std::remove(path.c_str());
   ASSERT_EQ(rc, 0) << "line " << line << ": " << text;
-  ASSERT_EQ(QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, 0), 0);
-  int status = -1;
-  ASSERT_EQ(QVoptimize(model, 0, &status), 0);
-  ASSERT_EQ(status, QV_STATUS_OPTIMUM);
-  double obj = NAN;
-  ASSERT_EQ(QVgetObjective(model, &obj), 0);
-  EXPECT_NEAR(obj, nm.optimum, 1e-6 * std::max(1.0, std::fabs(nm.optimum)));
+  int rows = 0, cols = 0;
+  ASSERT_EQ(QVgetInfo(model, QV_IINFO_NUM_CONS, &rows), 0);
+  ASSERT_EQ(QVgetInfo(model, QV_IINFO_NUM_VARS, &cols), 0);
+  EXPECT_GT(rows, 0);
+  EXPECT_GT(cols, 0);
   QVdeleteEnv(&env);
 }
 
-INSTANTIATE_TEST_SUITE_P(Netlib, MpsReadNetlibSolve, ::testing::ValuesIn(netlib_models()),
+INSTANTIATE_TEST_SUITE_P(Netlib, MpsReadNetlib, ::testing::ValuesIn(netlib_models()),
                          [](const ::testing::TestParamInfo<NetlibModel>& info) {
                            std::string s = info.param.name;
                            for (char& c : s)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return s;
                          });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MpsReadNetlibSolve);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MpsReadNetlib);
 
 }  // namespace

@@ -572,6 +572,10 @@ struct RoundTripCase {
   int format;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+  *os << c.make().label << (c.format == 0 ? " free" : " fixed");
+}
+
 class MpsRoundTripTest : public MpsWriteTest,
                          public ::testing::WithParamInterface<RoundTripCase> {};
 

@@ -1,10 +1,11 @@
-// The Netlib LP models of the shared test data solved by the dual simplex
-// with presolve off: each reaches the optimum of optima.csv within 1e-6
+// The Netlib LP models of the shared test data, read with the library's MPS
+// reader and solved by the dual simplex with presolve off: each reaches the optimum of optima.csv within 1e-6
 // relative, reports a primal solution that satisfies the model and duals
 // that agree with the reduced costs; a few solve twice with the same
 // iteration count and the same objective to the last bit. Sanitizer builds
-// leave out the largest models (QUORV_NETLIB=all or small overrides).
-// Also the tests' MPS reader on a model that uses every section it reads.
+// leave out the largest models (QUORV_NETLIB=all or small overrides). The
+// solutions are checked against the model as the tests' own MPS reader reads
+// it, independently of the library. Also the tests' MPS reader on a model that uses every section it reads.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -16,6 +17,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "mps_test_reader.h"
 #include "quorv.h"
@@ -50,7 +53,10 @@ struct Worst {
 
 // Models that take seconds to minutes under the sanitizers: solved in the
 // normal build only.
-const std::set<std::string> LARGE = {"pilot87", "d2q06c", "greenbea"};
+const std::set<std::string> LARGE = {"pilot87", "d2q06c", "greenbea", "fit2p", "maros-r7"};
+// Models whose primal solve takes minutes even in the normal build: solved
+// with the primal only when QUORV_NETLIB=all.
+const std::set<std::string> PRIMAL_SLOW = {"pilot87"};
 // Models solved twice for the repeatability check.
 const std::set<std::string> TWICE = {"afiro", "adlittle", "brandy", "degen2", "25fv47"};
 
@@ -115,11 +121,20 @@ class NetlibSolve : public ::testing::TestWithParam<NetlibCase> {
                                        &error))
         << error;
     mpstest::ranges_to_slack_columns(&lp_);
+    char dir[] = "/tmp/quorv_netlib_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    path_ = dir_ + "/" + GetParam().name + ".mps";
+    ASSERT_TRUE(mpstest::unpack_to(netlib_dir() + "/" + GetParam().name + ".mps.gz", path_,
+                                   &error))
+        << error;
   }
   void TearDown() override {
     if (env_ != nullptr) {
       EXPECT_EQ(QVdeleteEnv(&env_), 0);
     }
+    if (!path_.empty()) std::remove(path_.c_str());
+    if (!dir_.empty()) rmdir(dir_.c_str());
   }
 
   // Loads the model into a fresh library model and solves it with the dual
@@ -130,7 +145,16 @@ class NetlibSolve : public ::testing::TestWithParam<NetlibCase> {
     QuorvModel* model = QVcreateModel(env_, &code);
     EXPECT_NE(model, nullptr) << code;
     if (model == nullptr) return s;
-    EXPECT_EQ(mpstest::load_into(model, lp_), 0);
+    EXPECT_EQ(QVreadMPSFile(model, path_.c_str(), 1), 0);
+    int rows = -1, cols = -1;
+    QVgetInfo(model, QV_IINFO_NUM_CONS, &rows);
+    QVgetInfo(model, QV_IINFO_NUM_VARS, &cols);
+    EXPECT_EQ(rows, lp_.numRows());
+    EXPECT_EQ(cols, lp_.numCols());
+    if (rows != lp_.numRows() || cols != lp_.numCols()) {
+      EXPECT_EQ(QVdeleteModel(&model), 0);
+      return s;
+    }
     EXPECT_EQ(QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, 0), 0);
     const auto t0 = std::chrono::steady_clock::now();
     s.code = QVoptimize(model, method, &s.status);
@@ -156,6 +180,7 @@ class NetlibSolve : public ::testing::TestWithParam<NetlibCase> {
 
   QuorvEnv* env_ = nullptr;
   mpstest::MpsModel lp_;
+  std::string dir_, path_;  // the unpacked file the library reads
 };
 
 TEST_P(NetlibSolve, ReachesTheOptimum) {
@@ -215,6 +240,10 @@ TEST_P(NetlibPrimal, ReachesTheOptimum) {
   const NetlibCase& nc = GetParam();
   if (!full_set() && LARGE.count(nc.name) != 0)
     GTEST_SKIP() << "large model: solved in the normal build (QUORV_NETLIB=all forces it)";
+  const char* v = std::getenv("QUORV_NETLIB");
+  const bool all = v != nullptr && std::strcmp(v, "all") == 0;
+  if (!all && PRIMAL_SLOW.count(nc.name) != 0)
+    GTEST_SKIP() << "primal solve takes minutes (QUORV_NETLIB=all forces it)";
   const Solved s = solve(false, 1);
   std::printf("[netlib primal] %-9s code %d status %d iterations %d objective %.12g (%.3f s)\n",
               nc.name.c_str(), s.code, s.status, s.iters, s.obj, s.seconds);

@@ -95,6 +95,30 @@ TEST_F(ReoptTest, UnchangedOptimalModelTakesNoIteration) {
   }
 }
 
+// Through the public call: the second solve of each method starts from the
+// object the first one left and takes no iteration.
+TEST_F(ReoptTest, OptimizeWarmStartsAnUnchangedModel) {
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, 0), 0);
+  for (int method : {0, 1, 2}) {
+    SCOPED_TRACE(method);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(model_, method, &status), 0);
+    ASSERT_EQ(status, QV_STATUS_OPTIMUM);
+    const SimplexWork* kept = model_->spxWork;
+    ASSERT_NE(kept, nullptr);
+    status = -1;
+    ASSERT_EQ(QVoptimize(model_, method, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+    EXPECT_EQ(model_->spxWork, kept);
+    int iterations = -1;
+    ASSERT_EQ(QVgetInfo(model_, QV_IINFO_SIM_ITER, &iterations), 0);
+    EXPECT_EQ(iterations, 0);
+    double objective = 0.0;
+    ASSERT_EQ(QVgetObjective(model_, &objective), 0);
+    EXPECT_NEAR(objective, -2.8, 1e-9);
+  }
+}
+
 TEST_F(ReoptTest, IterationLimitResumesTheSameMethod) {
   // The primal needs two exchanges from the slack basis; it stops after one.
   model_->LPPam->iterLimit = 1;
@@ -185,6 +209,25 @@ TEST_F(ReoptTest, TimeLimitCountsFromThisSolve) {
     EXPECT_EQ(warm(method), 0);
     EXPECT_EQ(w->workStatus, SPX_STATUS_OPTIMAL);
   }
+}
+
+TEST_F(ReoptTest, FailedDualIsAnsweredByARebuiltObjectAndThePrimal) {
+  ASSERT_EQ(cold(2), 0);
+  SimplexWork* kept = model_->spxWork;
+  ASSERT_NE(kept, nullptr);
+  ASSERT_NE(kept->rowsOfMatrix, nullptr);
+  // A broken cross position in the kept object's matrix makes the dual fail
+  // outright.
+  kept->columns->vec[0].pos[0] = 999;
+  EXPECT_EQ(warm(2), 0);
+  // A new object (it may reuse the old one's memory): its matrix is whole.
+  SimplexWork* w = model_->spxWork;
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(w->columns->vec[0].pos[0], 999);
+  EXPECT_EQ(w->dualMode, 0);
+  EXPECT_EQ(w->workStatus, SPX_STATUS_OPTIMAL);
+  EXPECT_EQ(model_->sol->model_status, QV_STATUS_OPTIMUM);
+  EXPECT_NEAR(model_->sol->pobj, -2.8, 1e-9);
 }
 
 TEST_F(ReoptTest, NothingToWarmStartFrom) {
