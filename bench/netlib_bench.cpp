@@ -1,14 +1,18 @@
 // Netlib benchmark: every model of the shared Netlib set solved by our dual
-// simplex (presolve off), by CLP's dual simplex and by GLPK's dual simplex,
-// one after another in one run, each in a process of its own reading the
-// same unpacked .mps file. Times are wall-clock seconds of the whole process
-// (start, reading the file, solving); the ratios are ours and GLPK's time over
-// CLP's, and the last lines give their geometric means over the models that
-// both solvers of a ratio solved to the optimum.
+// simplex, our primal simplex and our free choice of method (presolve off),
+// by CLP's dual simplex and by GLPK's dual simplex, one after another in one
+// run, each in a process of its own reading the same unpacked .mps file; ours
+// read it with the library's own MPS reader. Times are wall-clock seconds of
+// the whole process (start, reading the file, solving); the ratios are each
+// one's time over CLP's, and the last lines give their geometric means over
+// the models that both solvers of a ratio solved to the optimum.
 //
-// Usage: netlib_bench [--data DIR] [--repeat N] [--timeout S] [--no-peers] [model ...]
-//   --repeat N   run every solver N times and keep the shortest time
-//   --timeout S  stop a solver after S seconds (default 600)
+// Usage: netlib_bench [--data DIR] [--repeat N] [--timeout S] [--skip-primal M1,M2,...]
+//                     [--no-peers] [model ...]
+//   --repeat N       run every solver N times and keep the shortest time
+//   --timeout S      stop a solver after S seconds (default 600)
+//   --skip-primal L  models (comma-separated) our primal simplex is not run
+//                    on (default pilot87, which takes minutes); "" runs all
 // Peers are the programs `clp` and `glpsol` (scripts/install-deps --bench);
 // CLP runs with its presolve off, as ours does; GLPK's has it off by default.
 // GLPK takes the RHS entry of the objective row as the objective constant
@@ -147,53 +151,93 @@ const char* status_word(int s) {
   }
 }
 
-int solve_child(const std::string& path) {
-  mpstest::MpsModel lp;
-  std::string error;
-  if (!mpstest::read_mps_file(path, &lp, &error)) {
-    std::printf("RESULT read-error nan -1 0\n%s\n", error.c_str());
-    return 0;
-  }
+int solve_child(const std::string& path, int method) {
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
   QuorvModel* model = env != nullptr ? QVcreateModel(env, &code) : nullptr;
   if (model == nullptr) {
-    std::printf("RESULT create-error nan -1 0\n");
+    std::printf("RESULT create-error nan -1 nan nan 0 0 0\n");
     return 0;
   }
-  code = mpstest::load_into(model, lp);
-  if (code == 0) code = QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, 0);
+  const double r0 = now_seconds();
+  code = QVreadMPSFile(model, path.c_str(), 1);
+  const double readSeconds = now_seconds() - r0;
   if (code != 0) {
-    std::printf("RESULT load-error-%d nan -1 0\n", code);
+    int line = 0;
+    char text[1024] = "";
+    QVgetFileError(model, &line, text);
+    std::printf("RESULT read-error-%d nan -1 nan %.6f 0 0 0\nline %d: %s\n", code, readSeconds,
+                line, text);
+    QVdeleteEnv(&env);
+    return 0;
+  }
+  int rows = 0, cols = 0;
+  double objConst = 0.0;
+  QVgetInfo(model, QV_IINFO_NUM_CONS, &rows);
+  QVgetInfo(model, QV_IINFO_NUM_VARS, &cols);
+  QVgetLPData(model, nullptr, &objConst, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr);
+  code = QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, 0);
+  if (code != 0) {
+    std::printf("RESULT param-error-%d nan -1 nan %.6f %d %d %.17g\n", code, readSeconds, rows,
+                cols, objConst);
+    QVdeleteEnv(&env);
     return 0;
   }
   int status = 0;
   const double t0 = now_seconds();
-  code = QVoptimize(model, 2, &status);
+  code = QVoptimize(model, method, &status);
   const double t = now_seconds() - t0;
   double obj = NAN;
   int iters = -1;
   QVgetInfo(model, QV_IINFO_SIM_ITER, &iters);
   if (code == 0 && status == QV_STATUS_OPTIMUM) QVgetObjective(model, &obj);
-  if (code != 0) {
-    std::printf("RESULT error-%d %.17g %d %.6f\n", code, obj, iters, t);
-  } else {
-    std::printf("RESULT %s %.17g %d %.6f\n", status_word(status), obj, iters, t);
-  }
+  const std::string word =
+      code != 0 ? "error-" + std::to_string(code) : std::string(status_word(status));
+  std::printf("RESULT %s %.17g %d %.6f %.6f %d %d %.17g\n", word.c_str(), obj, iters, t,
+              readSeconds, rows, cols, objConst);
   QVdeleteEnv(&env);
   return 0;
 }
 
-void parse_ours(RunResult* r, double* solveSeconds) {
+// One run of ours: the process as a whole plus what the child reported.
+struct OursResult {
+  RunResult run;
+  double solveSeconds = NAN;  // QVoptimize alone
+  double readSeconds = NAN;   // QVreadMPSFile alone
+  int rows = 0;
+  int cols = 0;
+  double objConst = 0.0;
+};
+
+void parse_ours(OursResult* o) {
+  RunResult* r = &o->run;
   const size_t at = r->output.rfind("RESULT ");
   if (!r->ran || at == std::string::npos) {
     if (r->ran) r->status = "no result";
     return;
   }
   std::istringstream in(r->output.substr(at + 7));
-  std::string obj;
-  in >> r->status >> obj >> r->iters >> *solveSeconds;
+  std::string obj, solve, read, objConst;
+  in >> r->status >> obj >> r->iters >> solve >> read >> o->rows >> o->cols >> objConst;
   r->obj = std::strtod(obj.c_str(), nullptr);
+  o->solveSeconds = std::strtod(solve.c_str(), nullptr);
+  o->readSeconds = std::strtod(read.c_str(), nullptr);
+  o->objConst = std::strtod(objConst.c_str(), nullptr);
+}
+
+// Runs our solver `repeat` times with one method and keeps the fastest run.
+OursResult run_ours(const std::string& self, const std::string& mps, int method, int repeat,
+                    double timeout) {
+  OursResult best;
+  for (int k = 0; k < repeat; ++k) {
+    OursResult o;
+    o.run = run_program({self, "--solve", mps, std::to_string(method)}, timeout);
+    parse_ours(&o);
+    if (k == 0 || (o.run.ran && (!best.run.ran || o.run.seconds < best.run.seconds))) best = o;
+    if (!o.run.ran) break;
+  }
+  return best;
 }
 
 // "Optimal objective -464.7531429 - 18 iterations time 0.002"
@@ -267,15 +311,47 @@ std::string verdict(const RunResult& r, double optimum) {
   return r.status;
 }
 
+// Geometric mean of time ratios over CLP, gathered model by model.
+struct RatioMean {
+  double logSum = 0.0;
+  int count = 0;
+
+  // Adds a/b when both solved the model to the optimum; returns the ratio as
+  // printed in the table, "-" when it does not count.
+  std::string add(bool ok, double seconds, bool okClp, double clpSeconds) {
+    if (!ok || !okClp) return "-";
+    const double ratio = seconds / clpSeconds;
+    logSum += std::log(ratio);
+    ++count;
+    return std::to_string(ratio).substr(0, 7);
+  }
+  void print(const char* who) const {
+    if (count > 0)
+      std::printf("geometric mean of time %s / CLP: %.3f over %d models\n", who,
+                  std::exp(logSum / count), count);
+  }
+};
+
+std::vector<std::string> split_list(const std::string& s) {
+  std::vector<std::string> out;
+  std::string item;
+  std::istringstream in(s);
+  while (std::getline(in, item, ','))
+    if (!item.empty()) out.push_back(item);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--solve") == 0) return solve_child(argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--solve") == 0)
+    return solve_child(argv[2], std::atoi(argv[3]));
 
   std::string dir = NETLIB_BENCH_DATA;
   int repeat = 1;
   double timeout = 600.0;
   bool peers = true;
+  std::vector<std::string> skipPrimal{"pilot87"};
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -285,11 +361,14 @@ int main(int argc, char** argv) {
       repeat = std::max(1, std::atoi(argv[++i]));
     } else if (a == "--timeout" && i + 1 < argc) {
       timeout = std::atof(argv[++i]);
+    } else if (a == "--skip-primal" && i + 1 < argc) {
+      skipPrimal = split_list(argv[++i]);
     } else if (a == "--no-peers") {
       peers = false;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr,
-                   "usage: %s [--data DIR] [--repeat N] [--timeout S] [--no-peers] [model ...]\n",
+                   "usage: %s [--data DIR] [--repeat N] [--timeout S] [--skip-primal M1,M2,...] "
+                   "[--no-peers] [model ...]\n",
                    argv[0]);
       return 2;
     } else {
@@ -311,66 +390,79 @@ int main(int argc, char** argv) {
   const std::string tmp = tmpl;
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
 
-  std::printf("%-9s %5s %6s | %-8s %15s %7s %8s %8s %7s | %-8s %7s %8s | %-8s %7s %8s %7s\n",
-              "model", "rows", "cols", "ours", "objective", "iters", "solve s", "total s",
+  std::printf("%-9s %5s %6s | %-8s %15s %7s %7s %8s %8s %7s | %-8s %7s %8s %7s | %-8s %7s %8s "
+              "%7s | %-8s %7s %8s | %-8s %7s %8s %7s\n",
+              "model", "rows", "cols", "dual", "objective", "iters", "read s", "solve s",
+              "total s", "/clp", "primal", "iters", "total s", "/clp", "free", "iters", "total s",
               "/clp", "clp", "iters", "total s", "glpk", "iters", "total s", "/clp");
-  double logOurs = 0.0, logGlpk = 0.0;
-  int nOurs = 0, nGlpk = 0, oursOk = 0, models = 0;
+  RatioMean meanDual, meanPrimal, meanFree, meanGlpk;
+  int dualOk = 0, primalOk = 0, primalRun = 0, freeOk = 0, models = 0;
   std::vector<std::string> failures;
+  auto note_failure = [&](const char* method, const std::string& name, const RunResult& r,
+                          double optimum) {
+    failures.push_back(name + " (" + method + "): " + verdict(r, optimum) + " obj " +
+                       std::to_string(r.obj) + " iters " + std::to_string(r.iters));
+  };
   for (const auto& [name, optimum] : optima) {
     if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
     ++models;
     const std::string gz = dir + "/" + name + ".mps.gz";
     const std::string mps = tmp + "/" + name + ".mps";
-    mpstest::MpsModel lp;
-    if (!mpstest::unpack_to(gz, mps, &error) || !mpstest::read_mps_file(mps, &lp, &error)) {
+    if (!mpstest::unpack_to(gz, mps, &error)) {
       std::printf("%-9s %s\n", name.c_str(), error.c_str());
       failures.push_back(name + ": " + error);
       continue;
     }
 
-    double solveSeconds = NAN;
-    RunResult ours;
-    for (int k = 0; k < repeat; ++k) {
-      RunResult r = run_program({self, "--solve", mps}, timeout);
-      double s = NAN;
-      parse_ours(&r, &s);
-      if (k == 0 || (r.ran && r.seconds < ours.seconds)) {
-        ours = r;
-        solveSeconds = s;
-      }
-      if (!r.ran) break;
+    const OursResult dual = run_ours(self, mps, 2, repeat, timeout);
+    const bool primalSkipped =
+        std::find(skipPrimal.begin(), skipPrimal.end(), name) != skipPrimal.end();
+    OursResult primal;
+    if (!primalSkipped) {
+      primal = run_ours(self, mps, 1, repeat, timeout);
+      ++primalRun;
     }
+    const OursResult freeRun = run_ours(self, mps, 0, repeat, timeout);
     RunResult clp, glpk;
     if (peers) {
       clp = best_of(repeat, {"clp", mps, "-presolve", "off", "-dualsimplex"}, timeout, parse_clp);
       glpk = best_of(repeat, {"glpsol", "--dual", "--mps", mps}, timeout,
-                     [&](RunResult* r) { parse_glpk(r, lp.objConst); });
+                     [&](RunResult* r) { parse_glpk(r, dual.objConst); });
     }
-    const bool okOurs = matches(ours, optimum);
-    oursOk += okOurs;
-    if (!okOurs) {
-      failures.push_back(name + ": " + verdict(ours, optimum) + " obj " +
-                         std::to_string(ours.obj) + " iters " + std::to_string(ours.iters));
-    }
-    std::string rOurs = "-", rGlpk = "-";
     const bool okClp = matches(clp, optimum);
-    if (okOurs && okClp) {
-      const double ratio = ours.seconds / clp.seconds;
-      logOurs += std::log(ratio);
-      ++nOurs;
-      rOurs = std::to_string(ratio).substr(0, 7);
+
+    const bool okDual = matches(dual.run, optimum);
+    dualOk += okDual;
+    if (!okDual) note_failure("dual", name, dual.run, optimum);
+    const std::string rDual = meanDual.add(okDual, dual.run.seconds, okClp, clp.seconds);
+
+    std::string primalWord = "skipped", rPrimal = "-", primalIters = "-", primalTime = "-";
+    if (!primalSkipped) {
+      char buf[32];
+      primalIters = std::to_string(primal.run.iters);
+      std::snprintf(buf, sizeof buf, "%.3f", primal.run.seconds);
+      primalTime = buf;
+      const bool okPrimal = matches(primal.run, optimum);
+      primalOk += okPrimal;
+      if (!okPrimal) note_failure("primal", name, primal.run, optimum);
+      primalWord = verdict(primal.run, optimum);
+      rPrimal = meanPrimal.add(okPrimal, primal.run.seconds, okClp, clp.seconds);
     }
-    if (okClp && matches(glpk, optimum)) {
-      const double ratio = glpk.seconds / clp.seconds;
-      logGlpk += std::log(ratio);
-      ++nGlpk;
-      rGlpk = std::to_string(ratio).substr(0, 7);
-    }
-    std::printf("%-9s %5d %6d | %-8s %15.8g %7ld %8.3f %8.3f %7s | %-8s %7ld %8.3f | %-8s %7ld "
-                "%8.3f %7s\n",
-                name.c_str(), lp.numRows(), lp.numCols(), verdict(ours, optimum).c_str(), ours.obj,
-                ours.iters, solveSeconds, ours.seconds, rOurs.c_str(),
+
+    const bool okFree = matches(freeRun.run, optimum);
+    freeOk += okFree;
+    if (!okFree) note_failure("free", name, freeRun.run, optimum);
+    const std::string rFree = meanFree.add(okFree, freeRun.run.seconds, okClp, clp.seconds);
+
+    const std::string rGlpk = meanGlpk.add(matches(glpk, optimum), glpk.seconds, okClp,
+                                           clp.seconds);
+    std::printf("%-9s %5d %6d | %-8s %15.8g %7ld %7.3f %8.3f %8.3f %7s | %-8s %7s %8s %7s | "
+                "%-8s %7ld %8.3f %7s | %-8s %7ld %8.3f | %-8s %7ld %8.3f %7s\n",
+                name.c_str(), dual.rows, dual.cols, verdict(dual.run, optimum).c_str(),
+                dual.run.obj, dual.run.iters, dual.readSeconds, dual.solveSeconds,
+                dual.run.seconds, rDual.c_str(), primalWord.c_str(), primalIters.c_str(),
+                primalTime.c_str(), rPrimal.c_str(), verdict(freeRun.run, optimum).c_str(),
+                freeRun.run.iters, freeRun.run.seconds, rFree.c_str(),
                 peers ? verdict(clp, optimum).c_str() : "-", clp.iters, clp.seconds,
                 peers ? verdict(glpk, optimum).c_str() : "-", glpk.iters, glpk.seconds,
                 rGlpk.c_str());
@@ -379,17 +471,18 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove_all(tmp);
 
-  std::printf("\nours optimal within %.0e relative: %d of %d models\n", REL_TOL, oursOk, models);
-  if (nOurs > 0)
-    std::printf("geometric mean of time ours / CLP: %.3f over %d models\n",
-                std::exp(logOurs / nOurs), nOurs);
-  if (nGlpk > 0)
-    std::printf("geometric mean of time GLPK / CLP: %.3f over %d models\n",
-                std::exp(logGlpk / nGlpk), nGlpk);
+  std::printf("\noptimal within %.0e relative: dual %d of %d, primal %d of %d (%d skipped), "
+              "free %d of %d models\n",
+              REL_TOL, dualOk, models, primalOk, primalRun, models - primalRun, freeOk, models);
+  meanDual.print("dual");
+  meanPrimal.print("primal");
+  meanFree.print("free");
+  meanGlpk.print("GLPK");
   for (const std::string& f : failures) std::printf("failed: %s\n", f.c_str());
   std::printf("times: wall-clock seconds of the whole process (start, read, solve), the "
-              "shortest of %d run(s);\nsolve s: QVoptimize alone; /clp: total time over CLP's, on "
-              "models both solved to the optimum.\n",
+              "shortest of %d run(s);\nread s: QVreadMPSFile alone; solve s: QVoptimize alone; "
+              "/clp: total time over CLP's,\non models both solved to the optimum. rows/cols as "
+              "read, with slack columns of ranged rows.\n",
               repeat);
   return failures.empty() ? 0 : 1;
 }
