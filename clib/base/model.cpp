@@ -32,6 +32,73 @@ int copy_param_block(Block** to, const Block* from) {
   return QVERR_OK;
 }
 
+}  // namespace
+
+void model_release_lp_arrays(QuorvModel* m) {
+  m->nnz = 0;
+  mem_release(&m->aValues);
+  mem_release(&m->colStart);
+  mem_release(&m->colLen);
+  mem_release(&m->rowIndex);
+  // The row queries' block holds the row counts behind the column cursors.
+  mem_release(&m->rowCursor);
+  m->rowNnz = nullptr;
+  mem_release(&m->rhs);
+  mem_release(&m->rowRanges);
+  mem_release(&m->objCoef);
+  m->objConst = 0.0;
+  mem_release(&m->lower);
+  mem_release(&m->upper);
+  mem_release(&m->rowTypes);
+  mem_release(&m->colTypes);
+  mem_release(&m->colScratch);
+  m->colScratchCap = 0;
+}
+
+void model_release_qc_store(QuorvModel* m) {
+  m->numQcNonzeros = 0;
+  m->numQcRows = 0;
+  m->qcCursor = 0;
+  m->qcStoreDirty = 0;
+  m->qcConeRows = 0;
+  mem_release(&m->qcRowLen);  // heads the block of qcRowIndex and qcRowStart
+  m->qcRowIndex = nullptr;
+  m->qcRowStart = nullptr;
+  mem_release(&m->qcRow);
+  mem_release(&m->qcCol1);
+  mem_release(&m->qcCol2);
+  mem_release(&m->qcCoef);
+  mem_release(&m->qcWork);
+}
+
+void model_release_cones(QuorvModel* m) {
+  mem_release(&m->coneTypes);
+  mem_release(&m->coneStart);
+  mem_release(&m->coneCols);
+  mem_release(&m->coneLen);
+  mem_release(&m->coneMark);
+  m->numCones = 0;
+  m->numConeNonzeros = 0;
+  m->coneNnzCap = 0;
+}
+
+void model_release_nlp_structure(QuorvModel* m) {
+  mem_release(&m->nlpObjCols);
+  mem_release(&m->nlpColStart);
+  mem_release(&m->nlpColLen);
+  mem_release(&m->nlpPos);
+  mem_release(&m->nlpRowCount);
+  mem_release(&m->gradRowFlags);
+  m->gradRowFlagCount = 0;
+  mem_release(&m->evalValWork);
+  mem_release(&m->evalIdxWork);
+  m->evalWorkCap = 0;
+  m->numNlpNonzeros = 0;
+  m->numNlpObjNonzeros = 0;
+}
+
+namespace {
+
 // Releases everything the model holds, in the order the release has always
 // followed; records that another part of the library owns are handed to it.
 // Pointers that the caller nulled beforehand are left alone.
@@ -69,45 +136,15 @@ void model_release_contents(QuorvModel* m) {
   mem_release(&m->coneNames);
   mem_release(&m->coneNameText);
 
-  m->nnz = 0;
-  mem_release(&m->aValues);
-  mem_release(&m->colStart);
-  mem_release(&m->colLen);
-  mem_release(&m->rowIndex);
-  // The row queries' block holds the row counts behind the column cursors.
-  mem_release(&m->rowCursor);
-  m->rowNnz = nullptr;
-  mem_release(&m->rhs);
-  mem_release(&m->rowRanges);
-  mem_release(&m->objCoef);
-  m->objConst = 0.0;
-  mem_release(&m->lower);
-  mem_release(&m->upper);
-  mem_release(&m->rowTypes);
-  mem_release(&m->colTypes);
-  mem_release(&m->colScratch);
+  model_release_lp_arrays(m);
   mem_release(&m->fileErrText);
-  m->numQcNonzeros = 0;
-  mem_release(&m->qcRowLen);  // heads the block of qcRowIndex and qcRowStart
-  m->qcRowIndex = nullptr;
-  m->qcRowStart = nullptr;
-  mem_release(&m->qcRow);
-  mem_release(&m->qcCol1);
-  mem_release(&m->qcCol2);
-  mem_release(&m->qcCoef);
-  mem_release(&m->qcWork);
+  model_release_qc_store(m);
   mem_release(&m->setTypes);
   mem_release(&m->setCard);
   mem_release(&m->setStart);
   mem_release(&m->setCols);
   mem_release(&m->setLen);
-  mem_release(&m->coneTypes);
-  mem_release(&m->coneStart);
-  mem_release(&m->coneCols);
-  mem_release(&m->coneLen);
-  mem_release(&m->coneMark);
-  m->numCones = 0;
-  m->numConeNonzeros = 0;
+  model_release_cones(m);
   mem_release(&m->scCols);
   mem_release(&m->scMark);
   mem_release(&m->scLower);
@@ -117,17 +154,8 @@ void model_release_contents(QuorvModel* m) {
 
   loadnlp_free_instruction_data(&m->instr);
 
-  mem_release(&m->nlpObjCols);
-  mem_release(&m->nlpColStart);
-  mem_release(&m->nlpColLen);
-  mem_release(&m->nlpPos);
-  mem_release(&m->nlpRowCount);
-  mem_release(&m->gradRowFlags);
-  mem_release(&m->evalValWork);
-  mem_release(&m->evalIdxWork);
+  model_release_nlp_structure(m);
   mem_release(&m->conoptWork);
-  m->numNlpNonzeros = 0;
-  m->numNlpObjNonzeros = 0;
   m->numNlpCols = 0;
   m->numNlpRows = 0;
 

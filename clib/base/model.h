@@ -451,6 +451,13 @@ struct QuorvModel {
   char modelSource[MODEL_SOURCE_CAP];
 };
 
+// Release one family of the model's data and empty its counts: the linear
+// data, the quadratic store, the cones, and the nonlinear structure.
+void model_release_lp_arrays(QuorvModel* m);
+void model_release_qc_store(QuorvModel* m);
+void model_release_cones(QuorvModel* m);
+void model_release_nlp_structure(QuorvModel* m);
+
 void model_init(QuorvModel* model);
 // Releases everything the model holds; only the environment link stays.
 int model_free_all(QuorvModel* model);

@@ -134,61 +134,14 @@ int fresh(T** pp, int64_t n) {
 // Releases the model's LP, quadratic, cone and nonlinear arrays and empties
 // its counts; sets, semicontinuous columns and names stay.
 void release_model_arrays(QuorvModel* m) {
-  m->nnz = 0;
-  mem_release(&m->aValues);
-  mem_release(&m->colStart);
-  mem_release(&m->colLen);
-  mem_release(&m->rowIndex);
-  // The row queries' block holds the row counts behind the column cursors.
-  mem_release(&m->rowCursor);
-  m->rowNnz = nullptr;
-  mem_release(&m->rhs);
-  mem_release(&m->rowRanges);
-  mem_release(&m->objCoef);
-  m->objConst = 0.0;
-  mem_release(&m->lower);
-  mem_release(&m->upper);
-  mem_release(&m->rowTypes);
-  mem_release(&m->colTypes);
-  mem_release(&m->colScratch);
-  m->colScratchCap = 0;
+  model_release_lp_arrays(m);
   m->colsSorted = 0;
 
-  m->numQcNonzeros = 0;
-  m->numQcRows = 0;
-  m->qcCursor = 0;
-  m->qcStoreDirty = 0;
-  m->qcConeRows = 0;
-  mem_release(&m->qcRowLen);  // heads the block of qcRowIndex and qcRowStart
-  m->qcRowIndex = nullptr;
-  m->qcRowStart = nullptr;
-  mem_release(&m->qcRow);
-  mem_release(&m->qcCol1);
-  mem_release(&m->qcCol2);
-  mem_release(&m->qcCoef);
-  mem_release(&m->qcWork);
+  model_release_qc_store(m);
 
-  mem_release(&m->coneTypes);
-  mem_release(&m->coneStart);
-  mem_release(&m->coneCols);
-  mem_release(&m->coneLen);
-  mem_release(&m->coneMark);
-  m->numCones = 0;
-  m->numConeNonzeros = 0;
-  m->coneNnzCap = 0;
+  model_release_cones(m);
 
-  mem_release(&m->nlpObjCols);
-  mem_release(&m->nlpColStart);
-  mem_release(&m->nlpColLen);
-  mem_release(&m->nlpPos);
-  mem_release(&m->nlpRowCount);
-  mem_release(&m->gradRowFlags);
-  m->gradRowFlagCount = 0;
-  mem_release(&m->evalValWork);
-  mem_release(&m->evalIdxWork);
-  m->evalWorkCap = 0;
-  m->numNlpNonzeros = 0;
-  m->numNlpObjNonzeros = 0;
+  model_release_nlp_structure(m);
   m->numNlpCols = 0;
   m->numNlpRows = 0;
 

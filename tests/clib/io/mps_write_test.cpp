@@ -305,7 +305,7 @@ std::vector<char*> name_ptrs(std::vector<std::string>& names) {
   return ptrs;
 }
 
-// Loads the spec; the first failing load's code, or 0.
+// Loads the model described; the first failing load's code, or 0.
 int load_spec(QuorvModel* m, ModelSpec spec) {
   const int n = static_cast<int>(spec.c.size());
   const int rows = static_cast<int>(spec.b.size());
