@@ -264,7 +264,7 @@ void expect_same_model(const Snapshot& a, const Snapshot& b, bool exact) {
 }
 
 // A model as the load calls take it; empty parts are not loaded.
-struct ModelSpec {
+struct TestModel {
   const char* label;
   int sense = 1;
   double objConst = 0;
@@ -306,37 +306,37 @@ std::vector<char*> name_ptrs(std::vector<std::string>& names) {
 }
 
 // Loads the model described; the first failing load's code, or 0.
-int load_spec(QuorvModel* m, ModelSpec spec) {
-  const int n = static_cast<int>(spec.c.size());
-  const int rows = static_cast<int>(spec.b.size());
-  int rc = QVloadLPData(m, rows, n, spec.sense, spec.objConst, spec.c.data(), spec.b.data(),
-                        spec.rowTypes.c_str(), static_cast<int>(spec.values.size()),
-                        spec.starts.data(), nullptr, spec.values.data(), spec.rows.data(),
-                        spec.lower.empty() ? nullptr : spec.lower.data(),
-                        spec.upper.empty() ? nullptr : spec.upper.data());
-  if (rc == 0 && !spec.colTypes.empty()) rc = QVloadVarType(m, spec.colTypes.c_str());
-  if (rc == 0 && !spec.setTypes.empty()) {
+int load_model_data(QuorvModel* m, TestModel tm) {
+  const int n = static_cast<int>(tm.c.size());
+  const int rows = static_cast<int>(tm.b.size());
+  int rc = QVloadLPData(m, rows, n, tm.sense, tm.objConst, tm.c.data(), tm.b.data(),
+                        tm.rowTypes.c_str(), static_cast<int>(tm.values.size()),
+                        tm.starts.data(), nullptr, tm.values.data(), tm.rows.data(),
+                        tm.lower.empty() ? nullptr : tm.lower.data(),
+                        tm.upper.empty() ? nullptr : tm.upper.data());
+  if (rc == 0 && !tm.colTypes.empty()) rc = QVloadVarType(m, tm.colTypes.c_str());
+  if (rc == 0 && !tm.setTypes.empty()) {
     std::string types;
-    for (char t : spec.setTypes) types.push_back(static_cast<char>(t - '0'));
+    for (char t : tm.setTypes) types.push_back(static_cast<char>(t - '0'));
     std::vector<int> card(types.size(), 0);
     rc = QVloadSETSData(m, static_cast<int>(types.size()), types.c_str(), card.data(),
-                        spec.setStarts.data(), spec.setCols.data());
+                        tm.setStarts.data(), tm.setCols.data());
   }
-  if (rc == 0 && !spec.scCols.empty())
-    rc = QVloadSemiContData(m, static_cast<int>(spec.scCols.size()), spec.scCols.data(),
-                            spec.scLower.data(), spec.scUpper.data());
-  if (rc == 0 && !spec.qcCoef.empty())
-    rc = QVloadQCData(m, static_cast<int>(spec.qcCoef.size()), spec.qcRows.data(),
-                      spec.qcCols1.data(), spec.qcCols2.data(), spec.qcCoef.data());
-  if (rc == 0 && !spec.coneTypes.empty())
-    rc = QVloadConeData(m, static_cast<int>(spec.coneTypes.size()), spec.coneTypes.c_str(),
-                        spec.coneStarts.data(), spec.coneCols.data());
-  std::vector<char*> rowPtrs = name_ptrs(spec.rowNames);
-  std::vector<char*> colPtrs = name_ptrs(spec.colNames);
-  std::vector<char*> conePtrs = name_ptrs(spec.coneNames);
-  if (rc == 0 && (spec.title != nullptr || spec.objName != nullptr || !rowPtrs.empty() ||
+  if (rc == 0 && !tm.scCols.empty())
+    rc = QVloadSemiContData(m, static_cast<int>(tm.scCols.size()), tm.scCols.data(),
+                            tm.scLower.data(), tm.scUpper.data());
+  if (rc == 0 && !tm.qcCoef.empty())
+    rc = QVloadQCData(m, static_cast<int>(tm.qcCoef.size()), tm.qcRows.data(),
+                      tm.qcCols1.data(), tm.qcCols2.data(), tm.qcCoef.data());
+  if (rc == 0 && !tm.coneTypes.empty())
+    rc = QVloadConeData(m, static_cast<int>(tm.coneTypes.size()), tm.coneTypes.c_str(),
+                        tm.coneStarts.data(), tm.coneCols.data());
+  std::vector<char*> rowPtrs = name_ptrs(tm.rowNames);
+  std::vector<char*> colPtrs = name_ptrs(tm.colNames);
+  std::vector<char*> conePtrs = name_ptrs(tm.coneNames);
+  if (rc == 0 && (tm.title != nullptr || tm.objName != nullptr || !rowPtrs.empty() ||
                   !colPtrs.empty() || !conePtrs.empty()))
-    rc = QVloadNameData(m, spec.title, spec.objName, nullptr, nullptr, nullptr,
+    rc = QVloadNameData(m, tm.title, tm.objName, nullptr, nullptr, nullptr,
                         rowPtrs.empty() ? nullptr : rowPtrs.data(),
                         colPtrs.empty() ? nullptr : colPtrs.data(),
                         conePtrs.empty() ? nullptr : conePtrs.data());
@@ -356,8 +356,8 @@ double optimum(QuorvModel* m) {
 
 // min 0.1 x + y/3 - 2 z + 7 (constant) s.t. x + y + z <= 10 (cap),
 // x - y >= -2.5 (bal), y + 2 z = 8 (mix); the optimum is -1 at (0, 0, 4).
-ModelSpec lp_spec() {
-  ModelSpec s;
+TestModel lp_model() {
+  TestModel s;
   s.label = "lp";
   s.objConst = 7;
   s.c = {0.1, 1.0 / 3.0, -2};
@@ -375,8 +375,8 @@ ModelSpec lp_spec() {
 }
 
 // Maximize 3 x + 5 y s.t. x <= 4, 2 y <= 12, 3 x + 2 y <= 18 (optimum 36).
-ModelSpec max_spec() {
-  ModelSpec s;
+TestModel max_model() {
+  TestModel s;
   s.label = "max";
   s.sense = -1;
   s.objConst = 1.5;
@@ -391,8 +391,8 @@ ModelSpec max_spec() {
 }
 
 // One column per kind of bound, each in the one row.
-ModelSpec bounds_spec() {
-  ModelSpec s;
+TestModel bounds_model() {
+  TestModel s;
   s.label = "bounds";
   s.c = {1, 1, -1, 1, -1, 1, 1, 1};
   s.b = {100};
@@ -408,8 +408,8 @@ ModelSpec bounds_spec() {
 }
 
 // Ranged rows in the form the reader gives them: E rows with slack columns.
-ModelSpec ranges_spec() {
-  ModelSpec s;
+TestModel ranges_model() {
+  TestModel s;
   s.label = "ranges";
   s.c = {-1, -1, 0, 0};
   s.b = {10, 10};
@@ -426,8 +426,8 @@ ModelSpec ranges_spec() {
 }
 
 // Integer blocks around columns 0-1 and 3-4, a binary column at the end.
-ModelSpec integer_spec() {
-  ModelSpec s;
+TestModel integer_model() {
+  TestModel s;
   s.label = "integer";
   s.c = {1, 2, 3, 4, 5, 6};
   s.b = {10};
@@ -442,8 +442,8 @@ ModelSpec integer_spec() {
 }
 
 // Sets of types 1, 2 and 3 on neighbouring columns, a column between them.
-ModelSpec sets_spec() {
-  ModelSpec s;
+TestModel sets_model() {
+  TestModel s;
   s.label = "sets";
   s.c = {1, 1, 1, 1, 1, 1, 1, 1};
   s.b = {3};
@@ -461,8 +461,8 @@ ModelSpec sets_spec() {
 }
 
 // Semicontinuous columns with thresholds 0, 0.5 and 2.
-ModelSpec semicont_spec() {
-  ModelSpec s;
+TestModel semicont_model() {
+  TestModel s;
   s.label = "semicont";
   s.c = {1, 1, 1, 1};
   s.b = {3};
@@ -477,8 +477,8 @@ ModelSpec semicont_spec() {
 }
 
 // Quadratic terms in the objective and in the second row.
-ModelSpec quadratic_spec() {
-  ModelSpec s;
+TestModel quadratic_model() {
+  TestModel s;
   s.label = "quadratic";
   s.c = {1, -1, 0};
   s.b = {4, 9};
@@ -496,8 +496,8 @@ ModelSpec quadratic_spec() {
 }
 
 // A quadratic and a rotated cone (read from the free layout only).
-ModelSpec cones_spec() {
-  ModelSpec s;
+TestModel cones_model() {
+  TestModel s;
   s.label = "cones";
   s.c = {1, 0, 0, 1, 1, 0};
   s.b = {1, 2};
@@ -536,9 +536,9 @@ class MpsWriteTest : public ::testing::Test {
     models_.push_back(m);
     return m;
   }
-  QuorvModel* model(const ModelSpec& spec) {
+  QuorvModel* model(const TestModel& tm) {
     QuorvModel* m = model();
-    EXPECT_EQ(load_spec(m, spec), 0) << spec.label;
+    EXPECT_EQ(load_model_data(m, tm), 0) << tm.label;
     return m;
   }
   // Writes the model and returns the file's lines.
@@ -568,7 +568,7 @@ class MpsWriteTest : public ::testing::Test {
 // --- Round trips -------------------------------------------------------------
 
 struct RoundTripCase {
-  ModelSpec (*make)();
+  TestModel (*make)();
   int format;
 };
 
@@ -580,15 +580,15 @@ class MpsRoundTripTest : public MpsWriteTest,
                          public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(MpsRoundTripTest, ReadsBackTheSameModelAndOptimum) {
-  const ModelSpec spec = GetParam().make();
+  const TestModel tm = GetParam().make();
   const int format = GetParam().format;
   // A maximization model keeps its sense through an OBJSENSE section.
   ASSERT_EQ(QVsetEnvIntParameter(env_, QV_IPARAM_MPS_OBJ_WRITESTYLE, 1), 0);
-  QuorvModel* m = model(spec);
+  QuorvModel* m = model(tm);
   const Snapshot before = snapshot(m);
   QuorvModel* back = round_trip(m, format);
   expect_same_model(before, snapshot(back), format == 0);
-  if (spec.solvable) {
+  if (tm.solvable) {
     const double want = optimum(m);
     EXPECT_NEAR(optimum(back), want, 1e-9 * std::max(1.0, std::fabs(want)));
   }
@@ -599,8 +599,8 @@ TEST_P(MpsRoundTripTest, ReadsBackTheSameModelAndOptimum) {
 }
 
 std::vector<RoundTripCase> round_trip_cases() {
-  ModelSpec (*makers[])() = {lp_spec,   max_spec,      bounds_spec,    ranges_spec, integer_spec,
-                             sets_spec, semicont_spec, quadratic_spec, cones_spec};
+  TestModel (*makers[])() = {lp_model,   max_model,      bounds_model,    ranges_model, integer_model,
+                             sets_model, semicont_model, quadratic_model, cones_model};
   std::vector<RoundTripCase> cases;
   for (auto make : makers) {
     cases.push_back({make, 0});
@@ -646,12 +646,12 @@ TEST_F(MpsWriteTest, NetlibModelsReadBackUnchanged) {
 // The default style writes a maximization model as the minimization of the
 // negated objective: coefficients, quadratic terms and the constant alike.
 TEST_F(MpsWriteTest, MaximizationIsWrittenAsNegatedMinimization) {
-  ModelSpec spec = max_spec();
-  spec.qcRows = {-1};
-  spec.qcCols1 = {0};
-  spec.qcCols2 = {1};
-  spec.qcCoef = {0.25};
-  QuorvModel* m = model(spec);
+  TestModel tm = max_model();
+  tm.qcRows = {-1};
+  tm.qcCols1 = {0};
+  tm.qcCols2 = {1};
+  tm.qcCoef = {0.25};
+  QuorvModel* m = model(tm);
   const std::vector<std::string> lines = write(m, 0);
   const std::vector<std::string> block = {"*****************************************************",
                                           "* REMARK: Generated by QVwriteMPSFile() routine for ",
@@ -675,7 +675,7 @@ TEST_F(MpsWriteTest, MaximizationIsWrittenAsNegatedMinimization) {
 }
 
 TEST_F(MpsWriteTest, LinearMaximizationReadsBackWithTheNegatedOptimum) {
-  QuorvModel* m = model(max_spec());
+  QuorvModel* m = model(max_model());
   const double want = optimum(m);
   EXPECT_DOUBLE_EQ(want, 37.5);
   EXPECT_DOUBLE_EQ(optimum(round_trip(m, 1)), -want);
@@ -702,7 +702,7 @@ TEST_F(MpsWriteTest, WriteStyleChoosesTheSenseLines) {
         "*    MAX      "}},
   };
   for (const Case& c : cases) {
-    QuorvModel* m = model(max_spec());
+    QuorvModel* m = model(max_model());
     ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_MPS_OBJ_WRITESTYLE, c.style), 0);
     const std::vector<std::string> lines = write(m, 0);
     size_t rows = 0;
@@ -716,14 +716,14 @@ TEST_F(MpsWriteTest, WriteStyleChoosesTheSenseLines) {
     EXPECT_EQ(tokens(section(lines, "RHS")[0]), (std::vector<std::string>{"RHS1", "OBJ", "-1.5"}));
   }
   // A minimization model gets no block.
-  const std::vector<std::string> lines = write(model(lp_spec()), 0);
+  const std::vector<std::string> lines = write(model(lp_model()), 0);
   EXPECT_EQ(lines[1], "ROWS");
 }
 
 // --- Layouts, names and numbers ---------------------------------------------
 
 TEST_F(MpsWriteTest, FormatChoosesTheLayout) {
-  QuorvModel* m = model(lp_spec());
+  QuorvModel* m = model(lp_model());
   for (int format : {0, 2, 1, 5, -1}) {
     // y's first line is its objective entry.
     std::string y;
@@ -740,7 +740,7 @@ TEST_F(MpsWriteTest, FormatChoosesTheLayout) {
 // Fixed lines hold names left-aligned in columns 5-12, 15-22 and 40-47 and
 // values right-aligned in 25-36 and 50-61, matrix entries two to a line.
 TEST_F(MpsWriteTest, FixedLayoutPutsEveryFieldInItsColumns) {
-  ModelSpec s;
+  TestModel s;
   s.label = "five";
   s.c = {0};
   s.b = {1, 2, 3, 4, 5};
@@ -797,7 +797,7 @@ TEST_F(MpsWriteTest, NamesThatDoNotFitTheLayoutAreRefused) {
       {"padded   ", 1, 0},    {"tab\there", 0, 2029}, {"  lead", 0, 0},
   };
   for (const Case& c : cases) {
-    ModelSpec s = lp_spec();
+    TestModel s = lp_model();
     s.colNames[1] = c.colName;
     QuorvModel* m = model(s);
     const std::string path = dir_.file("names.mps");
@@ -807,16 +807,16 @@ TEST_F(MpsWriteTest, NamesThatDoNotFitTheLayoutAreRefused) {
     EXPECT_EQ(std::filesystem::exists(path), c.rc == 0) << c.colName;
   }
   // The objective and row names are held to the same rule.
-  ModelSpec s = lp_spec();
+  TestModel s = lp_model();
   s.objName = "objective";
   EXPECT_EQ(QVwriteMPSFile(model(s), dir_.file("obj.mps").c_str(), 1), 2029);
-  s = lp_spec();
+  s = lp_model();
   s.rowNames[2] = "long_row_name";
   EXPECT_EQ(QVwriteMPSFile(model(s), dir_.file("row.mps").c_str(), 1), 2029);
 }
 
 TEST_F(MpsWriteTest, MissingNamesAreGenerated) {
-  ModelSpec s = lp_spec();
+  TestModel s = lp_model();
   s.title = nullptr;
   s.objName = nullptr;
   s.colNames.clear();
@@ -838,7 +838,7 @@ TEST_F(MpsWriteTest, MissingNamesAreGenerated) {
 // --- Columns: markers and entries ---------------------------------------------
 
 TEST_F(MpsWriteTest, IntegerColumnsAreEnclosedInNumberedMarkerBlocks) {
-  ModelSpec s = integer_spec();
+  TestModel s = integer_model();
   const std::vector<std::string> cols = section(write(model(s), 0), "COLUMNS");
   EXPECT_EQ(tokens(cols), (Rows{
                               {"INT0000B", "'MARKER'", "'INTORG'"},
@@ -866,7 +866,7 @@ TEST_F(MpsWriteTest, IntegerColumnsAreEnclosedInNumberedMarkerBlocks) {
 }
 
 TEST_F(MpsWriteTest, SetsAreMarkedAroundTheirMembers) {
-  const std::vector<std::string> cols = section(write(model(sets_spec()), 1), "COLUMNS");
+  const std::vector<std::string> cols = section(write(model(sets_model()), 1), "COLUMNS");
   std::vector<std::string> markers;
   for (const std::string& l : cols)
     if (l.find("'MARKER'") != std::string::npos) markers.push_back(l);
@@ -902,7 +902,7 @@ TEST_F(MpsWriteTest, SetsThatMarkersCannotTellAreRefusedOrLeftOut) {
       {"14", {0, 2, 4}, {0, 2, 1, 3}, 0, false},  // nor does any set beside one
   };
   for (const Case& c : cases) {
-    ModelSpec s = sets_spec();
+    TestModel s = sets_model();
     s.setTypes = c.types;
     s.setStarts = c.starts;
     s.setCols = c.members;
@@ -923,7 +923,7 @@ TEST_F(MpsWriteTest, SetsThatMarkersCannotTellAreRefusedOrLeftOut) {
 
 TEST_F(MpsWriteTest, RangedRowIsWrittenAsLessEqualWithItsRange) {
   // x + y in [6, 10], with x <= 3, minimizing -x - y/2.
-  ModelSpec s;
+  TestModel s;
   s.label = "R";
   s.c = {-1, -0.5};
   s.b = {10};
@@ -950,7 +950,7 @@ TEST_F(MpsWriteTest, RangedRowIsWrittenAsLessEqualWithItsRange) {
   EXPECT_EQ(r.lower[2], 0);
   EXPECT_EQ(r.upper[2], 4);
   // The same optimum as the interval written as two rows.
-  ModelSpec two = s;
+  TestModel two = s;
   two.b = {10, 6};
   two.rowTypes = "LG";
   two.starts = {0, 2, 4};
@@ -961,7 +961,7 @@ TEST_F(MpsWriteTest, RangedRowIsWrittenAsLessEqualWithItsRange) {
 }
 
 TEST_F(MpsWriteTest, BoundsAreWrittenByKind) {
-  const std::vector<std::string> free = section(write(model(bounds_spec()), 0), "BOUNDS");
+  const std::vector<std::string> free = section(write(model(bounds_model()), 0), "BOUNDS");
   EXPECT_EQ(tokens(free), (Rows{
                               {"LO", "BND1", "lo", "2"},
                               {"UP", "BND1", "up", "5"},
@@ -974,11 +974,11 @@ TEST_F(MpsWriteTest, BoundsAreWrittenByKind) {
                               {"LO", "BND1", "big", "0.5"},
                               {"UP", "BND1", "big", "1e+20"},
                           }));
-  const std::vector<std::string> fixed = section(write(model(bounds_spec()), 1), "BOUNDS");
+  const std::vector<std::string> fixed = section(write(model(bounds_model()), 1), "BOUNDS");
   EXPECT_EQ(fields(fixed[5]),
             (std::vector<std::string>{"FX", "BND1", "fixed", "           3", "", ""}));
   EXPECT_EQ(fields(fixed[2]), (std::vector<std::string>{"FR", "BND1", "free", "", "", ""}));
-  const std::vector<std::string> ints = section(write(model(integer_spec()), 0), "BOUNDS");
+  const std::vector<std::string> ints = section(write(model(integer_model()), 0), "BOUNDS");
   EXPECT_EQ(tokens(ints), (Rows{
                               {"UP", "BND1", "C0000001", "1"},
                               {"LO", "BND1", "C0000003", "-3"},
@@ -990,7 +990,7 @@ TEST_F(MpsWriteTest, BoundsAreWrittenByKind) {
 // The reader gives an SC column the threshold min(upper, 1) unless an LO
 // line follows, so every threshold is written, 0 included.
 TEST_F(MpsWriteTest, SemicontinuousColumnsCarryTheirThresholds) {
-  const std::vector<std::string> lines = section(write(model(semicont_spec()), 0), "BOUNDS");
+  const std::vector<std::string> lines = section(write(model(semicont_model()), 0), "BOUNDS");
   EXPECT_EQ(tokens(lines), (Rows{
                                {"SC", "BND1", "C0000000", "4"},
                                {"LO", "BND1", "C0000000", "0"},
@@ -1002,7 +1002,7 @@ TEST_F(MpsWriteTest, SemicontinuousColumnsCarryTheirThresholds) {
 }
 
 TEST_F(MpsWriteTest, ObjectiveConstantIsTheObjectiveRowsNegatedRhs) {
-  const std::vector<std::string> rhs = section(write(model(lp_spec()), 0), "RHS");
+  const std::vector<std::string> rhs = section(write(model(lp_model()), 0), "RHS");
   EXPECT_EQ(tokens(rhs), (Rows{
                              {"RHS1", "COST", "-7"},
                              {"RHS1", "cap", "10"},
@@ -1014,7 +1014,7 @@ TEST_F(MpsWriteTest, ObjectiveConstantIsTheObjectiveRowsNegatedRhs) {
 // --- Quadratic and cone sections -----------------------------------------------
 
 TEST_F(MpsWriteTest, QuadraticBlocksAndConesHaveTheirSections) {
-  const std::vector<std::string> q = write(model(quadratic_spec()), 1);
+  const std::vector<std::string> q = write(model(quadratic_model()), 1);
   const size_t at = std::find(q.begin(), q.end(), "QSECTION      OBJ") - q.begin();
   ASSERT_LT(at + 6, q.size());
   EXPECT_EQ(q[at + 4], "QSECTION      ball");
@@ -1026,7 +1026,7 @@ TEST_F(MpsWriteTest, QuadraticBlocksAndConesHaveTheirSections) {
                 {"", "x", "x", "           1", "", ""},
                 {"", "z", "z", "           1", "", ""},
             }));
-  const std::vector<std::string> c = write(model(cones_spec()), 0);
+  const std::vector<std::string> c = write(model(cones_model()), 0);
   const size_t k = std::find(c.begin(), c.end(), "ENDATA") - c.begin();
   ASSERT_GE(k, 8u);
   const std::vector<std::string> cones(c.begin() + k - 8, c.begin() + k);
@@ -1046,7 +1046,7 @@ TEST_F(MpsWriteTest, QuadraticBlocksAndConesHaveTheirSections) {
 // --- Failures --------------------------------------------------------------------
 
 TEST_F(MpsWriteTest, RefusesWhatItCannotWrite) {
-  QuorvModel* m = model(lp_spec());
+  QuorvModel* m = model(lp_model());
   const std::string path = dir_.file("x.mps");
   EXPECT_EQ(QVwriteMPSFile(nullptr, path.c_str(), 0), 2010);
   EXPECT_EQ(QVwriteMPSFile(m, nullptr, 0), 2010);
@@ -1064,7 +1064,7 @@ TEST_F(MpsWriteTest, RefusesWhatItCannotWrite) {
 }
 
 TEST_F(MpsWriteTest, DualWriterChecksItsArgumentsAndIsNotAvailableYet) {
-  QuorvModel* m = model(lp_spec());
+  QuorvModel* m = model(lp_model());
   const std::string path = dir_.file("dual.mps");
   EXPECT_EQ(QVwriteDualMPSFile(nullptr, path.c_str(), 0, 1), 2010);
   EXPECT_EQ(QVwriteDualMPSFile(model(), path.c_str(), 0, 1), 2009);
@@ -1079,8 +1079,8 @@ TEST_F(MpsWriteTest, DualWriterChecksItsArgumentsAndIsNotAvailableYet) {
 // max 3 x + 5 y s.t. x <= 4, 2 y <= 12, 3 x + 2 y <= 18: at the optimum 36
 // x, y and the slack of the first row are basic; w, without entries or
 // cost, stays at its bound.
-ModelSpec basis_spec() {
-  ModelSpec s = max_spec();
+TestModel basis_model() {
+  TestModel s = max_model();
   s.objConst = 0;
   s.c = {3, 5, 0};
   s.starts = {0, 2, 4, 4};
@@ -1090,7 +1090,7 @@ ModelSpec basis_spec() {
 }
 
 TEST_F(MpsWriteTest, BasisAsMpsIsTheBasisMatrixWithFreeColumns) {
-  QuorvModel* m = model(basis_spec());
+  QuorvModel* m = model(basis_model());
   EXPECT_DOUBLE_EQ(optimum(m), 36);
   const std::string path = dir_.file("basis2.mps");
   ASSERT_EQ(QVwriteBasis(m, path.c_str(), 2), 0);
@@ -1123,7 +1123,7 @@ TEST_F(MpsWriteTest, BasisAsMpsIsTheBasisMatrixWithFreeColumns) {
 // A basic column without entries or cost is written with its objective
 // entry, so that the file reads back.
 TEST_F(MpsWriteTest, BasisAsMpsKeepsAnEmptyBasicColumnReadable) {
-  QuorvModel* m = model(basis_spec());
+  QuorvModel* m = model(basis_model());
   EXPECT_DOUBLE_EQ(optimum(m), 36);
   m->sol->colBasis[2] = 0;  // as an outside basis may have it
   const std::string path = dir_.file("b.mps");
@@ -1136,7 +1136,7 @@ TEST_F(MpsWriteTest, BasisAsMpsKeepsAnEmptyBasicColumnReadable) {
 }
 
 TEST_F(MpsWriteTest, BasisAsMpsRefusesAModelWithoutABasis) {
-  QuorvModel* m = model(basis_spec());
+  QuorvModel* m = model(basis_model());
   EXPECT_EQ(mpswrite_basis_as_mps(m, dir_.file("nb.mps").c_str()), 2005);
   EXPECT_EQ(mpswrite_basis_as_mps(nullptr, dir_.file("nb.mps").c_str()), 2010);
   EXPECT_DOUBLE_EQ(optimum(m), 36);
@@ -1152,7 +1152,7 @@ std::string status_line(const std::string& name, size_t width, const std::string
 }
 
 TEST_F(MpsWriteTest, BasisAsTextGivesEachColumnAndRowItsStatusWord) {
-  QuorvModel* m = model(basis_spec());
+  QuorvModel* m = model(basis_model());
   EXPECT_DOUBLE_EQ(optimum(m), 36);
   const std::string path = dir_.file("basis3.txt");
   ASSERT_EQ(QVwriteBasis(m, path.c_str(), 3), 0);
@@ -1169,7 +1169,7 @@ TEST_F(MpsWriteTest, BasisAsTextGivesEachColumnAndRowItsStatusWord) {
 
   // Without names: "  C%-7d" with the column's number from 1, "R%-7d" with
   // the row's number from 2.
-  ModelSpec plain = basis_spec();
+  TestModel plain = basis_model();
   plain.rowNames.clear();
   plain.colNames.clear();
   QuorvModel* p = model(plain);
@@ -1183,7 +1183,7 @@ TEST_F(MpsWriteTest, BasisAsTextGivesEachColumnAndRowItsStatusWord) {
 
 TEST_F(MpsWriteTest, BasisAsTextRefusesWhatItCannotDescribe) {
   const std::string path = dir_.file("t.txt");
-  QuorvModel* m = model(basis_spec());
+  QuorvModel* m = model(basis_model());
   EXPECT_EQ(mpswrite_basis_as_text(m, path.c_str()), 2009);
   EXPECT_EQ(mpswrite_basis_as_text(nullptr, path.c_str()), 2010);
   EXPECT_DOUBLE_EQ(optimum(m), 36);
@@ -1192,7 +1192,7 @@ TEST_F(MpsWriteTest, BasisAsTextRefusesWhatItCannotDescribe) {
   EXPECT_EQ(mpswrite_basis_as_text(m, path.c_str()), 2005);
   EXPECT_FALSE(std::filesystem::exists(path));
   // A quadratic model.
-  ModelSpec q = basis_spec();
+  TestModel q = basis_model();
   q.qcRows = {-1};
   q.qcCols1 = {0};
   q.qcCols2 = {0};
