@@ -1,5 +1,6 @@
 #include "planner/core/inifunction.h"
 
+#include "planner/core/commonfunction.h"
 #include "planner/core/gpublic.h"
 
 #include <QFile>
@@ -126,6 +127,11 @@ QString ReadIni(const QString& section, const QString& key) {
 
 void WriteIni(const QString& section, const QString& key, const QString& value) {
   WriteIniFile(ConfigPath(), section, key, value);
+}
+
+bool ReadHideKey(const QString& key) {
+  const auto v = CommonFunction::ParseNumber(ReadIni(QStringLiteral("config"), key));
+  return v && *v == 1.0;
 }
 
 }  // namespace tolk::iniFunction

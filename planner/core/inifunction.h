@@ -23,4 +23,8 @@ QString ConfigPath();
 QString ReadIni(const QString& section, const QString& key);
 void WriteIni(const QString& section, const QString& key, const QString& value);
 
+// A hide key of the history window ("neishui", "G", ...): only a value that
+// reads as the number 1 hides its columns; missing or other values do not.
+bool ReadHideKey(const QString& key);
+
 }  // namespace tolk::iniFunction
