@@ -1,5 +1,8 @@
 #include "planner/app/prompter.h"
 
+#include "planner/core/dbconnection.h"
+#include "planner/core/gpublic.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -39,6 +42,10 @@ Prompter& CurrentPrompter() {
 }
 
 void SetPrompter(Prompter* prompter) { g_prompter = prompter; }
+
+void ReportDatabaseFailure() {
+  CurrentPrompter().message(gPublic::AppTitle, MsgIcon::Error, Dbconnection::FailureMessage());
+}
 
 void DialogPrompter::message(const QString& title, MsgIcon icon, const QString& text) {
   QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());

@@ -25,6 +25,10 @@ class Prompter {
 };
 
 Prompter& CurrentPrompter();
+
+// Shows the one message of a failed database operation (missing, locked or
+// damaged coal.dat, a failing statement); the window stays usable.
+void ReportDatabaseFailure();
 // Installs a prompter (not owned); nullptr returns to the dialogs.
 void SetPrompter(Prompter* prompter);
 

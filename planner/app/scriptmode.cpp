@@ -137,8 +137,14 @@ void ScriptRunner::start() {
   QTimer::singleShot(0, this, &ScriptRunner::step);
 }
 
+void ScriptRunner::end(int status) {
+  ended_ = true;
+  if (onEnd_) onEnd_(status);
+  else EndProgram(status);
+}
+
 void ScriptRunner::step() {
-  if (ProgramEnding()) return;
+  if (ended_ || ProgramEnding()) return;
   while (next_ < lines_.size()) {
     const qsizetype lineNo = next_ + 1;
     const QString line = lines_[next_++];
@@ -147,15 +153,15 @@ void ScriptRunner::step() {
     // running then, a modal window's included.
     QTimer::singleShot(0, this, &ScriptRunner::step);
     const QString error = run(line);
-    if (!error.isEmpty() && !ProgramEnding()) {
+    if (!error.isEmpty() && !ended_ && !ProgramEnding()) {
       writeLine({QStringLiteral("ERROR"), QString::number(lineNo), line});
       std::fprintf(stderr, "tolkdesk script line %lld: %s\n", static_cast<long long>(lineNo),
                    error.toUtf8().constData());
-      EndProgram(2);
+      end(2);
     }
     return;
   }
-  EndProgram(0);
+  end(0);
 }
 
 QWidget* ScriptRunner::window() const {
@@ -210,7 +216,7 @@ QString ScriptRunner::run(const QString& line) {
     return QString();
   }
   if (word == QLatin1String("quit")) {
-    EndProgram(0);
+    end(0);
     return QString();
   }
   if (word == QLatin1String("print")) {

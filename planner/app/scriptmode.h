@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -45,6 +46,10 @@ class ScriptRunner : public QObject {
   bool open(const QString& scriptPath, const QString& outPath, QString* error);
   Prompter* prompter() { return &prompter_; }
 
+  // What ends the run (status 0 at the end or on quit, 2 on an error); the
+  // program ends by default.
+  void setOnEnd(std::function<void(int)> onEnd) { onEnd_ = std::move(onEnd); }
+
   // Writes one line of TAB-separated fields, flushed at once.
   void writeLine(const QStringList& fields);
   // The next queued answer, or "" when none is queued.
@@ -57,6 +62,7 @@ class ScriptRunner : public QObject {
 
  private:
   void step();
+  void end(int status);
   // "" when the command ran, else the reason it could not.
   QString run(const QString& line);
   QWidget* window() const;
@@ -70,6 +76,8 @@ class ScriptRunner : public QObject {
   QString windowName_ = QStringLiteral("frmMain");
   std::deque<QString> answers_;
   bool started_ = false;
+  bool ended_ = false;
+  std::function<void(int)> onEnd_;
 };
 
 }  // namespace tolk

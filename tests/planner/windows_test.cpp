@@ -3,6 +3,7 @@
 #include "planner/app/frmmain.h"
 #include "planner/app/prompter.h"
 #include "planner/app/startup.h"
+#include "planner/core/daofunction.h"
 #include "planner/core/gpublic.h"
 
 #include <QApplication>
@@ -280,6 +281,16 @@ TEST_F(MainWindowTest, PickedCoalsFillEmptyRows) {
   EXPECT_EQ(box(ColJiage, 1)->text(), "0");
   EXPECT_EQ(box(ColMingcheng, 3)->text(), "B");
   EXPECT_EQ(box(ColJiage, 3)->text(), "10.00");
+}
+
+TEST_F(MainWindowTest, DatabaseFailureShowsOneMessage) {
+  open();
+  gPublic::SetDatabasePath(dir.filePath("coal.dat"));  // not there
+  Mei m;
+  if (!DaoFunction::LoadMei(1, &m)) ReportDatabaseFailure();
+  ASSERT_EQ(prompter.lines.size(), 1u);
+  EXPECT_TRUE(prompter.lines[0].startsWith(QStringLiteral("Tolkan软件|1|数据库操作失败："))) << prompter.lines[0].toStdString();
+  EXPECT_TRUE(w->isEnabled());
 }
 
 TEST(StartupTest, BakupFolderMadeWhenMissing) {
