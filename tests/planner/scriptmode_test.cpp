@@ -98,7 +98,9 @@ TEST_F(ScriptModeTest, ListCommandsAndDialogs) {
       "answer ok\n"
       "answer /tmp/x.dat\n"
       "click btnAsk\n"
-      "click btnAsk\n",
+      "click btnAsk\n"
+      "quit\n"
+      "click btnOff\n",
       &out);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(out, QByteArray("LIST\tlvList\t2\n"
