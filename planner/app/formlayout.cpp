@@ -1,0 +1,74 @@
+#include "planner/app/formlayout.h"
+
+#include "planner/core/commonfunction.h"
+
+#include <QRect>
+#include <QVariant>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolk::FormLayout {
+namespace {
+const char* const kDesign = "designRect";
+}
+
+int TwipsToPx(double twips, int dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
+
+double PxToTwips(int px, int dpi) { return px * 1440.0 / dpi; }
+
+void Place(QWidget* control, int left, int top, int width, int height) {
+  control->setProperty(kDesign, QRect(left, top, width, height));
+  const int dx = control->logicalDpiX(), dy = control->logicalDpiY();
+  control->setGeometry(TwipsToPx(left, dx), TwipsToPx(top, dy), TwipsToPx(width, dx),
+                       TwipsToPx(height, dy));
+}
+
+void WriteTags(QWidget* form) {
+  for (QWidget* w : form->findChildren<QWidget*>()) {
+    const QVariant design = w->property(kDesign);
+    if (!design.isValid()) continue;
+    const QRect r = design.toRect();
+    QString tag;
+    for (int v : {r.x(), r.y(), r.width(), r.height()}) tag += QString::number(v) + QLatin1Char(' ');
+    tag += CommonFunction::GeneralForm(w->font().pointSizeF()) + QLatin1Char(' ');
+    w->setProperty("Tag", tag);
+  }
+}
+
+void ReadTag(const QString& tag, double values[5]) {
+  qsizetype pos = 0;
+  for (int i = 0; i < 5; ++i) {
+    const qsizetype blank = tag.indexOf(QLatin1Char(' '), pos);
+    if (blank < 0) {
+      values[i] = 0;
+      continue;
+    }
+    values[i] = CommonFunction::ParseNumber(tag.mid(pos, blank - pos)).value_or(0.0);
+    pos = blank + 1;
+  }
+}
+
+void ResizeControls(QWidget* form, double rx, double ry) {
+  form->setUpdatesEnabled(false);
+  for (QWidget* w : form->findChildren<QWidget*>()) {
+    const QVariant tag = w->property("Tag");
+    if (!tag.isValid()) continue;
+    double v[5];
+    ReadTag(tag.toString(), v);
+    const int dx = w->logicalDpiX(), dy = w->logicalDpiY();
+    w->setGeometry(TwipsToPx(rx * v[0], dx), TwipsToPx(ry * v[1], dy), TwipsToPx(rx * v[2], dx),
+                   TwipsToPx(ry * v[3], dy));
+    const double size = std::min(rx, ry) * v[4];
+    // A font cannot shrink to nothing; the control keeps its last size then.
+    if (size > 0) {
+      QFont f = w->font();
+      f.setPointSizeF(size);
+      w->setFont(f);
+    }
+  }
+  form->setUpdatesEnabled(true);
+}
+
+}  // namespace tolk::FormLayout

@@ -1,0 +1,31 @@
+// Window layouts are designed in twips (1440 to the inch). Every control
+// keeps its design rectangle and font size in its "Tag" text, written once at
+// load, and each resize of the window sets it to that design rectangle times
+// the window's size ratios, so that sizes never drift.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace tolk::FormLayout {
+
+int TwipsToPx(double twips, int dpi);
+double PxToTwips(int px, int dpi);
+
+// Places a control at its design rectangle (twips, relative to its parent)
+// and remembers that rectangle for its Tag.
+void Place(QWidget* control, int left, int top, int width, int height);
+
+// Writes the Tag of every placed control under form: left, top, width,
+// height and font size, each followed by one blank.
+void WriteTags(QWidget* form);
+
+// Reads the five numbers of a Tag; a number without its blank is 0.
+void ReadTag(const QString& tag, double values[5]);
+
+// Sets every tagged control under form to its design rectangle times (rx,
+// ry) and its font to the design size times min(rx, ry).
+void ResizeControls(QWidget* form, double rx, double ry);
+
+}  // namespace tolk::FormLayout

@@ -1,0 +1,3 @@
+#include "planner/app/startup.h"
+
+int main(int argc, char** argv) { return tolk::TolkdeskMain(argc, argv); }

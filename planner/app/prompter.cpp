@@ -1,0 +1,81 @@
+#include "planner/app/prompter.h"
+
+#include "planner/core/dbconnection.h"
+#include "planner/core/gpublic.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace tolk {
+namespace {
+
+Prompter* g_prompter = nullptr;
+
+QMessageBox::Icon BoxIcon(MsgIcon icon) {
+  switch (icon) {
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Exclamation: return QMessageBox::Warning;
+    case MsgIcon::Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+// The file dialog takes "Name (*.ext)" filters; the program writes them as
+// pairs "Name|*.ext|...".
+QString DialogFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+    out << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+               QLatin1Char(')');
+  return out.isEmpty() ? filter : out.join(QStringLiteral(";;"));
+}
+
+}  // namespace
+
+Prompter& CurrentPrompter() {
+  static DialogPrompter dialogs;
+  return g_prompter ? *g_prompter : dialogs;
+}
+
+void SetPrompter(Prompter* prompter) { g_prompter = prompter; }
+
+void ReportDatabaseFailure() {
+  CurrentPrompter().message(gPublic::AppTitle, MsgIcon::Error, Dbconnection::FailureMessage());
+}
+
+void DialogPrompter::message(const QString& title, MsgIcon icon, const QString& text) {
+  QMessageBox box(BoxIcon(icon), title, text, QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+}
+
+MsgAnswer DialogPrompter::question(const QString& title, MsgIcon icon, const QString& text,
+                                   MsgButtons buttons) {
+  QMessageBox::StandardButtons b = QMessageBox::Ok;
+  if (buttons == MsgButtons::OkCancel) b = QMessageBox::Ok | QMessageBox::Cancel;
+  if (buttons == MsgButtons::YesNo) b = QMessageBox::Yes | QMessageBox::No;
+  QMessageBox box(BoxIcon(icon), title, text, b, QApplication::activeWindow());
+  switch (box.exec()) {
+    case QMessageBox::Ok: return MsgAnswer::Ok;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    default: return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+  }
+}
+
+QString DialogPrompter::file(const QString& title, const QString& filter, const QString& proposedName,
+                             bool save) {
+  QWidget* parent = QApplication::activeWindow();
+  return save ? QFileDialog::getSaveFileName(parent, title, proposedName, DialogFilter(filter))
+              : QFileDialog::getOpenFileName(parent, title, proposedName, DialogFilter(filter));
+}
+
+void DialogPrompter::open(const QString& address) {
+  const QUrl url = QUrl::fromUserInput(address);
+  QDesktopServices::openUrl(url);
+}
+
+}  // namespace tolk

@@ -1,0 +1,95 @@
+#include "planner/app/startup.h"
+
+#include "planner/app/frmconnect.h"
+#include "planner/app/frmmain.h"
+#include "planner/app/prompter.h"
+#include "planner/app/scriptmode.h"
+#include "planner/core/gpublic.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <cstdio>
+#include <memory>
+
+namespace tolk {
+namespace {
+bool g_ending = false;
+}  // namespace
+
+void NotBuiltYet(const QString& what) {
+  std::fprintf(stderr, "%s is not built yet\n", what.toUtf8().constData());
+  std::fflush(stderr);
+}
+
+void EndProgram(int status) {
+  g_ending = true;
+  QCoreApplication::exit(status);
+}
+
+bool ProgramEnding() { return g_ending; }
+
+bool CreateBakupFolder(const QString& programFolder) {
+  QDir folder(programFolder);
+  const QFileInfo entry(folder.filePath(QStringLiteral("bakup")));
+  if (entry.exists() || entry.isSymLink()) return entry.isDir();
+  return folder.mkdir(QStringLiteral("bakup"));
+}
+
+int TolkdeskMain(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QFont font = QApplication::font();
+  font.setPointSizeF(9);
+  QApplication::setFont(font);
+
+  QString scriptPath, outPath;
+  const QStringList args = QCoreApplication::arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--script") && i + 1 < args.size()) scriptPath = args[++i];
+    else if (args[i] == QLatin1String("--out") && i + 1 < args.size()) outPath = args[++i];
+  }
+
+  // The program folder holds coal.dat, config.ini, bakup and the templates.
+  const QString folder = gPublic::ResolveProgramFolder(QCoreApplication::applicationDirPath());
+  gPublic::SetProgramFolder(folder);
+  gPublic::SetDatabasePath(folder + QStringLiteral("/coal.dat"));
+
+  std::unique_ptr<ScriptRunner> runner;
+  if (!scriptPath.isEmpty()) {
+    runner = std::make_unique<ScriptRunner>();
+    QString error;
+    if (!runner->open(scriptPath, outPath, &error)) {
+      std::fprintf(stderr, "tolkdesk: %s\n", error.toUtf8().constData());
+      return 2;
+    }
+    SetPrompter(runner->prompter());
+  }
+
+  // One instance per program folder. The lock names the running process, so
+  // a lock left by a crash is taken over; age alone never makes it stale.
+  QLockFile lock(folder + QStringLiteral("/tolkdesk.lock"));
+  lock.setStaleLockTime(0);
+  if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) {
+    CurrentPrompter().message(QStringLiteral("错误！"), MsgIcon::Error, QStringLiteral("程序已经运行！"));
+    SetPrompter(nullptr);
+    return 0;
+  }
+
+  CreateBakupFolder(folder);
+
+  std::unique_ptr<FrmMain> mainWindow;
+  auto* splash = new FrmConnect([&] {
+    mainWindow = std::make_unique<FrmMain>();
+    if (runner) QObject::connect(mainWindow.get(), &FrmMain::firstShown, runner.get(), &ScriptRunner::start);
+    mainWindow->showMaximized();
+  });
+  splash->show();
+  const int status = app.exec();
+  mainWindow.reset();
+  SetPrompter(nullptr);
+  return status;
+}
+
+}  // namespace tolk
