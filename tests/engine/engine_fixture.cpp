@@ -1,6 +1,9 @@
 // The fake host and the engine fixture; see engine_fixture.h.
 #include "engine_fixture.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace enginetest {
@@ -68,6 +71,12 @@ std::string testPath(const std::string &name) {
 }
 
 void EngineTest::SetUp() {
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  oldDir_ = cwd;
+  const std::string dir = "work." + testPath("d");
+  mkdir(dir.c_str(), 0755);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
   fakeHost() = FakeHost{};
   useFakeHost();
   record_ = static_cast<TLVTYPE *>(std::calloc(1, static_cast<std::size_t>(SIZEOFTLVTYPE())));
@@ -80,6 +89,7 @@ void EngineTest::TearDown() {
   DELETEQUORV(record_);
   std::free(record_);
   TLVSETHOSTSERVICES(nullptr);
+  if (!oldDir_.empty()) EXPECT_EQ(chdir(oldDir_.c_str()), 0);
 }
 
 std::vector<std::string> EngineTest::run(const std::string &script, int32_t *result) {

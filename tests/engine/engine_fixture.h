@@ -40,7 +40,8 @@ std::string readFile(const std::string &path);
 // A path in the test's own folder, named after the running test.
 std::string testPath(const std::string &name);
 
-// An engine instance with the fake host registered.
+// An engine instance with the fake host registered, working in a folder of
+// its own (files the engine opens by relative name land there).
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -53,6 +54,7 @@ class EngineTest : public ::testing::Test {
 
  private:
   TLVTYPE *record_ = nullptr;
+  std::string oldDir_;
   int runCount_ = 0;
 };
 
