@@ -50,7 +50,9 @@ struct Run : ::testing::Test {
     ASSERT_NE(env, nullptr);
   }
   void TearDown() override {
-    if (env != nullptr) EXPECT_EQ(QVdeleteEnvTlv(env), 0);
+    if (env != nullptr) {
+      EXPECT_EQ(QVdeleteEnvTlv(env), 0);
+    }
   }
   // Runs a script with a fresh log; the log's text.
   std::string runLogged(const std::string &name, const char *script) {
@@ -152,19 +154,35 @@ int collect(TlvEnv *, void *userData, int number, const char *text) {
   return 0;
 }
 
-TEST_F(Run, UnknownCommandReachesTheLogAndTheErrorCallbackOnce) {
-  Errors errors;
-  ASSERT_EQ(QVsetCallbackErrorTlv(env, collect, &errors), 0);
-  const std::vector<std::string> ls = lines(runLogged("foo.log", "FOO\nQUIT\n"));
-  EXPECT_TRUE(hasLine(ls, " [Error Code:  117]"));
-  EXPECT_TRUE(hasLine(ls, " Invalid command: FOO"));
-  EXPECT_TRUE(hasLine(ls, " Type 'COM' to see valid commands."));
-  ASSERT_EQ(errors.numbers.size(), 1u);
-  EXPECT_EQ(errors.numbers[0], 117);
-  const std::string &t = errors.texts[0];
-  EXPECT_EQ(t.find("Error Code"), std::string::npos);
-  EXPECT_NE(t.find(" Invalid command: FOO\r\n"), std::string::npos) << t;
-  EXPECT_NE(t.find(" Type 'COM' to see valid commands.\r\n"), std::string::npos) << t;
+TEST_F(Run, CommandErrorsReachTheLogAndTheErrorCallbackOnceEach) {
+  struct Case {
+    const char *script;
+    int number;
+    const char *line;
+  } cases[] = {
+      {"FOO\nQUIT\n", 117, " Invalid command: FOO"},
+      {"G\nQUIT\n", 118, " Ambiguous command: G"},
+  };
+  for (const Case &c : cases) {
+    Errors errors;
+    ASSERT_EQ(QVsetCallbackErrorTlv(env, collect, &errors), 0);
+    const std::vector<std::string> ls = lines(runLogged("error.log", c.script));
+    // After the banner: blank, the code line, blank, the message, the hint.
+    const std::string code = std::string(" [Error Code:  ") + std::to_string(c.number) + "]";
+    const std::vector<std::string> want = {"", code, "", c.line, " Type 'COM' to see valid commands."};
+    ASSERT_GE(ls.size(), 4 + want.size()) << c.script;
+    EXPECT_EQ(std::vector<std::string>(ls.begin() + 4, ls.begin() + 4 + long(want.size())), want)
+        << c.script;
+
+    ASSERT_EQ(errors.numbers, std::vector<int>{c.number}) << c.script;
+    const std::string &t = errors.texts[0];
+    const std::string lines2 = std::string(c.line) + "\r\n Type 'COM' to see valid commands.\r\n";
+    EXPECT_EQ(t.find(lines2), 0u) << t;
+    EXPECT_EQ(t.find("Error Code"), std::string::npos) << t;
+    for (size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == '\n') EXPECT_TRUE(i > 0 && t[i - 1] == '\r') << "bare line feed in " << t;
+    }
+  }
 }
 
 TEST_F(Run, LinesWithoutQuitEachGetTheirErrorAndTheRunSucceeds) {
@@ -178,11 +196,12 @@ TEST_F(Run, LinesWithoutQuitEachGetTheirErrorAndTheRunSucceeds) {
 }
 
 TEST_F(Run, OptionsPersistAcrossRunsOfOneEnvironment) {
-  const std::string text =
-      runLogged("terseo.log", "SET TERSEO\n1\nQUIT\n") + runLogged("terseo2.log", "SET TERSEO\n0\nQUIT\n");
-  const std::vector<std::string> ls = lines(text);
-  EXPECT_TRUE(hasLine(ls, "    TERSEO             0             1"));
-  EXPECT_TRUE(hasLine(ls, "    TERSEO             1             0"));
+  // The SET prompt's answer is the next script line.
+  const std::vector<std::string> first = lines(runLogged("terseo.log", "SET TERSEO\n1\nQUIT\n"));
+  const std::vector<std::string> second = lines(runLogged("terseo2.log", "SET TERSEO\n0\nQUIT\n"));
+  EXPECT_TRUE(hasLine(first, "   Parameter        Old Value     New Value"));
+  EXPECT_TRUE(hasLine(first, "    TERSEO             0             1"));
+  EXPECT_TRUE(hasLine(second, "    TERSEO             1             0"));
 }
 
 }  // namespace
