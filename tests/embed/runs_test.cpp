@@ -180,7 +180,9 @@ TEST_F(Run, CommandErrorsReachTheLogAndTheErrorCallbackOnceEach) {
     EXPECT_EQ(t.find(lines2), 0u) << t;
     EXPECT_EQ(t.find("Error Code"), std::string::npos) << t;
     for (size_t i = 0; i < t.size(); ++i) {
-      if (t[i] == '\n') EXPECT_TRUE(i > 0 && t[i - 1] == '\r') << "bare line feed in " << t;
+      if (t[i] == '\n') {
+        EXPECT_TRUE(i > 0 && t[i - 1] == '\r') << "bare line feed in " << t;
+      }
     }
   }
 }
