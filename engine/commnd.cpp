@@ -210,7 +210,8 @@ void DOSTATS(TlvContext &t) {
     ERRMSH(t, 104);
     return;
   }
-  SOLVER(t, 4, " ");
+  // The statistics of a generated model come with the generator.
+  ERRMSH(t, 5);
 }
 
 void DOSMP(TlvContext &t, const char *fileName, int32_t format) {
