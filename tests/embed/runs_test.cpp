@@ -197,6 +197,17 @@ TEST_F(Run, LinesWithoutQuitEachGetTheirErrorAndTheRunSucceeds) {
   EXPECT_NE(errors.texts[1].find("ZB"), std::string::npos);
 }
 
+TEST_F(Run, ALineLongerThanTheEngineTakesArrivesInTwoPieces) {
+  Errors errors;
+  ASSERT_EQ(QVsetCallbackErrorTlv(env, collect, &errors), 0);
+  const std::string script = std::string(202, 'Z') + std::string(48, 'Y') + "\nQUIT\n";
+  EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
+  ASSERT_EQ(errors.numbers, (std::vector<int>{117, 117}));
+  EXPECT_EQ(errors.texts[0].find('Y'), std::string::npos);
+  EXPECT_NE(errors.texts[0].find("ZZZZ"), std::string::npos);
+  EXPECT_NE(errors.texts[1].find(" Invalid command: " + std::string(48, 'Y')), std::string::npos);
+}
+
 TEST_F(Run, OptionsPersistAcrossRunsOfOneEnvironment) {
   // The SET prompt's answer is the next script line.
   const std::vector<std::string> first = lines(runLogged("terseo.log", "SET TERSEO\n1\nQUIT\n"));
