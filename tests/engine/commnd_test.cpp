@@ -230,3 +230,32 @@ TEST_F(Commands, TerseVerboseAndBatchToggles) {
 
 }  // namespace
 }  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// HIDE needs model text, which a run's fresh work array never holds yet: the
+// command loop runs on its own with a model line count set.
+TEST_F(Commands, HideChecksThePasswordLengthAndItsVerification) {
+  ctx().modelLines = 1;
+  ctx().opt.ECHOIN = 1;
+  fakeHost().script =
+      "HIDE\nabcdefghi\nsecret\nsecret\nLOOK 1\nHIDE\nwrong\nHIDE\nsecret\nHIDE\nabc\nabd\nQUIT\n";
+  void *handle = nullptr;
+  const std::string log = testPath("hide.log");
+  int32_t status = -1;
+  DVRTOUT(record(), log.c_str(), &status);
+  COMMND(nullptr, record(), &handle);
+  RVRTOUT(record());
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{110, 111, 112, 114}));
+  EXPECT_EQ(ctx().hiddenModel, 0);
+  const auto lines = splitLines(readFile(log));
+  EXPECT_TRUE(hasLine(lines, " Model is now hidden."));
+  EXPECT_TRUE(hasLine(lines, " Model is no longer hidden."));
+  EXPECT_TRUE(hasLine(lines, ": HIDE"));
+  EXPECT_TRUE(hasLine(lines, "Password?"));
+  for (const auto &l : lines) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
+}
+
+}  // namespace
+}  // namespace enginetest

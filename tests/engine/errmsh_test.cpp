@@ -127,6 +127,21 @@ TEST_F(Messages, FieldsTextsAndArguments) {
   EXPECT_TRUE(hasLine(lines, "3 large number(s) were truncated to a value of: 1e+307"));
 }
 
+TEST_F(Messages, ExecutionErrorsPointAtTheirLine) {
+  ctx().execLine = 12;
+  auto lines = raise({85});
+  EXPECT_TRUE(hasLine(lines, "  The error occurred on or near the following line:"));
+  ctx().hiddenModel = 1;
+  lines = raise({85});
+  EXPECT_FALSE(hasLine(lines, "  The error occurred on or near the following line:"));
+  ctx().hiddenModel = 0;
+  ctx().execLine = 0;
+  lines = raise({85});
+  EXPECT_FALSE(hasLine(lines, "  The error occurred on or near the following line:"));
+  EXPECT_EQ(fakeHost().errors[0].text, " Stack overflow. Expression too complex.\r\n\r\n"
+                                       "  The error occurred on or near the following line:\r\n\r\n");
+}
+
 TEST_F(Messages, OptionRangesOfCode129) {
   ctx().errNum1 = 22;  // LINLEN
   auto lines = raise({129});
