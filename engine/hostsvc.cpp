@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine.h"
+#include "telvfd10.h"
 #include "tlvhost.h"
 
 namespace telvar {
@@ -46,7 +47,7 @@ const TlvHostServices &hostServices() { return gServices; }
 
 }  // namespace telvar
 
-extern "C" __attribute__((visibility("default"))) void TLVSETHOSTSERVICES(
+extern "C" TLV_EXPORT void TLVSETHOSTSERVICES(
     const TlvHostServices *services) {
   using namespace telvar;
   if (services == nullptr) {
