@@ -3,6 +3,7 @@
 // prints the code line and the message, hands the message to the host's
 // error service once, and writes it a second time on the screen output while
 // output is diverted. It never changes the caller's flow.
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -229,10 +230,12 @@ char composedMessage(TlvContext &t, MessagePrinter &p, int32_t n) {
       return ' ';
     }
     case 234: {
-      char line[128];
-      std::snprintf(line, sizeof line, "%d large number(s) were truncated to a value of: %.3g",
-                    t.badNumberCount, t.infinity);
-      p.print(line);
+      // "%d large number(s) were truncated to a value of: %.3g", independent
+      // of the locale.
+      char value[32];
+      const auto r = std::to_chars(value, value + sizeof value, t.infinity, std::chars_format::general, 3);
+      p.print(std::to_string(t.badNumberCount) + " large number(s) were truncated to a value of: " +
+              std::string(value, r.ptr));
       return ' ';
     }
     case 236: {

@@ -1,6 +1,7 @@
 // Numbers read from text (real numbers with their acceptance rules, and
 // non-negative integers), numbers written as text, and the command-line
 // reader's step to the next blank.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -137,7 +138,9 @@ void TXT2INT(const char *text, int32_t &pos, int32_t end, int32_t &status, int32
 
 void NM2TXT(double x, char (&field)[16], int32_t &n) {
   char buf[32];
-  n = std::snprintf(buf, sizeof buf, "%.8g", std::fabs(x));
+  // "%.8g", independent of the locale.
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::general, 8);
+  n = static_cast<int32_t>(r.ptr - buf);
   if (n > 15) n = 15;
   std::memcpy(field + 15 - n, buf, static_cast<std::size_t>(n));
 }
