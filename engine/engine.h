@@ -41,6 +41,17 @@ void BEEPER();
 void EBOX(int32_t code);
 void GOTOLF(int32_t line);
 void GETRTIC(const char *name, int32_t kind, double &value, int32_t &status, int32_t length);
+void HIDESTATUSWINDOW();
+void NULLNAME();
+void RECVAR(int32_t, int32_t, int32_t, int32_t);
+void MORE();
+void CLRSOLVETIME();
+void SETPANE0LOCK(int32_t, int32_t);
+void SETPANE0UNLOCK(int32_t, int32_t);
+void CLRSTS(int32_t);
+void CLRSTAT(int32_t);
+void UPDATESOLVEBUTTONS(int32_t);
+void DISPLAYSTATUSBAR(int32_t);
 
 // ---- the context record ----
 void RESETSOLVERSTATUS(TlvContext &t);

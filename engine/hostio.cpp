@@ -288,6 +288,17 @@ void SETTELVARSTABILITYFLAG(int32_t) {}
 void BEEPER() {}
 void EBOX(int32_t) {}
 void GOTOLF(int32_t) {}
+void HIDESTATUSWINDOW() {}
+void NULLNAME() {}
+void RECVAR(int32_t, int32_t, int32_t, int32_t) {}
+void MORE() {}
+void CLRSOLVETIME() {}
+void SETPANE0LOCK(int32_t, int32_t) {}
+void SETPANE0UNLOCK(int32_t, int32_t) {}
+void CLRSTS(int32_t) {}
+void CLRSTAT(int32_t) {}
+void UPDATESOLVEBUTTONS(int32_t) {}
+void DISPLAYSTATUSBAR(int32_t) {}
 
 void GETRTIC(const char *, int32_t, double &, int32_t &status, int32_t) {
   // The embedding host has no way to supply an open value: stop the request
