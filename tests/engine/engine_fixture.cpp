@@ -74,7 +74,8 @@ void EngineTest::SetUp() {
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   oldDir_ = cwd;
-  const std::string dir = "work." + testPath("d");
+  mkdir(ENGINE_TEST_DIR, 0755);
+  const std::string dir = std::string(ENGINE_TEST_DIR) + "/" + testPath("d");
   mkdir(dir.c_str(), 0755);
   ASSERT_EQ(chdir(dir.c_str()), 0);
   fakeHost() = FakeHost{};
@@ -89,7 +90,9 @@ void EngineTest::TearDown() {
   DELETEQUORV(record_);
   std::free(record_);
   TLVSETHOSTSERVICES(nullptr);
-  if (!oldDir_.empty()) EXPECT_EQ(chdir(oldDir_.c_str()), 0);
+  if (!oldDir_.empty()) {
+    EXPECT_EQ(chdir(oldDir_.c_str()), 0);
+  }
 }
 
 std::vector<std::string> EngineTest::run(const std::string &script, int32_t *result) {

@@ -41,7 +41,8 @@ std::string readFile(const std::string &path);
 std::string testPath(const std::string &name);
 
 // An engine instance with the fake host registered, working in a folder of
-// its own (files the engine opens by relative name land there).
+// its own under the build tree (files the engine opens by relative name land
+// there).
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override;
