@@ -1,0 +1,72 @@
+/* The engine library's exports for hosts: the context record and the run
+ * entry, the log file, output diversion, the work-array memory manager and
+ * the numbered messages. Every argument is passed by reference; texts are
+ * NUL-terminated unless a length goes with them.
+ *
+ * A host allocates SIZEOFTLVTYPE() bytes, calls INIT once on them, runs any
+ * number of TELVAR calls and ends the instance with DELETEQUORV before it
+ * frees the bytes. Lines written to a stream are ended by a line feed; blank
+ * lines are written empty. */
+#ifndef TELVAR_TELVFD10_H
+#define TELVAR_TELVFD10_H
+
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define TLV_EXPORT __attribute__((visibility("default")))
+#else
+#define TLV_EXPORT
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The engine context record; its contents are the engine's own. */
+typedef struct TLVTYPE TLVTYPE;
+
+TLV_EXPORT int32_t SIZEOFTLVTYPE(void);
+TLV_EXPORT void INIT(TLVTYPE *record);
+/* Runs one script: the banner, the configuration file, AUTOTV.DAT and the
+ * command loop. hostHandleAddress points at the host's handle, which every
+ * host service receives back by address. 1 when the run took place, 0 when
+ * no work array could be allocated. */
+TLV_EXPORT int32_t TELVAR(TLVTYPE *record, void **hostHandleAddress);
+/* Ends the instance: frees the library environment and the engine's state. */
+TLV_EXPORT void DELETEQUORV(TLVTYPE *record);
+TLV_EXPORT void COMMND(int32_t *work, TLVTYPE *record, void **hostHandleAddress);
+TLV_EXPORT void LINKTOTELV(int32_t *work, TLVTYPE *record, int32_t *mode, int32_t *selector,
+                           double *realValue, int32_t *intValue);
+
+/* The host's log file: status 0 opened, 1 not opened (or a log is current). */
+TLV_EXPORT void DVRTOUT(TLVTYPE *record, const char *fileName, int32_t *status);
+TLV_EXPORT void RVRTOUT(TLVTYPE *record);
+TLV_EXPORT void GETMODELSIZE(int32_t *work, TLVTYPE *record, int32_t *size);
+TLV_EXPORT void GETMODEL(int32_t *work, TLVTYPE *record, char *buffer);
+
+/* Output diversion: nameLength > 0 gives the name's first nameLength
+ * characters, else the name is read from the input line; mode is the open
+ * mode ("wt"). */
+TLV_EXPORT void DODIVE(TLVTYPE *record, int32_t *nameLength, const char *name, const char *mode,
+                       int32_t *status);
+TLV_EXPORT void DORVRT(TLVTYPE *record);
+
+/* The work-array memory manager. */
+TLV_EXPORT void INTMEM(int32_t *work, TLVTYPE *record);
+TLV_EXPORT void SETBLK(int32_t *type, int32_t *count, int32_t *work, TLVTYPE *record,
+                       int32_t *handle, int32_t *status);
+TLV_EXPORT void RLSBLK(TLVTYPE *record, int32_t *handle);
+TLV_EXPORT void RECOVR(int32_t *work, TLVTYPE *record);
+
+/* Prints numbered message `code` and hands it to the host's error service. */
+TLV_EXPORT void ERRMSH(int32_t *work, TLVTYPE *record, int32_t *code);
+
+/* The configuration file. */
+TLV_EXPORT void GETCONFIG(TLVTYPE *record, char *folder1, char *folder2, int32_t *maxLength,
+                          int32_t *found, int32_t *error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,227 @@
+// The engine context record: every piece of engine state of one instance.
+// The host holds a fixed-size shell (TLVTYPE) of SIZEOFTLVTYPE bytes; INIT
+// makes the context object that the shell owns and DELETEQUORV frees it.
+// Arrays that the engine counts from 1 have one unused element in front.
+#ifndef TELVAR_TLVCONTEXT_H
+#define TELVAR_TLVCONTEXT_H
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "quorv.h"
+#include "blkmem.h"
+#include "options.h"
+#include "tlvhost.h"
+
+namespace telvar {
+
+inline constexpr int32_t kLineBuffer = 240;    // command line buffers
+inline constexpr int32_t kHostLineMax = 202;   // longest line taken from the host
+inline constexpr int32_t kFileLineMax = 200;   // longest line taken from a file
+inline constexpr int32_t kMaxLevels = 10;      // TAKE and DIVERT levels
+inline constexpr int32_t kOpenFileSlots = 256; // open-file list of the data links
+inline constexpr int32_t kCaptureMax = 4096;
+inline constexpr int32_t kTextArg = 200;       // messageText, errorText
+inline constexpr int32_t kKtextMax = 800;
+inline constexpr int32_t kPlatformCode = 13;
+inline constexpr double kInfinity = 1e307;
+
+// Block handles, counts and capacities of the current model: INTMEM clears
+// them all, RECOVR releases the blocks (the model text stays).
+struct ModelStore {
+  // names and their hash tables
+  int32_t setName, setNameHash, attrNames, attrNameHash, attrBase, memberNames, memberNameHash;
+  int32_t scalarVarNames, scalarVarHash, rowNames, rowNameHash, submodelNames, submodelHash;
+  int32_t setNameHashSize, attrNameHashSize, memberNameHashSize, scalarVarHashSize,
+      rowNameHashSize, submodelHashSize;
+  // sets
+  int32_t setCompStart, setAttrStart, setMemberStart, setSortIndex, setFirstVar, setMemberCount,
+      setParentStart, setAllocated, setCondStart, setCompList, tupleList;
+  int32_t setCount, setCapacity, memberCount, tupleCount, attrCount;
+  // model code
+  int32_t modelCode, expressionIndex, outOpWords, outOpEnds, codeCapacity, expressionCount;
+  // per-variable and per-row arrays
+  int32_t varLink, varState, varType, varValue, varSolution;
+  int32_t varCapacity, topVarCount, scalarVarCount;
+  int32_t rowArrays[10];
+  int32_t rowIndexList, rowCapacity, rowNameCount;
+  // values asked for at run time ("?" in data and in starting values)
+  int32_t askData, askInit, askDataCount, askInitCount, askIndexOffset;
+  // generator and solution
+  int32_t genBlocks[12];
+  int32_t nonUniquePairs, nonUniqueCount;
+};
+
+struct TlvContext {
+  // 1. Model text and status
+  int32_t modelLines = 0;
+  int32_t solverStatus = 12;
+  int32_t lineIndexBlock = 0;
+  int32_t textBlock = 0;
+  int32_t textSize = 0;
+  ModelStore model{};
+  int32_t reservedMinusOne = -1;
+
+  // 2. The block table
+  BlockTable blocks{};
+
+  // 3. Command input and output. Streams are numbers of the stream table
+  //    below; 0 is the console.
+  int32_t traceLevel = 0;
+  int32_t lineLength = 0;
+  int32_t lineCapacity = kFileLineMax;
+  int32_t baseInput = 0;
+  int32_t listLineCount = 0;
+  int32_t readPos = 0;
+  int32_t batchMode = 0;
+  int32_t nameUnits = 4;
+  int32_t takeCount = 0;
+  int32_t maxTakeDepth = kMaxLevels;
+  int32_t divertDepth = 0;
+  int32_t maxDivertDepth = kMaxLevels;
+  int32_t platform = kPlatformCode;
+  int32_t currentInput = 0;
+  int32_t currentOutput = 0;
+  int32_t takeFiles[kMaxLevels + 1] = {};
+  int32_t divertSaved[kMaxLevels + 1] = {};
+  int32_t screenOutput = 0;
+
+  // 4. Open-file list of the data links
+  int32_t openFileHead = 0, openFileFree = 0, openFileLast = 0, openFileCapacity = kOpenFileSlots;
+  int32_t openFilePos[kOpenFileSlots + 1] = {};
+  int32_t openFileFlag[kOpenFileSlots + 1] = {};
+  int32_t openFileNext[kOpenFileSlots + 1] = {};
+  int32_t openFilePrev[kOpenFileSlots + 1] = {};
+  int32_t openFileWord[kOpenFileSlots + 1] = {};
+  char openFileName[kOpenFileSlots + 1][256] = {};
+  int32_t openFileStream[kOpenFileSlots + 1] = {};
+
+  // 5. Lexer state
+  int32_t ktextCapacity = kKtextMax;
+  int32_t BUFFPTR = 0, KLEN = 0, MODPTR = 0;
+  int32_t textLine = 0, lexLine = 1;
+  int32_t readerLineCount = 0;
+  int32_t pendingTotal = 0, pendingLeft = 0;
+  char pendingChars[5] = {};
+  char quoteChar = 0;
+  int32_t badNumberCount = 0;
+  int32_t outsideRefCount = 0;
+  int32_t openIndexLimit = 48;
+  int32_t digitStartAllowed = 0;
+
+  // 6. Options: the vectors (entry k for option k) and the named fields
+  int32_t optInt[kOptionCount + 1] = {};
+  double optReal[kOptionCount + 1] = {};
+  OptionFields opt{};
+
+  // 7. Database link credentials
+  int32_t dbUserLen = 0, dbPasswordLen = 0, dbTextMax = 127;
+
+  // 8. Counts of the model
+  int32_t constraintCount = 0, variableCount = 0, integerVariableCount = 0,
+          nonlinearVariableCount = 0, varCount = 0, rowCount = 0;
+  int32_t scalarVarCount = 0, attrCount = 0, rowNameCount = 0, setCount = 0;
+  int32_t genCount27 = 0, genCount28 = 0, genCount40 = 0, genWords51to54[4] = {}, structWord61 = 0;
+  int32_t genVarNameWidth = 0, genRowNameWidth = 0;
+  int32_t statsReportWord = 1;
+
+  // 9. Numeric constants
+  int32_t nameMode = 11;
+  int32_t doubleWords = 2;
+  double expLimit = 706.893623549172;
+  double infinity = kInfinity;
+
+  // 10. Library handles
+  QuorvEnv *libEnv = nullptr;
+  QuorvModel *libModel = nullptr;
+
+  // 11-13
+  int32_t hiddenModel = 0;
+  int32_t commandActive = -1;
+  double startSeconds = 0.0;
+  int32_t startDay = 0;
+
+  // 14. User library
+  void *userFunction = nullptr;
+  void *userLibrary = nullptr;
+  int32_t userCallFlag = 0;
+
+  // 15. The host's handle, passed by address to every host service
+  void *HostHandle = nullptr;
+
+  // 16. Error capture and message state
+  int32_t captureOn = 0, captureUsed = 0, captureCapacity = kCaptureMax;
+  char captureText[kCaptureMax + 1] = {};
+  int32_t errorNumber = 0;
+  int32_t onceCount = 0;
+  int32_t errorPosValid = 0;
+  int32_t errNum1 = 0, errNum2 = 0, errNum3 = 0, errNum4 = 0;
+  double errReal = 0.0;
+  int32_t execLine = 0;
+
+  // 17. Solve side: progress record, APISET store, syntax flag, interrupts
+  TlvProgressBlock progress{};
+  double progressValues[TLV_PROGRESS_DOUBLES] = {};
+  double objectiveValue = 0.0, bestBound = 0.0;
+  int32_t apisetCount = 0;
+  int32_t rowSyntax = 0;
+  double minusInfinity = -kInfinity;
+  int32_t interruptFlag = 0;
+  int32_t solveDriverWord = 0, solveDriverWord2 = 0, genStage = 0, scalarListMarker = -1;
+  int32_t spreadsheetWord = 0;
+  int32_t solverDepth = 0;
+
+  // 18. Line buffers (position k at index k - 1)
+  char inputLine[kLineBuffer + 1] = {};
+  char inputLineOrig[kLineBuffer + 1] = {};
+  char outputOpLine[kLineBuffer + 1] = {};
+  char KTEXT[kKtextMax + 1] = {};
+  char echoText[kHostLineMax + 1] = {};
+
+  // 19. Message arguments (blank-padded)
+  char messageText[kTextArg] = {};
+  char errorText[kTextArg] = {};
+
+  // 7 (texts). Database credentials
+  char dbUserId[128] = {};
+  char dbPassword[128] = {};
+
+  // 20. Character constants
+  char promptMore[2] = {'?', ' '};
+  char promptCommand[2] = {':', ' '};
+  char prompt[2] = {':', ' '};
+  char tabChar = '\t', closeBracketChar = ']', starChar = '*', commentChar = '!', nulChar = 0,
+       crChar = 13, lfChar = 10, nulChar2 = 0, tildeChar = '~';
+
+  // Run state that only this process needs: the work array of the current
+  // run, whether the host's script is used up, and the open C streams by
+  // stream number (entry 0, the console, is never used).
+  int32_t *work = nullptr;
+  bool endOfInput = false;
+  std::vector<std::FILE *> streams = std::vector<std::FILE *>(1, nullptr);
+};
+
+// The C stream of a stream number; null for the console or a number that
+// names no open stream.
+std::FILE *streamFile(const TlvContext &t, int32_t stream);
+// Registers an open C stream and returns its number (1 or more).
+int32_t streamAdd(TlvContext &t, std::FILE *file);
+// Closes the stream of a number and sets the holder to 0; -1 when it is 0.
+int32_t streamClose(TlvContext &t, int32_t &stream);
+
+}  // namespace telvar
+
+// The host's fixed-size shell.
+struct TLVTYPE {
+  uint64_t magic;
+  telvar::TlvContext *context;
+};
+
+namespace telvar {
+inline constexpr uint64_t kTlvMagic = 0x544c565459504531ULL;  // "TLVTYPE1"
+// The context object of a shell; null when INIT has not run on it.
+TlvContext *contextOf(TLVTYPE *record);
+}  // namespace telvar
+
+#endif
