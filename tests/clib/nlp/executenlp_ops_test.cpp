@@ -12,6 +12,7 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/executenlp.h"
+#include "clib/nlp/gop_params.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/opmath.h"
 #include "quorv.h"
@@ -468,6 +469,314 @@ TEST_F(Ops, IntervalsHoldTheRowAtPointsOfTheBox) {
       }
     }
   }
+}
+
+// ------------------------------------------------ derivative edges
+
+struct SlopeCase {
+  const char* what;
+  Expr row;
+  double x0;
+  double x1;
+  int column;
+  double derivative;  // forward, along the column
+  int code;
+};
+
+TEST_F(Ops, DerivativesAtSingularPointsAndSwitches) {
+  const double g0 = -20.0 * std::exp(-0.5);  // the order slope at a = b
+  const SlopeCase cases[] = {
+      {"sqrt at 0 takes the slope 1e15", {X(0), O(EP_SQRT)}, 0, 0, 0, 1e15, 0},
+      {"logx at 0 takes the slope 1e15", {X(0), O(EP_LOGX)}, 0, 0, 0, 1e15, 0},
+      {"ln at 0 takes the slope 1e15", {X(0), O(EP_LN)}, 0, 0, 0, 1e15, 0},
+      {"sqrt of -4 scales by 1e30", {X(0), K(2), O(EP_MULTIPLY), O(EP_SQRT)}, -2, 0, 0, 2e30, 11},
+      {"atanh at 0.5", {X(0), O(EP_ATANH)}, 0.5, 0, 0, 4.0 / 3.0, 0},
+      {"atanh at 1", {X(0), O(EP_ATANH)}, 1, 0, 0, kB, 0},
+      {"acosh at 1", {X(0), O(EP_ACOSH)}, 1, 0, 0, kB, 0},
+      {"abs at 0", {X(0), O(EP_ABS)}, 0, 0, 0, 0, 0},
+      {"atan2 at the origin", {X(0), X(1), O(EP_ATAN2)}, 0, 0, 1, kB, 11},
+      {"trunc along its digits", {X(0), X(1), O(EP_TRUNC)}, 3.14159, 2, 1,
+       (3.14159 - 3.14) * std::log(10.0), 0},
+      {"trunc along its operand", {X(0), X(1), O(EP_TRUNC)}, 3.14159, 2, 0, 1, 0},
+      {"mod along its divisor", {X(0), X(1), O(EP_MOD)}, -7, 3, 1, 2, 0},
+      {"gthan at a = b along b", {X(0), X(1), O(EP_GTHAN)}, 1, 1, 1, g0, 0},
+      {"gthan at a = b along a", {X(0), X(1), O(EP_GTHAN)}, 1, 1, 0, -g0, 0},
+      {"lthan at a = b along a", {X(0), X(1), O(EP_LTHAN)}, 1, 1, 0, g0, 0},
+      {"ltoreq at a = b along a", {X(0), X(1), O(EP_LTOREQ)}, 1, 1, 0, g0, 0},
+      {"gtoreq at a = b along b", {X(0), X(1), O(EP_GTOREQ)}, 1, 1, 1, g0, 0},
+      {"not_equal at a = b", {X(0), X(1), O(EP_NOT_EQUAL)}, 1, 1, 0, 0, 0},
+      {"equal 0.01 apart", {X(0), X(1), O(EP_EQUAL)}, 1.01, 1, 1,
+       (0.01 / 0.0025) * std::exp(-0.0001 / 0.005), 0},
+      {"and: b da + a db", {X(0), X(1), O(EP_AND)}, 2, -3, 0, -3, 0},
+      {"or: da + db", {X(0), X(1), O(EP_OR)}, -2, -3, 1, 1, 0},
+      {"not", {X(0), O(EP_NOT)}, 2, 0, 0, 0, 0},
+      {"if: u da + (1 - u) db + k du", {X(0), X(1), K(3), O(EP_IF)}, 0.5, 7, 0,
+       4 * (0.05 / 0.0025) * std::exp(-0.5), 0},
+      {"max (3, 7, 7) follows the second operand", {K(3), X(0), X(1), O(EP_MAX), W(3)}, 7, 7, 0,
+       1, 0},
+      {"max (3, 7, 7) not the third", {K(3), X(0), X(1), O(EP_MAX), W(3)}, 7, 7, 1, 0, 0},
+      {"min with nothing below 1e99", {X(0), O(EP_MIN), W(1)}, 2e99, 0, 0, 0, 0},
+      {"avg (1, 2, 6)", {K(1), X(0), K(6), O(EP_AVG), W(3)}, 2, 0, 0, 1.0 / 3.0, 0},
+      {"npv along its rate", {X(0), K(100), K(100), O(EP_NPV), W(3)}, 0.1, 0, 0,
+       -100 / 1.21 - 200 / 1.331, 0},
+      {"npv along a cash flow", {X(0), K(100), X(1), O(EP_NPV), W(3)}, 0.1, 5, 1, 1 / 1.21, 0},
+      {"npv at the rate -1", {X(0), K(100), O(EP_NPV), W(2)}, -1, 0, 0, kB, 11},
+      {"sumprod (x, 2; 3, 4) = 3x + 8", {X(0), K(2), K(3), K(4), O(EP_SUMPROD), W(2), W(2)}, 5,
+       0, 0, 3, 0},
+      {"exp 710 along its operand", {X(0), O(EP_EXP)}, 710, 0, 0, DBL_MAX, 11},
+  };
+  for (const SlopeCase& c : cases) {
+    set(c.row);
+    const double x[kCols] = {c.x0, c.x1, 0};
+    double v = 0;
+    double dv = -7;
+    EXPECT_EQ(forward(c.column, x, &v, &dv), c.code) << c.what;
+    if (c.derivative == 0.0 || std::fabs(c.derivative) >= 1e30)
+      EXPECT_EQ(dv, c.derivative) << c.what;
+    else
+      EXPECT_NEAR(dv, c.derivative, 1e-12 * std::fabs(c.derivative)) << c.what;
+    // The tape gives the same partial.
+    double grad[kCols] = {};
+    EXPECT_EQ(tape(x, &v, grad), c.code == 11 ? 11 : c.code) << c.what;
+    if (std::fabs(c.derivative) < 1e30 && c.code == 0)
+      EXPECT_NEAR(grad[c.column], dv, 1e-12 * std::fmax(1.0, std::fabs(dv))) << c.what;
+  }
+}
+
+TEST_F(Ops, TapeRecordsOfCountedOperatorsHoldEveryOperand) {
+  // avg (x0, x1, x2): one record of three partials 1/3 and the count.
+  set({X(0), X(1), X(2), O(EP_AVG), W(3)});
+  const double x[kCols] = {1, 2, 6};
+  double v = 0;
+  double grad[kCols] = {};
+  ASSERT_EQ(tape(x, &v, grad), 0);
+  EXPECT_EQ(v, 3);
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(d_->scratchReals[3].items[j], 1.0 / 3.0);
+    EXPECT_EQ(d_->tapeLinks.items[j], j);
+    EXPECT_DOUBLE_EQ(grad[j], 1.0 / 3.0);
+  }
+  EXPECT_EQ(d_->tapeLinks.items[3], 3);
+  // max (3, x0, x1) at x0 = x1 = 7: partial 1 for the first of the equal.
+  set({K(3), X(0), X(1), O(EP_MAX), W(3)});
+  const double y[kCols] = {7, 7, 0};
+  ASSERT_EQ(tape(y, &v, grad), 0);
+  EXPECT_EQ(grad[0], 1);
+  EXPECT_EQ(grad[1], 0);
+}
+
+// ---------------------------------------------------------- user function
+
+TEST_F(Ops, UserFunctionCallsAndFailures) {
+  set({X(0), K(5), O(EP_USER), W(2)});
+  const double x[kCols] = {2, 0, 0};
+  double v = -7;
+  EXPECT_EQ(value(x, &v), 2056);  // no user function installed
+  EXPECT_EQ(v, -7);
+
+  UserData user;
+  ASSERT_EQ(QVsetUsercalc(model_, user_function, &user), 0);
+  ASSERT_EQ(value(x, &v), 0);
+  EXPECT_DOUBLE_EQ(v, 4 * 5 + std::sin(5.0));
+  EXPECT_EQ(user.calls, 1);
+
+  // Along x0 (the constant operand has derivative 0): three calls.
+  user.calls = 0;
+  double dv = 0;
+  ASSERT_EQ(forward(0, x, &v, &dv), 0);
+  EXPECT_EQ(user.calls, 3);
+  EXPECT_NEAR(dv, 2 * 2 * 5, 1e-6);
+  // Along a column the row does not use: only the call at the point.
+  user.calls = 0;
+  ASSERT_EQ(forward(2, x, &v, &dv), 0);
+  EXPECT_EQ(user.calls, 1);
+  EXPECT_EQ(dv, 0);
+
+  // One side of the difference fails: the other side's quotient.
+  user.failAbove = 2.0;
+  ASSERT_EQ(forward(0, x, &v, &dv), 0);
+  EXPECT_NEAR(dv, 20, 1e-5);
+  user.failAbove = 1e300;
+  user.failBelow = 2.0;
+  ASSERT_EQ(forward(0, x, &v, &dv), 0);
+  EXPECT_NEAR(dv, 20, 1e-5);
+
+  // Both sides fail while the point itself succeeds: a domain error, in
+  // the forward and the tape submode.
+  user.failBelow = 2.0 - 1e-12;
+  user.failAbove = 2.0 + 1e-12;
+  EXPECT_EQ(forward(0, x, &v, &dv), 11);
+  EXPECT_EQ(dv, kB);
+  double grad[kCols] = {};
+  EXPECT_EQ(tape(x, &v, grad), 11);
+
+  // The point fails: 1e30 and 11; an interval alone is [-1e30, 1e30]
+  // without a call and without an error.
+  user.failAbove = 1.0;
+  user.failBelow = -1e300;
+  EXPECT_EQ(value(x, &v), 11);
+  EXPECT_EQ(v, kB);
+  user.calls = 0;
+  const double lo[kCols] = {0, 0, 0};
+  const double hi[kCols] = {3, 3, 3};
+  double il = 0;
+  double iu = 0;
+  EXPECT_EQ(box(lo, hi, &il, &iu), 0);
+  EXPECT_EQ(il, -kB);
+  EXPECT_EQ(iu, kB);
+  EXPECT_EQ(user.calls, 0);
+
+  // The analysis of constant operands gives 0 without calling.
+  set({K(1), K(5), O(EP_USER), W(2)});
+  int32_t cls = -1;
+  double a = -7;
+  EXPECT_EQ(analyse(0, &cls, &a), 0);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(cls, 0);
+  EXPECT_EQ(user.calls, 0);
+}
+
+// --------------------------------------------------------------- analysis
+
+// The node pool after an analysis: every node is free or in entry 0's
+// chains (counted through both levels), none twice.
+struct AnalysisCase {
+  const char* what;
+  Expr row;
+  int quadCheck;
+  int cls;
+  double constant;
+  std::vector<std::vector<double>> chain;  // (column, coefficient, mark); coefficient of a
+                                          // nonlinear node not checked
+};
+
+TEST_F(Ops, AnalysisOfTheOperators) {
+  UserData user;
+  ASSERT_EQ(QVsetUsercalc(model_, user_function, &user), 0);
+  const AnalysisCase cases[] = {
+      {"sqrt x0", {X(0), O(EP_SQRT)}, 0, 1, 0, {{0, 1, 1}}},
+      {"sqrt x0 under tracking", {X(0), O(EP_SQRT)}, 1, 3, 0, {{0, 1, 1}}},
+      {"sqrt 4 + x0", {K(4), O(EP_SQRT), X(0), O(EP_PLUS)}, 0, 0, 2, {{0, 1, 0}}},
+      {"sqr (x0 + 2 x1)", {X(0), X(1), K(2), O(EP_MULTIPLY), O(EP_PLUS), O(EP_SQR)}, 1, 2, 0,
+       {{1, 1, 1}, {0, 1, 1}}},
+      {"sqr x0 after sin x1", {X(1), O(EP_SIN), X(0), O(EP_SQR), O(EP_PLUS)}, 1, 3, 0,
+       {{1, 1, 1}, {0, 1, 1}}},
+      {"10 ^ -400 + x0", {K(10), K(-400), O(EP_POWER), X(0), O(EP_PLUS)}, 0, 0, 0, {{0, 1, 0}}},
+      {"atan2 (x0, 1)", {X(0), K(1), O(EP_ATAN2)}, 0, 1, 0, {{0, 1, 1}}},
+      {"mod of constants", {K(7), K(3), O(EP_MOD), X(2), O(EP_PLUS)}, 0, 0, 1, {{2, 1, 0}}},
+      {"if 0 passes its second branch", cat({{K(0), X(0), X(1), K(2), O(EP_MULTIPLY), O(EP_IF)}}),
+       0, 0, 0, {{1, 2, 0}}},
+      {"if 1 passes a product's form",
+       cat({{K(1)}, mul(0, 1), {X(2), O(EP_IF)}}), 1, 2, 0, {{1, 1, 1}, {0, 1, 1}}},
+      {"if on a column", {X(2), X(0), X(1), O(EP_IF)}, 0, 1, 0, {{2, 1, 1}, {1, 1, 1}, {0, 1, 1}}},
+      {"x0 > 1", {X(0), K(1), O(EP_GTHAN)}, 0, 1, 0, {{0, 1, 1}}},
+      {"1 > 2 + x0", {K(1), K(2), O(EP_GTHAN), X(0), O(EP_PLUS)}, 0, 0, 0, {{0, 1, 0}}},
+      {"x0 <> x1", {X(0), X(1), O(EP_NOT_EQUAL)}, 0, 1, 0, {{1, 1, 1}, {0, 1, 1}}},
+      {"not x1", {X(1), O(EP_NOT)}, 0, 1, 0, {{1, 1, 1}}},
+      {"min of x0 alone", {X(0), O(EP_MIN), W(1)}, 0, 0, 0, {{0, 1, 0}}},
+      {"min (x0, x1)", {X(0), X(1), O(EP_MIN), W(2)}, 0, 1, 0, {{1, 1, 1}, {0, 1, 1}}},
+      {"max of constants", {K(1), K(4), O(EP_MAX), W(2), X(1), O(EP_PLUS)}, 0, 0, 4, {{1, 1, 0}}},
+      {"avg (x0, x1, 4)", {X(0), X(1), K(4), O(EP_AVG), W(3)}, 0, 0, 4.0 / 3,
+       {{1, 1.0 / 3, 0}, {0, 1.0 / 3, 0}}},
+      {"avg (x0 x1, x2)", cat({mul(0, 1), {X(2), O(EP_AVG), W(2)}}), 1, 2, 0,
+       {{2, 0.5, 0}, {1, 1, 1}, {0, 1, 1}}},
+      {"npv (0.1, x0, 2 x1 + 5)",
+       {K(0.1), X(0), X(1), K(2), O(EP_MULTIPLY), K(5), O(EP_PLUS), O(EP_NPV), W(3)}, 0, 0,
+       5 / 1.21, {{1, 2 / 1.21, 0}, {0, 1 / 1.1, 0}}},
+      {"npv of a rate x0", {X(0), K(1), X(1), O(EP_NPV), W(3)}, 0, 1, 0, {{1, 1, 1}, {0, 1, 1}}},
+      {"npv of a rate x0 alone", {X(0), O(EP_NPV), W(1)}, 0, 1, 0, {{0, 1, 1}}},
+      {"user (x0, 5)", {X(0), K(5), O(EP_USER), W(2)}, 0, 1, 0, {{0, 1, 1}}},
+      {"vand (x0, 1)", {X(0), K(1), O(EP_VAND), W(2)}, 0, 1, 0, {{0, 1, 1}}},
+      {"sumprod (x0, x1; 2, 3)", {X(0), X(1), K(2), K(3), O(EP_SUMPROD), W(2), W(2)}, 0, 0, 0,
+       {{1, 3, 0}, {0, 2, 0}}},
+      {"sumif (2; 1, 2; x0, x1)", {K(2), K(1), K(2), X(0), X(1), O(EP_SUMIF), W(2)}, 0, 0, 0,
+       {{1, 1, 0}}},
+      {"sumif (x2; 1, 2; x0, x1)", {X(2), K(1), K(2), X(0), X(1), O(EP_SUMIF), W(2)}, 0, 1, 0,
+       {{2, 1, 1}, {1, 1, 1}, {0, 1, 1}}},
+      {"vlookup (2; 1, 2; x0, 3 x1)",
+       {K(2), K(1), K(2), X(0), X(1), K(3), O(EP_MULTIPLY), O(EP_VLOOKUP), W(2), W(0)}, 0, 0, 0,
+       {{1, 3, 0}}},
+      {"vlookup by ranges (7; 1, 2; x0, x1 + 4)",
+       {K(7), K(1), K(2), X(0), X(1), K(4), O(EP_PLUS), O(EP_VLOOKUP), W(2), W(1)}, 0, 0, 4,
+       {{1, 1, 0}}},
+      {"vlookup (x2; 1, 2; x0, x1)", {X(2), K(1), K(2), X(0), X(1), O(EP_VLOOKUP), W(2), W(0)}, 0,
+       1, 0, {{2, 1, 1}, {1, 1, 1}, {0, 1, 1}}},
+  };
+  for (const AnalysisCase& c : cases) {
+    set(c.row);
+    int32_t cls = -1;
+    double v = -7;
+    ASSERT_EQ(analyse(c.quadCheck, &cls, &v), 0) << c.what;
+    EXPECT_EQ(cls, c.cls) << c.what;
+    EXPECT_NEAR(v, c.constant, 1e-14) << c.what;
+    const auto chain = chain0();
+    ASSERT_EQ(chain.size(), c.chain.size()) << c.what;
+    for (size_t k = 0; k < chain.size(); ++k) {
+      EXPECT_EQ(chain[k][0], c.chain[k][0]) << c.what << " node " << k;
+      EXPECT_EQ(chain[k][2], c.chain[k][2]) << c.what << " node " << k;
+      if (c.chain[k][2] == 0) EXPECT_NEAR(chain[k][1], c.chain[k][1], 1e-14) << c.what;
+    }
+    // Every node is free or held by entry 0, once.
+    int32_t held = chain_nodes(d_->scratchInts[2].items[0]);
+    if (c.quadCheck != 0) {
+      for (int32_t k = d_->scratchInts[3].items[0]; k >= 0; k = d_->chainNext.items[k])
+        held += 1 + chain_nodes(d_->chainMark.items[k]);
+    }
+    EXPECT_EQ(free_nodes() + held, d_->chainNext.capacity) << c.what;
+    // Give entry 0's chains back for the next row.
+    executenlp_release_chain(d_->scratchInts[2].items[0], &d_->nodeFreeHead,
+                             d_->chainNext.items);
+    d_->scratchInts[2].items[0] = -1;
+    if (c.quadCheck != 0) {
+      executenlp_release_quad_chain(d_, d_->scratchInts[3].items[0]);
+      d_->scratchInts[3].items[0] = -1;
+    }
+  }
+  EXPECT_EQ(user.calls, 0);
+  // An exponential of a constant beyond the doubles stops the analysis.
+  set({K(710), O(EP_EXP), X(0), O(EP_PLUS)});
+  int32_t cls = -1;
+  EXPECT_EQ(analyse(0, &cls), 11);
+}
+
+// ------------------------------------------------------- interval clamps
+
+TEST_F(Ops, IntervalsOfTruthAndClampsOfRootsAndLogarithms) {
+  const double lo[kCols] = {0, 0, 0};
+  const double hi[kCols] = {1e30, 1, 1};
+  double il = 0;
+  double iu = 0;
+  set({O(EP_TRUE)});
+  ASSERT_EQ(box(lo, hi, &il, &iu), 0);
+  EXPECT_EQ(il, 1);
+  EXPECT_EQ(iu, 1);
+  set({X(1), K(0.5), O(EP_GTHAN)});
+  ASSERT_EQ(box(lo, hi, &il, &iu), 0);
+  EXPECT_EQ(il, 0);
+  EXPECT_EQ(iu, 1);
+
+  // sqrt over [0, 1e30]: 1e15 without the clamp, the model's infinity with
+  // the full clamp of the global mode 2.
+  set({X(0), O(EP_SQRT)});
+  ASSERT_EQ(box(lo, hi, &il, &iu), 0);
+  EXPECT_NEAR(iu, 1e15, 1e3);
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_GOP_OPT_MODE, 2), 0);
+  ASSERT_EQ(box(lo, hi, &il, &iu), 0);
+  EXPECT_EQ(iu, 1e30);
+  // ln over [0, 1] under the mode -2 (set by the global optimizer on its
+  // working models): the floor ln(1e-30) for the lower bound.
+  ASSERT_NE(model_->GOPPam, nullptr);
+  model_->GOPPam->opt_model_mode = -2;
+  set({X(1), O(EP_LN)});
+  ASSERT_EQ(box(lo, hi, &il, &iu), 0);
+  EXPECT_EQ(il, -69.07755278982137);
+  set({X(1), O(EP_LOG)});
+  ASSERT_EQ(box(lo, hi, &il, &iu), 0);
+  EXPECT_EQ(il, -30);
+  // ... and -1e30 with the mode 2.
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_GOP_OPT_MODE, 2), 0);
+  ASSERT_EQ(box(lo, hi, &il, &iu), 0);
+  EXPECT_EQ(il, -1e30);
 }
 
 Expr nums(std::initializer_list<double> values) {
