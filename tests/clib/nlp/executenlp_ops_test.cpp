@@ -779,6 +779,41 @@ TEST_F(Ops, IntervalsOfTruthAndClampsOfRootsAndLogarithms) {
   EXPECT_EQ(il, -1e30);
 }
 
+// ------------------------------------------------------------- strings
+
+TEST_F(Ops, StringsCompareButMixOnlyIllegally) {
+  const double strings[] = {7.0, 9.0};
+  ASSERT_EQ(loadnlp_set_string_values(model_, 2, strings), 0);
+  const Tok s0 = O(EP_PUSH_STR);
+  const struct {
+    const char* what;
+    Expr row;
+    double value;
+    int code;
+  } cases[] = {
+      {"two strings compare", {s0, W(0), s0, W(1), O(EP_LTHAN)}, 1, 0},
+      {"a string equals itself", {s0, W(1), s0, W(1), O(EP_EQUAL)}, 1, 0},
+      {"inline comparison of strings", {s0, W(1), s0, W(0), O(EP_GTOREQ)}, 1, 0},
+      {"a string and a number compare illegally", {s0, W(0), K(7), O(EP_EQUAL)}, 1, 2058},
+      {"logic of strings", {s0, W(0), s0, W(1), O(EP_AND)}, 1, 2058},
+      {"a string branch taken", {K(1), s0, W(1), K(3), O(EP_IF)}, 9, 2058},
+      {"a string branch not taken", {K(0), s0, W(1), K(3), O(EP_IF)}, 3, 0},
+      {"a string condition", {s0, W(1), K(2), K(3), O(EP_IF)}, 2, 2058},
+      {"a string in a sum", {s0, W(1), K(2), O(EP_SUM), W(2)}, 11, 2058},
+      {"a string in an exponential", {s0, W(0), O(EP_EXP)}, std::exp(7.0), 2058},
+      {"a string argument of atan2", {s0, W(0), K(1), O(EP_ATAN2)}, std::atan2(1.0, 7.0), 2058},
+      {"a string looked up by strings",
+       {s0, W(1), s0, W(0), s0, W(1), K(10), K(20), O(EP_VLOOKUP), W(2), W(0)}, 20, 0},
+  };
+  const double x[kCols] = {0, 0, 0};
+  for (const auto& c : cases) {
+    set(c.row);
+    double v = 0;
+    EXPECT_EQ(value(x, &v), c.code) << c.what;
+    EXPECT_DOUBLE_EQ(v, c.value) << c.what;
+  }
+}
+
 Expr nums(std::initializer_list<double> values) {
   Expr out;
   for (double v : values) out.push_back(K(v));
