@@ -302,10 +302,11 @@ TEST_F(Ops, ValuesAndCodesAtTheEdges) {
     EXPECT_EQ(value(x, &v), c.code) << c.what;
     if (c.code == 0 || c.code == 11) {
       if (!std::isnan(c.expected)) {
-        if (c.expected == 0.0 || std::fabs(c.expected) >= 1e30)
+        if (c.expected == 0.0 || std::fabs(c.expected) >= 1e30) {
           EXPECT_EQ(v, c.expected) << c.what;
-        else
+        } else {
           EXPECT_NEAR(v, c.expected, 1e-12 * std::fabs(c.expected)) << c.what;
+        }
       }
     } else {
       EXPECT_EQ(v, -7) << c.what;
@@ -531,15 +532,17 @@ TEST_F(Ops, DerivativesAtSingularPointsAndSwitches) {
     double v = 0;
     double dv = -7;
     EXPECT_EQ(forward(c.column, x, &v, &dv), c.code) << c.what;
-    if (c.derivative == 0.0 || std::fabs(c.derivative) >= 1e30)
+    if (c.derivative == 0.0 || std::fabs(c.derivative) >= 1e30) {
       EXPECT_EQ(dv, c.derivative) << c.what;
-    else
+    } else {
       EXPECT_NEAR(dv, c.derivative, 1e-12 * std::fabs(c.derivative)) << c.what;
+    }
     // The tape gives the same partial.
     double grad[kCols] = {};
     EXPECT_EQ(tape(x, &v, grad), c.code == 11 ? 11 : c.code) << c.what;
-    if (std::fabs(c.derivative) < 1e30 && c.code == 0)
+    if (std::fabs(c.derivative) < 1e30 && c.code == 0) {
       EXPECT_NEAR(grad[c.column], dv, 1e-12 * std::fmax(1.0, std::fabs(dv))) << c.what;
+    }
   }
 }
 
@@ -714,7 +717,9 @@ TEST_F(Ops, AnalysisOfTheOperators) {
     for (size_t k = 0; k < chain.size(); ++k) {
       EXPECT_EQ(chain[k][0], c.chain[k][0]) << c.what << " node " << k;
       EXPECT_EQ(chain[k][2], c.chain[k][2]) << c.what << " node " << k;
-      if (c.chain[k][2] == 0) EXPECT_NEAR(chain[k][1], c.chain[k][1], 1e-14) << c.what;
+      if (c.chain[k][2] == 0) {
+        EXPECT_NEAR(chain[k][1], c.chain[k][1], 1e-14) << c.what;
+      }
     }
     // Every node is free or held by entry 0, once.
     int32_t held = chain_nodes(d_->scratchInts[2].items[0]);
