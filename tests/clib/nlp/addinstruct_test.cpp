@@ -237,6 +237,8 @@ TEST_F(AddInstruct, LpDataBecomeLists) {
   l.numbers = {2.0, 6.0};
   l.objective(1, {V, 0, NEG, N, 0, V, 1, MUL, ADD});
   l.row('L', {V, 0, V, 1, ADD, N, 1, SUB});
+  l.numbers.push_back(1.0);
+  l.row('G', {V, 1, N, 2, SUB});
   ASSERT_EQ(l.load(model_, 2, {0.0, 0.0}, {kInf, kInf}), 0);
   ASSERT_EQ(model_->instrLoaded, 0);
   Addition add;
@@ -255,6 +257,9 @@ TEST_F(AddInstruct, LpDataBecomeLists) {
   ASSERT_EQ(row0.size(), 8u);
   EXPECT_EQ(row0, (Words{V, 0, V, 1, ADD, N, row0[6], SUB}));
   EXPECT_EQ(d->numbers.values[row0[6]], 6.0);
+  // A right-hand side of 1 is the reserved number -6.
+  const Words row1(c.words + c.start[1], c.words + c.end[1]);
+  EXPECT_EQ(row1, (Words{V, 1, N, -6, SUB}));
 }
 
 // Refusals change nothing; nothing to add changes nothing.

@@ -6,6 +6,7 @@
 // sense of the lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -387,6 +388,42 @@ TEST_F(LoadNlp, ImpliedIntegerColumn) {
     EXPECT_EQ(types[2], 'C') << c.what;
     // The relaxation recorded the rows it started from.
     EXPECT_EQ(m->relaxBaseRows, 1) << c.what;
+    EXPECT_EQ(QVdeleteModel(&m), 0);
+  }
+}
+
+// The load reports its progress at the start (7), after each row (8) and
+// after grouping (9); a callback that asks to stop ends it with 2023 and an
+// empty model.
+struct ProgressLog {
+  std::vector<int> locations;
+  int stopAt = -1;
+};
+int log_progress(QuorvModel*, int location, void* data) {
+  auto* log = static_cast<ProgressLog*>(data);
+  log->locations.push_back(location);
+  return location == log->stopAt ? 1 : 0;
+}
+
+TEST_F(LoadNlp, ProgressChecksAndInterrupts) {
+  const std::vector<double> lo(2, 0.0), up(2, kInf);
+  ProgressLog log;
+  ASSERT_EQ(QVsetCallback(model_, log_progress, &log), 0);
+  ASSERT_EQ(small_lp().load(model_, 2, lo, up), 0);
+  ASSERT_FALSE(log.locations.empty());
+  EXPECT_EQ(log.locations.front(), 7);
+  EXPECT_EQ(log.locations.back(), 9);
+  EXPECT_EQ(std::count(log.locations.begin(), log.locations.end(), 8), 5);  // 3 rows, 2 passes
+  EXPECT_EQ(model_->genPercent, 100.0);
+
+  for (int stopAt : {7, 8, 9}) {
+    QuorvModel* m = fresh_model();
+    ProgressLog stop;
+    stop.stopAt = stopAt;
+    ASSERT_EQ(QVsetCallback(m, log_progress, &stop), 0);
+    EXPECT_EQ(small_nlp().load(m, 3, {1, 0, 0}, {9, 9, 9}), 2023) << stopAt;
+    EXPECT_TRUE(model_empty(m)) << stopAt;
+    EXPECT_EQ(m->funcalcFunc, nullptr) << stopAt;
     EXPECT_EQ(QVdeleteModel(&m), 0);
   }
 }
