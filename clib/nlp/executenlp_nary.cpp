@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
@@ -91,6 +90,18 @@ double finite_step(const QuorvModel* model) {
   return model->NLPPam != nullptr ? model->NLPPam->NLP_PSTEP_FINITEDIFF : kDefaultFiniteStep;
 }
 
+// One tape record over the operands b .. b + n - 1 in stack order, with the
+// partial of operand k given by partial(k); written straight onto the tape.
+template <typename Partial>
+int tape_operands(ExecContext* cx, int32_t b, int32_t n, Partial partial) {
+  InstructionData* d = cx->data;
+  for (int32_t k = 0; k < n; ++k) {
+    const int rc = executenlp_tape_put(cx, partial(k), exec_tape_ref(d, b + k));
+    if (rc != QVERR_OK) return rc;
+  }
+  return executenlp_tape_close(cx, n, b);
+}
+
 int user_step(ExecContext* cx) {
   QuorvModel* model = cx->model;
   if (model->usercalcFunc == nullptr) return QVERR_USER_FUNCTION;
@@ -120,12 +131,6 @@ int user_step(ExecContext* cx) {
     if (!ok) errors = 1;
     if (cx->kind == EXEC_KIND_DERIV) {
       const double h = finite_step(model);
-      std::vector<double> partials;
-      std::vector<int32_t> refs;
-      if (exec_taped(cx)) {
-        partials.resize(n);
-        refs.resize(n);
-      }
       double dsum = 0.0;
       for (int32_t j = 0; j < n; ++j) {
         const bool forward = exec_forward(cx);
@@ -154,14 +159,15 @@ int user_step(ExecContext* cx) {
         if (forward) {
           dsum += g * exec_deriv(d, b + j);
         } else {
-          partials[j] = g;
-          refs[j] = exec_tape_ref(d, b + j);
+          // The records follow the operands in order, nothing comes between.
+          const int trc = executenlp_tape_put(cx, g, exec_tape_ref(d, b + j));
+          if (trc != QVERR_OK) return trc;
         }
       }
       if (exec_forward(cx)) {
         exec_deriv(d, b) = dsum;
       } else {
-        const int trc = executenlp_tape_record(cx, n, partials.data(), refs.data(), b);
+        const int trc = executenlp_tape_close(cx, n, b);
         if (trc != QVERR_OK) return trc;
       }
     }
@@ -181,10 +187,7 @@ int avg_step(ExecContext* cx, int32_t n, int32_t b) {
   const int32_t t = b + n - 1;
   const double count = static_cast<double>(n);
   if (exec_taped(cx)) {
-    std::vector<double> partials(n, 1.0 / count);
-    std::vector<int32_t> refs(n);
-    for (int32_t k = 0; k < n; ++k) refs[k] = exec_tape_ref(d, b + k);
-    const int rc = executenlp_tape_record(cx, n, partials.data(), refs.data(), b);
+    const int rc = tape_operands(cx, b, n, [count](int32_t) { return 1.0 / count; });
     if (rc != QVERR_OK) return rc;
   }
   if (cx->kind == EXEC_KIND_ANALYSIS) {
@@ -265,11 +268,8 @@ int min_max_step(ExecContext* cx, int32_t opcode, int32_t n, int32_t b) {
     if (exec_forward(cx)) {
       exec_deriv(d, b) = chosen >= 0 ? exec_deriv(d, b + chosen) : 0.0;
     } else if (exec_taped(cx)) {
-      std::vector<double> partials(n, 0.0);
-      std::vector<int32_t> refs(n);
-      for (int32_t k = 0; k < n; ++k) refs[k] = exec_tape_ref(d, b + k);
-      if (chosen >= 0) partials[chosen] = 1.0;
-      const int rc = executenlp_tape_record(cx, n, partials.data(), refs.data(), b);
+      const int rc =
+          tape_operands(cx, b, n, [chosen](int32_t k) { return k == chosen ? 1.0 : 0.0; });
       if (rc != QVERR_OK) return rc;
     }
     fold_counts(d, b, n, opcode);
@@ -359,10 +359,7 @@ int npv_step(ExecContext* cx, int32_t n, int32_t b) {
       if (exec_forward(cx)) {
         exec_deriv(d, b) = B;
       } else if (exec_taped(cx)) {
-        std::vector<double> partials(n, B);
-        std::vector<int32_t> refs(n);
-        for (int32_t k = 0; k < n; ++k) refs[k] = exec_tape_ref(d, b + k);
-        const int rc = executenlp_tape_record(cx, n, partials.data(), refs.data(), b);
+        const int rc = tape_operands(cx, b, n, [B](int32_t) { return B; });
         if (rc != QVERR_OK) return rc;
       }
       fold_counts(d, b, n, EP_NPV);
@@ -398,9 +395,7 @@ int npv_step(ExecContext* cx, int32_t n, int32_t b) {
           slot[0] += -i * exec_value(d, b + i) * pw * inv;
           slot[i] = pw;
         }
-        std::vector<int32_t> refs(n);
-        for (int32_t k = 0; k < n; ++k) refs[k] = exec_tape_ref(d, b + k);
-        const int rc = executenlp_tape_record(cx, n, slot, refs.data(), b);
+        const int rc = tape_operands(cx, b, n, [slot](int32_t k) { return slot[k]; });
         if (rc != QVERR_OK) return rc;
       }
       fold_counts(d, b, n, EP_NPV);
@@ -427,22 +422,30 @@ int vlogic_step(ExecContext* cx, int32_t opcode, int32_t n) {
 
 }  // namespace
 
+int executenlp_tape_put(ExecContext* cx, double partial, int32_t ref) {
+  InstructionData* d = cx->data;
+  const int32_t pos = cx->tapeCounter + 1;
+  if (devhescal_tape_put_double(&d->scratchReals[3], pos, partial) != QVERR_OK ||
+      devhescal_tape_put_int(&d->tapeLinks, pos, ref) != QVERR_OK)
+    return QVERR_NO_MEMORY;
+  cx->tapeCounter = pos;
+  return QVERR_OK;
+}
+
+int executenlp_tape_close(ExecContext* cx, int32_t n, int32_t result) {
+  const int rc = executenlp_tape_put(cx, 0.0, n);
+  if (rc != QVERR_OK) return rc;
+  exec_tape_ref(cx->data, result) = EXEC_TAPE_RESULT;
+  return QVERR_OK;
+}
+
 int executenlp_tape_record(ExecContext* cx, int32_t n, const double* partials,
                            const int32_t* refs, int32_t result) {
-  InstructionData* d = cx->data;
   for (int32_t k = 0; k < n; ++k) {
-    ++cx->tapeCounter;
-    if (devhescal_tape_put_double(&d->scratchReals[3], cx->tapeCounter, partials[k]) !=
-            QVERR_OK ||
-        devhescal_tape_put_int(&d->tapeLinks, cx->tapeCounter, refs[k]) != QVERR_OK)
-      return QVERR_NO_MEMORY;
+    const int rc = executenlp_tape_put(cx, partials[k], refs[k]);
+    if (rc != QVERR_OK) return rc;
   }
-  ++cx->tapeCounter;
-  if (devhescal_tape_put_double(&d->scratchReals[3], cx->tapeCounter, 0.0) != QVERR_OK ||
-      devhescal_tape_put_int(&d->tapeLinks, cx->tapeCounter, n) != QVERR_OK)
-    return QVERR_NO_MEMORY;
-  exec_tape_ref(d, result) = EXEC_TAPE_RESULT;
-  return QVERR_OK;
+  return executenlp_tape_close(cx, n, result);
 }
 
 int executenlp_nary_step(ExecContext* cx, int32_t opcode) {

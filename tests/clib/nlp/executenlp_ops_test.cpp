@@ -784,6 +784,29 @@ TEST_F(Ops, IntervalsOfTruthAndClampsOfRootsAndLogarithms) {
   EXPECT_EQ(il, -1e30);
 }
 
+TEST_F(Ops, LookupDefaultIsAnErrorOnlyInAPlainValue) {
+  // No element equals the key: the default 1e30.
+  set({X(0), K(1), K(2), X(1), X(2), O(EP_VLOOKUP), W(2), W(0)});
+  const double x[kCols] = {5, 3, 4};
+  double v = 0;
+  EXPECT_EQ(value(x, &v), 11);
+  EXPECT_EQ(v, kB);
+  double dv = -7;
+  EXPECT_EQ(forward(1, x, &v, &dv), 0);
+  EXPECT_EQ(v, kB);
+  double grad[kCols] = {};
+  EXPECT_EQ(tape(x, &v, grad), 0);
+  EXPECT_EQ(v, kB);
+  const double lo[kCols] = {5, 3, 4};
+  const double hi[kCols] = {5, 3, 4};
+  double il = 0;
+  double iu = 0;
+  EXPECT_EQ(QVexecuteInstruct(model_, 3, 1, 0, 0, 0, 0, x, lo, hi, &v, nullptr, &il, &iu), 0);
+  EXPECT_EQ(v, kB);
+  EXPECT_EQ(il, kB);
+  EXPECT_EQ(iu, kB);
+}
+
 // ------------------------------------------------------------- strings
 
 TEST_F(Ops, StringsCompareButMixOnlyIllegally) {
