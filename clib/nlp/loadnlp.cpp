@@ -603,6 +603,8 @@ int load_whole(QuorvModel* model, const LoadnlpArgs& a, bool* copied) {
                loadnlp_size_code_buffer_words(&d->constraints, static_cast<int32_t>(conWords)) !=
                    QVERR_OK))
     return QVERR_NO_MEMORY;
+  // From here on the buffers own their words when copying.
+  *copied = copy;
   d->objective.wordCount = 0;
   d->constraints.wordCount = 0;
   rc = loadnlp_new_sorted_columns(model);
@@ -622,7 +624,6 @@ int load_whole(QuorvModel* model, const LoadnlpArgs& a, bool* copied) {
   }
   for (int32_t r = 0; r < a.m; ++r) d->constraints.kind[r] = a.conTypes[r];
   if (copy) {
-    *copied = true;
     rc = copy_rows(model, 0, a);
     if (rc == QVERR_OK) rc = copy_rows(model, 1, a);
     if (rc != QVERR_OK) return rc;

@@ -153,6 +153,11 @@ TEST_F(LoadNlp, EveryRefusalLeavesTheModelEmpty) {
          return lp.load(m, 2, l2, u2);
        },
        -2},
+      {"lower above upper in a nonlinear model", 2064,
+       [&](QuorvModel* m) {
+         return small_nlp().load(m, 3, {1.0, 5.0, 0.0}, {9.0, 4.0, 9.0});
+       },
+       -2},
       {"list error in constraint 3", 2065,
        [&](QuorvModel* m) { return with_row({V, 0, V, 0}, 3).load(m, 2, lo, up); }, 3},
       {"list error in the objective", 2065,
