@@ -7,6 +7,7 @@
 //
 // Columns: model, words of the lists, our time and peak, the LP load's time
 // and peak, and the time ratio (ours over the LP load's).
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,7 +143,9 @@ Result measure(F&& load) {
     int err = 0;
     QuorvEnv* env = QVcreateEnv(&err, nullptr);
     QuorvModel* model = QVcreateModel(env, &err);
-    // The high-water mark starts from what the child holds now.
+    // Free memory goes back to the system first, so that the load's own
+    // memory shows as new pages; the high-water mark starts from here.
+    malloc_trim(0);
     {
       std::ofstream reset("/proc/self/clear_refs");
       reset << "5";
