@@ -557,8 +557,11 @@ int add_instruct(QuorvModel* model, const AddArgs& a) {
   if (a.m < 1 && a.nObjs < 1 && a.nVars < 1 && a.codeLength < 1) return QVERR_OK;
   // Parts of a model that lists cannot carry would be lost by the rebuild.
   const bool listsHeld = model->instrLoaded != 0 && model->instr != nullptr;
+  bool ranged = false;
+  for (int32_t r = 0; model->rowRanges != nullptr && r < model->numRows && !ranged; ++r)
+    ranged = model->rowRanges[r] != 0.0;
   if (!listsHeld && (model->numNlpNonzeros > 0 || model->numNlpObjNonzeros > 0 ||
-                     model->numSets > 0 || model->numSemiCont > 0))
+                     model->numSets > 0 || model->numSemiCont > 0 || ranged))
     return QVERR_NOT_SUPPORTED;
   const int32_t rows = listsHeld ? model->instr->constraints.rowCount : model->numRows;
   const int32_t cols = listsHeld ? model->instr->variables.count : model->numCols;

@@ -323,6 +323,18 @@ TEST_F(AddInstruct, RefusalsLeaveTheModelAsItWas) {
   EXPECT_EQ(lp_data(model_), before);
   EXPECT_EQ(model_->instrLoaded, 0);
 
+  // Parts that lists cannot carry (here a set) would be lost by the rebuild:
+  // the model is left alone.
+  const int setBeg[] = {0, 2};
+  const int setCols[] = {0, 1};
+  const char setTypes[] = {1, 0};  // a type-1 set
+  ASSERT_EQ(QVloadSETSData(model_, 1, setTypes, nullptr, setBeg, setCols), 0);
+  Addition column;
+  column.nVars = 1;
+  EXPECT_EQ(column.apply(model_), 2029);
+  EXPECT_EQ(lp_data(model_), before);
+  EXPECT_EQ(model_->numSets, 1);
+
   // A model without columns has nothing to add to.
   QuorvModel* empty = fresh_model();
   Addition add;
