@@ -262,6 +262,36 @@ TEST_F(AddInstruct, LpDataBecomeLists) {
   EXPECT_EQ(row1, (Words{V, 1, N, -6, SUB}));
 }
 
+// Quadratic data loaded without lists become list products and come back
+// as the same quadratic data (squares included) after an addition.
+TEST_F(AddInstruct, QuadraticDataSurviveTheConversion) {
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_QUADCHK, 1), 0);
+  ASSERT_EQ(base_lp().load(model_, 2, {-5.0, -5.0}, {5.0, 5.0}), 0);
+  // Objective: + 3·x0·x1 + x1² (as c·x²/2 with c = 2); row 0: + 4·x0².
+  const int rows[] = {-1, -1, 0};
+  const int c1[] = {0, 1, 0};
+  const int c2[] = {1, 1, 0};
+  const double coef[] = {3.0, 2.0, 8.0};
+  ASSERT_EQ(QVloadQCData(model_, 3, rows, c1, c2, coef), 0);
+  const auto quadBefore = qc_data(model_);
+  const LpData lpBefore = lp_data(model_);
+
+  Addition add;
+  add.conIndex = {-1};
+  add.conWords = {{V, 0, V, 1, SUB}};
+  add.conTypes = "L";
+  ASSERT_EQ(add.apply(model_), 0);
+  EXPECT_EQ(qc_data(model_), quadBefore);
+  LpData lpAfter = lp_data(model_);
+  EXPECT_EQ(lpAfter.a.at({2, 0}), 1.0);
+  EXPECT_EQ(lpAfter.a.at({2, 1}), -1.0);
+  lpAfter.a.erase({2, 0});
+  lpAfter.a.erase({2, 1});
+  lpAfter.b.pop_back();
+  lpAfter.rowTypes.pop_back();
+  EXPECT_EQ(lpAfter, lpBefore);
+}
+
 // Refusals change nothing; nothing to add changes nothing.
 TEST_F(AddInstruct, RefusalsLeaveTheModelAsItWas) {
   const std::vector<double> lo(2, 0.0), up(2, kInf);
