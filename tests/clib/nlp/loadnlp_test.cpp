@@ -79,8 +79,14 @@ TEST_F(LoadNlp, LinearModelBecomesLpDataThatSolvesAndDropsItsLists) {
   EXPECT_NEAR(x[0], 3.0, 1e-9);
   EXPECT_NEAR(x[1], 1.0, 1e-9);
 
-  // The lists are gone and no linearization report is held.
+  // The lists are gone and no linearization report is held; the model is
+  // plain LP data, whose objective the library evaluates at a given point.
   EXPECT_EQ(model_->instrLoaded, 0);
+  const int optimal = QV_STATUS_OPTIMUM;
+  const double point[] = {1.0, 2.0};
+  ASSERT_EQ(QVloadPrimalSolution(model_, &optimal, nullptr, point, nullptr, nullptr), 0);
+  ASSERT_EQ(QVgetObjective(model_, &obj), 0);
+  EXPECT_EQ(obj, 7.0);
   double value = 0.0;
   EXPECT_EQ(list_value(model_, 0, x, &value), 2033);
   int rowsBefore = -1;
