@@ -69,6 +69,20 @@ TEST_F(LoadNlp, LinearModelBecomesLpDataThatSolvesAndDropsItsLists) {
   ASSERT_EQ(QVgetModelIntParameter(model_, QV_IPARAM_NLP_LINEARITY, &linearity), 0);
   EXPECT_EQ(linearity, 1);
 
+  // QVloadInstruct is the same load.
+  {
+    const Lists l = small_lp();
+    QuorvModel* other = fresh_model();
+    const int sense[] = {l.sense};
+    ASSERT_EQ(QVloadInstruct(other, 2, 1, 2, 3, sense, l.conTypes.c_str(), nullptr, l.code.data(),
+                             static_cast<int>(l.code.size()), nullptr, l.numbers.data(), nullptr,
+                             l.objBeg.data(), l.objLen.data(), l.conBeg.data(), l.conLen.data(),
+                             lo.data(), up.data()),
+              0);
+    EXPECT_EQ(lp_data(other), d);
+    EXPECT_EQ(QVdeleteModel(&other), 0);
+  }
+
   int status = 0;
   ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
   double obj = 0.0;
