@@ -271,7 +271,7 @@ inline bool exec_has_operand(const ExecContext* cx) { return cx->ip + 1 < cx->to
 // closing (0, n); the result entry's reference becomes -1. 0 or 2001.
 int executenlp_tape_record(ExecContext* cx, int32_t n, const double* partials,
                            const int32_t* refs, int32_t result);
-// The same record written piece by piece: one (partial, reference) pair per
+// The same record written pair by pair: one (partial, reference) pair per
 // operand in order, then the closing pair, which also marks the result.
 int executenlp_tape_put(ExecContext* cx, double partial, int32_t ref);
 int executenlp_tape_close(ExecContext* cx, int32_t n, int32_t result);

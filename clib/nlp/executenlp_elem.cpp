@@ -244,7 +244,7 @@ int sqr_analysis(ExecContext* cx, int32_t t) {
   return QVERR_OK;
 }
 
-// Sign of the remainder's quotient: the integer part of a / b toward zero.
+// The integer part toward zero (the remainder's quotient).
 double int_part(double v) {
   double ip = 0.0;
   std::modf(v, &ip);
