@@ -868,6 +868,53 @@ QV_API int QVexecuteInstruct(QuorvModel *pModel, int nMode, int nList, int nRow,
                              const double *padUpper, double *pdValue, double *padDerivative,
                              double *pdLower, double *pdUpper);
 
+/* Whole models given as instruction lists, loaded into an empty model: one
+ * objective (nObjs 1, sense 1 minimize or -1 maximize) and nCons constraints
+ * (types 'E', 'G', 'L', 'N'), whose lists are the words panCode[beg] ..
+ * panCode[beg + len - 1]; EP_PUSH_NUM operands index padNumbers. Column types
+ * ('C', 'B', 'I'), the per-column integers paiVars, the start point and the
+ * bounds may be null (bounds then -1e30 and +1e30). A linear model becomes
+ * LP or MIP data and its lists are not kept; with QV_IPARAM_NLP_QUADCHK 1 a
+ * quadratic model becomes quadratic data; a nonlinear model keeps its lists
+ * with the library's own function and gradient evaluators. A failed load
+ * leaves the model empty; for a list error the failing row (-1 the
+ * objective) is what QVgetErrorRowIndex reports. The two calls are one. */
+QV_API int QVloadNLPCode(QuorvModel *pModel, int nCons, int nObjs, int nVars, int nNumbers,
+                         const int *panObjSense, const char *pacConTypes,
+                         const char *pacVarTypes, const int *panCode, int nCodeLength,
+                         const int *paiVars, const double *padNumbers, const double *padX0,
+                         const int *paiObjBeg, const int *panObjLen, const int *paiConBeg,
+                         const int *panConLen, const double *padLB, const double *padUB);
+QV_API int QVloadInstruct(QuorvModel *pModel, int nCons, int nObjs, int nVars, int nNumbers,
+                          const int *panObjSense, const char *pacConTypes,
+                          const char *pacVarTypes, const int *panCode, int nCodeLength,
+                          const int *paiVars, const double *padNumbers, const double *padX0,
+                          const int *paiObjBeg, const int *panObjLen, const int *paiConBeg,
+                          const int *panConLen, const double *padLB, const double *padUB);
+/* Adds to a loaded model (a plain LP or MIP is turned into lists first): nVars
+ * columns, nNumbers numbers, terms to the objective (nObjs 1; its sense
+ * changes when panObjSense is given) and nCons lists, each extending the row
+ * paiConIndex[i] or, for -1 (or a null paiConIndex), making a new row of type
+ * pacConTypes[i]. EP_PUSH_NUM operands of the added lists count from the
+ * first number of this call; columns are numbered over all columns, the new
+ * ones last. Added terms are summed onto the rows they extend, and the model
+ * is rebuilt from all its lists. Nothing to add changes nothing. */
+QV_API int QVaddInstruct(QuorvModel *pModel, int nCons, int nObjs, int nVars, int nNumbers,
+                         const int *panObjSense, const char *pacConTypes,
+                         const char *pacVarTypes, const int *panCode, int nCodeLength,
+                         const int *paiConIndex, const double *padNumbers,
+                         const double *padX0, const int *paiObjBeg, const int *panObjLen,
+                         const int *paiConBeg, const int *panConLen, const double *padLB,
+                         const double *padUB);
+/* What the load-time linearization changed: constraint rows, columns and
+ * integer columns before it, the same added by it, the lengths of the
+ * objective's and the constraints' row maps, and the two maps. Every output
+ * may be null. 2009 when no linearization report is held. */
+QV_API int QVgetLnzInfo(QuorvModel *pModel, int *pnConsBefore, int *pnVarsBefore,
+                        int *pnIntsBefore, int *pnConsAdded, int *pnVarsAdded,
+                        int *pnIntsAdded, int *pnObjMapLength, int *pnConMapLength,
+                        int *panObjMap, int *panConMap);
+
 /* Row-wise linear input: open the input with the columns, add numbers, the
  * objective (nSense 1 minimize, -1 maximize) and nCons constraints (types
  * 'E', 'G', 'L', 'N'), each row an instruction list whose EP_PUSH_NUM

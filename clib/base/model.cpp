@@ -10,6 +10,7 @@
 #include "bnb/cutpool.h"
 #include "bnb/lmatrix.h"
 #include "clib/nlp/instr_placeholder.h"
+#include "clib/nlp/loadnlp.h"
 #include "clib/io/iisius_params.h"
 #include "clib/nlp/gop_params.h"
 #include "clib/nlp/nlp_params.h"
@@ -153,6 +154,7 @@ void model_release_contents(QuorvModel* m) {
   m->numSemiCont = 0;
 
   loadnlp_free_instruction_data(&m->instr);
+  loadnlp_release_model_lists(m);
 
   model_release_nlp_structure(m);
   mem_release(&m->conoptWork);

@@ -404,6 +404,29 @@ struct QuorvModel {
   int32_t genNonzTotal;
   int32_t genNonzNl;
   double genPercent;
+  // Whole loads of instruction lists (clib/nlp/loadnlp): the lists are held
+  // in the instruction data's own words; a load is running; the constraint
+  // rows the convex relaxation started from (0 until it records them).
+  int32_t instrKept;
+  int32_t instrLoading;
+  int32_t relaxBaseRows;
+  // Linearization maps (rows + 1 entries each) and the report of the last
+  // load-time linearization: rows, columns and integer columns before, the
+  // same added, and the lengths of the two maps.
+  int32_t* lnzMapObjective;
+  int32_t* lnzMapConstraints;
+  int32_t lnzRowsBefore;
+  int32_t lnzColsBefore;
+  int32_t lnzIntsBefore;
+  int32_t lnzRowsAdded;
+  int32_t lnzColsAdded;
+  int32_t lnzIntsAdded;
+  int32_t lnzMapObjectiveLength;
+  int32_t lnzMapConstraintsLength;
+  // Columns that the load-time rewriting sorted out, ascending after a load.
+  int32_t* sortedColumns;
+  int32_t sortedColumnCount;
+  int32_t sortedColumnCap;
 
   // Model-level settings addressed by parameter ids.
   int32_t stringLenLmt;       // QV_IPARAM_STRING_LENLMT

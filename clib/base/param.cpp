@@ -15,6 +15,7 @@
 #include "bnb/bnbsolve_params.h"
 #include "clib/io/iisius_params.h"
 #include "clib/nlp/gop_params.h"
+#include "clib/nlp/loadnlp.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work_link.h"
@@ -451,8 +452,8 @@ int store(const Rule& r, const Blocks& b, QuorvModel* model, void* base, const V
       if (v.i != model->objSense) QVfreeSolverMemory(model);
       model->objSense = v.i;
       // The instruction lists keep a sense letter of their own ('L' for 1,
-      // 'G' for -1). Their record is not part of the library yet, so no model
-      // holds one and there is no letter to keep in step.
+      // 'G' for -1), which follows.
+      loadnlp_sync_objective_sense(model, v.i);
       return QVERR_OK;
 
     case Special::CntrlBreak:
@@ -546,10 +547,19 @@ int store(const Rule& r, const Blocks& b, QuorvModel* model, void* base, const V
       int32_t& field = deriv ? b.nlp->NLP_AUTODERIV : b.nlp->NLP_AUTOHESS;
       if (model != nullptr) {
         if (v.i > 0 && model->instrLoaded != 0) {
-          // The derivative routines over instruction lists are not part of the
-          // library yet: nothing can be installed, so the request is refused
-          // and the setting keeps its value.
-          return QVERR_NOT_SUPPORTED;
+          if (!deriv) {
+            // The second derivatives over instruction lists are not part of
+            // the library yet: nothing can be installed, so the request is
+            // refused and the setting keeps its value.
+            return QVERR_NOT_SUPPORTED;
+          }
+          // The lists' own gradient evaluator serves the model from now on;
+          // it reads the mode when it is called.
+          const int32_t before = field;
+          field = v.i;
+          const int rc = loadnlp_install_gradient(model);
+          if (rc != QVERR_OK) field = before;
+          return rc;
         }
         if (v.i == 0 && field != 0) {
           if (deriv && model->gradFunc != nullptr) remove_gradient_callback(model);

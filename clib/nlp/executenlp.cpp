@@ -45,6 +45,37 @@ int dispatch(ExecContext* cx, int32_t opcode) {
   if (opcode == EP_PUSH_STR) return executenlp_push_str_step(cx);
   if (opcode == EP_VPUSH_STR) return executenlp_vpush_str_step(cx);
   if (opcode == EP_USRCOD) return executenlp_usrcod_step(cx);
+  if (opcode == EP_SQR || opcode == EP_EXP || opcode == EP_SQRT || opcode == EP_LN ||
+      opcode == EP_LOG || opcode == EP_ABS || opcode == EP_SIN || opcode == EP_COS ||
+      opcode == EP_TAN || opcode == EP_ATAN || opcode == EP_ASIN || opcode == EP_ACOS ||
+      opcode == EP_SINH || opcode == EP_COSH || opcode == EP_TANH || opcode == EP_ASINH ||
+      opcode == EP_ACOSH || opcode == EP_ATANH || opcode == EP_LOGX || opcode == EP_LNX)
+    return executenlp_unary_elem_step(cx, opcode);
+  if (opcode == EP_ATAN2 || opcode == EP_LOGB || opcode == EP_MOD || opcode == EP_TRUNC)
+    return executenlp_binary_elem_step(cx, opcode);
+  if (opcode == EP_EQUAL || opcode == EP_LTHAN || opcode == EP_GTHAN || opcode == EP_AND ||
+      opcode == EP_OR || opcode == EP_IF)
+    return executenlp_logic_op_step(cx, opcode);
+  if (opcode == EP_NOT_EQUAL || opcode == EP_LTOREQ || opcode == EP_GTOREQ)
+    return executenlp_inline_compare_step(cx, opcode);
+  if (opcode == EP_NOT) return executenlp_not_step(cx);
+  if (opcode == EP_TRUE || opcode == EP_FALSE) return executenlp_truth_step(cx, opcode);
+  if (opcode == EP_USER || opcode == EP_SUM || opcode == EP_AVG || opcode == EP_MIN ||
+      opcode == EP_MAX || opcode == EP_NPV || opcode == EP_VAND || opcode == EP_VOR)
+    return executenlp_nary_step(cx, opcode);
+  if (opcode == EP_SUMPROD) return executenlp_sumprod_step(cx);
+  if (opcode == EP_SUMIF) return executenlp_sumif_step(cx);
+  if (opcode == EP_VLOOKUP) return executenlp_vlookup_step(cx);
+  // The statistical and special-function operators are valid words that
+  // this library does not evaluate yet.
+  if (opcode == EP_PSN || opcode == EP_PSL || opcode == EP_NORMDENS || opcode == EP_NORMSINV ||
+      opcode == EP_LGM || opcode == EP_SIGN || opcode == EP_FLOOR || opcode == EP_INT ||
+      opcode == EP_RAND || opcode == EP_FPA || opcode == EP_FPL || opcode == EP_PEL ||
+      opcode == EP_PEB || opcode == EP_PPS || opcode == EP_PPL || opcode == EP_EXPOINV ||
+      opcode == EP_PTD || opcode == EP_PCX || opcode == EP_WRAP || opcode == EP_PBN ||
+      opcode == EP_PFS || opcode == EP_PFD || opcode == EP_NORMINV || opcode == EP_UNIFINV ||
+      opcode == EP_PHG || opcode == EP_TRIAINV || opcode == EP_MULTINV)
+    return QVERR_NOT_SUPPORTED;
   return QVERR_INSTRUCT_SYNTAX;
 }
 

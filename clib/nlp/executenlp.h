@@ -241,3 +241,93 @@ int executenlp_quad_merge(InstructionData* data, int32_t dk, int32_t rowNonlinea
                           int32_t linB, double constA, double constB);
 // Multiplies every second-level coefficient of a quadratic chain by f.
 void executenlp_quad_scale(InstructionData* data, int32_t head, double f);
+
+// ---- Helpers of the step files
+
+inline bool exec_forward(const ExecContext* cx) {
+  return cx->kind == EXEC_KIND_DERIV && cx->submode == EXEC_SUBMODE_FORWARD;
+}
+inline bool exec_taped(const ExecContext* cx) {
+  return cx->kind == EXEC_KIND_DERIV && cx->submode == EXEC_SUBMODE_TAPE;
+}
+inline bool exec_with_interval(const ExecContext* cx) {
+  return cx->interval == EXEC_INTERVAL_ON;
+}
+// The reserved numbers B (large value), S (slope at a singular point) and E
+// (zero tolerance).
+inline double exec_large(const ExecContext* cx) {
+  return cx->data->linConstants.value[LINCONST_INFINITY];
+}
+inline double exec_singular_slope(const ExecContext* cx) {
+  return cx->data->linConstants.value[LINCONST_SLOPE];
+}
+inline double exec_zero_tol(const ExecContext* cx) {
+  return cx->data->linConstants.value[LINCONST_ZERO_TOL];
+}
+// The operand word after ip lies inside the evaluated range.
+inline bool exec_has_operand(const ExecContext* cx) { return cx->ip + 1 < cx->to; }
+
+// One tape record of n operands: (partials[k], refs[k]) for each, then the
+// closing (0, n); the result entry's reference becomes -1. 0 or 2001.
+int executenlp_tape_record(ExecContext* cx, int32_t n, const double* partials,
+                           const int32_t* refs, int32_t result);
+// The same record written pair by pair: one (partial, reference) pair per
+// operand in order, then the closing pair, which also marks the result.
+int executenlp_tape_put(ExecContext* cx, double partial, int32_t ref);
+int executenlp_tape_close(ExecContext* cx, int32_t n, int32_t result);
+
+// The nonlinear rule of the analysis kind for a one-operand step on entry t:
+// its columns are marked nonlinear; when it depends on a column, a set Q is
+// cleared with the release of every quadratic chain (under quadratic
+// tracking), the opcode is recorded and the value becomes 0. Returns whether
+// the operand depends on a column (the step then ends).
+bool executenlp_nonlinear_unary(ExecContext* cx, int32_t t, int32_t opcode);
+
+// ---- Elementary functions (executenlp_elem.cpp)
+
+// EP_ABS .. EP_EXP with one operand, in every kind and beside the interval.
+int executenlp_unary_elem_step(ExecContext* cx, int32_t opcode);
+// EP_ATAN2, EP_LOGB, EP_MOD, EP_TRUNC.
+int executenlp_binary_elem_step(ExecContext* cx, int32_t opcode);
+
+// ---- Comparisons, logic and IF (executenlp_logic.cpp)
+
+// The smooth slopes that stand in for the derivative of a switch (width
+// 0.05): of the order comparisons at (a, b) (always negative), of EP_EQUAL
+// at (a, b), and of EP_IF at condition u with branches a and b.
+double executenlp_order_slope(double a, double b);
+double executenlp_equal_slope(double a, double b);
+double executenlp_if_slope(double u, double a, double b);
+// Relative comparison tolerance k * 10^(e(v) - 14) of a value v.
+double executenlp_compare_tol(double v, double k, double zeroTol);
+
+// The two-operand steps combine entries `left` (first operand) and `right`
+// into `left`; the conditional step selects between `then` and `otherwise`
+// by the condition entry `cond` into `cond`. Every kind and the interval.
+// 0, 2025 for a list above 1, or a called routine's error.
+int executenlp_or_step(ExecContext* cx, int32_t left, int32_t right);
+int executenlp_and_step(ExecContext* cx, int32_t left, int32_t right);
+int executenlp_gthan_step(ExecContext* cx, int32_t left, int32_t right);
+int executenlp_lthan_step(ExecContext* cx, int32_t left, int32_t right);
+int executenlp_equal_step(ExecContext* cx, int32_t left, int32_t right);
+int executenlp_if_step(ExecContext* cx, int32_t cond, int32_t then, int32_t otherwise);
+
+// Interpreter steps of EP_EQUAL, EP_LTHAN, EP_GTHAN, EP_AND, EP_OR, EP_IF
+// (stack check, then the step routine), of the inline comparisons
+// EP_NOT_EQUAL, EP_LTOREQ, EP_GTOREQ, of EP_NOT and of EP_FALSE / EP_TRUE.
+int executenlp_logic_op_step(ExecContext* cx, int32_t opcode);
+int executenlp_inline_compare_step(ExecContext* cx, int32_t opcode);
+int executenlp_not_step(ExecContext* cx);
+int executenlp_truth_step(ExecContext* cx, int32_t opcode);
+
+// ---- User function and counted operators (executenlp_nary.cpp)
+
+// EP_USER, EP_SUM, EP_AVG, EP_MIN, EP_MAX, EP_NPV, EP_VAND, EP_VOR: the count
+// word after the opcode (at least 1), the operands the top n entries.
+int executenlp_nary_step(ExecContext* cx, int32_t opcode);
+
+// ---- Vector operators and table lookup (executenlp_vector.cpp)
+
+int executenlp_sumprod_step(ExecContext* cx);
+int executenlp_sumif_step(ExecContext* cx);
+int executenlp_vlookup_step(ExecContext* cx);

@@ -89,6 +89,36 @@ int lift_affine(InstructionData* d, int32_t chain, double constant, int32_t* hea
   return QVERR_OK;
 }
 
+// Error counts of the second factor added into the first, string marks
+// combined; the factors need not be neighbours (vector operators).
+void combine_pair(InstructionData* d, int32_t t, int32_t t2) {
+  exec_errors(d, t) += exec_errors(d, t2);
+  const int32_t a = exec_string(d, t);
+  const int32_t b = exec_string(d, t2);
+  exec_string(d, t) = (a < 0 || b < 0) ? -1 : loadnlp_string_operand_rule(a, b, EP_MULTIPLY);
+}
+
+// The tape record of a product of entries t and t2 (partials p1, p2).
+int tape_pair(QuorvModel* model, int32_t t, int32_t t2, int32_t* counter, double p1,
+              double p2) {
+  if (t2 == t + 1) return devhescal_tape_push_op(model, 2, t, counter, p1, p2);
+  InstructionData* d = model->instr;
+  const double partials[2] = {p1, p2};
+  const int32_t refs[2] = {exec_tape_ref(d, t), exec_tape_ref(d, t2)};
+  for (int k = 0; k < 2; ++k) {
+    ++*counter;
+    if (devhescal_tape_put_double(&d->scratchReals[3], *counter, partials[k]) != QVERR_OK ||
+        devhescal_tape_put_int(&d->tapeLinks, *counter, refs[k]) != QVERR_OK)
+      return QVERR_NO_MEMORY;
+  }
+  ++*counter;
+  if (devhescal_tape_put_double(&d->scratchReals[3], *counter, 0.0) != QVERR_OK ||
+      devhescal_tape_put_int(&d->tapeLinks, *counter, 2) != QVERR_OK)
+    return QVERR_NO_MEMORY;
+  exec_tape_ref(d, t) = EXEC_TAPE_RESULT;
+  return QVERR_OK;
+}
+
 }  // namespace
 
 void executenlp_quad_scale(InstructionData* data, int32_t head, double f) {
@@ -251,7 +281,7 @@ int executenlp_multiply_step(QuorvModel* model, int32_t list, int32_t t, int32_t
       exec_linear(d, t) = A;
       exec_linear(d, t2) = -1;
       exec_value(d, t) = 0.0;
-      executenlp_combine_counts(d, t, EP_MULTIPLY);
+      combine_pair(d, t, t2);
       return QVERR_OK;
     }
     if (la >= 0 || lb >= 0) {
@@ -274,7 +304,7 @@ int executenlp_multiply_step(QuorvModel* model, int32_t list, int32_t t, int32_t
 
   if (dk == EXEC_KIND_DERIV) {
     if (submode == EXEC_SUBMODE_TAPE) {
-      const int rc = devhescal_tape_push_op(model, 2, t, tapeCounter, b, a);
+      const int rc = tape_pair(model, t, t2, tapeCounter, b, a);
       if (rc != QVERR_OK) return rc;
     } else {
       exec_deriv(d, t) = exec_deriv(d, t) * b + a * exec_deriv(d, t2);
@@ -287,7 +317,7 @@ int executenlp_multiply_step(QuorvModel* model, int32_t list, int32_t t, int32_t
       exec_errors(d, t) = 0;
       exec_string(d, t) = 0;
     } else {
-      executenlp_combine_counts(d, t, EP_MULTIPLY);
+      combine_pair(d, t, t2);
     }
   }
   if (ik == EXEC_INTERVAL_ON)

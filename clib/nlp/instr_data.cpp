@@ -2,6 +2,7 @@
 // is built again, code buffers, and the work and classification lists that
 // the loaders create at every load.
 #include "instr_data.h"
+#include "loadnlp.h"
 
 #include <cstring>
 
@@ -223,6 +224,7 @@ int loadnlp_reset_model_data(QuorvModel* model) {
   zero_row_flags(&d->constraints);
   growarray_free(&d->nonlinearSeen);
   mem_release(&d->variables.work);
+  loadnlp_release_model_lists(model);
   return QVERR_OK;
 }
 

@@ -274,7 +274,8 @@ int loadnlp_free_instruction_data(InstructionData** data);
 // solver work, name tables, cut pool and LP, QC, cone and NLP arrays and
 // empties its counts; in the record it clears the classification counters,
 // zeroes every per-row array of both buffers from `nonlinear` on, releases
-// `nonlinearSeen` and the variables' `work`. Lists, numbers, strings and
+// `nonlinearSeen` and the variables' `work`, and releases the model's
+// linearization maps and sorted column list. Lists, numbers, strings and
 // variables survive. 0, 2010 for a null model.
 int loadnlp_reset_model_data(QuorvModel* model);
 

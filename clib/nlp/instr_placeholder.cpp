@@ -11,10 +11,12 @@
 
 namespace {
 
-// The model holds terms the stand-ins cannot evaluate.
+// The model holds terms the stand-ins cannot evaluate. Instruction lists
+// count while they are held; a linear model loaded from lists keeps only
+// the empty record of them and is plain LP data.
 bool has_nonlinear_parts(const QuorvModel* m) {
   return m->numQcNonzeros > 0 || m->numNlpNonzeros > 0 || m->numNlpObjNonzeros > 0 ||
-         m->instr != nullptr;
+         (m->instr != nullptr && m->instrLoaded != 0);
 }
 
 }  // namespace

@@ -148,3 +148,45 @@ void opm_box_hull(int32_t n, const double* lowers1, const double* uppers1, const
 // non-null pointers; returns 0.
 int opm_floor_tol(const double* x, const LinearizationConstants* constants, double* outValue,
                   double* outSlope);
+
+// ---- Elementary and trigonometric kernels (interval_elem.cpp) ----
+// Bounds outside an operator's domain become -1e300 / 1e300 as each kernel
+// says; the periodic kernels give their whole range ([-1, 1], or
+// [-1e30, 1e30] for the tangent) once the operand is so large that the
+// multiples of pi near it are no longer exact enough to place an extremum.
+
+// [-b, -a], not rounded.
+void opm_interval_negate(double xl, double xu, double* outL, double* outU);
+void opm_interval_sqr(double xl, double xu, double* outL, double* outU);
+// Negative bounds become -1e300 (lower) / 1e300 (upper). Returns 0.
+int opm_interval_sqrt(double xl, double xu, double* outL, double* outU);
+void opm_interval_exp(double xl, double xu, double* outL, double* outU);
+// Natural and base-10 logarithms; bounds at or below 0 become -1e300 (an
+// upper bound below 0 becomes 1e300). Return 0.
+int opm_interval_ln(double xl, double xu, double* outL, double* outU);
+int opm_interval_log(double xl, double xu, double* outL, double* outU);
+// Logarithm of x to the base y: ln x / ln y.
+void opm_interval_logb(double xl, double xu, double yl, double yu, double* outL, double* outU);
+// x ln x and x log10 x, with their minimum at exp(-1). Return 0.
+int opm_interval_lnx(double xl, double xu, double* outL, double* outU);
+int opm_interval_logx(double xl, double xu, double* outL, double* outU);
+// Log-gamma by opm_lgm, with its minimum on the positive axis at
+// 1.4616321449653713. Returns 0.
+int opm_interval_lgm(double xl, double xu, double* outL, double* outU,
+                     const LinearizationConstants* constants);
+void opm_interval_sin(double xl, double xu, double* outL, double* outU);
+void opm_interval_cos(double xl, double xu, double* outL, double* outU);
+// [-1e30, 1e30] when a pole lies in the operand.
+void opm_interval_tan(double xl, double xu, double* outL, double* outU);
+void opm_interval_asin(double xl, double xu, double* outL, double* outU);
+void opm_interval_acos(double xl, double xu, double* outL, double* outU);
+void opm_interval_atan(double xl, double xu, double* outL, double* outU);
+// The angle of the point (x, y): atan2(y, x) over the box, x first. Where y
+// reaches 0 while x reaches below 0 the result holds pi.
+void opm_interval_atan2(double xl, double xu, double yl, double yu, double* outL, double* outU);
+void opm_interval_sinh(double xl, double xu, double* outL, double* outU);
+void opm_interval_cosh(double xl, double xu, double* outL, double* outU);
+void opm_interval_tanh(double xl, double xu, double* outL, double* outU);
+void opm_interval_asinh(double xl, double xu, double* outL, double* outU);
+void opm_interval_acosh(double xl, double xu, double* outL, double* outU);
+void opm_interval_atanh(double xl, double xu, double* outL, double* outU);

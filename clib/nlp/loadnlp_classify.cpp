@@ -8,6 +8,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "executenlp.h"
+#include "loadnlp_quad.h"
 #include "nlp_params.h"
 #include "opmath.h"
 #include "quorv.h"
@@ -68,9 +69,11 @@ int append_term(InstructionData* d, int32_t list, int32_t row, int32_t column, d
   return QVERR_OK;
 }
 
-// An 'E' row of integer-valued data with exactly one continuous column forces
-// that column to take integer values: the column becomes integer. Only rows
-// without nonlinear terms are looked at.
+// An 'E' row of integer-valued data with exactly one continuous column whose
+// coefficient is 1 or -1 forces that column to take integer values: the
+// column becomes integer. Any other coefficient would let the column take
+// fractions (x + 2y = 3 holds for y = 1.5). Only rows without nonlinear terms
+// are looked at.
 void implied_integer_column(InstructionData* d, int32_t row, double constant, int32_t firstTerm) {
   CodeBuffer* b = &d->constraints;
   VariableTable* v = &d->variables;
@@ -85,7 +88,7 @@ void implied_integer_column(InstructionData* d, int32_t row, double constant, in
     if (type == 'B' || type == 'I') {
       if (magnitude > 1.0 || fractional_above(magnitude, tol)) return;
     } else {
-      if (fractional_above(magnitude, 0.0) || continuous >= 0) return;
+      if (magnitude != 1.0 || continuous >= 0) return;
       continuous = column;
     }
   }
@@ -101,9 +104,6 @@ int loadnlp_classify_row(QuorvModel* model, int32_t list, int32_t row, double pr
   InstructionData* d = model->instr;
   if (d == nullptr) return QVERR_NO_INSTRUCTIONS;
   if (list != LOADNLP_LIST_OBJECTIVE && list != LOADNLP_LIST_CONSTRAINTS) return QVERR_INTERNAL;
-  // The products of a row are not collected here; a load that asks for
-  // them must not get rows whose quadratic part went missing.
-  if (d->collectQuadratic != 0) return QVERR_NOT_SUPPORTED;
   const bool statistics = model->insideSolve == 0;
 
   if (statistics && progress_stop(model, d->loadStart, kLocRow, 0) != QVERR_OK)
@@ -129,6 +129,12 @@ int loadnlp_classify_row(QuorvModel* model, int32_t list, int32_t row, double pr
     rowIndex->items[row] = firstTerm;
     constants->items[row] = -constant;
   }
+
+  // A row classed quadratic hands its form to the quadratic path.
+  const CodeBuffer* rowBuffer = list == LOADNLP_LIST_OBJECTIVE ? &d->objective : &d->constraints;
+  if (rc == QVERR_OK && d->collectQuadratic != 0 &&
+      rowBuffer->nonlinear[row] == EXEC_CLASS_QUADRATIC)
+    rc = loadnlp_collect_quadratic(model, list, row);
 
   // The row's columns, in the chain's order (decreasing column).
   const int32_t head = exec_linear(d, 0);

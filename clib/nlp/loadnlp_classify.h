@@ -28,14 +28,15 @@ inline constexpr int32_t LOADNLP_LIST_CONSTRAINTS = 1;
 // Classifies row `row` of the list: the progress check at location 8 before
 // the row, the analysis-kind evaluation at the variables' start values, minus
 // the constant into `rhs` (constraints) or `objConstant` (objective), one term
-// per column met, the implied integer column of an 'E' row while
-// QV_IPARAM_NLP_CONVEXRELAX is -1, the load statistics, `loadProgress` set to
-// progressAfter and the forced progress check at location 8 after the row.
-// The progress checks and statistics are skipped while the model is inside a
-// solve. The row's list must be in place in its buffer and the instruction
-// lists marked loaded. 0, 2023, 2001, 2029 while quadratic terms are to be
-// collected, or the interpreter's code (11, 2058 and 2065 record the row in
-// `errorRow`: -1 the objective, i constraint i).
+// per column met, the quadratic form of a row classed quadratic while
+// `collectQuadratic` is set (appended to the quadratic term lists), the
+// implied integer column of an 'E' row while QV_IPARAM_NLP_CONVEXRELAX is -1,
+// the load statistics, `loadProgress` set to progressAfter and the forced
+// progress check at location 8 after the row. The progress checks and
+// statistics are skipped while the model is inside a solve. The row's list
+// must be in place in its buffer and the instruction lists marked loaded.
+// 0, 2023, 2001, or the interpreter's code (11, 2058 and 2065 record the row
+// in `errorRow`: -1 the objective, i constraint i).
 int loadnlp_classify_row(QuorvModel* model, int32_t list, int32_t row, double progressAfter);
 
 // Takes back every term of the list appended from firstTerm on by the last

@@ -32,3 +32,26 @@ double opm_int_power(double x, int32_t n);
 int opm_power(int32_t kind, double x, double y, double dx, double dy,
               const LinearizationConstants* constants, double* z, double* dz, double* dzdx,
               double* dzdy);
+
+// ---- Inverse hyperbolic functions, standard normal, log-gamma
+// (opmath_special.cpp). The inverse hyperbolic kernels make no domain test:
+// outside the domain they give what the logarithm and square root give.
+
+// ln(x + sqrt(x*x + 1)), taken on the positive side for a negative x.
+double opm_asinh(double x);
+// ln(x + sqrt(x*x - 1)).
+double opm_acosh(double x);
+// 0.5 * ln((x + 1) / (1 - x)).
+double opm_atanh(double x);
+
+// The standard normal at x: the distribution function, the density (taken at
+// |x| capped to 8) and the linear loss E[max(Z - x, 0)] (a negative loss
+// becomes 2^-52), each written only through a non-null pointer. Always 0.
+int opm_normal_cdf(double x, double* cdf, double* density, double* loss);
+
+// The logarithm of the gamma function at x (capped at 1e31) by the
+// asymptotic series after shifting x to at least 7, and in kind 2 its
+// derivative along dx. x at most 8e-8 writes the stand-ins 16.63555 and
+// -12500000 and returns DOMAIN_ERROR; so does a negative shift product.
+int opm_lgm(int32_t kind, double x, double dx, double* value, double* derivative,
+            const LinearizationConstants* constants);

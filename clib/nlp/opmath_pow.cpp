@@ -95,7 +95,9 @@ int opm_power(int32_t kind, double x, double y, double dx, double dy,
     const double t = x >= 1.0 ? x : 1.0 / x;
     if (std::fabs(y) * (1.0 + t / 4.0) / OPM_LN_DBL_MAX > 1.0 &&
         std::fabs(y) * std::log(t) / OPM_LN_DBL_MAX > 1.0) {
-      if (x <= 1.0 && y > 0.0) {
+      // A base below 1 to a large positive power, and a base above 1 to a
+      // large negative one, both tend to 0: an underflow, never an overflow.
+      if ((x <= 1.0 && y > 0.0) || (x > 1.0 && y < 0.0)) {
         // Underflow: the power is zero to double precision.
         *z = 0.0;
         if (derivatives) {

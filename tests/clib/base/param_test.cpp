@@ -809,13 +809,18 @@ TEST_F(ParamTest, AutomaticDerivativesZeroRemovesAnInstalledCallback) {
   EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTOHESS, 2), 2024);
 }
 
-TEST_F(ParamTest, AutomaticDerivativesOnInstructionListsAreRefusedForNow) {
+TEST_F(ParamTest, AutomaticDerivativesOnInstructionLists) {
   model_->instrLoaded = 1;
-  for (int32_t id : {QV_IPARAM_NLP_AUTODERIV, QV_IPARAM_NLP_AUTOHESS}) {
-    EXPECT_EQ(QVsetModelIntParameter(model_, id, 1), 2029) << id;
-    EXPECT_EQ(model_value(model_, id), 0) << id;
-    EXPECT_EQ(QVsetModelIntParameter(model_, id, 0), 0) << id;
-  }
+  // Second derivatives over the lists are refused for now.
+  EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTOHESS, 1), 2029);
+  EXPECT_EQ(model_value(model_, QV_IPARAM_NLP_AUTOHESS), 0);
+  EXPECT_EQ(model_->hessFunc, nullptr);
+  // First derivatives install the lists' gradient evaluator; 0 removes it.
+  EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+  EXPECT_EQ(model_value(model_, QV_IPARAM_NLP_AUTODERIV), 2);
+  EXPECT_NE(model_->gradFunc, nullptr);
+  EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTODERIV, 0), 0);
+  EXPECT_EQ(model_->gradFunc, nullptr);
   model_->instrLoaded = 0;
 }
 

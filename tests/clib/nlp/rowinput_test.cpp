@@ -425,7 +425,9 @@ TEST_F(RowInput, ImpliedIntegerColumnOfAnEqualityRow) {
   // 1: 2, 2: 2.5.
   const std::vector<Case> cases = {
       {"x + y = 3", {V, 0, V, 1, ADD, N, 0, SUB}, 'E', 'I'},
-      {"x + 2y = 3", {V, 0, N, 1, V, 1, MUL, ADD, N, 0, SUB}, 'E', 'I'},
+      // y = 1.5 with x = 0 satisfies the row: y may take fractions.
+      {"x + 2y = 3", {V, 0, N, 1, V, 1, MUL, ADD, N, 0, SUB}, 'E', 'C'},
+      {"x - y = 3", {V, 0, V, 1, SUB, N, 0, SUB}, 'E', 'I'},
       {"x + y = 2.5", {V, 0, V, 1, ADD, N, 2, SUB}, 'E', 'C'},
       {"2x + y = 3", {N, 1, V, 0, MUL, V, 1, ADD, N, 0, SUB}, 'E', 'C'},
       {"x + y + w = 3", {V, 0, V, 1, ADD, V, 2, ADD, N, 0, SUB}, 'E', 'C'},
