@@ -145,7 +145,11 @@ struct TlvContext {
   // 14. User library
   void *userFunction = nullptr;
   void *userLibrary = nullptr;
-  int32_t userCallFlag = 0;
+  int32_t userCallFlag = 0;  // true while @USER waits for the user's answer
+  // The value entered for @USER when no user function is loaded; asked for
+  // once and kept for the life of the context.
+  int32_t userValueSet = 0;
+  double userValue = 0.0;
 
   // 15. The host's handle, passed by address to every host service
   void *HostHandle = nullptr;

@@ -107,10 +107,12 @@ TEST_F(EngineRun, UserLibraryIsLoadedAgainAtEveryRun) {
   if (path == nullptr || std::strstr(path, MYUSER_SAMPLE_DIR) == nullptr)
     GTEST_SKIP() << "the sample user library is on the search path only under ctest";
   ASSERT_NE(ctx().userFunction, nullptr);
-  using UserFn = double (*)(int *, double *);
+  using UserFn = void (*)(int *, double *, double *);
   int n = 2;
   double v[2] = {1.5, 2.0};
-  EXPECT_EQ(reinterpret_cast<UserFn>(ctx().userFunction)(&n, v), 3.5);
+  double r = 0.0;
+  reinterpret_cast<UserFn>(ctx().userFunction)(&n, v, &r);
+  EXPECT_EQ(r, 2003.5);
   run("QUIT\n");
   EXPECT_EQ(ctx().userFunction, nullptr);  // released at the end of the run
   fakeHost().script = "QUIT\n";

@@ -1,7 +1,7 @@
-/* A user-function library for the engine's tests: MYUSER returns the sum of
- * its arguments. */
-__attribute__((visibility("default"))) double MYUSER(int *count, double *values) {
-  double s = 0.0;
+/* A user-function library for the engine's tests: MYUSER stores the sum of
+ * its arguments plus 1000 times their count. */
+__attribute__((visibility("default"))) void MYUSER(int *count, double *values, double *result) {
+  double s = 1000.0 * *count;
   for (int k = 0; k < *count; ++k) s += values[k];
-  return s;
+  *result = s;
 }
