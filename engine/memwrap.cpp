@@ -31,11 +31,21 @@ void clearModelCounts(TlvContext &t) {
   t.varCount = t.rowCount = t.scalarVarCount = t.attrCount = t.rowNameCount = t.setCount = 0;
 }
 
+// The blocks the interpreters keep between runs: the write record and the
+// solution values they read.
+std::vector<int32_t *> runHandles(TlvContext &t) {
+  WriteRecord &w = t.writeRecord;
+  return {&w.textBlock, &w.numberBlock, &w.itemKindBlock, &w.itemIndexBlock,
+          &t.varReducedCost, &t.rowSlack, &t.rowDual, &t.rowKind};
+}
+
 }  // namespace
 
 void INTMEM(TlvContext &t) {
   intmem(t.blocks);
   t.model = ModelStore{};
+  for (int32_t *h : runHandles(t)) *h = 0;
+  t.writeRecord = WriteRecord{};
   t.modelLines = 0;
   t.lineIndexBlock = 0;
   t.textBlock = 0;
@@ -46,6 +56,9 @@ void INTMEM(TlvContext &t) {
 void RECOVR(TlvContext &t) {
   const std::vector<int32_t *> handles = modelHandles(t.model);
   recovr(t.blocks, std::span<int32_t *const>(handles.data(), handles.size()));
+  const std::vector<int32_t *> run = runHandles(t);
+  recovr(t.blocks, std::span<int32_t *const>(run.data(), run.size()));
+  t.writeRecord = WriteRecord{};
   t.model = ModelStore{};
   clearModelCounts(t);
 }

@@ -53,6 +53,16 @@ struct ModelStore {
   int32_t nonUniquePairs, nonUniqueCount;
 };
 
+// The items that @WRITE and @WRITEFOR leave for the output operations:
+// the text items (each with its NUL, starting on a 4-byte boundary), the
+// number items, and per item its kind (0 number, 1 text) and index.
+struct WriteRecord {
+  int32_t textBlock, textUsed, textCapacity;
+  int32_t numberBlock, numberCount, numberCapacity;
+  int32_t itemKindBlock, itemIndexBlock, itemCount, itemCapacity;
+  int32_t lastWriteCount;
+};
+
 struct TlvContext {
   // 1. Model text and status
   int32_t modelLines = 0;
@@ -197,6 +207,17 @@ struct TlvContext {
   char prompt[2] = {':', ' '};
   char tabChar = '\t', closeBracketChar = ']', starChar = '*', commentChar = '!', nulChar = 0,
        crChar = 13, lfChar = 10, nulChar2 = 0, tildeChar = '~';
+
+  // Model-code interpreter: the write record, error values 2 to 5 (the
+  // first is errReal), the generated row the last row search stopped at,
+  // and the solution values the interpreters read.
+  WriteRecord writeRecord{};
+  double errRealMore[4] = {};
+  int32_t lastRowFound = 0;
+  int32_t iterationCount = 0;
+  int32_t primalAvailable = 0, dualAvailable = 0;
+  int32_t varReducedCost = 0, rowSlack = 0, rowDual = 0, rowKind = 0;
+  char scratchText[240] = {};
 
   // Run state that only this process needs: the work array of the current
   // run, whether the host's script is used up, and the open C streams by
