@@ -94,7 +94,7 @@ void GETVX2(const int32_t *, const TlvContext &t, int32_t attribute, int32_t set
         else if (c < 0) {
           c = compareMember(t, first, d, S(n), idx);
           if (c == 0) m = S(n);
-          else if (c < 0 && n > 2) {
+          else if (c > 0 && n > 2) {
             int32_t lo = 1, hi = n;
             while (hi - lo > 1) {
               const int32_t mid = (lo + hi) / 2;

@@ -401,3 +401,142 @@ TEST_F(Interpreter, UnknownCodeEndsTheCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace enginetest;
+using namespace telvar;
+
+// Member indexing over hand-made set tables: set 1 primitive with 2
+// members, set 2 primitive with 3, set 3 dense over (1, 2), set 4 sorted
+// explicit over (1, 2), set 5 a one-member sorted set.
+class MemberIndexing : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    work_.assign(1 << 18, 0);
+    ctx().work = work_.data();
+    ctx().blocks.totalWords = static_cast<int32_t>(work_.size());
+    INTMEM(ctx());
+    ModelStore &m = ctx().model;
+    m.setCount = 5;
+    m.setCompStart = ints({1, 1, 1, 3, 5, 7});
+    m.setCompList = ints({1, 2, 1, 2, 1, 2});
+    m.setMemberCount = ints({2, 3, 6, 3, 1});
+    // Members of set 4 stored out of order: (2,3), (1,1), (2,1); set 5: (1,2).
+    m.setMemberStart = ints({1, 1, 1, 13, 19});
+    std::vector<int32_t> tuples(20, 0);
+    int32_t k = 0;
+    for (int32_t a = 1; a <= 2; ++a)
+      for (int32_t b = 1; b <= 3; ++b) {
+        tuples[k++] = a;
+        tuples[k++] = b;
+      }
+    const int32_t sparse[] = {2, 3, 1, 1, 2, 1, 1, 2};
+    for (int32_t v : sparse) tuples[k++] = v;
+    m.tupleList = ints(tuples);
+    order4_ = ints({2, 3, 1});
+    order5_ = ints({1});
+    m.setSortIndex = ints({0, 0, -1, order4_, order5_});
+    m.setAttrStart = ints({1, 1, 1, 3, 3, 3});
+    m.setFirstVar = ints({0, 0, 101, 0, 0});
+  }
+  void TearDown() override {
+    ctx().work = nullptr;
+    EngineTest::TearDown();
+  }
+  int32_t ints(const std::vector<int32_t> &v) {
+    int32_t h = 0, n = static_cast<int32_t>(v.size()), st = 0;
+    setblk(kTypeInt, n, ctx().work, ctx().blocks, h, st);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      IntBlock(ctx().work, ctx().blocks, h).put(static_cast<int32_t>(i) + 1, v[i]);
+    return h;
+  }
+  int32_t lookup(int32_t attribute, int32_t set, std::vector<double> idx, int32_t check = 0,
+                 std::vector<int32_t> kinds = {}) {
+    std::vector<double> values(1, 0.0);
+    values.insert(values.end(), idx.begin(), idx.end());
+    if (kinds.empty()) kinds.assign(values.size(), KIND_NUMBER);
+    else kinds.insert(kinds.begin(), 0);
+    int32_t r = 0;
+    GETVX2(ctx().work, ctx(), attribute, set, check, values.data(), kinds.data(),
+           static_cast<int32_t>(idx.size()), r);
+    return r;
+  }
+  std::vector<int32_t> work_;
+  int32_t order4_ = 0, order5_ = 0;
+};
+
+TEST_F(MemberIndexing, Getvx2) {
+  struct Case { int32_t attr, set; std::vector<double> idx; int32_t want; } cases[] = {
+      {0, 3, {2, 1}, 1 + 3 * 2},        // dense: member 4, position 1 + (4-1)*2
+      {1, 3, {2, 1}, 101 + 3 * 2},      // attribute 1 of member 4 (two attributes per member)
+      {2, 3, {1, 1}, 102},
+      {0, 3, {3, 1}, -1},
+      {0, 1, {0}, -1},
+      {0, 2, {2.9}, 2},                 // truncated
+      {0, 2, {-0.5}, -1},
+      {0, 6, {1}, 0},                   // set number beyond the sets
+      {0, 4, {1, 1}, 13 + 2},           // sorted explicit: member 2
+      {0, 4, {2, 1}, 13 + 4},
+      {0, 4, {2, 3}, 13},
+      {0, 4, {1, 2}, -1},
+      {0, 4, {3, 3}, -1},
+      {0, 4, {0, 0}, -1},
+      {0, 5, {1, 2}, 19},               // one member: the first comparison
+      {0, 5, {1, 3}, -1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(lookup(c.attr, c.set, c.idx), c.want) << c.set << " " << c.idx[0];
+  // Unknown index values: only with the check flag.
+  EXPECT_EQ(lookup(0, 3, {1, 1}, 1, {KIND_NUMBER, 0}), -2);
+  EXPECT_EQ(lookup(0, 3, {1, 1}, 0, {KIND_NUMBER, 0}), 1);
+  // Unsorted explicit lookup finds the same members.
+  IntBlock(ctx().work, ctx().blocks, ctx().model.setSortIndex).put(4, 0);
+  EXPECT_EQ(lookup(0, 4, {2, 1}), 13 + 4);
+  EXPECT_EQ(lookup(0, 4, {1, 2}), -1);
+}
+
+TEST(Heap, HeapitAndHeapfrSortAscending) {
+  double key[] = {0, 3, 1, 2, 5, 4, 2};
+  int32_t heap[] = {0, 1, 2, 3, 4, 5, 6};
+  HEAPIT(3, heap, key);
+  EXPECT_EQ(heap[1], 1);  // key 3 on top
+  int32_t all[] = {0, 1, 2, 3, 4, 5, 6};
+  HEAPIT(6, all, key);
+  for (int32_t n = 6; n >= 2; --n) HEAPFR(n, all, key);
+  for (int32_t i = 1; i < 6; ++i) EXPECT_LE(key[all[i]], key[all[i + 1]]);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace telvar;
+
+// Rows 1..4: row name 1 over set 2 with members 1, 2, 3, then row name 2
+// without index.
+TEST_F(MemberIndexing, Getrx2FindsRowsFromTheLastOne) {
+  ModelStore &m = ctx().model;
+  ctx().rowCount = 4;
+  m.rowArrays[0] = ints({1, 1, 1, 2});
+  m.rowArrays[1] = ints({1, 3, 5, 7, 7});
+  m.rowIndexList = ints({2, 1, 2, 2, 2, 3});
+  const int32_t sets[1] = {2};
+  double values[2] = {0, 2};
+  int32_t row = -1;
+  ctx().lastRowFound = 0;
+  GETRX2(ctx().work, ctx(), 1, 1, sets, values, 1, row);
+  EXPECT_EQ(row, 2);
+  values[1] = 3;
+  GETRX2(ctx().work, ctx(), 1, 1, sets, values, 1, row);
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(ctx().lastRowFound, 3);  // one probe after the previous row
+  GETRX2(ctx().work, ctx(), 2, 0, sets, values, 1, row);
+  EXPECT_EQ(row, 4);
+  values[1] = 9;
+  GETRX2(ctx().work, ctx(), 1, 1, sets, values, 1, row);
+  EXPECT_EQ(row, 0);
+}
+
+}  // namespace
