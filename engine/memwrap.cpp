@@ -35,8 +35,9 @@ void clearModelCounts(TlvContext &t) {
 // solution values they read.
 std::vector<int32_t *> runHandles(TlvContext &t) {
   WriteRecord &w = t.writeRecord;
-  return {&w.textBlock, &w.numberBlock, &w.itemKindBlock, &w.itemIndexBlock,
-          &t.varReducedCost, &t.rowSlack, &t.rowDual, &t.rowKind};
+  return {&w.textBlock,       &w.numberBlock, &w.itemKindBlock,         &w.itemIndexBlock,
+          &t.varReducedCost,   &t.rowSlack,    &t.rowDual,               &t.rowKind,
+          &t.model.setParentList, &t.model.setCondCode};
 }
 
 }  // namespace

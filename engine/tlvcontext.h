@@ -39,6 +39,10 @@ struct ModelStore {
   int32_t setCompStart, setAttrStart, setMemberStart, setSortIndex, setFirstVar, setMemberCount,
       setParentStart, setAllocated, setCondStart, setCompList, tupleList;
   int32_t setCount, setCapacity, memberCount, tupleCount, attrCount;
+  // the sets' direct parents, the code of their membership conditions and
+  // the tuple list's capacity
+  int32_t setParentList, setCondCode, tupleCapacity, parentCount, parentCapacity, condWords,
+      condCapacity;
   // model code
   int32_t modelCode, expressionIndex, outOpWords, outOpEnds, codeCapacity, expressionCount;
   // per-variable and per-row arrays
