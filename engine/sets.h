@@ -34,6 +34,8 @@ int32_t RANGEMEMBERS(const char *first, const char *last, char *out);
 int32_t DAYINDEX(const char *text);
 int32_t MONTHINDEX(const char *text);
 void YEARTEXT(int32_t year, char (&text)[5]);
+// The debug display of the set tables on a stream.
+void SHOSET(TlvContext &t, int32_t stream);
 
 }  // namespace telvar
 

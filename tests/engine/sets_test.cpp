@@ -136,6 +136,40 @@ TEST_F(Sets, DerivedSetWithConditionBecomesSparseWithAnIndex) {
   EXPECT_EQ(get(ctx().model.setAllocated, 2), 1);
 }
 
+TEST_F(Sets, ShosetListsTheTables) {
+  declare({{{}, 3}, {{1, 1}, 0, 0, cmp(kCodeCmplt)}});
+  ModelStore &m = ctx().model;
+  auto names = [&](const std::vector<std::string> &v) {
+    int32_t h = 0, n = static_cast<int32_t>(v.size()) * kNameUnits, st = 0;
+    setblk(kTypeName, n, ctx().work, ctx().blocks, h, st);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      NameBlock(ctx().work, ctx().blocks, h).put(static_cast<int32_t>(i) + 1, v[i]);
+    return h;
+  };
+  m.setName = names({"P", "Q"});
+  m.memberNames = names({"A", "B", "C"});
+  int32_t status = 0;
+  ALLOCSET(ctx().work, ctx(), 2, status);
+  const std::string log = testPath("shoset.log");
+  DVRTOUT(record(), log.c_str(), &status);
+  SHOSET(ctx(), ctx().currentOutput);
+  RVRTOUT(record());
+  const auto lines = splitLines(readFile(log));
+  EXPECT_TRUE(hasLine(lines, "    SETS=     2 ATTRIBUTES=     0 VARS =       0"));
+  EXPECT_TRUE(hasLine(lines, "       1)   P              1           1         3         1         0"));
+  EXPECT_TRUE(hasLine(lines, "       3)   ---            3           1"));
+  const int d = findLine(lines, "    DERIVED SET ELEMENT LIST (NDRVEL)");
+  ASSERT_GE(d, 0);
+  const std::vector<std::string> want = {"       1)       1", "       2)       2", "       3)       1",
+                                         "       4)       3", "       5)       2", "       6)       3"};
+  for (std::size_t k = 0; k < want.size(); ++k)
+    EXPECT_EQ(lines[static_cast<std::size_t>(d) + 2 + k], want[k]);
+  const int p = findLine(lines, "    P");
+  ASSERT_GE(p, 0);
+  EXPECT_EQ(lines[static_cast<std::size_t>(p) + 1], "               A");
+  EXPECT_EQ(lines[static_cast<std::size_t>(p) + 3], "               C");
+}
+
 TEST_F(Sets, DenseStaysDenseAndEmptyParentGivesNoMembers) {
   declare({{{}, 2}, {{}, 0}, {{1, 1}, 0, 2, cmp(kCodeCmple)}, {{1, 2}}, {{1, 1}, 0, 0, {}}});
   // Every tuple of 3 passes &1 <= &2 except (2, 1): sparse.
