@@ -325,3 +325,74 @@ TEST(SetRandom, UniformSeedsAndStratifiedTable) {
 }
 
 }  // namespace
+
+#include "engine/linkargs.h"
+
+namespace {
+
+using namespace telvar;
+
+TEST_F(Sets, LinkArgumentLists) {
+  // Texts: an empty text is a lone NUL.
+  int32_t block = 0, used = 0, cap = 0, r = -1;
+  STORELT(ctx().work, ctx(), block, used, cap, "abc", 3, r);
+  EXPECT_EQ(r, 0);
+  STORELT(ctx().work, ctx(), block, used, cap, "", 0, r);
+  EXPECT_EQ(used, 5);
+  EXPECT_EQ(cap, 256);
+  char out[64];
+  int32_t len = -1;
+  STRFRMHP(ctx().work, ctx(), block, 1, out, len);
+  EXPECT_EQ(std::string(out), "abc");
+  STRFRMHP(ctx().work, ctx(), block, 5, out, len);
+  EXPECT_EQ(len, 0);
+  STORELT(ctx().work, ctx(), block, used, cap, "x", -1, r);
+  EXPECT_EQ(r, 1);
+  char names[64];
+  std::memset(names, ' ', 64);
+  names[32] = 'Z';
+  GETNAM(names, 1, out, len);
+  EXPECT_EQ(len, 0);
+  GETNAM(names, 2, out, len);
+  EXPECT_EQ(len, 1);
+
+  // A derived set of dimension 3 between two attributes: five entries.
+  declare({{{}, 2}, {{}, 2}, {{1, 2, 1}}});
+  LinkObjectList in, expanded;
+  in.objectCount = 3;
+  in.objectNumber = ints({7, 3, 8});
+  in.objectCode = ints({kLinkAttribute, kLinkSet, kLinkAttribute});
+  in.ownerSet = ints({7, 3, 8});
+  in.setClass = ints({0, 5, 0});
+  EXPANDARGLIST(ctx().work, ctx(), in, expanded, r);
+  EXPECT_EQ(r, 0);
+  ASSERT_EQ(expanded.objectCount, 5);
+  const int32_t wantNumber[] = {7, 1, 2, 1, 8};
+  const int32_t wantOwner[] = {7, 3, 3, 3, 8};
+  for (int32_t i = 1; i <= 5; ++i) {
+    EXPECT_EQ(get(expanded.objectNumber, i), wantNumber[i - 1]);
+    EXPECT_EQ(get(expanded.ownerSet, i), wantOwner[i - 1]);
+  }
+
+  // Transposition: each column's entries become consecutive.
+  int32_t values = 0, n = 6, st = 0;
+  setblk(kTypeReal, n, ctx().work, ctx().blocks, values, st);
+  for (int32_t k = 1; k <= 6; ++k) RealBlock(ctx().work, ctx().blocks, values).put(k, k);
+  TRANSPOSE(ctx().work, ctx(), values, 2, 3, r);
+  const double want[] = {1, 4, 2, 5, 3, 6};
+  for (int32_t k = 1; k <= 6; ++k) EXPECT_EQ(RealBlock(ctx().work, ctx().blocks, values).get(k), want[k - 1]);
+  const int32_t same = values;
+  TRANSPOSE(ctx().work, ctx(), values, 1, 6, r);
+  EXPECT_EQ(values, same);
+  int32_t text = 0;
+  n = 6 * kNameUnits;
+  setblk(kTypeName, n, ctx().work, ctx().blocks, text, st);
+  for (int32_t k = 1; k <= 6; ++k)
+    NameBlock(ctx().work, ctx().blocks, text).put(k, std::string(1, static_cast<char>('A' + k - 1)));
+  TXTPOSE(ctx().work, ctx(), text, 2, 3, r);
+  std::string order;
+  for (int32_t k = 1; k <= 6; ++k) order += NameBlock(ctx().work, ctx().blocks, text).view(k)[0];
+  EXPECT_EQ(order, "ADBECF");
+}
+
+}  // namespace
