@@ -286,14 +286,15 @@ bool bblpdata_trusted_class(int32_t code, bool with_knap);
 
 // The class of one row, row_type untouched. *status becomes -1 (L or E) or
 // ~row (G) when the sums prove the row infeasible, else 0; *flag_out gets
-// 0x01 for an integral row. Returns the code, or -1 with the text sent to
-// the model's log when no rule applies.
+// 0x01 for an integral row. Returns the code.
 int32_t bblpdata_classify_row(BbLpData* lp, int32_t row, double tol, double tol2,
                               int allow_both_signs, const int32_t* col_to_int, int32_t* status,
                               const double* lower, const double* upper, const double* rhs,
                               const int32_t* mask, int32_t* flag_out);
-// Classifies every row into row_type and fills the side tables. 0, 2015 when
-// the model's data cannot be read or a row fits no rule, 2001.
+// Classifies every row into row_type and fills the side tables (each may be
+// null). 0, or 2015 when the model's bounds cannot be read or a row fits no
+// rule (the row is named in the model's log). An infeasible row i stops the
+// pass with *infeasible_row = ~i and result 0.
 int bblpdata_classify_rows(BbLpData* lp, QuorvModel* model, uint8_t* row_type,
                            int32_t* npacking, int32_t* max_pack_size, double tol, double tol2,
                            int allow_both_signs, int32_t* col_to_int, const int32_t* int_lower,

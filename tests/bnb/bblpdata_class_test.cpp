@@ -1,0 +1,157 @@
+// Row and column structure classes of the LP copy, big-M columns, locks,
+// the integral continuous part, and the switching-pair list's release.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bnb/bbipdata.h"
+#include "bnb/bblpdata.h"
+#include "bnb_test_model.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::ModelHolder;
+using bnbtest::Row;
+
+const Col BIN{0, 1, 0, 'B'};
+
+struct Classified {
+  ModelHolder h;
+  BbLpData lp{};
+  BbIpData ip{};
+  std::vector<double> rhs;
+  std::vector<int32_t> bin_to_row, marks, col_to_row;
+  int32_t infeasible = 0, npack = -1, maxpack = -1;
+  int rc = -1;
+  explicit Classified(const Lp& model) {
+    EXPECT_EQ(bnbtest::load(h.get(), model), 0);
+    EXPECT_EQ(bblpdata_build(h.get(), 1, 1, &lp, 0, 0, 0, 1e-10, 0, 0), 0);
+    EXPECT_EQ(bbipdata_build(h.get(), &lp, 1, 0, 0, 1e-10, 1e-6, &ip, 1, nullptr), 0);
+    rhs.assign(lp.nrows + 1, 0.0);
+    bblpdata_compute_activities(&lp, h.get(), rhs.data(), 0, lp.lower, lp.upper, ip.col_to_int,
+                                ip.int_lower, ip.int_upper);
+    bin_to_row.assign(ip.nint + 1, 7);
+    marks.assign(lp.ncols + 1, 7);
+    col_to_row.assign(lp.ncols + 1, 7);
+    std::vector<double> scratch(2 * lp.ncols + 1);
+    rc = bblpdata_classify_rows(&lp, h.get(), lp.row_type, &npack, &maxpack, 1e-7, 1e-7, 0,
+                                ip.col_to_int, ip.int_lower, ip.int_upper, ip.nint,
+                                bin_to_row.data(), marks.data(), &infeasible, lp.lower, lp.upper,
+                                nullptr, 0, scratch.data(), col_to_row.data());
+  }
+  ~Classified() {
+    bbipdata_free(&ip);
+    bblpdata_free(&lp);
+  }
+};
+
+struct RowCase {
+  const char* what;
+  std::vector<Col> cols;
+  Row row;
+  int code;
+};
+
+TEST(RowClasses, Table) {
+  const RowCase cases[] = {
+      {"packing", {BIN, BIN, BIN}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, 3},
+      {"packing negated", {BIN, BIN, BIN}, {'G', -1, {{0, -1}, {1, -1}, {2, -1}}}, 15},
+      {"cover", {BIN, BIN, BIN}, {'G', 1, {{0, 1}, {1, 1}, {2, 1}}}, 4},
+      {"cover negated", {BIN, BIN, BIN}, {'L', -1, {{0, -1}, {1, -1}, {2, -1}}}, 22},
+      {"complemented packing", {BIN, BIN}, {'L', 0, {{0, 1}, {1, -1}}}, 3},
+      {"plant location", {BIN, BIN, BIN, BIN}, {'L', 0, {{0, 1}, {1, 1}, {2, 1}, {3, -3}}}, 6},
+      {"knapsack of one", {BIN, BIN, BIN, BIN}, {'L', 0, {{0, 1}, {1, 1}, {2, 1}, {3, -5}}}, 23},
+      {"knapsack", {BIN, BIN, BIN}, {'L', 4, {{0, 2}, {1, 3}, {2, 1}}}, 2},
+      {"+-1 knapsack", {BIN, BIN, BIN, BIN}, {'L', 2, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}, 1},
+      {"cover after complementing", {BIN, BIN, BIN}, {'L', 1, {{0, 1}, {1, 1}, {2, -1}}}, 22},
+      {"exact disaggregation", {{0, 4}, {0, 6}, BIN}, {'L', 0, {{0, 1}, {1, 1}, {2, -10}}}, 19},
+      {"disaggregation", {{0, 4}, {0, 4}, BIN}, {'L', 0, {{0, 1}, {1, 1}, {2, -10}}}, 7},
+      {"loose disaggregation", {{0, 8}, {0, 6}, BIN}, {'L', 0, {{0, 1}, {1, 1}, {2, -10}}}, 27},
+      {"continuous", {{0, 10}, {0, 10}}, {'L', 7, {{0, 2}, {1, 3}}}, 16},
+      {"continuous equal", {{0, 10}, {0, 10}}, {'L', 7, {{0, 1}, {1, 1}}}, 24},
+      {"continuous equal, free", {{-1e30, 10}, {0, 10}}, {'L', 7, {{0, 1}, {1, 1}}}, 16},
+      {"switch", {{0, 10}, BIN}, {'L', 0, {{0, 1}, {1, -10}}}, 12},
+      {"singleton", {{0, 10}, {0, 10}}, {'L', 7, {{0, 1}}}, 11},
+      {"redundant", {{0, 1}, {0, 1}}, {'L', 7, {{0, 1}, {1, 1}}}, 10},
+      {"integer and continuous", {{0, 10, 0, 'I'}, {0, 10}}, {'L', 7, {{0, 1}, {1, 2}}}, 17},
+      {"general integers", {{0, 10, 0, 'I'}, {0, 10, 0, 'I'}}, {'L', 7, {{0, 1}, {1, 1}}}, 28},
+      {"general knapsack", {{0, 10, 0, 'I'}, {0, 10, 0, 'I'}}, {'L', 7, {{0, 2}, {1, 1}}}, 25},
+      {"mixed", {{0, 10, 0, 'I'}, {0, 10}, {0, 10}}, {'L', 7, {{0, 1}, {1, 2}, {2, 1}}}, 9},
+      {"free", {{0, 10}, {0, 10}}, {'N', 0, {{0, 1}, {1, 1}}}, 10},
+  };
+  for (const RowCase& cs : cases) {
+    Lp lp;
+    lp.cols = cs.cols;
+    lp.rows = {cs.row};
+    Classified c(lp);
+    ASSERT_EQ(c.rc, 0) << cs.what;
+    EXPECT_EQ(c.infeasible, 0) << cs.what;
+    EXPECT_EQ(c.lp.row_type[0], cs.code) << cs.what;
+    // The one-row routine agrees.
+    int32_t status = 5, flag = -1;
+    const int32_t code = bblpdata_classify_row(&c.lp, 0, 1e-7, 1e-7, 0, c.ip.col_to_int, &status,
+                                               c.lp.lower, c.lp.upper, c.rhs.data(), nullptr,
+                                               &flag);
+    QVgetLPData(c.h.get(), nullptr, nullptr, nullptr, c.rhs.data(), nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(bblpdata_classify_row(&c.lp, 0, 1e-7, 1e-7, 0, c.ip.col_to_int, &status, c.lp.lower,
+                                    c.lp.upper, c.rhs.data(), nullptr, &flag),
+              cs.code)
+        << cs.what;
+    (void)code;
+    EXPECT_EQ(status, 0) << cs.what;
+  }
+}
+
+TEST(RowClasses, SideTablesOfPackingRows) {
+  Lp lp;
+  lp.cols = {BIN, BIN, BIN, {0, 5}};
+  lp.rows = {{'L', 1, {{0, 1}, {1, 1}, {2, 1}}},
+             {'G', -1, {{0, -1}, {1, -1}}},
+             {'L', 2, {{0, 1}, {1, 1}, {3, 1}}}};
+  Classified c(lp);
+  ASSERT_EQ(c.rc, 0);
+  EXPECT_EQ(c.lp.row_type[0], 3);
+  EXPECT_EQ(c.lp.row_type[1], 15);
+  EXPECT_EQ(c.npack, 2);
+  EXPECT_EQ(c.maxpack, 3);
+  // The longer packing row keeps its entries; column 2 only in row 0.
+  EXPECT_EQ(c.bin_to_row[0], 0);
+  EXPECT_EQ(c.bin_to_row[2], 0);
+  EXPECT_EQ(c.col_to_row[0], 2);  // the last packing row wins
+  EXPECT_EQ(c.col_to_row[2], 1);
+  EXPECT_EQ(c.col_to_row[3], 0);
+  // Row 0 has integral data and no continuous column: its slack is integral.
+  EXPECT_EQ(c.ip.col_to_int[4 + 0], 0);
+  EXPECT_EQ(c.ip.col_to_int[4 + 2], -1);
+  EXPECT_TRUE(c.lp.row_flags[0] & 0x01);
+}
+
+TEST(RowClasses, FixedRowWithViolatedResidualIsInfeasible) {
+  Lp lp;
+  lp.cols = {{2, 2}, {3, 3}, {0, 1}};
+  lp.rows = {{'L', 7, {{0, 1}, {2, 1}}}, {'L', 4, {{0, 1}, {1, 1}}}};
+  Classified c(lp);
+  EXPECT_EQ(c.rc, 0);
+  EXPECT_EQ(c.infeasible, ~1);
+}
+
+TEST(RowClasses, InfeasibleByActivity) {
+  Lp lp;
+  lp.cols = {{0, 1}, {0, 1}};
+  lp.rows = {{'G', 3, {{0, 1}, {1, 1}}}};
+  Classified c(lp);
+  EXPECT_EQ(c.infeasible, ~0);
+  int32_t status = 0;
+  QVgetLPData(c.h.get(), nullptr, nullptr, nullptr, c.rhs.data(), nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr, nullptr);
+  bblpdata_classify_row(&c.lp, 0, 1e-7, 1e-7, 0, c.ip.col_to_int, &status, c.lp.lower, c.lp.upper,
+                        c.rhs.data(), nullptr, nullptr);
+  EXPECT_EQ(status, ~0);
+}
+
+}  // namespace
