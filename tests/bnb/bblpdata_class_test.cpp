@@ -7,6 +7,7 @@
 
 #include "bnb/bbipdata.h"
 #include "bnb/bblpdata.h"
+#include "clib/base/mem.h"
 #include "bnb_test_model.h"
 #include "quorv.h"
 
@@ -152,6 +153,133 @@ TEST(RowClasses, InfeasibleByActivity) {
   bblpdata_classify_row(&c.lp, 0, 1e-7, 1e-7, 0, c.ip.col_to_int, &status, c.lp.lower, c.lp.upper,
                         c.rhs.data(), nullptr, nullptr);
   EXPECT_EQ(status, ~0);
+}
+
+// Column classes over classified rows.
+std::vector<int16_t> column_classes(Classified& c, std::vector<int32_t>* partner = nullptr) {
+  std::vector<int16_t> cls(c.lp.ncols + 1, -1);
+  std::vector<int32_t> part(c.lp.ncols + 1, -7);
+  EXPECT_EQ(bblpdata_classify_columns(c.h.get(), &c.lp, cls.data(), c.lp.row_type,
+                                      c.ip.col_to_int, nullptr, c.lp.lower, c.lp.upper, 0,
+                                      nullptr, part.data()),
+            0);
+  if (partner != nullptr) *partner = part;
+  return cls;
+}
+
+TEST(ColumnClasses, LocksAndEqualityRows) {
+  struct Case {
+    const char* what;
+    Col col;
+    std::vector<Row> rows;  // over column 0 and a helper column 1 in [0, 100]
+    int16_t cls;
+  };
+  const Case cases[] = {
+      {"L rows, positive", {0, 10}, {{'L', 50, {{0, 1}, {1, 1}}}, {'L', 60, {{0, 2}, {1, 1}}}}, 3},
+      {"G rows, positive", {0, 10}, {{'G', 5, {{0, 1}, {1, 1}}}, {'G', 6, {{0, 2}, {1, 1}}}}, 4},
+      {"both directions", {0, 10}, {{'L', 50, {{0, 1}, {1, 1}}}, {'G', 6, {{0, 2}, {1, 1}}}}, 6},
+      {"one equality, bounded", {0, 10}, {{'E', 50, {{0, 1}, {1, 1}}}}, 9},
+      {"one equality, unbounded up", {0, 1e30}, {{'E', 50, {{0, 1}, {1, 1}}}}, 11},
+      {"one equality, unbounded down", {-1e30, 5}, {{'E', 50, {{0, 1}, {1, 1}}}}, 10},
+      {"two equalities", {0, 10}, {{'E', 50, {{0, 1}, {1, 1}}}, {'E', 60, {{0, 2}, {1, 1}}}}, 5},
+      {"equality and inequality", {0, 10}, {{'E', 50, {{0, 1}, {1, 1}}}, {'L', 60, {{0, 2}, {1, 1}}}}, 7},
+      {"no row", {0, 10}, {{'L', 50, {{1, 1}}}}, 8},
+      {"fixed", {3, 3}, {{'L', 50, {{0, 1}, {1, 1}}}}, 1},
+  };
+  for (const Case& cs : cases) {
+    Lp lp;
+    lp.cols = {cs.col, {0, 100}};
+    lp.rows = cs.rows;
+    Classified c(lp);
+    ASSERT_EQ(c.rc, 0) << cs.what;
+    EXPECT_EQ(column_classes(c)[0], cs.cls) << cs.what;
+  }
+}
+
+TEST(ColumnClasses, SwitchingPairCandidates) {
+  // x <= 10 y and x >= 2 y: x is switched by y.
+  Lp lp;
+  lp.cols = {{0, 10}, BIN};
+  lp.rows = {{'L', 0, {{0, 1}, {1, -10}}}, {'G', 0, {{0, 1}, {1, -2}}}};
+  Classified c(lp);
+  ASSERT_EQ(c.lp.row_type[0], 12);
+  ASSERT_EQ(c.lp.row_type[1], 12);
+  column_classes(c);
+  EXPECT_TRUE(c.lp.col_flags[0] & 0x2000);
+  EXPECT_TRUE(c.lp.col_flags[1] & 0x4000);
+  // Only upper-type rows: no pair.
+  Lp only_upper = lp;
+  only_upper.rows[1] = {'L', 0, {{0, 1}, {1, -5}}};
+  Classified d(only_upper);
+  column_classes(d);
+  EXPECT_FALSE(d.lp.col_flags[0] & 0x2000);
+  EXPECT_FALSE(d.lp.col_flags[1] & 0x4000);
+}
+
+TEST(BigMColumns, LargeBinaryCoefficients) {
+  for (double big : {1e6, 1e3}) {
+    Lp lp;
+    lp.cols = {{0, 10, 0, 'I'}, {0, 10}, BIN, BIN};
+    lp.rows = {{'L', 10, {{0, 5}, {1, 3}, {2, big}, {3, 1}}}};
+    Classified c(lp);
+    ASSERT_EQ(c.lp.row_type[0], 9);
+    std::vector<int32_t> scratch(2 * c.lp.ncols);
+    QVgetLPData(c.h.get(), nullptr, nullptr, nullptr, c.rhs.data(), nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr, nullptr);
+    bblpdata_mark_bigm_columns(&c.lp, &c.ip, 1e4, c.lp.lower, c.lp.upper, c.rhs.data(),
+                               scratch.data());
+    EXPECT_EQ((c.lp.col_flags[2] & 0x800) != 0, big == 1e6) << big;
+    EXPECT_FALSE(c.lp.col_flags[0] & 0x800);
+    EXPECT_FALSE(c.lp.col_flags[3] & 0x800);
+  }
+}
+
+TEST(ColumnLocks, PackingRowPushedToEquality) {
+  for (double cost : {0.0, 1.0}) {
+    Lp lp;
+    lp.cols = {BIN, {0, 1, cost, 'B'}};
+    lp.rows = {{'L', 1, {{0, 1}, {1, 1}}}};
+    Classified c(lp);
+    ASSERT_EQ(c.lp.row_type[0], 3);
+    const std::vector<int16_t> cls = column_classes(c);
+    std::vector<int32_t> locks(2, -9);
+    std::vector<double> obj = {0.0, cost};
+    QVgetLPData(c.h.get(), nullptr, nullptr, nullptr, c.rhs.data(), nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr, nullptr);
+    int32_t nrows = -1;
+    bblpdata_count_column_locks(&c.lp, c.lp.row_type, cls.data(), 0, 1e-9, c.ip.col_to_int,
+                                c.ip.int_lower, c.ip.int_upper, c.ip.nint, &nrows, nullptr,
+                                obj.data(), c.lp.lower, c.lp.upper, c.rhs.data(), locks.data());
+    EXPECT_EQ(locks[0], 0);
+    EXPECT_EQ(nrows, cost == 0.0 ? 1 : 0) << cost;
+    EXPECT_EQ((c.lp.row_flags[0] & 0x20) != 0, cost == 0.0) << cost;
+  }
+}
+
+TEST(ContinuousPart, IntegralWhenSlackLikeSingletons) {
+  for (double coef : {1.0, 2.0}) {
+    Lp lp;
+    lp.cols = {{0, 5, 0, 'I'}, {0, 5, 0, 'I'}, {0, 4}};
+    lp.rows = {{'L', 7, {{0, 2}, {1, 3}, {2, coef}}}};
+    Classified c(lp);
+    EXPECT_EQ(bblpdata_continuous_part_integral(&c.lp, &c.ip, c.h.get(), c.lp.lower, c.lp.upper),
+              coef == 1.0 ? 1 : 0)
+        << coef;
+  }
+}
+
+TEST(SwitchingPairs, ReleaseClearsTheList) {
+  SemicontList list{};
+  ASSERT_EQ(mem_calloc(&list.pairs, 4), 0);
+  ASSERT_EQ(mem_calloc(&list.pair_of, 8), 0);
+  list.count = 2;
+  list.capacity = 4;
+  bblpdata_free_semicontinuous(&list);
+  EXPECT_EQ(list.pairs, nullptr);
+  EXPECT_EQ(list.pair_of, nullptr);
+  EXPECT_EQ(list.count, 0);
+  EXPECT_EQ(list.capacity, 0);
+  bblpdata_free_semicontinuous(&list);
 }
 
 }  // namespace
