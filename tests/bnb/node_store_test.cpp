@@ -169,8 +169,9 @@ struct HeapFixture : ::testing::Test {
       const BnbNode* r = node_at(&p.pool, heap.items[k]);
       EXPECT_EQ(r->heap_pos, k);
       EXPECT_TRUE(r->flags & NODE_IN_HEAP);
-      if (k > 0)
+      if (k > 0) {
         EXPECT_FALSE(heap.better(r, node_at(&p.pool, heap.items[(k - 1) / 2]), &p.pool));
+      }
     }
   }
 };
