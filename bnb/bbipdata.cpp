@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "bnb/bblpdata.h"
@@ -76,9 +77,11 @@ double bbipdata_int_distance(double v) {
   return t;
 }
 
-int bbipdata_build(QuorvModel* model, const BbLpData* lp, int with_pseudocosts,
-                   int32_t extra_cols, int32_t int_spare, double zero_tol, double round_tol,
-                   BbIpData* ip, int keep_if_no_integers, int32_t* bounds_not_integral) {
+namespace {
+
+int build(QuorvModel* model, const BbLpData* lp, int with_pseudocosts, int32_t extra_cols,
+          int32_t int_spare, double zero_tol, double round_tol, BbIpData* ip,
+          int keep_if_no_integers, int32_t* bounds_not_integral) {
   std::memset(ip, 0, sizeof(*ip));
   ip->int_spare = int_spare;
   if (bounds_not_integral != nullptr) *bounds_not_integral = 0;
@@ -165,6 +168,19 @@ int bbipdata_build(QuorvModel* model, const BbLpData* lp, int with_pseudocosts,
     }
   }
   return QVERR_OK;
+}
+
+}  // namespace
+
+int bbipdata_build(QuorvModel* model, const BbLpData* lp, int with_pseudocosts,
+                   int32_t extra_cols, int32_t int_spare, double zero_tol, double round_tol,
+                   BbIpData* ip, int keep_if_no_integers, int32_t* bounds_not_integral) {
+  try {
+    return build(model, lp, with_pseudocosts, extra_cols, int_spare, zero_tol, round_tol, ip,
+                 keep_if_no_integers, bounds_not_integral);
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
 }
 
 void bbipdata_free(BbIpData* ip) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "bnb/bblpdata.h"
@@ -182,9 +183,11 @@ int bblpdata_mark_nonlinear(BbLpData* lp, QuorvModel* model) {
   return QVERR_OK;
 }
 
-int bblpdata_build(QuorvModel* model, int own_bounds, int with_activities, BbLpData* lp,
-                   int32_t extra_rows, int32_t extra_cols, int32_t extra_nnz, double zero_tol,
-                   int keep_nonlinear_pattern, int with_levels) {
+namespace {
+
+int build(QuorvModel* model, int own_bounds, int with_activities, BbLpData* lp,
+          int32_t extra_rows, int32_t extra_cols, int32_t extra_nnz, double zero_tol,
+          int keep_nonlinear_pattern, int with_levels) {
   std::memset(lp, 0, sizeof(*lp));
   lp->zero_tol = zero_tol;
   lp->model_back = model;
@@ -335,6 +338,19 @@ int bblpdata_build(QuorvModel* model, int own_bounds, int with_activities, BbLpD
     if (rc != QVERR_OK) return rc;
   }
   return QVERR_OK;
+}
+
+}  // namespace
+
+int bblpdata_build(QuorvModel* model, int own_bounds, int with_activities, BbLpData* lp,
+                   int32_t extra_rows, int32_t extra_cols, int32_t extra_nnz, double zero_tol,
+                   int keep_nonlinear_pattern, int with_levels) {
+  try {
+    return build(model, own_bounds, with_activities, lp, extra_rows, extra_cols, extra_nnz,
+                 zero_tol, keep_nonlinear_pattern, with_levels);
+  } catch (const std::bad_alloc&) {
+    return fail(lp, QVERR_NO_MEMORY);
+  }
 }
 
 void bblpdata_free(BbLpData* lp) {

@@ -4,6 +4,7 @@
 // equality, and whether the continuous part of the model is integral.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "bnb/bbipdata.h"
@@ -85,10 +86,11 @@ int32_t column_length(const BbLpData* lp, int32_t j) {
 
 }  // namespace
 
-int bblpdata_classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class,
-                              const uint8_t* row_type, const int32_t* col_to_int,
-                              const int32_t* mask, const double* lower, const double* upper,
-                              int32_t /*unused*/, const double* rhs, int32_t* partner) {
+namespace {
+
+int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const uint8_t* row_type,
+                     const int32_t* col_to_int, const int32_t* mask, const double* lower,
+                     const double* upper, const double* rhs, int32_t* partner) {
   const int32_t n = lp->ncols;
   Data d;
   if (!fill_data(model, lp, lower, upper, rhs, &d)) return QVERR_INTERNAL;
@@ -268,6 +270,20 @@ int bblpdata_classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_clas
     }
   }
   return QVERR_OK;
+}
+
+}  // namespace
+
+int bblpdata_classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class,
+                              const uint8_t* row_type, const int32_t* col_to_int,
+                              const int32_t* mask, const double* lower, const double* upper,
+                              int32_t /*unused*/, const double* rhs, int32_t* partner) {
+  try {
+    return classify_columns(model, lp, col_class, row_type, col_to_int, mask, lower, upper, rhs,
+                            partner);
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
 }
 
 void bblpdata_mark_bigm_columns(BbLpData* lp, const BbIpData* ip, double threshold,

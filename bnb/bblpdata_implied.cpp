@@ -203,7 +203,6 @@ bool fresh_terms(Context& cx, int32_t source, int32_t j, BbTerms* q, int32_t* k)
     *k = o.terms + 1;
     return true;
   }
-  std::vector<double> model_rhs;
   const double* rhs = cx.rhs;
   if (rhs == nullptr) {
     if (lp->model_back == nullptr || lp->model_back->rhs == nullptr) return false;
@@ -426,6 +425,10 @@ int tighten_int_column(int32_t j, BbLpData* lp, QuorvModel* model, double tol, b
     }
   }
   if ((has_lo || cur_lf) && (has_up || cur_uf) && new_up < new_lo) return -1;
+  // The integer store holds 32-bit bounds: a rounded candidate beyond them
+  // tightens nothing.
+  if (has_lo && (new_lo < kRoundedLowerMin || new_lo > kRoundedUpperMax)) has_lo = false;
+  if (has_up && (new_up < kRoundedLowerMin || new_up > kRoundedUpperMax)) has_up = false;
   int changed = 0, fixed = 0;
   if (has_lo && (!cur_lf || cur_lo < new_lo)) {
     const int32_t nv = static_cast<int32_t>(new_lo);

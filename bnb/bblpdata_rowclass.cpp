@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "bnb/bblpdata.h"
@@ -310,13 +311,14 @@ int32_t bblpdata_classify_row(BbLpData* lp, int32_t row, double tol, double tol2
   return classify(cx, row, s, rhs_of(cx, row), status);
 }
 
-int bblpdata_classify_rows(BbLpData* lp, QuorvModel* model, uint8_t* row_type,
-                           int32_t* npacking, int32_t* max_pack_size, double tol, double tol2,
-                           int allow_both_signs, int32_t* col_to_int, const int32_t* /*int_lower*/,
-                           const int32_t* /*int_upper*/, int32_t nint, int32_t* bin_to_row,
-                           int32_t* col_marks, int32_t* infeasible_row, const double* lower,
-                           const double* upper, const double* rhs, int rhs_net_of_fixed,
-                           double* scratch, int32_t* col_to_row) {
+namespace {
+
+int classify_rows(BbLpData* lp, QuorvModel* model, uint8_t* row_type,
+                  int32_t* npacking, int32_t* max_pack_size, double tol, double tol2,
+                  int allow_both_signs, int32_t* col_to_int, int32_t nint, int32_t* bin_to_row,
+                  int32_t* col_marks, int32_t* infeasible_row, const double* lower,
+                  const double* upper, const double* rhs, int rhs_net_of_fixed, double* scratch,
+                  int32_t* col_to_row) {
   const int32_t n = lp->ncols, m = lp->nrows, row_cap = lp->row_cap;
   if (infeasible_row != nullptr) *infeasible_row = 0;
   if (npacking != nullptr) *npacking = 0;
@@ -474,4 +476,23 @@ int bblpdata_classify_rows(BbLpData* lp, QuorvModel* model, uint8_t* row_type,
     }
   }
   return QVERR_OK;
+}
+
+}  // namespace
+
+int bblpdata_classify_rows(BbLpData* lp, QuorvModel* model, uint8_t* row_type,
+                           int32_t* npacking, int32_t* max_pack_size, double tol, double tol2,
+                           int allow_both_signs, int32_t* col_to_int, const int32_t* /*int_lower*/,
+                           const int32_t* /*int_upper*/, int32_t nint, int32_t* bin_to_row,
+                           int32_t* col_marks, int32_t* infeasible_row, const double* lower,
+                           const double* upper, const double* rhs, int rhs_net_of_fixed,
+                           double* scratch, int32_t* col_to_row) {
+  try {
+    return classify_rows(lp, model, row_type, npacking, max_pack_size, tol, tol2,
+                         allow_both_signs, col_to_int, nint, bin_to_row, col_marks,
+                         infeasible_row, lower, upper, rhs, rhs_net_of_fixed, scratch,
+                         col_to_row);
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -213,7 +214,13 @@ void node_basis_store_free(BasisStore* s) {
 }
 
 int32_t node_basis_alloc_slot(BasisStore* s, int32_t num_ints, int32_t grow) {
-  if (!s->compact) return alloc_list_slot(s, num_ints, grow);
+  if (!s->compact) {
+    try {
+      return alloc_list_slot(s, num_ints, grow);
+    } catch (const std::bad_alloc&) {
+      return -1;
+    }
+  }
   if (s->free_count > 0) return s->free_slots[--s->free_count];
   if (s->used < s->capacity) return s->used++;
   if (grow == 0) return -1;
@@ -273,27 +280,31 @@ int node_basis_store(BasisStore* s, int32_t slot, const int32_t* colstat, const 
   }
   if (s->list_mode == 2) type = 2;
   std::vector<int32_t> front, back;
-  if (type == 2) {
-    for (int32_t j = 0; j < ncols; ++j) {
-      const int32_t st = colstat[j];
-      if (st >= 0) continue;
-      back.push_back(st == kAtLower ? j : st == kAtUpper ? ~(ncols + j) : ~j);
+  try {
+    if (type == 2) {
+      for (int32_t j = 0; j < ncols; ++j) {
+        const int32_t st = colstat[j];
+        if (st >= 0) continue;
+        back.push_back(st == kAtLower ? j : st == kAtUpper ? ~(ncols + j) : ~j);
+      }
+      for (int32_t i = 0; i < nrows; ++i)
+        if (rowstat[i] < 0) back.push_back(ncols + i);
+    } else {
+      const int32_t explicit_bound = type == 1 ? kAtUpper : kAtLower;
+      for (int32_t j = 0; j < ncols; ++j) {
+        const int32_t st = colstat[j];
+        if (st >= 0)
+          front.push_back(j);
+        else if (st == explicit_bound)
+          back.push_back(j);
+        else if (st != kAtLower && st != kAtUpper)
+          back.push_back(~j);
+      }
+      for (int32_t i = 0; i < nrows; ++i)
+        if (rowstat[i] >= 0) front.push_back(ncols + i);
     }
-    for (int32_t i = 0; i < nrows; ++i)
-      if (rowstat[i] < 0) back.push_back(ncols + i);
-  } else {
-    const int32_t explicit_bound = type == 1 ? kAtUpper : kAtLower;
-    for (int32_t j = 0; j < ncols; ++j) {
-      const int32_t st = colstat[j];
-      if (st >= 0)
-        front.push_back(j);
-      else if (st == explicit_bound)
-        back.push_back(j);
-      else if (st != kAtLower && st != kAtUpper)
-        back.push_back(~j);
-    }
-    for (int32_t i = 0; i < nrows; ++i)
-      if (rowstat[i] >= 0) front.push_back(ncols + i);
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
   }
   const int32_t written = static_cast<int32_t>(front.size() + back.size());
   // The basic part of a list takes exactly nrows positions.

@@ -268,6 +268,30 @@ TEST(ContinuousPart, IntegralWhenSlackLikeSingletons) {
   }
 }
 
+TEST(ContinuousPart, InfiniteBoundThresholds) {
+  // A non-integral bound passes only where it counts as infinite: lower at
+  // or below -2147483646, upper at or above 2147483645.
+  struct Case {
+    double lower, upper;
+    int integral;
+  };
+  const Case cases[] = {
+      {-2147483646.5, 4, 1},
+      {-2147483645.5, 4, 0},
+      {0, 2147483645.5, 1},
+      {0, 2147483644.5, 0},
+  };
+  for (const Case& cs : cases) {
+    Lp lp;
+    lp.cols = {{0, 5, 0, 'I'}, {cs.lower, cs.upper}};
+    lp.rows = {{'L', 7, {{0, 2}, {1, 1}}}};
+    Classified c(lp);
+    EXPECT_EQ(bblpdata_continuous_part_integral(&c.lp, &c.ip, c.h.get(), c.lp.lower, c.lp.upper),
+              cs.integral)
+        << cs.lower << " " << cs.upper;
+  }
+}
+
 TEST(SwitchingPairs, ReleaseClearsTheList) {
   SemicontList list{};
   ASSERT_EQ(mem_calloc(&list.pairs, 4), 0);

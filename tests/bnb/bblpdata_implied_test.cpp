@@ -178,6 +178,20 @@ TEST(ImpliedBounds, IntegerPassFixesAndCrosses) {
   EXPECT_EQ(fixed, 1);
 }
 
+TEST(ImpliedBounds, RoundedBoundsBeyond32BitsTightenNothing) {
+  // x integer without an upper bound; x >= 3e9 cannot be stored.
+  Lp lp;
+  lp.cols = {{0, 1e30, 0, 'I'}, {0, 1}};
+  lp.rows = {{'G', 3e9, {{0, 1}, {1, 1}}}};
+  Prop p(lp);
+  ASSERT_EQ(p.ip.int_upper[0], INT_MAX);
+  const int r = bblpdata_tighten_column(0, &p.lp, nullptr, 0, 1e-6, 0, 0, p.ip.col_to_int,
+                                        p.ip.int_lower, p.ip.int_upper, p.rhs.data(), p.lp.lower,
+                                        p.lp.upper, nullptr, 1);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(p.ip.int_lower[0], 0);
+}
+
 TEST(ImpliedBounds, CutoffRow) {
   // Minimise 2x + y with x, y in [0, 10] and a cutoff of 6: x <= 3.
   Lp lp;
