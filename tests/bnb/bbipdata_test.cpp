@@ -279,6 +279,16 @@ TEST(BbIpDataTests, CountIntegers) {
   EXPECT_EQ(bbipdata_count_integers(nullptr), -1);
 }
 
+TEST(BbIpDataTests, SubtreeObjective) {
+  const double obj[5] = {1, 2, 3, 4, 5};
+  const double x[5] = {1, 1, 2, 1, 3};
+  const int32_t cols[5] = {4, 0, 2, 1, 3};
+  const int32_t ends[2] = {2, 5};
+  EXPECT_EQ(bbipdata_tree_objective(obj, cols, ends, 2, 0, x), 5 * 3 + 1 * 1);
+  EXPECT_EQ(bbipdata_tree_objective(obj, cols, ends, 2, 1, x), 3 * 2 + 2 * 1 + 4 * 1);
+  EXPECT_EQ(bbipdata_tree_objective(obj, cols, ends, 2, 2, x), 0.0);
+}
+
 TEST(BbIpDataSlackBounds, RowsGiveTheirSlackRange) {
   // x, y integer in [0, 3]: x + y <= 10 has slack at most 10 (integral),
   // 0.5 x + z >= -1e12 (z continuous) has surplus at most 3e12 + ..., beyond

@@ -382,6 +382,71 @@ TEST(BbLpDataRowSums, ExcludedColumnAndOutputs) {
   EXPECT_EQ(terms, 2);
 }
 
+TEST(BbLpDataRowSums, EveryFormAgrees) {
+  // The objective 3 x0 - 2 x1 + x2 over x0 in [1, 4], x1 in [-2, 5], x2 in
+  // [0, inf): its stored sums, the sparse and dense forms and the list form
+  // give the same quantities; leaving x2 out makes the maximum finite.
+  ModelHolder h;
+  Lp lp;
+  lp.cols = {{1, 4, 3.0}, {-2, 5, -2.0}, {0, 1e30, 1.0}};
+  lp.rows = {{'G', 1, {{0, 3}, {1, -2}, {2, 1}}}};
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  BbLpData d{};
+  ASSERT_EQ(bblpdata_build(h.get(), 1, 1, &d, 0, 0, 0, 1e-10, 0, 0), 0);
+  std::vector<double> scratch(2 * 3 + 1);
+  ASSERT_EQ(bblpdata_init_activities(&d, h.get(), scratch.data(), 0, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(scratch[6], 3.0);  // the row's largest |a|
+  EXPECT_EQ(d.obj_terms, 3);
+  EXPECT_EQ(d.obj_min_finite, 3);
+  EXPECT_EQ(d.obj_max_finite, 2);
+  EXPECT_EQ(d.obj_rhs_minus_min, -(3.0 * 1 - 2.0 * 5 + 0.0));
+  EXPECT_EQ(d.obj_rhs_minus_max, -(3.0 * 4 - 2.0 * -2));
+  const double dense[3] = {3.0, -2.0, 1.0};
+  const int32_t idx[3] = {0, 1, 2};
+  int32_t t[3], xf[3], nf[3];
+  double mx[3], mn[3];
+  bblpdata_sparse_row_activity(&d, d.lower, d.upper, nullptr, nullptr, nullptr, nullptr, 2, &t[0],
+                               &xf[0], &nf[0], &mx[0], &mn[0]);
+  bblpdata_dense_row_activity(&d, d.lower, d.upper, dense, nullptr, nullptr, nullptr, nullptr, 2,
+                              &t[1], &xf[1], &nf[1], &mx[1], &mn[1]);
+  bblpdata_list_row_activity(-2, 2, idx, dense, 0.0, &t[2], &nf[2], &xf[2], &mx[2], &mn[2],
+                             d.lower, d.upper, nullptr, nullptr, nullptr);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(t[k], 2) << k;
+    EXPECT_EQ(nf[k], 2) << k;
+    EXPECT_EQ(xf[k], 2) << k;
+    EXPECT_EQ(mn[k], 7.0) << k;
+    EXPECT_EQ(mx[k], -16.0) << k;
+  }
+  // The G row: its surplus counts on the maximum side.
+  EXPECT_EQ(d.row_nnz[0], 4);
+  EXPECT_EQ(d.max_finite[0], 3);
+  EXPECT_EQ(d.min_finite[0], 3);
+  bblpdata_free(&d);
+}
+
+TEST(BbLpDataMatrices, DroppedCopiesCanBeRebuilt) {
+  ModelHolder h;
+  Lp lp;
+  lp.cols = {{0, 1}, {0, 1}};
+  lp.rows = {{'L', 1, {{0, 1}, {1, 2}}}, {'L', 1, {{1, 3}}}};
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  Copy c(h.get());
+  bblpdata_free_row_matrix(&c.lp);
+  EXPECT_EQ(c.lp.row_matrix, nullptr);
+  EXPECT_EQ(bblpdata_ensure_row_matrix(&c.lp), 1);
+  EXPECT_EQ(c.lp.row_matrix->start[2], 3);
+  bblpdata_drop_matrix(&c.lp.col_matrix);
+  EXPECT_EQ(c.lp.col_matrix, nullptr);
+  EXPECT_EQ(bblpdata_ensure_col_matrix(&c.lp), 1);
+  EXPECT_EQ(c.lp.col_matrix->start[1], 1);
+  EXPECT_EQ(c.lp.col_matrix->index[1], 0);
+  EXPECT_EQ(c.lp.col_matrix->index[2], 1);
+  EXPECT_EQ(c.lp.col_matrix->value[2], 3.0);
+  bblpdata_free_matrices(&c.lp);
+  EXPECT_EQ(c.lp.row_matrix, nullptr);
+}
+
 TEST(BbLpDataCheckRows, InfeasibleAndRedundantRows) {
   ModelHolder h;
   Lp lp;

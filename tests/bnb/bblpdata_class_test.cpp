@@ -132,6 +132,31 @@ TEST(RowClasses, SideTablesOfPackingRows) {
   EXPECT_TRUE(c.lp.row_flags[0] & 0x01);
 }
 
+TEST(RowClasses, SideTablesOfBoundAndSwitchingRows) {
+  // Columns: x0 [0, 10], y1..y2 binary, b3..b5 binary, y6 binary, x7 [0, 4],
+  // x8 [0, 6], z9 [0, 1] continuous.
+  Lp lp;
+  lp.cols = {{0, 10}, BIN, BIN, BIN, BIN, BIN, BIN, {0, 4}, {0, 6}, {0, 1}};
+  lp.rows = {{'E', 0, {{0, 1}, {1, -10}}},                      // 12: x0 = 10 y1
+             {'G', 0, {{9, 1}, {2, -1}}},                       // 12: z9 >= y2
+             {'L', 0, {{3, 1}, {4, 1}, {5, 1}, {6, -3}}},       // 6
+             {'L', 0, {{7, 1}, {8, 1}, {1, -10}}}};             // 19
+  Classified c(lp);
+  ASSERT_EQ(c.rc, 0);
+  EXPECT_EQ(c.lp.row_type[0], 12);
+  EXPECT_EQ(c.lp.row_type[1], 12);
+  EXPECT_EQ(c.lp.row_type[2], 6);
+  EXPECT_EQ(c.lp.row_type[3], 19);
+  const int m = 4, n = 10, row_cap = 4;
+  EXPECT_EQ(c.col_to_row[0], m + 1 + 1);
+  EXPECT_EQ(c.col_to_row[9], m + 1 + 2);
+  EXPECT_EQ(c.bin_to_row[1], row_cap + n + 9);           // y2, whose x has upper bound 1
+  EXPECT_EQ(c.bin_to_row[0], 2 * row_cap + 2 * n + 3);   // y1 heads the exact disaggregation
+  EXPECT_EQ(c.marks[6], 1);                              // the plant binary
+  EXPECT_EQ(c.marks[3], 0);
+  EXPECT_EQ(c.npack, 0);
+}
+
 TEST(RowClasses, FixedRowWithViolatedResidualIsInfeasible) {
   Lp lp;
   lp.cols = {{2, 2}, {3, 3}, {0, 1}};
@@ -194,6 +219,29 @@ TEST(ColumnClasses, LocksAndEqualityRows) {
     ASSERT_EQ(c.rc, 0) << cs.what;
     EXPECT_EQ(column_classes(c)[0], cs.cls) << cs.what;
   }
+}
+
+TEST(ColumnClasses, OneDownLockInASwitchingRow) {
+  // x continuous: x >= 2 y (class-12 row, down-lock) and x + w <= 15.
+  Lp lp;
+  lp.cols = {{0, 10}, BIN, {0, 10}};
+  lp.rows = {{'G', 0, {{0, 1}, {1, -2}}}, {'L', 15, {{0, 1}, {2, 1}}}};
+  Classified c(lp);
+  std::vector<int32_t> partner;
+  const std::vector<int16_t> cls = column_classes(c, &partner);
+  EXPECT_EQ(cls[0], 14);
+  EXPECT_EQ(partner[0], 1);
+  EXPECT_EQ(partner[2], -1);
+  // A binary whose one down-lock sits in a switching row over a column of
+  // one direction becomes class 12.
+  Lp bin;
+  bin.cols = {BIN, {0, 10}, {0, 10}};
+  bin.rows = {{'G', 0, {{0, 1}, {1, -1}}}, {'L', 1, {{0, 1}, {2, 1}}}};
+  Classified d(bin);
+  ASSERT_EQ(d.lp.row_type[0], 12);
+  const std::vector<int16_t> bcls = column_classes(d);
+  EXPECT_EQ(bcls[1], 3);
+  EXPECT_EQ(bcls[0], 12);
 }
 
 TEST(ColumnClasses, SwitchingPairCandidates) {
