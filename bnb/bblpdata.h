@@ -281,7 +281,7 @@ enum RowClass : uint8_t {
 };
 
 // True for the pure binary classes whose sums the updates and the
-// propagation trust: 1, 2, 3, 4, 6, 15, 22, 23, 26, 28 (2 only with `two`).
+// classification trust: 1, 3, 4, 6, 15, 22, 23, 26, 28, and 2 with with_knap.
 bool bblpdata_trusted_class(int32_t code, bool with_knap);
 
 // The class of one row, row_type untouched. *status becomes -1 (L or E) or

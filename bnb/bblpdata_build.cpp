@@ -296,8 +296,12 @@ int build(QuorvModel* model, int own_bounds, int with_activities, BbLpData* lp,
   // Matrix copies: column-wise from the model, transposed twice so that the
   // row indices of every column ascend.
   int err = QVERR_OK;
-  lp->col_matrix = lmatrix_columns_from_model(model, extra_cols, zero_tol, extra_nnz,
-                                              keep_nonlinear_pattern, 1, &lp->dropped_small, &err);
+  if (n > 0)
+    lp->col_matrix = lmatrix_columns_from_model(model, extra_cols, zero_tol, extra_nnz,
+                                                keep_nonlinear_pattern, 1, &lp->dropped_small,
+                                                &err);
+  else  // a model without columns still gets its (empty) copies
+    lp->col_matrix = lmatrix_create(0, extra_cols, std::max(extra_nnz, 0));
   if (lp->col_matrix == nullptr) return fail(lp, QVERR_NO_MEMORY);
   lp->row_matrix = lmatrix_create(m, row_cap, lp->col_matrix->nnz_cap);
   if (lp->row_matrix == nullptr) return fail(lp, QVERR_NO_MEMORY);

@@ -73,6 +73,16 @@ TEST(BestBounds, InfeasibleRowsStopWithoutWriting) {
   EXPECT_EQ(up, std::vector<double>(2, -7));
 }
 
+TEST(BestBounds, ModelWithoutColumns) {
+  ModelHolder h;
+  Lp lp;
+  lp.rows = {{'L', 1, {}}};
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  double lo[1] = {-7}, up[1] = {-7};
+  EXPECT_EQ(QVgetBestBounds(h.get(), lo, up), 0);
+  EXPECT_EQ(lo[0], -7);
+}
+
 TEST(BestBounds, NullArgumentsAndModel) {
   EXPECT_EQ(QVgetBestBounds(nullptr, nullptr, nullptr), 0);
   double lo[1];
