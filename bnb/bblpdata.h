@@ -286,7 +286,7 @@ bool bblpdata_trusted_class(int32_t code, bool with_knap);
 
 // The class of one row, row_type untouched. *status becomes -1 (L or E) or
 // ~row (G) when the sums prove the row infeasible, else 0; *flag_out gets
-// 0x01 for an integral row. Returns the code.
+// 0x01 for an integral row. Returns the code (0 when memory runs out).
 int32_t bblpdata_classify_row(BbLpData* lp, int32_t row, double tol, double tol2,
                               int allow_both_signs, const int32_t* col_to_int, int32_t* status,
                               const double* lower, const double* upper, const double* rhs,

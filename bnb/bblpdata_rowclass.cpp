@@ -305,10 +305,15 @@ int32_t bblpdata_classify_row(BbLpData* lp, int32_t row, double tol, double tol2
   if (flag_out != nullptr) *flag_out = 0;
   const int32_t early = early_code(cx, row);
   if (early >= 0) return early;
-  RowScan s;
-  scan_row(cx, row, &s);
-  if (flag_out != nullptr && s.integral) *flag_out = BB_ROW_INTEGRAL;
-  return classify(cx, row, s, rhs_of(cx, row), status);
+  try {
+    RowScan s;
+    scan_row(cx, row, &s);
+    if (flag_out != nullptr && s.integral) *flag_out = BB_ROW_INTEGRAL;
+    return classify(cx, row, s, rhs_of(cx, row), status);
+  } catch (const std::bad_alloc&) {
+    // Without room for the row's entries the row stays unclassified.
+    return RC_UNCLASSIFIED;
+  }
 }
 
 namespace {
