@@ -178,6 +178,30 @@ TEST(ImpliedBounds, IntegerPassFixesAndCrosses) {
   EXPECT_EQ(fixed, 1);
 }
 
+TEST(ImpliedBounds, IntegerPassReadsAndWritesTheModel) {
+  // Without bound arrays the pass reads the model's; with write_model the
+  // tightened bound reaches the model.
+  Lp lp;
+  lp.cols = {{0, 10, 0, 'I'}, {0, 1}};
+  lp.rows = {{'L', 3.5, {{0, 1}, {1, 1}}}};
+  Prop p(lp);
+  std::vector<double> scratch(p.lp.nrows + 2 * p.lp.ncols);
+  int32_t fixed = -1;
+  EXPECT_EQ(bblpdata_tighten_and_store_bounds(&p.lp, p.h.get(), 0, p.ip.nint, 1e-6, 0, 0,
+                                              p.ip.int_list, p.ip.col_to_int, p.ip.int_lower,
+                                              p.ip.int_upper, nullptr, nullptr, nullptr,
+                                              scratch.data(), nullptr, &fixed, 0, 1),
+            1);
+  EXPECT_EQ(p.ip.int_upper[0], 3);
+  EXPECT_EQ(fixed, 0);
+  double u[2];
+  QVgetLPData(p.h.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, nullptr, u);
+  EXPECT_EQ(u[0], 3.0);
+  EXPECT_EQ(p.lp.upper[0], 10.0);  // write_doubles off
+  p.expect_sums_exact();
+}
+
 TEST(ImpliedBounds, RoundedBoundsBeyond32BitsTightenNothing) {
   // x integer without an upper bound; x >= 3e9 cannot be stored.
   Lp lp;
