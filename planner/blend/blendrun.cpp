@@ -7,6 +7,7 @@
 #include "planner/core/gridrows.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <sqlite3.h>
@@ -125,7 +126,7 @@ int MaxRatioTotal(const PlanInput& input) {
 }
 
 Outcome RunPlan(PlanInput& input, bool chanMode, EngineRunner& runner, const QString& modelFolder,
-                std::vector<Mei>* meiArray) {
+                std::vector<Mei>* meiArray, std::vector<TotalTimes>* times) {
   Outcome out;
   GridRows::CompactRows(input);
   out.message = GridCheck::CheckNamesPrices(input);
@@ -164,26 +165,46 @@ Outcome RunPlan(PlanInput& input, bool chanMode, EngineRunner& runner, const QSt
   const int32_t planId = static_cast<int32_t>(sqlite3_last_insert_rowid(Dbconnection::Handle()));
 
   const int last = MaxRatioTotal(input);
+  QElapsedTimer clock;
+  TotalTimes spent;
+  auto recordTotal = [&] {
+    if (times) times->push_back(spent);
+  };
   for (int total = 2; total <= last; ++total) {
+    spent = TotalTimes{};
+    spent.total = total;
+    clock.start();
     modelPath = BlendModel::WriteModelFile(coals, total, input, chanMode, modelFolder);
+    spent.modelSeconds = clock.nsecsElapsed() * 1e-9;
     if (modelPath.isEmpty()) {
       out.message = QStringLiteral("无法写入模型文件：") + QDir(modelFolder).filePath(BlendModel::kModelFileName);
       return out;
     }
+    clock.start();
     const EngineResult r = runner.RunEngine(modelPath, n);
+    spent.engineSeconds = clock.nsecsElapsed() * 1e-9;
     if (r.kind == EngineResult::Failed) {
       out.message = r.reason;
       return out;
     }
-    if (r.kind != EngineResult::Solution) continue;
+    if (r.kind != EngineResult::Solution) {
+      recordTotal();
+      continue;
+    }
+    spent.solved = true;
+    spent.objective = r.values.back();
+    clock.start();
     ++out.solutionsFound;
     const Mei blend = GridRows::BlendQuality(coals, r.values, chanMode);
     bool failed = false;
     const bool stored = PriceStored(planId, blend.JiaGe(), &failed);
     if (failed) return dbFailure();
-    if (stored && !allPricesEqual) continue;
-    if (!InsertSolution(planId, r.values, n, blend)) return dbFailure();
-    ++out.solutionsStored;
+    if (!(stored && !allPricesEqual)) {
+      if (!InsertSolution(planId, r.values, n, blend)) return dbFailure();
+      ++out.solutionsStored;
+    }
+    spent.databaseSeconds = clock.nsecsElapsed() * 1e-9;
+    recordTotal();
   }
   if (out.solutionsFound == 0) {
     out.kind = Outcome::NoPlan;

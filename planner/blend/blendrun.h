@@ -42,10 +42,20 @@ struct Outcome {
   int solutionsStored = 0;  // rows of lishi_peibibiao written
 };
 
+// Where the time of one ratio total went (for the benchmark).
+struct TotalTimes {
+  int total = 0;
+  double modelSeconds = 0;     // writing the model file
+  double engineSeconds = 0;    // the engine run
+  double databaseSeconds = 0;  // the price look-up and the stored row
+  bool solved = false;
+  double objective = 0;        // the engine's objective when solved
+};
+
 // Runs the plan on the grid and targets of input (compacting the grid first).
 // The model file goes into modelFolder; the coals read from the grid land in
 // *meiArray. Every stored row of the plan is written in one transaction.
 Outcome RunPlan(PlanInput& input, bool chanMode, EngineRunner& runner, const QString& modelFolder,
-                std::vector<Mei>* meiArray);
+                std::vector<Mei>* meiArray, std::vector<TotalTimes>* times = nullptr);
 
 }  // namespace tolk::BlendRun
