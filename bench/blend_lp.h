@@ -39,8 +39,8 @@ inline Term Product(const std::string& text) {
 inline std::vector<Term> Sum(const std::string& text) {
   std::vector<Term> terms;
   std::stringstream ss(text);
-  std::string piece;
-  while (std::getline(ss, piece, '+')) terms.push_back(Product(piece));
+  std::string term;
+  while (std::getline(ss, term, '+')) terms.push_back(Product(term));
   return terms;
 }
 

@@ -147,7 +147,7 @@ QString BreakLongLines(const QString& text) {
   QStringList out;
   for (QString line : lines) {
     while (line.size() > kMaxLineLength) {
-      // The last "+" that keeps the piece within the limit; a row without one
+      // The last "+" that keeps the broken line within the limit; a row without one
       // cannot be broken and stays whole.
       const qsizetype cut = line.lastIndexOf(QLatin1Char('+'), kMaxLineLength - 1);
       if (cut <= 0) break;
