@@ -625,7 +625,8 @@ void telvar::commandLoop(TlvContext &t, void **hostHandleAddress) {
   t.HostHandle = hostHandleAddress != nullptr ? *hostHandleAddress : nullptr;
   t.endOfInput = false;
   int32_t errorCount = 0;
-  std::memset(t.hidePassword, ' ', 8);
+  // The hide password stays with the context beside the hidden flag, so that
+  // a model hidden in one command loop can be shown in a later one.
   for (;;) {
     try {
       t.lineLength = 0;
