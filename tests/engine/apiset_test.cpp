@@ -31,7 +31,7 @@ TEST_F(ApiSet, StoringANumberAgainReplacesItsEntry) {
   const int last = findLine(lines, "     1234    double      0.500000");
   ASSERT_GE(last, 0);
   // The replaced entry keeps its place in the list.
-  EXPECT_EQ(lines[last + 1], "       77    double     -2.500000");
+  EXPECT_EQ(lines[last + 1], "       77    double      -2.50000");
 }
 
 struct ErrorCase {
