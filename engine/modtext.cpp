@@ -228,7 +228,8 @@ void LOOK2(TlvContext &t, int32_t first, int32_t last, int32_t scramble, const c
            int32_t whole, int32_t truncate) {
   first = std::max(first, 1);
   last = std::min(last, t.modelLines);
-  if (last < first) return;
+  // Outside a run the work array, and with it the text, is gone.
+  if (last < first || t.work == nullptr || t.lineIndexBlock <= 0 || t.textBlock <= 0) return;
   const bool scrambled = (scramble & 1) != 0;
   const bool framed = ((whole & 1) != 0 || (first == 1 && last == t.modelLines)) && t.rowSyntax == 0;
   const int32_t out = t.currentOutput;

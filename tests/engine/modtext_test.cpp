@@ -243,6 +243,29 @@ TEST_F(ModelText, CompileErrorDisplayPointsAtTheColumn) {
                                           "      6]  Y = 2;", std::string(10, ' ') + "^"}));
 }
 
+TEST_F(ModelText, CompileErrorDisplayCutsLongLinesAroundTheColumn) {
+  std::string text;
+  for (int k = 0; k < 100; ++k) text += static_cast<char>('a' + k % 26);
+  const std::string buffer = std::string("\0\x01\x00\0", 4) + " " + text;
+  std::memcpy(ctx().KTEXT, buffer.data(), buffer.size());
+  ctx().KLEN = static_cast<int32_t>(buffer.size());
+  ctx().opt.LINLEN = 64;
+  const std::string log = testPath("cut.log");
+  int32_t status = -1;
+  DVRTOUT(record(), log.c_str(), &status);
+  telvar::PT2ERR(ctx(), ctx().screenOutput, 60);
+  // Without a line mark before the column the current line number is shown.
+  ctx().KLEN = 4;
+  std::memcpy(ctx().KTEXT, "ABCD", 4);
+  ctx().lexLine = 42;
+  telvar::PT2ERR(ctx(), ctx().screenOutput, 3);
+  RVRTOUT(record());
+  // Columns 35 to 85 of the buffer are shown, the caret under column 60.
+  EXPECT_EQ(splitLines(readFile(log)),
+            (V{"      1] " + buffer.substr(34, 51), std::string(34, ' ') + "^", "     42] ABCD",
+               std::string(11, ' ') + "^"}));
+}
+
 TEST_F(ModelText, ExecutionErrorsShowTheirModelLine) {
   commands("MODEL\nA = 1;\nB = 2 / 0;\nEND\nQUIT\n");
   const std::string log = testPath("x.log");
