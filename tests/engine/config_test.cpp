@@ -47,7 +47,9 @@ TEST_F(Config, RealsAndTheHurdleRoundTrip) {
   EXPECT_TRUE(hasLine(lines, "HURDLE=   5.0000000    "));
   EXPECT_TRUE(hasLine(lines, "LINLEN=  100"));
   for (const auto &l : lines) {
-    if (l[0] != '!' && l.find("=  ") != 6) EXPECT_EQ(l.size(), 23u) << l;
+    if (l[0] != '!' && l.find("=  ") != 6) {
+      EXPECT_EQ(l.size(), 23u) << l;
+    }
   }
   run("SET DEFAULT\nQUIT\n");
   run("QUIT\n");
