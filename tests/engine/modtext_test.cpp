@@ -113,6 +113,23 @@ TEST_F(ModelText, EmptyLinesFromAFileAreStoredAndHandedToTheHost) {
   EXPECT_EQ(std::string(buffer, 7), std::string("\r\n\r\n\r\n") + '\0');
 }
 
+TEST_F(ModelText, SavedListingsReadBackWithTake) {
+  const std::string file = testPath("plain.tlv");
+  commands("MODEL\nA = 1;\n  B = 2;\n12]\nEND\nSAVE " + file + "\nQUIT\n");
+  EXPECT_EQ(splitLines(readFile(file)), (V{"  MODEL:", "   1]A = 1;", "   2]  B = 2;", "   3]", "  END"}));
+  commands("MODEL\nZ;\nEND\nTAKE " + file + "\nQUIT\n");
+  EXPECT_EQ(modelText(), (V{"A = 1;", "  B = 2;", ""}));
+  // A row-oriented model is saved without frame and numbers.
+  const std::string rows = testPath("rows.tlv");
+  commands("MIN X\nST\nX > 1\nEND\nSAVE " + rows + "\nQUIT\n");
+  EXPECT_EQ(splitLines(readFile(rows)), (V{" MIN X", " ST", " X > 1", " END"}));
+  // Its lines come back with the blank of the listing in front.
+  commands("TAKE " + rows + "\nQUIT\n");
+  EXPECT_EQ(modelText(), (V{" MIN X", " ST", " X > 1", "END"}));
+  EXPECT_EQ(ctx().rowSyntax, 1);
+  EXPECT_TRUE(errorNumbers().empty());
+}
+
 TEST_F(ModelText, ManyLinesGrowBothBlocksAndEveryCommandCutsThem) {
   std::string script = "MODEL\n";
   for (int k = 1; k <= 600; ++k) script += "ROW" + std::to_string(k) + " = " + std::to_string(k) + ";\n";
