@@ -18,7 +18,7 @@ namespace telvar {
 namespace {
 
 constexpr char kHeader[] = "! TELVAR Custom Configuration Data:";
-constexpr int32_t kReadPiece = 253;  // characters of one line read at a time
+constexpr int32_t kReadChunk = 253;  // characters of one line read at a time
 constexpr int32_t kNameWidth = 6;
 
 bool fileExists(const char *path) {
@@ -113,7 +113,7 @@ void GETCNF(TlvContext &t, const char *path, int32_t &found, int32_t &error) {
     if (f == nullptr) {
       error = 1;
     } else {
-      char buf[kReadPiece + 1];
+      char buf[kReadChunk + 1];
       while (std::fgets(buf, sizeof buf, f) != nullptr) {
         std::string line(buf);
         // A line ends with its line feed, and with a carriage return before it.
