@@ -1018,6 +1018,23 @@ QV_API int QVcompressModel(QuorvModel *pModel);
 QV_API int QVcalinfeasMIPsolution(QuorvModel *pModel, double *pdIntPfeas, double *pdConsPfeas,
                                   double *padPrimalMipsol);
 
+/* MIP bounds, duplicate columns and branching priorities. */
+/* @@mip-queries@@ */
+/* The column bounds that propagation over the rows proves; either array may
+ * be null, each holds one entry per column. 2009 when the rows prove the
+ * model infeasible (nothing is written). The model is not changed. */
+QV_API int QVgetBestBounds(QuorvModel *pModel, double *padBestL, double *padBestU);
+/* Groups of duplicate columns: the same sparsity pattern and, when
+ * nCheckVals is not 0, the same coefficients. Group k is paiVars[paiSets[k]]
+ * to paiVars[paiSets[k+1]-1]; paiSets needs room for the group count plus
+ * one, paiVars for every column. Empty columns are not reported. */
+QV_API int QVgetDuplicateColumns(QuorvModel *pModel, int nCheckVals, int *pnSets, int *paiSets,
+                                 int *paiVars);
+/* Branching priorities of the integer columns from their objective
+ * coefficients, in at most nPrioLevels levels; below 2 the model's
+ * priorities are removed. */
+QV_API int QVsetPriorityUseObjLevels(QuorvModel *pModel, int nPrioLevels);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,9 +2,12 @@
 
 #include "planner/app/formlayout.h"
 #include "planner/app/frmabout.h"
+#include "planner/app/frmlishi.h"
 #include "planner/app/pictures.h"
 #include "planner/app/prompter.h"
 #include "planner/app/startup.h"
+#include "planner/blend/blendrun.h"
+#include "planner/blend/tv.h"
 #include "planner/core/commonfunction.h"
 #include "planner/core/gpublic.h"
 #include "planner/core/gridcheck.h"
@@ -383,21 +386,34 @@ void FrmMain::ExitQuestion() {
 
 void FrmMain::OpenKucun() { NotBuiltYet(QStringLiteral("frmKucun")); }
 
-void FrmMain::OpenLishi() { NotBuiltYet(QStringLiteral("frmLishi")); }
+FrmLishi* FrmMain::Lishi() const { return lishi_.data(); }
 
-void FrmMain::RunPlan() {
-  GridRows::CompactRows(*this);
-  QString msg = GridCheck::CheckNamesPrices(*this);
-  if (msg.isEmpty()) msg = GridCheck::CheckInput(*this, gPublic::ChanMode());
-  if (!msg.isEmpty()) {
-    CurrentPrompter().message(gPublic::AppTitle, MsgIcon::None, msg);
-    return;
+void FrmMain::OpenLishi() {
+  if (lishi_) {
+    lishi_->Reload();
+  } else {
+    lishi_ = new FrmLishi();
+    lishi_->setAttribute(Qt::WA_DeleteOnClose);
   }
-  ReadRows();
-  NotBuiltYet(QStringLiteral("cheapest-blend run"));
+  lishi_->showMaximized();
+  lishi_->raise();
+  lishi_->activateWindow();
 }
 
-void FrmMain::ReadRows() { meiArray_ = GridRows::ReadRows(*this); }
+void FrmMain::RunPlan() {
+  TelvdRunner engine(Tv::ProgramLibrary());
+  EngineRunner& runner = runner_ ? *runner_ : engine;
+  setEnabled(false);  // the run holds the window until the last total
+  const BlendRun::Outcome o =
+      BlendRun::RunPlan(*this, gPublic::ChanMode(), runner, gPublic::ProgramFolder(), &meiArray_);
+  setEnabled(true);
+  if (o.kind == BlendRun::Outcome::Stored) {
+    OpenLishi();
+    return;
+  }
+  const MsgIcon icon = o.kind == BlendRun::Outcome::Failed ? MsgIcon::Error : MsgIcon::None;
+  CurrentPrompter().message(gPublic::AppTitle, icon, o.message);
+}
 
 void FrmMain::SetTxtValue(const std::vector<Mei>& coals) { GridRows::SetTxtValue(*this, coals); }
 

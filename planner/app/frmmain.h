@@ -7,6 +7,7 @@
 #include "planner/core/mei.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QToolBar>
 
 #include <array>
@@ -19,6 +20,9 @@ class QLineEdit;
 class QPushButton;
 
 namespace tolk {
+
+class EngineRunner;
+class FrmLishi;
 
 // A toolbar whose buttons are addressed by their 1-based index, separators
 // included.
@@ -65,7 +69,12 @@ class FrmMain : public QMainWindow, public PlanInput {
   void RunPlan();
   void ClearGrid();
   void OpenKucun();
+  // Opens the history window, or reloads it when it is open already.
   void OpenLishi();
+  FrmLishi* Lishi() const;
+  // The engine of the cheapest-blend runs (not owned); nullptr: the engine
+  // library in the program folder or on the library path.
+  void SetEngineRunner(EngineRunner* runner) { runner_ = runner; }
   // Sets every control to its design geometry times the window's ratios.
   void Form_Resize();
 
@@ -91,7 +100,6 @@ class FrmMain : public QMainWindow, public PlanInput {
   void Toolbar1_ButtonClick(int index);
   void tbrMenu_ButtonClick(int index);
   void ExitQuestion();
-  void ReadRows();
 
   QWidget* client_ = nullptr;
   ToolbarControl* toolbar1_ = nullptr;
@@ -108,6 +116,8 @@ class FrmMain : public QMainWindow, public PlanInput {
   int baseWidth_ = 0, baseHeight_ = 0;
   bool shown_ = false;
   std::vector<Mei> meiArray_;
+  EngineRunner* runner_ = nullptr;
+  QPointer<FrmLishi> lishi_;
 };
 
 }  // namespace tolk

@@ -1,0 +1,209 @@
+// The planner's cheapest-blend run, total by total: the time of the model
+// file, the engine run through libtelvd10 and the database, and beside them
+// the same model written as an LP file and solved by glpsol and cbc, with the
+// objectives compared.
+//   planner_run [--quick]
+#include "blend_lp.h"
+
+#include "../examples/tolk_blend_scenario.h"
+#include "planner/blend/blendmodel.h"
+#include "planner/blend/blendrun.h"
+#include "planner/blend/tv.h"
+#include "planner/core/gpublic.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+using namespace tolk;
+
+namespace {
+
+struct PeerResult {
+  bool solved = false;
+  double objective = 0;
+  double seconds = 0;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+PeerResult RunGlpsol(const std::string& lp, const std::string& dir) {
+  PeerResult r;
+  QElapsedTimer t;
+  t.start();
+  const std::string sol = dir + "/glpsol.sol";
+  std::remove(sol.c_str());
+  const int rc = std::system(("glpsol --lp " + lp + " -w " + sol + " >/dev/null 2>&1").c_str());
+  r.seconds = t.nsecsElapsed() * 1e-9;
+  if (rc != 0) return r;
+  std::istringstream in(ReadAll(sol));
+  std::string line;
+  while (std::getline(in, line)) {
+    int rows, cols;
+    char status;
+    double obj;
+    if (std::sscanf(line.c_str(), "s mip %d %d %c %lf", &rows, &cols, &status, &obj) == 4) {
+      r.solved = status == 'o';
+      r.objective = obj;
+    }
+  }
+  return r;
+}
+
+PeerResult RunCbc(const std::string& lp, const std::string& dir) {
+  PeerResult r;
+  QElapsedTimer t;
+  t.start();
+  const std::string sol = dir + "/cbc.sol";
+  std::remove(sol.c_str());
+  const int rc = std::system(("cbc " + lp + " solve solu " + sol + " >/dev/null 2>&1").c_str());
+  r.seconds = t.nsecsElapsed() * 1e-9;
+  if (rc != 0) return r;
+  const std::string text = ReadAll(sol);
+  double obj = 0;
+  if (std::sscanf(text.c_str(), "Optimal - objective value %lf", &obj) == 1) {
+    r.solved = true;
+    r.objective = obj;
+  }
+  return r;
+}
+
+// Records every engine answer by total.
+class CountingRunner : public EngineRunner {
+ public:
+  explicit CountingRunner(EngineRunner* engine) : engine_(engine) {}
+  EngineResult RunEngine(const QString& modelPath, int n) override {
+    if (!engine_) return {};  // no engine library: every total unsolved
+    return engine_->RunEngine(modelPath, n);
+  }
+
+ private:
+  EngineRunner* engine_;
+};
+
+// The ten-coal case: every index filled, one limit on each, shovels.
+void TenCoalShovelCase(PlanTable& in) {
+  for (int i = 0; i < 10; ++i) {
+    in.setCell(i, ColMingcheng, QStringLiteral("煤%1").arg(i + 1));
+    for (int q = 0; q < kQualityCount; ++q) {
+      const double base[kQualityCount] = {1, 9, 6500, 7200, 1, 0.7, 10, 28, 31, 70, 14, 60, 75, 1400, 80};
+      // Values spread around the base, different for every coal and index.
+      const double v = base[q] * (0.8 + 0.04 * ((i * 7 + q * 3) % 11));
+      in.setCell(i, QualityCol(q), QString::number(v, 'f', 2));
+    }
+    in.setCell(i, ColKuCun, QString::number(2000 + 300 * i));
+    in.setCell(i, ColMeiChan, QString::number(2.0 + 0.1 * i, 'f', 1));
+    in.setCell(i, ColJiage, QString::number(900 + 83 * ((i * 5) % 10)));
+  }
+  const bool upper[kQualityCount] = {true, true, false, false, true, true, true, true, false, false, false, false, false, false, false};
+  const double limit[kQualityCount] = {1.1, 9.9, 6400, 7000, 1.1, 0.75, 11, 30, 30, 68, 13.5, 58, 72, 1350, 78};
+  for (int q = 0; q < kQualityCount; ++q) {
+    if (upper[q]) in.setTargetMax(q, QString::number(limit[q]));
+    else in.setTargetMin(q, QString::number(limit[q]));
+  }
+  in.setTons("1000");
+}
+
+struct Case {
+  const char* name;
+  bool sample;
+  bool shovel;
+  const char* ratioTotal;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  Tv::Library library(programFolder);
+  QString why;
+  const bool haveEngine = library.Bind(&why);
+  TelvdRunner telvd(library);
+  if (!haveEngine) std::printf("engine: %s\n", why.toUtf8().constData());
+
+  const Case cases[] = {{"sample coals, N=100", true, false, "100"},
+                        {"sample coals, N=1000", true, false, quick ? "150" : "1000"},
+                        {"ten coals, 15 limits, shovels, N=100", false, true, "100"}};
+  for (const Case& c : cases) {
+    QTemporaryDir work;
+    const QString db = work.filePath("coal.dat");
+    QFile::copy(QDir(programFolder).filePath("coal.dat"), db);
+    gPublic::SetDatabasePath(db);
+    PlanTable input;
+    std::vector<Mei> coals;
+    if (c.sample) {
+      Example::LoadSampleCoals(input, &coals);
+      Example::SetSampleTargets(input, c.ratioTotal);
+    } else {
+      TenCoalShovelCase(input);
+      input.setRatioTotal(c.ratioTotal);
+    }
+    CountingRunner runner(haveEngine ? &telvd : nullptr);
+    std::vector<BlendRun::TotalTimes> times;
+    QElapsedTimer all;
+    all.start();
+    const BlendRun::Outcome o = BlendRun::RunPlan(input, c.shovel, runner, work.path(), &coals, &times);
+    const double runSeconds = all.nsecsElapsed() * 1e-9;
+    std::printf("\n== %s: %s, %d totals solved, %d stored, %.3f s\n", c.name,
+                o.kind == BlendRun::Outcome::Stored ? "plan stored" : o.message.toUtf8().constData(), o.solutionsFound,
+                o.solutionsStored, runSeconds);
+    std::printf("%6s %10s %10s %10s %14s | %14s %10s | %14s %10s | %s\n", "total", "model s", "engine s", "db s",
+                "engine obj", "glpsol obj", "glpsol s", "cbc obj", "cbc s", "agree");
+    double sum[5] = {0, 0, 0, 0, 0};
+    int disagreements = 0, peerSolved = 0;
+    const int n = static_cast<int>(coals.size());
+    for (const BlendRun::TotalTimes& t : times) {
+      // The same model for the peers, as an LP file.
+      QString text = BlendModel::BuildModelText(coals, t.total, input);
+      if (c.shovel) text = BlendModel::ApplyShovelWeights(text, coals);
+      text = BlendModel::BreakLongLines(text);
+      const std::string lpPath = work.filePath("m.lp").toStdString();
+      std::ofstream(lpPath) << blendlp::ToLp(text.toStdString());
+      const PeerResult g = RunGlpsol(lpPath, work.path().toStdString());
+      const PeerResult b = RunCbc(lpPath, work.path().toStdString());
+      const auto same = [](bool s1, double o1, bool s2, double o2) {
+        return s1 == s2 && (!s1 || std::fabs(o1 - o2) <= 1e-6 * std::max(1.0, std::fabs(o1)));
+      };
+      const bool agree = same(g.solved, g.objective, b.solved, b.objective) &&
+                         (!haveEngine || same(t.solved, t.objective, g.solved, g.objective));
+      if (!agree) ++disagreements;
+      peerSolved += g.solved;
+      sum[0] += t.modelSeconds, sum[1] += t.engineSeconds, sum[2] += t.databaseSeconds, sum[3] += g.seconds,
+          sum[4] += b.seconds;
+      const bool show = times.size() <= 120 || t.total <= 5 || t.total % 100 == 0 || !agree;
+      if (!show) continue;
+      auto obj = [](bool solved, double v) {
+        char buf[32];
+        if (solved) std::snprintf(buf, sizeof buf, "%.2f", v);
+        else std::snprintf(buf, sizeof buf, "-");
+        return std::string(buf);
+      };
+      std::printf("%6d %10.6f %10.6f %10.6f %14s | %14s %10.4f | %14s %10.4f | %s\n", t.total, t.modelSeconds,
+                  t.engineSeconds, t.databaseSeconds, haveEngine ? obj(t.solved, t.objective).c_str() : "n/a",
+                  obj(g.solved, g.objective).c_str(), g.seconds, obj(b.solved, b.objective).c_str(), b.seconds,
+                  agree ? "yes" : "NO");
+    }
+    std::printf("%6s %10.4f %10.4f %10.4f %14s | %14s %10.3f | %14s %10.3f | %d of %zu disagree\n", "sum", sum[0],
+                sum[1], sum[2], "", "", sum[3], "", sum[4], disagreements, times.size());
+    std::printf("coals %d, totals with a peer solution %d; engine/glpsol time %s, engine/cbc time %s\n", n, peerSolved,
+                haveEngine ? QByteArray::number(sum[1] / std::max(sum[3], 1e-9), 'f', 2).constData() : "n/a",
+                haveEngine ? QByteArray::number(sum[1] / std::max(sum[4], 1e-9), 'f', 2).constData() : "n/a");
+  }
+  return 0;
+}
