@@ -394,10 +394,29 @@ TEST_F(Interpreter, LoopAndIndexLimits) {
 }
 
 TEST_F(Interpreter, UnknownCodeEndsTheCommand) {
+  // The fault is printed on the terminal, not on a diverted output.
+  ::testing::internal::CaptureStdout();
+  exec(Code().num(1));
   for (int32_t bad : {17, 99, 111}) {
-    const std::vector<int32_t> before(ctx().blocks.blockStart, ctx().blocks.blockStart + 480);
-    EXPECT_THROW(exec(Code().str("keep").op(bad)), InternalError) << bad;
+    const int32_t freeBefore = ctx().blocks.freeNumberCount;
+    // The text and the error record made before the fault are released.
+    EXPECT_THROW(exec(Code().str("keep").num(1).num(0).op(kCodeDiv).op(bad)), InternalError) << bad;
+    EXPECT_EQ(ctx().blocks.freeNumberCount, freeBefore) << bad;
   }
+  std::fflush(stdout);
+  const auto lines = splitLines(::testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(hasLine(lines, "? FATAL ERROR - ILLEGAL OP CODE:        17"));
+  EXPECT_TRUE(hasLine(lines, "? FATAL ERROR - ILLEGAL OP CODE:       111"));
+}
+
+TEST_F(Interpreter, UserWithoutArgumentsPushesItsValue) {
+  ctx().userFunction = nullptr;
+  ctx().userValueSet = -1;
+  ctx().userValue = 2.5;
+  const Outcome o = exec(Code().num(1).op(kCodeUser, 0).op(kCodeAdd));
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.result, 3.5);
+  EXPECT_EQ(exec(Code().num(1).num(2).op(kCodeUser, 2)).result, 2.5);
 }
 
 }  // namespace
