@@ -405,6 +405,28 @@ void FIXANAME2(char *name, int32_t &n, int32_t maximum, bool prefixDigits, bool 
   }
 }
 
+void PACKSETMEMBERS(int32_t *work, TlvContext &t, int32_t &block, int32_t capacity,
+                    int32_t &count, int32_t &status) {
+  status = 0;
+  int32_t fresh = 0, units = capacity * t.nameUnits, st = 0;
+  setblk(kTypeName, units, work, t.blocks, fresh, st);
+  if (st != 0) {
+    if (fresh != 0) rlsblk(t.blocks, fresh);
+    status = 1;
+    return;
+  }
+  const NameBlock from(work, t.blocks, block), to(work, t.blocks, fresh);
+  int32_t kept = 0;
+  for (int32_t k = 1; k <= count; ++k) {
+    const std::string_view v = from.view(k);
+    if (v.find_first_not_of(' ') == std::string_view::npos) continue;
+    to.put(++kept, std::string(v));
+  }
+  count = kept;
+  rlsblk(t.blocks, block);
+  block = fresh;
+}
+
 double QRANDUNIFORM(int32_t &seed) {
   int64_t s = seed;
   if (s == 0) return 0.0;

@@ -23,6 +23,9 @@ bool VALIDPRIM(const int32_t *work, const TlvContext &t, int32_t set, int32_t po
 bool VALIDMEMBER(const int32_t *work, const TlvContext &t, int32_t set, int32_t position);
 void PSENDX(const int32_t *work, const TlvContext &t, const char *name, int32_t &set,
             int32_t &index);
+// Keeps only the non-blank names of a name block (a new block replaces it).
+void PACKSETMEMBERS(int32_t *work, TlvContext &t, int32_t &block, int32_t capacity,
+                    int32_t &count, int32_t &status);
 void FIXANAME2(char *name, int32_t &n, int32_t maximum, bool prefixDigits, bool &unchanged);
 void QRANDTABLE(int32_t m, int32_t n, double *table, int32_t &seed, int32_t *grid,
                 double *strata);

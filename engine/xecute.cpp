@@ -875,8 +875,9 @@ Flow Run::opNegate() {
     const Flow f = pending(15);
     return f == Flow::Next ? Flow::Jumped : f;
   }
+  // The result keeps the operand's pending error and is computed anyway.
   value_[top_] = -value_[top_];
-  kind_[top_] = perr_[top_] > 0 ? KIND_ERROR : KIND_NUMBER;
+  kind_[top_] = KIND_NUMBER;
   ref_[top_] = -1;
   return Flow::Jumped;
 }
@@ -888,7 +889,7 @@ Flow Run::opNot() {
     return f == Flow::Next ? Flow::Jumped : f;
   }
   value_[top_] = value_[top_] == 0.0 ? 1.0 : 0.0;
-  kind_[top_] = perr_[top_] > 0 ? KIND_ERROR : KIND_NUMBER;
+  kind_[top_] = KIND_NUMBER;
   ref_[top_] = -1;
   return Flow::Jumped;
 }
@@ -1187,7 +1188,6 @@ Flow Run::opCompare() {
   }
   setNumber(L, r);
   perr_[L] = keep;
-  if (keep > 0) kind_[L] = KIND_ERROR;
   return Flow::Jumped;
 }
 

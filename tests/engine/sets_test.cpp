@@ -396,3 +396,21 @@ TEST_F(Sets, LinkArgumentLists) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace telvar;
+
+TEST_F(Sets, PackSetMembersDropsBlankNames) {
+  int32_t block = 0, units = 5 * kNameUnits, st = 0;
+  setblk(kTypeName, units, ctx().work, ctx().blocks, block, st);
+  const char *names[] = {"A", "", "B", " ", "C"};
+  for (int32_t k = 1; k <= 5; ++k) NameBlock(ctx().work, ctx().blocks, block).put(k, names[k - 1]);
+  int32_t count = 5;
+  PACKSETMEMBERS(ctx().work, ctx(), block, 5, count, st);
+  EXPECT_EQ(st, 0);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(NameBlock(ctx().work, ctx().blocks, block).view(3)[0], 'C');
+}
+
+}  // namespace
