@@ -40,14 +40,6 @@ void DORMPS(TlvContext &t, int32_t) {
   t.lineLength = 0;
 }
 
-void SOLVER(TlvContext &t, int32_t, const char *) {
-  // The outermost solve starts and ends the once-per-solve messages.
-  if (t.solverDepth == 0) t.onceCount = 0;
-  ERRMSH(t, 5);
-  t.lineLength = 0;
-  if (t.solverDepth == 0) t.onceCount = 0;
-}
-
 void DODEBUG(TlvContext &t) {
   ERRMSH(t, 5);
   t.lineLength = 0;
@@ -71,17 +63,6 @@ void modelTextEdit(TlvContext &t) {
 void LOOK2(TlvContext &, int32_t, int32_t) {}
 
 void PT2ERR(TlvContext &, int32_t, int32_t) {}
-
-std::string VDX2NH(TlvContext &, int32_t index, int32_t room) {
-  std::string s = std::to_string(index);
-  if (room >= 0 && static_cast<int32_t>(s.size()) > room) s.resize(static_cast<std::size_t>(room));
-  return s;
-}
-
-std::string RDX2NH(TlvContext &t, int32_t index, int32_t room) {
-  if (index < 1) return {};
-  return VDX2NH(t, index, room);
-}
 
 }  // namespace telvar
 
