@@ -1077,7 +1077,7 @@ int32_t StatementCompiler::run(int32_t &errorPos) {
           next != 116 && next != 125)
         fail(1);
       const bool opensNoRow =
-          next == 105 || next == 25 || next == 35 || next == 112 || tok == tWhile || tok == tSubmodel ||
+          next == 105 || next == 25 || next == 35 || next == 112 || next == 60 || tok == tWhile || tok == tSubmodel ||
           tok == tEndcalc || tok == tFor || tok == tIfc || tok == tEndsubmodel || tok == tCalc ||
           tok == tElse || tok == tEnd || tok == tSemi || tok == tTitle || tok == tBreak ||
           (tok == tClose && innermost() >= 0 && isContainerBody(innermost()));
