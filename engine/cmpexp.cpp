@@ -496,6 +496,23 @@ void StatementCompiler::readLoopSet() {
 void StatementCompiler::nameOperand() {
   int32_t kind = 0, n = 0;
   FNDNMM(t_, sym_.KNAME, kind, n);
+  if (kind == 0 && t_.opt.USEPNM >= 1 && m_.memberNameCount > 0 && m_.memberNames != 0) {
+    // A member name of a primitive set stands for its number in that set.
+    int32_t member = 0;
+    FIND_NAME_HASH(t_, m_.memberNames, sym_.KNAME, sym_.NBYTES, m_.memberNameHash,
+                   m_.memberNameHashSize, member);
+    for (int32_t s = 1; member > 0 && s <= m_.setCount; ++s) {
+      IntBlock comp(t_.work, t_.blocks, m_.setCompStart);
+      if (comp.get(s + 1) != comp.get(s)) continue;
+      const int32_t first = IntBlock(t_.work, t_.blocks, m_.setMemberStart).get(s);
+      const int32_t cnt = IntBlock(t_.work, t_.blocks, m_.setMemberCount).get(s);
+      if (member >= first && member < first + cnt) {
+        op(kPushn);
+        real(double(member - first + 1));
+        return;
+      }
+    }
+  }
   if (kind == 0) {
     if (addScalarVariable(t_, sym_.KNAME, sym_.NBYTES, n) != 0) fail(41);
     kind = 5;
@@ -1042,6 +1059,11 @@ int32_t StatementCompiler::run(int32_t &errorPos) {
   const GrammarTable &g = modelGrammar();
   const int32_t callStart = m_.NUMINS;
   bool tokenRead = false;
+  // No transition leads to these states; being in one is a fault of the
+  // compiler, not of the model.
+  if (state_ < 1 || state_ > 125 || state_ == 48 || state_ == 53 || state_ == 77 || state_ == 93 ||
+      state_ == 107)
+    throw InternalError("COMPILER STATE");
   try {
     for (;;) {
       if (static_cast<int32_t>(stack_.size()) > kStackLimit) fail(4);

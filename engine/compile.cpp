@@ -502,6 +502,8 @@ bool COMPILE(TlvContext &t) {
 void SOLVER(TlvContext &t, int32_t, const char *) {
   if (t.solverDepth == 0) t.onceCount = 0;
   if (MODELISEMPTY(t, true) == 0) {
+    // A new request: its own clock and no stop left from an earlier one.
+    t.interruptFlag = 0;
     t.solveStartTime = GETIME();
     t.lastClock = t.solveStartTime;
     t.clockWrap = 0;

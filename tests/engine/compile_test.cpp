@@ -294,6 +294,34 @@ TEST_F(Compile, SolveCommandsCompileListAndStop) {
   EXPECT_TRUE(sawEndrow);
 }
 
+TEST_F(Compile, UnreachableStatesAreInternalFaultsThatEndOnlyTheCompilation) {
+  setModel("X >= 1;");
+  ASSERT_TRUE(compile());
+  for (int32_t state : {48, 53, 77, 93, 107, 0, 126}) {
+    int32_t s = state, pos = 0, calc = 0, sub = 0, err = 0;
+    EXPECT_THROW(telvar::CMPEXPTLV(ctx(), s, pos, calc, sub, err), telvar::InternalError) << state;
+  }
+  // The engine goes on: the next compilation works.
+  EXPECT_TRUE(compile());
+  EXPECT_EQ(model().expressionCount, 1);
+}
+
+TEST_F(Compile, TimeLimitStopsTheCompilation) {
+  setModel("X >= 1;");
+  ctx().opt.TIMLIM = 1;
+  ctx().solveStartTime = telvar::GETIME() - 1000;
+  ctx().lastClock = ctx().solveStartTime;
+  ctx().clockWrap = 0;
+  EXPECT_FALSE(compile());
+  EXPECT_EQ(errors(), (std::vector<int32_t>{90}));
+  // The next request starts its own clock: GO compiles and stops where
+  // generation would begin.
+  fakeHost().errors.clear();
+  telvar::SOLVER(ctx(), 0, " ");
+  EXPECT_EQ(errors(), (std::vector<int32_t>{152}));
+  EXPECT_EQ(model().expressionCount, 1);
+}
+
 TEST_F(Compile, GrammarTableIsHeldAsData) {
   const telvar::GrammarTable &g = telvar::modelGrammar();
   EXPECT_EQ(g.states, 125);

@@ -146,6 +146,21 @@ TEST_F(Lexer, NameTablesGrowAtHalfFull) {
   EXPECT_EQ(index, 0);
 }
 
+TEST_F(Lexer, FailedTableRebuildLeavesNoTable) {
+  telvar::TlvContext &t = ctx();
+  // Room for the 64-entry name block but not for its 67-slot table.
+  t.blocks.totalWords = 560;
+  telvar::INTMEM(t);
+  int32_t block = 0, count = 0, capacity = 0, hash = 0, size = 0, status = 0;
+  telvar::ADD_NAME_HASH(t, block, count, capacity, "A", 1, hash, size, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(hash, 0);
+  EXPECT_EQ(size, 0);
+  int32_t index = -5;
+  telvar::FIND_NAME_HASH(t, block, "A", 1, hash, size, index);
+  EXPECT_EQ(index, 0);
+}
+
 TEST_F(Lexer, NameKindsAndIndexNames) {
   telvar::TlvContext &t = ctx();
   setModel("[R1] X >= 1;");
