@@ -123,6 +123,7 @@ class StatementCompiler {
   bool begun_ = false;
   bool output_ = false;
   bool justOpened_ = false;
+  bool submodelCommand_ = false;  // @SOLVE(, @GEN(, @PIC(: no row of their own
   bool awaitingSubscript_ = false;
   int32_t lastOp_ = 0;
   int32_t lastStart_ = 0;
@@ -315,7 +316,7 @@ void StatementCompiler::closeLoop(const Entry &e, int32_t args) {
 void StatementCompiler::finishStatement() {
   popOperators();
   if (!begun_) return;
-  if (sense_ == -16 && !output_) fail(5);
+  if (sense_ == -16 && !output_ && !submodelCommand_) fail(5);
   if (sense_ == 1 || sense_ == 0 || sense_ == -1) op(kSub);
   if (sense_ == 4) {
     static const int32_t kCommands[] = {100, 152, 151, 153, 105, 103, 106, 101, 104};
@@ -330,6 +331,7 @@ void StatementCompiler::finishStatement() {
   sense_ = -16;
   begun_ = false;
   output_ = false;
+  submodelCommand_ = false;
 }
 
 void StatementCompiler::endOfStatement() {
@@ -359,8 +361,9 @@ void StatementCompiler::closeConstruct() {
                      tok == tParen || tok == tIndex;
   if (fixed && count >= 2) fail(13);
   if (fixed && count == 1 && justOpened_ && e.kind == 0 && arity(tok) == 1) fail(13);
+  // An empty list directly after the function token has no argument.
+  const int32_t args = justOpened_ ? 0 : (count < 0 ? -count : 0);
   justOpened_ = false;
-  const int32_t args = count < 0 ? -count : 0;
   switch (e.kind) {
     case 2:
       op(kEndcnd);
@@ -922,6 +925,7 @@ bool StatementCompiler::act(int32_t tok) {
       word(-1);
       listCount_ = 0;
       begun_ = true;
+      submodelCommand_ = true;
       return true;
     case 108:
     case 120: {

@@ -46,6 +46,11 @@ TEST_F(Compile, StatementsCompileToTheirCode) {
        {"BEGROW", "PUSHV 1", "PUSHV 2", "PUSHN 1", "SMAX 3", "ENDROW 2"}, false},
       {"Y >= @ABS(@SIN(X));", {"BEGROW", "PUSHV 1", "PUSHV 2", "SIN", "ABS", "SUB", "ENDROW -1"}, false},
       {"ENDDATA >= 1;", {"BEGROW", "PUSHV 1", "PUSHN 1", "SUB", "ENDROW -1"}, false},
+      {"@WARN('too big', X #GT# 1);",
+       {"BEGROW", "PUSH STR 'too big'", "PUSHV 1", "PUSHN 1", "CMPGT", "WARN", "ENDROW 3"}, false},
+      {"MAX = @IF(X #GE# 1, X, 2 * Y);",
+       {"BEGROW", "PUSHV 1", "PUSHN 1", "CMPGE", "PUSHV 1", "PUSHN 2", "PUSHV 2", "MUL", "IF",
+        "ENDROW 2"}, false},
       {"model: X >= 1; END", {"BEGROW", "PUSHV 1", "PUSHN 1", "SUB", "ENDROW -1"}, false},
       {"M O D E L : ! comment; X >= 1;", {"BEGROW", "PUSHV 1", "PUSHN 1", "SUB", "ENDROW -1"}, false},
       {"X >= 1 ! the bound; ;", {"BEGROW", "PUSHV 1", "PUSHN 1", "SUB", "ENDROW -1"}, false},
@@ -232,6 +237,11 @@ TEST_F(Compile, CalcControlStatementsCompile) {
        {"BEGCND", "PUSHV 1", "PUSHN 3", "CMPLT", "ENDCND", "IFGOTO 19", "BEGROW", "PUSHV 1",
         "PUSHV 1", "PUSHN 1", "ADD", "SUB", "ENDROW 0", "GOTO 3", "GOTO -27"}},
       {"CALC: @SET('TERSEO', 1); ENDCALC", {"BEGROW", "PUSH STR 'TERSEO'", "PUSHN 1", "SET 2", "ENDROW 4"}},
+      {"SUBMODEL A: X >= 1; ENDSUBMODEL CALC: @SOLVE(A); ENDCALC",
+       {"BEGROW", "PUSHV 1", "PUSHN 1", "SUB", "ENDROW -1", "SOLVE 1 1"}},
+      {"CALC: @PAUSE(); ENDCALC", {"BEGROW", "PAUSE 0", "ENDROW 4"}},
+      {"CALC: X = @STATUS(); ENDCALC", {"BEGROW", "PUSHV 1", "STATUS", "SUB", "ENDROW 0"}},
+      {"CALC: @DIVERT('out.txt'); ENDCALC", {"BEGROW", "PUSH STR 'out.txt'", "DIVERT 1", "ENDROW 4"}},
   };
   for (const CalcCase &c : cases) {
     SCOPED_TRACE(c.text);

@@ -197,6 +197,28 @@ TEST_F(Lexer, NameKindsAndIndexNames) {
   EXPECT_EQ(index, 1);
 }
 
+TEST_F(Lexer, NameEntriesAreBlankPaddedAndKeepTheirLength) {
+  char block[3 * 8];
+  telvar::PUTNM2(block, 2, "ABCDEFGHIJ", 10, 8);
+  telvar::PUTNM2(block, 1, "XY", 2, 8);
+  char text[8];
+  int32_t len = -1;
+  telvar::GETNAM2(block, 2, 8, text, len);
+  EXPECT_EQ(std::string(text, 8), "ABCDEFGH");
+  EXPECT_EQ(len, 8);
+  telvar::GETNAM2(block, 1, 8, text, len);
+  EXPECT_EQ(std::string(text, 8), "XY      ");
+  EXPECT_EQ(len, 2);
+  char names[64];
+  telvar::PUTNAM(names, 2, "COST", 4);
+  EXPECT_EQ(std::string(names + 32, 32), "COST" + std::string(28, ' '));
+  char c = 0;
+  telvar::KSHIFT(c, 'q');
+  EXPECT_EQ(c, 'Q');
+  telvar::KSHIFT(c, '#');
+  EXPECT_EQ(c, '#');
+}
+
 TEST_F(Lexer, NameReaderAndNameFixing) {
   telvar::TlvContext &t = ctx();
   char name[32];
