@@ -182,10 +182,16 @@ class StatementCompiler {
     if (e.token == tIfc) return ifcs_[static_cast<std::size_t>(e.extra)].part >= 2;
     return false;
   }
+  // Inside the condition of @IFC( or @WHILE(, or the head of a loop:
+  // no token there begins a row.
   bool inConditionHead() const {
     const int32_t i = innermost();
     if (i < 0) return false;
     const Entry &e = stack_[static_cast<std::size_t>(i)];
+    if (e.token == tFor) {
+      const std::size_t x = static_cast<std::size_t>(e.extra);
+      return x >= loops_.size() || loops_[x].headOpen;
+    }
     return (e.token == tWhile || e.token == tIfc) && !isContainerBody(i);
   }
   // The bracket depth a statement ends at: that of the innermost

@@ -1,6 +1,7 @@
 // The compiler driver and the modeling language's statement compiler: the
 // code of statements, errors with their messages and positions, the grammar
 // table, limits, CALC statements, submodels, traces and the solve driver.
+#include <algorithm>
 #include <fstream>
 
 #include "compile_fixture.h"
@@ -384,6 +385,92 @@ TEST_F(Compile, TokenTablesAndListingNames) {
   EXPECT_EQ(std::string(telvar::listingName(95)), "INDEX");
   EXPECT_EQ(std::string(telvar::listingName(106)), "X");
   EXPECT_EQ(telvar::listingName(155), nullptr);
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+// Statements compiled over sets declared by hand, as the set sections will
+// declare them: S (primitive, attribute COST) and T (primitive).
+class CompileOverSets : public CompileTest {
+ protected:
+  // Compiles one statement of the text; the error number (0 compiled).
+  int32_t statement(const std::string &text) {
+    telvar::TlvContext &t = ctx();
+    telvar::ModelStore &m = t.model;
+    setModel(text);
+    int32_t error = 0;
+    telvar::CINIT(t, error);
+    telvar::INITFI(t);
+    t.MODPTR = 0;
+    t.textLine = 0;
+    m.NUMINS = 0;
+    int32_t status = 0;
+    for (const char *name : {"S", "T"})
+      telvar::ADD_NAME_HASH(t, m.setName, m.setCount, m.setCapacity, name, 1, m.setNameHash,
+                            m.setNameHashSize, status);
+    telvar::ADD_NAME_HASH(t, m.attrNames, m.attrCount, m.attrCapacity, "COST", 4, m.attrNameHash,
+                          m.attrNameHashSize, status);
+    IntBlock comp(t.work, t.blocks, m.setCompStart), attr(t.work, t.blocks, m.setAttrStart);
+    for (int32_t s = 1; s <= 3; ++s) comp.put(s, 1);
+    attr.put(1, 1);
+    attr.put(2, 2);
+    attr.put(3, 2);
+    int32_t state = 1, pos = 0, calc = 0, sub = 0;
+    telvar::CMPEXPTLV(t, state, pos, calc, sub, error);
+    return error;
+  }
+};
+
+TEST_F(CompileOverSets, AggregatesAndLoops) {
+  const ListingCase cases[] = {
+      {"MIN = @SUM(S: COST);",
+       {"PUSHZ 1", "SETUP 1", "GETNEXT 13", "LINEMARK 1", "BEGCND", "PUSHX 1", "ENDCND", "PUSHS 1 1",
+        "ADD", "GOTO -13", "POPSET", "NOP ) 41", "ENDROW -2"}, true},
+      {"MIN = @SUM(S(I): COST(I) * X);",
+       {"PUSHZ 1", "SETUP 1", "GETNEXT 16", "BEGCND", "PUSHX 1", "ENDCND", "PUSHS 1 1", "PUSHV 1",
+        "MUL", "ADD", "GOTO -16", "POPSET", "NOP ) 41", "ENDROW -2"}, false},
+      {"MAX = @MAX(S(I) | COST(I) #GT# 1: COST(I));",
+       {"PUSH INF", "NEGATE", "SETUP 1", "GETNEXT 28", "BEGCND", "BEGCND", "PUSHX 1", "ENDCND",
+        "PUSHS 1 1", "PUSHN 1", "CMPGT", "ENDCND", "IFGOTO -18", "BEGCND", "PUSHX 1", "ENDCND",
+        "PUSHS 1 1", "MAX", "GOTO -28", "POPSET", "NOP ) 66", "ENDROW 2"}, false},
+      // The same index name inside: the two indices must be equal.
+      {"MIN = @SUM(S(I): @SUM(T(I): X));",
+       {"PUSHZ 1", "SETUP 1", "GETNEXT 31", "PUSHZ 1", "SETUP 2", "GETNEXT 17", "BEGCND", "PUSHX 1",
+        "PUSHX 2", "CMPEQ", "ENDCND", "IFGOTO -12", "PUSHV 1", "ADD", "GOTO -17", "POPSET",
+        "NOP ) 41", "ADD", "GOTO -31", "POPSET", "NOP ) 41", "ENDROW -2"}, false},
+      {"@FOR(S(I): X >= COST(I));",
+       {"BEGFOR", "SETUP 1", "GETNEXT 20", "BEGROW", "PUSHV 1", "BEGCND", "PUSHX 1", "ENDCND",
+        "PUSHS 1 1", "SUB", "ENDROW -1", "GOTO -20", "POPSET", "ENDFOR"}, false},
+  };
+  for (const ListingCase &c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(statement(c.text), 0);
+    Lines all = c.marks ? code(0) : codeNoMarks(0);
+    // From the loop on (the row's opening words differ by statement).
+    auto from = std::find_if(all.begin(), all.end(), [](const std::string &s) {
+      return s == "PUSHZ 1" || s == "PUSH INF" || s == "BEGFOR";
+    });
+    EXPECT_EQ(Lines(from, all.end()), c.code);
+    EXPECT_EQ(ctx().indexNameCount, 0);
+  }
+}
+
+TEST_F(CompileOverSets, LoopErrors) {
+  const ErrorCase cases[] = {
+      {"MIN = @SUM(S(I, J): X);", 16},
+      {"MIN = @SUM(S(I): @SUM(U: X));", 14},
+      {"MIN = COST;", 11},
+      {"MIN = @SUM(S: X) + S;", 10},
+      {"MIN = @SUM(S(I) | X #GT# 1 ) ;", 34},
+  };
+  for (const ErrorCase &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(statement(c.text), c.message);
+  }
 }
 
 }  // namespace
