@@ -174,6 +174,7 @@ class StatementCompiler {
   bool isContainerBody(int32_t i) const {
     if (i < 0) return false;
     const Entry &e = stack_[static_cast<std::size_t>(i)];
+    if (e.extra < 0) return false;
     const std::size_t x = static_cast<std::size_t>(e.extra);
     if ((e.token == tFor || e.token == tWhile) && x >= loops_.size()) return false;
     if (e.token == tIfc && x >= ifcs_.size()) return false;
@@ -189,6 +190,7 @@ class StatementCompiler {
     if (i < 0) return false;
     const Entry &e = stack_[static_cast<std::size_t>(i)];
     if (e.token == tFor) {
+      if (e.extra < 0) return true;
       const std::size_t x = static_cast<std::size_t>(e.extra);
       return x >= loops_.size() || loops_[x].headOpen;
     }
@@ -731,7 +733,7 @@ bool StatementCompiler::act(int32_t tok) {
         op(kPushn);
         real(1.0);
       }
-      pushConstruct(tok, 0, tok == tWritefor ? -1 : 1, 0);
+      pushConstruct(tok, 0, tok == tWritefor ? -1 : 1, -1);
       ++depth_;
       return true;
     }
@@ -741,7 +743,7 @@ bool StatementCompiler::act(int32_t tok) {
         for (const Entry &e : stack_)
           if ((e.construct && e.token != tFor) || isOperator(e)) fail(40);
       }
-      pushConstruct(tFor, 0, 1, 0);
+      pushConstruct(tFor, 0, 1, -1);  // the loop record comes with the set
       ++depth_;
       return true;
     }
@@ -767,7 +769,7 @@ bool StatementCompiler::act(int32_t tok) {
       const int32_t i = innermost();
       if (i < 0) fail(1);
       Entry &e = stack_[static_cast<std::size_t>(i)];
-      if (isLoopToken(e.token) && loops_.size() > static_cast<std::size_t>(e.extra) &&
+      if (isLoopToken(e.token) && e.extra >= 0 && loops_.size() > static_cast<std::size_t>(e.extra) &&
           loops_[static_cast<std::size_t>(e.extra)].headOpen) {
         loopHeadClose(loops_[static_cast<std::size_t>(e.extra)]);
         if (e.token == tFor) {

@@ -459,6 +459,18 @@ TEST_F(CompileOverSets, AggregatesAndLoops) {
   }
 }
 
+TEST_F(CompileOverSets, ForBodiesHoldStatementsAndNestedLoops) {
+  ASSERT_EQ(statement("@FOR(S(I): [CAP] X >= COST(I); Y <= 1; @FOR(T(J): Z >= 1));"), 0);
+  const Lines all = codeNoMarks(0);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "BEGROW"), 3);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "BEGFOR"), 2);
+  EXPECT_EQ(std::count(all.begin(), all.end(), "ENDFOR"), 2);
+  EXPECT_EQ(all.back(), "ENDFOR");
+  // The row name takes the dimension of the loops open at its label.
+  EXPECT_EQ(IntBlock(ctx().work, ctx().blocks, model().rowNameDims).get(1), 1);
+  EXPECT_EQ(ctx().indexNameCount, 0);
+}
+
 TEST_F(CompileOverSets, LoopErrors) {
   const ErrorCase cases[] = {
       {"MIN = @SUM(S(I, J): X);", 16},
@@ -466,6 +478,8 @@ TEST_F(CompileOverSets, LoopErrors) {
       {"MIN = COST;", 11},
       {"MIN = @SUM(S: X) + S;", 10},
       {"MIN = @SUM(S(I) | X #GT# 1 ) ;", 34},
+      {"MIN = @SUM(S: @FOR(T: X >= 1));", 40},
+      {"MIN = @SUM(S: X; Y);", 2},
   };
   for (const ErrorCase &c : cases) {
     SCOPED_TRACE(c.text);
