@@ -1,7 +1,7 @@
 // Routines whose real bodies come with later parts of the engine: the model
 // text store and its editor, the help texts, the configuration file, the
-// library parameters of APISET, the MPS reader, the solve driver and its
-// reports, and the display names of variables and rows. Until then each
+// library parameters of APISET, the MPS reader, and the reports of the
+// solve side. Until then each
 // answers with the message the engine gives for that case: commands that
 // read or store model text and the commands of later parts say " Command
 // disregarded." (61); the solve side and the reports, which need a model
