@@ -224,9 +224,19 @@ class StatementCompiler {
       word(k);
     }
   }
+  // One word per index of the open loops: a loop's set, or the parent sets
+  // of a set whose members are lists of parent members.
   void loopSets() {
-    for (const Loop &l : loops_)
-      if (!l.isWhile) word(l.set);
+    for (const Loop &l : loops_) {
+      if (l.isWhile) continue;
+      IntBlock comp(t_.work, t_.blocks, m_.setCompStart);
+      const int32_t first = comp.get(l.set), d = comp.get(l.set + 1) - first;
+      if (d <= 0) {
+        word(l.set);
+        continue;
+      }
+      for (int32_t k = 0; k < d; ++k) word(IntBlock(t_.work, t_.blocks, m_.setCompList).get(first + k));
+    }
   }
   bool nextIs(char c) {
     int32_t p = t_.BUFFPTR;

@@ -471,6 +471,23 @@ TEST_F(CompileOverSets, ForBodiesHoldStatementsAndNestedLoops) {
   EXPECT_EQ(ctx().indexNameCount, 0);
 }
 
+TEST_F(CompileOverSets, RowReferencesInCalcCarryTheirLoopSets) {
+  telvar::TlvContext &t = ctx();
+  ASSERT_EQ(statement("@FOR(S(I): [CAP] X >= COST(I));"), 0);
+  // A CALC statement inside a loop over S refers to the row CAP.
+  int32_t state = 1, pos = 0, calc = 1, sub = 0, error = 0;
+  setModel("@FOR(S(I): Y = CAP);");
+  t.MODPTR = 0;
+  t.textLine = 0;
+  t.KLEN = 0;
+  t.BUFFPTR = 1;
+  model().NUMINS = 0;
+  telvar::CMPEXPTLV(t, state, pos, calc, sub, error);
+  ASSERT_EQ(error, 0);
+  const Lines all = codeNoMarks(0);
+  EXPECT_NE(std::find(all.begin(), all.end(), "PUSHSR 1 1 1"), all.end());
+}
+
 TEST_F(CompileOverSets, LoopErrors) {
   const ErrorCase cases[] = {
       {"MIN = @SUM(S(I, J): X);", 16},
