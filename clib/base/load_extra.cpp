@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr double LOAD_INFINITY = 1e30;
-
 constexpr char CONE_QUADRATIC = 'Q';
 constexpr char CONE_ROTATED = 'R';
 constexpr int32_t MIN_MEMBERS_QUADRATIC_CONE = 1;
