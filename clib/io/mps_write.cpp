@@ -98,6 +98,13 @@ int name_or_default(const QuorvModel* m, char* const* names, int32_t index, cons
   return mpswrite_name_text(index_text(format, index).c_str(), layout, out);
 }
 
+// Names in the order of their bytes. A comparator of this file's own keeps
+// the name tables' template code inside the library (it is not exported).
+struct NameOrder {
+  bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+};
+using NameTable = std::map<std::string, int32_t, NameOrder>;
+
 // A name as a refusal text shows it: quoted, cut to a length that keeps the
 // text within what QVgetFileError hands back.
 constexpr size_t kShownNameLength = 40;
@@ -187,7 +194,7 @@ class ModelWriter {
 int ModelWriter::prepare_kind(const char* kind, char* const* names, int32_t count,
                               const char* format, std::vector<std::string>* out) {
   out->resize(static_cast<size_t>(count));
-  std::map<std::string, int32_t> seen;
+  NameTable seen;
   for (int32_t k = 0; k < count; ++k) {
     const char* given = given_name(m_, names, k);
     const std::string generated = index_text(format, k);
@@ -596,7 +603,7 @@ int mpswrite_col_name(const QuorvModel* model, int32_t col, int32_t layout, std:
 int mpswrite_objective_name(const QuorvModel* model, int32_t layout, std::string* out) {
   // A row that carries the objective row's name would take its entries: the
   // objective row gets a name that no row carries.
-  std::map<std::string, int32_t> rows;
+  NameTable rows;
   for (int32_t i = 0; i < model->numRows; ++i) {
     std::string text;
     if (mpswrite_row_name(model, i, layout, &text) == QVERR_OK) rows.emplace(text, i);
