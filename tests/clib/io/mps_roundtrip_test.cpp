@@ -105,7 +105,7 @@ class Draw {
 };
 
 // A random model for one layout, as the load calls take it.
-struct Spec {
+struct ModelPlan {
   int sense = 1;
   double objConst = 0;
   std::string rowTypes;
@@ -140,9 +140,9 @@ std::string decorated(Draw& d, const std::string& base, int layout) {
   }
 }
 
-Spec random_spec(uint32_t seed, int layout) {
+ModelPlan random_plan(uint32_t seed, int layout) {
   Draw d(seed);
-  Spec s;
+  ModelPlan s;
   const int n = 1 + d.below(7);
   const int m = 1 + d.below(6);
   s.sense = d.chance(30) ? -1 : 1;
@@ -232,9 +232,9 @@ std::vector<char*> pointers(std::vector<std::string>& names) {
   return p;
 }
 
-// Loads the spec; ranged rows become what a read of a RANGES section makes
+// Loads the plan; ranged rows become what a read of a RANGES section makes
 // of them: equality rows with slack columns.
-void load(QuorvModel* m, Spec s) {
+void load(QuorvModel* m, ModelPlan s) {
   const int n = static_cast<int>(s.cost.size());
   const int rows = static_cast<int>(s.rhs.size());
   // A model without entries still passes its (empty) matrix arrays.
@@ -384,7 +384,7 @@ TEST_F(MpsRoundTrip, RandomModelsReadBackFieldByField) {
     for (int layout : {kFree, kFixed}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (layout == kFree ? " free" : " fixed"));
       QuorvModel* a = model();
-      load(a, random_spec(seed, layout));
+      load(a, random_plan(seed, layout));
       if (HasFatalFailure()) return;
       // Maximization models: every other one through an OBJSENSE section,
       // the others as the minimization of the negated objective.
@@ -474,7 +474,7 @@ TEST_F(MpsRoundTrip, NamesTheLayoutWouldMergeAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     QuorvModel* m = model();
-    Spec s;
+    ModelPlan s;
     s.rowTypes = "LG";
     s.rhs = {4, 1};
     s.cost = {1, 2};
@@ -521,7 +521,7 @@ TEST_F(MpsRoundTrip, ObjectiveRowGetsANameNoRowHas) {
     SCOPED_TRACE(c.written);
     for (int layout : {kFree, kFixed}) {
       QuorvModel* m = model();
-      Spec s;
+      ModelPlan s;
       s.rowTypes = "LG";
       s.rhs = {4, 1};
       s.cost = {1, 2};
@@ -596,7 +596,7 @@ TEST_F(MpsRoundTrip, ModelsNoLayoutCarriesAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     QuorvModel* m = model();
-    Spec s;
+    ModelPlan s;
     s.rowTypes = "L";
     s.rhs = {4};
     s.cost = {1, 2, 3};
@@ -622,7 +622,7 @@ TEST_F(MpsRoundTrip, ModelsNoLayoutCarriesAreRefused) {
 // it.
 TEST_F(MpsRoundTrip, AWriteClearsTheReasonOfAnEarlierRefusal) {
   QuorvModel* m = model();
-  Spec s;
+  ModelPlan s;
   s.rowTypes = "L";
   s.rhs = {4};
   s.cost = {1};
@@ -674,7 +674,7 @@ TEST_F(MpsRoundTrip, ReaderRefusesNumbersBeyondADouble) {
 // with the bounds they were written with.
 TEST_F(MpsRoundTrip, IntegerColumnsKeepTheirBoundsUnderTheBinaryDefault) {
   QuorvModel* m = model();
-  Spec s;
+  ModelPlan s;
   s.rowTypes = "L";
   s.rhs = {10};
   s.cost = {1, 1, 1, 1};
