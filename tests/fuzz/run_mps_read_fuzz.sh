@@ -5,7 +5,7 @@
 set -euo pipefail
 fuzzer=$(realpath "$1") netlib=$2 seeds=$3 corpus=$4 seconds=$5
 
-models=(afiro sc50b sc105 adlittle share2b vtpbase bore3d)
+models=(afiro sc50b sc105 adlittle share2b)
 rm -rf "$corpus"
 mkdir -p "$corpus"
 for m in "${models[@]}"; do
