@@ -1,6 +1,6 @@
 // MPS round trips: random small models (names with and without blanks,
 // ranged rows, bounds of every kind, integer and binary columns, sets,
-// semicontinuous columns, free rows, a row named OBJ) written in both
+// semicontinuous columns, quadratic terms, free rows, a row named OBJ) written in both
 // layouts and read back must be the same model field by field; and what the
 // layouts cannot carry (names they would merge, a column in two sets, cones
 // in the fixed layout, numbers beyond a double) is refused with its reason
@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "clib/base/mem.h"
@@ -121,6 +122,8 @@ struct ModelPlan {
   std::vector<int> scCols;
   std::vector<double> scLower, scUpper;
   std::vector<std::pair<int, double>> ranges;  // (row, range value)
+  std::vector<int> qcRows, qcCols1, qcCols2;    // row -1: the objective
+  std::vector<double> qcCoef;
 };
 
 // A name decorated with blanks the layout carries: around it in both, inside
@@ -223,6 +226,21 @@ ModelPlan random_plan(uint32_t seed, int layout) {
     const double values[] = {4, -4, 2.5, 0};
     s.ranges.emplace_back(i, values[d.below(4)]);
   }
+  // Quadratic terms on the objective and on rows, each pair once per row.
+  if (d.chance(30)) {
+    std::set<std::tuple<int, int, int>> pairs;
+    for (int t = d.below(5); t >= 0; --t) {
+      const int row = d.below(m + 1) - 1;
+      if (row >= 0 && s.rowTypes[row] == 'N') continue;
+      const int a = d.below(n);
+      const int b = d.below(n);
+      if (!pairs.emplace(row, std::min(a, b), std::max(a, b)).second) continue;
+      s.qcRows.push_back(row);
+      s.qcCols1.push_back(a);
+      s.qcCols2.push_back(b);
+      s.qcCoef.push_back(d.value());
+    }
+  }
   return s;
 }
 
@@ -254,6 +272,11 @@ void load(QuorvModel* m, ModelPlan s) {
   if (!s.scCols.empty()) {
     ASSERT_EQ(QVloadSemiContData(m, static_cast<int>(s.scCols.size()), s.scCols.data(),
                                  s.scLower.data(), s.scUpper.data()),
+              0);
+  }
+  if (!s.qcCoef.empty()) {
+    ASSERT_EQ(QVloadQCData(m, static_cast<int>(s.qcCoef.size()), s.qcRows.data(),
+                           s.qcCols1.data(), s.qcCols2.data(), s.qcCoef.data()),
               0);
   }
   std::vector<char*> rowPtrs = pointers(s.rowNames);
@@ -337,6 +360,22 @@ void expect_same(const QuorvModel* a, const QuorvModel* b, int layout, bool flip
     ASSERT_EQ(a->setLen[k], b->setLen[k]);
     for (int p = 0; p < a->setLen[k]; ++p)
       EXPECT_EQ(a->setCols[a->setStart[k] + p], b->setCols[b->setStart[k] + p]);
+  }
+  ASSERT_EQ(a->numQcNonzeros, b->numQcNonzeros);
+  ASSERT_EQ(a->numQcRows, b->numQcRows);
+  for (int k = 0; k < a->numQcRows; ++k) {
+    SCOPED_TRACE("quadratic block " + std::to_string(k));
+    const int row = a->qcRowIndex[k];
+    EXPECT_EQ(row, b->qcRowIndex[k]);
+    ASSERT_EQ(a->qcRowLen[k], b->qcRowLen[k]);
+    const double termSign = row < 0 ? sign : 1.0;
+    for (int t = 0; t < a->qcRowLen[k]; ++t) {
+      const int p = a->qcRowStart[k] + t;
+      const int q = b->qcRowStart[k] + t;
+      EXPECT_EQ(a->qcCol1[p], b->qcCol1[q]);
+      EXPECT_EQ(a->qcCol2[p], b->qcCol2[q]);
+      EXPECT_EQ(carried_value(termSign * a->qcCoef[p], layout), b->qcCoef[q]);
+    }
   }
   ASSERT_EQ(a->numSemiCont, b->numSemiCont);
   for (int k = 0; k < a->numSemiCont; ++k) {
