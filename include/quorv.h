@@ -570,6 +570,15 @@ QV_API int QVloadLPData(QuorvModel *pModel, int nCons, int nVars, int nObjSense,
                         const char *pachConTypes, int nAnnz, const int *paiAcols,
                         const int *pacAcols, const double *padAcoef, const int *paiArows,
                         const double *padL, const double *padU);
+/* Numbers that are not finite: QVloadLPData, QVloadQCData, QVloadNLPData,
+ * QVmodifyAij, QVmodifyAj, QVmodifyRHS, QVmodifyObjective,
+ * QVmodifyObjConstant, QVaddVariables and QVaddConstraints refuse a NaN or
+ * an infinity in a coefficient, a cost, a right-hand side or the objective
+ * constant with 2047 ("The input values fall out side allowed range."), also
+ * where repeated entries sum beyond the largest double, and leave the model
+ * as it was. Bounds are taken: NaN is no bound on its side (-1e30 below,
+ * 1e30 above) and an infinity is 1e30 of its sign, in QVloadLPData, the
+ * bound calls, QVaddVariables and the semicontinuous values. */
 /* Column types 'C', 'I' or 'B', one per column; null changes nothing. */
 QV_API int QVloadVarType(QuorvModel *pModel, const char *pachVartypes);
 /* Names; any argument may be null. The arrays hold one name per row, column
@@ -727,6 +736,11 @@ QV_API int QVdeleteQCterms(QuorvModel *pModel, int nCons, const int *paiCons);
 QV_API int QVreadMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat);
 QV_API int QVreadMPSFileFR(QuorvModel *pModel, const char *pszFname, int nFormat, int nObjRow,
                            int nKeepFreeRows);
+/* A number beyond the largest double (such as 1e999) is refused with 2003
+ * and its line. A read that fails after its file was opened leaves the model
+ * without data, and every further read into it gives 2030: delete it and
+ * read into a new model. A file that cannot be opened (2002) leaves the
+ * model as it was. */
 
 /* Model data queries. */
 /* @@model-queries@@ */
@@ -987,6 +1001,27 @@ QV_API int QVgetModelJavaHandles(QuorvModel *pModel, int *pnHandle1, int *pnHand
  * fixed layout, a name with blanks in the free layout, or a set whose members
  * are not neighbouring columns. */
 QV_API int QVwriteMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat);
+/* A write that returns 0 reads back, in the layout it was written in, to the
+ * same model: rows, columns, coefficients, bounds, types, sets, semicontinuous
+ * columns and objective, and names as the layout carries them (the free
+ * layout drops the blanks around a name, the fixed layout pads it to its 8
+ * columns). Free rows come back with QVreadMPSFileFR (nObjRow 0,
+ * nKeepFreeRows 1); QVreadMPSFile drops them. The fixed layout carries
+ * numbers to the digits its 12 columns hold. Sets come back in the order of
+ * their first columns; recorded range values come back as the slack columns
+ * that carry them; an upper bound above 1e28 or a lower bound at or below
+ * -1e29 comes back as no bound. What the layout cannot carry is refused
+ * with 2029 before a file is made, and QVgetFileError gives the reason (line
+ * 0): a name it cannot hold; two rows, columns or cones it would carry as one
+ * name (the generated R%07d, C%07d and CONE%04d included); a row name that
+ * begins 'MARKER'; a cardinality set (type 4); a column in two sets; a set
+ * whose members are not neighbouring columns, or of type 2 out of column
+ * order; cones in the fixed layout; a number that is not finite. The
+ * objective row is named by the model's objective name when the layout
+ * carries it and no row has it, else by the first of OBJ, OBJ1, OBJ2, ...
+ * that no row has. An integer column without an upper bound gets a PL line,
+ * so that a read with integer columns binary by default (formats 2 and 3)
+ * gives it back unchanged. */
 /* The dual of the loaded LP; nFormat 0 free, any other value fixed; nObjSense
  * 1 or -1. */
 QV_API int QVwriteDualMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat,
