@@ -353,6 +353,43 @@ QV_API int QVgetEnvIntParameter(QuorvEnv *pEnv, int nParameter, int *pnValue);
 QV_API int QVgetEnvDouParameter(QuorvEnv *pEnv, int nParameter, double *pdValue);
 QV_API int QVgetEnvParameter(QuorvEnv *pEnv, int nParameter, void *pvValue);
 
+/* Parameter files. */
+/* One entry of a parameter list: the id, the name searched in the file
+ * (null: skipped), the text the value is echoed with (null: no echo) and the
+ * type, 4 for an int and 8 for a double. */
+typedef struct QVparamEntry {
+  int nId;
+  const char *pszName;
+  const char *pszDesc;
+  int nType;
+} QVparamEntry;
+/* Writes one "NAME = value" line per parameter of the model and the
+ * companion file (the name's part after its last dot replaced by
+ * "_param.csv") with the names and the values. A double is written with
+ * "%g" when that reads back as the same value, else with 17 digits. */
+QV_API int QVwriteModelParameter(QuorvModel *pModel, const char *pszFname);
+/* Read such a file into a model or an environment (every parameter but
+ * QV_IPARAM_LP_OPRFREE); a line counts when "=" and a number follow the
+ * name, the first such line of a name wins. */
+QV_API int QVreadModelParameter(QuorvModel *pModel, const char *pszFname);
+QV_API int QVreadEnvParameter(QuorvEnv *pEnv, const char *pszFname);
+/* The same over a caller's list of nCount entries; a null file name reads
+ * quorv.par. Returns the code of the last parameter set (0 when none was
+ * found), or 2012 for an entry whose type is not 4 or 8. */
+QV_API int QVloadModelParameter(QuorvModel *pModel, const char *pszFname, int nCount,
+                                const QVparamEntry *paList);
+QV_API int QVloadEnvParameter(QuorvEnv *pEnv, const char *pszFname, int nCount,
+                              const QVparamEntry *paList);
+/* One line of comma-separated labels and one of values: nLayout 0 to 9 and
+ * 11 to 14 pick a built-in layout of solve and model figures, 10 lists the
+ * parameters. With a file name the layout is read from the file instead, one
+ * item per line: label, printf format (one conversion: d, i, u or x for an
+ * integer item, e, f or g for a double, s for a text) and item name. Returns
+ * the code of the last item read; 2025 when a file's format does not fit its
+ * item (the item is skipped). Both buffers must hold the whole line. */
+QV_API int QVgetFormattedInfo(QuorvModel *pModel, const char *pszFname, char *pachLabels,
+                              char *pachValues, int nLayout);
+
 /* Callback function types. */
 /* @@callback-types@@ */
 /* Every callback gets the model first and returns an int. Rows are 0-based,
