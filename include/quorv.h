@@ -1002,6 +1002,20 @@ QV_API int QVdoBTRAN(QuorvModel *pModel, int nInLen, const int *panInIdx,
  * leaves with the nonbasic status nBndType (-1 to -4). */
 QV_API int QVdoPivotij(QuorvModel *pModel, int iVar, int iRow, int nBndType);
 QV_API int QVfreeSolverMemory(QuorvModel *pModel);
+/* Sensitivity ranges of the optimal basis of the last solve: how far each
+ * right-hand side, objective coefficient or column bound may decrease
+ * (padDec) and increase (padInc) with the basis staying optimal; 1e30 for no
+ * limit. A model without a kept factor is solved again with the primal
+ * simplex first. QVgetNLPRanges ranges the linearization of a nonlinear
+ * model at its solution; each pair of arrays may be null, pnStatus receives
+ * the linearization's status. */
+QV_API int QVgetConstraintRanges(QuorvModel *pModel, double *padDec, double *padInc);
+QV_API int QVgetObjectiveRanges(QuorvModel *pModel, double *padDec, double *padInc);
+QV_API int QVgetBoundRanges(QuorvModel *pModel, double *padDec, double *padInc);
+QV_API int QVgetNLPRanges(QuorvModel *pModel, int *pnStatus, double *padConDec,
+                          double *padConInc, double *padObjDec, double *padObjInc,
+                          double *padBndDec, double *padBndInc);
+
 QV_API int QVcompressModel(QuorvModel *pModel);
 /* Integrality and primal infeasibility of a point (the MIP incumbent when
  * padPrimalMipsol is null). */
