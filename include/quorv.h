@@ -982,6 +982,14 @@ QV_API int QVwriteMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat)
 QV_API int QVwriteDualMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat,
                               int nObjSense);
 
+/* The LP dual of the loaded model, written into pDualModel, which must be
+ * empty: one row per column (right-hand side its cost), one column per row
+ * (cost its right-hand side) and one column per finite nonzero bound
+ * ("YL_" or "YU_" and the column's name), the opposite objective sense and
+ * no objective constant. A held basis of the model gives the dual a start
+ * basis. Quadratic, cone and nonlinear data take no part. */
+QV_API int QVgetDualModel(QuorvModel *pModel, QuorvModel *pDualModel);
+
 /* Solving a continuous model. */
 /* nMethod: 0 free choice, 1 primal simplex, 2 dual simplex, 3 barrier, 4 the
  * nonlinear solver named by QV_IPARAM_NLP_SOLVER. pnStatus (may be null)

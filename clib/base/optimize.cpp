@@ -9,6 +9,7 @@
 
 #include "bnb/bnbsolve_params.h"
 #include "callback.h"
+#include "dual_model.h"
 #include "clib/nlp/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
@@ -135,11 +136,12 @@ int optimize(QuorvModel* model, int method, int* status) {
 
     const ModelClass c = classify(model);
     if (p->probToSolve == kSolveDualModel && method != 3) {
-      // The solve through the dual model is not part of the library yet.
-      result = (c.qc != 0 || c.nlp != 0) && c.asLp == 0 ? QVERR_SOLVER_TYPE : QVERR_NOT_SUPPORTED;
-      model->lastError = result;
       model->cutPool = entryPool;
-      return result;
+      if ((c.qc != 0 || c.nlp != 0) && c.asLp == 0) {
+        model->lastError = QVERR_SOLVER_TYPE;
+        return QVERR_SOLVER_TYPE;
+      }
+      return optimize_solve_via_dual(model, method, status);
     }
 
     bool done = false;
