@@ -826,6 +826,13 @@ QV_API int QVgetConstraintNamei(QuorvModel *pModel, int iCon, char *pachConName)
 QV_API int QVgetConeNamei(QuorvModel *pModel, int iCone, char *pachConeName);
 QV_API int QVgetVariableIndex(QuorvModel *pModel, const char *pszVarName, int *piVar);
 QV_API int QVgetConstraintIndex(QuorvModel *pModel, const char *pszConName, int *piCon);
+/* Finds a block structure of the matrix: every row and column gets a block
+ * from 1 to the number of blocks, 0 when it links blocks. nType 0 automatic
+ * (independent components when there are two or more, else a partition of
+ * the smaller dimension), 1 a single block, 2 independent components only,
+ * 3 rows partitioned into nBlock blocks (columns may link), 4 columns
+ * partitioned (rows may link). QVgetBlockStructure reads the result. */
+QV_API int QVfindBlockStructure(QuorvModel *pModel, int nBlock, int nType);
 QV_API int QVgetBlockStructure(QuorvModel *pModel, int *pnBlock, int *panRblock,
                                int *panCblock, int *pnType);
 /* Environments and their models; the list comes newest first. */
