@@ -25,8 +25,12 @@ int build_block_model(QuorvModel* src, QuorvModel* dst, int32_t block, int32_t k
   if (rc != QVERR_OK) return rc;
   if (varNameLen <= 0 || conNameLen <= 0 || qc != 0 || nlp != 0 || nlpObj != 0)
     return QVERR_NOT_AVAILABLE;
-  if (bs->blockRows == nullptr || bs->blockCols == nullptr || bs->blockNnz == nullptr)
-    return QVERR_NOT_AVAILABLE;
+  // A structure the caller loaded has no per-block counts yet.
+  if (bs->blockRows == nullptr || bs->blockCols == nullptr || bs->blockNnz == nullptr) {
+    rc = model_build_block_lists(src);
+    if (rc != QVERR_OK) return rc;
+    bs = src->blocks;
+  }
 
   auto col_len = [&](int32_t j) {
     return src->colLen != nullptr ? src->colLen[j] : src->colStart[j + 1] - src->colStart[j];
