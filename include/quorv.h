@@ -396,6 +396,8 @@ QV_API int QVgetFormattedInfo(QuorvModel *pModel, const char *pszFname, char *pa
  * -1 standing for the objective. */
 /* Progress: called at the solvers' check points; nonzero asks them to stop. */
 typedef int (*QV_CALLBACK_FUNC)(QuorvModel *pModel, int nLocation, void *pvUserData);
+/* Log function of an environment. */
+typedef int (*QV_ENV_LOG_FUNC)(QuorvEnv *pEnv, char *pszText, void *pvUserData);
 /* Log: one text the library writes. */
 typedef int (*QV_LOG_FUNC)(QuorvModel *pModel, char *pszText, void *pvUserData);
 /* Function evaluation: nMode 1 asks for the value, 2 for the derivatives of the
@@ -1036,6 +1038,144 @@ QV_API int QVcompressModel(QuorvModel *pModel);
  * padPrimalMipsol is null). */
 QV_API int QVcalinfeasMIPsolution(QuorvModel *pModel, double *pdIntPfeas, double *pdConsPfeas,
                                   double *padPrimalMipsol);
+
+
+/* By-reference twins: every by-value argument of the export (handle, count,
+ * index, code, value, function pointer) is passed by address instead; arrays,
+ * texts and output buffers pass unchanged. QVcreateEnv_ref, QVdeleteEnv_ref,
+ * QVdeleteModel_ref and QVgetVersionInfo_ref take the export's arguments;
+ * QVsetCallback_ref and QVsetMIPCallback_ref take the user data by address
+ * too; QVloadNameData_ref has no cone names. */
+QV_API QuorvEnv * QVcreateEnv_ref(int *pnErrorcode, const char *pszReserved);
+QV_API int QVdeleteEnv_ref(QuorvEnv **pEnv);
+QV_API QuorvModel * QVcreateModel_ref(QuorvEnv **pEnv, int *pnErrorcode);
+QV_API int QVdeleteModel_ref(QuorvModel **pModel);
+QV_API void QVgetVersionInfo_ref(char *pachVernum, char *pachBuildDate);
+QV_API int QVreadMPSFile_ref(QuorvModel **pModel, const char *pszFname, int *nFormat);
+QV_API int QVwriteDualMPSFile_ref(QuorvModel **pModel, const char *pszFname, int *nFormat,
+                                  int *nObjSense);
+QV_API int QVsetModelDouParameter_ref(QuorvModel **pModel, int *nParameter, double *dValue);
+QV_API int QVgetModelDouParameter_ref(QuorvModel **pModel, int *nParameter, double *pdValue);
+QV_API int QVsetModelIntParameter_ref(QuorvModel **pModel, int *nParameter, int *nValue);
+QV_API int QVgetModelIntParameter_ref(QuorvModel **pModel, int *nParameter, int *pnValue);
+QV_API int QVsetEnvDouParameter_ref(QuorvEnv **pEnv, int *nParameter, double *dValue);
+QV_API int QVgetEnvDouParameter_ref(QuorvEnv **pEnv, int *nParameter, double *pdValue);
+QV_API int QVsetEnvIntParameter_ref(QuorvEnv **pEnv, int *nParameter, int *nValue);
+QV_API int QVgetEnvIntParameter_ref(QuorvEnv **pEnv, int *nParameter, int *pnValue);
+QV_API int QVloadLPData_ref(QuorvModel **pModel, int *nCons, int *nVars, int *nObjSense,
+                            double *dObjConst, const double *padC, const double *padB,
+                            const char *pachConTypes, int *nAnnz, const int *paiAcols,
+                            const int *pacAcols, const double *padAcoef, const int *paiArows,
+                            const double *padL, const double *padU);
+QV_API int QVloadQCData_ref(QuorvModel **pModel, int *nQCnnz, const int *paiQCrows,
+                            const int *paiQCcols1, const int *paiQCcols2, const double *padQCcoef);
+QV_API int QVloadVarType_ref(QuorvModel **pModel, const char *pachVartypes);
+QV_API int QVloadNameData_ref(QuorvModel **pModel, const char *pszTitle, const char *pszObjName,
+                              const char *pszRhsName, const char *pszRngName,
+                              const char *pszBndname, char **paszConNames, char **paszVarNames);
+QV_API int QVloadNLPData_ref(QuorvModel **pModel, const int *paiNLPcols, const int *panNLPcols,
+                             const double *padNLPcoef, const int *paiNLProws, int *nNLPobj,
+                             const int *paiNLPobj, const double *padNLPobj);
+QV_API int QVloadBasis_ref(QuorvModel **pModel, const int *panCstatus, const int *panRstatus);
+QV_API int QVloadVarPriorities_ref(QuorvModel **pModel, const int *panCprior);
+QV_API int QVreadVarPriorities_ref(QuorvModel **pModel, const char *pszFname);
+QV_API int QVloadVarStartPoint_ref(QuorvModel **pModel, const double *padPrimal);
+QV_API int QVreadVarStartPoint_ref(QuorvModel **pModel, const char *pszFname);
+QV_API int QVloadBlockStructure_ref(QuorvModel **pModel, int *nBlock, const int *panRblock,
+                                    const int *panCblock, int *nType);
+QV_API int QVgetInfo_ref(QuorvModel **pModel, int *nQuery, void *pvResult);
+QV_API int QVgetPrimalSolution_ref(QuorvModel **pModel, double *padPrimal);
+QV_API int QVgetDualSolution_ref(QuorvModel **pModel, double *padDual);
+QV_API int QVgetReducedCosts_ref(QuorvModel **pModel, double *padReducedCost);
+QV_API int QVgetSlacks_ref(QuorvModel **pModel, double *padSlack);
+QV_API int QVgetBasis_ref(QuorvModel **pModel, int *panCstatus, int *panRstatus);
+QV_API int QVgetMIPDualSolution_ref(QuorvModel **pModel, double *padDual);
+QV_API int QVgetMIPReducedCosts_ref(QuorvModel **pModel, double *padReducedCost);
+QV_API int QVgetMIPBasis_ref(QuorvModel **pModel, int *panCstatus, int *panRstatus);
+QV_API int QVgetLPData_ref(QuorvModel **pModel, int *pnObjSense, double *pdObjConst, double *padC,
+                           double *padB, char *pachConTypes, int *paiAcols, int *pacAcols,
+                           double *padAcoef, int *paiArows, double *padL, double *padU);
+QV_API int QVgetQCData_ref(QuorvModel **pModel, int *paiQCrows, int *paiQCcols1, int *paiQCcols2,
+                           double *padQCcoef);
+QV_API int QVgetQCDatai_ref(QuorvModel **pModel, int *iCon, int *pnQCnnz, int *paiQCcols1,
+                            int *paiQCcols2, double *padQCcoef);
+QV_API int QVgetVarType_ref(QuorvModel **pModel, char *pachVarTypes);
+QV_API int QVgetVarStartPoint_ref(QuorvModel **pModel, double *padPrimal);
+QV_API int QVgetNameData_ref(QuorvModel **pModel, char *pszTitle, char *pszObjName,
+                             char *pszRhsName, char *pszRngName, char *pszBndname,
+                             char **paszConNames, char *pachConNameData, char **paszVarNames,
+                             char *pachVarNameData);
+QV_API int QVgetLPVariableDataj_ref(QuorvModel **pModel, int *iVar, char *pchVartype, double *pdC,
+                                    double *pdL, double *pdU, int *pnAnnz, int *paiArows,
+                                    double *padAcoef);
+QV_API int QVgetVariableNamej_ref(QuorvModel **pModel, int *iVar, char *pachVarName);
+QV_API int QVgetVariableIndex_ref(QuorvModel **pModel, const char *pszVarName, int *piVar);
+QV_API int QVgetConstraintNamei_ref(QuorvModel **pModel, int *iCon, char *pachConName);
+QV_API int QVgetConstraintIndex_ref(QuorvModel **pModel, const char *pszConName, int *piCon);
+QV_API int QVgetConstraintDatai_ref(QuorvModel **pModel, int *iCon, char *pchConType,
+                                    char *pchIsNlp, double *pdB);
+QV_API int QVgetLPConstraintDatai_ref(QuorvModel **pModel, int *iCon, char *pchConType, double *pdB,
+                                      int *pnNnz, int *paiVar, double *padAcoef);
+QV_API int QVgetNLPData_ref(QuorvModel **pModel, int *paiCols, int *pacCols, double *padCoef,
+                            int *paiRows, int *pnObj, int *paiObj, double *padObjCoef,
+                            char *pachConNlp);
+QV_API int QVgetNLPConstraintDatai_ref(QuorvModel **pModel, int *iCon, int *pnNnz, int *paiVar,
+                                       double *padAcoef);
+QV_API int QVgetNLPVariableDataj_ref(QuorvModel **pModel, int *iVar, int *pnNnz, int *panCons,
+                                     double *padAcoef);
+QV_API int QVgetNLPObjectiveData_ref(QuorvModel **pModel, int *pnNnzObj, int *paiNLPObj,
+                                     double *padNLPObj);
+QV_API int QVaddConstraints_ref(QuorvModel **pModel, int *nNumaddcons, const char *pszConTypes,
+                                char **paszConNames, const int *paiArows, const double *padAcoef,
+                                const int *paiAcols, const double *padB);
+QV_API int QVaddVariables_ref(QuorvModel **pModel, int *nNumaddvars, const char *pszVarTypes,
+                              char **paszVarNames, const int *paiAcols, const int *panAcols,
+                              const double *padAcoef, const int *paiArows, const double *padC,
+                              const double *padL, const double *padU);
+QV_API int QVdeleteConstraints_ref(QuorvModel **pModel, int *nCons, const int *paiCons);
+QV_API int QVdeleteVariables_ref(QuorvModel **pModel, int *nVars, const int *paiVars);
+QV_API int QVdeleteQCterms_ref(QuorvModel **pModel, int *nCons, const int *paiCons);
+QV_API int QVmodifyLowerBounds_ref(QuorvModel **pModel, int *nVars, const int *paiVars,
+                                   const double *padL);
+QV_API int QVmodifyUpperBounds_ref(QuorvModel **pModel, int *nVars, const int *paiVars,
+                                   const double *padU);
+QV_API int QVmodifyRHS_ref(QuorvModel **pModel, int *nCons, const int *paiCons, const double *padB);
+QV_API int QVmodifyObjConstant_ref(QuorvModel **pModel, double *dObjConst);
+QV_API int QVmodifyAij_ref(QuorvModel **pModel, int *iCon, int *iVar, double *dAij);
+QV_API int QVmodifyAj_ref(QuorvModel **pModel, int *iVar, int *nCons, const int *paiCons,
+                          const double *padAj);
+QV_API int QVmodifyConstraintType_ref(QuorvModel **pModel, int *nCons, const int *paiCons,
+                                      const char *pachConTypes);
+QV_API int QVmodifyVariableType_ref(QuorvModel **pModel, int *nVars, const int *paiVars,
+                                    const char *pachVarTypes);
+QV_API int QVfindBlockStructure_ref(QuorvModel **pModel, int *nBlock, int *nType);
+QV_API int QVgetIIS_ref(QuorvModel **pModel, int *pnSuf_r, int *pnIIS_r, int *paiCons, int *pnSuf_c,
+                        int *pnIIS_c, int *paiVars, int *panBnds);
+QV_API int QVgetIUS_ref(QuorvModel **pModel, int *pnSuf, int *pnIUS, int *paiVars);
+QV_API int QVgetBlockStructure_ref(QuorvModel **pModel, int *pnBlock, int *panRblock,
+                                   int *panCblock, int *pnType);
+QV_API int QVexecuteInstruct_ref(QuorvModel **pModel, int *nMode, int *nList, int *nRow,
+                                 int *nColumn, int *nFrom, int *nTo, const double *padX,
+                                 const double *padLower, const double *padUpper, double *pdValue,
+                                 double *padDerivative, double *pdLower, double *pdUpper);
+QV_API int QVsetCallback_ref(QuorvModel **pModel, QV_CALLBACK_FUNC *pfCallback, void **pvUserData);
+QV_API int QVsetMIPCallback_ref(QuorvModel **pModel, QV_MIP_CALLBACK_FUNC *pfMipCallback,
+                                void **pvUserData);
+QV_API int QVgetCallbackInfo_ref(QuorvModel **pModel, int *nLocation, int *nQuery, void *pvResult);
+QV_API int QVgetMIPCallbackInfo_ref(QuorvModel **pModel, int *nQuery, void *pvResult);
+QV_API int QVsetGradcalc_ref(QuorvModel **pModel, QV_GRADCALC_FUNC *pfGradcalc, void *pvUserData,
+                             int *nRows, const int *panRows);
+QV_API int QVsetFuncalc_ref(QuorvModel **pModel, QV_FUNCALC_FUNC *pfFuncalc, void *pvUserData);
+QV_API int QVsetEnvLogfunc_ref(QuorvEnv **pEnv, QV_ENV_LOG_FUNC *pLogfunc, void *pvUserData);
+QV_API int QVsetModelLogfunc_ref(QuorvModel **pModel, QV_LOG_FUNC *pLogfunc, void *pvUserData);
+QV_API int QVfreeSolverMemory_ref(QuorvModel **pModel);
+QV_API int QVfreeHashMemory_ref(QuorvModel **pModel);
+QV_API int QVfreeSolutionMemory_ref(QuorvModel **pModel);
+QV_API int QVfreeMIPSolutionMemory_ref(QuorvModel **pModel);
+QV_API int QVfreeGOPSolutionMemory_ref(QuorvModel **pModel);
+QV_API int QVgetErrorRowIndex_ref(QuorvModel **pModel, int *piRow);
+QV_API int QVgetFileError_ref(QuorvModel **pModel, int *pnLinenum, char *pachLinetxt);
+QV_API int QVgetErrorMessage_ref(QuorvEnv **pEnv, int *nErrorcode, char *pachMessage);
 
 #ifdef __cplusplus
 }
