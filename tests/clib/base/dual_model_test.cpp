@@ -430,10 +430,21 @@ std::vector<NetlibModel> netlib_models() {
 const std::set<std::string> kLarge = {"pilot87", "d2q06c", "greenbea", "fit2p", "maros-r7",
                                       "80bau3b", "pilot",  "dfl001"};
 
+// The dual of pilot87 takes minutes in the normal build too: solved only
+// with QUORV_NETLIB=all, as the simplex's own Netlib tests do.
+const std::set<std::string> kSlow = {"pilot87"};
+
+bool full_set() {
+  const char* v = std::getenv("QUORV_NETLIB");
+  return v != nullptr && std::strcmp(v, "all") == 0;
+}
+
 class DualNetlib : public ::testing::TestWithParam<NetlibModel> {
  protected:
   void SetUp() override {
-    if (kSanitized && kLarge.count(GetParam().name) != 0) GTEST_SKIP() << "large model";
+    if (!full_set() && kSlow.count(GetParam().name) != 0) GTEST_SKIP() << "slow model";
+    if (!full_set() && kSanitized && kLarge.count(GetParam().name) != 0)
+      GTEST_SKIP() << "large model";
     path_ = ::testing::TempDir() + "dual_netlib_" + GetParam().name + ".mps";
     std::string error;
     if (!mpstest::unpack_to(netlib_dir() + "/" + GetParam().name + ".mps.gz", path_, &error)) {
