@@ -461,6 +461,21 @@ int ensure_block_record(QuorvModel* m) {
   return QVERR_OK;
 }
 
+// The per-block lists belong to the block count they were made for; they
+// go before the count changes, and the next store makes them again.
+void release_block_lists(BlockStructure* b) {
+  const int32_t lists = b->numBlocks + 1;
+  if (b->blockColList != nullptr)
+    for (int32_t k = 0; k < lists; ++k) mem_free(b->blockColList[k]);
+  if (b->blockRowList != nullptr)
+    for (int32_t k = 0; k < lists; ++k) mem_free(b->blockRowList[k]);
+  mem_release(&b->blockColList);
+  mem_release(&b->blockRowList);
+  mem_release(&b->blockCols);
+  mem_release(&b->blockRows);
+  mem_release(&b->blockNnz);
+}
+
 void model_log_text(QuorvModel* m, const std::string& text) {
   if (m->logDispatch == nullptr) return;
   std::string copy(text);
@@ -488,6 +503,7 @@ int find_block_structure(QuorvModel* m, int blocks, int type) {
     model_free_block_structure(&m->blocks);
     return made;
   }
+  release_block_lists(m->blocks);
   m->blocks->numBlocks = blocks;
   if (type == kTypeSingle) {
     m->blocks->numBlocks = 1;
