@@ -674,15 +674,17 @@ QV_API int QVwriteDualMPSFile(QuorvModel* pModel, const char* pszFname, int nFor
     const int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     if (nObjSense != 1 && nObjSense != -1) return static_cast<int>(QVERR_OBJSENSE);
-    (void)pszFname;
-    (void)nFormat;
-    // The dual is built by QVgetDualModel, which is not part of the library
-    // yet (it comes with a later issue); until then the dual cannot be
-    // written and the call answers 2029. With it this becomes:
-    // build the dual in a new model of the same environment, negate its
-    // objective for sense 1, write it with mpswrite_model (format 0 free,
-    // any other value fixed) and delete it.
-    return static_cast<int>(QVERR_NOT_SUPPORTED);
+    int code = QVERR_OK;
+    QuorvModel* dual = QVcreateModel(pModel->env, &code);
+    if (dual == nullptr) return code != QVERR_OK ? code : static_cast<int>(QVERR_NO_MEMORY);
+    int result = QVgetDualModel(pModel, dual);
+    // Sense 1 writes the dual's objective negated.
+    if (result == QVERR_OK && nObjSense == 1)
+      for (int32_t j = 0; j < dual->numCols; ++j) dual->objCoef[j] = -dual->objCoef[j];
+    if (result == QVERR_OK)
+      result = mpswrite_model(dual, pszFname, nFormat == 0 ? MPS_LAYOUT_FREE : MPS_LAYOUT_FIXED);
+    (void)QVdeleteModel(&dual);
+    return result;
   });
 }
 

@@ -1072,15 +1072,16 @@ TEST_F(MpsWriteTest, RefusesWhatItCannotWrite) {
             (std::vector<std::string>{"NAME           TESTLP", "ROWS", " N  COST", " L  cap"}));
 }
 
-TEST_F(MpsWriteTest, DualWriterChecksItsArgumentsAndIsNotAvailableYet) {
+TEST_F(MpsWriteTest, DualWriterChecksItsArgumentsAndWritesTheDual) {
   QuorvModel* m = model(lp_model());
   const std::string path = dir_.file("dual.mps");
   EXPECT_EQ(QVwriteDualMPSFile(nullptr, path.c_str(), 0, 1), 2010);
   EXPECT_EQ(QVwriteDualMPSFile(model(), path.c_str(), 0, 1), 2009);
   EXPECT_EQ(QVwriteDualMPSFile(m, path.c_str(), 0, 0), 2007);
-  EXPECT_EQ(QVwriteDualMPSFile(m, path.c_str(), 0, 1), 2029);
-  EXPECT_EQ(QVwriteDualMPSFile(m, path.c_str(), 1, -1), 2029);
   EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(QVwriteDualMPSFile(m, path.c_str(), 0, 1), 0);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(QVwriteDualMPSFile(m, nullptr, 0, 1), 2010);
 }
 
 // --- Basis files -------------------------------------------------------------------
