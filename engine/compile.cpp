@@ -8,6 +8,7 @@
 #include <string>
 
 #include "compiler.h"
+#include "sets.h"
 #include "blkgrow.h"
 
 namespace telvar {
@@ -509,6 +510,7 @@ void SOLVER(TlvContext &t, int32_t, const char *) {
     t.clockWrap = 0;
     if (COMPILE(t)) {
       if (t.traceLevel > 0) {
+        SHOSET(t, t.currentOutput);
         SHOINS(t);
         BLANKL(t, t.currentOutput, 1);
       }

@@ -130,12 +130,16 @@ void GETVX2(const int32_t *, const TlvContext &t, int32_t attribute, int32_t set
   }
 }
 
-void GETRX2(const int32_t *, TlvContext &t, int32_t rowName, int32_t k, const int32_t *sets,
+void GETRX2(const int32_t *, TlvContext &t, int32_t rowName, const int32_t *sets,
             const double *values, int32_t top, int32_t &row) {
   const ModelStore &ms = t.model;
   const int32_t total = t.rowCount;
   row = 0;
   if (total <= 0 || ms.rowArrays[0] == 0) return;
+  // The number of index positions of the row name.
+  const int32_t k = ms.rowNameDims != 0 && rowName >= 1 && rowName <= ms.rowNameCount
+                        ? intAt(t, ms.rowNameDims, rowName)
+                        : 0;
   int32_t c = t.lastRowFound;
   for (int32_t tries = 0; tries < total; ++tries) {
     c = c >= total ? 1 : c + 1;

@@ -521,7 +521,7 @@ Flow Run::opPushsr() {
   int32_t sets[kStackEntries] = {};
   for (int32_t j = 0; j < n && j < kStackEntries; ++j) sets[j] = code(pos_ + 3 + j);
   int32_t row = 0;
-  GETRX2(work_, t_, r, n, sets, value_, top_, row);
+  GETRX2(work_, t_, r, sets, value_, top_, row);
   int32_t carried = 0;
   for (int32_t i = top_ - n + 1; i <= top_; ++i)
     if (perr_[i] > 0) {

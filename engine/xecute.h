@@ -68,9 +68,9 @@ inline char UPPER(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c 
 void GETVX2(const int32_t *work, const TlvContext &t, int32_t attribute, int32_t set,
             int32_t check, const double *values, const int32_t *kinds, int32_t top,
             int32_t &result);
-// The generated row of a row name with its k index sets and the index
-// values on top of the stack; 0 when none.
-void GETRX2(const int32_t *work, TlvContext &t, int32_t rowName, int32_t k, const int32_t *sets,
+// The generated row of a row name with its index sets and the index values
+// on top of the stack; 0 when none.
+void GETRX2(const int32_t *work, TlvContext &t, int32_t rowName, const int32_t *sets,
             const double *values, int32_t top, int32_t &row);
 inline void HINT(double x, double &h) { h = (x < 0 ? -x : x) + 1.0; }
 // A max-heap over the index list heap[1..n] by key[heap[i]] (1-based arrays).

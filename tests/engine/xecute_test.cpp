@@ -541,20 +541,22 @@ TEST_F(MemberIndexing, Getrx2FindsRowsFromTheLastOne) {
   m.rowArrays[0] = ints({1, 1, 1, 2});
   m.rowArrays[1] = ints({1, 3, 5, 7, 7});
   m.rowIndexList = ints({2, 1, 2, 2, 2, 3});
+  m.rowNameDims = ints({1, 0});
+  m.rowNameCount = 2;
   const int32_t sets[1] = {2};
   double values[2] = {0, 2};
   int32_t row = -1;
   ctx().lastRowFound = 0;
-  GETRX2(ctx().work, ctx(), 1, 1, sets, values, 1, row);
+  GETRX2(ctx().work, ctx(), 1, sets, values, 1, row);
   EXPECT_EQ(row, 2);
   values[1] = 3;
-  GETRX2(ctx().work, ctx(), 1, 1, sets, values, 1, row);
+  GETRX2(ctx().work, ctx(), 1, sets, values, 1, row);
   EXPECT_EQ(row, 3);
   EXPECT_EQ(ctx().lastRowFound, 3);  // one probe after the previous row
-  GETRX2(ctx().work, ctx(), 2, 0, sets, values, 1, row);
+  GETRX2(ctx().work, ctx(), 2, sets, values, 1, row);
   EXPECT_EQ(row, 4);
   values[1] = 9;
-  GETRX2(ctx().work, ctx(), 1, 1, sets, values, 1, row);
+  GETRX2(ctx().work, ctx(), 1, sets, values, 1, row);
   EXPECT_EQ(row, 0);
 }
 
