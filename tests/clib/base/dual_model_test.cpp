@@ -430,9 +430,9 @@ std::vector<NetlibModel> netlib_models() {
 const std::set<std::string> kLarge = {"pilot87", "d2q06c", "greenbea", "fit2p", "maros-r7",
                                       "80bau3b", "pilot",  "dfl001"};
 
-// The dual of pilot87 takes minutes in the normal build too: solved only
-// with QUORV_NETLIB=all, as the simplex's own Netlib tests do.
-const std::set<std::string> kSlow = {"pilot87"};
+// The duals of pilot87, d2q06c and maros-r7 take minutes in the normal build
+// too: solved only with QUORV_NETLIB=all, as the simplex's own Netlib tests do.
+const std::set<std::string> kSlow = {"pilot87", "d2q06c", "maros-r7"};
 
 bool full_set() {
   const char* v = std::getenv("QUORV_NETLIB");
