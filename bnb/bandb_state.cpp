@@ -148,6 +148,7 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   state->lsol_state = -1;
   state->sub_gap_time = -1;
   state->current_tree = -1;
+  state->node_lp_method = -1;
   state->start_time = start_time;
   if (model == nullptr || params == nullptr) return 2015;
 

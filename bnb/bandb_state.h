@@ -192,7 +192,14 @@ struct BnbState {
   int32_t lsol_state;
   Timestamp last_incumbent_time;
 
-  // Node LP method (scaling trouble is counted by the relaxation solve).
+  // Relaxation solves.
+  int32_t node_lp_method;  // -1 until the first relaxation solve
+  Timestamp lp_time_max;   // longest single relaxation solve
+  int32_t lp_time_rows;    // rows plus cuts when lp_time_max was last raised
+  int32_t own_lp_count;
+  Timestamp lp_time_total;
+  int32_t coef_change_count;
+  int32_t row_change_count;
   int32_t node_scale_mode;
   int32_t scale_trouble_count;
   int32_t node_solve_count;
@@ -254,9 +261,13 @@ struct BnbState {
   int32_t reserve_count;
   int32_t unfixed_list_ok;
 
-  // Progress log.
-  int32_t log_calls;
+  // Incumbents and the progress log.
   int32_t incumbent_count;
+  int32_t prune_pending;
+  int32_t lps_at_last_incumbent;
+  int32_t anodes_mark;
+  int32_t outer_active_nodes;
+  int32_t cutoff_node_count;  // nodes cut off by the cutoff objective
 };
 
 // ---------------------------------------------------------------------------
@@ -344,3 +355,52 @@ void bandb_set_node_lp_params(BnbState* state, int32_t dual, int32_t barrier,
                               int32_t* method_io, int32_t* warm_out, int32_t repeat_pass);
 void bandb_init_branch_scores(BnbState* state);
 void bandb_init_branch_scores_saved(BnbState* state);
+
+// ---------------------------------------------------------------------------
+// Relaxation solves (bandb_relax.cpp).
+// Relaxation statuses of the search beside the model statuses.
+constexpr int BNB_RELAX_INFEASIBLE = 3;
+constexpr int BNB_RELAX_UNBOUNDED = 4;
+constexpr int BNB_RELAX_CUTOFF = 10;
+constexpr int BNB_RELAX_UNRELIABLE = 20;
+constexpr int BNB_RELAX_NOT_CONVEX = 40;
+constexpr int BNB_RELAX_DOUBTFUL = 50;
+constexpr int BNB_RELAX_METHOD_UNUSABLE = 60;
+
+void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, int32_t where,
+                            double* work, int32_t accept_doubt, int32_t* doubtful,
+                            int32_t check_bound);
+int bandb_recover_relaxation(BnbState* state, int method, int use_barrier, int itr_mark,
+                             int accept_doubt, int* model_status, int32_t where, int* rc,
+                             int* status, int32_t* doubtful, int* dual_verified);
+int bandb_check_relaxation_accuracy(BnbState* state, int* status, int* rc, int32_t* doubtful,
+                                    int method, int model_status, int accept_doubt,
+                                    int* dual_verified);
+int bandb_solve_lp(BnbState* state, int method);
+void bandb_relaxation_status(BnbState* state, int model_status, int rc, double cutoff_value,
+                             int* status, int cutoff_used);
+int bandb_safe_dual_bound(BnbState* state, double cutoff_value, int cutoff_used);
+// Largest row violation of the slacks under the LP copy's senses.
+double mippre_max_row_violation(const double* slacks, const BbLpData* lp, int mode);
+
+// The solve the search calls for every relaxation; a test may put its own in
+// place of the library's (null restores it).
+typedef int (*BnbOptimizeFn)(QuorvModel* model, int method, void* data);
+void bandb_set_optimize_hook(BnbOptimizeFn fn, void* data);
+
+// ---------------------------------------------------------------------------
+// Incumbents and the progress log (bandb_incumbent.cpp, bandb_log.cpp).
+int bandb_new_incumbent(BnbState* state, const double* x, double objective, int32_t node,
+                        int32_t log_it, int32_t switch_after, int32_t rebuild,
+                        int32_t time_limit, int* err, int32_t code);
+bool bandb_solution_quality(BnbState* state, const double* x, double* pfeas, double* intfeas,
+                            int32_t* eval_errors);
+int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* err,
+                         int32_t time_limit, int32_t log_it);
+int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int32_t source);
+
+// Pieces of the tree search that come with it; until then no tree exists.
+int bandb_check_candidate(BnbState* state, const double* x, int* found);
+void node_fathom(int32_t node, BnbState* state);
+void bandb_prune_active_nodes(BnbState* state);
+int bandb_switch_node(BnbState* state, int32_t rebuild, int32_t flag);

@@ -34,3 +34,18 @@ double cut_best_combination_min(double a, double b, double v) {
   }
   return best;
 }
+
+double cut_best_combination_max(double a, double b, double v) {
+  if (!(a > 0.0) || !(b > 0.0) || !(v > 0.0)) return 0.0;
+  const double big = a > b ? a : b;
+  const double small = a > b ? b : a;
+  const double imax = std::floor(v / big);
+  if (imax > 1e6) return v;
+  double best = 0.0;
+  for (double i = 0.0; i <= imax; i += 1.0) {
+    const double rest = v - i * big;
+    const double w = i * big + small * std::floor(rest / small + 1e-9);
+    if (w <= v + 1e-9 * (std::fabs(v) + 1.0) && w > best) best = w;
+  }
+  return best;
+}

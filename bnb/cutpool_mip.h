@@ -24,3 +24,6 @@ int64_t cut_gcd(int64_t a, int64_t b);
 // Least value of i*a + j*b (i, j nonnegative integers) not below v, for
 // positive steps a and b; v itself when no combination is found in range.
 double cut_best_combination_min(double a, double b, double v);
+// Largest value of i*a + j*b (i, j nonnegative integers) not above v; 0 when
+// v is below both steps.
+double cut_best_combination_max(double a, double b, double v);
