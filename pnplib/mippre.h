@@ -22,7 +22,6 @@ int mippre_presolve_mip(QuorvModel* model, QuorvModel** reduced, PresolveRecord*
 // (also stored in *err when given).
 int mippre_postsolve_point(PresolveRecord* record, QuorvModel* user_model, double* out,
                            const double* in, int* err);
-void mippresl_free_record(PresolveRecord* record);
 // Largest bound and row violation (*pfeas) and distance of an integer column
 // from the nearest integer (*intfeas) of the model's MIP point. 0, or an
 // error code when the model's rows cannot be evaluated.

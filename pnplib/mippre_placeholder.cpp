@@ -28,10 +28,6 @@ int mippre_postsolve_point(PresolveRecord*, QuorvModel* user_model, double* out,
   return 0;
 }
 
-void mippresl_free_record(PresolveRecord* record) {
-  if (record != nullptr) std::memset(record, 0, sizeof(*record));
-}
-
 double mippre_max_row_violation_model(QuorvModel* model, const double* slacks) {
   double v = 0.0;
   for (int32_t i = 0; i < model->numRows; ++i) {
