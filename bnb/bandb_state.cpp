@@ -311,7 +311,7 @@ int32_t bandb_estimate_extra_cuts(BnbState* state, QuorvModel* model) {
       std::vector<int32_t> marks(static_cast<size_t>(n) + 1, 0);
       std::vector<int32_t> col_to_row(static_cast<size_t>(n) + 1, 0);
       ok = bblpdata_compute_activities(&lp, model, rhs.data(), 0, lp.lower, lp.upper,
-                                       ip.col_to_int, ip.int_lower, ip.int_upper) == 0;
+                                       ip.col_to_int, ip.int_lower, ip.int_upper) != 0;
       int32_t npack = 0, maxpack = 0, infeasible = 0;
       if (ok) {
         ok = bblpdata_classify_rows(&lp, model, lp.row_type, &npack, &maxpack, state->feas_tol,

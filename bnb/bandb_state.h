@@ -404,3 +404,12 @@ int bandb_check_candidate(BnbState* state, const double* x, int* found);
 void node_fathom(int32_t node, BnbState* state);
 void bandb_prune_active_nodes(BnbState* state);
 int bandb_switch_node(BnbState* state, int32_t rebuild, int32_t flag);
+
+// ---------------------------------------------------------------------------
+// The driver (bandb_solve.cpp).
+int bandb_solve(BnbState* state, int32_t top_level);
+int bandb_solve_root(BnbState* state, int lp_status, int first, int* error);
+int bandb_classify_root_rows(BnbState* state);
+int bandb_rebuild_row_matrix(BnbState* state);
+// Column bounds and row types of the working model back from the LP copy.
+void bandb_restore_model(BnbState* state);
