@@ -201,6 +201,10 @@ TEST(QVsolveMIP, SameModelTwiceGivesSameCounts) {
 
 TEST(QVsolveMIP, RefusalsAndNullModel) {
   EXPECT_EQ(QVsolveMIP(nullptr, nullptr), 2010);
+  ModelHolder empty;
+  int st = -1;
+  EXPECT_EQ(QVsolveMIP(empty.get(), &st), 2031);
+  EXPECT_EQ(st, -1);  // nothing changed, not even the status
   ModelHolder h;
   ASSERT_EQ(bnbtest::load(h.get(), transport()), 0);
   EXPECT_EQ(QVbnbSolve(h.get(), "out.sol"), 2029);
@@ -272,7 +276,9 @@ TEST_F(RelaxFixture, StatusMap) {
                {QV_STATUS_INFEASIBLE_OR_UNBOUNDED, 5.0, 3},
                {QV_STATUS_INFEASIBLE_OR_UNBOUNDED, -1e30, 20},
                {7, -1e30, 20},
-               {QV_STATUS_INFEASIBLE, -1e30, 3}};
+               {QV_STATUS_INFEASIBLE, -1e30, 3},
+               {QV_STATUS_FEASIBLE, -1e30, 20},  // a feasible LP point is no bound
+               {QV_STATUS_CUTOFF, -1e30, 10}};
   for (const Case& c : cases) {
     script = Script{{0}, {c.model_status}};
     s.best_bound = c.best_bound;
