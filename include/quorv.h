@@ -1086,6 +1086,10 @@ QV_API int QVgetDualModel(QuorvModel *pModel, QuorvModel *pDualModel);
  * nonlinear solver named by QV_IPARAM_NLP_SOLVER. pnStatus (may be null)
  * receives the model status. */
 QV_API int QVoptimize(QuorvModel *pModel, int nMethod, int *pnStatus);
+/* Solves the model as a mixed-integer program; pnStatus (may be null)
+ * receives the MIP status. QVbnbSolve also writes the solution file. */
+QV_API int QVsolveMIP(QuorvModel *pModel, int *pnStatus);
+QV_API int QVbnbSolve(QuorvModel *pModel, const char *pszFname);
 
 /* Basis solves, solver memory and model compression. */
 /* @@advanced@@ */

@@ -138,6 +138,12 @@ struct MipSolution {
   // Rows and columns that the on-demand duals, reduced costs and basis were made for.
   int32_t cacheRows;
   int32_t cacheCols;
+  // Progress log of the MIP search: lines written so far (continued by a
+  // later solve of the same model), the print level and start of the solve.
+  int32_t logLines;
+  int32_t printLevel;
+  Timestamp startTime;
+  int32_t localFlag;  // the search ran on a relaxation that is only locally solved
 };
 
 struct GopSolution {

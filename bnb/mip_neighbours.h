@@ -1,0 +1,25 @@
+// Entries of the component split, heuristics, probing, root cut loop and
+// tree search that the MIP driver calls.
+#pragma once
+
+#include <cstdint>
+
+struct BnbState;
+
+int tklsknap_solve_components(BnbState* state, int32_t* more, int32_t time_limit);
+int32_t tklsknap_detect_binary_bound_structure(BnbState* state, int32_t* flag);
+// *found: 1 complete search, -1 not complete.
+int tklsknap_fix_and_propagate_search(BnbState* state, const double* x, int32_t mode,
+                                      int32_t* found);
+int bnbheu_reduced_cost_fixing(BnbState* state, int32_t room, int32_t mode, int32_t round,
+                               int32_t zero, int32_t* did, int32_t* stop);
+int bandb_probe_round(BnbState* state, int32_t mode, int32_t round, int32_t* changes);
+int bandb_probe_binaries(BnbState* state);
+int bandb_global_redcost_fixing(BnbState* state, int32_t mode, int32_t flag);
+int bandb_reduced_cost_fixing(BnbState* state, int32_t mode);
+int divbandb_root_cut_loop(BnbState* state, int32_t room, int32_t extra_room, int32_t passes,
+                           int32_t level, int32_t heu_level, int32_t flag1, int32_t flag2,
+                           int32_t* stop);
+int bandb_tree_init(BnbState* state, int32_t flag);
+int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t top_level);
+int bnbheu_submip_heuristic(BnbState* state);

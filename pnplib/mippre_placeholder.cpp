@@ -1,0 +1,64 @@
+// Stand-in of the MIP presolve until it is built: nothing is reduced and no
+// point needs mapping. The feasibility measures are real for linear rows.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "clib/nlp/instr_placeholder.h"
+#include "pnplib/mippre.h"
+#include "pnplib/presolve_placeholder.h"
+
+int mippre_presolve_mip(QuorvModel*, QuorvModel** reduced, PresolveRecord* record, int32_t,
+                        int32_t, int32_t, int32_t, int32_t* status, int32_t, double, int32_t,
+                        ConflictGraph** graph, int32_t, int32_t) {
+  if (reduced != nullptr) *reduced = nullptr;
+  if (graph != nullptr) *graph = nullptr;
+  if (record != nullptr) std::memset(record, 0, sizeof(*record));
+  if (status != nullptr) *status = 0;
+  return 0;
+}
+
+int mippre_postsolve_point(PresolveRecord*, QuorvModel* user_model, double* out, const double* in,
+                           int* err) {
+  if (err != nullptr) *err = 0;
+  if (in != nullptr && out != nullptr && in != out && user_model != nullptr)
+    std::memmove(out, in, sizeof(double) * static_cast<size_t>(user_model->numCols));
+  return 0;
+}
+
+double mippre_max_row_violation_model(QuorvModel* model, const double* slacks) {
+  double v = 0.0;
+  for (int32_t i = 0; i < model->numRows; ++i) {
+    switch (model->rowTypes[i]) {
+      case 'L': v = std::max(v, -slacks[i]); break;
+      case 'G': v = std::max(v, slacks[i]); break;
+      case 'E': v = std::max(v, std::fabs(slacks[i])); break;
+      default: break;
+    }
+  }
+  return v;
+}
+
+int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* pfeas,
+                                    double* intfeas) {
+  *pfeas = 0;
+  *intfeas = 0;
+  std::vector<double> slacks(static_cast<size_t>(model->numRows) + 1, 0.0);
+  int32_t errors = 0;
+  const int rc = QVcalSlacks(model, x, slacks.data(), &errors, 0, 1);
+  if (rc != 0) return rc;
+  if (errors != 0) return 2015;
+  double v = mippre_max_row_violation_model(model, slacks.data());
+  double worst = 0.0;
+  for (int32_t j = 0; j < model->numCols; ++j) {
+    v = std::max(v, model->lower[j] - x[j]);
+    v = std::max(v, x[j] - model->upper[j]);
+    if (model->colTypes != nullptr && model->colTypes[j] != 'C' && std::fabs(x[j]) < 1e8)
+      worst = std::max(worst, std::fabs(x[j] - std::round(x[j])));
+  }
+  *pfeas = v;
+  *intfeas = worst;
+  return 0;
+}

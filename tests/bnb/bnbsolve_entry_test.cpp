@@ -1,0 +1,458 @@
+// QVsolveMIP through the C interface: results, statuses and the exact log
+// at every print level, the model left as it was, and the relaxation solve
+// driven through a stand-in of the LP solve.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bnb/bandb_state.h"
+#include "bnb_test_model.h"
+#include "clib/base/model.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::ModelHolder;
+using bnbtest::Row;
+
+int collect(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+// Two plants (supply 20, 30) and three customers (demand 10, 25, 15), integer
+// shipments: the root relaxation is integral.
+Lp transport() {
+  Lp lp;
+  const double cost[6] = {4, 6, 9, 5, 3, 7};
+  for (double c : cost) lp.cols.push_back(Col{0, 1e30, c, 'I'});
+  lp.rows = {Row{'L', 20, {{0, 1}, {1, 1}, {2, 1}}}, Row{'L', 30, {{3, 1}, {4, 1}, {5, 1}}},
+             Row{'G', 10, {{0, 1}, {3, 1}}},         Row{'G', 25, {{1, 1}, {4, 1}}},
+             Row{'G', 15, {{2, 1}, {5, 1}}}};
+  return lp;
+}
+
+struct Solved {
+  ModelHolder h;
+  std::string log;
+  int rc = -1;
+  int status = -1;
+  Solved(const Lp& lp, int print_level, double cutoff = 0.0, bool use_cutoff = false) {
+    EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
+    QVsetModelLogfunc(h.get(), collect, &log);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, print_level);
+    if (use_cutoff) QVsetModelDouParameter(h.get(), QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
+    rc = QVsolveMIP(h.get(), &status);
+  }
+  int info_int(int id) {
+    int v = -7;
+    QVgetInfo(h.get(), id, &v);
+    return v;
+  }
+  double info_dou(int id) {
+    double v = -7;
+    QVgetInfo(h.get(), id, &v);
+    return v;
+  }
+};
+
+const char* kOriTransport = "\nOri. size (m, n, nz,  nip):      5,      6,       12,       6\n";
+const char* kProbing = "\nTime Consumed in probing: 0.00 (sec.)\n";
+const char* kHeader = "\n\n#BRANCHs  #NODEs    #LPs    BEST BOUND      BEST  IP       RGAP  \n";
+
+std::string summary(int branches, int lps, int iters) {
+  return "\nNumber of Branch's solved : " + std::to_string(branches) +
+         " \nNumber of LPs solved      : " + std::to_string(lps) +
+         "\nNumber of simplex iter    : " + std::to_string(iters) +
+         "\nNumber of ipm     iter    : 0\nTotal time(seconds) used in BB : 0.00\n";
+}
+
+TEST(QVsolveMIP, TransportationModelSettlesAtTheRoot) {
+  for (int level = 0; level <= 3; ++level) {
+    Solved s(transport(), level);
+    ASSERT_EQ(s.rc, 0) << s.log;
+    EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_EQ(s.info_int(QV_IINFO_MIP_BRANCHCOUNT), 0);
+    EXPECT_EQ(s.info_int(QV_IINFO_MIP_LPCOUNT), 1);
+    double obj = 0;
+    QVgetInfo(s.h.get(), QV_DINFO_MIP_OBJ, &obj);
+    // 10 from plant 0 to customer 0 (4), 25 from plant 1 to customer 1 (3),
+    // 10 + 5 to customer 2 from plants 0 and 1 (9 and 7).
+    EXPECT_DOUBLE_EQ(obj, 40 + 75 + 90 + 35);
+    EXPECT_DOUBLE_EQ(s.info_dou(QV_DINFO_MIP_BESTBOUND), obj);
+    if (level == 0) {
+      EXPECT_EQ(s.log, "");
+      continue;
+    }
+    std::string want = std::string(kOriTransport) + "\n" + kProbing + "\n";
+    if (level >= 2) want += "\nInitial continuous objective: 240.000000\n";
+    want += kHeader;
+    // The default approximate-optimality limit of 100 seconds shows as
+    // "(100opt)" once the gap is below its tolerance.
+    want += "\n        0      0        1  2.400000e+02   2.400000e+02 0.0e+00 (*T) (100opt)";
+    want += "\n        0      0        1  2.400000e+02   2.400000e+02 0.0e+00  (100opt)";
+    want += "\nSolved the MIP to optimality.\nOptimum value= 240.000000";
+    want += "\nGlobal bound = 240.000000\nRel. MIP gap = 0.00e+00\nAbs. MIP gap = 0.000000\n";
+    want += "\nInfeasibility of solution: 0.0e+00\nInteger infeasibility of solution: 0.0e+00\n\n";
+    const int iters = s.info_int(QV_IINFO_MIP_SIM_ITER);
+    want += summary(0, 1, iters);
+    EXPECT_EQ(s.log, want) << "level " << level;
+  }
+}
+
+TEST(QVsolveMIP, InfeasibleRelaxation) {
+  Lp lp;
+  lp.cols = {Col{0, 3, 1, 'I'}, Col{0, 3, 1, 'I'}};
+  lp.rows = {Row{'G', 7, {{0, 1}, {1, 1}}}};
+  for (int level : {0, 1}) {
+    Solved s(lp, level);
+    EXPECT_EQ(s.rc, 0);
+    EXPECT_EQ(s.status, QV_STATUS_INFEASIBLE);
+    if (level == 0) {
+      EXPECT_EQ(s.log, "");
+      continue;
+    }
+    const std::string want =
+        "\nOri. size (m, n, nz,  nip):      1,      2,        2,       2\n\n" +
+        std::string(kProbing) + "\n" + kHeader +
+        "\n        0      0        1  -1.000000e+30                           " +
+        "\nThe MIP is infeasible.\n" + summary(0, 1, s.info_int(QV_IINFO_MIP_SIM_ITER));
+    EXPECT_EQ(s.log, want);
+  }
+}
+
+TEST(QVsolveMIP, PureLpIsReportedAsMipResult) {
+  Lp lp;
+  lp.cols = {Col{0, 4, -1}, Col{0, 4, -2}};
+  lp.rows = {Row{'L', 5, {{0, 1}, {1, 1}}}};
+  Solved s(lp, 1);
+  EXPECT_EQ(s.rc, 0);
+  EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
+  double obj = 0;
+  QVgetInfo(s.h.get(), QV_DINFO_MIP_OBJ, &obj);
+  EXPECT_DOUBLE_EQ(obj, -9.0);
+  EXPECT_EQ(s.log, "\nOri. size (m, n, nz,  nip):      1,      2,        2,       0\n\n" +
+                       std::string(kProbing) + "\n\n\nThe problem is an LP.\n\n" +
+                       "\nInfeasibility of solution: 0.0e+00" +
+                       "\nInteger infeasibility of solution: 0.0e+00\n\n" +
+                       summary(0, 1, s.info_int(QV_IINFO_MIP_SIM_ITER)));
+}
+
+TEST(QVsolveMIP, UnboundedRelaxationOfIntegerModelIsNotClaimedUnbounded) {
+  // 2x = 1 with x integer beside a free continuous column: no integer point.
+  Lp lp;
+  lp.cols = {Col{-1e30, 1e30, 0, 'I'}, Col{-1e30, 1e30, -1}};
+  lp.rows = {Row{'E', 1, {{0, 2}}}, Row{'G', 0, {{1, 1}}}};
+  Solved s(lp, 0);
+  EXPECT_EQ(s.rc, 0);
+  EXPECT_NE(s.status, QV_STATUS_UNBOUNDED);
+  // A pure LP keeps its unbounded status.
+  Lp pure = lp;
+  pure.cols[0].type = 'C';
+  Solved p(pure, 0);
+  EXPECT_EQ(p.status, QV_STATUS_UNBOUNDED);
+}
+
+TEST(QVsolveMIP, CutoffBelowRootBoundEndsInfeasible) {
+  Solved s(transport(), 1, 100.0, true);
+  EXPECT_EQ(s.rc, 0);
+  EXPECT_EQ(s.status, QV_STATUS_INFEASIBLE);
+  EXPECT_NE(s.log.find("\nThe MIP is infeasible.\n"), std::string::npos) << s.log;
+  // The cutoff parameter reads its old value again.
+  double c = 0;
+  QVgetModelDouParameter(s.h.get(), QV_DPARAM_MIP_CUTOFFOBJ, &c);
+  EXPECT_EQ(c, 100.0);
+}
+
+TEST(QVsolveMIP, FractionalRootStopsUnfinishedAndLeavesModelAlone) {
+  // max x0 + x1 with 2x0 + 2x1 <= 3 over binaries: fractional root.
+  Lp lp;
+  lp.sense = -1;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}};
+  lp.rows = {Row{'L', 3, {{0, 2}, {1, 2}}}};
+  Solved s(lp, 1);
+  EXPECT_EQ(s.rc, 0);
+  EXPECT_EQ(s.status, QV_STATUS_UNKNOWN);
+  EXPECT_NE(s.log.find("\nCould not solve the problem to completion. \nGlobal bound = "),
+            std::string::npos)
+      << s.log;
+  EXPECT_EQ(s.log.find("Best IP"), std::string::npos);
+  char type = 0;
+  QVgetConstraintDatai(s.h.get(), 0, &type, nullptr, nullptr);
+  EXPECT_EQ(type, 'L');
+  int prelevel = -1;
+  QVgetModelIntParameter(s.h.get(), QV_IPARAM_MIP_PRINTLEVEL, &prelevel);
+  EXPECT_EQ(prelevel, 1);
+}
+
+TEST(QVsolveMIP, SameModelTwiceGivesSameCounts) {
+  ModelHolder h;
+  ASSERT_EQ(bnbtest::load(h.get(), transport()), 0);
+  int a = 0, b = 0, st = 0;
+  ASSERT_EQ(QVsolveMIP(h.get(), &st), 0);
+  QVgetInfo(h.get(), QV_IINFO_MIP_SIM_ITER, &a);
+  ASSERT_EQ(QVsolveMIP(h.get(), &st), 0);
+  QVgetInfo(h.get(), QV_IINFO_MIP_SIM_ITER, &b);
+  EXPECT_EQ(a, b);
+}
+
+TEST(QVsolveMIP, RefusalsAndNullModel) {
+  EXPECT_EQ(QVsolveMIP(nullptr, nullptr), 2010);
+  ModelHolder empty;
+  int st = -1;
+  EXPECT_EQ(QVsolveMIP(empty.get(), &st), 2031);
+  EXPECT_EQ(st, -1);  // nothing changed, not even the status
+  ModelHolder h;
+  ASSERT_EQ(bnbtest::load(h.get(), transport()), 0);
+  EXPECT_EQ(QVbnbSolve(h.get(), "out.sol"), 2029);
+}
+
+// ---------------------------------------------------------------------------
+// The relaxation solve through a stand-in of the LP solve.
+
+struct Script {
+  std::vector<int> rcs;       // QVoptimize results in order
+  std::vector<int> statuses;  // model statuses written into the solution record
+  size_t next = 0;
+  std::vector<int> itrlmt;    // QV_IPARAM_SPLEX_ITRLMT seen at each solve
+  std::vector<int> newipsol;  // NEWIPSOL seen at each solve
+};
+
+int scripted(QuorvModel* m, int, void* data) {
+  Script* s = static_cast<Script*>(data);
+  int lim = 0;
+  QVgetModelIntParameter(m, QV_IPARAM_SPLEX_ITRLMT, &lim);
+  s->itrlmt.push_back(lim);
+  s->newipsol.push_back(m->mipsol != nullptr ? m->mipsol->newIpSol : -1);
+  const size_t k = std::min(s->next, s->rcs.size() - 1);
+  ++s->next;
+  if (m->sol != nullptr) {
+    m->sol->model_status = s->statuses[k];
+    m->sol->primalStatus = s->statuses[k];
+    m->sol->simIter = 10;
+  }
+  return s->rcs[k];
+}
+
+struct RelaxFixture : ::testing::Test {
+  ModelHolder h;
+  BnbState s{};
+  Script script;
+  void SetUp() override {
+    Lp lp;
+    // Wide enough that node solves get an iteration limit.
+    for (int j = 0; j < 10; ++j) lp.cols.push_back(Col{0, 1, 1, 'B'});
+    lp.rows = {Row{'G', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}}};
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    ASSERT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, timer_now(), 0, 0,
+                               Timestamp{0, 0}, nullptr),
+              0);
+    ASSERT_EQ(model_ensure_solution(h.get()), 0);
+    s.time_limit = -1;
+    bandb_set_optimize_hook(scripted, &script);
+  }
+  void TearDown() override {
+    bandb_set_optimize_hook(nullptr, nullptr);
+    bandb_state_free(&s);
+  }
+  int solve(int where = 4, int accept = 1) {
+    int status = 0;
+    int32_t doubtful = 0;
+    bandb_solve_relaxation(&s, &status, -1, where, s.work_f64, accept, &doubtful, 0);
+    EXPECT_EQ(h.get()->mipsol->newIpSol, 0);
+    return status;
+  }
+};
+
+TEST_F(RelaxFixture, StatusMap) {
+  struct Case {
+    int model_status;
+    double best_bound;
+    int want;
+  } cases[] = {{QV_STATUS_SOLVER_ERROR, -1e30, 3},
+               {QV_STATUS_INFEASIBLE_OR_UNBOUNDED, 5.0, 3},
+               {QV_STATUS_INFEASIBLE_OR_UNBOUNDED, -1e30, 20},
+               {7, -1e30, 20},
+               {QV_STATUS_INFEASIBLE, -1e30, 3},
+               {QV_STATUS_FEASIBLE, -1e30, 20},  // a feasible LP point is no bound
+               {QV_STATUS_CUTOFF, -1e30, 10}};
+  for (const Case& c : cases) {
+    script = Script{{0}, {c.model_status}};
+    s.best_bound = c.best_bound;
+    s.node_lp_method = 1;
+    EXPECT_EQ(solve(), c.want) << c.model_status;
+    for (int w : script.newipsol) EXPECT_EQ(w, 4);
+  }
+}
+
+TEST_F(RelaxFixture, ErrorCodesOfTheSolve) {
+  struct Case {
+    int rc, want;
+  } cases[] = {{2019, 20}, {2017, 2017}, {2023, 2023}};
+  for (const Case& c : cases) {
+    script = Script{{c.rc}, {QV_STATUS_UNKNOWN}};
+    s.node_lp_method = 1;
+    s.node_itr_base = 0;
+    EXPECT_EQ(solve(), c.want) << c.rc;
+  }
+}
+
+TEST_F(RelaxFixture, NodeIterationLimits) {
+  s.node_lp_method = 1;
+  s.node_itr_base = 400;
+  s.basis_state = 4;
+  s.re_opt = 1;  // primal simplex at the node
+  s.lp_time_rows = s.lp.nrows;
+  script = Script{{0}, {QV_STATUS_OPTIMUM}};
+  solve();
+  ASSERT_FALSE(script.itrlmt.empty());
+  EXPECT_EQ(script.itrlmt[0], 1800);
+  s.lp_time_rows = 0;  // more rows now than twice those of the longest solve
+  script = Script{{0}, {QV_STATUS_OPTIMUM}};
+  solve();
+  EXPECT_EQ(script.itrlmt[0], 3600);
+}
+
+TEST_F(RelaxFixture, IterationLimitStopRaisesBase) {
+  struct Case {
+    int base, want;
+  } cases[] = {{9000, 18500}, {12000, 17000}};
+  for (const Case& c : cases) {
+    s.node_lp_method = 1;
+    s.node_itr_base = c.base;
+    s.basis_state = 4;
+    script = Script{{2016, 0}, {QV_STATUS_UNKNOWN, QV_STATUS_OPTIMUM}};
+    solve();
+    EXPECT_EQ(s.node_itr_base, c.want);
+    EXPECT_EQ(s.node_lp_method, 3);
+  }
+}
+
+TEST_F(RelaxFixture, FirstSolveSetsBaseAndMethod) {
+  script = Script{{0}, {QV_STATUS_OPTIMUM}};
+  EXPECT_EQ(s.node_lp_method, -1);
+  EXPECT_EQ(solve(2, 0), 2);
+  EXPECT_EQ(s.node_itr_base, 10);
+  EXPECT_NE(s.node_lp_method, -1);
+}
+
+TEST_F(RelaxFixture, ConesRefusedWithoutSolve) {
+  s.lp.ncones = 1;
+  script = Script{{0}, {QV_STATUS_OPTIMUM}};
+  EXPECT_EQ(solve(), 60);
+  EXPECT_TRUE(script.itrlmt.empty());
+  s.lp.ncones = 0;
+}
+
+TEST_F(RelaxFixture, PassedDeadlineSolvesNothing) {
+  script = Script{{0}, {QV_STATUS_OPTIMUM}};
+  QVsetModelIntParameter(h.get(), QV_IPARAM_SOLVER_TIMLMT, 77);
+  s.start_time = Timestamp{0, 0};
+  int status = 0;
+  int32_t doubtful = 0;
+  bandb_solve_relaxation(&s, &status, 5, 4, s.work_f64, 1, &doubtful, 0);
+  EXPECT_EQ(status, 2017);
+  EXPECT_TRUE(script.itrlmt.empty());
+  int t = 0;
+  QVgetModelIntParameter(h.get(), QV_IPARAM_SOLVER_TIMLMT, &t);
+  EXPECT_EQ(t, 77);
+  EXPECT_EQ(h.get()->mipsol->newIpSol, 0);
+}
+
+// ---------------------------------------------------------------------------
+// New incumbents and the progress log.
+
+struct IncumbentFixture : ::testing::Test {
+  ModelHolder h;
+  BnbState s{};
+  std::string log;
+  std::vector<double> x;
+  void SetUp() override {
+    ASSERT_EQ(bnbtest::load(h.get(), transport()), 0);
+    QVsetModelLogfunc(h.get(), collect, &log);
+    ASSERT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, timer_now(), 1, 0,
+                               Timestamp{0, 0}, nullptr),
+              0);
+    x = {10, 5, 5, 0, 20, 10};
+  }
+  void TearDown() override { bandb_state_free(&s); }
+};
+
+TEST_F(IncumbentFixture, CutoffExampleAndRejection) {
+  s.obj_step = 1;
+  s.obj_step_divisor = 1;
+  s.min_abs_obj_step = 0;
+  s.rel_opt_tol = 1e-6;
+  int err = -1;
+  bandb_new_incumbent(&s, x.data(), 10.0, -1, 0, 0, 0, -1, &err, 5);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(s.status, 3);
+  EXPECT_NEAR(s.cutoff, 9.0001, 1e-12);
+  EXPECT_EQ(h.get()->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
+  // A point equal to the incumbent is rejected.
+  const int before = s.incumbent_count;
+  bandb_new_incumbent(&s, x.data(), 10.0, -1, 0, 0, 0, -1, &err, 5);
+  EXPECT_EQ(s.incumbent_count, before);
+}
+
+TEST_F(IncumbentFixture, OffsetCodesRecordTagsWithoutOffering) {
+  int err = 0;
+  bandb_new_incumbent(&s, x.data(), 300.0, -1, 0, 0, 0, -1, &err, 105);
+  EXPECT_EQ(h.get()->mipsol->lastLpType, 5);
+  bandb_new_incumbent(&s, x.data(), 290.0, -1, 0, 0, 0, -1, &err, -105);
+  EXPECT_EQ(h.get()->mipsol->lastLpType, -5);
+}
+
+TEST_F(IncumbentFixture, ProgressLinesHeaderTimingAndTags) {
+  s.best_bound = -1e30;
+  bandb_log_progress(&s, 0, -1, 0);
+  EXPECT_EQ(log, std::string(kHeader) +
+                     "\n        0      0        0  -1.000000e+30                           ");
+  // The header comes back every 25 calls.
+  for (int i = 1; i < 25; ++i) bandb_log_progress(&s, 0, -1, 0);
+  log.clear();
+  bandb_log_progress(&s, 0, -1, 0);
+  EXPECT_EQ(log.rfind(kHeader, 0), 0u);
+  // Timing line every 10th call at print level 3 of the record.
+  h.get()->mipsol->printLevel = 3;
+  h.get()->mipsol->logLines = 9;
+  log.clear();
+  bandb_log_progress(&s, 0, -1, 0);
+  EXPECT_NE(log.find("\n Total time:("), std::string::npos);
+  // With an incumbent: the source tag and the seconds before the
+  // approximate-optimality limit stops the search.
+  s.status = 3;
+  s.incumbent_obj = 250;
+  s.best_bound = 249;
+  s.aopt_time_limit = 100;
+  s.per_opt_tol = 0.01;
+  log.clear();
+  bandb_log_progress(&s, 1, -1, 5);
+  EXPECT_NE(log.find("  2.490000e+02   2.500000e+02 4.0e-03 (*T) (100opt)"), std::string::npos)
+      << log;
+  // A cutoff carried over from a caller shows in the incumbent column while
+  // the gap has nothing to measure.
+  s.status = 0;
+  s.incumbent_obj = 1e30;
+  s.use_cutoff_obj = 3;
+  s.cutoff_obj = 260;
+  log.clear();
+  bandb_log_progress(&s, 1, -1, 5);
+  EXPECT_NE(log.find("   2.600000e+02 1.0e+30  "), std::string::npos) << log;
+}
+
+TEST_F(IncumbentFixture, MaximisationShowsModelSense) {
+  s.lp.sense_mult = -1.0;
+  s.lp.obj_sense = -1;
+  s.status = 3;
+  s.incumbent_obj = 250;
+  s.best_bound = -260;
+  log.clear();
+  bandb_log_progress(&s, 0, -1, 0);
+  EXPECT_NE(log.find("2.600000e+02   2.500000e+02"), std::string::npos) << log;
+}
+
+}  // namespace
