@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "engine.h"
 #include "fmtfield.h"
+#include "modtext.h"
 #include "telvfd10.h"
 
 namespace telvar {
@@ -461,7 +462,7 @@ void saveCommand(TlvContext &t) {
   if (stream == 0) return;
   const int32_t saved = t.currentOutput;
   t.currentOutput = stream;
-  LOOK2(t, 1, t.modelLines);
+  LOOK2(t, 1, t.modelLines, t.hiddenModel, t.hidePassword, -1, 0);
   streamClose(t, stream);
   t.currentOutput = saved;
 }
@@ -483,12 +484,12 @@ using namespace telvar;
 namespace {
 
 // Runs command k; false when the loop must end (QUIT).
-bool runCommand(TlvContext &t, int32_t k, char (&hidePassword)[8]) {
+bool runCommand(TlvContext &t, int32_t k) {
   switch (k) {
     case 1:  // MODEL
       t.hiddenModel = 0;
       NXBLNK(t, true);
-      GETMOD(t, 0, 0);
+      GETMOD(t, 0, 0, 0, 0);
       break;
     case 2: {  // LOOK
       if (!needModel(t)) break;
@@ -497,7 +498,7 @@ bool runCommand(TlvContext &t, int32_t k, char (&hidePassword)[8]) {
       READ2H(t, first, last);
       if (first == 0) break;
       BLANKL(t, t.currentOutput, 1);
-      LOOK2(t, first, last);
+      LOOK2(t, first, last, 0, t.hidePassword, 0, 0);
       BLANKL(t, t.currentOutput, 1);
       break;
     }
@@ -521,13 +522,17 @@ bool runCommand(TlvContext &t, int32_t k, char (&hidePassword)[8]) {
         dropLine(t);
         break;
       }
-      modelTextEdit(t);
+      DELINE(t, first, last);
       break;
     }
-    case 9:   // EXT
+    case 9:  // EXT
+      if (!needModel(t)) break;
+      GETMOD(t, 1, 0, t.rowSyntax, 0);
+      break;
     case 10:  // ALT
       if (!needModel(t)) break;
-      modelTextEdit(t);
+      ALTBOS(t);
+      fitTextBlock(t);
       break;
     case 11: {  // DIV
       int32_t status = 0;
@@ -564,11 +569,16 @@ bool runCommand(TlvContext &t, int32_t k, char (&hidePassword)[8]) {
     case 34:
     case 35:
       t.readPos = 1;
-      GETMOD(t, 0, 1);
+      GETMOD(t, 0, 0, 1, 0);
       break;
     case 36: GETBIP(t); break;
-    case 38: GETMOD(t, 1, 0); break;
-    case 39: hideCommand(t, hidePassword); break;
+    case 38:  // HMODEL
+      t.hiddenModel = 1;
+      t.traceLevel = 0;
+      NXBLNK(t, true);
+      GETMOD(t, 0, 1, 0, 0);
+      break;
+    case 39: hideCommand(t, t.hidePassword); break;
     case 40: SETPCOM(t); break;
     case 43: FREEZECMD(t); break;
     case 45: SOLVER(t, 4, " "); break;
@@ -581,7 +591,7 @@ bool runCommand(TlvContext &t, int32_t k, char (&hidePassword)[8]) {
     case 52: mpsWriteCommand(t, 7); break;
     case 53: case 54: case 55: case 56: case 57:
       if (!needModel(t)) break;
-      modelTextEdit(t);
+      GETMOD(t, 1, 0, t.rowSyntax, 1);
       break;
     case 58: SETAPICOM(t); break;
     default: break;  // the placeholders "x" never match
@@ -615,8 +625,8 @@ void telvar::commandLoop(TlvContext &t, void **hostHandleAddress) {
   t.HostHandle = hostHandleAddress != nullptr ? *hostHandleAddress : nullptr;
   t.endOfInput = false;
   int32_t errorCount = 0;
-  char hidePassword[8];
-  std::memset(hidePassword, ' ', 8);
+  // The hide password stays with the context beside the hidden flag, so that
+  // a model hidden in one command loop can be shown in a later one.
   for (;;) {
     try {
       t.lineLength = 0;
@@ -672,7 +682,7 @@ void telvar::commandLoop(TlvContext &t, void **hostHandleAddress) {
       t.commandActive = -1;
       SETTELVARSTABILITYFLAG(0);
       PRINTB();
-      if (!runCommand(t, k, hidePassword)) return;
+      if (!runCommand(t, k)) return;
     } catch (const InternalError &) {
       // A consistency fault abandons the command, not the run.
       try {

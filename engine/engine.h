@@ -141,23 +141,19 @@ void TXT2INT(const char *text, int32_t &pos, int32_t end, int32_t &status, int32
 void NM2TXT(double x, char (&field)[16], int32_t &n);
 void INT2TXT(int32_t n, char (&text)[10], int32_t &width);
 
-// ---- parts of the engine that later work builds ----
-// Each stands in for its routine until the compiler, the solve side, the help
-// texts and the configuration file exist, and answers with its message.
-void GETMOD(TlvContext &t, int32_t hiddenInput, int32_t syntax);
+// ---- help texts ----
+// Prints help topic n (a command number; 0 or less the general help) on the
+// given output.
 void HELP(TlvContext &t, int32_t topic, int32_t stream);
-void FREEZECMD(TlvContext &t);
-void GETCONFIG(TlvContext &t, char *folder1, char *folder2, int32_t maxLength, int32_t &found,
-               int32_t &error);
-void SETAPICOM(TlvContext &t);
+
+// ---- parts of the engine that later work builds ----
+// Each stands in for its routine until the compiler and the solve side
+// exist, and answers with its message.
 void DORMPS(TlvContext &t, int32_t flag);
 void SOLVER(TlvContext &t, int32_t mode, const char *fileName);
 void DODEBUG(TlvContext &t);
 void DORANGE(TlvContext &t);
 void OUTSOL(TlvContext &t, int32_t allValues);
-void LOOK2(TlvContext &t, int32_t first, int32_t last);
-void PT2ERR(TlvContext &t, int32_t stream, int32_t position);
-void modelTextEdit(TlvContext &t);
 // Display names of variables and rows (the name tables come with the compiler).
 std::string VDX2NH(TlvContext &t, int32_t index, int32_t room);
 std::string RDX2NH(TlvContext &t, int32_t index, int32_t room);
@@ -168,5 +164,9 @@ int32_t trimmedLength(const char *text, int32_t length);
 void fillBlanks(char *text, int32_t length);
 
 }  // namespace telvar
+
+#include "apiset.h"
+#include "config.h"
+#include "modtext.h"
 
 #endif

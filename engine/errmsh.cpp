@@ -282,7 +282,7 @@ bool printMessage(TlvContext &t, MessagePrinter &p, int32_t out, int32_t n) {
         p.printMarkup("~ The error occurred on or near the following line:");
         const int32_t saved = t.currentOutput;
         t.currentOutput = out;
-        LOOK2(t, t.execLine, t.execLine);
+        LOOK2(t, t.execLine, t.execLine, 0, t.hidePassword, 0, 1);
         t.currentOutput = saved;
         GOTOLF(t.execLine);
       }

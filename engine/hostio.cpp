@@ -355,7 +355,8 @@ TLV_EXPORT void GETMODELSIZE(int32_t *work, TLVTYPE *record, int32_t *size) {
   TlvContext *t = contextOf(record);
   if (t == nullptr || size == nullptr) return;
   *size = 1;
-  if (t->modelLines <= 0) return;
+  // Outside a run there is no work array and so no model text.
+  if (t->modelLines <= 0 || (work == nullptr && t->work == nullptr)) return;
   try {
     IntBlock index(work != nullptr ? work : t->work, t->blocks, t->lineIndexBlock);
     *size = 2 * t->modelLines + index.get(t->modelLines + 1);
@@ -369,8 +370,8 @@ TLV_EXPORT void GETMODEL(int32_t *work, TLVTYPE *record, char *buffer) {
   if (t == nullptr || buffer == nullptr) return;
   int32_t p = 0;
   try {
-    if (t->modelLines > 0) {
-      int32_t *w = work != nullptr ? work : t->work;
+    int32_t *w = work != nullptr ? work : t->work;
+    if (t->modelLines > 0 && w != nullptr) {
       IntBlock index(w, t->blocks, t->lineIndexBlock);
       CharBlock text(w, t->blocks, t->textBlock);
       for (int32_t k = 1; k <= t->modelLines; ++k) {

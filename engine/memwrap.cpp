@@ -40,6 +40,9 @@ void INTMEM(TlvContext &t) {
   t.lineIndexBlock = 0;
   t.textBlock = 0;
   t.textSize = 0;
+  t.indexSize = 0;
+  t.apisetCount = 0;
+  t.apisetBlock = 0;
   clearModelCounts(t);
 }
 

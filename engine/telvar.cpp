@@ -70,6 +70,9 @@ bool heapFits(int64_t words) {
 }
 
 int32_t run(TlvContext &t, void **hostHandleAddress) {
+  // The host's handle is needed before the command loop: messages of the
+  // configuration file reach the host's error callback too.
+  t.HostHandle = hostHandleAddress != nullptr ? *hostHandleAddress : nullptr;
   printBanner(t);
   if (t.libEnv == nullptr) {
     int err = 0;

@@ -61,9 +61,31 @@ TLV_EXPORT void RECOVR(int32_t *work, TLVTYPE *record);
 /* Prints numbered message `code` and hands it to the host's error service. */
 TLV_EXPORT void ERRMSH(int32_t *work, TLVTYPE *record, int32_t *code);
 
-/* The configuration file. */
+/* The configuration file TELVAR.CNF in folder 2, else in folder 1 (texts
+ * that end at their first NUL within maxLength + 1 characters; empty for the
+ * current folder). GETCONFIG: found -1 when a file existed, error > 0 when a
+ * line was unusable. PUTCONFIG: status 0 written, -1 not written. */
 TLV_EXPORT void GETCONFIG(TLVTYPE *record, char *folder1, char *folder2, int32_t *maxLength,
                           int32_t *found, int32_t *error);
+TLV_EXPORT void PUTCONFIG(TLVTYPE *record, const char *folder1, const char *folder2,
+                          int32_t *maxLength, int32_t *status);
+/* The 101 options: kinds (0 real that may be unset, 1 integer, 2 real),
+ * current values, defaults and bounds (a high bound of -1 is none), in
+ * arrays of at least 101 elements; count and the result are 101. */
+TLV_EXPORT int32_t RETTOLS(TLVTYPE *record, int32_t *count, int32_t *kinds, double *realValues,
+                           double *realDefaults, double *realLows, double *realHighs,
+                           int32_t *intValues, int32_t *intDefaults, int32_t *intLows,
+                           int32_t *intHighs);
+/* New option values (the first count of each array); not range-checked. */
+TLV_EXPORT void RECTOLS(TLVTYPE *record, int32_t *count, const double *realValues,
+                        const int32_t *intValues);
+
+/* Lists model lines first to last on the current output: scramble 1 writes
+ * the hidden form with the 8-character password, whole 1 frames a partial
+ * range, truncate 1 cuts long lines (else message 113 stops the listing). */
+TLV_EXPORT void LOOK2(int32_t *work, TLVTYPE *record, int32_t *first, int32_t *last,
+                      int32_t *scramble, const char *password, int32_t *whole,
+                      int32_t *truncate);
 
 #ifdef __cplusplus
 }

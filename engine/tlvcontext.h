@@ -165,6 +165,11 @@ struct TlvContext {
   double progressValues[TLV_PROGRESS_DOUBLES] = {};
   double objectiveValue = 0.0, bestBound = 0.0;
   int32_t apisetCount = 0;
+  int32_t apisetBlock = 0;     // the APISET list: 3 doubles per entry (number, type, value)
+  int32_t apisetChanged = 0;   // logical: the list changed since the last generation
+  int32_t indexSize = 0;       // entries of the model text's line index block
+  char hidePassword[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  int32_t scrambleCount = 0;   // scrambled listings written, so two saves never match
   int32_t rowSyntax = 0;
   double minusInfinity = -kInfinity;
   int32_t interruptFlag = 0;

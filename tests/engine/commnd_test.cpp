@@ -89,10 +89,19 @@ TEST_F(Commands, HiddenModelRefusesSomeCommands) {
 }
 
 TEST_F(Commands, CommandsThatNeedAModelOrAreNotBuiltYet) {
-  run("LOOK ALL\nDEL 1\nSOLU\nHIDE\nGO\nGEN\nSTATS\nRANGE\nDEBUG\nMODEL\nHELP\nFREEZE\nAPISET 1 2\n"
+  run("LOOK ALL\nDEL 1\nSOLU\nHIDE\nGO\nGEN\nSTATS\nRANGE\nDEBUG\nEXT\nALT 1 'a'b'\nINT X\n"
       "RMPS x\nEDIT\nGENL\nQUIT\n");
   EXPECT_EQ(errorNumbers(),
-            (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 5, 61, 61, 61, 61, 61, 152, 61}));
+            (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 61, 152, 61}));
+}
+
+// Until the generator exists, a model that has text cannot be generated:
+// every command of the solve side says so, and the reports still have no
+// solution to show.
+TEST_F(Commands, SolveSideWithModelTextCannotGenerate) {
+  run("MODEL\nX = 1;\nEND\nGO\nGEN\nSTATS\nPICTURE\nSMPS out.mps\nSMPI out.mpi\nDEBUG\nRANGE\n"
+      "SOLU\nNONZ\nQUIT\n");
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{76, 76, 76, 76, 76, 76, 76, 76, 104, 104}));
 }
 
 TEST_F(Commands, HelpWithAnUnknownWordIs117) {
