@@ -148,9 +148,8 @@ TEST(Secslv, BoundsThatCrossAfterRoundingRunNothing) {
 }
 
 TEST(Secslv, StaysWithinBoundsAndCountsFailedEvaluations) {
-  // log(X) = 1 from a start where the logarithm is undefined: the failures
-  // are counted and the search still ends with a root in the valid region
-  // or gives up; a result of 0 must be a true root.
+  // log(X) = 1 from X = 1: the direct trial at 0 meets the undefined
+  // logarithm, which is counted; the search then finds e inside the bounds.
   Row row{[](double x) { return x > 0 ? std::log(x) - 1 : std::nan(""); }};
   SecslvInput in;
   in.lower = 0.0;
@@ -186,6 +185,34 @@ TEST(Secslv, TraceLinesAtLevelThree) {
   in.traceLevel = 2;
   quiet.solve(in);
   EXPECT_TRUE(quiet.lines.empty());
+}
+
+}  // namespace
+}  // namespace telvar
+
+namespace telvar {
+namespace {
+
+TEST(Secslv, OppositeSignsAtTheFirstTwoPointsBracketTheRoot) {
+  // f(0) < 0 and f(0.01) > 0: the search brackets (mode 4) and converges.
+  Row row{[](double x) { return std::exp(x) - 1.005; }};
+  SecslvInput in = freeVariable(0.0);
+  in.traceLevel = 3;
+  const SecslvOutput out = row.solve(in);
+  EXPECT_EQ(out.result, 0);
+  EXPECT_NEAR(out.x, std::log(1.005), 1e-12);
+  ASSERT_GE(row.lines.size(), 4u);
+  EXPECT_EQ(row.lines[1].substr(row.lines[1].size() - 4), "   4");
+}
+
+TEST(Secslv, FailedEvaluationsAtTheStartLeadBackIntoTheValidRegion) {
+  // sqrt(X) = 2 from X = -3: the start, the trial at 0 and the second point
+  // cannot be evaluated; the pseudo values move the search to X = 4.
+  Row row{[](double x) { return x >= 0 ? std::sqrt(x) - 2 : std::nan(""); }};
+  const SecslvOutput out = row.solve(freeVariable(-3.0));
+  EXPECT_EQ(out.result, 0);
+  EXPECT_NEAR(out.x, 4.0, 1e-9);
+  EXPECT_GE(out.evalErrors, 2);
 }
 
 }  // namespace
