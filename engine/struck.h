@@ -1,0 +1,34 @@
+// Steps of the structural analyzer that work on the assigned (row,
+// variable) pairs alone: the dependency graph of the pairs and the
+// reduction walk that keeps the pairs solvable one after the other.
+#ifndef TELVAR_STRUCK_H
+#define TELVAR_STRUCK_H
+
+#include <cstdint>
+#include <vector>
+
+namespace telvar {
+
+// The variables of the row of pair k (1..n): list[start[k] ..
+// start[k] + count[k] - 1]. varToPosition[v] is v's pair number, 0 when v
+// was not assigned. Out: the successors of pair k, the pairs of the
+// assigned variables its row uses (k itself included) in the row's order,
+// at succ[first[k] .. last[k]] (succ[0] unused). first and last: n + 1.
+void struckDependencies(int32_t n, const int32_t *list, const int32_t *start, const int32_t *count,
+                        const int32_t *varToPosition, int32_t *first, int32_t *last,
+                        std::vector<int32_t> &succ);
+
+// The reduction walk over the pairs in `order` (1..n): a pair is solvable
+// when every other variable of its row is already solved by an earlier
+// pair of the walk; a variable that was never assigned counts as unsolved.
+// Solvable pairs take the front positions in walk order (fixedVar and
+// rowOrder 1..fixed), the others' rows the back ones (rowOrder n, n - 1,
+// ...). pairVar[k] and pairRow[k] name pair k; solved: work of N + 1.
+void struckReduce(int32_t n, int32_t N, const int32_t *order, const int32_t *pairVar,
+                  const int32_t *pairRow, const int32_t *list, const int32_t *start,
+                  const int32_t *count, int32_t *solved, int32_t &fixed, int32_t *fixedVar,
+                  int32_t *rowOrder);
+
+}  // namespace telvar
+
+#endif
