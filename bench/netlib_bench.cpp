@@ -3,9 +3,13 @@
 // by CLP's dual simplex and by GLPK's dual simplex, one after another in one
 // run, each in a process of its own reading the same unpacked .mps file; ours
 // read it with the library's own MPS reader. Times are wall-clock seconds of
-// the whole process (start, reading the file, solving); the ratios are each
-// one's time over CLP's, and the last lines give their geometric means over
-// the models that both solvers of a ratio solved to the optimum.
+// the whole process (start, reading the file, solving); beside them stands
+// the solve time alone (ours: QVoptimize; CLP: the time it prints in its last
+// line). CLP runs its dual and its primal simplex; our dual is compared with
+// CLP's dual, our primal with CLP's primal. The ratios are each one's time over
+// CLP's, and the last lines give their geometric means over the models that
+// both solvers of a ratio solved to the optimum, for the solve times also over
+// the models where CLP's dual needs at least 0.05 s to solve.
 //
 // Usage: netlib_bench [--data DIR] [--repeat N] [--timeout S] [--skip-primal M1,M2,...]
 //                     [--no-peers] [model ...]
@@ -55,6 +59,7 @@ struct RunResult {
   double obj = NAN;
   long iters = -1;
   double seconds = NAN;   // wall clock of the process
+  double solveSeconds = NAN;  // the solve alone, as the solver reports it
   std::string output;
 };
 
@@ -252,6 +257,8 @@ void parse_clp(RunResult* r) {
     r->obj = std::strtod(p, &end);
     const char* dash = std::strstr(end, "- ");
     if (dash != nullptr) r->iters = std::strtol(dash + 2, nullptr, 10);
+    const char* time = std::strstr(end, " time ");
+    if (time != nullptr) r->solveSeconds = std::strtod(time + 6, nullptr);
     return;
   }
   for (const char* word : {"infeasible", "unbounded", "Stopped"}) {
@@ -330,6 +337,22 @@ struct RatioMean {
       std::printf("geometric mean of time %s / CLP: %.3f over %d models\n", who,
                   std::exp(logSum / count), count);
   }
+  double worst = 0.0;
+  std::string worstModel;
+  // Adds a ratio that only feeds the mean (no table column).
+  void add_quiet(const std::string& model, double ratio) {
+    logSum += std::log(ratio);
+    ++count;
+    if (ratio > worst) {
+      worst = ratio;
+      worstModel = model;
+    }
+  }
+  void print_with_worst(const char* who) const {
+    if (count > 0)
+      std::printf("geometric mean of time %s: %.3f over %d models, largest %.3f (%s)\n", who,
+                  std::exp(logSum / count), count, worst, worstModel.c_str());
+  }
 };
 
 std::vector<std::string> split_list(const std::string& s) {
@@ -391,11 +414,16 @@ int main(int argc, char** argv) {
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
 
   std::printf("%-9s %5s %6s | %-8s %15s %7s %7s %8s %8s %7s | %-8s %7s %8s %7s | %-8s %7s %8s "
-              "%7s | %-8s %7s %8s | %-8s %7s %8s %7s\n",
+              "%7s | %-8s %7s %8s | %-8s %7s %8s %7s | %8s %8s %8s %7s %8s %8s %7s %8s\n",
               "model", "rows", "cols", "dual", "objective", "iters", "read s", "solve s",
               "total s", "/clp", "primal", "iters", "total s", "/clp", "free", "iters", "total s",
-              "/clp", "clp", "iters", "total s", "glpk", "iters", "total s", "/clp");
+              "/clp", "clp", "iters", "total s", "glpk", "iters", "total s", "/clp", "clpd sol",
+              "dual sol", "/clpd", "clpp", "clpp sol", "prim sol", "/clpp", "p total");
   RatioMean meanDual, meanPrimal, meanFree, meanGlpk;
+  // Solve times alone: ours over CLP's same method, on every model both solved
+  // and on those where CLP's dual solve needs at least kSlowClp seconds.
+  constexpr double kSlowClp = 0.05;
+  RatioMean solveDual, solvePrimal, solveDualSlow, solvePrimalSlow, totalPrimalVsClpPrimal;
   int dualOk = 0, primalOk = 0, primalRun = 0, freeOk = 0, models = 0;
   std::vector<std::string> failures;
   auto note_failure = [&](const char* method, const std::string& name, const RunResult& r,
@@ -423,18 +451,29 @@ int main(int argc, char** argv) {
       ++primalRun;
     }
     const OursResult freeRun = run_ours(self, mps, 0, repeat, timeout);
-    RunResult clp, glpk;
+    RunResult clp, clpPrimal, glpk;
     if (peers) {
       clp = best_of(repeat, {"clp", mps, "-presolve", "off", "-dualsimplex"}, timeout, parse_clp);
+      if (!primalSkipped)
+        clpPrimal = best_of(repeat, {"clp", mps, "-presolve", "off", "-primalsimplex"}, timeout,
+                            parse_clp);
       glpk = best_of(repeat, {"glpsol", "--dual", "--mps", mps}, timeout,
                      [&](RunResult* r) { parse_glpk(r, dual.objConst); });
     }
     const bool okClp = matches(clp, optimum);
+    const bool okClpPrimal = matches(clpPrimal, optimum);
+    // CLP prints its solve time in milliseconds: a zero counts as half of one.
+    const double clpSolve = std::max(clp.solveSeconds, 0.0005);
+    const double clpPrimalSolve = std::max(clpPrimal.solveSeconds, 0.0005);
+    const bool slow = okClp && clp.solveSeconds >= kSlowClp;
 
     const bool okDual = matches(dual.run, optimum);
     dualOk += okDual;
     if (!okDual) note_failure("dual", name, dual.run, optimum);
     const std::string rDual = meanDual.add(okDual, dual.run.seconds, okClp, clp.seconds);
+    const std::string rDualSolve = solveDual.add(okDual, dual.solveSeconds, okClp, clpSolve);
+    if (okDual && slow) solveDualSlow.add_quiet(name, dual.solveSeconds / clpSolve);
+    std::string rPrimalSolve = "-", primalSolveTime = "-", rPrimalTotal = "-";
 
     std::string primalWord = "skipped", rPrimal = "-", primalIters = "-", primalTime = "-";
     if (!primalSkipped) {
@@ -447,6 +486,13 @@ int main(int argc, char** argv) {
       if (!okPrimal) note_failure("primal", name, primal.run, optimum);
       primalWord = verdict(primal.run, optimum);
       rPrimal = meanPrimal.add(okPrimal, primal.run.seconds, okClp, clp.seconds);
+      std::snprintf(buf, sizeof buf, "%.3f", primal.solveSeconds);
+      primalSolveTime = buf;
+      rPrimalSolve = solvePrimal.add(okPrimal, primal.solveSeconds, okClpPrimal, clpPrimalSolve);
+      rPrimalTotal = totalPrimalVsClpPrimal.add(okPrimal, primal.run.seconds, okClpPrimal,
+                                                clpPrimal.seconds);
+      if (okPrimal && okClpPrimal && slow)
+        solvePrimalSlow.add_quiet(name, primal.solveSeconds / clpPrimalSolve);
     }
 
     const bool okFree = matches(freeRun.run, optimum);
@@ -457,7 +503,8 @@ int main(int argc, char** argv) {
     const std::string rGlpk = meanGlpk.add(matches(glpk, optimum), glpk.seconds, okClp,
                                            clp.seconds);
     std::printf("%-9s %5d %6d | %-8s %15.8g %7ld %7.3f %8.3f %8.3f %7s | %-8s %7s %8s %7s | "
-                "%-8s %7ld %8.3f %7s | %-8s %7ld %8.3f | %-8s %7ld %8.3f %7s\n",
+                "%-8s %7ld %8.3f %7s | %-8s %7ld %8.3f | %-8s %7ld %8.3f %7s | %8.3f %8.3f %8s "
+                "%7s %8.3f %8s %7s %8s\n",
                 name.c_str(), dual.rows, dual.cols, verdict(dual.run, optimum).c_str(),
                 dual.run.obj, dual.run.iters, dual.readSeconds, dual.solveSeconds,
                 dual.run.seconds, rDual.c_str(), primalWord.c_str(), primalIters.c_str(),
@@ -465,7 +512,10 @@ int main(int argc, char** argv) {
                 freeRun.run.iters, freeRun.run.seconds, rFree.c_str(),
                 peers ? verdict(clp, optimum).c_str() : "-", clp.iters, clp.seconds,
                 peers ? verdict(glpk, optimum).c_str() : "-", glpk.iters, glpk.seconds,
-                rGlpk.c_str());
+                rGlpk.c_str(), clp.solveSeconds, dual.solveSeconds, rDualSolve.c_str(),
+                primalSkipped ? "-" : verdict(clpPrimal, optimum).c_str(),
+                clpPrimal.solveSeconds, primalSolveTime.c_str(), rPrimalSolve.c_str(),
+                rPrimalTotal.c_str());
     std::fflush(stdout);
     std::filesystem::remove(mps);
   }
@@ -478,9 +528,16 @@ int main(int argc, char** argv) {
   meanPrimal.print("primal");
   meanFree.print("free");
   meanGlpk.print("GLPK");
+  totalPrimalVsClpPrimal.print("primal (whole process) / CLP primal");
+  solveDual.print("dual (solve alone) / CLP dual (solve alone)");
+  solvePrimal.print("primal (solve alone) / CLP primal (solve alone)");
+  solveDualSlow.print_with_worst("dual / CLP dual, solve alone, where CLP's dual needs >= 0.05 s");
+  solvePrimalSlow.print_with_worst(
+      "primal / CLP primal, solve alone, where CLP's dual needs >= 0.05 s");
   for (const std::string& f : failures) std::printf("failed: %s\n", f.c_str());
   std::printf("times: wall-clock seconds of the whole process (start, read, solve), the "
-              "shortest of %d run(s);\nread s: QVreadMPSFile alone; solve s: QVoptimize alone; "
+              "shortest of %d run(s);\nread s: QVreadMPSFile alone; solve s, dual sol, prim sol: QVoptimize alone; "
+              "clpd sol, clpp sol: CLP's dual and primal solve time as it prints it; "
               "/clp: total time over CLP's,\non models both solved to the optimum. rows/cols as "
               "read, with slack columns of ranged rows.\n",
               repeat);
