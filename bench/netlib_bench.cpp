@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +63,15 @@ struct RunResult {
   double solveSeconds = NAN;  // the solve alone, as the solver reports it
   std::string output;
 };
+
+// Processor time of this process: the solve-alone figures are processor
+// seconds on both sides (CLP's printed solve time is its processor time), so
+// that a busy machine does not count against either.
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
 
 double now_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -164,9 +174,9 @@ int solve_child(const std::string& path, int method) {
     std::printf("RESULT create-error nan -1 nan nan 0 0 0\n");
     return 0;
   }
-  const double r0 = now_seconds();
+  const double r0 = cpu_seconds();
   code = QVreadMPSFile(model, path.c_str(), 1);
-  const double readSeconds = now_seconds() - r0;
+  const double readSeconds = cpu_seconds() - r0;
   if (code != 0) {
     int line = 0;
     char text[1024] = "";
@@ -190,9 +200,9 @@ int solve_child(const std::string& path, int method) {
     return 0;
   }
   int status = 0;
-  const double t0 = now_seconds();
+  const double t0 = cpu_seconds();
   code = QVoptimize(model, method, &status);
-  const double t = now_seconds() - t0;
+  const double t = cpu_seconds() - t0;
   double obj = NAN;
   int iters = -1;
   QVgetInfo(model, QV_IINFO_SIM_ITER, &iters);
@@ -536,9 +546,11 @@ int main(int argc, char** argv) {
       "primal / CLP primal, solve alone, where CLP's dual needs >= 0.05 s");
   for (const std::string& f : failures) std::printf("failed: %s\n", f.c_str());
   std::printf("times: wall-clock seconds of the whole process (start, read, solve), the "
-              "shortest of %d run(s);\nread s: QVreadMPSFile alone; solve s, dual sol, prim sol: QVoptimize alone; "
-              "clpd sol, clpp sol: CLP's dual and primal solve time as it prints it; "
-              "/clp: total time over CLP's,\non models both solved to the optimum. rows/cols as "
+              "shortest of %d run(s);\nread s: QVreadMPSFile alone; solve s, dual sol, prim sol: "
+              "QVoptimize alone (processor seconds);\nclpd sol, clpp sol: CLP's dual and primal "
+              "solve time as it prints it (processor seconds);\n/clp: total time over CLP's dual; "
+              "/clpd, /clpp: solve alone over CLP's dual, primal; p total: our primal's total over "
+              "CLP primal's;\nratios on models both solved to the optimum. rows/cols as "
               "read, with slack columns of ranged rows.\n",
               repeat);
   return failures.empty() ? 0 : 1;
