@@ -18,10 +18,13 @@
 namespace {
 
 // A stage takes its dense loop once its results have averaged more than this
-// share of m entries, or its input alone is that dense. Measured on the
-// Netlib bases (25fv47, d2q06c, pilot87, greenbea, fit2p): the topological
-// path costs about as much as the dense loop where the results fill a tenth
-// to a sixth of m; below that it wins by far, above it loses by far.
+// share of m entries, or its input alone is that dense. Measured as the dual
+// simplex's processor time per iteration on 25fv47, greenbea, d2q06c and
+// 80bau3b with all four shares scaled by 0.3, 0.6, 1, 2 and 100 (the last is
+// the topological path alone): 0.6 to 1 times these values were best; twice
+// them cost greenbea and d2q06c 50% to 100% more per iteration, and the
+// topological path alone 80% to 140% more; 0.3 times them cost 25fv47 and
+// d2q06c 20% to 40% more.
 constexpr double kStageDenseShare[LU_STAGE_COUNT] = {
     0.15,  // FTRAN with the multiplier columns
     0.10,  // FTRAN with the pivot rows
