@@ -171,14 +171,24 @@ struct Row {
   int32_t lnnz = 0, unnz = 0, etaNnz = 0, space = 0;
   double ftranSparse = 0.0, btranSparse = 0.0, ftranDense = 0.0, btranDense = 0.0;
   double ftranEta = 0.0, btranEta = 0.0;
+  // The sparse inputs again with every stage held to its topological path
+  // (h) or to its dense loop (l).
+  double ftranTopo = 0.0, btranTopo = 0.0, ftranLoop = 0.0, btranLoop = 0.0;
+  double denseShare = 0.0;  // stage solves of the adaptive sparse runs that took the dense loop
   double factorOps = 0.0, solveOps = 0.0;
   double residual = 0.0;
 };
 
+// How the stages choose their path in a timing run.
+enum class Path { Adaptive, Topological, DenseLoop };
+
 // Solves per second of one kind, over a fixed set of inputs, for at least
 // a quarter second.
 template <typename Fill>
-double rate(LuFactor* lu, int32_t m, bool transposed, Fill fill, int64_t* ops) {
+double rate(LuFactor* lu, int32_t m, bool transposed, Fill fill, int64_t* ops,
+            Path path = Path::Adaptive) {
+  double saved[LU_STAGE_COUNT];
+  for (int k = 0; k < LU_STAGE_COUNT; ++k) saved[k] = lu->stageDensity[k];
   Vectors w(m);
   int64_t solves = 0;
   const int64_t opsBefore = lu->solveOps;
@@ -187,6 +197,9 @@ double rate(LuFactor* lu, int32_t m, bool transposed, Fill fill, int64_t* ops) {
   do {
     for (int r = 0; r < 50; ++r) {
       fill(&w.a, solves);
+      if (path != Path::Adaptive) {
+        for (double& d : lu->stageDensity) d = path == Path::DenseLoop ? 1.0 : 0.0;
+      }
       if (transposed) {
         lu_btran(lu, &w.a, &w.b);
       } else {
@@ -197,6 +210,9 @@ double rate(LuFactor* lu, int32_t m, bool transposed, Fill fill, int64_t* ops) {
     elapsed = seconds_since(t0);
   } while (elapsed < 0.25);
   if (ops != nullptr) *ops = (lu->solveOps - opsBefore) / solves;
+  if (path != Path::Adaptive) {
+    for (int k = 0; k < LU_STAGE_COUNT; ++k) lu->stageDensity[k] = saved[k];
+  }
   return solves / elapsed;
 }
 
@@ -288,8 +304,23 @@ bool bench_model(const std::string& path, const std::string& model, Row* row) {
     for (int32_t k = 0; k < m; ++k) v->value[k] = 1.0 + static_cast<double>((k + i) % 7);
   };
   int64_t opsF = 0, opsB = 0;
+  int64_t sparseBefore = 0, denseBefore = 0;
+  for (int k = 0; k < LU_STAGE_COUNT; ++k) {
+    sparseBefore += lu->stageSparseSolves[k];
+    denseBefore += lu->stageDenseSolves[k];
+  }
   row->ftranSparse = rate(lu, m, false, fillColumn, &opsF);
   row->btranSparse = rate(lu, m, true, fillUnit, &opsB);
+  int64_t sparseRuns = -sparseBefore, denseRuns = -denseBefore;
+  for (int k = 0; k < LU_STAGE_COUNT; ++k) {
+    sparseRuns += lu->stageSparseSolves[k];
+    denseRuns += lu->stageDenseSolves[k];
+  }
+  row->denseShare = static_cast<double>(denseRuns) / std::max<int64_t>(1, sparseRuns + denseRuns);
+  row->ftranTopo = rate(lu, m, false, fillColumn, nullptr, Path::Topological);
+  row->btranTopo = rate(lu, m, true, fillUnit, nullptr, Path::Topological);
+  row->ftranLoop = rate(lu, m, false, fillColumn, nullptr, Path::DenseLoop);
+  row->btranLoop = rate(lu, m, true, fillUnit, nullptr, Path::DenseLoop);
   row->ftranDense = rate(lu, m, false, fillDense, nullptr);
   row->btranDense = rate(lu, m, true, fillDense, nullptr);
   row->solveOps = 0.5 * static_cast<double>(opsF + opsB);
@@ -329,10 +360,11 @@ int main(int argc, char** argv) {
     models = {"25fv47", "80bau3b", "d2q06c", "greenbea", "pilot87", "maros-r7", "fit2p"};
   }
 
-  std::printf("%-9s %6s %7s %9s %7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %11s %8s %8s\n", "model",
-              "m", "nnz(B)", "fact ms", "Lnnz", "Unnz", "etannz", "lu space", "ftran/s",
+  std::printf("%-9s %6s %7s %9s %7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %11s %8s %8s %9s %9s "
+              "%9s %9s %6s\n",
+              "model", "m", "nnz(B)", "fact ms", "Lnnz", "Unnz", "etannz", "lu space", "ftran/s",
               "btran/s", "dftran/s", "dbtran/s", "eftran/s", "ebtran/s", "fact ops", "ops/sol",
-              "resid");
+              "resid", "hftran/s", "hbtran/s", "lftran/s", "lbtran/s", "dense%");
   int failures = 0;
   for (const std::string& model : models) {
     Row row;
@@ -342,16 +374,20 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("%-9s %6d %7lld %9.3f %7d %7d %7d %9d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %11.0f "
-                "%8.0f %8.1e\n",
+                "%8.0f %8.1e %9.0f %9.0f %9.0f %9.0f %6.1f\n",
                 row.model.c_str(), row.m, static_cast<long long>(row.nnzB), row.factorMs, row.lnnz,
                 row.unnz, row.etaNnz, row.space, row.ftranSparse, row.btranSparse, row.ftranDense,
                 row.btranDense, row.ftranEta, row.btranEta, row.factorOps, row.solveOps,
-                row.residual);
+                row.residual, row.ftranTopo, row.btranTopo, row.ftranLoop, row.btranLoop,
+                100.0 * row.denseShare);
     std::fflush(stdout);
   }
   std::printf("\nLnnz, Unnz: entries of the pivot rows and multiplier columns; etannz: update "
               "entries after up to 50 updates;\nftran/btran: sparse solves (structural columns, "
-              "unit rows); d: dense right-hand sides; e: with the updates held;\nops/sol: file "
-              "entries visited per sparse solve; resid: max |x - 1| solving B x = B e.\n");
+              "unit rows),\neach stage choosing its path from the density of its earlier results; "
+              "h: the same held to the topological paths; l: held to the dense loops;\nd: dense "
+              "right-hand sides; e: with the updates held; dense%%: stage solves of ftran/btran that "
+              "took the dense loop;\nops/sol: file entries visited per sparse solve; resid: max "
+              "|x - 1| solving B x = B e.\n");
   return failures == 0 ? 0 : 1;
 }
