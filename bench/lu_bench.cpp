@@ -1,13 +1,17 @@
 // LU factor benchmark: factorizes simplex bases of Netlib models and times
 // FTRAN and BTRAN on them, before and after a run of basis updates.
 //
-// Usage: lu_bench [data folder] [model ...]
+// Usage: lu_bench [data folder] [--bases DIR] [model ...]
 // The data folder holds the gzipped fixed-format MPS files (default: the
 // build's test data folder). The basis of each model is the slack basis with
 // a triangular crash of structural columns, mixed by m/4 random basis changes
-// through the factor's own updates and then refactorized.
+// through the factor's own updates and then refactorized. Which position an
+// entering column takes depends on the rounding of the solves, so two builds
+// may mix different bases: with --bases DIR the basis of each model is read
+// from DIR/MODEL.basis when that file exists and written there otherwise, so
+// that two builds can be timed on the same bases.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -57,8 +61,16 @@ bool read_mps(const std::string& path, Lp* lp) {
 
 // ---------------------------------------------------------------------------
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// Processor seconds of this process: a busy machine slows the clock on the
+// wall, not the work counted here.
+double cpu_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+double seconds_since(double t0) {
+  return cpu_now() - t0;
 }
 
 int32_t rand_below(int32_t n) {
@@ -192,7 +204,7 @@ double rate(LuFactor* lu, int32_t m, bool transposed, Fill fill, int64_t* ops,
   Vectors w(m);
   int64_t solves = 0;
   const int64_t opsBefore = lu->solveOps;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_now();
   double elapsed = 0.0;
   do {
     for (int r = 0; r < 50; ++r) {
@@ -233,7 +245,25 @@ double check_residual(LuFactor* lu, const SpxMatrix* cols, const std::vector<int
   return worst;
 }
 
-bool bench_model(const std::string& path, const std::string& model, Row* row) {
+bool read_basis(const std::string& file, int32_t m, std::vector<int32_t>* head) {
+  FILE* f = std::fopen(file.c_str(), "r");
+  if (f == nullptr) return false;
+  head->assign(m, -1);
+  bool ok = true;
+  for (int32_t p = 0; p < m && ok; ++p) ok = std::fscanf(f, "%d", &(*head)[p]) == 1;
+  std::fclose(f);
+  return ok;
+}
+
+void write_basis(const std::string& file, const std::vector<int32_t>& head) {
+  FILE* f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) return;
+  for (int32_t v : head) std::fprintf(f, "%d\n", v);
+  std::fclose(f);
+}
+
+bool bench_model(const std::string& path, const std::string& model, const std::string& bases,
+                 Row* row) {
   Lp lp;
   if (!read_mps(path, &lp)) return false;
   SpxMatrix* cols = nullptr;
@@ -252,17 +282,27 @@ bool bench_model(const std::string& path, const std::string& model, Row* row) {
     return false;
   }
   qv_srand(1);
-  std::vector<int32_t> head = crash_basis(cols);
+  std::vector<int32_t> head;
+  const std::string basisFile = bases.empty() ? "" : bases + "/" + model + ".basis";
+  const bool stored = !basisFile.empty() && read_basis(basisFile, m, &head);
   std::vector<char> basic(lp.n + m, 0);
-  for (int32_t p = 0; p < m; ++p) basic[head[p]] = 1;
-  bool ok = lu_factor(lu, cols, head.data()) == 0;
-  {
+  bool ok = true;
+  if (stored) {
+    for (int32_t p = 0; p < m && ok; ++p) ok = head[p] >= 0 && head[p] < lp.n + m;
+    if (ok) {
+      for (int32_t p = 0; p < m; ++p) basic[head[p]] = 1;
+    }
+  } else {
+    head = crash_basis(cols);
+    for (int32_t p = 0; p < m; ++p) basic[head[p]] = 1;
+    ok = lu_factor(lu, cols, head.data()) == 0;
     Vectors w(m);
     for (int32_t k = 0; ok && k < m / 4; ++k) {
       if (!change_basis(lu, cols, &head, &basic, &w)) ok = lu_factor(lu, cols, head.data()) == 0;
     }
   }
   if (ok) ok = lu_factor(lu, cols, head.data()) == 0;
+  if (ok && !stored && !basisFile.empty()) write_basis(basisFile, head);
   if (!ok) {
     lu_free(&lu);
     spx_matrix_free(&cols);
@@ -276,7 +316,7 @@ bool bench_model(const std::string& path, const std::string& model, Row* row) {
   // Factorization time and work.
   int reps = 0;
   const int64_t opsBefore = lu->factorOps;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_now();
   double elapsed = 0.0;
   do {
     lu_factor(lu, cols, head.data());
@@ -347,11 +387,14 @@ bool bench_model(const std::string& path, const std::string& model, Row* row) {
 
 int main(int argc, char** argv) {
   std::string dir = LU_BENCH_DATA;
+  std::string bases;
   std::vector<std::string> models;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i == 1 && arg.find('/') != std::string::npos) {
       dir = arg;
+    } else if (arg == "--bases" && i + 1 < argc) {
+      bases = argv[++i];
     } else {
       models.push_back(arg);
     }
@@ -368,7 +411,7 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const std::string& model : models) {
     Row row;
-    if (!bench_model(dir + "/" + model + ".mps.gz", model, &row)) {
+    if (!bench_model(dir + "/" + model + ".mps.gz", model, bases, &row)) {
       std::printf("%-9s could not be read or factorized\n", model.c_str());
       ++failures;
       continue;
@@ -388,6 +431,6 @@ int main(int argc, char** argv) {
               "h: the same held to the topological paths; l: held to the dense loops;\nd: dense "
               "right-hand sides; e: with the updates held; dense%%: stage solves of ftran/btran that "
               "took the dense loop;\nops/sol: file entries visited per sparse solve; resid: max "
-              "|x - 1| solving B x = B e.\n");
+              "|x - 1| solving B x = B e; times in processor seconds.\n");
   return failures == 0 ? 0 : 1;
 }
