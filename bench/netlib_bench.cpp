@@ -335,11 +335,11 @@ struct RatioMean {
 
   // Adds a/b when both solved the model to the optimum; returns the ratio as
   // printed in the table, "-" when it does not count.
-  std::string add(bool ok, double seconds, bool okClp, double clpSeconds) {
+  std::string add(bool ok, double seconds, bool okClp, double clpSeconds,
+                  const std::string& model = "") {
     if (!ok || !okClp) return "-";
     const double ratio = seconds / clpSeconds;
-    logSum += std::log(ratio);
-    ++count;
+    add_quiet(model, ratio);
     return std::to_string(ratio).substr(0, 7);
   }
   void print(const char* who) const {
@@ -481,7 +481,7 @@ int main(int argc, char** argv) {
     dualOk += okDual;
     if (!okDual) note_failure("dual", name, dual.run, optimum);
     const std::string rDual = meanDual.add(okDual, dual.run.seconds, okClp, clp.seconds);
-    const std::string rDualSolve = solveDual.add(okDual, dual.solveSeconds, okClp, clpSolve);
+    const std::string rDualSolve = solveDual.add(okDual, dual.solveSeconds, okClp, clpSolve, name);
     if (okDual && slow) solveDualSlow.add_quiet(name, dual.solveSeconds / clpSolve);
     std::string rPrimalSolve = "-", primalSolveTime = "-", rPrimalTotal = "-";
 
@@ -498,9 +498,10 @@ int main(int argc, char** argv) {
       rPrimal = meanPrimal.add(okPrimal, primal.run.seconds, okClp, clp.seconds);
       std::snprintf(buf, sizeof buf, "%.3f", primal.solveSeconds);
       primalSolveTime = buf;
-      rPrimalSolve = solvePrimal.add(okPrimal, primal.solveSeconds, okClpPrimal, clpPrimalSolve);
+      rPrimalSolve = solvePrimal.add(okPrimal, primal.solveSeconds, okClpPrimal, clpPrimalSolve,
+                                     name);
       rPrimalTotal = totalPrimalVsClpPrimal.add(okPrimal, primal.run.seconds, okClpPrimal,
-                                                clpPrimal.seconds);
+                                                clpPrimal.seconds, name);
       if (okPrimal && okClpPrimal && slow)
         solvePrimalSlow.add_quiet(name, primal.solveSeconds / clpPrimalSolve);
     }
@@ -538,9 +539,9 @@ int main(int argc, char** argv) {
   meanPrimal.print("primal");
   meanFree.print("free");
   meanGlpk.print("GLPK");
-  totalPrimalVsClpPrimal.print("primal (whole process) / CLP primal");
-  solveDual.print("dual (solve alone) / CLP dual (solve alone)");
-  solvePrimal.print("primal (solve alone) / CLP primal (solve alone)");
+  totalPrimalVsClpPrimal.print_with_worst("primal / CLP primal, whole process");
+  solveDual.print_with_worst("dual / CLP dual, solve alone");
+  solvePrimal.print_with_worst("primal / CLP primal, solve alone");
   solveDualSlow.print_with_worst("dual / CLP dual, solve alone, where CLP's dual needs >= 0.05 s");
   solvePrimalSlow.print_with_worst(
       "primal / CLP primal, solve alone, where CLP's dual needs >= 0.05 s");
