@@ -1,13 +1,17 @@
 // LU factor benchmark: factorizes simplex bases of Netlib models and times
 // FTRAN and BTRAN on them, before and after a run of basis updates.
 //
-// Usage: lu_bench [data folder] [model ...]
+// Usage: lu_bench [data folder] [--bases DIR] [model ...]
 // The data folder holds the gzipped fixed-format MPS files (default: the
 // build's test data folder). The basis of each model is the slack basis with
 // a triangular crash of structural columns, mixed by m/4 random basis changes
-// through the factor's own updates and then refactorized.
+// through the factor's own updates and then refactorized. Which position an
+// entering column takes depends on the rounding of the solves, so two builds
+// may mix different bases: with --bases DIR the basis of each model is read
+// from DIR/MODEL.basis when that file exists and written there otherwise, so
+// that two builds can be timed on the same bases.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -57,8 +61,16 @@ bool read_mps(const std::string& path, Lp* lp) {
 
 // ---------------------------------------------------------------------------
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+// Processor seconds of this process: a busy machine slows the clock on the
+// wall, not the work counted here.
+double cpu_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+double seconds_since(double t0) {
+  return cpu_now() - t0;
 }
 
 int32_t rand_below(int32_t n) {
@@ -171,22 +183,35 @@ struct Row {
   int32_t lnnz = 0, unnz = 0, etaNnz = 0, space = 0;
   double ftranSparse = 0.0, btranSparse = 0.0, ftranDense = 0.0, btranDense = 0.0;
   double ftranEta = 0.0, btranEta = 0.0;
+  // The sparse inputs again with every stage held to its topological path
+  // (h) or to its dense loop (l).
+  double ftranTopo = 0.0, btranTopo = 0.0, ftranLoop = 0.0, btranLoop = 0.0;
+  double denseShare = 0.0;  // stage solves of the adaptive sparse runs that took the dense loop
   double factorOps = 0.0, solveOps = 0.0;
   double residual = 0.0;
 };
 
+// How the stages choose their path in a timing run.
+enum class Path { Adaptive, Topological, DenseLoop };
+
 // Solves per second of one kind, over a fixed set of inputs, for at least
 // a quarter second.
 template <typename Fill>
-double rate(LuFactor* lu, int32_t m, bool transposed, Fill fill, int64_t* ops) {
+double rate(LuFactor* lu, int32_t m, bool transposed, Fill fill, int64_t* ops,
+            Path path = Path::Adaptive) {
+  double saved[LU_STAGE_COUNT];
+  for (int k = 0; k < LU_STAGE_COUNT; ++k) saved[k] = lu->stageDensity[k];
   Vectors w(m);
   int64_t solves = 0;
   const int64_t opsBefore = lu->solveOps;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_now();
   double elapsed = 0.0;
   do {
     for (int r = 0; r < 50; ++r) {
       fill(&w.a, solves);
+      if (path != Path::Adaptive) {
+        for (double& d : lu->stageDensity) d = path == Path::DenseLoop ? 1.0 : 0.0;
+      }
       if (transposed) {
         lu_btran(lu, &w.a, &w.b);
       } else {
@@ -197,6 +222,9 @@ double rate(LuFactor* lu, int32_t m, bool transposed, Fill fill, int64_t* ops) {
     elapsed = seconds_since(t0);
   } while (elapsed < 0.25);
   if (ops != nullptr) *ops = (lu->solveOps - opsBefore) / solves;
+  if (path != Path::Adaptive) {
+    for (int k = 0; k < LU_STAGE_COUNT; ++k) lu->stageDensity[k] = saved[k];
+  }
   return solves / elapsed;
 }
 
@@ -217,7 +245,25 @@ double check_residual(LuFactor* lu, const SpxMatrix* cols, const std::vector<int
   return worst;
 }
 
-bool bench_model(const std::string& path, const std::string& model, Row* row) {
+bool read_basis(const std::string& file, int32_t m, std::vector<int32_t>* head) {
+  FILE* f = std::fopen(file.c_str(), "r");
+  if (f == nullptr) return false;
+  head->assign(m, -1);
+  bool ok = true;
+  for (int32_t p = 0; p < m && ok; ++p) ok = std::fscanf(f, "%d", &(*head)[p]) == 1;
+  std::fclose(f);
+  return ok;
+}
+
+void write_basis(const std::string& file, const std::vector<int32_t>& head) {
+  FILE* f = std::fopen(file.c_str(), "w");
+  if (f == nullptr) return;
+  for (int32_t v : head) std::fprintf(f, "%d\n", v);
+  std::fclose(f);
+}
+
+bool bench_model(const std::string& path, const std::string& model, const std::string& bases,
+                 Row* row) {
   Lp lp;
   if (!read_mps(path, &lp)) return false;
   SpxMatrix* cols = nullptr;
@@ -236,17 +282,27 @@ bool bench_model(const std::string& path, const std::string& model, Row* row) {
     return false;
   }
   qv_srand(1);
-  std::vector<int32_t> head = crash_basis(cols);
+  std::vector<int32_t> head;
+  const std::string basisFile = bases.empty() ? "" : bases + "/" + model + ".basis";
+  const bool stored = !basisFile.empty() && read_basis(basisFile, m, &head);
   std::vector<char> basic(lp.n + m, 0);
-  for (int32_t p = 0; p < m; ++p) basic[head[p]] = 1;
-  bool ok = lu_factor(lu, cols, head.data()) == 0;
-  {
+  bool ok = true;
+  if (stored) {
+    for (int32_t p = 0; p < m && ok; ++p) ok = head[p] >= 0 && head[p] < lp.n + m;
+    if (ok) {
+      for (int32_t p = 0; p < m; ++p) basic[head[p]] = 1;
+    }
+  } else {
+    head = crash_basis(cols);
+    for (int32_t p = 0; p < m; ++p) basic[head[p]] = 1;
+    ok = lu_factor(lu, cols, head.data()) == 0;
     Vectors w(m);
     for (int32_t k = 0; ok && k < m / 4; ++k) {
       if (!change_basis(lu, cols, &head, &basic, &w)) ok = lu_factor(lu, cols, head.data()) == 0;
     }
   }
   if (ok) ok = lu_factor(lu, cols, head.data()) == 0;
+  if (ok && !stored && !basisFile.empty()) write_basis(basisFile, head);
   if (!ok) {
     lu_free(&lu);
     spx_matrix_free(&cols);
@@ -260,7 +316,7 @@ bool bench_model(const std::string& path, const std::string& model, Row* row) {
   // Factorization time and work.
   int reps = 0;
   const int64_t opsBefore = lu->factorOps;
-  const auto t0 = std::chrono::steady_clock::now();
+  const double t0 = cpu_now();
   double elapsed = 0.0;
   do {
     lu_factor(lu, cols, head.data());
@@ -288,8 +344,23 @@ bool bench_model(const std::string& path, const std::string& model, Row* row) {
     for (int32_t k = 0; k < m; ++k) v->value[k] = 1.0 + static_cast<double>((k + i) % 7);
   };
   int64_t opsF = 0, opsB = 0;
+  int64_t sparseBefore = 0, denseBefore = 0;
+  for (int k = 0; k < LU_STAGE_COUNT; ++k) {
+    sparseBefore += lu->stageSparseSolves[k];
+    denseBefore += lu->stageDenseSolves[k];
+  }
   row->ftranSparse = rate(lu, m, false, fillColumn, &opsF);
   row->btranSparse = rate(lu, m, true, fillUnit, &opsB);
+  int64_t sparseRuns = -sparseBefore, denseRuns = -denseBefore;
+  for (int k = 0; k < LU_STAGE_COUNT; ++k) {
+    sparseRuns += lu->stageSparseSolves[k];
+    denseRuns += lu->stageDenseSolves[k];
+  }
+  row->denseShare = static_cast<double>(denseRuns) / std::max<int64_t>(1, sparseRuns + denseRuns);
+  row->ftranTopo = rate(lu, m, false, fillColumn, nullptr, Path::Topological);
+  row->btranTopo = rate(lu, m, true, fillUnit, nullptr, Path::Topological);
+  row->ftranLoop = rate(lu, m, false, fillColumn, nullptr, Path::DenseLoop);
+  row->btranLoop = rate(lu, m, true, fillUnit, nullptr, Path::DenseLoop);
   row->ftranDense = rate(lu, m, false, fillDense, nullptr);
   row->btranDense = rate(lu, m, true, fillDense, nullptr);
   row->solveOps = 0.5 * static_cast<double>(opsF + opsB);
@@ -316,11 +387,14 @@ bool bench_model(const std::string& path, const std::string& model, Row* row) {
 
 int main(int argc, char** argv) {
   std::string dir = LU_BENCH_DATA;
+  std::string bases;
   std::vector<std::string> models;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i == 1 && arg.find('/') != std::string::npos) {
       dir = arg;
+    } else if (arg == "--bases" && i + 1 < argc) {
+      bases = argv[++i];
     } else {
       models.push_back(arg);
     }
@@ -329,29 +403,34 @@ int main(int argc, char** argv) {
     models = {"25fv47", "80bau3b", "d2q06c", "greenbea", "pilot87", "maros-r7", "fit2p"};
   }
 
-  std::printf("%-9s %6s %7s %9s %7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %11s %8s %8s\n", "model",
-              "m", "nnz(B)", "fact ms", "Lnnz", "Unnz", "etannz", "lu space", "ftran/s",
+  std::printf("%-9s %6s %7s %9s %7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %11s %8s %8s %9s %9s "
+              "%9s %9s %6s\n",
+              "model", "m", "nnz(B)", "fact ms", "Lnnz", "Unnz", "etannz", "lu space", "ftran/s",
               "btran/s", "dftran/s", "dbtran/s", "eftran/s", "ebtran/s", "fact ops", "ops/sol",
-              "resid");
+              "resid", "hftran/s", "hbtran/s", "lftran/s", "lbtran/s", "dense%");
   int failures = 0;
   for (const std::string& model : models) {
     Row row;
-    if (!bench_model(dir + "/" + model + ".mps.gz", model, &row)) {
+    if (!bench_model(dir + "/" + model + ".mps.gz", model, bases, &row)) {
       std::printf("%-9s could not be read or factorized\n", model.c_str());
       ++failures;
       continue;
     }
     std::printf("%-9s %6d %7lld %9.3f %7d %7d %7d %9d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %11.0f "
-                "%8.0f %8.1e\n",
+                "%8.0f %8.1e %9.0f %9.0f %9.0f %9.0f %6.1f\n",
                 row.model.c_str(), row.m, static_cast<long long>(row.nnzB), row.factorMs, row.lnnz,
                 row.unnz, row.etaNnz, row.space, row.ftranSparse, row.btranSparse, row.ftranDense,
                 row.btranDense, row.ftranEta, row.btranEta, row.factorOps, row.solveOps,
-                row.residual);
+                row.residual, row.ftranTopo, row.btranTopo, row.ftranLoop, row.btranLoop,
+                100.0 * row.denseShare);
     std::fflush(stdout);
   }
   std::printf("\nLnnz, Unnz: entries of the pivot rows and multiplier columns; etannz: update "
               "entries after up to 50 updates;\nftran/btran: sparse solves (structural columns, "
-              "unit rows); d: dense right-hand sides; e: with the updates held;\nops/sol: file "
-              "entries visited per sparse solve; resid: max |x - 1| solving B x = B e.\n");
+              "unit rows),\neach stage choosing its path from the density of its earlier results; "
+              "h: the same held to the topological paths; l: held to the dense loops;\nd: dense "
+              "right-hand sides; e: with the updates held; dense%%: stage solves of ftran/btran that "
+              "took the dense loop;\nops/sol: file entries visited per sparse solve; resid: max "
+              "|x - 1| solving B x = B e; times in processor seconds.\n");
   return failures == 0 ? 0 : 1;
 }

@@ -3,9 +3,13 @@
 // by CLP's dual simplex and by GLPK's dual simplex, one after another in one
 // run, each in a process of its own reading the same unpacked .mps file; ours
 // read it with the library's own MPS reader. Times are wall-clock seconds of
-// the whole process (start, reading the file, solving); the ratios are each
-// one's time over CLP's, and the last lines give their geometric means over
-// the models that both solvers of a ratio solved to the optimum.
+// the whole process (start, reading the file, solving); beside them stands
+// the solve time alone (ours: QVoptimize; CLP: the time it prints in its last
+// line). CLP runs its dual and its primal simplex; our dual is compared with
+// CLP's dual, our primal with CLP's primal. The ratios are each one's time over
+// CLP's, and the last lines give their geometric means over the models that
+// both solvers of a ratio solved to the optimum, for the solve times also over
+// the models where CLP's dual needs at least 0.05 s to solve.
 //
 // Usage: netlib_bench [--data DIR] [--repeat N] [--timeout S] [--skip-primal M1,M2,...]
 //                     [--no-peers] [model ...]
@@ -26,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,8 +60,18 @@ struct RunResult {
   double obj = NAN;
   long iters = -1;
   double seconds = NAN;   // wall clock of the process
+  double solveSeconds = NAN;  // the solve alone, as the solver reports it
   std::string output;
 };
+
+// Processor time of this process: the solve-alone figures are processor
+// seconds on both sides (CLP's printed solve time is its processor time), so
+// that a busy machine does not count against either.
+double cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
 
 double now_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -159,9 +174,9 @@ int solve_child(const std::string& path, int method) {
     std::printf("RESULT create-error nan -1 nan nan 0 0 0\n");
     return 0;
   }
-  const double r0 = now_seconds();
+  const double r0 = cpu_seconds();
   code = QVreadMPSFile(model, path.c_str(), 1);
-  const double readSeconds = now_seconds() - r0;
+  const double readSeconds = cpu_seconds() - r0;
   if (code != 0) {
     int line = 0;
     char text[1024] = "";
@@ -185,9 +200,9 @@ int solve_child(const std::string& path, int method) {
     return 0;
   }
   int status = 0;
-  const double t0 = now_seconds();
+  const double t0 = cpu_seconds();
   code = QVoptimize(model, method, &status);
-  const double t = now_seconds() - t0;
+  const double t = cpu_seconds() - t0;
   double obj = NAN;
   int iters = -1;
   QVgetInfo(model, QV_IINFO_SIM_ITER, &iters);
@@ -252,6 +267,8 @@ void parse_clp(RunResult* r) {
     r->obj = std::strtod(p, &end);
     const char* dash = std::strstr(end, "- ");
     if (dash != nullptr) r->iters = std::strtol(dash + 2, nullptr, 10);
+    const char* time = std::strstr(end, " time ");
+    if (time != nullptr) r->solveSeconds = std::strtod(time + 6, nullptr);
     return;
   }
   for (const char* word : {"infeasible", "unbounded", "Stopped"}) {
@@ -318,17 +335,33 @@ struct RatioMean {
 
   // Adds a/b when both solved the model to the optimum; returns the ratio as
   // printed in the table, "-" when it does not count.
-  std::string add(bool ok, double seconds, bool okClp, double clpSeconds) {
+  std::string add(bool ok, double seconds, bool okClp, double clpSeconds,
+                  const std::string& model = "") {
     if (!ok || !okClp) return "-";
     const double ratio = seconds / clpSeconds;
-    logSum += std::log(ratio);
-    ++count;
+    add_quiet(model, ratio);
     return std::to_string(ratio).substr(0, 7);
   }
   void print(const char* who) const {
     if (count > 0)
       std::printf("geometric mean of time %s / CLP: %.3f over %d models\n", who,
                   std::exp(logSum / count), count);
+  }
+  double worst = 0.0;
+  std::string worstModel;
+  // Adds a ratio that only feeds the mean (no table column).
+  void add_quiet(const std::string& model, double ratio) {
+    logSum += std::log(ratio);
+    ++count;
+    if (ratio > worst) {
+      worst = ratio;
+      worstModel = model;
+    }
+  }
+  void print_with_worst(const char* who) const {
+    if (count > 0)
+      std::printf("geometric mean of time %s: %.3f over %d models, largest %.3f (%s)\n", who,
+                  std::exp(logSum / count), count, worst, worstModel.c_str());
   }
 };
 
@@ -391,11 +424,16 @@ int main(int argc, char** argv) {
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
 
   std::printf("%-9s %5s %6s | %-8s %15s %7s %7s %8s %8s %7s | %-8s %7s %8s %7s | %-8s %7s %8s "
-              "%7s | %-8s %7s %8s | %-8s %7s %8s %7s\n",
+              "%7s | %-8s %7s %8s | %-8s %7s %8s %7s | %8s %8s %8s %7s %8s %8s %7s %8s\n",
               "model", "rows", "cols", "dual", "objective", "iters", "read s", "solve s",
               "total s", "/clp", "primal", "iters", "total s", "/clp", "free", "iters", "total s",
-              "/clp", "clp", "iters", "total s", "glpk", "iters", "total s", "/clp");
+              "/clp", "clp", "iters", "total s", "glpk", "iters", "total s", "/clp", "clpd sol",
+              "dual sol", "/clpd", "clpp", "clpp sol", "prim sol", "/clpp", "p total");
   RatioMean meanDual, meanPrimal, meanFree, meanGlpk;
+  // Solve times alone: ours over CLP's same method, on every model both solved
+  // and on those where CLP's dual solve needs at least kSlowClp seconds.
+  constexpr double kSlowClp = 0.05;
+  RatioMean solveDual, solvePrimal, solveDualSlow, solvePrimalSlow, totalPrimalVsClpPrimal;
   int dualOk = 0, primalOk = 0, primalRun = 0, freeOk = 0, models = 0;
   std::vector<std::string> failures;
   auto note_failure = [&](const char* method, const std::string& name, const RunResult& r,
@@ -423,18 +461,29 @@ int main(int argc, char** argv) {
       ++primalRun;
     }
     const OursResult freeRun = run_ours(self, mps, 0, repeat, timeout);
-    RunResult clp, glpk;
+    RunResult clp, clpPrimal, glpk;
     if (peers) {
       clp = best_of(repeat, {"clp", mps, "-presolve", "off", "-dualsimplex"}, timeout, parse_clp);
+      if (!primalSkipped)
+        clpPrimal = best_of(repeat, {"clp", mps, "-presolve", "off", "-primalsimplex"}, timeout,
+                            parse_clp);
       glpk = best_of(repeat, {"glpsol", "--dual", "--mps", mps}, timeout,
                      [&](RunResult* r) { parse_glpk(r, dual.objConst); });
     }
     const bool okClp = matches(clp, optimum);
+    const bool okClpPrimal = matches(clpPrimal, optimum);
+    // CLP prints its solve time in milliseconds: a zero counts as half of one.
+    const double clpSolve = std::max(clp.solveSeconds, 0.0005);
+    const double clpPrimalSolve = std::max(clpPrimal.solveSeconds, 0.0005);
+    const bool slow = okClp && clp.solveSeconds >= kSlowClp;
 
     const bool okDual = matches(dual.run, optimum);
     dualOk += okDual;
     if (!okDual) note_failure("dual", name, dual.run, optimum);
     const std::string rDual = meanDual.add(okDual, dual.run.seconds, okClp, clp.seconds);
+    const std::string rDualSolve = solveDual.add(okDual, dual.solveSeconds, okClp, clpSolve, name);
+    if (okDual && slow) solveDualSlow.add_quiet(name, dual.solveSeconds / clpSolve);
+    std::string rPrimalSolve = "-", primalSolveTime = "-", rPrimalTotal = "-";
 
     std::string primalWord = "skipped", rPrimal = "-", primalIters = "-", primalTime = "-";
     if (!primalSkipped) {
@@ -447,6 +496,14 @@ int main(int argc, char** argv) {
       if (!okPrimal) note_failure("primal", name, primal.run, optimum);
       primalWord = verdict(primal.run, optimum);
       rPrimal = meanPrimal.add(okPrimal, primal.run.seconds, okClp, clp.seconds);
+      std::snprintf(buf, sizeof buf, "%.3f", primal.solveSeconds);
+      primalSolveTime = buf;
+      rPrimalSolve = solvePrimal.add(okPrimal, primal.solveSeconds, okClpPrimal, clpPrimalSolve,
+                                     name);
+      rPrimalTotal = totalPrimalVsClpPrimal.add(okPrimal, primal.run.seconds, okClpPrimal,
+                                                clpPrimal.seconds, name);
+      if (okPrimal && okClpPrimal && slow)
+        solvePrimalSlow.add_quiet(name, primal.solveSeconds / clpPrimalSolve);
     }
 
     const bool okFree = matches(freeRun.run, optimum);
@@ -457,7 +514,8 @@ int main(int argc, char** argv) {
     const std::string rGlpk = meanGlpk.add(matches(glpk, optimum), glpk.seconds, okClp,
                                            clp.seconds);
     std::printf("%-9s %5d %6d | %-8s %15.8g %7ld %7.3f %8.3f %8.3f %7s | %-8s %7s %8s %7s | "
-                "%-8s %7ld %8.3f %7s | %-8s %7ld %8.3f | %-8s %7ld %8.3f %7s\n",
+                "%-8s %7ld %8.3f %7s | %-8s %7ld %8.3f | %-8s %7ld %8.3f %7s | %8.3f %8.3f %8s "
+                "%7s %8.3f %8s %7s %8s\n",
                 name.c_str(), dual.rows, dual.cols, verdict(dual.run, optimum).c_str(),
                 dual.run.obj, dual.run.iters, dual.readSeconds, dual.solveSeconds,
                 dual.run.seconds, rDual.c_str(), primalWord.c_str(), primalIters.c_str(),
@@ -465,7 +523,10 @@ int main(int argc, char** argv) {
                 freeRun.run.iters, freeRun.run.seconds, rFree.c_str(),
                 peers ? verdict(clp, optimum).c_str() : "-", clp.iters, clp.seconds,
                 peers ? verdict(glpk, optimum).c_str() : "-", glpk.iters, glpk.seconds,
-                rGlpk.c_str());
+                rGlpk.c_str(), clp.solveSeconds, dual.solveSeconds, rDualSolve.c_str(),
+                primalSkipped ? "-" : verdict(clpPrimal, optimum).c_str(),
+                clpPrimal.solveSeconds, primalSolveTime.c_str(), rPrimalSolve.c_str(),
+                rPrimalTotal.c_str());
     std::fflush(stdout);
     std::filesystem::remove(mps);
   }
@@ -478,10 +539,19 @@ int main(int argc, char** argv) {
   meanPrimal.print("primal");
   meanFree.print("free");
   meanGlpk.print("GLPK");
+  totalPrimalVsClpPrimal.print_with_worst("primal / CLP primal, whole process");
+  solveDual.print_with_worst("dual / CLP dual, solve alone");
+  solvePrimal.print_with_worst("primal / CLP primal, solve alone");
+  solveDualSlow.print_with_worst("dual / CLP dual, solve alone, where CLP's dual needs >= 0.05 s");
+  solvePrimalSlow.print_with_worst(
+      "primal / CLP primal, solve alone, where CLP's dual needs >= 0.05 s");
   for (const std::string& f : failures) std::printf("failed: %s\n", f.c_str());
   std::printf("times: wall-clock seconds of the whole process (start, read, solve), the "
-              "shortest of %d run(s);\nread s: QVreadMPSFile alone; solve s: QVoptimize alone; "
-              "/clp: total time over CLP's,\non models both solved to the optimum. rows/cols as "
+              "shortest of %d run(s);\nread s: QVreadMPSFile alone; solve s, dual sol, prim sol: "
+              "QVoptimize alone (processor seconds);\nclpd sol, clpp sol: CLP's dual and primal "
+              "solve time as it prints it (processor seconds);\n/clp: total time over CLP's dual; "
+              "/clpd, /clpp: solve alone over CLP's dual, primal; p total: our primal's total over "
+              "CLP primal's;\nratios on models both solved to the optimum. rows/cols as "
               "read, with slack columns of ranged rows.\n",
               repeat);
   return failures.empty() ? 0 : 1;

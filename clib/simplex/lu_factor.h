@@ -64,6 +64,16 @@ enum LuStatus : int32_t {
   LU_STATUS_STALE = 2,     // the file was emptied; refactorize before anything else
 };
 
+// The four triangular stages of the solves, each with its own record of how
+// dense its results have been.
+enum LuSolveStage : int32_t {
+  LU_STAGE_FTRAN_MULT = 0,  // FTRAN with the multiplier columns
+  LU_STAGE_FTRAN_PIV = 1,   // FTRAN with the pivot rows
+  LU_STAGE_BTRAN_PIV = 2,   // BTRAN with the pivot rows
+  LU_STAGE_BTRAN_MULT = 3,  // BTRAN with the multiplier rows
+  LU_STAGE_COUNT = 4,
+};
+
 struct LuFactor {
   LuBlock scratch;  // work space of the factorization (the elimination's arrays)
   LuFile file;
@@ -106,6 +116,12 @@ struct LuFactor {
   // fill-in) of the factorizations and file entries visited by the solves.
   int64_t factorOps;
   int64_t solveOps;
+  // Running average of the result density (entries / m) of each solve stage
+  // (LuSolveStage); a stage whose results have been dense solves densely.
+  double stageDensity[LU_STAGE_COUNT];
+  // Solves of each stage by the topological and by the dense path.
+  int64_t stageSparseSolves[LU_STAGE_COUNT];
+  int64_t stageDenseSolves[LU_STAGE_COUNT];
 };
 
 // Codes of lu_query.
@@ -251,7 +267,7 @@ void lu_solve_pivot_sparse(LuFactor* lu, const LuVec* first, const LuVec* second
 // Dense solve with the pivot rows, backward (direction -1, FTRAN: seqA rows,
 // seqB positions, second = pivCols) or forward (+1, BTRAN: seqA positions,
 // seqB rows, second = pivRows). Result dense in `out`; `in` holds scratch.
-void lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, const int32_t* seqA,
+int32_t lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, const int32_t* seqA,
                           const int32_t* seqB, SpxVector* in, SpxVector* out, double tau);
 // Transposed updates, newest first, on a sparse vector, following the row
 // node chains so that only reachable updates are visited.

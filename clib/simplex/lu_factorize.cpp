@@ -84,6 +84,11 @@ class Elimination {
   void DropDeadInRow(int32_t i);
   double DropDeadInCol(int32_t j);  // returns the largest magnitude left
   void RecomputeColMax(int32_t j) { colMax_[j] = DropDeadInCol(j); }
+  // One walk drops the dead links of a list and sets (or clears) the marker
+  // of every live element by its column (row) index.
+  void MarkRow(int32_t i);
+  void UnmarkRow(int32_t i);
+  void MarkCol(int32_t j);
   void AbandonRow(int32_t i);
   void AbandonCol(int32_t j);
 
@@ -233,6 +238,48 @@ double Elimination::DropDeadInCol(int32_t j) {
     Unlink(e);
   }
   return largest;
+}
+
+void Elimination::MarkRow(int32_t i) {
+  int32_t* link = &rowHead_[i];
+  while (*link != kNone) {
+    const int32_t e = *link;
+    if (!Live(e)) {
+      *link = NextInRow(e);
+      Unlink(e);
+      continue;
+    }
+    marker_[Col(e)] = e;
+    link = &NextInRow(e);
+  }
+}
+
+void Elimination::UnmarkRow(int32_t i) {
+  int32_t* link = &rowHead_[i];
+  while (*link != kNone) {
+    const int32_t e = *link;
+    if (!Live(e)) {
+      *link = NextInRow(e);
+      Unlink(e);
+      continue;
+    }
+    marker_[Col(e)] = kNone;
+    link = &NextInRow(e);
+  }
+}
+
+void Elimination::MarkCol(int32_t j) {
+  int32_t* link = &colHead_[j];
+  while (*link != kNone) {
+    const int32_t e = *link;
+    if (!Live(e)) {
+      *link = NextInCol(e);
+      Unlink(e);
+      continue;
+    }
+    marker_[Row(e)] = e;
+    link = &NextInCol(e);
+  }
 }
 
 // The row's list goes away with the row: every element it links loses that
@@ -461,11 +508,19 @@ void Elimination::Search(int s) {
     const int64_t kk = static_cast<int64_t>(k) * k;
     if (best_ < kk) break;
     for (int32_t c = colBucket_[k]; c != kNone; c = colNext_[c]) {
-      const double largest = DropDeadInCol(c);
-      if (colMax_[c] == 0.0) colMax_[c] = largest;
+      // A known maximum lets one walk both drop the dead links and pick.
+      if (colMax_[c] == 0.0) RecomputeColMax(c);
       int32_t pick = kNone;
       double pickRatio = 0.0;
-      for (int32_t e = colHead_[c]; e != kNone; e = NextInCol(e)) {
+      int32_t* link = &colHead_[c];
+      while (*link != kNone) {
+        const int32_t e = *link;
+        if (!Live(e)) {
+          *link = NextInCol(e);
+          Unlink(e);
+          continue;
+        }
+        link = &NextInCol(e);
         const double a = std::fabs(Value(e));
         if (!Passes(a, c)) continue;
         const int64_t merit = static_cast<int64_t>(rowCount_[Row(e)]) * k;
@@ -475,15 +530,23 @@ void Elimination::Search(int s) {
     }
     if (best_ <= kk) break;
     for (int32_t r = rowBucket_[k]; r != kNone; r = rowNext_[r]) {
-      DropDeadInRow(r);
       int32_t pick = kNone;
       double pickRatio = 0.0;
-      for (int32_t e = rowHead_[r]; e != kNone; e = NextInRow(e)) {
+      int32_t* link = &rowHead_[r];
+      while (*link != kNone) {
+        const int32_t e = *link;
+        if (!Live(e)) {
+          *link = NextInRow(e);
+          Unlink(e);
+          continue;
+        }
+        link = &NextInRow(e);
         const int32_t j = Col(e);
-        if (colMax_[j] == 0.0) RecomputeColMax(j);
         // Columns with at least as many entries as the row are left to the
-        // column scans.
+        // column scans; their maximum is not needed here. (A maximum is exact
+        // whenever it is known, so learning it later gives the same value.)
         if (colCount_[j] >= k) continue;
+        if (colMax_[j] == 0.0) RecomputeColMax(j);
         const double a = std::fabs(Value(e));
         if (!Passes(a, j)) continue;
         const int64_t merit = static_cast<int64_t>(colCount_[j]) * k;
@@ -614,8 +677,7 @@ int Elimination::EliminateRowwise(int32_t piv) {
     RowBucketRemove(i);
     --rowCount_[i];
 
-    DropDeadInRow(i);
-    for (int32_t f = rowHead_[i]; f != kNone; f = NextInRow(f)) marker_[Col(f)] = f;
+    MarkRow(i);
     for (int32_t s = start + 1; s < end; ++s) {
       const int32_t cj = idx_[s];
       const double delta = -l * val_[s];
@@ -635,8 +697,7 @@ int Elimination::EliminateRowwise(int32_t piv) {
         ++colCount_[cj];
       }
     }
-    DropDeadInRow(i);
-    for (int32_t f = rowHead_[i]; f != kNone; f = NextInRow(f)) marker_[Col(f)] = kNone;
+    UnmarkRow(i);
     if (rowCount_[i] < 0) return kSingular;
     RowBucketInsert(i);
     e = next;
@@ -708,8 +769,7 @@ int Elimination::EliminateColwise(int32_t piv) {
     Kill(e);
     Unlink(e);  // the row's list goes away with the row
 
-    DropDeadInCol(cj);
-    for (int32_t f = colHead_[cj]; f != kNone; f = NextInCol(f)) marker_[Row(f)] = f;
+    MarkCol(cj);
     for (int32_t s = mstart + 1; s < mend; ++s) {
       const int32_t i = idx_[s];
       const double delta = -val_[s] * u;

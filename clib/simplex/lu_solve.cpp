@@ -4,7 +4,11 @@
 // in a topological order found by counting, and the updates are applied
 // through the records (FTRAN) or the per-position row node chains (BTRAN).
 // The update phase turns dense once a vector is dense relative to the
-// factor. Work arrays are zero on entry and are cleared entry by entry on the
+// factor. Each triangular stage chooses between its topological path and
+// its dense loop from the density its own results have had so far: the
+// topological order pays for its counting pass on every entry it reaches,
+// which loses to a plain loop over all pivots once the results fill a fair
+// share of m. A dense result with few entries goes on as a list. Work arrays are zero on entry and are cleared entry by entry on the
 // way out, so a sparse solve never touches all m entries.
 #include <cmath>
 #include <cstring>
@@ -12,6 +16,55 @@
 #include "lu_factor.h"
 
 namespace {
+
+// A stage takes its dense loop once its results have averaged more than this
+// share of m entries, or its input alone is that dense. Measured as the dual
+// simplex's processor time per iteration on 25fv47, greenbea, d2q06c and
+// 80bau3b with all four shares scaled by 0.3, 0.6, 1, 2 and 100 (the last is
+// the topological path alone): 0.6 to 1 times these values were best; twice
+// them cost greenbea and d2q06c 50% to 100% more per iteration, and the
+// topological path alone 80% to 140% more; 0.3 times them cost 25fv47 and
+// d2q06c 20% to 40% more.
+constexpr double kStageDenseShare[LU_STAGE_COUNT] = {
+    0.15,  // FTRAN with the multiplier columns
+    0.10,  // FTRAN with the pivot rows
+    0.10,  // BTRAN with the pivot rows
+    0.15,  // BTRAN with the multiplier rows
+};
+// Weight of the newest result in a stage's running density.
+constexpr double kDensityWeight = 0.05;
+// A dense result with at most this share of m nonzeros is handed on as a
+// list, so that the next stage and the simplex can work on its entries.
+constexpr double kGatherShare = 0.10;
+
+bool stage_dense(const LuFactor* lu, LuSolveStage stage, int32_t inputCount) {
+  const double share = kStageDenseShare[stage];
+  return lu->stageDensity[stage] > share ||
+         static_cast<double>(inputCount) > share * static_cast<double>(lu->m);
+}
+
+void note_result(LuFactor* lu, LuSolveStage stage, int32_t nonzeros, bool dense) {
+  const double density = static_cast<double>(nonzeros) / static_cast<double>(lu->m);
+  lu->stageDensity[stage] = (1.0 - kDensityWeight) * lu->stageDensity[stage] +
+                            kDensityWeight * density;
+  ++(dense ? lu->stageDenseSolves : lu->stageSparseSolves)[stage];
+}
+
+// Lists the nonzeros of a dense vector in place (ascending index) when they
+// are few; entries below the drop tolerance were zeroed by the dense loops.
+void gather_if_sparse(SpxVector* v, int32_t m, int32_t nonzeros) {
+  if (v->count >= 0 || static_cast<double>(nonzeros) > kGatherShare * m) return;
+  int32_t count = 0;
+  for (int32_t i = 0; i < m && count < nonzeros; ++i) {
+    const double x = v->value[i];
+    if (x != 0.0) {
+      v->index[count] = i;
+      v->value[count] = x;
+      ++count;
+    }
+  }
+  v->count = count;
+}
 
 bool can_solve(const LuFactor* lu) {
   if (lu->status == LU_STATUS_STALE) return false;
@@ -27,11 +80,13 @@ void scatter_dense(const SpxVector* in, double* x) {
   for (int32_t k = 0; k < in->count; ++k) x[in->index[k]] += in->value[k];
 }
 
-// x = L^-1 x with the multiplier columns, pivots in order.
-void ftran_mult_dense(LuFactor* lu, double* x, double tau) {
+// x = L^-1 x with the multiplier columns, pivots in order. Returns the
+// nonzeros of the result.
+int32_t ftran_mult_dense(LuFactor* lu, double* x, double tau) {
   const int32_t* idx = lu->file.idx;
   const double* val = lu->file.val;
   int64_t ops = 0;
+  int32_t nonzeros = 0;
   for (int32_t k = 0; k < lu->m; ++k) {
     const int32_t r = lu->pivotRowSeq[k];
     const double v = x[r];
@@ -39,18 +94,22 @@ void ftran_mult_dense(LuFactor* lu, double* x, double tau) {
       const LuVec& col = lu->multCols[r];
       for (int32_t s = col.start + 1; s < col.start + col.len; ++s) x[idx[s]] -= val[s] * v;
       ops += col.len - 1;
+      ++nonzeros;
     } else {
       x[r] = 0.0;
     }
   }
   lu->solveOps += ops;
+  return nonzeros;
 }
 
-// x = x L^-1 with the row-wise copy of the multiplier columns, pivots backward.
-void btran_mult_dense(LuFactor* lu, double* x, double tau) {
+// x = x L^-1 with the row-wise copy of the multiplier columns, pivots
+// backward. Returns the nonzeros of the result.
+int32_t btran_mult_dense(LuFactor* lu, double* x, double tau) {
   const int32_t* idx = lu->file.idx;
   const double* val = lu->file.val;
   int64_t ops = 0;
+  int32_t nonzeros = 0;
   for (int32_t k = lu->m - 1; k >= 0; --k) {
     const int32_t r = lu->pivotRowSeq[k];
     const double v = x[r];
@@ -58,11 +117,13 @@ void btran_mult_dense(LuFactor* lu, double* x, double tau) {
       const LuVec& row = lu->multRows[r];
       for (int32_t s = row.start + 1; s < row.start + row.len; ++s) x[idx[s]] -= val[s] * v;
       ops += row.len - 1;
+      ++nonzeros;
     } else {
       x[r] = 0.0;
     }
   }
   lu->solveOps += ops;
+  return nonzeros;
 }
 
 // The updates, oldest first, on a dense vector.
@@ -299,7 +360,7 @@ void lu_solve_pivot_sparse(LuFactor* lu, const LuVec* first, const LuVec* second
   lu->solveOps += ops;
 }
 
-void lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, const int32_t* seqA,
+int32_t lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, const int32_t* seqA,
                           const int32_t* seqB, SpxVector* in, SpxVector* out, double tau) {
   const int32_t m = lu->m;
   const int32_t* idx = lu->file.idx;
@@ -314,6 +375,7 @@ void lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, cons
   double* x = in->value;
   double* y = out->value;
   int64_t ops = 0;
+  int32_t nonzeros = 0;
   for (int32_t t = 0; t < m; ++t) {
     const int32_t k = direction < 0 ? m - 1 - t : t;
     const int32_t b = seqB[k];
@@ -324,11 +386,13 @@ void lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, cons
     if (pivot != 0.0) v /= pivot;
     if (std::fabs(v) <= tau) continue;
     y[b] = v;
+    ++nonzeros;
     for (int32_t s = g.start + 1; s < g.start + g.len; ++s) x[idx[s]] -= val[s] * v;
     ops += g.len;
   }
   out->count = SPX_VECTOR_DENSE;
   lu->solveOps += ops;
+  return nonzeros;
 }
 
 void lu_btran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, double tau) {
@@ -420,19 +484,32 @@ int lu_ftran(LuFactor* lu, SpxVector* in, SpxVector* out) {
   const int32_t m = lu->m;
   const double tau = lu->dropTol;
   if (lu->solveFlag == 0) {
+    int32_t nonzeros;
     if (in->count < 0) {
       spx_vector_swap(in, out);
-      ftran_mult_dense(lu, out->value, tau);
+      nonzeros = ftran_mult_dense(lu, out->value, tau);
+      out->count = SPX_VECTOR_DENSE;
+    } else if (stage_dense(lu, LU_STAGE_FTRAN_MULT, in->count)) {
+      clear_values(out, m);
+      scatter_dense(in, out->value);
+      nonzeros = ftran_mult_dense(lu, out->value, tau);
       out->count = SPX_VECTOR_DENSE;
     } else {
       lu_solve_unit_sparse(lu, lu->multCols, in, out, tau);
+      nonzeros = out->count;
     }
+    note_result(lu, LU_STAGE_FTRAN_MULT, nonzeros, out->count < 0);
+    gather_if_sparse(out, m, nonzeros);
     if (out->count == 0) return 0;
-    if (out->count < 0) {
-      lu_solve_pivot_dense(lu, -1, lu->pivCols, lu->pivotRowSeq, lu->pivotColSeq, out, in, tau);
+    if (out->count < 0 || stage_dense(lu, LU_STAGE_FTRAN_PIV, out->count)) {
+      nonzeros = lu_solve_pivot_dense(lu, -1, lu->pivCols, lu->pivotRowSeq, lu->pivotColSeq, out,
+                                      in, tau);
     } else {
       lu_solve_pivot_sparse(lu, lu->pivRows, lu->pivCols, out, in, tau);
+      nonzeros = in->count;
     }
+    note_result(lu, LU_STAGE_FTRAN_PIV, nonzeros, in->count < 0);
+    gather_if_sparse(in, m, nonzeros);
   }
 
   // The updates, on the vector now in `in`.
@@ -481,19 +558,34 @@ int lu_btran(LuFactor* lu, SpxVector* in, SpxVector* out) {
   }
   if (lu->solveFlag != 0 || out->count == 0) return 0;
 
-  if (out->count < 0) {
-    lu_solve_pivot_dense(lu, +1, lu->pivRows, lu->pivotColSeq, lu->pivotRowSeq, out, in, tau);
+  int32_t nonzeros;
+  if (out->count < 0 || stage_dense(lu, LU_STAGE_BTRAN_PIV, out->count)) {
+    nonzeros = lu_solve_pivot_dense(lu, +1, lu->pivRows, lu->pivotColSeq, lu->pivotRowSeq, out,
+                                    in, tau);
   } else {
     lu_solve_pivot_sparse(lu, lu->pivCols, lu->pivRows, out, in, tau);
+    nonzeros = in->count;
   }
+  note_result(lu, LU_STAGE_BTRAN_PIV, nonzeros, in->count < 0);
+  gather_if_sparse(in, m, nonzeros);
   if (in->count == 0) {
     out->count = 0;
-  } else if (in->count > 0) {
+    return 0;
+  }
+  if (in->count > 0 && !stage_dense(lu, LU_STAGE_BTRAN_MULT, in->count)) {
     lu_solve_unit_sparse(lu, lu->multRows, in, out, tau);
+    nonzeros = out->count;
   } else {
-    spx_vector_swap(in, out);
-    btran_mult_dense(lu, out->value, tau);
+    if (in->count > 0) {
+      clear_values(out, m);
+      scatter_dense(in, out->value);
+    } else {
+      spx_vector_swap(in, out);
+    }
+    nonzeros = btran_mult_dense(lu, out->value, tau);
     out->count = SPX_VECTOR_DENSE;
   }
+  note_result(lu, LU_STAGE_BTRAN_MULT, nonzeros, out->count < 0);
+  gather_if_sparse(out, m, nonzeros);
   return 0;
 }

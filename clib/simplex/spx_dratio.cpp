@@ -35,6 +35,10 @@ namespace {
 
 // Harris tolerance of the bound-flipping tests: h = 0.995 x optTol.
 constexpr double kHarrisShare = 0.995;
+// The pivot row is built row-wise while the entries it reaches there, times
+// this factor for the scatter and the gather, stay below the entries of a
+// pass over every column.
+constexpr int64_t kRowWiseCostFactor = 3;
 // Smallest tolerance of the composite tests.
 constexpr double kCompositeTolFloor = 1e-8;
 // A composite breakpoint with a shorter range than its needed step is
@@ -549,9 +553,23 @@ int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   SpxVector* row = &w->alphaVec;
   Accumulator& acc = accumulator(nv);
   const SpxMatrix* rows = w->rowsOfMatrix;
-  const __int128 rowWork = static_cast<__int128>(3) * k * static_cast<__int128>(w->nnz);
-  const __int128 colWork = static_cast<__int128>(m) * n;
-  const bool rowWise = rows != nullptr && w->rowActiveLen != nullptr && rowWork < colWork;
+  // Row-wise work is what the rows of rho actually hold in their movable
+  // part, so a sparse rho never leads to a pass over all columns.
+  bool rowWise = rows != nullptr && w->rowActiveLen != nullptr;
+  if (rowWise) {
+    const int64_t colWork = static_cast<int64_t>(w->nnz) + nv;
+    int64_t rowWork = 0;
+    if (rho->count < 0) {
+      for (int32_t i = 0; i < m && kRowWiseCostFactor * rowWork < colWork; ++i) {
+        if (rho->value[i] != 0.0) rowWork += w->rowActiveLen[i] + 1;
+      }
+    } else {
+      for (int32_t e = 0; e < rho->count && kRowWiseCostFactor * rowWork < colWork; ++e) {
+        if (rho->value[e] != 0.0) rowWork += w->rowActiveLen[rho->index[e]] + 1;
+      }
+    }
+    rowWise = kRowWiseCostFactor * rowWork < colWork;
+  }
 
   if (rowWise) {
     int32_t touched = 0;

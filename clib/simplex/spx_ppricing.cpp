@@ -1233,10 +1233,19 @@ void spx_compute_pivot_row(SimplexWork* w, const SpxVector* rho, SpxVector* row)
   Scratch& s = scratch(nv, m);
   const SpxMatrix* rows = w->rowsOfMatrix;
 
-  // Row-wise when rho is sparse enough: 3 nnz(A) k < n m.
-  if (rho->count >= 0 && rows != nullptr &&
-      3.0 * static_cast<double>(w->nnz) * rho->count <
-          static_cast<double>(n) * static_cast<double>(m)) {
+  // Row-wise while the entries of the rows of rho, three times over for the
+  // scatter and the gather, stay below those of a pass over every column: a
+  // sparse rho never leads to that pass.
+  bool rowWise = rho->count >= 0 && rows != nullptr;
+  if (rowWise) {
+    const int64_t colWork = static_cast<int64_t>(w->nnz) + nv;
+    int64_t rowWork = 0;
+    for (int32_t e = 0; e < rho->count && 3 * rowWork < colWork; ++e) {
+      if (rho->value[e] != 0.0) rowWork += rows->vec[rho->index[e]].count + 1;
+    }
+    rowWise = 3 * rowWork < colWork;
+  }
+  if (rowWise) {
     int32_t touched = 0;
     for (int32_t e = 0; e < rho->count; ++e) {
       const double ri = rho->value[e];

@@ -407,6 +407,116 @@ TEST(LuFactorize, SmallFileIsRegrownAndGivesTheSameFactors) {
   EXPECT_EQ(lu_mult_nnz(small.get()), lu_mult_nnz(large.get()));
 }
 
+// Bases that leave many dead entries behind: dense rows and columns whose
+// elements die a few at a time as the pivots around them are taken, and a
+// band with no singletons, so that every list is walked again and again
+// while it still links dead elements.
+struct DeadEntryCase {
+  const char* name;
+  int32_t m;
+  int32_t denseLines;  // leading rows and columns that are full
+  uint32_t seed;
+};
+
+void PrintTo(const DeadEntryCase& c, std::ostream* os) { *os << c.name; }
+
+Dense dead_entry_basis(const DeadEntryCase& c) {
+  qv_srand(c.seed);
+  Dense d(c.m, c.m);
+  for (int32_t i = 0; i < c.m; ++i) {
+    d.at(i, i) = lutest::rand_uniform(2.0, 4.0);
+    // A band in both directions leaves no row or column singleton.
+    d.at(i, (i + 1) % c.m) = lutest::rand_uniform(-1.0, 1.0);
+    d.at((i + 2) % c.m, i) = lutest::rand_uniform(-1.0, 1.0);
+  }
+  for (int32_t t = 0; t < c.denseLines; ++t) {
+    for (int32_t k = 0; k < c.m; ++k) {
+      d.at(t, k) = lutest::rand_uniform(0.5, 1.0);
+      d.at(k, t) = lutest::rand_uniform(0.5, 1.0);
+    }
+  }
+  return d;
+}
+
+class LuDeadEntries : public ::testing::TestWithParam<DeadEntryCase> {};
+
+// The factors multiply back to B (sum over the pivots of the multiplier
+// column times the pivot row): an element lost, linked twice or kept alive
+// after its deletion in the row or column lists shows up there (beyond the
+// rounding of the products, 1e-12 relative to their magnitudes). Every pivot
+// row and multiplier column lists an index once, and the solves reach a
+// relative residual of 1e-12.
+TEST_P(LuDeadEntries, FactorsStayConsistentAndSolve) {
+  const DeadEntryCase& c = GetParam();
+  const int32_t m = c.m;
+  const Dense d = dead_entry_basis(c);
+  lutest::Store store(d);
+  lutest::Factor lu(store.get(), m, m, store.get()->nnz, 5, 10);
+  std::vector<int32_t> head(m);
+  for (int32_t p = 0; p < m; ++p) head[p] = p;
+  ASSERT_EQ(lu_factor(lu.get(), store.get(), head.data()), 0);
+  EXPECT_GT(lu->factorOps, 0);
+
+  Dense product(m, m), magnitude(m, m);
+  const int32_t* idx = lu->file.idx;
+  const double* val = lu->file.val;
+  for (int32_t r = 0; r < m; ++r) {
+    const LuVec& u = lu->pivRows[r];
+    const LuVec& l = lu->multCols[r];
+    ASSERT_EQ(idx[l.start], r);
+    ASSERT_EQ(val[l.start], 1.0);
+    std::vector<int> seen(m, 0);
+    for (int32_t s = u.start; s < u.start + u.len; ++s) EXPECT_EQ(++seen[idx[s]], 1) << "row " << r;
+    std::fill(seen.begin(), seen.end(), 0);
+    for (int32_t s = l.start; s < l.start + l.len; ++s) EXPECT_EQ(++seen[idx[s]], 1) << "col " << r;
+    for (int32_t a = l.start; a < l.start + l.len; ++a)
+      for (int32_t b = u.start; b < u.start + u.len; ++b) {
+        product.at(idx[a], idx[b]) += val[a] * val[b];
+        magnitude.at(idx[a], idx[b]) += std::fabs(val[a] * val[b]);
+      }
+  }
+  double worst = 0.0;
+  for (int32_t i = 0; i < m; ++i)
+    for (int32_t j = 0; j < m; ++j)
+      worst = std::max(worst, std::fabs(product.at(i, j) - d.at(i, j)) /
+                                  (magnitude.at(i, j) + std::fabs(d.at(i, j)) + 1e-300));
+  EXPECT_LT(worst, 1e-12);
+
+  qv_srand(c.seed + 1);
+  std::vector<double> rhs(m);
+  for (double& v : rhs) v = lutest::rand_uniform(-1.0, 1.0);
+  for (bool transposed : {false, true}) {
+    lutest::Vec in(m), out(m);
+    in.set_dense(rhs);
+    ASSERT_EQ(transposed ? lu_btran(lu.get(), in.get(), out.get())
+                         : lu_ftran(lu.get(), in.get(), out.get()),
+              0);
+    const std::vector<double> x = out.dense();
+    double residual = 0.0, normB = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      double r = -rhs[i], row = 0.0;
+      for (int32_t j = 0; j < m; ++j) {
+        const double bij = transposed ? d.at(j, i) : d.at(i, j);
+        r += bij * x[j];
+        row += std::fabs(bij);
+      }
+      residual = std::max(residual, std::fabs(r));
+      normB = std::max(normB, row);
+    }
+    EXPECT_LT(residual / (normB * lutest::max_abs(x) + lutest::max_abs(rhs)), 1e-12)
+        << (transposed ? "btran" : "ftran");
+  }
+  EXPECT_TRUE(lutest::work_arrays_zero(lu.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LuDeadEntries,
+    ::testing::Values(DeadEntryCase{"OneDenseLine", 40, 1, 3},
+                      DeadEntryCase{"TwoDenseLines", 60, 2, 5},
+                      DeadEntryCase{"ManyDenseLines", 120, 6, 8},
+                      DeadEntryCase{"Large", 400, 3, 13}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(LuFactorize, BasisEntriesOutsideTheStoreAreRefused) {
   const Dense d = identity(4);
   lutest::Store store(d);

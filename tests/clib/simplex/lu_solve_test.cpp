@@ -383,3 +383,142 @@ TEST(LuSolveKernels, SparseBtranFollowsChainsThroughOnePosition) {
 }
 
 }  // namespace
+
+namespace {
+
+// One solve of a mixed run: FTRAN or BTRAN of a sparse or dense input.
+struct MixedSolve {
+  bool transposed;
+  std::vector<std::pair<int32_t, double>> sparse;  // empty: dense input
+  std::vector<double> dense;
+};
+
+// Runs a solve on the factor; with denseOnly every stage is told that its
+// results have been dense, so it takes its dense loop.
+std::vector<double> run_solve(LuFactor* lu, int32_t m, const MixedSolve& s, bool denseOnly) {
+  if (denseOnly) {
+    for (double& d : lu->stageDensity) d = 1.0;
+  }
+  lutest::Vec in(m), out(m);
+  if (s.sparse.empty()) {
+    in.set_dense(s.dense);
+  } else {
+    in.set_sparse(s.sparse);
+  }
+  const int rc = s.transposed ? lu_btran(lu, in.get(), out.get()) : lu_ftran(lu, in.get(), out.get());
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(lutest::work_arrays_zero(lu));
+  return out.dense();
+}
+
+}  // namespace
+
+// A run of solves whose result densities swing (columns and unit rows, then
+// dense right-hand sides, then sparse inputs again) makes every stage switch
+// between its topological path and its dense loop; each result agrees with
+// that of the dense loops alone on the same factor, with updates held.
+TEST(LuSolvePaths, SwitchingPathsGivesTheDenseResults) {
+  qv_srand(71);
+  const int32_t m = 300;
+  // Random structural columns followed by the slack columns.
+  const Dense lp = random_lp(m, 4);
+  Dense d(m, 3 * m);
+  for (int32_t i = 0; i < m; ++i) {
+    for (int32_t j = 0; j < 2 * m; ++j) d.at(i, j) = lp.at(i, j);
+    d.at(i, 2 * m + i) = 1.0;
+  }
+  lutest::Store store(d);
+  std::vector<int32_t> head(m);
+  for (int32_t p = 0; p < m; ++p) head[p] = p;  // structurals: a basis with fill
+  lutest::Factor adaptive(store.get(), m, 3 * m, store.get()->nnz, 5, 40);
+  lutest::Factor denseOnly(store.get(), m, 3 * m, store.get()->nnz, 5, 40);
+  int rc = lu_factor(adaptive.get(), store.get(), head.data());
+  if (rc != 0) {
+    // A random square block may be singular: slack columns fill in.
+    for (int32_t p = 0; p < m && rc != 0; ++p) {
+      head[p] = 2 * m + p;
+      rc = lu_factor(adaptive.get(), store.get(), head.data());
+    }
+  }
+  ASSERT_EQ(rc, 0);
+  ASSERT_EQ(lu_factor(denseOnly.get(), store.get(), head.data()), 0);
+  // A few updates, the same on both factors.
+  for (int32_t k = 0; k < 10; ++k) {
+    const int32_t q = m + k;  // structural columns outside the basis
+    std::vector<std::pair<int32_t, double>> e;
+    const SpxMatVec& col = store.get()->vec[q];
+    for (int32_t t = 0; t < col.count; ++t) e.push_back({col.index[t], col.value[t]});
+    lutest::Vec in(m), alpha(m);
+    in.set_sparse(e);
+    ASSERT_EQ(lu_ftran(denseOnly.get(), in.get(), alpha.get()), 0);
+    std::vector<double> a = alpha.dense();
+    int32_t p = 0;
+    for (int32_t i = 1; i < m; ++i)
+      if (std::fabs(a[i]) > std::fabs(a[p])) p = i;
+    ASSERT_GT(std::fabs(a[p]), 1e-3);
+    const double pivot = a[p];
+    int32_t len = 0;
+    std::vector<std::pair<int32_t, double>> rest;
+    for (int32_t i = 0; i < m; ++i) {
+      if (std::fabs(a[i]) > 1e-13) ++len;
+      if (i != p && a[i] != 0.0) rest.push_back({i, a[i]});
+    }
+    for (LuFactor* lu : {adaptive.get(), denseOnly.get()}) {
+      lutest::Vec column(m);
+      column.set_sparse(rest);
+      ASSERT_EQ(lu_append_eta(lu, 0, column.get(), p, pivot, 40, len), 0);
+    }
+  }
+
+  std::vector<MixedSolve> run;
+  auto add_sparse = [&](int phase) {
+    for (int t = 0; t < 40; ++t) {
+      MixedSolve s;
+      s.transposed = t % 2 == 1;
+      if (s.transposed) {
+        s.sparse = {{lutest::rand_below(m), 1.0}};
+      } else {
+        const SpxMatVec& col = store.get()->vec[lutest::rand_below(2 * m)];
+        for (int32_t k = 0; k < col.count; ++k) s.sparse.push_back({col.index[k], col.value[k]});
+        if (phase == 1 && s.sparse.empty()) s.sparse = {{0, 1.0}};
+      }
+      if (s.sparse.empty()) s.sparse = {{0, 1.0}};
+      run.push_back(s);
+    }
+  };
+  add_sparse(0);
+  for (int t = 0; t < 60; ++t) {
+    MixedSolve s;
+    s.transposed = t % 2 == 1;
+    s.dense.resize(m);
+    for (double& v : s.dense) v = lutest::rand_uniform(-1.0, 1.0);
+    run.push_back(s);
+    // Sparse inputs among the dense ones take the dense loops while the
+    // running density is high.
+    MixedSolve u;
+    u.transposed = t % 2 == 0;
+    u.sparse = {{lutest::rand_below(m), 2.0}, {lutest::rand_below(m), -1.0}};
+    if (u.sparse[0].first == u.sparse[1].first) u.sparse.pop_back();
+    run.push_back(u);
+  }
+  add_sparse(1);
+  add_sparse(1);
+  add_sparse(1);
+
+  int64_t sparseBefore[LU_STAGE_COUNT], denseSparseBefore[LU_STAGE_COUNT];
+  for (int stage = 0; stage < LU_STAGE_COUNT; ++stage) {
+    sparseBefore[stage] = adaptive->stageSparseSolves[stage];
+    denseSparseBefore[stage] = denseOnly->stageSparseSolves[stage];
+  }
+  for (size_t k = 0; k < run.size(); ++k) {
+    const std::vector<double> got = run_solve(adaptive.get(), m, run[k], false);
+    const std::vector<double> want = run_solve(denseOnly.get(), m, run[k], true);
+    EXPECT_LE(lutest::max_abs_diff(got, want), 1e-12 * (1.0 + lutest::max_abs(want)))
+        << "solve " << k;
+  }
+  for (int stage = 0; stage < LU_STAGE_COUNT; ++stage) {
+    EXPECT_GT(adaptive->stageSparseSolves[stage], sparseBefore[stage]) << "stage " << stage;
+    EXPECT_GT(adaptive->stageDenseSolves[stage], 0) << "stage " << stage;
+    EXPECT_EQ(denseOnly->stageSparseSolves[stage], denseSparseBefore[stage]) << "stage " << stage;
+  }
+}

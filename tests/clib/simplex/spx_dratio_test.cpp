@@ -352,8 +352,10 @@ TEST_P(PivotRowForms, MatchesTheReferenceOverTheMovableVariables) {
   const PivotRowCase c = GetParam();
   auto lp = four_by_six_lp();
   SimplexWork& w = lp->w;
-  // nnz 0 makes the row-wise product look cheap, a huge count the column pass.
-  w.nnz = c.rowWise ? 0 : 1 << 30;
+  // A huge nnz makes the column pass look expensive; without the row-wise
+  // copy the row is built over the columns.
+  w.nnz = 1 << 30;
+  if (!c.rowWise) w.rowsOfMatrix = nullptr;
   w.leaveRow = c.row;
   w.leaveToUpper = 1;
   int dense = -1;
@@ -405,7 +407,8 @@ TEST(PivotRow, CompositeModeReversesTheEntriesAtTheBoundLeftBehind) {
       auto lp = four_by_six_lp();
       SimplexWork& w = lp->w;
       w.phaseMode = 3;
-      w.nnz = rowWise ? 0 : 1 << 30;
+      w.nnz = 1 << 30;
+      if (!rowWise) w.rowsOfMatrix = nullptr;
       w.leaveRow = 1;
       w.leaveToUpper = side;
       int dense = 0;
@@ -431,7 +434,9 @@ TEST(PivotRow, TinyProductsAreDropped) {
   w.leaveRow = 0;
   w.aijZeroTol = 1e6;  // everything but the leaving entry falls below it
   for (const bool rowWise : {true, false}) {
-    w.nnz = rowWise ? 0 : 1 << 30;
+    w.nnz = 1 << 30;
+    SpxMatrix* rowCopy = w.rowsOfMatrix;
+    if (!rowWise) w.rowsOfMatrix = nullptr;
     int dense = 0;
     int32_t fixedLogicals = 0;
     ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedLogicals), 0);
@@ -440,6 +445,7 @@ TEST(PivotRow, TinyProductsAreDropped) {
     if (rowWise) {
       EXPECT_EQ(w.alphaVec.count, 1);
     }
+    w.rowsOfMatrix = rowCopy;
   }
 }
 

@@ -974,8 +974,8 @@ TEST(PPricingPivotRow, RowWiseAndColumnWiseFormsAgree) {
   std::vector<double> expect(10);
   for (int32_t j = 0; j < 10; ++j) expect[j] = lp.column_dot(j, y);
 
-  // Few enough entries: 3 nnz k < n m with nnz forced small.
-  lp.w.nnz = 1;
+  // Row-wise: the column pass made to look expensive by a huge nnz.
+  lp.w.nnz = 1 << 30;
   spx_compute_pivot_row(&lp.w, &rho, &lp.w.alphaVec);
   ASSERT_GE(lp.w.alphaVec.count, 0);
   std::vector<double> got(10, 0.0);
@@ -987,8 +987,9 @@ TEST(PPricingPivotRow, RowWiseAndColumnWiseFormsAgree) {
     EXPECT_NE(lp.w.alphaVec.value[k], 0.0);  // only entries above the drop tolerance
   }
 
-  // Dense otherwise (and from a dense rho).
-  lp.w.nnz = 1000;
+  // Over the columns when the rows of rho hold more than a third of what a
+  // pass over the columns reads (nnz forced to nothing), and from a dense rho.
+  lp.w.nnz = 0;
   spx_compute_pivot_row(&lp.w, &rho, &lp.w.alphaVec);
   ASSERT_EQ(lp.w.alphaVec.count, SPX_VECTOR_DENSE);
   for (int32_t j = 0; j < 10; ++j) EXPECT_NEAR(lp.w.alphaVec.value[j], expect[j], 1e-12) << j;
