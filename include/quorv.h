@@ -1234,6 +1234,14 @@ QV_API int QVaddVariables_ref(QuorvModel **pModel, int *nNumaddvars, const char 
                               char **paszVarNames, const int *paiAcols, const int *panAcols,
                               const double *padAcoef, const int *paiArows, const double *padC,
                               const double *padL, const double *padU);
+QV_API int QVloadInstruct_ref(QuorvModel **pModel, int *nCons, int *nObjs, int *nVars,
+                              int *nNumbers, const int *panObjSense, const char *pacConTypes,
+                              const char *pacVarTypes, const int *panCode, int *nCodeLength,
+                              const int *paiVars, const double *padNumbers, const double *padX0,
+                              const int *paiObjBeg, const int *panObjLen, const int *paiConBeg,
+                              const int *panConLen, const double *padLB, const double *padUB);
+QV_API int QVsolveMIP_ref(QuorvModel **pModel, int *pnStatus);
+QV_API int QVgetBestBounds_ref(QuorvModel **pModel, double *padBestL, double *padBestU);
 QV_API int QVdeleteConstraints_ref(QuorvModel **pModel, int *nCons, const int *paiCons);
 QV_API int QVdeleteVariables_ref(QuorvModel **pModel, int *nVars, const int *paiVars);
 QV_API int QVdeleteQCterms_ref(QuorvModel **pModel, int *nCons, const int *paiCons);

@@ -494,4 +494,28 @@ QV_API int QVgetErrorMessage_ref(QuorvEnv **pEnv, int *nErrorcode, char *pachMes
   return QVgetErrorMessage(*pEnv, *nErrorcode, pachMessage);
 }
 
+QV_API int QVloadInstruct_ref(QuorvModel **pModel, int *nCons, int *nObjs, int *nVars,
+                              int *nNumbers, const int *panObjSense, const char *pacConTypes,
+                              const char *pacVarTypes, const int *panCode, int *nCodeLength,
+                              const int *paiVars, const double *padNumbers, const double *padX0,
+                              const int *paiObjBeg, const int *panObjLen, const int *paiConBeg,
+                              const int *panConLen, const double *padLB, const double *padUB) {
+  if (pModel == nullptr || nCons == nullptr || nObjs == nullptr || nVars == nullptr ||
+      nNumbers == nullptr || nCodeLength == nullptr)
+    return 2010;
+  return QVloadInstruct(*pModel, *nCons, *nObjs, *nVars, *nNumbers, panObjSense, pacConTypes,
+                        pacVarTypes, panCode, *nCodeLength, paiVars, padNumbers, padX0, paiObjBeg,
+                        panObjLen, paiConBeg, panConLen, padLB, padUB);
+}
+
+QV_API int QVsolveMIP_ref(QuorvModel **pModel, int *pnStatus) {
+  if (pModel == nullptr) return 2010;
+  return QVsolveMIP(*pModel, pnStatus);
+}
+
+QV_API int QVgetBestBounds_ref(QuorvModel **pModel, double *padBestL, double *padBestU) {
+  if (pModel == nullptr) return 2010;
+  return QVgetBestBounds(*pModel, padBestL, padBestU);
+}
+
 }  // extern "C"

@@ -335,6 +335,45 @@ const std::vector<Case>& cases() {
          QVgetBlockStructure(f.m, &n, rows, cols, &ty);
          return with(with(obs(r, n, ty), rows, 3), cols, 4);
        }},
+      {"QVloadInstruct",
+       [](Fixture& f, bool t) {
+         // max 3x0 + 2x1  s.t.  x0 + x1 <= 4, x0 <= 2, as lists: (2, 2)
+         const int code[] = {EP_PUSH_NUM, 0, EP_PUSH_VAR, 0, EP_MULTIPLY, EP_PUSH_NUM, 1,
+                             EP_PUSH_VAR, 1, EP_MULTIPLY, EP_PLUS,
+                             EP_PUSH_VAR, 0, EP_PUSH_VAR, 1, EP_PLUS, EP_PUSH_NUM, 2, EP_MINUS,
+                             EP_PUSH_VAR, 0, EP_PUSH_NUM, 1, EP_MINUS};
+         const double numbers[] = {3, 2, 4};
+         const int sense[] = {-1}, objBeg[] = {0}, objLen[] = {11}, conBeg[] = {11, 19},
+                   conLen[] = {8, 5};
+         const double lo[] = {0, 0}, up[] = {kInf, kInf};
+         int nCons = 2, nObjs = 1, nVars = 2, nNumbers = 3, len = 24;
+         const int r = T(QVloadInstruct(f.empty, nCons, nObjs, nVars, nNumbers, sense, "LL",
+                                        nullptr, code, len, nullptr, numbers, nullptr, objBeg,
+                                        objLen, conBeg, conLen, lo, up),
+                         QVloadInstruct_ref(&f.empty, &nCons, &nObjs, &nVars, &nNumbers, sense,
+                                            "LL", nullptr, code, &len, nullptr, numbers, nullptr,
+                                            objBeg, objLen, conBeg, conLen, lo, up));
+         int status = 0;
+         QVoptimize(f.empty, 0, &status);
+         double x[2] = {};
+         QVgetPrimalSolution(f.empty, x);
+         return with(obs(r, status), x, 2);
+       }},
+      {"QVsolveMIP",
+       [](Fixture& f, bool t) {
+         QVloadVarType(f.m, "ICIC");
+         int status = -1;
+         const int r = T(QVsolveMIP(f.m, &status), QVsolveMIP_ref(&f.m, &status));
+         double x[4] = {};
+         QVgetPrimalSolution(f.m, x);
+         return with(obs(r, status), x, 4);
+       }},
+      {"QVgetBestBounds",
+       [](Fixture& f, bool t) {
+         double lo[4] = {}, up[4] = {};
+         const int r = T(QVgetBestBounds(f.m, lo, up), QVgetBestBounds_ref(&f.m, lo, up));
+         return with(with(obs(r), lo, 4), up, 4);
+       }},
       {"QVgetInfo",
        [](Fixture& f, bool t) {
          int id = QV_DINFO_POBJ;
@@ -735,8 +774,8 @@ TEST(ByReferenceTwins, EachGivesWhatItsExportGives) {
 }
 
 TEST(ByReferenceTwins, TheTableCoversEveryTwin) {
-  // 86 twins are exported; every one has a case.
-  EXPECT_EQ(cases().size(), 86u);
+  // 89 twins are exported; every one has a case.
+  EXPECT_EQ(cases().size(), 89u);
 }
 
 TEST(ByReferenceTwins, NullHandlesAndNullAddresses) {
