@@ -154,6 +154,8 @@ void GETMOD(TlvContext &t, int32_t mode, int32_t hiddenInput, int32_t syntax,
             int32_t commandLineFlag) {
   // The model title belongs to the compiler, which sets it again.
   t.rowSyntax = syntax;
+  rlsblk(t.blocks, t.model.titleBlock);
+  t.model.titleLen = 0;
   const bool extend = mode == 1 && t.modelLines > 0;
   if (!extend) {
     RECOVR(t);

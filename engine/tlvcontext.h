@@ -51,6 +51,14 @@ struct ModelStore {
   // generator and solution
   int32_t genBlocks[12];
   int32_t nonUniquePairs, nonUniqueCount;
+  // compiled model: code words written, index capacity, title, name-list
+  // capacities, submodels, row-name dimensions, output-operation stream
+  int32_t NUMINS, exprCapacity, titleBlock, titleLen;
+  int32_t memberNameCount, memberNameCapacity, scalarVarCapacity, attrCapacity;
+  int32_t rowNameCapacity, rowNameDims, rowNameDimCapacity;
+  int32_t submodelCount, submodelCapacity, submodelExpr;
+  int32_t outOpWordCount, outOpWordCapacity, outOpEndCount, outOpEndCapacity;
+  int32_t markedLine, userCallCount, dbSourceBlock, dbSourceLen;
 };
 
 // The generated model in the library's instruction code. Arrays are C-heap
@@ -237,6 +245,20 @@ struct TlvContext {
   char prompt[2] = {':', ' '};
   char tabChar = '\t', closeBracketChar = ']', starChar = '*', commentChar = '!', nulChar = 0,
        crChar = 13, lfChar = 10, nulChar2 = 0, tildeChar = '~';
+
+  // Compiler: the index names of the open loops (innermost last) with the
+  // position of an earlier equal name, the current line of an included
+  // file, the CALC and SUBMODEL flags the driver keeps between statements,
+  // the request's clock for the time limit, and the data links' handles.
+  char indexNames[48][32] = {};
+  int32_t indexNameCount = 0;
+  int32_t indexEarlier[49] = {};
+  char includeLine[kFileLineMax + 1] = {};
+  int32_t includeLength = 0, includePos = 0;
+  int32_t inCalc = 0, inSubmodel = 0;
+  int32_t solveStartTime = 0, lastClock = -1, clockWrap = 0;
+  void *xlxHandle = nullptr;
+  void *odbcHandle = nullptr;
 
   // Run state that only this process needs: the work array of the current
   // run, whether the host's script is used up, and the open C streams by

@@ -353,12 +353,51 @@ QV_API int QVgetEnvIntParameter(QuorvEnv *pEnv, int nParameter, int *pnValue);
 QV_API int QVgetEnvDouParameter(QuorvEnv *pEnv, int nParameter, double *pdValue);
 QV_API int QVgetEnvParameter(QuorvEnv *pEnv, int nParameter, void *pvValue);
 
+/* Parameter files. */
+/* One entry of a parameter list: the id, the name searched in the file
+ * (null: skipped), the text the value is echoed with (null: no echo) and the
+ * type, 4 for an int and 8 for a double. */
+typedef struct QVparamEntry {
+  int nId;
+  const char *pszName;
+  const char *pszDesc;
+  int nType;
+} QVparamEntry;
+/* Writes one "NAME = value" line per parameter of the model and the
+ * companion file (the name's part after its last dot replaced by
+ * "_param.csv") with the names and the values. A double is written with
+ * "%g" when that reads back as the same value, else with 17 digits. */
+QV_API int QVwriteModelParameter(QuorvModel *pModel, const char *pszFname);
+/* Read such a file into a model or an environment (every parameter but
+ * QV_IPARAM_LP_OPRFREE); a line counts when "=" and a number follow the
+ * name, the first such line of a name wins. */
+QV_API int QVreadModelParameter(QuorvModel *pModel, const char *pszFname);
+QV_API int QVreadEnvParameter(QuorvEnv *pEnv, const char *pszFname);
+/* The same over a caller's list of nCount entries; a null file name reads
+ * quorv.par. Returns the code of the last parameter set (0 when none was
+ * found), or 2012 for an entry whose type is not 4 or 8. */
+QV_API int QVloadModelParameter(QuorvModel *pModel, const char *pszFname, int nCount,
+                                const QVparamEntry *paList);
+QV_API int QVloadEnvParameter(QuorvEnv *pEnv, const char *pszFname, int nCount,
+                              const QVparamEntry *paList);
+/* One line of comma-separated labels and one of values: nLayout 0 to 9 and
+ * 11 to 14 pick a built-in layout of solve and model figures, 10 lists the
+ * parameters. With a file name the layout is read from the file instead, one
+ * item per line: label, printf format (one conversion: d, i, u or x for an
+ * integer item, e, f or g for a double, s for a text) and item name. Returns
+ * the code of the last item read; 2025 when a file's format does not fit its
+ * item (the item is skipped). Both buffers must hold the whole line. */
+QV_API int QVgetFormattedInfo(QuorvModel *pModel, const char *pszFname, char *pachLabels,
+                              char *pachValues, int nLayout);
+
 /* Callback function types. */
 /* @@callback-types@@ */
 /* Every callback gets the model first and returns an int. Rows are 0-based,
  * -1 standing for the objective. */
 /* Progress: called at the solvers' check points; nonzero asks them to stop. */
 typedef int (*QV_CALLBACK_FUNC)(QuorvModel *pModel, int nLocation, void *pvUserData);
+/* Log function of an environment. */
+typedef int (*QV_ENV_LOG_FUNC)(QuorvEnv *pEnv, char *pszText, void *pvUserData);
 /* Log: one text the library writes. */
 typedef int (*QV_LOG_FUNC)(QuorvModel *pModel, char *pszText, void *pvUserData);
 /* Function evaluation: nMode 1 asks for the value, 2 for the derivatives of the
@@ -570,6 +609,15 @@ QV_API int QVloadLPData(QuorvModel *pModel, int nCons, int nVars, int nObjSense,
                         const char *pachConTypes, int nAnnz, const int *paiAcols,
                         const int *pacAcols, const double *padAcoef, const int *paiArows,
                         const double *padL, const double *padU);
+/* Numbers that are not finite: QVloadLPData, QVloadQCData, QVloadNLPData,
+ * QVmodifyAij, QVmodifyAj, QVmodifyRHS, QVmodifyObjective,
+ * QVmodifyObjConstant, QVaddVariables and QVaddConstraints refuse a NaN or
+ * an infinity in a coefficient, a cost, a right-hand side or the objective
+ * constant with 2047 ("The input values fall out side allowed range."), also
+ * where repeated entries sum beyond the largest double, and leave the model
+ * as it was. Bounds are taken: NaN is no bound on its side (-1e30 below,
+ * 1e30 above) and an infinity is 1e30 of its sign, in QVloadLPData, the
+ * bound calls, QVaddVariables and the semicontinuous values. */
 /* Column types 'C', 'I' or 'B', one per column; null changes nothing. */
 QV_API int QVloadVarType(QuorvModel *pModel, const char *pachVartypes);
 /* Names; any argument may be null. The arrays hold one name per row, column
@@ -727,6 +775,11 @@ QV_API int QVdeleteQCterms(QuorvModel *pModel, int nCons, const int *paiCons);
 QV_API int QVreadMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat);
 QV_API int QVreadMPSFileFR(QuorvModel *pModel, const char *pszFname, int nFormat, int nObjRow,
                            int nKeepFreeRows);
+/* A number beyond the largest double (such as 1e999) is refused with 2003
+ * and its line. A read that fails after its file was opened leaves the model
+ * without data, and every further read into it gives 2030: delete it and
+ * read into a new model. A file that cannot be opened (2002) leaves the
+ * model as it was. */
 
 /* Model data queries. */
 /* @@model-queries@@ */
@@ -789,6 +842,13 @@ QV_API int QVgetConstraintNamei(QuorvModel *pModel, int iCon, char *pachConName)
 QV_API int QVgetConeNamei(QuorvModel *pModel, int iCone, char *pachConeName);
 QV_API int QVgetVariableIndex(QuorvModel *pModel, const char *pszVarName, int *piVar);
 QV_API int QVgetConstraintIndex(QuorvModel *pModel, const char *pszConName, int *piCon);
+/* Finds a block structure of the matrix: every row and column gets a block
+ * from 1 to the number of blocks, 0 when it links blocks. nType 0 automatic
+ * (independent components when there are two or more, else a partition of
+ * the smaller dimension), 1 a single block, 2 independent components only,
+ * 3 rows partitioned into nBlock blocks (columns may link), 4 columns
+ * partitioned (rows may link). QVgetBlockStructure reads the result. */
+QV_API int QVfindBlockStructure(QuorvModel *pModel, int nBlock, int nType);
 QV_API int QVgetBlockStructure(QuorvModel *pModel, int *pnBlock, int *panRblock,
                                int *panCblock, int *pnType);
 /* Environments and their models; the list comes newest first. */
@@ -1002,10 +1062,39 @@ QV_API int QVgetModelJavaHandles(QuorvModel *pModel, int *pnHandle1, int *pnHand
  * fixed layout, a name with blanks in the free layout, or a set whose members
  * are not neighbouring columns. */
 QV_API int QVwriteMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat);
+/* A write that returns 0 reads back, in the layout it was written in, to the
+ * same model: rows, columns, coefficients, bounds, types, sets, semicontinuous
+ * columns and objective, and names as the layout carries them (the free
+ * layout drops the blanks around a name, the fixed layout pads it to its 8
+ * columns). Free rows come back with QVreadMPSFileFR (nObjRow 0,
+ * nKeepFreeRows 1); QVreadMPSFile drops them. The fixed layout carries
+ * numbers to the digits its 12 columns hold. Sets come back in the order of
+ * their first columns; recorded range values come back as the slack columns
+ * that carry them; an upper bound above 1e28 or a lower bound at or below
+ * -1e29 comes back as no bound. What the layout cannot carry is refused
+ * with 2029 before a file is made, and QVgetFileError gives the reason (line
+ * 0): a name it cannot hold; two rows, columns or cones it would carry as one
+ * name (the generated R%07d, C%07d and CONE%04d included); a row name that
+ * begins 'MARKER'; a cardinality set (type 4); a column in two sets; a set
+ * whose members are not neighbouring columns, or of type 2 out of column
+ * order; cones in the fixed layout; a number that is not finite. The
+ * objective row is named by the model's objective name when the layout
+ * carries it and no row has it, else by the first of OBJ, OBJ1, OBJ2, ...
+ * that no row has. An integer column without an upper bound gets a PL line,
+ * so that a read with integer columns binary by default (formats 2 and 3)
+ * gives it back unchanged. */
 /* The dual of the loaded LP; nFormat 0 free, any other value fixed; nObjSense
  * 1 or -1. */
 QV_API int QVwriteDualMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat,
                               int nObjSense);
+
+/* The LP dual of the loaded model, written into pDualModel, which must be
+ * empty: one row per column (right-hand side its cost), one column per row
+ * (cost its right-hand side) and one column per finite nonzero bound
+ * ("YL_" or "YU_" and the column's name), the opposite objective sense and
+ * no objective constant. A held basis of the model gives the dual a start
+ * basis. Quadratic, cone and nonlinear data take no part. */
+QV_API int QVgetDualModel(QuorvModel *pModel, QuorvModel *pDualModel);
 
 /* Solving a continuous model. */
 /* nMethod: 0 free choice, 1 primal simplex, 2 dual simplex, 3 barrier, 4 the
@@ -1027,6 +1116,20 @@ QV_API int QVdoBTRAN(QuorvModel *pModel, int nInLen, const int *panInIdx,
  * leaves with the nonbasic status nBndType (-1 to -4). */
 QV_API int QVdoPivotij(QuorvModel *pModel, int iVar, int iRow, int nBndType);
 QV_API int QVfreeSolverMemory(QuorvModel *pModel);
+/* Sensitivity ranges of the optimal basis of the last solve: how far each
+ * right-hand side, objective coefficient or column bound may decrease
+ * (padDec) and increase (padInc) with the basis staying optimal; 1e30 for no
+ * limit. A model without a kept factor is solved again with the primal
+ * simplex first. QVgetNLPRanges ranges the linearization of a nonlinear
+ * model at its solution; each pair of arrays may be null, pnStatus receives
+ * the linearization's status. */
+QV_API int QVgetConstraintRanges(QuorvModel *pModel, double *padDec, double *padInc);
+QV_API int QVgetObjectiveRanges(QuorvModel *pModel, double *padDec, double *padInc);
+QV_API int QVgetBoundRanges(QuorvModel *pModel, double *padDec, double *padInc);
+QV_API int QVgetNLPRanges(QuorvModel *pModel, int *pnStatus, double *padConDec,
+                          double *padConInc, double *padObjDec, double *padObjInc,
+                          double *padBndDec, double *padBndInc);
+
 QV_API int QVcompressModel(QuorvModel *pModel);
 /* Integrality and primal infeasibility of a point (the MIP incumbent when
  * padPrimalMipsol is null). */
@@ -1049,6 +1152,143 @@ QV_API int QVgetDuplicateColumns(QuorvModel *pModel, int nCheckVals, int *pnSets
  * coefficients, in at most nPrioLevels levels; below 2 the model's
  * priorities are removed. */
 QV_API int QVsetPriorityUseObjLevels(QuorvModel *pModel, int nPrioLevels);
+
+/* By-reference twins: every by-value argument of the export (handle, count,
+ * index, code, value, function pointer) is passed by address instead; arrays,
+ * texts and output buffers pass unchanged. QVcreateEnv_ref, QVdeleteEnv_ref,
+ * QVdeleteModel_ref and QVgetVersionInfo_ref take the export's arguments;
+ * QVsetCallback_ref and QVsetMIPCallback_ref take the user data by address
+ * too; QVloadNameData_ref has no cone names. */
+QV_API QuorvEnv * QVcreateEnv_ref(int *pnErrorcode, const char *pszReserved);
+QV_API int QVdeleteEnv_ref(QuorvEnv **pEnv);
+QV_API QuorvModel * QVcreateModel_ref(QuorvEnv **pEnv, int *pnErrorcode);
+QV_API int QVdeleteModel_ref(QuorvModel **pModel);
+QV_API void QVgetVersionInfo_ref(char *pachVernum, char *pachBuildDate);
+QV_API int QVreadMPSFile_ref(QuorvModel **pModel, const char *pszFname, int *nFormat);
+QV_API int QVwriteDualMPSFile_ref(QuorvModel **pModel, const char *pszFname, int *nFormat,
+                                  int *nObjSense);
+QV_API int QVsetModelDouParameter_ref(QuorvModel **pModel, int *nParameter, double *dValue);
+QV_API int QVgetModelDouParameter_ref(QuorvModel **pModel, int *nParameter, double *pdValue);
+QV_API int QVsetModelIntParameter_ref(QuorvModel **pModel, int *nParameter, int *nValue);
+QV_API int QVgetModelIntParameter_ref(QuorvModel **pModel, int *nParameter, int *pnValue);
+QV_API int QVsetEnvDouParameter_ref(QuorvEnv **pEnv, int *nParameter, double *dValue);
+QV_API int QVgetEnvDouParameter_ref(QuorvEnv **pEnv, int *nParameter, double *pdValue);
+QV_API int QVsetEnvIntParameter_ref(QuorvEnv **pEnv, int *nParameter, int *nValue);
+QV_API int QVgetEnvIntParameter_ref(QuorvEnv **pEnv, int *nParameter, int *pnValue);
+QV_API int QVloadLPData_ref(QuorvModel **pModel, int *nCons, int *nVars, int *nObjSense,
+                            double *dObjConst, const double *padC, const double *padB,
+                            const char *pachConTypes, int *nAnnz, const int *paiAcols,
+                            const int *pacAcols, const double *padAcoef, const int *paiArows,
+                            const double *padL, const double *padU);
+QV_API int QVloadQCData_ref(QuorvModel **pModel, int *nQCnnz, const int *paiQCrows,
+                            const int *paiQCcols1, const int *paiQCcols2, const double *padQCcoef);
+QV_API int QVloadVarType_ref(QuorvModel **pModel, const char *pachVartypes);
+QV_API int QVloadNameData_ref(QuorvModel **pModel, const char *pszTitle, const char *pszObjName,
+                              const char *pszRhsName, const char *pszRngName,
+                              const char *pszBndname, char **paszConNames, char **paszVarNames);
+QV_API int QVloadNLPData_ref(QuorvModel **pModel, const int *paiNLPcols, const int *panNLPcols,
+                             const double *padNLPcoef, const int *paiNLProws, int *nNLPobj,
+                             const int *paiNLPobj, const double *padNLPobj);
+QV_API int QVloadBasis_ref(QuorvModel **pModel, const int *panCstatus, const int *panRstatus);
+QV_API int QVloadVarPriorities_ref(QuorvModel **pModel, const int *panCprior);
+QV_API int QVreadVarPriorities_ref(QuorvModel **pModel, const char *pszFname);
+QV_API int QVloadVarStartPoint_ref(QuorvModel **pModel, const double *padPrimal);
+QV_API int QVreadVarStartPoint_ref(QuorvModel **pModel, const char *pszFname);
+QV_API int QVloadBlockStructure_ref(QuorvModel **pModel, int *nBlock, const int *panRblock,
+                                    const int *panCblock, int *nType);
+QV_API int QVgetInfo_ref(QuorvModel **pModel, int *nQuery, void *pvResult);
+QV_API int QVgetPrimalSolution_ref(QuorvModel **pModel, double *padPrimal);
+QV_API int QVgetDualSolution_ref(QuorvModel **pModel, double *padDual);
+QV_API int QVgetReducedCosts_ref(QuorvModel **pModel, double *padReducedCost);
+QV_API int QVgetSlacks_ref(QuorvModel **pModel, double *padSlack);
+QV_API int QVgetBasis_ref(QuorvModel **pModel, int *panCstatus, int *panRstatus);
+QV_API int QVgetMIPDualSolution_ref(QuorvModel **pModel, double *padDual);
+QV_API int QVgetMIPReducedCosts_ref(QuorvModel **pModel, double *padReducedCost);
+QV_API int QVgetMIPBasis_ref(QuorvModel **pModel, int *panCstatus, int *panRstatus);
+QV_API int QVgetLPData_ref(QuorvModel **pModel, int *pnObjSense, double *pdObjConst, double *padC,
+                           double *padB, char *pachConTypes, int *paiAcols, int *pacAcols,
+                           double *padAcoef, int *paiArows, double *padL, double *padU);
+QV_API int QVgetQCData_ref(QuorvModel **pModel, int *paiQCrows, int *paiQCcols1, int *paiQCcols2,
+                           double *padQCcoef);
+QV_API int QVgetQCDatai_ref(QuorvModel **pModel, int *iCon, int *pnQCnnz, int *paiQCcols1,
+                            int *paiQCcols2, double *padQCcoef);
+QV_API int QVgetVarType_ref(QuorvModel **pModel, char *pachVarTypes);
+QV_API int QVgetVarStartPoint_ref(QuorvModel **pModel, double *padPrimal);
+QV_API int QVgetNameData_ref(QuorvModel **pModel, char *pszTitle, char *pszObjName,
+                             char *pszRhsName, char *pszRngName, char *pszBndname,
+                             char **paszConNames, char *pachConNameData, char **paszVarNames,
+                             char *pachVarNameData);
+QV_API int QVgetLPVariableDataj_ref(QuorvModel **pModel, int *iVar, char *pchVartype, double *pdC,
+                                    double *pdL, double *pdU, int *pnAnnz, int *paiArows,
+                                    double *padAcoef);
+QV_API int QVgetVariableNamej_ref(QuorvModel **pModel, int *iVar, char *pachVarName);
+QV_API int QVgetVariableIndex_ref(QuorvModel **pModel, const char *pszVarName, int *piVar);
+QV_API int QVgetConstraintNamei_ref(QuorvModel **pModel, int *iCon, char *pachConName);
+QV_API int QVgetConstraintIndex_ref(QuorvModel **pModel, const char *pszConName, int *piCon);
+QV_API int QVgetConstraintDatai_ref(QuorvModel **pModel, int *iCon, char *pchConType,
+                                    char *pchIsNlp, double *pdB);
+QV_API int QVgetLPConstraintDatai_ref(QuorvModel **pModel, int *iCon, char *pchConType, double *pdB,
+                                      int *pnNnz, int *paiVar, double *padAcoef);
+QV_API int QVgetNLPData_ref(QuorvModel **pModel, int *paiCols, int *pacCols, double *padCoef,
+                            int *paiRows, int *pnObj, int *paiObj, double *padObjCoef,
+                            char *pachConNlp);
+QV_API int QVgetNLPConstraintDatai_ref(QuorvModel **pModel, int *iCon, int *pnNnz, int *paiVar,
+                                       double *padAcoef);
+QV_API int QVgetNLPVariableDataj_ref(QuorvModel **pModel, int *iVar, int *pnNnz, int *panCons,
+                                     double *padAcoef);
+QV_API int QVgetNLPObjectiveData_ref(QuorvModel **pModel, int *pnNnzObj, int *paiNLPObj,
+                                     double *padNLPObj);
+QV_API int QVaddConstraints_ref(QuorvModel **pModel, int *nNumaddcons, const char *pszConTypes,
+                                char **paszConNames, const int *paiArows, const double *padAcoef,
+                                const int *paiAcols, const double *padB);
+QV_API int QVaddVariables_ref(QuorvModel **pModel, int *nNumaddvars, const char *pszVarTypes,
+                              char **paszVarNames, const int *paiAcols, const int *panAcols,
+                              const double *padAcoef, const int *paiArows, const double *padC,
+                              const double *padL, const double *padU);
+QV_API int QVdeleteConstraints_ref(QuorvModel **pModel, int *nCons, const int *paiCons);
+QV_API int QVdeleteVariables_ref(QuorvModel **pModel, int *nVars, const int *paiVars);
+QV_API int QVdeleteQCterms_ref(QuorvModel **pModel, int *nCons, const int *paiCons);
+QV_API int QVmodifyLowerBounds_ref(QuorvModel **pModel, int *nVars, const int *paiVars,
+                                   const double *padL);
+QV_API int QVmodifyUpperBounds_ref(QuorvModel **pModel, int *nVars, const int *paiVars,
+                                   const double *padU);
+QV_API int QVmodifyRHS_ref(QuorvModel **pModel, int *nCons, const int *paiCons, const double *padB);
+QV_API int QVmodifyObjConstant_ref(QuorvModel **pModel, double *dObjConst);
+QV_API int QVmodifyAij_ref(QuorvModel **pModel, int *iCon, int *iVar, double *dAij);
+QV_API int QVmodifyAj_ref(QuorvModel **pModel, int *iVar, int *nCons, const int *paiCons,
+                          const double *padAj);
+QV_API int QVmodifyConstraintType_ref(QuorvModel **pModel, int *nCons, const int *paiCons,
+                                      const char *pachConTypes);
+QV_API int QVmodifyVariableType_ref(QuorvModel **pModel, int *nVars, const int *paiVars,
+                                    const char *pachVarTypes);
+QV_API int QVfindBlockStructure_ref(QuorvModel **pModel, int *nBlock, int *nType);
+QV_API int QVgetIIS_ref(QuorvModel **pModel, int *pnSuf_r, int *pnIIS_r, int *paiCons, int *pnSuf_c,
+                        int *pnIIS_c, int *paiVars, int *panBnds);
+QV_API int QVgetIUS_ref(QuorvModel **pModel, int *pnSuf, int *pnIUS, int *paiVars);
+QV_API int QVgetBlockStructure_ref(QuorvModel **pModel, int *pnBlock, int *panRblock,
+                                   int *panCblock, int *pnType);
+QV_API int QVexecuteInstruct_ref(QuorvModel **pModel, int *nMode, int *nList, int *nRow,
+                                 int *nColumn, int *nFrom, int *nTo, const double *padX,
+                                 const double *padLower, const double *padUpper, double *pdValue,
+                                 double *padDerivative, double *pdLower, double *pdUpper);
+QV_API int QVsetCallback_ref(QuorvModel **pModel, QV_CALLBACK_FUNC *pfCallback, void **pvUserData);
+QV_API int QVsetMIPCallback_ref(QuorvModel **pModel, QV_MIP_CALLBACK_FUNC *pfMipCallback,
+                                void **pvUserData);
+QV_API int QVgetCallbackInfo_ref(QuorvModel **pModel, int *nLocation, int *nQuery, void *pvResult);
+QV_API int QVgetMIPCallbackInfo_ref(QuorvModel **pModel, int *nQuery, void *pvResult);
+QV_API int QVsetGradcalc_ref(QuorvModel **pModel, QV_GRADCALC_FUNC *pfGradcalc, void *pvUserData,
+                             int *nRows, const int *panRows);
+QV_API int QVsetFuncalc_ref(QuorvModel **pModel, QV_FUNCALC_FUNC *pfFuncalc, void *pvUserData);
+QV_API int QVsetEnvLogfunc_ref(QuorvEnv **pEnv, QV_ENV_LOG_FUNC *pLogfunc, void *pvUserData);
+QV_API int QVsetModelLogfunc_ref(QuorvModel **pModel, QV_LOG_FUNC *pLogfunc, void *pvUserData);
+QV_API int QVfreeSolverMemory_ref(QuorvModel **pModel);
+QV_API int QVfreeHashMemory_ref(QuorvModel **pModel);
+QV_API int QVfreeSolutionMemory_ref(QuorvModel **pModel);
+QV_API int QVfreeMIPSolutionMemory_ref(QuorvModel **pModel);
+QV_API int QVfreeGOPSolutionMemory_ref(QuorvModel **pModel);
+QV_API int QVgetErrorRowIndex_ref(QuorvModel **pModel, int *piRow);
+QV_API int QVgetFileError_ref(QuorvModel **pModel, int *pnLinenum, char *pachLinetxt);
+QV_API int QVgetErrorMessage_ref(QuorvEnv **pEnv, int *nErrorcode, char *pachMessage);
 
 #ifdef __cplusplus
 }

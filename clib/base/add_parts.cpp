@@ -8,6 +8,7 @@
 // instruction lists of a nonlinear model loaded, a new column also enters
 // the instruction data and its coefficients the objective's and the rows'
 // lists.
+#include "clib/base/model_numbers.h"
 #include "add_parts.h"
 
 #include <algorithm>
@@ -131,11 +132,14 @@ int add_constraints(QuorvModel* m, int32_t n, const char* types, char* const* na
   if (types != nullptr)
     for (int32_t r = 0; r < n; ++r)
       if (!is_row_type(types[r])) return QVERR_CONSTRAINT_TYPE;
+  if (rhs != nullptr && !model_all_finite(rhs, n)) return QVERR_INPUT_RANGE;
   int32_t touchedCount = 0;
   int64_t shortfall = 0;
   if (starts != nullptr) {
     if (values == nullptr || cols == nullptr) return QVERR_NULL_POINTER;
     if (!starts_ascend(starts, n)) return QVERR_COLUMN_STARTS;
+    if (!model_all_finite(values + starts[0], static_cast<int64_t>(starts[n]) - starts[0]))
+      return QVERR_INPUT_RANGE;
     if (ensure_col_scratch(m) != QVERR_OK) return QVERR_NO_MEMORY;
     int32_t* count = m->colScratch;
     int32_t* mark = m->colScratch + numCols;
@@ -257,14 +261,10 @@ int32_t added_column_status(double lo, double up) {
 // Bounds as stored: a missing (NaN) or infinite lower bound is -1e30, a
 // missing or infinite upper bound 1e30; the default upper bound stays 1e31.
 double added_lower(const double* lower, int32_t k) {
-  if (lower == nullptr) return 0.0;
-  const double v = lower[k];
-  return std::isnan(v) || v <= -MODEL_INFINITY ? -MODEL_INFINITY : v;
+  return lower == nullptr ? 0.0 : model_stored_lower(lower[k]);
 }
 double added_upper(const double* upper, int32_t k) {
-  if (upper == nullptr) return ADDED_UPPER_DEFAULT;
-  const double v = upper[k];
-  return std::isnan(v) || v >= MODEL_INFINITY ? MODEL_INFINITY : v;
+  return upper == nullptr ? ADDED_UPPER_DEFAULT : model_stored_upper(upper[k]);
 }
 
 // Entries that column k of the call copies: from starts[k], lengths[k] of
@@ -287,6 +287,9 @@ int check_added_columns(const QuorvModel* m, int32_t n, const char* types, const
     for (int32_t k = 0; k < n; ++k)
       if (lengths[k] < 0 || lengths[k] > starts[k + 1] - starts[k]) return QVERR_COLUMN_NNZ;
   if (starts[n] > starts[0] && (values == nullptr || rows == nullptr)) return QVERR_NULL_POINTER;
+  for (int32_t k = 0; values != nullptr && k < n; ++k)
+    if (!model_all_finite(values + starts[k], added_length(starts, lengths, k)))
+      return QVERR_INPUT_RANGE;
   // Per row, 1 + the column of the call that listed it last.
   std::vector<int32_t> seen(static_cast<size_t>(std::max(m->numRows, 0)), 0);
   for (int32_t k = 0; k < n; ++k) {
@@ -440,6 +443,7 @@ int add_variables(QuorvModel* m, int32_t n, const char* types, char* const* name
                   const double* upper) {
   int rc = check_added_columns(m, n, types, starts, lengths, values, rows);
   if (rc != QVERR_OK) return rc;
+  if (obj != nullptr && !model_all_finite(obj, n)) return QVERR_INPUT_RANGE;
   const int32_t oldCols = m->numCols;
   const int64_t newCols64 = static_cast<int64_t>(oldCols) + n;
   const int64_t entries = starts != nullptr ? static_cast<int64_t>(starts[n]) - starts[0] : 0;

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "clib/simplex/spx_params.h"
+#include "model_numbers.h"
 #include "mem.h"
 #include "model.h"
 #include "qverr.h"
@@ -92,6 +93,18 @@ int load_lp_data(QuorvModel* m, int32_t rows, int32_t cols, int32_t sense, doubl
   if (starts[0] < 0) return QVERR_COLUMN_STARTS;
   for (int32_t j = 0; j < cols; ++j)
     if (starts[j + 1] < starts[j]) return QVERR_COLUMN_STARTS;
+  // Costs, right-hand sides, the constant and the coefficients in use must
+  // be finite numbers; the check comes before anything is stored.
+  if (!std::isfinite(objConst) || !model_all_finite(objCoef, cols) ||
+      !model_all_finite(rhs, rows))
+    return QVERR_INPUT_RANGE;
+  if (rows > 0 && cols > 0) {
+    for (int32_t j = 0; j < cols; ++j) {
+      const int32_t span = starts[j + 1] - starts[j];
+      const int32_t used = lengths != nullptr ? std::clamp(lengths[j], 0, span) : span;
+      if (!model_all_finite(values + starts[j], used)) return QVERR_INPUT_RANGE;
+    }
+  }
 
   const int32_t slots = starts[cols];
   const int32_t colCap = std::max(cols, 1);
@@ -159,6 +172,8 @@ int load_lp_data(QuorvModel* m, int32_t rows, int32_t cols, int32_t sense, doubl
   for (int32_t j = 0; j < cols; ++j) {
     int rc = clean_column(m, j, marker.data);
     if (rc != QVERR_OK) return rc;
+    // Repeated rows are summed, and a sum may leave the finite numbers.
+    if (!model_all_finite(m->aValues + m->colStart[j], m->colLen[j])) return QVERR_INPUT_RANGE;
     inUse += m->colLen[j];
   }
   m->nnz = static_cast<int32_t>(inUse);
@@ -167,11 +182,9 @@ int load_lp_data(QuorvModel* m, int32_t rows, int32_t cols, int32_t sense, doubl
   if (fresh_array(&m->upper, colCap) != QVERR_OK) return QVERR_NO_MEMORY;
   for (int32_t j = 0; j < colCap; ++j) m->upper[j] = LOAD_INFINITY;
   if (lower != nullptr)
-    for (int32_t j = 0; j < cols; ++j)
-      m->lower[j] = std::isnan(lower[j]) || lower[j] <= -LOAD_INFINITY ? -LOAD_INFINITY : lower[j];
+    for (int32_t j = 0; j < cols; ++j) m->lower[j] = model_stored_lower(lower[j]);
   if (upper != nullptr)
-    for (int32_t j = 0; j < cols; ++j)
-      m->upper[j] = std::isnan(upper[j]) || upper[j] >= LOAD_INFINITY ? LOAD_INFINITY : upper[j];
+    for (int32_t j = 0; j < cols; ++j) m->upper[j] = model_stored_upper(upper[j]);
 
   m->loadState = QV_STATUS_LOADED;
   return QVERR_OK;

@@ -6,6 +6,7 @@
 // the model as it was. The loaders end with the completion step of the
 // linear loader (the solution no longer describes the model, the MIP
 // incumbent goes, solver memory is released).
+#include "clib/base/model_numbers.h"
 #include "load_extra.h"
 
 #include <algorithm>
@@ -25,8 +26,6 @@
 #include "clib/base/api_guard.h"
 
 namespace {
-
-constexpr double LOAD_INFINITY = 1e30;
 
 constexpr char CONE_QUADRATIC = 'Q';
 constexpr char CONE_ROTATED = 'R';
@@ -228,6 +227,7 @@ int build_qc_store(const QuorvModel* m, int32_t n, const int* rows, const int* c
     if (r < -1 || r >= numRows) return QVERR_ROW_INDEX;
     if (cols1[k] < 0 || cols1[k] >= numCols || cols2[k] < 0 || cols2[k] >= numCols)
       return QVERR_COLUMN_INDEX;
+    if (!std::isfinite(coef[k])) return QVERR_INPUT_RANGE;
     if (coef[k] == 0.0) continue;
     if (r >= 0 && m->rowTypes != nullptr && m->rowTypes[r] == 'E') s.convex = 0;
     int32_t& slot = slotOfRow[r + 1];
@@ -278,6 +278,10 @@ int build_qc_store(const QuorvModel* m, int32_t n, const int* rows, const int* c
   for (size_t k = 0; k < qcRows; ++k)
     merged |= group_and_merge_row(s, s.rowStart[k], s.rowStart[k] + s.rowLen[k], head, count);
   if (merged) pack_terms(s);
+  // Merged terms average their coefficients, and the sum on the way may
+  // leave the finite numbers.
+  if (!model_all_finite(s.coef.data(), static_cast<int64_t>(s.coef.size())))
+    return QVERR_INPUT_RANGE;
 
   // Distinct columns of the terms.
   std::vector<char> seen(static_cast<size_t>(numCols), 0);
@@ -474,12 +478,8 @@ int load_sets_data(QuorvModel* m, int32_t n, const char* types, const int* card,
 
 // Bounds as the linear loader stores them: a missing (NaN) or infinite lower
 // value is -1e30, a missing or infinite upper value 1e30.
-double stored_lower(double value) {
-  return std::isnan(value) || value <= -LOAD_INFINITY ? -LOAD_INFINITY : value;
-}
-double stored_upper(double value) {
-  return std::isnan(value) || value >= LOAD_INFINITY ? LOAD_INFINITY : value;
-}
+double stored_lower(double value) { return model_stored_lower(value); }
+double stored_upper(double value) { return model_stored_upper(value); }
 
 int load_semicont_data(QuorvModel* m, int32_t n, const int* cols, const double* lowerValues,
                        const double* upperValues) {
@@ -795,8 +795,16 @@ QV_API int QVloadNLPData(QuorvModel* pModel, const int* paiNLPcols, const int* p
     if (paiNLPcols == nullptr || panNLPcols == nullptr || paiNLProws == nullptr ||
         paiNLPobj == nullptr)
       return static_cast<int>(QVERR_NULL_POINTER);
-    return check_nlp_arguments(pModel, paiNLPcols, panNLPcols, paiNLProws, nNLPobj, paiNLPobj,
-                               &entries);
+    const int check = check_nlp_arguments(pModel, paiNLPcols, panNLPcols, paiNLProws, nNLPobj,
+                                          paiNLPobj, &entries);
+    if (check != QVERR_OK) return check;
+    // The initial coefficients enter the matrix and the objective.
+    for (int32_t j = 0; padNLPcoef != nullptr && j < pModel->numCols; ++j)
+      if (panNLPcols[j] > 0 && !model_all_finite(padNLPcoef + paiNLPcols[j], panNLPcols[j]))
+        return static_cast<int>(QVERR_INPUT_RANGE);
+    if (padNLPobj != nullptr && !model_all_finite(padNLPobj, nNLPobj))
+      return static_cast<int>(QVERR_INPUT_RANGE);
+    return static_cast<int>(QVERR_OK);
   });
   if (rc != QVERR_OK) return rc;
   rc = api_guarded([&] {

@@ -353,6 +353,9 @@ struct QuorvModel {
   MipPresolveLink* mipPresolveLink;  // null unless the MIP presolve set one up
   int32_t fileErrLine;
   char* fileErrText;
+  // Set by a model-file read that failed after its file was opened: the
+  // model takes no further read (2030) and is to be deleted.
+  int32_t fileReadFailed;
   int32_t numCones;
   int32_t coneNnzCap;
   int32_t numConeNonzeros;

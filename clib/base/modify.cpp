@@ -14,6 +14,7 @@
 // Every call checks all of its entries before it changes anything: a
 // rejected call leaves the model, its solution records and its work object
 // as they were.
+#include "clib/base/model_numbers.h"
 #include "modify.h"
 
 #include <algorithm>
@@ -56,12 +57,8 @@ bool mip_active(const QuorvModel* m) { return m->LPPam != nullptr && m->LPPam->m
 
 // Bounds as the linear loader stores them: a missing (NaN) or infinite lower
 // bound is -1e30, a missing or infinite upper bound 1e30.
-double stored_lower(double v) {
-  return std::isnan(v) || v <= -MODEL_INFINITY ? -MODEL_INFINITY : v;
-}
-double stored_upper(double v) {
-  return std::isnan(v) || v >= MODEL_INFINITY ? MODEL_INFINITY : v;
-}
+double stored_lower(double v) { return model_stored_lower(v); }
+double stored_upper(double v) { return model_stored_upper(v); }
 
 bool is_row_type(char t) { return t == 'E' || t == 'G' || t == 'L' || t == 'N'; }
 bool is_col_type(char t) { return t == 'B' || t == 'C' || t == 'I'; }
@@ -348,7 +345,7 @@ int set_bounds(QuorvModel* m, BoundSide side, const int32_t* cols, int32_t count
     (upperCall ? m->upper : m->lower)[j] = v;
     if (vars != nullptr && j < vars->count) {
       double* target = upperCall ? vars->upper : vars->lower;
-      if (target != nullptr) target[j] = std::isnan(values[k]) ? v : values[k];
+      if (target != nullptr) target[j] = std::isfinite(values[k]) ? values[k] : v;
     }
   }
 
@@ -451,6 +448,7 @@ int set_column_coefs(QuorvModel* m, int32_t count, int32_t j, const int32_t* row
   for (int32_t k = 0; k < count; ++k)
     if (rows[k] < 0 || rows[k] >= m->numRows) return QVERR_INDEX_RANGE;
   if (count <= 0) return QVERR_OK;
+  if (values != nullptr && !model_all_finite(values, count)) return QVERR_INPUT_RANGE;
 
   // 2. Entries are found and inserted by row order.
   if (m->colsSorted == 0) {
@@ -699,6 +697,7 @@ int modify_rhs(QuorvModel* m, int32_t count, const int32_t* rows, const double* 
   if (m == nullptr || values == nullptr || rows == nullptr) return QVERR_NULL_POINTER;
   for (int32_t k = 0; k < count; ++k)
     if (rows[k] < 0 || rows[k] >= m->numRows) return QVERR_INDEX_RANGE;
+  if (!model_all_finite(values, count)) return QVERR_INPUT_RANGE;
 
   advanced_drop_presolved_model(m);
   SimplexWork* w = kept_work(m);
@@ -839,6 +838,7 @@ int modify_objective(QuorvModel* m, int32_t count, const int32_t* cols, const do
   if (count > 0 && cols == nullptr) return QVERR_NULL_POINTER;
   for (int32_t k = 0; k < count; ++k)
     if (cols[k] < 0 || cols[k] >= m->numCols) return QVERR_INDEX_RANGE;
+  if (!model_all_finite(values, count)) return QVERR_INPUT_RANGE;
 
   m->loadState = QV_STATUS_LOADED;
   SimplexWork* w = count > 0 ? kept_work(m) : nullptr;
@@ -879,6 +879,7 @@ bool mip_objective_held(int32_t status) {
 }
 
 int modify_obj_constant(QuorvModel* m, double value) {
+  if (!std::isfinite(value)) return QVERR_INPUT_RANGE;
   const double shift = value - m->objConst;
   if (LpSolution* sol = m->sol; sol != nullptr && primal_objective_held(sol->primalStatus)) {
     sol->pobj += shift;

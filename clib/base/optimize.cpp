@@ -5,10 +5,15 @@
 #include "optimize.h"
 
 #include <cfenv>
+#include <cstdio>
+#include <string>
+#include <vector>
 #include <new>
 
 #include "bnb/bnbsolve_params.h"
 #include "callback.h"
+#include "bnbdec_build.h"
+#include "dual_model.h"
 #include "clib/nlp/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
@@ -135,11 +140,12 @@ int optimize(QuorvModel* model, int method, int* status) {
 
     const ModelClass c = classify(model);
     if (p->probToSolve == kSolveDualModel && method != 3) {
-      // The solve through the dual model is not part of the library yet.
-      result = (c.qc != 0 || c.nlp != 0) && c.asLp == 0 ? QVERR_SOLVER_TYPE : QVERR_NOT_SUPPORTED;
-      model->lastError = result;
       model->cutPool = entryPool;
-      return result;
+      if ((c.qc != 0 || c.nlp != 0) && c.asLp == 0) {
+        model->lastError = QVERR_SOLVER_TYPE;
+        return QVERR_SOLVER_TYPE;
+      }
+      return optimize_solve_via_dual(model, method, status);
     }
 
     bool done = false;
@@ -185,18 +191,178 @@ int optimize_try_decomposition(QuorvModel* model, int method, int* done) {
   if (QVgetModelIntParameter(model, QV_IPARAM_DECOMPOSITION_TYPE, &type) != QVERR_OK)
     return QVERR_OK;
   if (type != kDecomposeTotal) return QVERR_OK;
-  const int r = optimize_decompose(model, method, kDecomposeTotal);
+  int solved = 0;
+  const int r = optimize_decompose(model, method, kDecomposeTotal, &solved);
   if (r != QVERR_OK) return r;
-  *done = model->sol != nullptr && model->sol->primalStatus != QV_STATUS_UNKNOWN ? 1 : 0;
+  // A model that was not decomposed goes on to the frames.
+  *done = solved != 0 && model->sol != nullptr && model->sol->primalStatus != QV_STATUS_UNKNOWN
+              ? 1
+              : 0;
   return QVERR_OK;
 }
 
-int optimize_decompose(QuorvModel* model, int /*method*/, int type) {
+namespace {
+
+void decompose_log(QuorvModel* m, const std::string& text) {
+  if (m->logDispatch == nullptr) return;
+  std::string copy(text);
+  m->logDispatch(m, copy.data(), m->logData);
+}
+
+// Copies the solution of a block model into the model, column by column and
+// row by row through their names.
+void merge_block_solution(QuorvModel* model, QuorvModel* block) {
+  LpSolution* to = model->sol;
+  const LpSolution* from = block->sol;
+  for (int32_t j = 0; j < block->numCols; ++j) {
+    int32_t at = -1;
+    if (block->colNames == nullptr || block->colNames[j] == nullptr) continue;
+    if (QVgetVariableIndex(model, block->colNames[j], &at) != QVERR_OK || at < 0) continue;
+    to->x[at] = from->x[j];
+    to->redcosts[at] = from->redcosts[j];
+    to->colBasis[at] = from->colBasis[j];
+  }
+  for (int32_t i = 0; i < block->numRows; ++i) {
+    int32_t at = -1;
+    if (block->rowNames == nullptr || block->rowNames[i] == nullptr) continue;
+    if (QVgetConstraintIndex(model, block->rowNames[i], &at) != QVERR_OK || at < 0) continue;
+    to->slacks[at] = from->slacks[i];
+    to->duals[at] = from->duals[i];
+    to->rowBasis[at] = from->rowBasis[i];
+  }
+}
+
+}  // namespace
+
+int optimize_decompose(QuorvModel* model, int method, int type, int* solved) {
+  if (solved != nullptr) *solved = 0;
   if (model == nullptr) return QVERR_NULL_POINTER;
   if (type != kDecomposeTotal) return QVERR_DECOMPOSITION_TYPE;
-  // The block models are built by the MIP decomposition, which is not part
-  // of the library yet.
-  return QVERR_NOT_SUPPORTED;
+  int n = 0, m = 0, qc = 0, cone = 0, nlp = 0, nlpObj = 0, varNames = 0, conNames = 0;
+  int rc = QVgetDimensions(model, &n, &m, nullptr, nullptr, &qc, &cone, &nlp, &nlpObj, &varNames,
+                           &conNames, nullptr);
+  if (rc != QVERR_OK) return rc;
+  if (qc != 0 || cone != 0 || nlp != 0 || nlpObj != 0) return QVERR_OK;
+  // The blocks' solutions find their places in the model by name; a model
+  // without names is solved whole.
+  if (varNames <= 0 || conNames <= 0) return QVERR_OK;
+
+  int printLevel = 0;
+  (void)QVgetModelIntParameter(model, QV_IPARAM_LP_PRINTLEVEL, &printLevel);
+  std::vector<int> rowBlock(static_cast<size_t>(m) + 1);
+  std::vector<int> colBlock(static_cast<size_t>(n) + 1);
+  rc = QVfindBlockStructure(model, 0, kDecomposeTotal);
+  if (rc != QVERR_OK) return rc;
+  int blocks = 0;
+  int structType = 0;
+  rc = QVgetBlockStructure(model, &blocks, rowBlock.data(), colBlock.data(), &structType);
+  if (rc != QVERR_OK) return rc;
+  if (blocks < 2) {
+    if (printLevel > 0 && model->logDispatch != nullptr)
+      decompose_log(model, "\nModel is not totally decomposable.\n");
+    return QVERR_OK;
+  }
+
+  LpSolution* sol = model->sol;
+  if (sol == nullptr) return QVERR_INTERNAL;
+  int32_t barTotal = 0, simTotal = 0, nlpTotal = 0;
+  for (int b = 1; b <= blocks; ++b) {
+    int created = 0;
+    QuorvModel* part = QVcreateModel(model->env, &created);
+    if (part == nullptr) return created != QVERR_OK ? created : QVERR_NO_MEMORY;
+    part->callback = model->callback;
+    part->callbackData = model->callbackData;
+    part->logFunc = model->logFunc;
+    part->logData = model->logData;
+    part->logDispatch = model->logDispatch;
+    part->mipCallback = model->mipCallback;
+    part->mipCallbackData = model->mipCallbackData;
+    part->objPrintMul = model->objPrintMul;
+    int v = 0;
+    if (QVgetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, &v) == QVERR_OK)
+      (void)QVsetModelIntParameter(part, QV_IPARAM_LP_PRELEVEL, v);
+    if (QVgetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, &v) == QVERR_OK)
+      (void)QVsetModelIntParameter(part, QV_IPARAM_MIP_TIMLIM, v);
+    if (QVgetModelIntParameter(model, QV_IPARAM_NLP_ITRLMT, &v) == QVERR_OK)
+      (void)QVsetModelIntParameter(part, QV_IPARAM_NLP_ITRLMT, v);
+    rc = bnbdec_build_block_model(model, part, b, 1);
+    if (rc != QVERR_OK) {
+      (void)QVdeleteModel(&part);
+      return rc;
+    }
+    if (printLevel > 0 && model->logDispatch != nullptr) {
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "\n\nSolving subproblem %d\n", b);
+      decompose_log(model, buf);
+    }
+    (void)QVsetModelIntParameter(part, QV_IPARAM_LP_PRINTLEVEL, printLevel);
+    const int r = QVoptimize(part, method, nullptr);
+    if (r == QVERR_NO_MEMORY || r == QVERR_INTERNAL ||
+        ((r == QVERR_TIME_LIMIT || r == QVERR_INTERRUPT) && b != blocks)) {
+      (void)QVdeleteModel(&part);
+      return r;
+    }
+    const LpSolution* ps = part->sol;
+    if (ps == nullptr) {
+      (void)QVdeleteModel(&part);
+      return r != QVERR_OK ? r : QVERR_INTERNAL;
+    }
+    sol->primalStatus = ps->primalStatus;
+    sol->basicStatus = ps->basicStatus;
+    sol->dualStatus = ps->dualStatus;
+    sol->model_status = ps->primalStatus;
+    if (ps->primalStatus != QV_STATUS_GLOBAL_OPTIMUM && ps->primalStatus != QV_STATUS_OPTIMUM &&
+        ps->primalStatus != QV_STATUS_FEASIBLE && ps->primalStatus != QV_STATUS_LOCAL_OPTIMUM) {
+      (void)QVdeleteModel(&part);
+      // The block settled the model (infeasible or unbounded): it counts
+      // as solved by the decomposition.
+      if (solved != nullptr) *solved = 1;
+      return r;
+    }
+    barTotal += ps->barIter;
+    simTotal += ps->simIter;
+    nlpTotal += ps->nlpIter;
+    sol->pobj += ps->pobj;
+    sol->dobj += ps->dobj;
+    sol->pinfeas += ps->pinfeas;
+    sol->dinfeas += ps->dinfeas;
+    merge_block_solution(model, part);
+    (void)QVdeleteModel(&part);
+  }
+
+  // The linking part: empty rows and columns of no block.
+  for (int32_t j = 0; j < n; ++j) {
+    if (colBlock[static_cast<size_t>(j)] != 0) continue;
+    sol->redcosts[j] = model->objCoef[j];
+    if (model->lower[j] > -QV_INFINITY)
+      sol->colBasis[j] = -1;
+    else if (model->upper[j] >= QV_INFINITY)
+      sol->colBasis[j] = -3;
+    else
+      sol->colBasis[j] = -2;
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    if (rowBlock[static_cast<size_t>(i)] != 0) continue;
+    sol->slacks[i] = 0.0;
+    sol->duals[i] = 0.0;
+    sol->rowBasis[i] = 0;
+  }
+  if (printLevel > 0 && model->logDispatch != nullptr)
+    decompose_log(model, "\n\nBuilding solution for the original model.\n\n");
+
+  int keptType = kDecomposeTotal;
+  (void)QVgetModelIntParameter(model, QV_IPARAM_DECOMPOSITION_TYPE, &keptType);
+  (void)QVsetModelIntParameter(model, QV_IPARAM_DECOMPOSITION_TYPE, 1);
+  int status = 0;
+  rc = QVoptimize(model, 0, &status);
+  if (rc == QVERR_OK && model->sol != nullptr) {
+    model->sol->barIter += barTotal;
+    model->sol->simIter += simTotal;
+    model->sol->nlpIter += nlpTotal;
+  }
+  (void)QVsetModelIntParameter(model, QV_IPARAM_DECOMPOSITION_TYPE, keptType);
+  if (solved != nullptr) *solved = 1;
+  return rc;
 }
 
 extern "C" QV_API int QVoptimize(QuorvModel* pModel, int nMethod, int* pnStatus) {

@@ -10,5 +10,8 @@ struct QuorvModel;
 // Returns 0 or an error code; *done is 1 when the model counts as solved.
 int optimize_try_decomposition(QuorvModel* model, int method, int* done);
 // Solves a linear model block by block and then as a whole. Returns 0 or an
-// error code (2010 null model, 2040 a type other than 2).
-int optimize_decompose(QuorvModel* model, int method, int type);
+// error code (2010 null model, 2040 a type other than 2). *solved (may be
+// null) is 1 when the decomposition settled the model; a model with
+// quadratic, cone or nonlinear terms, without row or column names, or with
+// fewer than two blocks is left to the frames (0).
+int optimize_decompose(QuorvModel* model, int method, int type, int* solved);

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -110,6 +111,9 @@ int mpsread_parse_number(const char* field, double* value) {
   } else if (r.ec == std::errc::result_out_of_range) {
     v = strtod_c(s);
   }
+  // A number too large for a double would enter the model as infinity,
+  // which no writer can put back into a file: the line is refused.
+  if (!std::isfinite(v)) return QVERR_MPS_FILE;
   *value = negative ? -v : v;
   return QVERR_OK;
 }
@@ -781,9 +785,9 @@ struct OpenFile {
 };
 
 int read_file(QuorvModel* m, const char* fileName, int format, int32_t objRowIndex,
-              int32_t keepFreeRows) {
+              int32_t keepFreeRows, bool* opened) {
   if (m == nullptr) return QVERR_NULL_POINTER;
-  if (m->numRows > 0 || m->numCols > 0) return QVERR_ALREADY_LOADED;
+  if (m->numRows > 0 || m->numCols > 0 || m->fileReadFailed) return QVERR_ALREADY_LOADED;
   runctl_split_path(fileName, m->modelSource, MODEL_SOURCE_CAP, m->modelName, MODEL_NAME_CAP);
   mem_release(&m->fileErrText);
   m->fileErrLine = 0;
@@ -792,6 +796,7 @@ int read_file(QuorvModel* m, const char* fileName, int format, int32_t objRowInd
   OpenFile f;
   f.file = std::fopen(fileName, "rb");
   if (f.file == nullptr) return QVERR_FILE_OPEN;
+  *opened = true;
   if (mem_malloc_bytes(&f.buffer, int64_t{MPS_BLOCK_BYTES} + 1, "mpsread", __LINE__) != QVERR_OK)
     return QVERR_NO_MEMORY;
   MpsLineSource src{};
@@ -861,18 +866,23 @@ int read_file(QuorvModel* m, const char* fileName, int format, int32_t objRowInd
 int read_guarded(QuorvModel* m, const char* fileName, int format, int32_t objRowIndex,
                  int32_t keepFreeRows) {
   if (m == nullptr) return QVERR_NULL_POINTER;
-  if (m->numRows > 0 || m->numCols > 0) return QVERR_ALREADY_LOADED;
+  if (m->numRows > 0 || m->numCols > 0 || m->fileReadFailed) return QVERR_ALREADY_LOADED;
+  bool opened = false;
   int rc;
   try {
-    rc = read_file(m, fileName, format, objRowIndex, keepFreeRows);
+    rc = read_file(m, fileName, format, objRowIndex, keepFreeRows, &opened);
   } catch (const std::bad_alloc&) {
     rc = QVERR_NO_MEMORY;
   } catch (...) {
     rc = QVERR_INTERNAL;
   }
-  // A failed read leaves an empty model; the line of a format error stays
-  // recorded for QVgetFileError.
-  if (rc != QVERR_OK && m->loadState != QV_STATUS_UNLOADED) {
+  if (rc == QVERR_OK) return rc;
+  // A read that failed part way keeps none of its data (the load calls may
+  // have taken some of it) but stays marked: a further read into the model
+  // gives 2030, as into a model the read had partly filled, so that a
+  // second attempt cannot pass for a first one. The line of a format error
+  // stays recorded for QVgetFileError.
+  if (m->loadState != QV_STATUS_UNLOADED || m->numRows > 0 || m->numCols > 0) {
     const int32_t errLine = m->fileErrLine;
     char* errText = m->fileErrText;
     m->fileErrText = nullptr;
@@ -881,6 +891,9 @@ int read_guarded(QuorvModel* m, const char* fileName, int format, int32_t objRow
     m->fileErrText = errText;
     m->fileErrLine = errLine;
   }
+  // Only a read that could not open its file leaves the model as it found
+  // it.
+  if (opened) m->fileReadFailed = 1;
   return rc;
 }
 

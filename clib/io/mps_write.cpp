@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
 #include <new>
 #include <vector>
 
+#include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
@@ -94,6 +98,46 @@ int name_or_default(const QuorvModel* m, char* const* names, int32_t index, cons
   return mpswrite_name_text(index_text(format, index).c_str(), layout, out);
 }
 
+// Names in the order of their bytes. A comparator of this file's own keeps
+// the name tables' template code inside the library (it is not exported).
+struct NameOrder {
+  bool operator()(const std::string& a, const std::string& b) const { return a < b; }
+};
+using NameTable = std::map<std::string, int32_t, NameOrder>;
+
+// A name as a refusal text shows it: quoted, cut to a length that keeps the
+// text within what QVgetFileError hands back.
+constexpr size_t kShownNameLength = 40;
+
+std::string shown_name(const char* name) {
+  std::string text = name != nullptr ? name : "";
+  if (text.size() > kShownNameLength) text = text.substr(0, kShownNameLength) + "...";
+  return "\"" + text + "\"";
+}
+
+const char* layout_word(int32_t layout) { return is_fixed(layout) ? "fixed" : "free"; }
+
+// Keeps the reason of a refused write for QVgetFileError (line 0: no line of
+// a file is at fault).
+void record_refusal(QuorvModel* m, const std::string& text) {
+  mem_release(&m->fileErrText);
+  m->fileErrLine = 0;
+  const size_t len = std::min(text.size(), static_cast<size_t>(kMpsErrorTextCap));
+  if (mem_malloc_bytes(&m->fileErrText, static_cast<int64_t>(len) + 1, "mpswrite", __LINE__) !=
+      QVERR_OK)
+    return;
+  std::memcpy(m->fileErrText, text.data(), len);
+  m->fileErrText[len] = '\0';
+}
+
+// A row name that begins like the marker word would turn the entry lines
+// naming the row into marker lines.
+bool looks_like_marker(const std::string& text) {
+  static constexpr char kMarker[] = "'MARKER'";
+  const size_t first = text.find_first_not_of(' ');
+  return first != std::string::npos && text.compare(first, sizeof kMarker - 1, kMarker) == 0;
+}
+
 // One write of a model: its names, checked for the layout, the set tags of
 // its columns, and the file.
 class ModelWriter {
@@ -104,7 +148,14 @@ class ModelWriter {
 
  private:
   int prepare_names();
+  int prepare_kind(const char* kind, char* const* names, int32_t count, const char* format,
+                   std::vector<std::string>* out);
   int prepare_set_tags();
+  int check_numbers();
+  int refuse(const std::string& text) {
+    record_refusal(m_, text);
+    return QVERR_NOT_SUPPORTED;
+  }
   void write_sense_block(int32_t style);
   int write_rows();
   void write_columns();
@@ -135,31 +186,58 @@ class ModelWriter {
   double objSign_ = 1.0;
 };
 
-int ModelWriter::prepare_names() {
-  int rc = mpswrite_objective_name(m_, layout_, &objName_);
-  if (rc != QVERR_OK) return rc;
-  rowNames_.resize(static_cast<size_t>(m_->numRows));
-  for (int32_t i = 0; i < m_->numRows; ++i) {
-    rc = mpswrite_row_name(m_, i, layout_, &rowNames_[i]);
-    if (rc != QVERR_OK) return rc;
-  }
-  colNames_.resize(static_cast<size_t>(m_->numCols));
-  for (int32_t j = 0; j < m_->numCols; ++j) {
-    rc = mpswrite_col_name(m_, j, layout_, &colNames_[j]);
-    if (rc != QVERR_OK) return rc;
-  }
-  coneNames_.resize(static_cast<size_t>(m_->numCones));
-  for (int32_t k = 0; k < m_->numCones; ++k) {
-    rc = name_or_default(m_, m_->coneNames, k, "CONE%04d", layout_, &coneNames_[k]);
-    if (rc != QVERR_OK) return rc;
+// The names of one kind (rows, columns or cones), as the layout carries
+// them. A name the layout cannot carry, or two names that it would carry
+// as one (the free layout drops the blanks around a name, the fixed layout
+// pads it with blanks to its field), cannot be read back as they were: the
+// write is refused.
+int ModelWriter::prepare_kind(const char* kind, char* const* names, int32_t count,
+                              const char* format, std::vector<std::string>* out) {
+  out->resize(static_cast<size_t>(count));
+  NameTable seen;
+  for (int32_t k = 0; k < count; ++k) {
+    const char* given = given_name(m_, names, k);
+    const std::string generated = index_text(format, k);
+    const char* name = given != nullptr ? given : generated.c_str();
+    const char* fault = mpswrite_name_fault(name, layout_);
+    if (fault != nullptr)
+      return refuse(std::string(kind) + " " + std::to_string(k) + " " + shown_name(name) + " " +
+                    fault + " in the " + layout_word(layout_) + " layout.");
+    mpswrite_name_text(name, layout_, &(*out)[k]);
+    const auto [at, fresh] = seen.emplace((*out)[k], k);
+    if (!fresh) {
+      const char* other = given_name(m_, names, at->second);
+      const std::string otherText =
+          other != nullptr ? shown_name(other) : shown_name(index_text(format, at->second).c_str());
+      return refuse(std::string(kind) + "s " + std::to_string(at->second) + " " + otherText +
+                    " and " + std::to_string(k) + " " + shown_name(name) +
+                    " have the same name " + shown_name((*out)[k].c_str()) + " in the " +
+                    layout_word(layout_) + " layout.");
+    }
   }
   return QVERR_OK;
 }
 
-// Sets are written as marker blocks around their member columns. A set of
-// type 4, or a column in two sets, cannot be told that way: then no set is
-// marked. A set is read back as the columns between its markers, so one
-// whose members are not neighbouring columns cannot be written at all.
+int ModelWriter::prepare_names() {
+  int rc = prepare_kind("Row", m_->rowNames, m_->numRows, "R%07d", &rowNames_);
+  if (rc != QVERR_OK) return rc;
+  for (int32_t i = 0; i < m_->numRows; ++i)
+    if (looks_like_marker(rowNames_[i]))
+      return refuse("Row " + std::to_string(i) + " " + shown_name(rowNames_[i].c_str()) +
+                    " has a name that entry lines would read as a marker.");
+  rc = prepare_kind("Column", m_->colNames, m_->numCols, "C%07d", &colNames_);
+  if (rc != QVERR_OK) return rc;
+  rc = prepare_kind("Cone", m_->coneNames, m_->numCones, "CONE%04d", &coneNames_);
+  if (rc != QVERR_OK) return rc;
+  return mpswrite_objective_name(m_, layout_, &objName_);
+}
+
+// Sets are written as marker blocks around their member columns, and read
+// back as the columns between their markers. A cardinality set (type 4) has
+// no marker, a column can stand between the markers of one set only, and a
+// set whose members are not neighbouring columns would come back as a
+// different set: such a model is refused rather than written without its
+// sets.
 int ModelWriter::prepare_set_tags() {
   const int32_t sets = m_->numSets;
   if (sets <= 0 || m_->setTypes == nullptr || m_->setStart == nullptr || m_->setLen == nullptr ||
@@ -168,17 +246,17 @@ int ModelWriter::prepare_set_tags() {
   setTag_.assign(static_cast<size_t>(m_->numCols), 0);
   for (int32_t k = 0; k < sets; ++k) {
     const char type = m_->setTypes[k];
-    if (type != SET_SOS1 && type != SET_SOS2 && type != SET_SOS3) {
-      setTag_.clear();
-      return QVERR_OK;
-    }
+    if (type != SET_SOS1 && type != SET_SOS2 && type != SET_SOS3)
+      return refuse("Set " + std::to_string(k) + " is of type " + std::to_string(type) +
+                    ", which set markers cannot carry.");
     const int32_t* members = m_->setCols + m_->setStart[k];
     for (int32_t p = 0; p < m_->setLen[k]; ++p) {
       int32_t& tag = setTag_[members[p]];
-      if (tag != 0) {
-        setTag_.clear();
-        return QVERR_OK;
-      }
+      if (tag != 0)
+        return refuse("Column " + std::to_string(members[p]) + " " +
+                      shown_name(colNames_[members[p]].c_str()) + " is in sets " +
+                      std::to_string((tag - 1) % sets) + " and " + std::to_string(k) +
+                      "; set markers hold a column in one set only.");
       tag = k + 1 + sets * (type - 1);
     }
   }
@@ -187,14 +265,58 @@ int ModelWriter::prepare_set_tags() {
     if (len <= 1) continue;
     const int32_t* members = m_->setCols + m_->setStart[k];
     const auto [low, high] = std::minmax_element(members, members + len);
-    if (*high - *low + 1 != len) return QVERR_NOT_SUPPORTED;
+    if (*high - *low + 1 != len)
+      return refuse("Set " + std::to_string(k) +
+                    " has members that are not neighbouring columns, which set markers "
+                    "cannot carry.");
     // The reader lists a set's members in column order; a type 2 set keeps
     // its meaning only when that is its own order or the reverse of it.
     if (m_->setTypes[k] == SET_SOS2) {
       const int32_t step = members[1] - members[0];
       for (int32_t p = 1; p < len; ++p)
-        if (members[p] - members[p - 1] != step) return QVERR_NOT_SUPPORTED;
+        if (members[p] - members[p - 1] != step)
+          return refuse("Set " + std::to_string(k) +
+                        " is of type 2 with its members out of column order, which set "
+                        "markers cannot carry.");
     }
+  }
+  return QVERR_OK;
+}
+
+// Every number the file would carry must be finite: the reader refuses any
+// other, so such a file could not be read back.
+int ModelWriter::check_numbers() {
+  auto bad = [](double v) { return !std::isfinite(v); };
+  const int32_t n = m_->numCols;
+  if (bad(m_->objConst)) return refuse("The objective constant is not a finite number.");
+  for (int32_t j = 0; j < n; ++j) {
+    const std::string col = "Column " + std::to_string(j) + " " + shown_name(colNames_[j].c_str());
+    if (bad(m_->objCoef[j])) return refuse(col + " has a cost that is not a finite number.");
+    const int32_t start = m_->colStart[j];
+    const int32_t len = query_col_len(m_, j);
+    for (int32_t p = start; p < start + len; ++p)
+      if (bad(m_->aValues[p]))
+        return refuse(col + " has a coefficient that is not a finite number.");
+    // An infinite bound on its own side is no bound; any other is refused.
+    const double l = m_->lower[j];
+    const double u = m_->upper[j];
+    if (std::isnan(l) || std::isnan(u) || l == HUGE_VAL || u == -HUGE_VAL)
+      return refuse(col + " has a bound that is not a finite number.");
+    const int32_t sc = m_->numSemiCont > 0 && m_->scMark != nullptr ? m_->scMark[j] : 0;
+    if (sc != 0 && m_->scLower != nullptr && bad(m_->scLower[sc - 1]))
+      return refuse(col + " has a semicontinuous threshold that is not a finite number.");
+  }
+  for (int32_t i = 0; i < m_->numRows; ++i) {
+    const bool ranged = m_->rowTypes[i] == 'R' && m_->rowRanges != nullptr;
+    if (bad(m_->rhs[i]) || (ranged && bad(m_->rowRanges[i])))
+      return refuse("Row " + std::to_string(i) + " " + shown_name(rowNames_[i].c_str()) +
+                    " has a right-hand side or range that is not a finite number.");
+  }
+  if (m_->numQcNonzeros > 0) {
+    for (int32_t k = 0; k < m_->numQcRows; ++k)
+      for (int32_t t = m_->qcRowStart[k]; t < m_->qcRowStart[k] + m_->qcRowLen[k]; ++t)
+        if (bad(m_->qcCoef[t]))
+          return refuse("A quadratic term has a coefficient that is not a finite number.");
   }
   return QVERR_OK;
 }
@@ -370,6 +492,9 @@ void ModelWriter::write_bounds() {
     } else if (l > -kInfiniteBound) {
       if (l != 0.0) bound("LO", j, l);
       if (u < kInfiniteBound) bound("UP", j, u);
+      // Read with integer columns binary by default, an integer column
+      // without an upper bound line would come back with upper bound 1.
+      else if (type == 'I') bound("PL", j);
     } else {
       bound(u < kInfiniteBound ? "MI" : "FR", j);
       if (u < kInfiniteBound) bound("UP", j, u);
@@ -405,6 +530,10 @@ void ModelWriter::write_cones() {
 int ModelWriter::run(const char* fileName) {
   int rc = prepare_names();
   if (rc == QVERR_OK) rc = prepare_set_tags();
+  if (rc == QVERR_OK) rc = check_numbers();
+  // The reader takes a CSECTION line in the free layout only.
+  if (rc == QVERR_OK && fixed_ && m_->numCones > 0)
+    rc = refuse("Cones are carried by the free layout only.");
   if (rc != QVERR_OK) return rc;
   int32_t style = kStyleFlippedSigns;
   rc = QVgetModelIntParameter(m_, QV_IPARAM_MPS_OBJ_WRITESTYLE, &style);
@@ -434,20 +563,27 @@ std::string mpswrite_value(double value, int32_t layout) {
   return pad_left(shortest_text(value), MPS_FREE_VALUE_WIDTH);
 }
 
-int mpswrite_name_text(const char* name, int32_t layout, std::string* out) {
-  std::string text(name);
+const char* mpswrite_name_fault(const char* name, int32_t layout) {
+  const std::string text(name != nullptr ? name : "");
   for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return QVERR_NOT_SUPPORTED;
-  const size_t end = text.find_last_not_of(' ');
-  if (end == std::string::npos) return QVERR_NOT_SUPPORTED;
-  text.erase(end + 1);
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return "holds a control character";
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "is empty or blank";
+  const size_t last = text.find_last_not_of(' ');
   if (is_fixed(layout)) {
     // Leading blanks are part of a fixed field and stay.
-    if (text.size() > MPS_FIXED_NAME_WIDTH) return QVERR_NOT_SUPPORTED;
-  } else {
-    text.erase(0, text.find_first_not_of(' '));
-    if (text.find(' ') != std::string::npos) return QVERR_NOT_SUPPORTED;
+    if (last + 1 > MPS_FIXED_NAME_WIDTH) return "is longer than a field";
+  } else if (text.find(' ', first) < last) {
+    return "holds a blank inside";
   }
+  return nullptr;
+}
+
+int mpswrite_name_text(const char* name, int32_t layout, std::string* out) {
+  if (mpswrite_name_fault(name, layout) != nullptr) return QVERR_NOT_SUPPORTED;
+  std::string text(name);
+  text.erase(text.find_last_not_of(' ') + 1);
+  if (!is_fixed(layout)) text.erase(0, text.find_first_not_of(' '));
   *out = std::move(text);
   return QVERR_OK;
 }
@@ -465,9 +601,23 @@ int mpswrite_col_name(const QuorvModel* model, int32_t col, int32_t layout, std:
 }
 
 int mpswrite_objective_name(const QuorvModel* model, int32_t layout, std::string* out) {
-  if (model->objName != nullptr && *model->objName != '\0')
-    return mpswrite_name_text(model->objName, layout, out);
-  *out = is_fixed(layout) ? "OBJ" : pad_left("OBJ", MPS_FIXED_NAME_WIDTH);
+  // A row that carries the objective row's name would take its entries: the
+  // objective row gets a name that no row carries.
+  NameTable rows;
+  for (int32_t i = 0; i < model->numRows; ++i) {
+    std::string text;
+    if (mpswrite_row_name(model, i, layout, &text) == QVERR_OK) rows.emplace(text, i);
+  }
+  std::string own;
+  if (model->objName != nullptr && *model->objName != '\0' &&
+      mpswrite_name_text(model->objName, layout, &own) == QVERR_OK && !looks_like_marker(own) &&
+      rows.count(own) == 0) {
+    *out = std::move(own);
+    return QVERR_OK;
+  }
+  std::string name = "OBJ";
+  for (int32_t k = 1; rows.count(name) != 0; ++k) name = index_text("OBJ%d", k);
+  *out = is_fixed(layout) ? name : pad_left(name, MPS_FIXED_NAME_WIDTH);
   return QVERR_OK;
 }
 
@@ -501,6 +651,9 @@ int mpswrite_model(QuorvModel* model, const char* fileName, int32_t layout) {
   if (model == nullptr || fileName == nullptr) return QVERR_NULL_POINTER;
   const int rc = query_check_model(model);
   if (rc != QVERR_OK) return rc;
+  // The file error belongs to the last model file call.
+  mem_release(&model->fileErrText);
+  model->fileErrLine = 0;
   ModelWriter writer(model, layout);
   return writer.run(fileName);
 }
@@ -521,15 +674,17 @@ QV_API int QVwriteDualMPSFile(QuorvModel* pModel, const char* pszFname, int nFor
     const int rc = query_check_model(pModel);
     if (rc != QVERR_OK) return rc;
     if (nObjSense != 1 && nObjSense != -1) return static_cast<int>(QVERR_OBJSENSE);
-    (void)pszFname;
-    (void)nFormat;
-    // The dual is built by QVgetDualModel, which is not part of the library
-    // yet (it comes with a later issue); until then the dual cannot be
-    // written and the call answers 2029. With it this becomes:
-    // build the dual in a new model of the same environment, negate its
-    // objective for sense 1, write it with mpswrite_model (format 0 free,
-    // any other value fixed) and delete it.
-    return static_cast<int>(QVERR_NOT_SUPPORTED);
+    int code = QVERR_OK;
+    QuorvModel* dual = QVcreateModel(pModel->env, &code);
+    if (dual == nullptr) return code != QVERR_OK ? code : static_cast<int>(QVERR_NO_MEMORY);
+    int result = QVgetDualModel(pModel, dual);
+    // Sense 1 writes the dual's objective negated.
+    if (result == QVERR_OK && nObjSense == 1)
+      for (int32_t j = 0; j < dual->numCols; ++j) dual->objCoef[j] = -dual->objCoef[j];
+    if (result == QVERR_OK)
+      result = mpswrite_model(dual, pszFname, nFormat == 0 ? MPS_LAYOUT_FREE : MPS_LAYOUT_FIXED);
+    (void)QVdeleteModel(&dual);
+    return result;
   });
 }
 

@@ -20,11 +20,15 @@ constexpr size_t MPS_FIXED_VALUE_WIDTH = 12;
 constexpr size_t MPS_FREE_VALUE_WIDTH = 16;
 
 // Writes the model as an MPS file in the given layout (MPS_LAYOUT_FREE or
-// MPS_LAYOUT_FIXED). Returns 0, 2010 for a null model or file name, 2009 for
-// a model without data or with its queries blocked, 2029 for a model the
-// layout cannot carry (a name that does not fit its field, a set whose
-// members are not neighbouring columns), 2002 when the file cannot be created
-// or written, 2004 for a row type other than E, G, L, N and R, 2001, or the
+// MPS_LAYOUT_FIXED), so that the reader gives back the same model. Returns
+// 0, 2010 for a null model or file name, 2009 for a model without data or
+// with its queries blocked, 2029 for a model the layout cannot carry (a name
+// that does not fit its field, two rows, columns or cones whose names the
+// layout carries as one, a row name beginning 'MARKER', a cardinality set, a
+// column in two sets, a set whose members are not neighbouring columns,
+// cones in the fixed layout, a number that is not finite; the reason is
+// kept for QVgetFileError), 2002 when the file cannot be created or
+// written, 2004 for a row type other than E, G, L, N and R, 2001, or the
 // code of QVgetModelIntParameter.
 int mpswrite_model(QuorvModel* model, const char* fileName, int32_t layout);
 
@@ -33,6 +37,14 @@ int mpswrite_model(QuorvModel* model, const char* fileName, int32_t layout);
 // digits that fit the 12 columns of a value field; right-aligned in the
 // layout's value width.
 std::string mpswrite_value(double value, int32_t layout);
+
+// Longest refusal text a write keeps for QVgetFileError.
+constexpr int32_t kMpsErrorTextCap = 255;
+
+// Why the layout cannot carry a name: null when it can; else a phrase (a
+// control character, an empty or blank name, longer than the 8 columns of a
+// fixed field, a blank inside a free-layout name).
+const char* mpswrite_name_fault(const char* name, int32_t layout);
 
 // Checks a name for the layout and gives the text to write for it: in the
 // fixed layout trailing blanks are dropped (the field is blank-padded
@@ -50,8 +62,10 @@ std::string mpswrite_name_field(const std::string& text, int32_t layout);
 // checked for the layout: the model's own where it has names of that kind,
 // the name is not empty and the model's cut rows are not attached, else
 // "R%07d" and "C%07d" with the index from 0; the objective row is named by
-// the model's objective name, else "OBJ" (right-aligned in 8 in the free
-// layout, as a plain name in the fixed one). 0 or 2029.
+// the model's objective name when the layout carries it and no row carries
+// the same name, else by the first of "OBJ", "OBJ1", "OBJ2", ... that no row
+// carries (right-aligned in 8 in the free layout, as a plain name in the
+// fixed one). 0 or 2029 (the objective name is always 0).
 int mpswrite_row_name(const QuorvModel* model, int32_t row, int32_t layout, std::string* out);
 int mpswrite_col_name(const QuorvModel* model, int32_t col, int32_t layout, std::string* out);
 int mpswrite_objective_name(const QuorvModel* model, int32_t layout, std::string* out);

@@ -825,10 +825,12 @@ TEST_F(MpsReadTest, ErrorsNameTheirLine) {
     } else {
       EXPECT_EQ(text, "");
     }
-    // The model is left empty and takes another read.
+    // The model is left without data; a read that got past opening its file
+    // leaves it refusing a further read.
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(cols(), 0);
     EXPECT_EQ(model_->loadState, QV_STATUS_UNLOADED);
+    EXPECT_EQ(QVreadMPSFile(model_, write_file(e.text).c_str(), e.format), 2030);
   }
 }
 
@@ -836,9 +838,20 @@ TEST_F(MpsReadTest, CallErrors) {
   const std::string ok = "NAME\nROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c 1\nRHS\nENDATA\n";
   const std::string path = write_file(ok);
   EXPECT_EQ(QVreadMPSFile(nullptr, path.c_str(), 0), 2010);
-  // A failed read first: its line is cleared by the next read.
+  // A read that fails part way leaves a model that refuses a second read,
+  // also of a sound file, and keeps the line of the first failure.
   EXPECT_EQ(read("NAME\nJUNK\n", 0), 2003);
   EXPECT_EQ(file_error().first, 2);
+  EXPECT_EQ(QVreadMPSFile(model_, path.c_str(), 0), 2030);
+  EXPECT_EQ(QVreadMPSFile(model_, (path + ".none").c_str(), 0), 2030);
+  EXPECT_EQ(file_error(), (std::pair<int, std::string>{2, "JUNK"}));
+  EXPECT_EQ(rows(), 0);
+  // A file that cannot be opened changes nothing: the next read is a first
+  // one. A file error of an earlier read is cleared by it.
+  ASSERT_EQ(read("NAME\nJUNK\n", 0), 2003);
+  QVdeleteModel(&model_);
+  int code = -1;
+  model_ = QVcreateModel(env_, &code);
   EXPECT_EQ(QVreadMPSFile(model_, (path + ".none").c_str(), 0), 2002);
   EXPECT_EQ(file_error(), (std::pair<int, std::string>{0, ""}));
   ASSERT_EQ(QVreadMPSFile(model_, path.c_str(), 0), 0);
@@ -913,7 +926,8 @@ TEST(MpsReadNumbers, ParseFields) {
   const Case cases[] = {
       {"1.5", 0, 1.5},      {"   -2", 0, -2},       {"+3.25", 0, 3.25},  {"1e3", 0, 1000},
       {"1d3", 0, 1000},     {"2.5D-1", 0, 0.25},    {"1.", 0, 1},        {".5", 0, 0.5},
-      {"1e400", 0, HUGE_VAL}, {"1.5-3", 0, 1.5},    {"-", 0, 0},         {"1.5 ", 2003, 0},
+      {"1e400", 2003, 0},   {"-1e999", 2003, 0},    {"1e-400", 0, 0},
+      {"1.5-3", 0, 1.5},    {"-", 0, 0},            {"1.5 ", 2003, 0},
       {"1,5", 2003, 0},     {"0x10", 2003, 0},      {"inf", 2003, 0},    {"12a", 2003, 0},
   };
   const char* saved = std::setlocale(LC_NUMERIC, nullptr);

@@ -806,13 +806,16 @@ TEST_F(MpsWriteTest, NamesThatDoNotFitTheLayoutAreRefused) {
         << "'" << c.colName << "' format " << c.format;
     EXPECT_EQ(std::filesystem::exists(path), c.rc == 0) << c.colName;
   }
-  // The objective and row names are held to the same rule.
+  // Row names are held to the same rule; an objective name the layout
+  // cannot carry gives way to the default one.
   TestModel s = lp_model();
-  s.objName = "objective";
-  EXPECT_EQ(QVwriteMPSFile(model(s), dir_.file("obj.mps").c_str(), 1), 2029);
-  s = lp_model();
   s.rowNames[2] = "long_row_name";
   EXPECT_EQ(QVwriteMPSFile(model(s), dir_.file("row.mps").c_str(), 1), 2029);
+  s = lp_model();
+  s.objName = "objective";
+  const std::string obj = dir_.file("obj.mps");
+  EXPECT_EQ(QVwriteMPSFile(model(s), obj.c_str(), 1), 0);
+  EXPECT_EQ(section(read_lines(obj), "ROWS")[0], " N  OBJ");
 }
 
 TEST_F(MpsWriteTest, MissingNamesAreGenerated) {
@@ -883,8 +886,10 @@ TEST_F(MpsWriteTest, SetsAreMarkedAroundTheirMembers) {
 }
 
 // A set is read back as the columns between its markers: one whose members
-// are not neighbouring columns is refused rather than written as several.
-TEST_F(MpsWriteTest, SetsThatMarkersCannotTellAreRefusedOrLeftOut) {
+// are not neighbouring columns is refused rather than written as several,
+// and so is a model whose sets markers cannot tell apart, rather than
+// written without them.
+TEST_F(MpsWriteTest, SetsThatMarkersCannotTellAreRefused) {
   struct Case {
     const char* types;
     std::vector<int> starts;
@@ -897,9 +902,9 @@ TEST_F(MpsWriteTest, SetsThatMarkersCannotTellAreRefusedOrLeftOut) {
       {"2", {0, 3}, {3, 1, 2}, 2029, false},      // type 2 out of order
       {"2", {0, 3}, {3, 2, 1}, 0, true},          // type 2 reversed keeps its meaning
       {"1", {0, 3}, {2, 0, 1}, 0, true},          // type 1 in any order
-      {"12", {0, 2, 4}, {0, 1, 1, 2}, 0, false},  // a column in two sets
-      {"4", {0, 2}, {0, 1}, 0, false},            // cardinality sets have no markers
-      {"14", {0, 2, 4}, {0, 2, 1, 3}, 0, false},  // nor does any set beside one
+      {"12", {0, 2, 4}, {0, 1, 1, 2}, 2029, false},  // a column in two sets
+      {"4", {0, 2}, {0, 1}, 2029, false},            // cardinality sets have no markers
+      {"14", {0, 2, 4}, {0, 2, 1, 3}, 2029, false},  // and cannot be left out
   };
   for (const Case& c : cases) {
     TestModel s = sets_model();
@@ -978,11 +983,15 @@ TEST_F(MpsWriteTest, BoundsAreWrittenByKind) {
   EXPECT_EQ(fields(fixed[5]),
             (std::vector<std::string>{"FX", "BND1", "fixed", "           3", "", ""}));
   EXPECT_EQ(fields(fixed[2]), (std::vector<std::string>{"FR", "BND1", "free", "", "", ""}));
+  // An integer column without an upper bound says so, for a reader that
+  // gives integer columns the upper bound 1 by default.
   const std::vector<std::string> ints = section(write(model(integer_model()), 0), "BOUNDS");
   EXPECT_EQ(tokens(ints), (Rows{
+                              {"PL", "BND1", "C0000000"},
                               {"UP", "BND1", "C0000001", "1"},
                               {"LO", "BND1", "C0000003", "-3"},
                               {"UP", "BND1", "C0000003", "8"},
+                              {"PL", "BND1", "C0000004"},
                               {"BV", "BND1", "C0000005"},
                           }));
 }
@@ -1063,15 +1072,16 @@ TEST_F(MpsWriteTest, RefusesWhatItCannotWrite) {
             (std::vector<std::string>{"NAME           TESTLP", "ROWS", " N  COST", " L  cap"}));
 }
 
-TEST_F(MpsWriteTest, DualWriterChecksItsArgumentsAndIsNotAvailableYet) {
+TEST_F(MpsWriteTest, DualWriterChecksItsArgumentsAndWritesTheDual) {
   QuorvModel* m = model(lp_model());
   const std::string path = dir_.file("dual.mps");
   EXPECT_EQ(QVwriteDualMPSFile(nullptr, path.c_str(), 0, 1), 2010);
   EXPECT_EQ(QVwriteDualMPSFile(model(), path.c_str(), 0, 1), 2009);
   EXPECT_EQ(QVwriteDualMPSFile(m, path.c_str(), 0, 0), 2007);
-  EXPECT_EQ(QVwriteDualMPSFile(m, path.c_str(), 0, 1), 2029);
-  EXPECT_EQ(QVwriteDualMPSFile(m, path.c_str(), 1, -1), 2029);
   EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(QVwriteDualMPSFile(m, path.c_str(), 0, 1), 0);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(QVwriteDualMPSFile(m, nullptr, 0, 1), 2010);
 }
 
 // --- Basis files -------------------------------------------------------------------
