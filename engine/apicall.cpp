@@ -267,6 +267,27 @@ int32_t APILOADVARSTARTPOINT(QuorvModel *const &model, const double *values) {
   return QVloadVarStartPoint(model, values);
 }
 
+// ---- ranges ----
+int32_t APIGETOBJECTIVERANGES(QuorvModel *const &model, double *decrease, double *increase) {
+  return QVgetObjectiveRanges(model, decrease, increase);
+}
+
+int32_t APIGETCONSTRAINTRANGES(QuorvModel *const &model, double *decrease, double *increase) {
+  return QVgetConstraintRanges(model, decrease, increase);
+}
+
+int32_t APIGETNLPRANGES(QuorvModel *const &model, int32_t *count, const int32_t &rowFlag,
+                        double *rowDecrease, double *rowIncrease, const int32_t &objectiveFlag,
+                        double *objectiveDecrease, double *objectiveIncrease,
+                        const int32_t &boundFlag, double *boundDecrease, double *boundIncrease) {
+  return QVgetNLPRanges(model, count, rowFlag != 0 ? rowDecrease : nullptr,
+                        rowFlag != 0 ? rowIncrease : nullptr,
+                        objectiveFlag != 0 ? objectiveDecrease : nullptr,
+                        objectiveFlag != 0 ? objectiveIncrease : nullptr,
+                        boundFlag != 0 ? boundDecrease : nullptr,
+                        boundFlag != 0 ? boundIncrease : nullptr);
+}
+
 // ---- solving and solutions ----
 int32_t APIOPTIMIZE(QuorvModel *const &model, const int32_t &method, int32_t *status) {
   return QVoptimize(model, method, status);

@@ -111,6 +111,15 @@ int32_t APIMODELINTPARAM(QuorvModel *model, int32_t number, int32_t value);
 int32_t APIMODELDOUPARAM(QuorvModel *model, int32_t number, double value);
 int32_t APILOADVARSTARTPOINT(QuorvModel *const &model, const double *values);
 
+// ---- ranges ----
+int32_t APIGETOBJECTIVERANGES(QuorvModel *const &model, double *decrease, double *increase);
+int32_t APIGETCONSTRAINTRANGES(QuorvModel *const &model, double *decrease, double *increase);
+// Each pair of arrays is passed only when its flag is nonzero.
+int32_t APIGETNLPRANGES(QuorvModel *const &model, int32_t *count, const int32_t &rowFlag,
+                        double *rowDecrease, double *rowIncrease, const int32_t &objectiveFlag,
+                        double *objectiveDecrease, double *objectiveIncrease,
+                        const int32_t &boundFlag, double *boundDecrease, double *boundIncrease);
+
 // ---- solving and solutions ----
 int32_t APIOPTIMIZE(QuorvModel *const &model, const int32_t &method, int32_t *status);
 int32_t APISOLVEMIP(QuorvModel *const &model, int32_t *status);

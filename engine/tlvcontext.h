@@ -207,10 +207,8 @@ struct TlvContext {
   int32_t spreadsheetWord = 0;
   int32_t solverDepth = 0;
 
-  // 21. The solver link: the request's clock (hundredths of a second since
-  //     midnight, with the midnight crossings counted), the generated model's
-  //     counts, the solver running, and the scalar instruction lists.
-  int32_t solveStartTime = 0, lastClock = -1, clockWrap = 0;
+  // 21. The solver link: the generated model's counts, the solver running,
+  //     and the scalar instruction lists.
   int32_t solverKind = 0;          // 1 global, 2 multistart, 3 branch-and-bound, 4 continuous, 5 analysis
   int32_t genModelClass = 0;
   int32_t genIntegerCount = 0;     // integer variables passed to the library
