@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine.h"
+#include "passparm.h"
 #include "telvfd10.h"
 #include "workarray.h"
 
@@ -74,10 +75,7 @@ int32_t run(TlvContext &t, void **hostHandleAddress) {
   // configuration file reach the host's error callback too.
   t.HostHandle = hostHandleAddress != nullptr ? *hostHandleAddress : nullptr;
   printBanner(t);
-  if (t.libEnv == nullptr) {
-    int err = 0;
-    t.libEnv = QVcreateEnv(&err, nullptr);
-  }
+  if (t.libEnv == nullptr) CREATEQUORV(t);
   t.libModel = nullptr;
   int32_t result = 0;
   int32_t *work = nullptr;

@@ -34,6 +34,8 @@ TLV_EXPORT void INIT(TLVTYPE *record);
 TLV_EXPORT int32_t TELVAR(TLVTYPE *record, void **hostHandleAddress);
 /* Ends the instance: frees the library environment and the engine's state. */
 TLV_EXPORT void DELETEQUORV(TLVTYPE *record);
+/* The status box's percentage; hosts without one ignore it. */
+TLV_EXPORT void QVBUPDT(int32_t *percent);
 TLV_EXPORT void COMMND(int32_t *work, TLVTYPE *record, void **hostHandleAddress);
 TLV_EXPORT void LINKTOTELV(int32_t *work, TLVTYPE *record, int32_t *mode, int32_t *selector,
                            double *realValue, int32_t *intValue);

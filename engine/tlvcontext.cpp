@@ -1,6 +1,7 @@
 // The engine context record: its defaults (INIT), its size for the host, the
 // host's field access (LINKTOTELV) and the end of an instance (DELETEQUORV).
 #include "tlvcontext.h"
+#include "scalarlist.h"
 
 #include <cstring>
 #include <new>
@@ -40,13 +41,6 @@ int32_t streamClose(TlvContext &t, int32_t &stream) {
   }
   stream = 0;
   return 0;
-}
-
-void RESETSOLVERSTATUS(TlvContext &t) {
-  t.objectiveValue = 0.0;
-  t.bestBound = 0.0;
-  t.progress = TlvProgressBlock{};
-  for (double &v : t.progressValues) v = 0.0;
 }
 
 void CLRDBS(char *text, int32_t &length, int32_t maximum) {
@@ -289,6 +283,7 @@ TLV_EXPORT void DELETEQUORV(TLVTYPE *record) {
   TlvContext *t = contextOf(record);
   if (t == nullptr) return;
   try {
+    FREESCALARLISTS(*t);
     if (t->libModel != nullptr) QVdeleteModel(&t->libModel);
     if (t->libEnv != nullptr) QVdeleteEnv(&t->libEnv);
     FREELIBRARY(*t);

@@ -75,6 +75,28 @@ struct WriteRecord {
   int32_t lastWriteCount;
 };
 
+// The generated model in the library's instruction code. Arrays are C-heap
+// blocks read and written through 1-based positions; a null address marks an
+// array that is not held.
+struct ScalarInstructionList {
+  int32_t numberCapacity = 0, numberCount = 0;
+  int32_t wordCapacity = 0, wordCount = 0;
+  int32_t objectiveSense = 0;   // 1 minimize, -1 maximize, 0 not yet known
+  int32_t numberBase = 0;       // library index of numbers[1], less 0
+  int32_t rowCount = 0;         // constraints whose starts and lengths are held
+  int32_t varArrayLength = 0;   // elements of the three variable arrays
+  void *numbers = nullptr;      // f64
+  void *words = nullptr;        // i32
+  void *rowStart = nullptr;     // i32 per constraint
+  void *rowLength = nullptr;    // i32 per constraint
+  void *rowType = nullptr;      // byte per constraint: 'E', 'L', 'G'
+  void *varType = nullptr;      // byte per library variable and one more: 'C', 'B', 'I'
+  void *varLowerBound = nullptr;
+  void *varUpperBound = nullptr;
+  void *rowMap = nullptr;       // i32 per generated row: its library row, 0 the objective
+  int32_t objectiveStart = 0, objectiveLength = 0;
+};
+
 struct TlvContext {
   // 1. Model text and status
   int32_t modelLines = 0;
@@ -202,6 +224,21 @@ struct TlvContext {
   int32_t solveDriverWord = 0, solveDriverWord2 = 0, genStage = 0, scalarListMarker = -1;
   int32_t spreadsheetWord = 0;
   int32_t solverDepth = 0;
+
+  // 21. The solver link: the generated model's counts, the solver running,
+  //     and the scalar instruction lists.
+  int32_t solverKind = 0;          // 1 global, 2 multistart, 3 branch-and-bound, 4 continuous, 5 analysis
+  int32_t genModelClass = 0;
+  int32_t genIntegerCount = 0;     // integer variables passed to the library
+  int32_t genVarCount = 0;         // library variables, with those added by linearization
+  int32_t explicitVarCount = 0;    // variables of the model passed to the library
+  int32_t fixedVarCount = 0;       // variables fixed by the structural analysis
+  int32_t extraVarCount = 0;       // variables the library adds of its own
+  int32_t genRowCount = 0;
+  int32_t genNonlinearRows = 0, genNonlinearVars = 0;
+  int32_t genHasObjective = 0;
+  ScalarInstructionList scalar{};
+  void *positionToVar = nullptr;   // i32 per position: fixed variables, library variables, parameters
 
   // 18. Line buffers (position k at index k - 1)
   char inputLine[kLineBuffer + 1] = {};

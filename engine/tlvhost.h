@@ -26,10 +26,17 @@ typedef struct TlvProgressBlock {
   int32_t nlNonzeros;
   int32_t nlRows;
   int32_t nlVars;
+  int32_t genPhase;        /* during the generation report: 1 start, 2 processing, 3 end */
+  int32_t activeNodes;     /* -1 when the current solver reports none */
+  int32_t retrieving;      /* 1 while the solution is read back */
+  int32_t reserved13;
+  int32_t modelClass;      /* class of the generated model */
+  int32_t debugWord;       /* set by the model debugger */
 } TlvProgressBlock;
 
-/* The four doubles: infeasibility, objective, best bound, best objective. */
-enum { TLV_PROGRESS_DOUBLES = 4 };
+/* The doubles: infeasibility, objective, best bound, best objective,
+ * percentage of the generation done, then words the host does not read. */
+enum { TLV_PROGRESS_DOUBLES = 16 };
 
 typedef struct TlvHostServices {
   /* Next script line into buf (count: in capacity, out characters);

@@ -907,6 +907,18 @@ QV_API int QVgetCurrentMIPSolutionInfo(
     int *pnCut_gomory, int *pnCut_gcd, int *pnCut_clique, int *pnCut_disagg, int *pnCut_planloc,
     int *pnCut_latice, int *pnCut_coef);
 
+/* The row slacks at the MIP incumbent. */
+QV_API int QVgetMIPSlacks(QuorvModel *pModel, double *padSlack);
+/* The continuous model re-solved with the integers fixed at the incumbent;
+ * every output may be null. */
+QV_API int QVgetDualMIPsolution(QuorvModel *pModel, double *padPrimal, double *padDual,
+                                double *padRedcosts, int *panCstatus, int *panRstatus);
+/* Solving a nonlinear model to global optimality; as QVoptimize. */
+QV_API int QVsolveGOP(QuorvModel *pModel, int *pnStatus);
+/* Writing the loaded model as a Quorv text file or an instruction-list file. */
+QV_API int QVwriteQuorvFile(QuorvModel *pModel, const char *pszFname);
+QV_API int QVwriteMPIFile(QuorvModel *pModel, const char *pszFname);
+
 /* Strings of the instruction lists (operands of EP_PUSH_STR and EP_VPUSH_STR),
  * loaded before the rows. A built list gives every string an ordinal value:
  * equal texts get equal values, a text that sorts later a larger one. */

@@ -1,0 +1,207 @@
+// The scalar instruction lists (see scalarlist.h).
+#include "scalarlist.h"
+
+#include <array>
+#include <cstring>
+
+#include "blkmem.h"
+#include "engine.h"
+
+namespace telvar {
+
+namespace {
+constexpr int32_t kLineRoom = 200;
+constexpr int32_t kFirstCapacity = 1024;
+
+constexpr std::array<const char *, 77> kCodeNames = {
+    "NOOP",     "PLUS",    "MINUS",    "MULTIPLY", "DIVIDE",  "POWER",   "EQUAL",   "NOTEQUAL",
+    "LTOREQ",   "GTOREQ",  "LTHAN",    "GTHAN",    "AND",     "OR",      "NOT",     "PERCENT",
+    "POSATE",   "NEGATE",  "ABS",      "SQRT",     "LOG",     "LN",      "PI",      "SIN",
+    "COS",      "TAN",     "ATAN2",    "ATAN",     "ASIN",    "ACOS",    "EXP",     "MOD",
+    "E",        "TRUE",    "IF",       "PSN",      "PSL",     "LGM",     "SIGN",    "FLOOR",
+    "FPA",      "FPL",     "PEL",      "PEB",      "PPS",     "PPL",     "PTD",     "PCX",
+    "WRAP",     "PBN",     "PFS",      "PFD",      "PHG",     "RAND",    "USER",    "SUM",
+    "AVG",      "MIN",     "MAX",      "NPV",      "EXTAND",  "EXTOR",   "PUSHNUM", "PUSHVAR",
+    "NORMSDIS", "NORMINV", "TRIAINV",  "EXPOINV",  "UNIFINV", "MULTINV", "USER",    "SUMPROD",
+    "SUMIF",    "VLOOK",   "PUSHNUM",  "PUSHVAR",  "MULTMULT"};
+
+void release(void *&address) {
+  if (address != nullptr) cfreemem(address);
+  address = nullptr;
+}
+
+// A report line of 200 characters, printed without its trailing blanks.
+struct Line {
+  char text[kLineRoom];
+  Line() { fillBlanks(text, kLineRoom); }
+  void put(int32_t column, std::string_view s) {
+    for (std::size_t k = 0; k < s.size() && column - 1 + int32_t(k) < kLineRoom; ++k)
+      text[column - 1 + k] = s[k];
+  }
+  void print(TlvContext &t) { LPRINT(t, t.currentOutput, text, kLineRoom); }
+};
+
+void printWords(TlvContext &t, int32_t start, int32_t length) {
+  for (int32_t k = 1; k <= length; ++k) {
+    Line line;
+    line.put(4, std::to_string(k) + ")   " + std::to_string(scalarWord(t, start + k)));
+    line.print(t);
+  }
+}
+}  // namespace
+
+int32_t scalarWord(const TlvContext &t, int32_t position) {
+  int32_t v = 0;
+  GETINT(t.scalar.words, position, v);
+  return v;
+}
+
+double scalarNumber(const TlvContext &t, int32_t position) {
+  double v = 0.0;
+  GETDBL(t.scalar.numbers, position, v);
+  return v;
+}
+
+std::string scalarCodeName(int32_t code) {
+  std::string name = code >= 1000 && code <= 1076 ? kCodeNames[std::size_t(code - 1000)] : "";
+  name.resize(16, ' ');
+  return name;
+}
+
+void FREESCALARLISTS(TlvContext &t) {
+  ScalarInstructionList &s = t.scalar;
+  s.numberCapacity = s.numberCount = s.wordCapacity = s.wordCount = s.numberBase = 0;
+  s.rowCount = s.varArrayLength = 0;
+  for (void **array : {&s.numbers, &s.rowType, &s.varType, &s.varLowerBound, &s.varUpperBound,
+                       &s.words, &s.rowStart, &s.rowLength, &s.rowMap})
+    release(*array);
+}
+
+void ADDSCALARINS(int32_t * /*work*/, TlvContext &t, int32_t word) {
+  ++t.scalar.wordCount;
+  PUTINT(t.scalar.words, t.scalar.wordCount, word);
+}
+
+void CHECKFREEINS(int32_t * /*work*/, TlvContext &t, int32_t n, int32_t &error) {
+  ScalarInstructionList &s = t.scalar;
+  error = 0;
+  if (int64_t(s.wordCount) + n <= s.wordCapacity) return;
+  int64_t capacity;
+  if (s.wordCapacity < kWordDoublingLimit) {
+    capacity = (int64_t(n) + s.wordCapacity) * 2;
+    if (capacity < kFirstCapacity) capacity = kFirstCapacity;
+  } else {
+    // Very large lists grow by a tenth, formed in single precision.
+    capacity = static_cast<int64_t>(static_cast<float>(int64_t(s.wordCount) + n) * 1.1f);
+  }
+  if (capacity > INT32_MAX) capacity = INT32_MAX;
+  void *address = s.words;
+  const bool failed =
+      capacity < int64_t(s.wordCount) + n ||
+      cresizemem(address, static_cast<std::size_t>(capacity) * sizeof(int32_t)) != 0;
+  if (failed) {
+    error = 2;
+  } else {
+    s.words = address;
+    s.wordCapacity = static_cast<int32_t>(capacity);
+  }
+  if (t.traceLevel > 0) {
+    Line line;
+    line.put(1, (failed ? " UNSUCCESSFUL SCALAR INS ALLOCATION OF: "
+                        : " SUCCESSFUL SCALAR INS ALLOCATION OF: ") +
+                    std::to_string(capacity));
+    line.print(t);
+  }
+}
+
+void ADDCONSTTOLIST(int32_t * /*work*/, TlvContext &t, double value, int32_t &error) {
+  ScalarInstructionList &s = t.scalar;
+  error = 0;
+  if (s.numberCapacity <= s.numberCount) {
+    int64_t capacity = int64_t(s.numberCapacity) * 2;
+    if (capacity < kFirstCapacity) capacity = kFirstCapacity;
+    void *address = s.numbers;
+    if (capacity > INT32_MAX ||
+        cresizemem(address, static_cast<std::size_t>(capacity) * sizeof(double)) != 0) {
+      error = 2;
+      return;
+    }
+    s.numbers = address;
+    s.numberCapacity = static_cast<int32_t>(capacity);
+  }
+  ++s.numberCount;
+  PUTDBL(s.numbers, s.numberCount, value);
+  ADDSCALARINS(nullptr, t, s.numberCount + s.numberBase - 1);
+}
+
+void DUMPSCALARLISTS(int32_t * /*work*/, TlvContext &t) {
+  const ScalarInstructionList &s = t.scalar;
+  BLANKL(t, t.currentOutput, 1);
+  LPRINT(t, t.currentOutput, " OBJECTIVE ROW:");
+  printWords(t, s.objectiveStart, s.objectiveLength);
+  BLANKL(t, t.currentOutput, 1);
+  for (int32_t k = 1; k <= s.rowCount; ++k) {
+    int32_t start = 0, length = 0;
+    GETINT(s.rowStart, k, start);
+    GETINT(s.rowLength, k, length);
+    LPRINT(t, t.currentOutput, " CONSTRAINT:" + std::to_string(k));
+    printWords(t, start, length);
+    BLANKL(t, t.currentOutput, 1);
+  }
+}
+
+void TRANSLATESCALARLIST(int32_t * /*work*/, TlvContext &t, int32_t start, int32_t length) {
+  const int32_t last = start + length;
+  int32_t pos = start + 1;
+  while (pos <= last) {
+    const int32_t code = scalarWord(t, pos);
+    Line line;
+    if (code == kInsUserCode) {
+      const int32_t operand = pos + 1 <= last ? scalarWord(t, pos + 1) : 0;
+      if (operand == 1) {
+        line.put(1, "   NOP )");
+        pos += 2;
+      } else if (operand == 2) {
+        line.put(1, "   NOP ,");
+        pos += 2;
+      } else if (operand == 0) {
+        const int32_t shown = pos + 2 <= last ? scalarWord(t, pos + 2) : 0;
+        line.put(1, "    NOP (" + std::to_string(shown));
+        pos += 3;
+      } else {
+        line.put(1, "UNKNOWN USER CODE:" + std::to_string(operand));
+        pos += 2;
+      }
+      line.print(t);
+      continue;
+    }
+    line.put(4, scalarCodeName(code == 0 ? 1000 : code));
+    ++pos;
+    if (code == kInsPushNumber && pos <= last) {
+      const double value = scalarNumber(t, scalarWord(t, pos) - t.scalar.numberBase + 1);
+      char field[16];
+      fillBlanks(field, 15);
+      int32_t n = 0;
+      NM2TXT(value, field, n);
+      if (value < 0.0 && n < 15) field[14 - n] = '-';
+      line.put(20, std::string_view(field, 15));
+      ++pos;
+    } else if (code == kInsPushVariable && pos <= last) {
+      int32_t variable = scalarWord(t, pos) + t.fixedVarCount + 1;
+      if (t.positionToVar != nullptr) GETINT(t.positionToVar, variable, variable);
+      line.put(27, VDX2NH(t, variable, 173));
+      ++pos;
+    } else if ((code == kInsMin || code == kInsMax) && pos <= last) {
+      char text[10];
+      int32_t width = 0;
+      INT2TXT(scalarWord(t, pos), text, width);
+      line.put(27, std::string_view(text, static_cast<std::size_t>(width)));
+      ++pos;
+    } else if (code == kInsUser) {
+      ++pos;
+    }
+    line.print(t);
+  }
+}
+
+}  // namespace telvar
