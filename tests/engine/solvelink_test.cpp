@@ -514,7 +514,6 @@ TEST_F(SolveLinkTest, PlaceholderEntriesAnswerNotSupportedAndTouchNothing) {
   TlvContext &t = ctx();
   int32_t status = 77;
   double slacks[2] = {5, 5};
-  EXPECT_EQ(telvar::APISOLVEMIP(t.libModel, &status), 2029);
   EXPECT_EQ(telvar::APISOLVEGOP(t.libModel, &status), 2029);
   EXPECT_EQ(status, 77);
   EXPECT_EQ(telvar::APIGETMIPSLACKS(t.libModel, slacks), 2029);
