@@ -34,7 +34,7 @@ int opm_power(int32_t kind, double x, double y, double dx, double dy,
               double* dzdy);
 
 // ---- Inverse hyperbolic functions, standard normal, log-gamma
-// (opmath_special.cpp). The inverse hyperbolic kernels make no domain test:
+// (opmath_hypnorm.cpp). The inverse hyperbolic kernels make no domain test:
 // outside the domain they give what the logarithm and square root give.
 
 // ln(x + sqrt(x*x + 1)), taken on the positive side for a negative x.
