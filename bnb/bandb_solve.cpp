@@ -194,9 +194,7 @@ int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
   *error = bandb_update_best_bound(state, state->snapshot.objective * state->lp.sense_mult,
                                    state->snapshot.x, state->time_limit, 1, 0);
   if (first) {
-    // Row and column classes of the root; the rest of the classification
-    // comes with probing.
-    *error = bandb_classify_root_rows(state);
+    *error = bandb_classify_constraints(state);
     if (*error != 0) return restore(*error);
     return 1;
   }

@@ -278,8 +278,8 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
     if (state->gen_int_block == nullptr) result = 2001;
   }
   if (nbin >= 1) {
-    state->bin_block = alloc_zeroed<int32_t>(static_cast<size_t>(n) + m);
-    if (state->bin_block == nullptr) result = 2001;
+    state->set_map = alloc_zeroed<int32_t>(static_cast<size_t>(n) + m);
+    if (state->set_map == nullptr) result = 2001;
   }
 
   state->incumbent_obj = state->lp.obj_sense == -1 ? -BB_INF : BB_INF;

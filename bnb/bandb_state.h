@@ -16,6 +16,8 @@
 //   subtime_gap -> sub_gap_tol        subtime_limit -> sub_gap_time
 //   redcost_saved -> root_rc_saved    saved_rc_neg/pos -> root_rc_down/up
 //   obj_sense (as a double) -> lp.sense_mult
+//   root_rc -> root_rc_value          gen_block -> gen_int_block
+//   row_set_slot -> set_map + n
 // `cutoff` is the incumbent value in minimisation form less the least
 // improvement that counts; nodes whose bound reaches it are pruned.
 #pragma once
@@ -217,12 +219,20 @@ struct BnbState {
   float* root_rc_up;
   double* root_rc_value;
   float* root_row_dual;
-  int32_t* gen_int_block;  // three arrays of nint - nbin entries
-  int32_t* bin_block;      // n + m entries
+  int32_t* gen_int_block;  // three arrays of nint - nbin entries: column, lower, upper
+  int32_t gen_count;       // general-integer records in use
+  // Per column 1 + the set row chosen for it (0 none), then per row its
+  // 1-based set slot (0 none): n + m entries, present when there are binaries.
+  int32_t* set_map;
+  int32_t set_count;       // set rows carrying set pseudo-costs (the GUB rows)
+  float* set_pc_up;        // heads the block of the three set arrays
+  float* set_pc_down;
+  uint8_t* set_pc_flags;
 
   // Reduced-cost fixing.
   double obj_norm;
   double root_lp_obj;
+  double root_rc_offset;  // root objective less reduced cost times held bound
   double redcost_cutoff;
   int32_t root_rc_saved;
   int32_t global_fix_count;
@@ -268,6 +278,11 @@ struct BnbState {
   int32_t anodes_mark;
   int32_t outer_active_nodes;
   int32_t cutoff_node_count;  // nodes cut off by the cutoff objective
+
+  // Objective bound that the objective cut and the heuristics record (bit 2
+  // of objcut_flags set), minimisation form.
+  int32_t objcut_flags;
+  double objcut_bound;
 };
 
 // ---------------------------------------------------------------------------
@@ -348,6 +363,15 @@ int bandb_update_best_bound(BnbState* state, double bound, const double* point,
 int bandb_restart_test(const BnbState* state, int32_t z);
 
 // ---------------------------------------------------------------------------
+// Root reduced-cost records (bandb_redcost.cpp); bandb_reduced_cost_fixing
+// itself is declared with the driver's neighbours.
+void bandb_merge_root_redcosts(BnbState* state, const double* reduced_costs, const double* duals,
+                               double previous_root_obj, float* rc_up, float* rc_down,
+                               float* row_dual, int32_t mode);
+void bandb_strengthen_binary_redcosts(BnbState* state, const double* reduced_costs,
+                                      float* rc_up, float* rc_down);
+
+// ---------------------------------------------------------------------------
 // Node LP method and branching-score start (bandb_node_lp.cpp).
 void bandb_choose_node_lp_method(BnbState* state, int32_t* dual_out, int32_t* barrier_io,
                                  int32_t* barrier_out, int32_t* family_out, int32_t* nlp_out);
@@ -410,6 +434,10 @@ int bandb_switch_node(BnbState* state, int32_t rebuild, int32_t flag);
 int bandb_solve(BnbState* state, int32_t top_level);
 int bandb_solve_root(BnbState* state, int lp_status, int first, int* error);
 int bandb_classify_root_rows(BnbState* state);
+// Structure analysis after the first root solve (bandb_classify.cpp): 0,
+// 2015 when a classifier fails, 2001 when memory runs out.
+int bandb_classify_constraints(BnbState* state);
+void bandb_print_constraint_stats(QuorvModel* model, const BnbState* state);
 int bandb_rebuild_row_matrix(BnbState* state);
 // Column bounds and row types of the working model back from the LP copy.
 void bandb_restore_model(BnbState* state);

@@ -31,7 +31,6 @@ int bandb_probe_round(BnbState*, int32_t, int32_t, int32_t* changes) {
 }
 int bandb_probe_binaries(BnbState*) { return 0; }
 int bandb_global_redcost_fixing(BnbState*, int32_t, int32_t) { return 0; }
-int bandb_reduced_cost_fixing(BnbState*, int32_t) { return 0; }
 int divbandb_root_cut_loop(BnbState*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                            int32_t, int32_t* stop) {
   *stop = 0;
