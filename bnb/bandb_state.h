@@ -361,6 +361,10 @@ void bandb_publish_bound(const BnbState* state, QuorvModel* model, double bound)
 int bandb_update_best_bound(BnbState* state, double bound, const double* point,
                             int32_t time_limit, int32_t update_objcut, int32_t forced);
 int bandb_restart_test(const BnbState* state, int32_t z);
+// Root passes (bandb_root_pass.cpp): the two-term variable-bound rows (1
+// when anything changed) and the short search (1 when it ended the search).
+int bandb_vub_row_pass(BnbState* state, int32_t mode);
+int bandb_try_short_search(BnbState* state, int* error);
 
 // ---------------------------------------------------------------------------
 // Root reduced-cost records (bandb_redcost.cpp); bandb_reduced_cost_fixing

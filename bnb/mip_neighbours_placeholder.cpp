@@ -15,7 +15,8 @@ int32_t tklsknap_detect_binary_bound_structure(BnbState*, int32_t* flag) {
   *flag = 0;
   return 0;
 }
-int tklsknap_fix_and_propagate_search(BnbState*, const double*, int32_t, int32_t* found) {
+int tklsknap_fix_and_propagate_search(BnbState*, const double*, const double*, int32_t,
+                                      int32_t* found) {
   *found = -1;  // not a complete search
   return 0;
 }
