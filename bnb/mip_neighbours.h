@@ -15,6 +15,9 @@ constexpr int32_t TKLS_SEARCH_FULL = 0;
 constexpr int32_t TKLS_SEARCH_BOUNDED = 1;
 int tklsknap_fix_and_propagate_search(BnbState* state, const double* x, const double* root_data,
                                       int32_t mode, int32_t* found);
+// A search over the binaries with the bound structure fixed, until the
+// deadline (seconds since the start); *settled = 1 when it settled the model.
+int tklsknap_subsolve_with_fixings(BnbState* state, int32_t deadline, int32_t* settled);
 int bnbheu_reduced_cost_fixing(BnbState* state, int32_t room, int32_t mode, int32_t round,
                                int32_t zero, int32_t* did, int32_t* stop);
 int bandb_probe_round(BnbState* state, int32_t mode, int32_t round, int32_t* changes);
