@@ -129,7 +129,9 @@ int bandb_classify_root_rows(BnbState* state) {
 }
 
 int bandb_rebuild_row_matrix(BnbState* state) {
-  bblpdata_free_row_matrix(&state->lp);
+  // The copy is kept through the root solve; it is built again only when
+  // it was given up.
+  if (state->lp.row_matrix != nullptr) return 0;
   return bblpdata_ensure_row_matrix(&state->lp) == 1 ? 0 : 2001;
 }
 

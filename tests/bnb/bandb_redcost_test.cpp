@@ -238,3 +238,35 @@ TEST(ClassifyConstraints, PureLpOnlyTakesTheCutoff) {
 }
 
 }  // namespace
+
+namespace {
+
+// The extra cut room read from the state's own copy of the model equals the
+// one read from a copy made for the purpose.
+TEST(ExtraCutRoom, StateCopyAndFreshCopyAgree) {
+  // Two plants with capacity 10 y_i serving three customers: bound rows with
+  // four entries each, beside the demand rows.
+  Lp lp;
+  for (int i = 0; i < 2; ++i) lp.cols.push_back(Col{0, 1, 5, 'B'});
+  for (int k = 0; k < 6; ++k) lp.cols.push_back(Col{0, 10, 1, 'C'});
+  for (int i = 0; i < 2; ++i)
+    lp.rows.push_back(
+        Row{'L', 0, {{i, -10}, {2 + 3 * i, 1}, {3 + 3 * i, 1}, {4 + 3 * i, 1}}});
+  for (int k = 0; k < 3; ++k) lp.rows.push_back(Row{'G', 3, {{2 + k, 1}, {5 + k, 1}}});
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 3; ++k)
+      lp.rows.push_back(Row{'L', 0, {{i, -10}, {2 + 3 * i + k, 1}}});
+  RcState t(lp);
+  const int32_t from_state = bandb_estimate_extra_cuts(&t.s, t.h.get());
+  BnbState fresh{};
+  fresh.zero_tol = t.s.zero_tol;
+  fresh.feas_tol = t.s.feas_tol;
+  fresh.int_tol = t.s.int_tol;
+  const int32_t from_fresh = bandb_estimate_extra_cuts(&fresh, t.h.get());
+  EXPECT_EQ(from_state, from_fresh);
+  EXPECT_GT(from_fresh, 0);
+  // The state's row types were left alone.
+  ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
+}
+
+}  // namespace
