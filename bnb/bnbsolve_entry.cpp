@@ -21,6 +21,7 @@
 #include "clib/base/qverr.h"
 #include "clib/base/rng.h"
 #include "clib/base/timer.h"
+#include "clib/nlp/gop_params.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
@@ -749,7 +750,12 @@ void MipSolve::finish(int* error) {
       }
     }
   }
-  runctl_check_progress(m, t1_, -1, 11, 1);
+  // The global solver and the infeasibility analyses report progress of
+  // their own around this solve.
+  const bool in_global = m->GOPPam != nullptr && m->GOPPam->in_gop != 0;
+  const bool in_analysis = (m->iisResult != nullptr && m->iisResult->searchRunning != 0) ||
+                           (m->iusResult != nullptr && m->iusResult->searchRunning != 0);
+  if (!in_global && !in_analysis) runctl_check_progress(m, t1_, -1, 11, 1);
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 

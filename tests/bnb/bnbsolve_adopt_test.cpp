@@ -10,6 +10,7 @@
 #include "bnb/bnbsolve_params.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
+#include "clib/nlp/gop_params.h"
 #include "quorv.h"
 
 namespace {
@@ -296,6 +297,27 @@ TEST_F(PresolveStandIn, TimeLimitAndLevelZero) {
     EXPECT_EQ(g_fake.calls, c.calls) << c.timlim;
     EXPECT_EQ(g_fake.time_limit, c.pre_limit) << c.timlim;
     EXPECT_EQ(md.logged("Time Consumed in probing"), c.prelevel != 0) << md.log;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The closing progress check.
+
+int count_closing(QuorvModel*, int location, void* data) {
+  if (location == 11) ++*static_cast<int*>(data);
+  return 0;
+}
+
+TEST(ClosingProgressCheck, SkippedInsideTheGlobalSolver) {
+  for (int in_gop : {0, 1}) {
+    Model md(0);
+    int closing = 0;
+    QVsetCallback(md.h.get(), count_closing, &closing);
+    md.h.get()->GOPPam->in_gop = in_gop;
+    int status = 0;
+    ASSERT_EQ(md.solve(&status), 0);
+    md.h.get()->GOPPam->in_gop = 0;
+    EXPECT_EQ(closing, in_gop ? 0 : 1) << in_gop;
   }
 }
 
