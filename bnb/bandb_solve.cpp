@@ -103,28 +103,30 @@ void bandb_restore_model(BnbState* state) {
 int bandb_classify_root_rows(BnbState* state) {
   if (state->ip.nint <= 0) return 0;
   BbLpData& lp = state->lp;
-  if (bblpdata_compute_activities(&lp, state->model, state->work_f64, 0, state->col_lower,
-                                  state->col_upper, state->ip.col_to_int, state->ip.int_lower,
+  const int64_t n = lp.ncols, m = lp.nrows, nint = state->ip.nint;
+  // The right-hand sides and the classifier's scratch come from the work
+  // arrays, which the set-up sized for them.
+  if (state->work_f64 == nullptr || state->work_i32 == nullptr ||
+      state->work_f64_len < m + 2 * n || state->work_i32_len < nint + 2 * n)
+    return 2015;
+  double* rhs = state->work_f64;
+  double* scratch = state->work_f64 + m;
+  int32_t* bin_to_row = state->work_i32;
+  int32_t* marks = bin_to_row + nint;
+  int32_t* col_to_row = marks + n;
+  if (bblpdata_compute_activities(&lp, state->model, rhs, 0, state->col_lower, state->col_upper,
+                                  state->ip.col_to_int, state->ip.int_lower,
                                   state->ip.int_upper) == 0)
     return 2015;
-  try {
-    const int32_t n = lp.ncols;
-    std::vector<int32_t> bin_to_row(static_cast<size_t>(state->ip.nint) + 1, 0);
-    std::vector<int32_t> marks(static_cast<size_t>(n) + 1, 0);
-    std::vector<int32_t> col_to_row(static_cast<size_t>(n) + 1, 0);
-    std::vector<double> scratch(2 * static_cast<size_t>(n) + 1, 0.0);
-    int32_t npack = 0, maxpack = 0, infeasible = 0;
-    if (bblpdata_classify_rows(&lp, state->model, lp.row_type, &npack, &maxpack, state->feas_tol,
-                               state->zero_tol, 0, state->ip.col_to_int, state->ip.int_lower,
-                               state->ip.int_upper, state->ip.nint, bin_to_row.data(),
-                               marks.data(), &infeasible, state->col_lower, state->col_upper,
-                               state->work_f64, 0, scratch.data(), col_to_row.data()) != 0)
-      return 2015;
-    state->ip.cut_words[0] = npack;
-    state->ip.cut_words[1] = maxpack;
-  } catch (const std::bad_alloc&) {
+  int32_t npack = 0, maxpack = 0, infeasible = 0;
+  if (bblpdata_classify_rows(&lp, state->model, lp.row_type, &npack, &maxpack, state->feas_tol,
+                             state->zero_tol, 0, state->ip.col_to_int, state->ip.int_lower,
+                             state->ip.int_upper, state->ip.nint, bin_to_row, marks, &infeasible,
+                             state->col_lower, state->col_upper, rhs, 0, scratch,
+                             col_to_row) != 0)
     return 2015;
-  }
+  state->ip.cut_words[0] = npack;
+  state->ip.cut_words[1] = maxpack;
   return 0;
 }
 

@@ -169,8 +169,21 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
 
   rc = bblpdata_build(model, user_model == nullptr ? 1 : 0, 1, &state->lp, 0, 0, 0, 0.0, 0, 1);
   if (rc != 0) return rc;
-  const int32_t extra = is_sub_mip ? 0 : bandb_estimate_extra_cuts(state, model);
-  size_cut_room(state, n, m, nnz, extra);
+  // The integer data take the cut room as extra columns, and the extra part
+  // of that room is read from the integer data: the map is built for the
+  // room without it and grown when it adds to it.
+  size_cut_room(state, n, m, nnz, 0);
+  const int32_t base_room = state->root_cut_capacity;
+  int32_t rounded = 0;
+  rc = bbipdata_build(model, &state->lp, 1, base_room, 0, state->zero_tol, state->int_tol,
+                      &state->ip, 0, &rounded);
+  if (rc != 0) return rc;
+  if (!is_sub_mip) {
+    size_cut_room(state, n, m, nnz, bandb_estimate_extra_cuts(state, model));
+    if (state->root_cut_capacity > base_room && state->ip.col_to_int != nullptr &&
+        bbipdata_grow_map(&state->ip, n + m + state->root_cut_capacity) == 0)
+      return 2001;
+  }
   rc = lp_snapshot_alloc(&state->snapshot, n, m, state->lp.has_nonlinear ? 0 : 1, 0);
   if (rc != 0) return rc;
   state->lp.zero_tol = state->zero_tol;
@@ -180,11 +193,6 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
     state->rel_int_tol *= 10.0;
     state->nonlinear = 1;
   }
-
-  int32_t rounded = 0;
-  rc = bbipdata_build(model, &state->lp, 1, state->root_cut_capacity, 0, state->zero_tol,
-                      state->int_tol, &state->ip, 0, &rounded);
-  if (rc != 0) return rc;
   state->ip.col_flags = state->lp.col_flags;
 
   const int32_t nint = state->ip.nint;
@@ -347,8 +355,10 @@ int32_t bandb_estimate_extra_cuts(BnbState* state, QuorvModel* model) {
     if (state->lp.row_matrix != nullptr && state->lp.model_back == model) {
       // The state's own copy of the model serves; its sums and classes are
       // computed again at the root.
-      if (bbipdata_build(model, &state->lp, 0, 0, 0, state->zero_tol, state->int_tol, &ip, 1,
-                         nullptr) == 0)
+      if (state->ip.col_to_int != nullptr)
+        sum = extra_cuts_of(state, model, &state->lp, &state->ip);
+      else if (bbipdata_build(model, &state->lp, 0, 0, 0, state->zero_tol, state->int_tol, &ip,
+                              1, nullptr) == 0)
         sum = extra_cuts_of(state, model, &state->lp, &ip);
     } else {
       BbLpData lp{};
