@@ -57,6 +57,20 @@ struct Model {
     return v;
   }
   bool logged(const std::string& text) const { return log.find(text) != std::string::npos; }
+  // The log with the elapsed time of the probing line shown as "T".
+  std::string untimed() const {
+    const std::string key = "Time Consumed in probing: ";
+    std::string out = log;
+    const size_t at = out.find(key);
+    if (at == std::string::npos) return out;
+    const size_t from = at + key.size();
+    const size_t to = out.find(" (sec.)", from);
+    if (to != std::string::npos) out.replace(from, to - from, "T");
+    return out;
+  }
+  bool logged_untimed(const std::string& text) const {
+    return untimed().find(text) != std::string::npos;
+  }
 };
 
 const char* kCurrent =
@@ -247,11 +261,11 @@ TEST_F(PresolveStandIn, SolvedByPresolve) {
   ASSERT_EQ(md.solve(&status), 0);
   EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
   // The stand-in's record holds no point: the zero point comes back.
-  EXPECT_TRUE(md.logged("\nModel solved to optimality in MIP presolve.\n"
-                        "\nTime Consumed in probing: 0.00 (sec.)\n\n"
-                        "\nInfeasibility of solution: 2.5e+01"
-                        "\nInteger infeasibility of solution: 0.0e+00\n\n"
-                        "Optimal obj value found in MIP presolve=0.000000e+00 \n\n"))
+  EXPECT_TRUE(md.logged_untimed("\nModel solved to optimality in MIP presolve.\n"
+                                "\nTime Consumed in probing: T (sec.)\n\n"
+                                "\nInfeasibility of solution: 2.5e+01"
+                                "\nInteger infeasibility of solution: 0.0e+00\n\n"
+                                "Optimal obj value found in MIP presolve=0.000000e+00 \n\n"))
       << md.log;
   EXPECT_FALSE(md.logged("Number of Branch's solved")) << md.log;
   // A better known solution stays.
@@ -272,9 +286,10 @@ TEST_F(PresolveStandIn, ReducedModelIsSearchedAndMappedBack) {
   ASSERT_EQ(md.solve(&status), 0) << md.log;
   EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
   EXPECT_DOUBLE_EQ(md.objective(), 240.0);
-  EXPECT_TRUE(md.logged("\nOri. size (m, n, nz,  nip):      5,      6,       12,       6\n"
+  EXPECT_TRUE(
+      md.logged_untimed("\nOri. size (m, n, nz,  nip):      5,      6,       12,       6\n"
                         "New  size (m, n, nz,  nip):      5,      6,       12,       6\n"
-                        "\nTime Consumed in probing: 0.00 (sec.)\n\n"))
+                        "\nTime Consumed in probing: T (sec.)\n\n"))
       << md.log;
   int lps = -1;
   QVgetInfo(md.h.get(), QV_IINFO_MIP_LPCOUNT, &lps);
