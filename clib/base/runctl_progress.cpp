@@ -51,8 +51,12 @@ int runctl_check_progress(QuorvModel* model, Timestamp start, int32_t timeLimit,
 
   // The callback period counts processor time: a busy machine does not make
   // the callback come more often per unit of work.
-  bool due = force != 0;
-  if (!due && lp != nullptr && lp->callbackFreq >= 0.0) {  // negative or NaN: forced only
+  // Nobody listening: nothing is due, and the processor clock (a system call,
+  // unlike the wall clock) is not read on every iteration for nothing.
+  const QuorvModel* hookOwner = model->owner != nullptr ? model->owner : model;
+  const bool listened = model->callback != nullptr || hookOwner->progressHook != nullptr;
+  bool due = force != 0 && listened;
+  if (!due && listened && lp != nullptr && lp->callbackFreq >= 0.0) {  // negative or NaN: forced only
     const Timestamp sinceLast = timer_diff(timer_cpu_now(), model->lastCallbackCpu);
     due = !(timer_hundredths(sinceLast) / 100.0 < lp->callbackFreq);
   }
