@@ -3,6 +3,7 @@
 // CALC statements as the compiler runs them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -167,6 +168,47 @@ TEST_F(Analyzer, DomainStatementsSetBoundsAndMarks) {
   EXPECT_EQ(integer.get(var("F")), 0);
   // Only the objective is a row.
   EXPECT_EQ(ctx().rowCount, 1);
+}
+
+// The solver on compiled rows. Rows compile as left side minus right side:
+// 5 = X is 5 - X, which the direct trial at X = 0 solves at once, while
+// X = 5 (X - 5) needs the root search.
+TEST_F(Analyzer, FixedVariableSolverOnCompiledRows) {
+  struct Case {
+    const char *model;
+    double start;
+    int32_t result;
+    double root;  // magnitude
+    bool search;  // the root search ran
+  };
+  const Case cases[] = {
+      {"5 = X;", 1.0, 0, 5.0, false},
+      {"X = 5;", 1.0, 0, 5.0, true},
+      {"X * X = 4;", 1.0, 0, 2.0, true},
+      {"X * 0 = 0;", 3.0, -1, 3.0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    ctx().opt.SUBOUT = 0;
+    ASSERT_EQ(analyse(c.model), 0);
+    log();  // the compilation's log ends; the solver's trace goes to a log of its own
+    const std::string path = testPath("solver.log");
+    std::remove(path.c_str());
+    int32_t st = -1;
+    DVRTOUT(record(), path.c_str(), &st);
+    ctx().traceLevel = 3;
+    telvar::RealBlock(ctx().work, ctx().blocks, model().varValue).put(var("X"), c.start);
+    int32_t errors = 0, result = 9;
+    telvar::SECSLV(ctx().work, ctx(), 1, var("X"), errors, result);
+    ctx().traceLevel = 0;
+    RVRTOUT(record());
+    EXPECT_EQ(result, c.result);
+    EXPECT_NEAR(std::fabs(value("X")), c.root, 1e-9);
+    EXPECT_EQ(errors, 0);
+    const Lines lines = splitLines(readFile(path));
+    EXPECT_EQ(findLine(lines, " AFTER ROOTER, I, X, F( X), ISFZ:") >= 0, c.search);
+    EXPECT_GE(findLine(lines, " EXIT SECSLV, NOSOLN, X, F(X):"), 0);
+  }
 }
 
 TEST_F(Analyzer, NoReductionWithSuboutZero) {
