@@ -211,6 +211,50 @@ TEST_F(Analyzer, FixedVariableSolverOnCompiledRows) {
   }
 }
 
+TEST_F(Analyzer, PassWithoutAnyPairStillBuildsTheFinalOrder) {
+  // X * X = 4 is nonlinear in X: the assignment finds no pair, and the rows
+  // still end in index order (not the assignment's grouping).
+  ASSERT_EQ(analyse("MIN = Y; X * X = 4;"), 0);
+  EXPECT_EQ(ctx().fixedVarCount, 0);
+  EXPECT_EQ(rowInt(model().positionToRow(), 1), 1);
+  EXPECT_EQ(rowInt(model().positionToRow(), 2), 2);
+  EXPECT_EQ(rowInt(model().rowToPosition(), 2), 2);
+  EXPECT_EQ(positionToVar(1), var("Y"));
+}
+
+TEST_F(Analyzer, ListedSubmodelsAreAnalysedAndAnEmptyOneSkipped) {
+  setModel("MIN = X; SUBMODEL A: X >= 1; ENDSUBMODEL SUBMODEL B: ENDSUBMODEL "
+           "SUBMODEL C: Y >= 2; ENDSUBMODEL");
+  ASSERT_TRUE(compile());
+  int32_t result = -1;
+  // The whole model leaves the submodels out.
+  telvar::STRUCK(ctx().work, ctx(), 0, nullptr, result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ctx().rowCount, 1);
+  const int32_t list[] = {1, 2, 3};
+  telvar::STRUCK(ctx().work, ctx(), 3, list, result);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(ctx().rowCount, 2);
+}
+
+TEST_F(Analyzer, LinearityRefusesRowsWithTooManyIndexValues) {
+  ctx().opt.SUBOUT = 0;
+  ASSERT_EQ(analyse("2 * X = 4;"), 0);
+  // Give row 1 a list of 61 index values.
+  int32_t n = 64, st = 0;
+  telvar::setblk(telvar::kTypeInt, n, ctx().work, ctx().blocks, model().rowIndexList, st);
+  ASSERT_EQ(st, 0);
+  telvar::IntBlock starts(ctx().work, ctx().blocks, model().rowIndexStartBlock());
+  starts.put(1, 1);
+  starts.put(2, 62);
+  int32_t result = -1;
+  telvar::XECUTE_LINCHECK(ctx().work, ctx(), 1, var("X"), result);
+  EXPECT_EQ(result, 11);
+  starts.put(2, 61);
+  telvar::XECUTE_LINCHECK(ctx().work, ctx(), 1, var("X"), result);
+  EXPECT_EQ(result, 0);
+}
+
 TEST_F(Analyzer, NoReductionWithSuboutZero) {
   ctx().opt.SUBOUT = 0;
   ASSERT_EQ(analyse("MIN = 2*X + 3*Y + Z; X + Y >= 2; Z = 5;"), 0);

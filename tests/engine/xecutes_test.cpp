@@ -231,6 +231,40 @@ TEST_F(Executor, RowsRecordTheirVariablesOnceAndClearTheMarks) {
   for (int32_t k = 1; k <= 8; ++k) EXPECT_EQ(seenFlags.get(k), 0);
 }
 
+// A condition outside any row on a variable: undecidable while the value is
+// unknown; once known (fixed in pass 1), the guarded row is new in pass 2
+// and in no other pass.
+TEST_F(Executor, ConditionsDecideInThePassAfterTheirValuesAreFixed) {
+  std::vector<int32_t> w = {-5, telvar::kCodePushv, 1, telvar::kCodePushn};
+  real(w, 0.0);
+  w.insert(w.end(), {telvar::kCodeCmpgt, -4, telvar::kCodeIfgoto, 0});
+  const std::size_t jump = w.size() - 1;
+  w.insert(w.end(), {-1, telvar::kCodePushv, 2, telvar::kCodePushn});
+  real(w, 1.0);
+  w.insert(w.end(), {telvar::kCodeSub, 0, -1});
+  w[jump] = static_cast<int32_t>(w.size() - jump);  // past the row
+  code(w);
+  telvar::IntBlock st(ctx().work, ctx().blocks, model().varState),
+      pass(ctx().work, ctx().blocks, model().varPassBlock);
+  // Never known: undecided, nothing recorded.
+  pass.put(1, telvar::kNeverKnown);
+  telvar::XecutesArgs a = run(false);
+  EXPECT_EQ(a.undecided, -1);
+  EXPECT_EQ(rows_, 0);
+  // Fixed in pass 1 at 3: recorded in pass 2 only.
+  st.put(1, 4);
+  pass.put(1, 1);
+  telvar::RealBlock(ctx().work, ctx().blocks, model().varValue).put(1, 3.0);
+  for (int32_t p = 1; p <= 3; ++p) {
+    telvar::XecutesArgs b;
+    b.definedRows = &rows_;
+    b.pass = p;
+    telvar::XECUTES(ctx().work, ctx(), 1, length_, b);
+    EXPECT_EQ(b.undecided, 0);
+    EXPECT_EQ(rows_, p >= 2 ? 1 : 0) << "pass " << p;
+  }
+}
+
 TEST_F(Executor, IllegalCodeStopsTheCommandAndIsNotASuccess) {
   code({telvar::kCodePushAtx, 1});
   telvar::XecutesArgs a;
