@@ -22,6 +22,7 @@ std::vector<int32_t *> modelHandles(ModelStore &m) {
       &m.varType,        &m.varValue,       &m.varSolution,   &m.rowIndexList, &m.askData,
       &m.askInit,        &m.nonUniquePairs};
   for (int32_t *c : {&m.titleBlock, &m.rowNameDims, &m.submodelExpr, &m.dbSourceBlock}) h.push_back(c);
+  for (int32_t *c : {&m.writeCodeBlock, &m.writeCodeStarts, &m.textLiteralBlock}) h.push_back(c);
   for (int32_t &r : m.rowArrays) h.push_back(&r);
   for (int32_t &g : m.genBlocks) h.push_back(&g);
   return h;
