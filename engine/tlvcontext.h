@@ -63,6 +63,15 @@ struct ModelStore {
   int32_t submodelCount, submodelCapacity, submodelExpr;
   int32_t outOpWordCount, outOpWordCapacity, outOpEndCount, outOpEndCapacity;
   int32_t markedLine, userCallCount, dbSourceBlock, dbSourceLen;
+  // Set and data sections: the code of the output statements (statement s
+  // runs from entry s to entry s + 1 - 1 of writeCodeStarts), the model's
+  // text literals (each followed by a NUL), the capacities of the two ask
+  // lists, the component list's count, and the seed that @QRAND( without a
+  // seed of its own continues from.
+  int32_t writeCodeBlock, writeCodeStarts, writeCodeCount, writeCodeWords, writeCodeCapacity,
+      writeStartCapacity;
+  int32_t textLiteralBlock, textLiteralUsed, textLiteralCapacity;
+  int32_t askDataCapacity, askInitCapacity, compCount, qrandSeed;
 
   // The analyzer's per-variable blocks, grown with the variables: the pass
   // after which a value is known (kNeverKnown: never), the bounds (the pair
