@@ -138,7 +138,11 @@ void Analyzer::release() {
 }
 
 void Analyzer::setup() {
+  // The variables 1 .. varCount; while the attribute variables still sit at
+  // the top of the variable blocks (before generation moves them down), up
+  // to the blocks' capacity.
   N_ = t_.varCount;
+  if (m_.topVarCount > 0 && m_.varCapacity > N_) N_ = m_.varCapacity;
   int32_t n = N_ > 0 ? N_ : 1, st = 0;
   getblk(kTypeInt, n, work_, t_.blocks, seenBlock_, st);
   if (st != 0) workSpace(2);

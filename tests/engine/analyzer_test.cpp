@@ -255,6 +255,43 @@ TEST_F(Analyzer, LinearityRefusesRowsWithTooManyIndexValues) {
   EXPECT_EQ(result, 0);
 }
 
+TEST_F(Analyzer, ChainOverASetIsFixedInOnePass) {
+  ASSERT_EQ(analyse("SETS: T /1..5/: S, D; ENDSETS DATA: D = 3 1 4 1 5; ENDDATA "
+                    "S(1) = D(1); @FOR(T(I) | I #GT# 1: S(I) = S(I - 1) + D(I));"),
+            0);
+  EXPECT_EQ(ctx().rowCount, 5);
+  EXPECT_EQ(ctx().fixedVarCount, 5);
+  const double want[] = {3, 4, 8, 9, 14};
+  for (int k = 1; k <= 5; ++k) {
+    const int32_t v = positionToVar(k);
+    EXPECT_DOUBLE_EQ(telvar::RealBlock(ctx().work, ctx().blocks, model().varValue).get(v), want[k - 1]);
+    EXPECT_EQ(telvar::IntBlock(ctx().work, ctx().blocks, model().varPassBlock).get(v), 1);
+  }
+}
+
+TEST_F(Analyzer, RowsWaitingForAFixedValueComeInTheNextPass) {
+  ctx().traceLevel = 1;
+  ASSERT_EQ(analyse("SETS: P /1..4/: X; ENDSETS N = 2; "
+                    "@FOR(P(I) | I #LE# N: X(I) >= I);"),
+            0);
+  // N = 2 is fixed in pass 1; the two rows it admits come in pass 2.
+  EXPECT_EQ(ctx().rowCount, 3);
+  const Lines lines = log();
+  const int second = findLine(lines, "BEGIN S.A. PASS:     2");
+  ASSERT_GE(second, 0);
+  EXPECT_EQ(findLine(lines, "BEGIN S.A. PASS:     3"), -1);
+  EXPECT_GE(findLine(lines, " NUMBER OF NEW ROWS DEFINED:     2   TOTAL ROWS DEFINED:     3", second), 0);
+  EXPECT_GE(findLine(lines, " NUMBER OF NEW ROWS DEFINED:     1   TOTAL ROWS DEFINED:     1"), 0);
+}
+
+TEST_F(Analyzer, SubscriptOutOfRangeIsReportedWithItsMessage) {
+  // D(6) names no member: the executor's code 2, the analyzer's 7, message 70.
+  EXPECT_EQ(analyse("SETS: T /1..5/: D, X; ENDSETS DATA: D = 1 2 3 4 5; ENDDATA "
+                    "@FOR(T(I): X(I) >= D(I + 1));"),
+            9);
+  EXPECT_EQ(telvar::symxecMessage(7), 70);
+}
+
 TEST_F(Analyzer, NoReductionWithSuboutZero) {
   ctx().opt.SUBOUT = 0;
   ASSERT_EQ(analyse("MIN = 2*X + 3*Y + Z; X + Y >= 2; Z = 5;"), 0);
@@ -323,6 +360,37 @@ TEST_F(Analyzer, LinearityOfRowsInOneVariable) {
       EXPECT_DOUBLE_EQ(top.value, c.value);
       EXPECT_DOUBLE_EQ(top.coefficient, c.coefficient);
     }
+  }
+}
+
+// Conditions and subscripts inside a row. K, Z and Y are data while the
+// rows are recorded (a row whose condition waits on a value never known is
+// never recorded) and are then made unknown for the check.
+TEST_F(Analyzer, LinearityWithConditionsAndSubscripts) {
+  struct Case {
+    const char *row;
+    const char *target;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"@SUM(T(I) | D(I) #GT# 2: D(I) * Y) = 1;", "Y", 0},  // condition on data
+      {"@SUM(T(I) | Z #GT# 0: D(I)) + Y = 1;", "Y", 2},     // on another unknown
+      {"@SUM(T(I) | Y #GT# 0: D(I)) + Y = 1;", "Y", 3},     // on the target
+      {"D(K) + Y = 1;", "Y", 5},                            // subscript on an unknown
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.row);
+    ctx().opt.SUBOUT = 0;
+    ASSERT_EQ(analyse(std::string("SETS: T /1..3/: D; ENDSETS DATA: D = 1 2 3; K = 2; Z = 1; "
+                                  "Y = 1; ENDDATA ") + c.row),
+              0);
+    telvar::IntBlock st(ctx().work, ctx().blocks, model().varState);
+    st.put(var("K"), 0);
+    st.put(var("Z"), 0);
+    st.put(var("Y"), 0);
+    int32_t result = -1;
+    telvar::XECUTE_LINCHECK(ctx().work, ctx(), 1, var(c.target), result);
+    EXPECT_EQ(result, c.result);
   }
 }
 
