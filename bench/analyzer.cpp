@@ -1,6 +1,7 @@
-// The structural analyzer alone on two compiled models: a chain of
-// equalities X(i) = X(i-1) + C(i), which it fixes completely, and a
-// transport model of n x n shipments, which it only turns into rows. The
+// The structural analyzer alone on two compiled models, each written with
+// scalars and over sets: a chain of equalities X(i) = X(i-1) + C(i), which
+// it fixes completely, and a transport model of n x n shipments, which it
+// only turns into rows. The
 // same models in MathProg are translated by "glpsol --math --check" side by
 // side (the translator's work is the nearest the peer has to generating
 // rows). Prints one table.
@@ -55,6 +56,51 @@ std::vector<std::string> transportModel(int n) {
     for (int i = 1; i <= n; ++i) s += (i > 1 ? " + " : " ") + xname(i, j);
     lines.push_back(s + " >= " + std::to_string(demand(j)) + ";");
   }
+  lines.push_back("END");
+  return lines;
+}
+
+// Appends "NAME = v v v ...;" in lines of 20 values.
+void dataList(std::vector<std::string> &lines, const std::string &name, const std::vector<int> &v) {
+  std::string line = name + " =";
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    line += " " + std::to_string(v[k]);
+    if ((k + 1) % 20 == 0 && k + 1 < v.size()) {
+      lines.push_back(line);
+      line.clear();
+    }
+  }
+  lines.push_back(line + ";");
+}
+
+std::vector<std::string> chainSetModel(int n) {
+  std::vector<std::string> lines = {"SETS: T /1.." + std::to_string(n) + "/: X, C; ENDSETS", "DATA:"};
+  std::vector<int> c(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) c[static_cast<std::size_t>(i - 1)] = chainStep(i);
+  dataList(lines, "C", c);
+  lines.push_back("ENDDATA");
+  lines.push_back("X(1) = C(1);");
+  lines.push_back("@FOR(T(I) | I #GT# 1: X(I) = X(I - 1) + C(I));");
+  lines.push_back("END");
+  return lines;
+}
+
+std::vector<std::string> transportSetModel(int n) {
+  const std::string m = std::to_string(n);
+  std::vector<std::string> lines = {"SETS: S /1.." + m + "/: SUP; D /1.." + m + "/: DEM;",
+                                    "L(S, D): COST, X; ENDSETS", "DATA:"};
+  std::vector<int> s, d, c;
+  for (int i = 1; i <= n; ++i) s.push_back(supply(i));
+  for (int j = 1; j <= n; ++j) d.push_back(demand(j));
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) c.push_back(cost(i, j));
+  dataList(lines, "SUP", s);
+  dataList(lines, "DEM", d);
+  dataList(lines, "COST", c);
+  lines.push_back("ENDDATA");
+  lines.push_back("MIN = @SUM(L: COST * X);");
+  lines.push_back("@FOR(S(I): @SUM(D(J): X(I, J)) <= SUP(I));");
+  lines.push_back("@FOR(D(J): @SUM(S(I): X(I, J)) >= DEM(J));");
   lines.push_back("END");
   return lines;
 }
@@ -167,7 +213,7 @@ int main(int argc, char **argv) {
     const char *tmp = std::getenv("TMPDIR");
     folder = tmp != nullptr ? tmp : "/tmp";
   }
-  std::printf("%-24s %-34s %9s %-16s %9s %8s\n", "model", "analyzer result", "time s",
+  std::printf("%-32s %-34s %9s %-16s %9s %8s\n", "model", "analyzer result", "time s",
               "glpsol result", "time s", "ratio");
   bool allOk = true;
   struct Model {
@@ -175,15 +221,20 @@ int main(int argc, char **argv) {
     std::vector<std::string> lines;
     std::string mod;
   };
-  Model models[2];
-  models[0].name = "chain " + std::to_string(chain);
+  Model models[4];
+  models[0].name = "chain " + std::to_string(chain) + " (scalars)";
   models[0].lines = chainModel(chain);
-  models[0].mod = folder + "/analyzer_chain.mod";
+  models[1].name = "chain " + std::to_string(chain) + " (set)";
+  models[1].lines = chainSetModel(chain);
+  models[0].mod = models[1].mod = folder + "/analyzer_chain.mod";
   writeChainMathProg(models[0].mod, chain);
-  models[1].name = "transport " + std::to_string(size) + "x" + std::to_string(size);
-  models[1].lines = transportModel(size);
-  models[1].mod = folder + "/analyzer_transport.mod";
-  writeTransportMathProg(models[1].mod, size);
+  const std::string nn = std::to_string(size) + "x" + std::to_string(size);
+  models[2].name = "transport " + nn + " (scalars)";
+  models[2].lines = transportModel(size);
+  models[3].name = "transport " + nn + " (sets)";
+  models[3].lines = transportSetModel(size);
+  models[2].mod = models[3].mod = folder + "/analyzer_transport.mod";
+  writeTransportMathProg(models[2].mod, size);
   for (const Model &m : models) {
     const Outcome o = analyse(m.lines, folder + "/analyzer.log");
     int rc = -1;
@@ -191,7 +242,7 @@ int main(int argc, char **argv) {
     char ours[96];
     std::snprintf(ours, sizeof ours, "%s %d rows %d fixed %d pass%s", o.ok ? "ok" : "FAILED", o.rows,
                   o.fixed, o.passes, o.passes == 1 ? "" : "es");
-    std::printf("%-24s %-34s %9.3f %-16s %9.3f %8.2f\n", m.name.c_str(), ours, o.seconds,
+    std::printf("%-32s %-34s %9.3f %-16s %9.3f %8.2f\n", m.name.c_str(), ours, o.seconds,
                 rc == 0 ? "ok (--check)" : "not run", peer, rc == 0 && peer > 0 ? o.seconds / peer : 0.0);
     allOk = allOk && o.ok;
   }
