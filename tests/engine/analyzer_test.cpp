@@ -284,6 +284,15 @@ TEST_F(Analyzer, RowsWaitingForAFixedValueComeInTheNextPass) {
   EXPECT_GE(findLine(lines, " NUMBER OF NEW ROWS DEFINED:     1   TOTAL ROWS DEFINED:     1"), 0);
 }
 
+TEST_F(Analyzer, ModelWaitingForAValueNeverKnownIsIllDefined) {
+  // N is only bounded, never fixed: the @FOR's rows can never be decided.
+  EXPECT_EQ(analyse("SETS: P /1..4/: X; ENDSETS N >= 1; "
+                    "@FOR(P(I) | I #LE# N: X(I) >= I);"),
+            2);
+  EXPECT_EQ(ctx().errNum1, 2);  // the expression
+  EXPECT_EQ(ctx().rowCount, 1);
+}
+
 TEST_F(Analyzer, SubscriptOutOfRangeIsReportedWithItsMessage) {
   // D(6) names no member: the executor's code 2, the analyzer's 7, message 70.
   EXPECT_EQ(analyse("SETS: T /1..5/: D, X; ENDSETS DATA: D = 1 2 3 4 5; ENDDATA "
