@@ -55,6 +55,7 @@ void struckReduce(int32_t n, int32_t N, const int32_t *order, const int32_t *pai
 #include "lincheck.h"
 #include "secslv.h"
 #include "symxec.h"
+#include "telvfd10.h"
 #include "tlvcontext.h"
 #include "trnrec.h"
 
@@ -263,6 +264,8 @@ bool Analyzer::pass() {
     SYMXEC(work_, t_, x, p_, unf, t_.rowCount, false, objective, warning, rowName, seenBlock_,
            listBlock_, code);
     trace("BACK FROM SYM EXEC, NERR=" + std::string(" ") + std::to_string(code));
+    int32_t shown = x;
+    QVBUPDT(&shown);
     interruption();
     if (code > 0 && code != 6) {
       if (code == 3) workSpace(1);
