@@ -110,6 +110,37 @@ TEST_F(Calc, DivertAppendsOrWrites) {
   EXPECT_EQ(readFile(path).find("old"), std::string::npos);
 }
 
+TEST_F(Calc, WritePrintsAtOnce) {
+  setModel("CALC: X = 2.5; @WRITE('X=', X, ' twice=', 2 * X); ENDCALC");
+  ASSERT_TRUE(compile());
+  bool found = false;
+  for (const std::string &l : log())
+    if (l.find("X=2.5 twice=5") != std::string::npos) found = true;
+  EXPECT_TRUE(found);
+}
+
+TEST_F(Calc, SetTakesTheOptionByNumberWithinItsSlack) {
+  struct Case {
+    const char *text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"CALC: @SET(23.000001, 1); ENDCALC", true},
+      {"CALC: @SET(23.01, 1); ENDCALC", false},
+      {"CALC: @SET(102, 1); ENDCALC", false},
+      {"CALC: @SET(0); ENDCALC", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    fakeHost().errors.clear();
+    ctx().opt.TERSEO = 0;
+    setModel(c.text);
+    EXPECT_EQ(compile(), c.ok);
+    if (c.ok && std::string(c.text).find("23.") != std::string::npos) EXPECT_EQ(ctx().opt.TERSEO, 1);
+    if (!c.ok) EXPECT_EQ(errors(), (std::vector<int32_t>{257}));
+  }
+}
+
 TEST_F(Calc, SolvesWaitForTheSolverLink) {
   setModel("SUBMODEL A: X >= 1; ENDSUBMODEL CALC: @SOLVE(A); ENDCALC");
   EXPECT_TRUE(compile());
