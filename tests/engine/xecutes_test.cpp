@@ -296,6 +296,45 @@ TEST_F(Executor, ConditionsDecideInThePassAfterTheirValuesAreFixed) {
   }
 }
 
+// BOUNDS on variable 1, one step after another (each starts from the bounds
+// the previous steps left).
+TEST_F(Executor, BoundsTightenOnceSetAndKeepTheFreePair) {
+  const double inf = ctx().infinity;
+  struct Step {
+    double lower, upper;
+    int32_t result;
+    double storedLower, storedUpper;
+  };
+  const Step steps[] = {
+      {-inf, inf, 0, 0.0, -inf},      // defaults made free: the free pair
+      {2.0, 8.0, 0, 2.0, 8.0},        // a free variable takes any bounds
+      {0.0, -inf, 0, 2.0, 8.0},       // @FREE now keeps (2, 8)
+      {5.0, 20.0, 0, 5.0, 8.0},       // intersected
+      {9.0, 10.0, 2, 5.0, 8.0},       // crossing: nothing stored
+      {0.0, inf * 1.5, 1, 5.0, 8.0},  // beyond the infinity value
+  };
+  telvar::RealBlock lo(ctx().work, ctx().blocks, model().varLowerBlock),
+      up(ctx().work, ctx().blocks, model().varUpperBlock),
+      value(ctx().work, ctx().blocks, model().varValue);
+  telvar::IntBlock st(ctx().work, ctx().blocks, model().varState);
+  lo.put(1, 0.0);
+  up.put(1, inf);
+  st.put(1, 0);
+  value.put(1, 100.0);
+  int k = 0;
+  for (const Step &s : steps) {
+    SCOPED_TRACE(k++);
+    int32_t result = -1;
+    telvar::BOUNDS(ctx().work, ctx(), -1, s.lower, s.upper, result);
+    EXPECT_EQ(result, s.result);
+    EXPECT_EQ(lo.get(1), s.storedLower);
+    EXPECT_EQ(up.get(1), s.storedUpper);
+    if (k == 1) EXPECT_EQ(st.get(1), 1);
+  }
+  // The value of a variable not yet known moved into its bounds.
+  EXPECT_EQ(value.get(1), 8.0);
+}
+
 TEST_F(Executor, IllegalCodeStopsTheCommandAndIsNotASuccess) {
   code({telvar::kCodePushAtx, 1});
   telvar::XecutesArgs a;
