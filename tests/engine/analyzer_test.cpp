@@ -301,6 +301,20 @@ TEST_F(Analyzer, SubscriptOutOfRangeIsReportedWithItsMessage) {
   EXPECT_EQ(telvar::symxecMessage(7), 70);
 }
 
+TEST_F(Analyzer, NamedRowsKeepTheirIndexSetsAndValues) {
+  ASSERT_EQ(analyse("SETS: P /A B/: X; Q /U V W/; L(P, Q): Y; ENDSETS "
+                    "@FOR(P(I): [CAP] X(I) <= 5); @FOR(L(I, J): [LNK] Y(I, J) <= X(I));"),
+            0);
+  ASSERT_EQ(ctx().rowCount, 8);
+  EXPECT_EQ(telvar::RDX2NH(ctx(), 2, 60), "CAP( B)");
+  EXPECT_EQ(telvar::RDX2NH(ctx(), 6, 60), "LNK( B, U)");
+  // Row 6: the index sets P and Q, then the members 2 and 1.
+  const int32_t first = rowInt(model().rowIndexStartBlock(), 6);
+  EXPECT_EQ(rowInt(model().rowIndexStartBlock(), 7) - first, 4);
+  EXPECT_EQ(rowInt(model().rowIndexList, first + 2), 2);
+  EXPECT_EQ(rowInt(model().rowIndexList, first + 3), 1);
+}
+
 TEST_F(Analyzer, NoReductionWithSuboutZero) {
   ctx().opt.SUBOUT = 0;
   ASSERT_EQ(analyse("MIN = 2*X + 3*Y + Z; X + Y >= 2; Z = 5;"), 0);
