@@ -10,6 +10,7 @@
 #include "compiler.h"
 #include "sets.h"
 #include "blkgrow.h"
+#include "symxec.h"
 
 namespace telvar {
 namespace {
@@ -43,11 +44,16 @@ bool stopped(TlvContext &t) {
 void XLXEXIT(void *&handle) { handle = nullptr; }
 void ODBCEND(void *&handle) { handle = nullptr; }
 
-// Runs a CALC statement. The row executor comes with the execution side;
-// until then the statement is refused with its message.
-bool SYMXEC(TlvContext &t) {
-  ERRMSH(t, 152);
-  return false;
+// Runs the CALC statement just compiled (expression `expression`) through
+// the row executor in calc mode; a failure is reported with its message.
+bool runCalc(TlvContext &t, int32_t expression) {
+  int32_t unfinished = 0, rows = 0, objective = 0, warning = 0, rowName = 0, code = 0;
+  SYMXEC(t.work, t, expression, 1, unfinished, rows, true, objective, warning, rowName, 0, 0, code);
+  if (code > 0) {
+    SYMXEC_EMESS(t.work, t, code);
+    return false;
+  }
+  return true;
 }
 
 // The model text begins with MODEL: (blanks and comments allowed): the
@@ -185,7 +191,7 @@ bool compileBody(TlvContext &t) {
         }
         --m.expressionCount;
         const int32_t divertsBefore = t.divertDepth;
-        const bool ran = SYMXEC(t);
+        const bool ran = runCalc(t, m.expressionCount + 1);
         while (t.divertDepth > divertsBefore) DORVRT(t);
         if (!ran) return false;
         m.NUMINS = noted;
@@ -207,7 +213,18 @@ bool compileBody(TlvContext &t) {
     return false;
   }
   if (t.badNumberCount > 0) ERRMSH(t, 234);
-  // Sets are allocated by the set sections' compiler; none exist before it.
+  for (int32_t set = 1; set <= m.setCount; ++set) {
+    if (t.traceLevel > 1) trace(t, " ALLOCATE SET: " + NameBlock(t.work, t.blocks, m.setName).get(set));
+    int32_t status = 0;
+    ALLOCSET(t.work, t, set, status);
+    if (t.traceLevel > 1)
+      trace(t, " NUMBER OF VARS: " + std::to_string(t.scalarVarCount + m.topVarCount));
+    if (status != 0) {
+      t.errNum2 = set;
+      ERRMSH(t, 177);
+      return false;
+    }
+  }
   t.varCount = t.scalarVarCount + m.topVarCount;
   if (t.traceLevel > 1)
     trace(t, " FINAL VAR COUNT, SC, VC, TTL: " + std::to_string(t.scalarVarCount) + " " +
@@ -274,6 +291,9 @@ void CINIT(TlvContext &t, int32_t &error) {
   m.expressionCount = 0;
   m.NUMINS = 0;
   m.outOpWordCount = m.outOpEndCount = 0;
+  m.writeCodeCount = m.writeCodeWords = m.textLiteralUsed = 0;
+  m.compCount = m.parentCount = m.condWords = 0;
+  m.qrandSeed = 1;
   m.userCallCount = 0;
   t.badNumberCount = 0;
   t.outsideRefCount = 0;
@@ -306,6 +326,16 @@ void CINIT(TlvContext &t, int32_t &error) {
       link.put(i, kUnsetLink);
       st.put(i, 0);
       ty.put(i, 0);
+    }
+    if (m.varPassBlock != 0) {
+      IntBlock pass(t.work, t.blocks, m.varPassBlock), integer(t.work, t.blocks, m.varIntegerBlock);
+      RealBlock lower(t.work, t.blocks, m.varLowerBlock), upper(t.work, t.blocks, m.varUpperBlock);
+      for (int32_t i = 1; i <= m.varCapacity; ++i) {
+        pass.put(i, kNeverKnown);
+        integer.put(i, 0);
+        lower.put(i, 0.0);
+        upper.put(i, t.opt.NONNEG == 0 ? -t.infinity : t.infinity);
+      }
     }
   }
   RESETSOLVERSTATUS(t);
@@ -520,5 +550,9 @@ void SOLVER(TlvContext &t, int32_t, const char *) {
   t.lineLength = 0;
   if (t.solverDepth == 0) t.onceCount = 0;
 }
+
+// Solving and displaying from a CALC section come with the solver link;
+// until then they answer with the same message as the solve commands.
+void SOLVER(TlvContext &t, int32_t, int32_t, const int32_t *, const char *) { ERRMSH(t, 152); }
 
 }  // namespace telvar
