@@ -73,6 +73,7 @@ void SectionCompiler::resetStatement() {
   negate_ = false;
   separated_ = true;
   filled_ = false;
+  imported_ = false;
   link_ = 0;
   texts_.textCount = 0;
   texts_.textCapacity = texts_.textCapacity;  // the blocks are reused
@@ -445,7 +446,9 @@ int32_t SectionCompiler::dealSetStatement() {
   LOADEMX(t_.work, t_, object.data(), stride.data(), kind.data(), colSet.data(), names.data(),
           numbers.data(), kinds.data(), V / ncol, ncol, data_ == 1, data_ == 2, st);
   if (st == 1) return 41;
-  if (st == 2) return trimmedLength(t_.errorText, kTextArg) > 0 ? 29 : 149;
+  // Members read through a link are reported as not contained in their
+  // parent; names written in the statement name the primitive set.
+  if (st == 2) return !imported_ && trimmedLength(t_.errorText, kTextArg) > 0 ? 29 : 149;
   return 0;
 }
 
@@ -613,6 +616,7 @@ int32_t SectionCompiler::import() {
   }
   if (error == 45 || error == 46 || error == 47 || error == 49) setTextArg(t_.messageText, file);
   if (error == 0) {
+    imported_ = true;
     int32_t names = 0, numbers = 0;
     for (int32_t k = 0; k < count; ++k) {
       Value v;

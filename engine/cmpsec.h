@@ -124,6 +124,7 @@ class SectionCompiler {
   bool negate_ = false;
   bool separated_ = true;
   bool filled_ = false;
+  bool imported_ = false;  // the values came from a link
   int32_t link_ = 0;  // link token of an import or an output target
   LinkTextList texts_;
   int32_t textUsed_ = 0;

@@ -12,6 +12,7 @@
 #include "compile_fixture.h"
 #include "engine/blkgrow.h"
 #include "engine/linkargs.h"
+#include "engine/linkinput.h"
 #include "engine/sets.h"
 
 namespace {
@@ -189,6 +190,8 @@ TEST_F(Sections, TextFileInput) {
   writeFile("many.txt", "1 2 3 4 5 6 7\n");
   writeFile("names.txt", "A B\nB C\n");
   writeFile("bad.txt", "1 2 x3\n");
+  writeFile("five.txt", "1 2 3 4 5\n");
+  writeFile("three.txt", "A B A\n");
   setLines({"SETS: P /A B C/: X, Y; ENDSETS", "DATA: X, Y = @TEXT('in1.txt'); ENDDATA"});
   ASSERT_TRUE(compile()) << ::testing::PrintToString(errors());
   EXPECT_EQ(attribute("X"), (std::vector<double>{1, 3, 5}));
@@ -205,7 +208,9 @@ TEST_F(Sections, TextFileInput) {
       {"X, Y = @TEXT('bad.txt');", 57},
       {"X, Y = @TEXT('none.txt');", 55},
       {"X, Y = @TEXT();", 60},
-      {"Q = @TEXT('in1.txt');", 39},
+      {"Q = @TEXT('in1.txt');", 159},
+      {"X, Y = @TEXT('five.txt');", 29},
+      {"Q = @TEXT('three.txt');", 156},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.data);
@@ -225,6 +230,12 @@ TEST_F(Sections, PointerInput) {
   EXPECT_EQ(attribute("Y"), (std::vector<double>{10, 20, 30}));
   EXPECT_EQ(attribute("Z"), (std::vector<double>{5, 6, 7}));
   EXPECT_EQ(scalar("N"), 7.0);
+  // One pointer per object.
+  setLines({"SETS: P /A B C/: X, Y, Z; ENDSETS", "INIT: Z, N = @POINTER(3, 2); ENDINIT"});
+  ASSERT_TRUE(compile()) << ::testing::PrintToString(errors());
+  EXPECT_EQ(attribute("Z"), (std::vector<double>{5, 6, 7}));
+  EXPECT_EQ(scalar("N"), 7.0);
+  EXPECT_EQ(state(lookup("N", 5)), 0);
   struct Case {
     const char *data;
     int32_t message;
@@ -306,6 +317,47 @@ TEST_F(Sections, ErrorsEndTheCompilation) {
       EXPECT_EQ(ctx().errNum2, c.n2);
     }
   }
+}
+
+TEST_F(Sections, LoadSetStoresMembersOfLinks) {
+  setLines({"SETS: P /A B C/; Q(P,P) | &1 #NE# &2; R(P,P); S(Q); T; ENDSETS"});
+  ASSERT_TRUE(compile());
+  // R and S as the link finds them: declared, without members.
+  for (const char *name : {"R", "S"}) {
+    const int32_t s = lookup(name, 1);
+    IntBlock(ctx().work, ctx().blocks, model().setMemberCount).put(s, 0);
+    IntBlock(ctx().work, ctx().blocks, model().setMemberStart).put(s, 0);
+    IntBlock(ctx().work, ctx().blocks, model().setAllocated).put(s, 0);
+  }
+  auto names = [&](const std::vector<std::string> &v) {
+    int32_t block = 0, units = static_cast<int32_t>(v.size()) * ctx().nameUnits, st = 0;
+    setblk(kTypeName, units, ctx().work, ctx().blocks, block, st);
+    for (std::size_t k = 0; k < v.size(); ++k) NameBlock(ctx().work, ctx().blocks, block).put(int32_t(k) + 1, v[k]);
+    return block;
+  };
+  struct Case {
+    const char *set;
+    std::vector<std::string> names;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"P", {"D"}, 2},                 // already has members
+      {"R", {"A", "B", "C"}, 3},       // not a multiple of the dimension
+      {"R", {"A", "X"}, 4},            // X is not a member of P
+      {"S", {"A", "B", "A", "A"}, 4},  // (A, A) is not a member of Q
+      {"S", {"A", "B", "C", "A"}, 0},
+      {"T", {"U", "V"}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.set);
+    int32_t block = names(c.names), result = -1;
+    LOADSET(ctx().work, ctx(), lookup(c.set, 1), block, 1, static_cast<int32_t>(c.names.size()), result);
+    EXPECT_EQ(result, c.result);
+    rlsblk(ctx().blocks, block);
+  }
+  EXPECT_EQ(tuples("S"), (std::vector<int32_t>{1, 2, 3, 1}));
+  EXPECT_EQ(setEntry(model().setAllocated, lookup("S", 1)), 1);
+  EXPECT_EQ(members("T"), (std::vector<std::string>{"U", "V"}));
 }
 
 TEST_F(Sections, ConditionErrorsNameTheAttributeAndTheSet) {
