@@ -76,7 +76,6 @@ void SectionCompiler::resetStatement() {
   imported_ = false;
   link_ = 0;
   texts_.textCount = 0;
-  texts_.textCapacity = texts_.textCapacity;  // the blocks are reused
   qrandSeed_ = -1;
   outKind_ = 0;
   outputCode_ = false;
@@ -87,7 +86,6 @@ void SectionCompiler::resetStatement() {
   tableObject_ = tableSet_ = 0;
   tableCount_ = -1;
   tableSets_.clear();
-  texts_.textCount = 0;
   textUsed_ = 0;
   lastWasText_ = false;
 }

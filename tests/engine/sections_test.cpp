@@ -411,6 +411,22 @@ TEST_F(Sections, OutputStatementsAreRecordedInTheStream) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"LINEMARK", "PUSH STR", "PUSHV", "PUSHN", "NEWLINE", "WRITE"}));
   EXPECT_EQ(model().expressionCount, 1);
+  // @WRITEFOR( to a database table: the loop's code moves out; the texts
+  // follow the statement number.
+  setLines({"SETS: P /A B/: X; ENDSETS", "DATA:",
+            " @ODBC('src', 'tab', 'c1') = @WRITEFOR(P(I): X(I));", "ENDDATA"});
+  ASSERT_TRUE(compile()) << ::testing::PrintToString(errors());
+  std::vector<int32_t> op = {3, 1, -2, 1};
+  for (const char *t : {"src", "tab", "c1"})
+    for (int32_t w : text(t)) op.push_back(w);
+  EXPECT_EQ(stream(), op);
+  ASSERT_EQ(model().writeCodeCount, 1);
+  EXPECT_EQ(model().NUMINS, 0);
+  IntBlock starts2(ctx().work, ctx().blocks, model().writeCodeStarts);
+  IntBlock code2(ctx().work, ctx().blocks, model().writeCodeBlock);
+  bool writefor = false;
+  for (int32_t p = starts2.get(1); p < starts2.get(2); ++p) writefor = writefor || code2.get(p) == 14;
+  EXPECT_TRUE(writefor);
 }
 
 class SectionsThroughGo : public EngineTest {};
