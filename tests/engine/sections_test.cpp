@@ -278,6 +278,8 @@ TEST_F(Sections, ErrorsEndTheCompilation) {
       {"SETS: P /A B/; Q(P,P); ENDSETS DATA: Q = A , , B; ENDDATA", 169, 0},
       {"SETS: P /A B/; Q(P,P); ENDSETS DATA: Q = A ?; ENDDATA", 169, 0},
       {"SETS: P /A B/; ENDSETS DATA: P = C; ENDDATA", 154, 0},
+      {"SETS: P; ENDSETS DATA: P = A 1.5; ENDDATA", 158, 0},
+      {"SETS: P; ENDSETS DATA: P = -2; ENDDATA", 158, 0},
       {"SETS: P: X; ENDSETS DATA: X = 1; ENDDATA", 124, 0},
       {"SETS: P; Q; ENDSETS DATA: P, Q = A B; ENDDATA", 160, 0},
       {"SETS: P /A/: X; Q /B/: Y; ENDSETS DATA: X, Y = 1 2; ENDDATA", 16, 0},
@@ -447,6 +449,21 @@ TEST_F(SectionsThroughGo, TraceOneShowsTheSetTables) {
     want.push_back(buf);
   }
   EXPECT_EQ(std::vector<std::string>(lines.begin() + list + 2, lines.begin() + list + 8), want);
+  // The code listing that follows shows the condition of Q.
+  EXPECT_GT(findLine(lines, "    SET CONDITION ON SET:      2"), list);
+}
+
+TEST_F(Sections, StatementsAfterASetSectionBeginRows) {
+  setLines({"SETS: P; ENDSETS @SQRT(X) <= 2;"});
+  ASSERT_TRUE(compile());
+  std::vector<std::string> sqrt = codeNoMarks(1);
+  setLines({"SETS: P; ENDSETS @ABS(X) <= 2;"});
+  ASSERT_TRUE(compile());
+  std::vector<std::string> abs = codeNoMarks(1);
+  ASSERT_EQ(sqrt.size(), abs.size());
+  EXPECT_EQ(sqrt.front(), "BEGROW");
+  EXPECT_EQ(sqrt[2], "SQRT");
+  EXPECT_EQ(abs[2], "ABS");
 }
 
 }  // namespace
