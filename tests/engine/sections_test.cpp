@@ -300,6 +300,8 @@ TEST_F(Sections, ErrorsEndTheCompilation) {
       {"SETS: P / @OLE('b.xlsx', 'R') /; ENDSETS", 148, 0},
       {"SETS: P /A/: X; ENDSETS DATA: X = @WKX('b.wk1'); ENDDATA", 192, 0},
       {"SETS: P /A/: X; ENDSETS DATA: @OLE() = X; ENDDATA", 226, 0},
+      {"SETS: P /A/: X, Y; ENDSETS DATA: @OLE('b.xlsx', 'R') = X, Y; ENDDATA", 148, 0},
+      {"SETS: P /A/: X, Y; ENDSETS DATA: @OLE('b.xlsx', 'R', 'S', 'T') = X, Y; ENDDATA", 33, 0},
       {"SETS: P /A/: X; ENDSETS INIT: @TEXT() = X; ENDINIT", 11, 0},
       {"SETS: P /A/: X; ENDSETS DATA: @TEXT() = NOSUCH; ENDDATA", 35, 0},
       {"SETS: P /A/: X; ENDSETS DATA: @POINTER(1) = @WRITE(X(1)); ENDDATA", 144, 0},
@@ -374,7 +376,7 @@ TEST_F(Sections, OutputStatementsAreRecordedInTheStream) {
   setLines({"SETS: P /A B/: X; ENDSETS", "[ROW] Y >= 1;",
             "DATA:", " @TEXT('out.txt', 'a') = X, 'hi', @DUAL(Y);", " @POINTER(3) = X, Y;",
             " @POINTER(4) = @STATUS();", " @TEXT() = @WRITE('Y=', Y, @NEWLINE(1));", " @TEXT('t.txt') = @TABLE(X);",
-            " @OLE('b.xlsx', 'RX') = X;", "ENDDATA"});
+            " @OLE('b.xlsx', 'RX') = X;", " @OLE('b.xlsx') = X, Y;", "ENDDATA"});
   ASSERT_TRUE(compile()) << ::testing::PrintToString(errors());
   const int32_t y = lookup("Y", 5), x = lookup("X", 4);
   std::vector<int32_t> want = {1, 3, x, 1, y, kLinkAttribute, 13, kLinkScalarDual};
@@ -397,8 +399,14 @@ TEST_F(Sections, OutputStatementsAreRecordedInTheStream) {
   for (int32_t w : text("RX")) sixth.push_back(w);
   sixth.push_back(0);
   want.insert(want.end(), sixth.begin(), sixth.end());
+  // Ranges left out are named like the objects.
+  std::vector<int32_t> seventh = {2, 2, x, y, kLinkAttribute, kLinkScalar};
+  for (const char *t : {"b.xlsx", "X", "Y"})
+    for (int32_t w : text(t)) seventh.push_back(w);
+  seventh.push_back(0);
+  want.insert(want.end(), seventh.begin(), seventh.end());
   EXPECT_EQ(stream(), want);
-  EXPECT_EQ(model().outOpEndCount, 6);
+  EXPECT_EQ(model().outOpEndCount, 7);
   // The text literal, the output statement's code, and no model code left
   // behind but the row.
   EXPECT_EQ(std::string(CharBlock(ctx().work, ctx().blocks, model().textLiteralBlock).data()), "hi");
