@@ -120,6 +120,8 @@ TEST_F(Sections, MemberListsAndRanges) {
       {"DEC2001..FEB2002", {"DEC2001", "JAN2002", "FEB2002"}},
       {"TANK1..TANK8", {"TANK1", "TANK2", "TANK3", "TANK4", "TANK5", "TANK6", "TANK7", "TANK8"}},
       {"X5..X3", {"X5", "X4", "X3"}},
+      {"NOV..FEB", {"NOV", "DEC", "JAN", "FEB"}},
+      {"SUN..SUN", {"SUN"}},
       // Names before a range stay members.
       {"A B C1..C3", {"A", "B", "C1", "C2", "C3"}},
   };
