@@ -73,9 +73,9 @@ void SectionCompiler::resetStatement() {
   negate_ = false;
   separated_ = true;
   filled_ = false;
+  imported_ = false;
   link_ = 0;
   texts_.textCount = 0;
-  texts_.textCapacity = texts_.textCapacity;  // the blocks are reused
   qrandSeed_ = -1;
   outKind_ = 0;
   outputCode_ = false;
@@ -86,7 +86,6 @@ void SectionCompiler::resetStatement() {
   tableObject_ = tableSet_ = 0;
   tableCount_ = -1;
   tableSets_.clear();
-  texts_.textCount = 0;
   textUsed_ = 0;
   lastWasText_ = false;
 }
@@ -445,7 +444,9 @@ int32_t SectionCompiler::dealSetStatement() {
   LOADEMX(t_.work, t_, object.data(), stride.data(), kind.data(), colSet.data(), names.data(),
           numbers.data(), kinds.data(), V / ncol, ncol, data_ == 1, data_ == 2, st);
   if (st == 1) return 41;
-  if (st == 2) return trimmedLength(t_.errorText, kTextArg) > 0 ? 29 : 149;
+  // Members read through a link are reported as not contained in their
+  // parent; names written in the statement name the primitive set.
+  if (st == 2) return !imported_ && trimmedLength(t_.errorText, kTextArg) > 0 ? 29 : 149;
   return 0;
 }
 
@@ -613,6 +614,7 @@ int32_t SectionCompiler::import() {
   }
   if (error == 45 || error == 46 || error == 47 || error == 49) setTextArg(t_.messageText, file);
   if (error == 0) {
+    imported_ = true;
     int32_t names = 0, numbers = 0;
     for (int32_t k = 0; k < count; ++k) {
       Value v;
@@ -683,6 +685,17 @@ int32_t SectionCompiler::outputObject(int32_t code, const SymResult &sym) {
   return 0;
 }
 
+std::string SectionCompiler::objectName(int32_t i) const {
+  const int32_t code = objCodes_[static_cast<std::size_t>(i - 1)];
+  const int32_t number = objNumbers_[static_cast<std::size_t>(i - 1)];
+  const int32_t &block = code <= kLinkScalarRangeD ? m_.scalarVarNames
+                         : code <= kLinkAttributeRangeD ? m_.attrNames
+                         : code <= kLinkRowRangeD ? m_.rowNames
+                                                   : m_.setName;
+  const std::string_view v = NameBlock(t_.work, t_.blocks, block).view(number);
+  return std::string(v.data(), static_cast<std::size_t>(trimmedLength(v.data(), kNameLength)));
+}
+
 int32_t SectionCompiler::finishObjectList() {
   if (tableObject_ != 0) return finishTable();
   const int32_t n = static_cast<int32_t>(objNumbers_.size());
@@ -697,12 +710,38 @@ int32_t SectionCompiler::finishObjectList() {
       w.push_back(mode.empty() ? 'W' : static_cast<unsigned char>(mode[0]));
       break;
     }
-    case 2:
+    case 2: {
+      // Text 1 names the workbook, the others the ranges: one range per
+      // object (or per component of a derived set), named like the object
+      // when left out. One range for several objects is split by the
+      // spreadsheet link, which the compilation would call here.
+      int32_t e = 0;
+      for (int32_t i = 0; i < n; ++i) {
+        int32_t d = 1;
+        if (objCodes_[static_cast<std::size_t>(i)] == kLinkSet) {
+          IntBlock comp(t_.work, t_.blocks, m_.setCompStart);
+          const int32_t s = objNumbers_[static_cast<std::size_t>(i)];
+          d = std::max(comp.get(s + 1) - comp.get(s), 1);
+        }
+        e += d;
+      }
+      const int32_t tc = texts_.textCount;
+      if (tc != 1 && tc != 2 && tc != e + 1 && tc != n + 1) return 23;
+      if (n >= 2 && tc == 2) return 138;
+      appendText(w, text(1));
+      const int32_t ranges = tc == e + 1 && e != n ? e : n;
+      for (int32_t k = 1; k <= ranges; ++k) {
+        std::string r = text(k + 1);
+        if (r.empty() && k <= n) r = objectName(k);
+        appendText(w, r);
+      }
+      w.push_back(0);
+      break;
+    }
     case 3: {
       appendText(w, text(1));
-      int32_t k = 2;
-      if (outKind_ == 3) appendText(w, text(k++));
-      for (; k <= texts_.textCount; ++k) appendText(w, text(k));
+      appendText(w, text(2));
+      for (int32_t k = 3; k <= texts_.textCount; ++k) appendText(w, text(k));
       w.push_back(0);
       break;
     }

@@ -15,7 +15,8 @@
 //     byte in textLiteralBlock), then
 //       kind 1: file name text (empty: the current output), mode word
 //               (the first character of the second text, else 'W');
-//       kind 2: workbook text, range names as a name list;
+//       kind 2: workbook text, range names as a name list (one per object,
+//               named like the object when not given);
 //       kind 3: data source text, table text, column names as a name list;
 //       kind 5: pointer text. n = -1 (@STATUS) or -2 (@ITERS): no numbers
 //               and codes, the pointer text follows word 2.
@@ -30,8 +31,8 @@
 //     and the across count; 3 d position numbers, one place across; 4 d
 //     position numbers and the across count) with its words, file name
 //     text, mode word.
-// @OLE and @ODBC texts are recorded as written: their defaults need the
-// data links.
+// @ODBC texts are recorded as written; one @OLE range for several objects
+// would need the spreadsheet link to split it, and ends the compilation.
 #ifndef TELVAR_CMPSEC_H
 #define TELVAR_CMPSEC_H
 
@@ -100,6 +101,7 @@ class SectionCompiler {
   std::string text(int32_t k) const;
   int32_t outputObject(int32_t code, const SymResult &sym);
   int32_t finishObjectList();
+  std::string objectName(int32_t i) const;
   int32_t tableItem(int32_t tok, const SymResult &sym);
   int32_t finishTable();
   int32_t statusOutput(int32_t tok);
@@ -124,6 +126,7 @@ class SectionCompiler {
   bool negate_ = false;
   bool separated_ = true;
   bool filled_ = false;
+  bool imported_ = false;  // the values came from a link
   int32_t link_ = 0;  // link token of an import or an output target
   LinkTextList texts_;
   int32_t textUsed_ = 0;

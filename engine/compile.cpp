@@ -236,6 +236,15 @@ bool compileBody(TlvContext &t) {
   shrinkInts(t, m.modelCode, m.NUMINS);
   if (m.modelCode == 0) m.codeCapacity = 0;
   shrinkNames(t, m.memberNames, m.memberNameCount, m.memberNameCapacity);
+  // The lists of the sets and the two ask lists keep what they hold.
+  auto shrinkList = [&](int32_t &handle, int32_t count, int32_t *capacity) {
+    if (handle == 0 || count < 1) return;
+    shrinkInts(t, handle, count);
+    if (capacity != nullptr) *capacity = count;
+  };
+  shrinkList(m.setCompList, m.compCount, nullptr);
+  shrinkList(m.tupleList, m.tupleCount, &m.tupleCapacity);
+  shrinkList(m.setParentList, m.parentCount, &m.parentCapacity);
   shrinkNames(t, m.attrNames, m.attrCount, m.attrCapacity);
   shrinkNames(t, m.rowNames, m.rowNameCount, m.rowNameCapacity);
   if (m.rowNameDims != 0 && m.rowNameCount > 0) {
@@ -244,6 +253,8 @@ bool compileBody(TlvContext &t) {
   }
   shrinkNames(t, m.submodelNames, m.submodelCount, m.submodelCapacity);
   if (m.submodelExpr != 0 && m.submodelCount > 0) shrinkInts(t, m.submodelExpr, 2 * m.submodelCount);
+  shrinkList(m.askData, m.askDataCount, &m.askDataCapacity);
+  shrinkList(m.askInit, m.askInitCount, &m.askInitCapacity);
   return true;
 }
 

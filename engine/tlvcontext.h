@@ -346,6 +346,10 @@ struct TlvContext {
   void *xlxHandle = nullptr;
   void *odbcHandle = nullptr;
 
+  // The chain of coefficient slots (LFINIT and its siblings): the first
+  // free slot and the number of slots.
+  int32_t slotHead = 0, slotTotal = 0;
+
   // Run state that only this process needs: the work array of the current
   // run, whether the host's script is used up, and the open C streams by
   // stream number (entry 0, the console, is never used).

@@ -12,6 +12,7 @@
 #include "compile_fixture.h"
 #include "engine/blkgrow.h"
 #include "engine/linkargs.h"
+#include "engine/linkinput.h"
 #include "engine/sets.h"
 
 namespace {
@@ -119,6 +120,8 @@ TEST_F(Sections, MemberListsAndRanges) {
       {"DEC2001..FEB2002", {"DEC2001", "JAN2002", "FEB2002"}},
       {"TANK1..TANK8", {"TANK1", "TANK2", "TANK3", "TANK4", "TANK5", "TANK6", "TANK7", "TANK8"}},
       {"X5..X3", {"X5", "X4", "X3"}},
+      {"NOV..FEB", {"NOV", "DEC", "JAN", "FEB"}},
+      {"SUN..SUN", {"SUN"}},
       // Names before a range stay members.
       {"A B C1..C3", {"A", "B", "C1", "C2", "C3"}},
   };
@@ -189,6 +192,8 @@ TEST_F(Sections, TextFileInput) {
   writeFile("many.txt", "1 2 3 4 5 6 7\n");
   writeFile("names.txt", "A B\nB C\n");
   writeFile("bad.txt", "1 2 x3\n");
+  writeFile("five.txt", "1 2 3 4 5\n");
+  writeFile("three.txt", "A B A\n");
   setLines({"SETS: P /A B C/: X, Y; ENDSETS", "DATA: X, Y = @TEXT('in1.txt'); ENDDATA"});
   ASSERT_TRUE(compile()) << ::testing::PrintToString(errors());
   EXPECT_EQ(attribute("X"), (std::vector<double>{1, 3, 5}));
@@ -205,7 +210,9 @@ TEST_F(Sections, TextFileInput) {
       {"X, Y = @TEXT('bad.txt');", 57},
       {"X, Y = @TEXT('none.txt');", 55},
       {"X, Y = @TEXT();", 60},
-      {"Q = @TEXT('in1.txt');", 39},
+      {"Q = @TEXT('in1.txt');", 159},
+      {"X, Y = @TEXT('five.txt');", 29},
+      {"Q = @TEXT('three.txt');", 156},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.data);
@@ -225,6 +232,12 @@ TEST_F(Sections, PointerInput) {
   EXPECT_EQ(attribute("Y"), (std::vector<double>{10, 20, 30}));
   EXPECT_EQ(attribute("Z"), (std::vector<double>{5, 6, 7}));
   EXPECT_EQ(scalar("N"), 7.0);
+  // One pointer per object.
+  setLines({"SETS: P /A B C/: X, Y, Z; ENDSETS", "INIT: Z, N = @POINTER(3, 2); ENDINIT"});
+  ASSERT_TRUE(compile()) << ::testing::PrintToString(errors());
+  EXPECT_EQ(attribute("Z"), (std::vector<double>{5, 6, 7}));
+  EXPECT_EQ(scalar("N"), 7.0);
+  EXPECT_EQ(state(lookup("N", 5)), 0);
   struct Case {
     const char *data;
     int32_t message;
@@ -267,6 +280,8 @@ TEST_F(Sections, ErrorsEndTheCompilation) {
       {"SETS: P /A B/; Q(P,P); ENDSETS DATA: Q = A , , B; ENDDATA", 169, 0},
       {"SETS: P /A B/; Q(P,P); ENDSETS DATA: Q = A ?; ENDDATA", 169, 0},
       {"SETS: P /A B/; ENDSETS DATA: P = C; ENDDATA", 154, 0},
+      {"SETS: P; ENDSETS DATA: P = A 1.5; ENDDATA", 158, 0},
+      {"SETS: P; ENDSETS DATA: P = -2; ENDDATA", 158, 0},
       {"SETS: P: X; ENDSETS DATA: X = 1; ENDDATA", 124, 0},
       {"SETS: P; Q; ENDSETS DATA: P, Q = A B; ENDDATA", 160, 0},
       {"SETS: P /A/: X; Q /B/: Y; ENDSETS DATA: X, Y = 1 2; ENDDATA", 16, 0},
@@ -287,6 +302,8 @@ TEST_F(Sections, ErrorsEndTheCompilation) {
       {"SETS: P / @OLE('b.xlsx', 'R') /; ENDSETS", 148, 0},
       {"SETS: P /A/: X; ENDSETS DATA: X = @WKX('b.wk1'); ENDDATA", 192, 0},
       {"SETS: P /A/: X; ENDSETS DATA: @OLE() = X; ENDDATA", 226, 0},
+      {"SETS: P /A/: X, Y; ENDSETS DATA: @OLE('b.xlsx', 'R') = X, Y; ENDDATA", 148, 0},
+      {"SETS: P /A/: X, Y; ENDSETS DATA: @OLE('b.xlsx', 'R', 'S', 'T') = X, Y; ENDDATA", 33, 0},
       {"SETS: P /A/: X; ENDSETS INIT: @TEXT() = X; ENDINIT", 11, 0},
       {"SETS: P /A/: X; ENDSETS DATA: @TEXT() = NOSUCH; ENDDATA", 35, 0},
       {"SETS: P /A/: X; ENDSETS DATA: @POINTER(1) = @WRITE(X(1)); ENDDATA", 144, 0},
@@ -308,6 +325,47 @@ TEST_F(Sections, ErrorsEndTheCompilation) {
   }
 }
 
+TEST_F(Sections, LoadSetStoresMembersOfLinks) {
+  setLines({"SETS: P /A B C/; Q(P,P) | &1 #NE# &2; R(P,P); S(Q); T; ENDSETS"});
+  ASSERT_TRUE(compile());
+  // R and S as the link finds them: declared, without members.
+  for (const char *name : {"R", "S"}) {
+    const int32_t s = lookup(name, 1);
+    IntBlock(ctx().work, ctx().blocks, model().setMemberCount).put(s, 0);
+    IntBlock(ctx().work, ctx().blocks, model().setMemberStart).put(s, 0);
+    IntBlock(ctx().work, ctx().blocks, model().setAllocated).put(s, 0);
+  }
+  auto names = [&](const std::vector<std::string> &v) {
+    int32_t block = 0, units = static_cast<int32_t>(v.size()) * ctx().nameUnits, st = 0;
+    setblk(kTypeName, units, ctx().work, ctx().blocks, block, st);
+    for (std::size_t k = 0; k < v.size(); ++k) NameBlock(ctx().work, ctx().blocks, block).put(int32_t(k) + 1, v[k]);
+    return block;
+  };
+  struct Case {
+    const char *set;
+    std::vector<std::string> names;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"P", {"D"}, 2},                 // already has members
+      {"R", {"A", "B", "C"}, 3},       // not a multiple of the dimension
+      {"R", {"A", "X"}, 4},            // X is not a member of P
+      {"S", {"A", "B", "A", "A"}, 4},  // (A, A) is not a member of Q
+      {"S", {"A", "B", "C", "A"}, 0},
+      {"T", {"U", "V"}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.set);
+    int32_t block = names(c.names), result = -1;
+    LOADSET(ctx().work, ctx(), lookup(c.set, 1), block, 1, static_cast<int32_t>(c.names.size()), result);
+    EXPECT_EQ(result, c.result);
+    rlsblk(ctx().blocks, block);
+  }
+  EXPECT_EQ(tuples("S"), (std::vector<int32_t>{1, 2, 3, 1}));
+  EXPECT_EQ(setEntry(model().setAllocated, lookup("S", 1)), 1);
+  EXPECT_EQ(members("T"), (std::vector<std::string>{"U", "V"}));
+}
+
 TEST_F(Sections, ConditionErrorsNameTheAttributeAndTheSet) {
   setLines({"SETS: P /A B/: C; Q(P) | C(3) #GT# 0; ENDSETS"});
   EXPECT_FALSE(compile());
@@ -320,7 +378,7 @@ TEST_F(Sections, OutputStatementsAreRecordedInTheStream) {
   setLines({"SETS: P /A B/: X; ENDSETS", "[ROW] Y >= 1;",
             "DATA:", " @TEXT('out.txt', 'a') = X, 'hi', @DUAL(Y);", " @POINTER(3) = X, Y;",
             " @POINTER(4) = @STATUS();", " @TEXT() = @WRITE('Y=', Y, @NEWLINE(1));", " @TEXT('t.txt') = @TABLE(X);",
-            " @OLE('b.xlsx', 'RX') = X;", "ENDDATA"});
+            " @OLE('b.xlsx', 'RX') = X;", " @OLE('b.xlsx') = X, Y;", "ENDDATA"});
   ASSERT_TRUE(compile()) << ::testing::PrintToString(errors());
   const int32_t y = lookup("Y", 5), x = lookup("X", 4);
   std::vector<int32_t> want = {1, 3, x, 1, y, kLinkAttribute, 13, kLinkScalarDual};
@@ -343,8 +401,14 @@ TEST_F(Sections, OutputStatementsAreRecordedInTheStream) {
   for (int32_t w : text("RX")) sixth.push_back(w);
   sixth.push_back(0);
   want.insert(want.end(), sixth.begin(), sixth.end());
+  // Ranges left out are named like the objects.
+  std::vector<int32_t> seventh = {2, 2, x, y, kLinkAttribute, kLinkScalar};
+  for (const char *t : {"b.xlsx", "X", "Y"})
+    for (int32_t w : text(t)) seventh.push_back(w);
+  seventh.push_back(0);
+  want.insert(want.end(), seventh.begin(), seventh.end());
   EXPECT_EQ(stream(), want);
-  EXPECT_EQ(model().outOpEndCount, 6);
+  EXPECT_EQ(model().outOpEndCount, 7);
   // The text literal, the output statement's code, and no model code left
   // behind but the row.
   EXPECT_EQ(std::string(CharBlock(ctx().work, ctx().blocks, model().textLiteralBlock).data()), "hi");
@@ -359,6 +423,22 @@ TEST_F(Sections, OutputStatementsAreRecordedInTheStream) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"LINEMARK", "PUSH STR", "PUSHV", "PUSHN", "NEWLINE", "WRITE"}));
   EXPECT_EQ(model().expressionCount, 1);
+  // @WRITEFOR( to a database table: the loop's code moves out; the texts
+  // follow the statement number.
+  setLines({"SETS: P /A B/: X; ENDSETS", "DATA:",
+            " @ODBC('src', 'tab', 'c1') = @WRITEFOR(P(I): X(I));", "ENDDATA"});
+  ASSERT_TRUE(compile()) << ::testing::PrintToString(errors());
+  std::vector<int32_t> op = {3, 1, -2, 1};
+  for (const char *t : {"src", "tab", "c1"})
+    for (int32_t w : text(t)) op.push_back(w);
+  EXPECT_EQ(stream(), op);
+  ASSERT_EQ(model().writeCodeCount, 1);
+  EXPECT_EQ(model().NUMINS, 0);
+  IntBlock starts2(ctx().work, ctx().blocks, model().writeCodeStarts);
+  IntBlock code2(ctx().work, ctx().blocks, model().writeCodeBlock);
+  bool writefor = false;
+  for (int32_t p = starts2.get(1); p < starts2.get(2); ++p) writefor = writefor || code2.get(p) == 14;
+  EXPECT_TRUE(writefor);
 }
 
 class SectionsThroughGo : public EngineTest {};
@@ -379,6 +459,21 @@ TEST_F(SectionsThroughGo, TraceOneShowsTheSetTables) {
     want.push_back(buf);
   }
   EXPECT_EQ(std::vector<std::string>(lines.begin() + list + 2, lines.begin() + list + 8), want);
+  // The code listing that follows shows the condition of Q.
+  EXPECT_GT(findLine(lines, "    SET CONDITION ON SET:      2"), list);
+}
+
+TEST_F(Sections, StatementsAfterASetSectionBeginRows) {
+  setLines({"SETS: P; ENDSETS @SQRT(X) <= 2;"});
+  ASSERT_TRUE(compile());
+  std::vector<std::string> sqrt = codeNoMarks(1);
+  setLines({"SETS: P; ENDSETS @ABS(X) <= 2;"});
+  ASSERT_TRUE(compile());
+  std::vector<std::string> abs = codeNoMarks(1);
+  ASSERT_EQ(sqrt.size(), abs.size());
+  EXPECT_EQ(sqrt.front(), "BEGROW");
+  EXPECT_EQ(sqrt[2], "SQRT");
+  EXPECT_EQ(abs[2], "ABS");
 }
 
 }  // namespace
