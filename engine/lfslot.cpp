@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "blkmem.h"
 #include "engine.h"
 #include "fmtfield.h"
 
@@ -47,6 +48,13 @@ void LOTMPS(TlvContext &t, char *line, int32_t stream, const char *code, const c
   std::memcpy(line, s.data(), s.size());
   line[s.size()] = 0;
   LPRINT(t, stream, s);
+}
+
+int32_t MOD2LP(int32_t *work, TlvContext &t, int32_t row) {
+  if (row <= 0 || row > t.rowCount) return -1;
+  const int32_t p = IntBlock(work, t.blocks, t.model.rowToPosition()).get(row) - t.fixedVarCount;
+  if (p <= 0) return -1;
+  return t.model.objectiveRow == 0 ? p + 1 : p;
 }
 
 void LFINIT(TlvContext &t, int32_t n, double *coefficients, int32_t *variables, int32_t *next,

@@ -1,7 +1,7 @@
 // Small work routines of the model-execution layer that no engine routine
 // calls yet: MPS-style name compaction and coefficient lines (LCMPTX,
-// LOTMPS) and a chain of coefficient slots with its free list (LFINIT,
-// LFGTSP, LFRTSP, LFDUMP). Arrays are 1-based (element k at index k - 1).
+// LOTMPS), a generated row's library row number (MOD2LP) and a chain of
+// coefficient slots with its free list (LFINIT, LFGTSP, LFRTSP, LFDUMP). Arrays are 1-based (element k at index k - 1).
 #ifndef TELVAR_LFSLOT_H
 #define TELVAR_LFSLOT_H
 
@@ -20,6 +20,11 @@ void LCMPTX(char *text, int32_t n, int32_t &truncated);
 // characters) and printed on `stream`.
 void LOTMPS(TlvContext &t, char *line, int32_t stream, const char *code, const char *name1,
             const char *name2, double value, int32_t unknown);
+// The library row number of generated row `row`: its place in the analyzer's
+// order after the fixing rows, counting from 1 when the model has no
+// objective row (which the library keeps apart); -1 for a row out of range
+// or one that fixes a variable.
+int32_t MOD2LP(int32_t *work, TlvContext &t, int32_t row);
 // Links slots 1..n into the free chain and clears the three arrays.
 void LFINIT(TlvContext &t, int32_t n, double *coefficients, int32_t *variables, int32_t *next,
             int32_t *extra);

@@ -10,6 +10,7 @@
 
 #include "compile_fixture.h"
 #include "engine/blkmem.h"
+#include "engine/lfslot.h"
 #include "engine/lincheck.h"
 #include "engine/symxec.h"
 #include "engine/tlverror.h"
@@ -79,6 +80,26 @@ TEST_F(Analyzer, EqualityFixingAVariableStandsFirst) {
   EXPECT_EQ(positionToVar(3), var("Y"));
   EXPECT_EQ(rowInt(model().rowKindBlock(), 2), -1);
   EXPECT_EQ(rowVars(1), (std::vector<int32_t>{var("X"), var("Y"), var("Z")}));
+}
+
+// The library row of a generated row: the fixing row has none, the others
+// follow the fixing rows, one further on when there is no objective row.
+TEST_F(Analyzer, LibraryRowNumbersFollowTheFixingRows) {
+  struct Case {
+    const char *model;
+    std::vector<int32_t> want;  // rows 0 .. rowCount + 1
+  };
+  const Case cases[] = {
+      {"MIN = 2*X + 3*Y + Z; X + Y >= 2; Z = 5;", {-1, 1, 2, -1, -1}},
+      {"X + Y = 3; X - Y = 1;", {-1, 2, 3, -1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    ASSERT_EQ(analyse(c.model), 0);
+    std::vector<int32_t> got;
+    for (int32_t r = 0; r <= ctx().rowCount + 1; ++r) got.push_back(telvar::MOD2LP(ctx().work, ctx(), r));
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 TEST_F(Analyzer, ChainIsSolvedLinkByLinkInOnePass) {
