@@ -239,6 +239,7 @@ struct TlvContext {
   int32_t genHasObjective = 0;
   ScalarInstructionList scalar{};
   void *positionToVar = nullptr;   // i32 per position: fixed variables, library variables, parameters
+  void *varToPosition = nullptr;   // i32 per variable: its position (identity while not held)
 
   // 18. Line buffers (position k at index k - 1)
   char inputLine[kLineBuffer + 1] = {};
