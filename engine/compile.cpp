@@ -307,6 +307,16 @@ void CINIT(TlvContext &t, int32_t &error) {
       st.put(i, 0);
       ty.put(i, 0);
     }
+    if (m.varPassBlock != 0) {
+      IntBlock pass(t.work, t.blocks, m.varPassBlock), integer(t.work, t.blocks, m.varIntegerBlock);
+      RealBlock lower(t.work, t.blocks, m.varLowerBlock), upper(t.work, t.blocks, m.varUpperBlock);
+      for (int32_t i = 1; i <= m.varCapacity; ++i) {
+        pass.put(i, kNeverKnown);
+        integer.put(i, 0);
+        lower.put(i, 0.0);
+        upper.put(i, t.opt.NONNEG == 0 ? -t.infinity : t.infinity);
+      }
+    }
   }
   RESETSOLVERSTATUS(t);
   t.solverStatus = 12;
