@@ -10,6 +10,7 @@
 #include "compiler.h"
 #include "sets.h"
 #include "blkgrow.h"
+#include "symxec.h"
 
 namespace telvar {
 namespace {
@@ -43,11 +44,16 @@ bool stopped(TlvContext &t) {
 void XLXEXIT(void *&handle) { handle = nullptr; }
 void ODBCEND(void *&handle) { handle = nullptr; }
 
-// Runs a CALC statement. The row executor comes with the execution side;
-// until then the statement is refused with its message.
-bool SYMXEC(TlvContext &t) {
-  ERRMSH(t, 152);
-  return false;
+// Runs the CALC statement just compiled (expression `expression`) through
+// the row executor in calc mode; a failure is reported with its message.
+bool runCalc(TlvContext &t, int32_t expression) {
+  int32_t unfinished = 0, rows = 0, objective = 0, warning = 0, rowName = 0, code = 0;
+  SYMXEC(t.work, t, expression, 1, unfinished, rows, true, objective, warning, rowName, 0, 0, code);
+  if (code > 0) {
+    SYMXEC_EMESS(t.work, t, code);
+    return false;
+  }
+  return true;
 }
 
 // The model text begins with MODEL: (blanks and comments allowed): the
@@ -185,7 +191,7 @@ bool compileBody(TlvContext &t) {
         }
         --m.expressionCount;
         const int32_t divertsBefore = t.divertDepth;
-        const bool ran = SYMXEC(t);
+        const bool ran = runCalc(t, m.expressionCount + 1);
         while (t.divertDepth > divertsBefore) DORVRT(t);
         if (!ran) return false;
         m.NUMINS = noted;
@@ -530,5 +536,9 @@ void SOLVER(TlvContext &t, int32_t, const char *) {
   t.lineLength = 0;
   if (t.solverDepth == 0) t.onceCount = 0;
 }
+
+// Solving and displaying from a CALC section come with the solver link;
+// until then they answer with the same message as the solve commands.
+void SOLVER(TlvContext &t, int32_t, int32_t, const int32_t *, const char *) { ERRMSH(t, 152); }
 
 }  // namespace telvar

@@ -151,6 +151,10 @@ void HELP(TlvContext &t, int32_t topic, int32_t stream);
 // exist, and answers with its message.
 void DORMPS(TlvContext &t, int32_t flag);
 void SOLVER(TlvContext &t, int32_t mode, const char *fileName);
+// The CALC-section solves and displays (modes 8 @SOLVE, 9 @GEN, 10 @PIC,
+// 11 @SMPI) with the submodels they name and @SMPI's file.
+void SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t *submodels,
+            const char *fileText);
 void DODEBUG(TlvContext &t);
 void DORANGE(TlvContext &t);
 void OUTSOL(TlvContext &t, int32_t allValues);

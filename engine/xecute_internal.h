@@ -30,6 +30,9 @@ class Run {
  public:
   Run(int32_t *work, TlvContext &t, const int32_t &codeBlock, const int32_t *atx)
       : work_(work), t_(t), codeBlock_(codeBlock), atx_(atx) {}
+  virtual ~Run() = default;
+  Run(const Run &) = delete;
+  Run &operator=(const Run &) = delete;
 
   bool execute(int32_t start, int32_t end, const int32_t *indexValues, int32_t indexCount,
                int32_t &status, double &auxSum, double &result);
@@ -128,7 +131,9 @@ class Run {
   }
   // Entry `top_` becomes an error entry with a new record of this status.
   Flow pending(int32_t status, int32_t ref = 0);
-  Flow error5(double v);
+  // Undefined arithmetic (pending error 5 with its value); the row
+  // executor defers it only in calc mode.
+  virtual Flow error5(double v);
   Flow direct(int32_t status) {
     status_ = status;
     return Flow::EndStatus;
