@@ -49,6 +49,8 @@ class GeneratedModelTest : public CompileTest {
                 const std::vector<double> &fixedValues = {}) {
     TlvContext &t = ctx();
     ModelStore &m = t.model;
+    // The library environment is the test's own, so the compiler makes none.
+    t.libEnv = env_;
     setModel(text);
     ASSERT_TRUE(compile()) << text;
     const int32_t rows = m.expressionCount;
@@ -120,7 +122,6 @@ class GeneratedModelTest : public CompileTest {
       RealBlock(t.work, t.blocks, m.varValue).put(fixed[k].second, fixedValues[k]);
       IntBlock(t.work, t.blocks, m.varState).put(fixed[k].second, 4);
     }
-    t.libEnv = env_;
     int err = 0;
     if (t.libModel != nullptr) QVdeleteModel(&t.libModel);
     t.libModel = QVcreateModel(env_, &err);
