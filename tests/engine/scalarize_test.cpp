@@ -173,6 +173,9 @@ TEST_F(Scalarize, RowByRowLoadsALinearModel) {
     EXPECT_EQ(sense, -1);
     EXPECT_EQ(std::vector<double>(c, c + 2), (std::vector<double>{2, 3}));
     EXPECT_EQ(std::vector<double>(b, b + 2), rhs);
+    // Column x holds 1 and 1, column y 1 and 3 (in the row order loaded).
+    EXPECT_EQ(std::vector<double>(a, a + 4),
+              rhs[0] == 4 ? (std::vector<double>{1, 1, 1, 3}) : (std::vector<double>{1, 1, 3, 1}));
     double objective = 0.0;
     const std::vector<double> x = solve(objective);
     EXPECT_NEAR(objective, 9.0, 1e-9);
