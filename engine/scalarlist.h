@@ -32,6 +32,12 @@ void ADDCONSTTOLIST(int32_t *work, TlvContext &t, double value, int32_t &error);
 int32_t scalarWord(const TlvContext &t, int32_t position);
 double scalarNumber(const TlvContext &t, int32_t position);
 
+// The variable types ('C', 'B', 'I') and bounds of the library variables
+// in position order, and one more entry for the placeholder variable ('C',
+// 0, +infinity). A variable with bounds 0 and -infinity is free. Counts the
+// integer variables in integerVariableCount.
+void BUILDVTYPEARRAY(int32_t *work, TlvContext &t, int32_t &error);
+
 // The 16-character display name of a library code from 1000 to 1076.
 std::string scalarCodeName(int32_t code);
 
@@ -39,6 +45,10 @@ std::string scalarCodeName(int32_t code);
 // the instructions of the words start + 1 .. start + length.
 void DUMPSCALARLISTS(int32_t *work, TlvContext &t);
 void TRANSLATESCALARLIST(int32_t *work, TlvContext &t, int32_t start, int32_t length);
+// The whole generated model at trace level: the words, the variables with
+// their types and bounds, the numbers, and each row's instructions, on lines
+// of up to 100 characters.
+void DISPSCALARINSLISTS(int32_t *work, TlvContext &t);
 
 }  // namespace telvar
 
