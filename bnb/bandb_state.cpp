@@ -149,6 +149,7 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   state->sub_gap_time = -1;
   state->current_tree = -1;
   state->node_lp_method = -1;
+  state->sb_effort = -1;
   state->start_time = start_time;
   if (model == nullptr || params == nullptr) return 2015;
 

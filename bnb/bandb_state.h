@@ -69,6 +69,7 @@ struct BnbState {
   double best_bound;     // minimisation form
   double bound_limit;
   double least_open_bound;
+  double branch_ref_bound;  // best bound (or the subtree's) when branching began
   QuorvModel* model;
   QuorvModel* user_model;
   PresolveRecord* presolve;
@@ -131,6 +132,7 @@ struct BnbState {
   int32_t nint_at_start;
   int32_t strong_branch_level;
   int32_t strong_branch_donum;
+  int32_t sb_effort;  // iterations per strong-branching trial last measured; -1 none
   int32_t tree_reorder_level;
   int32_t branch_rule;
   int32_t is_sub_mip;
