@@ -248,6 +248,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
             : 0.0;
     int32_t node_solves = 0;
     bool resolving = false;
+    int last_status = 0;
     for (;;) {
       ++node_solves;
       node = node_at(pool, s->current_node);
@@ -433,6 +434,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
         result = orc;
         goto out;
       }
+      last_status = status;
       if (args.resolve == 0) break;
       resolving = true;
       conflict = -1;
@@ -440,6 +442,8 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
 
     // End of the node.
     s->node_bound = 1e30;
+    if (traces_on(s) && (last_status == BNB_RELAX_INFEASIBLE || last_status == BNB_RELAX_CUTOFF))
+      bb_log_format(model, " %s", last_status == BNB_RELAX_INFEASIBLE ? "inf" : "cut");
     if (mip != nullptr) mip->newIpSol = 0;
     if (submip_restart) {
       finish = true;
