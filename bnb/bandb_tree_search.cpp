@@ -373,7 +373,9 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
             int32_t found = 0;
             node_push_bounds_to_lp(s, s->work_f64);
             const double cut_before = s->cutoff;
-            const int e = tklsknap_fix_and_propagate_search(s, s->snapshot.x, 0, &found);
+            const int e = tklsknap_fix_and_propagate_search(
+                s, s->snapshot.x, s->root_rc_saved ? s->root_rc_value : nullptr,
+                TKLS_SEARCH_FULL, &found);
             if (e != 0) {
               result = e;
               goto out;
@@ -449,7 +451,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
       finish = true;
       break;
     }
-    if ((s->tree_flags & 0x2) && s->obj_step * s->int_tol + s->obj_cut_level < s->best_bound)
+    if ((s->objcut_flags & 0x2) && s->obj_step * s->int_tol + s->objcut_bound < s->best_bound)
       divbandb_add_objective_cut(s, 0, s->cut_level_tree);
     if (s->node_sel_rule == 4 && marks.track.mode == 3) {
       const double t = std::max(0.0001, s->rel_opt_tol);
