@@ -96,3 +96,53 @@ TEST(TreeSearch, ParityModelIsInfeasible) {
 }
 
 }  // namespace
+
+namespace {
+
+// A multi-knapsack of 60 binaries under 30 rows with a fractional root.
+Lp knapsacks() {
+  Lp lp;
+  lp.sense = -1;
+  uint32_t r = 7;
+  auto next = [&r](int n) {
+    r = r * 1103515245u + 12345u;
+    return static_cast<int>((r >> 16) % n);
+  };
+  for (int j = 0; j < 60; ++j) lp.cols.push_back(Col{0, 1, 5.0 + next(20), 'B'});
+  for (int i = 0; i < 30; ++i) {
+    Row row{'L', 60.0 + next(40), {}};
+    for (int j = 0; j < 60; ++j)
+      if (next(3) != 0) row.entries.push_back({j, 1.0 + next(15)});
+    lp.rows.push_back(row);
+  }
+  return lp;
+}
+
+// Children start from their parent's stored basis: a node's re-solve takes
+// a few pivots, far fewer than a solve from scratch.
+TEST(TreeSearch, ChildResolvesTakeFewPivots) {
+  const Lp lp = knapsacks();
+  int cold = 0;
+  {
+    ModelHolder h;
+    Lp relaxed = lp;
+    for (Col& c : relaxed.cols) c.type = 'C';
+    ASSERT_EQ(bnbtest::load(h.get(), relaxed), 0);
+    int status = 0;
+    ASSERT_EQ(QVoptimize(h.get(), 0, &status), 0);
+    QVgetInfo(h.get(), QV_IINFO_SIM_ITER, &cold);
+  }
+  ModelHolder h;
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 300);
+  int status = -1;
+  EXPECT_EQ(QVsolveMIP(h.get(), &status), 2037);
+  int iters = 0, lps = 0;
+  QVgetInfo(h.get(), QV_IINFO_MIP_SIM_ITER, &iters);
+  QVgetInfo(h.get(), QV_IINFO_MIP_LPCOUNT, &lps);
+  ASSERT_GT(lps, 10);
+  const double per_node = static_cast<double>(iters - cold) / (lps - 1);
+  EXPECT_LT(per_node, 0.5 * cold) << "cold " << cold << " iterations " << iters << " LPs " << lps;
+}
+
+}  // namespace
