@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,106 @@ TEST(TreeSearch, ChildResolvesTakeFewPivots) {
   ASSERT_GT(lps, 10);
   const double per_node = static_cast<double>(iters - cold) / (lps - 1);
   EXPECT_LT(per_node, 0.5 * cold) << "cold " << cold << " iterations " << iters << " LPs " << lps;
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded pure-integer models against enumeration, each solved under a
+// different node-selection rule, branching rule and direction: every one
+// gives the enumeration's status and optimum, and a feasible point.
+struct Enumerated {
+  bool feasible = false;
+  double best = 0;
+};
+
+Enumerated enumerate(const Lp& lp) {
+  const size_t n = lp.cols.size();
+  std::vector<double> x(n);
+  Enumerated e;
+  double best = 1e30;
+  std::vector<size_t> stack;
+  std::function<void(size_t)> rec = [&](size_t j) {
+    if (j == n) {
+      if (violation(lp, x) > 1e-9) return;
+      double o = 0;
+      for (size_t k = 0; k < n; ++k) o += lp.cols[k].cost * x[k];
+      best = std::min(best, o * lp.sense);
+      e.feasible = true;
+      return;
+    }
+    for (double v = lp.cols[j].lower; v <= lp.cols[j].upper; v += 1) {
+      x[j] = v;
+      rec(j + 1);
+    }
+  };
+  rec(0);
+  e.best = best * lp.sense;
+  return e;
+}
+
+TEST(TreeSearch, EveryRuleAgreesWithEnumeration) {
+  uint32_t r = 20;
+  auto next = [&r](int n) {
+    r = r * 1103515245u + 12345u;
+    return static_cast<int>((r >> 16) % n);
+  };
+  for (int t = 0; t < 600; ++t) {
+    Lp lp;
+    lp.sense = next(2) ? 1 : -1;
+    const int n = 2 + next(5);
+    for (int j = 0; j < n; ++j) {
+      int lo = -5 + next(6), up = lo + next(6);
+      if (next(4) == 0) lo = 0, up = 1;
+      if (next(8) == 0) up = lo;
+      lp.cols.push_back(Col{double(lo), double(up), double(next(11) - 5), next(4) ? 'I' : 'B'});
+      if (lo != 0 || up != 1) lp.cols.back().type = 'I';
+    }
+    const int m = 1 + next(4);
+    for (int i = 0; i < m; ++i) {
+      Row row{"LGE"[next(3)], double(next(15) - 7), {}};
+      for (int j = 0; j < n; ++j)
+        if (next(3)) row.entries.push_back({j, double(next(9) - 4)});
+      if (row.entries.empty()) row.entries.push_back({0, 1.0});
+      lp.rows.push_back(row);
+    }
+    const Enumerated want = enumerate(lp);
+    const Result got = solve(lp, {{QV_IPARAM_MIP_NODESELRULE, t % 7},
+                                  {QV_IPARAM_MIP_BRANCHDIR, (t / 7) % 4},
+                                  {QV_IPARAM_MIP_BRANCHRULE, (t / 28) % 6},
+                                  {QV_IPARAM_MIP_ANODES_SWITCH_DF, t % 5 == 0 ? t % 3 : -1}});
+    ASSERT_EQ(got.rc, 0) << t;
+    if (!want.feasible) {
+      EXPECT_EQ(got.status, QV_STATUS_INFEASIBLE) << t;
+      continue;
+    }
+    EXPECT_EQ(got.status, QV_STATUS_GLOBAL_OPTIMUM) << t;
+    EXPECT_NEAR(got.obj, want.best, 1e-6) << t;
+    EXPECT_LT(violation(lp, got.x), 1e-6) << t;
+  }
+}
+
+int stop_at_first(QuorvModel*, void* data, double, double*) {
+  ++*static_cast<int*>(data);
+  return 1;
+}
+
+// A stop asked by the MIP callback ends the solve at once, whether the
+// point came from the root's candidate check or from the tree.
+TEST(TreeSearch, CallbackStopEndsTheSolve) {
+  for (int rule : {4, 2}) {
+    const Lp lp = knapsacks();
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    int calls = 0;
+    QVsetMIPCallback(h.get(), stop_at_first, &calls);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_NODESELRULE, rule);
+    int status = -1;
+    EXPECT_EQ(QVsolveMIP(h.get(), &status), 2023) << rule;
+    EXPECT_EQ(calls, 1) << rule;
+    EXPECT_EQ(status, QV_STATUS_FEASIBLE) << rule;
+  }
 }
 
 }  // namespace
