@@ -413,3 +413,50 @@ TEST(NodeOutcome, BoundAndCutoff) {
 }
 
 }  // namespace
+
+namespace {
+
+// The steps of the node work that are not in the search yet answer
+// "nothing found, nothing changed".
+TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
+  Node n(binaries(3));
+  const std::vector<int32_t> lo(n.s.ip.int_lower, n.s.ip.int_lower + 3);
+  const std::vector<int32_t> up(n.s.ip.int_upper, n.s.ip.int_upper + 3);
+  const int32_t root = n.s.root_node;
+  int rc = -1;
+  int32_t count = -1, added = -1, res = -1, done = -1, proved = -1;
+  EXPECT_EQ(bandb_node_redcost_fixing(&n.s, root, n.s.work_i32), 0);
+  EXPECT_EQ(bandb_node_presolve(&n.s, root, 0, n.s.work_i32, n.s.work_i32, nullptr, nullptr), 0);
+  EXPECT_EQ(bandb_saved_redcost_fixing(&n.s, root, nullptr, nullptr), 0);
+  EXPECT_EQ(bandb_propagate_graph_fixing(&n.s, 0, root, &count), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(bandb_fix_tight_rows(&n.s, nullptr), 0);
+  EXPECT_EQ(bandb_tree_reorder(&n.s, root), 0);
+  EXPECT_EQ(bandb_bound_tightening_at_node(&n.s), 0);
+  EXPECT_EQ(divbandb_reactivate_violated_cuts(&n.s, n.s.snapshot.x, &rc), 0);
+  EXPECT_EQ(rc, 0);
+  rc = -1;
+  EXPECT_EQ(divbandb_tree_cut_pass(&n.s, 1, &rc), 0);
+  EXPECT_EQ(rc, 0);
+  rc = -1;
+  EXPECT_EQ(divbandb_tree_clique_disaggregation_pass(&n.s, &rc), 0);
+  EXPECT_EQ(rc, 0);
+  rc = -1;
+  EXPECT_EQ(bnbheu_enumeration_heuristic(&n.s, 1, &added, &rc, &res), 0);
+  EXPECT_EQ(added, 0);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(res, 0);
+  EXPECT_EQ(bnbheu_node_subsearch(&n.s, &done, 1), 0);
+  EXPECT_EQ(done, 1);
+  EXPECT_EQ(bnbheu_objective_heuristic(&n.s, -1, &proved), 0);
+  EXPECT_EQ(proved, 0);
+  int32_t dead = -1;
+  EXPECT_EQ(bandb_switch_node(&n.s, 1, &dead), 0);
+  EXPECT_EQ(dead, 0);
+  EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_lower, n.s.ip.int_lower + 3), lo);
+  EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_upper, n.s.ip.int_upper + 3), up);
+  EXPECT_EQ(n.s.incumbent_count, 0);
+  EXPECT_EQ(n.s.pool.next_unused, 1);
+}
+
+}  // namespace

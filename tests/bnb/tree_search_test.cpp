@@ -247,3 +247,64 @@ TEST(TreeSearch, CallbackStopEndsTheSolve) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TreeSearch, CutoffObjectiveAndIterationLimit) {
+  struct Case {
+    double cutoff;  // 0: none
+    int itrlim;     // -1: none
+    int rc;
+    int status;
+  };
+  const Case cases[] = {{25.0, -1, 0, QV_STATUS_GLOBAL_OPTIMUM},
+                        {24.0, -1, 0, QV_STATUS_INFEASIBLE},
+                        {0, 3, 2016, -1}};
+  for (const Case& c : cases) {
+    const Lp lp = samp1(0);
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    if (c.cutoff != 0) QVsetModelDouParameter(h.get(), QV_DPARAM_MIP_CUTOFFOBJ, c.cutoff);
+    if (c.itrlim >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_ITRLIM, c.itrlim);
+    int status = -2;
+    EXPECT_EQ(QVsolveMIP(h.get(), &status), c.rc) << c.cutoff;
+    if (c.status >= 0) EXPECT_EQ(status, c.status) << c.cutoff;
+    if (c.status == QV_STATUS_GLOBAL_OPTIMUM) {
+      double obj = 0;
+      QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &obj);
+      EXPECT_NEAR(obj, 24.333333333, 1e-6);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+// A progress line every 200 branches; node traces above print level 10.
+TEST(TreeSearch, ProgressLinesAndNodeTraces) {
+  for (int level : {2, 11}) {
+    const Lp lp = knapsacks();
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    std::string log;
+    QVsetModelLogfunc(h.get(), collect_log, &log);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, level);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 450);
+    int status = -1;
+    EXPECT_EQ(QVsolveMIP(h.get(), &status), 2037);
+    EXPECT_NE(log.find("\n      200 "), std::string::npos) << level;
+    EXPECT_NE(log.find("\n      400 "), std::string::npos) << level;
+    EXPECT_EQ(log.find("\n      600 "), std::string::npos) << level;
+    const bool traces = log.find("\n nnum=     0 pnum=    -1  j=    -1 TOP   bound=") != std::string::npos;
+    EXPECT_EQ(traces, level > 10);
+    if (level > 10) EXPECT_NE(log.find(" dir=D bound="), std::string::npos);
+  }
+}
+
+}  // namespace
