@@ -267,9 +267,20 @@ int bandb_solve(BnbState* state, int32_t top_level) {
       error = take_relaxation_point(state);
       to_finish = true;
     } else if (state->heu_level >= 1 && (lp_status == 1 || lp_status == 2)) {
+      int32_t weak = 0, fixed_frac = 0;
+      const int32_t k = bbipdata_collect_fractional(&state->ip, state->snapshot.x,
+                                                    state->ip.frac_list, &weak, &fixed_frac,
+                                                    state->int_tol, state->rel_int_tol);
       int found = 0;
-      bandb_check_candidate(state, state->snapshot.x, &found);
-      if (found && bandb_bound_reaches_cutoff(state)) {
+      // A user's stop or an error met in the check ends the solve with it.
+      error = bandb_check_candidate(state, state->snapshot.x, state->snapshot.slacks,
+                                    state->snapshot.objective, k, weak, state->ip.frac_list,
+                                    &found, state->work_i32, state->work_f64);
+      if (error != 0) {
+        if (error == 2023) state->stop_reason = BNB_STOP_INTERRUPT;
+        if (error == 2017) state->stop_reason = BNB_STOP_TIME;
+        to_finish = true;
+      } else if (found && bandb_bound_reaches_cutoff(state)) {
         state->status = 4;
         set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
         to_finish = true;
