@@ -100,6 +100,7 @@ int rebranch_on_set_row(BnbState* state, int32_t p, int32_t count, int32_t* cols
   BnbNode* rec = node_at(&state->pool, child);
   rec->flags |= NODE_INSERTED;
   --state->branch_count;
+  --state->active_nodes;
   const int32_t k = state->ip.col_to_int[j];
   const int32_t saved_upper = state->ip.int_upper[k];
   state->ip.int_upper[k] = 0;
@@ -134,6 +135,8 @@ int node_create_column_children(BnbState* state, int32_t p, int32_t nfrac, int32
     parent->flags |= NODE_CHILD1;
     parent->child1 = a;
     ++state->branch_count;
+    // The new child is open until it is evaluated.
+    ++state->active_nodes;
     ref_inherited_basis(state, a);
     child->nfrac = clamp_nfrac(nfrac);
     child->estimate = static_cast<float>(ip.pc_up[k] * std::fabs(1.0 - f));
@@ -153,6 +156,9 @@ int node_create_column_children(BnbState* state, int32_t p, int32_t nfrac, int32
   node_init(up, parent, parent->depth + 1, pool);
   node_init(down, parent, parent->depth + 1, pool);
   state->branch_count += 2;
+  // Both children are open until they are evaluated; the evaluation of each
+  // takes one off again.
+  state->active_nodes += 2;
   parent->flags |= NODE_CHILD1 | NODE_CHILD2;
   parent->child1 = a;
   parent->child2 = b;
