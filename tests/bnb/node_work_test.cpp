@@ -460,3 +460,97 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A solved node: the root's relaxation solved and taken into the snapshot.
+struct Solved : Node {
+  explicit Solved(const Lp& lp) : Node(lp) {
+    int st = 0;
+    EXPECT_EQ(QVoptimize(h.get(), 0, &st), 0);
+    EXPECT_EQ(lp_snapshot_take(&s.snapshot, h.get(), 1, s.work_i32), 0);
+  }
+  int branch(int32_t node, NodeLoopArgs* args, int* status) {
+    s.current_node = node;
+    ++s.active_nodes;
+    int32_t stop = 0;
+    s.ip.frac_count = bbipdata_collect_fractional(&s.ip, s.snapshot.x, s.ip.frac_list,
+                                                  &args->weak_count, &args->integral_count,
+                                                  s.int_tol, s.rel_int_tol);
+    args->integral_count = 0;
+    return bandb_branch_node(&s, args, &stop, status);
+  }
+};
+
+// min x0 + x1 with x0 + x1 >= 1: the relaxation is integral (1, 0).
+Lp integral_model() {
+  Lp lp;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 2, 'B'}};
+  lp.rows = {Row{'G', 1, {{0, 1}, {1, 1}}}};
+  return lp;
+}
+
+TEST(BranchNode, IntegralPointBecomesTheIncumbentOnlyWhenBetter) {
+  for (double incumbent : {1e30, 1.0}) {
+    Solved n(integral_model());
+    const int32_t c = n.child(n.s.root_node, 1, 1, 0);
+    n.child(n.s.root_node, 2, 1, 1);
+    if (incumbent < 1e30) {
+      n.s.status = 3;
+      n.s.incumbent_obj = incumbent;
+    }
+    NodeLoopArgs args{};
+    args.time_limit = -1;
+    args.iter_count = 77;
+    int status = 2;
+    EXPECT_EQ(n.branch(c, &args, &status), 0);
+    // The node is gone either way; only a better point is taken.
+    EXPECT_FALSE(n.at(n.s.root_node)->flags & NODE_CHILD1);
+    EXPECT_EQ(n.s.incumbent_count, incumbent < 1e30 ? 0 : 1);
+    EXPECT_EQ(args.iter_count, incumbent < 1e30 ? 77 : 0);
+    if (incumbent == 1e30) EXPECT_EQ(n.h.get()->mipsol->lastLpType, 1);
+  }
+}
+
+// max x0 + x1 with 2 x0 + 2 x1 <= 3: fractional at 1.5.
+Lp fractional_model() {
+  Lp lp;
+  lp.sense = -1;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}};
+  lp.rows = {Row{'L', 3, {{0, 2}, {1, 2}}}};
+  return lp;
+}
+
+TEST(BranchNode, BoundBetweenCutoffAndUserCutoffIsPrunedAndCounted) {
+  Solved n(fractional_model());
+  const int32_t c = n.child(n.s.root_node, 1, 0, 1);
+  n.child(n.s.root_node, 2, 0, 1);
+  n.s.cutoff = 1e30;
+  n.s.use_cutoff_obj = 1;
+  n.s.cutoff_obj = 1.6;  // model's sense: internal -1.6, the node's -1.5 exceeds it
+  NodeLoopArgs args{};
+  args.time_limit = -1;
+  int status = 2;
+  EXPECT_EQ(n.branch(c, &args, &status), 0);
+  EXPECT_EQ(n.s.user_cutoff_prunes, 1);
+  EXPECT_FALSE(n.at(n.s.root_node)->flags & NODE_CHILD1);
+}
+
+TEST(BranchNode, RootKeepsAnExtraReferenceOnItsBasis) {
+  Solved n(fractional_model());
+  NodeLoopArgs args{};
+  args.time_limit = -1;
+  args.last_strong_count = -1;
+  int status = 2;
+  EXPECT_EQ(n.branch(n.s.root_node, &args, &status), 0);
+  const BnbNode* root = n.at(n.s.root_node);
+  ASSERT_NE(root->basis_slot, -1);
+  // One reference for each child that starts from it, one for the root.
+  EXPECT_EQ(node_basis_refcount(&n.s.basis_store, root->basis_slot), 3);
+  EXPECT_TRUE(root->flags & NODE_INSERTED);
+  EXPECT_EQ(root->flags & (NODE_CHILD1 | NODE_CHILD2), NODE_CHILD1 | NODE_CHILD2);
+  EXPECT_DOUBLE_EQ(root->bound, -1.5);
+  EXPECT_EQ(args.last_strong_count, 1);  // the vertex (1, 0.5)
+}
+
+}  // namespace
