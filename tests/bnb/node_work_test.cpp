@@ -554,3 +554,77 @@ TEST(BranchNode, RootKeepsAnExtraReferenceOnItsBasis) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tightening at the node fixed the only candidate: the node is solved again
+// instead of being branched.
+TEST(BranchNode, FixedCandidatesAskForAResolve) {
+  Solved n(fractional_model());
+  const int32_t c = n.child(n.s.root_node, 1, 0, 1);
+  n.child(n.s.root_node, 2, 0, 1);
+  NodeLoopArgs args{};
+  args.time_limit = -1;
+  n.s.current_node = c;
+  ++n.s.active_nodes;
+  int32_t stop = 0;
+  n.s.ip.frac_count = bbipdata_collect_fractional(&n.s.ip, n.s.snapshot.x, n.s.ip.frac_list,
+                                                  &args.weak_count, &args.integral_count,
+                                                  n.s.int_tol, n.s.rel_int_tol);
+  ASSERT_EQ(n.s.ip.frac_count, 1);
+  args.integral_count = 0;
+  const int32_t k = n.s.ip.col_to_int[n.s.ip.frac_list[0]];
+  n.s.ip.int_upper[k] = n.s.ip.int_lower[k];
+  int status = 2;
+  const int32_t active = n.s.active_nodes;
+  EXPECT_EQ(bandb_branch_node(&n.s, &args, &stop, &status), 0);
+  EXPECT_EQ(args.resolve, 1);
+  EXPECT_EQ(n.s.active_nodes, active);
+  EXPECT_EQ(n.s.basis_state, 2);
+  EXPECT_FALSE(n.at(c)->flags & NODE_INSERTED);
+  EXPECT_EQ(n.at(c)->flags & (NODE_CHILD1 | NODE_CHILD2), 0);
+  EXPECT_EQ(n.at(c)->basis_slot, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NodeRounds, EntryStatusAndCutoffTests) {
+  struct Case {
+    int status_in;
+    double cutoff;  // internal form; the relaxation's value is -1.5
+    int status_out;
+    int32_t frac_count;
+  };
+  const Case cases[] = {{3, 1e30, 3, -7}, {2, -1.6, 3, -7}, {2, -1.5, 2, 1}, {2, 1e30, 2, 1}};
+  for (const Case& k : cases) {
+    Solved n(fractional_model());
+    n.s.cutoff = k.cutoff;
+    n.s.heu_level = 0;
+    n.s.ip.frac_count = -7;
+    int status = k.status_in;
+    int32_t stop = 0;
+    NodeRoundCounts out{};
+    EXPECT_EQ(bandb_node_rounds(&n.s, -1, 0, 0.0, 1, &status, &stop, &out), 0);
+    EXPECT_EQ(status, k.status_out) << k.cutoff;
+    EXPECT_EQ(n.s.ip.frac_count, k.frac_count) << k.cutoff;
+    EXPECT_EQ(stop, 0);
+  }
+}
+
+TEST(NodeRounds, IntegralPointRunsNoCandidateCheckAndCountsColumns) {
+  Solved n(integral_model());
+  int status = 2;
+  int32_t stop = 0;
+  NodeRoundCounts out{};
+  EXPECT_EQ(bandb_node_rounds(&n.s, -1, 0, 0.0, 1, &status, &stop, &out), 0);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(n.s.ip.frac_count, 0);
+  EXPECT_EQ(n.s.incumbent_count, 0);
+  EXPECT_EQ(out.free_unit_ints, 2);
+  EXPECT_EQ(out.free_wide_ints + out.free_conts + out.fixed_unit_ints, 0);
+  EXPECT_EQ(out.binary_like, 1);
+}
+
+}  // namespace
