@@ -93,9 +93,10 @@ struct RuleMarks {
   int32_t quarter_mark;
 };
 
-int log_if_incumbent(BnbState* s, int32_t time_limit) {
+// The opening progress line when an incumbent exists.
+int log_if_incumbent(BnbState* s) {
   if (s->status != 3) return 0;
-  return bandb_log_progress(s, 0, time_limit, 0);
+  return bandb_log_progress(s, 2, -1, 0);
 }
 
 struct RestartMarks {
@@ -211,7 +212,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
   bool finish = false;
   RestartMarks restart_marks;
 
-  if (result == 0) result = log_if_incumbent(s, time_limit);
+  if (result == 0) result = log_if_incumbent(s);
   if (result != 0) goto out;
   if (s->ntrees > 0) {
     // The component split does not make trees yet.
