@@ -21,10 +21,10 @@ double least_bound(const BnbState* s, const NodeHeap* heap, bool with_lists) {
   double b = BB_INF;
   NodePool* pool = const_cast<NodePool*>(&s->pool);
   if (with_lists) {
-    for (int32_t i = 0; i < s->dive_count; ++i)
-      b = std::min(b, node_at(pool, s->dive_children[i])->bound);
-    for (int32_t i = 0; i < s->reserve_count; ++i)
-      b = std::min(b, node_at(pool, s->reserve_nodes[i])->bound);
+    for (int32_t i = 0; i < s->pending_count; ++i)
+      b = std::min(b, node_at(pool, s->pending_children[i])->bound);
+    for (int32_t i = 0; i < s->pending_more_count; ++i)
+      b = std::min(b, node_at(pool, s->pending_more[i])->bound);
   }
   if (heap != nullptr)
     for (int32_t i = 0; i < heap->count; ++i) b = std::min(b, node_at(pool, heap->items[i])->bound);

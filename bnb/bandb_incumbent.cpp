@@ -223,11 +223,3 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
   return result;
 }
 
-// The tree search builds these; without a tree there is nothing to do.
-int bandb_check_candidate(BnbState*, const double*, int* found) {
-  *found = 0;
-  return 0;
-}
-void node_fathom(int32_t, BnbState*) {}
-void bandb_prune_active_nodes(BnbState*) {}
-int bandb_switch_node(BnbState*, int32_t, int32_t) { return 0; }

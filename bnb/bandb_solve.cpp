@@ -242,12 +242,23 @@ Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
     return Next::kFinish;
   }
   if (*lp_status == 1 || *lp_status == 2) {
-    const int32_t nfrac = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->work_i32, nullptr,
-                                                      nullptr, s->int_tol, s->rel_int_tol);
+    int32_t weak = 0, fixed_frac = 0;
+    const int32_t nfrac = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list,
+                                                      &weak, &fixed_frac, s->int_tol,
+                                                      s->rel_int_tol);
     if (nfrac >= 1 && s->heu_level >= 1) {
       int found = 0;
-      bandb_check_candidate(s, s->snapshot.x, &found);
+      // A user's stop or an error met in the check ends the solve with it.
+      const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
+                                           s->snapshot.objective, nfrac, weak, s->ip.frac_list,
+                                           &found, s->work_i32, s->work_f64);
       if (found) *candidate_found = true;
+      if (rc != 0) {
+        if (rc == 2023) s->stop_reason = BNB_STOP_INTERRUPT;
+        if (rc == 2017) s->stop_reason = BNB_STOP_TIME;
+        *error = rc;
+        return Next::kFinish;
+      }
     } else if (nfrac == 0 && s->snapshot.objective * s->lp.sense_mult < s->cutoff) {
       s->stop_reason = 0;
       *error = take_relaxation_point(s);
@@ -350,14 +361,22 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     }
   }
   if (next == Next::kGoOn && state->heu_level >= 1 && (lp_status == 1 || lp_status == 2)) {
-    const int32_t nfrac = bbipdata_collect_fractional(
-        &state->ip, state->snapshot.x, state->work_i32, nullptr, nullptr, state->int_tol,
-        state->rel_int_tol);
+    int32_t weak = 0, fixed_frac = 0;
+    const int32_t nfrac = bbipdata_collect_fractional(&state->ip, state->snapshot.x,
+                                                      state->ip.frac_list, &weak, &fixed_frac,
+                                                      state->int_tol, state->rel_int_tol);
     if (nfrac >= 1) {
       int found = 0;
-      bandb_check_candidate(state, state->snapshot.x, &found);
+      // A user's stop or an error met in the check ends the solve with it.
+      error = bandb_check_candidate(state, state->snapshot.x, state->snapshot.slacks,
+                                    state->snapshot.objective, nfrac, weak, state->ip.frac_list,
+                                    &found, state->work_i32, state->work_f64);
       candidate_found = found != 0;
-      if (found && bandb_bound_reaches_cutoff(state)) {
+      if (error != 0) {
+        if (error == 2023) state->stop_reason = BNB_STOP_INTERRUPT;
+        if (error == 2017) state->stop_reason = BNB_STOP_TIME;
+        next = Next::kFinish;
+      } else if (found && bandb_bound_reaches_cutoff(state)) {
         state->status = 4;
         set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
         next = Next::kFinish;

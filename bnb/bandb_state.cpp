@@ -149,6 +149,7 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   state->sub_gap_time = -1;
   state->current_tree = -1;
   state->node_lp_method = -1;
+  state->sb_effort = -1;
   state->start_time = start_time;
   if (model == nullptr || params == nullptr) return 2015;
 
@@ -459,12 +460,16 @@ int32_t bandb_save_node_basis(BnbState* state, int32_t node, int32_t* statuses) 
   } else if (store->list_mode == 2) {
     size = n + 2;
   } else {
+    // k1: columns at upper or free, k2: at lower or free; the list keeps
+    // the smaller group explicitly (group 1 lists the columns at upper).
     int32_t k1 = 0, k2 = 0;
     for (int32_t j = 0; j < n; ++j) {
-      if (statuses[j] == -3 || statuses[j] == -2) ++k1;
-      if (statuses[j] == -3 || statuses[j] == -1) ++k2;
+      const int32_t st = statuses[j];
+      const bool free_like = st == -3 || st <= -4;
+      if (free_like || st == -2) ++k1;
+      if (free_like || st == -1) ++k2;
     }
-    group = k1 < k2 ? 0 : 1;
+    group = k1 < k2 ? 1 : 0;
     size = m + c + (k1 < k2 ? k1 : k2) + 2;
     if (m + c > 0 &&
         state->pool.next_unused < (static_cast<int64_t>(store->word_cap) * 10) / (m + c))

@@ -16,6 +16,13 @@
 //   subtime_gap -> sub_gap_tol        subtime_limit -> sub_gap_time
 //   redcost_saved -> root_rc_saved    saved_rc_neg/pos -> root_rc_down/up
 //   obj_sense (as a double) -> lp.sense_mult
+//   dive_children -> pending_children dive_count -> pending_count
+//   reserve_nodes -> pending_more     reserve_count -> pending_more_count
+//   ip.cand_list -> ip.frac_list      ip.cand_count -> ip.frac_count
+//   int_index -> ip.col_to_int        lp_pinf -> lp_pinfeas
+//   dive_weight -> dive_fraction      pc_init -> ip.int_flags
+//   new_incumbent_count -> incumbent_count  obj_grid -> obj_step_divisor
+//   tree_flags -> objcut_flags        obj_cut_level -> objcut_bound
 //   root_rc -> root_rc_value          gen_block -> gen_int_block
 //   row_set_slot -> set_map + n
 // `cutoff` is the incumbent value in minimisation form less the least
@@ -26,6 +33,7 @@
 
 #include "bnb/bbipdata.h"
 #include "bnb/bblpdata.h"
+#include "bnb/bandb_tree.h"
 #include "bnb/heap.h"
 #include "bnb/lp_snapshot.h"
 #include "bnb/node_basis.h"
@@ -71,6 +79,7 @@ struct BnbState {
   double best_bound;     // minimisation form
   double bound_limit;
   double least_open_bound;
+  double branch_ref_bound;  // best bound (or the subtree's) when branching began
   QuorvModel* model;
   QuorvModel* user_model;
   PresolveRecord* presolve;
@@ -133,6 +142,7 @@ struct BnbState {
   int32_t nint_at_start;
   int32_t strong_branch_level;
   int32_t strong_branch_donum;
+  int32_t sb_effort;  // iterations per strong-branching trial last measured; -1 none
   int32_t tree_reorder_level;
   int32_t branch_rule;
   int32_t is_sub_mip;
@@ -265,10 +275,8 @@ struct BnbState {
   double fixed_obj_sum;
   int32_t current_tree;
   int32_t tree_cut_count;
-  int32_t dive_children[4];
-  int32_t dive_count;
-  int32_t* reserve_nodes;
-  int32_t reserve_count;
+  int32_t pending_more[4];  // nodes set aside during a dive, last in first out
+  int32_t pending_more_count;
   int32_t unfixed_list_ok;
 
   // Incumbents and the progress log.
@@ -279,6 +287,21 @@ struct BnbState {
   int32_t outer_active_nodes;
   int32_t cutoff_node_count;  // nodes cut off by the cutoff objective
 
+  // The tree search.
+  NodeBetter heap_comparator;   // comparator last installed on the heap(s)
+  int32_t saved_sel_mode;       // mode interrupted by the depth-first switch, -1 none
+  int32_t dive_length;          // nodes taken from the dive children in a row
+  double node_bound;            // bound of the node in process, 1e30 none
+  double switch_cutoff;         // cutoff in force at the last full node switch
+  int32_t user_cutoff_prunes;   // nodes pruned by the cutoff objective alone
+  int32_t fixed_int_count_recent;
+  int32_t in_tree;
+  int32_t tree_cut_base;        // pool cuts when the tree search began
+  int32_t cut_node_depth;
+  int32_t cut_rows_used;
+  int32_t cut_extra_used;
+  int32_t* col_key_row;         // per column 1 + an associated row, 0 none; null none
+  int32_t inner_node_limit;
   // Objective bound that the objective cut and the heuristics record (bit 2
   // of objcut_flags set), minimisation form.
   int32_t objcut_flags;
@@ -427,11 +450,8 @@ int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* er
                          int32_t time_limit, int32_t log_it);
 int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int32_t source);
 
-// Pieces of the tree search that come with it; until then no tree exists.
-int bandb_check_candidate(BnbState* state, const double* x, int* found);
-void node_fathom(int32_t node, BnbState* state);
-void bandb_prune_active_nodes(BnbState* state);
-int bandb_switch_node(BnbState* state, int32_t rebuild, int32_t flag);
+// The tree search (node_fathom, bandb_prune_active_nodes, bandb_switch_node,
+// bandb_check_candidate) is declared in bnb/bandb_tree.h.
 
 // ---------------------------------------------------------------------------
 // The driver (bandb_solve.cpp).

@@ -90,7 +90,6 @@ void bandb_state_free(BnbState* state) {
   release(state->tree_kind);
   release(state->tree_root);
   release(state->tree_heaps);
-  release(state->reserve_nodes);
   bblpdata_free_semicontinuous(&state->semicont);
   std::memset(static_cast<void*>(state), 0, sizeof(*state));
 }

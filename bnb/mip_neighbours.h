@@ -27,6 +27,4 @@ int bandb_reduced_cost_fixing(BnbState* state, int32_t mode);
 int divbandb_root_cut_loop(BnbState* state, int32_t room, int32_t extra_room, int32_t passes,
                            int32_t level, int32_t heu_level, int32_t flag1, int32_t flag2,
                            int32_t* stop);
-int bandb_tree_init(BnbState* state, int32_t flag);
-int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t top_level);
 int bnbheu_submip_heuristic(BnbState* state);

@@ -1,8 +1,6 @@
 // Stand-ins for the parts of the MIP search that are not built yet: the
-// component split and the heuristics, probing, the root cut loop and the
-// tree search. Each answers as "found nothing, changed nothing", so the
-// driver ends after the root work and reports the search as unfinished
-// whenever a tree would be needed.
+// component split and the heuristics, probing and the root cut loop. Each
+// answers as "found nothing, changed nothing".
 #include "bnb/mip_neighbours.h"
 
 #include "bnb/bandb_state.h"
@@ -37,6 +35,4 @@ int divbandb_root_cut_loop(BnbState*, int32_t, int32_t, int32_t, int32_t, int32_
   *stop = 0;
   return 0;
 }
-int bandb_tree_init(BnbState*, int32_t) { return 0; }
-int bandb_tree_search(BnbState*, int32_t, int32_t) { return 0; }
 int bnbheu_submip_heuristic(BnbState*) { return 0; }

@@ -51,12 +51,11 @@ TEST(BandbSolve, TinyBinaryModelTurnsCutsOffAndKeepsHeuristicsLight) {
   EXPECT_EQ(d.s.heu_level, 1);
   EXPECT_EQ(d.s.cut_level_top, 0);
   EXPECT_EQ(d.s.cut_level_tree, 0);
-  // The root records were made and the bound is the root's.
+  // The root records were made; the tree closes the bound at the optimum 2.
   EXPECT_EQ(d.s.root_rc_saved, 1);
   EXPECT_DOUBLE_EQ(d.s.root_lp_obj, 2.5);
-  EXPECT_DOUBLE_EQ(d.s.best_bound, -2.5);
-  // One relaxation: nothing was fixed or probed, so no round re-solved it.
-  EXPECT_EQ(d.s.lp_count, 1);
+  EXPECT_DOUBLE_EQ(d.s.best_bound, -2.0);
+  EXPECT_EQ(d.s.status, BNB_OPTIMAL);
 }
 
 TEST(BandbSolve, BranchLimitZeroStopsAfterTheRoot) {
@@ -64,7 +63,8 @@ TEST(BandbSolve, BranchLimitZeroStopsAfterTheRoot) {
   ASSERT_EQ(d.init, 0);
   d.s.branch_limit = 0;
   EXPECT_EQ(bandb_solve(&d.s, 1), 2037);
-  EXPECT_EQ(d.s.status, 0);
+  // The root's candidate check rounds the root point to an incumbent of 2.
+  EXPECT_EQ(d.s.status, BNB_HAS_INCUMBENT);
   // An approximate-optimality tolerance already met (a known objective of 2
   // beside the root bound 2.5, no time left) turns the stop into an
   // approximate result.
@@ -75,7 +75,7 @@ TEST(BandbSolve, BranchLimitZeroStopsAfterTheRoot) {
   t.s.per_opt_tol = 0.5;
   t.s.aopt_time_limit = 0;
   EXPECT_EQ(bandb_solve(&t.s, 1), 0);
-  EXPECT_EQ(t.s.status, -5);
+  EXPECT_EQ(t.s.status, 5);
   EXPECT_EQ(t.s.stop_reason, BNB_STOP_FINISHED);
 }
 

@@ -177,19 +177,18 @@ TEST(QVsolveMIP, CutoffBelowRootBoundEndsInfeasible) {
   EXPECT_EQ(c, 100.0);
 }
 
-TEST(QVsolveMIP, FractionalRootStopsUnfinishedAndLeavesModelAlone) {
-  // max x0 + x1 with 2x0 + 2x1 <= 3 over binaries: fractional root.
+TEST(QVsolveMIP, FractionalRootIsBranchedAndLeavesModelAlone) {
+  // max x0 + x1 with 2x0 + 2x1 <= 3 over binaries: fractional root, optimum 1.
   Lp lp;
   lp.sense = -1;
   lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}};
   lp.rows = {Row{'L', 3, {{0, 2}, {1, 2}}}};
   Solved s(lp, 1);
   EXPECT_EQ(s.rc, 0);
-  EXPECT_EQ(s.status, QV_STATUS_UNKNOWN);
-  EXPECT_NE(s.log.find("\nCould not solve the problem to completion. \nGlobal bound = "),
-            std::string::npos)
+  EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
+  EXPECT_NEAR(s.info_dou(QV_DINFO_MIP_OBJ), 1.0, 1e-9);
+  EXPECT_EQ(s.log.find("Could not solve the problem to completion."), std::string::npos)
       << s.log;
-  EXPECT_EQ(s.log.find("Best IP"), std::string::npos);
   char type = 0;
   QVgetConstraintDatai(s.h.get(), 0, &type, nullptr, nullptr);
   EXPECT_EQ(type, 'L');

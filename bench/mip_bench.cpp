@@ -1,0 +1,366 @@
+// The MIP search side by side with cbc (default, and with cuts, preprocessing
+// and heuristics off, which is nearest to our plain search) and glpsol, all
+// run in one go:
+//   1. the public MIP samples p0033, p0201, p0548 and lseu (tests/data);
+//   2. the planner's coal-blend model for every ratio total T = 2 .. 1000
+//      with the sample coals: 999 solves in one process, each loaded afresh
+//      (the planner's pattern), beside the peers on the same model written
+//      as an LP file.
+// Our figures: time, branches and LPs of QVsolveMIP; the peers' time is the
+// whole program run (start-up included), their node count where they print it.
+//   mip_bench [--quick]      (--quick: T = 2 .. 100)
+#include "blend_lp.h"
+
+#include "../examples/tolk_blend_scenario.h"
+#include "planner/blend/blendmodel.h"
+#include "planner/core/gpublic.h"
+#include "quorv.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace tolk;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+struct Result {
+  bool ran = false;
+  bool solved = false;  // an optimal integer point
+  double objective = 0;
+  double seconds = 0;
+  long nodes = -1;      // branches (ours) or enumerated nodes (cbc); -1 unknown
+  long lps = -1;
+  int status = -1;
+};
+
+// ---------------------------------------------------------------------------
+// Ours.
+
+Result solve_ours(QuorvModel* model) {
+  Result r;
+  const auto t0 = Clock::now();
+  const int rc = QVsolveMIP(model, &r.status);
+  r.seconds = seconds_since(t0);
+  r.ran = rc == 0;
+  if (rc != 0) {
+    r.status = -rc;
+    return r;
+  }
+  int branches = 0, lps = 0;
+  QVgetInfo(model, QV_IINFO_MIP_BRANCHCOUNT, &branches);
+  QVgetInfo(model, QV_IINFO_MIP_LPCOUNT, &lps);
+  r.nodes = branches;
+  r.lps = lps;
+  if (r.status == QV_STATUS_GLOBAL_OPTIMUM) {
+    r.solved = true;
+    QVgetInfo(model, QV_DINFO_MIP_OBJ, &r.objective);
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// The peers, as programs.
+
+Result run_cbc(const std::string& file, const std::string& dir, bool plain) {
+  Result r;
+  const std::string sol = dir + "/cbc.sol", out = dir + "/cbc.out";
+  std::remove(sol.c_str());
+  const std::string opts = plain ? " -cuts off -preprocess off -heuristics off" : "";
+  const auto t0 = Clock::now();
+  const int rc = std::system(("cbc '" + file + "'" + opts + " -solve -solu '" + sol + "' >'" +
+                              out + "' 2>&1")
+                                 .c_str());
+  r.seconds = seconds_since(t0);
+  if (rc != 0) return r;
+  r.ran = true;
+  double obj = 0;
+  if (std::sscanf(read_all(sol).c_str(), "Optimal - objective value %lf", &obj) == 1) {
+    r.solved = true;
+    r.objective = obj;
+  }
+  std::istringstream log(read_all(out));
+  std::string line;
+  while (std::getline(log, line)) {
+    long v = 0;
+    if (std::sscanf(line.c_str(), "Enumerated nodes: %ld", &v) == 1) r.nodes = v;
+  }
+  return r;
+}
+
+Result run_glpsol(const std::string& file, const std::string& dir, bool mps) {
+  Result r;
+  const std::string sol = dir + "/glpsol.sol";
+  std::remove(sol.c_str());
+  const std::string format = mps ? " --mps '" : " --lp '";
+  const auto t0 = Clock::now();
+  const int rc =
+      std::system(("glpsol" + format + file + "' -w '" + sol + "' >/dev/null 2>&1").c_str());
+  r.seconds = seconds_since(t0);
+  if (rc != 0) return r;
+  r.ran = true;
+  std::istringstream in(read_all(sol));
+  std::string line;
+  while (std::getline(in, line)) {
+    int rows, cols;
+    char status;
+    double obj;
+    if (std::sscanf(line.c_str(), "s mip %d %d %c %lf", &rows, &cols, &status, &obj) == 4) {
+      r.solved = status == 'o';
+      r.objective = obj;
+    }
+  }
+  return r;
+}
+
+bool same(const Result& a, const Result& b) {
+  return a.solved == b.solved &&
+         (!a.solved || std::fabs(a.objective - b.objective) <=
+                           1e-6 * std::max(1.0, std::fabs(a.objective)));
+}
+
+std::string objective_text(const Result& r) {
+  char buf[48];
+  if (r.solved)
+    std::snprintf(buf, sizeof buf, "%.2f", r.objective);
+  else if (!r.ran)
+    std::snprintf(buf, sizeof buf, "error");
+  else
+    std::snprintf(buf, sizeof buf, "st %d", r.status);
+  return buf;
+}
+
+std::string count_text(long v) { return v < 0 ? "-" : std::to_string(v); }
+
+double ratio(double ours, double theirs) { return theirs > 0 ? ours / theirs : 0.0; }
+
+// ---------------------------------------------------------------------------
+// The blend model: the planner's text loaded into a library model.
+
+struct Parsed {
+  std::vector<std::string> names;
+  std::map<std::string, int> index;
+  std::vector<double> cost;
+  std::vector<std::vector<std::pair<int, double>>> rows;
+  std::vector<char> types;
+  std::vector<double> rhs;
+  std::vector<char> integer;
+};
+
+int column_of(Parsed* p, const std::string& name) {
+  auto it = p->index.find(name);
+  if (it != p->index.end()) return it->second;
+  const int j = static_cast<int>(p->names.size());
+  p->index[name] = j;
+  p->names.push_back(name);
+  p->cost.push_back(0.0);
+  p->integer.push_back(0);
+  return j;
+}
+
+// The same statements blendlp::ToLp reads; false when a line is not understood.
+bool parse_blend(const std::string& model, Parsed* p) {
+  std::vector<std::string> statements;
+  std::string pending, line;
+  std::stringstream in(model);
+  while (std::getline(in, line)) {
+    line = blendlp::Trim(line);
+    if (line.empty()) continue;
+    pending += line;
+    if (pending.back() == '+') continue;
+    statements.push_back(pending);
+    pending.clear();
+  }
+  bool in_data = false;
+  for (std::string s : statements) {
+    if (s == "model:" || s == "end") continue;
+    if (s == "data:") { in_data = true; continue; }
+    if (s == "enddata") { in_data = false; continue; }
+    if (in_data) continue;
+    if (s.back() == ';') s.pop_back();
+    if (s.rfind("@gin(", 0) == 0) {
+      p->integer[column_of(p, s.substr(5, s.size() - 6))] = 1;
+      continue;
+    }
+    if (s.rfind("[rObj] min=", 0) == 0) {
+      for (const blendlp::Term& t : blendlp::Sum(s.substr(11)))
+        if (!t.var.empty()) p->cost[column_of(p, t.var)] += t.coef;
+      continue;
+    }
+    const size_t op = s.find_first_of("<>=");
+    if (op == std::string::npos) return false;
+    std::vector<std::pair<int, double>> row;
+    for (const blendlp::Term& t : blendlp::Sum(s.substr(0, op))) {
+      if (t.var.empty()) return false;
+      row.push_back({column_of(p, t.var), t.coef});
+    }
+    p->rows.push_back(row);
+    p->types.push_back(s[op] == '<' ? 'L' : s[op] == '>' ? 'G' : 'E');
+    p->rhs.push_back(blendlp::Product(s.substr(op + 1)).coef);
+  }
+  return true;
+}
+
+int load_parsed(QuorvModel* model, const Parsed& p) {
+  const int n = static_cast<int>(p.names.size()), m = static_cast<int>(p.rows.size());
+  std::vector<std::vector<std::pair<int, double>>> bycol(n);
+  for (int i = 0; i < m; ++i)
+    for (const auto& e : p.rows[i]) bycol[e.first].push_back({i, e.second});
+  std::vector<int> start(n + 1), len(n), idx;
+  std::vector<double> val, lo(n, 0.0), up(n, 1e30);
+  for (int j = 0; j < n; ++j) {
+    start[j] = static_cast<int>(idx.size());
+    for (const auto& e : bycol[j]) {
+      idx.push_back(e.first);
+      val.push_back(e.second);
+    }
+    len[j] = static_cast<int>(bycol[j].size());
+  }
+  start[n] = static_cast<int>(idx.size());
+  std::vector<double> cost = p.cost, rhs = p.rhs;
+  std::vector<char> types = p.types;
+  int rc = QVloadLPData(model, m, n, 1, 0.0, cost.data(), rhs.data(), types.data(), start[n],
+                        start.data(), len.data(), val.data(), idx.data(), lo.data(), up.data());
+  if (rc != 0) return rc;
+  std::vector<char> vt(n);
+  for (int j = 0; j < n; ++j) vt[j] = p.integer[j] ? 'I' : 'C';
+  return QVloadVarType(model, vt.data());
+}
+
+void print_row_header() {
+  std::printf("%-8s | %12s %9s %7s %7s | %12s %9s %7s | %12s %9s %7s | %12s %9s | %s\n", "model",
+              "ours obj", "ours s", "branch", "LPs", "cbc obj", "cbc s", "nodes", "cbc-plain",
+              "plain s", "nodes", "glpsol obj", "glpsol s", "agree");
+}
+
+void print_row(const std::string& name, const Result& o, const Result& c, const Result& cp,
+               const Result& g, bool agree) {
+  std::printf("%-8s | %12s %9.4f %7s %7s | %12s %9.4f %7s | %12s %9.4f %7s | %12s %9.4f | %s\n",
+              name.c_str(), objective_text(o).c_str(), o.seconds, count_text(o.nodes).c_str(),
+              count_text(o.lps).c_str(), objective_text(c).c_str(), c.seconds,
+              count_text(c.nodes).c_str(), objective_text(cp).c_str(), cp.seconds,
+              count_text(cp.nodes).c_str(), objective_text(g).c_str(), g.seconds,
+              agree ? "yes" : "NO");
+}
+
+struct Totals {
+  double ours = 0, cbc = 0, plain = 0, glpsol = 0;
+  long branches = 0, lps = 0;
+  int disagree = 0, unsolved = 0;
+  void add(const Result& o, const Result& c, const Result& cp, const Result& g, bool agree) {
+    ours += o.seconds;
+    cbc += c.seconds;
+    plain += cp.seconds;
+    glpsol += g.seconds;
+    branches += std::max(o.nodes, 0L);
+    lps += std::max(o.lps, 0L);
+    disagree += agree ? 0 : 1;
+    unsolved += o.solved ? 0 : 1;
+  }
+  void print(const char* what) const {
+    std::printf("%s: ours %.3f s (%ld branches, %ld LPs), cbc %.3f s, cbc-plain %.3f s, glpsol "
+                "%.3f s; ratios ours/cbc %.2f, ours/cbc-plain %.2f, ours/glpsol %.2f; %d "
+                "disagree, %d not solved by us\n",
+                what, ours, branches, lps, cbc, plain, glpsol, ratio(ours, cbc), ratio(ours, plain),
+                ratio(ours, glpsol), disagree, unsolved);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  QTemporaryDir work;
+  const std::string dir = work.path().toStdString();
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  if (env == nullptr) {
+    std::printf("no environment (%d)\n", code);
+    return 1;
+  }
+
+  // 1. The public samples.
+  std::printf("== public MIP samples\n");
+  print_row_header();
+  Totals samples;
+  for (const char* name : {"p0033", "p0201", "p0548", "lseu"}) {
+    const std::string path = std::string(MIP_BENCH_DATA) + "/" + name + ".mps";
+    QuorvModel* model = QVcreateModel(env, &code);
+    Result o;
+    if (QVreadMPSFile(model, path.c_str(), 1) == 0) o = solve_ours(model);
+    QVdeleteModel(&model);
+    const Result c = run_cbc(path, dir, false);
+    const Result cp = run_cbc(path, dir, true);
+    const Result g = run_glpsol(path, dir, true);
+    const bool agree = same(o, c) && same(c, cp) && same(c, g);
+    samples.add(o, c, cp, g, agree);
+    print_row(name, o, c, cp, g, agree);
+  }
+  samples.print("samples");
+
+  // 2. The coal-blend loop.
+  const QString programFolder = QCoreApplication::applicationDirPath();
+  const QString db = work.filePath("coal.dat");
+  QFile::copy(QDir(programFolder).filePath("coal.dat"), db);
+  gPublic::SetDatabasePath(db);
+  PlanTable input;
+  std::vector<Mei> coals;
+  if (!Example::LoadSampleCoals(input, &coals)) {
+    std::printf("no sample coals (coal.dat beside the program)\n");
+    QVdeleteEnv(&env);
+    return 1;
+  }
+  Example::SetSampleTargets(input, "20");
+  const int last = quick ? 100 : 1000;
+  std::printf("\n== coal blend, sample coals, T = 2 .. %d (%d solves)\n", last, last - 1);
+  print_row_header();
+  Totals blend;
+  const std::string lp_path = dir + "/blend.lp";
+  for (int total = 2; total <= last; ++total) {
+    const std::string text =
+        BlendModel::BreakLongLines(BlendModel::BuildModelText(coals, total, input)).toStdString();
+    Parsed parsed;
+    Result o;
+    if (parse_blend(text, &parsed)) {
+      QuorvModel* model = QVcreateModel(env, &code);
+      if (load_parsed(model, parsed) == 0) o = solve_ours(model);
+      QVdeleteModel(&model);
+    }
+    std::ofstream(lp_path) << blendlp::ToLp(text);
+    const Result c = run_cbc(lp_path, dir, false);
+    const Result cp = run_cbc(lp_path, dir, true);
+    const Result g = run_glpsol(lp_path, dir, false);
+    const bool agree = same(o, c) && same(c, cp) && same(c, g);
+    blend.add(o, c, cp, g, agree);
+    if (total <= 5 || total % 100 == 0 || !agree)
+      print_row("T=" + std::to_string(total), o, c, cp, g, agree);
+  }
+  blend.print("blend loop");
+  QVdeleteEnv(&env);
+  return 0;
+}

@@ -1,0 +1,230 @@
+// Branching of the search: pseudo-costs and their learning, the candidate
+// classes and scores, the choice of the branching column, the children it
+// makes and where they are queued, and the entries of the stronger choices
+// (strong branching, dual-bound penalties, candidate tightening, chain
+// collapse, disjunctions, set rows, implied-bound nodes).
+//
+// Candidate arrays: the fractional integer columns of a node as three
+// parallel arrays reordered in place: cols (column), fracs (signed
+// fractional part x - trunc(x), negative for a negative x) and floors
+// (trunc(x)). Every move keeps the three in step.
+//
+// Files:
+//   node_pseudocost.cpp     learning pseudo-costs, flip children, the score order
+//   node_candidates.cpp     candidate classes, pseudo-cost scores, the last-resort pick
+//   node_select_branch.cpp  the pseudo-cost selection of a branching column
+//   node_children.cpp       children of the chosen column and their queueing;
+//                           branching a node by pseudo-costs without a solve
+//   node_branch.cpp         branching at a node; release of a node's stored basis
+//   node_branch_more.cpp    strong branching, penalties, candidate tightening,
+//                           chain collapse, disjunctions, set rows and
+//                           implied-bound nodes while they are not in the search
+#pragma once
+
+#include <cstdint>
+
+struct BnbState;
+
+// Node types of a branching record.
+constexpr uint8_t NODE_TYPE_DOWN = 1;
+constexpr uint8_t NODE_TYPE_UP = 2;
+constexpr uint8_t NODE_TYPE_SET_SIDE = 6;
+
+// Bits of BbIpData::int_flags owned by the branching.
+constexpr uint8_t IP_FLAG_PC_UP_SEEN = 0x01;
+constexpr uint8_t IP_FLAG_PC_DOWN_SEEN = 0x02;
+constexpr uint8_t IP_FLAG_PC_FROM_PENALTY = 0x08;
+constexpr uint8_t IP_FLAG_BRANCHED = 0x10;
+
+// The largest pseudo-cost kept (single precision).
+constexpr double BNB_PC_CAP = 1e20;
+
+// One (index, score) pair of the branching code; every sort of such pairs
+// uses score_pair_compare_desc.
+struct ScorePair {
+  int32_t index;
+  float score;
+};
+
+// The chosen column's two strong-branching child results; the done words
+// are 0 when no strong branching ran.
+struct ChosenChildBounds {
+  int32_t down_done;
+  int32_t down_nfrac;
+  double down_obj;  // model's sense
+  int32_t up_done;
+  int32_t up_nfrac;
+  double up_obj;
+};
+
+// Strong-branching results of one node, one record per candidate tried.
+constexpr int32_t BNB_SB_RESULTS_MAX = 100;
+struct StrongBranchRecord {
+  int32_t column;
+  int32_t down_done;
+  int32_t down_nfrac;
+  double down_obj;
+  int32_t up_done;
+  int32_t up_nfrac;
+  double up_obj;
+  int32_t aux;
+  float frac;
+};
+struct StrongBranchResult {
+  int32_t count;
+  StrongBranchRecord records[BNB_SB_RESULTS_MAX];
+};
+
+// The signed reduced costs of the unfixed integer columns of a shallow node,
+// handed from node_branch to the child creation.
+struct BranchRcPair {
+  float d;
+  int32_t column;
+};
+struct BranchRcPairs {
+  int32_t count;
+  BranchRcPair* items;
+};
+
+// ---------------------------------------------------------------------------
+// Pseudo-costs (node_pseudocost.cpp).
+
+// Learns from a settled child: outcome -1 when it was infeasible or cut off,
+// anything else when its bound is the solved relaxation bound.
+void node_update_pseudocost(int32_t node, BnbState* state, int32_t outcome);
+// A parentless record at `depth` branching the other way on the node's
+// column; the caller sets its bound and links it. 0 or 2001.
+int node_create_flip_child(int32_t node, BnbState* state, int32_t* out_index, int32_t depth);
+// qsort form over ScorePair: larger score first; a NaN answers -1.
+int score_pair_compare_desc(const void* a, const void* b);
+
+// ---------------------------------------------------------------------------
+// Candidate classes and scores (node_candidates.cpp).
+
+// Moves the class tried now to the last *class_count entries of the first n;
+// with pass > 0 its last *fixed_count entries cannot be branched on.
+void node_partition_candidates(int32_t n, int32_t* cols, double* fracs, int32_t* floors,
+                               const int32_t* priority, BnbState* state, int32_t pass,
+                               int32_t* class_count, int32_t* fixed_count);
+// Best candidate by pseudo-costs against the incumbent gap (v: the node
+// value), or -1; candidates without both pseudo-costs go to the end and are
+// counted in *removed.
+int32_t node_score_candidates_gap(int32_t n, int32_t* cols, int32_t* removed, double v,
+                                  double* fracs, int32_t* floors, BnbState* state);
+// The same with the gap normaliser P.
+int32_t node_score_candidates(int32_t n, int32_t* cols, int32_t* removed, double P,
+                              double* fracs, int32_t* floors, BnbState* state);
+// Last-resort choice by the branching rule; v is the node relaxation's
+// objective in the model's sense. *a and *b are set to -1.
+int32_t node_pick_candidate_by_rule(int32_t n, int32_t* cols, double* fracs, int32_t* floors,
+                                    double v, BnbState* state, int32_t* a, int32_t* b,
+                                    int32_t depth);
+
+// ---------------------------------------------------------------------------
+// Pseudo-cost selection (node_select_branch.cpp).
+
+// Position of the chosen candidate of the class, or -1 (the count may have
+// dropped). The stop word is set when a trial reports an interrupt.
+int32_t node_select_branch_candidate(BnbState* state, int32_t* count, int32_t* cols,
+                                     double* fracs, int32_t* floors, int32_t* int_work,
+                                     double* f64_work, int32_t* node, int* error,
+                                     int32_t* permission, int32_t int_work_len,
+                                     int32_t f64_work_len, int32_t* stop);
+
+// ---------------------------------------------------------------------------
+// Children and queueing (node_children.cpp).
+
+// Turns the chosen column j of node p into children (after a disjunction
+// attempt at shallow depth). S: the node's sum of fractionalities, L: its
+// relaxation objective. 0 or 2001.
+int node_branch_on_column(BnbState* state, int32_t count, int32_t* cols, double S,
+                          int32_t* floors, double* fracs, int32_t p, int32_t nfrac, int32_t j,
+                          int32_t floor, double f, int32_t* list_area, int32_t* scratch_area,
+                          double L, const ChosenChildBounds* cb, const BranchRcPairs* pairs);
+// The up and down child of column j under node p, queued on the pending
+// list or in the heap. 0 or 2001.
+int node_create_column_children(BnbState* state, int32_t p, int32_t nfrac, int32_t j,
+                                int32_t floor, double f, const ChosenChildBounds* cb);
+// Branches a node without solving it, on the unfixed integer column with
+// the best pseudo-costs. 0 (also when every column is fixed) or 2001.
+int node_pick_by_pseudocost(int32_t node, BnbState* state);
+
+// ---------------------------------------------------------------------------
+// Branching at a node (node_branch.cpp).
+
+// Chooses the branching column of a solved node and makes its children, or
+// asks for a re-solve (*resolve_out = 1) or reports the node infeasible
+// (*infeasible_out = 1). second_count: further candidates held after the
+// first frac_count entries. 0 or an error code.
+int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_count,
+                int* infeasible_out);
+// Gives the node's basis slot back when nobody else holds it; the node
+// names no slot afterwards.
+void bandb_release_node_basis(BnbState* state, int32_t node);
+
+// ---------------------------------------------------------------------------
+// Stronger choices and follow-ups not yet in the search (node_branch_more.cpp).
+// Each answers "nothing done" and never fathoms a node, fixes a column or
+// claims a point.
+
+// Strong-branching selection: never switched on; -1 with *k_inout unchanged.
+int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double* fracs,
+                       int32_t* floors, int32_t* int_work, double* f64_work, int32_t sb_limit,
+                       int32_t* node_inout, int* error_out, int32_t* permission_inout,
+                       int32_t int_len, int32_t f64_len, int* resolve_out,
+                       ChosenChildBounds* chosen, StrongBranchResult* results,
+                       int32_t frac_count);
+// Strong-branching trial of one side: -2 (no usable answer).
+int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
+                  double* objective_out, double* bounds_buffer, int32_t* nfrac_out,
+                  int32_t* solved_out, int* error_out, int32_t* list_area, int32_t* int_area,
+                  int32_t* propagated_out, int32_t at_root, int32_t* probe_out,
+                  int32_t* implied_count, int32_t* implied_index, int32_t* implied_pairs,
+                  int32_t* cand_marks, int32_t* fixed_out, int32_t* integral_out,
+                  double* distance_out, const int32_t* floors, const double* fracs,
+                  int32_t first_side);
+// Dual-bound penalty choice: -1 (no choice).
+int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, double threshold,
+                                 int32_t* floors, double* fracs, float* pc_down, float* pc_up,
+                                 int32_t* int_work, double* dbl_work, int32_t int_work_len,
+                                 int32_t dbl_work_len);
+// Candidate tightening at a node: nothing removed (0), *out_node = node.
+int32_t node_tighten_candidates(BnbState* state, int32_t node, int32_t* out_node,
+                                int32_t* count, int32_t* cols, double* fracs, int32_t* floors,
+                                int32_t* lower_records, int32_t* upper_records,
+                                int32_t* graph_work);
+// Integer bound tightenings recorded at a node: none (0).
+int32_t node_tighten_int_bounds(BnbState* state, int32_t count, const int32_t* ints,
+                                const int32_t* bounds, int32_t node, int32_t* graph_work,
+                                int* error);
+// Chain collapse around a node: 0, the tree unchanged and no marks written.
+int bandb_collapse_chain(BnbState* state, int32_t node, int32_t* up_marks, int32_t* down_marks,
+                         int32_t* hoist_marks, int32_t hoist_cap, int32_t renumber,
+                         int32_t hoist);
+// Root chain promotion: nothing.
+void bandb_root_chain(BnbState* state);
+// Disjunction columns: an empty list (*out_count = 0).
+void node_collect_disjunction_columns(BnbState* state, int32_t* out_count, int32_t* list,
+                                      int32_t j, int32_t floor, double L,
+                                      const ChosenChildBounds* cb, const BranchRcPairs* pairs,
+                                      int32_t* scratch, int32_t root, double* out_obj);
+// Disjunction children: none made (0, *made = 0).
+int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double f, int32_t j,
+                               int32_t k, const int32_t* list, int32_t* made,
+                               int32_t* j_not_listed, int32_t* out_a, int32_t* out_b,
+                               double obj);
+// Branch cut of a disjunction: not added (0, *cut = -1).
+int node_add_branch_cut(BnbState* state, int32_t k, const int32_t* list, int32_t* index_area,
+                        double* value_area, int32_t* cut);
+// Set-row re-branching: no row (-1).
+int32_t node_set_branch_row(BnbState* state, int32_t j, int32_t* scratch, ScorePair* out_pairs,
+                            int32_t count, const int32_t* columns, const double* values,
+                            int32_t* out_row_side, int32_t* out_j_side);
+// Set-row children: 2015 (no row can have been chosen).
+int node_set_branch_children(BnbState* state, int32_t node, int32_t nfrac, int32_t j, int32_t r,
+                             double estimate_first, double estimate_second, int32_t row_side);
+// Implied-bound node after a switching branch: none (0).
+int node_add_implied_bound_node(BnbState* state, int32_t j, int32_t a, int32_t b);
+// Branching objective cut from strong-branching results: not added (0).
+int32_t node_make_bobj_cut(BnbState* state, const StrongBranchResult* results, int32_t column,
+                           int32_t depth, double node_obj);
