@@ -443,6 +443,8 @@ TEST(Children, BoundsTypesAndEstimatesTable) {
     EXPECT_EQ(up->nfrac, 3);
     EXPECT_NE(t.s.ip.int_flags[k] & IP_FLAG_BRANCHED, 0);
     EXPECT_EQ(t.s.branch_count, 2);
+    // Both children are open nodes until they are evaluated.
+    EXPECT_EQ(t.s.active_nodes, 2);
   }
 }
 
@@ -461,6 +463,7 @@ TEST(Children, FixedColumnMakesOneUpChildOnThePendingList) {
   EXPECT_EQ(t.s.pending_children[0], r->child1);
   EXPECT_NE(c->flags & NODE_ON_LIST, 0);
   EXPECT_EQ(t.s.branch_count, 1);
+  EXPECT_EQ(t.s.active_nodes, 1);
 }
 
 TEST(Children, QueueingTable) {
