@@ -401,6 +401,44 @@ TEST(Candidates, OtherRulesPreferTheLargerDegradationAndNeverAFixedColumn) {
             0);
 }
 
+TEST(Candidates, SelectionReturnsMostFractionalWhenAllKnownUnderRuleTwo) {
+  Tree t;
+  t.s.branch_rule = 2;
+  t.s.cutoff = 20.0;
+  know(t, 0, 1.0f, 1.0f);
+  know(t, 1, 1.0f, 1.0f);
+  know(t, 3, 1.0f, 1.0f);
+  Cands x{{0, 1, 3}, {0.2, 0.45, 0.7}, {0, 0, 2}};
+  int32_t count = x.n(), node = t.root, stop = 0, perm = 1;
+  int err = 0;
+  const int32_t pos = node_select_branch_candidate(
+      &t.s, &count, x.cols.data(), x.fracs.data(), x.floors.data(), t.s.work_i32, t.s.work_f64,
+      &node, &err, &perm, t.s.work_i32_len, t.s.work_f64_len, &stop);
+  ASSERT_GE(pos, 0);
+  EXPECT_EQ(x.cols[pos], 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(t.s.lp_count, 0);
+
+  // One candidate still unknown: no choice and the count unchanged, the
+  // unknown one moved to the end of the class.
+  Tree u;
+  u.s.branch_rule = 2;
+  u.s.cutoff = 20.0;
+  know(u, 0, 1.0f, 1.0f);
+  know(u, 3, 1.0f, 1.0f);
+  Cands y{{1, 0, 3}, {0.45, 0.2, 0.7}, {0, 0, 2}};
+  count = y.n();
+  node = u.root;
+  EXPECT_EQ(node_select_branch_candidate(&u.s, &count, y.cols.data(), y.fracs.data(),
+                                         y.floors.data(), u.s.work_i32, u.s.work_f64, &node,
+                                         &err, &perm, u.s.work_i32_len, u.s.work_f64_len, &stop),
+            -1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(y.cols[2], 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(stop, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Children and queueing.
 
