@@ -501,9 +501,10 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
           state->node_itr_base = 2 * state->node_itr_base + 500;
       }
       if (rc == 2017 && time_mark != 0) {
-        // The lowered limit stopped the simplex: solve afresh. Without a
-        // barrier in the library the fresh solve keeps the simplex method.
-        QVsetModelIntParameter(model, QV_IPARAM_SOLVER_RESTART, 1);
+        // The lowered limit stopped the simplex: solve again. Without a
+        // barrier in the library the simplex goes on from the basis it
+        // reached; starting it cold would throw that work away.
+        QVsetModelIntParameter(model, QV_IPARAM_SOLVER_RESTART, 0);
         t_solve = timer_now();
         rc = bandb_solve_lp(state, method);
         state->lp_time_max = timer_later(timer_diff(timer_now(), t_solve), state->lp_time_max);

@@ -168,11 +168,10 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
                        nullptr, nullptr);
   if (rc != 0) return rc;
 
-  const int32_t extra = is_sub_mip ? 0 : bandb_estimate_extra_cuts(state, model);
-  size_cut_room(state, n, m, nnz, extra);
-
   rc = bblpdata_build(model, user_model == nullptr ? 1 : 0, 1, &state->lp, 0, 0, 0, 0.0, 0, 1);
   if (rc != 0) return rc;
+  const int32_t extra = is_sub_mip ? 0 : bandb_estimate_extra_cuts(state, model);
+  size_cut_room(state, n, m, nnz, extra);
   rc = lp_snapshot_alloc(&state->snapshot, n, m, state->lp.has_nonlinear ? 0 : 1, 0);
   if (rc != 0) return rc;
   state->lp.zero_tol = state->zero_tol;
@@ -279,8 +278,8 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
     if (state->gen_int_block == nullptr) result = 2001;
   }
   if (nbin >= 1) {
-    state->bin_block = alloc_zeroed<int32_t>(static_cast<size_t>(n) + m);
-    if (state->bin_block == nullptr) result = 2001;
+    state->set_map = alloc_zeroed<int32_t>(static_cast<size_t>(n) + m);
+    if (state->set_map == nullptr) result = 2001;
   }
 
   state->incumbent_obj = state->lp.obj_sense == -1 ? -BB_INF : BB_INF;
@@ -295,48 +294,76 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   return result;
 }
 
+namespace {
+
+// Extra cut room from the row classes of `lp` with integer data `ip`: the
+// rows of plant-location, disaggregated-bound and one-binary bound classes
+// contribute their nonzeros minus 2. The row classes go to a scratch copy.
+int32_t extra_cuts_of(BnbState* state, QuorvModel* model, BbLpData* lp, BbIpData* ip) {
+  const int32_t n = lp->ncols;
+  const int32_t m = lp->nrows;
+  if (m <= 0 || lp->row_matrix == nullptr) return 0;
+  std::vector<double> rhs(static_cast<size_t>(m) + 1, 0.0);
+  std::vector<double> bounds;
+  const double* lower = lp->lower;
+  const double* upper = lp->upper;
+  if (lower == nullptr || upper == nullptr) {
+    bounds.assign(2 * static_cast<size_t>(n) + 1, 0.0);
+    if (QVgetLPData(model, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, bounds.data(), bounds.data() + n) != 0)
+      return 0;
+    lower = bounds.data();
+    upper = bounds.data() + n;
+  }
+  std::vector<double> scratch(2 * static_cast<size_t>(n) + 1, 0.0);
+  std::vector<int32_t> bin_to_row(static_cast<size_t>(ip->nint) + 1, 0);
+  std::vector<int32_t> marks(static_cast<size_t>(n) + 1, 0);
+  std::vector<int32_t> col_to_row(static_cast<size_t>(n) + 1, 0);
+  std::vector<uint8_t> row_type(lp->row_type, lp->row_type + m);
+  if (bblpdata_compute_activities(lp, model, rhs.data(), 0, lower, upper, ip->col_to_int,
+                                  ip->int_lower, ip->int_upper) == 0)
+    return 0;
+  int32_t npack = 0, maxpack = 0, infeasible = 0;
+  if (bblpdata_classify_rows(lp, model, row_type.data(), &npack, &maxpack, state->feas_tol,
+                             state->zero_tol, 0, ip->col_to_int, ip->int_lower, ip->int_upper,
+                             ip->nint, bin_to_row.data(), marks.data(), &infeasible, lower,
+                             upper, nullptr, 0, scratch.data(), col_to_row.data()) != 0)
+    return 0;
+  int32_t sum = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const uint8_t c = row_type[i];
+    if (c == RC_PLANTLOC || c == RC_DISAGG || c == RC_DISAGG_EXACT || c == RC_BIN_MIN_TIGHT ||
+        c == RC_DISAGG_LOOSE)
+      sum += lp->row_matrix->start[i + 1] - lp->row_matrix->start[i] - 2;
+  }
+  return sum;
+}
+
+}  // namespace
+
 int32_t bandb_estimate_extra_cuts(BnbState* state, QuorvModel* model) {
-  BbLpData lp{};
   BbIpData ip{};
   int32_t sum = 0;
-  bool ok = bblpdata_build(model, 1, 1, &lp, 0, 0, 0, 0.0, 0, 0) == 0 &&
-            bbipdata_build(model, &lp, 0, 0, 0, state->zero_tol, state->int_tol, &ip, 1,
-                           nullptr) == 0;
-  if (ok && lp.nrows > 0) {
-    try {
-      const int32_t n = lp.ncols;
-      const int32_t m = lp.nrows;
-      std::vector<double> rhs(static_cast<size_t>(m) + 1, 0.0);
-      std::vector<double> scratch(2 * static_cast<size_t>(n) + 1, 0.0);
-      std::vector<int32_t> bin_to_row(static_cast<size_t>(ip.nint) + 1, 0);
-      std::vector<int32_t> marks(static_cast<size_t>(n) + 1, 0);
-      std::vector<int32_t> col_to_row(static_cast<size_t>(n) + 1, 0);
-      ok = bblpdata_compute_activities(&lp, model, rhs.data(), 0, lp.lower, lp.upper,
-                                       ip.col_to_int, ip.int_lower, ip.int_upper) != 0;
-      int32_t npack = 0, maxpack = 0, infeasible = 0;
-      if (ok) {
-        ok = bblpdata_classify_rows(&lp, model, lp.row_type, &npack, &maxpack, state->feas_tol,
-                                    state->zero_tol, 0, ip.col_to_int, ip.int_lower,
-                                    ip.int_upper, ip.nint, bin_to_row.data(), marks.data(),
-                                    &infeasible, lp.lower, lp.upper, nullptr, 0,
-                                    scratch.data(), col_to_row.data()) == 0;
-      }
-      if (ok && lp.row_matrix != nullptr) {
-        for (int32_t i = 0; i < m; ++i) {
-          const uint8_t c = lp.row_type[i];
-          if (c == RC_PLANTLOC || c == RC_DISAGG || c == RC_DISAGG_EXACT ||
-              c == RC_BIN_MIN_TIGHT || c == RC_DISAGG_LOOSE)
-            sum += lp.row_matrix->start[i + 1] - lp.row_matrix->start[i] - 2;
-        }
-      }
-    } catch (const std::bad_alloc&) {
-      ok = false;
+  try {
+    if (state->lp.row_matrix != nullptr && state->lp.model_back == model) {
+      // The state's own copy of the model serves; its sums and classes are
+      // computed again at the root.
+      if (bbipdata_build(model, &state->lp, 0, 0, 0, state->zero_tol, state->int_tol, &ip, 1,
+                         nullptr) == 0)
+        sum = extra_cuts_of(state, model, &state->lp, &ip);
+    } else {
+      BbLpData lp{};
+      if (bblpdata_build(model, 1, 1, &lp, 0, 0, 0, 0.0, 0, 0) == 0 &&
+          bbipdata_build(model, &lp, 0, 0, 0, state->zero_tol, state->int_tol, &ip, 1,
+                         nullptr) == 0)
+        sum = extra_cuts_of(state, model, &lp, &ip);
+      bblpdata_free(&lp);
     }
+  } catch (const std::bad_alloc&) {
+    sum = 0;
   }
   bbipdata_free(&ip);
-  bblpdata_free(&lp);
-  if (!ok || sum < 1) return 0;
-  return sum;
+  return sum < 1 ? 0 : sum;
 }
 
 void bandb_mark_slack_columns(BnbState* state) {

@@ -22,6 +22,9 @@
 //   int_index -> ip.col_to_int        lp_pinf -> lp_pinfeas
 //   dive_weight -> dive_fraction      pc_init -> ip.int_flags
 //   new_incumbent_count -> incumbent_count  obj_grid -> obj_step_divisor
+//   tree_flags -> objcut_flags        obj_cut_level -> objcut_bound
+//   root_rc -> root_rc_value          gen_block -> gen_int_block
+//   row_set_slot -> set_map + n
 // `cutoff` is the incumbent value in minimisation form less the least
 // improvement that counts; nodes whose bound reaches it are pruned.
 #pragma once
@@ -226,12 +229,20 @@ struct BnbState {
   float* root_rc_up;
   double* root_rc_value;
   float* root_row_dual;
-  int32_t* gen_int_block;  // three arrays of nint - nbin entries
-  int32_t* bin_block;      // n + m entries
+  int32_t* gen_int_block;  // three arrays of nint - nbin entries: column, lower, upper
+  int32_t gen_count;       // general-integer records in use
+  // Per column 1 + the set row chosen for it (0 none), then per row its
+  // 1-based set slot (0 none): n + m entries, present when there are binaries.
+  int32_t* set_map;
+  int32_t set_count;       // set rows carrying set pseudo-costs (the GUB rows)
+  float* set_pc_up;        // heads the block of the three set arrays
+  float* set_pc_down;
+  uint8_t* set_pc_flags;
 
   // Reduced-cost fixing.
   double obj_norm;
   double root_lp_obj;
+  double root_rc_offset;  // root objective less reduced cost times held bound
   double redcost_cutoff;
   int32_t root_rc_saved;
   int32_t global_fix_count;
@@ -290,9 +301,11 @@ struct BnbState {
   int32_t cut_rows_used;
   int32_t cut_extra_used;
   int32_t* col_key_row;         // per column 1 + an associated row, 0 none; null none
-  int32_t tree_flags;           // 0x2: an objective cut row is in force
-  double obj_cut_level;
   int32_t inner_node_limit;
+  // Objective bound that the objective cut and the heuristics record (bit 2
+  // of objcut_flags set), minimisation form.
+  int32_t objcut_flags;
+  double objcut_bound;
 };
 
 // ---------------------------------------------------------------------------
@@ -371,6 +384,19 @@ void bandb_publish_bound(const BnbState* state, QuorvModel* model, double bound)
 int bandb_update_best_bound(BnbState* state, double bound, const double* point,
                             int32_t time_limit, int32_t update_objcut, int32_t forced);
 int bandb_restart_test(const BnbState* state, int32_t z);
+// Root passes (bandb_root_pass.cpp): the two-term variable-bound rows (1
+// when anything changed) and the short search (1 when it ended the search).
+int bandb_vub_row_pass(BnbState* state, int32_t mode);
+int bandb_try_short_search(BnbState* state, int* error);
+
+// ---------------------------------------------------------------------------
+// Root reduced-cost records (bandb_redcost.cpp); bandb_reduced_cost_fixing
+// itself is declared with the driver's neighbours.
+void bandb_merge_root_redcosts(BnbState* state, const double* reduced_costs, const double* duals,
+                               double previous_root_obj, float* rc_up, float* rc_down,
+                               float* row_dual, int32_t mode);
+void bandb_strengthen_binary_redcosts(BnbState* state, const double* reduced_costs,
+                                      float* rc_up, float* rc_down);
 
 // ---------------------------------------------------------------------------
 // Node LP method and branching-score start (bandb_node_lp.cpp).
@@ -432,6 +458,10 @@ int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int3
 int bandb_solve(BnbState* state, int32_t top_level);
 int bandb_solve_root(BnbState* state, int lp_status, int first, int* error);
 int bandb_classify_root_rows(BnbState* state);
+// Structure analysis after the first root solve (bandb_classify.cpp): 0,
+// 2015 when a classifier fails, 2001 when memory runs out.
+int bandb_classify_constraints(BnbState* state);
+void bandb_print_constraint_stats(QuorvModel* model, const BnbState* state);
 int bandb_rebuild_row_matrix(BnbState* state);
 // Column bounds and row types of the working model back from the LP copy.
 void bandb_restore_model(BnbState* state);

@@ -75,7 +75,8 @@ void bandb_state_free(BnbState* state) {
   bblpdata_free(&state->lp);
   release(state->col_lower);
   release(state->gen_int_block);
-  release(state->bin_block);
+  release(state->set_map);
+  release(state->set_pc_up);
   release(state->tree_cols);
   release(state->tree_col_end);
   release(state->col_tree);

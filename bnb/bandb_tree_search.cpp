@@ -98,6 +98,66 @@ int log_if_incumbent(BnbState* s, int32_t time_limit) {
   return bandb_log_progress(s, 0, time_limit, 0);
 }
 
+struct RestartMarks {
+  int32_t restarts = 0;
+  int32_t lps_at_restart = 0;
+};
+
+// Whether the root cut loop runs again from inside the tree this turn (the
+// search has stalled); g is the turn's relative gap.
+bool restart_due(const BnbState* s, const RestartMarks& r, double g, int32_t lps_mark,
+                 int32_t active_mark, Timestamp loop_start, int32_t time_limit) {
+  const int64_t L = s->lp_count, A = s->active_nodes;
+  const bool has_inc = s->status == 3;
+  if (!(r.restarts == 0 || (A > 15000 && L > int64_t{r.lps_at_restart} + 50000))) return false;
+  bool to_level = false;
+  if (L <= int64_t{lps_mark} + 5000 && g <= 0.1)
+    to_level = A > 5000 && L > int64_t{s->lps_at_last_incumbent} + 10000;
+  else
+    to_level = !(A + 500 <= active_mark && A <= 5000);
+  if (!to_level && (has_inc || s->use_cutoff_obj == 2)) return false;
+  if (s->heu_level <= 2) return false;
+  bool gate = false;
+  if (s->inner_depth != 0 && s->outer_bound_mode <= 1) {
+    gate = r.restarts == 1 && g > 0.0005;
+  } else if (!has_inc) {
+    gate = true;
+  } else if (g > 0.005 || (g > 0.0001 && A > 10000)) {
+    gate = true;
+  } else if (s->inner_depth > 0 && r.restarts == 0 && s->outer_bound_mode > 1 && A > 5000) {
+    gate = g > 0.0005;
+  } else {
+    gate = r.restarts == 1 && g > 0.0005;
+  }
+  if (!gate) return false;
+  const int64_t E = timer_hundredths(timer_diff(timer_now(), loop_start)) / 100;
+  const int64_t R = timer_hundredths(s->lp_time_max);
+  const int64_t T2 = time_limit / 2 + 8;
+  bool late = false;
+  if (r.restarts == 0) {
+    const int64_t X = std::min<int64_t>(600, std::min(std::max<int64_t>(100, R / 2), T2));
+    if (E <= X) {
+      if (A <= 3000) return false;
+      if (!has_inc && s->current_node >= 0) return true;
+      late = true;
+    } else if (s->current_node < 0) {
+      late = true;
+    } else if (A > 1500) {
+      return true;
+    } else if (L >= 1000) {
+      return false;
+    } else if (E > std::max<int64_t>(600, R / 2)) {
+      return true;
+    } else {
+      late = true;
+    }
+  } else {
+    late = true;
+  }
+  if (!late || A <= 10000) return false;
+  return E > std::min<int64_t>(1200, std::min(std::max<int64_t>(600, R), T2));
+}
+
 }  // namespace
 
 int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart) {
@@ -149,9 +209,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
   marks.track.gap_at_change = 0.1;
   int32_t stop = 0;
   bool finish = false;
-  (void)lps_mark;
-  (void)active_mark;
-  (void)loop_start;
+  RestartMarks restart_marks;
 
   if (result == 0) result = log_if_incumbent(s, time_limit);
   if (result != 0) goto out;
@@ -176,6 +234,53 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
       break;
     }
     ++iter_count;
+    {
+      // Cutoff reference and gap of the turn; the in-tree cut restart.
+      double c = (s->cutoff - s->obj_step > s->best_bound ? s->cutoff - s->obj_step : s->cutoff) * sm;
+      if (s->status != 3 && s->use_cutoff_obj > 0) c = s->cutoff_obj;
+      const double g = std::fabs(c * sm - s->best_bound) / (std::fabs(c) + 1);
+      if (restart_due(s, restart_marks, g, lps_mark, active_mark, loop_start, time_limit)) {
+        const int32_t E = timer_hundredths(timer_diff(timer_now(), loop_start)) / 100;
+        const int32_t big = (s->lp_count < 500 && E > 600) ? 1 : 0;
+        const int32_t saved = s->current_node;
+        const int32_t root = tree_root_of(s);
+        node_path_to_root(saved, root, s, nullptr);
+        s->current_node = -1;
+        int h = 0;
+        QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &h);
+        const int32_t heu = s->heu_level;
+        int level = 2;
+        if (std::fabs(c * sm - s->best_bound) > 0.01 * (std::fabs(c) + 1)) {
+          s->heu_level = 2 * s->heu_level + 1 + big;
+          level = 2 * h + 1 + 2 * big + (s->ip.nint > 1000 ? 2 : 0);
+        } else {
+          s->heu_level = 2;
+        }
+        QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, level);
+        int32_t cut_stop = 0;
+        const int cr = divbandb_root_cut_loop(
+            s, std::max(1, s->root_cut_capacity - s->cut_rows_used),
+            std::max(1, s->extra_cut_capacity - s->cut_extra_used), s->max_cut_pass_top,
+            s->cut_level_top, s->heu_level, 1, 0, &cut_stop);
+        s->heu_level = heu;
+        QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, h);
+        if (cr == 2023) s->stop_reason = BNB_STOP_INTERRUPT;
+        node_path_to_root(root, saved, s, nullptr);
+        s->current_node = saved;
+        if (s->status == 3) bandb_switch_node(s, 1, nullptr);
+        if (s->prune_pending != 0) {
+          bandb_prune_active_nodes(s);
+          s->prune_pending = 0;
+        }
+        if (cr != 0) {
+          result = cr;
+          break;
+        }
+        restart_marks.lps_at_restart = s->lp_count;
+        restart_marks.restarts += cut_stop != 0 ? 1 : 2;
+        loop_start = timer_now();
+      }
+    }
     {
       // Completion test.
       if (s->status == 3 || s->use_cutoff_obj != 0) {
@@ -248,6 +353,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
             : 0.0;
     int32_t node_solves = 0;
     bool resolving = false;
+    int last_status = 0;
     for (;;) {
       ++node_solves;
       node = node_at(pool, s->current_node);
@@ -372,7 +478,9 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
             int32_t found = 0;
             node_push_bounds_to_lp(s, s->work_f64);
             const double cut_before = s->cutoff;
-            const int e = tklsknap_fix_and_propagate_search(s, s->snapshot.x, 0, &found);
+            const int e = tklsknap_fix_and_propagate_search(
+                s, s->snapshot.x, s->root_rc_saved ? s->root_rc_value : nullptr,
+                TKLS_SEARCH_FULL, &found);
             if (e != 0) {
               result = e;
               goto out;
@@ -433,6 +541,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
         result = orc;
         goto out;
       }
+      last_status = status;
       if (args.resolve == 0) break;
       resolving = true;
       conflict = -1;
@@ -440,12 +549,18 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
 
     // End of the node.
     s->node_bound = 1e30;
+    if (traces_on(s) && (last_status == BNB_RELAX_INFEASIBLE || last_status == BNB_RELAX_CUTOFF))
+      bb_log_format(model, " %s", last_status == BNB_RELAX_INFEASIBLE ? "inf" : "cut");
+    if (model->callback != nullptr) {
+      if (mip != nullptr) mip->newIpSol = 0;
+      runctl_check_progress(model, s->start_time, -1, 5, 1);
+    }
     if (mip != nullptr) mip->newIpSol = 0;
     if (submip_restart) {
       finish = true;
       break;
     }
-    if ((s->tree_flags & 0x2) && s->obj_step * s->int_tol + s->obj_cut_level < s->best_bound)
+    if ((s->objcut_flags & 0x2) && s->obj_step * s->int_tol + s->objcut_bound < s->best_bound)
       divbandb_add_objective_cut(s, 0, s->cut_level_tree);
     if (s->node_sel_rule == 4 && marks.track.mode == 3) {
       const double t = std::max(0.0001, s->rel_opt_tol);
@@ -453,6 +568,8 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
         if (!(s->active_nodes >= 20000 &&
               bound_mark >= s->best_bound - std::max(0.01, s->rel_opt_tol) * (std::fabs(s->best_bound) + 1))) {
           marks.track.lps_at_bound_rise = s->lp_count;
+          lps_mark = s->lp_count;
+          active_mark = s->active_nodes;
           bound_mark = s->best_bound;
         }
       }
@@ -483,6 +600,8 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
       ++marks.track.passes_since_change;
       if (bandb_select_node_rule(s, &marks.track) != 0) {
         bound_mark = s->best_bound;
+        active_mark = A;
+        lps_mark = s->lp_count;
         marks.track.least_active = A;
         marks.quarter_mark = A > 100 ? A / 4 : (A > 50 ? A / 2 : A);
         marks.track.lps_at_change = s->lp_count;

@@ -18,6 +18,8 @@ int cutpool_deactivate_cuts(QuorvModel* model, int32_t count, const int32_t* cut
 // Brings the objective cut in line with the state; 0 or an error code.
 int divbandb_add_objective_cut(BnbState* state, int32_t mode, int32_t cut_level);
 void bnbgraph_free(ConflictGraph* graph);
+// Releases the cuts the search added to the model's pool.
+void divbandb_free_cutpool(BnbState* state);
 
 // Greatest common divisor of two nonnegative integers (0 with 0 gives 0).
 int64_t cut_gcd(int64_t a, int64_t b);

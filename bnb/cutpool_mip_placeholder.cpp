@@ -8,3 +8,4 @@ int cutpool_activate_cuts(QuorvModel*, int32_t, const int32_t*) { return 0; }
 int cutpool_deactivate_cuts(QuorvModel*, int32_t, const int32_t*) { return 0; }
 int divbandb_add_objective_cut(BnbState*, int32_t, int32_t) { return 0; }
 void bnbgraph_free(ConflictGraph*) {}
+void divbandb_free_cutpool(BnbState*) {}

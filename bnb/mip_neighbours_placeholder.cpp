@@ -13,7 +13,8 @@ int32_t tklsknap_detect_binary_bound_structure(BnbState*, int32_t* flag) {
   *flag = 0;
   return 0;
 }
-int tklsknap_fix_and_propagate_search(BnbState*, const double*, int32_t, int32_t* found) {
+int tklsknap_fix_and_propagate_search(BnbState*, const double*, const double*, int32_t,
+                                      int32_t* found) {
   *found = -1;  // not a complete search
   return 0;
 }
@@ -29,7 +30,6 @@ int bandb_probe_round(BnbState*, int32_t, int32_t, int32_t* changes) {
 }
 int bandb_probe_binaries(BnbState*) { return 0; }
 int bandb_global_redcost_fixing(BnbState*, int32_t, int32_t) { return 0; }
-int bandb_reduced_cost_fixing(BnbState*, int32_t) { return 0; }
 int divbandb_root_cut_loop(BnbState*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                            int32_t, int32_t* stop) {
   *stop = 0;

@@ -89,6 +89,16 @@ TEST(QVsolveMIP, TransportationModelSettlesAtTheRoot) {
     }
     std::string want = std::string(kOriTransport) + "\n" + kProbing + "\n";
     if (level >= 2) want += "\nInitial continuous objective: 240.000000\n";
+    // At print level 3 the structure analysis lists the row classes: every
+    // row of general integers with unit coefficients is a GINVAR row.
+    if (level >= 3)
+      want += "\nConstraints stat:\n Num constraints           :5\n --------------------------:---"
+              "\n GUB constraints           :0\n GLB constraints           :0"
+              "\n PLANTLOC constraints      :0\n IKNAP constraints         :0"
+              "\n KNAP constraints          :0\n DISAGG constraints        :0"
+              "\n SB  constraints           :0\n GKNAP constraints         :0"
+              "\n GINVAR constraints        :5\n MIXED  constraints        :0"
+              "\n CONT constraints          :0\n NLP constraints           :0\n";
     want += kHeader;
     // The default approximate-optimality limit of 100 seconds shows as
     // "(100opt)" once the gap is below its tolerance.

@@ -3,7 +3,9 @@
 // integrality.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,227 @@ TEST(TreeSearch, ParityModelIsInfeasible) {
   const Result r = solve(lp);
   EXPECT_EQ(r.rc, 0);
   EXPECT_EQ(r.status, QV_STATUS_INFEASIBLE);
+}
+
+}  // namespace
+
+namespace {
+
+// A multi-knapsack of 60 binaries under 30 rows with a fractional root.
+Lp knapsacks() {
+  Lp lp;
+  lp.sense = -1;
+  uint32_t r = 7;
+  auto next = [&r](int n) {
+    r = r * 1103515245u + 12345u;
+    return static_cast<int>((r >> 16) % n);
+  };
+  for (int j = 0; j < 60; ++j) lp.cols.push_back(Col{0, 1, 5.0 + next(20), 'B'});
+  for (int i = 0; i < 30; ++i) {
+    Row row{'L', 60.0 + next(40), {}};
+    for (int j = 0; j < 60; ++j)
+      if (next(3) != 0) row.entries.push_back({j, 1.0 + next(15)});
+    lp.rows.push_back(row);
+  }
+  return lp;
+}
+
+// Children start from their parent's stored basis: a node's re-solve takes
+// a few pivots, far fewer than a solve from scratch.
+TEST(TreeSearch, ChildResolvesTakeFewPivots) {
+  const Lp lp = knapsacks();
+  int cold = 0;
+  {
+    ModelHolder h;
+    Lp relaxed = lp;
+    for (Col& c : relaxed.cols) c.type = 'C';
+    ASSERT_EQ(bnbtest::load(h.get(), relaxed), 0);
+    int status = 0;
+    ASSERT_EQ(QVoptimize(h.get(), 0, &status), 0);
+    QVgetInfo(h.get(), QV_IINFO_SIM_ITER, &cold);
+  }
+  ModelHolder h;
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 300);
+  int status = -1;
+  EXPECT_EQ(QVsolveMIP(h.get(), &status), 2037);
+  int iters = 0, lps = 0;
+  QVgetInfo(h.get(), QV_IINFO_MIP_SIM_ITER, &iters);
+  QVgetInfo(h.get(), QV_IINFO_MIP_LPCOUNT, &lps);
+  ASSERT_GT(lps, 10);
+  const double per_node = static_cast<double>(iters - cold) / (lps - 1);
+  EXPECT_LT(per_node, 0.5 * cold) << "cold " << cold << " iterations " << iters << " LPs " << lps;
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded pure-integer models against enumeration, each solved under a
+// different node-selection rule, branching rule and direction: every one
+// gives the enumeration's status and optimum, and a feasible point.
+struct Enumerated {
+  bool feasible = false;
+  double best = 0;
+};
+
+Enumerated enumerate(const Lp& lp) {
+  const size_t n = lp.cols.size();
+  std::vector<double> x(n);
+  Enumerated e;
+  double best = 1e30;
+  std::vector<size_t> stack;
+  std::function<void(size_t)> rec = [&](size_t j) {
+    if (j == n) {
+      if (violation(lp, x) > 1e-9) return;
+      double o = 0;
+      for (size_t k = 0; k < n; ++k) o += lp.cols[k].cost * x[k];
+      best = std::min(best, o * lp.sense);
+      e.feasible = true;
+      return;
+    }
+    for (double v = lp.cols[j].lower; v <= lp.cols[j].upper; v += 1) {
+      x[j] = v;
+      rec(j + 1);
+    }
+  };
+  rec(0);
+  e.best = best * lp.sense;
+  return e;
+}
+
+TEST(TreeSearch, EveryRuleAgreesWithEnumeration) {
+  uint32_t r = 20;
+  auto next = [&r](int n) {
+    r = r * 1103515245u + 12345u;
+    return static_cast<int>((r >> 16) % n);
+  };
+  for (int t = 0; t < 600; ++t) {
+    Lp lp;
+    lp.sense = next(2) ? 1 : -1;
+    const int n = 2 + next(5);
+    for (int j = 0; j < n; ++j) {
+      int lo = -5 + next(6), up = lo + next(6);
+      if (next(4) == 0) lo = 0, up = 1;
+      if (next(8) == 0) up = lo;
+      lp.cols.push_back(Col{double(lo), double(up), double(next(11) - 5), next(4) ? 'I' : 'B'});
+      if (lo != 0 || up != 1) lp.cols.back().type = 'I';
+    }
+    const int m = 1 + next(4);
+    for (int i = 0; i < m; ++i) {
+      Row row{"LGE"[next(3)], double(next(15) - 7), {}};
+      for (int j = 0; j < n; ++j)
+        if (next(3)) row.entries.push_back({j, double(next(9) - 4)});
+      if (row.entries.empty()) row.entries.push_back({0, 1.0});
+      lp.rows.push_back(row);
+    }
+    const Enumerated want = enumerate(lp);
+    const Result got = solve(lp, {{QV_IPARAM_MIP_NODESELRULE, t % 7},
+                                  {QV_IPARAM_MIP_BRANCHDIR, (t / 7) % 4},
+                                  {QV_IPARAM_MIP_BRANCHRULE, (t / 28) % 6},
+                                  {QV_IPARAM_MIP_ANODES_SWITCH_DF, t % 5 == 0 ? t % 3 : -1}});
+    ASSERT_EQ(got.rc, 0) << t;
+    if (!want.feasible) {
+      EXPECT_EQ(got.status, QV_STATUS_INFEASIBLE) << t;
+      continue;
+    }
+    EXPECT_EQ(got.status, QV_STATUS_GLOBAL_OPTIMUM) << t;
+    EXPECT_NEAR(got.obj, want.best, 1e-6) << t;
+    EXPECT_LT(violation(lp, got.x), 1e-6) << t;
+  }
+}
+
+int stop_at_first(QuorvModel*, void* data, double, double*) {
+  ++*static_cast<int*>(data);
+  return 1;
+}
+
+// A stop asked by the MIP callback ends the solve at once, whether the
+// point came from the root's candidate check or from the tree.
+TEST(TreeSearch, CallbackStopEndsTheSolve) {
+  for (int rule : {4, 2}) {
+    const Lp lp = knapsacks();
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    int calls = 0;
+    QVsetMIPCallback(h.get(), stop_at_first, &calls);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_NODESELRULE, rule);
+    int status = -1;
+    EXPECT_EQ(QVsolveMIP(h.get(), &status), 2023) << rule;
+    EXPECT_EQ(calls, 1) << rule;
+    EXPECT_EQ(status, QV_STATUS_FEASIBLE) << rule;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TreeSearch, CutoffObjectiveAndIterationLimit) {
+  struct Case {
+    double cutoff;  // 0: none
+    int itrlim;     // -1: none
+    int rc;
+    int status;
+  };
+  const Case cases[] = {{25.0, -1, 0, QV_STATUS_GLOBAL_OPTIMUM},
+                        {24.0, -1, 0, QV_STATUS_INFEASIBLE},
+                        {0, 3, 2016, -1}};
+  for (const Case& c : cases) {
+    const Lp lp = samp1(0);
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    if (c.cutoff != 0) QVsetModelDouParameter(h.get(), QV_DPARAM_MIP_CUTOFFOBJ, c.cutoff);
+    if (c.itrlim >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_ITRLIM, c.itrlim);
+    int status = -2;
+    EXPECT_EQ(QVsolveMIP(h.get(), &status), c.rc) << c.cutoff;
+    if (c.status >= 0) EXPECT_EQ(status, c.status) << c.cutoff;
+    if (c.status == QV_STATUS_GLOBAL_OPTIMUM) {
+      double obj = 0;
+      QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &obj);
+      EXPECT_NEAR(obj, 24.333333333, 1e-6);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+// A progress line every 200 branches; node traces above print level 10.
+TEST(TreeSearch, ProgressLinesAndNodeTraces) {
+  for (int level : {2, 11}) {
+    const Lp lp = knapsacks();
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    std::string log;
+    QVsetModelLogfunc(h.get(), collect_log, &log);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, level);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 2000);
+    int status = -1;
+    EXPECT_EQ(QVsolveMIP(h.get(), &status), 2037);
+    // Progress lines start with the branch count; some of them are the
+    // periodic lines at multiples of 200.
+    int periodic = 0;
+    for (size_t at = log.find("\n "); at != std::string::npos; at = log.find("\n ", at + 1)) {
+      size_t k = at + 1;
+      while (k < log.size() && log[k] == ' ') ++k;
+      size_t e = k;
+      while (e < log.size() && std::isdigit(static_cast<unsigned char>(log[e]))) ++e;
+      if (e == k || e - at != 10 || e >= log.size() || log[e] != ' ') continue;
+      const long count = std::stol(log.substr(k, e - k));
+      if (count > 0 && count % 200 == 0) ++periodic;
+    }
+    EXPECT_GT(periodic, 0) << level;
+    const bool traces = log.find("\n nnum=     0 pnum=    -1  j=    -1 TOP   bound=") != std::string::npos;
+    EXPECT_EQ(traces, level > 10);
+    if (level > 10) EXPECT_NE(log.find(" dir=D bound="), std::string::npos);
+  }
 }
 
 }  // namespace

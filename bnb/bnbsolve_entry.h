@@ -1,0 +1,32 @@
+// Internal steps of QVsolveMIP that the tests reach directly: adopting the
+// model's current MIP solution or its start point as the first incumbent,
+// the decomposition solve, and the MIP presolve call, which a test may
+// replace by a stand-in of its own.
+#pragma once
+
+#include <cstdint>
+
+struct QuorvModel;
+struct PresolveRecord;
+struct ConflictGraph;
+
+// The model's MIP point (record status 1 or 5) becomes the first incumbent
+// when it is feasible, integral and better than a set cutoff. `sense` is +1
+// for a minimised objective, -1 for a maximised one. Returns 0.
+int bnbsolve_adopt_current_solution(QuorvModel* model, double sense, int32_t* adopted,
+                                    int32_t print_level);
+// The model's start point likewise, when it beats the point the record
+// holds. Returns 0 or 2001.
+int bnbsolve_adopt_start_point(QuorvModel* model, double sense, int32_t* adopted,
+                               int32_t print_level);
+// Runs the decomposition solve the model asks for; *solved = 1 when it
+// settled the model. Returns 0 or its error.
+int bnbsolve_try_decomposition(QuorvModel* model, int* solved);
+
+typedef int (*BnbPresolveFn)(QuorvModel* model, QuorvModel** reduced, PresolveRecord* record,
+                             int32_t level, int32_t elim_fill, int32_t print_level,
+                             int32_t time_limit, int32_t* status, int32_t use_cutoff,
+                             double cutoff, int32_t reserved, ConflictGraph** graph,
+                             int32_t flag1, int32_t flag2);
+// Puts a stand-in in place of the MIP presolve (null restores it).
+void bnbsolve_set_presolve_hook(BnbPresolveFn fn);

@@ -1,0 +1,272 @@
+// Root reduced-cost records (first record, merges over re-solves, binaries
+// strengthened through switching pairs and switching rows, the early end
+// under an objective cut) and the structure analysis that numbers the set
+// rows and counts the row classes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bnb/bandb_state.h"
+#include "bnb/bblpdata.h"
+#include "bnb/mip_neighbours.h"
+#include "bnb_test_model.h"
+#include "clib/base/model.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::ModelHolder;
+using bnbtest::Row;
+
+const Col BIN{0, 1, 0, 'B'};
+
+// A state on a loaded model whose snapshot the test fills by hand.
+struct RcState {
+  ModelHolder h;
+  BnbState s{};
+  explicit RcState(const Lp& lp) {
+    EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
+    EXPECT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
+                               Timestamp{0, 0}, nullptr),
+              0);
+    s.start_time = timer_now();
+  }
+  ~RcState() {
+    s.semicont.pairs = nullptr;  // the tests' pairs live on their stacks
+    s.semicont.count = 0;
+    bandb_state_free(&s);
+  }
+  // One root LP: objective, reduced costs, point (at the lower bounds).
+  void root(double objective, std::vector<double> rc) {
+    s.snapshot.objective = objective;
+    for (size_t j = 0; j < rc.size(); ++j) {
+      s.snapshot.reduced_costs[j] = rc[j];
+      s.snapshot.x[j] = s.col_lower[j];
+    }
+    bandb_reduced_cost_fixing(&s, 0);
+  }
+};
+
+// y binary, g general integer in [0, 9], x continuous in [0, 50].
+Lp mixed(int sense = 1) {
+  Lp lp;
+  lp.sense = sense;
+  lp.cols = {BIN, Col{0, 9, 1, 'I'}, Col{0, 50, 1, 'C'}};
+  lp.rows = {Row{'L', 30, {{0, 1}, {1, 1}, {2, 1}}}};
+  return lp;
+}
+
+TEST(RootRedcosts, FirstRecordSplitsBySense) {
+  struct Case {
+    int sense;
+    float up, down;
+  } cases[] = {{1, 3.0f, 0.0f}, {-1, 0.0f, -3.0f}};
+  for (const Case& c : cases) {
+    RcState t(mixed(c.sense));
+    t.root(10.0, {0.0, 3.0, 0.0});
+    EXPECT_EQ(t.s.root_rc_saved, 1);
+    EXPECT_FLOAT_EQ(t.s.root_rc_up[1], c.up) << "sense " << c.sense;
+    EXPECT_FLOAT_EQ(t.s.root_rc_down[1], c.down) << "sense " << c.sense;
+    EXPECT_DOUBLE_EQ(t.s.root_lp_obj, 10.0);
+    EXPECT_DOUBLE_EQ(t.s.root_rc_value[1], 3.0);
+    // The general integer got its record with its bounds.
+    ASSERT_EQ(t.s.gen_count, 1);
+    EXPECT_EQ(t.s.gen_int_block[0], 1);
+  }
+}
+
+TEST(RootRedcosts, MergeKeepsTheStrongerRise) {
+  RcState t(mixed());
+  t.root(10.0, {4.0, 0.0, 5.0});
+  // The objective rose by 2: the first LP still proves a rise of 4 + 10 - 12
+  // for y; the new reduced cost 1 is weaker. x is continuous: it takes the
+  // new reduced cost as it is.
+  t.root(12.0, {1.0, 0.0, 1.0});
+  EXPECT_FLOAT_EQ(t.s.root_rc_up[0], 2.0f);
+  EXPECT_FLOAT_EQ(t.s.root_rc_up[2], 1.0f);
+  // A new reduced cost above the implied rise wins.
+  t.root(12.0, {6.0, 0.0, 0.0});
+  EXPECT_FLOAT_EQ(t.s.root_rc_up[0], 6.0f);
+  // The objective rose past the old rise: nothing of it is left.
+  t.root(20.0, {0.0, 0.0, 0.0});
+  EXPECT_FLOAT_EQ(t.s.root_rc_up[0], 0.0f);
+}
+
+TEST(RootRedcosts, FixedColumnHasNoRise) {
+  RcState t(mixed());
+  t.root(10.0, {4.0, -2.0, 5.0});
+  t.s.col_lower[1] = t.s.col_upper[1] = 3.0;
+  t.s.col_lower[2] = t.s.col_upper[2] = 0.0;
+  t.root(10.0, {4.0, -2.0, 5.0});
+  for (int j : {1, 2}) {
+    EXPECT_FLOAT_EQ(t.s.root_rc_up[j], 0.0f);
+    EXPECT_FLOAT_EQ(t.s.root_rc_down[j], 0.0f);
+  }
+}
+
+TEST(RootRedcosts, SwitchingPairCarriesColumnReach) {
+  struct Case {
+    double x_upper;
+    float want_down;
+  } cases[] = {{50.0, -100.0f}, {1e8, 0.0f}};
+  for (const Case& c : cases) {
+    Lp lp = mixed();
+    lp.cols[2].upper = c.x_upper;
+    RcState t(lp);
+    SemicontPair pair{0, 2, -1, -1, 5.0};
+    t.s.semicont.pairs = &pair;
+    t.s.semicont.count = 1;
+    t.root(10.0, {0.0, 0.0, -2.0});
+    EXPECT_FLOAT_EQ(t.s.root_rc_down[0], c.want_down) << c.x_upper;
+    // A positive reduced cost of x lifts y's up rise by threshold times it.
+    t.root(10.0, {0.0, 0.0, 3.0});
+    EXPECT_FLOAT_EQ(t.s.root_rc_up[0], 15.0f) << c.x_upper;
+  }
+}
+
+TEST(RootRedcosts, SwitchingRowStrengthensBinary) {
+  // x - 50 y <= 0: y = 0 forces x to 0, so y's down rise carries x's.
+  Lp lp;
+  lp.cols = {BIN, Col{0, 40, -1, 'C'}};
+  lp.rows = {Row{'L', 0, {{0, -50}, {1, 1}}}};
+  RcState t(lp);
+  t.s.lp.row_type[0] = RC_SWITCH;
+  t.root(-40.0, {0.0, -2.0});
+  EXPECT_FLOAT_EQ(t.s.root_rc_down[0], -80.0f);
+  // As a variable-bound row the same holds.
+  RcState v(lp);
+  v.s.lp.row_type[0] = RC_DISAGG;
+  v.root(-40.0, {0.0, -2.0});
+  EXPECT_FLOAT_EQ(v.s.root_rc_down[0], -80.0f);
+}
+
+TEST(RootRedcosts, ObjectiveCutEndsRefreshAtOnce) {
+  RcState t(mixed());
+  t.root(10.0, {4.0, 0.0, 0.0});
+  t.s.objcut_flags = 2;
+  t.s.objcut_bound = 10.0;
+  t.s.snapshot.objective = 11.0;
+  t.s.snapshot.reduced_costs[0] = 9.0;
+  bandb_reduced_cost_fixing(&t.s, 1);
+  EXPECT_DOUBLE_EQ(t.s.root_lp_obj, 10.0);
+  EXPECT_FLOAT_EQ(t.s.root_rc_up[0], 4.0f);
+  // Without the refresh flag the record is merged as usual.
+  bandb_reduced_cost_fixing(&t.s, 0);
+  EXPECT_DOUBLE_EQ(t.s.root_lp_obj, 11.0);
+  EXPECT_FLOAT_EQ(t.s.root_rc_up[0], 9.0f);
+}
+
+TEST(RootRedcosts, EstimateAndNorm) {
+  RcState t(mixed());
+  t.s.snapshot.x[0] = 0.2;  // cost 0 (rounds with int_tol)
+  t.s.snapshot.x[1] = 2.2;  // cost 1 > 0: rounds up from .2 + .9
+  t.s.snapshot.x[2] = 4.5;
+  t.s.snapshot.objective = 6.7;
+  bandb_reduced_cost_fixing(&t.s, 1);
+  EXPECT_DOUBLE_EQ(t.s.obj_norm, std::sqrt(2.0));
+  EXPECT_DOUBLE_EQ(t.s.dive_limit, 3.0 + 5.0);
+  // The refresh raised the best bound to the root objective.
+  EXPECT_DOUBLE_EQ(t.s.best_bound, 6.7);
+}
+
+// ---------------------------------------------------------------------------
+// Structure analysis.
+
+TEST(ClassifyConstraints, SetRowsAndCounts) {
+  // Two GUB rows over binaries (the second longer), a knapsack row and a
+  // continuous row.
+  Lp lp;
+  lp.cols = {BIN, BIN, BIN, BIN, Col{0, 10, 1, 'C'}, Col{0, 10, 1, 'C'}};
+  lp.rows = {Row{'L', 1, {{0, 1}, {1, 1}}}, Row{'L', 1, {{1, 1}, {2, 1}, {3, 1}}},
+             Row{'L', 7, {{0, 3}, {2, 4}, {3, 5}}}, Row{'L', 9, {{4, 1}, {5, 2}}}};
+  RcState t(lp);
+  ASSERT_NE(t.h.get()->mipsol, nullptr);
+  ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
+  const int32_t n = 6;
+  EXPECT_EQ(t.s.set_count, 2);
+  EXPECT_EQ(t.s.set_map[n + 0], 1);
+  EXPECT_EQ(t.s.set_map[n + 1], 2);
+  EXPECT_EQ(t.s.set_map[n + 2], 0);
+  ASSERT_NE(t.s.set_pc_up, nullptr);
+  EXPECT_EQ(t.s.set_pc_up[1], 0.0f);
+  EXPECT_EQ(t.s.set_pc_down[0], 0.0f);
+  EXPECT_EQ(t.s.set_pc_flags[1], 0);
+  // Column 1 sits in both GUB rows: the longer one is its set row.
+  // Packed binaries name their set row; the others none.
+  const int32_t want[4] = {1, 2, 2, 2};
+  for (int32_t j = 0; j < 4; ++j)
+    EXPECT_EQ(t.s.set_map[j], (t.s.lp.col_flags[j] & BB_COL_IN_PACKING) ? want[j] : 0) << j;
+  EXPECT_EQ(t.s.set_map[1], 2);
+  EXPECT_EQ(t.s.set_map[4], 0);
+  int gub = -1, cont = -1;
+  QVgetInfo(t.h.get(), QV_IINFO_MIP_GUB_CONS, &gub);
+  QVgetInfo(t.h.get(), QV_IINFO_MIP_CONT_CONS, &cont);
+  EXPECT_EQ(gub, 2);
+  EXPECT_EQ(cont, 1);
+  // Every column got a class; the column copy was not kept.
+  EXPECT_EQ(t.s.lp.col_matrix, nullptr);
+}
+
+TEST(ClassifyConstraints, InnerSearchWritesNoCounts) {
+  Lp lp;
+  lp.cols = {BIN, BIN};
+  lp.rows = {Row{'L', 1, {{0, 1}, {1, 1}}}};
+  RcState t(lp);
+  t.s.inner_depth = 1;
+  t.h.get()->mipsol->rowClassCounts[0] = 77;
+  ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
+  EXPECT_EQ(t.h.get()->mipsol->rowClassCounts[0], 77);
+  EXPECT_EQ(t.s.set_count, 1);
+}
+
+TEST(ClassifyConstraints, PureLpOnlyTakesTheCutoff) {
+  Lp lp;
+  lp.cols = {Col{0, 10, 1, 'C'}};
+  lp.rows = {Row{'G', 1, {{0, 1}}}};
+  RcState t(lp);
+  t.h.get()->mipsol->rowClassCounts[0] = 5;
+  t.s.use_cutoff_obj = 1;
+  t.s.cutoff_obj = 4.0;
+  ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
+  EXPECT_EQ(t.h.get()->mipsol->rowClassCounts[0], 5);
+  EXPECT_DOUBLE_EQ(t.s.cutoff, 4.0);
+  EXPECT_EQ(t.s.set_count, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The extra cut room read from the state's own copy of the model equals the
+// one read from a copy made for the purpose.
+TEST(ExtraCutRoom, StateCopyAndFreshCopyAgree) {
+  // Two plants with capacity 10 y_i serving three customers: bound rows with
+  // four entries each, beside the demand rows.
+  Lp lp;
+  for (int i = 0; i < 2; ++i) lp.cols.push_back(Col{0, 1, 5, 'B'});
+  for (int k = 0; k < 6; ++k) lp.cols.push_back(Col{0, 10, 1, 'C'});
+  for (int i = 0; i < 2; ++i)
+    lp.rows.push_back(
+        Row{'L', 0, {{i, -10}, {2 + 3 * i, 1}, {3 + 3 * i, 1}, {4 + 3 * i, 1}}});
+  for (int k = 0; k < 3; ++k) lp.rows.push_back(Row{'G', 3, {{2 + k, 1}, {5 + k, 1}}});
+  for (int i = 0; i < 2; ++i)
+    for (int k = 0; k < 3; ++k)
+      lp.rows.push_back(Row{'L', 0, {{i, -10}, {2 + 3 * i + k, 1}}});
+  RcState t(lp);
+  const int32_t from_state = bandb_estimate_extra_cuts(&t.s, t.h.get());
+  BnbState fresh{};
+  fresh.zero_tol = t.s.zero_tol;
+  fresh.feas_tol = t.s.feas_tol;
+  fresh.int_tol = t.s.int_tol;
+  const int32_t from_fresh = bandb_estimate_extra_cuts(&fresh, t.h.get());
+  EXPECT_EQ(from_state, from_fresh);
+  EXPECT_GT(from_fresh, 0);
+  // The state's row types were left alone.
+  ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
+}
+
+}  // namespace
