@@ -37,6 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Our time limit on a sample, in seconds.
+constexpr int kSampleSeconds = 120;
+
 double seconds_since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
@@ -66,17 +69,15 @@ Result solve_ours(QuorvModel* model) {
   const auto t0 = Clock::now();
   const int rc = QVsolveMIP(model, &r.status);
   r.seconds = seconds_since(t0);
-  r.ran = rc == 0;
-  if (rc != 0) {
-    r.status = -rc;
-    return r;
-  }
+  r.ran = true;
+  // A stopped search (time limit) shows its code as a negative status.
+  if (rc != 0) r.status = -rc;
   int branches = 0, lps = 0;
   QVgetInfo(model, QV_IINFO_MIP_BRANCHCOUNT, &branches);
   QVgetInfo(model, QV_IINFO_MIP_LPCOUNT, &lps);
   r.nodes = branches;
   r.lps = lps;
-  if (r.status == QV_STATUS_GLOBAL_OPTIMUM) {
+  if (rc == 0 && r.status == QV_STATUS_GLOBAL_OPTIMUM) {
     r.solved = true;
     QVgetInfo(model, QV_DINFO_MIP_OBJ, &r.objective);
   }
@@ -312,6 +313,8 @@ int main(int argc, char** argv) {
     const std::string path = std::string(MIP_BENCH_DATA) + "/" + name + ".mps";
     QuorvModel* model = QVcreateModel(env, &code);
     Result o;
+    // A search that cannot close its gap stops at the time limit.
+    QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, kSampleSeconds);
     if (QVreadMPSFile(model, path.c_str(), 1) == 0) o = solve_ours(model);
     QVdeleteModel(&model);
     const Result c = run_cbc(path, dir, false);

@@ -90,6 +90,43 @@ void update_column(BnbNode* node, const BnbNode* parent, BnbState* state, int32_
   values[k] = static_cast<float>(std::min(cap, blended));
 }
 
+// A set side: the node's column word holds -1 - s; s below m is the up side
+// of set row s, else the down side of row s - m. The rise is learnt as it
+// is, without a fractionality.
+void update_set_side(const BnbNode* node, const BnbNode* parent, BnbState* state,
+                     int32_t outcome, Reference ref) {
+  const int32_t n = state->lp.ncols, m = state->lp.nrows;
+  if (state->set_map == nullptr || state->set_count <= 0 || node->column >= 0) return;
+  const int32_t s = -1 - node->column;
+  const bool up = s < m;
+  const int32_t row = up ? s : s - m;
+  if (row < 0 || row >= m) return;
+  const int32_t slot = state->set_map[n + row];
+  if (slot <= 0 || slot > state->set_count) return;
+  const int32_t k = slot - 1;
+  const uint8_t bit = up ? IP_FLAG_PC_UP_SEEN : IP_FLAG_PC_DOWN_SEEN;
+  float* values = up ? state->set_pc_up : state->set_pc_down;
+  uint8_t& flags = state->set_pc_flags[k];
+
+  double v = observed_rise(node, parent);
+  if ((flags & bit) == 0) {
+    if (outcome == -1 && !ref.known) return;
+    flags |= bit;
+    if (v < kNegligibleDrop) v = 0.0;
+    values[k] = static_cast<float>(v);
+    return;
+  }
+  double e = 0.0;
+  if (outcome == -1) {
+    v = 0.0;
+    e = ref.gap;
+  }
+  if (v < kNegligibleDrop) v = 0.0;
+  const double w = state->pc_blend_weight;
+  const double old = values[k];
+  values[k] = static_cast<float>(std::min(ref.cap, w * v + (1.0 - w) * (e + old)));
+}
+
 }  // namespace
 
 void node_update_pseudocost(int32_t node, BnbState* state, int32_t outcome) {
@@ -101,8 +138,7 @@ void node_update_pseudocost(int32_t node, BnbState* state, int32_t outcome) {
   const BnbNode* parent = node_at(&state->pool, rec->parent);
   const Reference ref = reference_of(state);
   if (rec->type == NODE_TYPE_SET_SIDE) {
-    // Set sides learn into the set slots of the row classification; a
-    // search without set slots has nothing to learn them into.
+    update_set_side(rec, parent, state, outcome, ref);
     return;
   }
   update_column(rec, parent, state, outcome, ref);

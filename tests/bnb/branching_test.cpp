@@ -170,10 +170,61 @@ TEST(Pseudocost, NodesThatTeachNothing) {
   node_update_pseudocost(cont, &t.s, 0);
   const int32_t set = t.child(t.root, -1 - 0, NODE_TYPE_SET_SIDE, 20.0, 0.5f);
   node_update_pseudocost(set, &t.s, 0);
+  EXPECT_EQ(t.s.set_count, 0);
   for (int32_t k = 0; k < t.s.ip.nint; ++k) {
     EXPECT_EQ(t.s.ip.pc_up[k], up_before[k]);
     EXPECT_EQ(t.s.ip.int_flags[k], 0);
   }
+}
+
+// Two set slots: row 0 is slot 1, row 2 slot 2 (the block as the row
+// classification makes it).
+void give_set_slots(Tree& t) {
+  BnbState& s = t.s;
+  ASSERT_NE(s.set_map, nullptr);
+  s.set_count = 2;
+  s.set_map[s.lp.ncols + 0] = 1;
+  s.set_map[s.lp.ncols + 2] = 2;
+  void* block = std::calloc(2 * 2 * sizeof(float) + 2 + 1, 1);
+  ASSERT_NE(block, nullptr);
+  s.set_pc_up = static_cast<float*>(block);
+  s.set_pc_down = s.set_pc_up + 2;
+  s.set_pc_flags = reinterpret_cast<uint8_t*>(s.set_pc_down + 2);
+}
+
+TEST(Pseudocost, SetSidesLearnIntoTheirSlots) {
+  Tree t;
+  give_set_slots(t);
+  BnbState& s = t.s;
+  const int32_t m = s.lp.nrows;
+  s.status = BNB_HAS_INCUMBENT;
+  s.cutoff = 10.5;  // gap 0.5: cap 500
+  // Up side of row 2: the first rise is stored as it is, beyond the cap.
+  const int32_t up = t.child(t.root, -1 - 2, NODE_TYPE_SET_SIDE, 2000.0, 0.5f);
+  node_update_pseudocost(up, &s, 0);
+  EXPECT_EQ(s.set_pc_up[1], 1990.0f);
+  EXPECT_EQ(s.set_pc_flags[1], IP_FLAG_PC_UP_SEEN);
+  // A later one blends and is capped: min(500, 0.5 x 4 + 0.5 x 1990).
+  const int32_t up2 = t.child(t.root, -1 - 2, NODE_TYPE_SET_SIDE, 14.0, 0.5f);
+  node_update_pseudocost(up2, &s, 0);
+  EXPECT_EQ(s.set_pc_up[1], 500.0f);
+  // Down side of row 0, infeasible later on: 0.5 x (gap + old).
+  s.set_pc_down[0] = 3.0f;
+  s.set_pc_flags[0] = IP_FLAG_PC_DOWN_SEEN;
+  const int32_t down = t.child(t.root, -1 - (m + 0), NODE_TYPE_SET_SIDE, 1e30, 0.5f);
+  node_update_pseudocost(down, &s, -1);
+  EXPECT_EQ(s.set_pc_down[0], static_cast<float>(0.5 * (0.5 + 3.0)));
+  // Without a reference a first infeasible side teaches nothing; a row
+  // without a slot neither.
+  s.status = 0;
+  const int32_t none = t.child(t.root, -1 - 0, NODE_TYPE_SET_SIDE, 1e30, 0.5f);
+  node_update_pseudocost(none, &s, -1);
+  EXPECT_EQ(s.set_pc_flags[0], IP_FLAG_PC_DOWN_SEEN);
+  EXPECT_EQ(s.set_pc_up[0], 0.0f);
+  const int32_t slotless = t.child(t.root, -1 - 1, NODE_TYPE_SET_SIDE, 20.0, 0.5f);
+  node_update_pseudocost(slotless, &s, 0);
+  EXPECT_EQ(s.set_pc_up[0], 0.0f);
+  EXPECT_EQ(s.set_pc_up[1], 500.0f);
 }
 
 TEST(Pseudocost, FlipChildOfDownAndUpNode) {
@@ -401,6 +452,44 @@ TEST(Candidates, OtherRulesPreferTheLargerDegradationAndNeverAFixedColumn) {
             0);
 }
 
+TEST(Candidates, SelectionReturnsMostFractionalWhenAllKnownUnderRuleTwo) {
+  Tree t;
+  t.s.branch_rule = 2;
+  t.s.cutoff = 20.0;
+  know(t, 0, 1.0f, 1.0f);
+  know(t, 1, 1.0f, 1.0f);
+  know(t, 3, 1.0f, 1.0f);
+  Cands x{{0, 1, 3}, {0.2, 0.45, 0.7}, {0, 0, 2}};
+  int32_t count = x.n(), node = t.root, stop = 0, perm = 1;
+  int err = 0;
+  const int32_t pos = node_select_branch_candidate(
+      &t.s, &count, x.cols.data(), x.fracs.data(), x.floors.data(), t.s.work_i32, t.s.work_f64,
+      &node, &err, &perm, t.s.work_i32_len, t.s.work_f64_len, &stop);
+  ASSERT_GE(pos, 0);
+  EXPECT_EQ(x.cols[pos], 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(t.s.lp_count, 0);
+
+  // One candidate still unknown: no choice and the count unchanged, the
+  // unknown one moved to the end of the class.
+  Tree u;
+  u.s.branch_rule = 2;
+  u.s.cutoff = 20.0;
+  know(u, 0, 1.0f, 1.0f);
+  know(u, 3, 1.0f, 1.0f);
+  Cands y{{1, 0, 3}, {0.45, 0.2, 0.7}, {0, 0, 2}};
+  count = y.n();
+  node = u.root;
+  EXPECT_EQ(node_select_branch_candidate(&u.s, &count, y.cols.data(), y.fracs.data(),
+                                         y.floors.data(), u.s.work_i32, u.s.work_f64, &node,
+                                         &err, &perm, u.s.work_i32_len, u.s.work_f64_len, &stop),
+            -1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(y.cols[2], 1);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(stop, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Children and queueing.
 
@@ -443,6 +532,8 @@ TEST(Children, BoundsTypesAndEstimatesTable) {
     EXPECT_EQ(up->nfrac, 3);
     EXPECT_NE(t.s.ip.int_flags[k] & IP_FLAG_BRANCHED, 0);
     EXPECT_EQ(t.s.branch_count, 2);
+    // Both children are open nodes until they are evaluated.
+    EXPECT_EQ(t.s.active_nodes, 2);
   }
 }
 
@@ -461,6 +552,7 @@ TEST(Children, FixedColumnMakesOneUpChildOnThePendingList) {
   EXPECT_EQ(t.s.pending_children[0], r->child1);
   EXPECT_NE(c->flags & NODE_ON_LIST, 0);
   EXPECT_EQ(t.s.branch_count, 1);
+  EXPECT_EQ(t.s.active_nodes, 1);
 }
 
 TEST(Children, QueueingTable) {

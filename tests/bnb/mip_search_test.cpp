@@ -384,6 +384,41 @@ TEST(MipRandom, AgreesWithEnumeration) {
   EXPECT_GT(tally.infeasible_with_feasible_relaxation, 5);
 }
 
+// Every node-selection rule, branching rule, direction and pseudo-cost rule
+// reaches the same optimum, each varied alone from the defaults.
+TEST(MipRandom, EverySearchSettingReachesTheSameOptimum) {
+  struct Setting {
+    int param;
+    int value;
+  };
+  std::vector<Setting> settings;
+  for (int v = 1; v <= 6; ++v) settings.push_back({QV_IPARAM_MIP_NODESELRULE, v});
+  for (int v = 0; v <= 3; ++v) settings.push_back({QV_IPARAM_MIP_BRANCHRULE, v});
+  for (int v = 0; v <= 3; ++v) settings.push_back({QV_IPARAM_MIP_BRANCHDIR, v});
+  for (int v = 0; v <= 4; ++v) settings.push_back({QV_IPARAM_MIP_PSEUDOCOST_RULE, v});
+  for (uint32_t seed = 2001; seed <= 2300; ++seed) {
+    const Lp lp = random_model(seed);
+    const Enumerated e = enumerate(lp);
+    for (const Setting& set : settings) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", parameter " + std::to_string(set.param) +
+                   " = " + std::to_string(set.value));
+      ModelHolder h;
+      ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+      ASSERT_EQ(QVsetModelIntParameter(h.get(), set.param, set.value), 0);
+      const ModelData d = read_back(h.get());
+      const MipOutcome r = solve_mip(h.get(), d.n);
+      ASSERT_EQ(r.rc, 0) << describe(lp);
+      if (!e.feasible) {
+        EXPECT_EQ(r.status, QV_STATUS_INFEASIBLE) << describe(lp);
+        continue;
+      }
+      ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM) << describe(lp);
+      EXPECT_NEAR(r.obj, e.best, 1e-6 * (1.0 + std::fabs(e.best))) << describe(lp);
+      EXPECT_EQ(point_faults(d, r.x), "") << describe(lp);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // cbc as a program.
 
