@@ -3,6 +3,7 @@
 // driven through a stand-in of the LP solve.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -60,14 +61,28 @@ struct Solved {
 };
 
 const char* kOriTransport = "\nOri. size (m, n, nz,  nip):      5,      6,       12,       6\n";
-const char* kProbing = "\nTime Consumed in probing: 0.00 (sec.)\n";
+const char* kProbing = "\nTime Consumed in probing: T (sec.)\n";
+
+// The log with the elapsed times (probing and the whole search) shown as "T":
+// a loaded machine or a sanitizer build can take more than 0.005 s.
+std::string untimed(std::string log) {
+  for (const std::string key : {"Time Consumed in probing: ", "Total time(seconds) used in BB : "}) {
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+      const size_t from = at + key.size();
+      size_t to = from;
+      while (to < log.size() && (std::isdigit(static_cast<unsigned char>(log[to])) || log[to] == '.')) ++to;
+      log.replace(from, to - from, "T");
+    }
+  }
+  return log;
+}
 const char* kHeader = "\n\n#BRANCHs  #NODEs    #LPs    BEST BOUND      BEST  IP       RGAP  \n";
 
 std::string summary(int branches, int lps, int iters) {
   return "\nNumber of Branch's solved : " + std::to_string(branches) +
          " \nNumber of LPs solved      : " + std::to_string(lps) +
          "\nNumber of simplex iter    : " + std::to_string(iters) +
-         "\nNumber of ipm     iter    : 0\nTotal time(seconds) used in BB : 0.00\n";
+         "\nNumber of ipm     iter    : 0\nTotal time(seconds) used in BB : T\n";
 }
 
 TEST(QVsolveMIP, TransportationModelSettlesAtTheRoot) {
@@ -109,7 +124,7 @@ TEST(QVsolveMIP, TransportationModelSettlesAtTheRoot) {
     want += "\nInfeasibility of solution: 0.0e+00\nInteger infeasibility of solution: 0.0e+00\n\n";
     const int iters = s.info_int(QV_IINFO_MIP_SIM_ITER);
     want += summary(0, 1, iters);
-    EXPECT_EQ(s.log, want) << "level " << level;
+    EXPECT_EQ(untimed(s.log), want) << "level " << level;
   }
 }
 
@@ -130,7 +145,7 @@ TEST(QVsolveMIP, InfeasibleRelaxation) {
         std::string(kProbing) + "\n" + kHeader +
         "\n        0      0        1  -1.000000e+30                           " +
         "\nThe MIP is infeasible.\n" + summary(0, 1, s.info_int(QV_IINFO_MIP_SIM_ITER));
-    EXPECT_EQ(s.log, want);
+    EXPECT_EQ(untimed(s.log), want);
   }
 }
 
@@ -144,7 +159,7 @@ TEST(QVsolveMIP, PureLpIsReportedAsMipResult) {
   double obj = 0;
   QVgetInfo(s.h.get(), QV_DINFO_MIP_OBJ, &obj);
   EXPECT_DOUBLE_EQ(obj, -9.0);
-  EXPECT_EQ(s.log, "\nOri. size (m, n, nz,  nip):      1,      2,        2,       0\n\n" +
+  EXPECT_EQ(untimed(s.log), "\nOri. size (m, n, nz,  nip):      1,      2,        2,       0\n\n" +
                        std::string(kProbing) + "\n\n\nThe problem is an LP.\n\n" +
                        "\nInfeasibility of solution: 0.0e+00" +
                        "\nInteger infeasibility of solution: 0.0e+00\n\n" +
