@@ -150,10 +150,8 @@ void HELP(TlvContext &t, int32_t topic, int32_t stream);
 // Each stands in for its routine until the compiler and the solve side
 // exist, and answers with its message.
 void DORMPS(TlvContext &t, int32_t flag);
-void SOLVER(TlvContext &t, int32_t mode, const char *fileName);
 void DODEBUG(TlvContext &t);
 void DORANGE(TlvContext &t);
-void OUTSOL(TlvContext &t, int32_t allValues);
 // Display names of variables and rows (the name tables come with the compiler).
 std::string VDX2NH(TlvContext &t, int32_t index, int32_t room);
 std::string RDX2NH(TlvContext &t, int32_t index, int32_t room);

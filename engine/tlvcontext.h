@@ -293,6 +293,34 @@ struct TlvContext {
   int32_t *work = nullptr;
   bool endOfInput = false;
   std::vector<std::FILE *> streams = std::vector<std::FILE *>(1, nullptr);
+
+  // The solve side: the copies of the model text kept at the last
+  // generation and at the last solve, the critical generation options of the
+  // last generation, the CALC-section solves of the current request, and the
+  // link texts the output operations report.
+  int32_t genTextBlock = 0, genTextLength = 0;
+  int32_t solveTextBlock = 0, solveTextLength = 0;
+  int32_t criticalIntValues[11] = {};
+  double criticalRealValues[11] = {};
+  int32_t forceInstructionLoad = 0;
+  int32_t calcSolveCount = 0, calcSolveOutputMark = 0;
+  int32_t logTime = 0, logLines = 0, logForce = 0;
+  int32_t showErrorLine = 1;
+  char linkMessage[kTextArg] = {};
+
+  // The generated model's layout that the generator and the structural
+  // analyzer fill (read through genlayout.h): the objective's row, the
+  // row and variable orders (fixing rows and fixed variables first), each
+  // row's variable list and the quadratic nonzeros of the library model.
+  int32_t objectiveRow = 0;
+  int32_t positionToRow = 0, rowToPosition = 0;  // work-array blocks
+  int32_t rowVarStart = 0, rowVarList = 0;       // work-array blocks
+  void *varToPosition = nullptr;                 // i32 per variable
+  int32_t genQuadNonzeros = 0;
+  int32_t declaredIntegerCount = 0;
+  // The compiled output statements (their code and the start of each) and
+  // the text literals of @TEXT object lists.
+  int32_t writeCodeBlock = 0, writeCodeStarts = 0, textLiteralBlock = 0;
 };
 
 // The C stream of a stream number; null for the console or a number that

@@ -99,12 +99,12 @@ TEST_F(Commands, CommandsThatNeedAModelOrAreNotBuiltYet) {
 // every command of the solve side says so, and the reports still have no
 // solution to show.
 TEST_F(Commands, SolveSideWithModelTextCannotGenerate) {
-  // The solve driver compiles and stops before generation (152); DEBUG and
-  // RANGE cannot generate (76); the compiled rows let SOLU and NONZ reach the
-  // solution report, which has no solution to show yet (5).
+  // Without the generator every request that needs the generated model
+  // compiles and then cannot generate (76); a failed generation releases the
+  // compiled model, so SOLU and NONZ find no rows or variables (104).
   run("MODEL\nX = 1;\nEND\nGO\nGEN\nSTATS\nPICTURE\nSMPS out.mps\nSMPI out.mpi\nDEBUG\nRANGE\n"
       "SOLU\nNONZ\nQUIT\n");
-  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{152, 152, 152, 152, 152, 152, 76, 76, 5, 5}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{76, 76, 76, 76, 76, 76, 76, 76, 104, 104}));
 }
 
 TEST_F(Commands, HelpWithAnUnknownWordIs117) {
