@@ -277,7 +277,7 @@ int32_t EXPORTF(TlvContext &t, const char *fileName, int32_t n, int32_t namesBlo
       } else if (n < 0) {
         line += fmtInt(static_cast<int64_t>(cell.value), 16);
       } else {
-        line += fmtG(cell.value, 16, 8);
+        line += fmtGReport(cell.value, 16, 8);
       }
     }
     if (line.size() > 200) line.resize(200);

@@ -67,8 +67,8 @@ void PVLINE(TlvContext &t, int32_t v, ReportState &s) {
   }
   std::string line = " ";
   if (s.namesMode) line += rightJustified(name, w);
-  line += fmtG(value, kValueWidth, kValueDigits);
-  if (s.namesMode && showReduced) line += fmtG(reduced, kValueWidth, kValueDigits);
+  line += fmtGReport(value, kValueWidth, kValueDigits);
+  if (s.namesMode && showReduced) line += fmtGReport(reduced, kValueWidth, kValueDigits);
   reportLine(t, line);
 }
 
@@ -203,8 +203,8 @@ void OUTSOL(TlvContext &t, int32_t all, const char *header, int32_t headerLength
       RECVAR(0, 0, 0, 0);
       std::string line = " ";
       if (s.namesMode) line += rightJustified(name, w);
-      line += fmtG(slack, kValueWidth, kValueDigits);
-      if (s.namesMode && showDual) line += fmtG(dual, kValueWidth, kValueDigits);
+      line += fmtGReport(slack, kValueWidth, kValueDigits);
+      if (s.namesMode && showDual) line += fmtGReport(dual, kValueWidth, kValueDigits);
       reportLine(t, line);
     }
   }

@@ -22,7 +22,7 @@ void alsoOnTerminal(TlvContext &t, const std::string &line) {
 
 void objectiveLine(TlvContext &t) {
   if (t.objectiveRow == 0) return;
-  LPRINT(t, t.currentOutput, "  Objective value:                        " + fmtG(t.objectiveValue, 18, 7));
+  LPRINT(t, t.currentOutput, "  Objective value:                        " + fmtGReport(t.objectiveValue, 18, 7));
 }
 
 void dualCheck(TlvContext &t) {
