@@ -16,6 +16,8 @@ void resizeVarBlocks(TlvContext &t, int32_t entries, int32_t &status) {
   const FamilyArray family[] = {
       {kTypeInt, 1, &m.varLink},  {kTypeInt, 1, &m.varState},     {kTypeInt, 1, &m.varType},
       {kTypeReal, 1, &m.varValue}, {kTypeReal, 1, &m.varSolution},
+      {kTypeInt, 1, &m.varPassBlock}, {kTypeReal, 1, &m.varLowerBlock},
+      {kTypeReal, 1, &m.varUpperBlock}, {kTypeInt, 1, &m.varIntegerBlock},
   };
   growFamily(t.work, t.blocks, family, entries, status);
 }
@@ -34,6 +36,10 @@ void clearVariable(TlvContext &t, int32_t i) {
   IntBlock(t.work, t.blocks, m.varLink).put(i, kUnsetLink);
   IntBlock(t.work, t.blocks, m.varState).put(i, 0);
   RealBlock(t.work, t.blocks, m.varSolution).put(i, 0.0);
+  IntBlock(t.work, t.blocks, m.varPassBlock).put(i, kNeverKnown);
+  RealBlock(t.work, t.blocks, m.varLowerBlock).put(i, 0.0);
+  RealBlock(t.work, t.blocks, m.varUpperBlock).put(i, t.opt.NONNEG == 0 ? -t.infinity : t.infinity);
+  IntBlock(t.work, t.blocks, m.varIntegerBlock).put(i, 0);
 }
 
 }  // namespace
@@ -80,6 +86,12 @@ void GRWVR3(TlvContext &t, int32_t n, int32_t &status) {
     state.put(to, state.get(from));
     link.put(to, link.get(from));
     value.put(to, value.get(from));
+    IntBlock pass(t.work, t.blocks, m.varPassBlock), integer(t.work, t.blocks, m.varIntegerBlock);
+    RealBlock lower(t.work, t.blocks, m.varLowerBlock), upper(t.work, t.blocks, m.varUpperBlock);
+    pass.put(to, pass.get(from));
+    integer.put(to, integer.get(from));
+    lower.put(to, lower.get(from));
+    upper.put(to, upper.get(from));
     clearVariable(t, from);
   }
   if (m.setFirstVar > 0) {

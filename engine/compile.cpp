@@ -10,6 +10,7 @@
 #include "compiler.h"
 #include "sets.h"
 #include "blkgrow.h"
+#include "symxec.h"
 
 namespace telvar {
 namespace {
@@ -43,11 +44,16 @@ bool stopped(TlvContext &t) {
 void XLXEXIT(void *&handle) { handle = nullptr; }
 void ODBCEND(void *&handle) { handle = nullptr; }
 
-// Runs a CALC statement. The row executor comes with the execution side;
-// until then the statement is refused with its message.
-bool SYMXEC(TlvContext &t) {
-  ERRMSH(t, 152);
-  return false;
+// Runs the CALC statement just compiled (expression `expression`) through
+// the row executor in calc mode; a failure is reported with its message.
+bool runCalc(TlvContext &t, int32_t expression) {
+  int32_t unfinished = 0, rows = 0, objective = 0, warning = 0, rowName = 0, code = 0;
+  SYMXEC(t.work, t, expression, 1, unfinished, rows, true, objective, warning, rowName, 0, 0, code);
+  if (code > 0) {
+    SYMXEC_EMESS(t.work, t, code);
+    return false;
+  }
+  return true;
 }
 
 // The model text begins with MODEL: (blanks and comments allowed): the
@@ -185,7 +191,7 @@ bool compileBody(TlvContext &t) {
         }
         --m.expressionCount;
         const int32_t divertsBefore = t.divertDepth;
-        const bool ran = SYMXEC(t);
+        const bool ran = runCalc(t, m.expressionCount + 1);
         while (t.divertDepth > divertsBefore) DORVRT(t);
         if (!ran) return false;
         m.NUMINS = noted;
@@ -306,6 +312,16 @@ void CINIT(TlvContext &t, int32_t &error) {
       link.put(i, kUnsetLink);
       st.put(i, 0);
       ty.put(i, 0);
+    }
+    if (m.varPassBlock != 0) {
+      IntBlock pass(t.work, t.blocks, m.varPassBlock), integer(t.work, t.blocks, m.varIntegerBlock);
+      RealBlock lower(t.work, t.blocks, m.varLowerBlock), upper(t.work, t.blocks, m.varUpperBlock);
+      for (int32_t i = 1; i <= m.varCapacity; ++i) {
+        pass.put(i, kNeverKnown);
+        integer.put(i, 0);
+        lower.put(i, 0.0);
+        upper.put(i, t.opt.NONNEG == 0 ? -t.infinity : t.infinity);
+      }
     }
   }
   RESETSOLVERSTATUS(t);

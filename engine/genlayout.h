@@ -44,16 +44,20 @@ inline int32_t totalVarCount(const TlvContext &t) { return t.varCount; }
 // Generated rows that go to the library (the objective included).
 inline int32_t explicitRowCount(const TlvContext &t) { return t.rowCount - t.fixedVarCount; }
 // -2 objective to minimise, 2 to maximise, -1 '>=', 1 '<=', other '='.
-inline int32_t rowKindOf(const TlvContext &t, int32_t r) { return layout::intOf(t, t.rowKind, r); }
+inline int32_t rowKindOf(const TlvContext &t, int32_t r) {
+  return layout::intOf(t, t.model.rowArrays[2], r);
+}
+// The objective's generated row; 0 when the model has none.
+inline int32_t objectiveRowOf(const TlvContext &t) { return t.model.objectiveRow; }
 // The row-name number of a generated row; 0 for a row without a name.
 inline int32_t rowNameOf(const TlvContext &t, int32_t r) {
   return layout::intOf(t, t.model.rowArrays[0], r);
 }
 inline int32_t positionOfRow(const TlvContext &t, int32_t r) {
-  return t.rowToPosition > 0 ? layout::intOf(t, t.rowToPosition, r) : r;
+  return t.model.rowArrays[7] > 0 ? layout::intOf(t, t.model.rowArrays[7], r) : r;
 }
 inline int32_t rowAtPosition(const TlvContext &t, int32_t p) {
-  return t.positionToRow > 0 ? layout::intOf(t, t.positionToRow, p) : p;
+  return t.model.rowArrays[6] > 0 ? layout::intOf(t, t.model.rowArrays[6], p) : p;
 }
 inline int32_t positionOfVar(const TlvContext &t, int32_t v) {
   if (t.varToPosition == nullptr) return v;
@@ -75,9 +79,9 @@ inline int32_t fixingRowOf(const TlvContext &t, int32_t v) {
 // (after generation: only the fixed ones).
 inline std::vector<int32_t> rowVariables(const TlvContext &t, int32_t r) {
   std::vector<int32_t> vars;
-  const int32_t first = layout::intOf(t, t.rowVarStart, r);
-  const int32_t end = layout::intOf(t, t.rowVarStart, r + 1);
-  for (int32_t k = first; k < end; ++k) vars.push_back(layout::intOf(t, t.rowVarList, k));
+  const int32_t first = layout::intOf(t, t.model.rowArrays[4], r);
+  const int32_t end = layout::intOf(t, t.model.rowArrays[4], r + 1);
+  for (int32_t k = first; k < end; ++k) vars.push_back(layout::intOf(t, t.model.rowVarBlock, k));
   return vars;
 }
 // The status word of a variable: 4 or more, its value is known.

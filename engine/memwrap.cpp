@@ -20,7 +20,8 @@ std::vector<int32_t *> modelHandles(ModelStore &m) {
       &m.setAllocated,   &m.setCondStart,   &m.setCompList,   &m.tupleList,    &m.modelCode,
       &m.expressionIndex, &m.outOpWords,    &m.outOpEnds,     &m.varLink,      &m.varState,
       &m.varType,        &m.varValue,       &m.varSolution,   &m.rowIndexList, &m.askData,
-      &m.askInit,        &m.nonUniquePairs};
+      &m.askInit,        &m.nonUniquePairs, &m.varPassBlock,  &m.varLowerBlock, &m.varUpperBlock,
+      &m.varIntegerBlock, &m.rowVarBlock};
   for (int32_t *c : {&m.titleBlock, &m.rowNameDims, &m.submodelExpr, &m.dbSourceBlock}) h.push_back(c);
   for (int32_t &r : m.rowArrays) h.push_back(&r);
   for (int32_t &g : m.genBlocks) h.push_back(&g);

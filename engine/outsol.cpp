@@ -50,7 +50,7 @@ struct ReportState {
 
 // The line of one variable.
 void PVLINE(TlvContext &t, int32_t v, ReportState &s) {
-  const bool showReduced = t.objectiveRow != 0 && s.dualLevel > 0;
+  const bool showReduced = objectiveRowOf(t) != 0 && s.dualLevel > 0;
   const int32_t w = nameRoom(t, showReduced);
   const std::string name = VDX2NH(t, v, w);
   if (!CMPNAM(s.pattern, name.c_str(), s.patternLength, static_cast<int32_t>(name.size()))) return;
@@ -118,7 +118,7 @@ bool TSTOPT(TlvContext &t) {
   const int32_t s = t.solverStatus;
   if (s != kStatusOptimal && s != kStatusFeasible && s != kStatusLocalOptimum && s != kStatusCutoff)
     return false;
-  if (s == kStatusFeasible && t.objectiveRow != 0) return false;
+  if (s == kStatusFeasible && objectiveRowOf(t) != 0) return false;
   return COMPARE(t, t.solveTextBlock, t.solveTextLength);
 }
 
@@ -146,7 +146,7 @@ void OUTSOL(TlvContext &t, int32_t all, const char *header, int32_t headerLength
   }
   if (checks) {
     if (!TSTOPT(t)) ERRMSH(t, 92);
-    else if (t.objectiveRow != 0 && t.model.nonUniqueCount > 0) ERRMSH(t, 66);
+    else if (objectiveRowOf(t) != 0 && t.model.nonUniqueCount > 0) ERRMSH(t, 66);
   }
   QVBPOST(t, " Building solution report ...", totalVarCount(t) + genRowTotal(t));
   ReportState s;
@@ -183,7 +183,7 @@ void OUTSOL(TlvContext &t, int32_t all, const char *header, int32_t headerLength
     }
   }
   if (rows && genRowTotal(t) > 0) {
-    const bool showDual = t.objectiveRow != 0 && d > 0;
+    const bool showDual = objectiveRowOf(t) != 0 && d > 0;
     const int32_t w = nameRoom(t, showDual);
     bool headerDone = false;
     for (int32_t r = 1; r <= genRowTotal(t); ++r) {

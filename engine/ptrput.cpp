@@ -69,7 +69,7 @@ int32_t GETROWNAMEINFO(TlvContext &t, int32_t rowName, int32_t &slackBlock, int3
     GETRVAL(t.work, t, i, slack, dual, 1);
     if (positionOfRow(t, i) > t.fixedVarCount) {
       if (t.opt.DUALCO == 0) dual = 0.0;
-      else if (i == t.objectiveRow) up = down = 1e30;
+      else if (i == objectiveRowOf(t)) up = down = 1e30;
     } else {
       result = 4;
     }

@@ -21,7 +21,7 @@ void alsoOnTerminal(TlvContext &t, const std::string &line) {
 }
 
 void objectiveLine(TlvContext &t) {
-  if (t.objectiveRow == 0) return;
+  if (objectiveRowOf(t) == 0) return;
   LPRINT(t, t.currentOutput, "  Objective value:                        " + fmtGReport(t.objectiveValue, 18, 7));
 }
 
@@ -64,7 +64,7 @@ void RESULTSUMMARY(TlvContext &t) {
       LPRINT(t, t.currentOutput, "  Feasible solution found.");
       objectiveLine(t);
       PRINTITERATIONS(t);
-      if (t.objectiveRow != 0) dualCheck(t);
+      if (objectiveRowOf(t) != 0) dualCheck(t);
       break;
     case kStatusOptimal:
     case kStatusLocalOptimum:
@@ -101,7 +101,7 @@ void GETLINEARIZATIONCOUNTS(TlvContext &t, int32_t &constraints, int32_t &variab
                             int32_t &integers) {
   constraints = variables = integers = 0;
   if (genRowTotal(t) == 0 && totalVarCount(t) == 0) return;
-  const int32_t objective = t.objectiveRow != 0 ? 1 : 0;
+  const int32_t objective = objectiveRowOf(t) != 0 ? 1 : 0;
   constraints = t.genRowCount - (genRowTotal(t) + t.extraVarCount - objective - t.fixedVarCount) - 1;
   variables = t.genVarCount - (t.explicitVarCount + t.extraVarCount);
   integers = t.genIntegerCount - t.declaredIntegerCount;

@@ -24,12 +24,7 @@ inline constexpr int32_t kStatusCutoff = 10;
 inline constexpr int32_t kStatusSolverError = 11;
 inline constexpr int32_t kStatusUnknown = 12;
 
-// ---- the solve driver ----
-// mode: 0 GO, 1 GEN, 3 SMPS, 4 STATS, 5 DEBUG, 6 PICTURE, 7 SMPI, 8 @SOLVE,
-// 9 @GEN, 10 @PIC, 11 @SMPI. True (-1) or false (0): the generation step's
-// result.
-int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t *submodelList,
-               const char *fileText, int32_t fileLength);
+// ---- the solve driver (SOLVER itself is declared in engine.h) ----
 int32_t GENMOD(TlvContext &t, int32_t submodelCount, const int32_t *submodelList);
 void SAVEPARAMS(TlvContext &t, int32_t &intBlock, int32_t &realBlock);
 void RESTPARAMS(TlvContext &t, int32_t &intBlock, int32_t &realBlock);

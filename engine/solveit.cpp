@@ -132,7 +132,7 @@ enum class DualSteps { kDone, kFailed, kInterrupted };
 
 DualSteps fixingRowDuals(TlvContext &t, int32_t h) {
   RealBlock dual(t.work, t.blocks, t.rowDual);
-  const int32_t objective = t.objectiveRow;
+  const int32_t objective = objectiveRowOf(t);
   dual.put(objective, (t.solverStatus == kStatusInfeasible ||
                        t.solverStatus == kStatusLocallyInfeasible)
                           ? 0.0
@@ -241,8 +241,8 @@ void SOLVEIT(TlvContext &t) {
   }
   SAVMOD(t, t.solveTextBlock, t.solveTextLength);
   SETPANE0LOCK(0, 0);
-  const bool hasObjective = t.objectiveRow != 0;
-  const int32_t d = hasObjective ? rowKindOf(t, t.objectiveRow) : 0;
+  const bool hasObjective = objectiveRowOf(t) != 0;
+  const int32_t d = hasObjective ? rowKindOf(t, objectiveRowOf(t)) : 0;
   const int32_t h = d / 2;
   if (t.model.askInitCount > 0) {
     int32_t status = 0;
@@ -441,8 +441,8 @@ void SOLVEIT(TlvContext &t) {
     RealBlock slack(t.work, t.blocks, t.rowSlack);
     RealBlock dual(t.work, t.blocks, t.rowDual);
     if (hasObjective) {
-      slack.put(t.objectiveRow, t.objectiveValue);
-      dual.put(t.objectiveRow, 0.0);
+      slack.put(objectiveRowOf(t), t.objectiveValue);
+      dual.put(objectiveRowOf(t), 0.0);
     }
     const int32_t constraints = explicitRowCount(t) - (hasObjective ? 1 : 0);
     for (int32_t i = 1; i <= constraints && i <= nCons; ++i) {
@@ -470,7 +470,7 @@ void SOLVEIT(TlvContext &t) {
     if (s == DualSteps::kFailed) t.dualAvailable = 0;
   }
   QVBREMV();
-  if (hasObjective) layout::putReal(t, t.rowDual, t.objectiveRow, h < 0 ? -1.0 : 1.0);
+  if (hasObjective) layout::putReal(t, t.rowDual, objectiveRowOf(t), h < 0 ? -1.0 : 1.0);
   if (!integer && t.opt.DUALCO == 2 &&
       (t.solverStatus == kStatusLocalOptimum || t.solverStatus == kStatusOptimal ||
        t.solverStatus == kStatusFeasible)) {

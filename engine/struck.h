@@ -29,6 +29,35 @@ void struckReduce(int32_t n, int32_t N, const int32_t *order, const int32_t *pai
                   const int32_t *count, int32_t *solved, int32_t &fixed, int32_t *fixedVar,
                   int32_t *rowOrder);
 
+struct TlvContext;
+
+// The structural analyzer: turns the compiled model expressions into
+// generated rows in numbered passes and fixes the variables that equality
+// rows determine from the data alone. submodelCount 0 analyses the whole
+// model (submodels excluded); otherwise the listed submodels' expressions.
+//
+// Reads: the compiled model (exprCodeStartBlock, exprCount, the submodel
+// ranges), the variables 1 .. varCount (the total variable count) with
+// their value, status, pass, bounds and integer marks, the options SUBOUT,
+// MULTIS, GLOBAL, LINLEN and traceLevel.
+// Leaves in the context: the generated rows 1 .. rowCount (the generated-
+// row total) with their records (rowKindBlock, rowNameBlock, rowCodeBlock,
+// rowIndexStartBlock/rowIndexBlock, rowVarStartBlock/rowVarBlock,
+// eqVarCountBlock, rowValueBlock), objectiveRow, the orders positionToRow/
+// rowToPosition (per-row blocks) and positionToVar/varToPosition (heap
+// arrays of varCount + 1 words) with the fixedVarCount fixing rows and fixed
+// variables in front in solving order, the fixed values (status 4, their
+// pass), and the non-unique (row, variable) pairs in nonUniqueBlock.
+// result: 0 success; 1 work space (errNum1 the stage); 2 ill-defined
+// (errNum1 expression, errNum2 its row name, errNum3 position); 5 success
+// with non-unique fixed values; 8 ill-defined with an undefined operation
+// (errNum1 expression); 11 a fixed variable not solved (errNum1 row, errNum2
+// variable, errNum3 evaluation errors); 12, 34, 35 interruption; 17 a @WARN
+// still not evaluable in its re-run pass; c + 2 for any other analyzer code
+// c of SYMXEC.
+void STRUCK(int32_t *work, TlvContext &t, int32_t submodelCount, const int32_t *submodels,
+            int32_t &result);
+
 }  // namespace telvar
 
 #endif

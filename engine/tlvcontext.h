@@ -63,7 +63,51 @@ struct ModelStore {
   int32_t submodelCount, submodelCapacity, submodelExpr;
   int32_t outOpWordCount, outOpWordCapacity, outOpEndCount, outOpEndCapacity;
   int32_t markedLine, userCallCount, dbSourceBlock, dbSourceLen;
+
+  // The analyzer's per-variable blocks, grown with the variables: the pass
+  // after which a value is known (kNeverKnown: never), the bounds (the pair
+  // 0, -infinity marks a free variable) and the integer marks of @GIN/@BIN.
+  int32_t varPassBlock, varLowerBlock, varUpperBlock, varIntegerBlock;
+  // Generated rows beyond the per-row family: the variable lists, and the
+  // fills and capacities of the two growing blocks; the objective row (0
+  // none).
+  int32_t rowVarBlock, rowIndexCount, rowIndexCapacity, rowVarCount, rowVarCapacity;
+  int32_t objectiveRow;
+
+  // The generated-row records by name. The per-row family rowArrays grows
+  // together (GRWROW): for row r, its kind (the ENDROW operand; magnitude 2
+  // an objective), its row-name number (0 none), the code position of its
+  // BEGROW (after ROWNAME for a named row), the start of its index words in
+  // rowIndexBlock and of its variables in rowVarBlock (entry r + 1 ends row
+  // r), its variable count when it is an equality, the analyzer's order of
+  // the rows and its inverse, and its value at the fixed values.
+  int32_t &rowNameBlock() { return rowArrays[0]; }
+  int32_t &rowIndexStartBlock() { return rowArrays[1]; }
+  int32_t &rowKindBlock() { return rowArrays[2]; }
+  int32_t &rowCodeBlock() { return rowArrays[3]; }
+  int32_t &rowVarStartBlock() { return rowArrays[4]; }
+  int32_t &eqVarCountBlock() { return rowArrays[5]; }
+  int32_t &positionToRow() { return rowArrays[6]; }
+  int32_t &rowToPosition() { return rowArrays[7]; }
+  int32_t &rowValueBlock() { return rowArrays[8]; }
+  int32_t &rowIndexBlock() { return rowIndexList; }
+  int32_t &nonUniqueBlock() { return nonUniquePairs; }
+  // The compiled model as the analyzer reads it: per expression its first
+  // code position (entry x + 1 ends expression x; the sign is the
+  // analyzer's done mark), the submodels' expression ranges (first, last).
+  int32_t &codeBlock() { return modelCode; }
+  int32_t &exprCodeStartBlock() { return expressionIndex; }
+  int32_t &exprCount() { return expressionCount; }
+  int32_t &submodelRangeBlock() { return submodelExpr; }
+  int32_t &modelSubmodelCount() { return submodelCount; }
+  // Per variable: value and status word (4 or more: the value is known;
+  // 6 assigned in a CALC section; 2 released; 1 free).
+  int32_t &varValueBlock() { return varValue; }
+  int32_t &varStatusBlock() { return varState; }
 };
+
+// The pass number of a variable whose value is never known.
+inline constexpr int32_t kNeverKnown = 2147483640;
 
 // The items that @WRITE and @WRITEFOR leave for the output operations:
 // the text items (each with its NUL, starting on a 4-byte boundary), the
@@ -239,6 +283,12 @@ struct TlvContext {
   int32_t genHasObjective = 0;
   ScalarInstructionList scalar{};
   void *positionToVar = nullptr;   // i32 per position: fixed variables, library variables, parameters
+  void *varToPosition = nullptr;   // i32 per variable: its position (the inverse)
+  // The structural analysis: generated rows so far are rowCount (the
+  // generated-row total); CALC-section solves and assignments of the
+  // current request; the text of the last @STOP.
+  int32_t calcSolveCount = 0, calcAssignCount = 0;
+  char stopMessage[200] = {};
 
   // 18. Line buffers (position k at index k - 1)
   char inputLine[kLineBuffer + 1] = {};
@@ -303,20 +353,13 @@ struct TlvContext {
   int32_t criticalIntValues[11] = {};
   double criticalRealValues[11] = {};
   int32_t forceInstructionLoad = 0;
-  int32_t calcSolveCount = 0, calcSolveOutputMark = 0;
+  int32_t calcSolveOutputMark = 0;
   int32_t logTime = 0, logLines = 0, logForce = 0;
   int32_t showErrorLine = 1;
   char linkMessage[kTextArg] = {};
 
-  // The generated model's layout that the generator and the structural
-  // analyzer fill (read through genlayout.h): the objective's row, the
-  // row and variable orders (fixing rows and fixed variables first), each
-  // row's variable list and the quadratic nonzeros of the library model.
-  int32_t objectiveRow = 0;
-  int32_t positionToRow = 0, rowToPosition = 0;  // work-array blocks
-  int32_t rowVarStart = 0, rowVarList = 0;       // work-array blocks
-  void *varToPosition = nullptr;                 // i32 per variable
-  int32_t genQuadNonzeros = 0;
+  // Integer variables the model declared (@GIN, @BIN), against which the
+  // report counts what linearization added.
   int32_t declaredIntegerCount = 0;
   // The compiled output statements (their code and the start of each) and
   // the text literals of @TEXT object lists.

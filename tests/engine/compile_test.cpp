@@ -1,6 +1,7 @@
 // The compiler driver and the modeling language's statement compiler: the
 // code of statements, errors with their messages and positions, the grammar
 // table, limits, CALC statements, submodels, traces and the solve driver.
+#include <cstdio>
 #include <algorithm>
 #include <fstream>
 
@@ -212,11 +213,11 @@ TEST_F(Compile, SyntaxErrorIsReportedOnItsLineAndTheNextCompileStartsAfresh) {
   EXPECT_EQ(ctx().scalarVarCount, 2);
 }
 
-TEST_F(Compile, CalcStatementsAreListedAndRefusedUntilTheyCanRun) {
+TEST_F(Compile, CalcStatementsAreListedAndRun) {
   ctx().traceLevel = 1;
   setModel("MAX = X; CALC: X = 3; ENDCALC");
-  EXPECT_FALSE(compile());
-  EXPECT_EQ(errors(), (std::vector<int32_t>{152}));
+  EXPECT_TRUE(compile());
+  EXPECT_TRUE(errors().empty());
   const Lines lines = log();
   const int at = findLine(lines, " CALC SECTION I-LIST:");
   ASSERT_GE(at, 0);
@@ -224,8 +225,8 @@ TEST_F(Compile, CalcStatementsAreListedAndRefusedUntilTheyCanRun) {
 }
 
 TEST_F(Compile, CalcControlStatementsCompile) {
-  // Each CALC statement runs as it is compiled; with trace level 1 its code
-  // shows before the message that it cannot run yet.
+  // Each CALC statement runs as it is compiled; its code stays in the block
+  // behind the compiled model.
   struct CalcCase {
     const char *text;
     Lines code;
@@ -248,14 +249,34 @@ TEST_F(Compile, CalcControlStatementsCompile) {
   for (const CalcCase &c : cases) {
     SCOPED_TRACE(c.text);
     fakeHost().errors.clear();
+    ctx().traceLevel = 1;
     setModel(c.text);
-    EXPECT_FALSE(compile());
-    EXPECT_EQ(errors(), (std::vector<int32_t>{152}));
-    // The statement is gone again; its code stays in the block.
-    ctx().model.NUMINS = ctx().model.codeCapacity;
-    const Lines all = codeNoMarks(0);
-    Lines head(all.begin(), all.begin() + static_cast<long>(std::min(all.size(), c.code.size())));
-    EXPECT_EQ(head, c.code);
+    log();  // the fixture's own log ends; each case writes a log of its own
+    const std::string path = testPath("case.log");
+    std::remove(path.c_str());
+    int32_t status = -1;
+    DVRTOUT(record(), path.c_str(), &status);
+    ASSERT_EQ(status, 0);
+    compile();
+    RVRTOUT(record());
+    // The statement's listing (trace level 1) shows its instructions before
+    // it runs: each listed name starts the matching expected instruction.
+    const Lines lines = splitLines(readFile(path));
+    const int at = findLine(lines, " CALC SECTION I-LIST:");
+    ASSERT_GE(at, 0);
+    Lines names;
+    for (std::size_t k = static_cast<std::size_t>(at) + 1; k < lines.size(); ++k) {
+      const std::size_t mark = lines[k].find(")   ");
+      if (mark == std::string::npos) break;
+      std::string name = lines[k].substr(mark + 4, 8);
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      if (name != "LINEMARK") names.push_back(name);
+    }
+    ASSERT_LE(names.size(), c.code.size());
+    ASSERT_FALSE(names.empty());
+    const std::size_t skip = c.code.size() - names.size();
+    for (std::size_t k = 0; k < names.size(); ++k)
+      EXPECT_EQ(c.code[skip + k].rfind(names[k], 0), 0u) << names[k] << " vs " << c.code[skip + k];
   }
 }
 

@@ -51,8 +51,9 @@ TEST_F(Lexer, TextLiteralsUpTo200Characters) {
 TEST_F(Lexer, QuotedTextKeepsItsFirstLineAndCommentsInQuotesAreText) {
   ctx().traceLevel = 0;
   setModel(Lines{"CALC: @SET('TER!SEO', 1); ENDCALC"});
+  // No option has that name: the statement is refused as it runs.
   EXPECT_FALSE(compile());
-  EXPECT_EQ(errors(), (std::vector<int32_t>{152}));
+  EXPECT_EQ(errors(), (std::vector<int32_t>{257}));
   ctx().model.NUMINS = ctx().model.codeCapacity;
   EXPECT_EQ(codeNoMarks(0)[1], "PUSH STR 'TER!SEO'");
   setModel(Lines{"CALC: @SET('TERS", "EO', 1); ENDCALC"});

@@ -71,14 +71,14 @@ class SolveSide : public CompileTest {
     telvar::TlvContext &t = ctx();
     const int32_t n = static_cast<int32_t>(rows.size());
     int32_t status = 0, count = n + 1;
-    telvar::setblk(telvar::kTypeInt, count, t.work, t.blocks, t.rowKind, status);
+    telvar::setblk(telvar::kTypeInt, count, t.work, t.blocks, t.model.rowKindBlock(), status);
     count = n + 1;
     telvar::setblk(telvar::kTypeInt, count, t.work, t.blocks, t.model.rowArrays[0], status);
     ASSERT_EQ(status, 0);
-    t.objectiveRow = 0;
+    t.model.objectiveRow = 0;
     for (int32_t r = 1; r <= n; ++r) {
       const GenRow &g = rows[static_cast<std::size_t>(r - 1)];
-      IntBlock(t.work, t.blocks, t.rowKind).put(r, g.kind);
+      IntBlock(t.work, t.blocks, t.model.rowKindBlock()).put(r, g.kind);
       int32_t ref = 0;
       if (g.name[0] != 0) {
         int32_t kind = 0;
@@ -90,15 +90,15 @@ class SolveSide : public CompileTest {
         ASSERT_EQ(kind, 2) << g.name;
       }
       IntBlock(t.work, t.blocks, t.model.rowArrays[0]).put(r, ref);
-      if (g.kind == 2 || g.kind == -2) t.objectiveRow = r;
+      if (g.kind == 2 || g.kind == -2) t.model.objectiveRow = r;
     }
     t.rowCount = n;
     t.varCount = t.scalarVarCount;
     t.fixedVarCount = 0;
     t.explicitVarCount = t.scalarVarCount;
-    t.genRowCount = n - (t.objectiveRow != 0 ? 1 : 0) + 1;
+    t.genRowCount = n - (t.model.objectiveRow != 0 ? 1 : 0) + 1;
     t.genVarCount = t.scalarVarCount;
-    t.genHasObjective = t.objectiveRow != 0;
+    t.genHasObjective = t.model.objectiveRow != 0;
   }
 
   // Loads the library model by hand: the constraint rows of a dense matrix.
