@@ -134,6 +134,54 @@ void ADDCONSTTOLIST(int32_t * /*work*/, TlvContext &t, double value, int32_t &er
   ADDSCALARINS(nullptr, t, s.numberCount + s.numberBase - 1);
 }
 
+void BUILDVTYPEARRAY(int32_t *work, TlvContext &t, int32_t &error) {
+  ScalarInstructionList &s = t.scalar;
+  error = 0;
+  t.integerVariableCount = 0;
+  const int32_t n = t.explicitVarCount + 1;
+  for (void **array : {&s.varType, &s.varLowerBound, &s.varUpperBound}) release(*array);
+  s.varArrayLength = 0;
+  if (cresizemem(s.varType, static_cast<std::size_t>(n)) != 0 ||
+      cresizemem(s.varLowerBound, static_cast<std::size_t>(n) * sizeof(double)) != 0 ||
+      cresizemem(s.varUpperBound, static_cast<std::size_t>(n) * sizeof(double)) != 0) {
+    for (void **array : {&s.varType, &s.varLowerBound, &s.varUpperBound}) release(*array);
+    error = 2;
+    return;
+  }
+  s.varArrayLength = n;
+  const ModelStore &m = t.model;
+  auto real = [&](int32_t handle, int32_t v) {
+    if (handle == 0) return 0.0;
+    RealBlock b(work, t.blocks, handle);
+    return v >= 1 && v <= b.size() ? b.get(v) : 0.0;
+  };
+  for (int32_t i = 1; i <= t.explicitVarCount; ++i) {
+    int32_t v = t.fixedVarCount + i;
+    if (t.positionToVar != nullptr) GETINT(t.positionToVar, t.fixedVarCount + i, v);
+    int32_t integer = 0;
+    if (m.varIntegerBlock != 0) {
+      IntBlock b(work, t.blocks, m.varIntegerBlock);
+      if (v >= 1 && v <= b.size()) integer = b.get(v);
+    }
+    double lower = real(m.varLowerBlock, v), upper = real(m.varUpperBlock, v);
+    if (lower == 0.0 && upper == -t.infinity) {
+      lower = -t.infinity;
+      upper = t.infinity;
+    }
+    char type = 'C';
+    if (integer != 0) {
+      ++t.integerVariableCount;
+      type = lower == 0.0 && upper == 1.0 ? 'B' : 'I';
+    }
+    PUTBYTE(s.varType, i, type);
+    PUTDBL(s.varLowerBound, i, lower);
+    PUTDBL(s.varUpperBound, i, upper);
+  }
+  PUTBYTE(s.varType, n, 'C');
+  PUTDBL(s.varLowerBound, n, 0.0);
+  PUTDBL(s.varUpperBound, n, t.infinity);
+}
+
 void DUMPSCALARLISTS(int32_t * /*work*/, TlvContext &t) {
   const ScalarInstructionList &s = t.scalar;
   BLANKL(t, t.currentOutput, 1);

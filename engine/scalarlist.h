@@ -32,6 +32,12 @@ void ADDCONSTTOLIST(int32_t *work, TlvContext &t, double value, int32_t &error);
 int32_t scalarWord(const TlvContext &t, int32_t position);
 double scalarNumber(const TlvContext &t, int32_t position);
 
+// The variable types ('C', 'B', 'I') and bounds of the library variables
+// in position order, and one more entry for the placeholder variable ('C',
+// 0, +infinity). A variable with bounds 0 and -infinity is free. Counts the
+// integer variables in integerVariableCount.
+void BUILDVTYPEARRAY(int32_t *work, TlvContext &t, int32_t &error);
+
 // The 16-character display name of a library code from 1000 to 1076.
 std::string scalarCodeName(int32_t code);
 

@@ -36,7 +36,7 @@ TLV_EXPORT int32_t TELVAR(TLVTYPE *record, void **hostHandleAddress);
 TLV_EXPORT void DELETEQUORV(TLVTYPE *record);
 /* The status box's percentage; hosts without one ignore it. */
 TLV_EXPORT void QVBUPDT(int32_t *percent);
-/* Removes the status box. */
+/* Removes the status box; hosts without one ignore it. */
 TLV_EXPORT void QVBREMV(void);
 TLV_EXPORT void COMMND(int32_t *work, TLVTYPE *record, void **hostHandleAddress);
 TLV_EXPORT void LINKTOTELV(int32_t *work, TLVTYPE *record, int32_t *mode, int32_t *selector,

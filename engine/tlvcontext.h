@@ -53,7 +53,10 @@ struct ModelStore {
   // values asked for at run time ("?" in data and in starting values)
   int32_t askData, askInit, askDataCount, askInitCount, askIndexOffset;
   // generator and solution
-  int32_t genBlocks[12];
+  // The generated model's blocks, released with it (RLSMOD): the matrix
+  // copy (entries 0 to 10) and the sensitivity ranges (11 to 14); matrix.h
+  // names them.
+  int32_t genBlocks[16];
   int32_t nonUniquePairs, nonUniqueCount;
   // compiled model: code words written, index capacity, title, name-list
   // capacities, submodels, row-name dimensions, output-operation stream
@@ -281,6 +284,10 @@ struct TlvContext {
   int32_t genRowCount = 0;
   int32_t genNonlinearRows = 0, genNonlinearVars = 0;
   int32_t genHasObjective = 0;
+  // Statistics of the generated model (GENERATE) and the matrix copy's
+  // entry count (BUILDMATRIX).
+  int32_t genNonzeros = 0, genNonlinearNonzeros = 0, genQuadNonzeros = 0;
+  int32_t genRowDigits = 0, genVarDigits = 0, matrixNonzeros = 0;
   ScalarInstructionList scalar{};
   void *positionToVar = nullptr;   // i32 per position: fixed variables, library variables, parameters
   void *varToPosition = nullptr;   // i32 per variable: its position (the inverse)
