@@ -3,6 +3,7 @@
 // rows that fixed variables.
 #include "genlayout.h"
 #include "solvedrv.h"
+#include "symxec.h"
 
 namespace telvar {
 
@@ -13,19 +14,14 @@ constexpr double kStep = 1.0 / 4096.0;
 
 }  // namespace
 
-// Stands in for the row evaluator of the structural analyzer until it is
-// linked in: no row can be evaluated.
-bool ROWVALUEPLACEHOLDER(TlvContext &, int32_t, double &value) {
-  value = 0.0;
-  return false;
-}
-
 void CMPRTL(TlvContext &t, int32_t row, int32_t variable, double &derivative, int32_t &status) {
   derivative = 0.0;
   const double x = layout::realOf(t, t.model.varValue, variable);
   layout::putReal(t, t.model.varValue, variable, x + kStep);
-  double f = 0.0;
-  if (ROWVALUEPLACEHOLDER(t, row, f)) {
+  double f = 0.0, aux = 0.0;
+  int32_t evaluated = 0;
+  GCOMP2(t.work, t, row, f, evaluated, aux);
+  if (evaluated == 0) {
     derivative = (layout::realOf(t, t.rowSlack, row) - f) * 4096.0;
     status = 0;
   } else {

@@ -41,9 +41,26 @@ std::vector<int32_t> objectVariables(const TlvContext &t, int32_t kind, int32_t 
   return vars;
 }
 
-// The objective-coefficient ranges of a library variable; 0 while the range
-// read-back is not linked in.
-double objectiveRange(const TlvContext &, int32_t, bool) { return 0.0; }
+// How far the objective coefficient of the variable at a position may rise
+// (or fall); 0 when the ranges were not computed.
+double objectiveRange(const TlvContext &t, int32_t position, bool increase) {
+  const ModelStore &m = t.model;
+  const int32_t block = increase ? m.genBlocks[12] : m.genBlocks[11];
+  return layout::realOf(t, block, position - t.fixedVarCount);
+}
+
+namespace {
+
+// How far the right-hand side of generated row i may rise (or fall); the
+// range blocks hold the objective at entry 1 and library row k at k + 2.
+double rhsRange(const TlvContext &t, int32_t row, bool increase) {
+  const ModelStore &m = t.model;
+  const int32_t block = increase ? m.genBlocks[14] : m.genBlocks[13];
+  const int32_t entry = positionOfRow(t, row) - t.fixedVarCount + (objectiveRowOf(t) != 0 ? 0 : 1);
+  return layout::realOf(t, block, entry);
+}
+
+}  // namespace
 
 int32_t GETROWNAMEINFO(TlvContext &t, int32_t rowName, int32_t &slackBlock, int32_t &dualBlock,
                        int32_t &increaseBlock, int32_t &decreaseBlock, int32_t &count,
@@ -68,8 +85,14 @@ int32_t GETROWNAMEINFO(TlvContext &t, int32_t rowName, int32_t &slackBlock, int3
     double slack = 0.0, dual = 0.0, up = 0.0, down = 0.0;
     GETRVAL(t.work, t, i, slack, dual, 1);
     if (positionOfRow(t, i) > t.fixedVarCount) {
-      if (t.opt.DUALCO == 0) dual = 0.0;
-      else if (i == objectiveRowOf(t)) up = down = 1e30;
+      if (t.opt.DUALCO == 0) {
+        dual = 0.0;
+      } else if (i == objectiveRowOf(t)) {
+        up = down = 1e30;
+      } else {
+        up = rhsRange(t, i, true);
+        down = rhsRange(t, i, false);
+      }
     } else {
       result = 4;
     }

@@ -36,12 +36,6 @@ void SAVMOD(TlvContext &t, int32_t &copyBlock, int32_t &copyLength);
 // Stands in for the generation driver until it is linked in: reports that
 // the model cannot be generated (message 76) and answers false.
 int32_t GENERATEPLACEHOLDER(TlvContext &t, int32_t submodelCount, const int32_t *submodelList);
-// Stands in for the range read-back until it is linked in: answers 3 (a
-// library failure, 2029 in the first error argument).
-int32_t LOADRANGESPLACEHOLDER(TlvContext &t);
-// Stands in for the analyzer's row evaluation at the current values until
-// it is linked in: answers false (the row cannot be evaluated).
-bool ROWVALUEPLACEHOLDER(TlvContext &t, int32_t row, double &value);
 
 // ---- the solver run ----
 void SOLVEIT(TlvContext &t);

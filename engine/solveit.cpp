@@ -17,6 +17,7 @@
 #include "fmtfield.h"
 #include "genlayout.h"
 #include "interrupt.h"
+#include "libmodel.h"
 #include "passparm.h"
 #include "solvedrv.h"
 #include "telvfd10.h"
@@ -452,9 +453,14 @@ void SOLVEIT(TlvContext &t) {
       const double y = run.second[static_cast<std::size_t>(i - 1)];
       dual.put(r, d == -2 ? -y : y);
     }
+    // A fixing row holds exactly at the fixed values: no slack, and its
+    // price comes from the derivative steps below.
     for (int32_t p = 1; p <= t.fixedVarCount; ++p) {
       const int32_t f = rowAtPosition(t, p);
-      if (f >= 1 && f <= dual.size()) dual.put(f, 0.0);
+      if (f >= 1 && f <= dual.size()) {
+        dual.put(f, 0.0);
+        slack.put(f, 0.0);
+      }
     }
   }
   run.first.clear();
@@ -474,13 +480,13 @@ void SOLVEIT(TlvContext &t) {
   if (!integer && t.opt.DUALCO == 2 &&
       (t.solverStatus == kStatusLocalOptimum || t.solverStatus == kStatusOptimal ||
        t.solverStatus == kStatusFeasible)) {
-    const int32_t r = LOADRANGESPLACEHOLDER(t);
-    if (r == 1 || r == 2 || r == 3) {
-      if (r == 1) ERRMSH(t, 0);
-      else if (r == 2) ERRMSH(t, 104);
-      else libraryError(t, t.errNum1, "QVgetNLPRanges");
+    int32_t r = 0;
+    LOADRANGES(t.work, t, r);
+    if (r == 1 || r == 3) {
+      // LOADRANGES left the code and the routine's name for message 191.
+      ERRMSH(t, r == 1 ? 0 : 191);
       t.solverStatus = kStatusUnknown;
-      if (r != 3) RLSMOD(t);
+      if (r == 1) RLSMOD(t);
       run.finish();
       return;
     }

@@ -64,11 +64,6 @@ int32_t GENERATEPLACEHOLDER(TlvContext &t, int32_t, const int32_t *) {
   return 0;
 }
 
-int32_t LOADRANGESPLACEHOLDER(TlvContext &t) {
-  t.errNum1 = 2029;
-  return 3;
-}
-
 void SAVMOD(TlvContext &t, int32_t &copyBlock, int32_t &copyLength) {
   const int32_t length = t.lineIndexBlock > 0 ? textLength(t) : 0;
   int32_t status = 0;
