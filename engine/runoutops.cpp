@@ -92,7 +92,7 @@ std::string literalText(TlvContext &t, int32_t position) {
 bool pointerNumber(TlvContext &t, const std::string &text, int32_t &pointer) {
   std::memset(t.inputLine, ' ', kTextArg);
   std::memcpy(t.inputLine, text.data(), std::min<std::size_t>(text.size(), kTextArg));
-  int32_t pos = 1, status = 0;
+  int32_t pos = 0, status = 0;
   double value = 0.0;
   TXT2NM(t, t.inputLine, pos, kTextArg, status, value);
   if (status != 0) return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compile_fixture.h"
+#include "engine/fmtfield.h"
 #include "engine/genlayout.h"
 #include "engine/passparm.h"
 #include "engine/solvedrv.h"
@@ -258,3 +259,166 @@ TEST_F(SolveSide, InfeasibleAndUnboundedModelsAreToldApart) {
 }
 
 }  // namespace
+
+namespace {
+
+using enginetest::CompileTest;
+using enginetest::hasLine;
+using telvar::IntBlock;
+
+// The output-operation stream as the compiler leaves it: operations of
+// words one after another, a text one character per word ended by 0.
+class OutputStream {
+ public:
+  OutputStream &op(std::initializer_list<int32_t> words) {
+    for (int32_t w : words) words_.push_back(w);
+    return *this;
+  }
+  OutputStream &text(const std::string &s) {
+    for (char c : s) words_.push_back(static_cast<unsigned char>(c));
+    words_.push_back(0);
+    return *this;
+  }
+  OutputStream &end() {
+    ends_.push_back(static_cast<int32_t>(words_.size()));
+    return *this;
+  }
+  void store(telvar::TlvContext &t) const {
+    telvar::ModelStore &m = t.model;
+    int32_t status = 0, n = static_cast<int32_t>(words_.size()) + 1;
+    telvar::setblk(telvar::kTypeInt, n, t.work, t.blocks, m.outOpWords, status);
+    n = static_cast<int32_t>(ends_.size()) + 1;
+    telvar::setblk(telvar::kTypeInt, n, t.work, t.blocks, m.outOpEnds, status);
+    for (std::size_t k = 0; k < words_.size(); ++k)
+      IntBlock(t.work, t.blocks, m.outOpWords).put(static_cast<int32_t>(k) + 1, words_[k]);
+    for (std::size_t k = 0; k < ends_.size(); ++k)
+      IntBlock(t.work, t.blocks, m.outOpEnds).put(static_cast<int32_t>(k) + 1, ends_[k]);
+    m.outOpEndCount = static_cast<int32_t>(ends_.size());
+  }
+
+ private:
+  std::vector<int32_t> words_;
+  std::vector<int32_t> ends_;
+};
+
+}  // namespace
+
+TEST_F(SolveSide, TextOutputOfZeroAndAppendingToOneFileInARun) {
+  m1();
+  telvar::SOLVEIT(ctx());
+  const std::string file = enginetest::testPath("out.txt");
+  // X and Y (scalar variables 1 and 2, code 0) to the file, then the
+  // row PROFIT's dual price (row name 1, code 9) with mode "w": the second
+  // operation appends to the stream the first opened.
+  OutputStream s;
+  s.op({1, 2, 1, 2, 0, 0}).text(file).op({'w'}).end();
+  s.op({1, 1, 1, 9}).text(file).op({'w'}).end();
+  s.store(ctx());
+  telvar::RUNOUTOPS(ctx());
+  EXPECT_EQ(enginetest::readFile(file), "    3.0000000        1.0000000\n    1.0000000\n");
+  EXPECT_TRUE(errors().empty());
+  // A zero in a table: the general field with its exponent blanked.
+  ctx().opt.DUALCO = 1;
+  OutputStream z;
+  z.op({1, 1, 1, 1}).text("").op({'w'}).end();  // X's reduced cost on the current output
+  z.store(ctx());
+  telvar::RUNOUTOPS(ctx());
+  EXPECT_TRUE(hasLine(report(), "   0.00000000"));
+}
+
+TEST_F(SolveSide, PointerOutputObjectByObjectAndMemberByMember) {
+  m1();
+  telvar::SOLVEIT(ctx());
+  OutputStream s;
+  s.op({5, 1, 1, 0}).text("1").end();        // X to pointer 1
+  s.op({5, 2, 2, 1, 0, 0}).text("2").end();  // Y and X together to pointer 2
+  s.op({5, -1}).text("3").end();             // the model status to pointer 3
+  s.op({5, 1, 1, 0}).text("3.5").end();      // no whole pointer number: 144, go on
+  s.op({5, 1, 2, 0}).text("9").end();        // the host refuses pointer 9: 107, go on
+  s.op({5, -2}).text("4").end();             // the iteration count
+  s.store(ctx());
+  gRefusedPointer = 9;
+  telvar::RUNOUTOPS(ctx());
+  ASSERT_EQ(gPointers.size(), 4u) << ::testing::PrintToString(errors());
+  EXPECT_EQ(gPointers[0].pointer, 1);
+  EXPECT_EQ(gPointers[0].values, (std::vector<double>{3.0}));
+  EXPECT_EQ(gPointers[1].values, (std::vector<double>{1.0, 3.0}));
+  EXPECT_EQ(gPointers[2].values, (std::vector<double>{0.0}));  // global optimum
+  EXPECT_EQ(gPointers[3].pointer, 4);
+  EXPECT_EQ(gPointers[3].values, (std::vector<double>{double(ctx().iterationCount)}));
+  EXPECT_EQ(errors(), (std::vector<int32_t>{144, 107}));
+}
+
+TEST_F(SolveSide, FailingOperationsStopTheRunAfterTheirMessage) {
+  struct Case {
+    const char *what;
+    std::vector<int32_t> errors;
+    int32_t dualco;
+  } cases[] = {
+      {"dual asked with duals off", {140, 145, 134}, 0},
+      {"range asked with ranges off", {184, 145, 134}, 1},
+      {"spreadsheet link", {30, 134}, 1},
+      {"database link", {38, 134}, 1},
+  };
+  m1();
+  telvar::SOLVEIT(ctx());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    enginetest::fakeHost().errors.clear();
+    gPointers.clear();
+    ctx().opt.DUALCO = c.dualco;
+    OutputStream s;
+    const std::string w = c.what;
+    if (w == "dual asked with duals off") s.op({5, 1, 1, 9}).text("1").end();
+    else if (w == "range asked with ranges off") s.op({5, 1, 1, 2}).text("1").end();
+    else if (w == "spreadsheet link") s.op({2, 1, 1, 0}).text("book.xlsx").text("R").op({0}).end();
+    else s.op({3, 1, 1, 0}).text("src").text("tab").text("C").op({0}).end();
+    s.op({5, 1, 1, 0}).text("1").end();  // never reached
+    s.store(ctx());
+    telvar::RUNOUTOPS(ctx());
+    EXPECT_EQ(errors(), c.errors);
+    EXPECT_TRUE(gPointers.empty());
+  }
+}
+
+TEST_F(SolveSide, ReportFiltersHeaderAndValidity) {
+  m1();
+  telvar::SOLVEIT(ctx());
+  // NONZ-like: nonzero variables and tight rows only, names starting with
+  // X; a header text turns the report into values alone.
+  telvar::OUTSOL(ctx(), 0, "", 0, "x", 1, 1);
+  telvar::OUTSOL(ctx(), 1, "VALUES", 6, "Y", 1, 0);
+  const std::vector<std::string> lines = report();
+  EXPECT_TRUE(hasLine(lines, std::string(30, ' ') + "X        3.000000           0.0000000"));
+  EXPECT_FALSE(hasLine(lines, std::string(30, ' ') + "Y        1.000000           0.0000000"));
+  EXPECT_TRUE(hasLine(lines, " VALUES"));
+  EXPECT_TRUE(hasLine(lines, "         1.000000"));
+  EXPECT_TRUE(errors().empty());
+  // An edited text makes the solution stale: warning 92 first.
+  telvar::CharBlock(ctx().work, ctx().blocks, ctx().textBlock).data()[0] = '!';
+  telvar::OUTSOL(ctx(), 1, "", 0, "", 0, 1);
+  EXPECT_EQ(errors(), (std::vector<int32_t>{92}));
+}
+
+TEST(SolveSideText, NamePatternsAndJustification) {
+  struct Case {
+    const char *pattern, *name;
+    bool match;
+  } cases[] = {{"X", "X", true},          {"X", "X(1)", true},      {"x", "X( 2, 3)", true},
+               {"X", "XCOST", false},     {"X", "X  (1)", true},    {"", "ANY", true},
+               {"PRO FIT", "PROFIT", true}, {"XY", "X", false}};
+  for (const Case &c : cases) {
+    EXPECT_EQ(telvar::CMPNAM(c.pattern, c.name, static_cast<int32_t>(std::strlen(c.pattern)),
+                             static_cast<int32_t>(std::strlen(c.name))),
+              c.match)
+        << c.pattern << " / " << c.name;
+  }
+  char text[] = "AB   ";
+  telvar::RTJUST(text, 5);
+  EXPECT_STREQ(text, "   AB");
+  std::string line = "  1.0E+00 E+00X  E+01";
+  telvar::STRIPE00(line, 10);
+  EXPECT_EQ(line, "  1.0     E+00X  E+01");
+  EXPECT_EQ(telvar::fmtGReport(0.0, 20, 7), "       0.0000000E+00");
+  EXPECT_EQ(telvar::fmtGReport(-0.0, 20, 7), "       0.0000000E+00");
+}
