@@ -197,6 +197,11 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
                               mode == kModeSmpi || mode == kModeCalcGen || mode == kModeCalcPic ||
                               mode == kModeCalcSmpi))
       t.opt.LNRISE = 1;
+    // The rows declare integer variables again as they are generated.
+    if (t.model.varIntegerBlock > 0) {
+      IntBlock marks(t.work, t.blocks, t.model.varIntegerBlock);
+      for (int32_t v = 1; v <= marks.size(); ++v) marks.put(v, 0);
+    }
     bool done = false;
     if (mode <= kModeSmpi) {
       t.calcSolveCount = 0;

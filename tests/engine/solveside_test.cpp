@@ -422,3 +422,65 @@ TEST(SolveSideText, NamePatternsAndJustification) {
   EXPECT_EQ(telvar::fmtGReport(0.0, 20, 7), "       0.0000000E+00");
   EXPECT_EQ(telvar::fmtGReport(-0.0, 20, 7), "       0.0000000E+00");
 }
+
+TEST_F(SolveSide, EmptyGeneratedModelIsFeasibleWithoutALibraryCall) {
+  setModel("X = 1;");
+  ASSERT_TRUE(compile());
+  ctx().rowCount = 0;
+  ctx().varCount = 0;
+  telvar::SOLVEIT(ctx());
+  EXPECT_EQ(ctx().solverStatus, telvar::kStatusFeasible);
+  EXPECT_TRUE(ctx().primalAvailable);
+  EXPECT_TRUE(ctx().dualAvailable);
+  const std::vector<std::string> lines = report();
+  EXPECT_TRUE(hasLine(lines, "  Feasible solution found."));
+  EXPECT_TRUE(hasLine(lines, "  Total solver iterations:" + std::string(29, ' ') + "0"));
+}
+
+TEST_F(SolveSide, CriticalOptionsAndOptionRestore) {
+  telvar::TlvContext &t = ctx();
+  telvar::SAVECRITICALGENOPTS(t);
+  EXPECT_FALSE(telvar::CRITICALGENOPTSCHANGED(t));
+  // Each critical option by itself forces a new generation; TIMLIM does not.
+  struct Case {
+    const char *name;
+    int32_t *intField;
+    double *realField;
+    bool critical;
+  } cases[] = {{"NONNEG", &t.opt.NONNEG, nullptr, true},  {"CHKDUP", &t.opt.CHKDUP, nullptr, true},
+               {"LNRISE", &t.opt.LNRISE, nullptr, true},  {"GLOBAL", &t.opt.GLOBAL, nullptr, true},
+               {"LNBIGM", nullptr, &t.opt.LNBIGM, true},  {"LNDLTA", nullptr, &t.opt.LNDLTA, true},
+               {"TIMLIM", &t.opt.TIMLIM, nullptr, false}, {"DUALCO", &t.opt.DUALCO, nullptr, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.intField != nullptr) {
+      const int32_t old = *c.intField;
+      *c.intField = old + 1;
+      EXPECT_EQ(telvar::CRITICALGENOPTSCHANGED(t), c.critical);
+      *c.intField = old;
+    } else {
+      const double old = *c.realField;
+      *c.realField = old * 2 + 1;
+      EXPECT_EQ(telvar::CRITICALGENOPTSCHANGED(t), c.critical);
+      *c.realField = std::nan("");
+      EXPECT_TRUE(telvar::CRITICALGENOPTSCHANGED(t));  // NaN counts as changed
+      *c.realField = old;
+    }
+  }
+  EXPECT_FALSE(telvar::CRITICALGENOPTSCHANGED(t));
+  t.apisetChanged = -1;
+  EXPECT_TRUE(telvar::CRITICALGENOPTSCHANGED(t));
+  t.apisetChanged = 0;
+  // Options changed inside a request are put back when it ends.
+  int32_t ints = 0, reals = 0;
+  const int32_t timlim = t.opt.TIMLIM;
+  const double cutoff = t.opt.CUTOFF;
+  telvar::SAVEPARAMS(t, ints, reals);
+  t.opt.TIMLIM = timlim + 7;
+  t.opt.CUTOFF = cutoff * 3 + 1;
+  telvar::RESTPARAMS(t, ints, reals);
+  EXPECT_EQ(t.opt.TIMLIM, timlim);
+  EXPECT_EQ(t.opt.CUTOFF, cutoff);
+  EXPECT_EQ(ints, 0);
+  EXPECT_EQ(reals, 0);
+}
