@@ -1,8 +1,11 @@
 // A derived set over 1000 x 1000 members with a condition on an attribute,
-// Q(P, P) | C(&1) #LT# C(&2), built by the engine's set allocator (the
-// condition runs through the model-code interpreter once per candidate),
-// side by side with glpsol --math --check on the same setof in MathProg.
-// The set records are laid out here as the compiler lays them out.
+// Q(P, P) | C(&1) #LT# C(&2), built through GO: the model text is compiled,
+// C is read from the host's memory with @POINTER, and the set allocator
+// runs the condition through the model-code interpreter once per candidate.
+// Side by side with glpsol --math --check on the same setof in MathProg.
+// The member count comes back through the host's status service: the
+// variable count the compiler reports holds one attribute variable per
+// member of Q.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,72 +14,77 @@
 #include <string>
 #include <vector>
 
-#include "engine/blkgrow.h"
-#include "engine/engine.h"
-#include "engine/sets.h"
 #include "engine/telvfd10.h"
-#include "engine/xecute.h"
+#include "engine/tlvhost.h"
 
 namespace {
-
-using namespace telvar;
 
 constexpr int32_t kMembers = 1000;
 
 double attributeValue(int32_t i) { return double((i * 7919) % 1009); }
 
-int32_t ints(TlvContext &t, const std::vector<int32_t> &v) {
-  int32_t h = 0, n = static_cast<int32_t>(v.size()), st = 0;
-  setblk(kTypeInt, n, t.work, t.blocks, h, st);
-  if (st != 0) {
-    std::fprintf(stderr, "work array too small\n");
-    std::exit(1);
-  }
-  for (std::size_t i = 0; i < v.size(); ++i) IntBlock(t.work, t.blocks, h).put(int32_t(i) + 1, v[i]);
-  return h;
+struct Host {
+  std::string script;
+  std::size_t pos = 0;
+  std::vector<double> c;
+  int32_t lastVarCount = -1;
+} gHost;
+
+int32_t getCallInput(void **, char *buf, int32_t *, int32_t *count) {
+  Host &h = gHost;
+  while (h.pos < h.script.size() && h.script[h.pos] == '\n') ++h.pos;
+  int32_t n = 0;
+  while (h.pos < h.script.size() && n < *count && h.script[h.pos] != '\n') buf[n++] = h.script[h.pos++];
+  *count = n;
+  return h.pos < h.script.size() ? h.script[h.pos] : 0;
 }
 
-// Seconds to build the set; the member count through `members`.
+int32_t getPtrVals(void **, int32_t *n, int32_t *count, double *values) {
+  if (*n != 1 || *count < 0 || static_cast<std::size_t>(*count) > gHost.c.size()) return 1;
+  std::memcpy(values, gHost.c.data(), sizeof(double) * static_cast<std::size_t>(*count));
+  return 0;
+}
+
+int32_t statUpd(void **, int32_t *code, int32_t *value) {
+  if (*code == -1) gHost.lastVarCount = *value;
+  return 0;
+}
+
+void sigError(void **, int32_t *number, const char *text, int32_t *) {
+  if (*number != 152) std::fprintf(stderr, "engine error %d: %s\n", *number, text);
+}
+
+// Seconds of GO; the member count of Q through `members`.
 double engineRun(int32_t &members) {
+  gHost.c.resize(kMembers);
+  for (int32_t i = 1; i <= kMembers; ++i) gHost.c[static_cast<std::size_t>(i - 1)] = attributeValue(i);
+  TlvHostServices s{};
+  s.GETCALLINPUT = getCallInput;
+  s.GETPTRVALS = getPtrVals;
+  s.STATUPD = statUpd;
+  s.SIGERROR = sigError;
+  TLVSETHOSTSERVICES(&s);
   TLVTYPE *record = static_cast<TLVTYPE *>(std::calloc(1, static_cast<std::size_t>(SIZEOFTLVTYPE())));
   INIT(record);
-  TlvContext &t = *contextOf(record);
-  std::vector<int32_t> work(std::size_t(1) << 26);
-  t.work = work.data();
-  t.blocks.totalWords = static_cast<int32_t>(work.size());
-  INTMEM(t);
-  ModelStore &m = t.model;
-  m.setCount = 2;
-  m.setCompStart = ints(t, {1, 1, 3});
-  m.setCompList = ints(t, {1, 1});
-  m.setParentStart = ints(t, {1, 1, 3});
-  m.setParentList = ints(t, {1, 1});
-  m.setAttrStart = ints(t, {1, 2, 2});
-  // C(&1) #LT# C(&2)
-  m.setCondCode = ints(t, {kCodePushAtx, 1, kCodePushs, 1, 1, kCodePushAtx, 2, kCodePushs, 1, 1,
-                           kCodeCmplt});
-  m.setCondStart = ints(t, {1, 1, 12});
-  m.setMemberCount = ints(t, {kMembers, 0});
-  m.setMemberStart = ints(t, {1, 0});
-  m.setSortIndex = ints(t, {-1, -1});
-  m.setAllocated = ints(t, {0, 0});
-  m.setFirstVar = ints(t, {1, 0});
-  int32_t st = 0;
-  SETVARBLOCKS(t, kMembers + 16, st);
-  m.varCapacity = kMembers + 16;
-  m.scalarVarCount = kMembers;
-  for (int32_t i = 1; i <= kMembers; ++i) {
-    RealBlock(t.work, t.blocks, m.varValue).put(i, attributeValue(i));
-    IntBlock(t.work, t.blocks, m.varState).put(i, 4);
-  }
+  void *handle = nullptr;
+  // The work array is sized when a run starts: the first run sets it.
+  gHost.script = "SET TERSEO 3\nSET MXMEMB 256\nQUIT\n";
+  gHost.pos = 0;
+  TELVAR(record, &handle);
+  gHost.script =
+      "MODEL:\nSETS:\n P /1.." + std::to_string(kMembers) +
+      "/: C;\n Q(P,P) | C(&1) #LT# C(&2): W;\nENDSETS\nDATA:\n C = @POINTER(1);\nENDDATA\n"
+      "MAX = @SUM(Q(I,J): W(I,J));\nEND\nGO\nQUIT\n";
+  gHost.pos = 0;
   const auto start = std::chrono::steady_clock::now();
-  ALLOCSET(t.work, t, 2, st);
+  TELVAR(record, &handle);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  members = st == 0 ? IntBlock(t.work, t.blocks, m.setMemberCount).get(2) : -1;
-  t.work = nullptr;
+  // C's variables and one W per member.
+  members = gHost.lastVarCount >= 0 ? gHost.lastVarCount - kMembers : -1;
   DELETEQUORV(record);
   std::free(record);
+  TLVSETHOSTSERVICES(nullptr);
   return seconds;
 }
 
@@ -110,7 +118,7 @@ int main() {
   int32_t ours = 0, theirs = 0;
   const double a = engineRun(ours);
   const double b = glpsolRun(theirs);
-  std::printf("%-34s %10s %10s %10s %10s %8s\n", "model", "members", "ours s", "glpsol mem",
+  std::printf("%-34s %10s %10s %10s %10s %8s\n", "model", "members", "GO s", "glpsol mem",
               "glpsol s", "ratio");
   std::printf("%-34s %10d %10.3f %10d %10.3f %8.2f\n", "Q(P,P)|C(&1)<C(&2), |P|=1000", ours, a,
               theirs, b, b > 0 ? a / b : 0.0);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "cmpsec.h"
 #include "compiler.h"
+#include "sets.h"
 
 namespace telvar {
 namespace {
@@ -104,7 +106,7 @@ struct Failure {
 class StatementCompiler {
  public:
   StatementCompiler(TlvContext &t, int32_t &state, int32_t &inCalc, int32_t &inSubmodel)
-      : t_(t), m_(t.model), state_(state), inCalc_(inCalc), inSubmodel_(inSubmodel) {}
+      : t_(t), m_(t.model), state_(state), inCalc_(inCalc), inSubmodel_(inSubmodel), sec_(t) {}
 
   // 0, or the error number.
   int32_t run(int32_t &errorPos);
@@ -130,6 +132,7 @@ class StatementCompiler {
   int32_t countWord_ = 0;  // operand position of a submodel-list count
   int32_t listCount_ = 0;
   SymResult sym_;
+  SectionCompiler sec_;
 
   [[noreturn]] void fail(int32_t code) { throw Failure{code}; }
   void op(int32_t code) {
@@ -256,6 +259,7 @@ class StatementCompiler {
 
   // ---- actions ----
   bool act(int32_t tok);
+  bool section(int32_t s, int32_t tok);
   void operand(int32_t tok);
   void nameOperand();
   void readLoopSet();
@@ -476,6 +480,35 @@ void StatementCompiler::closeConstruct() {
   stack_.resize(static_cast<std::size_t>(i) - 1);
 }
 
+// The set and data sections: the checks that need the statement
+// compiler's own state, then the section's action.
+bool StatementCompiler::section(int32_t s, int32_t tok) {
+  switch (s) {
+    case 25:
+      if (depth_ != 0) fail(2);
+      if (!stack_.empty() || !loops_.empty() || !ifcs_.empty() || inSubmodel_ != 0 || inCalc_ != 0)
+        fail(1);
+      break;
+    case 35:
+      if (depth_ != 0) fail(2);
+      if (!stack_.empty()) fail(1);
+      if (inSubmodel_ != 0) fail(68);
+      break;
+    case 55:
+      if (!stack_.empty() || !loops_.empty() || !ifcs_.empty()) fail(1);
+      break;
+    case 63:
+      output_ = true;
+      break;
+    default:
+      break;
+  }
+  bool more = true;
+  if (const int32_t e = sec_.act(s, tok, sym_, state_, more); e != 0) fail(e);
+  if (s == 67 || s == 79) output_ = false;
+  return more;
+}
+
 int32_t StatementCompiler::readSetName() {
   static const int32_t kName[] = {tName};
   SymResult r;
@@ -674,6 +707,17 @@ bool StatementCompiler::act(int32_t tok) {
   switch (s) {
     case 1:
       endOfStatement();
+      if (sec_.inCondition() || sec_.inOutput()) {
+        if (sec_.inCondition()) {
+          if (const int32_t e = sec_.finishCondition(); e != 0) fail(e);
+          state_ = 44;
+        } else {
+          if (const int32_t e = sec_.finishOutput(); e != 0) fail(e);
+          output_ = false;
+          state_ = 67;
+        }
+        return true;
+      }
       return !(stack_.empty() && loops_.empty() && ifcs_.empty());
     case 2:
       if (tok == tMinus) pushOperator(tUnaryMinus);
@@ -712,6 +756,10 @@ bool StatementCompiler::act(int32_t tok) {
         if (sense_ != -16) fail(1);
         sense_ = 4;
       }
+      if (tok == tWrite && sec_.active() && output_ && !sec_.inOutput()) {
+        sec_.beginOutputCode();
+        linemark(t_.lexLine);
+      }
       if (tok == tWrite || tok == tOkbox) output_ = true;
       pushConstruct(tok, 0, tok == tParen ? 1 : arity(tok), 0);
       ++depth_;
@@ -729,6 +777,10 @@ bool StatementCompiler::act(int32_t tok) {
     case 8: {
       if (tok == tWritefor) {
         if (inCalc_ == 0 && !output_) fail(198);
+        if (sec_.active() && !sec_.inOutput()) {
+          sec_.beginOutputCode();
+          linemark(t_.lexLine);
+        }
         output_ = true;
       }
       if (tok == tSum) {
@@ -776,6 +828,13 @@ bool StatementCompiler::act(int32_t tok) {
       return true;
     case 14: {
       popOperators();
+      if (sec_.inCondition() && innermost() < 0) {
+        // The attribute list follows the membership condition.
+        if (depth_ != 0) fail(2);
+        if (const int32_t e = sec_.finishCondition(); e != 0) fail(e);
+        state_ = 41;
+        return true;
+      }
       const int32_t i = innermost();
       if (i < 0) fail(1);
       Entry &e = stack_[static_cast<std::size_t>(i)];
@@ -867,17 +926,45 @@ bool StatementCompiler::act(int32_t tok) {
     case 23:
       linemark(t_.lexLine);
       return true;
-    case 24:
-      // Sets come with the set sections; until then no name is a set, and
-      // a set could not be allocated here.
-      if (readSetName() == 0) fail(14);
-      fail(167);
-    case 25:
-    case 35:
-      // Set and data sections come with their own compiler.
-      fail(142);
-    case 57:
-      fail(1);
+    case 24: {
+      // The set is allocated now and its size written as a number.
+      const int32_t set = readSetName();
+      if (set == 0) fail(14);
+      int32_t st = 0;
+      ALLOCSET(t_.work, t_, set, st);
+      if (st != 0) {
+        t_.errNum2 = set;
+        fail(167);
+      }
+      pushConstruct(tSize, 0, 1, set);
+      ++depth_;
+      op(kPushn);
+      real(double(IntBlock(t_.work, t_.blocks, m_.setMemberCount).get(set)));
+      return true;
+    }
+    case 57: {
+      // & n: the member of the n-th component of the set being declared.
+      if (!sec_.inCondition()) fail(1);
+      static const int32_t kNumber[] = {tNumber};
+      SymResult r;
+      GETSYM(t_, modelTokens(), kNumber, 1, tEnd, r);
+      if (r.error != 0) fail(35 + r.error);
+      int32_t n = 0;
+      if (r.NDXKOD != 1 || !DOUBLETOINT(r.VAL, n) || double(n) != r.VAL || n < 1 ||
+          n > sec_.conditionDimension())
+        fail(1);
+      op(kPushAtx);
+      word(n);
+      return true;
+    }
+    case 25: case 26: case 27: case 28: case 30: case 31: case 32: case 34: case 35: case 36:
+    case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46:
+    case 47: case 49: case 50: case 51: case 52: case 55: case 56: case 58: case 62: case 63:
+    case 64: case 65: case 66: case 67: case 68: case 69: case 70: case 71: case 72: case 73:
+    case 74: case 75: case 76: case 78: case 79: case 85: case 86: case 87: case 88: case 89:
+    case 90: case 91: case 92: case 94: case 95: case 96: case 97: case 98: case 101: case 102:
+    case 103: case 104:
+      return section(s, tok);
     case 59: {
       const int32_t set = readSetName();
       if (set == 0) fail(42);
@@ -928,6 +1015,18 @@ bool StatementCompiler::act(int32_t tok) {
       if (depth_ != 0) fail(2);
       if (!stack_.empty() || !loops_.empty() || inSubmodel_ != 0 || inCalc_ != 0) fail(1);
       inCalc_ = 1;
+      // CALC statements run at once: every set must exist by then.
+      for (int32_t set = 1; set <= m_.setCount; ++set) {
+        if (t_.traceLevel >= 2)
+          LPRINT(t_, t_.currentOutput,
+                 " START OF CALC: ALLOCATE SET: " + NameBlock(t_.work, t_.blocks, m_.setName).get(set));
+        int32_t st = 0;
+        ALLOCSET(t_.work, t_, set, st);
+        if (st != 0) {
+          t_.errNum2 = set;
+          fail(167);
+        }
+      }
       return true;
     }
     case 100:
@@ -1098,7 +1197,7 @@ int32_t StatementCompiler::run(int32_t &errorPos) {
       tokenRead = true;
       lastStart_ = sym_.start;
       if (sym_.error != 0) fail(35 + sym_.error);
-      if (sym_.NDXKOD < 0 && !begun_ && stack_.empty() && (state_ == 1 || state_ == 100)) {
+      if (sym_.NDXKOD < 0 && !begun_ && stack_.empty() && (state_ == 1 || state_ == 100 || state_ == 27 || state_ == 55)) {
         // The text ended where a statement could begin: the model is done.
         state_ = 15;
         break;
@@ -1125,7 +1224,7 @@ int32_t StatementCompiler::run(int32_t &errorPos) {
           tok == tEndcalc || tok == tFor || tok == tIfc || tok == tEndsubmodel || tok == tCalc ||
           tok == tElse || tok == tEnd || tok == tSemi || tok == tTitle || tok == tBreak ||
           (tok == tClose && innermost() >= 0 && isContainerBody(innermost()));
-      if (!begun_ && !opensNoRow && !inConditionHead()) {
+      if (!begun_ && !opensNoRow && !inConditionHead() && !sec_.active()) {
         op(kBegrow);
         linemark(t_.lexLine);
         begun_ = true;
@@ -1139,7 +1238,7 @@ int32_t StatementCompiler::run(int32_t &errorPos) {
     errorPos = lastStart_;
     return f.code;
   }
-  if (state_ == 1 || state_ == 15 || state_ == 100) {
+  if (state_ == 1 || state_ == 15 || state_ == 100 || state_ == 27 || state_ == 55) {
     // A statement that wrote only line marks leaves no code.
     bool onlyMarks = true;
     for (int32_t p = callStart + 1; p <= m_.NUMINS; p += 2)

@@ -213,7 +213,18 @@ bool compileBody(TlvContext &t) {
     return false;
   }
   if (t.badNumberCount > 0) ERRMSH(t, 234);
-  // Sets are allocated by the set sections' compiler; none exist before it.
+  for (int32_t set = 1; set <= m.setCount; ++set) {
+    if (t.traceLevel > 1) trace(t, " ALLOCATE SET: " + NameBlock(t.work, t.blocks, m.setName).get(set));
+    int32_t status = 0;
+    ALLOCSET(t.work, t, set, status);
+    if (t.traceLevel > 1)
+      trace(t, " NUMBER OF VARS: " + std::to_string(t.scalarVarCount + m.topVarCount));
+    if (status != 0) {
+      t.errNum2 = set;
+      ERRMSH(t, 177);
+      return false;
+    }
+  }
   t.varCount = t.scalarVarCount + m.topVarCount;
   if (t.traceLevel > 1)
     trace(t, " FINAL VAR COUNT, SC, VC, TTL: " + std::to_string(t.scalarVarCount) + " " +
@@ -280,6 +291,9 @@ void CINIT(TlvContext &t, int32_t &error) {
   m.expressionCount = 0;
   m.NUMINS = 0;
   m.outOpWordCount = m.outOpEndCount = 0;
+  m.writeCodeCount = m.writeCodeWords = m.textLiteralUsed = 0;
+  m.compCount = m.parentCount = m.condWords = 0;
+  m.qrandSeed = 1;
   m.userCallCount = 0;
   t.badNumberCount = 0;
   t.outsideRefCount = 0;

@@ -139,7 +139,7 @@ class MessagePrinter {
       if (t_.errNum2 >= 1) line += nameOf(t_, t_.model.rowNames, t_.errNum2);
       else line += std::to_string(t_.errNum1);
     } else if (name == "ATTR") {
-      const int32_t base = intEntry(t_, t_.model.attrBase, t_.errNum1);
+      const int32_t base = intEntry(t_, t_.model.setAttrStart, t_.errNum1);
       line += nameOf(t_, t_.model.attrNames, base + t_.errNum2 - 1);
     } else if (name == "VDX1" || name == "VDX2") {
       const std::string v = VDX2NH(t_, name == "VDX1" ? t_.errNum1 : t_.errNum2, std::min(width, t_.opt.LINLEN));

@@ -11,6 +11,7 @@
 #include "engine.h"
 #include "fmtfield.h"
 #include "genlayout.h"
+#include "linkinput.h"
 #include "mathfn.h"
 #include "solvedrv.h"
 #include "xecute.h"
@@ -18,7 +19,6 @@
 namespace telvar {
 
 std::vector<int32_t> objectVariables(const TlvContext &t, int32_t kind, int32_t index);
-int32_t attributeOwner(const TlvContext &t, int32_t a);
 double objectiveRange(const TlvContext &t, int32_t position, bool increase);
 
 void STRIPE00(char *line, int32_t length, int32_t n) {

@@ -23,6 +23,7 @@ std::vector<int32_t *> modelHandles(ModelStore &m) {
       &m.askInit,        &m.nonUniquePairs, &m.varPassBlock,  &m.varLowerBlock, &m.varUpperBlock,
       &m.varIntegerBlock, &m.rowVarBlock};
   for (int32_t *c : {&m.titleBlock, &m.rowNameDims, &m.submodelExpr, &m.dbSourceBlock}) h.push_back(c);
+  for (int32_t *c : {&m.writeCodeBlock, &m.writeCodeStarts, &m.textLiteralBlock}) h.push_back(c);
   for (int32_t &r : m.rowArrays) h.push_back(&r);
   for (int32_t &g : m.genBlocks) h.push_back(&g);
   return h;

@@ -260,6 +260,17 @@ void SHOINS(TlvContext &t) {
     IntBlock index(t.work, t.blocks, m.expressionIndex);
     INTRAN(t, m.modelCode, index.get(i), index.get(i + 1) - 1);
   }
+  if (m.setCount > 0 && m.setCondStart != 0 &&
+      IntBlock(t.work, t.blocks, m.setCondStart).get(m.setCount + 1) > 1) {
+    IntBlock cond(t.work, t.blocks, m.setCondStart);
+    for (int32_t s = 1; s <= m.setCount; ++s) {
+      if (cond.get(s + 1) <= cond.get(s)) continue;
+      BLANKL(t, t.currentOutput, 1);
+      out(t, "    SET CONDITION ON SET:" + intField(s, 7));
+      out(t, "    " + dashes);
+      INTRAN(t, m.setCondCode, cond.get(s), cond.get(s + 1) - 1);
+    }
+  }
   if (m.submodelCount > 0 && m.submodelExpr != 0) {
     out(t, "    SUBMODEL:                               EXPRESSION POINTERS:");
     for (int32_t s = 1; s <= m.submodelCount; ++s) {
@@ -267,6 +278,14 @@ void SHOINS(TlvContext &t) {
       out(t, "   " + NameBlock(t.work, t.blocks, m.submodelNames).get(s) +
                  intField(ptrs.get(2 * s - 1), 7) + intField(ptrs.get(2 * s), 7));
     }
+  }
+  for (int32_t s = 1; s <= m.writeCodeCount; ++s) {
+    IntBlock starts(t.work, t.blocks, m.writeCodeStarts);
+    if (starts.get(s + 1) <= starts.get(s)) continue;
+    BLANKL(t, t.currentOutput, 1);
+    out(t, "    @WRITE() INS LIST:" + intField(s, 7));
+    out(t, "    " + dashes);
+    INTRAN(t, m.writeCodeBlock, starts.get(s), starts.get(s + 1) - 1);
   }
 }
 

@@ -10,20 +10,12 @@
 #include "compiler.h"
 #include "engine.h"
 #include "genlayout.h"
+#include "linkinput.h"
 #include "mathfn.h"
 #include "solvedrv.h"
 #include "xecute.h"
 
 namespace telvar {
-
-int32_t attributeOwner(const TlvContext &t, int32_t a) {
-  const ModelStore &m = t.model;
-  for (int32_t s = 1; s <= m.setCount; ++s) {
-    if (a >= layout::intOf(t, m.setAttrStart, s) && a < layout::intOf(t, m.setAttrStart, s + 1))
-      return s;
-  }
-  return 0;
-}
 
 std::vector<int32_t> objectVariables(const TlvContext &t, int32_t kind, int32_t index) {
   std::vector<int32_t> vars;

@@ -80,8 +80,8 @@ std::string objectName(TlvContext &t, int32_t number, int32_t code) {
 }
 
 std::string literalText(TlvContext &t, int32_t position) {
-  if (t.textLiteralBlock <= 0) return {};
-  const CharBlock text(t.work, t.blocks, t.textLiteralBlock);
+  if (t.model.textLiteralBlock <= 0) return {};
+  const CharBlock text(t.work, t.blocks, t.model.textLiteralBlock);
   std::string s;
   for (int32_t p = position; p >= 1 && p <= text.size() && text.data()[p - 1] != 0; ++p)
     s.push_back(text.data()[p - 1]);
@@ -307,12 +307,12 @@ class Runner {
   bool statement(int32_t k, OpReader &r) {
     const int32_t kind = r.word(1);
     const int32_t s = r.word(4);
-    const int32_t start = layout::intOf(t_, t_.writeCodeStarts, s);
-    const int32_t end = layout::intOf(t_, t_.writeCodeStarts, s + 1) - 1;
+    const int32_t start = layout::intOf(t_, t_.model.writeCodeStarts, s);
+    const int32_t end = layout::intOf(t_, t_.model.writeCodeStarts, s + 1) - 1;
     int32_t status = 0;
     double aux = 0.0, result = 0.0;
-    if (t_.writeCodeBlock > 0) {
-      XECUTE(t_.work, t_, t_.writeCodeBlock, start, end, nullptr, 0, nullptr, status, aux, result);
+    if (t_.model.writeCodeBlock > 0) {
+      XECUTE(t_.work, t_, t_.model.writeCodeBlock, start, end, nullptr, 0, nullptr, status, aux, result);
     } else {
       status = 9;
     }

@@ -8,6 +8,8 @@
 
 #include "blkgrow.h"
 #include "engine.h"
+#include "compiler.h"
+#include "linkinput.h"
 #include "xecute.h"
 
 namespace telvar {
@@ -39,6 +41,35 @@ void failSet(TlvContext &t, int32_t s, int32_t message, int32_t &status) {
   if (message >= 0) ERRMSH(t, message);
   status = 1;
 }
+
+}  // namespace
+
+// The attribute variables of set s, member by member at the top of the
+// variables, when none are reserved yet: 0, or 1 when memory ran out.
+int32_t reserveAttributeVars(TlvContext &t, int32_t s) {
+  ModelStore &m = t.model;
+  if (at(t, m.setFirstVar, s) != 0) return 0;
+  const int32_t n = at(t, m.setMemberCount, s);
+  const int32_t attrs = at(t, m.setAttrStart, s + 1) - at(t, m.setAttrStart, s);
+  const int64_t V = int64_t(n) * attrs;
+  if (V > 2147483640 - int64_t(m.topVarCount) - m.scalarVarCount) return 1;
+  if (int64_t(m.topVarCount) + m.scalarVarCount + V >= m.varCapacity) {
+    const int64_t needed = int64_t(m.topVarCount) + m.scalarVarCount + V + 1;
+    const int64_t grow = std::max<int64_t>({2 * (needed - m.varCapacity), 2 * int64_t(m.varCapacity), 256});
+    int32_t st = 0;
+    GRWVR3(t, static_cast<int32_t>(std::min<int64_t>(grow, 2147483640)), st);
+    if (st != 0) return 1;
+  }
+  m.topVarCount += static_cast<int32_t>(V);
+  if (V > 0) {
+    put(t, m.setFirstVar, s, m.varCapacity - m.topVarCount + 1);
+    for (int32_t v = m.varCapacity - m.topVarCount + 1; v <= m.varCapacity - m.topVarCount + V; ++v)
+      put(t, m.varState, v, 0);
+  }
+  return 0;
+}
+
+namespace {
 
 // Builds set s (its parents are allocated). Returns 0 when built, 1 on a
 // failure already reported, 9 when the condition needs the set `needed`
@@ -99,7 +130,7 @@ int32_t buildSet(int32_t *work, TlvContext &t, int32_t s, int32_t &needed) {
             return 1;
           }
           if (st == 2) {
-            t.errNum2 = s;
+            // The interpreter named the attribute (its set and ordinal).
             ERRMSH(t, 70);
             return 1;
           }
@@ -168,30 +199,9 @@ int32_t buildSet(int32_t *work, TlvContext &t, int32_t s, int32_t &needed) {
     rlsblk(t.blocks, scratch);
     put(t, m.setSortIndex, s, index);
   }
-  // The attribute variables, member by member at the top of the variables.
-  if (at(t, m.setFirstVar, s) == 0) {
-    const int32_t attrs = at(t, m.setAttrStart, s + 1) - at(t, m.setAttrStart, s);
-    const int64_t V = int64_t(n) * attrs;
-    if (V > 2147483640 - int64_t(m.topVarCount) - m.scalarVarCount) {
-      failSet(t, s, 0, status);
-      return 1;
-    }
-    if (int64_t(m.topVarCount) + m.scalarVarCount + V >= m.varCapacity) {
-      const int64_t needed = int64_t(m.topVarCount) + m.scalarVarCount + V + 1;
-      const int64_t grow = std::max<int64_t>({2 * (needed - m.varCapacity), 2 * int64_t(m.varCapacity), 256});
-      int32_t st = 0;
-      GRWVR3(t, static_cast<int32_t>(std::min<int64_t>(grow, 2147483640)), st);
-      if (st != 0) {
-        failSet(t, s, 0, status);
-        return 1;
-      }
-    }
-    m.topVarCount += static_cast<int32_t>(V);
-    if (V > 0) {
-      put(t, m.setFirstVar, s, m.varCapacity - m.topVarCount + 1);
-      for (int32_t v = m.varCapacity - m.topVarCount + 1; v <= m.varCapacity - m.topVarCount + V; ++v)
-        put(t, m.varState, v, 0);
-    }
+  if (reserveAttributeVars(t, s) != 0) {
+    failSet(t, s, 0, status);
+    return 1;
   }
   put(t, m.setAllocated, s, 1);
   return 0;
@@ -597,6 +607,192 @@ int32_t RANGEMEMBERS(const char *first, const char *last, char *out) {
     out += s.size() + 1;
   }
   return static_cast<int32_t>(names.size());
+}
+
+void IMPLSET(int32_t *work, TlvContext &t, int32_t set, int32_t firstStored, const char *first,
+             int32_t firstLength, char *last, int32_t &lastLength, int32_t &status) {
+  ModelStore &m = t.model;
+  status = 0;
+  std::string a(first, static_cast<std::size_t>(std::max(firstLength, 0)));
+  if (firstLength < 1) {
+    const int32_t k = at(t, m.setMemberStart, set);
+    if (k < 1 || m.memberNames == 0) {
+      status = 1;
+      return;
+    }
+    const std::string_view v = NameBlock(work, t.blocks, m.memberNames).view(k);
+    a.assign(v.data(), static_cast<std::size_t>(trimmedLength(v.data(), kNameLength)));
+  }
+  // A last text that names a scalar given by data stands for its value.
+  char padded[kNameLength];
+  std::memset(padded, ' ', sizeof padded);
+  std::memcpy(padded, last, static_cast<std::size_t>(std::min(std::max(lastLength, 0), kNameLength)));
+  int32_t kind = 0, v = 0;
+  if (lastLength > 0) FNDNMM(t, padded, kind, v);
+  if (kind == 5 && IntBlock(work, t.blocks, m.varState).get(v) == 6) {
+    char field[16];
+    int32_t n = 0;
+    NM2TXT(RealBlock(work, t.blocks, m.varValue).get(v), field, n);
+    std::memcpy(last, field + 15 - n, static_cast<std::size_t>(n));
+    lastLength = n;
+  }
+  const std::string b(last, static_cast<std::size_t>(std::max(lastLength, 0)));
+  if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos && a != "1") {
+    status = 1;
+    return;
+  }
+  const int32_t bytes = RANGESIZE(a.c_str(), b.c_str());
+  if (bytes < 0) {
+    status = 1;
+    return;
+  }
+  int32_t scratch = 0, n = std::max(bytes, 1), st = 0;
+  setblk(kTypeChar, n, work, t.blocks, scratch, st);
+  if (st != 0) {
+    if (scratch != 0) rlsblk(t.blocks, scratch);
+    status = 2;
+    return;
+  }
+  const int32_t k = RANGEMEMBERS(a.c_str(), b.c_str(), CharBlock(work, t.blocks, scratch).data());
+  put(t, m.setMemberStart, set, m.memberNameCount - firstStored + 1);
+  int32_t offset = 0;
+  for (int32_t j = 0; j < k; ++j) {
+    const std::string name(CharBlock(work, t.blocks, scratch).data() + offset);
+    offset += static_cast<int32_t>(name.size()) + 1;
+    if (j == 0 && firstStored == 1) continue;
+    ADD_NAME_HASH(t, m.memberNames, m.memberNameCount, m.memberNameCapacity, name.c_str(),
+                  static_cast<int32_t>(name.size()), m.memberNameHash, m.memberNameHashSize, st);
+    if (st != 0) {
+      rlsblk(t.blocks, scratch);
+      status = 2;
+      return;
+    }
+  }
+  m.memberCount = m.memberNameCount;
+  put(t, m.setMemberCount, set, k);
+  rlsblk(t.blocks, scratch);
+}
+
+void LOADEMX(int32_t *work, TlvContext &t, int32_t *colObject, int32_t *colStride,
+             const int32_t *colKind, const int32_t *colSet, const char *names,
+             const double *values, const int8_t *valueKinds, int32_t records, int32_t ncol,
+             bool asData, bool asStart, int32_t &status) {
+  ModelStore &m = t.model;
+  status = 0;
+  int32_t loaded = 0;  // the set being loaded
+  for (int32_t c = 0; c < ncol; ++c)
+    if (colKind[c] == kColumnPrimitive || colKind[c] == kColumnComponent) loaded = colObject[c];
+  int32_t d = 0;
+  bool checkParents = false;
+  if (loaded > 0) {
+    put(t, m.setMemberCount, loaded, records);
+    if (reserveAttributeVars(t, loaded) != 0) {
+      status = 1;
+      return;
+    }
+    const int32_t attrs = at(t, m.setAttrStart, loaded + 1) - at(t, m.setAttrStart, loaded);
+    for (int32_t c = 0; c < ncol; ++c) {
+      if (colKind[c] == kColumnPrimitive || colKind[c] == kColumnComponent) continue;
+      colObject[c] = at(t, m.setFirstVar, loaded) + colSet[c] - at(t, m.setAttrStart, loaded);
+      colStride[c] = attrs;
+    }
+    d = dim(t, loaded);
+  }
+  int32_t nameAt = 0, valueAt = 0;
+  bool parentsReady = false;
+  for (int32_t r = 0; r < records; ++r) {
+    int32_t tupleStart = 0, parts = 0;
+    bool pending = false;
+    auto validate = [&]() {
+      if (!pending || parts < d) return true;
+      pending = false;
+      return !checkParents || VALIDMEMBER(work, t, loaded, tupleStart);
+    };
+    for (int32_t c = 0; c < ncol; ++c) {
+      const int32_t kind = colKind[c];
+      if (kind != kColumnPrimitive && kind != kColumnComponent) {
+        if (!validate()) {
+          status = 2;
+          return;
+        }
+        const int8_t vk = valueKinds != nullptr ? valueKinds[valueAt] : kValueNumber;
+        const double x = values[valueAt++];
+        const int32_t v = colObject[c];
+        colObject[c] += colStride[c];
+        if (vk == kValueEmpty) continue;
+        if (asData) {
+          RealBlock(work, t.blocks, m.varValue).put(v, x);
+          IntBlock(work, t.blocks, m.varState).put(v, 6);
+          IntBlock(work, t.blocks, m.varLink).put(v, 0);
+        } else if (asStart && IntBlock(work, t.blocks, m.varState).get(v) < 4) {
+          RealBlock(work, t.blocks, m.varValue).put(v, x);
+        } else {
+          continue;
+        }
+        if (vk == kValueAsk && ADDASK(t, asData, v) != 0) {
+          status = 1;
+          return;
+        }
+        continue;
+      }
+      char name[kNameLength];
+      std::memcpy(name, names + std::ptrdiff_t(nameAt++) * kNameLength, kNameLength);
+      int32_t n = trimmedLength(name, kNameLength);
+      bool same = true;
+      FIXANAME2(name, n, kNameLength, false, same);
+      if (kind == kColumnComponent) {
+        if (!parentsReady) {
+          int32_t st = 0;
+          DEFPRNT(work, t, loaded, st);
+          if (st != 0) {
+            status = 1;
+            return;
+          }
+          parentsReady = true;
+          checkParents = PRNTSPARSE(work, t, loaded);
+        }
+        const int32_t comp = colSet[c];
+        const int32_t first = at(t, m.setMemberStart, comp), cnt = at(t, m.setMemberCount, comp);
+        int32_t found = 0;
+        FIND_NAME_RNG_HASH(t, m.memberNames, name, n, m.memberNameHash, m.memberNameHashSize, first,
+                           first + cnt - 1, found);
+        if (found < 1 || cnt < 1) {
+          setTextArg(t.errorText, std::string_view(name, static_cast<std::size_t>(n)));
+          status = 2;
+          return;
+        }
+        if (m.tupleCount >= m.tupleCapacity || m.tupleList == 0) {
+          int32_t cap = static_cast<int32_t>(std::min<int64_t>(2 * int64_t(m.tupleCapacity) + 64, 2147483640)), st = 0;
+          setblk(kTypeInt, cap, work, t.blocks, m.tupleList, st);
+          if (st != 0) {
+            status = 1;
+            return;
+          }
+          m.tupleCapacity = cap;
+        }
+        put(t, m.tupleList, ++m.tupleCount, found - first + 1);
+        if (parts == 0) tupleStart = m.tupleCount;
+        ++parts;
+        pending = true;
+        if (at(t, m.setMemberStart, loaded) == 0) put(t, m.setMemberStart, loaded, m.tupleCount);
+        put(t, m.setSortIndex, loaded, 0);
+      } else {
+        int32_t st = 0;
+        ADD_NAME_HASH(t, m.memberNames, m.memberNameCount, m.memberNameCapacity, name, n,
+                      m.memberNameHash, m.memberNameHashSize, st);
+        if (st != 0) {
+          status = 1;
+          return;
+        }
+        m.memberCount = m.memberNameCount;
+        if (at(t, m.setMemberStart, loaded) == 0) put(t, m.setMemberStart, loaded, m.memberNameCount);
+      }
+    }
+    if (!validate()) {
+      status = 2;
+      return;
+    }
+  }
 }
 
 }  // namespace telvar

@@ -107,6 +107,16 @@ struct ModelStore {
   // 6 assigned in a CALC section; 2 released; 1 free).
   int32_t &varValueBlock() { return varValue; }
   int32_t &varStatusBlock() { return varState; }
+
+  // Set and data sections: the code of the output statements (statement s
+  // runs from entry s to entry s + 1 - 1 of writeCodeStarts), the model's
+  // text literals (each followed by a NUL), the capacities of the two ask
+  // lists, the component list's count, and the seed that @QRAND( without a
+  // seed of its own continues from.
+  int32_t writeCodeBlock, writeCodeStarts, writeCodeCount, writeCodeWords, writeCodeCapacity,
+      writeStartCapacity;
+  int32_t textLiteralBlock, textLiteralUsed, textLiteralCapacity;
+  int32_t askDataCapacity, askInitCapacity, compCount, qrandSeed;
 };
 
 // The pass number of a variable whose value is never known.
@@ -368,9 +378,6 @@ struct TlvContext {
   // Integer variables the model declared (@GIN, @BIN), against which the
   // report counts what linearization added.
   int32_t declaredIntegerCount = 0;
-  // The compiled output statements (their code and the start of each) and
-  // the text literals of @TEXT object lists.
-  int32_t writeCodeBlock = 0, writeCodeStarts = 0, textLiteralBlock = 0;
 };
 
 // The C stream of a stream number; null for the console or a number that

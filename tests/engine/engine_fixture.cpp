@@ -27,6 +27,15 @@ void sigError(void **, int32_t *number, const char *text, int32_t *) {
   fakeHost().errors.push_back({*number, text});
 }
 
+int32_t getPtrVals(void **, int32_t *n, int32_t *count, double *values) {
+  FakeHost &h = fakeHost();
+  if (*n < 1 || static_cast<std::size_t>(*n) > h.pointers.size()) return 1;
+  const std::vector<double> &p = h.pointers[static_cast<std::size_t>(*n) - 1];
+  if (*count < 0 || static_cast<std::size_t>(*count) > p.size()) return 1;
+  std::memcpy(values, p.data(), sizeof(double) * static_cast<std::size_t>(*count));
+  return 0;
+}
+
 int32_t sigBox(const char *text, int32_t *) {
   fakeHost().boxes.push_back(text);
   return 0;
@@ -44,6 +53,7 @@ void useFakeHost() {
   s.GETCALLINPUT = getCallInput;
   s.SIGERROR = sigError;
   s.SIGBOXF = sigBox;
+  s.GETPTRVALS = getPtrVals;
   TLVSETHOSTSERVICES(&s);
 }
 

@@ -29,6 +29,9 @@ struct FakeHost {
   std::size_t pos = 0;
   std::vector<ErrorCall> errors;
   std::vector<std::string> boxes;
+  // The host's pointer arrays (pointer n is entry n - 1); none registered
+  // answers every pointer request with 1.
+  std::vector<std::vector<double>> pointers;
 };
 
 FakeHost &fakeHost();
