@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apiset.h"
+#include "mathfn.h"
 #include "tlvcontext.h"
 
 namespace telvar {
@@ -495,6 +496,40 @@ int32_t QVgetObjectiveNZCount(QuorvModel *const &model, int32_t &count) {
   } catch (const std::bad_alloc &) {
     return 2001;
   }
+}
+
+// ---- infeasibility and unboundedness analyses ----
+int32_t APIFINDGETIIS(QuorvModel *const &model, int32_t *rowsSufficient, int32_t *rowsInSet,
+                      int32_t *rows, int32_t *boundsSufficient, int32_t *boundsInSet,
+                      int32_t *columns, int32_t *boundTypes, const int32_t &level) {
+  const int32_t code = QVfindIIS(model, level);
+  if (code != 0) return code;
+  return QVgetIIS(model, rowsSufficient, rowsInSet, rows, boundsSufficient, boundsInSet, columns,
+                  boundTypes);
+}
+
+int32_t APIFINDGETIUS(QuorvModel *const &model, int32_t *columnsSufficient,
+                      int32_t *columnsInSet, int32_t *columns, const int32_t &level) {
+  const int32_t code = QVfindIUS(model, level);
+  if (code != 0) return code;
+  return QVgetIUS(model, columnsSufficient, columnsInSet, columns);
+}
+
+// ---- the user instruction ----
+int TELVUSERINSTRUCTCALLBACK(QuorvModel * /*model*/, int argumentCount, double *arguments,
+                             void *context, double *result) {
+  TlvContext &t = *static_cast<TlvContext *>(context);
+  // The library calls in from its evaluator: nothing may escape to it.
+  try {
+    *result = USER(t, argumentCount, arguments);
+  } catch (...) {
+    *result = 0.0;
+  }
+  return 0;
+}
+
+int32_t APISETUSERCALC(QuorvModel *const &model, TlvContext &t) {
+  return QVsetUsercalc(model, TELVUSERINSTRUCTCALLBACK, &t);
 }
 
 }  // namespace telvar

@@ -136,6 +136,24 @@ int32_t APIGETMIPREDUCEDCOSTS(QuorvModel *const &model, double *costs);
 int32_t APIGETCURRENTMIPSOLUTIONINFO(QuorvModel *const &model, int32_t *status,
                                      double *objective, double *bound, int32_t *counts22);
 
+// ---- infeasibility and unboundedness analyses ----
+// The search at `level`, then, when it succeeds, the set it found; the
+// first nonzero code.
+int32_t APIFINDGETIIS(QuorvModel *const &model, int32_t *rowsSufficient, int32_t *rowsInSet,
+                      int32_t *rows, int32_t *boundsSufficient, int32_t *boundsInSet,
+                      int32_t *columns, int32_t *boundTypes, const int32_t &level);
+int32_t APIFINDGETIUS(QuorvModel *const &model, int32_t *columnsSufficient,
+                      int32_t *columnsInSet, int32_t *columns, const int32_t &level);
+
+// ---- the user instruction ----
+// Installs the engine's entry for the library's user instruction (EP_USER)
+// with the context as user data.
+int32_t APISETUSERCALC(QuorvModel *const &model, TlvContext &t);
+// The entry: the interpreter's @USER of the arguments (the user library's
+// function, else the value kept for the run); always 0.
+int TELVUSERINSTRUCTCALLBACK(QuorvModel *model, int argumentCount, double *arguments,
+                             void *context, double *result);
+
 // ---- models and environments ----
 int32_t APIDELETEMODEL(QuorvModel *&model);
 QuorvModel *APICREATEMODEL(QuorvEnv *const &env, int32_t *error);

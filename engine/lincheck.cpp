@@ -49,6 +49,15 @@ class LinRun : public Run {
   LinRun(int32_t *work, TlvContext &t, int32_t target)
       : Run(work, t, t.model.modelCode, nullptr), target_(target) {}
   int32_t check(int32_t row);
+  LincheckEntry entry1() const {
+    LincheckEntry e;
+    if (top_ >= 1) {
+      e.kind = kind_[1];
+      e.value = value_[1];
+      e.coefficient = coef_[1];
+    }
+    return e;
+  }
 
  private:
   Flow error5(double) override {
@@ -461,9 +470,11 @@ int32_t LinRun::step() {
 
 }  // namespace xec
 
-void XECUTE_LINCHECK(int32_t *work, TlvContext &t, int32_t row, int32_t target, int32_t &result) {
+void XECUTE_LINCHECK(int32_t *work, TlvContext &t, int32_t row, int32_t target, int32_t &result,
+                     LincheckEntry *top) {
   xec::LinRun run(work, t, target);
   result = run.check(row);
+  if (top != nullptr) *top = run.entry1();
 }
 
 }  // namespace telvar

@@ -25,8 +25,14 @@ inline constexpr int32_t LIN_UNDEFINED = 6;  // a bad subscript, or undefined on
 // 3 nonlinear (or a loop condition on the target); 4 the target does not
 // occur; 5 undefined; 11 a limit of the stack, loops or index values. An
 // instruction that cannot occur in a row raises the internal error.
+// top, when given, receives the final entry 1 (kind, value, coefficient)
+// of a run that reached the row's end.
+struct LincheckEntry {
+  int32_t kind = 0;
+  double value = 0.0, coefficient = 0.0;
+};
 void XECUTE_LINCHECK(int32_t *work, TlvContext &t, int32_t row, int32_t target,
-                     int32_t &result);
+                     int32_t &result, LincheckEntry *top = nullptr);
 
 // The largest of the top n kinds (ending at kinds[count], 1-based), raised
 // from 3 to 4 when one of them is 2; targetFlag true for 3, 4 and 5. A kind

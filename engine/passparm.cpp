@@ -4,6 +4,9 @@
 // the time left of the request's limit).
 #include "passparm.h"
 
+#include <new>
+#include <vector>
+
 #include "apicall.h"
 #include "engine.h"
 
@@ -196,6 +199,32 @@ int32_t CREATEQUORV(TlvContext &t) {
     return 0;
   }
   return t.libEnv != nullptr ? 1 : 0;
+}
+
+void PASSPOINTTOAPI(int32_t *work, TlvContext &t, int32_t &failed) {
+  failed = 0;
+  if (t.genNonlinearRows <= 0 && t.genIntegerCount <= 0) return;
+  std::vector<double> start;
+  try {
+    start.assign(static_cast<std::size_t>(t.genVarCount > 0 ? t.genVarCount : 1), 0.0);
+  } catch (const std::bad_alloc &) {
+    failed = 1;
+    return;
+  }
+  for (int32_t k = 1; k <= t.genVarCount - t.extraVarCount; ++k) {
+    double value = kNoValueMarker;  // a variable the library added itself
+    if (k <= t.explicitVarCount) {
+      int32_t v = t.fixedVarCount + k;
+      if (t.positionToVar != nullptr) GETINT(t.positionToVar, t.fixedVarCount + k, v);
+      value = 0.0;
+      if (t.model.varValue != 0) {
+        RealBlock values(work, t.blocks, t.model.varValue);
+        if (v >= 1 && v <= values.size()) value = values.get(v);
+      }
+    }
+    start[std::size_t(k) - 1] = value;
+  }
+  APILOADVARSTARTPOINT(t.libModel, start.data());
 }
 
 }  // namespace telvar

@@ -30,6 +30,11 @@ const ParamSetters &librarySetters();
 // since midnight.
 void PASSPARAMSTOAPI(TlvContext &t);
 void passParamsToApi(TlvContext &t, const ParamSetters &setters, int32_t now);
+// Hands the current values of the library variables to the library as its
+// start point when the generated model has nonlinear rows or integer
+// variables (kNoValueMarker for variables the library added itself, 0 for
+// the placeholder). failed 1 when the array cannot be had, else 0.
+void PASSPOINTTOAPI(int32_t *work, TlvContext &t, int32_t &failed);
 // Reports a positive library code as error 191 naming the routine, once:
 // the flag is set by the first report and silences the rest.
 void PARAMERROR(TlvContext &t, int32_t code, bool &failed, const char *routine);

@@ -84,7 +84,10 @@ void SCALARIZE_ROW(int32_t *work, TlvContext &t, int32_t row, int32_t &result) {
   }
   int32_t index[kIndexValuesMax];
   for (int32_t k = 0; k < count; ++k) index[k] = intEntry(t, m.rowIndexBlock(), first + k);
-  EXEC(work, t, intEntry(t, m.rowCodeBlock(), row), index, count < 0 ? 0 : count, result);
+  // The row's code position is its BEGROW, or for a named row the
+  // instruction after the name; the translator starts one word before, where
+  // both are no-ops or the row's own first instruction.
+  EXEC(work, t, intEntry(t, m.rowCodeBlock(), row) - 1, index, count < 0 ? 0 : count, result);
 }
 
 void SCALARIZEMODEL(int32_t *work, TlvContext &t, int32_t &result) {

@@ -6,6 +6,7 @@
 
 #include "blkmem.h"
 #include "engine.h"
+#include "fmtfield.h"
 
 namespace telvar {
 
@@ -250,6 +251,78 @@ void TRANSLATESCALARLIST(int32_t * /*work*/, TlvContext &t, int32_t start, int32
     }
     line.print(t);
   }
+}
+
+void DISPSCALARINSLISTS(int32_t *work, TlvContext &t) {
+  const int32_t savedLength = t.opt.LINLEN;
+  t.opt.LINLEN = 100;
+  const int32_t out = t.currentOutput;
+  const std::string dashes = std::string(60, '-') + std::string(15, '-');
+  const ScalarInstructionList &s = t.scalar;
+  DUMPSCALARLISTS(work, t);
+  LPRINT(t, out, " VARIABLES IN SCALAR MODEL:");
+  LPRINT(t, out, "  VARIABLE    NAME" + std::string(12, ' ') + "TYPE         LOWER                  UPPER");
+  LPRINT(t, out, dashes);
+  for (int32_t i = 1; i <= s.varArrayLength - 1; ++i) {
+    int32_t v = t.fixedVarCount + i;
+    if (t.positionToVar != nullptr) GETINT(t.positionToVar, t.fixedVarCount + i, v);
+    std::string name = VDX2NH(t, v, 16);
+    name.resize(16, ' ');
+    char type = 'C';
+    double lower = 0.0, upper = 0.0;
+    GETBYTE(s.varType, i, type);
+    GETDBL(s.varLowerBound, i, lower);
+    GETDBL(s.varUpperBound, i, upper);
+    LPRINT(t, out, fmtInt(i - 1, 10) + "    " + name + "   " + std::string(1, type) + "  " +
+                       fmtG(lower, 22, 15) + " " + fmtG(upper, 22, 15));
+  }
+  LPRINT(t, out, " CONSTANTS IN SCALAR MODEL:");
+  LPRINT(t, out, "  INDEX    VALUE");
+  LPRINT(t, out, dashes);
+  for (int32_t k = 1; k <= s.numberCount; ++k)
+    LPRINT(t, out, fmtInt(k - 1 + s.numberBase, 7) + "  " + fmtG(scalarNumber(t, k), 22, 15));
+  ModelStore &m = t.model;
+  int32_t constraint = 0;
+  auto listRow = [&](int32_t row, char type, int32_t start, int32_t length) {
+    if (row > 0) {
+      LPRINT(t, out, " TELVAR INTERNAL ROW: " + std::to_string(row));
+      LPRINT(t, out, " TELVAR ROW NAME    : " + RDX2NH(t, row, 100));
+    } else {
+      LPRINT(t, out, "  TELVAR INTERNAL ROW: <Dummy Constraint>");
+    }
+    LPRINT(t, out, std::string(" ROW TYPE          : ") + type);
+    LPRINT(t, out, dashes);
+    TRANSLATESCALARLIST(work, t, start, length);
+  };
+  for (int32_t p = t.fixedVarCount + 1; p <= t.rowCount; ++p) {
+    int32_t row = p;
+    if (m.positionToRow() != 0) row = IntBlock(work, t.blocks, m.positionToRow()).get(p);
+    BLANKL(t, out, 1);
+    if (row == m.objectiveRow && row != 0) {
+      LPRINT(t, out, " *** OBJECTIVE FUNCTION SCALAR LIST ***");
+      listRow(row, s.objectiveSense == 1 ? 'L' : 'G', s.objectiveStart, s.objectiveLength);
+      continue;
+    }
+    ++constraint;
+    if (constraint > s.rowCount) break;
+    int32_t start = 0, length = 0;
+    char type = 'E';
+    GETINT(s.rowStart, constraint, start);
+    GETINT(s.rowLength, constraint, length);
+    GETBYTE(s.rowType, constraint, type);
+    LPRINT(t, out, " CONSTRAINT SCALAR INS LIST   : " + std::to_string(constraint));
+    listRow(row, type, start, length);
+  }
+  if (t.extraVarCount == 1 && constraint < s.rowCount) {
+    ++constraint;
+    int32_t start = 0, length = 0;
+    GETINT(s.rowStart, constraint, start);
+    GETINT(s.rowLength, constraint, length);
+    BLANKL(t, out, 1);
+    LPRINT(t, out, " CONSTRAINT SCALAR INS LIST   : " + std::to_string(constraint));
+    listRow(0, 'E', start, length);
+  }
+  t.opt.LINLEN = savedLength;
 }
 
 }  // namespace telvar

@@ -45,6 +45,10 @@ std::string scalarCodeName(int32_t code);
 // the instructions of the words start + 1 .. start + length.
 void DUMPSCALARLISTS(int32_t *work, TlvContext &t);
 void TRANSLATESCALARLIST(int32_t *work, TlvContext &t, int32_t start, int32_t length);
+// The whole generated model at trace level: the words, the variables with
+// their types and bounds, the numbers, and each row's instructions, on lines
+// of up to 100 characters.
+void DISPSCALARINSLISTS(int32_t *work, TlvContext &t);
 
 }  // namespace telvar
 

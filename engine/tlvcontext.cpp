@@ -284,6 +284,9 @@ TLV_EXPORT void DELETEQUORV(TLVTYPE *record) {
   if (t == nullptr) return;
   try {
     FREESCALARLISTS(*t);
+    // The analyzer's variable orders.
+    if (t->positionToVar != nullptr) cfreemem(t->positionToVar);
+    if (t->varToPosition != nullptr) cfreemem(t->varToPosition);
     if (t->libModel != nullptr) QVdeleteModel(&t->libModel);
     if (t->libEnv != nullptr) QVdeleteEnv(&t->libEnv);
     FREELIBRARY(*t);

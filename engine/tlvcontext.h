@@ -298,6 +298,11 @@ struct TlvContext {
   // entry count (BUILDMATRIX).
   int32_t genNonzeros = 0, genNonlinearNonzeros = 0, genQuadNonzeros = 0;
   int32_t genRowDigits = 0, genVarDigits = 0, matrixNonzeros = 0;
+  // Parameters (values that are data) behind the library variables in the
+  // variable order; whether the library must load the instruction lists as
+  // they stand (QV_IPARAM_INSTRUCT_LOADTYPE), set by the solve driver.
+  int32_t paramCount = 0;
+  int32_t forceInstructionLoad = 0;
   ScalarInstructionList scalar{};
   void *positionToVar = nullptr;   // i32 per position: fixed variables, library variables, parameters
   void *varToPosition = nullptr;   // i32 per variable: its position (the inverse)

@@ -239,7 +239,8 @@ Flow RowRun::marker(int32_t w) {
       return Flow::Jumped;
     case -4: return endCondition();
     case -3:
-      if (level_ >= kForLevelsMax) {
+      // Level 1 is outside every @FOR; 32 @FOR levels nest above it.
+      if (level_ > kForLevelsMax) {
         t_.errNum3 = pos_;
         return end(13);
       }

@@ -132,8 +132,8 @@ class RowRun : public Run {
   int32_t rowPass_ = 0;
   int32_t rowCodePosition_ = 0;
   int32_t level_ = 1;
-  int32_t levelPass_[kForLevelsMax + 1] = {};
-  bool levelDecidable_[kForLevelsMax + 1] = {};
+  int32_t levelPass_[kForLevelsMax + 2] = {};
+  bool levelDecidable_[kForLevelsMax + 2] = {};
   bool assignPending_ = false;
   int32_t assignVariable_ = 0;
   double assignValue_ = 0.0;

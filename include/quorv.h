@@ -887,6 +887,10 @@ QV_API int QVgetMIPBasis(QuorvModel *pModel, int *panCstatus, int *panRstatus);
 QV_API int QVgetIIS(QuorvModel *pModel, int *pnSuf_r, int *pnIIS_r, int *paiCons, int *pnSuf_c,
                     int *pnIIS_c, int *paiVars, int *panBnds);
 QV_API int QVgetIUS(QuorvModel *pModel, int *pnSuf, int *pnIUS, int *paiVars);
+/* The searches for an irreducible infeasible set and an irreducible
+ * unbounded set at the given level; 2023 on a user interrupt. */
+QV_API int QVfindIIS(QuorvModel *pModel, int nLevel);
+QV_API int QVfindIUS(QuorvModel *pModel, int nLevel);
 /* nWhich 11 to 14: primal values, duals (rows+cuts), slacks (rows+cuts) and
  * reduced costs of the basic solution; 15 to 18 the same of the interior-point
  * solution (duals and slacks per model row). */

@@ -2,7 +2,8 @@
 // Each answers 2029 ("Specified feature is not yet supported.") and touches
 // neither the model nor its outputs, so a caller never takes a partial
 // answer for a result. The global optimizer, the MIP search's slacks and the
-// Quorv-text and instruction-list writers replace them.
+// Quorv-text and instruction-list writers and the infeasibility and
+// unboundedness analyses replace them.
 #include "quorv.h"
 #include "qverr.h"
 
@@ -25,3 +26,9 @@ extern "C" int QVwriteQuorvFile(QuorvModel * /*model*/, const char * /*fileName*
 extern "C" int QVwriteMPIFile(QuorvModel * /*model*/, const char * /*fileName*/) {
   return QVERR_NOT_SUPPORTED;
 }
+
+// The infeasibility analysis's search for an irreducible infeasible set.
+extern "C" int QVfindIIS(QuorvModel * /*model*/, int /*level*/) { return QVERR_NOT_SUPPORTED; }
+
+// The search for an irreducible unbounded set.
+extern "C" int QVfindIUS(QuorvModel * /*model*/, int /*level*/) { return QVERR_NOT_SUPPORTED; }

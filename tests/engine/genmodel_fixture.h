@@ -68,7 +68,7 @@ class GeneratedModelTest : public CompileTest {
       int32_t name = 0, at = begin;
       if (code.get(begin + 1) == -7) {
         name = code.get(begin + 2);
-        at = begin + 2;
+        at = begin + 3;  // the instruction after the name
       }
       IntBlock(t.work, t.blocks, m.rowKindBlock()).put(r, kind);
       IntBlock(t.work, t.blocks, m.rowNameBlock()).put(r, name);

@@ -9,6 +9,7 @@
 #include "engine/compiler.h"
 #include "engine/libmodel.h"
 #include "engine/matrix.h"
+#include "engine/passparm.h"
 #include "genmodel_fixture.h"
 
 namespace enginetest {
@@ -142,6 +143,70 @@ TEST_F(LibraryModel, RangesAfterASolve) {
   LOADRANGES(t.work, t, result);
   EXPECT_EQ(result, 0);
   EXPECT_NE(rhsRangeDecrease(m), 0);
+}
+
+// The start point goes to the library only for a model with nonlinear rows
+// or integer variables.
+TEST_F(LibraryModel, StartPoint) {
+  generate("MIN = X + Y; X + Y >= 1;");
+  TlvContext &t = ctx();
+  int32_t result = -1;
+  GENLPROWBYROW(t.work, t, result);
+  ASSERT_EQ(result, 0);
+  RealBlock(t.work, t.blocks, t.model.varValue).put(1, 1.5);
+  RealBlock(t.work, t.blocks, t.model.varValue).put(2, 2.5);
+  t.genVarCount = 2;
+  double start[2] = {-7, -7};
+  int32_t failed = -1;
+  PASSPOINTTOAPI(t.work, t, failed);
+  EXPECT_EQ(failed, 0);
+  if (QVgetVarStartPoint(t.libModel, start) == 0) {
+    EXPECT_NE(start[0], 1.5);
+  }
+  t.genIntegerCount = 1;
+  PASSPOINTTOAPI(t.work, t, failed);
+  EXPECT_EQ(failed, 0);
+  ASSERT_EQ(QVgetVarStartPoint(t.libModel, start), 0);
+  EXPECT_EQ(start[0], 1.5);
+  EXPECT_EQ(start[1], 2.5);
+}
+
+// The library evaluates @USER through the engine's entry: without a user
+// library, the value kept for the run.
+TEST_F(LibraryModel, UserInstructionCallsBack) {
+  generate("MIN = X; X >= @USER(Y) + 1; Y <= 5;");
+  TlvContext &t = ctx();
+  t.userFunction = nullptr;
+  t.userValueSet = -1;
+  t.userValue = 3.0;
+  int32_t result = -1;
+  SCALARIZEMODEL(t.work, t, result);
+  ASSERT_EQ(result, 0);
+  ASSERT_EQ(APISETUSERCALC(t.libModel, t), 0);
+  ASSERT_EQ(loadLists(), 0);
+  // The row X - (@USER(Y) + 1) at X = 0, Y = 1.
+  const double x[2] = {0.0, 1.0};
+  double value = 0.0;
+  ASSERT_EQ(QVexecuteInstruct(t.libModel, 1, 1, 0, 0, 0, 0, x, nullptr, nullptr, &value, nullptr,
+                              nullptr, nullptr),
+            0);
+  EXPECT_EQ(value, -4.0);
+}
+
+// The analyses are not in the library yet: the search answers 2029 and
+// nothing is read.
+TEST_F(LibraryModel, InfeasibilityAnalysesNotYetInTheLibrary) {
+  generate("MIN = X; X >= 1; X <= 0;");
+  TlvContext &t = ctx();
+  int32_t result = -1;
+  GENLPROWBYROW(t.work, t, result);
+  ASSERT_EQ(result, 0);
+  int32_t a = -5, b = -5, rows[4] = {-5}, c = -5, d = -5, cols[4] = {-5}, types[4] = {-5};
+  EXPECT_EQ(APIFINDGETIIS(t.libModel, &a, &b, rows, &c, &d, cols, types, 1), 2029);
+  EXPECT_EQ(a, -5);
+  EXPECT_EQ(rows[0], -5);
+  EXPECT_EQ(APIFINDGETIUS(t.libModel, &a, &b, cols, 1), 2029);
+  EXPECT_EQ(cols[0], -5);
 }
 
 // ---- the matrix copy, on models loaded directly into the library ----
