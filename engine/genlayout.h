@@ -41,6 +41,9 @@ inline void putReal(TlvContext &t, int32_t handle, int32_t i, double v) {
 inline int32_t genRowTotal(const TlvContext &t) { return t.rowCount; }
 // Variables of the compiled model, parameters included.
 inline int32_t totalVarCount(const TlvContext &t) { return t.varCount; }
+// The generated model has neither rows nor variables: nothing went to the
+// library (every row fixed a variable, or the model has none).
+inline bool generatedModelEmpty(const TlvContext &t) { return t.genRowCount == 0 && t.genVarCount == 0; }
 // Generated rows that go to the library (the objective included).
 inline int32_t explicitRowCount(const TlvContext &t) { return t.rowCount - t.fixedVarCount; }
 // -2 objective to minimise, 2 to maximise, -1 '>=', 1 '<=', other '='.

@@ -41,7 +41,7 @@ void PRINTITERATIONS(TlvContext &t) {
 
 void RESULTSUMMARY(TlvContext &t) {
   if (t.opt.TERSEO > 1) return;
-  if (genRowTotal(t) == 0 && totalVarCount(t) == 0) return;
+  if (generatedModelEmpty(t)) return;
   switch (t.solverStatus) {
     case kStatusInfeasible:
       ERRMSH(t, 81);
@@ -100,11 +100,16 @@ void RESULTSUMMARY(TlvContext &t) {
 void GETLINEARIZATIONCOUNTS(TlvContext &t, int32_t &constraints, int32_t &variables,
                             int32_t &integers) {
   constraints = variables = integers = 0;
-  if (genRowTotal(t) == 0 && totalVarCount(t) == 0) return;
+  if (generatedModelEmpty(t)) return;
   const int32_t objective = objectiveRowOf(t) != 0 ? 1 : 0;
   constraints = t.genRowCount - (genRowTotal(t) + t.extraVarCount - objective - t.fixedVarCount) - 1;
   variables = t.genVarCount - (t.explicitVarCount + t.extraVarCount);
-  integers = t.genIntegerCount - t.declaredIntegerCount;
+  // The integer variables the model declared (@GIN, @BIN) among those
+  // passed to the library.
+  int32_t declared = 0;
+  for (int32_t p = t.fixedVarCount + 1; p <= t.fixedVarCount + t.explicitVarCount; ++p)
+    if (layout::intOf(t, t.model.varIntegerBlock, varAtPosition(t, p)) != 0) ++declared;
+  integers = t.genIntegerCount - declared;
 }
 
 int32_t STRLEN(const char *text) {

@@ -30,12 +30,13 @@ void SAVEPARAMS(TlvContext &t, int32_t &intBlock, int32_t &realBlock);
 void RESTPARAMS(TlvContext &t, int32_t &intBlock, int32_t &realBlock);
 bool CRITICALGENOPTSCHANGED(TlvContext &t);
 void SAVECRITICALGENOPTS(TlvContext &t);
+// Moves the sets' attribute variables down to follow the scalar variables
+// (they were allocated from the top while compiling); nothing when they
+// already do.
+void SLIDEVARS(TlvContext &t);
 // The copy block becomes a byte copy of the model text; length 0 and no
 // block when there is none.
 void SAVMOD(TlvContext &t, int32_t &copyBlock, int32_t &copyLength);
-// Stands in for the generation driver until it is linked in: reports that
-// the model cannot be generated (message 76) and answers false.
-int32_t GENERATEPLACEHOLDER(TlvContext &t, int32_t submodelCount, const int32_t *submodelList);
 
 // ---- the solver run ----
 void SOLVEIT(TlvContext &t);

@@ -207,7 +207,7 @@ void SOLVEIT(TlvContext &t) {
   SolveRun run(t);
   RESETSOLVERSTATUS(t);
   // An empty generated model is feasible as it stands.
-  if (genRowTotal(t) == 0 && totalVarCount(t) == 0) {
+  if (generatedModelEmpty(t)) {
     t.solverStatus = kStatusFeasible;
     t.progress.iterations = 0;
     linePrint(t, "  Feasible solution found.");

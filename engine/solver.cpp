@@ -9,10 +9,10 @@
 
 #include "compiler.h"
 #include "engine.h"
+#include "generate.h"
 #include "genlayout.h"
 #include "interrupt.h"
 #include "scalarlist.h"
-#include "sets.h"
 #include "solvedrv.h"
 
 namespace telvar {
@@ -37,7 +37,7 @@ void trace(TlvContext &t, const char *text) {
   PRINTB();
 }
 
-bool emptyGeneratedModel(const TlvContext &t) { return genRowTotal(t) == 0 && totalVarCount(t) == 0; }
+bool emptyGeneratedModel(const TlvContext &t) { return generatedModelEmpty(t); }
 
 // The displays and writers of the generated model that are not linked in
 // yet answer " Command disregarded.".
@@ -53,16 +53,6 @@ void solveAndReport(TlvContext &t) {
 }
 
 }  // namespace
-
-int32_t GENERATEPLACEHOLDER(TlvContext &t, int32_t, const int32_t *) {
-  if (t.traceLevel > 0) {
-    SHOSET(t, t.currentOutput);
-    SHOINS(t);
-    BLANKL(t, t.currentOutput, 1);
-  }
-  ERRMSH(t, 76);
-  return 0;
-}
 
 void SAVMOD(TlvContext &t, int32_t &copyBlock, int32_t &copyLength) {
   const int32_t length = t.lineIndexBlock > 0 ? textLength(t) : 0;
@@ -156,7 +146,8 @@ int32_t GENMOD(TlvContext &t, int32_t submodelCount, const int32_t *submodelList
   SAVECRITICALGENOPTS(t);
   if (!COMPILE(t)) return 0;
   if (t.calcSolveCount <= 0) {
-    if (GENERATEPLACEHOLDER(t, submodelCount, submodelList) == 0) return 0;
+    SLIDEVARS(t);
+    if (GENERATE(t.work, t, submodelCount, submodelList) == 0) return 0;
     SAVMOD(t, t.genTextBlock, t.genTextLength);
   }
   return -1;
@@ -229,7 +220,8 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
       switch (mode) {
         case kModeGo: solveAndReport(t); break;
         case kModeCalcSolve:
-          if (GENERATEPLACEHOLDER(t, submodelCount, submodelList) == 0) {
+          SLIDEVARS(t);
+          if (GENERATE(t.work, t, submodelCount, submodelList) == 0) {
             result = 0;
             break;
           }
@@ -247,7 +239,8 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
         case kModeCalcPic:
         case kModeCalcSmpi: {
           if (mode == kModeCalcSmpi) t.forceInstructionLoad = 1;
-          result = GENERATEPLACEHOLDER(t, submodelCount, submodelList);
+          SLIDEVARS(t);
+          result = GENERATE(t.work, t, submodelCount, submodelList);
           t.forceInstructionLoad = 0;
           if (result == 0) break;
           t.calcSolveOutputMark = t.model.outOpEndCount;

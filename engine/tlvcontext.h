@@ -374,15 +374,11 @@ struct TlvContext {
   int32_t solveTextBlock = 0, solveTextLength = 0;
   int32_t criticalIntValues[11] = {};
   double criticalRealValues[11] = {};
-  int32_t forceInstructionLoad = 0;
   int32_t calcSolveOutputMark = 0;
   int32_t logTime = 0, logLines = 0, logForce = 0;
   int32_t showErrorLine = 1;
   char linkMessage[kTextArg] = {};
 
-  // Integer variables the model declared (@GIN, @BIN), against which the
-  // report counts what linearization added.
-  int32_t declaredIntegerCount = 0;
 };
 
 // The C stream of a stream number; null for the console or a number that

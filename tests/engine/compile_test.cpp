@@ -316,7 +316,7 @@ TEST_F(Compile, SolveCommandsCompileListAndStop) {
   setModel("MAX = 2*X; X <= 4;");
   ctx().traceLevel = 1;
   telvar::SOLVER(ctx(), 0, 0, nullptr, " ", 1);
-  EXPECT_EQ(errors(), (std::vector<int32_t>{76}));
+  EXPECT_TRUE(errors().empty());
   const Lines lines = log();
   EXPECT_GE(findLine(lines, "    EXPRESSION:      1"), 0);
   EXPECT_GE(findLine(lines, "    EXPRESSION:      2"), 0);
@@ -347,11 +347,12 @@ TEST_F(Compile, TimeLimitStopsTheCompilation) {
   ctx().clockWrap = 0;
   EXPECT_FALSE(compile());
   EXPECT_EQ(errors(), (std::vector<int32_t>{90}));
-  // The next request starts its own clock: GO compiles (no 90) and stops
-  // where generation begins (76), which releases the compiled model.
+  // The next request starts its own clock: GO compiles, generates and
+  // solves without a time-limit message.
   fakeHost().errors.clear();
   telvar::SOLVER(ctx(), 0, 0, nullptr, " ", 1);
-  EXPECT_EQ(errors(), (std::vector<int32_t>{76}));
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(model().expressionCount, 1);
 }
 
 TEST_F(Compile, GrammarTableIsHeldAsData) {
