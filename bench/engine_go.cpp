@@ -31,20 +31,21 @@ int cost(int i, int j) { return 1 + (i * 31 + j * 17) % 97; }
 std::string transportModel(int n) {
   std::ostringstream m;
   m << "MODEL:\nSETS:\nS /";
-  for (int i = 1; i <= n; ++i) m << " S" << i;
+  // Lines stay short: the engine reads model lines of up to 200 characters.
+  for (int i = 1; i <= n; ++i) m << " S" << i << (i % 10 == 0 ? "\n" : "");
   m << "/: CAP;\nD /";
-  for (int j = 1; j <= n; ++j) m << " D" << j;
+  for (int j = 1; j <= n; ++j) m << " D" << j << (j % 10 == 0 ? "\n" : "");
   m << "/: DEM;\nR(S, D): C, X;\nENDSETS\n";
   m << "[COST] MIN = @SUM(R: C * X);\n";
   m << "@FOR(S(I): @SUM(D(J): X(I, J)) <= CAP(I));\n";
   m << "@FOR(D(J): @SUM(S(I): X(I, J)) >= DEM(J));\n";
   m << "DATA:\nCAP =";
-  for (int i = 1; i <= n; ++i) m << ' ' << capacity(i);
+  for (int i = 1; i <= n; ++i) m << ' ' << capacity(i) << (i % 10 == 0 ? "\n" : "");
   m << ";\nDEM =";
-  for (int j = 1; j <= n; ++j) m << ' ' << demand(j);
+  for (int j = 1; j <= n; ++j) m << ' ' << demand(j) << (j % 10 == 0 ? "\n" : "");
   m << ";\nC =";
   for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= n; ++j) m << ' ' << cost(i, j);
+    for (int j = 1; j <= n; ++j) m << ' ' << cost(i, j) << (j % 20 == 0 ? "\n" : "");
   m << ";\n@POINTER( 1) = COST;\nENDDATA\nEND\n";
   return m.str();
 }
@@ -117,7 +118,9 @@ void transportRow(int n, const std::string &folder) {
   const std::string logPath = folder + "/engine_go.log";
   writeFile(model, transportModel(n));
   double objective = -1.0;
-  const EngineRun gen = runEngine("take " + model + "\nGEN\nQUIT\n", logPath, &objective, 1);
+  // One untimed run first, so that both timed runs find the files cached.
+  runEngine("SET TERSEO 1\ntake " + model + "\nGEN\nQUIT\n", logPath, &objective, 1);
+  const EngineRun gen = runEngine("SET TERSEO 1\ntake " + model + "\nGEN\nQUIT\n", logPath, &objective, 1);
   objective = -1.0;
   const EngineRun go =
       runEngine("SET TERSEO 1\ntake " + model + "\nGO\nMEM\nQUIT\n", logPath, &objective, 1);
@@ -139,20 +142,20 @@ void transportRow(int n, const std::string &folder) {
   std::remove(out.c_str());
 }
 
-// A 20-coal blend in the planner's manner: integer parts of a ratio total,
-// quality limits on the blend, the cheapest price.
+// A 20-coal blend in the planner's manner: parts of a ratio total, quality
+// limits on the blend, the cheapest price (continuous parts: the run's cost
+// is the engine's, not the branch-and-bound's).
 std::string blendModel() {
   std::ostringstream m;
   m << "MODEL:\nMIN = ";
-  for (int k = 1; k <= 20; ++k) m << (k > 1 ? " + " : "") << (300 + (k * 37) % 120) << " * X" << k;
+  for (int k = 1; k <= 20; ++k) m << (k > 1 ? " + " : "") << (300 + (k * 37) % 120) << " * X" << k << (k % 5 == 0 ? "\n" : "");
   m << ";\n";
-  for (int k = 1; k <= 20; ++k) m << (k > 1 ? " + " : "") << "X" << k;
+  for (int k = 1; k <= 20; ++k) m << (k > 1 ? " + " : "") << "X" << k << (k % 10 == 0 ? "\n" : "");
   m << " = 10;\n";
-  for (int k = 1; k <= 20; ++k) m << (k > 1 ? " + " : "") << (8 + (k * 13) % 11) << " * X" << k;
+  for (int k = 1; k <= 20; ++k) m << (k > 1 ? " + " : "") << (8 + (k * 13) % 11) << " * X" << k << (k % 5 == 0 ? "\n" : "");
   m << " <= 120;\n";
-  for (int k = 1; k <= 20; ++k) m << (k > 1 ? " + " : "") << (20 + (k * 7) % 15) << " * X" << k;
+  for (int k = 1; k <= 20; ++k) m << (k > 1 ? " + " : "") << (20 + (k * 7) % 15) << " * X" << k << (k % 5 == 0 ? "\n" : "");
   m << " >= 260;\n";
-  for (int k = 1; k <= 20; ++k) m << "@GIN(X" << k << ");\n";
   m << "DATA:\n";
   for (int k = 1; k <= 20; ++k) m << "@POINTER( " << k << ") = X" << k << ";\n";
   m << "ENDDATA\nEND\n";
@@ -186,7 +189,12 @@ int main(int argc, char **argv) {
     const EngineRun r = runEngine(script, logPath, parts, 20);
     double total = 0.0;
     for (double p : parts) total += p;
-    if (r.rc != 0 || total != 10.0) ++failures;
+    if (r.rc != 0 || total != 10.0) {
+      if (failures == 0) {
+        std::fprintf(stderr, "blend run failed; its log:\n%s\n", r.log.c_str());
+      }
+      ++failures;
+    }
     ms.push_back(r.ms);
   }
   const double totalMs = msSince(all);
