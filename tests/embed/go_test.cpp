@@ -4,6 +4,7 @@
 // log byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -186,6 +187,50 @@ TEST(Go, TextOutputOfZeroAndTwoOperationsOnOneFile) {
   EXPECT_TRUE(r.errors.empty());
   EXPECT_TRUE(hasLine(r.log, "   0.00000000"));
   EXPECT_EQ(readText(file), "    2.0000000\n   0.00000000\n");
+}
+
+struct SolverTurns {
+  int turns = 0;
+  int stopAt = -1;  // answer "stop" from this turn on
+  int vars = 0, cons = 0;  // the largest counts the host's slots held
+};
+
+int countTurn(TlvEnv *env, int, void *data) {
+  SolverTurns &s = *static_cast<SolverTurns *>(data);
+  ++s.turns;
+  int vars = 0, cons = 0;
+  QVgetCallbackInfoTlv(env, TLV_INFO_VARS, &vars);
+  QVgetCallbackInfoTlv(env, TLV_INFO_CONS, &cons);
+  s.vars = std::max(s.vars, vars);
+  s.cons = std::max(s.cons, cons);
+  return s.stopAt >= 0 && s.turns >= s.stopAt ? 1 : 0;
+}
+
+TEST(Go, HostSeesTheModelCountsAndItsSolverCallbackCanStop) {
+  const std::string modelPath = testFile("tlv");
+  std::ofstream(modelPath) << kM1;
+  for (int stopAt : {-1, 1}) {
+    SCOPED_TRACE(stopAt);
+    TlvEnv *env = QVcreateEnvTlv();
+    ASSERT_NE(env, nullptr);
+    SolverTurns turns;
+    turns.stopAt = stopAt;
+    std::vector<int> errors;
+    QVsetCallbackSolverTlv(env, countTurn, &turns);
+    QVsetCallbackErrorTlv(env, recordError, &errors);
+    const std::string script = "take " + modelPath + "\nGO\nQUIT\n";
+    EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
+    // The generated model's counts reach the host's slots while it runs
+    // (a stop at the first turn ends the request before all of them).
+    if (stopAt < 0) {
+      EXPECT_EQ(turns.vars, 2);
+      EXPECT_EQ(turns.cons, 3);
+    }
+    EXPECT_GT(turns.turns, 0);
+    if (stopAt > 0) EXPECT_EQ(errors, (std::vector<int>{73}));
+    else EXPECT_TRUE(errors.empty());
+    QVdeleteEnvTlv(env);
+  }
 }
 
 }  // namespace
