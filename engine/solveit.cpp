@@ -208,6 +208,7 @@ void SOLVEIT(TlvContext &t) {
   RESETSOLVERSTATUS(t);
   // An empty generated model is feasible as it stands.
   if (generatedModelEmpty(t)) {
+    run.textChecked = true;
     t.solverStatus = kStatusFeasible;
     t.progress.iterations = 0;
     linePrint(t, "  Feasible solution found.");
