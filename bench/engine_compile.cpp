@@ -1,6 +1,6 @@
 // Compilation speed of the modeling language: a generated model of 20,000
-// rows of ten terms over 2,000 variables is compiled through the GO command's
-// solve driver, and the same model in MathProg is translated by
+// rows of ten terms over 2,000 variables is compiled as GO compiles it, and
+// the same model in MathProg is translated by
 // "glpsol --math --check" side by side. Prints one table.
 //   engine_compile [rows [folder]]
 #include <chrono>
@@ -86,7 +86,9 @@ int main(int argc, char **argv) {
   }
   using Clock = std::chrono::steady_clock;
 
-  // Ours: the GO command's driver on a fresh engine instance.
+  // Ours: the compile step of the GO command on a fresh engine instance
+  // (GO itself goes on to generation, which releases the compiled model when
+  // it cannot generate).
   std::vector<char> shell(static_cast<std::size_t>(SIZEOFTLVTYPE()));
   TLVTYPE *record = reinterpret_cast<TLVTYPE *>(shell.data());
   INIT(record);
@@ -100,7 +102,7 @@ int main(int argc, char **argv) {
   DVRTOUT(record, log.c_str(), &status);
   const bool stored = storeText(t, ourModel(rows));
   const auto t0 = Clock::now();
-  telvar::SOLVER(t, 0, " ");
+  telvar::COMPILE(t);
   const double ours = std::chrono::duration<double>(Clock::now() - t0).count();
   const bool compiled = stored && t.model.expressionCount == rows + 1;
   const int expressions = t.model.expressionCount;

@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "engine.h"
+#include "solvedrv.h"
 #include "fmtfield.h"
 #include "modtext.h"
 #include "telvfd10.h"
@@ -452,7 +453,14 @@ void solutionReport(TlvContext &t, int32_t allValues) {
   int32_t n1 = 0, n2 = 0;
   GETCST(t, filter, n1);
   GETCVN(t, second, n2);
-  OUTSOL(t, allValues);
+  // Without a name filter the result summary comes first and the report
+  // shows dual values and the warnings on the solution's validity.
+  int32_t flags = 0;
+  if (n1 <= 0) {
+    RESULTSUMMARY(t);
+    flags = -1;
+  }
+  OUTSOL(t, allValues, second, n2, filter, n1, flags);
 }
 
 void saveCommand(TlvContext &t) {
@@ -472,7 +480,7 @@ void mpsWriteCommand(TlvContext &t, int32_t mode) {
   LUNGET2(t, stream, 0);
   if (stream == 0) return;
   streamClose(t, stream);
-  SOLVER(t, mode, t.inputLineOrig + (t.readPos > 0 ? t.readPos - 1 : 0));
+  SOLVER(t, mode, 0, nullptr, t.inputLineOrig + (t.readPos > 0 ? t.readPos - 1 : 0), 1);
 }
 
 }  // namespace
@@ -511,7 +519,7 @@ bool runCommand(TlvContext &t, int32_t k) {
       showOnScreenAndOutput(t, LSTCAT, k == 4 ? 0 : 1);
       break;
     case 6: DOTAKE(t); break;
-    case 7: SOLVER(t, 0, " "); break;
+    case 7: SOLVER(t, 0, 0, nullptr, " ", 1); break;
     case 8: {  // DEL
       if (!needModel(t)) break;
       NXBLNK(t, true);
@@ -556,7 +564,7 @@ bool runCommand(TlvContext &t, int32_t k) {
       ERRMSH(t, 61);
       dropLine(t);
       break;
-    case 20: SOLVER(t, 1, " "); break;
+    case 20: SOLVER(t, 1, 0, nullptr, " ", 1); break;
     case 24: DORANGE(t); break;
     case 25: t.opt.TERSEO = 1; break;
     case 26: t.opt.TERSEO = 0; break;
@@ -581,8 +589,8 @@ bool runCommand(TlvContext &t, int32_t k) {
     case 39: hideCommand(t, t.hidePassword); break;
     case 40: SETPCOM(t); break;
     case 43: FREEZECMD(t); break;
-    case 45: SOLVER(t, 4, " "); break;
-    case 46: SOLVER(t, 6, " "); break;
+    case 45: SOLVER(t, 4, 0, nullptr, " ", 1); break;
+    case 46: SOLVER(t, 6, 0, nullptr, " ", 1); break;
     case 47: DORMPS(t, 1); break;
     case 48: DORMPS(t, 0); break;
     case 49: credentialCommand(t, false); break;

@@ -538,32 +538,4 @@ bool COMPILE(TlvContext &t) {
   return result;
 }
 
-// The solve driver of GO, GEN, STATS, PICTURE, SMPS and SMPI: compiles the
-// model, lists its code at trace level above 0 where generation would, and
-// stops there: generation and solving come with the solver link.
-void SOLVER(TlvContext &t, int32_t, const char *) {
-  if (t.solverDepth == 0) t.onceCount = 0;
-  if (MODELISEMPTY(t, true) == 0) {
-    // A new request: its own clock and no stop left from an earlier one.
-    t.interruptFlag = 0;
-    t.solveStartTime = GETIME();
-    t.lastClock = t.solveStartTime;
-    t.clockWrap = 0;
-    if (COMPILE(t)) {
-      if (t.traceLevel > 0) {
-        SHOSET(t, t.currentOutput);
-        SHOINS(t);
-        BLANKL(t, t.currentOutput, 1);
-      }
-      ERRMSH(t, 152);
-    }
-  }
-  t.lineLength = 0;
-  if (t.solverDepth == 0) t.onceCount = 0;
-}
-
-// Solving and displaying from a CALC section come with the solver link;
-// until then they answer with the same message as the solve commands.
-void SOLVER(TlvContext &t, int32_t, int32_t, const int32_t *, const char *) { ERRMSH(t, 152); }
-
 }  // namespace telvar

@@ -150,14 +150,14 @@ void HELP(TlvContext &t, int32_t topic, int32_t stream);
 // Each stands in for its routine until the compiler and the solve side
 // exist, and answers with its message.
 void DORMPS(TlvContext &t, int32_t flag);
-void SOLVER(TlvContext &t, int32_t mode, const char *fileName);
-// The CALC-section solves and displays (modes 8 @SOLVE, 9 @GEN, 10 @PIC,
-// 11 @SMPI) with the submodels they name and @SMPI's file.
-void SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t *submodels,
-            const char *fileText);
+// The solve driver (solver.cpp): GO, GEN, SMPS, STATS, DEBUG, PICTURE and
+// SMPI (modes 0 to 7) and the CALC-section solves and displays (8 @SOLVE,
+// 9 @GEN, 10 @PIC, 11 @SMPI) with the submodels they name and @SMPI's file.
+// True (-1) or false (0): the generation step's result.
+int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t *submodels,
+               const char *fileText, int32_t fileLength = 1);
 void DODEBUG(TlvContext &t);
 void DORANGE(TlvContext &t);
-void OUTSOL(TlvContext &t, int32_t allValues);
 // Display names of variables and rows (the name tables come with the compiler).
 std::string VDX2NH(TlvContext &t, int32_t index, int32_t room);
 std::string RDX2NH(TlvContext &t, int32_t index, int32_t room);

@@ -70,6 +70,11 @@ std::string fmtG(double value, int32_t width, int32_t digits) {
   return fmtExp(value, width, digits);
 }
 
+std::string fmtGReport(double value, int32_t width, int32_t digits) {
+  if (value == 0.0) return fmtExp(0.0, width, digits);
+  return fmtG(value, width, digits);
+}
+
 std::string fmtFree(double value) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value < 0 ? "-Infinity" : "Infinity");
   if (value == std::trunc(value) && std::fabs(value) < 1e15) return std::to_string(static_cast<int64_t>(value));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "genlayout.h"
 #include "xecute.h"
 
 namespace telvar {
@@ -264,10 +265,12 @@ void GETRVAL(const int32_t *, const TlvContext &t, int32_t row, double &slack, d
   dual = 0.0;
   if (t.rowSlack != 0) slack = RealBlock(t.work, t.blocks, t.rowSlack).get(row);
   if (t.rowDual != 0 && t.opt.DUALCO > 0) dual = RealBlock(t.work, t.blocks, t.rowDual).get(row);
-  if (t.primalAvailable && t.rowKind != 0) {
-    const int32_t kind = intAt(t, t.rowKind, row);
+  if (t.primalAvailable) {
+    // A '>=' row reports its surplus; an equality row any slack as a
+    // shortfall.
+    const int32_t kind = rowKindOf(t, row);
     if (kind == -1) slack = -slack;
-    else if (kind == 0) slack = -std::fabs(slack);
+    else if (kind != 1 && kind != 2 && kind != -2) slack = -std::fabs(slack);
   }
   if (chop & 1) {
     if (std::fabs(slack) <= t.opt.CUTOFF) slack = 0.0;

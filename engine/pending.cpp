@@ -3,8 +3,7 @@
 // message the engine gives for that case: RMPS and FRMPS say " Command
 // disregarded." (61); DEBUG and RANGE say " There is no current model." (5)
 // without model text and " Error generating model." (76) with it, since
-// nothing can be generated yet; the solution report says " There is no
-// current model." (5).
+// nothing can be generated yet.
 #include <string>
 
 #include "engine.h"
@@ -29,10 +28,5 @@ void DORMPS(TlvContext &t, int32_t) {
 void DODEBUG(TlvContext &t) { cannotGenerate(t); }
 
 void DORANGE(TlvContext &t) { cannotGenerate(t); }
-
-void OUTSOL(TlvContext &t, int32_t) {
-  ERRMSH(t, 5);
-  t.lineLength = 0;
-}
 
 }  // namespace telvar

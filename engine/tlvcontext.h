@@ -368,6 +368,20 @@ struct TlvContext {
   int32_t *work = nullptr;
   bool endOfInput = false;
   std::vector<std::FILE *> streams = std::vector<std::FILE *>(1, nullptr);
+
+  // The solve side: the copies of the model text kept at the last
+  // generation and at the last solve, the critical generation options of the
+  // last generation, the CALC-section solves of the current request, and the
+  // link texts the output operations report.
+  int32_t genTextBlock = 0, genTextLength = 0;
+  int32_t solveTextBlock = 0, solveTextLength = 0;
+  int32_t criticalIntValues[11] = {};
+  double criticalRealValues[11] = {};
+  int32_t calcSolveOutputMark = 0;
+  int32_t logTime = 0, logLines = 0, logForce = 0;
+  int32_t showErrorLine = 1;
+  char linkMessage[kTextArg] = {};
+
 };
 
 // The C stream of a stream number; null for the console or a number that

@@ -99,12 +99,13 @@ TEST_F(Commands, CommandsThatNeedAModelOrAreNotBuiltYet) {
 // every command of the solve side says so, and the reports still have no
 // solution to show.
 TEST_F(Commands, SolveSideWithModelTextCannotGenerate) {
-  // The solve driver compiles and stops before generation (152); DEBUG and
-  // RANGE cannot generate (76); the compiled rows let SOLU and NONZ reach the
-  // solution report, which has no solution to show yet (5).
+  // X = 1 fixes X: GO solves an empty generated model, GEN shows nothing;
+  // the statistics, picture and model files are not built yet (61); DEBUG
+  // and RANGE cannot run (76); SMPI generated again, so SOLU and NONZ warn
+  // that the solution may not belong to the model (92).
   run("MODEL\nX = 1;\nEND\nGO\nGEN\nSTATS\nPICTURE\nSMPS out.mps\nSMPI out.mpi\nDEBUG\nRANGE\n"
       "SOLU\nNONZ\nQUIT\n");
-  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{152, 152, 152, 152, 152, 152, 76, 76, 5, 5}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{61, 61, 61, 61, 76, 76, 92, 92}));
 }
 
 TEST_F(Commands, HelpWithAnUnknownWordIs117) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "compile_fixture.h"
+#include "engine/solvedrv.h"
 
 namespace enginetest {
 namespace {
@@ -314,8 +315,8 @@ TEST_F(Compile, TruncatedNumbersAreCountedAndReported) {
 TEST_F(Compile, SolveCommandsCompileListAndStop) {
   setModel("MAX = 2*X; X <= 4;");
   ctx().traceLevel = 1;
-  telvar::SOLVER(ctx(), 0, " ");
-  EXPECT_EQ(errors(), (std::vector<int32_t>{152}));
+  telvar::SOLVER(ctx(), 0, 0, nullptr, " ", 1);
+  EXPECT_TRUE(errors().empty());
   const Lines lines = log();
   EXPECT_GE(findLine(lines, "    EXPRESSION:      1"), 0);
   EXPECT_GE(findLine(lines, "    EXPRESSION:      2"), 0);
@@ -346,11 +347,11 @@ TEST_F(Compile, TimeLimitStopsTheCompilation) {
   ctx().clockWrap = 0;
   EXPECT_FALSE(compile());
   EXPECT_EQ(errors(), (std::vector<int32_t>{90}));
-  // The next request starts its own clock: GO compiles and stops where
-  // generation would begin.
+  // The next request starts its own clock: GO compiles, generates and
+  // solves without a time-limit message.
   fakeHost().errors.clear();
-  telvar::SOLVER(ctx(), 0, " ");
-  EXPECT_EQ(errors(), (std::vector<int32_t>{152}));
+  telvar::SOLVER(ctx(), 0, 0, nullptr, " ", 1);
+  EXPECT_TRUE(errors().empty());
   EXPECT_EQ(model().expressionCount, 1);
 }
 

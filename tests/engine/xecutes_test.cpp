@@ -141,10 +141,13 @@ TEST_F(Calc, SetTakesTheOptionByNumberWithinItsSlack) {
   }
 }
 
-TEST_F(Calc, SolvesWaitForTheSolverLink) {
+TEST_F(Calc, SolveRunsTheSolveDriverOnTheSubmodel) {
   setModel("SUBMODEL A: X >= 1; ENDSUBMODEL CALC: @SOLVE(A); ENDCALC");
   EXPECT_TRUE(compile());
-  EXPECT_EQ(errors(), (std::vector<int32_t>{152}));
+  EXPECT_TRUE(errors().empty());
+  EXPECT_EQ(ctx().calcSolveCount, 1);
+  // A submodel without objective solves as a feasibility model.
+  EXPECT_TRUE(enginetest::hasLine(log(), "  Feasible solution found."));
 }
 
 // Hand-made code in the model-code block, run by the executor directly.

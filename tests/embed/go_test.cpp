@@ -1,0 +1,236 @@
+// GO end to end through telvd10, as a host runs it: the model in a file,
+// the planner's script ("SET ECHOIN 1", "take", "GO", "QUIT"), @POINTER
+// results in the host's doubles, and the summary and solution report in the
+// log byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "include/telvd10.h"
+
+namespace {
+
+std::string testFile(const std::string &name) {
+  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(EMBED_TEST_DIR) + "/" + info->test_suite_name() + "." + info->name() + "." +
+         name;
+}
+
+std::string readText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> splitText(const std::string &text) {
+  std::vector<std::string> out;
+  std::stringstream s(text);
+  for (std::string line; std::getline(s, line);) out.push_back(line);
+  return out;
+}
+
+bool hasLine(const std::vector<std::string> &ls, const std::string &want) {
+  for (const auto &l : ls)
+    if (l == want) return true;
+  return false;
+}
+
+// The line whose text after its leading blanks starts with `name` and a
+// blank; empty when none.
+std::string lineOf(const std::vector<std::string> &ls, const std::string &name) {
+  for (const auto &l : ls) {
+    const std::size_t p = l.find_first_not_of(' ');
+    if (p != std::string::npos && l.compare(p, name.size() + 1, name + " ") == 0) return l;
+  }
+  return {};
+}
+
+// The numbers of a report line after its name.
+std::vector<double> numbersOf(const std::string &line) {
+  std::vector<double> v;
+  std::stringstream s(line);
+  std::string word;
+  s >> word;
+  for (double x; s >> x;) v.push_back(x);
+  return v;
+}
+
+struct GoRun {
+  int rc = -1;
+  std::vector<double> pointers;
+  std::vector<std::string> log;
+  std::vector<int> errors;
+};
+
+int recordError(TlvEnv *, void *data, int number, const char *) {
+  static_cast<std::vector<int> *>(data)->push_back(number);
+  return 0;
+}
+
+// Writes the model to a file and runs the planner's script on it, with
+// `before` ahead of the take and `pointerCount` host doubles (-1 before).
+GoRun runGo(const std::string &model, int pointerCount, const std::string &before = "",
+            const std::string &after = "") {
+  GoRun r;
+  const std::string modelPath = testFile("tlv");
+  const std::string logPath = testFile("log");
+  std::ofstream(modelPath) << model;
+  std::remove(logPath.c_str());
+  TlvEnv *env = QVcreateEnvTlv();
+  if (env == nullptr) return r;
+  QVopenLogFileTlv(env, logPath.c_str());
+  r.pointers.assign(static_cast<std::size_t>(pointerCount), -1.0);
+  int registered = 0;
+  for (double &d : r.pointers) QVsetPointerTlv(env, &d, &registered);
+  QVsetCallbackErrorTlv(env, recordError, &r.errors);
+  const std::string script = "SET ECHOIN 1\n" + before + "take " + modelPath + "\nGO\n" + after + "QUIT\n";
+  r.rc = QVexecuteScriptTlv(env, script.c_str());
+  QVcloseLogFileTlv(env);
+  QVdeleteEnvTlv(env);
+  r.log = splitText(readText(logPath));
+  return r;
+}
+
+const char *const kM1 =
+    "MODEL:\n"
+    "[PROFIT] MAX = 2*X + 3*Y;\n"
+    "X + Y <= 4;\n"
+    "X + 3*Y <= 6;\n"
+    "DATA:\n"
+    "@POINTER( 1) = X;\n"
+    "@POINTER( 2) = Y;\n"
+    "@POINTER( 3) = PROFIT;\n"
+    "ENDDATA\n"
+    "END\n";
+
+TEST(Go, M1ReachesTheHostsDoublesAndTheLogByteForByte) {
+  for (const char *load : {"", "SET LINEAR 1\n"}) {
+    SCOPED_TRACE(load[0] == 0 ? "instruction lists" : "row by row");
+    const GoRun r = runGo(kM1, 3, load);
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_EQ(r.pointers, (std::vector<double>{3.0, 1.0, 9.0}));
+    EXPECT_TRUE(hasLine(r.log, "  Global optimal solution found."));
+    EXPECT_TRUE(hasLine(r.log, "  Objective value:" + std::string(30, ' ') + "9.000000"));
+    bool iterations = false;
+    for (const std::string &l : r.log)
+      if (l.rfind("  Total solver iterations:", 0) == 0) iterations = l.size() == 56;
+    EXPECT_TRUE(iterations);
+    EXPECT_TRUE(hasLine(r.log, std::string(30, ' ') + "X        3.000000           0.0000000"));
+    EXPECT_TRUE(hasLine(r.log, std::string(30, ' ') + "3       0.0000000           0.5000000"));
+    EXPECT_TRUE(r.errors.empty());
+  }
+}
+
+TEST(Go, NonlinearRowLoadedRowByRowNamesItsRow) {
+  const GoRun r = runGo("MODEL:\nMAX = X + Y;\n[CAP] X * Y <= 4;\nX <= 3;\nEND\n", 0, "SET LINEAR 1\n");
+  EXPECT_EQ(r.errors, (std::vector<int>{235}));
+  EXPECT_TRUE(hasLine(r.log, "     CAP"));
+}
+
+TEST(Go, FixedVariableLeavesTheLibraryAndGetsItsRowsDual) {
+  const GoRun r = runGo("MODEL:\nMIN = 2*X + 3*Y + Z;\nX + Y >= 2;\nZ = 5;\nEND\n", 0);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty());
+  const std::vector<double> y = numbersOf(lineOf(r.log, "Y"));
+  ASSERT_EQ(y.size(), 2u);
+  EXPECT_NEAR(y[1], 1.0, 1e-9);
+  const std::vector<double> row1 = numbersOf(lineOf(r.log, "1"));
+  const std::vector<double> row2 = numbersOf(lineOf(r.log, "2"));
+  const std::vector<double> row3 = numbersOf(lineOf(r.log, "3"));
+  ASSERT_EQ(row1.size(), 2u);
+  ASSERT_EQ(row2.size(), 2u);
+  ASSERT_EQ(row3.size(), 2u);
+  EXPECT_NEAR(row1[1], -1.0, 1e-9);
+  EXPECT_NEAR(row2[1], -2.0, 1e-9);
+  EXPECT_NEAR(row3[1], -1.0, 1e-9);
+  EXPECT_NEAR(row1[0], 9.0, 1e-9);
+}
+
+// The fixing rows' prices equal the library's prices for the same model
+// solved with nothing substituted out.
+TEST(Go, FixingRowPricesMatchTheLibrarysWhenRowsChain) {
+  const char *model = "MODEL:\nMAX = B + X;\nX <= 1;\nB = 2*A;\nA = 3;\nEND\n";
+  const GoRun fixed = runGo(model, 0);
+  const GoRun whole = runGo(model, 0, "SET SUBOUT 0\n");
+  for (const char *row : {"1", "2", "3", "4"}) {
+    SCOPED_TRACE(row);
+    const std::vector<double> a = numbersOf(lineOf(fixed.log, row));
+    const std::vector<double> b = numbersOf(lineOf(whole.log, row));
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_NEAR(a[1], b[1], 1e-9);
+  }
+  EXPECT_NEAR(numbersOf(lineOf(fixed.log, "4"))[1], 2.0, 1e-9);
+}
+
+TEST(Go, EmptyGeneratedModelIsFeasibleWithNoIterations) {
+  // Every row fixes its variable: nothing goes to the library.
+  const GoRun r = runGo("MODEL:\nX = 1;\nEND\n", 0);
+  EXPECT_TRUE(hasLine(r.log, "  Feasible solution found."));
+  EXPECT_TRUE(hasLine(r.log, "  Total solver iterations:" + std::string(29, ' ') + "0"));
+}
+
+TEST(Go, TextOutputOfZeroAndTwoOperationsOnOneFile) {
+  const std::string file = testFile("out.txt");
+  std::remove(file.c_str());
+  const std::string model = "MODEL:\nMIN = X + Z;\nX >= 2;\nDATA:\n@TEXT() = Z;\n@TEXT('" + file +
+                            "') = X;\n@TEXT('" + file + "', 'w') = Z;\nENDDATA\nEND\n";
+  const GoRun r = runGo(model, 0);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_TRUE(hasLine(r.log, "   0.00000000"));
+  EXPECT_EQ(readText(file), "    2.0000000\n   0.00000000\n");
+}
+
+struct SolverTurns {
+  int turns = 0;
+  int stopAt = -1;  // answer "stop" from this turn on
+  int vars = 0, cons = 0;  // the largest counts the host's slots held
+};
+
+int countTurn(TlvEnv *env, int, void *data) {
+  SolverTurns &s = *static_cast<SolverTurns *>(data);
+  ++s.turns;
+  int vars = 0, cons = 0;
+  QVgetCallbackInfoTlv(env, TLV_INFO_VARS, &vars);
+  QVgetCallbackInfoTlv(env, TLV_INFO_CONS, &cons);
+  s.vars = std::max(s.vars, vars);
+  s.cons = std::max(s.cons, cons);
+  return s.stopAt >= 0 && s.turns >= s.stopAt ? 1 : 0;
+}
+
+TEST(Go, HostSeesTheModelCountsAndItsSolverCallbackCanStop) {
+  const std::string modelPath = testFile("tlv");
+  std::ofstream(modelPath) << kM1;
+  for (int stopAt : {-1, 1}) {
+    SCOPED_TRACE(stopAt);
+    TlvEnv *env = QVcreateEnvTlv();
+    ASSERT_NE(env, nullptr);
+    SolverTurns turns;
+    turns.stopAt = stopAt;
+    std::vector<int> errors;
+    QVsetCallbackSolverTlv(env, countTurn, &turns);
+    QVsetCallbackErrorTlv(env, recordError, &errors);
+    const std::string script = "take " + modelPath + "\nGO\nQUIT\n";
+    EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
+    // The generated model's counts reach the host's slots while it runs
+    // (a stop at the first turn ends the request before all of them).
+    if (stopAt < 0) {
+      EXPECT_EQ(turns.vars, 2);
+      EXPECT_EQ(turns.cons, 3);
+    }
+    EXPECT_GT(turns.turns, 0);
+    if (stopAt > 0) EXPECT_EQ(errors, (std::vector<int>{73}));
+    else EXPECT_TRUE(errors.empty());
+    QVdeleteEnvTlv(env);
+  }
+}
+
+}  // namespace
