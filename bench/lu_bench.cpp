@@ -187,7 +187,7 @@ struct Row {
   // (h) or to its dense loop (l).
   double ftranTopo = 0.0, btranTopo = 0.0, ftranLoop = 0.0, btranLoop = 0.0;
   double denseShare = 0.0;  // stage solves of the adaptive sparse runs that took the dense loop
-  double factorOps = 0.0, solveOps = 0.0;
+  double factorOps = 0.0, factorLinks = 0.0, solveOps = 0.0;
   double residual = 0.0;
 };
 
@@ -316,6 +316,7 @@ bool bench_model(const std::string& path, const std::string& model, const std::s
   // Factorization time and work.
   int reps = 0;
   const int64_t opsBefore = lu->factorOps;
+  const int64_t linksBefore = lu->factorLinks;
   const double t0 = cpu_now();
   double elapsed = 0.0;
   do {
@@ -325,6 +326,7 @@ bool bench_model(const std::string& path, const std::string& model, const std::s
   } while (elapsed < 0.25 || reps < 3);
   row->factorMs = 1000.0 * elapsed / reps;
   row->factorOps = static_cast<double>(lu->factorOps - opsBefore) / reps;
+  row->factorLinks = static_cast<double>(lu->factorLinks - linksBefore) / reps;
   row->lnnz = lu_piv_nnz(lu);
   row->unnz = lu_mult_nnz(lu);
   row->residual = check_residual(lu, cols, head);
@@ -404,10 +406,10 @@ int main(int argc, char** argv) {
   }
 
   std::printf("%-9s %6s %7s %9s %7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %11s %8s %8s %9s %9s "
-              "%9s %9s %6s\n",
+              "%9s %9s %6s %11s %6s %6s\n",
               "model", "m", "nnz(B)", "fact ms", "Lnnz", "Unnz", "etannz", "lu space", "ftran/s",
               "btran/s", "dftran/s", "dbtran/s", "eftran/s", "ebtran/s", "fact ops", "ops/sol",
-              "resid", "hftran/s", "hbtran/s", "lftran/s", "lbtran/s", "dense%");
+              "resid", "hftran/s", "hbtran/s", "lftran/s", "lbtran/s", "dense%", "fact links", "ops/f", "lnk/f");
   int failures = 0;
   for (const std::string& model : models) {
     Row row;
@@ -417,12 +419,14 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("%-9s %6d %7lld %9.3f %7d %7d %7d %9d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %11.0f "
-                "%8.0f %8.1e %9.0f %9.0f %9.0f %9.0f %6.1f\n",
+                "%8.0f %8.1e %9.0f %9.0f %9.0f %9.0f %6.1f %11.0f %6.1f %6.1f\n",
                 row.model.c_str(), row.m, static_cast<long long>(row.nnzB), row.factorMs, row.lnnz,
                 row.unnz, row.etaNnz, row.space, row.ftranSparse, row.btranSparse, row.ftranDense,
                 row.btranDense, row.ftranEta, row.btranEta, row.factorOps, row.solveOps,
                 row.residual, row.ftranTopo, row.btranTopo, row.ftranLoop, row.btranLoop,
-                100.0 * row.denseShare);
+                100.0 * row.denseShare, row.factorLinks,
+                row.factorOps / std::max(1.0, static_cast<double>(row.lnnz + row.unnz)),
+                row.factorLinks / std::max(1.0, static_cast<double>(row.lnnz + row.unnz)));
     std::fflush(stdout);
   }
   std::printf("\nLnnz, Unnz: entries of the pivot rows and multiplier columns; etannz: update "
@@ -430,7 +434,8 @@ int main(int argc, char** argv) {
               "unit rows),\neach stage choosing its path from the density of its earlier results; "
               "h: the same held to the topological paths; l: held to the dense loops;\nd: dense "
               "right-hand sides; e: with the updates held; dense%%: stage solves of ftran/btran that "
-              "took the dense loop;\nops/sol: file entries visited per sparse solve; resid: max "
+              "took the dense loop;\nfact ops: multiply-adds and fill-in of one factorization; fact links: list links it "
+              "walked (searches, eliminations, dead links); ops/f, lnk/f: both per entry of the factors (Lnnz + Unnz);\nops/sol: file entries visited per sparse solve; resid: max "
               "|x - 1| solving B x = B e; times in processor seconds.\n");
   return failures == 0 ? 0 : 1;
 }

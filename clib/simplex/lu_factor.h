@@ -115,6 +115,9 @@ struct LuFactor {
   // Operation counts for the benchmarks: eliminations (multiply-adds and
   // fill-in) of the factorizations and file entries visited by the solves.
   int64_t factorOps;
+  // List links the factorizations walked (searches, eliminations and the
+  // dropping of dead links): the bookkeeping beside the arithmetic.
+  int64_t factorLinks;
   int64_t solveOps;
   // Running average of the result density (entries / m) of each solve stage
   // (LuSolveStage); a stage whose results have been dense solves densely.
@@ -226,10 +229,13 @@ int lu_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
 
 // The elimination: fills pivRows (bottom of the file), multCols (top) and the
 // pivot sequences. Returns 0, 1 singular, 4 the file is too small, 2 the
-// scratch block is too small. n is not used. *ops counts the elimination work.
+// scratch block is too small. n is not used. *ops counts the elimination work
+// (multiply-adds and fill-in), *links the list links walked; either may be
+// null.
 int lu_factor_core(int32_t m, int32_t n, const SpxMatrix* cols, const int32_t* basisHead,
                    LuVec* pivRows, LuVec* multCols, int32_t* pivotRowSeq, int32_t* pivotColSeq,
-                   LuFile* file, LuBlock* scratch, double dropTol, int32_t ratRange, int64_t* ops);
+                   LuFile* file, LuBlock* scratch, double dropTol, int32_t ratRange, int64_t* ops,
+                   int64_t* links);
 
 // Builds the transposed copy `target` (numTarget vectors) of `source`
 // (numSource vectors) at the file's `used`; every target lists first the

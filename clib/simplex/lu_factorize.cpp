@@ -55,6 +55,7 @@ class Elimination {
   bool TakeScratch(LuBlock* block);
   int Run(const SpxMatrix* cols, const int32_t* basisHead);
   int64_t ops() const { return ops_; }
+  int64_t links() const { return links_; }
 
  private:
   // Element fields.
@@ -86,9 +87,7 @@ class Elimination {
   void RecomputeColMax(int32_t j) { colMax_[j] = DropDeadInCol(j); }
   // One walk drops the dead links of a list and sets (or clears) the marker
   // of every live element by its column (row) index.
-  void MarkRow(int32_t i);
-  void UnmarkRow(int32_t i);
-  void MarkCol(int32_t j);
+  int32_t NextStamp();
   void AbandonRow(int32_t i);
   void AbandonCol(int32_t j);
 
@@ -146,12 +145,20 @@ class Elimination {
   int32_t* marker_ = nullptr;
   int32_t* cand_ = nullptr;
   int32_t* sorted_ = nullptr;
+  // By row or column: the stamp of the last elimination walk that found an
+  // element there, so that the pivot line's entries without a partner are
+  // the fill-in.
+  int32_t* seen_ = nullptr;
+  int32_t stamp_ = 0;
+  // Live elements of the column the search is looking at.
+  int32_t* walkBuf_ = nullptr;
 
   int32_t freeHead_ = kNone;
   int32_t bottom_ = 0;       // next slot of the pivot rows
   int32_t bottomLimit_ = 0;  // P: the pivot rows' region ends here
   int32_t pivots_ = 0;
   int64_t ops_ = 0;
+  int64_t links_ = 0;  // list links walked (searches, eliminations, dead-link drops)
 
   // Candidate list of the last Markowitz search, kept across pivots.
   int32_t candCount_ = 0;
@@ -176,8 +183,11 @@ bool Elimination::TakeScratch(LuBlock* block) {
   marker_ = take<int32_t>(block, m_);
   cand_ = take<int32_t>(block, m_);
   sorted_ = take<int32_t>(block, m_);
+  seen_ = take<int32_t>(block, m_);
+  walkBuf_ = take<int32_t>(block, m_);
   return rowCount_ && colCount_ && colMax_ && rowBucket_ && colBucket_ && rowPrev_ && rowNext_ &&
-         colPrev_ && colNext_ && rowHead_ && colHead_ && marker_ && cand_ && sorted_;
+         colPrev_ && colNext_ && rowHead_ && colHead_ && marker_ && cand_ && sorted_ && seen_ &&
+         walkBuf_;
 }
 
 bool Elimination::CarvePool(int64_t count) {
@@ -214,6 +224,7 @@ int32_t Elimination::NewElement(int32_t i, int32_t j, double v) {
 void Elimination::DropDeadInRow(int32_t i) {
   int32_t* link = &rowHead_[i];
   while (*link != kNone) {
+    ++links_;
     const int32_t e = *link;
     if (Live(e)) {
       link = &NextInRow(e);
@@ -228,6 +239,7 @@ double Elimination::DropDeadInCol(int32_t j) {
   double largest = 0.0;
   int32_t* link = &colHead_[j];
   while (*link != kNone) {
+    ++links_;
     const int32_t e = *link;
     if (Live(e)) {
       largest = std::max(largest, std::fabs(Value(e)));
@@ -240,46 +252,13 @@ double Elimination::DropDeadInCol(int32_t j) {
   return largest;
 }
 
-void Elimination::MarkRow(int32_t i) {
-  int32_t* link = &rowHead_[i];
-  while (*link != kNone) {
-    const int32_t e = *link;
-    if (!Live(e)) {
-      *link = NextInRow(e);
-      Unlink(e);
-      continue;
-    }
-    marker_[Col(e)] = e;
-    link = &NextInRow(e);
+// A fresh stamp for seen_; the array is cleared when the stamps run out.
+int32_t Elimination::NextStamp() {
+  if (stamp_ == INT32_MAX) {
+    std::fill(seen_, seen_ + m_, kNone);
+    stamp_ = 0;
   }
-}
-
-void Elimination::UnmarkRow(int32_t i) {
-  int32_t* link = &rowHead_[i];
-  while (*link != kNone) {
-    const int32_t e = *link;
-    if (!Live(e)) {
-      *link = NextInRow(e);
-      Unlink(e);
-      continue;
-    }
-    marker_[Col(e)] = kNone;
-    link = &NextInRow(e);
-  }
-}
-
-void Elimination::MarkCol(int32_t j) {
-  int32_t* link = &colHead_[j];
-  while (*link != kNone) {
-    const int32_t e = *link;
-    if (!Live(e)) {
-      *link = NextInCol(e);
-      Unlink(e);
-      continue;
-    }
-    marker_[Row(e)] = e;
-    link = &NextInCol(e);
-  }
+  return ++stamp_;
 }
 
 // The row's list goes away with the row: every element it links loses that
@@ -287,6 +266,7 @@ void Elimination::MarkCol(int32_t j) {
 void Elimination::AbandonRow(int32_t i) {
   int32_t e = rowHead_[i];
   while (e != kNone) {
+    ++links_;
     const int32_t next = NextInRow(e);
     Unlink(e);
     e = next;
@@ -297,6 +277,7 @@ void Elimination::AbandonRow(int32_t i) {
 void Elimination::AbandonCol(int32_t j) {
   int32_t e = colHead_[j];
   while (e != kNone) {
+    ++links_;
     const int32_t next = NextInCol(e);
     Unlink(e);
     e = next;
@@ -365,6 +346,7 @@ int Elimination::Build(const SpxMatrix* cols, const int32_t* basisHead) {
   std::fill(rowHead_, rowHead_ + m_, kNone);
   std::fill(colHead_, colHead_ + m_, kNone);
   std::fill(marker_, marker_ + m_, kNone);
+  std::fill(seen_, seen_ + m_, kNone);
   for (int32_t j = 0; j < m_; ++j) {
     const SpxMatVec& v = cols->vec[basisHead[j]];
     colCount_[j] = v.count - 1;
@@ -418,6 +400,7 @@ int Elimination::ColumnSingleton(int32_t c) {
   Kill(e);
   AbandonCol(c);
   for (int32_t f = rowHead_[r]; f != kNone; f = NextInRow(f)) {
+    ++links_;
     if (!Live(f)) continue;
     const int32_t cj = Col(f);
     const double v = Value(f);
@@ -461,6 +444,7 @@ int Elimination::RowSingleton(int32_t r) {
   int32_t at = mstart + 1;
   Kill(e);
   for (int32_t f = colHead_[c]; f != kNone; f = NextInCol(f)) {
+    ++links_;
     if (!Live(f)) continue;
     const int32_t i = Row(f);
     idx_[at] = i;
@@ -508,12 +492,14 @@ void Elimination::Search(int s) {
     const int64_t kk = static_cast<int64_t>(k) * k;
     if (best_ < kk) break;
     for (int32_t c = colBucket_[k]; c != kNone; c = colNext_[c]) {
-      // A known maximum lets one walk both drop the dead links and pick.
-      if (colMax_[c] == 0.0) RecomputeColMax(c);
-      int32_t pick = kNone;
-      double pickRatio = 0.0;
+      // One walk of the list drops its dead links, gathers the live
+      // elements and learns the largest magnitude when it is not known.
+      const bool learnMax = colMax_[c] == 0.0;
+      double largest = 0.0;
+      int32_t live = 0;
       int32_t* link = &colHead_[c];
       while (*link != kNone) {
+        ++links_;
         const int32_t e = *link;
         if (!Live(e)) {
           *link = NextInCol(e);
@@ -521,6 +507,14 @@ void Elimination::Search(int s) {
           continue;
         }
         link = &NextInCol(e);
+        walkBuf_[live++] = e;
+        if (learnMax) largest = std::max(largest, std::fabs(Value(e)));
+      }
+      if (learnMax) colMax_[c] = largest;
+      int32_t pick = kNone;
+      double pickRatio = 0.0;
+      for (int32_t t = 0; t < live; ++t) {
+        const int32_t e = walkBuf_[t];
         const double a = std::fabs(Value(e));
         if (!Passes(a, c)) continue;
         const int64_t merit = static_cast<int64_t>(rowCount_[Row(e)]) * k;
@@ -534,6 +528,7 @@ void Elimination::Search(int s) {
       double pickRatio = 0.0;
       int32_t* link = &rowHead_[r];
       while (*link != kNone) {
+        ++links_;
         const int32_t e = *link;
         if (!Live(e)) {
           *link = NextInRow(e);
@@ -641,6 +636,7 @@ int Elimination::EliminateRowwise(int32_t piv) {
   val_[start] = a;
   int32_t end = start + 1;
   for (int32_t e = rowHead_[r]; e != kNone; e = NextInRow(e)) {
+    ++links_;
     if (!Live(e)) continue;
     if (e != piv) {
       const int32_t cj = Col(e);
@@ -654,6 +650,7 @@ int Elimination::EliminateRowwise(int32_t piv) {
   }
   AbandonRow(r);
   pivRows_[r] = {end - start, start};
+  for (int32_t s = start + 1; s < end; ++s) marker_[idx_[s]] = s;
 
   int32_t mstart;
   if (!TakeTop(colCount_[c] + 1, &mstart)) return kFileFull;
@@ -661,6 +658,7 @@ int Elimination::EliminateRowwise(int32_t piv) {
   val_[mstart] = 1.0;
   int32_t mend = mstart + 1;
   for (int32_t e = colHead_[c]; e != kNone;) {
+    ++links_;
     const int32_t next = NextInCol(e);
     if (!Live(e)) {
       Unlink(e);
@@ -677,27 +675,47 @@ int Elimination::EliminateRowwise(int32_t piv) {
     RowBucketRemove(i);
     --rowCount_[i];
 
-    MarkRow(i);
-    for (int32_t s = start + 1; s < end; ++s) {
-      const int32_t cj = idx_[s];
-      const double delta = -l * val_[s];
-      ++ops_;
-      const int32_t f = marker_[cj];
-      if (f != kNone) {
-        Value(f) += delta;
+    // One walk of row i updates the elements in the pivot row's columns
+    // (marker_ holds their slots in the pivot row) and drops the dead
+    // links; the pivot row's entries it did not meet are the fill-in.
+    const int32_t stamp = NextStamp();
+    int32_t* link = &rowHead_[i];
+    while (*link != kNone) {
+      ++links_;
+      const int32_t f = *link;
+      if (!Live(f)) {
+        *link = NextInRow(f);
+        Unlink(f);
+        continue;
+      }
+      const int32_t cj = Col(f);
+      const int32_t s = marker_[cj];
+      if (s != kNone) {
+        seen_[cj] = stamp;
+        Value(f) += -l * val_[s];
+        ++ops_;
         if (std::fabs(Value(f)) < dropTol_) {
           Kill(f);
-          marker_[cj] = kNone;
           --rowCount_[i];
           --colCount_[cj];
+          *link = NextInRow(f);
+          Unlink(f);
+          continue;
         }
-      } else if (std::fabs(delta) >= dropTol_) {
+      }
+      link = &NextInRow(f);
+    }
+    for (int32_t s = start + 1; s < end; ++s) {
+      const int32_t cj = idx_[s];
+      if (seen_[cj] == stamp) continue;
+      const double delta = -l * val_[s];
+      ++ops_;
+      if (std::fabs(delta) >= dropTol_) {
         if (NewElement(i, cj, delta) == kNone) return kFileFull;
         ++rowCount_[i];
         ++colCount_[cj];
       }
     }
-    UnmarkRow(i);
     if (rowCount_[i] < 0) return kSingular;
     RowBucketInsert(i);
     e = next;
@@ -707,6 +725,7 @@ int Elimination::EliminateRowwise(int32_t piv) {
 
   for (int32_t s = start + 1; s < end; ++s) {
     const int32_t cj = idx_[s];
+    marker_[cj] = kNone;
     colMax_[cj] = 0.0;
     if (colCount_[cj] < 0) return kSingular;
     ColBucketInsert(cj);
@@ -732,6 +751,7 @@ int Elimination::EliminateColwise(int32_t piv) {
   val_[mstart] = 1.0;
   int32_t mend = mstart + 1;
   for (int32_t e = colHead_[c]; e != kNone; e = NextInCol(e)) {
+    ++links_;
     if (!Live(e)) continue;
     if (e != piv) {
       const int32_t i = Row(e);
@@ -744,7 +764,10 @@ int Elimination::EliminateColwise(int32_t piv) {
     Kill(e);
   }
   AbandonCol(c);
-  for (int32_t s = mstart + 1; s < mend; ++s) val_[s] /= a;
+  for (int32_t s = mstart + 1; s < mend; ++s) {
+    val_[s] /= a;
+    marker_[idx_[s]] = s;
+  }
   multCols_[r] = {mend - mstart, mstart};
 
   int32_t start;
@@ -753,6 +776,7 @@ int Elimination::EliminateColwise(int32_t piv) {
   val_[start] = a;
   int32_t end = start + 1;
   for (int32_t e = rowHead_[r]; e != kNone;) {
+    ++links_;
     const int32_t next = NextInRow(e);
     if (!Live(e)) {
       Unlink(e);
@@ -769,39 +793,49 @@ int Elimination::EliminateColwise(int32_t piv) {
     Kill(e);
     Unlink(e);  // the row's list goes away with the row
 
-    MarkCol(cj);
-    for (int32_t s = mstart + 1; s < mend; ++s) {
-      const int32_t i = idx_[s];
-      const double delta = -val_[s] * u;
-      ++ops_;
-      const int32_t f = marker_[i];
-      if (f != kNone) {
-        Value(f) += delta;
-        if (std::fabs(Value(f)) < dropTol_) {
-          Kill(f);
-          marker_[i] = kNone;
-          --rowCount_[i];
-          --colCount_[cj];
-        }
-      } else if (std::fabs(delta) >= dropTol_) {
-        if (NewElement(i, cj, delta) == kNone) return kFileFull;
-        ++rowCount_[i];
-        ++colCount_[cj];
-      }
-    }
-    // Drop the dead links, clear the marks and learn the exact maximum.
+    // One walk of column cj updates the elements in the multiplier
+    // column's rows (marker_ holds their slots), drops the dead links and
+    // learns the exact maximum; the rows it did not meet get the fill-in.
+    const int32_t stamp = NextStamp();
     double largest = 0.0;
     int32_t* link = &colHead_[cj];
     while (*link != kNone) {
+      ++links_;
       const int32_t f = *link;
       if (!Live(f)) {
         *link = NextInCol(f);
         Unlink(f);
         continue;
       }
-      marker_[Row(f)] = kNone;
+      const int32_t i = Row(f);
+      const int32_t s = marker_[i];
+      if (s != kNone) {
+        seen_[i] = stamp;
+        Value(f) += -val_[s] * u;
+        ++ops_;
+        if (std::fabs(Value(f)) < dropTol_) {
+          Kill(f);
+          --rowCount_[i];
+          --colCount_[cj];
+          *link = NextInCol(f);
+          Unlink(f);
+          continue;
+        }
+      }
       largest = std::max(largest, std::fabs(Value(f)));
       link = &NextInCol(f);
+    }
+    for (int32_t s = mstart + 1; s < mend; ++s) {
+      const int32_t i = idx_[s];
+      if (seen_[i] == stamp) continue;
+      const double delta = -val_[s] * u;
+      ++ops_;
+      if (std::fabs(delta) >= dropTol_) {
+        if (NewElement(i, cj, delta) == kNone) return kFileFull;
+        ++rowCount_[i];
+        ++colCount_[cj];
+        largest = std::max(largest, std::fabs(delta));
+      }
     }
     colMax_[cj] = largest;
     if (colCount_[cj] < 0) return kSingular;
@@ -813,6 +847,7 @@ int Elimination::EliminateColwise(int32_t piv) {
 
   for (int32_t s = mstart + 1; s < mend; ++s) {
     const int32_t i = idx_[s];
+    marker_[i] = kNone;
     if (rowCount_[i] < 0) return kSingular;
     RowBucketInsert(i);
   }
@@ -871,7 +906,7 @@ void* lu_scratch_take(int64_t bytes, LuBlock* block) {
 int lu_factor_core(int32_t m, int32_t /*n*/, const SpxMatrix* cols, const int32_t* basisHead,
                    LuVec* pivRows, LuVec* multCols, int32_t* pivotRowSeq, int32_t* pivotColSeq,
                    LuFile* file, LuBlock* scratch, double dropTol, int32_t ratRange,
-                   int64_t* ops) {
+                   int64_t* ops, int64_t* links) {
   if (m == 0) {
     file->used = 0;
     return kOk;
@@ -880,6 +915,7 @@ int lu_factor_core(int32_t m, int32_t /*n*/, const SpxMatrix* cols, const int32_
   if (!elim.TakeScratch(scratch)) return kNoScratch;
   const int rc = elim.Run(cols, basisHead);
   if (ops != nullptr) *ops += elim.ops();
+  if (links != nullptr) *links += elim.links();
   return rc;
 }
 
@@ -953,7 +989,7 @@ int lu_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
     lu->scratch.handed = 0;
     int rc = lu_factor_core(m, lu->n, cols, basisHead, lu->pivRows, lu->multCols, lu->pivotRowSeq,
                             lu->pivotColSeq, &f, &lu->scratch, lu->dropTol, lu->ratRange,
-                            &lu->factorOps);
+                            &lu->factorOps, &lu->factorLinks);
     while (rc == kFileFull) {
       const int64_t doubled = std::max<int64_t>(2 * static_cast<int64_t>(f.cap), f.cap + 64);
       if (lu_file_grow(&f, doubled) != 0) {
@@ -965,7 +1001,7 @@ int lu_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
       lu->scratch.handed = 0;
       rc = lu_factor_core(m, lu->n, cols, basisHead, lu->pivRows, lu->multCols, lu->pivotRowSeq,
                           lu->pivotColSeq, &f, &lu->scratch, lu->dropTol, lu->ratRange,
-                          &lu->factorOps);
+                          &lu->factorOps, &lu->factorLinks);
     }
     if (rc != kOk) {
       lu_drop_factor(lu);

@@ -443,10 +443,15 @@ class LuDeadEntries : public ::testing::TestWithParam<DeadEntryCase> {};
 // The factors multiply back to B (sum over the pivots of the multiplier
 // column times the pivot row): an element lost, linked twice or kept alive
 // after its deletion in the row or column lists shows up there (beyond the
-// rounding of the products, 1e-12 relative to their magnitudes). Every pivot
+// rounding of the products, 1e-12 relative to their magnitudes, and beyond
+// the fill-in under the drop tolerance that the elimination leaves out,
+// which a few products of entries near zero in B repeat). Every pivot
 // row and multiplier column lists an index once, and the solves reach a
 // relative residual of 1e-12.
 TEST_P(LuDeadEntries, FactorsStayConsistentAndSolve) {
+  // Fill-in of magnitude under the drop tolerance (1e-13) is not stored; a
+  // lost or doubled element is of the order of the entries (0.5 to 4).
+  constexpr double kDroppedFill = 1e-11;
   const DeadEntryCase& c = GetParam();
   const int32_t m = c.m;
   const Dense d = dead_entry_basis(c);
@@ -478,7 +483,8 @@ TEST_P(LuDeadEntries, FactorsStayConsistentAndSolve) {
   double worst = 0.0;
   for (int32_t i = 0; i < m; ++i)
     for (int32_t j = 0; j < m; ++j)
-      worst = std::max(worst, std::fabs(product.at(i, j) - d.at(i, j)) /
+      worst = std::max(worst, std::max(0.0, std::fabs(product.at(i, j) - d.at(i, j)) -
+                                                kDroppedFill) /
                                   (magnitude.at(i, j) + std::fabs(d.at(i, j)) + 1e-300));
   EXPECT_LT(worst, 1e-12);
 
