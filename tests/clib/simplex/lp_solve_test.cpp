@@ -300,8 +300,28 @@ TEST_F(LpSolve, OptimumHoldsInTheUnscaledModel) {
       EXPECT_NEAR(x[0], 1.0, 1e-7);
       // Every reduced cost of a column at its lower bound within tolerance.
       for (int j = 0; j < 3; ++j) {
-        if (x[j] < 1e-9) EXPECT_GE(d[j], -1e-7) << j;
+        if (x[j] < 1e-9) {
+          EXPECT_GE(d[j], -1e-7) << j;
+        }
       }
+
+      // The same through a warm start: with x0's cost +eps the optimum is
+      // x0 = 0 at 1; from that basis, with the cost turned to -eps, the
+      // re-solve must also reach 1 - eps.
+      renew();
+      LpCase flipped = lp;
+      flipped.c[0] = k.eps;
+      load(flipped);
+      ASSERT_EQ(QVoptimize(model_, method, &status), 0);
+      ASSERT_EQ(QVgetObjective(model_, &obj), 0);
+      EXPECT_NEAR(obj, 1.0, 1e-10);
+      const int var = 0;
+      const double c0 = -k.eps;
+      ASSERT_EQ(QVmodifyObjective(model_, 1, &var, &c0), 0);
+      ASSERT_EQ(QVoptimize(model_, method, &status), 0);
+      EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+      ASSERT_EQ(QVgetObjective(model_, &obj), 0);
+      EXPECT_NEAR(obj, 1.0 - k.eps, 1e-10) << "warm start";
     }
   }
 }
