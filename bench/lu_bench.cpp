@@ -567,8 +567,8 @@ int main(int argc, char** argv) {
               "unit rows),\neach stage choosing its path from the density of its earlier results; "
               "h: the same held to the topological paths; l: held to the dense loops;\nd: dense "
               "right-hand sides; e: with the updates held; dense%%: stage solves of ftran/btran that "
-              "took the dense loop;\nfact ops: multiply-adds and fill-in of one factorization; fact links: list links it "
-              "walked (searches, eliminations, dead links); ops/f, lnk/f: both per entry of the factors (Lnnz + Unnz);\nops/sol: file entries visited per sparse solve; resid: max "
+              "took the dense loop;\nfact ops: multiply-adds and fill-in of one factorization; fact links: row and column entries it "
+              "walked (searches, eliminations, deleted elements dropped); ops/f, lnk/f: both per entry of the factors (Lnnz + Unnz);\nops/sol: file entries visited per sparse solve; resid: max "
               "|x - 1| solving B x = B e; times in processor seconds.\n");
   return failures == 0 ? 0 : 1;
 }
