@@ -1,7 +1,7 @@
 // LU factor benchmark: factorizes simplex bases of Netlib models and times
 // FTRAN and BTRAN on them, before and after a run of basis updates.
 //
-// Usage: lu_bench [data folder] [--bases DIR] [model ...]
+// Usage: lu_bench [data folder] [--bases DIR] [--switch] [model ...]
 // The data folder holds the gzipped fixed-format MPS files (default: the
 // build's test data folder). The basis of each model is the slack basis with
 // a triangular crash of structural columns, mixed by m/4 random basis changes
@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,7 @@ struct Row {
   // (h) or to its dense loop (l).
   double ftranTopo = 0.0, btranTopo = 0.0, ftranLoop = 0.0, btranLoop = 0.0;
   double denseShare = 0.0;  // stage solves of the adaptive sparse runs that took the dense loop
-  double factorOps = 0.0, solveOps = 0.0;
+  double factorOps = 0.0, factorLinks = 0.0, solveOps = 0.0;
   double residual = 0.0;
 };
 
@@ -262,6 +263,102 @@ void write_basis(const std::string& file, const std::vector<int32_t>& head) {
   std::fclose(f);
 }
 
+// The switch points of the triangular solves: sparse solves of sampled
+// nonbasic structural columns (FTRAN) and unit rows (BTRAN), each once with every
+// stage held to its topological path and once held to its dense loop (the
+// shorter of three runs each), binned by the density of the result (entries
+// over m). A bin whose time ratio topological / dense passes 1 is one where
+// the dense loop wins.
+constexpr double kSwitchBins[] = {0.005, 0.01, 0.02, 0.05, 0.10, 0.15, 0.20, 0.30, 0.50, 1.01};
+constexpr int kSwitchBinCount = sizeof(kSwitchBins) / sizeof(kSwitchBins[0]);
+constexpr int32_t kSwitchSamples = 300;
+constexpr int kSwitchRuns = 3;
+
+struct SwitchBins {
+  int64_t count[kSwitchBinCount] = {};
+  double topo[kSwitchBinCount] = {};
+  double dense[kSwitchBinCount] = {};
+};
+
+double timed_solve(LuFactor* lu, Vectors* w, bool transposed, const std::function<void(SpxVector*)>& fill,
+                   Path path, int32_t* nonzeros) {
+  double best = 1e30;
+  for (int r = 0; r < kSwitchRuns; ++r) {
+    fill(&w->a);
+    for (double& d : lu->stageDensity) d = path == Path::DenseLoop ? 1.0 : 0.0;
+    const double t0 = cpu_now();
+    if (transposed) {
+      lu_btran(lu, &w->a, &w->b);
+    } else {
+      lu_ftran(lu, &w->a, &w->b);
+    }
+    best = std::min(best, seconds_since(t0));
+  }
+  const SpxVector& out = w->b;
+  int32_t count = 0;
+  if (out.count >= 0) {
+    for (int32_t k = 0; k < out.count; ++k) count += out.value[k] != 0.0;
+  } else {
+    for (int32_t k = 0; k < lu->m; ++k) count += out.value[k] != 0.0;
+  }
+  *nonzeros = count;
+  return best;
+}
+
+void switch_table(const std::string& model, LuFactor* lu, const SpxMatrix* cols, int32_t n,
+                  const std::vector<char>& basic) {
+  const int32_t m = lu->m;
+  double saved[LU_STAGE_COUNT];
+  for (int k = 0; k < LU_STAGE_COUNT; ++k) saved[k] = lu->stageDensity[k];
+  Vectors w(m);
+  for (bool transposed : {false, true}) {
+    SwitchBins bins;
+    // FTRAN enters nonbasic columns only: a basic one solves to a unit
+    // vector whatever its path passes through.
+    std::vector<int32_t> pool;
+    for (int32_t k = 0; k < (transposed ? m : n); ++k) {
+      if (transposed || !basic[k]) pool.push_back(k);
+    }
+    const int32_t total = static_cast<int32_t>(pool.size());
+    const int32_t samples = std::min(kSwitchSamples, total);
+    for (int32_t t = 0; t < samples; ++t) {
+      const int32_t pick = pool[(static_cast<int64_t>(t) * total) / samples];
+      std::function<void(SpxVector*)> fill;
+      if (transposed) {
+        fill = [pick](SpxVector* v) {
+          v->count = 1;
+          v->index[0] = pick;
+          v->value[0] = 1.0;
+        };
+      } else {
+        fill = [&, pick](SpxVector* v) { load_column(cols->vec[pick], v); };
+      }
+      int32_t nzTopo = 0, nzDense = 0;
+      const double tTopo = timed_solve(lu, &w, transposed, fill, Path::Topological, &nzTopo);
+      const double tDense = timed_solve(lu, &w, transposed, fill, Path::DenseLoop, &nzDense);
+      const double density = static_cast<double>(nzDense) / m;
+      int b = 0;
+      while (b + 1 < kSwitchBinCount && density >= kSwitchBins[b]) ++b;
+      ++bins.count[b];
+      bins.topo[b] += tTopo;
+      bins.dense[b] += tDense;
+    }
+    std::printf("%-9s %6d %s", model.c_str(), m, transposed ? "btran" : "ftran");
+    for (int b = 0; b < kSwitchBinCount; ++b) {
+      if (bins.count[b] == 0) {
+        std::printf(" %11s", "-");
+      } else {
+        std::printf(" %4lld:%6.2f", static_cast<long long>(bins.count[b]),
+                    bins.topo[b] / std::max(1e-12, bins.dense[b]));
+      }
+    }
+    std::printf("\n");
+  }
+  for (int k = 0; k < LU_STAGE_COUNT; ++k) lu->stageDensity[k] = saved[k];
+}
+
+bool gSwitchTable = false;
+
 bool bench_model(const std::string& path, const std::string& model, const std::string& bases,
                  Row* row) {
   Lp lp;
@@ -309,6 +406,13 @@ bool bench_model(const std::string& path, const std::string& model, const std::s
     return false;
   }
 
+  if (gSwitchTable) {
+    switch_table(model, lu, cols, lp.n, basic);
+    lu_free(&lu);
+    spx_matrix_free(&cols);
+    return true;
+  }
+
   row->model = model;
   row->m = m;
   for (int32_t p = 0; p < m; ++p) row->nnzB += cols->vec[head[p]].count;
@@ -316,6 +420,7 @@ bool bench_model(const std::string& path, const std::string& model, const std::s
   // Factorization time and work.
   int reps = 0;
   const int64_t opsBefore = lu->factorOps;
+  const int64_t linksBefore = lu->factorLinks;
   const double t0 = cpu_now();
   double elapsed = 0.0;
   do {
@@ -325,6 +430,7 @@ bool bench_model(const std::string& path, const std::string& model, const std::s
   } while (elapsed < 0.25 || reps < 3);
   row->factorMs = 1000.0 * elapsed / reps;
   row->factorOps = static_cast<double>(lu->factorOps - opsBefore) / reps;
+  row->factorLinks = static_cast<double>(lu->factorLinks - linksBefore) / reps;
   row->lnnz = lu_piv_nnz(lu);
   row->unnz = lu_mult_nnz(lu);
   row->residual = check_residual(lu, cols, head);
@@ -395,6 +501,8 @@ int main(int argc, char** argv) {
       dir = arg;
     } else if (arg == "--bases" && i + 1 < argc) {
       bases = argv[++i];
+    } else if (arg == "--switch") {
+      gSwitchTable = true;
     } else {
       models.push_back(arg);
     }
@@ -403,11 +511,38 @@ int main(int argc, char** argv) {
     models = {"25fv47", "80bau3b", "d2q06c", "greenbea", "pilot87", "maros-r7", "fit2p"};
   }
 
+  if (gSwitchTable) {
+    std::printf("%-9s %6s %5s", "model", "m", "solve");
+    double lo = 0.0;
+    for (double hi : kSwitchBins) {
+      char label[32];
+      std::snprintf(label, sizeof label, "<%.3g", hi > 1.0 ? 1.0 : hi);
+      std::printf(" %11s", label);
+      lo = hi;
+    }
+    (void)lo;
+    std::printf("\n");
+    int failures = 0;
+    for (const std::string& model : models) {
+      Row row;
+      if (!bench_model(dir + "/" + model + ".mps.gz", model, bases, &row)) {
+        std::printf("%-9s could not be read or factorized\n", model.c_str());
+        ++failures;
+      }
+    }
+    std::printf("\nsolves by the density of their result (entries / m, column heads the bin's upper end): "
+                "count:time held to the topological paths / time held to the dense loops\n"
+                "(%d sampled nonbasic structural columns for ftran, unit rows for btran; shorter of %d runs each; "
+                "processor time)\n",
+                kSwitchSamples, kSwitchRuns);
+    return failures == 0 ? 0 : 1;
+  }
+
   std::printf("%-9s %6s %7s %9s %7s %7s %7s %9s %9s %9s %9s %9s %9s %9s %11s %8s %8s %9s %9s "
-              "%9s %9s %6s\n",
+              "%9s %9s %6s %11s %6s %6s\n",
               "model", "m", "nnz(B)", "fact ms", "Lnnz", "Unnz", "etannz", "lu space", "ftran/s",
               "btran/s", "dftran/s", "dbtran/s", "eftran/s", "ebtran/s", "fact ops", "ops/sol",
-              "resid", "hftran/s", "hbtran/s", "lftran/s", "lbtran/s", "dense%");
+              "resid", "hftran/s", "hbtran/s", "lftran/s", "lbtran/s", "dense%", "fact links", "ops/f", "lnk/f");
   int failures = 0;
   for (const std::string& model : models) {
     Row row;
@@ -417,12 +552,14 @@ int main(int argc, char** argv) {
       continue;
     }
     std::printf("%-9s %6d %7lld %9.3f %7d %7d %7d %9d %9.0f %9.0f %9.0f %9.0f %9.0f %9.0f %11.0f "
-                "%8.0f %8.1e %9.0f %9.0f %9.0f %9.0f %6.1f\n",
+                "%8.0f %8.1e %9.0f %9.0f %9.0f %9.0f %6.1f %11.0f %6.1f %6.1f\n",
                 row.model.c_str(), row.m, static_cast<long long>(row.nnzB), row.factorMs, row.lnnz,
                 row.unnz, row.etaNnz, row.space, row.ftranSparse, row.btranSparse, row.ftranDense,
                 row.btranDense, row.ftranEta, row.btranEta, row.factorOps, row.solveOps,
                 row.residual, row.ftranTopo, row.btranTopo, row.ftranLoop, row.btranLoop,
-                100.0 * row.denseShare);
+                100.0 * row.denseShare, row.factorLinks,
+                row.factorOps / std::max(1.0, static_cast<double>(row.lnnz + row.unnz)),
+                row.factorLinks / std::max(1.0, static_cast<double>(row.lnnz + row.unnz)));
     std::fflush(stdout);
   }
   std::printf("\nLnnz, Unnz: entries of the pivot rows and multiplier columns; etannz: update "
@@ -430,7 +567,8 @@ int main(int argc, char** argv) {
               "unit rows),\neach stage choosing its path from the density of its earlier results; "
               "h: the same held to the topological paths; l: held to the dense loops;\nd: dense "
               "right-hand sides; e: with the updates held; dense%%: stage solves of ftran/btran that "
-              "took the dense loop;\nops/sol: file entries visited per sparse solve; resid: max "
+              "took the dense loop;\nfact ops: multiply-adds and fill-in of one factorization; fact links: row and column entries it "
+              "walked (searches, eliminations, deleted elements dropped); ops/f, lnk/f: both per entry of the factors (Lnnz + Unnz);\nops/sol: file entries visited per sparse solve; resid: max "
               "|x - 1| solving B x = B e; times in processor seconds.\n");
   return failures == 0 ? 0 : 1;
 }

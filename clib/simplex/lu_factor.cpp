@@ -10,9 +10,13 @@
 
 namespace {
 
-// Extra bytes of the scratch block beyond 68 bytes per row: room for the
-// 8-byte alignment of the elimination's arrays.
-constexpr int64_t kScratchSlack = 128;
+// The elimination's work arrays per row of the basis: thirteen arrays of
+// 4-byte words and one of doubles by row or by column, and three arrays of
+// words over rows and columns together (where each line's elements lie).
+constexpr int64_t kScratchBytesPerRow = 13 * 4 + 8 + 3 * 2 * 4;
+// Extra bytes of the scratch block: room for the 8-byte alignment of the
+// elimination's arrays.
+constexpr int64_t kScratchSlack = 256;
 
 // Attempts at a smaller file when the estimate cannot be had.
 constexpr int kFileAttempts = 10;
@@ -28,6 +32,9 @@ int32_t saturate32(int64_t v) {
 }
 
 void release_arrays(LuFactor* lu) {
+  mem_release(&lu->lines.idx);
+  lu->lines.cap = 0;
+  lu->lines.used = 0;
   mem_release(&lu->scratch.base);
   lu->scratch.cap = 0;
   lu->scratch.handed = 0;
@@ -64,7 +71,7 @@ int alloc_arrays(LuFactor* lu) {
             mem_calloc(&lu->etaAcc, k + 1) == 0 && mem_calloc(&lu->queueRing, k + m + 1) == 0;
   if (!ok) return QVERR_NO_MEMORY;
   std::fill(lu->rowEtaHead, lu->rowEtaHead + m, -1);
-  const int64_t bytes = 68 * m + kScratchSlack;
+  const int64_t bytes = kScratchBytesPerRow * m + kScratchSlack;
   if (mem_calloc(&lu->scratch.base, bytes) != 0) return QVERR_NO_MEMORY;
   lu->scratch.cap = bytes;
   lu->scratch.handed = 0;

@@ -74,9 +74,20 @@ enum LuSolveStage : int32_t {
   LU_STAGE_COUNT = 4,
 };
 
+// Where the factorization keeps, for every row and column of the active
+// submatrix, the array of its elements: slots 0..cap-1 of idx, handed out
+// from the bottom. It lives beside the LU file, so that the room the
+// factorization needs for it never changes the room left for the updates.
+struct LuLineFile {
+  int32_t* idx;
+  int32_t cap;
+  int32_t used;
+};
+
 struct LuFactor {
   LuBlock scratch;  // work space of the factorization (the elimination's arrays)
   LuFile file;
+  LuLineFile lines;  // the elimination's row and column arrays; grown on demand
 
   LuVec* multCols;  // [m] by pivot row: (r, 1.0), then (i, a_ic / pivot)
   LuVec* multRows;  // [m] row-wise copy of multCols: (i, 1.0), then (r, multiplier)
@@ -115,6 +126,10 @@ struct LuFactor {
   // Operation counts for the benchmarks: eliminations (multiply-adds and
   // fill-in) of the factorizations and file entries visited by the solves.
   int64_t factorOps;
+  // Row and column entries the factorizations walked (searches, eliminations
+  // and the dropping of deleted elements): the bookkeeping beside the
+  // arithmetic.
+  int64_t factorLinks;
   int64_t solveOps;
   // Running average of the result density (entries / m) of each solve stage
   // (LuSolveStage); a stage whose results have been dense solves densely.
@@ -225,11 +240,15 @@ int lu_query(const LuFactor* lu, int32_t code, int32_t* out);
 int lu_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
 
 // The elimination: fills pivRows (bottom of the file), multCols (top) and the
-// pivot sequences. Returns 0, 1 singular, 4 the file is too small, 2 the
-// scratch block is too small. n is not used. *ops counts the elimination work.
+// pivot sequences, with the row and column arrays of the active submatrix in
+// `lines`. Returns 0, 1 singular, 4 the file is too small, 5 `lines` is too
+// small, 2 the scratch block is too small. n is not used. *ops counts the
+// elimination work (multiply-adds and fill-in), *links the line entries
+// walked; either may be null.
 int lu_factor_core(int32_t m, int32_t n, const SpxMatrix* cols, const int32_t* basisHead,
                    LuVec* pivRows, LuVec* multCols, int32_t* pivotRowSeq, int32_t* pivotColSeq,
-                   LuFile* file, LuBlock* scratch, double dropTol, int32_t ratRange, int64_t* ops);
+                   LuFile* file, LuLineFile* lines, LuBlock* scratch, double dropTol,
+                   int32_t ratRange, int64_t* ops, int64_t* links);
 
 // Builds the transposed copy `target` (numTarget vectors) of `source`
 // (numSource vectors) at the file's `used`; every target lists first the

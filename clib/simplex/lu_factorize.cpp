@@ -1,10 +1,12 @@
-// Sparse LU factorization of the simplex basis: right-looking elimination on
-// linked lists inside the LU file, singletons first, then Markowitz pivots
-// under a threshold, chosen from a stability-sorted candidate list that one
-// search fills for several pivots.
+// Sparse LU factorization of the simplex basis: right-looking elimination
+// inside the LU file, singletons first, then Markowitz pivots under a
+// threshold, chosen from a stability-sorted candidate list that one search
+// fills for several pivots.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "clib/base/mem.h"
 #include "clib/base/qverr.h"
 #include "lu_factor.h"
 
@@ -13,11 +15,21 @@ namespace {
 constexpr int32_t kNone = -1;
 
 // An element of the active submatrix takes four slots of the file: idx holds
-// its row, column, next element of its row list and next element of its
-// column list; val of the first slot holds its value. A deleted element has
-// row -1 and its column word counts the lists that still link it; it returns
-// to the free list when the last of them has dropped it.
+// its row, its column, the number of lines (its row's and its column's) that
+// still list it, and the next free element while it is free; val of the first
+// slot holds its value. A deleted element has row -1; it returns to the free
+// list when the last line listing it has dropped it.
 constexpr int32_t kElemSlots = 4;
+
+// Every row and every column lists its elements in an array of element
+// numbers in the line file, oldest first, and is read newest first
+// (the order of a list that takes new elements at its head). A walk drops
+// the deleted elements it meets by moving the live ones up to the end, so
+// the array's start advances; an array that is full moves to the line
+// file's free space with twice its room. Reading a line touches its array in sequence,
+// and the element records it names can be fetched side by side, where a
+// linked list would wait for every link before the next.
+constexpr int32_t kLineSlack = 4;
 
 // Full Markowitz searches for one pivot before the search stops lowering its
 // best merit.
@@ -30,6 +42,7 @@ constexpr int kOk = 0;
 constexpr int kSingular = 1;
 constexpr int kNoScratch = 2;
 constexpr int kFileFull = 4;
+constexpr int kLinesFull = 5;
 
 template <typename T>
 T* take(LuBlock* block, int32_t count) {
@@ -38,12 +51,14 @@ T* take(LuBlock* block, int32_t count) {
 
 class Elimination {
  public:
-  Elimination(int32_t m, LuFile* file, LuVec* pivRows, LuVec* multCols, int32_t* rowSeq,
-              int32_t* colSeq, double dropTol, int32_t ratRange)
+  Elimination(int32_t m, LuFile* file, LuLineFile* lines, LuVec* pivRows, LuVec* multCols,
+              int32_t* rowSeq, int32_t* colSeq, double dropTol, int32_t ratRange)
       : m_(m),
         file_(file),
         idx_(file->idx),
         val_(file->val),
+        lines_(lines),
+        lineIdx_(lines->idx),
         pivRows_(pivRows),
         multCols_(multCols),
         rowSeq_(rowSeq),
@@ -55,28 +70,42 @@ class Elimination {
   bool TakeScratch(LuBlock* block);
   int Run(const SpxMatrix* cols, const int32_t* basisHead);
   int64_t ops() const { return ops_; }
+  int64_t links() const { return links_; }
 
  private:
   // Element fields.
   int32_t& Row(int32_t e) { return idx_[e]; }
   int32_t& Col(int32_t e) { return idx_[e + 1]; }
-  int32_t& NextInRow(int32_t e) { return idx_[e + 2]; }
-  int32_t& NextInCol(int32_t e) { return idx_[e + 3]; }
+  int32_t& Refs(int32_t e) { return idx_[e + 2]; }
+  int32_t& NextFree(int32_t e) { return idx_[e + 3]; }
   double& Value(int32_t e) { return val_[e]; }
   bool Live(int32_t e) const { return idx_[e] >= 0; }
 
-  // Deletion marks the element; the lists drop it when they are walked.
-  void Kill(int32_t e) {
-    idx_[e] = -1;
-    idx_[e + 1] = 2;
-  }
-  // One list no longer links e.
-  void Unlink(int32_t e) {
-    if (--idx_[e + 1] == 0) {
-      idx_[e + 2] = freeHead_;
+  // Deletion marks the element; the lines drop it when they are walked.
+  void Kill(int32_t e) { idx_[e] = -1; }
+  // One line no longer lists e.
+  void Unref(int32_t e) {
+    if (--Refs(e) == 0) {
+      NextFree(e) = freeHead_;
       freeHead_ = e;
     }
   }
+
+  // Lines: rows 0..m-1, then columns.
+  int32_t RowLine(int32_t i) const { return i; }
+  int32_t ColLine(int32_t j) const { return m_ + j; }
+  // The element at place t of a line, counted from its newest.
+  int32_t& At(int32_t line, int32_t t) {
+    return lineIdx_[lineStart_[line] + lineLen_[line] - 1 - t];
+  }
+  bool NewLine(int32_t line, int32_t cap);
+  bool Append(int32_t line, int32_t e);
+  // Walks a line newest first: drops the deleted elements, calls f on each
+  // live one and drops it too when f answers false.
+  template <typename F>
+  void Walk(int32_t line, F f);
+  // Every element of the line loses the line's reference; the line empties.
+  void Abandon(int32_t line);
 
   bool CarvePool(int64_t count);
   int32_t NewElement(int32_t i, int32_t j, double v);
@@ -84,13 +113,7 @@ class Elimination {
   void DropDeadInRow(int32_t i);
   double DropDeadInCol(int32_t j);  // returns the largest magnitude left
   void RecomputeColMax(int32_t j) { colMax_[j] = DropDeadInCol(j); }
-  // One walk drops the dead links of a list and sets (or clears) the marker
-  // of every live element by its column (row) index.
-  void MarkRow(int32_t i);
-  void UnmarkRow(int32_t i);
-  void MarkCol(int32_t j);
-  void AbandonRow(int32_t i);
-  void AbandonCol(int32_t j);
+  int32_t NextStamp();
 
   void RowBucketInsert(int32_t i);
   void RowBucketRemove(int32_t i);
@@ -123,6 +146,8 @@ class Elimination {
   LuFile* file_;
   int32_t* idx_;
   double* val_;
+  LuLineFile* lines_;
+  int32_t* lineIdx_;
   LuVec* pivRows_;
   LuVec* multCols_;
   int32_t* rowSeq_;
@@ -141,17 +166,28 @@ class Elimination {
   int32_t* rowNext_ = nullptr;
   int32_t* colPrev_ = nullptr;
   int32_t* colNext_ = nullptr;
-  int32_t* rowHead_ = nullptr;
-  int32_t* colHead_ = nullptr;
+  // By line (rows, then columns): start of its array, its entries, its room.
+  int32_t* lineStart_ = nullptr;
+  int32_t* lineLen_ = nullptr;
+  int32_t* lineCap_ = nullptr;
   int32_t* marker_ = nullptr;
   int32_t* cand_ = nullptr;
   int32_t* sorted_ = nullptr;
+  // By row or column: the stamp of the last elimination walk that found an
+  // element there, so that the pivot line's entries without a partner are
+  // the fill-in.
+  int32_t* seen_ = nullptr;
+  int32_t stamp_ = 0;
+  // Live elements of the column the search is looking at.
+  int32_t* walkBuf_ = nullptr;
 
+ bool linesFull_ = false;  // why the last NewElement failed
   int32_t freeHead_ = kNone;
   int32_t bottom_ = 0;       // next slot of the pivot rows
   int32_t bottomLimit_ = 0;  // P: the pivot rows' region ends here
   int32_t pivots_ = 0;
   int64_t ops_ = 0;
+  int64_t links_ = 0;  // line entries walked (searches, eliminations, dropping deleted ones)
 
   // Candidate list of the last Markowitz search, kept across pivots.
   int32_t candCount_ = 0;
@@ -171,13 +207,73 @@ bool Elimination::TakeScratch(LuBlock* block) {
   rowNext_ = take<int32_t>(block, m_);
   colPrev_ = take<int32_t>(block, m_);
   colNext_ = take<int32_t>(block, m_);
-  rowHead_ = take<int32_t>(block, m_);
-  colHead_ = take<int32_t>(block, m_);
+  lineStart_ = take<int32_t>(block, 2 * m_);
+  lineLen_ = take<int32_t>(block, 2 * m_);
+  lineCap_ = take<int32_t>(block, 2 * m_);
   marker_ = take<int32_t>(block, m_);
   cand_ = take<int32_t>(block, m_);
   sorted_ = take<int32_t>(block, m_);
+  seen_ = take<int32_t>(block, m_);
+  walkBuf_ = take<int32_t>(block, m_);
   return rowCount_ && colCount_ && colMax_ && rowBucket_ && colBucket_ && rowPrev_ && rowNext_ &&
-         colPrev_ && colNext_ && rowHead_ && colHead_ && marker_ && cand_ && sorted_;
+         colPrev_ && colNext_ && lineStart_ && lineLen_ && lineCap_ && marker_ && cand_ &&
+         sorted_ && seen_ && walkBuf_;
+}
+
+bool Elimination::NewLine(int32_t line, int32_t cap) {
+  if (static_cast<int64_t>(lines_->cap) - lines_->used < cap) return false;
+  lineStart_[line] = lines_->used;
+  lineLen_[line] = 0;
+  lineCap_[line] = cap;
+  lines_->used += cap;
+  return true;
+}
+
+bool Elimination::Append(int32_t line, int32_t e) {
+  int32_t len = lineLen_[line];
+  if (len == lineCap_[line]) {
+    const int64_t cap = 2 * static_cast<int64_t>(len) + kLineSlack;
+    if (static_cast<int64_t>(lines_->cap) - lines_->used < cap) return false;
+    const int32_t from = lineStart_[line];
+    const int32_t to = lines_->used;
+    if (len > 0) {
+      std::memcpy(lineIdx_ + to, lineIdx_ + from, sizeof(int32_t) * static_cast<size_t>(len));
+    }
+    lineStart_[line] = to;
+    lineCap_[line] = static_cast<int32_t>(cap);
+    lines_->used = static_cast<int32_t>(to + cap);
+  }
+  lineIdx_[lineStart_[line] + len] = e;
+  lineLen_[line] = len + 1;
+  return true;
+}
+
+template <typename F>
+void Elimination::Walk(int32_t line, F f) {
+  const int32_t start = lineStart_[line];
+  const int32_t len = lineLen_[line];
+  int32_t keep = len;  // the kept elements gather at [start + keep, start + len)
+  for (int32_t t = len - 1; t >= 0; --t) {
+    const int32_t e = lineIdx_[start + t];
+    ++links_;
+    if (!Live(e) || !f(e)) {
+      Unref(e);
+      continue;
+    }
+    lineIdx_[start + --keep] = e;
+  }
+  lineStart_[line] = start + keep;
+  lineLen_[line] = len - keep;
+  lineCap_[line] -= keep;
+}
+
+void Elimination::Abandon(int32_t line) {
+  const int32_t start = lineStart_[line];
+  for (int32_t t = lineLen_[line] - 1; t >= 0; --t) {
+    ++links_;
+    Unref(lineIdx_[start + t]);
+  }
+  lineLen_[line] = 0;
 }
 
 bool Elimination::CarvePool(int64_t count) {
@@ -188,8 +284,8 @@ bool Elimination::CarvePool(int64_t count) {
     const int32_t e = static_cast<int32_t>(base + kElemSlots * t);
     idx_[e] = -1;
     idx_[e + 1] = 0;
-    idx_[e + 2] = freeHead_;
-    idx_[e + 3] = kNone;
+    idx_[e + 2] = 0;
+    idx_[e + 3] = freeHead_;
     val_[e] = 0.0;
     freeHead_ = e;
   }
@@ -197,112 +293,48 @@ bool Elimination::CarvePool(int64_t count) {
   return true;
 }
 
+// kNone when the file (linesFull_ false) or the line file (true) is full.
 int32_t Elimination::NewElement(int32_t i, int32_t j, double v) {
-  if (freeHead_ == kNone && !CarvePool(m_)) return kNone;
+  if (freeHead_ == kNone && !CarvePool(m_)) {
+    linesFull_ = false;
+    return kNone;
+  }
   const int32_t e = freeHead_;
-  freeHead_ = NextInRow(e);
+  freeHead_ = NextFree(e);
   Row(e) = i;
   Col(e) = j;
+  Refs(e) = 2;
   Value(e) = v;
-  NextInRow(e) = rowHead_[i];
-  rowHead_[i] = e;
-  NextInCol(e) = colHead_[j];
-  colHead_[j] = e;
+  if (!Append(RowLine(i), e) || !Append(ColLine(j), e)) {
+    linesFull_ = true;
+    return kNone;
+  }
   return e;
 }
 
 void Elimination::DropDeadInRow(int32_t i) {
-  int32_t* link = &rowHead_[i];
-  while (*link != kNone) {
-    const int32_t e = *link;
-    if (Live(e)) {
-      link = &NextInRow(e);
-      continue;
-    }
-    *link = NextInRow(e);
-    Unlink(e);
-  }
+  Walk(RowLine(i), [](int32_t) { return true; });
 }
 
 double Elimination::DropDeadInCol(int32_t j) {
   double largest = 0.0;
-  int32_t* link = &colHead_[j];
-  while (*link != kNone) {
-    const int32_t e = *link;
-    if (Live(e)) {
-      largest = std::max(largest, std::fabs(Value(e)));
-      link = &NextInCol(e);
-      continue;
-    }
-    *link = NextInCol(e);
-    Unlink(e);
-  }
+  Walk(ColLine(j), [&](int32_t e) {
+    largest = std::max(largest, std::fabs(Value(e)));
+    return true;
+  });
   return largest;
 }
 
-void Elimination::MarkRow(int32_t i) {
-  int32_t* link = &rowHead_[i];
-  while (*link != kNone) {
-    const int32_t e = *link;
-    if (!Live(e)) {
-      *link = NextInRow(e);
-      Unlink(e);
-      continue;
-    }
-    marker_[Col(e)] = e;
-    link = &NextInRow(e);
+// A fresh stamp for seen_; the array is cleared when the stamps run out.
+int32_t Elimination::NextStamp() {
+  if (stamp_ == INT32_MAX) {
+    std::fill(seen_, seen_ + m_, kNone);
+    stamp_ = 0;
   }
-}
-
-void Elimination::UnmarkRow(int32_t i) {
-  int32_t* link = &rowHead_[i];
-  while (*link != kNone) {
-    const int32_t e = *link;
-    if (!Live(e)) {
-      *link = NextInRow(e);
-      Unlink(e);
-      continue;
-    }
-    marker_[Col(e)] = kNone;
-    link = &NextInRow(e);
-  }
-}
-
-void Elimination::MarkCol(int32_t j) {
-  int32_t* link = &colHead_[j];
-  while (*link != kNone) {
-    const int32_t e = *link;
-    if (!Live(e)) {
-      *link = NextInCol(e);
-      Unlink(e);
-      continue;
-    }
-    marker_[Row(e)] = e;
-    link = &NextInCol(e);
-  }
+  return ++stamp_;
 }
 
 // The row's list goes away with the row: every element it links loses that
-// link (its elements must all be deleted already).
-void Elimination::AbandonRow(int32_t i) {
-  int32_t e = rowHead_[i];
-  while (e != kNone) {
-    const int32_t next = NextInRow(e);
-    Unlink(e);
-    e = next;
-  }
-  rowHead_[i] = kNone;
-}
-
-void Elimination::AbandonCol(int32_t j) {
-  int32_t e = colHead_[j];
-  while (e != kNone) {
-    const int32_t next = NextInCol(e);
-    Unlink(e);
-    e = next;
-  }
-  colHead_[j] = kNone;
-}
 
 void Elimination::RowBucketInsert(int32_t i) {
   const int32_t k = rowCount_[i];
@@ -358,28 +390,39 @@ bool Elimination::TakeBottom(int32_t len, int32_t* start) {
   return true;
 }
 
+
 int Elimination::Build(const SpxMatrix* cols, const int32_t* basisHead) {
   std::fill(rowCount_, rowCount_ + m_, -1);
   std::fill(rowBucket_, rowBucket_ + m_, kNone);
   std::fill(colBucket_, colBucket_ + m_, kNone);
-  std::fill(rowHead_, rowHead_ + m_, kNone);
-  std::fill(colHead_, colHead_ + m_, kNone);
   std::fill(marker_, marker_ + m_, kNone);
+  std::fill(seen_, seen_ + m_, kNone);
   for (int32_t j = 0; j < m_; ++j) {
     const SpxMatVec& v = cols->vec[basisHead[j]];
-    colCount_[j] = v.count - 1;
-    colMax_[j] = 0.0;
     for (int32_t k = 0; k < v.count; ++k) {
       const int32_t i = v.index[k];
       // A row listed twice in one column is no basis column.
       if (marker_[i] == j) return kSingular;
       marker_[i] = j;
       ++rowCount_[i];
-      if (NewElement(i, j, v.value[k]) == kNone) return kFileFull;
-      colMax_[j] = std::max(colMax_[j], std::fabs(v.value[k]));
     }
   }
   std::fill(marker_, marker_ + m_, kNone);
+  for (int32_t i = 0; i < m_; ++i) {
+    if (!NewLine(RowLine(i), rowCount_[i] + 1 + kLineSlack)) return kLinesFull;
+  }
+  for (int32_t j = 0; j < m_; ++j) {
+    const SpxMatVec& v = cols->vec[basisHead[j]];
+    if (!NewLine(ColLine(j), v.count + kLineSlack)) return kLinesFull;
+    colCount_[j] = v.count - 1;
+    colMax_[j] = 0.0;
+    for (int32_t k = 0; k < v.count; ++k) {
+      if (NewElement(v.index[k], j, v.value[k]) == kNone) {
+        return linesFull_ ? kLinesFull : kFileFull;
+      }
+      colMax_[j] = std::max(colMax_[j], std::fabs(v.value[k]));
+    }
+  }
   for (int32_t i = 0; i < m_; ++i) {
     if (rowCount_[i] < 0) return kSingular;
     RowBucketInsert(i);
@@ -394,7 +437,7 @@ int Elimination::Build(const SpxMatrix* cols, const int32_t* basisHead) {
 
 int Elimination::ColumnSingleton(int32_t c) {
   DropDeadInCol(c);
-  const int32_t e = colHead_[c];
+  const int32_t e = At(ColLine(c), 0);
   const int32_t r = Row(e);
   const double a = Value(e);
   // An explicit zero stays in the store; as the only entry of its column it
@@ -416,8 +459,11 @@ int Elimination::ColumnSingleton(int32_t c) {
   val_[start] = a;
   int32_t at = start + 1;
   Kill(e);
-  AbandonCol(c);
-  for (int32_t f = rowHead_[r]; f != kNone; f = NextInRow(f)) {
+  Abandon(ColLine(c));
+  const int32_t rowLine = RowLine(r);
+  for (int32_t t = 0; t < lineLen_[rowLine]; ++t) {
+    ++links_;
+    const int32_t f = At(rowLine, t);
     if (!Live(f)) continue;
     const int32_t cj = Col(f);
     const double v = Value(f);
@@ -430,7 +476,7 @@ int Elimination::ColumnSingleton(int32_t c) {
     if (colMax_[cj] != 0.0 && colMax_[cj] <= std::fabs(v) + dropTol_) colMax_[cj] = 0.0;
     Kill(f);
   }
-  AbandonRow(r);
+  Abandon(rowLine);
   pivRows_[r] = {at - start, start};
   rowCount_[r] = -1;
   colCount_[c] = -1;
@@ -440,7 +486,7 @@ int Elimination::ColumnSingleton(int32_t c) {
 
 int Elimination::RowSingleton(int32_t r) {
   DropDeadInRow(r);
-  const int32_t e = rowHead_[r];
+  const int32_t e = At(RowLine(r), 0);
   const int32_t c = Col(e);
   const double a = Value(e);
   RowBucketRemove(r);
@@ -460,7 +506,10 @@ int Elimination::RowSingleton(int32_t r) {
   val_[mstart] = 1.0;
   int32_t at = mstart + 1;
   Kill(e);
-  for (int32_t f = colHead_[c]; f != kNone; f = NextInCol(f)) {
+  const int32_t colLine = ColLine(c);
+  for (int32_t t = 0; t < lineLen_[colLine]; ++t) {
+    ++links_;
+    const int32_t f = At(colLine, t);
     if (!Live(f)) continue;
     const int32_t i = Row(f);
     idx_[at] = i;
@@ -472,8 +521,8 @@ int Elimination::RowSingleton(int32_t r) {
     RowBucketInsert(i);
     Kill(f);
   }
-  AbandonCol(c);
-  AbandonRow(r);
+  Abandon(colLine);
+  Abandon(RowLine(r));
   multCols_[r] = {at - mstart, mstart};
   rowCount_[r] = -1;
   colCount_[c] = -1;
@@ -508,19 +557,21 @@ void Elimination::Search(int s) {
     const int64_t kk = static_cast<int64_t>(k) * k;
     if (best_ < kk) break;
     for (int32_t c = colBucket_[k]; c != kNone; c = colNext_[c]) {
-      // A known maximum lets one walk both drop the dead links and pick.
-      if (colMax_[c] == 0.0) RecomputeColMax(c);
+      // One walk of the line drops its deleted elements, gathers the live
+      // ones and learns the largest magnitude when it is not known.
+      const bool learnMax = colMax_[c] == 0.0;
+      double largest = 0.0;
+      int32_t live = 0;
+      Walk(ColLine(c), [&](int32_t e) {
+        walkBuf_[live++] = e;
+        if (learnMax) largest = std::max(largest, std::fabs(Value(e)));
+        return true;
+      });
+      if (learnMax) colMax_[c] = largest;
       int32_t pick = kNone;
       double pickRatio = 0.0;
-      int32_t* link = &colHead_[c];
-      while (*link != kNone) {
-        const int32_t e = *link;
-        if (!Live(e)) {
-          *link = NextInCol(e);
-          Unlink(e);
-          continue;
-        }
-        link = &NextInCol(e);
+      for (int32_t t = 0; t < live; ++t) {
+        const int32_t e = walkBuf_[t];
         const double a = std::fabs(Value(e));
         if (!Passes(a, c)) continue;
         const int64_t merit = static_cast<int64_t>(rowCount_[Row(e)]) * k;
@@ -532,26 +583,19 @@ void Elimination::Search(int s) {
     for (int32_t r = rowBucket_[k]; r != kNone; r = rowNext_[r]) {
       int32_t pick = kNone;
       double pickRatio = 0.0;
-      int32_t* link = &rowHead_[r];
-      while (*link != kNone) {
-        const int32_t e = *link;
-        if (!Live(e)) {
-          *link = NextInRow(e);
-          Unlink(e);
-          continue;
-        }
-        link = &NextInRow(e);
+      Walk(RowLine(r), [&](int32_t e) {
         const int32_t j = Col(e);
         // Columns with at least as many entries as the row are left to the
         // column scans; their maximum is not needed here. (A maximum is exact
         // whenever it is known, so learning it later gives the same value.)
-        if (colCount_[j] >= k) continue;
+        if (colCount_[j] >= k) return true;
         if (colMax_[j] == 0.0) RecomputeColMax(j);
         const double a = std::fabs(Value(e));
-        if (!Passes(a, j)) continue;
+        if (!Passes(a, j)) return true;
         const int64_t merit = static_cast<int64_t>(colCount_[j]) * k;
         ConsiderPick(e, merit, a / colMax_[j], s, &pick, &pickRatio);
-      }
+        return true;
+      });
       if (pick != kNone) AppendCandidate(pick);
     }
   }
@@ -561,8 +605,6 @@ void Elimination::Search(int s) {
   haveList_ = true;
 }
 
-// Stable counting sort into stability classes: class t holds the candidates
-// within a factor 2^(t+1) of their column's largest magnitude.
 void Elimination::SortCandidates() {
   int32_t start[kMaxClasses + 1] = {};
   // The class of each candidate is kept in sorted_ until the second pass.
@@ -640,7 +682,10 @@ int Elimination::EliminateRowwise(int32_t piv) {
   idx_[start] = c;
   val_[start] = a;
   int32_t end = start + 1;
-  for (int32_t e = rowHead_[r]; e != kNone; e = NextInRow(e)) {
+  const int32_t pivLine = RowLine(r);
+  for (int32_t t = 0; t < lineLen_[pivLine]; ++t) {
+    ++links_;
+    const int32_t e = At(pivLine, t);
     if (!Live(e)) continue;
     if (e != piv) {
       const int32_t cj = Col(e);
@@ -652,19 +697,24 @@ int Elimination::EliminateRowwise(int32_t piv) {
     }
     Kill(e);
   }
-  AbandonRow(r);
+  Abandon(pivLine);
   pivRows_[r] = {end - start, start};
+  for (int32_t s = start + 1; s < end; ++s) marker_[idx_[s]] = s;
 
   int32_t mstart;
   if (!TakeTop(colCount_[c] + 1, &mstart)) return kFileFull;
   idx_[mstart] = r;
   val_[mstart] = 1.0;
   int32_t mend = mstart + 1;
-  for (int32_t e = colHead_[c]; e != kNone;) {
-    const int32_t next = NextInCol(e);
+  // The pivot column is read newest first; nothing is added to it (its
+  // column leaves the active submatrix), so its array stays in place.
+  const int32_t colLine = ColLine(c);
+  const int32_t colStart = lineStart_[colLine];
+  for (int32_t t = lineLen_[colLine] - 1; t >= 0; --t) {
+    ++links_;
+    const int32_t e = lineIdx_[colStart + t];
     if (!Live(e)) {
-      Unlink(e);
-      e = next;
+      Unref(e);
       continue;
     }
     const int32_t i = Row(e);
@@ -673,40 +723,47 @@ int Elimination::EliminateRowwise(int32_t piv) {
     val_[mend] = l;
     ++mend;
     Kill(e);
-    Unlink(e);  // the column's list goes away with the column
+    Unref(e);  // the column's line goes away with the column
     RowBucketRemove(i);
     --rowCount_[i];
 
-    MarkRow(i);
+    // One walk of row i updates the elements in the pivot row's columns
+    // (marker_ holds their slots in the pivot row) and drops the deleted
+    // ones; the pivot row's entries it did not meet are the fill-in.
+    const int32_t stamp = NextStamp();
+    Walk(RowLine(i), [&](int32_t f) {
+      const int32_t cj = Col(f);
+      const int32_t s = marker_[cj];
+      if (s == kNone) return true;
+      seen_[cj] = stamp;
+      Value(f) += -l * val_[s];
+      ++ops_;
+      if (std::fabs(Value(f)) >= dropTol_) return true;
+      Kill(f);
+      --rowCount_[i];
+      --colCount_[cj];
+      return false;
+    });
     for (int32_t s = start + 1; s < end; ++s) {
       const int32_t cj = idx_[s];
+      if (seen_[cj] == stamp) continue;
       const double delta = -l * val_[s];
       ++ops_;
-      const int32_t f = marker_[cj];
-      if (f != kNone) {
-        Value(f) += delta;
-        if (std::fabs(Value(f)) < dropTol_) {
-          Kill(f);
-          marker_[cj] = kNone;
-          --rowCount_[i];
-          --colCount_[cj];
-        }
-      } else if (std::fabs(delta) >= dropTol_) {
-        if (NewElement(i, cj, delta) == kNone) return kFileFull;
+      if (std::fabs(delta) >= dropTol_) {
+        if (NewElement(i, cj, delta) == kNone) return linesFull_ ? kLinesFull : kFileFull;
         ++rowCount_[i];
         ++colCount_[cj];
       }
     }
-    UnmarkRow(i);
     if (rowCount_[i] < 0) return kSingular;
     RowBucketInsert(i);
-    e = next;
   }
-  colHead_[c] = kNone;
+  lineLen_[colLine] = 0;
   multCols_[r] = {mend - mstart, mstart};
 
   for (int32_t s = start + 1; s < end; ++s) {
     const int32_t cj = idx_[s];
+    marker_[cj] = kNone;
     colMax_[cj] = 0.0;
     if (colCount_[cj] < 0) return kSingular;
     ColBucketInsert(cj);
@@ -731,7 +788,10 @@ int Elimination::EliminateColwise(int32_t piv) {
   idx_[mstart] = r;
   val_[mstart] = 1.0;
   int32_t mend = mstart + 1;
-  for (int32_t e = colHead_[c]; e != kNone; e = NextInCol(e)) {
+  const int32_t colLine = ColLine(c);
+  for (int32_t t = 0; t < lineLen_[colLine]; ++t) {
+    ++links_;
+    const int32_t e = At(colLine, t);
     if (!Live(e)) continue;
     if (e != piv) {
       const int32_t i = Row(e);
@@ -743,8 +803,11 @@ int Elimination::EliminateColwise(int32_t piv) {
     }
     Kill(e);
   }
-  AbandonCol(c);
-  for (int32_t s = mstart + 1; s < mend; ++s) val_[s] /= a;
+  Abandon(colLine);
+  for (int32_t s = mstart + 1; s < mend; ++s) {
+    val_[s] /= a;
+    marker_[idx_[s]] = s;
+  }
   multCols_[r] = {mend - mstart, mstart};
 
   int32_t start;
@@ -752,11 +815,15 @@ int Elimination::EliminateColwise(int32_t piv) {
   idx_[start] = c;
   val_[start] = a;
   int32_t end = start + 1;
-  for (int32_t e = rowHead_[r]; e != kNone;) {
-    const int32_t next = NextInRow(e);
+  // The pivot row is read newest first; nothing is added to it, so its
+  // array stays in place.
+  const int32_t rowLine = RowLine(r);
+  const int32_t rowStart = lineStart_[rowLine];
+  for (int32_t t = lineLen_[rowLine] - 1; t >= 0; --t) {
+    ++links_;
+    const int32_t e = lineIdx_[rowStart + t];
     if (!Live(e)) {
-      Unlink(e);
-      e = next;
+      Unref(e);
       continue;
     }
     const int32_t cj = Col(e);
@@ -767,52 +834,52 @@ int Elimination::EliminateColwise(int32_t piv) {
     ColBucketRemove(cj);
     --colCount_[cj];
     Kill(e);
-    Unlink(e);  // the row's list goes away with the row
+    Unref(e);  // the row's line goes away with the row
 
-    MarkCol(cj);
-    for (int32_t s = mstart + 1; s < mend; ++s) {
-      const int32_t i = idx_[s];
-      const double delta = -val_[s] * u;
-      ++ops_;
-      const int32_t f = marker_[i];
-      if (f != kNone) {
-        Value(f) += delta;
+    // One walk of column cj updates the elements in the multiplier
+    // column's rows (marker_ holds their slots), drops the deleted ones and
+    // learns the exact maximum; the rows it did not meet get the fill-in.
+    const int32_t stamp = NextStamp();
+    double largest = 0.0;
+    Walk(ColLine(cj), [&](int32_t f) {
+      const int32_t i = Row(f);
+      const int32_t s = marker_[i];
+      if (s != kNone) {
+        seen_[i] = stamp;
+        Value(f) += -val_[s] * u;
+        ++ops_;
         if (std::fabs(Value(f)) < dropTol_) {
           Kill(f);
-          marker_[i] = kNone;
           --rowCount_[i];
           --colCount_[cj];
+          return false;
         }
-      } else if (std::fabs(delta) >= dropTol_) {
-        if (NewElement(i, cj, delta) == kNone) return kFileFull;
+      }
+      largest = std::max(largest, std::fabs(Value(f)));
+      return true;
+    });
+    for (int32_t s = mstart + 1; s < mend; ++s) {
+      const int32_t i = idx_[s];
+      if (seen_[i] == stamp) continue;
+      const double delta = -val_[s] * u;
+      ++ops_;
+      if (std::fabs(delta) >= dropTol_) {
+        if (NewElement(i, cj, delta) == kNone) return linesFull_ ? kLinesFull : kFileFull;
         ++rowCount_[i];
         ++colCount_[cj];
+        largest = std::max(largest, std::fabs(delta));
       }
-    }
-    // Drop the dead links, clear the marks and learn the exact maximum.
-    double largest = 0.0;
-    int32_t* link = &colHead_[cj];
-    while (*link != kNone) {
-      const int32_t f = *link;
-      if (!Live(f)) {
-        *link = NextInCol(f);
-        Unlink(f);
-        continue;
-      }
-      marker_[Row(f)] = kNone;
-      largest = std::max(largest, std::fabs(Value(f)));
-      link = &NextInCol(f);
     }
     colMax_[cj] = largest;
     if (colCount_[cj] < 0) return kSingular;
     ColBucketInsert(cj);
-    e = next;
   }
-  rowHead_[r] = kNone;
+  lineLen_[rowLine] = 0;
   pivRows_[r] = {end - start, start};
 
   for (int32_t s = mstart + 1; s < mend; ++s) {
     const int32_t i = idx_[s];
+    marker_[i] = kNone;
     if (rowCount_[i] < 0) return kSingular;
     RowBucketInsert(i);
   }
@@ -858,6 +925,20 @@ int Elimination::Run(const SpxMatrix* cols, const int32_t* basisHead) {
   return kOk;
 }
 
+// Gives the line file room for at least `cap` entries (its contents are
+// lost); false when the memory cannot be had or the size is beyond reach.
+bool grow_lines(LuLineFile* lines, int64_t cap) {
+  cap = std::max<int64_t>(cap, 64);
+  if (cap > LU_FILE_MAX_CAP) return false;
+  int32_t* fresh = nullptr;
+  if (mem_malloc(&fresh, cap) != 0) return false;
+  mem_release(&lines->idx);
+  lines->idx = fresh;
+  lines->cap = static_cast<int32_t>(cap);
+  lines->used = 0;
+  return true;
+}
+
 }  // namespace
 
 void* lu_scratch_take(int64_t bytes, LuBlock* block) {
@@ -870,16 +951,19 @@ void* lu_scratch_take(int64_t bytes, LuBlock* block) {
 
 int lu_factor_core(int32_t m, int32_t /*n*/, const SpxMatrix* cols, const int32_t* basisHead,
                    LuVec* pivRows, LuVec* multCols, int32_t* pivotRowSeq, int32_t* pivotColSeq,
-                   LuFile* file, LuBlock* scratch, double dropTol, int32_t ratRange,
-                   int64_t* ops) {
+                   LuFile* file, LuLineFile* lines, LuBlock* scratch, double dropTol,
+                   int32_t ratRange, int64_t* ops, int64_t* links) {
   if (m == 0) {
     file->used = 0;
     return kOk;
   }
-  Elimination elim(m, file, pivRows, multCols, pivotRowSeq, pivotColSeq, dropTol, ratRange);
+  lines->used = 0;
+  Elimination elim(m, file, lines, pivRows, multCols, pivotRowSeq, pivotColSeq, dropTol,
+                   ratRange);
   if (!elim.TakeScratch(scratch)) return kNoScratch;
   const int rc = elim.Run(cols, basisHead);
   if (ops != nullptr) *ops += elim.ops();
+  if (links != nullptr) *links += elim.links();
   return rc;
 }
 
@@ -946,17 +1030,32 @@ int lu_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
     }
   }
 
+  // The line file starts with room for every element twice over (its row's
+  // and its column's array) and as much again for the fill-in.
+  int64_t z = 0;
+  for (int32_t p = 0; p < m; ++p) z += cols->vec[basisHead[p]].count;
+  if (lu->lines.cap < 4 * z + 2 * static_cast<int64_t>(m) * (kLineSlack + 1) &&
+      !grow_lines(&lu->lines, 4 * z + 2 * static_cast<int64_t>(m) * (kLineSlack + 1))) {
+    lu_drop_factor(lu);
+    return 2;
+  }
+
   LuFile& f = lu->file;
   for (;;) {
     f.used = 0;
     f.top = f.cap - 1;
     lu->scratch.handed = 0;
     int rc = lu_factor_core(m, lu->n, cols, basisHead, lu->pivRows, lu->multCols, lu->pivotRowSeq,
-                            lu->pivotColSeq, &f, &lu->scratch, lu->dropTol, lu->ratRange,
-                            &lu->factorOps);
-    while (rc == kFileFull) {
-      const int64_t doubled = std::max<int64_t>(2 * static_cast<int64_t>(f.cap), f.cap + 64);
-      if (lu_file_grow(&f, doubled) != 0) {
+                            lu->pivotColSeq, &f, &lu->lines, &lu->scratch, lu->dropTol,
+                            lu->ratRange, &lu->factorOps, &lu->factorLinks);
+    while (rc == kFileFull || rc == kLinesFull) {
+      if (rc == kFileFull) {
+        const int64_t doubled = std::max<int64_t>(2 * static_cast<int64_t>(f.cap), f.cap + 64);
+        if (lu_file_grow(&f, doubled) != 0) {
+          lu_drop_factor(lu);
+          return 2;
+        }
+      } else if (!grow_lines(&lu->lines, 2 * static_cast<int64_t>(lu->lines.cap))) {
         lu_drop_factor(lu);
         return 2;
       }
@@ -964,8 +1063,8 @@ int lu_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
       f.top = f.cap - 1;
       lu->scratch.handed = 0;
       rc = lu_factor_core(m, lu->n, cols, basisHead, lu->pivRows, lu->multCols, lu->pivotRowSeq,
-                          lu->pivotColSeq, &f, &lu->scratch, lu->dropTol, lu->ratRange,
-                          &lu->factorOps);
+                          lu->pivotColSeq, &f, &lu->lines, &lu->scratch, lu->dropTol,
+                          lu->ratRange, &lu->factorOps, &lu->factorLinks);
     }
     if (rc != kOk) {
       lu_drop_factor(lu);

@@ -24,7 +24,13 @@ namespace {
 // the topological path alone): 0.6 to 1 times these values were best; twice
 // them cost greenbea and d2q06c 50% to 100% more per iteration, and the
 // topological path alone 80% to 140% more; 0.3 times them cost 25fv47 and
-// d2q06c 20% to 40% more.
+// d2q06c 20% to 40% more. On the optimal bases alone (lu_bench --switch,
+// each solve held to one path) the break-even result density runs from
+// about 0.01 of m (bases with long pivot rows: maros-r7, d2q06c, 25fv47)
+// to beyond 0.3 (80bau3b, woodw); a share derived from the factor's
+// entries per pivot (2.7 / length^2 within [0.01, 0.3]) doubled the
+// solves per second of the first group there, but in the dual simplex it
+// cost d2q06c 50% to 170% more time per iteration, so these values stay.
 constexpr double kStageDenseShare[LU_STAGE_COUNT] = {
     0.15,  // FTRAN with the multiplier columns
     0.10,  // FTRAN with the pivot rows

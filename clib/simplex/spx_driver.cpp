@@ -7,6 +7,7 @@
 // the warm start, the pivot, FTRAN and BTRAN exports and the basis writer can
 // use its factorized basis afterwards.
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
 #include "clib/base/model.h"
@@ -29,6 +30,15 @@ constexpr int32_t kRowViolationBit = 1 << 4;
 constexpr int32_t kFreeSetAside = -5;
 // Violations beyond this many feasibility tolerances count as real.
 constexpr double kViolationFactor = 10.0;
+// Clean-up runs after an optimum of the scaled LP that is not one of the
+// model as given, before the driver reports what it has.
+constexpr int kMaxCleanupPasses = 3;
+// A clean-up run works to its tolerance over the unscaled miss, and this
+// much further, so that the unscaled result lands inside the tolerance.
+constexpr double kCleanupMargin = 10.0;
+// Scaled tolerances are not tightened below this: values that close to a
+// bound are rounding, not a choice of the simplex.
+constexpr double kCleanupTolFloor = 1e-15;
 
 int32_t print_flag(const QuorvModel* model) {
   return model->LPPam != nullptr ? model->LPPam->printFlag : 0;
@@ -193,6 +203,12 @@ int spx_solve_lp(QuorvModel* model, int method) {
       set_model_status(model, QV_STATUS_LOADED);
       return finish(model, err);
     }
+  }
+
+  err = spx_unscaled_cleanup(model);
+  if (err != QVERR_OK) {
+    set_model_status(model, QV_STATUS_LOADED);
+    return finish(model, err);
   }
 
   if (print_flag(model) >= 2) {
@@ -576,4 +592,110 @@ void spx_print_banner(SimplexWork* w, double infinity, const char* name) {
               w->numFree, "", w->numNeutral, "", maxA / minA);
   std::printf("\n\n\n");
   std::fflush(stdout);
+}
+
+namespace {
+
+// Largest primal and dual infeasibility of the current basis in the model's
+// own units (the scaled values and reduced costs multiplied back by their
+// scale factors), and the scaled tolerances under which every variable that
+// misses its unscaled tolerance would count as infeasible in the scaled LP.
+// Basic variables count with their bound violations, nonbasic ones with
+// reduced costs of the wrong sign.
+struct UnscaledMiss {
+  double primal = 0.0;
+  double dual = 0.0;
+  double feasTolNeeded = 1e30;
+  double optTolNeeded = 1e30;
+};
+
+UnscaledMiss unscaled_miss(const SimplexWork* w, double feasTol, double optTol) {
+  UnscaledMiss miss;
+  const int32_t n = w->numCols;
+  const int32_t numVar = n + w->numRows;
+  for (int32_t j = 0; j < numVar; ++j) {
+    // A scaled value of variable j times unit gives it in the model's units;
+    // a scaled reduced cost is divided by it (and the objective's factor).
+    double unit = 1.0;
+    if (j < n) {
+      if (w->colScale != nullptr) unit = w->colScale[j];
+    } else if (w->rowScale != nullptr) {
+      unit = 1.0 / w->rowScale[j - n];
+    }
+    const int32_t s = w->basisStatus[j];
+    if (s >= 0) {
+      double x = w->basicValues[s];
+      if (w->basicShifted != 0 && w->lower[j] > -w->infinity) x += w->lower[j];
+      double v = 0.0;
+      if (w->lower[j] > -w->infinity && x < w->lower[j]) v = w->lower[j] - x;
+      if (w->upper[j] < w->infinity && x > w->upper[j]) v = x - w->upper[j];
+      miss.primal = std::max(miss.primal, v * unit);
+      if (v * unit > feasTol) miss.feasTolNeeded = std::min(miss.feasTolNeeded, feasTol / unit);
+      continue;
+    }
+    if (s == SPX_FIXED) continue;
+    double d = w->cost[j];
+    const SpxMatVec& col = w->columns->vec[j];
+    for (int32_t k = 0; k < col.count; ++k) d -= col.value[k] * w->dValues[n + col.index[k]];
+    double infeas = 0.0;
+    if (s == SPX_AT_LOWER && d < 0.0) infeas = -d;
+    if (s == SPX_AT_UPPER && d > 0.0) infeas = d;
+    if (s == SPX_FREE_AT_ZERO) infeas = std::fabs(d);
+    const double toModel = 1.0 / (unit * w->objScale);
+    miss.dual = std::max(miss.dual, infeas * toModel);
+    if (infeas * toModel > optTol) miss.optTolNeeded = std::min(miss.optTolNeeded, optTol / toModel);
+  }
+  return miss;
+}
+
+}  // namespace
+
+int spx_unscaled_cleanup(QuorvModel* model) {
+  SimplexWork* w = model->spxWork;
+  if (w == nullptr || model->LPPam == nullptr) return QVERR_OK;
+  const bool scaled = w->rowScale != nullptr || w->colScale != nullptr || w->objScale != 1.0;
+  if (!scaled || w->workStatus != SPX_STATUS_OPTIMAL) return QVERR_OK;
+  const double feasTol = model->LPPam->feasTol;
+  const double optTol = model->LPPam->optTol;
+
+  const double keptFeas[3] = {w->feasTol, w->feasTolMin, w->feasTolMax};
+  const double keptOpt[4] = {w->optTol, w->optTolBase, w->optTolMin, w->optTolMax};
+  int result = QVERR_OK;
+  for (int pass = 0; pass < kMaxCleanupPasses; ++pass) {
+    const UnscaledMiss miss = unscaled_miss(w, feasTol, optTol);
+    if (miss.primal <= feasTol && miss.dual <= optTol) break;
+    if (print_flag(model) >= 2) {
+      std::printf("Unscaled optimum missed (pinf=%e, dinf=%e), cleaning up\n", miss.primal,
+                  miss.dual);
+      std::fflush(stdout);
+    }
+    // The scaled tolerances come down to what the missing variables need
+    // (with a margin); the primal simplex then continues from the basis at
+    // hand.
+    if (miss.primal > feasTol) {
+      const double t = std::max(kCleanupTolFloor, std::min(w->feasTol, miss.feasTolNeeded) / kCleanupMargin);
+      w->feasTol = t;
+      w->feasTolMin = std::min(w->feasTolMin, t);
+      w->feasTolMax = std::min(w->feasTolMax, t);
+    }
+    if (miss.dual > optTol) {
+      const double t = std::max(kCleanupTolFloor, std::min(w->optTol, miss.optTolNeeded) / kCleanupMargin);
+      w->optTol = t;
+      w->optTolBase = t;
+      w->optTolMin = std::min(w->optTolMin, t);
+      w->optTolMax = t;
+    }
+    w->workStatus = SPX_STATUS_RUNNING;
+    w->dualMode = 0;
+    result = run_error(run_primal(w));
+    if (result != QVERR_OK || w->workStatus != SPX_STATUS_OPTIMAL) break;
+  }
+  w->feasTol = keptFeas[0];
+  w->feasTolMin = keptFeas[1];
+  w->feasTolMax = keptFeas[2];
+  w->optTol = keptOpt[0];
+  w->optTolBase = keptOpt[1];
+  w->optTolMin = keptOpt[2];
+  w->optTolMax = keptOpt[3];
+  return result;
 }

@@ -172,6 +172,9 @@ int spx_reoptimize(QuorvModel* model, int method) {
     if (err != QVERR_OK) return fail(model, QV_STATUS_LOADED, err);
   }
 
+  const int cleanup = spx_unscaled_cleanup(model);
+  if (cleanup != QVERR_OK) return fail(model, QV_STATUS_LOADED, cleanup);
+
   if (model_print_level(model) > 1) {
     std::printf("Reopt exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
     std::fflush(stdout);

@@ -352,6 +352,12 @@ struct SimplexWork {
 // Solves the model's LP from scratch: method 2 starts with the dual simplex,
 // anything else with the primal. Returns 0 or an error code.
 int spx_solve_lp(QuorvModel* model, int method);
+// The last step of a solve from a scaled LP: an optimum whose values or
+// reduced costs, multiplied back into the model's units, miss the feasibility
+// or optimality tolerance is worked on by the primal simplex with tightened
+// scaled tolerances until it meets them (a few passes at most). Returns 0
+// or the error code of a clean-up run.
+int spx_unscaled_cleanup(QuorvModel* model);
 // Copies status, basis and solution of the model's work object into its
 // LpSolution. Returns 0, 2015 for an inconsistent basis, or the error of
 // creating the solution record.

@@ -1,7 +1,8 @@
 // Small linear programs with known answers solved through QVoptimize: every
 // row type, free, boxed, fixed and flipped columns, a badly scaled row whose
 // dual must come back unscaled, maximisation, an infeasible and an unbounded
-// model, a cycling example, the iteration limit and a callback's stop.
+// model, a cycling example, the iteration limit and a callback's stop, and an
+// optimum of the scaled LP that must also hold in the model's own units.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -265,6 +266,64 @@ TEST_F(LpSolve, IterationLimitZeroStopsAfterTheFirstIteration) {
   ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SOLVER_RESTART, 1), 0);
   EXPECT_EQ(QVoptimize(model_, 0, &status), 0);
   EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+}
+
+// A column whose cost is tiny against its entries in a badly scaled row:
+//   min -eps x0 + x1 + x2,  big x0 + x1 <= big,  x1 + x2 >= 1.
+// Scaling shrinks x0's reduced cost below the scaled optimality tolerance
+// while in the model's units it still misses the tolerance, so an optimum of
+// the scaled LP with x0 at 0 is 1 and off by eps. The solve must go on until
+// the result is optimal in the model as given: x0 = 1, x2 = 1, 1 - eps.
+TEST_F(LpSolve, OptimumHoldsInTheUnscaledModel) {
+  struct Case {
+    double big, eps;
+  };
+  const Case cases[] = {{1e6, 2e-7}, {1e6, 1e-6}, {1e8, 5e-7}, {1e8, 3e-6}};
+  for (const Case& k : cases) {
+    const LpCase lp{"tiny_cost_in_badly_scaled_row", 1, 0.0, {-k.eps, 1, 1}, "LG", {k.big, 1},
+                    {{k.big, 1, 0}, {0, 1, 1}}, {0, 0, 0}, {INF, INF, INF},
+                    QV_STATUS_OPTIMUM, 0.0, {}, {}, "", ""};
+    for (int method : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "big " << k.big << " eps " << k.eps << " method "
+                                      << method);
+      renew();
+      load(lp);
+      int status = -1;
+      ASSERT_EQ(QVoptimize(model_, method, &status), 0);
+      EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+      double obj = 0.0;
+      ASSERT_EQ(QVgetObjective(model_, &obj), 0);
+      EXPECT_NEAR(obj, 1.0 - k.eps, 1e-10);
+      std::vector<double> x(3), d(3);
+      ASSERT_EQ(QVgetPrimalSolution(model_, x.data()), 0);
+      ASSERT_EQ(QVgetReducedCosts(model_, d.data()), 0);
+      EXPECT_NEAR(x[0], 1.0, 1e-7);
+      // Every reduced cost of a column at its lower bound within tolerance.
+      for (int j = 0; j < 3; ++j) {
+        if (x[j] < 1e-9) {
+          EXPECT_GE(d[j], -1e-7) << j;
+        }
+      }
+
+      // The same through a warm start: with x0's cost +eps the optimum is
+      // x0 = 0 at 1; from that basis, with the cost turned to -eps, the
+      // re-solve must also reach 1 - eps.
+      renew();
+      LpCase flipped = lp;
+      flipped.c[0] = k.eps;
+      load(flipped);
+      ASSERT_EQ(QVoptimize(model_, method, &status), 0);
+      ASSERT_EQ(QVgetObjective(model_, &obj), 0);
+      EXPECT_NEAR(obj, 1.0, 1e-10);
+      const int var = 0;
+      const double c0 = -k.eps;
+      ASSERT_EQ(QVmodifyObjective(model_, 1, &var, &c0), 0);
+      ASSERT_EQ(QVoptimize(model_, method, &status), 0);
+      EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+      ASSERT_EQ(QVgetObjective(model_, &obj), 0);
+      EXPECT_NEAR(obj, 1.0 - k.eps, 1e-10) << "warm start";
+    }
+  }
 }
 
 struct Stopper {

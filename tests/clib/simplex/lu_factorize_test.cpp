@@ -443,10 +443,15 @@ class LuDeadEntries : public ::testing::TestWithParam<DeadEntryCase> {};
 // The factors multiply back to B (sum over the pivots of the multiplier
 // column times the pivot row): an element lost, linked twice or kept alive
 // after its deletion in the row or column lists shows up there (beyond the
-// rounding of the products, 1e-12 relative to their magnitudes). Every pivot
+// rounding of the products, 1e-12 relative to their magnitudes, and beyond
+// the fill-in under the drop tolerance that the elimination leaves out,
+// which a few products of entries near zero in B repeat). Every pivot
 // row and multiplier column lists an index once, and the solves reach a
 // relative residual of 1e-12.
 TEST_P(LuDeadEntries, FactorsStayConsistentAndSolve) {
+  // Fill-in of magnitude under the drop tolerance (1e-13) is not stored; a
+  // lost or doubled element is of the order of the entries (0.5 to 4).
+  constexpr double kDroppedFill = 1e-11;
   const DeadEntryCase& c = GetParam();
   const int32_t m = c.m;
   const Dense d = dead_entry_basis(c);
@@ -478,7 +483,8 @@ TEST_P(LuDeadEntries, FactorsStayConsistentAndSolve) {
   double worst = 0.0;
   for (int32_t i = 0; i < m; ++i)
     for (int32_t j = 0; j < m; ++j)
-      worst = std::max(worst, std::fabs(product.at(i, j) - d.at(i, j)) /
+      worst = std::max(worst, std::max(0.0, std::fabs(product.at(i, j) - d.at(i, j)) -
+                                                kDroppedFill) /
                                   (magnitude.at(i, j) + std::fabs(d.at(i, j)) + 1e-300));
   EXPECT_LT(worst, 1e-12);
 
@@ -516,6 +522,47 @@ INSTANTIATE_TEST_SUITE_P(
                       DeadEntryCase{"ManyDenseLines", 120, 6, 8},
                       DeadEntryCase{"Large", 400, 3, 13}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The row and column arrays of the elimination live in a file of their own
+// that starts at an estimate from the basis: a basis whose fill-in outgrows
+// it makes the factorization grow that file and start over, with the same
+// pivots and factors as a factor object whose file was large from the start
+// (here grown by an earlier, denser basis).
+TEST(LuFactorize, LineFileIsRegrownAndGivesTheSameFactors) {
+  // Four entries a column at random fill in far beyond the basis itself.
+  const Dense dd = dead_entry_basis(DeadEntryCase{"dense", 120, 60, 21});
+  const Dense ds = random_sparse(120, 17);
+  lutest::Store storeDense(dd), storeSparse(ds);
+  const int32_t m = 120;
+  std::vector<int32_t> head(m);
+  for (int32_t p = 0; p < m; ++p) head[p] = p;
+
+  lutest::Factor fresh(storeSparse.get(), m, m, storeSparse.get()->nnz, 5, 10);
+  lutest::Factor grown(storeDense.get(), m, m, storeDense.get()->nnz, 5, 10);
+  ASSERT_EQ(lu_factor(grown.get(), storeDense.get(), head.data()), 0);
+  const int32_t grownCap = grown->lines.cap;
+  ASSERT_EQ(lu_factor(grown.get(), storeSparse.get(), head.data()), 0);
+  EXPECT_EQ(grown->lines.cap, grownCap);  // large enough: no regrowth
+
+  ASSERT_EQ(lu_factor(fresh.get(), storeSparse.get(), head.data()), 0);
+  int64_t z = 0;  // entries of the basis, which the first estimate counts
+  for (int32_t p = 0; p < m; ++p) z += storeSparse.get()->vec[head[p]].count;
+  EXPECT_GT(fresh->lines.cap, 4 * z + 10 * m) << "the fill-in should outgrow the first estimate";
+  for (int32_t k = 0; k < m; ++k) {
+    EXPECT_EQ(fresh->pivotRowSeq[k], grown->pivotRowSeq[k]);
+    EXPECT_EQ(fresh->pivotColSeq[k], grown->pivotColSeq[k]);
+  }
+  for (int32_t r = 0; r < m; ++r) {
+    for (const auto& [a, b] : {std::make_pair(fresh->pivRows[r], grown->pivRows[r]),
+                               std::make_pair(fresh->multCols[r], grown->multCols[r])}) {
+      ASSERT_EQ(a.len, b.len);
+      for (int32_t e = 0; e < a.len; ++e) {
+        EXPECT_EQ(fresh->file.idx[a.start + e], grown->file.idx[b.start + e]);
+        EXPECT_EQ(fresh->file.val[a.start + e], grown->file.val[b.start + e]);
+      }
+    }
+  }
+}
 
 TEST(LuFactorize, BasisEntriesOutsideTheStoreAreRefused) {
   const Dense d = identity(4);
