@@ -138,7 +138,8 @@ class Runner {
     WriteRecord &w = t_.writeRecord;
     w = WriteRecord{};
     t_.execLine = 0;
-    t_.showErrorLine = 0;
+    // Messages of the output operations show no model line.
+    t_.errorPosValid = 0;
     // Any spreadsheet link left open ends here.
     t_.xlxHandle = nullptr;
     const int32_t count = t_.model.outOpEndCount;
@@ -163,7 +164,7 @@ class Runner {
     w = WriteRecord{};
     QVBREMV();
     SHUTFI(t_);
-    t_.showErrorLine = 1;
+    t_.errorPosValid = 1;
     t_.xlxHandle = nullptr;
     t_.odbcHandle = nullptr;
   }
@@ -432,7 +433,7 @@ void RUNOUTOPS(TlvContext &t) {
   } catch (const InternalStop &) {
     // An object code the compiler never writes for its kind.
     SHUTFI(t);
-    t.showErrorLine = 1;
+    t.errorPosValid = 1;
     throw InternalError("BAD NAME TYPE");
   }
 }
