@@ -148,8 +148,8 @@ int32_t EXPORTF(TlvContext &t, const char *fileName, int32_t n, int32_t namesBlo
       if (o.length != 0 && previous != 0 && o.length != previous) {
         std::string both;
         for (const std::string *s : {&previousName, &o.name}) {
-          const std::string piece = *s + "   ";
-          if (both.size() + piece.size() <= 60) both += piece;
+          const std::string entry = *s + "   ";
+          if (both.size() + entry.size() <= 60) both += entry;
         }
         setTextArg(t.errorText, both);
         std::memset(t.errorText + std::min<std::size_t>(both.size(), kTextArg - 1), 0, 1);

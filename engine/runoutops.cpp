@@ -138,7 +138,8 @@ class Runner {
     WriteRecord &w = t_.writeRecord;
     w = WriteRecord{};
     t_.execLine = 0;
-    t_.showErrorLine = 0;
+    // Messages of the output operations show no model line.
+    t_.errorPosValid = 0;
     // Any spreadsheet link left open ends here.
     t_.xlxHandle = nullptr;
     const int32_t count = t_.model.outOpEndCount;
@@ -163,7 +164,7 @@ class Runner {
     w = WriteRecord{};
     QVBREMV();
     SHUTFI(t_);
-    t_.showErrorLine = 1;
+    t_.errorPosValid = 1;
     t_.xlxHandle = nullptr;
     t_.odbcHandle = nullptr;
   }
@@ -340,7 +341,7 @@ class Runner {
 
   // The statement's items as lines: no separators; a line feed in a text
   // ends a line; a line without one is kept until the last item and then
-  // printed in pieces of 198 bytes.
+  // printed in runs of 198 bytes.
   void writeItems(int32_t stream) {
     const WriteRecord &w = t_.writeRecord;
     std::string block;
@@ -361,12 +362,12 @@ class Runner {
         const std::size_t lim = std::min(block.size(), s + 200);
         const std::size_t b = block.find('\n', s);
         if (b != std::string::npos && b < lim) {
-          piece(stream, block.substr(s, b - s + 1));
+          writeRun(stream, block.substr(s, b - s + 1));
           s = b + 1;
           continue;
         }
         if (lastItem) {
-          for (; s < block.size(); s += 198) piece(stream, block.substr(s, std::min<std::size_t>(198, block.size() - s)));
+          for (; s < block.size(); s += 198) writeRun(stream, block.substr(s, std::min<std::size_t>(198, block.size() - s)));
         }
         break;
       }
@@ -374,7 +375,7 @@ class Runner {
     }
   }
 
-  void piece(int32_t stream, const std::string &text) {
+  void writeRun(int32_t stream, const std::string &text) {
     const int32_t saved = t_.opt.LINLEN;
     t_.opt.LINLEN = 200;
     std::string line = text;
@@ -432,7 +433,7 @@ void RUNOUTOPS(TlvContext &t) {
   } catch (const InternalStop &) {
     // An object code the compiler never writes for its kind.
     SHUTFI(t);
-    t.showErrorLine = 1;
+    t.errorPosValid = 1;
     throw InternalError("BAD NAME TYPE");
   }
 }

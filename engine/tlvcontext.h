@@ -379,7 +379,6 @@ struct TlvContext {
   double criticalRealValues[11] = {};
   int32_t calcSolveOutputMark = 0;
   int32_t logTime = 0, logLines = 0, logForce = 0;
-  int32_t showErrorLine = 1;
   char linkMessage[kTextArg] = {};
 
 };

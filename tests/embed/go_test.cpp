@@ -189,6 +189,18 @@ TEST(Go, TextOutputOfZeroAndTwoOperationsOnOneFile) {
   EXPECT_EQ(readText(file), "    2.0000000\n   0.00000000\n");
 }
 
+TEST(Go, RangesReachTextOutputOnlyWithRangeAnalysis) {
+  const char *model =
+      "MODEL:\n[PROFIT] MAX = 2*X + 3*Y;\nX + Y <= 4;\nX + 3*Y <= 6;\n"
+      "DATA:\n@TEXT() = @RANGEU(X), @RANGED(X);\nENDDATA\nEND\n";
+  // X's cost may move between 1 and 3 before the basis changes.
+  const GoRun ranged = runGo(model, 0, "SET DUALCO 2\n");
+  EXPECT_TRUE(ranged.errors.empty());
+  EXPECT_TRUE(hasLine(ranged.log, "    1.0000000        1.0000000"));
+  const GoRun plain = runGo(model, 0);
+  EXPECT_EQ(plain.errors, (std::vector<int>{184}));
+}
+
 struct SolverTurns {
   int turns = 0;
   int stopAt = -1;  // answer "stop" from this turn on
