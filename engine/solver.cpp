@@ -52,6 +52,14 @@ void solveAndReport(TlvContext &t) {
     OUTSOL(t, 1, "", 0, "", 0, 1);
 }
 
+// Every variable of the compiled model loses its integer mark; the row
+// executor sets the marks again for the rows it generates.
+void clearIntegerMarks(TlvContext &t) {
+  if (t.model.varIntegerBlock <= 0) return;
+  IntBlock marks(t.work, t.blocks, t.model.varIntegerBlock);
+  for (int32_t v = 1; v <= marks.size(); ++v) marks.put(v, 0);
+}
+
 }  // namespace
 
 void SAVMOD(TlvContext &t, int32_t &copyBlock, int32_t &copyLength) {
@@ -141,6 +149,7 @@ int32_t GENMOD(TlvContext &t, int32_t submodelCount, const int32_t *submodelList
     return -1;
   }
   if (t.traceLevel > 1) trace(t, "BEGIN MODEL GENERATION...");
+  clearIntegerMarks(t);
   rlsblk(t.blocks, t.genTextBlock);
   t.genTextLength = 0;
   SAVECRITICALGENOPTS(t);
@@ -188,11 +197,11 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
                               mode == kModeSmpi || mode == kModeCalcGen || mode == kModeCalcPic ||
                               mode == kModeCalcSmpi))
       t.opt.LNRISE = 1;
-    // The rows declare integer variables again as they are generated.
-    if (t.model.varIntegerBlock > 0) {
-      IntBlock marks(t.work, t.blocks, t.model.varIntegerBlock);
-      for (int32_t v = 1; v <= marks.size(); ++v) marks.put(v, 0);
-    }
+    // The rows declare integer variables again as they are generated. A
+    // request that reuses the last generation keeps its marks: GENMOD clears
+    // them only when it generates, else the solve would count the declared
+    // integers as added by linearization.
+    if (mode > kModeSmpi) clearIntegerMarks(t);
     bool done = false;
     if (mode <= kModeSmpi) {
       t.calcSolveCount = 0;

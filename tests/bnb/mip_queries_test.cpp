@@ -1,5 +1,6 @@
 // The exported MIP queries: best bounds by propagation, duplicate columns,
-// and branching priorities from objective levels.
+// branching priorities from objective levels, and the slacks at the
+// incumbent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,6 +204,49 @@ TEST(PriorityLevels, RemovalAndNothingToRank) {
   ASSERT_EQ(bnbtest::load(c.get(), cont), 0);
   EXPECT_EQ(QVsetPriorityUseObjLevels(c.get(), 3), 0);
   EXPECT_TRUE(priorities(c.get()).empty());
+}
+
+// ---------------------------------------------------------------------------
+// Slacks at the incumbent.
+
+// max 5x + 4y + 3z with x, y general integers and z binary under three
+// rows; the incumbent x = 2, y = 0, z = 1 leaves the middle row one unit of
+// room and the others none.
+Lp slackModel() {
+  Lp lp;
+  lp.sense = -1;
+  lp.cols = {{0, 1e30, 5, 'I'}, {0, 1e30, 4, 'I'}, {0, 1, 3, 'B'}};
+  lp.rows = {{'L', 5, {{0, 2}, {1, 3}, {2, 1}}},
+             {'L', 11, {{0, 4}, {1, 1}, {2, 2}}},
+             {'L', 8, {{0, 3}, {1, 4}, {2, 2}}}};
+  return lp;
+}
+
+TEST(MipSlacks, AtTheIncumbent) {
+  ModelHolder h;
+  ASSERT_EQ(bnbtest::load(h.get(), slackModel()), 0);
+  std::vector<double> slacks(3, -7);
+  // Nothing is solved yet: no record to read, and the output is untouched.
+  EXPECT_EQ(QVgetMIPSlacks(h.get(), slacks.data()), 2009);
+  EXPECT_EQ(slacks, std::vector<double>(3, -7));
+  int status = 0;
+  ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
+  ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+  double objective = 0;
+  std::vector<double> x(3);
+  ASSERT_EQ(QVgetMIPSolution(h.get(), &objective, x.data()), 0);
+  EXPECT_EQ(objective, 13);
+  ASSERT_EQ(QVgetMIPSlacks(h.get(), slacks.data()), 0);
+  EXPECT_NEAR(slacks[0], 0, 1e-9);
+  EXPECT_NEAR(slacks[1], 1, 1e-9);
+  EXPECT_NEAR(slacks[2], 0, 1e-9);
+  EXPECT_EQ(QVgetMIPSlacks(h.get(), nullptr), 2010);
+  EXPECT_EQ(QVgetMIPSlacks(nullptr, slacks.data()), 2010);
+  // A record whose status holds no point is refused.
+  h.get()->mipsol->MIPstatus = QV_STATUS_UNKNOWN;
+  std::vector<double> untouched(3, -7);
+  EXPECT_EQ(QVgetMIPSlacks(h.get(), untouched.data()), 2009);
+  EXPECT_EQ(untouched, std::vector<double>(3, -7));
 }
 
 }  // namespace

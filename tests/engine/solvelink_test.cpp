@@ -516,7 +516,8 @@ TEST_F(SolveLinkTest, PlaceholderEntriesAnswerNotSupportedAndTouchNothing) {
   double slacks[2] = {5, 5};
   EXPECT_EQ(telvar::APISOLVEGOP(t.libModel, &status), 2029);
   EXPECT_EQ(status, 77);
-  EXPECT_EQ(telvar::APIGETMIPSLACKS(t.libModel, slacks), 2029);
+  // The MIP slacks exist now; a model the MIP search never solved has none.
+  EXPECT_EQ(telvar::APIGETMIPSLACKS(t.libModel, slacks), 2009);
   EXPECT_EQ(slacks[0], 5);
   EXPECT_EQ(telvar::APIWRITEMPIFILE(t.libModel, "never.mpi"), 2029);
   EXPECT_EQ(telvar::APIWRITEQUORVFILE(t.libModel, "never.qvt"), 2029);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compile_fixture.h"
+#include "engine_fixture.h"
 #include "engine/fmtfield.h"
 #include "engine/genlayout.h"
 #include "engine/passparm.h"
@@ -483,4 +484,30 @@ TEST_F(SolveSide, CriticalOptionsAndOptionRestore) {
   EXPECT_EQ(t.opt.CUTOFF, cutoff);
   EXPECT_EQ(ints, 0);
   EXPECT_EQ(reals, 0);
+}
+
+// GO twice on an integer model: the second request reuses the generation,
+// and its summary and report must match the first's (no linearization
+// counted for the declared integers, the slacks at the incumbent, no warning
+// on the solution).
+class SolveAgain : public enginetest::EngineTest {};
+
+TEST_F(SolveAgain, IntegerModelReportsTheSameOnASecondGo) {
+  const std::vector<std::string> lines =
+      run("MODEL:\nMAX = 5*X + 4*Y + 3*Z;\n2*X + 3*Y + Z <= 5;\n4*X + Y + 2*Z <= 11;\n"
+          "3*X + 4*Y + 2*Z <= 8;\n@GIN(X); @GIN(Y); @BIN(Z);\nEND\nGO\nGO\nQUIT\n");
+  const std::string objective = "  Objective value:" + std::string(30, ' ') + "13.00000";
+  const int first = enginetest::findLine(lines, objective);
+  ASSERT_GE(first, 0) << ::testing::PrintToString(lines);
+  const int second = enginetest::findLine(lines, objective, first + 1);
+  ASSERT_GT(second, first) << ::testing::PrintToString(lines);
+  for (const std::string &l : lines) {
+    EXPECT_EQ(l.find("Linearization components added"), std::string::npos) << l;
+    EXPECT_EQ(l.find("nonoptimal/infeasible"), std::string::npos) << l;
+  }
+  // Row 3 keeps one unit of room at x = 2, y = 0, z = 1, in both reports.
+  const std::string row3 = std::string(50, ' ') + "3        1.000000";
+  const int slack = enginetest::findLine(lines, row3, first);
+  EXPECT_GT(slack, first);
+  EXPECT_GT(enginetest::findLine(lines, row3, second), second);
 }
