@@ -1,7 +1,7 @@
 // Entry points whose solvers and writers are not part of the library yet.
 // Each answers 2029 ("Specified feature is not yet supported.") and touches
 // neither the model nor its outputs, so a caller never takes a partial
-// answer for a result. The global optimizer, the MIP search's slacks and the
+// answer for a result. The global optimizer and the
 // Quorv-text and instruction-list writers and the infeasibility and
 // unboundedness analyses replace them.
 #include "quorv.h"
@@ -9,11 +9,6 @@
 
 // The global optimizer's entry.
 extern "C" int QVsolveGOP(QuorvModel * /*model*/, int * /*status*/) {
-  return QVERR_NOT_SUPPORTED;
-}
-
-// The slacks at the MIP incumbent, which only the MIP search keeps.
-extern "C" int QVgetMIPSlacks(QuorvModel * /*model*/, double * /*slacks*/) {
   return QVERR_NOT_SUPPORTED;
 }
 
