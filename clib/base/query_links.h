@@ -51,9 +51,9 @@ int MSK_getnadouinf(KitTask* task, const char* name, double* value);
 extern "C" int QVgetDualMIPsolution(QuorvModel* model, double* primal, double* duals,
                                     double* redcosts, int* colStatus, int* rowStatus);
 
-// Until the branch-and-bound exists the re-solve at the incumbent has nothing
-// to run on and answers 2009; a test may install the routine that stands in
-// for it (null restores the default).
+// A test of the cached MIP queries may install a routine that stands in for
+// the re-solve at the incumbent (null restores the real one).
 using MipDualSolver = int (*)(QuorvModel* model, double* primal, double* duals, double* redcosts,
                               int* colStatus, int* rowStatus);
 void query_links_set_mip_dual_solver(MipDualSolver solver);
+MipDualSolver query_links_mip_dual_solver();

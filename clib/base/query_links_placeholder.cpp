@@ -1,8 +1,7 @@
 // Placeholders of the solver records that the queries read, until the
 // solvers that own them are part of the library: no model holds a simplex
-// work object, instruction-list data or a kit task yet, and there is no MIP
-// search to re-solve at an incumbent. Each answer is the one the queries
-// treat as "nothing to read".
+// work object, instruction-list data or a kit task yet. Each answer is the
+// one the queries treat as "nothing to read".
 #include "query_links.h"
 
 #include "clib/dazor/msk_env.h"
@@ -28,9 +27,4 @@ MipDualSolver g_mipDualSolver = nullptr;
 
 void query_links_set_mip_dual_solver(MipDualSolver solver) { g_mipDualSolver = solver; }
 
-extern "C" int QVgetDualMIPsolution(QuorvModel* model, double* primal, double* duals,
-                                    double* redcosts, int* colStatus, int* rowStatus) {
-  if (g_mipDualSolver != nullptr)
-    return g_mipDualSolver(model, primal, duals, redcosts, colStatus, rowStatus);
-  return QVERR_NOT_AVAILABLE;
-}
+MipDualSolver query_links_mip_dual_solver() { return g_mipDualSolver; }

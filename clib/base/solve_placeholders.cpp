@@ -1,9 +1,9 @@
 // Entry points whose solvers and writers are not part of the library yet.
 // Each answers 2029 ("Specified feature is not yet supported.") and touches
 // neither the model nor its outputs, so a caller never takes a partial
-// answer for a result. The global optimizer, the Quorv-text and
-// instruction-list writers and the infeasibility and unboundedness analyses
-// replace them.
+// answer for a result. The global optimizer and the
+// Quorv-text and instruction-list writers and the infeasibility and
+// unboundedness analyses replace them.
 #include "quorv.h"
 #include "qverr.h"
 

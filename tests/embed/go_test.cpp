@@ -171,6 +171,28 @@ TEST(Go, FixingRowPricesMatchTheLibrarysWhenRowsChain) {
   EXPECT_NEAR(numbersOf(lineOf(fixed.log, "4"))[1], 2.0, 1e-9);
 }
 
+// An integer model's report shows the rows at the incumbent: slacks from its
+// point, prices from the continuous model left with Y held at 2.
+TEST(Go, IntegerModelReportsSlacksAndPricesAtTheIncumbent) {
+  const GoRun r = runGo("MODEL:\nMAX = 2*X + 3*Y;\nX + Y <= 4.5;\nX + 3*Y <= 8.2;\n@GIN(Y);\nEND\n", 0);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty());
+  const std::vector<double> x = numbersOf(lineOf(r.log, "X"));
+  const std::vector<double> y = numbersOf(lineOf(r.log, "Y"));
+  ASSERT_GE(x.size(), 1u);
+  ASSERT_GE(y.size(), 1u);
+  EXPECT_NEAR(x[0], 2.2, 1e-9);
+  EXPECT_NEAR(y[0], 2.0, 1e-9);
+  const std::vector<double> loose = numbersOf(lineOf(r.log, "2"));
+  const std::vector<double> tight = numbersOf(lineOf(r.log, "3"));
+  ASSERT_EQ(loose.size(), 2u);
+  ASSERT_EQ(tight.size(), 2u);
+  EXPECT_NEAR(loose[0], 0.3, 1e-9);
+  EXPECT_NEAR(loose[1], 0.0, 1e-9);
+  EXPECT_NEAR(tight[0], 0.0, 1e-9);
+  EXPECT_NEAR(tight[1], 2.0, 1e-9);
+}
+
 TEST(Go, EmptyGeneratedModelIsFeasibleWithNoIterations) {
   // Every row fixes its variable: nothing goes to the library.
   const GoRun r = runGo("MODEL:\nX = 1;\nEND\n", 0);

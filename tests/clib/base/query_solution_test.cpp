@@ -440,7 +440,8 @@ TEST_F(SolutionTest, MipIncumbent) {
     s.altStatus = c.altStatus;
     EXPECT_EQ(QVgetMIPSolution(model_, &obj, x.data()), c.code) << c.status;
     EXPECT_EQ(QVgetMIPPrimalSolution(model_, x.data()), c.code) << c.status;
-    EXPECT_EQ(QVgetMIPDualSolution(model_, x.data()), c.code == 0 ? 2009 : c.code) << c.status;
+    // The first accepted record fills the caches; the later ones answer from them.
+    EXPECT_EQ(QVgetMIPDualSolution(model_, x.data()), c.code) << c.status;
   }
   s.MIPstatus = 2;
   s.incumbentCount = 0;
@@ -527,7 +528,7 @@ TEST_F(SolutionTest, FailingMipDualSolveReleasesTheCaches) {
   int cols[COLS];
   EXPECT_EQ(QVgetMIPBasis(model_, cols, nullptr), 2019);
   EXPECT_EQ(DualSolve::calls, 2);
-  // Without a MIP search to run, the re-solve is not available.
+  // The re-solve itself takes only a record of status 1, 5 or 8.
   query_links_set_mip_dual_solver(nullptr);
   EXPECT_EQ(QVgetMIPReducedCosts(model_, duals.data()), 2009);
   DualSolve::failWith = 0;
