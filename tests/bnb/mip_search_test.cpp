@@ -168,6 +168,68 @@ INSTANTIATE_TEST_SUITE_P(PublicSamples, MipSample,
                          [](const testing::TestParamInfo<Sample>& i) { return i.param.name; });
 
 // ---------------------------------------------------------------------------
+// p0548 restricted around an optimal point. The whole model is not closed by
+// the plain search, but with two thirds of its columns held at an optimal
+// point the rest is a deep search that must still end at 8691: a node, a
+// fixing or a row verdict that drops feasible points would leave a worse
+// value, or none. Every third column stays free, a different third per case,
+// under several node orders and branching directions.
+
+// The columns at 1 in an optimal point of p0548 (objective 8691); all
+// others are 0.
+constexpr int kP0548OptimalOnes[] = {
+    2,   3,   6,   8,   13,  14,  17,  23,  24,  27,  43,  44,  47,  61,  62,  74,  75,  81,
+    82,  92,  93,  96,  98,  105, 120, 126, 129, 140, 141, 153, 154, 161, 162, 165, 177, 182,
+    184, 189, 192, 193, 194, 199, 200, 202, 209, 214, 215, 218, 222, 226, 234, 239, 246, 256,
+    257, 260, 274, 286, 301, 305, 306, 314, 317, 318, 327, 330, 332, 334, 336, 340, 347, 349,
+    354, 358, 368, 369, 372, 379, 380, 385, 388, 389, 390, 393, 394, 397, 401, 402, 406, 407,
+    417, 419, 420, 423, 427, 428, 430, 437, 439, 444, 446, 447, 450, 451, 452, 472, 476, 477,
+    480, 488, 491, 494, 500, 503, 508, 509, 510, 511, 512, 515, 517, 518, 519, 521, 522, 523,
+    525, 526, 527, 528, 529, 530, 531, 532, 533, 536, 537, 538, 539, 541, 542, 545, 547};
+
+struct HeldCase {
+  const char* name;
+  int free_residue;  // columns j with j % 3 == free_residue keep their bounds
+  int node_rule;     // -1: default
+  int branch_dir;    // -1: default
+};
+
+TEST(MipSampleHeld, P0548AroundAnOptimumEndsAtIt) {
+  const HeldCase cases[] = {
+      {"third 0", 0, -1, -1},         {"third 1", 1, -1, -1},
+      {"third 2", 2, -1, -1},         {"third 1, depth first", 1, 2, -1},
+      {"third 0, estimate", 0, 5, -1}, {"third 2, up first", 2, -1, 1},
+      {"third 1, down first", 1, -1, 2},
+  };
+  const std::string path = std::string(QUORV_SAMPLE_DIR) + "/p0548.mps";
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHolder h;
+    ASSERT_EQ(QVreadMPSFile(h.get(), path.c_str(), 1), 0) << path;
+    const ModelData d = read_back(h.get());
+    ASSERT_EQ(d.n, 548);
+    std::vector<double> opt(d.n, 0.0);
+    for (int j : kP0548OptimalOnes) opt[j] = 1.0;
+    ASSERT_EQ(point_faults(d, opt), "");
+    ASSERT_NEAR(objective_of(d, opt), 8691.0, 1e-9);
+    for (int j = 0; j < d.n; ++j) {
+      if (j % 3 == c.free_residue) continue;
+      ASSERT_EQ(QVmodifyLowerBounds(h.get(), 1, &j, &opt[j]), 0);
+      ASSERT_EQ(QVmodifyUpperBounds(h.get(), 1, &j, &opt[j]), 0);
+    }
+    if (c.node_rule >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_NODESELRULE, c.node_rule);
+    if (c.branch_dir >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCHDIR, c.branch_dir);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 400000);
+    MipOutcome r = solve_mip(h.get(), d.n);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(r.obj, 8691.0, 1e-6);
+    EXPECT_EQ(point_faults(d, r.x), "");
+    EXPECT_NEAR(objective_of(d, r.x), r.obj, 1e-6);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Seeded random models.
 
 // The library's generator formula, kept apart from the library's own
