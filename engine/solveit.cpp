@@ -387,7 +387,7 @@ void SOLVEIT(TlvContext &t) {
     if (t.primalAvailable && t.opt.DUALCO >= 1) {
       APISETCALLBACK(t.libModel, nullptr, nullptr);
       SETPANE0LOCK(0, 0);
-      if (APIGETDUALMIPSOLUTION(t.libModel, run.second.data()) == 0) t.dualAvailable = -1;
+      if (APIGETMIPREDUCEDCOSTS(t.libModel, run.second.data()) == 0) t.dualAvailable = -1;
     }
   } else {
     if (APIGETPRIMALSOLUTION(t.libModel, run.first.data()) == 0) t.primalAvailable = -1;

@@ -183,6 +183,13 @@ TEST(Go, IntegerModelReportsSlacksAndPricesAtTheIncumbent) {
   ASSERT_GE(y.size(), 1u);
   EXPECT_NEAR(x[0], 2.2, 1e-9);
   EXPECT_NEAR(y[0], 2.0, 1e-9);
+  // Reduced costs of the re-solve with Y held at 2 (one per column; the
+  // dual prices, one per row, must not stand in for them): X is basic, Y
+  // gives up 3 - 3 * 2 per unit.
+  ASSERT_EQ(x.size(), 2u);
+  ASSERT_EQ(y.size(), 2u);
+  EXPECT_NEAR(x[1], 0.0, 1e-9);
+  EXPECT_NEAR(y[1], 3.0, 1e-9);
   const std::vector<double> loose = numbersOf(lineOf(r.log, "2"));
   const std::vector<double> tight = numbersOf(lineOf(r.log, "3"));
   ASSERT_EQ(loose.size(), 2u);

@@ -505,9 +505,10 @@ TEST_F(SolveAgain, IntegerModelReportsTheSameOnASecondGo) {
     EXPECT_EQ(l.find("Linearization components added"), std::string::npos) << l;
     EXPECT_EQ(l.find("nonoptimal/infeasible"), std::string::npos) << l;
   }
-  // Row 3 keeps one unit of room at x = 2, y = 0, z = 1, in both reports.
-  const std::string row3 = std::string(50, ' ') + "3        1.000000";
+  // Row 3 keeps one unit of room at x = 2, y = 0, z = 1, in both reports
+  // (its price at the incumbent follows in the dual column).
+  const std::string row3 = std::string(30, ' ') + "3        1.000000           0.0000000";
   const int slack = enginetest::findLine(lines, row3, first);
-  EXPECT_GT(slack, first);
+  EXPECT_GT(slack, first) << ::testing::PrintToString(lines);
   EXPECT_GT(enginetest::findLine(lines, row3, second), second);
 }
