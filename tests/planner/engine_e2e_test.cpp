@@ -125,6 +125,11 @@ TEST(TolkdeskScriptRunTest, SampleCoalsPlanStored) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TOLKDESK_HOME", home.path());
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  // Under the sanitizers dlopen is called from their runtime, which does not
+  // carry the program's run path: name the engine's folder for the loader.
+  const QString libDir = QFileInfo(kEngineLib).absolutePath();
+  const QString oldPath = env.value("LD_LIBRARY_PATH");
+  env.insert("LD_LIBRARY_PATH", oldPath.isEmpty() ? libDir : libDir + ":" + oldPath);
   p.setProcessEnvironment(env);
   p.start(TOLK_TEST_TOLKDESK, {"--script", f.fileName(), "--out", home.filePath("out.txt")});
   ASSERT_TRUE(p.waitForFinished(600000));
