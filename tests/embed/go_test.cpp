@@ -13,35 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "embed_files.h"
 #include "include/telvd10.h"
 
 namespace {
 
-std::string testFile(const std::string &name) {
-  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string(EMBED_TEST_DIR) + "/" + info->test_suite_name() + "." + info->name() + "." +
-         name;
-}
-
-std::string readText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> splitText(const std::string &text) {
-  std::vector<std::string> out;
-  std::stringstream s(text);
-  for (std::string line; std::getline(s, line);) out.push_back(line);
-  return out;
-}
-
-bool hasLine(const std::vector<std::string> &ls, const std::string &want) {
-  for (const auto &l : ls)
-    if (l == want) return true;
-  return false;
-}
+using embedtest::hasLine;
+using embedtest::readText;
+using embedtest::splitText;
+using embedtest::testFile;
 
 // The line whose text after its leading blanks starts with `name` and a
 // blank; empty when none.

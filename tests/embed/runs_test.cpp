@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "embed_files.h"
 #include "include/telvd10.h"
 
 // Resolved from the host's own library (linked ahead of telvd10).
@@ -17,31 +18,10 @@ extern "C" void QVgetVersionInfo(char *version, char *date);
 
 namespace {
 
-std::string logPath(const std::string &name) {
-  const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::string(EMBED_TEST_DIR) + "/" + info->test_suite_name() + "." + info->name() + "." +
-         name;
-}
-
-std::string readFile(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> lines(const std::string &text) {
-  std::vector<std::string> out;
-  std::stringstream s(text);
-  for (std::string line; std::getline(s, line);) out.push_back(line);
-  return out;
-}
-
-bool hasLine(const std::vector<std::string> &ls, const std::string &want) {
-  for (const auto &l : ls)
-    if (l == want) return true;
-  return false;
-}
+using embedtest::hasLine;
+using embedtest::readText;
+using embedtest::splitText;
+using embedtest::testFile;
 
 struct Run : ::testing::Test {
   TlvEnv *env = nullptr;
@@ -56,17 +36,17 @@ struct Run : ::testing::Test {
   }
   // Runs a script with a fresh log; the log's text.
   std::string runLogged(const std::string &name, const char *script) {
-    const std::string path = logPath(name);
+    const std::string path = testFile(name);
     std::remove(path.c_str());
     EXPECT_EQ(QVopenLogFileTlv(env, path.c_str()), 0);
     EXPECT_EQ(QVexecuteScriptTlv(env, script), 0);
     EXPECT_EQ(QVcloseLogFileTlv(env), 0);
-    return readFile(path);
+    return readText(path);
   }
 };
 
 TEST_F(Run, MemReportOfAFreshRun) {
-  const std::vector<std::string> ls = lines(runLogged("mem.log", "MEM\nQUIT\n"));
+  const std::vector<std::string> ls = splitText(runLogged("mem.log", "MEM\nQUIT\n"));
   const char *expected[] = {
       "  Total generator memory              33554432",
       "  Peak generator memory usage                0",
@@ -94,7 +74,7 @@ TEST_F(Run, BannerShowsTheCallableLibrarysOwnVersion) {
   dlclose(lib);
   const std::string want = std::string("  Quorv API ") + version + " (" + date + ")";
 
-  const std::vector<std::string> ls = lines(runLogged("banner.log", "QUIT\n"));
+  const std::vector<std::string> ls = splitText(runLogged("banner.log", "QUIT\n"));
   ASSERT_GE(ls.size(), 3u);
   EXPECT_EQ(ls[0], "  TELVAR  10.0.0.19 (18 JAN 07)");
   EXPECT_TRUE(hasLine(ls, want)) << want;
@@ -102,38 +82,38 @@ TEST_F(Run, BannerShowsTheCallableLibrarysOwnVersion) {
 }
 
 TEST_F(Run, SecondLogTakesOverFromTheFirst) {
-  const std::string first = logPath("first.log"), second = logPath("second.log");
+  const std::string first = testFile("first.log"), second = testFile("second.log");
   std::remove(first.c_str());
   std::remove(second.c_str());
   ASSERT_EQ(QVopenLogFileTlv(env, first.c_str()), 0);
   ASSERT_EQ(QVexecuteScriptTlv(env, "QUIT\n"), 0);
   ASSERT_EQ(QVopenLogFileTlv(env, second.c_str()), 0);
-  const std::string firstText = readFile(first);  // closed by the second open
+  const std::string firstText = readText(first);  // closed by the second open
   ASSERT_EQ(QVexecuteScriptTlv(env, "MEM\nQUIT\n"), 0);
   ASSERT_EQ(QVcloseLogFileTlv(env), 0);
-  EXPECT_EQ(readFile(first), firstText);
+  EXPECT_EQ(readText(first), firstText);
   EXPECT_EQ(firstText.find("Total handles"), std::string::npos);
   EXPECT_NE(firstText.find("TELVAR"), std::string::npos);
-  EXPECT_NE(readFile(second).find("Total handles"), std::string::npos);
+  EXPECT_NE(readText(second).find("Total handles"), std::string::npos);
 }
 
 TEST_F(Run, UnopenableLogAnswersTwoAndClosesTheOldOne) {
-  const std::string first = logPath("open.log");
+  const std::string first = testFile("open.log");
   ASSERT_EQ(QVopenLogFileTlv(env, first.c_str()), 0);
   EXPECT_EQ(QVopenLogFileTlv(env, "/nonexistent-folder/x.log"), 2);
   EXPECT_EQ(QVopenLogFileTlv(env, nullptr), 3);
   ASSERT_EQ(QVexecuteScriptTlv(env, "MEM\nQUIT\n"), 0);
-  EXPECT_EQ(readFile(first).find("Total handles"), std::string::npos);
+  EXPECT_EQ(readText(first).find("Total handles"), std::string::npos);
 }
 
 TEST_F(Run, DeletingWithAnOpenLogClosesIt) {
-  const std::string path = logPath("kept.log");
+  const std::string path = testFile("kept.log");
   std::remove(path.c_str());
   ASSERT_EQ(QVopenLogFileTlv(env, path.c_str()), 0);
   ASSERT_EQ(QVexecuteScriptTlv(env, "MEM\nQUIT\n"), 0);
   EXPECT_EQ(QVdeleteEnvTlv(env), 0);
   env = nullptr;
-  const std::vector<std::string> ls = lines(readFile(path));
+  const std::vector<std::string> ls = splitText(readText(path));
   EXPECT_TRUE(hasLine(ls, "  Fragmentation ratio                    0.000"));
 }
 
@@ -166,7 +146,7 @@ TEST_F(Run, CommandErrorsReachTheLogAndTheErrorCallbackOnceEach) {
   for (const Case &c : cases) {
     Errors errors;
     ASSERT_EQ(QVsetCallbackErrorTlv(env, collect, &errors), 0);
-    const std::vector<std::string> ls = lines(runLogged("error.log", c.script));
+    const std::vector<std::string> ls = splitText(runLogged("error.log", c.script));
     // After the banner: blank, the code line, blank, the message, the hint.
     const std::string code = std::string(" [Error Code:  ") + std::to_string(c.number) + "]";
     const std::vector<std::string> want = {"", code, "", c.line, " Type 'COM' to see valid commands."};
@@ -210,8 +190,8 @@ TEST_F(Run, ALineLongerThanTheEngineTakesArrivesInTwoPieces) {
 
 TEST_F(Run, OptionsPersistAcrossRunsOfOneEnvironment) {
   // The SET prompt's answer is the next script line.
-  const std::vector<std::string> first = lines(runLogged("terseo.log", "SET TERSEO\n1\nQUIT\n"));
-  const std::vector<std::string> second = lines(runLogged("terseo2.log", "SET TERSEO\n0\nQUIT\n"));
+  const std::vector<std::string> first = splitText(runLogged("terseo.log", "SET TERSEO\n1\nQUIT\n"));
+  const std::vector<std::string> second = splitText(runLogged("terseo2.log", "SET TERSEO\n0\nQUIT\n"));
   EXPECT_TRUE(hasLine(first, "   Parameter        Old Value     New Value"));
   EXPECT_TRUE(hasLine(first, "    TERSEO             0             1"));
   EXPECT_TRUE(hasLine(second, "    TERSEO             1             0"));
