@@ -19,22 +19,9 @@ using bnbtest::Lp;
 using bnbtest::ModelHolder;
 using bnbtest::Row;
 
-int collect(QuorvModel*, char* text, void* data) {
-  static_cast<std::string*>(data)->append(text);
-  return 0;
-}
+using bnbtest::collect;
 
-// Two plants (supply 20, 30) and three customers (demand 10, 25, 15), integer
-// shipments: the root relaxation is integral.
-Lp transport() {
-  Lp lp;
-  const double cost[6] = {4, 6, 9, 5, 3, 7};
-  for (double c : cost) lp.cols.push_back(Col{0, 1e30, c, 'I'});
-  lp.rows = {Row{'L', 20, {{0, 1}, {1, 1}, {2, 1}}}, Row{'L', 30, {{3, 1}, {4, 1}, {5, 1}}},
-             Row{'G', 10, {{0, 1}, {3, 1}}},         Row{'G', 25, {{1, 1}, {4, 1}}},
-             Row{'G', 15, {{2, 1}, {5, 1}}}};
-  return lp;
-}
+using bnbtest::transport;
 
 struct Solved {
   ModelHolder h;

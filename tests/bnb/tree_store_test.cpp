@@ -23,10 +23,7 @@ using bnbtest::Lp;
 using bnbtest::ModelHolder;
 using bnbtest::Row;
 
-int collect(QuorvModel*, char* text, void* data) {
-  static_cast<std::string*>(data)->append(text);
-  return 0;
-}
+using bnbtest::collect;
 
 // Four integer columns in [0, 7] under one row; a state set up for a tree
 // with its root record, nothing solved.
