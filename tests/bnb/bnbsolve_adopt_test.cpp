@@ -19,9 +19,7 @@ using bnbtest::Col;
 using bnbtest::Lp;
 using bnbtest::ModelHolder;
 using bnbtest::Row;
-
 using bnbtest::collect;
-
 using bnbtest::transport;
 
 // A feasible shipment plan of cost 250.

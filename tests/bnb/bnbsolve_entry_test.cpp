@@ -18,9 +18,7 @@ using bnbtest::Col;
 using bnbtest::Lp;
 using bnbtest::ModelHolder;
 using bnbtest::Row;
-
 using bnbtest::collect;
-
 using bnbtest::transport;
 
 struct Solved {

@@ -22,7 +22,6 @@ using bnbtest::Col;
 using bnbtest::Lp;
 using bnbtest::ModelHolder;
 using bnbtest::Row;
-
 using bnbtest::collect;
 
 // Four integer columns in [0, 7] under one row; a state set up for a tree
