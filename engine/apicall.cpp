@@ -1,6 +1,7 @@
 // The engine's calls into the callable library (see apicall.h).
 #include "apicall.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -388,6 +389,23 @@ int32_t QVgetNLPConstraintCount(QuorvModel *const &model, int32_t &count) {
   }
 }
 
+namespace {
+
+// Distinct indices 0 .. size - 1 seen so far; others are ignored.
+struct IndexMarks {
+  std::vector<char> seen;
+  int32_t count = 0;
+  explicit IndexMarks(int32_t size) : seen(static_cast<std::size_t>(std::max(size, 0)), 0) {}
+  void mark(int32_t j) {
+    if (j < 0 || j >= static_cast<int32_t>(seen.size()) || seen[static_cast<std::size_t>(j)] != 0)
+      return;
+    seen[static_cast<std::size_t>(j)] = 1;
+    ++count;
+  }
+};
+
+}  // namespace
+
 int32_t QVgetNLPVarCount(QuorvModel *const &model, int32_t &count) {
   count = 0;
   try {
@@ -401,14 +419,11 @@ int32_t QVgetNLPVarCount(QuorvModel *const &model, int32_t &count) {
     code = QVgetNLPData(model, nullptr, perColumn.data(), nullptr, nullptr, &objectiveCount,
                         objectiveVars.data(), nullptr, nullptr);
     if (code != 0) return code;
-    std::vector<char> marked(n, 0);
+    IndexMarks marks(d.variables);
     for (int32_t j = 0; j < d.variables; ++j)
-      if (perColumn[static_cast<std::size_t>(j)] > 0) marked[static_cast<std::size_t>(j)] = 1;
-    for (int32_t k = 0; k < objectiveCount; ++k) {
-      const int32_t j = objectiveVars[static_cast<std::size_t>(k)];
-      if (j >= 0 && j < d.variables) marked[static_cast<std::size_t>(j)] = 1;
-    }
-    for (int32_t j = 0; j < d.variables; ++j) count += marked[static_cast<std::size_t>(j)];
+      if (perColumn[static_cast<std::size_t>(j)] > 0) marks.mark(j);
+    for (int32_t k = 0; k < objectiveCount; ++k) marks.mark(objectiveVars[static_cast<std::size_t>(k)]);
+    count = marks.count;
     return 0;
   } catch (const std::bad_alloc &) {
     return 2001;
@@ -428,14 +443,12 @@ int32_t QVgetQCVarCount(QuorvModel *const &model, int32_t &count) {
         second(static_cast<std::size_t>(terms));
     code = QVgetQCData(model, nullptr, first.data(), second.data(), nullptr);
     if (code != 0) return code;
-    std::vector<char> marked(static_cast<std::size_t>(variables) + 1, 0);
+    IndexMarks marks(variables);
     for (int32_t k = 0; k < terms; ++k) {
-      for (int32_t j : {first[static_cast<std::size_t>(k)], second[static_cast<std::size_t>(k)]}) {
-        if (j < 0 || j >= variables || marked[static_cast<std::size_t>(j)] != 0) continue;
-        marked[static_cast<std::size_t>(j)] = 1;
-        ++count;
-      }
+      marks.mark(first[static_cast<std::size_t>(k)]);
+      marks.mark(second[static_cast<std::size_t>(k)]);
     }
+    count = marks.count;
     return 0;
   } catch (const std::bad_alloc &) {
     return 2001;
@@ -453,14 +466,9 @@ int32_t QVgetQCExpressionCount(QuorvModel *const &model, int32_t &count) {
     code = QVgetQCData(model, rows.data(), nullptr, nullptr, nullptr);
     if (code != 0) return code;
     // The objective is row -1 of the library, so row r has mark r + 1.
-    std::vector<char> marked(static_cast<std::size_t>(d.constraints) + 1, 0);
-    for (int32_t r : rows) {
-      const int32_t mark = r + 1;
-      if (mark < 0 || mark > d.constraints || marked[static_cast<std::size_t>(mark)] != 0)
-        continue;
-      marked[static_cast<std::size_t>(mark)] = 1;
-      ++count;
-    }
+    IndexMarks marks(d.constraints + 1);
+    for (int32_t r : rows) marks.mark(r + 1);
+    count = marks.count;
     return 0;
   } catch (const std::bad_alloc &) {
     return 2001;
@@ -475,23 +483,20 @@ int32_t QVgetObjectiveNZCount(QuorvModel *const &model, int32_t &count) {
     if (code != 0) return code;
     const std::size_t n = static_cast<std::size_t>(d.variables) + 1;
     std::vector<double> c(n, 0.0);
-    std::vector<char> marked(n, 0);
+    IndexMarks marks(d.variables);
     if (QVgetLPData(model, nullptr, nullptr, c.data(), nullptr, nullptr, nullptr, nullptr,
                     nullptr, nullptr, nullptr, nullptr) == 0) {
       for (int32_t j = 0; j < d.variables; ++j)
-        if (c[static_cast<std::size_t>(j)] != 0.0) marked[static_cast<std::size_t>(j)] = 1;
+        if (c[static_cast<std::size_t>(j)] != 0.0) marks.mark(j);
     }
     if (d.nlObjective > 0) {
       int32_t objectiveCount = 0;
       std::vector<int32_t> vars(n, 0);
       code = QVgetNLPObjectiveData(model, &objectiveCount, vars.data(), nullptr);
       if (code != 0) return code;
-      for (int32_t k = 0; k < objectiveCount; ++k) {
-        const int32_t j = vars[static_cast<std::size_t>(k)];
-        if (j >= 0 && j < d.variables) marked[static_cast<std::size_t>(j)] = 1;
-      }
+      for (int32_t k = 0; k < objectiveCount; ++k) marks.mark(vars[static_cast<std::size_t>(k)]);
     }
-    for (int32_t j = 0; j < d.variables; ++j) count += marked[static_cast<std::size_t>(j)];
+    count = marks.count;
     return 0;
   } catch (const std::bad_alloc &) {
     return 2001;
