@@ -15,10 +15,12 @@ namespace {
 constexpr int32_t kNone = -1;
 
 // An element of the active submatrix takes four slots of the file: idx holds
-// its row, its column, the number of lines (its row's and its column's) that
-// still list it, and the next free element while it is free; val of the first
-// slot holds its value. A deleted element has row -1; it returns to the free
-// list when the last line listing it has dropped it.
+// its row, its column, the number of lists that still name it (its row's and
+// its column's line and the candidate list), and the next free element while
+// it is free; val of the first slot holds its value. A deleted element has
+// row -1; it returns to the free list when the last list naming it has
+// dropped it. So a candidate that was deleted is seen as deleted by the
+// candidate walk, never as a fill-in element that took over its slots.
 constexpr int32_t kElemSlots = 4;
 
 // Every row and every column lists its elements in an array of element
@@ -192,6 +194,7 @@ class Elimination {
   // Candidate list of the last Markowitz search, kept across pivots.
   int32_t candCount_ = 0;
   int32_t candCursor_ = 0;
+  int32_t listed_ = 0;  // entries of sorted_ that hold a reference to their element
   int64_t best_ = 0;        // best merit of the search in progress
   int64_t searchBest_ = 0;  // best merit of the search that built the list
   bool haveList_ = false;
@@ -552,6 +555,8 @@ void Elimination::ConsiderPick(int32_t e, int64_t merit, double ratio, int s, in
 void Elimination::Search(int s) {
   const int64_t worst = static_cast<int64_t>(m_) * m_;
   best_ = worst;
+  for (int32_t t = 0; t < listed_; ++t) Unref(sorted_[t]);
+  listed_ = 0;
   candCount_ = 0;
   for (int32_t k = 1; k < m_; ++k) {
     const int64_t kk = static_cast<int64_t>(k) * k;
@@ -630,7 +635,9 @@ void Elimination::SortCandidates() {
   for (int32_t t = 0; t < candCount_; ++t) {
     sorted_[t] = marker_[t];
     marker_[t] = kNone;
+    ++Refs(sorted_[t]);
   }
+  listed_ = candCount_;
 }
 
 bool Elimination::Acceptable(int32_t e, bool meritTest) {
