@@ -585,6 +585,12 @@ void Elimination::Search(int s) {
       if (pick != kNone) AppendCandidate(pick);
     }
     if (best_ <= kk) break;
+    // While the search lowers its best merit, the row scan can find
+    // nothing: an element of a row of count k in a column of count j < k
+    // was met in the column scan of bucket j with the same merit j * k and
+    // the same threshold test, and had it passed, best would be at most
+    // j * k < k^2 and the search would have stopped before this row scan.
+    if (s < kSearchesBeforeRelax) continue;
     for (int32_t r = rowBucket_[k]; r != kNone; r = rowNext_[r]) {
       int32_t pick = kNone;
       double pickRatio = 0.0;
