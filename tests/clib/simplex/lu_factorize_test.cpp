@@ -372,6 +372,28 @@ TEST(LuFactorize, MultipliersRespectTheThreshold) {
   }
 }
 
+// Sparse bases without a triangular structure: the pivots come from the
+// Markowitz candidate list, and a pivot taken from anything but the list's
+// own candidates (a fill-in element that took over the slots of a deleted
+// candidate, say) fills in several times more. Factors of three or four
+// times B's entries are what the candidate rules give here; the bound leaves
+// room for other equally valid ties.
+TEST(LuFactorize, MarkowitzPivotsKeepTheFillOfSparseBasesLow) {
+  constexpr double kMostFillPerEntry = 7.0;
+  const int32_t m = 300;
+  for (uint32_t seed : {31u, 32u, 33u}) {
+    const Dense d = random_sparse(m, seed);
+    lutest::Store store(d);
+    lutest::Factor lu(store.get(), m, m, store.get()->nnz, 5, 10);
+    std::vector<int32_t> head(m);
+    for (int32_t p = 0; p < m; ++p) head[p] = p;
+    ASSERT_EQ(lu_factor(lu.get(), store.get(), head.data()), 0) << "seed " << seed;
+    const double entries = static_cast<double>(store.get()->nnz);
+    EXPECT_LE(lu_piv_nnz(lu.get()) + lu_mult_nnz(lu.get()), kMostFillPerEntry * entries)
+        << "seed " << seed;
+  }
+}
+
 // A first file far too small is doubled until the factorization fits; the
 // factors are those of a file that was large enough at once.
 TEST(LuFactorize, SmallFileIsRegrownAndGivesTheSameFactors) {
