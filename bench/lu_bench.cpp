@@ -1,15 +1,19 @@
 // LU factor benchmark: factorizes simplex bases of Netlib models and times
 // FTRAN and BTRAN on them, before and after a run of basis updates.
 //
-// Usage: lu_bench [data folder] [--bases DIR] [--switch] [model ...]
+// Usage: lu_bench [data folder] [--bases DIR] [--optimal] [--switch] [model ...]
 // The data folder holds the gzipped fixed-format MPS files (default: the
 // build's test data folder). The basis of each model is the slack basis with
 // a triangular crash of structural columns, mixed by m/4 random basis changes
-// through the factor's own updates and then refactorized. Which position an
-// entering column takes depends on the rounding of the solves, so two builds
-// may mix different bases: with --bases DIR the basis of each model is read
-// from DIR/MODEL.basis when that file exists and written there otherwise, so
-// that two builds can be timed on the same bases.
+// through the factor's own updates and then refactorized; with --optimal it
+// is the basis our dual simplex ends with (presolve off), the kind of basis
+// the simplex factorizes late in a run. Which position an entering column
+// takes depends on the rounding of the solves, so two builds may mix
+// different bases: with --bases DIR the basis of each model is read from
+// DIR/MODEL.basis when that file exists and written there otherwise, so that
+// two builds can be timed on the same bases.
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <cmath>
@@ -25,6 +29,7 @@
 #include "clib/simplex/spx_matrix.h"
 #include "clib/simplex/spx_vector.h"
 #include "mps_test_reader.h"
+#include "quorv.h"
 
 #ifndef LU_BENCH_DATA
 #define LU_BENCH_DATA "../shared/data/netlib"
@@ -358,6 +363,48 @@ void switch_table(const std::string& model, LuFactor* lu, const SpxMatrix* cols,
 }
 
 bool gSwitchTable = false;
+bool gOptimal = false;
+
+// QVoptimize's method number of the dual simplex.
+constexpr int kDualSimplex = 2;
+
+// The basis the dual simplex ends with on the model in `gz` (m rows, n
+// columns), by position: structural j, or n + i for the slack of row i.
+bool optimal_basis(const std::string& gz, int32_t m, int32_t n, std::vector<int32_t>* head) {
+  char tmpl[] = "/tmp/lu_bench.XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) return false;
+  const std::string dir = tmpl;
+  const std::string mps = dir + "/model.mps";
+  std::string error;
+  bool ok = mpstest::unpack_to(gz, mps, &error);
+  int code = 0;
+  QuorvEnv* env = ok ? QVcreateEnv(&code, nullptr) : nullptr;
+  QuorvModel* model = env != nullptr ? QVcreateModel(env, &code) : nullptr;
+  ok = model != nullptr && QVreadMPSFile(model, mps.c_str(), 1) == 0;
+  std::remove(mps.c_str());
+  rmdir(dir.c_str());
+  int rows = 0, cols = 0, status = 0;
+  if (ok) {
+    QVgetInfo(model, QV_IINFO_NUM_CONS, &rows);
+    QVgetInfo(model, QV_IINFO_NUM_VARS, &cols);
+    ok = rows == m && cols == n && QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, 0) == 0 &&
+         QVoptimize(model, kDualSimplex, &status) == 0 && status == QV_STATUS_OPTIMUM;
+  }
+  std::vector<int> colStatus(ok ? n : 0), rowStatus(ok ? m : 0);
+  ok = ok && QVgetBasis(model, colStatus.data(), rowStatus.data()) == 0;
+  if (ok) {
+    head->assign(m, -1);
+    for (int32_t j = 0; j < n; ++j) {
+      if (colStatus[j] >= 0 && colStatus[j] < m) (*head)[colStatus[j]] = j;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      if (rowStatus[i] >= 0 && rowStatus[i] < m) (*head)[rowStatus[i]] = n + i;
+    }
+    for (int32_t v : *head) ok = ok && v >= 0;
+  }
+  if (env != nullptr) QVdeleteEnv(&env);
+  return ok;
+}
 
 bool bench_model(const std::string& path, const std::string& model, const std::string& bases,
                  Row* row) {
@@ -386,6 +433,11 @@ bool bench_model(const std::string& path, const std::string& model, const std::s
   bool ok = true;
   if (stored) {
     for (int32_t p = 0; p < m && ok; ++p) ok = head[p] >= 0 && head[p] < lp.n + m;
+    if (ok) {
+      for (int32_t p = 0; p < m; ++p) basic[head[p]] = 1;
+    }
+  } else if (gOptimal) {
+    ok = optimal_basis(path, m, lp.n, &head);
     if (ok) {
       for (int32_t p = 0; p < m; ++p) basic[head[p]] = 1;
     }
@@ -503,6 +555,8 @@ int main(int argc, char** argv) {
       bases = argv[++i];
     } else if (arg == "--switch") {
       gSwitchTable = true;
+    } else if (arg == "--optimal") {
+      gOptimal = true;
     } else {
       models.push_back(arg);
     }
