@@ -256,14 +256,15 @@ void Elimination::Walk(int32_t line, F f) {
   const int32_t start = lineStart_[line];
   const int32_t len = lineLen_[line];
   int32_t keep = len;  // the kept elements gather at [start + keep, start + len)
+  links_ += len;
   for (int32_t t = len - 1; t >= 0; --t) {
     const int32_t e = lineIdx_[start + t];
-    ++links_;
     if (!Live(e) || !f(e)) {
       Unref(e);
       continue;
     }
-    lineIdx_[start + --keep] = e;
+    // Until the first element is dropped, each stays where it is.
+    if (--keep != t) lineIdx_[start + keep] = e;
   }
   lineStart_[line] = start + keep;
   lineLen_[line] = len - keep;
@@ -272,10 +273,8 @@ void Elimination::Walk(int32_t line, F f) {
 
 void Elimination::Abandon(int32_t line) {
   const int32_t start = lineStart_[line];
-  for (int32_t t = lineLen_[line] - 1; t >= 0; --t) {
-    ++links_;
-    Unref(lineIdx_[start + t]);
-  }
+  links_ += lineLen_[line];
+  for (int32_t t = lineLen_[line] - 1; t >= 0; --t) Unref(lineIdx_[start + t]);
   lineLen_[line] = 0;
 }
 
