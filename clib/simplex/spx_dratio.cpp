@@ -9,11 +9,15 @@
 //
 // The ratio tests collect their breakpoints {variable, or place in a sparse
 // pivot row; ratio} in flipRecords as a binary min-heap and extract them in
-// increasing order only as far as the pass needs. An extracted record moves
-// to the free tail behind the heap, so the first extracted lies last and the
-// entering one lies at flipCandidates - flipCandidatesUsed; the bound flips
-// of a long step are the extracted records behind it. All flips are applied
-// together with one FTRAN.
+// increasing order only as far as the pass needs. The bound-flipping tests
+// of phases 1 and 2 keep only the breakpoints in front of the first one that
+// surely ends the pass, usually a handful out of thousands: the heap stays
+// small, and a breakpoint behind that one costs a test without a division
+// and is not stored. An extracted record moves to the free tail behind the
+// heap, so the first extracted lies last and the entering one lies at
+// flipCandidates - flipCandidatesUsed; the bound flips of a long step are
+// the extracted records behind it. All flips are applied together with one
+// FTRAN.
 //
 // Work vectors of one iteration: rho stays in vecB until the entering column
 // is solved; the entering column (less its pivot) goes to vecA for the factor
