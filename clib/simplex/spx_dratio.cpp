@@ -9,11 +9,15 @@
 //
 // The ratio tests collect their breakpoints {variable, or place in a sparse
 // pivot row; ratio} in flipRecords as a binary min-heap and extract them in
-// increasing order only as far as the pass needs. An extracted record moves
-// to the free tail behind the heap, so the first extracted lies last and the
-// entering one lies at flipCandidates - flipCandidatesUsed; the bound flips
-// of a long step are the extracted records behind it. All flips are applied
-// together with one FTRAN.
+// increasing order only as far as the pass needs. The bound-flipping tests
+// of phases 1 and 2 keep only the breakpoints in front of the first one that
+// surely ends the pass, usually a handful out of thousands: the heap stays
+// small, and a breakpoint behind that one costs a test without a division
+// and is not stored. An extracted record moves to the free tail behind the
+// heap, so the first extracted lies last and the entering one lies at
+// flipCandidates - flipCandidatesUsed; the bound flips of a long step are
+// the extracted records behind it. All flips are applied together with one
+// FTRAN.
 //
 // Work vectors of one iteration: rho stays in vecB until the entering column
 // is solved; the entering column (less its pivot) goes to vecA for the factor
@@ -52,6 +56,13 @@ constexpr double kRaySlopeAlpha = 1e-11;
 constexpr double kPhase1Infinite = 1e30;
 // The look-back replaces pivots at or below pivBigTol divided by this.
 constexpr double kLookBackDivisor = 10.0;
+// Relative margin of the test that a bound-flipping breakpoint ends the
+// pass: range x |alpha| against the slope, in place of range against
+// slope / |alpha|, with room for the rounding of both.
+constexpr double kStopperMargin = 1e-12;
+// Relative margin of the test that a ratio lies behind a bound, made on the
+// numerator against bound x divisor in place of the quotient against bound.
+constexpr double kQuotientMargin = 1e-14;
 
 // Reasons of a refactorization request (wfact) set here.
 constexpr int32_t kRefacRebuildsExhausted = 3;
@@ -208,6 +219,72 @@ void push_breakpoint(SimplexWork* w, int32_t* count, int32_t entry, double ratio
   if (*count >= w->numCols) return;
   w->flipRecords[*count] = {entry, ratio};
   ++*count;
+}
+
+// Collects the breakpoints a bound-flipping pass can reach. The pass stops at
+// the latest at the first breakpoint (in ratio order, ties by entry) that
+// ends it whatever was passed before (a stopper); the breakpoints behind that
+// one are never extracted, so they are not kept and the heap holds only the
+// records the pass may take. The entries arrive in increasing order, so a
+// later breakpoint with the stopper's ratio lies behind it.
+class ReachableBreakpoints {
+ public:
+  explicit ReachableBreakpoints(SimplexWork* w) : w_(w) {}
+
+  // False when a breakpoint with this ratio lies behind the stopper.
+  bool reachable(double ratio) const { return !stopped_ || ratio < stop_.ratio; }
+
+  // True when the ratio num / size (size > 0) surely lies behind the stopper,
+  // tested without the division: num exceeds stopper ratio x size by more
+  // than the rounding of that product, so the quotient is at least the
+  // stopper's ratio. False leaves the decision to reachable(). Computed
+  // without branches (bound is 0 before there is a stopper).
+  bool surely_behind(double num, double size) const {
+    const double bound = limit_ * size;
+    return stopped_ & (num > bound + std::fabs(bound) * kQuotientMargin);
+  }
+
+  // A breakpoint with ratio 0 lies behind the stopper.
+  bool zero_behind() const { return stopped_ & !(0.0 < limit_); }
+
+  void add(int32_t entry, double ratio) { push_breakpoint(w_, &count_, entry, ratio); }
+
+  // Adds a breakpoint that ends the pass; it becomes the stopper.
+  void add_stopper(int32_t entry, double ratio) {
+    add(entry, ratio);
+    stopped_ = true;
+    stop_ = {entry, ratio};
+    limit_ = ratio;
+  }
+
+  // Drops the records behind the stopper (those added before a nearer one
+  // was found) and returns the count kept.
+  int32_t finish() {
+    if (!stopped_) return count_;
+    SpxBreakpoint* rec = w_->flipRecords;
+    int32_t kept = 0;
+    for (int32_t k = 0; k < count_; ++k) {
+      if (ByRatio()(stop_, rec[k])) continue;
+      rec[kept++] = rec[k];
+    }
+    return kept;
+  }
+
+ private:
+  SimplexWork* w_;
+  int32_t count_ = 0;
+  bool stopped_ = false;
+  SpxBreakpoint stop_{0, 0.0};
+  double limit_ = 0.0;  // the stopper's ratio, 0 before there is one
+};
+
+// Slope of the dual phase-2 objective along the ray at the start of the pass:
+// the leaving row's infeasibility.
+double leaving_infeasibility(const SimplexWork* w) {
+  const int32_t r = w->leaveRow;
+  const int32_t lv = w->basisHead[r];
+  const double x = w->basicValues[r];
+  return w->leaveToUpper == 1 ? x - w->upper[lv] : w->lower[lv] - x;
 }
 
 // Fixed-logical fallback: when nothing else breaks, a fixed structural column
@@ -672,25 +749,56 @@ int32_t spx_dual_breakpoints_phase2(SimplexWork* work) {
   const double h = kHarrisShare * ceps;
   const double tol = w->pivZeroTol;
   const double sign = w->leaveToUpper == 1 ? 1.0 : -1.0;
-  int32_t count = 0;
-  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) {
-    const int32_t st = w->basisStatus[j];
-    if (!is_movable(st)) return;
+  const int32_t* status = w->basisStatus;
+  const double* d = w->dValues;
+  const double* lower = w->lower;
+  const double* upper = w->upper;
+  // A variable whose range exceeds |g / alpha_j| for the starting slope g
+  // cannot be flipped at any later point of the pass, where the slope is
+  // smaller: it enters when it is reached. The margin keeps the product test
+  // on the safe side of that quotient.
+  const double stopSlope = std::fabs(leaving_infeasibility(w)) * (1.0 + kStopperMargin);
+  ReachableBreakpoints kept(w);
+  // The tests of an entry are combined without branches on its status, its
+  // sign and its place against the stopper (all vary from entry to entry);
+  // only a usable breakpoint the pass may reach takes a branch. The tests
+  // read the entry turned towards its bound: a variable at lower (or free
+  // with beta > 0) as it is, one at upper (or free with beta < 0) with d_j
+  // and beta_j negated, so that its breakpoint needs beta' > tol and lies at
+  // (d' + h) / beta'. A zero entry of a dense row is not usable, so the dense
+  // row is read straight through.
+  auto visit = [&](int32_t j, double alpha, int32_t entry) __attribute__((always_inline)) {
+    const int32_t st = status[j];
     const double beta = sign * alpha;
-    if (std::fabs(beta) <= tol) return;
-    const double d = w->dValues[j];
+    const double dj = d[j];
+    const bool isFree = st == SPX_FREE_AT_ZERO;
+    const bool movable = (st == SPX_AT_LOWER) | (st == SPX_AT_UPPER) | isFree;
+    const bool fromLower = (st == SPX_AT_LOWER) | (isFree & (beta > 0.0));
+    const double turn = fromLower ? 1.0 : -1.0;
+    const double dt = turn * dj;
+    const double bt = turn * beta;
     // A reduced cost that is already infeasible breaks at once.
-    if ((st == SPX_AT_LOWER && d < -ceps) || (st == SPX_AT_UPPER && d > ceps) ||
-        (st == SPX_FREE_AT_ZERO && std::fabs(d) > ceps)) {
-      push_breakpoint(w, &count, entry, 0.0);
-    } else if (st == SPX_AT_LOWER) {
-      if (beta > tol) push_breakpoint(w, &count, entry, (d + h) / beta);
-    } else if (st == SPX_AT_UPPER) {
-      if (beta < -tol) push_breakpoint(w, &count, entry, (d - h) / beta);
+    const bool broken = (dt < -ceps) | (isFree & (dt > ceps));
+    const bool candidate =
+        movable & (broken ? (std::fabs(beta) > tol) & !kept.zero_behind()
+                          : (bt > tol) & !kept.surely_behind(dt + h, bt));
+    if (!candidate) return;
+    const double ratio = broken ? 0.0 : (fromLower ? dj + h : dj - h) / beta;
+    if (!kept.reachable(ratio)) return;
+    if ((upper[j] - lower[j]) * std::fabs(beta) > stopSlope) {
+      kept.add_stopper(entry, ratio);
     } else {
-      push_breakpoint(w, &count, entry, beta > tol ? (d + h) / beta : (d - h) / beta);
+      kept.add(entry, ratio);
     }
-  });
+  };
+  const SpxVector& row = w->alphaVec;
+  if (row.count < 0) {
+    const int32_t nv = variable_count(w);
+    for (int32_t j = 0; j < nv; ++j) visit(j, row.value[j], j);
+  } else {
+    for (int32_t k = 0; k < row.count; ++k) visit(row.index[k], row.value[k], k);
+  }
+  int32_t count = kept.finish();
   if (count == 0) count = fixed_logical_breakpoints(w, h, largest_usable_alpha(w));
   heapify(w->flipRecords, count, ByRatio());
   return count;
@@ -703,10 +811,7 @@ int spx_dual_ratio_phase2(SimplexWork* work) {
   w->flipCandidatesUsed = 0;
   w->dualStep = -w->infinity;
 
-  const int32_t r = w->leaveRow;
-  const int32_t lv = w->basisHead[r];
-  const double x = w->basicValues[r];
-  double slope = w->leaveToUpper == 1 ? x - w->upper[lv] : w->lower[lv] - x;
+  double slope = leaving_infeasibility(w);
 
   SpxBreakpoint* rec = w->flipRecords;
   int32_t size = count;
@@ -740,34 +845,57 @@ int32_t spx_dual_breakpoints_phase1(SimplexWork* work) {
   const double h = kHarrisShare * ceps;
   const double tol = w->pivZeroTol;
   const double sign = w->leaveToUpper == 1 ? 1.0 : -1.0;
-  int32_t count = 0;
-  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) {
-    const int32_t st = w->basisStatus[j];
-    if (!is_movable(st)) return;
+  const int32_t* status = w->basisStatus;
+  const double* dv = w->dValues;
+  const double* upper = w->upper;
+  // The slope starts at -|v_r| and never falls; a breakpoint whose |alpha_j|
+  // raises it to -ceps from its start (a variable without an upper bound at
+  // its lower bound, or a free one) ends the pass when it is reached. Without
+  // a pass (|v_r| <= ceps) nothing is extracted and nothing is cut.
+  const double start = -std::fabs(aux_value(w, w->leaveRow));
+  const bool passes = -start > ceps;
+  ReachableBreakpoints kept(w);
+  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) __attribute__((always_inline)) {
     const double beta = sign * alpha;
     if (std::fabs(beta) <= tol) return;
-    const double d = w->dValues[j];
-    const bool freeInBand = st == SPX_FREE_AT_ZERO && d >= -ceps && d <= ceps;
-    if (beta < -tol) {
+    const int32_t st = status[j];
+    if (!is_movable(st)) return;
+    const double d = dv[j];
+    const bool isFree = st == SPX_FREE_AT_ZERO;
+    const bool freeInBand = isFree && d >= -ceps && d <= ceps;
+    double ratio;
+    if (beta < 0.0) {
       if (st == SPX_AT_UPPER && d <= ceps) {
-        push_breakpoint(w, &count, entry, (d - h) / beta);
+        ratio = (d - h) / beta;
       } else if (st == SPX_AT_LOWER && d < -ceps) {
-        push_breakpoint(w, &count, entry, (d + h) / beta);
+        ratio = (d + h) / beta;
       } else if (freeInBand) {
-        push_breakpoint(w, &count, entry, (d - h) / beta);
-      } else if (st == SPX_FREE_AT_ZERO && d < -ceps) {
-        push_breakpoint(w, &count, entry, (d + h) / beta);
+        ratio = (d - h) / beta;
+      } else if (isFree && d < -ceps) {
+        ratio = (d + h) / beta;
+      } else {
+        return;
       }
     } else {
       if (st == SPX_AT_LOWER && d >= -ceps) {
-        push_breakpoint(w, &count, entry, (d + h) / beta);
+        ratio = (d + h) / beta;
       } else if (freeInBand) {
-        push_breakpoint(w, &count, entry, (d + h) / beta);
-      } else if (st == SPX_FREE_AT_ZERO && d > ceps) {
-        push_breakpoint(w, &count, entry, (d - h) / beta);
+        ratio = (d + h) / beta;
+      } else if (isFree && d > ceps) {
+        ratio = (d - h) / beta;
+      } else {
+        return;
       }
     }
+    if (!kept.reachable(ratio)) return;
+    const bool raises = isFree || (st == SPX_AT_LOWER && upper[j] >= kPhase1Infinite);
+    if (passes && raises && start + std::fabs(alpha) >= -ceps) {
+      kept.add_stopper(entry, ratio);
+    } else {
+      kept.add(entry, ratio);
+    }
   });
+  int32_t count = kept.finish();
   if (count == 0) count = fixed_logical_breakpoints(w, h, largest_usable_alpha(w));
   heapify(w->flipRecords, count, ByRatio());
   return count;

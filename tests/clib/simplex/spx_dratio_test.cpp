@@ -5,6 +5,7 @@
 // decisions taken when no row is left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "clib/base/rng.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_work.h"
 #include "lu_test_util.h"
@@ -729,6 +731,268 @@ const Phase1Case kPhase1Cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DualRatioPhase1, ::testing::ValuesIn(kPhase1Cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Bound-flipping tests against a full sort: every breakpoint of the row
+// collected and ordered by ratio (ties by record entry), the pass run over
+// that order as the rules state. The tests keep only the breakpoints the pass
+// can reach, so any record they drop wrongly or any change in the extraction
+// order shows up as a different entering variable, step or list of flips.
+// Rows are drawn with many equal ratios, ranges that exactly meet the slope,
+// infeasible reduced costs, free and unbounded variables and tiny pivots.
+
+struct Drawn {
+  std::vector<Breakpoint> bps;
+  double gap;  // leaving row's infeasibility (phase 2) or |v_r| (phase 1)
+};
+
+// One row over `count` structural variables; the logical (variable count)
+// is basic in row 0.
+std::unique_ptr<DualLp> wide_row_lp(int32_t count) {
+  Dense a(1, count);
+  for (int32_t j = 0; j < count; ++j) a.at(0, j) = 1.0;
+  auto lp = std::make_unique<DualLp>(a, std::vector<double>(count + 1, 0.0),
+                                     std::vector<double>(count + 1, 1.0));
+  std::vector<int32_t> status(count + 1, SPX_AT_LOWER);
+  status[count] = 0;
+  lp->set_status(status);
+  lp->w.leaveRow = 0;
+  return lp;
+}
+
+int draw(int n) { return qv_rand() % n; }
+
+Drawn draw_row(int32_t count) {
+  static const double kAlphas[] = {1.0, 2.0, 0.5, 4.0, 1e-8, 3e-7, 0.25};
+  static const double kDs[] = {0.0, 1e-8, -2e-7, 2e-7, 0.5, 1.0, 2.0, 1e-3};
+  static const double kRanges[] = {0.0, 0.5, 1.0, 2.0, 0.25, kInf};
+  static const int32_t kStatus[] = {SPX_AT_LOWER, SPX_AT_LOWER, SPX_AT_UPPER, SPX_AT_UPPER,
+                                    SPX_FREE_AT_ZERO, SPX_FIXED, 0};
+  static const double kGaps[] = {1.0, 2.0, 0.5, 3.0, 1e-3, 8.0};
+  Drawn out;
+  out.gap = kGaps[draw(6)];
+  for (int32_t j = 0; j < count; ++j) {
+    if (draw(5) == 0) continue;  // no entry in the row
+    Breakpoint b{j, kStatus[draw(7)], kAlphas[draw(7)] * (draw(2) ? 1.0 : -1.0), kDs[draw(8)],
+                 0.0, kRanges[draw(6)]};
+    if (b.status == SPX_AT_UPPER) b.d = -b.d;
+    if (b.status == SPX_FREE_AT_ZERO) {
+      b.lower = -kInf;
+      b.upper = kInf;
+    }
+    if (b.status == SPX_FIXED) b.upper = 0.0;
+    out.bps.push_back(b);
+  }
+  return out;
+}
+
+struct RefRecord {
+  int32_t entry;
+  int32_t var;
+  double alpha;
+  double ratio;
+};
+
+// The pivot row's entries in record order: variables of a dense row, places
+// of a sparse one (load() stores a sparse row in reverse variable order).
+std::vector<RefRecord> row_entries(const DualLp& lp) {
+  std::vector<RefRecord> out;
+  const SpxVector& v = lp.w.alphaVec;
+  if (v.count < 0) {
+    for (int32_t j = 0; j < lp.w.numCols + lp.w.numRows; ++j) {
+      if (v.value[j] != 0.0) out.push_back({j, j, v.value[j], 0.0});
+    }
+  } else {
+    for (int32_t k = 0; k < v.count; ++k) out.push_back({k, v.index[k], v.value[k], 0.0});
+  }
+  return out;
+}
+
+std::vector<RefRecord> sorted(std::vector<RefRecord> recs) {
+  std::sort(recs.begin(), recs.end(), [](const RefRecord& a, const RefRecord& b) {
+    return a.ratio < b.ratio || (a.ratio == b.ratio && a.entry < b.entry);
+  });
+  return recs;
+}
+
+struct RefResult {
+  int32_t enter = -1;
+  double step = 0.0;
+  std::vector<int32_t> passed;
+};
+
+// Look-back over the extracted records before place `at`.
+void ref_look_back(const SimplexWork& w, const std::vector<RefRecord>& order, int32_t at,
+                   RefResult* res) {
+  double pivot = order[at].alpha;
+  int32_t chosen = at;
+  for (int32_t k = at - 1; k >= 0 && std::fabs(pivot) <= w.pivBigTol / 10.0; --k) {
+    if (std::fabs(order[k].alpha) <= std::fabs(pivot)) continue;
+    pivot = order[k].alpha;
+    chosen = k;
+  }
+  res->enter = order[chosen].var;
+  res->step = w.leaveToUpper != 1 ? -order[chosen].ratio : order[chosen].ratio;
+  for (int32_t k = 0; k <= chosen; ++k) res->passed.push_back(order[k].var);
+}
+
+RefResult ref_phase2(const DualLp& lp) {
+  const SimplexWork& w = lp.w;
+  const double sign = w.leaveToUpper == 1 ? 1.0 : -1.0;
+  std::vector<RefRecord> recs;
+  for (RefRecord r : row_entries(lp)) {
+    const int32_t st = w.basisStatus[r.var];
+    const double beta = sign * r.alpha;
+    const double d = w.dValues[r.var];
+    if (std::fabs(beta) <= w.pivZeroTol) continue;
+    if ((st == SPX_AT_LOWER && d < -kCeps) || (st == SPX_AT_UPPER && d > kCeps) ||
+        (st == SPX_FREE_AT_ZERO && std::fabs(d) > kCeps)) {
+      r.ratio = 0.0;
+    } else if (st == SPX_AT_LOWER && beta > 0.0) {
+      r.ratio = (d + kH) / beta;
+    } else if (st == SPX_AT_UPPER && beta < 0.0) {
+      r.ratio = (d - kH) / beta;
+    } else if (st == SPX_FREE_AT_ZERO) {
+      r.ratio = beta > 0.0 ? (d + kH) / beta : (d - kH) / beta;
+    } else {
+      continue;
+    }
+    recs.push_back(r);
+  }
+  const std::vector<RefRecord> order = sorted(recs);
+  const int32_t r = w.leaveRow;
+  const int32_t lv = w.basisHead[r];
+  double slope = w.leaveToUpper == 1 ? w.basicValues[r] - w.upper[lv]
+                                     : w.lower[lv] - w.basicValues[r];
+  const int32_t size = static_cast<int32_t>(order.size());
+  int32_t at = -1;
+  while (at + 1 < size && (at < 0 || slope > w.feasTol)) {
+    ++at;
+    const RefRecord& b = order[at];
+    const double range = w.upper[b.var] - w.lower[b.var];
+    const double needed = std::fabs(slope / b.alpha);
+    if (range < needed || (range == needed && at + 1 < size)) {
+      slope -= range * std::fabs(b.alpha);
+      continue;
+    }
+    break;
+  }
+  RefResult res;
+  if (at >= 0) ref_look_back(w, order, at, &res);
+  return res;
+}
+
+RefResult ref_phase1(const DualLp& lp) {
+  const SimplexWork& w = lp.w;
+  const double sign = w.leaveToUpper == 1 ? 1.0 : -1.0;
+  std::vector<RefRecord> recs;
+  for (RefRecord r : row_entries(lp)) {
+    const int32_t st = w.basisStatus[r.var];
+    const double beta = sign * r.alpha;
+    const double d = w.dValues[r.var];
+    if (std::fabs(beta) <= w.pivZeroTol) continue;
+    const bool isFree = st == SPX_FREE_AT_ZERO;
+    const bool inBand = d >= -kCeps && d <= kCeps;
+    if (beta < 0.0 && st == SPX_AT_UPPER && d <= kCeps) {
+      r.ratio = (d - kH) / beta;
+    } else if (beta < 0.0 && st == SPX_AT_LOWER && d < -kCeps) {
+      r.ratio = (d + kH) / beta;
+    } else if (beta < 0.0 && isFree && inBand) {
+      r.ratio = (d - kH) / beta;
+    } else if (beta < 0.0 && isFree && d < -kCeps) {
+      r.ratio = (d + kH) / beta;
+    } else if (beta > 0.0 && st == SPX_AT_LOWER && d >= -kCeps) {
+      r.ratio = (d + kH) / beta;
+    } else if (beta > 0.0 && isFree && inBand) {
+      r.ratio = (d + kH) / beta;
+    } else if (beta > 0.0 && isFree && d > kCeps) {
+      r.ratio = (d - kH) / beta;
+    } else {
+      continue;
+    }
+    recs.push_back(r);
+  }
+  const std::vector<RefRecord> order = sorted(recs);
+  const double v = w.auxValues.value[w.leaveRow];
+  RefResult res;
+  if (std::fabs(v) <= kCeps || order.empty()) return res;
+  double slope = -std::fabs(v);
+  int32_t pending = -1;
+  bool passed = false;
+  int32_t enter = -1;
+  for (int32_t k = 0; k < static_cast<int32_t>(order.size()) && enter < 0; ++k) {
+    const RefRecord& b = order[k];
+    if (pending >= 0 && !passed && std::fabs(b.ratio) > std::fabs(order[pending].ratio)) {
+      slope += std::fabs(order[pending].alpha);
+      if (slope >= -kCeps) {
+        enter = pending;
+        break;
+      }
+      passed = true;
+    }
+    const int32_t st = w.basisStatus[b.var];
+    if ((st == SPX_AT_LOWER && w.upper[b.var] >= kInf) || st == SPX_FREE_AT_ZERO) {
+      slope += std::fabs(b.alpha);
+    }
+    if (st == SPX_FREE_AT_ZERO) {
+      pending = k;
+      passed = false;
+    }
+    if (slope >= -kCeps) enter = (pending >= 0 && passed) ? pending : k;
+  }
+  if (enter < 0) enter = (pending >= 0 && passed) ? pending : static_cast<int32_t>(order.size()) - 1;
+  ref_look_back(w, order, enter, &res);
+  return res;
+}
+
+TEST(DualRatioAgainstFullSort, SameEnteringVariableStepAndFlips) {
+  constexpr int32_t kVars = 24;
+  constexpr int kRows = 300;
+  qv_srand(2024);
+  int entered = 0;
+  int flipped = 0;
+  for (int phase = 1; phase <= 2; ++phase) {
+    for (int t = 0; t < kRows; ++t) {
+      const Drawn row = draw_row(kVars);
+      const int32_t toUpper = draw(2);
+      for (const bool dense : {true, false}) {
+        auto lp = wide_row_lp(kVars);
+        SimplexWork& w = lp->w;
+        w.pivZeroTol = 1e-9;
+        w.phaseMode = phase;
+        load(lp.get(), row.bps, dense);
+        // load() gives the leaving variable's entry to variable 6; it is a
+        // structural column here and takes no part.
+        std::map<int32_t, double> entries;
+        for (const Breakpoint& b : row.bps) entries[b.var] = b.alpha;
+        entries[kVars] = 1.0;
+        lp->set_pivot_row(entries, dense);
+        w.leaveToUpper = toUpper;
+        lp->lower()[kVars] = 0.0;
+        lp->upper()[kVars] = 0.0;
+        lp->xB()[0] = toUpper == 1 ? row.gap : -row.gap;
+        w.auxValues.value[0] = toUpper == 1 ? -row.gap : row.gap;
+        const RefResult ref = phase == 2 ? ref_phase2(*lp) : ref_phase1(*lp);
+        const int rc = phase == 2 ? spx_dual_ratio_phase2(&w) : spx_dual_ratio_phase1(&w);
+        const std::string where = "phase " + std::to_string(phase) + " row " + std::to_string(t) +
+                                  (dense ? " dense" : " sparse");
+        if (ref.enter < 0) {
+          EXPECT_EQ(rc, 2) << where;
+          continue;
+        }
+        ASSERT_EQ(rc, 0) << where;
+        EXPECT_EQ(w.enterVar, ref.enter) << where;
+        EXPECT_EQ(w.dualStep, ref.step) << where;
+        EXPECT_EQ(lp->passed(), ref.passed) << where;
+        ++entered;
+        if (ref.passed.size() > 1) ++flipped;
+      }
+    }
+  }
+  // The draws reach both plain entries and long steps.
+  EXPECT_GT(entered, kRows);
+  EXPECT_GT(flipped, kRows / 4);
+}
 
 // ---------------------------------------------------------------------------
 // Composite mode
