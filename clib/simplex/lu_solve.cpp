@@ -86,46 +86,49 @@ void scatter_dense(const SpxVector* in, double* x) {
   for (int32_t k = 0; k < in->count; ++k) x[in->index[k]] += in->value[k];
 }
 
-// x = L^-1 x with the multiplier columns, pivots in order. Returns the
-// nonzeros of the result.
-int32_t ftran_mult_dense(LuFactor* lu, double* x, double tau) {
-  const int32_t* idx = lu->file.idx;
+// Builds the dense loops' step tables from the factor's vectors and pivot
+// sequences (once per factorization or rebuild of the copies).
+void build_step_tables(LuFactor* lu) {
+  const int32_t m = lu->m;
   const double* val = lu->file.val;
-  int64_t ops = 0;
-  int32_t nonzeros = 0;
-  for (int32_t k = 0; k < lu->m; ++k) {
+  for (int32_t k = 0; k < m; ++k) {
     const int32_t r = lu->pivotRowSeq[k];
-    const double v = x[r];
-    if (std::fabs(v) > tau) {
-      const LuVec& col = lu->multCols[r];
-      for (int32_t s = col.start + 1; s < col.start + col.len; ++s) x[idx[s]] -= val[s] * v;
-      ops += col.len - 1;
-      ++nonzeros;
-    } else {
-      x[r] = 0.0;
-    }
+    const int32_t c = lu->pivotColSeq[k];
+    const LuVec& mc = lu->multCols[r];
+    lu->ftranMultSteps[k] = {r, mc.start + 1, mc.start + mc.len};
+    const LuVec& mr = lu->multRows[r];
+    lu->btranMultSteps[m - 1 - k] = {r, mr.start + 1, mr.start + mr.len};
+    const LuVec& pc = lu->pivCols[c];
+    lu->ftranPivSteps[m - 1 - k] = {pc.len > 0 ? val[pc.start] : 0.0, r, c, pc.start + 1,
+                                    pc.start + pc.len};
+    const LuVec& pr = lu->pivRows[r];
+    lu->btranPivSteps[k] = {pr.len > 0 ? val[pr.start] : 0.0, c, r, pr.start + 1,
+                            pr.start + pr.len};
   }
-  lu->solveOps += ops;
-  return nonzeros;
+  lu->stepTablesValid = 1;
 }
 
-// x = x L^-1 with the row-wise copy of the multiplier columns, pivots
-// backward. Returns the nonzeros of the result.
-int32_t btran_mult_dense(LuFactor* lu, double* x, double tau) {
+// A dense solve with the multipliers in the order of `steps`: x[i] -= l * v
+// for every multiplier (i, l) of a step whose value v passes the drop
+// tolerance, the value cleared otherwise. FTRAN runs the multiplier columns
+// in pivot order, BTRAN the multiplier rows backward. Returns the nonzeros
+// of the result.
+int32_t mult_dense(LuFactor* lu, const LuMultStep* steps, double* x, double tau) {
   const int32_t* idx = lu->file.idx;
   const double* val = lu->file.val;
+  const int32_t m = lu->m;
   int64_t ops = 0;
   int32_t nonzeros = 0;
-  for (int32_t k = lu->m - 1; k >= 0; --k) {
-    const int32_t r = lu->pivotRowSeq[k];
-    const double v = x[r];
+  for (int32_t t = 0; t < m; ++t) {
+    const LuMultStep& st = steps[t];
+    const double v = x[st.row];
     if (std::fabs(v) > tau) {
-      const LuVec& row = lu->multRows[r];
-      for (int32_t s = row.start + 1; s < row.start + row.len; ++s) x[idx[s]] -= val[s] * v;
-      ops += row.len - 1;
+      const int32_t end = st.end;
+      for (int32_t s = st.begin; s < end; ++s) x[idx[s]] -= val[s] * v;
+      ops += end - st.begin;
       ++nonzeros;
     } else {
-      x[r] = 0.0;
+      x[st.row] = 0.0;
     }
   }
   lu->solveOps += ops;
@@ -141,10 +144,12 @@ void ftran_etas_dense(LuFactor* lu, double* x, double tau) {
     const EtaRecord& rec = lu->etas[k];
     const double t = x[rec.pos];
     if (std::fabs(t) > tau) {
-      x[rec.pos] = val[rec.start] * t;
-      const int32_t end = rec.start + 3 * rec.len;
-      for (int32_t s = rec.start + 3; s < end; s += 3) x[idx[s]] += val[s] * t;
-      ops += rec.len;
+      const int32_t* ri = idx + rec.start;
+      const double* rv = val + rec.start;
+      const int32_t len = rec.len;
+      x[rec.pos] = rv[0] * t;
+      for (int32_t e = 1; e < len; ++e) x[ri[e]] += rv[e] * t;
+      ops += len;
     } else {
       x[rec.pos] = 0.0;
     }
@@ -159,10 +164,12 @@ void btran_etas_dense(LuFactor* lu, double* x, double tau) {
   int64_t ops = 0;
   for (int32_t k = lu->etaCount - 1; k >= 0; --k) {
     const EtaRecord& rec = lu->etas[k];
+    const int32_t* ri = idx + rec.start;
+    const double* rv = val + rec.start;
+    const int32_t len = rec.len;
     double sum = 0.0;
-    const int32_t end = rec.start + 3 * rec.len;
-    for (int32_t s = rec.start; s < end; s += 3) sum += val[s] * x[idx[s]];
-    ops += rec.len;
+    for (int32_t e = 0; e < len; ++e) sum += rv[e] * x[ri[e]];
+    ops += len;
     x[rec.pos] = std::fabs(sum) > tau ? sum : 0.0;
   }
   lu->solveOps += ops;
@@ -189,17 +196,19 @@ void ftran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, double
     const EtaRecord& rec = lu->etas[k];
     const double t = work[rec.pos];
     if (t == 0.0) continue;
-    work[rec.pos] = val[rec.start] * t;
-    const int32_t end = rec.start + 3 * rec.len;
-    for (int32_t s = rec.start + 3; s < end; s += 3) {
-      const int32_t j = idx[s];
-      work[j] += val[s] * t;
+    const int32_t* ri = idx + rec.start;
+    const double* rv = val + rec.start;
+    const int32_t len = rec.len;
+    work[rec.pos] = rv[0] * t;
+    for (int32_t e = 1; e < len; ++e) {
+      const int32_t j = ri[e];
+      work[j] += rv[e] * t;
       if (mark[j] == 0) {
         mark[j] = 1;
         list[listed++] = j;
       }
     }
-    ops += rec.len;
+    ops += len;
   }
   int32_t count = 0;
   for (int32_t p = 0; p < listed; ++p) {
@@ -366,8 +375,8 @@ void lu_solve_pivot_sparse(LuFactor* lu, const LuVec* first, const LuVec* second
   lu->solveOps += ops;
 }
 
-int32_t lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, const int32_t* seqA,
-                          const int32_t* seqB, SpxVector* in, SpxVector* out, double tau) {
+int32_t lu_solve_pivot_dense(LuFactor* lu, const LuPivotStep* steps, SpxVector* in,
+                             SpxVector* out, double tau) {
   const int32_t m = lu->m;
   const int32_t* idx = lu->file.idx;
   const double* val = lu->file.val;
@@ -383,21 +392,19 @@ int32_t lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, c
   int64_t ops = 0;
   int32_t nonzeros = 0;
   for (int32_t t = 0; t < m; ++t) {
-    const int32_t k = direction < 0 ? m - 1 - t : t;
-    const int32_t b = seqB[k];
-    double v = x[seqA[k]];
+    const LuPivotStep& st = steps[t];
+    double v = x[st.from];
     if (std::fabs(v) <= tau) continue;
-    const LuVec& g = second[b];
-    const double pivot = val[g.start];
-    if (pivot != 0.0) v /= pivot;
+    if (st.pivot != 0.0) v /= st.pivot;
     if (std::fabs(v) <= tau) continue;
-    y[b] = v;
+    y[st.to] = v;
     ++nonzeros;
-    for (int32_t s = g.start + 1; s < g.start + g.len; ++s) x[idx[s]] -= val[s] * v;
-    ops += g.len;
+    const int32_t end = st.end;
+    for (int32_t s = st.begin; s < end; ++s) x[idx[s]] -= val[s] * v;
+    ops += end - st.begin;
   }
   out->count = SPX_VECTOR_DENSE;
-  lu->solveOps += ops;
+  lu->solveOps += ops + nonzeros;
   return nonzeros;
 }
 
@@ -422,11 +429,12 @@ void lu_btran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, dou
     if (h >= 0) queue.push(h);
   }
   while (!queue.empty()) {
-    const int32_t s = queue.pop();
-    const int32_t k = idx[s + 2];
-    const int32_t node0 = lu->etas[k].start;
-    if (pending[k] == 0 && idx[node0 + 1] >= 0) queue.push(idx[node0 + 1]);
-    if (s != node0 && idx[s + 1] >= 0) queue.push(idx[s + 1]);
+    const int32_t node = queue.pop();
+    const int32_t k = idx[node + 1];
+    const EtaRecord& rec = lu->etas[k];
+    const int32_t node0 = rec.start + rec.len;
+    if (pending[k] == 0 && idx[node0] >= 0) queue.push(idx[node0]);
+    if (node != node0 && idx[node] >= 0) queue.push(idx[node]);
     ++pending[k];
   }
 
@@ -447,16 +455,18 @@ void lu_btran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, dou
   }
   int64_t ops = 0;
   while (!queue.empty()) {
-    const int32_t s = queue.pop();
-    const int32_t k = idx[s + 2];
+    const int32_t node = queue.pop();
+    const int32_t k = idx[node + 1];
     const EtaRecord& rec = lu->etas[k];
+    const int32_t node0 = rec.start + rec.len;
+    const int32_t s = rec.start + ((node - node0) >> 1);
     acc[k] += val[s] * work[idx[s]];
     ++ops;
-    if (s != rec.start && idx[s + 1] >= 0) queue.push(idx[s + 1]);
+    if (node != node0 && idx[node] >= 0) queue.push(idx[node]);
     if (--pending[k] == 0) {
       work[rec.pos] = acc[k];
       acc[k] = 0.0;
-      if (idx[rec.start + 1] >= 0) queue.push(idx[rec.start + 1]);
+      if (idx[node0] >= 0) queue.push(idx[node0]);
       if (mark[rec.pos] == 0) {
         mark[rec.pos] = 1;
         list[listed++] = rec.pos;
@@ -490,15 +500,16 @@ int lu_ftran(LuFactor* lu, SpxVector* in, SpxVector* out) {
   const int32_t m = lu->m;
   const double tau = lu->dropTol;
   if (lu->solveFlag == 0) {
+    if (lu->stepTablesValid == 0) build_step_tables(lu);
     int32_t nonzeros;
     if (in->count < 0) {
       spx_vector_swap(in, out);
-      nonzeros = ftran_mult_dense(lu, out->value, tau);
+      nonzeros = mult_dense(lu, lu->ftranMultSteps, out->value, tau);
       out->count = SPX_VECTOR_DENSE;
     } else if (stage_dense(lu, LU_STAGE_FTRAN_MULT, in->count)) {
       clear_values(out, m);
       scatter_dense(in, out->value);
-      nonzeros = ftran_mult_dense(lu, out->value, tau);
+      nonzeros = mult_dense(lu, lu->ftranMultSteps, out->value, tau);
       out->count = SPX_VECTOR_DENSE;
     } else {
       lu_solve_unit_sparse(lu, lu->multCols, in, out, tau);
@@ -508,8 +519,7 @@ int lu_ftran(LuFactor* lu, SpxVector* in, SpxVector* out) {
     gather_if_sparse(out, m, nonzeros);
     if (out->count == 0) return 0;
     if (out->count < 0 || stage_dense(lu, LU_STAGE_FTRAN_PIV, out->count)) {
-      nonzeros = lu_solve_pivot_dense(lu, -1, lu->pivCols, lu->pivotRowSeq, lu->pivotColSeq, out,
-                                      in, tau);
+      nonzeros = lu_solve_pivot_dense(lu, lu->ftranPivSteps, out, in, tau);
     } else {
       lu_solve_pivot_sparse(lu, lu->pivRows, lu->pivCols, out, in, tau);
       nonzeros = in->count;
@@ -564,10 +574,10 @@ int lu_btran(LuFactor* lu, SpxVector* in, SpxVector* out) {
   }
   if (lu->solveFlag != 0 || out->count == 0) return 0;
 
+  if (lu->stepTablesValid == 0) build_step_tables(lu);
   int32_t nonzeros;
   if (out->count < 0 || stage_dense(lu, LU_STAGE_BTRAN_PIV, out->count)) {
-    nonzeros = lu_solve_pivot_dense(lu, +1, lu->pivRows, lu->pivotColSeq, lu->pivotRowSeq, out,
-                                    in, tau);
+    nonzeros = lu_solve_pivot_dense(lu, lu->btranPivSteps, out, in, tau);
   } else {
     lu_solve_pivot_sparse(lu, lu->pivCols, lu->pivRows, out, in, tau);
     nonzeros = in->count;
@@ -588,7 +598,7 @@ int lu_btran(LuFactor* lu, SpxVector* in, SpxVector* out) {
     } else {
       spx_vector_swap(in, out);
     }
-    nonzeros = btran_mult_dense(lu, out->value, tau);
+    nonzeros = mult_dense(lu, lu->btranMultSteps, out->value, tau);
     out->count = SPX_VECTOR_DENSE;
   }
   note_result(lu, LU_STAGE_BTRAN_MULT, nonzeros, out->count < 0);
