@@ -56,6 +56,9 @@ void release_arrays(LuFactor* lu) {
   mem_release(&lu->ftranPivSteps);
   mem_release(&lu->btranPivSteps);
   mem_release(&lu->btranMultSteps);
+  mem_release(&lu->rowStep);
+  mem_release(&lu->colStep);
+  mem_release(&lu->stepMark);
   lu->stepTablesValid = 0;
   mem_release(&lu->file.idx);
   mem_release(&lu->file.val);
@@ -75,7 +78,9 @@ int alloc_arrays(LuFactor* lu) {
             mem_calloc(&lu->solveList, m) == 0 && mem_calloc(&lu->etaPending, k + 1) == 0 &&
             mem_calloc(&lu->etaAcc, k + 1) == 0 && mem_calloc(&lu->queueRing, k + m + 1) == 0 &&
             mem_calloc(&lu->ftranMultSteps, m) == 0 && mem_calloc(&lu->ftranPivSteps, m) == 0 &&
-            mem_calloc(&lu->btranPivSteps, m) == 0 && mem_calloc(&lu->btranMultSteps, m) == 0;
+            mem_calloc(&lu->btranPivSteps, m) == 0 && mem_calloc(&lu->btranMultSteps, m) == 0 &&
+            mem_calloc(&lu->rowStep, m) == 0 && mem_calloc(&lu->colStep, m) == 0 &&
+            mem_calloc(&lu->stepMark, m) == 0;
   if (!ok) return QVERR_NO_MEMORY;
   std::fill(lu->rowEtaHead, lu->rowEtaHead + m, -1);
   const int64_t bytes = kScratchBytesPerRow * m + kScratchSlack;

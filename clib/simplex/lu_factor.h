@@ -171,6 +171,9 @@ struct LuFactor {
   LuPivotStep* ftranPivSteps;
   LuPivotStep* btranPivSteps;
   LuMultStep* btranMultSteps;
+  int32_t* rowStep;  // [m] pivot step of each pivot row (inverse of pivotRowSeq)
+  int32_t* colStep;  // [m] pivot step of each column position (inverse of pivotColSeq)
+  uint8_t* stepMark; // [m] steps of a dense loop a sparse input reaches; zero between solves
   int32_t stepTablesValid;
 };
 
@@ -313,11 +316,16 @@ int lu_btran(LuFactor* lu, SpxVector* in, SpxVector* out);
 // topological order of the reached entries.
 void lu_solve_unit_sparse(LuFactor* lu, const LuVec* vecs, const SpxVector* in, SpxVector* out,
                           double tau);
-// Sparse solve with the pivot rows: `first` maps an index to its pivot
-// partner (entry 0), `second` gives the partner's pivot and dependants.
-// FTRAN: first = pivRows, second = pivCols; BTRAN: pivCols, pivRows.
-void lu_solve_pivot_sparse(LuFactor* lu, const LuVec* first, const LuVec* second,
-                           const SpxVector* in, SpxVector* out, double tau);
+// Sparse solve with the pivot rows: each reached index's pivot partner
+// (FTRAN: row -> column position, BTRAN: position -> row), its pivot and
+// its dependants are read from the step table of the dense loop (FTRAN
+// ftranPivSteps, BTRAN btranPivSteps) through rowStep or colStep.
+// `transposed` selects BTRAN. The step tables must be current.
+void lu_solve_pivot_sparse(LuFactor* lu, int transposed, const SpxVector* in, SpxVector* out,
+                           double tau);
+// Builds the dense loops' step tables and the steps' inverse maps from the
+// factor (the solves do it themselves after every factorization).
+void lu_solve_tables(LuFactor* lu);
 // Dense solve with the pivot rows along a step table: backward with the
 // column copy for FTRAN (ftranPivSteps: rows in, positions out), forward with
 // the pivot rows for BTRAN (btranPivSteps: positions in, rows out). Result
