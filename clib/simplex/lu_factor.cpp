@@ -52,6 +52,14 @@ void release_arrays(LuFactor* lu) {
   mem_release(&lu->etaPending);
   mem_release(&lu->etaAcc);
   mem_release(&lu->queueRing);
+  mem_release(&lu->ftranMultSteps);
+  mem_release(&lu->ftranPivSteps);
+  mem_release(&lu->btranPivSteps);
+  mem_release(&lu->btranMultSteps);
+  mem_release(&lu->rowStep);
+  mem_release(&lu->colStep);
+  mem_release(&lu->stepMark);
+  lu->stepTablesValid = 0;
   mem_release(&lu->file.idx);
   mem_release(&lu->file.val);
   lu->file.cap = 0;
@@ -68,7 +76,11 @@ int alloc_arrays(LuFactor* lu) {
             mem_calloc(&lu->pivotRowSeq, m) == 0 && mem_calloc(&lu->pivotColSeq, m) == 0 &&
             mem_calloc(&lu->solveWork, m) == 0 && mem_calloc(&lu->solveMark, m) == 0 &&
             mem_calloc(&lu->solveList, m) == 0 && mem_calloc(&lu->etaPending, k + 1) == 0 &&
-            mem_calloc(&lu->etaAcc, k + 1) == 0 && mem_calloc(&lu->queueRing, k + m + 1) == 0;
+            mem_calloc(&lu->etaAcc, k + 1) == 0 && mem_calloc(&lu->queueRing, k + m + 1) == 0 &&
+            mem_calloc(&lu->ftranMultSteps, m) == 0 && mem_calloc(&lu->ftranPivSteps, m) == 0 &&
+            mem_calloc(&lu->btranPivSteps, m) == 0 && mem_calloc(&lu->btranMultSteps, m) == 0 &&
+            mem_calloc(&lu->rowStep, m) == 0 && mem_calloc(&lu->colStep, m) == 0 &&
+            mem_calloc(&lu->stepMark, m) == 0;
   if (!ok) return QVERR_NO_MEMORY;
   std::fill(lu->rowEtaHead, lu->rowEtaHead + m, -1);
   const int64_t bytes = kScratchBytesPerRow * m + kScratchSlack;
@@ -141,6 +153,7 @@ int make_file(LuFactor* lu, int32_t m, int32_t n, int64_t z, int32_t p) {
 
 void lu_drop_factor(LuFactor* lu) {
   lu->status = LU_STATUS_EMPTY;
+  lu->stepTablesValid = 0;
   lu->etaCount = 0;
   lu->etaNnz = 0;
   std::fill(lu->rowEtaHead, lu->rowEtaHead + lu->m, -1);
@@ -225,28 +238,51 @@ int lu_append_eta(LuFactor* lu, int signFlag, const SpxVector* column, int32_t p
   const int32_t m = lu->m;
   if (pos < 0 || pos >= m) return QVERR_INTERNAL;
   if (pivot == 0.0 || !std::isfinite(pivot)) return 1;
+  if (column->count > 0) {
+    for (int32_t e = 0; e < column->count; ++e) {
+      const int32_t j = column->index[e];
+      if (j < 0 || j >= m) return QVERR_INTERNAL;
+    }
+  }
   const double tol = lu->dropTol;
+  const double divisor = signFlag ? -pivot : pivot;
 
-  // Entries the record will hold besides entry 0; the reservation follows
-  // them, so a len that disagrees with the column cannot overrun it.
-  int64_t further = 0;
+  // The entries go straight into the free space as they are found, as far
+  // as it reaches; the reservation follows the entries actually found, so a
+  // len that disagrees with the column cannot overrun it. The node links are
+  // written once the count, and so the place of the nodes, is known.
+  LuFile& f = lu->file;
+  const int32_t b = f.used % 2;
+  const int32_t start = f.used + b;
+  const int64_t writable = std::max<int64_t>(0, static_cast<int64_t>(f.top) - start);
+  int32_t* idx = f.idx + start;
+  double* val = f.val + start;
+  int64_t rlen = 0;
+  auto put = [&](int32_t j, double v) {
+    if (rlen < writable) {
+      idx[rlen] = j;
+      val[rlen] = v;
+    }
+    ++rlen;
+  };
+  put(pos, 1.0 / pivot);
   if (column->count < 0) {
-    for (int32_t j = 0; j < m; ++j) {
-      if (j != pos && std::fabs(column->value[j]) > tol) ++further;
+    const double* x = column->value;
+    for (int32_t j = 0; j < pos; ++j) {
+      if (std::fabs(x[j]) > tol) put(j, -x[j] / divisor);
+    }
+    for (int32_t j = pos + 1; j < m; ++j) {
+      if (std::fabs(x[j]) > tol) put(j, -x[j] / divisor);
     }
   } else {
-    for (int32_t k = 0; k < column->count; ++k) {
-      const int32_t j = column->index[k];
-      if (j < 0 || j >= m) return QVERR_INTERNAL;
-      if (j != pos) ++further;
+    for (int32_t e = 0; e < column->count; ++e) {
+      const int32_t j = column->index[e];
+      if (j != pos) put(j, -column->value[e] / divisor);
     }
   }
   lu->etaNnz = saturate32(static_cast<int64_t>(lu->etaNnz) + len);
 
-  LuFile& f = lu->file;
-  const int64_t rlen = further + 1;
   const int64_t reserve = 3 * rlen + rlen / 2 + 1;
-  const int32_t b = f.used % 2;
   const int64_t room = static_cast<int64_t>(f.top) - b - f.used;
   if (room <= reserve) {
     if (lu->etaCount > kGrowUpdateLimit || lu->etaCount > etaLimit) return 4;
@@ -257,34 +293,20 @@ int lu_append_eta(LuFactor* lu, int signFlag, const SpxVector* column, int32_t p
     return 4;
   }
 
-  f.used += b;
-  const int32_t start = f.used;
-  f.used = static_cast<int32_t>(f.used + reserve);
+  // Row nodes, in entry order: each becomes the newest of its position.
   const int32_t k = lu->etaCount;
-  const double divisor = signFlag ? -pivot : pivot;
-  int32_t s = start;
-  auto put = [&](int32_t j, double v) {
-    f.idx[s] = j;
-    f.val[s] = v;
-    f.idx[s + 1] = lu->rowEtaHead[j];
-    f.idx[s + 2] = k;
-    lu->rowEtaHead[j] = s;
-    s += 3;
-  };
-  put(pos, 1.0 / pivot);
-  if (column->count < 0) {
-    for (int32_t j = 0; j < m; ++j) {
-      const double v = column->value[j];
-      if (j != pos && std::fabs(v) > tol) put(j, -v / divisor);
-    }
-  } else {
-    for (int32_t e = 0; e < column->count; ++e) {
-      const int32_t j = column->index[e];
-      if (j != pos) put(j, -column->value[e] / divisor);
-    }
+  const int32_t n32 = static_cast<int32_t>(rlen);
+  int32_t node = start + n32;
+  int32_t* heads = lu->rowEtaHead;
+  for (int32_t e = 0; e < n32; ++e, node += 2) {
+    const int32_t j = idx[e];
+    f.idx[node] = heads[j];
+    f.idx[node + 1] = k;
+    heads[j] = node;
   }
+  f.used = static_cast<int32_t>(start + reserve);
   lu->etas[k].pos = pos;
-  lu->etas[k].len = static_cast<int32_t>(rlen);
+  lu->etas[k].len = n32;
   lu->etas[k].start = start;
   lu->etaCount = k + 1;
   return 0;
@@ -328,6 +350,9 @@ void lu_close_cycle(LuFactor* lu, int32_t cycleUpdates) {
   lu->etaCount = 0;
   lu->etaNnz = 0;
   std::fill(lu->rowEtaHead, lu->rowEtaHead + m, -1);
+  // The factor's vectors may have moved (a new factorization, or copies
+  // rebuilt at the end of the file): the dense loops' tables follow them.
+  lu->stepTablesValid = 0;
 }
 
 int lu_reset_updates(LuFactor* lu) {
@@ -346,6 +371,7 @@ int lu_reset_updates(LuFactor* lu) {
 }
 
 LuFile* lu_reset_file(LuFactor* lu) {
+  lu->stepTablesValid = 0;
   lu->file.used = 0;
   lu->file.top = lu->file.cap - 1;
   lu->status = LU_STATUS_STALE;

@@ -31,15 +31,39 @@ struct LuVec {
   int32_t start;
 };
 
-// One basis change. Its entries lie at slots start, start+3, start+6, ...:
-// entry e at slot s = start + 3e holds the position idx[s] and the value
-// val[s]; the two slots after it hold the entry's row node, idx[s+1] the next
-// older node of the same position (-1 none) and idx[s+2] the update's number.
-// Entry 0 is (pos, 1/pivot).
+// One basis change. Its entries lie packed at slots start..start+len-1:
+// entry e holds the position idx[start+e] and the value val[start+e], so the
+// solves stream exactly the data they use. Entry 0 is (pos, 1/pivot). The
+// row nodes follow in the idx array, two words per entry from slot
+// start+len: node e is slot L = start+len+2e, idx[L] the next older node of
+// the same position (-1 none) and idx[L+1] the update's number. A node is
+// named by its slot L; node 0 of the record is start+len.
 struct EtaRecord {
   int32_t pos;
   int32_t len;
   int32_t start;
+};
+
+// One pivot step of a dense triangular solve with the pivot rows, in the
+// order the loop visits them: the entry of the right-hand side read
+// (`from`), the entry of the result written (`to`), the pivot, and the file
+// slots of the step's further entries. Built from the factor once per
+// factorization, so the loop reads one record per step instead of chasing
+// the sequences, the vector headers and the pivot slot.
+struct LuPivotStep {
+  double pivot;
+  int32_t from;
+  int32_t to;
+  int32_t begin;
+  int32_t end;
+};
+
+// One step of a dense solve with the multipliers: the pivot row and the
+// file slots of its multipliers (entry 0 excluded).
+struct LuMultStep {
+  int32_t row;
+  int32_t begin;
+  int32_t end;
 };
 
 struct LuFile {
@@ -137,6 +161,20 @@ struct LuFactor {
   // Solves of each stage by the topological and by the dense path.
   int64_t stageSparseSolves[LU_STAGE_COUNT];
   int64_t stageDenseSolves[LU_STAGE_COUNT];
+
+  // The dense loops' step tables [m each], in the order each loop runs:
+  // FTRAN with the multiplier columns (pivot order), with the pivot rows
+  // (backward), BTRAN with the pivot rows (forward) and with the multiplier
+  // rows (backward). Rebuilt by the first dense solve after the factor moved
+  // (a factorization or a rebuild of the copies clears stepTablesValid).
+  LuMultStep* ftranMultSteps;
+  LuPivotStep* ftranPivSteps;
+  LuPivotStep* btranPivSteps;
+  LuMultStep* btranMultSteps;
+  int32_t* rowStep;  // [m] pivot step of each pivot row (inverse of pivotRowSeq)
+  int32_t* colStep;  // [m] pivot step of each column position (inverse of pivotColSeq)
+  uint8_t* stepMark; // [m] steps of a dense loop a sparse input reaches; zero between solves
+  int32_t stepTablesValid;
 };
 
 // Codes of lu_query.
@@ -278,16 +316,22 @@ int lu_btran(LuFactor* lu, SpxVector* in, SpxVector* out);
 // topological order of the reached entries.
 void lu_solve_unit_sparse(LuFactor* lu, const LuVec* vecs, const SpxVector* in, SpxVector* out,
                           double tau);
-// Sparse solve with the pivot rows: `first` maps an index to its pivot
-// partner (entry 0), `second` gives the partner's pivot and dependants.
-// FTRAN: first = pivRows, second = pivCols; BTRAN: pivCols, pivRows.
-void lu_solve_pivot_sparse(LuFactor* lu, const LuVec* first, const LuVec* second,
-                           const SpxVector* in, SpxVector* out, double tau);
-// Dense solve with the pivot rows, backward (direction -1, FTRAN: seqA rows,
-// seqB positions, second = pivCols) or forward (+1, BTRAN: seqA positions,
-// seqB rows, second = pivRows). Result dense in `out`; `in` holds scratch.
-int32_t lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, const int32_t* seqA,
-                          const int32_t* seqB, SpxVector* in, SpxVector* out, double tau);
+// Sparse solve with the pivot rows: each reached index's pivot partner
+// (FTRAN: row -> column position, BTRAN: position -> row), its pivot and
+// its dependants are read from the step table of the dense loop (FTRAN
+// ftranPivSteps, BTRAN btranPivSteps) through rowStep or colStep.
+// `transposed` selects BTRAN. The step tables must be current.
+void lu_solve_pivot_sparse(LuFactor* lu, int transposed, const SpxVector* in, SpxVector* out,
+                           double tau);
+// Builds the dense loops' step tables and the steps' inverse maps from the
+// factor (the solves do it themselves after every factorization).
+void lu_solve_tables(LuFactor* lu);
+// Dense solve with the pivot rows along a step table: backward with the
+// column copy for FTRAN (ftranPivSteps: rows in, positions out), forward with
+// the pivot rows for BTRAN (btranPivSteps: positions in, rows out). Result
+// dense in `out`; `in` holds scratch. Returns the result's nonzeros.
+int32_t lu_solve_pivot_dense(LuFactor* lu, const LuPivotStep* steps, SpxVector* in,
+                             SpxVector* out, double tau);
 // Transposed updates, newest first, on a sparse vector, following the row
 // node chains so that only reachable updates are visited.
 void lu_btran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, double tau);

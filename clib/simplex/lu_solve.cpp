@@ -8,8 +8,11 @@
 // its dense loop from the density its own results have had so far: the
 // topological order pays for its counting pass on every entry it reaches,
 // which loses to a plain loop over all pivots once the results fill a fair
-// share of m. A dense result with few entries goes on as a list. Work arrays are zero on entry and are cleared entry by entry on the
-// way out, so a sparse solve never touches all m entries.
+// share of m. A dense loop on a sparse input that reaches few pivots visits
+// only those. A dense result with few entries goes on as a list. Work arrays
+// are zero on entry and are cleared entry by entry on the way out, so a
+// sparse solve never touches all m entries.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -30,13 +33,32 @@ namespace {
 // to beyond 0.3 (80bau3b, woodw); a share derived from the factor's
 // entries per pivot (2.7 / length^2 within [0.01, 0.3]) doubled the
 // solves per second of the first group there, but in the dual simplex it
-// cost d2q06c 50% to 170% more time per iteration, so these values stay.
+// cost d2q06c 50% to 170% more time per iteration. Timed again inside the
+// dual simplex (25fv47, 80bau3b, d2q06c, greenbea, fit2p), both paths on
+// every solve of a stage: the break-even result density lies between 0.003
+// and 0.05 of m by stage and model, and the results of one stage mix a
+// handful of entries with a fifth to a half of m, so no running average
+// predicts them well; replayed over the recorded solves, the best share per
+// stage (0.02 to 0.05 against the input, 0.05 to 0.3 against the average)
+// saves only 3% to 10% of the stage's time. The topological path adds each
+// entry's terms in another order than the dense loop, so a changed share
+// changes the last bits of the solves and with them the pivots of most
+// models: these values stay.
 constexpr double kStageDenseShare[LU_STAGE_COUNT] = {
     0.15,  // FTRAN with the multiplier columns
     0.10,  // FTRAN with the pivot rows
     0.10,  // BTRAN with the pivot rows
     0.15,  // BTRAN with the multiplier rows
 };
+// A dense loop on a sparse input visits only the steps the input reaches
+// while they are at most this share of m; beyond it, every step. Measured
+// with cachegrind (instructions and cache misses of a 1 MB second level)
+// over the dual simplex on 25fv47, 80bau3b, greenbea, d2q06c and fit2p at
+// 0 (every step), 0.01, 0.03, 0.05 and 0.1: 0.03 cut greenbea's and
+// 80bau3b's solves by about 1%, left 25fv47 and d2q06c even and cost fit2p
+// 0.6% (its results are either a handful of entries or half of m, and the
+// walk towards the limit is lost on the second kind).
+constexpr double kDenseReachShare = 0.03;
 // Weight of the newest result in a stage's running density.
 constexpr double kDensityWeight = 0.05;
 // A dense result with at most this share of m nonzeros is handed on as a
@@ -72,6 +94,74 @@ void gather_if_sparse(SpxVector* v, int32_t m, int32_t nonzeros) {
   v->count = count;
 }
 
+// The steps a sparse input reaches in a dense loop: their run positions are
+// marked in stepMark, from `first` to `last`.
+struct ReachedSteps {
+  int32_t count;
+  int32_t first;
+  int32_t last;
+};
+
+// Finds the steps of a dense loop that a sparse input reaches: its indices
+// and, step by step, the indices they feed. stepOf maps an index to its
+// pivot step k, the loop runs it at position base + sign * k. False, with
+// nothing marked, when more than `limit` steps are reached: the loop then
+// runs over all steps.
+template <class Step, class InputOf>
+bool reach_steps(LuFactor* lu, const Step* steps, InputOf input_of, const int32_t* stepOf,
+                 int32_t base, int32_t sign, const SpxVector* in, int32_t limit,
+                 ReachedSteps* reached) {
+  const int32_t* idx = lu->file.idx;
+  int32_t* mark = lu->solveMark;
+  int32_t* list = lu->solveList;  // run positions of the reached steps
+  int32_t listed = 0;
+  bool within = true;
+  for (int32_t k = 0; k < in->count && within; ++k) {
+    const int32_t i = in->index[k];
+    if (mark[i] == 0) {
+      mark[i] = 1;
+      list[listed++] = base + sign * stepOf[i];
+      within = listed <= limit;
+    }
+  }
+  int64_t walked = 0;
+  for (int32_t p = 0; p < listed && within; ++p) {
+    const Step& st = steps[list[p]];
+    walked += st.end - st.begin;
+    for (int32_t s = st.begin; s < st.end; ++s) {
+      const int32_t j = idx[s];
+      if (mark[j] == 0) {
+        mark[j] = 1;
+        list[listed++] = base + sign * stepOf[j];
+      }
+    }
+    within = listed <= limit;
+  }
+  lu->solveOps += walked;
+  uint8_t* onStep = lu->stepMark;
+  int32_t first = lu->m;
+  int32_t last = -1;
+  for (int32_t p = 0; p < listed; ++p) {
+    const int32_t t = list[p];
+    list[p] = 0;
+    mark[input_of(steps[t])] = 0;
+    if (within) {
+      onStep[t] = 1;
+      first = std::min(first, t);
+      last = std::max(last, t);
+    }
+  }
+  if (!within) return false;
+  *reached = {listed, first, last};
+  return true;
+}
+
+// Most steps a sparse input of a dense loop may reach for the loop to visit
+// those steps alone.
+int32_t dense_reach_limit(const LuFactor* lu) {
+  return static_cast<int32_t>(kDenseReachShare * static_cast<double>(lu->m));
+}
+
 bool can_solve(const LuFactor* lu) {
   if (lu->status == LU_STATUS_STALE) return false;
   return lu->solveFlag != 0 || lu->status == LU_STATUS_FACTORED;
@@ -86,48 +176,81 @@ void scatter_dense(const SpxVector* in, double* x) {
   for (int32_t k = 0; k < in->count; ++k) x[in->index[k]] += in->value[k];
 }
 
-// x = L^-1 x with the multiplier columns, pivots in order. Returns the
-// nonzeros of the result.
-int32_t ftran_mult_dense(LuFactor* lu, double* x, double tau) {
-  const int32_t* idx = lu->file.idx;
-  const double* val = lu->file.val;
-  int64_t ops = 0;
-  int32_t nonzeros = 0;
-  for (int32_t k = 0; k < lu->m; ++k) {
-    const int32_t r = lu->pivotRowSeq[k];
-    const double v = x[r];
-    if (std::fabs(v) > tau) {
-      const LuVec& col = lu->multCols[r];
-      for (int32_t s = col.start + 1; s < col.start + col.len; ++s) x[idx[s]] -= val[s] * v;
-      ops += col.len - 1;
-      ++nonzeros;
-    } else {
-      x[r] = 0.0;
-    }
+// One step of the dense loop with the multipliers: x[i] -= l * v for every
+// multiplier (i, l) of the step when its value v passes the drop tolerance,
+// the value cleared otherwise. Returns whether v was kept.
+inline bool mult_step(const LuMultStep& st, double* x, const int32_t* idx, const double* val,
+                      double tau, int64_t* ops) {
+  const double v = x[st.row];
+  if (std::fabs(v) > tau) {
+    const int32_t end = st.end;
+    for (int32_t s = st.begin; s < end; ++s) x[idx[s]] -= val[s] * v;
+    *ops += end - st.begin;
+    return true;
   }
-  lu->solveOps += ops;
-  return nonzeros;
+  x[st.row] = 0.0;
+  return false;
 }
 
-// x = x L^-1 with the row-wise copy of the multiplier columns, pivots
-// backward. Returns the nonzeros of the result.
-int32_t btran_mult_dense(LuFactor* lu, double* x, double tau) {
+// One step of the dense loop with the pivot rows: v = x[from] / pivot goes
+// to y[to] and is eliminated from x when it passes the drop tolerance before
+// and after the division. Returns whether v was kept.
+inline bool pivot_step(const LuPivotStep& st, double* x, double* y, const int32_t* idx,
+                       const double* val, double tau, int64_t* ops) {
+  double v = x[st.from];
+  if (std::fabs(v) <= tau) return false;
+  if (st.pivot != 0.0) v /= st.pivot;
+  if (std::fabs(v) <= tau) return false;
+  y[st.to] = v;
+  const int32_t end = st.end;
+  for (int32_t s = st.begin; s < end; ++s) x[idx[s]] -= val[s] * v;
+  *ops += end - st.begin + 1;
+  return true;
+}
+
+// Runs `step` on every run position t of a dense loop, or, with `reached`
+// (the count of marked positions in stepMark, first..last), on the marked
+// positions alone, clearing their marks. The other steps of a sparse input
+// hold exact zeros and do nothing but confirm them, so both give the same
+// result and leave the same arrays behind.
+template <class StepFn>
+int32_t run_steps(LuFactor* lu, const ReachedSteps* reached, StepFn step) {
+  int32_t kept = 0;
+  if (reached == nullptr) {
+    for (int32_t t = 0; t < lu->m; ++t) kept += step(t) ? 1 : 0;
+    return kept;
+  }
+  uint8_t* onStep = lu->stepMark;
+  int32_t t = reached->first;
+  const int32_t last = reached->last;
+  while (t <= last) {
+    if (t + 8 <= last + 1) {
+      uint64_t word;
+      std::memcpy(&word, onStep + t, sizeof word);
+      if (word == 0) {
+        t += 8;
+        continue;
+      }
+    }
+    if (onStep[t] != 0) {
+      onStep[t] = 0;
+      kept += step(t) ? 1 : 0;
+    }
+    ++t;
+  }
+  return kept;
+}
+
+// The dense multiplier loop in the order of `steps` (FTRAN: the multiplier
+// columns in pivot order; BTRAN: the multiplier rows backward), over all
+// steps or the reached ones. Returns the nonzeros of the result.
+int32_t mult_dense(LuFactor* lu, const LuMultStep* steps, double* x, double tau,
+                   const ReachedSteps* reached = nullptr) {
   const int32_t* idx = lu->file.idx;
   const double* val = lu->file.val;
   int64_t ops = 0;
-  int32_t nonzeros = 0;
-  for (int32_t k = lu->m - 1; k >= 0; --k) {
-    const int32_t r = lu->pivotRowSeq[k];
-    const double v = x[r];
-    if (std::fabs(v) > tau) {
-      const LuVec& row = lu->multRows[r];
-      for (int32_t s = row.start + 1; s < row.start + row.len; ++s) x[idx[s]] -= val[s] * v;
-      ops += row.len - 1;
-      ++nonzeros;
-    } else {
-      x[r] = 0.0;
-    }
-  }
+  const int32_t nonzeros = run_steps(
+      lu, reached, [&](int32_t t) { return mult_step(steps[t], x, idx, val, tau, &ops); });
   lu->solveOps += ops;
   return nonzeros;
 }
@@ -141,10 +264,12 @@ void ftran_etas_dense(LuFactor* lu, double* x, double tau) {
     const EtaRecord& rec = lu->etas[k];
     const double t = x[rec.pos];
     if (std::fabs(t) > tau) {
-      x[rec.pos] = val[rec.start] * t;
-      const int32_t end = rec.start + 3 * rec.len;
-      for (int32_t s = rec.start + 3; s < end; s += 3) x[idx[s]] += val[s] * t;
-      ops += rec.len;
+      const int32_t* ri = idx + rec.start;
+      const double* rv = val + rec.start;
+      const int32_t len = rec.len;
+      x[rec.pos] = rv[0] * t;
+      for (int32_t e = 1; e < len; ++e) x[ri[e]] += rv[e] * t;
+      ops += len;
     } else {
       x[rec.pos] = 0.0;
     }
@@ -159,10 +284,12 @@ void btran_etas_dense(LuFactor* lu, double* x, double tau) {
   int64_t ops = 0;
   for (int32_t k = lu->etaCount - 1; k >= 0; --k) {
     const EtaRecord& rec = lu->etas[k];
+    const int32_t* ri = idx + rec.start;
+    const double* rv = val + rec.start;
+    const int32_t len = rec.len;
     double sum = 0.0;
-    const int32_t end = rec.start + 3 * rec.len;
-    for (int32_t s = rec.start; s < end; s += 3) sum += val[s] * x[idx[s]];
-    ops += rec.len;
+    for (int32_t e = 0; e < len; ++e) sum += rv[e] * x[ri[e]];
+    ops += len;
     x[rec.pos] = std::fabs(sum) > tau ? sum : 0.0;
   }
   lu->solveOps += ops;
@@ -189,17 +316,19 @@ void ftran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, double
     const EtaRecord& rec = lu->etas[k];
     const double t = work[rec.pos];
     if (t == 0.0) continue;
-    work[rec.pos] = val[rec.start] * t;
-    const int32_t end = rec.start + 3 * rec.len;
-    for (int32_t s = rec.start + 3; s < end; s += 3) {
-      const int32_t j = idx[s];
-      work[j] += val[s] * t;
+    const int32_t* ri = idx + rec.start;
+    const double* rv = val + rec.start;
+    const int32_t len = rec.len;
+    work[rec.pos] = rv[0] * t;
+    for (int32_t e = 1; e < len; ++e) {
+      const int32_t j = ri[e];
+      work[j] += rv[e] * t;
       if (mark[j] == 0) {
         mark[j] = 1;
         list[listed++] = j;
       }
     }
-    ops += rec.len;
+    ops += len;
   }
   int32_t count = 0;
   for (int32_t p = 0; p < listed; ++p) {
@@ -306,13 +435,43 @@ void lu_solve_unit_sparse(LuFactor* lu, const LuVec* vecs, const SpxVector* in, 
   lu->solveOps += ops;
 }
 
-void lu_solve_pivot_sparse(LuFactor* lu, const LuVec* first, const LuVec* second,
-                           const SpxVector* in, SpxVector* out, double tau) {
+void lu_solve_tables(LuFactor* lu) {
+  const int32_t m = lu->m;
+  const double* val = lu->file.val;
+  for (int32_t k = 0; k < m; ++k) {
+    const int32_t r = lu->pivotRowSeq[k];
+    const int32_t c = lu->pivotColSeq[k];
+    lu->rowStep[r] = k;
+    lu->colStep[c] = k;
+    const LuVec& mc = lu->multCols[r];
+    lu->ftranMultSteps[k] = {r, mc.start + 1, mc.start + mc.len};
+    const LuVec& mr = lu->multRows[r];
+    lu->btranMultSteps[m - 1 - k] = {r, mr.start + 1, mr.start + mr.len};
+    const LuVec& pc = lu->pivCols[c];
+    lu->ftranPivSteps[m - 1 - k] = {pc.len > 0 ? val[pc.start] : 0.0, r, c, pc.start + 1,
+                                    pc.start + pc.len};
+    const LuVec& pr = lu->pivRows[r];
+    lu->btranPivSteps[k] = {pr.len > 0 ? val[pr.start] : 0.0, c, r, pr.start + 1,
+                            pr.start + pr.len};
+  }
+  lu->stepTablesValid = 1;
+}
+
+void lu_solve_pivot_sparse(LuFactor* lu, int transposed, const SpxVector* in, SpxVector* out,
+                           double tau) {
+  const int32_t m = lu->m;
   const int32_t* idx = lu->file.idx;
   const double* val = lu->file.val;
   double* work = lu->solveWork;
   int32_t* mark = lu->solveMark;
   int32_t* list = lu->solveList;
+  // The step of index i: FTRAN walks the column copy backward, BTRAN the
+  // pivot rows forward.
+  const LuPivotStep* steps = transposed ? lu->btranPivSteps : lu->ftranPivSteps;
+  const int32_t* stepOf = transposed ? lu->colStep : lu->rowStep;
+  const int32_t base = transposed ? 0 : m - 1;
+  const int32_t sign = transposed ? 1 : -1;
+  auto step_of = [&](int32_t i) -> const LuPivotStep& { return steps[base + sign * stepOf[i]]; };
 
   int32_t listed = 0;
   for (int32_t k = 0; k < in->count; ++k) {
@@ -324,8 +483,8 @@ void lu_solve_pivot_sparse(LuFactor* lu, const LuVec* first, const LuVec* second
   }
   const int32_t inputs = listed;
   for (int32_t p = 0; p < listed; ++p) {
-    const LuVec& g = second[idx[first[list[p]].start]];
-    for (int32_t s = g.start + 1; s < g.start + g.len; ++s) {
+    const LuPivotStep& st = step_of(list[p]);
+    for (int32_t s = st.begin; s < st.end; ++s) {
       const int32_t j = idx[s];
       if (mark[j] == 0) list[listed++] = j;
       ++mark[j];
@@ -344,34 +503,43 @@ void lu_solve_pivot_sparse(LuFactor* lu, const LuVec* first, const LuVec* second
   int64_t ops = 0;
   while (head < tail) {
     const int32_t i = ready[head++];
-    const int32_t partner = idx[first[i].start];
-    const LuVec& g = second[partner];
-    const double v = work[i] / val[g.start];
+    const LuPivotStep& st = step_of(i);
+    const double v = work[i] / st.pivot;
     work[i] = 0.0;
     const bool keep = std::fabs(v) >= tau;
     if (keep) {
-      out->index[count] = partner;
+      out->index[count] = st.to;
       out->value[count] = v;
       ++count;
     }
-    for (int32_t s = g.start + 1; s < g.start + g.len; ++s) {
+    for (int32_t s = st.begin; s < st.end; ++s) {
       const int32_t j = idx[s];
       if (keep) work[j] -= val[s] * v;
       if (--mark[j] == 0) ready[tail++] = j;
     }
-    ops += g.len;
+    ops += st.end - st.begin + 1;
   }
   for (int32_t p = 0; p < listed; ++p) list[p] = 0;
   out->count = count;
   lu->solveOps += ops;
 }
 
-int32_t lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, const int32_t* seqA,
-                          const int32_t* seqB, SpxVector* in, SpxVector* out, double tau) {
+int32_t lu_solve_pivot_dense(LuFactor* lu, const LuPivotStep* steps, SpxVector* in,
+                             SpxVector* out, double tau) {
   const int32_t m = lu->m;
   const int32_t* idx = lu->file.idx;
   const double* val = lu->file.val;
+  ReachedSteps reach;
+  const ReachedSteps* reached = nullptr;
   if (in->count >= 0) {
+    // FTRAN runs the column copy backward from rows, BTRAN the pivot rows
+    // forward from positions.
+    const bool backward = steps == lu->ftranPivSteps;
+    if (reach_steps(lu, steps, [](const LuPivotStep& st) { return st.from; },
+                    backward ? lu->rowStep : lu->colStep, backward ? m - 1 : 0,
+                    backward ? -1 : 1, in, dense_reach_limit(lu), &reach)) {
+      reached = &reach;
+    }
     clear_values(out, m);
     scatter_dense(in, out->value);
     spx_vector_swap(in, out);
@@ -381,21 +549,8 @@ int32_t lu_solve_pivot_dense(LuFactor* lu, int direction, const LuVec* second, c
   double* x = in->value;
   double* y = out->value;
   int64_t ops = 0;
-  int32_t nonzeros = 0;
-  for (int32_t t = 0; t < m; ++t) {
-    const int32_t k = direction < 0 ? m - 1 - t : t;
-    const int32_t b = seqB[k];
-    double v = x[seqA[k]];
-    if (std::fabs(v) <= tau) continue;
-    const LuVec& g = second[b];
-    const double pivot = val[g.start];
-    if (pivot != 0.0) v /= pivot;
-    if (std::fabs(v) <= tau) continue;
-    y[b] = v;
-    ++nonzeros;
-    for (int32_t s = g.start + 1; s < g.start + g.len; ++s) x[idx[s]] -= val[s] * v;
-    ops += g.len;
-  }
+  const int32_t nonzeros = run_steps(
+      lu, reached, [&](int32_t t) { return pivot_step(steps[t], x, y, idx, val, tau, &ops); });
   out->count = SPX_VECTOR_DENSE;
   lu->solveOps += ops;
   return nonzeros;
@@ -422,11 +577,12 @@ void lu_btran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, dou
     if (h >= 0) queue.push(h);
   }
   while (!queue.empty()) {
-    const int32_t s = queue.pop();
-    const int32_t k = idx[s + 2];
-    const int32_t node0 = lu->etas[k].start;
-    if (pending[k] == 0 && idx[node0 + 1] >= 0) queue.push(idx[node0 + 1]);
-    if (s != node0 && idx[s + 1] >= 0) queue.push(idx[s + 1]);
+    const int32_t node = queue.pop();
+    const int32_t k = idx[node + 1];
+    const EtaRecord& rec = lu->etas[k];
+    const int32_t node0 = rec.start + rec.len;
+    if (pending[k] == 0 && idx[node0] >= 0) queue.push(idx[node0]);
+    if (node != node0 && idx[node] >= 0) queue.push(idx[node]);
     ++pending[k];
   }
 
@@ -447,16 +603,18 @@ void lu_btran_etas_sparse(LuFactor* lu, const SpxVector* in, SpxVector* out, dou
   }
   int64_t ops = 0;
   while (!queue.empty()) {
-    const int32_t s = queue.pop();
-    const int32_t k = idx[s + 2];
+    const int32_t node = queue.pop();
+    const int32_t k = idx[node + 1];
     const EtaRecord& rec = lu->etas[k];
+    const int32_t node0 = rec.start + rec.len;
+    const int32_t s = rec.start + ((node - node0) >> 1);
     acc[k] += val[s] * work[idx[s]];
     ++ops;
-    if (s != rec.start && idx[s + 1] >= 0) queue.push(idx[s + 1]);
+    if (node != node0 && idx[node] >= 0) queue.push(idx[node]);
     if (--pending[k] == 0) {
       work[rec.pos] = acc[k];
       acc[k] = 0.0;
-      if (idx[rec.start + 1] >= 0) queue.push(idx[rec.start + 1]);
+      if (idx[node0] >= 0) queue.push(idx[node0]);
       if (mark[rec.pos] == 0) {
         mark[rec.pos] = 1;
         list[listed++] = rec.pos;
@@ -490,15 +648,19 @@ int lu_ftran(LuFactor* lu, SpxVector* in, SpxVector* out) {
   const int32_t m = lu->m;
   const double tau = lu->dropTol;
   if (lu->solveFlag == 0) {
+    if (lu->stepTablesValid == 0) lu_solve_tables(lu);
     int32_t nonzeros;
     if (in->count < 0) {
       spx_vector_swap(in, out);
-      nonzeros = ftran_mult_dense(lu, out->value, tau);
+      nonzeros = mult_dense(lu, lu->ftranMultSteps, out->value, tau);
       out->count = SPX_VECTOR_DENSE;
     } else if (stage_dense(lu, LU_STAGE_FTRAN_MULT, in->count)) {
+      ReachedSteps reach;
+      const bool few = reach_steps(lu, lu->ftranMultSteps, [](const LuMultStep& st) { return st.row; },
+                                   lu->rowStep, 0, 1, in, dense_reach_limit(lu), &reach);
       clear_values(out, m);
       scatter_dense(in, out->value);
-      nonzeros = ftran_mult_dense(lu, out->value, tau);
+      nonzeros = mult_dense(lu, lu->ftranMultSteps, out->value, tau, few ? &reach : nullptr);
       out->count = SPX_VECTOR_DENSE;
     } else {
       lu_solve_unit_sparse(lu, lu->multCols, in, out, tau);
@@ -508,10 +670,9 @@ int lu_ftran(LuFactor* lu, SpxVector* in, SpxVector* out) {
     gather_if_sparse(out, m, nonzeros);
     if (out->count == 0) return 0;
     if (out->count < 0 || stage_dense(lu, LU_STAGE_FTRAN_PIV, out->count)) {
-      nonzeros = lu_solve_pivot_dense(lu, -1, lu->pivCols, lu->pivotRowSeq, lu->pivotColSeq, out,
-                                      in, tau);
+      nonzeros = lu_solve_pivot_dense(lu, lu->ftranPivSteps, out, in, tau);
     } else {
-      lu_solve_pivot_sparse(lu, lu->pivRows, lu->pivCols, out, in, tau);
+      lu_solve_pivot_sparse(lu, 0, out, in, tau);
       nonzeros = in->count;
     }
     note_result(lu, LU_STAGE_FTRAN_PIV, nonzeros, in->count < 0);
@@ -564,12 +725,12 @@ int lu_btran(LuFactor* lu, SpxVector* in, SpxVector* out) {
   }
   if (lu->solveFlag != 0 || out->count == 0) return 0;
 
+  if (lu->stepTablesValid == 0) lu_solve_tables(lu);
   int32_t nonzeros;
   if (out->count < 0 || stage_dense(lu, LU_STAGE_BTRAN_PIV, out->count)) {
-    nonzeros = lu_solve_pivot_dense(lu, +1, lu->pivRows, lu->pivotColSeq, lu->pivotRowSeq, out,
-                                    in, tau);
+    nonzeros = lu_solve_pivot_dense(lu, lu->btranPivSteps, out, in, tau);
   } else {
-    lu_solve_pivot_sparse(lu, lu->pivCols, lu->pivRows, out, in, tau);
+    lu_solve_pivot_sparse(lu, 1, out, in, tau);
     nonzeros = in->count;
   }
   note_result(lu, LU_STAGE_BTRAN_PIV, nonzeros, in->count < 0);
@@ -582,13 +743,17 @@ int lu_btran(LuFactor* lu, SpxVector* in, SpxVector* out) {
     lu_solve_unit_sparse(lu, lu->multRows, in, out, tau);
     nonzeros = out->count;
   } else {
+    ReachedSteps reach;
+    bool few = false;
     if (in->count > 0) {
+      few = reach_steps(lu, lu->btranMultSteps, [](const LuMultStep& st) { return st.row; },
+                        lu->rowStep, m - 1, -1, in, dense_reach_limit(lu), &reach);
       clear_values(out, m);
       scatter_dense(in, out->value);
     } else {
       spx_vector_swap(in, out);
     }
-    nonzeros = btran_mult_dense(lu, out->value, tau);
+    nonzeros = mult_dense(lu, lu->btranMultSteps, out->value, tau, few ? &reach : nullptr);
     out->count = SPX_VECTOR_DENSE;
   }
   note_result(lu, LU_STAGE_BTRAN_MULT, nonzeros, out->count < 0);

@@ -101,7 +101,10 @@ TEST_F(SlackFactor, ColumnOfThePivotAloneGivesOneEntry) {
   EXPECT_EQ(rec.len, 1);
   EXPECT_EQ(lu_->file.idx[rec.start], 7);
   EXPECT_EQ(lu_->file.val[rec.start], 0.25);
-  EXPECT_EQ(lu_->rowEtaHead[7], rec.start);
+  // The record's only row node follows its entries and names the update.
+  EXPECT_EQ(lu_->rowEtaHead[7], rec.start + 1);
+  EXPECT_EQ(lu_->file.idx[rec.start + 1], -1);
+  EXPECT_EQ(lu_->file.idx[rec.start + 2], 0);
   EXPECT_EQ(lu_eta_count(lu_.get()), 1);
   EXPECT_EQ(lu_eta_nnz(lu_.get()), 1);
 }
@@ -113,10 +116,10 @@ TEST_F(SlackFactor, SignFlagNegatesTheFurtherEntries) {
   const EtaRecord& rec = lu_->etas[0];
   ASSERT_EQ(rec.len, 3);
   EXPECT_EQ(lu_->file.val[rec.start], 0.25);
-  EXPECT_EQ(lu_->file.idx[rec.start + 3], 3);
-  EXPECT_EQ(lu_->file.val[rec.start + 3], 0.25);
-  EXPECT_EQ(lu_->file.idx[rec.start + 6], 9);
-  EXPECT_EQ(lu_->file.val[rec.start + 6], -0.5);
+  EXPECT_EQ(lu_->file.idx[rec.start + 1], 3);
+  EXPECT_EQ(lu_->file.val[rec.start + 1], 0.25);
+  EXPECT_EQ(lu_->file.idx[rec.start + 2], 9);
+  EXPECT_EQ(lu_->file.val[rec.start + 2], -0.5);
 }
 
 TEST_F(SlackFactor, FullFileGrowsWhileFewUpdatesAreHeld) {

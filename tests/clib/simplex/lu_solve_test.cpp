@@ -3,6 +3,7 @@
 // dense right-hand sides; and the solves' edge cases.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -521,4 +522,128 @@ TEST(LuSolvePaths, SwitchingPathsGivesTheDenseResults) {
     EXPECT_GT(adaptive->stageDenseSolves[stage], 0) << "stage " << stage;
     EXPECT_EQ(denseOnly->stageSparseSolves[stage], denseSparseBefore[stage]) << "stage " << stage;
   }
+}
+
+namespace {
+
+// The bits of a solve's result: its count and its entries (all m values of
+// a dense result).
+struct ResultBits {
+  int32_t count = 0;
+  std::vector<int32_t> index;
+  std::vector<uint64_t> bits;
+};
+
+ResultBits bits_of(const SpxVector* v, int32_t m) {
+  ResultBits r;
+  r.count = v->count;
+  const int32_t n = v->count < 0 ? m : v->count;
+  for (int32_t k = 0; k < n; ++k) {
+    if (v->count >= 0) r.index.push_back(v->index[k]);
+    uint64_t b;
+    std::memcpy(&b, &v->value[k], sizeof b);
+    r.bits.push_back(b);
+  }
+  return r;
+}
+
+// One solve with every stage told to take its dense loop, the input given
+// as a list or as a dense array.
+ResultBits dense_loop_solve(LuFactor* lu, int32_t m, bool transposed,
+                            const std::vector<std::pair<int32_t, double>>& entries,
+                            bool asList) {
+  for (double& d : lu->stageDensity) d = 1.0;
+  lutest::Vec in(m), out(m);
+  if (asList) {
+    in.set_sparse(entries);
+  } else {
+    std::vector<double> x(m, 0.0);
+    for (const auto& [i, v] : entries) x[i] += v;
+    in.set_dense(x);
+  }
+  const int rc = transposed ? lu_btran(lu, in.get(), out.get()) : lu_ftran(lu, in.get(), out.get());
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(lutest::work_arrays_zero(lu));
+  return bits_of(out.get(), m);
+}
+
+}  // namespace
+
+// A dense loop handed a short list visits only the pivots the list reaches;
+// the other pivots hold exact zeros, so the result must carry the same bits
+// as the loop over every pivot (reached by handing the same input as a dense
+// array). Inputs from one entry to more than the loops' reach limit; FTRAN
+// also with updates held (they see the same vector either way), BTRAN on the
+// factor alone (its update pass sums in another order for lists).
+TEST(LuSolvePaths, DenseLoopOnTheReachedPivotsGivesTheFullLoopsBits) {
+  qv_srand(29);
+  const int32_t m = 400;
+  const Dense lp = random_lp(m, 3);
+  Dense d(m, 3 * m);
+  for (int32_t i = 0; i < m; ++i) {
+    for (int32_t j = 0; j < 2 * m; ++j) d.at(i, j) = lp.at(i, j);
+    d.at(i, 2 * m + i) = 1.0;
+  }
+  lutest::Store store(d);
+  std::vector<int32_t> head(m);
+  for (int32_t p = 0; p < m; ++p) head[p] = p;
+  lutest::Factor lu(store.get(), m, 3 * m, store.get()->nnz, 5, 40);
+  int rc = lu_factor(lu.get(), store.get(), head.data());
+  for (int32_t p = 0; p < m && rc != 0; ++p) {
+    head[p] = 2 * m + p;
+    rc = lu_factor(lu.get(), store.get(), head.data());
+  }
+  ASSERT_EQ(rc, 0);
+
+  std::vector<std::vector<std::pair<int32_t, double>>> inputs;
+  for (int t = 0; t < 12; ++t) inputs.push_back({{lutest::rand_below(m), 1.0}});
+  for (int t = 0; t < 12; ++t) {
+    const SpxMatVec& col = store.get()->vec[lutest::rand_below(2 * m)];
+    std::vector<std::pair<int32_t, double>> e;
+    for (int32_t k = 0; k < col.count; ++k) e.push_back({col.index[k], col.value[k]});
+    if (!e.empty()) inputs.push_back(e);
+  }
+  for (int t = 0; t < 6; ++t) {
+    std::set<int32_t> rows;
+    while (static_cast<int32_t>(rows.size()) < m / 20) rows.insert(lutest::rand_below(m));
+    std::vector<std::pair<int32_t, double>> e;
+    for (int32_t r : rows) e.push_back({r, lutest::rand_uniform(-1.0, 1.0)});
+    inputs.push_back(e);
+  }
+
+  auto compare_all = [&](bool transposed, const char* what) {
+    for (size_t k = 0; k < inputs.size(); ++k) {
+      const ResultBits list = dense_loop_solve(lu.get(), m, transposed, inputs[k], true);
+      const ResultBits dense = dense_loop_solve(lu.get(), m, transposed, inputs[k], false);
+      EXPECT_EQ(list.count, dense.count) << what << " input " << k;
+      EXPECT_EQ(list.index, dense.index) << what << " input " << k;
+      EXPECT_EQ(list.bits, dense.bits) << what << " input " << k;
+    }
+  };
+  compare_all(false, "ftran");
+  compare_all(true, "btran");
+
+  for (int32_t k = 0; k < 10; ++k) {
+    const SpxMatVec& col = store.get()->vec[m + k];
+    std::vector<std::pair<int32_t, double>> e;
+    for (int32_t t = 0; t < col.count; ++t) e.push_back({col.index[t], col.value[t]});
+    lutest::Vec in(m), alpha(m);
+    in.set_sparse(e);
+    ASSERT_EQ(lu_ftran(lu.get(), in.get(), alpha.get()), 0);
+    const std::vector<double> a = alpha.dense();
+    int32_t p = 0;
+    for (int32_t i = 1; i < m; ++i)
+      if (std::fabs(a[i]) > std::fabs(a[p])) p = i;
+    ASSERT_GT(std::fabs(a[p]), 1e-3);
+    int32_t len = 0;
+    std::vector<std::pair<int32_t, double>> rest;
+    for (int32_t i = 0; i < m; ++i) {
+      if (std::fabs(a[i]) > 1e-13) ++len;
+      if (i != p && a[i] != 0.0) rest.push_back({i, a[i]});
+    }
+    lutest::Vec column(m);
+    column.set_sparse(rest);
+    ASSERT_EQ(lu_append_eta(lu.get(), 0, column.get(), p, a[p], 40, len), 0);
+  }
+  compare_all(false, "ftran with updates");
 }

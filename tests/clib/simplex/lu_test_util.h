@@ -164,6 +164,7 @@ class Factor {
 inline bool work_arrays_zero(const LuFactor* lu) {
   for (int32_t i = 0; i < lu->m; ++i) {
     if (lu->solveWork[i] != 0.0 || lu->solveMark[i] != 0 || lu->solveList[i] != 0) return false;
+    if (lu->stepMark[i] != 0) return false;
   }
   for (int32_t k = 0; k <= lu->etaCapacity; ++k) {
     if (lu->etaPending[k] != 0 || lu->etaAcc[k] != 0.0) return false;
