@@ -1349,34 +1349,41 @@ void spx_devex_update_weights(SimplexWork* w) {
   if (rc == 0) {
     spx_compute_pivot_row(w, &w->vecB, &w->alphaVec);
 
+    double* weights = w->varWeights;
+    const int32_t* head = w->basisHead;
     double gamma = 1.0;
     const int32_t leaving = w->leaveVar;
-    if (leaving >= 0 && leaving < nv && w->varWeights[leaving] > 0.0) gamma += alphaR * alphaR;
+    if (leaving >= 0 && leaving < nv && weights[leaving] > 0.0) gamma += alphaR * alphaR;
     const SpxVector& col = w->vecA;
+    const double* colValue = col.value;
     if (col.count < 0) {
       for (int32_t i = 0; i < m; ++i) {
-        const double a = col.value[i];
-        if (i != r && std::fabs(a) > tol && w->varWeights[w->basisHead[i]] > 0.0) gamma += a * a;
+        const double a = colValue[i];
+        if (i != r && std::fabs(a) > tol && weights[head[i]] > 0.0) gamma += a * a;
       }
     } else {
+      const int32_t* colIndex = col.index;
       for (int32_t k = 0; k < col.count; ++k) {
-        const int32_t i = col.index[k];
-        const double a = col.value[k];
-        if (i != r && w->varWeights[w->basisHead[i]] > 0.0) gamma += a * a;
+        const int32_t i = colIndex[k];
+        const double a = colValue[k];
+        if (i != r && weights[head[i]] > 0.0) gamma += a * a;
       }
     }
 
-    auto raise = [&](int32_t j, double a) {
+    auto raise = [&](int32_t j, double a) __attribute__((always_inline)) {
       const double ratio = a / alphaR;
-      w->varWeights[j] = std::max(w->varWeights[j], gamma * ratio * ratio + 1.0);
+      weights[j] = std::max(weights[j], gamma * ratio * ratio + 1.0);
     };
     const SpxVector& row = w->alphaVec;
+    const double* rowValue = row.value;
     if (row.count < 0) {
       for (int32_t j = 0; j < nv; ++j) {
-        if (std::fabs(row.value[j]) > tol) raise(j, row.value[j]);
+        const double a = rowValue[j];
+        if (std::fabs(a) > tol) raise(j, a);
       }
     } else {
-      for (int32_t k = 0; k < row.count; ++k) raise(row.index[k], row.value[k]);
+      const int32_t* rowIndex = row.index;
+      for (int32_t k = 0; k < row.count; ++k) raise(rowIndex[k], rowValue[k]);
     }
   }
   if (w->enterVar >= 0 && w->enterVar < nv) w->varWeights[w->enterVar] = 1.0;
