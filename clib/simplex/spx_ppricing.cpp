@@ -161,15 +161,16 @@ void build_column_pack(ColumnPack& pack, const SpxMatrix* matrix, int32_t numVec
   std::vector<int32_t> fill(pack.groupStart.begin(), pack.groupStart.end() - 1);
   std::vector<int64_t> entryStart(kPackMaxLength + 2, 0);
   for (int32_t len = 0; len <= kPackMaxLength; ++len) {
-    entryStart[len + 1] = entryStart[len] +
-                          static_cast<int64_t>(len) * (pack.groupStart[len + 1] - pack.groupStart[len]);
+    const int64_t columns = pack.groupStart[len + 1] - pack.groupStart[len];
+    entryStart[len + 1] = entryStart[len] + static_cast<int64_t>(len) * columns;
   }
   for (int32_t j = 0; j < numVec; ++j) {
     const SpxMatVec& c = matrix->vec[j];
     if (c.count > kPackMaxLength) continue;
     const int32_t slot = fill[c.count]++;
     pack.cols[slot] = j;
-    const int64_t at = entryStart[c.count] + static_cast<int64_t>(c.count) * (slot - pack.groupStart[c.count]);
+    const int64_t at =
+        entryStart[c.count] + static_cast<int64_t>(c.count) * (slot - pack.groupStart[c.count]);
     for (int32_t k = 0; k < c.count; ++k) {
       pack.index[at + k] = c.index[k];
       pack.value[at + k] = c.value[k];
