@@ -92,6 +92,7 @@ struct Scratch {
   std::vector<uint8_t> mark;    // by variable, zero between uses
   std::vector<double> value;    // by variable, zero between uses
   std::vector<double> dense;    // by row, zero between uses
+  std::vector<int32_t> collect; // by variable, the devex collection
 };
 
 Scratch& scratch(int32_t vars, int32_t rows) {
@@ -103,10 +104,111 @@ Scratch& scratch(int32_t vars, int32_t rows) {
     s.value.resize(nv, 0.0);
   }
   if (s.dense.size() < nr) s.dense.resize(nr, 0.0);
+  if (s.collect.size() < nv) s.collect.resize(nv, 0);
   return s;
 }
 
 int32_t variable_count(const SimplexWork* w) { return w->numCols + w->numRows; }
+
+// The column store regrouped by column length, for the pass that forms a
+// pivot row from a dense rho: the columns of one length lie one after the
+// other with their entries packed, so the inner loop runs a fixed number of
+// times within a group and the entries stream in order. Each column's sum
+// is formed exactly as column_dot forms it (from 0.0, in the column's own
+// entry order), so the row is the same to the last bit. Columns longer than
+// kPackMaxLength keep going through the column store. Built per thread for
+// the matrix of the running work object; spx_primal_init asks for a rebuild,
+// since the matrix may have changed between runs.
+constexpr int32_t kPackMaxLength = 64;
+
+struct ColumnPack {
+  const SpxMatrix* matrix = nullptr;
+  int32_t numVec = -1;
+  std::vector<int32_t> groupStart;  // by length 0..kPackMaxLength + 1: first place in cols
+  std::vector<int32_t> cols;        // packed columns, by length, in index order within one
+  std::vector<int32_t> longCols;    // columns longer than kPackMaxLength
+  std::vector<int32_t> index;       // entries of the packed columns in `cols` order
+  std::vector<double> value;
+};
+
+ColumnPack& column_pack() {
+  thread_local ColumnPack pack;
+  return pack;
+}
+
+void build_column_pack(ColumnPack& pack, const SpxMatrix* matrix, int32_t numVec) {
+  pack.matrix = matrix;
+  pack.numVec = numVec;
+  pack.groupStart.assign(kPackMaxLength + 2, 0);
+  pack.cols.clear();
+  pack.longCols.clear();
+  int64_t entries = 0;
+  for (int32_t j = 0; j < numVec; ++j) {
+    const int32_t len = matrix->vec[j].count;
+    if (len > kPackMaxLength) {
+      pack.longCols.push_back(j);
+      continue;
+    }
+    ++pack.groupStart[len + 1];
+    entries += len;
+  }
+  for (int32_t len = 0; len <= kPackMaxLength; ++len) {
+    pack.groupStart[len + 1] += pack.groupStart[len];
+  }
+  pack.cols.resize(static_cast<size_t>(pack.groupStart[kPackMaxLength + 1]));
+  pack.index.resize(static_cast<size_t>(entries));
+  pack.value.resize(static_cast<size_t>(entries));
+  std::vector<int32_t> fill(pack.groupStart.begin(), pack.groupStart.end() - 1);
+  std::vector<int64_t> entryStart(kPackMaxLength + 2, 0);
+  for (int32_t len = 0; len <= kPackMaxLength; ++len) {
+    const int64_t columns = pack.groupStart[len + 1] - pack.groupStart[len];
+    entryStart[len + 1] = entryStart[len] + static_cast<int64_t>(len) * columns;
+  }
+  for (int32_t j = 0; j < numVec; ++j) {
+    const SpxMatVec& c = matrix->vec[j];
+    if (c.count > kPackMaxLength) continue;
+    const int32_t slot = fill[c.count]++;
+    pack.cols[slot] = j;
+    const int64_t at =
+        entryStart[c.count] + static_cast<int64_t>(c.count) * (slot - pack.groupStart[c.count]);
+    for (int32_t k = 0; k < c.count; ++k) {
+      pack.index[at + k] = c.index[k];
+      pack.value[at + k] = c.value[k];
+    }
+  }
+}
+
+const ColumnPack& current_column_pack(const SimplexWork* w) {
+  ColumnPack& pack = column_pack();
+  const int32_t nv = variable_count(w);
+  if (pack.matrix != w->columns || pack.numVec != nv) build_column_pack(pack, w->columns, nv);
+  return pack;
+}
+
+// out[j] = a_j'y for the columns of one packed length group.
+template <int32_t Len>
+void dot_group(const int32_t* cols, int32_t count, const int32_t* index, const double* value,
+               const double* y, double* out) {
+  for (int32_t g = 0; g < count; ++g) {
+    double sum = 0.0;
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < Len; ++k) sum += value[k] * y[index[k]];
+    out[cols[g]] = sum;
+    index += Len;
+    value += Len;
+  }
+}
+
+void dot_group_any(int32_t len, const int32_t* cols, int32_t count, const int32_t* index,
+                   const double* value, const double* y, double* out) {
+  for (int32_t g = 0; g < count; ++g) {
+    double sum = 0.0;
+    for (int32_t k = 0; k < len; ++k) sum += value[k] * y[index[k]];
+    out[cols[g]] = sum;
+    index += len;
+    value += len;
+  }
+}
 
 // Statuses that pricing looks at: at lower, at upper, free. Basic (>= 0),
 // fixed and excluded (below fixed) variables never enter.
@@ -149,6 +251,36 @@ double column_reduced_cost(const SpxMatVec& col, double c, const double* y) {
 
 double reduced_cost(const SimplexWork* w, int32_t j) {
   return column_reduced_cost(w->columns->vec[j], w->cost[j], w->duals);
+}
+
+// out[j] = a_j'y for every variable, through the packed column groups.
+void dense_row_products(const SimplexWork* w, const double* y, double* out) {
+  const ColumnPack& pack = current_column_pack(w);
+  const int32_t* index = pack.index.data();
+  const double* value = pack.value.data();
+  for (int32_t len = 0; len <= kPackMaxLength; ++len) {
+    const int32_t first = pack.groupStart[len];
+    const int32_t count = pack.groupStart[len + 1] - first;
+    if (count == 0) continue;
+    const int32_t* cols = pack.cols.data() + first;
+    switch (len) {
+      case 0:
+        for (int32_t g = 0; g < count; ++g) out[cols[g]] = 0.0;
+        break;
+      case 1: dot_group<1>(cols, count, index, value, y, out); break;
+      case 2: dot_group<2>(cols, count, index, value, y, out); break;
+      case 3: dot_group<3>(cols, count, index, value, y, out); break;
+      case 4: dot_group<4>(cols, count, index, value, y, out); break;
+      case 5: dot_group<5>(cols, count, index, value, y, out); break;
+      case 6: dot_group<6>(cols, count, index, value, y, out); break;
+      case 7: dot_group<7>(cols, count, index, value, y, out); break;
+      case 8: dot_group<8>(cols, count, index, value, y, out); break;
+      default: dot_group_any(len, cols, count, index, value, y, out); break;
+    }
+    index += static_cast<int64_t>(len) * count;
+    value += static_cast<int64_t>(len) * count;
+  }
+  for (int32_t j : pack.longCols) out[j] = column_dot(w->columns->vec[j], y);
 }
 
 // Free-variable rule: the free candidate replaces the best bound candidate
@@ -1054,29 +1186,41 @@ void spx_pprice_sort_buckets(SimplexWork* w) {
 void spx_devex_price_full(SimplexWork* w) {
   const int32_t nv = variable_count(w);
   const double ceps = w->optTol;
+  const int32_t* status = w->basisStatus;
+  const double* dv = w->dValues;
+  const double* weights = w->varWeights;
+  const double* thresholds = w->tolBuckets;
   int32_t level = 0;
+  double levelFloor = thresholds[0];
   int32_t len = 0;
   int32_t* list = w->candidates;
   for (int32_t j = 0; j < nv; ++j) {
-    const int32_t st = w->basisStatus[j];
-    const double d = w->dValues[j];
-    if (st == SPX_FREE_AT_ZERO) {
-      if (std::fabs(d) <= ceps) continue;
+    const int32_t st = status[j];
+    if (st >= 0) continue;
+    const double d = dv[j];
+    if (st == SPX_AT_LOWER) {
+      if (!(d < -ceps)) continue;
+    } else if (st == SPX_AT_UPPER) {
+      if (!(-d < -ceps)) continue;
+    } else {
+      if (st != SPX_FREE_AT_ZERO || std::fabs(d) <= ceps) continue;
       if (level < kDevexFreeLevel) {
         level = kDevexFreeLevel;
+        levelFloor = thresholds[level];
         len = 0;
       }
       list[len++] = j;
-    } else if (is_bound(st) && signed_rc(d, st) < -ceps) {
-      const double score = devex_score(w, j, d);
-      if (!(score > w->tolBuckets[level])) continue;
-      const int32_t up = devex_level_for(w, score, level);
-      if (up > level) {
-        level = up;
-        len = 0;
-      }
-      list[len++] = j;
+      continue;
     }
+    const double score = d * d / weights[j];
+    if (!(score > levelFloor)) continue;
+    const int32_t up = devex_level_for(w, score, level);
+    if (up > level) {
+      level = up;
+      levelFloor = thresholds[level];
+      len = 0;
+    }
+    list[len++] = j;
   }
   w->devexLevel = level;
   w->luStatus = len;
@@ -1090,41 +1234,57 @@ void spx_devex_price_update(SimplexWork* w) {
   spx_devex_refresh_duals(w);
 
   Scratch& s = scratch(nv, w->numRows);
-  std::vector<int32_t>& collected = s.list;
-  collected.clear();
   int32_t level = std::clamp(w->devexLevel, 0, kDevexFreeLevel);
   int32_t oldLen = std::clamp(w->luStatus, 0, nv);
   int64_t work = static_cast<int64_t>(w->devexWork) + kDevexPivotWork;
 
+  double* dv = w->dValues;
+  const int32_t* status = w->basisStatus;
+  const double* weights = w->varWeights;
+  const double* thresholds = w->tolBuckets;
+  int32_t* collected = s.collect.data();
+  int32_t collectedCount = 0;
+  double levelFloor = thresholds[level];
+  double levelCeiling = thresholds[level + 1];
   // Takes row entry v of variable j into the reduced costs and collects j
-  // when it became (or stayed) a candidate of the list's level.
-  auto visit = [&](int32_t j, double v) {
-    w->dValues[j] -= v;
+  // when it became (or stayed) a candidate of the list's level; the tests
+  // run cheapest first, since most entries are no candidates.
+  auto visit = [&](int32_t j, double v) __attribute__((always_inline)) {
+    const double d = dv[j] - v;
+    dv[j] = d;
     if (!(std::fabs(v) > rowTol)) return;
-    const int32_t st = w->basisStatus[j];
-    const double d = w->dValues[j];
-    if (st == SPX_FREE_AT_ZERO) {
-      if (std::fabs(d) > ceps) collected.push_back(j);
+    const int32_t st = status[j];
+    if (st >= 0) return;
+    if (st == SPX_AT_LOWER) {
+      if (!(d < -ceps)) return;
+    } else if (st == SPX_AT_UPPER) {
+      if (!(-d < -ceps)) return;
+    } else {
+      if (st == SPX_FREE_AT_ZERO && std::fabs(d) > ceps) collected[collectedCount++] = j;
       return;
     }
-    if (!is_bound(st) || !(signed_rc(d, st) < -ceps)) return;
-    const double score = devex_score(w, j, d);
-    if (!(score > w->tolBuckets[level])) return;
-    if (score > w->tolBuckets[level + 1]) {
+    const double score = d * d / weights[j];
+    if (!(score > levelFloor)) return;
+    if (score > levelCeiling) {
       level = devex_level_for(w, score, level);
+      levelFloor = thresholds[level];
+      levelCeiling = thresholds[level + 1];
       oldLen = 0;
-      collected.clear();
+      collectedCount = 0;
     }
-    collected.push_back(j);
+    collected[collectedCount++] = j;
   };
 
   const SpxVector& row = w->alphaVec;
   if (row.count >= 0) {
     work += row.count;
-    for (int32_t k = 0; k < row.count; ++k) visit(row.index[k], row.value[k]);
+    const int32_t* index = row.index;
+    const double* value = row.value;
+    for (int32_t k = 0; k < row.count; ++k) visit(index[k], value[k]);
   } else {
+    const double* value = row.value;
     for (int32_t j = 0; j < nv; ++j) {
-      const double v = row.value[j];
+      const double v = value[j];
       if (std::fabs(v) > rowTol) {
         ++work;
         visit(j, v);
@@ -1145,7 +1305,7 @@ void spx_devex_price_update(SimplexWork* w) {
   // The old list keeps its entries that were not collected again and still
   // qualify; the collected ones follow.
   int32_t* list = w->candidates;
-  for (int32_t j : collected) s.mark[j] = 1;
+  for (int32_t c = 0; c < collectedCount; ++c) s.mark[collected[c]] = 1;
   int32_t len = 0;
   for (int32_t k = 0; k < oldLen; ++k) {
     const int32_t j = list[k];
@@ -1160,7 +1320,8 @@ void spx_devex_price_update(SimplexWork* w) {
     }
     if (keep) list[len++] = j;
   }
-  for (int32_t j : collected) {
+  for (int32_t c = 0; c < collectedCount; ++c) {
+    const int32_t j = collected[c];
     s.mark[j] = 0;
     list[len++] = j;
   }
@@ -1189,34 +1350,41 @@ void spx_devex_update_weights(SimplexWork* w) {
   if (rc == 0) {
     spx_compute_pivot_row(w, &w->vecB, &w->alphaVec);
 
+    double* weights = w->varWeights;
+    const int32_t* head = w->basisHead;
     double gamma = 1.0;
     const int32_t leaving = w->leaveVar;
-    if (leaving >= 0 && leaving < nv && w->varWeights[leaving] > 0.0) gamma += alphaR * alphaR;
+    if (leaving >= 0 && leaving < nv && weights[leaving] > 0.0) gamma += alphaR * alphaR;
     const SpxVector& col = w->vecA;
+    const double* colValue = col.value;
     if (col.count < 0) {
       for (int32_t i = 0; i < m; ++i) {
-        const double a = col.value[i];
-        if (i != r && std::fabs(a) > tol && w->varWeights[w->basisHead[i]] > 0.0) gamma += a * a;
+        const double a = colValue[i];
+        if (i != r && std::fabs(a) > tol && weights[head[i]] > 0.0) gamma += a * a;
       }
     } else {
+      const int32_t* colIndex = col.index;
       for (int32_t k = 0; k < col.count; ++k) {
-        const int32_t i = col.index[k];
-        const double a = col.value[k];
-        if (i != r && w->varWeights[w->basisHead[i]] > 0.0) gamma += a * a;
+        const int32_t i = colIndex[k];
+        const double a = colValue[k];
+        if (i != r && weights[head[i]] > 0.0) gamma += a * a;
       }
     }
 
-    auto raise = [&](int32_t j, double a) {
+    auto raise = [&](int32_t j, double a) __attribute__((always_inline)) {
       const double ratio = a / alphaR;
-      w->varWeights[j] = std::max(w->varWeights[j], gamma * ratio * ratio + 1.0);
+      weights[j] = std::max(weights[j], gamma * ratio * ratio + 1.0);
     };
     const SpxVector& row = w->alphaVec;
+    const double* rowValue = row.value;
     if (row.count < 0) {
       for (int32_t j = 0; j < nv; ++j) {
-        if (std::fabs(row.value[j]) > tol) raise(j, row.value[j]);
+        const double a = rowValue[j];
+        if (std::fabs(a) > tol) raise(j, a);
       }
     } else {
-      for (int32_t k = 0; k < row.count; ++k) raise(row.index[k], row.value[k]);
+      const int32_t* rowIndex = row.index;
+      for (int32_t k = 0; k < row.count; ++k) raise(rowIndex[k], rowValue[k]);
     }
   }
   if (w->enterVar >= 0 && w->enterVar < nv) w->varWeights[w->enterVar] = 1.0;
@@ -1280,13 +1448,17 @@ void spx_compute_pivot_row(SimplexWork* w, const SpxVector* rho, SpxVector* row)
     for (int32_t e = 0; e < rho->count; ++e) s.dense[rho->index[e]] = rho->value[e];
     y = s.dense.data();
   }
-  for (int32_t j = 0; j < nv; ++j) {
-    row->value[j] = column_dot(w->columns->vec[j], y);
-  }
+  dense_row_products(w, y, row->value);
   row->count = SPX_VECTOR_DENSE;
   if (rho->count >= 0) {
     for (int32_t e = 0; e < rho->count; ++e) s.dense[rho->index[e]] = 0.0;
   }
+}
+
+void spx_pivot_row_columns_changed() {
+  ColumnPack& pack = column_pack();
+  pack.matrix = nullptr;
+  pack.numVec = -1;
 }
 
 int spx_build_row_matrix(int32_t numCols, int32_t numRows, SpxMatrix* columns,

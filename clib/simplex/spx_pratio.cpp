@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "clib/base/mem.h"
 #include "clib/base/rng.h"
@@ -294,15 +295,18 @@ void choose_entering(SimplexWork* w, int* fullScan) {
   if (w->enterVar >= 0) w->enterRedCost = d;
 }
 
-// Excludes q from the rest of this iteration.
-void exclude(SimplexWork* w, int32_t q) { w->basisStatus[q] -= SPX_EXCLUDED_SHIFT; }
+// Excludes q from the rest of this iteration; `excluded` remembers it.
+void exclude(SimplexWork* w, int32_t q, std::vector<int32_t>& excluded) {
+  w->basisStatus[q] -= SPX_EXCLUDED_SHIFT;
+  excluded.push_back(q);
+}
 
 // Gives every excluded variable its status back.
-void restore_excluded(SimplexWork* w) {
-  const int32_t total = w->numCols + w->numRows;
-  for (int32_t j = 0; j < total; ++j) {
+void restore_excluded(SimplexWork* w, std::vector<int32_t>& excluded) {
+  for (int32_t j : excluded) {
     if (w->basisStatus[j] < SPX_FIXED - 1) w->basisStatus[j] += SPX_EXCLUDED_SHIFT;
   }
+  excluded.clear();
 }
 
 // The largest |alpha_i| above the pivot tolerance at a position not in state
@@ -716,9 +720,13 @@ int spx_primal_iterate(SimplexWork* w) {
   double t = inf;
   int result = kIterContinue;
 
+  // The variables excluded in this iteration, each once (an excluded one is
+  // never chosen again in it).
+  thread_local std::vector<int32_t> excludedList;
+  excludedList.clear();
   auto exclude_q = [&](int32_t q) {
     if (std::fabs(w->enterRedCost) > clearCost) ++excludedAttractive;
-    exclude(w, q);
+    exclude(w, q, excludedList);
     ++excluded;
   };
 
@@ -846,7 +854,7 @@ int spx_primal_iterate(SimplexWork* w) {
   }
 
   // End of the choice: the excluded variables come back.
-  if (excluded > 0) restore_excluded(w);
+  if (excluded > 0) restore_excluded(w, excludedList);
   if (w->leaveRow == -2 && w->enterVar < 0 && w->workStatus == SPX_STATUS_RUNNING &&
       w->startCount == 0 && excluded > 0) {
     // Every candidate went unblocked.

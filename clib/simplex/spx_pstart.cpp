@@ -399,6 +399,7 @@ int spx_primal_init(SimplexWork* work, const int32_t* status) {
     work->rowShift[i] = 0.0;
   }
 
+  spx_pivot_row_columns_changed();
   spx_primal_crash(work, status, work->infinity);
 
   if (work->weightMode == 2) {

@@ -42,6 +42,8 @@ class PrimalLp {
       start.push_back(static_cast<int32_t>(rows.size()));
     }
     EXPECT_EQ(spx_cols_build(&cols_, m_, n_, start.data(), rows.data(), vals.data()), 0);
+    // A new matrix, as a primal set-up would announce it.
+    spx_pivot_row_columns_changed();
     cost_.assign(nv_, 0.0);
     std::copy(structCost.begin(), structCost.end(), cost_.begin());
     lower_.assign(nv_, 0.0);
@@ -997,6 +999,42 @@ TEST(PPricingPivotRow, RowWiseAndColumnWiseFormsAgree) {
   SpxVector rhoDense{SPX_VECTOR_DENSE, idx.data(), dense.data()};
   spx_compute_pivot_row(&lp.w, &rhoDense, &lp.w.alphaVec);
   for (int32_t j = 0; j < 10; ++j) EXPECT_NEAR(lp.w.alphaVec.value[j], expect[j], 1e-12) << j;
+}
+
+// Dense rows come from a copy of the columns grouped by length (lengths 0
+// to beyond the unrolled ones, and a column longer than the grouped ones):
+// every entry is the column's own product, and a matrix changed in place is
+// seen once the change is announced, as every primal set-up does.
+TEST(PPricingPivotRow, DenseRowsFollowEveryColumnLengthAndAnnouncedChanges) {
+  constexpr int32_t m = 80;
+  constexpr int32_t n = 12;
+  Dense a(m, n);
+  const int32_t lengths[n] = {0, 1, 2, 3, 5, 8, 9, 16, 40, 64, 65, 80};
+  for (int32_t j = 0; j < n; ++j) {
+    for (int32_t k = 0; k < lengths[j]; ++k) a.at((k * 7 + j) % m, j) = 0.5 + 0.125 * ((k + j) % 9);
+  }
+  PrimalLp lp(a, std::vector<double>(n, 0.0));
+  std::vector<double> y(m);
+  for (int32_t i = 0; i < m; ++i) y[i] = (i % 5 == 0) ? 0.0 : 1.0 / (1 + i % 7) - 0.3;
+  std::vector<int32_t> idx(m);
+  SpxVector rho{SPX_VECTOR_DENSE, idx.data(), y.data()};
+  auto check = [&](const char* what) {
+    spx_compute_pivot_row(&lp.w, &rho, &lp.w.alphaVec);
+    ASSERT_EQ(lp.w.alphaVec.count, SPX_VECTOR_DENSE) << what;
+    for (int32_t j = 0; j < n + m; ++j) {
+      // The same sums in the same order: equal to the last bit.
+      EXPECT_EQ(lp.w.alphaVec.value[j], lp.column_dot(j, y)) << what << " column " << j;
+    }
+  };
+  check("as built");
+
+  // Negate two columns in place (as flipping a column does between runs).
+  for (int32_t j : {3, 10}) {
+    SpxMatVec& c = lp.cols()->vec[j];
+    for (int32_t k = 0; k < c.count; ++k) c.value[k] = -c.value[k];
+  }
+  spx_pivot_row_columns_changed();
+  check("after the change");
 }
 
 TEST(PPricingRowCopy, EnlargesItsPoolFirstThenBuildsWithCrossPositions) {
