@@ -1346,9 +1346,12 @@ void spx_devex_update_weights(SimplexWork* w) {
   unit->count = 1;
   unit->index[0] = r;
   unit->value[0] = 1.0;
-  const int rc = btran_and_take(w, unit, &w->vecB, [](const SpxVector&) {});
+  // The solve may hand its result back in either record: the pivot row is
+  // built inside `take`, from the record that holds rho.
+  const int rc = btran_and_take(w, unit, &w->vecB, [&](const SpxVector& rho) {
+    spx_compute_pivot_row(w, &rho, &w->alphaVec);
+  });
   if (rc == 0) {
-    spx_compute_pivot_row(w, &w->vecB, &w->alphaVec);
 
     double* weights = w->varWeights;
     const int32_t* head = w->basisHead;

@@ -961,6 +961,52 @@ TEST(PPricingDevex, WeightUpdateAfterABasisChange) {
   EXPECT_DOUBLE_EQ(wt[4], 1.0);                        // not in the row
 }
 
+TEST(PPricingDevex, WeightUpdateReadsRhoWhicheverRecordTheSolveLeavesItIn) {
+  // Basis {column 0 at 0, logical of row 1 at 1}: B = [2 0; 1 1], row 1 of
+  // B^-1 is rho = (-0.5, 1). Column 2 enters at position 1 (alpha = (-0.5,
+  // 3.5)), the logical of row 1 leaves. The solve of rho takes another path
+  // on a fresh factor than with an update pending; the weights must not
+  // depend on it.
+  Dense a(2, 3);
+  a.at(0, 0) = 2.0;
+  a.at(1, 0) = 1.0;
+  a.at(0, 1) = 4.0;
+  a.at(0, 2) = -1.0;
+  a.at(1, 2) = 3.0;
+  for (const bool pending : {false, true}) {
+    SCOPED_TRACE(pending ? "update pending" : "fresh factor");
+    PrimalLp lp(a, {0.0, 0.0, 0.0});
+    lp.set_status({0, SPX_AT_LOWER, SPX_AT_LOWER, SPX_AT_LOWER, 1});
+    lp.factor();
+    if (pending) lp.add_update();  // an empty update leaves B^-1 as it is
+    lp.weight(0) = 1.0;  // basic column 0 in the framework
+    lp.weight(1) = 2.0;
+    lp.weight(3) = 1.0;
+    lp.weight(4) = 1.0;  // leaving logical in the framework
+    lp.w.vecA.count = 1;  // alpha without the pivot entry
+    lp.w.vecA.index[0] = 0;
+    lp.w.vecA.value[0] = -0.5;
+    lp.w.leaveRow = 1;
+    lp.w.pivotElement = 3.5;
+    lp.w.enterVar = 2;
+    lp.w.leaveVar = 4;
+    lp.w.basisStatus[2] = 1;
+    lp.w.basisStatus[4] = SPX_AT_LOWER;
+    lp.w.basisHead[1] = 2;
+    lp.build_rows();
+    spx_devex_update_weights(&lp.w);
+    // alpha_r = rho A = (0, -2, 3.5 | -0.5, 1); gamma = 1 + 3.5^2 + 0.5^2.
+    const double gamma = 13.5;
+    const double piv2 = 3.5 * 3.5;
+    const std::vector<double> wt = lp.weights();
+    EXPECT_DOUBLE_EQ(wt[0], 1.0);
+    EXPECT_DOUBLE_EQ(wt[1], gamma * 4.0 / piv2 + 1.0);
+    EXPECT_DOUBLE_EQ(wt[2], 1.0);  // entering
+    EXPECT_DOUBLE_EQ(wt[3], gamma * 0.25 / piv2 + 1.0);
+    EXPECT_DOUBLE_EQ(wt[4], gamma / piv2 + 1.0);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Pivot row and row-wise copy
 
