@@ -518,6 +518,159 @@ void no_row_composite(SimplexWork* w, int32_t u, bool hadRejected) {
 // ---------------------------------------------------------------------------
 // Pivot row
 
+namespace {
+
+// Adds rhoI times the structural entries of the movable front part of a row
+// (its first len entries) into acc and lists each variable at its first
+// touch. The list slot is written for every entry and kept only for a new
+// variable, so that the first-touch test costs no branch; the list therefore
+// needs one slot beyond the variables it can hold. The row's own logical,
+// which the row copy also holds, is left to the caller. Returns the new
+// list length.
+inline int32_t scatter_row_front(const SpxMatVec& row, int32_t len, int32_t n, double rhoI,
+                                 double* __restrict acc, uint8_t* __restrict mark,
+                                 int32_t* __restrict list, int32_t listed) {
+  const int32_t* __restrict column = row.index;
+  const double* __restrict value = row.value;
+  for (int32_t p = 0; p < len; ++p) {
+    const int32_t j = column[p];
+    if (j >= n) continue;
+    list[listed] = j;
+    listed += 1 - mark[j];
+    mark[j] = 1;
+    acc[j] += rhoI * value[p];
+  }
+  return listed;
+}
+
+// Entries of the pivot row that the rows of rho reach in their movable
+// front parts (one more per row for its logical), counted only until they
+// reach limit: the row-wise build reads this many entries.
+int64_t row_wise_work(const SpxVector& rho, int32_t m, const int32_t* activeLen, int64_t limit) {
+  int64_t work = 0;
+  if (rho.count < 0) {
+    for (int32_t i = 0; i < m && work < limit; ++i) {
+      if (rho.value[i] != 0.0) work += activeLen[i] + 1;
+    }
+  } else {
+    for (int32_t e = 0; e < rho.count && work < limit; ++e) {
+      if (rho.value[e] != 0.0) work += activeLen[rho.index[e]] + 1;
+    }
+  }
+  return work;
+}
+
+// The pivot row from the rows of rho, kept sparse: entries in the order in
+// which the rows first reach them, those of magnitude at most dropTol left
+// out, the leaving variable's own entry 1. Returns the fixed logical entries
+// added (only when the leaving variable is a fixed structural column).
+int32_t pivot_row_by_rows(SimplexWork* w, const SpxVector& rho, bool fixedLeaving,
+                          SpxVector* row) {
+  const int32_t m = w->numRows;
+  const int32_t n = w->numCols;
+  const int32_t lv = w->basisHead[w->leaveRow];
+  const double dropTol = w->aijZeroTol;
+  const SpxMatVec* rows = w->rowsOfMatrix->vec;
+  const int32_t* activeLen = w->rowActiveLen;
+  const int32_t* status = w->basisStatus;
+  Accumulator& acc = accumulator(n + m);
+  double* __restrict sum = acc.value.data();
+  uint8_t* __restrict mark = acc.mark.data();
+  int32_t* __restrict list = row->index;
+  int32_t listed = 0;
+  int32_t fixedLogicals = 0;
+
+  // The row's logical is listed after its structural entries; it moves when
+  // its status says so, or joins a fixed structural column's leaving move.
+  auto add_row = [&](int32_t i, double rhoI) {
+    listed = scatter_row_front(rows[i], activeLen[i], n, rhoI, sum, mark, list, listed);
+    const int32_t st = status[n + i];
+    const bool fixedJoins = st == SPX_FIXED && fixedLeaving;
+    if (!is_movable(st) && !fixedJoins) return;
+    const int32_t logical = n + i;
+    list[listed] = logical;
+    listed += 1 - mark[logical];
+    mark[logical] = 1;
+    sum[logical] += rhoI;
+    if (fixedJoins) ++fixedLogicals;
+  };
+  if (rho.count < 0) {
+    for (int32_t i = 0; i < m; ++i) {
+      if (rho.value[i] != 0.0) add_row(i, rho.value[i]);
+    }
+  } else {
+    for (int32_t e = 0; e < rho.count; ++e) {
+      if (rho.value[e] != 0.0) add_row(rho.index[e], rho.value[e]);
+    }
+  }
+  list[listed] = lv;
+  listed += 1 - mark[lv];
+  mark[lv] = 1;
+  sum[lv] = 1.0;
+
+  // Gather into the record, clearing the accumulator behind; a dropped
+  // entry's slot is taken by the next one kept.
+  double* __restrict value = row->value;
+  int32_t kept = 0;
+  for (int32_t t = 0; t < listed; ++t) {
+    const int32_t j = list[t];
+    const double v = sum[j];
+    sum[j] = 0.0;
+    mark[j] = 0;
+    list[kept] = j;
+    value[kept] = v;
+    kept += (!(std::fabs(v) <= dropTol) || j == lv) ? 1 : 0;
+  }
+  row->count = kept;
+  return fixedLogicals;
+}
+
+// The pivot row by one pass over the columns, kept dense: every nonbasic
+// variable's entry (those of magnitude at most dropTol made 0), basic
+// variables 0, the leaving variable 1. Returns the nonzero fixed logical
+// entries when the leaving variable is a fixed structural column.
+int32_t pivot_row_by_columns(SimplexWork* w, const SpxVector& rho, bool fixedLeaving,
+                             SpxVector* row) {
+  const int32_t m = w->numRows;
+  const int32_t n = w->numCols;
+  const int32_t nv = n + m;
+  const int32_t lv = w->basisHead[w->leaveRow];
+  const double dropTol = w->aijZeroTol;
+  const int32_t* status = w->basisStatus;
+  const SpxMatVec* columns = w->columns->vec;
+  Accumulator& acc = accumulator(nv);
+  const double* __restrict rhoDense = rho.value;
+  if (rho.count >= 0) {
+    for (int32_t e = 0; e < rho.count; ++e) acc.value[rho.index[e]] = rho.value[e];
+    rhoDense = acc.value.data();
+  }
+  double* __restrict a = row->value;
+  int32_t fixedLogicals = 0;
+  for (int32_t j = 0; j < nv; ++j) {
+    const int32_t st = status[j];
+    if (st >= 0) {
+      a[j] = 0.0;
+      continue;
+    }
+    const SpxMatVec& col = columns[j];
+    const int32_t* __restrict index = col.index;
+    const double* __restrict value = col.value;
+    double sum = 0.0;
+    for (int32_t e = 0; e < col.count; ++e) sum += rhoDense[index[e]] * value[e];
+    if (std::fabs(sum) <= dropTol) sum = 0.0;
+    a[j] = sum;
+    if (j >= n && st == SPX_FIXED && fixedLeaving && sum != 0.0) ++fixedLogicals;
+  }
+  a[lv] = 1.0;
+  row->count = SPX_VECTOR_DENSE;
+  if (rho.count >= 0) {
+    for (int32_t e = 0; e < rho.count; ++e) acc.value[rho.index[e]] = 0.0;
+  }
+  return fixedLogicals;
+}
+
+}  // namespace
+
 int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   SimplexWork* w = work;
   *dense = 0;
@@ -526,7 +679,6 @@ int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   const int32_t n = w->numCols;
   const int32_t nv = n + m;
   const int32_t r = w->leaveRow;
-  const int32_t lv = w->basisHead[r];
 
   // rho = e_r B^-1, left in vecB.
   SpxVector* unit = &w->vecC;
@@ -549,107 +701,20 @@ int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   if (k == 0) return 1;
 
   const bool fixedLeaving = leaving_fixed_structural(w);
-  const double dropTol = w->aijZeroTol;
   SpxVector* row = &w->alphaVec;
-  Accumulator& acc = accumulator(nv);
-  const SpxMatrix* rows = w->rowsOfMatrix;
   // Row-wise work is what the rows of rho actually hold in their movable
   // part, so a sparse rho never leads to a pass over all columns.
-  bool rowWise = rows != nullptr && w->rowActiveLen != nullptr;
+  bool rowWise = w->rowsOfMatrix != nullptr && w->rowActiveLen != nullptr;
   if (rowWise) {
     const int64_t colWork = static_cast<int64_t>(w->nnz) + nv;
-    int64_t rowWork = 0;
-    if (rho->count < 0) {
-      for (int32_t i = 0; i < m && kRowWiseCostFactor * rowWork < colWork; ++i) {
-        if (rho->value[i] != 0.0) rowWork += w->rowActiveLen[i] + 1;
-      }
-    } else {
-      for (int32_t e = 0; e < rho->count && kRowWiseCostFactor * rowWork < colWork; ++e) {
-        if (rho->value[e] != 0.0) rowWork += w->rowActiveLen[rho->index[e]] + 1;
-      }
-    }
-    rowWise = kRowWiseCostFactor * rowWork < colWork;
+    const int64_t limit = (colWork + kRowWiseCostFactor - 1) / kRowWiseCostFactor;
+    rowWise = kRowWiseCostFactor * row_wise_work(*rho, m, w->rowActiveLen, limit) < colWork;
   }
-
   if (rowWise) {
-    int32_t touched = 0;
-    auto add = [&](int32_t j, double v) {
-      if (acc.mark[j] == 0) {
-        acc.mark[j] = 1;
-        row->index[touched++] = j;
-      }
-      acc.value[j] += v;
-    };
-    auto add_row = [&](int32_t i, double rhoI) {
-      // Structural entries of the movable nonbasic part of the row; the
-      // logical of the row follows its status.
-      const SpxMatVec& rv = rows->vec[i];
-      const int32_t len = w->rowActiveLen[i];
-      for (int32_t p = 0; p < len; ++p) {
-        const int32_t j = rv.index[p];
-        if (j < n) add(j, rhoI * rv.value[p]);
-      }
-      const int32_t logical = n + i;
-      const int32_t st = w->basisStatus[logical];
-      if (is_movable(st)) {
-        add(logical, rhoI);
-      } else if (st == SPX_FIXED && fixedLeaving) {
-        add(logical, rhoI);
-        *fixedLogicals += 1;
-      }
-    };
-    if (rho->count < 0) {
-      for (int32_t i = 0; i < m; ++i) {
-        if (rho->value[i] != 0.0) add_row(i, rho->value[i]);
-      }
-    } else {
-      for (int32_t e = 0; e < rho->count; ++e) {
-        if (rho->value[e] != 0.0) add_row(rho->index[e], rho->value[e]);
-      }
-    }
-    if (acc.mark[lv] == 0) {
-      acc.mark[lv] = 1;
-      row->index[touched++] = lv;
-    }
-    acc.value[lv] = 1.0;
-    int32_t kept = 0;
-    for (int32_t t = 0; t < touched; ++t) {
-      const int32_t j = row->index[t];
-      const double v = acc.value[j];
-      acc.value[j] = 0.0;
-      acc.mark[j] = 0;
-      if (std::fabs(v) <= dropTol && j != lv) continue;
-      row->index[kept] = j;
-      row->value[kept] = v;
-      ++kept;
-    }
-    row->count = kept;
+    *fixedLogicals = pivot_row_by_rows(w, *rho, fixedLeaving, row);
   } else {
     *dense = 1;
-    const double* rhoDense = rho->value;
-    if (rho->count >= 0) {
-      for (int32_t e = 0; e < rho->count; ++e) acc.value[rho->index[e]] = rho->value[e];
-      rhoDense = acc.value.data();
-    }
-    double* a = row->value;
-    for (int32_t j = 0; j < nv; ++j) {
-      const int32_t st = w->basisStatus[j];
-      if (st >= 0) {
-        a[j] = 0.0;
-        continue;
-      }
-      const SpxMatVec& col = w->columns->vec[j];
-      double sum = 0.0;
-      for (int32_t e = 0; e < col.count; ++e) sum += rhoDense[col.index[e]] * col.value[e];
-      if (std::fabs(sum) <= dropTol) sum = 0.0;
-      a[j] = sum;
-      if (j >= n && st == SPX_FIXED && fixedLeaving && sum != 0.0) *fixedLogicals += 1;
-    }
-    a[lv] = 1.0;
-    row->count = SPX_VECTOR_DENSE;
-    if (rho->count >= 0) {
-      for (int32_t e = 0; e < rho->count; ++e) acc.value[rho->index[e]] = 0.0;
-    }
+    *fixedLogicals = pivot_row_by_columns(w, *rho, fixedLeaving, row);
   }
 
   // Composite mode measures every bounded variable away from its bound in
