@@ -520,21 +520,68 @@ void no_row_composite(SimplexWork* w, int32_t u, bool hadRejected) {
 
 namespace {
 
-// Adds rhoI times the structural entries of the movable front part of a row
-// (its first len entries) into acc and lists each variable at its first
-// touch. The list slot is written for every entry and kept only for a new
-// variable, so that the first-touch test costs no branch; the list therefore
-// needs one slot beyond the variables it can hold. The row's own logical,
-// which the row copy also holds, is left to the caller. Returns the new
-// list length.
-inline int32_t scatter_row_front(const SpxMatVec& row, int32_t len, int32_t n, double rhoI,
+// The nonzero entries of rho as a list of rows with their values, in the
+// order rho holds them; made by one pass over rho that also sums the
+// leaving row's weight. Belongs to the thread, like the accumulator.
+struct RhoEntries {
+  std::vector<int32_t> row;
+  std::vector<double> value;
+  int32_t count = 0;
+};
+
+RhoEntries& rho_entries(int32_t m) {
+  thread_local RhoEntries list;
+  const size_t need = static_cast<size_t>(std::max(m, 0));
+  if (list.row.size() < need) {
+    list.row.resize(need);
+    list.value.resize(need);
+  }
+  return list;
+}
+
+// Lists the nonzero entries of rho and returns sum rho_i^2 in the order rho
+// holds them. A slot is written for every entry and kept only for a nonzero
+// one, so that the many zeros of a dense rho cost no branch; zeros add
+// nothing to the sum.
+double list_rho(const SpxVector& rho, int32_t m, RhoEntries* list) {
+  const double* __restrict value = rho.value;
+  int32_t* __restrict row = list->row.data();
+  double* __restrict kept = list->value.data();
+  double weight = 0.0;
+  int32_t count = 0;
+  if (rho.count < 0) {
+    for (int32_t i = 0; i < m; ++i) {
+      const double v = value[i];
+      weight += v * v;
+      row[count] = i;
+      kept[count] = v;
+      count += v != 0.0 ? 1 : 0;
+    }
+  } else {
+    const int32_t* __restrict index = rho.index;
+    for (int32_t e = 0; e < rho.count; ++e) {
+      const double v = value[e];
+      weight += v * v;
+      row[count] = index[e];
+      kept[count] = v;
+      count += v != 0.0 ? 1 : 0;
+    }
+  }
+  list->count = count;
+  return weight;
+}
+
+// Adds rhoI times the entries of the movable front part of a row (its first
+// len entries) into acc and lists each variable at its first touch. The list
+// slot is written for every entry and kept only for a new variable, so that
+// the first-touch test costs no branch.
+inline int32_t scatter_row_front(const SpxMatVec& row, int32_t len, double rhoI,
                                  double* __restrict acc, uint8_t* __restrict mark,
                                  int32_t* __restrict list, int32_t listed) {
   const int32_t* __restrict column = row.index;
   const double* __restrict value = row.value;
   for (int32_t p = 0; p < len; ++p) {
     const int32_t j = column[p];
-    if (j >= n) continue;
     list[listed] = j;
     listed += 1 - mark[j];
     mark[j] = 1;
@@ -546,17 +593,9 @@ inline int32_t scatter_row_front(const SpxMatVec& row, int32_t len, int32_t n, d
 // Entries of the pivot row that the rows of rho reach in their movable
 // front parts (one more per row for its logical), counted only until they
 // reach limit: the row-wise build reads this many entries.
-int64_t row_wise_work(const SpxVector& rho, int32_t m, const int32_t* activeLen, int64_t limit) {
+int64_t row_wise_work(const RhoEntries& rho, const int32_t* activeLen, int64_t limit) {
   int64_t work = 0;
-  if (rho.count < 0) {
-    for (int32_t i = 0; i < m && work < limit; ++i) {
-      if (rho.value[i] != 0.0) work += activeLen[i] + 1;
-    }
-  } else {
-    for (int32_t e = 0; e < rho.count && work < limit; ++e) {
-      if (rho.value[e] != 0.0) work += activeLen[rho.index[e]] + 1;
-    }
-  }
+  for (int32_t e = 0; e < rho.count && work < limit; ++e) work += activeLen[rho.row[e]] + 1;
   return work;
 }
 
@@ -564,7 +603,7 @@ int64_t row_wise_work(const SpxVector& rho, int32_t m, const int32_t* activeLen,
 // which the rows first reach them, those of magnitude at most dropTol left
 // out, the leaving variable's own entry 1. Returns the fixed logical entries
 // added (only when the leaving variable is a fixed structural column).
-int32_t pivot_row_by_rows(SimplexWork* w, const SpxVector& rho, bool fixedLeaving,
+int32_t pivot_row_by_rows(SimplexWork* w, const RhoEntries& rho, bool fixedLeaving,
                           SpxVector* row) {
   const int32_t m = w->numRows;
   const int32_t n = w->numCols;
@@ -580,28 +619,28 @@ int32_t pivot_row_by_rows(SimplexWork* w, const SpxVector& rho, bool fixedLeavin
   int32_t listed = 0;
   int32_t fixedLogicals = 0;
 
-  // The row's logical is listed after its structural entries; it moves when
-  // its status says so, or joins a fixed structural column's leaving move.
-  auto add_row = [&](int32_t i, double rhoI) {
-    listed = scatter_row_front(rows[i], activeLen[i], n, rhoI, sum, mark, list, listed);
-    const int32_t st = status[n + i];
-    const bool fixedJoins = st == SPX_FIXED && fixedLeaving;
-    if (!is_movable(st) && !fixedJoins) return;
+  for (int32_t e = 0; e < rho.count; ++e) {
+    const int32_t i = rho.row[e];
+    const double rhoI = rho.value[e];
+    // The row copy also holds the row's logical, somewhere in the front
+    // part when it may move; no other row reaches it. Marked beforehand, it
+    // is not listed there, and what the scatter added is taken back: the
+    // logical follows the row's structural entries.
     const int32_t logical = n + i;
+    mark[logical] = 1;
+    listed = scatter_row_front(rows[i], activeLen[i], rhoI, sum, mark, list, listed);
+    mark[logical] = 0;
+    sum[logical] = 0.0;
+    // The row's logical moves when its status says so, or joins a fixed
+    // structural column's leaving move.
+    const int32_t st = status[logical];
+    const bool fixedJoins = st == SPX_FIXED && fixedLeaving;
+    if (!is_movable(st) && !fixedJoins) continue;
     list[listed] = logical;
     listed += 1 - mark[logical];
     mark[logical] = 1;
     sum[logical] += rhoI;
     if (fixedJoins) ++fixedLogicals;
-  };
-  if (rho.count < 0) {
-    for (int32_t i = 0; i < m; ++i) {
-      if (rho.value[i] != 0.0) add_row(i, rho.value[i]);
-    }
-  } else {
-    for (int32_t e = 0; e < rho.count; ++e) {
-      if (rho.value[e] != 0.0) add_row(rho.index[e], rho.value[e]);
-    }
   }
   list[listed] = lv;
   listed += 1 - mark[lv];
@@ -625,6 +664,16 @@ int32_t pivot_row_by_rows(SimplexWork* w, const SpxVector& rho, bool fixedLeavin
   return fixedLogicals;
 }
 
+// alpha_j of one column against a dense rho, summed in the column's order,
+// 0 when at most dropTol in magnitude.
+inline double column_alpha(const SpxMatVec& col, const double* __restrict rho, double dropTol) {
+  const int32_t* __restrict index = col.index;
+  const double* __restrict value = col.value;
+  double sum = 0.0;
+  for (int32_t e = 0; e < col.count; ++e) sum += rho[index[e]] * value[e];
+  return std::fabs(sum) <= dropTol ? 0.0 : sum;
+}
+
 // The pivot row by one pass over the columns, kept dense: every nonbasic
 // variable's entry (those of magnitude at most dropTol made 0), basic
 // variables 0, the leaving variable 1. Returns the nonzero fixed logical
@@ -639,27 +688,21 @@ int32_t pivot_row_by_columns(SimplexWork* w, const SpxVector& rho, bool fixedLea
   const int32_t* status = w->basisStatus;
   const SpxMatVec* columns = w->columns->vec;
   Accumulator& acc = accumulator(nv);
-  const double* __restrict rhoDense = rho.value;
+  const double* rhoDense = rho.value;
   if (rho.count >= 0) {
     for (int32_t e = 0; e < rho.count; ++e) acc.value[rho.index[e]] = rho.value[e];
     rhoDense = acc.value.data();
   }
   double* __restrict a = row->value;
+  for (int32_t j = 0; j < n; ++j) {
+    a[j] = status[j] >= 0 ? 0.0 : column_alpha(columns[j], rhoDense, dropTol);
+  }
   int32_t fixedLogicals = 0;
-  for (int32_t j = 0; j < nv; ++j) {
+  for (int32_t j = n; j < nv; ++j) {
     const int32_t st = status[j];
-    if (st >= 0) {
-      a[j] = 0.0;
-      continue;
-    }
-    const SpxMatVec& col = columns[j];
-    const int32_t* __restrict index = col.index;
-    const double* __restrict value = col.value;
-    double sum = 0.0;
-    for (int32_t e = 0; e < col.count; ++e) sum += rhoDense[index[e]] * value[e];
-    if (std::fabs(sum) <= dropTol) sum = 0.0;
-    a[j] = sum;
-    if (j >= n && st == SPX_FIXED && fixedLeaving && sum != 0.0) ++fixedLogicals;
+    const double v = st >= 0 ? 0.0 : column_alpha(columns[j], rhoDense, dropTol);
+    a[j] = v;
+    if (st == SPX_FIXED && fixedLeaving && v != 0.0) ++fixedLogicals;
   }
   a[lv] = 1.0;
   row->count = SPX_VECTOR_DENSE;
@@ -688,17 +731,9 @@ int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   unit->value[0] = 1.0;
   if (spx_btran(w, unit, rho) != 0) return 2;
 
-  double weight = 0.0;
-  int64_t k = 0;
-  const int32_t stored = rho->count < 0 ? m : rho->count;
-  for (int32_t e = 0; e < stored; ++e) {
-    const double v = rho->value[e];
-    if (v == 0.0) continue;
-    weight += v * v;
-    ++k;
-  }
-  w->leavingWeight = weight;
-  if (k == 0) return 1;
+  RhoEntries& entries = rho_entries(m);
+  w->leavingWeight = list_rho(*rho, m, &entries);
+  if (entries.count == 0) return 1;
 
   const bool fixedLeaving = leaving_fixed_structural(w);
   SpxVector* row = &w->alphaVec;
@@ -708,10 +743,10 @@ int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   if (rowWise) {
     const int64_t colWork = static_cast<int64_t>(w->nnz) + nv;
     const int64_t limit = (colWork + kRowWiseCostFactor - 1) / kRowWiseCostFactor;
-    rowWise = kRowWiseCostFactor * row_wise_work(*rho, m, w->rowActiveLen, limit) < colWork;
+    rowWise = kRowWiseCostFactor * row_wise_work(entries, w->rowActiveLen, limit) < colWork;
   }
   if (rowWise) {
-    *fixedLogicals = pivot_row_by_rows(w, *rho, fixedLeaving, row);
+    *fixedLogicals = pivot_row_by_rows(w, entries, fixedLeaving, row);
   } else {
     *dense = 1;
     *fixedLogicals = pivot_row_by_columns(w, *rho, fixedLeaving, row);
