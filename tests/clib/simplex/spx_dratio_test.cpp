@@ -563,6 +563,36 @@ TEST(PivotRow, RowWiseListsEachVariableOnceInFirstTouchOrder) {
   }
 }
 
+// The column pass reads a packed copy of the columns. Entries changed
+// between runs (a column flipped, as the model changes do) must reach the
+// next run's pivot rows: the set-up's partition drops the copy.
+TEST(PivotRow, ColumnPassFollowsEntriesChangedBetweenRuns) {
+  auto lp = four_by_six_lp();
+  SimplexWork& w = lp->w;
+  w.rowsOfMatrix = nullptr;
+  w.leaveToUpper = 1;
+  int dense = 0;
+  int32_t fixedLogicals = 0;
+  // The first leaving row whose pivot row reaches x5.
+  std::vector<double> before;
+  for (w.leaveRow = 0; w.leaveRow < 4; ++w.leaveRow) {
+    ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedLogicals), 0);
+    ASSERT_EQ(dense, 1);
+    before = lp->pivot_row();
+    if (before[5] != 0.0) break;
+  }
+  ASSERT_LT(w.leaveRow, 4);
+
+  SpxMatVec& x5 = w.columns->vec[5];
+  for (int32_t k = 0; k < x5.count; ++k) x5.value[k] = -x5.value[k];
+  spx_partition_rows(&w);
+  ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedLogicals), 0);
+  const std::vector<double> after = lp->pivot_row();
+  EXPECT_EQ(after[5], -before[5]);
+  EXPECT_NEAR(after[5], lp->alpha_ref(lp->rho(w.leaveRow), 5), 1e-12);
+  for (const int32_t j : {1, 3, 6}) EXPECT_EQ(after[j], before[j]) << "variable " << j;
+}
+
 // ---------------------------------------------------------------------------
 // Ratio tests on hand-made pivot rows: one row whose basic variable is the
 // logical 6; structural variables 0..5.
