@@ -595,6 +595,277 @@ void no_row_composite(SimplexWork* w, int32_t u, bool hadRejected) {
 // ---------------------------------------------------------------------------
 // Pivot row
 
+namespace {
+
+// The nonzero entries of rho as a list of rows with their values, in the
+// order rho holds them; made by one pass over rho that also sums the
+// leaving row's weight. Belongs to the thread, like the accumulator.
+struct RhoEntries {
+  std::vector<int32_t> row;
+  std::vector<double> value;
+  int32_t count = 0;
+};
+
+RhoEntries& rho_entries(int32_t m) {
+  thread_local RhoEntries list;
+  const size_t need = static_cast<size_t>(std::max(m, 0));
+  if (list.row.size() < need) {
+    list.row.resize(need);
+    list.value.resize(need);
+  }
+  return list;
+}
+
+// Lists the nonzero entries of rho and returns sum rho_i^2 in the order rho
+// holds them. A slot is written for every entry and kept only for a nonzero
+// one, so that the many zeros of a dense rho cost no branch; zeros add
+// nothing to the sum.
+double list_rho(const SpxVector& rho, int32_t m, RhoEntries* list) {
+  const double* __restrict value = rho.value;
+  int32_t* __restrict row = list->row.data();
+  double* __restrict kept = list->value.data();
+  double weight = 0.0;
+  int32_t count = 0;
+  if (rho.count < 0) {
+    for (int32_t i = 0; i < m; ++i) {
+      const double v = value[i];
+      weight += v * v;
+      row[count] = i;
+      kept[count] = v;
+      count += v != 0.0 ? 1 : 0;
+    }
+  } else {
+    const int32_t* __restrict index = rho.index;
+    for (int32_t e = 0; e < rho.count; ++e) {
+      const double v = value[e];
+      weight += v * v;
+      row[count] = index[e];
+      kept[count] = v;
+      count += v != 0.0 ? 1 : 0;
+    }
+  }
+  list->count = count;
+  return weight;
+}
+
+// Adds rhoI times the entries of the movable front part of a row (its first
+// len entries) into acc and lists each variable at its first touch. The list
+// slot is written for every entry and kept only for a new variable, so that
+// the first-touch test costs no branch.
+inline int32_t scatter_row_front(const SpxMatVec& row, int32_t len, double rhoI,
+                                 double* __restrict acc, uint8_t* __restrict mark,
+                                 int32_t* __restrict list, int32_t listed) {
+  const int32_t* __restrict column = row.index;
+  const double* __restrict value = row.value;
+  for (int32_t p = 0; p < len; ++p) {
+    const int32_t j = column[p];
+    list[listed] = j;
+    listed += 1 - mark[j];
+    mark[j] = 1;
+    acc[j] += rhoI * value[p];
+  }
+  return listed;
+}
+
+// Entries of the pivot row that the rows of rho reach in their movable
+// front parts (one more per row for its logical), counted only until they
+// reach limit: the row-wise build reads this many entries.
+int64_t row_wise_work(const RhoEntries& rho, const int32_t* activeLen, int64_t limit) {
+  int64_t work = 0;
+  for (int32_t e = 0; e < rho.count && work < limit; ++e) work += activeLen[rho.row[e]] + 1;
+  return work;
+}
+
+// The pivot row from the rows of rho, kept sparse: entries in the order in
+// which the rows first reach them, those of magnitude at most dropTol left
+// out, the leaving variable's own entry 1. Returns the fixed logical entries
+// added (only when the leaving variable is a fixed structural column).
+int32_t pivot_row_by_rows(SimplexWork* w, const RhoEntries& rho, bool fixedLeaving,
+                          SpxVector* row) {
+  const int32_t m = w->numRows;
+  const int32_t n = w->numCols;
+  const int32_t lv = w->basisHead[w->leaveRow];
+  const double dropTol = w->aijZeroTol;
+  const SpxMatVec* rows = w->rowsOfMatrix->vec;
+  const int32_t* activeLen = w->rowActiveLen;
+  const int32_t* status = w->basisStatus;
+  Accumulator& acc = accumulator(n + m);
+  double* __restrict sum = acc.value.data();
+  uint8_t* __restrict mark = acc.mark.data();
+  int32_t* __restrict list = row->index;
+  int32_t listed = 0;
+  int32_t fixedLogicals = 0;
+
+  for (int32_t e = 0; e < rho.count; ++e) {
+    const int32_t i = rho.row[e];
+    const double rhoI = rho.value[e];
+    // The row copy also holds the row's logical, somewhere in the front
+    // part when it may move; no other row reaches it. Marked beforehand, it
+    // is not listed there, and what the scatter added is taken back: the
+    // logical follows the row's structural entries.
+    const int32_t logical = n + i;
+    mark[logical] = 1;
+    listed = scatter_row_front(rows[i], activeLen[i], rhoI, sum, mark, list, listed);
+    mark[logical] = 0;
+    sum[logical] = 0.0;
+    // The row's logical moves when its status says so, or joins a fixed
+    // structural column's leaving move.
+    const int32_t st = status[logical];
+    const bool fixedJoins = st == SPX_FIXED && fixedLeaving;
+    if (!is_movable(st) && !fixedJoins) continue;
+    list[listed] = logical;
+    listed += 1 - mark[logical];
+    mark[logical] = 1;
+    sum[logical] += rhoI;
+    if (fixedJoins) ++fixedLogicals;
+  }
+  list[listed] = lv;
+  listed += 1 - mark[lv];
+  mark[lv] = 1;
+  sum[lv] = 1.0;
+
+  // Gather into the record, clearing the accumulator behind; a dropped
+  // entry's slot is taken by the next one kept.
+  double* __restrict value = row->value;
+  int32_t kept = 0;
+  for (int32_t t = 0; t < listed; ++t) {
+    const int32_t j = list[t];
+    const double v = sum[j];
+    sum[j] = 0.0;
+    mark[j] = 0;
+    list[kept] = j;
+    value[kept] = v;
+    kept += (!(std::fabs(v) <= dropTol) || j == lv) ? 1 : 0;
+  }
+  row->count = kept;
+  return fixedLogicals;
+}
+
+// alpha_j of one column against a dense rho, summed in the column's order,
+// 0 when at most dropTol in magnitude.
+inline double column_alpha(const SpxMatVec& col, const double* __restrict rho, double dropTol) {
+  const int32_t* __restrict index = col.index;
+  const double* __restrict value = col.value;
+  double sum = 0.0;
+  for (int32_t e = 0; e < col.count; ++e) sum += rho[index[e]] * value[e];
+  return std::fabs(sum) <= dropTol ? 0.0 : sum;
+}
+
+// a_j'y from 0.0 in each column's own entry order, for the packed columns
+// of one length.
+template <int32_t kLen>
+void dot_group(const int32_t* vecs, int32_t count, const int32_t* __restrict index,
+               const double* __restrict value, const double* __restrict y,
+               double* __restrict out) {
+  for (int32_t g = 0; g < count; ++g) {
+    double sum = 0.0;
+    for (int32_t k = 0; k < kLen; ++k) sum += y[index[k]] * value[k];
+    out[vecs[g]] = sum;
+    index += kLen;
+    value += kLen;
+  }
+}
+
+void dot_group_any(int32_t len, const int32_t* vecs, int32_t count,
+                   const int32_t* __restrict index, const double* __restrict value,
+                   const double* __restrict y, double* __restrict out) {
+  for (int32_t g = 0; g < count; ++g) {
+    double sum = 0.0;
+    for (int32_t k = 0; k < len; ++k) sum += y[index[k]] * value[k];
+    out[vecs[g]] = sum;
+    index += len;
+    value += len;
+  }
+}
+
+// out[j] = a_j'y for every column of the pack (basic ones too): group after
+// group of equal length, the long columns through the store.
+void pack_products(const SpxLengthPack& pack, const SpxMatVec* columns, const double* y,
+                   double* out) {
+  const int32_t* index = pack.index;
+  const double* value = pack.value;
+  for (int32_t len = 0; len <= kSpxPackLongest; ++len) {
+    const int32_t first = pack.groupStart[len];
+    const int32_t count = pack.groupStart[len + 1] - first;
+    if (count == 0) continue;
+    const int32_t* vecs = pack.vecs + first;
+    switch (len) {
+      case 0:
+        for (int32_t g = 0; g < count; ++g) out[vecs[g]] = 0.0;
+        break;
+      case 1: dot_group<1>(vecs, count, index, value, y, out); break;
+      case 2: dot_group<2>(vecs, count, index, value, y, out); break;
+      case 3: dot_group<3>(vecs, count, index, value, y, out); break;
+      case 4: dot_group<4>(vecs, count, index, value, y, out); break;
+      case 5: dot_group<5>(vecs, count, index, value, y, out); break;
+      case 6: dot_group<6>(vecs, count, index, value, y, out); break;
+      case 7: dot_group<7>(vecs, count, index, value, y, out); break;
+      case 8: dot_group<8>(vecs, count, index, value, y, out); break;
+      default: dot_group_any(len, vecs, count, index, value, y, out); break;
+    }
+    index += static_cast<int64_t>(len) * count;
+    value += static_cast<int64_t>(len) * count;
+  }
+  for (int32_t t = 0; t < pack.longCount; ++t) {
+    const int32_t j = pack.longVecs[t];
+    const SpxMatVec& col = columns[j];
+    double sum = 0.0;
+    for (int32_t e = 0; e < col.count; ++e) sum += y[col.index[e]] * col.value[e];
+    out[j] = sum;
+  }
+}
+
+// The pivot row by one pass over the columns, kept dense: every nonbasic
+// variable's entry (those of magnitude at most dropTol made 0), basic
+// variables 0, the leaving variable 1. Returns the nonzero fixed logical
+// entries when the leaving variable is a fixed structural column.
+int32_t pivot_row_by_columns(SimplexWork* w, const SpxVector& rho, bool fixedLeaving,
+                             SpxVector* row) {
+  const int32_t m = w->numRows;
+  const int32_t n = w->numCols;
+  const int32_t nv = n + m;
+  const int32_t lv = w->basisHead[w->leaveRow];
+  const double dropTol = w->aijZeroTol;
+  const int32_t* status = w->basisStatus;
+  const SpxMatVec* columns = w->columns->vec;
+  Accumulator& acc = accumulator(nv);
+  const double* rhoDense = rho.value;
+  if (rho.count >= 0) {
+    for (int32_t e = 0; e < rho.count; ++e) acc.value[rho.index[e]] = rho.value[e];
+    rhoDense = acc.value.data();
+  }
+  double* __restrict a = row->value;
+  const SpxLengthPack* pack = spx_matrix_length_pack(w->columns, n);
+  if (pack != nullptr) {
+    // Every structural column's sum from the packed copy, then the basic
+    // ones and those within the drop tolerance made 0.
+    pack_products(*pack, columns, rhoDense, a);
+    for (int32_t j = 0; j < n; ++j) {
+      const double v = a[j];
+      a[j] = (status[j] >= 0 || std::fabs(v) <= dropTol) ? 0.0 : v;
+    }
+  } else {
+    for (int32_t j = 0; j < n; ++j) {
+      a[j] = status[j] >= 0 ? 0.0 : column_alpha(columns[j], rhoDense, dropTol);
+    }
+  }
+  int32_t fixedLogicals = 0;
+  for (int32_t j = n; j < nv; ++j) {
+    const int32_t st = status[j];
+    const double v = st >= 0 ? 0.0 : column_alpha(columns[j], rhoDense, dropTol);
+    a[j] = v;
+    if (st == SPX_FIXED && fixedLeaving && v != 0.0) ++fixedLogicals;
+  }
+  a[lv] = 1.0;
+  row->count = SPX_VECTOR_DENSE;
+  if (rho.count >= 0) {
+    for (int32_t e = 0; e < rho.count; ++e) acc.value[rho.index[e]] = 0.0;
+  }
+  return fixedLogicals;
+}
+
+}  // namespace
+
 int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   SimplexWork* w = work;
   *dense = 0;
@@ -603,7 +874,6 @@ int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   const int32_t n = w->numCols;
   const int32_t nv = n + m;
   const int32_t r = w->leaveRow;
-  const int32_t lv = w->basisHead[r];
 
   // rho = e_r B^-1, left in vecB.
   SpxVector* unit = &w->vecC;
@@ -613,120 +883,25 @@ int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   unit->value[0] = 1.0;
   if (spx_btran(w, unit, rho) != 0) return 2;
 
-  double weight = 0.0;
-  int64_t k = 0;
-  const int32_t stored = rho->count < 0 ? m : rho->count;
-  for (int32_t e = 0; e < stored; ++e) {
-    const double v = rho->value[e];
-    if (v == 0.0) continue;
-    weight += v * v;
-    ++k;
-  }
-  w->leavingWeight = weight;
-  if (k == 0) return 1;
+  RhoEntries& entries = rho_entries(m);
+  w->leavingWeight = list_rho(*rho, m, &entries);
+  if (entries.count == 0) return 1;
 
   const bool fixedLeaving = leaving_fixed_structural(w);
-  const double dropTol = w->aijZeroTol;
   SpxVector* row = &w->alphaVec;
-  Accumulator& acc = accumulator(nv);
-  const SpxMatrix* rows = w->rowsOfMatrix;
   // Row-wise work is what the rows of rho actually hold in their movable
   // part, so a sparse rho never leads to a pass over all columns.
-  bool rowWise = rows != nullptr && w->rowActiveLen != nullptr;
+  bool rowWise = w->rowsOfMatrix != nullptr && w->rowActiveLen != nullptr;
   if (rowWise) {
     const int64_t colWork = static_cast<int64_t>(w->nnz) + nv;
-    int64_t rowWork = 0;
-    if (rho->count < 0) {
-      for (int32_t i = 0; i < m && kRowWiseCostFactor * rowWork < colWork; ++i) {
-        if (rho->value[i] != 0.0) rowWork += w->rowActiveLen[i] + 1;
-      }
-    } else {
-      for (int32_t e = 0; e < rho->count && kRowWiseCostFactor * rowWork < colWork; ++e) {
-        if (rho->value[e] != 0.0) rowWork += w->rowActiveLen[rho->index[e]] + 1;
-      }
-    }
-    rowWise = kRowWiseCostFactor * rowWork < colWork;
+    const int64_t limit = (colWork + kRowWiseCostFactor - 1) / kRowWiseCostFactor;
+    rowWise = kRowWiseCostFactor * row_wise_work(entries, w->rowActiveLen, limit) < colWork;
   }
-
   if (rowWise) {
-    int32_t touched = 0;
-    auto add = [&](int32_t j, double v) {
-      if (acc.mark[j] == 0) {
-        acc.mark[j] = 1;
-        row->index[touched++] = j;
-      }
-      acc.value[j] += v;
-    };
-    auto add_row = [&](int32_t i, double rhoI) {
-      // Structural entries of the movable nonbasic part of the row; the
-      // logical of the row follows its status.
-      const SpxMatVec& rv = rows->vec[i];
-      const int32_t len = w->rowActiveLen[i];
-      for (int32_t p = 0; p < len; ++p) {
-        const int32_t j = rv.index[p];
-        if (j < n) add(j, rhoI * rv.value[p]);
-      }
-      const int32_t logical = n + i;
-      const int32_t st = w->basisStatus[logical];
-      if (is_movable(st)) {
-        add(logical, rhoI);
-      } else if (st == SPX_FIXED && fixedLeaving) {
-        add(logical, rhoI);
-        *fixedLogicals += 1;
-      }
-    };
-    if (rho->count < 0) {
-      for (int32_t i = 0; i < m; ++i) {
-        if (rho->value[i] != 0.0) add_row(i, rho->value[i]);
-      }
-    } else {
-      for (int32_t e = 0; e < rho->count; ++e) {
-        if (rho->value[e] != 0.0) add_row(rho->index[e], rho->value[e]);
-      }
-    }
-    if (acc.mark[lv] == 0) {
-      acc.mark[lv] = 1;
-      row->index[touched++] = lv;
-    }
-    acc.value[lv] = 1.0;
-    int32_t kept = 0;
-    for (int32_t t = 0; t < touched; ++t) {
-      const int32_t j = row->index[t];
-      const double v = acc.value[j];
-      acc.value[j] = 0.0;
-      acc.mark[j] = 0;
-      if (std::fabs(v) <= dropTol && j != lv) continue;
-      row->index[kept] = j;
-      row->value[kept] = v;
-      ++kept;
-    }
-    row->count = kept;
+    *fixedLogicals = pivot_row_by_rows(w, entries, fixedLeaving, row);
   } else {
     *dense = 1;
-    const double* rhoDense = rho->value;
-    if (rho->count >= 0) {
-      for (int32_t e = 0; e < rho->count; ++e) acc.value[rho->index[e]] = rho->value[e];
-      rhoDense = acc.value.data();
-    }
-    double* a = row->value;
-    for (int32_t j = 0; j < nv; ++j) {
-      const int32_t st = w->basisStatus[j];
-      if (st >= 0) {
-        a[j] = 0.0;
-        continue;
-      }
-      const SpxMatVec& col = w->columns->vec[j];
-      double sum = 0.0;
-      for (int32_t e = 0; e < col.count; ++e) sum += rhoDense[col.index[e]] * col.value[e];
-      if (std::fabs(sum) <= dropTol) sum = 0.0;
-      a[j] = sum;
-      if (j >= n && st == SPX_FIXED && fixedLeaving && sum != 0.0) *fixedLogicals += 1;
-    }
-    a[lv] = 1.0;
-    row->count = SPX_VECTOR_DENSE;
-    if (rho->count >= 0) {
-      for (int32_t e = 0; e < rho->count; ++e) acc.value[rho->index[e]] = 0.0;
-    }
+    *fixedLogicals = pivot_row_by_columns(w, *rho, fixedLeaving, row);
   }
 
   // Composite mode measures every bounded variable away from its bound in

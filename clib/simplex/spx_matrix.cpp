@@ -12,6 +12,7 @@ void release_parts(SpxMatrix* a) {
   mem_release(&a->indexPool);
   mem_release(&a->posPool);
   mem_release(&a->valuePool);
+  spx_matrix_drop_length_pack(a);
 }
 
 }  // namespace
@@ -81,4 +82,76 @@ void spx_matrix_free(SpxMatrix** pm) {
   release_parts(*pm);
   mem_free(*pm);
   *pm = nullptr;
+}
+
+void spx_matrix_drop_length_pack(SpxMatrix* a) {
+  if (a == nullptr || a->lengthPack == nullptr) return;
+  SpxLengthPack* pack = a->lengthPack;
+  mem_release(&pack->vecs);
+  mem_release(&pack->index);
+  mem_release(&pack->value);
+  mem_release(&pack->longVecs);
+  mem_free(pack);
+  a->lengthPack = nullptr;
+}
+
+const SpxLengthPack* spx_matrix_length_pack(SpxMatrix* a, int32_t count) {
+  if (a == nullptr || count <= 0 || count > a->numVec) return nullptr;
+  if (a->lengthPack != nullptr && a->lengthPack->count == count) return a->lengthPack;
+  spx_matrix_drop_length_pack(a);
+  SpxLengthPack* pack = nullptr;
+  if (mem_calloc(&pack, 1) != 0) return nullptr;
+  a->lengthPack = pack;
+  pack->count = count;
+  int64_t entries = 0;
+  int32_t packed = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    const int32_t len = a->vec[j].count;
+    if (len < 0) {
+      spx_matrix_drop_length_pack(a);
+      return nullptr;
+    }
+    if (len > kSpxPackLongest) {
+      ++pack->longCount;
+      continue;
+    }
+    ++pack->groupStart[len + 1];
+    entries += len;
+    ++packed;
+  }
+  for (int32_t len = 0; len <= kSpxPackLongest; ++len) {
+    pack->groupStart[len + 1] += pack->groupStart[len];
+  }
+  if ((packed > 0 && mem_malloc(&pack->vecs, packed) != 0) ||
+      (entries > 0 && (mem_malloc(&pack->index, entries) != 0 ||
+                       mem_malloc(&pack->value, entries) != 0)) ||
+      (pack->longCount > 0 && mem_malloc(&pack->longVecs, pack->longCount) != 0)) {
+    spx_matrix_drop_length_pack(a);
+    return nullptr;
+  }
+  int32_t fill[kSpxPackLongest + 1];
+  int64_t entryStart[kSpxPackLongest + 1];
+  int64_t at = 0;
+  for (int32_t len = 0; len <= kSpxPackLongest; ++len) {
+    fill[len] = pack->groupStart[len];
+    entryStart[len] = at;
+    at += static_cast<int64_t>(len) * (pack->groupStart[len + 1] - pack->groupStart[len]);
+  }
+  int32_t longAt = 0;
+  for (int32_t j = 0; j < count; ++j) {
+    const SpxMatVec& v = a->vec[j];
+    if (v.count > kSpxPackLongest) {
+      pack->longVecs[longAt++] = j;
+      continue;
+    }
+    const int32_t slot = fill[v.count]++;
+    pack->vecs[slot] = j;
+    const int64_t first =
+        entryStart[v.count] + static_cast<int64_t>(v.count) * (slot - pack->groupStart[v.count]);
+    for (int32_t k = 0; k < v.count; ++k) {
+      pack->index[first + k] = v.index[k];
+      pack->value[first + k] = v.value[k];
+    }
+  }
+  return pack;
 }

@@ -25,7 +25,33 @@ struct SpxMatrix {
   int32_t* indexPool;  // storage behind the vectors' arrays
   int32_t* posPool;
   double* valuePool;
+  struct SpxLengthPack* lengthPack = nullptr;  // see spx_matrix_length_pack
 };
+
+// The first `count` vectors of a store regrouped by entry count, for a pass
+// that forms a_j'y for every column against a dense y: the vectors of one
+// length lie one after the other with their entries packed, so the inner
+// loop runs a fixed number of times within a group and the entries stream
+// in order. Vectors longer than kSpxPackLongest are only listed.
+constexpr int32_t kSpxPackLongest = 32;
+
+struct SpxLengthPack {
+  int32_t count;                           // vectors 0..count-1 covered
+  int32_t groupStart[kSpxPackLongest + 2];  // by length: first place in vecs
+  int32_t* vecs;                           // packed vectors by length, index order within one
+  int32_t* index;                          // their entries, in that order
+  double* value;
+  int32_t longCount;                       // vectors longer than kSpxPackLongest
+  int32_t* longVecs;
+};
+
+// The pack of the store's first count vectors, built on first use and kept
+// with the store until spx_matrix_drop_length_pack. The pack holds copies
+// of the values: whoever changes the store's entries drops it (the dual
+// simplex drops it at each set-up). Null when count is outside 1..numVec or
+// memory runs out.
+const SpxLengthPack* spx_matrix_length_pack(SpxMatrix* a, int32_t count);
+void spx_matrix_drop_length_pack(SpxMatrix* a);
 
 // Builds the column store of an LP with m rows and n structural columns from a
 // column-wise matrix (column j holds rowIndex/value[colStart[j]..colStart[j+1]))

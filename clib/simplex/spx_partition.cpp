@@ -163,6 +163,9 @@ void spx_initial_basis(int32_t m, int32_t n, int32_t phaseMode, double bndInf,
 }
 
 void spx_partition_rows(SimplexWork* work) {
+  // The dual's column pass reads a packed copy of the columns; the matrix
+  // may have changed since the last run (a flipped column, for one).
+  spx_matrix_drop_length_pack(work->columns);
   SpxMatrix* rows = work->rowsOfMatrix;
   if (rows == nullptr || work->rowActiveLen == nullptr) return;
   const int32_t* status = work->basisStatus;

@@ -451,6 +451,150 @@ TEST(PivotRow, TinyProductsAreDropped) {
   }
 }
 
+// Three rows whose basis (columns 0, 1, 2) gives rows of B^-1 with three
+// entries of +-1/2, so that sums are exact and partial sums can cancel.
+// Nonbasic: x3 (1,1,1), x4 (1,1,0), x5 (0,2,1), x6 (0,0,3); logicals 7, 8,
+// 9.
+std::unique_ptr<DualLp> cancelling_lp() {
+  Dense a(3, 7);
+  const double v[3][7] = {{1, 0, 1, 1, 1, 0, 0}, {1, 1, 0, 1, 1, 2, 0}, {0, 1, 1, 1, 0, 1, 3}};
+  for (int32_t i = 0; i < 3; ++i)
+    for (int32_t j = 0; j < 7; ++j) a.at(i, j) = v[i][j];
+  std::vector<double> lower(10, 0.0);
+  std::vector<double> upper{kInf, kInf, kInf, 4, kInf, 2, kInf, kInf, kInf, kInf};
+  lower[6] = -kInf;
+  auto lp = std::make_unique<DualLp>(a, lower, upper);
+  lp->set_status({0, 1, 2, SPX_AT_UPPER, SPX_AT_LOWER, SPX_AT_UPPER, SPX_FREE_AT_ZERO,
+                  SPX_AT_LOWER, SPX_AT_LOWER, SPX_AT_LOWER});
+  lp->factor();
+  return lp;
+}
+
+// Reverses the movable front part of row i of the row copy (the logical,
+// last there, comes first), keeping the cross positions.
+void reverse_front(SimplexWork& w, int32_t i) {
+  SpxMatVec& row = w.rowsOfMatrix->vec[i];
+  for (int32_t a = 0, b = w.rowActiveLen[i] - 1; a < b; ++a, --b) {
+    std::swap(row.index[a], row.index[b]);
+    std::swap(row.pos[a], row.pos[b]);
+    std::swap(row.value[a], row.value[b]);
+  }
+  for (int32_t p = 0; p < w.rowActiveLen[i]; ++p) w.columns->vec[row.index[p]].pos[row.pos[p]] = p;
+}
+
+// The order a row-wise pivot row lists its entries in: rows in the order rho
+// holds them, each row's movable structural entries in row-copy order, then
+// the row's logical, each variable where it is first reached, the leaving
+// variable last unless reached before; entries at or below the drop
+// tolerance left out. The ratio tests break ties of equal ratios by this
+// order.
+std::vector<int32_t> first_touch_order(const SimplexWork& w, const std::vector<double>& alpha) {
+  const int32_t n = w.numCols;
+  const int32_t nv = n + w.numRows;
+  const int32_t lv = w.basisHead[w.leaveRow];
+  std::vector<char> seen(nv, 0);
+  std::vector<int32_t> order;
+  auto reach = [&](int32_t j) {
+    if (seen[j] != 0) return;
+    seen[j] = 1;
+    if (j == lv || std::fabs(alpha[j]) > w.aijZeroTol) order.push_back(j);
+  };
+  const SpxVector& rho = w.vecB;
+  const int32_t stored = rho.count < 0 ? w.numRows : rho.count;
+  for (int32_t e = 0; e < stored; ++e) {
+    if (rho.value[e] == 0.0) continue;
+    const int32_t i = rho.count < 0 ? e : rho.index[e];
+    const SpxMatVec& row = w.rowsOfMatrix->vec[i];
+    for (int32_t p = 0; p < w.rowActiveLen[i]; ++p) {
+      if (row.index[p] < n) reach(row.index[p]);
+    }
+    const int32_t st = w.basisStatus[n + i];
+    if (st == SPX_AT_LOWER || st == SPX_AT_UPPER || st == SPX_FREE_AT_ZERO) reach(n + i);
+  }
+  reach(lv);
+  return order;
+}
+
+// Row-wise, every variable is listed once, in first-touch order, also one
+// whose partial sum cancels to exactly 0 before another row reaches it
+// again, and a row's logical follows the row's structural entries wherever
+// the row copy holds it; the values are the column pass's, bit for bit.
+TEST(PivotRow, RowWiseListsEachVariableOnceInFirstTouchOrder) {
+  for (const bool logicalFirst : {false, true}) {
+    for (int32_t r = 0; r < 3; ++r) {
+      SCOPED_TRACE("leaving row " + std::to_string(r) + (logicalFirst ? ", logicals first" : ""));
+      auto lp = cancelling_lp();
+      SimplexWork& w = lp->w;
+      if (logicalFirst) {
+        for (int32_t i = 0; i < 3; ++i) reverse_front(w, i);
+        ASSERT_TRUE(lp->partition_holds());
+      }
+      w.leaveRow = r;
+      w.leaveToUpper = 1;
+      SpxMatrix* rowCopy = w.rowsOfMatrix;
+      w.rowsOfMatrix = nullptr;
+      int dense = 0;
+      int32_t fixedLogicals = 0;
+      ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedLogicals), 0);
+      ASSERT_EQ(dense, 1);
+      const std::vector<double> byColumns = lp->pivot_row();
+
+      w.rowsOfMatrix = rowCopy;
+      w.nnz = 1 << 30;
+      ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedLogicals), 0);
+      ASSERT_EQ(dense, 0);
+      const std::vector<double> byRows = lp->pivot_row();
+      for (int32_t j = 0; j < 10; ++j) EXPECT_EQ(byRows[j], byColumns[j]) << "variable " << j;
+
+      const std::vector<double> rho = lp->rho(r);
+      for (int32_t j = 3; j < 10; ++j) {
+        EXPECT_EQ(byRows[j], lp->alpha_ref(rho, j)) << "variable " << j;
+      }
+      if (r > 0) {
+        // rho is +-1/2 with one sign differing from the other two: x4
+        // cancels for good, x3 (on rho's rows in ascending order) after two
+        // rows, and is then reached again.
+        EXPECT_EQ(byRows[4], 0.0);
+        EXPECT_EQ(std::fabs(byRows[3]), 0.5);
+      }
+
+      const SpxVector& a = w.alphaVec;
+      const std::vector<int32_t> listed(a.index, a.index + a.count);
+      EXPECT_EQ(listed, first_touch_order(w, byRows));
+    }
+  }
+}
+
+// The column pass reads a packed copy of the columns. Entries changed
+// between runs (a column flipped, as the model changes do) must reach the
+// next run's pivot rows: the set-up's partition drops the copy.
+TEST(PivotRow, ColumnPassFollowsEntriesChangedBetweenRuns) {
+  auto lp = four_by_six_lp();
+  SimplexWork& w = lp->w;
+  w.rowsOfMatrix = nullptr;
+  w.leaveToUpper = 1;
+  int dense = 0;
+  int32_t fixedLogicals = 0;
+  // The first leaving row whose pivot row reaches x5.
+  std::vector<double> before;
+  for (w.leaveRow = 0; w.leaveRow < 4; ++w.leaveRow) {
+    ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedLogicals), 0);
+    ASSERT_EQ(dense, 1);
+    before = lp->pivot_row();
+    if (before[5] != 0.0) break;
+  }
+  ASSERT_LT(w.leaveRow, 4);
+
+  SpxMatVec& x5 = w.columns->vec[5];
+  for (int32_t k = 0; k < x5.count; ++k) x5.value[k] = -x5.value[k];
+  spx_partition_rows(&w);
+  ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedLogicals), 0);
+  const std::vector<double> after = lp->pivot_row();
+  EXPECT_EQ(after[5], -before[5]);
+  EXPECT_NEAR(after[5], lp->alpha_ref(lp->rho(w.leaveRow), 5), 1e-12);
+  for (const int32_t j : {1, 3, 6}) EXPECT_EQ(after[j], before[j]) << "variable " << j;
+}
+
 // ---------------------------------------------------------------------------
 // Ratio tests on hand-made pivot rows: one row whose basic variable is the
 // logical 6; structural variables 0..5.
