@@ -169,9 +169,23 @@ void update_redcosts_phase2(SimplexWork* w) {
   const double step = w->dualStep;
   const double tol = w->aijZeroTol;
   double* d = w->dValues;
-  for_each_pivot_entry(w, [&](int32_t j, double alpha) {
-    if (std::fabs(alpha) > tol) d[j] -= alpha * step;
-  });
+  const SpxVector& a = w->alphaVec;
+  if (a.count < 0) {
+    // A dense row is mostly zeros: the select instead of a branch keeps the
+    // loop free of mispredictions, and every d_j is stored either way.
+    const int32_t nv = variable_count(w);
+    const double* alpha = a.value;
+    for (int32_t j = 0; j < nv; ++j) {
+      const double dj = d[j];
+      const double moved = dj - alpha[j] * step;
+      d[j] = std::fabs(alpha[j]) > tol ? moved : dj;
+    }
+  } else {
+    for (int32_t k = 0; k < a.count; ++k) {
+      const double alpha = a.value[k];
+      if (std::fabs(alpha) > tol) d[a.index[k]] -= alpha * step;
+    }
+  }
   d[w->enterVar] = 0.0;
 }
 
