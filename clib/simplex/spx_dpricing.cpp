@@ -36,6 +36,8 @@ constexpr double kBoundedWeightReset = 1.00000001;
 constexpr double kPhase1Infinite = 1e30;
 // The row choice turns to a dense scan once m < this x mean pivot column.
 constexpr double kDenseSwitchRatio = 10.0;
+// Entries of a dense column listed at a time by for_each_alpha.
+constexpr int32_t kDenseStretch = 256;
 // The phase-1 right-hand side change sorts the rows it touched while they
 // are fewer than m / this; more are collected by a scan of all rows.
 constexpr int32_t kSortTouchedShare = 8;
@@ -122,12 +124,24 @@ void mark_row_phase1(SimplexWork* w, int32_t i) {
 // Calls f(i, alpha_i) for every entry of the entering column other than
 // position r: every stored entry of a sparse column, the entries above the
 // drop tolerance of a dense one.
+// A dense column is listed a stretch at a time without branches first: its
+// entries are nonzero at random, so testing them one by one before the work
+// costs a misprediction every few entries.
 template <typename F>
 void for_each_alpha(const SimplexWork* w, int32_t r, F f) {
   const SpxVector& a = w->vecA;
   if (a.count < 0) {
-    for (int32_t i = 0; i < w->numRows; ++i) {
-      if (i != r && std::fabs(a.value[i]) > w->aijZeroTol) f(i, a.value[i]);
+    const int32_t m = w->numRows;
+    const double tol = w->aijZeroTol;
+    int32_t listed[kDenseStretch];
+    for (int32_t start = 0; start < m; start += kDenseStretch) {
+      const int32_t end = std::min(m, start + kDenseStretch);
+      int32_t count = 0;
+      for (int32_t i = start; i < end; ++i) {
+        listed[count] = i;
+        count += static_cast<int32_t>((std::fabs(a.value[i]) > tol) & (i != r));
+      }
+      for (int32_t k = 0; k < count; ++k) f(listed[k], a.value[listed[k]]);
     }
   } else {
     for (int32_t k = 0; k < a.count; ++k) {
@@ -535,13 +549,33 @@ void step_basic_values(SimplexWork* w, double enterOld) {
   const int32_t ls = w->basisStatus[leaving];
   const double bound =
       (ls == SPX_AT_LOWER || ls == SPX_FIXED) ? w->lower[leaving] : w->upper[leaving];
-  const double theta = (w->basicValues[r] - bound) / w->pivotElement;
-  w->basicValues[r] = enterOld + theta;
-  mark_row_phase2(w, r);
+  double* x = w->basicValues;
+  const double theta = (x[r] - bound) / w->pivotElement;
+  x[r] = enterOld + theta;
+  // mark_row_phase2 over the arrays read directly; the rows turned
+  // infeasible are taken off the budget at the end.
+  const int32_t* head = w->basisHead;
+  const double* lower = w->lower;
+  const double* upper = w->upper;
+  const double tol = w->feasTol;
+  char* mark = w->basicMark;
+  int32_t turned = 0;
+  auto remark = [&](int32_t i) {
+    const int32_t k = head[i];
+    const double xi = x[i];
+    if (xi >= upper[k] + tol || xi <= lower[k] - tol) {
+      mark[i] = SPX_MARK_INFEASIBLE;
+      ++turned;
+    } else {
+      mark[i] = SPX_MARK_FEASIBLE;
+    }
+  };
+  remark(r);
   for_each_alpha(w, r, [&](int32_t i, double ai) {
-    w->basicValues[i] -= theta * ai;
-    mark_row_phase2(w, i);
+    x[i] -= theta * ai;
+    remark(i);
   });
+  w->candBudget -= turned;
 }
 
 // Step 6: too many rows turned infeasible for the list to stay useful.
