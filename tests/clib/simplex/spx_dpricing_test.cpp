@@ -501,6 +501,58 @@ TEST(DualUpdatePhase1, RhsChangeAddsTheSignedColumnsOfTheListChanges) {
   }
 }
 
+// A dense entering column is worked through in stretches; over several of
+// them, with entries on both sides of the stretch ends, the weights, values,
+// marks and budget must come out exactly as from its sparse form.
+TEST(DualUpdateLongColumn, DenseColumnMatchesItsSparseForm) {
+  constexpr int32_t m = 600;
+  Dense a(m, 1);
+  for (int32_t i = 0; i < m; ++i) {
+    if (i % 5 == 0 || i % 13 == 7) a.at(i, 0) = ((i * 29) % 17 - 8) * 0.25 + 0.125;
+  }
+  for (int32_t i : {255, 256, 511, 512, 599}) a.at(i, 0) = 0.5;
+  std::vector<double> lo(m + 1, 0.0), up(m + 1, kInf), cost(m + 1, 0.0);
+  up[0] = 10.0;
+  std::vector<int32_t> slack(m + 1, SPX_AT_LOWER);
+  for (int32_t i = 0; i < m; ++i) slack[1 + i] = i;
+  for (int32_t rule : {1, 3}) {
+    SCOPED_TRACE(rule);
+    std::vector<double> weights[2], values[2];
+    std::string marks[2];
+    int32_t budget[2] = {0, 0};
+    for (int form = 0; form < 2; ++form) {
+      PricingLp lp(a, lo, up, std::vector<double>(m, 1.0), cost);
+      lp.set_status(slack);
+      lp.factor();
+      lp.w.weightMode = rule;
+      lp.w.dpickrow = 1;
+      std::vector<double> wt(m), x(m);
+      for (int32_t i = 0; i < m; ++i) {
+        wt[i] = 1.0 + (i % 4) * 0.5;
+        x[i] = ((i * 31) % 9 - 2) * 0.5;
+      }
+      lp.set_weights(wt);
+      lp.set_xB(x);
+      lp.set_marks(std::string(m, '1'));
+      lp.pivot(300, 0, SPX_AT_LOWER, form == 0, false);
+      lp.w.candBudget = 1000;
+      spx_dual_update_phase2(&lp.w);
+      EXPECT_TRUE(lp.scratch_clear());
+      weights[form] = lp.weights();
+      values[form] = lp.xB();
+      marks[form] = lp.marks();
+      budget[form] = lp.w.candBudget;
+    }
+    EXPECT_EQ(weights[0], weights[1]);
+    EXPECT_EQ(values[0], values[1]);
+    EXPECT_EQ(marks[0], marks[1]);
+    EXPECT_EQ(budget[0], budget[1]);
+    EXPECT_LT(budget[0], 1000);
+    // Rows at the stretch ends moved with the column.
+    for (int32_t i : {255, 256, 511, 512, 599}) EXPECT_NE(values[0][i], ((i * 31) % 9 - 2) * 0.5);
+  }
+}
+
 TEST(DualUpdateBudget, RowsTurningInfeasibleRebuildTheListUntilTheRebuildsRunOut) {
   for (int32_t rebuildsLeft : {2, 0}) {
     SCOPED_TRACE(rebuildsLeft);
