@@ -2,7 +2,16 @@
 // processor time for the callback period.
 #include "timer.h"
 
+#include <pthread.h>
+
 #include <ctime>
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 32))
+#include <sys/single_threaded.h>
+#define QV_KNOWS_SINGLE_THREADED 1
+#else
+#define QV_KNOWS_SINGLE_THREADED 0
+#endif
 
 namespace {
 
@@ -10,11 +19,80 @@ namespace {
 // epoch for wall-clock stamps.
 constexpr int64_t kEpochOffset = 914544000;
 
-// Processor time of the process in whole milliseconds.
-int64_t cpu_milliseconds() {
+// Clock ticks of the processor clock per millisecond, and their length.
+constexpr int64_t kTicksPerMs = static_cast<int64_t>(CLOCKS_PER_SEC) / 1000;
+constexpr int64_t kNsPerTick = 1000000000 / static_cast<int64_t>(CLOCKS_PER_SEC);
+
+// Reading the processor clock is a system call (about 1.5 microseconds here)
+// while the monotonic clock is read in user space, and the simplex reads the
+// processor clock around every iteration for its profile. A process with a
+// single thread therefore keeps its last real reading and returns it again
+// while its processor time cannot have moved far enough to change the
+// milliseconds by more than one: one thread spends processor time at most as
+// fast as the monotonic clock runs, and while it is descheduled or waits only
+// the monotonic clock runs on, so the real clock is read sooner. A reading is
+// thus the processor clock of a moment shortly before, never ahead of it and
+// at most one millisecond behind, and it never runs backwards.
+//
+// With several threads the system adds the time of the other threads in
+// steps of its scheduler tick, so the clock may jump at any moment: every
+// call reads it.
+struct CpuReading {
+  bool held = false;
+  int64_t ms = 0;           // the processor clock in milliseconds
+  int64_t readAtNs = 0;     // monotonic time just before the real reading
+  int64_t holdUntilNs = 0;  // the reading is returned again until then
+};
+
+CpuReading heldReading;
+
+bool single_threaded() {
+#if QV_KNOWS_SINGLE_THREADED
+  return __libc_single_threaded != 0;
+#else
+  return false;
+#endif
+}
+
+int64_t monotonic_ns() {
+  std::timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A forked child starts a processor clock of its own at 0.
+void forget_reading() { heldReading.held = false; }
+
+// The processor clock in whole milliseconds, 0 when it cannot be read.
+int64_t read_cpu_milliseconds() {
   const std::clock_t c = std::clock();
   if (c == static_cast<std::clock_t>(-1)) return 0;
-  return static_cast<int64_t>(c) / (static_cast<int64_t>(CLOCKS_PER_SEC) / 1000);
+  return static_cast<int64_t>(c) / kTicksPerMs;
+}
+
+// Processor time of the process in whole milliseconds.
+int64_t cpu_milliseconds() {
+  static const bool forkWatched = pthread_atfork(nullptr, nullptr, forget_reading) == 0;
+  if (!forkWatched || !single_threaded()) return read_cpu_milliseconds();
+  CpuReading& r = heldReading;
+  const int64_t now = monotonic_ns();
+  if (r.held && now >= r.readAtNs && now < r.holdUntilNs) return r.ms;
+  const std::clock_t c = std::clock();
+  if (c == static_cast<std::clock_t>(-1)) {
+    r.held = false;
+    return 0;
+  }
+  const int64_t ticks = static_cast<int64_t>(c);
+  r.ms = ticks / kTicksPerMs;
+  // The milliseconds reach ms + 2 only after 2 kTicksPerMs - (ticks mod
+  // kTicksPerMs) more ticks of processor time; an eighth of that is kept in
+  // reserve for the small drift between the scheduler's clock and the
+  // monotonic one.
+  const int64_t headroomNs = (2 * kTicksPerMs - ticks % kTicksPerMs) * kNsPerTick;
+  r.readAtNs = now;
+  r.holdUntilNs = now + headroomNs - headroomNs / 8;
+  r.held = true;
+  return r.ms;
 }
 
 }  // namespace

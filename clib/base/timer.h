@@ -12,6 +12,9 @@ struct Timestamp {
 
 Timestamp timer_wall_clock();
 Timestamp timer_now();
+// Processor time (timer_cpu_now, timer_cpu_seconds): in a process with one
+// thread a reading may be the clock of a moment shortly before the call, at
+// most one millisecond behind it, never ahead; it never runs backwards.
 Timestamp timer_cpu_now();
 Timestamp timer_diff(Timestamp a, Timestamp b);
 Timestamp timer_add(Timestamp a, Timestamp b);

@@ -36,6 +36,11 @@ constexpr double kBoundedWeightReset = 1.00000001;
 constexpr double kPhase1Infinite = 1e30;
 // The row choice turns to a dense scan once m < this x mean pivot column.
 constexpr double kDenseSwitchRatio = 10.0;
+// Entries of a dense column listed at a time by for_each_alpha.
+constexpr int32_t kDenseStretch = 256;
+// The phase-1 right-hand side change sorts the rows it touched while they
+// are fewer than m / this; more are collected by a scan of all rows.
+constexpr int32_t kSortTouchedShare = 8;
 
 bool in_phase1(const SimplexWork* w) { return w->phaseMode == 0 || w->phaseMode == 1; }
 
@@ -119,12 +124,24 @@ void mark_row_phase1(SimplexWork* w, int32_t i) {
 // Calls f(i, alpha_i) for every entry of the entering column other than
 // position r: every stored entry of a sparse column, the entries above the
 // drop tolerance of a dense one.
+// A dense column is listed a stretch at a time without branches first: its
+// entries are nonzero at random, so testing them one by one before the work
+// costs a misprediction every few entries.
 template <typename F>
 void for_each_alpha(const SimplexWork* w, int32_t r, F f) {
   const SpxVector& a = w->vecA;
   if (a.count < 0) {
-    for (int32_t i = 0; i < w->numRows; ++i) {
-      if (i != r && std::fabs(a.value[i]) > w->aijZeroTol) f(i, a.value[i]);
+    const int32_t m = w->numRows;
+    const double tol = w->aijZeroTol;
+    int32_t listed[kDenseStretch];
+    for (int32_t start = 0; start < m; start += kDenseStretch) {
+      const int32_t end = std::min(m, start + kDenseStretch);
+      int32_t count = 0;
+      for (int32_t i = start; i < end; ++i) {
+        listed[count] = i;
+        count += static_cast<int32_t>((std::fabs(a.value[i]) > tol) & (i != r));
+      }
+      for (int32_t k = 0; k < count; ++k) f(listed[k], a.value[listed[k]]);
     }
   } else {
     for (int32_t k = 0; k < a.count; ++k) {
@@ -176,15 +193,31 @@ void store_dense(const SpxVector& v, int32_t m, double* dst) {
   for (int32_t k = 0; k < v.count; ++k) dst[v.index[k]] = v.value[k];
 }
 
+// The pricing's all-zero scratch of m entries; whoever writes entries into
+// it clears them again. A work object made without it (the unit tests' own)
+// lends the value array of `fallback` cleared in full.
+double* zero_scratch(SimplexWork* w, SpxVector* fallback) {
+  if (w->priceZero != nullptr) return w->priceZero;
+  std::fill(fallback->value, fallback->value + w->numRows, 0.0);
+  return fallback->value;
+}
+
 // tau_i of the steepest-edge update, read densely. A sparse tau is scattered
-// into the scratch record first.
+// into the zero scratch, which clear_tau empties again: the update costs the
+// entries of tau and alpha, not m.
 const double* dense_tau(SimplexWork* w) {
   const SpxVector& t = w->vecC;
   if (t.count < 0) return t.value;
-  double* d = w->vecB.value;
-  std::fill(d, d + w->numRows, 0.0);
+  double* d = zero_scratch(w, &w->vecB);
   for (int32_t k = 0; k < t.count; ++k) d[t.index[k]] = t.value[k];
   return d;
+}
+
+void clear_tau(SimplexWork* w, const double* tau) {
+  const SpxVector& t = w->vecC;
+  if (t.count < 0) return;
+  double* d = const_cast<double*>(tau);
+  for (int32_t k = 0; k < t.count; ++k) d[t.index[k]] = 0.0;
 }
 
 // The weight update of one pivot under rule `rule`.
@@ -205,6 +238,7 @@ void update_weights(SimplexWork* w, int32_t rule) {
                             1.0 + kappa * kappa);
         wt[i] = std::max(v, kWeightFloor);
       });
+      clear_tau(w, tau);
       break;
     }
     case kRuleBounded:
@@ -270,11 +304,9 @@ void set_weights(SimplexWork* w, bool lastPivotUpdate) {
   }
 }
 
-// The candidate-list builders' scratch: keys (zeroed) and a buffer of m.
-double* builder_keys(SimplexWork* w) {
-  std::fill(w->vecB.value, w->vecB.value + w->numRows, 0.0);
-  return w->vecB.value;
-}
+// The candidate-list builders' keys: all zero on entry, and the builders
+// clear every key they set. Their buffer of m is vecB.index.
+double* builder_keys(SimplexWork* w) { return zero_scratch(w, &w->vecB); }
 
 void build_list(SimplexWork* w) {
   spx_cand_build(w->numRows, w->feasTol, w->candRows, w->basicMark, w->basicValues,
@@ -352,20 +384,45 @@ double scan_factor(const SimplexWork* w) {
   return 1.0 + static_cast<double>(qv_rand() % 100) * w->dpickrow / 200.0;
 }
 
-// Dense scan of phase 2 and composite mode over the rows not rejected.
+// Dense scan of phase 2 and composite mode over the rows not rejected. The
+// scan runs every iteration once the pivot columns are dense, so it reads the
+// arrays directly; the tests are those of row_violation.
 void pick_dense_bounds(SimplexWork* w) {
+  const int32_t m = w->numRows;
+  const char* mark = w->basicMark;
+  const int32_t* head = w->basisHead;
+  const double* x = w->basicValues;
+  const double* lower = w->lower;
+  const double* upper = w->upper;
+  const double* weight = w->rowWeights;
+  const double tol = w->feasTol;
+  const bool randomized = w->dpickrow >= 2;
   int32_t best = -1;
   int32_t bestSide = -1;
   double bestScore = -w->infinity;
-  for (int32_t i = 0; i < w->numRows; ++i) {
-    if (w->basicMark[i] == SPX_MARK_REJECTED) continue;
-    const RowViolation v = row_violation(w, i);
-    if (v.side < 0) continue;
-    const double score = scan_factor(w) * v.amount * v.amount / w->rowWeights[i];
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t k = head[i];
+    const double xi = x[i];
+    const double up = upper[k];
+    const double lo = lower[k];
+    double amount;
+    int32_t side;
+    if (xi >= up + tol) {
+      amount = xi - up;
+      side = 1;
+    } else if (xi <= lo - tol) {
+      amount = lo - xi;
+      side = 0;
+    } else {
+      continue;
+    }
+    if (mark[i] == SPX_MARK_REJECTED) continue;
+    const double factor = randomized ? scan_factor(w) : 1.0;
+    const double score = factor * amount * amount / weight[i];
     if (score > bestScore) {
       bestScore = score;
       best = i;
-      bestSide = v.side;
+      bestSide = side;
     }
   }
   w->leaveRow = best;
@@ -492,13 +549,33 @@ void step_basic_values(SimplexWork* w, double enterOld) {
   const int32_t ls = w->basisStatus[leaving];
   const double bound =
       (ls == SPX_AT_LOWER || ls == SPX_FIXED) ? w->lower[leaving] : w->upper[leaving];
-  const double theta = (w->basicValues[r] - bound) / w->pivotElement;
-  w->basicValues[r] = enterOld + theta;
-  mark_row_phase2(w, r);
+  double* x = w->basicValues;
+  const double theta = (x[r] - bound) / w->pivotElement;
+  x[r] = enterOld + theta;
+  // mark_row_phase2 over the arrays read directly; the rows turned
+  // infeasible are taken off the budget at the end.
+  const int32_t* head = w->basisHead;
+  const double* lower = w->lower;
+  const double* upper = w->upper;
+  const double tol = w->feasTol;
+  char* mark = w->basicMark;
+  int32_t turned = 0;
+  auto remark = [&](int32_t i) {
+    const int32_t k = head[i];
+    const double xi = x[i];
+    if (xi >= upper[k] + tol || xi <= lower[k] - tol) {
+      mark[i] = SPX_MARK_INFEASIBLE;
+      ++turned;
+    } else {
+      mark[i] = SPX_MARK_FEASIBLE;
+    }
+  };
+  remark(r);
   for_each_alpha(w, r, [&](int32_t i, double ai) {
-    w->basicValues[i] -= theta * ai;
-    mark_row_phase2(w, i);
+    x[i] -= theta * ai;
+    remark(i);
   });
+  w->candBudget -= turned;
 }
 
 // Step 6: too many rows turned infeasible for the list to stay useful.
@@ -702,35 +779,70 @@ int spx_phase1_rhs_change(SimplexWork* work) {
   if (lo.count <= 0 && up.count <= 0) return 0;
   const int32_t m = work->numRows;
   // The change of the phase-1 right-hand side, accumulated densely in the
-  // output record and gathered sparsely into the input.
+  // zero scratch and gathered sparsely, by position, into the input.
   SpxVector* in = &work->vecB;
   SpxVector* out = &work->btranOut;
-  double* acc = out->value;
-  std::fill(acc, acc + m, 0.0);
+  double* acc = zero_scratch(work, out);
+  uint8_t* mark = work->priceZero != nullptr ? work->priceMark : nullptr;
+  int32_t touched = 0;
   // A variable that joined the list at lower adds its column, one that left
   // it takes it away; the list at upper enters with the opposite sign.
+  auto add = [&](int32_t j, double sign) {
+    const SpxMatVec& col = work->columns->vec[j];
+    for (int32_t k = 0; k < col.count; ++k) {
+      const int32_t i = col.index[k];
+      acc[i] += sign * col.value[k];
+      if (mark != nullptr && mark[i] == 0) {
+        mark[i] = 1;
+        in->index[touched++] = i;
+      }
+    }
+  };
   for (int32_t k = 0; k < lo.count; ++k) {
     const int32_t e = lo.index[k];
     if (e >= 0) {
-      add_column(work, e, 1.0, acc);
+      add(e, 1.0);
     } else {
-      add_column(work, -1 - e, -1.0, acc);
+      add(-1 - e, -1.0);
     }
   }
   for (int32_t k = 0; k < up.count; ++k) {
     const int32_t e = up.index[k];
     if (e >= 0) {
-      add_column(work, e, -1.0, acc);
+      add(e, -1.0);
     } else {
-      add_column(work, -1 - e, 1.0, acc);
+      add(-1 - e, 1.0);
     }
   }
   int32_t count = 0;
-  for (int32_t i = 0; i < m; ++i) {
-    if (std::fabs(acc[i]) > work->optTol) {
-      in->index[count] = i;
-      in->value[count] = acc[i];
-      ++count;
+  if (mark != nullptr && touched < m / kSortTouchedShare) {
+    // Few rows touched: their positions sorted, so that the solve sees the
+    // same input as from a scan of all rows.
+    std::sort(in->index, in->index + touched);
+    for (int32_t k = 0; k < touched; ++k) {
+      const int32_t i = in->index[k];
+      const double a = acc[i];
+      acc[i] = 0.0;
+      mark[i] = 0;
+      if (std::fabs(a) > work->optTol) {
+        in->index[count] = i;
+        in->value[count] = a;
+        ++count;
+      }
+    }
+  } else {
+    if (mark != nullptr) {
+      for (int32_t k = 0; k < touched; ++k) mark[in->index[k]] = 0;
+    }
+    for (int32_t i = 0; i < m; ++i) {
+      const double a = acc[i];
+      if (a == 0.0) continue;
+      acc[i] = 0.0;
+      if (std::fabs(a) > work->optTol) {
+        in->index[count] = i;
+        in->value[count] = a;
+        ++count;
+      }
     }
   }
   in->count = count;
@@ -820,9 +932,14 @@ void spx_pick_row_dense_phase1(SimplexWork* work) {
   int32_t best = -1;
   double bestScore = -work->infinity;
   const double* v = work->auxValues.value;
+  const double ceps = work->optTol;
+  const bool randomized = work->dpickrow >= 2;
   for (int32_t i = 0; i < work->numRows; ++i) {
+    // Rows with |v| <= ceps are never candidates (phase1_candidate).
+    if (!(std::fabs(v[i]) > ceps)) continue;
     if (work->basicMark[i] == SPX_MARK_REJECTED || !phase1_candidate(work, i)) continue;
-    const double score = scan_factor(work) * v[i] * v[i] / work->rowWeights[i];
+    const double factor = randomized ? scan_factor(work) : 1.0;
+    const double score = factor * v[i] * v[i] / work->rowWeights[i];
     if (score > bestScore) {
       bestScore = score;
       best = i;

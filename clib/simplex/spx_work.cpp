@@ -172,7 +172,8 @@ int spx_alloc_work(SimplexWork* work) {
             mem_calloc(&work->varWeights, total) == 0 &&
             mem_calloc(&work->rangeOfBasic, m) == 0 &&
             mem_calloc(&work->flipRecords, static_cast<int64_t>(n) + 1) == 0 &&
-            mem_calloc(&work->logBuffer, 1) == 0;
+            mem_calloc(&work->logBuffer, 1) == 0 &&
+            mem_calloc(&work->priceZero, m) == 0 && mem_calloc(&work->priceMark, m) == 0;
   if (!ok) return QVERR_NO_MEMORY;
 
   // Vector records: one entry more than their length. The lists of nonbasic
@@ -326,6 +327,8 @@ void spx_free_work(SimplexWork* work) {
   mem_release(&work->perturbShift);
   mem_release(&work->rowWeights);
   mem_release(&work->rowWeightsSaved);
+  mem_release(&work->priceZero);
+  mem_release(&work->priceMark);
   mem_release(&work->varWeights);
   mem_release(&work->rangeOfBasic);
   mem_release(&work->flipFlag);

@@ -316,6 +316,9 @@ struct SimplexWork {
   int32_t rowCandCount;      // candidate leaving rows in candRows
   int32_t candCursor;        // next place to try in candRows
   double avgPivotColNnz;     // running mean of the entering columns' nonzeros
+  double* priceZero;         // by position, made with the object: the pricing's scratch, all
+                             // zero between uses (clear only the entries written)
+  uint8_t* priceMark;        // by position, made with the object: marks, all 0 between uses
 
   // Primal pricing.
   double* tolBuckets;        // 60 devex level thresholds: 0, 2^k t for k = 0..57, +infinity

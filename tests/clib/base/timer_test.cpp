@@ -1,8 +1,15 @@
 // Time stamps: borrow and carry at 1000 milliseconds, hundredths, the later
-// of two stamps, and the epochs of the two clocks.
+// of two stamps, the epochs of the two clocks, and the processor clock kept
+// within a millisecond of the system's with several threads and after fork.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cmath>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 #include "clib/base/timer.h"
 
@@ -96,6 +103,65 @@ TEST(Timer, ProcessorTimeAgreesWithSeconds) {
   EXPECT_LE(t.milliseconds, 999);
   // Processor time never runs backwards; the stamp was taken first.
   EXPECT_LE(t.seconds + t.milliseconds / 1000.0, s + 1e-9);
+}
+
+// The system's processor clock in whole milliseconds.
+int64_t clock_ms() { return static_cast<int64_t>(std::clock()) / (CLOCKS_PER_SEC / 1000); }
+
+// Reads the library's processor clock `rounds` times between two readings of
+// the system's and counts the readings that are ahead of the later one, more
+// than a millisecond behind the earlier one, or behind the previous reading.
+int count_clock_misses(int rounds) {
+  int misses = 0;
+  int64_t previous = 0;
+  for (int k = 0; k < rounds; ++k) {
+    const int64_t before = clock_ms();
+    const int64_t seconds = std::llround(timer_cpu_seconds() * 1000.0);
+    const Timestamp t = timer_cpu_now();
+    const int64_t after = clock_ms();
+    const int64_t stamp = static_cast<int64_t>(t.seconds) * 1000 + t.milliseconds;
+    for (const int64_t ms : {seconds, stamp}) {
+      if (ms < before - 1 || ms > after || ms < previous) ++misses;
+      previous = ms;
+    }
+  }
+  return misses;
+}
+
+TEST(Timer, ProcessorClockStaysWithinAMillisecondOfTheSystems) {
+  EXPECT_EQ(count_clock_misses(20000), 0);
+}
+
+TEST(Timer, ProcessorClockCountsEveryThreadOfTheProcess) {
+  // Busy threads make the process's processor time run faster than the wall
+  // clock, and the system adds their time in steps; each of them and the
+  // main thread read the clock.
+  std::atomic<int> misses{0};
+  std::vector<std::thread> threads;
+  for (int k = 0; k < 3; ++k) {
+    threads.emplace_back([&misses] { misses += count_clock_misses(5000); });
+  }
+  misses += count_clock_misses(5000);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(misses.load(), 0);
+}
+
+TEST(Timer, ForkedChildReadsItsOwnProcessorClock) {
+  // The parent has just read a clock of at least 20 ms; the child's clock
+  // starts at 0 and must not be answered with the parent's reading.
+  volatile double sink = 0.0;
+  while (clock_ms() < 20) sink = sink + 1.0;
+  ASSERT_GE(timer_cpu_seconds(), 0.019);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int64_t ms = std::llround(timer_cpu_seconds() * 1000.0);
+    _exit(ms <= clock_ms() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

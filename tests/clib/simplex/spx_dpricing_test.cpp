@@ -48,6 +48,8 @@ class PricingLp {
     cand_.assign(m_, 0);
     shift_.assign(nv, 0.0);
     d_.assign(nv, 0.0);
+    zero_.assign(m_, 0.0);
+    zeroMarks_.assign(m_, 0);
     for (SpxVector* v : {&w.vecA, &w.vecB, &w.vecC, &w.btranOut, &w.auxValues}) {
       EXPECT_EQ(spx_vector_init(v, m_), 0);
     }
@@ -73,6 +75,8 @@ class PricingLp {
     w.candRows = cand_.data();
     w.perturbShift = shift_.data();
     w.dValues = d_.data();
+    w.priceZero = zero_.data();
+    w.priceMark = zeroMarks_.data();
     w.feasTol = 1e-7;
     w.optTol = 1e-7;
     w.aijZeroTol = 1e-13;
@@ -128,6 +132,19 @@ class PricingLp {
     std::vector<double> x;
     EXPECT_TRUE(lutest::dense_solve(basis(), rhs, transpose, &x));
     return x;
+  }
+
+  // The pricing's zero scratch must be all zero again after every routine;
+  // without it the routines borrow and clear the solve scratch instead.
+  bool scratch_clear() const {
+    for (int32_t i = 0; i < m_; ++i) {
+      if (zero_[i] != 0.0 || zeroMarks_[i] != 0) return false;
+    }
+    return true;
+  }
+  void drop_scratch() {
+    w.priceZero = nullptr;
+    w.priceMark = nullptr;
   }
 
   std::vector<double> xB() const { return {xB_.begin(), xB_.begin() + m_}; }
@@ -207,7 +224,8 @@ class PricingLp {
   SpxMatrix* cols_ = nullptr;
   std::vector<double> lower_, upper_, rhs_, cost_;
   std::vector<int32_t> status_, head_, cand_;
-  std::vector<double> xB_, weights_, shift_, d_;
+  std::vector<double> xB_, weights_, shift_, d_, zero_;
+  std::vector<uint8_t> zeroMarks_;
   std::string marks_;
 };
 
@@ -320,6 +338,7 @@ TEST_P(DualUpdateSteepest, MatchesTheNewBasisRecomputed) {
   ASSERT_EQ(spx_compute_basic_values(&lp->w), 0);
   lp->pivot(c.row, c.enter, c.leaveStatus, c.denseAlpha, c.denseTau);
   spx_dual_update_phase2(&lp->w);
+  EXPECT_TRUE(lp->scratch_clear());
   const std::vector<double> updatedWeights = lp->weights();
   const std::vector<double> updatedValues = lp->xB();
 
@@ -391,6 +410,7 @@ TEST(DualUpdatePhase1, AuxiliaryValuesMatchTheNewBasisRecomputed) {
   PricingLp::set_list_record(&lp->w.dualInfAtLower, {-1 - 2, -1 - 5});
   PricingLp::set_list_record(&lp->w.dualInfAtUpper, {3});
   spx_dual_update_phase1(&lp->w);
+  EXPECT_TRUE(lp->scratch_clear());
   const std::vector<double> updated = lp->aux();
   const std::vector<double> updatedWeights = lp->weights();
   for (int32_t i = 0; i < 4; ++i) {
@@ -405,6 +425,132 @@ TEST(DualUpdatePhase1, AuxiliaryValuesMatchTheNewBasisRecomputed) {
   ASSERT_EQ(spx_dse_weights_init(&lp->w), 0);
   EXPECT_LT(lutest::max_abs_diff(updated, lp->aux()), 1e-10);
   EXPECT_LT(lutest::max_abs_diff(updatedWeights, steepest_expected(*lp, 1)), 1e-10);
+}
+
+// A tall LP for the phase-1 right-hand side change: column j holds 1 at row
+// j and 0.5 at row j + 1 (mod m); column 0 also holds 1e-9 at row 20.
+std::unique_ptr<PricingLp> make_tall_lp(int32_t m) {
+  Dense a(m, m);
+  for (int32_t j = 0; j < m; ++j) {
+    a.at(j, j) = 1.0;
+    a.at((j + 1) % m, j) = 0.5;
+  }
+  a.at(20, 0) = 1e-9;
+  std::vector<double> lo(2 * m, 0.0), up(2 * m, kInf), cost(2 * m, 0.0);
+  return std::make_unique<PricingLp>(a, lo, up, std::vector<double>(m, 1.0), cost);
+}
+
+// The change of the phase-1 right-hand side (the list entries of the pivot:
+// a column that joined the list at lower adds, one that left it subtracts,
+// and the reverse at upper), solved and added to the auxiliary values. A few
+// touched rows are gathered from their own list, many by a scan; both must
+// give the input a scan of all rows gives, entries within optTol dropped.
+TEST(DualUpdatePhase1, RhsChangeAddsTheSignedColumnsOfTheListChanges) {
+  constexpr int32_t m = 80;
+  struct Case {
+    const char* name;
+    std::vector<int32_t> atLower;
+    std::vector<int32_t> atUpper;
+  } cases[] = {
+      {"fewRows", {7, -1 - 0}, {12}},
+      {"cancelling", {7, -1 - 7}, {-1 - 30}},
+      {"manyRows", {0, 2, 4, 6, 8, 10, 12, 14}, {-1 - 21, -1 - 23, -1 - 25, 27, 29, 31, 33}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> got[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      auto lp = make_tall_lp(m);
+      if (pass == 1) lp->drop_scratch();
+      lp->w.phaseMode = 1;
+      std::vector<int32_t> slack(2 * m);
+      for (int32_t j = 0; j < m; ++j) slack[j] = SPX_AT_LOWER;
+      for (int32_t i = 0; i < m; ++i) slack[m + i] = i;
+      lp->set_status(slack);
+      lp->factor();
+      std::vector<double> before(m);
+      for (int32_t i = 0; i < m; ++i) before[i] = 0.25 * i;
+      lp->set_aux(before);
+      lp->set_marks(std::string(m, '1'));
+      PricingLp::set_list_record(&lp->w.dualInfAtLower, c.atLower);
+      PricingLp::set_list_record(&lp->w.dualInfAtUpper, c.atUpper);
+      ASSERT_EQ(spx_phase1_rhs_change(&lp->w), 0);
+      EXPECT_TRUE(lp->scratch_clear());
+
+      std::vector<double> change(m, 0.0);
+      auto add = [&](int32_t e, double sign) {
+        const int32_t j = e >= 0 ? e : -1 - e;
+        const std::vector<double> col = lp->column(j);
+        for (int32_t i = 0; i < m; ++i) change[i] += (e >= 0 ? sign : -sign) * col[i];
+      };
+      for (int32_t e : c.atLower) add(e, 1.0);
+      for (int32_t e : c.atUpper) add(e, -1.0);
+      for (double& v : change) {
+        if (std::fabs(v) <= lp->w.optTol) v = 0.0;
+      }
+      const std::vector<double> step = lp->solve(change, false);
+      got[pass] = lp->aux();
+      for (int32_t i = 0; i < m; ++i) {
+        EXPECT_NEAR(got[pass][i], before[i] + step[i], 1e-12) << "row " << i;
+        // Only rows whose value moved are marked again.
+        const char want = step[i] == 0.0 ? '1' : (std::fabs(got[pass][i]) >= 1e-7 ? '2' : '1');
+        EXPECT_EQ(lp->marks()[i], want) << "row " << i;
+      }
+    }
+    EXPECT_EQ(got[0], got[1]);
+  }
+}
+
+// A dense entering column is worked through in stretches; over several of
+// them, with entries on both sides of the stretch ends, the weights, values,
+// marks and budget must come out exactly as from its sparse form.
+TEST(DualUpdateLongColumn, DenseColumnMatchesItsSparseForm) {
+  constexpr int32_t m = 600;
+  Dense a(m, 1);
+  for (int32_t i = 0; i < m; ++i) {
+    if (i % 5 == 0 || i % 13 == 7) a.at(i, 0) = ((i * 29) % 17 - 8) * 0.25 + 0.125;
+  }
+  for (int32_t i : {255, 256, 511, 512, 599}) a.at(i, 0) = 0.5;
+  std::vector<double> lo(m + 1, 0.0), up(m + 1, kInf), cost(m + 1, 0.0);
+  up[0] = 10.0;
+  std::vector<int32_t> slack(m + 1, SPX_AT_LOWER);
+  for (int32_t i = 0; i < m; ++i) slack[1 + i] = i;
+  for (int32_t rule : {1, 3}) {
+    SCOPED_TRACE(rule);
+    std::vector<double> weights[2], values[2];
+    std::string marks[2];
+    int32_t budget[2] = {0, 0};
+    for (int form = 0; form < 2; ++form) {
+      PricingLp lp(a, lo, up, std::vector<double>(m, 1.0), cost);
+      lp.set_status(slack);
+      lp.factor();
+      lp.w.weightMode = rule;
+      lp.w.dpickrow = 1;
+      std::vector<double> wt(m), x(m);
+      for (int32_t i = 0; i < m; ++i) {
+        wt[i] = 1.0 + (i % 4) * 0.5;
+        x[i] = ((i * 31) % 9 - 2) * 0.5;
+      }
+      lp.set_weights(wt);
+      lp.set_xB(x);
+      lp.set_marks(std::string(m, '1'));
+      lp.pivot(300, 0, SPX_AT_LOWER, form == 0, false);
+      lp.w.candBudget = 1000;
+      spx_dual_update_phase2(&lp.w);
+      EXPECT_TRUE(lp.scratch_clear());
+      weights[form] = lp.weights();
+      values[form] = lp.xB();
+      marks[form] = lp.marks();
+      budget[form] = lp.w.candBudget;
+    }
+    EXPECT_EQ(weights[0], weights[1]);
+    EXPECT_EQ(values[0], values[1]);
+    EXPECT_EQ(marks[0], marks[1]);
+    EXPECT_EQ(budget[0], budget[1]);
+    EXPECT_LT(budget[0], 1000);
+    // Rows at the stretch ends moved with the column.
+    for (int32_t i : {255, 256, 511, 512, 599}) EXPECT_NE(values[0][i], ((i * 31) % 9 - 2) * 0.5);
+  }
 }
 
 TEST(DualUpdateBudget, RowsTurningInfeasibleRebuildTheListUntilTheRebuildsRunOut) {
@@ -424,6 +570,7 @@ TEST(DualUpdateBudget, RowsTurningInfeasibleRebuildTheListUntilTheRebuildsRunOut
     lp->w.candRebuildsLeft = rebuildsLeft;
     lp->w.candCursor = 3;
     spx_dual_update_phase2(&lp->w);
+    EXPECT_TRUE(lp->scratch_clear());
     EXPECT_EQ(lp->w.candRebuildsLeft, rebuildsLeft - 1);
     if (rebuildsLeft > 0) {
       EXPECT_EQ(lp->w.wfact, 0);

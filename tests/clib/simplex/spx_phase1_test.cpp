@@ -718,6 +718,74 @@ TEST(SpxUpdateRedcosts, Phase1RecordsEveryChangeOfDualInfeasibility) {
   }
 }
 
+// A dense pivot row is worked through in stretches; over several of them,
+// with entries on both sides of the stretch ends and below the drop
+// tolerance, both phases must do exactly what the sparse form of the same
+// row (entries by increasing variable) does.
+TEST(SpxUpdateRedcosts, LongDenseRowMatchesItsSparseForm) {
+  constexpr int32_t n = 700;
+  const int32_t statuses[] = {SPX_AT_LOWER, SPX_AT_UPPER, SPX_FREE_AT_ZERO, SPX_AT_LOWER, 0};
+  std::vector<double> alpha(n + 1, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    if (j % 7 == 3 || j % 11 == 0) alpha[j] = ((j * 37) % 19 - 9) * 0.125;
+  }
+  for (int32_t j : {255, 256, 511, 512, 699}) alpha[j] = 0.75;
+  for (int32_t j : {254, 257, 600}) alpha[j] = 1e-14;
+  for (int32_t phase : {2, 1}) {
+    SCOPED_TRACE(phase);
+    struct Result {
+      std::vector<double> d;
+      std::vector<int32_t> status, atLower, atUpper;
+      int32_t ndual;
+      double infeasSum;
+    } got[2];
+    for (int form = 0; form < 2; ++form) {
+      HandWork h(n, 1);
+      for (int32_t j = 0; j < n + 1; ++j) {
+        h.status[j] = statuses[j % 5];
+        h.d[j] = ((j * 53) % 23 - 11) * 0.1;
+        if (j % 3 == 0) h.upper[j] = 4.0;
+      }
+      h.status[n] = SPX_AT_LOWER;
+      h.status[10] = 0;  // the entering variable
+      if (form == 0) {
+        h.set_dense_alpha(alpha);
+      } else {
+        int32_t count = 0;
+        for (int32_t j = 0; j < n + 1; ++j) {
+          if (alpha[j] == 0.0) continue;
+          h.alphaIndex[count] = j;
+          h.alphaValue[count] = alpha[j];
+          ++count;
+        }
+        h.w.alphaVec.count = count;
+      }
+      h.w.phaseMode = phase;
+      h.w.enterVar = 10;
+      h.w.leaveBoundKind = SPX_FREE_AT_ZERO;
+      h.w.dualStep = 0.375;
+      h.w.ndual = 100;
+      h.w.infeasSum = 10.0;
+      spx_update_redcosts(&h.w);
+      got[form] = {h.d, h.status, h.lower_list(), h.upper_list(), h.w.ndual, h.w.infeasSum};
+    }
+    EXPECT_EQ(got[0].d, got[1].d);
+    EXPECT_EQ(got[0].status, got[1].status);
+    EXPECT_EQ(got[0].atLower, got[1].atLower);
+    EXPECT_EQ(got[0].atUpper, got[1].atUpper);
+    EXPECT_EQ(got[0].ndual, got[1].ndual);
+    EXPECT_EQ(got[0].infeasSum, got[1].infeasSum);
+    // The entries at the stretch ends moved, those below the tolerance not.
+    for (int32_t j : {255, 256, 511, 512, 699}) {
+      EXPECT_EQ(got[0].d[j], ((j * 53) % 23 - 11) * 0.1 - 0.75 * 0.375) << j;
+    }
+    for (int32_t j : {254, 257, 600}) EXPECT_EQ(got[0].d[j], ((j * 53) % 23 - 11) * 0.1) << j;
+    if (phase == 1) {
+      EXPECT_FALSE(got[0].atLower.empty());
+    }
+  }
+}
+
 TEST(SpxUpdateRedcosts, Phase1ZeroStepOnlyMarksTheIterationDegenerate) {
   HandWork h(2, 1);
   load(h.d, {-1.0, 2.0, 0.0});
