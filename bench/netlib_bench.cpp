@@ -16,7 +16,7 @@
 //   --repeat N       run every solver N times and keep the shortest time
 //   --timeout S      stop a solver after S seconds (default 600)
 //   --skip-primal L  models (comma-separated) our primal simplex is not run
-//                    on (default pilot87, which takes minutes); "" runs all
+//                    on (default none)
 // Peers are the programs `clp` and `glpsol` (scripts/install-deps --bench);
 // CLP runs with its presolve off, as ours does; GLPK's has it off by default.
 // GLPK takes the RHS entry of the objective row as the objective constant
@@ -384,7 +384,7 @@ int main(int argc, char** argv) {
   int repeat = 1;
   double timeout = 600.0;
   bool peers = true;
-  std::vector<std::string> skipPrimal{"pilot87"};
+  std::vector<std::string> skipPrimal;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -430,9 +430,6 @@ std::vector<NetlibModel> netlib_models() {
 const std::set<std::string> kLarge = {"pilot87", "d2q06c", "greenbea", "fit2p", "maros-r7",
                                       "80bau3b", "pilot",  "dfl001"};
 
-// The duals of pilot87, d2q06c and maros-r7 take minutes in the normal build
-// too: solved only with QUORV_NETLIB=all, as the simplex's own Netlib tests do.
-const std::set<std::string> kSlow = {"pilot87", "d2q06c", "maros-r7"};
 
 bool full_set() {
   const char* v = std::getenv("QUORV_NETLIB");
@@ -442,10 +439,14 @@ bool full_set() {
 class DualNetlib : public ::testing::TestWithParam<NetlibModel> {
  protected:
   void SetUp() override {
-    if (!full_set() && kSlow.count(GetParam().name) != 0) GTEST_SKIP() << "slow model";
     if (!full_set() && kSanitized && kLarge.count(GetParam().name) != 0)
       GTEST_SKIP() << "large model";
-    path_ = ::testing::TempDir() + "dual_netlib_" + GetParam().name + ".mps";
+    // One file per test: ctest runs both tests of a model at once, and one's
+    // clean-up must not remove the file the other is reading.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : test)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    path_ = ::testing::TempDir() + "dual_netlib_" + test + ".mps";
     std::string error;
     if (!mpstest::unpack_to(netlib_dir() + "/" + GetParam().name + ".mps.gz", path_, &error)) {
       if (!in_ci()) GTEST_SKIP() << "no Netlib data: " << error;

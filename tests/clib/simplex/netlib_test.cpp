@@ -54,9 +54,6 @@ struct Worst {
 // Models that take seconds to minutes under the sanitizers: solved in the
 // normal build only.
 const std::set<std::string> LARGE = {"pilot87", "d2q06c", "greenbea", "fit2p", "maros-r7"};
-// Models whose primal solve takes minutes even in the normal build: solved
-// with the primal only when QUORV_NETLIB=all.
-const std::set<std::string> PRIMAL_SLOW = {"pilot87"};
 // Models solved twice for the repeatability check.
 const std::set<std::string> TWICE = {"afiro", "adlittle", "brandy", "degen2", "25fv47"};
 
@@ -240,10 +237,6 @@ TEST_P(NetlibPrimal, ReachesTheOptimum) {
   const NetlibCase& nc = GetParam();
   if (!full_set() && LARGE.count(nc.name) != 0)
     GTEST_SKIP() << "large model: solved in the normal build (QUORV_NETLIB=all forces it)";
-  const char* v = std::getenv("QUORV_NETLIB");
-  const bool all = v != nullptr && std::strcmp(v, "all") == 0;
-  if (!all && PRIMAL_SLOW.count(nc.name) != 0)
-    GTEST_SKIP() << "primal solve takes minutes (QUORV_NETLIB=all forces it)";
   const Solved s = solve(false, 1);
   std::printf("[netlib primal] %-9s code %d status %d iterations %d objective %.12g (%.3f s)\n",
               nc.name.c_str(), s.code, s.status, s.iters, s.obj, s.seconds);
