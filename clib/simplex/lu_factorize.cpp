@@ -743,20 +743,24 @@ int Elimination::EliminateRowwise(int32_t piv) {
     // (marker_ holds their slots in the pivot row) and drops the deleted
     // ones; the pivot row's entries it did not meet are the fill-in.
     const int32_t stamp = NextStamp();
+    int32_t met = 0;  // elements of row i in the pivot row's columns
     Walk(RowLine(i), [&](int32_t f) {
       const int32_t cj = Col(f);
       const int32_t s = marker_[cj];
       if (s == kNone) return true;
       seen_[cj] = stamp;
+      ++met;
       Value(f) += -l * val_[s];
-      ++ops_;
       if (std::fabs(Value(f)) >= dropTol_) return true;
       Kill(f);
       --rowCount_[i];
       --colCount_[cj];
       return false;
     });
-    for (int32_t s = start + 1; s < end; ++s) {
+    ops_ += met;
+    // Where row i met every column of the pivot row there is no fill-in
+    // (the common case once the active submatrix has gone dense).
+    for (int32_t s = start + 1; met < end - start - 1 && s < end; ++s) {
       const int32_t cj = idx_[s];
       if (seen_[cj] == stamp) continue;
       const double delta = -l * val_[s];
@@ -853,13 +857,14 @@ int Elimination::EliminateColwise(int32_t piv) {
     // learns the exact maximum; the rows it did not meet get the fill-in.
     const int32_t stamp = NextStamp();
     double largest = 0.0;
+    int32_t met = 0;  // elements of column cj in the multiplier column's rows
     Walk(ColLine(cj), [&](int32_t f) {
       const int32_t i = Row(f);
       const int32_t s = marker_[i];
       if (s != kNone) {
         seen_[i] = stamp;
+        ++met;
         Value(f) += -val_[s] * u;
-        ++ops_;
         if (std::fabs(Value(f)) < dropTol_) {
           Kill(f);
           --rowCount_[i];
@@ -870,7 +875,8 @@ int Elimination::EliminateColwise(int32_t piv) {
       largest = std::max(largest, std::fabs(Value(f)));
       return true;
     });
-    for (int32_t s = mstart + 1; s < mend; ++s) {
+    ops_ += met;
+    for (int32_t s = mstart + 1; met < mend - mstart - 1 && s < mend; ++s) {
       const int32_t i = idx_[s];
       if (seen_[i] == stamp) continue;
       const double delta = -val_[s] * u;
