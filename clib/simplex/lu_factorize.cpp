@@ -561,19 +561,32 @@ void Elimination::Search(int s) {
     const int64_t kk = static_cast<int64_t>(k) * k;
     if (best_ < kk) break;
     for (int32_t c = colBucket_[k]; c != kNone; c = colNext_[c]) {
-      // One walk of the line drops its deleted elements, gathers the live
-      // ones and learns the largest magnitude when it is not known.
-      const bool learnMax = colMax_[c] == 0.0;
+      // One walk of the line drops its deleted elements and weighs the live
+      // ones; where the largest magnitude is not known, the walk gathers
+      // them and learns it, and they are weighed after.
+      int32_t pick = kNone;
+      double pickRatio = 0.0;
+      const double known = colMax_[c];
+      if (known != 0.0) {
+        // The maximum is known: the walk weighs each element as it goes.
+        Walk(ColLine(c), [&](int32_t e) {
+          const double a = std::fabs(Value(e));
+          if (!(thresholdScale_ * a > known)) return true;
+          const int64_t merit = static_cast<int64_t>(rowCount_[Row(e)]) * k;
+          ConsiderPick(e, merit, a / known, s, &pick, &pickRatio);
+          return true;
+        });
+        if (pick != kNone) AppendCandidate(pick);
+        continue;
+      }
       double largest = 0.0;
       int32_t live = 0;
       Walk(ColLine(c), [&](int32_t e) {
         walkBuf_[live++] = e;
-        if (learnMax) largest = std::max(largest, std::fabs(Value(e)));
+        largest = std::max(largest, std::fabs(Value(e)));
         return true;
       });
-      if (learnMax) colMax_[c] = largest;
-      int32_t pick = kNone;
-      double pickRatio = 0.0;
+      colMax_[c] = largest;
       for (int32_t t = 0; t < live; ++t) {
         const int32_t e = walkBuf_[t];
         const double a = std::fabs(Value(e));
