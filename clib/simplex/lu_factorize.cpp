@@ -561,19 +561,32 @@ void Elimination::Search(int s) {
     const int64_t kk = static_cast<int64_t>(k) * k;
     if (best_ < kk) break;
     for (int32_t c = colBucket_[k]; c != kNone; c = colNext_[c]) {
-      // One walk of the line drops its deleted elements, gathers the live
-      // ones and learns the largest magnitude when it is not known.
-      const bool learnMax = colMax_[c] == 0.0;
+      // One walk of the line drops its deleted elements and weighs the live
+      // ones; where the largest magnitude is not known, the walk gathers
+      // them and learns it, and they are weighed after.
+      int32_t pick = kNone;
+      double pickRatio = 0.0;
+      const double known = colMax_[c];
+      if (known != 0.0) {
+        // The maximum is known: the walk weighs each element as it goes.
+        Walk(ColLine(c), [&](int32_t e) {
+          const double a = std::fabs(Value(e));
+          if (!(thresholdScale_ * a > known)) return true;
+          const int64_t merit = static_cast<int64_t>(rowCount_[Row(e)]) * k;
+          ConsiderPick(e, merit, a / known, s, &pick, &pickRatio);
+          return true;
+        });
+        if (pick != kNone) AppendCandidate(pick);
+        continue;
+      }
       double largest = 0.0;
       int32_t live = 0;
       Walk(ColLine(c), [&](int32_t e) {
         walkBuf_[live++] = e;
-        if (learnMax) largest = std::max(largest, std::fabs(Value(e)));
+        largest = std::max(largest, std::fabs(Value(e)));
         return true;
       });
-      if (learnMax) colMax_[c] = largest;
-      int32_t pick = kNone;
-      double pickRatio = 0.0;
+      colMax_[c] = largest;
       for (int32_t t = 0; t < live; ++t) {
         const int32_t e = walkBuf_[t];
         const double a = std::fabs(Value(e));
@@ -743,20 +756,24 @@ int Elimination::EliminateRowwise(int32_t piv) {
     // (marker_ holds their slots in the pivot row) and drops the deleted
     // ones; the pivot row's entries it did not meet are the fill-in.
     const int32_t stamp = NextStamp();
+    int32_t met = 0;  // elements of row i in the pivot row's columns
     Walk(RowLine(i), [&](int32_t f) {
       const int32_t cj = Col(f);
       const int32_t s = marker_[cj];
       if (s == kNone) return true;
       seen_[cj] = stamp;
+      ++met;
       Value(f) += -l * val_[s];
-      ++ops_;
       if (std::fabs(Value(f)) >= dropTol_) return true;
       Kill(f);
       --rowCount_[i];
       --colCount_[cj];
       return false;
     });
-    for (int32_t s = start + 1; s < end; ++s) {
+    ops_ += met;
+    // Where row i met every column of the pivot row there is no fill-in
+    // (the common case once the active submatrix has gone dense).
+    for (int32_t s = start + 1; met < end - start - 1 && s < end; ++s) {
       const int32_t cj = idx_[s];
       if (seen_[cj] == stamp) continue;
       const double delta = -l * val_[s];
@@ -853,13 +870,14 @@ int Elimination::EliminateColwise(int32_t piv) {
     // learns the exact maximum; the rows it did not meet get the fill-in.
     const int32_t stamp = NextStamp();
     double largest = 0.0;
+    int32_t met = 0;  // elements of column cj in the multiplier column's rows
     Walk(ColLine(cj), [&](int32_t f) {
       const int32_t i = Row(f);
       const int32_t s = marker_[i];
       if (s != kNone) {
         seen_[i] = stamp;
+        ++met;
         Value(f) += -val_[s] * u;
-        ++ops_;
         if (std::fabs(Value(f)) < dropTol_) {
           Kill(f);
           --rowCount_[i];
@@ -870,7 +888,8 @@ int Elimination::EliminateColwise(int32_t piv) {
       largest = std::max(largest, std::fabs(Value(f)));
       return true;
     });
-    for (int32_t s = mstart + 1; s < mend; ++s) {
+    ops_ += met;
+    for (int32_t s = mstart + 1; met < mend - mstart - 1 && s < mend; ++s) {
       const int32_t i = idx_[s];
       if (seen_[i] == stamp) continue;
       const double delta = -val_[s] * u;
