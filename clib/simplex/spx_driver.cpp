@@ -524,25 +524,6 @@ void spx_print_banner(SimplexWork* w, double infinity, const char* name) {
   const int32_t n = w->numCols;
   const int32_t m = w->numRows;
 
-  double maxA = 0.0;
-  double minA = 1e50;
-  double maxC = 0.0;
-  double minC = 1e50;
-  for (int32_t j = 0; j < n; ++j) {
-    const SpxMatVec& col = w->columns->vec[j];
-    for (int32_t k = 0; k < col.count; ++k) {
-      const double a = std::fabs(col.value[k]);
-      if (a == 0.0) continue;
-      if (a > maxA) maxA = a;
-      if (a < minA) minA = a;
-    }
-    const double c = std::fabs(w->cost[j]);
-    if (c != 0.0) {
-      if (c > maxC) maxC = c;
-      if (c < minC) minC = c;
-    }
-  }
-
   w->numFree = w->numFixed = w->numDoubleBounded = w->numSingleBounded = 0;
   for (int32_t j = 0; j < n; ++j) {
     const double lo = w->lower[j];
@@ -574,7 +555,27 @@ void spx_print_banner(SimplexWork* w, double infinity, const char* name) {
       ++w->numInequalities;
   }
 
+  // The coefficient ranges only feed the printed table: a silent solve
+  // skips the pass over the matrix.
   if (w->printLevel < 1) return;
+  double maxA = 0.0;
+  double minA = 1e50;
+  double maxC = 0.0;
+  double minC = 1e50;
+  for (int32_t j = 0; j < n; ++j) {
+    const SpxMatVec& col = w->columns->vec[j];
+    for (int32_t k = 0; k < col.count; ++k) {
+      const double a = std::fabs(col.value[k]);
+      if (a == 0.0) continue;
+      if (a > maxA) maxA = a;
+      if (a < minA) minA = a;
+    }
+    const double c = std::fabs(w->cost[j]);
+    if (c != 0.0) {
+      if (c > maxC) maxC = c;
+      if (c < minC) minC = c;
+    }
+  }
   const int32_t nonzeros = w->totalNonzeros - m;
   const int32_t luSpace = w->lu != nullptr ? lu_file_capacity(w->lu) : 0;
   const double density =

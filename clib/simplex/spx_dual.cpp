@@ -1128,8 +1128,18 @@ int spx_check_cross_refs(SimplexWork* w) {
       }
     }
   }
-  // Row entries point into their columns and back.
-  for (int32_t i = 0; i < m && !broken; ++i) {
+  // Row entries point into their columns and back. Two column entries that
+  // passed cannot share a row entry (it names one column and one position),
+  // so when the row copy holds exactly as many entries as the columns, every
+  // row entry is the partner of a column entry that passed and the walk over
+  // the rows has nothing left to find; it runs only when the totals differ.
+  int64_t colEntries = 0;
+  int64_t rowEntries = 0;
+  if (!broken) {
+    for (int32_t j = 0; j < numVar; ++j) colEntries += cols->vec[j].count;
+    for (int32_t i = 0; i < m; ++i) rowEntries += rows->vec[i].count;
+  }
+  for (int32_t i = 0; i < m && !broken && rowEntries != colEntries; ++i) {
     const SpxMatVec& r = rows->vec[i];
     for (int32_t p = 0; p < r.count; ++p) {
       const int32_t j = r.index[p];

@@ -375,6 +375,9 @@ void break_col_pos_target(SimplexWork* w) {
 void break_col_row_index(SimplexWork* w) { w->columns->vec[1].index[0] = -3; }
 void break_row_column(SimplexWork* w) { w->rowsOfMatrix->vec[0].index[0] = 12345; }
 void break_row_pos(SimplexWork* w) { w->rowsOfMatrix->vec[1].pos[0] = 7; }
+// Every remaining column entry still matches; only the row copy's partner of
+// the lost entry points past the column's end.
+void break_col_lost_entry(SimplexWork* w) { w->columns->vec[0].count -= 1; }
 
 TEST_F(DualTest, CrossReferenceMismatchIsAnError) {
   const struct {
@@ -386,6 +389,7 @@ TEST_F(DualTest, CrossReferenceMismatchIsAnError) {
       {"column row index out of range", break_col_row_index},
       {"row entry naming an unknown column", break_row_column},
       {"row position out of range", break_row_pos},
+      {"column that lost its last entry", break_col_lost_entry},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
