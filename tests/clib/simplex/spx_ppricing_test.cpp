@@ -924,15 +924,21 @@ TEST(PPricingDevex, WorkCounterPastItsLimitResetsTheReferenceFramework) {
   EXPECT_EQ(lp.w.devexChoice, 0);  // priced from scratch: equal scores, first
 }
 
-TEST(PPricingDevex, WeightUpdateAfterABasisChange) {
-  // 2 x 2 structural block; basis {logical 0, logical 1}, column 0 enters
-  // at position 0 (alpha = (2, 1)), the logical of row 0 leaves.
+// The 2 x 3 block of the weight-update tests: columns (2, 1), (4, 0), (-1, 3).
+Dense weight_update_block() {
   Dense a(2, 3);
   a.at(0, 0) = 2.0;
   a.at(1, 0) = 1.0;
   a.at(0, 1) = 4.0;
   a.at(0, 2) = -1.0;
   a.at(1, 2) = 3.0;
+  return a;
+}
+
+TEST(PPricingDevex, WeightUpdateAfterABasisChange) {
+  // 2 x 2 structural block; basis {logical 0, logical 1}, column 0 enters
+  // at position 0 (alpha = (2, 1)), the logical of row 0 leaves.
+  const Dense a = weight_update_block();
   PrimalLp lp(a, {0.0, 0.0, 0.0});
   lp.weight(3) = 1.0;   // leaving logical in the framework
   lp.weight(4) = 1.0;   // basic logical of row 1 in the framework
@@ -967,12 +973,7 @@ TEST(PPricingDevex, WeightUpdateReadsRhoWhicheverRecordTheSolveLeavesItIn) {
   // 3.5)), the logical of row 1 leaves. The solve of rho takes another path
   // on a fresh factor than with an update pending; the weights must not
   // depend on it.
-  Dense a(2, 3);
-  a.at(0, 0) = 2.0;
-  a.at(1, 0) = 1.0;
-  a.at(0, 1) = 4.0;
-  a.at(0, 2) = -1.0;
-  a.at(1, 2) = 3.0;
+  const Dense a = weight_update_block();
   for (const bool pending : {false, true}) {
     SCOPED_TRACE(pending ? "update pending" : "fresh factor");
     PrimalLp lp(a, {0.0, 0.0, 0.0});
