@@ -43,6 +43,8 @@ constexpr double kHarrisShare = 0.995;
 // this factor for the scatter and the gather, stay below the entries of a
 // pass over every column.
 constexpr int64_t kRowWiseCostFactor = 3;
+// Entries of a dense pivot row listed at a time before they are visited.
+constexpr int32_t kDenseStretch = 256;
 // Smallest tolerance of the composite tests.
 constexpr double kCompositeTolFloor = 1e-8;
 // A composite breakpoint with a shorter range than its needed step is
@@ -150,14 +152,31 @@ Accumulator& accumulator(int32_t size) {
 // Calls f(variable, alpha, record entry) for every stored entry of the pivot
 // row; the record entry is the variable of a dense row and the place of a
 // sparse one.
+// Calls f(j, alpha[j]) for each j < nv that keep(alpha[j]) accepts, by
+// increasing j. The entries are listed a stretch at a time without branches
+// first: most entries of a dense pivot row are zero, at random places, so
+// testing them one by one before the work costs a misprediction every few
+// entries.
+template <typename Keep, typename F>
+void for_each_dense_entry(const double* alpha, int32_t nv, Keep keep, F f) {
+  int32_t listed[kDenseStretch];
+  for (int32_t start = 0; start < nv; start += kDenseStretch) {
+    const int32_t end = std::min(nv, start + kDenseStretch);
+    int32_t count = 0;
+    for (int32_t j = start; j < end; ++j) {
+      listed[count] = j;
+      count += static_cast<int32_t>(keep(alpha[j]));
+    }
+    for (int32_t k = 0; k < count; ++k) f(listed[k], alpha[listed[k]]);
+  }
+}
+
 template <typename F>
 void for_each_pivot_entry(const SimplexWork* w, F f) {
   const SpxVector& a = w->alphaVec;
   if (a.count < 0) {
-    const int32_t nv = variable_count(w);
-    for (int32_t j = 0; j < nv; ++j) {
-      if (a.value[j] != 0.0) f(j, a.value[j], j);
-    }
+    for_each_dense_entry(a.value, variable_count(w), [](double v) { return v != 0.0; },
+                         [&](int32_t j, double v) { f(j, v, j); });
   } else {
     for (int32_t k = 0; k < a.count; ++k) f(a.index[k], a.value[k], k);
   }
@@ -378,16 +397,14 @@ int unbounded_or_refactor(SimplexWork* w) {
 }
 
 // Marks row position i '2' (infeasible, for the list) or '1' after its basic
-// value changed.
+// value changed. Both tests are made without a branch: rows turn infeasible
+// at random.
 void remark_row(SimplexWork* w, int32_t i) {
   const int32_t k = w->basisHead[i];
   const double x = w->basicValues[i];
-  if (x <= w->lower[k] - w->feasTol || x >= w->upper[k] + w->feasTol) {
-    w->basicMark[i] = SPX_MARK_INFEASIBLE;
-    w->candBudget -= 1;
-  } else {
-    w->basicMark[i] = SPX_MARK_FEASIBLE;
-  }
+  const bool infeasible = (x <= w->lower[k] - w->feasTol) | (x >= w->upper[k] + w->feasTol);
+  w->basicMark[i] = infeasible ? SPX_MARK_INFEASIBLE : SPX_MARK_FEASIBLE;
+  w->candBudget -= static_cast<int32_t>(infeasible);
 }
 
 // ---------------------------------------------------------------------------
@@ -439,11 +456,11 @@ void apply_flips(SimplexWork* w) {
   // The factor has just solved the entering column, so it can solve this.
   if (spx_ftran(w, in, out, 1) != 0) return;
   if (out->count < 0) {
-    for (int32_t i = 0; i < m; ++i) {
-      if (out->value[i] == 0.0) continue;
-      w->basicValues[i] += out->value[i];
+    auto nonzero = [](double v) { return v != 0.0; };
+    for_each_dense_entry(out->value, m, nonzero, [&](int32_t i, double v) {
+      w->basicValues[i] += v;
       remark_row(w, i);
-    }
+    });
   } else {
     for (int32_t k = 0; k < out->count; ++k) {
       const int32_t i = out->index[k];
@@ -968,8 +985,10 @@ int32_t spx_dual_breakpoints_phase2(SimplexWork* work) {
   };
   const SpxVector& row = w->alphaVec;
   if (row.count < 0) {
-    const int32_t nv = variable_count(w);
-    for (int32_t j = 0; j < nv; ++j) visit(j, row.value[j], j);
+    // Only an entry with |alpha_j| > tol can be a candidate.
+    auto usable = [tol](double v) { return std::fabs(v) > tol; };
+    for_each_dense_entry(row.value, variable_count(w), usable,
+                         [&](int32_t j, double v) { visit(j, v, j); });
   } else {
     for (int32_t k = 0; k < row.count; ++k) visit(row.index[k], row.value[k], k);
   }
