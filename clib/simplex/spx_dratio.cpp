@@ -396,17 +396,6 @@ int unbounded_or_refactor(SimplexWork* w) {
   return 2;
 }
 
-// Marks row position i '2' (infeasible, for the list) or '1' after its basic
-// value changed. Both tests are made without a branch: rows turn infeasible
-// at random.
-void remark_row(SimplexWork* w, int32_t i) {
-  const int32_t k = w->basisHead[i];
-  const double x = w->basicValues[i];
-  const bool infeasible = (x <= w->lower[k] - w->feasTol) | (x >= w->upper[k] + w->feasTol);
-  w->basicMark[i] = infeasible ? SPX_MARK_INFEASIBLE : SPX_MARK_FEASIBLE;
-  w->candBudget -= static_cast<int32_t>(infeasible);
-}
-
 // ---------------------------------------------------------------------------
 // Basis change
 
@@ -455,19 +444,30 @@ void apply_flips(SimplexWork* w) {
   SpxVector* out = &w->btranOut;
   // The factor has just solved the entering column, so it can solve this.
   if (spx_ftran(w, in, out, 1) != 0) return;
+  // Each moved row is marked '2' (infeasible, for the list) or '1', both
+  // tests made without a branch (rows turn infeasible at random); the rows
+  // turned infeasible are taken off the budget at the end.
+  double* x = w->basicValues;
+  const int32_t* head = w->basisHead;
+  const double* lower = w->lower;
+  const double* upper = w->upper;
+  const double tol = w->feasTol;
+  char* mark = w->basicMark;
+  int32_t turned = 0;
+  auto move_row = [&](int32_t i, double v) {
+    const int32_t k = head[i];
+    const double xi = x[i] + v;
+    x[i] = xi;
+    const bool infeasible = (xi <= lower[k] - tol) | (xi >= upper[k] + tol);
+    mark[i] = infeasible ? SPX_MARK_INFEASIBLE : SPX_MARK_FEASIBLE;
+    turned += static_cast<int32_t>(infeasible);
+  };
   if (out->count < 0) {
-    auto nonzero = [](double v) { return v != 0.0; };
-    for_each_dense_entry(out->value, m, nonzero, [&](int32_t i, double v) {
-      w->basicValues[i] += v;
-      remark_row(w, i);
-    });
+    for_each_dense_entry(out->value, m, [](double v) { return v != 0.0; }, move_row);
   } else {
-    for (int32_t k = 0; k < out->count; ++k) {
-      const int32_t i = out->index[k];
-      w->basicValues[i] += out->value[k];
-      remark_row(w, i);
-    }
+    for (int32_t k = 0; k < out->count; ++k) move_row(out->index[k], out->value[k]);
   }
+  w->candBudget -= turned;
 }
 
 // Takes a fixed structural column that left the basis off the driver's list
