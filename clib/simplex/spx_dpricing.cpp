@@ -400,29 +400,34 @@ void pick_dense_bounds(SimplexWork* w) {
   int32_t best = -1;
   int32_t bestSide = -1;
   double bestScore = -w->infinity;
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t k = head[i];
-    const double xi = x[i];
-    const double up = upper[k];
-    const double lo = lower[k];
-    double amount;
-    int32_t side;
-    if (xi >= up + tol) {
-      amount = xi - up;
-      side = 1;
-    } else if (xi <= lo - tol) {
-      amount = lo - xi;
-      side = 0;
-    } else {
-      continue;
+  // The infeasible rows not rejected are listed a stretch at a time without
+  // branches first, then scored in row order: which rows are infeasible
+  // varies at random from row to row.
+  int32_t listed[kDenseStretch];
+  for (int32_t start = 0; start < m; start += kDenseStretch) {
+    const int32_t end = std::min(m, start + kDenseStretch);
+    int32_t count = 0;
+    for (int32_t i = start; i < end; ++i) {
+      const int32_t k = head[i];
+      const double xi = x[i];
+      const bool infeasible = (xi >= upper[k] + tol) | (xi <= lower[k] - tol);
+      listed[count] = i;
+      count += static_cast<int32_t>(infeasible & (mark[i] != SPX_MARK_REJECTED));
     }
-    if (mark[i] == SPX_MARK_REJECTED) continue;
-    const double factor = randomized ? scan_factor(w) : 1.0;
-    const double score = factor * amount * amount / weight[i];
-    if (score > bestScore) {
-      bestScore = score;
-      best = i;
-      bestSide = side;
+    for (int32_t t = 0; t < count; ++t) {
+      const int32_t i = listed[t];
+      const int32_t k = head[i];
+      const double xi = x[i];
+      const double up = upper[k];
+      const bool above = xi >= up + tol;
+      const double amount = above ? xi - up : lower[k] - xi;
+      const double factor = randomized ? scan_factor(w) : 1.0;
+      const double score = factor * amount * amount / weight[i];
+      if (score > bestScore) {
+        bestScore = score;
+        best = i;
+        bestSide = above ? 1 : 0;
+      }
     }
   }
   w->leaveRow = best;
@@ -560,15 +565,13 @@ void step_basic_values(SimplexWork* w, double enterOld) {
   const double tol = w->feasTol;
   char* mark = w->basicMark;
   int32_t turned = 0;
+  // Without a branch: the rows a step moves turn infeasible at random.
   auto remark = [&](int32_t i) {
     const int32_t k = head[i];
     const double xi = x[i];
-    if (xi >= upper[k] + tol || xi <= lower[k] - tol) {
-      mark[i] = SPX_MARK_INFEASIBLE;
-      ++turned;
-    } else {
-      mark[i] = SPX_MARK_FEASIBLE;
-    }
+    const bool infeasible = (xi >= upper[k] + tol) | (xi <= lower[k] - tol);
+    mark[i] = infeasible ? SPX_MARK_INFEASIBLE : SPX_MARK_FEASIBLE;
+    turned += static_cast<int32_t>(infeasible);
   };
   remark(r);
   for_each_alpha(w, r, [&](int32_t i, double ai) {

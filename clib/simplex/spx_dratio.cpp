@@ -43,6 +43,8 @@ constexpr double kHarrisShare = 0.995;
 // this factor for the scatter and the gather, stay below the entries of a
 // pass over every column.
 constexpr int64_t kRowWiseCostFactor = 3;
+// Entries of a dense pivot row listed at a time before they are visited.
+constexpr int32_t kDenseStretch = 256;
 // Smallest tolerance of the composite tests.
 constexpr double kCompositeTolFloor = 1e-8;
 // A composite breakpoint with a shorter range than its needed step is
@@ -150,14 +152,31 @@ Accumulator& accumulator(int32_t size) {
 // Calls f(variable, alpha, record entry) for every stored entry of the pivot
 // row; the record entry is the variable of a dense row and the place of a
 // sparse one.
+// Calls f(j, alpha[j]) for each j < nv that keep(alpha[j]) accepts, by
+// increasing j. The entries are listed a stretch at a time without branches
+// first: most entries of a dense pivot row are zero, at random places, so
+// testing them one by one before the work costs a misprediction every few
+// entries.
+template <typename Keep, typename F>
+void for_each_dense_entry(const double* alpha, int32_t nv, Keep keep, F f) {
+  int32_t listed[kDenseStretch];
+  for (int32_t start = 0; start < nv; start += kDenseStretch) {
+    const int32_t end = std::min(nv, start + kDenseStretch);
+    int32_t count = 0;
+    for (int32_t j = start; j < end; ++j) {
+      listed[count] = j;
+      count += static_cast<int32_t>(keep(alpha[j]));
+    }
+    for (int32_t k = 0; k < count; ++k) f(listed[k], alpha[listed[k]]);
+  }
+}
+
 template <typename F>
 void for_each_pivot_entry(const SimplexWork* w, F f) {
   const SpxVector& a = w->alphaVec;
   if (a.count < 0) {
-    const int32_t nv = variable_count(w);
-    for (int32_t j = 0; j < nv; ++j) {
-      if (a.value[j] != 0.0) f(j, a.value[j], j);
-    }
+    for_each_dense_entry(a.value, variable_count(w), [](double v) { return v != 0.0; },
+                         [&](int32_t j, double v) { f(j, v, j); });
   } else {
     for (int32_t k = 0; k < a.count; ++k) f(a.index[k], a.value[k], k);
   }
@@ -377,19 +396,6 @@ int unbounded_or_refactor(SimplexWork* w) {
   return 2;
 }
 
-// Marks row position i '2' (infeasible, for the list) or '1' after its basic
-// value changed.
-void remark_row(SimplexWork* w, int32_t i) {
-  const int32_t k = w->basisHead[i];
-  const double x = w->basicValues[i];
-  if (x <= w->lower[k] - w->feasTol || x >= w->upper[k] + w->feasTol) {
-    w->basicMark[i] = SPX_MARK_INFEASIBLE;
-    w->candBudget -= 1;
-  } else {
-    w->basicMark[i] = SPX_MARK_FEASIBLE;
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Basis change
 
@@ -438,19 +444,30 @@ void apply_flips(SimplexWork* w) {
   SpxVector* out = &w->btranOut;
   // The factor has just solved the entering column, so it can solve this.
   if (spx_ftran(w, in, out, 1) != 0) return;
+  // Each moved row is marked '2' (infeasible, for the list) or '1', both
+  // tests made without a branch (rows turn infeasible at random); the rows
+  // turned infeasible are taken off the budget at the end.
+  double* x = w->basicValues;
+  const int32_t* head = w->basisHead;
+  const double* lower = w->lower;
+  const double* upper = w->upper;
+  const double tol = w->feasTol;
+  char* mark = w->basicMark;
+  int32_t turned = 0;
+  auto move_row = [&](int32_t i, double v) {
+    const int32_t k = head[i];
+    const double xi = x[i] + v;
+    x[i] = xi;
+    const bool infeasible = (xi <= lower[k] - tol) | (xi >= upper[k] + tol);
+    mark[i] = infeasible ? SPX_MARK_INFEASIBLE : SPX_MARK_FEASIBLE;
+    turned += static_cast<int32_t>(infeasible);
+  };
   if (out->count < 0) {
-    for (int32_t i = 0; i < m; ++i) {
-      if (out->value[i] == 0.0) continue;
-      w->basicValues[i] += out->value[i];
-      remark_row(w, i);
-    }
+    for_each_dense_entry(out->value, m, [](double v) { return v != 0.0; }, move_row);
   } else {
-    for (int32_t k = 0; k < out->count; ++k) {
-      const int32_t i = out->index[k];
-      w->basicValues[i] += out->value[k];
-      remark_row(w, i);
-    }
+    for (int32_t k = 0; k < out->count; ++k) move_row(out->index[k], out->value[k]);
   }
+  w->candBudget -= turned;
 }
 
 // Takes a fixed structural column that left the basis off the driver's list
@@ -968,8 +985,10 @@ int32_t spx_dual_breakpoints_phase2(SimplexWork* work) {
   };
   const SpxVector& row = w->alphaVec;
   if (row.count < 0) {
-    const int32_t nv = variable_count(w);
-    for (int32_t j = 0; j < nv; ++j) visit(j, row.value[j], j);
+    // Only an entry with |alpha_j| > tol can be a candidate.
+    auto usable = [tol](double v) { return std::fabs(v) > tol; };
+    for_each_dense_entry(row.value, variable_count(w), usable,
+                         [&](int32_t j, double v) { visit(j, v, j); });
   } else {
     for (int32_t k = 0; k < row.count; ++k) visit(row.index[k], row.value[k], k);
   }
