@@ -36,8 +36,6 @@ constexpr double kBoundedWeightReset = 1.00000001;
 constexpr double kPhase1Infinite = 1e30;
 // The row choice turns to a dense scan once m < this x mean pivot column.
 constexpr double kDenseSwitchRatio = 10.0;
-// Entries of a dense column listed at a time by for_each_alpha.
-constexpr int32_t kDenseStretch = 256;
 // The phase-1 right-hand side change sorts the rows it touched while they
 // are fewer than m / this; more are collected by a scan of all rows.
 constexpr int32_t kSortTouchedShare = 8;
@@ -131,18 +129,11 @@ template <typename F>
 void for_each_alpha(const SimplexWork* w, int32_t r, F f) {
   const SpxVector& a = w->vecA;
   if (a.count < 0) {
-    const int32_t m = w->numRows;
     const double tol = w->aijZeroTol;
-    int32_t listed[kDenseStretch];
-    for (int32_t start = 0; start < m; start += kDenseStretch) {
-      const int32_t end = std::min(m, start + kDenseStretch);
-      int32_t count = 0;
-      for (int32_t i = start; i < end; ++i) {
-        listed[count] = i;
-        count += static_cast<int32_t>((std::fabs(a.value[i]) > tol) & (i != r));
-      }
-      for (int32_t k = 0; k < count; ++k) f(listed[k], a.value[listed[k]]);
-    }
+    const double* value = a.value;
+    spx_for_each_kept(
+        w->numRows, [&](int32_t i) { return (std::fabs(value[i]) > tol) & (i != r); },
+        [&](int32_t i) { f(i, value[i]); });
   } else {
     for (int32_t k = 0; k < a.count; ++k) {
       if (a.index[k] != r) f(a.index[k], a.value[k]);
@@ -403,33 +394,26 @@ void pick_dense_bounds(SimplexWork* w) {
   // The infeasible rows not rejected are listed a stretch at a time without
   // branches first, then scored in row order: which rows are infeasible
   // varies at random from row to row.
-  int32_t listed[kDenseStretch];
-  for (int32_t start = 0; start < m; start += kDenseStretch) {
-    const int32_t end = std::min(m, start + kDenseStretch);
-    int32_t count = 0;
-    for (int32_t i = start; i < end; ++i) {
-      const int32_t k = head[i];
-      const double xi = x[i];
-      const bool infeasible = (xi >= upper[k] + tol) | (xi <= lower[k] - tol);
-      listed[count] = i;
-      count += static_cast<int32_t>(infeasible & (mark[i] != SPX_MARK_REJECTED));
+  auto kept = [&](int32_t i) {
+    const int32_t k = head[i];
+    const double xi = x[i];
+    const bool infeasible = (xi >= upper[k] + tol) | (xi <= lower[k] - tol);
+    return infeasible & (mark[i] != SPX_MARK_REJECTED);
+  };
+  spx_for_each_kept(m, kept, [&](int32_t i) {
+    const int32_t k = head[i];
+    const double xi = x[i];
+    const double up = upper[k];
+    const bool above = xi >= up + tol;
+    const double amount = above ? xi - up : lower[k] - xi;
+    const double factor = randomized ? scan_factor(w) : 1.0;
+    const double score = factor * amount * amount / weight[i];
+    if (score > bestScore) {
+      bestScore = score;
+      best = i;
+      bestSide = above ? 1 : 0;
     }
-    for (int32_t t = 0; t < count; ++t) {
-      const int32_t i = listed[t];
-      const int32_t k = head[i];
-      const double xi = x[i];
-      const double up = upper[k];
-      const bool above = xi >= up + tol;
-      const double amount = above ? xi - up : lower[k] - xi;
-      const double factor = randomized ? scan_factor(w) : 1.0;
-      const double score = factor * amount * amount / weight[i];
-      if (score > bestScore) {
-        bestScore = score;
-        best = i;
-        bestSide = above ? 1 : 0;
-      }
-    }
-  }
+  });
   w->leaveRow = best;
   w->leaveToUpper = best >= 0 ? bestSide : -1;
 }

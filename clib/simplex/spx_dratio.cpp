@@ -43,8 +43,6 @@ constexpr double kHarrisShare = 0.995;
 // this factor for the scatter and the gather, stay below the entries of a
 // pass over every column.
 constexpr int64_t kRowWiseCostFactor = 3;
-// Entries of a dense pivot row listed at a time before they are visited.
-constexpr int32_t kDenseStretch = 256;
 // Smallest tolerance of the composite tests.
 constexpr double kCompositeTolFloor = 1e-8;
 // A composite breakpoint with a shorter range than its needed step is
@@ -153,22 +151,11 @@ Accumulator& accumulator(int32_t size) {
 // row; the record entry is the variable of a dense row and the place of a
 // sparse one.
 // Calls f(j, alpha[j]) for each j < nv that keep(alpha[j]) accepts, by
-// increasing j. The entries are listed a stretch at a time without branches
-// first: most entries of a dense pivot row are zero, at random places, so
-// testing them one by one before the work costs a misprediction every few
-// entries.
+// increasing j (most entries of a dense pivot row are zero, at random places).
 template <typename Keep, typename F>
 void for_each_dense_entry(const double* alpha, int32_t nv, Keep keep, F f) {
-  int32_t listed[kDenseStretch];
-  for (int32_t start = 0; start < nv; start += kDenseStretch) {
-    const int32_t end = std::min(nv, start + kDenseStretch);
-    int32_t count = 0;
-    for (int32_t j = start; j < end; ++j) {
-      listed[count] = j;
-      count += static_cast<int32_t>(keep(alpha[j]));
-    }
-    for (int32_t k = 0; k < count; ++k) f(listed[k], alpha[listed[k]]);
-  }
+  spx_for_each_kept(
+      nv, [&](int32_t j) { return keep(alpha[j]); }, [&](int32_t j) { f(j, alpha[j]); });
 }
 
 template <typename F>

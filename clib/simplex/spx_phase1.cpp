@@ -34,8 +34,6 @@ constexpr double kPerturbSizeNone = 1e50;
 constexpr double kDegenerateShare = 0.95;
 // Growth of the dual infeasibility count that tightens the tolerances.
 constexpr int32_t kTightenJump = 10;
-// Entries of a dense pivot row listed at a time by for_each_pivot_entry_above.
-constexpr int32_t kDenseStretch = 256;
 // Tightening divides the optimality tolerances by ten; the pivot level falls
 // by one but not below this.
 constexpr double kTightenFactor = 0.1;
@@ -83,26 +81,16 @@ void for_each_pivot_entry(const SimplexWork* w, F f) {
 }
 
 // Calls f(variable, alpha) for each entry of the pivot row with |alpha| >
-// tol, by increasing variable when the row is dense. A dense row is listed a
-// stretch at a time without branches first: most of its entries are zero, at
-// random places, so testing them one by one before the work costs a
-// misprediction every few entries.
+// tol, by increasing variable when the row is dense (most of its entries
+// are zero, at random places).
 template <typename F>
 void for_each_pivot_entry_above(const SimplexWork* w, double tol, F f) {
   const SpxVector& a = w->alphaVec;
   if (a.count < 0) {
-    const int32_t nv = variable_count(w);
     const double* alpha = a.value;
-    int32_t listed[kDenseStretch];
-    for (int32_t start = 0; start < nv; start += kDenseStretch) {
-      const int32_t end = std::min(nv, start + kDenseStretch);
-      int32_t count = 0;
-      for (int32_t j = start; j < end; ++j) {
-        listed[count] = j;
-        count += static_cast<int32_t>(std::fabs(alpha[j]) > tol);
-      }
-      for (int32_t k = 0; k < count; ++k) f(listed[k], alpha[listed[k]]);
-    }
+    spx_for_each_kept(
+        variable_count(w), [&](int32_t j) { return std::fabs(alpha[j]) > tol; },
+        [&](int32_t j) { f(j, alpha[j]); });
   } else {
     for (int32_t k = 0; k < a.count; ++k) {
       if (std::fabs(a.value[k]) > tol) f(a.index[k], a.value[k]);
