@@ -43,6 +43,17 @@ Dense random_lp(int32_t m, int32_t perColumn) {
   return d;
 }
 
+// random_lp's 2m structural columns followed by the m slack columns.
+Dense random_lp_with_slacks(int32_t m, int32_t perColumn) {
+  const Dense lp = random_lp(m, perColumn);
+  Dense d(m, 3 * m);
+  for (int32_t i = 0; i < m; ++i) {
+    for (int32_t j = 0; j < 2 * m; ++j) d.at(i, j) = lp.at(i, j);
+    d.at(i, 2 * m + i) = 1.0;
+  }
+  return d;
+}
+
 class LuUpdateSequence : public ::testing::TestWithParam<UpdateCase> {
  protected:
   void check_solves(const std::string& where) {
@@ -421,13 +432,7 @@ std::vector<double> run_solve(LuFactor* lu, int32_t m, const MixedSolve& s, bool
 TEST(LuSolvePaths, SwitchingPathsGivesTheDenseResults) {
   qv_srand(71);
   const int32_t m = 300;
-  // Random structural columns followed by the slack columns.
-  const Dense lp = random_lp(m, 4);
-  Dense d(m, 3 * m);
-  for (int32_t i = 0; i < m; ++i) {
-    for (int32_t j = 0; j < 2 * m; ++j) d.at(i, j) = lp.at(i, j);
-    d.at(i, 2 * m + i) = 1.0;
-  }
+  const Dense d = random_lp_with_slacks(m, 4);
   lutest::Store store(d);
   std::vector<int32_t> head(m);
   for (int32_t p = 0; p < m; ++p) head[p] = p;  // structurals: a basis with fill
@@ -578,12 +583,7 @@ ResultBits dense_loop_solve(LuFactor* lu, int32_t m, bool transposed,
 TEST(LuSolvePaths, DenseLoopOnTheReachedPivotsGivesTheFullLoopsBits) {
   qv_srand(29);
   const int32_t m = 400;
-  const Dense lp = random_lp(m, 3);
-  Dense d(m, 3 * m);
-  for (int32_t i = 0; i < m; ++i) {
-    for (int32_t j = 0; j < 2 * m; ++j) d.at(i, j) = lp.at(i, j);
-    d.at(i, 2 * m + i) = 1.0;
-  }
+  const Dense d = random_lp_with_slacks(m, 3);
   lutest::Store store(d);
   std::vector<int32_t> head(m);
   for (int32_t p = 0; p < m; ++p) head[p] = p;
