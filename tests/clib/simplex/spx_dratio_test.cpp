@@ -980,30 +980,40 @@ void ref_look_back(const SimplexWork& w, const std::vector<RefRecord>& order, in
   for (int32_t k = 0; k <= chosen; ++k) res->passed.push_back(order[k].var);
 }
 
-RefResult ref_phase2(const DualLp& lp) {
+// The breakpoints of the pivot row, sorted: rule(status, beta, d, &ratio)
+// decides whether an entry whose signed alpha beta passes the pivot tolerance
+// is one, and its ratio.
+template <typename Rule>
+std::vector<RefRecord> ref_breakpoints(const DualLp& lp, Rule rule) {
   const SimplexWork& w = lp.w;
   const double sign = w.leaveToUpper == 1 ? 1.0 : -1.0;
   std::vector<RefRecord> recs;
   for (RefRecord r : row_entries(lp)) {
-    const int32_t st = w.basisStatus[r.var];
     const double beta = sign * r.alpha;
-    const double d = w.dValues[r.var];
     if (std::fabs(beta) <= w.pivZeroTol) continue;
-    if ((st == SPX_AT_LOWER && d < -kCeps) || (st == SPX_AT_UPPER && d > kCeps) ||
-        (st == SPX_FREE_AT_ZERO && std::fabs(d) > kCeps)) {
-      r.ratio = 0.0;
-    } else if (st == SPX_AT_LOWER && beta > 0.0) {
-      r.ratio = (d + kH) / beta;
-    } else if (st == SPX_AT_UPPER && beta < 0.0) {
-      r.ratio = (d - kH) / beta;
-    } else if (st == SPX_FREE_AT_ZERO) {
-      r.ratio = beta > 0.0 ? (d + kH) / beta : (d - kH) / beta;
-    } else {
-      continue;
-    }
-    recs.push_back(r);
+    if (rule(w.basisStatus[r.var], beta, w.dValues[r.var], &r.ratio)) recs.push_back(r);
   }
-  const std::vector<RefRecord> order = sorted(recs);
+  return sorted(recs);
+}
+
+RefResult ref_phase2(const DualLp& lp) {
+  const SimplexWork& w = lp.w;
+  const std::vector<RefRecord> order =
+      ref_breakpoints(lp, [](int32_t st, double beta, double d, double* ratio) {
+        if ((st == SPX_AT_LOWER && d < -kCeps) || (st == SPX_AT_UPPER && d > kCeps) ||
+            (st == SPX_FREE_AT_ZERO && std::fabs(d) > kCeps)) {
+          *ratio = 0.0;
+        } else if (st == SPX_AT_LOWER && beta > 0.0) {
+          *ratio = (d + kH) / beta;
+        } else if (st == SPX_AT_UPPER && beta < 0.0) {
+          *ratio = (d - kH) / beta;
+        } else if (st == SPX_FREE_AT_ZERO) {
+          *ratio = beta > 0.0 ? (d + kH) / beta : (d - kH) / beta;
+        } else {
+          return false;
+        }
+        return true;
+      });
   const int32_t r = w.leaveRow;
   const int32_t lv = w.basisHead[r];
   double slope = w.leaveToUpper == 1 ? w.basicValues[r] - w.upper[lv]
@@ -1028,35 +1038,29 @@ RefResult ref_phase2(const DualLp& lp) {
 
 RefResult ref_phase1(const DualLp& lp) {
   const SimplexWork& w = lp.w;
-  const double sign = w.leaveToUpper == 1 ? 1.0 : -1.0;
-  std::vector<RefRecord> recs;
-  for (RefRecord r : row_entries(lp)) {
-    const int32_t st = w.basisStatus[r.var];
-    const double beta = sign * r.alpha;
-    const double d = w.dValues[r.var];
-    if (std::fabs(beta) <= w.pivZeroTol) continue;
-    const bool isFree = st == SPX_FREE_AT_ZERO;
-    const bool inBand = d >= -kCeps && d <= kCeps;
-    if (beta < 0.0 && st == SPX_AT_UPPER && d <= kCeps) {
-      r.ratio = (d - kH) / beta;
-    } else if (beta < 0.0 && st == SPX_AT_LOWER && d < -kCeps) {
-      r.ratio = (d + kH) / beta;
-    } else if (beta < 0.0 && isFree && inBand) {
-      r.ratio = (d - kH) / beta;
-    } else if (beta < 0.0 && isFree && d < -kCeps) {
-      r.ratio = (d + kH) / beta;
-    } else if (beta > 0.0 && st == SPX_AT_LOWER && d >= -kCeps) {
-      r.ratio = (d + kH) / beta;
-    } else if (beta > 0.0 && isFree && inBand) {
-      r.ratio = (d + kH) / beta;
-    } else if (beta > 0.0 && isFree && d > kCeps) {
-      r.ratio = (d - kH) / beta;
-    } else {
-      continue;
-    }
-    recs.push_back(r);
-  }
-  const std::vector<RefRecord> order = sorted(recs);
+  const std::vector<RefRecord> order =
+      ref_breakpoints(lp, [](int32_t st, double beta, double d, double* ratio) {
+        const bool isFree = st == SPX_FREE_AT_ZERO;
+        const bool inBand = d >= -kCeps && d <= kCeps;
+        if (beta < 0.0 && st == SPX_AT_UPPER && d <= kCeps) {
+          *ratio = (d - kH) / beta;
+        } else if (beta < 0.0 && st == SPX_AT_LOWER && d < -kCeps) {
+          *ratio = (d + kH) / beta;
+        } else if (beta < 0.0 && isFree && inBand) {
+          *ratio = (d - kH) / beta;
+        } else if (beta < 0.0 && isFree && d < -kCeps) {
+          *ratio = (d + kH) / beta;
+        } else if (beta > 0.0 && st == SPX_AT_LOWER && d >= -kCeps) {
+          *ratio = (d + kH) / beta;
+        } else if (beta > 0.0 && isFree && inBand) {
+          *ratio = (d + kH) / beta;
+        } else if (beta > 0.0 && isFree && d > kCeps) {
+          *ratio = (d - kH) / beta;
+        } else {
+          return false;
+        }
+        return true;
+      });
   const double v = w.auxValues.value[w.leaveRow];
   RefResult res;
   if (std::fabs(v) <= kCeps || order.empty()) return res;
