@@ -92,13 +92,17 @@ void SectionCompiler::resetStatement() {
 
 // ---- sets ----
 
-int32_t SectionCompiler::newSet(const SymResult &sym) {
+// A new set or attribute needs a name not yet known: 27, naming it, else 0.
+int32_t SectionCompiler::refuseKnownName(const SymResult &sym) {
   int32_t kind = 0, n = 0;
   FNDNMM(t_, sym.KNAME, kind, n);
-  if (kind != 0) {
-    setTextArg(t_.errorText, std::string_view(sym.KNAME, static_cast<std::size_t>(sym.NBYTES)));
-    return 27;
-  }
+  if (kind == 0) return 0;
+  setTextArg(t_.errorText, std::string_view(sym.KNAME, static_cast<std::size_t>(sym.NBYTES)));
+  return 27;
+}
+
+int32_t SectionCompiler::newSet(const SymResult &sym) {
+  if (const int32_t e = refuseKnownName(sym); e != 0) return e;
   int32_t st = 0;
   if (m_.setCount + 2 > m_.setCapacity) {
     GRWSET(t_, st);
@@ -149,12 +153,7 @@ int32_t SectionCompiler::addParent(const SymResult &sym) {
 }
 
 int32_t SectionCompiler::addAttribute(const SymResult &sym) {
-  int32_t kind = 0, n = 0;
-  FNDNMM(t_, sym.KNAME, kind, n);
-  if (kind != 0) {
-    setTextArg(t_.errorText, std::string_view(sym.KNAME, static_cast<std::size_t>(sym.NBYTES)));
-    return 27;
-  }
+  if (const int32_t e = refuseKnownName(sym); e != 0) return e;
   int32_t st = 0;
   ADD_NAME_HASH(t_, m_.attrNames, m_.attrCount, m_.attrCapacity, sym.KNAME, sym.NBYTES,
                 m_.attrNameHash, m_.attrNameHashSize, st);

@@ -83,6 +83,7 @@ class SectionCompiler {
     int32_t length = 0;
   };
 
+  int32_t refuseKnownName(const SymResult &sym);
   int32_t newSet(const SymResult &sym);
   int32_t addParent(const SymResult &sym);
   int32_t addAttribute(const SymResult &sym);
