@@ -67,6 +67,16 @@ int32_t RowRun::mergedKind(int32_t first, int32_t n) const {
   return KIND_NUMBER;
 }
 
+bool RowRun::unknownWindow(int32_t first, int32_t n, int32_t step) {
+  if (largestError(first, top_) != 0 || mergedKind(first, n) != KIND_UNKNOWN) return false;
+  top_ = first;
+  value_[top_] = 0.0;
+  kind_[top_] = KIND_UNKNOWN;
+  ref_[top_] = -1;
+  pos_ += step;
+  return true;
+}
+
 bool RowRun::anyText(int32_t first, int32_t n) const {
   for (int32_t i = first; i < first + n; ++i)
     if (i >= 1 && isText(i)) return true;
@@ -569,28 +579,14 @@ Flow RowRun::xPushsetn() {
   const int32_t s = code(pos_ + 1);
   const int32_t w = (s >= 1 && s <= t_.model.setCount) ? setWidth(s) : 1;
   const int32_t first = top_ - w + 1;
-  if (largestError(first, top_) == 0 && mergedKind(first, w) == KIND_UNKNOWN) {
-    top_ = first;
-    value_[top_] = 0.0;
-    kind_[top_] = KIND_UNKNOWN;
-    ref_[top_] = -1;
-    pos_ += 2;
-    return Flow::Jumped;
-  }
+  if (unknownWindow(first, w, 2)) return Flow::Jumped;
   return mapped(opPushsetn());
 }
 
 Flow RowRun::xPushsr() {
   const int32_t n = code(pos_ + 2);
   const int32_t first = top_ - n + 1;
-  if (n > 0 && largestError(first, top_) == 0 && mergedKind(first, n) == KIND_UNKNOWN) {
-    top_ = first;
-    value_[top_] = 0.0;
-    kind_[top_] = KIND_UNKNOWN;
-    ref_[top_] = -1;
-    pos_ += 3 + n;
-    return Flow::Jumped;
-  }
+  if (n > 0 && unknownWindow(first, n, 3 + n)) return Flow::Jumped;
   return mapped(opPushsr());
 }
 
@@ -695,14 +691,7 @@ Flow RowRun::xIn() {
   if (state <= 0) return end(16);
   const int32_t first = top_ - w + 1;
   if (anyText(first, w)) return end(4);
-  if (largestError(first, top_) == 0 && mergedKind(first, w) == KIND_UNKNOWN) {
-    top_ = first;
-    value_[top_] = 0.0;
-    kind_[top_] = KIND_UNKNOWN;
-    ref_[top_] = -1;
-    pos_ += 2;
-    return Flow::Jumped;
-  }
+  if (unknownWindow(first, w, 2)) return Flow::Jumped;
   return mapped(opIn());
 }
 

@@ -43,6 +43,10 @@ class RowRun : public Run {
   // The merged kind of entries first..first + n - 1 (not written).
   int32_t mergedKind(int32_t first, int32_t n) const;
   bool anyText(int32_t first, int32_t n) const;
+  // Entries first..top without a pending error whose merged kind is unknown
+  // become one unknown entry and the instruction (step words) is passed:
+  // true. Otherwise nothing changes.
+  bool unknownWindow(int32_t first, int32_t n, int32_t step);
   // Runs an interpreter instruction with the kinds of its n operands merged
   // into its result; a text operand ends the call with code 4.
   Flow numeric(Op op, int32_t n);
