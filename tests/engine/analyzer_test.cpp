@@ -32,20 +32,6 @@ class Analyzer : public CompileTest {
     telvar::STRUCK(ctx().work, ctx(), 0, nullptr, result);
     return result;
   }
-  int32_t var(const char *name) {
-    int32_t kind = 0, index = 0;
-    char padded[32];
-    std::snprintf(padded, sizeof padded, "%-31s", name);
-    telvar::FNDNMM(ctx(), padded, kind, index);
-    EXPECT_EQ(kind, 5) << name;
-    return index;
-  }
-  double value(const char *name) {
-    return telvar::RealBlock(ctx().work, ctx().blocks, model().varValue).get(var(name));
-  }
-  int32_t status(const char *name) {
-    return telvar::IntBlock(ctx().work, ctx().blocks, model().varState).get(var(name));
-  }
   int32_t rowInt(int32_t &handle, int32_t i) {
     return telvar::IntBlock(ctx().work, ctx().blocks, handle).get(i);
   }

@@ -135,4 +135,21 @@ std::vector<std::string> CompileTest::codeNoMarks(int32_t expression) {
   return out;
 }
 
+int32_t CompileTest::var(const char *name) {
+  int32_t kind = 0, index = 0;
+  char padded[32];
+  std::snprintf(padded, sizeof padded, "%-31s", name);
+  telvar::FNDNMM(ctx(), padded, kind, index);
+  EXPECT_EQ(kind, 5) << name;
+  return index;
+}
+
+double CompileTest::value(const char *name) {
+  return telvar::RealBlock(ctx().work, ctx().blocks, model().varValue).get(var(name));
+}
+
+int32_t CompileTest::status(const char *name) {
+  return telvar::IntBlock(ctx().work, ctx().blocks, model().varState).get(var(name));
+}
+
 }  // namespace enginetest

@@ -30,6 +30,11 @@ class CompileTest : public EngineTest {
   // The same without line marks.
   std::vector<std::string> codeNoMarks(int32_t expression = 0);
   telvar::ModelStore &model() { return ctx().model; }
+  // A scalar variable of the compiled model by name (expects kind 5), its
+  // value and its state.
+  int32_t var(const char *name);
+  double value(const char *name);
+  int32_t status(const char *name);
 
  private:
   std::vector<int32_t> work_;

@@ -21,23 +21,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class Calc : public CompileTest {
- protected:
-  int32_t var(const char *name) {
-    int32_t kind = 0, index = 0;
-    char padded[32];
-    std::snprintf(padded, sizeof padded, "%-31s", name);
-    telvar::FNDNMM(ctx(), padded, kind, index);
-    EXPECT_EQ(kind, 5) << name;
-    return index;
-  }
-  double value(const char *name) {
-    return telvar::RealBlock(ctx().work, ctx().blocks, model().varValue).get(var(name));
-  }
-  int32_t status(const char *name) {
-    return telvar::IntBlock(ctx().work, ctx().blocks, model().varState).get(var(name));
-  }
-};
+class Calc : public CompileTest {};
 
 TEST_F(Calc, AssignmentsStoreValuesAtOnce) {
   setModel("MIN = B; CALC: A = 3; B = A * 2 + 1; ENDCALC");
