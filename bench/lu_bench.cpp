@@ -567,14 +567,11 @@ int main(int argc, char** argv) {
 
   if (gSwitchTable) {
     std::printf("%-9s %6s %5s", "model", "m", "solve");
-    double lo = 0.0;
     for (double hi : kSwitchBins) {
       char label[32];
       std::snprintf(label, sizeof label, "<%.3g", hi > 1.0 ? 1.0 : hi);
       std::printf(" %11s", label);
-      lo = hi;
     }
-    (void)lo;
     std::printf("\n");
     int failures = 0;
     for (const std::string& model : models) {
