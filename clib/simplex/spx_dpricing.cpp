@@ -543,26 +543,13 @@ void step_basic_values(SimplexWork* w, double enterOld) {
   x[r] = enterOld + theta;
   // mark_row_phase2 over the arrays read directly; the rows turned
   // infeasible are taken off the budget at the end.
-  const int32_t* head = w->basisHead;
-  const double* lower = w->lower;
-  const double* upper = w->upper;
-  const double tol = w->feasTol;
-  char* mark = w->basicMark;
-  int32_t turned = 0;
-  // Without a branch: the rows a step moves turn infeasible at random.
-  auto remark = [&](int32_t i) {
-    const int32_t k = head[i];
-    const double xi = x[i];
-    const bool infeasible = (xi >= upper[k] + tol) | (xi <= lower[k] - tol);
-    mark[i] = infeasible ? SPX_MARK_INFEASIBLE : SPX_MARK_FEASIBLE;
-    turned += static_cast<int32_t>(infeasible);
-  };
+  SpxRowRemarker remark(w);
   remark(r);
   for_each_alpha(w, r, [&](int32_t i, double ai) {
     x[i] -= theta * ai;
     remark(i);
   });
-  w->candBudget -= turned;
+  w->candBudget -= remark.turned;
 }
 
 // Step 6: too many rows turned infeasible for the list to stay useful.

@@ -435,26 +435,17 @@ void apply_flips(SimplexWork* w) {
   // tests made without a branch (rows turn infeasible at random); the rows
   // turned infeasible are taken off the budget at the end.
   double* x = w->basicValues;
-  const int32_t* head = w->basisHead;
-  const double* lower = w->lower;
-  const double* upper = w->upper;
-  const double tol = w->feasTol;
-  char* mark = w->basicMark;
-  int32_t turned = 0;
+  SpxRowRemarker remark(w);
   auto move_row = [&](int32_t i, double v) {
-    const int32_t k = head[i];
-    const double xi = x[i] + v;
-    x[i] = xi;
-    const bool infeasible = (xi <= lower[k] - tol) | (xi >= upper[k] + tol);
-    mark[i] = infeasible ? SPX_MARK_INFEASIBLE : SPX_MARK_FEASIBLE;
-    turned += static_cast<int32_t>(infeasible);
+    x[i] += v;
+    remark(i);
   };
   if (out->count < 0) {
     for_each_dense_entry(out->value, m, [](double v) { return v != 0.0; }, move_row);
   } else {
     for (int32_t k = 0; k < out->count; ++k) move_row(out->index[k], out->value[k]);
   }
-  w->candBudget -= turned;
+  w->candBudget -= remark.turned;
 }
 
 // Takes a fixed structural column that left the basis off the driver's list

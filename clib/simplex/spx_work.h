@@ -349,6 +349,30 @@ struct SimplexWork {
   double* dbgValues;         // by variable: values of the residual check; null until its first call
 };
 
+// Re-marks basic rows whose values moved, through local copies of the
+// arrays: each row '2' (infeasible, for the list) or '1', decided without a
+// branch (moved rows turn infeasible at random); `turned` counts the rows
+// marked infeasible.
+struct SpxRowRemarker {
+  explicit SpxRowRemarker(SimplexWork* w)
+      : x(w->basicValues), head(w->basisHead), lower(w->lower), upper(w->upper),
+        tol(w->feasTol), mark(w->basicMark) {}
+  void operator()(int32_t i) {
+    const int32_t k = head[i];
+    const double xi = x[i];
+    const bool infeasible = (xi >= upper[k] + tol) | (xi <= lower[k] - tol);
+    mark[i] = infeasible ? SPX_MARK_INFEASIBLE : SPX_MARK_FEASIBLE;
+    turned += static_cast<int32_t>(infeasible);
+  }
+  double* x;
+  const int32_t* head;
+  const double* lower;
+  const double* upper;
+  double tol;
+  char* mark;
+  int32_t turned = 0;
+};
+
 // ---------------------------------------------------------------------------
 // LP driver and results (spx_driver.cpp)
 
