@@ -746,70 +746,6 @@ inline double column_alpha(const SpxMatVec& col, const double* __restrict rho, d
   return std::fabs(sum) <= dropTol ? 0.0 : sum;
 }
 
-// a_j'y from 0.0 in each column's own entry order, for the packed columns
-// of one length.
-template <int32_t kLen>
-void dot_group(const int32_t* vecs, int32_t count, const int32_t* __restrict index,
-               const double* __restrict value, const double* __restrict y,
-               double* __restrict out) {
-  for (int32_t g = 0; g < count; ++g) {
-    double sum = 0.0;
-    for (int32_t k = 0; k < kLen; ++k) sum += y[index[k]] * value[k];
-    out[vecs[g]] = sum;
-    index += kLen;
-    value += kLen;
-  }
-}
-
-void dot_group_any(int32_t len, const int32_t* vecs, int32_t count,
-                   const int32_t* __restrict index, const double* __restrict value,
-                   const double* __restrict y, double* __restrict out) {
-  for (int32_t g = 0; g < count; ++g) {
-    double sum = 0.0;
-    for (int32_t k = 0; k < len; ++k) sum += y[index[k]] * value[k];
-    out[vecs[g]] = sum;
-    index += len;
-    value += len;
-  }
-}
-
-// out[j] = a_j'y for every column of the pack (basic ones too): group after
-// group of equal length, the long columns through the store.
-void pack_products(const SpxLengthPack& pack, const SpxMatVec* columns, const double* y,
-                   double* out) {
-  const int32_t* index = pack.index;
-  const double* value = pack.value;
-  for (int32_t len = 0; len <= kSpxPackLongest; ++len) {
-    const int32_t first = pack.groupStart[len];
-    const int32_t count = pack.groupStart[len + 1] - first;
-    if (count == 0) continue;
-    const int32_t* vecs = pack.vecs + first;
-    switch (len) {
-      case 0:
-        for (int32_t g = 0; g < count; ++g) out[vecs[g]] = 0.0;
-        break;
-      case 1: dot_group<1>(vecs, count, index, value, y, out); break;
-      case 2: dot_group<2>(vecs, count, index, value, y, out); break;
-      case 3: dot_group<3>(vecs, count, index, value, y, out); break;
-      case 4: dot_group<4>(vecs, count, index, value, y, out); break;
-      case 5: dot_group<5>(vecs, count, index, value, y, out); break;
-      case 6: dot_group<6>(vecs, count, index, value, y, out); break;
-      case 7: dot_group<7>(vecs, count, index, value, y, out); break;
-      case 8: dot_group<8>(vecs, count, index, value, y, out); break;
-      default: dot_group_any(len, vecs, count, index, value, y, out); break;
-    }
-    index += static_cast<int64_t>(len) * count;
-    value += static_cast<int64_t>(len) * count;
-  }
-  for (int32_t t = 0; t < pack.longCount; ++t) {
-    const int32_t j = pack.longVecs[t];
-    const SpxMatVec& col = columns[j];
-    double sum = 0.0;
-    for (int32_t e = 0; e < col.count; ++e) sum += y[col.index[e]] * col.value[e];
-    out[j] = sum;
-  }
-}
-
 // The pivot row by one pass over the columns, kept dense: every nonbasic
 // variable's entry (those of magnitude at most dropTol made 0), basic
 // variables 0, the leaving variable 1. Returns the nonzero fixed logical
@@ -834,7 +770,7 @@ int32_t pivot_row_by_columns(SimplexWork* w, const SpxVector& rho, bool fixedLea
   if (pack != nullptr) {
     // Every structural column's sum from the packed copy, then the basic
     // ones and those within the drop tolerance made 0.
-    pack_products(*pack, columns, rhoDense, a);
+    spx_length_pack_products(*pack, columns, rhoDense, a);
     for (int32_t j = 0; j < n; ++j) {
       const double v = a[j];
       a[j] = (status[j] >= 0 || std::fabs(v) <= dropTol) ? 0.0 : v;

@@ -155,3 +155,69 @@ const SpxLengthPack* spx_matrix_length_pack(SpxMatrix* a, int32_t count) {
   }
   return pack;
 }
+
+namespace {
+
+// a_j'y from 0.0 in each column's own entry order, for the packed columns
+// of one length.
+template <int32_t kLen>
+void dot_group(const int32_t* vecs, int32_t count, const int32_t* __restrict index,
+               const double* __restrict value, const double* __restrict y,
+               double* __restrict out) {
+  for (int32_t g = 0; g < count; ++g) {
+    double sum = 0.0;
+    for (int32_t k = 0; k < kLen; ++k) sum += y[index[k]] * value[k];
+    out[vecs[g]] = sum;
+    index += kLen;
+    value += kLen;
+  }
+}
+
+void dot_group_any(int32_t len, const int32_t* vecs, int32_t count,
+                   const int32_t* __restrict index, const double* __restrict value,
+                   const double* __restrict y, double* __restrict out) {
+  for (int32_t g = 0; g < count; ++g) {
+    double sum = 0.0;
+    for (int32_t k = 0; k < len; ++k) sum += y[index[k]] * value[k];
+    out[vecs[g]] = sum;
+    index += len;
+    value += len;
+  }
+}
+
+}  // namespace
+
+void spx_length_pack_products(const SpxLengthPack& pack, const SpxMatVec* columns,
+                              const double* y, double* out) {
+  const int32_t* index = pack.index;
+  const double* value = pack.value;
+  for (int32_t len = 0; len <= kSpxPackLongest; ++len) {
+    const int32_t first = pack.groupStart[len];
+    const int32_t count = pack.groupStart[len + 1] - first;
+    if (count == 0) continue;
+    const int32_t* vecs = pack.vecs + first;
+    switch (len) {
+      case 0:
+        for (int32_t g = 0; g < count; ++g) out[vecs[g]] = 0.0;
+        break;
+      case 1: dot_group<1>(vecs, count, index, value, y, out); break;
+      case 2: dot_group<2>(vecs, count, index, value, y, out); break;
+      case 3: dot_group<3>(vecs, count, index, value, y, out); break;
+      case 4: dot_group<4>(vecs, count, index, value, y, out); break;
+      case 5: dot_group<5>(vecs, count, index, value, y, out); break;
+      case 6: dot_group<6>(vecs, count, index, value, y, out); break;
+      case 7: dot_group<7>(vecs, count, index, value, y, out); break;
+      case 8: dot_group<8>(vecs, count, index, value, y, out); break;
+      default: dot_group_any(len, vecs, count, index, value, y, out); break;
+    }
+    index += static_cast<int64_t>(len) * count;
+    value += static_cast<int64_t>(len) * count;
+  }
+  for (int32_t t = 0; t < pack.longCount; ++t) {
+    const int32_t j = pack.longVecs[t];
+    const SpxMatVec& col = columns[j];
+    double sum = 0.0;
+    for (int32_t e = 0; e < col.count; ++e) sum += y[col.index[e]] * col.value[e];
+    out[j] = sum;
+  }
+}

@@ -53,6 +53,13 @@ struct SpxLengthPack {
 const SpxLengthPack* spx_matrix_length_pack(SpxMatrix* a, int32_t count);
 void spx_matrix_drop_length_pack(SpxMatrix* a);
 
+// out[j] = a_j'y for every vector j of the pack against a dense y, each sum
+// from 0.0 in the vector's own entry order (so the same to the last bit as
+// a walk of the vector itself); `columns` are the store's vectors, for the
+// long ones.
+void spx_length_pack_products(const SpxLengthPack& pack, const SpxMatVec* columns,
+                              const double* y, double* out);
+
 // Builds the column store of an LP with m rows and n structural columns from a
 // column-wise matrix (column j holds rowIndex/value[colStart[j]..colStart[j+1]))
 // and appends the logical column of every row. Returns 0; 2012 when a start is

@@ -110,106 +110,6 @@ Scratch& scratch(int32_t vars, int32_t rows) {
 
 int32_t variable_count(const SimplexWork* w) { return w->numCols + w->numRows; }
 
-// The column store regrouped by column length, for the pass that forms a
-// pivot row from a dense rho: the columns of one length lie one after the
-// other with their entries packed, so the inner loop runs a fixed number of
-// times within a group and the entries stream in order. Each column's sum
-// is formed exactly as column_dot forms it (from 0.0, in the column's own
-// entry order), so the row is the same to the last bit. Columns longer than
-// kPackMaxLength keep going through the column store. Built per thread for
-// the matrix of the running work object; spx_primal_init asks for a rebuild,
-// since the matrix may have changed between runs.
-constexpr int32_t kPackMaxLength = 64;
-
-struct ColumnPack {
-  const SpxMatrix* matrix = nullptr;
-  int32_t numVec = -1;
-  std::vector<int32_t> groupStart;  // by length 0..kPackMaxLength + 1: first place in cols
-  std::vector<int32_t> cols;        // packed columns, by length, in index order within one
-  std::vector<int32_t> longCols;    // columns longer than kPackMaxLength
-  std::vector<int32_t> index;       // entries of the packed columns in `cols` order
-  std::vector<double> value;
-};
-
-ColumnPack& column_pack() {
-  thread_local ColumnPack pack;
-  return pack;
-}
-
-void build_column_pack(ColumnPack& pack, const SpxMatrix* matrix, int32_t numVec) {
-  pack.matrix = matrix;
-  pack.numVec = numVec;
-  pack.groupStart.assign(kPackMaxLength + 2, 0);
-  pack.cols.clear();
-  pack.longCols.clear();
-  int64_t entries = 0;
-  for (int32_t j = 0; j < numVec; ++j) {
-    const int32_t len = matrix->vec[j].count;
-    if (len > kPackMaxLength) {
-      pack.longCols.push_back(j);
-      continue;
-    }
-    ++pack.groupStart[len + 1];
-    entries += len;
-  }
-  for (int32_t len = 0; len <= kPackMaxLength; ++len) {
-    pack.groupStart[len + 1] += pack.groupStart[len];
-  }
-  pack.cols.resize(static_cast<size_t>(pack.groupStart[kPackMaxLength + 1]));
-  pack.index.resize(static_cast<size_t>(entries));
-  pack.value.resize(static_cast<size_t>(entries));
-  std::vector<int32_t> fill(pack.groupStart.begin(), pack.groupStart.end() - 1);
-  std::vector<int64_t> entryStart(kPackMaxLength + 2, 0);
-  for (int32_t len = 0; len <= kPackMaxLength; ++len) {
-    const int64_t columns = pack.groupStart[len + 1] - pack.groupStart[len];
-    entryStart[len + 1] = entryStart[len] + static_cast<int64_t>(len) * columns;
-  }
-  for (int32_t j = 0; j < numVec; ++j) {
-    const SpxMatVec& c = matrix->vec[j];
-    if (c.count > kPackMaxLength) continue;
-    const int32_t slot = fill[c.count]++;
-    pack.cols[slot] = j;
-    const int64_t at =
-        entryStart[c.count] + static_cast<int64_t>(c.count) * (slot - pack.groupStart[c.count]);
-    for (int32_t k = 0; k < c.count; ++k) {
-      pack.index[at + k] = c.index[k];
-      pack.value[at + k] = c.value[k];
-    }
-  }
-}
-
-const ColumnPack& current_column_pack(const SimplexWork* w) {
-  ColumnPack& pack = column_pack();
-  const int32_t nv = variable_count(w);
-  if (pack.matrix != w->columns || pack.numVec != nv) build_column_pack(pack, w->columns, nv);
-  return pack;
-}
-
-// out[j] = a_j'y for the columns of one packed length group.
-template <int32_t Len>
-void dot_group(const int32_t* cols, int32_t count, const int32_t* index, const double* value,
-               const double* y, double* out) {
-  for (int32_t g = 0; g < count; ++g) {
-    double sum = 0.0;
-#pragma GCC unroll 8
-    for (int32_t k = 0; k < Len; ++k) sum += value[k] * y[index[k]];
-    out[cols[g]] = sum;
-    index += Len;
-    value += Len;
-  }
-}
-
-void dot_group_any(int32_t len, const int32_t* cols, int32_t count, const int32_t* index,
-                   const double* value, const double* y, double* out) {
-  for (int32_t g = 0; g < count; ++g) {
-    double sum = 0.0;
-    for (int32_t k = 0; k < len; ++k) sum += value[k] * y[index[k]];
-    out[cols[g]] = sum;
-    index += len;
-    value += len;
-  }
-}
-
 // Statuses that pricing looks at: at lower, at upper, free. Basic (>= 0),
 // fixed and excluded (below fixed) variables never enter.
 bool is_priced(int32_t st) {
@@ -253,34 +153,16 @@ double reduced_cost(const SimplexWork* w, int32_t j) {
   return column_reduced_cost(w->columns->vec[j], w->cost[j], w->duals);
 }
 
-// out[j] = a_j'y for every variable, through the packed column groups.
+// out[j] = a_j'y for every variable, through the store's columns grouped by
+// length (the same sums as column_dot's, to the last bit).
 void dense_row_products(const SimplexWork* w, const double* y, double* out) {
-  const ColumnPack& pack = current_column_pack(w);
-  const int32_t* index = pack.index.data();
-  const double* value = pack.value.data();
-  for (int32_t len = 0; len <= kPackMaxLength; ++len) {
-    const int32_t first = pack.groupStart[len];
-    const int32_t count = pack.groupStart[len + 1] - first;
-    if (count == 0) continue;
-    const int32_t* cols = pack.cols.data() + first;
-    switch (len) {
-      case 0:
-        for (int32_t g = 0; g < count; ++g) out[cols[g]] = 0.0;
-        break;
-      case 1: dot_group<1>(cols, count, index, value, y, out); break;
-      case 2: dot_group<2>(cols, count, index, value, y, out); break;
-      case 3: dot_group<3>(cols, count, index, value, y, out); break;
-      case 4: dot_group<4>(cols, count, index, value, y, out); break;
-      case 5: dot_group<5>(cols, count, index, value, y, out); break;
-      case 6: dot_group<6>(cols, count, index, value, y, out); break;
-      case 7: dot_group<7>(cols, count, index, value, y, out); break;
-      case 8: dot_group<8>(cols, count, index, value, y, out); break;
-      default: dot_group_any(len, cols, count, index, value, y, out); break;
-    }
-    index += static_cast<int64_t>(len) * count;
-    value += static_cast<int64_t>(len) * count;
+  const int32_t nv = variable_count(w);
+  const SpxLengthPack* pack = spx_matrix_length_pack(w->columns, nv);
+  if (pack != nullptr) {
+    spx_length_pack_products(*pack, w->columns->vec, y, out);
+    return;
   }
-  for (int32_t j : pack.longCols) out[j] = column_dot(w->columns->vec[j], y);
+  for (int32_t j = 0; j < nv; ++j) out[j] = column_dot(w->columns->vec[j], y);
 }
 
 // Free-variable rule: the free candidate replaces the best bound candidate
@@ -1456,12 +1338,6 @@ void spx_compute_pivot_row(SimplexWork* w, const SpxVector* rho, SpxVector* row)
   if (rho->count >= 0) {
     for (int32_t e = 0; e < rho->count; ++e) s.dense[rho->index[e]] = 0.0;
   }
-}
-
-void spx_pivot_row_columns_changed() {
-  ColumnPack& pack = column_pack();
-  pack.matrix = nullptr;
-  pack.numVec = -1;
 }
 
 int spx_build_row_matrix(int32_t numCols, int32_t numRows, SpxMatrix* columns,

@@ -399,7 +399,9 @@ int spx_primal_init(SimplexWork* work, const int32_t* status) {
     work->rowShift[i] = 0.0;
   }
 
-  spx_pivot_row_columns_changed();
+  // The matrix may have changed in place since the last run: dense pivot
+  // rows rebuild their packed copy of it.
+  spx_matrix_drop_length_pack(work->columns);
   spx_primal_crash(work, status, work->infinity);
 
   if (work->weightMode == 2) {

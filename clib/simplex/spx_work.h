@@ -754,9 +754,3 @@ void spx_devex_update_weights(SimplexWork* work);
 // The row rho'A over all n + m variables: sparse from the row-wise copy when
 // rho is sparse enough, else dense (count -1, value by variable).
 void spx_compute_pivot_row(SimplexWork* work, const SpxVector* rho, SpxVector* row);
-// Drops the thread's packed copy of the column store that dense pivot rows
-// are formed from, so that the next row rebuilds it from the matrix as it
-// stands. Every primal set-up calls it, since the matrix may have changed
-// in place since the last run; whoever forms pivot rows outside a primal
-// run calls it after making or changing a matrix.
-void spx_pivot_row_columns_changed();

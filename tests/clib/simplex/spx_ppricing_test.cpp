@@ -42,8 +42,6 @@ class PrimalLp {
       start.push_back(static_cast<int32_t>(rows.size()));
     }
     EXPECT_EQ(spx_cols_build(&cols_, m_, n_, start.data(), rows.data(), vals.data()), 0);
-    // A new matrix, as a primal set-up would announce it.
-    spx_pivot_row_columns_changed();
     cost_.assign(nv_, 0.0);
     std::copy(structCost.begin(), structCost.end(), cost_.begin());
     lower_.assign(nv_, 0.0);
@@ -173,6 +171,8 @@ class PrimalLp {
   double& lower(int32_t j) { return lower_[j]; }
   double& upper(int32_t j) { return upper_[j]; }
   const SpxMatrix* cols() const { return cols_; }
+  // Drops the store's packed copy, as every primal set-up does.
+  void columns_changed() { spx_matrix_drop_length_pack(cols_); }
 
   SimplexWork w{};
 
@@ -1080,7 +1080,7 @@ TEST(PPricingPivotRow, DenseRowsFollowEveryColumnLengthAndAnnouncedChanges) {
     SpxMatVec& c = lp.cols()->vec[j];
     for (int32_t k = 0; k < c.count; ++k) c.value[k] = -c.value[k];
   }
-  spx_pivot_row_columns_changed();
+  lp.columns_changed();
   check("after the change");
 }
 
