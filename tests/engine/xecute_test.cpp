@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/mathfn.h"
-#include "engine/xecute.h"
+#include "engine/analyze/mathfn.h"
+#include "engine/analyze/xecute.h"
 #include "engine_fixture.h"
 
 namespace {
