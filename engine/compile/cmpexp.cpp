@@ -259,6 +259,45 @@ class StatementCompiler {
 
   // ---- actions ----
   bool act(int32_t tok);
+  // One per state of the grammar (or group of states); act dispatches.
+  bool statementEnd();
+  void prefixOperator(int32_t tok);
+  void binaryOperator(int32_t tok);
+  void objectiveSense(int32_t tok);
+  void relation(int32_t tok);
+  void openFunction(int32_t s, int32_t tok);
+  void openSetLoop(int32_t tok);
+  void openFor();
+  void loopIndex();
+  void checkLoopIndices();
+  void beginLoopCondition();
+  void closeHead();
+  void endModel();
+  void openSubscript();
+  void argumentSeparator();
+  void dropRowStart();
+  void rowName();
+  void sizeOfSet();
+  void componentMember();
+  void openIn();
+  void title();
+  void openIndex();
+  void parentMember(int32_t tok);
+  void beginCalc();
+  void endCalc();
+  void submodelCommand(int32_t tok);
+  void submodelListName();
+  void closeSubmodelList(int32_t s);
+  void elseBranch();
+  void beginSubmodel();
+  void submodelName();
+  void endSubmodel();
+  void openWhile();
+  void smpiCommand();
+  void quotedArgument();
+  void quotedText();
+  void breakLoop();
+  void openIfc();
   bool section(int32_t s, int32_t tok);
   void operand(int32_t tok);
   void nameOperand();
@@ -701,262 +740,532 @@ void StatementCompiler::indexAction(int32_t tok) {
   stack_[static_cast<std::size_t>(i) - 1].count = 1;
 }
 
+// ---- the actions of the grammar's states ----
+
+// State 1, a statement's end: an open membership condition or output
+// statement of a section ends here; otherwise the call goes on while a
+// construct is still open.
+bool StatementCompiler::statementEnd() {
+  endOfStatement();
+  if (sec_.inCondition() || sec_.inOutput()) {
+    if (sec_.inCondition()) {
+      if (const int32_t e = sec_.finishCondition(); e != 0) fail(e);
+      state_ = 44;
+    } else {
+      if (const int32_t e = sec_.finishOutput(); e != 0) fail(e);
+      output_ = false;
+      state_ = 67;
+    }
+    return true;
+  }
+  return !(stack_.empty() && loops_.empty() && ifcs_.empty());
+}
+
+// State 2: a unary minus or #NOT# waits on the operator stack.
+void StatementCompiler::prefixOperator(int32_t tok) {
+  if (tok == tMinus) pushOperator(tUnaryMinus);
+  else if (tok == tNot) pushOperator(tNot);
+}
+
+// State 4: a binary operator writes the pending operators of higher or equal
+// precedence, then waits on the stack.
+void StatementCompiler::binaryOperator(int32_t tok) {
+  while (!stack_.empty() && isOperator(stack_.back()) &&
+         precedence(stack_.back().token) >= precedence(tok)) {
+    op(operatorCode(stack_.back().token));
+    stack_.pop_back();
+  }
+  pushOperator(tok);
+}
+
+// State 5: MAX= or MIN= makes the statement the objective.
+void StatementCompiler::objectiveSense(int32_t tok) {
+  if (inCalc_ != 0) fail(215);
+  if (sense_ != -16) fail(12);
+  sense_ = tok == tMaxEq ? 2 : -2;
+}
+
+// State 6: the relation of a constraint; the left side's operators are
+// written.
+void StatementCompiler::relation(int32_t tok) {
+  if (sense_ != -16) fail(12);
+  sense_ = (tok == tLe || tok == tLt) ? 1 : tok == tEq ? 0 : -1;
+  if (inCalc_ != 0 && sense_ != 0) fail(215);
+  if (output_) fail(199);
+  popOperators();
+}
+
+// States 7, 61, 114 and 116: a function or a parenthesis opens (114 and 116
+// the CALC statements that stand for a whole statement); @WRITE and @OKBOX
+// make the statement an output, @WARN reads its message text at once.
+void StatementCompiler::openFunction(int32_t s, int32_t tok) {
+  if (tok == tRim || tok == tNonz || tok == tType || tok == tClass) fail(1);
+  if (s == 114 || s == 116) {
+    if (inCalc_ == 0) fail(243);
+    if (sense_ != -16) fail(1);
+    sense_ = 4;
+  }
+  if (tok == tWrite && sec_.active() && output_ && !sec_.inOutput()) {
+    sec_.beginOutputCode();
+    linemark(t_.lexLine);
+  }
+  if (tok == tWrite || tok == tOkbox) output_ = true;
+  pushConstruct(tok, 0, tok == tParen ? 1 : arity(tok), 0);
+  ++depth_;
+  justOpened_ = true;
+  if (tok == tWarn) {
+    char text[kFileLineMax + 1];
+    int32_t n = 0;
+    GETMST(t_, text, n);
+    op(kPushStr);
+    if (!emitText(t_, text, n)) fail(41);
+    justOpened_ = false;
+  }
+}
+
+// State 8: a set-looping function opens (@SUM, @MAX, @MIN, @PROD,
+// @WRITEFOR, ...); the reductions push their starting value.
+void StatementCompiler::openSetLoop(int32_t tok) {
+  if (tok == tWritefor) {
+    if (inCalc_ == 0 && !output_) fail(198);
+    if (sec_.active() && !sec_.inOutput()) {
+      sec_.beginOutputCode();
+      linemark(t_.lexLine);
+    }
+    output_ = true;
+  }
+  if (tok == tSum) {
+    op(kPushz);
+    word(1);
+  } else if (tok == tMax) {
+    op(kPushInf);
+    op(kNegate);
+  } else if (tok == tMin) {
+    op(kPushInf);
+  } else if (tok == tProd) {
+    op(kPushn);
+    real(1.0);
+  }
+  pushConstruct(tok, 0, tok == tWritefor ? -1 : 1, -1);
+  ++depth_;
+}
+
+// State 19: @FOR( opens; outside CALC it may not stand inside another
+// construct than @FOR or after an operator.
+void StatementCompiler::openFor() {
+  op(kBegfor);
+  if (inCalc_ == 0) {
+    for (const Entry &e : stack_)
+      if ((e.construct && e.token != tFor) || isOperator(e)) fail(40);
+  }
+  pushConstruct(tFor, 0, 1, -1);  // the loop record comes with the set
+  ++depth_;
+}
+
+// State 11: one index name of the loop's set.
+void StatementCompiler::loopIndex() {
+  Loop &l = loops_.back();
+  if (l.indexCount >= l.expected) fail(16);
+  addIndex(sym_.KNAME);
+  ++l.indexCount;
+}
+
+// State 13: the loop names as many indices as its set has components.
+void StatementCompiler::checkLoopIndices() {
+  if (loops_.back().indexCount != loops_.back().expected) fail(16);
+}
+
+// State 20: the loop's condition begins.
+void StatementCompiler::beginLoopCondition() {
+  op(kBegcnd);
+  loops_.back().conditioned = true;
+}
+
+// State 14, the ':' that ends a head: a section's membership condition, a
+// loop's head, the condition of @IFC( or of @WHILE(.
+void StatementCompiler::closeHead() {
+  popOperators();
+  if (sec_.inCondition() && innermost() < 0) {
+    // The attribute list follows the membership condition.
+    if (depth_ != 0) fail(2);
+    if (const int32_t e = sec_.finishCondition(); e != 0) fail(e);
+    state_ = 41;
+    return;
+  }
+  const int32_t i = innermost();
+  if (i < 0) fail(1);
+  Entry &e = stack_[static_cast<std::size_t>(i)];
+  if (isLoopToken(e.token) && e.extra >= 0 && loops_.size() > static_cast<std::size_t>(e.extra) &&
+      loops_[static_cast<std::size_t>(e.extra)].headOpen) {
+    loopHeadClose(loops_[static_cast<std::size_t>(e.extra)]);
+    if (e.token == tFor) {
+      begun_ = false;
+      sense_ = -16;
+    }
+  } else if (e.token == tIfc && ifcs_[static_cast<std::size_t>(e.extra)].part == 1) {
+    op(kEndcnd);
+    op(kIfgoto);
+    ifcs_[static_cast<std::size_t>(e.extra)].jump = here() + 1;
+    word(-1);
+    ifcs_[static_cast<std::size_t>(e.extra)].part = 2;
+    begun_ = false;
+    sense_ = -16;
+  } else if (e.token == tWhile && loops_[static_cast<std::size_t>(e.extra)].condJump == 0) {
+    op(kEndcnd);
+    op(kIfgoto);
+    loops_[static_cast<std::size_t>(e.extra)].condJump = here() + 1;
+    word(-1);
+    begun_ = false;
+    sense_ = -16;
+  } else {
+    fail(1);
+  }
+}
+
+// State 15, END: nothing may be open.
+void StatementCompiler::endModel() {
+  if (!loops_.empty() || !ifcs_.empty() || depth_ != 0 || !stack_.empty()) fail(2);
+  if (inSubmodel_ != 0 || inCalc_ != 0) fail(1);
+  endOfStatement();
+}
+
+// State 16: '(' of a subscript after a name that takes one.
+void StatementCompiler::openSubscript() {
+  if (!awaitingSubscript_) fail(1);
+  awaitingSubscript_ = false;
+  op(kBegcnd);
+  ++depth_;
+}
+
+// State 17: ',' between arguments; the innermost construct counts them.
+void StatementCompiler::argumentSeparator() {
+  popOperators();
+  const int32_t i = innermost();
+  if (i < 0) fail(13);
+  Entry &lower = stack_[static_cast<std::size_t>(i) - 1];
+  if (lower.count > 0) {
+    if (--lower.count == 0) fail(13);
+  } else {
+    --lower.count;
+  }
+  justOpened_ = false;
+}
+
+// State 21: a row name follows; only directly after the statement's BEGROW
+// and its line mark, which it takes back.
+void StatementCompiler::dropRowStart() {
+  if (!(here() >= 3 && codeWord(t_, here() - 2) == kBegrow)) fail(18);
+  m_.NUMINS -= 2;
+}
+
+// State 22: the row name in brackets, new to the model.
+void StatementCompiler::rowName() {
+  int32_t kind = 0, n = 0;
+  FNDNMM(t_, sym_.KNAME, kind, n);
+  if (kind != 0) {
+    setTextArg(t_.errorText, nameText());
+    fail(27);
+  }
+  int32_t status = 0;
+  ADD_NAME_HASH(t_, m_.rowNames, m_.rowNameCount, m_.rowNameCapacity, sym_.KNAME, sym_.NBYTES,
+                m_.rowNameHash, m_.rowNameHashSize, status);
+  if (status != 0) fail(41);
+  t_.rowNameCount = m_.rowNameCount;
+  if (m_.rowNameCount > m_.rowNameDimCapacity) {
+    int32_t cap = std::max(2 * m_.rowNameDimCapacity, 64);
+    int32_t st = 0;
+    setblk(kTypeInt, cap, t_.work, t_.blocks, m_.rowNameDims, st);
+    if (st != 0) fail(41);
+    m_.rowNameDimCapacity = cap;
+  }
+  IntBlock(t_.work, t_.blocks, m_.rowNameDims).put(m_.rowNameCount, t_.indexNameCount);
+  op(kRowname);
+  word(m_.rowNameCount);
+}
+
+// State 24, @SIZE(: the set is allocated now and its size written as a
+// number.
+void StatementCompiler::sizeOfSet() {
+  const int32_t set = readSetName();
+  if (set == 0) fail(14);
+  int32_t st = 0;
+  ALLOCSET(t_.work, t_, set, st);
+  if (st != 0) {
+    t_.errNum2 = set;
+    fail(167);
+  }
+  pushConstruct(tSize, 0, 1, set);
+  ++depth_;
+  op(kPushn);
+  real(double(IntBlock(t_.work, t_.blocks, m_.setMemberCount).get(set)));
+}
+
+// State 57, & n: the member of the n-th component of the set being declared.
+void StatementCompiler::componentMember() {
+  if (!sec_.inCondition()) fail(1);
+  static const int32_t kNumber[] = {tNumber};
+  SymResult r;
+  GETSYM(t_, modelTokens(), kNumber, 1, tEnd, r);
+  if (r.error != 0) fail(35 + r.error);
+  int32_t n = 0;
+  if (r.NDXKOD != 1 || !DOUBLETOINT(r.VAL, n) || double(n) != r.VAL || n < 1 ||
+      n > sec_.conditionDimension())
+    fail(1);
+  op(kPushAtx);
+  word(n);
+}
+
+// State 59, @IN(: the set's components and the member follow.
+void StatementCompiler::openIn() {
+  const int32_t set = readSetName();
+  if (set == 0) fail(42);
+  pushConstruct(tIn, 0, setDim(set) + 1, set);
+  ++depth_;
+  op(kBegcnd);
+}
+
+// State 60: the model's title.
+void StatementCompiler::title() {
+  int32_t err = 0;
+  SAVET(t_, sym_.text, sym_.textLength, err);
+  if (err != 0) fail(41);
+}
+
+// State 80, @INDEX(.
+void StatementCompiler::openIndex() {
+  pushConstruct(tIndex, 0, 1, 0);
+  ++depth_;
+  op(kBegcnd);
+}
+
+// States 83 and 84: a member of the set's parent at this position, an open
+// index, or a whole number.
+void StatementCompiler::parentMember(int32_t tok) {
+  const int32_t i = innermost();
+  const int32_t set = stack_[static_cast<std::size_t>(i)].extra;
+  Entry &lower = stack_[static_cast<std::size_t>(i) - 1];
+  if (set == 0 || --lower.count < 1) fail(9);
+  if (tok == tNumber) {
+    int32_t v = 0;
+    if (!DOUBLETOINT(sym_.VAL, v) || std::fabs(sym_.VAL - v) > 1e-12 || v < 0) fail(9);
+    op(kPushn);
+    real(double(v));
+    return;
+  }
+  int32_t kind = 0, n = 0;
+  FNDNMM(t_, sym_.KNAME, kind, n);
+  if (kind == 3) {
+    op(kPushx);
+    word(n);
+    return;
+  }
+  fail(9);
+}
+
+// State 99, CALC:. CALC statements run at once: every set must exist by then.
+void StatementCompiler::beginCalc() {
+  if (depth_ != 0) fail(2);
+  if (!stack_.empty() || !loops_.empty() || inSubmodel_ != 0 || inCalc_ != 0) fail(1);
+  inCalc_ = 1;
+  for (int32_t set = 1; set <= m_.setCount; ++set) {
+    if (t_.traceLevel >= 2)
+      LPRINT(t_, t_.currentOutput,
+             " START OF CALC: ALLOCATE SET: " + NameBlock(t_.work, t_.blocks, m_.setName).get(set));
+    int32_t st = 0;
+    ALLOCSET(t_.work, t_, set, st);
+    if (st != 0) {
+      t_.errNum2 = set;
+      fail(167);
+    }
+  }
+}
+
+// State 100, ENDCALC.
+void StatementCompiler::endCalc() {
+  if (inCalc_ == 0) fail(1);
+  if (!ifcs_.empty()) fail(235);
+  if (depth_ != 0 || !loops_.empty()) fail(2);
+  inCalc_ = 0;
+}
+
+// State 105: @SOLVE(, @GEN( or @PIC(, with a count word for the submodel
+// list that follows.
+void StatementCompiler::submodelCommand(int32_t tok) {
+  if (inCalc_ == 0) fail(236);
+  op(tok == tSolve ? kSolve : tok == tGenF ? kGen : kPicture);
+  countWord_ = here() + 1;
+  word(-1);
+  listCount_ = 0;
+  begun_ = true;
+  submodelCommand_ = true;
+}
+
+// States 108 and 120: one submodel of the list.
+void StatementCompiler::submodelListName() {
+  int32_t kind = 0, n = 0;
+  FNDNMM(t_, sym_.KNAME, kind, n);
+  if (kind != 6) fail(240);
+  ++listCount_;
+  word(n);
+}
+
+// States 109, 119 and 121: the list ends; its count is written.
+void StatementCompiler::closeSubmodelList(int32_t s) {
+  setCodeWord(t_, countWord_, listCount_);
+  if (s == 109) state_ = 1;
+}
+
+// State 106, @ELSE: the true branch jumps past the else branch, and the
+// condition's jump lands here.
+void StatementCompiler::elseBranch() {
+  const int32_t top = innermost();
+  if (top >= 0 && isContainerBody(top)) finishStatement();
+  popOperators();
+  const int32_t i = innermost();
+  if (i < 0 || stack_[static_cast<std::size_t>(i)].token != tIfc ||
+      ifcs_[static_cast<std::size_t>(stack_[static_cast<std::size_t>(i)].extra)].part != 2)
+    fail(232);
+  Ifc &f = ifcs_[static_cast<std::size_t>(stack_[static_cast<std::size_t>(i)].extra)];
+  op(kGoto);
+  const int32_t jump = here() + 1;
+  word(-1);
+  setCodeWord(t_, f.jump, here() + 1 - f.jump);
+  f.jump = jump;
+  f.part = 3;
+  begun_ = false;
+  sense_ = -16;
+}
+
+// State 110, SUBMODEL.
+void StatementCompiler::beginSubmodel() {
+  if (inCalc_ != 0 || inSubmodel_ != 0) fail(239);
+  if (depth_ != 0) fail(2);
+  if (!stack_.empty()) fail(1);
+  inSubmodel_ = 1;
+}
+
+// State 112: the submodel's name, new to the model, and its ':'.
+void StatementCompiler::submodelName() {
+  int32_t kind = 0, n = 0;
+  FNDNMM(t_, sym_.KNAME, kind, n);
+  if (kind != 0) {
+    setTextArg(t_.errorText, nameText());
+    fail(238);
+  }
+  int32_t status = 0;
+  ADD_NAME_HASH(t_, m_.submodelNames, m_.submodelCount, m_.submodelCapacity, sym_.KNAME,
+                sym_.NBYTES, m_.submodelHash, m_.submodelHashSize, status);
+  if (status != 0) fail(41);
+  if (2 * m_.submodelCount > IntBlock(t_.work, t_.blocks, m_.submodelExpr).size()) {
+    int32_t words = 2 * std::max(m_.submodelCapacity, 64);
+    int32_t st = 0;
+    setblk(kTypeInt, words, t_.work, t_.blocks, m_.submodelExpr, st);
+    if (st != 0) fail(41);
+  }
+  if (GETKX2(t_, ' ', t_.KTEXT, t_.BUFFPTR, t_.KLEN) != ':') fail(1);
+  IntBlock ptrs(t_.work, t_.blocks, m_.submodelExpr);
+  ptrs.put(2 * m_.submodelCount - 1, m_.expressionCount + 1);
+  ptrs.put(2 * m_.submodelCount, 0);
+  state_ = 1;
+}
+
+// State 111, ENDSUBMODEL: the submodel's last expression is recorded.
+void StatementCompiler::endSubmodel() {
+  if (inSubmodel_ == 0) fail(1);
+  inSubmodel_ = 0;
+  IntBlock(t_.work, t_.blocks, m_.submodelExpr).put(2 * m_.submodelCount, m_.expressionCount);
+  state_ = 1;
+}
+
+// State 113, @WHILE(: a loop record without a set; its condition follows.
+void StatementCompiler::openWhile() {
+  if (inCalc_ == 0) fail(246);
+  if (static_cast<int32_t>(loops_.size()) + 1 >= kMaxLoops + 1) fail(8);
+  op(kBegcnd);
+  Loop l;
+  l.isWhile = true;
+  l.headOpen = false;
+  l.begcnd = here();
+  l.depth = depth_ + 1;
+  loops_.push_back(l);
+  pushConstruct(tWhile, 0, 1, static_cast<int32_t>(loops_.size()) - 1);
+  ++depth_;
+  state_ = 1;
+}
+
+// State 117, @SMPI(: a count word for the submodel list that follows.
+void StatementCompiler::smpiCommand() {
+  if (inCalc_ == 0) fail(236);
+  op(kSmpi);
+  countWord_ = here() + 1;
+  word(-1);
+  listCount_ = 0;
+  sense_ = 4;
+}
+
+// State 115: the quoted first argument of @SET( is one of its arguments.
+void StatementCompiler::quotedArgument() {
+  op(kPushStr);
+  if (!emitText(t_, sym_.text, sym_.textLength)) fail(41);
+}
+
+// State 118: a quoted text written into the code as it stands.
+void StatementCompiler::quotedText() {
+  if (sym_.textLength > 199) fail(249);
+  if (!emitText(t_, sym_.text, sym_.textLength)) fail(41);
+}
+
+// State 122, @BREAK: a jump past the innermost loop, set when it closes.
+void StatementCompiler::breakLoop() {
+  if (inCalc_ == 0 || loops_.empty()) fail(250);
+  op(kGoto);
+  loops_.back().breaks.push_back(here() + 1);
+  word(-1);
+}
+
+// State 125, @IFC(: its condition follows.
+void StatementCompiler::openIfc() {
+  if (inCalc_ == 0) fail(246);
+  if (static_cast<int32_t>(ifcs_.size()) >= kMaxIfc) {
+    t_.errNum2 = kMaxIfc;
+    fail(231);
+  }
+  op(kBegcnd);
+  Ifc f;
+  f.depth = depth_ + 1;
+  ifcs_.push_back(f);
+  pushConstruct(tIfc, 0, 1, static_cast<int32_t>(ifcs_.size()) - 1);
+  ++depth_;
+  state_ = 7;
+}
+
 // Runs the action of the new state for token tok; false ends the call.
 bool StatementCompiler::act(int32_t tok) {
   const int32_t s = state_;
   switch (s) {
-    case 1:
-      endOfStatement();
-      if (sec_.inCondition() || sec_.inOutput()) {
-        if (sec_.inCondition()) {
-          if (const int32_t e = sec_.finishCondition(); e != 0) fail(e);
-          state_ = 44;
-        } else {
-          if (const int32_t e = sec_.finishOutput(); e != 0) fail(e);
-          output_ = false;
-          state_ = 67;
-        }
-        return true;
-      }
-      return !(stack_.empty() && loops_.empty() && ifcs_.empty());
-    case 2:
-      if (tok == tMinus) pushOperator(tUnaryMinus);
-      else if (tok == tNot) pushOperator(tNot);
-      return true;
-    case 3:
-      operand(tok);
-      return true;
-    case 4:
-      while (!stack_.empty() && isOperator(stack_.back()) &&
-             precedence(stack_.back().token) >= precedence(tok)) {
-        op(operatorCode(stack_.back().token));
-        stack_.pop_back();
-      }
-      pushOperator(tok);
-      return true;
-    case 5:
-      if (inCalc_ != 0) fail(215);
-      if (sense_ != -16) fail(12);
-      sense_ = tok == tMaxEq ? 2 : -2;
-      return true;
-    case 6:
-      if (sense_ != -16) fail(12);
-      sense_ = (tok == tLe || tok == tLt) ? 1 : tok == tEq ? 0 : -1;
-      if (inCalc_ != 0 && sense_ != 0) fail(215);
-      if (output_) fail(199);
-      popOperators();
-      return true;
-    case 7:
-    case 61:
-    case 114:
-    case 116: {
-      if (tok == tRim || tok == tNonz || tok == tType || tok == tClass) fail(1);
-      if (s == 114 || s == 116) {
-        if (inCalc_ == 0) fail(243);
-        if (sense_ != -16) fail(1);
-        sense_ = 4;
-      }
-      if (tok == tWrite && sec_.active() && output_ && !sec_.inOutput()) {
-        sec_.beginOutputCode();
-        linemark(t_.lexLine);
-      }
-      if (tok == tWrite || tok == tOkbox) output_ = true;
-      pushConstruct(tok, 0, tok == tParen ? 1 : arity(tok), 0);
-      ++depth_;
-      justOpened_ = true;
-      if (tok == tWarn) {
-        char text[kFileLineMax + 1];
-        int32_t n = 0;
-        GETMST(t_, text, n);
-        op(kPushStr);
-        if (!emitText(t_, text, n)) fail(41);
-        justOpened_ = false;
-      }
-      return true;
-    }
-    case 8: {
-      if (tok == tWritefor) {
-        if (inCalc_ == 0 && !output_) fail(198);
-        if (sec_.active() && !sec_.inOutput()) {
-          sec_.beginOutputCode();
-          linemark(t_.lexLine);
-        }
-        output_ = true;
-      }
-      if (tok == tSum) {
-        op(kPushz);
-        word(1);
-      } else if (tok == tMax) {
-        op(kPushInf);
-        op(kNegate);
-      } else if (tok == tMin) {
-        op(kPushInf);
-      } else if (tok == tProd) {
-        op(kPushn);
-        real(1.0);
-      }
-      pushConstruct(tok, 0, tok == tWritefor ? -1 : 1, -1);
-      ++depth_;
-      return true;
-    }
-    case 19: {
-      op(kBegfor);
-      if (inCalc_ == 0) {
-        for (const Entry &e : stack_)
-          if ((e.construct && e.token != tFor) || isOperator(e)) fail(40);
-      }
-      pushConstruct(tFor, 0, 1, -1);  // the loop record comes with the set
-      ++depth_;
-      return true;
-    }
-    case 9:
-      readLoopSet();
-      return true;
-    case 11: {
-      Loop &l = loops_.back();
-      if (l.indexCount >= l.expected) fail(16);
-      addIndex(sym_.KNAME);
-      ++l.indexCount;
-      return true;
-    }
-    case 13:
-      if (loops_.back().indexCount != loops_.back().expected) fail(16);
-      return true;
-    case 20:
-      op(kBegcnd);
-      loops_.back().conditioned = true;
-      return true;
-    case 14: {
-      popOperators();
-      if (sec_.inCondition() && innermost() < 0) {
-        // The attribute list follows the membership condition.
-        if (depth_ != 0) fail(2);
-        if (const int32_t e = sec_.finishCondition(); e != 0) fail(e);
-        state_ = 41;
-        return true;
-      }
-      const int32_t i = innermost();
-      if (i < 0) fail(1);
-      Entry &e = stack_[static_cast<std::size_t>(i)];
-      if (isLoopToken(e.token) && e.extra >= 0 && loops_.size() > static_cast<std::size_t>(e.extra) &&
-          loops_[static_cast<std::size_t>(e.extra)].headOpen) {
-        loopHeadClose(loops_[static_cast<std::size_t>(e.extra)]);
-        if (e.token == tFor) {
-          begun_ = false;
-          sense_ = -16;
-        }
-      } else if (e.token == tIfc && ifcs_[static_cast<std::size_t>(e.extra)].part == 1) {
-        op(kEndcnd);
-        op(kIfgoto);
-        ifcs_[static_cast<std::size_t>(e.extra)].jump = here() + 1;
-        word(-1);
-        ifcs_[static_cast<std::size_t>(e.extra)].part = 2;
-        begun_ = false;
-        sense_ = -16;
-      } else if (e.token == tWhile && loops_[static_cast<std::size_t>(e.extra)].condJump == 0) {
-        op(kEndcnd);
-        op(kIfgoto);
-        loops_[static_cast<std::size_t>(e.extra)].condJump = here() + 1;
-        word(-1);
-        begun_ = false;
-        sense_ = -16;
-      } else {
-        fail(1);
-      }
-      return true;
-    }
-    case 15: {
-      if (!loops_.empty() || !ifcs_.empty() || depth_ != 0 || !stack_.empty()) fail(2);
-      if (inSubmodel_ != 0 || inCalc_ != 0) fail(1);
-      endOfStatement();
-      return false;
-    }
-    case 16: {
-      if (!awaitingSubscript_) fail(1);
-      awaitingSubscript_ = false;
-      op(kBegcnd);
-      ++depth_;
-      return true;
-    }
-    case 17: {
-      popOperators();
-      const int32_t i = innermost();
-      if (i < 0) fail(13);
-      Entry &lower = stack_[static_cast<std::size_t>(i) - 1];
-      if (lower.count > 0) {
-        if (--lower.count == 0) fail(13);
-      } else {
-        --lower.count;
-      }
-      justOpened_ = false;
-      return true;
-    }
-    case 18:
-      closeConstruct();
-      return true;
-    case 21:
-      // Only directly after the statement's BEGROW and its line mark.
-      if (!(here() >= 3 && codeWord(t_, here() - 2) == kBegrow)) fail(18);
-      m_.NUMINS -= 2;
-      return true;
-    case 22: {
-      int32_t kind = 0, n = 0;
-      FNDNMM(t_, sym_.KNAME, kind, n);
-      if (kind != 0) {
-        setTextArg(t_.errorText, nameText());
-        fail(27);
-      }
-      int32_t status = 0;
-      ADD_NAME_HASH(t_, m_.rowNames, m_.rowNameCount, m_.rowNameCapacity, sym_.KNAME, sym_.NBYTES,
-                    m_.rowNameHash, m_.rowNameHashSize, status);
-      if (status != 0) fail(41);
-      t_.rowNameCount = m_.rowNameCount;
-      if (m_.rowNameCount > m_.rowNameDimCapacity) {
-        int32_t cap = std::max(2 * m_.rowNameDimCapacity, 64);
-        int32_t st = 0;
-        setblk(kTypeInt, cap, t_.work, t_.blocks, m_.rowNameDims, st);
-        if (st != 0) fail(41);
-        m_.rowNameDimCapacity = cap;
-      }
-      IntBlock(t_.work, t_.blocks, m_.rowNameDims).put(m_.rowNameCount, t_.indexNameCount);
-      op(kRowname);
-      word(m_.rowNameCount);
-      return true;
-    }
-    case 23:
-      linemark(t_.lexLine);
-      return true;
-    case 24: {
-      // The set is allocated now and its size written as a number.
-      const int32_t set = readSetName();
-      if (set == 0) fail(14);
-      int32_t st = 0;
-      ALLOCSET(t_.work, t_, set, st);
-      if (st != 0) {
-        t_.errNum2 = set;
-        fail(167);
-      }
-      pushConstruct(tSize, 0, 1, set);
-      ++depth_;
-      op(kPushn);
-      real(double(IntBlock(t_.work, t_.blocks, m_.setMemberCount).get(set)));
-      return true;
-    }
-    case 57: {
-      // & n: the member of the n-th component of the set being declared.
-      if (!sec_.inCondition()) fail(1);
-      static const int32_t kNumber[] = {tNumber};
-      SymResult r;
-      GETSYM(t_, modelTokens(), kNumber, 1, tEnd, r);
-      if (r.error != 0) fail(35 + r.error);
-      int32_t n = 0;
-      if (r.NDXKOD != 1 || !DOUBLETOINT(r.VAL, n) || double(n) != r.VAL || n < 1 ||
-          n > sec_.conditionDimension())
-        fail(1);
-      op(kPushAtx);
-      word(n);
-      return true;
-    }
+    case 1: return statementEnd();
+    case 2: prefixOperator(tok); return true;
+    case 3: operand(tok); return true;
+    case 4: binaryOperator(tok); return true;
+    case 5: objectiveSense(tok); return true;
+    case 6: relation(tok); return true;
+    case 7: case 61: case 114: case 116: openFunction(s, tok); return true;
+    case 8: openSetLoop(tok); return true;
+    case 19: openFor(); return true;
+    case 9: readLoopSet(); return true;
+    case 11: loopIndex(); return true;
+    case 13: checkLoopIndices(); return true;
+    case 20: beginLoopCondition(); return true;
+    case 14: closeHead(); return true;
+    case 15: endModel(); return false;
+    case 16: openSubscript(); return true;
+    case 17: argumentSeparator(); return true;
+    case 18: closeConstruct(); return true;
+    case 21: dropRowStart(); return true;
+    case 22: rowName(); return true;
+    case 23: linemark(t_.lexLine); return true;
+    case 24: sizeOfSet(); return true;
+    case 57: componentMember(); return true;
     case 25: case 26: case 27: case 28: case 30: case 31: case 32: case 34: case 35: case 36:
     case 37: case 38: case 39: case 40: case 41: case 42: case 43: case 44: case 45: case 46:
     case 47: case 49: case 50: case 51: case 52: case 55: case 56: case 58: case 62: case 63:
@@ -965,209 +1274,26 @@ bool StatementCompiler::act(int32_t tok) {
     case 90: case 91: case 92: case 94: case 95: case 96: case 97: case 98: case 101: case 102:
     case 103: case 104:
       return section(s, tok);
-    case 59: {
-      const int32_t set = readSetName();
-      if (set == 0) fail(42);
-      pushConstruct(tIn, 0, setDim(set) + 1, set);
-      ++depth_;
-      op(kBegcnd);
-      return true;
-    }
-    case 60: {
-      int32_t err = 0;
-      SAVET(t_, sym_.text, sym_.textLength, err);
-      if (err != 0) fail(41);
-      return true;
-    }
-    case 80:
-      pushConstruct(tIndex, 0, 1, 0);
-      ++depth_;
-      op(kBegcnd);
-      return true;
-    case 81:
-      indexAction(tok);
-      return true;
-    case 83:
-    case 84: {
-      // A member of the set's parent at this position, an open index, or
-      // a whole number.
-      const int32_t i = innermost();
-      const int32_t set = stack_[static_cast<std::size_t>(i)].extra;
-      Entry &lower = stack_[static_cast<std::size_t>(i) - 1];
-      if (set == 0 || --lower.count < 1) fail(9);
-      if (tok == tNumber) {
-        int32_t v = 0;
-        if (!DOUBLETOINT(sym_.VAL, v) || std::fabs(sym_.VAL - v) > 1e-12 || v < 0) fail(9);
-        op(kPushn);
-        real(double(v));
-        return true;
-      }
-      int32_t kind = 0, n = 0;
-      FNDNMM(t_, sym_.KNAME, kind, n);
-      if (kind == 3) {
-        op(kPushx);
-        word(n);
-        return true;
-      }
-      fail(9);
-    }
-    case 99: {
-      if (depth_ != 0) fail(2);
-      if (!stack_.empty() || !loops_.empty() || inSubmodel_ != 0 || inCalc_ != 0) fail(1);
-      inCalc_ = 1;
-      // CALC statements run at once: every set must exist by then.
-      for (int32_t set = 1; set <= m_.setCount; ++set) {
-        if (t_.traceLevel >= 2)
-          LPRINT(t_, t_.currentOutput,
-                 " START OF CALC: ALLOCATE SET: " + NameBlock(t_.work, t_.blocks, m_.setName).get(set));
-        int32_t st = 0;
-        ALLOCSET(t_.work, t_, set, st);
-        if (st != 0) {
-          t_.errNum2 = set;
-          fail(167);
-        }
-      }
-      return true;
-    }
-    case 100:
-      if (inCalc_ == 0) fail(1);
-      if (!ifcs_.empty()) fail(235);
-      if (depth_ != 0 || !loops_.empty()) fail(2);
-      inCalc_ = 0;
-      return false;
-    case 105:
-      if (inCalc_ == 0) fail(236);
-      op(tok == tSolve ? kSolve : tok == tGenF ? kGen : kPicture);
-      countWord_ = here() + 1;
-      word(-1);
-      listCount_ = 0;
-      begun_ = true;
-      submodelCommand_ = true;
-      return true;
-    case 108:
-    case 120: {
-      int32_t kind = 0, n = 0;
-      FNDNMM(t_, sym_.KNAME, kind, n);
-      if (kind != 6) fail(240);
-      ++listCount_;
-      word(n);
-      return true;
-    }
-    case 109:
-    case 119:
-    case 121:
-      setCodeWord(t_, countWord_, listCount_);
-      if (s == 109) state_ = 1;
-      return true;
-    case 106: {
-      const int32_t top = innermost();
-      if (top >= 0 && isContainerBody(top)) finishStatement();
-      popOperators();
-      const int32_t i = innermost();
-      if (i < 0 || stack_[static_cast<std::size_t>(i)].token != tIfc ||
-          ifcs_[static_cast<std::size_t>(stack_[static_cast<std::size_t>(i)].extra)].part != 2)
-        fail(232);
-      Ifc &f = ifcs_[static_cast<std::size_t>(stack_[static_cast<std::size_t>(i)].extra)];
-      op(kGoto);
-      const int32_t jump = here() + 1;
-      word(-1);
-      setCodeWord(t_, f.jump, here() + 1 - f.jump);
-      f.jump = jump;
-      f.part = 3;
-      begun_ = false;
-      sense_ = -16;
-      return true;
-    }
-    case 110:
-      if (inCalc_ != 0 || inSubmodel_ != 0) fail(239);
-      if (depth_ != 0) fail(2);
-      if (!stack_.empty()) fail(1);
-      inSubmodel_ = 1;
-      return true;
-    case 112: {
-      int32_t kind = 0, n = 0;
-      FNDNMM(t_, sym_.KNAME, kind, n);
-      if (kind != 0) {
-        setTextArg(t_.errorText, nameText());
-        fail(238);
-      }
-      int32_t status = 0;
-      ADD_NAME_HASH(t_, m_.submodelNames, m_.submodelCount, m_.submodelCapacity, sym_.KNAME,
-                    sym_.NBYTES, m_.submodelHash, m_.submodelHashSize, status);
-      if (status != 0) fail(41);
-      if (2 * m_.submodelCount > IntBlock(t_.work, t_.blocks, m_.submodelExpr).size()) {
-        int32_t words = 2 * std::max(m_.submodelCapacity, 64);
-        int32_t st = 0;
-        setblk(kTypeInt, words, t_.work, t_.blocks, m_.submodelExpr, st);
-        if (st != 0) fail(41);
-      }
-      if (GETKX2(t_, ' ', t_.KTEXT, t_.BUFFPTR, t_.KLEN) != ':') fail(1);
-      IntBlock ptrs(t_.work, t_.blocks, m_.submodelExpr);
-      ptrs.put(2 * m_.submodelCount - 1, m_.expressionCount + 1);
-      ptrs.put(2 * m_.submodelCount, 0);
-      state_ = 1;
-      return true;
-    }
-    case 111:
-      if (inSubmodel_ == 0) fail(1);
-      inSubmodel_ = 0;
-      IntBlock(t_.work, t_.blocks, m_.submodelExpr).put(2 * m_.submodelCount, m_.expressionCount);
-      state_ = 1;
-      return false;
-    case 113: {
-      if (inCalc_ == 0) fail(246);
-      if (static_cast<int32_t>(loops_.size()) + 1 >= kMaxLoops + 1) fail(8);
-      op(kBegcnd);
-      Loop l;
-      l.isWhile = true;
-      l.headOpen = false;
-      l.begcnd = here();
-      l.depth = depth_ + 1;
-      loops_.push_back(l);
-      pushConstruct(tWhile, 0, 1, static_cast<int32_t>(loops_.size()) - 1);
-      ++depth_;
-      state_ = 1;
-      return true;
-    }
-    case 117:
-      if (inCalc_ == 0) fail(236);
-      op(kSmpi);
-      countWord_ = here() + 1;
-      word(-1);
-      listCount_ = 0;
-      sense_ = 4;
-      return true;
-    case 115:
-      // The quoted first argument of @SET( is one of its arguments.
-      op(kPushStr);
-      if (!emitText(t_, sym_.text, sym_.textLength)) fail(41);
-      return true;
-    case 118:
-      if (sym_.textLength > 199) fail(249);
-      if (!emitText(t_, sym_.text, sym_.textLength)) fail(41);
-      return true;
-    case 122: {
-      if (inCalc_ == 0 || loops_.empty()) fail(250);
-      op(kGoto);
-      loops_.back().breaks.push_back(here() + 1);
-      word(-1);
-      return true;
-    }
-    case 125: {
-      if (inCalc_ == 0) fail(246);
-      if (static_cast<int32_t>(ifcs_.size()) >= kMaxIfc) {
-        t_.errNum2 = kMaxIfc;
-        fail(231);
-      }
-      op(kBegcnd);
-      Ifc f;
-      f.depth = depth_ + 1;
-      ifcs_.push_back(f);
-      pushConstruct(tIfc, 0, 1, static_cast<int32_t>(ifcs_.size()) - 1);
-      ++depth_;
-      state_ = 7;
-      return true;
-    }
+    case 59: openIn(); return true;
+    case 60: title(); return true;
+    case 80: openIndex(); return true;
+    case 81: indexAction(tok); return true;
+    case 83: case 84: parentMember(tok); return true;
+    case 99: beginCalc(); return true;
+    case 100: endCalc(); return false;
+    case 105: submodelCommand(tok); return true;
+    case 108: case 120: submodelListName(); return true;
+    case 109: case 119: case 121: closeSubmodelList(s); return true;
+    case 106: elseBranch(); return true;
+    case 110: beginSubmodel(); return true;
+    case 112: submodelName(); return true;
+    case 111: endSubmodel(); return false;
+    case 113: openWhile(); return true;
+    case 117: smpiCommand(); return true;
+    case 115: quotedArgument(); return true;
+    case 118: quotedText(); return true;
+    case 122: breakLoop(); return true;
+    case 125: openIfc(); return true;
     case 48: case 53: case 77: case 93: case 107:
       throw InternalError("COMPILER STATE");
     default:
