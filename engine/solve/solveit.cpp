@@ -68,11 +68,21 @@ void SOLVEQUIET(TlvContext &t) {
 
 namespace {
 
-// The solve's two read-back arrays and its clean-up, shared by every exit.
+// The solve's two read-back arrays, what its phases learn along the way,
+// and its clean-up, shared by every exit.
 struct SolveRun {
   TlvContext &t;
   std::vector<double> first, second;
   bool textChecked = false;  // steps after the model-size read ran
+  // The library model's dimensions, read before the solve and again after.
+  int32_t nVars = 0, nCons = 0, nz = 0, qc = 0, nl = 0, nlObj = 0, vn = 0, cn = 0;
+  bool hasObjective = false;
+  int32_t d = 0;  // the objective row's kind: 2 MAX, -2 MIN
+  int32_t h = 0;  // its sense, d / 2
+  bool integer = false;
+  bool nonlinear = false;
+  int32_t code = 0;   // the optimizer's result code
+  int32_t state = 0;  // the interruption state after it
 
   explicit SolveRun(TlvContext &context) : t(context) {}
 
@@ -127,9 +137,63 @@ void outOfMemory(TlvContext &t) {
 }
 
 // The fixing rows' dual prices from the rows' derivatives at the solution.
-// False when a derivative failed or the request was interrupted (the exit
-// then follows).
+// A phase stops early when a derivative failed or the request was
+// interrupted (the exit then follows).
 enum class DualSteps { kDone, kFailed, kInterrupted };
+
+// The slope of a row in one variable at the solution, for the price steps.
+DualSteps rowSlope(TlvContext &t, int32_t row, int32_t var, double &g) {
+  STATUPD(t, 1024, 0);
+  if (INTERRUPTCHECK_UI(t) != kInterruptNone) return DualSteps::kInterrupted;
+  int32_t status = 0;
+  CMPRTL(t, row, var, g, status);
+  return status == 0 ? DualSteps::kDone : DualSteps::kFailed;
+}
+
+// Duals step 1: every explicit row passes its dual price to the rows that
+// fix the variables it references.
+DualSteps dualsFromExplicitRows(TlvContext &t, RealBlock &dual) {
+  const int32_t explicitRows = explicitRowCount(t);
+  QVBPOST(t, " Computing duals, step 1 ...", explicitRows);
+  for (int32_t p = t.fixedVarCount + 1; p <= genRowTotal(t); ++p) {
+    const int32_t r = rowAtPosition(t, p);
+    for (int32_t v : rowVariables(t, r)) {
+      if (positionOfVar(t, v) > t.fixedVarCount) continue;
+      double g = 0.0;
+      const DualSteps s = rowSlope(t, r, v, g);
+      if (s != DualSteps::kDone) return s;
+      const int32_t f = fixingRowOf(t, v);
+      dual.put(f, dual.get(f) - g * dual.get(r));
+    }
+  }
+  return DualSteps::kDone;
+}
+
+// Duals step 2: from the last fixed variable back, each fixing row's price
+// is scaled by its own slope and passed on to the rows that fix the other
+// variables it uses. The term -g2 * dual[f] holds for both senses: the chain
+// B = 2*A; A = 3 under MAX = B + X gives A's row the price 2.
+DualSteps dualsBackThroughFixingRows(TlvContext &t, RealBlock &dual) {
+  QVBPOST(t, " Computing duals, step 2 ...", t.fixedVarCount);
+  for (int32_t p = t.fixedVarCount; p >= 1; --p) {
+    const int32_t v = varAtPosition(t, p);
+    const int32_t f = rowAtPosition(t, p);
+    double g = 0.0;
+    DualSteps s = rowSlope(t, f, v, g);
+    if (s != DualSteps::kDone) return s;
+    dual.put(f, g != 0.0 ? dual.get(f) / g : t.infinity);
+    hostServices().WINDOZ();
+    for (int32_t w : rowVariables(t, f)) {
+      if (w == v || positionOfVar(t, w) > t.fixedVarCount) continue;
+      double g2 = 0.0;
+      s = rowSlope(t, f, w, g2);
+      if (s != DualSteps::kDone) return s;
+      const int32_t f2 = fixingRowOf(t, w);
+      dual.put(f2, dual.get(f2) - g2 * dual.get(f));
+    }
+  }
+  return DualSteps::kDone;
+}
 
 DualSteps fixingRowDuals(TlvContext &t, int32_t h) {
   RealBlock dual(t.work, t.blocks, t.rowDual);
@@ -138,51 +202,8 @@ DualSteps fixingRowDuals(TlvContext &t, int32_t h) {
                        t.solverStatus == kStatusLocallyInfeasible)
                           ? 0.0
                           : double(-h));
-  auto derivative = [&](int32_t row, int32_t var, double &g) -> DualSteps {
-    STATUPD(t, 1024, 0);
-    if (INTERRUPTCHECK_UI(t) != kInterruptNone) return DualSteps::kInterrupted;
-    int32_t status = 0;
-    CMPRTL(t, row, var, g, status);
-    return status == 0 ? DualSteps::kDone : DualSteps::kFailed;
-  };
-  // Step 1: every explicit row passes its dual price to the rows that fix
-  // the variables it references.
-  const int32_t explicitRows = explicitRowCount(t);
-  QVBPOST(t, " Computing duals, step 1 ...", explicitRows);
-  for (int32_t p = t.fixedVarCount + 1; p <= genRowTotal(t); ++p) {
-    const int32_t r = rowAtPosition(t, p);
-    for (int32_t v : rowVariables(t, r)) {
-      if (positionOfVar(t, v) > t.fixedVarCount) continue;
-      double g = 0.0;
-      const DualSteps s = derivative(r, v, g);
-      if (s != DualSteps::kDone) return s;
-      const int32_t f = fixingRowOf(t, v);
-      dual.put(f, dual.get(f) - g * dual.get(r));
-    }
-  }
-  // Step 2: from the last fixed variable back, each fixing row's price is
-  // scaled by its own slope and passed on to the rows that fix the other
-  // variables it uses. The term -g2 * dual[f] holds for both senses: the
-  // chain B = 2*A; A = 3 under MAX = B + X gives A's row the price 2.
-  QVBPOST(t, " Computing duals, step 2 ...", t.fixedVarCount);
-  for (int32_t p = t.fixedVarCount; p >= 1; --p) {
-    const int32_t v = varAtPosition(t, p);
-    const int32_t f = rowAtPosition(t, p);
-    double g = 0.0;
-    DualSteps s = derivative(f, v, g);
-    if (s != DualSteps::kDone) return s;
-    dual.put(f, g != 0.0 ? dual.get(f) / g : t.infinity);
-    hostServices().WINDOZ();
-    for (int32_t w : rowVariables(t, f)) {
-      if (w == v || positionOfVar(t, w) > t.fixedVarCount) continue;
-      double g2 = 0.0;
-      s = derivative(f, w, g2);
-      if (s != DualSteps::kDone) return s;
-      const int32_t f2 = fixingRowOf(t, w);
-      dual.put(f2, dual.get(f2) - g2 * dual.get(f));
-    }
-  }
-  return DualSteps::kDone;
+  if (const DualSteps s = dualsFromExplicitRows(t, dual); s != DualSteps::kDone) return s;
+  return dualsBackThroughFixingRows(t, dual);
 }
 
 // Reads the library's iteration figures into the progress record when the
@@ -201,60 +222,68 @@ void readIterations(TlvContext &t, bool integer) {
   t.progress.iterations = total;
 }
 
-}  // namespace
+// ---- the phases of SOLVEIT ----
+// Each phase that can end the solve returns false after it printed its
+// message; SOLVEIT then takes the common exit.
 
-void SOLVEIT(TlvContext &t) {
-  SolveRun run(t);
-  RESETSOLVERSTATUS(t);
-  // An empty generated model is feasible as it stands.
-  if (generatedModelEmpty(t)) {
-    run.textChecked = true;
-    t.solverStatus = kStatusFeasible;
-    t.progress.iterations = 0;
-    linePrint(t, "  Feasible solution found.");
-    linePrint(t, "  Total solver iterations:            " + fmtInt(0, 18));
-    t.primalAvailable = t.dualAvailable = -1;
-    SAVMOD(t, t.solveTextBlock, t.solveTextLength);
-    CLRSTS(1);
-    UPDATEFINALSOLUTIONSTATUS(t);
-    run.finish();
-    return;
-  }
-  t.solverStatus = kStatusUnknown;
-  t.primalAvailable = t.dualAvailable = 0;
-  int32_t nVars = 0, nCons = 0, nz = 0, qc = 0, nl = 0, nlObj = 0, vn = 0, cn = 0;
-  int32_t code = APIGETDIMENSIONS(t.libModel, &nVars, &nCons, &nz, &qc, &nl, &nlObj, &vn, &cn);
+// An empty generated model is feasible as it stands.
+void solveEmptyModel(SolveRun &run) {
+  TlvContext &t = run.t;
+  run.textChecked = true;
+  t.solverStatus = kStatusFeasible;
+  t.progress.iterations = 0;
+  linePrint(t, "  Feasible solution found.");
+  linePrint(t, "  Total solver iterations:            " + fmtInt(0, 18));
+  t.primalAvailable = t.dualAvailable = -1;
+  SAVMOD(t, t.solveTextBlock, t.solveTextLength);
+  CLRSTS(1);
+  UPDATEFINALSOLUTIONSTATUS(t);
+}
+
+// The library model's dimensions into the run.
+bool readDimensions(SolveRun &run) {
+  const int32_t code = APIGETDIMENSIONS(run.t.libModel, &run.nVars, &run.nCons, &run.nz, &run.qc,
+                                        &run.nl, &run.nlObj, &run.vn, &run.cn);
   if (code != 0) {
-    libraryError(t, code, "QVgetDimensions");
-    run.finish();
-    return;
+    libraryError(run.t, code, "QVgetDimensions");
+    return false;
   }
-  if (textLength(t) <= 0) {
-    run.finish();
-    return;
-  }
+  return true;
+}
+
+// Start of a solve of a model with text: status and interruption checks,
+// the model text kept as solved, the objective's sense, and the values the
+// model leaves to be asked for at this point.
+bool startSolve(SolveRun &run) {
+  TlvContext &t = run.t;
+  if (textLength(t) <= 0) return false;
   run.textChecked = true;
   CLRSTAT(0);
   STATUPD(t, 0, 0);
   if (const int32_t s = INTERRUPTCHECK_UI(t); s != kInterruptNone) {
     ERRMSH(t, interruptMessage(s));
-    run.finish();
-    return;
+    return false;
   }
   SAVMOD(t, t.solveTextBlock, t.solveTextLength);
   SETPANE0LOCK(0, 0);
-  const bool hasObjective = objectiveRowOf(t) != 0;
-  const int32_t d = hasObjective ? rowKindOf(t, objectiveRowOf(t)) : 0;
-  const int32_t h = d / 2;
+  run.hasObjective = objectiveRowOf(t) != 0;
+  run.d = run.hasObjective ? rowKindOf(t, objectiveRowOf(t)) : 0;
+  run.h = run.d / 2;
   if (t.model.askInitCount > 0) {
     int32_t status = 0;
     GETRTI(t, 2, status);
     if (status != 0) {
       ERRMSH(t, 73);
-      run.finish();
-      return;
+      return false;
     }
   }
+  return true;
+}
+
+// The options and APISET parameters to the library, the model files of a
+// trace, and the progress callback of the solve.
+bool passSettings(SolveRun &run) {
+  TlvContext &t = run.t;
   PASSPARAMSTOAPI(t);
   PASSAPISETPARAMS(t);
   if (t.traceLevel > 0) {
@@ -262,126 +291,141 @@ void SOLVEIT(TlvContext &t) {
     APIWRITEQUORVFILE(t.libModel, "telvar.qvt");
     APIWRITEMPIFILE(t.libModel, "telvar.mpi");
   }
-  code = APISETCALLBACK(t.libModel, TELVCALLBACKSOLVE, &t);
+  const int32_t code = APISETCALLBACK(t.libModel, TELVCALLBACKSOLVE, &t);
   if (code != 0) {
     libraryError(t, code, "QVsetCallback");
-    run.finish();
-    return;
+    return false;
   }
-  const bool integer = t.genIntegerCount > 0;
-  const bool nonlinear = t.genNonlinearVars > 0;
-  t.solverKind = integer ? 3 : 4;
-  if (nonlinear) {
+  return true;
+}
+
+// The optimizer for the model's class (solverKind: 1 global, 2 nonlinear,
+// 3 integer, 4 linear), run with its result code and the interruption
+// state after it kept in the run.
+void runOptimizer(SolveRun &run) {
+  TlvContext &t = run.t;
+  run.integer = t.genIntegerCount > 0;
+  run.nonlinear = t.genNonlinearVars > 0;
+  t.solverKind = run.integer ? 3 : 4;
+  if (run.nonlinear) {
     if (t.opt.GLOBAL >= 1) t.solverKind = 1;
-    else if (t.opt.MULTIS >= 2) t.solverKind = integer ? 3 : 2;
-    else if (nVars < 6 && !integer && t.genQuadNonzeros == 0 && t.opt.MULTIS == 0)
+    else if (t.opt.MULTIS >= 2) t.solverKind = run.integer ? 3 : 2;
+    else if (run.nVars < 6 && !run.integer && t.genQuadNonzeros == 0 && t.opt.MULTIS == 0)
       t.solverKind = 2;
   }
   QVBPOST(t, " Solving model ...", 1);
   int32_t libStatus = 0;
-  if (!integer) {
-    if (!nonlinear) code = APIOPTIMIZE(t.libModel, t.opt.SOLVEL, &libStatus);
+  int32_t code = 0;
+  if (!run.integer) {
+    if (!run.nonlinear) code = APIOPTIMIZE(t.libModel, t.opt.SOLVEL, &libStatus);
     else if (t.solverKind == 1) code = APISOLVEGOP(t.libModel, &libStatus);
     else code = APIOPTIMIZE(t.libModel, 0, &libStatus);
   } else {
     code = t.solverKind == 1 ? APISOLVEGOP(t.libModel, &libStatus) : APISOLVEMIP(t.libModel, &libStatus);
   }
-  readIterations(t, integer);
+  readIterations(t, run.integer);
   UPDATEFINALSOLUTIONSTATUS(t);
   int32_t state = INTERRUPTCHECK_SOLVER(t, code);
   state = INTERRUPTCHECK_UI(t);
-  if (!integer) {
-    if (code != 0 && state == kInterruptNone) {
-      if (code == 2018) {
-        ERRMSH(t, 198);
-        t.solverStatus = kStatusUnknown;
-        RLSMOD(t);
-      } else {
-        libraryError(t, code, t.solverKind == 1 ? "QVsolveGOP" : "QVoptimize");
-      }
-      run.finish();
-      return;
-    }
-    if (code != 0) ERRMSH(t, interruptMessage(state));
-    int32_t status = 0;
-    int32_t c = APIGETSOLUTIONSTATUS(t.libModel, &status);
-    if (c == 0 && status == kStatusInfeasibleOrUnbounded) {
-      SOLVEQUIET(t);
-      SETMODELSTATUS(t);
-      c = APIGETSOLUTIONSTATUS(t.libModel, &status);
-      if (c != 0 || status == 13) {
-        ERRMSH(t, 172);
-        run.finish();
-        return;
-      }
-    }
-    code = APIGETINFO(t.libModel, QV_DINFO_POBJ, &t.objectiveValue);
-    if (code != 0) {
-      libraryError(t, code, "QVgetInfoI");
-      run.finish();
-      return;
-    }
-    code = APIGETINFO(t.libModel, QV_IINFO_MODEL_STATUS, &status);
-    if (code != 0) {
-      libraryError(t, code, "QVgetInfo");
-      run.finish();
-      return;
-    }
-    if (status == kStatusSolverError) {
-      int32_t row = 0;
-      if (APIGETERRORROWINDEX(t.libModel, &row) != 0 || row < -1) {
-        ERRMSH(t, 172);
-      } else {
-        t.errNum1 = row + 1;
-        t.errNum3 = 0;
-        ERRMSH(t, 69);
-      }
-      t.solverStatus = kStatusSolverError;
-      run.finish();
-      return;
-    }
-  } else {
-    const int32_t c = APISETCALLBACK(t.libModel, nullptr, nullptr);
-    if (c != 0) {
-      libraryError(t, c, "QVsetCallback");
-      run.finish();
-      return;
-    }
-    if (code != 0) {
-      if (state == kInterruptNone) {
-        libraryError(t, code, "QVsolveMIP");
-        run.finish();
-        return;
-      }
-      ERRMSH(t, interruptMessage(state));
-    }
-    int32_t mipStatus = 0;
-    double bound = 0.0;
-    code = APIGETCURRENTMIPSOLUTIONINFO(t.libModel, &mipStatus, &t.objectiveValue, &bound, nullptr);
-    if (code != 0) {
-      libraryError(t, code, "QVgetCurrentMipSolutionInfo");
-      run.finish();
-      return;
-    }
-  }
+  run.code = code;
+  run.state = state;
+}
 
-  // Read the solution back.
-  UPDATEFINALSOLUTIONSTATUS(t);
-  code = APIGETDIMENSIONS(t.libModel, &nVars, &nCons, &nz, &qc, &nl, &nlObj, &vn, &cn);
-  if (code != 0) {
-    libraryError(t, code, "QVgetDimensions");
-    run.finish();
-    return;
+// The outcome of a continuous solve: errors, an infeasible-or-unbounded
+// answer settled by a quiet re-solve, the objective and the model status.
+bool continuousOutcome(SolveRun &run) {
+  TlvContext &t = run.t;
+  int32_t code = run.code;
+  if (code != 0 && run.state == kInterruptNone) {
+    if (code == 2018) {
+      ERRMSH(t, 198);
+      t.solverStatus = kStatusUnknown;
+      RLSMOD(t);
+    } else {
+      libraryError(t, code, t.solverKind == 1 ? "QVsolveGOP" : "QVoptimize");
+    }
+    return false;
   }
+  if (code != 0) ERRMSH(t, interruptMessage(run.state));
+  int32_t status = 0;
+  int32_t c = APIGETSOLUTIONSTATUS(t.libModel, &status);
+  if (c == 0 && status == kStatusInfeasibleOrUnbounded) {
+    SOLVEQUIET(t);
+    SETMODELSTATUS(t);
+    c = APIGETSOLUTIONSTATUS(t.libModel, &status);
+    if (c != 0 || status == QV_STATUS_UNLOADED) {
+      ERRMSH(t, 172);
+      return false;
+    }
+  }
+  code = APIGETINFO(t.libModel, QV_DINFO_POBJ, &t.objectiveValue);
+  if (code != 0) {
+    libraryError(t, code, "QVgetInfoI");
+    return false;
+  }
+  code = APIGETINFO(t.libModel, QV_IINFO_MODEL_STATUS, &status);
+  if (code != 0) {
+    libraryError(t, code, "QVgetInfo");
+    return false;
+  }
+  if (status == kStatusSolverError) {
+    int32_t row = 0;
+    if (APIGETERRORROWINDEX(t.libModel, &row) != 0 || row < -1) {
+      ERRMSH(t, 172);
+    } else {
+      t.errNum1 = row + 1;
+      t.errNum3 = 0;
+      ERRMSH(t, 69);
+    }
+    t.solverStatus = kStatusSolverError;
+    return false;
+  }
+  return true;
+}
+
+// The outcome of an integer solve: errors, interruptions and the objective
+// of the best solution found.
+bool integerOutcome(SolveRun &run) {
+  TlvContext &t = run.t;
+  const int32_t c = APISETCALLBACK(t.libModel, nullptr, nullptr);
+  if (c != 0) {
+    libraryError(t, c, "QVsetCallback");
+    return false;
+  }
+  if (run.code != 0) {
+    if (run.state == kInterruptNone) {
+      libraryError(t, run.code, "QVsolveMIP");
+      return false;
+    }
+    ERRMSH(t, interruptMessage(run.state));
+  }
+  int32_t mipStatus = 0;
+  double bound = 0.0;
+  const int32_t code =
+      APIGETCURRENTMIPSOLUTIONINFO(t.libModel, &mipStatus, &t.objectiveValue, &bound, nullptr);
+  if (code != 0) {
+    libraryError(t, code, "QVgetCurrentMipSolutionInfo");
+    return false;
+  }
+  return true;
+}
+
+// Read-back of the variables: values and reduced costs (signed for the
+// objective's sense) into the engine's variables, in the analyzer's order
+// after the fixed variables.
+bool readVariableValues(SolveRun &run) {
+  TlvContext &t = run.t;
+  UPDATEFINALSOLUTIONSTATUS(t);
+  if (!readDimensions(run)) return false;
+  const int32_t nVars = run.nVars;
   run.first.assign(static_cast<std::size_t>(std::max(nVars, 1)), 0.0);
   run.second.assign(static_cast<std::size_t>(std::max(nVars, 1)), 0.0);
-  code = APISETCALLBACK(t.libModel, TELVCALLBACKSIMPLE, &t);
+  const int32_t code = APISETCALLBACK(t.libModel, TELVCALLBACKSIMPLE, &t);
   if (code != 0) {
     libraryError(t, code, "QVsetCallback");
-    run.finish();
-    return;
+    return false;
   }
-  if (integer) {
+  if (run.integer) {
     if (APIGETMIPSOLUTION(t.libModel, &t.objectiveValue, run.first.data()) == 0) t.primalAvailable = -1;
     else t.objectiveValue = 0.0;
     if (t.primalAvailable && t.opt.DUALCO >= 1) {
@@ -398,25 +442,31 @@ void SOLVEIT(TlvContext &t) {
   if (!t.dualAvailable) FILLOUTD(run.second.data(), nVars, 0.0);
   if (!sizeVarArrays(t)) {
     outOfMemory(t);
-    run.finish();
-    return;
+    return false;
   }
-  {
-    RealBlock value(t.work, t.blocks, t.model.varValue);
-    RealBlock reduced(t.work, t.blocks, t.varReducedCost);
-    for (int32_t j = 1; j <= t.explicitVarCount && j <= nVars; ++j) {
-      const int32_t v = varAtPosition(t, t.fixedVarCount + j);
-      if (v < 1 || v > value.size()) continue;
-      value.put(v, run.first[static_cast<std::size_t>(j - 1)]);
-      const double rc = run.second[static_cast<std::size_t>(j - 1)];
-      if (v <= reduced.size()) reduced.put(v, h == 1 ? -rc : rc);
-    }
+  RealBlock value(t.work, t.blocks, t.model.varValue);
+  RealBlock reduced(t.work, t.blocks, t.varReducedCost);
+  for (int32_t j = 1; j <= t.explicitVarCount && j <= nVars; ++j) {
+    const int32_t v = varAtPosition(t, t.fixedVarCount + j);
+    if (v < 1 || v > value.size()) continue;
+    value.put(v, run.first[static_cast<std::size_t>(j - 1)]);
+    const double rc = run.second[static_cast<std::size_t>(j - 1)];
+    if (v <= reduced.size()) reduced.put(v, run.h == 1 ? -rc : rc);
   }
+  return true;
+}
+
+// Read-back of the rows: slacks and dual prices (signed for the objective's
+// sense) into the generated rows; the objective row holds the objective
+// value, and the fixing rows, which never reached the library, hold 0 until
+// their prices are computed.
+bool readRowValues(SolveRun &run) {
+  TlvContext &t = run.t;
   const std::size_t rows =
-      static_cast<std::size_t>(std::max({nCons + 1, genRowTotal(t) + 1, t.genRowCount + 1}));
+      static_cast<std::size_t>(std::max({run.nCons + 1, genRowTotal(t) + 1, t.genRowCount + 1}));
   run.first.assign(rows, 0.0);
   run.second.assign(rows, 0.0);
-  if (!integer) {
+  if (!run.integer) {
     if (APIGETSLACKS(t.libModel, run.first.data()) != 0) t.primalAvailable = 0;
     if (t.opt.DUALCO >= 1) {
       if (APIGETDUALSOLUTION(t.libModel, run.second.data()) != 0) t.dualAvailable = 0;
@@ -436,26 +486,25 @@ void SOLVEIT(TlvContext &t) {
   if (!t.primalAvailable) FILLOUTD(run.first.data(), static_cast<int32_t>(rows), -1.0);
   if (!sizeRowArrays(t)) {
     outOfMemory(t);
-    run.finish();
-    return;
+    return false;
   }
   {
     RealBlock slack(t.work, t.blocks, t.rowSlack);
     RealBlock dual(t.work, t.blocks, t.rowDual);
-    if (hasObjective) {
+    if (run.hasObjective) {
       slack.put(objectiveRowOf(t), t.objectiveValue);
       dual.put(objectiveRowOf(t), 0.0);
     }
-    const int32_t constraints = explicitRowCount(t) - (hasObjective ? 1 : 0);
-    for (int32_t i = 1; i <= constraints && i <= nCons; ++i) {
-      const int32_t r = rowAtPosition(t, t.fixedVarCount + i + (hasObjective ? 1 : 0));
+    const int32_t constraints = explicitRowCount(t) - (run.hasObjective ? 1 : 0);
+    for (int32_t i = 1; i <= constraints && i <= run.nCons; ++i) {
+      const int32_t r = rowAtPosition(t, t.fixedVarCount + i + (run.hasObjective ? 1 : 0));
       if (r < 1 || r > slack.size()) continue;
       slack.put(r, run.first[static_cast<std::size_t>(i - 1)]);
       const double y = run.second[static_cast<std::size_t>(i - 1)];
-      dual.put(r, d == -2 ? -y : y);
+      dual.put(r, run.d == -2 ? -y : y);
     }
     // A fixing row holds exactly at the fixed values: no slack, and its
-    // price comes from the derivative steps below.
+    // price comes from the derivative steps of priceFixingRows.
     for (int32_t p = 1; p <= t.fixedVarCount; ++p) {
       const int32_t f = rowAtPosition(t, p);
       if (f >= 1 && f <= dual.size()) {
@@ -466,19 +515,32 @@ void SOLVEIT(TlvContext &t) {
   }
   run.first.clear();
   run.second.clear();
-  if (t.opt.DUALCO != 0 && t.opt.DUALCO != 3 && hasObjective && t.fixedVarCount > 0) {
-    const DualSteps s = fixingRowDuals(t, h);
+  return true;
+}
+
+// The fixing rows' prices (when the options ask for duals), then the
+// objective row's price of 1 in the objective's sense.
+bool priceFixingRows(SolveRun &run) {
+  TlvContext &t = run.t;
+  if (t.opt.DUALCO != 0 && t.opt.DUALCO != 3 && run.hasObjective && t.fixedVarCount > 0) {
+    const DualSteps s = fixingRowDuals(t, run.h);
     if (s == DualSteps::kInterrupted) {
       t.dualAvailable = 0;
       ERRMSH(t, interruptMessage(t.interruptFlag));
-      run.finish();
-      return;
+      return false;
     }
     if (s == DualSteps::kFailed) t.dualAvailable = 0;
   }
   QVBREMV();
-  if (hasObjective) layout::putReal(t, t.rowDual, objectiveRowOf(t), h < 0 ? -1.0 : 1.0);
-  if (!integer && t.opt.DUALCO == 2 &&
+  if (run.hasObjective) layout::putReal(t, t.rowDual, objectiveRowOf(t), run.h < 0 ? -1.0 : 1.0);
+  return true;
+}
+
+// The sensitivity ranges of a continuous model solved to a usable point,
+// when DUALCO is 2.
+bool readRanges(SolveRun &run) {
+  TlvContext &t = run.t;
+  if (!run.integer && t.opt.DUALCO == 2 &&
       (t.solverStatus == kStatusLocalOptimum || t.solverStatus == kStatusOptimal ||
        t.solverStatus == kStatusFeasible)) {
     int32_t r = 0;
@@ -488,37 +550,76 @@ void SOLVEIT(TlvContext &t) {
       ERRMSH(t, r == 1 ? 0 : 191);
       t.solverStatus = kStatusUnknown;
       if (r == 1) RLSMOD(t);
-      run.finish();
-      return;
+      return false;
     }
   }
-  t.progress.flag = 1;
-  if (t.opt.TERSEO == 0) {
-    if (t.genQuadNonzeros > 0) {
-      LPRINT(t, t.currentOutput, " Model is quadratic.");
+  return true;
+}
+
+// What the model became in the library, unless the output is terse: a
+// quadratic model, and the rows, variables and integers that linearization
+// added.
+void reportModelForm(SolveRun &run) {
+  TlvContext &t = run.t;
+  if (t.opt.TERSEO != 0) return;
+  if (t.genQuadNonzeros > 0) {
+    LPRINT(t, t.currentOutput, " Model is quadratic.");
+    BLANKL(t, t.currentOutput, 1);
+  }
+  if (t.opt.LNRISE != 1) {
+    int32_t cons = 0, vars = 0, ints = 0;
+    GETLINEARIZATIONCOUNTS(t, cons, vars, ints);
+    if (cons + vars + ints > 0) {
+      LPRINT(t, t.currentOutput, " Linearization components added:");
+      if (cons > 0) LPRINT(t, t.currentOutput, "     Constraints: " + std::to_string(cons));
+      if (vars > 0) LPRINT(t, t.currentOutput, "     Variables:   " + std::to_string(vars));
+      if (ints > 0) LPRINT(t, t.currentOutput, "     Integers:    " + std::to_string(ints));
       BLANKL(t, t.currentOutput, 1);
     }
-    if (t.opt.LNRISE != 1) {
-      int32_t cons = 0, vars = 0, ints = 0;
-      GETLINEARIZATIONCOUNTS(t, cons, vars, ints);
-      if (cons + vars + ints > 0) {
-        LPRINT(t, t.currentOutput, " Linearization components added:");
-        if (cons > 0) LPRINT(t, t.currentOutput, "     Constraints: " + std::to_string(cons));
-        if (vars > 0) LPRINT(t, t.currentOutput, "     Variables:   " + std::to_string(vars));
-        if (ints > 0) LPRINT(t, t.currentOutput, "     Integers:    " + std::to_string(ints));
-        BLANKL(t, t.currentOutput, 1);
-      }
-    }
   }
+}
+
+// The model status and iteration count; the model text stays marked as
+// solved only when the solve found an optimum (or a feasible point of a
+// model without objective).
+void keepSolvedText(SolveRun &run) {
+  TlvContext &t = run.t;
   SETMODELSTATUS(t);
   t.iterationCount = t.progress.iterations;
   if (t.solverStatus == kStatusOptimal || t.solverStatus == kStatusLocalOptimum ||
-      (t.solverStatus == kStatusFeasible && !hasObjective)) {
+      (t.solverStatus == kStatusFeasible && !run.hasObjective)) {
     SAVMOD(t, t.solveTextBlock, t.solveTextLength);
   } else {
     rlsblk(t.blocks, t.solveTextBlock);
     t.solveTextLength = 0;
   }
+}
+
+}  // namespace
+
+void SOLVEIT(TlvContext &t) {
+  SolveRun run(t);
+  RESETSOLVERSTATUS(t);
+  if (generatedModelEmpty(t)) {
+    solveEmptyModel(run);
+    run.finish();
+    return;
+  }
+  t.solverStatus = kStatusUnknown;
+  t.primalAvailable = t.dualAvailable = 0;
+  if (!readDimensions(run) || !startSolve(run) || !passSettings(run)) {
+    run.finish();
+    return;
+  }
+  runOptimizer(run);
+  if (!(run.integer ? integerOutcome(run) : continuousOutcome(run)) || !readVariableValues(run) ||
+      !readRowValues(run) || !priceFixingRows(run) || !readRanges(run)) {
+    run.finish();
+    return;
+  }
+  t.progress.flag = 1;
+  reportModelForm(run);
+  keepSolvedText(run);
   run.finish();
 }
 
