@@ -701,6 +701,23 @@ Flow Run::opWrite() {
 
 // ---- arithmetic ----
 
+Flow Run::binaryOpening(TextOperand text) {
+  const int32_t L = top_ - 1, R = top_;
+  if (isText(L) || isText(R)) {
+    if (text == TextOperand::kDirect4) return direct(4);
+    --top_;
+    const Flow f = pending(15);
+    return f == Flow::Next ? Flow::Jumped : f;
+  }
+  --top_;
+  const int32_t e = largestError(L, R);
+  if (e > 0) {
+    carry(L, e, -1);
+    return Flow::Jumped;
+  }
+  return Flow::Next;
+}
+
 Flow Run::opNegate() {
   pos_ += 1;
   if (isText(top_)) {
@@ -761,11 +778,8 @@ Flow Run::opAdd() {
 Flow Run::opSub() {
   pos_ += 1;
   const int32_t L = top_ - 1, R = top_;
-  if (isText(L) || isText(R)) return direct(4);
-  const int32_t e = largestError(L, R);
-  --top_;
-  if (e > 0) carry(L, e, -1);
-  else setNumber(L, value_[L] - value_[R]);
+  if (const Flow f = binaryOpening(TextOperand::kDirect4); f != Flow::Next) return f;
+  setNumber(L, value_[L] - value_[R]);
   return Flow::Jumped;
 }
 
@@ -810,16 +824,7 @@ Flow Run::opMul() {
 Flow Run::opDiv() {
   pos_ += 1;
   const int32_t L = top_ - 1, R = top_;
-  --top_;
-  if (isText(L) || isText(R)) {
-    const Flow f = pending(15);
-    return f == Flow::Next ? Flow::Jumped : f;
-  }
-  const int32_t e = largestError(L, R);
-  if (e > 0) {
-    carry(L, e, -1);
-    return Flow::Jumped;
-  }
+  if (const Flow f = binaryOpening(TextOperand::kPending15); f != Flow::Next) return f;
   const double r = value_[R];
   if (std::fabs(r) < kTiny) {
     double h;
@@ -834,16 +839,7 @@ Flow Run::opDiv() {
 Flow Run::opMod() {
   pos_ += 1;
   const int32_t L = top_ - 1, R = top_;
-  --top_;
-  if (isText(L) || isText(R)) {
-    const Flow f = pending(15);
-    return f == Flow::Next ? Flow::Jumped : f;
-  }
-  const int32_t e = largestError(L, R);
-  if (e > 0) {
-    carry(L, e, -1);
-    return Flow::Jumped;
-  }
+  if (const Flow f = binaryOpening(TextOperand::kPending15); f != Flow::Next) return f;
   const double r = value_[R];
   if (std::fabs(r) < kTiny) {
     double h;
@@ -858,13 +854,7 @@ Flow Run::opMod() {
 Flow Run::opWrap() {
   pos_ += 1;
   const int32_t L = top_ - 1, R = top_;
-  if (isText(L) || isText(R)) return direct(4);
-  const int32_t e = largestError(L, R);
-  --top_;
-  if (e > 0) {
-    carry(L, e, -1);
-    return Flow::Jumped;
-  }
+  if (const Flow f = binaryOpening(TextOperand::kDirect4); f != Flow::Next) return f;
   const double r = value_[R];
   if (r < kTiny) {
     double h;
@@ -881,16 +871,7 @@ Flow Run::opWrap() {
 Flow Run::opPow() {
   pos_ += 1;
   const int32_t L = top_ - 1, R = top_;
-  --top_;
-  if (isText(L) || isText(R)) {
-    const Flow f = pending(15);
-    return f == Flow::Next ? Flow::Jumped : f;
-  }
-  const int32_t e = largestError(L, R);
-  if (e > 0) {
-    carry(L, e, -1);
-    return Flow::Jumped;
-  }
+  if (const Flow f = binaryOpening(TextOperand::kPending15); f != Flow::Next) return f;
   const double x = value_[L], y = value_[R];
   auto fail = [&](double v) {
     const Flow f = error5(v);
@@ -949,13 +930,7 @@ Flow Run::opMaxMin() {
   const bool isMax = code(pos_) == kCodeMax;
   pos_ += 1;
   const int32_t L = top_ - 1, R = top_;
-  if (isText(L) || isText(R)) return direct(4);
-  const int32_t e = largestError(L, R);
-  --top_;
-  if (e > 0) {
-    carry(L, e, -1);
-    return Flow::Jumped;
-  }
+  if (const Flow f = binaryOpening(TextOperand::kDirect4); f != Flow::Next) return f;
   const double l = value_[L], r = value_[R];
   setNumber(L, isMax ? (r < l ? l : r) : (r <= l ? r : l));
   return Flow::Jumped;
@@ -965,13 +940,7 @@ Flow Run::opFinance() {
   const bool annuity = code(pos_) == kCodeFpa;
   pos_ += 1;
   const int32_t L = top_ - 1, R = top_;
-  if (isText(L) || isText(R)) return direct(4);
-  const int32_t e = largestError(L, R);
-  --top_;
-  if (e > 0) {
-    carry(L, e, -1);
-    return Flow::Jumped;
-  }
+  if (const Flow f = binaryOpening(TextOperand::kDirect4); f != Flow::Next) return f;
   const double i = value_[L], n = value_[R];
   if (i < 0 || n < 0) {
     const Flow f = error5(std::fabs(i) + std::fabs(n) + 1.0);

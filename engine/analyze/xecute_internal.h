@@ -131,6 +131,15 @@ class Run {
   }
   // Entry `top_` becomes an error entry with a new record of this status.
   Flow pending(int32_t status, int32_t ref = 0);
+  // How a numeric binary operator answers a text operand: a pending error
+  // 15 on its result, or status 4 at once.
+  enum class TextOperand { kPending15, kDirect4 };
+  // The opening checks of a numeric binary operator over the entries
+  // top_ - 1 (L, which takes the result) and top_ (R): a text operand ends
+  // it as `text` says; otherwise the two entries become one and a pending
+  // error of either is carried by the result. Flow::Next when the operator
+  // goes on with the numbers value_[L] and value_[R], else its flow.
+  Flow binaryOpening(TextOperand text);
   // Undefined arithmetic (pending error 5 with its value); the row
   // executor defers it only in calc mode.
   virtual Flow error5(double v);
