@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler.h"
-#include "engine/struck.h"
-#include "engine/telvfd10.h"
+#include "engine/compile/compiler.h"
+#include "engine/analyze/struck.h"
+#include "engine/shell/telvfd10.h"
 #include "engine_text.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler.h"
-#include "engine/telvfd10.h"
+#include "engine/compile/compiler.h"
+#include "engine/shell/telvfd10.h"
 #include "engine_text.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/telvfd10.h"
-#include "engine/tlvhost.h"
+#include "engine/shell/telvfd10.h"
+#include "engine/shell/tlvhost.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/blkmem.h"
-#include "engine/tlvcontext.h"
+#include "engine/memory/blkmem.h"
+#include "engine/shell/tlvcontext.h"
 
 namespace benchtext {
 

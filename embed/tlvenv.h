@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "engine/telvfd10.h"
-#include "engine/tlvhost.h"
+#include "engine/shell/telvfd10.h"
+#include "engine/shell/tlvhost.h"
 #pragma GCC visibility push(default)
 #include "include/telvd10.h"
 #pragma GCC visibility pop

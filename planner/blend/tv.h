@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "telvd10.h"
+
 #include <vector>
 
 namespace tolk {
@@ -53,12 +55,13 @@ class Library {
   // found yet; false with the loader's reason in *reason.
   bool Bind(QString* reason);
 
-  using Env = void;
-  Env* (*QVcreateEnvTlv)() = nullptr;
-  int (*QVdeleteEnvTlv)(Env*) = nullptr;
-  int (*QVexecuteScriptTlv)(Env*, const char*) = nullptr;
-  int (*QVcloseLogFileTlv)(Env*) = nullptr;
-  int (*QVsetPointerTlv)(Env*, double*, int*) = nullptr;
+  // The embedding interface's own types (telvd10.h), taken by the loader.
+  using Env = TlvEnv;
+  decltype(&::QVcreateEnvTlv) QVcreateEnvTlv = nullptr;
+  decltype(&::QVdeleteEnvTlv) QVdeleteEnvTlv = nullptr;
+  decltype(&::QVexecuteScriptTlv) QVexecuteScriptTlv = nullptr;
+  decltype(&::QVcloseLogFileTlv) QVcloseLogFileTlv = nullptr;
+  decltype(&::QVsetPointerTlv) QVsetPointerTlv = nullptr;
 
  private:
   QString folder_;

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "compile_fixture.h"
-#include "engine/blkmem.h"
-#include "engine/lfslot.h"
-#include "engine/lincheck.h"
-#include "engine/symxec.h"
-#include "engine/tlverror.h"
-#include "engine/xecutes.h"
-#include "engine/struck.h"
+#include "engine/memory/blkmem.h"
+#include "engine/generate/lfslot.h"
+#include "engine/analyze/lincheck.h"
+#include "engine/analyze/symxec.h"
+#include "engine/shell/tlverror.h"
+#include "engine/analyze/xecutes.h"
+#include "engine/analyze/struck.h"
 
 namespace enginetest {
 namespace {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/blkgrow.h"
-#include "engine/blkmem.h"
-#include "engine/tlvcontext.h"
+#include "engine/memory/blkgrow.h"
+#include "engine/memory/blkmem.h"
+#include "engine/shell/tlvcontext.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "clib/base/rng.h"
-#include "engine/blkmem.h"
+#include "engine/memory/blkmem.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <regex>
 
-#include "engine/commands.h"
+#include "engine/shell/commands.h"
 
 namespace enginetest {
 namespace {

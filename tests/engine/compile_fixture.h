@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler.h"
+#include "engine/compile/compiler.h"
 #include "engine_fixture.h"
 
 namespace enginetest {

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "compile_fixture.h"
-#include "engine/solvedrv.h"
+#include "engine/solve/solvedrv.h"
 
 namespace enginetest {
 namespace {

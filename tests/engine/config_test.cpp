@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "engine_fixture.h"
-#include "engine/options.h"
+#include "engine/shell/options.h"
 
 namespace enginetest {
 namespace {

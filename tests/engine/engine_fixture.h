@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
-#include "engine/telvfd10.h"
-#include "engine/tlvhost.h"
+#include "engine/shell/engine.h"
+#include "engine/shell/telvfd10.h"
+#include "engine/shell/tlvhost.h"
 
 namespace enginetest {
 

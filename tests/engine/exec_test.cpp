@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "compile_fixture.h"
-#include "engine/exec.h"
-#include "engine/scalarlist.h"
-#include "engine/xecute.h"
+#include "engine/generate/exec.h"
+#include "engine/generate/scalarlist.h"
+#include "engine/analyze/xecute.h"
 
 namespace enginetest {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "compile_fixture.h"
-#include "engine/apicall.h"
-#include "engine/generate.h"
-#include "engine/matrix.h"
-#include "engine/scalarlist.h"
-#include "engine/tlvhost.h"
+#include "engine/solve/apicall.h"
+#include "engine/generate/generate.h"
+#include "engine/generate/matrix.h"
+#include "engine/generate/scalarlist.h"
+#include "engine/shell/tlvhost.h"
 
 namespace enginetest {
 namespace {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "compile_fixture.h"
-#include "engine/apicall.h"
-#include "engine/blkgrow.h"
-#include "engine/scalarize.h"
-#include "engine/scalarlist.h"
+#include "engine/solve/apicall.h"
+#include "engine/memory/blkgrow.h"
+#include "engine/generate/scalarize.h"
+#include "engine/generate/scalarlist.h"
 
 namespace enginetest {
 

@@ -2,7 +2,7 @@
 // the options listing of SET, the APISET topic's settings, and help while
 // output is diverted.
 #include "engine_fixture.h"
-#include "engine/commands.h"
+#include "engine/shell/commands.h"
 
 namespace enginetest {
 namespace {

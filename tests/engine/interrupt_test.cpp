@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/interrupt.h"
-#include "engine/tlvcontext.h"
-#include "engine/tlvhost.h"
+#include "engine/shell/interrupt.h"
+#include "engine/shell/tlvcontext.h"
+#include "engine/shell/tlvhost.h"
 
 namespace telvar {
 namespace {

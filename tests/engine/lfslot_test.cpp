@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "compile_fixture.h"
-#include "engine/lfslot.h"
+#include "engine/generate/lfslot.h"
 
 namespace {
 

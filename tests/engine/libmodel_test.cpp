@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler.h"
-#include "engine/libmodel.h"
-#include "engine/matrix.h"
-#include "engine/passparm.h"
+#include "engine/compile/compiler.h"
+#include "engine/generate/libmodel.h"
+#include "engine/generate/matrix.h"
+#include "engine/solve/passparm.h"
 #include "genmodel_fixture.h"
 
 namespace enginetest {

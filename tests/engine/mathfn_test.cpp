@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/mathfn.h"
+#include "engine/analyze/mathfn.h"
 
 namespace {
 

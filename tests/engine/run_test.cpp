@@ -7,7 +7,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "engine/workarray.h"
+#include "engine/memory/workarray.h"
 
 namespace enginetest {
 namespace {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "genmodel_fixture.h"
-#include "engine/apicall.h"
-#include "engine/blkgrow.h"
-#include "engine/exec.h"
-#include "engine/scalarize.h"
-#include "engine/scalarlist.h"
-#include "engine/xecute.h"
+#include "engine/solve/apicall.h"
+#include "engine/memory/blkgrow.h"
+#include "engine/generate/exec.h"
+#include "engine/generate/scalarize.h"
+#include "engine/generate/scalarlist.h"
+#include "engine/analyze/xecute.h"
 
 namespace enginetest {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/secslv.h"
+#include "engine/analyze/secslv.h"
 
 namespace telvar {
 namespace {

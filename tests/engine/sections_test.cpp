@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "compile_fixture.h"
-#include "engine/blkgrow.h"
-#include "engine/linkargs.h"
-#include "engine/linkinput.h"
-#include "engine/sets.h"
+#include "engine/memory/blkgrow.h"
+#include "engine/data/linkargs.h"
+#include "engine/data/linkinput.h"
+#include "engine/data/sets.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "engine/options.h"
+#include "engine/shell/options.h"
 
 namespace enginetest {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/blkgrow.h"
-#include "engine/sets.h"
-#include "engine/xecute.h"
+#include "engine/memory/blkgrow.h"
+#include "engine/data/sets.h"
+#include "engine/analyze/xecute.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -326,7 +326,7 @@ TEST(SetRandom, UniformSeedsAndStratifiedTable) {
 
 }  // namespace
 
-#include "engine/linkargs.h"
+#include "engine/data/linkargs.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/apicall.h"
-#include "engine/passparm.h"
-#include "engine/scalarlist.h"
-#include "engine/tlvprogress.h"
+#include "engine/solve/apicall.h"
+#include "engine/solve/passparm.h"
+#include "engine/generate/scalarlist.h"
+#include "engine/solve/tlvprogress.h"
 #include "engine_fixture.h"
 
 namespace {

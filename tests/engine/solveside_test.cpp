@@ -11,11 +11,11 @@
 
 #include "compile_fixture.h"
 #include "engine_fixture.h"
-#include "engine/fmtfield.h"
-#include "engine/genlayout.h"
-#include "engine/passparm.h"
-#include "engine/solvedrv.h"
-#include "engine/xecute.h"
+#include "engine/shell/fmtfield.h"
+#include "engine/generate/genlayout.h"
+#include "engine/solve/passparm.h"
+#include "engine/solve/solvedrv.h"
+#include "engine/analyze/xecute.h"
 
 namespace {
 

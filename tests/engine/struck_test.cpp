@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "engine/struck.h"
-#include "engine/trnrec.h"
+#include "engine/analyze/struck.h"
+#include "engine/analyze/trnrec.h"
 
 namespace telvar {
 namespace {

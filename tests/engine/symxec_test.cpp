@@ -2,8 +2,8 @@
 // the internal faults, and the message each analyzer code prints.
 #include "engine_fixture.h"
 
-#include "engine/symxec.h"
-#include "engine/tlverror.h"
+#include "engine/analyze/symxec.h"
+#include "engine/shell/tlverror.h"
 
 namespace enginetest {
 namespace {

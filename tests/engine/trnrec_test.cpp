@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/trnrec.h"
+#include "engine/analyze/trnrec.h"
 
 namespace telvar {
 namespace {

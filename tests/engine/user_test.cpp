@@ -2,7 +2,7 @@
 // the value asked for once when no library is loaded.
 #include <dlfcn.h>
 
-#include "engine/mathfn.h"
+#include "engine/analyze/mathfn.h"
 #include "engine_fixture.h"
 
 namespace {

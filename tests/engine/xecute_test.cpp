@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/mathfn.h"
-#include "engine/xecute.h"
+#include "engine/analyze/mathfn.h"
+#include "engine/analyze/xecute.h"
 #include "engine_fixture.h"
 
 namespace {
@@ -190,6 +190,19 @@ TEST_F(Interpreter, ArithmeticAndFunctionTable) {
       {"compare: left error kept", Code().num(1).num(0).op(kCodeDiv).num(1).op(kCodeCmpeq), 5, 1.0},
       {"3 - 'ab'", Code().num(3).str("ab").op(kCodeSub), 4, 3.0},
       {"'ab' + 3", Code().str("ab").num(3).op(kCodeAdd), 15, 2.0},
+      // The numeric binary operators' opening checks: a text operand is a
+      // pending error 15 for / MOD ^ and status 4 at once for - WRAP MAX FPA;
+      // an operand's pending error is carried to the result.
+      {"'ab' / 2", Code().str("ab").num(2).op(kCodeDiv), 15, 2.0},
+      {"MOD(7,'ab')", Code().num(7).str("ab").op(kCodeMod), 15, 7.0},
+      {"'ab' ^ 2", Code().str("ab").num(2).op(kCodePow), 15, 2.0},
+      {"WRAP('ab',3)", Code().str("ab").num(3).op(kCodeWrap), 4, 2.0},
+      {"MAX(2,'ab')", Code().num(2).str("ab").op(kCodeMax), 4, 2.0},
+      {"FPA('ab',2)", Code().str("ab").num(2).op(kCodeFpa), 4, 2.0},
+      {"(1/0) / 2 carries", Code().num(1).num(0).op(kCodeDiv).num(2).op(kCodeDiv), 5, 1.0},
+      {"MOD(3,1/0) carries", Code().num(3).num(1).num(0).op(kCodeDiv).op(kCodeMod), 5, 1.0},
+      {"(1/0) - 2 carries", Code().num(1).num(0).op(kCodeDiv).num(2).op(kCodeSub), 5, 1.0},
+      {"MIN(1/0,2) carries", Code().num(1).num(0).op(kCodeDiv).num(2).op(kCodeMin), 5, 1.0},
       {"'ab' * 3", Code().str("ab").num(3).op(kCodeMul), 15, 2.0},
       {"'ab' + 'cd'", Code().str("ab").str("cd").op(kCodeAdd), 0, 4.0},
       {"3 * 'ab'", Code().num(3).str("ab").op(kCodeMul), 0, 6.0},

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "compile_fixture.h"
-#include "engine/blkgrow.h"
-#include "engine/blkmem.h"
-#include "engine/compiler.h"
-#include "engine/symxec.h"
-#include "engine/tlverror.h"
-#include "engine/xecute.h"
-#include "engine/xecutes.h"
+#include "engine/memory/blkgrow.h"
+#include "engine/memory/blkmem.h"
+#include "engine/compile/compiler.h"
+#include "engine/analyze/symxec.h"
+#include "engine/shell/tlverror.h"
+#include "engine/analyze/xecute.h"
+#include "engine/analyze/xecutes.h"
 
 namespace enginetest {
 namespace {
