@@ -6,14 +6,14 @@
 // The work object stays on the model after every path that created it, so
 // the warm start, the pivot, FTRAN and BTRAN exports and the basis writer can
 // use its factorized basis afterwards.
-#include <cmath>
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "clib/simplex/lu_factor.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
@@ -185,8 +185,7 @@ int spx_solve_lp(QuorvModel* model, int method) {
       return finish(model, QVERR_NUMERIC);
     }
     if (print_flag(model) >= 2) {
-      std::printf("Recovering from stat=%d, pass=%d\n", SPX_STATUS_SWITCH_METHOD, pass);
-      std::fflush(stdout);
+      spx_log_flushed("Recovering from stat=%d, pass=%d\n", SPX_STATUS_SWITCH_METHOD, pass);
     }
     work->workStatus = SPX_STATUS_RUNNING;
     if (lastWasDual) {
@@ -212,8 +211,7 @@ int spx_solve_lp(QuorvModel* model, int method) {
   }
 
   if (print_flag(model) >= 2) {
-    std::printf("Exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
-    std::fflush(stdout);
+    spx_log_flushed("Exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
   }
 
   int result = spx_model_outcome(model, work->workStatus);
@@ -580,19 +578,18 @@ void spx_print_banner(SimplexWork* w, double infinity, const char* name) {
   const int32_t luSpace = w->lu != nullptr ? lu_file_capacity(w->lu) : 0;
   const double density =
       n > 0 && m > 0 ? static_cast<double>(nonzeros) / (static_cast<double>(n) * m) : 0.0;
-  std::printf("%s MODEL\n", name);
-  std::printf("total variables....: %6d%6stotal rows.........: %6d%6stotal nonzeros.....: %11d\n",
-              n, "", m, "", nonzeros);
-  std::printf("single bounded.....: %6d%6sinequalities...... : %6d%6slu space...........: %11d\n",
-              w->numSingleBounded, "", w->numInequalities, "", luSpace);
-  std::printf("double bounded.....: %6d%6sequalities.........: %6d%6sdensity............: %11.4f\n",
-              w->numDoubleBounded, "", w->numEqualities, "", density);
-  std::printf("fixed .............: %6d%6sranges.............: %6d%6smax(|c|)/min(|c|)..: %11.3e\n",
-              w->numFixed, "", w->numRanges, "", maxC / minC);
-  std::printf("free...............: %6d%6sneutral............: %6d%6smax(|A|)/min(|A|)..: %11.3e\n",
-              w->numFree, "", w->numNeutral, "", maxA / minA);
-  std::printf("\n\n\n");
-  std::fflush(stdout);
+  spx_log("%s MODEL\n", name);
+  spx_log("total variables....: %6d%6stotal rows.........: %6d%6stotal nonzeros.....: %11d\n", n,
+          "", m, "", nonzeros);
+  spx_log("single bounded.....: %6d%6sinequalities...... : %6d%6slu space...........: %11d\n",
+          w->numSingleBounded, "", w->numInequalities, "", luSpace);
+  spx_log("double bounded.....: %6d%6sequalities.........: %6d%6sdensity............: %11.4f\n",
+          w->numDoubleBounded, "", w->numEqualities, "", density);
+  spx_log("fixed .............: %6d%6sranges.............: %6d%6smax(|c|)/min(|c|)..: %11.3e\n",
+          w->numFixed, "", w->numRanges, "", maxC / minC);
+  spx_log("free...............: %6d%6sneutral............: %6d%6smax(|A|)/min(|A|)..: %11.3e\n",
+          w->numFree, "", w->numNeutral, "", maxA / minA);
+  spx_log_flushed("\n\n\n");
 }
 
 namespace {
@@ -666,9 +663,8 @@ int spx_unscaled_cleanup(QuorvModel* model) {
     const UnscaledMiss miss = unscaled_miss(w, feasTol, optTol);
     if (miss.primal <= feasTol && miss.dual <= optTol) break;
     if (print_flag(model) >= 2) {
-      std::printf("Unscaled optimum missed (pinf=%e, dinf=%e), cleaning up\n", miss.primal,
-                  miss.dual);
-      std::fflush(stdout);
+      spx_log_flushed("Unscaled optimum missed (pinf=%e, dinf=%e), cleaning up\n", miss.primal,
+                      miss.dual);
     }
     // The scaled tolerances come down to what the missing variables need
     // (with a margin); the primal simplex then continues from the basis at

@@ -5,11 +5,11 @@
 // requested method runs first; while a run hands over on numerical trouble
 // the dual and the primal alternate, and a run that fails outright is
 // answered once by a fresh work object built from the model.
-#include <cstdio>
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
@@ -146,8 +146,7 @@ int spx_reoptimize(QuorvModel* model, int method) {
     ++pass;
     if (pass > kMaxRecoveryPasses) return fail(model, QV_STATUS_UNKNOWN, QVERR_NUMERIC);
     if (model_print_level(model) > 1) {
-      std::printf("Reopt recovering from stat=%d, pass=%d\n", work->workStatus, pass);
-      std::fflush(stdout);
+      spx_log_flushed("Reopt recovering from stat=%d, pass=%d\n", work->workStatus, pass);
     }
     work->workStatus = SPX_STATUS_RUNNING;
     switchBefore = work->dpSwitch;
@@ -160,8 +159,7 @@ int spx_reoptimize(QuorvModel* model, int method) {
         rc = spx_primal(work);
       }
       if (work->printLevel > 0) {
-        std::printf("\n i=%u \n", static_cast<unsigned>(rc));
-        std::fflush(stdout);
+        spx_log_flushed("\n i=%u \n", static_cast<unsigned>(rc));
       }
     } else {
       work->dualMode = 1;
@@ -176,8 +174,7 @@ int spx_reoptimize(QuorvModel* model, int method) {
   if (cleanup != QVERR_OK) return fail(model, QV_STATUS_LOADED, cleanup);
 
   if (model_print_level(model) > 1) {
-    std::printf("Reopt exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
-    std::fflush(stdout);
+    spx_log_flushed("Reopt exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
   }
 
   int result = spx_model_outcome(model, work->workStatus);
