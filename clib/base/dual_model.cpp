@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -80,6 +81,26 @@ struct ColumnStart {
   int32_t yu = kNotSet;
 };
 
+// Classes 5 to 9, whose columns have a bound-dual column YL, YU or both:
+// the start statuses by the column's status (at its lower bound, at its
+// upper bound, basic); any other status leaves all three unset.
+struct BoundClassStart {
+  ColumnStart atLower;
+  ColumnStart atUpper;
+  ColumnStart basic;
+};
+constexpr int kFirstBoundClass = 5;
+constexpr int kLastBoundClass = 9;
+constexpr BoundClassStart kBoundClassStarts[] = {
+    // row, yl, yu
+    {{kBasic, kNotSet, kAtUpper}, {kAtLower, kNotSet, kBasic}, {kAtLower, kNotSet, kAtUpper}},
+    {{kAtLower, kBasic, kNotSet}, {kBasic, kAtLower, kNotSet}, {kAtLower, kAtLower, kNotSet}},
+    {{kAtLower, kBasic, kAtUpper}, {kAtLower, kAtLower, kBasic}, {kAtLower, kAtLower, kAtUpper}},
+    {{kAtLower, kBasic, kNotSet}, {kNotSet, kNotSet, kNotSet}, {kAtLower, kAtLower, kNotSet}},
+    {{kNotSet, kNotSet, kNotSet}, {kAtLower, kNotSet, kBasic}, {kAtLower, kNotSet, kAtUpper}},
+};
+static_assert(std::size(kBoundClassStarts) == kLastBoundClass - kFirstBoundClass + 1);
+
 ColumnStart column_start(int cls, int32_t t, double redcost, double optTol) {
   ColumnStart s;
   const bool basic = t >= 0;
@@ -112,64 +133,16 @@ ColumnStart column_start(int cls, int32_t t, double redcost, double optTol) {
         s.row = kNotSet;
       }
       break;
-    case 5:
-      if (t == kAtLower) {
-        s.row = kBasic;
-        s.yu = kAtUpper;
-      } else if (t == kAtUpper) {
-        s.row = kAtLower;
-        s.yu = kBasic;
-      } else if (basic) {
-        s.row = kAtLower;
-        s.yu = kAtUpper;
-      }
-      break;
-    case 6:
-      if (t == kAtLower) {
-        s.row = kAtLower;
-        s.yl = kBasic;
-      } else if (t == kAtUpper) {
-        s.row = kBasic;
-        s.yl = kAtLower;
-      } else if (basic) {
-        s.row = kAtLower;
-        s.yl = kAtLower;
-      }
-      break;
-    case 7:
-      if (t == kAtLower) {
-        s.row = kAtLower;
-        s.yl = kBasic;
-        s.yu = kAtUpper;
-      } else if (t == kAtUpper) {
-        s.row = kAtLower;
-        s.yl = kAtLower;
-        s.yu = kBasic;
-      } else if (basic) {
-        s.row = kAtLower;
-        s.yl = kAtLower;
-        s.yu = kAtUpper;
-      }
-      break;
-    case 8:
-      if (t == kAtLower) {
-        s.row = kAtLower;
-        s.yl = kBasic;
-      } else if (basic) {
-        s.row = kAtLower;
-        s.yl = kAtLower;
-      }
-      break;
-    case 9:
-      if (t == kAtUpper) {
-        s.row = kAtLower;
-        s.yu = kBasic;
-      } else if (basic) {
-        s.row = kAtLower;
-        s.yu = kAtUpper;
-      }
-      break;
     default:
+      if (cls >= kFirstBoundClass && cls <= kLastBoundClass) {
+        const BoundClassStart& rule = kBoundClassStarts[cls - kFirstBoundClass];
+        if (t == kAtLower)
+          s = rule.atLower;
+        else if (t == kAtUpper)
+          s = rule.atUpper;
+        else if (basic)
+          s = rule.basic;
+      }
       break;
   }
   return s;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "clib/simplex/lu_factor.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {
@@ -138,15 +139,15 @@ int bupdate(SimplexWork* work) {
   if (work->wfact != 0) return spx_refactor(work);
   if (work->leaveRow >= 0) return spx_lu_update(work);
   if (work->printLevel > 1) {
-    std::printf("The statement should not have been reached @FILE=%s, @LINE=%d\n", kSourceFile,
-                __LINE__);
+    spx_log("The statement should not have been reached @FILE=%s, @LINE=%d\n", kSourceFile,
+            __LINE__);
   }
   return SPX_BUPDATE_FAILED;
 }
 
 int spx_lu_update(SimplexWork* work) {
   if (work->enterVar < 0 && work->printLevel > 0) {
-    std::printf("Error: QVI_spx_pupdate() pivj=%d", work->enterVar);
+    spx_log("Error: QVI_spx_pupdate() pivj=%d", work->enterVar);
   }
   const int rc = spx_lu_append_update(work);
   if (rc == kUpdateOk) ++work->updatesSinceRefactor;
@@ -178,7 +179,7 @@ int spx_refactor(SimplexWork* work) {
     work->slackBasis = 0;
     if (work->dpickrow != 0) {
       if (work->dpickrow > 1 && work->printLevel > 1) {
-        std::printf("Warning: reset dpickrow = 1 \n");
+        spx_log("Warning: reset dpickrow = 1 \n");
       }
       work->dpickrow = 1;
     }
@@ -188,15 +189,15 @@ int spx_refactor(SimplexWork* work) {
   if (rc == kFactorNoMemory) return SPX_BUPDATE_NO_MEMORY;
   if (rc != kFactorSingular) {
     if (work->printLevel > 1) {
-      std::printf("rtnval=%d (the statement should not have been reached @FILE=%s, @LINE=%d)\n", rc,
-                  kSourceFile, __LINE__);
+      spx_log("rtnval=%d (the statement should not have been reached @FILE=%s, @LINE=%d)\n", rc,
+              kSourceFile, __LINE__);
     }
     return SPX_BUPDATE_FAILED;
   }
 
   // Singular. Scan rows densely, with randomized scores once trouble repeats.
   work->dpickrow = work->dpickrow == 0 ? 2 : work->dpickrow + 1;
-  if (work->printLevel > 1) std::printf("Warning: increased dpickrow = %d \n", work->dpickrow);
+  if (work->printLevel > 1) spx_log("Warning: increased dpickrow = %d \n", work->dpickrow);
 
   if (work->slackBasis != 0) {
     // Nothing earlier to go back to.
@@ -206,7 +207,7 @@ int spx_refactor(SimplexWork* work) {
 
   if (work->pivots > 0) {
     if (work->savedStatusUses >= kMaxSavedUses) {
-      if (work->printLevel > 1) std::printf("\n basis have allready been used \n");
+      if (work->printLevel > 1) spx_log("\n basis have allready been used \n");
       return SPX_BUPDATE_FAILED;
     }
     if (!saved_basis_consistent(work)) return SPX_BUPDATE_FAILED;
@@ -226,32 +227,32 @@ int spx_refactor(SimplexWork* work) {
 
   if (rc == kFactorSingular) {
     if (work->printLevel > 1) {
-      std::printf("Numerical problems in the restored basis, quiting...\n");
+      spx_log("Numerical problems in the restored basis, quiting...\n");
     }
     return SPX_BUPDATE_FAILED;
   }
   if (rc == kFactorNoMemory) {
     if (work->printLevel > 1) {
-      std::printf("Ran out of memory in lufac() when factorizing the previous basis, quiting...\n");
+      spx_log("Ran out of memory in lufac() when factorizing the previous basis, quiting...\n");
     }
     return SPX_BUPDATE_NO_MEMORY;
   }
   if (rc != kFactorOk) {
     if (work->printLevel > 1) {
-      std::printf("rtnval=%d (the statement should not have been reached @FILE=%s, @LINE=%d)\n", rc,
-                  kSourceFile, __LINE__);
+      spx_log("rtnval=%d (the statement should not have been reached @FILE=%s, @LINE=%d)\n", rc,
+              kSourceFile, __LINE__);
     }
     return SPX_BUPDATE_FAILED;
   }
 
   if (work->printLevel > 1) {
-    std::printf("Restored the last non-singular basis known..(refacfrq=%d) \n", work->refacFreq);
+    spx_log("Restored the last non-singular basis known..(refacfrq=%d) \n", work->refacFreq);
   }
   work->enterVar = -1;
   work->leaveRow = 0;
   if (work->printLevel != 0 && work->perturbActive != 0) {
-    std::printf("Ending perturbation. wfact=%d, stat=%d, npinf=%d\n", work->wfact, work->workStatus,
-                work->npinf);
+    spx_log("Ending perturbation. wfact=%d, stat=%d, npinf=%d\n", work->wfact, work->workStatus,
+            work->npinf);
   }
   work->stallRefObj = kHuge;
   work->objRef = kHuge;

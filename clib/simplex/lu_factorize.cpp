@@ -51,6 +51,30 @@ T* take(LuBlock* block, int32_t count) {
   return static_cast<T*>(lu_scratch_take(static_cast<int64_t>(count) * sizeof(T), block));
 }
 
+// Rows and columns are kept in doubly linked lists by their stored count,
+// one list per count; the rows' and the columns' lists work alike.
+void bucket_insert(int32_t* bucket, int32_t* prev, int32_t* next, const int32_t* count,
+                   int32_t x) {
+  const int32_t k = count[x];
+  const int32_t head = bucket[k];
+  prev[x] = kNone;
+  next[x] = head;
+  if (head != kNone) prev[head] = x;
+  bucket[k] = x;
+}
+
+void bucket_remove(int32_t* bucket, int32_t* prev, int32_t* next, const int32_t* count,
+                   int32_t x) {
+  const int32_t p = prev[x];
+  const int32_t n = next[x];
+  if (p != kNone) {
+    next[p] = n;
+  } else {
+    bucket[count[x]] = n;
+  }
+  if (n != kNone) prev[n] = p;
+}
+
 class Elimination {
  public:
   Elimination(int32_t m, LuFile* file, LuLineFile* lines, LuVec* pivRows, LuVec* multCols,
@@ -117,10 +141,10 @@ class Elimination {
   void RecomputeColMax(int32_t j) { colMax_[j] = DropDeadInCol(j); }
   int32_t NextStamp();
 
-  void RowBucketInsert(int32_t i);
-  void RowBucketRemove(int32_t i);
-  void ColBucketInsert(int32_t j);
-  void ColBucketRemove(int32_t j);
+  void RowBucketInsert(int32_t i) { bucket_insert(rowBucket_, rowPrev_, rowNext_, rowCount_, i); }
+  void RowBucketRemove(int32_t i) { bucket_remove(rowBucket_, rowPrev_, rowNext_, rowCount_, i); }
+  void ColBucketInsert(int32_t j) { bucket_insert(colBucket_, colPrev_, colNext_, colCount_, j); }
+  void ColBucketRemove(int32_t j) { bucket_remove(colBucket_, colPrev_, colNext_, colCount_, j); }
 
   bool TakeTop(int32_t len, int32_t* start);
   bool TakeBottom(int32_t len, int32_t* start);
@@ -334,48 +358,6 @@ int32_t Elimination::NextStamp() {
     stamp_ = 0;
   }
   return ++stamp_;
-}
-
-// The row's list goes away with the row: every element it links loses that
-
-void Elimination::RowBucketInsert(int32_t i) {
-  const int32_t k = rowCount_[i];
-  const int32_t head = rowBucket_[k];
-  rowPrev_[i] = kNone;
-  rowNext_[i] = head;
-  if (head != kNone) rowPrev_[head] = i;
-  rowBucket_[k] = i;
-}
-
-void Elimination::RowBucketRemove(int32_t i) {
-  const int32_t p = rowPrev_[i];
-  const int32_t n = rowNext_[i];
-  if (p != kNone) {
-    rowNext_[p] = n;
-  } else {
-    rowBucket_[rowCount_[i]] = n;
-  }
-  if (n != kNone) rowPrev_[n] = p;
-}
-
-void Elimination::ColBucketInsert(int32_t j) {
-  const int32_t k = colCount_[j];
-  const int32_t head = colBucket_[k];
-  colPrev_[j] = kNone;
-  colNext_[j] = head;
-  if (head != kNone) colPrev_[head] = j;
-  colBucket_[k] = j;
-}
-
-void Elimination::ColBucketRemove(int32_t j) {
-  const int32_t p = colPrev_[j];
-  const int32_t n = colNext_[j];
-  if (p != kNone) {
-    colNext_[p] = n;
-  } else {
-    colBucket_[colCount_[j]] = n;
-  }
-  if (n != kNone) colPrev_[n] = p;
 }
 
 bool Elimination::TakeTop(int32_t len, int32_t* start) {

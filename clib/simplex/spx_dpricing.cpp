@@ -12,11 +12,11 @@
 // columns become dense the list gives way to a full scan of the rows.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "clib/base/qverr.h"
 #include "clib/base/rng.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {
@@ -525,7 +525,7 @@ void price_stats(SimplexWork* w, bool composite) {
 
 void warn_empty_list(const SimplexWork* w) {
   if (w->printLevel > 0) {
-    std::printf("Warning: pivot row candidate list is empty (%d)\n", w->phaseMode);
+    spx_log("Warning: pivot row candidate list is empty (%d)\n", w->phaseMode);
   }
 }
 
@@ -592,8 +592,8 @@ void spx_price_select_row(SimplexWork* work) {
 void spx_price_setup_phase2(SimplexWork* work) {
   if (dense_switch_due(work)) {
     if (work->printLevel > 1) {
-      std::printf("Switch to DENSE selection of row (pcolal = %f, m=%d)\n", work->avgPivotColNnz,
-                  work->numRows);
+      spx_log("Switch to DENSE selection of row (pcolal = %f, m=%d)\n", work->avgPivotColNnz,
+              work->numRows);
     }
     switch_to_dense(work, true);
   }
@@ -618,8 +618,8 @@ void spx_price_setup_phase2(SimplexWork* work) {
 void spx_price_setup_phase1(SimplexWork* work) {
   if (dense_switch_due(work)) {
     if (work->printLevel > 1) {
-      std::printf("Switch to DENSE selection of row (pcolal = %f, m=%d)\n", work->avgPivotColNnz,
-                  work->numRows);
+      spx_log("Switch to DENSE selection of row (pcolal = %f, m=%d)\n", work->avgPivotColNnz,
+              work->numRows);
     }
     switch_to_dense(work, false);
   }
@@ -648,8 +648,8 @@ void spx_price_setup_phase1(SimplexWork* work) {
 void spx_price_setup_composite(SimplexWork* work) {
   if (dense_switch_due(work)) {
     if (work->printLevel > 1) {
-      std::printf("Switch to DENSE selection of row psize_=%u\n",
-                  static_cast<unsigned>(spx_update_count(work)));
+      spx_log("Switch to DENSE selection of row psize_=%u\n",
+              static_cast<unsigned>(spx_update_count(work)));
     }
     switch_to_dense(work, true);
   }
@@ -853,8 +853,8 @@ void spx_pick_row_phase2(SimplexWork* work) {
   if (work->leaveRow < 0 && work->vecD.count > 0) {
     spx_reset_rejected_rows(work);
     if (work->printLevel != 0) {
-      std::printf("rejected pivot exist. psize_=%d, wfact=%d, stat=%d, dpickrow=%d\n",
-                  spx_update_count(work), work->wfact, work->workStatus, work->dpickrow);
+      spx_log("rejected pivot exist. psize_=%d, wfact=%d, stat=%d, dpickrow=%d\n",
+              spx_update_count(work), work->wfact, work->workStatus, work->dpickrow);
     }
   }
 }
@@ -928,7 +928,7 @@ void spx_reset_rejected_rows(SimplexWork* work) {
   const int32_t k = rej.count;
   if (k <= 0) return;
   if (work->printLevel != 0) {
-    std::printf("Warning:  reseting %d rejected pivot row(s) .\n", k);
+    spx_log("Warning:  reseting %d rejected pivot row(s) .\n", k);
   }
   const bool phase1 = in_phase1(work) && work->auxValues.value != nullptr;
   for (int32_t e = 0; e < k; ++e) {

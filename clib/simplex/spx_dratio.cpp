@@ -24,7 +24,6 @@
 // update; tau = B^-1 rho, needed by the steepest-edge weights, goes to vecC.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +31,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
@@ -85,15 +85,6 @@ constexpr int kProfileStartOffset = 100;
 constexpr int kIterDone = 0;
 constexpr int kIterFailed = 1;
 constexpr int kIterRefactor = 2;
-
-// The simplex's messages go to standard output, flushed at once.
-__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::fflush(stdout);
-}
 
 int32_t variable_count(const SimplexWork* w) { return w->numCols + w->numRows; }
 
@@ -342,8 +333,8 @@ void look_back(SimplexWork* w, int32_t at) {
     const double oldStep = std::fabs(w->dualStep);
     take_entering(w, k, true);
     if (w->printLevel != 0) {
-      say("@iter=%6d: New pivj=%d, smax=%e (%e), mrat=%e (%e)\n", w->pivots, w->enterVar, alpha,
-          oldAlpha, b.ratio, oldStep);
+      spx_log_flushed("@iter=%6d: New pivj=%d, smax=%e (%e), mrat=%e (%e)\n", w->pivots,
+                      w->enterVar, alpha, oldAlpha, b.ratio, oldStep);
     }
   }
 }
@@ -358,11 +349,11 @@ int no_entering(SimplexWork* w, bool phase1) {
     w->wfact = kRefacFreshFactor;
     if (w->printLevel != 0) {
       if (phase1) {
-        say("Ending perturbation. psize_=%d, wfact=%d, stat=%d, npinf=%d, ncinf=%d\n", u,
-            kRefacFreshFactor, w->workStatus, w->npinf, w->rowCandCount);
+        spx_log_flushed("Ending perturbation. psize_=%d, wfact=%d, stat=%d, npinf=%d, ncinf=%d\n",
+                        u, kRefacFreshFactor, w->workStatus, w->npinf, w->rowCandCount);
       } else {
-        say("Ending perturbation. psize_=%d, wfact=%d, stat=%d, npinf=%d\n", u, kRefacFreshFactor,
-            w->workStatus, w->npinf);
+        spx_log_flushed("Ending perturbation. psize_=%d, wfact=%d, stat=%d, npinf=%d\n", u,
+                        kRefacFreshFactor, w->workStatus, w->npinf);
       }
     }
     w->phaseMode = 0;
@@ -517,8 +508,8 @@ void change_basis(SimplexWork* w, int32_t* fixedBasic) {
 
 void say_ending(const SimplexWork* w, int32_t u, int32_t reason, int32_t listed) {
   if (w->printLevel == 0) return;
-  say("Ending perturbation. psize_=%d, wfact=%d, stat=%d, npinf=%d, ncinf=%d\n", u, reason,
-      w->workStatus, w->npinf, listed);
+  spx_log_flushed("Ending perturbation. psize_=%d, wfact=%d, stat=%d, npinf=%d, ncinf=%d\n", u,
+                  reason, w->workStatus, w->npinf, listed);
 }
 
 void no_row_phase1(SimplexWork* w, int32_t u, bool hadRejected) {
@@ -551,8 +542,8 @@ void no_row_phase2(SimplexWork* w, int32_t u) {
   if (w->vecD.count > 0) {
     spx_reset_rejected_rows(w);
     if (w->printLevel != 0) {
-      say("rejected pivot exist. psize_=%d, wfact=%d, stat=%d, dpickrow=%d\n", u, w->wfact,
-          w->workStatus, w->dpickrow);
+      spx_log_flushed("rejected pivot exist. psize_=%d, wfact=%d, stat=%d, dpickrow=%d\n", u,
+                      w->wfact, w->workStatus, w->dpickrow);
     }
   }
   if (w->candRebuildsLeft < 0) {
@@ -1175,8 +1166,8 @@ int spx_dual_minratio2(SimplexWork* work, double theta, int32_t count) {
   }
   if (best < 0) {
     if (w->printLevel > 0) {
-      say("Dual min-ratio2 failed (ifixed=%d,l=%d)\n", 0, count);
-      say("Returning numeric error. Try rejecting pivi=%d\n", w->leaveRow);
+      spx_log_flushed("Dual min-ratio2 failed (ifixed=%d,l=%d)\n", 0, count);
+      spx_log_flushed("Returning numeric error. Try rejecting pivi=%d\n", w->leaveRow);
     }
     return 1;
   }
@@ -1206,7 +1197,7 @@ int spx_dual_minratio2(SimplexWork* work, double theta, int32_t count) {
     } else {
       w->wfact = kRefacFreshFactor;
     }
-    if (w->printLevel > 1) say("\n A dual ray is found, primal is infeasible\n");
+    if (w->printLevel > 1) spx_log_flushed("\n A dual ray is found, primal is infeasible\n");
     w->enterVar = -1;
     return 2;
   }
@@ -1222,7 +1213,7 @@ int spx_dual_minratio2(SimplexWork* work, double theta, int32_t count) {
   w->basicMark[r] = SPX_MARK_REJECTED;
   SpxVector& rejected = w->vecD;
   if (rejected.count < w->numCols) rejected.index[rejected.count++] = r;
-  if (w->printLevel > 1) say("Reject pivi=%d to leave\n", lv);
+  if (w->printLevel > 1) spx_log_flushed("Reject pivi=%d to leave\n", lv);
   w->leaveRow = -1;
   return 3;
 }
@@ -1382,8 +1373,8 @@ int getrow(SimplexWork* work, int32_t* fixedBasic) {
       SpxVector& rejected = w->vecD;
       if (rejected.count + 1 >= w->numCols) {
         if (w->printLevel != 0) {
-          say("\n too many rject=%u n=%u ", static_cast<unsigned>(rejected.count),
-              static_cast<unsigned>(w->numCols));
+          spx_log_flushed("\n too many rject=%u n=%u ", static_cast<unsigned>(rejected.count),
+                          static_cast<unsigned>(w->numCols));
         }
         return kIterFailed;
       }

@@ -6,14 +6,14 @@
 // The work object stays on the model after every path that created it, so
 // the warm start, the pivot, FTRAN and BTRAN exports and the basis writer can
 // use its factorized basis afterwards.
-#include <cmath>
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "clib/simplex/lu_factor.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
@@ -40,24 +40,24 @@ constexpr double kCleanupMargin = 10.0;
 // bound are rounding, not a choice of the simplex.
 constexpr double kCleanupTolFloor = 1e-15;
 
-int32_t print_flag(const QuorvModel* model) {
-  return model->LPPam != nullptr ? model->LPPam->printFlag : 0;
-}
-
 // The primal simplex on the work object (the caller has set dualMode 0).
 int run_primal(SimplexWork* work) { return spx_primal(work); }
 
-// The dual simplex, and the logicals' reduced costs turned into row duals
-// unless the run handed over.
-int run_dual(SimplexWork* work) {
+}  // namespace
+
+int32_t spx_print_flag(const QuorvModel* model) {
+  return model->LPPam != nullptr ? model->LPPam->printFlag : 0;
+}
+
+int spx_run_dual(SimplexWork* work, bool flipUnlessSwitch) {
   const int rc = spx_dual_simplex(work);
-  if (work->workStatus != SPX_STATUS_SWITCH_METHOD) spx_flip_row_duals(work);
+  if (!flipUnlessSwitch || work->workStatus != SPX_STATUS_SWITCH_METHOD) {
+    spx_flip_row_duals(work);
+  }
   return rc;
 }
 
-// Error code of a run's result that ends the driver at once; 0 when the run
-// left its outcome in workStatus.
-int run_error(int rc) {
+int spx_run_error(int rc) {
   switch (rc) {
     case SPX_RUN_NO_MEMORY:
       return QVERR_NO_MEMORY;
@@ -70,40 +70,38 @@ int run_error(int rc) {
   }
 }
 
-void set_model_status(QuorvModel* model, int32_t status) {
+void spx_set_model_status(QuorvModel* model, int32_t status) {
   if (model->sol != nullptr) model->sol->model_status = status;
 }
-
-}  // namespace
 
 int spx_model_outcome(QuorvModel* model, int32_t workStatus) {
   switch (workStatus) {
     case SPX_STATUS_RUNNING:
-      set_model_status(model, QV_STATUS_LOADED);
+      spx_set_model_status(model, QV_STATUS_LOADED);
       return QVERR_OK;
     case SPX_STATUS_OPTIMAL:
-      set_model_status(model, QV_STATUS_OPTIMUM);
+      spx_set_model_status(model, QV_STATUS_OPTIMUM);
       return QVERR_OK;
     case SPX_STATUS_PRIMAL_INFEASIBLE:
-      set_model_status(model, QV_STATUS_INFEASIBLE);
+      spx_set_model_status(model, QV_STATUS_INFEASIBLE);
       return QVERR_OK;
     case SPX_STATUS_DUAL_INFEASIBLE:
-      set_model_status(model, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
+      spx_set_model_status(model, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
       return QVERR_OK;
     case SPX_STATUS_UNBOUNDED:
-      set_model_status(model, QV_STATUS_UNBOUNDED);
+      spx_set_model_status(model, QV_STATUS_UNBOUNDED);
       return QVERR_OK;
     case SPX_STATUS_ITER_LIMIT:
-      set_model_status(model, QV_STATUS_LOADED);
+      spx_set_model_status(model, QV_STATUS_LOADED);
       return QVERR_ITER_LIMIT;
     case SPX_STATUS_TIME_LIMIT:
-      set_model_status(model, QV_STATUS_LOADED);
+      spx_set_model_status(model, QV_STATUS_LOADED);
       return QVERR_TIME_LIMIT;
     case SPX_STATUS_INTERRUPTED:
-      set_model_status(model, QV_STATUS_LOADED);
+      spx_set_model_status(model, QV_STATUS_LOADED);
       return QVERR_INTERRUPT;
     case SPX_STATUS_CUTOFF:
-      set_model_status(model, QV_STATUS_CUTOFF);
+      spx_set_model_status(model, QV_STATUS_CUTOFF);
       return QVERR_OK;
     default:
       return -1;
@@ -152,7 +150,7 @@ int spx_solve_lp(QuorvModel* model, int method) {
                    model->objConst, model->colStart, model->colLen, model->rowIndex,
                    model->aValues, model->rhs, model->lower, model->upper, model->rowTypes);
   if (work == nullptr) {
-    set_model_status(model, QV_STATUS_LOADED);
+    spx_set_model_status(model, QV_STATUS_LOADED);
     return finish(model, QVERR_NO_MEMORY);
   }
   model->spxWork = work;
@@ -163,14 +161,14 @@ int spx_solve_lp(QuorvModel* model, int method) {
   int rc;
   if (dualStart) {
     work->dualMode = 1;
-    rc = run_dual(work);
+    rc = spx_run_dual(work, true);
   } else {
     work->dualMode = 0;
     rc = run_primal(work);
   }
-  int err = run_error(rc);
+  int err = spx_run_error(rc);
   if (err != QVERR_OK) {
-    set_model_status(model, QV_STATUS_LOADED);
+    spx_set_model_status(model, QV_STATUS_LOADED);
     return finish(model, err);
   }
 
@@ -181,12 +179,11 @@ int spx_solve_lp(QuorvModel* model, int method) {
   while (work->workStatus == SPX_STATUS_SWITCH_METHOD) {
     ++pass;
     if (pass > kMaxRecoveryPasses) {
-      set_model_status(model, QV_STATUS_LOADED);
+      spx_set_model_status(model, QV_STATUS_LOADED);
       return finish(model, QVERR_NUMERIC);
     }
-    if (print_flag(model) >= 2) {
-      std::printf("Recovering from stat=%d, pass=%d\n", SPX_STATUS_SWITCH_METHOD, pass);
-      std::fflush(stdout);
+    if (spx_print_flag(model) >= 2) {
+      spx_log_flushed("Recovering from stat=%d, pass=%d\n", SPX_STATUS_SWITCH_METHOD, pass);
     }
     work->workStatus = SPX_STATUS_RUNNING;
     if (lastWasDual) {
@@ -195,25 +192,24 @@ int spx_solve_lp(QuorvModel* model, int method) {
     } else {
       work->dualMode = 1;
       work->dualPricing = 3;
-      rc = run_dual(work);
+      rc = spx_run_dual(work, true);
     }
     lastWasDual = !lastWasDual;
-    err = run_error(rc);
+    err = spx_run_error(rc);
     if (err != QVERR_OK) {
-      set_model_status(model, QV_STATUS_LOADED);
+      spx_set_model_status(model, QV_STATUS_LOADED);
       return finish(model, err);
     }
   }
 
   err = spx_unscaled_cleanup(model);
   if (err != QVERR_OK) {
-    set_model_status(model, QV_STATUS_LOADED);
+    spx_set_model_status(model, QV_STATUS_LOADED);
     return finish(model, err);
   }
 
-  if (print_flag(model) >= 2) {
-    std::printf("Exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
-    std::fflush(stdout);
+  if (spx_print_flag(model) >= 2) {
+    spx_log_flushed("Exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
   }
 
   int result = spx_model_outcome(model, work->workStatus);
@@ -580,19 +576,18 @@ void spx_print_banner(SimplexWork* w, double infinity, const char* name) {
   const int32_t luSpace = w->lu != nullptr ? lu_file_capacity(w->lu) : 0;
   const double density =
       n > 0 && m > 0 ? static_cast<double>(nonzeros) / (static_cast<double>(n) * m) : 0.0;
-  std::printf("%s MODEL\n", name);
-  std::printf("total variables....: %6d%6stotal rows.........: %6d%6stotal nonzeros.....: %11d\n",
-              n, "", m, "", nonzeros);
-  std::printf("single bounded.....: %6d%6sinequalities...... : %6d%6slu space...........: %11d\n",
-              w->numSingleBounded, "", w->numInequalities, "", luSpace);
-  std::printf("double bounded.....: %6d%6sequalities.........: %6d%6sdensity............: %11.4f\n",
-              w->numDoubleBounded, "", w->numEqualities, "", density);
-  std::printf("fixed .............: %6d%6sranges.............: %6d%6smax(|c|)/min(|c|)..: %11.3e\n",
-              w->numFixed, "", w->numRanges, "", maxC / minC);
-  std::printf("free...............: %6d%6sneutral............: %6d%6smax(|A|)/min(|A|)..: %11.3e\n",
-              w->numFree, "", w->numNeutral, "", maxA / minA);
-  std::printf("\n\n\n");
-  std::fflush(stdout);
+  spx_log("%s MODEL\n", name);
+  spx_log("total variables....: %6d%6stotal rows.........: %6d%6stotal nonzeros.....: %11d\n", n,
+          "", m, "", nonzeros);
+  spx_log("single bounded.....: %6d%6sinequalities...... : %6d%6slu space...........: %11d\n",
+          w->numSingleBounded, "", w->numInequalities, "", luSpace);
+  spx_log("double bounded.....: %6d%6sequalities.........: %6d%6sdensity............: %11.4f\n",
+          w->numDoubleBounded, "", w->numEqualities, "", density);
+  spx_log("fixed .............: %6d%6sranges.............: %6d%6smax(|c|)/min(|c|)..: %11.3e\n",
+          w->numFixed, "", w->numRanges, "", maxC / minC);
+  spx_log("free...............: %6d%6sneutral............: %6d%6smax(|A|)/min(|A|)..: %11.3e\n",
+          w->numFree, "", w->numNeutral, "", maxA / minA);
+  spx_log_flushed("\n\n\n");
 }
 
 namespace {
@@ -665,10 +660,9 @@ int spx_unscaled_cleanup(QuorvModel* model) {
   for (int pass = 0; pass < kMaxCleanupPasses; ++pass) {
     const UnscaledMiss miss = unscaled_miss(w, feasTol, optTol);
     if (miss.primal <= feasTol && miss.dual <= optTol) break;
-    if (print_flag(model) >= 2) {
-      std::printf("Unscaled optimum missed (pinf=%e, dinf=%e), cleaning up\n", miss.primal,
-                  miss.dual);
-      std::fflush(stdout);
+    if (spx_print_flag(model) >= 2) {
+      spx_log_flushed("Unscaled optimum missed (pinf=%e, dinf=%e), cleaning up\n", miss.primal,
+                      miss.dual);
     }
     // The scaled tolerances come down to what the missing variables need
     // (with a margin); the primal simplex then continues from the basis at
@@ -688,7 +682,7 @@ int spx_unscaled_cleanup(QuorvModel* model) {
     }
     w->workStatus = SPX_STATUS_RUNNING;
     w->dualMode = 0;
-    result = run_error(run_primal(w));
+    result = spx_run_error(run_primal(w));
     if (result != QVERR_OK || w->workStatus != SPX_STATUS_OPTIMAL) break;
   }
   w->feasTol = keptFeas[0];

@@ -10,13 +10,13 @@
 // Messages go to standard output, which is flushed after log lines and at
 // the end of every run; nothing is printed at print level 0.
 #include <cmath>
-#include <cstdio>
 
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_matrix.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
@@ -184,11 +184,11 @@ void start_perturbation(SimplexWork* w, bool stalling, int32_t degDiff, int32_t 
   if (w->printLevel > 1) {
     const char* verb = w->perturbActive != 0 ? "Restarting" : "Starting";
     if (stalling) {
-      std::printf("%s dual perturbation due to stalling... (nnoimp=%d,nworse=%d,badnum=%d)\n", verb,
-                  w->nnoimp, w->nworse, w->badnum);
+      spx_log("%s dual perturbation due to stalling... (nnoimp=%d,nworse=%d,badnum=%d)\n", verb,
+              w->nnoimp, w->nworse, w->badnum);
     } else {
-      std::printf("%s dual perturbation due to degeneracy... (toldeg-olddeg=%d, iter-olditer=%d)\n",
-                  verb, degDiff, iterDiff);
+      spx_log("%s dual perturbation due to degeneracy... (toldeg-olddeg=%d, iter-olditer=%d)\n",
+              verb, degDiff, iterDiff);
     }
   }
   w->perturbActive = 1;
@@ -223,7 +223,7 @@ void judge_no_improvement(SimplexWork* w, bool withFiveRule, bool* stalling, boo
 
 void report_monitor_status(SimplexWork* w) {
   if (w->printLevel != 0 && w->workStatus != SPX_STATUS_RUNNING) {
-    std::printf("check progress have set stat=%u.\n", static_cast<unsigned>(w->workStatus));
+    spx_log("check progress have set stat=%u.\n", static_cast<unsigned>(w->workStatus));
   }
 }
 
@@ -308,11 +308,9 @@ int dual_prepare(SimplexWork* w, DualContext& c) {
   if (spx_check_cross_refs(w) != 0) return SPX_RUN_FAILED;
 
   if (w->printLevel > 0) {
-    std::printf("\nEntering dual simplex.  (LP=%d, stat = %d),\n", spx_dual_run_count,
-                w->workStatus);
-    std::printf(
-        "Feasibility tolerances. (Reps=%e, Ceps=%e, dphase=%d, dsim_ratio_type=%d),\n",
-        w->feasTol, w->optTol, w->phaseMode, model_dratio(w));
+    spx_log("\nEntering dual simplex.  (LP=%d, stat = %d),\n", spx_dual_run_count, w->workStatus);
+    spx_log("Feasibility tolerances. (Reps=%e, Ceps=%e, dphase=%d, dsim_ratio_type=%d),\n",
+            w->feasTol, w->optTol, w->phaseMode, model_dratio(w));
   }
 
   w->degenerateTotal = 0;
@@ -336,20 +334,19 @@ bool dual_iterate(SimplexWork* w, DualContext& c) {
       if (rc == SPX_BUPDATE_FAILED) {
         if (w->dpSwitch > kSwitchFatal) {
           if (w->printLevel > 1) {
-            std::printf("bupdate() returned %d. Out of memory or numeric problem in bupdate().\n",
-                        rc);
+            spx_log("bupdate() returned %d. Out of memory or numeric problem in bupdate().\n", rc);
           }
           c.result = SPX_RUN_FAILED;
           return false;
         }
-        if (w->printLevel > 1) std::printf("bupdate() returned %d. Switching to primal.\n", rc);
+        if (w->printLevel > 1) spx_log("bupdate() returned %d. Switching to primal.\n", rc);
         w->workStatus = SPX_STATUS_SWITCH_METHOD;
         w->dpSwitch += 1;
         return true;
       }
       if (rc == SPX_BUPDATE_NO_MEMORY) {
         if (w->printLevel > 1) {
-          std::printf("bupdate() returned %d. Out of memory or numeric problem in bupdate().\n", rc);
+          spx_log("bupdate() returned %d. Out of memory or numeric problem in bupdate().\n", rc);
         }
         c.result = SPX_RUN_NO_MEMORY;
         return false;
@@ -403,7 +400,7 @@ bool dual_iterate(SimplexWork* w, DualContext& c) {
       }
       if (w->leaveRow >= 0 && w->enterVar >= 0) spx_dual_pivot_count += 1;
       if (g == 1) {
-        if (w->printLevel > 1) std::printf("getrow() returned %d. Switching to primal.\n", g);
+        if (w->printLevel > 1) spx_log("getrow() returned %d. Switching to primal.\n", g);
         if (w->dpSwitch > kSwitchFatal || mip_active(w)) {
           c.result = SPX_RUN_FAILED;
           return false;
@@ -450,20 +447,20 @@ void dual_end_processing(SimplexWork* w, DualContext& c) {
     } else {
       w->workStatus = SPX_STATUS_SWITCH_METHOD;
       if (w->printLevel != 0) {
-        std::printf("Ending perturbation. wfact=%d, stat=%d, npinf=%d\n", w->wfact,
-                    SPX_STATUS_SWITCH_METHOD, w->npinf);
+        spx_log("Ending perturbation. wfact=%d, stat=%d, npinf=%d\n", w->wfact,
+                SPX_STATUS_SWITCH_METHOD, w->npinf);
       }
       w->perturbActive = 0;
       w->dpSwitch += 1;
     }
   } else if (ws == SPX_STATUS_SWITCH_METHOD) {
     if (w->perturbActive != 0 && w->printLevel != 0) {
-      std::printf("Ending perturbation. wfact=%d, stat=%d, npinf=%d\n", w->wfact, w->workStatus,
-                  w->npinf);
+      spx_log("Ending perturbation. wfact=%d, stat=%d, npinf=%d\n", w->wfact, w->workStatus,
+              w->npinf);
     }
     w->perturbActive = 0;
     if (c.artificialFound != 0 && w->printLevel != 0) {
-      std::printf("\nSome nonbasics are at artifical bounds. (stat = %d)\n", w->workStatus);
+      spx_log("\nSome nonbasics are at artifical bounds. (stat = %d)\n", w->workStatus);
     }
     w->dpSwitch += 1;
   }
@@ -471,7 +468,7 @@ void dual_end_processing(SimplexWork* w, DualContext& c) {
   if (w->workStatus == SPX_STATUS_OPTIMAL) {
     w->objValue = (sum / w->objScale + w->objConst) * w->objSense;
     if (w->printLevel != 0) {
-      std::printf("#pivot = %d, optimal value = %f\n", w->pivots, w->objValue);
+      spx_log("#pivot = %d, optimal value = %f\n", w->pivots, w->objValue);
     }
     w->objUser = w->objValue;
   }
@@ -487,11 +484,11 @@ void dual_end_processing(SimplexWork* w, DualContext& c) {
     const SpxProfile* prof = w->logBuffer;
     for (int k = 0; k < 99; ++k) {
       if (prof->seconds[k] != 0.0) {
-        std::printf("Profiled total time for function %d = %g secs\n", k, prof->seconds[k]);
+        spx_log("Profiled total time for function %d = %g secs\n", k, prof->seconds[k]);
       }
     }
-    std::printf("#btran = %d\n", prof->btranCount);
-    std::printf("#ftran = %d\n", prof->ftranCount);
+    spx_log("#btran = %d\n", prof->btranCount);
+    spx_log("#ftran = %d\n", prof->ftranCount);
   }
 
   if (w->workStatus == SPX_STATUS_CUTOFF) w->objValue = w->curObj;
@@ -539,7 +536,7 @@ void dual_cleanup(SimplexWork* w, DualContext& c) {
           std::fabs(w->dValues[j]) > w->optTol && ws != SPX_STATUS_PRIMAL_INFEASIBLE;
       if (valueOff || costOff) {
         if (w->printLevel > 1) {
-          std::printf("\n fixed and infeas in the basic stat=%u \n", static_cast<unsigned>(ws));
+          spx_log("\n fixed and infeas in the basic stat=%u \n", static_cast<unsigned>(ws));
         }
         if (w->dpSwitch < kSwitchFatalFixed) {
           w->workStatus = SPX_STATUS_SWITCH_METHOD;
@@ -563,7 +560,7 @@ void dual_cleanup(SimplexWork* w, DualContext& c) {
   w->optTol = c.savedCeps;
   w->optTolBase = c.savedCeps0;
   w->pivZeroTol = c.savedPivTol;
-  std::fflush(stdout);
+  spx_log_flush();
 }
 
 }  // namespace
@@ -693,15 +690,15 @@ int check_terminate(SimplexWork* w, double entryCeps) {
   if (w->iterLimit >= 0 && w->pivots + w->iterBase > w->iterLimit) {
     w->workStatus = SPX_STATUS_ITER_LIMIT;
     if (w->printLevel > 1) {
-      std::printf("Warning: iteration limit (stat = %d).\n", SPX_STATUS_ITER_LIMIT);
+      spx_log("Warning: iteration limit (stat = %d).\n", SPX_STATUS_ITER_LIMIT);
     }
   } else {
     t = runctl_check_progress(w->model, w->startTime, w->timeLimit, CB_LOC_DUAL, 0);
     if (t > 0) {
       w->workStatus = SPX_STATUS_TIME_LIMIT;
-      if (w->printLevel > 1) std::printf("Warning: time limit (stat = %d).\n", SPX_STATUS_TIME_LIMIT);
+      if (w->printLevel > 1) spx_log("Warning: time limit (stat = %d).\n", SPX_STATUS_TIME_LIMIT);
     } else if (t < 0) {
-      if (w->printLevel > 1) std::printf("Warning: user break (stat = %d).\n", w->workStatus);
+      if (w->printLevel > 1) spx_log("Warning: user break (stat = %d).\n", w->workStatus);
       return t;
     }
   }
@@ -742,7 +739,7 @@ int check_terminate(SimplexWork* w, double entryCeps) {
       if (shifted) {
         for (int32_t j = 0; j < numVar; ++j) w->dValues[j] -= w->perturbShift[j];
       }
-      if (w->printLevel > 1) std::printf("Warning: Stopping due to cutoff=%e ", w->curObj);
+      if (w->printLevel > 1) spx_log("Warning: Stopping due to cutoff=%e ", w->curObj);
       if (dual_feasible_ordinary(w, entryCeps)) {
         w->workStatus = SPX_STATUS_CUTOFF;
       } else if (shifted) {
@@ -752,8 +749,8 @@ int check_terminate(SimplexWork* w, double entryCeps) {
   }
 
   if (w->printLevel > 1 && (w->workStatus != SPX_STATUS_RUNNING || w->wfact != 0)) {
-    std::printf("@check_terminate: psize_=%d, wfact=%d, stat=%d, npinf=%d\n", u, w->wfact,
-                w->workStatus, w->npinf);
+    spx_log("@check_terminate: psize_=%d, wfact=%d, stat=%d, npinf=%d\n", u, w->wfact,
+            w->workStatus, w->npinf);
   }
   return t;
 }
@@ -768,7 +765,7 @@ int spx_check_terminate_composite(SimplexWork* w, double entryCeps) {
 
   if (w->iterLimit >= 0 && w->pivots + w->iterBase > w->iterLimit) {
     w->workStatus = SPX_STATUS_ITER_LIMIT;
-    if (w->printLevel > 1) std::printf("stat==6 iter limit");
+    if (w->printLevel > 1) spx_log("stat==6 iter limit");
     return 0;
   }
   const int t = runctl_check_progress(w->model, w->startTime, w->timeLimit, CB_LOC_DUAL, 0);
@@ -859,15 +856,15 @@ int spx_check_terminate_composite(SimplexWork* w, double entryCeps) {
         refused = true;
       }
       if (!refused) {
-        if (w->printLevel > 1) std::printf("\n stop on a cutoff=%e ", w->curObj);
+        if (w->printLevel > 1) spx_log("\n stop on a cutoff=%e ", w->curObj);
         if (w->wfact != kRefacRecompute) w->workStatus = SPX_STATUS_CUTOFF;
       }
     }
   }
 
   if (w->printLevel > 1 && (w->workStatus != SPX_STATUS_RUNNING || w->wfact != 0)) {
-    std::printf("@check_terminate: psize_=%d, wfact=%d, stat=%d, npinf=%d\n", u, w->wfact,
-                w->workStatus, w->npinf);
+    spx_log("@check_terminate: psize_=%d, wfact=%d, stat=%d, npinf=%d\n", u, w->wfact,
+            w->workStatus, w->npinf);
   }
   return t;
 }
@@ -1009,7 +1006,7 @@ void spx_dual_stall_check3(SimplexWork* w, double entryCeps) {
       w->workStatus = SPX_STATUS_SWITCH_METHOD;
     }
     if (w->printLevel != 0) {
-      std::printf("check progress have set stat=%u.\n", static_cast<unsigned>(w->workStatus));
+      spx_log("check progress have set stat=%u.\n", static_cast<unsigned>(w->workStatus));
     }
   }
 }
@@ -1028,72 +1025,70 @@ void spx_dual_log_line(SimplexWork* w) {
   switch (level) {
     case 1:
       if (header) {
-        std::printf(" %6s %6s %6s %6s %6s %14s %14s %14s\n", "#Fct", "#Iter", "Swaps", "#Pinf",
-                    "#Dinf", "TRUE-OBJ", "||Ax-b||", "||yA-c||");
+        spx_log(" %6s %6s %6s %6s %6s %14s %14s %14s\n", "#Fct", "#Iter", "Swaps", "#Pinf", "#Dinf",
+                "TRUE-OBJ", "||Ax-b||", "||yA-c||");
       }
-      std::printf("D%6d %6d %6d %6d %6d %14.6e %14.6e %14.6e\n", fct, w->pivots, w->flipTotal,
-                  w->npinfShown, w->ndual, obj, w->lastInf, w->lastDinf);
+      spx_log("D%6d %6d %6d %6d %6d %14.6e %14.6e %14.6e\n", fct, w->pivots, w->flipTotal,
+              w->npinfShown, w->ndual, obj, w->lastInf, w->lastDinf);
       break;
     case 2: {
       if (header) {
-        std::printf(" %6s %6s %6s %6s %6s %6s %6s %6s %14s %14s %14s [%3s,%3s]\n", "#Fct", "#Iter",
-                    "#Degit", "#Lnnz", "#Unnz", "#Pnnz", "#Pinf", "#Dinf", "PERT-OBJ", "TRUE-OBJ",
-                    "||Ax-b|||", "#ni", "LUD");
+        spx_log(" %6s %6s %6s %6s %6s %6s %6s %6s %14s %14s %14s [%3s,%3s]\n", "#Fct", "#Iter",
+                "#Degit", "#Lnnz", "#Unnz", "#Pnnz", "#Pinf", "#Dinf", "PERT-OBJ", "TRUE-OBJ",
+                "||Ax-b|||", "#ni", "LUD");
       }
       const int32_t lnnz = spx_lu_lnnz(w);
       const int32_t unnz = spx_lu_unnz(w);
       const int32_t pnnz = spx_lu_pnnz(w);
       if (sameObj) {
-        std::printf("D%6d %6d %6d %6d %6d %6d %6d %6d %14s %14.6e %14.6e [%3d,%3d]\n", fct,
-                    w->pivots, w->degenerateTotal, lnnz, unnz, pnnz, w->npinfShown, w->ndual,
-                    kNoValue, obj, w->lastInf, w->nnoimp, 0);
+        spx_log("D%6d %6d %6d %6d %6d %6d %6d %6d %14s %14.6e %14.6e [%3d,%3d]\n", fct, w->pivots,
+                w->degenerateTotal, lnnz, unnz, pnnz, w->npinfShown, w->ndual, kNoValue, obj,
+                w->lastInf, w->nnoimp, 0);
       } else {
-        std::printf("D%6d %6d %6d %6d %6d %6d %6d %6d %14.6e %14.6e %14.6e [%3d,%3d]\n", fct,
-                    w->pivots, w->degenerateTotal, lnnz, unnz, pnnz, w->npinfShown, w->ndual,
-                    w->lastObj, obj, w->lastInf, w->nnoimp, 0);
+        spx_log("D%6d %6d %6d %6d %6d %6d %6d %6d %14.6e %14.6e %14.6e [%3d,%3d]\n", fct, w->pivots,
+                w->degenerateTotal, lnnz, unnz, pnnz, w->npinfShown, w->ndual, w->lastObj, obj,
+                w->lastInf, w->nnoimp, 0);
       }
       break;
     }
     case 3:
       if (header) {
-        std::printf(" %6s %6s %6s %6s %6s %6s %16s %16s [%3s,%3s] %12s %12s\n", "#Fct", "#Iter",
-                    "#Degit", "Ginf2", "#Pinf", "#Dinf", "TRUE-OBJ", "||Ax-b||", "#ni", "#nw",
-                    "ceps", "glp->pvteps");
+        spx_log(" %6s %6s %6s %6s %6s %6s %16s %16s [%3s,%3s] %12s %12s\n", "#Fct", "#Iter",
+                "#Degit", "Ginf2", "#Pinf", "#Dinf", "TRUE-OBJ", "||Ax-b||", "#ni", "#nw", "ceps",
+                "glp->pvteps");
       }
-      std::printf("D%6d %6d %6d %6d %6d %6d %16.8e %16.8e [%3d,%3d], %12e, %12e\n", fct, w->pivots,
-                  w->degenerateTotal, w->ndualAtFlip, w->npinfShown, w->ndual, obj, w->lastInf,
-                  w->nnoimp, w->nworse, w->optTol, w->pivZeroTol);
+      spx_log("D%6d %6d %6d %6d %6d %6d %16.8e %16.8e [%3d,%3d], %12e, %12e\n", fct, w->pivots,
+              w->degenerateTotal, w->ndualAtFlip, w->npinfShown, w->ndual, obj, w->lastInf,
+              w->nnoimp, w->nworse, w->optTol, w->pivZeroTol);
       break;
     case 4:
       if (header) {
-        std::printf(" %6s %6s %6s %6s %6s %16s %16s %12s %12s [%3s,%3s]\n", "#Fct", "#Iter",
-                    "#Pinf", "#Dinf", "#Ginf2", "PERT-OBJ", "TRUE-OBJ", "||Ax-b||", "||yA-c||",
-                    "#ni", "#nw");
+        spx_log(" %6s %6s %6s %6s %6s %16s %16s %12s %12s [%3s,%3s]\n", "#Fct", "#Iter", "#Pinf",
+                "#Dinf", "#Ginf2", "PERT-OBJ", "TRUE-OBJ", "||Ax-b||", "||yA-c||", "#ni", "#nw");
       }
       if (sameObj) {
-        std::printf("D%6d %6d %6d %6d %6d %16s %16.8e %12.4e %12.4e [%3d,%3d]\n", fct, w->pivots,
-                    w->npinfShown, w->ndual, w->ndualAtFlip, kNoValue, obj, w->lastInf,
-                    w->lastDinf, w->nnoimp, w->nworse);
+        spx_log("D%6d %6d %6d %6d %6d %16s %16.8e %12.4e %12.4e [%3d,%3d]\n", fct, w->pivots,
+                w->npinfShown, w->ndual, w->ndualAtFlip, kNoValue, obj, w->lastInf, w->lastDinf,
+                w->nnoimp, w->nworse);
       } else {
-        std::printf("D%6d %6d %6d %6d %6d %16.8e %16.8e %12.4e %12.4e [%3d,%3d]\n", fct, w->pivots,
-                    w->npinfShown, w->ndual, w->ndualAtFlip, w->lastObj, obj, w->lastInf,
-                    w->lastDinf, w->nnoimp, w->nworse);
+        spx_log("D%6d %6d %6d %6d %6d %16.8e %16.8e %12.4e %12.4e [%3d,%3d]\n", fct, w->pivots,
+                w->npinfShown, w->ndual, w->ndualAtFlip, w->lastObj, obj, w->lastInf, w->lastDinf,
+                w->nnoimp, w->nworse);
       }
       break;
     case 5:
       if (header) {
-        std::printf(" %6s %6s %6s %6s %6s %6s %16s %16s %16s [%3s,%3s]\n", "#Fct", "#Iter",
-                    "#Degit", "SWING", "#Pinf", "#Dinf", "OBJ", "DSTEP(MRAT)", "PIVCOE(SMAX)",
-                    "#ni", "#nw");
+        spx_log(" %6s %6s %6s %6s %6s %6s %16s %16s %16s [%3s,%3s]\n", "#Fct", "#Iter", "#Degit",
+                "SWING", "#Pinf", "#Dinf", "OBJ", "DSTEP(MRAT)", "PIVCOE(SMAX)", "#ni", "#nw");
       }
-      std::printf("D%6d %6d %6d %6d %6d %6d %16.8e %16.8e %16.8e [%3d,%3d]\n", fct, w->pivots,
-                  w->degenerateTotal, w->flipCandidatesUsed, w->npinfShown, w->ndual, obj,
-                  w->dualStep, w->dualPivot, w->nnoimp, w->nworse);
+      spx_log("D%6d %6d %6d %6d %6d %6d %16.8e %16.8e %16.8e [%3d,%3d]\n", fct, w->pivots,
+              w->degenerateTotal, w->flipCandidatesUsed, w->npinfShown, w->ndual, obj, w->dualStep,
+              w->dualPivot, w->nnoimp, w->nworse);
       break;
     default:
       break;
   }
-  std::fflush(stdout);
+  spx_log_flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -1152,7 +1147,7 @@ int spx_check_cross_refs(SimplexWork* w) {
     }
   }
   if (!broken) return QVERR_OK;
-  if (w->printLevel > 0) std::printf("Internal Error. Contact Quorv Systems.\n");
+  if (w->printLevel > 0) spx_log("Internal Error. Contact Quorv Systems.\n");
   return QVERR_INTERNAL;
 }
 

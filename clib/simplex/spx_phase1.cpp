@@ -11,11 +11,11 @@
 // part of dValues while perturbActive is set.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include "clib/base/rng.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {
@@ -54,15 +54,6 @@ constexpr double kNondegenerateShare = 0.05;
 double random_fraction() { return static_cast<double>(qv_rand()) / (QV_RAND_MAX + 1.0); }
 
 bool is_odd(int32_t v) { return v % 2 != 0; }
-
-// The simplex's messages go to standard output, flushed at once.
-__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::fflush(stdout);
-}
 
 int32_t variable_count(const SimplexWork* w) { return w->numCols + w->numRows; }
 
@@ -116,8 +107,8 @@ void set_tolerance_from_norm(SimplexWork* w) {
 }
 
 void print_basic_errors(const SimplexWork* w) {
-  say("Error: (psize_=%d, nerr=%d, derr=%f, ndual=%f)\n", spx_update_count(w), w->nerr, w->derr,
-      w->dualNorm);
+  spx_log_flushed("Error: (psize_=%d, nerr=%d, derr=%f, ndual=%f)\n", spx_update_count(w), w->nerr,
+                  w->derr, w->dualNorm);
 }
 
 // Subtracts y times row i of the matrix from the reduced costs. The row copy
@@ -158,9 +149,9 @@ void subtract_columns(SimplexWork* w, const double* y) {
 // in force already.
 void start_perturbation_for_degeneracy(SimplexWork* w) {
   if (w->perturbActive != 0) {
-    if (w->printLevel >= 2) say("Restarting dual perturbation due to degeneracy.\n");
+    if (w->printLevel >= 2) spx_log_flushed("Restarting dual perturbation due to degeneracy.\n");
   } else {
-    if (w->printLevel > 0) say("Starting dual perturbation due to degeneracy.\n");
+    if (w->printLevel > 0) spx_log_flushed("Starting dual perturbation due to degeneracy.\n");
     w->perturbActive = 1;
   }
   spx_perturb_costs(w);
@@ -309,7 +300,8 @@ void update_redcosts_composite(SimplexWork* w) {
 int spx_end_perturbation(SimplexWork* w) {
   if (w->wfact == kRefacDualsChanged) {
     if (w->printLevel != 0 && w->perturbActive != 0) {
-      say("Ending perturbation. wfact=%d, stat=%d, npinf=%d\n", w->wfact, w->workStatus, w->npinf);
+      spx_log_flushed("Ending perturbation. wfact=%d, stat=%d, npinf=%d\n", w->wfact, w->workStatus,
+                      w->npinf);
     }
     w->perturbActive = 0;
   }
@@ -417,8 +409,8 @@ void compute_dinfeas_phase1(SimplexWork* w) {
     spx_price_stats(w);
     if (w->npinf == 0) {
       if (w->printLevel != 0) {
-        say("@compute_dinfeas_phase1: psize_=%d, wfact=%d, stat=%d, npinf=%d\n",
-            spx_update_count(w), reason, w->workStatus, 0);
+        spx_log_flushed("@compute_dinfeas_phase1: psize_=%d, wfact=%d, stat=%d, npinf=%d\n",
+                        spx_update_count(w), reason, w->workStatus, 0);
       }
       w->workStatus = SPX_STATUS_SWITCH_METHOD;
       return;
@@ -585,8 +577,8 @@ void spx_dinfeas_composite(SimplexWork* w) {
   w->infeasSum = sum;
   w->ndual = count;
   if (w->nerr > 0 && w->printLevel > 0) {
-    say("Numerical error in RDC (psize_=%d, nerr=%d, derr=%f)\n", spx_update_count(w), w->nerr,
-        w->derr);
+    spx_log_flushed("Numerical error in RDC (psize_=%d, nerr=%d, derr=%f)\n", spx_update_count(w),
+                    w->nerr, w->derr);
   }
 }
 
@@ -598,14 +590,14 @@ void spx_phase_switch(SimplexWork* w) {
   }
   if (w->ndual > 0 && w->phaseMode == 0) {
     w->phaseMode = 1;
-    if (w->printLevel > 0) say("Phase 1 stated:\n");
+    if (w->printLevel > 0) spx_log_flushed("Phase 1 stated:\n");
   } else if (w->ndual > 0 && w->phaseMode == 2) {
     w->phaseMode = 1;
-    if (w->printLevel > 0) say("Switched to phase 1:\n");
+    if (w->printLevel > 0) spx_log_flushed("Switched to phase 1:\n");
   } else if (w->ndual == 0 && w->phaseMode != 2) {
     w->phaseMode = 2;
     w->pivotHistory.cursor = -1;
-    if (w->printLevel > 0) say("Phase 2 started:\n");
+    if (w->printLevel > 0) spx_log_flushed("Phase 2 started:\n");
   }
 }
 

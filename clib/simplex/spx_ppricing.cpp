@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "clib/base/mem.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {
@@ -472,7 +473,7 @@ bool stored_attractive_exists(const SimplexWork* w) {
 // Ends an active bound perturbation: the values are recomputed without the
 // shifts after the refactorization asked for here.
 void end_perturbation(SimplexWork* w) {
-  if (w->printLevel > 0) std::printf("Ending primal perturbation\n");
+  if (w->printLevel > 0) spx_log("Ending primal perturbation\n");
   w->perturbActive = 0;
   w->wfact = kReasonPerturbationEnd;
 }

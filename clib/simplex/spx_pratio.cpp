@@ -25,6 +25,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/rng.h"
 #include "clib/base/timer.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {
@@ -265,7 +266,7 @@ void choose_entering(SimplexWork* w, int* fullScan) {
     } else if (w->dualState == 1) {
       spx_devex_price_full(w);
     } else {
-      if (w->printLevel >= 2) std::printf("something wrong\n");
+      if (w->printLevel >= 2) spx_log("something wrong\n");
       return;
     }
     const int32_t q = w->devexChoice;
@@ -823,7 +824,7 @@ int spx_primal_iterate(SimplexWork* w) {
             w->workStatus = SPX_STATUS_UNBOUNDED;
             break;
           }
-          if (w->printLevel > 1) std::printf(" Found an extreme ray at an infeasible basis.\n");
+          if (w->printLevel > 1) spx_log(" Found an extreme ray at an infeasible basis.\n");
         }
       }
       if (updates > 0) {

@@ -16,12 +16,12 @@
 // Messages go to standard output; nothing is printed at print level 0.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/rng.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
@@ -170,7 +170,7 @@ double next_run_big_m(double bigM, double costMax, double ceps, bool* changed) {
 }
 
 void switch_to_partial(SimplexWork* w) {
-  if (w->printLevel > 0) std::printf("Switch to partial\n");
+  if (w->printLevel > 0) spx_log("Switch to partial\n");
   w->primalPartial = 2;
   w->weightMode = 0;
   w->primalPricing = 0;
@@ -180,7 +180,7 @@ void switch_to_partial(SimplexWork* w) {
 bool count_bad_event(SimplexWork* w, bool severe) {
   w->badnum += 1;
   if (w->badnum == kBadSwitchToPartial && w->weightMode == 2) {
-    if (severe && w->printLevel > 0) std::printf("Severe degrading of solutions...");
+    if (severe && w->printLevel > 0) spx_log("Severe degrading of solutions...");
     switch_to_partial(w);
   }
   return w->badnum >= kBadGiveUp;
@@ -195,61 +195,58 @@ void print_log_line(SimplexWork* w, double c, double d) {
   switch (level) {
     case 1:
       if (header) {
-        std::printf(" %6s %6s %6s %6s %14s %14s %14s\n", "#Fct", "#Iter", "#Pinf", "#Dinf",
-                    "TRUE-OBJ", "||Ax-b||", "||yA-c||");
+        spx_log(" %6s %6s %6s %6s %14s %14s %14s\n", "#Fct", "#Iter", "#Pinf", "#Dinf", "TRUE-OBJ",
+                "||Ax-b||", "||yA-c||");
       }
-      std::printf("P%6d %6d %6d %6d %14.6e %14.6e %14.6e\n", fct, w->pivots, w->npinf, w->ndual, obj,
-                  c, d);
+      spx_log("P%6d %6d %6d %6d %14.6e %14.6e %14.6e\n", fct, w->pivots, w->npinf, w->ndual, obj, c,
+              d);
       break;
     case 2:
       if (header) {
-        std::printf(" %6s %6s %6s %6s %6s %6s %6s %6s %14s %14s %14s [%3s,%3s]\n", "#Fct", "#Iter",
-                    "#Degit", "#Lnnz", "#Unnz", "#Pnnz", "#Pinf", "#Dinf", "PERT-OBJ", "TRUE-OBJ",
-                    "||Ax-b||", "#ni", "#nw");
+        spx_log(" %6s %6s %6s %6s %6s %6s %6s %6s %14s %14s %14s [%3s,%3s]\n", "#Fct", "#Iter",
+                "#Degit", "#Lnnz", "#Unnz", "#Pnnz", "#Pinf", "#Dinf", "PERT-OBJ", "TRUE-OBJ",
+                "||Ax-b||", "#ni", "#nw");
       }
-      std::printf("P%6d %6d %6d %6d %6d %6d %6d %6d %14.6e %14.6e %14.6e [%3d,%3d]\n", fct,
-                  w->pivots, w->degenerateTotal, spx_lu_lnnz(w), spx_lu_unnz(w), spx_lu_pnnz(w),
-                  w->npinf, w->ndual, obj, obj, c, w->nnoimp, w->nworse);
+      spx_log("P%6d %6d %6d %6d %6d %6d %6d %6d %14.6e %14.6e %14.6e [%3d,%3d]\n", fct, w->pivots,
+              w->degenerateTotal, spx_lu_lnnz(w), spx_lu_unnz(w), spx_lu_pnnz(w), w->npinf,
+              w->ndual, obj, obj, c, w->nnoimp, w->nworse);
       break;
     case 3:
       if (header) {
-        std::printf(" %6s %6s %6s %6s %6s %6s %6s %6s %4s %16s %16s [%3s,%3s]\n", "#Fct", "#Iter",
-                    "#Degit", "Pivi", "Pivj", "Ginfs", "#Pinf", "#Dinf", "PER", "OBJ", "||Ax-b||",
-                    "#ni", "#nw");
+        spx_log(" %6s %6s %6s %6s %6s %6s %6s %6s %4s %16s %16s [%3s,%3s]\n", "#Fct", "#Iter",
+                "#Degit", "Pivi", "Pivj", "Ginfs", "#Pinf", "#Dinf", "PER", "OBJ", "||Ax-b||",
+                "#ni", "#nw");
       }
-      std::printf("P%6d %6d %6d %6d %6d %6d %6d %6d %4d %16.8e %16.8e [%3u,%3u]\n", fct, w->pivots,
-                  w->degenerateTotal, w->leaveVar, w->enterVar, 0, w->npinf, w->ndual,
-                  w->perturbActive, obj, c, static_cast<unsigned>(w->nnoimp),
-                  static_cast<unsigned>(w->nworse));
+      spx_log("P%6d %6d %6d %6d %6d %6d %6d %6d %4d %16.8e %16.8e [%3u,%3u]\n", fct, w->pivots,
+              w->degenerateTotal, w->leaveVar, w->enterVar, 0, w->npinf, w->ndual, w->perturbActive,
+              obj, c, static_cast<unsigned>(w->nnoimp), static_cast<unsigned>(w->nworse));
       break;
     case 4:
       if (header) {
-        std::printf(" %6s %6s %6s %6s %6s %14s %14s %14s %14s [%3s,%3s]\n", "#Fct", "#Iter",
-                    "#Pinf", "#Dinf", "Ginf2", "PERT-OBJ", "TRUE-OBJ", "||Ax-b||", "||yA-c||", "#ni",
-                    "#nw");
+        spx_log(" %6s %6s %6s %6s %6s %14s %14s %14s %14s [%3s,%3s]\n", "#Fct", "#Iter", "#Pinf",
+                "#Dinf", "Ginf2", "PERT-OBJ", "TRUE-OBJ", "||Ax-b||", "||yA-c||", "#ni", "#nw");
       }
-      std::printf("P%6d %6d %6d %6d %6d %14.6e %14.6e %14.6e %14.6e [%3d,%3d]\n", fct, w->pivots,
-                  w->npinf, w->ndual, w->ndualAtFlip, obj, obj, c, d, w->nnoimp, w->nworse);
+      spx_log("P%6d %6d %6d %6d %6d %14.6e %14.6e %14.6e %14.6e [%3d,%3d]\n", fct, w->pivots,
+              w->npinf, w->ndual, w->ndualAtFlip, obj, obj, c, d, w->nnoimp, w->nworse);
       break;
     case 5:
       if (header) {
-        std::printf(" %6s %6s %6s %6s %6s %6s %16s %16s %16s [%3s,%3s]\n", "#Fct", "#Iter",
-                    "#Degit", "SWING", "#Pinf", "#Dinf", "OBJ", "DSTEP(MRAT)", "PIVCOE(SMAX)", "#ni",
-                    "#nw");
+        spx_log(" %6s %6s %6s %6s %6s %6s %16s %16s %16s [%3s,%3s]\n", "#Fct", "#Iter", "#Degit",
+                "SWING", "#Pinf", "#Dinf", "OBJ", "DSTEP(MRAT)", "PIVCOE(SMAX)", "#ni", "#nw");
       }
-      std::printf("P%6d %6d %6d %6d %6d %6d %16.8e %16.8e %16.8e[%3d,%3d]\n", fct, w->pivots,
-                  w->degenerateTotal, w->flipCandidatesUsed, w->npinf, w->ndual, obj, w->dualStep,
-                  w->dualPivot, w->nnoimp, w->nworse);
+      spx_log("P%6d %6d %6d %6d %6d %6d %16.8e %16.8e %16.8e[%3d,%3d]\n", fct, w->pivots,
+              w->degenerateTotal, w->flipCandidatesUsed, w->npinf, w->ndual, obj, w->dualStep,
+              w->dualPivot, w->nnoimp, w->nworse);
       break;
     case 7:
       if (header) {
-        std::printf(" %6s %6s %6s %8s %8s %6s %6s %14s %14s %14s [%3s,%3s]\n", "#Fct", "#Iter",
-                    "#Degit", "CEPS", "REPS", "#Pinf", "#Dinf", "PERT-OBJ", "TRUE-OBJ", "||Ax-b||",
-                    "#ni", "#nw");
+        spx_log(" %6s %6s %6s %8s %8s %6s %6s %14s %14s %14s [%3s,%3s]\n", "#Fct", "#Iter",
+                "#Degit", "CEPS", "REPS", "#Pinf", "#Dinf", "PERT-OBJ", "TRUE-OBJ", "||Ax-b||",
+                "#ni", "#nw");
       }
-      std::printf("P%6d %6d %6d %8.1e %8.1e %6d %6d %14.6e %14.6e %14.6e [%3d,%3d]\n", fct,
-                  w->pivots, w->degenerateTotal, w->optTol, w->feasTol, w->npinf, w->ndual, obj, obj,
-                  c, w->nnoimp, w->nworse);
+      spx_log("P%6d %6d %6d %8.1e %8.1e %6d %6d %14.6e %14.6e %14.6e [%3d,%3d]\n", fct, w->pivots,
+              w->degenerateTotal, w->optTol, w->feasTol, w->npinf, w->ndual, obj, obj, c, w->nnoimp,
+              w->nworse);
       break;
     default:
       break;
@@ -331,7 +328,7 @@ void report_optimum(SimplexWork* w) {
   w->objValue = user_objective(w, objective_sum(w, false));
   w->trueObj = w->objValue;
   if (w->printLevel > 0) {
-    std::printf("#pivot = %d, optimal value = %f\n", w->pivots, w->objValue);
+    spx_log("#pivot = %d, optimal value = %f\n", w->pivots, w->objValue);
   }
 }
 
@@ -407,7 +404,7 @@ bool restart_run(SimplexWork* w, PrimalRun& run) {
     return true;
   }
   release_run_arrays(w);
-  if (w->printLevel != 0) std::printf("Initializing plpini() \n");
+  if (w->printLevel != 0) spx_log("Initializing plpini() \n");
   if (init_run(w, true) != 0) {
     run.rc = SPX_RUN_NO_MEMORY;
     run.abandoned = true;
@@ -464,8 +461,8 @@ int start_run(SimplexWork* w, PrimalRun& run) {
   w->leaveRow = 0;
   w->enterVar = -1;
   if (w->printLevel > 0) {
-    std::printf("\nEntering primal simplex. (Stat = %d, Reps=%e, Ceps=%e ),\n", w->workStatus,
-                w->feasTol, w->optTol);
+    spx_log("\nEntering primal simplex. (Stat = %d, Reps=%e, Ceps=%e ),\n", w->workStatus,
+            w->feasTol, w->optTol);
   }
   w->pivotsAtCheck = w->pivots;
   if (w->refactorCount % 2 != 0) w->refactorCount += 1;
@@ -631,7 +628,7 @@ int end_run(SimplexWork* w, PrimalRun& run) {
     w->workStatus = SPX_STATUS_SWITCH_METHOD;
     w->dpSwitch += 1;
     if (w->printLevel > 0) {
-      std::printf("\nSolver found a BFS in earlier iterations. stat=%d\n", SPX_STATUS_SWITCH_METHOD);
+      spx_log("\nSolver found a BFS in earlier iterations. stat=%d\n", SPX_STATUS_SWITCH_METHOD);
     }
   }
 
@@ -671,7 +668,7 @@ int end_run(SimplexWork* w, PrimalRun& run) {
     keepBigM = true;
   }
   restore_saved(w, run, !keepBigM);
-  std::fflush(stdout);
+  spx_log_flush();
   return run.rc;
 }
 
@@ -693,7 +690,7 @@ int spx_primal_refactor(SimplexWork* w) {
     rc = bupdate(w);
   } while (rc == SPX_BUPDATE_AGAIN || rc == SPX_BUPDATE_REFACTOR);
   if (rc == SPX_BUPDATE_NO_MEMORY || rc == SPX_BUPDATE_FAILED) {
-    if (w->printLevel > 1) std::printf("Out of memory or numeric difficulty (%d).\n", rc);
+    if (w->printLevel > 1) spx_log("Out of memory or numeric difficulty (%d).\n", rc);
     return rc;
   }
   if (w->dualState == 1) w->dualState = 2;
@@ -720,13 +717,13 @@ void spx_primal_choose_scheme(SimplexWork* w) {
     if (w->partialSwitch == 1 && w->npinf == 0) {
       w->partialSwitch = 2;
       if (g < 1.0 && w->pivots < m + n) {
-        if (w->printLevel > 0) std::printf("Switch to partial\n");
+        if (w->printLevel > 0) spx_log("Switch to partial\n");
         w->weightMode = 0;
       }
     }
   } else if (w->weightMode == 0) {
     if (g > 1.2 || w->pivots > m + n) {
-      if (w->printLevel > 0) std::printf("Switch to devex\n");
+      if (w->printLevel > 0) spx_log("Switch to devex\n");
       for (int32_t j = 0; j < m + n; ++j) w->varWeights[j] = w->basisStatus[j] >= 0 ? 0.0 : 1.0;
       w->weightMode = 2;
     }
@@ -736,9 +733,9 @@ void spx_primal_choose_scheme(SimplexWork* w) {
 void spx_primal_perturb(SimplexWork* w) {
   const int32_t m = w->numRows;
   if (w->perturbActive != 0) {
-    if (w->printLevel >= 2) std::printf("Restarting primal perturbation ptval=%e\n", w->stepTol);
+    if (w->printLevel >= 2) spx_log("Restarting primal perturbation ptval=%e\n", w->stepTol);
   } else {
-    if (w->printLevel >= 1) std::printf("Starting primal perturbation\n");
+    if (w->printLevel >= 1) spx_log("Starting primal perturbation\n");
     w->perturbActive = 1;
   }
   if (w->stepTol > kPerturbHalveFloor && w->perturbCount != 0 && w->perturbCount % 3 == 0) {
@@ -774,7 +771,7 @@ void spx_primal_degeneracy_rule(SimplexWork* w) {
   if (kDegenerateShare * iters < degenerate && w->stepTol > kDegPerturbStopSize &&
       (!lists || w->pivots != 0)) {
     if (w->printLevel > 0) {
-      std::printf("too many degenerate iterations.(%d/%d)\n", degenerate, iters);
+      spx_log("too many degenerate iterations.(%d/%d)\n", degenerate, iters);
     }
     spx_primal_perturb(w);
   }
@@ -817,11 +814,11 @@ int spx_primal_monitor(SimplexWork* w) {
     w->nnoimp += 1;
     if (w->nnoimp > kNoImproveLimit) {
       if (w->stepTol > kPerturbStopSize) {
-        if (w->printLevel > 0) std::printf("Stalling (no improvements)...ptval=%e\n", w->stepTol);
+        if (w->printLevel > 0) spx_log("Stalling (no improvements)...ptval=%e\n", w->stepTol);
         spx_primal_perturb(w);
         w->nnoimp = 0;
       } else if (w->perturbActive != 0 || w->nnoimp > kNoImproveForce) {
-        if (w->printLevel > 0 && w->perturbActive != 0) std::printf("Ending primal perturbation.\n");
+        if (w->printLevel > 0 && w->perturbActive != 0) spx_log("Ending primal perturbation.\n");
         w->perturbActive = 0;
         w->wfact = kRefacPerturbEnd;
         if ((w->dpSwitch != 0 || w->nnoimp > kNoImproveForce) && w->maxAbsCost > 0.0) {
@@ -848,7 +845,7 @@ int spx_primal_monitor(SimplexWork* w) {
     w->nworse += 1;
     if (w->nworse > kInferiorLimit) {
       if (w->stepTol > kPerturbStopSize) {
-        if (w->printLevel > 0) std::printf("Stalling (inferior solutions)...\n");
+        if (w->printLevel > 0) spx_log("Stalling (inferior solutions)...\n");
         spx_primal_perturb(w);
       }
       if (count_bad_event(w, true)) return 1;
@@ -878,7 +875,7 @@ int spx_primal_monitor(SimplexWork* w) {
   w->minInf = first ? c : std::min(w->minInf, c);
   w->minNpinf = first ? w->npinf : std::min(w->minNpinf, w->npinf);
   print_log_line(w, c, d);
-  std::fflush(stdout);
+  spx_log_flush();
   return 0;
 }
 

@@ -5,11 +5,11 @@
 // requested method runs first; while a run hands over on numerical trouble
 // the dual and the primal alternate, and a run that fails outright is
 // answered once by a fresh work object built from the model.
-#include <cstdio>
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
@@ -20,42 +20,11 @@ constexpr int kMaxRecoveryPasses = 10;
 // Refactorization reason of a warm start that must recompute its values.
 constexpr int32_t kRefacWarmStart = 2;
 
-int32_t model_print_level(const QuorvModel* model) {
-  return model->LPPam != nullptr ? model->LPPam->printFlag : 0;
-}
-
-void set_model_status(QuorvModel* model, int32_t status) {
-  if (model->sol != nullptr) model->sol->model_status = status;
-}
-
 // Ends the call with an error that the model's status reads as "loaded".
 int fail(QuorvModel* model, int32_t modelStatus, int error) {
-  set_model_status(model, modelStatus);
+  spx_set_model_status(model, modelStatus);
   model->lastError = error;
   return error;
-}
-
-// Error of a run's return code that ends the call; 0 when the run left its
-// outcome in workStatus.
-int run_error(int rc) {
-  switch (rc) {
-    case SPX_RUN_NO_MEMORY:
-      return QVERR_NO_MEMORY;
-    case SPX_RUN_FAILED:
-      return QVERR_NUMERIC;
-    case SPX_RUN_INTERRUPTED:
-      return QVERR_INTERRUPT;
-    default:
-      return QVERR_OK;
-  }
-}
-
-int run_dual(SimplexWork* work, bool flipUnlessSwitch) {
-  const int rc = spx_dual_simplex(work);
-  if (!flipUnlessSwitch || work->workStatus != SPX_STATUS_SWITCH_METHOD) {
-    spx_flip_row_duals(work);
-  }
-  return rc;
 }
 
 // Replaces the model's work object by a fresh one built from the model,
@@ -122,7 +91,7 @@ int spx_reoptimize(QuorvModel* model, int method) {
   if (work->dualPricing != 0) work->dualPricing = 0;
 
   int32_t switchBefore = work->dpSwitch;
-  int rc = work->dualMode != 0 ? run_dual(work, false) : spx_primal(work);
+  int rc = work->dualMode != 0 ? spx_run_dual(work, false) : spx_primal(work);
   if (rc == SPX_RUN_NO_MEMORY) return fail(model, QV_STATUS_LOADED, QVERR_NO_MEMORY);
   if (rc == SPX_RUN_INTERRUPTED) return fail(model, QV_STATUS_LOADED, QVERR_INTERRUPT);
 
@@ -133,7 +102,7 @@ int spx_reoptimize(QuorvModel* model, int method) {
     work->dualMode = 0;
     switchBefore = work->dpSwitch;
     rc = spx_primal(work);
-    const int err = run_error(rc);
+    const int err = spx_run_error(rc);
     if (err != QVERR_OK) return fail(model, QV_STATUS_LOADED, err);
   }
 
@@ -145,9 +114,8 @@ int spx_reoptimize(QuorvModel* model, int method) {
     if (!runRaisedSwitch) work->dpSwitch += 1;
     ++pass;
     if (pass > kMaxRecoveryPasses) return fail(model, QV_STATUS_UNKNOWN, QVERR_NUMERIC);
-    if (model_print_level(model) > 1) {
-      std::printf("Reopt recovering from stat=%d, pass=%d\n", work->workStatus, pass);
-      std::fflush(stdout);
+    if (spx_print_flag(model) > 1) {
+      spx_log_flushed("Reopt recovering from stat=%d, pass=%d\n", work->workStatus, pass);
     }
     work->workStatus = SPX_STATUS_RUNNING;
     switchBefore = work->dpSwitch;
@@ -160,24 +128,22 @@ int spx_reoptimize(QuorvModel* model, int method) {
         rc = spx_primal(work);
       }
       if (work->printLevel > 0) {
-        std::printf("\n i=%u \n", static_cast<unsigned>(rc));
-        std::fflush(stdout);
+        spx_log_flushed("\n i=%u \n", static_cast<unsigned>(rc));
       }
     } else {
       work->dualMode = 1;
-      rc = run_dual(work, true);
+      rc = spx_run_dual(work, true);
     }
     runRaisedSwitch = work->dpSwitch > switchBefore;
-    const int err = run_error(rc);
+    const int err = spx_run_error(rc);
     if (err != QVERR_OK) return fail(model, QV_STATUS_LOADED, err);
   }
 
   const int cleanup = spx_unscaled_cleanup(model);
   if (cleanup != QVERR_OK) return fail(model, QV_STATUS_LOADED, cleanup);
 
-  if (model_print_level(model) > 1) {
-    std::printf("Reopt exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
-    std::fflush(stdout);
+  if (spx_print_flag(model) > 1) {
+    spx_log_flushed("Reopt exit status=%d, (#pivots=%d)\n\n", work->workStatus, work->pivots);
   }
 
   int result = spx_model_outcome(model, work->workStatus);

@@ -17,6 +17,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
@@ -268,8 +269,7 @@ int spx_scale_matrix(int32_t m, int32_t n, SpxMatrix* columns, double* lower, do
   for (int pass = 0; pass < kMaxGeometricPasses; ++pass) {
     const double r = range_ratio(columns, n);
     if (printLevel > 0) {
-      std::printf("scaling (geometric): maxc / minc = %9.3e\n", r);
-      std::fflush(stdout);
+      spx_log_flushed("scaling (geometric): maxc / minc = %9.3e\n", r);
     }
     if (pass == 0 && ratio != nullptr) *ratio = r;
     if (previous - r < kMinRatioGain * previous) break;
@@ -285,8 +285,7 @@ int spx_scale_matrix(int32_t m, int32_t n, SpxMatrix* columns, double* lower, do
   if (scaleRows) equilibrate_rows(columns, m, n, *rowScale, rowMax);
   if (scaleCols) equilibrate_columns(columns, n, *colScale, rule);
   if (printLevel > 0) {
-    std::printf("scaling (equilibra): maxc / minc = %9.3e\n\n", range_ratio(columns, n));
-    std::fflush(stdout);
+    spx_log_flushed("scaling (equilibra): maxc / minc = %9.3e\n\n", range_ratio(columns, n));
   }
 
   // Bounds, costs and right-hand sides in the scaled units.

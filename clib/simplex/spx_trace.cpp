@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_work.h"
 #include "quorv.h"
 
@@ -28,14 +28,6 @@ constexpr double kMinStart = 1e50;   // start value of the minima
 constexpr int kCounterWordKind1 = 4;
 constexpr int kCounterWordKind0 = 5;
 constexpr int kCounterWordKind2 = 6;
-
-__attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::vprintf(format, args);
-  va_end(args);
-  std::fflush(stdout);
-}
 
 // A file opened for one dump; closed when it goes out of scope.
 class DumpFile {
@@ -175,7 +167,7 @@ void check_values(SimplexWork* w, const char* path, const char* mode, bool phase
       mode != nullptr && (std::strcmp(mode, "w") == 0 || std::strcmp(mode, "a") == 0);
   DumpFile file(toFile ? path : nullptr, toFile ? mode : nullptr);
   if (toFile && file.get() == nullptr) return;
-  FILE* out = toFile ? file.get() : stdout;
+  FILE* out = toFile ? file.get() : nullptr;  // the log without a file
 
   const int32_t m = w->numRows;
   const bool dualPhase1 = w->phaseMode == 1;
@@ -189,10 +181,10 @@ void check_values(SimplexWork* w, const char* path, const char* mode, bool phase
   std::vector<double> computed;
   if (m > 0 && !solve_dense(w, rec, rhs, &computed)) return;
 
-  std::fprintf(out, "\n\n%6s, %6s, %6s, %6s, %16s, %16s, %16s, %16s, %16s, %16s, 0\n", "ITER",
-               "ROW", "CBAS", "RHSF", "RNORM", "LOWER", "UPPER",
-               phase1Check ? "COMPUTED_RLIST" : "COMPUTED_RHS",
-               phase1Check ? "UPDATED_RLIST" : "UPDATED_RHS", "DIFFER");
+  spx_log_to(out, "\n\n%6s, %6s, %6s, %6s, %16s, %16s, %16s, %16s, %16s, %16s, 0\n", "ITER", "ROW",
+             "CBAS", "RHSF", "RNORM", "LOWER", "UPPER",
+             phase1Check ? "COMPUTED_RLIST" : "COMPUTED_RHS",
+             phase1Check ? "UPDATED_RLIST" : "UPDATED_RHS", "DIFFER");
   const double reps = w->feasTol;
   double cumulative = 0.0;
   for (int32_t i = 0; i < m; ++i) {
@@ -209,13 +201,16 @@ void check_values(SimplexWork* w, const char* path, const char* mode, bool phase
     }
     const char mark = w->basicMark != nullptr ? w->basicMark[i] : ' ';
     const double weight = w->rowWeights != nullptr ? w->rowWeights[i] : 0.0;
-    std::fprintf(out, "%6d, %6d, %6d, %6c, %16.8e, %16.8e, %16.8e, %16.8e, %16.8e, %16.8e, %d",
-                 w->pivots, i, j, mark, weight, w->lower[j], w->upper[j], comp, upd, comp - upd,
-                 violated ? 0 : 1);
+    spx_log_to(out, "%6d, %6d, %6d, %6c, %16.8e, %16.8e, %16.8e, %16.8e, %16.8e, %16.8e, %d",
+               w->pivots, i, j, mark, weight, w->lower[j], w->upper[j], comp, upd, comp - upd,
+               violated ? 0 : 1);
     cumulative += (comp - upd) * (comp - upd);
-    std::fprintf(out, " CUMERR=%16.8e\n", cumulative);
+    spx_log_to(out, " CUMERR=%16.8e\n", cumulative);
   }
-  std::fflush(out);
+  if (out != nullptr)
+    std::fflush(out);
+  else
+    spx_log_flush();
 }
 
 struct Totals {
@@ -346,8 +341,8 @@ void print_norm(const SimplexWork* w, const SpxVector* result) {
   const std::vector<double> v = dense_of(result, w->numRows);
   double sum = 0.0;
   for (double e : v) sum += e * e;
-  say("\ndbg: stat=%-4d", w->workStatus);
-  say("||xB|| = %20e", sum);
+  spx_log_flushed("\ndbg: stat=%-4d", w->workStatus);
+  spx_log_flushed("||xB|| = %20e", sum);
 }
 
 }  // namespace
@@ -372,13 +367,13 @@ int spx_dbg_check_residuals(SimplexWork* w) {
   for (int32_t i = 0; i < m; ++i) {
     const double ri = r[static_cast<size_t>(i)];
     if (std::fabs(ri) > w->feasTol) {
-      say("*** row %d: residual %e beyond %e\n", i, ri, w->feasTol);
+      spx_log_flushed("*** row %d: residual %e beyond %e\n", i, ri, w->feasTol);
       violated = 1;
     }
   }
   double obj = 0.0;
   for (int32_t j = 0; j < n; ++j) obj += w->cost[j] * x[j];
-  say("obj=%f, glp->iter=%d\n", obj / w->objScale + w->objConst, w->pivots);
+  spx_log_flushed("obj=%f, glp->iter=%d\n", obj / w->objScale + w->objConst, w->pivots);
   return violated;
 }
 
@@ -392,21 +387,23 @@ void spx_dbg_trace_iteration(SimplexWork* w) {
   const unsigned leaving = static_cast<unsigned>(w->leaveVar);
   const unsigned entering = static_cast<unsigned>(w->enterVar);
   if (w->phaseMode == 1) {
-    say("@it=%u (dg=%d, t=%f, p=%u, q=%u), ||yA-c||=%20.11e (%d), ||Ax-b||=%20.11e (%d), l=%d, "
+    spx_log_flushed(
+        "@it=%u (dg=%d, t=%f, p=%u, q=%u), ||yA-c||=%20.11e (%d), ||Ax-b||=%20.11e (%d), l=%d, "
         "rvs=%d, brk=%d, slp=%f, dff=%d, pcolal=%e",
         iter, w->degenerateTotal, w->dualStep, leaving, entering, w->infeasSum, w->ndual,
         w->pinfSum, w->npinf, w->auxValues.count, w->leaveToUpper, w->flipCandidatesUsed,
         aux_value(w, r), listed, w->avgPivotColNnz);
   } else {
-    say("@it=%u (dg=%d, t=%f, p=%u, q=%u), obj=%20.11e (%d), ||Ax-b||=%20.11e (%d), l=%d, "
+    spx_log_flushed(
+        "@it=%u (dg=%d, t=%f, p=%u, q=%u), obj=%20.11e (%d), ||Ax-b||=%20.11e (%d), l=%d, "
         "rvs=%d, brk=%d, slp=%f, dff=%d, pcolal=%e",
         iter, w->degenerateTotal, w->dualStep, leaving, entering, w->objCheckValue, w->ndual,
-        w->pinfSum, w->npinf, w->ndual, w->leaveToUpper, w->flipCandidatesUsed,
-        w->basicValues[r], listed, w->avgPivotColNnz);
+        w->pinfSum, w->npinf, w->ndual, w->leaveToUpper, w->flipCandidatesUsed, w->basicValues[r],
+        listed, w->avgPivotColNnz);
   }
-  if (std::fabs(w->dualStep) < w->optTol) say("(*)");
-  if (spx_update_count(w) == 0) say("(R)");
-  say("\n");
+  if (std::fabs(w->dualStep) < w->optTol) spx_log_flushed("(*)");
+  if (spx_update_count(w) == 0) spx_log_flushed("(R)");
+  spx_log_flushed("\n");
 }
 
 double spx_dbg_vector_norm(SimplexWork* w, const SpxVector* vec, int32_t m, const char* path,
@@ -578,7 +575,8 @@ void spx_dbg_write_variables(SimplexWork* w, const char* path, const char* mode)
 void spx_dbg_print_status(SimplexWork* w, double dualTol, double primalTol) {
   if (w == nullptr) return;
   const Totals t = classify_variables(w, dualTol, primalTol, w->perturbShift, nullptr);
-  say("@it=%d,    numerr=%d, numpinf=%d, numdinf=%d,sumdinf=%20.11e,truobj=%e,curobj=%e,\n",
+  spx_log_flushed(
+      "@it=%d,    numerr=%d, numpinf=%d, numdinf=%d,sumdinf=%20.11e,truobj=%e,curobj=%e,\n",
       w->pivots, t.numerr, t.numpinf, t.numdinf, t.sumdinf, t.truobj, t.curobj);
 }
 
@@ -661,13 +659,13 @@ int spx_dbg_recompute_redcosts(SimplexWork* w, double* out, double* sum) {
 
 void spx_dbg_print_split_list(const char* label1, const char* label2, const int32_t* list,
                               int32_t count) {
-  say("\n%s= ", label1 != nullptr ? label1 : "");
+  spx_log_flushed("\n%s= ", label1 != nullptr ? label1 : "");
   for (int32_t k = 0; list != nullptr && k < count; ++k)
-    if (list[k] >= 0) say("%d ", list[k]);
-  say("\n%s= ", label2 != nullptr ? label2 : "");
+    if (list[k] >= 0) spx_log_flushed("%d ", list[k]);
+  spx_log_flushed("\n%s= ", label2 != nullptr ? label2 : "");
   for (int32_t k = 0; list != nullptr && k < count; ++k)
-    if (list[k] < 0) say("%d ", -(list[k] + 1));
-  say("\n");
+    if (list[k] < 0) spx_log_flushed("%d ", -(list[k] + 1));
+  spx_log_flushed("\n");
 }
 
 void spx_sparse_axpy(SimplexWork* w, SpxVector* target, const SpxVector* source, double x) {

@@ -393,6 +393,16 @@ int spx_copy_results(QuorvModel* model);
 // returns the code the solve ends with (0, 2016 iteration limit, 2017 time
 // limit, 2023 interrupted); -1 for a status that no finished run leaves.
 int spx_model_outcome(QuorvModel* model, int32_t workStatus);
+// Sets the status of the model's LpSolution (nothing without one).
+void spx_set_model_status(QuorvModel* model, int32_t status);
+// The error code with which a run's result ends the solve at once: 2001,
+// 2019 or 2023; 0 when the run left its outcome in workStatus.
+int spx_run_error(int rc);
+// The dual simplex, and the logicals' reduced costs turned into row duals;
+// with flipUnlessSwitch a run that handed over to the primal keeps them.
+int spx_run_dual(SimplexWork* work, bool flipUnlessSwitch);
+// The model's simplex print level (QV_IPARAM_LP_PRTFG); 0 without an LP block.
+int32_t spx_print_flag(const QuorvModel* model);
 // Fills xValues of all variables from the basis, unscaled and unflipped.
 void spx_compute_primal(SimplexWork* work);
 // Stores the current wall-clock time as the start of the model's solve and of

@@ -13,40 +13,13 @@
 #include "clib/simplex/spx_matrix.h"
 #include "clib/simplex/spx_work.h"
 #include "quorv.h"
+#include "tiny_lp.h"
 
 namespace {
 
 constexpr double kInf = 1e30;
 
-// An LP in the loader's column-wise form.
-struct Lp {
-  int sense = 1;
-  std::vector<double> cost;
-  std::vector<int> colStart{0};
-  std::vector<int> rowIndex;
-  std::vector<double> value;
-  std::vector<double> rhs;
-  std::string types;
-  std::vector<double> lower;
-  std::vector<double> upper;
-
-  Lp& col(double c, double lo, double up, std::vector<std::pair<int, double>> entries) {
-    cost.push_back(c);
-    lower.push_back(lo);
-    upper.push_back(up);
-    for (auto [r, a] : entries) {
-      rowIndex.push_back(r);
-      value.push_back(a);
-    }
-    colStart.push_back(static_cast<int>(rowIndex.size()));
-    return *this;
-  }
-  Lp& row(char t, double b) {
-    types.push_back(t);
-    rhs.push_back(b);
-    return *this;
-  }
-};
+using Lp = TinyLp;
 
 // min -3 x0 - 2 x1 over three L rows: x0 = 3, x1 = 1, row 1 slack 3.
 Lp lp_rows_l() {
@@ -90,13 +63,7 @@ class VerifyTest : public ::testing::Test {
     QuorvModel* model = QVcreateModel(env_, &code);
     EXPECT_NE(model, nullptr);
     if (model == nullptr) return nullptr;
-    const int m = static_cast<int>(lp.rhs.size());
-    const int n = static_cast<int>(lp.cost.size());
-    EXPECT_EQ(QVloadLPData(model, m, n, lp.sense, 0.0, lp.cost.data(), lp.rhs.data(),
-                           lp.types.c_str(), static_cast<int>(lp.value.size()),
-                           lp.colStart.data(), nullptr, lp.value.data(), lp.rowIndex.data(),
-                           lp.lower.data(), lp.upper.data()),
-              0);
+    EXPECT_EQ(tiny_lp_load(model, lp), 0);
     return model;
   }
   QuorvModel* solve(const Lp& lp) {

@@ -15,43 +15,13 @@
 #include "clib/simplex/spx_matrix.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
+#include "tiny_lp.h"
 
 namespace {
 
 constexpr double INF = 1e30;
 
-// A small LP in the form spx_new_work takes.
-struct Lp {
-  int objSense = 1;
-  std::vector<double> cost;
-  std::vector<int> colStart{0};
-  std::vector<int> rowIndex;
-  std::vector<double> value;
-  std::vector<double> rhs;
-  std::string sense;
-  std::vector<double> lower;
-  std::vector<double> upper;
-
-  int m() const { return static_cast<int>(rhs.size()); }
-  int n() const { return static_cast<int>(cost.size()); }
-  // Appends a column with its cost, bounds and (row, value) entries.
-  Lp& col(double c, double lo, double up, std::vector<std::pair<int, double>> entries) {
-    cost.push_back(c);
-    lower.push_back(lo);
-    upper.push_back(up);
-    for (auto [r, a] : entries) {
-      rowIndex.push_back(r);
-      value.push_back(a);
-    }
-    colStart.push_back(static_cast<int>(rowIndex.size()));
-    return *this;
-  }
-  Lp& row(char s, double b) {
-    sense.push_back(s);
-    rhs.push_back(b);
-    return *this;
-  }
-};
+using Lp = TinyLp;
 
 // min x1 + x2, x1 + x2 <= 4: the slack basis is optimal.
 Lp lp_optimal_at_start() {
@@ -117,9 +87,7 @@ class DualTest : public ::testing::Test {
   LpParamBlock& params() { return *model_->LPPam; }
 
   SimplexWork* make(const Lp& lp) {
-    SimplexWork* w = spx_new_work(model_, lp.objSense, lp.m(), lp.n(), lp.cost.data(), 0.0,
-                                  lp.colStart.data(), nullptr, lp.rowIndex.data(), lp.value.data(),
-                                  lp.rhs.data(), lp.lower.data(), lp.upper.data(), lp.sense.c_str());
+    SimplexWork* w = tiny_lp_work(model_, lp);
     EXPECT_NE(w, nullptr);
     if (w != nullptr) works_.push_back(w);
     return w;

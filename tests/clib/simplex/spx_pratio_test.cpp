@@ -14,6 +14,7 @@
 #include "clib/base/rng.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
+#include "tiny_lp.h"
 
 namespace {
 
@@ -132,35 +133,7 @@ TEST(PrimalRatioTest, RandomTieBreakingPicksAmongTheTiedCandidates) {
 // ---------------------------------------------------------------------------
 // Iterations on small LPs
 
-struct Lp {
-  std::vector<double> cost;
-  std::vector<int> colStart{0};
-  std::vector<int> rowIndex;
-  std::vector<double> value;
-  std::vector<double> rhs;
-  std::string sense;
-  std::vector<double> lower;
-  std::vector<double> upper;
-
-  int m() const { return static_cast<int>(rhs.size()); }
-  int n() const { return static_cast<int>(cost.size()); }
-  Lp& col(double c, double lo, double up, std::vector<std::pair<int, double>> entries) {
-    cost.push_back(c);
-    lower.push_back(lo);
-    upper.push_back(up);
-    for (auto [r, a] : entries) {
-      rowIndex.push_back(r);
-      value.push_back(a);
-    }
-    colStart.push_back(static_cast<int>(rowIndex.size()));
-    return *this;
-  }
-  Lp& row(char s, double b) {
-    sense.push_back(s);
-    rhs.push_back(b);
-    return *this;
-  }
-};
+using Lp = TinyLp;
 
 // Value of variable j from its status and the basic values.
 double value_of(const SimplexWork* w, int32_t j) {
@@ -191,9 +164,7 @@ class PrimalIterTest : public ::testing::Test {
   }
 
   SimplexWork* make(const Lp& lp) {
-    SimplexWork* w = spx_new_work(model_, 1, lp.m(), lp.n(), lp.cost.data(), 0.0,
-                                  lp.colStart.data(), nullptr, lp.rowIndex.data(), lp.value.data(),
-                                  lp.rhs.data(), lp.lower.data(), lp.upper.data(), lp.sense.c_str());
+    SimplexWork* w = tiny_lp_work(model_, lp);
     EXPECT_NE(w, nullptr);
     if (w != nullptr) works_.push_back(w);
     return w;
@@ -553,9 +524,7 @@ Lp lp_generated(uint32_t seed, int m, int n) {
 
 // The optimum of an LP from the dual simplex.
 double dual_optimum(QuorvModel* model, const Lp& lp) {
-  SimplexWork* w = spx_new_work(model, 1, lp.m(), lp.n(), lp.cost.data(), 0.0,
-                                lp.colStart.data(), nullptr, lp.rowIndex.data(), lp.value.data(),
-                                lp.rhs.data(), lp.lower.data(), lp.upper.data(), lp.sense.c_str());
+  SimplexWork* w = tiny_lp_work(model, lp);
   EXPECT_NE(w, nullptr);
   if (w == nullptr) return NAN;
   w->dualMode = 1;

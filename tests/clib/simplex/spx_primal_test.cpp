@@ -13,42 +13,13 @@
 #include "clib/base/rng.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
+#include "tiny_lp.h"
 
 namespace {
 
 constexpr double INF = 1e30;
 
-struct Lp {
-  int objSense = 1;
-  double objConst = 0.0;
-  std::vector<double> cost;
-  std::vector<int> colStart{0};
-  std::vector<int> rowIndex;
-  std::vector<double> value;
-  std::vector<double> rhs;
-  std::string sense;
-  std::vector<double> lower;
-  std::vector<double> upper;
-
-  int m() const { return static_cast<int>(rhs.size()); }
-  int n() const { return static_cast<int>(cost.size()); }
-  Lp& col(double c, double lo, double up, std::vector<std::pair<int, double>> entries) {
-    cost.push_back(c);
-    lower.push_back(lo);
-    upper.push_back(up);
-    for (auto [r, a] : entries) {
-      rowIndex.push_back(r);
-      value.push_back(a);
-    }
-    colStart.push_back(static_cast<int>(rowIndex.size()));
-    return *this;
-  }
-  Lp& row(char s, double b) {
-    sense.push_back(s);
-    rhs.push_back(b);
-    return *this;
-  }
-};
+using Lp = TinyLp;
 
 // Two rows (an inequality and an equality), x1 free of an upper bound, x2
 // boxed in [0, 5].
@@ -114,10 +85,7 @@ class PrimalStepTest : public ::testing::Test {
 
   // A new work object as the LP driver makes it: nothing factorized yet.
   SimplexWork* fresh(const Lp& lp) {
-    SimplexWork* w = spx_new_work(model_, lp.objSense, lp.m(), lp.n(), lp.cost.data(),
-                                  lp.objConst, lp.colStart.data(), nullptr, lp.rowIndex.data(),
-                                  lp.value.data(), lp.rhs.data(), lp.lower.data(), lp.upper.data(),
-                                  lp.sense.c_str());
+    SimplexWork* w = tiny_lp_work(model_, lp);
     EXPECT_NE(w, nullptr);
     if (w != nullptr) works_.push_back(w);
     return w;
