@@ -380,17 +380,85 @@ TEST_F(DualModelTest, WriteDualMpsFile) {
     EXPECT_EQ(d.rows, 2);
     EXPECT_EQ(d.cols, 3);
     EXPECT_EQ(col_name(back, 2), "YU_y");
-    // The dual is a maximization written as the minimization of its negated
-    // objective; sense 1 negates the objective once more.
-    const std::vector<double> want = sense == 1 ? std::vector<double>{2, 8, 4}
-                                                : std::vector<double>{-2, -8, -4};
-    EXPECT_EQ(d.cost, want) << sense;
+    // Sense -1 keeps the dual's maximization, which the default write style
+    // puts down as the minimization of its negated objective; sense 1 asks
+    // for that minimization itself. Both files hold the same problem.
+    EXPECT_EQ(d.cost, (std::vector<double>{-2, -8, -4})) << sense;
     QVdeleteModel(&back);
   }
   // Every other format writes the fixed layout, where these names fit.
   ASSERT_EQ(QVwriteDualMPSFile(model_, path.c_str(), 2, -1), 0);
   QuorvModel* back = fresh();
   EXPECT_EQ(QVreadMPSFile(back, path.c_str(), 1), 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// The written dual, read back and solved, reaches the primal's optimum (less
+// its constant) in the sense it was written in: for a primal minimization the
+// dual's maximum is that optimum and the minimum of the negated dual its
+// negation; the other way round for a primal maximization.
+struct DualFileCase {
+  const char* name;
+  int sense;
+  std::vector<double> c;
+  std::string types;
+  std::vector<double> b;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> l, u;
+  double objConst;
+};
+
+TEST_F(DualModelTest, WrittenDualReadsBackToThePrimalOptimum) {
+  const DualFileCase cases[] = {
+      {"min GLE, upper bound, constant", 1, {2, 3, 1}, "GLE", {2, 8, 1},
+       {{1, 1, 0}, {1, 2, 1}, {0, 1, 1}}, {0, 0, 0}, {kInf, 4, kInf}, 5.0},
+      {"max LL, upper bound", -1, {3, 2}, "LL", {4, 6}, {{1, 1}, {1, 3}}, {0, 0}, {3, kInf}, 0.0},
+      {"min EG, free and shifted columns", 1, {1, -1}, "EG", {3, -1}, {{1, 1}, {-1, 1}},
+       {1, -kInf}, {5, kInf}, 0.0},
+      {"max LG, negative lower, upper only", -1, {1, 1}, "LG", {8, -4}, {{1, 2}, {1, -1}},
+       {-2, -kInf}, {3, 5}, -1.5},
+  };
+  std::string dir = (std::filesystem::temp_directory_path() / "dual_mps_XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/dual.mps";
+  for (const DualFileCase& c : cases) {
+    QuorvModel* primal = fresh();
+    load(primal, c.sense, c.c, c.types, c.b, c.rows, c.l, c.u, c.objConst);
+    int status = 0;
+    ASSERT_EQ(QVoptimize(primal, 0, &status), 0) << c.name;
+    ASSERT_EQ(status, 2) << c.name;
+    double optimum = 0;
+    ASSERT_EQ(QVgetInfo(primal, QV_DINFO_POBJ, &optimum), 0);
+    // Style 2 writes a maximization as the minimization of its negation, style
+    // 1 keeps it with an OBJSENSE section; formats 0 (free) and 1 (fixed).
+    for (int style : {2, 1})
+      for (int format : {0, 1})
+        for (int asked : {-1, 1}) {
+          const std::string what = std::string(c.name) + ", style " + std::to_string(style) +
+                                   ", format " + std::to_string(format) + ", sense " +
+                                   std::to_string(asked);
+          ASSERT_EQ(QVsetModelIntParameter(primal, QV_IPARAM_MPS_OBJ_WRITESTYLE, style), 0);
+          ASSERT_EQ(QVwriteDualMPSFile(primal, path.c_str(), format, asked), 0) << what;
+          QuorvModel* back = fresh();
+          ASSERT_EQ(QVreadMPSFile(back, path.c_str(), format == 0 ? 0 : 1), 0) << what;
+          const Data d = data(back);
+          EXPECT_EQ(d.sense, style == 1 ? asked : 1) << what;
+          // The dual's own sense is the primal's opposite and its optimum the
+          // primal's less the constant (the dual carries none); the other
+          // sense negates it.
+          const double dualOptimum = optimum - c.objConst;
+          const double inAsked = asked == -c.sense ? dualOptimum : -dualOptimum;
+          const double want = d.sense == asked ? inAsked : -inAsked;
+          ASSERT_EQ(QVoptimize(back, 0, &status), 0) << what;
+          ASSERT_EQ(status, 2) << what;
+          double got = 0;
+          ASSERT_EQ(QVgetInfo(back, QV_DINFO_POBJ, &got), 0);
+          EXPECT_NEAR(got, want, 1e-9) << what;
+          QVdeleteModel(&back);
+        }
+    QVdeleteModel(&primal);
+  }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
