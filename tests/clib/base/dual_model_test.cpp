@@ -540,29 +540,41 @@ class DualNetlib : public ::testing::TestWithParam<NetlibModel> {
 
 double relative_gap(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }
 
-TEST_P(DualNetlib, DualReachesTheOptimumLessTheConstant) {
-  QuorvModel* m = read();
+// The dual model, solved by the primal simplex (method 1) and by the dual
+// simplex (method 2, without presolve so that the dual simplex sees the dual
+// model itself), reaches the model's optimum less its constant.
+void dual_reaches_the_optimum(QuorvEnv* env, QuorvModel* m, int method, double optimum) {
   int sense = 0;
   double objConst = 0;
   ASSERT_EQ(QVgetLPData(m, &sense, &objConst, nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, nullptr, nullptr, nullptr),
             0);
   int rc = -1;
-  QuorvModel* d = QVcreateModel(env_, &rc);
+  QuorvModel* d = QVcreateModel(env, &rc);
   ASSERT_EQ(QVgetDualModel(m, d), 0);
   int dualSense = 0;
   ASSERT_EQ(QVgetLPData(d, &dualSense, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, nullptr, nullptr, nullptr),
             0);
   EXPECT_EQ(dualSense, -sense);
-  // The primal simplex on the dual: the dual simplex's own counterpart.
+  if (method == 2) {
+    ASSERT_EQ(QVsetModelIntParameter(d, QV_IPARAM_LP_PRELEVEL, 0), 0);
+  }
   int status = 0;
-  ASSERT_EQ(QVoptimize(d, 1, &status), 0);
+  ASSERT_EQ(QVoptimize(d, method, &status), 0);
   ASSERT_EQ(status, 2);
   double obj = 0;
   ASSERT_EQ(QVgetInfo(d, QV_DINFO_POBJ, &obj), 0);
-  EXPECT_LT(relative_gap(obj, GetParam().optimum - objConst), 1e-6)
-      << obj << " vs " << GetParam().optimum << " - " << objConst;
+  EXPECT_LT(relative_gap(obj, optimum - objConst), 1e-6)
+      << obj << " vs " << optimum << " - " << objConst;
+}
+
+TEST_P(DualNetlib, DualReachesTheOptimumLessTheConstant) {
+  dual_reaches_the_optimum(env_, read(), 1, GetParam().optimum);
+}
+
+TEST_P(DualNetlib, DualSimplexOnTheDualReachesTheOptimumLessTheConstant) {
+  dual_reaches_the_optimum(env_, read(), 2, GetParam().optimum);
 }
 
 TEST_P(DualNetlib, SolvingThroughTheDualReachesTheOptimum) {
