@@ -1085,7 +1085,8 @@ QV_API int QVwriteMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat)
  * so that a read with integer columns binary by default (formats 2 and 3)
  * gives it back unchanged. */
 /* The dual of the loaded LP; nFormat 0 free, any other value fixed; nObjSense
- * 1 or -1. */
+ * 1 or -1, the sense the dual is written in (1 minimize: the dual's
+ * maximization appears as the minimization of its negated objective). */
 QV_API int QVwriteDualMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat,
                               int nObjSense);
 

@@ -88,10 +88,16 @@ int mpsread_parse_number(const char* field, double* value) {
   const char* p = field;
   while (is_blank(*p)) ++p;
   // Only the characters of a number may follow; d and D introduce an
-  // exponent as e and E do.
+  // exponent as e and E do. A fixed field holds its number left-aligned as
+  // well as right-aligned: blanks after the number end it.
   char text[MPS_LINE_CAP + 1];
   size_t n = 0;
   for (const char* q = p; *q != '\0' && n < MPS_LINE_CAP; ++q) {
+    if (is_blank(*q)) {
+      while (is_blank(*q)) ++q;
+      if (*q != '\0') return QVERR_MPS_FILE;
+      break;
+    }
     if (!is_number_char(*q)) return QVERR_MPS_FILE;
     text[n++] = (*q == 'd' || *q == 'D') ? 'e' : *q;
   }

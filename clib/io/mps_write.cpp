@@ -678,9 +678,14 @@ QV_API int QVwriteDualMPSFile(QuorvModel* pModel, const char* pszFname, int nFor
     QuorvModel* dual = QVcreateModel(pModel->env, &code);
     if (dual == nullptr) return code != QVERR_OK ? code : static_cast<int>(QVERR_NO_MEMORY);
     int result = QVgetDualModel(pModel, dual);
-    // Sense 1 writes the dual's objective negated.
-    if (result == QVERR_OK && nObjSense == 1)
+    // The dual is written in the sense asked: turning a maximization into a
+    // minimization (or back) negates the whole objective, constant included,
+    // so that the file holds the same problem.
+    if (result == QVERR_OK && dual->objSense != nObjSense) {
       for (int32_t j = 0; j < dual->numCols; ++j) dual->objCoef[j] = -dual->objCoef[j];
+      dual->objConst = -dual->objConst;
+      dual->objSense = nObjSense;
+    }
     if (result == QVERR_OK)
       result = mpswrite_model(dual, pszFname, nFormat == 0 ? MPS_LAYOUT_FREE : MPS_LAYOUT_FIXED);
     (void)QVdeleteModel(&dual);

@@ -54,6 +54,9 @@ constexpr double kFallbackMinAlpha = 1e-10;
 constexpr double kRaySlopeAlpha = 1e-11;
 // Bounds at or beyond this magnitude count as absent in dual phase 1.
 constexpr double kPhase1Infinite = 1e30;
+// A free column entering at the end of phase 1 pivots on an entry of at
+// least this share of its largest one (and at least pivBigTol).
+constexpr double kFreeEntryShare = 0.1;
 // The look-back replaces pivots at or below pivBigTol divided by this.
 constexpr double kLookBackDivisor = 10.0;
 // Relative margin of the test that a bound-flipping breakpoint ends the
@@ -512,11 +515,123 @@ void say_ending(const SimplexWork* w, int32_t u, int32_t reason, int32_t listed)
                   reason, w->workStatus, w->npinf, listed);
 }
 
-void no_row_phase1(SimplexWork* w, int32_t u, bool hadRejected) {
+// Picks the leaving row for the free column q whose FTRAN is in vecA: the
+// largest |alpha_i| among rows whose basic variable can leave at a finite
+// bound where its new reduced cost -d_q / alpha_i is dual feasible. Free
+// basic variables stay, and so do fixed structural columns (the driver keeps
+// its own list of those). Ties go to the lower row. -1 when no entry is usable.
+int32_t free_entry_row(SimplexWork* w, int32_t q, int32_t* leaveToUpper) {
+  const SpxVector& alpha = w->vecA;
+  const int32_t m = w->numRows;
+  const int32_t len = alpha.count < 0 ? m : alpha.count;
+  double largest = 0.0;
+  for (int32_t k = 0; k < len; ++k) largest = std::max(largest, std::fabs(alpha.value[k]));
+  const double floor = std::max(w->pivBigTol, kFreeEntryShare * largest);
+  int32_t best = -1;
+  double bestSize = 0.0;
+  for (int32_t k = 0; k < len; ++k) {
+    const int32_t i = alpha.count < 0 ? k : alpha.index[k];
+    const double a = alpha.value[k];
+    const double size = std::fabs(a);
+    if (size < floor || size < bestSize || (size == bestSize && i > best)) continue;
+    const int32_t lv = w->basisHead[i];
+    const bool fixed = w->lower[lv] == w->upper[lv];
+    if (fixed && lv < w->numCols) continue;
+    const bool toUpper = -w->dValues[q] / a < 0.0;
+    const double bound = toUpper ? w->upper[lv] : w->lower[lv];
+    if (!fixed && std::fabs(bound) >= kPhase1Infinite) continue;
+    best = i;
+    bestSize = size;
+    *leaveToUpper = toUpper ? 1 : 0;
+  }
+  return best;
+}
+
+// Phase 1 may end with free nonbasic columns whose reduced costs are still
+// nonzero although the phase-1 values show no leaving row: the sum of dual
+// infeasibilities is then not known to be minimal, since a free column in
+// the basis has a zero reduced cost whatever the others do. Before the dual
+// is called infeasible, each such column (by decreasing |d_j|, ties by
+// index) is tried as the entering variable of a pivot on the largest usable
+// entry of its column; the first that has one enters. True when a pivot was
+// made.
+bool enter_free_column(SimplexWork* w, int32_t* fixedBasic) {
+  std::vector<int32_t> listed;
+  for (const SpxVector* list : {&w->dualInfAtLower, &w->dualInfAtUpper}) {
+    for (int32_t k = 0; k < list->count; ++k) {
+      const int32_t j = list->index[k];
+      if (j >= 0 && w->basisStatus[j] == SPX_FREE_AT_ZERO) listed.push_back(j);
+    }
+  }
+  const double* d = w->dValues;
+  std::sort(listed.begin(), listed.end(), [d](int32_t a, int32_t b) {
+    const double x = std::fabs(d[a]);
+    const double y = std::fabs(d[b]);
+    return x > y || (x == y && a < b);
+  });
+  for (const int32_t q : listed) {
+    if (spx_ftran(w, spx_column_input(w, q), &w->vecA, 1) != 0) return false;
+    int32_t toUpper = 0;
+    const int32_t r = free_entry_row(w, q, &toUpper);
+    if (r < 0) continue;
+    w->leaveRow = r;
+    w->leaveToUpper = toUpper;
+    int dense = 0;
+    int32_t fixedLogicals = 0;
+    if (spx_pivot_row(w, &dense, &fixedLogicals) != 0) continue;
+    double rowAlpha = 0.0;
+    for_each_pivot_entry(w, [&](int32_t j, double a, int32_t) {
+      if (j == q) rowAlpha = a;
+    });
+    if (std::fabs(rowAlpha) <= w->pivZeroTol) continue;
+    // No ratio test: the step makes d_q zero and nothing is flipped.
+    w->enterVar = q;
+    w->dualPivot = rowAlpha;
+    w->dualStep = d[q] / rowAlpha;
+    w->flipCandidates = 1;
+    w->flipCandidatesUsed = 1;
+    if (spx_dual_pivot_column(w) != 0) {
+      // The factor's two views of the pivot disagree: a fresh factor decides.
+      w->enterVar = -1;
+      w->leaveRow = -1;
+      w->wfact = kRefacFreshFactor;
+      return true;
+    }
+    w->pivots += 1;
+    change_basis(w, fixedBasic);
+    return true;
+  }
+  w->leaveRow = -1;
+  w->enterVar = -1;
+  return false;
+}
+
+}  // namespace
+
+bool spx_phase1_free_listed(const SimplexWork* work) {
+  for (const SpxVector* list : {&work->dualInfAtLower, &work->dualInfAtUpper}) {
+    for (int32_t k = 0; k < list->count; ++k) {
+      const int32_t j = list->index[k];
+      if (j >= 0 && work->basisStatus[j] == SPX_FREE_AT_ZERO) return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+void no_row_phase1(SimplexWork* w, int32_t u, bool hadRejected, int32_t* fixedBasic) {
   const bool perturbed = w->perturbActive != 0;
+  // On a fresh factor without perturbation the phase would end here: a free
+  // column that can still enter does so first.
+  const bool deciding = u == 0 && !perturbed && spx_phase1_free_listed(w);
   if (hadRejected || w->vecD.count > 0) {
     spx_reset_rejected_rows(w);
     w->wfact = kRefacFreshFactor;
+  } else if (deciding && enter_free_column(w, fixedBasic)) {
+    // The pivot (or the fresh factor it asked for) carries the phase on.
+  } else if (deciding) {
+    w->workStatus = SPX_STATUS_DUAL_INFEASIBLE;
   } else if (w->candRebuildsLeft < 0) {
     w->wfact = kRefacRebuildsExhausted;
   } else if (w->rowCandCount == 0) {
@@ -1246,13 +1361,7 @@ int spx_dual_pivot_column(SimplexWork* work) {
 
   // The dual never enters a column negated.
   w->enterDecrease = 0;
-  const SpxMatVec& col = w->columns->vec[q];
-  SpxVector* in = &w->vecC;
-  in->count = col.count;
-  if (col.count > 0) {
-    std::memcpy(in->index, col.index, sizeof(int32_t) * static_cast<size_t>(col.count));
-    std::memcpy(in->value, col.value, sizeof(double) * static_cast<size_t>(col.count));
-  }
+  SpxVector* in = spx_column_input(w, q);
   SpxVector* alpha = &w->vecA;
   if (timed_ftran(kProfileEnteringFtran, in, alpha) != 0) return reject();
 
@@ -1315,7 +1424,7 @@ int getrow(SimplexWork* work, int32_t* fixedBasic) {
 
     if (w->leaveRow < 0) {
       if (in_phase1(w)) {
-        no_row_phase1(w, u, hadRejected);
+        no_row_phase1(w, u, hadRejected, fixedBasic);
       } else if (w->phaseMode == 2) {
         no_row_phase2(w, u);
       } else {

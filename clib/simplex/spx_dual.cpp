@@ -707,7 +707,10 @@ int check_terminate(SimplexWork* w, double entryCeps) {
     if (u > 0) {
       w->wfact = kRefacDecision;
     } else if (w->perturbActive == 0) {
-      if (w->ndual != 0) {
+      if (w->ndual != 0 && spx_phase1_free_listed(w)) {
+        // The iteration decides: a free column enters, or the dual is
+        // infeasible.
+      } else if (w->ndual != 0) {
         w->workStatus = SPX_STATUS_DUAL_INFEASIBLE;
       } else if (w->npinf != 0) {
         w->workStatus = SPX_STATUS_PRIMAL_INFEASIBLE;

@@ -584,13 +584,7 @@ int32_t graph_dfs(const SpxMatrix* columns, const SpxMatrix* rows, int32_t numCo
 // Entering column and ratio tests
 
 int spx_primal_ftran_entering(SimplexWork* w, int32_t q) {
-  const SpxMatVec& col = w->columns->vec[q];
-  SpxVector* in = &w->vecC;
-  in->count = col.count;
-  if (col.count > 0) {
-    std::memcpy(in->index, col.index, sizeof(int32_t) * static_cast<size_t>(col.count));
-    std::memcpy(in->value, col.value, sizeof(double) * static_cast<size_t>(col.count));
-  }
+  SpxVector* in = spx_column_input(w, q);
   SpxVector* alpha = &w->vecA;
   const int rc = spx_ftran(w, in, alpha, 1);
   if (rc != 0) {
@@ -1066,13 +1060,7 @@ int spx_dual_ftran_pair(SimplexWork* w) {
   SpxProfile* prof = w->logBuffer;
   const int32_t q = w->enterVar;
   if (q < 0) return 0;
-  const SpxMatVec& col = w->columns->vec[q];
-  SpxVector* in = &w->vecC;
-  in->count = col.count;
-  if (col.count > 0) {
-    std::memcpy(in->index, col.index, sizeof(int32_t) * static_cast<size_t>(col.count));
-    std::memcpy(in->value, col.value, sizeof(double) * static_cast<size_t>(col.count));
-  }
+  SpxVector* in = spx_column_input(w, q);
   profile_start(prof, kProfileEnteringFtran);
   int rc = spx_ftran(w, in, &w->vecA, 1);
   profile_stop(prof, kProfileEnteringFtran);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 
 #include "clib/base/mem.h"
@@ -299,6 +300,17 @@ SimplexWork* spx_new_work(QuorvModel* model, int32_t objSense, int32_t m, int32_
     return nullptr;
   }
   return work;
+}
+
+SpxVector* spx_column_input(SimplexWork* work, int32_t q) {
+  const SpxMatVec& col = work->columns->vec[q];
+  SpxVector* in = &work->vecC;
+  in->count = col.count;
+  if (col.count > 0) {
+    std::memcpy(in->index, col.index, sizeof(int32_t) * static_cast<size_t>(col.count));
+    std::memcpy(in->value, col.value, sizeof(double) * static_cast<size_t>(col.count));
+  }
+  return in;
 }
 
 void spx_free_work(SimplexWork* work) {

@@ -465,6 +465,8 @@ int spx_factor_basis(SimplexWork* work);
 // result where possible. Return 0.
 int spx_ftran(SimplexWork* work, SpxVector* in, SpxVector* out, int sparse);
 int spx_btran(SimplexWork* work, SpxVector* in, SpxVector* out);
+// Column q of the matrix copied into vecC, the input of its FTRAN.
+SpxVector* spx_column_input(SimplexWork* work, int32_t q);
 // The same, only while a factorized basis is held (workStatus 2 to 5); 1
 // and nothing solved otherwise.
 int spx_ftran_if_factored(SimplexWork* work, SpxVector* in, SpxVector* out);
@@ -623,6 +625,10 @@ int spx_dual_minratio2(SimplexWork* work, double theta, int32_t count);
 // FTRAN of the entering column into vecA and the pivot taken out: 0 usable,
 // 1 pivot too small on a fresh factor, 2 refactorization requested.
 int spx_dual_pivot_column(SimplexWork* work);
+// True when a free nonbasic variable is on the dual infeasibility lists of
+// phase 1: the phase does not end dual infeasible before it has tried to
+// enter it (getrow does).
+bool spx_phase1_free_listed(const SimplexWork* work);
 
 // ---------------------------------------------------------------------------
 // Dual start basis and row partition (spx_partition.cpp)

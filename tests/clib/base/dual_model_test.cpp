@@ -380,17 +380,85 @@ TEST_F(DualModelTest, WriteDualMpsFile) {
     EXPECT_EQ(d.rows, 2);
     EXPECT_EQ(d.cols, 3);
     EXPECT_EQ(col_name(back, 2), "YU_y");
-    // The dual is a maximization written as the minimization of its negated
-    // objective; sense 1 negates the objective once more.
-    const std::vector<double> want = sense == 1 ? std::vector<double>{2, 8, 4}
-                                                : std::vector<double>{-2, -8, -4};
-    EXPECT_EQ(d.cost, want) << sense;
+    // Sense -1 keeps the dual's maximization, which the default write style
+    // puts down as the minimization of its negated objective; sense 1 asks
+    // for that minimization itself. Both files hold the same problem.
+    EXPECT_EQ(d.cost, (std::vector<double>{-2, -8, -4})) << sense;
     QVdeleteModel(&back);
   }
   // Every other format writes the fixed layout, where these names fit.
   ASSERT_EQ(QVwriteDualMPSFile(model_, path.c_str(), 2, -1), 0);
   QuorvModel* back = fresh();
   EXPECT_EQ(QVreadMPSFile(back, path.c_str(), 1), 0);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// The written dual, read back and solved, reaches the primal's optimum (less
+// its constant) in the sense it was written in: for a primal minimization the
+// dual's maximum is that optimum and the minimum of the negated dual its
+// negation; the other way round for a primal maximization.
+struct DualFileCase {
+  const char* name;
+  int sense;
+  std::vector<double> c;
+  std::string types;
+  std::vector<double> b;
+  std::vector<std::vector<double>> rows;
+  std::vector<double> l, u;
+  double objConst;
+};
+
+TEST_F(DualModelTest, WrittenDualReadsBackToThePrimalOptimum) {
+  const DualFileCase cases[] = {
+      {"min GLE, upper bound, constant", 1, {2, 3, 1}, "GLE", {2, 8, 1},
+       {{1, 1, 0}, {1, 2, 1}, {0, 1, 1}}, {0, 0, 0}, {kInf, 4, kInf}, 5.0},
+      {"max LL, upper bound", -1, {3, 2}, "LL", {4, 6}, {{1, 1}, {1, 3}}, {0, 0}, {3, kInf}, 0.0},
+      {"min EG, free and shifted columns", 1, {1, -1}, "EG", {3, -1}, {{1, 1}, {-1, 1}},
+       {1, -kInf}, {5, kInf}, 0.0},
+      {"max LG, negative lower, upper only", -1, {1, 1}, "LG", {8, -4}, {{1, 2}, {1, -1}},
+       {-2, -kInf}, {3, 5}, -1.5},
+  };
+  std::string dir = (std::filesystem::temp_directory_path() / "dual_mps_XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  const std::string path = dir + "/dual.mps";
+  for (const DualFileCase& c : cases) {
+    QuorvModel* primal = fresh();
+    load(primal, c.sense, c.c, c.types, c.b, c.rows, c.l, c.u, c.objConst);
+    int status = 0;
+    ASSERT_EQ(QVoptimize(primal, 0, &status), 0) << c.name;
+    ASSERT_EQ(status, 2) << c.name;
+    double optimum = 0;
+    ASSERT_EQ(QVgetInfo(primal, QV_DINFO_POBJ, &optimum), 0);
+    // Style 2 writes a maximization as the minimization of its negation, style
+    // 1 keeps it with an OBJSENSE section; formats 0 (free) and 1 (fixed).
+    for (int style : {2, 1})
+      for (int format : {0, 1})
+        for (int asked : {-1, 1}) {
+          const std::string what = std::string(c.name) + ", style " + std::to_string(style) +
+                                   ", format " + std::to_string(format) + ", sense " +
+                                   std::to_string(asked);
+          ASSERT_EQ(QVsetModelIntParameter(primal, QV_IPARAM_MPS_OBJ_WRITESTYLE, style), 0);
+          ASSERT_EQ(QVwriteDualMPSFile(primal, path.c_str(), format, asked), 0) << what;
+          QuorvModel* back = fresh();
+          ASSERT_EQ(QVreadMPSFile(back, path.c_str(), format == 0 ? 0 : 1), 0) << what;
+          const Data d = data(back);
+          EXPECT_EQ(d.sense, style == 1 ? asked : 1) << what;
+          // The dual's own sense is the primal's opposite and its optimum the
+          // primal's less the constant (the dual carries none); the other
+          // sense negates it.
+          const double dualOptimum = optimum - c.objConst;
+          const double inAsked = asked == -c.sense ? dualOptimum : -dualOptimum;
+          const double want = d.sense == asked ? inAsked : -inAsked;
+          ASSERT_EQ(QVoptimize(back, 0, &status), 0) << what;
+          ASSERT_EQ(status, 2) << what;
+          double got = 0;
+          ASSERT_EQ(QVgetInfo(back, QV_DINFO_POBJ, &got), 0);
+          EXPECT_NEAR(got, want, 1e-9) << what;
+          QVdeleteModel(&back);
+        }
+    QVdeleteModel(&primal);
+  }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }
@@ -472,29 +540,41 @@ class DualNetlib : public ::testing::TestWithParam<NetlibModel> {
 
 double relative_gap(double a, double b) { return std::fabs(a - b) / std::max(1.0, std::fabs(b)); }
 
-TEST_P(DualNetlib, DualReachesTheOptimumLessTheConstant) {
-  QuorvModel* m = read();
+// The dual model, solved by the primal simplex (method 1) and by the dual
+// simplex (method 2, without presolve so that the dual simplex sees the dual
+// model itself), reaches the model's optimum less its constant.
+void dual_reaches_the_optimum(QuorvEnv* env, QuorvModel* m, int method, double optimum) {
   int sense = 0;
   double objConst = 0;
   ASSERT_EQ(QVgetLPData(m, &sense, &objConst, nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, nullptr, nullptr, nullptr),
             0);
   int rc = -1;
-  QuorvModel* d = QVcreateModel(env_, &rc);
+  QuorvModel* d = QVcreateModel(env, &rc);
   ASSERT_EQ(QVgetDualModel(m, d), 0);
   int dualSense = 0;
   ASSERT_EQ(QVgetLPData(d, &dualSense, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                         nullptr, nullptr, nullptr, nullptr),
             0);
   EXPECT_EQ(dualSense, -sense);
-  // The primal simplex on the dual: the dual simplex's own counterpart.
+  if (method == 2) {
+    ASSERT_EQ(QVsetModelIntParameter(d, QV_IPARAM_LP_PRELEVEL, 0), 0);
+  }
   int status = 0;
-  ASSERT_EQ(QVoptimize(d, 1, &status), 0);
+  ASSERT_EQ(QVoptimize(d, method, &status), 0);
   ASSERT_EQ(status, 2);
   double obj = 0;
   ASSERT_EQ(QVgetInfo(d, QV_DINFO_POBJ, &obj), 0);
-  EXPECT_LT(relative_gap(obj, GetParam().optimum - objConst), 1e-6)
-      << obj << " vs " << GetParam().optimum << " - " << objConst;
+  EXPECT_LT(relative_gap(obj, optimum - objConst), 1e-6)
+      << obj << " vs " << optimum << " - " << objConst;
+}
+
+TEST_P(DualNetlib, DualReachesTheOptimumLessTheConstant) {
+  dual_reaches_the_optimum(env_, read(), 1, GetParam().optimum);
+}
+
+TEST_P(DualNetlib, DualSimplexOnTheDualReachesTheOptimumLessTheConstant) {
+  dual_reaches_the_optimum(env_, read(), 2, GetParam().optimum);
 }
 
 TEST_P(DualNetlib, SolvingThroughTheDualReachesTheOptimum) {

@@ -709,6 +709,107 @@ TEST_F(MpsReadTest, QuadraticSections) {
   }
 }
 
+// A fixed line whose last field starts in its columns and ends before their
+// end (the rest of the line left out or blank) reads as the line with that
+// field right-aligned.
+TEST_F(MpsReadTest, FixedLayoutShortLinesReadAsAligned) {
+  const std::vector<std::string> aligned = {
+      "NAME          SHORT\n",
+      "ROWS\n",
+      fx("N", "COST"),
+      fx("L", "LIM1"),
+      fx("G", "LIM2"),
+      "COLUMNS\n",
+      fx("", "X01", "COST", "3.", "LIM1", "1."),
+      fx("", "X01", "LIM2", "-1.5"),
+      fx("", "X02", "COST", "2."),
+      fx("", "X02", "LIM1", "1."),
+      "RHS\n",
+      fx("", "RHS", "LIM1", "4.", "LIM2", "-2"),
+      "RANGES\n",
+      fx("", "RNG", "LIM1", "2.5"),
+      "BOUNDS\n",
+      fx("UP", "BND", "X01", "4."),
+      fx("MI", "BND", "X02"),
+      fx("UP", "BND", "X02", "1e1"),
+      "ENDATA\n",
+  };
+  struct Case {
+    const char* name;
+    size_t line;  // the line of the aligned model that the short one replaces
+    std::string text;
+  };
+  // A line of fields put at their 1-based starting columns, with its end.
+  auto at = [](std::initializer_list<std::pair<size_t, std::string>> fields,
+               const std::string& end = "\n") {
+    std::string t;
+    for (const auto& [column, text] : fields) {
+      t.resize(column - 1, ' ');
+      t += text;
+    }
+    return t + end;
+  };
+  const Case cases[] = {
+      {"value in columns 25-26", 8, at({{5, "X02"}, {15, "COST"}, {25, "2."}})},
+      {"value inside its columns, blanks after", 8,
+       at({{5, "X02"}, {15, "COST"}, {28, "2."}}, "   \n")},
+      {"value ended by a carriage return", 8, at({{5, "X02"}, {15, "COST"}, {25, "2."}}, "\r\n")},
+      {"value with sign and exponent", 7, at({{5, "X01"}, {15, "LIM2"}, {25, "-1.5e0"}})},
+      {"both values of a pair left-aligned", 6,
+       at({{5, "X01"}, {15, "COST"}, {25, "3."}, {40, "LIM1"}, {50, "1."}})},
+      {"first value of a pair short", 6,
+       at({{5, "X01"}, {15, "COST"}, {25, "3."}, {40, "LIM1"}, {60, "1."}})},
+      {"RHS pair", 11, at({{5, "RHS"}, {15, "LIM1"}, {25, "4."}, {40, "LIM2"}, {50, "-2"}})},
+      {"RANGES value", 13, at({{5, "RNG"}, {15, "LIM1"}, {25, "2.5"}})},
+      {"UP bound", 15, at({{2, "UP"}, {5, "BND"}, {15, "X01"}, {25, "4."}})},
+      {"UP bound with exponent", 17, at({{2, "UP"}, {5, "BND"}, {15, "X02"}, {25, "1e1"}})},
+  };
+  auto join = [](const std::vector<std::string>& lines) {
+    std::string t;
+    for (const std::string& l : lines) t += l;
+    return t;
+  };
+  struct Lp {
+    int sense = 0;
+    double objConst = 0;
+    std::vector<double> cost, rhs, lower, upper, values;
+    std::vector<char> types;
+    std::vector<int> start, index;
+    bool operator==(const Lp&) const = default;
+  };
+  auto lp = [&]() {
+    Lp d;
+    const int m = rows();
+    const int n = cols();
+    int nnz = 0;
+    EXPECT_EQ(QVgetInfo(model_, QV_IINFO_NUM_NONZ, &nnz), 0);
+    d.cost.resize(n);
+    d.rhs.resize(m);
+    d.lower.resize(n);
+    d.upper.resize(n);
+    d.values.resize(nnz);
+    d.types.resize(m + 1);
+    d.start.resize(n + 1);
+    d.index.resize(nnz);
+    EXPECT_EQ(QVgetLPData(model_, &d.sense, &d.objConst, d.cost.data(), d.rhs.data(),
+                          d.types.data(), d.start.data(), nullptr, d.values.data(),
+                          d.index.data(), d.lower.data(), d.upper.data()),
+              0);
+    return d;
+  };
+  ASSERT_EQ(read(join(aligned), 1), 0) << file_error().first << ": " << file_error().second;
+  const Lp want = lp();
+  ASSERT_EQ(want.cost.size(), 3u);  // the range adds a slack column
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = aligned;
+    ASSERT_LT(c.line, lines.size());
+    lines[c.line] = c.text;
+    ASSERT_EQ(read(join(lines), 1), 0)
+        << c.name << ": " << file_error().first << ": " << file_error().second;
+    EXPECT_EQ(lp(), want) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Errors, each with the line that causes it.
 
@@ -760,8 +861,8 @@ std::vector<ErrorCase> error_cases() {
        "NAME\nROWS\n" + fx("N", "OBJ") + fx("L", "C1") + "COLUMNS\n" +
            fx("", "X1", "OBJ", "1", "C1"),
        1, 2003, 6},
-      {"fixed: left-aligned value",
-       "NAME\nROWS\n" + fx("N", "OBJ") + "COLUMNS\n    X1        OBJ       1.5\n", 1, 2003, 5},
+      {"fixed: blank inside a value",
+       "NAME\nROWS\n" + fx("N", "OBJ") + "COLUMNS\n    X1        OBJ       1.5 2\n", 1, 2003, 5},
       {"S1 marker keyword", "NAME\n" + rows + "COLUMNS\n S1 s 'MARKER' 'SOSXXX'\n", 0, 2003, 7},
       {"SOSEND without SOSORG", "NAME\n" + rows + "COLUMNS\n x1 c1 1\n m 'MARKER' 'SOSEND'\n", 0,
        2003, 8},
@@ -927,7 +1028,8 @@ TEST(MpsReadNumbers, ParseFields) {
       {"1.5", 0, 1.5},      {"   -2", 0, -2},       {"+3.25", 0, 3.25},  {"1e3", 0, 1000},
       {"1d3", 0, 1000},     {"2.5D-1", 0, 0.25},    {"1.", 0, 1},        {".5", 0, 0.5},
       {"1e400", 2003, 0},   {"-1e999", 2003, 0},    {"1e-400", 0, 0},
-      {"1.5-3", 0, 1.5},    {"-", 0, 0},            {"1.5 ", 2003, 0},
+      {"1.5-3", 0, 1.5},    {"-", 0, 0},            {"1.5 ", 0, 1.5},    {" 2.  ", 0, 2},
+      {"1.5 2", 2003, 0},   {"1 .5", 2003, 0},
       {"1,5", 2003, 0},     {"0x10", 2003, 0},      {"inf", 2003, 0},    {"12a", 2003, 0},
   };
   const char* saved = std::setlocale(LC_NUMERIC, nullptr);
