@@ -22,36 +22,3 @@ int32_t bandb_fix_tight_rows(BnbState*, const double*) { return 0; }
 int bandb_tree_reorder(BnbState*, int32_t) { return 0; }
 // Bound tightening of the node switch: no change.
 int bandb_bound_tightening_at_node(BnbState*) { return 0; }
-// Cut passes and the cut pool: no LP change, nothing reactivated or
-// deactivated.
-int divbandb_reactivate_violated_cuts(BnbState*, const double*, int* rc) {
-  *rc = 0;
-  return 0;
-}
-int divbandb_tree_cut_pass(BnbState*, int32_t, int* rc) {
-  *rc = 0;
-  return 0;
-}
-int divbandb_tree_clique_disaggregation_pass(BnbState*, int* rc) {
-  *rc = 0;
-  return 0;
-}
-void divbandb_deactivate_slack_cuts(BnbState*) {}
-void cutpool_update_inactivity_counters(BnbState*) {}
-// Enumeration heuristic: did nothing.
-int bnbheu_enumeration_heuristic(BnbState*, int32_t, int32_t* added, int* rc, int32_t* res) {
-  *added = 0;
-  *rc = 0;
-  *res = 0;
-  return 0;
-}
-// Node sub-search: nothing searched (done = 1).
-int bnbheu_node_subsearch(BnbState*, int32_t* done, int32_t) {
-  *done = 1;
-  return 0;
-}
-// Objective heuristic: nothing proved.
-int bnbheu_objective_heuristic(BnbState*, int32_t, int32_t* proved) {
-  *proved = 0;
-  return 0;
-}
