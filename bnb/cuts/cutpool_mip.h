@@ -1,5 +1,4 @@
-// What the MIP search asks of the cut pool and the conflict graph, and the
-// lattice helpers of the objective grid.
+// What the MIP search asks of the cut pool and the conflict graph.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +19,3 @@ int divbandb_add_objective_cut(BnbState* state, int32_t mode, int32_t cut_level)
 void bnbgraph_free(ConflictGraph* graph);
 // Releases the cuts the search added to the model's pool.
 void divbandb_free_cutpool(BnbState* state);
-
-// Greatest common divisor of two nonnegative integers (0 with 0 gives 0).
-int64_t cut_gcd(int64_t a, int64_t b);
-// Least value of i*a + j*b (i, j nonnegative integers) not below v, for
-// positive steps a and b; v itself when no combination is found in range.
-double cut_best_combination_min(double a, double b, double v);
-// Largest value of i*a + j*b (i, j nonnegative integers) not above v; 0 when
-// v is below both steps.
-double cut_best_combination_max(double a, double b, double v);

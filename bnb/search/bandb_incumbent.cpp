@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/cuts/cutpool_mip.h"
+#include "bnb/search/cut_lattice.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"

@@ -13,6 +13,7 @@
 #include "bnb/data/bblpdata_terms.h"
 #include "bnb/tree/branching.h"
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/search/cut_lattice.h"
 #include "bnb/search/mip_neighbours.h"
 #include "bnb/tree/node_cmp.h"
 #include "clib/base/callback.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/cuts/cutpool_mip.h"
+#include "bnb/search/cut_lattice.h"
 
 namespace {
 

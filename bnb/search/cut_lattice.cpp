@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bnb/cuts/cutpool_mip.h"
+#include "bnb/search/cut_lattice.h"
 
 int64_t cut_gcd(int64_t a, int64_t b) {
   if (a < 0) a = -a;
