@@ -51,7 +51,8 @@ int bandb_update_best_bound(BnbState* state, double bound, const double* point,
   if (state->outer_bound_mode != 0) {
     const double f = state->outer_bound_mode > 1 ? std::max(state->outer_bound, bound)
                                                  : state->outer_bound;
-    if (state->status == 3 && state->incumbent_obj * sm < f) bound = state->incumbent_obj * sm;
+    if (state->status == BNB_HAS_INCUMBENT && state->incumbent_obj * sm < f)
+      bound = state->incumbent_obj * sm;
   }
   state->best_bound = std::min(bound, state->bound_limit);
   double gap = 0.0;
@@ -66,9 +67,9 @@ int bandb_update_best_bound(BnbState* state, double bound, const double* point,
     const int answer = runctl_check_progress(served, state->start_time, time_limit, 5, 1);
     served->mipsol->newIpSol = 0;
     if (answer < 0)
-      rc = 2023;
+      rc = QVERR_INTERRUPT;
     else if (answer > 0)
-      rc = 2017;
+      rc = QVERR_TIME_LIMIT;
   }
   if (update_objcut) divbandb_add_objective_cut(state, 0, state->cut_level_tree);
   return rc;

@@ -113,14 +113,14 @@ int dive_release(const Ctx& c, NodeLoopArgs* a, int32_t n, int32_t d) {
   }
   if (form == 0) return 0;
   NodeHeap* heap = c.multi ? &s->tree_heaps[s->current_tree] : &s->heap;
-  auto release = [&](int32_t* list, int32_t* count, auto goes) {
+  auto release = [&](int32_t* list, int32_t* count, auto goes) -> int {
     int32_t kept = 0;
     for (int32_t i = 0; i < *count; ++i) {
       const int32_t node = list[i];
       BnbNode* rec = node_at(&s->pool, node);
       if (goes(rec)) {
         rec->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
-        if (heap_insert(heap, node, &s->pool) != 0) return 2001;
+        if (heap_insert(heap, node, &s->pool) != 0) return QVERR_NO_MEMORY;
       } else {
         list[kept++] = node;
       }
@@ -227,7 +227,7 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
 
   if (integral_at_entry || ip.frac_count == 0) {
     node_update_pseudocost(c.cur, s, 1);
-    if (!c.multi && (s->status == 0 || s->incumbent_obj * sm > obj * sm)) {
+    if (!c.multi && (s->status == BNB_NOTHING_KNOWN || s->incumbent_obj * sm > obj * sm)) {
       int err = 0;
       bandb_new_incumbent(s, s->snapshot.x, obj, c.cur, 1, 1, 1, a->time_limit, &err, 1);
       a->iter_count = 0;
@@ -257,15 +257,17 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
   node_update_ancestor_bounds(s, c.cur, c.node()->bound, nullptr);
   if (*status != BNB_RELAX_DOUBTFUL) {
     // Infeasibility shows as a negative count; error codes stop the search.
+    // Answers from 2000 up are the library's error codes, below it counts.
+    constexpr int kErrorCodesFrom = 2000;
     const int rc = bandb_node_redcost_fixing(s, c.cur, s->work_i32);
-    if (rc >= 2000) {
+    if (rc >= kErrorCodesFrom) {
       *stop = 1;
       return rc;
     }
   }
   const int32_t d = a->last_strong_count;
   const int32_t n_strong = ip.frac_count - a->weak_count;
-  if ((s->status == 3 || s->use_cutoff_obj > 1) && a->pass_count % 20 != 0 &&
+  if ((s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj > 1) && a->pass_count % 20 != 0 &&
       (a->sel_mode == 3 || a->sel_mode == 5)) {
     const int rc = dive_release(c, a, n_strong, d);
     if (rc != 0) return rc;

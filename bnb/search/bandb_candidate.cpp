@@ -433,7 +433,7 @@ int bandb_check_candidate(BnbState* state, const double* x, const double* slacks
     c.sl[r] = 0;
   }
   const double sm = c.sense;
-  if (s->status != 0 && sm * s->incumbent_obj <= sm * c.obj) return 0;
+  if (s->status != BNB_NOTHING_KNOWN && sm * s->incumbent_obj <= sm * c.obj) return 0;
   if (s->use_cutoff_obj != 0 && sm * s->cutoff_obj < sm * c.obj) return 0;
   const double v = mippre_max_row_violation(c.sl, &s->lp, 0);
   for (int32_t k = 0; k < s->ip.nint; ++k) {

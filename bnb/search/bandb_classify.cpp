@@ -81,7 +81,7 @@ int number_set_rows(BnbState* s) {
     // One block: up and down pseudo-costs, then the flag bytes.
     const size_t g = static_cast<size_t>(s->set_count);
     void* block = std::calloc(2 * g * sizeof(float) + g + 1, 1);
-    if (block == nullptr) return 2001;
+    if (block == nullptr) return QVERR_NO_MEMORY;
     s->set_pc_up = static_cast<float*>(block);
     s->set_pc_down = s->set_pc_up + g;
     s->set_pc_flags = reinterpret_cast<uint8_t*>(s->set_pc_down + g);
@@ -166,12 +166,12 @@ int bandb_classify_constraints(BnbState* state) {
     // The column classes read the column copy, which the search does not
     // keep: it lives for this analysis only.
     const bool had_cols = lp.col_matrix != nullptr;
-    if (!had_cols && bblpdata_ensure_col_matrix(&lp) != 1) return 2001;
+    if (!had_cols && bblpdata_ensure_col_matrix(&lp) != 1) return QVERR_NO_MEMORY;
     int result = 0;
     if (bblpdata_classify_columns(model, &lp, lp.col_class, lp.row_type, state->ip.col_to_int,
                                   nullptr, state->col_lower, state->col_upper, 0, model->rhs,
                                   nullptr) != 0)
-      result = 2015;
+      result = QVERR_INTERNAL;
     if (result == 0) {
       if (rec != nullptr && state->inner_depth == 0) bandb_print_constraint_stats(model, state);
       bblpdata_mark_bigm_columns(&lp, &state->ip, std::max(state->bigm_for_int_tol, 10000.0),

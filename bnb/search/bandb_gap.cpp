@@ -37,8 +37,8 @@ int bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out) {
   const double s = state->lp.sense_mult;
   if (secs_left_out != nullptr) *secs_left_out = -1;
   double gap = BB_INF;
-  const bool known = state->status == 3 || state->status == 4 || state->status == 5 ||
-                     state->use_cutoff_obj == 2;
+  const bool known = state->status == BNB_HAS_INCUMBENT || state->status == BNB_OPTIMAL ||
+                     state->status == BNB_STOPPED || state->use_cutoff_obj == 2;
   if (!known || state->inner_search == 1) {
     if (gap_out != nullptr) *gap_out = gap;
     return 0;
@@ -113,15 +113,15 @@ void bandb_best_active_bound(BnbState* state) {
 
 int bandb_bound_reaches_cutoff(const BnbState* state) {
   const double s = state->lp.sense_mult;
-  if (state->status != 3 && state->use_cutoff_obj == 0) return 0;
+  if (state->status != BNB_HAS_INCUMBENT && state->use_cutoff_obj == 0) return 0;
   double c = state->best_bound;
   if (state->outer_bound_mode >= 2) c = std::max(state->best_bound, state->outer_bound);
   const double d = std::fabs(c) + 1.0;
   const double rel = state->rel_opt_tol;
   if (state->use_cutoff_obj > 0 && c + d * rel > s * state->cutoff_obj) return 1;
-  if (state->status == 3 && c + d * rel > s * state->incumbent_obj) return 1;
-  if (state->abs_opt_tol > 0 && state->status == 3 && state->incumbent_obj < BB_INF &&
-      std::fabs(c - s * state->incumbent_obj) < state->abs_opt_tol)
+  if (state->status == BNB_HAS_INCUMBENT && c + d * rel > s * state->incumbent_obj) return 1;
+  if (state->abs_opt_tol > 0 && state->status == BNB_HAS_INCUMBENT &&
+      state->incumbent_obj < BB_INF && std::fabs(c - s * state->incumbent_obj) < state->abs_opt_tol)
     return 1;
   return 0;
 }

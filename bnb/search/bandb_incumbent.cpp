@@ -31,7 +31,9 @@ void publish_counters(BnbState* s, QuorvModel* m, int32_t secs_left) {
   bandb_publish_bound(s, m, s->best_bound * s->lp.sense_mult);
 }
 
-int progress_to_err(int answer) { return answer < 0 ? 2023 : (answer > 0 ? 2017 : 0); }
+int progress_to_err(int answer) {
+  return answer < 0 ? QVERR_INTERRUPT : (answer > 0 ? QVERR_TIME_LIMIT : 0);
+}
 
 }  // namespace
 
@@ -97,7 +99,7 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
   QuorvModel* model = state->model;
   MipSolution* mip = model->mipsol;
 
-  bool better = state->status == 0 || objective * sm < state->incumbent_obj * sm;
+  bool better = state->status == BNB_NOTHING_KNOWN || objective * sm < state->incumbent_obj * sm;
   if (better && state->use_cutoff_obj != 0)
     better = objective * sm <= std::min(state->cutoff, state->cutoff_obj * sm);
   int result = 0;
@@ -143,7 +145,7 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
         mip->INTFEAS = intfeas;
       }
     }
-    if (state->status == 0) state->status = 3;
+    if (state->status == BNB_NOTHING_KNOWN) state->status = BNB_HAS_INCUMBENT;
     if (state->outer_bound_mode == 1) tag = -tag;
     double gap = 0;
     int32_t secs = -1;
@@ -158,7 +160,7 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
         if (model->mipCallback != nullptr && mip != nullptr) {
           const int cb = model->mipCallback(model, model->mipCallbackData, state->incumbent_obj,
                                             mip->x);
-          if (cb != 0) *err = 2023;
+          if (cb != 0) *err = QVERR_INTERRUPT;
         }
         if (mip != nullptr) mip->newIpSol = 1;
         const int e = progress_to_err(runctl_check_progress(model, state->start_time, time_limit, 5, 1));
@@ -180,7 +182,7 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
         if (state->inner_search == 0) {
           if (um->mipCallback != nullptr) {
             const int cb = um->mipCallback(um, um->mipCallbackData, state->incumbent_obj, umip->x);
-            if (cb != 0) *err = 2023;
+            if (cb != 0) *err = QVERR_INTERRUPT;
           }
           umip->newIpSol = 1;
         }

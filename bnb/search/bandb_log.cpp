@@ -99,8 +99,8 @@ int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int3
   const bool with_incumbent =
       state->inner_search > 1 ||
       (state->inner_search == 0 &&
-       (state->status == 3 || state->status == 4 || state->status == 5 ||
-        state->use_cutoff_obj > 1));
+       (state->status == BNB_HAS_INCUMBENT || state->status == BNB_OPTIMAL ||
+        state->status == BNB_STOPPED || state->use_cutoff_obj > 1));
   const unsigned branches = static_cast<unsigned>(state->branch_count);
   const unsigned nodes = static_cast<unsigned>(state->active_nodes + state->outer_active_nodes);
   const unsigned lps = static_cast<unsigned>(state->lp_count);

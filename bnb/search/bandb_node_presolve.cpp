@@ -58,7 +58,7 @@ int bandb_gub_fixings(BnbState* state, int32_t u, int32_t node_index, int32_t* c
       const bool at_one = sg * R->value[p] <= 0;
       if (node_index != -1) {
         int32_t e = -1;
-        if (node_entry_alloc(&s->pool, &e) != 0) return 2001;
+        if (node_entry_alloc(&s->pool, &e) != 0) return QVERR_NO_MEMORY;
         BnbNode* n = node_at(&s->pool, node_index);
         s->pool.entries[e].code = at_one ? k : -1 - k;
         s->pool.entries[e].next = n->entries;

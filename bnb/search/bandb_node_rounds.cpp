@@ -91,7 +91,7 @@ int bandb_node_rounds(BnbState* state, int32_t time_limit, int32_t resolving, do
         *status = BNB_RELAX_INFEASIBLE;
         goto exit;
       }
-      if (grid != 0 && s->status == 3) {
+      if (grid != 0 && s->status == BNB_HAS_INCUMBENT) {
         const double t = node_round_to_objective_step(s, v, grid);
         if (t >= s->incumbent_obj * sm) {
           *status = BNB_RELAX_INFEASIBLE;
@@ -342,7 +342,9 @@ int bandb_node_rounds(BnbState* state, int32_t time_limit, int32_t resolving, do
                                          s->work_f64, 1, &doubtful, 1);
                   if (st == 4 || st == 20 || st == 50) res = -1;
                   if (st == 3 || st == 10) res = 1;
-                  if (st == 2001 || st == 2016 || st == 2017 || st == 2023) rc = st;
+                  if (st == QVERR_NO_MEMORY || st == QVERR_ITER_LIMIT || st == QVERR_TIME_LIMIT ||
+                      st == QVERR_INTERRUPT)
+                    rc = st;
                   if (res < 0) *status = BNB_RELAX_UNRELIABLE;
                   if (res > 0) *status = BNB_RELAX_INFEASIBLE;
                   if (rc != 0) return rc;

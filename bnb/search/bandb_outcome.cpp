@@ -10,7 +10,7 @@ void bandb_bound_and_cutoff(const BnbState* state, double* bound, double* cutoff
   *bound = state->best_bound;
   if (state->outer_bound_mode != 0) *bound = std::max(state->best_bound, state->outer_bound);
   const double s = state->lp.sense_mult;
-  if (state->status == 3) {
+  if (state->status == BNB_HAS_INCUMBENT) {
     double v = state->incumbent_obj * s;
     if (state->use_cutoff_obj != 0) v = std::min(v, state->cutoff_obj * s);
     *cutoff = s * v;
@@ -43,20 +43,20 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
     if (r == 2) *status = 3;
   }
   switch (*status) {
-    case 2023:
+    case QVERR_INTERRUPT:
       s->stop_reason = BNB_STOP_INTERRUPT;
       *stop = 1;
-      return 2023;
-    case 2017:
+      return QVERR_INTERRUPT;
+    case QVERR_TIME_LIMIT:
       s->stop_reason = BNB_STOP_TIME;
       *stop = 1;
-      return 2017;
-    case 2016:
+      return QVERR_TIME_LIMIT;
+    case QVERR_ITER_LIMIT:
       s->stop_reason = BNB_STOP_ITERATIONS;
       *stop = 1;
-      return 2016;
-    case 2001: *stop = 1; return 2001;
-    case 25: *stop = 1; return 2015;
+      return QVERR_ITER_LIMIT;
+    case QVERR_NO_MEMORY: *stop = 1; return QVERR_NO_MEMORY;
+    case BNB_RELAX_INTERNAL_FAILURE: *stop = 1; return QVERR_INTERNAL;
     case BNB_RELAX_UNBOUNDED:
     case BNB_RELAX_UNRELIABLE: {
       NodeHeap* heap = (s->ntrees > 0 && s->tree_heaps != nullptr) ? &s->tree_heaps[s->current_tree]

@@ -144,7 +144,9 @@ int bandb_solve_lp(BnbState* state, int method) {
 void bandb_relaxation_status(BnbState* state, int model_status, int rc, double cutoff_value,
                              int* status, int cutoff_used) {
   if (rc != 0) {
-    *status = (rc == 2023 || rc == 2017 || rc == 2001) ? rc : BNB_RELAX_UNRELIABLE;
+    *status = (rc == QVERR_INTERRUPT || rc == QVERR_TIME_LIMIT || rc == QVERR_NO_MEMORY)
+                  ? rc
+                  : BNB_RELAX_UNRELIABLE;
     return;
   }
   bool solved = false;
@@ -283,32 +285,32 @@ int bandb_recover_relaxation(BnbState* state, int method, int use_barrier, int i
   }
   read_infeasibilities(state);
   int last = method;
-  if (use_barrier == 1 && (*model_status == QV_STATUS_UNKNOWN || *rc == 2019)) {
+  if (use_barrier == 1 && (*model_status == QV_STATUS_UNKNOWN || *rc == QVERR_NUMERIC)) {
     *rc = bandb_solve_lp(state, 1);
     last = 1;
     *model_status = read_model_status(m);
-    if (*rc == 2023) {
-      *status = 2023;
+    if (*rc == QVERR_INTERRUPT) {
+      *status = QVERR_INTERRUPT;
       return 1;
     }
   }
-  if (*rc == 2016 && itr_mark != 0) {
+  if (*rc == QVERR_ITER_LIMIT && itr_mark != 0) {
     double f = 0;
     QVgetModelDouParameter(m, QV_DPARAM_SOLVER_FEASTOL, &f);
     QVsetModelDouParameter(m, QV_DPARAM_SOLVER_FEASTOL, std::max(f, state->int_tol));
     *rc = bandb_solve_lp(state, 1);
     last = 1;
     QVsetModelDouParameter(m, QV_DPARAM_SOLVER_FEASTOL, f);
-    if (*rc == 2023) {
-      *status = 2023;
+    if (*rc == QVERR_INTERRUPT) {
+      *status = QVERR_INTERRUPT;
       return 1;
     }
   }
   if (bandb_check_relaxation_accuracy(state, status, rc, doubtful, last, *model_status,
                                       accept_doubt, dual_verified))
     return 1;
-  if (*rc == 2023) {
-    *status = 2023;
+  if (*rc == QVERR_INTERRUPT) {
+    *status = QVERR_INTERRUPT;
     return 1;
   }
   return 0;
@@ -334,7 +336,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
     mip->nlp_iter = state->nlp_iter;
   }
   const int32_t itr_limit = state->itr_limit;
-  if (itr_limit >= 0 && itr_limit < total_iters(state)) *status = 2016;
+  if (itr_limit >= 0 && itr_limit < total_iters(state)) *status = QVERR_ITER_LIMIT;
   const Timestamp t_call = timer_now();
   QVsetModelIntParameter(model, QV_IPARAM_SOLVER_IUSOL, 0);
   const int saved_itrlmt = get_int_param(model, QV_IPARAM_SPLEX_ITRLMT);
@@ -394,7 +396,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       if (deadline >= 0) {
         const int32_t remaining = deadline - elapsed;
         if (remaining <= 0) {
-          *status = 2017;
+          *status = QVERR_TIME_LIMIT;
           QVsetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, saved_timlmt);
           skip_end = true;
           break;
@@ -419,7 +421,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       cutoff_value = sm * state->cutoff;
       if (state->use_cutoff_obj > 0)
         cutoff_value = sm * std::min(state->cutoff, sm * state->cutoff_obj);
-      if (state->status == 3 || state->use_cutoff_obj > 0) {
+      if (state->status == BNB_HAS_INCUMBENT || state->use_cutoff_obj > 0) {
         QVsetModelDouParameter(model, QV_DPARAM_SOLVER_CUTOFFVAL, cutoff_value);
         cutoff_used = 1;
       } else {
@@ -490,9 +492,9 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       }
       QVsetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, T);
 
-      if (itr_mark != 0 && rc == 2016) {
+      if (itr_mark != 0 && rc == QVERR_ITER_LIMIT) {
         QVsetModelIntParameter(model, QV_IPARAM_SPLEX_ITRLMT, saved_itrlmt);
-        rc = 2017;
+        rc = QVERR_TIME_LIMIT;
         state->node_lp_method = 3;
         time_mark = 2;
         if (state->node_itr_base >= 10000 || itr_mark == 1)
@@ -500,7 +502,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
         else
           state->node_itr_base = 2 * state->node_itr_base + 500;
       }
-      if (rc == 2017 && time_mark != 0) {
+      if (rc == QVERR_TIME_LIMIT && time_mark != 0) {
         // The lowered limit stopped the simplex: solve again. Without a
         // barrier in the library the simplex goes on from the basis it
         // reached; starting it cold would throw that work away.
@@ -509,14 +511,14 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
         rc = bandb_solve_lp(state, method);
         state->lp_time_max = timer_later(timer_diff(timer_now(), t_solve), state->lp_time_max);
         state->lp_time_rows = R;
-      } else if (rc != 2017 && state->lp_time_rows < R && time_mark != 0 && pass == 0 &&
+      } else if (rc != QVERR_TIME_LIMIT && state->lp_time_rows < R && time_mark != 0 && pass == 0 &&
                  state->basis_state != 1) {
         const int32_t s0 = state->lp_time_max.seconds;
         state->lp_time_max = timer_later(timer_diff(timer_now(), t_solve), state->lp_time_max);
         if (state->lp_time_max.seconds > s0 + 1) state->lp_time_rows = R;
       }
-      if (rc == 2023) {
-        *status = 2023;
+      if (rc == QVERR_INTERRUPT) {
+        *status = QVERR_INTERRUPT;
         break;
       }
       if (itr_mark != 0) QVsetModelIntParameter(model, QV_IPARAM_SPLEX_ITRLMT, saved_itrlmt);
@@ -567,7 +569,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       }
 
       bool retry = false;
-      if (*status == 2017 || *status == 2001) break;
+      if (*status == QVERR_TIME_LIMIT || *status == QVERR_NO_MEMORY) break;
       if (cuts_reactivated) {
         if (pass < 3) continue;
         break;
@@ -621,7 +623,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
     const Timestamp d = timer_diff(timer_now(), t_call);
     state->lp_time_total = timer_add(state->lp_time_total, d);
     if (mip != nullptr) mip->opttime = timer_add(mip->opttime, d);
-    if (itr_limit >= 0 && total_iters(state) > itr_limit) *status = 2016;
+    if (itr_limit >= 0 && total_iters(state) > itr_limit) *status = QVERR_ITER_LIMIT;
     if (*doubtful == 1) ++state->scale_trouble_count;
     ++state->node_solve_count;
     read_infeasibilities(state);

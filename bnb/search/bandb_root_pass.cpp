@@ -148,7 +148,7 @@ int bandb_try_short_search(BnbState* state, int* error) {
       state, state->snapshot.x, state->root_rc_saved ? state->root_rc_value : nullptr,
       TKLS_SEARCH_BOUNDED, &found);
   state->time_limit = saved_limit;
-  if (rc == 2017) rc = 0;
+  if (rc == QVERR_TIME_LIMIT) rc = 0;
   if (rc != 0) {
     *error = rc;
     state->stop_reason = BNB_STOP_UNFINISHED;

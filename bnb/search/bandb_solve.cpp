@@ -33,7 +33,7 @@ void set_mip_status(BnbState* s, int32_t st) {
 }
 
 void close_bound(BnbState* s) {
-  if (s->status == 3)
+  if (s->status == BNB_HAS_INCUMBENT)
     bandb_update_best_bound(s, s->incumbent_obj * s->lp.sense_mult, nullptr, -1, 0, 0);
   else if (s->use_cutoff_obj >= 1)
     bandb_update_best_bound(s, std::max(s->best_bound, s->cutoff_obj * s->lp.sense_mult), nullptr,
@@ -42,13 +42,13 @@ void close_bound(BnbState* s) {
 
 void declare_solved(BnbState* s) {
   s->stop_reason = 0;
-  if (s->status == 3) {
+  if (s->status == BNB_HAS_INCUMBENT) {
     s->best_bound = mip_objective(s) * s->lp.sense_mult;
-    s->status = 4;
+    s->status = BNB_OPTIMAL;
     set_mip_status(s, QV_STATUS_GLOBAL_OPTIMUM);
     bandb_publish_bound(s, s->model, mip_objective(s));
   } else {
-    s->status = 2;
+    s->status = BNB_INFEASIBLE;
     set_mip_status(s, QV_STATUS_INFEASIBLE);
   }
 }
@@ -57,8 +57,8 @@ void declare_solved(BnbState* s) {
 int take_relaxation_point(BnbState* s) {
   int err = 0;
   bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, -1, 1, 0, 0, -1, &err, 5);
-  if (s->status == 3) {
-    s->status = 4;
+  if (s->status == BNB_HAS_INCUMBENT) {
+    s->status = BNB_OPTIMAL;
     set_mip_status(s, QV_STATUS_GLOBAL_OPTIMUM);
     bandb_publish_bound(s, s->model, mip_objective(s));
   }
@@ -108,7 +108,7 @@ int bandb_classify_root_rows(BnbState* state) {
   // arrays, which the set-up sized for them.
   if (state->work_f64 == nullptr || state->work_i32 == nullptr ||
       state->work_f64_len < m + 2 * n || state->work_i32_len < nint + 2 * n)
-    return 2015;
+    return QVERR_INTERNAL;
   double* rhs = state->work_f64;
   double* scratch = state->work_f64 + m;
   int32_t* bin_to_row = state->work_i32;
@@ -117,14 +117,14 @@ int bandb_classify_root_rows(BnbState* state) {
   if (bblpdata_compute_activities(&lp, state->model, rhs, 0, state->col_lower, state->col_upper,
                                   state->ip.col_to_int, state->ip.int_lower,
                                   state->ip.int_upper) == 0)
-    return 2015;
+    return QVERR_INTERNAL;
   int32_t npack = 0, maxpack = 0, infeasible = 0;
   if (bblpdata_classify_rows(&lp, state->model, lp.row_type, &npack, &maxpack, state->feas_tol,
                              state->zero_tol, 0, state->ip.col_to_int, state->ip.int_lower,
                              state->ip.int_upper, state->ip.nint, bin_to_row, marks, &infeasible,
                              state->col_lower, state->col_upper, rhs, 0, scratch,
                              col_to_row) != 0)
-    return 2015;
+    return QVERR_INTERNAL;
   state->ip.cut_words[0] = npack;
   state->ip.cut_words[1] = maxpack;
   return 0;
@@ -134,7 +134,7 @@ int bandb_rebuild_row_matrix(BnbState* state) {
   // The copy is kept through the root solve; it is built again only when
   // it was given up.
   if (state->lp.row_matrix != nullptr) return 0;
-  return bblpdata_ensure_row_matrix(&state->lp) == 1 ? 0 : 2001;
+  return bblpdata_ensure_row_matrix(&state->lp) == 1 ? 0 : QVERR_NO_MEMORY;
 }
 
 int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
@@ -146,7 +146,7 @@ int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
   };
   switch (lp_status) {
     case BNB_RELAX_METHOD_UNUSABLE:
-      *error = 2006;
+      *error = QVERR_SOLVER_TYPE;
       state->stop_reason = BNB_STOP_ROOT_METHOD;
       if (can_report(state))
         bb_log_text(state->model, "Given topopt solver can not be used on given problem.\n");
@@ -156,21 +156,19 @@ int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
       if (can_report(state))
         bb_log_text(state->model, "Solver found root node not Convex (use NLP solver).\n");
       return -1;
-    case 2023:
-      *error = 2023;
+    case QVERR_INTERRUPT:
+      *error = QVERR_INTERRUPT;
       state->stop_reason = BNB_STOP_INTERRUPT;
       return -1;
-    case 2016:
+    case QVERR_ITER_LIMIT:
       state->stop_reason = BNB_STOP_ITERATIONS;
-      return restore(2016);
-    case 2017:
-      state->stop_reason = BNB_STOP_TIME;
-      return restore(2017);
-    case 2001: return restore(2001);
-    case 25: return restore(2015);
+      return restore(QVERR_ITER_LIMIT);
+    case QVERR_TIME_LIMIT: state->stop_reason = BNB_STOP_TIME; return restore(QVERR_TIME_LIMIT);
+    case QVERR_NO_MEMORY: return restore(QVERR_NO_MEMORY);
+    case BNB_RELAX_INTERNAL_FAILURE: return restore(QVERR_INTERNAL);
     case BNB_RELAX_INFEASIBLE:
     case BNB_RELAX_CUTOFF:
-      if (state->status == 0) state->status = BNB_INFEASIBLE;
+      if (state->status == BNB_NOTHING_KNOWN) state->status = BNB_INFEASIBLE;
       state->stop_reason = 0;
       return -1;
     case BNB_RELAX_UNBOUNDED:
@@ -184,7 +182,7 @@ int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
     case 1:
     case 2:
     case BNB_RELAX_DOUBTFUL: break;
-    default: *error = 2015; return -1;
+    default: *error = QVERR_INTERNAL; return -1;
   }
   QuorvModel* model = state->model;
   const int rc = lp_snapshot_take(&state->snapshot, model, 1, state->work_i32);
@@ -212,7 +210,9 @@ namespace {
 // Where the driver goes after a step.
 enum class Next { kGoOn, kFinish, kGap, kDispatch };
 
-bool have_bound_source(const BnbState* s) { return s->status == 3 || s->use_cutoff_obj >= 1; }
+bool have_bound_source(const BnbState* s) {
+  return s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj >= 1;
+}
 
 // Root cut room not yet taken by pool cuts.
 int32_t root_cut_room(const BnbState* s) { return s->root_cut_capacity - bandb_cut_count(s); }
@@ -254,8 +254,8 @@ Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
                                            &found, s->work_i32, s->work_f64);
       if (found) *candidate_found = true;
       if (rc != 0) {
-        if (rc == 2023) s->stop_reason = BNB_STOP_INTERRUPT;
-        if (rc == 2017) s->stop_reason = BNB_STOP_TIME;
+        if (rc == QVERR_INTERRUPT) s->stop_reason = BNB_STOP_INTERRUPT;
+        if (rc == QVERR_TIME_LIMIT) s->stop_reason = BNB_STOP_TIME;
         *error = rc;
         return Next::kFinish;
       }
@@ -293,7 +293,7 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     try {
       start_copy.assign(model->startPoint, model->startPoint + model->numCols);
     } catch (const std::bad_alloc&) {
-      return 2001;
+      return QVERR_NO_MEMORY;
     }
   }
   auto error_cleanup = [&](int code) {
@@ -319,10 +319,10 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     if (error != 0) return error_cleanup(error);
     if (more == 0) {
       state->stop_reason = 0;
-      if (state->status == 3) {
+      if (state->status == BNB_HAS_INCUMBENT) {
         declare_solved(state);
       } else {
-        state->status = 2;
+        state->status = BNB_INFEASIBLE;
         set_mip_status(state, QV_STATUS_INFEASIBLE);
         if (state->use_cutoff_obj > 1) {
           state->best_bound = mip_objective(state) * state->lp.sense_mult;
@@ -373,11 +373,11 @@ int bandb_solve(BnbState* state, int32_t top_level) {
                                     &found, state->work_i32, state->work_f64);
       candidate_found = found != 0;
       if (error != 0) {
-        if (error == 2023) state->stop_reason = BNB_STOP_INTERRUPT;
-        if (error == 2017) state->stop_reason = BNB_STOP_TIME;
+        if (error == QVERR_INTERRUPT) state->stop_reason = BNB_STOP_INTERRUPT;
+        if (error == QVERR_TIME_LIMIT) state->stop_reason = BNB_STOP_TIME;
         next = Next::kFinish;
       } else if (found && bandb_bound_reaches_cutoff(state)) {
-        state->status = 4;
+        state->status = BNB_OPTIMAL;
         set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
         next = Next::kFinish;
       }
@@ -473,8 +473,8 @@ int bandb_solve(BnbState* state, int32_t top_level) {
       if (state->use_cutoff_obj >= 1 &&
           state->cutoff_obj * state->lp.sense_mult <
               b + (std::fabs(b) + 0.01) * state->rel_opt_tol) {
-        if (state->status != 3) {
-          state->status = 2;
+        if (state->status != BNB_HAS_INCUMBENT) {
+          state->status = BNB_INFEASIBLE;
           set_mip_status(state, QV_STATUS_INFEASIBLE);
         }
         error = 0;
@@ -486,12 +486,12 @@ int bandb_solve(BnbState* state, int32_t top_level) {
   if (next == Next::kGoOn) {
     bandb_init_branch_scores(state);
     int err = 0;
-    if (state->use_cutoff_obj == 0 && state->status != 3 && state->solver_type == 0 &&
-        bandb_try_short_search(state, &err)) {
+    if (state->use_cutoff_obj == 0 && state->status != BNB_HAS_INCUMBENT &&
+        state->solver_type == 0 && bandb_try_short_search(state, &err)) {
       error = err;
       next = Next::kFinish;
     } else if (state->branch_limit == 0) {
-      error = 2037;
+      error = QVERR_BRANCH_LIMIT;
       next = Next::kGap;
     }
   }
@@ -517,20 +517,20 @@ int bandb_solve(BnbState* state, int32_t top_level) {
         next = Next::kFinish;
       } else {
         state->root_cut_count = bandb_cut_count(state);
-        if (cut_err == 2037) {
+        if (cut_err == QVERR_BRANCH_LIMIT) {
           error = cut_err;
           next = Next::kGap;
-        } else if (cut_err == 2023) {
+        } else if (cut_err == QVERR_INTERRUPT) {
           state->stop_reason = BNB_STOP_INTERRUPT;
           error = cut_err;
           next = Next::kDispatch;
-        } else if (cut_err == 2016) {
+        } else if (cut_err == QVERR_ITER_LIMIT) {
           state->stop_reason = BNB_STOP_ITERATIONS;
           error = cut_err;
           next = Next::kGap;
         } else if (cut_err != 0 && state->is_sub_mip != 0) {
           state->stop_reason = BNB_STOP_TIME;
-          error = 2017;
+          error = QVERR_TIME_LIMIT;
           next = Next::kGap;
         } else {
           const int32_t st = model->mipsol != nullptr ? model->mipsol->MIPstatus : 0;
@@ -548,14 +548,15 @@ int bandb_solve(BnbState* state, int32_t top_level) {
               cut_error = cut_err;
             } else if (gc == 3) {
               state->stop_reason = BNB_STOP_TIME;
-              error = 2017;
+              error = QVERR_TIME_LIMIT;
               state->lsol_state = 2;
               next = Next::kGap;
             } else {
               state->stop_reason = 0;
               if (state->print_level >= 2 && model->logDispatch != nullptr)
                 bb_log_text(model, "\nUser optimality tolerance satisfied.");
-              state->status = state->status == 3 ? 5 : -5;
+              state->status =
+                  state->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
               next = Next::kFinish;
             }
           }
@@ -623,7 +624,7 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     if (error != 0) next = Next::kFinish;
   }
   auto within_tolerance = [&](bool outer_always) {
-    if (state->status != 3) return false;
+    if (state->status != BNB_HAS_INCUMBENT) return false;
     double b = state->best_bound;
     if (outer_always ? state->outer_bound_mode != 0 : state->outer_bound_mode >= 2)
       b = std::max(b, state->outer_bound);
@@ -663,13 +664,13 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     error = bandb_log_progress(state, 0, -1, -1);
 
   // 12. End dispatch.
-  if (error == 2017 || error == 2037 || error == 2016) {
+  if (error == QVERR_TIME_LIMIT || error == QVERR_BRANCH_LIMIT || error == QVERR_ITER_LIMIT) {
     double gap = 0;
     int32_t secs = -1;
     const int gc = bandb_gap_check(state, &gap, &secs);
     if (gc == 1 || gc == 2) {
       state->stop_reason = 0;
-      state->status = state->status == 3 ? 5 : -5;
+      state->status = state->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
       error = 0;
     }
   }
@@ -687,7 +688,7 @@ int bandb_solve(BnbState* state, int32_t top_level) {
         bandb_publish_bound(state, model, state->best_bound * state->lp.sense_mult);
         grid_check();
         if (bandb_bound_reaches_cutoff(state)) {
-          state->status = 4;
+          state->status = BNB_OPTIMAL;
           set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
         }
       }
@@ -697,7 +698,7 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     } else if (s == 4 || s == 5 || s == -5 || nint0 == 0) {
       partial();
     } else if (s == 3) {
-      state->status = 4;
+      state->status = BNB_OPTIMAL;
       set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
       bandb_publish_bound(state, model, state->best_bound * state->lp.sense_mult);
       grid_check();
@@ -706,11 +707,11 @@ int bandb_solve(BnbState* state, int32_t top_level) {
       // integer point at all.
       set_mip_status(state, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
     } else {
-      state->status = 2;
+      state->status = BNB_INFEASIBLE;
       set_mip_status(state, QV_STATUS_INFEASIBLE);
     }
   }
-  if (state->status == 2 && state->use_cutoff_obj >= 2) {
+  if (state->status == BNB_INFEASIBLE && state->use_cutoff_obj >= 2) {
     state->best_bound = mip_objective(state) * state->lp.sense_mult;
     bandb_publish_bound(state, model, mip_objective(state));
   }

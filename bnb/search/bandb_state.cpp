@@ -151,7 +151,7 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   state->node_lp_method = -1;
   state->sb_effort = -1;
   state->start_time = start_time;
-  if (model == nullptr || params == nullptr) return 2015;
+  if (model == nullptr || params == nullptr) return QVERR_INTERNAL;
 
   copy_settings(state, params);
   state->model = model;
@@ -183,7 +183,7 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
     size_cut_room(state, n, m, nnz, bandb_estimate_extra_cuts(state, model));
     if (state->root_cut_capacity > base_room && state->ip.col_to_int != nullptr &&
         bbipdata_grow_map(&state->ip, n + m + state->root_cut_capacity) == 0)
-      return 2001;
+      return QVERR_NO_MEMORY;
   }
   rc = lp_snapshot_alloc(&state->snapshot, n, m, state->lp.has_nonlinear ? 0 : 1, 0);
   if (rc != 0) return rc;
@@ -207,23 +207,23 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
     const int64_t i32_len = std::max(n, row_cap) + 2LL * row_cap + 2LL * state->ip.nint_extra +
                             2LL * nint + 2LL * n + 8;
     state->work_f64 = alloc_zeroed<double>(static_cast<size_t>(f64_len) + 1);
-    if (state->work_f64 == nullptr) return 2001;
+    if (state->work_f64 == nullptr) return QVERR_NO_MEMORY;
     state->work_f64_len = static_cast<int32_t>(f64_len);
     // Reduced-cost block: two float arrays of n, n doubles and, for a linear
     // model, m floats (2n doubles plus half m rounded up).
     const size_t rc_doubles =
         2 * static_cast<size_t>(n) + (state->nonlinear ? 0 : (static_cast<size_t>(m) + 1) / 2);
     double* rc_block = alloc_zeroed<double>(rc_doubles);
-    if (rc_block == nullptr) return 2001;
+    if (rc_block == nullptr) return QVERR_NO_MEMORY;
     state->root_rc_value = rc_block;
     state->root_rc_down = reinterpret_cast<float*>(rc_block + n);
     state->root_rc_up = state->root_rc_down + n;
     state->root_row_dual = state->nonlinear ? nullptr : state->root_rc_up + n;
     state->work_i32 = alloc_zeroed<int32_t>(static_cast<size_t>(i32_len) + 1);
-    if (state->work_i32 == nullptr) return 2001;
+    if (state->work_i32 == nullptr) return QVERR_NO_MEMORY;
     state->work_i32_len = static_cast<int32_t>(i32_len);
     int32_t* queues = alloc_zeroed<int32_t>(4 * static_cast<size_t>(nint));
-    if (queues == nullptr) return 2001;
+    if (queues == nullptr) return QVERR_NO_MEMORY;
     state->pending_upper_cols = queues;
     state->pending_lower_cols = queues + nint;
     state->pending_lower_flag = queues + 2 * nint;
@@ -231,7 +231,7 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
 
     double* bounds = alloc_zeroed<double>(2 * static_cast<size_t>(n) + 2 * static_cast<size_t>(m));
     if (bounds == nullptr) {
-      result = 2001;
+      result = QVERR_NO_MEMORY;
     } else {
       state->col_lower = bounds;
       state->col_upper = bounds + n;
@@ -283,11 +283,11 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
 
   if (nint - nbin >= 1 && (bounds_ok || state->col_lower == nullptr)) {
     state->gen_int_block = alloc_zeroed<int32_t>(3 * static_cast<size_t>(nint - nbin));
-    if (state->gen_int_block == nullptr) result = 2001;
+    if (state->gen_int_block == nullptr) result = QVERR_NO_MEMORY;
   }
   if (nbin >= 1) {
     state->set_map = alloc_zeroed<int32_t>(static_cast<size_t>(n) + m);
-    if (state->set_map == nullptr) result = 2001;
+    if (state->set_map == nullptr) result = QVERR_NO_MEMORY;
   }
 
   state->incumbent_obj = state->lp.obj_sense == -1 ? -BB_INF : BB_INF;

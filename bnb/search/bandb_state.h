@@ -34,10 +34,11 @@
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_tree.h"
-#include "bnb/tree/heap.h"
 #include "bnb/search/lp_snapshot.h"
+#include "bnb/tree/heap.h"
 #include "bnb/tree/node_basis.h"
 #include "bnb/tree/node_pool.h"
+#include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 
 struct QuorvModel;
@@ -55,13 +56,14 @@ constexpr int32_t BNB_STOP_NOT_CONVEX = 6;
 constexpr int32_t BNB_STOP_ITERATIONS = 7;
 constexpr int32_t BNB_STOP_ROOT_METHOD = 8;
 
-// Search statuses.
-constexpr int32_t BNB_NOTHING_KNOWN = 0;
-constexpr int32_t BNB_UNBOUNDED = 1;
-constexpr int32_t BNB_INFEASIBLE = 2;
-constexpr int32_t BNB_HAS_INCUMBENT = 3;
-constexpr int32_t BNB_OPTIMAL = 4;
-constexpr int32_t BNB_STOPPED = 5;
+// Search statuses (BnbState::status): what the search knows of the answer.
+constexpr int32_t BNB_NOTHING_KNOWN = 0;          // no incumbent, nothing proved yet
+constexpr int32_t BNB_UNBOUNDED = 1;              // the relaxation is unbounded
+constexpr int32_t BNB_INFEASIBLE = 2;             // proved without an integer point
+constexpr int32_t BNB_HAS_INCUMBENT = 3;          // an incumbent exists, search goes on
+constexpr int32_t BNB_OPTIMAL = 4;                // the incumbent is proved optimal
+constexpr int32_t BNB_STOPPED = 5;                // stopped on a limit with an incumbent
+constexpr int32_t BNB_STOPPED_NO_INCUMBENT = -5;  // stopped on a limit without one
 
 // Marks of the slack-column pass.
 constexpr int16_t BB_COL_SLACK = 0x80;
@@ -414,6 +416,7 @@ constexpr int BNB_RELAX_INFEASIBLE = 3;
 constexpr int BNB_RELAX_UNBOUNDED = 4;
 constexpr int BNB_RELAX_CUTOFF = 10;
 constexpr int BNB_RELAX_UNRELIABLE = 20;
+constexpr int BNB_RELAX_INTERNAL_FAILURE = 25;  // reported as QVERR_INTERNAL
 constexpr int BNB_RELAX_NOT_CONVEX = 40;
 constexpr int BNB_RELAX_DOUBTFUL = 50;
 constexpr int BNB_RELAX_METHOD_UNUSABLE = 60;

@@ -25,14 +25,14 @@ int bandb_grow_work_arrays(BnbState* state) {
   const int64_t A = std::max(R, n) + 2 * (R + ni + nx + n) + 8;
   if (A > state->work_i32_len) {
     void* p = std::realloc(state->work_i32, static_cast<size_t>(A + 1) * sizeof(int32_t));
-    if (p == nullptr) return 2001;
+    if (p == nullptr) return QVERR_NO_MEMORY;
     state->work_i32 = static_cast<int32_t*>(p);
     state->work_i32_len = static_cast<int32_t>(A);
   }
   const int64_t B = R + 2 * std::max(R, n) + ni + nx + 10;
   if (B > state->work_f64_len) {
     void* p = std::realloc(state->work_f64, static_cast<size_t>(B + 1) * sizeof(double));
-    if (p == nullptr) return 2001;
+    if (p == nullptr) return QVERR_NO_MEMORY;
     state->work_f64 = static_cast<double*>(p);
     state->work_f64_len = static_cast<int32_t>(B);
   }

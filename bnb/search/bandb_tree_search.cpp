@@ -96,7 +96,7 @@ struct RuleMarks {
 
 // The opening progress line when an incumbent exists.
 int log_if_incumbent(BnbState* s) {
-  if (s->status != 3) return 0;
+  if (s->status != BNB_HAS_INCUMBENT) return 0;
   return bandb_log_progress(s, 2, -1, 0);
 }
 
@@ -110,7 +110,7 @@ struct RestartMarks {
 bool restart_due(const BnbState* s, const RestartMarks& r, double g, int32_t lps_mark,
                  int32_t active_mark, Timestamp loop_start, int32_t time_limit) {
   const int64_t L = s->lp_count, A = s->active_nodes;
-  const bool has_inc = s->status == 3;
+  const bool has_inc = s->status == BNB_HAS_INCUMBENT;
   if (!(r.restarts == 0 || (A > 15000 && L > int64_t{r.lps_at_restart} + 50000))) return false;
   bool to_level = false;
   if (L <= int64_t{lps_mark} + 5000 && g <= 0.1)
@@ -177,13 +177,13 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
   int32_t sel_mode = s->node_sel_rule == 4 ? 3 : (s->node_sel_rule == 6 ? 5 : s->node_sel_rule);
   int result = 0;
   if ((s->node_sel_rule == 4 || s->node_sel_rule == 6) &&
-      (s->status == 3 || s->use_cutoff_obj > 0)) {
+      (s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj > 0)) {
     double b = 0, c = 0;
     bandb_bound_and_cutoff(s, &b, &c);
     if (std::fabs(s->snapshot.objective - c) / (std::fabs(c) + 1) < 1e-5 && s->nonlinear == 0 &&
         s->ntrees == 0) {
       heap_free(&s->heap);
-      if (heap_init(&s->heap, node_cmp_depth_first) != 0) result = 2001;
+      if (heap_init(&s->heap, node_cmp_depth_first) != 0) result = QVERR_NO_MEMORY;
       s->heap_comparator = node_cmp_depth_first;
       sel_mode = 5;
     }
@@ -217,7 +217,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
   if (result != 0) goto out;
   if (s->ntrees > 0) {
     // The component split does not make trees yet.
-    result = 2015;
+    result = QVERR_INTERNAL;
     goto out;
   }
 
@@ -228,18 +228,18 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
     }
     if (mip != nullptr) mip->activeNodes = s->active_nodes + s->outer_active_nodes;
     if (s->branch_limit >= 0 && mip != nullptr && mip->Branch_count >= s->branch_limit) {
-      result = 2037;
+      result = QVERR_BRANCH_LIMIT;
       break;
     }
     if (s->branch_limit >= 0 && s->branch_count >= s->branch_limit) {
-      result = 2037;
+      result = QVERR_BRANCH_LIMIT;
       break;
     }
     ++iter_count;
     {
       // Cutoff reference and gap of the turn; the in-tree cut restart.
       double c = (s->cutoff - s->obj_step > s->best_bound ? s->cutoff - s->obj_step : s->cutoff) * sm;
-      if (s->status != 3 && s->use_cutoff_obj > 0) c = s->cutoff_obj;
+      if (s->status != BNB_HAS_INCUMBENT && s->use_cutoff_obj > 0) c = s->cutoff_obj;
       const double g = std::fabs(c * sm - s->best_bound) / (std::fabs(c) + 1);
       if (restart_due(s, restart_marks, g, lps_mark, active_mark, loop_start, time_limit)) {
         const int32_t E = timer_hundredths(timer_diff(timer_now(), loop_start)) / 100;
@@ -266,10 +266,10 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
             s->cut_level_top, s->heu_level, 1, 0, &cut_stop);
         s->heu_level = heu;
         QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, h);
-        if (cr == 2023) s->stop_reason = BNB_STOP_INTERRUPT;
+        if (cr == QVERR_INTERRUPT) s->stop_reason = BNB_STOP_INTERRUPT;
         node_path_to_root(root, saved, s, nullptr);
         s->current_node = saved;
-        if (s->status == 3) bandb_switch_node(s, 1, nullptr);
+        if (s->status == BNB_HAS_INCUMBENT) bandb_switch_node(s, 1, nullptr);
         if (s->prune_pending != 0) {
           bandb_prune_active_nodes(s);
           s->prune_pending = 0;
@@ -285,13 +285,13 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
     }
     {
       // Completion test.
-      if (s->status == 3 || s->use_cutoff_obj != 0) {
+      if (s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj != 0) {
         double b = s->best_bound;
         if (s->outer_bound_mode > 1) b = std::max(b, s->outer_bound);
         const double lim = b + s->rel_opt_tol * (std::fabs(b) + 1);
         bool done = false;
         if (s->use_cutoff_obj > 0 && s->cutoff_obj * sm < lim) done = true;
-        if (s->status == 3 &&
+        if (s->status == BNB_HAS_INCUMBENT &&
             (s->incumbent_obj * sm < lim ||
              (s->abs_opt_tol > 0 && s->incumbent_obj < 1e30 &&
               std::fabs(b - s->incumbent_obj * sm) < s->abs_opt_tol)))
@@ -324,14 +324,14 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
       if (rc != 0) {
         if (can_print(s)) bb_log_text(model, "All active nodes are benign-error flagged.\n");
         s->current_node = s->previous_node;
-        result = 2015;
+        result = QVERR_INTERNAL;
         goto out;
       }
       --s->active_nodes;
       node_at(pool, s->current_node)->flags &= static_cast<uint8_t>(~NODE_MARKED);
       node_at(pool, s->current_node)->flags |= NODE_INSERTED;
       if (s->active_nodes <= 0) {
-        result = 2019;
+        result = QVERR_NUMERIC;
         goto out;
       }
       had_pending = !nothing_pending(s);
@@ -349,7 +349,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
       bandb_load_node_basis(s, s->current_node, s->work_i32, s->work_f64, 1, &changed);
     }
     const double grid =
-        ((s->status == 3 || s->use_cutoff_obj > 0) && s->ip.cont_obj_zero != 0 &&
+        ((s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj > 0) && s->ip.cont_obj_zero != 0 &&
          s->obj_step_divisor >= 1 && s->obj_step_divisor == std::trunc(s->obj_step_divisor))
             ? node_objective_grid(s)
             : 0.0;
@@ -378,12 +378,12 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
         const int p = runctl_check_progress(model, s->start_time, time_limit, 5, 1);
         if (p < 0) {
           s->stop_reason = BNB_STOP_INTERRUPT;
-          result = 2023;
+          result = QVERR_INTERRUPT;
           goto out;
         }
         if (p > 0) {
           s->stop_reason = BNB_STOP_TIME;
-          result = 2017;
+          result = QVERR_TIME_LIMIT;
           goto out;
         }
       }
@@ -393,14 +393,14 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
         const int gc = bandb_gap_check(s, &gap, &secs);
         if (gc == 3) {
           s->stop_reason = BNB_STOP_TIME;
-          result = 2017;
+          result = QVERR_TIME_LIMIT;
           s->lsol_state = 2;
           goto out;
         }
         if (gc != 0) {
           s->stop_reason = 0;
           if (can_print(s)) bb_log_text(model, "\nUser optimality tolerance satisfied.\n");
-          s->status = s->status == 3 ? 5 : -5;
+          s->status = s->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
           result = 0;
           goto out;
         }
@@ -504,8 +504,8 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
             const int e = bnbheu_node_subsearch(s, &done, 1);
             if (e != 0 || done != 0) QVloadBasis(model, saved.data(), saved.data() + n);
             ++subsearch_count;
-            if (e == 2023) status = 2023;
-            if (e == 2037 || e == 2016) {
+            if (e == QVERR_INTERRUPT) status = QVERR_INTERRUPT;
+            if (e == QVERR_BRANCH_LIMIT || e == QVERR_ITER_LIMIT) {
               result = e;
               goto out;
             }
@@ -516,7 +516,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
                 if (node_at(pool, s->pending_children[i])->depth == depth) sibling = true;
               if (!sibling) first_pick = true;
             }
-            if (e == 0 && done == 2) status = 2023;
+            if (e == 0 && done == 2) status = QVERR_INTERRUPT;
           }
         }
       }
@@ -577,19 +577,20 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
       }
     }
     if (s->dive_length > 100 &&
-        ((s->status == 3 && s->lp_count - s->lps_at_last_incumbent > 100) || s->dive_length > 1000)) {
+        ((s->status == BNB_HAS_INCUMBENT && s->lp_count - s->lps_at_last_incumbent > 100) ||
+         s->dive_length > 1000)) {
       NodeHeap* heap = active_heap(s);
       for (int32_t i = 0; i < s->pending_count; ++i) {
         node_at(pool, s->pending_children[i])->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
         if (heap_insert(heap, s->pending_children[i], pool) != 0) {
-          result = 2001;
+          result = QVERR_NO_MEMORY;
           goto out;
         }
       }
       for (int32_t i = 0; i < s->pending_more_count; ++i) {
         node_at(pool, s->pending_more[i])->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
         if (heap_insert(heap, s->pending_more[i], pool) != 0) {
-          result = 2001;
+          result = QVERR_NO_MEMORY;
           goto out;
         }
       }
@@ -615,7 +616,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
                                     ((std::fabs(s->incumbent_obj) + 1) * 3);
       }
     }
-    if (s->status == 3) {
+    if (s->status == BNB_HAS_INCUMBENT) {
       double v = s->cutoff;
       if (s->use_cutoff_obj != 0) v = std::min(v, s->cutoff_obj * sm);
       v *= sm;
@@ -630,7 +631,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
       const int gc = bandb_gap_check(s, &gap, &secs);
       if (gc == 3) {
         s->stop_reason = BNB_STOP_TIME;
-        result = 2017;
+        result = QVERR_TIME_LIMIT;
         s->lsol_state = 2;
         break;
       }
@@ -639,7 +640,7 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
         s->stop_reason = 0;
         if (s->active_nodes > 0) {
           if (can_print(s)) bb_log_text(model, "\nUser optimality tolerance satisfied.\n");
-          s->status = s->status == 3 ? 5 : -5;
+          s->status = s->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
         }
         result = 0;
         break;
@@ -649,14 +650,14 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
       const int32_t E = timer_diff(timer_now(), s->start_time).seconds;
       if (time_limit <= E) {
         s->stop_reason = BNB_STOP_TIME;
-        result = 2017;
+        result = QVERR_TIME_LIMIT;
         break;
       }
     }
     if (s->lsol_time_limit >= 0 && s->lsol_state > 0 &&
         s->lsol_time_limit <= timer_hundredths(timer_diff(timer_now(), s->last_incumbent_time)) / 100.0) {
       s->stop_reason = BNB_STOP_TIME;
-      result = 2017;
+      result = QVERR_TIME_LIMIT;
       s->lsol_state = 2;
       break;
     }
@@ -702,9 +703,9 @@ out:
   }
   if (result == 0 && s->active_nodes <= 0) {
     double d = std::max(s->cutoff, s->best_bound);
-    if (s->status == 3)
+    if (s->status == BNB_HAS_INCUMBENT)
       d = std::max(d, s->incumbent_obj * sm);
-    else if (s->status == 0 && s->use_cutoff_obj > 0)
+    else if (s->status == BNB_NOTHING_KNOWN && s->use_cutoff_obj > 0)
       d = std::max(d, s->cutoff_obj * sm);
     s->best_bound = std::min(d, s->bound_limit);
   }

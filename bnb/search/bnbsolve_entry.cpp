@@ -517,8 +517,8 @@ int MipSolve::run(int* status) {
     const int32_t timlim = int_param(m, QV_IPARAM_MIP_TIMLIM);
     if (timlim >= 0) {
       const int answer = runctl_check_progress(w, t1_, timlim, 5, 1);
-      if (answer > 0) error = 2017;
-      if (answer < 0) error = 2023;
+      if (answer > 0) error = QVERR_TIME_LIMIT;
+      if (answer < 0) error = QVERR_INTERRUPT;
       if (error != 0) {
         if (reduced == nullptr)
           mippre_postsolve_point(&record, m, m->mipsol->x, nullptr, nullptr);
@@ -536,7 +536,7 @@ int MipSolve::run(int* status) {
     if (!quiet && !nonlinear) QVsetModelIntParameter(w, QV_IPARAM_LP_PRINTLEVEL, 1);
     w->mipsol->heuLevel = 2 * heu;
     error = bandb_solve(&state, 1);
-    if (error == 2016) state.stop_reason = BNB_STOP_ITERATIONS;
+    if (error == QVERR_ITER_LIMIT) state.stop_reason = BNB_STOP_ITERATIONS;
 
     MipSolution* wmip = w->mipsol;
     MipSolution* mip = m->mipsol;
@@ -562,31 +562,32 @@ int MipSolve::run(int* status) {
     }
     if (wmip->MIPstatus == QV_STATUS_GLOBAL_OPTIMUM && wmip->localFlag)
       wmip->MIPstatus = QV_STATUS_LOCAL_OPTIMUM;
-    if (state.stop_reason == BNB_STOP_ROOT_METHOD) error = 2006;
+    if (state.stop_reason == BNB_STOP_ROOT_METHOD) error = QVERR_SOLVER_TYPE;
     if (state.stop_reason == BNB_STOP_ROOT_FAILED || state.stop_reason == BNB_STOP_NOT_CONVEX) {
-      error = state.stop_reason == BNB_STOP_ROOT_FAILED ? 2019 : 2018;
+      error = state.stop_reason == BNB_STOP_ROOT_FAILED ? QVERR_NUMERIC : QVERR_NOT_CONVEX;
       state.stop_reason = BNB_STOP_UNFINISHED;
       mip->MIPstatus = QV_STATUS_UNKNOWN;
       wmip->MIPstatus = QV_STATUS_UNKNOWN;
     }
     summary_ = true;
-    if (state.stop_reason == BNB_STOP_TIME) error = 2017;
+    if (state.stop_reason == BNB_STOP_TIME) error = QVERR_TIME_LIMIT;
     if (state.stop_reason == BNB_STOP_ITERATIONS) {
-      error = 2016;
+      error = QVERR_ITER_LIMIT;
       summary_ = false;
     }
     if (state.stop_reason == BNB_STOP_ROOT_METHOD) summary_ = false;
 
     // A known solution that the search did not beat is the answer.
     bool known_standing = false;
-    if (known && state.status != 3 && state.status != 4 && state.status != 5) {
+    if (known && state.status != BNB_HAS_INCUMBENT && state.status != BNB_OPTIMAL &&
+        state.status != BNB_STOPPED) {
       known_standing = true;
-      if (state.status < 0)
-        state.status = 5;
-      else if (state.status == 0)
-        state.status = 3;
-      else if (state.status == 2)
-        state.status = 4;
+      if (state.status < 0)  // stopped without an incumbent
+        state.status = BNB_STOPPED;
+      else if (state.status == BNB_NOTHING_KNOWN)
+        state.status = BNB_HAS_INCUMBENT;
+      else if (state.status == BNB_INFEASIBLE)
+        state.status = BNB_OPTIMAL;
       state.incumbent_obj = known_obj;
     }
 
@@ -738,10 +739,11 @@ void MipSolve::finish(int* error) {
     char text[512] = {0};
     QVgetErrorMessage(m->env, *error, text);
     bb_log_format(m, "\nError %d: %s\n", *error, text);
-    if (*error == 2001 || *error == 2015 || *error == 2016 || *error == 2017 || *error == 2023) {
-      if (*error == 2017 && figures_.lsol_state == 2)
+    if (*error == QVERR_NO_MEMORY || *error == QVERR_INTERNAL || *error == QVERR_ITER_LIMIT ||
+        *error == QVERR_TIME_LIMIT || *error == QVERR_INTERRUPT) {
+      if (*error == QVERR_TIME_LIMIT && figures_.lsol_state == 2)
         bb_log_text(m, "Stopped due to time limit from last MIP sol.\n");
-      if (int_param(m, QV_IPARAM_MIP_SOLVERTYPE) == 2 && *error == 2015) {
+      if (int_param(m, QV_IPARAM_MIP_SOLVERTYPE) == 2 && *error == QVERR_INTERNAL) {
         bb_log_text(m, "Enumeration solver error. \n");
         bb_log_text(m, "\n");
       } else {

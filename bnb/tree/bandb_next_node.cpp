@@ -25,7 +25,7 @@ struct Chooser {
   }
   int to_heap(int32_t node) {
     at(node)->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
-    return heap_insert(heap, node, &s->pool) != 0 ? 2001 : 0;
+    return heap_insert(heap, node, &s->pool) != 0 ? QVERR_NO_MEMORY : 0;
   }
   // Keeps at most one unprotected node (besides one at the best bound) in
   // the reserve before a new one is appended.
@@ -36,14 +36,14 @@ struct Chooser {
     if (s->pending_more_count < r0 + 2) return 0;
     const int32_t movable = s->pending_more_count - r0 - 1;
     for (int32_t q = 0; q < movable; ++q)
-      if (to_heap(r[r0 + q]) != 0) return 2001;
+      if (to_heap(r[r0 + q]) != 0) return QVERR_NO_MEMORY;
     for (int32_t q = r0; q + movable < s->pending_more_count; ++q) r[q] = r[q + movable];
     s->pending_more_count -= movable;
     return 0;
   }
   int demote(int32_t node) {
     if (s->pool.next_unused < kReserveBypass) {
-      if (trim_reserve() != 0) return 2001;
+      if (trim_reserve() != 0) return QVERR_NO_MEMORY;
       s->pending_more[s->pending_more_count++] = node;
       return 0;
     }
@@ -66,7 +66,7 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
 
   if (dive_over) {
     for (int32_t i = 0; i < s->pending_count; ++i)
-      if (ch.to_heap(s->pending_children[i]) != 0) return 2001;
+      if (ch.to_heap(s->pending_children[i]) != 0) return QVERR_NO_MEMORY;
     s->pending_count = 0;
     const double inc = multi ? s->tree_incumbent[s->current_tree] : s->incumbent_obj;
     const double thr = 0.01 * inc * sm + 0.99 * ch.ref_bound;
@@ -74,7 +74,7 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
     for (int32_t i = 0; i < s->pending_more_count; ++i) {
       const int32_t node = s->pending_more[i];
       if (ch.at(node)->bound >= thr) {
-        if (ch.to_heap(node) != 0) return 2001;
+        if (ch.to_heap(node) != 0) return QVERR_NO_MEMORY;
       } else {
         s->pending_more[kept++] = node;
       }
@@ -92,10 +92,10 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
     if (ch.ranks_above(c[0], c[1]) && ch.ranks_above(c[0], c[2]) && ch.ranks_above(c[0], c[3]) &&
         std::fabs(b0 - ch.at(c[1])->bound) > 0.001 * std::fabs(b0)) {
       const int32_t pos = ch.ranks_above(c[2], c[3]) ? 3 : 2;
-      if (ch.demote(c[pos]) != 0) return 2001;
+      if (ch.demote(c[pos]) != 0) return QVERR_NO_MEMORY;
       if (pos == 2) c[2] = c[3];
     } else {
-      if (ch.demote(c[0]) != 0) return 2001;
+      if (ch.demote(c[0]) != 0) return QVERR_NO_MEMORY;
       c[0] = c[1];
       c[1] = c[2];
       c[2] = c[3];
@@ -124,16 +124,16 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
       const int32_t c0 = c[0], c1 = c[1], c2 = c[2];
       s->pending_count = 0;
       if (s->pool.next_unused >= kReserveBypass) {
-        if (ch.to_heap(c1) != 0 || ch.to_heap(c2) != 0) return 2001;
+        if (ch.to_heap(c1) != 0 || ch.to_heap(c2) != 0) return QVERR_NO_MEMORY;
       } else {
-        if (ch.trim_reserve() != 0) return 2001;
+        if (ch.trim_reserve() != 0) return QVERR_NO_MEMORY;
         s->pending_more[s->pending_more_count++] = c1;
         s->pending_more[s->pending_more_count++] = c2;
       }
       chosen = c0;
       from_heap = ch.at(c0)->basis_slot != -1;
     } else {
-      if (ch.demote(c[0]) != 0) return 2001;
+      if (ch.demote(c[0]) != 0) return QVERR_NO_MEMORY;
       c[0] = c[1];
       c[1] = c[2];
       s->pending_count = 2;
@@ -187,7 +187,7 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
       chosen = s->pending_more[--s->pending_more_count];
     } else if (heap_pop_best(ch.heap, &chosen, &s->pool) != 0) {
       s->current_node = -1;
-      return 2015;
+      return QVERR_INTERNAL;
     }
   }
   BnbNode* node = ch.at(chosen);

@@ -33,7 +33,7 @@ int bandb_select_node_rule(BnbState* state, NodeSelectionTrack* T) {
     for (int32_t i = 0; i < state->ntrees; ++i) N += state->tree_heaps[i].count;
 
   double G = 0.0;
-  if (state->status == 3)
+  if (state->status == BNB_HAS_INCUMBENT)
     G = std::fabs(state->incumbent_obj - s * B) / (std::fabs(state->incumbent_obj) + 1.0);
   else if (state->use_cutoff_obj > 1)
     G = std::fabs(state->cutoff_obj - s * B) / (std::fabs(state->cutoff_obj) + 1.0);
@@ -57,7 +57,7 @@ int bandb_select_node_rule(BnbState* state, NodeSelectionTrack* T) {
   if (state->node_sel_rule != 4 && state->node_sel_rule != 6) return 0;
   if (T->mode != 3 && T->mode != 5) return 0;
 
-  const bool has_ref = state->status == 3 || state->use_cutoff_obj > 1;
+  const bool has_ref = state->status == BNB_HAS_INCUMBENT || state->use_cutoff_obj > 1;
   if (T->mode == 5) {
     const int64_t H = state->anodes_mark;
     const int64_t Li = state->lps_at_last_incumbent;

@@ -27,13 +27,13 @@ int bandb_tree_init(BnbState* state, int32_t) {
   const int32_t capacity = state->node_pool_capacity > 0 ? state->node_pool_capacity : 32000;
   if (node_pool_init(pool, capacity, state->print_level, state->branch_dir, -1, state->ip.nbin,
                      state->model) != 0)
-    return 2001;
+    return QVERR_NO_MEMORY;
   pool->int_aux = state->ip.int_aux;
   pool->col_to_int = state->ip.col_to_int;
   pool->col_class = state->lp.col_class;
   pool->nbin = state->ip.nbin;
   pool->aux_limit = n + std::max(state->lp.row_cap, m);
-  if (bandb_grow_work_arrays(state) != 0) return 2001;
+  if (bandb_grow_work_arrays(state) != 0) return QVERR_NO_MEMORY;
   pool->ref_bound = state->best_bound;
   pool->owner = state;
   if (state->nonlinear != 0) state->no_basis = 1;
@@ -48,7 +48,7 @@ int bandb_tree_init(BnbState* state, int32_t) {
     if (100 * X < state->root_cut_capacity && X < 10000) X *= 100;
     if (node_basis_store_init(&state->basis_store, static_cast<int32_t>(std::min<int64_t>(E, INT32_MAX / 4)),
                               n, static_cast<int32_t>(R), static_cast<int32_t>(X)) != 0)
-      return 2001;
+      return QVERR_NO_MEMORY;
     if (state->basis_store.compact) state->basis_row_limit = static_cast<int32_t>(R + X);
   }
 
@@ -58,19 +58,19 @@ int bandb_tree_init(BnbState* state, int32_t) {
   if (state->ntrees > 0) {
     for (int32_t i = 0; i < state->ntrees; ++i) {
       int32_t r = -1;
-      if (node_pool_alloc(pool, &r) != 0) return 2001;
+      if (node_pool_alloc(pool, &r) != 0) return QVERR_NO_MEMORY;
       state->tree_root[i] = r;
       BnbNode* rec = node_at(pool, r);
       node_init(rec, nullptr, 0, pool);
       rec->bound = -1e30;
       rec->column = -1;
       rec->type = 0;
-      if (heap_init(&state->tree_heaps[i], c) != 0) return 2001;
+      if (heap_init(&state->tree_heaps[i], c) != 0) return QVERR_NO_MEMORY;
       state->heap_comparator = c;
       if (i == 0) {
         node_at(pool, r)->flags |= NODE_ON_LIST;
       } else if (heap_insert(&state->tree_heaps[i], r, pool) != 0) {
-        return 2001;
+        return QVERR_NO_MEMORY;
       }
     }
     pool->ref_bound = state->tree_obj_bound[0];
@@ -78,13 +78,13 @@ int bandb_tree_init(BnbState* state, int32_t) {
     state->active_nodes = state->ntrees;
   } else {
     int32_t r = -1;
-    if (node_pool_alloc(pool, &r) != 0) return 2001;
+    if (node_pool_alloc(pool, &r) != 0) return QVERR_NO_MEMORY;
     state->root_node = r;
     BnbNode* rec = node_at(pool, r);
     node_init(rec, nullptr, 0, pool);
     rec->column = -1;
     rec->type = 0;
-    if (heap_init(&state->heap, c) != 0) return 2001;
+    if (heap_init(&state->heap, c) != 0) return QVERR_NO_MEMORY;
     state->heap_comparator = c;
     rec = node_at(pool, r);
     rec->bound = -1e30;

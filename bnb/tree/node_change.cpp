@@ -37,7 +37,7 @@ int write_or_queue(BnbState* s, int32_t c, int32_t p, double value, int defer, b
     if (flag[p] != 0) flag[p] = -1;
     const int rc = upper ? bnb_modify_upper_bounds(s, 1, &c, &value)
                          : bnb_modify_lower_bounds(s, 1, &c, &value);
-    return rc != 0 ? 2015 : 0;
+    return rc != 0 ? QVERR_INTERNAL : 0;
   }
   if (flag[p] == 0) {
     if (upper)
@@ -203,11 +203,11 @@ int node_undo_row_change(ChangeRecord* record, BnbState* state, int, int) {
 namespace {
 int write_lp_upper(BnbState* s, int32_t c, int32_t b) {
   double v = std::min(upper_value(b), s->col_upper[c]);
-  return bnb_modify_upper_bounds(s, 1, &c, &v) != 0 ? 2015 : 0;
+  return bnb_modify_upper_bounds(s, 1, &c, &v) != 0 ? QVERR_INTERNAL : 0;
 }
 int write_lp_lower(BnbState* s, int32_t c, int32_t b) {
   double v = std::max(s->col_lower[c], lower_value(b));
-  return bnb_modify_lower_bounds(s, 1, &c, &v) != 0 ? 2015 : 0;
+  return bnb_modify_lower_bounds(s, 1, &c, &v) != 0 ? QVERR_INTERNAL : 0;
 }
 }  // namespace
 
@@ -356,7 +356,7 @@ int node_push_bounds_to_lp(BnbState* state, double* values) {
     }
   }
   if (kept > 0 && bnb_modify_lower_bounds(state, kept, state->pending_lower_cols, values) != 0)
-    return 2015;
+    return QVERR_INTERNAL;
   kept = 0;
   for (int32_t q = 0; q < state->pending_upper_count; ++q) {
     const int32_t c = state->pending_upper_cols[q];
@@ -374,7 +374,7 @@ int node_push_bounds_to_lp(BnbState* state, double* values) {
     }
   }
   if (kept > 0 && bnb_modify_upper_bounds(state, kept, state->pending_upper_cols, values) != 0)
-    return 2015;
+    return QVERR_INTERNAL;
   state->pending_lower_count = 0;
   state->pending_upper_count = 0;
   return 0;

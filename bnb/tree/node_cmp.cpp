@@ -46,7 +46,7 @@ int incumbent_sibling(const BnbNode* a, const BnbNode* b, const NodePool* pool) 
 // Entry condition of the incumbent rule for the depth-first and best-bound orders.
 bool entry_e(const BnbNode* a, const NodePool* pool) {
   const BnbState* s = pool->owner;
-  if (s == nullptr || s->status != 3) return false;
+  if (s == nullptr || s->status != BNB_HAS_INCUMBENT) return false;
   return s->branch_dir == 3 ||
          (s->branch_dir == 0 && std::fabs(a->bound - s->best_bound) < s->rel_opt_tol);
 }
@@ -120,7 +120,7 @@ int node_cmp_best_bound_breadth(const BnbNode* a, const BnbNode* b, const NodePo
   const BnbState* s = pool->owner;
   bool rule = false;
   if (s != nullptr)
-    rule = s->branch_dir == 3 || (s->branch_dir == 0 && s->status == 3 &&
+    rule = s->branch_dir == 3 || (s->branch_dir == 0 && s->status == BNB_HAS_INCUMBENT &&
                                   std::fabs(a->bound - s->best_bound) < s->rel_opt_tol);
   const int h = head(a, b, pool, rule);
   if (h >= 0) return h;
@@ -143,7 +143,7 @@ int node_cmp_best_bound_breadth(const BnbNode* a, const BnbNode* b, const NodePo
 
 int node_cmp_best_estimate(const BnbNode* a, const BnbNode* b, const NodePool* pool) {
   const BnbState* s = pool->owner;
-  const bool rule = s != nullptr && s->branch_dir == 3 && s->status == 3;
+  const bool rule = s != nullptr && s->branch_dir == 3 && s->status == BNB_HAS_INCUMBENT;
   const int h = head(a, b, pool, rule);
   if (h >= 0) return h;
   const double ea = a->bound + a->estimate, eb = b->bound + b->estimate;

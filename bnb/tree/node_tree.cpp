@@ -106,7 +106,7 @@ int node_path_to_root(int32_t from, int32_t to, BnbState* state, int32_t* out_ba
   const int32_t longer = std::max(climb_from, climb_to);
   if (state->work_i32_len < longer + 1) {
     const int64_t shortfall = int64_t{longer} + 1 - state->work_i32_len;
-    if (!grow_work_i32(state, std::max<int64_t>(2 * shortfall, 1000))) return 2001;
+    if (!grow_work_i32(state, std::max<int64_t>(2 * shortfall, 1000))) return QVERR_NO_MEMORY;
   }
   int32_t count = 0;
   for (int32_t n = to; n != lca; n = node_at(pool, n)->parent) state->work_i32[count++] = n;
@@ -149,7 +149,7 @@ int node_removeChild(int32_t parent, NodePool* pool, int32_t child) {
   bb_log_format(pool->model, "\n np=%u cnp=%u ", static_cast<unsigned>(parent),
                 static_cast<unsigned>(c->parent));
   bb_log_format(pool->model, "\n ch1=%d ch2=%d ch=%d", p->child1, p->child2, child);
-  return 2015;
+  return QVERR_INTERNAL;
 }
 
 int node_deactivate(int32_t node, BnbState* state) {
@@ -249,7 +249,7 @@ int node_fathom(int32_t node, BnbState* state) {
       // An inner node without the evaluated mark has lost its last child:
       // the tree is out of step with the search.
       bb_log_text(pool->model, "\n fauult fault node_fathom_dead \n");
-      return 2015;
+      return QVERR_INTERNAL;
     }
     n = p;
   }
@@ -339,7 +339,7 @@ int node_add_bound_child(int32_t node, int32_t side, int32_t column, int32_t val
   }
   if (insert_above) depth_step = 0;
   int32_t r = -1;
-  if (node_pool_alloc(pool, &r) != 0) return 2001;
+  if (node_pool_alloc(pool, &r) != 0) return QVERR_NO_MEMORY;
   BnbNode* R = node_at(pool, r);
   if (node < 0) {
     node_init(R, nullptr, 0, pool);
