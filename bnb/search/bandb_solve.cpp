@@ -283,7 +283,8 @@ int bandb_solve(BnbState* state, int32_t top_level) {
   int cut_error = 0;     // an error of the root cut loop that the search carries on with
   int32_t cut_stop = 0;  // the root cut loop's stop flag
 
-  // 1. A nonlinear model's start point is put back at the end.
+  // Start point: a nonlinear model's start point is kept and put back at the
+  // end.
   int nl_rows = 0, nl_obj = 0;
   QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nl_rows, &nl_obj,
                   nullptr, nullptr, nullptr);
@@ -302,13 +303,15 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     return code;
   };
 
-  // 2-4.
+  // Preparation: the pass over two-term variable-bound rows, the search
+  // marked unfinished, and a model without integers asks for the
+  // interior-point solution of the user's model.
   if (nint0 > 0) bandb_vub_row_pass(state, 1);
   state->stop_reason = BNB_STOP_UNFINISHED;
   if (nint0 == 0 && state->user_model != nullptr)
     QVsetModelIntParameter(model, QV_IPARAM_SOLVER_IPMSOL, 1);
 
-  // 5. Root work by components. Solver types 2 and 3 run as 0 until the
+  // Components: root work by components. Solver types 2 and 3 run as 0 until the
   // fix-and-propagate search exists.
   int32_t bin_bound_count = 0, bin_bound_flag = 0;
   if (nint0 > 0 && state->solver_type != 1) {
@@ -335,7 +338,7 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     }
   }
 
-  // 6. Root relaxation.
+  // Root relaxation: the first solve of the root LP and its outcome.
   if (next == Next::kGoOn) {
     const Timestamp t0 = timer_now();
     state->basis_state = 0;
@@ -352,7 +355,8 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     if (r < 0) next = Next::kFinish;
   }
 
-  // 7. Quick finishes.
+  // Quick finishes: the root settles a model without integers or with an
+  // integral relaxation.
   if (next == Next::kGoOn) {
     if (state->ip.nint == 0 || relaxation_integral(state)) {
       state->stop_reason = 0;
@@ -407,7 +411,7 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     }
   }
 
-  // 8. Root rounds: reduced-cost fixing, probing and re-solves while they
+  // Root rounds: reduced-cost fixing, probing and re-solves while they
   // change something.
   if (next == Next::kGoOn && state->ip.nint > 0) {
     const int32_t m = state->lp.nrows;
@@ -459,7 +463,9 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     }
   }
 
-  // 9. After the root rounds.
+  // After the root rounds: an integral root ends the search, else its point
+  // is offered and the cutoff objective tested; the short exhaustive search
+  // and the branch limit of 0; the heuristic level of tiny binary models.
   if (next == Next::kGoOn) {
     double b = state->best_bound;
     if (state->outer_bound_mode != 0) b = std::max(b, state->outer_bound);
@@ -565,7 +571,8 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     }
   }
 
-  // 10. Further probing rounds and the tree.
+  // Probing rounds and the tree: global reduced-cost fixing and probing
+  // until they change nothing, then the tree search.
   if (next == Next::kGoOn) {
     if (have_bound_source(state)) bandb_global_redcost_fixing(state, 1, 0);
     if (!(state->is_sub_mip && state->outer_bound_mode < 2)) {
@@ -659,11 +666,12 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     }
   }
 
-  // 11. Finish.
+  // Finish: the closing progress line.
   if (next != Next::kGap && next != Next::kDispatch && error == 0)
     error = bandb_log_progress(state, 0, -1, -1);
 
-  // 12. End dispatch.
+  // End dispatch: a limit that still meets a tolerance is no stop; the
+  // status and bound the search leaves.
   if (error == QVERR_TIME_LIMIT || error == QVERR_BRANCH_LIMIT || error == QVERR_ITER_LIMIT) {
     double gap = 0;
     int32_t secs = -1;
@@ -716,7 +724,8 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     bandb_publish_bound(state, model, mip_objective(state));
   }
 
-  // 13. Clean-up.
+  // Clean-up: the search time, the search's cuts and the working model as
+  // the search found it.
   state->search_time = timer_diff(timer_now(), state->start_time);
   divbandb_free_cutpool(state);
   if (state->work_f64 != nullptr) node_push_bounds_to_lp(state, state->work_f64);

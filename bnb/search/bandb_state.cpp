@@ -27,7 +27,7 @@ T* alloc_zeroed(size_t count) {
   return static_cast<T*>(std::calloc(count == 0 ? 1 : count, sizeof(T)));
 }
 
-// Copies the settings of the parameter block (step 2 and 3 of the set-up).
+// Copies the settings of the parameter block into the state.
 void copy_settings(BnbState* s, const MipParamBlock* p) {
   s->int_tol = p->intTol;
   s->rel_int_tol = p->relIntTol;

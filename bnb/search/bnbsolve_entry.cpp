@@ -288,7 +288,8 @@ void MipSolve::result_messages(const BnbState& s) {
 
 int MipSolve::run(int* status) {
   QuorvModel* m = model_;
-  // Steps 1-2: nothing is changed before these answers.
+  // Checks: a missing or unloaded model and unreadable LP data are
+  // answered before anything is changed.
   qv_srand(1);
   const Timestamp t0 = timer_now();
   if (m == nullptr) return QVERR_NULL_POINTER;
@@ -345,7 +346,7 @@ int MipSolve::run(int* status) {
     if (nip_ < 0) error = QVERR_INTERNAL;
   }
 
-  // Steps 12-14: a solution the model already carries, or its start point,
+  // Start incumbents: a solution the model already carries, or its start point,
   // becomes the first incumbent; then the decomposition solves.
   if (error == 0) {
     int32_t adopted = 0;
@@ -372,7 +373,7 @@ int MipSolve::run(int* status) {
     }
   }
 
-  // Steps 15-19: the MIP presolve and its outcome.
+  // Presolve: the MIP presolve and its outcome.
   bool known = false;
   double known_obj = 0.0;
   QuorvModel* reduced = nullptr;
@@ -476,7 +477,7 @@ int MipSolve::run(int* status) {
   }
   const Timestamp presolve_time = timer_diff(timer_now(), t1_);
 
-  // Steps 20-22: the search state.
+  // Search state: set up from the (reduced) model.
   BnbState state{};
   bool state_live = false;
   if (error == 0 && !ended) {
@@ -527,7 +528,7 @@ int MipSolve::run(int* status) {
     }
   }
 
-  // Steps 23-29: the search and its outcome.
+  // Search: bandb_solve and its outcome mapped back onto the model.
   if (error == 0 && !ended) {
     const int32_t heu = int_param(m, QV_IPARAM_MIP_HEULEVEL);
     const bool quiet = state.ip.nint > 0 || print_level_ == 0;
@@ -656,7 +657,7 @@ int MipSolve::run(int* status) {
     figures_.lsol_state = state.lsol_state;
     bandb_state_free(&state);
   }
-  // Step 30: what the solve still holds.
+  // Release: what the solve still holds.
   if (graph != nullptr) bnbgraph_free(graph);
   if (reduced != nullptr) QVdeleteModel(&reduced);
   finish(&error);
@@ -664,7 +665,7 @@ int MipSolve::run(int* status) {
   return error;
 }
 
-// Step 19: the presolve solved the model; its point, mapped back, is the
+// Solved by presolve: the presolve solved the model; its point, mapped back, is the
 // answer unless a known solution is better.
 int MipSolve::solved_by_presolve(PresolveRecord* record, double sf, bool known, double known_obj) {
   QuorvModel* m = model_;
