@@ -19,6 +19,56 @@ bool solved(int st) { return st == 1 || st == 2 || st == BNB_RELAX_DOUBTFUL; }
 
 int32_t model_col_len(const QuorvModel* m, int32_t j) { return m->colLen[j]; }
 
+// Column census of the node: free unit-range and wider integer columns,
+// free continuous columns, unit-range integer columns the search has fixed,
+// and whether the open columns are binary-like (no wide integer or
+// continuous column, and no two free singleton columns in one row).
+void column_census(BnbState* s, NodeRoundCounts* out) {
+  QuorvModel* m = s->model;
+  const int32_t n = s->lp.ncols;
+  out->free_unit_ints = out->free_wide_ints = out->free_conts = out->fixed_unit_ints = 0;
+  int32_t nsingle = 0;
+  int32_t* single = s->work_i32;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t k = s->ip.col_to_int[j];
+    const bool one = model_col_len(m, j) == 1;
+    if (k < 0) {
+      if (s->col_lower[j] == s->col_upper[j]) continue;
+      if (one)
+        single[nsingle++] = j;
+      else
+        ++out->free_conts;
+      continue;
+    }
+    const int64_t lo = s->ip.int_lower[k], up = s->ip.int_upper[k];
+    if (lo == up) {
+      if (s->col_lower[j] == s->col_upper[j] - 1) ++out->fixed_unit_ints;
+    } else if (up == lo + 1) {
+      ++out->free_unit_ints;
+    } else if (one) {
+      single[nsingle++] = j;
+    } else {
+      ++out->free_wide_ints;
+    }
+  }
+  if (s->unfixed_list_ok != 0) {
+    out->binary_like = 1;
+  } else if (out->free_wide_ints != 0 || out->free_conts != 0) {
+    out->binary_like = 0;
+  } else {
+    out->binary_like = 1;
+    int32_t* count = single + nsingle;
+    const int32_t mrows = m->numRows;
+    if (nsingle + mrows <= s->work_i32_len) {
+      std::fill(count, count + mrows, 0);
+      for (int32_t q = 0; q < nsingle && out->binary_like; ++q) {
+        const int32_t r = m->rowIndex[m->colStart[single[q]]];
+        if (++count[r] >= 2) out->binary_like = 0;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int bandb_node_rounds(BnbState* state, int32_t time_limit, int32_t resolving, double grid,
@@ -99,50 +149,7 @@ int bandb_node_rounds(BnbState* state, int32_t time_limit, int32_t resolving, do
         }
       }
     }
-    {
-      // Column census.
-      out->free_unit_ints = out->free_wide_ints = out->free_conts = out->fixed_unit_ints = 0;
-      int32_t nsingle = 0;
-      int32_t* single = s->work_i32;
-      for (int32_t j = 0; j < n; ++j) {
-        const int32_t k = s->ip.col_to_int[j];
-        const bool one = model_col_len(m, j) == 1;
-        if (k < 0) {
-          if (s->col_lower[j] == s->col_upper[j]) continue;
-          if (one)
-            single[nsingle++] = j;
-          else
-            ++out->free_conts;
-          continue;
-        }
-        const int64_t lo = s->ip.int_lower[k], up = s->ip.int_upper[k];
-        if (lo == up) {
-          if (s->col_lower[j] == s->col_upper[j] - 1) ++out->fixed_unit_ints;
-        } else if (up == lo + 1) {
-          ++out->free_unit_ints;
-        } else if (one) {
-          single[nsingle++] = j;
-        } else {
-          ++out->free_wide_ints;
-        }
-      }
-      if (s->unfixed_list_ok != 0) {
-        out->binary_like = 1;
-      } else if (out->free_wide_ints != 0 || out->free_conts != 0) {
-        out->binary_like = 0;
-      } else {
-        out->binary_like = 1;
-        int32_t* count = single + nsingle;
-        const int32_t mrows = m->numRows;
-        if (nsingle + mrows <= s->work_i32_len) {
-          std::fill(count, count + mrows, 0);
-          for (int32_t q = 0; q < nsingle && out->binary_like; ++q) {
-            const int32_t r = m->rowIndex[m->colStart[single[q]]];
-            if (++count[r] >= 2) out->binary_like = 0;
-          }
-        }
-      }
-    }
+    column_census(s, out);
     {
       // Integrality scan.
       out->integral_count = 0;
