@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bandb_state.h"
-#include "bnb/bblpdata.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb/data/bblpdata.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "quorv.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bandb_state.h"
+#include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "quorv.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bbipdata.h"
-#include "bnb/bblpdata.h"
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
 #include "bnb/lmatrix.h"
 #include "bnb_test_model.h"
 #include "clib/base/rng.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bbipdata.h"
-#include "bnb/bblpdata.h"
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
 #include "clib/base/mem.h"
 #include "bnb_test_model.h"
 #include "quorv.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/bbipdata.h"
-#include "bnb/bblpdata.h"
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
 #include "bnb_test_model.h"
 #include "quorv.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bnbsolve_entry.h"
+#include "bnb/search/bnbsolve_entry.h"
 #include "bnb/bnbsolve_params.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"

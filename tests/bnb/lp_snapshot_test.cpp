@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "bnb/lp_snapshot.h"
+#include "bnb/search/lp_snapshot.h"
 #include "bnb_test_model.h"
 #include "quorv.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "bnb/heap.h"
-#include "bnb/node_basis.h"
-#include "bnb/node_pool.h"
+#include "bnb/tree/heap.h"
+#include "bnb/tree/node_basis.h"
+#include "bnb/tree/node_pool.h"
 #include "bnb_test_model.h"
 #include "clib/base/qverr.h"
 #include "quorv.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bandb_state.h"
-#include "bnb/branching.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb/tree/branching.h"
 #include "bnb_test_model.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/base/model.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bandb_state.h"
-#include "bnb/branching.h"
-#include "bnb/node_cmp.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb/tree/branching.h"
+#include "bnb/tree/node_cmp.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "quorv.h"

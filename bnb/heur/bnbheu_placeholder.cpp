@@ -1,0 +1,32 @@
+// Stand-ins for the heuristics of the MIP search until they exist: each
+// answers "found nothing, changed nothing" and claims no point.
+#include "bnb/search/bandb_state.h"
+#include "bnb/search/bandb_tree.h"
+#include "bnb/search/mip_neighbours.h"
+
+// Heuristic reduced-cost fixing: nothing fixed, no stop.
+int bnbheu_reduced_cost_fixing(BnbState*, int32_t, int32_t, int32_t, int32_t, int32_t* did,
+                               int32_t* stop) {
+  *did = 0;
+  *stop = 0;
+  return 0;
+}
+// Sub-MIP heuristic: nothing found.
+int bnbheu_submip_heuristic(BnbState*) { return 0; }
+// Enumeration heuristic: did nothing.
+int bnbheu_enumeration_heuristic(BnbState*, int32_t, int32_t* added, int* rc, int32_t* res) {
+  *added = 0;
+  *rc = 0;
+  *res = 0;
+  return 0;
+}
+// Node sub-search: nothing searched (done = 1).
+int bnbheu_node_subsearch(BnbState*, int32_t* done, int32_t) {
+  *done = 1;
+  return 0;
+}
+// Objective heuristic: nothing proved.
+int bnbheu_objective_heuristic(BnbState*, int32_t, int32_t* proved) {
+  *proved = 0;
+  return 0;
+}

@@ -1,0 +1,390 @@
+// The node rounds: after a node's relaxation and before its outcome, the
+// node's LP is worked in rounds (tight rows, root probing, the snapshot,
+// the cutoff tests, a census of the columns, the fractional columns, the
+// candidate checks, cut reactivation, cut passes and the enumeration
+// heuristic); a step that changed the LP re-solves it and starts another
+// round.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "bnb/search/bandb_state.h"
+#include "bnb/search/mip_neighbours.h"
+#include "clib/base/model.h"
+#include "quorv.h"
+
+namespace {
+
+bool solved(int st) { return st == 1 || st == 2 || st == BNB_RELAX_DOUBTFUL; }
+
+int32_t model_col_len(const QuorvModel* m, int32_t j) { return m->colLen[j]; }
+
+// Column census of the node: free unit-range and wider integer columns,
+// free continuous columns, unit-range integer columns the search has fixed,
+// and whether the open columns are binary-like (no wide integer or
+// continuous column, and no two free singleton columns in one row).
+void column_census(BnbState* s, NodeRoundCounts* out) {
+  QuorvModel* m = s->model;
+  const int32_t n = s->lp.ncols;
+  out->free_unit_ints = out->free_wide_ints = out->free_conts = out->fixed_unit_ints = 0;
+  int32_t nsingle = 0;
+  int32_t* single = s->work_i32;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t k = s->ip.col_to_int[j];
+    const bool one = model_col_len(m, j) == 1;
+    if (k < 0) {
+      if (s->col_lower[j] == s->col_upper[j]) continue;
+      if (one)
+        single[nsingle++] = j;
+      else
+        ++out->free_conts;
+      continue;
+    }
+    const int64_t lo = s->ip.int_lower[k], up = s->ip.int_upper[k];
+    if (lo == up) {
+      if (s->col_lower[j] == s->col_upper[j] - 1) ++out->fixed_unit_ints;
+    } else if (up == lo + 1) {
+      ++out->free_unit_ints;
+    } else if (one) {
+      single[nsingle++] = j;
+    } else {
+      ++out->free_wide_ints;
+    }
+  }
+  if (s->unfixed_list_ok != 0) {
+    out->binary_like = 1;
+  } else if (out->free_wide_ints != 0 || out->free_conts != 0) {
+    out->binary_like = 0;
+  } else {
+    out->binary_like = 1;
+    int32_t* count = single + nsingle;
+    const int32_t mrows = m->numRows;
+    if (nsingle + mrows <= s->work_i32_len) {
+      std::fill(count, count + mrows, 0);
+      for (int32_t q = 0; q < nsingle && out->binary_like; ++q) {
+        const int32_t r = m->rowIndex[m->colStart[single[q]]];
+        if (++count[r] >= 2) out->binary_like = 0;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int bandb_node_rounds(BnbState* state, int32_t time_limit, int32_t resolving, double grid,
+                      int32_t node_solves, int* status, int32_t* stop, NodeRoundCounts* out) {
+  BnbState* s = state;
+  QuorvModel* m = s->model;
+  std::memset(out, 0, sizeof(*out));
+  const double sm = s->lp.sense_mult;
+  const int32_t n = s->lp.ncols;
+  const int32_t cur = s->current_node;
+  const bool multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
+  const bool at_root = cur == (multi ? s->tree_root[s->current_tree] : s->root_node);
+  const int32_t depth = node_at(&s->pool, cur)->depth;
+  int32_t retake = 1;
+  double bound_entry = 0, cutoff_at_entry = 0;
+  bandb_bound_and_cutoff(s, &bound_entry, &cutoff_at_entry);
+  const int32_t cuts_at_entry = bandb_cut_count(s);
+  int32_t rounds = 0;
+  double last_obj = (*status == 1 || *status == 2) ? s->snapshot.objective : 0.0;
+  int rc = 0;
+  int32_t force = 0;
+  int32_t fixed_frac = 0;
+  int32_t doubtful = 0;
+  auto resolve = [&]() {
+    bandb_solve_relaxation(s, status, time_limit, 4, s->work_f64, 1, &doubtful, 1);
+  };
+  auto take = [&]() -> int {
+    const int r = lp_snapshot_take(&s->snapshot, m, 1, s->work_i32);
+    if (r != 0) {
+      *stop = 1;
+      return r;
+    }
+    retake = 0;
+    return 0;
+  };
+  const double* model_slacks = m->sol != nullptr ? s->snapshot.slacks : nullptr;
+
+  if (!solved(*status)) goto exit;
+  for (;;) {
+    // One round; `again` restarts it, `advance` counts it first.
+    bool advance = false;
+    bool in_place = false;
+    if (bandb_fix_tight_rows(s, model_slacks) > 0) {
+      resolve();
+      retake = 1;
+      if (!solved(*status)) goto exit;
+    }
+    if (!multi && at_root && (s->prelevel_tree & 0x4)) {
+      if (retake) {
+        const int r = take();
+        if (r != 0) return r;
+      }
+      int32_t count = 0;
+      if (bandb_probe_round(s, 1, 1, &count) != 0) {
+        resolve();
+        retake = 1;
+        if (!solved(*status)) goto exit;
+      }
+    }
+    if (s->no_basis == 0 && *status != BNB_RELAX_DOUBTFUL) cutpool_update_inactivity_counters(s);
+    force = 0;
+    if (retake) {
+      const int r = take();
+      if (r != 0) return r;
+    }
+    bandb_fix_tight_rows(s, model_slacks);
+    if (*status != BNB_RELAX_DOUBTFUL) {
+      const double v = s->snapshot.objective * sm;
+      if (v > s->cutoff) {
+        *status = BNB_RELAX_INFEASIBLE;
+        goto exit;
+      }
+      if (grid != 0 && s->status == BNB_HAS_INCUMBENT) {
+        const double t = node_round_to_objective_step(s, v, grid);
+        if (t >= s->incumbent_obj * sm) {
+          *status = BNB_RELAX_INFEASIBLE;
+          goto exit;
+        }
+      }
+    }
+    column_census(s, out);
+    {
+      // Integrality scan.
+      out->integral_count = 0;
+      int32_t k;
+      if (s->no_basis != 0) {
+        k = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &out->weak_count,
+                                        &fixed_frac, s->int_tol, s->rel_int_tol);
+      } else {
+        QVgetBasis(m, s->work_i32, s->work_i32 + n);
+        k = bbipdata_list_violations(&s->ip, s->work_i32, s->snapshot.x, s->ip.frac_list,
+                                     &out->weak_count, &out->integral_count, &fixed_frac,
+                                     s->int_tol, s->rel_int_tol);
+      }
+      bool decided = false;
+      if (k > 0) {
+        s->ip.frac_count = k;
+        decided = true;
+      } else if (*status == BNB_RELAX_DOUBTFUL) {
+        s->ip.frac_count = out->integral_count;
+        out->integral_count = 0;
+        decided = s->ip.frac_count > 0;
+      }
+      if (!decided) {
+        s->ip.frac_count = 0;
+        if (fixed_frac > 0) {
+          int acc = 0;
+          rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective,
+                                     0, out->weak_count, s->ip.frac_list, &acc, s->work_i32,
+                                     s->work_f64);
+          // A stop or an error met in the check ends the search at once.
+          if (rc != 0) return rc;
+          if (acc != 0) {
+            bandb_switch_node(s, 1, &out->leave);
+            const int32_t c0 = s->current_node;
+            bandb_prune_active_nodes(s);
+            if (s->current_node != c0) out->leave = 1;
+            s->prune_pending = 0;
+            if (out->leave != 0) return rc;
+          } else if (s->no_basis == 0) {
+            s->basis_state = 0;
+            force = 1;
+          }
+          s->ip.frac_count = -1;
+        }
+      }
+    }
+    // Tree flag (the single tree always counts).
+    {
+      int32_t tree_flag = 1;
+      if (multi && s->ip.frac_count >= 0) {
+        const int32_t L = s->ip.frac_count + out->integral_count;
+        tree_flag = 0;
+        for (int32_t q = 0; q < L; ++q)
+          if (s->col_tree[s->ip.frac_list[q]] == s->current_tree + 1) tree_flag = 1;
+      }
+      if (s->ip.frac_count >= 1 && s->heu_level >= 1) {
+        int acc = 0;
+        rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective,
+                                   s->ip.frac_count, out->weak_count, s->ip.frac_list, &acc,
+                                   s->work_i32, s->work_f64);
+        if (rc != 0) return rc;
+        if (acc != 0) {
+          if (bandb_switch_node(s, 1, &out->leave) == 0) acc = 0;
+          const int32_t c0 = s->current_node;
+          bandb_prune_active_nodes(s);
+          if (s->current_node != c0) out->leave = 1;
+          s->prune_pending = 0;
+          if (out->leave != 0) return rc;
+          if (acc != 0) in_place = true;
+        }
+      }
+      bool careful = false;
+      bool to13 = false;
+      if (!in_place) {
+        if (force != 0) {
+          in_place = true;
+        } else if (s->ip.frac_count < 0) {
+          careful = true;
+        } else if (s->ip.frac_count == 0 || tree_flag == 0) {
+          if (*status == BNB_RELAX_DOUBTFUL)
+            careful = true;
+          else
+            to13 = true;
+        } else {
+          if (*status == BNB_RELAX_DOUBTFUL) goto exit;
+          to13 = true;
+        }
+      }
+      if (careful) {
+        if (rounds == 0) {
+          s->basis_state = 0;
+          if (s->node_scale_mode == 0) s->node_scale_mode = 1;
+          bandb_solve_relaxation(s, status, time_limit, 4, s->work_f64, 0, &doubtful, 1);
+          retake = 1;
+          advance = true;
+        } else if (rounds == 1) {
+          s->node_scale_mode = 2;
+          s->basis_state = 0;
+          const int32_t top = s->top_opt;
+          s->top_opt = 3;
+          resolve();
+          s->top_opt = top;
+          retake = 1;
+          advance = true;
+        } else {
+          *status = BNB_RELAX_UNRELIABLE;
+          goto exit;
+        }
+      } else if (to13) {
+        const int32_t re = divbandb_reactivate_violated_cuts(s, s->snapshot.x, &rc);
+        if (re > 0) {
+          if (rc != 0) return rc;
+          in_place = true;
+        } else {
+          // Cut passes and the enumeration heuristic.
+          bool step16 = false;
+          if (s->ip.frac_count >= 1) {
+            if (s->cut_level_top != 0 && at_root && resolving != 0 && node_solves < 5) {
+              const double o = s->snapshot.objective;
+              if (rounds > 0 && std::fabs(o - last_obj) <= 0.01 * (std::fabs(last_obj) + 1)) goto exit;
+              last_obj = o;
+              rc = 0;
+              const int r = divbandb_tree_cut_pass(s, 0, &rc);
+              if (rc != 0) return rc;
+              if (r == 0) goto exit;
+              retake = 0;
+              advance = true;
+            } else if (rounds > 0) {
+              goto exit;
+            } else {
+              step16 = s->ip.frac_count <= 5 && depth >= s->cut_depth;
+            }
+          } else {
+            step16 = rounds > 0 || depth >= s->cut_depth;
+          }
+          if (!advance) {
+            bool ran15 = false;
+            if (!step16) {
+              const double o = s->snapshot.objective;
+              const double B = s->best_bound * sm;
+              const double cap = std::max(10.0, std::trunc((s->tree_cut_base + s->lp.nrows) *
+                                                           s->add_cut_per_tree));
+              const bool ok =
+                  !at_root && s->cut_level_tree != 0 && s->max_cut_pass_tree > 0 &&
+                  cuts_at_entry - s->tree_cut_base < cap &&
+                  (out->free_unit_ints > 13 || out->binary_like == 0) &&
+                  (std::fabs(cutoff_at_entry - o) > 1e-5 * (std::fabs(cutoff_at_entry) + 1) ||
+                   depth < 3) &&
+                  ((depth < s->cut_depth && s->own_lp_count < 100000) ||
+                   (s->cut_freq != 0 && depth % s->cut_freq == 0 &&
+                    std::fabs(B - o) < 0.001 * (std::fabs(o) + 1)) ||
+                   (2 * depth < 3 * s->cut_depth && std::fabs(B - o) < 1e-6 * (std::fabs(o) + 1))) &&
+                  (s->inner_depth == 0 || s->outer_bound_mode > 1) &&
+                  (std::fabs(node_at(&s->pool, s->current_node)->bound * sm - o) <
+                   1e-4 * (std::fabs(o) + 1)) &&
+                  (std::fabs(cutoff_at_entry - o) > 0.001 * (std::fabs(cutoff_at_entry) + 1) ||
+                   std::fabs(B - o) < 0.1 * (std::fabs(o) + 1));
+              if (ok) {
+                ran15 = true;
+                s->cut_node_depth = depth;
+                rc = 0;
+                const int r = divbandb_tree_cut_pass(s, 1, &rc);
+                if (rc != 0) return rc;
+                if (r == 0) goto exit;
+                retake = 0;
+                advance = true;
+              }
+            }
+            if (!ran15) {
+              if (rounds > 0 || at_root) goto exit;
+              s->cut_node_depth = depth;
+              rc = 0;
+              const int r = divbandb_tree_clique_disaggregation_pass(s, &rc);
+              if (r != 0) {
+                if (rc != 0) return rc;
+                retake = 1;
+                advance = true;
+              } else {
+                if (rc != 0) return rc;
+                const bool gate =
+                    (s->use_enum_heu == 2 || s->use_enum_heu == 4) && s->ip.frac_count < 20 &&
+                    out->free_unit_ints >= 11 && s->unfixed_list_ok != 0 &&
+                    !(s->ip.frac_count >= 10 && s->ip.frac_count >= s->lp.nrows / 10) &&
+                    (depth < s->cut_depth ||
+                     (s->cut_freq != 0 && depth % std::max(s->cut_freq, 100) == 0));
+                if (!gate) goto exit;
+                const int32_t enum_root = s->use_enum_heu == 4 ? 1 : 0;
+                const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
+                int32_t added = 0, res = 0;
+                rc = 0;
+                if (enum_root) node_path_to_root(s->current_node, root, s, nullptr);
+                const int r2 = bnbheu_enumeration_heuristic(s, enum_root, &added, &rc, &res);
+                if (enum_root) node_path_to_root(root, s->current_node, s, nullptr);
+                if (r2 != 0) {
+                  int st = 0;
+                  bandb_solve_relaxation(s, &st, s->has_time_limit ? s->time_limit : -1, 4,
+                                         s->work_f64, 1, &doubtful, 1);
+                  if (st == 4 || st == 20 || st == 50) res = -1;
+                  if (st == 3 || st == 10) res = 1;
+                  if (st == QVERR_NO_MEMORY || st == QVERR_ITER_LIMIT || st == QVERR_TIME_LIMIT ||
+                      st == QVERR_INTERRUPT)
+                    rc = st;
+                  if (res < 0) *status = BNB_RELAX_UNRELIABLE;
+                  if (res > 0) *status = BNB_RELAX_INFEASIBLE;
+                  if (rc != 0) return rc;
+                  if (added == 0) goto exit;
+                  retake = 1;
+                  advance = true;
+                } else {
+                  if (rc != 0) return rc;
+                  goto exit;
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+    if (in_place) {
+      retake = 1;
+      resolve();
+      if (!solved(*status)) goto exit;
+      continue;
+    }
+    if (advance) {
+      ++rounds;
+      if (!solved(*status)) goto exit;
+      continue;
+    }
+    goto exit;
+  }
+exit:
+  if (rc != 0) return rc;
+  if (s->nonlinear == 0 && depth > s->strong_branch_level &&
+      (s->inner_depth == 0 || s->outer_bound_mode > 1) && (*status == 1 || *status == 2))
+    divbandb_deactivate_slack_cuts(s);
+  return 0;
+}

@@ -1,0 +1,745 @@
+// The branch-and-bound driver: root relaxation and its outcome, the quick
+// finishes at the root, the root rounds, the tree, the end dispatch and the
+// clean-up that leaves the working model as the search found it.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bnb/search/bandb_state.h"
+#include "bnb/data/bb_format.h"
+#include "bnb/data/bblpdata_terms.h"
+#include "bnb/cutpool.h"
+#include "bnb/lmatrix.h"
+#include "bnb/cuts/cutpool_mip.h"
+#include "bnb/search/mip_neighbours.h"
+#include "clib/base/mem.h"
+#include "clib/base/model.h"
+#include "clib/base/timer.h"
+#include "quorv.h"
+
+namespace {
+
+bool can_report(const BnbState* s) {
+  return s->print_level >= 2 && s->is_sub_mip == 0 && s->model->logDispatch != nullptr;
+}
+
+double mip_objective(const BnbState* s) {
+  return s->model->mipsol != nullptr ? s->model->mipsol->MIPobjval : 0.0;
+}
+
+void set_mip_status(BnbState* s, int32_t st) {
+  if (s->model->mipsol != nullptr) s->model->mipsol->MIPstatus = st;
+}
+
+void close_bound(BnbState* s) {
+  if (s->status == BNB_HAS_INCUMBENT)
+    bandb_update_best_bound(s, s->incumbent_obj * s->lp.sense_mult, nullptr, -1, 0, 0);
+  else if (s->use_cutoff_obj >= 1)
+    bandb_update_best_bound(s, std::max(s->best_bound, s->cutoff_obj * s->lp.sense_mult), nullptr,
+                            -1, 0, 0);
+}
+
+void declare_solved(BnbState* s) {
+  s->stop_reason = 0;
+  if (s->status == BNB_HAS_INCUMBENT) {
+    s->best_bound = mip_objective(s) * s->lp.sense_mult;
+    s->status = BNB_OPTIMAL;
+    set_mip_status(s, QV_STATUS_GLOBAL_OPTIMUM);
+    bandb_publish_bound(s, s->model, mip_objective(s));
+  } else {
+    s->status = BNB_INFEASIBLE;
+    set_mip_status(s, QV_STATUS_INFEASIBLE);
+  }
+}
+
+// The snapshot's point as the incumbent; declared optimal once accepted.
+int take_relaxation_point(BnbState* s) {
+  int err = 0;
+  bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, -1, 1, 0, 0, -1, &err, 5);
+  if (s->status == BNB_HAS_INCUMBENT) {
+    s->status = BNB_OPTIMAL;
+    set_mip_status(s, QV_STATUS_GLOBAL_OPTIMUM);
+    bandb_publish_bound(s, s->model, mip_objective(s));
+  }
+  return err;
+}
+
+bool relaxation_integral(const BnbState* s) {
+  return s->lp_pinfeas < s->feas_tol &&
+         bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, nullptr) == 1;
+}
+
+}  // namespace
+
+void bandb_restore_model(BnbState* state) {
+  QuorvModel* model = state->model;
+  const int32_t n = state->lp.ncols;
+  if (state->lp.lower != nullptr && state->lp.upper != nullptr) {
+    if (state->work_i32 != nullptr && state->work_i32_len >= n) {
+      for (int32_t j = 0; j < n; ++j) state->work_i32[j] = j;
+      QVmodifyLowerBounds(model, n, state->work_i32, state->lp.lower);
+      QVmodifyUpperBounds(model, n, state->work_i32, state->lp.upper);
+    } else {
+      for (int32_t j = 0; j < n; ++j) {
+        QVmodifyLowerBounds(model, 1, &j, &state->lp.lower[j]);
+        QVmodifyUpperBounds(model, 1, &j, &state->lp.upper[j]);
+      }
+    }
+  }
+  // Only the senses of inequality rows say which type a row had.
+  for (int32_t i = 0; i < state->lp.nrows && i < model->numRows; ++i) {
+    const int32_t sense = state->lp.row_sense[i];
+    if (sense != BB_SENSE_L && sense != BB_SENSE_G) continue;
+    const char t = model->rowTypes[i];
+    if (t == 'E' || t == 'N') {
+      const char nt = sense < 0 ? 'G' : 'L';
+      QVmodifyConstraintType(model, 1, &i, &nt);
+    }
+  }
+  bnb_restore_flagged_rows(state);
+}
+
+int bandb_classify_root_rows(BnbState* state) {
+  if (state->ip.nint <= 0) return 0;
+  BbLpData& lp = state->lp;
+  const int64_t n = lp.ncols, m = lp.nrows, nint = state->ip.nint;
+  // The right-hand sides and the classifier's scratch come from the work
+  // arrays, which the set-up sized for them.
+  if (state->work_f64 == nullptr || state->work_i32 == nullptr ||
+      state->work_f64_len < m + 2 * n || state->work_i32_len < nint + 2 * n)
+    return QVERR_INTERNAL;
+  double* rhs = state->work_f64;
+  double* scratch = state->work_f64 + m;
+  int32_t* bin_to_row = state->work_i32;
+  int32_t* marks = bin_to_row + nint;
+  int32_t* col_to_row = marks + n;
+  if (bblpdata_compute_activities(&lp, state->model, rhs, 0, state->col_lower, state->col_upper,
+                                  state->ip.col_to_int, state->ip.int_lower,
+                                  state->ip.int_upper) == 0)
+    return QVERR_INTERNAL;
+  int32_t npack = 0, maxpack = 0, infeasible = 0;
+  if (bblpdata_classify_rows(&lp, state->model, lp.row_type, &npack, &maxpack, state->feas_tol,
+                             state->zero_tol, 0, state->ip.col_to_int, state->ip.int_lower,
+                             state->ip.int_upper, state->ip.nint, bin_to_row, marks, &infeasible,
+                             state->col_lower, state->col_upper, rhs, 0, scratch,
+                             col_to_row) != 0)
+    return QVERR_INTERNAL;
+  state->ip.cut_words[0] = npack;
+  state->ip.cut_words[1] = maxpack;
+  return 0;
+}
+
+int bandb_rebuild_row_matrix(BnbState* state) {
+  // The copy is kept through the root solve; it is built again only when
+  // it was given up.
+  if (state->lp.row_matrix != nullptr) return 0;
+  return bblpdata_ensure_row_matrix(&state->lp) == 1 ? 0 : QVERR_NO_MEMORY;
+}
+
+int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
+  *error = 0;
+  auto restore = [&](int code) {
+    *error = code;
+    bandb_restore_model(state);
+    return -2;
+  };
+  switch (lp_status) {
+    case BNB_RELAX_METHOD_UNUSABLE:
+      *error = QVERR_SOLVER_TYPE;
+      state->stop_reason = BNB_STOP_ROOT_METHOD;
+      if (can_report(state))
+        bb_log_text(state->model, "Given topopt solver can not be used on given problem.\n");
+      return -1;
+    case BNB_RELAX_NOT_CONVEX:
+      state->stop_reason = BNB_STOP_NOT_CONVEX;
+      if (can_report(state))
+        bb_log_text(state->model, "Solver found root node not Convex (use NLP solver).\n");
+      return -1;
+    case QVERR_INTERRUPT:
+      *error = QVERR_INTERRUPT;
+      state->stop_reason = BNB_STOP_INTERRUPT;
+      return -1;
+    case QVERR_ITER_LIMIT:
+      state->stop_reason = BNB_STOP_ITERATIONS;
+      return restore(QVERR_ITER_LIMIT);
+    case QVERR_TIME_LIMIT: state->stop_reason = BNB_STOP_TIME; return restore(QVERR_TIME_LIMIT);
+    case QVERR_NO_MEMORY: return restore(QVERR_NO_MEMORY);
+    case BNB_RELAX_INTERNAL_FAILURE: return restore(QVERR_INTERNAL);
+    case BNB_RELAX_INFEASIBLE:
+    case BNB_RELAX_CUTOFF:
+      if (state->status == BNB_NOTHING_KNOWN) state->status = BNB_INFEASIBLE;
+      state->stop_reason = 0;
+      return -1;
+    case BNB_RELAX_UNBOUNDED:
+      state->status = BNB_UNBOUNDED;
+      state->stop_reason = 0;
+      return -1;
+    case BNB_RELAX_UNRELIABLE:
+      state->stop_reason = BNB_STOP_ROOT_FAILED;
+      if (can_report(state)) bb_log_text(state->model, "Solver failed at the root node.\n");
+      return -1;
+    case 1:
+    case 2:
+    case BNB_RELAX_DOUBTFUL: break;
+    default: *error = QVERR_INTERNAL; return -1;
+  }
+  QuorvModel* model = state->model;
+  const int rc = lp_snapshot_take(&state->snapshot, model, 1, state->work_i32);
+  if (rc != 0) return restore(rc);
+  state->basis_state = 1;
+  QVloadVarStartPoint(model, state->snapshot.x);
+  QVsetModelIntParameter(model, QV_IPARAM_NLP_USE_QUORV_CRASH, 1);
+  if (first && can_report(state)) {
+    double mul = 1.0;
+    QVgetModelDouParameter(model, QV_DPARAM_OBJPRINTMUL, &mul);
+    bb_log_format(model, "\nInitial continuous objective: %f\n", state->snapshot.objective * mul);
+  }
+  *error = bandb_update_best_bound(state, state->snapshot.objective * state->lp.sense_mult,
+                                   state->snapshot.x, state->time_limit, 1, 0);
+  if (first) {
+    *error = bandb_classify_constraints(state);
+    if (*error != 0) return restore(*error);
+    return 1;
+  }
+  return *error == 0 ? 1 : -1;
+}
+
+namespace {
+
+// Where the driver goes after a step.
+enum class Next { kGoOn, kFinish, kGap, kDispatch };
+
+bool have_bound_source(const BnbState* s) {
+  return s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj >= 1;
+}
+
+// Root cut room not yet taken by pool cuts.
+int32_t root_cut_room(const BnbState* s) { return s->root_cut_capacity - bandb_cut_count(s); }
+
+// A re-solve of the root relaxation and its outcome (root rounds and the
+// further probing rounds alike).
+Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
+                  std::vector<double>* start_copy, bool* candidate_found) {
+  int32_t doubtful = 0;
+  const Timestamp t0 = timer_now();
+  bandb_solve_relaxation(s, lp_status, s->time_limit, s->is_sub_mip ? 4 : 2, s->work_f64, 0,
+                         &doubtful, 1);
+  *took = timer_diff(timer_now(), t0);
+  int err = 0;
+  const int r = bandb_solve_root(s, *lp_status, 0, &err);
+  if (r == -2) {
+    start_copy->clear();
+    *error = err;
+    return Next::kFinish;
+  }
+  if (r == -1) {
+    if (err != 0) {
+      *error = err;
+      return Next::kFinish;
+    }
+    if (have_bound_source(s)) close_bound(s);
+    return Next::kFinish;
+  }
+  if (*lp_status == 1 || *lp_status == 2) {
+    int32_t weak = 0, fixed_frac = 0;
+    const int32_t nfrac = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list,
+                                                      &weak, &fixed_frac, s->int_tol,
+                                                      s->rel_int_tol);
+    if (nfrac >= 1 && s->heu_level >= 1) {
+      int found = 0;
+      // A user's stop or an error met in the check ends the solve with it.
+      const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
+                                           s->snapshot.objective, nfrac, weak, s->ip.frac_list,
+                                           &found, s->work_i32, s->work_f64);
+      if (found) *candidate_found = true;
+      if (rc != 0) {
+        if (rc == QVERR_INTERRUPT) s->stop_reason = BNB_STOP_INTERRUPT;
+        if (rc == QVERR_TIME_LIMIT) s->stop_reason = BNB_STOP_TIME;
+        *error = rc;
+        return Next::kFinish;
+      }
+    } else if (nfrac == 0 && s->snapshot.objective * s->lp.sense_mult < s->cutoff) {
+      s->stop_reason = 0;
+      *error = take_relaxation_point(s);
+      return Next::kFinish;
+    }
+  }
+  return Next::kGoOn;
+}
+
+}  // namespace
+
+int bandb_solve(BnbState* state, int32_t top_level) {
+  QuorvModel* model = state->model;
+  const int32_t nint0 = state->ip.nint;
+  int error = 0;
+  int lp_status = 0;
+  int32_t doubtful = 0;
+  const int32_t where = state->is_sub_mip ? 4 : 2;
+  Next next = Next::kGoOn;
+  int32_t z = 0;
+  bool candidate_found = false;
+  int cut_error = 0;     // an error of the root cut loop that the search carries on with
+  int32_t cut_stop = 0;  // the root cut loop's stop flag
+
+  // Start point: a nonlinear model's start point is kept and put back at the
+  // end.
+  int nl_rows = 0, nl_obj = 0;
+  QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nl_rows, &nl_obj,
+                  nullptr, nullptr, nullptr);
+  const bool nonlinear_data = nl_rows > 0 || nl_obj > 0;
+  std::vector<double> start_copy;
+  if (nonlinear_data && model->startPoint != nullptr) {
+    try {
+      start_copy.assign(model->startPoint, model->startPoint + model->numCols);
+    } catch (const std::bad_alloc&) {
+      return QVERR_NO_MEMORY;
+    }
+  }
+  auto error_cleanup = [&](int code) {
+    bandb_restore_model(state);
+    start_copy.clear();
+    return code;
+  };
+
+  // Preparation: the pass over two-term variable-bound rows, the search
+  // marked unfinished, and a model without integers asks for the
+  // interior-point solution of the user's model.
+  if (nint0 > 0) bandb_vub_row_pass(state, 1);
+  state->stop_reason = BNB_STOP_UNFINISHED;
+  if (nint0 == 0 && state->user_model != nullptr)
+    QVsetModelIntParameter(model, QV_IPARAM_SOLVER_IPMSOL, 1);
+
+  // Components: root work by components. Solver types 2 and 3 run as 0 until the
+  // fix-and-propagate search exists.
+  int32_t bin_bound_count = 0, bin_bound_flag = 0;
+  if (nint0 > 0 && state->solver_type != 1) {
+    error = bandb_classify_root_rows(state);
+    int32_t more = 1;
+    if (error == 0 && !state->nonlinear)
+      error = tklsknap_solve_components(state, &more, state->time_limit);
+    if (error != 0) return error_cleanup(error);
+    if (more == 0) {
+      state->stop_reason = 0;
+      if (state->status == BNB_HAS_INCUMBENT) {
+        declare_solved(state);
+      } else {
+        state->status = BNB_INFEASIBLE;
+        set_mip_status(state, QV_STATUS_INFEASIBLE);
+        if (state->use_cutoff_obj > 1) {
+          state->best_bound = mip_objective(state) * state->lp.sense_mult;
+          bandb_publish_bound(state, model, mip_objective(state));
+        }
+      }
+      next = Next::kFinish;
+    } else if (state->ntrees == 0) {
+      bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
+    }
+  }
+
+  // Root relaxation: the first solve of the root LP and its outcome.
+  if (next == Next::kGoOn) {
+    const Timestamp t0 = timer_now();
+    state->basis_state = 0;
+    bandb_solve_relaxation(state, &lp_status, state->time_limit, where, state->work_f64, 0,
+                           &doubtful, 1);
+    error = bandb_rebuild_row_matrix(state);
+    if (error != 0) return error_cleanup(error);
+    state->root_lp_time = timer_diff(timer_now(), t0);
+    state->lp_time_max = state->root_lp_time;
+    state->lp_time_rows = state->lp.nrows;
+    state->node_itr_base = state->lp.nrows;
+    const int r = bandb_solve_root(state, lp_status, 1, &error);
+    if (r == -2) start_copy.clear();
+    if (r < 0) next = Next::kFinish;
+  }
+
+  // Quick finishes: the root settles a model without integers or with an
+  // integral relaxation.
+  if (next == Next::kGoOn) {
+    if (state->ip.nint == 0 || relaxation_integral(state)) {
+      state->stop_reason = 0;
+      error = take_relaxation_point(state);
+      next = Next::kFinish;
+    }
+  }
+  if (next == Next::kGoOn && state->heu_level >= 1 && (lp_status == 1 || lp_status == 2)) {
+    int32_t weak = 0, fixed_frac = 0;
+    const int32_t nfrac = bbipdata_collect_fractional(&state->ip, state->snapshot.x,
+                                                      state->ip.frac_list, &weak, &fixed_frac,
+                                                      state->int_tol, state->rel_int_tol);
+    if (nfrac >= 1) {
+      int found = 0;
+      // A user's stop or an error met in the check ends the solve with it.
+      error = bandb_check_candidate(state, state->snapshot.x, state->snapshot.slacks,
+                                    state->snapshot.objective, nfrac, weak, state->ip.frac_list,
+                                    &found, state->work_i32, state->work_f64);
+      candidate_found = found != 0;
+      if (error != 0) {
+        if (error == QVERR_INTERRUPT) state->stop_reason = BNB_STOP_INTERRUPT;
+        if (error == QVERR_TIME_LIMIT) state->stop_reason = BNB_STOP_TIME;
+        next = Next::kFinish;
+      } else if (found && bandb_bound_reaches_cutoff(state)) {
+        state->status = BNB_OPTIMAL;
+        set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
+        next = Next::kFinish;
+      }
+    }
+  }
+  if (next == Next::kGoOn) {
+    const int32_t e = bin_bound_count;
+    if (e > 0 && e < 30 && (state->is_sub_mip == 0 || state->outer_bound_mode > 1 || e < 10) &&
+        (bin_bound_flag != 0 || e < 15)) {
+      const int32_t elapsed =
+          timer_hundredths(timer_diff(timer_now(), state->start_time)) / 100;
+      int32_t deadline = state->time_limit;
+      if (bin_bound_flag == 0)
+        deadline = elapsed + (state->has_time_limit
+                                  ? std::min(600, std::max(1, state->time_limit / 2))
+                                  : 600);
+      int32_t settled = 0;
+      const int rc = tklsknap_subsolve_with_fixings(state, deadline, &settled);
+      if (rc != 0) {
+        error = rc;
+        next = Next::kFinish;
+      } else if (settled != 0) {
+        close_bound(state);
+        state->stop_reason = 0;
+        next = Next::kFinish;
+      }
+    }
+  }
+
+  // Root rounds: reduced-cost fixing, probing and re-solves while they
+  // change something.
+  if (next == Next::kGoOn && state->ip.nint > 0) {
+    const int32_t m = state->lp.nrows;
+    const int32_t k = bandb_vub_row_pass(state, 0);
+    for (int32_t j = 0; next == Next::kGoOn; ++j) {
+      int32_t g = 0, p = 0, u = 0, f = m;
+      if (j == 0) {
+        bandb_reduced_cost_fixing(state, 1);
+        if (have_bound_source(state)) {
+          g = bandb_global_redcost_fixing(state, 1, 0);
+          if (g < 0) {
+            close_bound(state);
+            next = Next::kFinish;
+            break;
+          }
+        }
+        for (f = 0; f < m && !(state->lp.row_flags[f] & BB_ROW_MAKE_EQUAL); ++f) {
+        }
+        if (g == 0) p = bandb_probe_binaries(state);
+      }
+      if (!(state->is_sub_mip && state->outer_bound_mode < 2)) {
+        int32_t changes = 0;
+        u = bandb_probe_round(state, 1, j, &changes);
+        if (u != 0 && (changes > 10 || j == 0)) p = bandb_probe_binaries(state);
+      }
+      if (p < 0 || u < 0) {
+        close_bound(state);
+        next = Next::kFinish;
+        break;
+      }
+      if (p == 0 && f == m && state->solved_components < 1 && k == 0 && u == 0 &&
+          !candidate_found)
+        break;
+      Timestamp took{0, 0};
+      next = resolve_root(state, &lp_status, &error, &took, &start_copy, &candidate_found);
+      if (next != Next::kGoOn) break;
+      bandb_reduced_cost_fixing(state, 1);
+      if (timer_hundredths(state->root_lp_time) < 2 * timer_hundredths(took)) break;
+      if (have_bound_source(state)) {
+        g = bandb_global_redcost_fixing(state, 1, 0);
+        if (g < 0) {
+          close_bound(state);
+          next = Next::kFinish;
+          break;
+        }
+        if (g > u) u = g;
+      }
+      if (!(error == 0 && u != 0 && (lp_status == 1 || lp_status == 2))) break;
+    }
+  }
+
+  // After the root rounds: an integral root ends the search, else its point
+  // is offered and the cutoff objective tested; the short exhaustive search
+  // and the branch limit of 0; the heuristic level of tiny binary models.
+  if (next == Next::kGoOn) {
+    double b = state->best_bound;
+    if (state->outer_bound_mode != 0) b = std::max(b, state->outer_bound);
+    if (state->ip.nint == 0 || relaxation_integral(state)) {
+      state->stop_reason = 0;
+      error = take_relaxation_point(state);
+      next = Next::kFinish;
+    } else {
+      int err = 0;
+      bandb_offer_solution(state, state->snapshot.x, 5, &err, state->time_limit, 1);
+      if (state->use_cutoff_obj >= 1 &&
+          state->cutoff_obj * state->lp.sense_mult <
+              b + (std::fabs(b) + 0.01) * state->rel_opt_tol) {
+        if (state->status != BNB_HAS_INCUMBENT) {
+          state->status = BNB_INFEASIBLE;
+          set_mip_status(state, QV_STATUS_INFEASIBLE);
+        }
+        error = 0;
+        state->stop_reason = 0;
+        next = Next::kFinish;
+      }
+    }
+  }
+  if (next == Next::kGoOn) {
+    bandb_init_branch_scores(state);
+    int err = 0;
+    if (state->use_cutoff_obj == 0 && state->status != BNB_HAS_INCUMBENT &&
+        state->solver_type == 0 && bandb_try_short_search(state, &err)) {
+      error = err;
+      next = Next::kFinish;
+    } else if (state->branch_limit == 0) {
+      error = QVERR_BRANCH_LIMIT;
+      next = Next::kGap;
+    }
+  }
+  if (next == Next::kGoOn) {
+    const bool all_binary = state->ip.nint == state->ip.nbin;
+    if (state->ip.nint < 5 && all_binary) state->heu_level = 1;
+    if (all_binary && state->ip.nint <= 5) state->cut_level_top = state->cut_level_tree = 0;
+    const bool skip_cuts = (state->cut_level_top == 0 ||
+                            (state->use_cutoff_obj >= 1 &&
+                             state->cutoff_obj * state->lp.sense_mult < state->best_bound)) &&
+                           state->heu_level <= 0;
+    if (!skip_cuts) {
+      if (state->is_sub_mip == 0 && state->heu_level > 3) {
+        int32_t did = 0, stop = 0;
+        bnbheu_reduced_cost_fixing(state, root_cut_room(state), 0, 0, 0, &did, &stop);
+      }
+      const int cut_err = divbandb_root_cut_loop(
+          state, root_cut_room(state), state->extra_cut_capacity, state->max_cut_pass_top,
+          state->cut_level_top, state->heu_level, 1, 1, &cut_stop);
+      if (cut_err == 0 && cut_stop != 0) {
+        if (cut_stop == 1 || state->cutoff < state->best_bound) close_bound(state);
+        state->stop_reason = 0;
+        next = Next::kFinish;
+      } else {
+        state->root_cut_count = bandb_cut_count(state);
+        if (cut_err == QVERR_BRANCH_LIMIT) {
+          error = cut_err;
+          next = Next::kGap;
+        } else if (cut_err == QVERR_INTERRUPT) {
+          state->stop_reason = BNB_STOP_INTERRUPT;
+          error = cut_err;
+          next = Next::kDispatch;
+        } else if (cut_err == QVERR_ITER_LIMIT) {
+          state->stop_reason = BNB_STOP_ITERATIONS;
+          error = cut_err;
+          next = Next::kGap;
+        } else if (cut_err != 0 && state->is_sub_mip != 0) {
+          state->stop_reason = BNB_STOP_TIME;
+          error = QVERR_TIME_LIMIT;
+          next = Next::kGap;
+        } else {
+          const int32_t st = model->mipsol != nullptr ? model->mipsol->MIPstatus : 0;
+          if (st == 1 || st == 3) {
+            state->stop_reason = 0;
+            error = cut_err;
+            next = Next::kFinish;
+          } else {
+            double gap = 0;
+            int32_t secs = -1;
+            const int gc = bandb_gap_check(state, &gap, &secs);
+            if (gc == 0) {
+              for (int32_t i = 0; i < state->lp.nrows; ++i)
+                if (state->lp.row_type[i] == RC_REDUNDANT) ++z;
+              cut_error = cut_err;
+            } else if (gc == 3) {
+              state->stop_reason = BNB_STOP_TIME;
+              error = QVERR_TIME_LIMIT;
+              state->lsol_state = 2;
+              next = Next::kGap;
+            } else {
+              state->stop_reason = 0;
+              if (state->print_level >= 2 && model->logDispatch != nullptr)
+                bb_log_text(model, "\nUser optimality tolerance satisfied.");
+              state->status =
+                  state->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
+              next = Next::kFinish;
+            }
+          }
+        }
+      }
+    }
+  }
+
+  // Probing rounds and the tree: global reduced-cost fixing and probing
+  // until they change nothing, then the tree search.
+  if (next == Next::kGoOn) {
+    if (have_bound_source(state)) bandb_global_redcost_fixing(state, 1, 0);
+    if (!(state->is_sub_mip && state->outer_bound_mode < 2)) {
+      int32_t i = 0;
+      for (int32_t l = 0; next == Next::kGoOn; ++l) {
+        const double cutoff_before = state->cutoff;
+        const int32_t g =
+            l > 0 && have_bound_source(state) ? bandb_global_redcost_fixing(state, 1, 0) : 0;
+        for (;;) {
+          const int32_t v = bandb_probe_round(state, 1, i++, nullptr);
+          if (v != 0 && bandb_probe_binaries(state) < 0) {
+            close_bound(state);
+            next = Next::kFinish;
+            break;
+          }
+          if (v < 0 || g < 0) {
+            close_bound(state);
+            next = Next::kFinish;
+            break;
+          }
+          if (v <= 0 && g <= 0) break;
+          Timestamp took{0, 0};
+          next = resolve_root(state, &lp_status, &error, &took, &start_copy, &candidate_found);
+          if (next != Next::kGoOn) break;
+          if (have_bound_source(state) && (lp_status == 1 || lp_status == 2)) {
+            bandb_reduced_cost_fixing(state, 1);
+            bandb_global_redcost_fixing(state, 1, 0);
+          }
+          if (v < 1) break;
+        }
+        if (next != Next::kGoOn) break;
+        if (cut_stop != 0 || error != 0 || cut_error != 0 || state->heu_level < 2 ||
+            state->is_sub_mip != 0)
+          break;
+        int32_t did = 0, stop = 0;
+        const int rc = bnbheu_reduced_cost_fixing(state, root_cut_room(state), 1,
+                                                  l == 1 ? 3 : 1, 0, &did, &stop);
+        if (did == 0) break;
+        if (rc != 0) {
+          error = rc;
+          next = Next::kFinish;
+          break;
+        }
+        if (stop != 0) {
+          if (stop == 1 || state->cutoff < state->best_bound) close_bound(state);
+          state->stop_reason = 0;
+          next = Next::kFinish;
+          break;
+        }
+        if (!(state->cutoff < cutoff_before)) break;
+      }
+    }
+  }
+  if (next == Next::kGoOn) {
+    error = bandb_tree_init(state, 0);
+    if (error != 0) next = Next::kFinish;
+  }
+  auto within_tolerance = [&](bool outer_always) {
+    if (state->status != BNB_HAS_INCUMBENT) return false;
+    double b = state->best_bound;
+    if (outer_always ? state->outer_bound_mode != 0 : state->outer_bound_mode >= 2)
+      b = std::max(b, state->outer_bound);
+    const double lim = b + (std::fabs(b) + 1.0) * state->rel_opt_tol;
+    return (state->use_cutoff_obj >= 2 && state->cutoff_obj * state->lp.sense_mult < lim) ||
+           state->incumbent_obj * state->lp.sense_mult < lim;
+  };
+  if (next == Next::kGoOn) {
+    if (within_tolerance(true)) {
+      error = 0;
+      state->stop_reason = 0;
+    } else if (bandb_restart_test(state, z)) {
+      error = bnbheu_submip_heuristic(state);
+    } else {
+      state->current_tree = 0;
+      state->tree_cut_count = bandb_cut_count(state);
+      for (int32_t t = 0; t < state->ntrees; ++t) {
+        if (state->tree_kind[t] == 0) continue;
+        const double v = state->tree_incumbent[t] * state->lp.sense_mult;
+        state->tree_cutoff[t] =
+            std::min(v - state->obj_step,
+                     v - std::min(state->rel_opt_tol, 1e-10) *
+                             (std::fabs(state->tree_incumbent[t]) + 1));
+      }
+      bandb_init_branch_scores(state);
+      error = bandb_tree_search(state, state->has_time_limit ? state->time_limit : -1,
+                                top_level);
+      if (within_tolerance(false)) {
+        error = 0;
+        state->stop_reason = 0;
+      }
+    }
+  }
+
+  // Finish: the closing progress line.
+  if (next != Next::kGap && next != Next::kDispatch && error == 0)
+    error = bandb_log_progress(state, 0, -1, -1);
+
+  // End dispatch: a limit that still meets a tolerance is no stop; the
+  // status and bound the search leaves.
+  if (error == QVERR_TIME_LIMIT || error == QVERR_BRANCH_LIMIT || error == QVERR_ITER_LIMIT) {
+    double gap = 0;
+    int32_t secs = -1;
+    const int gc = bandb_gap_check(state, &gap, &secs);
+    if (gc == 1 || gc == 2) {
+      state->stop_reason = 0;
+      state->status = state->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
+      error = 0;
+    }
+  }
+  if (error == 0) {
+    const int32_t s = state->status;
+    auto grid_check = [&]() {
+      if (bnb_grid_cutoff(state, state->best_bound + state->obj_step) >=
+          state->incumbent_obj * state->lp.sense_mult) {
+        bandb_publish_bound(state, model, mip_objective(state));
+        state->best_bound = mip_objective(state) * state->lp.sense_mult;
+      }
+    };
+    auto partial = [&]() {
+      if (nint0 > 0 && (s == 3 || s == 4 || s == 5)) {
+        bandb_publish_bound(state, model, state->best_bound * state->lp.sense_mult);
+        grid_check();
+        if (bandb_bound_reaches_cutoff(state)) {
+          state->status = BNB_OPTIMAL;
+          set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
+        }
+      }
+    };
+    if (state->stop_reason != 0) {
+      partial();
+    } else if (s == 4 || s == 5 || s == -5 || nint0 == 0) {
+      partial();
+    } else if (s == 3) {
+      state->status = BNB_OPTIMAL;
+      set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
+      bandb_publish_bound(state, model, state->best_bound * state->lp.sense_mult);
+      grid_check();
+    } else if (s == 1) {
+      // An unbounded relaxation leaves the MIP itself open: it may have no
+      // integer point at all.
+      set_mip_status(state, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
+    } else {
+      state->status = BNB_INFEASIBLE;
+      set_mip_status(state, QV_STATUS_INFEASIBLE);
+    }
+  }
+  if (state->status == BNB_INFEASIBLE && state->use_cutoff_obj >= 2) {
+    state->best_bound = mip_objective(state) * state->lp.sense_mult;
+    bandb_publish_bound(state, model, mip_objective(state));
+  }
+
+  // Clean-up: the search time, the search's cuts and the working model as
+  // the search found it.
+  state->search_time = timer_diff(timer_now(), state->start_time);
+  divbandb_free_cutpool(state);
+  if (state->work_f64 != nullptr) node_push_bounds_to_lp(state, state->work_f64);
+  bandb_restore_model(state);
+  if (nonlinear_data) {
+    if (!start_copy.empty())
+      QVloadVarStartPoint(model, start_copy.data());
+    else
+      mem_release(&model->startPoint);
+  }
+  if (model->mipsol != nullptr) {
+    model->mipsol->activeNodes = state->active_nodes;
+    model->mipsol->LP_count = state->lp_count;
+    model->mipsol->Branch_count = state->branch_count;
+  }
+  return error;
+}

@@ -1,0 +1,470 @@
+// The branch-and-bound state (BnbState): the one record a MIP search works
+// in, with the set-up and release of what it owns, the node-basis services,
+// the change records that move the working LP between nodes, the tree-bound
+// walks, objective-grid rounding, the gap tests and the best-bound update.
+//
+// Several routines of the search know some fields under a second name; this
+// record keeps one name per field:
+//   cur_node -> current_node          prev_node -> previous_node
+//   search_status -> status           incumbent_user -> incumbent_obj
+//   node_lp -> snapshot               bound_work -> work_f64 (+ _len)
+//   basis_work -> work_i32 (+ _len)   bound_cap -> bound_limit
+//   cur_tree -> current_tree          tree_bound -> tree_obj_bound
+//   tree_status -> tree_kind          trees_const -> fixed_obj_sum
+//   use_user_cutoff -> use_cutoff_obj user_cutoff -> cutoff_obj
+//   basis_loaded -> basis_state       incumbent_phase -> lsol_state
+//   subtime_gap -> sub_gap_tol        subtime_limit -> sub_gap_time
+//   redcost_saved -> root_rc_saved    saved_rc_neg/pos -> root_rc_down/up
+//   obj_sense (as a double) -> lp.sense_mult
+//   dive_children -> pending_children dive_count -> pending_count
+//   reserve_nodes -> pending_more     reserve_count -> pending_more_count
+//   ip.cand_list -> ip.frac_list      ip.cand_count -> ip.frac_count
+//   int_index -> ip.col_to_int        lp_pinf -> lp_pinfeas
+//   dive_weight -> dive_fraction      pc_init -> ip.int_flags
+//   new_incumbent_count -> incumbent_count  obj_grid -> obj_step_divisor
+//   tree_flags -> objcut_flags        obj_cut_level -> objcut_bound
+//   root_rc -> root_rc_value          gen_block -> gen_int_block
+//   row_set_slot -> set_map + n
+// `cutoff` is the incumbent value in minimisation form less the least
+// improvement that counts; nodes whose bound reaches it are pruned.
+#pragma once
+
+#include <cstdint>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "bnb/search/bandb_tree.h"
+#include "bnb/search/lp_snapshot.h"
+#include "bnb/tree/heap.h"
+#include "bnb/tree/node_basis.h"
+#include "bnb/tree/node_pool.h"
+#include "clib/base/qverr.h"
+#include "clib/base/timer.h"
+
+struct QuorvModel;
+struct MipParamBlock;
+struct ConflictGraph;
+struct PresolveRecord;
+
+// Stop reasons of a search.
+constexpr int32_t BNB_STOP_FINISHED = 0;
+constexpr int32_t BNB_STOP_TIME = 1;
+constexpr int32_t BNB_STOP_INTERRUPT = 2;
+constexpr int32_t BNB_STOP_UNFINISHED = 3;
+constexpr int32_t BNB_STOP_ROOT_FAILED = 5;
+constexpr int32_t BNB_STOP_NOT_CONVEX = 6;
+constexpr int32_t BNB_STOP_ITERATIONS = 7;
+constexpr int32_t BNB_STOP_ROOT_METHOD = 8;
+
+// Search statuses (BnbState::status): what the search knows of the answer.
+constexpr int32_t BNB_NOTHING_KNOWN = 0;          // no incumbent, nothing proved yet
+constexpr int32_t BNB_UNBOUNDED = 1;              // the relaxation is unbounded
+constexpr int32_t BNB_INFEASIBLE = 2;             // proved without an integer point
+constexpr int32_t BNB_HAS_INCUMBENT = 3;          // an incumbent exists, search goes on
+constexpr int32_t BNB_OPTIMAL = 4;                // the incumbent is proved optimal
+constexpr int32_t BNB_STOPPED = 5;                // stopped on a limit with an incumbent
+constexpr int32_t BNB_STOPPED_NO_INCUMBENT = -5;  // stopped on a limit without one
+
+// Marks of the slack-column pass.
+constexpr int16_t BB_COL_SLACK = 0x80;
+// Integer flag: the column is fixed for good and no longer tracked.
+constexpr uint8_t IP_FLAG_FIXED_FOR_GOOD = 0x20;
+
+struct BnbState {
+  // Search core.
+  NodeHeap heap;
+  double incumbent_obj;  // model's sense
+  double obj_step;
+  double obj_step_divisor;
+  double cutoff;         // minimisation form
+  double dive_limit;
+  double best_bound;     // minimisation form
+  double bound_limit;
+  double least_open_bound;
+  double branch_ref_bound;  // best bound (or the subtree's) when branching began
+  QuorvModel* model;
+  QuorvModel* user_model;
+  PresolveRecord* presolve;
+  BbLpData lp;
+  SemicontList semicont;
+  BbIpData ip;
+  int32_t* pending_upper_cols;  // heads the block of the four queues
+  int32_t* pending_lower_cols;
+  int32_t* pending_lower_flag;
+  int32_t* pending_upper_flag;
+  int32_t pending_lower_count;
+  int32_t pending_upper_count;
+  int32_t current_node;
+  int32_t previous_node;
+  int32_t root_node;
+  LpSnapshot snapshot;
+  double lp_pinfeas;
+  double lp_dinfeas;
+
+  // Settings.
+  double int_tol;
+  double rel_int_tol;
+  double rel_opt_tol;
+  double abs_opt_tol;
+  double min_abs_obj_step;
+  double per_opt_tol;
+  double zero_tol;
+  double feas_tol;
+  double cut_tol;
+  int32_t aopt_time_limit;
+  int32_t max_cut_pass_top;
+  int32_t max_cut_pass_tree;
+  int32_t max_nonimp_cut_pass;
+  int32_t makecut_inactive_count;
+  int32_t node_sel_rule;
+  int32_t top_opt;
+  int32_t top_opt_aux;
+  int32_t re_opt;
+  int32_t re_opt_aux;
+  int32_t cut_level_top;
+  int32_t cut_level_tree;
+  int32_t cut_depth;
+  int32_t cut_freq;
+  int32_t agg_cut_lim_top;
+  int32_t agg_cut_lim_tree;
+  int32_t branch_dir;
+  double bigm_for_int_tol;
+  double add_cut_per_tree;
+  double add_cut_per;
+  double pc_blend_weight;
+  double dive_fraction;
+  double redcostfix_cutoff;
+  double redcostfix_cutoff_tree;
+  double add_cut_obj_tol;
+  double cutoff_obj;
+  int32_t use_cutoff_obj;
+  int32_t print_level;
+  int32_t heu_level;
+  int32_t use_enum_heu;
+  int32_t nint_at_start;
+  int32_t strong_branch_level;
+  int32_t strong_branch_donum;
+  int32_t sb_effort;  // iterations per strong-branching trial last measured; -1 none
+  int32_t tree_reorder_level;
+  int32_t branch_rule;
+  int32_t is_sub_mip;
+  double outer_bound;
+  int32_t outer_bound_mode;
+  int32_t active_nodes_extra;
+  int32_t solver_type;
+  int32_t keep_in_mem;
+  int32_t lsol_time_limit;
+  int32_t branch_prio;
+  int32_t branch_limit;
+  int32_t itr_limit;
+  int32_t cut_time_limit;
+  int32_t switchfac_sim_ipm;
+  int32_t anodes_switch_df;
+  int32_t prelevel_tree;
+  int32_t pseudocost_rule;
+  double pc_weight_a;
+  double pc_weight_b;
+  int32_t use_int_zero_tol;
+  void* mip_callback;
+  void* mip_callback_data;
+  int32_t root_dual_pref;  // 2 asks for the dual simplex in root-style solves
+  int32_t node_pool_capacity;
+
+  // Sub-MIP search settings.
+  double sub_gap_tol;
+  int32_t sub_gap_time;
+  int32_t inner_search;   // 0 main search; 1 shows no incumbent; > 1 gap against outer_incumbent
+  int32_t inner_depth;
+  double outer_incumbent;
+
+  // Derived capacities.
+  int32_t root_cut_capacity;
+  int32_t extra_cut_capacity;
+  int32_t cut_nnz_capacity;
+  int32_t row_nnz_capacity;
+
+  // Status, counters and times.
+  int32_t status;
+  int32_t stop_reason;
+  Timestamp start_time;
+  int32_t has_time_limit;
+  int32_t time_limit;
+  int32_t time_limit_copy;
+  Timestamp search_time;
+  Timestamp root_lp_time;
+  int32_t node_itr_base;
+  Timestamp presolve_time;
+  int32_t lp_count;
+  int32_t branch_count;
+  int32_t sim_iter;
+  int32_t bar_iter;
+  int32_t nlp_iter;
+  int32_t active_nodes;
+  int32_t basis_state;
+  int32_t fixed_int_count;
+  int32_t root_cut_count;
+  int32_t lsol_state;
+  Timestamp last_incumbent_time;
+
+  // Relaxation solves.
+  int32_t node_lp_method;  // -1 until the first relaxation solve
+  Timestamp lp_time_max;   // longest single relaxation solve
+  int32_t lp_time_rows;    // rows plus cuts when lp_time_max was last raised
+  int32_t own_lp_count;
+  Timestamp lp_time_total;
+  int32_t coef_change_count;
+  int32_t row_change_count;
+  int32_t node_scale_mode;
+  int32_t scale_trouble_count;
+  int32_t node_solve_count;
+
+  // Work arrays.
+  double* work_f64;
+  int32_t work_f64_len;
+  int32_t* work_i32;
+  int32_t work_i32_len;
+  double* col_lower;  // heads the block of col_upper, row_slack_range, row_max_coef
+  double* col_upper;
+  double* row_slack_range;
+  double* row_max_coef;
+  float* root_rc_down;  // heads the reduced-cost block
+  float* root_rc_up;
+  double* root_rc_value;
+  float* root_row_dual;
+  int32_t* gen_int_block;  // three arrays of nint - nbin entries: column, lower, upper
+  int32_t gen_count;       // general-integer records in use
+  // Per column 1 + the set row chosen for it (0 none), then per row its
+  // 1-based set slot (0 none): n + m entries, present when there are binaries.
+  int32_t* set_map;
+  int32_t set_count;       // set rows carrying set pseudo-costs (the GUB rows)
+  float* set_pc_up;        // heads the block of the three set arrays
+  float* set_pc_down;
+  uint8_t* set_pc_flags;
+
+  // Reduced-cost fixing.
+  double obj_norm;
+  double root_lp_obj;
+  double root_rc_offset;  // root objective less reduced cost times held bound
+  double redcost_cutoff;
+  int32_t root_rc_saved;
+  int32_t global_fix_count;
+
+  // Tree and multi-tree fields.
+  NodePool pool;
+  BasisStore basis_store;
+  int32_t no_basis;
+  int32_t basis_row_limit;
+  ConflictGraph* conflict_graph;  // owned from the set-up on
+  int32_t nonlinear;
+  int32_t pending_children[4];
+  int32_t pending_count;
+  int32_t ntrees;
+  int32_t solved_components;
+  int32_t* tree_cols;
+  int32_t* tree_col_end;
+  int32_t* col_tree;
+  double* fixed_value;
+  double* tree_incumbent;
+  double* tree_cutoff;
+  double* tree_obj_bound;
+  double* tree_root_obj;
+  double* tree_gap;
+  double* tree_rc;
+  int32_t* tree_kind;
+  int32_t tree_incumbents;
+  int32_t* tree_root;
+  NodeHeap* tree_heaps;
+  double fixed_obj_sum;
+  int32_t current_tree;
+  int32_t tree_cut_count;
+  int32_t pending_more[4];  // nodes set aside during a dive, last in first out
+  int32_t pending_more_count;
+  int32_t unfixed_list_ok;
+
+  // Incumbents and the progress log.
+  int32_t incumbent_count;
+  int32_t prune_pending;
+  int32_t lps_at_last_incumbent;
+  int32_t anodes_mark;
+  int32_t outer_active_nodes;
+  int32_t cutoff_node_count;  // nodes cut off by the cutoff objective
+
+  // The tree search.
+  NodeBetter heap_comparator;   // comparator last installed on the heap(s)
+  int32_t saved_sel_mode;       // mode interrupted by the depth-first switch, -1 none
+  int32_t dive_length;          // nodes taken from the dive children in a row
+  double node_bound;            // bound of the node in process, 1e30 none
+  double switch_cutoff;         // cutoff in force at the last full node switch
+  int32_t user_cutoff_prunes;   // nodes pruned by the cutoff objective alone
+  int32_t fixed_int_count_recent;
+  int32_t in_tree;
+  int32_t tree_cut_base;        // pool cuts when the tree search began
+  int32_t cut_node_depth;
+  int32_t cut_rows_used;
+  int32_t cut_extra_used;
+  int32_t* col_key_row;         // per column 1 + an associated row, 0 none; null none
+  int32_t inner_node_limit;
+  // Objective bound that the objective cut and the heuristics record (bit 2
+  // of objcut_flags set), minimisation form.
+  int32_t objcut_flags;
+  double objcut_bound;
+};
+
+// ---------------------------------------------------------------------------
+// Set-up, release and node bases (bandb_state.cpp, bandb_teardown.cpp).
+int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
+                     const MipParamBlock* params, Timestamp start_time, int32_t print_level,
+                     int32_t is_sub_mip, Timestamp presolve_time, ConflictGraph* conflict_graph);
+int32_t bandb_estimate_extra_cuts(BnbState* state, QuorvModel* model);
+void bandb_mark_slack_columns(BnbState* state);
+double bandb_objective_box_bound(const BnbState* state, const double* lower, const double* upper);
+int32_t bandb_save_node_basis(BnbState* state, int32_t node, int32_t* statuses);
+void bandb_load_node_basis(BnbState* state, int32_t node, int32_t* statuses, double* scratch,
+                           int32_t toggle_cuts, int32_t* cuts_changed);
+void bandb_state_free(BnbState* state);
+int bandb_grow_work_arrays(BnbState* state);
+// Cut rows of the working model's pool.
+int32_t bandb_cut_count(const BnbState* state);
+
+// ---------------------------------------------------------------------------
+// Change records (node_change.cpp).
+struct ChangeRecord {
+  int32_t old_bound;
+  int32_t new_bound;
+  int32_t column;
+};
+int node_apply_lower_change(ChangeRecord* record, BnbState* state, int defer, int merge,
+                            int* infeasible);
+int node_apply_upper_change(ChangeRecord* record, BnbState* state, int defer, int merge,
+                            int* infeasible);
+int node_undo_lower_change(ChangeRecord* record, BnbState* state, int defer, int merge);
+int node_undo_upper_change(ChangeRecord* record, BnbState* state, int defer, int merge);
+int node_apply_row_change(ChangeRecord* record, BnbState* state, int defer, int merge);
+int node_undo_row_change(ChangeRecord* record, BnbState* state, int defer, int merge);
+int node_apply_lp_upper(const ChangeRecord* record, BnbState* state);
+int node_undo_lp_upper(const ChangeRecord* record, BnbState* state);
+int node_apply_lp_lower(const ChangeRecord* record, BnbState* state);
+int node_undo_lp_lower(const ChangeRecord* record, BnbState* state);
+int node_apply_change_entry(int32_t entry, BnbState* state, int defer, int merge, int32_t* count);
+int32_t node_apply_changes(int32_t node, BnbState* state, int defer, int merge);
+void node_undo_changes(int32_t node, BnbState* state, int defer, int merge);
+void node_undo_node_changes(int32_t node, BnbState* state, int defer, int merge,
+                            int with_entries);
+int32_t node_apply_node_changes(int32_t node, BnbState* state, int defer, int merge,
+                                int with_entries);
+int node_push_bounds_to_lp(BnbState* state, double* values);
+
+// ---------------------------------------------------------------------------
+// Tree-bound walks and working-model wrappers (node_bound_walk.cpp).
+int node_update_ancestor_bounds(BnbState* state, int32_t node, double value,
+                                int32_t* out_prune_node);
+int node_propagate_bound_up(BnbState* state, int32_t node, int32_t* out_top_node);
+int bnb_modify_lower_bounds(BnbState* state, int32_t count, const int32_t* columns,
+                            const double* values);
+int bnb_modify_upper_bounds(BnbState* state, int32_t count, const int32_t* columns,
+                            const double* values);
+int32_t bnb_make_flagged_rows_equal(BnbState* state);
+int bnb_restore_flagged_rows(BnbState* state);
+int grow_int_array(LMatrix* matrix, int32_t need);
+
+// ---------------------------------------------------------------------------
+// Objective grids (bnb_objgrid.cpp).
+double node_round_to_objective_step(const BnbState* state, double value, double step);
+double bnb_grid_cutoff(const BnbState* state, double value);
+double bnb_multitree_bound_sum(const BnbState* state, int32_t skip_tree);
+double bnb_round_bound_to_grid(const BnbState* state, double value);
+
+// ---------------------------------------------------------------------------
+// Gap and bound tests (bandb_gap.cpp).
+int bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out);
+void bandb_best_active_bound(BnbState* state);
+int bandb_bound_reaches_cutoff(const BnbState* state);
+void bandb_publish_bound(const BnbState* state, QuorvModel* model, double bound);
+
+// ---------------------------------------------------------------------------
+// Best bound and the restart test (bandb_best_bound.cpp).
+int bandb_update_best_bound(BnbState* state, double bound, const double* point,
+                            int32_t time_limit, int32_t update_objcut, int32_t forced);
+int bandb_restart_test(const BnbState* state, int32_t z);
+// Root passes (bandb_root_pass.cpp): the two-term variable-bound rows (1
+// when anything changed) and the short search (1 when it ended the search).
+int bandb_vub_row_pass(BnbState* state, int32_t mode);
+int bandb_try_short_search(BnbState* state, int* error);
+
+// ---------------------------------------------------------------------------
+// Root reduced-cost records (bandb_redcost.cpp); bandb_reduced_cost_fixing
+// itself is declared with the driver's neighbours.
+void bandb_merge_root_redcosts(BnbState* state, const double* reduced_costs, const double* duals,
+                               double previous_root_obj, float* rc_up, float* rc_down,
+                               float* row_dual, int32_t mode);
+void bandb_strengthen_binary_redcosts(BnbState* state, const double* reduced_costs,
+                                      float* rc_up, float* rc_down);
+
+// ---------------------------------------------------------------------------
+// Node LP method and branching-score start (bandb_node_lp.cpp).
+void bandb_choose_node_lp_method(BnbState* state, int32_t* dual_out, int32_t* barrier_io,
+                                 int32_t* barrier_out, int32_t* family_out, int32_t* nlp_out);
+void bandb_set_node_lp_params(BnbState* state, int32_t dual, int32_t barrier,
+                              int32_t* method_io, int32_t* warm_out, int32_t repeat_pass);
+void bandb_init_branch_scores(BnbState* state);
+void bandb_init_branch_scores_saved(BnbState* state);
+
+// ---------------------------------------------------------------------------
+// Relaxation solves (bandb_relax.cpp).
+// Relaxation statuses of the search beside the model statuses.
+constexpr int BNB_RELAX_INFEASIBLE = 3;
+constexpr int BNB_RELAX_UNBOUNDED = 4;
+constexpr int BNB_RELAX_CUTOFF = 10;
+constexpr int BNB_RELAX_UNRELIABLE = 20;
+constexpr int BNB_RELAX_INTERNAL_FAILURE = 25;  // reported as QVERR_INTERNAL
+constexpr int BNB_RELAX_NOT_CONVEX = 40;
+constexpr int BNB_RELAX_DOUBTFUL = 50;
+constexpr int BNB_RELAX_METHOD_UNUSABLE = 60;
+
+void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, int32_t where,
+                            double* work, int32_t accept_doubt, int32_t* doubtful,
+                            int32_t check_bound);
+int bandb_recover_relaxation(BnbState* state, int method, int use_barrier, int itr_mark,
+                             int accept_doubt, int* model_status, int32_t where, int* rc,
+                             int* status, int32_t* doubtful, int* dual_verified);
+int bandb_check_relaxation_accuracy(BnbState* state, int* status, int* rc, int32_t* doubtful,
+                                    int method, int model_status, int accept_doubt,
+                                    int* dual_verified);
+int bandb_solve_lp(BnbState* state, int method);
+void bandb_relaxation_status(BnbState* state, int model_status, int rc, double cutoff_value,
+                             int* status, int cutoff_used);
+int bandb_safe_dual_bound(BnbState* state, double cutoff_value, int cutoff_used);
+// Largest row violation of the slacks under the LP copy's senses.
+double mippre_max_row_violation(const double* slacks, const BbLpData* lp, int mode);
+
+// The solve the search calls for every relaxation; a test may put its own in
+// place of the library's (null restores it).
+typedef int (*BnbOptimizeFn)(QuorvModel* model, int method, void* data);
+void bandb_set_optimize_hook(BnbOptimizeFn fn, void* data);
+
+// ---------------------------------------------------------------------------
+// Incumbents and the progress log (bandb_incumbent.cpp, bandb_log.cpp).
+int bandb_new_incumbent(BnbState* state, const double* x, double objective, int32_t node,
+                        int32_t log_it, int32_t switch_after, int32_t rebuild,
+                        int32_t time_limit, int* err, int32_t code);
+bool bandb_solution_quality(BnbState* state, const double* x, double* pfeas, double* intfeas,
+                            int32_t* eval_errors);
+int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* err,
+                         int32_t time_limit, int32_t log_it);
+int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int32_t source);
+
+// The tree search (node_fathom, bandb_prune_active_nodes, bandb_switch_node,
+// bandb_check_candidate) is declared in bnb/search/bandb_tree.h.
+
+// ---------------------------------------------------------------------------
+// The driver (bandb_solve.cpp).
+int bandb_solve(BnbState* state, int32_t top_level);
+int bandb_solve_root(BnbState* state, int lp_status, int first, int* error);
+int bandb_classify_root_rows(BnbState* state);
+// Structure analysis after the first root solve (bandb_classify.cpp): 0,
+// 2015 when a classifier fails, 2001 when memory runs out.
+int bandb_classify_constraints(BnbState* state);
+void bandb_print_constraint_stats(QuorvModel* model, const BnbState* state);
+int bandb_rebuild_row_matrix(BnbState* state);
+// Column bounds and row types of the working model back from the LP copy.
+void bandb_restore_model(BnbState* state);

@@ -1,0 +1,125 @@
+// The tree search of the branch-and-bound: set-up of the tree, the order in
+// which nodes are taken, pruning and chain merging, the node presolve, the
+// node rounds, the outcome of a node and the branching that follows it, the
+// candidate check of LP points, and the loop that drives them.
+#pragma once
+
+#include <cstdint>
+
+#include "bnb/tree/heap.h"
+#include "bnb/tree/node_tree.h"
+
+struct BnbState;
+struct BbLpData;
+
+// ---------------------------------------------------------------------------
+// Tree set-up (bandb_tree_init.cpp).
+int bandb_tree_init(BnbState* state, int32_t flag);
+// The comparator of a node-selection rule or mode.
+NodeBetter bandb_rule_comparator(int32_t rule);
+
+// ---------------------------------------------------------------------------
+// Node selection (bandb_select.cpp).
+struct NodeSelectionTrack {
+  int32_t mode;
+  int32_t least_active;
+  int32_t passes_since_change;
+  int32_t lps_at_bound_rise;
+  int32_t lps_at_change;
+  int32_t changes;
+  int32_t use_best_bound_cmp;
+  double gap_at_change;
+};
+// Installs a comparator on the heap (or every tree heap).
+void bandb_install_comparator(BnbState* state, NodeBetter comparator);
+// 1 when the adaptive rule changed the mode, else 0.
+int bandb_select_node_rule(BnbState* state, NodeSelectionTrack* track);
+
+// ---------------------------------------------------------------------------
+// Pruning and chain merging (bandb_prune.cpp, bandb_merge.cpp).
+void bandb_prune_active_nodes(BnbState* state);
+void bandb_prune_active_nodes_multi(BnbState* state, int32_t tree);
+void bandb_merge_single_child(BnbState* state, int32_t node_index);
+
+// ---------------------------------------------------------------------------
+// Next-node choice (bandb_next_node.cpp).
+int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_basis);
+
+// ---------------------------------------------------------------------------
+// Node outcome and branching after a relaxation (bandb_outcome.cpp,
+// bandb_branch_node.cpp).
+struct NodeLoopArgs {
+  int32_t weak_count;
+  int32_t integral_count;
+  int32_t sel_mode;
+  int32_t allow_restart;
+  int32_t time_limit;
+  int32_t resolve;            // out
+  int32_t last_strong_count;  // in/out
+  int32_t iter_count;         // out (reset on a new incumbent)
+  int32_t submip_restart;     // out
+  int32_t dive_over;          // out
+  int32_t pass_count;
+};
+int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs* args,
+                       int32_t dead_ancestor, int32_t reorder_ok);
+int bandb_branch_node(BnbState* state, NodeLoopArgs* args, int32_t* stop, int* status);
+// Bound (internal form) and cutoff (model's sense) of the search.
+void bandb_bound_and_cutoff(const BnbState* state, double* bound, double* cutoff);
+
+// ---------------------------------------------------------------------------
+// Node presolve and the row check (bandb_node_presolve.cpp, bandb_check_rows.cpp).
+int bandb_node_presolve_driver(BnbState* state, int32_t work_limit, int32_t force,
+                               int* stop_out);
+int bandb_gub_fixings(BnbState* state, int32_t column, int32_t node_index, int32_t* count_out);
+int bandb_check_rows(BnbState* state, BbLpData* lp, int32_t* marks, double eps, double eps0,
+                     const double* lower, const double* upper);
+
+// ---------------------------------------------------------------------------
+// Node rounds (bandb_node_rounds.cpp).
+struct NodeRoundCounts {
+  int32_t free_unit_ints;
+  int32_t free_wide_ints;
+  int32_t free_conts;
+  int32_t fixed_unit_ints;
+  int32_t binary_like;
+  int32_t integral_count;
+  int32_t weak_count;
+  int32_t leave;
+};
+int bandb_node_rounds(BnbState* state, int32_t time_limit, int32_t resolving, double grid,
+                      int32_t node_solves, int* status, int32_t* stop, NodeRoundCounts* out);
+
+// ---------------------------------------------------------------------------
+// Candidate points (bandb_candidate.cpp).
+int bandb_check_candidate(BnbState* state, const double* x, const double* slacks,
+                          double objective, int32_t count, int32_t weak_count,
+                          const int32_t* list, int* found, void* pairs, double* work);
+
+// ---------------------------------------------------------------------------
+// The tree loop and the node switch (bandb_tree_search.cpp, bandb_switch_node.cpp).
+int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart);
+int bandb_switch_node(BnbState* state, int32_t rebuild, int32_t* dead);
+
+// ---------------------------------------------------------------------------
+// Steps of the node work that are not in the search yet (bandb_tree_placeholders.cpp).
+// None fathoms a node, fixes a column or claims a point it did not find.
+int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work);
+int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, int32_t* row_marks,
+                        int32_t* colwork, int32_t* lo_marks, int32_t* up_marks);
+int bandb_saved_redcost_fixing(BnbState* state, int32_t node, int32_t* lo_marks,
+                               int32_t* up_marks);
+int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
+                                 int32_t* count_out);
+int32_t bandb_fix_tight_rows(BnbState* state, const double* slacks);
+int bandb_tree_reorder(BnbState* state, int32_t node);
+int bandb_bound_tightening_at_node(BnbState* state);
+int divbandb_reactivate_violated_cuts(BnbState* state, const double* x, int* rc);
+int divbandb_tree_cut_pass(BnbState* state, int32_t objective_cuts, int* rc);
+int divbandb_tree_clique_disaggregation_pass(BnbState* state, int* rc);
+void divbandb_deactivate_slack_cuts(BnbState* state);
+void cutpool_update_inactivity_counters(BnbState* state);
+int bnbheu_enumeration_heuristic(BnbState* state, int32_t at_root, int32_t* added, int* rc,
+                                 int32_t* res);
+int bnbheu_node_subsearch(BnbState* state, int32_t* done, int32_t flag);
+int bnbheu_objective_heuristic(BnbState* state, int32_t mode, int32_t* proved);

@@ -1,0 +1,857 @@
+// The branch-and-bound loop: each turn chooses an active node, moves the
+// working LP to it, runs the stop tests, solves the node's relaxation, runs
+// the node rounds, lets the node outcome branch or fathom it, and does the
+// end-of-node bookkeeping, until no node is left, the bound reaches the
+// cutoff, a tolerance is met, or a limit, an interrupt or an error stops it.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "bnb/search/bandb_state.h"
+#include "bnb/data/bb_format.h"
+#include "bnb/data/bblpdata_terms.h"
+#include "bnb/tree/branching.h"
+#include "bnb/cuts/cutpool_mip.h"
+#include "bnb/search/cut_lattice.h"
+#include "bnb/search/mip_neighbours.h"
+#include "bnb/tree/node_cmp.h"
+#include "clib/base/callback.h"
+#include "clib/base/model.h"
+#include "clib/base/timer.h"
+#include "quorv.h"
+
+namespace {
+
+bool traces_on(const BnbState* s) {
+  return s->print_level > 10 && s->model->logDispatch != nullptr &&
+         (s->inner_depth == 0 || s->outer_bound_mode > 1);
+}
+
+bool can_print(const BnbState* s) { return s->print_level > 1 && s->model->logDispatch != nullptr; }
+
+int32_t tree_root_of(const BnbState* s) {
+  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
+    return s->tree_root[s->current_tree];
+  return s->root_node;
+}
+
+NodeHeap* active_heap(BnbState* s) {
+  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
+    return &s->tree_heaps[s->current_tree];
+  return &s->heap;
+}
+
+bool nothing_pending(const BnbState* s) { return s->pending_count == 0 && s->pending_more_count == 0; }
+
+void trace_node(BnbState* s, const BnbNode* n) {
+  QuorvModel* m = s->model;
+  const unsigned nnum = static_cast<unsigned>(s->current_node);
+  const char dir = n->type == 1 ? 'U' : 'D';
+  if (n->type == 1 || n->type == 2) {
+    bb_log_format(m, "\n nnum=%6u pnum=%6d  j=%6u dir=%c bound=%e ninf=%u", nnum, n->parent,
+                  static_cast<unsigned>(n->column), dir, n->bound, static_cast<unsigned>(n->nfrac));
+  } else if (n->type == 6) {
+    int32_t i = -1 - n->column;
+    char d = 'U';
+    if (i >= s->lp.nrows) {
+      i -= s->lp.nrows;
+      d = 'D';
+    }
+    bb_log_format(m, "\n nnum=%6u pnum=%6d  i=%6u dir=%c bound=%e", nnum, n->parent,
+                  static_cast<unsigned>(i), d, n->bound);
+  } else if (n->type == 7) {
+    bb_log_format(m, "\n nnum=%6u pnum=%6d  i=%6u dir=%c bound=%e", nnum, n->parent,
+                  static_cast<unsigned>(n->column), 'C', n->bound);
+  } else {
+    bb_log_format(m, "\n nnum=%6u pnum=%6d  j=%6d TOP   bound=%e", nnum, n->parent, -1,
+                  s->best_bound * s->lp.sense_mult);
+  }
+}
+
+// Greatest common divisor of the integer parts of the open columns'
+// objective coefficients, stopping once it is down to the objective step.
+double node_objective_grid(BnbState* s) {
+  const QuorvModel* m = s->model;
+  if (m->objCoef == nullptr) return 0;
+  const double step_int = std::trunc(s->obj_step) + 0.001;
+  int64_t g = 0;
+  for (int32_t j = 0; j < s->lp.ncols; ++j) {
+    const int32_t k = s->ip.col_to_int[j];
+    const bool fixed = k >= 0 ? s->ip.int_lower[k] == s->ip.int_upper[k]
+                              : s->col_lower[j] == s->col_upper[j];
+    if (fixed || std::fabs(m->objCoef[j]) <= s->zero_tol) continue;
+    const double c = std::trunc(m->objCoef[j]);
+    if (std::fabs(c) > 9e15) return 0;
+    g = cut_gcd(g, static_cast<int64_t>(std::fabs(c)));
+    if (static_cast<double>(g) <= step_int) break;
+  }
+  return static_cast<double>(g) > s->obj_step_divisor ? static_cast<double>(g) : 0.0;
+}
+
+struct RuleMarks {
+  NodeSelectionTrack track;
+  int32_t quarter_mark;
+};
+
+// The opening progress line when an incumbent exists.
+int log_if_incumbent(BnbState* s) {
+  if (s->status != BNB_HAS_INCUMBENT) return 0;
+  return bandb_log_progress(s, 2, -1, 0);
+}
+
+struct RestartMarks {
+  int32_t restarts = 0;
+  int32_t lps_at_restart = 0;
+};
+
+// Whether the root cut loop runs again from inside the tree this turn (the
+// search has stalled); g is the turn's relative gap.
+bool restart_due(const BnbState* s, const RestartMarks& r, double g, int32_t lps_mark,
+                 int32_t active_mark, Timestamp loop_start, int32_t time_limit) {
+  const int64_t L = s->lp_count, A = s->active_nodes;
+  const bool has_inc = s->status == BNB_HAS_INCUMBENT;
+  if (!(r.restarts == 0 || (A > 15000 && L > int64_t{r.lps_at_restart} + 50000))) return false;
+  bool to_level = false;
+  if (L <= int64_t{lps_mark} + 5000 && g <= 0.1)
+    to_level = A > 5000 && L > int64_t{s->lps_at_last_incumbent} + 10000;
+  else
+    to_level = !(A + 500 <= active_mark && A <= 5000);
+  if (!to_level && (has_inc || s->use_cutoff_obj == 2)) return false;
+  if (s->heu_level <= 2) return false;
+  bool gate = false;
+  if (s->inner_depth != 0 && s->outer_bound_mode <= 1) {
+    gate = r.restarts == 1 && g > 0.0005;
+  } else if (!has_inc) {
+    gate = true;
+  } else if (g > 0.005 || (g > 0.0001 && A > 10000)) {
+    gate = true;
+  } else if (s->inner_depth > 0 && r.restarts == 0 && s->outer_bound_mode > 1 && A > 5000) {
+    gate = g > 0.0005;
+  } else {
+    gate = r.restarts == 1 && g > 0.0005;
+  }
+  if (!gate) return false;
+  const int64_t E = timer_hundredths(timer_diff(timer_now(), loop_start)) / 100;
+  const int64_t R = timer_hundredths(s->lp_time_max);
+  const int64_t T2 = time_limit / 2 + 8;
+  bool late = false;
+  if (r.restarts == 0) {
+    const int64_t X = std::min<int64_t>(600, std::min(std::max<int64_t>(100, R / 2), T2));
+    if (E <= X) {
+      if (A <= 3000) return false;
+      if (!has_inc && s->current_node >= 0) return true;
+      late = true;
+    } else if (s->current_node < 0) {
+      late = true;
+    } else if (A > 1500) {
+      return true;
+    } else if (L >= 1000) {
+      return false;
+    } else if (E > std::max<int64_t>(600, R / 2)) {
+      return true;
+    } else {
+      late = true;
+    }
+  } else {
+    late = true;
+  }
+  if (!late || A <= 10000) return false;
+  return E > std::min<int64_t>(1200, std::min(std::max<int64_t>(600, R), T2));
+}
+
+// How a phase of the loop lets it go on: the next step or turn, the end of
+// the search with `result` (limits, errors, tolerances), or the regular end
+// (no node left, the bound reached the cutoff, the hand-over to the sub-MIP).
+enum class Turn { kGoOn, kStop, kFinish };
+
+// One call of the tree search: the loop's marks kept between turns, and the
+// phases of a turn, each a member, in the order the loop runs them.
+struct TreeSearch {
+  BnbState* s;
+  QuorvModel* model;
+  MipSolution* mip;
+  NodePool* pool;
+  double sm;
+  int32_t time_limit;
+  int32_t allow_restart;
+
+  Timestamp loop_start{};
+  int32_t progress_period = 0;
+  int32_t sel_mode = 0;
+  int result = 0;
+  double bound_mark = 0;
+  int32_t lps_mark = 0;
+  int32_t active_mark = 0;
+  int32_t iter_count = 0, period_count = 0;
+  bool first_pick = true;
+  int32_t subsearch_count = 0;
+  int32_t submip_restart = 0;
+  double dive_target_wide = 0;
+  double dive_target_narrow = 0;
+  int32_t dive_over = 0;
+  int32_t pass_count = 0;
+  int32_t last_strong_count = -1;
+  RuleMarks marks{};
+  int32_t stop = 0;
+  RestartMarks restart_marks;
+
+  // The node in process: the path switch's conflict, whether its basis is
+  // loaded, the objective grid of its bound, the last relaxation status.
+  int32_t load_basis = 0;
+  int32_t conflict = -1;
+  double grid = 0;
+  int last_status = 0;
+
+  TreeSearch(BnbState* state, int32_t limit, int32_t restart)
+      : s(state),
+        model(state->model),
+        mip(state->model->mipsol),
+        pool(&state->pool),
+        sm(state->lp.sense_mult),
+        time_limit(limit),
+        allow_restart(restart) {}
+
+  // Set-up: the node-selection mode (rules 4 and 6 start in best-bound
+  // mode, or depth first when the root LP already meets the cutoff), the
+  // marks of the adaptive rule, the dive targets and the opening line.
+  Turn start() {
+    s->in_tree = 1;
+    loop_start = timer_now();
+    progress_period = s->nonlinear != 0 ? 50 : 200;
+    sel_mode = s->node_sel_rule == 4 ? 3 : (s->node_sel_rule == 6 ? 5 : s->node_sel_rule);
+    if ((s->node_sel_rule == 4 || s->node_sel_rule == 6) &&
+        (s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj > 0)) {
+      double b = 0, c = 0;
+      bandb_bound_and_cutoff(s, &b, &c);
+      if (std::fabs(s->snapshot.objective - c) / (std::fabs(c) + 1) < 1e-5 && s->nonlinear == 0 &&
+          s->ntrees == 0) {
+        heap_free(&s->heap);
+        if (heap_init(&s->heap, node_cmp_depth_first) != 0) result = QVERR_NO_MEMORY;
+        s->heap_comparator = node_cmp_depth_first;
+        sel_mode = 5;
+      }
+    }
+    bound_mark = s->best_bound;
+    lps_mark = s->lp_count;
+    active_mark = s->active_nodes;
+    const double w = s->dive_fraction;
+    dive_target_wide = (1 - std::min(0.25, w)) * s->best_bound + std::min(0.25, w) * s->cutoff;
+    dive_target_narrow = (1 - std::min(0.001, w)) * s->best_bound + std::min(0.001, w) * s->cutoff;
+    marks.track.mode = sel_mode;
+    marks.track.least_active = s->active_nodes;
+    marks.track.lps_at_bound_rise = s->lp_count;
+    marks.track.lps_at_change = s->lp_count;
+    marks.track.use_best_bound_cmp = 1;
+    marks.track.gap_at_change = 0.1;
+
+    if (result == 0) result = log_if_incumbent(s);
+    if (result != 0) return Turn::kStop;
+    if (s->ntrees > 0) {
+      // The component split does not make trees yet.
+      result = QVERR_INTERNAL;
+      return Turn::kStop;
+    }
+    return Turn::kGoOn;
+  }
+
+  // One turn: the stop tests, the in-tree cut restart, the completion
+  // test, the next node, its work, and the end-of-node bookkeeping.
+  Turn turn() {
+    if (heap_is_empty(&s->heap) && nothing_pending(s)) return Turn::kFinish;
+    Turn t = branch_limits();
+    if (t != Turn::kGoOn) return t;
+    ++iter_count;
+    t = cut_restart();
+    if (t != Turn::kGoOn) return t;
+    if (complete()) return Turn::kFinish;
+    t = take_node();
+    if (t != Turn::kGoOn) return t;
+    t = work_node();
+    if (t != Turn::kGoOn) return t;
+    return end_of_node();
+  }
+
+  // The branch limit, on the model's count and on the search's own.
+  Turn branch_limits() {
+    if (mip != nullptr) mip->activeNodes = s->active_nodes + s->outer_active_nodes;
+    if (s->branch_limit >= 0 && mip != nullptr && mip->Branch_count >= s->branch_limit) {
+      result = QVERR_BRANCH_LIMIT;
+      return Turn::kStop;
+    }
+    if (s->branch_limit >= 0 && s->branch_count >= s->branch_limit) {
+      result = QVERR_BRANCH_LIMIT;
+      return Turn::kStop;
+    }
+    return Turn::kGoOn;
+  }
+
+  // The in-tree cut restart: when the search stalls (restart_due), the root
+  // cut loop runs again from the root with a raised heuristic level, and
+  // the tree returns to the node it left.
+  Turn cut_restart() {
+    // Cutoff reference and gap of the turn.
+    double c = (s->cutoff - s->obj_step > s->best_bound ? s->cutoff - s->obj_step : s->cutoff) * sm;
+    if (s->status != BNB_HAS_INCUMBENT && s->use_cutoff_obj > 0) c = s->cutoff_obj;
+    const double g = std::fabs(c * sm - s->best_bound) / (std::fabs(c) + 1);
+    if (!restart_due(s, restart_marks, g, lps_mark, active_mark, loop_start, time_limit))
+      return Turn::kGoOn;
+    const int32_t E = timer_hundredths(timer_diff(timer_now(), loop_start)) / 100;
+    const int32_t big = (s->lp_count < 500 && E > 600) ? 1 : 0;
+    const int32_t saved = s->current_node;
+    const int32_t root = tree_root_of(s);
+    node_path_to_root(saved, root, s, nullptr);
+    s->current_node = -1;
+    int h = 0;
+    QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &h);
+    const int32_t heu = s->heu_level;
+    int level = 2;
+    if (std::fabs(c * sm - s->best_bound) > 0.01 * (std::fabs(c) + 1)) {
+      s->heu_level = 2 * s->heu_level + 1 + big;
+      level = 2 * h + 1 + 2 * big + (s->ip.nint > 1000 ? 2 : 0);
+    } else {
+      s->heu_level = 2;
+    }
+    QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, level);
+    int32_t cut_stop = 0;
+    const int cr = divbandb_root_cut_loop(s, std::max(1, s->root_cut_capacity - s->cut_rows_used),
+                                          std::max(1, s->extra_cut_capacity - s->cut_extra_used),
+                                          s->max_cut_pass_top, s->cut_level_top, s->heu_level, 1, 0,
+                                          &cut_stop);
+    s->heu_level = heu;
+    QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, h);
+    if (cr == QVERR_INTERRUPT) s->stop_reason = BNB_STOP_INTERRUPT;
+    node_path_to_root(root, saved, s, nullptr);
+    s->current_node = saved;
+    if (s->status == BNB_HAS_INCUMBENT) bandb_switch_node(s, 1, nullptr);
+    if (s->prune_pending != 0) {
+      bandb_prune_active_nodes(s);
+      s->prune_pending = 0;
+    }
+    if (cr != 0) {
+      result = cr;
+      return Turn::kStop;
+    }
+    restart_marks.lps_at_restart = s->lp_count;
+    restart_marks.restarts += cut_stop != 0 ? 1 : 2;
+    loop_start = timer_now();
+    return Turn::kGoOn;
+  }
+
+  // The completion test: the best bound (or the outer bound) is within the
+  // relative tolerance of the cutoff objective or the incumbent, or within
+  // the absolute tolerance of the incumbent.
+  bool complete() const {
+    if (s->status != BNB_HAS_INCUMBENT && s->use_cutoff_obj == 0) return false;
+    double b = s->best_bound;
+    if (s->outer_bound_mode > 1) b = std::max(b, s->outer_bound);
+    const double lim = b + s->rel_opt_tol * (std::fabs(b) + 1);
+    bool done = false;
+    if (s->use_cutoff_obj > 0 && s->cutoff_obj * sm < lim) done = true;
+    if (s->status == BNB_HAS_INCUMBENT &&
+        (s->incumbent_obj * sm < lim || (s->abs_opt_tol > 0 && s->incumbent_obj < 1e30 &&
+                                         std::fabs(b - s->incumbent_obj * sm) < s->abs_opt_tol)))
+      done = true;
+    return done;
+  }
+
+  // The next node: chosen by bandb_choose_next_node; a node put back after
+  // a benign relaxation failure is branched by pseudo-costs without a new
+  // solve and the choice repeats. The working LP then moves to the node,
+  // its stored basis is loaded, and the objective grid of its bound is set.
+  Turn take_node() {
+    load_basis = 0;
+    conflict = -1;
+    bool had_pending = !nothing_pending(s);
+    result = bandb_choose_next_node(s, dive_over, &load_basis);
+    dive_over = 0;
+    if (result != 0) return Turn::kStop;
+    if (s->pending_count == 0 && s->active_nodes > 1) ++pass_count;
+    if (first_pick || !had_pending) last_strong_count = -1;
+    first_pick = false;
+    BnbNode* node = node_at(pool, s->current_node);
+    if (last_strong_count == -1 && !(node->flags & NODE_MARKED) &&
+        s->current_node != tree_root_of(s) && node->nfrac > 0)
+      last_strong_count = node->nfrac;
+
+    while (node->flags & NODE_MARKED) {
+      int rc = node_path_to_root(s->previous_node, s->current_node, s, nullptr);
+      if (rc == 0) rc = node_pick_by_pseudocost(s->current_node, s);
+      if (rc != 0) {
+        if (can_print(s)) bb_log_text(model, "All active nodes are benign-error flagged.\n");
+        s->current_node = s->previous_node;
+        result = QVERR_INTERNAL;
+        return Turn::kStop;
+      }
+      --s->active_nodes;
+      node_at(pool, s->current_node)->flags &= static_cast<uint8_t>(~NODE_MARKED);
+      node_at(pool, s->current_node)->flags |= NODE_INSERTED;
+      if (s->active_nodes <= 0) {
+        result = QVERR_NUMERIC;
+        return Turn::kStop;
+      }
+      had_pending = !nothing_pending(s);
+      result = bandb_choose_next_node(s, 0, &load_basis);
+      if (result != 0) return Turn::kStop;
+      node = node_at(pool, s->current_node);
+    }
+    if (traces_on(s)) trace_node(s, node);
+
+    result = node_path_to_root(s->previous_node, s->current_node, s, &conflict);
+    if (result != 0) return Turn::kStop;
+    if (load_basis != 0 && s->current_node != s->root_node) {
+      int32_t changed = 0;
+      bandb_load_node_basis(s, s->current_node, s->work_i32, s->work_f64, 1, &changed);
+    }
+    grid = ((s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj > 0) && s->ip.cont_obj_zero != 0 &&
+            s->obj_step_divisor >= 1 && s->obj_step_divisor == std::trunc(s->obj_step_divisor))
+               ? node_objective_grid(s)
+               : 0.0;
+    return Turn::kGoOn;
+  }
+
+  // The work on the node, repeated while the outcome asks for a re-solve:
+  // node presolve, the stop tests, the relaxation, the node rounds, the
+  // fixing searches, and the outcome that branches or fathoms the node.
+  Turn work_node() {
+    int32_t node_solves = 0;
+    bool resolving = false;
+    last_status = 0;
+    for (;;) {
+      ++node_solves;
+      s->node_bound = node_at(pool, s->current_node)->bound;
+      bool infeasible = conflict != -1;
+      Turn t = presolve_node(&infeasible);
+      if (t != Turn::kGoOn) return t;
+      t = node_stop_tests(node_solves);
+      if (t != Turn::kGoOn) return t;
+      if (node_solves == 1) ++s->branch_count;
+      int status = 0;
+      solve_relaxation(infeasible, &status);
+      NodeRoundCounts counts{};
+      const int rr = bandb_node_rounds(s, time_limit, resolving ? 1 : 0, grid, node_solves,
+                                       &status, &stop, &counts);
+      if (rr != 0) {
+        result = rr;
+        return Turn::kStop;
+      }
+      if (counts.leave != 0) return Turn::kGoOn;
+      t = fixing_searches(&status, counts);
+      if (t != Turn::kGoOn) return t;
+      bool resolve = false;
+      t = outcome(&status, counts, &resolve);
+      if (t != Turn::kGoOn) return t;
+      last_status = status;
+      if (!resolve) return Turn::kGoOn;
+      resolving = true;
+      conflict = -1;
+    }
+  }
+
+  // The node presolve, unless the path switch already found a conflict.
+  Turn presolve_node(bool* infeasible) {
+    if (*infeasible) return Turn::kGoOn;
+    int stop_out = 0;
+    const int pr = bandb_node_presolve_driver(s, std::max(100000, 10 * s->lp.ncols), 0, &stop_out);
+    if (stop_out != 0) {
+      result = stop_out;
+      return Turn::kStop;
+    }
+    if (pr == -1 || pr < 0) *infeasible = true;
+    return Turn::kGoOn;
+  }
+
+  // The gap tests (bandb_gap_check); its answer 3, the time allowed since
+  // the last incumbent ran out, stops the search on time.
+  int gap_test() {
+    double gap = 0;
+    int32_t secs = -1;
+    const int gc = bandb_gap_check(s, &gap, &secs);
+    if (gc == 3) {
+      s->stop_reason = BNB_STOP_TIME;
+      result = QVERR_TIME_LIMIT;
+      s->lsol_state = 2;
+    }
+    return gc;
+  }
+
+  // Before a node's relaxation: the periodic progress line, the user's
+  // interrupt and the time limit, and the gap tests.
+  Turn node_stop_tests(int32_t node_solves) {
+    if (s->branch_count != 0 && s->branch_count % progress_period == 0 && node_solves == 1) {
+      result = bandb_log_progress(s, 0, time_limit, 0);
+      if (result != 0) return Turn::kStop;
+    }
+    const int p = runctl_check_progress(model, s->start_time, time_limit, 5, 1);
+    if (p < 0) {
+      s->stop_reason = BNB_STOP_INTERRUPT;
+      result = QVERR_INTERRUPT;
+      return Turn::kStop;
+    }
+    if (p > 0) {
+      s->stop_reason = BNB_STOP_TIME;
+      result = QVERR_TIME_LIMIT;
+      return Turn::kStop;
+    }
+    const int gc = gap_test();
+    if (gc == 3) return Turn::kStop;
+    if (gc != 0) {
+      s->stop_reason = 0;
+      if (can_print(s)) bb_log_text(model, "\nUser optimality tolerance satisfied.\n");
+      s->status = s->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
+      result = 0;
+      return Turn::kStop;
+    }
+    return Turn::kGoOn;
+  }
+
+  // The node's relaxation (or its infeasibility), with the last branch's
+  // status and objective in the model's MIP record.
+  void solve_relaxation(bool infeasible, int* status) {
+    if (infeasible) {
+      *status = BNB_RELAX_INFEASIBLE;
+      if (mip != nullptr) mip->lastBranchStatus = 3;
+      return;
+    }
+    int32_t doubtful = 0;
+    bandb_solve_relaxation(s, status, time_limit, 4, s->work_f64, 1, &doubtful, 1);
+    if (!(s->inner_depth != 0 && s->outer_bound_mode <= 1) && mip != nullptr) {
+      const int st = *status;
+      if (st == 1 || st == 2 || st == 3 || st == 4 || st == 10)
+        mip->lastBranchStatus = st;
+      else if (st == 50)
+        mip->lastBranchStatus = 2;
+      else if (st == 40)
+        mip->lastBranchStatus = 11;
+      if (st == 1 || st == 2) {
+        double o = 0;
+        QVgetObjective(model, &o);
+        mip->lastBranchObj = o;
+      } else if (st == 50) {
+        mip->lastBranchObj = s->best_bound * sm;
+      }
+    }
+  }
+
+  // The fixing searches at a solved fractional node when the enumeration
+  // heuristic is on: the fix-and-propagate search over binary-like columns,
+  // or the node sub-search, as the counts of free integers, the node's
+  // value against the dive targets and the depth decide. A search that
+  // settles the node's subtree makes the node infeasible.
+  Turn fixing_searches(int* status, const NodeRoundCounts& counts) {
+    if (!((*status == 1 || *status == 2 || *status == 50) &&
+          (s->use_enum_heu == 2 || s->use_enum_heu == 4) && s->ip.frac_count > 0))
+      return Turn::kGoOn;
+    const double o = *status == 50 ? s->best_bound * sm : s->snapshot.objective * sm;
+    const int32_t a = counts.free_unit_ints, b = counts.free_wide_ints;
+    const int32_t c = counts.fixed_unit_ints;
+    const bool d = counts.binary_like != 0;
+    const int32_t k = std::abs(s->inner_depth);
+    const bool at_root = s->current_node == tree_root_of(s);
+    // The skip tests: too many free unit integers, or too many searches
+    // already for their count (both left out with `second_only`), then a
+    // node value at or above the narrow dive target or any wide free
+    // integer. True when the search may run.
+    auto passes_skip_tests = [&](bool second_only) {
+      if (!second_only) {
+        if (a >= 11) return false;
+        const int32_t q = subsearch_count;
+        if (q >= 3 && (a >= 10 || (q >= 10 && (a >= 9 || (q >= 100 && (a >= 8 || q >= 1000))))))
+          return false;
+      }
+      return !(o >= dive_target_narrow || b > 0);
+    };
+    bool run = false;
+    if (2 * b + a < 6 && a + b > 3 && !at_root && s->inner_depth == 0 && s->ip.nint > 20 &&
+        o > dive_target_wide) {
+      run = d || passes_skip_tests(false);
+    } else if (b > 0) {
+      run = passes_skip_tests(false);
+    } else if (a >= 13 - 2 * k || o >= dive_target_wide) {
+      if (a >= 10) {
+        if (a >= 18 - 3 * k || std::fabs(o - s->best_bound) >= s->feas_tol)
+          run = passes_skip_tests(false);
+        else
+          run = d || passes_skip_tests(false);
+      } else {
+        run = d || passes_skip_tests(true);
+      }
+    } else {
+      run = d || passes_skip_tests(false);
+    }
+    if (!run || s->nonlinear != 0) return Turn::kGoOn;
+    const int32_t depth = node_at(pool, s->current_node)->depth;
+    if (d) {
+      int32_t found = 0;
+      node_push_bounds_to_lp(s, s->work_f64);
+      const double cut_before = s->cutoff;
+      const int e = tklsknap_fix_and_propagate_search(s, s->snapshot.x,
+                                                      s->root_rc_saved ? s->root_rc_value : nullptr,
+                                                      TKLS_SEARCH_FULL, &found);
+      if (e != 0) {
+        result = e;
+        return Turn::kStop;
+      }
+      if (found == 1) {
+        *status = BNB_RELAX_INFEASIBLE;
+        bool sibling = false;
+        for (int32_t i = 0; i < s->pending_count; ++i)
+          if (node_at(pool, s->pending_children[i])->depth == depth) sibling = true;
+        if (!sibling && s->cutoff == cut_before) first_pick = true;
+      }
+    } else if ((c > 10 || (1 < c && c > a / 2)) && a > 3 &&
+               (s->lp.ncols - s->ip.nint < 100 || (o < dive_target_narrow && a > 4) ||
+                depth < 10)) {
+      const int32_t n = s->lp.ncols;
+      std::vector<int> saved(static_cast<size_t>(n + model->numRows) + 1);
+      QVgetBasis(model, saved.data(), saved.data() + n);
+      int32_t done = 0;
+      const int e = bnbheu_node_subsearch(s, &done, 1);
+      if (e != 0 || done != 0) QVloadBasis(model, saved.data(), saved.data() + n);
+      ++subsearch_count;
+      if (e == QVERR_INTERRUPT) *status = QVERR_INTERRUPT;
+      if (e == QVERR_BRANCH_LIMIT || e == QVERR_ITER_LIMIT) {
+        result = e;
+        return Turn::kStop;
+      }
+      if (e == 0 && done == 0) {
+        *status = BNB_RELAX_INFEASIBLE;
+        bool sibling = false;
+        for (int32_t i = 0; i < s->pending_count; ++i)
+          if (node_at(pool, s->pending_children[i])->depth == depth) sibling = true;
+        if (!sibling) first_pick = true;
+      }
+      if (e == 0 && done == 2) *status = QVERR_INTERRUPT;
+    }
+    return Turn::kGoOn;
+  }
+
+  // The node's outcome (bandb_node_outcome): branch, put back, fathom or
+  // stop; *resolve when the node's LP is to be solved again.
+  Turn outcome(int* status, const NodeRoundCounts& counts, bool* resolve) {
+    BnbNode* node = node_at(pool, s->current_node);
+    node->flags2 = static_cast<uint8_t>(node->flags2 & ~0x07);
+    node->flags2 |= (*status == 1 || *status == 2 || *status == 50) ? 0x03 : 0x04;
+    NodeLoopArgs args{};
+    args.weak_count = counts.weak_count;
+    args.integral_count = counts.integral_count;
+    args.sel_mode = marks.track.mode;
+    args.allow_restart = allow_restart;
+    args.time_limit = time_limit;
+    args.last_strong_count = last_strong_count;
+    args.iter_count = iter_count;
+    args.pass_count = pass_count;
+    const int orc = bandb_node_outcome(s, status, &stop, &args, conflict, 1);
+    last_strong_count = args.last_strong_count;
+    iter_count = args.iter_count;
+    if (args.submip_restart) submip_restart = 1;
+    if (args.dive_over) dive_over = 1;
+    if ((*status == 1 || *status == 2) && 2 * counts.free_wide_ints + counts.free_unit_ints < 4)
+      first_pick = false;
+    if (orc != 0 || stop != 0) {
+      result = orc;
+      return Turn::kStop;
+    }
+    *resolve = args.resolve != 0;
+    return Turn::kGoOn;
+  }
+
+  // After the node: the trace mark, the callback, the hand-over to the
+  // sub-MIP, the objective cut, the marks of the adaptive rule, the release
+  // of a long dive, the node-selection rule, the cutoff switch, the stop
+  // tests, and every 1000 turns the least active bound.
+  Turn end_of_node() {
+    s->node_bound = 1e30;
+    if (traces_on(s) && (last_status == BNB_RELAX_INFEASIBLE || last_status == BNB_RELAX_CUTOFF))
+      bb_log_format(model, " %s", last_status == BNB_RELAX_INFEASIBLE ? "inf" : "cut");
+    if (model->callback != nullptr) {
+      if (mip != nullptr) mip->newIpSol = 0;
+      runctl_check_progress(model, s->start_time, -1, 5, 1);
+    }
+    if (mip != nullptr) mip->newIpSol = 0;
+    if (submip_restart) return Turn::kFinish;
+    if ((s->objcut_flags & 0x2) && s->obj_step * s->int_tol + s->objcut_bound < s->best_bound)
+      divbandb_add_objective_cut(s, 0, s->cut_level_tree);
+    mark_bound_rise();
+    if (release_long_dive() != 0) {
+      result = QVERR_NO_MEMORY;
+      return Turn::kStop;
+    }
+    adapt_selection_rule();
+    if (s->status == BNB_HAS_INCUMBENT) {
+      double v = s->cutoff;
+      if (s->use_cutoff_obj != 0) v = std::min(v, s->cutoff_obj * sm);
+      v *= sm;
+      if (s->switch_cutoff != v) {
+        bandb_switch_node(s, 1, nullptr);
+        s->switch_cutoff = v;
+      }
+    }
+    const Turn t = end_stop_tests();
+    if (t != Turn::kGoOn) return t;
+    if (iter_count >= 1000) {
+      iter_count = 0;
+      bandb_best_active_bound(s);
+      period_count += 1000;
+      if (period_count >= 10000) {
+        period_count = 0;
+        bandb_switch_node(s, 1, nullptr);
+      }
+    }
+    return Turn::kGoOn;
+  }
+
+  // Rule 4 in best-bound mode: a real rise of the best bound (not a small
+  // one among very many active nodes) renews the marks.
+  void mark_bound_rise() {
+    if (!(s->node_sel_rule == 4 && marks.track.mode == 3)) return;
+    const double t = std::max(0.0001, s->rel_opt_tol);
+    if (bound_mark < s->best_bound - t * (std::fabs(s->best_bound) + 1)) {
+      if (!(s->active_nodes >= 20000 &&
+            bound_mark >=
+                s->best_bound - std::max(0.01, s->rel_opt_tol) * (std::fabs(s->best_bound) + 1))) {
+        marks.track.lps_at_bound_rise = s->lp_count;
+        lps_mark = s->lp_count;
+        active_mark = s->active_nodes;
+        bound_mark = s->best_bound;
+      }
+    }
+  }
+
+  // A long dive (long without a new incumbent, or very long) hands its
+  // pending nodes to the heap; nonzero when the heap cannot grow.
+  int release_long_dive() {
+    if (!(s->dive_length > 100 &&
+          ((s->status == BNB_HAS_INCUMBENT && s->lp_count - s->lps_at_last_incumbent > 100) ||
+           s->dive_length > 1000)))
+      return 0;
+    NodeHeap* heap = active_heap(s);
+    for (int32_t i = 0; i < s->pending_count; ++i) {
+      node_at(pool, s->pending_children[i])->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
+      if (heap_insert(heap, s->pending_children[i], pool) != 0) return 1;
+    }
+    for (int32_t i = 0; i < s->pending_more_count; ++i) {
+      node_at(pool, s->pending_more[i])->flags &= static_cast<uint8_t>(~NODE_ON_LIST);
+      if (heap_insert(heap, s->pending_more[i], pool) != 0) return 1;
+    }
+    s->pending_count = 0;
+    s->pending_more_count = 0;
+    return 0;
+  }
+
+  // Out of a dive, the node-selection rule may change mode; a change
+  // renews the marks it measures from.
+  void adapt_selection_rule() {
+    if (!nothing_pending(s)) return;
+    const int32_t A = s->active_nodes;
+    marks.track.least_active = std::min(marks.track.least_active, A);
+    ++marks.track.passes_since_change;
+    if (bandb_select_node_rule(s, &marks.track) != 0) {
+      bound_mark = s->best_bound;
+      active_mark = A;
+      lps_mark = s->lp_count;
+      marks.track.least_active = A;
+      marks.quarter_mark = A > 100 ? A / 4 : (A > 50 ? A / 2 : A);
+      marks.track.lps_at_change = s->lp_count;
+      if (marks.track.mode == 3) marks.track.use_best_bound_cmp ^= 1;
+      ++marks.track.changes;
+      marks.track.passes_since_change = 0;
+      s->anodes_mark = A;
+      marks.track.gap_at_change = std::fabs(s->incumbent_obj - s->best_bound * sm) /
+                                  ((std::fabs(s->incumbent_obj) + 1) * 3);
+    }
+  }
+
+  // After a node: the gap tests, the time limit, and the time allowed
+  // since the last incumbent.
+  Turn end_stop_tests() {
+    const int gc = gap_test();
+    if (gc == 3) return Turn::kStop;
+    if (gc != 0) {
+      bandb_prune_active_nodes(s);
+      s->stop_reason = 0;
+      if (s->active_nodes > 0) {
+        if (can_print(s)) bb_log_text(model, "\nUser optimality tolerance satisfied.\n");
+        s->status = s->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
+      }
+      result = 0;
+      return Turn::kStop;
+    }
+    if (time_limit != -1) {
+      const int32_t E = timer_diff(timer_now(), s->start_time).seconds;
+      if (time_limit <= E) {
+        s->stop_reason = BNB_STOP_TIME;
+        result = QVERR_TIME_LIMIT;
+        return Turn::kStop;
+      }
+    }
+    if (s->lsol_time_limit >= 0 && s->lsol_state > 0 &&
+        s->lsol_time_limit <=
+            timer_hundredths(timer_diff(timer_now(), s->last_incumbent_time)) / 100.0) {
+      s->stop_reason = BNB_STOP_TIME;
+      result = QVERR_TIME_LIMIT;
+      s->lsol_state = 2;
+      return Turn::kStop;
+    }
+    return Turn::kGoOn;
+  }
+
+  // The regular end: the active nodes are pruned; with a pending hand-over
+  // (and nodes left) the sub-MIP heuristic takes the search from the root
+  // and true is returned with its result; otherwise the search is done.
+  bool finish() {
+    bandb_prune_active_nodes(s);
+    if (heap_is_empty(&s->heap) && nothing_pending(s)) submip_restart = 0;
+    if (submip_restart) {
+      node_path_to_root(s->current_node, tree_root_of(s), s, nullptr);
+      s->current_node = tree_root_of(s);
+      result = bnbheu_submip_heuristic(s);
+      s->node_bound = 1e30;
+      return true;
+    }
+    s->stop_reason = 0;
+    result = 0;
+    return false;
+  }
+
+  // Leaving the tree: a stop on a limit that left no node is no stop, the
+  // working LP returns to the root, and an exhausted tree closes the best
+  // bound at the cutoff or the incumbent.
+  int close() {
+    s->node_bound = 1e30;
+    if (s->stop_reason != 0 && !submip_restart && stop == 0 && result == 0) {
+      bandb_prune_active_nodes(s);
+      if (heap_is_empty(&s->heap) && nothing_pending(s)) s->stop_reason = 0;
+    }
+    if (!submip_restart) {
+      const int32_t root = tree_root_of(s);
+      if (s->current_node != -1 && s->current_node != root && s->ip.nint > 0 && root >= 0) {
+        node_path_to_root(s->current_node, root, s, nullptr);
+        s->current_node = root;
+      } else if (s->work_f64 != nullptr) {
+        node_push_bounds_to_lp(s, s->work_f64);
+      }
+    }
+    if (result == 0 && s->active_nodes <= 0) {
+      double d = std::max(s->cutoff, s->best_bound);
+      if (s->status == BNB_HAS_INCUMBENT)
+        d = std::max(d, s->incumbent_obj * sm);
+      else if (s->status == BNB_NOTHING_KNOWN && s->use_cutoff_obj > 0)
+        d = std::max(d, s->cutoff_obj * sm);
+      s->best_bound = std::min(d, s->bound_limit);
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart) {
+  // The sub-MIP heuristic does not exist yet: no hand-over to it.
+  allow_restart = 0;
+  TreeSearch t(state, time_limit, allow_restart);
+  Turn turn = t.start();
+  while (turn == Turn::kGoOn) turn = t.turn();
+  if (turn == Turn::kFinish && t.finish()) return t.result;
+  return t.close();
+}

@@ -1,0 +1,87 @@
+// The stronger branching choices and follow-ups that the search does not
+// run yet: strong branching, the dual-bound penalty choice, candidate
+// tightening, chain collapse, disjunctions and their cut, set-row
+// re-branching, implied-bound nodes and the branching objective cut. Each
+// answers "nothing done": none fathoms a node, fixes a column or claims a
+// point, so the plain pseudo-cost branching decides alone.
+#include "bnb/search/bandb_state.h"
+#include "bnb/tree/branching.h"
+#include "clib/base/qverr.h"
+
+int32_t node_sb_select(BnbState*, int32_t*, int32_t*, double*, int32_t*, int32_t*, double*,
+                       int32_t, int32_t*, int*, int32_t*, int32_t, int32_t, int*,
+                       ChosenChildBounds*, StrongBranchResult*, int32_t) {
+  return -1;
+}
+
+int node_sb_trial(BnbState*, int32_t, int32_t, int32_t, double*, double*, int32_t*,
+                  int32_t* solved_out, int*, int32_t*, int32_t*, int32_t*, int32_t, int32_t*,
+                  int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*,
+                  const int32_t*, const double*, int32_t) {
+  if (solved_out != nullptr) *solved_out = 0;
+  return -2;
+}
+
+int32_t node_select_by_penalties(BnbState*, int32_t, int32_t*, double, int32_t*, double*,
+                                 float*, float*, int32_t*, double*, int32_t, int32_t) {
+  return -1;
+}
+
+int32_t node_tighten_candidates(BnbState*, int32_t node, int32_t* out_node, int32_t*,
+                                int32_t*, double*, int32_t*, int32_t*, int32_t*, int32_t*) {
+  *out_node = node;
+  return 0;
+}
+
+int32_t node_tighten_int_bounds(BnbState*, int32_t, const int32_t*, const int32_t*, int32_t,
+                                int32_t*, int*) {
+  return 0;
+}
+
+int bandb_collapse_chain(BnbState*, int32_t, int32_t*, int32_t*, int32_t*, int32_t, int32_t,
+                         int32_t) {
+  return 0;
+}
+
+void bandb_root_chain(BnbState*) {}
+
+void node_collect_disjunction_columns(BnbState*, int32_t* out_count, int32_t*, int32_t, int32_t,
+                                      double, const ChosenChildBounds*, const BranchRcPairs*,
+                                      int32_t*, int32_t, double* out_obj) {
+  *out_count = 0;
+  if (out_obj != nullptr) *out_obj = 0.0;
+}
+
+int node_branch_on_disjunction(BnbState*, int32_t, int32_t, double, int32_t, int32_t,
+                               const int32_t*, int32_t* made, int32_t* j_not_listed,
+                               int32_t* out_a, int32_t* out_b, double) {
+  *made = 0;
+  *j_not_listed = 0;
+  *out_a = -1;
+  *out_b = -1;
+  return QVERR_OK;
+}
+
+int node_add_branch_cut(BnbState*, int32_t, const int32_t*, int32_t*, double*, int32_t* cut) {
+  *cut = -1;
+  return 0;
+}
+
+int32_t node_set_branch_row(BnbState*, int32_t, int32_t*, ScorePair*, int32_t, const int32_t*,
+                            const double*, int32_t* out_row_side, int32_t* out_j_side) {
+  *out_row_side = 0;
+  *out_j_side = 0;
+  return -1;
+}
+
+int node_set_branch_children(BnbState*, int32_t, int32_t, int32_t, int32_t, double, double,
+                             int32_t) {
+  // No set row can have been chosen, so nobody may ask for its children.
+  return QVERR_INTERNAL;
+}
+
+int node_add_implied_bound_node(BnbState*, int32_t, int32_t, int32_t) { return 0; }
+
+int32_t node_make_bobj_cut(BnbState*, const StrongBranchResult*, int32_t, int32_t, double) {
+  return 0;
+}

@@ -1,0 +1,190 @@
+// The node pool of the branch-and-bound: records and change entries with
+// their free lists and growth.
+#include "bnb/tree/node_pool.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bnb/tree/heap.h"
+#include "clib/base/mem.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+
+namespace {
+
+// Change entries of a pool over at most this many binaries.
+constexpr int32_t kSmallEntryCap = 100;
+constexpr int32_t kSmallBinaryCount = 3;
+// Growth of an empty array.
+constexpr int32_t kMinGrowth = 64;
+
+int32_t doubled(int32_t cap) {
+  if (cap <= 0) return kMinGrowth;
+  if (cap > INT32_MAX / 2) return INT32_MAX;
+  return 2 * cap;
+}
+
+// Reports a growth through the model's log callback at print level 2 and up.
+void report_growth(const NodePool* pool, const char* format, int32_t from, int32_t to) {
+  if (pool->print_level <= 1 || pool->model == nullptr || pool->model->logDispatch == nullptr)
+    return;
+  char text[96];
+  std::snprintf(text, sizeof(text), format, static_cast<unsigned>(from),
+                static_cast<unsigned>(to));
+  std::string line(text);
+  pool->model->logDispatch(pool->model, line.data(), pool->model->logData);
+}
+
+}  // namespace
+
+int node_pool_init(NodePool* pool, int32_t capacity, int32_t print_level, int32_t branch_dir,
+                   int32_t aux_limit, int32_t nbin, QuorvModel* model) {
+  std::memset(pool, 0, sizeof(*pool));
+  pool->free_head = -1;
+  pool->entry_free_head = -1;
+  pool->print_level = print_level;
+  pool->branch_dir = branch_dir;
+  pool->aux_limit = aux_limit;
+  pool->nbin = nbin;
+  pool->model = model;
+  if (capacity > 0) {
+    if (mem_calloc(&pool->records, capacity) != QVERR_OK) return QVERR_NO_MEMORY;
+    pool->capacity = capacity;
+    const int32_t entries = nbin <= kSmallBinaryCount ? kSmallEntryCap : capacity;
+    if (mem_calloc(&pool->entries, entries) != QVERR_OK) {
+      // A pool without its change entries cannot record a branch.
+      mem_release(&pool->records);
+      pool->capacity = 0;
+      return QVERR_NO_MEMORY;
+    }
+    pool->entry_cap = entries;
+  }
+  return QVERR_OK;
+}
+
+void node_pool_free(NodePool* pool) {
+  if (pool == nullptr) return;
+  mem_release(&pool->records);
+  mem_release(&pool->entries);
+  std::memset(pool, 0, sizeof(*pool));
+}
+
+BnbNode* node_at(NodePool* pool, int32_t index) {
+  if (index < 0) return nullptr;
+  return pool->records + index;
+}
+
+int node_pool_grow(NodePool* pool, int32_t count) {
+  if (count <= pool->capacity) return QVERR_OK;
+  if (mem_realloc(&pool->records, count) != QVERR_OK) return QVERR_NO_MEMORY;
+  std::memset(pool->records + pool->capacity, 0,
+              sizeof(BnbNode) * static_cast<size_t>(count - pool->capacity));
+  report_growth(pool, "\nIncrease node pool size from =%u to %u \n\n", pool->capacity, count);
+  pool->capacity = count;
+  return QVERR_OK;
+}
+
+int node_entry_pool_grow(NodePool* pool, int32_t count) {
+  if (count <= pool->entry_cap) return QVERR_OK;
+  if (mem_realloc(&pool->entries, count) != QVERR_OK) return QVERR_NO_MEMORY;
+  std::memset(pool->entries + pool->entry_cap, 0,
+              sizeof(ChangeEntry) * static_cast<size_t>(count - pool->entry_cap));
+  report_growth(pool, "\nIncrease bin node pool size from =%u to %u \n\n", pool->entry_cap, count);
+  pool->entry_cap = count;
+  return QVERR_OK;
+}
+
+int node_pool_alloc(NodePool* pool, int32_t* out_index) {
+  int32_t index;
+  if (pool->free_count > 0) {
+    index = pool->free_head;
+    pool->free_head = pool->records[index].parent;
+    --pool->free_count;
+  } else {
+    if (pool->next_unused >= pool->capacity &&
+        node_pool_grow(pool, doubled(pool->capacity)) != QVERR_OK)
+      return QVERR_NO_MEMORY;
+    index = pool->next_unused++;
+  }
+  pool->records[index].entries = -1;
+  *out_index = index;
+  return QVERR_OK;
+}
+
+int node_entry_alloc(NodePool* pool, int32_t* out_index) {
+  int32_t index;
+  if (pool->entry_free_count > 0) {
+    index = pool->entry_free_head;
+    pool->entry_free_head = pool->entries[index].next;
+    --pool->entry_free_count;
+  } else {
+    if (pool->entries_used >= pool->entry_cap &&
+        node_entry_pool_grow(pool, doubled(pool->entry_cap)) != QVERR_OK)
+      return QVERR_NO_MEMORY;
+    index = pool->entries_used++;
+  }
+  *out_index = index;
+  return QVERR_OK;
+}
+
+void node_entry_release(NodePool* pool, int32_t index) {
+  pool->entries[index].next = pool->entry_free_head;
+  pool->entry_free_head = index;
+  ++pool->entry_free_count;
+}
+
+void node_release(NodePool* pool, BnbNode* node) {
+  int32_t e = node->entries;
+  while (e >= 0) {
+    const int32_t next = pool->entries[e].next;
+    node_entry_release(pool, e);
+    e = next;
+  }
+  node->entries = -1;
+  node->parent = pool->free_head;
+  pool->free_head = static_cast<int32_t>(node - pool->records);
+  ++pool->free_count;
+}
+
+void node_init(BnbNode* node, const BnbNode* parent, int32_t depth, NodePool* pool) {
+  if (parent != nullptr) {
+    node->parent = static_cast<int32_t>(parent - pool->records);
+    node->basis_slot = parent->basis_slot;
+    node->estimate = parent->estimate;
+    node->nfrac = parent->nfrac;
+    node->bound = parent->bound;
+  } else {
+    node->parent = -1;
+    node->basis_slot = -1;
+    node->estimate = 0.0f;
+  }
+  node->frac = 0.0f;
+  node->depth = depth;
+  node->child1 = -1;
+  node->child2 = -1;
+  node->flags = 0;
+  node->flags2 = 0;
+}
+
+void node_insert_parent(NodePool* pool, int32_t node_index, int32_t new_index) {
+  BnbNode* node = node_at(pool, node_index);
+  BnbNode* fresh = node_at(pool, new_index);
+  fresh->parent = node->parent;
+  node->parent = new_index;
+  BnbNode* p = node_at(pool, fresh->parent);
+  if (p != nullptr) {
+    if ((p->flags & NODE_CHILD1) && p->child1 == node_index)
+      p->child1 = new_index;
+    else if ((p->flags & NODE_CHILD2) && p->child2 == node_index)
+      p->child2 = new_index;
+  }
+  fresh->bound = node->bound;
+  fresh->flags |= NODE_CHILD1;
+  fresh->child1 = node_index;
+}
+
+int node_mark_and_queue(NodeHeap* heap, int32_t node_index, NodePool* pool) {
+  pool->records[node_index].flags |= NODE_MARKED;
+  return heap_insert(heap, node_index, pool) != QVERR_OK ? QVERR_NO_MEMORY : QVERR_OK;
+}
