@@ -1210,6 +1210,7 @@ QV_API int QVgetSlacks_ref(QuorvModel **pModel, double *padSlack);
 QV_API int QVgetBasis_ref(QuorvModel **pModel, int *panCstatus, int *panRstatus);
 QV_API int QVgetMIPDualSolution_ref(QuorvModel **pModel, double *padDual);
 QV_API int QVgetMIPReducedCosts_ref(QuorvModel **pModel, double *padReducedCost);
+QV_API int QVgetMIPSlacks_ref(QuorvModel **pModel, double *padSlack);
 QV_API int QVgetMIPBasis_ref(QuorvModel **pModel, int *panCstatus, int *panRstatus);
 QV_API int QVgetLPData_ref(QuorvModel **pModel, int *pnObjSense, double *pdObjConst, double *padC,
                            double *padB, char *pachConTypes, int *paiAcols, int *pacAcols,

@@ -94,6 +94,8 @@ void model_release_nlp_structure(QuorvModel* m) {
   mem_release(&m->evalValWork);
   mem_release(&m->evalIdxWork);
   m->evalWorkCap = 0;
+  mem_release(&m->rowEvalMark);
+  m->rowEvalMarkCap = 0;
   m->numNlpNonzeros = 0;
   m->numNlpObjNonzeros = 0;
 }

@@ -397,6 +397,11 @@ struct QuorvModel {
   char* gradRowFlags;
   int32_t gradRowFlagCount;  // entries of gradRowFlags: rows + 1 when they were made
   int32_t evalWorkCap;
+  // Per-row evaluation marks that QVcalSlacks writes when asked (1 the row's
+  // function was evaluated, -1 its evaluation failed, 0 not evaluated);
+  // rowEvalMarkCap rows of room.
+  int32_t* rowEvalMark;
+  int32_t rowEvalMarkCap;
   int32_t* evalIdxWork;
   double* evalValWork;
   int32_t numNlpCols;

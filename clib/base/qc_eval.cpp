@@ -230,3 +230,10 @@ int optimize_qc_gradcalc(QuorvModel* model, void* /*userData*/, int row, double*
   clear_marks(m, k, mark);
   return 0;
 }
+
+double qc_block_form(QuorvModel* model, int32_t k, const double* x) {
+  double* work = model->qcWork;
+  double* mark = model->qcWork + model->numCols;
+  form_products(model, k, x, work, mark);
+  return quadratic_sum(model, k, x, work, mark);
+}

@@ -4,6 +4,8 @@
 // frame installs them with QVsetFuncalc and QVsetGradcalcFullPartial.
 #pragma once
 
+#include <cstdint>
+
 #include "quorv.h"
 
 // Value of row `row` (-1: the objective) at x: for the objective the linear
@@ -18,3 +20,8 @@ int optimize_qc_funcalc(QuorvModel* model, void* userData, int row, double* x, i
 // expected in ascending order. Returns 0.
 int optimize_qc_gradcalc(QuorvModel* model, void* userData, int row, double* x, double* a,
                          double* b, int newPoint, int count, int* vars, double* partials);
+
+// x'Qx of quadratic block k (a position in the model's quadratic store) for
+// the symmetric Q whose upper triangle the block's terms store, formed in the
+// model's quadratic work buffer, which must exist.
+double qc_block_form(QuorvModel* model, int32_t k, const double* x);

@@ -1,17 +1,12 @@
 // Placeholders of the solver records that the queries read, until the
-// solvers that own them are part of the library: no model holds a simplex
-// work object, instruction-list data or a kit task yet. Each answer is the
-// one the queries treat as "nothing to read".
+// solvers that own them are part of the library: no model holds a kit task
+// yet. Each answer is the one the queries treat as "nothing to read". (The
+// simplex work object and the instruction data answer from their own
+// folders.)
 #include "query_links.h"
 
 #include "clib/dazor/msk_env.h"
 #include "qverr.h"
-
-bool spx_work_progress(const SimplexWork* /*work*/, SpxWorkProgress* /*out*/) { return false; }
-
-bool loadnlp_info_words(const InstructionData* /*data*/, InstrInfoWords* /*out*/) {
-  return false;
-}
 
 int MSK_getnaintinf(KitTask* /*task*/, const char* /*name*/, int32_t* /*value*/) {
   return MSK_RES_ERR_NULL_ARGUMENT;

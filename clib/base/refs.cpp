@@ -192,6 +192,11 @@ QV_API int QVgetMIPReducedCosts_ref(QuorvModel **pModel, double *padReducedCost)
   return QVgetMIPReducedCosts(*pModel, padReducedCost);
 }
 
+QV_API int QVgetMIPSlacks_ref(QuorvModel **pModel, double *padSlack) {
+  if (pModel == nullptr) return 2010;
+  return QVgetMIPSlacks(*pModel, padSlack);
+}
+
 QV_API int QVgetMIPBasis_ref(QuorvModel **pModel, int *panCstatus, int *panRstatus) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
   return QVgetMIPBasis(*pModel, panCstatus, panRstatus);

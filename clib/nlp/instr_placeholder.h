@@ -2,12 +2,13 @@
 // local solve before those parts exist: the release of the nonlinear
 // solver's restart work (the release of the instruction data is in
 // instr_data.h), the finite-difference
-// derivatives behind the evaluation trampoline, and the evaluation of row
-// slacks and of the objective at a point.
+// derivatives behind the evaluation trampoline. The slacks and the objective
+// at a point are evaluated in clib/nlpsolve/nlp_point_eval.h.
 #pragma once
 
 #include <cstdint>
 
+#include "clib/nlpsolve/nlp_point_eval.h"
 #include "instr_data.h"
 
 struct QuorvModel;
@@ -25,16 +26,3 @@ void conopt_release_work(QuorvModel* model);
 int nlp_fd_jacobian(QuorvModel* model, int newPoint, int indexBase, double* x, double* lower,
                     double* upper, double* derivatives, int varCount, int* varIndices, int row,
                     int* errorCount);
-
-// Each row's slack at the point x (one value per column): the right-hand
-// side minus the row's activity, into `slacks` (one per row). *errors (when
-// given) is cleared first and counts the rows whose activity could not be
-// evaluated. markRows and linearOnly are accepted for the callers' sake.
-// Returns 0, or 2009 when the model has no data.
-int QVcalSlacks(QuorvModel* model, const double* x, double* slacks, int32_t* errors, int markRows,
-                int linearOnly);
-
-// The objective at the point x: the constant plus the linear part. *errors
-// (when given) receives 1 when a part of the objective could not be
-// evaluated, else 0.
-double QVcalObjective(QuorvModel* model, const double* x, int32_t* errors);

@@ -6,6 +6,7 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "clib/base/query_links.h"
 #include "clib/base/qverr.h"
 #include "instr_data.h"
 #include "loadnlp.h"
@@ -117,4 +118,17 @@ void loadnlp_sync_objective_sense(QuorvModel* model, int32_t sense) {
   CodeBuffer* b = &model->instr->objective;
   if (b->kind == nullptr) return;
   for (int32_t r = 0; r < b->rowCount; ++r) b->kind[r] = sense == -1 ? 'G' : 'L';
+}
+
+bool loadnlp_info_words(const InstructionData* data, InstrInfoWords* out) {
+  if (data == nullptr || out == nullptr) return false;
+  out->objCodeCount = data->objective.wordCount;
+  out->consCodeCount = data->constraints.wordCount;
+  out->numberCount = data->numbers.count;
+  out->firstNumber =
+      data->numbers.count > 0 && data->numbers.values != nullptr ? data->numbers.values[0] : 0.0;
+  out->funCalls = data->funcEvalCount;
+  out->devCalls = data->gradEvalCount;
+  out->hesCalls = data->hessEvalCount;
+  return true;
 }

@@ -5,6 +5,8 @@
 
 #include "spx_work.h"
 
+#include "clib/base/query_links.h"
+
 namespace {
 
 // The stand-in basis view (see spx_work_link_set_stand_in). Its address is
@@ -27,6 +29,18 @@ bool spx_work_settings(SimplexWork* work, SpxWorkSettings* out) {
   out->cutoffValue = &work->cutoff;
   out->reps = &work->feasTol;
   out->ceps = &work->optTol;
+  return true;
+}
+
+bool spx_work_progress(const SimplexWork* work, SpxWorkProgress* out) {
+  if (work == nullptr || out == nullptr || is_stand_in(work)) return false;
+  out->workStatus = work->workStatus;
+  out->pivots = work->pivots;
+  out->pivotsBefore = work->iterBase;
+  out->trueObj = work->trueObj;
+  out->objUser = work->objUser;
+  out->lastInf = work->lastInf;
+  out->lastDinf = work->lastDinf;
   return true;
 }
 

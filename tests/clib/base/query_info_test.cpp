@@ -13,6 +13,7 @@
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
 #include "clib/nlp/gop_params.h"
+#include "clib/nlp/instr_data.h"
 #include "clib/simplex/spx_params.h"
 
 namespace {
@@ -544,6 +545,67 @@ TEST_F(InfoTest, InstructionListStatisticsNeedLoadedLists) {
   }
   // The words of the instruction data itself need the data.
   for (int id : {1232, 1233, 1271, 1272, 1273}) EXPECT_EQ(ask(model_, id).code, 2009) << id;
+}
+
+// The running simplex and the instruction data answer from their own records.
+TEST_F(InfoTest, SimplexAndInstructionWordsComeFromTheirRecords) {
+  load();
+  // While the simplex runs, its own words answer and agree with the
+  // callback information (which reads them too outside an optimize-level
+  // callback); the first call of a solve comes from the simplex.
+  struct Seen {
+    int calls = 0;
+    int firstCode = -1;
+    double firstIters = -1;
+    int firstFromCallback = -2;
+  } seen;
+  auto cb = [](QuorvModel* m, int, void* data) {
+    Seen* s = static_cast<Seen*>(data);
+    if (s->calls++ > 0) return 0;
+    const Answer a = ask(m, INFO_SPX_ITER);
+    s->firstCode = a.code;
+    s->firstIters = a.value;
+    QVgetCallbackInfo(m, 0, QV_IINFO_SIM_ITER, &s->firstFromCallback);
+    return 0;
+  };
+  ASSERT_EQ(QVsetCallback(model_, cb, &seen), 0);
+  int status = -1;
+  ASSERT_EQ(QVoptimize(model_, 1, &status), 0);
+  EXPECT_GT(seen.calls, 0);
+  EXPECT_EQ(seen.firstCode, 0);
+  EXPECT_EQ(seen.firstIters, seen.firstFromCallback);
+  EXPECT_GT(seen.firstIters, 0);
+  ASSERT_NE(model_->spxWork, nullptr);
+  for (int id : {INFO_SPX_ITER, INFO_SPX_OBJ, INFO_SPX_DUAL_OBJ, INFO_SPX_PINF, INFO_SPX_DINF})
+    EXPECT_EQ(ask(model_, id).code, 0) << id;
+
+  // min x0 * x1 + 2 over one row x0 + x1 >= 1: the number table's first item,
+  // the code words of both lists and the evaluation counts.
+  QuorvModel* nlp = QVcreateModel(env_, &status);
+  ASSERT_NE(nlp, nullptr);
+  const int code[] = {EP_PUSH_VAR, 0, EP_PUSH_VAR, 1, EP_MULTIPLY, EP_PUSH_NUM, 0, EP_PLUS,
+                      EP_PUSH_VAR, 0, EP_PUSH_VAR, 1, EP_PLUS, EP_PUSH_NUM, 1, EP_MINUS};
+  const double numbers[] = {2.0, 1.0};
+  const int senses[] = {1}, objBeg[] = {0}, objLen[] = {8}, conBeg[] = {8}, conLen[] = {8};
+  const double lo[] = {0, 0}, up[] = {5, 5};
+  ASSERT_EQ(QVloadNLPCode(nlp, 1, 1, 2, 2, senses, "G", nullptr, code, 16, nullptr, numbers,
+                          nullptr, objBeg, objLen, conBeg, conLen, lo, up),
+            0);
+  Answer words = ask(nlp, 1232);
+  EXPECT_EQ(words.code, 0);
+  EXPECT_EQ(words.value, nlp->instr->objective.wordCount + nlp->instr->constraints.wordCount);
+  EXPECT_GT(words.value, 0);
+  Answer first = ask(nlp, 1233);
+  EXPECT_EQ(first.code, 0);
+  EXPECT_EQ(first.value, nlp->instr->numbers.values[0]);
+  const int before = static_cast<int>(ask(nlp, QV_IINFO_NLP_CALL_FUN).value);
+  double x[] = {1, 2}, value = 0;
+  ASSERT_EQ(nlp->funcalcFunc(nlp, nullptr, -1, x, -1, 0.0, &value, nullptr), 0);
+  EXPECT_EQ(value, 4.0);
+  EXPECT_EQ(ask(nlp, QV_IINFO_NLP_CALL_FUN).value, before + 1);
+  EXPECT_EQ(ask(nlp, QV_IINFO_NLP_CALL_DEV).code, 0);
+  EXPECT_EQ(ask(nlp, QV_IINFO_NLP_CALL_HES).code, 0);
+  EXPECT_EQ(QVdeleteModel(&nlp), 0);
 }
 
 TEST_F(InfoTest, ModelTextsAreCopiedWithinTheirFields) {

@@ -415,6 +415,11 @@ const std::vector<Case>& cases() {
          double v[4] = {};
          return obs(T(QVgetMIPReducedCosts(f.m, v), QVgetMIPReducedCosts_ref(&f.m, v)));
        }},
+      {"QVgetMIPSlacks",
+       [](Fixture& f, bool t) {
+         double v[3] = {};
+         return with(obs(T(QVgetMIPSlacks(f.m, v), QVgetMIPSlacks_ref(&f.m, v))), v, 3);
+       }},
       {"QVgetMIPBasis",
        [](Fixture& f, bool t) {
          int c[4] = {}, r[3] = {};
@@ -774,8 +779,8 @@ TEST(ByReferenceTwins, EachGivesWhatItsExportGives) {
 }
 
 TEST(ByReferenceTwins, TheTableCoversEveryTwin) {
-  // 89 twins are exported; every one has a case.
-  EXPECT_EQ(cases().size(), 89u);
+  // 90 twins are exported; every one has a case.
+  EXPECT_EQ(cases().size(), 90u);
 }
 
 TEST(ByReferenceTwins, NullHandlesAndNullAddresses) {
