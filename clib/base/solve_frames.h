@@ -48,9 +48,10 @@ int optimize_recovery_apply(QuorvModel* model, int action, int* pass, int* chose
 // and beyond what rounding of the magnitudes summed accounts for; 0 when
 // there is none.
 double optimize_model_violation(const QuorvModel* model, double feasTol);
-// An optimum whose values break the model by optimize_model_violation is
-// not one: the status words become unknown (basis 14) and the result 2019
-// (kept when already an error). Returns the result.
+// An optimum whose values break the model by optimize_model_violation, or
+// whose objective is not a finite number, is not one: the status words
+// become unknown (basis 14) and the result 2019 (kept when already an
+// error). Returns the result.
 int optimize_refuse_unchecked(QuorvModel* model, double feasTol, int result);
 // Nonlinear frame: quadratic, conic and general nonlinear models.
 int optimize_presolved_nlp(QuorvModel* model, int method);
