@@ -383,7 +383,7 @@ int spx_solve_lp(QuorvModel* model, int method);
 // reduced costs, multiplied back into the model's units, miss the feasibility
 // or optimality tolerance is worked on by the primal simplex with tightened
 // scaled tolerances until it meets them (a few passes at most). Returns 0
-// or the error code of a clean-up run.
+// or the error code of a clean-up run (2019 for one that hands over).
 int spx_unscaled_cleanup(QuorvModel* model);
 // Copies status, basis and solution of the model's work object into its
 // LpSolution. Returns 0, 2015 for an inconsistent basis, or the error of

@@ -252,15 +252,22 @@ TEST_F(ExtremeNumbers, RandomModelsOverTheWholeRange) {
   if (!withClp) std::printf("clp is not installed: the optima are not compared with it\n");
   const std::string path = "extreme_" + std::to_string(getpid()) + ".mps";
   int optima = 0, refused = 0, agreed = 0, compared = 0;
-  for (int seed = 1; seed <= seeds; ++seed) {
+  // Beyond the first seeds, models that once showed a fault: 920's clean-up
+  // run in the model's units handed over to the dual, which the driver
+  // reported as an internal error.
+  std::vector<int> list;
+  for (int seed = 1; seed <= seeds; ++seed) list.push_back(seed);
+  if (seeds < 920) list.push_back(920);
+  for (int seed : list) {
     const Lp lp = random_lp(static_cast<uint32_t>(seed));
     const double peer = withClp ? clp_optimum(env_, lp, path) : std::nan("");
     for (int method : {1, 2}) {
       SCOPED_TRACE(testing::Message() << "seed " << seed << " method " << method);
       const Outcome out = solve(env_, lp, method, 0);
-      // An error is a refusal to answer (mostly numerical trouble), never
-      // a wrong answer; an optimum must hold in the model's units.
+      // An error is a refusal to answer (numerical trouble), never a wrong
+      // answer; an optimum must hold in the model's units.
       if (out.rc != 0) {
+        EXPECT_EQ(out.rc, QVERR_NUMERIC_CODE);
         EXPECT_NE(out.status, QV_STATUS_OPTIMUM);
         ++refused;
       }
@@ -281,7 +288,7 @@ TEST_F(ExtremeNumbers, RandomModelsOverTheWholeRange) {
     }
   }
   std::printf("%d of %d solves optimal, %d refused; %d of %d agree with clp\n", optima,
-              2 * seeds, refused, agreed, compared);
+              2 * static_cast<int>(list.size()), refused, agreed, compared);
 }
 
 }  // namespace
