@@ -1,6 +1,7 @@
 // The trivial, LP and nonlinear solve frames of the optimize dispatcher.
 #include "solve_frames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -51,6 +52,14 @@ int frame_callback(QuorvModel* m, int32_t location) {
   m->queryState = 0;
   sol->inCallback = 0;
   return answer;
+}
+
+// A simplex optimum that breaks the model's rows in its own units counts as
+// not primal feasible for the recovery plan, whatever the slacks said.
+void note_model_violation(QuorvModel* m) {
+  SimplexWork* w = m->spxWork;
+  if (w == nullptr || m->sol == nullptr || m->sol->primalStatus != QV_STATUS_OPTIMUM) return;
+  w->primalInfeas = std::max(w->primalInfeas, optimize_model_violation(m, m->LPPam->feasTol));
 }
 
 // Keeps the LP block's in-frame flag set while optimize_lp runs, on every
@@ -266,7 +275,7 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
     if (outcome == PRESOLVE_SOLVED && p->iuSol == 0) {
       const int b = genpre_postsolve_lp(m->presolvedChild, m, record, 0);
       free_record(record);
-      return b;
+      return optimize_refuse_unchecked(m, p->feasTol, b);
     }
     if (outcome <= 0)
       free_record(record);
@@ -313,7 +322,7 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
   }
 
   const int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
-  if (p->iuSol == 0 || b != QVERR_OK) return b;
+  if (p->iuSol == 0 || b != QVERR_OK) return optimize_refuse_unchecked(m, p->feasTol, b);
 
   // With IUSOL set the postsolved basis is re-optimized by the primal.
   if (p->lpPrintLevel > 0 && m->logDispatch != nullptr) frame_log(m, "\nPost solve optimization:");
@@ -359,6 +368,7 @@ int optimize_lp(QuorvModel* m, int method) {
   }
 
   char text[OPTIMIZE_RECOVERY_TEXT_CAP];
+  note_model_violation(m);
   int action = optimize_recovery_plan(m, r, text);
   int pass = 0;
   while (action != OPTIMIZE_RECOVER_NONE && pass < kMaxRecoveryPasses) {
@@ -371,6 +381,7 @@ int optimize_lp(QuorvModel* m, int method) {
     p->restart = 0;
     (void)optimize_recovery_apply(m, action, &pass, &chosen);
     r = simplex_solve(m, chosen);
+    note_model_violation(m);
     action = optimize_recovery_plan(m, r, text);
     ++pass;
   }
@@ -384,6 +395,7 @@ int optimize_lp(QuorvModel* m, int method) {
     sol->pinfeas = w->primalInfeas;
     sol->dinfeas = w->dualInfeas;
   }
+  r = optimize_refuse_unchecked(m, p->feasTol, r);
 
   if (m->callback != nullptr && p->flagInnerNlp == 0 && p->flagDualModel == 0)
     (void)frame_callback(m, method == 1 ? CB_LOC_PRIMAL : CB_LOC_DUAL);

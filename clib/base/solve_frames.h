@@ -43,5 +43,15 @@ int optimize_recovery_plan(QuorvModel* model, int result, char* text);
 // memory and sets the scaling, the restart switch and the method (*chosen)
 // of the next solve. Returns 0 or the error of installing the stored basis.
 int optimize_recovery_apply(QuorvModel* model, int action, int* pass, int* chosen);
+// The largest violation of a bound or row of the model, in its own units, by
+// the values in its LpSolution that lies beyond ten feasibility tolerances
+// and beyond what rounding of the magnitudes summed accounts for; 0 when
+// there is none.
+double optimize_model_violation(const QuorvModel* model, double feasTol);
+// An optimum whose values break the model by optimize_model_violation, or
+// whose objective is not a finite number, is not one: the status words
+// become unknown (basis 14) and the result 2019 (kept when already an
+// error). Returns the result.
+int optimize_refuse_unchecked(QuorvModel* model, double feasTol, int result);
 // Nonlinear frame: quadratic, conic and general nonlinear models.
 int optimize_presolved_nlp(QuorvModel* model, int method);

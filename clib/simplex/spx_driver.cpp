@@ -683,6 +683,9 @@ int spx_unscaled_cleanup(QuorvModel* model) {
     w->workStatus = SPX_STATUS_RUNNING;
     w->dualMode = 0;
     result = spx_run_error(run_primal(w));
+    // A run that hands over leaves no status the drivers could report: the
+    // trouble is numerical.
+    if (result == QVERR_OK && w->workStatus == SPX_STATUS_SWITCH_METHOD) result = QVERR_NUMERIC;
     if (result != QVERR_OK || w->workStatus != SPX_STATUS_OPTIMAL) break;
   }
   w->feasTol = keptFeas[0];

@@ -7,6 +7,7 @@
 // Every factor is a power of two, so scaling and unscaling are exact. The
 // work object's big-M follows the magnitude of the scaled costs.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -35,38 +36,59 @@ constexpr double kWideCostRange = 1e8;
 // Objective factors at or below this are not applied.
 constexpr double kMinObjFactor = 1e-6;
 
+// The largest power of two a factor search goes to: its reciprocal is still
+// a normal number, so no factor is ever 0 or infinite, and every search ends
+// within about a thousand doublings whatever the magnitudes.
+constexpr double kLargestFactor = 0x1p1021;
+
+// The power of two 2/f, f = 4 x 2^k the smallest such f >= s (s > 2).
+double shrink_factor(double s) {
+  double f = 4.0;
+  while (f < s && f < kLargestFactor) f *= 2.0;
+  return 2.0 / f;
+}
+
+// The power of two f = 2^k, k >= 1, the smallest with s x f >= 1 (s < 1).
+double grow_factor(double s) {
+  double f = 2.0;
+  while (s * f < 1.0 && f < kLargestFactor) f *= 2.0;
+  return f;
+}
+
 // Factor of a line whose largest and smallest magnitudes multiply to p: a
 // power of two that brings sqrt(p) into [0.5, 2] from above or [1, 2) from
 // below; 1 when sqrt(p) lies in [1, 2] or the line is empty.
 double geometric_factor(double p) {
-  if (p > 4.0) {
-    const double s = std::sqrt(p);
-    double f = 4.0;
-    while (f < s) f *= 2.0;
-    return 2.0 / f;
-  }
-  if (p > 0.0 && p < 1.0) {
-    const double s = std::sqrt(p);
-    double f = 2.0;
-    while (s * f < 1.0) f *= 2.0;
-    return f;
-  }
+  if (p > 4.0) return shrink_factor(std::sqrt(p));
+  if (p > 0.0 && p < 1.0) return grow_factor(std::sqrt(p));
   return 1.0;
+}
+
+// sqrt(a x b) for two positive magnitudes, also where their product would
+// leave the range of normal doubles.
+double root_of_product(double a, double b) {
+  const double p = a * b;
+  if (std::isfinite(p) && p >= DBL_MIN) return std::sqrt(p);
+  return std::sqrt(a) * std::sqrt(b);
+}
+
+// The geometric factor of a line from its largest and smallest nonzero
+// magnitudes (largest 0: an empty line). A product beyond the range of
+// normal doubles is taken through its root, which then lies far outside
+// [1, 2].
+double line_factor(double largest, double smallest) {
+  if (largest <= 0.0) return 1.0;
+  const double p = largest * smallest;
+  if (std::isfinite(p) && p >= DBL_MIN) return geometric_factor(p);
+  const double s = root_of_product(largest, smallest);
+  return s > 2.0 ? shrink_factor(s) : grow_factor(s);
 }
 
 // Factor that brings a largest magnitude v into (0.5, 2]; 1 when it lies in
 // [1, 2] or is 0.
 double equilibration_factor(double v) {
-  if (v > 2.0) {
-    double f = 4.0;
-    while (f < v) f *= 2.0;
-    return 2.0 / f;
-  }
-  if (v > 0.0 && v < 1.0) {
-    double f = 2.0;
-    while (v * f < 1.0) f *= 2.0;
-    return f;
-  }
+  if (v > 2.0) return shrink_factor(v);
+  if (v > 0.0 && v < 1.0) return grow_factor(v);
   return 1.0;
 }
 
@@ -123,6 +145,33 @@ class IntegerColumnRule {
   double infinity_;
 };
 
+// Nonzero entries of the structural columns, and whether every entry is a
+// finite number that is 0 or at least the smallest normal double.
+struct EntryCount {
+  int64_t nonzeros = 0;
+  bool inRange = true;
+};
+
+EntryCount count_entries(const SpxMatrix* a, int32_t n) {
+  EntryCount c;
+  for (int32_t j = 0; j < n; ++j) {
+    const SpxMatVec& v = a->vec[j];
+    for (int32_t k = 0; k < v.count; ++k) {
+      const double x = std::fabs(v.value[k]);
+      if (x == 0.0) continue;
+      ++c.nonzeros;
+      if (!(x >= DBL_MIN && x <= DBL_MAX)) c.inRange = false;
+    }
+  }
+  return c;
+}
+
+// A scaled bound that was finite must stay finite and inside the infinity,
+// or the simplex would take it for no bound.
+bool bound_in_range(double scaled, double infinity) {
+  return std::fabs(scaled) < infinity;
+}
+
 void scale_column(SpxMatVec& v, double f) {
   if (f == 1.0) return;
   for (int32_t k = 0; k < v.count; ++k) v.value[k] *= f;
@@ -153,8 +202,7 @@ int64_t geometric_rows(SpxMatrix* a, int32_t m, int32_t n, double* rowScale,
   }
   int64_t changed = 0;
   for (int32_t i = 0; i < m; ++i) {
-    const double p = rowMax[i] > 0.0 ? rowMax[i] * rowMin[i] : 0.0;
-    const double f = geometric_factor(p);
+    const double f = line_factor(rowMax[i], rowMin[i]);
     rowMax[i] = f;  // reused as the row's factor
     if (f != 1.0) {
       ++changed;
@@ -180,8 +228,7 @@ int64_t geometric_columns(SpxMatrix* a, int32_t n, double* colScale,
       largest = std::max(largest, x);
       smallest = std::min(smallest, x);
     }
-    const double p = largest > 0.0 ? largest * smallest : 0.0;
-    const double f = rule.apply(j, geometric_factor(p), &colScale[j]);
+    const double f = rule.apply(j, line_factor(largest, smallest), &colScale[j]);
     if (f != 1.0) ++changed;
     scale_column(v, f);
   }
@@ -263,6 +310,7 @@ int spx_scale_matrix(int32_t m, int32_t n, SpxMatrix* columns, double* lower, do
   if ((scaleRows && alloc_ones(rowScale, m) != 0) || (scaleCols && alloc_ones(colScale, n) != 0))
     return -1;
   const IntegerColumnRule rule(model, lower, upper, infinity);
+  const int64_t nonzeros = count_entries(columns, n).nonzeros;
 
   // Geometric passes.
   double previous = infinity;
@@ -288,19 +336,36 @@ int spx_scale_matrix(int32_t m, int32_t n, SpxMatrix* columns, double* lower, do
     spx_log_flushed("scaling (equilibra): maxc / minc = %9.3e\n\n", range_ratio(columns, n));
   }
 
-  // Bounds, costs and right-hand sides in the scaled units.
+  // Factors over a matrix that spans nearly the whole range of doubles can
+  // push an entry out of it (or to 0); the caller then solves unscaled.
+  const EntryCount after = count_entries(columns, n);
+  bool inRange = after.inRange && after.nonzeros == nonzeros;
+
+  // Bounds, costs and right-hand sides in the scaled units; each must stay a
+  // finite number, and a finite bound inside the infinity.
   if (scaleCols) {
     const double* cs = *colScale;
     for (int32_t j = 0; j < n; ++j) {
-      if (lower[j] > -infinity) lower[j] /= cs[j];
-      if (upper[j] < infinity) upper[j] /= cs[j];
+      if (lower[j] > -infinity) {
+        lower[j] /= cs[j];
+        inRange = inRange && bound_in_range(lower[j], infinity);
+      }
+      if (upper[j] < infinity) {
+        upper[j] /= cs[j];
+        inRange = inRange && bound_in_range(upper[j], infinity);
+      }
       cost[j] *= cs[j];
+      inRange = inRange && std::isfinite(cost[j]);
     }
   }
   if (scaleRows) {
     const double* rs = *rowScale;
-    for (int32_t i = 0; i < m; ++i) rhs[i] *= rs[i];
+    for (int32_t i = 0; i < m; ++i) {
+      rhs[i] *= rs[i];
+      inRange = inRange && std::isfinite(rhs[i]);
+    }
   }
+  if (!inRange) return SPX_SCALE_OUT_OF_RANGE;
 
   // The objective.
   double cmax = 0.0;
@@ -344,6 +409,7 @@ int spx_scale_work(SimplexWork* work) {
                               &work->objScale, work->infinity, work->printLevel, rows, cols,
                               &work->scaleRatio, work->model);
     if (result < 0) return QVERR_NO_MEMORY;
+    if (result == SPX_SCALE_OUT_OF_RANGE) return SPX_SCALE_OUT_OF_RANGE;
   }
 
   LpParamBlock* block = work->model != nullptr ? work->model->LPPam : nullptr;
@@ -355,7 +421,7 @@ int spx_scale_work(SimplexWork* work) {
     cost_range(cost, n, cmax, &cmin);
     double g = 0.0;
     if (cmax > kWideCostRange * cmin) {
-      g = 1.0 / std::sqrt(cmax * cmin);
+      g = 1.0 / root_of_product(cmax, cmin);
       while (g < kMinObjFactor) g *= 10.0;
       work->objScale = g;
       multiply_costs(cost, n, g);

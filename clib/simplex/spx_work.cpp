@@ -295,6 +295,16 @@ SimplexWork* spx_new_work(QuorvModel* model, int32_t objSense, int32_t m, int32_
                             upper, rowSense);
   }
   if (rc == 0) rc = spx_scale_work(work);
+  if (rc == SPX_SCALE_OUT_OF_RANGE) {
+    // Magnitudes too far apart for any power-of-two scaling to keep every
+    // number a double: the data again, unscaled.
+    mem_release(&work->rowScale);
+    mem_release(&work->colScale);
+    work->scaleMode = 0;
+    rc = spx_load_work_data(work, cost, objConst, colStart, colLen, rowIndex, value, rhs, lower,
+                            upper, rowSense);
+    if (rc == 0) rc = spx_scale_work(work);
+  }
   if (rc != 0) {
     spx_free_work(work);
     return nullptr;

@@ -383,7 +383,7 @@ int spx_solve_lp(QuorvModel* model, int method);
 // reduced costs, multiplied back into the model's units, miss the feasibility
 // or optimality tolerance is worked on by the primal simplex with tightened
 // scaled tolerances until it meets them (a few passes at most). Returns 0
-// or the error code of a clean-up run.
+// or the error code of a clean-up run (2019 for one that hands over).
 int spx_unscaled_cleanup(QuorvModel* model);
 // Copies status, basis and solution of the model's work object into its
 // LpSolution. Returns 0, 2015 for an inconsistent basis, or the error of
@@ -445,10 +445,17 @@ void spx_free_work(SimplexWork* work);
 // ---------------------------------------------------------------------------
 // Scaling (spx_scale.cpp)
 
-// Scales the loaded work object. Returns 0 or 2001.
+// Result of the scaling when its factors would carry some scaled number out
+// of the range of doubles (or a finite bound to the infinity): the data are
+// left part-scaled, and the caller loads them again and solves unscaled.
+constexpr int SPX_SCALE_OUT_OF_RANGE = 2;
+
+// Scales the loaded work object. Returns 0, 2001, or SPX_SCALE_OUT_OF_RANGE
+// before the costs and big-M are touched.
 int spx_scale_work(SimplexWork* work);
 // Power-of-two scaling of a column store. Returns 0, 1 when the cost range is
-// too wide for the caller to leave the costs as scaled here, -1 on memory.
+// too wide for the caller to leave the costs as scaled here, -1 on memory,
+// SPX_SCALE_OUT_OF_RANGE as above (the objective then is not scaled).
 int spx_scale_matrix(int32_t m, int32_t n, SpxMatrix* columns, double* lower, double* upper,
                      double* rhs, double* cost, double** rowScale, double** colScale,
                      double* objScale, double infinity, int32_t printLevel, int scaleRows,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dense_columns.h"
 #include "quorv.h"
 
 namespace {
@@ -111,20 +112,10 @@ class LpSolve : public ::testing::Test {
   void load(const LpCase& lp) {
     const int m = static_cast<int>(lp.b.size());
     const int n = static_cast<int>(lp.c.size());
-    std::vector<int> start{0}, rows;
-    std::vector<double> vals;
-    for (int j = 0; j < n; ++j) {
-      for (int i = 0; i < m; ++i) {
-        if (lp.a[i][j] != 0.0) {
-          rows.push_back(i);
-          vals.push_back(lp.a[i][j]);
-        }
-      }
-      start.push_back(static_cast<int>(rows.size()));
-    }
+    const DenseColumns a(lp.a, m, n);
     ASSERT_EQ(QVloadLPData(model_, m, n, lp.sense, lp.objConst, lp.c.data(), lp.b.data(),
-                           lp.types.c_str(), static_cast<int>(vals.size()), start.data(), nullptr,
-                           vals.data(), rows.data(), lp.lower.data(), lp.upper.data()),
+                           lp.types.c_str(), a.count(), a.start.data(), nullptr,
+                           a.values.data(), a.rows.data(), lp.lower.data(), lp.upper.data()),
               0);
     // These are tests of the simplex: nothing may be solved before it.
     ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, 0), 0);
