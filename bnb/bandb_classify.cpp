@@ -11,7 +11,7 @@
 #include "bnb/bandb_state.h"
 #include "bnb/bb_format.h"
 #include "bnb/bblpdata_terms.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "bnb/bandb_state.h"
 #include "bnb/branching.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "bnb/bandb_state.h"
 #include "bnb/branching.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 
 namespace {

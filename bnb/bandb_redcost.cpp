@@ -9,7 +9,7 @@
 
 #include "bnb/bandb_state.h"
 #include "bnb/bblpdata_terms.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "bnb/mip_neighbours.h"
 #include "clib/base/model.h"
 

@@ -13,7 +13,7 @@
 #include "bnb/bb_format.h"
 #include "bnb/bblpdata_terms.h"
 #include "bnb/bnbsolve_entry.h"
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "bnb/cutpool_mip.h"
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"

@@ -6,8 +6,8 @@
 
 #include "bnb/bbipdata.h"
 #include "bnb/bblpdata.h"
-#include "bnb/bnbsolve_params.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/api_guard.h"
 #include "clib/base/load.h"
 #include "clib/base/mem.h"

@@ -8,8 +8,8 @@
 #include <new>
 #include <vector>
 
-#include "bnb/lmatrix.h"
-#include "clib/io/hashtabl.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/hashtabl.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_work.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/dazor/msk_env.h"
 #include "clib/io/iisius_params.h"
 #include "clib/nlp/gop_params.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "bnb/bnbsolve_params.h"
-#include "bnb/cutpool.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/lmatrix.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/io/iisius_params.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/io/iisius_params.h"
 #include "clib/nlp/gop_params.h"
 #include "clib/nlp/loadnlp.h"

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "advanced.h"
-#include "bnb/lmatrix.h"
-#include "clib/io/hashtabl.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/hashtabl.h"
 #include "clib/simplex/spx_work_link.h"
 #include "env.h"
 #include "mem.h"

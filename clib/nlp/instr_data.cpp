@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "bnb/cutpool.h"
+#include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/query_release.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bnb/bnbsolve_entry.h"
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "clib/nlp/gop_params.h"
