@@ -395,9 +395,6 @@ int spx_copy_results(QuorvModel* model);
 int spx_model_outcome(QuorvModel* model, int32_t workStatus);
 // Fills xValues of all variables from the basis, unscaled and unflipped.
 void spx_compute_primal(SimplexWork* work);
-// Stores the current wall-clock time as the start of the model's solve and of
-// its work object.
-void spx_mark_start_time(QuorvModel* model);
 // Counts bounds and rows into the banner fields and prints the banner.
 void spx_print_banner(SimplexWork* work, double infinity, const char* name);
 
