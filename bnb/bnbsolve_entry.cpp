@@ -21,12 +21,12 @@
 #include "clib/base/qverr.h"
 #include "clib/base/rng.h"
 #include "clib/base/timer.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
-#include "pnplib/mippre.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/mip/mippre.h"
+#include "pnplib/lp/presolve_placeholder.h"
 #include "quorv.h"
 
 int bandb_solve(BnbState* state, int32_t top_level);

@@ -12,7 +12,7 @@
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/io/iisius_params.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "env.h"

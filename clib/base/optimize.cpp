@@ -14,7 +14,7 @@
 #include "callback.h"
 #include "bnbdec_build.h"
 #include "dual_model.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "mem.h"

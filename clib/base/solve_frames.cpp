@@ -7,14 +7,14 @@
 
 #include "advanced.h"
 #include "callback.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "env.h"
 #include "mem.h"
 #include "model.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/lp/presolve_placeholder.h"
 #include "qverr.h"
 
 namespace {

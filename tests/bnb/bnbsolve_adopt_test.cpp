@@ -10,7 +10,7 @@
 #include "clib/base/bnbsolve_params.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "quorv.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "clib/base/model.h"
 #include "clib/base/hashtabl.h"
 #include "clib/simplex/spx_work_link.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/lp/presolve_placeholder.h"
 
 namespace {
 

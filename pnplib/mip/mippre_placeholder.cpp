@@ -7,8 +7,8 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_placeholder.h"
-#include "pnplib/mippre.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/mip/mippre.h"
+#include "pnplib/lp/presolve_placeholder.h"
 
 int mippre_presolve_mip(QuorvModel*, QuorvModel** reduced, PresolveRecord* record, int32_t,
                         int32_t, int32_t, int32_t, int32_t* status, int32_t, double, int32_t,
