@@ -405,10 +405,22 @@ int MipSolve::run(int* status) {
         logf("\nOri. size (m, n, nz,  nip): %6d, %6d, %8d,  %6u\n", ncons, nvars, nz, unip);
       m->mipsol->newIpSol = 10;
       int32_t pstatus = 0;
-      error = presolve_fn()(m, &reduced, &record, prelevel,
-                            int_param(m, QV_IPARAM_MIP_PRE_ELIM_FILL),
-                            int_param(m, QV_IPARAM_MIP_PREPRINTLEVEL), pre_time, &pstatus,
-                            m->MIPPam->useCutoffObj, m->MIPPam->cutoffObj, 0, &graph, 1, 1);
+      MippreArgs args{};
+      args.model = m;
+      args.child = &reduced;
+      args.record = &record;
+      args.level = prelevel;
+      args.fill = int_param(m, QV_IPARAM_MIP_PRE_ELIM_FILL);
+      args.printLevel = int_param(m, QV_IPARAM_MIP_PREPRINTLEVEL);
+      args.timeLimit = pre_time;
+      args.status = &pstatus;
+      args.cutoffFlag = m->MIPPam->useCutoffObj;
+      args.cutoff = m->MIPPam->cutoffObj;
+      args.parentGraph = nullptr;
+      args.graphOut = &graph;
+      args.topLevel = 1;
+      args.incumbentPrint = 1;
+      error = presolve_fn()(args);
       m->mipsol->newIpSol = 0;
       if (m->mipsol->MIPstatus == QV_STATUS_FEASIBLE && !known) {
         known = true;

@@ -10,13 +10,28 @@ struct QuorvModel;
 struct PresolveRecord;
 struct ConflictGraph;
 
-// Presolves `model`; *reduced receives a reduced model or stays null, *status
-// one of the outcome codes (0: model unchanged). Returns 0 or an error code.
-int mippre_presolve_mip(QuorvModel* model, QuorvModel** reduced, PresolveRecord* record,
-                        int32_t level, int32_t elim_fill, int32_t print_level,
-                        int32_t time_limit, int32_t* status, int32_t use_cutoff,
-                        double cutoff, int32_t reserved, ConflictGraph** graph, int32_t flag1,
-                        int32_t flag2);
+// The arguments of one MIP presolve.
+struct MippreArgs {
+  QuorvModel* model;           // the model to presolve
+  QuorvModel** child;          // receives the reduced model when *status becomes 1
+  PresolveRecord* record;      // zero-filled by the caller, which frees it
+  int32_t level;               // the presolve level word
+  int32_t fill;                // elimination fill limit (QV_IPARAM_MIP_PRE_ELIM_FILL)
+  int32_t printLevel;          // 1 or more prints the presolve log; 0 without a log function
+  int32_t timeLimit;           // seconds for the whole presolve; negative for none
+  int32_t* status;             // receives the outcome (0: model unchanged)
+  int32_t cutoffFlag;          // 1 when cutoff is an objective cutoff
+  double cutoff;               // the objective cutoff value
+  ConflictGraph* parentGraph;  // graph of an enclosing solve whose edges are copied, or null
+  ConflictGraph** graphOut;    // receives the conflict graph for the search, or null
+  int32_t topLevel;            // 1: reports as a presolve, a time limit ends it quietly
+  int32_t incumbentPrint;      // 1 or more: the presolve's incumbent search prints its finds
+};
+
+// Presolves args.model; *args.child receives a reduced model or stays null,
+// *args.status one of the outcome codes (0: model unchanged). Returns 0 or an
+// error code.
+int mippre_presolve_mip(const MippreArgs& args);
 // Maps a point of the presolved model into the user's columns. With `in`
 // null the point is mapped in place in `out`. Returns 0 or an error code
 // (also stored in *err when given).
