@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bnb/data/bblpdata.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"

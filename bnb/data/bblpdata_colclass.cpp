@@ -10,7 +10,7 @@
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
 #include "bnb/data/bblpdata_terms.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "quorv.h"

@@ -6,12 +6,13 @@
 
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
-#include "bnb/bnbsolve_params.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/api_guard.h"
 #include "clib/base/load.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
 #include "quorv.h"
 
@@ -50,8 +51,8 @@ int best_bounds(QuorvModel* model, double* lower, double* upper) {
   }
   if (!bblpdata_compute_activities(&c.lp, model, rhs.data(), 0, wl, wu, c.ip.col_to_int,
                                    c.ip.int_lower, c.ip.int_upper) ||
-      QVgetLPData(model, nullptr, nullptr, nullptr, rhs.data(), nullptr, nullptr, nullptr,
-                  nullptr, nullptr, nullptr, nullptr) != QVERR_OK) {
+      query_get_lp_data(model, nullptr, nullptr, nullptr, rhs.data(), nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr, nullptr) != QVERR_OK) {
     mem_free(work);
     return QVERR_INTERNAL;
   }

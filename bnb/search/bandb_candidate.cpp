@@ -11,7 +11,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/data/bblpdata_terms.h"
 #include "bnb/tree/branching.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/nlp/instr_placeholder.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 
 namespace {

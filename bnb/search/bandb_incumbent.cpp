@@ -12,8 +12,8 @@
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
 #include "clib/nlp/instr_placeholder.h"
-#include "pnplib/mippre.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/mip/mippre.h"
+#include "pnplib/lp/presolve_placeholder.h"
 #include "quorv.h"
 
 namespace {

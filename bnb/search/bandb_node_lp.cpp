@@ -7,7 +7,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
-#include "clib/simplex/spx_work.h"
+#include "clib/simplex/spx_work_link.h"
 #include "quorv.h"
 
 namespace {
@@ -20,7 +20,7 @@ bool size_rule(int64_t n, int64_t m) {
 
 bool objective_scaled(const BnbState* s) {
   const SimplexWork* w = s->model != nullptr ? s->model->spxWork : nullptr;
-  return w != nullptr && w->objScale != 1.0;
+  return spx_work_objective_scale(w) != 1.0;
 }
 
 }  // namespace

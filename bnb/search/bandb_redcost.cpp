@@ -9,7 +9,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "bnb/data/bblpdata_terms.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/model.h"
 

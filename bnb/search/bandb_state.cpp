@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bnb/data/bblpdata_terms.h"
-#include "bnb/bnbsolve_params.h"
-#include "bnb/cutpool.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/cutpool.h"
 #include "bnb/cuts/cutpool_mip.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 

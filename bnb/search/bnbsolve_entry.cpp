@@ -13,7 +13,7 @@
 #include "bnb/data/bb_format.h"
 #include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bnbsolve_entry.h"
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "bnb/cuts/cutpool_mip.h"
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
@@ -21,12 +21,12 @@
 #include "clib/base/qverr.h"
 #include "clib/base/rng.h"
 #include "clib/base/timer.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
-#include "pnplib/mippre.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/mip/mippre.h"
+#include "pnplib/lp/presolve_placeholder.h"
 #include "quorv.h"
 
 int bandb_solve(BnbState* state, int32_t top_level);
@@ -406,10 +406,22 @@ int MipSolve::run(int* status) {
         logf("\nOri. size (m, n, nz,  nip): %6d, %6d, %8d,  %6u\n", ncons, nvars, nz, unip);
       m->mipsol->newIpSol = 10;
       int32_t pstatus = 0;
-      error = presolve_fn()(m, &reduced, &record, prelevel,
-                            int_param(m, QV_IPARAM_MIP_PRE_ELIM_FILL),
-                            int_param(m, QV_IPARAM_MIP_PREPRINTLEVEL), pre_time, &pstatus,
-                            m->MIPPam->useCutoffObj, m->MIPPam->cutoffObj, 0, &graph, 1, 1);
+      MippreArgs args{};
+      args.model = m;
+      args.child = &reduced;
+      args.record = &record;
+      args.level = prelevel;
+      args.fill = int_param(m, QV_IPARAM_MIP_PRE_ELIM_FILL);
+      args.printLevel = int_param(m, QV_IPARAM_MIP_PREPRINTLEVEL);
+      args.timeLimit = pre_time;
+      args.status = &pstatus;
+      args.cutoffFlag = m->MIPPam->useCutoffObj;
+      args.cutoff = m->MIPPam->cutoffObj;
+      args.parentGraph = nullptr;
+      args.graphOut = &graph;
+      args.topLevel = 1;
+      args.incumbentPrint = 1;
+      error = presolve_fn()(args);
       m->mipsol->newIpSol = 0;
       if (m->mipsol->MIPstatus == QV_STATUS_FEASIBLE && !known) {
         known = true;

@@ -9,6 +9,7 @@
 struct QuorvModel;
 struct PresolveRecord;
 struct ConflictGraph;
+struct MippreArgs;
 
 // The model's MIP point (record status 1 or 5) becomes the first incumbent
 // when it is feasible, integral and better than a set cutoff. `sense` is +1
@@ -23,10 +24,6 @@ int bnbsolve_adopt_start_point(QuorvModel* model, double sense, int32_t* adopted
 // settled the model. Returns 0 or its error.
 int bnbsolve_try_decomposition(QuorvModel* model, int* solved);
 
-typedef int (*BnbPresolveFn)(QuorvModel* model, QuorvModel** reduced, PresolveRecord* record,
-                             int32_t level, int32_t elim_fill, int32_t print_level,
-                             int32_t time_limit, int32_t* status, int32_t use_cutoff,
-                             double cutoff, int32_t reserved, ConflictGraph** graph,
-                             int32_t flag1, int32_t flag2);
+typedef int (*BnbPresolveFn)(const MippreArgs& args);
 // Puts a stand-in in place of the MIP presolve (null restores it).
 void bnbsolve_set_presolve_hook(BnbPresolveFn fn);

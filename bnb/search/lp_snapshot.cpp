@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bnb/cutpool.h"
+#include "clib/base/cutpool.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
 #include "clib/base/query_links.h"
 #include "clib/nlp/instr_placeholder.h"

@@ -7,7 +7,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "bnb/tree/node_cmp.h"
 
 NodeBetter bandb_rule_comparator(int32_t rule) {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "quorv.h"
 

@@ -8,15 +8,15 @@
 #include <new>
 #include <vector>
 
-#include "bnb/lmatrix.h"
-#include "clib/io/hashtabl.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/hashtabl.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
 #include "mem.h"
 #include "model.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/lp/presolve_placeholder.h"
 #include "qverr.h"
 #include "clib/base/api_guard.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "advanced.h"
-#include "bnb/cutpool.h"
+#include "clib/base/cutpool.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/nlp_params.h"

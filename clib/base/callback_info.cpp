@@ -10,7 +10,7 @@
 #include <initializer_list>
 
 #include "callback.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/simplex/spx_params.h"
 #include "query_links.h"
 #include "query_model.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "advanced.h"
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "load.h"
 #include "mem.h"
 #include "model.h"

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <new>
 
-#include "bnb/bnbsolve_params.h"
-#include "bnb/cutpool.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/lmatrix.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/io/iisius_params.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "env.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "quorv.h"
-#include "clib/io/hashtabl.h"
+#include "clib/base/hashtabl.h"
 #include "timer.h"
 
 struct LpParamBlock;

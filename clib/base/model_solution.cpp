@@ -3,7 +3,7 @@
 // columns change, and released whole when an allocation fails.
 #include <cstring>
 
-#include "bnb/cutpool.h"
+#include "clib/base/cutpool.h"
 #include "clib/simplex/spx_params.h"
 #include "mem.h"
 #include "model.h"

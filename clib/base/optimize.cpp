@@ -10,11 +10,11 @@
 #include <vector>
 #include <new>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "callback.h"
 #include "bnbdec_build.h"
 #include "dual_model.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "mem.h"
@@ -104,7 +104,7 @@ int optimize(QuorvModel* model, int method, int* status) {
   const bool mipActive = p->mipActive != 0;
   if (entryAttached == 0 && mipActive) {
     // The MIP search's cut rows join the model's LP here. The cut pool holds
-    // no rows yet (bnb/cutpool_placeholder.cpp), so there is nothing to
+    // no rows yet (clib/base/cutpool_placeholder.cpp), so there is nothing to
     // attach; the pool stays hidden for the rest of the call all the same.
     model->cutPool = nullptr;
   }

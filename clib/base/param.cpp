@@ -12,9 +12,9 @@
 #include <cstring>
 #include <limits>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/io/iisius_params.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"

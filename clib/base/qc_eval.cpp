@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "model.h"
 
 namespace {

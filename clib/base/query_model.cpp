@@ -131,6 +131,34 @@ int query_count_var_types(QuorvModel* model, int32_t* numCont, int32_t* numBin,
   return QVERR_OK;
 }
 
+int query_get_lp_data(QuorvModel* pModel, int* pnObjSense, double* pdObjConst, double* padC,
+                      double* padB, char* pachConTypes, int* paiAcols, int* pacAcols,
+                      double* padAcoef, int* paiArows, double* padL, double* padU) {
+  int rc = query_check_model(pModel);
+  if (rc != QVERR_OK) return rc;
+  const QuorvModel& m = *pModel;
+  if (pnObjSense != nullptr) *pnObjSense = m.objSense;
+  if (pdObjConst != nullptr) *pdObjConst = m.objConst;
+  copy_out(padC, m.objCoef, m.numCols);
+  copy_out(padB, m.rhs, m.numRows);
+  copy_out(pachConTypes, m.rowTypes, m.numRows);
+  // The model's columns may hold spare room; the caller gets them packed.
+  int32_t written = 0;
+  for (int32_t j = 0; j < m.numCols; ++j) {
+    int32_t len = query_col_len(&m, j);
+    int32_t from = m.colStart[j];
+    if (paiAcols != nullptr) paiAcols[j] = written;
+    if (pacAcols != nullptr) pacAcols[j] = len;
+    copy_out(padAcoef + (padAcoef != nullptr ? written : 0), m.aValues + from, len);
+    copy_out(paiArows + (paiArows != nullptr ? written : 0), m.rowIndex + from, len);
+    written += len;
+  }
+  if (paiAcols != nullptr) paiAcols[m.numCols] = written;
+  copy_out(padL, m.lower, m.numCols);
+  copy_out(padU, m.upper, m.numCols);
+  return QVERR_OK;
+}
+
 extern "C" {
 
 QV_API int QVgetDimensions(QuorvModel* pModel, int* pnVars, int* pnCons, int* pnCones,
@@ -162,30 +190,9 @@ QV_API int QVgetDimensions(QuorvModel* pModel, int* pnVars, int* pnCons, int* pn
 QV_API int QVgetLPData(QuorvModel* pModel, int* pnObjSense, double* pdObjConst, double* padC,
                        double* padB, char* pachConTypes, int* paiAcols, int* pacAcols,
                        double* padAcoef, int* paiArows, double* padL, double* padU) {
-  return api_guarded([&]() -> int {
-    int rc = query_check_model(pModel);
-    if (rc != QVERR_OK) return rc;
-    const QuorvModel& m = *pModel;
-    if (pnObjSense != nullptr) *pnObjSense = m.objSense;
-    if (pdObjConst != nullptr) *pdObjConst = m.objConst;
-    copy_out(padC, m.objCoef, m.numCols);
-    copy_out(padB, m.rhs, m.numRows);
-    copy_out(pachConTypes, m.rowTypes, m.numRows);
-    // The model's columns may hold spare room; the caller gets them packed.
-    int32_t written = 0;
-    for (int32_t j = 0; j < m.numCols; ++j) {
-      int32_t len = query_col_len(&m, j);
-      int32_t from = m.colStart[j];
-      if (paiAcols != nullptr) paiAcols[j] = written;
-      if (pacAcols != nullptr) pacAcols[j] = len;
-      copy_out(padAcoef + (padAcoef != nullptr ? written : 0), m.aValues + from, len);
-      copy_out(paiArows + (paiArows != nullptr ? written : 0), m.rowIndex + from, len);
-      written += len;
-    }
-    if (paiAcols != nullptr) paiAcols[m.numCols] = written;
-    copy_out(padL, m.lower, m.numCols);
-    copy_out(padU, m.upper, m.numCols);
-    return QVERR_OK;
+  return api_guarded([&] {
+    return query_get_lp_data(pModel, pnObjSense, pdObjConst, padC, padB, pachConTypes, paiAcols,
+                             pacAcols, padAcoef, paiArows, padL, padU);
   });
 }
 

@@ -44,6 +44,12 @@ int query_get_obj_coef(QuorvModel* model, int32_t j, double* value);
 // continuous. Null counts are skipped. 2010, 2009 or 0.
 int query_count_var_types(QuorvModel* model, int32_t* numCont, int32_t* numBin,
                           int32_t* numInt);
+// The linear data of the model into the caller's buffers, as QVgetLPData
+// hands them out (null buffers are skipped; the columns come packed, without
+// their spare room): 2010, 2009 or 0.
+int query_get_lp_data(QuorvModel* model, int* objSense, double* objConst, double* obj,
+                      double* rhs, char* rowTypes, int* colStart, int* colLen, double* values,
+                      int* rowIndex, double* lower, double* upper);
 // The index of the cone named `name`, building the cone-name table on first
 // use. -1 and 2009 without cone names; -1 and 2012 when the name is absent.
 int query_get_cone_index(QuorvModel* model, const char* name, int32_t* index);

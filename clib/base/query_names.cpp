@@ -3,7 +3,7 @@
 // first use.
 #include <cstring>
 
-#include "clib/io/hashtabl.h"
+#include "clib/base/hashtabl.h"
 #include "mem.h"
 #include "query_model.h"
 

@@ -7,7 +7,7 @@
 // their rows and coefficients are those of the matrix at those positions.
 #include <algorithm>
 
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "load.h"
 #include "query_model.h"
 

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "advanced.h"
-#include "bnb/lmatrix.h"
-#include "clib/io/hashtabl.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/hashtabl.h"
 #include "clib/simplex/spx_work_link.h"
 #include "env.h"
 #include "mem.h"
@@ -116,6 +116,13 @@ int query_log_forward(QuorvModel* m, char* text, void* userData) {
   return result;
 }
 
+void query_free_name_hashes(QuorvModel* model) {
+  if (model == nullptr) return;
+  query_free_col_name_hash(model);
+  advanced_drop_row_names_hash(model);
+  query_free_cone_name_hash(model);
+}
+
 extern "C" {
 
 QV_API int QVfreeSolutionMemory(QuorvModel* pModel) {
@@ -136,9 +143,7 @@ QV_API int QVfreeGOPSolutionMemory(QuorvModel* pModel) {
 QV_API int QVfreeHashMemory(QuorvModel* pModel) {
   if (pModel == nullptr) return QVERR_OK;
   return api_guarded([&] {
-    query_free_col_name_hash(pModel);
-    advanced_drop_row_names_hash(pModel);
-    query_free_cone_name_hash(pModel);
+    query_free_name_hashes(pModel);
     return static_cast<int>(QVERR_OK);
   });
 }

@@ -25,6 +25,9 @@ void query_free_solver_work(QuorvModel* model);
 // its record and built flag. A null model does nothing.
 void query_free_col_name_hash(QuorvModel* model);
 void query_free_cone_name_hash(QuorvModel* model);
+// Releases the three name tables (columns, rows, cones), as QVfreeHashMemory
+// does. A null model does nothing.
+void query_free_name_hashes(QuorvModel* model);
 
 // The model's `logDispatch` while a log function is installed: runs the log
 // function with the model's query state set as in a callback, so that a

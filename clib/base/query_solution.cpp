@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "bnb/cutpool.h"
+#include "clib/base/cutpool.h"
 #include "clib/simplex/spx_params.h"
 #include "mem.h"
 #include "query_links.h"

@@ -12,7 +12,7 @@
 
 #include "advanced.h"
 #include "api_guard.h"
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "model.h"

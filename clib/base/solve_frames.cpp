@@ -8,14 +8,14 @@
 
 #include "advanced.h"
 #include "callback.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "env.h"
 #include "mem.h"
 #include "model.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/lp/presolve_placeholder.h"
 #include "qverr.h"
 
 namespace {
@@ -257,9 +257,19 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
     PresolveRecord* record = nullptr;
     if (mem_calloc(&record, 1) != QVERR_OK) return QVERR_NO_MEMORY;
     int32_t outcome = PRESOLVE_NOTHING_REDUCED;
-    const int rc = genpre_presolve_lp(m, &m->presolvedChild, record, p->preLevel,
-                                      p->preElimFill, p->lpPrintLevel, p->timeLimit, &outcome,
-                                      0, 1, 1, p->iuSol, 1);
+    GenpreArgs args{};
+    args.model = m;
+    args.child = &m->presolvedChild;
+    args.record = record;
+    args.level = p->preLevel;
+    args.fill = p->preElimFill;
+    args.printLevel = p->lpPrintLevel;
+    args.timeLimit = p->timeLimit;
+    args.status = &outcome;
+    args.noBasis = 0;
+    args.buildOnInfeasible = p->iuSol;
+    args.asLp = 1;
+    const int rc = genpre_presolve_lp(args);
     if (rc != QVERR_OK) {
       // No record is kept yet, so the drop deletes only the child.
       advanced_drop_presolved_model(m);

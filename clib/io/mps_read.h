@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "clib/io/hashtabl.h"
+#include "clib/base/hashtabl.h"
 #include "clib/io/reader_work.h"
 
 struct QuorvModel;

@@ -13,6 +13,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/param.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/api_guard.h"
@@ -536,7 +537,7 @@ int ModelWriter::run(const char* fileName) {
     rc = refuse("Cones are carried by the free layout only.");
   if (rc != QVERR_OK) return rc;
   int32_t style = kStyleFlippedSigns;
-  rc = QVgetModelIntParameter(m_, QV_IPARAM_MPS_OBJ_WRITESTYLE, &style);
+  rc = param_get_model(m_, QV_IPARAM_MPS_OBJ_WRITESTYLE, &style);
   if (rc != QVERR_OK) return rc;
   const bool maximize = m_->objSense == kMaximize;
   if (maximize && style == kStyleFlippedSigns) objSign_ = -1.0;

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "bnb/cutpool.h"
+#include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/query_release.h"
 
@@ -199,7 +199,7 @@ int loadnlp_reset_model_data(QuorvModel* model) {
   model_free_mip_solution(model);
   model_free_gop_solution(model);
   QVfreeSolverMemory(model);
-  QVfreeHashMemory(model);
+  query_free_name_hashes(model);
   cutpool_release(model);
   release_model_arrays(model);
 

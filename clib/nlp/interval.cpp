@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "gop_tol.h"
+#include "clib/global/gop_tol.h"
 
 namespace {
 

@@ -309,39 +309,6 @@ int classify_family(QuorvModel* model, int32_t family, int64_t* wordsDone, int64
   return QVERR_OK;
 }
 
-int group_objective(InstructionData* d, int32_t n) {
-  const int32_t count = d->objTermCount;
-  if (growarray_reserve(&d->objColStart, static_cast<int64_t>(n) + 1) != QVERR_OK ||
-      growarray_reserve(&d->columnCount, static_cast<int64_t>(n) + 1) != QVERR_OK ||
-      growarray_reserve(&d->objDense, std::max(n, 1)) != QVERR_OK)
-    return QVERR_NO_MEMORY;
-  int rc = loadnlp_group_by_column(n, count, d->objColumn.items, nullptr, d->objValue.items,
-                                   d->objNonlinear.items, d->objColStart.items,
-                                   d->columnCount.items);
-  if (rc != QVERR_OK) return rc;
-  for (int32_t k = 0; k < count; ++k)
-    if (d->objNonlinear.items[k] != 0) d->objValue.items[k] = 0.0;
-  const int32_t* s = d->objColStart.items;
-  for (int32_t j = 0; j < n; ++j)
-    d->objDense.items[j] = s[j] == -1 || s[j] == s[j + 1] ? 0.0 : d->objValue.items[s[j]];
-  return QVERR_OK;
-}
-
-int group_matrix(InstructionData* d, int32_t n) {
-  const int32_t count = d->conEntryCount;
-  const int64_t room = std::max<int64_t>(count, static_cast<int64_t>(n) + 1);
-  if (growarray_reserve(&d->conColStart, room) != QVERR_OK ||
-      growarray_reserve(&d->columnCount, static_cast<int64_t>(n) + 1) != QVERR_OK)
-    return QVERR_NO_MEMORY;
-  int rc = loadnlp_group_by_column(n, count, d->conColStart.items, d->conRow.items,
-                                   d->conValue.items, d->conNonlinear.items,
-                                   d->conColStart.items, d->columnCount.items);
-  if (rc != QVERR_OK) return rc;
-  for (int32_t k = 0; k < count; ++k)
-    if (d->conNonlinear.items[k] != 0) d->conValue.items[k] = 0.0;
-  return QVERR_OK;
-}
-
 // ------------------------------------------------------------------ library data
 
 // The library's load calls reset a model on failure, and that reset would
@@ -441,7 +408,7 @@ int load_library_data(QuorvModel* model, const double* start) {
   // The classification keeps minus the constant; the objective keeps its own.
   for (int32_t r = 0; r < d->objective.rowCount; ++r)
     d->objConstant.items[r] = -d->objConstant.items[r];
-  rc = group_objective(d, n);
+  rc = loadnlp_group_objective(d, n);
   if (rc != QVERR_OK) return rc;
 
   // Constraint rows.
@@ -455,7 +422,7 @@ int load_library_data(QuorvModel* model, const double* start) {
     rc = devhescal_build_row_var_lists(model);
     if (rc != QVERR_OK) return rc;
   }
-  rc = group_matrix(d, n);
+  rc = loadnlp_group_matrix(d, n);
   if (rc != QVERR_OK) return rc;
   if (!inside && progress(model, kLocGroups, 1) != QVERR_OK) return QVERR_INTERRUPT;
   if (m > 0)

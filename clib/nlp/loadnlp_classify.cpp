@@ -2,6 +2,7 @@
 // by column.
 #include "loadnlp_classify.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "clib/base/callback.h"
@@ -284,5 +285,38 @@ int loadnlp_group_by_column(int32_t n, int32_t count, int32_t* keys, int32_t* ro
     start = end;
   }
   starts[n] = count;
+  return QVERR_OK;
+}
+
+int loadnlp_group_objective(InstructionData* d, int32_t n) {
+  const int32_t count = d->objTermCount;
+  if (growarray_reserve(&d->objColStart, static_cast<int64_t>(n) + 1) != QVERR_OK ||
+      growarray_reserve(&d->columnCount, static_cast<int64_t>(n) + 1) != QVERR_OK ||
+      growarray_reserve(&d->objDense, std::max(n, 1)) != QVERR_OK)
+    return QVERR_NO_MEMORY;
+  int rc = loadnlp_group_by_column(n, count, d->objColumn.items, nullptr, d->objValue.items,
+                                   d->objNonlinear.items, d->objColStart.items,
+                                   d->columnCount.items);
+  if (rc != QVERR_OK) return rc;
+  for (int32_t k = 0; k < count; ++k)
+    if (d->objNonlinear.items[k] != 0) d->objValue.items[k] = 0.0;
+  const int32_t* s = d->objColStart.items;
+  for (int32_t j = 0; j < n; ++j)
+    d->objDense.items[j] = s[j] == -1 || s[j] == s[j + 1] ? 0.0 : d->objValue.items[s[j]];
+  return QVERR_OK;
+}
+
+int loadnlp_group_matrix(InstructionData* d, int32_t n) {
+  const int32_t count = d->conEntryCount;
+  const int64_t room = std::max<int64_t>(count, static_cast<int64_t>(n) + 1);
+  if (growarray_reserve(&d->conColStart, room) != QVERR_OK ||
+      growarray_reserve(&d->columnCount, static_cast<int64_t>(n) + 1) != QVERR_OK)
+    return QVERR_NO_MEMORY;
+  int rc = loadnlp_group_by_column(n, count, d->conColStart.items, d->conRow.items,
+                                   d->conValue.items, d->conNonlinear.items,
+                                   d->conColStart.items, d->columnCount.items);
+  if (rc != QVERR_OK) return rc;
+  for (int32_t k = 0; k < count; ++k)
+    if (d->conNonlinear.items[k] != 0) d->conValue.items[k] = 0.0;
   return QVERR_OK;
 }

@@ -56,3 +56,11 @@ void loadnlp_drop_row_terms(QuorvModel* model, int32_t list, int32_t row, int32_
 // 0, or 2015 for a key outside the columns.
 int loadnlp_group_by_column(int32_t n, int32_t count, int32_t* keys, int32_t* rows,
                             double* values, int32_t* flags, int32_t* starts, int32_t* cursor);
+
+// The linear parts that the loads and the row-wise input collect, grouped by
+// column: the objective terms into objColStart with the dense objective in
+// objDense, the matrix entries into conColStart (which turns from the
+// entries' columns into the column starts). Nonlinear terms keep their place
+// with the value 0. 0, 2001 or 2015.
+int loadnlp_group_objective(InstructionData* d, int32_t n);
+int loadnlp_group_matrix(InstructionData* d, int32_t n);

@@ -232,42 +232,6 @@ int add_constraint(QuorvModel* model, char type, int32_t length, const int32_t* 
 
 // ------------------------------------------------------------------ build
 
-// Objective terms by column, and the dense objective.
-int build_objective(InstructionData* d, int32_t n) {
-  const int32_t count = d->objTermCount;
-  if (growarray_reserve(&d->objColStart, static_cast<int64_t>(n) + 1) != QVERR_OK ||
-      growarray_reserve(&d->columnCount, static_cast<int64_t>(n) + 1) != QVERR_OK ||
-      growarray_reserve(&d->objDense, std::max(n, 1)) != QVERR_OK)
-    return QVERR_NO_MEMORY;
-  int rc = loadnlp_group_by_column(n, count, d->objColumn.items, nullptr, d->objValue.items,
-                                   d->objNonlinear.items, d->objColStart.items,
-                                   d->columnCount.items);
-  if (rc != QVERR_OK) return rc;
-  for (int32_t k = 0; k < count; ++k)
-    if (d->objNonlinear.items[k] != 0) d->objValue.items[k] = 0.0;
-  const int32_t* s = d->objColStart.items;
-  for (int32_t j = 0; j < n; ++j)
-    d->objDense.items[j] = s[j] == -1 || s[j] == s[j + 1] ? 0.0 : d->objValue.items[s[j]];
-  return QVERR_OK;
-}
-
-// Matrix entries by column; conColStart turns from the entries' columns
-// into the column starts.
-int build_matrix(InstructionData* d, int32_t n) {
-  const int32_t count = d->conEntryCount;
-  const int64_t room = std::max<int64_t>(count, static_cast<int64_t>(n) + 1);
-  if (growarray_reserve(&d->conColStart, room) != QVERR_OK ||
-      growarray_reserve(&d->columnCount, static_cast<int64_t>(n) + 1) != QVERR_OK)
-    return QVERR_NO_MEMORY;
-  int rc = loadnlp_group_by_column(n, count, d->conColStart.items, d->conRow.items,
-                                   d->conValue.items, d->conNonlinear.items,
-                                   d->conColStart.items, d->columnCount.items);
-  if (rc != QVERR_OK) return rc;
-  for (int32_t k = 0; k < count; ++k)
-    if (d->conNonlinear.items[k] != 0) d->conValue.items[k] = 0.0;
-  return QVERR_OK;
-}
-
 // Returns 0, or the code; *loaded tells whether the model got LP data.
 int build_model(QuorvModel* model, bool* loaded) {
   InstructionData* d = model->instr;
@@ -277,11 +241,11 @@ int build_model(QuorvModel* model, bool* loaded) {
       d->objNonlinearCount > 0 || d->conNonlinearCount > 0)
     return QVERR_INCONSISTENT;
 
-  int rc = build_objective(d, n);
+  int rc = loadnlp_group_objective(d, n);
   if (rc != QVERR_OK) return rc;
   if (model->insideSolve == 0 && progress_stop(model, kLocEnd) != QVERR_OK)
     return QVERR_INTERRUPT;
-  rc = build_matrix(d, n);
+  rc = loadnlp_group_matrix(d, n);
   if (rc != QVERR_OK) return rc;
   if (model->insideSolve == 0 && progress_stop(model, kLocEnd) != QVERR_OK)
     return QVERR_INTERRUPT;

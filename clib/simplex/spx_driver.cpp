@@ -16,6 +16,7 @@
 #include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
+#include "clib/simplex/spx_work_link.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <vector>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"

@@ -405,9 +405,6 @@ int spx_run_dual(SimplexWork* work, bool flipUnlessSwitch);
 int32_t spx_print_flag(const QuorvModel* model);
 // Fills xValues of all variables from the basis, unscaled and unflipped.
 void spx_compute_primal(SimplexWork* work);
-// Stores the current wall-clock time as the start of the model's solve and of
-// its work object.
-void spx_mark_start_time(QuorvModel* model);
 // Counts bounds and rows into the banner fields and prints the banner.
 void spx_print_banner(SimplexWork* work, double infinity, const char* name);
 

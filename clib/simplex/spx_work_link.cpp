@@ -64,6 +64,11 @@ bool spx_work_basis_view(SimplexWork* work, SpxBasisView* out) {
   return true;
 }
 
+double spx_work_objective_scale(const SimplexWork* work) {
+  if (work == nullptr || is_stand_in(work)) return 1.0;
+  return work->objScale;
+}
+
 int spx_ftran_if_factored(SimplexWork* work, SpxVector* in, SpxVector* out) {
   if (work == nullptr || is_stand_in(work) || !spx_status_has_factor(work->workStatus)) return 1;
   return spx_ftran(work, in, out, 1) == 0 ? 0 : 1;

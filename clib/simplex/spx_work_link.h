@@ -8,6 +8,7 @@
 
 #include "spx_vector.h"
 
+struct QuorvModel;
 struct SimplexWork;
 
 struct SpxWorkSettings {
@@ -41,6 +42,14 @@ struct SpxBasisView {
 // Fills the view of the work object's basis; false when there is no work
 // object.
 bool spx_work_basis_view(SimplexWork* work, SpxBasisView* out);
+
+// Stores the current wall-clock time as the start of the model's solve and of
+// its work object.
+void spx_mark_start_time(QuorvModel* model);
+
+// The factor the work object applies to all costs: 1 when there is no work
+// object or its costs are unscaled.
+double spx_work_objective_scale(const SimplexWork* work);
 
 // Releases the work object and everything it owns; null is ignored.
 void spx_free_work(SimplexWork* work);

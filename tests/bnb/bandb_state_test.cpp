@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "quorv.h"

@@ -12,7 +12,7 @@
 
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "bnb_test_model.h"
 #include "clib/base/rng.h"
 #include "mps_test_reader.h"

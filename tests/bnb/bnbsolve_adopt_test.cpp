@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "bnb/search/bnbsolve_entry.h"
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
-#include "clib/nlp/gop_params.h"
+#include "pnplib/mip/mippre.h"
+#include "clib/global/gop_params.h"
 #include "quorv.h"
 
 namespace {
@@ -173,14 +174,14 @@ struct FakePresolve {
 };
 FakePresolve g_fake;
 
-int fake_presolve(QuorvModel* model, QuorvModel** reduced, PresolveRecord*, int32_t, int32_t,
-                  int32_t, int32_t time_limit, int32_t* status, int32_t, double, int32_t,
-                  ConflictGraph** graph, int32_t, int32_t) {
+int fake_presolve(const MippreArgs& args) {
   ++g_fake.calls;
-  g_fake.time_limit = time_limit;
+  g_fake.time_limit = args.timeLimit;
+  QuorvModel* model = args.model;
+  QuorvModel** reduced = args.child;
   *reduced = nullptr;
-  *graph = nullptr;
-  *status = g_fake.status;
+  *args.graphOut = nullptr;
+  *args.status = g_fake.status;
   if (g_fake.reduce) {
     // The "reduced" model is a copy: the identity postsolve maps it back.
     int code = 0;

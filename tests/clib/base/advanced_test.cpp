@@ -5,14 +5,14 @@
 #include <utility>
 #include <vector>
 
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/advanced.h"
 #include "clib/base/env.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
-#include "clib/io/hashtabl.h"
+#include "clib/base/hashtabl.h"
 #include "clib/simplex/spx_work_link.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/lp/presolve_placeholder.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/env.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/dazor/msk_env.h"
 #include "clib/io/iisius_params.h"
-#include "clib/nlp/gop_params.h"
+#include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/lp/presolve_placeholder.h"
 
 namespace {
 

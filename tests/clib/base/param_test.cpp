@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/param_table.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qc_eval.h"
 

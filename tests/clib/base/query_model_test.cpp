@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/env.h"
 #include "clib/base/load.h"
 #include "clib/base/mem.h"

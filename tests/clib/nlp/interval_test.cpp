@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "clib/nlp/gop_tol.h"
+#include "clib/global/gop_tol.h"
 #include "clib/nlp/interval.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bnb/bnbsolve_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/env.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"

@@ -7,16 +7,14 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_placeholder.h"
-#include "pnplib/mippre.h"
-#include "pnplib/presolve_placeholder.h"
+#include "pnplib/mip/mippre.h"
+#include "pnplib/lp/presolve_placeholder.h"
 
-int mippre_presolve_mip(QuorvModel*, QuorvModel** reduced, PresolveRecord* record, int32_t,
-                        int32_t, int32_t, int32_t, int32_t* status, int32_t, double, int32_t,
-                        ConflictGraph** graph, int32_t, int32_t) {
-  if (reduced != nullptr) *reduced = nullptr;
-  if (graph != nullptr) *graph = nullptr;
-  if (record != nullptr) std::memset(record, 0, sizeof(*record));
-  if (status != nullptr) *status = 0;
+int mippre_presolve_mip(const MippreArgs& args) {
+  if (args.child != nullptr) *args.child = nullptr;
+  if (args.graphOut != nullptr) *args.graphOut = nullptr;
+  if (args.record != nullptr) std::memset(args.record, 0, sizeof(*args.record));
+  if (args.status != nullptr) *args.status = 0;
   return 0;
 }
 

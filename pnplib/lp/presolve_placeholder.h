@@ -21,15 +21,32 @@ constexpr int32_t PRESOLVE_NOTHING_REDUCED = 0;
 constexpr int32_t PRESOLVE_CHILD_BUILT = 1;
 constexpr int32_t PRESOLVE_SOLVED = 2;
 
-// Presolves `model` into a reduced child model stored in *child and fills the
-// caller's zero-filled record with the undo data and the level; *outcome
-// receives one of the PRESOLVE_* values. Returns 0 or an error code. Until
-// the presolve exists it records the level and the nonlinear mark, leaves
-// *child alone and reports PRESOLVE_NOTHING_REDUCED.
-int genpre_presolve_lp(QuorvModel* model, QuorvModel** child, PresolveRecord* record,
-                       int32_t level, int32_t elimFill, int32_t printLevel, int32_t timeLimit,
-                       int32_t* outcome, int32_t nonlinear, int32_t reserved1, int32_t reserved2,
-                       int32_t iusFlag, int32_t finalFlag);
+// The arguments of one LP presolve. The LP frame asks for the start basis
+// (noBasis 0), passes its IUS setting as buildOnInfeasible and sets asLp; the
+// nonlinear frame passes 1, 0 and 0.
+struct GenpreArgs {
+  QuorvModel* model;       // the loaded model; only its presolve progress fields change
+  QuorvModel** child;      // receives the reduced child model, or stays null
+  PresolveRecord* record;  // zero-filled by the caller, owned and freed by it
+  int32_t level;           // presolve level; its bits switch the passes, 0 runs none
+  int32_t fill;            // fill limit of the elimination pass
+  int32_t printLevel;      // 0 silent
+  int32_t timeLimit;       // seconds from the start of the solve; below 0 none
+  int32_t* status;         // receives one of the PRESOLVE_* outcomes
+  int32_t noBasis;         // 0: read the model's start basis and carry it through
+  int32_t buildOnInfeasible;  // build the child even when the passes found the
+                              // model infeasible or unbounded after reducing it
+  int32_t asLp;            // treat the model as linear (quadratic, cone and
+                           // nonlinear parts ignored)
+};
+
+// Presolves args.model into a reduced child model stored in *args.child and
+// fills the caller's zero-filled record with the undo data and the level;
+// *args.status receives one of the PRESOLVE_* values. Returns 0 or an error
+// code. Until the presolve exists it records the level and the nonlinear mark
+// (set for the frame that carries no start basis), leaves *child alone and
+// reports PRESOLVE_NOTHING_REDUCED.
+int genpre_presolve_lp(const GenpreArgs& args);
 
 // Maps the child's solution (or the presolve's own result when there is no
 // child) back through the record into the model's solution record. Returns 0

@@ -1,4 +1,4 @@
-#include "clib/io/hashtabl.h"
+#include "clib/base/hashtabl.h"
 
 #include <gtest/gtest.h>
 

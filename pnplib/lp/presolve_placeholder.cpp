@@ -15,16 +15,13 @@ int32_t g_standInOutcome = PRESOLVE_NOTHING_REDUCED;
 
 }  // namespace
 
-int genpre_presolve_lp(QuorvModel* model, QuorvModel** child, PresolveRecord* record,
-                       int32_t level, int32_t /*elimFill*/, int32_t /*printLevel*/,
-                       int32_t /*timeLimit*/, int32_t* outcome, int32_t nonlinear,
-                       int32_t /*reserved1*/, int32_t /*reserved2*/, int32_t /*iusFlag*/,
-                       int32_t /*finalFlag*/) {
-  if (model == nullptr || child == nullptr || record == nullptr || outcome == nullptr)
+int genpre_presolve_lp(const GenpreArgs& args) {
+  if (args.model == nullptr || args.child == nullptr || args.record == nullptr ||
+      args.status == nullptr)
     return QVERR_NULL_POINTER;
-  record->level = level;
-  record->nonlinear = nonlinear;
-  *outcome = g_standInOutcome;
+  args.record->level = args.level;
+  args.record->nonlinear = args.noBasis;
+  *args.status = g_standInOutcome;
   return QVERR_OK;
 }
 

@@ -1,4 +1,4 @@
-#include "bnb/lmatrix.h"
+#include "clib/base/lmatrix.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,46 @@
+// The MIP presolve as the search sees it. The presolve itself is not part of
+// the library yet: it reduces nothing, builds no conflict graph and leaves an
+// empty record, and postsolve maps a point onto itself. The measures of a
+// point's feasibility are the real ones, for linear models.
+#pragma once
+
+#include <cstdint>
+
+struct QuorvModel;
+struct PresolveRecord;
+struct ConflictGraph;
+
+// The arguments of one MIP presolve.
+struct MippreArgs {
+  QuorvModel* model;           // the model to presolve
+  QuorvModel** child;          // receives the reduced model when *status becomes 1
+  PresolveRecord* record;      // zero-filled by the caller, which frees it
+  int32_t level;               // the presolve level word
+  int32_t fill;                // elimination fill limit (QV_IPARAM_MIP_PRE_ELIM_FILL)
+  int32_t printLevel;          // 1 or more prints the presolve log; 0 without a log function
+  int32_t timeLimit;           // seconds for the whole presolve; negative for none
+  int32_t* status;             // receives the outcome (0: model unchanged)
+  int32_t cutoffFlag;          // 1 when cutoff is an objective cutoff
+  double cutoff;               // the objective cutoff value
+  ConflictGraph* parentGraph;  // graph of an enclosing solve whose edges are copied, or null
+  ConflictGraph** graphOut;    // receives the conflict graph for the search, or null
+  int32_t topLevel;            // 1: reports as a presolve, a time limit ends it quietly
+  int32_t incumbentPrint;      // 1 or more: the presolve's incumbent search prints its finds
+};
+
+// Presolves args.model; *args.child receives a reduced model or stays null,
+// *args.status one of the outcome codes (0: model unchanged). Returns 0 or an
+// error code.
+int mippre_presolve_mip(const MippreArgs& args);
+// Maps a point of the presolved model into the user's columns. With `in`
+// null the point is mapped in place in `out`. Returns 0 or an error code
+// (also stored in *err when given).
+int mippre_postsolve_point(PresolveRecord* record, QuorvModel* user_model, double* out,
+                           const double* in, int* err);
+// Largest bound and row violation (*pfeas) and distance of an integer column
+// from the nearest integer (*intfeas) of the model's MIP point. 0, or an
+// error code when the model's rows cannot be evaluated.
+int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* pfeas,
+                                    double* intfeas);
+// The same row violation over the model itself.
+double mippre_max_row_violation_model(QuorvModel* model, const double* slacks);
