@@ -145,12 +145,16 @@ class StatementCompiler {
   void real(double v) {
     if (!emitDouble(t_, v)) fail(41);
   }
+  // A line mark is no instruction: the command functions' check of the last
+  // instruction looks past it.
   void linemark(int32_t line) {
-    op(kLinemark);
+    word(kLinemark);
     word(line);
     m_.markedLine = line;
   }
   int32_t here() const { return m_.NUMINS; }
+  // Whether a submodel list is open: its count word is still unset.
+  bool inSubmodelList() const { return countWord_ != 0 && codeWord(t_, countWord_) == -1; }
 
   // ---- the operator stack ----
   void pushOperator(int32_t token) { stack_.push_back(Entry{token, 0, 0, 0, false}); }
@@ -1045,7 +1049,8 @@ bool StatementCompiler::act(int32_t tok) {
       submodelCommand_ = true;
       return true;
     case 108:
-    case 120: {
+    case 119: {
+      // A submodel's name (after the comma, state 120, that asks for it).
       int32_t kind = 0, n = 0;
       FNDNMM(t_, sym_.KNAME, kind, n);
       if (kind != 6) fail(240);
@@ -1054,7 +1059,6 @@ bool StatementCompiler::act(int32_t tok) {
       return true;
     }
     case 109:
-    case 119:
     case 121:
       setCodeWord(t_, countWord_, listCount_);
       if (s == 109) state_ = 1;
@@ -1189,7 +1193,7 @@ int32_t StatementCompiler::run(int32_t &errorPos) {
     for (;;) {
       if (static_cast<int32_t>(stack_.size()) > kStackLimit) fail(4);
       if (!growCode(t_, 128)) fail(41);
-      if (tokenRead && t_.lexLine > m_.markedLine) linemark(t_.lexLine);
+      if (tokenRead && t_.lexLine > m_.markedLine && !inSubmodelList()) linemark(t_.lexLine);
       if (state_ < 1 || state_ > 125) throw InternalError("COMPILER STATE");
       const int32_t first = g.start[state_ - 1];
       const int32_t n = g.start[state_] - first;
@@ -1230,6 +1234,9 @@ int32_t StatementCompiler::run(int32_t &errorPos) {
         begun_ = true;
       }
       if (next != 16) awaitingSubscript_ = false;
+      // The operand list of SOLVE, GEN, PICTURE and SMPI is read as it
+      // stands: the statement's line mark goes ahead of the operator.
+      if ((next == 105 || next == 117) && t_.lexLine > m_.markedLine) linemark(t_.lexLine);
       state_ = next;
       if (!act(tok)) break;
       if (next != 7 && next != 61 && next != 114 && next != 116 && next != 18) justOpened_ = false;
