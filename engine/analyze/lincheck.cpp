@@ -222,6 +222,7 @@ int32_t LinRun::step() {
     }
     case kCodeSetup: {
       const int32_t s = code(pos_ + 1);
+      if (!setBuilt(s)) return 2;
       if (depth_ >= kLoopFramesMax || indexCount_ + setWidth(s) > kIndexValuesMax) return 11;
       opSetup();
       return -1;
@@ -427,10 +428,7 @@ int32_t LinRun::step() {
     }
     case kCodeIn: case kCodeIndex: {
       const int32_t s = code(pos_ + 1);
-      const int32_t state = t_.model.setAllocated != 0
-                                ? IntBlock(work_, t_.blocks, t_.model.setAllocated).get(s)
-                                : 0;
-      if (state <= 0) return 2;
+      if (!setBuilt(s)) return 2;
       const int32_t wd = setWidth(s);
       int32_t r = 0;
       bool target = false;

@@ -281,6 +281,14 @@ Flow Run::opPushStr() {
 Flow Run::opSetup() {
   const int32_t s = code(pos_ + 1);
   if (depth_ >= kLoopFramesMax) return overflow();
+  // A loop over a set that is not built yet (a set condition that runs over
+  // its own set, say) has nothing to run over: the set is named as @IN names
+  // it, and a set builder builds that set first.
+  if (!setBuilt(s)) {
+    t_.errNum1 = s;
+    t_.errReal = s;
+    return direct(9);
+  }
   const int32_t d = setDim(s);
   const int32_t w = d > 0 ? d : 1;
   if (indexCount_ + w > kIndexValuesMax) return overflow();
@@ -423,9 +431,7 @@ Flow Run::opIn() {
   const int32_t s = code(pos_ + 1);
   const int32_t w = setWidth(s);
   pos_ += 2;
-  const int32_t state =
-      t_.model.setAllocated != 0 ? IntBlock(work_, t_.blocks, t_.model.setAllocated).get(s) : 0;
-  if (state <= 0) {
+  if (!setBuilt(s)) {
     top_ -= w - 1;
     value_[top_] = 0.0;
     perr_[top_] = 0;

@@ -102,6 +102,12 @@ class Run {
     const int32_t d = setDim(s);
     return d > 0 ? d : 1;
   }
+  // Whether the members of set s exist: until then its member count and
+  // first member say nothing.
+  bool setBuilt(int32_t s) const {
+    return s >= 1 && s <= t_.model.setCount && t_.model.setAllocated != 0 &&
+           IntBlock(work_, t_.blocks, t_.model.setAllocated).get(s) > 0;
+  }
 
   // Stack helpers (1-based entries).
   void push(double v, int32_t kind = KIND_NUMBER, int32_t ref = -1) {

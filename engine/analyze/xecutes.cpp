@@ -686,9 +686,7 @@ Flow RowRun::xUser() {
 Flow RowRun::xIn() {
   const int32_t s = code(pos_ + 1);
   const int32_t w = setWidth(s);
-  const int32_t state =
-      t_.model.setAllocated != 0 ? IntBlock(work_, t_.blocks, t_.model.setAllocated).get(s) : 0;
-  if (state <= 0) return end(16);
+  if (!setBuilt(s)) return end(16);
   const int32_t first = top_ - w + 1;
   if (anyText(first, w)) return end(4);
   if (unknownWindow(first, w, 2)) return Flow::Jumped;

@@ -145,12 +145,16 @@ class StatementCompiler {
   void real(double v) {
     if (!emitDouble(t_, v)) fail(41);
   }
+  // A line mark is no instruction: the command functions' check of the last
+  // instruction looks past it.
   void linemark(int32_t line) {
-    op(kLinemark);
+    word(kLinemark);
     word(line);
     m_.markedLine = line;
   }
   int32_t here() const { return m_.NUMINS; }
+  // Whether a submodel list is open: its count word is still unset.
+  bool inSubmodelList() const { return countWord_ != 0 && codeWord(t_, countWord_) == -1; }
 
   // ---- the operator stack ----
   void pushOperator(int32_t token) { stack_.push_back(Entry{token, 0, 0, 0, false}); }
@@ -1100,7 +1104,8 @@ void StatementCompiler::submodelCommand(int32_t tok) {
   submodelCommand_ = true;
 }
 
-// States 108 and 120: one submodel of the list.
+// States 108 and 119: one submodel of the list (119 reads the name after
+// the comma that state 120 asks for).
 void StatementCompiler::submodelListName() {
   int32_t kind = 0, n = 0;
   FNDNMM(t_, sym_.KNAME, kind, n);
@@ -1109,7 +1114,7 @@ void StatementCompiler::submodelListName() {
   word(n);
 }
 
-// States 109, 119 and 121: the list ends; its count is written.
+// States 109 and 121: the list ends; its count is written.
 void StatementCompiler::closeSubmodelList(int32_t s) {
   setCodeWord(t_, countWord_, listCount_);
   if (s == 109) state_ = 1;
@@ -1282,8 +1287,8 @@ bool StatementCompiler::act(int32_t tok) {
     case 99: beginCalc(); return true;
     case 100: endCalc(); return false;
     case 105: submodelCommand(tok); return true;
-    case 108: case 120: submodelListName(); return true;
-    case 109: case 119: case 121: closeSubmodelList(s); return true;
+    case 108: case 119: submodelListName(); return true;
+    case 109: case 121: closeSubmodelList(s); return true;
     case 106: elseBranch(); return true;
     case 110: beginSubmodel(); return true;
     case 112: submodelName(); return true;
@@ -1315,7 +1320,7 @@ int32_t StatementCompiler::run(int32_t &errorPos) {
     for (;;) {
       if (static_cast<int32_t>(stack_.size()) > kStackLimit) fail(4);
       if (!growCode(t_, 128)) fail(41);
-      if (tokenRead && t_.lexLine > m_.markedLine) linemark(t_.lexLine);
+      if (tokenRead && t_.lexLine > m_.markedLine && !inSubmodelList()) linemark(t_.lexLine);
       if (state_ < 1 || state_ > 125) throw InternalError("COMPILER STATE");
       const int32_t first = g.start[state_ - 1];
       const int32_t n = g.start[state_] - first;
@@ -1356,6 +1361,9 @@ int32_t StatementCompiler::run(int32_t &errorPos) {
         begun_ = true;
       }
       if (next != 16) awaitingSubscript_ = false;
+      // The operand list of SOLVE, GEN, PICTURE and SMPI is read as it
+      // stands: the statement's line mark goes ahead of the operator.
+      if ((next == 105 || next == 117) && t_.lexLine > m_.markedLine) linemark(t_.lexLine);
       state_ = next;
       if (!act(tok)) break;
       if (next != 7 && next != 61 && next != 114 && next != 116 && next != 18) justOpened_ = false;

@@ -57,6 +57,10 @@ void INTMEM(TlvContext &t) {
   t.indexSize = 0;
   t.apisetCount = 0;
   t.apisetBlock = 0;
+  // The copies of the model text made at the last generation and solve
+  // lived in the previous work array.
+  t.genTextBlock = t.genTextLength = 0;
+  t.solveTextBlock = t.solveTextLength = 0;
   clearModelCounts(t);
 }
 

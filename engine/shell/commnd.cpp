@@ -448,19 +448,20 @@ void solutionReport(TlvContext &t, int32_t allValues) {
     dropLine(t);
     return;
   }
+  // SOLU "TEXT" NAME: the quoted header, then the name filter.
+  char header[kLineBuffer];
   char filter[kLineBuffer];
-  char second[kLineBuffer];
-  int32_t n1 = 0, n2 = 0;
-  GETCST(t, filter, n1);
-  GETCVN(t, second, n2);
+  int32_t headerLength = 0, filterLength = 0;
+  GETCST(t, header, headerLength);
+  GETCVN(t, filter, filterLength);
   // Without a name filter the result summary comes first and the report
   // shows dual values and the warnings on the solution's validity.
   int32_t flags = 0;
-  if (n1 <= 0) {
+  if (filterLength <= 0) {
     RESULTSUMMARY(t);
     flags = -1;
   }
-  OUTSOL(t, allValues, second, n2, filter, n1, flags);
+  OUTSOL(t, allValues, header, headerLength, filter, filterLength, flags);
 }
 
 void saveCommand(TlvContext &t) {

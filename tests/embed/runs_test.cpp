@@ -188,6 +188,22 @@ TEST_F(Run, ALineLongerThanTheEngineTakesArrivesInTwoPieces) {
   EXPECT_NE(errors.texts[1].find(" Invalid command: " + std::string(48, 'Y')), std::string::npos);
 }
 
+TEST_F(Run, EveryRunOfOneEnvironmentSolvesItsModel) {
+  // The copies of the model text kept at the last generation and the last
+  // solve belong to the run that made them: a later run of the same
+  // environment has a new work array and must not compare with them.
+  const char *script = "MODEL:\nMIN = X;\nX>1;\nEND\nGO\nQUIT\n";
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE("run " + std::to_string(k));
+    Errors errors;
+    ASSERT_EQ(QVsetCallbackErrorTlv(env, collect, &errors), 0);
+    const std::vector<std::string> ls = splitText(runLogged("again.log", script));
+    EXPECT_TRUE(errors.numbers.empty()) << (errors.texts.empty() ? "" : errors.texts[0]);
+    EXPECT_TRUE(hasLine(ls, "  Global optimal solution found."));
+    EXPECT_TRUE(hasLine(ls, "  Objective value:" + std::string(30, ' ') + "1.000000"));
+  }
+}
+
 TEST_F(Run, OptionsPersistAcrossRunsOfOneEnvironment) {
   // The SET prompt's answer is the next script line.
   const std::vector<std::string> first = splitText(runLogged("terseo.log", "SET TERSEO\n1\nQUIT\n"));

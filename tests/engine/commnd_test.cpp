@@ -108,6 +108,31 @@ TEST_F(Commands, SolveSideWithModelTextCannotGenerate) {
   EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{61, 61, 61, 61, 76, 76, 92, 92}));
 }
 
+TEST_F(Commands, SolutionReportsTakeTheNameFilterAndTheQuotedHeader) {
+  // SOLU "TEXT" NAME: the bare word filters the names, the quoted text
+  // heads a report of values alone.
+  const std::string model = "MODEL:\nMAX = 2*X + 3*XB + Y;\nX + XB + Y <= 4;\nXB <= 1;\nY <= 2;\nEND\nGO\n";
+  const std::string x = std::string(30, ' ') + "X        3.000000           0.0000000";
+  const std::string xb = std::string(29, ' ') + "XB        1.000000           0.0000000";
+  const std::string y = std::string(30, ' ') + "Y       0.0000000            1.000000";
+  struct Case {
+    const char *command;
+    std::vector<std::string> shown, hidden;
+  };
+  const Case cases[] = {
+      {"SOLU X", {x}, {xb, y, " X"}},
+      {"NONZ XB", {xb}, {x, y, " XB"}},
+      {"SOLU 'TEXT' X", {" TEXT", "         3.000000"}, {x, " X", "         1.000000"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto lines = run("TERS\n" + model + c.command + "\nQUIT\n");
+    EXPECT_TRUE(errorNumbers().empty());
+    for (const std::string &want : c.shown) EXPECT_TRUE(hasLine(lines, want)) << want;
+    for (const std::string &not_ : c.hidden) EXPECT_FALSE(hasLine(lines, not_)) << not_;
+  }
+}
+
 TEST_F(Commands, HelpWithAnUnknownWordIs117) {
   run("HELP NOSUCH\nHELP G\nQUIT\n");
   EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{117, 118}));

@@ -204,6 +204,44 @@ TEST_F(Sets, ConditionNeedingAnotherSetRestarts) {
   EXPECT_EQ(tuples(3), (std::vector<std::vector<int32_t>>{{1}, {2}, {3}}));
 }
 
+TEST_F(Sets, LoopOverASetNotBuiltYetBuildsThatSetFirst) {
+  // 2(1, 1) | &1 = &2; 3(1) | @SUM(2: &1) > 0, as its code runs it. Set 2's
+  // member count is an unset word until it is built: the loop must not run
+  // over it but have set 2 built first, as @IN does.
+  const std::vector<int32_t> sumOverSet2 = {
+      kCodePushz, 1,                 // 1: the sum
+      kCodeSetup, 2,                 // 3
+      kCodeGetnext, 6,               // 5: past the last member to 12
+      kCodePushAtx, 1, kCodeAdd,     // 7
+      kCodeGoto, -6,                 // 10: back to 5
+      kCodePopset};                  // 12
+  for (const int32_t unset : {0, static_cast<int32_t>(0xBEBEBEBEu)}) {
+    SCOPED_TRACE(unset);
+    declare({{{}, 3}, {{1, 1}, unset, 0, cmp(kCodeCmpeq)}, {{1}, 0, 0, sumOverSet2}});
+    int32_t status = -1;
+    ALLOCSET(ctx().work, ctx(), 3, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(get(ctx().model.setAllocated, 2), 1);
+    EXPECT_EQ(tuples(2).size(), 3u);
+    EXPECT_EQ(tuples(3), (std::vector<std::vector<int32_t>>{{1}, {2}, {3}}));
+    INTMEM(ctx());
+  }
+}
+
+TEST_F(Sets, ConditionLoopingOverItsOwnSetFailsAsAnInDoes) {
+  // 2(1) | @SUM(2: &1) > 0: the set is needed to build itself.
+  const std::vector<int32_t> sumOverItself = {kCodePushz, 1, kCodeSetup, 2, kCodeGetnext, 6,
+                                              kCodePushAtx, 1, kCodeAdd, kCodeGoto, -6,
+                                              kCodePopset};
+  declare({{{}, 3}, {{1}, 0, 0, sumOverItself}});
+  int32_t status = -1;
+  ALLOCSET(ctx().work, ctx(), 2, status);
+  EXPECT_EQ(status, 1);
+  ASSERT_FALSE(fakeHost().errors.empty());
+  EXPECT_EQ(fakeHost().errors.back().number, 178);
+  EXPECT_EQ(get(ctx().model.setAllocated, 2), 0);
+}
+
 TEST_F(Sets, ChainOfConditionsOverflowsTheStack) {
   // Set k + 1 needs set k + 2 in its condition: 300 in a row.
   std::vector<SetDecl> sets = {{{}, 2}};

@@ -2,7 +2,9 @@
 // them, and the executor's limits and markers on hand-made code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -132,6 +134,61 @@ TEST_F(Calc, SolveRunsTheSolveDriverOnTheSubmodel) {
   EXPECT_EQ(ctx().calcSolveCount, 1);
   // A submodel without objective solves as a feasibility model.
   EXPECT_TRUE(enginetest::hasLine(log(), "  Feasible solution found."));
+}
+
+TEST_F(Calc, SubmodelListsHoldOnlyTheirCountAndOperands) {
+  // However the statement is laid over lines, the code of SOLVE, GEN and
+  // PICTURE is the operator, the count and the submodel numbers (SMPI has
+  // its file name ahead of them), and the named submodel is what runs.
+  const char *const kFirst = "SUBMODEL FIRST: MAX = X; X <= 3; ENDSUBMODEL\nCALC:\n";
+  struct Case {
+    const char *statement;
+    const char *op;
+  };
+  const Case cases[] = {
+      {"@SOLVE( FIRST);", "SOLVE"},
+      {"@SOLVE(\n FIRST\n );", "SOLVE"},
+      {"Y = 1; @SOLVE(\nFIRST);", "SOLVE"},
+      {"@GEN( FIRST);", "GEN"},
+      {"@PIC(\n FIRST);", "PICTURE"},
+      {"@SMPI(\n 'first.mpi',\n FIRST);", "SMPI"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.statement);
+    fakeHost().errors.clear();
+    ctx().traceLevel = 1;
+    setModel(std::string(kFirst) + c.statement + "\nENDCALC");
+    log();  // each case writes a log of its own
+    const std::string path = testPath("list.log");
+    std::remove(path.c_str());
+    int32_t status = -1;
+    DVRTOUT(record(), path.c_str(), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(compile());
+    RVRTOUT(record());
+    const bool solve = std::strcmp(c.op, "SOLVE") == 0;
+    // The generated model's displays and writers answer on their own.
+    if (solve) EXPECT_TRUE(errors().empty()) << ::testing::PrintToString(errors());
+    // The statement's listing: the operator, then its list of one submodel,
+    // then the next instruction.
+    const Lines lines = splitLines(readFile(path));
+    int at = -1;
+    for (std::size_t k = 0; k < lines.size() && at < 0; ++k) {
+      const std::size_t mark = lines[k].find(")   ");
+      if (mark != std::string::npos && lines[k].compare(mark + 4, std::strlen(c.op), c.op) == 0)
+        at = static_cast<int>(k);
+    }
+    ASSERT_GE(at, 0);
+    const auto list = std::find(lines.begin() + at, lines.end(), std::string(16, ' ') + "SUBMODEL LIST:");
+    ASSERT_NE(list, lines.end());
+    ASSERT_GE(lines.end() - list, 3);
+    EXPECT_EQ(list[1], std::string(23, ' ') + "1");
+    EXPECT_TRUE(list[2].empty() || list[2].find(")   ") != std::string::npos) << list[2];
+    if (solve) {
+      EXPECT_TRUE(hasLine(lines, "  Global optimal solution found."));
+      EXPECT_DOUBLE_EQ(value("X"), 3.0);
+    }
+  }
 }
 
 // Hand-made code in the model-code block, run by the executor directly.

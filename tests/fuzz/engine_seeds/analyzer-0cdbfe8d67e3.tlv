@@ -1,0 +1,5 @@
+MODEL:
+X - X = 0;
+END
+GO
+QUIT

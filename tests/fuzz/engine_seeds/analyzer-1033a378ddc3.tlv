@@ -1,0 +1,5 @@
+MODEL:
+X / Y = 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+SETS: T /1..3/: D; ENDSETS DATA: D = 1 2 3; K = 2; Z = 1; Y = 1; ENDDATA 
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X ^ 1 = 2;
+END
+GO
+QUIT

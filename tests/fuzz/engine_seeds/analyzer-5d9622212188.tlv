@@ -1,0 +1,5 @@
+MODEL:
+@ABS(X) = 1;
+END
+GO
+QUIT

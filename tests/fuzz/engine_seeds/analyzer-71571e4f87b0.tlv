@@ -1,0 +1,5 @@
+MODEL:
+@BIN(B); @BND(0, F, 10); @FREE(F); @FREE(G); MIN = B + F + G;
+END
+GO
+QUIT

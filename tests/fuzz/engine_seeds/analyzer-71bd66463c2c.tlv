@@ -1,0 +1,5 @@
+MODEL:
+MIN = Y; X * X = 4;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+@PBN(0.5, 10, X) = 0.3;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+@WARN('Z is large', Z #GT# 1); Z = 5;
+END
+GO
+QUIT

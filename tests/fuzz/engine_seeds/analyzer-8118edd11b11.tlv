@@ -1,0 +1,5 @@
+MODEL:
+X * 0 = 0;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+@EXP(X) = 1;
+END
+GO
+QUIT

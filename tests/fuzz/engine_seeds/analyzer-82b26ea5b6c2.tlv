@@ -1,0 +1,5 @@
+MODEL:
+D(K) + Y = 1;
+END
+GO
+QUIT

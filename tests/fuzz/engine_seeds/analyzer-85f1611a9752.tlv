@@ -1,0 +1,5 @@
+MODEL:
+X * X = 4;
+END
+GO
+QUIT

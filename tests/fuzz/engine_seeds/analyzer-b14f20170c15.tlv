@@ -1,0 +1,5 @@
+MODEL:
+X ^ 2 = 2;
+END
+GO
+QUIT

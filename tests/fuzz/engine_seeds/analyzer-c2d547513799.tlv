@@ -1,0 +1,5 @@
+MODEL:
+@GIN(X); X = 2.5;
+END
+GO
+QUIT

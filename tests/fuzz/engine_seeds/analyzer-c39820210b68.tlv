@@ -1,0 +1,5 @@
+MODEL:
+2 * X = 4;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+@LOG(Y) + X = 1;
+END
+GO
+QUIT

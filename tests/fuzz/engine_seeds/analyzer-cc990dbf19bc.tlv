@@ -1,0 +1,5 @@
+MODEL:
+@BND(0, X, 1E306 * 20); X + Y >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+SETS: P /1..4/: X; ENDSETS N = 2; @FOR(P(I) | I #LE# N: X(I) >= I);
+END
+GO
+QUIT

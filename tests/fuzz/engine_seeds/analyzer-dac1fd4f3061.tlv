@@ -1,0 +1,5 @@
+MODEL:
+@PBN(P, 10, Y) + 0 * X = 0.3;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+@IF(X #GT# 0, 1, 2) = Y;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X * 1E-31 = 0;
+END
+GO
+QUIT

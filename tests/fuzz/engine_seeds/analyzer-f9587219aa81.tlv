@@ -1,0 +1,5 @@
+MODEL:
+SETS: T /1..5/: D, X; ENDSETS DATA: D = 1 2 3 4 5; ENDDATA @FOR(T(I): X(I) >= D(I + 1));
+END
+GO
+QUIT

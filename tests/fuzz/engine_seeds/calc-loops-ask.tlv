@@ -1,0 +1,20 @@
+MODEL:
+SETS:
+S /A B C/: V;
+L(S,S)|&1 #NE# &2: W;
+ENDSETS
+DATA:
+V = ?;
+ENDDATA
+CALC:
+@WHILE(N #LT# 3: N = N + 1);
+@IFC(N #EQ# 3: @WRITE(N, @NEWLINE(1)); @ELSE @STOP());
+ENDCALC
+MAX = @SUM(L(I,J): W(I,J)*V(I));
+@FOR(L: W <= 1);
+END
+1
+2
+3
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MAX = X <= 3;
+END
+GO
+QUIT

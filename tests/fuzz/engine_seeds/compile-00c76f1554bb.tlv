@@ -1,0 +1,5 @@
+MODEL:
+@IFC(X #GT# 1: Y = 1);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MAX = X; CALC: X = 3; ENDCALC
+END
+GO
+QUIT

@@ -1,0 +1,7 @@
+MODEL:
+X
++ Y
+>= 3;
+END
+GO
+QUIT

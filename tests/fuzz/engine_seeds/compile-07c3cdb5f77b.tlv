@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S(I): @SUM(T(I): X));
+END
+GO
+QUIT

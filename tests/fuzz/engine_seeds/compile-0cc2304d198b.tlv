@@ -1,0 +1,5 @@
+MODEL:
+[R] X >= 1; [R] Y >= 1;
+END
+GO
+QUIT

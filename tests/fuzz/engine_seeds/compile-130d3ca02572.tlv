@@ -1,0 +1,5 @@
+MODEL:
+@ABS(X, Y) <= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+@FOR(S(I): Y = CAP);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+@WHILE(X #LT# 1: Y = 1);
+END
+GO
+QUIT

@@ -1,0 +1,8 @@
+MODEL:
+MAX = X + Y;
+[CAP] X + Y <= 10;
+X <= 4;
+END
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+@FOR(S(I): [CAP] X >= COST(I));
+END
+GO
+QUIT

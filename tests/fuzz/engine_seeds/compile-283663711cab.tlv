@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S: X; Y);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MAX = @IF(X #GE# 1, X, 2 * Y);
+END
+GO
+QUIT

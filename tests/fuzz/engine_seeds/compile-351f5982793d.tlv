@@ -1,0 +1,5 @@
+MODEL:
+MAX = @SMAX(X, Y, 1);
+END
+GO
+QUIT

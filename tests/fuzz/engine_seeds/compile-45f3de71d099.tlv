@@ -1,0 +1,5 @@
+MODEL:
+MAX = @SUM(S: X);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X <= 3 <= 4;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S(I, J): X);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MAX = 2*X; X <= 4;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+@FOR(S: X >= 1);
+END
+GO
+QUIT

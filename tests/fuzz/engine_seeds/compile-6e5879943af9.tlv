@@ -1,0 +1,4 @@
+model: X >= 1; END
+END
+GO
+QUIT

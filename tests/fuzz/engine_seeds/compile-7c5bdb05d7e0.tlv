@@ -1,0 +1,5 @@
+MODEL:
+'ABC' >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X >= @ABS();
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X >= 2E400; Y <= 3E500;
+END
+GO
+QUIT

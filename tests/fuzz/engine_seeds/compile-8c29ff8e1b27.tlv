@@ -1,0 +1,5 @@
+MODEL:
+CALC: @WHILE(X #LT# 3: X = X + 1; @BREAK;); ENDCALC
+END
+GO
+QUIT

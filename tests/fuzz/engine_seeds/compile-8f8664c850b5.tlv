@@ -1,0 +1,5 @@
+MODEL:
+ENDDATA >= 1;
+END
+GO
+QUIT

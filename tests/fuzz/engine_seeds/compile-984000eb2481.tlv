@@ -1,0 +1,5 @@
+MODEL:
+X = @INDEX(A);
+END
+GO
+QUIT

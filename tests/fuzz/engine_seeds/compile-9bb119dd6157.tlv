@@ -1,0 +1,5 @@
+MODEL:
+Z = 2 - 3 - 4;
+END
+GO
+QUIT

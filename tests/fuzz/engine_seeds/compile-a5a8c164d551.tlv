@@ -1,0 +1,5 @@
+MODEL:
+CALC: @IFC(X #GT# 1: MAX = X;); ENDCALC
+END
+GO
+QUIT

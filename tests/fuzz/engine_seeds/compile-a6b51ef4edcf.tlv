@@ -1,0 +1,5 @@
+MODEL:
+Y >= @ABS(@SIN(X));
+END
+GO
+QUIT

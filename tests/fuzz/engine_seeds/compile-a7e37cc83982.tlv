@@ -1,0 +1,5 @@
+MODEL:
+Z <= 2.5;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+M O D E L : ! comment; X >= 1;
+END
+GO
+QUIT

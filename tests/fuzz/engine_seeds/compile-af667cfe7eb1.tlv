@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S(I): @SUM(U: X));
+END
+GO
+QUIT

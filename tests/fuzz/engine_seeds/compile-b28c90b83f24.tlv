@@ -1,0 +1,5 @@
+MODEL:
+X >= 1 [R] Y;
+END
+GO
+QUIT

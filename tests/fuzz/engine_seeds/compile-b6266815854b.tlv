@@ -1,0 +1,5 @@
+MODEL:
+Z = #NOT# A #AND# B;
+END
+GO
+QUIT

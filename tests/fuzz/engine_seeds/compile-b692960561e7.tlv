@@ -1,0 +1,5 @@
+MODEL:
+SUBMODEL A: X >= 1;
+END
+GO
+QUIT

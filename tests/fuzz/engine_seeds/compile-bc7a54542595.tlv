@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S: @FOR(T: X >= 1));
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X = @IN(S, 1);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+Y >= 1 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S(I) | X #GT# 1 ) ;
+END
+GO
+QUIT

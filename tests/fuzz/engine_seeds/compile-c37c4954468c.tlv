@@ -1,0 +1,5 @@
+MODEL:
+MIN = COST;
+END
+GO
+QUIT

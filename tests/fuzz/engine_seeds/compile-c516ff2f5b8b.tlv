@@ -1,0 +1,5 @@
+MODEL:
+X = @INDEX(3);
+END
+GO
+QUIT

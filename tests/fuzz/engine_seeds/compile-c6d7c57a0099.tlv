@@ -1,0 +1,5 @@
+MODEL:
+MAX = X;
+END
+GO
+QUIT

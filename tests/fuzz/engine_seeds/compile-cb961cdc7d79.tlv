@@ -1,0 +1,5 @@
+MODEL:
+MIN = (X + Y) * 2;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+CALC: @IFC(X #GT# 1: Y = 1; @ELSE Y = 2;); ENDCALC
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+[ROW1] X >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S: COST);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X <= @DUAL(Y);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X >= 1 Y;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MAX = @MAX(S(I) | COST(I) #GT# 1: COST(I));
+END
+GO
+QUIT

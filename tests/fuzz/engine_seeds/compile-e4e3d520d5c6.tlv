@@ -1,0 +1,5 @@
+MODEL:
+X >= 2.5;
+END
+GO
+QUIT

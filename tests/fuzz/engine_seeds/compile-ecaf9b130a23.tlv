@@ -1,0 +1,5 @@
+MODEL:
+MAX = 2*X;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+Z = -2 ^ 2;
+END
+GO
+QUIT

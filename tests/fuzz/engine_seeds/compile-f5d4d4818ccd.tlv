@@ -1,0 +1,5 @@
+MODEL:
+MAX = @SIZE(S);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MAX = X; SUBMODEL PART: X <= 1; Y <= 2; ENDSUBMODEL X + Y >= 1;
+END
+GO
+QUIT

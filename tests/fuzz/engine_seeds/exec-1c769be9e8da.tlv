@@ -1,0 +1,5 @@
+MODEL:
+X + Y >= 3;
+END
+GO
+QUIT

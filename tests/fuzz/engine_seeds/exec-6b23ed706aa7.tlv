@@ -1,0 +1,5 @@
+MODEL:
+MIN = @MIN(S(I): COST(I) - X);
+END
+GO
+QUIT

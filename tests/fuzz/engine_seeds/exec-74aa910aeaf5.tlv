@@ -1,0 +1,5 @@
+MODEL:
+MIN = @MIN(S(I): X) + Y;
+END
+GO
+QUIT

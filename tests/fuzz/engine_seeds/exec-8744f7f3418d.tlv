@@ -1,0 +1,5 @@
+MODEL:
+@FOR(S(I): X >= COST(I));
+END
+GO
+QUIT

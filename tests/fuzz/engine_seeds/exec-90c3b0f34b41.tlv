@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S(I): COST(I) * X) + Y;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = @MAX(S(I): COST(I) * X);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S(I): @SUM(T(J) | J #EQ# I: X));
+END
+GO
+QUIT

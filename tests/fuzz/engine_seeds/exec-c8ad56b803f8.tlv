@@ -1,0 +1,5 @@
+MODEL:
+MIN = @SUM(S(I) | @USER(I) #EQ# 7: X);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = X; MAX = Y;
+END
+GO
+QUIT

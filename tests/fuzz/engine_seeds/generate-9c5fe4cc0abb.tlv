@@ -1,0 +1,5 @@
+MODEL:
+MIN = X; X >= -3;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = X; X >= 1.5; @GIN(X);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = X + Y + W; X + Y + W >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+   1]X = 1;
+END
+GO
+QUIT

@@ -1,0 +1,12 @@
+MODEL:
+MODEL
+MAX = 2*X + 3*Y;
+X + Y <= 4;
+3]
+END
+HIDE pw1
+pw1
+SAVE 
+END
+GO
+QUIT

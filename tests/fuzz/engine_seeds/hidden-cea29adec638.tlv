@@ -1,0 +1,6 @@
+MODEL
+X = 1;
+END
+HIDE k
+k
+QUIT

@@ -1,0 +1,9 @@
+MODEL
+X = 1;
+END
+HIDE pw1
+pw1
+LOOK ALL
+GEN
+HIDE PW1
+QUIT

@@ -1,0 +1,4 @@
+MODEL
+Y = 2;
+END
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+[R1] X >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+ = 3 * X;
+END
+GO
+QUIT

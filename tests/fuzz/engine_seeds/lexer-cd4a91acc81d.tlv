@@ -1,0 +1,5 @@
+MODEL:
+LONGERNAME >= 1; Y >= 2;
+END
+GO
+QUIT

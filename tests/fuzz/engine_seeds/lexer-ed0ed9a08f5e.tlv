@@ -1,0 +1,5 @@
+MODEL:
+MAX = 3 * X;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = X;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = X; X >= @USER(Y) + 1; Y <= 5;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = X + Y; X + Y >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X + Y >= 2;
+END
+GO
+QUIT

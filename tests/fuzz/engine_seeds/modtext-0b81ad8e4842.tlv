@@ -1,0 +1,4 @@
+MODEL: MAX = X;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+   1]MAX = 2*X + 3*Y;
+END
+GO
+QUIT

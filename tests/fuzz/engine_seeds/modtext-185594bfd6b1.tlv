@@ -1,0 +1,5 @@
+MODEL:
+   1]A = 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MAX = 2*X + 3*Y;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X + Y <= 4;
+END
+GO
+QUIT

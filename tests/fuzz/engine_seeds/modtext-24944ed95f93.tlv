@@ -1,0 +1,5 @@
+MODEL:
+ROW600 = 600;
+END
+GO
+QUIT

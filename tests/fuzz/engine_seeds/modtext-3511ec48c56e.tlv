@@ -1,0 +1,5 @@
+MODEL:
+  Y = 2;
+END
+GO
+QUIT

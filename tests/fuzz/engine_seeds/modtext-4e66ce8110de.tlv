@@ -1,0 +1,7 @@
+MODEL
+x + X = 1;
+abYAB;
+q
+z;
+END
+QUIT

@@ -1,0 +1,6 @@
+MODEL
+MAX = 2*X + 3*Y;
+12]X + Y <= 4;
+END
+LOOK ALL
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+   2]  B = 2;
+END
+GO
+QUIT

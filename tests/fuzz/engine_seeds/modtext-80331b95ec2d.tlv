@@ -1,0 +1,5 @@
+MODEL
+A = 1;
+B = 2 / 0;
+END
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+   2]X + Y <= 4;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+  7]  Y = 2;
+END
+GO
+QUIT

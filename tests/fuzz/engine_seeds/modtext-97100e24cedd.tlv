@@ -1,0 +1,5 @@
+MODEL:
+   1]y + y = 1;
+END
+GO
+QUIT

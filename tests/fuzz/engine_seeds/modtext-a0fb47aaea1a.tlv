@@ -1,0 +1,5 @@
+MODEL:
+      6]  Y = 2;
+END
+GO
+QUIT

@@ -1,0 +1,10 @@
+MODEL:
+MODEL
+A = 1;
+  B = 2;
+12]
+END
+SAVE 
+END
+GO
+QUIT

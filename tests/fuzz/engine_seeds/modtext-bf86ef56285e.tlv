@@ -1,0 +1,5 @@
+MODEL:
+   2]B = 2 / 0;
+END
+GO
+QUIT

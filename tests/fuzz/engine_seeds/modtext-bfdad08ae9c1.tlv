@@ -1,0 +1,5 @@
+MODEL:
+12]X = 1;
+END
+GO
+QUIT

@@ -1,0 +1,3 @@
+MODEL: MAX = X;
+END
+QUIT

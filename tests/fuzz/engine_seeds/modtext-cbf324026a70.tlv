@@ -1,0 +1,5 @@
+MODEL:
+  B = 2;
+END
+GO
+QUIT

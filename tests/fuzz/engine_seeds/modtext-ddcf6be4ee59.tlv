@@ -1,0 +1,5 @@
+MODEL:
+y + y = 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+      5]  X = 1 +;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+3*X + 2*Y >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,12 @@
+MODEL:
+MIN = X;
+X>1;
+END
+GO
+QUIT
+MODEL:
+MIN = X;
+X>1;
+END
+GO
+QUIT

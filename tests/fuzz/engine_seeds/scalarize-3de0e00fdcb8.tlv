@@ -1,0 +1,5 @@
+MODEL:
+MIN = 2*X + 3;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = X; X >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MIN = A + B + C + D + E + F;
+END
+GO
+QUIT

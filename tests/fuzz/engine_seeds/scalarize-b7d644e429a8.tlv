@@ -1,0 +1,5 @@
+MODEL:
+MIN = Z + 1; Z = 5;
+END
+GO
+QUIT

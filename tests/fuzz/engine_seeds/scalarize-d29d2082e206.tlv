@@ -1,0 +1,5 @@
+MODEL:
+X + Y >= 2; X <= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+MAX = X + Y; [CAP] X * Y <= 4; X <= 3;
+END
+GO
+QUIT

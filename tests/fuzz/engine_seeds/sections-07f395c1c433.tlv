@@ -1,0 +1,5 @@
+MODEL:
+SETS: P /A/: X; ENDSETS DATA: X = @WKX('b.wk1'); ENDDATA
+END
+GO
+QUIT

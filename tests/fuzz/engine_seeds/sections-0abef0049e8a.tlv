@@ -1,0 +1,5 @@
+MODEL:
+ @OLE('b.xlsx', 'RX') = X;
+END
+GO
+QUIT

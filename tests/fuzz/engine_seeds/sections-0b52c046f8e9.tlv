@@ -1,0 +1,5 @@
+MODEL:
+Q = @TEXT('three.txt');
+END
+GO
+QUIT

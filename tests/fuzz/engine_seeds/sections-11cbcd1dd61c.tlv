@@ -1,0 +1,5 @@
+MODEL:
+ @TEXT() = @WRITE('Y=', Y, @NEWLINE(1));
+END
+GO
+QUIT

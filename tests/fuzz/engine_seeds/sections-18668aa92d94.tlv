@@ -1,0 +1,5 @@
+MODEL:
+ Q, D = A B 5  7 A 6;
+END
+GO
+QUIT

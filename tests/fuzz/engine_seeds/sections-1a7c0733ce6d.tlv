@@ -1,0 +1,5 @@
+MODEL:
+INIT: S = ?; ENDINIT
+END
+GO
+QUIT

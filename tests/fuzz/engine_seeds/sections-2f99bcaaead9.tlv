@@ -1,0 +1,5 @@
+MODEL:
+X = @POINTER(3); X = @POINTER(3);
+END
+GO
+QUIT

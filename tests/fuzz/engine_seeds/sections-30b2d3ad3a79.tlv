@@ -1,0 +1,5 @@
+MODEL:
+X = @POINTER(2);
+END
+GO
+QUIT

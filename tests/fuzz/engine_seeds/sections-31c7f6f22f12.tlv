@@ -1,0 +1,5 @@
+MODEL:
+ N = -3;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+Q = @TEXT('in1.txt');
+END
+GO
+QUIT

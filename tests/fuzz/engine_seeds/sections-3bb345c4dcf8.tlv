@@ -1,0 +1,5 @@
+MODEL:
+ P, C = A 1 B 2 7 3;
+END
+GO
+QUIT

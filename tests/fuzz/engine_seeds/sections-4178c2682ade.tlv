@@ -1,0 +1,5 @@
+MODEL:
+ @TEXT('out.txt', 'a') = X, 'hi', @DUAL(Y);
+END
+GO
+QUIT

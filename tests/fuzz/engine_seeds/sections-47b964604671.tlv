@@ -1,0 +1,5 @@
+MODEL:
+X = @POINTER('1.5');
+END
+GO
+QUIT

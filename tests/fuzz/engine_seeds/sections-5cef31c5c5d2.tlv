@@ -1,0 +1,5 @@
+MODEL:
+SETS: P; ENDSETS @ABS(X) <= 2;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X, Y = @TEXT('none.txt');
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+DATA: X = , 2, ?; R = ?; ENDDATA
+END
+GO
+QUIT

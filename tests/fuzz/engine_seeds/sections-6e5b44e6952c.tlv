@@ -1,0 +1,5 @@
+MODEL:
+[ROW] Y >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+SETS: P /A/: X; ENDSETS DATA: @OLE('b.xlsx') = @TABLE(X); ENDDATA
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+DATA: N = 1; N = 2; ENDDATA
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+ @POINTER(4) = @STATUS();
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+SETS: P /A/: X; Q /B/: Y; ENDSETS DATA: X, Y = 1 2; ENDDATA
+END
+GO
+QUIT

@@ -1,0 +1,10 @@
+MODEL:
+SETS:
+ P /A, B, C/: X, C1;
+ Q(P,P) | &1 #LT# &2;
+ENDSETS
+MAX = @SUM(Q(I,J): X(I));
+END
+TRACE 1
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X, Y = @TEXT('many.txt');
+END
+GO
+QUIT

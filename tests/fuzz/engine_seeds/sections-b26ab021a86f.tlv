@@ -1,0 +1,5 @@
+MODEL:
+MAX = @SIZE(Q) * Y;
+END
+GO
+QUIT

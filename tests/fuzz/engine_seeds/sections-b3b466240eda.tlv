@@ -1,0 +1,5 @@
+MODEL:
+SETS: P /A/: X; ENDSETS DATA: X = @OLE('b.xlsx'); ENDDATA
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+SETS: P /A B/: Z; Q(P,P) | &1 #LT# &2: X; ENDSETS DATA: X = @QRAND(); ENDDATA
+END
+GO
+QUIT

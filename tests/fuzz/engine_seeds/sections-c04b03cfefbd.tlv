@@ -1,0 +1,5 @@
+MODEL:
+X, Y = @TEXT('five.txt');
+END
+GO
+QUIT

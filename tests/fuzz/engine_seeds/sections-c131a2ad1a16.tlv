@@ -1,0 +1,5 @@
+MODEL:
+INIT: N, Z = 7 8; ENDINIT
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X = @POINTER(9);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+DATA: X, Y = @TEXT('in1.txt'); ENDDATA
+END
+GO
+QUIT

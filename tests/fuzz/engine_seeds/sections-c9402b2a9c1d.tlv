@@ -1,0 +1,5 @@
+MODEL:
+ @OLE('b.xlsx') = X, Y;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+ @TEXT('t.txt') = @TABLE(X);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+DATA: N, N = 1 2; ENDDATA
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+SETS: P /A/: X; ENDSETS DATA: X = @ODBC('src'); ENDDATA
+END
+GO
+QUIT

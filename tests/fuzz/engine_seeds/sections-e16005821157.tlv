@@ -1,0 +1,5 @@
+MODEL:
+X, Y = @TEXT();
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+DATA: Q = @TEXT('names.txt'); ENDDATA
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+SETS: P /A/: X, Y; ENDSETS DATA: @OLE('b.xlsx', 'R') = X, Y; ENDDATA
+END
+GO
+QUIT

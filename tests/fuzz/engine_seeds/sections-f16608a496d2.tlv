@@ -1,0 +1,5 @@
+MODEL:
+ @POINTER(3) = X, Y;
+END
+GO
+QUIT

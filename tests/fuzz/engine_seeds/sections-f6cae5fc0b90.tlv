@@ -1,0 +1,5 @@
+MODEL:
+X, N = @POINTER(1);
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+X, Y = @TEXT('bad.txt');
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+SETS: P /A B/; Q(P,P); ENDSETS DATA: Q = A , , B; ENDDATA
+END
+GO
+QUIT

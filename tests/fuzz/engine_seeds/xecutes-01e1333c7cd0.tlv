@@ -1,0 +1,5 @@
+MODEL:
+X + Y + Z >= 1;
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+CALC: @SET('TERSEO', 1); @APISET(55, 'double', 0.5); X = 2; @RELEASE(X); ENDCALC
+END
+GO
+QUIT

@@ -1,0 +1,5 @@
+MODEL:
+CALC: X + 1 = 3; ENDCALC
+END
+GO
+QUIT

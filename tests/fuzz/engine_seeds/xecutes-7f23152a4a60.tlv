@@ -1,0 +1,5 @@
+MODEL:
+MIN = B; CALC: A = 3; B = A * 2 + 1; ENDCALC
+END
+GO
+QUIT
