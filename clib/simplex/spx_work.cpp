@@ -251,10 +251,13 @@ int spx_load_work_data(SimplexWork* work, const double* cost, double objConst,
   a->nnz = at;
 
   // Columns bounded above only are stored negated, so that every column
-  // with a finite bound has a finite lower one.
+  // with a finite bound has a finite lower one. "Finite" is what the
+  // simplex itself counts as finite (below its bound infinity): a lower
+  // bound of -1e20 is no place for a nonbasic column to rest.
   work->flipCount = 0;
+  const double bndInf = std::min(work->bndInf, inf);
   for (int32_t j = 0; j < n; ++j) {
-    if (work->lower[j] <= -inf && work->upper[j] < inf) {
+    if (work->lower[j] <= -bndInf && work->upper[j] < bndInf) {
       work->flipList[work->flipCount++] = j;
       work->lower[j] = -work->upper[j];
       work->upper[j] = inf;
