@@ -197,6 +197,7 @@ int spx_load_work_data(SimplexWork* work, const double* cost, double objConst,
   const int32_t m = work->numRows;
   const int32_t n = work->numCols;
   const double inf = work->infinity;
+  const double bndInf = std::min(work->bndInf, inf);
   SpxMatrix* a = work->columns;
   auto sense = [&](int32_t i) { return rowSense != nullptr ? rowSense[i] : 'L'; };
 
@@ -221,8 +222,11 @@ int spx_load_work_data(SimplexWork* work, const double* cost, double objConst,
     at += len;
     const double lb = lower != nullptr ? lower[j] : 0.0;
     const double ub = upper != nullptr ? upper[j] : inf;
-    work->lower[j] = std::max(lb, -inf);
-    work->upper[j] = std::min(ub, inf);
+    // A bound beyond the simplex's bound infinity (a finite 1e20, say) is
+    // infinite to it: values kept relative to such a bound lose their low
+    // digits, and a nonbasic column cannot rest there.
+    work->lower[j] = lb <= -bndInf ? -inf : lb;
+    work->upper[j] = ub >= bndInf ? inf : ub;
     const double c = cost != nullptr ? cost[j] : 0.0;
     work->cost[j] = work->objSense == -1 ? -c : c;
   }
@@ -251,13 +255,10 @@ int spx_load_work_data(SimplexWork* work, const double* cost, double objConst,
   a->nnz = at;
 
   // Columns bounded above only are stored negated, so that every column
-  // with a finite bound has a finite lower one. "Finite" is what the
-  // simplex itself counts as finite (below its bound infinity): a lower
-  // bound of -1e20 is no place for a nonbasic column to rest.
+  // with a finite bound has a finite lower one.
   work->flipCount = 0;
-  const double bndInf = std::min(work->bndInf, inf);
   for (int32_t j = 0; j < n; ++j) {
-    if (work->lower[j] <= -bndInf && work->upper[j] < bndInf) {
+    if (work->lower[j] <= -inf && work->upper[j] < inf) {
       work->flipList[work->flipCount++] = j;
       work->lower[j] = -work->upper[j];
       work->upper[j] = inf;
