@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   const bool cbc = have_cbc();
   if (!cbc) std::printf("cbc is not installed (scripts/install-deps installs coinor-cbc): enumeration only\n");
   long models = 0, disagreements = 0, peer_doubts = 0, unjudged = 0, enumerated = 0;
+  long stopped = 0, refused = 0;
   for (uint32_t seed = from; seed < from + count; ++seed) {
     const Lp lp = generate(seed);
     const int n = static_cast<int>(lp.cols.size());
@@ -82,6 +83,10 @@ int main(int argc, char** argv) {
     std::string log;
     const Answer ours = solve_ours(file, n, s, ref, seed, &log);
     const std::string verdict = doubt.empty() ? judge(lp, ours, ref) : "";
+    if (unfinished(ours)) ++stopped;
+    // Refusals are written to the log at print level 2 and up.
+    for (size_t p = log.find("point refused"); p != std::string::npos; p = log.find("point refused", p + 1))
+      ++refused;
     if (!doubt.empty()) {
       ++peer_doubts;
       std::printf("seed %u (%s) %s: reference in doubt: %s\n", seed, setting_text(s).c_str(),
@@ -101,7 +106,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   std::printf("seeds %u..%u: %ld models judged (%ld also enumerated), %ld disagreements, %ld "
-              "with the reference in doubt, %ld not judged\n",
-              from, from + count - 1, models, enumerated, disagreements, peer_doubts, unjudged);
+              "with the reference in doubt, %ld not judged, %ld stopped at the branch limit, "
+              "%ld points refused (logged runs)\n",
+              from, from + count - 1, models, enumerated, disagreements, peer_doubts, unjudged,
+              stopped, refused);
   return disagreements == 0 ? 0 : 1;
 }

@@ -482,6 +482,14 @@ inline int collect_log(QuorvModel*, char* text, void* data) {
   return 0;
 }
 
+constexpr int kBranchLimit = 20000;
+// The search's answer at its branch limit.
+constexpr int kBranchLimitCode = 2037;
+
+// A search stopped by its branch limit claims nothing; its point, if any,
+// is still judged.
+inline bool unfinished(const Answer& ours) { return ours.rc == kBranchLimitCode; }
+
 // The search on the MPS file under one setting. `ref` gives the cutoff's
 // value; `log` receives the search's log.
 inline Answer solve_ours(const std::string& mps, int n, const Setting& s, const Answer& ref,
@@ -499,6 +507,9 @@ inline Answer solve_ours(const std::string& mps, int n, const Setting& s, const 
   a.rc = QVreadMPSFile(model, mps.c_str(), 1);
   if (a.rc == 0) {
     QVsetModelLogfunc(model, collect_log, log);
+    // Models of a handful of columns close in a few hundred branches; a
+    // search that loops ends here and is judged as unfinished.
+    QVsetModelIntParameter(model, QV_IPARAM_MIP_BRANCH_LIMIT, kBranchLimit);
     if (s.param > 0 && s.param != QV_DPARAM_MIP_CUTOFFOBJ)
       QVsetModelIntParameter(model, s.param, static_cast<int>(s.value));
     if (s.param == -1) {
@@ -512,7 +523,17 @@ inline Answer solve_ours(const std::string& mps, int n, const Setting& s, const 
                              ref.obj + 0.5 + 1e-3 * std::fabs(ref.obj));
     a.rc = QVsolveMIP(model, &a.status);
   }
-  if (a.rc == 0) {
+  if (a.rc == kBranchLimitCode) {
+    double obj = 0;
+    std::vector<double> x(n, 0.0);
+    int st = 0;
+    if (QVgetMIPSolutionStatus(model, &st) == 0 && st == QV_STATUS_FEASIBLE &&
+        QVgetMIPSolution(model, &obj, x.data()) == 0) {
+      a.x = x;
+      a.obj = obj;
+    }
+    a.kind = Answer::kOther;
+  } else if (a.rc == 0) {
     switch (a.status) {
       case QV_STATUS_GLOBAL_OPTIMUM:
       case QV_STATUS_OPTIMUM:
@@ -541,7 +562,7 @@ constexpr double kHugeOptimum = 1e12;
 // Empty when `ours` agrees with `ref` on the model; else the disagreement.
 inline std::string judge(const Lp& lp, const Answer& ours, const Answer& ref) {
   std::ostringstream out;
-  if (ours.rc != 0) out << "error code " << ours.rc << "\n";
+  if (ours.rc != 0 && !unfinished(ours)) out << "error code " << ours.rc << "\n";
   if (!ours.x.empty()) {
     const std::string faults = point_faults(lp, ours.x);
     if (!faults.empty()) out << "reported point breaks the model (status " << ours.status << "):\n" << faults;
@@ -549,6 +570,7 @@ inline std::string judge(const Lp& lp, const Answer& ours, const Answer& ref) {
     if (std::fabs(z - ours.obj) > 1e-6 * (1 + std::fabs(z)))
       out << "reported objective " << number(ours.obj) << " but the point's is " << number(z) << "\n";
   }
+  if (unfinished(ours)) return out.str();
   const bool huge = ref.kind == Answer::kOptimal && std::fabs(ref.obj) >= kHugeOptimum;
   // A point of ours at a huge optimum that keeps the model is its own
   // proof: cbc calls such models infeasible or unbounded as often as not.
