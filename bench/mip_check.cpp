@@ -82,6 +82,8 @@ int main(int argc, char** argv) {
     ++models;
     std::string log;
     const Answer ours = solve_ours(file, n, s, ref, seed, &log);
+    if (doubt.empty() && beats_reference(lp, ours, ref))
+      doubt = "our point keeps the model and beats the reference (" + ref.note + ")";
     const std::string verdict = doubt.empty() ? judge(lp, ours, ref) : "";
     if (unfinished(ours)) ++stopped;
     // Refusals are written to the log at print level 2 and up.

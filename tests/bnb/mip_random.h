@@ -559,6 +559,17 @@ inline Answer solve_ours(const std::string& mps, int n, const Setting& s, const 
 // differ in the last digits or in calling the model unbounded.
 constexpr double kHugeOptimum = 1e12;
 
+// Whether our point keeps the model and is better than the reference's
+// optimum, or the reference calls a model infeasible that our point
+// satisfies: a proof that the reference is wrong.
+inline bool beats_reference(const Lp& lp, const Answer& ours, const Answer& ref) {
+  if (ours.kind != Answer::kOptimal || ours.x.empty() || !point_faults(lp, ours.x).empty())
+    return false;
+  if (ref.kind == Answer::kInfeasible) return true;
+  const double z = objective_of(lp, ours.x);
+  return ref.kind == Answer::kOptimal && z < ref.obj - 1e-6 * (1 + std::fabs(ref.obj));
+}
+
 // Empty when `ours` agrees with `ref` on the model; else the disagreement.
 inline std::string judge(const Lp& lp, const Answer& ours, const Answer& ref) {
   std::ostringstream out;
