@@ -413,12 +413,17 @@ inline std::string read_all(const std::string& path) {
 // cbc is a test dependency (scripts/install-deps installs coinor-cbc).
 inline bool have_cbc() { return std::system("cbc -quit >/dev/null 2>&1") == 0; }
 
+constexpr int kCbcSeconds = 20;
+
 // cbc as a program on the MPS file, its answer in `sol`; its point is read
 // back by column name.
 inline Answer run_cbc(const std::string& mps, const std::string& sol, int n) {
   Answer a;
   std::remove(sol.c_str());
-  const std::string cmd = "cbc '" + mps + "' -solve -solu '" + sol + "' >/dev/null 2>&1";
+  // cbc now and then never ends on a model with huge bounds: it is given
+  // kCbcSeconds and is then no answer.
+  const std::string cmd = "timeout " + std::to_string(kCbcSeconds) + " cbc '" + mps +
+                          "' -solve -solu '" + sol + "' >/dev/null 2>&1";
   a.rc = std::system(cmd.c_str());
   std::istringstream in(read_all(sol));
   if (a.rc != 0 || !std::getline(in, a.note)) {
