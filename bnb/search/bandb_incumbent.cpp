@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bnb/data/bb_format.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/cut_lattice.h"
 #include "clib/base/callback.h"
@@ -17,6 +18,10 @@
 #include "quorv.h"
 
 namespace {
+
+// Least allowances of the point check on a candidate incumbent.
+constexpr double kPointFeasFloor = 1e-6;
+constexpr double kPointIntFloor = 1e-5;
 
 void publish_counters(BnbState* s, QuorvModel* m, int32_t secs_left) {
   MipSolution* mip = m->mipsol;
@@ -79,6 +84,17 @@ bool bandb_solution_quality(BnbState* state, const double* x, double* pfeas, dou
   return true;
 }
 
+bool bandb_point_passes(BnbState* state, const double* x, double* pfeas, double* intfeas) {
+  int32_t eval_errors = 0;
+  if (!bandb_solution_quality(state, x, pfeas, intfeas, &eval_errors)) return false;
+  // The allowances of the final report: the model's feasibility tolerance
+  // with room for the round-off of the relaxation, and the integrality
+  // tolerance.
+  const double feas = std::max(100.0 * state->feas_tol, kPointFeasFloor);
+  const double integ = std::max(10.0 * state->int_tol, kPointIntFloor);
+  return *pfeas <= feas && *intfeas <= integ;
+}
+
 int bandb_offer_solution(BnbState*, const double*, int32_t, int*, int32_t, int32_t) {
   // One tree: nothing to assemble; the handler goes on with the point itself.
   return 0;
@@ -103,10 +119,19 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
   if (better && state->use_cutoff_obj != 0)
     better = objective * sm <= std::min(state->cutoff, state->cutoff_obj * sm);
   int result = 0;
+  double pfeas = 0, intfeas = 0;
+  if (better && !bandb_point_passes(state, x, &pfeas, &intfeas)) {
+    // Whatever offered the point, it is not a solution of the model: the
+    // incumbent stays as it was.
+    better = false;
+    ++state->refused_points;
+    if (state->print_level >= 2 && model->logDispatch != nullptr)
+      bb_log_format(model,
+                    "\nCandidate point refused (source %d): infeasibility %2.1e, integer "
+                    "infeasibility %2.1e\n",
+                    static_cast<int>(tag), pfeas, intfeas);
+  }
   if (better) {
-    double pfeas = 0, intfeas = 0;
-    int32_t eval_errors = 0;
-    if (state->inner_search == 0) bandb_solution_quality(state, x, &pfeas, &intfeas, &eval_errors);
     state->lsol_state = 1;
     state->last_incumbent_time = timer_now();
     state->incumbent_obj = objective;

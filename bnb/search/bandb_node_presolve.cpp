@@ -28,6 +28,42 @@ bool pool_flooded(const BnbState* s) {
   return used >= 1000000 && used / (int64_t{s->active_nodes} + 1) >= 100;
 }
 
+// Whether row r is out of reach for every value of its other columns once
+// column u is at v and column k at w, from the row itself under the
+// current bounds. A row's class may have been found below the root with
+// fixed columns folded into its right-hand side, where u, already fixed,
+// was no member of the GUB the class names; the fixing stands only where
+// the row really forces it.
+bool row_excludes(const BnbState* s, int32_t r, int32_t u, double v, int32_t k, double w) {
+  const LMatrix* R = s->lp.row_matrix;
+  if (R == nullptr || r >= R->nvec || s->model->rhs == nullptr) return false;
+  double lo = 0.0, hi = 0.0;
+  for (int32_t p = R->start[r]; p < R->start[r + 1]; ++p) {
+    const int32_t j = R->index[p];
+    const double a = R->value[p];
+    if (j == u || j == k) {
+      lo += a * (j == u ? v : w);
+      hi += a * (j == u ? v : w);
+      continue;
+    }
+    const int32_t ij = s->ip.col_to_int[j];
+    const double l = ij >= 0 ? s->ip.int_lower[ij] : s->col_lower[j];
+    const double h = ij >= 0 ? s->ip.int_upper[ij] : s->col_upper[j];
+    const bool lf = ij >= 0 ? s->ip.int_lower[ij] >= BB_INT_LO_FINITE : l > -BB_INF_SUMS;
+    const bool hf = ij >= 0 ? s->ip.int_upper[ij] < BB_INT_UP_INFINITE : h < BB_INF_SUMS;
+    const double least = a > 0 ? (lf ? a * l : -HUGE_VAL) : (hf ? a * h : -HUGE_VAL);
+    const double most = a > 0 ? (hf ? a * h : HUGE_VAL) : (lf ? a * l : HUGE_VAL);
+    lo += least;
+    hi += most;
+  }
+  const double b = s->model->rhs[r];
+  const double tol = s->feas_tol * (1.0 + std::fabs(b));
+  const int32_t sense = s->lp.row_sense[r];
+  if (sense != BB_SENSE_G && lo > b + tol) return true;
+  if (sense != BB_SENSE_L && hi < b - tol) return true;
+  return false;
+}
+
 }  // namespace
 
 int bandb_gub_fixings(BnbState* state, int32_t u, int32_t node_index, int32_t* count_out) {
@@ -56,6 +92,7 @@ int bandb_gub_fixings(BnbState* state, int32_t u, int32_t node_index, int32_t* c
       const int32_t ik = s->ip.col_to_int[k];
       if (ik < 0 || s->ip.int_lower[ik] != 0 || s->ip.int_upper[ik] != 1) continue;
       const bool at_one = sg * R->value[p] <= 0;
+      if (!row_excludes(s, r, u, v, k, at_one ? 0.0 : 1.0)) continue;
       if (node_index != -1) {
         int32_t e = -1;
         if (node_entry_alloc(&s->pool, &e) != 0) return QVERR_NO_MEMORY;

@@ -283,6 +283,7 @@ struct BnbState {
 
   // Incumbents and the progress log.
   int32_t incumbent_count;
+  int32_t refused_points;        // candidate points that failed the model check
   int32_t prune_pending;
   int32_t lps_at_last_incumbent;
   int32_t anodes_mark;
@@ -444,6 +445,9 @@ void bandb_set_optimize_hook(BnbOptimizeFn fn, void* data);
 
 // ---------------------------------------------------------------------------
 // Incumbents and the progress log (bandb_incumbent.cpp, bandb_log.cpp).
+// Whether x keeps the bounds, the rows and integrality of the search's
+// model within the search's tolerances; the measures go to pfeas and intfeas.
+bool bandb_point_passes(BnbState* state, const double* x, double* pfeas, double* intfeas);
 int bandb_new_incumbent(BnbState* state, const double* x, double objective, int32_t node,
                         int32_t log_it, int32_t switch_after, int32_t rebuild,
                         int32_t time_limit, int* err, int32_t code);

@@ -627,13 +627,21 @@ int MipSolve::run(int* status) {
       }
       mippresl_free_record(&record);
       double pfeas = 0, intfeas = 0;
+      bool passes = false;
       if (mippre_solution_infeasibilities(m, mip->x, &pfeas, &intfeas) == 0) {
         mip->PFEAS = pfeas;
         mip->INTFEAS = intfeas;
         logf("\nInfeasibility of solution: %2.1e", pfeas);
         logf("\nInteger infeasibility of solution: %2.1e\n\n", intfeas);
+        passes = pfeas <= std::max(100.0 * m->MIPPam->feasTol, 1e-6) &&
+                 intfeas <= std::max(10.0 * m->MIPPam->intTol, 1e-5);
       }
-      if (s == 3)
+      // A point that breaks the user's model is no answer, whatever the
+      // search believed of it.
+      if (!passes) {
+        if (print_level_ >= 2) log("Final point refused: it breaks the model.\n");
+        mip->MIPstatus = QV_STATUS_UNKNOWN;
+      } else if (s == 3)
         mip->MIPstatus = QV_STATUS_FEASIBLE;
       else
         mip->MIPstatus = mip->localFlag ? QV_STATUS_LOCAL_OPTIMUM : QV_STATUS_GLOBAL_OPTIMUM;

@@ -198,6 +198,7 @@ int spx_load_work_data(SimplexWork* work, const double* cost, double objConst,
   const int32_t m = work->numRows;
   const int32_t n = work->numCols;
   const double inf = work->infinity;
+  const double bndInf = std::min(work->bndInf, inf);
   SpxMatrix* a = work->columns;
   auto sense = [&](int32_t i) { return rowSense != nullptr ? rowSense[i] : 'L'; };
 
@@ -222,8 +223,11 @@ int spx_load_work_data(SimplexWork* work, const double* cost, double objConst,
     at += len;
     const double lb = lower != nullptr ? lower[j] : 0.0;
     const double ub = upper != nullptr ? upper[j] : inf;
-    work->lower[j] = std::max(lb, -inf);
-    work->upper[j] = std::min(ub, inf);
+    // A bound beyond the simplex's bound infinity (a finite 1e20, say) is
+    // infinite to it: values kept relative to such a bound lose their low
+    // digits, and a nonbasic column cannot rest there.
+    work->lower[j] = lb <= -bndInf ? -inf : lb;
+    work->upper[j] = ub >= bndInf ? inf : ub;
     const double c = cost != nullptr ? cost[j] : 0.0;
     work->cost[j] = work->objSense == -1 ? -c : c;
   }

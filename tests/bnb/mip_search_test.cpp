@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bnb_test_model.h"
+#include "mip_random.h"
 #include "quorv.h"
 
 #ifndef QUORV_SAMPLE_DIR
@@ -232,17 +233,7 @@ TEST(MipSampleHeld, P0548AroundAnOptimumEndsAtIt) {
 // ---------------------------------------------------------------------------
 // Seeded random models.
 
-// The library's generator formula, kept apart from the library's own
-// per-thread state so that making a model never shifts a solve's draws.
-struct Lcg {
-  uint32_t state;
-  int next() {
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7fff);
-  }
-  int in(int lo, int hi) { return lo + next() % (hi - lo + 1); }
-  bool chance(int percent) { return next() % 100 < percent; }
-};
+using miprand::Lcg;
 
 // 2 to 6 integer columns in [-5, 5] (some binary, some fixed with a cost),
 // perhaps one continuous column, 1 to 4 rows of types L, G and E, either
@@ -313,71 +304,10 @@ struct Enumerated {
 // Every integer point; a continuous column takes the best value its
 // interval allows.
 Enumerated enumerate(const Lp& lp) {
-  const int n = static_cast<int>(lp.cols.size());
-  int cont = -1;
-  std::vector<int> ints;
-  for (int j = 0; j < n; ++j) {
-    if (lp.cols[j].type == 'C')
-      cont = j;
-    else
-      ints.push_back(j);
-  }
-  std::vector<double> x(n, 0.0);
-  for (int j : ints) x[j] = lp.cols[j].lower;
-  Enumerated e;
-  for (;;) {
-    double lo = cont >= 0 ? lp.cols[cont].lower : 0.0;
-    double hi = cont >= 0 ? lp.cols[cont].upper : 0.0;
-    bool ok = true;
-    for (const Row& r : lp.rows) {
-      double act = 0.0, a = 0.0;
-      for (const auto& t : r.entries) {
-        if (t.first == cont)
-          a += t.second;
-        else
-          act += t.second * x[t.first];
-      }
-      const double rest = r.rhs - act;
-      // a * y (type) rest
-      if (a == 0.0) {
-        if ((r.type == 'L' && rest < 0) || (r.type == 'G' && rest > 0) ||
-            (r.type == 'E' && rest != 0))
-          ok = false;
-        continue;
-      }
-      const double v = rest / a;
-      const bool le = (r.type == 'L') == (a > 0);
-      if (r.type == 'E') {
-        lo = std::max(lo, v);
-        hi = std::min(hi, v);
-      } else if (le) {
-        hi = std::min(hi, v);
-      } else {
-        lo = std::max(lo, v);
-      }
-    }
-    if (ok && lo <= hi + 1e-12) {
-      double z = 0.0;
-      for (int j : ints) z += lp.cols[j].cost * x[j];
-      if (cont >= 0) {
-        const double c = lp.cols[cont].cost * lp.sense;  // minimise c y
-        z += lp.cols[cont].cost * (c >= 0 ? lo : hi);
-      }
-      if (!e.feasible || z * lp.sense < e.best * lp.sense) e.best = z;
-      e.feasible = true;
-    }
-    size_t p = 0;
-    for (; p < ints.size(); ++p) {
-      const int j = ints[p];
-      if (x[j] < lp.cols[j].upper) {
-        x[j] += 1.0;
-        break;
-      }
-      x[j] = lp.cols[j].lower;
-    }
-    if (p == ints.size()) break;
-  }
-  return e;
+  bool applicable = false;
+  const miprand::Answer a = miprand::enumerate(lp, &applicable);
+  EXPECT_TRUE(applicable);
+  return {a.kind == miprand::Answer::kOptimal, a.obj};
 }
 
 // Solves the relaxation: 1 when it has a feasible point.

@@ -180,6 +180,29 @@ TEST(Go, IntegerModelReportsSlacksAndPricesAtTheIncumbent) {
   EXPECT_NEAR(tight[1], 2.0, 1e-9);
 }
 
+// Open sides written as +-1e20 (finite to the library, whose infinity is
+// 1e30) on an integer model: the optimum, 10 at X = 2, Y = 2, with every
+// row kept.
+TEST(Go, IntegerModelWithHugeBoundsReachesItsOptimum) {
+  const GoRun r = runGo(
+      "MODEL:\nMIN = 2*X + 3*Y;\nX + Y > 4;\nX < 3;\n@BND(2, Y, 1E20);\n@BND(-1E20, X, 10);\n"
+      "@GIN(X);\nDATA:\n@POINTER(1) = X;\n@POINTER(2) = Y;\nENDDATA\nEND\n",
+      2);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_TRUE(hasLine(r.log, "  Global optimal solution found."));
+  EXPECT_TRUE(hasLine(r.log, "  Objective value:" + std::string(30, ' ') + "10.00000"));
+  ASSERT_EQ(r.pointers.size(), 2u);
+  EXPECT_NEAR(r.pointers[0], 2.0, 1e-9);
+  EXPECT_NEAR(r.pointers[1], 2.0, 1e-9);
+  // Both rows hold: no negative slack in the row report.
+  for (const char* row : {"2", "3"}) {
+    const std::vector<double> v = numbersOf(lineOf(r.log, row));
+    ASSERT_GE(v.size(), 1u) << row;
+    EXPECT_GE(v[0], -1e-9) << row;
+  }
+}
+
 TEST(Go, EmptyGeneratedModelIsFeasibleWithNoIterations) {
   // Every row fixes its variable: nothing goes to the library.
   const GoRun r = runGo("MODEL:\nX = 1;\nEND\n", 0);

@@ -58,6 +58,14 @@ const LpCase CASES[] = {
      {{-1, 1, 0}, {1, 1, 0}, {0, 0, 1}},
      {-INF, -INF, -INF}, {4, INF, 10},
      QV_STATUS_OPTIMUM, -10.0, {4, 3, -5}, {1, 0, 1}, "UBB", "NBN"},
+    // Bounds of +-1e20 are finite to the model but beyond the simplex's
+    // bound infinity: x1 is solved negated, as one with no lower bound, x2
+    // as a free column; neither rests at a bound it cannot hold.
+    {"huge_finite_bounds",
+     1, 0.0, {-5, 6, 2}, "EGE", {8, -5.5, -12},
+     {{1, 0, 0}, {0, 1, 0}, {0, 0, -2}},
+     {-INF, -1e20, -1e20}, {INF, -4, 1e20},
+     QV_STATUS_OPTIMUM, -61.0, {8, -5.5, 6}, {-5, 6, -1}, "BBB", "NNN"},
     {"boxed_shifted_and_fixed_columns",
      1, 0.0, {1, -1, 3}, "E", {2},
      {{1, 1, 1}},

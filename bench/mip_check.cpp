@@ -1,0 +1,116 @@
+// Seeded random small MIPs solved by QVsolveMIP and by cbc (and by
+// exhaustive enumeration where the integer boxes are finite and small),
+// each answer checked against the model. Prints every disagreement with its
+// MPS file (kept in the folder), then one summary line.
+//   mip_check [--from S] [--count N] [--setting all|default|NAME=V] [--dir D] [--show 1]
+// --setting all (the default) takes the search settings in turn, one per
+// seed; NAME=V sets one integer MIP parameter by its name in the list below.
+// --show 1 prints the search's log and point of every disagreement.
+#include "../tests/bnb/mip_random.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace miprand;
+
+int main(int argc, char** argv) {
+  uint32_t from = 1, count = 1000;
+  std::string setting = "all", dir = "mip_check_out";
+  bool show = false;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string k = argv[i], v = argv[i + 1];
+    if (k == "--from") from = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
+    else if (k == "--count") count = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
+    else if (k == "--setting") setting = v;
+    else if (k == "--dir") dir = v;
+    else if (k == "--show") show = v == "1";
+    else {
+      std::fprintf(stderr, "unknown option %s\n", k.c_str());
+      return 2;
+    }
+  }
+  mkdir(dir.c_str(), 0755);
+  const std::vector<Setting> settings = all_settings();
+  std::vector<Setting> chosen;
+  for (const Setting& s : settings)
+    if (setting == "all" || setting == setting_text(s) || setting == s.name) chosen.push_back(s);
+  if (chosen.empty()) {
+    std::fprintf(stderr, "unknown setting %s; one of:", setting.c_str());
+    for (const Setting& s : settings) std::fprintf(stderr, " %s", setting_text(s).c_str());
+    std::fprintf(stderr, "\n");
+    return 2;
+  }
+  const bool cbc = have_cbc();
+  if (!cbc) std::printf("cbc is not installed (scripts/install-deps installs coinor-cbc): enumeration only\n");
+  long models = 0, disagreements = 0, peer_doubts = 0, unjudged = 0, enumerated = 0;
+  long stopped = 0, refused = 0;
+  for (uint32_t seed = from; seed < from + count; ++seed) {
+    const Lp lp = generate(seed);
+    const int n = static_cast<int>(lp.cols.size());
+    const Setting& s = chosen[seed % chosen.size()];
+    const std::string file = dir + "/mip" + std::to_string(seed) + ".mps";
+    write_mps(lp, file);
+    bool can_enum = false;
+    const Answer e = enumerate(lp, &can_enum);
+    Answer ref = e;
+    std::string doubt;
+    if (cbc) {
+      const std::string sol = file + ".sol";
+      const Answer c = run_cbc(file, sol, n);
+      std::remove(sol.c_str());
+      if (can_enum) {
+        // cbc answers with status codes of its own; judge it only by kind.
+        if (c.kind != e.kind ||
+            (e.kind == Answer::kOptimal && std::fabs(c.obj - e.obj) > 1e-6 * (1 + std::fabs(e.obj))))
+          doubt = "cbc (" + c.note + ") differs from the enumeration";
+      } else {
+        ref = c;
+        if (c.kind == Answer::kOptimal && !point_faults(lp, c.x).empty())
+          doubt = "cbc's point breaks the model: " + point_faults(lp, c.x);
+      }
+      if (ref.kind == Answer::kOther) doubt = "cbc gave no answer: " + c.note;
+    } else if (!can_enum) {
+      ++unjudged;
+      std::remove(file.c_str());
+      continue;
+    }
+    if (can_enum) ++enumerated;
+    ++models;
+    std::string log;
+    const Answer ours = solve_ours(file, n, s, ref, seed, &log);
+    if (doubt.empty() && beats_reference(lp, ours, ref))
+      doubt = "our point keeps the model and beats the reference (" + ref.note + ")";
+    const std::string verdict = doubt.empty() ? judge(lp, ours, ref) : "";
+    if (unfinished(ours)) ++stopped;
+    // Refusals are written to the log at print level 2 and up.
+    for (size_t p = log.find("point refused"); p != std::string::npos; p = log.find("point refused", p + 1))
+      ++refused;
+    if (!doubt.empty()) {
+      ++peer_doubts;
+      std::printf("seed %u (%s) %s: reference in doubt: %s\n", seed, setting_text(s).c_str(),
+                  file.c_str(), doubt.c_str());
+    } else if (!verdict.empty()) {
+      ++disagreements;
+      std::printf("seed %u (%s) %s:\n%s%s", seed, setting_text(s).c_str(), file.c_str(),
+                  verdict.c_str(), describe(lp).c_str());
+      if (show) {
+        std::printf("%s\npoint:", log.c_str());
+        for (double v : ours.x) std::printf(" %s", number(v).c_str());
+        std::printf("\n");
+      }
+    } else {
+      std::remove(file.c_str());
+    }
+    std::fflush(stdout);
+  }
+  std::printf("seeds %u..%u: %ld models judged (%ld also enumerated), %ld disagreements, %ld "
+              "with the reference in doubt, %ld not judged, %ld stopped at the branch limit, "
+              "%ld points refused (logged runs)\n",
+              from, from + count - 1, models, enumerated, disagreements, peer_doubts, unjudged,
+              stopped, refused);
+  return disagreements == 0 ? 0 : 1;
+}
