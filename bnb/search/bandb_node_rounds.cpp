@@ -69,33 +69,82 @@ void column_census(BnbState* s, NodeRoundCounts* out) {
   }
 }
 
-}  // namespace
 
-int bandb_node_rounds(BnbState* state, int32_t time_limit, int32_t resolving, double grid,
-                      int32_t node_solves, int* status, int32_t* stop, NodeRoundCounts* out) {
-  BnbState* s = state;
-  QuorvModel* m = s->model;
-  std::memset(out, 0, sizeof(*out));
-  const double sm = s->lp.sense_mult;
-  const int32_t n = s->lp.ncols;
-  const int32_t cur = s->current_node;
-  const bool multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
-  const bool at_root = cur == (multi ? s->tree_root[s->current_tree] : s->root_node);
-  const int32_t depth = node_at(&s->pool, cur)->depth;
+// What a phase leaves: go on, end the rounds through the closing step, or
+// return `ret` at once.
+enum class Turn { kGoOn, kExit, kReturn };
+
+// Where a round goes after its candidate checks: re-solve in place, re-solve
+// carefully (a doubtful or unusable point), the cut passes, or the end.
+enum class Route { kInPlace, kCareful, kCuts, kExit };
+
+// One call of the node rounds: the marks kept between rounds and the
+// phases of a round, each a member, in the order a round runs them.
+struct NodeRounds {
+  BnbState* s;
+  QuorvModel* m;
+  int32_t time_limit;
+  int32_t resolving;
+  double grid;
+  int32_t node_solves;
+  int* status;
+  int32_t* stop;
+  NodeRoundCounts* out;
+  double sm;
+  int32_t n;
+  bool multi;
+  bool at_root;
+  int32_t depth;
+  const double* model_slacks;
+
   int32_t retake = 1;
   double bound_entry = 0, cutoff_at_entry = 0;
-  bandb_bound_and_cutoff(s, &bound_entry, &cutoff_at_entry);
-  const int32_t cuts_at_entry = bandb_cut_count(s);
+  int32_t cuts_at_entry = 0;
   int32_t rounds = 0;
-  double last_obj = (*status == 1 || *status == 2) ? s->snapshot.objective : 0.0;
+  double last_obj = 0;
   int rc = 0;
+  int ret = 0;
   int32_t force = 0;
   int32_t fixed_frac = 0;
   int32_t doubtful = 0;
-  auto resolve = [&]() {
+  // The round in process: re-solve in place, or count the round and go on.
+  bool advance = false;
+  bool in_place = false;
+
+  NodeRounds(BnbState* state, int32_t limit, int32_t resolving_, double grid_,
+             int32_t node_solves_, int* status_, int32_t* stop_, NodeRoundCounts* out_)
+      : s(state),
+        m(state->model),
+        time_limit(limit),
+        resolving(resolving_),
+        grid(grid_),
+        node_solves(node_solves_),
+        status(status_),
+        stop(stop_),
+        out(out_) {
+    std::memset(out, 0, sizeof(*out));
+    sm = s->lp.sense_mult;
+    n = s->lp.ncols;
+    const int32_t cur = s->current_node;
+    multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
+    at_root = cur == (multi ? s->tree_root[s->current_tree] : s->root_node);
+    depth = node_at(&s->pool, cur)->depth;
+    bandb_bound_and_cutoff(s, &bound_entry, &cutoff_at_entry);
+    cuts_at_entry = bandb_cut_count(s);
+    last_obj = (*status == 1 || *status == 2) ? s->snapshot.objective : 0.0;
+    model_slacks = m->sol != nullptr ? s->snapshot.slacks : nullptr;
+  }
+
+  Turn give(int code) {
+    ret = code;
+    return Turn::kReturn;
+  }
+
+  void resolve() {
     bandb_solve_relaxation(s, status, time_limit, 4, s->work_f64, 1, &doubtful, 1);
-  };
-  auto take = [&]() -> int {
+  }
+
+  int take() {
     const int r = lp_snapshot_take(&s->snapshot, m, 1, s->work_i32);
     if (r != 0) {
       *stop = 1;
@@ -103,288 +152,376 @@ int bandb_node_rounds(BnbState* state, int32_t time_limit, int32_t resolving, do
     }
     retake = 0;
     return 0;
-  };
-  const double* model_slacks = m->sol != nullptr ? s->snapshot.slacks : nullptr;
+  }
 
-  if (!solved(*status)) goto exit;
-  for (;;) {
-    // One round; `again` restarts it, `advance` counts it first.
-    bool advance = false;
-    bool in_place = false;
+  // LP changes: rows that have become tight are fixed, and at the root of
+  // the single tree a probing round runs; either re-solves the LP.
+  Turn lp_changes() {
     if (bandb_fix_tight_rows(s, model_slacks) > 0) {
       resolve();
       retake = 1;
-      if (!solved(*status)) goto exit;
+      if (!solved(*status)) return Turn::kExit;
     }
     if (!multi && at_root && (s->prelevel_tree & 0x4)) {
       if (retake) {
         const int r = take();
-        if (r != 0) return r;
+        if (r != 0) return give(r);
       }
       int32_t count = 0;
       if (bandb_probe_round(s, 1, 1, &count) != 0) {
         resolve();
         retake = 1;
-        if (!solved(*status)) goto exit;
+        if (!solved(*status)) return Turn::kExit;
       }
     }
+    return Turn::kGoOn;
+  }
+
+  // Snapshot: the pool's inactivity counters, the LP point taken when it
+  // changed, and the tight rows of that point.
+  Turn take_point() {
     if (s->no_basis == 0 && *status != BNB_RELAX_DOUBTFUL) cutpool_update_inactivity_counters(s);
     force = 0;
     if (retake) {
       const int r = take();
-      if (r != 0) return r;
+      if (r != 0) return give(r);
     }
     bandb_fix_tight_rows(s, model_slacks);
+    return Turn::kGoOn;
+  }
+
+  // Cutoff tests: the node's objective against the cutoff, and its bound
+  // rounded to the objective grid against the incumbent.
+  Turn cutoff_tests() {
     if (*status != BNB_RELAX_DOUBTFUL) {
       const double v = s->snapshot.objective * sm;
       if (v > s->cutoff) {
         *status = BNB_RELAX_INFEASIBLE;
-        goto exit;
+        return Turn::kExit;
       }
       if (grid != 0 && s->status == BNB_HAS_INCUMBENT) {
         const double t = node_round_to_objective_step(s, v, grid);
         if (t >= s->incumbent_obj * sm) {
           *status = BNB_RELAX_INFEASIBLE;
-          goto exit;
+          return Turn::kExit;
         }
       }
     }
-    column_census(s, out);
-    {
-      // Integrality scan.
+    return Turn::kGoOn;
+  }
+
+  // Integrality scan: the fractional columns of the point; a point without
+  // them whose integers sit fractionally on fixed columns is checked as a
+  // candidate.
+  Turn integrality_scan() {
+    out->integral_count = 0;
+    int32_t k;
+    if (s->no_basis != 0) {
+      k = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &out->weak_count,
+                                      &fixed_frac, s->int_tol, s->rel_int_tol);
+    } else {
+      QVgetBasis(m, s->work_i32, s->work_i32 + n);
+      k = bbipdata_list_violations(&s->ip, s->work_i32, s->snapshot.x, s->ip.frac_list,
+                                   &out->weak_count, &out->integral_count, &fixed_frac,
+                                   s->int_tol, s->rel_int_tol);
+    }
+    bool decided = false;
+    if (k > 0) {
+      s->ip.frac_count = k;
+      decided = true;
+    } else if (*status == BNB_RELAX_DOUBTFUL) {
+      s->ip.frac_count = out->integral_count;
       out->integral_count = 0;
-      int32_t k;
-      if (s->no_basis != 0) {
-        k = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &out->weak_count,
-                                        &fixed_frac, s->int_tol, s->rel_int_tol);
-      } else {
-        QVgetBasis(m, s->work_i32, s->work_i32 + n);
-        k = bbipdata_list_violations(&s->ip, s->work_i32, s->snapshot.x, s->ip.frac_list,
-                                     &out->weak_count, &out->integral_count, &fixed_frac,
-                                     s->int_tol, s->rel_int_tol);
-      }
-      bool decided = false;
-      if (k > 0) {
-        s->ip.frac_count = k;
-        decided = true;
-      } else if (*status == BNB_RELAX_DOUBTFUL) {
-        s->ip.frac_count = out->integral_count;
-        out->integral_count = 0;
-        decided = s->ip.frac_count > 0;
-      }
-      if (!decided) {
-        s->ip.frac_count = 0;
-        if (fixed_frac > 0) {
-          int acc = 0;
-          rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective,
-                                     0, out->weak_count, s->ip.frac_list, &acc, s->work_i32,
-                                     s->work_f64);
-          // A stop or an error met in the check ends the search at once.
-          if (rc != 0) return rc;
-          if (acc != 0) {
-            bandb_switch_node(s, 1, &out->leave);
-            const int32_t c0 = s->current_node;
-            bandb_prune_active_nodes(s);
-            if (s->current_node != c0) out->leave = 1;
-            s->prune_pending = 0;
-            if (out->leave != 0) return rc;
-          } else if (s->no_basis == 0) {
-            s->basis_state = 0;
-            force = 1;
-          }
-          s->ip.frac_count = -1;
-        }
-      }
+      decided = s->ip.frac_count > 0;
     }
-    // Tree flag (the single tree always counts).
-    {
-      int32_t tree_flag = 1;
-      if (multi && s->ip.frac_count >= 0) {
-        const int32_t L = s->ip.frac_count + out->integral_count;
-        tree_flag = 0;
-        for (int32_t q = 0; q < L; ++q)
-          if (s->col_tree[s->ip.frac_list[q]] == s->current_tree + 1) tree_flag = 1;
-      }
-      if (s->ip.frac_count >= 1 && s->heu_level >= 1) {
+    if (!decided) {
+      s->ip.frac_count = 0;
+      if (fixed_frac > 0) {
         int acc = 0;
         rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective,
-                                   s->ip.frac_count, out->weak_count, s->ip.frac_list, &acc,
-                                   s->work_i32, s->work_f64);
-        if (rc != 0) return rc;
+                                   0, out->weak_count, s->ip.frac_list, &acc, s->work_i32,
+                                   s->work_f64);
+        // A stop or an error met in the check ends the search at once.
+        if (rc != 0) return give(rc);
         if (acc != 0) {
-          if (bandb_switch_node(s, 1, &out->leave) == 0) acc = 0;
+          bandb_switch_node(s, 1, &out->leave);
           const int32_t c0 = s->current_node;
           bandb_prune_active_nodes(s);
           if (s->current_node != c0) out->leave = 1;
           s->prune_pending = 0;
-          if (out->leave != 0) return rc;
-          if (acc != 0) in_place = true;
-        }
-      }
-      bool careful = false;
-      bool to13 = false;
-      if (!in_place) {
-        if (force != 0) {
-          in_place = true;
-        } else if (s->ip.frac_count < 0) {
-          careful = true;
-        } else if (s->ip.frac_count == 0 || tree_flag == 0) {
-          if (*status == BNB_RELAX_DOUBTFUL)
-            careful = true;
-          else
-            to13 = true;
-        } else {
-          if (*status == BNB_RELAX_DOUBTFUL) goto exit;
-          to13 = true;
-        }
-      }
-      if (careful) {
-        if (rounds == 0) {
+          if (out->leave != 0) return give(rc);
+        } else if (s->no_basis == 0) {
           s->basis_state = 0;
-          if (s->node_scale_mode == 0) s->node_scale_mode = 1;
-          bandb_solve_relaxation(s, status, time_limit, 4, s->work_f64, 0, &doubtful, 1);
-          retake = 1;
-          advance = true;
-        } else if (rounds == 1) {
-          s->node_scale_mode = 2;
-          s->basis_state = 0;
-          const int32_t top = s->top_opt;
-          s->top_opt = 3;
-          resolve();
-          s->top_opt = top;
-          retake = 1;
-          advance = true;
-        } else {
-          *status = BNB_RELAX_UNRELIABLE;
-          goto exit;
+          force = 1;
         }
-      } else if (to13) {
-        const int32_t re = divbandb_reactivate_violated_cuts(s, s->snapshot.x, &rc);
-        if (re > 0) {
-          if (rc != 0) return rc;
-          in_place = true;
-        } else {
-          // Cut passes and the enumeration heuristic.
-          bool step16 = false;
-          if (s->ip.frac_count >= 1) {
-            if (s->cut_level_top != 0 && at_root && resolving != 0 && node_solves < 5) {
-              const double o = s->snapshot.objective;
-              if (rounds > 0 && std::fabs(o - last_obj) <= 0.01 * (std::fabs(last_obj) + 1)) goto exit;
-              last_obj = o;
-              rc = 0;
-              const int r = divbandb_tree_cut_pass(s, 0, &rc);
-              if (rc != 0) return rc;
-              if (r == 0) goto exit;
-              retake = 0;
-              advance = true;
-            } else if (rounds > 0) {
-              goto exit;
-            } else {
-              step16 = s->ip.frac_count <= 5 && depth >= s->cut_depth;
-            }
-          } else {
-            step16 = rounds > 0 || depth >= s->cut_depth;
-          }
-          if (!advance) {
-            bool ran15 = false;
-            if (!step16) {
-              const double o = s->snapshot.objective;
-              const double B = s->best_bound * sm;
-              const double cap = std::max(10.0, std::trunc((s->tree_cut_base + s->lp.nrows) *
-                                                           s->add_cut_per_tree));
-              const bool ok =
-                  !at_root && s->cut_level_tree != 0 && s->max_cut_pass_tree > 0 &&
-                  cuts_at_entry - s->tree_cut_base < cap &&
-                  (out->free_unit_ints > 13 || out->binary_like == 0) &&
-                  (std::fabs(cutoff_at_entry - o) > 1e-5 * (std::fabs(cutoff_at_entry) + 1) ||
-                   depth < 3) &&
-                  ((depth < s->cut_depth && s->own_lp_count < 100000) ||
-                   (s->cut_freq != 0 && depth % s->cut_freq == 0 &&
-                    std::fabs(B - o) < 0.001 * (std::fabs(o) + 1)) ||
-                   (2 * depth < 3 * s->cut_depth && std::fabs(B - o) < 1e-6 * (std::fabs(o) + 1))) &&
-                  (s->inner_depth == 0 || s->outer_bound_mode > 1) &&
-                  (std::fabs(node_at(&s->pool, s->current_node)->bound * sm - o) <
-                   1e-4 * (std::fabs(o) + 1)) &&
-                  (std::fabs(cutoff_at_entry - o) > 0.001 * (std::fabs(cutoff_at_entry) + 1) ||
-                   std::fabs(B - o) < 0.1 * (std::fabs(o) + 1));
-              if (ok) {
-                ran15 = true;
-                s->cut_node_depth = depth;
-                rc = 0;
-                const int r = divbandb_tree_cut_pass(s, 1, &rc);
-                if (rc != 0) return rc;
-                if (r == 0) goto exit;
-                retake = 0;
-                advance = true;
-              }
-            }
-            if (!ran15) {
-              if (rounds > 0 || at_root) goto exit;
-              s->cut_node_depth = depth;
-              rc = 0;
-              const int r = divbandb_tree_clique_disaggregation_pass(s, &rc);
-              if (r != 0) {
-                if (rc != 0) return rc;
-                retake = 1;
-                advance = true;
-              } else {
-                if (rc != 0) return rc;
-                const bool gate =
-                    (s->use_enum_heu == 2 || s->use_enum_heu == 4) && s->ip.frac_count < 20 &&
-                    out->free_unit_ints >= 11 && s->unfixed_list_ok != 0 &&
-                    !(s->ip.frac_count >= 10 && s->ip.frac_count >= s->lp.nrows / 10) &&
-                    (depth < s->cut_depth ||
-                     (s->cut_freq != 0 && depth % std::max(s->cut_freq, 100) == 0));
-                if (!gate) goto exit;
-                const int32_t enum_root = s->use_enum_heu == 4 ? 1 : 0;
-                const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
-                int32_t added = 0, res = 0;
-                rc = 0;
-                if (enum_root) node_path_to_root(s->current_node, root, s, nullptr);
-                const int r2 = bnbheu_enumeration_heuristic(s, enum_root, &added, &rc, &res);
-                if (enum_root) node_path_to_root(root, s->current_node, s, nullptr);
-                if (r2 != 0) {
-                  int st = 0;
-                  bandb_solve_relaxation(s, &st, s->has_time_limit ? s->time_limit : -1, 4,
-                                         s->work_f64, 1, &doubtful, 1);
-                  if (st == 4 || st == 20 || st == 50) res = -1;
-                  if (st == 3 || st == 10) res = 1;
-                  if (st == QVERR_NO_MEMORY || st == QVERR_ITER_LIMIT || st == QVERR_TIME_LIMIT ||
-                      st == QVERR_INTERRUPT)
-                    rc = st;
-                  if (res < 0) *status = BNB_RELAX_UNRELIABLE;
-                  if (res > 0) *status = BNB_RELAX_INFEASIBLE;
-                  if (rc != 0) return rc;
-                  if (added == 0) goto exit;
-                  retake = 1;
-                  advance = true;
-                } else {
-                  if (rc != 0) return rc;
-                  goto exit;
-                }
-              }
-            }
-          }
-        }
+        s->ip.frac_count = -1;
       }
     }
+    return Turn::kGoOn;
+  }
+
+  // Tree flag: whether a fractional column belongs to the tree in process
+  // (the single tree always counts).
+  int32_t tree_flag() const {
+    int32_t flag = 1;
+    if (multi && s->ip.frac_count >= 0) {
+      const int32_t L = s->ip.frac_count + out->integral_count;
+      flag = 0;
+      for (int32_t q = 0; q < L; ++q)
+        if (s->col_tree[s->ip.frac_list[q]] == s->current_tree + 1) flag = 1;
+    }
+    return flag;
+  }
+
+  // Candidate check: a fractional point is offered to the repair; an
+  // accepted one re-solves the node in place unless the node is left.
+  Turn candidate_check() {
+    if (s->ip.frac_count >= 1 && s->heu_level >= 1) {
+      int acc = 0;
+      rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective,
+                                 s->ip.frac_count, out->weak_count, s->ip.frac_list, &acc,
+                                 s->work_i32, s->work_f64);
+      if (rc != 0) return give(rc);
+      if (acc != 0) {
+        if (bandb_switch_node(s, 1, &out->leave) == 0) acc = 0;
+        const int32_t c0 = s->current_node;
+        bandb_prune_active_nodes(s);
+        if (s->current_node != c0) out->leave = 1;
+        s->prune_pending = 0;
+        if (out->leave != 0) return give(rc);
+        if (acc != 0) in_place = true;
+      }
+    }
+    return Turn::kGoOn;
+  }
+
+  Route route(int32_t flag) const {
+    if (in_place || force != 0) return Route::kInPlace;
+    if (s->ip.frac_count < 0) return Route::kCareful;
+    if (s->ip.frac_count == 0 || flag == 0)
+      return *status == BNB_RELAX_DOUBTFUL ? Route::kCareful : Route::kCuts;
+    if (*status == BNB_RELAX_DOUBTFUL) return Route::kExit;
+    return Route::kCuts;
+  }
+
+  // Careful re-solve: from scratch with scaling, then with the other LP
+  // method; a third doubtful point makes the relaxation unreliable.
+  Turn careful_resolve() {
+    if (rounds == 0) {
+      s->basis_state = 0;
+      if (s->node_scale_mode == 0) s->node_scale_mode = 1;
+      bandb_solve_relaxation(s, status, time_limit, 4, s->work_f64, 0, &doubtful, 1);
+      retake = 1;
+      advance = true;
+    } else if (rounds == 1) {
+      s->node_scale_mode = 2;
+      s->basis_state = 0;
+      const int32_t top = s->top_opt;
+      s->top_opt = 3;
+      resolve();
+      s->top_opt = top;
+      retake = 1;
+      advance = true;
+    } else {
+      *status = BNB_RELAX_UNRELIABLE;
+      return Turn::kExit;
+    }
+    return Turn::kGoOn;
+  }
+
+  // Cuts: violated pool cuts come back and the LP is re-solved in place;
+  // without them, the cut passes.
+  Turn cuts() {
+    const int32_t re = divbandb_reactivate_violated_cuts(s, s->snapshot.x, &rc);
+    if (re > 0) {
+      if (rc != 0) return give(rc);
+      in_place = true;
+      return Turn::kGoOn;
+    }
+    return cut_passes();
+  }
+
+  // Cut passes: at the root while it is re-solved, the root cut pass until
+  // the objective stalls; in the tree, the tree cut pass where the node
+  // qualifies, else clique disaggregation and the enumeration heuristic.
+  Turn cut_passes() {
+    bool skip_tree_cuts = false;
+    if (s->ip.frac_count >= 1) {
+      if (s->cut_level_top != 0 && at_root && resolving != 0 && node_solves < 5)
+        return root_cut_pass();
+      if (rounds > 0) return Turn::kExit;
+      skip_tree_cuts = s->ip.frac_count <= 5 && depth >= s->cut_depth;
+    } else {
+      skip_tree_cuts = rounds > 0 || depth >= s->cut_depth;
+    }
+    if (!skip_tree_cuts && tree_cuts_qualify()) return tree_cut_pass();
+    return clique_disaggregation();
+  }
+
+  Turn root_cut_pass() {
+    const double o = s->snapshot.objective;
+    if (rounds > 0 && std::fabs(o - last_obj) <= 0.01 * (std::fabs(last_obj) + 1))
+      return Turn::kExit;
+    last_obj = o;
+    return cut_pass(0);
+  }
+
+  // A cut pass (0 at the root, 1 in the tree); the round goes on when it
+  // added cuts.
+  Turn cut_pass(int32_t in_tree) {
+    rc = 0;
+    const int r = divbandb_tree_cut_pass(s, in_tree, &rc);
+    if (rc != 0) return give(rc);
+    if (r == 0) return Turn::kExit;
+    retake = 0;
+    advance = true;
+    return Turn::kGoOn;
+  }
+
+  // Whether a tree node gets a cut pass: room in the tree's cut budget, a
+  // node that is not binary-like and small, near the cutoff only when
+  // shallow, shallow or on the cut frequency near the best bound, and with
+  // its LP objective still at the node's bound.
+  bool tree_cuts_qualify() const {
+    const double o = s->snapshot.objective;
+    const double B = s->best_bound * sm;
+    const double cap = std::max(10.0, std::trunc((s->tree_cut_base + s->lp.nrows) *
+                                                 s->add_cut_per_tree));
+    return !at_root && s->cut_level_tree != 0 && s->max_cut_pass_tree > 0 &&
+           cuts_at_entry - s->tree_cut_base < cap &&
+           (out->free_unit_ints > 13 || out->binary_like == 0) &&
+           (std::fabs(cutoff_at_entry - o) > 1e-5 * (std::fabs(cutoff_at_entry) + 1) ||
+            depth < 3) &&
+           ((depth < s->cut_depth && s->own_lp_count < 100000) ||
+            (s->cut_freq != 0 && depth % s->cut_freq == 0 &&
+             std::fabs(B - o) < 0.001 * (std::fabs(o) + 1)) ||
+            (2 * depth < 3 * s->cut_depth && std::fabs(B - o) < 1e-6 * (std::fabs(o) + 1))) &&
+           (s->inner_depth == 0 || s->outer_bound_mode > 1) &&
+           (std::fabs(node_at(&s->pool, s->current_node)->bound * sm - o) <
+            1e-4 * (std::fabs(o) + 1)) &&
+           (std::fabs(cutoff_at_entry - o) > 0.001 * (std::fabs(cutoff_at_entry) + 1) ||
+            std::fabs(B - o) < 0.1 * (std::fabs(o) + 1));
+  }
+
+  Turn tree_cut_pass() {
+    s->cut_node_depth = depth;
+    return cut_pass(1);
+  }
+
+  // Clique disaggregation: only in the tree and in a node's first round;
+  // when it adds nothing, the enumeration heuristic.
+  Turn clique_disaggregation() {
+    if (rounds > 0 || at_root) return Turn::kExit;
+    s->cut_node_depth = depth;
+    rc = 0;
+    const int r = divbandb_tree_clique_disaggregation_pass(s, &rc);
+    if (r != 0) {
+      if (rc != 0) return give(rc);
+      retake = 1;
+      advance = true;
+      return Turn::kGoOn;
+    }
+    if (rc != 0) return give(rc);
+    return enumeration_heuristic();
+  }
+
+  // Enumeration heuristic: on few fractional columns of a binary-like node,
+  // from the node or from the root; the LP is re-solved after it and the
+  // round goes on when it added rows.
+  Turn enumeration_heuristic() {
+    const bool gate =
+        (s->use_enum_heu == 2 || s->use_enum_heu == 4) && s->ip.frac_count < 20 &&
+        out->free_unit_ints >= 11 && s->unfixed_list_ok != 0 &&
+        !(s->ip.frac_count >= 10 && s->ip.frac_count >= s->lp.nrows / 10) &&
+        (depth < s->cut_depth || (s->cut_freq != 0 && depth % std::max(s->cut_freq, 100) == 0));
+    if (!gate) return Turn::kExit;
+    const int32_t enum_root = s->use_enum_heu == 4 ? 1 : 0;
+    const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
+    int32_t added = 0, res = 0;
+    rc = 0;
+    if (enum_root) node_path_to_root(s->current_node, root, s, nullptr);
+    const int r2 = bnbheu_enumeration_heuristic(s, enum_root, &added, &rc, &res);
+    if (enum_root) node_path_to_root(root, s->current_node, s, nullptr);
+    if (r2 == 0) {
+      if (rc != 0) return give(rc);
+      return Turn::kExit;
+    }
+    int st = 0;
+    bandb_solve_relaxation(s, &st, s->has_time_limit ? s->time_limit : -1, 4, s->work_f64, 1,
+                           &doubtful, 1);
+    if (st == 4 || st == 20 || st == 50) res = -1;
+    if (st == 3 || st == 10) res = 1;
+    if (st == QVERR_NO_MEMORY || st == QVERR_ITER_LIMIT || st == QVERR_TIME_LIMIT ||
+        st == QVERR_INTERRUPT)
+      rc = st;
+    if (res < 0) *status = BNB_RELAX_UNRELIABLE;
+    if (res > 0) *status = BNB_RELAX_INFEASIBLE;
+    if (rc != 0) return give(rc);
+    if (added == 0) return Turn::kExit;
+    retake = 1;
+    advance = true;
+    return Turn::kGoOn;
+  }
+
+  // Round end: a point changed in place is re-solved, a counted round goes
+  // on while the LP stays solved; anything else ends the rounds.
+  Turn round_end() {
     if (in_place) {
       retake = 1;
       resolve();
-      if (!solved(*status)) goto exit;
-      continue;
+      if (!solved(*status)) return Turn::kExit;
+      return Turn::kGoOn;
     }
     if (advance) {
       ++rounds;
-      if (!solved(*status)) goto exit;
-      continue;
+      if (!solved(*status)) return Turn::kExit;
+      return Turn::kGoOn;
     }
-    goto exit;
+    return Turn::kExit;
   }
-exit:
-  if (rc != 0) return rc;
-  if (s->nonlinear == 0 && depth > s->strong_branch_level &&
-      (s->inner_depth == 0 || s->outer_bound_mode > 1) && (*status == 1 || *status == 2))
-    divbandb_deactivate_slack_cuts(s);
-  return 0;
+
+  // One round; kGoOn starts the next.
+  Turn round() {
+    advance = false;
+    in_place = false;
+    Turn t = lp_changes();
+    if (t == Turn::kGoOn) t = take_point();
+    if (t == Turn::kGoOn) t = cutoff_tests();
+    if (t != Turn::kGoOn) return t;
+    column_census(s, out);
+    t = integrality_scan();
+    if (t != Turn::kGoOn) return t;
+    const int32_t flag = tree_flag();
+    t = candidate_check();
+    if (t != Turn::kGoOn) return t;
+    switch (route(flag)) {
+      case Route::kInPlace: in_place = true; break;
+      case Route::kCareful: t = careful_resolve(); break;
+      case Route::kCuts: t = cuts(); break;
+      case Route::kExit: return Turn::kExit;
+    }
+    if (t != Turn::kGoOn) return t;
+    return round_end();
+  }
+
+  // Closing step: the error met, else the slack pool cuts deactivated below
+  // the strong-branching depth.
+  int close() {
+    if (rc != 0) return rc;
+    if (s->nonlinear == 0 && depth > s->strong_branch_level &&
+        (s->inner_depth == 0 || s->outer_bound_mode > 1) && (*status == 1 || *status == 2))
+      divbandb_deactivate_slack_cuts(s);
+    return 0;
+  }
+};
+
+}  // namespace
+
+int bandb_node_rounds(BnbState* state, int32_t time_limit, int32_t resolving, double grid,
+                      int32_t node_solves, int* status, int32_t* stop, NodeRoundCounts* out) {
+  NodeRounds r(state, time_limit, resolving, grid, node_solves, status, stop, out);
+  if (!solved(*status)) return r.close();
+  Turn t = Turn::kGoOn;
+  while (t == Turn::kGoOn) t = r.round();
+  return t == Turn::kReturn ? r.ret : r.close();
 }

@@ -207,8 +207,10 @@ int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
 
 namespace {
 
-// Where the driver goes after a step.
-enum class Next { kGoOn, kFinish, kGap, kDispatch };
+// Where the driver goes after a phase (kAbort: an error that leaves at once,
+// with the model restored, without the closing line, end dispatch or
+// clean-up).
+enum class Next { kGoOn, kFinish, kGap, kDispatch, kAbort };
 
 bool have_bound_source(const BnbState* s) {
   return s->status == BNB_HAS_INCUMBENT || s->use_cutoff_obj >= 1;
@@ -268,84 +270,108 @@ Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
   return Next::kGoOn;
 }
 
-}  // namespace
-
-int bandb_solve(BnbState* state, int32_t top_level) {
-  QuorvModel* model = state->model;
-  const int32_t nint0 = state->ip.nint;
+// The driver's phases in order, on the state they share. Each phase runs
+// only while the one before it says to go on (`next`).
+struct SolveDriver {
+  BnbState* state;
+  QuorvModel* model;
+  const int32_t nint0;
+  const int32_t top_level;
+  const int32_t where;
   int error = 0;
   int lp_status = 0;
   int32_t doubtful = 0;
-  const int32_t where = state->is_sub_mip ? 4 : 2;
   Next next = Next::kGoOn;
   int32_t z = 0;
   bool candidate_found = false;
   int cut_error = 0;     // an error of the root cut loop that the search carries on with
   int32_t cut_stop = 0;  // the root cut loop's stop flag
+  bool nonlinear_data = false;
+  std::vector<double> start_copy;
+  int32_t bin_bound_count = 0, bin_bound_flag = 0;
+
+  SolveDriver(BnbState* s, int32_t top)
+      : state(s),
+        model(s->model),
+        nint0(s->ip.nint),
+        top_level(top),
+        where(s->is_sub_mip ? 4 : 2) {}
+
+  void abort_with(int code) {
+    error = code;
+    next = Next::kAbort;
+  }
 
   // Start point: a nonlinear model's start point is kept and put back at the
   // end.
-  int nl_rows = 0, nl_obj = 0;
-  QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nl_rows, &nl_obj,
-                  nullptr, nullptr, nullptr);
-  const bool nonlinear_data = nl_rows > 0 || nl_obj > 0;
-  std::vector<double> start_copy;
-  if (nonlinear_data && model->startPoint != nullptr) {
-    try {
-      start_copy.assign(model->startPoint, model->startPoint + model->numCols);
-    } catch (const std::bad_alloc&) {
-      return QVERR_NO_MEMORY;
+  int keep_start_point() {
+    int nl_rows = 0, nl_obj = 0;
+    QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nl_rows, &nl_obj,
+                    nullptr, nullptr, nullptr);
+    nonlinear_data = nl_rows > 0 || nl_obj > 0;
+    if (nonlinear_data && model->startPoint != nullptr) {
+      try {
+        start_copy.assign(model->startPoint, model->startPoint + model->numCols);
+      } catch (const std::bad_alloc&) {
+        return QVERR_NO_MEMORY;
+      }
     }
+    return 0;
   }
-  auto error_cleanup = [&](int code) {
+
+  // An error that leaves at once: the model as the search found it.
+  int error_cleanup(int code) {
     bandb_restore_model(state);
     start_copy.clear();
     return code;
-  };
+  }
 
   // Preparation: the pass over two-term variable-bound rows, the search
   // marked unfinished, and a model without integers asks for the
   // interior-point solution of the user's model.
-  if (nint0 > 0) bandb_vub_row_pass(state, 1);
-  state->stop_reason = BNB_STOP_UNFINISHED;
-  if (nint0 == 0 && state->user_model != nullptr)
-    QVsetModelIntParameter(model, QV_IPARAM_SOLVER_IPMSOL, 1);
+  void prepare() {
+    if (nint0 > 0) bandb_vub_row_pass(state, 1);
+    state->stop_reason = BNB_STOP_UNFINISHED;
+    if (nint0 == 0 && state->user_model != nullptr)
+      QVsetModelIntParameter(model, QV_IPARAM_SOLVER_IPMSOL, 1);
+  }
 
   // Components: root work by components. Solver types 2 and 3 run as 0 until the
   // fix-and-propagate search exists.
-  int32_t bin_bound_count = 0, bin_bound_flag = 0;
-  if (nint0 > 0 && state->solver_type != 1) {
-    error = bandb_classify_root_rows(state);
-    int32_t more = 1;
-    if (error == 0 && !state->nonlinear)
-      error = tklsknap_solve_components(state, &more, state->time_limit);
-    if (error != 0) return error_cleanup(error);
-    if (more == 0) {
-      state->stop_reason = 0;
-      if (state->status == BNB_HAS_INCUMBENT) {
-        declare_solved(state);
-      } else {
-        state->status = BNB_INFEASIBLE;
-        set_mip_status(state, QV_STATUS_INFEASIBLE);
-        if (state->use_cutoff_obj > 1) {
-          state->best_bound = mip_objective(state) * state->lp.sense_mult;
-          bandb_publish_bound(state, model, mip_objective(state));
+  void components() {
+    if (nint0 > 0 && state->solver_type != 1) {
+      error = bandb_classify_root_rows(state);
+      int32_t more = 1;
+      if (error == 0 && !state->nonlinear)
+        error = tklsknap_solve_components(state, &more, state->time_limit);
+      if (error != 0) return abort_with(error);
+      if (more == 0) {
+        state->stop_reason = 0;
+        if (state->status == BNB_HAS_INCUMBENT) {
+          declare_solved(state);
+        } else {
+          state->status = BNB_INFEASIBLE;
+          set_mip_status(state, QV_STATUS_INFEASIBLE);
+          if (state->use_cutoff_obj > 1) {
+            state->best_bound = mip_objective(state) * state->lp.sense_mult;
+            bandb_publish_bound(state, model, mip_objective(state));
+          }
         }
+        next = Next::kFinish;
+      } else if (state->ntrees == 0) {
+        bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
       }
-      next = Next::kFinish;
-    } else if (state->ntrees == 0) {
-      bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
     }
   }
 
   // Root relaxation: the first solve of the root LP and its outcome.
-  if (next == Next::kGoOn) {
+  void root_relaxation() {
     const Timestamp t0 = timer_now();
     state->basis_state = 0;
     bandb_solve_relaxation(state, &lp_status, state->time_limit, where, state->work_f64, 0,
                            &doubtful, 1);
     error = bandb_rebuild_row_matrix(state);
-    if (error != 0) return error_cleanup(error);
+    if (error != 0) return abort_with(error);
     state->root_lp_time = timer_diff(timer_now(), t0);
     state->lp_time_max = state->root_lp_time;
     state->lp_time_rows = state->lp.nrows;
@@ -357,37 +383,37 @@ int bandb_solve(BnbState* state, int32_t top_level) {
 
   // Quick finishes: the root settles a model without integers or with an
   // integral relaxation.
-  if (next == Next::kGoOn) {
+  void quick_finishes() {
     if (state->ip.nint == 0 || relaxation_integral(state)) {
       state->stop_reason = 0;
       error = take_relaxation_point(state);
       next = Next::kFinish;
     }
-  }
-  if (next == Next::kGoOn && state->heu_level >= 1 && (lp_status == 1 || lp_status == 2)) {
-    int32_t weak = 0, fixed_frac = 0;
-    const int32_t nfrac = bbipdata_collect_fractional(&state->ip, state->snapshot.x,
-                                                      state->ip.frac_list, &weak, &fixed_frac,
-                                                      state->int_tol, state->rel_int_tol);
-    if (nfrac >= 1) {
-      int found = 0;
-      // A user's stop or an error met in the check ends the solve with it.
-      error = bandb_check_candidate(state, state->snapshot.x, state->snapshot.slacks,
-                                    state->snapshot.objective, nfrac, weak, state->ip.frac_list,
-                                    &found, state->work_i32, state->work_f64);
-      candidate_found = found != 0;
-      if (error != 0) {
-        if (error == QVERR_INTERRUPT) state->stop_reason = BNB_STOP_INTERRUPT;
-        if (error == QVERR_TIME_LIMIT) state->stop_reason = BNB_STOP_TIME;
-        next = Next::kFinish;
-      } else if (found && bandb_bound_reaches_cutoff(state)) {
-        state->status = BNB_OPTIMAL;
-        set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
-        next = Next::kFinish;
+    if (next != Next::kGoOn) return;
+    if (state->heu_level >= 1 && (lp_status == 1 || lp_status == 2)) {
+      int32_t weak = 0, fixed_frac = 0;
+      const int32_t nfrac = bbipdata_collect_fractional(&state->ip, state->snapshot.x,
+                                                        state->ip.frac_list, &weak, &fixed_frac,
+                                                        state->int_tol, state->rel_int_tol);
+      if (nfrac >= 1) {
+        int found = 0;
+        // A user's stop or an error met in the check ends the solve with it.
+        error = bandb_check_candidate(state, state->snapshot.x, state->snapshot.slacks,
+                                      state->snapshot.objective, nfrac, weak, state->ip.frac_list,
+                                      &found, state->work_i32, state->work_f64);
+        candidate_found = found != 0;
+        if (error != 0) {
+          if (error == QVERR_INTERRUPT) state->stop_reason = BNB_STOP_INTERRUPT;
+          if (error == QVERR_TIME_LIMIT) state->stop_reason = BNB_STOP_TIME;
+          next = Next::kFinish;
+        } else if (found && bandb_bound_reaches_cutoff(state)) {
+          state->status = BNB_OPTIMAL;
+          set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
+          next = Next::kFinish;
+        }
       }
     }
-  }
-  if (next == Next::kGoOn) {
+    if (next != Next::kGoOn) return;
     const int32_t e = bin_bound_count;
     if (e > 0 && e < 30 && (state->is_sub_mip == 0 || state->outer_bound_mode > 1 || e < 10) &&
         (bin_bound_flag != 0 || e < 15)) {
@@ -413,7 +439,8 @@ int bandb_solve(BnbState* state, int32_t top_level) {
 
   // Root rounds: reduced-cost fixing, probing and re-solves while they
   // change something.
-  if (next == Next::kGoOn && state->ip.nint > 0) {
+  void root_rounds() {
+    if (state->ip.nint <= 0) return;
     const int32_t m = state->lp.nrows;
     const int32_t k = bandb_vub_row_pass(state, 0);
     for (int32_t j = 0; next == Next::kGoOn; ++j) {
@@ -464,9 +491,8 @@ int bandb_solve(BnbState* state, int32_t top_level) {
   }
 
   // After the root rounds: an integral root ends the search, else its point
-  // is offered and the cutoff objective tested; the short exhaustive search
-  // and the branch limit of 0; the heuristic level of tiny binary models.
-  if (next == Next::kGoOn) {
+  // is offered and the cutoff objective tested.
+  void after_root_rounds() {
     double b = state->best_bound;
     if (state->outer_bound_mode != 0) b = std::max(b, state->outer_bound);
     if (state->ip.nint == 0 || relaxation_integral(state)) {
@@ -489,7 +515,9 @@ int bandb_solve(BnbState* state, int32_t top_level) {
       }
     }
   }
-  if (next == Next::kGoOn) {
+
+  // Short search: the short exhaustive search, and the branch limit of 0.
+  void short_search() {
     bandb_init_branch_scores(state);
     int err = 0;
     if (state->use_cutoff_obj == 0 && state->status != BNB_HAS_INCUMBENT &&
@@ -501,7 +529,10 @@ int bandb_solve(BnbState* state, int32_t top_level) {
       next = Next::kGap;
     }
   }
-  if (next == Next::kGoOn) {
+
+  // Root cuts: the heuristic level of tiny binary models, then the root cut
+  // loop and what its stop or error means for the search.
+  void root_cuts() {
     const bool all_binary = state->ip.nint == state->ip.nbin;
     if (state->ip.nint < 5 && all_binary) state->heu_level = 1;
     if (all_binary && state->ip.nint <= 5) state->cut_level_top = state->cut_level_tree = 0;
@@ -571,9 +602,9 @@ int bandb_solve(BnbState* state, int32_t top_level) {
     }
   }
 
-  // Probing rounds and the tree: global reduced-cost fixing and probing
-  // until they change nothing, then the tree search.
-  if (next == Next::kGoOn) {
+  // Probing rounds: global reduced-cost fixing and probing until they change
+  // nothing.
+  void probing_rounds() {
     if (have_bound_source(state)) bandb_global_redcost_fixing(state, 1, 0);
     if (!(state->is_sub_mip && state->outer_bound_mode < 2)) {
       int32_t i = 0;
@@ -626,20 +657,24 @@ int bandb_solve(BnbState* state, int32_t top_level) {
       }
     }
   }
-  if (next == Next::kGoOn) {
+
+  // Tree: the tree set up, then the search unless the root already meets the
+  // optimality tolerance or the search restarts as a sub-MIP.
+  void tree() {
     error = bandb_tree_init(state, 0);
-    if (error != 0) next = Next::kFinish;
-  }
-  auto within_tolerance = [&](bool outer_always) {
-    if (state->status != BNB_HAS_INCUMBENT) return false;
-    double b = state->best_bound;
-    if (outer_always ? state->outer_bound_mode != 0 : state->outer_bound_mode >= 2)
-      b = std::max(b, state->outer_bound);
-    const double lim = b + (std::fabs(b) + 1.0) * state->rel_opt_tol;
-    return (state->use_cutoff_obj >= 2 && state->cutoff_obj * state->lp.sense_mult < lim) ||
-           state->incumbent_obj * state->lp.sense_mult < lim;
-  };
-  if (next == Next::kGoOn) {
+    if (error != 0) {
+      next = Next::kFinish;
+      return;
+    }
+    auto within_tolerance = [&](bool outer_always) {
+      if (state->status != BNB_HAS_INCUMBENT) return false;
+      double b = state->best_bound;
+      if (outer_always ? state->outer_bound_mode != 0 : state->outer_bound_mode >= 2)
+        b = std::max(b, state->outer_bound);
+      const double lim = b + (std::fabs(b) + 1.0) * state->rel_opt_tol;
+      return (state->use_cutoff_obj >= 2 && state->cutoff_obj * state->lp.sense_mult < lim) ||
+             state->incumbent_obj * state->lp.sense_mult < lim;
+    };
     if (within_tolerance(true)) {
       error = 0;
       state->stop_reason = 0;
@@ -667,79 +702,106 @@ int bandb_solve(BnbState* state, int32_t top_level) {
   }
 
   // Finish: the closing progress line.
-  if (next != Next::kGap && next != Next::kDispatch && error == 0)
-    error = bandb_log_progress(state, 0, -1, -1);
+  void finish() {
+    if (next != Next::kGap && next != Next::kDispatch && error == 0)
+      error = bandb_log_progress(state, 0, -1, -1);
+  }
 
   // End dispatch: a limit that still meets a tolerance is no stop; the
   // status and bound the search leaves.
-  if (error == QVERR_TIME_LIMIT || error == QVERR_BRANCH_LIMIT || error == QVERR_ITER_LIMIT) {
-    double gap = 0;
-    int32_t secs = -1;
-    const int gc = bandb_gap_check(state, &gap, &secs);
-    if (gc == 1 || gc == 2) {
-      state->stop_reason = 0;
-      state->status = state->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
-      error = 0;
-    }
-  }
-  if (error == 0) {
-    const int32_t s = state->status;
-    auto grid_check = [&]() {
-      if (bnb_grid_cutoff(state, state->best_bound + state->obj_step) >=
-          state->incumbent_obj * state->lp.sense_mult) {
-        bandb_publish_bound(state, model, mip_objective(state));
-        state->best_bound = mip_objective(state) * state->lp.sense_mult;
+  void end_dispatch() {
+    if (error == QVERR_TIME_LIMIT || error == QVERR_BRANCH_LIMIT || error == QVERR_ITER_LIMIT) {
+      double gap = 0;
+      int32_t secs = -1;
+      const int gc = bandb_gap_check(state, &gap, &secs);
+      if (gc == 1 || gc == 2) {
+        state->stop_reason = 0;
+        state->status = state->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
+        error = 0;
       }
-    };
-    auto partial = [&]() {
-      if (nint0 > 0 && (s == 3 || s == 4 || s == 5)) {
+    }
+    if (error == 0) {
+      const int32_t s = state->status;
+      auto grid_check = [&]() {
+        if (bnb_grid_cutoff(state, state->best_bound + state->obj_step) >=
+            state->incumbent_obj * state->lp.sense_mult) {
+          bandb_publish_bound(state, model, mip_objective(state));
+          state->best_bound = mip_objective(state) * state->lp.sense_mult;
+        }
+      };
+      auto partial = [&]() {
+        if (nint0 > 0 && (s == 3 || s == 4 || s == 5)) {
+          bandb_publish_bound(state, model, state->best_bound * state->lp.sense_mult);
+          grid_check();
+          if (bandb_bound_reaches_cutoff(state)) {
+            state->status = BNB_OPTIMAL;
+            set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
+          }
+        }
+      };
+      if (state->stop_reason != 0) {
+        partial();
+      } else if (s == 4 || s == 5 || s == -5 || nint0 == 0) {
+        partial();
+      } else if (s == 3) {
+        state->status = BNB_OPTIMAL;
+        set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
         bandb_publish_bound(state, model, state->best_bound * state->lp.sense_mult);
         grid_check();
-        if (bandb_bound_reaches_cutoff(state)) {
-          state->status = BNB_OPTIMAL;
-          set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
-        }
+      } else if (s == 1) {
+        // An unbounded relaxation leaves the MIP itself open: it may have no
+        // integer point at all.
+        set_mip_status(state, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
+      } else {
+        state->status = BNB_INFEASIBLE;
+        set_mip_status(state, QV_STATUS_INFEASIBLE);
       }
-    };
-    if (state->stop_reason != 0) {
-      partial();
-    } else if (s == 4 || s == 5 || s == -5 || nint0 == 0) {
-      partial();
-    } else if (s == 3) {
-      state->status = BNB_OPTIMAL;
-      set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
-      bandb_publish_bound(state, model, state->best_bound * state->lp.sense_mult);
-      grid_check();
-    } else if (s == 1) {
-      // An unbounded relaxation leaves the MIP itself open: it may have no
-      // integer point at all.
-      set_mip_status(state, QV_STATUS_INFEASIBLE_OR_UNBOUNDED);
-    } else {
-      state->status = BNB_INFEASIBLE;
-      set_mip_status(state, QV_STATUS_INFEASIBLE);
     }
-  }
-  if (state->status == BNB_INFEASIBLE && state->use_cutoff_obj >= 2) {
-    state->best_bound = mip_objective(state) * state->lp.sense_mult;
-    bandb_publish_bound(state, model, mip_objective(state));
+    if (state->status == BNB_INFEASIBLE && state->use_cutoff_obj >= 2) {
+      state->best_bound = mip_objective(state) * state->lp.sense_mult;
+      bandb_publish_bound(state, model, mip_objective(state));
+    }
   }
 
   // Clean-up: the search time, the search's cuts and the working model as
   // the search found it.
-  state->search_time = timer_diff(timer_now(), state->start_time);
-  divbandb_free_cutpool(state);
-  if (state->work_f64 != nullptr) node_push_bounds_to_lp(state, state->work_f64);
-  bandb_restore_model(state);
-  if (nonlinear_data) {
-    if (!start_copy.empty())
-      QVloadVarStartPoint(model, start_copy.data());
-    else
-      mem_release(&model->startPoint);
+  void clean_up() {
+    state->search_time = timer_diff(timer_now(), state->start_time);
+    divbandb_free_cutpool(state);
+    if (state->work_f64 != nullptr) node_push_bounds_to_lp(state, state->work_f64);
+    bandb_restore_model(state);
+    if (nonlinear_data) {
+      if (!start_copy.empty())
+        QVloadVarStartPoint(model, start_copy.data());
+      else
+        mem_release(&model->startPoint);
+    }
+    if (model->mipsol != nullptr) {
+      model->mipsol->activeNodes = state->active_nodes;
+      model->mipsol->LP_count = state->lp_count;
+      model->mipsol->Branch_count = state->branch_count;
+    }
   }
-  if (model->mipsol != nullptr) {
-    model->mipsol->activeNodes = state->active_nodes;
-    model->mipsol->LP_count = state->lp_count;
-    model->mipsol->Branch_count = state->branch_count;
+};
+
+}  // namespace
+
+int bandb_solve(BnbState* state, int32_t top_level) {
+  SolveDriver d(state, top_level);
+  if (const int rc = d.keep_start_point(); rc != 0) return rc;
+  using Phase = void (SolveDriver::*)();
+  static constexpr Phase kPhases[] = {
+      &SolveDriver::prepare,        &SolveDriver::components,  &SolveDriver::root_relaxation,
+      &SolveDriver::quick_finishes, &SolveDriver::root_rounds, &SolveDriver::after_root_rounds,
+      &SolveDriver::short_search,   &SolveDriver::root_cuts,   &SolveDriver::probing_rounds,
+      &SolveDriver::tree};
+  for (const Phase phase : kPhases) {
+    if (d.next != Next::kGoOn) break;
+    (d.*phase)();
   }
-  return error;
+  if (d.next == Next::kAbort) return d.error_cleanup(d.error);
+  d.finish();
+  d.end_dispatch();
+  d.clean_up();
+  return d.error;
 }

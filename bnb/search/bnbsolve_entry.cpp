@@ -208,6 +208,13 @@ class MipSolve {
   void logf(const char* fmt, A... args) {
     if (print_level_ >= 1 && model_->logDispatch != nullptr) bb_log_format(model_, fmt, args...);
   }
+  // The phases of a solve, in the order run() calls them.
+  void prepare(int* status);
+  bool start_incumbents(int* status);
+  void presolve();
+  void state_setup();
+  void search();
+  int release(int* status);
   void result_messages(const BnbState& s);
   int solved_by_presolve(PresolveRecord* record, double sf, bool known, double known_obj);
   void finish(int* error);
@@ -224,6 +231,26 @@ class MipSolve {
   bool summary_ = false;
   SearchFigures figures_;
   int32_t nip_ = 0;
+
+  // The solve's working data, shared by its phases: the first error, the
+  // objective sense, the model's dimensions, a solution known before the
+  // search, the presolved model and record, the working model (the
+  // presolved one when there is one) and the search state.
+  int error = 0;
+  Timestamp t0{};
+  double sf = 1.0;
+  int nvars = 0, ncons = 0, ncones = 0, nz = 0, qcnz = 0, conenz = 0, nlpnz = 0, nlpobjnz = 0;
+  bool nonlinear = false;
+  PresolveRecord record{};
+  bool known = false;
+  double known_obj = 0.0;
+  QuorvModel* reduced = nullptr;
+  ConflictGraph* graph = nullptr;
+  QuorvModel* w = nullptr;
+  bool ended = false;
+  Timestamp presolve_time{};
+  BnbState state{};
+  bool state_live = false;
 };
 
 void MipSolve::result_messages(const BnbState& s) {
@@ -291,15 +318,28 @@ int MipSolve::run(int* status) {
   // Checks: a missing or unloaded model and unreadable LP data are
   // answered before anything is changed.
   qv_srand(1);
-  const Timestamp t0 = timer_now();
+  t0 = timer_now();
   if (m == nullptr) return QVERR_NULL_POINTER;
   if (m->loadState == 13) return QVERR_NOT_LOADED;
   int sense = 0;
   if (QVgetLPData(m, &sense, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                   nullptr, nullptr, nullptr) != 0)
     return QVERR_INTERNAL;
-  const double sf = sense == -1 ? -1.0 : 1.0;
+  sf = sense == -1 ? -1.0 : 1.0;
+  prepare(status);
+  if (start_incumbents(status)) return error;
+  presolve();
+  state_setup();
+  search();
+  return release(status);
+}
 
+// Preparation: the MIP record's cached duals and basis dropped, the
+// parameters and the LP solution record put aside until the end, the
+// dimensions and tolerances read, forms the search cannot take refused, and
+// the integers counted.
+void MipSolve::prepare(int* status) {
+  QuorvModel* m = model_;
   if (MipSolution* mip = m->mipsol; mip != nullptr) {
     // Duals, reduced costs and basis of the MIP point are made on demand.
     mem_release(&mip->rowBasis);
@@ -320,17 +360,15 @@ int MipSolve::run(int* status) {
   QVsetModelIntParameter(m, QV_IPARAM_SOLVER_IPMSOL, 0);
   QVsetModelIntParameter(m, QV_IPARAM_SOLVER_IUSOL, 0);
 
-  PresolveRecord record{};
   sol_saved_ = m->sol;
   m->sol = nullptr;
   sol_swapped_ = true;
-  int error = model_ensure_solution(m);
+  error = model_ensure_solution(m);
 
-  int nvars = 0, ncons = 0, ncones = 0, nz = 0, qcnz = 0, conenz = 0, nlpnz = 0, nlpobjnz = 0;
   if (error == 0)
     error = QVgetDimensions(m, &nvars, &ncons, &ncones, &nz, &qcnz, &conenz, &nlpnz, &nlpobjnz,
                             nullptr, nullptr, nullptr);
-  const bool nonlinear = qcnz > 0 || nlpnz > 0 || nlpobjnz > 0;
+  nonlinear = qcnz > 0 || nlpnz > 0 || nlpobjnz > 0;
   if (error == 0) {
     double feas = dou_param(m, QV_DPARAM_SOLVER_FEASTOL);
     if (nonlinear) feas = std::min(feas, dou_param(m, QV_DPARAM_NLP_FEASTOL));
@@ -345,9 +383,13 @@ int MipSolve::run(int* status) {
     nip_ = bbipdata_count_integers(m);
     if (nip_ < 0) error = QVERR_INTERNAL;
   }
+}
 
-  // Start incumbents: a solution the model already carries, or its start point,
-  // becomes the first incumbent; then the decomposition solves.
+// Start incumbents: a solution the model already carries, or its start point,
+// becomes the first incumbent; then the decomposition solves. True when the
+// decomposition solved the model: the solve is over.
+bool MipSolve::start_incumbents(int* status) {
+  QuorvModel* m = model_;
   if (error == 0) {
     int32_t adopted = 0;
     if (m->mipsol != nullptr)
@@ -369,17 +411,16 @@ int MipSolve::run(int* status) {
     if (error == 0 && solved != 0) {
       finish(&error);
       if (status != nullptr) *status = m->mipsol->MIPstatus;
-      return error;
+      return true;
     }
   }
+  return false;
+}
 
-  // Presolve: the MIP presolve and its outcome.
-  bool known = false;
-  double known_obj = 0.0;
-  QuorvModel* reduced = nullptr;
-  ConflictGraph* graph = nullptr;
-  QuorvModel* w = m;  // the working model
-  bool ended = false;
+// Presolve: the MIP presolve and its outcome.
+void MipSolve::presolve() {
+  QuorvModel* m = model_;
+  w = m;  // the working model
   if (error == 0) {
     const int32_t prelevel = int_param(m, QV_IPARAM_MIP_PRELEVEL);
     const int32_t timlim = int_param(m, QV_IPARAM_MIP_TIMLIM);
@@ -487,11 +528,12 @@ int MipSolve::run(int* status) {
       }
     }
   }
-  const Timestamp presolve_time = timer_diff(timer_now(), t1_);
+  presolve_time = timer_diff(timer_now(), t1_);
+}
 
-  // Search state: set up from the (reduced) model.
-  BnbState state{};
-  bool state_live = false;
+// Search state: set up from the (reduced) model.
+void MipSolve::state_setup() {
+  QuorvModel* m = model_;
   if (error == 0 && !ended) {
     if (reduced != nullptr && known) {
       error = model_ensure_mip_solution(w);
@@ -539,8 +581,11 @@ int MipSolve::run(int* status) {
       }
     }
   }
+}
 
-  // Search: bandb_solve and its outcome mapped back onto the model.
+// Search: bandb_solve and its outcome mapped back onto the model.
+void MipSolve::search() {
+  QuorvModel* m = model_;
   if (error == 0 && !ended) {
     const int32_t heu = int_param(m, QV_IPARAM_MIP_HEULEVEL);
     const bool quiet = state.ip.nint > 0 || print_level_ == 0;
@@ -664,6 +709,12 @@ int MipSolve::run(int* status) {
     mip->nlp_iter = state.nlp_iter;
     mip->activeNodes = state.active_nodes;
   }
+}
+
+// Release: the state, once the summary's figures are kept, and what else
+// the solve holds; then the closing steps every path runs.
+int MipSolve::release(int* status) {
+  QuorvModel* m = model_;
   if (state_live) {
     // The summary reads the state after it is released: keep its figures.
     figures_.print_level = state.print_level;
