@@ -38,27 +38,6 @@ constexpr int32_t kNumberZero = -8;
 constexpr int32_t kMarkerWords = 2;
 constexpr int32_t kExtensionWords = kMarkerWords + 1;
 
-struct AddArgs {
-  int32_t m;
-  int32_t nObjs;
-  int32_t nVars;
-  int32_t nNumbers;
-  const int32_t* objSense;
-  const char* conTypes;
-  const char* varTypes;
-  const int32_t* code;
-  int32_t codeLength;
-  const int32_t* conIndex;
-  const double* numbers;
-  const double* start;
-  const int32_t* objStart;
-  const int32_t* objLength;
-  const int32_t* conStart;
-  const int32_t* conLength;
-  const double* lower;
-  const double* upper;
-};
-
 bool holds_data(const QuorvModel* model) { return model->numRows > 0 || model->numCols > 0; }
 
 // ------------------------------------------------------------------ buffers
@@ -355,9 +334,10 @@ int convert_lp_data(QuorvModel* model) {
 // The refusals that leave the model as it was: arguments, indices, lengths,
 // and every added list checked alone (a list that leaves exactly one value
 // keeps its row well formed when it is summed onto it).
-int check_arguments(const QuorvModel* model, const AddArgs& a, int32_t numCols, int32_t rows) {
-  if (a.nVars > 0 && a.lower != nullptr && a.upper != nullptr)
-    for (int32_t j = 0; j < a.nVars; ++j)
+int check_arguments(const QuorvModel* model, const LoadnlpArgs& a, int32_t numCols,
+                    int32_t rows) {
+  if (a.n > 0 && a.lower != nullptr && a.upper != nullptr)
+    for (int32_t j = 0; j < a.n; ++j)
       if (a.lower[j] > a.upper[j]) return QVERR_INSTRUCT_BOUNDS;
   if (a.nNumbers >= 1 && a.numbers == nullptr) return QVERR_NULL_POINTER;
   int64_t needed = 0;
@@ -380,7 +360,7 @@ int check_arguments(const QuorvModel* model, const AddArgs& a, int32_t numCols, 
   if (needed > 0 && a.code == nullptr) return QVERR_NULL_POINTER;
   if (needed > a.codeLength) return QVERR_INSTRUCT_SHORT;
 
-  const int32_t allCols = numCols + std::max(a.nVars, 0);
+  const int32_t allCols = numCols + std::max(a.n, 0);
   std::vector<int32_t> scratch;
   auto check = [&](int32_t start, int32_t length) {
     if (start < 0 || length < 1 || static_cast<int64_t>(start) + length > a.codeLength)
@@ -402,9 +382,9 @@ int check_arguments(const QuorvModel* model, const AddArgs& a, int32_t numCols, 
 
 // ------------------------------------------------------------------ adding
 
-int add_columns(InstructionData* d, const AddArgs& a) {
+int add_columns(InstructionData* d, const LoadnlpArgs& a) {
   VariableTable* v = &d->variables;
-  const int64_t total = static_cast<int64_t>(v->count) + a.nVars;
+  const int64_t total = static_cast<int64_t>(v->count) + a.n;
   if (total > INT32_MAX) return QVERR_NO_MEMORY;
   if (total > v->capacity) {
     const int line = __LINE__;
@@ -416,7 +396,7 @@ int add_columns(InstructionData* d, const AddArgs& a) {
       return QVERR_NO_MEMORY;
     v->capacity = static_cast<int32_t>(total);
   }
-  for (int32_t i = 0; i < a.nVars; ++i) {
+  for (int32_t i = 0; i < a.n; ++i) {
     const int32_t j = v->count;
     v->lower[j] = a.lower != nullptr ? a.lower[i] : -kInfinity;
     v->upper[j] = a.upper != nullptr ? a.upper[i] : kInfinity;
@@ -430,7 +410,7 @@ int add_columns(InstructionData* d, const AddArgs& a) {
   return QVERR_OK;
 }
 
-int add_numbers(NumberTable* t, const AddArgs& a) {
+int add_numbers(NumberTable* t, const LoadnlpArgs& a) {
   if (a.nNumbers < 1) return QVERR_OK;
   const int64_t total = static_cast<int64_t>(t->count) + a.nNumbers;
   if (total > INT32_MAX) return QVERR_NO_MEMORY;
@@ -456,7 +436,7 @@ int32_t write_part(int32_t* words, int32_t at, const int32_t* added, int32_t len
 
 // The objective's list grows at its end (it is the buffer's last row after
 // a compaction; otherwise the buffer is compacted first).
-int extend_objective(InstructionData* d, const AddArgs& a) {
+int extend_objective(InstructionData* d, const LoadnlpArgs& a) {
   CodeBuffer* b = &d->objective;
   if (linearz_compact_buffer(b) != QVERR_OK) return QVERR_NO_MEMORY;
   const int32_t len = a.objLength[0];
@@ -475,7 +455,7 @@ int extend_objective(InstructionData* d, const AddArgs& a) {
 // Extended rows grow in place: the words are enlarged once, every row moves
 // up (from the last row down) by the room that the rows below it need, and
 // each extended row gets its parts at its end.
-int extend_rows(InstructionData* d, const AddArgs& a) {
+int extend_rows(InstructionData* d, const LoadnlpArgs& a) {
   CodeBuffer* b = &d->constraints;
   const int32_t rows = b->rowCount;
   // The move needs the rows in ascending, non-overlapping order.
@@ -520,7 +500,7 @@ int extend_rows(InstructionData* d, const AddArgs& a) {
   return QVERR_OK;
 }
 
-int add_rows(InstructionData* d, const AddArgs& a) {
+int add_rows(InstructionData* d, const LoadnlpArgs& a) {
   CodeBuffer* b = &d->constraints;
   int32_t fresh = 0;
   int64_t words = 0;
@@ -551,10 +531,10 @@ int add_rows(InstructionData* d, const AddArgs& a) {
   return QVERR_OK;
 }
 
-int add_instruct(QuorvModel* model, const AddArgs& a) {
+int add_instruct(QuorvModel* model, const LoadnlpArgs& a) {
   if (!holds_data(model) || model->numRows <= 0 || model->numCols <= 0) return QVERR_NOT_LOADED;
   if (model->numCones > 0) return QVERR_NOT_SUPPORTED;
-  if (a.m < 1 && a.nObjs < 1 && a.nVars < 1 && a.codeLength < 1) return QVERR_OK;
+  if (a.m < 1 && a.nObjs < 1 && a.n < 1 && a.codeLength < 1) return QVERR_OK;
   // Parts of a model that lists cannot carry would be lost by the rebuild.
   const bool listsHeld = model->instrLoaded != 0 && model->instr != nullptr;
   bool ranged = false;
@@ -645,9 +625,10 @@ extern "C" QV_API int QVaddInstruct(QuorvModel* pModel, int nCons, int nObjs, in
                                     const int* panConLen, const double* padLB,
                                     const double* padUB) {
   if (pModel == nullptr) return QVERR_NULL_POINTER;
-  const AddArgs args{nCons,     nObjs,      nVars,     nNumbers,    panObjSense, pacConTypes,
-                     pacVarTypes, panCode,  nCodeLength, paiConIndex, padNumbers, padX0,
-                     paiObjBeg, panObjLen,  paiConBeg, panConLen,   padLB,       padUB};
+  const LoadnlpArgs args{nCons,     nObjs,      nVars,     nNumbers,    panObjSense, pacConTypes,
+                         pacVarTypes, panCode,  nCodeLength, nullptr, paiConIndex, padNumbers,
+                         padX0,     paiObjBeg,  panObjLen, paiConBeg,   panConLen,   padLB,
+                         padUB};
   return api_guarded([&] {
     try {
       return add_instruct(pModel, args);

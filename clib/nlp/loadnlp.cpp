@@ -669,8 +669,8 @@ int load_entry(QuorvModel* model, int m, int nObjs, int n, int nNumbers, const i
     return QVERR_NULL_POINTER;
   if (nNumbers < 0) return QVERR_INSTRUCT_COUNT;
   const LoadnlpArgs args{m,        nObjs,  n,          nNumbers, objSense, conTypes, varTypes,
-                         code,     codeLength, varMap, numbers,  start,    objStart, objLength,
-                         conStart, conLength,  lower,  upper};
+                         code,     codeLength, varMap, nullptr,  numbers,  start,    objStart,
+                         objLength, conStart, conLength, lower,  upper};
   return api_guarded([&] { return loadnlp_load(model, args); });
 }
 

@@ -14,7 +14,10 @@
 
 struct QuorvModel;
 
-// The arguments of a whole load, as the caller gave them.
+// The arguments of a load of instruction lists as the caller gave them: a
+// whole load (QVloadInstruct) and an addition to a loaded model
+// (QVaddInstruct) take the same list; they differ in the index list beside
+// the code, which each reads in its own sense.
 struct LoadnlpArgs {
   int32_t m;
   int32_t nObjs;
@@ -25,7 +28,8 @@ struct LoadnlpArgs {
   const char* varTypes;
   const int32_t* code;
   int32_t codeLength;
-  const int32_t* varMap;
+  const int32_t* varMap;    // whole load: the columns of the lists' variables
+  const int32_t* conIndex;  // addition: the row each constraint list extends, -1 a new row
   const double* numbers;
   const double* start;
   const int32_t* objStart;
