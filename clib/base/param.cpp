@@ -637,7 +637,28 @@ int get_core(const Rule& r, const Blocks& b, QuorvModel* model, void* out) {
   return QVERR_OK;
 }
 
+// Stores the table default of every id whose home is the block. Two ids
+// sharing a field have the same default.
+void fill_defaults(Home home, void* block) {
+  for (const Rule& r : kRules) {
+    if (r.home != home) continue;
+    const ParamTableEntry* e = param_table_find(r.id);
+    if (e == nullptr) continue;
+    if (e->type == PARAM_TYPE_INT) {
+      put_int(block, r.offset, static_cast<int32_t>(e->defaultValue));
+    } else {
+      put_double(block, r.offset, e->defaultValue);
+    }
+  }
+}
+
 }  // namespace
+
+void param_fill_defaults(LpParamBlock* block) { fill_defaults(Home::Lp, block); }
+void param_fill_defaults(MipParamBlock* block) { fill_defaults(Home::Mip, block); }
+void param_fill_defaults(NlpParamBlock* block) { fill_defaults(Home::Nlp, block); }
+void param_fill_defaults(GopParamBlock* block) { fill_defaults(Home::Gop, block); }
+void param_fill_defaults(IisParamBlock* block) { fill_defaults(Home::Iis, block); }
 
 int param_set_model(QuorvModel* model, int32_t id, void* value) {
   if (model == nullptr || value == nullptr) return QVERR_NULL_POINTER;
