@@ -74,9 +74,9 @@ constexpr Range strictly(double lo, double hi) { return {RangeMode::Checked, lo,
 constexpr uint8_t kNoBlock2024 = 1;     // setter: a missing home block gives 2024
 constexpr uint8_t kGetMissing2011 = 2;  // getter: a missing home block gives 2011
 
+// The kind of an id (integer or double) is the parameter table's.
 struct Rule {
   int32_t id;
-  int32_t type;  // PARAM_TYPE_INT or PARAM_TYPE_DOUBLE
   Home home;
   size_t offset;
   Range model;
@@ -85,9 +85,6 @@ struct Rule {
   uint8_t flags;
   int32_t constant;  // value of a read-only id
 };
-
-constexpr int32_t I = PARAM_TYPE_INT;
-constexpr int32_t D = PARAM_TYPE_DOUBLE;
 
 // A read-only id without a name; it always reads 400.
 constexpr int32_t kIdUnnamedVersion = 999;
@@ -101,215 +98,215 @@ constexpr int32_t kIdUnnamedVersion = 999;
 #define NOWHERE Home::None, 0
 
 // Plain rule: the environment accepts what the model accepts.
-#define P(id, t, at, r) \
-  { id, t, at, r, r, Special::None, 0, 0 }
+#define P(id, at, r) \
+  { id, at, r, r, Special::None, 0, 0 }
 // Rule whose environment range differs.
-#define PE(id, t, at, r, e) \
-  { id, t, at, r, e, Special::None, 0, 0 }
+#define PE(id, at, r, e) \
+  { id, at, r, e, Special::None, 0, 0 }
 // Rule with a side effect of its own.
-#define PS(id, t, at, r, e, s) \
-  { id, t, at, r, e, Special::s, 0, 0 }
+#define PS(id, at, r, e, s) \
+  { id, at, r, e, Special::s, 0, 0 }
 // Rule with flags.
-#define PF(id, t, at, r, e, f) \
-  { id, t, at, r, e, Special::None, f, 0 }
+#define PF(id, at, r, e, f) \
+  { id, at, r, e, Special::None, f, 0 }
 
 constexpr Rule kRules[] = {
-    PS(QV_IPARAM_OBJSENSE, I, AT_MODEL(objSense), kAny, kRefused, ObjSense),
-    P(QV_DPARAM_CALLBACKFREQ, D, AT_LP(callbackFreq), kAny),
-    PE(QV_DPARAM_OBJPRINTMUL, D, AT_MODEL(objPrintMul), kAny, kRefused),
-    PS(QV_IPARAM_CHECK_FOR_ERRORS, I, AT_LP(checkForErrors), kAny, kAny, CheckForErrors),
-    PS(QV_IPARAM_ALLOW_CNTRLBREAK, I, AT_LP(allowCntrlBreak), between(0, 1), between(0, 1),
+    PS(QV_IPARAM_OBJSENSE, AT_MODEL(objSense), kAny, kRefused, ObjSense),
+    P(QV_DPARAM_CALLBACKFREQ, AT_LP(callbackFreq), kAny),
+    PE(QV_DPARAM_OBJPRINTMUL, AT_MODEL(objPrintMul), kAny, kRefused),
+    PS(QV_IPARAM_CHECK_FOR_ERRORS, AT_LP(checkForErrors), kAny, kAny, CheckForErrors),
+    PS(QV_IPARAM_ALLOW_CNTRLBREAK, AT_LP(allowCntrlBreak), between(0, 1), between(0, 1),
        CntrlBreak),
-    PE(QV_IPARAM_DECOMPOSITION_TYPE, I, AT_MODEL(decompositionType), between(0, 5), kRefused),
-    PS(QV_IPARAM_SPLEX_PREP, I, AT_LP(preLevel), atLeast(0), atLeast(0), SplexPrep),
-    P(QV_IPARAM_SPLEX_SCALE, I, AT_LP(scaleMode), between(0, 3)),
-    PS(QV_IPARAM_SPLEX_ITRLMT, I, AT_LP(iterLimit), atLeast(-1), atLeast(-1), IterLimit),
-    P(QV_IPARAM_SPLEX_PPRICING, I, AT_LP(primalPricing), between(-1, 2)),
-    P(QV_IPARAM_SPLEX_REFACFRQ, I, AT_LP(refacFreq), atLeast(0)),
-    P(QV_IPARAM_BARRIER_SOLVER, I, AT_LP(barrierSolver), between(4, 7)),
-    P(QV_IPARAM_PROB_TO_SOLVE, I, AT_LP(probToSolve), between(0, 2)),
-    P(QV_IPARAM_LP_PRINTLEVEL, I, AT_LP(lpPrintLevel), atLeast(0)),
-    P(QV_IPARAM_MPS_OBJ_WRITESTYLE, I, AT_LP(mpsObjWriteStyle), between(0, 3)),
-    PE(QV_IPARAM_SPLEX_DPRICING, I, AT_LP(dualPricing), between(-1, 5), between(-1, 4)),
-    PE(QV_IPARAM_SOL_REPORT_STYLE, I, AT_MODEL(solReportStyle), between(0, 1), kRefused),
-    PE(QV_IPARAM_INSTRUCT_LOADTYPE, I, AT_MODEL(instructLoadType), between(0, 1), kRefused),
-    P(QV_IPARAM_SPLEX_DUAL_PHASE, I, AT_LP(dualPhase), atLeast(0)),
-    P(QV_IPARAM_LP_PRELEVEL, I, AT_LP(preLevel), atLeast(0)),
-    PE(QV_IPARAM_STRING_LENLMT, I, AT_MODEL(stringLenLmt), between(1, 256), kRefused),
-    PE(QV_IPARAM_USE_NAMEDATA, I, AT_MODEL(useNameData), atLeast(0), kRefused),
-    PS(QV_IPARAM_SOLVER_PRE_ELIM_FILL, I, AT_LP(preElimFill), kAny, kAny, PreElimFill),
-    P(QV_IPARAM_MIP_PRE_ELIM_FILL, I, AT_MIP(preElimFill), atLeast(0)),
-    PS(QV_IPARAM_SOLVER_IUSOL, I, AT_LP(iuSol), between(0, 1), between(0, 1), IuSol),
-    PS(QV_IPARAM_SOLVER_TIMLMT, I, AT_LP(timeLimit), atLeast(-1), kAny, TimeLimit),
-    PS(QV_DPARAM_SOLVER_CUTOFFVAL, D, AT_LP(cutoff), kAny, kRefused, Cutoff),
-    PS(QV_DPARAM_SOLVER_FEASTOL, D, AT_LP(feasTol), atLeast(1e-16), atLeast(0), FeasTol),
-    PE(QV_IPARAM_SOLVER_RESTART, I, AT_LP(restart), atLeast(0), between(0, 1)),
-    P(QV_IPARAM_SOLVER_IPMSOL, I, AT_LP(ipmSol), between(0, 2)),
-    PS(QV_DPARAM_SOLVER_OPTTOL, D, AT_LP(optTol), atLeast(1e-16), atLeast(0), OptTol),
-    PS(QV_IPARAM_SOLVER_USECUTOFFVAL, I, AT_LP(useCutoff), kAny, kAny, UseCutoff),
+    PE(QV_IPARAM_DECOMPOSITION_TYPE, AT_MODEL(decompositionType), between(0, 5), kRefused),
+    PS(QV_IPARAM_SPLEX_PREP, AT_LP(preLevel), atLeast(0), atLeast(0), SplexPrep),
+    P(QV_IPARAM_SPLEX_SCALE, AT_LP(scaleMode), between(0, 3)),
+    PS(QV_IPARAM_SPLEX_ITRLMT, AT_LP(iterLimit), atLeast(-1), atLeast(-1), IterLimit),
+    P(QV_IPARAM_SPLEX_PPRICING, AT_LP(primalPricing), between(-1, 2)),
+    P(QV_IPARAM_SPLEX_REFACFRQ, AT_LP(refacFreq), atLeast(0)),
+    P(QV_IPARAM_BARRIER_SOLVER, AT_LP(barrierSolver), between(4, 7)),
+    P(QV_IPARAM_PROB_TO_SOLVE, AT_LP(probToSolve), between(0, 2)),
+    P(QV_IPARAM_LP_PRINTLEVEL, AT_LP(lpPrintLevel), atLeast(0)),
+    P(QV_IPARAM_MPS_OBJ_WRITESTYLE, AT_LP(mpsObjWriteStyle), between(0, 3)),
+    PE(QV_IPARAM_SPLEX_DPRICING, AT_LP(dualPricing), between(-1, 5), between(-1, 4)),
+    PE(QV_IPARAM_SOL_REPORT_STYLE, AT_MODEL(solReportStyle), between(0, 1), kRefused),
+    PE(QV_IPARAM_INSTRUCT_LOADTYPE, AT_MODEL(instructLoadType), between(0, 1), kRefused),
+    P(QV_IPARAM_SPLEX_DUAL_PHASE, AT_LP(dualPhase), atLeast(0)),
+    P(QV_IPARAM_LP_PRELEVEL, AT_LP(preLevel), atLeast(0)),
+    PE(QV_IPARAM_STRING_LENLMT, AT_MODEL(stringLenLmt), between(1, 256), kRefused),
+    PE(QV_IPARAM_USE_NAMEDATA, AT_MODEL(useNameData), atLeast(0), kRefused),
+    PS(QV_IPARAM_SOLVER_PRE_ELIM_FILL, AT_LP(preElimFill), kAny, kAny, PreElimFill),
+    P(QV_IPARAM_MIP_PRE_ELIM_FILL, AT_MIP(preElimFill), atLeast(0)),
+    PS(QV_IPARAM_SOLVER_IUSOL, AT_LP(iuSol), between(0, 1), between(0, 1), IuSol),
+    PS(QV_IPARAM_SOLVER_TIMLMT, AT_LP(timeLimit), atLeast(-1), kAny, TimeLimit),
+    PS(QV_DPARAM_SOLVER_CUTOFFVAL, AT_LP(cutoff), kAny, kRefused, Cutoff),
+    PS(QV_DPARAM_SOLVER_FEASTOL, AT_LP(feasTol), atLeast(1e-16), atLeast(0), FeasTol),
+    PE(QV_IPARAM_SOLVER_RESTART, AT_LP(restart), atLeast(0), between(0, 1)),
+    P(QV_IPARAM_SOLVER_IPMSOL, AT_LP(ipmSol), between(0, 2)),
+    PS(QV_DPARAM_SOLVER_OPTTOL, AT_LP(optTol), atLeast(1e-16), atLeast(0), OptTol),
+    PS(QV_IPARAM_SOLVER_USECUTOFFVAL, AT_LP(useCutoff), kAny, kAny, UseCutoff),
 
-    PF(QV_IPARAM_NLP_SOLVE_AS_LP, I, AT_NLP(NLP_SOLVE_AS_LP), atLeast(0), atLeast(0), kNoBlock2024),
-    P(QV_IPARAM_NLP_SOLVER, I, AT_NLP(NLP_SOLVER), between(4, 10)),
-    P(QV_IPARAM_NLP_SUBSOLVER, I, AT_NLP(NLP_SUBSOLVER), between(0, 3)),
-    P(QV_IPARAM_NLP_PRINTLEVEL, I, AT_NLP(NLP_PRINTLEVEL), atLeast(0)),
-    PF(QV_DPARAM_NLP_PSTEP_FINITEDIFF, D, AT_NLP(NLP_PSTEP_FINITEDIFF), above(0), above(0),
+    PF(QV_IPARAM_NLP_SOLVE_AS_LP, AT_NLP(NLP_SOLVE_AS_LP), atLeast(0), atLeast(0), kNoBlock2024),
+    P(QV_IPARAM_NLP_SOLVER, AT_NLP(NLP_SOLVER), between(4, 10)),
+    P(QV_IPARAM_NLP_SUBSOLVER, AT_NLP(NLP_SUBSOLVER), between(0, 3)),
+    P(QV_IPARAM_NLP_PRINTLEVEL, AT_NLP(NLP_PRINTLEVEL), atLeast(0)),
+    PF(QV_DPARAM_NLP_PSTEP_FINITEDIFF, AT_NLP(NLP_PSTEP_FINITEDIFF), above(0), above(0),
        kNoBlock2024),
-    P(QV_IPARAM_NLP_DERIV_DIFFTYPE, I, AT_NLP(NLP_DERIV_DIFFTYPE), between(0, 3)),
-    P(QV_DPARAM_NLP_FEASTOL, D, AT_NLP(NLP_FEASTOL), strictly(0, 1)),
-    P(QV_DPARAM_NLP_REDGTOL, D, AT_NLP(NLP_REDGTOL), strictly(0, 1)),
-    P(QV_IPARAM_NLP_USE_CRASH, I, AT_NLP(NLP_USE_CRASH), between(0, 1)),
-    P(QV_IPARAM_NLP_USE_STEEPEDGE, I, AT_NLP(NLP_USE_STEEPEDGE), between(0, 1)),
-    P(QV_IPARAM_NLP_USE_SLP, I, AT_NLP(NLP_USE_SLP), between(0, 1)),
-    P(QV_IPARAM_NLP_USE_SELCONEVAL, I, AT_NLP(NLP_USE_SELCONEVAL), between(0, 1)),
-    P(QV_IPARAM_NLP_PRELEVEL, I, AT_NLP(NLP_PRELEVEL), atLeast(0)),
-    P(QV_IPARAM_NLP_ITRLMT, I, AT_NLP(NLP_ITRLMT), atLeast(0)),
-    P(QV_IPARAM_NLP_STALL_ITRLMT, I, AT_NLP(NLP_STALL_ITRLMT), atLeast(2)),
-    P(QV_IPARAM_NLP_LINEARZ, I, AT_NLP(NLP_LINEARZ), between(0, 3)),
-    P(QV_IPARAM_NLP_LINEARITY, I, AT_NLP(NLP_LINEARITY), between(0, 1)),
-    P(QV_IPARAM_NLP_STARTPOINT, I, AT_NLP(NLP_STARTPOINT), between(0, 1)),
-    P(QV_IPARAM_NLP_CONVEXRELAX, I, AT_NLP(NLP_CONVEXRELAX), kAny),
-    P(QV_IPARAM_NLP_CR_ALG_REFORM, I, AT_NLP(NLP_CR_ALG_REFORM), atLeast(0)),
-    P(QV_IPARAM_NLP_QUADCHK, I, AT_NLP(NLP_QUADCHK), between(0, 1)),
-    PS(QV_IPARAM_NLP_AUTODERIV, I, AT_NLP(NLP_AUTODERIV), between(0, 3), between(0, 3), AutoDeriv),
-    PS(QV_IPARAM_NLP_AUTOHESS, I, AT_NLP(NLP_AUTOHESS), between(0, 1), between(0, 1), AutoHess),
-    PF(QV_IPARAM_NLP_MAXLOCALSEARCH, I, AT_NLP(NLP_MAXLOCALSEARCH), atLeast(0), atLeast(0),
+    P(QV_IPARAM_NLP_DERIV_DIFFTYPE, AT_NLP(NLP_DERIV_DIFFTYPE), between(0, 3)),
+    P(QV_DPARAM_NLP_FEASTOL, AT_NLP(NLP_FEASTOL), strictly(0, 1)),
+    P(QV_DPARAM_NLP_REDGTOL, AT_NLP(NLP_REDGTOL), strictly(0, 1)),
+    P(QV_IPARAM_NLP_USE_CRASH, AT_NLP(NLP_USE_CRASH), between(0, 1)),
+    P(QV_IPARAM_NLP_USE_STEEPEDGE, AT_NLP(NLP_USE_STEEPEDGE), between(0, 1)),
+    P(QV_IPARAM_NLP_USE_SLP, AT_NLP(NLP_USE_SLP), between(0, 1)),
+    P(QV_IPARAM_NLP_USE_SELCONEVAL, AT_NLP(NLP_USE_SELCONEVAL), between(0, 1)),
+    P(QV_IPARAM_NLP_PRELEVEL, AT_NLP(NLP_PRELEVEL), atLeast(0)),
+    P(QV_IPARAM_NLP_ITRLMT, AT_NLP(NLP_ITRLMT), atLeast(0)),
+    P(QV_IPARAM_NLP_STALL_ITRLMT, AT_NLP(NLP_STALL_ITRLMT), atLeast(2)),
+    P(QV_IPARAM_NLP_LINEARZ, AT_NLP(NLP_LINEARZ), between(0, 3)),
+    P(QV_IPARAM_NLP_LINEARITY, AT_NLP(NLP_LINEARITY), between(0, 1)),
+    P(QV_IPARAM_NLP_STARTPOINT, AT_NLP(NLP_STARTPOINT), between(0, 1)),
+    P(QV_IPARAM_NLP_CONVEXRELAX, AT_NLP(NLP_CONVEXRELAX), kAny),
+    P(QV_IPARAM_NLP_CR_ALG_REFORM, AT_NLP(NLP_CR_ALG_REFORM), atLeast(0)),
+    P(QV_IPARAM_NLP_QUADCHK, AT_NLP(NLP_QUADCHK), between(0, 1)),
+    PS(QV_IPARAM_NLP_AUTODERIV, AT_NLP(NLP_AUTODERIV), between(0, 3), between(0, 3), AutoDeriv),
+    PS(QV_IPARAM_NLP_AUTOHESS, AT_NLP(NLP_AUTOHESS), between(0, 1), between(0, 1), AutoHess),
+    PF(QV_IPARAM_NLP_MAXLOCALSEARCH, AT_NLP(NLP_MAXLOCALSEARCH), atLeast(0), atLeast(0),
        kNoBlock2024),
-    PE(QV_IPARAM_NLP_CONVEX, I, AT_MIP(nlpConvex), atLeast(0), kRefused),
-    PF(QV_IPARAM_NLP_CONOPT_VER, I, AT_NLP(NLP_CONOPT_VER), between(2, 3), between(2, 3),
+    PE(QV_IPARAM_NLP_CONVEX, AT_MIP(nlpConvex), atLeast(0), kRefused),
+    PF(QV_IPARAM_NLP_CONOPT_VER, AT_NLP(NLP_CONOPT_VER), between(2, 3), between(2, 3),
        kNoBlock2024),
-    P(QV_IPARAM_NLP_USE_QUORV_CRASH, I, AT_NLP(NLP_USE_QUORV_CRASH), between(0, 2)),
+    P(QV_IPARAM_NLP_USE_QUORV_CRASH, AT_NLP(NLP_USE_QUORV_CRASH), between(0, 2)),
 
-    P(QV_IPARAM_MIP_TIMLIM, I, AT_MIP(timLim), atLeast(-1)),
-    P(QV_IPARAM_MIP_AOPTTIMLIM, I, AT_MIP(aoptTimLim), atLeast(-1)),
-    PE(QV_IPARAM_MIP_LSOLTIMLIM, I, AT_MIP(lsolTimLim), kAny, atLeast(-1)),
-    P(QV_IPARAM_MIP_PRELEVEL, I, AT_MIP(preLevel), atLeast(0)),
-    P(QV_IPARAM_MIP_NODESELRULE, I, AT_MIP(nodeSelRule), between(0, 6)),
-    P(QV_DPARAM_MIP_BIGM_FOR_INTTOL, D, AT_MIP(bigMForIntTol), above(0)),
-    P(QV_DPARAM_MIP_INTTOL, D, AT_MIP(intTol), strictly(0, 0.5)),
-    PF(QV_DPARAM_MIP_RELINTTOL, D, AT_MIP(relIntTol), strictly(0, 0.5), strictly(0, 0.5),
+    P(QV_IPARAM_MIP_TIMLIM, AT_MIP(timLim), atLeast(-1)),
+    P(QV_IPARAM_MIP_AOPTTIMLIM, AT_MIP(aoptTimLim), atLeast(-1)),
+    PE(QV_IPARAM_MIP_LSOLTIMLIM, AT_MIP(lsolTimLim), kAny, atLeast(-1)),
+    P(QV_IPARAM_MIP_PRELEVEL, AT_MIP(preLevel), atLeast(0)),
+    P(QV_IPARAM_MIP_NODESELRULE, AT_MIP(nodeSelRule), between(0, 6)),
+    P(QV_DPARAM_MIP_BIGM_FOR_INTTOL, AT_MIP(bigMForIntTol), above(0)),
+    P(QV_DPARAM_MIP_INTTOL, AT_MIP(intTol), strictly(0, 0.5)),
+    PF(QV_DPARAM_MIP_RELINTTOL, AT_MIP(relIntTol), strictly(0, 0.5), strictly(0, 0.5),
        kGetMissing2011),
-    P(QV_DPARAM_MIP_RELOPTTOL, D, AT_MIP(relOptTol), between(0, 1)),
-    P(QV_DPARAM_MIP_PEROPTTOL, D, AT_MIP(perOptTol), between(0, 1)),
-    PF(QV_IPARAM_MIP_MAXCUTPASS_TOP, I, AT_MIP(maxCutPassTop), atLeast(0), atLeast(0),
+    P(QV_DPARAM_MIP_RELOPTTOL, AT_MIP(relOptTol), between(0, 1)),
+    P(QV_DPARAM_MIP_PEROPTTOL, AT_MIP(perOptTol), between(0, 1)),
+    PF(QV_IPARAM_MIP_MAXCUTPASS_TOP, AT_MIP(maxCutPassTop), atLeast(0), atLeast(0),
        kGetMissing2011),
-    PF(QV_IPARAM_MIP_MAXCUTPASS_TREE, I, AT_MIP(maxCutPassTree), atLeast(0), atLeast(0),
+    PF(QV_IPARAM_MIP_MAXCUTPASS_TREE, AT_MIP(maxCutPassTree), atLeast(0), atLeast(0),
        kGetMissing2011),
-    PE(QV_DPARAM_MIP_ADDCUTPER, D, AT_MIP(addCutPer), between(0, 10000), between(0, 100)),
-    P(QV_DPARAM_MIP_ADDCUTPER_TREE, D, AT_MIP(addCutPerTree), atLeast(0)),
-    P(QV_IPARAM_MIP_MAXNONIMP_CUTPASS, I, AT_MIP(maxNonImpCutPass), atLeast(0)),
-    P(QV_IPARAM_MIP_CUTLEVEL_TOP, I, AT_MIP(cutLevelTop), atLeast(0)),
-    P(QV_IPARAM_MIP_CUTLEVEL_TREE, I, AT_MIP(cutLevelTree), atLeast(0)),
-    P(QV_IPARAM_MIP_CUTTIMLIM, I, AT_MIP(cutTimLim), atLeast(-1)),
-    P(QV_IPARAM_MIP_CUTDEPTH, I, AT_MIP(cutDepth), atLeast(0)),
-    P(QV_IPARAM_MIP_CUTFREQ, I, AT_MIP(cutFreq), atLeast(0)),
-    P(QV_IPARAM_MIP_HEULEVEL, I, AT_MIP(heuLevel), atLeast(0)),
-    P(QV_IPARAM_MIP_PRINTLEVEL, I, AT_MIP(printLevel), atLeast(0)),
-    P(QV_IPARAM_MIP_PREPRINTLEVEL, I, AT_MIP(prePrintLevel), atLeast(0)),
-    PS(QV_DPARAM_MIP_CUTOFFOBJ, D, AT_MIP(cutoffObj), kAny, kAny, MipCutoff),
-    P(QV_IPARAM_MIP_STRONGBRANCHLEVEL, I, AT_MIP(strongBranchLevel), atLeast(0)),
-    P(QV_IPARAM_MIP_STRONGBRANCHDONUM, I, AT_MIP(strongBranchDoNum), atLeast(0)),
-    P(QV_IPARAM_MIP_MAKECUT_INACTIVE_COUNT, I, AT_MIP(makeCutInactiveCount), atLeast(0)),
-    P(QV_IPARAM_MIP_TREEREORDERLEVEL, I, AT_MIP(treeReorderLevel), atLeast(0)),
-    P(QV_IPARAM_MIP_BRANCHDIR, I, AT_MIP(branchDir), between(0, 3)),
-    P(QV_IPARAM_MIP_TOPOPT, I, AT_MIP(topOpt), between(0, 3)),
-    P(QV_IPARAM_MIP_REOPT, I, AT_MIP(reOpt), between(0, 3)),
-    P(QV_IPARAM_MIP_SOLVERTYPE, I, AT_MIP(solverType), between(0, 3)),
-    PF(QV_IPARAM_MIP_KEEPINMEM, I, AT_MIP(keepInMem), atLeast(0), atLeast(0), kNoBlock2024),
-    P(QV_IPARAM_MIP_BRANCHRULE, I, AT_MIP(branchRule), between(0, 3)),
-    P(QV_DPARAM_MIP_REDCOSTFIX_CUTOFF, D, AT_MIP(redCostFixCutoff), between(0, 0.99)),
-    P(QV_DPARAM_MIP_ADDCUTOBJTOL, D, AT_MIP(addCutObjTol), between(0, 1)),
-    P(QV_IPARAM_MIP_HEUMINTIMLIM, I, AT_MIP(heuMinTimLim), atLeast(0)),
-    P(QV_IPARAM_MIP_BRANCH_PRIO, I, AT_MIP(branchPrio), between(0, 4)),
-    P(QV_IPARAM_MIP_SCALING_BOUND, I, AT_MIP(scalingBound), atLeast(-1)),
-    P(QV_DPARAM_MIP_PSEUDOCOST_WEIGT, D, AT_MIP(pseudoCostWeight), above(0)),
-    PE(QV_DPARAM_MIP_LBIGM, D, AT_MIP(lBigM), between(0, 1e30), strictly(0, 1e30)),
-    PE(QV_DPARAM_MIP_DELTA, D, AT_MIP(delta), between(0, 1e30), strictly(0, 1e30)),
-    P(QV_IPARAM_MIP_DUAL_SOLUTION, I, AT_MIP(dualSolution), between(0, 1)),
-    P(QV_IPARAM_MIP_BRANCH_LIMIT, I, AT_MIP(branchLimit), atLeast(-1)),
-    P(QV_IPARAM_MIP_ITRLIM, I, AT_MIP(itrLim), atLeast(-1)),
-    P(QV_IPARAM_MIP_AGGCUTLIM_TOP, I, AT_MIP(aggCutLimTop), atLeast(-1)),
-    P(QV_IPARAM_MIP_AGGCUTLIM_TREE, I, AT_MIP(aggCutLimTree), atLeast(-1)),
-    P(QV_IPARAM_MIP_SWITCHFAC_SIM_IPM, I, AT_MIP(switchFacSimIpm), atLeast(-1)),
-    P(QV_IPARAM_MIP_ANODES_SWITCH_DF, I, AT_MIP(anodesSwitchDf), atLeast(-1)),
-    P(QV_IPARAM_MIP_USE_INT_ZERO_TOL, I, AT_MIP(useIntZeroTol), atLeast(0)),
-    P(QV_DPARAM_MIP_ABSOPTTOL, D, AT_MIP(absOptTol), atLeast(0)),
-    P(QV_DPARAM_MIP_MINABSOBJSTEP, D, AT_MIP(minAbsObjStep), atLeast(0)),
-    P(QV_IPARAM_MIP_PSEUDOCOST_RULE, I, AT_MIP(pseudoCostRule), between(0, 4)),
-    P(QV_IPARAM_MIP_USE_ENUM_HEU, I, AT_MIP(useEnumHeu), between(0, 4)),
-    P(QV_IPARAM_MIP_PRELEVEL_TREE, I, AT_MIP(preLevelTree), atLeast(0)),
-    P(QV_IPARAM_MIP_USE_CUTS_HEU, I, AT_MIP(useCutsHeu), atLeast(-1)),
-    P(QV_DPARAM_MIP_REDCOSTFIX_CUTOFF_TREE, D, AT_MIP(redCostFixCutoffTree), between(0, 0.99)),
-    PS(QV_IPARAM_MIP_USECUTOFFOBJ, I, AT_MIP(useCutoffObj), kAny, kAny, MipUseCutoff),
+    PE(QV_DPARAM_MIP_ADDCUTPER, AT_MIP(addCutPer), between(0, 10000), between(0, 100)),
+    P(QV_DPARAM_MIP_ADDCUTPER_TREE, AT_MIP(addCutPerTree), atLeast(0)),
+    P(QV_IPARAM_MIP_MAXNONIMP_CUTPASS, AT_MIP(maxNonImpCutPass), atLeast(0)),
+    P(QV_IPARAM_MIP_CUTLEVEL_TOP, AT_MIP(cutLevelTop), atLeast(0)),
+    P(QV_IPARAM_MIP_CUTLEVEL_TREE, AT_MIP(cutLevelTree), atLeast(0)),
+    P(QV_IPARAM_MIP_CUTTIMLIM, AT_MIP(cutTimLim), atLeast(-1)),
+    P(QV_IPARAM_MIP_CUTDEPTH, AT_MIP(cutDepth), atLeast(0)),
+    P(QV_IPARAM_MIP_CUTFREQ, AT_MIP(cutFreq), atLeast(0)),
+    P(QV_IPARAM_MIP_HEULEVEL, AT_MIP(heuLevel), atLeast(0)),
+    P(QV_IPARAM_MIP_PRINTLEVEL, AT_MIP(printLevel), atLeast(0)),
+    P(QV_IPARAM_MIP_PREPRINTLEVEL, AT_MIP(prePrintLevel), atLeast(0)),
+    PS(QV_DPARAM_MIP_CUTOFFOBJ, AT_MIP(cutoffObj), kAny, kAny, MipCutoff),
+    P(QV_IPARAM_MIP_STRONGBRANCHLEVEL, AT_MIP(strongBranchLevel), atLeast(0)),
+    P(QV_IPARAM_MIP_STRONGBRANCHDONUM, AT_MIP(strongBranchDoNum), atLeast(0)),
+    P(QV_IPARAM_MIP_MAKECUT_INACTIVE_COUNT, AT_MIP(makeCutInactiveCount), atLeast(0)),
+    P(QV_IPARAM_MIP_TREEREORDERLEVEL, AT_MIP(treeReorderLevel), atLeast(0)),
+    P(QV_IPARAM_MIP_BRANCHDIR, AT_MIP(branchDir), between(0, 3)),
+    P(QV_IPARAM_MIP_TOPOPT, AT_MIP(topOpt), between(0, 3)),
+    P(QV_IPARAM_MIP_REOPT, AT_MIP(reOpt), between(0, 3)),
+    P(QV_IPARAM_MIP_SOLVERTYPE, AT_MIP(solverType), between(0, 3)),
+    PF(QV_IPARAM_MIP_KEEPINMEM, AT_MIP(keepInMem), atLeast(0), atLeast(0), kNoBlock2024),
+    P(QV_IPARAM_MIP_BRANCHRULE, AT_MIP(branchRule), between(0, 3)),
+    P(QV_DPARAM_MIP_REDCOSTFIX_CUTOFF, AT_MIP(redCostFixCutoff), between(0, 0.99)),
+    P(QV_DPARAM_MIP_ADDCUTOBJTOL, AT_MIP(addCutObjTol), between(0, 1)),
+    P(QV_IPARAM_MIP_HEUMINTIMLIM, AT_MIP(heuMinTimLim), atLeast(0)),
+    P(QV_IPARAM_MIP_BRANCH_PRIO, AT_MIP(branchPrio), between(0, 4)),
+    P(QV_IPARAM_MIP_SCALING_BOUND, AT_MIP(scalingBound), atLeast(-1)),
+    P(QV_DPARAM_MIP_PSEUDOCOST_WEIGT, AT_MIP(pseudoCostWeight), above(0)),
+    PE(QV_DPARAM_MIP_LBIGM, AT_MIP(lBigM), between(0, 1e30), strictly(0, 1e30)),
+    PE(QV_DPARAM_MIP_DELTA, AT_MIP(delta), between(0, 1e30), strictly(0, 1e30)),
+    P(QV_IPARAM_MIP_DUAL_SOLUTION, AT_MIP(dualSolution), between(0, 1)),
+    P(QV_IPARAM_MIP_BRANCH_LIMIT, AT_MIP(branchLimit), atLeast(-1)),
+    P(QV_IPARAM_MIP_ITRLIM, AT_MIP(itrLim), atLeast(-1)),
+    P(QV_IPARAM_MIP_AGGCUTLIM_TOP, AT_MIP(aggCutLimTop), atLeast(-1)),
+    P(QV_IPARAM_MIP_AGGCUTLIM_TREE, AT_MIP(aggCutLimTree), atLeast(-1)),
+    P(QV_IPARAM_MIP_SWITCHFAC_SIM_IPM, AT_MIP(switchFacSimIpm), atLeast(-1)),
+    P(QV_IPARAM_MIP_ANODES_SWITCH_DF, AT_MIP(anodesSwitchDf), atLeast(-1)),
+    P(QV_IPARAM_MIP_USE_INT_ZERO_TOL, AT_MIP(useIntZeroTol), atLeast(0)),
+    P(QV_DPARAM_MIP_ABSOPTTOL, AT_MIP(absOptTol), atLeast(0)),
+    P(QV_DPARAM_MIP_MINABSOBJSTEP, AT_MIP(minAbsObjStep), atLeast(0)),
+    P(QV_IPARAM_MIP_PSEUDOCOST_RULE, AT_MIP(pseudoCostRule), between(0, 4)),
+    P(QV_IPARAM_MIP_USE_ENUM_HEU, AT_MIP(useEnumHeu), between(0, 4)),
+    P(QV_IPARAM_MIP_PRELEVEL_TREE, AT_MIP(preLevelTree), atLeast(0)),
+    P(QV_IPARAM_MIP_USE_CUTS_HEU, AT_MIP(useCutsHeu), atLeast(-1)),
+    P(QV_DPARAM_MIP_REDCOSTFIX_CUTOFF_TREE, AT_MIP(redCostFixCutoffTree), between(0, 0.99)),
+    PS(QV_IPARAM_MIP_USECUTOFFOBJ, AT_MIP(useCutoffObj), kAny, kAny, MipUseCutoff),
 
-    P(QV_DPARAM_GOP_OPTTOL, D, AT_GOP(optTol), between(0, 1)),
-    P(QV_DPARAM_GOP_FLTTOL, D, AT_GOP(fltTol), between(0, 1)),
-    P(QV_DPARAM_GOP_BOXTOL, D, AT_GOP(boxTol), between(0, 1)),
-    P(QV_DPARAM_GOP_WIDTOL, D, AT_GOP(widTol), between(0, 1)),
-    P(QV_DPARAM_GOP_DELTATOL, D, AT_GOP(deltaTol), between(0, 1)),
-    P(QV_DPARAM_GOP_BNDLIM, D, AT_GOP(bndLim), between(0, 1e30)),
-    P(QV_IPARAM_GOP_TIMLIM, I, AT_GOP(timLim), atLeast(-1)),
-    P(QV_IPARAM_GOP_OPTCHKMD, I, AT_GOP(optChkMd), between(0, 1)),
-    P(QV_IPARAM_GOP_BRANCHMD, I, AT_GOP(branchMd), atLeast(0)),
-    P(QV_IPARAM_GOP_MAXWIDMD, I, AT_GOP(maxWidMd), between(0, 1)),
-    P(QV_IPARAM_GOP_PRELEVEL, I, AT_GOP(preLevel), atLeast(0)),
-    P(QV_IPARAM_GOP_POSTLEVEL, I, AT_GOP(postLevel), atLeast(0)),
-    P(QV_IPARAM_GOP_BBSRCHMD, I, AT_GOP(bbSrchMd), atLeast(0)),
-    P(QV_IPARAM_GOP_DECOMPPTMD, I, AT_GOP(decompPtMd), atLeast(0)),
-    P(QV_IPARAM_GOP_ALGREFORMMD, I, AT_GOP(algReformMd), atLeast(0)),
-    P(QV_IPARAM_GOP_RELBRNDMD, I, AT_GOP(relBrndMd), atLeast(0)),
-    P(QV_IPARAM_GOP_PRINTLEVEL, I, AT_GOP(printLevel), atLeast(0)),
-    P(QV_IPARAM_GOP_USEBNDLIM, I, AT_GOP(useBndLim), atLeast(0)),
-    P(QV_IPARAM_GOP_BRANCH_LIMIT, I, AT_GOP(branchLimit), atLeast(-1)),
-    P(QV_IPARAM_GOP_CORELEVEL, I, AT_GOP(coreLevel), atLeast(0)),
-    P(QV_IPARAM_GOP_OPT_MODE, I, AT_GOP(opt_model_mode), atLeast(0)),
-    P(QV_IPARAM_GOP_HEU_MODE, I, AT_GOP(heuMode), atLeast(0)),
-    P(QV_IPARAM_GOP_SUBOUT_MODE, I, AT_GOP(suboutMode), atLeast(0)),
-    P(QV_IPARAM_GOP_USE_NLPSOLVE, I, AT_GOP(useNlpSolve), atLeast(0)),
-    P(QV_IPARAM_GOP_LSOLBRANLIM, I, AT_GOP(lsolBranLim), atLeast(-1)),
-    P(QV_IPARAM_GOP_LPSOPT, I, AT_GOP(lpsOpt), atLeast(-1)),
+    P(QV_DPARAM_GOP_OPTTOL, AT_GOP(optTol), between(0, 1)),
+    P(QV_DPARAM_GOP_FLTTOL, AT_GOP(fltTol), between(0, 1)),
+    P(QV_DPARAM_GOP_BOXTOL, AT_GOP(boxTol), between(0, 1)),
+    P(QV_DPARAM_GOP_WIDTOL, AT_GOP(widTol), between(0, 1)),
+    P(QV_DPARAM_GOP_DELTATOL, AT_GOP(deltaTol), between(0, 1)),
+    P(QV_DPARAM_GOP_BNDLIM, AT_GOP(bndLim), between(0, 1e30)),
+    P(QV_IPARAM_GOP_TIMLIM, AT_GOP(timLim), atLeast(-1)),
+    P(QV_IPARAM_GOP_OPTCHKMD, AT_GOP(optChkMd), between(0, 1)),
+    P(QV_IPARAM_GOP_BRANCHMD, AT_GOP(branchMd), atLeast(0)),
+    P(QV_IPARAM_GOP_MAXWIDMD, AT_GOP(maxWidMd), between(0, 1)),
+    P(QV_IPARAM_GOP_PRELEVEL, AT_GOP(preLevel), atLeast(0)),
+    P(QV_IPARAM_GOP_POSTLEVEL, AT_GOP(postLevel), atLeast(0)),
+    P(QV_IPARAM_GOP_BBSRCHMD, AT_GOP(bbSrchMd), atLeast(0)),
+    P(QV_IPARAM_GOP_DECOMPPTMD, AT_GOP(decompPtMd), atLeast(0)),
+    P(QV_IPARAM_GOP_ALGREFORMMD, AT_GOP(algReformMd), atLeast(0)),
+    P(QV_IPARAM_GOP_RELBRNDMD, AT_GOP(relBrndMd), atLeast(0)),
+    P(QV_IPARAM_GOP_PRINTLEVEL, AT_GOP(printLevel), atLeast(0)),
+    P(QV_IPARAM_GOP_USEBNDLIM, AT_GOP(useBndLim), atLeast(0)),
+    P(QV_IPARAM_GOP_BRANCH_LIMIT, AT_GOP(branchLimit), atLeast(-1)),
+    P(QV_IPARAM_GOP_CORELEVEL, AT_GOP(coreLevel), atLeast(0)),
+    P(QV_IPARAM_GOP_OPT_MODE, AT_GOP(opt_model_mode), atLeast(0)),
+    P(QV_IPARAM_GOP_HEU_MODE, AT_GOP(heuMode), atLeast(0)),
+    P(QV_IPARAM_GOP_SUBOUT_MODE, AT_GOP(suboutMode), atLeast(0)),
+    P(QV_IPARAM_GOP_USE_NLPSOLVE, AT_GOP(useNlpSolve), atLeast(0)),
+    P(QV_IPARAM_GOP_LSOLBRANLIM, AT_GOP(lsolBranLim), atLeast(-1)),
+    P(QV_IPARAM_GOP_LPSOPT, AT_GOP(lpsOpt), atLeast(-1)),
 
-    PE(QV_IPARAM_IIS_ANALYZE_LEVEL, I, AT_IIS(iisAnalyzeLevel), between(1, 15), kRefused),
-    PE(QV_IPARAM_IUS_ANALYZE_LEVEL, I, AT_IIS(iusAnalyzeLevel), between(1, 15), kRefused),
-    P(QV_IPARAM_IIS_TOPOPT, I, AT_IIS(topOpt), between(0, 4)),
-    P(QV_IPARAM_IIS_REOPT, I, AT_IIS(reOpt), between(0, 4)),
-    P(QV_IPARAM_IIS_USE_SFILTER, I, AT_IIS(useSFilter), between(0, 1)),
-    P(QV_IPARAM_IIS_USE_EFILTER, I, AT_IIS(useEFilter), between(0, 1)),
-    P(QV_IPARAM_IIS_USE_GOP, I, AT_IIS(useGop), between(0, 1)),
-    P(QV_IPARAM_IIS_PRINT_LEVEL, I, AT_IIS(printLevel), between(0, 3)),
-    P(QV_IPARAM_IIS_INFEAS_NORM, I, AT_IIS(infeasNorm), between(0, 4)),
-    P(QV_IPARAM_IIS_ITER_LIMIT, I, AT_IIS(iterLimit), atLeast(0)),
-    P(QV_IPARAM_IIS_TIME_LIMIT, I, AT_IIS(timeLimit), atLeast(0)),
-    P(QV_IPARAM_IIS_METHOD, I, AT_IIS(method), between(0, 6)),
+    PE(QV_IPARAM_IIS_ANALYZE_LEVEL, AT_IIS(iisAnalyzeLevel), between(1, 15), kRefused),
+    PE(QV_IPARAM_IUS_ANALYZE_LEVEL, AT_IIS(iusAnalyzeLevel), between(1, 15), kRefused),
+    P(QV_IPARAM_IIS_TOPOPT, AT_IIS(topOpt), between(0, 4)),
+    P(QV_IPARAM_IIS_REOPT, AT_IIS(reOpt), between(0, 4)),
+    P(QV_IPARAM_IIS_USE_SFILTER, AT_IIS(useSFilter), between(0, 1)),
+    P(QV_IPARAM_IIS_USE_EFILTER, AT_IIS(useEFilter), between(0, 1)),
+    P(QV_IPARAM_IIS_USE_GOP, AT_IIS(useGop), between(0, 1)),
+    P(QV_IPARAM_IIS_PRINT_LEVEL, AT_IIS(printLevel), between(0, 3)),
+    P(QV_IPARAM_IIS_INFEAS_NORM, AT_IIS(infeasNorm), between(0, 4)),
+    P(QV_IPARAM_IIS_ITER_LIMIT, AT_IIS(iterLimit), atLeast(0)),
+    P(QV_IPARAM_IIS_TIME_LIMIT, AT_IIS(timeLimit), atLeast(0)),
+    P(QV_IPARAM_IIS_METHOD, AT_IIS(method), between(0, 6)),
 
     // The LP ids are the model's alone: the environment refuses every one.
-    PE(QV_DPARAM_LP_MIN_FEASTOL, D, AT_LP(feasTolMin), atLeast(0), kRefused),
-    PE(QV_DPARAM_LP_MAX_FEASTOL, D, AT_LP(feasTolMax), atLeast(0), kRefused),
-    PE(QV_DPARAM_LP_MIN_OPTTOL, D, AT_LP(optTolMin), atLeast(0), kRefused),
-    PE(QV_DPARAM_LP_MAX_OPTTOL, D, AT_LP(optTolMax), atLeast(0), kRefused),
-    PE(QV_DPARAM_LP_MIN_PIVTOL, D, NOWHERE, kRefused, kRefused),
-    PE(QV_DPARAM_LP_MAX_PIVTOL, D, NOWHERE, kRefused, kRefused),
-    PE(QV_DPARAM_LP_AIJ_ZEROTOL, D, AT_LP(aijZeroTol), atLeast(0), kRefused),
-    PE(QV_DPARAM_LP_PIV_ZEROTOL, D, AT_LP(pivZeroTol), atLeast(0), kRefused),
-    PE(QV_DPARAM_LP_PIV_BIGTOL, D, AT_LP(pivBigTol), atLeast(0), kRefused),
-    PE(QV_DPARAM_LP_BIGM, D, AT_LP(bigM), atLeast(1), kRefused),
-    PE(QV_DPARAM_LP_BNDINF, D, AT_LP(bndInf), atLeast(1e10), kRefused),
-    PE(QV_DPARAM_LP_INFINITY, D, AT_LP(infinity), atLeast(1e10), kRefused),
-    PE(QV_IPARAM_LP_PPARTIAL, I, AT_LP(primalPartial), between(0, 3), kRefused),
-    PE(QV_IPARAM_LP_DPARTIAL, I, NOWHERE, kRefused, kRefused),
-    PE(QV_IPARAM_LP_DRATIO, I, AT_LP(dRatio), between(0, 3), kRefused),
-    PE(QV_IPARAM_LP_PRATIO, I, NOWHERE, kRefused, kRefused),
-    PE(QV_IPARAM_LP_RATRANGE, I, AT_LP(ratRange), atLeast(1), kRefused),
-    PE(QV_IPARAM_LP_DPSWITCH, I, AT_LP(dpSwitch), atLeast(0), kRefused),
-    PE(QV_IPARAM_LP_PALLOC, I, AT_LP(pAlloc), atLeast(1), kRefused),
-    PE(QV_IPARAM_LP_PRTFG, I, AT_LP(printFlag), atLeast(0), kRefused),
-    PE(QV_IPARAM_LP_OPRFREE, I, AT_LP(oprFree), between(0, 1), kRefused),
+    PE(QV_DPARAM_LP_MIN_FEASTOL, AT_LP(feasTolMin), atLeast(0), kRefused),
+    PE(QV_DPARAM_LP_MAX_FEASTOL, AT_LP(feasTolMax), atLeast(0), kRefused),
+    PE(QV_DPARAM_LP_MIN_OPTTOL, AT_LP(optTolMin), atLeast(0), kRefused),
+    PE(QV_DPARAM_LP_MAX_OPTTOL, AT_LP(optTolMax), atLeast(0), kRefused),
+    PE(QV_DPARAM_LP_MIN_PIVTOL, NOWHERE, kRefused, kRefused),
+    PE(QV_DPARAM_LP_MAX_PIVTOL, NOWHERE, kRefused, kRefused),
+    PE(QV_DPARAM_LP_AIJ_ZEROTOL, AT_LP(aijZeroTol), atLeast(0), kRefused),
+    PE(QV_DPARAM_LP_PIV_ZEROTOL, AT_LP(pivZeroTol), atLeast(0), kRefused),
+    PE(QV_DPARAM_LP_PIV_BIGTOL, AT_LP(pivBigTol), atLeast(0), kRefused),
+    PE(QV_DPARAM_LP_BIGM, AT_LP(bigM), atLeast(1), kRefused),
+    PE(QV_DPARAM_LP_BNDINF, AT_LP(bndInf), atLeast(1e10), kRefused),
+    PE(QV_DPARAM_LP_INFINITY, AT_LP(infinity), atLeast(1e10), kRefused),
+    PE(QV_IPARAM_LP_PPARTIAL, AT_LP(primalPartial), between(0, 3), kRefused),
+    PE(QV_IPARAM_LP_DPARTIAL, NOWHERE, kRefused, kRefused),
+    PE(QV_IPARAM_LP_DRATIO, AT_LP(dRatio), between(0, 3), kRefused),
+    PE(QV_IPARAM_LP_PRATIO, NOWHERE, kRefused, kRefused),
+    PE(QV_IPARAM_LP_RATRANGE, AT_LP(ratRange), atLeast(1), kRefused),
+    PE(QV_IPARAM_LP_DPSWITCH, AT_LP(dpSwitch), atLeast(0), kRefused),
+    PE(QV_IPARAM_LP_PALLOC, AT_LP(pAlloc), atLeast(1), kRefused),
+    PE(QV_IPARAM_LP_PRTFG, AT_LP(printFlag), atLeast(0), kRefused),
+    PE(QV_IPARAM_LP_OPRFREE, AT_LP(oprFree), between(0, 1), kRefused),
 
     // Read-only ids: every setter refuses them, every getter answers them.
-    {QV_IPARAM_VER_MAJOR, I, NOWHERE, kRefused, kRefused, Special::Version, 0, 4},
-    {QV_IPARAM_VER_MINOR, I, NOWHERE, kRefused, kRefused, Special::Version, 0, 1},
-    {QV_IPARAM_VER_BUILD, I, NOWHERE, kRefused, kRefused, Special::Version, 0, 1},
-    {QV_IPARAM_VER_REVISION, I, NOWHERE, kRefused, kRefused, Special::Version, 0, 135},
-    {kIdUnnamedVersion, I, NOWHERE, kRefused, kRefused, Special::Version, 0, 400},
+    {QV_IPARAM_VER_MAJOR, NOWHERE, kRefused, kRefused, Special::Version, 0, 4},
+    {QV_IPARAM_VER_MINOR, NOWHERE, kRefused, kRefused, Special::Version, 0, 1},
+    {QV_IPARAM_VER_BUILD, NOWHERE, kRefused, kRefused, Special::Version, 0, 1},
+    {QV_IPARAM_VER_REVISION, NOWHERE, kRefused, kRefused, Special::Version, 0, 135},
+    {kIdUnnamedVersion, NOWHERE, kRefused, kRefused, Special::Version, 0, 400},
 };
 
 #undef AT_MODEL
@@ -329,6 +326,14 @@ const Rule* find_rule(int32_t id) {
     if (r.id == id) return &r;
   }
   return nullptr;
+}
+
+// Whether an id is an integer, as its table row says. The read-only ids have
+// no row; all of them are integers.
+bool is_int(const Rule& r) {
+  if (r.special == Special::Version) return true;
+  const ParamTableEntry* e = param_table_find(r.id);
+  return e == nullptr || e->type == PARAM_TYPE_INT;
 }
 
 // The simplex work object's tolerances stay inside these bounds.
@@ -376,7 +381,7 @@ struct Value {
 
 Value read_value(const Rule& r, const void* p) {
   Value v{0, 0.0};
-  if (r.type == PARAM_TYPE_INT) {
+  if (is_int(r)) {
     std::memcpy(&v.i, p, sizeof v.i);
     v.d = v.i;
   } else {
@@ -411,7 +416,7 @@ double get_double(const void* base, size_t offset) {
 }
 
 void store_plain(const Rule& r, void* base, const Value& v) {
-  if (r.type == PARAM_TYPE_INT) {
+  if (is_int(r)) {
     put_int(base, r.offset, v.i);
   } else {
     put_double(base, r.offset, v.d);
@@ -582,7 +587,7 @@ int store(const Rule& r, const Blocks& b, QuorvModel* model, void* base, const V
 
 // Writes the value of an id into the caller's result.
 void put_result(const Rule& r, void* out, int32_t i, double d) {
-  if (r.type == PARAM_TYPE_INT) {
+  if (is_int(r)) {
     std::memcpy(out, &i, sizeof i);
   } else {
     std::memcpy(out, &d, sizeof d);
@@ -624,7 +629,7 @@ int get_core(const Rule& r, const Blocks& b, QuorvModel* model, void* out) {
     }
   }
 
-  if (r.type == PARAM_TYPE_INT) {
+  if (is_int(r)) {
     put_result(r, out, get_int(base, r.offset), 0.0);
   } else {
     put_result(r, out, 0, get_double(base, r.offset));
@@ -632,7 +637,28 @@ int get_core(const Rule& r, const Blocks& b, QuorvModel* model, void* out) {
   return QVERR_OK;
 }
 
+// Stores the table default of every id whose home is the block. Two ids
+// sharing a field have the same default.
+void fill_defaults(Home home, void* block) {
+  for (const Rule& r : kRules) {
+    if (r.home != home) continue;
+    const ParamTableEntry* e = param_table_find(r.id);
+    if (e == nullptr) continue;
+    if (e->type == PARAM_TYPE_INT) {
+      put_int(block, r.offset, static_cast<int32_t>(e->defaultValue));
+    } else {
+      put_double(block, r.offset, e->defaultValue);
+    }
+  }
+}
+
 }  // namespace
+
+void param_fill_defaults(LpParamBlock* block) { fill_defaults(Home::Lp, block); }
+void param_fill_defaults(MipParamBlock* block) { fill_defaults(Home::Mip, block); }
+void param_fill_defaults(NlpParamBlock* block) { fill_defaults(Home::Nlp, block); }
+void param_fill_defaults(GopParamBlock* block) { fill_defaults(Home::Gop, block); }
+void param_fill_defaults(IisParamBlock* block) { fill_defaults(Home::Iis, block); }
 
 int param_set_model(QuorvModel* model, int32_t id, void* value) {
   if (model == nullptr || value == nullptr) return QVERR_NULL_POINTER;

@@ -1,4 +1,4 @@
-// The parameter table: name, label and kind of every public parameter, in
+// The parameter table: name, label, kind and default of every public parameter, in
 // the order in which parameter files are written and read; the selection list
 // of the formatted parameter listing; and the typed id sets.
 #pragma once
@@ -13,6 +13,10 @@ struct ParamTableEntry {
   const char* name;
   const char* label;  // may be null
   int32_t type;       // PARAM_TYPE_INT or PARAM_TYPE_DOUBLE
+  // The value a new environment's blocks and a new model start with (an
+  // integer id's value is exact in a double). The default routines of the
+  // parameter blocks store it; ids kept nowhere have 0.
+  double defaultValue;
 };
 
 // Ended by an entry whose id is 0.

@@ -289,6 +289,9 @@ TEST_F(ParamTest, EveryTableIdStartsAtItsDefault) {
     const Default& d = kDefaults[i];
     SCOPED_TRACE(param_table[i].name);
     ASSERT_EQ(param_table[i].id, d.id);  // the table keeps its order
+    // The table's default column is what the blocks are filled from; the
+    // ids kept on the model record must agree with it as well.
+    EXPECT_EQ(param_table[i].defaultValue, d.value);
 
     // The model.
     double got = -12345.0;
