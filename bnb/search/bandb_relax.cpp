@@ -12,6 +12,7 @@
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
 #include "clib/nlp/instr_placeholder.h"
+#include "clib/simplex/spx_params.h"
 #include "quorv.h"
 
 namespace {
@@ -301,6 +302,23 @@ int bandb_recover_relaxation(BnbState* state, int method, int use_barrier, int i
     *rc = bandb_solve_lp(state, 1);
     last = 1;
     QVsetModelDouParameter(m, QV_DPARAM_SOLVER_FEASTOL, f);
+    if (*rc == QVERR_INTERRUPT) {
+      *status = QVERR_INTERRUPT;
+      return 1;
+    }
+  }
+  if (*rc == QVERR_NUMERIC && (last == 1 || last == 2) && m->LPPam != nullptr &&
+      m->LPPam->mipActive != 0) {
+    // While the search runs, the simplex gives up on a failed pivot row
+    // instead of switching method, so another simplex solve under the same
+    // flag fails the same way and an infeasible relaxation would end as a
+    // solver failure. Solve once more with the flag off so the simplex may
+    // switch, then put the flag back.
+    const int32_t flag = m->LPPam->mipActive;
+    m->LPPam->mipActive = 0;
+    *rc = bandb_solve_lp(state, last);
+    m->LPPam->mipActive = flag;
+    *model_status = read_model_status(m);
     if (*rc == QVERR_INTERRUPT) {
       *status = QVERR_INTERRUPT;
       return 1;

@@ -32,12 +32,16 @@ struct HandModel {
   const char* name;
   Lp lp;
   double optimum;
+  int status = QV_STATUS_GLOBAL_OPTIMUM;
 };
 
 // min 2x + 3y; x + y >= 4; x <= 3 (a row); x integer in [-1e20, 10], y in
 // [2, 1e20], as the engine writes open sides: optimum 10 at (2, 2).
 // min x1 + x2 + x3; 1.5 <= x1 + x2 + x3 <= 2 (two rows), all binary:
 // optimum 2.
+// min -3x0 - 5x1 + 3x2 + 3x3; 3x0 >= 18.75; x0 - 4x1 + x2/4 + x3/4 <= 2.75;
+// x0 <= 5, x1 <= 7, x2 and x3 free, all integer: infeasible (x0 >= 6.25). The
+// dual simplex gives up on it at the root while the search runs.
 std::vector<HandModel> hand_models() {
   HandModel huge{"huge_finite_bounds", {}, 10.0};
   huge.lp.cols = {Col{-1e20, 10, 2, 'I'}, Col{2, 1e20, 3, 'C'}};
@@ -45,10 +49,15 @@ std::vector<HandModel> hand_models() {
   HandModel range{"binary_range_rows", {}, 2.0};
   range.lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}};
   range.lp.rows = {Row{'L', 2, {{0, 1}, {1, 1}, {2, 1}}}, Row{'G', 1.5, {{0, 1}, {1, 1}, {2, 1}}}};
-  return {huge, range};
+  HandModel empty{"infeasible_free_columns", {}, 0.0, QV_STATUS_INFEASIBLE};
+  empty.lp.cols = {Col{-1e30, 5, -3, 'I'}, Col{-1e30, 7, -5, 'I'}, Col{-1e20, 1e20, 3, 'I'},
+                   Col{-1e20, 1e20, 3, 'I'}};
+  empty.lp.rows = {Row{'G', 18.75, {{0, 3}}},
+                   Row{'L', 2.75, {{0, 1}, {1, -4}, {2, 0.25}, {3, 0.25}}}};
+  return {huge, range, empty};
 }
 
-TEST(MipHandModels, ReachTheirOptimaAtEverySetting) {
+TEST(MipHandModels, ReachTheirAnswersAtEverySetting) {
   for (const HandModel& hm : hand_models()) {
     for (const miprand::Setting& s : miprand::all_settings()) {
       if (s.param <= 0) continue;
@@ -58,7 +67,8 @@ TEST(MipHandModels, ReachTheirOptimaAtEverySetting) {
       ASSERT_EQ(QVsetModelIntParameter(h.get(), s.param, static_cast<int>(s.value)), 0);
       int status = -1;
       ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
-      ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+      ASSERT_EQ(status, hm.status);
+      if (hm.status != QV_STATUS_GLOBAL_OPTIMUM) continue;
       std::vector<double> x(hm.lp.cols.size());
       double obj = 0;
       ASSERT_EQ(QVgetMIPSolution(h.get(), &obj, x.data()), 0);
