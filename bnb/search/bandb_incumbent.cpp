@@ -19,7 +19,10 @@
 
 namespace {
 
-// Least allowances of the point check on a candidate incumbent.
+// Allowances of the point checks: multiples of the feasibility and
+// integrality tolerances, and their least values.
+constexpr double kPointFeasShare = 100.0;
+constexpr double kPointIntShare = 10.0;
 constexpr double kPointFeasFloor = 1e-6;
 constexpr double kPointIntFloor = 1e-5;
 
@@ -87,12 +90,12 @@ bool bandb_solution_quality(BnbState* state, const double* x, double* pfeas, dou
 bool bandb_point_passes(BnbState* state, const double* x, double* pfeas, double* intfeas) {
   int32_t eval_errors = 0;
   if (!bandb_solution_quality(state, x, pfeas, intfeas, &eval_errors)) return false;
-  // The allowances of the final report: the model's feasibility tolerance
-  // with room for the round-off of the relaxation, and the integrality
-  // tolerance.
-  const double feas = std::max(100.0 * state->feas_tol, kPointFeasFloor);
-  const double integ = std::max(10.0 * state->int_tol, kPointIntFloor);
-  return *pfeas <= feas && *intfeas <= integ;
+  return bandb_point_within(*pfeas, *intfeas, state->feas_tol, state->int_tol);
+}
+
+bool bandb_point_within(double pfeas, double intfeas, double feasTol, double intTol) {
+  return pfeas <= std::max(kPointFeasShare * feasTol, kPointFeasFloor) &&
+         intfeas <= std::max(kPointIntShare * intTol, kPointIntFloor);
 }
 
 int bandb_offer_solution(BnbState*, const double*, int32_t, int*, int32_t, int32_t) {

@@ -448,6 +448,11 @@ void bandb_set_optimize_hook(BnbOptimizeFn fn, void* data);
 // Whether x keeps the bounds, the rows and integrality of the search's
 // model within the search's tolerances; the measures go to pfeas and intfeas.
 bool bandb_point_passes(BnbState* state, const double* x, double* pfeas, double* intfeas);
+// Whether a point's row-and-bound and integrality measures lie within what the
+// point checks allow: the feasibility tolerance with room for the round-off
+// of the relaxation, and the integrality tolerance. The candidate check and
+// the final check of the mapped-back point use this one rule.
+bool bandb_point_within(double pfeas, double intfeas, double feasTol, double intTol);
 int bandb_new_incumbent(BnbState* state, const double* x, double objective, int32_t node,
                         int32_t log_it, int32_t switch_after, int32_t rebuild,
                         int32_t time_limit, int* err, int32_t code);

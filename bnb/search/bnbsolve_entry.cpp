@@ -678,8 +678,7 @@ void MipSolve::search() {
         mip->INTFEAS = intfeas;
         logf("\nInfeasibility of solution: %2.1e", pfeas);
         logf("\nInteger infeasibility of solution: %2.1e\n\n", intfeas);
-        passes = pfeas <= std::max(100.0 * m->MIPPam->feasTol, 1e-6) &&
-                 intfeas <= std::max(10.0 * m->MIPPam->intTol, 1e-5);
+        passes = bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol);
       }
       // A point that breaks the user's model is no answer, whatever the
       // search believed of it.
