@@ -515,6 +515,19 @@ void say_ending(const SimplexWork* w, int32_t u, int32_t reason, int32_t listed)
                   reason, w->workStatus, w->npinf, listed);
 }
 
+// Calls visit(j) for each free nonbasic column on the phase-1 lists of dual
+// infeasibilities, at lower first, until visit answers true; whether it did.
+template <typename Visit>
+bool for_each_free_listed(const SimplexWork* w, Visit visit) {
+  for (const SpxVector* list : {&w->dualInfAtLower, &w->dualInfAtUpper}) {
+    for (int32_t k = 0; k < list->count; ++k) {
+      const int32_t j = list->index[k];
+      if (j >= 0 && w->basisStatus[j] == SPX_FREE_AT_ZERO && visit(j)) return true;
+    }
+  }
+  return false;
+}
+
 // Picks the leaving row for the free column q whose FTRAN is in vecA: the
 // largest |alpha_i| among rows whose basic variable can leave at a finite
 // bound where its new reduced cost -d_q / alpha_i is dual feasible. Free
@@ -557,12 +570,10 @@ int32_t free_entry_row(SimplexWork* w, int32_t q, int32_t* leaveToUpper) {
 // made.
 bool enter_free_column(SimplexWork* w, int32_t* fixedBasic) {
   std::vector<int32_t> listed;
-  for (const SpxVector* list : {&w->dualInfAtLower, &w->dualInfAtUpper}) {
-    for (int32_t k = 0; k < list->count; ++k) {
-      const int32_t j = list->index[k];
-      if (j >= 0 && w->basisStatus[j] == SPX_FREE_AT_ZERO) listed.push_back(j);
-    }
-  }
+  for_each_free_listed(w, [&](int32_t j) {
+    listed.push_back(j);
+    return false;
+  });
   const double* d = w->dValues;
   std::sort(listed.begin(), listed.end(), [d](int32_t a, int32_t b) {
     const double x = std::fabs(d[a]);
@@ -609,13 +620,7 @@ bool enter_free_column(SimplexWork* w, int32_t* fixedBasic) {
 }  // namespace
 
 bool spx_phase1_free_listed(const SimplexWork* work) {
-  for (const SpxVector* list : {&work->dualInfAtLower, &work->dualInfAtUpper}) {
-    for (int32_t k = 0; k < list->count; ++k) {
-      const int32_t j = list->index[k];
-      if (j >= 0 && work->basisStatus[j] == SPX_FREE_AT_ZERO) return true;
-    }
-  }
-  return false;
+  return for_each_free_listed(work, [](int32_t) { return true; });
 }
 
 namespace {
