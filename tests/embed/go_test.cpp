@@ -19,6 +19,7 @@
 namespace {
 
 using embedtest::hasLine;
+using embedtest::kM1;
 using embedtest::readText;
 using embedtest::splitText;
 using embedtest::testFile;
@@ -79,18 +80,6 @@ GoRun runGo(const std::string &model, int pointerCount, const std::string &befor
   return r;
 }
 
-const char *const kM1 =
-    "MODEL:\n"
-    "[PROFIT] MAX = 2*X + 3*Y;\n"
-    "X + Y <= 4;\n"
-    "X + 3*Y <= 6;\n"
-    "DATA:\n"
-    "@POINTER( 1) = X;\n"
-    "@POINTER( 2) = Y;\n"
-    "@POINTER( 3) = PROFIT;\n"
-    "ENDDATA\n"
-    "END\n";
-
 TEST(Go, M1ReachesTheHostsDoublesAndTheLogByteForByte) {
   for (const char *load : {"", "SET LINEAR 1\n"}) {
     SCOPED_TRACE(load[0] == 0 ? "instruction lists" : "row by row");
@@ -106,6 +95,35 @@ TEST(Go, M1ReachesTheHostsDoublesAndTheLogByteForByte) {
     EXPECT_TRUE(hasLine(r.log, std::string(30, ' ') + "X        3.000000           0.0000000"));
     EXPECT_TRUE(hasLine(r.log, std::string(30, ' ') + "3       0.0000000           0.5000000"));
     EXPECT_TRUE(r.errors.empty());
+  }
+}
+
+// A host array registered with its length: a model that writes more
+// doubles than it holds gets the @POINTER error and the host's memory after
+// the array stays as it was.
+TEST(Go, PointerWritePastARegisteredLengthIsRefused) {
+  const std::string modelPath = testFile("tlv");
+  std::ofstream(modelPath) << "MODEL:\nSETS:\nS /1..3/: V;\nENDSETS\nMIN = @SUM(S: V);\n"
+                              "@FOR(S(I): V(I) >= I);\nDATA:\n@POINTER(1) = V;\nENDDATA\nEND\n";
+  for (int length : {3, 2}) {
+    SCOPED_TRACE(length);
+    std::vector<double> host(4, -1.0);
+    std::vector<int> errors;
+    TlvEnv *env = QVcreateEnvTlv();
+    ASSERT_NE(env, nullptr);
+    int count = 0;
+    ASSERT_EQ(QVsetPointerLenTlv(env, host.data(), length, &count), 0);
+    QVsetCallbackErrorTlv(env, recordError, &errors);
+    const std::string script = "take " + modelPath + "\nGO\nQUIT\n";
+    EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
+    QVdeleteEnvTlv(env);
+    if (length == 3) {
+      EXPECT_TRUE(errors.empty());
+      EXPECT_EQ(host, (std::vector<double>{1, 2, 3, -1}));
+    } else {
+      EXPECT_EQ(errors, (std::vector<int>{107}));
+      EXPECT_EQ(host, (std::vector<double>{-1, -1, -1, -1}));
+    }
   }
 }
 
