@@ -69,6 +69,8 @@ public final class Telvd10Test {
     int reserved = -1;
     int stopAt = -1;  // answer "stop" from this turn on
     boolean throwEachTurn;
+    boolean reenter;  // call the environment's other methods from inside the run
+    List<Integer> reentryResults = new ArrayList<>();
     // What the progress readers answered inside the callback.
     int iterationsResult = -1;
     int iterations = -1;
@@ -102,6 +104,12 @@ public final class Telvd10Test {
         t.objective = obj[0];
       }
       if (t.throwEachTurn) throw new IllegalStateException("turn " + t.calls);
+      if (t.reenter && t.calls == 1) {
+        t.reentryResults.add(Telvd10.QVexecuteScriptTlv(handle, "QUIT\n"));
+        t.reentryResults.add(Telvd10.QVsetPointerTlv(handle, new double[1], new int[1]));
+        t.reentryResults.add(Telvd10.QVclearPointersTlv(handle));
+        t.reentryResults.add(Telvd10.QVdeleteEnvTlv(handle));
+      }
       return t.stopAt >= 0 && t.calls >= t.stopAt ? 1 : 0;
     }
   }
@@ -297,6 +305,26 @@ public final class Telvd10Test {
     expect(Telvd10.QVdeleteEnvTlv(h), 0, "deleting");
   }
 
+  /**
+   * A callback that runs a script, changes the arrays or deletes the
+   * environment of the run it is called from gets 1, and the run goes on.
+   */
+  static void reentry() throws Exception {
+    int h = create();
+    Turns turns = new Turns();
+    turns.reenter = true;
+    Telvd10.QVsetCallbackSolverTlv(h, "onSolver", turns);
+    double[] x = {-1}, y = {-1}, profit = {-1};
+    for (double[] a : new double[][] {x, y, profit}) Telvd10.QVsetPointerTlv(h, a, new int[1]);
+    expect(Telvd10.QVexecuteScriptTlv(h, takeScript("m1.tlv", M1)), 0, "running M1");
+    expect(turns.reentryResults, Arrays.asList(1, 1, 1, 1), "calls from inside the run");
+    expect(Arrays.asList(x[0], y[0], profit[0]), Arrays.asList(3.0, 1.0, 9.0), "M1's results");
+    int[] count = {-1};
+    expect(Telvd10.QVsetPointerTlv(h, new double[1], count), 0, "registering after the run");
+    expect(count[0], 4, "count after the run");
+    expect(Telvd10.QVdeleteEnvTlv(h), 0, "deleting after the run");
+  }
+
   /** Texts beyond ASCII both ways. */
   static void texts() throws Exception {
     int h = create();
@@ -335,6 +363,7 @@ public final class Telvd10Test {
       case "pointers": pointers(); break;
       case "solver": solver(); break;
       case "exceptions": exceptions(); break;
+      case "reentry": reentry(); break;
       case "texts": texts(); break;
       default: throw new IllegalArgumentException("no case " + args[0]);
     }
