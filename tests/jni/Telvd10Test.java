@@ -237,6 +237,13 @@ public final class Telvd10Test {
     String m1 = takeScript("m1.tlv", M1);
     for (int stopAt : new int[] {-1, 1}) {
       int h = create();
+      // Before any run: the best bound is not available and its array stays
+      // as it was; the objective is 0.
+      double[] value = {-3};
+      expect(Telvd10.QVgetCallbackInfoDoubleTlv(h, 11, value), 5, "best bound of a new environment");
+      expect(value[0], -3.0, "the array after code 11 answered 5");
+      expect(Telvd10.QVgetCallbackInfoDoubleTlv(h, 10, value), 0, "objective of a new environment");
+      expect(value[0], 0.0, "objective of a new environment");
       Turns turns = new Turns();
       turns.stopAt = stopAt;
       Errors errors = new Errors();
