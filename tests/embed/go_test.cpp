@@ -98,32 +98,40 @@ TEST(Go, M1ReachesTheHostsDoublesAndTheLogByteForByte) {
   }
 }
 
-// A host array registered with its length: a model that writes more
-// doubles than it holds gets the @POINTER error and the host's memory after
-// the array stays as it was.
-TEST(Go, PointerWritePastARegisteredLengthIsRefused) {
+// Host arrays registered with their length: a model that reads or writes
+// more doubles than an array holds gets its @POINTER error, and the host's
+// memory after the array is neither read nor written.
+TEST(Go, PointerTransfersPastARegisteredLengthAreRefused) {
   const std::string modelPath = testFile("tlv");
-  std::ofstream(modelPath) << "MODEL:\nSETS:\nS /1..3/: V;\nENDSETS\nMIN = @SUM(S: V);\n"
-                              "@FOR(S(I): V(I) >= I);\nDATA:\n@POINTER(1) = V;\nENDDATA\nEND\n";
-  for (int length : {3, 2}) {
-    SCOPED_TRACE(length);
-    std::vector<double> host(4, -1.0);
+  std::ofstream(modelPath) << "MODEL:\nSETS:\nS /1..3/: V, C;\nENDSETS\nMIN = @SUM(S: V);\n"
+                              "@FOR(S(I): V(I) >= C(I));\nDATA:\nC = @POINTER(1);\n"
+                              "@POINTER(2) = V;\nENDDATA\nEND\n";
+  struct Case {
+    const char *name;
+    int inLength, outLength;
+    std::vector<int> errors;
+    std::vector<double> out;  // the output array and the double after it
+  } cases[] = {
+      {"both arrays long enough", 3, 3, {}, {1, 2, 3, -1}},
+      {"a read past the input", 2, 3, {144}, {-1, -1, -1, -1}},
+      {"a write past the output", 3, 2, {107}, {-1, -1, -1, -1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The input's fourth double lies beyond every length given.
+    std::vector<double> in = {1, 2, 3, 99}, out(4, -1.0);
     std::vector<int> errors;
     TlvEnv *env = QVcreateEnvTlv();
     ASSERT_NE(env, nullptr);
     int count = 0;
-    ASSERT_EQ(QVsetPointerLenTlv(env, host.data(), length, &count), 0);
+    ASSERT_EQ(QVsetPointerLenTlv(env, in.data(), c.inLength, &count), 0);
+    ASSERT_EQ(QVsetPointerLenTlv(env, out.data(), c.outLength, &count), 0);
     QVsetCallbackErrorTlv(env, recordError, &errors);
     const std::string script = "take " + modelPath + "\nGO\nQUIT\n";
     EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
     QVdeleteEnvTlv(env);
-    if (length == 3) {
-      EXPECT_TRUE(errors.empty());
-      EXPECT_EQ(host, (std::vector<double>{1, 2, 3, -1}));
-    } else {
-      EXPECT_EQ(errors, (std::vector<int>{107}));
-      EXPECT_EQ(host, (std::vector<double>{-1, -1, -1, -1}));
-    }
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(out, c.out);
   }
 }
 
