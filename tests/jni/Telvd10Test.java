@@ -358,6 +358,8 @@ public final class Telvd10Test {
     expect(Telvd10.QVcloseLogFileTlv(h), 0, "closing the log");
     check(Files.exists(log), "the log under its own name");
     expect(Telvd10.QVopenLogFileTlv(h, dir + "/a\u0000b.txt"), 1, "a file name holding U+0000");
+    expect(Telvd10.QVopenLogFileTlv(h, dir + "/no-such-folder/x.log"), 2, "a log that cannot be opened");
+    expect(Telvd10.QVopenLogFileTlv(h, null), 4, "a null file name");
     expect(Telvd10.QVdeleteEnvTlv(h), 0, "deleting");
   }
 
