@@ -24,6 +24,7 @@ struct TlvEnv {
   TlvErrorCallback errorFn;
   void *errorData;
   double **pointers;     // host arrays, pointer number n at entry n - 1
+  int32_t *pointerLengths;  // doubles each host array holds; kLengthUnknown when not given
   int32_t pointerCount;
   int32_t stopRequest;   // latched from the solver callback until a reset report
   int32_t numVars, numIntVars, numNlVars, numCons, numNlCons, numNonz, numNlNonz, iterations,
@@ -53,6 +54,10 @@ void registerHostServices();
 
 // Shared with the script runner: empties the pointer table.
 void clearPointers(TlvEnv *env);
+
+// Length of a host array registered without one (QVsetPointerTlv): the host
+// answers for every transfer.
+constexpr int32_t kLengthUnknown = -1;
 
 }  // namespace telvd
 

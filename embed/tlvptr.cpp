@@ -9,7 +9,9 @@ namespace telvd {
 
 void clearPointers(TlvEnv *env) {
   std::free(env->pointers);
+  std::free(env->pointerLengths);
   env->pointers = nullptr;
+  env->pointerLengths = nullptr;
   env->pointerCount = 0;
 }
 
@@ -17,30 +19,51 @@ void clearPointers(TlvEnv *env) {
 
 namespace {
 
-// The host array of pointer number n, or NULL when n names none.
-double *hostArray(TlvEnv *env, const int32_t *n) {
+// The host array of pointer number n for a transfer of `count` doubles, or
+// NULL when n names none or the transfer would pass the end of an array
+// whose length the host gave.
+double *hostArray(TlvEnv *env, const int32_t *n, const int32_t *count) {
   if (n == nullptr || *n < 1 || *n > env->pointerCount) return nullptr;
+  const int32_t length = env->pointerLengths[*n - 1];
+  if (length != telvd::kLengthUnknown && count != nullptr && *count > length) return nullptr;
   return env->pointers[*n - 1];
+}
+
+// Appends one entry to the pointer table. When either array cannot grow the
+// whole table is emptied, as the host must then register everything again.
+int addPointer(TlvEnv *env, double *first, int32_t length, int *pointerCount) {
+  const size_t n = size_t(env->pointerCount) + 1;
+  auto *grown = static_cast<double **>(std::realloc(env->pointers, sizeof(double *) * n));
+  if (grown != nullptr) env->pointers = grown;
+  auto *lengths = grown == nullptr ? nullptr
+                                   : static_cast<int32_t *>(std::realloc(
+                                         env->pointerLengths, sizeof(int32_t) * n));
+  if (lengths == nullptr) {
+    telvd::clearPointers(env);
+    if (pointerCount != nullptr) *pointerCount = 0;
+    telvd::clearFpStatus();
+    return 1;
+  }
+  env->pointerLengths = lengths;
+  env->pointers[env->pointerCount] = first;
+  env->pointerLengths[env->pointerCount] = length;
+  env->pointerCount += 1;
+  if (pointerCount != nullptr) *pointerCount = env->pointerCount;
+  telvd::clearFpStatus();
+  return 0;
 }
 
 }  // namespace
 
 extern "C" int QVsetPointerTlv(TlvEnv *env, double *first, int *pointerCount) {
   if (env == nullptr) return 3;
-  auto *grown = static_cast<double **>(
-      std::realloc(env->pointers, sizeof(double *) * (size_t(env->pointerCount) + 1)));
-  if (grown == nullptr) {
-    telvd::clearPointers(env);
-    if (pointerCount != nullptr) *pointerCount = 0;
-    telvd::clearFpStatus();
-    return 1;
-  }
-  env->pointers = grown;
-  env->pointers[env->pointerCount] = first;
-  env->pointerCount += 1;
-  if (pointerCount != nullptr) *pointerCount = env->pointerCount;
-  telvd::clearFpStatus();
-  return 0;
+  return addPointer(env, first, telvd::kLengthUnknown, pointerCount);
+}
+
+extern "C" int QVsetPointerLenTlv(TlvEnv *env, double *first, int length, int *pointerCount) {
+  if (env == nullptr) return 3;
+  if (length < 0) return 4;
+  return addPointer(env, first, length, pointerCount);
 }
 
 extern "C" int QVclearPointersTlv(TlvEnv *env) {
@@ -64,7 +87,7 @@ extern "C" int QVsetCallbackErrorTlv(TlvEnv *env, TlvErrorCallback fn, void *use
 TLVD_EXPORT int32_t GETPTRVALS(void **handle, int32_t *n, int32_t *count, double *values) {
   TlvEnv *env = telvd::envOf(handle);
   if (env == nullptr || env->pointers == nullptr) return 1;
-  const double *from = hostArray(env, n);
+  const double *from = hostArray(env, n, count);
   if (from == nullptr) return 1;
   if (count != nullptr && *count > 0) std::memcpy(values, from, sizeof(double) * size_t(*count));
   telvd::clearFpStatus();
@@ -75,7 +98,7 @@ TLVD_EXPORT int32_t PUTPTRVALS(void **handle, int32_t *n, int32_t *count, double
   TlvEnv *env = telvd::envOf(handle);
   if (env == nullptr) return 1;
   if (env->pointers == nullptr) return 0;  // nothing registered: nothing to write to
-  double *to = hostArray(env, n);
+  double *to = hostArray(env, n, count);
   if (to == nullptr) return 1;
   if (count != nullptr && *count > 0) std::memcpy(to, values, sizeof(double) * size_t(*count));
   telvd::clearFpStatus();

@@ -27,6 +27,41 @@ int QVsetCallbackSolverTlv(TlvEnv *env, TlvSolverCallback fn, void *userData);
 int QVsetCallbackErrorTlv(TlvEnv *env, TlvErrorCallback fn, void *userData);
 int QVgetCallbackInfoTlv(TlvEnv *env, int code, void *out);
 
+/* Registers a host array together with the number of doubles it holds: a
+ * model that reads or writes past them gets its @POINTER error instead.
+ * Results as QVsetPointerTlv; 4 for a negative length. */
+int QVsetPointerLenTlv(TlvEnv *env, double *first, int length, int *pointerCount);
+
+/* One whole run per call: create an environment, open the log, register the
+ * pointers, run the script, close the log, delete the environment. */
+typedef struct TlvScriptRequest {
+  const char *script;   /* required */
+  const char *logFile;  /* or NULL */
+  void *reserved;       /* ignored */
+  double **pointers;    /* pointer-number order, ended by NULL; or NULL */
+} TlvScriptRequest;
+
+/* mode: 1 script only, 2 and 3 with the log file, 4 with the log file and the
+ * pointers. status: 0 the script ran; 1 no script or a mode outside 1 to 4;
+ * 2 no environment, a pointer not registered or the run failed; 3 the log
+ * file could not be opened. */
+void TVCSCRIPT(TlvScriptRequest *request, int *mode, int *status);
+/* Pointer n addresses values from its 1-based position positions[n - 1]
+ * onward; a first position of 0 registers none. status: 0 the script ran;
+ * 1 no script, no positions, a position below 1 or no array; 2 no
+ * environment, the log file not opened, a pointer not registered or the run
+ * failed. */
+void TVVBSCRIPT(const char *script, const char *logFile, int *count, double *values,
+                int *positions, int *status);
+
+/* The earlier interface: one process-wide solver callback that TVCSCRIPT
+ * installs in every environment it creates, and progress values by the
+ * earlier codes (0 iterations, 1 objective, 2 nonlinear variables,
+ * 3 infeasibility, 4 nonlinear constraints, 5 best objective, 6 best bound;
+ * any other code as QVgetCallbackInfoTlv). */
+void QVsetCallback(void *ignored, TlvSolverCallback fn, void *userData);
+int QVgetCallbackInfo(TlvEnv *env, int code, void *out);
+
 /* Codes of QVgetCallbackInfoTlv: 0 to 8 give an int, 9 to 12 a double. */
 #define TLV_INFO_VARS            0
 #define TLV_INFO_INT_VARS        1

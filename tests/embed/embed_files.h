@@ -1,5 +1,6 @@
 // Files of the embedding tests: a per-test file name in the test folder,
-// whole-file reads, and logs split into lines.
+// whole-file reads, logs split into lines, and the small LP whose @POINTER
+// results the runs check.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,19 @@
 #include <vector>
 
 namespace embedtest {
+
+// MAX 2X + 3Y on two rows: X = 3, Y = 1, PROFIT = 9 to pointers 1, 2, 3.
+inline const char *const kM1 =
+    "MODEL:\n"
+    "[PROFIT] MAX = 2*X + 3*Y;\n"
+    "X + Y <= 4;\n"
+    "X + 3*Y <= 6;\n"
+    "DATA:\n"
+    "@POINTER( 1) = X;\n"
+    "@POINTER( 2) = Y;\n"
+    "@POINTER( 3) = PROFIT;\n"
+    "ENDDATA\n"
+    "END\n";
 
 // EMBED_TEST_DIR/<suite>.<test>.<name>
 inline std::string testFile(const std::string &name) {

@@ -19,6 +19,7 @@
 namespace {
 
 using embedtest::hasLine;
+using embedtest::kM1;
 using embedtest::readText;
 using embedtest::splitText;
 using embedtest::testFile;
@@ -79,18 +80,6 @@ GoRun runGo(const std::string &model, int pointerCount, const std::string &befor
   return r;
 }
 
-const char *const kM1 =
-    "MODEL:\n"
-    "[PROFIT] MAX = 2*X + 3*Y;\n"
-    "X + Y <= 4;\n"
-    "X + 3*Y <= 6;\n"
-    "DATA:\n"
-    "@POINTER( 1) = X;\n"
-    "@POINTER( 2) = Y;\n"
-    "@POINTER( 3) = PROFIT;\n"
-    "ENDDATA\n"
-    "END\n";
-
 TEST(Go, M1ReachesTheHostsDoublesAndTheLogByteForByte) {
   for (const char *load : {"", "SET LINEAR 1\n"}) {
     SCOPED_TRACE(load[0] == 0 ? "instruction lists" : "row by row");
@@ -106,6 +95,43 @@ TEST(Go, M1ReachesTheHostsDoublesAndTheLogByteForByte) {
     EXPECT_TRUE(hasLine(r.log, std::string(30, ' ') + "X        3.000000           0.0000000"));
     EXPECT_TRUE(hasLine(r.log, std::string(30, ' ') + "3       0.0000000           0.5000000"));
     EXPECT_TRUE(r.errors.empty());
+  }
+}
+
+// Host arrays registered with their length: a model that reads or writes
+// more doubles than an array holds gets its @POINTER error, and the host's
+// memory after the array is neither read nor written.
+TEST(Go, PointerTransfersPastARegisteredLengthAreRefused) {
+  const std::string modelPath = testFile("tlv");
+  std::ofstream(modelPath) << "MODEL:\nSETS:\nS /1..3/: V, C;\nENDSETS\nMIN = @SUM(S: V);\n"
+                              "@FOR(S(I): V(I) >= C(I));\nDATA:\nC = @POINTER(1);\n"
+                              "@POINTER(2) = V;\nENDDATA\nEND\n";
+  struct Case {
+    const char *name;
+    int inLength, outLength;
+    std::vector<int> errors;
+    std::vector<double> out;  // the output array and the double after it
+  } cases[] = {
+      {"both arrays long enough", 3, 3, {}, {1, 2, 3, -1}},
+      {"a read past the input", 2, 3, {144}, {-1, -1, -1, -1}},
+      {"a write past the output", 3, 2, {107}, {-1, -1, -1, -1}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    // The input's fourth double lies beyond every length given.
+    std::vector<double> in = {1, 2, 3, 99}, out(4, -1.0);
+    std::vector<int> errors;
+    TlvEnv *env = QVcreateEnvTlv();
+    ASSERT_NE(env, nullptr);
+    int count = 0;
+    ASSERT_EQ(QVsetPointerLenTlv(env, in.data(), c.inLength, &count), 0);
+    ASSERT_EQ(QVsetPointerLenTlv(env, out.data(), c.outLength, &count), 0);
+    QVsetCallbackErrorTlv(env, recordError, &errors);
+    const std::string script = "take " + modelPath + "\nGO\nQUIT\n";
+    EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
+    QVdeleteEnvTlv(env);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(out, c.out);
   }
 }
 

@@ -4,6 +4,7 @@
 // floating-point status rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <string>
 #include <vector>
@@ -153,6 +154,67 @@ TEST_F(HostPointers, WithNothingRegisteredReadsFailAndWritesGoNowhere) {
   EXPECT_EQ(GETPTRVALS(&handle, &n, &k, dest), 1);
   EXPECT_EQ(dest[0], 4);
   EXPECT_EQ(PUTPTRVALS(&handle, &n, &k, dest), 0);
+}
+
+TEST_F(HostPointers, ARegisteredLengthRefusesTransfersPastIt) {
+  struct Case {
+    const char *name;
+    int length;
+    int32_t count;
+    int32_t result;  // of both GETPTRVALS and PUTPTRVALS
+  } cases[] = {
+      {"within", 4, 3, 0},
+      {"exactly the length", 4, 4, 0},
+      {"one past the end", 4, 5, 1},
+      {"far past the end", 4, 1000, 1},
+      {"an empty array, nothing asked", 0, 0, 0},
+      {"an empty array", 0, 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(QVclearPointersTlv(env), 0);
+    // The host's array followed by doubles it does not own.
+    std::vector<double> host(8, 5.0);
+    int count = -1;
+    ASSERT_EQ(QVsetPointerLenTlv(env, host.data(), c.length, &count), 0);
+    EXPECT_EQ(count, 1);
+    std::vector<double> transfer(size_t(c.count) + 1, -2.0);
+    int32_t n = 1, k = c.count;
+    EXPECT_EQ(PUTPTRVALS(&handle, &n, &k, transfer.data()), c.result);
+    const size_t written = c.result == 0 ? size_t(c.count) : 0;
+    for (size_t i = 0; i < host.size(); ++i)
+      EXPECT_EQ(host[i], i < written ? -2.0 : 5.0) << "double " << i;
+    std::fill(transfer.begin(), transfer.end(), 9.0);
+    EXPECT_EQ(GETPTRVALS(&handle, &n, &k, transfer.data()), c.result);
+    EXPECT_EQ(transfer[0], c.result == 0 && c.count > 0 ? -2.0 : 9.0);
+  }
+  // A negative length is refused and registers nothing.
+  ASSERT_EQ(QVclearPointersTlv(env), 0);
+  double d = 0;
+  int count = -1;
+  EXPECT_EQ(QVsetPointerLenTlv(env, &d, -1, &count), 4);
+  EXPECT_EQ(count, -1);
+  EXPECT_EQ(env->pointerCount, 0);
+}
+
+TEST_F(HostPointers, LengthsFollowTheirPointerNumbers) {
+  // Arrays with and without a length side by side, numbered in one table.
+  double a[2] = {0, 0}, b[5] = {0, 0, 0, 0, 0}, c[3] = {0, 0, 0};
+  int count = 0;
+  ASSERT_EQ(QVsetPointerLenTlv(env, a, 2, &count), 0);
+  ASSERT_EQ(QVsetPointerTlv(env, b, &count), 0);
+  ASSERT_EQ(QVsetPointerLenTlv(env, c, 3, &count), 0);
+  EXPECT_EQ(count, 3);
+  double values[5] = {1, 2, 3, 4, 5};
+  struct Case {
+    int32_t n, count, result;
+  } cases[] = {{1, 2, 0}, {1, 3, 1}, {2, 5, 0}, {3, 3, 0}, {3, 4, 1}};
+  for (const Case &t : cases) {
+    int32_t n = t.n, k = t.count;
+    EXPECT_EQ(PUTPTRVALS(&handle, &n, &k, values), t.result) << t.n << " " << t.count;
+  }
+  EXPECT_EQ(b[4], 5);
+  EXPECT_EQ(c[2], 3);
 }
 
 // ---- The error callback ----
