@@ -19,11 +19,6 @@ namespace {
 bool g_ending = false;
 }  // namespace
 
-void NotBuiltYet(const QString& what) {
-  std::fprintf(stderr, "%s is not built yet\n", what.toUtf8().constData());
-  std::fflush(stderr);
-}
-
 void EndProgram(int status) {
   g_ending = true;
   QCoreApplication::exit(status);
