@@ -103,7 +103,7 @@ FrmUpdate::FrmUpdate(int32_t id, QWidget* parent) : QDialog(parent), id_(id) {
   for (const EntryRow& r : kEntryRows) {
     const bool redRight = QByteArray(r.rightBox) == "txtJiage";
     MakeLabel(frame1, QString::fromUtf8(r.leftLabel), 120, r.top, 1000, false);
-    MakeLabel(frame1, QString::fromUtf8(r.rightLabel), 2880, r.top, 1000, redRight);
+    MakeLabel(frame1, QString::fromUtf8(r.rightLabel), 3060, r.top, 850, redRight);
     for (auto [name, left] : {std::pair{r.leftBox, 1200}, std::pair{r.rightBox, 3960}}) {
       auto* b = new QLineEdit(frame1);
       b->setObjectName(QString::fromLatin1(name));
