@@ -146,9 +146,13 @@ void FrmKucun::Form_Load() {
     if (ok) labCONUT_->setText(QString::number(st.columnInt("zongshu")) + QStringLiteral(" 种"));
   }
   Dbconnection::CloseConn();
-  if (!ok) ReportDatabaseFailure();
   ListViewFunction::SetCoalColumns(listView1_);
   search_.reset();
+  // One message for a database that cannot be read; the list stays empty.
+  if (!ok) {
+    ReportDatabaseFailure();
+    return;
+  }
   addLIST();
 }
 

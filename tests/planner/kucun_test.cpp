@@ -146,6 +146,16 @@ TEST_F(KucunTest, ExportsTheShownListAndSortsByText) {
   ASSERT_TRUE(sheet.open(dir.filePath("list.xlsx"), "Sheet1", &error)) << error.toStdString();
 }
 
+TEST_F(KucunTest, AMissingDatabaseGivesOneMessageAndAnEmptyList) {
+  ASSERT_TRUE(QFile::remove(path));
+  FrmKucun& w = open();
+  ASSERT_EQ(prompter.lines.size(), 1) << prompter.lines.join("\n").toStdString();
+  EXPECT_TRUE(prompter.lines[0].startsWith("Tolkan软件|" + QString::number(int(MsgIcon::Error)) + "|数据库操作失败"));
+  EXPECT_EQ(w.ListView1()->topLevelItemCount(), 0);
+  EXPECT_EQ(w.ListView1()->columnCount(), 20);
+  EXPECT_FALSE(QFile::exists(path));  // never created
+}
+
 class EntryTest : public KucunTest {
  protected:
   void fill(FrmUpdate& d, std::initializer_list<std::pair<const char*, const char*>> values) {
