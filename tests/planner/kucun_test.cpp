@@ -1,4 +1,6 @@
 #include "planner/app/frmkucun.h"
+#include "planner/app/frmloading.h"
+#include "planner/app/frmmain.h"
 #include "planner/app/frmupdate.h"
 #include "planner/app/listviewfunction.h"
 #include "planner/app/prompter.h"
@@ -9,6 +11,8 @@
 #include "plandb.h"
 #include "testprompter.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -154,6 +158,30 @@ TEST_F(KucunTest, AMissingDatabaseGivesOneMessageAndAnEmptyList) {
   EXPECT_EQ(w.ListView1()->topLevelItemCount(), 0);
   EXPECT_EQ(w.ListView1()->columnCount(), 20);
   EXPECT_FALSE(QFile::exists(path));  // never created
+}
+
+TEST_F(KucunTest, TheMainWindowOpensTheInventoryBehindTheWaitingWindow) {
+  auto waiting = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "frmLoading" && w->isVisible()) return true;
+    return false;
+  };
+  bool shownDuringLoad = false;
+  FrmLoading::Run([&] { shownDuringLoad = waiting(); });
+  EXPECT_TRUE(shownDuringLoad);
+  EXPECT_FALSE(waiting());
+  FrmMain main;
+  ASSERT_TRUE(main.findChild<ToolbarControl*>("Toolbar1")->clickButton(3));
+  ASSERT_NE(FrmKucun::Instance(), nullptr);
+  EXPECT_TRUE(FrmKucun::Instance()->isVisible());
+  EXPECT_FALSE(waiting());
+  EXPECT_EQ(names().size(), 6);
+  // A second opening shows the same window with its filter.
+  search("焦煤");
+  FrmKucun* first = FrmKucun::Instance();
+  main.findChild<QAction*>("munCangKu")->trigger();
+  EXPECT_EQ(FrmKucun::Instance(), first);
+  EXPECT_EQ(names().size(), 4);
 }
 
 class EntryTest : public KucunTest {
