@@ -170,9 +170,13 @@ void FrmMain::buildMenus() {
   QMenu* munSjgl = menuBar()->addMenu(QStringLiteral("数据管理(&S)"));
   munSjgl->setObjectName(QStringLiteral("munSjgl"));
   item(munSjgl, "munConfig", QStringLiteral("系统配置"), [this] {
-    auto* config = new FrmConfig(this);
-    config->setAttribute(Qt::WA_DeleteOnClose);
-    config->show();
+    // An open settings dialog is shown again as it is.
+    if (!config_) {
+      config_ = new FrmConfig(this);
+      config_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    config_->show();
+    config_->raise();
   });
   item(munSjgl, "munSJBF", QStringLiteral("数据备份"), [this] { munSJBF_Click(); });
   item(munSjgl, "munSJHY", QStringLiteral("数据还原"), [this] { munSJHY_Click(); });

@@ -22,6 +22,7 @@ class QPushButton;
 namespace tolk {
 
 class EngineRunner;
+class FrmConfig;
 class FrmLishi;
 
 // A toolbar whose buttons are addressed by their 1-based index, separators
@@ -127,6 +128,7 @@ class FrmMain : public QMainWindow, public PlanInput {
   std::vector<Mei> meiArray_;
   EngineRunner* runner_ = nullptr;
   QPointer<FrmLishi> lishi_;
+  QPointer<FrmConfig> config_;
 };
 
 }  // namespace tolk
