@@ -83,6 +83,10 @@ int TolkdeskMain(int argc, char** argv) {
   splash->show();
   const int status = app.exec();
   mainWindow.reset();
+  // The windows opened beside the main window go before the application:
+  // their fonts belong to its font database.
+  QApplication::closeAllWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   SetPrompter(nullptr);
   return status;
 }
