@@ -2,6 +2,8 @@
 
 #include "planner/core/commonfunction.h"
 
+#include <QLabel>
+#include <QPalette>
 #include <QRect>
 #include <QVariant>
 #include <QWidget>
@@ -23,6 +25,28 @@ void Place(QWidget* control, int left, int top, int width, int height) {
   const int dx = control->logicalDpiX(), dy = control->logicalDpiY();
   control->setGeometry(TwipsToPx(left, dx), TwipsToPx(top, dy), TwipsToPx(width, dx),
                        TwipsToPx(height, dy));
+}
+
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                   int height) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  Place(label, left, top, width, height);
+  return label;
+}
+
+void SetTextColor(QWidget* control, const QColor& color) {
+  QPalette p = control->palette();
+  p.setColor(QPalette::WindowText, color);
+  p.setColor(QPalette::ButtonText, color);
+  control->setPalette(p);
+}
+
+void SetBackColor(QWidget* control, const QColor& color) {
+  QPalette p = control->palette();
+  p.setColor(QPalette::Window, color);
+  control->setPalette(p);
+  control->setAutoFillBackground(true);
 }
 
 void WriteTags(QWidget* form) {

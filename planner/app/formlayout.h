@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QColor;
+class QLabel;
 class QWidget;
 
 namespace tolk::FormLayout {
@@ -16,6 +18,15 @@ double PxToTwips(int px, int dpi);
 // Places a control at its design rectangle (twips, relative to its parent)
 // and remembers that rectangle for its Tag.
 void Place(QWidget* control, int left, int top, int width, int height);
+
+// A label with the caption placed at its design rectangle.
+QLabel* PlaceLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                   int height);
+// The colour of a control's text (labels, check boxes, buttons).
+void SetTextColor(QWidget* control, const QColor& color);
+
+// Fills the control's background with the colour.
+void SetBackColor(QWidget* control, const QColor& color);
 
 // Writes the Tag of every placed control under form: left, top, width,
 // height and font size, each followed by one blank.

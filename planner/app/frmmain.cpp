@@ -2,20 +2,29 @@
 
 #include "planner/app/formlayout.h"
 #include "planner/app/frmabout.h"
+#include "planner/app/frmconfig.h"
+#include "planner/app/frmkucun.h"
 #include "planner/app/frmlishi.h"
+#include "planner/app/frmloading.h"
+#include "planner/app/frmselect.h"
+#include "planner/app/frmtest.h"
+#include "planner/app/frmupdate.h"
 #include "planner/app/pictures.h"
 #include "planner/app/prompter.h"
 #include "planner/app/startup.h"
 #include "planner/blend/blendrun.h"
 #include "planner/blend/tv.h"
 #include "planner/core/commonfunction.h"
+#include "planner/core/databackup.h"
 #include "planner/core/gpublic.h"
 #include "planner/core/gridcheck.h"
 #include "planner/core/gridrows.h"
 #include "planner/core/inifunction.h"
 
 #include <QAction>
+#include <QDir>
 #include <QCheckBox>
+#include <QDate>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,24 +43,15 @@ constexpr int kDesignHeight = 9435;   // inner height of the design, twips
 constexpr int kToolbar1Height = 870;
 constexpr int kTbrMenuHeight = 375;
 
+QPointer<FrmMain> g_frmMain;
+
 void SetIndex(QWidget* w, const char* name, int index) {
   w->setObjectName(QString::fromLatin1(name));
   w->setProperty("Index", index);
 }
 
-void SetTextColor(QWidget* w, const QColor& color) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::WindowText, color);
-  p.setColor(QPalette::ButtonText, color);
-  w->setPalette(p);
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int l, int t, int w, int h) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  Place(label, l, t, w, h);
-  return label;
-}
+using FormLayout::SetTextColor;
+using FormLayout::PlaceLabel;
 
 // Target columns from left to right (Y stands after the ash fusion point).
 struct TargetColumn {
@@ -107,6 +107,22 @@ void ToolbarControl::addSeparatorButton() {
   buttons_.push_back(nullptr);
 }
 
+ToolbarControl* ToolbarControl::GridMenu(QWidget* parent, const QString& pickCaption, const QString& runCaption) {
+  auto* bar = new ToolbarControl(parent);
+  bar->setObjectName(QStringLiteral("tbrMenu"));
+  bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  bar->setIconSize(QSize(16, 16));
+  bar->addSeparatorButton();
+  bar->addButton(pickCaption, QStringLiteral("从仓库中选择煤种导入下面的列表"), 1);
+  bar->addButton(QStringLiteral("清空列表"), QStringLiteral("将下面列表内的数据全部清空"), 4);
+  bar->addButton(runCaption, QStringLiteral("点击配煤"), 7);
+  PlaceLabel(bar, "Label1",
+             QStringLiteral("注意：用精煤配煤，不要填写回收率。用原煤配煤，所有的指标要填写成试验后的指标，"
+                            "回收率也为经过试验后得到精煤的回收率"),
+             0, 600, 10575, 375);
+  return bar;
+}
+
 bool ToolbarControl::clickButton(int index) {
   if (index < 1 || index > buttonCount()) return false;
   QAction* a = buttons_[index - 1];
@@ -117,6 +133,7 @@ bool ToolbarControl::clickButton(int index) {
 }
 
 FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
+  g_frmMain = this;
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Tolkan软件2.0"));
   client_ = new QWidget(this);
@@ -136,6 +153,10 @@ FrmMain::FrmMain(QWidget* parent) : QMainWindow(parent) {
   Form_Load();
 }
 
+FrmMain::~FrmMain() = default;
+
+FrmMain* FrmMain::Instance() { return g_frmMain.data(); }
+
 void FrmMain::buildMenus() {
   auto item = [this](QMenu* menu, const char* name, const QString& caption, auto handler) {
     QAction* a = menu->addAction(caption);
@@ -145,12 +166,20 @@ void FrmMain::buildMenus() {
   QMenu* munDacz = menuBar()->addMenu(QStringLiteral("仓库存煤(&N)"));
   munDacz->setObjectName(QStringLiteral("munDacz"));
   item(munDacz, "munCangKu", QStringLiteral("库存情况"), [this] { OpenKucun(); });
-  item(munDacz, "munADD", QStringLiteral("增加煤种"), [] { NotBuiltYet(QStringLiteral("frmUpdate")); });
+  item(munDacz, "munADD", QStringLiteral("增加煤种"), [] { FrmUpdate::Edit(0); });
   QMenu* munSjgl = menuBar()->addMenu(QStringLiteral("数据管理(&S)"));
   munSjgl->setObjectName(QStringLiteral("munSjgl"));
-  item(munSjgl, "munConfig", QStringLiteral("系统配置"), [] { NotBuiltYet(QStringLiteral("frmConfig")); });
-  item(munSjgl, "munSJBF", QStringLiteral("数据备份"), [] { NotBuiltYet(QStringLiteral("backup")); });
-  item(munSjgl, "munSJHY", QStringLiteral("数据还原"), [] { NotBuiltYet(QStringLiteral("restore")); });
+  item(munSjgl, "munConfig", QStringLiteral("系统配置"), [this] {
+    // An open settings dialog is shown again as it is.
+    if (!config_) {
+      config_ = new FrmConfig(this);
+      config_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    config_->show();
+    config_->raise();
+  });
+  item(munSjgl, "munSJBF", QStringLiteral("数据备份"), [this] { munSJBF_Click(); });
+  item(munSjgl, "munSJHY", QStringLiteral("数据还原"), [this] { munSJHY_Click(); });
   QMenu* munBZ = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
   munBZ->setObjectName(QStringLiteral("munBZ"));
   item(munBZ, "munXTBZ", QStringLiteral("系统帮助"),
@@ -183,28 +212,17 @@ void FrmMain::buildToolbars() {
   picBanner_->setPixmap(Pictures::Banner(500, 45, gPublic::AppTitle + QStringLiteral(" 配煤面板")));
   Place(picBanner_, kDesignWidth - 7500 - 100, 95, 7500, 680);
 
-  tbrMenu_ = new ToolbarControl(client_);
-  tbrMenu_->setObjectName(QStringLiteral("tbrMenu"));
-  tbrMenu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  tbrMenu_->setIconSize(QSize(16, 16));
-  tbrMenu_->addSeparatorButton();
-  tbrMenu_->addButton(QStringLiteral("选煤配比"), QStringLiteral("从仓库中选择煤种导入下面的列表"), 1);
-  tbrMenu_->addButton(QStringLiteral("清空列表"), QStringLiteral("将下面列表内的数据全部清空"), 4);
-  tbrMenu_->addButton(QStringLiteral("开始配煤"), QStringLiteral("点击配煤"), 7);
+  tbrMenu_ = ToolbarControl::GridMenu(client_, QStringLiteral("选煤配比"), QStringLiteral("开始配煤"));
   connect(tbrMenu_, &ToolbarControl::buttonClick, this, &FrmMain::tbrMenu_ButtonClick);
-  MakeLabel(tbrMenu_, "Label1",
-            QStringLiteral("注意：用精煤配煤，不要填写回收率。用原煤配煤，所有的指标要填写成试验后的指标，"
-                           "回收率也为经过试验后得到精煤的回收率"),
-            0, 600, 10575, 375);
 }
 
 void FrmMain::buildGrid() {
   auto* fraTop = new QGroupBox(client_);
   fraTop->setObjectName(QStringLiteral("fraTop"));
   Place(fraTop, 120, 960, 15120, 5955);
-  MakeLabel(fraTop, "lbChk", QStringLiteral("必配"), 120, 360, 495, 255);
+  PlaceLabel(fraTop, "lbChk", QStringLiteral("必配"), 120, 360, 495, 255);
   for (int c = 0; c < kGridCols; ++c) {
-    QLabel* h = MakeLabel(fraTop, kGridHeaders[c].name, QString::fromUtf8(kGridHeaders[c].caption),
+    QLabel* h = PlaceLabel(fraTop, kGridHeaders[c].name, QString::fromUtf8(kGridHeaders[c].caption),
                           c == ColGaoWeiReLiang ? 3600 : 600 + 720 * c, 360, 615, 255);
     if (kGridHeaders[c].red) SetTextColor(h, Qt::red);
   }
@@ -237,11 +255,11 @@ void FrmMain::buildTargets() {
   SetTextColor(fraMid, Qt::red);
   fraMid->setStyleSheet(QStringLiteral("QGroupBox#fraMid { color: red; }"));
   Place(fraMid, 120, 7080, 15120, 1455);
-  MakeLabel(fraMid, "Label6", QStringLiteral("最大值"), 120, 480, 700, 255);
-  MakeLabel(fraMid, "Label7", QStringLiteral("最小值"), 120, 960, 700, 255);
+  PlaceLabel(fraMid, "Label6", QStringLiteral("最大值"), 120, 480, 700, 255);
+  PlaceLabel(fraMid, "Label7", QStringLiteral("最小值"), 120, 960, 700, 255);
   int column = 0;
   for (const TargetColumn& tc : kTargetColumns) {
-    QLabel* caption = MakeLabel(fraMid, "lbTarget", QString::fromUtf8(tc.caption), tc.left, 240, 735, 255);
+    QLabel* caption = PlaceLabel(fraMid, "lbTarget", QString::fromUtf8(tc.caption), tc.left, 240, 735, 255);
     caption->setProperty("Index", column++);
     SetTextColor(caption, palette().color(QPalette::WindowText));
     const QualityIndex& qi = kQualityIndices[tc.quality];
@@ -259,12 +277,12 @@ void FrmMain::buildBottom() {
   auto* fraBottom = new QGroupBox(QStringLiteral("其他选项(可不填，操作不熟练者慎用)"), client_);
   fraBottom->setObjectName(QStringLiteral("fraBottom"));
   Place(fraBottom, 120, 8640, 15120, 735);
-  MakeLabel(fraBottom, "Label3", QStringLiteral("必须根据库存配"), 120, 360, 1300, 255);
+  PlaceLabel(fraBottom, "Label3", QStringLiteral("必须根据库存配"), 120, 360, 1300, 255);
   txtZhongliang_ = new QLineEdit(fraBottom);
   txtZhongliang_->setObjectName(QStringLiteral("txtZhongliang"));
   Place(txtZhongliang_, 1440, 300, 1100, 300);
-  MakeLabel(fraBottom, "Label4", QStringLiteral("吨"), 2600, 360, 300, 255);
-  MakeLabel(fraBottom, "Label8", QStringLiteral("比例数"), 3000, 360, 700, 255);
+  PlaceLabel(fraBottom, "Label4", QStringLiteral("吨"), 2600, 360, 300, 255);
+  PlaceLabel(fraBottom, "Label8", QStringLiteral("比例数"), 3000, 360, 700, 255);
   txtChanshu_ = new QLineEdit(fraBottom);
   txtChanshu_->setObjectName(QStringLiteral("txtChanshu"));
   Place(txtChanshu_, 3720, 300, 615, 270);
@@ -272,7 +290,7 @@ void FrmMain::buildBottom() {
   command1->setObjectName(QStringLiteral("Command1"));
   Place(command1, 4440, 240, 1335, 375);
   connect(command1, &QPushButton::clicked, this, [this] { RunPlan(); });
-  QLabel* note = MakeLabel(fraBottom, "Label2",
+  QLabel* note = PlaceLabel(fraBottom, "Label2",
                            QStringLiteral("煤名称和价格请务必填写，不要填\"%\"，如全水12.3%请填12.3"), 6000,
                            360, 4800, 255);
   SetTextColor(note, Qt::red);
@@ -287,12 +305,8 @@ void FrmMain::Form_Load() {
   baseWidth_ = kDesignWidth;
   baseHeight_ = kDesignHeight;
   FormLayout::WriteTags(client_);
-  // "chan": a number other than 0, or a true text, counts shovels; anything
-  // else leaves weight mode.
-  const QString chan = iniFunction::ReadIni(QStringLiteral("config"), QStringLiteral("chan")).trimmed();
-  if (const auto n = CommonFunction::ParseNumber(chan)) gPublic::SetChanMode(*n != 0.0);
-  else if (chan.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) gPublic::SetChanMode(true);
-  else if (chan.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) gPublic::SetChanMode(false);
+  // A missing or unreadable "chan" leaves weight mode.
+  if (const auto chan = iniFunction::ReadChanKey()) gPublic::SetChanMode(*chan);
 }
 
 void FrmMain::showEvent(QShowEvent* event) {
@@ -363,7 +377,7 @@ void FrmMain::Toolbar1_ButtonClick(int index) {
   switch (index) {
     case 3: OpenKucun(); break;
     case 4: OpenLishi(); break;
-    case 6: NotBuiltYet(QStringLiteral("frmTest")); break;
+    case 6: FrmTest::Open(); break;
     case 7: ExitQuestion(); break;
     default: break;  // "主界面" and the separators do nothing
   }
@@ -371,7 +385,7 @@ void FrmMain::Toolbar1_ButtonClick(int index) {
 
 void FrmMain::tbrMenu_ButtonClick(int index) {
   switch (index) {
-    case 2: NotBuiltYet(QStringLiteral("frmSelect")); break;
+    case 2: FrmSelect::Show(QStringLiteral("frmMain"), false); break;
     case 3: ClearGrid(); break;
     case 4: RunPlan(); break;
     default: break;
@@ -384,7 +398,10 @@ void FrmMain::ExitQuestion() {
   if (a == MsgAnswer::Yes) EndProgram(0);
 }
 
-void FrmMain::OpenKucun() { NotBuiltYet(QStringLiteral("frmKucun")); }
+void FrmMain::OpenKucun() {
+  if (!FrmKucun::Instance()) FrmLoading::Run([] { new FrmKucun(); });
+  FrmKucun::Open();
+}
 
 FrmLishi* FrmMain::Lishi() const { return lishi_.data(); }
 
@@ -392,12 +409,37 @@ void FrmMain::OpenLishi() {
   if (lishi_) {
     lishi_->Reload();
   } else {
-    lishi_ = new FrmLishi();
+    FrmLoading::Run([this] { lishi_ = new FrmLishi(); });
     lishi_->setAttribute(Qt::WA_DeleteOnClose);
   }
   lishi_->showMaximized();
   lishi_->raise();
   lishi_->activateWindow();
+}
+
+void FrmMain::munSJBF_Click() {
+  const QString target = DataBackup::BackupPath(gPublic::ProgramFolder(), QDate::currentDate());
+  if (!DataBackup::Backup(gPublic::DatabasePath(), target)) {
+    CurrentPrompter().message(QStringLiteral("运行错误"), MsgIcon::Exclamation, QStringLiteral("不能完成数据备份！"));
+    return;
+  }
+  CurrentPrompter().message(QStringLiteral("提示"), MsgIcon::Information, QStringLiteral("数据已备份到  ") + target);
+}
+
+void FrmMain::munSJHY_Click() {
+  const QString source = CurrentPrompter().file(QStringLiteral("选择还原文件"), QStringLiteral("备份卡(*.bak)|*.bak"),
+                                                QDir(gPublic::ProgramFolder()).filePath(QStringLiteral("bakup/")),
+                                                false);
+  if (source.isEmpty()) return;
+  if (CurrentPrompter().question(QStringLiteral("提示"), MsgIcon::Information,
+                                 QStringLiteral("还原后将覆盖原有数据，确定还原吗?"), MsgButtons::YesNo) != MsgAnswer::Yes)
+    return;
+  if (!DataBackup::Restore(source, gPublic::DatabasePath())) {
+    CurrentPrompter().message(QStringLiteral("运行错误"), MsgIcon::Exclamation,
+                              QStringLiteral("不能完成数据还原，请进入系统后未做任何操作时进行！"));
+    return;
+  }
+  CurrentPrompter().message(QStringLiteral("提示"), MsgIcon::Exclamation, QStringLiteral("数据已经成功还原！请重新登陆 "));
 }
 
 void FrmMain::RunPlan() {

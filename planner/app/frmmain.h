@@ -22,6 +22,7 @@ class QPushButton;
 namespace tolk {
 
 class EngineRunner;
+class FrmConfig;
 class FrmLishi;
 
 // A toolbar whose buttons are addressed by their 1-based index, separators
@@ -33,6 +34,9 @@ class ToolbarControl : public QToolBar {
   void addButton(const QString& caption, const QString& tooltip, int image);
   void addSeparatorButton();
   int buttonCount() const { return static_cast<int>(buttons_.size()); }
+  // The menu bar over a coal grid: separator, the picker, "清空列表", and
+  // runCaption, with the note on clean and raw coal below it.
+  static ToolbarControl* GridMenu(QWidget* parent, const QString& pickCaption, const QString& runCaption);
   // Clicks button index; false when there is no such button.
   bool clickButton(int index);
  signals:
@@ -46,6 +50,10 @@ class FrmMain : public QMainWindow, public PlanInput {
   Q_OBJECT
  public:
   explicit FrmMain(QWidget* parent = nullptr);
+  ~FrmMain() override;
+
+  // The program's main window, nullptr when none exists.
+  static FrmMain* Instance();
 
   // PlanInput over the window's controls.
   QString cell(int row, GridCol col) const override;
@@ -100,6 +108,8 @@ class FrmMain : public QMainWindow, public PlanInput {
   void Toolbar1_ButtonClick(int index);
   void tbrMenu_ButtonClick(int index);
   void ExitQuestion();
+  void munSJBF_Click();
+  void munSJHY_Click();
 
   QWidget* client_ = nullptr;
   ToolbarControl* toolbar1_ = nullptr;
@@ -118,6 +128,7 @@ class FrmMain : public QMainWindow, public PlanInput {
   std::vector<Mei> meiArray_;
   EngineRunner* runner_ = nullptr;
   QPointer<FrmLishi> lishi_;
+  QPointer<FrmConfig> config_;
 };
 
 }  // namespace tolk

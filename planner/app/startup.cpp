@@ -19,11 +19,6 @@ namespace {
 bool g_ending = false;
 }  // namespace
 
-void NotBuiltYet(const QString& what) {
-  std::fprintf(stderr, "%s is not built yet\n", what.toUtf8().constData());
-  std::fflush(stderr);
-}
-
 void EndProgram(int status) {
   g_ending = true;
   QCoreApplication::exit(status);
@@ -88,6 +83,10 @@ int TolkdeskMain(int argc, char** argv) {
   splash->show();
   const int status = app.exec();
   mainWindow.reset();
+  // The windows opened beside the main window go before the application:
+  // their fonts belong to its font database.
+  QApplication::closeAllWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   SetPrompter(nullptr);
   return status;
 }

@@ -6,9 +6,6 @@
 
 namespace tolk {
 
-// Entries whose windows come with later work say so on standard error.
-void NotBuiltYet(const QString& what);
-
 // Ends the program at once with the given status: every event loop returns
 // and no further events run.
 void EndProgram(int status);

@@ -27,6 +27,31 @@ void BindColumns(DbStatement& st, const Mei& m) {
 
 }  // namespace
 
+Mei MeiFromRow(const DbStatement& st) {
+  using CommonFunction::FormatNum;
+  Mei coal;
+  coal.MingCheng = AsText(st.column("Name"));
+  coal.neishui = FormatNum(st.column("NeiShui"));
+  coal.ShuiFen = FormatNum(st.column("ShuiFen"));
+  coal.ReLiang = FormatNum(st.column("ReLiang"));
+  coal.GaoWeiReLiang = FormatNum(st.column("GaoWeiReLiang"));
+  coal.Liu = FormatNum(st.column("Liu"));
+  coal.HuiFen = FormatNum(st.column("HuiFen"));
+  coal.HuiFaFen = FormatNum(st.column("HuiFaFen"));
+  coal.HuiFaFenVdaf = FormatNum(st.column("HuiFaFenVdaf"));
+  coal.G = FormatNum(st.column("G"));
+  coal.Y = FormatNum(st.column("Y"));
+  coal.gudingtan = FormatNum(st.column("GuDingTan"));
+  coal.kemoxing = FormatNum(st.column("KeMoXing"));
+  coal.huirongdian = FormatNum(st.column("HuiRongDian"));
+  coal.fenxiji = FormatNum(st.column("FenXiJi"));
+  coal.Huishou = FormatNum(st.column("huishoulv"));
+  coal.Kucun = FormatNum(st.column("kucun"));
+  coal.MeiChan = FormatNum(st.column("meichan"));
+  coal.setJiaGe(CommonFunction::NumToDouble(st.column("JiaGe")));
+  return coal;
+}
+
 bool SaveMei(const Mei& coal) {
   if (!Dbconnection::OpenConn()) return false;
   bool ok = false;
@@ -60,28 +85,7 @@ bool LoadMei(int32_t id, Mei* coal) {
   DbStatement st("select * from meitan where id=?");
   st.bindInt(1, id);
   bool ok = st.ok();
-  if (st.next()) {
-    using CommonFunction::FormatNum;
-    coal->MingCheng = AsText(st.column("Name"));
-    coal->neishui = FormatNum(st.column("NeiShui"));
-    coal->ShuiFen = FormatNum(st.column("ShuiFen"));
-    coal->ReLiang = FormatNum(st.column("ReLiang"));
-    coal->GaoWeiReLiang = FormatNum(st.column("GaoWeiReLiang"));
-    coal->Liu = FormatNum(st.column("Liu"));
-    coal->HuiFen = FormatNum(st.column("HuiFen"));
-    coal->HuiFaFen = FormatNum(st.column("HuiFaFen"));
-    coal->HuiFaFenVdaf = FormatNum(st.column("HuiFaFenVdaf"));
-    coal->G = FormatNum(st.column("G"));
-    coal->Y = FormatNum(st.column("Y"));
-    coal->gudingtan = FormatNum(st.column("GuDingTan"));
-    coal->kemoxing = FormatNum(st.column("KeMoXing"));
-    coal->huirongdian = FormatNum(st.column("HuiRongDian"));
-    coal->fenxiji = FormatNum(st.column("FenXiJi"));
-    coal->Huishou = FormatNum(st.column("huishoulv"));
-    coal->Kucun = FormatNum(st.column("kucun"));
-    coal->MeiChan = FormatNum(st.column("meichan"));
-    coal->setJiaGe(CommonFunction::NumToDouble(st.column("JiaGe")));
-  }
+  if (st.next()) *coal = MeiFromRow(st);
   ok = ok && st.ok();
   Dbconnection::CloseConn();
   return ok;

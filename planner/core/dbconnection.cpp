@@ -45,13 +45,6 @@ QString FailureMessage() {
   return QStringLiteral("数据库操作失败：") + g_lastError;
 }
 
-bool OpenExcelConn(const QString&) {
-  g_lastError = QStringLiteral("spreadsheet link is not built yet");
-  return false;
-}
-
-void CloseExcelConn() {}
-
 }  // namespace Dbconnection
 
 DbStatement::DbStatement(const char* sql) {

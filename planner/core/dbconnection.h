@@ -30,11 +30,6 @@ void SetLastError(const QString& text);
 // The one message a window shows for a failed database operation.
 QString FailureMessage();
 
-// The spreadsheet connection of the list exports comes with the spreadsheet
-// link; until then opening it fails.
-bool OpenExcelConn(const QString& path);
-void CloseExcelConn();
-
 }  // namespace Dbconnection
 
 // A prepared statement on the open connection. Every id, price and typed text

@@ -135,3 +135,15 @@ bool ReadHideKey(const QString& key) {
 }
 
 }  // namespace tolk::iniFunction
+
+namespace tolk::iniFunction {
+
+std::optional<bool> ReadChanKey() {
+  const QString chan = ReadIni(QStringLiteral("config"), QStringLiteral("chan")).trimmed();
+  if (const auto n = CommonFunction::ParseNumber(chan)) return *n != 0.0;
+  if (chan.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return true;
+  if (chan.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) return false;
+  return std::nullopt;
+}
+
+}  // namespace tolk::iniFunction

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tolk::iniFunction {
 
 // Longest value a read gives back; longer values come back cut.
@@ -26,5 +28,13 @@ void WriteIni(const QString& section, const QString& key, const QString& value);
 // A hide key of the history window ("neishui", "G", ...): only a value that
 // reads as the number 1 hides its columns; missing or other values do not.
 bool ReadHideKey(const QString& key);
+
+// The key "chan": a number other than 0 or the text true (any case) counts
+// shovels, 0 or false counts weight; nothing for a missing or other value.
+std::optional<bool> ReadChanKey();
+
+// The eight hide keys of the history window, in the order they are written.
+inline constexpr const char* kHideKeys[] = {"neishui", "fenxiji", "G", "Y",
+                                            "gudingtan", "kemoxing", "huirongdian", "huishoulv"};
 
 }  // namespace tolk::iniFunction
