@@ -20,6 +20,8 @@ constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kFourPi = 12.566370614359172;
 constexpr double kSixPi = 18.84955592153876;
+// Beyond this magnitude an angle's place within its period is lost.
+constexpr double kExactPeriods = 1e15;
 // How far outside x a preimage angle may lie and still be placed.
 constexpr double kPlaceTol = 1e-10;
 // Margin of the normal quantile's bounds.
@@ -98,6 +100,11 @@ Placement place(double zl, double zu, double xl, double xu, bool sine) {
 // when its value lies in z, else the first (last) angle inside x where the
 // function takes a bound of z. False when no point of x reaches z.
 bool preimage_hull(Iv z, double xl, double xu, bool sine, Iv* hull) {
+  // Where the multiples of 2 pi are no longer exact, every point may hold.
+  if (std::fmax(std::fabs(xl), std::fabs(xu)) > kExactPeriods) {
+    *hull = Iv{xl, xu};
+    return true;
+  }
   auto f = [sine](double t) { return sine ? std::sin(t) : std::cos(t); };
   auto holds = [&](double t) {
     return opm_interval_intersect(z.l, z.u, f(t), f(t), nullptr, nullptr) == 0;

@@ -54,6 +54,8 @@ TEST(Backprop, UnaryEdges) {
       {"sin, four angles", opm_backprop_sin, {0.5, 0.5}, {0, 3}, 0, {kPi / 6, 5 * kPi / 6}, 1e-13},
       {"sin over a full period", opm_backprop_sin, {0.5, 0.5}, {0, 10}, 0, {0, 10}, 0},
       {"sin of [-1, 1]", opm_backprop_sin, {-1, 1}, {0, 1}, 0, {0, 1}, 0},
+      {"sin far out", opm_backprop_sin, {0.2, 0.3}, {1e16, 1e16 + 2}, 0, {1e16, 1e16 + 2},
+       0},
       {"sin out of range", opm_backprop_sin, {2, 3}, {0, 1}, 3, {}, 0},
       {"cos to a point", opm_backprop_cos, {0.5, 0.5}, {0, 3}, 0, {kPi / 3, kPi / 3}, 1e-13},
       {"cos, four angles", opm_backprop_cos, {0.5, 0.5}, {-2, 2}, 0, {-2, 2}, 0},
