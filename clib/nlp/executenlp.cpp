@@ -66,8 +66,6 @@ int dispatch(ExecContext* cx, int32_t opcode) {
   if (opcode == EP_SUMPROD) return executenlp_sumprod_step(cx);
   if (opcode == EP_SUMIF) return executenlp_sumif_step(cx);
   if (opcode == EP_VLOOKUP) return executenlp_vlookup_step(cx);
-  // The statistical and special-function operators are valid words that
-  // this library does not evaluate yet.
   if (opcode == EP_PSN || opcode == EP_PSL || opcode == EP_NORMDENS || opcode == EP_NORMSINV ||
       opcode == EP_LGM || opcode == EP_SIGN || opcode == EP_FLOOR || opcode == EP_INT ||
       opcode == EP_RAND || opcode == EP_FPA || opcode == EP_FPL || opcode == EP_PEL ||
@@ -75,7 +73,7 @@ int dispatch(ExecContext* cx, int32_t opcode) {
       opcode == EP_PTD || opcode == EP_PCX || opcode == EP_WRAP || opcode == EP_PBN ||
       opcode == EP_PFS || opcode == EP_PFD || opcode == EP_NORMINV || opcode == EP_UNIFINV ||
       opcode == EP_PHG || opcode == EP_TRIAINV || opcode == EP_MULTINV)
-    return QVERR_NOT_SUPPORTED;
+    return executenlp_stat_step(cx, opcode);
   return QVERR_INSTRUCT_SYNTAX;
 }
 

@@ -325,6 +325,21 @@ int executenlp_truth_step(ExecContext* cx, int32_t opcode);
 // EP_USER, EP_SUM, EP_AVG, EP_MIN, EP_MAX, EP_NPV, EP_VAND, EP_VOR: the count
 // word after the opcode (at least 1), the operands the top n entries.
 int executenlp_nary_step(ExecContext* cx, int32_t opcode);
+// The nonlinear-operand rule of the analysis kind over entries b .. b+n-1:
+// their chains merged into b with every column marked nonlinear, value 0,
+// counts and string marks folded, the stack top at b. 0 or 2001.
+int executenlp_nonlinear_operands(ExecContext* cx, int32_t b, int32_t n, int32_t opcode);
+// Error counts of entries b + 1 .. b + n - 1 added into b, string marks
+// folded one operand after the other.
+void executenlp_fold_counts(InstructionData* data, int32_t b, int32_t n, int32_t opcode);
+
+// ---- Statistical, financial and special functions (executenlp_stat.cpp)
+
+// EP_PSN .. EP_MULTINV: the normal family, log-gamma, sign, floor, integer
+// part, random number, the distribution and queueing operators, the present
+// values, wrap and the discrete inverse, in every kind and beside the
+// interval.
+int executenlp_stat_step(ExecContext* cx, int32_t opcode);
 
 // ---- Vector operators and table lookup (executenlp_vector.cpp)
 

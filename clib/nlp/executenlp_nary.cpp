@@ -473,3 +473,11 @@ int executenlp_nary_step(ExecContext* cx, int32_t opcode) {
       return QVERR_INSTRUCT_SYNTAX;
   }
 }
+
+int executenlp_nonlinear_operands(ExecContext* cx, int32_t b, int32_t n, int32_t opcode) {
+  return nonlinear_operands(cx, b, n, opcode);
+}
+
+void executenlp_fold_counts(InstructionData* data, int32_t b, int32_t n, int32_t opcode) {
+  fold_counts(data, b, n, opcode);
+}

@@ -190,3 +190,32 @@ void opm_interval_tanh(double xl, double xu, double* outL, double* outU);
 void opm_interval_asinh(double xl, double xu, double* outL, double* outU);
 void opm_interval_acosh(double xl, double xu, double* outL, double* outU);
 void opm_interval_atanh(double xl, double xu, double* outL, double* outU);
+
+// ---- Distribution and financial kernels (interval_dist.cpp) ----
+// Bounds from the scalar kernels at the ends or corners of the box. The
+// two-operand kernels first clip both operands to [0, 1e30]; an operand
+// wholly below 0 gives the kernel's fixed result.
+
+// opm_round_down / opm_round_up with the absolute term 2^-1022 replaced by
+// `term` (the normal quantile's bounds are widened by 1e-5).
+double opm_round_down_by(double x, double term);
+double opm_round_up_by(double x, double term);
+
+// Standard normal cdf; the bounds 0 and 1 are not rounded.
+void opm_interval_psn(double a, double b, double* outL, double* outU);
+// Standard normal linear loss.
+void opm_interval_psl(double a, double b, double* outL, double* outU);
+// Standard normal density.
+void opm_interval_normdens(double a, double b, double* outL, double* outU);
+// Inverse standard normal cdf, widened by 1e-5; [1e30, 1e30] for
+// probabilities from 1 on, [-1e30, -1e30] for those up to 0.
+void opm_interval_normsinv(double a, double b, double* outL, double* outU);
+// Erlang delay and loss over load [a, b] and servers [g, h].
+void opm_interval_peb(double a, double b, double g, double h, double* outL, double* outU);
+void opm_interval_pel(double a, double b, double g, double h, double* outL, double* outU);
+// Poisson cdf over mean [a, b] and count [g, h].
+void opm_interval_pps(double a, double b, double g, double h, double* outL, double* outU);
+// Present value of an annuity and of a lump sum over rate [a, b] and
+// periods [g, h].
+void opm_interval_fpa(double a, double b, double g, double h, double* outL, double* outU);
+void opm_interval_fpl(double a, double b, double g, double h, double* outL, double* outU);

@@ -16,142 +16,14 @@
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/opmath.h"
 #include "quorv.h"
+#include "executenlp_fixture.h"
 
 namespace {
 
-constexpr int kCols = 3;
+using namespace opstest;
+
 constexpr double kB = 1e30;
 constexpr double kPi = 3.141592653589793;
-
-// A token of a row written for the tests: a column, a number (installed in
-// the number table), an opcode or a raw operand word.
-struct Tok {
-  enum Kind { kVar, kNum, kOp, kRaw } kind;
-  double v;
-};
-Tok X(int c) { return {Tok::kVar, static_cast<double>(c)}; }
-Tok K(double v) { return {Tok::kNum, v}; }
-Tok O(int code) { return {Tok::kOp, static_cast<double>(code)}; }
-Tok W(int word) { return {Tok::kRaw, static_cast<double>(word)}; }
-using Expr = std::vector<Tok>;
-
-// Numbers pushed one after the other.
-Expr nums(std::initializer_list<double> values);
-
-class Ops : public ::testing::Test {
- protected:
-  void SetUp() override {
-    int code = -1;
-    env_ = QVcreateEnv(&code, nullptr);
-    ASSERT_NE(env_, nullptr);
-    model_ = QVcreateModel(env_, &code);
-    ASSERT_NE(model_, nullptr);
-    ASSERT_EQ(loadnlp_new_instruction_data(model_), 0);
-    d_ = model_->instr;
-    ASSERT_EQ(loadnlp_new_work_lists(d_), 0);
-    loadnlp_set_lin_constants(d_, 1e5, 1e-6);
-    ASSERT_EQ(executenlp_init_node_pool(d_, 0), 0);
-    d_->variables.count = kCols;
-  }
-  void TearDown() override { EXPECT_EQ(QVdeleteEnv(&env_), 0); }
-
-  // Installs the row as constraint row 0, its numbers as the number table.
-  void set(const Expr& e) {
-    std::vector<double> numbers;
-    std::vector<int32_t> words;
-    for (const Tok& t : e) {
-      switch (t.kind) {
-        case Tok::kVar:
-          words.push_back(EP_PUSH_VAR);
-          words.push_back(static_cast<int32_t>(t.v));
-          break;
-        case Tok::kNum:
-          words.push_back(EP_PUSH_NUM);
-          words.push_back(static_cast<int32_t>(numbers.size()));
-          numbers.push_back(t.v);
-          break;
-        case Tok::kOp:
-        case Tok::kRaw:
-          words.push_back(static_cast<int32_t>(t.v));
-          break;
-      }
-    }
-    mem_release(&d_->numbers.values);
-    const int64_t count = numbers.empty() ? 1 : static_cast<int64_t>(numbers.size());
-    ASSERT_EQ(mem_calloc(&d_->numbers.values, count), 0);
-    for (size_t i = 0; i < numbers.size(); ++i) d_->numbers.values[i] = numbers[i];
-    d_->numbers.count = static_cast<int32_t>(numbers.size());
-    d_->numbers.capacity = static_cast<int32_t>(count);
-
-    CodeBuffer* b = &d_->constraints;
-    const int32_t total = static_cast<int32_t>(words.size());
-    ASSERT_EQ(loadnlp_size_code_buffer_rows(b, 1), 0);
-    ASSERT_EQ(loadnlp_size_code_buffer_words(b, total > 0 ? total : 1), 0);
-    for (int32_t i = 0; i < total; ++i) b->words[i] = words[i];
-    b->start[0] = 0;
-    b->end[0] = total;
-    b->length[0] = total;
-    b->rowCount = 1;
-    b->wordCount = total;
-    model_->instrLoaded = 1;
-  }
-
-  int value(const double* x, double* v) {
-    return QVexecuteInstruct(model_, 1, 1, 0, 0, 0, 0, x, nullptr, nullptr, v, nullptr, nullptr,
-                             nullptr);
-  }
-  int forward(int col, const double* x, double* v, double* dv) {
-    return QVexecuteInstruct(model_, 2, 1, 0, col, 0, 0, x, nullptr, nullptr, v, dv, nullptr,
-                             nullptr);
-  }
-  int tape(const double* x, double* v, double* grad) {
-    return QVexecuteInstruct(model_, -2, 1, 0, 0, 0, 0, x, nullptr, nullptr, v, grad, nullptr,
-                             nullptr);
-  }
-  int box(const double* lo, const double* hi, double* l, double* u) {
-    return QVexecuteInstruct(model_, 3, 1, 0, 0, 0, 0, nullptr, lo, hi, nullptr, nullptr, l, u);
-  }
-  int analyse(int quadCheck, int32_t* cls, double* v = nullptr) {
-    EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_QUADCHK, quadCheck), 0);
-    d_->constraints.nonlinear[0] = -1;
-    const int rc = QVexecuteInstruct(model_, 0, 1, 0, 0, 0, 0, nullptr, nullptr, nullptr, v,
-                                     nullptr, nullptr, nullptr);
-    *cls = d_->constraints.nonlinear[0];
-    return rc;
-  }
-  // The linear chain of entry 0 as (column, coefficient, mark) triples.
-  std::vector<std::vector<double>> chain0() {
-    std::vector<std::vector<double>> out;
-    for (int32_t k = d_->scratchInts[2].items[0]; k >= 0; k = d_->chainNext.items[k])
-      out.push_back({static_cast<double>(d_->chainColumn.items[k]), d_->chainCoef.items[k],
-                     static_cast<double>(d_->chainMark.items[k])});
-    return out;
-  }
-  // Nodes on the free list, stopping past the pool's size (a cycle).
-  int32_t free_nodes() {
-    int32_t n = 0;
-    for (int32_t k = d_->nodeFreeHead; k >= 0 && n <= d_->chainNext.capacity;
-         k = d_->chainNext.items[k])
-      ++n;
-    return n;
-  }
-  int32_t chain_nodes(int32_t head) {
-    int32_t n = 0;
-    for (int32_t k = head; k >= 0 && n <= d_->chainNext.capacity; k = d_->chainNext.items[k])
-      ++n;
-    return n;
-  }
-
-  QuorvEnv* env_ = nullptr;
-  QuorvModel* model_ = nullptr;
-  InstructionData* d_ = nullptr;
-};
-
-Expr cat(std::initializer_list<Expr> parts) {
-  Expr out;
-  for (const Expr& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
 
 // ---------------------------------------------------------------- edges
 
@@ -287,11 +159,6 @@ TEST_F(Ops, ValuesAndCodesAtTheEdges) {
       {"sumif over too few entries", {X(0), K(1), O(EP_SUMIF), W(1)}, 1, nan, 2065},
       {"vlookup of 0", {X(0), O(EP_VLOOKUP), W(0), W(0)}, 1, nan, 2065},
       {"vlookup without its flag", {X(0), K(1), K(2), O(EP_VLOOKUP), W(1)}, 1, nan, 2065},
-      // what this library does not evaluate yet
-      {"normal cdf", {X(0), O(EP_PSN)}, 1, nan, 2029},
-      {"log-gamma", {X(0), O(EP_LGM)}, 1, nan, 2029},
-      {"discrete inverse", cat({{X(0)}, nums({0.5, 1, 2, 3}), {O(EP_MULTINV), W(5)}}), 0.2, nan,
-       2029},
       // a constant far below the smallest double
       {"10 ^ -400", {K(10), K(-400), O(EP_POWER), X(0), O(EP_PLUS)}, 1, 1, 0},
   };
@@ -419,31 +286,7 @@ TEST_F(Ops, ForwardAndTapeDerivativesMatchCentralDifferences) {
   const double x[kCols] = {0.7, 1.3, -0.4};
   for (const SmoothCase& c : smooth_rows()) {
     set(c.row);
-    double v = 0;
-    ASSERT_EQ(value(x, &v), 0) << c.what;
-    double grad[kCols] = {};
-    double vt = 0;
-    ASSERT_EQ(tape(x, &vt, grad), 0) << c.what;
-    EXPECT_EQ(vt, v) << c.what;
-    for (int j = 0; j < kCols; ++j) {
-      const double h = 1e-6;
-      double xp[kCols] = {x[0], x[1], x[2]};
-      double xm[kCols] = {x[0], x[1], x[2]};
-      xp[j] += h;
-      xm[j] -= h;
-      double vp = 0;
-      double vm = 0;
-      ASSERT_EQ(value(xp, &vp), 0) << c.what;
-      ASSERT_EQ(value(xm, &vm), 0) << c.what;
-      const double cd = (vp - vm) / (2 * h);
-      double vf = 0;
-      double df = 0;
-      ASSERT_EQ(forward(j, x, &vf, &df), 0) << c.what << " column " << j;
-      EXPECT_EQ(vf, v) << c.what;
-      const double tol = 2e-6 * std::fmax(1.0, std::fabs(cd));
-      EXPECT_NEAR(df, cd, tol) << c.what << " forward, column " << j;
-      EXPECT_NEAR(grad[j], cd, tol) << c.what << " tape, column " << j;
-    }
+    expect_slopes_match_differences(c.what, x);
   }
 }
 
@@ -456,18 +299,7 @@ TEST_F(Ops, IntervalsHoldTheRowAtPointsOfTheBox) {
     const double hi[kCols] = {x[0] + r, x[1] + r, x[2] + r};
     for (const SmoothCase& c : smooth_rows()) {
       set(c.row);
-      double il = 0;
-      double iu = 0;
-      ASSERT_EQ(box(lo, hi, &il, &iu), 0) << c.what;
-      for (int s = 0; s < 27; ++s) {
-        const double p[kCols] = {lo[0] + (hi[0] - lo[0]) * (s % 3) / 2.0,
-                                 lo[1] + (hi[1] - lo[1]) * (s / 3 % 3) / 2.0,
-                                 lo[2] + (hi[2] - lo[2]) * (s / 9) / 2.0};
-        double v = 0;
-        if (value(p, &v) != 0) continue;
-        EXPECT_LE(il, v) << c.what << " r " << r << " sample " << s;
-        EXPECT_GE(iu, v) << c.what << " r " << r << " sample " << s;
-      }
+      expect_interval_holds(c.what, lo, hi);
     }
   }
 }
@@ -842,10 +674,5 @@ TEST_F(Ops, StringsCompareButMixOnlyIllegally) {
   }
 }
 
-Expr nums(std::initializer_list<double> values) {
-  Expr out;
-  for (double v : values) out.push_back(K(v));
-  return out;
-}
 
 }  // namespace
