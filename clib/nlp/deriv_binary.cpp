@@ -45,7 +45,9 @@ bool on_list(const std::vector<int32_t>& list, int32_t v) {
   return std::binary_search(list.begin(), list.end(), v, std::greater<int32_t>());
 }
 
+// Merges B's chain into A's; B's places are cleared first (B is consumed).
 int merge_union(InstructionData* d, int32_t slotA, int32_t slotB) {
+  if (slotA != slotB) dstore_clear_chain(d, slotB);
   int32_t flag = 1;  // union: equal numbers kept once
   int32_t merged = -1;
   if (executenlp_merge_chains(&flag, &dstore_chain(d, slotA), &dstore_chain(d, slotB), &merged,
@@ -402,6 +404,7 @@ int deriv_compose(QuorvModel* model, int32_t result, const int32_t* slots, int32
   bool resultIsOperand = false;
   for (int32_t m = 0; m < k; ++m) resultIsOperand = resultIsOperand || slots[m] == result;
   if (!resultIsOperand) {
+    dstore_clear_chain(d, result);
     executenlp_release_chain(dstore_chain(d, result), &d->nodeFreeHead, d->chainNext.items);
     dstore_chain(d, result) = -1;
   }

@@ -70,10 +70,20 @@ int dstore_reserve(DerivativeStore* store, DoubleList* result, int32_t slots, in
 void dstore_free(DerivativeStore* store);
 // Makes a slot general with every derivative and the value 0. Returns 0.
 int dstore_init_general(QuorvModel* model, int32_t slot);
-// A pushed entry: the derivative places of the slot's active length are
-// cleared; a constant (local < 0) gets state 0, a row variable state
-// local + 2 with 1.0 at its gradient place; the value is written.
+// A pushed entry: a constant (local < 0) gets state 0, a row variable state
+// local + 2 with 1.0 at its gradient place; the value is written. Its other
+// derivative places are 0 already (dstore_clear_chain).
 void dstore_push(InstructionData* d, int32_t slot, int32_t local, double value);
+// Sets the derivative places of the tuples of a slot's chain to 0, up to
+// the store's order. Every operator does so for the operand it consumes
+// and the end of an evaluation for the entries left, so that a slot's
+// places off its chain are 0 when it is pushed again; an evaluation that
+// stops early leaves the store marked dirty, and the next one clears it
+// whole (dstore_clear_all).
+void dstore_clear_chain(InstructionData* d, int32_t slot);
+void dstore_clear_all(DerivativeStore* store);
+// Multiplies the derivative places of the tuples of a slot's chain by f.
+void dstore_scale_chain(InstructionData* d, int32_t slot, double f);
 
 // The part of a binary operation that concerns variables found in one
 // operand only: variables on both chains are marked, A's own variables get

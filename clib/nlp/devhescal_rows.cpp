@@ -75,6 +75,7 @@ void copy_to_store(InstructionData* d, const double* cached, int64_t w) {
   const int64_t n = std::min<int64_t>(w, s->rowLength);
   std::memcpy(s->rows[0], cached, sizeof(double) * static_cast<size_t>(n));
   std::fill(s->rows[0] + n, s->rows[0] + s->rowLength, 0.0);
+  s->dirty = 1;
 }
 
 }  // namespace

@@ -207,9 +207,9 @@ int dstore_reserve(DerivativeStore* store, DoubleList* result, int32_t slots, in
     for (int32_t s = 0; s < store->slotCount; ++s) {
       double* row = store->rows[s];
       if (mem_realloc(&row, wanted) != QVERR_OK) return QVERR_NO_MEMORY;
-      // Places of a new buffer start cleared; a lengthened one's new places
-      // are cleared by the pushes before they are read.
-      if (store->rows[s] == nullptr) std::memset(row, 0, sizeof(double) * static_cast<size_t>(wanted));
+      // New places start cleared.
+      const int64_t kept = store->rows[s] == nullptr ? 0 : store->rowLength;
+      std::fill(row + kept, row + wanted, 0.0);
       store->rows[s] = row;
     }
     store->rowLength = static_cast<int32_t>(wanted);
@@ -233,17 +233,16 @@ void dstore_free(DerivativeStore* store) {
 }
 
 int dstore_init_general(QuorvModel* model, int32_t slot) {
-  DerivativeStore* store = &model->instr->derivStore;
-  double* row = store->rows[slot];
+  InstructionData* d = model->instr;
+  dstore_clear_chain(d, slot);
+  double* row = d->derivStore.rows[slot];
   row[0] = DSTORE_GENERAL;
-  std::fill(row + 1, row + store->activeLength, 0.0);
+  row[1] = 0.0;
   return QVERR_OK;
 }
 
 void dstore_push(InstructionData* d, int32_t slot, int32_t local, double value) {
-  DerivativeStore* store = &d->derivStore;
-  double* row = store->rows[slot];
-  std::fill(row + DSTORE_HEAD, row + store->activeLength, 0.0);
+  double* row = d->derivStore.rows[slot];
   row[1] = value;
   if (local < 0) {
     row[0] = DSTORE_CONSTANT;
@@ -251,6 +250,46 @@ void dstore_push(InstructionData* d, int32_t slot, int32_t local, double value) 
     row[0] = DSTORE_SINGLE + local;
     row[DSTORE_SINGLE + local] = 1.0;
   }
+}
+
+namespace {
+
+// Calls f on every derivative place of the tuples of a slot's chain, up to
+// the store's order (marked nodes included).
+template <typename F>
+void for_each_chain_place(InstructionData* d, int32_t slot, F&& f) {
+  double* out = d->derivStore.rows[slot];
+  const int64_t u = d->rowVars.count;
+  const int32_t order = d->derivStore.order;
+  const int32_t* col = d->chainColumn.items;
+  const int32_t* next = d->chainNext.items;
+  auto number = [&](int32_t n) { return col[n] < 0 ? ~col[n] : col[n]; };
+  for (int32_t a = dstore_chain(d, slot); a >= 0; a = next[a]) {
+    const int32_t i = number(a);
+    if (order >= 1) f(out[DSTORE_HEAD + i]);
+    for (int32_t b = a; b >= 0 && order >= 2; b = next[b]) {
+      const int32_t j = number(b);
+      f(out[dstore_hess_place(u, i, j)]);
+      for (int32_t c = b; c >= 0 && order >= 3; c = next[c])
+        f(out[dstore_third_place(u, i, j, number(c))]);
+    }
+  }
+}
+
+}  // namespace
+
+void dstore_clear_chain(InstructionData* d, int32_t slot) {
+  for_each_chain_place(d, slot, [](double& v) { v = 0.0; });
+}
+
+void dstore_scale_chain(InstructionData* d, int32_t slot, double f) {
+  for_each_chain_place(d, slot, [f](double& v) { v *= f; });
+}
+
+void dstore_clear_all(DerivativeStore* store) {
+  for (int32_t s = 0; s < store->slotCount; ++s)
+    if (store->rows[s] != nullptr) std::fill(store->rows[s], store->rows[s] + store->rowLength, 0.0);
+  store->dirty = 0;
 }
 
 int dstore_chain_update(InstructionData* d, int32_t dest, int32_t source, double f1, double f2,

@@ -252,7 +252,7 @@ int execute(QuorvModel* model, int mode, int list, int row, int column, int from
   }
   if (rc == QVERR_OK)
     rc = finish(&cx, row, value, derivative, intLower, intUpper);
-  if (cx.kind == EXEC_KIND_TAYLOR) executenlp_taylor_exit(&cx);
+  if (cx.kind == EXEC_KIND_TAYLOR) executenlp_taylor_exit(&cx, rc);
   mem_release(&cx.tempBuffer);
   return rc;
 }

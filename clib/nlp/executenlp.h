@@ -345,8 +345,9 @@ int executenlp_taylor_set_up(ExecContext* cx, int32_t row, int32_t order);
 // output, writes the gradient over all columns: the row's own and its
 // linear terms (a range: the range's own words). 0 or 2015.
 int executenlp_taylor_finish(ExecContext* cx, int32_t row, double* derivative);
-// Returns the chains of the entries left on the stack to the pool.
-void executenlp_taylor_exit(ExecContext* cx);
+// Clears the entries left on the stack and returns their chains to the
+// pool; rc is the call's result.
+void executenlp_taylor_exit(ExecContext* cx, int rc);
 
 // Operators whose tensors follow from their partial derivatives: the step
 // runs in the tape submode and its record gives the first partials; the

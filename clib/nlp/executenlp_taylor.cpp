@@ -12,6 +12,7 @@
 #include "devhescal.h"
 #include "dstore_view.h"
 #include "executenlp.h"
+#include "opmath.h"
 #include "quorv.h"
 
 namespace {
@@ -334,6 +335,7 @@ int executenlp_taylor_binary(QuorvModel* model, int32_t t, int32_t t2, int32_t o
 int executenlp_taylor_clear(QuorvModel* model, int32_t t, int32_t t2) {
   InstructionData* d = model->instr;
   if (t2 >= 0 && t2 != t) {
+    dstore_clear_chain(d, t2);
     executenlp_release_chain(exec_linear(d, t2), &d->nodeFreeHead, d->chainNext.items);
     exec_linear(d, t2) = -1;
   }
@@ -345,10 +347,10 @@ int executenlp_taylor_scale(QuorvModel* model, int32_t t, double f) {
   double* row = d->derivStore.rows[t];
   const int32_t state = static_cast<int32_t>(row[0]);
   if (state < 0) return QVERR_INTERNAL;
+  row[1] *= f;
   // A single variable keeps its one derivative at its own place.
-  const int32_t end = state == DSTORE_GENERAL ? d->derivStore.activeLength
-                                              : (state >= DSTORE_SINGLE ? state + 1 : 2);
-  for (int32_t i = 1; i < end; ++i) row[i] *= f;
+  if (state >= DSTORE_SINGLE) row[state] *= f;
+  if (state == DSTORE_GENERAL) dstore_scale_chain(d, t, f);
   return QVERR_OK;
 }
 
@@ -393,6 +395,9 @@ int executenlp_taylor_set_up(ExecContext* cx, int32_t row, int32_t order) {
   if (length > INT32_MAX) return QVERR_NO_MEMORY;
   if (dstore_reserve(&d->derivStore, &d->tensorResult, DSTORE_START_SLOTS, length) != QVERR_OK)
     return QVERR_NO_MEMORY;
+  // An evaluation that stopped early may have left places off the chains.
+  if (d->derivStore.dirty != 0) dstore_clear_all(&d->derivStore);
+  d->derivStore.dirty = 1;
   cx->order = order;
   d->derivStore.order = order;
   d->derivStore.activeLength = static_cast<int32_t>(length);
@@ -448,10 +453,15 @@ int executenlp_taylor_finish(ExecContext* cx, int32_t row, double* derivative) {
   return QVERR_OK;
 }
 
-void executenlp_taylor_exit(ExecContext* cx) {
+void executenlp_taylor_exit(ExecContext* cx, int rc) {
   InstructionData* d = cx->data;
   for (int32_t s = 0; s <= cx->top; ++s) {
+    dstore_clear_chain(d, s);
     executenlp_release_chain(exec_linear(d, s), &d->nodeFreeHead, d->chainNext.items);
     exec_linear(d, s) = -1;
   }
+  // Every operand was consumed and every entry left is cleared unless a
+  // step stopped the evaluation in its midst.
+  const bool finished = rc == QVERR_OK || rc == DOMAIN_ERROR || rc == QVERR_STRING_OP;
+  if (finished) d->derivStore.dirty = 0;
 }

@@ -144,6 +144,7 @@ struct DerivativeStore {
   int32_t rowLength;     // places of every buffer (never shrinks)
   int32_t activeLength;  // places the current evaluation uses (<= rowLength)
   int32_t order;         // derivative order the operator updates compute
+  int32_t dirty;         // places outside the slots' chains may be non-zero
   double** rows;
 };
 

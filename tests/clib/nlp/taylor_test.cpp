@@ -418,12 +418,12 @@ TEST_F(Taylor, AddedRowsAreNumberedAndCachedAfresh) {
       << "addition";
   for (int row : {2, 0, 1}) {
     ASSERT_EQ(taylor(1, row, 2, kPoint, &t), 0) << row;
-    if (row == 0) EXPECT_DOUBLE_EQ(t.hess[1][0], 1.0);
-    if (row == 1) EXPECT_DOUBLE_EQ(t.hess[2][2], 2.0);
-    if (row == 2) {
-      EXPECT_DOUBLE_EQ(t.hess[2][1], 3.0);
-      EXPECT_DOUBLE_EQ(t.hess[1][0], 0.0);
-    }
+    const double expected01 = row == 0 ? 1.0 : 0.0;
+    const double expected22 = row == 1 ? 2.0 : 0.0;
+    const double expected12 = row == 2 ? 3.0 : 0.0;
+    EXPECT_DOUBLE_EQ(t.hess[1][0], expected01);
+    EXPECT_DOUBLE_EQ(t.hess[2][2], expected22);
+    EXPECT_DOUBLE_EQ(t.hess[2][1], expected12);
   }
 }
 
