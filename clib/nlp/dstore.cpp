@@ -297,6 +297,14 @@ int dstore_chain_update(InstructionData* d, int32_t dest, int32_t source, double
   const SlotView src(d, source);
   if (src.state < 0) return QVERR_INTERNAL;
   double* out = d->derivStore.rows[dest];
+  // f(x) = x + c leaves a slot's own derivatives as they are: a sum's
+  // running operand is not walked again for every term.
+  // (Places off the chain are 0, so a single variable reads the same as a
+  // general slot.)
+  if (dest == source && f1 == 1.0 && f2 == 0.0 && f3 == 0.0 && !flatHigher) {
+    out[0] = DSTORE_GENERAL;
+    return QVERR_OK;
+  }
   const int64_t u = d->rowVars.count;
   const int32_t* col = d->chainColumn.items;
   const int32_t* next = d->chainNext.items;
