@@ -589,3 +589,189 @@ TEST_F(Taylor, ConstantOperandFactors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two general slots over five local variables with the given chains and
+// entries drawn from the library's generator rule (reproducible).
+class BinaryPasses : public Taylor {
+ protected:
+  static constexpr int kU = 5;
+
+  void SetUp() override {
+    Taylor::SetUp();
+    load_rows({binary(EP_MULTIPLY, x(0), x(1))});
+    d_ = model_->instr;
+    d_->rowVars.count = kU;
+    length_ = dstore_length(kU, 3);
+    ASSERT_EQ(dstore_reserve(&d_->derivStore, &d_->tensorResult, 4, length_), 0);
+    d_->derivStore.activeLength = static_cast<int32_t>(length_);
+    d_->derivStore.order = 3;
+  }
+
+  double draw() {
+    seed_ = seed_ * 214013u + 2531011u;
+    return static_cast<double>((seed_ >> 16) & 0x7fff) / 32768.0 - 0.5;
+  }
+
+  // Fills slot s as a general slot over the chain (decreasing numbers).
+  void fill(int s, const std::vector<int>& chain, double value) {
+    double* row = d_->derivStore.rows[s];
+    std::fill(row, row + length_, 0.0);
+    row[0] = 1;
+    row[1] = value;
+    int32_t head = -1;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      int32_t node = -1;
+      ASSERT_EQ(executenlp_take_node(&node, d_), 0);
+      d_->chainColumn.items[node] = *it;
+      d_->chainNext.items[node] = head;
+      head = node;
+    }
+    dstore_chain(d_, s) = head;
+    for (size_t a = 0; a < chain.size(); ++a) {
+      row[2 + chain[a]] = draw();
+      for (size_t b = a; b < chain.size(); ++b) {
+        row[dstore_hess_place(kU, chain[a], chain[b])] = draw();
+        for (size_t c = b; c < chain.size(); ++c)
+          row[dstore_third_place(kU, chain[a], chain[b], chain[c])] = draw();
+      }
+    }
+  }
+
+  std::vector<int> chain_of(int s) {
+    std::vector<int> out;
+    for (int32_t n = dstore_chain(d_, s); n >= 0; n = d_->chainNext.items[n])
+      out.push_back(d_->chainColumn.items[n]);
+    return out;
+  }
+
+  void release(int s) {
+    executenlp_release_chain(dstore_chain(d_, s), &d_->nodeFreeHead, d_->chainNext.items);
+    dstore_chain(d_, s) = -1;
+  }
+
+  uint32_t seed_ = 12345;
+  int64_t length_ = 0;
+};
+
+TEST_F(BinaryPasses, EveryTupleOnceAsTheGeneralChainRuleGivesIt) {
+  const int32_t ops[] = {EP_PLUS,  EP_MINUS,     EP_MULTIPLY, EP_DIVIDE, EP_POWER,
+                         EP_ATAN2, EP_LOGB,      EP_EQUAL,    EP_NOT_EQUAL, EP_LTOREQ,
+                         EP_GTOREQ, EP_LTHAN,    EP_GTHAN};
+  struct Lists {
+    std::vector<int> a, b;
+  };
+  const Lists lists[] = {{{2, 0}, {1}},    {{5 - 1, 2, 0}, {1}}, {{1, 0}, {1, 0}},
+                         {{0}, {0}},       {{3}, {3, 1}},        {{4, 3, 2, 1, 0}, {3}},
+                         {{2}, {4, 1, 0}}, {{4, 2}, {3, 1}}};
+  for (int32_t op : ops) {
+    for (const Lists& l : lists) {
+      SCOPED_TRACE(testing::Message() << "opcode " << op << ", " << l.a.size() << "/" << l.b.size());
+      // The comparisons near their switch, the others at ordinary values.
+      const double xa = dstore_is_comparison(op) ? 1.02 : 1.7;
+      const double xb = dstore_is_comparison(op) ? 1.0 : 1.3;
+      fill(0, l.a, xa);
+      fill(1, l.b, xb);
+      // Slots 2 and 3 the same operands for the general rule.
+      std::copy(d_->derivStore.rows[0], d_->derivStore.rows[0] + length_, d_->derivStore.rows[2]);
+      std::copy(d_->derivStore.rows[1], d_->derivStore.rows[1] + length_, d_->derivStore.rows[3]);
+      seed_ -= 7;
+      fill(2, l.a, xa);
+      fill(3, l.b, xb);
+      std::copy(d_->derivStore.rows[0], d_->derivStore.rows[0] + length_, d_->derivStore.rows[2]);
+      std::copy(d_->derivStore.rows[1], d_->derivStore.rows[1] + length_, d_->derivStore.rows[3]);
+
+      ASSERT_EQ(deriv_binary_op(model_, 0, 1, op, 3), 0);
+      double value = 0;
+      BinaryPartials p{};
+      ASSERT_TRUE(deriv_binary_partials(op, xa, xb, &value, &p));
+      const double first[2] = {p.fx, p.fy};
+      const double second[4] = {p.fxx, p.fxy, p.fxy, p.fyy};
+      const double third[8] = {p.fxxx, p.fxxy, p.fxxy, p.fxyy, p.fxxy, p.fxyy, p.fxyy, p.fyyy};
+      const int32_t slots[2] = {2, 3};
+      ASSERT_EQ(deriv_compose(model_, 2, slots, 2, first, second, third, value, 3), 0);
+
+      EXPECT_EQ(chain_of(0), chain_of(2));
+      const double* got = d_->derivStore.rows[0];
+      const double* want = d_->derivStore.rows[2];
+      EXPECT_EQ(got[0], 1.0);
+      EXPECT_DOUBLE_EQ(got[1], value);
+      for (int64_t k = 2; k < length_; ++k)
+        EXPECT_NEAR(got[k], want[k], 1e-9 * (1 + std::fabs(want[k]))) << "place " << k;
+      release(0);
+      release(2);
+      EXPECT_EQ(dstore_chain(d_, 1), -1);
+      EXPECT_EQ(dstore_chain(d_, 3), -1);
+    }
+  }
+}
+
+TEST_F(BinaryPasses, OrderZeroAndTwoConstants) {
+  fill(0, {3}, 2.0);
+  fill(1, {3, 1}, 5.0);
+  const double before = d_->derivStore.rows[0][2 + 3];
+  ASSERT_EQ(deriv_binary_op(model_, 0, 1, EP_MULTIPLY, 0), 0);
+  EXPECT_EQ(d_->derivStore.rows[0][1], 10.0);
+  EXPECT_EQ(d_->derivStore.rows[0][2 + 3], before);  // no entry touched
+  EXPECT_EQ(chain_of(0), (std::vector<int>{3, 1}));
+  release(0);
+  // Two constants: the value, state 1, nothing merged.
+  dstore_push(d_, 0, -1, 4.0);
+  dstore_push(d_, 1, -1, 0.5);
+  ASSERT_EQ(deriv_binary_op(model_, 0, 1, EP_POWER, 3), 0);
+  EXPECT_EQ(d_->derivStore.rows[0][0], 1.0);
+  EXPECT_EQ(d_->derivStore.rows[0][1], 2.0);
+  EXPECT_EQ(dstore_chain(d_, 0), -1);
+  // A negative state is refused before anything is written.
+  fill(0, {2}, 1.0);
+  d_->derivStore.rows[1][0] = -1;
+  const double g = d_->derivStore.rows[0][4];
+  EXPECT_EQ(deriv_binary_op(model_, 0, 1, EP_PLUS, 2), 2015);
+  EXPECT_EQ(d_->derivStore.rows[0][4], g);
+  release(0);
+}
+
+// ------------------------------------------------------------ row lists
+
+TEST_F(Taylor, RowListsAndLinearTermsOfTheLoad) {
+  // Objective x2 x0 + 4 x1; row 0: 3 x1 + x2^2 x0; row 1: 2 x0 (linear).
+  Lists l;
+  l.numbers = {4.0, 3.0, 2.0};
+  l.objective(1, cat({x(2), x(0), op(EP_MULTIPLY), num(0), x(1), op(EP_MULTIPLY), op(EP_PLUS)}));
+  l.row('L', cat({num(1), x(1), op(EP_MULTIPLY), x(2), unary(EP_SQR, {}), x(0),
+                  op(EP_MULTIPLY), op(EP_PLUS)}));
+  l.row('L', cat({num(2), x(0), op(EP_MULTIPLY)}));
+  ASSERT_EQ(l.load(model_, kCols, Vec(kCols, -10.0), Vec(kCols, 10.0)), 0);
+  InstructionData* d = model_->instr;
+  auto list = [&](int from, int to) {
+    return std::vector<int>(d->nlVars.items + from, d->nlVars.items + to);
+  };
+  EXPECT_EQ(list(0, d->nlRowStart.items[0]), (std::vector<int>{0, 2}));
+  EXPECT_EQ(list(d->nlRowStart.items[0], d->nlRowStart.items[1]), (std::vector<int>{0, 2}));
+  EXPECT_EQ(d->nlRowStart.items[1], d->nlRowStart.items[2]);  // row 1 is linear
+
+  // The gradient scatter: the row's variables, then its linear terms.
+  Vec g(kCols, -7.0);
+  double v = 0;
+  ASSERT_EQ(taylor_gradient(1, 0, kPoint, &g, &v), 0);
+  EXPECT_DOUBLE_EQ(g[1], 3.0);
+  EXPECT_DOUBLE_EQ(g[0], kPoint[2] * kPoint[2]);
+  ASSERT_EQ(taylor_gradient(1, 1, kPoint, &g, &v), 0);
+  EXPECT_EQ(g, (Vec{2.0, 0.0, 0.0}));
+  ASSERT_EQ(taylor_gradient(0, 0, kPoint, &g, &v), 0);
+  EXPECT_EQ(g, (Vec{kPoint[2], 4.0, kPoint[0]}));
+  // A linear node of another row in a row's list is an internal error.
+  d->linHead.items[2] = d->linHead.items[1];
+  EXPECT_EQ(devhescal_scatter_gradient(model_, 1, 1, nullptr), 2015);
+
+  // Numbering a row beyond the constraints, for either list.
+  IntList* li = &d->localIndex;
+  int32_t u = -1;
+  EXPECT_EQ(devhescal_collect_row_vars(model_, 2, 1, 0, 0, kPoint.data(), li, &d->rowVars, &u),
+            2015);
+  EXPECT_EQ(devhescal_collect_row_vars(model_, 2, 0, 0, 0, kPoint.data(), li, &d->rowVars, &u),
+            2015);
+}
+
+}  // namespace
