@@ -456,6 +456,24 @@ TEST_F(Taylor, HessianTimesDirectionCallback) {
   EXPECT_EQ(out, (Vec{0, 0}));
 }
 
+TEST_F(Taylor, HessianCallbackOnTheNormalDistribution) {
+  // The cdf's second derivative at 1 is minus the density there; it comes
+  // from differences of the operator's first partials.
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTOHESS, 1), 0);
+  Lists l;
+  l.objective(1, x(1));
+  l.row('L', unary(EP_PSN, x(0)));
+  const int rc = l.load(model_, 2, Vec(2, -10.0), Vec(2, 10.0));
+  if (rc == 2029) GTEST_SKIP() << "the distribution operators are not evaluated in this build";
+  ASSERT_EQ(rc, 0);
+  int cols[] = {0};
+  Vec at = {1.0, 0.0}, d = {1.0, 0.0}, out(1, 0.0);
+  ASSERT_EQ(model_->hessFunc(model_, model_->hessData, 0, at.data(), d.data(), nullptr, nullptr,
+                             1, 1, cols, out.data()),
+            0);
+  EXPECT_NEAR(out[0], -0.2419707245, 1e-9);
+}
+
 // ------------------------------------------------------------ the store
 
 TEST_F(Taylor, StoreReadsByStateAndGrowsToTenPlaces) {
