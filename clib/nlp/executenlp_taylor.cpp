@@ -31,10 +31,6 @@ bool flat_higher(int32_t opcode) {
     case EP_AVG:
     case EP_MIN:
     case EP_MAX:
-    case EP_VAND:
-    case EP_VOR:
-    case EP_SUMIF:
-    case EP_VLOOKUP:
     case EP_MOD:
     case EP_TRUNC:
     case EP_SIGN:
@@ -161,6 +157,8 @@ bool executenlp_taylor_by_partials_opcode(int32_t opcode) {
     case EP_USER:
     case EP_NPV:
     case EP_SUMPROD:
+    case EP_SUMIF:
+    case EP_VLOOKUP:
     case EP_PSN:
     case EP_PSL:
     case EP_NORMDENS:

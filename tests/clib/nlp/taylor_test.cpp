@@ -183,6 +183,12 @@ std::vector<FamilyCase> families() {
               binary(EP_TRUNC, binary(EP_MULTIPLY, prod, x2), num(3)))},
       {"sum of products", cat({x0, x1, x2, x1, x2, x0, op(EP_SUMPROD), {3, 2}})},
       {"vector product", cat({x0, x1, x2, op(EP_VMULT), {3}})},
+      {"conditional sum", cat({num(3), num(3), binary(EP_PLUS, x0, num(5)), num(3), prod, x2,
+                               unary(EP_SQR, x1), op(EP_SUMIF), {3}})},
+      {"lookup by ranges", cat({x0, num(4), num(3), num(5), prod, x2, unary(EP_SQR, x1),
+                                op(EP_VLOOKUP), {3, 1}})},
+      {"counted conjunction and disjunction",
+       binary(EP_PLUS, counted(EP_VAND, {x0, x1}), counted(EP_VOR, {prod, x2, x1}))},
   };
 }
 
