@@ -756,6 +756,61 @@ TEST_F(BinaryPasses, OrderZeroAndTwoConstants) {
   release(0);
 }
 
+TEST_F(BinaryPasses, UnaryRulesOnTheStore) {
+  const double e = std::exp(0.5);
+  // EXP of a general slot over {1, 0} at 0.5 with gradient (1, 2).
+  fill(0, {1, 0}, 0.5);
+  double* r = d_->derivStore.rows[0];
+  r[2] = 1;
+  r[3] = 2;
+  const double h10 = r[dstore_hess_place(kU, 1, 0)];
+  ASSERT_EQ(deriv_unary_op(model_, 0, EP_EXP, 2), 0);
+  EXPECT_DOUBLE_EQ(r[2], e);
+  EXPECT_DOUBLE_EQ(r[3], 2 * e);
+  EXPECT_DOUBLE_EQ(r[dstore_hess_place(kU, 1, 0)], e * (h10 + 2));
+  release(0);
+
+  // SQR at third order: 2x T + 2 (g H + g H + g H).
+  fill(0, {2}, 0.3);
+  const double g = r[4], hh = r[dstore_hess_place(kU, 2, 2)],
+               t = r[dstore_third_place(kU, 2, 2, 2)];
+  ASSERT_EQ(deriv_unary_op(model_, 0, EP_SQR, 3), 0);
+  EXPECT_DOUBLE_EQ(r[dstore_third_place(kU, 2, 2, 2)], 2 * 0.3 * t + 2 * (3 * g * hh));
+  release(0);
+
+  // ABS: first derivatives by the sign (0 at 0), higher places 0.
+  for (double at : {-0.7, 0.0}) {
+    fill(0, {3, 1}, at);
+    const double g3 = r[5];
+    ASSERT_EQ(deriv_unary_op(model_, 0, EP_ABS, 3), 0);
+    EXPECT_EQ(r[5], at < 0 ? -g3 : 0.0);
+    EXPECT_EQ(r[dstore_hess_place(kU, 3, 1)], 0.0);
+    EXPECT_EQ(r[dstore_third_place(kU, 3, 3, 1)], 0.0);
+    EXPECT_EQ(r[1], std::fabs(at));
+    release(0);
+  }
+
+  // LN of a single variable at order 2.
+  dstore_push(d_, 0, 2, 4.0);
+  int32_t node = -1;
+  ASSERT_EQ(executenlp_take_node(&node, d_), 0);
+  d_->chainColumn.items[node] = 2;
+  d_->chainNext.items[node] = -1;
+  dstore_chain(d_, 0) = node;
+  ASSERT_EQ(deriv_unary_op(model_, 0, EP_LN, 2), 0);
+  EXPECT_EQ(r[0], 1.0);
+  EXPECT_DOUBLE_EQ(r[4], 0.25);
+  EXPECT_DOUBLE_EQ(r[dstore_hess_place(kU, 2, 2)], -1.0 / 16);
+
+  // Order -1 only makes the slot general; another opcode is refused.
+  r[0] = 3;
+  ASSERT_EQ(deriv_unary_op(model_, 0, EP_PLUS, -1), 0);
+  EXPECT_EQ(r[0], 1.0);
+  EXPECT_DOUBLE_EQ(r[4], 0.25);
+  EXPECT_EQ(deriv_unary_op(model_, 0, EP_PLUS, 1), 2065);
+  release(0);
+}
+
 // ------------------------------------------------------------ row lists
 
 TEST_F(Taylor, RowListsAndLinearTermsOfTheLoad) {
