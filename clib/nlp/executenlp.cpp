@@ -79,18 +79,6 @@ int dispatch_step(ExecContext* cx, int32_t opcode) {
   return QVERR_INSTRUCT_SYNTAX;
 }
 
-// One instruction in the evaluation's kind. In the Taylor kind the value
-// place of the result's tensors follows the value the step computed.
-int dispatch(ExecContext* cx, int32_t opcode) {
-  if (cx->kind != EXEC_KIND_TAYLOR) return dispatch_step(cx, opcode);
-  int rc = executenlp_taylor_by_partials_opcode(opcode)
-               ? executenlp_taylor_by_partials(cx, opcode, dispatch_step)
-               : dispatch_step(cx, opcode);
-  if (rc == QVERR_OK && cx->top >= 0)
-    cx->data->derivStore.rows[cx->top][1] = exec_value(cx->data, cx->top);
-  return rc;
-}
-
 // Checks the arguments and fills the context; 0 or the entry's error code.
 int set_up(ExecContext* cx, QuorvModel* model, int mode, int list, int row, int column,
            int from, int to, const double* x, const double* lower, const double* upper,
@@ -232,6 +220,18 @@ int finish(ExecContext* cx, int row, double* value, double* derivative, double* 
     if (intUpper != nullptr) *intUpper = exec_upper(d, t);
   }
   return code;
+}
+
+// One instruction in the evaluation's kind. In the Taylor kind the value
+// place of the result's tensors follows the value the step computed.
+int dispatch(ExecContext* cx, int32_t opcode) {
+  if (cx->kind != EXEC_KIND_TAYLOR) return dispatch_step(cx, opcode);
+  int rc = executenlp_taylor_by_partials_opcode(opcode)
+               ? executenlp_taylor_by_partials(cx, opcode, dispatch_step)
+               : dispatch_step(cx, opcode);
+  if (rc == QVERR_OK && cx->top >= 0)
+    cx->data->derivStore.rows[cx->top][1] = exec_value(cx->data, cx->top);
+  return rc;
 }
 
 int execute(QuorvModel* model, int mode, int list, int row, int column, int from, int to,
