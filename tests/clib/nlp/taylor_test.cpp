@@ -363,6 +363,17 @@ TEST_F(Taylor, GradientOverAllColumnsTakesTheLinearTerms) {
   // The row asked for again after the range is numbered afresh.
   ASSERT_EQ(taylor_gradient(1, 0, kPoint, &g, &v), 0);
   EXPECT_EQ(g, (Vec{kPoint[1], kPoint[0], 3.0}));
+  // With a box the interval comes beside the same value and gradient.
+  const Vec lo = {0.5, 1.0, 0.0}, hi = {1.0, 2.0, 1.0};
+  double il = 0, iu = 0, v2 = 0;
+  Vec g2(kCols, -7);
+  ASSERT_EQ(QVexecuteInstruct(model_, 4, 1, 0, 1, 0, 0, kPoint.data(), lo.data(), hi.data(), &v2,
+                              g2.data(), &il, &iu),
+            0);
+  EXPECT_EQ(g2, g);
+  EXPECT_EQ(v2, v);
+  EXPECT_LE(il, 0.5);
+  EXPECT_GE(iu, 5.0);
 }
 
 TEST_F(Taylor, NumberingFollowsListAndRow) {
