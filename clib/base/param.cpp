@@ -552,17 +552,11 @@ int store(const Rule& r, const Blocks& b, QuorvModel* model, void* base, const V
       int32_t& field = deriv ? b.nlp->NLP_AUTODERIV : b.nlp->NLP_AUTOHESS;
       if (model != nullptr) {
         if (v.i > 0 && model->instrLoaded != 0) {
-          if (!deriv) {
-            // The second derivatives over instruction lists are not part of
-            // the library yet: nothing can be installed, so the request is
-            // refused and the setting keeps its value.
-            return QVERR_NOT_SUPPORTED;
-          }
-          // The lists' own gradient evaluator serves the model from now on;
-          // it reads the mode when it is called.
+          // The lists' own evaluator serves the model from now on; the
+          // gradient evaluator reads the mode when it is called.
           const int32_t before = field;
           field = v.i;
-          const int rc = loadnlp_install_gradient(model);
+          const int rc = deriv ? loadnlp_install_gradient(model) : loadnlp_install_hessian(model);
           if (rc != QVERR_OK) field = before;
           return rc;
         }

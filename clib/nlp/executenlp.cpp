@@ -27,7 +27,7 @@ int32_t quad_check_parameter(const QuorvModel* model) {
 }
 
 // One instruction: the step of its opcode, by an equality ladder.
-int dispatch(ExecContext* cx, int32_t opcode) {
+int dispatch_step(ExecContext* cx, int32_t opcode) {
   if (opcode == EP_NO_OP) return QVERR_OK;
   if (opcode == EP_PUSH_VAR) return executenlp_push_var_step(cx);
   if (opcode == EP_PUSH_NUM) return executenlp_push_num_step(cx);
@@ -149,9 +149,10 @@ int set_up(ExecContext* cx, QuorvModel* model, int mode, int list, int row, int 
       (intLower != nullptr || intUpper != nullptr))
     cx->interval = EXEC_INTERVAL_ON;
 
-  // The Taylor kind (mode 4 with a point) is not available in this library
-  // yet: it is refused before any word is read.
-  if (cx->kind == EXEC_KIND_TAYLOR) return QVERR_NOT_SUPPORTED;
+  if (cx->kind == EXEC_KIND_TAYLOR) {
+    const int rc = executenlp_taylor_set_up(cx, row, column);
+    if (rc != QVERR_OK) return rc;
+  }
 
   if (cx->kind == EXEC_KIND_NONE && cx->interval != EXEC_INTERVAL_ON) return QVERR_NULL_POINTER;
   if (cx->kind == EXEC_KIND_DERIV && (column < 0 || column >= cx->numCols)) return QVERR_INPUT;
@@ -204,6 +205,11 @@ int finish(ExecContext* cx, int row, double* value, double* derivative, double* 
     if (rc != QVERR_OK && (code == QVERR_OK || code == DOMAIN_ERROR)) code = rc;
   }
 
+  if (cx->kind == EXEC_KIND_TAYLOR) {
+    const int rc = executenlp_taylor_finish(cx, row, derivative);
+    if (rc != QVERR_OK) return rc;
+  }
+
   if (cx->kind == EXEC_KIND_DERIV && cx->submode == EXEC_SUBMODE_FORWARD && derivative != nullptr)
     *derivative = exec_deriv(d, t);
   if (cx->kind >= EXEC_KIND_ANALYSIS && value != nullptr) *value = exec_value(d, t);
@@ -212,6 +218,18 @@ int finish(ExecContext* cx, int row, double* value, double* derivative, double* 
     if (intUpper != nullptr) *intUpper = exec_upper(d, t);
   }
   return code;
+}
+
+// One instruction in the evaluation's kind. In the Taylor kind the value
+// place of the result's tensors follows the value the step computed.
+int dispatch(ExecContext* cx, int32_t opcode) {
+  if (cx->kind != EXEC_KIND_TAYLOR) return dispatch_step(cx, opcode);
+  int rc = executenlp_taylor_by_partials_opcode(opcode)
+               ? executenlp_taylor_by_partials(cx, opcode, dispatch_step)
+               : dispatch_step(cx, opcode);
+  if (rc == QVERR_OK && cx->top >= 0)
+    cx->data->derivStore.rows[cx->top][1] = exec_value(cx->data, cx->top);
+  return rc;
 }
 
 int execute(QuorvModel* model, int mode, int list, int row, int column, int from, int to,
@@ -232,6 +250,7 @@ int execute(QuorvModel* model, int mode, int list, int row, int column, int from
   }
   if (rc == QVERR_OK)
     rc = finish(&cx, row, value, derivative, intLower, intUpper);
+  if (cx.kind == EXEC_KIND_TAYLOR) executenlp_taylor_exit(&cx, rc);
   mem_release(&cx.tempBuffer);
   return rc;
 }

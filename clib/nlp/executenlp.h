@@ -90,6 +90,8 @@ struct ExecContext {
   int32_t quadTracking;  // QV_IPARAM_NLP_QUADCHK nonzero
   int32_t powerSearch;   // mode -3: the power bound search is wanted
   int32_t pendingCode;   // a code set by a step that lets the loop finish its turn
+  int32_t order;         // Taylor kind: the derivative order asked for
+  int32_t taylorHit;     // Taylor kind: the row's Hessian comes from the cache
   const double* x;
   const double* lower;
   const double* upper;
@@ -250,6 +252,7 @@ inline bool exec_forward(const ExecContext* cx) {
 inline bool exec_taped(const ExecContext* cx) {
   return cx->kind == EXEC_KIND_DERIV && cx->submode == EXEC_SUBMODE_TAPE;
 }
+inline bool exec_taylor(const ExecContext* cx) { return cx->kind == EXEC_KIND_TAYLOR; }
 inline bool exec_with_interval(const ExecContext* cx) {
   return cx->interval == EXEC_INTERVAL_ON;
 }
@@ -340,6 +343,46 @@ void executenlp_fold_counts(InstructionData* data, int32_t b, int32_t n, int32_t
 // values, wrap and the discrete inverse, in every kind and beside the
 // interval.
 int executenlp_stat_step(ExecContext* cx, int32_t opcode);
+
+// ---- Taylor kind (executenlp_taylor.cpp)
+
+// The step of one opcode, as the evaluation loop dispatches it.
+using ExecStepFn = int (*)(ExecContext* cx, int32_t opcode);
+
+// Numbers the row's variables (kept for a row until another row is asked
+// for or the lists change; a range is numbered afresh), sizes the
+// derivative store for the order and, for order 2 and up, takes a quadratic
+// row's Hessian from the cache (the loop then runs at order 1). 0, 2001,
+// 2015 or the error of the numbering's evaluation.
+int executenlp_taylor_set_up(ExecContext* cx, int32_t row, int32_t order);
+// Copies entry 0's tensors into the tensor result (the cached Hessian
+// beside a fresh value and gradient) and, for order 1 with a derivative
+// output, writes the gradient over all columns: the row's own and its
+// linear terms (a range: the range's own words). 0 or 2015.
+int executenlp_taylor_finish(ExecContext* cx, int32_t row, double* derivative);
+// Clears the entries left on the stack and returns their chains to the
+// pool; rc is the call's result.
+void executenlp_taylor_exit(ExecContext* cx, int rc);
+
+// Operators whose tensors follow from their partial derivatives: the step
+// runs in the tape submode and its record gives the first partials; the
+// higher ones are 0 for piecewise and linear operators, else central
+// differences of the first partials.
+bool executenlp_taylor_by_partials_opcode(int32_t opcode);
+int executenlp_taylor_by_partials(ExecContext* cx, int32_t opcode, ExecStepFn step);
+
+// Updates the steps call in the Taylor kind, on the derivative store:
+// a pushed column (its local number, or a constant outside the row) or
+// constant (column -1); a one-operand function (deriv_unary_op); a binary
+// operator of entries t and t2 (deriv_binary_op); a cleared result (every
+// derivative and the value 0, the chain of t2 given back); every place from
+// the value on multiplied by f; the blend of EP_IF.
+void executenlp_taylor_push(InstructionData* data, int32_t t, int32_t column, double value);
+int executenlp_taylor_unary(QuorvModel* model, int32_t t, int32_t opcode);
+int executenlp_taylor_binary(QuorvModel* model, int32_t t, int32_t t2, int32_t opcode);
+int executenlp_taylor_clear(QuorvModel* model, int32_t t, int32_t t2);
+int executenlp_taylor_scale(QuorvModel* model, int32_t t, double f);
+int executenlp_taylor_if(QuorvModel* model, int32_t cond, int32_t then, int32_t otherwise);
 
 // ---- Vector operators and table lookup (executenlp_vector.cpp)
 

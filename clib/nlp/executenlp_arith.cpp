@@ -83,6 +83,8 @@ int fill_column_entry(ExecContext* cx, int32_t t, int32_t c) {
       exec_tape_ref(d, t) = c;
     else
       exec_deriv(d, t) = c == cx->column ? 1.0 : 0.0;
+  } else if (exec_taylor(cx)) {
+    executenlp_taylor_push(d, t, c, cx->x[c]);
   }
   if (with_interval(cx)) {
     exec_lower(d, t) = cx->lower[c];
@@ -255,6 +257,9 @@ int executenlp_plus_minus_step(ExecContext* cx, int32_t opcode) {
   } else if (taped(cx)) {
     const int rc = tape_record(cx, 2, t, 1.0, minus ? -1.0 : 1.0);
     if (rc != QVERR_OK) return rc;
+  } else if (exec_taylor(cx)) {
+    const int rc = executenlp_taylor_binary(cx->model, t, t + 1, opcode);
+    if (rc != QVERR_OK) return rc;
   }
 
   if (cx->kind >= EXEC_KIND_ANALYSIS) {
@@ -353,6 +358,11 @@ int executenlp_divide_step(ExecContext* cx) {
     } else if (taped(cx)) {
       const int rc = tape_record(cx, 2, t, p1, p2);
       if (rc != QVERR_OK) return rc;
+    } else if (exec_taylor(cx)) {
+      // At a zero divisor the result has no derivatives.
+      const int rc = zeroDivisor ? executenlp_taylor_clear(cx->model, t, t + 1)
+                                 : executenlp_taylor_binary(cx->model, t, t + 1, EP_DIVIDE);
+      if (rc != QVERR_OK) return rc;
     }
     exec_value(d, t) = value;
     executenlp_combine_counts(d, t, EP_DIVIDE);
@@ -443,6 +453,9 @@ int executenlp_power_step(ExecContext* cx) {
       } else if (taped(cx)) {
         const int trc = tape_record(cx, 2, t, pa, pb);
         if (trc != QVERR_OK) return trc;
+      } else if (exec_taylor(cx)) {
+        const int trc = executenlp_taylor_binary(cx->model, t, t + 1, EP_POWER);
+        if (trc != QVERR_OK) return trc;
       }
       exec_value(d, t) = z;
       executenlp_combine_counts(d, t, EP_POWER);
@@ -451,6 +464,9 @@ int executenlp_power_step(ExecContext* cx) {
         exec_deriv(d, t) = kUndefinedSlope;
       } else if (taped(cx)) {
         const int trc = tape_record(cx, 2, t, kUndefinedSlope, kUndefinedSlope);
+        if (trc != QVERR_OK) return trc;
+      } else if (exec_taylor(cx)) {
+        const int trc = executenlp_taylor_clear(cx->model, t, t + 1);
         if (trc != QVERR_OK) return trc;
       }
       exec_value(d, t) = large_value(cx);
@@ -507,6 +523,9 @@ int executenlp_negate_step(ExecContext* cx) {
   } else if (taped(cx)) {
     const int rc = tape_record(cx, 1, t, -1.0, 0.0);
     if (rc != QVERR_OK) return rc;
+  } else if (exec_taylor(cx)) {
+    const int rc = executenlp_taylor_scale(cx->model, t, -1.0);
+    if (rc != QVERR_OK) return rc;
   }
   if (cx->kind >= EXEC_KIND_ANALYSIS) exec_value(d, t) = -exec_value(d, t);
   if (with_interval(cx)) {
@@ -530,6 +549,9 @@ int executenlp_percent_step(ExecContext* cx) {
     exec_deriv(d, t) *= kPercentFactor;
   } else if (taped(cx)) {
     const int rc = tape_record(cx, 1, t, kPercentFactor, 0.0);
+    if (rc != QVERR_OK) return rc;
+  } else if (exec_taylor(cx)) {
+    const int rc = executenlp_taylor_scale(cx->model, t, kPercentFactor);
     if (rc != QVERR_OK) return rc;
   }
   if (cx->kind >= EXEC_KIND_ANALYSIS) exec_value(d, t) /= kPercentDivisor;

@@ -291,6 +291,12 @@ int executenlp_unary_elem_step(ExecContext* cx, int32_t opcode) {
     } else if (exec_taped(cx)) {
       const int rc = devhescal_tape_push_op(cx->model, 1, t, &cx->tapeCounter, factor, 0.0);
       if (rc != QVERR_OK) return rc;
+    } else if (exec_taylor(cx)) {
+      // Outside the domain and at a singular point the result has no
+      // derivatives.
+      const int rc = r.domain || r.singular ? executenlp_taylor_clear(cx->model, t, -1)
+                                            : executenlp_taylor_unary(cx->model, t, opcode);
+      if (rc != QVERR_OK) return rc;
     }
     exec_value(d, t) = r.value;
     if (r.domain || r.overflow) exec_errors(d, t) = 1;
@@ -379,6 +385,11 @@ int executenlp_binary_elem_step(ExecContext* cx, int32_t opcode) {
       exec_deriv(d, t) = domain ? B : pa * exec_deriv(d, t) + pb * exec_deriv(d, t + 1);
     } else if (exec_taped(cx)) {
       const int rc = devhescal_tape_push_op(cx->model, 2, t, &cx->tapeCounter, pa, pb);
+      if (rc != QVERR_OK) return rc;
+    } else if (exec_taylor(cx)) {
+      // EP_MOD and EP_TRUNC come here only through their partials.
+      const int rc = domain ? executenlp_taylor_clear(cx->model, t, t + 1)
+                            : executenlp_taylor_binary(cx->model, t, t + 1, opcode);
       if (rc != QVERR_OK) return rc;
     }
     exec_value(d, t) = value;

@@ -9,6 +9,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "devhescal.h"
 #include "devhescal_tape.h"
 #include "executenlp.h"
 #include "clib/global/gop_params.h"
@@ -169,6 +170,15 @@ int switch_step(ExecContext* cx, int32_t left, int32_t right, int32_t opcode) {
       const int32_t refs[2] = {exec_tape_ref(d, left), exec_tape_ref(d, right)};
       const int rc = executenlp_tape_record(cx, 2, partials, refs, left);
       if (rc != QVERR_OK) return rc;
+    } else if (exec_taylor(cx)) {
+      // The comparisons have tensor rules of their own; a disjunction
+      // combines as a sum, a conjunction as a product. The value is the
+      // step's truth value.
+      const int32_t rule =
+          opcode == EP_OR ? EP_PLUS : (opcode == EP_AND ? EP_MULTIPLY : opcode);
+      const int rc = executenlp_taylor_binary(cx->model, left, right, rule);
+      if (rc != QVERR_OK) return rc;
+      d->derivStore.rows[left][1] = s.value;
     }
     exec_value(d, left) = s.value;
     combine(d, left, right, opcode);
@@ -273,6 +283,10 @@ int executenlp_if_step(ExecContext* cx, int32_t cond, int32_t then, int32_t othe
     const double u = exec_value(d, cond);
     const double a = exec_value(d, then);
     const double b = exec_value(d, otherwise);
+    if (exec_taylor(cx)) {
+      const int rc = executenlp_taylor_if(cx->model, cond, then, otherwise);
+      if (rc != QVERR_OK) return rc;
+    }
     if (cx->kind == EXEC_KIND_DERIV) {
       const double k = executenlp_if_slope(u, a, b);
       if (exec_forward(cx)) {
@@ -344,6 +358,9 @@ int executenlp_not_step(ExecContext* cx) {
       exec_deriv(d, t) = 0.0;
     } else if (exec_taped(cx)) {
       const int rc = devhescal_tape_push_op(cx->model, 1, t, &cx->tapeCounter, 0.0, 0.0);
+      if (rc != QVERR_OK) return rc;
+    } else if (exec_taylor(cx)) {
+      const int rc = executenlp_taylor_clear(cx->model, t, -1);
       if (rc != QVERR_OK) return rc;
     }
     // Only an exact 0 is false.

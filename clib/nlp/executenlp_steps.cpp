@@ -310,6 +310,10 @@ int executenlp_multiply_step(QuorvModel* model, int32_t list, int32_t t, int32_t
       exec_deriv(d, t) = exec_deriv(d, t) * b + a * exec_deriv(d, t2);
     }
   }
+  if (dk == EXEC_KIND_TAYLOR) {
+    const int rc = executenlp_taylor_binary(model, t, t2, EP_MULTIPLY);
+    if (rc != QVERR_OK) return rc;
+  }
   if (dk >= EXEC_KIND_ANALYSIS) {
     exec_value(d, t) = a * b;
     // A zero factor cancels the other operand's errors.

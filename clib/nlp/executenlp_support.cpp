@@ -9,6 +9,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "devhescal.h"
 #include "executenlp.h"
 #include "quorv.h"
 
@@ -59,6 +60,8 @@ void write_constant(InstructionData* d, int32_t t, double h, int32_t errors, int
       exec_tape_ref(d, t) = EXEC_TAPE_CONSTANT;
     else
       exec_deriv(d, t) = 0.0;
+  } else if (dk == EXEC_KIND_TAYLOR) {
+    executenlp_taylor_push(d, t, -1, h);
   }
   if (ik == EXEC_INTERVAL_ON) {
     exec_lower(d, t) = h;
@@ -91,6 +94,10 @@ int executenlp_grow_stacks(InstructionData* data, int32_t dk, int32_t ik, int32_
   }
   if ((dk == EXEC_KIND_ANALYSIS || dk == EXEC_KIND_TAYLOR) &&
       reserve_for(&data->scratchInts[2], top) != QVERR_OK)
+    return QVERR_NO_MEMORY;
+  if (dk == EXEC_KIND_TAYLOR &&
+      dstore_reserve(&data->derivStore, &data->tensorResult, top + 3,
+                     data->derivStore.activeLength) != QVERR_OK)
     return QVERR_NO_MEMORY;
   for (int k = 0; k < 2; ++k) {
     DoubleList* l = &data->scratchReals[k];
@@ -413,9 +420,9 @@ int executenlp_hessian_direction(QuorvModel* model, void* /*unused*/, int row, d
                                    nullptr, nullptr, nullptr, nullptr, nullptr);
   if (rc != QVERR_OK) return rc;
 
-  const int32_t u = d->taylorLocalCols.count;
-  const double* vec = d->taylorResult.items;
-  const int32_t* local = d->taylorLocalMap.items;
+  const int32_t u = d->rowVars.count;
+  const double* vec = d->tensorResult.items;
+  const int32_t* local = d->localIndex.items;
   const int64_t hessBase = kTaylorHead + static_cast<int64_t>(u);
   auto hessian = [&](int32_t i, int32_t j) -> double {
     if (i < 0 || j < 0) return 0.0;

@@ -3,6 +3,7 @@
 // the loaders create at every load.
 #include "instr_data.h"
 #include "loadnlp.h"
+#include "devhescal.h"
 
 #include <cstring>
 
@@ -93,8 +94,13 @@ void for_each_int_list(InstructionData* d, F&& f) {
   f(&d->qcCol2);
   f(&d->qcAux);
   for (IntList& l : d->relaxLists) f(&l);
-  f(&d->taylorLocalMap);
-  f(&d->taylorLocalCols);
+  f(&d->localIndex);
+  f(&d->rowVars);
+  f(&d->nlVars);
+  f(&d->nlRowStart);
+  f(&d->linHead);
+  f(&d->linNext);
+  f(&d->linColumn);
   f(&d->tapeLinks);
   f(&d->opcodesInUse);
 }
@@ -109,7 +115,7 @@ void for_each_double_list(InstructionData* d, F&& f) {
   f(&d->rhs);
   f(&d->objConstant);
   f(&d->qcValue);
-  f(&d->taylorResult);
+  f(&d->tensorResult);
 }
 
 // The per-row arrays from `nonlinear` on, over the rows held.
@@ -155,12 +161,6 @@ void release_model_arrays(QuorvModel* m) {
 
 }  // namespace
 
-void arraylist_free(ArrayList* a) {
-  if (a->items != nullptr)
-    for (int32_t i = 0; i < a->capacity; ++i) mem_free(a->items[i]);
-  growarray_free(a);
-}
-
 int loadnlp_new_instruction_data(QuorvModel* model) {
   if (model == nullptr) return QVERR_NULL_POINTER;
   if (model->instr != nullptr) return QVERR_OK;
@@ -171,7 +171,7 @@ int loadnlp_new_instruction_data(QuorvModel* model) {
   d->chainHead = -1;
   d->constantColumn = -1;
   d->nodeFreeHead = -1;
-  d->taylorKey = INSTR_NO_TAYLOR_KEY;
+  d->rowVarsOwner = INSTR_NO_ROW_VARS;
   d->errorRow = INSTR_NO_ERROR_ROW;
   model->instr = d;
   return QVERR_OK;
@@ -185,7 +185,8 @@ int loadnlp_free_instruction_data(InstructionData** data) {
   mem_release(&d->numbers.values);
   free_string_list(&d->strings);
   free_variable_table(&d->variables);
-  for (ArrayList& l : d->rowLists) arraylist_free(&l);
+  dstore_free(&d->derivStore);
+  devhescal_quad_cache_free(&d->quadCache);
   for_each_int_list(d, [](IntList* l) { growarray_free(l); });
   for_each_double_list(d, [](DoubleList* l) { growarray_free(l); });
   mem_free(d);
@@ -218,8 +219,10 @@ int loadnlp_reset_model_data(QuorvModel* model) {
   d->gradEvalCount = 0;
   d->nodeFreeHead = -1;
   // The rows are about to be rebuilt: a local column list kept for the
-  // Taylor kind no longer describes the row it was keyed to.
-  d->taylorKey = INSTR_NO_TAYLOR_KEY;
+  // Taylor kind no longer describes the row it was keyed to, and a cached
+  // Hessian no longer the row it was taken from.
+  devhescal_forget_row_vars(d);
+  devhescal_quad_cache_free(&d->quadCache);
   zero_row_flags(&d->objective);
   zero_row_flags(&d->constraints);
   growarray_free(&d->nonlinearSeen);

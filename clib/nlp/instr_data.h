@@ -29,8 +29,6 @@ struct GrowArray {
 };
 using IntList = GrowArray<int32_t>;
 using DoubleList = GrowArray<double>;
-// A list whose items are arrays owned by the list (released item by item).
-using ArrayList = GrowArray<double*>;
 
 // Capacity the loaders give to a new work list.
 constexpr int32_t INSTR_LIST_INITIAL = 100;
@@ -74,9 +72,6 @@ void growarray_free(GrowArray<T>* a) {
   a->capacity = 0;
   a->count = 0;
 }
-
-// Releases every array held in the list, then the list.
-void arraylist_free(ArrayList* a);
 
 // ---------------------------------------------------------------------------
 // Tables
@@ -139,6 +134,30 @@ struct VariableTable {
 };
 
 // ---------------------------------------------------------------------------
+// Derivative tensors
+
+// One buffer of rowLength places per stack slot: state, value, gradient,
+// packed lower-triangle Hessian and packed third derivatives over the local
+// variables of the row being differentiated (devhescal_dstore.h).
+struct DerivativeStore {
+  int32_t slotCount;
+  int32_t rowLength;     // places of every buffer (never shrinks)
+  int32_t activeLength;  // places the current evaluation uses (<= rowLength)
+  int32_t order;         // derivative order the operator updates compute
+  int32_t dirty;         // places outside the slots' chains may be non-zero
+  double** rows;
+};
+
+// Cached constant Hessians of quadratic rows: slot 0 the objective, slot
+// r + 1 constraint r; a buffer laid out like a derivative-store row cut
+// after the Hessian.
+struct QuadCache {
+  int32_t slotCount;
+  int32_t longest;
+  double** slots;
+};
+
+// ---------------------------------------------------------------------------
 // Code buffers
 
 constexpr int32_t CODEBUF_AUX_ARRAYS = 6;
@@ -178,8 +197,10 @@ struct InstructionData {
   // Interpreter stacks (one item per stack entry): interval lower, interval
   // upper, value, derivative (tape partials in the tape submode).
   DoubleList scratchReals[4];
-  // [0]: one Taylor vector per stack entry; [1]: per-row cached vectors.
-  ArrayList rowLists[2];
+  // Derivative tensors of the stack entries (Taylor kind) and the cached
+  // Hessians of quadratic rows.
+  DerivativeStore derivStore;
+  QuadCache quadCache;
   // Interpreter stacks: error count, string mark, linear chain head,
   // quadratic chain head or tape reference.
   IntList scratchInts[4];
@@ -238,14 +259,28 @@ struct InstructionData {
   int32_t gradEvalCount;
   int32_t hessEvalCount;      // Hessian entries evaluated
   int32_t nodeFreeHead;       // free list of the node pool, -1 when empty
-  int32_t taylorKey;          // row key of the local column list, -2 when none
+  int32_t rowVarsOwner;       // row whose variables rowVars holds: 0 objective,
+                              // r + 1 constraint r, -2 none
   Timestamp loadStart;        // processor time at the start of the current load
 
   // Taylor kind: column-to-local map (one per column, -1 outside the row),
   // the row's local column list (count in `count`), the result vector.
-  IntList taylorLocalMap;
-  IntList taylorLocalCols;
-  DoubleList taylorResult;
+  IntList localIndex;
+  IntList rowVars;
+  DoubleList tensorResult;
+  // Per-row lists of the derivative routines, rebuilt after every load:
+  // the columns occurring nonlinearly in the objective (nlVars[0 ..
+  // nlRowStart[0])) and in constraint r (nlVars[nlRowStart[r] ..
+  // nlRowStart[r + 1])), each in increasing column order; and the linked
+  // lists of each row's linear terms in the model's LP data (linHead[0] the
+  // objective, linHead[r + 1] constraint r; 1-based nodes: node j + 1 is
+  // the objective coefficient of column j, node numCols + k + 1 nonzero k
+  // of the matrix; a node number <= 0 ends a list).
+  IntList nlVars;
+  IntList nlRowStart;
+  IntList linHead;
+  IntList linNext;
+  IntList linColumn;
   // Tape: link of each tape position (the partials are scratchReals[3]).
   IntList tapeLinks;
   // Opcodes of nonlinear steps met in the model (a set: `count` in use).
@@ -254,14 +289,14 @@ struct InstructionData {
 
 // Creation values of the record's scalar words.
 constexpr int32_t INSTR_NO_ERROR_ROW = -2;
-constexpr int32_t INSTR_NO_TAYLOR_KEY = -2;
+constexpr int32_t INSTR_NO_ROW_VARS = -2;
 
 // ---------------------------------------------------------------------------
 // Record lifecycle
 
 // Creates the model's record when it has none (a second call succeeds at
 // once): every list empty, every count 0, chainHead, constantColumn,
-// nodeFreeHead and the buffers' markers -1, taylorKey and errorRow -2.
+// nodeFreeHead and the buffers' markers -1, rowVarsOwner and errorRow -2.
 // 0 or 2001 (nothing is left behind then).
 int loadnlp_new_instruction_data(QuorvModel* model);
 

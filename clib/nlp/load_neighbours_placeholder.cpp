@@ -108,6 +108,3 @@ int linearz_rewrite_row_list(QuorvModel* model, int32_t row, int32_t family,
   return QVERR_OK;
 }
 
-int devhescal_build_row_var_lists(QuorvModel* /*model*/) { return QVERR_OK; }
-
-int devhescal_build_linear_lists(QuorvModel* /*model*/) { return QVERR_OK; }

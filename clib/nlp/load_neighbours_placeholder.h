@@ -1,9 +1,9 @@
 // Stand-ins for the neighbours of the loaders that the library does not have
-// yet: the linearization of a model's lists, its convex relaxation, the
-// load-time rewriting of one row's list, and the builders of the derivative
-// structure. Each does only what it can do honestly: it changes nothing where
-// nothing would have been changed, copies where an equivalent list is right,
-// and answers 2029 where the real work would have been needed.
+// yet: the linearization of a model's lists, its convex relaxation and the
+// load-time rewriting of one row's list. Each does only what it can do
+// honestly: it changes nothing where nothing would have been changed, copies
+// where an equivalent list is right, and answers 2029 where the real work
+// would have been needed.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +28,3 @@ int QVconvexrelaxModel(QuorvModel* model, int32_t mode);
 // 2001; 2065 for a range outside the array.
 int linearz_rewrite_row_list(QuorvModel* model, int32_t row, int32_t family,
                              const int32_t* code, int32_t start, int32_t end);
-
-// Builders of the derivative structure over the loaded lists (the rows'
-// nonlinear column lists and linear-term lists). Nothing is built yet; 0.
-int devhescal_build_row_var_lists(QuorvModel* model);
-int devhescal_build_linear_lists(QuorvModel* model);

@@ -13,6 +13,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "devhescal.h"
 #include "executenlp.h"
 #include "instr_data.h"
 #include "load_neighbours_placeholder.h"
@@ -471,11 +472,10 @@ int load_library_data(QuorvModel* model, const double* start) {
     if (rc != QVERR_OK) return rc;
   }
 
-  // The library's own evaluators. The Hessian-times-direction evaluator
-  // needs the second-order kind of the interpreter, which the library does
-  // not have yet, so it is not installed.
+  // The library's own evaluators.
   rc = QVsetFuncalc(model, loadnlp_function_eval, nullptr);
   if (rc == QVERR_OK && nlp(model).NLP_AUTODERIV != 0) rc = loadnlp_install_gradient(model);
+  if (rc == QVERR_OK && nlp(model).NLP_AUTOHESS != 0) rc = loadnlp_install_hessian(model);
   if (rc != QVERR_OK) return rc;
   if (nlp(model).NLP_STARTPOINT != 0 && start != nullptr) {
     rc = QVloadVarStartPoint(model, start);
@@ -697,6 +697,9 @@ int loadnlp_load(QuorvModel* model, const LoadnlpArgs& args) {
 
 int loadnlp_build_from_lists(QuorvModel* model, bool anyNonlinear, const double* start) {
   InstructionData* d = model->instr;
+  // The rows' numbering and cached Hessians describe the lists as they were.
+  devhescal_forget_row_vars(d);
+  devhescal_quad_cache_free(&d->quadCache);
   int rc = linearize(model, anyNonlinear);
   if (rc == QVERR_OK) rc = relax(model);
   if (rc != QVERR_OK) return rc;

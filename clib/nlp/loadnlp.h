@@ -80,4 +80,7 @@ int loadnlp_gradient_eval(QuorvModel* model, void* userData, int row, double* x,
 // holding instruction lists (0 or the installer's code), and keeps the
 // objective rows' sense letter in step with QV_IPARAM_OBJSENSE.
 int loadnlp_install_gradient(QuorvModel* model);
+// Installs the interpreter's Hessian-times-direction evaluator as the
+// model's Hessian callback. 0 or the setter's error.
+int loadnlp_install_hessian(QuorvModel* model);
 void loadnlp_sync_objective_sense(QuorvModel* model, int32_t sense);

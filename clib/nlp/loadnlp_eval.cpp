@@ -8,6 +8,7 @@
 #include "clib/base/model.h"
 #include "clib/base/query_links.h"
 #include "clib/base/qverr.h"
+#include "executenlp.h"
 #include "instr_data.h"
 #include "loadnlp.h"
 #include "nlp_params.h"
@@ -111,6 +112,11 @@ int loadnlp_gradient_eval(QuorvModel* model, void* /*userData*/, int row, double
 int loadnlp_install_gradient(QuorvModel* model) {
   if (model == nullptr) return QVERR_NULL_POINTER;
   return QVsetGradcalc(model, loadnlp_gradient_eval, nullptr, -1, nullptr);
+}
+
+int loadnlp_install_hessian(QuorvModel* model) {
+  if (model == nullptr) return QVERR_NULL_POINTER;
+  return QVsetHessdccalc(model, executenlp_hessian_direction, nullptr);
 }
 
 void loadnlp_sync_objective_sense(QuorvModel* model, int32_t sense) {

@@ -814,9 +814,11 @@ TEST_F(ParamTest, AutomaticDerivativesZeroRemovesAnInstalledCallback) {
 
 TEST_F(ParamTest, AutomaticDerivativesOnInstructionLists) {
   model_->instrLoaded = 1;
-  // Second derivatives over the lists are refused for now.
-  EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTOHESS, 1), 2029);
-  EXPECT_EQ(model_value(model_, QV_IPARAM_NLP_AUTOHESS), 0);
+  // Second derivatives install the lists' Hessian evaluator; 0 removes it.
+  EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTOHESS, 1), 0);
+  EXPECT_EQ(model_value(model_, QV_IPARAM_NLP_AUTOHESS), 1);
+  EXPECT_NE(model_->hessFunc, nullptr);
+  EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTOHESS, 0), 0);
   EXPECT_EQ(model_->hessFunc, nullptr);
   // First derivatives install the lists' gradient evaluator; 0 removes it.
   EXPECT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTODERIV, 2), 0);

@@ -173,7 +173,7 @@ TEST_F(Interp, EntryChecksRefuseBadArgumentsWithoutOutputs) {
       {"derivative column = n", 2, 1, 0, kCols, 0, 0, true, false, true, true, false, 2025},
       {"derivative column -1", 2, 1, 0, -1, 0, 0, true, false, true, true, false, 2025},
       {"tape checks the column too", -2, 1, 0, kCols, 0, 0, true, false, true, true, false, 2025},
-      {"Taylor kind not available", 4, 1, 0, 1, 0, 0, true, false, true, true, false, 2029},
+      {"Taylor row at rowCount", 4, 1, 2, 1, 0, 0, true, false, true, true, false, 2025},
       {"empty range", 1, 1, -1, 0, 4, 4, true, false, true, false, false, 2065},
       {"two entries left", 1, 1, 1, 0, 0, 0, true, false, true, true, true, 2065},
       {"range of row 0", 1, 1, -1, 0, 0, 8, true, false, true, false, false, 0},

@@ -9,6 +9,7 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_codes.h"
+#include "clib/nlp/devhescal.h"
 #include "clib/nlp/instr_data.h"
 #include "quorv.h"
 
@@ -301,7 +302,7 @@ TEST_F(InstrDataTest, CreationValuesAndSecondCreateKeepsTheRecord) {
   EXPECT_EQ(first->chainHead, -1);
   EXPECT_EQ(first->constantColumn, -1);
   EXPECT_EQ(first->nodeFreeHead, -1);
-  EXPECT_EQ(first->taylorKey, -2);
+  EXPECT_EQ(first->rowVarsOwner, -2);
   EXPECT_EQ(first->errorRow, -2);
   EXPECT_EQ(first->hessEvalCount, 0);
   for (const CodeBuffer* b : {&first->objective, &first->constraints}) {
@@ -323,8 +324,7 @@ TEST_F(InstrDataTest, ReleaseWithoutRecordAndWithFilledLists) {
   InstructionData* d = make_rows({V, 0}, {V, 1}, {V, 2});
   ASSERT_EQ(loadnlp_new_work_lists(d), 0);
   ASSERT_EQ(loadnlp_new_class_lists(d, 1, 2, 3), 0);
-  ASSERT_EQ(growarray_create(&d->rowLists[0], 4), 0);
-  ASSERT_EQ(mem_calloc(&d->rowLists[0].items[2], 10), 0);
+  ASSERT_EQ(dstore_reserve(&d->derivStore, &d->tensorResult, 4, 12), 0);
   ASSERT_EQ(QVloadString(model_, "abc"), 0);
   // Released under the sanitizers without leaks or double frees.
   EXPECT_EQ(loadnlp_free_instruction_data(&model_->instr), 0);
@@ -344,7 +344,7 @@ TEST_F(InstrDataTest, ResetKeepsTablesAndZeroesRowFlags) {
   d->constraints.aux[0][0] = 9;
   d->objective.rowValue[0] = 2.5;
   d->conNonlinearCount = 3;
-  d->taylorKey = 2;
+  d->rowVarsOwner = 2;
   d->qcCount = 5;
   d->collectQuadratic = 1;
   d->constantColumn = 3;
@@ -362,7 +362,7 @@ TEST_F(InstrDataTest, ResetKeepsTablesAndZeroesRowFlags) {
   EXPECT_EQ(d->qcCount, 0);
   EXPECT_EQ(d->collectQuadratic, 0);
   EXPECT_EQ(d->constantColumn, -1);
-  EXPECT_EQ(d->taylorKey, -2);
+  EXPECT_EQ(d->rowVarsOwner, -2);
   EXPECT_EQ(d->nonlinearSeen.items, nullptr);
   EXPECT_EQ(d->variables.work, nullptr);
   // What survives: the lists, numbers, strings and variables.
