@@ -334,11 +334,11 @@ int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32
     return KIT_SK_SUPBAS;
   };
   // Bound duals: the reduced cost (or row dual) goes to the side the key
-  // names; a basic or superbasic one is split by its sign.
+  // names; a fixed, basic or superbasic one is split by its sign.
   auto split = [](int key, double v, double* lo, double* up) {
     *lo = 0.0;
     *up = 0.0;
-    if (key == KIT_SK_LOW || key == KIT_SK_FIX) {
+    if (key == KIT_SK_LOW) {
       *lo = v;
     } else if (key == KIT_SK_UPR) {
       *up = -v;

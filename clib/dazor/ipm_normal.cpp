@@ -13,10 +13,10 @@ namespace {
 constexpr double kDenseShare = 0.1;
 constexpr int64_t kDenseMinimum = 40;
 constexpr size_t kDenseMaximum = 200;
-// Regularisation of the system solved and the first one of the factor;
-// a factor that finds a nonpositive pivot is made again with 100 times more,
-// up to kDeltaLimit.
-constexpr double kDeltaSystem = 1e-12;
+// ... and no more than fit kDenseWords words of S⁻¹V.
+constexpr int64_t kDenseWords = 20000000;
+// Regularisation of the first factor; a factor that finds a nonpositive
+// pivot is made again with 100 times more, up to kDeltaLimit.
 constexpr double kDeltaFirst = 1e-10;
 constexpr double kDeltaLimit = 1e-2;
 // Conjugate-gradient stop: relative residual, and steps beyond the number of
@@ -53,7 +53,9 @@ int IpmNormal::setup(const IpmForm& form) {
   std::stable_sort(longCols.begin(), longCols.end(), [&](int32_t a, int32_t b) {
     return form.colBegin[a + 1] - form.colBegin[a] > form.colBegin[b + 1] - form.colBegin[b];
   });
-  if (longCols.size() > kDenseMaximum) longCols.resize(kDenseMaximum);
+  size_t keep = std::min(longCols.size(), kDenseMaximum);
+  if (m > 0) keep = std::min<size_t>(keep, static_cast<size_t>(kDenseWords / m));
+  longCols.resize(keep);
   std::vector<char> isDense(n, 0);
   for (int32_t j : longCols) isDense[j] = 1;
   for (int32_t j = 0; j < n; ++j) (isDense[j] ? dense_ : sparseCols_).push_back(j);
@@ -96,7 +98,7 @@ int IpmNormal::setup(const IpmForm& form) {
   factor_ = cholmod_l_analyze(sparse_, common_);
   if (factor_ == nullptr)
     return common_->status == CHOLMOD_OUT_OF_MEMORY ? IPM_NORMAL_NO_MEMORY : IPM_NORMAL_FAILED;
-  deltaOp_ = kDeltaSystem;
+  deltaOp_ = kDeltaFirst;
   deltaFactor_ = kDeltaFirst;
   return IPM_NORMAL_OK;
 }
@@ -133,6 +135,10 @@ int IpmNormal::factor(const std::vector<double>& theta) {
     if (delta > kDeltaLimit) return IPM_NORMAL_FAILED;
   }
   deltaFactor_ = delta;
+  // The system solved is the regularised one that was factorized: with
+  // dependent rows the unregularised one may have no solution at all.
+  deltaOp_ = delta;
+  if (!dense_.empty() && !factor_dense()) return IPM_NORMAL_FAILED;
   if (factor_->is_super) {
     factorNnz_ = static_cast<int64_t>(factor_->xsize);
   } else {
@@ -141,6 +147,54 @@ int IpmNormal::factor(const std::vector<double>& theta) {
     for (size_t k = 0; k < factor_->n; ++k) factorNnz_ += nz[k];
   }
   return IPM_NORMAL_OK;
+}
+
+// With S the sparse part and V the dense columns scaled by √Θ:
+// W = S⁻¹V and the Cholesky factor of C = I + VᵀW.
+bool IpmNormal::factor_dense() {
+  const IpmForm& f = *form_;
+  const int32_t m = f.m;
+  const size_t k = dense_.size();
+  cholmod_dense* v = cholmod_l_zeros(m, k, CHOLMOD_REAL, common_);
+  if (v == nullptr) return false;
+  double* vx = static_cast<double*>(v->x);
+  for (size_t c = 0; c < k; ++c) {
+    const int32_t j = dense_[c];
+    const double s = std::sqrt(theta_[j]);
+    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
+      vx[c * m + f.rowIdx[e]] += f.val[e] * s;
+  }
+  cholmod_dense* w = cholmod_l_solve(CHOLMOD_A, factor_, v, common_);
+  if (w == nullptr) {
+    cholmod_l_free_dense(&v, common_);
+    return false;
+  }
+  const double* wx = static_cast<const double*>(w->x);
+  denseSolved_.assign(wx, wx + static_cast<size_t>(m) * k);
+  denseSchur_.assign(k * k, 0.0);
+  for (size_t a = 0; a < k; ++a) {
+    for (size_t b = 0; b <= a; ++b) {
+      double t = a == b ? 1.0 : 0.0;
+      for (int32_t i = 0; i < m; ++i) t += vx[a * m + i] * wx[b * m + i];
+      denseSchur_[a * k + b] = t;
+    }
+  }
+  cholmod_l_free_dense(&w, common_);
+  cholmod_l_free_dense(&v, common_);
+  // Dense Cholesky; a pivot that rounding made nonpositive is replaced by a
+  // tiny positive one (the conjugate gradient corrects the rest).
+  for (size_t a = 0; a < k; ++a) {
+    for (size_t b = 0; b <= a; ++b) {
+      double t = denseSchur_[a * k + b];
+      for (size_t c = 0; c < b; ++c) t -= denseSchur_[a * k + c] * denseSchur_[b * k + c];
+      if (a == b) {
+        denseSchur_[a * k + a] = std::sqrt(std::max(t, 1e-12));
+      } else {
+        denseSchur_[a * k + b] = t / denseSchur_[b * k + b];
+      }
+    }
+  }
+  return true;
 }
 
 void IpmNormal::multiply(const std::vector<double>& v, std::vector<double>& out) const {
@@ -167,6 +221,29 @@ bool IpmNormal::precondition(const std::vector<double>& r, std::vector<double>& 
   const double* v = static_cast<const double*>(xs->x);
   out.assign(v, v + m);
   cholmod_l_free_dense(&xs, common_);
+  if (dense_.empty()) return true;
+  // out −= W C⁻¹ Vᵀ out.
+  const IpmForm& f = *form_;
+  const size_t k = dense_.size();
+  std::vector<double> u(k, 0.0);
+  for (size_t c = 0; c < k; ++c) {
+    const int32_t j = dense_[c];
+    double t = 0.0;
+    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e) t += f.val[e] * out[f.rowIdx[e]];
+    u[c] = t * std::sqrt(theta_[j]);
+  }
+  for (size_t a = 0; a < k; ++a) {
+    for (size_t c = 0; c < a; ++c) u[a] -= denseSchur_[a * k + c] * u[c];
+    u[a] /= denseSchur_[a * k + a];
+  }
+  for (size_t a = k; a-- > 0;) {
+    for (size_t c = a + 1; c < k; ++c) u[a] -= denseSchur_[c * k + a] * u[c];
+    u[a] /= denseSchur_[a * k + a];
+  }
+  for (size_t c = 0; c < k; ++c) {
+    const double* wc = denseSolved_.data() + c * m;
+    for (int32_t i = 0; i < m; ++i) out[i] -= wc[i] * u[c];
+  }
   return true;
 }
 

@@ -3,9 +3,10 @@
 // The sparse columns of A go through CHOLMOD: one symbolic analysis with a
 // fixed fill-reducing ordering when the task is set up, one numeric
 // factorization per iteration. Dense columns stay out of the factor (they
-// would fill it completely); the solves run a preconditioned conjugate
-// gradient on the whole system with the sparse factor as preconditioner,
-// which is also the iterative refinement of each solve.
+// would fill it completely) and come back through a small dense system (the
+// Sherman-Morrison-Woodbury form). The solves run a preconditioned conjugate
+// gradient on the whole system with that as preconditioner, which is also
+// the iterative refinement of each solve.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,10 @@ class IpmNormal {
   const IpmForm* form_ = nullptr;
   std::vector<int32_t> dense_;        // dense columns of A
   std::vector<int32_t> sparseCols_;   // the others, in order
+  bool factor_dense();
   std::vector<double> theta_;         // Θ of the current factor
+  std::vector<double> denseSolved_;   // S⁻¹V by columns (m × dense)
+  std::vector<double> denseSchur_;    // Cholesky factor of I + VᵀS⁻¹V (lower, by rows)
   double deltaOp_ = 0.0;              // regularisation of the system solved
   double deltaFactor_ = 0.0;          // regularisation inside the factor
   int64_t factorNnz_ = 0;
