@@ -33,9 +33,7 @@ void derov4_exit_handler(void* model, const char* file, int line, const char* me
 // The library error code of a kit response (0 for one it does not know).
 int derov4_map_error(int response);
 
-// Answers QVgetCallbackInfo's item while the barrier runs or has just run.
-int derov4_get_callback_info(QuorvModel* model, int location, int item, void* out);
-
 // Sorts the model's quadratic rows into the cone forms the MIP search tests
-// for (see derov4_cones.cpp); runs once per quadratic store.
+// for: per row of the quadratic store a kind in qcConeKinds and the count of
+// rows of a nonzero kind in qcConeRows (-1 for none). Runs once per store.
 void derov4_classify_qc_cones(QuorvModel* model);
