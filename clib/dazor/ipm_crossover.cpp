@@ -11,6 +11,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/simplex/spx_params.h"
+#include "clib/dazor/ipm_elim.h"
 #include "clib/dazor/msk_task.h"
 #include "quorv.h"
 
@@ -20,117 +21,11 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // A candidate column joins the basis when its largest remaining entry is at
 // least this share of its largest original entry.
 constexpr double kPivotShare = 1e-7;
-// Among the remaining entries the pivot is the one with the fewest later
-// entries of those at least this share of the largest.
-constexpr double kPivotThreshold = 0.1;
 
 void key_bounds(int32_t key, double lo, double up, double* l, double* u) {
   *l = (key == KIT_BK_LO || key == KIT_BK_FX || key == KIT_BK_RA) ? lo : -kInf;
   *u = (key == KIT_BK_UP || key == KIT_BK_RA) ? up : key == KIT_BK_FX ? lo : kInf;
 }
-
-// Sparse elimination that keeps the accepted columns' eliminated forms: a
-// column joins when what is left of it after the earlier pivots has an
-// entry of fair size in a row without a pivot.
-class BasisBuilder {
- public:
-  explicit BasisBuilder(int32_t m) : pivotOf_(m, -1), work_(m, 0.0), mark_(m, 0) {}
-
-  // Offers the column with entries (rows, vals); returns true when it is
-  // taken.
-  bool offer(const std::vector<int32_t>& rows, const std::vector<double>& vals) {
-    nz_.clear();
-    double biggest = 0.0;
-    for (size_t k = 0; k < rows.size(); ++k) {
-      if (vals[k] == 0.0) continue;
-      touch(rows[k]);
-      work_[rows[k]] += vals[k];
-      biggest = std::max(biggest, std::fabs(vals[k]));
-    }
-    if (biggest == 0.0) return false;
-    // Apply the earlier pivots in their order: each one only adds entries
-    // in rows of later pivots or in rows without one.
-    std::vector<int32_t> heap;
-    auto cmp = [](int32_t a, int32_t b) { return a > b; };
-    for (int32_t r : nz_)
-      if (pivotOf_[r] >= 0) heap.push_back(pivotOf_[r]);
-    std::make_heap(heap.begin(), heap.end(), cmp);
-    int32_t last = -1;
-    while (!heap.empty()) {
-      std::pop_heap(heap.begin(), heap.end(), cmp);
-      const int32_t p = heap.back();
-      heap.pop_back();
-      if (p == last) continue;
-      last = p;
-      const double t = work_[pivotRow_[p]];
-      if (t == 0.0) continue;
-      const double f = t / pivotVal_[p];
-      for (int64_t e = colStart_[p]; e < colStart_[p + 1]; ++e) {
-        const int32_t r = elimRow_[e];
-        if (r == pivotRow_[p]) {
-          work_[r] = 0.0;
-          continue;
-        }
-        const bool fresh = mark_[r] == 0;
-        touch(r);
-        work_[r] -= f * elimVal_[e];
-        if (fresh && pivotOf_[r] >= 0) {
-          heap.push_back(pivotOf_[r]);
-          std::push_heap(heap.begin(), heap.end(), cmp);
-        }
-      }
-    }
-    // Pivot among the rows without one.
-    double best = 0.0;
-    for (int32_t r : nz_)
-      if (pivotOf_[r] < 0) best = std::max(best, std::fabs(work_[r]));
-    int32_t row = -1;
-    if (best >= kPivotShare * biggest) {
-      for (int32_t r : nz_) {
-        if (pivotOf_[r] >= 0 || std::fabs(work_[r]) < kPivotThreshold * best) continue;
-        if (row < 0 || r < row) row = r;
-      }
-    }
-    if (row >= 0) {
-      const int32_t p = static_cast<int32_t>(pivotRow_.size());
-      pivotRow_.push_back(row);
-      pivotVal_.push_back(work_[row]);
-      if (colStart_.empty()) colStart_.push_back(0);
-      for (int32_t r : nz_) {
-        if (work_[r] == 0.0 || pivotOf_[r] >= 0) continue;
-        elimRow_.push_back(r);
-        elimVal_.push_back(work_[r]);
-      }
-      colStart_.push_back(static_cast<int64_t>(elimRow_.size()));
-      pivotOf_[row] = p;
-    }
-    for (int32_t r : nz_) {
-      work_[r] = 0.0;
-      mark_[r] = 0;
-    }
-    return row >= 0;
-  }
-
-  int32_t pivots() const { return static_cast<int32_t>(pivotRow_.size()); }
-
- private:
-  void touch(int32_t r) {
-    if (mark_[r] == 0) {
-      mark_[r] = 1;
-      nz_.push_back(r);
-    }
-  }
-
-  std::vector<int32_t> pivotOf_;  // per row: the pivot in it, -1 none
-  std::vector<int32_t> pivotRow_;
-  std::vector<double> pivotVal_;
-  std::vector<int64_t> colStart_;
-  std::vector<int32_t> elimRow_;
-  std::vector<double> elimVal_;
-  std::vector<double> work_;
-  std::vector<char> mark_;
-  std::vector<int32_t> nz_;
-};
 
 // How basic a variable looks: its distance from the nearer bound against
 // the size of its dual.
@@ -193,7 +88,7 @@ std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
   order.insert(order.end(), rest.begin(), rest.end());
 
   std::vector<char> basic(n + m, 0);
-  BasisBuilder builder(m);
+  IpmElimination builder(m, m, kPivotShare);
   std::vector<int32_t> rows;
   std::vector<double> vals;
   for (int32_t v : order) {
@@ -295,10 +190,12 @@ int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32
   QVsetModelIntParameter(cm, QV_IPARAM_LP_PRINTLEVEL, 0);
   CrossCtx ctx{task};
   if (task->callback != nullptr) QVsetCallback(cm, copy_progress, &ctx);
-  // A basis the copy rejects leaves the simplex its own start.
+  // A basis the copy rejects leaves the simplex its own start. The dual
+  // simplex cleans up: the point is near optimal on both sides, and on the
+  // hard models the dual needs far fewer pivots from it than the primal.
   (void)QVloadBasis(cm, cstat.data(), rstat.data());
   int status = QV_STATUS_UNKNOWN;
-  const int rc = QVoptimize(cm, 1, &status);
+  const int rc = QVoptimize(cm, 2, &status);
   int simIter = 0;
   QVgetInfo(cm, QV_IINFO_SIM_ITER, &simIter);
   *pivots = simIter;

@@ -1,6 +1,8 @@
 // The interior-point form of a kit LP, its scaling, and the way back.
 #include "clib/dazor/ipm_form.h"
 
+#include "clib/dazor/ipm_elim.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,6 +52,82 @@ void column_transform(double l, double u, int32_t* type, double* shift, double* 
     *shift = 0.0;
     *sign = 1.0;
   }
+}
+
+// An equation is dependent when its remainder after the earlier ones has no
+// entry above this share of its largest one, and consistent when what is
+// left of its right-hand side is within kConsistent of it.
+constexpr double kDependentShare = 1e-9;
+constexpr double kConsistent = 1e-9;
+// The search gives up when the eliminated forms grow beyond this many
+// entries per matrix entry (and a floor).
+constexpr int64_t kFillPerEntry = 10;
+constexpr int64_t kFillFloor = 1000000;
+
+// Drops the equations (rows without a slack column) that are consistent
+// combinations of earlier ones: they leave the normal equations singular.
+// An inconsistent one stays, and the method finds the problem infeasible.
+void drop_dependent_rows(IpmForm* f) {
+  const int32_t m = f->m;
+  const int32_t n = f->n;
+  std::vector<char> equation(m, 1);
+  for (int32_t i = 0; i < static_cast<int32_t>(f->slackOf.size()); ++i)
+    if (f->slackOf[i] >= 0) equation[f->rowOf[i]] = 0;
+  std::vector<std::vector<std::pair<int32_t, double>>> rows(m);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = f->colBegin[j]; e < f->colBegin[j + 1]; ++e)
+      if (equation[f->rowIdx[e]]) rows[f->rowIdx[e]].emplace_back(j, f->val[e]);
+  IpmElimination elim(n + 1, n, kDependentShare);
+  const int64_t cap = kFillPerEntry * static_cast<int64_t>(f->val.size()) + kFillFloor;
+  std::vector<char> drop(m, 0);
+  std::vector<int32_t> coords;
+  std::vector<double> vals;
+  bool any = false;
+  for (int32_t r = 0; r < m; ++r) {
+    if (!equation[r]) continue;
+    if (elim.entries() > cap) break;
+    coords.clear();
+    vals.clear();
+    for (const auto& [j, v] : rows[r]) {
+      coords.push_back(j);
+      vals.push_back(v);
+    }
+    coords.push_back(n);
+    vals.push_back(f->b[r]);
+    if (elim.offer(coords, vals)) continue;
+    if (std::fabs(elim.remainder(n)) <= kConsistent * std::max(1.0, std::fabs(f->b[r]))) {
+      drop[r] = 1;
+      any = true;
+    }
+  }
+  if (!any) return;
+  std::vector<int32_t> newRow(m, -1);
+  int32_t kept = 0;
+  for (int32_t r = 0; r < m; ++r)
+    if (!drop[r]) {
+      newRow[r] = kept;
+      f->b[kept] = f->b[r];
+      ++kept;
+    }
+  f->b.resize(kept);
+  int64_t pos = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int64_t begin = f->colBegin[j];
+    f->colBegin[j] = pos;
+    for (int64_t e = begin; e < f->colBegin[j + 1]; ++e) {
+      const int32_t r = newRow[f->rowIdx[e]];
+      if (r < 0) continue;
+      f->rowIdx[pos] = r;
+      f->val[pos] = f->val[e];
+      ++pos;
+    }
+  }
+  f->colBegin[n] = pos;
+  f->rowIdx.resize(pos);
+  f->val.resize(pos);
+  for (int32_t& r : f->rowOf)
+    if (r >= 0) r = newRow[r];
+  f->m = kept;
 }
 
 void scale_form(IpmForm* f) {
@@ -197,6 +275,7 @@ bool ipm_form_build(const KitLp& lp, IpmForm* f) {
     f->type.push_back(type);
   }
   f->n = static_cast<int32_t>(f->c.size());
+  drop_dependent_rows(f);
   scale_form(f);
   return true;
 }

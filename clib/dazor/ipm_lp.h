@@ -27,6 +27,7 @@ constexpr int KIT_SOLSTA_UNKNOWN = 0;
 constexpr int KIT_SOLSTA_OPTIMAL = 1;
 constexpr int KIT_SOLSTA_PRIM_INFEAS_CER = 5;
 constexpr int KIT_SOLSTA_DUAL_INFEAS_CER = 6;
+constexpr int KIT_SOLSTA_NEAR_OPTIMAL = 8;
 
 // Problem statuses.
 constexpr int KIT_PROSTA_UNKNOWN = 0;

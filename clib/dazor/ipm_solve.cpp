@@ -28,6 +28,13 @@ constexpr double kTinyStep = 1e-8;
 constexpr int kTinyStepLimit = 5;
 // τ against κ below which the embedding leans to a certificate.
 constexpr double kRayLean = 1e-2;
+// Iterations without a better point after which the method has stalled,
+// once the best point is within kEndGame of the tolerances (in the end
+// game, rounding can make the residuals grow again); the best
+// point is near optimal when it is within this factor of the tolerances.
+constexpr int kNoProgressLimit = 20;
+constexpr double kEndGame = 1e6;
+constexpr double kNearFactor = 1e2;
 
 struct Direction {
   std::vector<double> x, z, s, w, y;
@@ -320,6 +327,19 @@ IpmOutcome HsdSolver::run() {
   Direction aff, cor;
   int tinySteps = 0;
   IpmProgress prog;
+  // The best point so far by its largest residual against its tolerance.
+  IpmPoint best;
+  IpmProgress bestProg;
+  double bestMerit = INFINITY;
+  int sinceBest = 0;
+  auto stall = [&]() {
+    if (std::isfinite(bestMerit)) {
+      pt_ = best;
+      bestProg.iter = prog.iter;
+      out.last = bestProg;
+    }
+    out.status = bestMerit <= kNearFactor ? IpmStatus::NearOptimal : IpmStatus::Stalled;
+  };
   for (int32_t iter = 0;; ++iter) {
     residuals();
     prog.iter = iter;
@@ -327,7 +347,18 @@ IpmOutcome HsdSolver::run() {
     out.last = prog;
     log_line(prog);
     if (!std::isfinite(prog.mu) || !std::isfinite(prog.pfeas) || !std::isfinite(prog.dfeas)) {
-      out.status = IpmStatus::Stalled;
+      stall();
+      break;
+    }
+    const double merit = std::max(
+        {prog.pfeas / ctl_.tolPfeas, prog.dfeas / ctl_.tolDfeas, prog.gap / ctl_.tolRelGap});
+    if (merit < bestMerit && pt_.tau > kRayLean * pt_.kappa) {
+      bestMerit = merit;
+      best = pt_;
+      bestProg = prog;
+      sinceBest = 0;
+    } else if (bestMerit <= kEndGame && ++sinceBest >= kNoProgressLimit) {
+      stall();
       break;
     }
     if (prog.pfeas <= ctl_.tolPfeas && prog.dfeas <= ctl_.tolDfeas && prog.gap <= ctl_.tolRelGap) {
@@ -349,8 +380,12 @@ IpmOutcome HsdSolver::run() {
     }
     rc = prepare_step();
     out.factorNonzeros = normal_.factorNonzeros();
+    if (rc == IPM_NORMAL_NO_MEMORY) {
+      out.status = IpmStatus::NoMemory;
+      break;
+    }
     if (rc != IPM_NORMAL_OK) {
-      out.status = rc == IPM_NORMAL_NO_MEMORY ? IpmStatus::NoMemory : IpmStatus::Stalled;
+      stall();
       break;
     }
     // Predictor: the affine-scaling direction.
@@ -386,10 +421,7 @@ IpmOutcome HsdSolver::run() {
     pt_.kappa += alpha * cor.kappa;
     tinySteps = alpha < kTinyStep ? tinySteps + 1 : 0;
     if (tinySteps >= kTinyStepLimit) {
-      residuals();
-      progress_figures(&prog);
-      out.last = prog;
-      out.status = IpmStatus::Stalled;
+      stall();
       break;
     }
   }

@@ -11,11 +11,13 @@
 
 enum class IpmStatus {
   Optimal,
+  NearOptimal,       // stalled at a point within a relaxed tolerance
   PrimalInfeasible,  // the point holds a dual ray
   DualInfeasible,    // the point holds a primal ray
   IterationLimit,
   Stopped,           // the progress function asked to stop
-  Stalled,           // no more progress is possible in double precision
+  Stalled,           // no more progress is possible in double precision (the
+                     // point is the best one met)
   NoMemory,
   Failed,
 };

@@ -105,6 +105,9 @@ int optimize_task(KitTask* t) {
     case IpmStatus::Optimal:
       set_status(&itr, KIT_PROSTA_PRIM_AND_DUAL_FEAS, KIT_SOLSTA_OPTIMAL);
       break;
+    case IpmStatus::NearOptimal:
+      set_status(&itr, KIT_PROSTA_PRIM_AND_DUAL_FEAS, KIT_SOLSTA_NEAR_OPTIMAL);
+      break;
     case IpmStatus::PrimalInfeasible:
       set_status(&itr, KIT_PROSTA_PRIM_INFEAS, KIT_SOLSTA_PRIM_INFEAS_CER);
       break;
@@ -122,7 +125,8 @@ int optimize_task(KitTask* t) {
     info.intpntDualFeas = itr.dfeas;
   }
   if (logIpm) {
-    static const char* const kEnd[] = {"optimal",           "primal infeasible",
+    static const char* const kEnd[] = {"optimal",           "near optimal",
+                                       "primal infeasible",
                                        "dual infeasible",   "iteration limit",
                                        "stopped",           "stalled",
                                        "out of memory",     "failed"};
