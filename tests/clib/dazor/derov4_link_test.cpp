@@ -232,3 +232,73 @@ TEST_F(Derov4Link, ExitHandlerWritesTheModelAndReturns) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings of the running task, as the kit has them when it writes its
+// first log line.
+int capture_params(QuorvModel* m, char* /*text*/, void* data) {
+  if (m->inKitTask == 1 && m->kitTask != nullptr)
+    *static_cast<KitParams*>(data) = m->kitTask->params;
+  return 0;
+}
+
+int no_stop(QuorvModel*, int, void*) { return 0; }
+
+TEST_F(Derov4Link, LibraryParametersReachTheKit) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> ints;
+    std::vector<std::pair<int, double>> dous;
+    int optimizer, basis, form, presolve, eliminator;
+    double relGap, tolX, freq;
+  };
+  const Case cases[] = {
+      {"defaults", {}, {}, 0, 1, 0, 0, 1, 1e-8, 1e-7, 1.0},
+      {"barrier solver 5, dual form",
+       {{QV_IPARAM_BARRIER_SOLVER, 5}, {QV_IPARAM_PROB_TO_SOLVE, 2}}, {}, 1, 1, 2, 0, 1, 1e-8,
+       1e-7, 1.0},
+      {"barrier solver 6, interior solution",
+       {{QV_IPARAM_BARRIER_SOLVER, 6}, {QV_IPARAM_SOLVER_IPMSOL, 1}, {QV_IPARAM_PROB_TO_SOLVE, 1}},
+       {}, 3, 0, 1, 0, 1, 1e-8, 1e-7, 1.0},
+      {"barrier solver 7 without interior solution", {{QV_IPARAM_BARRIER_SOLVER, 7}}, {}, 0, 1,
+       0, 0, 1, 1e-8, 1e-7, 1.0},
+      {"tolerances",
+       {},
+       {{QV_DPARAM_SOLVER_OPTTOL, 1e-6}, {QV_DPARAM_SOLVER_FEASTOL, 1e-5}},
+       0, 1, 0, 0, 1, 1e-7, 1e-5, 1.0},
+      {"long time limit, slow callback", {{QV_IPARAM_SOLVER_TIMLMT, 5000}},
+       {{QV_DPARAM_CALLBACKFREQ, 100.0}}, 0, 1, 0, 0, 1, 1e-8, 1e-7, 60.0},
+      {"long time limit, quick callback", {{QV_IPARAM_SOLVER_TIMLMT, 5000}},
+       {{QV_DPARAM_CALLBACKFREQ, 2.0}}, 0, 1, 0, 0, 1, 1e-8, 1e-7, 2.0},
+      {"presolve on", {{QV_IPARAM_LP_PRELEVEL, 2}}, {}, 0, 1, 0, 1, 0, 1e-8, 1e-7, 1.0},
+      {"presolve with the eliminator bit", {{QV_IPARAM_LP_PRELEVEL, 0x402}}, {}, 0, 1, 0, 1, 1,
+       1e-8, 1e-7, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QVdeleteModel(&model_);
+    QVdeleteEnv(&env_);
+    make();
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRINTLEVEL, 1), 0);
+    ASSERT_EQ(QVsetCallback(model_, no_stop, nullptr), 0);
+    for (auto [id, v] : c.ints) ASSERT_EQ(QVsetModelIntParameter(model_, id, v), 0);
+    for (auto [id, v] : c.dous) ASSERT_EQ(QVsetModelDouParameter(model_, id, v), 0);
+    KitParams seen;
+    seen.optimizer = -1;
+    ASSERT_EQ(QVsetModelLogfunc(model_, capture_params, &seen), 0);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(model_, 3, &status), 0);
+    EXPECT_EQ(seen.optimizer, c.optimizer);
+    EXPECT_EQ(seen.intpntBasis, c.basis);
+    EXPECT_EQ(seen.solveForm, c.form);
+    EXPECT_EQ(seen.presolveUse, c.presolve);
+    EXPECT_EQ(seen.presolveEliminatorUse, c.eliminator);
+    EXPECT_EQ(seen.maxIterations, 1000);
+    EXPECT_DOUBLE_EQ(seen.tolRelGap, c.relGap);
+    EXPECT_DOUBLE_EQ(seen.basisTolX, c.tolX);
+    EXPECT_DOUBLE_EQ(seen.callbackFreq, c.freq);
+  }
+}
+
+}  // namespace
