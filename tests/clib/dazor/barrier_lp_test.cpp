@@ -23,6 +23,10 @@ struct Result {
   int ipmStatus = 0;
   double pobj = 0.0;
   double ipmPobj = 0.0;
+  double pinfeas = 0.0;
+  double dinfeas = 0.0;
+  int barIter = 0;
+  int simIter = 0;
   std::vector<double> x, y, slack, d;        // basic solution
   std::vector<double> ix, iy, islack, id;    // interior solution
 };
@@ -50,6 +54,10 @@ class BarrierLp : public ::testing::Test {
     QVgetInfo(m, QV_IINFO_IPM_STATUS, &r.ipmStatus);
     QVgetInfo(m, QV_DINFO_POBJ, &r.pobj);
     QVgetInfo(m, QV_DINFO_IPM_POBJ, &r.ipmPobj);
+    QVgetInfo(m, QV_DINFO_PINFEAS, &r.pinfeas);
+    QVgetInfo(m, QV_DINFO_DINFEAS, &r.dinfeas);
+    QVgetInfo(m, QV_IINFO_BAR_ITER, &r.barIter);
+    QVgetInfo(m, QV_IINFO_SIM_ITER, &r.simIter);
     r.x.resize(lp.n());
     r.d.resize(lp.n());
     r.y.resize(lp.m());
@@ -156,11 +164,36 @@ TEST_F(BarrierLp, InfeasibleAndUnboundedLpsEndWithTheirStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Result bar = solve(c.lp, 3);
-    EXPECT_EQ(bar.rc, 0);
-    EXPECT_EQ(bar.status, c.status);
-    EXPECT_EQ(bar.ipmStatus, c.status);
+    for (int ipmSol : {0, 1}) {
+      SCOPED_TRACE(ipmSol == 1 ? "interior solution alone" : "with basis identification");
+      const Result bar = solve(c.lp, 3, ipmSol);
+      EXPECT_EQ(bar.rc, 0);
+      EXPECT_EQ(bar.status, c.status);
+      EXPECT_EQ(bar.ipmStatus, c.status);
+      EXPECT_EQ(bar.basic, 13);
+      // The side without a solution never reports an infeasibility within
+      // the tolerance (a tiny one is reported as 1).
+      if (c.status == 3) {
+        EXPECT_GT(bar.pinfeas, 1e-7);
+      } else {
+        EXPECT_GT(bar.dinfeas, 1e-7);
+      }
+    }
   }
+}
+
+// No clock, thread count or memory address steers the numbers: two solves
+// agree to the last bit.
+TEST_F(BarrierLp, RepeatsExactly) {
+  const TinyLp lp = every_kind(-1);
+  const Result a = solve(lp, 3);
+  const Result b = solve(lp, 3);
+  EXPECT_EQ(a.barIter, b.barIter);
+  EXPECT_EQ(a.simIter, b.simIter);
+  EXPECT_EQ(a.ipmPobj, b.ipmPobj);
+  EXPECT_EQ(a.ix, b.ix);
+  EXPECT_EQ(a.iy, b.iy);
+  EXPECT_EQ(a.x, b.x);
 }
 
 TEST_F(BarrierLp, InteriorSolutionAloneHasNoBasis) {
