@@ -62,6 +62,7 @@ void model_release_qc_store(QuorvModel* m) {
   m->qcCursor = 0;
   m->qcStoreDirty = 0;
   m->qcConeRows = 0;
+  mem_release(&m->qcConeKinds);
   mem_release(&m->qcRowLen);  // heads the block of qcRowIndex and qcRowStart
   m->qcRowIndex = nullptr;
   m->qcRowStart = nullptr;

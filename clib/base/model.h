@@ -387,6 +387,7 @@ struct QuorvModel {
   // Quadratic rows that the barrier link classified as cone forms; -1 when
   // it found none, 0 while the store is not classified (yet or any more).
   int32_t qcConeRows;
+  int32_t* qcConeKinds;  // per quadratic row of the store, while qcConeRows is not 0
   int32_t numNlpNonzeros;
   int32_t numNlpObjNonzeros;
   int32_t* nlpObjCols;

@@ -11,6 +11,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
+#include "clib/dazor/derov4.h"
 #include "clib/simplex/spx_work.h"
 #include "env.h"
 #include "mem.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int kMaxRecoveryPasses = 4;
 // Method words of LpSolution (the method used plus 1).
 constexpr int32_t kMethodWordPresolve = -1;
+constexpr int32_t kMethodWordBarrier = 4;
 
 double env_infinity(const QuorvModel* m) {
   return m->env != nullptr ? m->env->infinity : QV_INFINITY;
@@ -52,6 +54,26 @@ int frame_callback(QuorvModel* m, int32_t location) {
   m->queryState = 0;
   sol->inCallback = 0;
   return answer;
+}
+
+// The barrier of the interior-point kit; the finished barrier's figures
+// answer the progress callback at the optimize location.
+int optimize_barrier(QuorvModel* m) {
+  LpParamBlock* p = m->LPPam;
+  m->sol->method = kMethodWordBarrier;
+  p->restart = 0;
+  const int r = derov4_optimize(m, p->lpPrintLevel, p->preLevel);
+  if (r != QVERR_OK) return r;
+  if (m->callback != nullptr) {
+    m->inKitTask = 2;
+    if (p->flagInnerNlp == 0 && p->flagDualModel == 0) {
+      m->queryState = m->cbQueryState;
+      (void)runctl_check_progress(m, m->sol->startTime, -1, CB_LOC_OPTIMIZE, 1);
+      m->queryState = 0;
+    }
+    m->inKitTask = 0;
+  }
+  return QVERR_OK;
 }
 
 // A simplex optimum that breaks the model's rows in its own units counts as
@@ -352,14 +374,13 @@ int optimize_lp(QuorvModel* m, int method) {
   if (p == nullptr) return QVERR_INTERNAL;
   const InLpFrame inFrame(p);
 
-  // The barrier of the interior-point kit is not part of the library yet.
-  if (method == 3) return QVERR_NOT_SUPPORTED;
   if (method < 0 || method > 3) return QVERR_SOLVER_TYPE;
 
   if (m->sol == nullptr) {
     const int rc = model_ensure_solution(m);
     if (rc != QVERR_OK) return rc;
   }
+  if (method == 3) return optimize_barrier(m);
   LpSolution* sol = m->sol;
   int chosen = 2;
   int r = optimize_pick_simplex(m, method, &chosen);

@@ -5,10 +5,19 @@
 
 #include <cstdint>
 
-// The kit's environment. Our kit layer keeps only its state word; the barrier
-// method's tasks are made in it.
+// A function that receives the text the kit writes on a stream.
+using KitStreamFunc = void (*)(void* handle, const char* text);
+
+// Streams of the kit: 1 messages, 2 warnings and errors.
+constexpr int KIT_STREAM_COUNT = 2;
+
+// The kit's environment: its state word and the functions linked to its
+// streams, which the tasks made in it write to when their own stream has no
+// function. The barrier method's tasks are made in it.
 struct KitEnv {
   int32_t initialised;  // set by MSK_initenv
+  KitStreamFunc stream[KIT_STREAM_COUNT];
+  void* streamHandle[KIT_STREAM_COUNT];
 };
 
 // Response codes of the kit's environment calls.

@@ -112,7 +112,6 @@ TEST_F(OptimizeTest, RefusedRoutesGiveTheirCodes) {
   const Case cases[] = {
       {"LP, method 5", 5, 0, 0, 0, 0, 0, 0, 1, 2006},
       {"LP, method -1", -1, 0, 0, 0, 0, 0, 0, 1, 2006},
-      {"LP, barrier", 3, 0, 0, 0, 0, 0, 0, 1, 2029},
       {"quadratic through its dual", 2, 3, 0, 0, 0, 0, 2, 1, 2006},
       {"quadratic", 0, 3, 0, 0, 0, 0, 0, 1, 2029},
       {"cones, primal", 1, 0, 3, 0, 0, 0, 0, 1, 2006},

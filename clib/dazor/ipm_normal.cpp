@@ -1,0 +1,285 @@
+// The normal equations of the interior-point method over CHOLMOD.
+#include "clib/dazor/ipm_normal.h"
+
+#include <suitesparse/cholmod.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A column is dense when it has more entries than this share of the rows
+// (and more than kDenseMinimum); at most kDenseMaximum columns are kept out.
+constexpr double kDenseShare = 0.1;
+constexpr int64_t kDenseMinimum = 40;
+constexpr size_t kDenseMaximum = 200;
+// ... and no more than fit kDenseWords words of S⁻¹V.
+constexpr int64_t kDenseWords = 20000000;
+// Regularisation of the first factor; a factor that finds a nonpositive
+// pivot is made again with 100 times more, up to kDeltaLimit.
+constexpr double kDeltaFirst = 1e-10;
+constexpr double kDeltaLimit = 1e-2;
+// Conjugate-gradient stop: relative residual, and steps beyond the number of
+// dense columns.
+constexpr double kSolveTolerance = 1e-13;
+constexpr int kExtraSteps = 6;
+
+}  // namespace
+
+IpmNormal::~IpmNormal() { release(); }
+
+void IpmNormal::release() {
+  if (common_ == nullptr) return;
+  if (factor_ != nullptr) cholmod_l_free_factor(&factor_, common_);
+  if (sparse_ != nullptr) cholmod_l_free_sparse(&sparse_, common_);
+  cholmod_l_finish(common_);
+  delete common_;
+  common_ = nullptr;
+}
+
+int IpmNormal::setup(const IpmForm& form) {
+  release();
+  form_ = &form;
+  if (form.m == 0) return IPM_NORMAL_OK;  // nothing to factorize
+  const int32_t m = form.m;
+  const int32_t n = form.n;
+  dense_.clear();
+  sparseCols_.clear();
+  // Dense columns: the longest first, ties by index.
+  std::vector<int32_t> longCols;
+  const int64_t limit = std::max<int64_t>(kDenseMinimum, static_cast<int64_t>(kDenseShare * m));
+  for (int32_t j = 0; j < n; ++j)
+    if (form.colBegin[j + 1] - form.colBegin[j] > limit) longCols.push_back(j);
+  std::stable_sort(longCols.begin(), longCols.end(), [&](int32_t a, int32_t b) {
+    return form.colBegin[a + 1] - form.colBegin[a] > form.colBegin[b + 1] - form.colBegin[b];
+  });
+  size_t keep = std::min(longCols.size(), kDenseMaximum);
+  if (m > 0) keep = std::min<size_t>(keep, static_cast<size_t>(kDenseWords / m));
+  longCols.resize(keep);
+  std::vector<char> isDense(n, 0);
+  for (int32_t j : longCols) isDense[j] = 1;
+  for (int32_t j = 0; j < n; ++j) (isDense[j] ? dense_ : sparseCols_).push_back(j);
+
+  common_ = new cholmod_common;
+  if (!cholmod_l_start(common_)) return IPM_NORMAL_FAILED;
+  common_->print = 0;
+  common_->error_handler = nullptr;
+  // One fixed ordering, so that every run factorizes the same way.
+  common_->nmethods = 1;
+  common_->method[0].ordering = CHOLMOD_AMD;
+  common_->postorder = 1;
+  // The simplicial factorization runs on one thread: the supernodal one
+  // starts OpenMP workers that only copy, and they spin between factors.
+  common_->supernodal = CHOLMOD_SIMPLICIAL;
+
+  int64_t nnz = 0;
+  for (int32_t j : sparseCols_) nnz += form.colBegin[j + 1] - form.colBegin[j];
+  sparse_ = cholmod_l_allocate_sparse(m, sparseCols_.size(), std::max<int64_t>(nnz, 1), 1, 1, 0,
+                                      CHOLMOD_REAL, common_);
+  if (sparse_ == nullptr) return IPM_NORMAL_NO_MEMORY;
+  auto* p = static_cast<SuiteSparse_long*>(sparse_->p);
+  auto* ri = static_cast<SuiteSparse_long*>(sparse_->i);
+  auto* x = static_cast<double*>(sparse_->x);
+  int64_t pos = 0;
+  for (size_t k = 0; k < sparseCols_.size(); ++k) {
+    p[k] = pos;
+    const int32_t j = sparseCols_[k];
+    for (int64_t e = form.colBegin[j]; e < form.colBegin[j + 1]; ++e) {
+      ri[pos] = form.rowIdx[e];
+      x[pos] = form.val[e];
+      ++pos;
+    }
+  }
+  p[sparseCols_.size()] = pos;
+  // Row indices of a column come in the form's order, which need not be
+  // ascending.
+  sparse_->sorted = 0;
+  if (!cholmod_l_sort(sparse_, common_)) return IPM_NORMAL_NO_MEMORY;
+  factor_ = cholmod_l_analyze(sparse_, common_);
+  if (factor_ == nullptr)
+    return common_->status == CHOLMOD_OUT_OF_MEMORY ? IPM_NORMAL_NO_MEMORY : IPM_NORMAL_FAILED;
+  deltaOp_ = kDeltaFirst;
+  deltaFactor_ = kDeltaFirst;
+  return IPM_NORMAL_OK;
+}
+
+int IpmNormal::factor(const std::vector<double>& theta) {
+  theta_ = theta;
+  if (form_->m == 0) return IPM_NORMAL_OK;
+  const IpmForm& f = *form_;
+  auto* x = static_cast<double*>(sparse_->x);
+  auto* p = static_cast<SuiteSparse_long*>(sparse_->p);
+  // The sorted copy keeps each column's entries together: rewrite them from
+  // the form, sorted likewise, scaled by √Θ.
+  std::vector<std::pair<int32_t, double>> col;
+  for (size_t k = 0; k < sparseCols_.size(); ++k) {
+    const int32_t j = sparseCols_[k];
+    const double s = std::sqrt(theta[j]);
+    col.clear();
+    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
+      col.emplace_back(f.rowIdx[e], f.val[e]);
+    std::sort(col.begin(), col.end());
+    int64_t pos = p[k];
+    for (const auto& [r, v] : col) x[pos++] = v * s;
+  }
+  // Start each factorization from a little less than last time's
+  // regularisation, so that one hard iteration does not spoil the rest.
+  double delta = std::max(kDeltaFirst, deltaFactor_ * 0.01);
+  while (true) {
+    double beta[2] = {delta, 0.0};
+    const int ok = cholmod_l_factorize_p(sparse_, beta, nullptr, 0, factor_, common_);
+    if (common_->status == CHOLMOD_OUT_OF_MEMORY) return IPM_NORMAL_NO_MEMORY;
+    if (ok && common_->status == CHOLMOD_OK) break;
+    if (common_->status < CHOLMOD_OK) return IPM_NORMAL_FAILED;
+    delta *= 100.0;
+    if (delta > kDeltaLimit) return IPM_NORMAL_FAILED;
+  }
+  deltaFactor_ = delta;
+  // The system solved is the regularised one that was factorized: with
+  // dependent rows the unregularised one may have no solution at all.
+  deltaOp_ = delta;
+  if (!dense_.empty() && !factor_dense()) return IPM_NORMAL_FAILED;
+  if (factor_->is_super) {
+    factorNnz_ = static_cast<int64_t>(factor_->xsize);
+  } else {
+    factorNnz_ = 0;
+    const auto* nz = static_cast<const SuiteSparse_long*>(factor_->nz);
+    for (size_t k = 0; k < factor_->n; ++k) factorNnz_ += nz[k];
+  }
+  return IPM_NORMAL_OK;
+}
+
+// With S the sparse part and V the dense columns scaled by √Θ:
+// W = S⁻¹V and the Cholesky factor of C = I + VᵀW.
+bool IpmNormal::factor_dense() {
+  const IpmForm& f = *form_;
+  const int32_t m = f.m;
+  const size_t k = dense_.size();
+  cholmod_dense* v = cholmod_l_zeros(m, k, CHOLMOD_REAL, common_);
+  if (v == nullptr) return false;
+  double* vx = static_cast<double*>(v->x);
+  for (size_t c = 0; c < k; ++c) {
+    const int32_t j = dense_[c];
+    const double s = std::sqrt(theta_[j]);
+    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
+      vx[c * m + f.rowIdx[e]] += f.val[e] * s;
+  }
+  cholmod_dense* w = cholmod_l_solve(CHOLMOD_A, factor_, v, common_);
+  if (w == nullptr) {
+    cholmod_l_free_dense(&v, common_);
+    return false;
+  }
+  const double* wx = static_cast<const double*>(w->x);
+  denseSolved_.assign(wx, wx + static_cast<size_t>(m) * k);
+  denseSchur_.assign(k * k, 0.0);
+  for (size_t a = 0; a < k; ++a) {
+    for (size_t b = 0; b <= a; ++b) {
+      double t = a == b ? 1.0 : 0.0;
+      for (int32_t i = 0; i < m; ++i) t += vx[a * m + i] * wx[b * m + i];
+      denseSchur_[a * k + b] = t;
+    }
+  }
+  cholmod_l_free_dense(&w, common_);
+  cholmod_l_free_dense(&v, common_);
+  // Dense Cholesky; a pivot that rounding made nonpositive is replaced by a
+  // tiny positive one (the conjugate gradient corrects the rest).
+  for (size_t a = 0; a < k; ++a) {
+    for (size_t b = 0; b <= a; ++b) {
+      double t = denseSchur_[a * k + b];
+      for (size_t c = 0; c < b; ++c) t -= denseSchur_[a * k + c] * denseSchur_[b * k + c];
+      if (a == b) {
+        denseSchur_[a * k + a] = std::sqrt(std::max(t, 1e-12));
+      } else {
+        denseSchur_[a * k + b] = t / denseSchur_[b * k + b];
+      }
+    }
+  }
+  return true;
+}
+
+void IpmNormal::multiply(const std::vector<double>& v, std::vector<double>& out) const {
+  const IpmForm& f = *form_;
+  out.assign(f.m, 0.0);
+  for (int32_t j = 0; j < f.n; ++j) {
+    double t = 0.0;
+    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e) t += f.val[e] * v[f.rowIdx[e]];
+    if (t == 0.0) continue;
+    t *= theta_[j];
+    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e) out[f.rowIdx[e]] += f.val[e] * t;
+  }
+  for (int32_t i = 0; i < f.m; ++i) out[i] += deltaOp_ * v[i];
+}
+
+bool IpmNormal::precondition(const std::vector<double>& r, std::vector<double>& out) {
+  const int32_t m = form_->m;
+  cholmod_dense* b = cholmod_l_allocate_dense(m, 1, m, CHOLMOD_REAL, common_);
+  if (b == nullptr) return false;
+  std::copy(r.begin(), r.end(), static_cast<double*>(b->x));
+  cholmod_dense* xs = cholmod_l_solve(CHOLMOD_A, factor_, b, common_);
+  cholmod_l_free_dense(&b, common_);
+  if (xs == nullptr) return false;
+  const double* v = static_cast<const double*>(xs->x);
+  out.assign(v, v + m);
+  cholmod_l_free_dense(&xs, common_);
+  if (dense_.empty()) return true;
+  // out −= W C⁻¹ Vᵀ out.
+  const IpmForm& f = *form_;
+  const size_t k = dense_.size();
+  std::vector<double> u(k, 0.0);
+  for (size_t c = 0; c < k; ++c) {
+    const int32_t j = dense_[c];
+    double t = 0.0;
+    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e) t += f.val[e] * out[f.rowIdx[e]];
+    u[c] = t * std::sqrt(theta_[j]);
+  }
+  for (size_t a = 0; a < k; ++a) {
+    for (size_t c = 0; c < a; ++c) u[a] -= denseSchur_[a * k + c] * u[c];
+    u[a] /= denseSchur_[a * k + a];
+  }
+  for (size_t a = k; a-- > 0;) {
+    for (size_t c = a + 1; c < k; ++c) u[a] -= denseSchur_[c * k + a] * u[c];
+    u[a] /= denseSchur_[a * k + a];
+  }
+  for (size_t c = 0; c < k; ++c) {
+    const double* wc = denseSolved_.data() + c * m;
+    for (int32_t i = 0; i < m; ++i) out[i] -= wc[i] * u[c];
+  }
+  return true;
+}
+
+double IpmNormal::solve(const std::vector<double>& r, std::vector<double>& v) {
+  const int32_t m = form_->m;
+  double rnorm = 0.0;
+  for (double t : r) rnorm = std::max(rnorm, std::fabs(t));
+  v.assign(m, 0.0);
+  if (rnorm == 0.0) return 0.0;
+  std::vector<double> res = r, zv, pv, q;
+  if (!precondition(res, zv)) return 1.0;
+  pv = zv;
+  double rz = 0.0;
+  for (int32_t i = 0; i < m; ++i) rz += res[i] * zv[i];
+  const int steps = static_cast<int>(dense_.size()) + kExtraSteps;
+  double rel = 1.0;
+  for (int it = 0; it < steps; ++it) {
+    multiply(pv, q);
+    double pq = 0.0;
+    for (int32_t i = 0; i < m; ++i) pq += pv[i] * q[i];
+    if (!(pq > 0.0)) break;
+    const double alpha = rz / pq;
+    double rmax = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      v[i] += alpha * pv[i];
+      res[i] -= alpha * q[i];
+      rmax = std::max(rmax, std::fabs(res[i]));
+    }
+    rel = rmax / rnorm;
+    if (rel < kSolveTolerance) break;
+    if (!precondition(res, zv)) break;
+    double rzNew = 0.0;
+    for (int32_t i = 0; i < m; ++i) rzNew += res[i] * zv[i];
+    const double beta = rzNew / rz;
+    rz = rzNew;
+    for (int32_t i = 0; i < m; ++i) pv[i] = zv[i] + beta * pv[i];
+  }
+  return rel;
+}

@@ -1,0 +1,61 @@
+// The normal equations (A·Θ·Aᵀ + δI) v = r of the interior-point method.
+//
+// The sparse columns of A go through CHOLMOD: one symbolic analysis with a
+// fixed fill-reducing ordering when the task is set up, one numeric
+// factorization per iteration. Dense columns stay out of the factor (they
+// would fill it completely) and come back through a small dense system (the
+// Sherman-Morrison-Woodbury form). The solves run a preconditioned conjugate
+// gradient on the whole system with that as preconditioner, which is also
+// the iterative refinement of each solve.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "clib/dazor/ipm_form.h"
+
+struct cholmod_common_struct;
+struct cholmod_sparse_struct;
+struct cholmod_factor_struct;
+
+// Outcomes of the factorization.
+constexpr int IPM_NORMAL_OK = 0;
+constexpr int IPM_NORMAL_NO_MEMORY = 1;
+constexpr int IPM_NORMAL_FAILED = 2;
+
+class IpmNormal {
+ public:
+  IpmNormal() = default;
+  ~IpmNormal();
+  IpmNormal(const IpmNormal&) = delete;
+  IpmNormal& operator=(const IpmNormal&) = delete;
+
+  // Picks the dense columns and analyses the pattern of the sparse part.
+  int setup(const IpmForm& form);
+  // Factorizes with the scaling Θ (one entry per column of A).
+  int factor(const std::vector<double>& theta);
+  // Solves the system for r into v; returns the final relative residual.
+  double solve(const std::vector<double>& r, std::vector<double>& v);
+
+  int64_t factorNonzeros() const { return factorNnz_; }
+  int32_t denseColumns() const { return static_cast<int32_t>(dense_.size()); }
+
+ private:
+  void multiply(const std::vector<double>& v, std::vector<double>& out) const;
+  bool precondition(const std::vector<double>& r, std::vector<double>& out);
+  void release();
+
+  const IpmForm* form_ = nullptr;
+  std::vector<int32_t> dense_;        // dense columns of A
+  std::vector<int32_t> sparseCols_;   // the others, in order
+  bool factor_dense();
+  std::vector<double> theta_;         // Θ of the current factor
+  std::vector<double> denseSolved_;   // S⁻¹V by columns (m × dense)
+  std::vector<double> denseSchur_;    // Cholesky factor of I + VᵀS⁻¹V (lower, by rows)
+  double deltaOp_ = 0.0;              // regularisation of the system solved
+  double deltaFactor_ = 0.0;          // regularisation inside the factor
+  int64_t factorNnz_ = 0;
+  cholmod_common_struct* common_ = nullptr;
+  cholmod_sparse_struct* sparse_ = nullptr;  // sparse columns, values scaled by √Θ
+  cholmod_factor_struct* factor_ = nullptr;
+};

@@ -1,0 +1,443 @@
+// The homogeneous self-dual interior-point method. In the form's terms the
+// embedding is
+//
+//   A x − b τ = 0,  x_U + s − u τ = 0,  Aᵀy − w + z − c τ = 0,
+//   −cᵀx + bᵀy − uᵀw − κ = 0,  x, z, s, w, τ, κ ≥ 0 (free x: z = 0),
+//
+// and each Newton step reduces its residuals by the factor 1 − η while the
+// complementarity products x·z, s·w and τ·κ move towards σμ. After the
+// reduction to the normal equations one factorization serves three solves:
+// the column of τ, the predictor and the corrector.
+#include "clib/dazor/ipm_solve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "clib/dazor/ipm_normal.h"
+
+namespace {
+
+// Primal regularisation of free columns (their Θ is 1/ρ).
+constexpr double kFreeRegularisation = 1e-8;
+// Fraction of the distance to the boundary that a step may go.
+constexpr double kStepFraction = 0.995;
+// Iterations in a row with a step shorter than kTinyStep end as stalled.
+constexpr double kTinyStep = 1e-8;
+constexpr int kTinyStepLimit = 5;
+// τ against κ below which the embedding leans to a certificate.
+constexpr double kRayLean = 1e-2;
+// Iterations without a better point after which the method has stalled,
+// once the best point is within kEndGame of the tolerances (in the end
+// game, rounding can make the residuals grow again); the best
+// point is near optimal when it is within this factor of the tolerances.
+constexpr int kNoProgressLimit = 20;
+constexpr double kEndGame = 1e6;
+constexpr double kNearFactor = 1e2;
+
+struct Direction {
+  std::vector<double> x, z, s, w, y;
+  double tau = 0.0;
+  double kappa = 0.0;
+};
+
+class HsdSolver {
+ public:
+  HsdSolver(const IpmForm& f, const IpmControl& c) : f_(f), ctl_(c) {}
+  IpmOutcome run();
+
+ private:
+  void start();
+  void residuals();
+  void progress_figures(IpmProgress* p) const;
+  bool boxed(int32_t j) const { return f_.type[j] == IPM_VAR_BOXED; }
+  bool freeVar(int32_t j) const { return f_.type[j] == IPM_VAR_FREE; }
+  void times_a(const std::vector<double>& x, std::vector<double>& out) const;
+  void times_at(const std::vector<double>& y, std::vector<double>& out) const;
+  double complementarity() const;
+  int prepare_step();
+  void direction(double eta, const std::vector<double>& rxz, const std::vector<double>& rsw,
+                 double rtk, Direction* d);
+  double max_step(const Direction& d) const;
+  void log_line(const IpmProgress& p);
+  IpmStatus classify();
+
+  const IpmForm& f_;
+  const IpmControl& ctl_;
+  IpmNormal normal_;
+  IpmPoint pt_;
+  // Residuals of the embedding.
+  std::vector<double> r1_, r2_, r3_;
+  double r4_ = 0.0;
+  int32_t ncomp_ = 1;
+  double normB_ = 0.0, normC_ = 0.0, normU_ = 0.0;
+  // Per-iteration pieces of the reduced system.
+  std::vector<double> theta_, chat_, ctil_, q_, dxq_;
+  double qDen_ = 0.0;
+};
+
+void HsdSolver::times_a(const std::vector<double>& x, std::vector<double>& out) const {
+  out.assign(f_.m, 0.0);
+  for (int32_t j = 0; j < f_.n; ++j) {
+    const double v = x[j];
+    if (v == 0.0) continue;
+    for (int64_t e = f_.colBegin[j]; e < f_.colBegin[j + 1]; ++e) out[f_.rowIdx[e]] += f_.val[e] * v;
+  }
+}
+
+void HsdSolver::times_at(const std::vector<double>& y, std::vector<double>& out) const {
+  out.assign(f_.n, 0.0);
+  for (int32_t j = 0; j < f_.n; ++j) {
+    double t = 0.0;
+    for (int64_t e = f_.colBegin[j]; e < f_.colBegin[j + 1]; ++e) t += f_.val[e] * y[f_.rowIdx[e]];
+    out[j] = t;
+  }
+}
+
+void HsdSolver::start() {
+  const int32_t n = f_.n;
+  pt_.x.assign(n, 1.0);
+  pt_.z.assign(n, 1.0);
+  pt_.s.assign(n, 0.0);
+  pt_.w.assign(n, 0.0);
+  pt_.y.assign(f_.m, 0.0);
+  pt_.tau = 1.0;
+  pt_.kappa = 1.0;
+  ncomp_ = 1;
+  for (int32_t j = 0; j < n; ++j) {
+    if (freeVar(j)) {
+      pt_.x[j] = 0.0;
+      pt_.z[j] = 0.0;
+      continue;
+    }
+    ++ncomp_;
+    if (boxed(j)) {
+      pt_.s[j] = 1.0;
+      pt_.w[j] = 1.0;
+      ++ncomp_;
+    }
+  }
+  for (double v : f_.b) normB_ = std::max(normB_, std::fabs(v));
+  for (double v : f_.c) normC_ = std::max(normC_, std::fabs(v));
+  for (double v : f_.u) normU_ = std::max(normU_, std::fabs(v));
+}
+
+void HsdSolver::residuals() {
+  const int32_t n = f_.n;
+  times_a(pt_.x, r1_);
+  for (int32_t i = 0; i < f_.m; ++i) r1_[i] = f_.b[i] * pt_.tau - r1_[i];
+  r2_.assign(n, 0.0);
+  std::vector<double> aty;
+  times_at(pt_.y, aty);
+  r3_.assign(n, 0.0);
+  double cx = 0.0, by = 0.0, uw = 0.0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (boxed(j)) {
+      r2_[j] = f_.u[j] * pt_.tau - pt_.x[j] - pt_.s[j];
+      uw += f_.u[j] * pt_.w[j];
+    }
+    r3_[j] = f_.c[j] * pt_.tau - aty[j] + pt_.w[j] - pt_.z[j];
+    cx += f_.c[j] * pt_.x[j];
+  }
+  for (int32_t i = 0; i < f_.m; ++i) by += f_.b[i] * pt_.y[i];
+  r4_ = pt_.kappa + cx - by + uw;
+}
+
+double HsdSolver::complementarity() const {
+  double sum = pt_.tau * pt_.kappa;
+  for (int32_t j = 0; j < f_.n; ++j) sum += pt_.x[j] * pt_.z[j] + pt_.s[j] * pt_.w[j];
+  return sum / ncomp_;
+}
+
+void HsdSolver::progress_figures(IpmProgress* p) const {
+  double r1 = 0.0, r2 = 0.0, r3 = 0.0, cx = 0.0, by = 0.0, uw = 0.0;
+  for (double v : r1_) r1 = std::max(r1, std::fabs(v));
+  for (double v : r2_) r2 = std::max(r2, std::fabs(v));
+  for (double v : r3_) r3 = std::max(r3, std::fabs(v));
+  for (int32_t j = 0; j < f_.n; ++j) {
+    cx += f_.c[j] * pt_.x[j];
+    uw += f_.u[j] * pt_.w[j];
+  }
+  for (int32_t i = 0; i < f_.m; ++i) by += f_.b[i] * pt_.y[i];
+  const double t = pt_.tau;
+  const double pobj = cx / t;
+  const double dobj = (by - uw) / t;
+  p->pfeas = std::max(r1, r2) / t / (1.0 + std::max(normB_, normU_));
+  p->dfeas = r3 / t / (1.0 + normC_);
+  p->gap = std::fabs(pobj - dobj) / (1.0 + std::fabs(pobj));
+  p->pobj = f_.objSign * (pobj + f_.objConst);
+  p->dobj = f_.objSign * (dobj + f_.objConst);
+  p->mu = complementarity();
+}
+
+// Whether the iterate is a certificate: a dual ray (Aᵀy − w + z ≈ 0 with
+// bᵀy − uᵀw > 0) or a primal ray (A x ≈ 0, x_U + s ≈ 0 with cᵀx < 0), while
+// τ has become small against κ.
+IpmStatus HsdSolver::classify() {
+  if (pt_.tau > kRayLean * pt_.kappa) return IpmStatus::Failed;
+  const int32_t n = f_.n;
+  double by = 0.0, uw = 0.0, cx = 0.0;
+  for (int32_t i = 0; i < f_.m; ++i) by += f_.b[i] * pt_.y[i];
+  for (int32_t j = 0; j < n; ++j) {
+    uw += f_.u[j] * pt_.w[j];
+    cx += f_.c[j] * pt_.x[j];
+  }
+  const double dray = by - uw;
+  if (dray > 0.0) {
+    std::vector<double> aty;
+    times_at(pt_.y, aty);
+    double res = 0.0;
+    for (int32_t j = 0; j < n; ++j) res = std::max(res, std::fabs(aty[j] - pt_.w[j] + pt_.z[j]));
+    if (res <= ctl_.tolInfeas * dray * (1.0 + normC_) / (1.0 + normB_ + normU_) || res <= 1e-12 * dray)
+      return IpmStatus::PrimalInfeasible;
+  }
+  if (cx < 0.0) {
+    std::vector<double> ax;
+    times_a(pt_.x, ax);
+    double res = 0.0;
+    for (double v : ax) res = std::max(res, std::fabs(v));
+    for (int32_t j = 0; j < n; ++j)
+      if (boxed(j)) res = std::max(res, std::fabs(pt_.x[j] + pt_.s[j]));
+    if (res <= ctl_.tolInfeas * (-cx) * (1.0 + normB_ + normU_) / (1.0 + normC_) || res <= 1e-12 * -cx)
+      return IpmStatus::DualInfeasible;
+  }
+  return IpmStatus::Failed;
+}
+
+// Θ, the scaled costs and the solve for the column of τ, once per iteration.
+int HsdSolver::prepare_step() {
+  const int32_t n = f_.n;
+  theta_.assign(n, 0.0);
+  chat_.assign(n, 0.0);
+  ctil_.assign(n, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    double inv = freeVar(j) ? kFreeRegularisation : pt_.z[j] / pt_.x[j];
+    double uws = 0.0;
+    if (boxed(j)) {
+      inv += pt_.w[j] / pt_.s[j];
+      uws = f_.u[j] * pt_.w[j] / pt_.s[j];
+    }
+    theta_[j] = 1.0 / inv;
+    chat_[j] = f_.c[j] - uws;
+    ctil_[j] = f_.c[j] + uws;
+  }
+  const int rc = normal_.factor(theta_);
+  if (rc != IPM_NORMAL_OK) return rc;
+  // M q = A Θ ĉ + b; dxq = Θ (Aᵀq − ĉ).
+  std::vector<double> t(n), rhs, atq;
+  for (int32_t j = 0; j < n; ++j) t[j] = theta_[j] * chat_[j];
+  times_a(t, rhs);
+  for (int32_t i = 0; i < f_.m; ++i) rhs[i] += f_.b[i];
+  normal_.solve(rhs, q_);
+  times_at(q_, atq);
+  dxq_.assign(n, 0.0);
+  double den = pt_.kappa / pt_.tau;
+  for (int32_t j = 0; j < n; ++j) {
+    dxq_[j] = theta_[j] * (atq[j] - chat_[j]);
+    den -= ctil_[j] * dxq_[j];
+    if (boxed(j)) den += f_.u[j] * f_.u[j] * pt_.w[j] / pt_.s[j];
+  }
+  for (int32_t i = 0; i < f_.m; ++i) den += f_.b[i] * q_[i];
+  qDen_ = den;
+  return IPM_NORMAL_OK;
+}
+
+void HsdSolver::direction(double eta, const std::vector<double>& rxz,
+                          const std::vector<double>& rsw, double rtk, Direction* d) {
+  const int32_t n = f_.n;
+  const int32_t m = f_.m;
+  std::vector<double> rhat(n), t(n), rhs, p, atp;
+  for (int32_t j = 0; j < n; ++j) {
+    double v = eta * r3_[j];
+    if (!freeVar(j)) v -= rxz[j] / pt_.x[j];
+    if (boxed(j)) v += (rsw[j] - eta * pt_.w[j] * r2_[j]) / pt_.s[j];
+    rhat[j] = v;
+    t[j] = theta_[j] * v;
+  }
+  times_a(t, rhs);
+  for (int32_t i = 0; i < m; ++i) rhs[i] += eta * r1_[i];
+  normal_.solve(rhs, p);
+  times_at(p, atp);
+  d->x.assign(n, 0.0);
+  double num = eta * r4_ + rtk / pt_.tau;
+  for (int32_t j = 0; j < n; ++j) {
+    d->x[j] = theta_[j] * (atp[j] - rhat[j]);
+    num += ctil_[j] * d->x[j];
+    if (boxed(j)) num += f_.u[j] * (rsw[j] - eta * pt_.w[j] * r2_[j]) / pt_.s[j];
+  }
+  for (int32_t i = 0; i < m; ++i) num -= f_.b[i] * p[i];
+  const double dtau = num / qDen_;
+  d->tau = dtau;
+  d->y.resize(m);
+  for (int32_t i = 0; i < m; ++i) d->y[i] = p[i] + q_[i] * dtau;
+  d->z.assign(n, 0.0);
+  d->s.assign(n, 0.0);
+  d->w.assign(n, 0.0);
+  for (int32_t j = 0; j < n; ++j) {
+    d->x[j] += dxq_[j] * dtau;
+    if (!freeVar(j)) d->z[j] = (rxz[j] - pt_.z[j] * d->x[j]) / pt_.x[j];
+    if (boxed(j)) {
+      d->s[j] = eta * r2_[j] - d->x[j] + f_.u[j] * dtau;
+      d->w[j] = (rsw[j] - pt_.w[j] * d->s[j]) / pt_.s[j];
+    }
+  }
+  d->kappa = (rtk - pt_.kappa * dtau) / pt_.tau;
+}
+
+double HsdSolver::max_step(const Direction& d) const {
+  double a = 1.0;
+  auto limit = [&a](double v, double dv) {
+    if (dv < 0.0) a = std::min(a, -v / dv);
+  };
+  for (int32_t j = 0; j < f_.n; ++j) {
+    if (freeVar(j)) continue;
+    limit(pt_.x[j], d.x[j]);
+    limit(pt_.z[j], d.z[j]);
+    if (boxed(j)) {
+      limit(pt_.s[j], d.s[j]);
+      limit(pt_.w[j], d.w[j]);
+    }
+  }
+  limit(pt_.tau, d.tau);
+  limit(pt_.kappa, d.kappa);
+  return a;
+}
+
+void HsdSolver::log_line(const IpmProgress& p) {
+  if (!ctl_.log) return;
+  char line[160];
+  if (p.iter == 0) ctl_.log("ITE  PFEAS     DFEAS     GAP       POBJ                DOBJ                MU\n");
+  std::snprintf(line, sizeof line, "%-4d %-9.2e %-9.2e %-9.2e %-19.10e %-19.10e %-9.2e\n", p.iter,
+                p.pfeas, p.dfeas, p.gap, p.pobj, p.dobj, p.mu);
+  ctl_.log(line);
+}
+
+IpmOutcome HsdSolver::run() {
+  IpmOutcome out;
+  start();
+  int rc = normal_.setup(f_);
+  if (rc != IPM_NORMAL_OK) {
+    out.status = rc == IPM_NORMAL_NO_MEMORY ? IpmStatus::NoMemory : IpmStatus::Failed;
+    return out;
+  }
+  out.denseColumns = normal_.denseColumns();
+  const int32_t n = f_.n;
+  std::vector<double> rxz(n), rsw(n);
+  Direction aff, cor;
+  int tinySteps = 0;
+  IpmProgress prog;
+  // The best point so far by its largest residual against its tolerance.
+  IpmPoint best;
+  IpmProgress bestProg;
+  double bestMerit = INFINITY;
+  int sinceBest = 0;
+  auto stall = [&]() {
+    if (std::isfinite(bestMerit)) {
+      pt_ = best;
+      bestProg.iter = prog.iter;
+      out.last = bestProg;
+    }
+    out.status = bestMerit <= kNearFactor ? IpmStatus::NearOptimal : IpmStatus::Stalled;
+  };
+  for (int32_t iter = 0;; ++iter) {
+    residuals();
+    prog.iter = iter;
+    progress_figures(&prog);
+    out.last = prog;
+    log_line(prog);
+    if (!std::isfinite(prog.mu) || !std::isfinite(prog.pfeas) || !std::isfinite(prog.dfeas)) {
+      stall();
+      break;
+    }
+    const double merit = std::max(
+        {prog.pfeas / ctl_.tolPfeas, prog.dfeas / ctl_.tolDfeas, prog.gap / ctl_.tolRelGap});
+    if (merit < bestMerit && pt_.tau > kRayLean * pt_.kappa) {
+      bestMerit = merit;
+      best = pt_;
+      bestProg = prog;
+      sinceBest = 0;
+    } else if (bestMerit <= kEndGame && ++sinceBest >= kNoProgressLimit) {
+      stall();
+      break;
+    }
+    if (prog.pfeas <= ctl_.tolPfeas && prog.dfeas <= ctl_.tolDfeas && prog.gap <= ctl_.tolRelGap) {
+      out.status = IpmStatus::Optimal;
+      break;
+    }
+    const IpmStatus ray = classify();
+    if (ray != IpmStatus::Failed) {
+      out.status = ray;
+      break;
+    }
+    if (ctl_.progress && ctl_.progress(prog)) {
+      out.status = IpmStatus::Stopped;
+      break;
+    }
+    if (iter >= ctl_.maxIter) {
+      out.status = IpmStatus::IterationLimit;
+      break;
+    }
+    rc = prepare_step();
+    out.factorNonzeros = normal_.factorNonzeros();
+    if (rc == IPM_NORMAL_NO_MEMORY) {
+      out.status = IpmStatus::NoMemory;
+      break;
+    }
+    if (rc != IPM_NORMAL_OK) {
+      stall();
+      break;
+    }
+    // Predictor: the affine-scaling direction.
+    const double mu = prog.mu;
+    for (int32_t j = 0; j < n; ++j) {
+      rxz[j] = freeVar(j) ? 0.0 : -pt_.x[j] * pt_.z[j];
+      rsw[j] = boxed(j) ? -pt_.s[j] * pt_.w[j] : 0.0;
+    }
+    direction(1.0, rxz, rsw, -pt_.tau * pt_.kappa, &aff);
+    const double aAff = max_step(aff);
+    double muAff = (pt_.tau + aAff * aff.tau) * (pt_.kappa + aAff * aff.kappa);
+    for (int32_t j = 0; j < n; ++j) {
+      muAff += (pt_.x[j] + aAff * aff.x[j]) * (pt_.z[j] + aAff * aff.z[j]);
+      if (boxed(j)) muAff += (pt_.s[j] + aAff * aff.s[j]) * (pt_.w[j] + aAff * aff.w[j]);
+    }
+    muAff /= ncomp_;
+    const double sigma = std::clamp(std::pow(muAff / mu, 3.0), 0.0, 1.0);
+    // Corrector: centring towards σμ and the second-order term.
+    for (int32_t j = 0; j < n; ++j) {
+      rxz[j] = freeVar(j) ? 0.0 : sigma * mu - pt_.x[j] * pt_.z[j] - aff.x[j] * aff.z[j];
+      rsw[j] = boxed(j) ? sigma * mu - pt_.s[j] * pt_.w[j] - aff.s[j] * aff.w[j] : 0.0;
+    }
+    direction(1.0 - sigma, rxz, rsw, sigma * mu - pt_.tau * pt_.kappa - aff.tau * aff.kappa, &cor);
+    const double alpha = std::min(1.0, kStepFraction * max_step(cor));
+    for (int32_t j = 0; j < n; ++j) {
+      pt_.x[j] += alpha * cor.x[j];
+      pt_.z[j] += alpha * cor.z[j];
+      pt_.s[j] += alpha * cor.s[j];
+      pt_.w[j] += alpha * cor.w[j];
+    }
+    for (int32_t i = 0; i < f_.m; ++i) pt_.y[i] += alpha * cor.y[i];
+    pt_.tau += alpha * cor.tau;
+    pt_.kappa += alpha * cor.kappa;
+    tinySteps = alpha < kTinyStep ? tinySteps + 1 : 0;
+    if (tinySteps >= kTinyStepLimit) {
+      stall();
+      break;
+    }
+  }
+  out.point = pt_;
+  return out;
+}
+
+}  // namespace
+
+IpmOutcome ipm_solve(const IpmForm& form, const IpmControl& control) {
+  try {
+    HsdSolver solver(form, control);
+    return solver.run();
+  } catch (const std::bad_alloc&) {
+    IpmOutcome out;
+    out.status = IpmStatus::NoMemory;
+    return out;
+  }
+}
