@@ -1,7 +1,7 @@
 // Routines whose real bodies come with later parts of the engine: the MPS
-// reader, the debugger and the reports. Until then each answers with the
-// message the engine gives for that case: RMPS and FRMPS say " Command
-// disregarded." (61); DEBUG and RANGE say " There is no current model." (5)
+// reader and the debugger. Until then each answers with the message the
+// engine gives for that case: RMPS and FRMPS say " Command disregarded."
+// (61); DEBUG says " There is no current model." (5)
 // without model text and " Error generating model." (76) with it, since
 // nothing can be generated yet.
 #include <string>
@@ -26,7 +26,5 @@ void DORMPS(TlvContext &t, int32_t) {
 }
 
 void DODEBUG(TlvContext &t) { cannotGenerate(t); }
-
-void DORANGE(TlvContext &t) { cannotGenerate(t); }
 
 }  // namespace telvar

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/tlvcontext.h"
 
@@ -65,12 +66,25 @@ void OUTSOL(TlvContext &t, int32_t all, const char *header, int32_t headerLength
             const char *pattern, int32_t patternLength, int32_t flags);
 bool CMPNAM(const char *pattern, const char *name, int32_t patternLength, int32_t nameLength);
 void RTJUST(char *text, int32_t n);
+// The first w characters of the text, right-justified in a field of w.
+std::string rightJustified(const std::string &text, int32_t w);
+// The variables in the order of the solution report: the scalars, then set
+// by set each attribute's elements in member order. False (the scalars
+// alone listed) when the set tables do not exist.
+bool reportVariableOrder(const TlvContext &t, std::vector<int32_t> &vars);
 bool TSTOPT(TlvContext &t);
 bool COMPARE(TlvContext &t, int32_t copyBlock, int32_t copyLength);
 void PRINTT(TlvContext &t, int32_t stream, int32_t mode);
 // The derivative of row r in variable v by a forward difference of 1/4096;
 // status 1 when the row cannot be evaluated. The variable keeps its value.
 void CMPRTL(TlvContext &t, int32_t row, int32_t variable, double &derivative, int32_t &status);
+
+// ---- the range report ----
+void RANGE(TlvContext &t);
+// One line: a variable's name (index above 0) or a row's (row -index) in w
+// characters, then the current value and the two allowable changes.
+void PRLINE(TlvContext &t, int32_t w, int32_t index, double current, double increase,
+            double decrease, bool nonlinear);
 
 // ---- text-file output ----
 // Blanks every "E+00" within the first n characters of the line.

@@ -1,0 +1,144 @@
+// The reports and tools of the engine run through telvd10 as a host runs
+// them: the range report, the matrix statistics and picture, the display
+// of the generated model, the debugger, and MPS files written and read.
+// Each case takes a small model from a file, runs a script and checks the
+// log line by line (trailing blanks cut) and the numbered errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "embed_files.h"
+#include "include/telvd10.h"
+
+namespace {
+
+using embedtest::hasLine;
+using embedtest::readText;
+using embedtest::splitText;
+using embedtest::testFile;
+
+struct ScriptRun {
+  int rc = -1;
+  std::vector<std::string> log;
+  std::vector<int> errors;
+};
+
+int recordError(TlvEnv *, void *data, int number, const char *) {
+  static_cast<std::vector<int> *>(data)->push_back(number);
+  return 0;
+}
+
+std::string rtrim(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+// Takes the model (when not empty) from a file, then runs the commands.
+ScriptRun runScript(const std::string &model, const std::string &commands) {
+  ScriptRun r;
+  const std::string modelPath = testFile("tlv");
+  const std::string logPath = testFile("log");
+  std::remove(logPath.c_str());
+  std::string script = "SET ECHOIN 1\n";
+  if (!model.empty()) {
+    std::ofstream(modelPath) << model;
+    script += "take " + modelPath + "\n";
+  }
+  script += commands + "QUIT\n";
+  TlvEnv *env = QVcreateEnvTlv();
+  if (env == nullptr) return r;
+  QVopenLogFileTlv(env, logPath.c_str());
+  QVsetCallbackErrorTlv(env, recordError, &r.errors);
+  r.rc = QVexecuteScriptTlv(env, script.c_str());
+  QVcloseLogFileTlv(env);
+  QVdeleteEnvTlv(env);
+  for (const std::string &l : splitText(readText(logPath))) r.log.push_back(rtrim(l));
+  return r;
+}
+
+// The lines that follow the first line equal to `head`, up to (without)
+// the next empty line.
+std::vector<std::string> blockAfter(const std::vector<std::string> &log, const std::string &head) {
+  std::vector<std::string> out;
+  auto it = std::find(log.begin(), log.end(), head);
+  if (it == log.end()) return out;
+  for (++it; it != log.end() && !it->empty(); ++it) out.push_back(*it);
+  return out;
+}
+
+bool hasError(const ScriptRun &r, int number) {
+  return std::find(r.errors.begin(), r.errors.end(), number) != r.errors.end();
+}
+
+const char *const kTwoRows =
+    "MODEL:\n"
+    "MAX = 2*X + 3*Y;\n"
+    "X + Y <= 4;\n"
+    "X + 3*Y <= 6;\n"
+    "END\n";
+
+// ---- the range report ----
+
+TEST(Range, ReportsCoefficientAndRightHandSideRanges) {
+  const ScriptRun r = runScript(kTwoRows, "SET DUALCO 2\nGO\nRANGE\n");
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty());
+  const std::string lead(16, ' ');
+  const std::vector<std::string> want = {
+      lead + "                      Objective Coefficient Ranges",
+      lead + "                  Current        Allowable        Allowable",
+      lead + "Variable      Coefficient         Increase         Decrease",
+      std::string(23, ' ') + "X         2.000000         1.000000         1.000000",
+      std::string(23, ' ') + "Y         3.000000         3.000000         1.000000",
+  };
+  auto it = std::find(r.log.begin(), r.log.end(), " Ranges in which the basis is unchanged:");
+  ASSERT_NE(it, r.log.end());
+  ASSERT_GT(r.log.end() - it, 7);
+  EXPECT_EQ(std::vector<std::string>(it + 2, it + 7), want);
+  // Row 2 (X + Y <= 4) may rise by 2 and fall by 2; row 3 (X + 3Y <= 6)
+  // may rise by 6 and fall by 2.
+  const std::vector<std::string> rows = blockAfter(r.log, lead + "                      RHS         Increase         Decrease");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], std::string(23, ' ') + "2         4.000000         2.000000         2.000000");
+  EXPECT_EQ(rows[1], std::string(23, ' ') + "3         6.000000         6.000000         2.000000");
+}
+
+TEST(Range, RefusesWhatCannotBeReported) {
+  struct Case {
+    const char *name;
+    const char *model;
+    const char *commands;
+    int error;
+  } cases[] = {
+      {"no model", "", "RANGE\n", 5},
+      {"ranges off", kTwoRows, "GO\nRANGE\n", 122},
+      {"integer model", "MODEL:\nMAX = 2*X + 3*Y;\nX + Y <= 4.5;\n@GIN(X);\nEND\n",
+       "SET DUALCO 2\nGEN\nRANGE\n", 121},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptRun r = runScript(c.model, c.commands);
+    EXPECT_TRUE(hasError(r, c.error));
+    EXPECT_FALSE(hasLine(r.log, " Ranges in which the basis is unchanged:"));
+  }
+}
+
+TEST(Range, LanguageFunctionsReadTheSameRanges) {
+  const std::string model =
+      "MODEL:\n"
+      "MAX = 2*X + 3*Y;\n"
+      "[CAP] X + Y <= 4;\n"
+      "X + 3*Y <= 6;\n"
+      "DATA:\n"
+      "@TEXT() = @WRITE( @RANGEU( X), ' ', @RANGED( Y), ' ', @RANGEU( CAP), @NEWLINE( 1));\n"
+      "ENDDATA\n"
+      "END\n";
+  const ScriptRun r = runScript(model, "SET DUALCO 2\nGO\n");
+  EXPECT_TRUE(hasLine(r.log, "1 1 2"));
+}
+
+}  // namespace
