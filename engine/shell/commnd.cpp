@@ -208,12 +208,13 @@ bool CANOPENFILE(const char *name, int32_t mode) {
 }
 
 void DOSTATS(TlvContext &t) {
-  if (t.constraintCount == 0 && t.variableCount == 0) {
+  // The generated model's own counts: the host's copies of them
+  // (constraintCount, variableCount) are only what a host last set.
+  if (t.genRowCount == 0 && t.genVarCount == 0) {
     ERRMSH(t, 104);
     return;
   }
-  // The statistics of a generated model come with the generator.
-  ERRMSH(t, 5);
+  if (STATSDRVR(t, 1) == 2) ERRMSH(t, 0);
 }
 
 void DOSMP(TlvContext &t, const char *fileName, int32_t format) {

@@ -56,9 +56,18 @@ void GETLINEARIZATIONCOUNTS(TlvContext &t, int32_t &constraints, int32_t &variab
                             int32_t &integers);
 int32_t STRLEN(const char *text);
 int32_t STRLEN0(const char *text);
-// The matrix statistics of the STATS command: a named placeholder that
-// answers " Command disregarded." (61) until the model display lands.
-int32_t STATSPLACEHOLDER(TlvContext &t);
+
+// ---- the matrix statistics ----
+// Gathers the statistics of the generated matrix and, with a print flag of
+// 1 or more, prints them; result 1 when no model was generated, 2 when the
+// work blocks cannot be had, else 0.
+int32_t STATSDRVR(TlvContext &t, int32_t printFlag);
+// The statistics themselves, with two integer work blocks of one entry per
+// row and one more (the rows' conflict weights and their heap).
+int32_t STATS(TlvContext &t, int32_t printFlag, int32_t weightBlock, int32_t heapBlock);
+void UNLDDP(double &destination, const double &source);
+// Element p (1-based) of an array of doubles in single precision.
+void RFIX(float &out, const double *values, int32_t p);
 
 // ---- the solution report ----
 // flags bit 0: dual values and the warnings on the solution's validity.

@@ -266,7 +266,7 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
           if (t.opt.LOWMEM > 0) FREESCALARLISTS(t);
           break;
         case kModeSmpi: notYetAvailable(t); break;
-        case kModeStats: STATSPLACEHOLDER(t); break;
+        case kModeStats: DOSTATS(t); break;
         case kModePicture: notYetAvailable(t); break;
         default: break;
       }

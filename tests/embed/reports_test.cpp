@@ -142,3 +142,50 @@ TEST(Range, LanguageFunctionsReadTheSameRanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the matrix statistics ----
+
+// Entries: two objective costs, X + Y and X + 3Y, and two right-hand
+// sides; each column conflicts in one pair of rows, so one row covers it.
+TEST(Stats, LinearModelLines) {
+  const ScriptRun r = runScript(kTwoRows, "STATS\n");
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty());
+  const std::vector<std::string> want = {
+      " Rows=       3 Vars=       2 No. integer vars=      0  ( all are linear)",
+      " Nonzeros=        8 Const nonz=        4(        3 are +- 1) Density= 0.889",
+      " Smallest and largest elements in abs value=    1.00000        6.00000",
+      " No. < :       2 No. =:       0 No. > :       0, Obj= MAX, GUBs <=       1",
+      " Single cols=    0",
+  };
+  auto it = std::find(r.log.begin(), r.log.end(), want[0]);
+  ASSERT_NE(it, r.log.end());
+  ASSERT_GE(r.log.end() - it, 5);
+  EXPECT_EQ(std::vector<std::string>(it, it + 5), want);
+}
+
+TEST(Stats, ScalingWarningAndObjectiveDirection) {
+  struct Case {
+    const char *name;
+    const char *model;
+    bool poorlyScaled;
+    const char *objective;
+  } cases[] = {
+      {"1e-4 to 1e3", "MODEL:\nMIN = X + Y;\n0.0001*X + 1000*Y >= 1;\nEND\n", true, "Obj= MIN"},
+      {"1 to 1e5", "MODEL:\nMIN = X + Y;\nX + 100000*Y >= 1;\nEND\n", false, "Obj= MIN"},
+      {"no objective", "MODEL:\nX + 2*Y >= 1;\nX - Y <= 3;\nEND\n", false, "Obj= N/A"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptRun r = runScript(c.model, "STATS\n");
+    EXPECT_EQ(hasError(r, 205), c.poorlyScaled);
+    bool found = false;
+    for (const std::string &l : r.log)
+      if (l.rfind(" No. < :", 0) == 0) found = l.find(c.objective) != std::string::npos;
+    EXPECT_TRUE(found);
+  }
+}
+
+}  // namespace
