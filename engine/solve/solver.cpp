@@ -13,6 +13,7 @@
 #include "generate/genlayout.h"
 #include "shell/interrupt.h"
 #include "generate/scalarlist.h"
+#include "solve/picture.h"
 #include "solve/solvedrv.h"
 
 namespace telvar {
@@ -254,7 +255,8 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
           if (result == 0) break;
           t.calcSolveOutputMark = t.model.outOpEndCount;
           if (emptyGeneratedModel(t)) break;
-          notYetAvailable(t);
+          if (mode == kModeCalcPic) DOPIC(t);
+          else notYetAvailable(t);
           ++t.calcSolveCount;
           break;
         }
@@ -267,7 +269,7 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
           break;
         case kModeSmpi: notYetAvailable(t); break;
         case kModeStats: DOSTATS(t); break;
-        case kModePicture: notYetAvailable(t); break;
+        case kModePicture: DOPIC(t); break;
         default: break;
       }
       STSMEM(0, 0);

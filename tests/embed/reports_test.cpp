@@ -70,6 +70,15 @@ std::vector<std::string> blockAfter(const std::vector<std::string> &log, const s
   return out;
 }
 
+// The n lines from the first line equal to `first`; fewer at the log's end,
+// none when no line equals it.
+std::vector<std::string> linesFrom(const std::vector<std::string> &log, const std::string &first,
+                                   std::size_t n) {
+  auto it = std::find(log.begin(), log.end(), first);
+  const std::size_t left = static_cast<std::size_t>(log.end() - it);
+  return std::vector<std::string>(it, it + static_cast<std::ptrdiff_t>(std::min(n, left)));
+}
+
 bool hasError(const ScriptRun &r, int number) {
   return std::find(r.errors.begin(), r.errors.end(), number) != r.errors.end();
 }
@@ -95,10 +104,9 @@ TEST(Range, ReportsCoefficientAndRightHandSideRanges) {
       std::string(23, ' ') + "X         2.000000         1.000000         1.000000",
       std::string(23, ' ') + "Y         3.000000         3.000000         1.000000",
   };
-  auto it = std::find(r.log.begin(), r.log.end(), " Ranges in which the basis is unchanged:");
-  ASSERT_NE(it, r.log.end());
-  ASSERT_GT(r.log.end() - it, 7);
-  EXPECT_EQ(std::vector<std::string>(it + 2, it + 7), want);
+  const std::vector<std::string> report = linesFrom(r.log, " Ranges in which the basis is unchanged:", 7);
+  ASSERT_EQ(report.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(report.begin() + 2, report.end()), want);
   // Row 2 (X + Y <= 4) may rise by 2 and fall by 2; row 3 (X + 3Y <= 6)
   // may rise by 6 and fall by 2.
   const std::vector<std::string> rows = blockAfter(r.log, lead + "                      RHS         Increase         Decrease");
@@ -160,10 +168,7 @@ TEST(Stats, LinearModelLines) {
       " No. < :       2 No. =:       0 No. > :       0, Obj= MAX, GUBs <=       1",
       " Single cols=    0",
   };
-  auto it = std::find(r.log.begin(), r.log.end(), want[0]);
-  ASSERT_NE(it, r.log.end());
-  ASSERT_GE(r.log.end() - it, 5);
-  EXPECT_EQ(std::vector<std::string>(it, it + 5), want);
+  EXPECT_EQ(linesFrom(r.log, want[0], want.size()), want);
 }
 
 TEST(Stats, ScalingWarningAndObjectiveDirection) {
@@ -186,6 +191,53 @@ TEST(Stats, ScalingWarningAndObjectiveDirection) {
       if (l.rfind(" No. < :", 0) == 0) found = l.find(c.objective) != std::string::npos;
     EXPECT_TRUE(found);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the matrix picture ----
+
+TEST(Picture, CellsRelationsAndTheMaximisedObjective) {
+  const ScriptRun r = runScript(
+      "MODEL:\nMAX = X + 2.5*Y - 0.03*Z;\n[R1] 2000*X - 30000000*Z >= 0;\n[R2] X + Y <= -7;\n"
+      "[R3] X * Z <= 5;\nEND\n",
+      "PICTURE\n");
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty());
+  // The cell character stands under the name's character with a minus sign
+  // before it; the objective's coefficients are shown as written; rows
+  // whose number is a multiple of 3 have the finer background.
+  const std::vector<std::string> want = {
+      "      X Y Z",
+      "",
+      "  1:  1 A-U' MAX",
+      " R1:  D  -G' > 0",
+      " R2:  1 1  ' <-7",
+      " R3:  ?   ?' < 5",
+  };
+  EXPECT_EQ(linesFrom(r.log, want[0], want.size()), want);
+}
+
+TEST(Picture, PanelsOfThirtyTwoColumns) {
+  // 100 variables, row names of 8 characters: panels of 32, 32, 32 and 4.
+  std::string model = "MODEL:\nMIN = @SUM( V( I): X( I));\n[ROWNAME8] @SUM( V( I): X( I)) >= 1;\n";
+  model = "MODEL:\nSETS:\nV /1..100/: X;\nENDSETS\n" + model.substr(7) + "END\n";
+  const ScriptRun r = runScript(model, "PICTURE\n");
+  // Every X has the coefficient 1: the digits after the name count the
+  // panel's columns, and the last panel ends in ">" and the right-hand side 1.
+  std::vector<std::size_t> ones;
+  std::vector<std::string> lines;
+  for (const std::string &l : r.log)
+    if (l.rfind(" ROWNAME8: ", 0) == 0) {
+      ones.push_back(static_cast<std::size_t>(std::count(l.begin() + 11, l.end(), '1')));
+      lines.push_back(l);
+    }
+  EXPECT_EQ(ones, (std::vector<std::size_t>{32, 32, 32, 5}));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].size(), 75u);
+  EXPECT_EQ(lines[3], " ROWNAME8:  1 1 1'1  > 1");
 }
 
 }  // namespace

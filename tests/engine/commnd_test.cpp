@@ -100,13 +100,13 @@ TEST_F(Commands, CommandsThatNeedAModelOrAreNotBuiltYet) {
 // solution to show.
 TEST_F(Commands, SolveSideWithModelTextCannotGenerate) {
   // X = 1 fixes X: GO solves an empty generated model, GEN shows nothing;
-  // STATS finds no generated rows or variables (104); the picture and model
-  // files are not built yet (61); DEBUG cannot run (76); RANGE needs range
+  // STATS finds no generated rows or variables (104); PICTURE draws an empty
+  // matrix; the model files are not built yet (61); DEBUG cannot run (76); RANGE needs range
   // analysis on (122); SMPI generated again, so SOLU and NONZ warn that the
   // solution may not belong to the model (92).
   run("MODEL\nX = 1;\nEND\nGO\nGEN\nSTATS\nPICTURE\nSMPS out.mps\nSMPI out.mpi\nDEBUG\nRANGE\n"
       "SOLU\nNONZ\nQUIT\n");
-  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{104, 61, 61, 61, 76, 122, 92, 92}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{104, 61, 61, 76, 122, 92, 92}));
 }
 
 TEST_F(Commands, SolutionReportsTakeTheNameFilterAndTheQuotedHeader) {
