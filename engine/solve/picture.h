@@ -35,6 +35,30 @@ void GETROWLISTS(TlvContext &t, int32_t &starts, int32_t &entries, int32_t &colu
 // Draws the matrix picture on the current output.
 void DOPIC(TlvContext &t);
 
+// ---- the generated model in the modeling language ----
+// Prints the whole generated model: its rows, then the integer and bound
+// declarations, framed by " MODEL:" and " END".
+void DISPLAYGENERATEDMODEL(TlvContext &t);
+// Prints one engine row (1 the objective, r + 2 library row r). Status 0,
+// 1 out of memory, 2 library error (errNum1 the code, messageText the
+// routine), 3 the row's instruction list holds a code the display does not
+// know (" BAD CODE" goes to the terminal).
+int32_t DISPLAYGENERATEDROW(TlvContext &t, int32_t row);
+int32_t DISPLAYLINEARROW(TlvContext &t, int32_t row);
+// The nonlinear row of list i (the objective's list when the model has one
+// is list 1) rebuilt from its instruction list.
+int32_t INSLISTITOTEXT(TlvContext &t, int32_t listIndex);
+// Prints a piece of blank-separated tokens as a statement with an optional
+// label, wrapped between tokens onto lines that begin with six blanks.
+void DISPLAYROW(TlvContext &t, const std::string &label, const std::string &piece);
+// The next token of a piece from pos: blanks skipped, then up to and
+// including the first blank; empty at the piece's end.
+void PULLTOKEN(const std::string &piece, int32_t &pos, std::string &token);
+// A legal identifier: "_" before a leading digit, blanks and ")" dropped,
+// any character but A-Z and 0-9 made "_"; at most outLength characters,
+// outLength the number written.
+void LEGALNAME(const char *name, int32_t length, char *out, int32_t &outLength);
+
 }  // namespace telvar
 
 #endif

@@ -256,12 +256,13 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
           t.calcSolveOutputMark = t.model.outOpEndCount;
           if (emptyGeneratedModel(t)) break;
           if (mode == kModeCalcPic) DOPIC(t);
+          else if (mode == kModeCalcGen) DISPLAYGENERATEDMODEL(t);
           else notYetAvailable(t);
           ++t.calcSolveCount;
           break;
         }
         case kModeGen:
-          if (!emptyGeneratedModel(t)) notYetAvailable(t);
+          if (!emptyGeneratedModel(t)) DISPLAYGENERATEDMODEL(t);
           break;
         case kModeSmps:
           notYetAvailable(t);

@@ -241,3 +241,56 @@ TEST(Picture, PanelsOfThirtyTwoColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the generated model in the modeling language ----
+
+// The statements between " MODEL:" and " END" of the first display.
+std::vector<std::string> displayedModel(const std::vector<std::string> &log) {
+  std::vector<std::string> out;
+  auto it = std::find(log.begin(), log.end(), " MODEL:");
+  if (it == log.end()) return out;
+  for (++it; it != log.end() && *it != " END"; ++it) out.push_back(*it);
+  return out;
+}
+
+TEST(Gen, RowsAndDeclarations) {
+  const ScriptRun r = runScript(
+      "MODEL:\nTITLE Small;\nMAX = 3*X + 5;\n[ROW3] 2*X - Y >= -3;\n[A] (0 + X) * Y <= 1;\n"
+      "[B] (1 * X) * Y <= 2;\n@GIN(Y); @FREE(Z); @BIN(W); @BND(-5, V, 7);\nZ + W + V <= 9;\nEND\n",
+      "GEN\n");
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty());
+  const std::vector<std::string> want = {
+      " TITLE Small;",
+      "   [_1] MAX= 3 * X + 5 ;",
+      "   [ROW3] 2 * X - Y >= - 3 ;",
+      "   [A] ( X ) * Y <= 1 ;",
+      "   [B] ( X ) * Y <= 2 ;",
+      "   [_5] Z + W + V <= 9 ;",
+      "   @GIN( Y); @FREE( Z); @BIN( W); @BND( -5, V, 7) ;",
+  };
+  EXPECT_EQ(displayedModel(r.log), want);
+}
+
+TEST(Gen, LongRowsWrapBetweenTokens) {
+  const ScriptRun r = runScript(
+      "MODEL:\n[C] X*Y + X*Z + X*W + Y*Z + Y*W + Z*W + X*X + Y*Y + Z*Z + W*W + X*Y*Z + Y*Z*W >= 1;\nEND\n",
+      "WIDTH 64\nGEN\n");
+  const std::vector<std::string> shown = displayedModel(r.log);
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[0].rfind("   [C] X * Y + ", 0), 0u);
+  std::string joined;
+  for (const std::string &l : shown) {
+    EXPECT_LE(l.size(), 64u - 12u) << l;
+    if (&l != &shown[0]) {
+      EXPECT_EQ(l.rfind("      ", 0), 0u) << l;
+    }
+    joined += l.substr(l.find_first_not_of(' ')) + " ";
+  }
+  EXPECT_EQ(joined, "[C] X * Y + X * Z + X * W + Y * Z + Y * W + Z * W + X * X + Y * Y + Z * Z + W * W + "
+                    "X * Y * Z + Y * Z * W >= 1 ; ");
+}
+
+}  // namespace
