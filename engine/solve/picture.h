@@ -17,6 +17,9 @@ int32_t modelRowOfLibraryRow(const TlvContext &t, int32_t libraryRow);
 // The model variable of a library column (0-based); columns beyond the
 // model's explicit variables get the numbers after the model's own.
 int32_t modelVarOfLibraryColumn(const TlvContext &t, int32_t column);
+// The same two maps under the debugger's names.
+int32_t APIRNDX2TLVNDX(const TlvContext &t, int32_t libraryRow);
+int32_t APIVNDX2TLVNDX(const TlvContext &t, int32_t column);
 // The name of an engine row of the matrix copy (1 the objective, r + 2
 // library row r), at most `room` characters.
 std::string engineRowName(TlvContext &t, int32_t row, int32_t room);

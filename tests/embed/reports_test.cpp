@@ -294,3 +294,37 @@ TEST(Gen, LongRowsWrapBetweenTokens) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the debugger ----
+
+TEST(Debug, SaysWhyAModelCannotBeDebugged) {
+  struct Case {
+    const char *name;
+    const char *model;
+    int error;
+  } cases[] = {
+      {"no model", "", 5},
+      {"feasible", "MODEL:\nMAX = X + Y;\nX + Y <= 1;\nEND\n", 123},
+      // The integer search answers "infeasible or unbounded" for it.
+      {"unbounded integer", "MODEL:\nMAX = X + Y;\nX - Y <= 1;\n@GIN(X);\nEND\n", 125},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptRun r = runScript(c.model, "DEBUG\n");
+    EXPECT_EQ(r.errors, std::vector<int>{c.error});
+  }
+}
+
+TEST(Debug, InfeasibleModelNamesTheLibrarysAnalysisWhenItFails) {
+  // Until the library's analysis exists it answers 2029: the debugger
+  // reports the call and invents no set.
+  const ScriptRun r = runScript("MODEL:\nMIN = X + Y;\n[C1] X + Y >= 5;\n[C2] X + Y <= 3;\nEND\n", "DEBUG\n");
+  EXPECT_EQ(r.errors, std::vector<int>{191});
+  EXPECT_TRUE(hasLine(r.log, "  The QUORV API returned the following error code: 2029"));
+  EXPECT_TRUE(hasLine(r.log, "  QUORV API routine: QVfindIIS"));
+  EXPECT_FALSE(hasLine(r.log, " Constraints and bounds that cause an infeasibility:"));
+}
+
+}  // namespace

@@ -95,18 +95,31 @@ TEST_F(Commands, CommandsThatNeedAModelOrAreNotBuiltYet) {
             (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 61, 152, 61}));
 }
 
-// Until the generator exists, a model that has text cannot be generated:
-// every command of the solve side says so, and the reports still have no
-// solution to show.
+// A model whose only row fixes its variable generates an empty model: every
+// command of the solve side says what it can of it.
 TEST_F(Commands, SolveSideWithModelTextCannotGenerate) {
   // X = 1 fixes X: GO solves an empty generated model, GEN shows nothing;
   // STATS finds no generated rows or variables (104); PICTURE draws an empty
-  // matrix; the model files are not built yet (61); DEBUG cannot run (76); RANGE needs range
+  // matrix; the model files are not built yet (61); DEBUG finds nothing to
+  // debug in an empty generated model (123); RANGE needs range
   // analysis on (122); SMPI generated again, so SOLU and NONZ warn that the
   // solution may not belong to the model (92).
   run("MODEL\nX = 1;\nEND\nGO\nGEN\nSTATS\nPICTURE\nSMPS out.mps\nSMPI out.mpi\nDEBUG\nRANGE\n"
       "SOLU\nNONZ\nQUIT\n");
-  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{104, 61, 61, 76, 122, 92, 92}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{104, 61, 61, 123, 122, 92, 92}));
+}
+
+// DEBUG generates with MREGEN 2 and analyses at the level DBGLVL; both
+// options are as they were afterwards, on the path that analyses and on
+// those that refuse.
+TEST_F(Commands, DebugLeavesItsOptionsAsItFoundThem) {
+  const char *models[] = {"MODEL\nMAX = X;\nX <= 1;\nEND\n", "MODEL\nMIN = X;\nX >= 2;\nX <= 1;\nEND\n"};
+  for (const char *model : models) {
+    SCOPED_TRACE(model);
+    run(std::string(model) + "SET MREGEN 1\nSET DBGLVL 7\nDEBUG\nQUIT\n");
+    EXPECT_EQ(ctx().opt.MREGEN, 1);
+    EXPECT_EQ(ctx().opt.DBGLVL, 7);
+  }
 }
 
 TEST_F(Commands, SolutionReportsTakeTheNameFilterAndTheQuotedHeader) {
