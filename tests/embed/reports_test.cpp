@@ -328,3 +328,111 @@ TEST(Debug, InfeasibleModelNamesTheLibrarysAnalysisWhenItFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- MPS files read as model text ----
+
+// Writes an MPS file for the test; its path.
+std::string mpsFile(const std::string &name, const std::string &text) {
+  const std::string path = testFile(name);
+  std::ofstream(path) << text;
+  return path;
+}
+
+// The model lines as LOOK lists them, without their numbers.
+std::vector<std::string> listedModel(const std::vector<std::string> &log) {
+  std::vector<std::string> out;
+  auto it = std::find(log.begin(), log.end(), "  MODEL:");
+  if (it == log.end()) return out;
+  for (++it; it != log.end() && *it != "  END"; ++it) out.push_back(it->substr(it->find(']') + 1));
+  return out;
+}
+
+const char *const kFreeMps =
+    "NAME          SMALL;ONE\n"
+    "ROWS\n"
+    " N  COST\n"
+    " G  C1\n"
+    " L  LIM\n"
+    "COLUMNS\n"
+    "    X         COST      1.0        C1        2.0\n"
+    "    X         LIM       1.0\n"
+    "    Y         COST      1.5        C1        -1.0\n"
+    "    Y         LIM       1.0\n"
+    "RHS\n"
+    "    RHS       C1        -3.0       LIM       0.000015\n"
+    "BOUNDS\n"
+    " LO BND       Y         -5\n"
+    "ENDATA\n";
+
+TEST(Mps, FreeFileBecomesModelTextThatSolves) {
+  const std::string path = mpsFile("mps", kFreeMps);
+  const ScriptRun r = runScript("", "FRMPS " + path + "\nLOOK ALL\nGO\n");
+  EXPECT_TRUE(r.errors.empty());
+  const std::vector<std::string> want = {
+      " TITLE SMALL-ONE;",
+      " [ COST] MIN =  X + 1.5 * Y;",
+      " [ C1] 2 * X -  Y >= - 3;",
+      " [ LIM]  X +  Y <= 0.15E-04;",
+      " @BND( -5, Y, 0.1E+31);",
+  };
+  EXPECT_EQ(listedModel(r.log), want);
+  EXPECT_TRUE(hasLine(r.log, "  Global optimal solution found."));
+}
+
+TEST(Mps, GeneratedNamesWithRcmpsn) {
+  std::string rows = "NAME\nROWS\n N  OBJ\n", columns = "COLUMNS\n    X         OBJ       1\n";
+  for (int i = 1; i <= 12; ++i) {
+    rows += " L  ROW" + std::to_string(i) + "\n";
+    columns += "    X         ROW" + std::to_string(i) + "      1\n";
+  }
+  const std::string path = mpsFile("mps", rows + columns + "RHS\nENDATA\n");
+  const ScriptRun r = runScript("", "SET RCMPSN 1\nFRMPS " + path + "\nLOOK ALL\n");
+  const std::vector<std::string> model = listedModel(r.log);
+  ASSERT_EQ(model.size(), 13u);
+  EXPECT_EQ(model[0], " [ ROBJ] MIN =  C1;");
+  EXPECT_EQ(model[1], " [ R01]  C1 <= 0;");
+  EXPECT_EQ(model[12], " [ R12]  C1 <= 0;");
+}
+
+TEST(Mps, PatchedNamesThatWouldCollideStayApart) {
+  // A/B becomes A_B, the name of the next column; both stay variables.
+  const std::string path = mpsFile("mps",
+                                   "NAME\nROWS\n N  OBJ\n L  C\nCOLUMNS\n"
+                                   "    A/B       OBJ       1          C         1\n"
+                                   "    A_B       OBJ       2          C         1\n"
+                                   "    1X        OBJ       3          C         1\n"
+                                   "RHS\n    RHS       C         4\nBOUNDS\n UP BND       A/B       1\nENDATA\n");
+  const ScriptRun r = runScript("", "FRMPS " + path + "\nLOOK ALL\nGO\n");
+  EXPECT_EQ(r.errors, std::vector<int>{179});
+  EXPECT_TRUE(hasLine(r.log, "     var names patched: 3"));
+  EXPECT_TRUE(hasLine(r.log, "     row names patched: 0"));
+  const std::vector<std::string> model = listedModel(r.log);
+  ASSERT_GE(model.size(), 2u);
+  EXPECT_EQ(model[0], " [ OBJ] MIN =  A_B + 2 * A_B_1 + 3 * _1X;");
+  EXPECT_TRUE(hasLine(r.log, "  Global optimal solution found."));
+}
+
+TEST(Mps, FailuresLeaveTheModelText) {
+  const std::string bad = mpsFile("bad", "NAME\nROWS\n N  OBJ\nCOLUMNS\n    X         NOROW     1\nENDATA\n");
+  struct Case {
+    const char *name;
+    std::string file;
+    int error;
+  } cases[] = {
+      {"missing file", testFile("none.mps"), 7},
+      {"error in the file", bad, 182},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptRun r = runScript(kTwoRows, "FRMPS " + c.file + "\nGO\n");
+    EXPECT_EQ(r.errors, std::vector<int>{c.error});
+    EXPECT_TRUE(hasLine(r.log, "  Objective value:" + std::string(30, ' ') + "9.000000"));
+  }
+  const ScriptRun r = runScript("", "FRMPS " + bad + "\n");
+  EXPECT_TRUE(hasLine(r.log, " Error in MPS file on line number: 5"));
+  EXPECT_TRUE(hasLine(r.log, "    X         NOROW     1"));
+}
+
+}  // namespace

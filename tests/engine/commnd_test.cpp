@@ -88,11 +88,13 @@ TEST_F(Commands, HiddenModelRefusesSomeCommands) {
   EXPECT_EQ(ctx().traceLevel, 0);
 }
 
+// Every command that needs a model says so; RMPS names the file it cannot
+// find (7).
 TEST_F(Commands, CommandsThatNeedAModelOrAreNotBuiltYet) {
   run("LOOK ALL\nDEL 1\nSOLU\nHIDE\nGO\nGEN\nSTATS\nRANGE\nDEBUG\nEXT\nALT 1 'a'b'\nINT X\n"
       "RMPS x\nEDIT\nGENL\nQUIT\n");
   EXPECT_EQ(errorNumbers(),
-            (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 61, 152, 61}));
+            (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 7, 152, 61}));
 }
 
 // A model whose only row fixes its variable generates an empty model: every
