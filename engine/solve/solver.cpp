@@ -23,6 +23,8 @@ namespace {
 constexpr int32_t kModeGo = 0, kModeGen = 1, kModeSmps = 3, kModeStats = 4, kModeDebug = 5,
                   kModePicture = 6, kModeSmpi = 7, kModeCalcSolve = 8, kModeCalcGen = 9,
                   kModeCalcPic = 10, kModeCalcSmpi = 11;
+// The file kinds of DOSMP.
+constexpr int32_t kFileMps = 1, kFileMpi = 2;
 
 // The options that change what generation produces, in their slot order.
 constexpr int32_t kCriticalOptions[11] = {32, 35, 71, 73, 74, 75, 87, 70, 72, 96, 100};
@@ -39,10 +41,6 @@ void trace(TlvContext &t, const char *text) {
 }
 
 bool emptyGeneratedModel(const TlvContext &t) { return generatedModelEmpty(t); }
-
-// The displays and writers of the generated model that are not linked in
-// yet answer " Command disregarded.".
-void notYetAvailable(TlvContext &t) { ERRMSH(t, 61); }
 
 void solveAndReport(TlvContext &t) {
   SOLVEIT(t);
@@ -164,7 +162,7 @@ int32_t GENMOD(TlvContext &t, int32_t submodelCount, const int32_t *submodelList
 }
 
 int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t *submodelList,
-               const char *, int32_t) {
+               const char *fileText, int32_t) {
   ++t.solverDepth;
   if (t.solverDepth == 1) {
     t.solveStartTime = GETIME();
@@ -257,7 +255,7 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
           if (emptyGeneratedModel(t)) break;
           if (mode == kModeCalcPic) DOPIC(t);
           else if (mode == kModeCalcGen) DISPLAYGENERATEDMODEL(t);
-          else notYetAvailable(t);
+          else DOSMP(t, fileText, kFileMpi);
           ++t.calcSolveCount;
           break;
         }
@@ -265,10 +263,10 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
           if (!emptyGeneratedModel(t)) DISPLAYGENERATEDMODEL(t);
           break;
         case kModeSmps:
-          notYetAvailable(t);
+          DOSMP(t, fileText, kFileMps);
           if (t.opt.LOWMEM > 0) FREESCALARLISTS(t);
           break;
-        case kModeSmpi: notYetAvailable(t); break;
+        case kModeSmpi: DOSMP(t, fileText, kFileMpi); break;
         case kModeStats: DOSTATS(t); break;
         case kModePicture: DOPIC(t); break;
         default: break;

@@ -436,3 +436,66 @@ TEST(Mps, FailuresLeaveTheModelText) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the generated model written as a file ----
+
+// The value column of a variable's line in the solution report.
+std::string valueOf(const std::vector<std::string> &log, const std::string &name) {
+  std::string found;
+  for (const std::string &l : log) {
+    const std::size_t p = l.find_first_not_of(' ');
+    if (p != std::string::npos && p > 20 && l.compare(p, name.size() + 1, name + " ") == 0)
+      found = l.substr(p + name.size());
+  }
+  const std::size_t a = found.find_first_not_of(' ');
+  return a == std::string::npos ? std::string() : found.substr(a, found.find(' ', a) - a);
+}
+
+TEST(Smps, WrittenModelReadsBackToTheSameSolution) {
+  const std::string path = testFile("mps");
+  std::remove(path.c_str());
+  const ScriptRun first = runScript(kTwoRows, "GO\nSMPS " + path + "\n");
+  EXPECT_TRUE(first.errors.empty());
+  const ScriptRun second = runScript("", "FRMPS " + path + "\nGO\n");
+  EXPECT_TRUE(hasLine(second.log, "  Global optimal solution found."));
+  for (const char *v : {"X", "Y"}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(valueOf(second.log, v), valueOf(first.log, v));
+    EXPECT_FALSE(valueOf(first.log, v).empty());
+  }
+}
+
+// Until the library's MPI writer exists it answers 2029: the command says
+// so and leaves no file behind, nor changes one that was there.
+TEST(Smps, FailedWriteLeavesNoFileAndKeepsAnExistingOne) {
+  const std::string fresh = testFile("fresh.mpi"), kept = testFile("kept.mpi");
+  std::remove(fresh.c_str());
+  std::ofstream(kept) << "earlier contents\n";
+  struct Case {
+    const char *name;
+    std::string model, commands;
+  } cases[] = {
+      {"SMPI", kTwoRows, "SMPI " + fresh + "\nSMPI " + kept + "\n"},
+      {"@SMPI", std::string("MODEL:\nMAX = 2*X + 3*Y;\nX + Y <= 4;\nCALC:\n@SMPI( '") + fresh +
+                    "');\n@SMPI( '" + kept + "');\nENDCALC\nEND\n",
+       "GO\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const ScriptRun r = runScript(c.model, c.commands);
+    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), 191), 2);
+    EXPECT_TRUE(hasLine(r.log, "  QUORV API routine: QVwriteMPIFile"));
+    EXPECT_FALSE(std::ifstream(fresh).good());
+    EXPECT_EQ(readText(kept), "earlier contents\n");
+  }
+}
+
+TEST(Smps, UnwritableFileIsRefusedBeforeGeneration) {
+  const ScriptRun r = runScript(kTwoRows, "SMPS " + testFile("no/such/folder.mps") + "\n");
+  EXPECT_EQ(r.errors, std::vector<int>{7});
+  EXPECT_FALSE(hasLine(r.log, " Compiling model ..."));
+}
+
+}  // namespace

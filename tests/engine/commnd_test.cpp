@@ -102,13 +102,14 @@ TEST_F(Commands, CommandsThatNeedAModelOrAreNotBuiltYet) {
 TEST_F(Commands, SolveSideWithModelTextCannotGenerate) {
   // X = 1 fixes X: GO solves an empty generated model, GEN shows nothing;
   // STATS finds no generated rows or variables (104); PICTURE draws an empty
-  // matrix; the model files are not built yet (61); DEBUG finds nothing to
+  // matrix; SMPS and SMPI find no library model data to name (191,
+  // QVgetDimensions with 2009) and write no file; DEBUG finds nothing to
   // debug in an empty generated model (123); RANGE needs range
   // analysis on (122); SMPI generated again, so SOLU and NONZ warn that the
   // solution may not belong to the model (92).
   run("MODEL\nX = 1;\nEND\nGO\nGEN\nSTATS\nPICTURE\nSMPS out.mps\nSMPI out.mpi\nDEBUG\nRANGE\n"
       "SOLU\nNONZ\nQUIT\n");
-  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{104, 61, 61, 123, 122, 92, 92}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{104, 191, 191, 123, 122, 92, 92}));
 }
 
 // DEBUG generates with MREGEN 2 and analyses at the level DBGLVL; both
