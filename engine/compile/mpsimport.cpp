@@ -69,9 +69,8 @@ struct MpsModel {
   std::vector<double> rowValue;
 };
 
-// 12 significant digits, fixed between 0.1 and 10^12, else a mantissa
-// below 1 with its exponent; blanks, trailing zeros of the fraction and a
-// bare decimal point removed.
+}  // namespace
+
 std::string PRTNUM(double value) {
   if (value == 0.0) return "0";
   std::string text = fmtG(value, 32, 12);
@@ -84,6 +83,8 @@ std::string PRTNUM(double value) {
   }
   return mantissa + exponent;
 }
+
+namespace {
 
 // Name i is the prefix and i with leading zeros in w - 1 digits, where
 // w = floor(log10(n) + 2).

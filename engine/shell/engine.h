@@ -154,6 +154,10 @@ void GETCOMFIL(TlvContext &t, std::string &name);
 // status 0, 1 no library model, 2 the data could not be read back, 3 an
 // error in the file, 4 the file could not be opened, 5 no memory.
 int32_t LOADMPS(TlvContext &t, const char *fileName, int32_t format);
+// A number of the imported text: 12 significant digits, fixed between 0.1
+// and 10^12, else a mantissa below 1 with its exponent; blanks, trailing
+// zeros of the fraction and a bare decimal point removed.
+std::string PRTNUM(double value);
 // ---- the solve side ----
 // The solve driver (solver.cpp): GO, GEN, SMPS, STATS, DEBUG, PICTURE and
 // SMPI (modes 0 to 7) and the CALC-section solves and displays (8 @SOLVE,

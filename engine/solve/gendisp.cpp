@@ -6,7 +6,6 @@
 // and function names only where the generator marked them.
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -300,7 +299,7 @@ int32_t INSLISTITOTEXT(TlvContext &t, int32_t listIndex) {
     GETINT(s.rowStart, map, start);
     GETINT(s.rowLength, map, length);
     char type = 'E';
-    std::memcpy(&type, static_cast<const char *>(s.rowType) + map - 1, 1);
+    if (s.rowType != nullptr) GETBYTE(s.rowType, map, type);
     relation = type == 'L' ? "<= " : type == 'G' ? ">= " : "= ";
   }
   const TokenTable &tokens = modelTokens();
