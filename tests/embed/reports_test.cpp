@@ -293,6 +293,22 @@ TEST(Gen, LongRowsWrapBetweenTokens) {
                     "X * Y * Z + Y * Z * W >= 1 ; ");
 }
 
+// A function of 300 arguments keeps 300 pieces pending at once: every one
+// of them is shown.
+TEST(Gen, RowWithMorePendingPiecesThanTheFirstStackHolds) {
+  std::string row = "[BIG] @SMAX( X1";
+  for (int i = 2; i <= 300; ++i) row += (i % 10 == 1 ? ",\n" : ", ") + std::string("X") + std::to_string(i);
+  const ScriptRun r = runScript("MODEL:\n" + row + ") <= 5;\nEND\n", "GEN\n");
+  EXPECT_TRUE(r.errors.empty());
+  std::string joined;
+  for (const std::string &l : displayedModel(r.log)) joined += l + " ";
+  for (int i = 1; i <= 300; ++i) {
+    const std::string name = " X" + std::to_string(i) + " ";
+    EXPECT_NE(joined.find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(joined.find(" X300 <= 5 ;"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {
