@@ -171,6 +171,21 @@ TEST(Stats, LinearModelLines) {
   EXPECT_EQ(linesFrom(r.log, want[0], want.size()), want);
 }
 
+// X and Y occur nonlinearly in the objective and in C1; the GUB bound is
+// not shown for a nonlinear model.
+TEST(Stats, NonlinearModelLines) {
+  const ScriptRun r =
+      runScript("MODEL:\nMIN = X*Y + Z;\n[C1] X*X + Y >= 2;\nX + Y + Z <= 10;\nEND\n", "STATS\n");
+  EXPECT_TRUE(r.errors.empty());
+  const std::vector<std::string> want = {
+      " Rows=       3 Vars=       3 No. integer vars=       0",
+      " Nonl rows=       2 Nonl vars=       2 Nonl constraints=       1",
+      " Nonzeros=       10 Constraint nonz=        5 Density=0.833",
+      " No. < :       1 No. =:       0 No. > :       1, Obj= MIN Single cols=    0",
+  };
+  EXPECT_EQ(linesFrom(r.log, want[0], want.size()), want);
+}
+
 TEST(Stats, ScalingWarningAndObjectiveDirection) {
   struct Case {
     const char *name;
