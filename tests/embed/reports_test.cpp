@@ -308,6 +308,15 @@ TEST(Gen, LongRowsWrapBetweenTokens) {
                     "X * Y * Z + Y * Z * W >= 1 ; ");
 }
 
+// @GEN and @PIC of a CALC section show the model that the section generates.
+TEST(Gen, CalcSectionDisplays) {
+  const ScriptRun r = runScript(
+      "MODEL:\nMAX = 2*X + 3*Y;\n[CAP] X + Y <= 4;\nCALC:\n@GEN();\n@PIC();\nENDCALC\nEND\n", "GO\n");
+  EXPECT_TRUE(r.errors.empty());
+  EXPECT_EQ(displayedModel(r.log), (std::vector<std::string>{"   [_1] MAX= 2 * X + 3 * Y ;", "   [CAP] X + Y <= 4 ;"}));
+  EXPECT_TRUE(hasLine(r.log, " CAP:  1 1  < 4"));
+}
+
 // A function of 300 arguments keeps 300 pieces pending at once: every one
 // of them is shown.
 TEST(Gen, RowWithMorePendingPiecesThanTheFirstStackHolds) {
