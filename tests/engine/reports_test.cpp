@@ -1,12 +1,14 @@
 // The character and text rules of the engine's reports: the matrix
 // picture's cell characters, the legal names of the generated-model
-// display and the numbers of the MPS import.
+// display and the numbers of the MPS import; and the reports' exports
+// called outside a run.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "engine/shell/engine.h"
 #include "engine/solve/picture.h"
+#include "engine_fixture.h"
 
 namespace {
 
@@ -42,3 +44,22 @@ TEST(Reports, ImportNumbers) {
 }
 
 }  // namespace
+
+namespace enginetest {
+namespace {
+
+// Outside a run there is no work array: the exports do nothing and say so.
+TEST_F(EngineTest, ReportExportsOutsideARunDoNothing) {
+  int32_t length = 0, format = 0, status = 0;
+  LOADMPS(nullptr, record(), "missing.mps", &length, &format, &status);
+  EXPECT_EQ(status, 5);
+  int32_t which = 1, chars = 0, ends = 0, count = -1, longest = -1, failed = 0;
+  GETNOPT(nullptr, record(), &which, &chars, &ends, &count, &longest, &failed);
+  EXPECT_EQ(failed, 1);
+  DORANGE(nullptr, record());
+  DODEBUG(nullptr, record());
+  EXPECT_TRUE(fakeHost().errors.empty());
+}
+
+}  // namespace
+}  // namespace enginetest
