@@ -278,16 +278,4 @@ void GETRVAL(const int32_t *, const TlvContext &t, int32_t row, double &slack, d
   }
 }
 
-int32_t GETRANGEVAR(const int32_t *, const TlvContext &, int32_t, int32_t, double &first,
-                    double &second, double &third) {
-  first = second = third = 1e30;
-  return 2;
-}
-
-int32_t GETRANGEROW(const int32_t *, const TlvContext &, int32_t, int32_t, double &first,
-                    double &second, double &third) {
-  first = second = third = 1e30;
-  return 2;
-}
-
 }  // namespace telvar

@@ -82,8 +82,10 @@ void GETXVAL(const int32_t *work, const TlvContext &t, int32_t variable, double 
              double &reducedCost, int32_t chop);
 void GETRVAL(const int32_t *work, const TlvContext &t, int32_t row, double &slack, double &dual,
              int32_t chop);
-// Range values answer 2 (not in the solved model, ranges 1e30) until the
-// range read-back exists.
+// The objective coefficient (right-hand side) of a variable (row) with its
+// allowable increase and decrease: result 0, 1 when it occurs nonlinearly
+// (value 0), 2 when it is not in the solved model (ranges 1e30). Bit 0 of
+// flag passes each value through the cutoff.
 int32_t GETRANGEVAR(const int32_t *work, const TlvContext &t, int32_t variable, int32_t flag,
                     double &first, double &second, double &third);
 int32_t GETRANGEROW(const int32_t *work, const TlvContext &t, int32_t row, int32_t flag,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "shell/engine.h"
 #include "shell/fmtfield.h"
@@ -224,6 +225,24 @@ void GETMOD(TlvContext &t, int32_t mode, int32_t hiddenInput, int32_t syntax,
   if (endSeen && syntax == 1 && newText) appendLine(t, endLetters, 3);
   cutBlocks(t);
   t.lineLength = 0;
+}
+
+bool replaceModelText(TlvContext &t, const std::vector<std::string> &lines) {
+  t.rowSyntax = 0;
+  rlsblk(t.blocks, t.model.titleBlock);
+  t.model.titleLen = 0;
+  RECOVR(t);
+  t.modelLines = 0;
+  if (!sizeText(t, kFirstTextSize) || !sizeIndex(t, kFirstIndexSize)) {
+    ERRMSH(t, 0);
+    return false;
+  }
+  setIndex(t, 1, 1);
+  bool stored = true;
+  for (const std::string &line : lines)
+    if (!(stored = appendLine(t, line.data(), static_cast<int32_t>(line.size())))) break;
+  cutBlocks(t);
+  return stored;
 }
 
 void LOOK2(TlvContext &t, int32_t first, int32_t last, int32_t scramble, const char *password,

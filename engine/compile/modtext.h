@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/tlvcontext.h"
 
@@ -31,6 +32,10 @@ inline constexpr int32_t kMaxModelChars = 1073741820;
 // command line as one line and reads nothing more.
 void GETMOD(TlvContext &t, int32_t mode, int32_t hiddenInput, int32_t syntax,
             int32_t commandLineFlag);
+// Replaces the model text by the lines, as MODEL does with typed ones: the
+// old text and all memory of the old model are released. False when a line
+// could not be stored (its message is given; the lines before it stay).
+bool replaceModelText(TlvContext &t, const std::vector<std::string> &lines);
 // Lists lines first to last on the current output. scramble 1 writes the
 // scrambled form with the 8-character password; whole 1 frames even a
 // partial range; truncate 1 cuts lines that are too wide, 0 stops with 113.

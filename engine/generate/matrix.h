@@ -52,6 +52,23 @@ inline int32_t &objRangeIncrease(ModelStore &m) { return m.genBlocks[12]; }
 inline int32_t &rhsRangeDecrease(ModelStore &m) { return m.genBlocks[13]; }
 inline int32_t &rhsRangeIncrease(ModelStore &m) { return m.genBlocks[14]; }
 
+// Read-only views of the same handles.
+inline int32_t matrixValues(const ModelStore &m) { return m.genBlocks[0]; }
+inline int32_t matrixRowCodes(const ModelStore &m) { return m.genBlocks[1]; }
+inline int32_t matrixColStart(const ModelStore &m) { return m.genBlocks[2]; }
+inline int32_t matrixRhs(const ModelStore &m) { return m.genBlocks[3]; }
+inline int32_t matrixRowSense(const ModelStore &m) { return m.genBlocks[4]; }
+inline int32_t matrixLower(const ModelStore &m) { return m.genBlocks[5]; }
+inline int32_t matrixWidth(const ModelStore &m) { return m.genBlocks[6]; }
+inline int32_t rowNonlinear(const ModelStore &m) { return m.genBlocks[7]; }
+inline int32_t matrixSpare(const ModelStore &m) { return m.genBlocks[8]; }
+inline int32_t colNonlinear(const ModelStore &m) { return m.genBlocks[9]; }
+inline int32_t objCoefficient(const ModelStore &m) { return m.genBlocks[10]; }
+inline int32_t objRangeDecrease(const ModelStore &m) { return m.genBlocks[11]; }
+inline int32_t objRangeIncrease(const ModelStore &m) { return m.genBlocks[12]; }
+inline int32_t rhsRangeDecrease(const ModelStore &m) { return m.genBlocks[13]; }
+inline int32_t rhsRangeIncrease(const ModelStore &m) { return m.genBlocks[14]; }
+
 // Reads the loaded library model into the matrix copy: result 0, 1 (the
 // work array is full) or 2 (library error: errNum1 the code, messageText
 // the routine). A failure leaves the blocks partly built.

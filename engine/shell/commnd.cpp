@@ -1,10 +1,15 @@
 // The command loop: reads one line at a time, matches its first word against
 // the command table and runs the command. Also the small readers of the
 // command line that the commands share.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "shell/commands.h"
 #include "shell/engine.h"
@@ -12,6 +17,8 @@
 #include "shell/fmtfield.h"
 #include "compile/modtext.h"
 #include "shell/telvfd10.h"
+#include "generate/libmodel.h"
+#include "solve/apicall.h"
 
 namespace telvar {
 
@@ -201,32 +208,100 @@ int32_t MODELISEMPTY(TlvContext &t, bool report) {
 }
 
 bool CANOPENFILE(const char *name, int32_t mode) {
-  std::FILE *f = std::fopen(name, mode == 1 ? "w" : "r");
-  if (f == nullptr) return false;
-  std::fclose(f);
+  if (mode != 1) {
+    std::FILE *f = std::fopen(name, "r");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+  }
+  // Whether the file could be written, without truncating one that exists
+  // or leaving one behind that did not.
+  int fd = ::open(name, O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(name);
   return true;
 }
 
 void DOSTATS(TlvContext &t) {
-  if (t.constraintCount == 0 && t.variableCount == 0) {
+  // The generated model's own counts: the host's copies of them
+  // (constraintCount, variableCount) are only what a host last set.
+  if (t.genRowCount == 0 && t.genVarCount == 0) {
     ERRMSH(t, 104);
     return;
   }
-  // The statistics of a generated model come with the generator.
-  ERRMSH(t, 5);
+  if (STATSDRVR(t, 1) == 2) ERRMSH(t, 0);
 }
 
+namespace {
+
+// Runs the writer on a new file beside the target and puts that file in
+// the target's place when the writer succeeds; the target's path, or empty
+// when nothing was written. An existing target keeps its permissions. Where
+// no file can be made beside it, an existing target is written in place.
+template <class Writer>
+std::string writeBesideThenReplace(const char *target, Writer write) {
+  struct stat info {};
+  const bool existed = ::stat(target, &info) == 0;
+  std::string part;
+  int fd = -1;
+  for (int k = 0; k < 100 && fd < 0; ++k) {
+    part = std::string(target) + ".part" + std::to_string(::getpid()) + "_" + std::to_string(k);
+    fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return existed && write(target) ? std::string(target) : std::string();
+  ::close(fd);
+  if (!write(part.c_str())) {
+    ::unlink(part.c_str());
+    return {};
+  }
+  if (existed) ::chmod(part.c_str(), info.st_mode & 07777);
+  if (::rename(part.c_str(), target) != 0) {
+    ::unlink(part.c_str());
+    return {};
+  }
+  return target;
+}
+
+}  // namespace
+
 void DOSMP(TlvContext &t, const char *fileName, int32_t format) {
-  (void)format;
   if (MODELISEMPTY(t, true) != 0) return;
   if (!CANOPENFILE(fileName, 1)) {
     setTextArg(t.messageText, fileName);
     ERRMSH(t, 7);
     return;
   }
-  // The generated model's names and the library model come with the
-  // generator; until then there is nothing to write.
-  ERRMSH(t, 5);
+  STATUPD(t, 0, 1);
+  int32_t status = 0;
+  setTextArg(t.messageText, "");
+  LOADNAMES(t.work, t, t.opt.RCMPSN, status);
+  if (status == 1) return ERRMSH(t, 0);
+  if (status == 2) return ERRMSH(t, 191);
+  // The writer fills a file of its own beside the target, which takes the
+  // target's place only when the whole model was written: a failed write
+  // leaves no file where there was none and an existing one as it was.
+  const char *routine = format == 1 ? "QVwriteMPSFile" : "QVwriteMPIFile";
+  int32_t code = 0;
+  const std::string written = writeBesideThenReplace(fileName, [&](const char *path) {
+    code = format == 1 ? APIWRITEMPSFILE(t.libModel, path, 0) : APIWRITEMPIFILE(t.libModel, path);
+    return code == 0;
+  });
+  if (code != 0) {
+    t.errNum1 = code;
+    setTextArg(t.messageText, routine);
+    ERRMSH(t, 191);
+  } else if (written.empty()) {
+    setTextArg(t.messageText, fileName);
+    ERRMSH(t, 7);
+  }
 }
 
 void PAUSE(TlvContext &t) {
@@ -476,12 +551,19 @@ void saveCommand(TlvContext &t) {
   t.currentOutput = saved;
 }
 
+// SMPS and SMPI: the file named on the line must be writable before the
+// model is generated for it; the test leaves the file as it was.
 void mpsWriteCommand(TlvContext &t, int32_t mode) {
-  int32_t stream = 0;
-  LUNGET2(t, stream, 0);
-  if (stream == 0) return;
-  streamClose(t, stream);
-  SOLVER(t, mode, 0, nullptr, t.inputLineOrig + (t.readPos > 0 ? t.readPos - 1 : 0), 1);
+  GETRSP(t, "File name:", 5);
+  if (t.lineLength == 0 || t.readPos < 1 || t.readPos > t.lineLength) return;
+  const std::string name(t.inputLineOrig + t.readPos - 1, static_cast<std::size_t>(t.lineLength - t.readPos + 1));
+  t.lineLength = 0;
+  if (!CANOPENFILE(name.c_str(), 1)) {
+    setTextArg(t.messageText, name);
+    ERRMSH(t, 7);
+    return;
+  }
+  SOLVER(t, mode, 0, nullptr, name.c_str(), 1);
 }
 
 }  // namespace

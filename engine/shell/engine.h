@@ -146,10 +146,19 @@ void INT2TXT(int32_t n, char (&text)[10], int32_t &width);
 // given output.
 void HELP(TlvContext &t, int32_t topic, int32_t stream);
 
-// ---- parts of the engine that later work builds ----
-// Each stands in for its routine until the compiler and the solve side
-// exist, and answers with its message.
+// ---- the MPS import (RMPS flag 1, FRMPS flag 0) ----
 void DORMPS(TlvContext &t, int32_t flag);
+// The file name from the rest of the command line, else asked for.
+void GETCOMFIL(TlvContext &t, std::string &name);
+// Reads the MPS file (format 1 fixed, 0 free) and installs its model text;
+// status 0, 1 no library model, 2 the data could not be read back, 3 an
+// error in the file, 4 the file could not be opened, 5 no memory.
+int32_t LOADMPS(TlvContext &t, const char *fileName, int32_t format);
+// A number of the imported text: 12 significant digits, fixed between 0.1
+// and 10^12, else a mantissa below 1 with its exponent; blanks, trailing
+// zeros of the fraction and a bare decimal point removed.
+std::string PRTNUM(double value);
+// ---- the solve side ----
 // The solve driver (solver.cpp): GO, GEN, SMPS, STATS, DEBUG, PICTURE and
 // SMPI (modes 0 to 7) and the CALC-section solves and displays (8 @SOLVE,
 // 9 @GEN, 10 @PIC, 11 @SMPI) with the submodels they name and @SMPI's file.

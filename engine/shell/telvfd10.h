@@ -65,6 +65,21 @@ TLV_EXPORT void RECOVR(int32_t *work, TLVTYPE *record);
 /* Prints numbered message `code` and hands it to the host's error service. */
 TLV_EXPORT void ERRMSH(int32_t *work, TLVTYPE *record, int32_t *code);
 
+/* Reports and tools of a run. DORANGE: the RANGE command; DODEBUG: the
+ * DEBUG command. LOADMPS: reads an MPS file (format 1 fixed, 0 free; the
+ * name ends at its first NUL within fileNameLength characters) and installs
+ * it as the model text; status 0, 1 no library model, 2 the data could not
+ * be read back, 3 an error in the file, 4 the file could not be opened,
+ * 5 no memory. GETNOPT: the names of the generated model's columns (which
+ * 1) or rows (which 0) packed in work-array blocks: characters in chars,
+ * the end of each name in ends; failed 1 when a block cannot be had. */
+TLV_EXPORT void DORANGE(int32_t *work, TLVTYPE *record);
+TLV_EXPORT void DODEBUG(int32_t *work, TLVTYPE *record);
+TLV_EXPORT void LOADMPS(int32_t *work, TLVTYPE *record, const char *fileName,
+                        int32_t *fileNameLength, int32_t *format, int32_t *status);
+TLV_EXPORT void GETNOPT(int32_t *work, TLVTYPE *record, int32_t *which, int32_t *chars,
+                        int32_t *ends, int32_t *count, int32_t *longest, int32_t *failed);
+
 /* The configuration file TELVAR.CNF in folder 2, else in folder 1 (texts
  * that end at their first NUL within maxLength + 1 characters; empty for the
  * current folder). GETCONFIG: found -1 when a file existed, error > 0 when a

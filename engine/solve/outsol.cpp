@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "compile/compiler.h"
 #include "shell/engine.h"
@@ -30,14 +31,6 @@ int32_t nameRoom(const TlvContext &t, bool withDual) {
 void reportLine(TlvContext &t, std::string line) {
   STRIPE00(line, t.opt.LINLEN);
   LPRINT(t, t.currentOutput, line);
-}
-
-std::string rightJustified(const std::string &name, int32_t w) {
-  std::string field(static_cast<std::size_t>(w), ' ');
-  const std::size_t n = std::min<std::size_t>(name.size(), static_cast<std::size_t>(w));
-  std::memcpy(field.data(), name.data(), n);
-  RTJUST(field.data(), w);
-  return field;
 }
 
 struct ReportState {
@@ -73,6 +66,30 @@ void PVLINE(TlvContext &t, int32_t v, ReportState &s) {
 }
 
 }  // namespace
+
+bool reportVariableOrder(const TlvContext &t, std::vector<int32_t> &vars) {
+  vars.clear();
+  for (int32_t v = 1; v <= t.scalarVarCount; ++v) vars.push_back(v);
+  const ModelStore &m = t.model;
+  if (m.setCount > 0 && (m.setAttrStart == 0 || m.setFirstVar == 0 || m.setMemberCount == 0))
+    return false;
+  for (int32_t set = 1; set <= m.setCount; ++set) {
+    const int32_t na = layout::intOf(t, m.setAttrStart, set + 1) - layout::intOf(t, m.setAttrStart, set);
+    const int32_t members = layout::intOf(t, m.setMemberCount, set);
+    const int32_t first = layout::intOf(t, m.setFirstVar, set);
+    for (int32_t j = 1; j <= na; ++j)
+      for (int32_t member = 1; member <= members; ++member) vars.push_back(first + (member - 1) * na + j - 1);
+  }
+  return true;
+}
+
+std::string rightJustified(const std::string &text, int32_t w) {
+  std::string field(static_cast<std::size_t>(std::max(0, w)), ' ');
+  const std::size_t n = std::min<std::size_t>(text.size(), field.size());
+  std::memcpy(field.data(), text.data(), n);
+  RTJUST(field.data(), w);
+  return field;
+}
 
 void RTJUST(char *text, int32_t n) {
   int32_t last = n;
@@ -162,25 +179,14 @@ void OUTSOL(TlvContext &t, int32_t all, const char *header, int32_t headerLength
   }
   bool rows = true;
   if (t.model.varValue > 0) {
-    auto listVar = [&](int32_t v) {
+    std::vector<int32_t> order;
+    rows = reportVariableOrder(t, order);
+    for (int32_t v : order) {
       double value = 0.0, reduced = 0.0;
       GETXVAL(t.work, t, v, value, reduced, 1);
       if (value != 0.0 || all == 1) PVLINE(t, v, s);
-    };
-    for (int32_t v = 1; v <= t.scalarVarCount; ++v) listVar(v);
-    const ModelStore &m = t.model;
-    if (m.setCount > 0 && (m.setAttrStart == 0 || m.setFirstVar == 0 || m.setMemberCount == 0)) {
-      if (checks) ERRMSH(t, 88);
-      rows = false;
-    } else {
-      for (int32_t set = 1; set <= m.setCount; ++set) {
-        const int32_t na = layout::intOf(t, m.setAttrStart, set + 1) - layout::intOf(t, m.setAttrStart, set);
-        const int32_t members = layout::intOf(t, m.setMemberCount, set);
-        const int32_t first = layout::intOf(t, m.setFirstVar, set);
-        for (int32_t j = 1; j <= na; ++j)
-          for (int32_t member = 1; member <= members; ++member) listVar(first + (member - 1) * na + j - 1);
-      }
     }
+    if (!rows && checks) ERRMSH(t, 88);
   }
   if (rows && genRowTotal(t) > 0) {
     const bool showDual = objectiveRowOf(t) != 0 && d > 0;

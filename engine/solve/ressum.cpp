@@ -120,9 +120,4 @@ int32_t STRLEN(const char *text) {
 
 int32_t STRLEN0(const char *text) { return static_cast<int32_t>(std::strlen(text)); }
 
-int32_t STATSPLACEHOLDER(TlvContext &t) {
-  ERRMSH(t, 61);
-  return 61;
-}
-
 }  // namespace telvar

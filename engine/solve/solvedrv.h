@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "shell/tlvcontext.h"
 
@@ -55,9 +56,18 @@ void GETLINEARIZATIONCOUNTS(TlvContext &t, int32_t &constraints, int32_t &variab
                             int32_t &integers);
 int32_t STRLEN(const char *text);
 int32_t STRLEN0(const char *text);
-// The matrix statistics of the STATS command: a named placeholder that
-// answers " Command disregarded." (61) until the model display lands.
-int32_t STATSPLACEHOLDER(TlvContext &t);
+
+// ---- the matrix statistics ----
+// Gathers the statistics of the generated matrix and, with a print flag of
+// 1 or more, prints them; result 1 when no model was generated, 2 when the
+// work blocks cannot be had, else 0.
+int32_t STATSDRVR(TlvContext &t, int32_t printFlag);
+// The statistics themselves, with two integer work blocks of one entry per
+// row and one more (the rows' conflict weights and their heap).
+int32_t STATS(TlvContext &t, int32_t printFlag, int32_t weightBlock, int32_t heapBlock);
+void UNLDDP(double &destination, const double &source);
+// Element p (1-based) of an array of doubles in single precision.
+void RFIX(float &out, const double *values, int32_t p);
 
 // ---- the solution report ----
 // flags bit 0: dual values and the warnings on the solution's validity.
@@ -65,12 +75,25 @@ void OUTSOL(TlvContext &t, int32_t all, const char *header, int32_t headerLength
             const char *pattern, int32_t patternLength, int32_t flags);
 bool CMPNAM(const char *pattern, const char *name, int32_t patternLength, int32_t nameLength);
 void RTJUST(char *text, int32_t n);
+// The first w characters of the text, right-justified in a field of w.
+std::string rightJustified(const std::string &text, int32_t w);
+// The variables in the order of the solution report: the scalars, then set
+// by set each attribute's elements in member order. False (the scalars
+// alone listed) when the set tables do not exist.
+bool reportVariableOrder(const TlvContext &t, std::vector<int32_t> &vars);
 bool TSTOPT(TlvContext &t);
 bool COMPARE(TlvContext &t, int32_t copyBlock, int32_t copyLength);
 void PRINTT(TlvContext &t, int32_t stream, int32_t mode);
 // The derivative of row r in variable v by a forward difference of 1/4096;
 // status 1 when the row cannot be evaluated. The variable keeps its value.
 void CMPRTL(TlvContext &t, int32_t row, int32_t variable, double &derivative, int32_t &status);
+
+// ---- the range report ----
+void RANGE(TlvContext &t);
+// One line: a variable's name (index above 0) or a row's (row -index) in w
+// characters, then the current value and the two allowable changes.
+void PRLINE(TlvContext &t, int32_t w, int32_t index, double current, double increase,
+            double decrease, bool nonlinear);
 
 // ---- text-file output ----
 // Blanks every "E+00" within the first n characters of the line.

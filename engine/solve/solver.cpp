@@ -13,6 +13,7 @@
 #include "generate/genlayout.h"
 #include "shell/interrupt.h"
 #include "generate/scalarlist.h"
+#include "solve/picture.h"
 #include "solve/solvedrv.h"
 
 namespace telvar {
@@ -22,6 +23,8 @@ namespace {
 constexpr int32_t kModeGo = 0, kModeGen = 1, kModeSmps = 3, kModeStats = 4, kModeDebug = 5,
                   kModePicture = 6, kModeSmpi = 7, kModeCalcSolve = 8, kModeCalcGen = 9,
                   kModeCalcPic = 10, kModeCalcSmpi = 11;
+// The file kinds of DOSMP.
+constexpr int32_t kFileMps = 1, kFileMpi = 2;
 
 // The options that change what generation produces, in their slot order.
 constexpr int32_t kCriticalOptions[11] = {32, 35, 71, 73, 74, 75, 87, 70, 72, 96, 100};
@@ -38,10 +41,6 @@ void trace(TlvContext &t, const char *text) {
 }
 
 bool emptyGeneratedModel(const TlvContext &t) { return generatedModelEmpty(t); }
-
-// The displays and writers of the generated model that are not linked in
-// yet answer " Command disregarded.".
-void notYetAvailable(TlvContext &t) { ERRMSH(t, 61); }
 
 void solveAndReport(TlvContext &t) {
   SOLVEIT(t);
@@ -163,7 +162,7 @@ int32_t GENMOD(TlvContext &t, int32_t submodelCount, const int32_t *submodelList
 }
 
 int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t *submodelList,
-               const char *, int32_t) {
+               const char *fileText, int32_t) {
   ++t.solverDepth;
   if (t.solverDepth == 1) {
     t.solveStartTime = GETIME();
@@ -254,20 +253,22 @@ int32_t SOLVER(TlvContext &t, int32_t mode, int32_t submodelCount, const int32_t
           if (result == 0) break;
           t.calcSolveOutputMark = t.model.outOpEndCount;
           if (emptyGeneratedModel(t)) break;
-          notYetAvailable(t);
+          if (mode == kModeCalcPic) DOPIC(t);
+          else if (mode == kModeCalcGen) DISPLAYGENERATEDMODEL(t);
+          else DOSMP(t, fileText, kFileMpi);
           ++t.calcSolveCount;
           break;
         }
         case kModeGen:
-          if (!emptyGeneratedModel(t)) notYetAvailable(t);
+          if (!emptyGeneratedModel(t)) DISPLAYGENERATEDMODEL(t);
           break;
         case kModeSmps:
-          notYetAvailable(t);
+          DOSMP(t, fileText, kFileMps);
           if (t.opt.LOWMEM > 0) FREESCALARLISTS(t);
           break;
-        case kModeSmpi: notYetAvailable(t); break;
-        case kModeStats: STATSPLACEHOLDER(t); break;
-        case kModePicture: notYetAvailable(t); break;
+        case kModeSmpi: DOSMP(t, fileText, kFileMpi); break;
+        case kModeStats: DOSTATS(t); break;
+        case kModePicture: DOPIC(t); break;
         default: break;
       }
       STSMEM(0, 0);

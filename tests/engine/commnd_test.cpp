@@ -88,24 +88,41 @@ TEST_F(Commands, HiddenModelRefusesSomeCommands) {
   EXPECT_EQ(ctx().traceLevel, 0);
 }
 
+// Every command that needs a model says so; RMPS names the file it cannot
+// find (7).
 TEST_F(Commands, CommandsThatNeedAModelOrAreNotBuiltYet) {
   run("LOOK ALL\nDEL 1\nSOLU\nHIDE\nGO\nGEN\nSTATS\nRANGE\nDEBUG\nEXT\nALT 1 'a'b'\nINT X\n"
       "RMPS x\nEDIT\nGENL\nQUIT\n");
   EXPECT_EQ(errorNumbers(),
-            (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 61, 152, 61}));
+            (std::vector<int32_t>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 7, 152, 61}));
 }
 
-// Until the generator exists, a model that has text cannot be generated:
-// every command of the solve side says so, and the reports still have no
-// solution to show.
+// A model whose only row fixes its variable generates an empty model: every
+// command of the solve side says what it can of it.
 TEST_F(Commands, SolveSideWithModelTextCannotGenerate) {
   // X = 1 fixes X: GO solves an empty generated model, GEN shows nothing;
-  // the statistics, picture and model files are not built yet (61); DEBUG
-  // and RANGE cannot run (76); SMPI generated again, so SOLU and NONZ warn
-  // that the solution may not belong to the model (92).
+  // STATS finds no generated rows or variables (104); PICTURE draws an empty
+  // matrix; SMPS and SMPI find no library model data to name (191,
+  // QVgetDimensions with 2009) and write no file; DEBUG finds nothing to
+  // debug in an empty generated model (123); RANGE needs range
+  // analysis on (122); SMPI generated again, so SOLU and NONZ warn that the
+  // solution may not belong to the model (92).
   run("MODEL\nX = 1;\nEND\nGO\nGEN\nSTATS\nPICTURE\nSMPS out.mps\nSMPI out.mpi\nDEBUG\nRANGE\n"
       "SOLU\nNONZ\nQUIT\n");
-  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{61, 61, 61, 61, 76, 76, 92, 92}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{104, 191, 191, 123, 122, 92, 92}));
+}
+
+// DEBUG generates with MREGEN 2 and analyses at the level DBGLVL; both
+// options are as they were afterwards, on the path that analyses and on
+// those that refuse.
+TEST_F(Commands, DebugLeavesItsOptionsAsItFoundThem) {
+  const char *models[] = {"MODEL\nMAX = X;\nX <= 1;\nEND\n", "MODEL\nMIN = X;\nX >= 2;\nX <= 1;\nEND\n"};
+  for (const char *model : models) {
+    SCOPED_TRACE(model);
+    run(std::string(model) + "SET MREGEN 1\nSET DBGLVL 7\nDEBUG\nQUIT\n");
+    EXPECT_EQ(ctx().opt.MREGEN, 1);
+    EXPECT_EQ(ctx().opt.DBGLVL, 7);
+  }
 }
 
 TEST_F(Commands, SolutionReportsTakeTheNameFilterAndTheQuotedHeader) {
