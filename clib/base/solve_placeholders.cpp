@@ -12,8 +12,17 @@ extern "C" int QVsolveGOP(QuorvModel * /*model*/, int * /*status*/) {
   return QVERR_NOT_SUPPORTED;
 }
 
-// The Quorv text writer.
-extern "C" int QVwriteQuorvFile(QuorvModel * /*model*/, const char * /*fileName*/) {
+// The instruction-list file reader.
+extern "C" int QVreadMPIFile(QuorvModel * /*model*/, const char * /*fileName*/) {
+  return QVERR_NOT_SUPPORTED;
+}
+
+// The solution reports and solution files.
+extern "C" int QVwriteSolution(QuorvModel * /*model*/, const char * /*fileName*/) {
+  return QVERR_NOT_SUPPORTED;
+}
+extern "C" int QVwriteSolutionOfType(QuorvModel * /*model*/, const char * /*fileName*/,
+                                     int /*type*/) {
   return QVERR_NOT_SUPPORTED;
 }
 

@@ -22,6 +22,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/runctl.h"
+#include "clib/io/model_file.h"
 
 // ---------------------------------------------------------------------------
 // Working state.
@@ -771,14 +772,9 @@ int finish_read(MpsRead* rd) {
 
 // Records the line at which the read stopped, for QVgetFileError.
 void record_file_error(QuorvModel* m, const MpsLine* line) {
-  mem_release(&m->fileErrText);
   int32_t len = line->length;
   if (line->hadCr && !line->cut && len > 0) --len;  // the blank that stood for the return
-  if (mem_malloc_bytes(&m->fileErrText, int64_t{len} + 1, "mpsread", __LINE__) != QVERR_OK)
-    return;
-  std::memcpy(m->fileErrText, line->text, static_cast<size_t>(len));
-  m->fileErrText[len] = '\0';
-  m->fileErrLine = line->number;
+  modelfile_record_line(m, line->number, line->text, static_cast<size_t>(len));
 }
 
 struct OpenFile {
@@ -871,36 +867,9 @@ int read_file(QuorvModel* m, const char* fileName, int format, int32_t objRowInd
 
 int read_guarded(QuorvModel* m, const char* fileName, int format, int32_t objRowIndex,
                  int32_t keepFreeRows) {
-  if (m == nullptr) return QVERR_NULL_POINTER;
-  if (m->numRows > 0 || m->numCols > 0 || m->fileReadFailed) return QVERR_ALREADY_LOADED;
-  bool opened = false;
-  int rc;
-  try {
-    rc = read_file(m, fileName, format, objRowIndex, keepFreeRows, &opened);
-  } catch (const std::bad_alloc&) {
-    rc = QVERR_NO_MEMORY;
-  } catch (...) {
-    rc = QVERR_INTERNAL;
-  }
-  if (rc == QVERR_OK) return rc;
-  // A read that failed part way keeps none of its data (the load calls may
-  // have taken some of it) but stays marked: a further read into the model
-  // gives 2030, as into a model the read had partly filled, so that a
-  // second attempt cannot pass for a first one. The line of a format error
-  // stays recorded for QVgetFileError.
-  if (m->loadState != QV_STATUS_UNLOADED || m->numRows > 0 || m->numCols > 0) {
-    const int32_t errLine = m->fileErrLine;
-    char* errText = m->fileErrText;
-    m->fileErrText = nullptr;
-    model_reset(m);
-    mem_release(&m->fileErrText);
-    m->fileErrText = errText;
-    m->fileErrLine = errLine;
-  }
-  // Only a read that could not open its file leaves the model as it found
-  // it.
-  if (opened) m->fileReadFailed = 1;
-  return rc;
+  return modelfile_guarded_read(m, [&](bool* opened) {
+    return read_file(m, fileName, format, objRowIndex, keepFreeRows, opened);
+  });
 }
 
 }  // namespace
