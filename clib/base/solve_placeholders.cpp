@@ -1,22 +1,13 @@
 // Entry points whose solvers and writers are not part of the library yet.
 // Each answers 2029 ("Specified feature is not yet supported.") and touches
 // neither the model nor its outputs, so a caller never takes a partial
-// answer for a result. The global optimizer, the solution reports and the
-// infeasibility and unboundedness analyses replace them.
+// answer for a result. The global optimizer and the infeasibility and
+// unboundedness analyses replace them.
 #include "quorv.h"
 #include "qverr.h"
 
 // The global optimizer's entry.
 extern "C" int QVsolveGOP(QuorvModel * /*model*/, int * /*status*/) {
-  return QVERR_NOT_SUPPORTED;
-}
-
-// The solution reports and solution files.
-extern "C" int QVwriteSolution(QuorvModel * /*model*/, const char * /*fileName*/) {
-  return QVERR_NOT_SUPPORTED;
-}
-extern "C" int QVwriteSolutionOfType(QuorvModel * /*model*/, const char * /*fileName*/,
-                                     int /*type*/) {
   return QVERR_NOT_SUPPORTED;
 }
 

@@ -216,7 +216,12 @@ TEST(QVsolveMIP, RefusalsAndNullModel) {
   EXPECT_EQ(st, -1);  // nothing changed, not even the status
   ModelHolder h;
   ASSERT_EQ(bnbtest::load(h.get(), transport()), 0);
-  EXPECT_EQ(QVbnbSolve(h.get(), "out.sol"), 2029);
+  // QVbnbSolve answers with the solution writer's code: a folder that does
+  // not exist cannot take the file.
+  EXPECT_EQ(QVbnbSolve(h.get(), "/nonexistent-folder/out.sol"), 2002);
+  const std::string path = ::testing::TempDir() + "bnbsolve_out.sol";
+  EXPECT_EQ(QVbnbSolve(h.get(), path.c_str()), 0);
+  EXPECT_EQ(std::remove(path.c_str()), 0);
 }
 
 // ---------------------------------------------------------------------------
