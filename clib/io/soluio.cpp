@@ -128,6 +128,18 @@ const char* class_word(const Sizes& s, int32_t type) {
   return word;
 }
 
+// The status line of a solution that is not reported as optimal.
+std::string other_status_line(const char* word, int status) {
+  const char* what = status == 3   ? " SOLUTION INFEASIBLE\n\n"
+                     : status == 4 ? " SOLUTION UNBOUNDED\n\n"
+                                   : " SOLUTION MAY BE NONOPTIMAL\n\n";
+  return std::string(" ") + word + what;
+}
+
+std::string objective_lines(double objective) {
+  return " OBJECTIVE FUNCTION VALUE\n\n  1)      " + report_number(objective) + "\n\n";
+}
+
 class ReportWriter {
  public:
   ReportWriter(QuorvModel* m, int32_t type) : m_(m), type_(type) {}
@@ -211,15 +223,10 @@ int ReportWriter::lp_body(const char* word, Report* r) {
     r->add(buf);
     std::snprintf(buf, sizeof buf, " TIME ELAPSED (s)             = %11d\n\n", elapsed);
     r->add(buf);
-  } else if (status == 3 || status == 9) {
-    r->add(std::string(" ") + word + " SOLUTION INFEASIBLE\n\n");
-  } else if (status == 4) {
-    r->add(std::string(" ") + word + " SOLUTION UNBOUNDED\n\n");
   } else {
-    r->add(std::string(" ") + word + " SOLUTION MAY BE NONOPTIMAL\n\n");
+    r->add(other_status_line(word, status == 9 ? 3 : status));
   }
-  r->add(" OBJECTIVE FUNCTION VALUE\n\n");
-  r->add("  1)      " + report_number(pobj) + "\n\n");
+  r->add(objective_lines(pobj));
 
   const size_t n = static_cast<size_t>(s_.n), m = static_cast<size_t>(s_.m);
   std::vector<double> x(n + 1), red(n + 1), slack(m + 1), dual(m + 1);
@@ -299,15 +306,10 @@ int ReportWriter::mip_body(const char* word, Report* r) {
       std::snprintf(buf, sizeof buf, l.text, l.value);
       r->add(buf);
     }
-  } else if (status == 3) {
-    r->add(std::string(" ") + word + " SOLUTION INFEASIBLE\n\n");
-  } else if (status == 4) {
-    r->add(std::string(" ") + word + " SOLUTION UNBOUNDED\n\n");
   } else {
-    r->add(std::string(" ") + word + " SOLUTION MAY BE NONOPTIMAL\n\n");
+    r->add(other_status_line(word, status));
   }
-  r->add(" OBJECTIVE FUNCTION VALUE\n\n");
-  r->add("  1)      " + report_number(obj) + "\n\n");
+  r->add(objective_lines(obj));
 
   const size_t n = static_cast<size_t>(s_.n), m = static_cast<size_t>(s_.m);
   std::vector<double> x(n + 1), red(n + 1, 0.0), slack(m + 1), dual(m + 1, 0.0);
