@@ -219,6 +219,13 @@ int read_text(const char* fileName, std::string* text, bool* opened) {
   std::FILE* f = std::fopen(fileName, "rb");
   if (f == nullptr) return QVERR_FILE_OPEN;
   *opened = true;
+  // The text is read into room made once for the whole file where its size
+  // is known, so that a large file is not copied as it grows.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) text->reserve(static_cast<size_t>(size));
+    std::rewind(f);
+  }
   char block[65536];
   size_t got;
   while ((got = std::fread(block, 1, sizeof block, f)) > 0) text->append(block, got);
@@ -296,6 +303,9 @@ int read_quorv(QuorvModel* m, const char* fileName, bool* opened) {
       text.size() / kBytesPerExpectedName, kMinExpectedNames, kMaxExpectedNames));
   rc = hashtabl_alloc(&build.columns, &build.col_names, &build.col_pool, expected);
   if (rc != QVERR_OK) return rc;
+  // A term takes a dozen bytes of text at least.
+  build.row_cols.reserve(text.size() / 12);
+  build.row_vals.reserve(text.size() / 12);
   LpScanner scanner;
   scanner.text = text;
   rc = parselp_parse(m, &scanner, &build);

@@ -1,7 +1,10 @@
 // The file error of the model-file calls and the clean-up of a failed read.
 #include "clib/io/model_file.h"
 
+#include <locale.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "clib/base/mem.h"
@@ -36,6 +39,12 @@ std::string modelfile_shown_name(const char* name) {
   std::string text = name != nullptr ? name : "";
   if (text.size() > kShownNameLength) text = text.substr(0, kShownNameLength) + "...";
   return "\"" + text + "\"";
+}
+
+double modelfile_strtod_c(const char* text) {
+  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  if (c_locale == static_cast<locale_t>(nullptr)) return std::strtod(text, nullptr);
+  return strtod_l(text, nullptr, c_locale);
 }
 
 void modelfile_drop_failed_read(QuorvModel* m, bool opened) {

@@ -21,6 +21,11 @@ void modelfile_record_refusal(QuorvModel* model, const std::string& text);
 // Forgets the last file error: it belongs to the last model-file call.
 void modelfile_clear_error(QuorvModel* model);
 
+// The text-to-double conversion in the "C" locale, for the values that
+// from_chars reports out of range (it leaves them unset, where the standard
+// conversion gives infinity or an underflowed value).
+double modelfile_strtod_c(const char* text);
+
 // A name as a refusal text shows it: quoted, cut to a length that keeps the
 // text within what QVgetFileError hands back.
 std::string modelfile_shown_name(const char* name);

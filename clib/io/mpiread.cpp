@@ -165,8 +165,7 @@ bool word_number(std::string_view w, double* value) {
                                  std::chars_format::general);
   if (r.ec == std::errc::result_out_of_range) {
     // Beyond a double, or below its smallest magnitude (which is 0).
-    v = std::strtod(std::string(body.substr(0, static_cast<size_t>(r.ptr - body.data()))).c_str(),
-                    nullptr);
+    v = modelfile_strtod_c(std::string(body).c_str());
     if (std::isinf(v)) return false;
   } else if (r.ec != std::errc()) {
     v = 0.0;

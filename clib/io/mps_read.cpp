@@ -73,14 +73,6 @@ bool is_number_char(char c) {
          c == 'd' || c == 'D';
 }
 
-// The text-to-double conversion in the "C" locale, for the values that
-// from_chars reports out of range (it leaves them unset, where the standard
-// conversion gives infinity or an underflowed value).
-double strtod_c(const char* text) {
-  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  if (c_locale == static_cast<locale_t>(nullptr)) return std::strtod(text, nullptr);
-  return strtod_l(text, nullptr, c_locale);
-}
 
 }  // namespace
 
@@ -116,7 +108,7 @@ int mpsread_parse_number(const char* field, double* value) {
   if (r.ec == std::errc::invalid_argument) {
     v = 0.0;
   } else if (r.ec == std::errc::result_out_of_range) {
-    v = strtod_c(s);
+    v = modelfile_strtod_c(s);
   }
   // A number too large for a double would enter the model as infinity,
   // which no writer can put back into a file: the line is refused.

@@ -167,6 +167,11 @@ TEST_F(LpFileTest, ReaderMeanings) {
   EXPECT_STREQ(model()->colNames[0], "E5");
   EXPECT_EQ(model()->objCoef[0], 1.0);
 
+  // The one number form with letters: its value is the leading number's.
+  ASSERT_EQ(read_text("max x st x <= 5EE]3 x >= ee]-12"), 0);
+  EXPECT_EQ(model()->rhs[0], 5.0);
+  EXPECT_EQ(model()->rhs[1], 0.0);
+
   ASSERT_EQ(read_text("max x st x <= 1 FREE x"), 0);
   EXPECT_EQ(model()->lower[0], -kInf);
   EXPECT_EQ(model()->upper[0], kInf);

@@ -100,6 +100,7 @@ TEST_F(MpiFileTest, ReaderSections) {
       {"nan", small_file("", "    EP_PUSH_NUM nan\n    EP_PLUS\n"), 2008, 7},
       {"inf", small_file("", "    EP_PUSH_NUM -inf\n    EP_PLUS\n"), 2008, 7},
       {"beyond a double", small_file("", "    EP_PUSH_NUM 1e400\n    EP_PLUS\n"), 2008, 7},
+      {"below the smallest double", small_file("", "    EP_PUSH_NUM 1e-400\n    EP_PLUS\n"), 0, 0},
       {"infinite bound", small_file().replace(small_file().find(" 10 C"), 5, " inf C"), 2008, 3},
       {"no ENDMODEL", small_file().substr(0, small_file().find("ENDMODEL")), 2008, 11},
       {"opcode without its operand", small_file("", "    EP_PUSH_NUM\n"), 2008, 7},
@@ -314,6 +315,9 @@ TEST_F(MpiFileTest, RandomModelsRoundTrip) {
   int loaded = 0;
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
+    // Every third model is linear, with integer and binary columns.
+    const bool linear = round % 3 == 0;
+    const char* types = linear ? "CIB" : "CCC";
     std::vector<int> code;
     std::vector<double> numbers;
     auto term = [&]() {
@@ -339,7 +343,7 @@ TEST_F(MpiFileTest, RandomModelsRoundTrip) {
       for (int k = below(4); k >= 0; --k) {
         term();
         const int ops[] = {EP_PLUS, EP_MINUS, EP_MULTIPLY};
-        code.push_back(ops[below(3)]);
+        code.push_back(ops[below(linear ? 2 : 3)]);
       }
       if (below(3) == 0) {
         code.push_back(EP_VPUSH_VAR);
@@ -349,7 +353,7 @@ TEST_F(MpiFileTest, RandomModelsRoundTrip) {
         code.push_back(3);
         code.push_back(EP_PLUS);
       }
-      if (below(3) == 0) code.push_back(EP_EXP);
+      if (!linear && below(3) == 0) code.push_back(EP_EXP);
       return begin;
     };
     const int obj_beg = row();
@@ -361,7 +365,7 @@ TEST_F(MpiFileTest, RandomModelsRoundTrip) {
       con_len.push_back(static_cast<int>(code.size()) - con_beg.back());
       con_types.push_back("LEGN"[below(4)]);
     }
-    const double lb[] = {-1, 0, -1e30}, ub[] = {1, 1e30, 2};
+    const double lb[] = {-1, 0, linear ? 0 : -1e30}, ub[] = {1, 1e30, linear ? 1 : 2};
     const int sense = below(2) == 0 ? 1 : -1;
     QuorvModel* m = originals.fresh();
     QVsetModelIntParameter(m, QV_IPARAM_INSTRUCT_LOADTYPE, 1);
@@ -369,7 +373,7 @@ TEST_F(MpiFileTest, RandomModelsRoundTrip) {
     // The loader refuses a list whose value it cannot take at the start
     // point (an exponential of 3e15, say); such rounds prove nothing here.
     if (QVloadNLPCode(m, static_cast<int>(con_beg.size()), 1, 3, static_cast<int>(numbers.size()),
-                      &sense, con_types.c_str(), "CCC", code.data(), static_cast<int>(code.size()),
+                      &sense, con_types.c_str(), types, code.data(), static_cast<int>(code.size()),
                       nullptr, numbers.data(), nullptr, &obj_beg, &obj_len, con_beg.data(),
                       con_len.data(), lb, ub) != 0)
       continue;
@@ -382,6 +386,7 @@ TEST_F(MpiFileTest, RandomModelsRoundTrip) {
     ASSERT_EQ(back->numRows, static_cast<int>(con_beg.size()));
     ASSERT_EQ(back->numCols, 3);
     EXPECT_EQ(back->objSense, sense);
+    EXPECT_EQ(std::string(back->colTypes != nullptr ? back->colTypes : "CCC", 3), types);
     for (int j = 0; j < 3; ++j) {
       EXPECT_EQ(back->lower[j], m->lower[j]);
       EXPECT_EQ(back->upper[j], m->upper[j]);
