@@ -919,9 +919,26 @@ QV_API int QVgetDualMIPsolution(QuorvModel *pModel, double *padPrimal, double *p
                                 double *padRedcosts, int *panCstatus, int *panRstatus);
 /* Solving a nonlinear model to global optimality; as QVoptimize. */
 QV_API int QVsolveGOP(QuorvModel *pModel, int *pnStatus);
-/* Writing the loaded model as a Quorv text file or an instruction-list file. */
+/* Quorv text and instruction-list (MPI) files. A write that returns 0 reads
+ * back to the same model: rows, columns, names, coefficients to the last bit,
+ * bounds and types (an integer column in [0, 1] may come back binary), and
+ * for MPI the instruction lists. What a format cannot carry is refused with
+ * 2029 before a file is made, the reason in QVgetFileError (line 0). The
+ * readers take an empty model and keep the line of a syntax error (2003 for
+ * Quorv text, 2008 for MPI) for QVgetFileError. */
+QV_API int QVreadQuorvFile(QuorvModel *pModel, const char *pszFname);
 QV_API int QVwriteQuorvFile(QuorvModel *pModel, const char *pszFname);
+/* The LP dual written as a problem of the sense asked (1 minimize, -1
+ * maximize): when that is not the dual's own sense its objective is negated. */
+QV_API int QVwriteDualQuorvFile(QuorvModel *pModel, const char *pszFname, int nObjSense);
+QV_API int QVreadMPIFile(QuorvModel *pModel, const char *pszFname);
 QV_API int QVwriteMPIFile(QuorvModel *pModel, const char *pszFname);
+/* Solution reports (QV_IPARAM_SOL_REPORT_STYLE 0) and MPS-style solution
+ * files (1 or more), of the MIP solution when the model holds one. Types of
+ * QVwriteSolutionOfType: 0 LP, 1 MIP, 2 interior-point report, 3 LP and 4
+ * MIP solution file; any other type writes nothing. */
+QV_API int QVwriteSolution(QuorvModel *pModel, const char *pszFname);
+QV_API int QVwriteSolutionOfType(QuorvModel *pModel, const char *pszFname, int nType);
 
 /* Strings of the instruction lists (operands of EP_PUSH_STR and EP_VPUSH_STR),
  * loaded before the rows. A built list gives every string an ordinal value:
@@ -1171,6 +1188,10 @@ QV_API QuorvModel * QVcreateModel_ref(QuorvEnv **pEnv, int *pnErrorcode);
 QV_API int QVdeleteModel_ref(QuorvModel **pModel);
 QV_API void QVgetVersionInfo_ref(char *pachVernum, char *pachBuildDate);
 QV_API int QVreadMPSFile_ref(QuorvModel **pModel, const char *pszFname, int *nFormat);
+QV_API int QVreadQuorvFile_ref(QuorvModel **pModel, const char *pszFname);
+QV_API int QVreadMPIFile_ref(QuorvModel **pModel, const char *pszFname);
+QV_API int QVwriteDualQuorvFile_ref(QuorvModel **pModel, const char *pszFname, int *nObjSense);
+QV_API int QVwriteSolution_ref(QuorvModel **pModel, const char *pszFname);
 QV_API int QVwriteDualMPSFile_ref(QuorvModel **pModel, const char *pszFname, int *nFormat,
                                   int *nObjSense);
 QV_API int QVsetModelDouParameter_ref(QuorvModel **pModel, int *nParameter, double *dValue);

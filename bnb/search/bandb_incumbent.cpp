@@ -8,6 +8,7 @@
 
 #include "bnb/data/bb_format.h"
 #include "bnb/search/bandb_state.h"
+#include "clib/io/soluio.h"
 #include "bnb/search/cut_lattice.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
@@ -185,6 +186,10 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
       if (state->inner_search == 0) {
         // The point stays in the working model's columns here; the solve's
         // end maps the record's point back once.
+        if (state->solution_file != nullptr && switch_after != 0 && mip != nullptr)
+          soluio_save_solution_file(model, state->solution_file, mip->x, state->incumbent_obj,
+                                    state->status == BNB_OPTIMAL ? 1 : 0, state->lp.lower,
+                                    state->lp.upper, 1);
         if (model->mipCallback != nullptr && mip != nullptr) {
           const int cb = model->mipCallback(model, model->mipCallbackData, state->incumbent_obj,
                                             mip->x);
@@ -200,11 +205,15 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
       MipSolution* umip = um->mipsol;
       if (umip != nullptr) {
         if (state->inner_search == 0) {
-          if (state->presolve != nullptr && um->mipCallback != nullptr)
+          const bool file = state->solution_file != nullptr && switch_after != 0;
+          if (state->presolve != nullptr && (um->mipCallback != nullptr || file))
             mippre_postsolve_point(state->presolve, nullptr, umip->x, mip->x, err);
           umip->MIPobjval = state->incumbent_obj;
           umip->MIPstatus = QV_STATUS_FEASIBLE;
           umip->lastLpType = tag;
+          if (file)
+            soluio_save_solution_file(um, state->solution_file, umip->x, state->incumbent_obj,
+                                      state->status == BNB_OPTIMAL ? 1 : 0, nullptr, nullptr, 1);
         }
         publish_counters(state, um, secs);
         if (state->inner_search == 0) {

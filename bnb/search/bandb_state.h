@@ -85,6 +85,9 @@ struct BnbState {
   QuorvModel* model;
   QuorvModel* user_model;
   PresolveRecord* presolve;
+  // Null, or the MPS-style solution file that every accepted incumbent is
+  // written to.
+  const char* solution_file;
   BbLpData lp;
   SemicontList semicont;
   BbIpData ip;

@@ -845,12 +845,11 @@ extern "C" QV_API int QVsolveMIP(QuorvModel* pModel, int* pnStatus) {
   }
 }
 
-extern "C" QV_API int QVbnbSolve(QuorvModel* pModel, const char* /*pszFname*/) {
+extern "C" QV_API int QVbnbSolve(QuorvModel* pModel, const char* pszFname) {
   try {
     const int rc = QVsolveMIP(pModel, nullptr);
     if (rc != 0) return rc;
-    // The solution-file writer is not part of the library yet.
-    return QVERR_NOT_SUPPORTED;
+    return QVwriteSolution(pModel, pszFname);
   } catch (...) {
     return QVERR_INTERNAL;
   }

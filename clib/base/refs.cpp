@@ -36,6 +36,26 @@ QV_API int QVreadMPSFile_ref(QuorvModel **pModel, const char *pszFname, int *nFo
   return QVreadMPSFile(*pModel, pszFname, *nFormat);
 }
 
+QV_API int QVreadQuorvFile_ref(QuorvModel **pModel, const char *pszFname) {
+  if (pModel == nullptr) return QVERR_NULL_POINTER;
+  return QVreadQuorvFile(*pModel, pszFname);
+}
+
+QV_API int QVreadMPIFile_ref(QuorvModel **pModel, const char *pszFname) {
+  if (pModel == nullptr) return QVERR_NULL_POINTER;
+  return QVreadMPIFile(*pModel, pszFname);
+}
+
+QV_API int QVwriteDualQuorvFile_ref(QuorvModel **pModel, const char *pszFname, int *nObjSense) {
+  if (pModel == nullptr || nObjSense == nullptr) return QVERR_NULL_POINTER;
+  return QVwriteDualQuorvFile(*pModel, pszFname, *nObjSense);
+}
+
+QV_API int QVwriteSolution_ref(QuorvModel **pModel, const char *pszFname) {
+  if (pModel == nullptr) return QVERR_NULL_POINTER;
+  return QVwriteSolution(*pModel, pszFname);
+}
+
 QV_API int QVwriteDualMPSFile_ref(QuorvModel **pModel, const char *pszFname, int *nFormat,
                                   int *nObjSense) {
   if (pModel == nullptr || nFormat == nullptr || nObjSense == nullptr) return QVERR_NULL_POINTER;

@@ -1,24 +1,13 @@
 // Entry points whose solvers and writers are not part of the library yet.
 // Each answers 2029 ("Specified feature is not yet supported.") and touches
 // neither the model nor its outputs, so a caller never takes a partial
-// answer for a result. The global optimizer and the
-// Quorv-text and instruction-list writers and the infeasibility and
+// answer for a result. The global optimizer and the infeasibility and
 // unboundedness analyses replace them.
 #include "quorv.h"
 #include "qverr.h"
 
 // The global optimizer's entry.
 extern "C" int QVsolveGOP(QuorvModel * /*model*/, int * /*status*/) {
-  return QVERR_NOT_SUPPORTED;
-}
-
-// The Quorv text writer.
-extern "C" int QVwriteQuorvFile(QuorvModel * /*model*/, const char * /*fileName*/) {
-  return QVERR_NOT_SUPPORTED;
-}
-
-// The instruction-list file writer.
-extern "C" int QVwriteMPIFile(QuorvModel * /*model*/, const char * /*fileName*/) {
   return QVERR_NOT_SUPPORTED;
 }
 

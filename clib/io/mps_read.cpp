@@ -22,6 +22,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/runctl.h"
+#include "clib/io/model_file.h"
 
 // ---------------------------------------------------------------------------
 // Working state.
@@ -72,14 +73,6 @@ bool is_number_char(char c) {
          c == 'd' || c == 'D';
 }
 
-// The text-to-double conversion in the "C" locale, for the values that
-// from_chars reports out of range (it leaves them unset, where the standard
-// conversion gives infinity or an underflowed value).
-double strtod_c(const char* text) {
-  static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  if (c_locale == static_cast<locale_t>(nullptr)) return std::strtod(text, nullptr);
-  return strtod_l(text, nullptr, c_locale);
-}
 
 }  // namespace
 
@@ -115,7 +108,7 @@ int mpsread_parse_number(const char* field, double* value) {
   if (r.ec == std::errc::invalid_argument) {
     v = 0.0;
   } else if (r.ec == std::errc::result_out_of_range) {
-    v = strtod_c(s);
+    v = modelfile_strtod_c(s);
   }
   // A number too large for a double would enter the model as infinity,
   // which no writer can put back into a file: the line is refused.
@@ -771,14 +764,9 @@ int finish_read(MpsRead* rd) {
 
 // Records the line at which the read stopped, for QVgetFileError.
 void record_file_error(QuorvModel* m, const MpsLine* line) {
-  mem_release(&m->fileErrText);
   int32_t len = line->length;
   if (line->hadCr && !line->cut && len > 0) --len;  // the blank that stood for the return
-  if (mem_malloc_bytes(&m->fileErrText, int64_t{len} + 1, "mpsread", __LINE__) != QVERR_OK)
-    return;
-  std::memcpy(m->fileErrText, line->text, static_cast<size_t>(len));
-  m->fileErrText[len] = '\0';
-  m->fileErrLine = line->number;
+  modelfile_record_line(m, line->number, line->text, static_cast<size_t>(len));
 }
 
 struct OpenFile {
@@ -871,36 +859,9 @@ int read_file(QuorvModel* m, const char* fileName, int format, int32_t objRowInd
 
 int read_guarded(QuorvModel* m, const char* fileName, int format, int32_t objRowIndex,
                  int32_t keepFreeRows) {
-  if (m == nullptr) return QVERR_NULL_POINTER;
-  if (m->numRows > 0 || m->numCols > 0 || m->fileReadFailed) return QVERR_ALREADY_LOADED;
-  bool opened = false;
-  int rc;
-  try {
-    rc = read_file(m, fileName, format, objRowIndex, keepFreeRows, &opened);
-  } catch (const std::bad_alloc&) {
-    rc = QVERR_NO_MEMORY;
-  } catch (...) {
-    rc = QVERR_INTERNAL;
-  }
-  if (rc == QVERR_OK) return rc;
-  // A read that failed part way keeps none of its data (the load calls may
-  // have taken some of it) but stays marked: a further read into the model
-  // gives 2030, as into a model the read had partly filled, so that a
-  // second attempt cannot pass for a first one. The line of a format error
-  // stays recorded for QVgetFileError.
-  if (m->loadState != QV_STATUS_UNLOADED || m->numRows > 0 || m->numCols > 0) {
-    const int32_t errLine = m->fileErrLine;
-    char* errText = m->fileErrText;
-    m->fileErrText = nullptr;
-    model_reset(m);
-    mem_release(&m->fileErrText);
-    m->fileErrText = errText;
-    m->fileErrLine = errLine;
-  }
-  // Only a read that could not open its file leaves the model as it found
-  // it.
-  if (opened) m->fileReadFailed = 1;
-  return rc;
+  return modelfile_guarded_read(m, [&](bool* opened) {
+    return read_file(m, fileName, format, objRowIndex, keepFreeRows, opened);
+  });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/api_guard.h"
+#include "clib/io/model_file.h"
 
 namespace {
 
@@ -106,30 +107,11 @@ struct NameOrder {
 };
 using NameTable = std::map<std::string, int32_t, NameOrder>;
 
-// A name as a refusal text shows it: quoted, cut to a length that keeps the
-// text within what QVgetFileError hands back.
-constexpr size_t kShownNameLength = 40;
-
-std::string shown_name(const char* name) {
-  std::string text = name != nullptr ? name : "";
-  if (text.size() > kShownNameLength) text = text.substr(0, kShownNameLength) + "...";
-  return "\"" + text + "\"";
-}
+std::string shown_name(const char* name) { return modelfile_shown_name(name); }
 
 const char* layout_word(int32_t layout) { return is_fixed(layout) ? "fixed" : "free"; }
 
-// Keeps the reason of a refused write for QVgetFileError (line 0: no line of
-// a file is at fault).
-void record_refusal(QuorvModel* m, const std::string& text) {
-  mem_release(&m->fileErrText);
-  m->fileErrLine = 0;
-  const size_t len = std::min(text.size(), static_cast<size_t>(kMpsErrorTextCap));
-  if (mem_malloc_bytes(&m->fileErrText, static_cast<int64_t>(len) + 1, "mpswrite", __LINE__) !=
-      QVERR_OK)
-    return;
-  std::memcpy(m->fileErrText, text.data(), len);
-  m->fileErrText[len] = '\0';
-}
+void record_refusal(QuorvModel* m, const std::string& text) { modelfile_record_refusal(m, text); }
 
 // A row name that begins like the marker word would turn the entry lines
 // naming the row into marker lines.
@@ -653,8 +635,7 @@ int mpswrite_model(QuorvModel* model, const char* fileName, int32_t layout) {
   const int rc = query_check_model(model);
   if (rc != QVERR_OK) return rc;
   // The file error belongs to the last model file call.
-  mem_release(&model->fileErrText);
-  model->fileErrLine = 0;
+  modelfile_clear_error(model);
   ModelWriter writer(model, layout);
   return writer.run(fileName);
 }

@@ -38,9 +38,6 @@ int mpswrite_model(QuorvModel* model, const char* fileName, int32_t layout);
 // layout's value width.
 std::string mpswrite_value(double value, int32_t layout);
 
-// Longest refusal text a write keeps for QVgetFileError.
-constexpr int32_t kMpsErrorTextCap = 255;
-
 // Why the layout cannot carry a name: null when it can; else a phrase (a
 // control character, an empty or blank name, longer than the 8 columns of a
 // fixed field, a blank inside a free-layout name).

@@ -216,7 +216,12 @@ TEST(QVsolveMIP, RefusalsAndNullModel) {
   EXPECT_EQ(st, -1);  // nothing changed, not even the status
   ModelHolder h;
   ASSERT_EQ(bnbtest::load(h.get(), transport()), 0);
-  EXPECT_EQ(QVbnbSolve(h.get(), "out.sol"), 2029);
+  // QVbnbSolve answers with the solution writer's code: a folder that does
+  // not exist cannot take the file.
+  EXPECT_EQ(QVbnbSolve(h.get(), "/nonexistent-folder/out.sol"), 2002);
+  const std::string path = ::testing::TempDir() + "bnbsolve_out.sol";
+  EXPECT_EQ(QVbnbSolve(h.get(), path.c_str()), 0);
+  EXPECT_EQ(std::remove(path.c_str()), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -405,6 +410,28 @@ TEST_F(IncumbentFixture, CutoffExampleAndRejection) {
   const int before = s.incumbent_count;
   bandb_new_incumbent(&s, x.data(), 10.0, -1, 0, 0, 0, -1, &err, 5);
   EXPECT_EQ(s.incumbent_count, before);
+}
+
+TEST_F(IncumbentFixture, SolutionFileOfEachAcceptedIncumbent) {
+  // A search with a solution file writes every incumbent it accepts and
+  // then moves on (switch_after); a point only recorded writes nothing.
+  const std::string path = ::testing::TempDir() + "incumbent_solution.sol";
+  std::remove(path.c_str());
+  s.solution_file = path.c_str();
+  int err = -1;
+  bandb_new_incumbent(&s, x.data(), 300.0, -1, 0, 0, 0, -1, &err, 5);
+  EXPECT_EQ(err, 0);
+  EXPECT_FALSE(std::fopen(path.c_str(), "r"));
+  bandb_new_incumbent(&s, x.data(), 290.0, -1, 0, 1, 0, -1, &err, 5);
+  EXPECT_EQ(err, 0);
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char first[64] = {0};
+  ASSERT_NE(std::fgets(first, sizeof first, f), nullptr);
+  std::fclose(f);
+  EXPECT_STREQ(first, "SOLUTION MIP \n");
+  EXPECT_EQ(std::remove(path.c_str()), 0);
+  s.solution_file = nullptr;
 }
 
 TEST_F(IncumbentFixture, OffsetCodesRecordTagsWithoutOffering) {

@@ -519,9 +519,18 @@ TEST_F(SolveLinkTest, PlaceholderEntriesAnswerNotSupportedAndTouchNothing) {
   // The MIP slacks exist now; a model the MIP search never solved has none.
   EXPECT_EQ(telvar::APIGETMIPSLACKS(t.libModel, slacks), 2009);
   EXPECT_EQ(slacks[0], 5);
-  EXPECT_EQ(telvar::APIWRITEMPIFILE(t.libModel, "never.mpi"), 2029);
-  EXPECT_EQ(telvar::APIWRITEQUORVFILE(t.libModel, "never.qvt"), 2029);
-  EXPECT_FALSE(std::fopen("never.mpi", "r"));
+}
+
+TEST_F(SolveLinkTest, ModelFileWritersReachTheLibrary) {
+  loadLp();
+  TlvContext &t = ctx();
+  // A linear model keeps no instruction lists: nothing to write as MPI.
+  const std::string mpi = ::testing::TempDir() + "solvelink_never.mpi";
+  EXPECT_EQ(telvar::APIWRITEMPIFILE(t.libModel, mpi.c_str()), 2009);
+  EXPECT_FALSE(std::fopen(mpi.c_str(), "r"));
+  const std::string text = ::testing::TempDir() + "solvelink_model.qvt";
+  EXPECT_EQ(telvar::APIWRITEQUORVFILE(t.libModel, text.c_str()), 0);
+  EXPECT_EQ(std::remove(text.c_str()), 0);
 }
 
 // ---- scalar instruction lists ----
