@@ -337,13 +337,15 @@ void Replay::substitution(int32_t ib, int32_t rb, int32_t a, int32_t nj, int32_t
     } else if (sk == BASTYPE_FNUL || sk == BASTYPE_SBAS) {
       const bool bJ = (lfin(lj) && xj < lj + tol_.p) || (ufin(uj) && xj > uj - tol_.p);
       const bool bK = (lfin(lk) && xk < lk + tol_.p) || (ufin(uk) && xk > uk - tol_.p);
+      // The column that is at a bound (within tol_p) takes that bound's
+      // status; bJ and bK say one of its bounds is finite and near.
       if (bJ && !bK) {
         outcome_y();
         sk = BASTYPE_BAS;
-        sj = lfin(lj) && xj < lj + 1e-10 ? BASTYPE_ATLO : BASTYPE_ATUP;
+        sj = lfin(lj) && xj < lj + tol_.p ? BASTYPE_ATLO : BASTYPE_ATUP;
       } else if (bK && !bJ) {
         j_basic();
-        sk = lfin(lk) && xk < lk + 1e-10 ? BASTYPE_ATLO : BASTYPE_ATUP;
+        sk = lfin(lk) && xk < lk + tol_.p ? BASTYPE_ATLO : BASTYPE_ATUP;
       } else if (compare()) {
         j_basic();
         sk = kfree && std::fabs(xk) < tol_.p ? BASTYPE_FNUL : BASTYPE_SBAS;

@@ -298,7 +298,7 @@ TEST_F(Presolve, SmallModelsAgreeAcrossLevels) {
 
 // While the presolve runs, a progress callback at location 12 reads its
 // counts (items 1900 to 1905); a callback that asks to stop there ends the
-// solve with 2023.
+// solve with 2023, a time limit reached there with 2017.
 struct Progress {
   int calls = 0;
   int rows = -1, cols = -1, passes = -1;
@@ -315,7 +315,7 @@ int progress_cb(QuorvModel* m, int location, void* data) {
   return p->stop;
 }
 
-TEST_F(Presolve, ProgressItemsAndAStopAtLocationTwelve) {
+TEST_F(Presolve, ProgressItemsAStopAndATimeLimitAtLocationTwelve) {
   const Lp lp{1, "E", {10}, {{2, 0, 4, {{0, 1}}}, {3, 0, 100, {{0, 1}}}}};
   for (int stop : {0, 1}) {
     SCOPED_TRACE(stop);
@@ -334,6 +334,13 @@ TEST_F(Presolve, ProgressItemsAndAStopAtLocationTwelve) {
     EXPECT_EQ(QVgetCallbackInfo(m, 12, 1900, &item), 2009);  // only while presolve runs
     QVdeleteModel(&m);
   }
+  // A time limit of 0 seconds is reached at the first line of the log.
+  QuorvModel* m = model(lp);
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT, 0), 0);
+  int status = -1;
+  EXPECT_EQ(QVoptimize(m, 0, &status), 2017);
+  EXPECT_EQ(m->presolveRecord, nullptr);
+  QVdeleteModel(&m);
 }
 
 }  // namespace

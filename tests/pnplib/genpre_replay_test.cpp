@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr double kInfinity = 1e30;
+
 void push(PresolveRecord* r, std::vector<int32_t> ints, std::vector<double> reals = {}) {
   int32_t* i = mippresl_reserve_ints(r, static_cast<int32_t>(ints.size()));
   ASSERT_NE(i, nullptr);
@@ -225,6 +227,24 @@ TEST_F(Substitution, APartnerAtItsBoundLetsTheBoundColumnLeave) {
   EXPECT_DOUBLE_EQ(y_[0], 1);
   EXPECT_GE(cs_[0], 0);
   EXPECT_EQ(cs_[1], -1);
+}
+
+TEST_F(Replay, ColumnWithinTheToleranceOfItsOnlyBoundTakesThatBound) {
+  // x0 in [0, inf) substituted through x0 + x1 = 4 with x1 in [1, 10]
+  // superbasic at 4 - 5e-8: x0 comes out 5e-8 above its lower bound, within
+  // the feasibility tolerance though far above 1e-10. It is nonbasic at its
+  // lower bound, never at an upper bound it does not have, and the finish
+  // places it there; x1 becomes basic.
+  load("E", {4}, {{1, 0, kInfinity, {{0, 1}}}, {2, 1, 10, {{0, 1}}}}, 1, true);
+  push(&rec_, {0, 1, 1, 2, 1, 0, 1, 0, 5}, {1, 1, 2, 10, 1, 1, 4, kInfinity, 0});
+  push(&rec_, {0, 2});
+  push(&rec_, {1, 1, 6});
+  push(&rec_, {0, 11});
+  ASSERT_EQ(replay({4 - 5e-8}, {0}, {}, {}, {-4}, {}), 1);
+  EXPECT_EQ(cs_[0], -1);
+  EXPECT_EQ(x_[0], 0.0);
+  EXPECT_GE(cs_[1], 0);
+  EXPECT_DOUBLE_EQ(y_[0], 2);  // Outcome Y: priced by x1
 }
 
 TEST_F(Replay, RowRecordsMoveDualsAndStatuses) {
