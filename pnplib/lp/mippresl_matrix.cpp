@@ -52,6 +52,101 @@ void mippresl_compact_rows(BbLpData* lp, const int32_t* col_nrows, int rebuild) 
   if (rebuild && lp->col_matrix != nullptr) lmatrix_transpose(rm, lp->col_matrix);
 }
 
+void mippresl_open_column_space(BbLpData* lp, const int32_t* col_nrows, int32_t j, int32_t k) {
+  LMatrix* cm = lp->col_matrix;
+  const int32_t n = cm->nvec;
+  if (cm->nnz_cap - cm->start[n] < k) mippresl_compact_columns(lp, col_nrows, 0);
+  cm->start[n] += k;
+  for (int32_t c = n - 1; c > j; --c) {
+    for (int32_t e = cm->start[c + 1] - k - 1; e >= cm->start[c]; --e) {
+      cm->index[e + k] = cm->index[e];
+      cm->value[e + k] = cm->value[e];
+    }
+    cm->start[c] += k;
+  }
+}
+
+namespace {
+
+// The room-making of one vector v of `mat` (nvec vectors): `dead(index,
+// value)` tells a dead entry, `removed(vector)` a removed neighbour; when the
+// later vectors must move, they move max(h, k) less the vector's own room
+// while the free end is larger than that, else just what is missing.
+template <typename Dead, typename Removed>
+int make_room(LMatrix* mat, int32_t v, int32_t k, int32_t h, bool early, Dead dead,
+              Removed removed) {
+  const int32_t nv = mat->nvec;
+  int32_t z = 0, d = 0, tail = 0;
+  bool inTail = true;
+  for (int32_t e = mat->start[v + 1] - 1; e >= mat->start[v]; --e) {
+    if (mat->value[e] == 0.0) {
+      ++z;
+      if (inTail) ++tail;
+    } else {
+      inTail = false;
+      if (dead(mat->index[e], mat->value[e])) ++d;
+    }
+  }
+  if (early && z >= k && z == tail) return 1;
+  const int32_t r = std::min(z + d, k);
+  const int32_t need = k - r;
+  const int32_t freeEnd = mat->nnz_cap - mat->start[nv];
+  if (freeEnd < need) return 0;
+  auto blank = [&](int32_t from, int32_t to) {
+    for (int32_t e = from; e < to; ++e) {
+      mat->index[e] = 0;
+      mat->value[e] = 0.0;
+    }
+  };
+  if (need >= 1) {
+    if (v > 0 && removed(v - 1) && mat->start[v] - mat->start[v - 1] >= need) {
+      mat->start[v] -= need;
+      blank(mat->start[v], mat->start[v] + need);
+    } else if ((v + 1 < nv && removed(v + 1) && mat->start[v + 2] - mat->start[v + 1] >= need) ||
+               v + 1 == nv) {
+      const int32_t at = mat->start[v + 1];
+      mat->start[v + 1] += need;
+      blank(at, at + need);
+    } else {
+      const int32_t g = std::max(h, k);
+      const int32_t move = (freeEnd > g ? g : k) - r;
+      for (int32_t c = nv - 1; c > v; --c) {
+        for (int32_t e = mat->start[c + 1] - 1; e >= mat->start[c]; --e) {
+          mat->index[e + move] = mat->index[e];
+          mat->value[e + move] = mat->value[e];
+        }
+      }
+      for (int32_t c = nv; c > v; --c) mat->start[c] += move;
+      blank(mat->start[v + 1] - move, mat->start[v + 1]);
+    }
+  }
+  int32_t w = mat->start[v];
+  for (int32_t e = mat->start[v]; e < mat->start[v + 1]; ++e) {
+    if (mat->value[e] == 0.0 || dead(mat->index[e], mat->value[e])) continue;
+    mat->index[w] = mat->index[e];
+    mat->value[w] = mat->value[e];
+    ++w;
+  }
+  blank(w, mat->start[v + 1]);
+  return 1;
+}
+
+}  // namespace
+
+int mippresl_make_room_in_row(BbLpData* lp, const int32_t* col_nrows, int32_t i, int32_t k) {
+  return make_room(
+      lp->row_matrix, i, k, k, true, [&](int32_t c, double) { return col_nrows[c] < 0; },
+      [&](int32_t row) { return (lp->row_flags[row] & BB_ROW_DROPPED) != 0; });
+}
+
+int mippresl_make_room_in_column(BbLpData* lp, const int32_t* col_nrows, int32_t j, int32_t k,
+                                 int32_t h) {
+  return make_room(
+      lp->col_matrix, j, k, h, false,
+      [&](int32_t r, double) { return (lp->row_flags[r] & BB_ROW_DROPPED) != 0; },
+      [&](int32_t c) { return col_nrows[c] < 0; });
+}
+
 void mippresl_fold_fixed_column_by_matrix(MipPresolveWork* work, PresolveRecord* record,
                                           int32_t col, double v, PresolveCounts* counts) {
   const LMatrix* cm = work->lp->col_matrix;

@@ -24,6 +24,17 @@ void mippresl_fold_fixed_column_by_matrix(MipPresolveWork* work, PresolveRecord*
 // transpose.
 void mippresl_compact_columns(BbLpData* lp, const int32_t* col_nrows, int rebuild);
 void mippresl_compact_rows(BbLpData* lp, const int32_t* col_nrows, int rebuild);
+// Makes column j end with k free slots before column j + 1, compacting the
+// column matrix first when its free end is too short; the slots' contents
+// are left to the caller.
+void mippresl_open_column_space(BbLpData* lp, const int32_t* col_nrows, int32_t col, int32_t k);
+// Gives row i (column j) at least k entries of index 0, value 0.0 at its
+// end: its dead entries (zero values, removed columns or rows) first, then
+// room from a removed neighbour or by moving the later vectors up. 1, or 0
+// when the matrix has no free space. h is the column's preferred room.
+int mippresl_make_room_in_row(BbLpData* lp, const int32_t* col_nrows, int32_t row, int32_t k);
+int mippresl_make_room_in_column(BbLpData* lp, const int32_t* col_nrows, int32_t col, int32_t k,
+                                 int32_t h);
 // Sets the marked bit of every row holding column col.
 constexpr int16_t PRESOLVE_ROW_MARKED = 0x200;
 void mippresl_mark_column_rows(MipPresolveWork* work, int32_t col);
