@@ -296,6 +296,33 @@ TEST_F(Presolve, SmallModelsAgreeAcrossLevels) {
   }
 }
 
+// A model solved once and changed carries its basis into the next presolve:
+// the second solve reaches the optimum of the changed model, as a solve
+// without presolve does.
+TEST_F(Presolve, ChangedModelIsPresolvedAgainFromItsBasis) {
+  const Lp lp{1, "EGL", {10, 3, 12},
+              {{2, 0, 4, {{0, 1}}},
+               {3, 0, 100, {{0, 1}, {1, 1}, {2, 1}}},
+               {1, 0, kInf, {{1, 1}, {2, 1}}}}};
+  for (double rhs : {11.0, 9.0, 5.0}) {
+    SCOPED_TRACE(rhs);
+    double objective[2] = {NAN, NAN};
+    for (int level : {0, 126}) {
+      QuorvModel* m = model(lp);
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_LP_PRELEVEL, level), 0);
+      int status = -1;
+      ASSERT_EQ(QVoptimize(m, 0, &status), 0);
+      const int row = 0;
+      ASSERT_EQ(QVmodifyRHS(m, 1, &row, &rhs), 0);
+      ASSERT_EQ(QVoptimize(m, 0, &status), 0);
+      ASSERT_EQ(status, QV_STATUS_OPTIMUM);
+      ASSERT_EQ(QVgetObjective(m, &objective[level == 0 ? 0 : 1]), 0);
+      QVdeleteModel(&m);
+    }
+    EXPECT_NEAR(objective[1], objective[0], 1e-9);
+  }
+}
+
 // While the presolve runs, a progress callback at location 12 reads its
 // counts (items 1900 to 1905); a callback that asks to stop there ends the
 // solve with 2023, a time limit reached there with 2017.

@@ -7,9 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "bnb/data/bblpdata.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_record.h"
+#include "pnplib/mip/mippre.h"
 #include "quorv.h"
 
 namespace {
@@ -135,6 +138,101 @@ TEST(PresolveRecordStacks, FailedGrowthAbandonsThePresolve) {
   EXPECT_TRUE(sawFailure);
   EXPECT_TRUE(sawSuccess);
   QVdeleteEnv(&env);
+}
+
+}  // namespace
+
+namespace {
+
+// The MIP pushers on the presolve copy of a small model: columns x0, x1, x2,
+// rows r0: x0 + x1 + x2 = 6 and r1: 2 x0 - x2 <= 4.
+class MipPushers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int code = -1;
+    env_ = QVcreateEnv(&code, nullptr);
+    ASSERT_NE(env_, nullptr);
+    model_ = QVcreateModel(env_, &code);
+    ASSERT_NE(model_, nullptr);
+    const double c[] = {1, 2, 3}, b[] = {6, 4}, lo[] = {0, 0, 0}, up[] = {5, 5, 5};
+    const int starts[] = {0, 2, 3, 5}, rows[] = {0, 1, 0, 0, 1};
+    const double a[] = {1, 2, 1, 1, -1};
+    ASSERT_EQ(QVloadLPData(model_, 2, 3, 1, 0.0, c, b, "EL", 5, starts, nullptr, a, rows, lo, up),
+              0);
+    ASSERT_EQ(bblpdata_build(model_, 0, 1, &lp_, 0, 0, 0, 1e-12, 0, 0), 0);
+    std::vector<double> scratch(16);
+    ASSERT_EQ(bblpdata_init_activities(&lp_, model_, scratch.data(), 0, nullptr, nullptr, nullptr),
+              1);
+    lower_ = {0, 0, 0};
+    upper_ = {5, 5, 5};
+    rhs_ = {6, 4};
+    cost_ = {1, 2, 3};
+    nrows_ = {2, 1, 2};
+    flag_ = {0, 0, 0};
+    work_ = MipPresolveWork{flag_.data(), lower_.data(), upper_.data(), rhs_.data(),
+                            cost_.data(), nrows_.data(), &lp_, nullptr, nullptr, &record_,
+                            nullptr, 0};
+    ASSERT_EQ(mippresl_init_record(&record_, 0), 1);
+  }
+  void TearDown() override {
+    mippresl_free_record(&record_);
+    bblpdata_free(&lp_);
+    QVdeleteEnv(&env_);
+  }
+  SparseVec column(int32_t j) const {
+    const LMatrix* cm = lp_.col_matrix;
+    return SparseVec{cm->start[j + 1] - cm->start[j], cm->index + cm->start[j],
+                     cm->value + cm->start[j]};
+  }
+
+  QuorvEnv* env_ = nullptr;
+  QuorvModel* model_ = nullptr;
+  BbLpData lp_{};
+  PresolveRecord record_{};
+  MipPresolveWork work_{};
+  std::vector<double> lower_, upper_, rhs_, cost_;
+  std::vector<int32_t> nrows_;
+  std::vector<uint8_t> flag_;
+  PresolveCounts counts_{2, 3, 3, 0, 5};
+};
+
+TEST_F(MipPushers, IntegerColumnBeyondTheIntegerRangeIsFixedAtItsRealValue) {
+  lower_[0] = upper_[0] = 3e9;
+  const SparseVec col = column(0);
+  ASSERT_EQ(mippresl_push_fix_integer_column(&work_, &record_, 0, &counts_, &col), 1);
+  ASSERT_EQ(record_.int_count, 2);
+  EXPECT_EQ(record_.int_stack[0], 0);
+  EXPECT_EQ(record_.int_stack[1], POSTSOLVE_FIX_VALUE);
+  ASSERT_EQ(record_.real_count, 1);
+  EXPECT_EQ(record_.real_stack[0], 3e9);
+  EXPECT_EQ(counts_.int_cols, 2);
+  EXPECT_EQ(counts_.cols, 2);
+  EXPECT_EQ(counts_.nonzeros, 3);
+  EXPECT_EQ(nrows_[0], -1);
+  EXPECT_DOUBLE_EQ(rhs_[0], 6 - 3e9);
+  EXPECT_DOUBLE_EQ(rhs_[1], 4 - 6e9);
+  EXPECT_DOUBLE_EQ(lp_.obj_const, 3e9);
+  // A second fix of the removed column does nothing.
+  ASSERT_EQ(mippresl_push_fix_integer_column(&work_, &record_, 0, &counts_, &col), 1);
+  EXPECT_EQ(record_.int_count, 2);
+}
+
+TEST_F(MipPushers, SubstitutionThroughARowOfRemovedColumnsKeepsOnlyItsOwnData) {
+  nrows_[1] = nrows_[2] = -1;
+  ASSERT_EQ(mippresl_push_column_substitution(&work_, &record_, &lp_, lower_.data(),
+                                              upper_.data(), nullptr, rhs_.data(), nrows_.data(),
+                                              0, 0, 0, 2.0, &counts_, 0),
+            1);
+  EXPECT_EQ(std::vector<int32_t>(record_.int_stack, record_.int_stack + record_.int_count),
+            (std::vector<int32_t>{0, 0, 0, 5}));
+  EXPECT_EQ(std::vector<double>(record_.real_stack, record_.real_stack + record_.real_count),
+            (std::vector<double>{2, 6, 0, 5}));
+  // The MIP replay of it: x0 = 6 / 2.
+  record_.orig_cols = record_.reduced_cols = 3;
+  std::vector<double> x{9, 9, 9};
+  int err = -1;
+  EXPECT_EQ(mippre_postsolve_point(&record_, nullptr, x.data(), nullptr, &err), 0);
+  EXPECT_EQ(x[0], 3);
 }
 
 }  // namespace
