@@ -42,6 +42,14 @@ class Replay : public ::testing::Test {
     mippresl_free_record(&rec_);
     QVdeleteEnv(&env_);
   }
+  // A fresh model and record for the next case of a table.
+  void reset() {
+    mippresl_free_record(&rec_);
+    QVdeleteModel(&model_);
+    int code = -1;
+    model_ = QVcreateModel(env_, &code);
+    ASSERT_NE(model_, nullptr);
+  }
   // Columns given by (cost, lower, upper, entries as (row, value)).
   struct Col {
     double c, l, u;
@@ -247,6 +255,66 @@ TEST_F(Replay, ColumnWithinTheToleranceOfItsOnlyBoundTakesThatBound) {
   EXPECT_DOUBLE_EQ(y_[0], 2);  // Outcome Y: priced by x1
 }
 
+TEST_F(Replay, FixedColumnSettlesTheDualsOfItsNamedRows) {
+  // x (cost 5) fixed at 1 with coefficient 1 in row 0 and 2 in row 1; the
+  // reduced duals y0, y1. r1 and r2 name the rows whose duals may absorb the
+  // column's reduced cost.
+  const struct {
+    const char* name;
+    int32_t r1, r2;
+    double y0, y1;
+    double expect0, expect1;
+  } cases[] = {
+      {"r1 absorbs", 0, -1, 1, 0.5, 4, 0.5},         // d' = 4, 4 - 1 >= 0: y0 = 4
+      {"r1 too large keeps", 0, -1, 10, 0.5, 10, 0.5},  // 4 - 10 < 0: d = -6
+      {"r2 keeps a fitting dual", -1, 1, 1, 0.5, 1, 0.5},
+      {"r2 drops a wrong dual", -1, 1, 1, 3, 1, 0},  // 4 - 6 < 0, d' > 0: y1 = 0
+      {"both, positive excess to r1", 0, 1, 1, 0.5, 4, 0.5},
+      {"both, negative excess to r2", 0, 1, 10, 0.5, 10, -2.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    load("LL", {10, 10}, {{5, 0, 5, {{0, 1}, {1, 2}}}});
+    push(&rec_, {0, 1, c.r2, c.r1, 2, -1, 0, 3}, {1, 2, 0, 5, 5, 1});
+    push(&rec_, {0, 6});
+    push(&rec_, {0, 1, 2, 11});
+    ASSERT_EQ(replay({}, {}, {c.y0, c.y1}, {0, 0}), 1);
+    EXPECT_DOUBLE_EQ(x_[0], 1);
+    EXPECT_DOUBLE_EQ(y_[0], c.expect0);
+    EXPECT_DOUBLE_EQ(y_[1], c.expect1);
+    EXPECT_DOUBLE_EQ(d_[0], 5 - y_[0] - 2 * y_[1]);
+  }
+}
+
+TEST_F(Replay, UntrackedDoubletonChoosesWhichColumnPricesTheRow) {
+  // x0 in [0, 10] substituted through x0 + x1 = 4 with partner x1 in
+  // [1, 10]; no basis. The row's dual is yJ = c0 (x0's reduced cost 0) or
+  // yK = c1 (x1's).
+  const struct {
+    const char* name;
+    double c0, c1, x1;
+    double expect;
+  } cases[] = {
+      {"x0 at its bound: prefer x1", 1, 2, 4, 2},
+      {"x1 at its bound: prefer x0", 1, 2, 1, 1},
+      {"both inside: the better dual value, x0", 1, 2, 2, 1},
+      {"both inside: the better dual value, x1", 3, 2, 2, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    load("E", {4}, {{c.c0, 0, 10, {{0, 1}}}, {c.c1, 1, 10, {{0, 1}}}});
+    push(&rec_, {0, 1, 1, 2, 1, 0, 1, 0, 5}, {1, 1, c.c1, 10, 1, c.c0, 4, 10, 0});
+    push(&rec_, {0, 2});
+    push(&rec_, {1, 1, 6});
+    push(&rec_, {0, 11});
+    ASSERT_EQ(replay({c.x1}, {0}, {}, {}), 1);
+    EXPECT_DOUBLE_EQ(x_[0], 4 - c.x1);
+    EXPECT_DOUBLE_EQ(y_[0], c.expect);
+  }
+}
+
 TEST_F(Replay, RowRecordsMoveDualsAndStatuses) {
   // Rows 0 and 1 merged (row 1 = 2 x row 0); row 0 kept for postsolve with a
   // second row (popped only); x's slack column j = 1 of row 0.
@@ -260,6 +328,38 @@ TEST_F(Replay, RowRecordsMoveDualsAndStatuses) {
   EXPECT_DOUBLE_EQ(y_[1], -0.5);
   EXPECT_EQ(rs_[0], -1);
   EXPECT_GE(rs_[1], 0);
+}
+
+TEST_F(Replay, RowKeptForPostsolveHandsItsBasicSlotToOneOfItsColumns) {
+  // Row 0: x0 + x1 <= 4, recorded with its entries before it left.
+  const struct {
+    const char* name;
+    std::vector<int32_t> colStatus;
+    double y;
+    std::vector<double> d;
+    int basic;  // the column that becomes basic, -1 none
+  } cases[] = {
+      {"one superbasic column", {-4, -1}, 0.0, {0, 0}, 0},
+      {"smallest reduced cost below the dual", {-1, -2}, 2.0, {0.5, 1.5}, 1},
+      {"a basic column already", {0, -4}, 2.0, {0, 0}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    load("L", {4}, {{1, 0, 5, {{0, 1}}}, {1, 0, 5, {{0, 1}}}}, 1, true);
+    push(&rec_, {0, 1, 2, -1, 0, 12}, {1, 1});
+    push(&rec_, {0, 1, 2, 6});
+    push(&rec_, {0, 1, 11});
+    ASSERT_EQ(replay({0, 0}, c.d, {c.y}, {4}, c.colStatus, {0}), 1);
+    for (int j = 0; j < 2; ++j) {
+      if (j == c.basic) {
+        EXPECT_GE(cs_[j], 0) << j;
+      } else if (c.colStatus[j] < 0) {
+        EXPECT_LT(cs_[j], 0) << j;
+      }
+    }
+    EXPECT_EQ(rs_[0] < 0, c.basic >= 0);
+  }
 }
 
 TEST_F(Replay, SlackColumnGivesItsStatusToItsRow) {
