@@ -56,6 +56,30 @@ int mippresl_check_row_activity(const BbLpData* lp, int32_t row, double feas_tol
 int mippresl_implied_column_bounds(const BbLpData* lp, const BbIpData* intdata,
                                    const double* lower, const double* upper, int32_t col,
                                    const int32_t* skip, double* out_lower, double* out_upper);
+// Where an implied bound came from: a row, the objective bounded by the
+// cutoff, or nothing.
+constexpr int32_t BOUND_SOURCE_NONE = -1;
+constexpr int32_t BOUND_SOURCE_OBJECTIVE = -2;
+// The bounds of column col implied by its rows and (with use_objective) by
+// the objective bounded by `cutoff`, re-derived from fresh sums of their
+// sources before they are kept. special is set when a row of a variable-bound
+// class holds the column, only_continuous cleared when a row outside the
+// continuous classes does.
+struct ColumnBounds {
+  int32_t has_lower;
+  int32_t has_upper;
+  double lower;
+  double upper;
+  int32_t special;
+  int32_t only_continuous;
+  int32_t lower_source;
+  int32_t upper_source;
+};
+void mippresl_column_bounds_from_rows(MipPresolveWork* work, int32_t col, int use_objective,
+                                      double cutoff, ColumnBounds* out);
+void mippresl_refine_column_bounds(MipPresolveWork* work, const double* lower,
+                                   const double* upper, ColumnBounds* out, int32_t col,
+                                   double lj, double uj, double cutoff);
 // 2 negligible, 1 acceptable, 0 refused: a coefficient v made by a
 // substitution into a row of length k whose largest coefficient is m.
 int mippresl_accept_coefficient(int32_t k, double v, double m, double tol_b, double tol_c,

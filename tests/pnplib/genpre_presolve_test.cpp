@@ -11,16 +11,14 @@
 #include "clib/base/model.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_record.h"
+#include "column_lp.h"
 #include "quorv.h"
 
 namespace {
 
 constexpr double kInf = 1e30;
 
-struct Col {
-  double c, l, u;
-  std::vector<std::pair<int, double>> e;
-};
+using presolvetest::Col;
 
 struct Lp {
   int sense;
@@ -30,22 +28,7 @@ struct Lp {
 };
 
 int load(QuorvModel* m, const Lp& lp) {
-  std::vector<double> c, l, u, a;
-  std::vector<int> starts{0}, rows;
-  for (const Col& col : lp.cols) {
-    c.push_back(col.c);
-    l.push_back(col.l);
-    u.push_back(col.u);
-    for (auto [r, v] : col.e) {
-      rows.push_back(r);
-      a.push_back(v);
-    }
-    starts.push_back(static_cast<int>(rows.size()));
-  }
-  return QVloadLPData(m, static_cast<int>(lp.b.size()), static_cast<int>(lp.cols.size()),
-                      lp.sense, 0.0, c.data(), lp.b.data(), lp.types.c_str(),
-                      static_cast<int>(a.size()), starts.data(), nullptr, a.data(), rows.data(),
-                      l.data(), u.data());
+  return presolvetest::load_columns(m, lp.sense, lp.types.c_str(), lp.b, lp.cols);
 }
 
 int collect_log(QuorvModel*, char* text, void* data) {

@@ -12,6 +12,7 @@
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre.h"
+#include "column_lp.h"
 #include "quorv.h"
 
 namespace {
@@ -50,30 +51,12 @@ class Replay : public ::testing::Test {
     model_ = QVcreateModel(env_, &code);
     ASSERT_NE(model_, nullptr);
   }
-  // Columns given by (cost, lower, upper, entries as (row, value)).
-  struct Col {
-    double c, l, u;
-    std::vector<std::pair<int, double>> e;
-  };
-  void load(const char* types, std::vector<double> b, std::vector<Col> cols, int sense = 1,
-            bool track = false, int added = 0) {
-    std::vector<double> c, l, u, a;
-    std::vector<int> starts{0}, rows;
-    for (const Col& col : cols) {
-      c.push_back(col.c);
-      l.push_back(col.l);
-      u.push_back(col.u);
-      for (auto [r, v] : col.e) {
-        rows.push_back(r);
-        a.push_back(v);
-      }
-      starts.push_back(static_cast<int>(rows.size()));
-    }
+  // The model of the columns and a record for it, with tracked statuses
+  // and `added` columns beyond the model's when asked.
+  void load(const char* types, std::vector<double> b, std::vector<presolvetest::Col> cols,
+            int sense = 1, bool track = false, int added = 0) {
     const int m = static_cast<int>(b.size()), n = static_cast<int>(cols.size());
-    ASSERT_EQ(QVloadLPData(model_, m, n, sense, 0.0, c.data(), b.data(), types,
-                           static_cast<int>(a.size()), starts.data(), nullptr, a.data(),
-                           rows.data(), l.data(), u.data()),
-              0);
+    ASSERT_EQ(presolvetest::load_columns(model_, sense, types, b, cols), 0);
     ASSERT_EQ(mippresl_init_record(&rec_, 0), 1);
     rec_.orig_cols = n;
     rec_.orig_rows = m;

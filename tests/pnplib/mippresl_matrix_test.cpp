@@ -9,6 +9,8 @@
 #include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "pnplib/lp/mippresl_matrix.h"
+#include "column_lp.h"
+#include "quorv.h"
 
 namespace {
 
@@ -139,6 +141,101 @@ TEST(MakeRoom, RowFreesItsDeadEntriesFirstThenMovesTheLaterRows) {
   EXPECT_EQ(m.lp.row_matrix->start[3], 8);
   // No room left anywhere.
   EXPECT_EQ(mippresl_make_room_in_row(&m.lp, m.cols.data(), 2, 20), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The MIP presolve copy of a model of columns (cost, lower, upper, entries).
+struct Copy {
+  Copy(const char* types, std::vector<double> b, std::vector<presolvetest::Col> cols) : rhs(b) {
+    int code = -1;
+    env = QVcreateEnv(&code, nullptr);
+    model = QVcreateModel(env, &code);
+    for (const presolvetest::Col& c : cols) {
+      cost.push_back(c.c);
+      lower.push_back(c.l);
+      upper.push_back(c.u);
+      nrows.push_back(static_cast<int32_t>(c.e.size()));
+    }
+    const int n = static_cast<int>(cols.size()), m = static_cast<int>(b.size());
+    built = presolvetest::load_columns(model, 1, types, b, cols) == 0 &&
+            bblpdata_build(model, 0, 1, &lp, 0, 0, 0, 1e-12, 0, 0) == 0;
+    std::vector<double> scratch(2 * n + m + 1);
+    built = built && bblpdata_init_activities(&lp, model, scratch.data(), 0, nullptr, nullptr,
+                                              nullptr) == 1;
+    work = MipPresolveWork{nullptr, lower.data(), upper.data(), rhs.data(), cost.data(),
+                           nrows.data(), &lp, nullptr, nullptr, nullptr, nullptr, 0};
+  }
+  ~Copy() {
+    bblpdata_free(&lp);
+    QVdeleteEnv(&env);
+  }
+  QuorvEnv* env = nullptr;
+  QuorvModel* model = nullptr;
+  BbLpData lp{};
+  bool built = false;
+  std::vector<double> rhs, cost, lower, upper;
+  std::vector<int32_t> nrows;
+  MipPresolveWork work{};
+};
+
+TEST(ImpliedBounds, RowsWithASecondInfiniteTermImplyNothing) {
+  // x in [0, 10] in rows whose other column y is free.
+  Copy c("LG", {4, -4}, {{0, 0, 10, {{0, 1}, {1, 1}}}, {0, -1e30, 1e30, {{0, 1}, {1, -1}}}});
+  ASSERT_TRUE(c.built);
+  double lo = 0, up = 0;
+  EXPECT_EQ(mippresl_implied_column_bounds(&c.lp, nullptr, c.lower.data(), c.upper.data(), 0,
+                                           nullptr, &lo, &up),
+            0);
+  EXPECT_EQ(lo, 0);
+  EXPECT_EQ(up, 10);
+  // With y in [1, 2] the first row bounds x by 3 from above.
+  c.lower[1] = 1;
+  c.upper[1] = 2;
+  bblpdata_recompute_row(&c.lp, c.rhs.data(), c.lower.data(), c.upper.data(), nullptr, nullptr,
+                         nullptr, 0, nullptr);
+  bblpdata_recompute_row(&c.lp, c.rhs.data(), c.lower.data(), c.upper.data(), nullptr, nullptr,
+                         nullptr, 1, nullptr);
+  EXPECT_EQ(mippresl_implied_column_bounds(&c.lp, nullptr, c.lower.data(), c.upper.data(), 0,
+                                           nullptr, &lo, &up),
+            4);
+  EXPECT_DOUBLE_EQ(up, 3);
+}
+
+TEST(ImpliedBounds, SmallBoundThatDoesNotImproveIsKeptALargeOneDropped) {
+  // x + y <= b with y in [0, 1] implies x <= b; x's own upper bound is 1e-5.
+  const struct {
+    double b;
+    int has_upper;
+    double upper;
+  } cases[] = {{5e-5, 1, 5e-5}, {5e-3, 0, 1e-5}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.b);
+    Copy c("L", {k.b}, {{0, 0, 1e-5, {{0, 1}}}, {0, 0, 1, {{0, 1}}}});
+    ASSERT_TRUE(c.built);
+    ColumnBounds out{};
+    mippresl_column_bounds_from_rows(&c.work, 0, 0, 0.0, &out);
+    EXPECT_EQ(out.has_upper, k.has_upper);
+    EXPECT_DOUBLE_EQ(out.upper, k.upper);
+    EXPECT_EQ(out.has_lower, 0);
+  }
+}
+
+TEST(ImpliedBounds, TheObjectiveBoundedByTheCutoffBoundsAColumn) {
+  // min x + y with y in [0, 1] and cutoff 3: x <= 3 - 0; x unbounded above
+  // and in a row x + y - z <= 100 with z free, which implies nothing.
+  Copy c("L", {100},
+         {{1, 0, 1e30, {{0, 1}}}, {1, 0, 1, {{0, 1}}}, {0, -1e30, 1e30, {{0, -1}}}});
+  ASSERT_TRUE(c.built);
+  ColumnBounds out{};
+  mippresl_column_bounds_from_rows(&c.work, 0, 1, 3.0, &out);
+  EXPECT_EQ(out.has_upper, 1);
+  EXPECT_DOUBLE_EQ(out.upper, 3);
+  EXPECT_EQ(out.upper_source, BOUND_SOURCE_OBJECTIVE);
+  mippresl_column_bounds_from_rows(&c.work, 0, 0, 3.0, &out);
+  EXPECT_EQ(out.has_upper, 0);
 }
 
 }  // namespace
