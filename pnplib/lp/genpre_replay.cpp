@@ -515,6 +515,13 @@ void Replay::finish() {
   }
   int32_t errors = 0;
   QVcalSlacks(m, a_.x, a_.slacks, &errors, 0, rec_->no_dims ? 1 : 0);
+  // A model with nonlinear terms and no quadratic ones takes its reduced
+  // costs from the derivatives; when they cannot be had the linear part
+  // below stands.
+  if (rec_->no_dims == 0 && m->numQcNonzeros == 0 &&
+      (m->numNlpNonzeros != 0 || m->numNlpObjNonzeros != 0) &&
+      genpre_nlp_reduced_costs(m, a_.x, a_.d, a_.y) == 0)
+    return;
   for (int32_t j = 0; j < n; ++j) {
     double d = m->objCoef != nullptr ? m->objCoef[j] : 0.0;
     const int32_t s = m->colStart[j];
