@@ -15,7 +15,7 @@
 #include "clib/base/timer.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "pnplib/mip/mippre.h"
-#include "pnplib/lp/presolve_placeholder.h"
+#include "pnplib/lp/mippresl_record.h"
 #include "quorv.h"
 
 namespace {

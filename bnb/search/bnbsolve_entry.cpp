@@ -26,7 +26,7 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "pnplib/mip/mippre.h"
-#include "pnplib/lp/presolve_placeholder.h"
+#include "pnplib/lp/mippresl_record.h"
 #include "quorv.h"
 
 int bandb_solve(BnbState* state, int32_t top_level);

@@ -16,7 +16,7 @@
 #include "clib/simplex/spx_work_link.h"
 #include "mem.h"
 #include "model.h"
-#include "pnplib/lp/presolve_placeholder.h"
+#include "pnplib/lp/genpre.h"
 #include "qverr.h"
 #include "clib/base/api_guard.h"
 

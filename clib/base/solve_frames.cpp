@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "advanced.h"
 #include "callback.h"
@@ -16,7 +17,7 @@
 #include "env.h"
 #include "mem.h"
 #include "model.h"
-#include "pnplib/lp/presolve_placeholder.h"
+#include "pnplib/lp/genpre.h"
 #include "qverr.h"
 
 namespace {
@@ -104,16 +105,71 @@ void free_record(PresolveRecord* record) {
   mem_free(record);
 }
 
-// Model status of a presolve that settled the model.
-int32_t presolve_settled_status(int32_t outcome) {
+// 1 when the model's rows and bounds admit a point, 0 when they do not, -1
+// when that could not be settled: the model as given is solved once more with
+// its objective zeroed and presolve off.
+int model_has_feasible_point(QuorvModel* m) {
+  int created = QVERR_OK;
+  QuorvModel* probe = QVcreateModel(m->env, &created);
+  if (probe == nullptr) return -1;
+  int answer = -1;
+  const int32_t n = m->numCols;
+  std::vector<double> zero(static_cast<size_t>(n) + 1, 0.0);
+  *probe->LPPam = *m->LPPam;
+  probe->LPPam->preLevel = 0;
+  int32_t nnz = 0;
+  if (QVgetDimensions(m, nullptr, nullptr, nullptr, &nnz, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr) == QVERR_OK) {
+    const int32_t rows = m->numRows;
+    std::vector<double> b(static_cast<size_t>(rows) + 1), l(static_cast<size_t>(n) + 1),
+        u(static_cast<size_t>(n) + 1), a(static_cast<size_t>(nnz) + 1);
+    std::vector<char> types(static_cast<size_t>(rows) + 1);
+    std::vector<int> starts(static_cast<size_t>(n) + 1), rowIdx(static_cast<size_t>(nnz) + 1);
+    if (QVgetLPData(m, nullptr, nullptr, nullptr, b.data(), types.data(), starts.data(), nullptr,
+                    a.data(), rowIdx.data(), l.data(), u.data()) == QVERR_OK &&
+        QVloadLPData(probe, rows, n, 1, 0.0, zero.data(), b.data(), types.data(), nnz,
+                     starts.data(), nullptr, a.data(), rowIdx.data(), l.data(),
+                     u.data()) == QVERR_OK) {
+      int status = 0;
+      if (QVoptimize(probe, 0, &status) == QVERR_OK) {
+        if (status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM) answer = 1;
+        else if (status == QV_STATUS_INFEASIBLE) answer = 0;
+      }
+    }
+  }
+  QVdeleteModel(&probe);
+  return answer;
+}
+
+// Model status of a presolve that settled the model. Presolve proves
+// unboundedness only of the dual: whether the model has a point at all is
+// settled by a feasibility solve of the model as given.
+int32_t presolve_settled_status(QuorvModel* m, int32_t outcome) {
   switch (outcome) {
     case PRESOLVE_INFEASIBLE:
       return QV_STATUS_INFEASIBLE;
     case PRESOLVE_INFEASIBLE_OR_UNBOUNDED:
       return QV_STATUS_INFEASIBLE_OR_UNBOUNDED;
-    default:
-      return QV_STATUS_UNBOUNDED;
+    default: {
+      const int feasible = model_has_feasible_point(m);
+      if (feasible == 1) return QV_STATUS_UNBOUNDED;
+      if (feasible == 0) return QV_STATUS_INFEASIBLE;
+      return QV_STATUS_INFEASIBLE_OR_UNBOUNDED;
+    }
   }
+}
+
+int reoptimize_postsolved(QuorvModel* m);
+
+// A postsolved optimum that breaks the model's tolerances, or whose basis did
+// not survive the replay, is no answer yet: the original model is solved
+// again from the postsolved basis.
+bool postsolved_point_doubtful(const QuorvModel* m, const PresolveRecord* record) {
+  const LpSolution* sol = m->sol;
+  if (sol->model_status != QV_STATUS_OPTIMUM && sol->model_status != QV_STATUS_GLOBAL_OPTIMUM)
+    return false;
+  return sol->pinfeas > m->LPPam->feasTol || sol->dinfeas > m->LPPam->optTol ||
+         (record->track_basis != 0 && sol->basicStatus == QV_STATUS_UNLOADED);
 }
 
 SimplexWork* new_work_from_model(QuorvModel* m) {
@@ -272,7 +328,7 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
   }
 
   if (m->presolveRecord != nullptr &&
-      (m->presolveRecord->level != p->preLevel || m->presolveRecord->nonlinear != 0))
+      (m->presolveRecord->level_built != p->preLevel || m->presolveRecord->rebuild != 0))
     advanced_drop_presolved_model(m);
 
   if (m->presolveRecord == nullptr && p->preLevel > 0) {
@@ -299,14 +355,17 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
       return rc;
     }
     if (outcome < 0 && p->iuSol == 0) {
-      m->sol->model_status = presolve_settled_status(outcome);
+      m->sol->model_status = presolve_settled_status(m, outcome);
+      m->sol->primalStatus = m->sol->model_status;
       m->sol->method = kMethodWordPresolve;
       free_record(record);
       return QVERR_OK;
     }
     if (outcome == PRESOLVE_SOLVED && p->iuSol == 0) {
       const int b = genpre_postsolve_lp(m->presolvedChild, m, record, 0);
+      const bool doubtful = b == QVERR_OK && postsolved_point_doubtful(m, record);
       free_record(record);
+      if (doubtful) return reoptimize_postsolved(m);
       return optimize_refuse_unchecked(m, p->feasTol, b);
     }
     if (outcome <= 0)
@@ -354,19 +413,31 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
   }
 
   const int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
-  if (p->iuSol == 0 || b != QVERR_OK) return optimize_refuse_unchecked(m, p->feasTol, b);
+  if (b != QVERR_OK ||
+      (p->iuSol == 0 && !postsolved_point_doubtful(m, m->presolveRecord)))
+    return optimize_refuse_unchecked(m, p->feasTol, b);
+  // With IUSOL set, and for a postsolved point that breaks the tolerances,
+  // the postsolved basis is re-optimized by the primal.
+  return reoptimize_postsolved(m);
+}
 
-  // With IUSOL set the postsolved basis is re-optimized by the primal.
-  if (p->lpPrintLevel > 0 && m->logDispatch != nullptr) frame_log(m, "\nPost solve optimization:");
+namespace {
+
+int reoptimize_postsolved(QuorvModel* m) {
+  LpSolution* sol = m->sol;
+  if (m->LPPam->lpPrintLevel > 0 && m->logDispatch != nullptr)
+    frame_log(m, "\nPost solve optimization:");
   const int32_t keptMethod = sol->method;
   sol->carrySimIter += sol->simIter;
   sol->carryBarIter += sol->barIter;
-  r = optimize_lp(m, 1);
+  const int r = optimize_lp(m, 1);
   sol->method = keptMethod;
   sol->carrySimIter = 0;
   sol->carryBarIter = 0;
   return r;
 }
+
+}  // namespace
 
 int optimize_lp(QuorvModel* m, int method) {
   if (m->numRows == 0 || m->numCols == 0) return optimize_trivial(m);

@@ -1,5 +1,6 @@
-// Stand-in of the MIP presolve until it is built: nothing is reduced and no
-// point needs mapping. The feasibility measures are real for linear rows.
+// Stand-in of the MIP presolve until it is built: nothing is reduced, so the
+// record it leaves maps a point onto itself. The feasibility measures are
+// real for linear rows.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,21 +9,18 @@
 #include "clib/base/model.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "pnplib/mip/mippre.h"
-#include "pnplib/lp/presolve_placeholder.h"
+#include "pnplib/lp/mippresl_record.h"
 
 int mippre_presolve_mip(const MippreArgs& args) {
   if (args.child != nullptr) *args.child = nullptr;
   if (args.graphOut != nullptr) *args.graphOut = nullptr;
-  if (args.record != nullptr) std::memset(args.record, 0, sizeof(*args.record));
+  if (args.record != nullptr) {
+    std::memset(args.record, 0, sizeof(*args.record));
+    // Nothing is reduced: a point of the model maps onto itself.
+    if (args.model != nullptr)
+      args.record->orig_cols = args.record->reduced_cols = args.model->numCols;
+  }
   if (args.status != nullptr) *args.status = 0;
-  return 0;
-}
-
-int mippre_postsolve_point(PresolveRecord*, QuorvModel* user_model, double* out, const double* in,
-                           int* err) {
-  if (err != nullptr) *err = 0;
-  if (in != nullptr && out != nullptr && in != out && user_model != nullptr)
-    std::memmove(out, in, sizeof(double) * static_cast<size_t>(user_model->numCols));
   return 0;
 }
 

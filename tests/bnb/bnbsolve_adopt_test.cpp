@@ -10,6 +10,7 @@
 #include "clib/base/bnbsolve_params.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
+#include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre.h"
 #include "clib/global/gop_params.h"
 #include "quorv.h"
@@ -183,7 +184,9 @@ int fake_presolve(const MippreArgs& args) {
   *args.graphOut = nullptr;
   *args.status = g_fake.status;
   if (g_fake.reduce) {
-    // The "reduced" model is a copy: the identity postsolve maps it back.
+    // The "reduced" model is a copy: a record that reduced nothing maps it
+    // back onto itself.
+    args.record->orig_cols = args.record->reduced_cols = model->numCols;
     int code = 0;
     QuorvModel* copy = QVcreateModel(model->env, &code);
     if (code == 0) code = bnbtest::load(copy, transport());

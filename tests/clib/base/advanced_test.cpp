@@ -12,7 +12,7 @@
 #include "clib/base/model.h"
 #include "clib/base/hashtabl.h"
 #include "clib/simplex/spx_work_link.h"
-#include "pnplib/lp/presolve_placeholder.h"
+#include "pnplib/lp/genpre.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ TEST_F(AdvancedTest, FreeSolverMemoryReleasesWorkAreasAndKeepsTheData) {
   child->presolvedChild = grandchild;
   model_->presolvedChild = child;
   ASSERT_EQ(mem_calloc(&model_->presolveRecord, 1), 0);
-  model_->presolveRecord->level = 3;
+  model_->presolveRecord->level_built = 3;
   ASSERT_EQ(listed(), 3);
 
   ASSERT_EQ(mem_calloc_ints(&model_->rowCursor, 2, "test", __LINE__), 0);

@@ -250,6 +250,7 @@ TEST_F(DualModelTest, StartBasisFromTheHeldBasis) {
   for (int q = 0; q < d->numCols; ++q) EXPECT_GE(d->sol->colBasis[q], -3) << q;
   EXPECT_EQ(d->sol->colBasis[2], -1);
   // Started from it the dual is optimal at once and agrees with the model.
+  ASSERT_EQ(QVsetModelIntParameter(d, QV_IPARAM_LP_PRELEVEL, 0), 0);
   ASSERT_EQ(QVoptimize(d, 0, &status), 0);
   ASSERT_EQ(status, 2);
   int iters = -1;

@@ -28,6 +28,8 @@ class ModifyTest : public ::testing::Test {
     int code = -1;
     env_ = QVcreateEnv(&code, nullptr);
     ASSERT_NE(env_, nullptr);
+    // The kept simplex work object belongs to a model solved as given.
+    ASSERT_EQ(QVsetEnvIntParameter(env_, QV_IPARAM_LP_PRELEVEL, 0), 0);
     m_ = QVcreateModel(env_, &code);
     ASSERT_NE(m_, nullptr);
   }

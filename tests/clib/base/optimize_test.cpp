@@ -13,7 +13,7 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
-#include "pnplib/lp/presolve_placeholder.h"
+#include "pnplib/lp/genpre.h"
 
 namespace {
 
@@ -42,7 +42,6 @@ class OptimizeTest : public ::testing::Test {
     ASSERT_NE(model_, nullptr);
   }
   void TearDown() override {
-    genpre_set_stand_in_outcome(PRESOLVE_NOTHING_REDUCED);
     EXPECT_EQ(QVdeleteEnv(&env_), 0);
   }
 
@@ -313,8 +312,10 @@ TEST_F(OptimizeTest, RandomGeneratorIsReseededOutsideTheMipSearch) {
 // 0 <= x <= 3 (or as given). Optimum -7 at x = (1, 3).
 class LpDriverTest : public OptimizeTest {
  protected:
+  // The simplex's outcomes and kept work are the subject: solved as given.
   void load_lp(const char* types = "LG", double b1 = -2, double up = 3, int sense = 1) {
     renew();
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, 0), 0);
     const double c[] = {-1, -2};
     const double b[] = {4, b1};
     const int starts[] = {0, 2, 4};
@@ -446,6 +447,7 @@ TEST_F(LpDriverTest, PivotsOnTheKeptBasis) {
   const double hi[] = {3, 3, 0};
   ASSERT_EQ(QVloadLPData(model_, 2, 3, 1, 0.0, c, b, "LG", 6, starts, nullptr, a, rows, lo, hi),
             0);
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, 0), 0);
   ASSERT_EQ(QVoptimize(model_, 2, nullptr), 0);
   const LpSolution* sol = model_->sol;
   ASSERT_LT(sol->colBasis[1], 0);
@@ -483,21 +485,38 @@ TEST_F(LpDriverTest, PivotsOnTheKeptBasis) {
 
 // ---------------------------------------------------------------- presolve outcomes
 
-// A presolve that settles the model ends the LP frame: infeasible gives 3,
-// unbounded 4, and "infeasible or unbounded" 6, the method word -1; no
-// presolve record is kept.
+// A presolve that settles the model ends the LP frame with the method word
+// -1 and keeps no record: an infeasible row gives 3; an empty column whose
+// cost improves without limit proves only the dual infeasible, and the
+// frame's feasibility solve of the model as given decides between 4 and 3.
 TEST_F(OptimizeTest, PresolveOutcomesMapToModelStatuses) {
+  // Columns x, y, z; x has no rows and cost c_x (minimised).
   const struct {
-    int32_t outcome;
+    const char* name;
+    double cx;
+    double b0, b1;
     int status;
-  } cases[] = {{PRESOLVE_INFEASIBLE, QV_STATUS_INFEASIBLE},
-               {PRESOLVE_UNBOUNDED, QV_STATUS_UNBOUNDED},
-               {PRESOLVE_INFEASIBLE_OR_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED}};
-  load_small_lp();
-  ASSERT_GT(model_->LPPam->preLevel, 0);
+  } cases[] = {
+      {"infeasible row", 0.0, -1.0, 2.0, QV_STATUS_INFEASIBLE},
+      {"unbounded column, feasible rows", -1.0, 1.0, 1.0, QV_STATUS_UNBOUNDED},
+      {"unbounded column, infeasible rows", -1.0, 1.0, 2.0, QV_STATUS_INFEASIBLE},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.outcome);
-    genpre_set_stand_in_outcome(c.outcome);
+    SCOPED_TRACE(c.name);
+    renew();
+    // r0: y + z <= b0 (infeasible below 0), r1: y + z = b1 (with r2: y + z =
+    // 1 contradicting it when b1 is 2); y, z in [0, 10].
+    const double cost[] = {c.cx, 1, 1};
+    const double b[] = {c.b0, c.b1, 1};
+    const int starts[] = {0, 0, 3, 6};
+    const int rows[] = {0, 1, 2, 0, 1, 2};
+    const double a[] = {1, 1, 1, 1, 1, 1};
+    const double lo[] = {0, 0, 0};
+    const double up[] = {1e30, 10, 10};
+    ASSERT_EQ(QVloadLPData(model_, 3, 3, 1, 0.0, cost, b, "LEE", 6, starts, nullptr, a, rows, lo,
+                           up),
+              0);
+    ASSERT_GT(model_->LPPam->preLevel, 0);
     int status = -7;
     ASSERT_EQ(QVoptimize(model_, 2, &status), 0);
     EXPECT_EQ(status, c.status);

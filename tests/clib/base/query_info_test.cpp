@@ -550,6 +550,9 @@ TEST_F(InfoTest, InstructionListStatisticsNeedLoadedLists) {
 // The running simplex and the instruction data answer from their own records.
 TEST_F(InfoTest, SimplexAndInstructionWordsComeFromTheirRecords) {
   load();
+  // Solved as given, so that the first callback comes from the simplex and
+  // its work object stays on the model.
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, 0), 0);
   // While the simplex runs, its own words answer and agree with the
   // callback information (which reads them too outside an optimize-level
   // callback); the first call of a solve comes from the simplex.

@@ -244,6 +244,9 @@ TEST_F(RangesTest, BoundRangeStartValues) {
   //   min -x0 + y + x2   s.t.  x0 <= 4 (L),  y - x0 >= -100 (G)
   load(Lp{1, {-1, 1, 1}, {0, -kInf, 1}, {10, kInf, 3}, "LG", {4, -100},
           {{1, 0, 0}, {-1, 1, 0}}});
+  // Every x0 in [0, 4] is optimal: solved as given, the simplex's own vertex
+  // with x0 basic at 4 is the one whose ranges are checked.
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, 0), 0);
   solve();
   double dec[3];
   double inc[3];

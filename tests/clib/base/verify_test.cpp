@@ -55,6 +55,9 @@ class VerifyTest : public ::testing::Test {
     int code = -1;
     env_ = QVcreateEnv(&code, nullptr);
     ASSERT_NE(env_, nullptr);
+    // The simplex's own work object and basis are the subject: models are
+    // solved as given.
+    ASSERT_EQ(QVsetEnvIntParameter(env_, QV_IPARAM_LP_PRELEVEL, 0), 0);
   }
   void TearDown() override { EXPECT_EQ(QVdeleteEnv(&env_), 0); }
 

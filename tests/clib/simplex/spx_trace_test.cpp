@@ -80,6 +80,8 @@ class SolvedLp : public ::testing::Test {
     model_ = QVcreateModel(env_, &code);
     ASSERT_NE(model_, nullptr);
     ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SPLEX_SCALE, 0), 0);
+    // The checks read the simplex's own work object: solved as given.
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, 0), 0);
     const double c[] = {-3, -2};
     const double b[] = {4, 9, 3};
     const int starts[] = {0, 3, 5};

@@ -1,0 +1,74 @@
+// The passes of the LP presolve as its entry and pass loop call them. Every
+// pass returns 0 (nothing done), 1 or 2 (changed; 2: another sweep may find
+// more), 3 (out of memory) or a negative value (-1 infeasible, -2 unbounded);
+// a stop asked for through the progress check is 4 (interrupt) or 5 (time
+// limit).
+#pragma once
+
+#include <cstdint>
+
+#include "clib/base/timer.h"
+#include "pnplib/lp/genpre.h"
+
+struct QuorvModel;
+
+constexpr int PASS_OUT_OF_MEMORY = 3;
+constexpr int PASS_STOP_INTERRUPT = 4;
+constexpr int PASS_STOP_TIME = 5;
+
+// What the passes share besides the work state: the counts the log prints,
+// the scratch arrays and the log and progress settings.
+struct PassEnv {
+  QuorvModel* model;
+  PresolveCounts* counts;
+  double* point;  // scratch doubles
+  int32_t* list;  // scratch ints
+  int32_t printLevel;
+  int32_t timeLimit;
+  Timestamp start;
+};
+
+// Writes one line of the presolve log, updates the model's progress fields
+// and runs the progress check: 0, 4 or 5.
+int genpre_pass_log(PassEnv* env, const char* label, int32_t flag, int32_t timeLimit);
+
+// Explicit slack columns: every live linear inequality row becomes an
+// equality with a slack column of its own; after the passes, slack columns
+// that are still plain slacks fold back into their rows.
+int genpre_add_slack_columns(LpPresolveWork* work, PresolveRecord* record, PresolveCounts* counts);
+int genpre_fold_slack_columns(LpPresolveWork* work, PresolveRecord* record, PresolveCounts* counts);
+
+// The "sp1" sweeps over the rows and over the columns.
+int genpre_reduce_rows(LpPresolveWork* work, PresolveRecord* record, PassEnv* env, int firstSweep,
+                       int rowTestsOnly, int allowDoubletons);
+int genpre_reduce_columns(LpPresolveWork* work, PresolveRecord* record, PassEnv* env,
+                          int firstSweep);
+
+// The "spb" bound pass and the driver that alternates it with the sweeps.
+int genpre_tighten_bounds(LpPresolveWork* work, PresolveRecord* record, PassEnv* env);
+int genpre_fix_forcing_rows(LpPresolveWork* work, PresolveRecord* record, PassEnv* env);
+int genpre_singleton_passes(LpPresolveWork* work, PresolveRecord* record, PassEnv* env,
+                            int32_t* changed, int32_t* stopCode, int allowDoubletons,
+                            int rowsOnly);
+
+// The pass loop.
+int genpre_run_passes(LpPresolveWork* work, PresolveRecord* record, PassEnv* env, int32_t fill,
+                      int32_t* reducedAny);
+
+// Steps that come with the second half of the LP presolve; until then each
+// answers 0 (nothing done) and changes nothing.
+int genpre_dual_bounds(LpPresolveWork* work, PresolveRecord* record, PassEnv* env);
+int genpre_find_duplicate_rows(LpPresolveWork* work, PresolveRecord* record, PassEnv* env);
+int genpre_find_duplicate_columns(LpPresolveWork* work, PresolveRecord* record, PassEnv* env);
+int eliminateColumns(LpPresolveWork* work, PresolveRecord* record, PassEnv* env, int32_t mode,
+                     int32_t fillLimit, int32_t* error);
+int genpre_merge_singleton_columns(LpPresolveWork* work, PresolveRecord* record,
+                                   PresolveCounts* counts, int32_t count, int32_t* columns);
+
+// The reduced-model builder: outcome 0 nothing removed, 1 child built, 2
+// every column removed. Returns 0 or an error code.
+int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvModel** child,
+                               LpPresolveWork* work, int32_t* outcome, int32_t asLp);
+
+// Calls the test hook (genpre_set_pass_hook) after a pass.
+void genpre_after_pass(const LpPresolveWork* work, const char* label);

@@ -1,0 +1,144 @@
+// Explicit slack columns. Before the passes every live linear inequality row
+// becomes an equality with a slack column of its own, so that the passes
+// treat the slack like any other column; afterwards every slack that is
+// still a plain slack of its equality row folds back into the row.
+#include <cassert>
+#include <cmath>
+
+#include "bnb/data/bblpdata.h"
+#include "clib/base/lmatrix.h"
+#include "pnplib/lp/genpre_passes.h"
+#include "pnplib/lp/mippresl_matrix.h"
+
+namespace {
+
+constexpr double kInf = 1e30;
+constexpr double kInfSums = 1e28;
+
+// Both matrix copies in step: removed rows, columns and zero entries leave
+// the column-wise matrix, the row-wise copy is rebuilt from it, and the
+// column-wise one from that, so every column lists its rows in order.
+void refresh_matrices(LpPresolveWork* w) {
+  mippresl_compact_columns(w->lp, w->col_nrows, 1);
+  lmatrix_transpose(w->lp->row_matrix, w->lp->col_matrix);
+}
+
+}  // namespace
+
+int genpre_add_slack_columns(LpPresolveWork* w, PresolveRecord* record, PresolveCounts* counts) {
+  BbLpData* lp = w->lp;
+  LMatrix* cm = lp->col_matrix;
+  refresh_matrices(w);
+  const int32_t m = lp->nrows;
+  int result = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    if (lp->row_flags[i] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) continue;
+    const int32_t sense = lp->row_sense[i];
+    if (sense != BB_SENSE_L && sense != BB_SENSE_G) continue;
+    if (w->slacks_added >= w->slack_room) break;
+    const int32_t j = lp->ncols;
+    if (cm->start[j] + 1 > cm->nnz_cap || lmatrix_extend_vectors(cm, j + 1) == 0) break;
+    w->cost[j] = 0.0;
+    w->col_nrows[j] = 1;
+    int32_t* ints = mippresl_reserve_ints(record, 4);
+    if (ints == nullptr) return PASS_OUT_OF_MEMORY;
+    ints[0] = sense;
+    ints[1] = i;
+    ints[2] = j;
+    ints[3] = POSTSOLVE_SLACK_COLUMN;
+    if (w->start_basis != nullptr) {
+      int32_t* rs = genpre_row_status(w, i);
+      if (*rs >= 0) {
+        w->start_basis[j] = *rs;
+        *rs = BASTYPE_ATLO;
+      } else {
+        w->start_basis[j] = BASTYPE_ATLO;
+      }
+    }
+    w->row_slack_col[i] = j + 1;
+    w->slack_col_row[j] = i + 1;
+    w->col_lower[j] = 0.0;
+    w->col_upper[j] = kInf;
+    const int32_t s = cm->start[j];
+    cm->index[s] = i;
+    cm->value[s] = sense == BB_SENSE_L ? 1.0 : -1.0;
+    cm->start[j + 1] = s + 1;
+    lp->ncols = j + 1;
+    lp->row_sense[i] = BB_SENSE_E;
+    ++w->slacks_added;
+    ++counts->cols;
+    ++counts->nonzeros;
+    result = 1;
+  }
+  lmatrix_transpose(cm, lp->row_matrix);
+  return result;
+}
+
+int genpre_fold_slack_columns(LpPresolveWork* w, PresolveRecord* record, PresolveCounts* counts) {
+  BbLpData* lp = w->lp;
+  refresh_matrices(w);
+  int result = 0;
+  for (int32_t j = lp->ncols - w->slacks_added; j < lp->ncols; ++j) {
+    if (w->col_nrows[j] != 1 || w->cost[j] != 0.0) continue;
+    int32_t r = -1;
+    double a = 0.0;
+    if (!genpre_first_col_entry(w, j, &r, &a) || lp->row_sense[r] != BB_SENSE_E ||
+        (lp->row_flags[r] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)))
+      continue;
+    if (lp->row_flags[r] & BB_ROW_STALE)
+      bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, nullptr, nullptr,
+                             nullptr, r, w->col_nrows);
+    const int32_t N = lp->row_nnz[r];
+    const double lo = w->col_lower[j], up = w->col_upper[j];
+    const RowRest rest = genpre_row_rest(lp, r, a, lo, up);
+    const int32_t cLo = rest.cmin, cHi = rest.cmax;
+    const double rLo = rest.rmin, rHi = rest.rmax;
+    int flags = lo <= -kInfSums ? 2 : 0;
+    if (up >= kInfSums) flags |= 4;
+    if (!(flags & 2)) {
+      if (cHi == N - 1 && a > 0) {
+        if (lo <= rHi / a) flags |= 2;
+      } else if (cLo == N - 1 && a < 0) {
+        if (lo <= rLo / a) flags |= 2;
+      }
+    }
+    if (!(flags & 4)) {
+      if (cHi == N - 1 && a < 0) {
+        if (up >= rHi / a) flags |= 4;
+      } else if (cLo == N - 1 && a > 0) {
+        if (up >= rLo / a) flags |= 4;
+      }
+    }
+    if (!(((flags & 2) && up < 1e8) || ((flags & 4) && lo > -1e8))) continue;
+    if (w->start_basis != nullptr)
+      *genpre_row_status(w, r) = w->start_basis[j] < 0 ? BASTYPE_ATLO : BASTYPE_BAS;
+    lp->row_flags[r] |= BB_ROW_STALE;
+    double b;
+    if (lo > -kInfSums && (flags & 4)) {
+      b = lo;
+      w->row_rhs[r] -= a * lo;
+      lp->row_sense[r] = a >= 0 ? BB_SENSE_L : BB_SENSE_G;
+    } else {
+      b = up;
+      w->row_rhs[r] -= a * up;
+      lp->row_sense[r] = a >= 0 ? BB_SENSE_G : BB_SENSE_L;
+    }
+    w->col_nrows[j] = -1;
+    --counts->cols;
+    --counts->nonzeros;
+    int32_t* ints = mippresl_reserve_ints(record, 4);
+    if (ints == nullptr) return PASS_OUT_OF_MEMORY;
+    double* reals = mippresl_reserve_reals(record, 2);
+    if (reals == nullptr) return PASS_OUT_OF_MEMORY;
+    ints[0] = lp->row_sense[r];
+    ints[1] = r;
+    ints[2] = j;
+    ints[3] = POSTSOLVE_SLACK_FOLDED;
+    reals[0] = a;
+    reals[1] = b;
+    result = 1;
+  }
+  if (result) refresh_matrices(w);
+  assert(w->slacks_added <= w->slack_room);
+  return result;
+}

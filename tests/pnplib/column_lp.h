@@ -1,0 +1,40 @@
+// Small LPs for the presolve tests, written column by column, and their load
+// through the public interface.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "quorv.h"
+
+namespace presolvetest {
+
+// A column: cost, bounds and its entries as (row, value).
+struct Col {
+  double c, l, u;
+  std::vector<std::pair<int, double>> e;
+};
+
+// Loads the columns with row types `types` and right-hand sides b. Returns
+// the load's code.
+inline int load_columns(QuorvModel* m, int sense, const char* types, const std::vector<double>& b,
+                        const std::vector<Col>& cols) {
+  std::vector<double> c, l, u, a;
+  std::vector<int> starts{0}, rows;
+  for (const Col& col : cols) {
+    c.push_back(col.c);
+    l.push_back(col.l);
+    u.push_back(col.u);
+    for (auto [r, v] : col.e) {
+      rows.push_back(r);
+      a.push_back(v);
+    }
+    starts.push_back(static_cast<int>(rows.size()));
+  }
+  return QVloadLPData(m, static_cast<int>(b.size()), static_cast<int>(cols.size()), sense, 0.0,
+                      c.data(), b.data(), types, static_cast<int>(a.size()), starts.data(),
+                      nullptr, a.data(), rows.data(), l.data(), u.data());
+}
+
+}  // namespace presolvetest
