@@ -3,10 +3,16 @@
 // each answer checked against the model. Prints every disagreement with its
 // MPS file (kept in the folder), then one summary line.
 //   mip_check [--from S] [--count N] [--setting all|default|NAME=V] [--dir D] [--show 1]
+//             [--via library|go]
 // --setting all (the default) takes the search settings in turn, one per
 // seed; NAME=V sets one integer MIP parameter by its name in the list below.
 // --show 1 prints the search's log and point of every disagreement.
+// --via go writes each model as engine model text with the bounds the
+// engine writes (@BND with 1e20 for an open side, @FREE, @GIN, @BIN) and
+// solves it with GO through the embedding interface, at the engine's own
+// settings; the peers get the model the engine hands the library.
 #include "../tests/bnb/mip_random.h"
+#include "../tests/embed/mip_go_run.h"
 
 #include <sys/stat.h>
 
@@ -17,10 +23,15 @@
 
 using namespace miprand;
 
+// GO has no branch limit of its own to set; the iteration limit ends a
+// search that never closes (free duplicate integer columns), as the branch
+// limit does for QVsolveMIP.
+const char* const kGoLimit = "SET ITRLIM 100000\n";
+
 int main(int argc, char** argv) {
   uint32_t from = 1, count = 1000;
   std::string setting = "all", dir = "mip_check_out";
-  bool show = false;
+  bool show = false, via_go = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--from") from = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
@@ -28,6 +39,7 @@ int main(int argc, char** argv) {
     else if (k == "--setting") setting = v;
     else if (k == "--dir") dir = v;
     else if (k == "--show") show = v == "1";
+    else if (k == "--via" && (v == "go" || v == "library")) via_go = v == "go";
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
       return 2;
@@ -40,7 +52,7 @@ int main(int argc, char** argv) {
     if (setting == "all" || setting == setting_text(s) || setting == s.name) chosen.push_back(s);
   if (chosen.empty()) {
     std::fprintf(stderr, "unknown setting %s; one of:", setting.c_str());
-    for (const Setting& s : settings) std::fprintf(stderr, " %s", setting_text(s).c_str());
+    for (const Setting& s : settings) std::fprintf(stderr, " %s", (via_go ? std::string("GO") : setting_text(s)).c_str());
     std::fprintf(stderr, "\n");
     return 2;
   }
@@ -49,7 +61,7 @@ int main(int argc, char** argv) {
   long models = 0, disagreements = 0, peer_doubts = 0, unjudged = 0, enumerated = 0;
   long stopped = 0, refused = 0;
   for (uint32_t seed = from; seed < from + count; ++seed) {
-    const Lp lp = generate(seed);
+    const Lp lp = via_go ? engine_view(generate(seed)) : generate(seed);
     const int n = static_cast<int>(lp.cols.size());
     const Setting& s = chosen[seed % chosen.size()];
     const std::string file = dir + "/mip" + std::to_string(seed) + ".mps";
@@ -81,28 +93,43 @@ int main(int argc, char** argv) {
     if (can_enum) ++enumerated;
     ++models;
     std::string log;
-    const Answer ours = solve_ours(file, n, s, ref, seed, &log);
+    Answer ours;
+    if (via_go) {
+      const mipgo::GoResult g =
+          mipgo::run_go(engine_model_text(lp), n + 1, dir, "go" + std::to_string(seed), kGoLimit);
+      ours = answer_from_go(g.rc, g.log, g.errors, g.values, n);
+      log = g.log;
+    } else {
+      ours = solve_ours(file, n, s, ref, seed, &log);
+    }
     if (doubt.empty() && beats_reference(lp, ours, ref))
       doubt = "our point keeps the model and beats the reference (" + ref.note + ")";
-    const std::string verdict = doubt.empty() ? judge(lp, ours, ref) : "";
-    if (unfinished(ours)) ++stopped;
+    std::string verdict;
+    if (doubt.empty())
+      verdict = cbc && !can_enum ? judge_against_peer(lp, ours, ref, file, &doubt)
+                                 : judge(lp, ours, ref);
+    if (unfinished(ours)) {
+      ++stopped;
+      std::printf("seed %u (%s) %s: stopped at the branch limit\n", seed, (via_go ? std::string("GO") : setting_text(s)).c_str(),
+                  file.c_str());
+    }
     // Refusals are written to the log at print level 2 and up.
     for (size_t p = log.find("point refused"); p != std::string::npos; p = log.find("point refused", p + 1))
       ++refused;
     if (!doubt.empty()) {
       ++peer_doubts;
-      std::printf("seed %u (%s) %s: reference in doubt: %s\n", seed, setting_text(s).c_str(),
+      std::printf("seed %u (%s) %s: reference in doubt: %s\n", seed, (via_go ? std::string("GO") : setting_text(s)).c_str(),
                   file.c_str(), doubt.c_str());
     } else if (!verdict.empty()) {
       ++disagreements;
-      std::printf("seed %u (%s) %s:\n%s%s", seed, setting_text(s).c_str(), file.c_str(),
+      std::printf("seed %u (%s) %s:\n%s%s", seed, (via_go ? std::string("GO") : setting_text(s)).c_str(), file.c_str(),
                   verdict.c_str(), describe(lp).c_str());
       if (show) {
-        std::printf("%s\npoint:", log.c_str());
+        std::printf("%s\nnote: %s\npoint:", log.c_str(), ours.note.c_str());
         for (double v : ours.x) std::printf(" %s", number(v).c_str());
         std::printf("\n");
       }
-    } else {
+    } else if (!unfinished(ours)) {
       std::remove(file.c_str());
     }
     std::fflush(stdout);

@@ -239,6 +239,7 @@ struct Solver {
   const RowEvaluator &eval;
   const std::function<void(const std::string &)> &trace;
   double lo = 0.0, hi = 0.0;
+  bool triedLower = false, triedUpper = false;
   SecslvOutput out{};
 
   int32_t evaluate(double x, double &value, double &aux) {
@@ -371,11 +372,32 @@ struct Solver {
         A[0] = aux;
         S[0] = F[0] < 0 ? -1 : 1;
       }
+      // A root on a bound: the finder's steps beyond the bound count as
+      // invalid points, so it circles the bound without ever evaluating it
+      // (6 * X = 6 with X in [1, 2]). The first step past a bound tries the
+      // bound itself.
+      if (status <= 0 && (X[0] < lo || X[0] > hi)) {
+        const double b = clamp(X[0]);
+        bool &tried = X[0] < lo ? triedLower : triedUpper;
+        double fb = 0.0, ab = 0.0;
+        if (!tried && std::fabs(b) < in.infinity) {
+          tried = true;
+          if (evaluate(b, fb, ab) == 0 && std::fabs(fb) <= kRowTolerance) {
+            solvedAt(b, fb);
+            return;
+          }
+        }
+      }
       if (in.traceLevel > 2 && trace) {
         trace(" AFTER ROOTER, I, X, F( X), ISFZ:");
         trace(fmtInt(step, 4) + expField(X[0]) + expField(F[0]) + fmtInt(S[3], 4));
       }
-      if (S[3] == 0) {
+      // A point where the row holds within the row tolerance is a root, as
+      // at the start and the direct trial: the finder's own test asks for
+      // |F| <= (|X| + 1) * 1e-17, which the nearest double to a root of a
+      // row such as 0.6 * X = 2.4 misses (F = 4.4e-16 at X = 4), so the
+      // finder would bracket it until its steps ran out.
+      if (S[3] == 0 || (S[0] != 0 && std::fabs(F[0]) <= kRowTolerance)) {
         solvedAt(X[0], F[0]);
         return;
       }

@@ -280,6 +280,9 @@ struct TlvContext {
   int32_t solveDriverWord = 0, solveDriverWord2 = 0, genStage = 0, scalarListMarker = -1;
   int32_t spreadsheetWord = 0;
   int32_t solverDepth = 0;
+  // Set while SOLVEQUIET's solve runs: its answer stands as it is, even
+  // "infeasible or unbounded" again, so the quiet solve never nests.
+  bool quietSolve = false;
 
   // 21. The solver link: the generated model's counts, the solver running,
   //     and the scalar instruction lists.

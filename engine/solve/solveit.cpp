@@ -59,7 +59,10 @@ void SOLVEQUIET(TlvContext &t) {
   t.opt.TERSEO = 3;
   t.opt.MREGEN = 0;
   t.opt.SOLVEL = 1;
+  const bool quiet = t.quietSolve;
+  t.quietSolve = true;
   SOLVEIT(t);
+  t.quietSolve = quiet;
   t.opt.REDUCE = reduce;
   t.opt.TERSEO = terseo;
   t.opt.MREGEN = mregen;
@@ -349,7 +352,7 @@ bool continuousOutcome(SolveRun &run) {
   if (code != 0) ERRMSH(t, interruptMessage(run.state));
   int32_t status = 0;
   int32_t c = APIGETSOLUTIONSTATUS(t.libModel, &status);
-  if (c == 0 && status == kStatusInfeasibleOrUnbounded) {
+  if (c == 0 && status == kStatusInfeasibleOrUnbounded && !t.quietSolve) {
     SOLVEQUIET(t);
     SETMODELSTATUS(t);
     c = APIGETSOLUTIONSTATUS(t.libModel, &status);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bnb_lp.h"
+#include "../support/test_lcg.h"
 #include "quorv.h"
 
 namespace miprand {
@@ -38,17 +39,7 @@ using bnbtest::Row;
 constexpr double kInf = 1e30;   // the library's infinity
 constexpr double kHuge = 1e20;  // a finite bound, as the engine writes an open side
 
-// The library's generator formula, kept apart from the library's own
-// per-thread state so that making a model never shifts a solve's draws.
-struct Lcg {
-  uint32_t state;
-  int next() {
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7fff);
-  }
-  int in(int lo, int hi) { return lo + next() % (hi - lo + 1); }
-  bool chance(int percent) { return next() % 100 < percent; }
-};
+using testlcg::Lcg;
 
 inline bool open_below(double l) { return l <= -kHuge; }
 inline bool open_above(double u) { return u >= kHuge; }
@@ -576,6 +567,75 @@ inline bool beats_reference(const Lp& lp, const Answer& ours, const Answer& ref)
 }
 
 // Empty when `ours` agrees with `ref` on the model; else the disagreement.
+// The model with every huge finite bound (at or beyond the search's bound
+// infinity of 1e15, short of the library's 1e30) opened to infinity.
+inline Lp with_huge_bounds_open(const Lp& lp) {
+  Lp o = lp;
+  for (Col& c : o.cols) {
+    if (c.lower <= -1e15) c.lower = -kInf;
+    if (c.upper >= 1e15) c.upper = kInf;
+  }
+  return o;
+}
+
+inline Lp without_objective(const Lp& lp) {
+  Lp f = lp;
+  for (Col& c : f.cols) c.cost = 0;
+  f.obj_const = 0;
+  return f;
+}
+
+// A second opinion where the reference and our status disagree, asked of
+// cbc on a changed model; an answer that proves the reference wrong comes
+// back as the reason, else the empty text. `stem` names the scratch files.
+//  - The reference calls the model infeasible while we do not: cbc on the
+//    model without its objective; a point of its that keeps the model
+//    disproves the reference.
+//  - The reference calls the model unbounded while we find it infeasible:
+//    cbc on the model without its objective; calling that infeasible, cbc
+//    takes back the feasibility an unbounded answer claims.
+//  - The reference has a finite optimum while we call the model unbounded
+//    (or infeasible or unbounded): with the huge finite bounds opened cbc
+//    calls it unbounded, so the reference's optimum rests on a bound that the
+//    search, by its rules, takes as infinite.
+inline std::string second_opinion(const Lp& lp, const Answer& ours, const Answer& ref,
+                                  const std::string& stem) {
+  const int n = static_cast<int>(lp.cols.size());
+  const std::string mps = stem + ".2nd.mps", sol = stem + ".2nd.sol";
+  std::string why;
+  if (ref.kind == Answer::kInfeasible && ours.kind != Answer::kInfeasible &&
+      ours.status != QV_STATUS_INFEASIBLE_OR_UNBOUNDED) {
+    write_mps(without_objective(lp), mps);
+    const Answer c = run_cbc(mps, sol, n);
+    if (c.kind == Answer::kOptimal && point_faults(lp, c.x).empty()) {
+      why = "cbc finds a point that keeps the model once the objective is dropped:";
+      for (double v : c.x) why += " " + number(v);
+    }
+  } else if (ref.kind == Answer::kUnbounded && ours.kind == Answer::kInfeasible) {
+    write_mps(without_objective(lp), mps);
+    const Answer c = run_cbc(mps, sol, n);
+    if (c.kind == Answer::kInfeasible)
+      why = "cbc calls the model infeasible once the objective is dropped";
+  } else if (ref.kind == Answer::kOptimal &&
+             (ours.status == QV_STATUS_UNBOUNDED ||
+              ours.status == QV_STATUS_INFEASIBLE_OR_UNBOUNDED)) {
+    const Lp o = with_huge_bounds_open(lp);
+    bool opened = false;
+    for (size_t j = 0; j < lp.cols.size(); ++j)
+      opened = opened || o.cols[j].lower != lp.cols[j].lower || o.cols[j].upper != lp.cols[j].upper;
+    if (opened) {
+      write_mps(o, mps);
+      const Answer c = run_cbc(mps, sol, n);
+      if (c.kind == Answer::kUnbounded)
+        why = "the optimum rests on a bound beyond 1e15 (cbc calls the model unbounded with "
+              "those bounds open)";
+    }
+  }
+  std::remove(mps.c_str());
+  std::remove(sol.c_str());
+  return why;
+}
+
 inline std::string judge(const Lp& lp, const Answer& ours, const Answer& ref) {
   std::ostringstream out;
   if (ours.rc != 0 && !unfinished(ours)) out << "error code " << ours.rc << "\n";
@@ -614,6 +674,153 @@ inline std::string judge(const Lp& lp, const Answer& ours, const Answer& ref) {
       break;
   }
   return out.str();
+}
+
+// The judgement against a peer's answer: where it finds fault only with our
+// status and our point (if any) keeps the model, a second opinion that
+// disproves the peer clears it; `doubt` then receives the reason.
+inline std::string judge_against_peer(const Lp& lp, const Answer& ours, const Answer& ref,
+                                      const std::string& stem, std::string* doubt) {
+  std::string verdict = judge(lp, ours, ref);
+  if (verdict.empty() || !(ours.x.empty() || point_faults(lp, ours.x).empty())) return verdict;
+  *doubt = second_opinion(lp, ours, ref, stem);
+  return doubt->empty() ? verdict : "";
+}
+
+// ---- The same models through the engine ---------------------------------
+//
+// A model as a user would type it for the engine: the objective row, one
+// named row per row, @GIN/@BIN/@FREE/@BND for the columns, and @POINTER
+// lines that hand the columns and the objective to the host. An open side
+// that @BND has to name is written as 1e20, as the engine writes it.
+
+inline std::string engine_number(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+// What the engine passes to the library for a column: free columns stay
+// free; a column with any other bound gets @BND with 1e20 for an open side.
+inline Col engine_column(const Col& c) {
+  Col e = c;
+  if (c.type == 'B') return e;
+  const bool free_col = c.lower <= -kInf && c.upper >= kInf;
+  const bool plain = c.lower == 0 && c.upper >= kInf;
+  if (free_col || plain) return e;
+  if (e.lower <= -kInf) e.lower = -kHuge;
+  if (e.upper >= kInf) e.upper = kHuge;
+  return e;
+}
+
+// The model the engine hands the library, for the peers.
+inline Lp engine_view(const Lp& lp) {
+  Lp e = lp;
+  for (Col& c : e.cols) c = engine_column(c);
+  return e;
+}
+
+// Zero coefficients are left out, except where `keep_zero` marks the column
+// (a column the model would otherwise never name).
+inline void engine_terms(std::ostringstream& m, const std::vector<std::pair<int, double>>& terms,
+                         double constant, const std::vector<bool>& keep_zero = {}) {
+  bool any = false;
+  for (const auto& [j, a] : terms) {
+    if (a == 0 && !(static_cast<size_t>(j) < keep_zero.size() && keep_zero[j])) continue;
+    m << "\n " << (a < 0 ? "- " : "+ ") << engine_number(std::fabs(a)) << " * X" << j;
+    any = true;
+  }
+  if (constant != 0 || !any)
+    m << "\n " << (constant < 0 ? "- " : "+ ") << engine_number(std::fabs(constant));
+}
+
+inline std::string engine_model_text(const Lp& lp) {
+  std::ostringstream m;
+  const int n = static_cast<int>(lp.cols.size());
+  m << "MODEL:\n[OBJ] " << (lp.sense < 0 ? "MAX" : "MIN") << " =";
+  // A column in no row and without cost still gets its name in the
+  // objective (as 0 * X), so that @POINTER finds it.
+  std::vector<bool> unnamed(static_cast<size_t>(n), true);
+  for (const Row& r : lp.rows)
+    for (const auto& [j, a] : r.entries)
+      if (a != 0 && r.type != 'N') unnamed[j] = false;
+  std::vector<std::pair<int, double>> obj;
+  for (int j = 0; j < n; ++j) obj.push_back({j, lp.cols[j].cost});
+  engine_terms(m, obj, lp.obj_const, unnamed);
+  m << ";\n";
+  for (size_t i = 0; i < lp.rows.size(); ++i) {
+    const Row& r = lp.rows[i];
+    if (r.type == 'N') continue;
+    m << "[R" << i << "]";
+    engine_terms(m, r.entries, 0.0);
+    m << "\n " << (r.type == 'L' ? "<=" : r.type == 'G' ? ">=" : "=") << " "
+      << engine_number(r.rhs) << ";\n";
+  }
+  for (int j = 0; j < n; ++j) {
+    const Col& c = lp.cols[j];
+    const Col e = engine_column(c);
+    const std::string x = "X" + std::to_string(j);
+    if (c.type == 'B') {
+      m << "@BIN(" << x << ");\n";
+      continue;
+    }
+    if (c.type == 'I') m << "@GIN(" << x << ");\n";
+    if (c.lower <= -kInf && c.upper >= kInf)
+      m << "@FREE(" << x << ");\n";
+    else if (!(c.lower == 0 && c.upper >= kInf))
+      m << "@BND(" << engine_number(e.lower) << ", " << x << ", " << engine_number(e.upper)
+        << ");\n";
+  }
+  m << "DATA:\n";
+  for (int j = 0; j < n; ++j) m << "@POINTER(" << j + 1 << ") = X" << j << ";\n";
+  m << "@POINTER(" << n + 1 << ") = OBJ;\nENDDATA\nEND\n";
+  return m.str();
+}
+
+// The engine's answer from a GO run: its log, its error numbers (81 no
+// feasible solution, 72 a fixed variable's value outside its bounds, 82
+// unbounded, 193 infeasible or unbounded, 109 the iteration limit), and the host doubles holding the point and then the
+// objective.
+inline Answer answer_from_go(int rc, const std::string& log, const std::vector<int>& errors,
+                             const std::vector<double>& values, int n) {
+  Answer a;
+  a.rc = rc;
+  auto has_error = [&](int e) {
+    for (int k : errors)
+      if (k == e) return true;
+    return false;
+  };
+  // The iteration limit (error 109) ends a run that claims nothing, as the
+  // branch limit ends the search's; a point it reports is still judged.
+  if (has_error(109)) {
+    a.rc = kBranchLimitCode;
+    a.kind = Answer::kOther;
+    if (log.find("Feasible solution found.") != std::string::npos) {
+      a.x.assign(values.begin(), values.begin() + n);
+      a.obj = values[static_cast<size_t>(n)];
+    }
+  } else if (log.find("Global optimal solution found.") != std::string::npos) {
+    a.kind = Answer::kOptimal;
+    a.status = QV_STATUS_GLOBAL_OPTIMUM;
+    a.x.assign(values.begin(), values.begin() + n);
+    a.obj = values[static_cast<size_t>(n)];
+  } else if (has_error(81) || has_error(72)) {
+    // 72: the engine's own analysis solved a row for a fixed variable and
+    // found the value outside the variable's bounds, before any solve.
+    a.kind = Answer::kInfeasible;
+    a.status = QV_STATUS_INFEASIBLE;
+  } else if (has_error(82)) {
+    a.kind = Answer::kUnbounded;
+    a.status = QV_STATUS_UNBOUNDED;
+  } else if (has_error(193)) {
+    a.kind = Answer::kUnbounded;
+    a.status = QV_STATUS_INFEASIBLE_OR_UNBOUNDED;
+  } else {
+    a.kind = Answer::kOther;
+    a.note = "engine: no answer";
+    for (int k : errors) a.note += " " + std::to_string(k);
+  }
+  return a;
 }
 
 }  // namespace miprand

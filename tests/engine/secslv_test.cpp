@@ -92,6 +92,11 @@ TEST(Secslv, SolvesRowsAndJudgesUniqueness) {
       {"5 = X through the direct trial", [](double x) { return 5 - x; }, 0.0, false, 0, 5.0},
       {"an integer variable with root 2.5", [](double x) { return 2 * x - 5; }, 0.0, true, 1, any},
       {"an integer variable with root 3", [](double x) { return 2 * x - 6; }, 0.0, true, 0, 3.0},
+      // No double makes 0.6 * X - 2.4 exactly 0 (4.4e-16 at X = 4): the
+      // row holds there within the row tolerance, which ends the search.
+      {"0.6*X = 2.4 from the engine's start value", [](double x) { return 0.6 * x - 2.4; },
+       1.23456788, false, 0, 4.0},
+      {"the same for an integer variable", [](double x) { return 0.6 * x - 2.4; }, 0.0, true, 0, 4.0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,6 +164,32 @@ TEST(Secslv, StaysWithinBoundsAndCountsFailedEvaluations) {
   EXPECT_EQ(out.result, 0);
   EXPECT_NEAR(out.x, std::exp(1.0), 1e-9);
   EXPECT_EQ(out.evalErrors, 1);  // only the direct trial at 0 fails
+}
+
+// A root on a bound: the steps beyond the bound are invalid points, around
+// which the finder would circle until its steps ran out; the first step past
+// a bound tries the bound itself.
+TEST(Secslv, FindsARootOnEitherBound) {
+  struct Case {
+    const char *what;
+    std::function<double(double)> f;
+    double root;
+  };
+  const Case cases[] = {
+      {"6*X = 6 on the lower bound", [](double x) { return 6 * x - 6; }, 1.0},
+      {"6*X = 12 on the upper bound", [](double x) { return 6 * x - 12; }, 2.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Row row{c.f};
+    SecslvInput in;
+    in.lower = 1.0;
+    in.upper = 2.0;
+    in.value = 1.23456788;
+    const SecslvOutput out = row.solve(in);
+    EXPECT_EQ(out.result, 0);
+    EXPECT_EQ(out.x, c.root);
+  }
 }
 
 TEST(Secslv, RowWithoutRootGivesUpAfterTheSteps) {
