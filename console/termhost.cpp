@@ -19,7 +19,7 @@ bool interactive() {
   return tty;
 }
 
-// The rest of the line being handed over in pieces, and whether it is there.
+// The rest of the line being handed over, and whether there is one.
 std::string gPending;
 bool gHavePending = false;
 
@@ -35,10 +35,10 @@ bool readLine(std::string &line) {
   return !line.empty();
 }
 
-// Hands over the next piece of input into a line of *length characters'
+// Hands over the next characters of input into a line of *length characters'
 // room: the characters written, then a NUL when it fits. False at the end
 // of input.
-bool nextPiece(char *out, int32_t *length) {
+bool nextChars(char *out, int32_t *length) {
   const int32_t room = std::max(*length, 0);
   if (!gHavePending) {
     std::fflush(stdout);
@@ -96,12 +96,12 @@ TLV_EXPORT void TEXTOUTF(const char *text, int32_t *cellLength, int32_t *lineEnd
 
 TLV_EXPORT void GETRSPC(const char *promptCells, char *line, int32_t *length) {
   showPrompt(promptCells, false);
-  nextPiece(line, length);
+  nextChars(line, length);
 }
 
 TLV_EXPORT void EVENTLOOP(char *line, int32_t *length, int32_t *flags) {
   *flags = 0;
-  if (!nextPiece(line, length)) *flags |= 1;
+  if (!nextChars(line, length)) *flags |= 1;
 }
 
 TLV_EXPORT void WARN(const char *text, int32_t *, int32_t *answer) {

@@ -60,8 +60,8 @@ TLV_EXPORT int32_t TELVHEAPSZ(TLVTYPE *record, int32_t *bytes);
  * cellLength 2 and selector 1. GETRSPC shows a prompt (two-character cells
  * ending in a NUL cell) and reads the response; EVENTLOOP returns the next
  * line the user entered. Both get the line's room in *length and return the
- * characters written (then a NUL when it fits); a longer line comes in
- * pieces. EVENTLOOP sets bit 0 of *flags at the end of input or when the
+ * characters written (then a NUL when it fits); a longer line takes
+ * several calls. EVENTLOOP sets bit 0 of *flags at the end of input or when the
  * user asks to quit. WARN shows a NUL-terminated text with OK and Cancel
  * and writes 0 (OK, continue) or 1 (Cancel) into *answer. FGETFILENAME2
  * lets the user name a file to read (*mode 1) or write: room in *length

@@ -23,7 +23,7 @@ const TlvHostServices &hostServices();
 void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_t capacity,
             int32_t &pos, int32_t &len, int32_t flag);
 void LPRINTLF(TlvContext &t, int32_t stream, const char *text, int32_t length, bool lineEnd);
-// Pieces of GETTXT that both builds share. nextWordOnLine: from a position
+// Steps of GETTXT that both builds share. nextWordOnLine: from a position
 // on the line, passes the word there and the blanks after it; true when a
 // character is left that is not (with flag 1) the comment character.
 bool nextWordOnLine(const TlvContext &t, const char *line, int32_t &pos, int32_t len, int32_t flag);

@@ -40,7 +40,7 @@ class TelvarWriter : public ::testing::Test {
 
   // A model of one row per entry of `rows` (each a list of column, value),
   // objective c, bounds and names as given.
-  struct Spec {
+  struct ModelData {
     int sense = 1;
     std::vector<double> c;
     std::vector<std::vector<std::pair<int, double>>> rows;
@@ -51,7 +51,7 @@ class TelvarWriter : public ::testing::Test {
     std::string colTypes;
     double constant = 0.0;
   };
-  void load(const Spec &s) {
+  void load(const ModelData &s) {
     const int n = static_cast<int>(s.c.size());
     const int m = static_cast<int>(s.rows.size());
     std::vector<int> begin(1, 0), index;
@@ -98,7 +98,7 @@ class TelvarWriter : public ::testing::Test {
 };
 
 TEST_F(TelvarWriter, ASmallModelsWholeText) {
-  Spec s;
+  ModelData s;
   s.c = {2, 3};
   s.rows = {{{0, 1.0}, {1, 1.0}}, {}};
   s.types = "LG";
@@ -120,7 +120,7 @@ TEST_F(TelvarWriter, ASmallModelsWholeText) {
 }
 
 TEST_F(TelvarWriter, NamesTheEngineWouldMergeOrMisreadAreMadeUnique) {
-  Spec s;
+  ModelData s;
   s.colNames = {"flow rate 1", "flow rate 2", "a", "A", "x-y", "2x", "ok_name", "C0000008", ""};
   s.c.assign(s.colNames.size(), 1.0);
   s.rows = {{{0, 1.0}}, {{1, 1.0}}, {{2, 1.0}}};
@@ -138,7 +138,7 @@ TEST_F(TelvarWriter, NamesTheEngineWouldMergeOrMisreadAreMadeUnique) {
 }
 
 TEST_F(TelvarWriter, RowsWithoutNamesGetGeneratedLabelsOnTheirOwnLine) {
-  Spec s;
+  ModelData s;
   s.c = {1};
   s.rows = {{{0, 1.0}}};
   s.types = "E";
@@ -148,7 +148,7 @@ TEST_F(TelvarWriter, RowsWithoutNamesGetGeneratedLabelsOnTheirOwnLine) {
 }
 
 TEST_F(TelvarWriter, BoundsAndTypes) {
-  Spec s;
+  ModelData s;
   s.colNames = {"free", "plain", "low", "up", "bin", "int01", "int05"};
   s.c.assign(s.colNames.size(), 1.0);
   s.rows = {{{0, 1.0}}};
@@ -175,7 +175,7 @@ TEST_F(TelvarWriter, BoundsAndTypes) {
 }
 
 TEST_F(TelvarWriter, QuadraticBlocksDoubleTermsOffTheDiagonal) {
-  Spec s;
+  ModelData s;
   s.c = {1, 0};
   s.rows = {{{0, 1.0}, {1, 1.0}}};
   s.types = "L";
@@ -207,7 +207,7 @@ TEST_F(TelvarWriter, QuadraticBlocksDoubleTermsOffTheDiagonal) {
 }
 
 TEST_F(TelvarWriter, NumbersTheSixDecimalFormWouldChangeKeepTheirDigits) {
-  Spec s;
+  ModelData s;
   s.c = {1e-7, 1.0 / 3.0, 2.5, -0.25};
   s.rows = {{{0, 1.0}}};
   s.types = "L";
@@ -222,7 +222,7 @@ TEST_F(TelvarWriter, NumbersTheSixDecimalFormWouldChangeKeepTheirDigits) {
 }
 
 TEST_F(TelvarWriter, AnObjectiveWithoutTermsIsWrittenAsZero) {
-  Spec s;
+  ModelData s;
   s.c = {0};
   s.rows = {{{0, 1.0}}};
   s.types = "L";
@@ -239,7 +239,7 @@ TEST_F(TelvarWriter, RefusedCallsAndTheirCodes) {
   EXPECT_EQ(QVwriteTelvarFile(model_, path.c_str()), 2009);
   EXPECT_FALSE(std::filesystem::exists(path));
 
-  Spec s;
+  ModelData s;
   s.c = {1};
   s.rows = {{{0, 1.0}}, {{0, 2.0}}};
   s.types = "LN";
