@@ -1,7 +1,12 @@
 // Models written by the library's Telvar text writer, read and solved by the
-// engine: the engine's optimum is the library's.
+// engine, in this console build and through the embedding interface
+// (telvd10): the engine's optimum is the library's.
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,15 +67,47 @@ double solveAndWrite(const WrittenModel &w, const std::string &path) {
   return objective;
 }
 
+// The objective value of an engine's report; NaN when there is none.
+double reportedObjective(const std::string &report) {
+  const std::size_t at = report.find("Objective value:");
+  return at == std::string::npos ? NAN : std::strtod(report.c_str() + at + 16, nullptr);
+}
+
 TEST_P(WrittenText, TheEngineSolvesItToTheLibrarysOptimum) {
   const std::string path = std::string(GetParam().name) + ".ltx";
   const double expected = solveAndWrite(GetParam(), path);
   run({"TAKE " + path, "GO"});
-  const std::string all = host.text();
-  const std::size_t at = all.find("Objective value:");
-  ASSERT_NE(at, std::string::npos) << all;
-  const double got = std::strtod(all.c_str() + at + 16, nullptr);
-  EXPECT_NEAR(got, expected, 1e-6 * (1.0 + std::fabs(expected))) << all;
+  EXPECT_NEAR(reportedObjective(host.text()), expected, 1e-6 * (1.0 + std::fabs(expected)))
+      << host.text();
+}
+
+// The embedding interface, loaded beside the console build: each library
+// keeps its own engine.
+TEST_P(WrittenText, TheEmbeddingInterfaceSolvesItToTheLibrarysOptimum) {
+  const std::string path = std::string(GetParam().name) + "_embed.ltx";
+  const std::string log = std::string(GetParam().name) + "_embed.log";
+  const double expected = solveAndWrite(GetParam(), path);
+  void *lib = dlopen(TELVD10_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  // The embedding interface's calls (its header and the library's declare
+  // QVsetCallback differently, so they are not both included here).
+  auto create = reinterpret_cast<void *(*)()>(dlsym(lib, "QVcreateEnvTlv"));
+  auto openLog = reinterpret_cast<int (*)(void *, const char *)>(dlsym(lib, "QVopenLogFileTlv"));
+  auto execute =
+      reinterpret_cast<int (*)(void *, const char *)>(dlsym(lib, "QVexecuteScriptTlv"));
+  auto closeLog = reinterpret_cast<int (*)(void *)>(dlsym(lib, "QVcloseLogFileTlv"));
+  auto remove = reinterpret_cast<int (*)(void *)>(dlsym(lib, "QVdeleteEnvTlv"));
+  ASSERT_TRUE(create && openLog && execute && closeLog && remove);
+  void *env = create();
+  ASSERT_NE(env, nullptr);
+  EXPECT_EQ(openLog(env, log.c_str()), 0);
+  EXPECT_EQ(execute(env, ("TAKE " + path + "\nGO\nQUIT\n").c_str()), 0);
+  closeLog(env);
+  remove(env);
+  dlclose(lib);
+  std::ifstream in(log);
+  const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NEAR(reportedObjective(report), expected, 1e-6 * (1.0 + std::fabs(expected))) << report;
 }
 
 constexpr double kInf = 1e30;
