@@ -940,6 +940,18 @@ QV_API int QVwriteMPIFile(QuorvModel *pModel, const char *pszFname);
 QV_API int QVwriteSolution(QuorvModel *pModel, const char *pszFname);
 QV_API int QVwriteSolutionOfType(QuorvModel *pModel, const char *pszFname, int nType);
 
+/* Writing a loaded linear, integer or quadratic model as a Telvar model text
+ * (model: ... end) that the Telvar engine reads and solves. Names keep their
+ * first 8 characters with every character but letters, digits and "_" as
+ * "_"; a name that is still not usable or that another column (row) has,
+ * ignoring case, becomes C%07d (R%07d) with its index. Ranges, cones, sets,
+ * semicontinuous columns and nonlinear data are not written. 2010 for a null
+ * model, 2009 without data, 2002 when the file cannot be created or written,
+ * 2007 for an objective sense other than 1 or -1, 2004 for a row type other
+ * than L, E or G (the file keeps what was written); a null file name writes
+ * nothing and returns 0. */
+QV_API int QVwriteTelvarFile(QuorvModel *pModel, const char *pszFname);
+
 /* Strings of the instruction lists (operands of EP_PUSH_STR and EP_VPUSH_STR),
  * loaded before the rows. A built list gives every string an ordinal value:
  * equal texts get equal values, a text that sorts later a larger one. */
@@ -1194,6 +1206,7 @@ QV_API int QVwriteDualQuorvFile_ref(QuorvModel **pModel, const char *pszFname, i
 QV_API int QVwriteSolution_ref(QuorvModel **pModel, const char *pszFname);
 QV_API int QVwriteDualMPSFile_ref(QuorvModel **pModel, const char *pszFname, int *nFormat,
                                   int *nObjSense);
+QV_API int QVwriteTelvarFile_ref(QuorvModel **pModel, const char *pszFname);
 QV_API int QVsetModelDouParameter_ref(QuorvModel **pModel, int *nParameter, double *dValue);
 QV_API int QVgetModelDouParameter_ref(QuorvModel **pModel, int *nParameter, double *pdValue);
 QV_API int QVsetModelIntParameter_ref(QuorvModel **pModel, int *nParameter, int *nValue);

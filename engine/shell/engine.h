@@ -23,6 +23,23 @@ const TlvHostServices &hostServices();
 void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_t capacity,
             int32_t &pos, int32_t &len, int32_t flag);
 void LPRINTLF(TlvContext &t, int32_t stream, const char *text, int32_t length, bool lineEnd);
+// Steps of GETTXT that both builds share. nextWordOnLine: from a position
+// on the line, passes the word there and the blanks after it; true when a
+// character is left that is not (with flag 1) the comment character.
+bool nextWordOnLine(const TlvContext &t, const char *line, int32_t &pos, int32_t len, int32_t flag);
+// A line just read: upper-cased with flag > 0, the position on its first
+// word; true when that is not (with flag 1) a comment.
+bool firstWordOfNewLine(const TlvContext &t, char *line, int32_t &pos, int32_t len, int32_t flag);
+// Echoes a line just read on the screen stream: the line alone (lineOnly) or
+// the prompt's first pair in front of it; the answer to a password prompt
+// and the rest of a HIDE or DBPWD command line are never shown.
+void echoLine(TlvContext &t, const char *prompt, int32_t pairs, const char *line, int32_t len,
+              bool lineOnly);
+// One line of the current TAKE file (at most lineCapacity characters, line
+// end dropped); false at the end of the file or on a read error.
+bool readTakeLine(TlvContext &t, char *buf, int32_t &n);
+// The error-code line " [Error Code:nnnnn]" between two blank lines.
+void printErrorCode(TlvContext &t, int32_t stream, int32_t code);
 void LPRINT(TlvContext &t, int32_t stream, const char *text, int32_t length);
 void LPRINT(TlvContext &t, int32_t stream, std::string_view text);
 void BLANKL(TlvContext &t, int32_t stream, int32_t n);
@@ -33,8 +50,11 @@ void RECORD(TlvContext &t, int32_t flag);
 void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode);
 int32_t PAWS(TlvContext &t, const char *text, int32_t length, int32_t count);
 char GETKCH(const char *line, int32_t &pos, int32_t len);
-// Empty hooks of hosts with windows.
+// PRINTB flushes the host's command window, MORE pauses its paged output:
+// each build of the engine has its own (empty for the embedding host).
 void PRINTB();
+void MORE();
+// Empty hooks of hosts with windows.
 void STSMEM(int32_t minusFree, int32_t total);
 void SETTELVARSTABILITYFLAG(int32_t flag);
 void BEEPER();
@@ -44,7 +64,6 @@ void GETRTIC(const char *name, int32_t kind, double &value, int32_t &status, int
 void HIDESTATUSWINDOW();
 void NULLNAME();
 void RECVAR(int32_t, int32_t, int32_t, int32_t);
-void MORE();
 void CLRSOLVETIME();
 void SETPANE0LOCK(int32_t, int32_t);
 void SETPANE0UNLOCK(int32_t, int32_t);

@@ -1,7 +1,10 @@
-// Host input and output: the next command line (from a TAKE file or the
-// host's script), output lines on the console, the log file or a DIVERT file,
-// error capture for the host's error callback, the log file itself and the
-// host's copy of the model text.
+// Host input and output shared by both builds of the engine: output lines
+// (LPRINT, BLANKL), the echo of input lines, lines of TAKE files, the error
+// code line, error capture for the host's error callback, the log file and
+// the host's copy of the model text. The routines that talk to the host
+// itself (GETTXT, LPRINTLF, DMPSTR, LUNGET2, PRINTB, MORE) are those of the
+// build: embedhost.cpp for the embedding interface, telvarwnd.cpp for the
+// console host.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,16 +15,6 @@
 namespace telvar {
 namespace {
 
-void putChars2(const char *text) { std::fwrite(text, 1, 2, stdout); }
-
-void writeChars(TlvContext &t, int32_t stream, const char *text, int32_t n, bool lineEnd) {
-  std::FILE *f = stream == 0 ? stdout : streamFile(t, stream);
-  if (f == nullptr) f = stdout;
-  if (n > 0 && std::fwrite(text, 1, static_cast<std::size_t>(n), f) != static_cast<std::size_t>(n))
-    return;
-  if (lineEnd) std::fputc('\n', f);
-}
-
 // The prompts whose answers are never echoed.
 bool isPasswordPrompt(const char *prompt, int32_t pairs) {
   const std::string p(prompt, static_cast<std::size_t>(2 * pairs));
@@ -31,20 +24,14 @@ bool isPasswordPrompt(const char *prompt, int32_t pairs) {
 
 // The echo of a line just read (steps of the echo rule: prompt and line, the
 // line alone, or no password).
-void echoLine(TlvContext &t, const char *prompt, int32_t pairs, const char *line, int32_t len) {
+}  // namespace
+
+void echoLine(TlvContext &t, const char *prompt, int32_t pairs, const char *line, int32_t len,
+              bool lineOnly) {
   std::string e;
   if (isPasswordPrompt(prompt, pairs)) {
     e.assign(prompt, static_cast<std::size_t>(2 * pairs));
   } else {
-    int32_t firstNonBlank = 0;
-    for (int32_t k = 2; k <= len; ++k) {
-      if (line[k - 1] != ' ') {
-        firstNonBlank = k;
-        break;
-      }
-    }
-    const bool lineOnly = pairs != 1 || (prompt[1] == ' ' && firstNonBlank > 0 &&
-                                         prompt[0] == line[firstNonBlank - 1]);
     int32_t shown = len;
     // A command line of HIDE or DBPWD shows its command word only.
     int32_t w = 1;
@@ -67,8 +54,6 @@ void echoLine(TlvContext &t, const char *prompt, int32_t pairs, const char *line
   LPRINTLF(t, t.screenOutput, e.data(), static_cast<int32_t>(e.size()), true);
 }
 
-// Reads one line from a TAKE file into buf; false at the end of the file or
-// on a read error (both end the file's level).
 bool readTakeLine(TlvContext &t, char *buf, int32_t &n) {
   std::FILE *f = streamFile(t, t.currentInput);
   if (f == nullptr) return false;
@@ -83,105 +68,33 @@ bool readTakeLine(TlvContext &t, char *buf, int32_t &n) {
   return true;
 }
 
-}  // namespace
-
-void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_t capacity,
-            int32_t &pos, int32_t &len, int32_t flag) {
-  // 1. The rest of the current line.
-  if (pos >= 1 && pos <= len) {
-    while (pos <= len && line[pos - 1] != ' ') ++pos;
-    while (pos <= len && line[pos - 1] == ' ') ++pos;
-    if (pos <= len && !(flag == 1 && line[pos - 1] == t.commentChar)) return;
-  }
-  for (;;) {
-    // 2. A new line.
-    char buf[kLineBuffer];
-    int32_t n = 0;
-    if (t.currentInput != t.baseInput) {
-      for (;;) {
-        if (pairs >= 2) {
-          for (int32_t k = 0; k < pairs; ++k) putChars2(prompt + 2 * k);
-          std::fputs("\r\n", stdout);
-        }
-        if (readTakeLine(t, buf, n)) break;
-        int32_t top = t.takeFiles[t.takeCount];
-        streamClose(t, top);
-        t.takeFiles[t.takeCount] = 0;
-        --t.takeCount;
-        t.currentInput = t.takeCount > 0 ? t.takeFiles[t.takeCount] : t.baseInput;
-        if (t.takeCount == 0) {
-          len = 0;
-          pos = 0;
-          return;
-        }
-      }
-    } else {
-      if (pairs >= 2) {
-        for (int32_t k = 0; k < pairs; ++k) putChars2(prompt + 2 * k);
-        std::fputs("\r\n", stdout);
-      }
-      int32_t count = kHostLineMax;
-      int32_t ignored = 1;
-      hostServices().GETCALLINPUT(&t.HostHandle, buf, &ignored, &count);
-      if (count <= 0) {
-        t.endOfInput = true;
-        len = 0;
-        pos = 0;
-        return;
-      }
-      n = count > kHostLineMax ? kHostLineMax : count;
-    }
-    if (n > capacity + 2) n = capacity + 2;
-    if (n > kLineBuffer) n = kLineBuffer;
-    // 3. Into the line and its original-case copy, TAB read as a blank.
-    for (int32_t k = 0; k < n; ++k) {
-      const char c = buf[k] == t.tabChar ? ' ' : buf[k];
-      line[k] = c;
-      t.inputLineOrig[k] = c;
-    }
-    for (int32_t k = n; k < kLineBuffer; ++k) {
-      line[k] = ' ';
-      t.inputLineOrig[k] = ' ';
-    }
-    len = trimmedLength(line, n);
-    // 4. Echo.
-    if (t.batchMode > 0 || t.opt.ECHOIN > 0) echoLine(t, prompt, pairs, line, len);
-    if (len == 0) {
-      pos = 0;
-      return;
-    }
-    // 5. Upper case.
-    if (flag > 0) {
-      char scratch[kLineBuffer];
-      USHIFT(line, len, scratch);
-    }
-    // 6. The first word; a comment line is read over.
-    pos = 1;
-    while (pos <= len && line[pos - 1] == ' ') ++pos;
-    if (pos <= len && !(flag == 1 && line[pos - 1] == t.commentChar)) return;
-  }
+bool nextWordOnLine(const TlvContext &t, const char *line, int32_t &pos, int32_t len, int32_t flag) {
+  if (pos < 1 || pos > len) return false;
+  while (pos <= len && line[pos - 1] != ' ') ++pos;
+  while (pos <= len && line[pos - 1] == ' ') ++pos;
+  return pos <= len && !(flag == 1 && line[pos - 1] == t.commentChar);
 }
 
-void LPRINTLF(TlvContext &t, int32_t stream, const char *text, int32_t length, bool lineEnd) {
-  const int32_t limit = std::min(length, t.opt.LINLEN > 0 ? t.opt.LINLEN : length);
-  int32_t n = trimmedLength(text, limit);
-  for (int32_t k = 0; k < n; ++k) {
-    if (text[k] == 0) {
-      n = k;
-      break;
-    }
+bool firstWordOfNewLine(const TlvContext &t, char *line, int32_t &pos, int32_t len, int32_t flag) {
+  if (flag > 0) {
+    char scratch[kLineBuffer];
+    USHIFT(line, len, scratch);
   }
-  if (t.captureOn > 0) {
-    const int32_t room = t.captureCapacity - t.captureUsed - 3;
-    const int32_t m = std::max(0, std::min(n, room));
-    std::memcpy(t.captureText + t.captureUsed, text, static_cast<std::size_t>(m));
-    t.captureUsed += m;
-    if (lineEnd && t.captureUsed + 2 <= t.captureCapacity - 1) {
-      t.captureText[t.captureUsed++] = '\r';
-      t.captureText[t.captureUsed++] = '\n';
-    }
-  }
-  writeChars(t, stream, text, n, lineEnd);
+  pos = 1;
+  while (pos <= len && line[pos - 1] == ' ') ++pos;
+  return pos <= len && !(flag == 1 && line[pos - 1] == t.commentChar);
+}
+
+void printErrorCode(TlvContext &t, int32_t stream, int32_t code) {
+  BLANKL(t, stream, 1);
+  char field[6];
+  if (code > 99999 || code < -9999) std::memcpy(field, "*****", 6);
+  else std::snprintf(field, sizeof field, "%5d", code);
+  std::string line = " [Error Code:";
+  line += field;
+  line += "]";
+  LPRINT(t, stream, line);
+  BLANKL(t, stream, 1);
 }
 
 void LPRINT(TlvContext &t, int32_t stream, const char *text, int32_t length) {
@@ -206,30 +119,6 @@ void QVBPOST(TlvContext &t, const char *text, int32_t) {
   LPRINT(t, t.screenOutput, line);
 }
 
-void DMPSTR(TlvContext &t, int32_t first, int32_t count, int32_t &answer) {
-  BLANKL(t, t.screenOutput, 1);
-  const int32_t n = std::min(count, t.opt.LINLEN);
-  std::string line = " ";
-  if (t.work != nullptr && n > 0) {
-    line.append(reinterpret_cast<const char *>(t.work) + (first - 1), static_cast<std::size_t>(n));
-  }
-  LPRINT(t, t.screenOutput, line);
-  BLANKL(t, t.screenOutput, 1);
-  answer = 0;
-}
-
-void PTEKOD(TlvContext &t, int32_t stream, int32_t code) {
-  BLANKL(t, stream, 1);
-  char field[6];
-  if (code > 99999 || code < -9999) std::memcpy(field, "*****", 6);
-  else std::snprintf(field, sizeof field, "%5d", code);
-  std::string line = " [Error Code:";
-  line += field;
-  line += "]";
-  LPRINT(t, stream, line);
-  BLANKL(t, stream, 1);
-}
-
 void RECORD(TlvContext &t, int32_t flag) {
   if (flag == 0) {
     t.captureText[std::min(t.captureUsed, t.captureCapacity)] = 0;
@@ -238,29 +127,6 @@ void RECORD(TlvContext &t, int32_t flag) {
   }
   t.captureUsed = 0;
   t.captureOn = flag;
-}
-
-void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
-  stream = 0;
-  GETRSP(t, "File name:", 5);
-  if (t.lineLength == 0 || t.readPos < 1 || t.readPos > t.lineLength) return;
-  const int32_t from = t.readPos;
-  const int32_t to = t.lineLength;
-  std::string orig(t.inputLineOrig + from - 1, static_cast<std::size_t>(to - from + 1));
-  std::string upper(t.inputLine + from - 1, static_cast<std::size_t>(to - from + 1));
-  if (to < kLineBuffer) {
-    t.inputLine[to] = 0;
-    t.inputLineOrig[to] = 0;
-  }
-  t.lineLength = 0;
-  const char *m = mode == 1 ? "r" : "w";
-  std::FILE *f = std::fopen(orig.c_str(), m);
-  if (f == nullptr) f = std::fopen(upper.c_str(), m);
-  if (f == nullptr) {
-    std::puts(" Unable to open file");
-    return;
-  }
-  stream = streamAdd(t, f);
 }
 
 int32_t PAWS(TlvContext &t, const char *text, int32_t length, int32_t count) {
@@ -282,7 +148,6 @@ char GETKCH(const char *line, int32_t &pos, int32_t len) {
   return line[pos - 1];
 }
 
-void PRINTB() {}
 void STSMEM(int32_t, int32_t) {}
 void SETTELVARSTABILITYFLAG(int32_t) {}
 void BEEPER() {}
@@ -291,7 +156,6 @@ void GOTOLF(int32_t) {}
 void HIDESTATUSWINDOW() {}
 void NULLNAME() {}
 void RECVAR(int32_t, int32_t, int32_t, int32_t) {}
-void MORE() {}
 void CLRSOLVETIME() {}
 void SETPANE0LOCK(int32_t, int32_t) {}
 void SETPANE0UNLOCK(int32_t, int32_t) {}

@@ -384,6 +384,10 @@ struct TlvContext {
   int32_t logTime = 0, logLines = 0, logForce = 0;
   char linkMessage[kTextArg] = {};
 
+  // A host with a window of its own (WNDPARAM): its response box answers
+  // the engine's prompts.
+  int32_t desktopWindow = 0;
+
 };
 
 // The C stream of a stream number; null for the console or a number that

@@ -1,0 +1,80 @@
+// Output of the console build: paging with MORE, the @WARN box and the
+// error-code line.
+#include <string>
+#include <vector>
+
+#include "consolefixture.h"
+
+namespace {
+
+struct PageCase {
+  const char *command;
+  int lines;  // console lines between pauses; 0 none
+};
+
+class Paging : public ConsoleRun, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(Paging, MoreComesBeforeTheLineAfterAFullPage) {
+  // HELP SET writes well over a hundred lines.
+  run({GetParam().command, "HELP SET"});
+  const std::size_t start = host.eventAt.at(1);
+  const std::size_t end = host.eventAt.at(2);
+  ASSERT_GT(end - start, 100u);
+  if (GetParam().lines == 0) {
+    EXPECT_TRUE(host.moreAt.empty());
+    return;
+  }
+  ASSERT_FALSE(host.moreAt.empty());
+  std::size_t previous = start;
+  for (std::size_t at : host.moreAt) {
+    EXPECT_EQ(at - previous, static_cast<std::size_t>(GetParam().lines));
+    previous = at;
+  }
+  EXPECT_LE(end - previous, static_cast<std::size_t>(GetParam().lines));
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, Paging,
+                         ::testing::Values(PageCase{"PAGE 20", 20}, PageCase{"PAGE 7", 7},
+                                           PageCase{"PAGE 0", 0}, PageCase{"MEM", 0}));
+
+TEST_F(ConsoleRun, NoPagingInBatchModeOrWhileACommandFileRuns) {
+  writeFile("help.ltx", "HELP SET\n");
+  run({"PAGE 20", "TAKE help.ltx", "BATCH", "HELP SET"});
+  EXPECT_TRUE(host.moreAt.empty()) << host.moreAt.size();
+}
+
+struct WarnCase {
+  std::string text;
+  std::string shown;
+};
+
+class WarnBox : public ConsoleRun, public ::testing::WithParamInterface<WarnCase> {};
+
+TEST_P(WarnBox, TheModelsWarningGoesToTheHostsBox) {
+  run({"MODEL:", "MIN = X;", "X >= 1;", "@WARN('" + GetParam().text + "', 1 #GT# 0);", "END",
+       "GO"});
+  ASSERT_EQ(host.warnings.size(), 1u) << host.text();
+  EXPECT_EQ(host.warnings[0], GetParam().shown);
+  // OK lets the solve go on.
+  EXPECT_TRUE(host.printed("Objective value:")) << host.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, WarnBox,
+    ::testing::Values(
+        WarnCase{"", "TELVAR has encountered an @WARN function in the model. Please press the "
+                     "OK button to continue, or press Cancel to halt the solver."},
+        WarnCase{"Check the data", "Check the data"},
+        // Cut to the output line width (76) less one.
+        WarnCase{std::string(100, 'w'), std::string(75, 'w')}));
+
+TEST_F(ConsoleRun, TheErrorCodeLineStandsBetweenBlankLines) {
+  int32_t code = 12;
+  ERRMSH(nullptr, record, &code);
+  ASSERT_GE(host.out.size(), 3u);
+  EXPECT_EQ(host.out[0], "");
+  EXPECT_EQ(host.out[1], " [Error Code:   12]");
+  EXPECT_EQ(host.out[2], "");
+}
+
+}  // namespace
