@@ -507,28 +507,45 @@ TEST(Smps, WrittenModelReadsBackToTheSameSolution) {
   }
 }
 
-// Until the library's MPI writer exists it answers 2029: the command says
-// so and leaves no file behind, nor changes one that was there.
-TEST(Smps, FailedWriteLeavesNoFileAndKeepsAnExistingOne) {
+// SMPI and @SMPI write the library's instruction-list file; where the writer
+// refuses the model (a row named like an instruction, which the file's reader
+// would take for one) the command says so and leaves no file behind, nor
+// changes one that was there.
+TEST(Smps, MpiFilesWrittenOrRefusedWithoutAHalfFile) {
   const std::string fresh = testFile("fresh.mpi"), kept = testFile("kept.mpi");
-  std::remove(fresh.c_str());
-  std::ofstream(kept) << "earlier contents\n";
   struct Case {
     const char *name;
     std::string model, commands;
+    bool written;
   } cases[] = {
-      {"SMPI", kTwoRows, "SMPI " + fresh + "\nSMPI " + kept + "\n"},
+      {"SMPI", kTwoRows, "SMPI " + fresh + "\nSMPI " + kept + "\n", true},
       {"@SMPI", std::string("MODEL:\nMAX = 2*X + 3*Y;\nX + Y <= 4;\nCALC:\n@SMPI( '") + fresh +
                     "');\n@SMPI( '" + kept + "');\nENDCALC\nEND\n",
-       "GO\n"},
+       "GO\n", true},
+      {"SMPI refused", "MODEL:\nMAX = 2*X + 3*Y;\n[EP_PUSH_VAR] X + Y <= 4;\nEND\n",
+       "SMPI " + fresh + "\nSMPI " + kept + "\n", false},
+      {"@SMPI refused", std::string("MODEL:\nMAX = 2*X + 3*Y;\n[EP_PUSH_VAR] X + Y <= 4;\nCALC:\n@SMPI( '") +
+                    fresh + "');\n@SMPI( '" + kept + "');\nENDCALC\nEND\n",
+       "GO\n", false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
+    std::remove(fresh.c_str());
+    std::ofstream(kept) << "earlier contents\n";
     const ScriptRun r = runScript(c.model, c.commands);
-    EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), 191), 2);
-    EXPECT_TRUE(hasLine(r.log, "  QUORV API routine: QVwriteMPIFile"));
-    EXPECT_FALSE(std::ifstream(fresh).good());
-    EXPECT_EQ(readText(kept), "earlier contents\n");
+    if (c.written) {
+      EXPECT_TRUE(r.errors.empty()) << ::testing::PrintToString(r.errors);
+      for (const std::string &f : {fresh, kept}) {
+        const std::string text = readText(f);
+        EXPECT_EQ(text.rfind("BEGINMODEL", 0), 0u) << f;
+        EXPECT_NE(text.find("ENDMODEL"), std::string::npos) << f;
+      }
+    } else {
+      EXPECT_EQ(std::count(r.errors.begin(), r.errors.end(), 191), 2);
+      EXPECT_TRUE(hasLine(r.log, "  QUORV API routine: QVwriteMPIFile"));
+      EXPECT_FALSE(std::ifstream(fresh).good());
+      EXPECT_EQ(readText(kept), "earlier contents\n");
+    }
   }
 }
 
