@@ -142,14 +142,67 @@ TEST_F(Derov4Link, WithoutKitEnvironmentTheBarrierAnswers2002) {
   EXPECT_EQ(model_->lastError, 2002);
 }
 
-TEST_F(Derov4Link, QuadraticModelsAreNotPassedToTheKit) {
-  ASSERT_EQ(QVoptimize(model_, 2, nullptr), 0);
-  model_->numQcNonzeros = 1;
-  EXPECT_EQ(derov4_optimize(model_, 0, 0), 2029);
-  model_->numQcNonzeros = 0;
-  EXPECT_EQ(model_->lastError, 2029);
-  EXPECT_EQ(model_->sol->model_status, 12);
-  EXPECT_EQ(model_->kitTask, nullptr);
+// The small LP with a quadratic objective term x1², or with the cone
+// x1 ≥ |x2| (which its optimum (1.5, 0.5) meets).
+void add_quadratic(QuorvModel* m) {
+  const int rows[] = {-1}, c1[] = {0}, c2[] = {0};
+  const double q[] = {2.0};
+  ASSERT_EQ(QVloadQCData(m, 1, rows, c1, c2, q), 0);
+}
+void add_cone(QuorvModel* m) {
+  const int begin[] = {0, 2}, cols[] = {0, 1};
+  ASSERT_EQ(QVloadConeData(m, 1, "Q", begin, cols), 0);
+}
+
+TEST_F(Derov4Link, QuadraticAndConeModelsEndWithoutABasis) {
+  struct Case {
+    const char* name;
+    void (*add)(QuorvModel*);
+    double obj;
+  };
+  // min x1² + x1 + 2 x2 lies on x1 + x2 = 2 where 2 x1 + 1 = 2: (1/2, 3/2).
+  const Case cases[] = {{"quadratic objective", add_quadratic, 0.25 + 0.5 + 3.0},
+                        {"cone", add_cone, 2.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVdeleteModel(&model_);
+    QVdeleteEnv(&env_);
+    make();
+    c.add(model_);
+    ASSERT_EQ(model_ensure_solution(model_), 0);
+    ASSERT_EQ(derov4_optimize(model_, 0, 0), 0);
+    EXPECT_EQ(model_->sol->model_status, 1);
+    EXPECT_EQ(model_->sol->basicStatus, 13);
+    EXPECT_GT(model_->sol->barIter, 0);
+    EXPECT_NEAR(model_->sol->pobj, c.obj, 1e-6);
+    EXPECT_EQ(model_->kitTask, nullptr);
+  }
+}
+
+TEST_F(Derov4Link, ConvexityResponsesAndAFailedRowLoadEndTheSolve) {
+  struct Case {
+    const char* call;
+    int response;
+    int result;
+  };
+  const Case cases[] = {{"MSK_optimize", 1259, 2018},
+                        {"MSK_optimize", 1291, 2018},
+                        {"MSK_optimize", 1500, 2018},
+                        {"MSK_putqcon", MSK_RES_ERR_SPACE, 2001},
+                        {"MSK_putqcon", MSK_RES_ERR_INDEX, 2015}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.response));
+    QVdeleteModel(&model_);
+    QVdeleteEnv(&env_);
+    make();
+    add_quadratic(model_);
+    ASSERT_EQ(model_ensure_solution(model_), 0);
+    msk_task_force_response(c.call, c.response);
+    EXPECT_EQ(derov4_optimize(model_, 0, 0), c.result);
+    msk_task_force_response(nullptr, 0);
+    EXPECT_NE(model_->sol->model_status, 1);
+    EXPECT_EQ(model_->lastError, c.result);
+  }
 }
 
 struct Seen {
