@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,45 @@ TEST_F(BarrierQp, FormsThatAreNotConvexEndWith2018) {
   EXPECT_EQ(s.rc, 0);
   EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
   EXPECT_NEAR(s.pobj, 0.0, 1e-7);
+}
+
+// Models read from MPS files with a quadratic objective section and with a
+// cone section solve like the loaded ones.
+TEST_F(BarrierQp, ModelsFromMpsFilesWithQuadraticAndConeSections) {
+  struct Case {
+    const char* name;
+    const char* text;
+    double obj;
+  };
+  const Case cases[] = {
+      {"quadratic objective",
+       "NAME\nROWS\n N obj\n G c1\nCOLUMNS\n x0 c1 1\n x1 c1 1\nRHS\n rhs c1 1\n"
+       "QUADOBJ\n x0 x0 2\n x1 x1 2\nBOUNDS\n FR bnd x0\n FR bnd x1\nENDATA\n",
+       0.5},
+      {"cone",
+       "NAME\nROWS\n N obj\n E c1\nCOLUMNS\n t obj 1\n x0 c1 1\n x1 c1 1\nRHS\n rhs c1 2\n"
+       "BOUNDS\n FR bnd x0\n FR bnd x1\nCSECTION k1 0.0 QUAD\n t\n x0\n x1\nENDATA\n",
+       std::sqrt(2.0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = ::testing::TempDir() + "barrier_qp_" + std::to_string(&c - cases) + ".mps";
+    {
+      std::ofstream out(path);
+      out << c.text;
+    }
+    int rc = -1;
+    QuorvModel* m = QVcreateModel(env_, &rc);
+    ASSERT_EQ(QVreadMPSFile(m, path.c_str(), 0), 0);
+    int status = -1;
+    EXPECT_EQ(QVoptimize(m, 0, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    double obj = 0.0;
+    QVgetInfo(m, QV_DINFO_POBJ, &obj);
+    EXPECT_NEAR(obj, c.obj, 1e-6);
+    QVdeleteModel(&m);
+    std::remove(path.c_str());
+  }
 }
 
 }  // namespace
