@@ -243,6 +243,22 @@ TEST_F(Derov4Link, ProgressCallbackSeesIterationsAndBasisIdentification) {
   EXPECT_GE(seen.biPivots, 0);
 }
 
+// During a quadratic solve the callback at location 2 reads the running
+// task's iteration count and objectives; no basis identification follows.
+TEST_F(Derov4Link, ProgressCallbackDuringAQuadraticSolve) {
+  add_quadratic(model_);
+  Seen seen;
+  ASSERT_EQ(QVsetCallback(model_, watch, &seen), 0);
+  ASSERT_EQ(QVsetModelDouParameter(model_, QV_DPARAM_CALLBACKFREQ, 0.0), 0);
+  int status = -1;
+  ASSERT_EQ(QVoptimize(model_, 3, &status), 0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(seen.locations.count(2), 1u);
+  EXPECT_EQ(seen.locations.count(3), 0u);
+  EXPECT_TRUE(seen.barIterGrew);
+  EXPECT_GT(seen.lastBarIter, 0);
+}
+
 int collect(QuorvModel*, char* text, void* data) {
   static_cast<std::string*>(data)->append(text);
   return 0;
