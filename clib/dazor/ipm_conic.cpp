@@ -10,6 +10,10 @@
 // against the system without the regularisation δ. One factor serves three
 // solves: the column of τ, the predictor and the corrector. W is the
 // Nesterov-Todd scaling: diagonal on the orthant, η(2w̄w̄ᵀ − J)^½ on a cone.
+// A small cone's block of W² goes into the system whole; a larger one as
+// W² = η²(I + 2w̄w̄ᵀ − 2e₀e₀ᵀ) with two extra unknowns
+//   p = −√2η w̄ᵀdz (diagonal +1) and q = √2η dz₀ (diagonal −1),
+// so that the factor of a cone with thousands of members stays sparse.
 #include "clib/dazor/ipm_conic.h"
 
 #include <suitesparse/cholmod.h>
@@ -39,6 +43,8 @@ constexpr double kRayLean = 1e-2;
 // once the best point is within kEndGame of the tolerances; near optimal
 // within kNearFactor.
 constexpr int kNoProgressLimit = 20;
+// Cones with more members than this enter the system in low-rank form.
+constexpr int32_t kDenseConeLimit = 32;
 constexpr double kEndGame = 1e6;
 constexpr double kNearFactor = 1e2;
 
@@ -136,6 +142,11 @@ class ConicSolver {
   std::vector<double> w2_;
   std::vector<ConeScale> cs_;
   std::vector<int32_t> coneStart_;
+  // Per cone the position of its unknown p in the system (q follows), or
+  // -1 for a cone whose block is kept whole.
+  std::vector<int64_t> lowRank_;
+  int64_t dim_ = 0;
+  bool low_rank(size_t c) const { return lowRank_[c] >= 0; }
   std::vector<double> lambda_;
   // Residuals.
   std::vector<double> rx_, ry_, rz_;
@@ -173,10 +184,21 @@ int ConicSolver::setup() {
   }
   cs_.assign(p_.cones.size(), ConeScale());
   nu_ = p_.orthant + static_cast<int32_t>(p_.cones.size());
-  const int64_t dim = static_cast<int64_t>(n) + pr + m_;
+  int64_t dim = static_cast<int64_t>(n) + pr + m_;
   // Entries of the upper triangle, column by column.
   int64_t nnz = dim + static_cast<int64_t>(aRows_.col.size()) + static_cast<int64_t>(gRows_.col.size());
-  for (int32_t k : p_.cones) nnz += static_cast<int64_t>(k) * (k - 1) / 2;
+  lowRank_.assign(p_.cones.size(), -1);
+  for (size_t c = 0; c < p_.cones.size(); ++c) {
+    const int32_t k = p_.cones[c];
+    if (k > kDenseConeLimit) {
+      lowRank_[c] = dim;
+      dim += 2;
+      nnz += k + 3;
+    } else {
+      nnz += static_cast<int64_t>(k) * (k - 1) / 2;
+    }
+  }
+  dim_ = dim;
   cm_ = new cholmod_common;
   if (!cholmod_l_start(cm_)) return 2;
   cm_->print = 0;
@@ -206,9 +228,19 @@ int ConicSolver::setup() {
     cp[col++] = pos;
     for (int64_t e = gRows_.begin[k]; e < gRows_.begin[k + 1]; ++e) ri[pos++] = gRows_.col[e];
     while (cone + 1 < coneStart_.size() && coneStart_[cone + 1] <= k) ++cone;
-    if (k >= p_.orthant)
+    if (k >= p_.orthant && !low_rank(cone))
       for (int32_t r = coneStart_[cone]; r < k; ++r) ri[pos++] = n + pr + r;
     ri[pos++] = n + pr + k;
+  }
+  for (size_t c = 0; c < p_.cones.size(); ++c) {
+    if (!low_rank(c)) continue;
+    const int32_t o = coneStart_[c];
+    cp[col++] = pos;
+    for (int32_t i = 0; i < p_.cones[c]; ++i) ri[pos++] = n + pr + o + i;
+    ri[pos++] = lowRank_[c];
+    cp[col++] = pos;
+    ri[pos++] = n + pr + o;
+    ri[pos++] = lowRank_[c] + 1;
   }
   cp[col] = pos;
   fill_values();
@@ -238,11 +270,24 @@ void ConicSolver::fill_values() {
     const ConeScale& sc = cs_[cone];
     const int32_t a = k - coneStart_[cone];
     const double e2 = sc.eta * sc.eta;
+    if (low_rank(cone)) {
+      x[pos++] = -e2;
+      continue;
+    }
     for (int32_t r = 0; r <= a; ++r) {
       double v = sc.w.empty() ? (r == a ? 1.0 : 0.0) : 2.0 * sc.w[r] * sc.w[a];
       if (!sc.w.empty() && r == a) v -= a == 0 ? 1.0 : -1.0;
       x[pos++] = -(sc.w.empty() ? v : e2 * v);
     }
+  }
+  for (size_t c = 0; c < p_.cones.size(); ++c) {
+    if (!low_rank(c)) continue;
+    const ConeScale& sc = cs_[c];
+    const double r2e = std::sqrt(2.0) * sc.eta;
+    for (int32_t i = 0; i < p_.cones[c]; ++i) x[pos++] = sc.w.empty() ? 0.0 : r2e * sc.w[i];
+    x[pos++] = 1.0;
+    x[pos++] = sc.w.empty() ? 0.0 : r2e;
+    x[pos++] = -1.0;
   }
 }
 
@@ -349,7 +394,7 @@ void ConicSolver::times_k(const std::vector<double>& v, std::vector<double>& out
   out.assign(v.size(), 0.0);
   const double* vx = v.data();
   const double* vy = v.data() + n;
-  std::vector<double> vz(v.begin() + n + pr, v.end()), w2z;
+  std::vector<double> vz(v.begin() + n + pr, v.begin() + n + pr + m_), w2z;
   for (int32_t j = 0; j < n; ++j) {
     double t = 0.0;
     for (int64_t e = p_.a.colBegin[j]; e < p_.a.colBegin[j + 1]; ++e) {
@@ -364,6 +409,24 @@ void ConicSolver::times_k(const std::vector<double>& v, std::vector<double>& out
   }
   times_w2(vz, w2z);
   for (int32_t k = 0; k < m_; ++k) out[n + pr + k] -= w2z[k];
+  // A low-rank cone's rows hold −η²z + √2η w̄ p + √2η e₀ q, which equals
+  // −W²z when p and q take their eliminated values; the rows of p and q
+  // are √2η w̄ᵀz + p and √2η z₀ − q.
+  for (size_t c = 0; c < p_.cones.size(); ++c) {
+    if (!low_rank(c)) continue;
+    const ConeScale& sc = cs_[c];
+    const int32_t o = coneStart_[c];
+    const int64_t pp = lowRank_[c];
+    const double r2e = std::sqrt(2.0) * sc.eta;
+    double wz = 0.0;
+    for (int32_t i = 0; i < p_.cones[c]; ++i) wz += sc.w[i] * vz[o + i];
+    const double pv = v[pp], qv = v[pp + 1];
+    const double pe = -r2e * wz, qe = r2e * vz[o];
+    for (int32_t i = 0; i < p_.cones[c]; ++i) out[n + pr + o + i] += r2e * sc.w[i] * (pv - pe);
+    out[n + pr + o] += r2e * (qv - qe);
+    out[pp] = r2e * wz + pv;
+    out[pp + 1] = r2e * vz[o] - qv;
+  }
 }
 
 int ConicSolver::factor() {
@@ -384,7 +447,10 @@ int ConicSolver::factor() {
   return 0;
 }
 
-bool ConicSolver::kkt_solve(const std::vector<double>& rhs, std::vector<double>& sol) {
+bool ConicSolver::kkt_solve(const std::vector<double>& shortRhs, std::vector<double>& sol) {
+  // The unknowns of low-rank cones have zero right-hand sides.
+  std::vector<double> rhs(shortRhs);
+  rhs.resize(static_cast<size_t>(dim_), 0.0);
   const size_t dim = rhs.size();
   cholmod_dense* b = cholmod_l_allocate_dense(dim, 1, dim, CHOLMOD_REAL, cm_);
   if (b == nullptr) return false;
@@ -412,6 +478,7 @@ bool ConicSolver::kkt_solve(const std::vector<double>& rhs, std::vector<double>&
       for (size_t i = 0; i < dim; ++i) sol[i] += corr[i];
   }
   cholmod_l_free_dense(&b, cm_);
+  sol.resize(shortRhs.size());
   return ok;
 }
 

@@ -41,6 +41,7 @@ struct Answer {
   int prosta = -1, solsta = -1;
   std::vector<double> x, y, slx, sux, snx, xc;
   double pobj = 0.0, dobj = 0.0;
+  double factorNonzeros = 0.0;
   int iter = 0;
 };
 
@@ -109,6 +110,7 @@ Answer run(const TaskSpec& s) {
     int32_t it = 0;
     MSK_getnaintinf(t, "MSK_IINF_INTPNT_ITER", &it);
     a.iter = it;
+    MSK_getnadouinf(t, "MSK_DINF_INTPNT_FACTOR_NUM_NZ", &a.factorNonzeros);
   }
   MSK_deletetask(&t);
   MSK_deleteenv(&env);
@@ -231,6 +233,40 @@ TEST(ConicTask, FormsThatAreNotConvexEndBeforeAnyIteration) {
     SCOPED_TRACE(c.task.name);
     EXPECT_EQ(run(c.task).rc, c.response);
   }
+}
+
+// A cone of thousands of members and a quadratic objective with a dense row
+// keep the factor sparse: its size grows with the members, not their square.
+TEST(ConicTask, LargeConesAndDenseQuadraticRowsKeepTheFactorSparse) {
+  constexpr int kMembers = 2000;
+  TaskSpec cone{"large cone", 0, std::vector<double>(kMembers + 1, 0.0),
+                std::vector<int>(kMembers + 1, FR), std::vector<double>(kMembers + 1, -kInf),
+                std::vector<double>(kMembers + 1, kInf), {std::vector<double>(kMembers + 1, 1.0)},
+                {FX}, {double(kMembers)}, {double(kMembers)}, {}, {{KIT_CT_QUAD, {}}}};
+  cone.c[0] = 1.0;
+  cone.rows[0][0] = 0.0;
+  for (int j = 0; j <= kMembers; ++j) cone.cones[0].members.push_back(j);
+  Answer a = run(cone);
+  ASSERT_EQ(a.rc, MSK_RES_OK);
+  EXPECT_EQ(a.solsta, KIT_SOLSTA_OPTIMAL);
+  EXPECT_NEAR(a.pobj, std::sqrt(double(kMembers)), 1e-5);
+  EXPECT_NEAR(a.x[1], 1.0, 1e-5);
+  EXPECT_LT(a.factorNonzeros, 20.0 * kMembers);
+
+  // ½xᵀQx with Q = 2I plus a first row and column of 0.01, the sum of x fixed.
+  TaskSpec qp{"dense quadratic row", 0, std::vector<double>(kMembers, 0.0),
+              std::vector<int>(kMembers, FR), std::vector<double>(kMembers, -kInf),
+              std::vector<double>(kMembers, kInf), {std::vector<double>(kMembers, 1.0)},
+              {FX}, {double(kMembers)}, {double(kMembers)}, {}, {}};
+  for (int j = 0; j < kMembers; ++j) qp.terms.push_back({-1, j, j, 2.0});
+  for (int j = 1; j < kMembers; ++j) qp.terms.push_back({-1, 0, j, 0.01});
+  a = run(qp);
+  ASSERT_EQ(a.rc, MSK_RES_OK);
+  // The form's cone lies close to its boundary at this objective: the end
+  // game may stop at a near optimum.
+  EXPECT_TRUE(a.solsta == KIT_SOLSTA_OPTIMAL || a.solsta == KIT_SOLSTA_NEAR_OPTIMAL) << a.solsta;
+  EXPECT_NEAR(a.pobj, a.dobj, 1e-5 * (1.0 + std::fabs(a.pobj)));
+  EXPECT_LT(a.factorNonzeros, 20.0 * kMembers);
 }
 
 }  // namespace
