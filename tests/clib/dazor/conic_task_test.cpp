@@ -269,4 +269,20 @@ TEST(ConicTask, LargeConesAndDenseQuadraticRowsKeepTheFactorSparse) {
   EXPECT_LT(a.factorNonzeros, 20.0 * kMembers);
 }
 
+// Two solves of one task agree to the last bit, iterations included.
+TEST(ConicTask, TwoSolvesAgreeToTheLastBit) {
+  TaskSpec t{"quadratic row and cone", 0, {1, 0, 0, -1}, {FR, FR, FR, UP},
+             {-kInf, -kInf, -kInf, -kInf}, {kInf, kInf, kInf, 3},
+             {{0, 1, 1, 0}, {0, 0, 0, 1}}, {FX, UP}, {2, -kInf}, {2, 4},
+             {{1, 1, 1, 2}, {1, 3, 3, 2}, {-1, 1, 1, 1}, {-1, 2, 2, 1}, {-1, 1, 2, 0.5}},
+             {{KIT_CT_QUAD, {0, 1, 2}}}};
+  const Answer a = run(t), b = run(t);
+  ASSERT_EQ(a.rc, MSK_RES_OK);
+  EXPECT_EQ(a.solsta, KIT_SOLSTA_OPTIMAL);
+  EXPECT_EQ(a.iter, b.iter);
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.y, b.y);
+  EXPECT_EQ(a.snx, b.snx);
+}
+
 }  // namespace
