@@ -13,6 +13,7 @@
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
 #include "clib/dazor/derov4.h"
+#include "clib/simplex/spx_params.h"
 #include "clib/dazor/msk_task.h"
 #include "quorv.h"
 #include "tiny_lp.h"
@@ -257,6 +258,42 @@ TEST_F(Derov4Link, ProgressCallbackDuringAQuadraticSolve) {
   EXPECT_EQ(seen.locations.count(3), 0u);
   EXPECT_TRUE(seen.barIterGrew);
   EXPECT_GT(seen.lastBarIter, 0);
+}
+
+// Stops the first interior-point iteration it sees and counts the later ones.
+int stop_first(QuorvModel* m, int location, void* data) {
+  if (location != 2 || m->inKitTask != 1) return 0;
+  return ++*static_cast<int*>(data) == 1 ? 1 : 0;
+}
+
+// With barrier solver 6 a quadratic model runs the kit's optimizer 3; while
+// the MIP search is active an interior solve that ends with an unknown
+// status (here: stopped at once) runs again with the free choice.
+TEST_F(Derov4Link, StoppedQuadraticSolveRunsAgainWhileTheSearchIsActive) {
+  int alone = 0;
+  for (int mip : {0, 1}) {
+    SCOPED_TRACE(mip);
+    QVdeleteModel(&model_);
+    QVdeleteEnv(&env_);
+    make();
+    add_quadratic(model_);
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_BARRIER_SOLVER, 6), 0);
+    ASSERT_EQ(QVsetModelDouParameter(model_, QV_DPARAM_CALLBACKFREQ, 0.0), 0);
+    ASSERT_EQ(model_ensure_solution(model_), 0);
+    int calls = 0;
+    ASSERT_EQ(QVsetCallback(model_, stop_first, &calls), 0);
+    model_->LPPam->mipActive = mip;
+    EXPECT_EQ(derov4_optimize(model_, 0, 0), 2023);
+    model_->LPPam->mipActive = 0;
+    // Without the search: the stopped iteration and the check after the
+    // solve; the second run adds at least its first iteration.
+    if (mip != 0) {
+      EXPECT_GE(calls, alone + 1);
+    } else {
+      alone = calls;
+      EXPECT_EQ(calls, 2);
+    }
+  }
 }
 
 int collect(QuorvModel*, char* text, void* data) {
