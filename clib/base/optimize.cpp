@@ -76,8 +76,7 @@ int dispatch(QuorvModel* m, int method) {
   // Cones only.
   if (m->qcStoreDirty != 0) (void)model_compact_qc_store(m);
   if (method != 0 && method != 3) return QVERR_SOLVER_TYPE;
-  // The barrier of the interior-point kit is not part of the library yet.
-  return QVERR_NOT_SUPPORTED;
+  return optimize_nlp(m, 0, m->LPPam->preLevel);
 }
 
 int optimize(QuorvModel* model, int method, int* status) {

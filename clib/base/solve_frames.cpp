@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "advanced.h"
+#include "bnbsolve_params.h"
 #include "callback.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
@@ -19,6 +20,7 @@
 #include "model.h"
 #include "pnplib/lp/genpre.h"
 #include "qverr.h"
+#include "query_release.h"
 
 namespace {
 
@@ -696,8 +698,55 @@ int optimize_recovery_apply(QuorvModel* m, int action, int* pass, int* chosen) {
   return QVERR_OK;
 }
 
-int optimize_presolved_nlp(QuorvModel* /*model*/, int /*method*/) {
-  // The quadratic, conic and nonlinear solvers (interior-point kit, CONOPT,
-  // multistart) are not part of the library yet.
+namespace {
+
+bool has_qc_or_cones(const QuorvModel* m) { return m->numQcNonzeros > 0 || m->numCones > 0; }
+
+// The interior-point kit on a model with quadratic terms or cones.
+int optimize_nlp_barrier(QuorvModel* m, int level) {
+  if (m->sol != nullptr) m->sol->method = kMethodWordBarrier;
+  const int r = derov4_optimize(m, m->LPPam->lpPrintLevel, level);
+  if (r == QVERR_NOT_CONVEX) {
+    if (m->MIPPam != nullptr) m->MIPPam->nlpConvex = 0;
+    if (m->sol != nullptr) m->sol->model_status = QV_STATUS_SOLVER_ERROR;
+  }
+  if (r == QVERR_OK && m->callback != nullptr) (void)frame_callback(m, CB_LOC_OPTIMIZE);
+  return r;
+}
+
+// The local nonlinear solvers' path of optimize_nlp (methods 4, 7 and 9).
+int optimize_nlp_local(QuorvModel* /*model*/, int /*method*/) {
+  // The local nonlinear solvers (CONOPT, multistart) are not part of the
+  // library yet.
   return QVERR_NOT_SUPPORTED;
+}
+
+}  // namespace
+
+int optimize_nlp(QuorvModel* m, int method, int level) {
+  if (has_qc_or_cones(m)) {
+    if (method == 7) method = 4;
+    if (m->qcStoreDirty != 0) (void)model_compact_qc_store(m);
+    if (method == 0 || method == 3) return optimize_nlp_barrier(m, level);
+    if (method != 4 || m->numCones > 0) return QVERR_SOLVER_TYPE;
+    method = 7;
+  }
+  return optimize_nlp_local(m, method);
+}
+
+int optimize_presolved_nlp(QuorvModel* m, int method) {
+  if (m->sol == nullptr) {
+    const int rc = model_ensure_solution(m);
+    if (rc != QVERR_OK) return rc;
+  }
+  const bool quadratic = has_qc_or_cones(m);
+  const int32_t level = quadratic || m->NLPPam == nullptr ? m->LPPam->preLevel
+                                                          : m->NLPPam->NLP_PRELEVEL;
+  if (m->presolveRecord != nullptr &&
+      (m->presolveRecord->level != level || m->presolveRecord->nonlinear == 0))
+    advanced_drop_presolved_model(m);
+  // Quadratic and cone models are not presolved yet: they go on as a
+  // presolve that keeps no record would leave them.
+  if (!quadratic) return optimize_nlp_local(m, method);
+  return optimize_nlp(m, method, level);
 }

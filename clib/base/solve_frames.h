@@ -55,3 +55,6 @@ double optimize_model_violation(const QuorvModel* model, double feasTol);
 int optimize_refuse_unchecked(QuorvModel* model, double feasTol, int result);
 // Nonlinear frame: quadratic, conic and general nonlinear models.
 int optimize_presolved_nlp(QuorvModel* model, int method);
+// The solve of a nonlinear, quadratic or cone model without presolve: the
+// interior-point kit for methods 0 and 3 on quadratic and cone models.
+int optimize_nlp(QuorvModel* model, int method, int level);

@@ -169,8 +169,28 @@ bool set_up(LinkState* s, int printLevel, int presolveLevel, std::vector<int>* i
                                 m->upper)))
     return false;
 
+  if (has_cones(m)) {
+    // Cones go in one by one; quadratic terms are then not passed.
+    if (!goes_on(s, MSK_putmaxnumcone(t, m->numCones))) return false;
+    for (int32_t k = 0; k < m->numCones; ++k) {
+      const int type = m->coneTypes[k] == 'Q' ? 0 : 1;
+      if (!goes_on(s, MSK_appendcone(t, type, 0.0, m->coneLen[k], m->coneCols + m->coneStart[k])))
+        return false;
+    }
+  } else if (has_qc(m)) {
+    if (!goes_on(s, MSK_putmaxnumqnz(t, m->numQcNonzeros))) return false;
+    int32_t first = 0;
+    if (m->numQcRows > 0 && m->qcRowIndex[0] < 0) {
+      first = m->qcRowLen[0];
+      if (!goes_on(s, MSK_putqobj(t, first, m->qcCol1, m->qcCol2, m->qcCoef))) return false;
+    }
+    // A failed load of the rows' terms would leave them out of the solve.
+    if (!goes_on(s, MSK_putqcon(t, m->numQcNonzeros - first, m->qcRow + first,
+                                m->qcCol1 + first, m->qcCol2 + first, m->qcCoef + first)))
+      return false;
+  }
   // Without quadratic terms the kit identifies a basis.
-  if (!goes_on(s, MSK_putnaintparam(t, "MSK_IPAR_INTPNT_BASIS", 1))) return false;
+  if (!has_qc(m) && !goes_on(s, MSK_putnaintparam(t, "MSK_IPAR_INTPNT_BASIS", 1))) return false;
   if (!goes_on(s, MSK_putnaintparam(t, "MSK_IPAR_OBJECTIVE_SENSE", m->objSense == -1 ? 1 : 0)))
     return false;
   int opt = kOptimizerFree;
@@ -340,7 +360,8 @@ bool solve_and_read(LinkState* st, int optimizer, std::vector<int>* ikeys) {
   LpSolution* sol = m->sol;
   const int32_t rows = m->numRows;
   const int32_t cols = m->numCols;
-  const bool basic = !has_qc(m) && !ipmSol;
+  // Only an LP gets a basis: the kit makes none for quadratic or cone tasks.
+  const bool basic = !has_qc(m) && !has_cones(m) && !ipmSol;
   std::vector<double> work(cols + std::max(2 * rows, cols), 0.0);
   std::vector<int>& k = *ikeys;
   int prosta = 0, solsta = 0;
@@ -356,7 +377,7 @@ bool solve_and_read(LinkState* st, int optimizer, std::vector<int>* ikeys) {
   } else {
     r = MSK_getsolution(t, KIT_SOL_ITR, &prosta, &solsta, k.data() + 2 * cols, k.data() + cols,
                         nullptr, sol->slacks, sol->x, sol->duals, nullptr, nullptr, work.data(),
-                        sol->redcosts, nullptr);
+                        sol->redcosts, has_cones(m) ? sol->coneRedcosts : nullptr);
   }
   if (!goes_on(st, r)) return false;
   sol->basicStatus = basic ? QV_STATUS_LOADED : QV_STATUS_UNLOADED;
@@ -440,12 +461,6 @@ int derov4_optimize(QuorvModel* m, int printLevel, int presolveLevel) {
     return kNoKitEnvironment;
   }
   if (m->LPPam == nullptr) return QVERR_INTERNAL;
-  if (has_qc(m) || has_cones(m)) {
-    // Quadratic and cone models are not passed to the kit yet.
-    if (m->sol != nullptr) m->sol->model_status = QV_STATUS_UNKNOWN;
-    m->lastError = QVERR_NOT_SUPPORTED;
-    return QVERR_NOT_SUPPORTED;
-  }
   LinkState st{m};
   st.record = Derov4CallbackRecord{m, m->callbackData, m->callback, 0};
   m->inKitTask = 1;

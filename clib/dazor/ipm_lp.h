@@ -71,6 +71,7 @@ struct KitSolution {
   std::vector<double> suc;   // upper-bound duals of the rows
   std::vector<double> slx;   // lower-bound duals of the columns
   std::vector<double> sux;   // upper-bound duals of the columns
+  std::vector<double> snx;   // cone duals of the columns (zero outside cones)
   double pobj = 0.0;
   double dobj = 0.0;
   double pfeas = 0.0;  // largest violation of a row or column bound

@@ -44,6 +44,7 @@ int optimize_task(KitTask* t) {
   t->sol[1] = KitSolution();
   KitLp& lp = t->lp;
   lp.sense = t->params.objectiveSense == 1 ? 1 : 0;
+  if (t->quad.any()) return msk_optimize_conic(t);
   const bool logIpm = t->params.logIntpnt > 0;
   const bool logBi = t->params.logBi > 0;
   char line[200];

@@ -238,8 +238,10 @@ int MSK_getsolution(KitTask* task, int whichsol, int* prosta, int* solsta, int* 
   copy_out(s->suc, suc);
   copy_out(s->slx, slx);
   copy_out(s->sux, sux);
-  if (snx != nullptr)
-    for (int32_t j = 0; j < task->lp.numCols; ++j) snx[j] = 0.0;
+  if (snx != nullptr) {
+    for (int32_t j = 0; j < task->lp.numCols; ++j)
+      snx[j] = j < static_cast<int32_t>(s->snx.size()) ? s->snx[j] : 0.0;
+  }
   return MSK_RES_OK;
 }
 

@@ -20,6 +20,12 @@ constexpr int MSK_RES_ERR_DATA = 1260;
 constexpr int MSK_RES_ERR_SPACE = 1051;
 constexpr int MSK_RES_ERR_SOL_UNDEFINED = 1265;
 constexpr int MSK_RES_ERR_INTERNAL = 3000;
+// A quadratic form that is not convex where it stands: in a row with an
+// upper bound (or terms in a row bounded on both sides or fixed, which are
+// never convex), in a row with a lower bound, in the objective.
+constexpr int MSK_RES_ERR_CON_Q_NOT_PSD = 1291;
+constexpr int MSK_RES_ERR_CON_Q_NOT_NSD = 1259;
+constexpr int MSK_RES_ERR_OBJ_Q_NOT_PSD = 1500;
 constexpr int MSK_RES_TRM_MAX_ITERATIONS = 4000;
 constexpr int MSK_RES_TRM_USER_CALLBACK = 4005;
 constexpr int MSK_RES_TRM_STALL = 4006;
@@ -72,9 +78,28 @@ struct KitInfo {
   double biTime = 0.0;
 };
 
+// The quadratic terms and cones of a task. A term (i, j, v) of a form
+// stands for v·x_i·x_j when i ≠ j and v·x_i²/2 when i = j: the form is
+// ½xᵀQx with the symmetric Q that the terms fill.
+struct KitQuadratic {
+  std::vector<int32_t> objI, objJ;
+  std::vector<double> objV;
+  std::vector<int32_t> conK, conI, conJ;  // conK: the row of each term
+  std::vector<double> conV;
+  std::vector<int32_t> coneType;  // KIT_CT_QUAD or KIT_CT_RQUAD
+  std::vector<int64_t> coneBegin{0};
+  std::vector<int32_t> coneMembers;
+  bool any() const { return !objV.empty() || !conV.empty() || !coneType.empty(); }
+};
+
+// Cone types: x0 ≥ ‖x1..‖ and 2·x0·x1 ≥ ‖x2..‖².
+constexpr int KIT_CT_QUAD = 0;
+constexpr int KIT_CT_RQUAD = 1;
+
 struct KitTask {
   KitEnv* env = nullptr;
   KitLp lp;
+  KitQuadratic quad;
   KitParams params;
   KitInfo info;
   KitSolution sol[2];  // interior (KIT_SOL_ITR) and basic (KIT_SOL_BAS)
@@ -101,6 +126,16 @@ int MSK_inputdata(KitTask* task, int maxnumcon, int maxnumvar, int numcon, int n
                   const double* c, double cfix, const int* aptrb, const int* aptre,
                   const int* asub, const double* aval, const int* bkc, const double* blc,
                   const double* buc, const int* bkx, const double* blx, const double* bux);
+// Room for cones and quadratic terms (the kit grows as needed).
+int MSK_putmaxnumcone(KitTask* task, int maxnumcone);
+int MSK_putmaxnumqnz(KitTask* task, int maxnumqnz);
+// Appends a cone of `conetype` over the listed columns (`conepar` unused).
+int MSK_appendcone(KitTask* task, int conetype, double conepar, int nummem, const int* submem);
+// Replace the objective's quadratic terms, and the rows' quadratic terms.
+int MSK_putqobj(KitTask* task, int numqonz, const int* qosubi, const int* qosubj,
+                const double* qoval);
+int MSK_putqcon(KitTask* task, int numqcnz, const int* qcsubk, const int* qcsubi,
+                const int* qcsubj, const double* qcval);
 int MSK_optimize(KitTask* task);
 // Copies the parts of a solution that are asked for (each pointer may be
 // null); snx, the cone duals, is all zero for an LP.
@@ -122,3 +157,7 @@ bool msk_task_forced(const char* call, int* response);
 // Writes a line on the task's stream (or the environment's when the task's
 // has no function).
 void msk_task_write(const KitTask* task, int whichstream, const char* text);
+
+// MSK_optimize on a task with quadratic terms or cones: the convexity test,
+// the conic interior-point method and the solution in the task's terms.
+int msk_optimize_conic(KitTask* task);

@@ -1,6 +1,8 @@
 // Slacks, objective and dual objective of a loaded model at a point.
 #include "nlp_point_eval.h"
 
+#include <algorithm>
+
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
@@ -16,9 +18,18 @@ constexpr int kRowBase = 0;
 constexpr int kObjectiveBase = 1;
 constexpr int kModeValue = 1;
 
-bool has_quadratic_buffer(const QuorvModel* m) {
-  return m->numQcNonzeros > 0 && m->qcWork != nullptr && m->qcRowIndex != nullptr &&
-         m->qcRowStart != nullptr && m->qcRowLen != nullptr;
+bool has_quadratic_store(const QuorvModel* m) {
+  return m->numQcNonzeros > 0 && m->qcRowIndex != nullptr && m->qcRowStart != nullptr &&
+         m->qcRowLen != nullptr;
+}
+
+// The quadratic work buffer (products, then marks; two doubles per column),
+// made again when a memory release took it: the quadratic parts are never
+// left out. False when it cannot be had.
+bool ensure_quadratic_buffer(QuorvModel* m) {
+  if (m->qcWork != nullptr) return true;
+  const int32_t cap = std::max({m->colCap, m->numCols, int32_t{1}});
+  return mem_calloc_doubles(&m->qcWork, 2 * cap, "nlp_point_eval", __LINE__) == QVERR_OK;
 }
 
 // The objective's quadratic block: the first block when it lies on row -1.
@@ -79,7 +90,8 @@ int QVcalSlacks(QuorvModel* model, const double* x, double* slacks, int32_t* err
 
   // Each block adds one half of its x'Qx to its row's activity; the
   // objective's block is not a row.
-  if (has_quadratic_buffer(m)) {
+  if (has_quadratic_store(m)) {
+    if (!ensure_quadratic_buffer(m)) return QVERR_NO_MEMORY;
     for (int32_t k = first_block_is_objective(m) ? 1 : 0; k < m->numQcRows; ++k) {
       const int32_t row = m->qcRowIndex[k];
       if (row < 0 || row >= m->numRows || m->qcRowLen[k] <= 0) continue;
@@ -123,8 +135,14 @@ double QVcalObjective(QuorvModel* model, const double* x, int32_t* errors) {
   double value = m->objConst;
   if (m->objCoef != nullptr)
     for (int32_t j = 0; j < m->numCols; ++j) value += m->objCoef[j] * x[j];
-  if (has_quadratic_buffer(m) && first_block_is_objective(m) && m->qcRowLen[0] > 0)
+  if (has_quadratic_store(m) && first_block_is_objective(m) && m->qcRowLen[0] > 0) {
+    if (!ensure_quadratic_buffer(m)) {
+      // Without the buffer the value would lack its quadratic part.
+      if (errors != nullptr) *errors = 1;
+      return value;
+    }
     value += 0.5 * qc_block_form(m, 0, x);
+  }
   return value;
 }
 
@@ -148,7 +166,11 @@ double nlp_dual_objective(QuorvModel* model, const double* x, const double* dual
       }
     }
   }
-  if (has_quadratic_buffer(m) && x != nullptr) {
+  if (has_quadratic_store(m) && x != nullptr) {
+    if (!ensure_quadratic_buffer(m)) {
+      if (errors != nullptr) *errors = 1;
+      return value;
+    }
     for (int32_t k = 0; k < m->numQcRows; ++k) {
       const int32_t row = m->qcRowIndex[k];
       if (m->qcRowLen[k] <= 0 || row >= m->numRows) continue;

@@ -13,6 +13,7 @@
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
 #include "clib/dazor/derov4.h"
+#include "clib/simplex/spx_params.h"
 #include "clib/dazor/msk_task.h"
 #include "quorv.h"
 #include "tiny_lp.h"
@@ -142,14 +143,67 @@ TEST_F(Derov4Link, WithoutKitEnvironmentTheBarrierAnswers2002) {
   EXPECT_EQ(model_->lastError, 2002);
 }
 
-TEST_F(Derov4Link, QuadraticModelsAreNotPassedToTheKit) {
-  ASSERT_EQ(QVoptimize(model_, 2, nullptr), 0);
-  model_->numQcNonzeros = 1;
-  EXPECT_EQ(derov4_optimize(model_, 0, 0), 2029);
-  model_->numQcNonzeros = 0;
-  EXPECT_EQ(model_->lastError, 2029);
-  EXPECT_EQ(model_->sol->model_status, 12);
-  EXPECT_EQ(model_->kitTask, nullptr);
+// The small LP with a quadratic objective term x1², or with the cone
+// x1 ≥ |x2| (which its optimum (1.5, 0.5) meets).
+void add_quadratic(QuorvModel* m) {
+  const int rows[] = {-1}, c1[] = {0}, c2[] = {0};
+  const double q[] = {2.0};
+  ASSERT_EQ(QVloadQCData(m, 1, rows, c1, c2, q), 0);
+}
+void add_cone(QuorvModel* m) {
+  const int begin[] = {0, 2}, cols[] = {0, 1};
+  ASSERT_EQ(QVloadConeData(m, 1, "Q", begin, cols), 0);
+}
+
+TEST_F(Derov4Link, QuadraticAndConeModelsEndWithoutABasis) {
+  struct Case {
+    const char* name;
+    void (*add)(QuorvModel*);
+    double obj;
+  };
+  // min x1² + x1 + 2 x2 lies on x1 + x2 = 2 where 2 x1 + 1 = 2: (1/2, 3/2).
+  const Case cases[] = {{"quadratic objective", add_quadratic, 0.25 + 0.5 + 3.0},
+                        {"cone", add_cone, 2.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVdeleteModel(&model_);
+    QVdeleteEnv(&env_);
+    make();
+    c.add(model_);
+    ASSERT_EQ(model_ensure_solution(model_), 0);
+    ASSERT_EQ(derov4_optimize(model_, 0, 0), 0);
+    EXPECT_EQ(model_->sol->model_status, 1);
+    EXPECT_EQ(model_->sol->basicStatus, 13);
+    EXPECT_GT(model_->sol->barIter, 0);
+    EXPECT_NEAR(model_->sol->pobj, c.obj, 1e-6);
+    EXPECT_EQ(model_->kitTask, nullptr);
+  }
+}
+
+TEST_F(Derov4Link, ConvexityResponsesAndAFailedRowLoadEndTheSolve) {
+  struct Case {
+    const char* call;
+    int response;
+    int result;
+  };
+  const Case cases[] = {{"MSK_optimize", 1259, 2018},
+                        {"MSK_optimize", 1291, 2018},
+                        {"MSK_optimize", 1500, 2018},
+                        {"MSK_putqcon", MSK_RES_ERR_SPACE, 2001},
+                        {"MSK_putqcon", MSK_RES_ERR_INDEX, 2015}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.response));
+    QVdeleteModel(&model_);
+    QVdeleteEnv(&env_);
+    make();
+    add_quadratic(model_);
+    ASSERT_EQ(model_ensure_solution(model_), 0);
+    msk_task_force_response(c.call, c.response);
+    EXPECT_EQ(derov4_optimize(model_, 0, 0), c.result);
+    msk_task_force_response(nullptr, 0);
+    EXPECT_NE(model_->sol->model_status, 1);
+    EXPECT_EQ(model_->lastError, c.result);
+  }
 }
 
 struct Seen {
@@ -188,6 +242,58 @@ TEST_F(Derov4Link, ProgressCallbackSeesIterationsAndBasisIdentification) {
   EXPECT_TRUE(seen.barIterGrew);
   EXPECT_GT(seen.lastBarIter, 0);
   EXPECT_GE(seen.biPivots, 0);
+}
+
+// During a quadratic solve the callback at location 2 reads the running
+// task's iteration count and objectives; no basis identification follows.
+TEST_F(Derov4Link, ProgressCallbackDuringAQuadraticSolve) {
+  add_quadratic(model_);
+  Seen seen;
+  ASSERT_EQ(QVsetCallback(model_, watch, &seen), 0);
+  ASSERT_EQ(QVsetModelDouParameter(model_, QV_DPARAM_CALLBACKFREQ, 0.0), 0);
+  int status = -1;
+  ASSERT_EQ(QVoptimize(model_, 3, &status), 0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(seen.locations.count(2), 1u);
+  EXPECT_EQ(seen.locations.count(3), 0u);
+  EXPECT_TRUE(seen.barIterGrew);
+  EXPECT_GT(seen.lastBarIter, 0);
+}
+
+// Stops the first interior-point iteration it sees and counts the later ones.
+int stop_first(QuorvModel* m, int location, void* data) {
+  if (location != 2 || m->inKitTask != 1) return 0;
+  return ++*static_cast<int*>(data) == 1 ? 1 : 0;
+}
+
+// With barrier solver 6 a quadratic model runs the kit's optimizer 3; while
+// the MIP search is active an interior solve that ends with an unknown
+// status (here: stopped at once) runs again with the free choice.
+TEST_F(Derov4Link, StoppedQuadraticSolveRunsAgainWhileTheSearchIsActive) {
+  int alone = 0;
+  for (int mip : {0, 1}) {
+    SCOPED_TRACE(mip);
+    QVdeleteModel(&model_);
+    QVdeleteEnv(&env_);
+    make();
+    add_quadratic(model_);
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_BARRIER_SOLVER, 6), 0);
+    ASSERT_EQ(QVsetModelDouParameter(model_, QV_DPARAM_CALLBACKFREQ, 0.0), 0);
+    ASSERT_EQ(model_ensure_solution(model_), 0);
+    int calls = 0;
+    ASSERT_EQ(QVsetCallback(model_, stop_first, &calls), 0);
+    model_->LPPam->mipActive = mip;
+    EXPECT_EQ(derov4_optimize(model_, 0, 0), 2023);
+    model_->LPPam->mipActive = 0;
+    // Without the search: the stopped iteration and the check after the
+    // solve; the second run adds at least its first iteration.
+    if (mip != 0) {
+      EXPECT_GE(calls, alone + 1);
+    } else {
+      alone = calls;
+      EXPECT_EQ(calls, 2);
+    }
+  }
 }
 
 int collect(QuorvModel*, char* text, void* data) {

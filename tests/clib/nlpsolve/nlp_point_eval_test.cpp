@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
@@ -26,6 +27,16 @@ void load_linear(QuorvModel* m) {
   ASSERT_EQ(QVloadLPData(m, 2, 2, 1, 1.0, c, b, "LG", 4, starts, nullptr, a, rows, nullptr,
                          nullptr),
             0);
+}
+
+// The linear model with the objective block x0² and the row-0 block 4 x0 x1.
+void load_small_qp(QuorvModel* m) {
+  load_linear(m);
+  const int qr[] = {-1, 0};
+  const int q1[] = {0, 0};
+  const int q2[] = {0, 1};
+  const double qv[] = {2, 4};
+  ASSERT_EQ(QVloadQCData(m, 2, qr, q1, q2, qv), 0);
 }
 
 class PointEvalTest : public LoadFixture {};
@@ -160,12 +171,7 @@ TEST_F(PointEvalTest, DualObjectivePressesReducedCostsAgainstTheirBounds) {
 }
 
 TEST_F(PointEvalTest, DualObjectiveOfAQuadraticProgram) {
-  load_linear(model_);
-  const int qr[] = {-1, 0};
-  const int q1[] = {0, 0};
-  const int q2[] = {0, 1};
-  const double qv[] = {2, 4};
-  ASSERT_EQ(QVloadQCData(model_, 2, qr, q1, q2, qv), 0);
+  load_small_qp(model_);
   const double x[] = {3, 0.5};
   const double y[] = {-1, 2};
   const double d[] = {0, 0};
@@ -173,6 +179,34 @@ TEST_F(PointEvalTest, DualObjectiveOfAQuadraticProgram) {
   // 1 + b'y - x'Qx_obj / 2 + y0 x'Qx_0 / 2 = 1 + (-4 - 2) - 9 + (-1)(6)
   EXPECT_DOUBLE_EQ(nlp_dual_objective(model_, x, y, d, &errors), 1 - 6 - 9 - 6);
   EXPECT_EQ(errors, 0);
+}
+
+// A memory release may take the quadratic work buffer while the terms stay:
+// slacks, objective and dual objective still count every quadratic part.
+TEST_F(PointEvalTest, QuadraticPartsCountAfterTheWorkBufferWasReleased) {
+  load_small_qp(model_);
+  const double x[] = {3, 0.5};
+  const double y[] = {-1, 2};
+  const double d[] = {0, 0};
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    mem_release(&model_->qcWork);
+    double s[2] = {};
+    int32_t errors = -1;
+    switch (call) {
+      case 0:
+        ASSERT_EQ(QVcalSlacks(model_, x, s, &errors, 0, 0), 0);
+        EXPECT_DOUBLE_EQ(s[0], 4 - 3.5 - 4 * 3 * 0.5);
+        break;
+      case 1:
+        EXPECT_DOUBLE_EQ(QVcalObjective(model_, x, &errors), 5 + 9);
+        break;
+      default:
+        EXPECT_DOUBLE_EQ(nlp_dual_objective(model_, x, y, d, &errors), 1 - 6 - 9 - 6);
+        break;
+    }
+    EXPECT_EQ(errors, 0);
+  }
 }
 
 }  // namespace
