@@ -743,7 +743,7 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
   const int32_t level = quadratic || m->NLPPam == nullptr ? m->LPPam->preLevel
                                                           : m->NLPPam->NLP_PRELEVEL;
   if (m->presolveRecord != nullptr &&
-      (m->presolveRecord->level != level || m->presolveRecord->nonlinear == 0))
+      (m->presolveRecord->level_built != level || m->presolveRecord->rebuild == 0))
     advanced_drop_presolved_model(m);
   // Quadratic and cone models are not presolved yet: they go on as a
   // presolve that keeps no record would leave them.
