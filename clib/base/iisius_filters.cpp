@@ -272,24 +272,23 @@ int iis_elastic_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, int* 
     for (int i = 0; i < m; ++i) {
       const int e1 = n + i;
       const int k = iis_equality_position(w, i);
-      bool hard = false;
+      const int e2 = k >= 0 ? n + m + k : -1;
+      const bool violated =
+          std::fabs(x[e1]) > w->feasTol || (e2 >= 0 && std::fabs(x[e2]) > w->feasTol);
+      if (!violated) continue;
+      // The row is made hard: both of its elastic columns are fixed at zero,
+      // so it carries no violation in any later solve.
       double zero = 0.0;
-      if (std::fabs(x[e1]) > w->feasTol) {
-        int col = e1;
-        if (QVmodifyUpperBounds(model, 1, &col, &zero) != 0) return QVERR_INTERNAL;
-        hard = true;
-      }
-      if (k >= 0 && std::fabs(x[n + m + k]) > w->feasTol) {
-        int col = n + m + k;
-        if (QVmodifyUpperBounds(model, 1, &col, &zero) != 0) return QVERR_INTERNAL;
-        hard = true;
-      }
-      if (hard && itemAt[i]->state != 1) {
+      int col = e1;
+      if (QVmodifyUpperBounds(model, 1, &col, &zero) != 0) return QVERR_INTERNAL;
+      col = e2;
+      if (e2 >= 0 && QVmodifyUpperBounds(model, 1, &col, &zero) != 0) return QVERR_INTERNAL;
+      if (itemAt[i]->state != 1) {
         itemAt[i]->state = 1;
         rowList[*nIisRows] = i;
         ++*nIisRows;
-        ++enforced;
       }
+      ++enforced;
     }
     // A solve that leaves every row within its bounds enforces nothing: the
     // next one would be the same, so the filter cannot go on.

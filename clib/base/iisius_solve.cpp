@@ -211,17 +211,19 @@ int iis_test_feasible(QuorvModel* model, IisWorkRecord* w) {
       if (infeasible) return tol >= pinf ? 1 : 0;
       return -1;
     case IIS_NORM_ONE_OBJ: {
-      if (!solved && !infeasible) return -1;
-      if (solved && std::fabs(obj) <= tol) return 1;
+      // An infeasible elastic model has rows made hard that conflict: the
+      // rows switched on admit no solution, whatever values the solver left.
+      if (infeasible) return 0;
+      if (!solved) return -1;
+      if (std::fabs(obj) <= tol) return 1;
       // The elastic columns that still count decide.
       std::vector<double> x;
       if (!column_values(model, w, &x)) return -1;
-      double largest = solved ? 0.0 : -1e30;
+      double largest = 0.0;
       for (int t = 0; t < w->elasticCount; ++t) {
         const int j = w->elasticCols[t];
         if (j >= model->numCols || model->objCoef[j] == 0.0) continue;
-        const double v = solved ? std::fabs(x[j]) : x[j];
-        largest = std::max(largest, v);
+        largest = std::max(largest, std::fabs(x[j]));
       }
       return largest <= tol ? 1 : 0;
     }

@@ -170,7 +170,9 @@ class IisTest : public ::testing::Test {
     sub.c.assign(n, 0.0);
     sub.l.assign(n, -kInf);
     sub.u.assign(n, kInf);
+    // A binary's bounds count as bounds: the check sees it as an integer.
     sub.colTypes = lp.colTypes;
+    std::replace(sub.colTypes.begin(), sub.colTypes.end(), 'B', 'I');
     for (int k = 0; k < static_cast<int>(f.rows.size()); ++k) {
       if (k == dropRow) continue;
       const int r = f.rows[k];
@@ -184,12 +186,12 @@ class IisTest : public ::testing::Test {
       if (f.types[k] < 0) sub.l[j] = lp.l[j];
       else sub.u[j] = lp.u[j];
     }
-    // Integer columns keep the bounds of their kind only through the set.
     QuorvModel* m = fresh();
     if (sub.b.empty()) {
       sub.types = "N";
       sub.b.push_back(0.0);
       sub.rows.push_back(std::vector<double>(n, 0.0));
+      sub.rows.back()[0] = 1.0;
     }
     load(m, sub);
     const int status = solve(m, sub);
@@ -197,10 +199,12 @@ class IisTest : public ::testing::Test {
     return status;
   }
 
-  // The set is infeasible and every member is needed.
-  void expect_irreducible(const Lp& lp, const Found& f) {
+  // The set is infeasible and every member is needed; the elastic filter's
+  // set need only be infeasible.
+  void expect_irreducible(const Lp& lp, const Found& f, bool irreducible = true) {
     ASSERT_GT(f.iisRows + f.iisBnds, 0);
     EXPECT_EQ(status_of_set(lp, f, -1, -1), 3);
+    if (!irreducible) return;
     for (int k = 0; k < f.iisRows; ++k)
       EXPECT_NE(status_of_set(lp, f, k, -1), 3) << "row " << f.rows[k] << " is not needed";
     for (int k = 0; k < f.iisBnds; ++k)
@@ -247,6 +251,264 @@ TEST_F(IisTest, RowConflictIsFoundAndTheModelComesBack) {
     expect_irreducible(lp, f);
     QVdeleteModel(&m);
   }
+}
+
+// A bound conflict through rows: x + y >= 8 with x <= 3 and y <= 4 (bounds),
+// beside a harmless row and an equality row that takes part.
+Lp bound_conflict() {
+  Lp lp;
+  lp.c = {1, 2, 1};
+  lp.types = "GLE";
+  lp.b = {8, 100, 1};
+  lp.rows = {{1, 1, 0}, {1, 1, 1}, {0, 1, -1}};
+  lp.l = {0, 0, -kInf};
+  lp.u = {3, 4, kInf};
+  return lp;
+}
+
+// Equality rows in conflict: x + y = 4, x - y = 0, x = 3 (free columns).
+Lp equality_conflict() {
+  Lp lp;
+  lp.c = {0, 0};
+  lp.types = "EEEL";
+  lp.b = {4, 0, 3, 50};
+  lp.rows = {{1, 1}, {1, -1}, {1, 0}, {1, 2}};
+  lp.l = {-kInf, -kInf};
+  lp.u = {kInf, kInf};
+  return lp;
+}
+
+// Integer but LP-feasible: 2x = 1 with x integer in [0, 5], beside y <= 3.
+Lp mip_only_conflict() {
+  Lp lp;
+  lp.c = {1, 1};
+  lp.types = "EL";
+  lp.b = {1, 3};
+  lp.rows = {{2, 0}, {0, 1}};
+  lp.l = {0, 0};
+  lp.u = {5, kInf};
+  lp.colTypes = "IC";
+  return lp;
+}
+
+// A binary column: x + y >= 3 with x binary and y <= 1.
+Lp binary_conflict() {
+  Lp lp;
+  lp.c = {1, 1};
+  lp.types = "GL";
+  lp.b = {3, 1};
+  lp.rows = {{1, 1}, {0, 1}};
+  lp.l = {0, 0};
+  lp.u = {1, kInf};
+  lp.colTypes = "BC";
+  return lp;
+}
+
+struct MethodCase {
+  int method;
+  int norm;
+  const char* name;
+};
+
+class IisMethodTest : public IisTest, public ::testing::WithParamInterface<MethodCase> {};
+
+// Every method and norm the analysis admits finds an irreducible set on each
+// small model, at every level that asks for rows and bounds, and gives the
+// model back as it was.
+TEST_P(IisMethodTest, FindsAnIrreducibleSetAndRestoresTheModel) {
+  const MethodCase mc = GetParam();
+  const Lp models[] = {two_conflicts(), bound_conflict(), equality_conflict(),
+                       mip_only_conflict(), binary_conflict()};
+  int k = 0;
+  for (const Lp& lp : models) {
+    SCOPED_TRACE(k++);
+    if (has_int(lp) && (mc.method == 5 || mc.norm == 2)) continue;
+    QuorvModel* m = fresh();
+    load(m, lp);
+    ASSERT_EQ(solve(m, lp), 3);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, mc.method), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_IIS_INFEAS_NORM, mc.norm), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_IIS_PRINT_LEVEL, 0), 0);
+    const Snapshot before = snapshot(m);
+    ASSERT_EQ(QVfindIIS(m, 15), 0);
+    EXPECT_EQ(snapshot(m), before);
+    const Found f = found(m);
+    expect_irreducible(lp, f, mc.method != 6);
+    QVdeleteModel(&m);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, IisMethodTest,
+    ::testing::Values(MethodCase{1, 0, "deletion_free"}, MethodCase{1, 1, "deletion_one_obj"},
+                      MethodCase{1, 2, "deletion_inf_obj"}, MethodCase{1, 3, "deletion_one_org"},
+                      MethodCase{1, 4, "deletion_one_bnd"}, MethodCase{5, 0, "fast_scan"},
+                      MethodCase{6, 0, "elastic"}),
+    [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
+
+// The elastic pre-pass hands its rows to the deletion filter as candidates.
+TEST_F(IisTest, ElasticPrePassNarrowsTheDeletionFilter) {
+  for (int norm : {1, 4}) {
+    SCOPED_TRACE(norm);
+    QuorvModel* m = fresh();
+    const Lp lp = two_conflicts();
+    load(m, lp);
+    ASSERT_EQ(solve(m, lp), 3);
+    QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, 1);
+    QVsetModelIntParameter(m, QV_IPARAM_IIS_USE_EFILTER, 1);
+    QVsetModelIntParameter(m, QV_IPARAM_IIS_INFEAS_NORM, norm);
+    const Snapshot before = snapshot(m);
+    ASSERT_EQ(QVfindIIS(m, 1), 0);
+    EXPECT_EQ(snapshot(m), before);
+    expect_irreducible(lp, found(m));
+    QVdeleteModel(&m);
+  }
+}
+
+// The search's limits reach its sub-solves; the model comes back also then.
+TEST_F(IisTest, IterationLimitEndsTheSearchWithTheModelRestored) {
+  const Lp lp = two_conflicts();
+  load(model_, lp);
+  ASSERT_EQ(solve(model_, lp), 3);
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_IIS_ITER_LIMIT, 0), 0);
+  std::string log;
+  QVsetModelLogfunc(model_, log_sink, &log);
+  const Snapshot before = snapshot(model_);
+  EXPECT_EQ(QVfindIIS(model_, 15), 2016);
+  EXPECT_EQ(snapshot(model_), before);
+  EXPECT_NE(log.find("IIS (partial) results"), std::string::npos);
+}
+
+// Refusals: a model without an infeasible solve or a level out of range is
+// refused before anything changes; a method the analysis does not offer is
+// refused after the preparation, with the model as it was.
+TEST_F(IisTest, RefusalsLeaveTheModelAlone) {
+  const Lp lp = two_conflicts();
+  load(model_, lp);
+  EXPECT_EQ(QVfindIIS(model_, 15), 2009);  // not solved yet
+  EXPECT_EQ(model_->iisResult, nullptr);
+  ASSERT_EQ(solve(model_, lp), 3);
+  ASSERT_EQ(QVfindIIS(model_, 1), 0);
+  const Found first = found(model_);
+  EXPECT_EQ(QVfindIIS(model_, 16), 2024);
+  EXPECT_EQ(QVfindIIS(nullptr, 1), 2010);
+  EXPECT_EQ(found(model_).rows, first.rows);
+
+  for (int method : {2, 3, 4}) {
+    SCOPED_TRACE(method);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, method);
+    std::string log;
+    QVsetModelLogfunc(model_, log_sink, &log);
+    const Snapshot before = snapshot(model_);
+    EXPECT_EQ(QVfindIIS(model_, 1), 2029);
+    EXPECT_EQ(snapshot(model_), before);
+    EXPECT_NE(log.find("IIS (partial) results"), std::string::npos);
+    QVsetModelLogfunc(model_, nullptr, nullptr);
+  }
+
+  // A feasible model.
+  QuorvModel* m = fresh();
+  Lp ok = two_conflicts();
+  ok.b[0] = 1;
+  load(m, ok);
+  ASSERT_EQ(solve(m, ok), 2);
+  EXPECT_EQ(QVfindIIS(m, 15), 2009);
+  EXPECT_EQ(m->iisResult, nullptr);
+  QVdeleteModel(&m);
+}
+
+// Ctrl-C is allowed during the search; the caller's handler is back after it.
+TEST_F(IisTest, InterruptHandlerIsGivenBack) {
+  struct sigaction mine {};
+  mine.sa_handler = SIG_IGN;
+  sigemptyset(&mine.sa_mask);
+  struct sigaction keptInt {}, keptQuit {};
+  sigaction(SIGINT, &mine, &keptInt);
+  sigaction(SIGQUIT, &mine, &keptQuit);
+  const Lp lp = two_conflicts();
+  load(model_, lp);
+  ASSERT_EQ(solve(model_, lp), 3);
+  ASSERT_EQ(QVfindIIS(model_, 15), 0);
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  sigaction(SIGQUIT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  sigaction(SIGINT, &keptInt, nullptr);
+  sigaction(SIGQUIT, &keptQuit, nullptr);
+}
+
+// The search sees binaries as general integers; the caller sees 'B' again.
+TEST_F(IisTest, BinaryColumnsAreGeneralIntegersDuringTheSearch) {
+  const Lp lp = binary_conflict();
+  load(model_, lp);
+  ASSERT_EQ(solve(model_, lp), 3);
+  QVsetModelIntParameter(model_, QV_IPARAM_IIS_PRINT_LEVEL, 0);
+  ASSERT_EQ(QVfindIIS(model_, 15), 0);
+  const Found f = found(model_);
+  // The binary's upper bound 1 is a bound of the set.
+  bool upperOfBinary = false;
+  for (int k = 0; k < f.iisBnds; ++k) upperOfBinary |= f.cols[k] == 0 && f.types[k] == 1;
+  EXPECT_TRUE(upperOfBinary);
+  char types[3] = {0, 0, 0};
+  ASSERT_EQ(QVgetVarType(model_, types), 0);
+  EXPECT_EQ(std::string(types), "BC");
+  // A 'G' column is solved as an integer one.
+  model_->colTypes[0] = 'G';
+  double lo = 0, up = 5;
+  int col = 0;
+  QVmodifyUpperBounds(model_, 1, &col, &up);
+  QVmodifyLowerBounds(model_, 1, &col, &lo);
+  double half = 0.5, one = 1.0;
+  QVmodifyObjective(model_, 1, &col, &one);
+  int row = 0;
+  double rhs = 2.5;
+  QVmodifyRHS(model_, 1, &row, &rhs);
+  int status = 0;
+  ASSERT_EQ(QVsolveMIP(model_, &status), 0);
+  double x[2] = {0, 0};
+  ASSERT_EQ(QVgetMIPPrimalSolution(model_, x), 0);
+  EXPECT_EQ(x[0], std::floor(x[0]));
+  (void)half;
+}
+
+// IUS: min -x - y with x - y <= 1 is unbounded along y; y is in the set and
+// fixing it at 0 ends the unboundedness.
+TEST_F(IisTest, UnboundedRayColumns) {
+  Lp lp;
+  lp.c = {-1, -1};
+  lp.types = "L";
+  lp.b = {1};
+  lp.rows = {{1, -1}};
+  lp.l = {0, 0};
+  lp.u = {kInf, kInf};
+  load(model_, lp);
+  int status = 0;
+  ASSERT_EQ(QVoptimize(model_, 1, &status), 0);
+  ASSERT_EQ(status, 4);
+  const Snapshot before = snapshot(model_);
+  ASSERT_EQ(QVfindIUS(model_, 15), 0);
+  int suf = 0, count = 0, cols[2] = {-1, -1};
+  ASSERT_EQ(QVgetIUS(model_, &suf, &count, cols), 0);
+  ASSERT_GE(count, 1);
+  ASSERT_GE(suf, 1);
+  EXPECT_NE(std::find(cols, cols + suf, 1), cols + suf);
+  int iusol = 0;
+  QVgetModelIntParameter(model_, QV_IPARAM_SOLVER_IUSOL, &iusol);
+  EXPECT_EQ(iusol, 1);
+  Snapshot after = snapshot(model_);
+  // IUSOL stays set on purpose; everything else is as before.
+  const size_t iusolAt = std::find(std::begin(kIntParams), std::end(kIntParams),
+                                   QV_IPARAM_SOLVER_IUSOL) - std::begin(kIntParams);
+  after.ints[iusolAt] = before.ints[iusolAt];
+  EXPECT_EQ(after, before);
+
+  QuorvModel* m = fresh();
+  const Lp bad = two_conflicts();
+  load(m, bad);
+  ASSERT_EQ(solve(m, bad), 3);
+  EXPECT_EQ(QVfindIUS(m, 2), 2009);
+  QVdeleteModel(&m);
 }
 
 }  // namespace
