@@ -248,9 +248,15 @@ int iis_elastic_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, int* 
     int status = 0;
     QVgetInfo(model, w->hasInt ? QV_IINFO_MIP_STATUS : QV_IINFO_MODEL_STATUS, &status);
     if (!(status == 1 || status == 2 || status == 4 || status == 5 || status == 8)) {
+      // The rows outside the set are switched off, as the deletion filter
+      // leaves them: the bound phase then judges bounds against the set.
       for (IisItem& item : w->rowItems) {
         if (item.state == 1) continue;
         item.state = 0;
+        if (iis_switch_row(model, w, item.index, false) != 0) {
+          modify_failed(model, w);
+          return QVERR_INTERNAL;
+        }
         if (r != nullptr) {
           ++r->rowsEliminated;
           --r->activeNode;

@@ -7,6 +7,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "clib/base/iisius.h"
 #include "clib/base/model.h"
+#include "mps_test_reader.h"
 #include "quorv.h"
 
 namespace {
@@ -510,5 +513,116 @@ TEST_F(IisTest, UnboundedRayColumns) {
   EXPECT_EQ(QVfindIUS(m, 2), 2009);
   QVdeleteModel(&m);
 }
+
+// ---------------------------------------------------------------------------
+// Infeasible variants of the shared Netlib models: a row that forces the
+// objective one percent (and one unit) past its optimum.
+
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::strcmp(ci, "true") == 0;
+}
+
+struct NetlibCase {
+  const char* name;
+  int method;
+};
+void PrintTo(const NetlibCase& c, std::ostream* os) { *os << c.name << "_" << c.method; }
+
+class IisNetlibTest : public IisTest, public ::testing::WithParamInterface<NetlibCase> {
+ protected:
+  // The model with the objective row added, as dense rows; false when the
+  // data is missing outside CI.
+  bool infeasible_variant(Lp* lp) {
+    const std::string dir = mpstest::test_data_dir() + "/netlib";
+    std::vector<std::pair<std::string, double>> optima;
+    std::string error;
+    if (!mpstest::read_optima(dir + "/optima.csv", &optima, &error)) {
+      if (in_ci()) ADD_FAILURE() << error;
+      return false;
+    }
+    double optimum = 0.0;
+    for (const auto& [name, value] : optima)
+      if (name == GetParam().name) optimum = value;
+    mpstest::MpsModel mps;
+    if (!mpstest::read_mps_file(dir + "/" + GetParam().name + ".mps.gz", &mps, &error)) {
+      if (in_ci()) ADD_FAILURE() << error;
+      return false;
+    }
+    mpstest::ranges_to_slack_columns(&mps);
+    const int n = mps.numCols(), m = mps.numRows();
+    lp->sense = mps.objSense;
+    lp->c = mps.cost;
+    lp->l = mps.lower;
+    lp->u = mps.upper;
+    lp->types.assign(mps.rowType.begin(), mps.rowType.end());
+    lp->b = mps.rhs;
+    lp->rows.assign(m, std::vector<double>(n, 0.0));
+    for (int j = 0; j < n; ++j)
+      for (int k = mps.colStart[j]; k < mps.colStart[j + 1]; ++k)
+        lp->rows[mps.rowIndex[k]][j] += mps.value[k];
+    // c'x + constant beyond the optimum, in the direction the sense forbids.
+    const double gap = 0.01 * std::fabs(optimum) + 1.0;
+    lp->rows.push_back(mps.cost);
+    lp->types += mps.objSense == 1 ? 'L' : 'G';
+    lp->b.push_back(optimum - mps.objConst - mps.objSense * gap);
+    return true;
+  }
+};
+
+// The set is irreducible (the elastic filter's: infeasible); a sufficient
+// row taken out of the whole model makes it feasible, a necessary one does
+// not; the model comes back; re-solves after one switch start warm.
+TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
+  Lp lp;
+  if (!infeasible_variant(&lp)) GTEST_SKIP() << "no Netlib data";
+  load(model_, lp);
+  int status = 0;
+  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+  ASSERT_EQ(status, 3);
+  int coldIters = 0;
+  QVgetInfo(model_, QV_IINFO_SIM_ITER, &coldIters);
+  QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, GetParam().method);
+  QVsetModelIntParameter(model_, QV_IPARAM_IIS_PRINT_LEVEL, 0);
+  const Snapshot before = snapshot(model_);
+  ASSERT_EQ(QVfindIIS(model_, 15), 0);
+  EXPECT_EQ(snapshot(model_), before);
+  const Found f = found(model_);
+  expect_irreducible(lp, f, GetParam().method != 6);
+
+  // Sufficient rows against the whole model.
+  for (int k = 0; k < f.iisRows; ++k) {
+    Lp without = lp;
+    without.types[f.rows[k]] = 'N';
+    QuorvModel* m = fresh();
+    load(m, without);
+    int st = 0;
+    ASSERT_EQ(QVoptimize(m, 0, &st), 0);
+    if (k < f.sufRows) EXPECT_NE(st, 3) << "row " << f.rows[k] << " reported sufficient";
+    else EXPECT_EQ(st, 3) << "row " << f.rows[k] << " reported necessary";
+    QVdeleteModel(&m);
+  }
+
+  if (GetParam().method == 1) {
+    // The warm starts: a re-solve after switching one row costs far fewer
+    // iterations than a cold solve of the model.
+    int subSolves = 0, iters = 0;
+    QVgetInfo(model_, QV_IINFO_IIS_LPCOUNT, &subSolves);
+    QVgetInfo(model_, QV_IINFO_IIS_SIM_ITER, &iters);
+    ASSERT_GT(subSolves, 2);
+    EXPECT_LT(static_cast<double>(iters) / subSolves, 0.5 * coldIters)
+        << iters << " iterations over " << subSolves << " sub-solves, cold " << coldIters;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Netlib, IisNetlibTest,
+                         ::testing::Values(NetlibCase{"afiro", 1}, NetlibCase{"afiro", 5},
+                                           NetlibCase{"afiro", 6}, NetlibCase{"sc50b", 1},
+                                           NetlibCase{"sc50b", 5}, NetlibCase{"adlittle", 1},
+                                           NetlibCase{"adlittle", 5}, NetlibCase{"sc105", 1}),
+                         [](const ::testing::TestParamInfo<NetlibCase>& info) {
+                           return std::string(info.param.name) + "_" +
+                                  std::to_string(info.param.method);
+                         });
 
 }  // namespace
