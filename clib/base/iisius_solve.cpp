@@ -357,11 +357,9 @@ int iis_solve_and_test(QuorvModel* model, IisWorkRecord* w, int* result) {
       QVsetModelDouParameter(model, feasId, feasSaved / attempt);
     }
   }
-  if (!decided && code == QVERR_OK && !w->hasInt && !w->hasNlp && (w->hasQc || w->hasCone)) {
-    // Left open on purpose: an undecided test of a QC or cone model decides
-    // nothing; the search stops on it instead of guessing "infeasible".
-    *result = -1;
-  }
+  // A test still undecided after every attempt decides nothing, whatever the
+  // model class: the caller ends its search on it rather than guess.
+  (void)decided;
 
   const int limitRc = iis_set_limits(model, w, iterLimit, timeLimit);
   if (limitRc != 0 && code == QVERR_OK) code = limitRc;

@@ -514,6 +514,94 @@ TEST_F(IisTest, UnboundedRayColumns) {
   QVdeleteModel(&m);
 }
 
+int record_location(QuorvModel*, int location, void* data) {
+  static_cast<std::vector<int>*>(data)->push_back(location);
+  return 0;
+}
+
+// The texts of the search at each print level, and the progress callback at
+// location 15 after every phase and at 11 at the end.
+TEST_F(IisTest, LogTextsAndProgressCallback) {
+  struct Case {
+    int printLevel;
+    const char* tableHeader;
+  } cases[] = {
+      {1, "\n\n    ITER   #LPs  IIS_R  IIS_B SUFF_R SUFF_B ACTV_R ACTV_B\n"},
+      {2, "\n\n    ITER   TIME   #LPs       INFEAS  IIS_R  IIS_B SUFF_R SUFF_B ACTV_R ACTV_B STAT\n"},
+      {3, "\n\nKEEP/DELE(ROW/COL)     ITER   TIME   #LPs  IIS_R  IIS_B SUFF_R SUFF_B ACTV_R "
+          "ACTV_B\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printLevel);
+    QuorvModel* m = fresh();
+    const Lp lp = two_conflicts();
+    load(m, lp);
+    ASSERT_EQ(solve(m, lp), 3);
+    std::string log;
+    std::vector<int> locations;
+    QVsetModelLogfunc(m, log_sink, &log);
+    QVsetCallback(m, record_location, &locations);
+    QVsetModelIntParameter(m, QV_IPARAM_IIS_PRINT_LEVEL, c.printLevel);
+    ASSERT_EQ(QVfindIIS(m, 15), 0);
+    EXPECT_NE(log.find("\n\n\nIIS finder version ..........: 2.0.11\nSensitivity filter "
+                       "..........: 1\nAnalysis level ..............: 15\nPrint level "
+                       ".................: " +
+                       std::to_string(c.printLevel) +
+                       "\nInfeasibility norm ..........: L-one (obj)\nAnalysis method "
+                       ".............: Deletion Filter\n\nOri. size (m, n, nz ):      4,      2, "
+                       "       4\nAug. size (m, n, nz ):      4,      6,        8 \n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(c.tableHeader), std::string::npos) << log;
+    for (const char* text :
+         {"\n\nSearching for necessary constraints.\n", "\n\nIsolated 2 IIS constraints.\n",
+          "\n\nSearching for necessary variable bounds.\n",
+          "\n\nNo IIS variable bounds were found.\n",
+          "\n\nIsolated 1 sufficient constraints in the IIS.\n",
+          "\n\nNo sufficient variable bounds were found.\n",
+          "\n***  IIS final results    ***\n\nNumber of necessary  rows   =        1 \nNumber of "
+          "sufficient rows   =        1 \nNumber of necessary  bounds =        0 \nNumber of "
+          "sufficient bounds =        0 \n"})
+      EXPECT_NE(log.find(text), std::string::npos) << text;
+    if (c.printLevel == 3) EXPECT_NE(log.find("\nDF-KEEP_R(      "), std::string::npos) << log;
+    EXPECT_EQ(std::count(locations.begin(), locations.end(), 15), 4);
+    ASSERT_FALSE(locations.empty());
+    EXPECT_EQ(locations.back(), 11);
+    QVdeleteModel(&m);
+  }
+}
+
+// Levels that skip phases: 8 runs both bound phases, 4 alone a sufficiency
+// pass over an empty list; a MIP defaults to the original-row norm.
+TEST_F(IisTest, LevelsAndModelClassDefaults) {
+  const Lp lp = bound_conflict();
+  load(model_, lp);
+  ASSERT_EQ(solve(model_, lp), 3);
+  std::string log;
+  QVsetModelLogfunc(model_, log_sink, &log);
+  ASSERT_EQ(QVfindIIS(model_, 8), 0);
+  EXPECT_EQ(log.find("Searching for necessary constraints."), std::string::npos);
+  EXPECT_NE(log.find("Searching for necessary variable bounds."), std::string::npos);
+  EXPECT_NE(log.find("Searching for sufficient variable bounds."), std::string::npos);
+  log.clear();
+  ASSERT_EQ(QVfindIIS(model_, 4), 0);
+  EXPECT_NE(log.find("\n\nNo sufficient constraints were found.\n"), std::string::npos);
+
+  QuorvModel* m = fresh();
+  const Lp mip = mip_only_conflict();
+  load(m, mip);
+  ASSERT_EQ(solve(m, mip), 3);
+  log.clear();
+  QVsetModelLogfunc(m, log_sink, &log);
+  ASSERT_EQ(QVfindIIS(m, 1), 0);
+  EXPECT_NE(log.find("\nDefaulted to IIS_NORM_ONE_ORG for MIP...\n\nDisabled sensitivity "
+                     "filter...\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("#MIPs"), std::string::npos);
+  QVdeleteModel(&m);
+}
+
 // ---------------------------------------------------------------------------
 // Infeasible variants of the shared Netlib models: a row that forces the
 // objective one percent (and one unit) past its optimum.
