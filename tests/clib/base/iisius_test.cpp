@@ -571,6 +571,32 @@ TEST_F(IisTest, LogTextsAndProgressCallback) {
   }
 }
 
+int stop_at_once(QuorvModel*, int, void*) { return 1; }
+
+// A caller's callback that asks to stop ends the search as an interrupt,
+// with the model given back and the summary titled partial.
+TEST_F(IisTest, CallbackStopEndsTheSearchWithTheModelRestored) {
+  for (int method : {1, 5, 6}) {
+    SCOPED_TRACE(method);
+    QuorvModel* m = fresh();
+    const Lp lp = bound_conflict();
+    load(m, lp);
+    ASSERT_EQ(solve(m, lp), 3);
+    std::string log;
+    QVsetModelLogfunc(m, log_sink, &log);
+    QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method);
+    QVsetModelDouParameter(m, QV_DPARAM_CALLBACKFREQ, 0.0);
+    const Snapshot before = snapshot(m);
+    QVsetCallback(m, stop_at_once, nullptr);
+    const int rc = QVfindIIS(m, 15);
+    QVsetCallback(m, nullptr, nullptr);
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(snapshot(m), before);
+    EXPECT_NE(log.find("IIS (partial) results"), std::string::npos);
+    QVdeleteModel(&m);
+  }
+}
+
 // Levels that skip phases: 8 runs both bound phases, 4 alone a sufficiency
 // pass over an empty list; a MIP defaults to the original-row norm.
 TEST_F(IisTest, LevelsAndModelClassDefaults) {
