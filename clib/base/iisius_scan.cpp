@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "callback.h"
 #include "clib/io/iisius_params.h"
 #include "dual_model.h"
 #include "iisius.h"
@@ -153,6 +154,7 @@ int iis_fast_scan_filter(QuorvModel* model, int* nSufRows, int* nIisRows, int* r
       if (std::fabs(y[i]) > tol) rowList[(*nIisRows)++] = i;
       else ++r->rowsEliminated;
     }
+    runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
     iis_print_phase_result(model, &w, IIS_PHASE_NEC_ROWS);
     if (level & (2 | 8)) {
       iis_print_phase_banner(model, &w, IIS_PHASE_NEC_BNDS);
@@ -184,6 +186,7 @@ int iis_fast_scan_filter(QuorvModel* model, int* nSufRows, int* nIisRows, int* r
         }
         if (!used) ++r->boundsEliminated;
       }
+      runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
       iis_print_phase_result(model, &w, IIS_PHASE_NEC_BNDS);
     }
 
@@ -202,6 +205,7 @@ int iis_fast_scan_filter(QuorvModel* model, int* nSufRows, int* nIisRows, int* r
       iis_print_phase_banner(model, &w, IIS_PHASE_SUF_ROWS);
       code = iis_find_sufficient_rows(model, &w, nSufRows, nIisRows, rowList, nSufBnds, nIisBnds);
       if (code != 0) break;
+      runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
       iis_print_phase_result(model, &w, IIS_PHASE_SUF_ROWS);
     }
     if (level & 8) {
@@ -209,6 +213,7 @@ int iis_fast_scan_filter(QuorvModel* model, int* nSufRows, int* nIisRows, int* r
       code = iis_find_sufficient_bounds(model, &w, nSufRows, nIisRows, nSufBnds, nIisBnds,
                                         colList, bndTypes, lower.data(), upper.data());
       if (code != 0) break;
+      runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
       iis_print_phase_result(model, &w, IIS_PHASE_SUF_BNDS);
     }
   } while (false);
