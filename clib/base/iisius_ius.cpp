@@ -20,6 +20,8 @@ int ius_search(QuorvModel* model, int* nSuf, int* nIus, int* colList) {
     int status = 0;
     const int rc = QVoptimize(model, 1, &status);
     if (rc != 0) return rc;
+    // Only an unbounded solve leaves a ray to read.
+    if (status != QV_STATUS_UNBOUNDED) return QVERR_NOT_AVAILABLE;
     spx = model->spxWork;
   }
   if (spx == nullptr) return QVERR_NOT_AVAILABLE;

@@ -511,6 +511,11 @@ TEST_F(IisTest, UnboundedRayColumns) {
   load(m, bad);
   ASSERT_EQ(solve(m, bad), 3);
   EXPECT_EQ(QVfindIUS(m, 2), 2009);
+  // After the IIS search the stored solution is gone; the IUS search re-solves
+  // and still finds no ray to read.
+  QVsetModelIntParameter(m, QV_IPARAM_IIS_PRINT_LEVEL, 0);
+  ASSERT_EQ(QVfindIIS(m, 1), 0);
+  EXPECT_EQ(QVfindIUS(m, 2), 2009);
   QVdeleteModel(&m);
 }
 
