@@ -352,8 +352,11 @@ int iis_bound_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows
   int rc = line(1);
   if (rc != 0) return rc;
 
-  const bool lp = w->isLp != 0;
-  int32_t* status = lp && model->sol != nullptr ? model->sol->colBasis : nullptr;
+  // The stored statuses are looked up afresh for every column: a retried
+  // sub-solve may have released and rebuilt the solution record.
+  auto stored_status = [&]() -> int32_t* {
+    return w->isLp != 0 && model->sol != nullptr ? model->sol->colBasis : nullptr;
+  };
   double inf = IIS_INF, minf = -IIS_INF;
   bool removedLast = false;
   for (;;) {
@@ -391,6 +394,7 @@ int iis_bound_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows
     bool twoBounds;
     removedLast = false;
     do {
+      int32_t* status = stored_status();
       twoBounds = false;
       const double lo = model->lower[c], up = model->upper[c];
       if (std::isnan(lo) || std::isnan(up)) {
