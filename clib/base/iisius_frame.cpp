@@ -291,7 +291,7 @@ int run_frame(QuorvModel* model, IisWorkRecord* w, RowFilterFn rowFilter, bool e
     iis_print_phase_banner(model, w, IIS_PHASE_NEC_ROWS);
     rc = rowFilter(model, w, nSufRows, nIisRows, rowList, nSufBnds, nIisBnds);
     if (rc != 0) return rc;
-    runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
+    if (runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1) < 0) return QVERR_INTERRUPT;
     iis_print_phase_result(model, w, IIS_PHASE_NEC_ROWS);
   }
   if (necBnds) {
@@ -299,7 +299,7 @@ int run_frame(QuorvModel* model, IisWorkRecord* w, RowFilterFn rowFilter, bool e
     rc = iis_bound_deletion_filter(model, w, nSufRows, nIisRows, rowList, nSufBnds, nIisBnds,
                                    colList, bndTypes, w->savedLower.data(), w->savedUpper.data());
     if (rc != 0) return rc;
-    runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
+    if (runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1) < 0) return QVERR_INTERRUPT;
     iis_print_phase_result(model, w, IIS_PHASE_NEC_BNDS);
   }
   rc = middle_restore(model, w);
@@ -311,7 +311,7 @@ int run_frame(QuorvModel* model, IisWorkRecord* w, RowFilterFn rowFilter, bool e
     r->activeNode = *nIisRows + (sufBnds ? *nIisBnds : 0);
     rc = iis_find_sufficient_rows(model, w, nSufRows, nIisRows, rowList, nSufBnds, nIisBnds);
     if (rc != 0) return rc;
-    runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
+    if (runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1) < 0) return QVERR_INTERRUPT;
     iis_print_phase_result(model, w, IIS_PHASE_SUF_ROWS);
   }
   if (sufBnds) {
@@ -320,7 +320,7 @@ int run_frame(QuorvModel* model, IisWorkRecord* w, RowFilterFn rowFilter, bool e
     rc = iis_find_sufficient_bounds(model, w, nSufRows, nIisRows, nSufBnds, nIisBnds, colList,
                                     bndTypes, w->savedLower.data(), w->savedUpper.data());
     if (rc != 0) return rc;
-    runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
+    if (runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1) < 0) return QVERR_INTERRUPT;
     iis_print_phase_result(model, w, IIS_PHASE_SUF_BNDS);
   }
   return QVERR_OK;

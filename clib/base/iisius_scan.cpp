@@ -154,7 +154,10 @@ int iis_fast_scan_filter(QuorvModel* model, int* nSufRows, int* nIisRows, int* r
       if (std::fabs(y[i]) > tol) rowList[(*nIisRows)++] = i;
       else ++r->rowsEliminated;
     }
-    runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
+    if (runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1) < 0) {
+      code = QVERR_INTERRUPT;
+      break;
+    }
     iis_print_phase_result(model, &w, IIS_PHASE_NEC_ROWS);
     if (level & (2 | 8)) {
       iis_print_phase_banner(model, &w, IIS_PHASE_NEC_BNDS);
@@ -186,7 +189,10 @@ int iis_fast_scan_filter(QuorvModel* model, int* nSufRows, int* nIisRows, int* r
         }
         if (!used) ++r->boundsEliminated;
       }
-      runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
+      if (runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1) < 0) {
+        code = QVERR_INTERRUPT;
+        break;
+      }
       iis_print_phase_result(model, &w, IIS_PHASE_NEC_BNDS);
     }
 
@@ -205,7 +211,10 @@ int iis_fast_scan_filter(QuorvModel* model, int* nSufRows, int* nIisRows, int* r
       iis_print_phase_banner(model, &w, IIS_PHASE_SUF_ROWS);
       code = iis_find_sufficient_rows(model, &w, nSufRows, nIisRows, rowList, nSufBnds, nIisBnds);
       if (code != 0) break;
-      runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
+      if (runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1) < 0) {
+        code = QVERR_INTERRUPT;
+        break;
+      }
       iis_print_phase_result(model, &w, IIS_PHASE_SUF_ROWS);
     }
     if (level & 8) {
@@ -213,7 +222,10 @@ int iis_fast_scan_filter(QuorvModel* model, int* nSufRows, int* nIisRows, int* r
       code = iis_find_sufficient_bounds(model, &w, nSufRows, nIisRows, nSufBnds, nIisBnds,
                                         colList, bndTypes, lower.data(), upper.data());
       if (code != 0) break;
-      runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1);
+      if (runctl_check_progress(model, r->startTime, -1, CB_LOC_IIS, 1) < 0) {
+        code = QVERR_INTERRUPT;
+        break;
+      }
       iis_print_phase_result(model, &w, IIS_PHASE_SUF_BNDS);
     }
   } while (false);

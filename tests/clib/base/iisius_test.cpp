@@ -441,6 +441,34 @@ TEST_F(IisTest, InterruptHandlerIsGivenBack) {
   sigaction(SIGQUIT, &keptQuit, nullptr);
 }
 
+int interrupt_after_first_phase(QuorvModel*, int location, void*) {
+  if (location == 15) raise(SIGINT);
+  return 0;
+}
+
+// Ctrl-C during the search is the search's own interrupt: it ends with 2023
+// and the model as it was, and the caller's handler is back afterwards.
+TEST_F(IisTest, InterruptDuringTheSearch) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction keptInt {};
+  sigaction(SIGINT, &ignore, &keptInt);
+  const Lp lp = two_conflicts();
+  load(model_, lp);
+  ASSERT_EQ(solve(model_, lp), 3);
+  QVsetModelIntParameter(model_, QV_IPARAM_IIS_PRINT_LEVEL, 0);
+  const Snapshot before = snapshot(model_);
+  QVsetCallback(model_, interrupt_after_first_phase, nullptr);
+  EXPECT_EQ(QVfindIIS(model_, 15), 2023);
+  QVsetCallback(model_, nullptr, nullptr);
+  EXPECT_EQ(snapshot(model_), before);
+  struct sigaction now {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  sigaction(SIGINT, &keptInt, nullptr);
+}
+
 // The search sees binaries as general integers; the caller sees 'B' again.
 TEST_F(IisTest, BinaryColumnsAreGeneralIntegersDuringTheSearch) {
   const Lp lp = binary_conflict();
