@@ -469,6 +469,32 @@ TEST_F(IisTest, InterruptDuringTheSearch) {
   sigaction(SIGINT, &keptInt, nullptr);
 }
 
+// A quadratic model's sub-solves take routes that are not available yet: the
+// search passes their answer on, titles its summary partial and gives the
+// model back.
+TEST_F(IisTest, UnavailableSubSolveRoutesEndTheSearchCleanly) {
+  const Lp lp = two_conflicts();
+  load(model_, lp);
+  ASSERT_EQ(solve(model_, lp), 3);
+  const int row = 3, col = 1;
+  const double q = 1.0;
+  ASSERT_EQ(QVloadQCData(model_, 1, &row, &col, &col, &q), 0);
+  // The infeasible verdict of the last solve, as a quadratic solve would
+  // have left it.
+  ASSERT_EQ(model_ != nullptr && model_->sol != nullptr, true);
+  model_->sol->model_status = 3;
+  std::string log;
+  QVsetModelLogfunc(model_, log_sink, &log);
+  const Snapshot before = snapshot(model_);
+  const int rc = QVfindIIS(model_, 15);
+  EXPECT_NE(rc, 0);
+  EXPECT_EQ(snapshot(model_), before);
+  EXPECT_NE(log.find("IIS (partial) results"), std::string::npos) << log;
+  int qc = 0;
+  QVgetInfo(model_, QV_IINFO_NUM_QC_NONZ, &qc);
+  EXPECT_EQ(qc, 1);
+}
+
 // The search sees binaries as general integers; the caller sees 'B' again.
 TEST_F(IisTest, BinaryColumnsAreGeneralIntegersDuringTheSearch) {
   const Lp lp = binary_conflict();
