@@ -409,6 +409,17 @@ TEST_F(IisTest, RefusalsLeaveTheModelAlone) {
     QVsetModelLogfunc(model_, nullptr, nullptr);
   }
 
+  // The Fast Scan Filter reads the LP dual: no MIP.
+  QuorvModel* mip = fresh();
+  const Lp mipLp = mip_only_conflict();
+  load(mip, mipLp);
+  ASSERT_EQ(solve(mip, mipLp), 3);
+  QVsetModelIntParameter(mip, QV_IPARAM_IIS_METHOD, 5);
+  const Snapshot mipBefore = snapshot(mip);
+  EXPECT_EQ(QVfindIIS(mip, 15), 2029);
+  EXPECT_EQ(snapshot(mip), mipBefore);
+  QVdeleteModel(&mip);
+
   // A feasible model.
   QuorvModel* m = fresh();
   Lp ok = two_conflicts();
