@@ -891,6 +891,10 @@ QV_API int QVgetIUS(QuorvModel *pModel, int *pnSuf, int *pnIUS, int *paiVars);
  * unbounded set at the given level; 2023 on a user interrupt. */
 QV_API int QVfindIIS(QuorvModel *pModel, int nLevel);
 QV_API int QVfindIUS(QuorvModel *pModel, int nLevel);
+/* The sets found, written as a model of their own: Quorv text for an LP,
+ * MPS for other models, instruction-list text for a nonlinear one. */
+QV_API int QVwriteIIS(QuorvModel *pModel, const char *pszFname);
+QV_API int QVwriteIUS(QuorvModel *pModel, const char *pszFname);
 /* nWhich 11 to 14: primal values, duals (rows+cuts), slacks (rows+cuts) and
  * reduced costs of the basic solution; 15 to 18 the same of the interior-point
  * solution (duals and slacks per model row). */
@@ -1314,6 +1318,10 @@ QV_API int QVfindBlockStructure_ref(QuorvModel **pModel, int *nBlock, int *nType
 QV_API int QVgetIIS_ref(QuorvModel **pModel, int *pnSuf_r, int *pnIIS_r, int *paiCons, int *pnSuf_c,
                         int *pnIIS_c, int *paiVars, int *panBnds);
 QV_API int QVgetIUS_ref(QuorvModel **pModel, int *pnSuf, int *pnIUS, int *paiVars);
+QV_API int QVfindIIS_ref(QuorvModel **pModel, int *nLevel);
+QV_API int QVfindIUS_ref(QuorvModel **pModel, int *nLevel);
+QV_API int QVwriteIIS_ref(QuorvModel **pModel, const char *pszFname);
+QV_API int QVwriteIUS_ref(QuorvModel **pModel, const char *pszFname);
 QV_API int QVgetBlockStructure_ref(QuorvModel **pModel, int *pnBlock, int *panRblock,
                                    int *panCblock, int *pnType);
 QV_API int QVexecuteInstruct_ref(QuorvModel **pModel, int *nMode, int *nList, int *nRow,

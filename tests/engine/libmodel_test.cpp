@@ -193,20 +193,29 @@ TEST_F(LibraryModel, UserInstructionCallsBack) {
   EXPECT_EQ(value, -4.0);
 }
 
-// The analyses are not in the library yet: the search answers 2029 and
-// nothing is read.
-TEST_F(LibraryModel, InfeasibilityAnalysesNotYetInTheLibrary) {
+// The analyses need the model's infeasible solve: before it they answer 2009
+// and nothing is read; after it the IIS holds both rows, the unbounded-set
+// search refuses the infeasible model.
+TEST_F(LibraryModel, InfeasibilityAnalysesAfterTheSolve) {
   generate("MIN = X; X >= 1; X <= 0;");
   TlvContext &t = ctx();
   int32_t result = -1;
   GENLPROWBYROW(t.work, t, result);
   ASSERT_EQ(result, 0);
   int32_t a = -5, b = -5, rows[4] = {-5}, c = -5, d = -5, cols[4] = {-5}, types[4] = {-5};
-  EXPECT_EQ(APIFINDGETIIS(t.libModel, &a, &b, rows, &c, &d, cols, types, 1), 2029);
+  EXPECT_EQ(APIFINDGETIIS(t.libModel, &a, &b, rows, &c, &d, cols, types, 1), 2009);
   EXPECT_EQ(a, -5);
   EXPECT_EQ(rows[0], -5);
-  EXPECT_EQ(APIFINDGETIUS(t.libModel, &a, &b, cols, 1), 2029);
+  EXPECT_EQ(APIFINDGETIUS(t.libModel, &a, &b, cols, 1), 2009);
   EXPECT_EQ(cols[0], -5);
+
+  int status = 0;
+  ASSERT_EQ(QVoptimize(t.libModel, 0, &status), 0);
+  ASSERT_EQ(status, 3);
+  ASSERT_EQ(QVsetModelIntParameter(t.libModel, QV_IPARAM_IIS_PRINT_LEVEL, 0), 0);
+  EXPECT_EQ(APIFINDGETIIS(t.libModel, &a, &b, rows, &c, &d, cols, types, 1), 0);
+  EXPECT_GE(b + d, 1);
+  EXPECT_EQ(APIFINDGETIUS(t.libModel, &a, &b, cols, 1), 2009);
 }
 
 // ---- the matrix copy, on models loaded directly into the library ----
