@@ -8,11 +8,7 @@
 #ifndef TELVAR_TELVDB3_H
 #define TELVAR_TELVDB3_H
 
-#include <stdint.h>
-
-#ifndef TELVLINK_API
-#define TELVLINK_API __attribute__((visibility("default")))
-#endif
+#include "data/telvlink.h"
 
 #ifdef __cplusplus
 extern "C" {
