@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "compile/compiler.h"
+#include "data/dbargs.h"
+#include "data/telvxl3.h"
 #include "shell/engine.h"
 #include "generate/genlayout.h"
 #include "solve/solvedrv.h"
@@ -141,7 +143,7 @@ class Runner {
     // Messages of the output operations show no model line.
     t_.errorPosValid = 0;
     // Any spreadsheet link left open ends here.
-    t_.xlxHandle = nullptr;
+    ::XLXEXIT(&t_.xlxHandle);
     const int32_t count = t_.model.outOpEndCount;
     if (count >= 1) {
       QVBREMV();
@@ -165,8 +167,8 @@ class Runner {
     QVBREMV();
     SHUTFI(t_);
     t_.errorPosValid = 1;
-    t_.xlxHandle = nullptr;
-    t_.odbcHandle = nullptr;
+    ::XLXEXIT(&t_.xlxHandle);
+    endDatabaseLink(t_);
   }
 
  private:
