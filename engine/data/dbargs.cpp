@@ -174,7 +174,7 @@ void ODBCARG3(int32_t *, TlvContext &t, int32_t, int32_t objectCount, LinkTextLi
       std::string names;
       for (const Column *o : {known, &c})
         if (names.size() + o->object.size() <= 60) names += o->object + "   ";
-      setTextArg(t.linkMessage, names);
+      setTextArg(t.errorText, names);
       result = 3;
       return;
     }
@@ -206,13 +206,13 @@ void INITDBS(int32_t *work, TlvContext &t, const char *dataSource, int32_t lengt
   ::ODBCEND(&t.odbcHandle);
   ::ODBCINIT(&t.odbcHandle);
   if (t.odbcHandle == nullptr) {
-    setTextArg(t.linkMessage, "Could not initialize database object.");
+    setTextArg(t.errorText, "Could not initialize database object.");
     result = 1;
     return;
   }
-  std::memset(t.linkMessage, ' ', kTextArg);
+  std::memset(t.errorText, ' ', kTextArg);
   int32_t status = 0;
-  ::ODBCDSRC(&t.odbcHandle, dataSource, length, t.dbUserId, 1, t.dbPassword, 1, &status, t.linkMessage, kTextArg);
+  ::ODBCDSRC(&t.odbcHandle, dataSource, length, t.dbUserId, 1, t.dbPassword, 1, &status, t.errorText, kTextArg);
   if (status > 0) {
     result = 2;
     return;

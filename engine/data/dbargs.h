@@ -31,13 +31,13 @@ void ODBCARG2(int32_t *work, TlvContext &t, int32_t s, int32_t mode, int32_t &ob
               LinkTextList &texts, std::vector<int32_t> &numbers, std::vector<int32_t> &codes,
               DbTextAddresses &at, int32_t &result);
 // Output: result 3 when defaulted columns belong to objects of different
-// lengths (the objects' names in linkMessage).
+// lengths (the objects' names in errorText).
 void ODBCARG3(int32_t *work, TlvContext &t, int32_t mode, int32_t objectCount, LinkTextList &texts,
               const int32_t *numbers, const int32_t *codes, DbTextAddresses &at, int32_t &textCount,
               int32_t &result);
 // Connects to a data source, keeping an open connection to the same one:
 // 0; 1 the link's object could not be made or memory; 2 refused (the
-// driver's message in linkMessage).
+// driver's message in errorText).
 void INITDBS(int32_t *work, TlvContext &t, const char *dataSource, int32_t length, int32_t &result);
 // True when the open connection's data source is this one (case matters).
 bool ITCOMP(const TlvContext &t, const char *text, int32_t length);

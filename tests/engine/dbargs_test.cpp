@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compile_fixture.h"
+#include "linkargs_fixture.h"
 #include "engine/data/dbargs.h"
 #include "engine/shell/telvfd10.h"
 
@@ -14,34 +14,15 @@ namespace {
 using namespace enginetest;
 using namespace telvar;
 
-class DbArgs : public CompileTest {
+class DbArgs : public LinkArgsTest {
  protected:
   void SetUp() override {
-    CompileTest::SetUp();
+    LinkArgsTest::SetUp();
     setModel({"MODEL:", "TITLE shop;", "SETS:", " ITEMS /A, B, C/: COST, X;", " DAYS /MO, TU/: Y;",
               " PAIRS(ITEMS, DAYS);", "ENDSETS", "MAX = @SUM(ITEMS(i): X(i));", "END"});
     ASSERT_TRUE(compile()) << ::testing::PrintToString(errors());
   }
-  void TearDown() override {
-    rlsblk(ctx().blocks, texts_.textBlock);
-    rlsblk(ctx().blocks, texts_.endBlock);
-    CompileTest::TearDown();
-  }
-  int32_t number(const char *name) {
-    char padded[kNameLength];
-    std::memset(padded, ' ', sizeof padded);
-    std::memcpy(padded, name, std::strlen(name));
-    int32_t kind = 0, n = 0;
-    FNDNMM(ctx(), padded, kind, n);
-    return n;
-  }
-  void given(const std::vector<std::string> &texts) {
-    if (texts.empty()) {
-      texts_.textCount = 0;
-      return;
-    }
-    ASSERT_EQ(putLinkTexts(ctx(), texts_, texts), 0);
-  }
+  void given(const std::vector<std::string> &texts) { setTexts(texts); }
   // The completed texts, each with the column the addresses give after it.
   std::vector<std::string> completed(const DbTextAddresses &at) {
     std::vector<std::string> out = linkTexts(ctx(), texts_);
@@ -53,7 +34,6 @@ class DbArgs : public CompileTest {
     return out;
   }
 
-  LinkTextList texts_;
 };
 
 TEST_F(DbArgs, OutputFormDefaultsAndCounts) {
@@ -102,7 +82,7 @@ TEST_F(DbArgs, OutputFormDefaultsAndCounts) {
   DbTextAddresses at;
   int32_t textCount = 0, result = 0;
   ODBCARG3(ctx().work, ctx(), 0, 2, texts_, objects, codes, at, textCount, result);
-  EXPECT_EQ(std::string(ctx().linkMessage, 12), "X   Y       ");
+  EXPECT_EQ(std::string(ctx().errorText, 12), "X   Y       ");
 }
 
 TEST_F(DbArgs, InputFormsTakeTheParentSetAndComponents) {
