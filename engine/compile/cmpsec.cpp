@@ -7,6 +7,7 @@
 
 #include "shell/engine.h"
 #include "memory/blkgrow.h"
+#include "compile/cmplink.h"
 #include "data/linkinput.h"
 #include "data/sets.h"
 
@@ -528,6 +529,7 @@ int32_t SectionCompiler::linkError() const {
 }
 
 int32_t SectionCompiler::import() {
+  if (link_ == tkOle || link_ == tkOdbc) return linkValues();
   if (link_ != tkText2 && link_ != tkPointer) return linkError();
   // The columns: one per component of a set target, one per other target.
   int32_t S = 0, setTargets = 0;
@@ -632,6 +634,38 @@ int32_t SectionCompiler::import() {
   rlsblk(t_.blocks, numberBlock);
   rlsblk(t_.blocks, nameBlock);
   return error;
+}
+
+// The values of a spreadsheet or database input, dealt as written values.
+int32_t SectionCompiler::linkValues() {
+  std::vector<int32_t> numbers, codes;
+  bool setTarget = false;
+  for (const Target &x : targets_) setTarget = setTarget || x.kind == 1;
+  for (const Target &x : targets_) {
+    // Attributes of a set read in the same statement have no members yet.
+    if (x.kind == 4 && !setTarget) {
+      if (const int32_t e = attributeSet(t_, x.owner); e != 0) return e;
+    }
+    numbers.push_back(x.number);
+    codes.push_back(x.kind == 1 ? kLinkSet : x.kind == 4 ? kLinkAttribute : kLinkScalar);
+  }
+  std::vector<LinkCell> cells;
+  const int32_t e = linkImport(t_, link_ == tkOle ? kInputSheet : kInputDatabase, texts_, numbers, codes, cells);
+  if (e != 0) return e;
+  imported_ = true;
+  for (const LinkCell &c : cells) {
+    Value v;
+    if (c.isName) {
+      std::memset(v.name, ' ', kNameLength);
+      std::memcpy(v.name, c.name.data(), std::min<std::size_t>(c.name.size(), kNameLength));
+      v.length = static_cast<int32_t>(std::min<std::size_t>(c.name.size(), kNameLength));
+      v.kind = 3;
+    } else {
+      v.x = c.x;
+    }
+    values_.push_back(v);
+  }
+  return 0;
 }
 
 // ---- output statements ----
@@ -1068,7 +1102,12 @@ int32_t SectionCompiler::act(int32_t s, int32_t tok, const SymResult &sym, int32
     case 75:
       if (sets_) {
         // Members read from a spreadsheet or a database.
-        return linkError();
+        if (link_ != tkOle && link_ != tkOdbc) return linkError();
+        std::vector<std::string> names;
+        const int32_t e = linkSetMembers(t_, link_ == tkOle ? kInputSheet : kInputDatabase, texts_, set_, names);
+        if (e != 0) return e;
+        memberNames_.insert(memberNames_.end(), names.begin(), names.end());
+        return 0;
       }
       return import();
 

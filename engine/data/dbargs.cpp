@@ -34,11 +34,7 @@ int32_t finish(TlvContext &t, LinkTextList &texts, const std::string &source, co
   std::vector<std::string> list = {source, table};
   for (const Column &c : columns) list.push_back(c.name);
   if (putLinkTexts(t, texts, list) != 0) return 2;
-  const CharBlock chars(t.work, t.blocks, texts.textBlock);
-  const IntBlock ends(t.work, t.blocks, texts.endBlock);
-  at.base = chars.data();
-  at.table = at.base + ends.get(1);
-  at.firstColumn = at.base + ends.get(2);
+  at = dbTextAddresses(t, texts);
   traceLinkTexts(t, leaving, texts);
   return 0;
 }
@@ -51,6 +47,16 @@ std::vector<std::string> givenTexts(const TlvContext &t, const LinkTextList &tex
 }
 
 }  // namespace
+
+DbTextAddresses dbTextAddresses(TlvContext &t, const LinkTextList &texts) {
+  DbTextAddresses at;
+  const CharBlock chars(t.work, t.blocks, texts.textBlock);
+  const IntBlock ends(t.work, t.blocks, texts.endBlock);
+  at.base = chars.data();
+  at.table = at.base + ends.get(1);
+  at.firstColumn = at.base + ends.get(2);
+  return at;
+}
 
 void ODBCARGS(int32_t *, TlvContext &t, int32_t mode, int32_t objectCount, LinkTextList &texts, int32_t set,
               const int32_t *numbers, const int32_t *codes, DbTextAddresses &at, int32_t &result) {

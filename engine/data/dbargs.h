@@ -18,6 +18,10 @@ struct DbTextAddresses {
   const char *base = nullptr, *table = nullptr, *firstColumn = nullptr;
 };
 
+// The addresses of a completed list (the work array may have moved since
+// the form ran).
+DbTextAddresses dbTextAddresses(TlvContext &t, const LinkTextList &texts);
+
 // Input of attributes or scalars (mode != 1: one column per object) or of
 // a set's members (mode 1: `set` names the set, one column per component).
 // Result 0; 1 the texts do not fit or a default is missing; 2 memory.

@@ -19,28 +19,36 @@ const char *driverPath() {
 }
 }  // namespace
 
-void OdbcSource::SetUp() {
+bool OdbcFiles::create(std::string &reason) {
   const char *driver = driverPath();
   if (driver == nullptr) {
-    if (getenv("CI") != nullptr) FAIL() << "the SQLite ODBC driver (libsqliteodbc) is missing";
-    GTEST_SKIP() << "the SQLite ODBC driver (libsqliteodbc) is not installed";
+    reason = "the SQLite ODBC driver (libsqliteodbc) is not installed";
+    return false;
   }
-  haveDriver_ = true;
   std::string pattern = (fs::temp_directory_path() / "telvlink-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  if (mkdtemp(pattern.data()) == nullptr) {
+    reason = "no temporary folder";
+    return false;
+  }
   folder_ = pattern;
   database_ = folder_ + "/data.db";
   std::ofstream(folder_ + "/odbcinst.ini") << "[SQLite3]\nDriver=" << driver << "\n";
   std::ofstream(folder_ + "/odbc.ini") << "[" << dataSource_ << "]\nDriver=SQLite3\nDatabase=" << database_ << "\n";
   setenv("ODBCSYSINI", folder_.c_str(), 1);
   setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
+  return true;
 }
 
-void OdbcSource::TearDown() {
+OdbcFiles::~OdbcFiles() {
   if (!folder_.empty()) fs::remove_all(folder_);
 }
 
-void OdbcSource::sql(const std::string &statement) {
+void OdbcSource::SetUp() {
+  ODBC_FILES_OR_SKIP(*this);
+  haveDriver_ = true;
+}
+
+void OdbcFiles::sql(const std::string &statement) {
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
   char *error = nullptr;
@@ -51,7 +59,7 @@ void OdbcSource::sql(const std::string &statement) {
   ASSERT_EQ(rc, SQLITE_OK) << text;
 }
 
-std::string OdbcSource::query(const std::string &statement) {
+std::string OdbcFiles::query(const std::string &statement) {
   sqlite3 *db = nullptr;
   std::string out;
   if (sqlite3_open(database_.c_str(), &db) != SQLITE_OK) return "open failed";

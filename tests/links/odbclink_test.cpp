@@ -34,7 +34,6 @@ class OdbcLink : public OdbcSource {
   void TearDown() override {
     ODBCEND(&handle_);
     EXPECT_EQ(handle_, nullptr);
-    OdbcSource::TearDown();
   }
   int32_t connect(const std::string &dsn, const char *user = "", const char *password = "") {
     int32_t status = -1;
