@@ -18,7 +18,7 @@ constexpr int32_t kTextBytes = 256;
 // The compiler's errors of the links.
 constexpr int32_t kErrRangeMissing = 3, kErrDiscontiguous = 17, kErrLinkFailed = 20, kErrOleArgs = 23,
                   kErrDatabase = 28, kErrOdbcArgs = 35, kErrOpen = 38, kErrMemory = 41, kErrNoRange = 43,
-                  kErrNotNumber = 44, kErrNoWorkbook = 216, kErrColumns = 217;
+                  kErrNotNumber = 44, kErrNotSameLength = 133, kErrNoWorkbook = 216, kErrColumns = 217;
 
 int32_t ssargsError(int32_t result) {
   switch (result) {
@@ -181,6 +181,30 @@ int32_t readRanges(TlvContext &t, const std::vector<std::string> &texts, const s
   return 0;
 }
 
+// One entry per component of each set, as EXPANDARGLIST makes them.
+void expandObjects(TlvContext &t, const std::vector<int32_t> &numbers, const std::vector<int32_t> &codes,
+                   std::vector<int32_t> &eNumbers, std::vector<int32_t> &eCodes, std::vector<int32_t> &eOwners,
+                   std::vector<int32_t> &eClasses) {
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const int32_t number = numbers[k], code = codes[k];
+    if (code == kLinkSet) {
+      const int32_t d = linkSetColumns(t, number);
+      const bool derived = linkSetComponent(t, number, 1) != number;
+      for (int32_t j = 1; j <= d; ++j) {
+        eNumbers.push_back(derived ? linkSetComponent(t, number, j) : number);
+        eCodes.push_back(kLinkSet);
+        eOwners.push_back(number);
+        eClasses.push_back(derived ? 5 : 4);
+      }
+    } else {
+      eNumbers.push_back(number);
+      eCodes.push_back(code);
+      eOwners.push_back(number);
+      eClasses.push_back(0);
+    }
+  }
+}
+
 }  // namespace
 
 int32_t linkSetMembers(TlvContext &t, int32_t kind, LinkTextList &texts, int32_t s, std::vector<std::string> &names) {
@@ -264,25 +288,8 @@ int32_t linkImport(TlvContext &t, int32_t kind, LinkTextList &texts, const std::
       return 0;
     }
     // Spreadsheet: entries as EXPANDARGLIST makes them.
-    std::vector<int32_t> eNumbers, eCodes, eOwners, eClasses, entryColumn;
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t number = numbers[static_cast<std::size_t>(k)], code = codes[static_cast<std::size_t>(k)];
-      if (code == kLinkSet) {
-        const int32_t d = linkSetColumns(t, number);
-        const bool derived = linkSetComponent(t, number, 1) != number;
-        for (int32_t j = 1; j <= d; ++j) {
-          eNumbers.push_back(derived ? linkSetComponent(t, number, j) : number);
-          eCodes.push_back(kLinkSet);
-          eOwners.push_back(number);
-          eClasses.push_back(derived ? 5 : 4);
-        }
-      } else {
-        eNumbers.push_back(number);
-        eCodes.push_back(code);
-        eOwners.push_back(number);
-        eClasses.push_back(0);
-      }
-    }
+    std::vector<int32_t> eNumbers, eCodes, eOwners, eClasses;
+    expandObjects(t, numbers, codes, eNumbers, eCodes, eOwners, eClasses);
     const int32_t e = static_cast<int32_t>(eNumbers.size());
     int32_t groups = 0, result = 0;
     SSARGS4(t.work, t, -1, e, texts, eNumbers.data(), eCodes.data(), eOwners.data(), eClasses.data(), groups, result);
@@ -309,6 +316,33 @@ int32_t linkImport(TlvContext &t, int32_t kind, LinkTextList &texts, const std::
     std::vector<std::vector<LinkCell>> columns(static_cast<std::size_t>(e));
     if (const int32_t err = readRanges(t, list, first, width, names, columns); err != 0) return err;
     cells = byRows(columns);
+    return 0;
+  } catch (const std::bad_alloc &) {
+    return kErrMemory;
+  }
+}
+
+int32_t linkOutputTexts(TlvContext &t, int32_t kind, LinkTextList &texts, const std::vector<int32_t> &numbers,
+                        const std::vector<int32_t> &codes, std::vector<std::string> &list) {
+  try {
+    const int32_t n = static_cast<int32_t>(numbers.size());
+    int32_t result = 0;
+    if (kind == kInputDatabase) {
+      DbTextAddresses at;
+      int32_t textCount = 0;
+      ODBCARG3(t.work, t, 0, n, texts, numbers.data(), codes.data(), at, textCount, result);
+      if (result == 3) return kErrNotSameLength;
+      if (result != 0) return odbcArgsError(result);
+      list = linkTexts(t, texts);
+      return 0;
+    }
+    std::vector<int32_t> eNumbers, eCodes, eOwners, eClasses;
+    expandObjects(t, numbers, codes, eNumbers, eCodes, eOwners, eClasses);
+    int32_t groups = 0;
+    SSARGS4(t.work, t, 0, static_cast<int32_t>(eNumbers.size()), texts, eNumbers.data(), eCodes.data(),
+            eOwners.data(), eClasses.data(), groups, result);
+    if (result != 0) return ssargsError(result);
+    list = linkTexts(t, texts);
     return 0;
   } catch (const std::bad_alloc &) {
     return kErrMemory;

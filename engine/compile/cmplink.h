@@ -31,6 +31,12 @@ int32_t linkSetMembers(TlvContext &t, int32_t kind, LinkTextList &texts, int32_t
 int32_t linkImport(TlvContext &t, int32_t kind, LinkTextList &texts, const std::vector<int32_t> &numbers,
                    const std::vector<int32_t> &codes, std::vector<LinkCell> &cells);
 
+// The completed texts of an output statement to a spreadsheet (kind 2:
+// workbook and ranges) or a database (kind 3: data source, table and
+// columns). Result 0 or the compiler's error number.
+int32_t linkOutputTexts(TlvContext &t, int32_t kind, LinkTextList &texts, const std::vector<int32_t> &numbers,
+                        const std::vector<int32_t> &codes, std::vector<std::string> &list);
+
 }  // namespace telvar
 
 #endif

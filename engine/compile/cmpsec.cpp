@@ -743,38 +743,14 @@ int32_t SectionCompiler::finishObjectList() {
       w.push_back(mode.empty() ? 'W' : static_cast<unsigned char>(mode[0]));
       break;
     }
-    case 2: {
-      // Text 1 names the workbook, the others the ranges: one range per
-      // object (or per component of a derived set), named like the object
-      // when left out. One range for several objects is split by the
-      // spreadsheet link, which the compilation would call here.
-      int32_t e = 0;
-      for (int32_t i = 0; i < n; ++i) {
-        int32_t d = 1;
-        if (objCodes_[static_cast<std::size_t>(i)] == kLinkSet) {
-          IntBlock comp(t_.work, t_.blocks, m_.setCompStart);
-          const int32_t s = objNumbers_[static_cast<std::size_t>(i)];
-          d = std::max(comp.get(s + 1) - comp.get(s), 1);
-        }
-        e += d;
-      }
-      const int32_t tc = texts_.textCount;
-      if (tc != 1 && tc != 2 && tc != e + 1 && tc != n + 1) return 23;
-      if (n >= 2 && tc == 2) return 138;
-      appendText(w, text(1));
-      const int32_t ranges = tc == e + 1 && e != n ? e : n;
-      for (int32_t k = 1; k <= ranges; ++k) {
-        std::string r = text(k + 1);
-        if (r.empty() && k <= n) r = objectName(k);
-        appendText(w, r);
-      }
-      w.push_back(0);
-      break;
-    }
+    case 2:
     case 3: {
-      appendText(w, text(1));
-      appendText(w, text(2));
-      for (int32_t k = 3; k <= texts_.textCount; ++k) appendText(w, text(k));
+      // Text 1 names the workbook or data source; the argument forms give
+      // the defaults (and split one range among several objects).
+      std::vector<std::string> list;
+      const int32_t e = linkOutputTexts(t_, outKind_, texts_, objNumbers_, objCodes_, list);
+      if (e != 0) return e;
+      for (const std::string &x : list) appendText(w, x);
       w.push_back(0);
       break;
     }

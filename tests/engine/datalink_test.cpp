@@ -36,6 +36,34 @@ TEST_F(DataLinks, DatabaseInSolveAndOut) {
                          "GO\nQUIT\n");
   const std::string objective = "  Objective value:" + std::string(30, ' ') + "14.00000";
   EXPECT_GE(findLine(lines, objective), 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(db_.query("SELECT ITEMS, X FROM RESULTS ORDER BY rowid"), "A|1.0\nB|4.0");
+  const int summary = findLine(lines, "    Export Summary Report");
+  ASSERT_GE(summary, 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + summary, lines.begin() + summary + 10),
+            (std::vector<std::string>{"    Export Summary Report", "    ---------------------",
+                                      "    Transfer Method:       ODBC BASED", "    ODBC Data Source:      testdb",
+                                      "    Data Table Name:       RESULTS", "    Columns Specified:              1",
+                                      "        X", "    TELVAR Column Length:           2",
+                                      "    Database Column Length:         2", ""}));
+}
+
+TEST_F(DataLinks, QuotedTablesUnknownSourcesAndCredentials) {
+  db_.sql("CREATE TABLE \"RES\"\"ULTS\" (X REAL); INSERT INTO \"RES\"\"ULTS\" VALUES (0), (0);");
+  // A table name holding a double quote is just a name.
+  auto lines = run("DBUID\nann\nDBPWD\nsecret-pw\n" +
+                   shopModel("ITEMS, COST = @ODBC('testdb', 'COSTS', 'ITEMS', 'COST');",
+                             "@ODBC('testdb', 'RES\"ULTS', 'X') = X;") +
+                   "GO\nQUIT\n");
+  EXPECT_EQ(db_.query("SELECT X FROM \"RES\"\"ULTS\" ORDER BY rowid"), "1.0\n4.0");
+  for (const std::string &line : lines) EXPECT_EQ(line.find("secret-pw"), std::string::npos) << line;
+  // An unknown data source: message 38 with the driver's words.
+  lines = run(shopModel("ITEMS, COST = @ODBC('nosuch', 'COSTS', 'ITEMS', 'COST');", "") + "GO\nQUIT\n");
+  EXPECT_GE(findLine(lines, " [Error Code:   38]"), 0) << ::testing::PrintToString(lines);
+  EXPECT_GE(findLine(lines, "  The ODBC server returned the following error message:"), 0);
+  // A table that does not exist, named like a statement, stays a name.
+  lines = run(shopModel("ITEMS, COST = @ODBC('testdb', 'COSTS; DROP TABLE RESULTS', 'ITEMS', 'COST');", "") +
+              "GO\nQUIT\n");
+  EXPECT_EQ(db_.query("SELECT COUNT(*) FROM RESULTS"), "2");
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST_F(Sections, ErrorsEndTheCompilation) {
       {"SETS: P / @OLE('b.xlsx', 'R') /; ENDSETS", 48, 0},
       {"SETS: P /A/: X; ENDSETS DATA: X = @WKX('b.wk1'); ENDDATA", 192, 0},
       {"SETS: P /A/: X; ENDSETS DATA: @OLE() = X; ENDDATA", 226, 0},
-      {"SETS: P /A/: X, Y; ENDSETS DATA: @OLE('b.xlsx', 'R') = X, Y; ENDDATA", 148, 0},
+      {"SETS: P /A/: X, Y; ENDSETS DATA: @OLE('b.xlsx', 'R') = X, Y; ENDDATA", 48, 0},
       {"SETS: P /A/: X, Y; ENDSETS DATA: @OLE('b.xlsx', 'R', 'S', 'T') = X, Y; ENDDATA", 33, 0},
       {"SETS: P /A/: X; ENDSETS INIT: @TEXT() = X; ENDINIT", 11, 0},
       {"SETS: P /A/: X; ENDSETS DATA: @TEXT() = NOSUCH; ENDDATA", 35, 0},
