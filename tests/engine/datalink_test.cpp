@@ -1,10 +1,16 @@
 // Models that read and write a real database through @ODBC (the SQLite
 // ODBC driver behind the driver manager) and a real workbook through @OLE.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <xlsxwriter.h>
+
+#include <cstring>
+#include <filesystem>
 
 #include <string>
 #include <vector>
 
+#include "engine/data/telvxl3.h"
 #include "engine_fixture.h"
 #include "odbc_fixture.h"
 
@@ -64,6 +70,87 @@ TEST_F(DataLinks, QuotedTablesUnknownSourcesAndCredentials) {
   lines = run(shopModel("ITEMS, COST = @ODBC('testdb', 'COSTS; DROP TABLE RESULTS', 'ITEMS', 'COST');", "") +
               "GO\nQUIT\n");
   EXPECT_EQ(db_.query("SELECT COUNT(*) FROM RESULTS"), "2");
+}
+
+class WorkbookLinks : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    std::string pattern = (std::filesystem::temp_directory_path() / "telvwb-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    book_ = folder_ + "/shop.xlsx";
+    lxw_workbook *wb = workbook_new(book_.c_str());
+    lxw_worksheet *data = workbook_add_worksheet(wb, "Data");
+    lxw_worksheet *notes = workbook_add_worksheet(wb, "Notes");
+    worksheet_write_string(data, 0, 0, "Item", nullptr);
+    worksheet_write_string(data, 1, 0, "A", nullptr);
+    worksheet_write_string(data, 2, 0, "B", nullptr);
+    worksheet_write_number(data, 1, 1, 2, nullptr);
+    worksheet_write_number(data, 2, 1, 3, nullptr);
+    worksheet_write_formula(data, 0, 5, "=B2*B3", nullptr);
+    worksheet_write_string(notes, 0, 0, "keep", nullptr);
+    workbook_define_name(wb, "ITEMS", "=Data!$A$2:$A$3");
+    workbook_define_name(wb, "COST", "=Data!$B$2:$B$3");
+    workbook_define_name(wb, "X", "=Data!$C$2:$C$3");
+    workbook_define_name(wb, "NAMES", "=Data!$D$2:$D$3");
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    EngineTest::TearDown();
+  }
+  // Reads a range back through the link: numbers, or texts when asked.
+  std::vector<std::string> cells(const std::string &range) {
+    void *h = nullptr;
+    XLXINIT(&h);
+    char book[256], text[256];
+    std::memset(book, ' ', 256);
+    std::memcpy(book, book_.data(), book_.size());
+    std::memset(text, ' ', 256);
+    std::memcpy(text, range.data(), range.size());
+    std::vector<std::string> out;
+    if (XLXOPENFILE(&h, book) != 0) {
+      char names[8 * 32];
+      int32_t width = 32, capacity = 8, count = 0, status = 0;
+      XLXGETSETMEMBERS(&h, text, names, &width, &capacity, &count, &status);
+      for (int32_t k = 0; status == 0 && k < count; ++k) {
+        std::string s(names + 32 * k, 32);
+        s.erase(s.find_last_not_of(' ') + 1);
+        out.push_back(s);
+      }
+    }
+    XLXEXIT(&h);
+    return out;
+  }
+  std::string folder_, book_;
+};
+
+TEST_F(WorkbookLinks, WorkbookInSolveAndOut) {
+  const std::string in = "ITEMS, COST = @OLE('" + book_ + "', 'ITEMS', 'COST');";
+  const std::string out = "@OLE('" + book_ + "', 'X', 'NAMES') = X, ITEMS;";
+  const auto lines = run(shopModel(in, out) + "GO\nQUIT\n");
+  const std::string objective = "  Objective value:" + std::string(30, ' ') + "14.00000";
+  EXPECT_GE(findLine(lines, objective), 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(cells("X"), (std::vector<std::string>{"1", "4"}));
+  EXPECT_EQ(cells("NAMES"), (std::vector<std::string>{"A", "B"}));
+  // The rest of the workbook: other cells, the formula's place, the second sheet.
+  EXPECT_EQ(cells("Data!A1:B3"), (std::vector<std::string>{"Item", "A", "2", "B", "3"}));
+  EXPECT_EQ(cells("Notes!A1"), std::vector<std::string>{"keep"});
+  EXPECT_EQ(cells("Data!F1"), std::vector<std::string>{"0"});  // the formula with its cached value
+  const int summary = findLine(lines, "    Export Summary Report");
+  ASSERT_GE(summary, 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[static_cast<std::size_t>(summary + 2)], "    Transfer Method:       OLE BASED");
+  EXPECT_EQ(lines[static_cast<std::size_t>(summary + 4)], "    Ranges Specified:               2");
+  EXPECT_EQ(lines[static_cast<std::size_t>(summary + 7)], "    Ranges Found:                   2");
+  EXPECT_EQ(lines[static_cast<std::size_t>(summary + 9)], "    Values Transferred:             4");
+}
+
+TEST_F(WorkbookLinks, UnknownRangeIsReported) {
+  const std::string in = "ITEMS = @OLE('" + book_ + "', 'ITEMS'); COST = @OLE('" + book_ + "', 'NOSUCH');";
+  const auto lines = run(shopModel(in, "") + "GO\nQUIT\n");
+  EXPECT_GE(findLine(lines, " [Error Code:   53]"), 0) << ::testing::PrintToString(lines);
+  EXPECT_GE(findLine(lines, " Unable to locate range name: NOSUCH"), 0) << ::testing::PrintToString(lines);
 }
 
 }  // namespace
