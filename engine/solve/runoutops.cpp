@@ -14,6 +14,7 @@
 #include "compile/compiler.h"
 #include "data/telvdb3.h"
 #include "solve/exportx.h"
+#include "solve/writetable.h"
 #include "data/dbargs.h"
 #include "data/telvxl3.h"
 #include "shell/engine.h"
@@ -180,7 +181,7 @@ class Runner {
     const int32_t kind = r.word(1);
     const int32_t mark = r.word(3);
     if (mark == kMarkStatement) return statement(k, r);
-    if (mark == kMarkTable) return tableOutput();
+    if (mark == kMarkTable) return tableOutput(r);
     switch (kind) {
       case kKindClose: SHUTFI(t_); return true;
       case kKindText: return textObjects(r);
@@ -394,8 +395,35 @@ class Runner {
     return true;
   }
 
-  // Table output is not linked in yet: the run stops.
-  bool tableOutput() { return false; }
+  // @TABLE: the set, the object shown, the form with its positions and
+  // count, then the file. A refused table is reported and the run goes on.
+  bool tableOutput(OpReader &r) {
+    const int32_t s = r.word(4);
+    const int32_t object = r.word(5);
+    const int32_t form = r.word(6);
+    const int32_t d = std::max(layout::intOf(t_, t_.model.setCompStart, s + 1) -
+                                   layout::intOf(t_, t_.model.setCompStart, s), 1);
+    r.seek(7);
+    std::vector<int32_t> order(static_cast<std::size_t>(d));
+    int32_t across = 1;
+    if (form == 3 || form == 4) {
+      for (int32_t &p : order) p = r.next();
+    } else {
+      for (int32_t j = 0; j < d; ++j) order[static_cast<std::size_t>(j)] = j + 1;
+    }
+    if (form == 2 || form == 4) across = r.next();
+    const std::string file = r.text();
+    const char mode = static_cast<char>(r.next() & 0xff);
+    char fileName[256] = {};
+    std::memcpy(fileName, file.data(), std::min<std::size_t>(file.size(), 255));
+    const int32_t stream = openOutputTarget(t_, fileName, (mode == 'a' || mode == 'A') ? "at" : "wt");
+    if (stream < 0) return false;
+    int32_t result = 0;
+    WRITETABLE(t_.work, t_, s, object, order.data(), across, stream, result);
+    if (result == 1) ERRMSH(t_, 238);
+    if (result == 2) ERRMSH(t_, 239);
+    return true;
+  }
 
   bool textObjects(OpReader &r) {
     const int32_t n = r.word(2);
