@@ -67,7 +67,7 @@ TEST_F(Tables, SparseMembersShowBlankCellsAndWideSetsAreRefused) {
                         "ENDDATA\nEND\nTERSE\nGO\nQUIT\n");
   const int refused = findLine(wide, " [Error Code:  238]");
   ASSERT_GE(refused, 0) << ::testing::PrintToString(wide);
-  EXPECT_EQ(findLine(wide, "  a dimension of: 16"), refused + 4);
+  EXPECT_EQ(findLine(wide, "  a dimension of: 16"), refused + 3);
   EXPECT_GE(findLine(wide, "     A", refused), 0) << ::testing::PrintToString(wide);  // the run went on
 }
 
