@@ -144,6 +144,7 @@ void groupedForm(TlvContext &t, int32_t direction, int32_t e, LinkTextList &text
       return;
     }
     const std::string range = given[static_cast<std::size_t>(fixed)];
+    ::XLXEXIT(&t.xlxHandle);  // a link left from an earlier statement
     if (::XLXINIT(&t.xlxHandle) == 0) {
       result = kSsLinkFailed;
       return;

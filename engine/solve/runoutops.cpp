@@ -296,6 +296,7 @@ class Runner {
       std::memcpy(text, s.data(), s.size());
       return true;
     };
+    ::XLXEXIT(&t_.xlxHandle);
     if (::XLXINIT(&t_.xlxHandle) == 0) {
       ERRMSH(t_, 30);
       return false;

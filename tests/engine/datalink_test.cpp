@@ -53,6 +53,18 @@ TEST_F(DataLinks, DatabaseInSolveAndOut) {
                                       "    Database Column Length:         2", ""}));
 }
 
+TEST_F(DataLinks, OutputStatementsFillColumnsRecordByRecord) {
+  db_.sql("CREATE TABLE OUT (X REAL, C REAL);");
+  const auto lines = run(shopModel("ITEMS, COST = @ODBC('testdb', 'COSTS', 'ITEMS', 'COST');",
+                                   "@ODBC('testdb', 'OUT', 'X', 'C') = @WRITEFOR(ITEMS(i): X(i), COST(i));") +
+                         "GO\nQUIT\n");
+  EXPECT_EQ(db_.query("SELECT X, C FROM OUT ORDER BY rowid"), "1.0|2.0\n4.0|3.0") << ::testing::PrintToString(lines);
+  const int summary = findLine(lines, "    Export Summary Report");
+  ASSERT_GE(summary, 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[static_cast<std::size_t>(summary + 5)], "    Columns Specified:              2");
+  EXPECT_EQ(lines[static_cast<std::size_t>(summary + 8)], "    TELVAR Column Length:           2");
+}
+
 TEST_F(DataLinks, QuotedTablesUnknownSourcesAndCredentials) {
   db_.sql("CREATE TABLE \"RES\"\"ULTS\" (X REAL); INSERT INTO \"RES\"\"ULTS\" VALUES (0), (0);");
   // A table name holding a double quote is just a name.
@@ -144,6 +156,22 @@ TEST_F(WorkbookLinks, WorkbookInSolveAndOut) {
   EXPECT_EQ(lines[static_cast<std::size_t>(summary + 4)], "    Ranges Specified:               2");
   EXPECT_EQ(lines[static_cast<std::size_t>(summary + 7)], "    Ranges Found:                   2");
   EXPECT_EQ(lines[static_cast<std::size_t>(summary + 9)], "    Values Transferred:             4");
+}
+
+TEST_F(WorkbookLinks, OutputStatementsSplitRecordsAndGrowAnAnchorCell) {
+  const std::string in = "ITEMS, COST = @OLE('" + book_ + "', 'ITEMS', 'COST');";
+  const std::string out = "@OLE('" + book_ + "', 'X', 'NAMES') = @WRITEFOR(ITEMS(i): X(i), COST(i));\n"
+                          "@OLE('" + book_ + "', 'Data!H1') = @WRITEFOR(ITEMS(i): X(i), COST(i));";
+  const auto lines = run(shopModel(in, out) + "GO\nQUIT\n");
+  // Two ranges: value r of every record goes to range r.
+  EXPECT_EQ(cells("X"), (std::vector<std::string>{"1", "4"})) << ::testing::PrintToString(lines);
+  EXPECT_EQ(cells("NAMES"), (std::vector<std::string>{"2", "3"}));
+  // One cell: grown to the records (rows) and a record's values (columns).
+  EXPECT_EQ(cells("Data!H1:I2"), (std::vector<std::string>{"1", "2", "4", "3"}));
+  const int summary = findLine(lines, "    Export Summary Report");
+  ASSERT_GE(summary, 0);
+  EXPECT_EQ(lines[static_cast<std::size_t>(summary + 4)], "    Range Name:            X");
+  EXPECT_EQ(lines[static_cast<std::size_t>(summary + 5)], "    Cells in Range:                 2");
 }
 
 TEST_F(WorkbookLinks, UnknownRangeIsReported) {
