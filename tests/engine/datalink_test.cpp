@@ -179,6 +179,11 @@ TEST_F(WorkbookLinks, UnknownRangeIsReported) {
   const auto lines = run(shopModel(in, "") + "GO\nQUIT\n");
   EXPECT_GE(findLine(lines, " [Error Code:   53]"), 0) << ::testing::PrintToString(lines);
   EXPECT_GE(findLine(lines, " Unable to locate range name: NOSUCH"), 0) << ::testing::PrintToString(lines);
+  // One range for two objects must have two columns.
+  const std::string read = "ITEMS, COST = @OLE('" + book_ + "', 'ITEMS', 'COST');";
+  const auto split = run(shopModel(read, "@OLE('" + book_ + "', 'COST') = X, COST;") + "GO\nQUIT\n");
+  EXPECT_GE(findLine(split, " [Error Code:  227]"), 0) << ::testing::PrintToString(split);
+  EXPECT_GE(findLine(split, " The following range: COST"), 0) << ::testing::PrintToString(split);
 }
 
 }  // namespace
