@@ -7,6 +7,7 @@
 
 #include "shell/engine.h"
 #include "memory/blkgrow.h"
+#include "compile/cmplink.h"
 #include "data/linkinput.h"
 #include "data/sets.h"
 
@@ -528,6 +529,7 @@ int32_t SectionCompiler::linkError() const {
 }
 
 int32_t SectionCompiler::import() {
+  if (link_ == tkOle || link_ == tkOdbc) return linkValues();
   if (link_ != tkText2 && link_ != tkPointer) return linkError();
   // The columns: one per component of a set target, one per other target.
   int32_t S = 0, setTargets = 0;
@@ -634,6 +636,38 @@ int32_t SectionCompiler::import() {
   return error;
 }
 
+// The values of a spreadsheet or database input, dealt as written values.
+int32_t SectionCompiler::linkValues() {
+  std::vector<int32_t> numbers, codes;
+  bool setTarget = false;
+  for (const Target &x : targets_) setTarget = setTarget || x.kind == 1;
+  for (const Target &x : targets_) {
+    // Attributes of a set read in the same statement have no members yet.
+    if (x.kind == 4 && !setTarget) {
+      if (const int32_t e = attributeSet(t_, x.owner); e != 0) return e;
+    }
+    numbers.push_back(x.number);
+    codes.push_back(x.kind == 1 ? kLinkSet : x.kind == 4 ? kLinkAttribute : kLinkScalar);
+  }
+  std::vector<LinkCell> cells;
+  const int32_t e = linkImport(t_, link_ == tkOle ? kInputSheet : kInputDatabase, texts_, numbers, codes, cells);
+  if (e != 0) return e;
+  imported_ = true;
+  for (const LinkCell &c : cells) {
+    Value v;
+    if (c.isName) {
+      std::memset(v.name, ' ', kNameLength);
+      std::memcpy(v.name, c.name.data(), std::min<std::size_t>(c.name.size(), kNameLength));
+      v.length = static_cast<int32_t>(std::min<std::size_t>(c.name.size(), kNameLength));
+      v.kind = 3;
+    } else {
+      v.x = c.x;
+    }
+    values_.push_back(v);
+  }
+  return 0;
+}
+
 // ---- output statements ----
 
 void SectionCompiler::appendText(std::vector<int32_t> &words, const std::string &s) const {
@@ -709,38 +743,14 @@ int32_t SectionCompiler::finishObjectList() {
       w.push_back(mode.empty() ? 'W' : static_cast<unsigned char>(mode[0]));
       break;
     }
-    case 2: {
-      // Text 1 names the workbook, the others the ranges: one range per
-      // object (or per component of a derived set), named like the object
-      // when left out. One range for several objects is split by the
-      // spreadsheet link, which the compilation would call here.
-      int32_t e = 0;
-      for (int32_t i = 0; i < n; ++i) {
-        int32_t d = 1;
-        if (objCodes_[static_cast<std::size_t>(i)] == kLinkSet) {
-          IntBlock comp(t_.work, t_.blocks, m_.setCompStart);
-          const int32_t s = objNumbers_[static_cast<std::size_t>(i)];
-          d = std::max(comp.get(s + 1) - comp.get(s), 1);
-        }
-        e += d;
-      }
-      const int32_t tc = texts_.textCount;
-      if (tc != 1 && tc != 2 && tc != e + 1 && tc != n + 1) return 23;
-      if (n >= 2 && tc == 2) return 138;
-      appendText(w, text(1));
-      const int32_t ranges = tc == e + 1 && e != n ? e : n;
-      for (int32_t k = 1; k <= ranges; ++k) {
-        std::string r = text(k + 1);
-        if (r.empty() && k <= n) r = objectName(k);
-        appendText(w, r);
-      }
-      w.push_back(0);
-      break;
-    }
+    case 2:
     case 3: {
-      appendText(w, text(1));
-      appendText(w, text(2));
-      for (int32_t k = 3; k <= texts_.textCount; ++k) appendText(w, text(k));
+      // Text 1 names the workbook or data source; the argument forms give
+      // the defaults (and split one range among several objects).
+      std::vector<std::string> list;
+      const int32_t e = linkOutputTexts(t_, outKind_, texts_, objNumbers_, objCodes_, list);
+      if (e != 0) return e;
+      for (const std::string &x : list) appendText(w, x);
       w.push_back(0);
       break;
     }
@@ -1068,7 +1078,12 @@ int32_t SectionCompiler::act(int32_t s, int32_t tok, const SymResult &sym, int32
     case 75:
       if (sets_) {
         // Members read from a spreadsheet or a database.
-        return linkError();
+        if (link_ != tkOle && link_ != tkOdbc) return linkError();
+        std::vector<std::string> names;
+        const int32_t e = linkSetMembers(t_, link_ == tkOle ? kInputSheet : kInputDatabase, texts_, set_, names);
+        if (e != 0) return e;
+        memberNames_.insert(memberNames_.end(), names.begin(), names.end());
+        return 0;
       }
       return import();
 

@@ -98,6 +98,7 @@ class SectionCompiler {
   int32_t storeValue(int32_t v, const Value &value);
   int32_t qrand();
   int32_t import();
+  int32_t linkValues();
   int32_t addText(const char *text, int32_t n);
   std::string text(int32_t k) const;
   int32_t outputObject(int32_t code, const SymResult &sym);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "compile/compiler.h"
+#include "data/dbargs.h"
+#include "data/telvxl3.h"
 #include "data/sets.h"
 #include "memory/blkgrow.h"
 #include "analyze/symxec.h"
@@ -40,9 +42,6 @@ bool stopped(TlvContext &t) {
   }
 }
 
-// The data links have no library yet: ending them clears their handles.
-void XLXEXIT(void *&handle) { handle = nullptr; }
-void ODBCEND(void *&handle) { handle = nullptr; }
 
 // Runs the CALC statement just compiled (expression `expression`) through
 // the row executor in calc mode; a failure is reported with its message.
@@ -322,7 +321,7 @@ void CINIT(TlvContext &t, int32_t &error) {
   t.KLEN = 0;
   t.quoteChar = 0;
   m.markedLine = 0;
-  XLXEXIT(t.xlxHandle);
+  ::XLXEXIT(&t.xlxHandle);
   if (m.setCapacity < kSetGrowth) {
     int32_t status = 0;
     GRWSET(t, status);
@@ -528,10 +527,9 @@ bool COMPILE(TlvContext &t) {
     result = false;
   }
   SHUTFI(t);
+  endDatabaseLink(t);
   rlsblk(t.blocks, t.model.dbSourceBlock);
-  t.model.dbSourceLen = 0;
-  ODBCEND(t.odbcHandle);
-  XLXEXIT(t.xlxHandle);
+  ::XLXEXIT(&t.xlxHandle);
   t.execLine = 0;
   const TlvHostServices &h = hostServices();
   if (h.WINDOZ != nullptr) h.WINDOZ();

@@ -147,3 +147,89 @@ void TRANSPOSE(int32_t *work, TlvContext &t, int32_t &block, int32_t rows, int32
 }
 
 }  // namespace telvar
+
+namespace telvar {
+
+std::vector<std::string> linkTexts(const TlvContext &t, const LinkTextList &texts) {
+  std::vector<std::string> out;
+  if (texts.textCount < 1 || texts.endBlock <= 0 || texts.textBlock <= 0) return out;
+  IntBlock ends(const_cast<int32_t *>(t.work), t.blocks, texts.endBlock);
+  CharBlock chars(const_cast<int32_t *>(t.work), t.blocks, texts.textBlock);
+  for (int32_t k = 1; k <= texts.textCount; ++k) {
+    const int32_t from = k == 1 ? 1 : ends.get(k - 1) + 1;
+    const int32_t to = ends.get(k);
+    std::string s;
+    for (int32_t p = from; p < to && p <= chars.size(); ++p) s.push_back(chars.get(p));
+    out.push_back(s);
+  }
+  return out;
+}
+
+int32_t putLinkTexts(TlvContext &t, LinkTextList &texts, const std::vector<std::string> &list) {
+  int32_t bytes = 1;
+  for (const std::string &s : list) bytes += static_cast<int32_t>(s.size()) + 1;
+  int32_t textBlock = 0, endBlock = 0, st = 0;
+  int32_t textCount = std::max(bytes, 64), endCount = std::max<int32_t>(static_cast<int32_t>(list.size()) + 2, 8);
+  setblk(kTypeChar, textCount, t.work, t.blocks, textBlock, st);
+  if (st == 0) setblk(kTypeInt, endCount, t.work, t.blocks, endBlock, st);
+  if (st != 0) {
+    rlsblk(t.blocks, textBlock);
+    rlsblk(t.blocks, endBlock);
+    return 2;
+  }
+  CharBlock chars(t.work, t.blocks, textBlock);
+  IntBlock ends(t.work, t.blocks, endBlock);
+  int32_t used = 0;
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    for (char c : list[k]) chars.put(++used, c);
+    chars.put(++used, 0);
+    ends.put(static_cast<int32_t>(k) + 1, used);
+  }
+  chars.put(used + 1, 0);
+  rlsblk(t.blocks, texts.textBlock);
+  rlsblk(t.blocks, texts.endBlock);
+  texts.textBlock = textBlock;
+  texts.endBlock = endBlock;
+  texts.textCapacity = textCount;
+  texts.endCapacity = endCount;
+  texts.textCount = static_cast<int32_t>(list.size());
+  return 0;
+}
+
+std::string linkObjectName(const TlvContext &t, int32_t number, int32_t code) {
+  const ModelStore &m = t.model;
+  const int32_t &block = code >= 0 && code <= 3    ? m.scalarVarNames
+                         : code >= 4 && code <= 7  ? m.attrNames
+                         : code >= 8 && code <= 11 ? m.rowNames
+                                                   : m.setName;
+  if (block <= 0) return {};
+  NameBlock names(const_cast<int32_t *>(t.work), t.blocks, block);
+  if (number < 1 || number > names.size()) return {};
+  const std::string_view v = names.view(number);
+  std::size_t n = v.size();
+  while (n > 0 && (v[n - 1] == ' ' || v[n - 1] == 0)) --n;
+  return std::string(v.substr(0, n));
+}
+
+int32_t linkSetColumns(const TlvContext &t, int32_t s) {
+  IntBlock comp(const_cast<int32_t *>(t.work), t.blocks, t.model.setCompStart);
+  return std::max(comp.get(s + 1) - comp.get(s), 1);
+}
+
+int32_t linkSetComponent(const TlvContext &t, int32_t s, int32_t j) {
+  IntBlock comp(const_cast<int32_t *>(t.work), t.blocks, t.model.setCompStart);
+  if (comp.get(s + 1) - comp.get(s) < 1) return s;
+  return IntBlock(const_cast<int32_t *>(t.work), t.blocks, t.model.setCompList).get(comp.get(s) + j - 1);
+}
+
+int32_t linkSetSize(const TlvContext &t, int32_t s) {
+  return IntBlock(const_cast<int32_t *>(t.work), t.blocks, t.model.setMemberCount).get(s);
+}
+
+void traceLinkTexts(TlvContext &t, const char *leaving, const LinkTextList &texts) {
+  if (t.traceLevel <= 3) return;
+  LPRINT(t, t.currentOutput, std::string(leaving) + std::to_string(texts.textCount));
+  for (const std::string &s : linkTexts(t, texts)) LPRINT(t, t.currentOutput, "    STRING( I)=" + s);
+}
+
+}  // namespace telvar

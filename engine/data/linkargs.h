@@ -5,6 +5,8 @@
 #define TELVAR_LINKARGS_H
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "shell/tlvcontext.h"
 
@@ -47,3 +49,23 @@ void TRANSPOSE(int32_t *work, TlvContext &t, int32_t &block, int32_t rows, int32
 }  // namespace telvar
 
 #endif
+
+namespace telvar {
+
+// The texts of a list, in order (a missing text is empty).
+std::vector<std::string> linkTexts(const TlvContext &t, const LinkTextList &texts);
+// Replaces the texts of a list: one extra NUL ends them. 0, or 2 when a
+// block cannot be made (the list then stays as it was).
+int32_t putLinkTexts(TlvContext &t, LinkTextList &texts, const std::vector<std::string> &list);
+// The name of an object by the name table its code selects, trimmed.
+std::string linkObjectName(const TlvContext &t, int32_t number, int32_t code);
+// Dimension of set s taken as at least 1, and its j-th component set (s
+// itself for a primitive set).
+int32_t linkSetColumns(const TlvContext &t, int32_t s);
+int32_t linkSetComponent(const TlvContext &t, int32_t s, int32_t j);
+// The members of set s (0 while undefined).
+int32_t linkSetSize(const TlvContext &t, int32_t s);
+// Prints the texts of a list after an argument form when tracing.
+void traceLinkTexts(TlvContext &t, const char *leaving, const LinkTextList &texts);
+
+}  // namespace telvar

@@ -11,6 +11,8 @@
 #include "memory/blkgrow.h"
 #include "memory/blkmem.h"
 #include "compile/compiler.h"
+#include "data/dbargs.h"
+#include "data/telvxl3.h"
 #include "shell/engine.h"
 #include "shell/interrupt.h"
 #include "generate/libmodel.h"
@@ -403,8 +405,8 @@ int32_t GENERATE(int32_t *work, TlvContext &t, int32_t submodelCount,
   auto finish = [&]() {
     if (t.libModel != nullptr) APISETCALLBACK(t.libModel, nullptr, nullptr);
     // The data links the generation used are ended.
-    t.odbcHandle = nullptr;
-    t.xlxHandle = nullptr;
+    endDatabaseLink(t);
+    ::XLXEXIT(&t.xlxHandle);
     QVBREMV();
     hostServices().WINDOZ();
     return ok ? -1 : 0;

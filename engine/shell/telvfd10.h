@@ -34,6 +34,10 @@ TLV_EXPORT void INIT(TLVTYPE *record);
 TLV_EXPORT int32_t TELVAR(TLVTYPE *record, void **hostHandleAddress);
 /* Ends the instance: frees the library environment and the engine's state. */
 TLV_EXPORT void DELETEQUORV(TLVTYPE *record);
+/* Database credentials: mode 1 stores the user id and password (each at
+ * most 127 characters, NUL-terminated; a longer one is refused with result
+ * 1 and nothing changes); any other mode copies both out. */
+TLV_EXPORT int32_t DBUSER(TLVTYPE *record, int32_t *mode, char *userId, char *password);
 /* The status box's percentage; hosts without one ignore it. */
 TLV_EXPORT void QVBUPDT(int32_t *percent);
 /* Removes the status box; hosts without one ignore it. */

@@ -105,8 +105,6 @@ int32_t GETROWNAMEINFO(TlvContext &t, int32_t rowName, int32_t &slackBlock, int3
   return result;
 }
 
-namespace {
-
 // The values of one object by its code; 0 or a result of the writers'
 // table (the message printed).
 int32_t objectValues(TlvContext &t, const char *name, int32_t code, std::vector<double> &values) {
@@ -192,8 +190,6 @@ int32_t objectValues(TlvContext &t, const char *name, int32_t code, std::vector<
   for (int32_t &b : blocks) rlsblk(t.blocks, b);
   return result;
 }
-
-}  // namespace
 
 int32_t PTRPUT(TlvContext &t, int32_t pointer, const char *name, int32_t code) {
   std::vector<double> values;

@@ -12,6 +12,11 @@
 #include <vector>
 
 #include "compile/compiler.h"
+#include "data/telvdb3.h"
+#include "solve/exportx.h"
+#include "solve/writetable.h"
+#include "data/dbargs.h"
+#include "data/telvxl3.h"
 #include "shell/engine.h"
 #include "generate/genlayout.h"
 #include "solve/solvedrv.h"
@@ -141,7 +146,7 @@ class Runner {
     // Messages of the output operations show no model line.
     t_.errorPosValid = 0;
     // Any spreadsheet link left open ends here.
-    t_.xlxHandle = nullptr;
+    ::XLXEXIT(&t_.xlxHandle);
     const int32_t count = t_.model.outOpEndCount;
     if (count >= 1) {
       QVBREMV();
@@ -165,8 +170,8 @@ class Runner {
     QVBREMV();
     SHUTFI(t_);
     t_.errorPosValid = 1;
-    t_.xlxHandle = nullptr;
-    t_.odbcHandle = nullptr;
+    ::XLXEXIT(&t_.xlxHandle);
+    endDatabaseLink(t_);
   }
 
  private:
@@ -176,31 +181,250 @@ class Runner {
     const int32_t kind = r.word(1);
     const int32_t mark = r.word(3);
     if (mark == kMarkStatement) return statement(k, r);
-    if (mark == kMarkTable) return tableOutput();
+    if (mark == kMarkTable) return tableOutput(r);
     switch (kind) {
       case kKindClose: SHUTFI(t_); return true;
       case kKindText: return textObjects(r);
       case kKindSheet:
-      case kKindSheet2: return sheetLink();
-      case kKindDatabase: return databaseLink();
+      case kKindSheet2: return sheetObjects(r, kind);
+      case kKindDatabase: return databaseObjects(r);
       case kKindPointer: return pointerObjects(r);
       default: return true;
     }
   }
 
-  // The spreadsheet link cannot start in this build: message 30, stop.
-  bool sheetLink() {
-    ERRMSH(t_, 30);
-    return false;
+  // Objects to spreadsheet ranges: EXPORTX reports its own failures.
+  bool sheetObjects(OpReader &r, int32_t kind) {
+    const int32_t n = r.word(2);
+    std::string names, ranges;
+    std::vector<int32_t> nameEnds, rangeEnds, codes;
+    for (int32_t i = 1; i <= n; ++i) {
+      const int32_t number = r.word(2 + i);
+      const int32_t code = r.word(2 + n + i);
+      names += objectName(t_, number, code < 0 || code > 12 ? 0 : code);
+      nameEnds.push_back(static_cast<int32_t>(names.size()));
+      codes.push_back(code);
+    }
+    r.seek(std::max(2 * n + 3, 3));
+    const std::string workbook = r.text();
+    if (kind == kKindSheet2) r.text();
+    for (;;) {
+      const std::string range = r.text();
+      if (range.empty()) break;
+      ranges += range;
+      rangeEnds.push_back(static_cast<int32_t>(ranges.size()));
+      if (n == -1) break;
+    }
+    if (nameEnds.empty()) nameEnds.push_back(0);
+    if (codes.empty()) codes.push_back(0);
+    const int32_t rangeCount = static_cast<int32_t>(rangeEnds.size());
+    if (rangeEnds.empty()) rangeEnds.push_back(0);
+    char book[201] = {};
+    std::memcpy(book, workbook.data(), std::min<std::size_t>(workbook.size(), 200));
+    EXPORTX(t_, book, n, names.c_str(), rangeCount, ranges.c_str(), nameEnds.data(), rangeEnds.data(), codes.data());
+    return true;
   }
-  // The database link cannot start in this build: message 38, stop.
-  bool databaseLink() {
-    setTextArg(t_.errorText, "");
-    ERRMSH(t_, 38);
-    return false;
+
+  // Objects to database columns: ODBCEXP reports its own failures.
+  bool databaseObjects(OpReader &r) {
+    const int32_t n = r.word(2);
+    std::string names;
+    std::vector<int32_t> codes;
+    if (n != -1) {
+      for (int32_t i = 1; i <= n; ++i) {
+        const int32_t code = r.word(2 + n + i);
+        names += objectName(t_, r.word(2 + i), code < 0 || code > 12 ? 0 : code) + '\0';
+        codes.push_back(code);
+      }
+    }
+    names += '\0';
+    r.seek(n == -1 ? 3 : 2 * n + 3);
+    const std::string source = r.text();
+    const std::string table = r.text();
+    std::string columns;
+    for (;;) {
+      const std::string c = r.text();
+      if (c.empty()) break;
+      columns += c + '\0';
+    }
+    columns += '\0';
+    std::memset(t_.inputLine, ' ', kTextArg);
+    ODBCEXP(t_, n, source.c_str(), static_cast<int32_t>(source.size()) + 1, table.c_str(),
+            static_cast<int32_t>(table.size()) + 1, names.data(), columns.data(), n == -1 ? nullptr : codes.data());
+    return true;
   }
-  // Table output is not linked in yet: the run stops.
-  bool tableOutput() { return false; }
+
+  // The items of the statement just run, with their kinds and addresses.
+  struct Items {
+    std::vector<int32_t> kinds;
+    std::vector<double> numbers;
+    std::vector<std::string> texts;
+    std::vector<const void *> at;
+  };
+  Items statementItems() {
+    const WriteRecord &w = t_.writeRecord;
+    Items items;
+    items.numbers.reserve(static_cast<std::size_t>(w.itemCount));
+    items.texts.reserve(static_cast<std::size_t>(w.itemCount));
+    for (int32_t j = 1; j <= w.itemCount; ++j) {
+      const int32_t kind = layout::intOf(t_, w.itemKindBlock, j);
+      const int32_t index = layout::intOf(t_, w.itemIndexBlock, j);
+      items.kinds.push_back(kind);
+      if (kind == 1) {
+        const CharBlock text(t_.work, t_.blocks, w.textBlock);
+        std::string s;
+        for (int32_t p = index; p >= 1 && p <= text.size() && text.data()[p - 1] != 0; ++p) s.push_back(text.data()[p - 1]);
+        items.texts.push_back(s);
+        items.at.push_back(items.texts.back().c_str());
+      } else {
+        items.numbers.push_back(layout::realOf(t_, w.numberBlock, index));
+        items.at.push_back(&items.numbers.back());
+      }
+    }
+    return items;
+  }
+
+  // An output statement to spreadsheet ranges: range r of several takes
+  // value r of every record; a range of one cell grows to the records.
+  bool sheetStatement(OpReader &r, const std::string &workbook) {
+    const WriteRecord &w = t_.writeRecord;
+    const Items items = statementItems();
+    char text[256];
+    auto padded = [&](const std::string &s) {
+      std::memset(text, ' ', sizeof text);
+      if (s.size() >= sizeof text) return false;
+      std::memcpy(text, s.data(), s.size());
+      return true;
+    };
+    ::XLXEXIT(&t_.xlxHandle);
+    if (::XLXINIT(&t_.xlxHandle) == 0) {
+      ERRMSH(t_, 30);
+      return false;
+    }
+    if (!padded(workbook) || ::XLXOPENFILE(&t_.xlxHandle, text) == 0) {
+      setTextArg(t_.messageText, workbook);
+      ERRMSH(t_, 48);
+      return false;
+    }
+    const int32_t rangeCount = std::max(NRANGELISTCOUNT(t_, r.position()), 1);
+    const int32_t per = w.itemCount / rangeCount;
+    const int32_t columns = rangeCount == 1 ? std::max(w.lastWriteCount, 1) : 1;
+    for (int32_t k = 1; k <= rangeCount; ++k) {
+      const std::string name = r.text();
+      setTextArg(t_.errorText, name);
+      int32_t cells = 0;
+      if (padded(name)) XLXGETCELLCOUNT(&t_.xlxHandle, text, &cells);
+      if (cells == 0) {
+        ERRMSH(t_, 53);
+        return false;
+      }
+      if (cells == 1) {
+        char sheet[256];
+        int32_t p1 = 0, p2 = 0, p3 = 0, p4 = 0;
+        const int32_t found = ::XLXGETRANGEINFO(&t_.xlxHandle, text, sheet, &p1, &p2, &p3, &p4);
+        if (found == 1 || found == 2) {
+          ERRMSH(t_, found == 1 ? 53 : 30);
+          return false;
+        }
+        int32_t rows = w.itemCount / std::max(w.lastWriteCount, 1), cols = columns;
+        if (::XLXBUILDRANGE(&t_.xlxHandle, sheet, &p1, &p2, &rows, &cols, text) == 0) {
+          ERRMSH(t_, 223);
+          return false;
+        }
+      }
+      std::vector<int32_t> kinds;
+      std::vector<const void *> at;
+      for (int32_t j = k; j <= w.itemCount && static_cast<int32_t>(kinds.size()) < per; j += rangeCount) {
+        kinds.push_back(items.kinds[static_cast<std::size_t>(j - 1)]);
+        at.push_back(items.at[static_cast<std::size_t>(j - 1)]);
+      }
+      const int32_t count = static_cast<int32_t>(kinds.size()), fileOut = t_.opt.FILOUT;
+      int32_t inRange = 0, written = 0;
+      if (::XLXMIXEDRANGEWRITE(&t_.xlxHandle, text, &count, kinds.data(), at.data(), &fileOut, &inRange,
+                               &written) == 0) {
+        ERRMSH(t_, 30);
+        return false;
+      }
+      if (inRange < per) {
+        t_.errNum1 = inRange;
+        t_.errNum2 = per;
+        ERRMSH(t_, 224);
+        return false;
+      }
+      if (t_.opt.TERSEO == 0)
+        OLEREP2(t_, workbook.c_str(), name.c_str(), static_cast<int32_t>(name.size()), std::min(cells, inRange),
+                written, fileOut != 0 ? std::max(0, inRange - written) : 0);
+    }
+    if (::XLXEXIT(&t_.xlxHandle) == 0) {
+      ERRMSH(t_, 30);
+      return false;
+    }
+    return true;
+  }
+
+  // An output statement to database columns.
+  bool databaseStatement(OpReader &r, const std::string &source) {
+    const WriteRecord &w = t_.writeRecord;
+    const Items items = statementItems();
+    const int32_t columnCount = r.word(2);
+    const std::string table = r.text();
+    std::string columns;
+    for (int32_t k = 0; k < columnCount; ++k) columns += r.text() + '\0';
+    columns += '\0';
+    int32_t result = 0;
+    INITDBS(t_.work, t_, source.c_str(), static_cast<int32_t>(source.size()), result);
+    if (result == 1) {
+      ERRMSH(t_, 0);
+      return false;
+    }
+    if (result == 2) {
+      ERRMSH(t_, 38);
+      return false;
+    }
+    const int32_t count = w.itemCount, fileOut = t_.opt.FILOUT;
+    int32_t tableRows = 0, written = 0;
+    std::memset(t_.errorText, ' ', kTextArg);
+    if (::ODBCPUT(&t_.odbcHandle, table.c_str(), &columnCount, columns.data(), &count, items.kinds.data(),
+                  items.at.data(), &fileOut, &tableRows, &written, t_.errorText) == 0) {
+      ERRMSH(t_, 38);
+      return false;
+    }
+    if (t_.opt.TERSEO == 0)
+      ODBCREP(t_, source.c_str(), static_cast<int32_t>(source.size()), table.c_str(),
+              static_cast<int32_t>(table.size()), columnCount, columns.data(), written / std::max(columnCount, 1),
+              tableRows);
+    return true;
+  }
+
+  // @TABLE: the set, the object shown, the form with its positions and
+  // count, then the file. A refused table is reported and the run goes on.
+  bool tableOutput(OpReader &r) {
+    const int32_t s = r.word(4);
+    const int32_t object = r.word(5);
+    const int32_t form = r.word(6);
+    const int32_t d = std::max(layout::intOf(t_, t_.model.setCompStart, s + 1) -
+                                   layout::intOf(t_, t_.model.setCompStart, s), 1);
+    r.seek(7);
+    std::vector<int32_t> order(static_cast<std::size_t>(d));
+    int32_t across = 1;
+    if (form == 3 || form == 4) {
+      for (int32_t &p : order) p = r.next();
+    } else {
+      for (int32_t j = 0; j < d; ++j) order[static_cast<std::size_t>(j)] = j + 1;
+    }
+    if (form == 2 || form == 4) across = r.next();
+    const std::string file = r.text();
+    const char mode = static_cast<char>(r.next() & 0xff);
+    char fileName[256] = {};
+    std::memcpy(fileName, file.data(), std::min<std::size_t>(file.size(), 255));
+    const int32_t stream = openOutputTarget(t_, fileName, (mode == 'a' || mode == 'A') ? "at" : "wt");
+    if (stream < 0) return false;
+    int32_t result = 0;
+    WRITETABLE(t_.work, t_, s, object, order.data(), across, stream, result);
+    if (result == 1) ERRMSH(t_, 238);
+    if (result == 2) ERRMSH(t_, 239);
+    return true;
+  }
 
   bool textObjects(OpReader &r) {
     const int32_t n = r.word(2);
@@ -334,8 +558,8 @@ class Runner {
       writeItems(stream);
       return true;
     }
-    if (kind == kKindSheet && t_.writeRecord.itemCount > 0) return sheetLink();
-    if (kind == kKindDatabase && t_.writeRecord.itemCount > 0) return databaseLink();
+    if (kind == kKindSheet && t_.writeRecord.itemCount > 0) return sheetStatement(r, target);
+    if (kind == kKindDatabase && t_.writeRecord.itemCount > 0) return databaseStatement(r, target);
     return true;
   }
 

@@ -6,6 +6,7 @@
 #define TELVAR_SOLVEDRV_H
 
 #include <cstdint>
+#include <vector>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ int32_t GETROWNAMEINFO(TlvContext &t, int32_t rowName, int32_t &slackBlock, int3
                        int32_t &increaseBlock, int32_t &decreaseBlock, int32_t &count,
                        int32_t &capacity);
 int32_t PTRPUT(TlvContext &t, int32_t pointer, const char *name, int32_t code);
+// The values of the object named (32 characters) by its code (-1 the model
+// status, -2 the iteration count), each after the cutoff: 0, or non-zero
+// after the message was printed.
+int32_t objectValues(TlvContext &t, const char *name, int32_t code, std::vector<double> &values);
 int32_t PTRPUT2(TlvContext &t, int32_t &valueBlock, int32_t &capacity, const char *name,
                 int32_t code, int32_t start, int32_t stride, int32_t &lastPosition);
 

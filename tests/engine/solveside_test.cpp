@@ -355,11 +355,14 @@ TEST_F(SolveSide, FailingOperationsStopTheRunAfterTheirMessage) {
     const char *what;
     std::vector<int32_t> errors;
     int32_t dualco;
+    bool stops;
   } cases[] = {
-      {"dual asked with duals off", {140, 145, 134}, 0},
-      {"range asked with ranges off", {184, 145, 134}, 1},
-      {"spreadsheet link", {30, 134}, 1},
-      {"database link", {38, 134}, 1},
+      {"dual asked with duals off", {140, 145, 134}, 0, true},
+      {"range asked with ranges off", {184, 145, 134}, 1, true},
+      // The object-list writers report their own failures (a workbook that
+      // cannot be opened, a data source that refuses) and the run goes on.
+      {"spreadsheet link", {48}, 1, false},
+      {"database link", {38}, 1, false},
   };
   m1();
   telvar::SOLVEIT(ctx());
@@ -378,7 +381,7 @@ TEST_F(SolveSide, FailingOperationsStopTheRunAfterTheirMessage) {
     s.store(ctx());
     telvar::RUNOUTOPS(ctx());
     EXPECT_EQ(errors(), c.errors);
-    EXPECT_TRUE(gPointers.empty());
+    EXPECT_EQ(gPointers.empty(), c.stops);
   }
 }
 
