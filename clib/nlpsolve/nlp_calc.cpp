@@ -3,8 +3,7 @@
 // through the gradient routine. Only the arguments are checked; no model
 // data, solution or counter is touched. The routines receive the user data
 // they were registered with.
-#include <new>
-
+#include "clib/base/api_guard.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "quorv.h"
@@ -14,17 +13,6 @@ namespace {
 constexpr int kObjectiveRow = -1;
 // The point counts as new: no single column is known to have changed.
 constexpr int kUnknownChange = -1;
-
-template <typename Body>
-int guarded(Body body) {
-  try {
-    return body();
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  } catch (...) {
-    return QVERR_INTERNAL;
-  }
-}
 
 int function_value(QuorvModel* m, int row, double* x, double* value) {
   double v = 0.0;
@@ -41,7 +29,7 @@ QV_API int QVcalcObjFunc(QuorvModel* pModel, double* padX, double* pdObjval) {
   if (pModel == nullptr || padX == nullptr || pdObjval == nullptr) return QVERR_NULL_POINTER;
   *pdObjval = 0.0;
   if (pModel->funcalcFunc == nullptr) return QVERR_NOT_AVAILABLE;
-  return guarded([&] { return function_value(pModel, kObjectiveRow, padX, pdObjval); });
+  return api_guarded([&] { return function_value(pModel, kObjectiveRow, padX, pdObjval); });
 }
 
 QV_API int QVcalcConFunc(QuorvModel* pModel, int nRow, double* padX, double* pdValue) {
@@ -50,7 +38,7 @@ QV_API int QVcalcConFunc(QuorvModel* pModel, int nRow, double* padX, double* pdV
   if (nRow < 0 || nRow >= pModel->numRows) return QVERR_ROW_INDEX;
   if (padX == nullptr) return QVERR_NULL_POINTER;
   if (pModel->funcalcFunc == nullptr) return QVERR_NOT_AVAILABLE;
-  return guarded([&] { return function_value(pModel, nRow, padX, pdValue); });
+  return api_guarded([&] { return function_value(pModel, nRow, padX, pdValue); });
 }
 
 QV_API int QVcalcObjGrad(QuorvModel* /*pModel*/, double* /*padX*/, int /*nParList*/,
@@ -66,7 +54,7 @@ QV_API int QVcalcConGrad(QuorvModel* pModel, int nRow, double* padX, int nParLis
   if (pModel->gradFunc == nullptr) return QVERR_NOT_AVAILABLE;
   for (int k = 0; k < nParList; ++k)
     if (paiParList[k] < 0 || paiParList[k] >= pModel->numCols) return QVERR_COLUMN_INDEX;
-  return guarded([&] {
+  return api_guarded([&] {
     return pModel->gradFunc(pModel, pModel->gradData, nRow, padX, pModel->lower, pModel->upper, 1,
                             nParList, paiParList, padParGrad);
   });
