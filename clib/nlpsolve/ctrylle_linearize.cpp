@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clib/base/lmatrix.h"
+#include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/query_release.h"
 #include "clib/base/qverr.h"
@@ -157,4 +158,20 @@ double nlp_max_row_violation(QuorvModel* model, const double* slacks, int* count
     if (beyond && count != nullptr) ++*count;
   }
   return worst;
+}
+
+int nlp_count_derivative_terms(QuorvModel* model, const double* x, int* errors) {
+  if (errors != nullptr) *errors = 0;
+  if (model == nullptr) return 0;
+  // One block of 2 x columns doubles: the values, then room for the column
+  // numbers.
+  double* work = nullptr;
+  const int32_t n = std::max(model->numCols, 1);
+  if (mem_calloc(&work, 2 * static_cast<size_t>(n)) != QVERR_OK) return 0;
+  int count = 0, found = 0;
+  ctrylle_linearize_at_point(model, x, nullptr, &found, work, reinterpret_cast<int*>(work + n),
+                             nullptr, &count);
+  mem_release(&work);
+  if (errors != nullptr) *errors = found;
+  return count;
 }

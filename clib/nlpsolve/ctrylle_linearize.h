@@ -27,3 +27,9 @@ int ctrylle_reset_nlp_coefficients(QuorvModel* model);
 // type, 0.0 when none; *count receives the rows beyond the nonlinear
 // feasibility tolerance (strict comparisons).
 double nlp_max_row_violation(QuorvModel* model, const double* slacks, int* count);
+
+// The number of derivative values above 1e-4 in magnitude at x, by a
+// linearization at x with work arrays of its own; *errors receives the
+// evaluation errors it reports. 0 (with no errors) when the work arrays
+// cannot be had.
+int nlp_count_derivative_terms(QuorvModel* model, const double* x, int* errors);

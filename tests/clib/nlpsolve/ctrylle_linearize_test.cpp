@@ -11,6 +11,7 @@
 #include "clib/nlp/loadnlp_fixture.h"
 #include "clib/nlp/nlp_params.h"
 #include "quorv.h"
+#include "two_column_model.h"
 
 namespace {
 
@@ -44,14 +45,7 @@ class LinearizeTest : public loadtest::LoadFixture {
  protected:
   void SetUp() override {
     LoadFixture::SetUp();
-    const double c[] = {0, 0};
-    const double b[] = {4, 1};
-    const int starts[] = {0, 2, 4};
-    const int rows[] = {0, 1, 0, 1};
-    const double a[] = {1, 1, 3, 1};
-    ASSERT_EQ(QVloadLPData(model_, 2, 2, 1, 0.0, c, b, "LE", 4, starts, nullptr, a, rows, nullptr,
-                           nullptr),
-              0);
+    nlpsolvetest::load_two_column_model(model_, {0, 0}, {4, 1}, "LE", {1, 1, 3, 1});
     const int nlStarts[] = {0, 2, 3};
     const int nlCounts[] = {2, 1};
     const double nlCoef[] = {1, 1, 1};
@@ -143,6 +137,15 @@ TEST_F(LinearizeTest, ResetSetsEveryNonlinearSlotToOne) {
   EXPECT_DOUBLE_EQ(coef(1, 0), 1.0);
   EXPECT_DOUBLE_EQ(coef(1, 1), 1.0);
   EXPECT_DOUBLE_EQ(coef(0, 1), 3.0);
+}
+
+TEST_F(LinearizeTest, CountsDerivativeTermsAndObjectiveErrors) {
+  ASSERT_EQ(QVsetFDECallback(model_, fde, &eval_), 0);
+  const double x[] = {2.0, 0.0};
+  int errors = -1;
+  // Objective 10 x1 = 0 and d(x0 x1)/dx0 = x1 = 0 do not count.
+  EXPECT_EQ(nlp_count_derivative_terms(model_, x, &errors), 2);
+  EXPECT_EQ(errors, 0);
 }
 
 struct ViolationCase {

@@ -8,6 +8,7 @@
 
 #include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
+#include "two_column_model.h"
 
 namespace {
 
@@ -44,14 +45,7 @@ class CalcExportTest : public loadtest::LoadFixture {
   void SetUp() override {
     LoadFixture::SetUp();
     g_seen = &seen_;
-    const double c[] = {1, 2};
-    const double b[] = {4, -1};
-    const int starts[] = {0, 2, 4};
-    const int rows[] = {0, 1, 0, 1};
-    const double a[] = {1, 1, 1, -1};
-    ASSERT_EQ(QVloadLPData(model_, 2, 2, 1, 0.0, c, b, "LG", 4, starts, nullptr, a, rows, nullptr,
-                           nullptr),
-              0);
+    nlpsolvetest::load_two_column_model(model_, {1, 2}, {4, -1}, "LG", {1, 1, 1, -1});
   }
   void install() {
     ASSERT_EQ(QVsetFuncalc(model_, funcalc, &seen_), 0);

@@ -11,6 +11,7 @@
 
 #include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
+#include "two_column_model.h"
 
 namespace {
 
@@ -38,14 +39,7 @@ class FiniteDifferenceTest : public loadtest::LoadFixture {
  protected:
   void SetUp() override {
     LoadFixture::SetUp();
-    const double c[] = {0, 0};
-    const double b[] = {4, -1};
-    const int starts[] = {0, 2, 4};
-    const int rows[] = {0, 1, 0, 1};
-    const double a[] = {1, 1, 1, -1};
-    ASSERT_EQ(QVloadLPData(model_, 2, 2, 1, 0.0, c, b, "LG", 4, starts, nullptr, a, rows, nullptr,
-                           nullptr),
-              0);
+    nlpsolvetest::load_two_column_model(model_, {0, 0}, {4, -1}, "LG", {1, 1, 1, -1});
     // Row 0 is nonlinear in both columns, the objective in column 0.
     const int nlStarts[] = {0, 1, 2};
     const int nlCounts[] = {1, 1};
