@@ -85,6 +85,8 @@ int nlp_fd_jacobian(QuorvModel* model, int newPoint, int indexBase, double* x, d
   int localErrors = 0;
   int* errors = errorCount != nullptr ? errorCount : &localErrors;
   const int r = indexBase == 0 ? row + 1 : row;
+  // A row the model does not have is not evaluated at all.
+  if (r < kObjectiveCode || r - kFirstRowCode >= m->numRows) return QVERR_ROW_INDEX;
   double f0 = 0.0;
   if (function_at(m, r, x, newPoint ? -1 : m->numCols, 0.0, &f0) != 0) ++*errors;
   const bool central = m->NLPPam != nullptr && m->NLPPam->NLP_DERIV_DIFFTYPE > kLastForwardType;

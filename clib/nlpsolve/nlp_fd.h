@@ -10,8 +10,9 @@ struct QuorvModel;
 // Row code: 1 the objective, i + 2 model row i.
 // Derivatives of the listed columns (numbers in `indexBase`) written into
 // `derivatives` by column; `row` is the evaluation routine's row argument
-// plus one. Failed evaluations are added to *errorCount. Returns 0, or 2009
-// when the model has no function-value routine (nothing written).
+// plus one. Failed evaluations are added to *errorCount. Returns 0, 2009
+// when the model has no function-value routine, or 2052 for a row the model
+// does not have (nothing evaluated or written then).
 int nlp_fd_jacobian(QuorvModel* model, int newPoint, int indexBase, double* x, double* lower,
                     double* upper, double* derivatives, int varCount, int* varIndices, int row,
                     int* errorCount);

@@ -138,6 +138,21 @@ TEST_F(FiniteDifferenceTest, ObjectiveWritesOnlyItsNonlinearColumns) {
   EXPECT_EQ(rec_.calls.front().changed, -1) << "the base value at a new point";
 }
 
+TEST_F(FiniteDifferenceTest, RowOutsideTheModelIsRefusedWithoutEvaluating) {
+  double x[] = {1.0, 2.0};
+  double lo[] = {-10, -10}, up[] = {10, 10};
+  double d[2] = {-99.0, -99.0};
+  int cols[] = {0, 1};
+  int errors = 0;
+  // Base 0: the routine's row argument plus one; -5 and 2 are no rows.
+  for (int rowPlusOne : {-4, 3}) {
+    EXPECT_EQ(nlp_fd_jacobian(model_, 1, 0, x, lo, up, d, 2, cols, rowPlusOne, &errors), 2052);
+  }
+  EXPECT_TRUE(rec_.calls.empty());
+  EXPECT_EQ(d[0], -99.0);
+  EXPECT_EQ(errors, 0);
+}
+
 TEST(FiniteDifferenceOrderTest, SortsByDecreasingWeight) {
   NlpWeightedIndex v[] = {{0, 1.0}, {1, 3.0}, {2, -2.0}, {3, 3.0}};
   std::qsort(v, 4, sizeof v[0], nlp_compare_desc_by_value);
