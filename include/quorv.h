@@ -1058,6 +1058,15 @@ QV_API int QVsetGradcalc(QuorvModel *pModel, QV_GRADCALC_FUNC pfGradcalc, void *
 QV_API int QVsetGradcalcFullPartial(QuorvModel *pModel, QV_GRADCALC_FUNC pfGradcalc,
                                     void *pvUserData, int nRows, const int *panRows);
 QV_API int QVsetHessdccalc(QuorvModel *pModel, QV_HESSDC_FUNC pfHessdc, void *pvUserData);
+/* The model's evaluation routines at a point of the caller's: the objective or
+   row nRow through the function-value routine, partial derivatives of row
+   nRow for the listed columns through the gradient routine. */
+QV_API int QVcalcObjFunc(QuorvModel *pModel, double *padX, double *pdObjval);
+QV_API int QVcalcConFunc(QuorvModel *pModel, int nRow, double *padX, double *pdValue);
+QV_API int QVcalcObjGrad(QuorvModel *pModel, double *padX, int nParList, int *paiParList,
+                         double *padParGrad);
+QV_API int QVcalcConGrad(QuorvModel *pModel, int nRow, double *padX, int nParList,
+                         int *paiParList, double *padParGrad);
 QV_API int QVsetUsercalc(QuorvModel *pModel, QV_USERCALC_FUNC pfUsercalc, void *pvUserData);
 QV_API int QVsetUserInstructCallback(QuorvModel *pModel, QV_USERCALC_FUNC pfUsercalc,
                                      void *pvUserData);
@@ -1336,6 +1345,12 @@ QV_API int QVgetMIPCallbackInfo_ref(QuorvModel **pModel, int *nQuery, void *pvRe
 QV_API int QVsetGradcalc_ref(QuorvModel **pModel, QV_GRADCALC_FUNC *pfGradcalc, void *pvUserData,
                              int *nRows, const int *panRows);
 QV_API int QVsetFuncalc_ref(QuorvModel **pModel, QV_FUNCALC_FUNC *pfFuncalc, void *pvUserData);
+QV_API int QVcalcObjFunc_ref(QuorvModel **pModel, double *padX, double *pdObjval);
+QV_API int QVcalcConFunc_ref(QuorvModel **pModel, int *nRow, double *padX, double *pdValue);
+QV_API int QVcalcObjGrad_ref(QuorvModel **pModel, double *padX, int *nParList, int *paiParList,
+                             double *padParGrad);
+QV_API int QVcalcConGrad_ref(QuorvModel **pModel, int *nRow, double *padX, int *nParList,
+                             int *paiParList, double *padParGrad);
 QV_API int QVsetEnvLogfunc_ref(QuorvEnv **pEnv, QV_ENV_LOG_FUNC *pLogfunc, void *pvUserData);
 QV_API int QVsetModelLogfunc_ref(QuorvModel **pModel, QV_LOG_FUNC *pLogfunc, void *pvUserData);
 QV_API int QVfreeSolverMemory_ref(QuorvModel **pModel);

@@ -89,6 +89,12 @@ struct LpSolution {
   int32_t rdNonz;
   int32_t violationFlags;      // bound (bit 2) and row (bit 4) violations of the last copy-back
   int32_t contViolationFlags;  // bound violations of continuous columns (bit 2)
+  // The nonlinear solver's progress: objective, infeasible rows, sum of
+  // infeasibilities and largest reduced gradient of its last iteration.
+  double nlpProgressObj;
+  int32_t nlpInfeasRows;
+  double nlpSumInfeas;
+  double nlpRedGrad;
 };
 
 // Cut counts of the MIP search, one word per cut kind in the order of the

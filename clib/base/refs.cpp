@@ -473,6 +473,28 @@ QV_API int QVsetFuncalc_ref(QuorvModel **pModel, QV_FUNCALC_FUNC *pfFuncalc, voi
   return QVsetFuncalc(*pModel, *pfFuncalc, pvUserData);
 }
 
+QV_API int QVcalcObjFunc_ref(QuorvModel **pModel, double *padX, double *pdObjval) {
+  if (pModel == nullptr) return QVERR_NULL_POINTER;
+  return QVcalcObjFunc(*pModel, padX, pdObjval);
+}
+
+QV_API int QVcalcConFunc_ref(QuorvModel **pModel, int *nRow, double *padX, double *pdValue) {
+  if (pModel == nullptr || nRow == nullptr) return QVERR_NULL_POINTER;
+  return QVcalcConFunc(*pModel, *nRow, padX, pdValue);
+}
+
+QV_API int QVcalcObjGrad_ref(QuorvModel **pModel, double *padX, int *nParList, int *paiParList,
+                             double *padParGrad) {
+  if (pModel == nullptr || nParList == nullptr) return QVERR_NULL_POINTER;
+  return QVcalcObjGrad(*pModel, padX, *nParList, paiParList, padParGrad);
+}
+
+QV_API int QVcalcConGrad_ref(QuorvModel **pModel, int *nRow, double *padX, int *nParList,
+                             int *paiParList, double *padParGrad) {
+  if (pModel == nullptr || nRow == nullptr || nParList == nullptr) return QVERR_NULL_POINTER;
+  return QVcalcConGrad(*pModel, *nRow, padX, *nParList, paiParList, padParGrad);
+}
+
 QV_API int QVsetEnvLogfunc_ref(QuorvEnv **pEnv, QV_ENV_LOG_FUNC *pLogfunc, void *pvUserData) {
   if (pEnv == nullptr || pLogfunc == nullptr) return QVERR_NULL_POINTER;
   return QVsetEnvLogfunc(*pEnv, *pLogfunc, pvUserData);

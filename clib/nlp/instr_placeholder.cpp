@@ -1,6 +1,5 @@
 // Stand-ins for the nonlinear local solve until it is part of the library.
-// The restart work's release is complete; the finite-difference derivatives
-// are not there yet.
+// The restart work's release is complete.
 #include "instr_placeholder.h"
 
 #include "clib/base/mem.h"
@@ -12,10 +11,4 @@ void conopt_release_work(QuorvModel* model) {
   model->conoptRestart = 0;
   mem_release(&model->conoptWork);
   model->conoptWorkSize = 0;
-}
-
-int nlp_fd_jacobian(QuorvModel* /*model*/, int /*newPoint*/, int /*indexBase*/, double* /*x*/,
-                    double* /*lower*/, double* /*upper*/, double* /*derivatives*/,
-                    int /*varCount*/, int* /*varIndices*/, int /*row*/, int* /*errorCount*/) {
-  return QVERR_NOT_SUPPORTED;
 }

@@ -1,0 +1,305 @@
+#include "clib/nlpsolve/coi_ipopt.h"
+
+#include <IpIpoptApplication.hpp>
+#include <IpIpoptData.hpp>
+#include <IpJournalist.hpp>
+#include <IpTNLP.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using Ipopt::Index;
+using Ipopt::Number;
+
+constexpr double kInfinity = 1e20;  // beyond Ipopt's infinity of 1e19
+// Columns that are not in any row and only give Ipopt the degrees of
+// freedom it demands when equalities outnumber the free columns.
+constexpr double kSpareBound = 1.0;
+
+// Ipopt keeps global state in its linear solvers; one solve at a time.
+std::mutex& coi_ipopt_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// Ipopt's own text, line by line, to the message routine.
+class CoiJournal : public Ipopt::Journal {
+ public:
+  explicit CoiJournal(const CoiProblem& pb) : Ipopt::Journal("coi", Ipopt::J_ITERSUMMARY), pb_(pb) {}
+  ~CoiJournal() override { flush_rest(); }
+
+  void flush_rest() {
+    if (!text_.empty()) pb_.say(text_);
+    text_.clear();
+  }
+
+ protected:
+  void PrintImpl(Ipopt::EJournalCategory, Ipopt::EJournalLevel, const char* str) override {
+    add(str);
+  }
+  void PrintfImpl(Ipopt::EJournalCategory, Ipopt::EJournalLevel, const char* fmt,
+                  va_list ap) override {
+    char buf[1024];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    add(buf);
+  }
+  void FlushBufferImpl() override {}
+
+ private:
+  void add(const char* s) {
+    for (; *s != '\0'; ++s) {
+      if (*s == '\n') {
+        pb_.say(text_);
+        text_.clear();
+      } else {
+        text_ += *s;
+      }
+    }
+  }
+  const CoiProblem& pb_;
+  std::string text_;
+};
+
+class CoiTnlp : public Ipopt::TNLP {
+ public:
+  CoiTnlp(CoiProblem& pb, CoiRun& run, int spare) : pb_(pb), run_(run), spare_(spare) {
+    kept_ = coi_kept_rows(pb);
+    // The Jacobian's pattern: the kept rows' entries in row order.
+    for (size_t k = 0; k < kept_.size(); ++k) {
+      int r = kept_[k];
+      for (int p = pb.row_start[r]; p < pb.row_start[r + 1]; ++p) {
+        jac_row_.push_back(static_cast<Index>(k));
+        jac_pos_.push_back(p);
+      }
+    }
+    u_.assign(pb.m, 0.0);
+  }
+
+  bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h,
+                    IndexStyleEnum& style) override {
+    n = pb_.n + spare_;
+    m = static_cast<Index>(kept_.size());
+    nnz_jac = static_cast<Index>(jac_pos_.size());
+    nnz_h = static_cast<Index>(pb_.hess_row.size());
+    style = C_STYLE;
+    return true;
+  }
+
+  bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
+    for (int j = 0; j < pb_.n; ++j) {
+      xl[j] = pb_.lower[j] <= -kInfinity ? -kInfinity : pb_.lower[j];
+      xu[j] = pb_.upper[j] >= kInfinity ? kInfinity : pb_.upper[j];
+    }
+    for (int j = 0; j < spare_; ++j) {
+      xl[pb_.n + j] = -kSpareBound;
+      xu[pb_.n + j] = kSpareBound;
+    }
+    for (size_t k = 0; k < kept_.size(); ++k) {
+      int r = kept_[k];
+      double b = pb_.rhs[r];
+      gl[k] = pb_.type[r] == 2 ? -kInfinity : b;
+      gu[k] = pb_.type[r] == 1 ? kInfinity : b;
+    }
+    return true;
+  }
+
+  bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool,
+                          Number*) override {
+    if (init_x) {
+      std::copy(pb_.start.begin(), pb_.start.end(), x);
+      std::fill(x + pb_.n, x + pb_.n + spare_, 0.0);
+    }
+    return true;
+  }
+
+  bool eval_f(Index, const Number* x, bool, Number& f) override {
+    if (!pb_.evaluate(x, false)) return false;
+    f = pb_.sigma * (pb_.value[pb_.obj] - pb_.rhs[pb_.obj]);
+    return true;
+  }
+
+  bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
+    if (!pb_.evaluate(x, true)) return false;
+    std::fill(grad, grad + pb_.n + spare_, 0.0);
+    int r = pb_.obj;
+    for (int p = pb_.row_start[r]; p < pb_.row_start[r + 1]; ++p)
+      grad[pb_.row_col[p]] = pb_.sigma * entry(p);
+    return true;
+  }
+
+  bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
+    if (!pb_.evaluate(x, false)) return false;
+    for (size_t k = 0; k < kept_.size(); ++k) g[k] = pb_.value[kept_[k]];
+    return true;
+  }
+
+  bool eval_jac_g(Index, const Number* x, bool, Index, Index, Index* irow, Index* jcol,
+                  Number* values) override {
+    if (values == nullptr) {
+      for (size_t e = 0; e < jac_pos_.size(); ++e) {
+        irow[e] = jac_row_[e];
+        jcol[e] = pb_.row_col[jac_pos_[e]];
+      }
+      return true;
+    }
+    if (!pb_.evaluate(x, true)) return false;
+    for (size_t e = 0; e < jac_pos_.size(); ++e) values[e] = entry(jac_pos_[e]);
+    return true;
+  }
+
+  bool eval_h(Index, const Number* x, bool, Number obj_factor, Index, const Number* lambda, bool,
+              Index, Index* irow, Index* jcol, Number* values) override {
+    if (values == nullptr) {
+      std::copy(pb_.hess_row.begin(), pb_.hess_row.end(), irow);
+      std::copy(pb_.hess_col.begin(), pb_.hess_col.end(), jcol);
+      return true;
+    }
+    std::fill(u_.begin(), u_.end(), 0.0);
+    u_[pb_.obj] = pb_.sigma * obj_factor;
+    for (size_t k = 0; k < kept_.size(); ++k) u_[kept_[k]] = lambda[k];
+    return pb_.hessian(x, u_, values);
+  }
+
+  bool intermediate_callback(Ipopt::AlgorithmMode mode, Index iter, Number obj_value, Number,
+                             Number inf_du, Number, Number, Number, Number, Number, Index,
+                             const Ipopt::IpoptData*, Ipopt::IpoptCalculatedQuantities*) override {
+    run_.iterations = iter;
+    if (pb_.errlim_reached()) {
+      run_.stop = CoiStop::kErrorLimit;
+      return false;
+    }
+    // Row infeasibility at the last point evaluated, which is the iterate.
+    int ninf = 0;
+    double suminf = 0.0;
+    if (pb_.have_values) {
+      for (int r : kept_) {
+        double v = pb_.value[r], b = pb_.rhs[r];
+        double viol = pb_.type[r] == 1 ? b - v : pb_.type[r] == 2 ? v - b : std::fabs(v - b);
+        if (viol > pb_.opt().rtnwmi) {
+          ++ninf;
+          suminf += viol;
+        }
+      }
+    }
+    double objective = mode == Ipopt::RegularMode ? pb_.sigma * obj_value
+                                                  : pb_.value[pb_.obj] - pb_.rhs[pb_.obj];
+    const CoiOptions& opt = pb_.opt();
+    if (opt.lfstal > 0 && mode == Ipopt::RegularMode) {
+      double f = pb_.sigma * objective;  // smaller is better
+      if (ninf > 0 || !have_best_ || best_ - f > opt.rtobjr * std::max(1.0, std::fabs(f))) {
+        best_ = f;
+        have_best_ = ninf == 0;
+        stalled_ = 0;
+      } else if (++stalled_ >= opt.lfstal) {
+        run_.stop = CoiStop::kStall;
+        return false;
+      }
+    }
+    const CoiControl& ctl = pb_.ctl();
+    if (ctl.progress != nullptr && iter % std::max(1, opt.lfilog) == 0) {
+      int phase = mode == Ipopt::RestorationPhaseMode ? 2 : ninf > 0 ? 1 : 3;
+      int ints[3] = {iter, phase, ninf};
+      double reals[3] = {suminf, objective, inf_du};
+      const double* x = pb_.have_values ? pb_.eval_x.data() : pb_.start.data();
+      if (ctl.progress(3, ints, 3, reals, x, ctl.usrmem) != 0) {
+        run_.stop = CoiStop::kProgress;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void finalize_solution(Ipopt::SolverReturn, Index n, const Number* x, const Number* z_L,
+                         const Number* z_U, Index m, const Number*, const Number* lambda, Number,
+                         const Ipopt::IpoptData* data, Ipopt::IpoptCalculatedQuantities*) override {
+    run_.x.assign(x, x + pb_.n);
+    run_.z_lower.assign(z_L, z_L + pb_.n);
+    run_.z_upper.assign(z_U, z_U + pb_.n);
+    run_.lambda.assign(lambda, lambda + m);
+    run_.have_point = true;
+    if (data != nullptr) run_.iterations = data->iter_count();
+    (void)n;
+  }
+
+ private:
+  // A Jacobian entry: the constant of a linear one, the derivative of a
+  // nonlinear one.
+  double entry(int p) const { return pb_.row_nl[p] ? pb_.jac[p] : pb_.row_value[p]; }
+
+  CoiProblem& pb_;
+  CoiRun& run_;
+  int spare_;
+  std::vector<int> kept_;
+  std::vector<Index> jac_row_;
+  std::vector<int> jac_pos_;
+  std::vector<double> u_;
+  double best_ = 0.0;
+  bool have_best_ = false;
+  int stalled_ = 0;
+};
+
+}  // namespace
+
+std::vector<int> coi_kept_rows(const CoiProblem& pb) {
+  std::vector<int> kept;
+  for (int r = 0; r < pb.m; ++r)
+    if (r != pb.obj && pb.type[r] != 3) kept.push_back(r);
+  return kept;
+}
+
+bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
+  // Ipopt refuses more equalities than free columns; spare columns make up
+  // the difference and leave the equalities to decide feasibility.
+  int free_cols = 0, equalities = 0;
+  for (int j = 0; j < pb.n; ++j)
+    if (pb.lower[j] != pb.upper[j]) ++free_cols;
+  for (int r : coi_kept_rows(pb))
+    if (pb.type[r] == 0) ++equalities;
+  int spare = std::max(0, equalities - free_cols);
+
+  pb.prepare_hessian();
+  const CoiOptions& opt = pb.opt();
+  const CoiControl& ctl = pb.ctl();
+
+  std::lock_guard<std::mutex> hold(coi_ipopt_lock());
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false, false);
+  Ipopt::SmartPtr<CoiJournal> journal;
+  if (ctl.message != nullptr) {
+    journal = new CoiJournal(pb);
+    journal->SetAllPrintLevels(Ipopt::J_ITERSUMMARY);
+    app->Jnlst()->AddJournal(Ipopt::GetRawPtr(journal));
+  }
+  Ipopt::SmartPtr<Ipopt::OptionsList> o = app->Options();
+  o->SetStringValue("sb", "yes");
+  o->SetIntegerValue("print_level", 0);
+  o->SetIntegerValue("max_iter", ctl.itlim);
+  o->SetNumericValue("max_cpu_time", std::max(ctl.reslim, 1e-6));
+  if (opt.rtredg > 0.0) o->SetNumericValue("tol", opt.rtredg);
+  if (opt.rtnwmi > 0.0) o->SetNumericValue("constr_viol_tol", 0.1 * opt.rtnwmi);
+  o->SetStringValue("nlp_scaling_method", opt.lsscal ? "gradient-based" : "none");
+  if (pb.hess_kind == CoiHessian::kApproximate && !pb.nl_rows.empty())
+    o->SetStringValue("hessian_approximation", "limited-memory");
+  if (pb.nl_rows.empty()) {
+    o->SetStringValue("jac_c_constant", "yes");
+    o->SetStringValue("jac_d_constant", "yes");
+    o->SetStringValue("hessian_constant", "yes");
+  }
+  // No options file is read: an empty stream stands for it.
+  std::istringstream no_file;
+  Ipopt::ApplicationReturnStatus st = app->Initialize(no_file);
+  if (st == Ipopt::Solve_Succeeded) {
+    Ipopt::SmartPtr<Ipopt::TNLP> tnlp = new CoiTnlp(pb, run, spare);
+    st = app->OptimizeTNLP(tnlp);
+  }
+  if (Ipopt::IsValid(journal)) journal->flush_rest();
+  run.ipopt_status = st;
+  return st != Ipopt::Insufficient_Memory;
+}

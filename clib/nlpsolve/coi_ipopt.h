@@ -1,0 +1,24 @@
+// Ipopt behind the solver interface: one run on a model read by COI_SOLVE.
+#pragma once
+
+#include "clib/nlpsolve/coi_problem.h"
+
+#include <vector>
+
+// Why a run was stopped from our side.
+enum class CoiStop { kNone, kProgress, kErrorLimit, kStall };
+
+struct CoiRun {
+  int ipopt_status = 0;  // Ipopt's return status
+  CoiStop stop = CoiStop::kNone;
+  int iterations = 0;
+  bool have_point = false;
+  std::vector<double> x, z_lower, z_upper, lambda;  // lambda by kept row
+};
+
+// Rows that Ipopt sees: every row but the objective and the free ones.
+std::vector<int> coi_kept_rows(const CoiProblem& pb);
+
+// Runs Ipopt on the model (under the process-wide solver lock); false when
+// memory ran out.
+bool coi_ipopt_run(CoiProblem& pb, CoiRun& run);
