@@ -357,14 +357,13 @@ TEST(Debug, SaysWhyAModelCannotBeDebugged) {
   }
 }
 
-TEST(Debug, InfeasibleModelNamesTheLibrarysAnalysisWhenItFails) {
-  // Until the library's analysis exists it answers 2029: the debugger
-  // reports the call and invents no set.
+TEST(Debug, InfeasibleModelListsTheLibrarysSetWithTheEnginesNames) {
   const ScriptRun r = runScript("MODEL:\nMIN = X + Y;\n[C1] X + Y >= 5;\n[C2] X + Y <= 3;\nEND\n", "DEBUG\n");
-  EXPECT_EQ(r.errors, std::vector<int>{191});
-  EXPECT_TRUE(hasLine(r.log, "  The QUORV API returned the following error code: 2029"));
-  EXPECT_TRUE(hasLine(r.log, "  QUORV API routine: QVfindIIS"));
-  EXPECT_FALSE(hasLine(r.log, " Constraints and bounds that cause an infeasibility:"));
+  EXPECT_TRUE(r.errors.empty()) << ::testing::PrintToString(r.errors);
+  EXPECT_TRUE(hasLine(r.log, " Constraints and bounds that cause an infeasibility:"));
+  EXPECT_TRUE(hasLine(r.log, " Sufficient Rows:"));
+  EXPECT_TRUE(hasLine(r.log, "   [C1] X + Y >= 5 ;"));
+  EXPECT_TRUE(hasLine(r.log, "   [C2] X + Y <= 3 ;"));
 }
 
 }  // namespace

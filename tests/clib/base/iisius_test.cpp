@@ -480,10 +480,9 @@ TEST_F(IisTest, InterruptDuringTheSearch) {
   sigaction(SIGINT, &keptInt, nullptr);
 }
 
-// A quadratic model's sub-solves take routes that are not available yet: the
-// search passes their answer on, titles its summary partial and gives the
-// model back.
-TEST_F(IisTest, UnavailableSubSolveRoutesEndTheSearchCleanly) {
+// A quadratic model's sub-solves go to the barrier: the search isolates its
+// set and gives the model back, its quadratic data included.
+TEST_F(IisTest, QuadraticSubSolvesFindTheSetAndGiveTheModelBack) {
   const Lp lp = two_conflicts();
   load(model_, lp);
   ASSERT_EQ(solve(model_, lp), 3);
@@ -498,9 +497,10 @@ TEST_F(IisTest, UnavailableSubSolveRoutesEndTheSearchCleanly) {
   QVsetModelLogfunc(model_, log_sink, &log);
   const Snapshot before = snapshot(model_);
   const int rc = QVfindIIS(model_, 15);
-  EXPECT_NE(rc, 0);
+  EXPECT_EQ(rc, 0);
   EXPECT_EQ(snapshot(model_), before);
-  EXPECT_NE(log.find("IIS (partial) results"), std::string::npos) << log;
+  EXPECT_EQ(log.find("IIS (partial) results"), std::string::npos) << log;
+  EXPECT_NE(log.find("Isolated 2 IIS constraints."), std::string::npos) << log;
   int qc = 0;
   QVgetInfo(model_, QV_IINFO_NUM_QC_NONZ, &qc);
   EXPECT_EQ(qc, 1);
