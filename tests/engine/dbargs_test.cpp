@@ -2,6 +2,7 @@
 // set and the objects' names, the count rules, and the "not of same
 // length" refusal of the output form; and the credential store DBUSER.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,8 @@ TEST(DbUser, StoresWithinBoundsAndRefusesLongerTexts) {
   std::vector<char> record(static_cast<std::size_t>(SIZEOFTLVTYPE()));
   auto *r = reinterpret_cast<TLVTYPE *>(record.data());
   INIT(r);
+  // The context INIT makes is released on every way out of the test.
+  const std::unique_ptr<TLVTYPE, void (*)(TLVTYPE *)> release(r, DELETEQUORV);
   int32_t store = 1, fetch = 0;
   char user[128] = "ann", password[128] = "pw";
   ASSERT_EQ(DBUSER(r, &store, user, password), 0);
