@@ -21,7 +21,7 @@ namespace {
 
 // Items a layout read from a file may have.
 constexpr int kMaxFileItems = 150;
-// Lines of a layout file are read in pieces of at most this many characters.
+// Lines of a layout file are read in fragments of at most this many characters.
 constexpr int kLineChars = 255;
 // Buffer that a text item is read into.
 constexpr int kTextItemBytes = 268;
@@ -355,8 +355,8 @@ std::string formatted(const char* format, A... args) {
   return text;
 }
 
-void append(char* text, const std::string& piece) {
-  if (text != nullptr) std::memcpy(text + std::strlen(text), piece.c_str(), piece.size() + 1);
+void append(char* text, const std::string& fragment) {
+  if (text != nullptr) std::memcpy(text + std::strlen(text), fragment.c_str(), fragment.size() + 1);
 }
 
 // Copies a token into a field of `cap` bytes, cut to fit.

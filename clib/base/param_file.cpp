@@ -21,7 +21,7 @@
 
 namespace {
 
-// Lines are read in pieces of at most this many characters.
+// Lines are read in fragments of at most this many characters.
 constexpr int kLineChars = 255;
 // The file read when no name is given.
 constexpr char kDefaultFileName[] = "quorv.par";

@@ -72,7 +72,7 @@ class HsdSolver {
   double r4_ = 0.0;
   int32_t ncomp_ = 1;
   double normB_ = 0.0, normC_ = 0.0, normU_ = 0.0;
-  // Per-iteration pieces of the reduced system.
+  // Per-iteration fragments of the reduced system.
   std::vector<double> theta_, chat_, ctil_, q_, dxq_;
   double qDen_ = 0.0;
 };

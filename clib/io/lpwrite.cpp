@@ -312,7 +312,7 @@ int LpWriter::run(const char* fileName) {
 
   std::FILE* f = std::fopen(fileName, "w");
   if (f == nullptr) return QVERR_FILE_OPEN;
-  // The text goes out in pieces, so that a large model needs no second
+  // The text goes out in fragments, so that a large model needs no second
   // copy of itself.
   bool failed = false;
   auto flush = [&](bool always) {

@@ -1,5 +1,5 @@
 // The MPS writer: a loaded model as an MPS file in the fixed or the free
-// layout, and the pieces of the layout that the basis files share with it
+// layout, and the fragments of the layout that the basis files share with it
 // (names of rows and columns, fields, numbers).
 #pragma once
 

@@ -101,7 +101,7 @@ int opm_backprop_not(double zl, double zu, double* xl, double* xu);
 int opm_backprop_if(const double* tolerance, double zl, double zu, char type, double* cl,
                     double* cu, double* al, double* au, double* bl, double* bu);
 
-// ---- Piecewise and integer operators (backprop_piecewise.cpp)
+// ---- Kinked and integer operators (backprop_kinked.cpp)
 
 int opm_backprop_abs(double zl, double zu, double* xl, double* xu);
 int opm_backprop_sign(double zl, double zu, double* xl, double* xu);

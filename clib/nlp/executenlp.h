@@ -366,7 +366,7 @@ void executenlp_taylor_exit(ExecContext* cx, int rc);
 
 // Operators whose tensors follow from their partial derivatives: the step
 // runs in the tape submode and its record gives the first partials; the
-// higher ones are 0 for piecewise and linear operators, else central
+// higher ones are 0 for kinked and linear operators, else central
 // differences of the first partials.
 bool executenlp_taylor_by_partials_opcode(int32_t opcode);
 int executenlp_taylor_by_partials(ExecContext* cx, int32_t opcode, ExecStepFn step);

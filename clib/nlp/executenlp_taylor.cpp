@@ -23,7 +23,7 @@ namespace {
 constexpr double kSecondStep = 6.0554544523933395e-06;
 constexpr double kThirdStep = 1.220703125e-04;
 
-// Operators whose higher partials are 0: piecewise constant or piecewise
+// Operators whose higher partials are 0: kinked constant or kinked
 // linear in their operands, or linear.
 bool flat_higher(int32_t opcode) {
   switch (opcode) {

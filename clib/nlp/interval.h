@@ -1,6 +1,6 @@
 // Intervals of the operator mathematics: the Interval type, outward rounding
 // of computed bounds, interval arithmetic and power, and the forward interval
-// kernels of the truth, n-ary and piecewise operators.
+// kernels of the truth, n-ary and kinked operators.
 //
 // Conventions shared by every interval kernel:
 // - Operands come by value as (lower, upper) pairs; results go through
@@ -75,7 +75,7 @@ double opm_interval_ipow_bound(double b, double n, int which);
 // inverted pair [1e300, -1e300].
 int opm_interval_power(double xl, double xu, double yl, double yu, double* outL, double* outU);
 
-// ---- Truth, n-ary and piecewise kernels (interval_kernels.cpp) ----
+// ---- Truth, n-ary and kinked kernels (interval_kernels.cpp) ----
 
 // Comparisons x op y, as truth intervals; never rounded.
 void opm_interval_gtoreq(double xl, double xu, double yl, double yu, double* outL, double* outU);

@@ -1,6 +1,6 @@
 // Forward interval kernels of the comparisons, logical operators and the
 // conditional value (truth intervals), of the operators over a counted list
-// of operands, and of the piecewise operators; the box intersection and hull
+// of operands, and of the kinked operators; the box intersection and hull
 // of bound propagation; and the tolerant integer part of the value mode.
 #include <algorithm>
 #include <cmath>
@@ -220,7 +220,7 @@ void opm_interval_min(const double* lowers, const double* uppers, int32_t n, dou
   *outU = hi;
 }
 
-// ---- Piecewise operators ----
+// ---- Kinked operators ----
 
 void opm_interval_abs(double xl, double xu, double* outL, double* outU) {
   double lo;

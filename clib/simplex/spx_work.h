@@ -681,7 +681,7 @@ int spx_primal_price_all(SimplexWork* work);
 int spx_primal_iterate(SimplexWork* work);
 void spx_primal_update_values(SimplexWork* work, int* flag);
 void spx_primal_update_values_devex(SimplexWork* work, int* flag);
-// Iteration pieces (spx_pratio.cpp). The entering column: FTRAN of column q
+// Iteration fragments (spx_pratio.cpp). The entering column: FTRAN of column q
 // into vecA (alpha), enterDecrease from q's bound (kept for a free q and for
 // the start-value list's entry), luMode = its entries above aijZeroTol, and
 // alpha negated when q decreases; returns 0 or the solve's code.

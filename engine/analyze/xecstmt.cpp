@@ -298,15 +298,15 @@ bool RowRun::buildMessage(char (&text)[200], int32_t &length, Flow &f) {
       f = endPending(i);
       return false;
     }
-    std::string piece;
+    std::string fragment;
     if (isText(i)) {
-      piece = entryText(i, 199);
+      fragment = entryText(i, 199);
     } else {
       char number[32];
       std::snprintf(number, sizeof number, "%.16g", value_[i]);
-      piece = number;
+      fragment = number;
     }
-    for (char ch : piece) {
+    for (char ch : fragment) {
       if (length >= 199) break;
       text[length++] = ch;
     }

@@ -40,14 +40,14 @@ struct TextWriter {
   std::string line;
   std::vector<std::string> lines;
 
-  // Ends the line when the piece to come would take it to LINLEN - 12.
+  // Ends the line when the fragment to come would take it to LINLEN - 12.
   void PRTBUF(int32_t pending) {
     if (!line.empty() && static_cast<int32_t>(line.size()) + pending >= t.opt.LINLEN - 12) {
       lines.push_back(line);
       line.clear();
     }
   }
-  void piece(const std::string &text) {
+  void fragment(const std::string &text) {
     PRTBUF(static_cast<int32_t>(text.size()));
     line += text;
   }
@@ -176,20 +176,20 @@ void STRANSPOSE(MpsModel &mps) {
     }
 }
 
-void LOADVNAME(TextWriter &w, const std::string &name) { w.piece(" " + name); }
+void LOADVNAME(TextWriter &w, const std::string &name) { w.fragment(" " + name); }
 
 // A signed term: the sign, the magnitude unless it is 1, then the names.
 void writeTerm(TextWriter &w, double c, bool first, const std::string &name, const std::string *second) {
-  w.piece(" ");
-  if (c > 0 && !first) w.piece("+ ");
-  else if (c < 0) w.piece("- ");
+  w.fragment(" ");
+  if (c > 0 && !first) w.fragment("+ ");
+  else if (c < 0) w.fragment("- ");
   if (std::fabs(c) != 1.0) {
-    w.piece(PRTNUM(std::fabs(c)));
-    w.piece(" *");
+    w.fragment(PRTNUM(std::fabs(c)));
+    w.fragment(" *");
   }
   LOADVNAME(w, name);
   if (second != nullptr) {
-    w.piece(" *");
+    w.fragment(" *");
     LOADVNAME(w, *second);
   }
 }
@@ -223,10 +223,10 @@ bool WRITEAROW(TlvContext &t, TextWriter &w, const MpsModel &mps, int32_t row) {
     if (APIGETQCDATAI(t.libModel, row - 2, &qcount, qa.data(), qb.data(), qc.data()) != 0) return false;
   }
   if (cols.empty() && qcount == 0) return true;
-  w.piece(" [");
+  w.fragment(" [");
   LOADVNAME(w, objective ? mps.objectiveName : mps.rowNames[std::size_t(row - 2)]);
-  w.piece("]");
-  if (objective) w.piece(mps.sense == 1 ? " MIN =" : " MAX =");
+  w.fragment("]");
+  if (objective) w.fragment(mps.sense == 1 ? " MIN =" : " MAX =");
   bool first = true;
   for (std::size_t k = 0; k < cols.size(); ++k) {
     writeTerm(w, coefs[k], first, mps.varNames[std::size_t(cols[k])], nullptr);
@@ -241,17 +241,17 @@ bool WRITEAROW(TlvContext &t, TextWriter &w, const MpsModel &mps, int32_t row) {
   const double value = objective ? mps.constant : mps.rhs[std::size_t(row - 2)];
   if (!objective) {
     const char type = mps.rowTypes[std::size_t(row - 2)];
-    if (type == 'L') w.piece(" <=");
-    else if (type == 'G') w.piece(" >=");
-    else if (type == 'E') w.piece(" =");
+    if (type == 'L') w.fragment(" <=");
+    else if (type == 'G') w.fragment(" >=");
+    else if (type == 'E') w.fragment(" =");
   }
   if (!objective || value != 0.0) {
-    w.piece(" ");
-    if (value < 0) w.piece("- ");
-    else if (objective) w.piece("+ ");
-    w.piece(PRTNUM(std::fabs(value)));
+    w.fragment(" ");
+    if (value < 0) w.fragment("- ");
+    else if (objective) w.fragment("+ ");
+    w.fragment(PRTNUM(std::fabs(value)));
   }
-  w.piece(";");
+  w.fragment(";");
   w.endStatement();
   return true;
 }
@@ -260,9 +260,9 @@ void WRTINTR(TextWriter &w, const MpsModel &mps) {
   for (int32_t j = 0; j < mps.n; ++j) {
     const char type = mps.varTypes[std::size_t(j)];
     if (type != 'I' && type != 'B') continue;
-    w.piece(type == 'I' ? " @GIN(" : " @BIN(");
+    w.fragment(type == 'I' ? " @GIN(" : " @BIN(");
     LOADVNAME(w, mps.varNames[std::size_t(j)]);
-    w.piece(");");
+    w.fragment(");");
   }
   w.endStatement();
 }
@@ -274,17 +274,17 @@ void WRTBNDS(TextWriter &w, const MpsModel &mps) {
     if (u < kLibraryInfinity || l > -kLibraryInfinity) {
       l = std::clamp(l, -kLibraryInfinity, kLibraryInfinity);
       u = std::clamp(u, -kLibraryInfinity, kLibraryInfinity);
-      w.piece(" @BND( ");
-      w.piece((l < 0 ? "-" : "") + PRTNUM(std::fabs(l)));
-      w.piece(",");
+      w.fragment(" @BND( ");
+      w.fragment((l < 0 ? "-" : "") + PRTNUM(std::fabs(l)));
+      w.fragment(",");
       LOADVNAME(w, mps.varNames[std::size_t(j)]);
-      w.piece(", ");
-      w.piece((u < 0 ? "-" : "") + PRTNUM(std::fabs(u)));
-      w.piece(");");
+      w.fragment(", ");
+      w.fragment((u < 0 ? "-" : "") + PRTNUM(std::fabs(u)));
+      w.fragment(");");
     } else {
-      w.piece(" @FREE(");
+      w.fragment(" @FREE(");
       LOADVNAME(w, mps.varNames[std::size_t(j)]);
-      w.piece(");");
+      w.fragment(");");
     }
   }
   w.endStatement();
@@ -294,7 +294,7 @@ void WRTBNDS(TextWriter &w, const MpsModel &mps) {
 void writeTitle(TextWriter &w, std::string title) {
   std::replace(title.begin(), title.end(), ';', '-');
   const std::size_t room = std::size_t(std::max(1, w.t.opt.LINLEN - 12));
-  w.piece(" TITLE");
+  w.fragment(" TITLE");
   std::size_t pos = 0;
   while (pos < title.size()) {
     std::size_t next = title.find(' ', pos + 1);  // GETNEXTBREAK
@@ -305,10 +305,10 @@ void writeTitle(TextWriter &w, std::string title) {
       w.line += word.substr(0, room);
       word.erase(0, room);
     }
-    w.piece(word);
+    w.fragment(word);
     pos = next;
   }
-  w.piece(";");
+  w.fragment(";");
   w.endStatement();
 }
 

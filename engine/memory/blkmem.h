@@ -1,6 +1,6 @@
 // The work-array block memory manager.
 //
-// Every piece of model data lives in one array of 4-byte words (the work
+// Every fragment of model data lives in one array of 4-byte words (the work
 // array of the current run), divided into numbered blocks. A block is known
 // only by its number, held in a block handle (0 = no block); its position
 // changes whenever any block is allocated, grown or compacted, so code reaches

@@ -89,13 +89,13 @@ class MessagePrinter {
       const char *close = std::strchr(p, '}');
       const std::string key(p + 1, close);
       p = close + 1;
-      piece(line, key);
+      fragment(line, key);
     }
     print(line);
   }
 
  private:
-  void piece(std::string &line, const std::string &key) {
+  void fragment(std::string &line, const std::string &key) {
     const std::size_t colon = key.find(':');
     const std::string name = key.substr(0, colon);
     const int32_t width = colon == std::string::npos ? 0 : std::atoi(key.c_str() + colon + 1);

@@ -1,6 +1,6 @@
 // The texts of the numbered messages, one entry per code that has a text of
 // its own (codes 66, 69, 129, 146, 191, 222, 231, 234 and 236 are composed
-// in code). Lines starting with ~ are free lines; the pieces in braces are
+// in code). Lines starting with ~ are free lines; the fragments in braces are
 // the message arguments (see errmsh.cpp).
 #ifndef TELVAR_ERRTABLE_H
 #define TELVAR_ERRTABLE_H

@@ -1,4 +1,4 @@
-// The engine context record: every piece of engine state of one instance.
+// The engine context record: every fragment of engine state of one instance.
 // The host holds a fixed-size shell (TLVTYPE) of SIZEOFTLVTYPE bytes; INIT
 // makes the context object that the shell owns and DELETEQUORV frees it.
 // Arrays that the engine counts from 1 have one unused element in front.

@@ -2,7 +2,7 @@
 // the rows the debugger shows): one statement per generated row with every
 // aggregate expanded, then the integer and bound declarations. Linear rows
 // come from the library's copy of the matrix; nonlinear rows are rebuilt
-// from their instruction lists on a stack of text pieces, with parentheses
+// from their instruction lists on a stack of text fragments, with parentheses
 // and function names only where the generator marked them.
 #include <algorithm>
 #include <charconv>
@@ -57,34 +57,34 @@ std::string columnName(TlvContext &t, int32_t column) {
   return legalName(VDX2NH(t, modelVarOfLibraryColumn(t, column), kLineBuffer200));
 }
 
-// ---- the text-piece stack of the nonlinear-row printer ----
+// ---- the text-fragment stack of the nonlinear-row printer ----
 
-class PieceStack {
+class FragmentStack {
  public:
-  explicit PieceStack(TlvContext &t) : t_(t) {}
+  explicit FragmentStack(TlvContext &t) : t_(t) {}
 
-  int32_t count() const { return static_cast<int32_t>(pieces_.size()); }
-  const std::string &piece(int32_t k) const { return pieces_[std::size_t(k - 1)]; }
-  std::string &top() { return pieces_.back(); }
+  int32_t count() const { return static_cast<int32_t>(fragments_.size()); }
+  const std::string &fragment(int32_t k) const { return fragments_[std::size_t(k - 1)]; }
+  std::string &top() { return fragments_.back(); }
 
   void PUSHSTRING(const std::string &text) {
     traceIn("PUSHSTRING", text);
-    if (!pieces_.empty() && !top().empty() && top().back() == '(') top() += text;
-    else pieces_.push_back(text);
+    if (!fragments_.empty() && !top().empty() && top().back() == '(') top() += text;
+    else fragments_.push_back(text);
     traceOut("PUSHSTRING");
   }
 
   void APPENDSTRINGTOOBJ(int32_t k, const std::string &text) {
     traceIn("APPENDSTRINGTOOBJ", text);
-    std::string &p = pieces_[std::size_t(k - 1)];
-    if (!text.empty() && text[0] == ')' && k == count() && p.size() == 2 && p[0] == '(') pieces_.pop_back();
+    std::string &p = fragments_[std::size_t(k - 1)];
+    if (!text.empty() && text[0] == ')' && k == count() && p.size() == 2 && p[0] == '(') fragments_.pop_back();
     else p += text;
     traceOut("APPENDSTRINGTOOBJ");
   }
 
   void PREPENDSTRINGTOOBJ(int32_t k, const std::string &text) {
     traceIn("PREPENDSTRINGTOOBJ", text);
-    std::string &p = pieces_[std::size_t(k - 1)];
+    std::string &p = fragments_[std::size_t(k - 1)];
     p.insert(0, text);
     traceOut("PREPENDSTRINGTOOBJ");
   }
@@ -92,15 +92,15 @@ class PieceStack {
   void APPENDTOPTWOOBJS() {
     traceIn("APPENDTOPTWOOBJS", "");
     if (count() >= 2) {
-      std::string &second = pieces_[pieces_.size() - 2];
+      std::string &second = fragments_[fragments_.size() - 2];
       if (second == "0 + " || second == "1 * ") second = std::move(top());
       else second += top();
-      pieces_.pop_back();
+      fragments_.pop_back();
     }
     traceOut("APPENDTOPTWOOBJS");
   }
 
-  // An operator between the top two pieces; before a single piece.
+  // An operator between the top two fragments; before a single fragment.
   void binary(const std::string &op) {
     if (count() >= 2) {
       APPENDSTRINGTOOBJ(count() - 1, op);
@@ -124,7 +124,7 @@ class PieceStack {
     LPRINT(t_, t_.currentOutput, " SHOW STACK, nobjhand(2)= " + std::to_string(count() >= 2 ? 2 : 0));
     for (int32_t k = count(); k >= 1; --k) {
       LPRINT(t_, t_.currentOutput, "   OBJECT #:" + std::to_string(k));
-      LPRINT(t_, t_.currentOutput, "   OBJ TEXT:" + piece(k));
+      LPRINT(t_, t_.currentOutput, "   OBJ TEXT:" + fragment(k));
     }
   }
 
@@ -142,7 +142,7 @@ class PieceStack {
   }
 
   TlvContext &t_;
-  std::vector<std::string> pieces_;
+  std::vector<std::string> fragments_;
 };
 
 // ---- the linear-row printer's line buffer ----
@@ -185,25 +185,25 @@ void LEGALNAME(const char *name, int32_t length, char *out, int32_t &outLength) 
   outLength = n;
 }
 
-void PULLTOKEN(const std::string &piece, int32_t &pos, std::string &token) {
+void PULLTOKEN(const std::string &fragment, int32_t &pos, std::string &token) {
   token.clear();
-  const int32_t n = static_cast<int32_t>(piece.size());
-  while (pos < n && piece[std::size_t(pos)] == ' ') ++pos;
+  const int32_t n = static_cast<int32_t>(fragment.size());
+  while (pos < n && fragment[std::size_t(pos)] == ' ') ++pos;
   while (pos < n) {
-    const char c = piece[std::size_t(pos++)];
+    const char c = fragment[std::size_t(pos++)];
     token.push_back(c);
     if (c == ' ') break;
   }
 }
 
-void DISPLAYROW(TlvContext &t, const std::string &label, const std::string &piece) {
+void DISPLAYROW(TlvContext &t, const std::string &label, const std::string &fragment) {
   std::string line(kIndent, ' ');
   if (!label.empty())
     line += "[" + label.substr(0, std::size_t(std::max(0, t.opt.LINLEN - 6))) + "] ";
   int32_t pos = 0;
   std::string token;
   for (;;) {
-    PULLTOKEN(piece, pos, token);
+    PULLTOKEN(fragment, pos, token);
     if (token.empty() || static_cast<int32_t>(line.size() + token.size()) > t.opt.LINLEN - 12) {
       LPRINT(t, t.currentOutput, line);
       line.assign(6, ' ');
@@ -290,7 +290,7 @@ int32_t INSLISTITOTEXT(TlvContext &t, int32_t listIndex) {
   GETINT(s.rowMap, listIndex, map);
   int32_t start = 0, length = 0;
   std::string relation;
-  PieceStack stack(t);
+  FragmentStack stack(t);
   if (map == 0) {
     start = s.objectiveStart;
     length = s.objectiveLength;
@@ -424,7 +424,7 @@ void DISPLAYGENERATEDMODEL(TlvContext &t) {
       ERRMSH(t, 191);
       return;
     }
-    std::string piece = " ";
+    std::string fragment = " ";
     const bool nonneg = t.opt.NONNEG != 0;
     for (int32_t j = 0; j < n; ++j) {
       const char type = types[std::size_t(j)];
@@ -433,18 +433,18 @@ void DISPLAYGENERATEDMODEL(TlvContext &t) {
       if (l == 0.0 && u >= kLibraryInfinity && !integer) continue;
       const std::string name = columnName(t, j);
       if (type == 'B') {
-        piece += "@BIN( " + name + "); ";
+        fragment += "@BIN( " + name + "); ";
         continue;
       }
-      if (type == 'I') piece += "@GIN( " + name + "); ";
+      if (type == 'I') fragment += "@GIN( " + name + "); ";
       if (u < kLibraryInfinity || l > -kLibraryInfinity) {
         if (!(l == 0.0 && u >= kLibraryInfinity && nonneg))
-          piece += "@BND( " + numberText(l) + ", " + name + ", " + numberText(u) + ") ; ";
+          fragment += "@BND( " + numberText(l) + ", " + name + ", " + numberText(u) + ") ; ";
       } else if (t.opt.NONNEG == 1) {
-        piece += "@FREE( " + name + "); ";
+        fragment += "@FREE( " + name + "); ";
       }
     }
-    if (piece.size() > 1) DISPLAYROW(t, "", piece);
+    if (fragment.size() > 1) DISPLAYROW(t, "", fragment);
   } catch (const std::bad_alloc &) {
     ERRMSH(t, 0);
     return;

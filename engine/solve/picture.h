@@ -51,12 +51,12 @@ int32_t DISPLAYLINEARROW(TlvContext &t, int32_t row);
 // The nonlinear row of list i (the objective's list when the model has one
 // is list 1) rebuilt from its instruction list.
 int32_t INSLISTITOTEXT(TlvContext &t, int32_t listIndex);
-// Prints a piece of blank-separated tokens as a statement with an optional
+// Prints a fragment of blank-separated tokens as a statement with an optional
 // label, wrapped between tokens onto lines that begin with six blanks.
-void DISPLAYROW(TlvContext &t, const std::string &label, const std::string &piece);
-// The next token of a piece from pos: blanks skipped, then up to and
-// including the first blank; empty at the piece's end.
-void PULLTOKEN(const std::string &piece, int32_t &pos, std::string &token);
+void DISPLAYROW(TlvContext &t, const std::string &label, const std::string &fragment);
+// The next token of a fragment from pos: blanks skipped, then up to and
+// including the first blank; empty at the fragment's end.
+void PULLTOKEN(const std::string &fragment, int32_t &pos, std::string &token);
 // A legal identifier: "_" before a leading digit, blanks and ")" dropped,
 // any character but A-Z and 0-9 made "_"; at most outLength characters,
 // outLength the number written.

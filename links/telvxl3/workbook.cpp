@@ -29,17 +29,17 @@ std::string folderOf(const std::string &part) {
 std::string resolve(const std::string &folder, const std::string &target) {
   if (!target.empty() && target[0] == '/') return target.substr(1);
   std::vector<std::string> parts;
-  std::string path = folder + target, piece;
+  std::string path = folder + target, fragment;
   for (std::size_t i = 0; i <= path.size(); ++i) {
     if (i == path.size() || path[i] == '/') {
-      if (piece == "..") {
+      if (fragment == "..") {
         if (!parts.empty()) parts.pop_back();
-      } else if (!piece.empty() && piece != ".") {
-        parts.push_back(piece);
+      } else if (!fragment.empty() && fragment != ".") {
+        parts.push_back(fragment);
       }
-      piece.clear();
+      fragment.clear();
     } else {
-      piece.push_back(path[i]);
+      fragment.push_back(path[i]);
     }
   }
   std::string out;

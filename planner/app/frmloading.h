@@ -19,7 +19,7 @@ class FrmLoading : public QWidget {
   static void Run(const std::function<void()>& load);
 };
 
-// Paints the window now, before a long piece of work on the window's thread.
+// Paints the window now, before a long fragment of work on the window's thread.
 void PaintNow(QWidget* w);
 
 }  // namespace tolk

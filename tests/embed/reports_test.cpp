@@ -317,9 +317,9 @@ TEST(Gen, CalcSectionDisplays) {
   EXPECT_TRUE(hasLine(r.log, " CAP:  1 1  < 4"));
 }
 
-// A function of 300 arguments keeps 300 pieces pending at once: every one
+// A function of 300 arguments keeps 300 fragments pending at once: every one
 // of them is shown.
-TEST(Gen, RowWithMorePendingPiecesThanTheFirstStackHolds) {
+TEST(Gen, RowWithMorePendingFragmentsThanTheFirstStackHolds) {
   std::string row = "[BIG] @SMAX( X1";
   for (int i = 2; i <= 300; ++i) row += (i % 10 == 1 ? ",\n" : ", ") + std::string("X") + std::to_string(i);
   const ScriptRun r = runScript("MODEL:\n" + row + ") <= 5;\nEND\n", "GEN\n");

@@ -177,7 +177,7 @@ TEST_F(Run, LinesWithoutQuitEachGetTheirErrorAndTheRunSucceeds) {
   EXPECT_NE(errors.texts[1].find("ZB"), std::string::npos);
 }
 
-TEST_F(Run, ALineLongerThanTheEngineTakesArrivesInTwoPieces) {
+TEST_F(Run, ALineLongerThanTheEngineTakesArrivesInTwoFragments) {
   Errors errors;
   ASSERT_EQ(QVsetCallbackErrorTlv(env, collect, &errors), 0);
   const std::string script = std::string(202, 'Z') + std::string(48, 'Y') + "\nQUIT\n";

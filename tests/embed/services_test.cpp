@@ -63,7 +63,7 @@ TEST_F(ScriptReader, DeliversLinesWithoutBreaksAndSkipsEmptyOnes) {
       {"no final break", "GO", 202, {{"GO", 0}, {"", 0}}},
       {"CR LF and an empty line", "A\r\n\r\nB\r\n", 202, {{"A", '\r'}, {"B", '\r'}, {"", 0}, }},
       {"CR and LF alone", "ONE\rTWO\nTHREE", 202, {{"ONE", '\r'}, {"TWO", '\n'}, {"THREE", 0}, {"", 0}}},
-      {"a long line in two pieces", line250 + "\n", 202,
+      {"a long line in two fragments", line250 + "\n", 202,
        {{std::string(202, 'X'), 'X'}, {std::string(48, 'X'), '\n'}, {"", 0}}},
       {"line breaks only", "\r\n\n\r", 202, {{"", 0}}},
       {"empty script", "", 202, {{"", 0}}},

@@ -186,7 +186,7 @@ TEST(ProbabilityFunctions, AuxiliaryValues) {
 }
 
 TEST(ProbabilityFunctions, InterpolatedAndApproximatedRegions) {
-  // The cumulative functions are piecewise linear in x between integers.
+  // The cumulative functions are kinked linear in x between integers.
   expectNear7((pps(2, 3) + pps(2, 4)) / 2, pps(2, 3.5), "PPS midpoint");
   expectNear7(0.25 * pbn(0.3, 10, 3) + 0.75 * pbn(0.3, 10, 4), pbn(0.3, 10, 3.75), "PBN 3.75");
   // Degrees of freedom interpolate too.

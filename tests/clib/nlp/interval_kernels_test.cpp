@@ -1,5 +1,5 @@
 // Forward interval kernels of comparisons, logic, the conditional value,
-// counted-list operators and piecewise operators; box operations; the
+// counted-list operators and kinked operators; box operations; the
 // tolerant integer part of the value mode.
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ std::vector<double> samples(const Interval& box) {
   std::vector<double> pts;
   for (double t : {0.0, 0.25, 0.5, 0.75}) pts.push_back(box.lower + (box.upper - box.lower) * t);
   pts.push_back(box.upper);
-  // The integers just above the lower end (where piecewise operators jump).
+  // The integers just above the lower end (where kinked operators jump).
   const double first = std::ceil(box.lower);
   for (int i = 0; i < 5 && first + i <= box.upper; ++i) pts.push_back(first + i);
   if (box.lower < 0 && box.upper > 0) pts.push_back(0.0);
@@ -366,9 +366,9 @@ TEST(IntervalNary, EnclosesEveryPointCombination) {
   }
 }
 
-// ------------------------------------------------------ piecewise operators
+// ------------------------------------------------------ kinked operators
 
-TEST(IntervalPiecewise, ExactBounds) {
+TEST(IntervalKinked, ExactBounds) {
   struct Case {
     const char* name;
     UnaryKernel op;
@@ -399,7 +399,7 @@ TEST(IntervalPiecewise, ExactBounds) {
   }
 }
 
-TEST(IntervalPiecewise, NullPointerSkipsItsBound) {
+TEST(IntervalKinked, NullPointerSkipsItsBound) {
   double v = 99;
   opm_interval_floor(-2.5, 3.7, nullptr, &v);
   EXPECT_EQ(v, 3);
@@ -412,7 +412,7 @@ TEST(IntervalPiecewise, NullPointerSkipsItsBound) {
   EXPECT_LE(v, 2);
 }
 
-TEST(IntervalPiecewise, EnclosesThePointFunctions) {
+TEST(IntervalKinked, EnclosesThePointFunctions) {
   expect_unary_enclosure("abs", opm_interval_abs, [](double a) { return std::fabs(a); });
   expect_unary_enclosure("sign", opm_interval_sign,
                          [](double a) { return a > 0 ? 1.0 : (a < 0 ? -1.0 : 0.0); });

@@ -1,4 +1,4 @@
-// Shared pieces of the load tests: a builder of whole models given as
+// Shared fragments of the load tests: a builder of whole models given as
 // instruction lists, and readers of the LP and quadratic data a load leaves.
 #pragma once
 

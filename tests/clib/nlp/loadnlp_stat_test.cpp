@@ -1,6 +1,6 @@
 // Loading rows that use the statistical and special functions: the load's
 // analysis evaluates them, and the loaded rows evaluate through the
-// interpreter. The piecewise ones still need the linearization of small
+// interpreter. The kinked ones still need the linearization of small
 // models unless QV_IPARAM_NLP_LINEARZ says otherwise.
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ TEST_F(LoadStat, DistributionRowsLoadAndEvaluate) {
   EXPECT_NEAR(v, 0.9772498680518208 + 3.0, 1e-7);
 }
 
-TEST_F(LoadStat, PiecewiseRowsOfSmallModelsAwaitLinearization) {
+TEST_F(LoadStat, KinkedRowsOfSmallModelsAwaitLinearization) {
   for (int op : {EP_SIGN, EP_FLOOR}) {
     Lists l;
     l.numbers = {1.0};

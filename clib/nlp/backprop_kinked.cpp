@@ -1,4 +1,4 @@
-// Backward steps of the piecewise and integer operators: absolute value,
+// Backward steps of the kinked and integer operators: absolute value,
 // sign, maximum, minimum, floor, integer part, truncation, remainder and
 // wrap.
 #include <algorithm>
