@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bnb/data/bblpdata.h"
 #include "clib/base/model.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_record.h"
@@ -121,6 +122,72 @@ TEST_F(Presolve, SlackColumnOfAnUntouchedRowFoldsBack) {
   }
   EXPECT_TRUE(sawReals);
   QVdeleteModel(&m);
+}
+
+// Row 0: x0^2 + x1 <= 5, row 1: x2^2 + x3 = 0, from the evaluation callback
+// of a nonlinear model; it may fail on row 0.
+int rows_fde(QuorvModel*, void* user, int, int row, int, double* x, int, int*, int,
+             double* value, double*, int* errors) {
+  if (row == 0 && *static_cast<bool*>(user)) ++*errors;
+  *value = row == 0 ? x[0] * x[0] + x[1] : x[2] * x[2] + x[3];
+  return 0;
+}
+
+// Row 0 and 1 as the passes left them, before the slack columns fold back.
+struct RowState {
+  int16_t flags[2];
+  int32_t sense[2];
+  double rhs0;
+  int32_t slack0;
+};
+RowState g_rows{};
+void keep_rows(const LpPresolveWork* w, const char* label) {
+  if (std::string(label) != "last rows") return;
+  for (int i = 0; i < 2; ++i) {
+    g_rows.flags[i] = w->lp->row_flags[i];
+    g_rows.sense[i] = w->lp->row_sense[i];
+  }
+  g_rows.rhs0 = w->row_rhs[0];
+  g_rows.slack0 = w->row_slack_col[0];
+}
+
+TEST_F(Presolve, NonlinearRowsWithFixedNonlinearColumnsBecomeLinear) {
+  // x0 fixed at 2 leaves row 0 with its value 4 as a constant: x1 + s = 1
+  // with a slack column s. Row 1 keeps x2 and loses its lower side, as the
+  // free singleton x3 with cost 1 pushes the row down to it. A failing
+  // evaluation at the fixed point makes the model infeasible.
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    QuorvModel* m = model({1, "LE", {5, 0},
+                           {{0, 2, 2, {{0, 1}}},
+                            {-1, 0, 10, {{0, 1}}},
+                            {0, 0, 10, {{1, 1}}},
+                            {1, -kInf, kInf, {{1, 1}}}}});
+    const int nlStarts[] = {0, 1, 1, 2, 2}, nlCounts[] = {1, 0, 1, 0}, nlRows[] = {0, 1};
+    const double nlCoef[] = {1, 1};
+    const int noObjCols[] = {0};
+    ASSERT_EQ(QVloadNLPData(m, nlStarts, nlCounts, nlCoef, nlRows, 0, noObjCols, nullptr), 0);
+    bool failing = fails;
+    ASSERT_EQ(QVsetFDECallback(m, rows_fde, &failing), 0);
+    g_rows = RowState{};
+    genpre_set_pass_hook(keep_rows);
+    mippresl_free_record(&record_);
+    GenpreArgs args{m, &child_, &record_, 126, 1000, 0, -1, &status_, 1, 0, 0};
+    (void)genpre_presolve_lp(args);
+    genpre_set_pass_hook(nullptr);
+    if (fails) {
+      EXPECT_EQ(status_, PRESOLVE_INFEASIBLE);
+    } else {
+      EXPECT_EQ(g_rows.flags[0] & BB_ROW_NONLINEAR, 0);
+      EXPECT_EQ(g_rows.sense[0], BB_SENSE_E);
+      EXPECT_GT(g_rows.slack0, 0);
+      EXPECT_DOUBLE_EQ(g_rows.rhs0, 1);
+      EXPECT_NE(g_rows.flags[1] & BB_ROW_NONLINEAR, 0);
+      EXPECT_EQ(g_rows.sense[1], BB_SENSE_G);
+    }
+    if (child_ != nullptr) QVdeleteModel(&child_);
+    QVdeleteModel(&m);
+  }
 }
 
 TEST_F(Presolve, EmptyEqualityRowWithinTheToleranceIsRemovedBeyondItInfeasible) {
