@@ -190,6 +190,93 @@ TEST_F(Presolve, NonlinearRowsWithFixedNonlinearColumnsBecomeLinear) {
   }
 }
 
+TEST_F(Presolve, QuadraticTermsOfAFixedColumnFoldIntoTheReducedModel) {
+  // min x1 + 2 x2 + 2 x0^2 + x0 x2 + 5 x1 x2 with x0 fixed at 3;
+  // row 0: x1 + x2 + 2 x0 x1 >= 1, row 1: x1 - x2 + x0^2 <= 5.
+  QuorvModel* m = model({1, "GL", {1, 5},
+                         {{0, 3, 3, {}},
+                          {1, 0, 10, {{0, 1}, {1, 1}}},
+                          {2, 0, 10, {{0, 1}, {1, -1}}}}});
+  const int rows[] = {-1, -1, -1, 0, 1}, c1[] = {0, 0, 1, 0, 0}, c2[] = {0, 2, 2, 1, 0};
+  const double q[] = {4, 1, 5, 2, 2};
+  ASSERT_EQ(QVloadQCData(m, 5, rows, c1, c2, q), 0);
+  GenpreArgs args{m, &child_, &record_, 126, 1000, 0, -1, &status_, 1, 0, 0};
+  ASSERT_EQ(genpre_presolve_lp(args), 0);
+  ASSERT_EQ(status_, PRESOLVE_CHILD_BUILT);
+  ASSERT_NE(child_, nullptr);
+  int n = 0, rowsLeft = 0, nnz = 0, nqc = 0;
+  ASSERT_EQ(QVgetDimensions(child_, &n, &rowsLeft, nullptr, &nnz, &nqc, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr),
+            0);
+  ASSERT_EQ(n, 2);
+  ASSERT_EQ(rowsLeft, 2);
+  int sense = 0;
+  double constant = 0;
+  std::vector<double> c(2), b(2), a(nnz + 1), l(2), u(2);
+  std::vector<int> starts(3), idx(nnz + 1);
+  char types[3] = {};
+  ASSERT_EQ(QVgetLPData(child_, &sense, &constant, c.data(), b.data(), types, starts.data(),
+                        nullptr, a.data(), idx.data(), l.data(), u.data()),
+            0);
+  // x0^2 of the objective: 0.5 * 4 * 9; x0 x2: 3 on x2's cost; x0 x1 in
+  // row 0: 6 on x1's coefficient; x0^2 in row 1: 9 off its right-hand side.
+  EXPECT_DOUBLE_EQ(constant, 18);
+  EXPECT_DOUBLE_EQ(c[0], 1);
+  EXPECT_DOUBLE_EQ(c[1], 5);
+  EXPECT_EQ(std::string(types, 2), "GL");
+  EXPECT_DOUBLE_EQ(b[0], 1);
+  EXPECT_DOUBLE_EQ(b[1], -4);
+  ASSERT_EQ(starts[1] - starts[0], 2);
+  EXPECT_EQ(idx[starts[0]], 0);
+  EXPECT_DOUBLE_EQ(a[starts[0]], 7);
+  // The product of the two surviving columns stays, renumbered.
+  ASSERT_EQ(nqc, 1);
+  int qr = 9, q1 = 9, q2 = 9;
+  double qv = 0;
+  ASSERT_EQ(QVgetQCData(child_, &qr, &q1, &q2, &qv), 0);
+  EXPECT_EQ(qr, -1);
+  EXPECT_EQ(q1, 0);
+  EXPECT_EQ(q2, 1);
+  EXPECT_DOUBLE_EQ(qv, 5);
+
+  QVdeleteModel(&m);
+}
+
+TEST_F(Presolve, ReducedQuadraticOptimumMapsBackWithItsReducedCosts) {
+  // min x1 + 2 x2 + 2 x0^2 + x0 x2 + x1^2 + x1 x2 + x2^2 with x0 fixed at 3,
+  // x1 + x2 >= 1 and x1 - x2 <= 0.5: solved reduced and postsolved, and
+  // solved as it is.
+  const Lp lp{1, "GL", {1, 0.5},
+              {{0, 3, 3, {}}, {1, 0, 10, {{0, 1}, {1, 1}}}, {2, 0, 10, {{0, 1}, {1, -1}}}}};
+  const int rows[] = {-1, -1, -1, -1, -1}, c1[] = {0, 0, 1, 1, 2}, c2[] = {0, 2, 1, 2, 2};
+  const double q[] = {4, 1, 2, 1, 2};
+  QuorvModel* m = model(lp);
+  ASSERT_EQ(QVloadQCData(m, 5, rows, c1, c2, q), 0);
+  GenpreArgs args{m, &child_, &record_, 126, 1000, 0, -1, &status_, 1, 0, 0};
+  ASSERT_EQ(genpre_presolve_lp(args), 0);
+  ASSERT_EQ(status_, PRESOLVE_CHILD_BUILT);
+  int st = 0;
+  ASSERT_EQ(QVoptimize(child_, 0, &st), 0);
+  ASSERT_EQ(genpre_postsolve_lp(child_, m, &record_, 0), 0);
+  std::vector<double> x(3), d(3);
+  ASSERT_EQ(QVgetPrimalSolution(m, x.data()), 0);
+  ASSERT_EQ(QVgetReducedCosts(m, d.data()), 0);
+
+  QuorvModel* plain = model(lp);
+  ASSERT_EQ(QVloadQCData(plain, 5, rows, c1, c2, q), 0);
+  ASSERT_EQ(QVsetModelIntParameter(plain, QV_IPARAM_LP_PRELEVEL, 0), 0);
+  ASSERT_EQ(QVoptimize(plain, 0, &st), 0);
+  std::vector<double> px(3), pd(3);
+  ASSERT_EQ(QVgetPrimalSolution(plain, px.data()), 0);
+  ASSERT_EQ(QVgetReducedCosts(plain, pd.data()), 0);
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_NEAR(x[j], px[j], 1e-6) << j;
+    EXPECT_NEAR(d[j], pd[j], 1e-5) << j;
+  }
+  QVdeleteModel(&plain);
+  QVdeleteModel(&m);
+}
+
 TEST_F(Presolve, EmptyEqualityRowWithinTheToleranceIsRemovedBeyondItInfeasible) {
   const struct {
     double rhs;
