@@ -356,13 +356,6 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
       free_record(record);
       return rc;
     }
-    // An infeasible verdict of presolve stands only when the model as given
-    // has no point either; otherwise the model is solved without presolve.
-    if (outcome == PRESOLVE_INFEASIBLE && p->iuSol == 0 && model_has_feasible_point(m) == 1) {
-      advanced_drop_presolved_model(m);
-      free_record(record);
-      return optimize_lp(m, method);
-    }
     if (outcome < 0 && p->iuSol == 0) {
       m->sol->model_status = presolve_settled_status(m, outcome);
       m->sol->primalStatus = m->sol->model_status;
@@ -422,12 +415,6 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
   }
 
   const int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
-  // The same for an infeasible verdict of the presolved model's solve.
-  if (b == QVERR_OK && r == QVERR_OK && p->iuSol == 0 &&
-      m->sol->model_status == QV_STATUS_INFEASIBLE && model_has_feasible_point(m) == 1) {
-    advanced_drop_presolved_model(m);
-    return optimize_lp(m, method);
-  }
   if (b != QVERR_OK ||
       (p->iuSol == 0 && !postsolved_point_doubtful(m, m->presolveRecord)))
     return optimize_refuse_unchecked(m, p->feasTol, b);

@@ -582,8 +582,22 @@ void spx_dinfeas_composite(SimplexWork* w) {
   }
 }
 
+namespace {
+
+// The row marks of dual phase 1 describe the auxiliary values, those of
+// phase 2 the basic values' bounds: after a switch between them every row
+// not rejected is scored anew when the list is next built or rebuilt.
+void rescore_all_rows(SimplexWork* w) {
+  if (w->basicMark == nullptr) return;
+  for (int32_t i = 0; i < w->numRows; ++i)
+    if (w->basicMark[i] != SPX_MARK_REJECTED) w->basicMark[i] = SPX_MARK_INFEASIBLE;
+}
+
+}  // namespace
+
 void spx_phase_switch(SimplexWork* w) {
   if (w->phaseMode == 3) return;
+  const bool wasPhase2 = w->phaseMode == 2;
   if (w->phaseMode == 2 && w->dualInfAtLower.count + w->dualInfAtUpper.count > 0) {
     // The repair shifts of phase 2 count as a perturbation.
     w->perturbActive = 1;
@@ -599,6 +613,7 @@ void spx_phase_switch(SimplexWork* w) {
     w->pivotHistory.cursor = -1;
     if (w->printLevel > 0) spx_log_flushed("Phase 2 started:\n");
   }
+  if (wasPhase2 != (w->phaseMode == 2)) rescore_all_rows(w);
 }
 
 // Shifts the cost of every nonbasic variable whose reduced cost is (nearly)

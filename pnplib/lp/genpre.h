@@ -101,9 +101,10 @@ int genpre_replay_lp_stack(PresolveRecord* record, QuorvModel* model, const LpRe
 // Largest primal (and dual) infeasibility of the model's solution record.
 int genpre_solution_infeasibilities(QuorvModel* model, int want_dual, int set_status,
                                     double* pinf, double* dinf);
-// Reduced costs d of a nonlinear model at x for the duals y. 0, 2001, or
-// 2009 while the nonlinear frame's presolve is not built (d is then left as
-// it is).
+// Reduced costs d of a nonlinear model at x for the duals y: the costs less
+// the duals over each column's linear entries, the objective's nonlinear
+// columns taking their partial derivatives from the evaluation callback
+// instead of their costs. 0, or 2001 (d is then left as it is).
 int genpre_nlp_reduced_costs(QuorvModel* model, const double* x, double* d, const double* y);
 // Measures a basic solution and checks its basis: 0, or 2015 when the basis
 // does not hold exactly one basic entry per row.

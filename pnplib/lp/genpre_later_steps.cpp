@@ -1,8 +1,7 @@
 // Steps of the presolve that are not part of the library yet. The
 // dual-bound, duplicate-row, duplicate-column, elimination and
 // parallel-singleton steps of the LP presolve report that they did nothing
-// and change nothing; the reduced costs of a nonlinear model and the row
-// classification of the MIP presolve copy answer "not available".
+// and change nothing.
 #include "clib/base/qverr.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
@@ -22,12 +21,4 @@ int eliminateColumns(LpPresolveWork*, PresolveRecord*, PassEnv*, int32_t, int32_
 int genpre_merge_singleton_columns(LpPresolveWork*, PresolveRecord*, PresolveCounts*, int32_t,
                                    int32_t*) {
   return 0;
-}
-
-int genpre_nlp_reduced_costs(QuorvModel*, const double*, double*, const double*) {
-  return QVERR_NOT_AVAILABLE;
-}
-
-int mippresl_classify_rows(MipPresolveWork*, MipParamBlock*, int32_t, int32_t, int32_t*) {
-  return QVERR_NOT_AVAILABLE;
 }

@@ -37,6 +37,11 @@ int genpre_pass_log(PassEnv* env, const char* label, int32_t flag, int32_t timeL
 // that are still plain slacks fold back into their rows.
 int genpre_add_slack_columns(LpPresolveWork* work, PresolveRecord* record, PresolveCounts* counts);
 int genpre_fold_slack_columns(LpPresolveWork* work, PresolveRecord* record, PresolveCounts* counts);
+// One inequality row (a nonlinear row turned linear) gets its slack column:
+// 1 done or nothing to do (a removed row or an equality), 0 no room for a
+// further column, 3 out of memory.
+int genpre_add_row_slack_column(LpPresolveWork* work, PresolveRecord* record,
+                                PresolveCounts* counts, int32_t row);
 
 // The "sp1" sweeps over the rows and over the columns.
 int genpre_reduce_rows(LpPresolveWork* work, PresolveRecord* record, PassEnv* env, int firstSweep,

@@ -4,7 +4,10 @@
 // replay, then objective values, infeasibilities and the dual objective.
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <vector>
 
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/nlp_params.h"
@@ -16,6 +19,8 @@
 namespace {
 
 constexpr double kInf = 1e30;
+// Mode of the evaluation callback that asks for partial derivatives alone.
+constexpr int kFdeDerivatives = 2;
 
 bool usable_model_status(int32_t s) {
   return s == QV_STATUS_GLOBAL_OPTIMUM || s == QV_STATUS_OPTIMUM || s == QV_STATUS_FEASIBLE ||
@@ -326,4 +331,58 @@ int genpre_postsolve_lp(QuorvModel* child, QuorvModel* model, PresolveRecord* re
     s->ipmPobj = QVcalObjective(model, s->ipmX, &errors);
   }
   return result;
+}
+
+int genpre_nlp_reduced_costs(QuorvModel* m, const double* x, double* d, const double* y) {
+  try {
+    const int32_t n = m->numCols, rows = m->numRows;
+    if (rows > 0 && m->rowMatrix == nullptr) {
+      int err = QVERR_OK;
+      m->rowMatrix = lmatrix_from_model_nlp(m, 0, &err);
+      if (m->rowMatrix == nullptr) return QVERR_NO_MEMORY;
+    }
+    std::vector<double> partials(static_cast<size_t>(n) + 1, 0.0);
+    std::vector<char> nonlinearRow(static_cast<size_t>(rows) + 1, 0);
+    std::vector<int> nlRows;
+
+    for (int32_t j = 0; j < n; ++j) d[j] = m->objCoef != nullptr ? m->objCoef[j] : 0.0;
+    const int32_t k = m->nlpObjCols != nullptr ? m->numNlpObjNonzeros : 0;
+    for (int32_t t = 0; t < k; ++t) d[m->nlpObjCols[t]] = 0.0;
+
+    // The linear entries only: a row in which the column is nonlinear
+    // holds a pattern entry, not a coefficient.
+    for (int32_t j = 0; j < n; ++j) {
+      int count = 0;
+      if (m->nlpColLen != nullptr && m->nlpColLen[j] > 0) {
+        if (QVgetNLPVariableDataj(m, j, &count, nullptr, nullptr) != QVERR_OK) count = 0;
+        nlRows.resize(static_cast<size_t>(count) + 1);
+        if (count > 0 && QVgetNLPVariableDataj(m, j, &count, nlRows.data(), nullptr) != QVERR_OK)
+          count = 0;
+        for (int t = 0; t < count; ++t)
+          if (nlRows[t] >= 0 && nlRows[t] < rows) nonlinearRow[nlRows[t]] = 1;
+      }
+      const int32_t s = m->colStart[j];
+      const int32_t len = m->colLen != nullptr ? m->colLen[j] : m->colStart[j + 1] - s;
+      for (int32_t p = s; p < s + len; ++p) {
+        const int32_t i = m->rowIndex[p];
+        if (nonlinearRow[i] == 0) d[j] -= m->aValues[p] * y[i];
+      }
+      for (int t = 0; t < count; ++t)
+        if (nlRows[t] >= 0 && nlRows[t] < rows) nonlinearRow[nlRows[t]] = 0;
+    }
+
+    // The objective's own derivatives over its nonlinear columns.
+    if (k > 0 && m->fdeFunc != nullptr) {
+      std::vector<int> cols(m->nlpObjCols, m->nlpObjCols + k);
+      double value = 0.0;
+      int errors = 0;
+      m->fdeFunc(m, m->fdeData, 0, -1, kFdeDerivatives, const_cast<double*>(x), 1, cols.data(),
+                 k, &value, partials.data(), &errors);
+      if (errors == 0)
+        for (int32_t t = 0; t < k; ++t) d[cols[t]] += partials[cols[t]];
+    }
+    return QVERR_OK;
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
 }

@@ -32,8 +32,16 @@ struct PresolveBuffers {
   int32_t* basis = nullptr;   // n + k column statuses, then m row statuses
   double* point = nullptr;
   int32_t* list = nullptr;
+  int32_t* nlRows = nullptr;  // the record's nonlinear-column counts per row, then its scratch list
+  PresolveRecord* record = nullptr;
 
   ~PresolveBuffers() {
+    // The record lends the nonlinear counts for the presolve alone.
+    if (record != nullptr && nlRows != nullptr) {
+      record->nl_row_counts = nullptr;
+      record->nl_row_list = nullptr;
+    }
+    mem_release(&nlRows);
     mem_release(&bounds);
     mem_release(&rhsCost);
     mem_release(&ints);
@@ -164,6 +172,22 @@ int presolve(const GenpreArgs& args) {
     }
   }
   record->nl_model = model;
+  if (nlnz > 0) {
+    // Per row, the columns that occur nonlinearly in it; a row whose count
+    // falls to 0 can be made linear.
+    buf.record = record;
+    if (mem_calloc(&buf.nlRows, int64_t{m} + std::max(n, m) + 1) != 0) return QVERR_NO_MEMORY;
+    record->nl_row_counts = buf.nlRows;
+    record->nl_row_list = buf.nlRows + m;
+    for (int32_t j = 0; j < n; ++j) {
+      int count = 0;
+      rc = QVgetNLPVariableDataj(model, j, &count, record->nl_row_list, nullptr);
+      if (rc != QVERR_OK) return rc;
+      for (int t = 0; t < count; ++t)
+        if (record->nl_row_list[t] >= 0 && record->nl_row_list[t] < m)
+          ++record->nl_row_counts[record->nl_row_list[t]];
+    }
+  }
   if (bblpdata_init_activities(lp, model, buf.point, 0, nullptr, nullptr, nullptr) == 0)
     return QVERR_INTERNAL;
   bool zeros = false;

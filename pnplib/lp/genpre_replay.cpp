@@ -113,6 +113,7 @@ class Replay {
                          double br, double lj, double uj);
   void sparse_row(int32_t ib, int32_t rb, int32_t a);
   void finish();
+  void add_quadratic_gradients();
 
   PresolveRecord* rec_;
   QuorvModel* model_;
@@ -515,19 +516,45 @@ void Replay::finish() {
   }
   int32_t errors = 0;
   QVcalSlacks(m, a_.x, a_.slacks, &errors, 0, rec_->no_dims ? 1 : 0);
+  // The LP frame's record treats the model as linear.
+  const bool quadratic = rec_->no_dims == 0 && m->numQcNonzeros != 0;
+  const bool nonlinear =
+      rec_->no_dims == 0 && (m->numNlpNonzeros != 0 || m->numNlpObjNonzeros != 0);
   // A model with nonlinear terms and no quadratic ones takes its reduced
-  // costs from the derivatives; when they cannot be had the linear part
-  // below stands.
-  if (rec_->no_dims == 0 && m->numQcNonzeros == 0 &&
-      (m->numNlpNonzeros != 0 || m->numNlpObjNonzeros != 0) &&
-      genpre_nlp_reduced_costs(m, a_.x, a_.d, a_.y) == 0)
+  // costs from the derivatives; when they cannot be had the records' values
+  // stand.
+  if (nonlinear && !quadratic) {
+    (void)genpre_nlp_reduced_costs(m, a_.x, a_.d, a_.y);
     return;
+  }
   for (int32_t j = 0; j < n; ++j) {
     double d = m->objCoef != nullptr ? m->objCoef[j] : 0.0;
     const int32_t s = m->colStart[j];
     const int32_t len = m->colLen != nullptr ? m->colLen[j] : m->colStart[j + 1] - s;
     for (int32_t k = s; k < s + len; ++k) d -= m->aValues[k] * a_.y[m->rowIndex[k]];
     a_.d[j] = d;
+  }
+  if (quadratic) add_quadratic_gradients();
+}
+
+// Each quadratic block adds w Q x to the reduced costs, w = 1 for the
+// objective's block and -y_r for the block of row r; a block stores each
+// symmetric pair once, so an off-diagonal term counts in both directions.
+void Replay::add_quadratic_gradients() {
+  const QuorvModel* m = model_;
+  if (m->qcRowIndex == nullptr || m->qcRowStart == nullptr || m->qcRowLen == nullptr) return;
+  for (int32_t b = 0; b < m->numQcRows; ++b) {
+    const int32_t row = m->qcRowIndex[b];
+    if (row >= m->numRows) continue;
+    const double w = row < 0 ? 1.0 : -a_.y[row];
+    if (w == 0.0) continue;
+    const int32_t first = m->qcRowStart[b];
+    for (int32_t t = first; t < first + m->qcRowLen[b]; ++t) {
+      const int32_t i = m->qcCol1[t], j = m->qcCol2[t];
+      const double c = w * m->qcCoef[t];
+      a_.d[i] += c * a_.x[j];
+      if (i != j) a_.d[j] += c * a_.x[i];
+    }
   }
 }
 

@@ -25,9 +25,55 @@ void refresh_matrices(LpPresolveWork* w) {
 
 }  // namespace
 
-int genpre_add_slack_columns(LpPresolveWork* w, PresolveRecord* record, PresolveCounts* counts) {
+namespace {
+
+// Gives inequality row i a slack column at the end of the copy, without
+// touching the row-wise matrix: 1 done, 0 no room in the column-wise matrix,
+// 3 out of memory.
+int append_slack_column(LpPresolveWork* w, PresolveRecord* record, PresolveCounts* counts,
+                        int32_t i) {
   BbLpData* lp = w->lp;
   LMatrix* cm = lp->col_matrix;
+  const int32_t sense = lp->row_sense[i];
+  const int32_t j = lp->ncols;
+  if (cm->start[j] + 1 > cm->nnz_cap || lmatrix_extend_vectors(cm, j + 1) == 0) return 0;
+  w->cost[j] = 0.0;
+  w->col_nrows[j] = 1;
+  int32_t* ints = mippresl_reserve_ints(record, 4);
+  if (ints == nullptr) return PASS_OUT_OF_MEMORY;
+  ints[0] = sense;
+  ints[1] = i;
+  ints[2] = j;
+  ints[3] = POSTSOLVE_SLACK_COLUMN;
+  if (w->start_basis != nullptr) {
+    int32_t* rs = genpre_row_status(w, i);
+    if (*rs >= 0) {
+      w->start_basis[j] = *rs;
+      *rs = BASTYPE_ATLO;
+    } else {
+      w->start_basis[j] = BASTYPE_ATLO;
+    }
+  }
+  w->row_slack_col[i] = j + 1;
+  w->slack_col_row[j] = i + 1;
+  w->col_lower[j] = 0.0;
+  w->col_upper[j] = kInf;
+  const int32_t s = cm->start[j];
+  cm->index[s] = i;
+  cm->value[s] = sense == BB_SENSE_L ? 1.0 : -1.0;
+  cm->start[j + 1] = s + 1;
+  lp->ncols = j + 1;
+  lp->row_sense[i] = BB_SENSE_E;
+  ++w->slacks_added;
+  ++counts->cols;
+  ++counts->nonzeros;
+  return 1;
+}
+
+}  // namespace
+
+int genpre_add_slack_columns(LpPresolveWork* w, PresolveRecord* record, PresolveCounts* counts) {
+  BbLpData* lp = w->lp;
   refresh_matrices(w);
   const int32_t m = lp->nrows;
   int result = 0;
@@ -36,42 +82,31 @@ int genpre_add_slack_columns(LpPresolveWork* w, PresolveRecord* record, Presolve
     const int32_t sense = lp->row_sense[i];
     if (sense != BB_SENSE_L && sense != BB_SENSE_G) continue;
     if (w->slacks_added >= w->slack_room) break;
-    const int32_t j = lp->ncols;
-    if (cm->start[j] + 1 > cm->nnz_cap || lmatrix_extend_vectors(cm, j + 1) == 0) break;
-    w->cost[j] = 0.0;
-    w->col_nrows[j] = 1;
-    int32_t* ints = mippresl_reserve_ints(record, 4);
-    if (ints == nullptr) return PASS_OUT_OF_MEMORY;
-    ints[0] = sense;
-    ints[1] = i;
-    ints[2] = j;
-    ints[3] = POSTSOLVE_SLACK_COLUMN;
-    if (w->start_basis != nullptr) {
-      int32_t* rs = genpre_row_status(w, i);
-      if (*rs >= 0) {
-        w->start_basis[j] = *rs;
-        *rs = BASTYPE_ATLO;
-      } else {
-        w->start_basis[j] = BASTYPE_ATLO;
-      }
-    }
-    w->row_slack_col[i] = j + 1;
-    w->slack_col_row[j] = i + 1;
-    w->col_lower[j] = 0.0;
-    w->col_upper[j] = kInf;
-    const int32_t s = cm->start[j];
-    cm->index[s] = i;
-    cm->value[s] = sense == BB_SENSE_L ? 1.0 : -1.0;
-    cm->start[j + 1] = s + 1;
-    lp->ncols = j + 1;
-    lp->row_sense[i] = BB_SENSE_E;
-    ++w->slacks_added;
-    ++counts->cols;
-    ++counts->nonzeros;
+    const int r = append_slack_column(w, record, counts, i);
+    if (r == PASS_OUT_OF_MEMORY) return r;
+    if (r == 0) break;
     result = 1;
   }
-  lmatrix_transpose(cm, lp->row_matrix);
+  lmatrix_transpose(lp->col_matrix, lp->row_matrix);
   return result;
+}
+
+int genpre_add_row_slack_column(LpPresolveWork* w, PresolveRecord* record,
+                                PresolveCounts* counts, int32_t row) {
+  BbLpData* lp = w->lp;
+  mippresl_compact_columns(lp, w->col_nrows, 1);
+  const LMatrix* cm = lp->col_matrix;
+  const LMatrix* rm = lp->row_matrix;
+  if (cm->start[lp->ncols] >= cm->nnz_cap || rm->start[lp->nrows] >= rm->nnz_cap) return 0;
+  const int32_t sense = lp->row_sense[row];
+  if ((lp->row_flags[row] & BB_ROW_DROPPED) || (sense != BB_SENSE_L && sense != BB_SENSE_G)) {
+    lmatrix_transpose(lp->col_matrix, lp->row_matrix);
+    return 1;
+  }
+  if (w->slacks_added >= w->slack_room) return 0;
+  const int r = append_slack_column(w, record, counts, row);
+  if (r == 1) lmatrix_transpose(lp->col_matrix, lp->row_matrix);
+  return r;
 }
 
 int genpre_fold_slack_columns(LpPresolveWork* w, PresolveRecord* record, PresolveCounts* counts) {

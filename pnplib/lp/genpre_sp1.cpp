@@ -9,6 +9,7 @@
 
 #include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "clib/base/model.h"
 #include "clib/simplex/spx_params.h"
 #include "pnplib/lp/genpre_passes.h"
 
@@ -80,6 +81,48 @@ RowVerdict row_verdict(const LpPresolveWork* w, int32_t i, bool doubt) {
   return RowVerdict::kNone;
 }
 
+// Mode of the evaluation callback that asks for a row's value.
+constexpr int kFdeValue = 1;
+
+// A nonlinear row whose nonlinear columns are all fixed becomes linear: an
+// inequality first gets its slack column, then the row's nonlinear part,
+// evaluated with the fixed columns at their values and every live column at
+// 0, moves into the right-hand side. 1 done, 0 the row stays nonlinear, -1
+// the evaluation failed, 3 out of memory.
+int linearize_fixed_row(LpPresolveWork* w, PresolveRecord* record, PassEnv* env, int32_t i) {
+  BbLpData* lp = w->lp;
+  QuorvModel* model = w->model;
+  if (lp->row_sense[i] != BB_SENSE_E) {
+    const int r = genpre_add_row_slack_column(w, record, env->counts, i);
+    if (r != 1) return r;
+  }
+  if (model->fdeFunc == nullptr) return 0;
+  if (model->rowMatrix == nullptr) {
+    int err = 0;
+    model->rowMatrix = lmatrix_from_model_nlp(model, 0, &err);
+    if (model->rowMatrix == nullptr) return PASS_OUT_OF_MEMORY;
+  }
+  const LMatrix* pattern = model->rowMatrix;
+  double* point = env->point;
+  std::fill(point, point + w->orig_cols, 0.0);
+  if (i < pattern->nvec) {
+    for (int32_t k = pattern->start[i]; k < pattern->start[i + 1]; ++k) {
+      const int32_t j = pattern->index[k];
+      if (w->col_nrows[j] < 0) point[j] = w->col_lower[j];
+    }
+  }
+  double value = 0.0;
+  int errors = 0;
+  model->fdeFunc(model, model->fdeData, 0, i, kFdeValue, point, 1, nullptr, 0, &value, nullptr,
+                 &errors);
+  if (errors != 0) return -1;
+  w->row_rhs[i] -= value;
+  lp->row_flags[i] &= static_cast<int16_t>(~BB_ROW_NONLINEAR);
+  if (lp->row_nonlinear != nullptr) lp->row_nonlinear[i] &= ~BB_ROW_NONLINEAR;
+  recompute(w, i);
+  return 1;
+}
+
 }  // namespace
 
 int genpre_reduce_rows(LpPresolveWork* w, PresolveRecord* record, PassEnv* env, int firstSweep,
@@ -89,7 +132,13 @@ int genpre_reduce_rows(LpPresolveWork* w, PresolveRecord* record, PassEnv* env, 
   const double eZ = w->zero_tol;
   int changed = 0, again = 0;
   for (int32_t i = 0; i < m; ++i) {
-    // Rows with nonlinear terms do not reach the linear frame's presolve.
+    if ((lp->row_flags[i] & BB_ROW_NONLINEAR) && !(lp->row_flags[i] & BB_ROW_DROPPED) &&
+        record->nl_row_counts != nullptr && record->nl_row_counts[i] == 0 &&
+        lp->row_sense[i] != BB_SENSE_FREE) {
+      const int r = linearize_fixed_row(w, record, env, i);
+      if (r == -1 || r == PASS_OUT_OF_MEMORY) return r;
+      if (r == 1) changed = 1;
+    }
     if (lp->row_flags[i] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) continue;
     if (!(lp->row_flags[i] & BB_ROW_STALE) && row_verdict(w, i, true) != RowVerdict::kNone)
       lp->row_flags[i] |= BB_ROW_STALE;
@@ -190,7 +239,20 @@ int genpre_reduce_columns(LpPresolveWork* w, PresolveRecord* record, PassEnv* en
     if (w->col_nrows[j] == 1 && !firstSweep && w->col_lower[j] != w->col_upper[j] && plain) {
       int32_t r = -1;
       double a = 0.0;
-      if (genpre_first_col_entry(w, j, &r, &a) && !(lp->row_flags[r] & BB_ROW_NONLINEAR) && std::fabs(a) > eZ) {
+      const bool found = genpre_first_col_entry(w, j, &r, &a);
+      const double c = w->cost[j];
+      if (found && (lp->row_flags[r] & BB_ROW_NONLINEAR) && lp->row_sense[r] == BB_SENSE_E &&
+          std::fabs(c) > w->aij_tol) {
+        // The singleton's cost decides which side of the nonlinear equality
+        // binds at an optimum: the other side is dropped.
+        if (s * c >= 0 && w->col_lower[j] <= -kInf) {
+          lp->row_sense[r] = a <= 0 ? BB_SENSE_L : BB_SENSE_G;
+          changed = 1;
+        } else if (s * c < 0 && w->col_upper[j] >= kInf) {
+          lp->row_sense[r] = a <= 0 ? BB_SENSE_G : BB_SENSE_L;
+          changed = 1;
+        }
+      } else if (found && !(lp->row_flags[r] & BB_ROW_NONLINEAR) && std::fabs(a) > eZ) {
         if (lp->row_flags[r] & BB_ROW_STALE) recompute(w, r);
         const int f = genpre_singleton_implied_flags(w, r, a, w->col_lower[j], w->col_upper[j]);
         const bool basis_allows = w->start_basis == nullptr || w->start_basis[j] >= 0 ||

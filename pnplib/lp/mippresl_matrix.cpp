@@ -8,6 +8,7 @@
 
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
 
 namespace {
@@ -364,4 +365,35 @@ int mippresl_accept_coefficient(int32_t k, double v, double m, double B, double 
   if (std::max(m, 10.0) * E > av) return 1;
   if (k <= 3 && av <= 1e8) return 1;
   return 0;
+}
+
+int mippresl_classify_rows(MipPresolveWork* work, MipParamBlock* params, int32_t* int_scratch,
+                           double* real_scratch, int32_t* status) {
+  BbLpData* lp = work->lp;
+  const BbIpData* ip = work->intdata;
+  int32_t npacking = 0, maxPackSize = 0;
+  const int result = bblpdata_classify_rows(
+      lp, nullptr, lp->row_type, &npacking, &maxPackSize, params->feasTol, params->zeroTol, 1,
+      ip != nullptr ? ip->col_to_int : nullptr, ip != nullptr ? ip->int_lower : nullptr,
+      ip != nullptr ? ip->int_upper : nullptr, ip != nullptr ? ip->nint : 0, nullptr, nullptr,
+      status, work->col_lower, work->col_upper, work->row_rhs, 0, real_scratch, int_scratch);
+  if (*status < 0) return result;
+  // The classifier gives the reversed class to equality rows only: negated,
+  // such a row reads in the plain class.
+  LMatrix* rm = lp->row_matrix;
+  bool turned = false;
+  for (int32_t i = 0; i < lp->nrows; ++i) {
+    if (lp->row_type[i] != RC_PLANTLOC_REV) continue;
+    for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
+      if (rm->value[k] != 0.0) rm->value[k] = -rm->value[k];
+    work->row_rhs[i] = -work->row_rhs[i];
+    if (!(lp->row_flags[i] & BB_ROW_STALE)) {
+      lp->row_flags[i] |= BB_ROW_STALE;
+      ++lp->stale_rows;
+    }
+    lp->row_type[i] = RC_PLANTLOC;
+    turned = true;
+  }
+  if (turned) lmatrix_transpose(rm, lp->col_matrix);
+  return result;
 }

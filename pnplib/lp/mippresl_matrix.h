@@ -35,11 +35,14 @@ void mippresl_open_column_space(BbLpData* lp, const int32_t* col_nrows, int32_t 
 int mippresl_make_room_in_row(BbLpData* lp, const int32_t* col_nrows, int32_t row, int32_t k);
 int mippresl_make_room_in_column(BbLpData* lp, const int32_t* col_nrows, int32_t col, int32_t k,
                                  int32_t h);
-// Classifies the rows of the MIP presolve copy and turns the equality rows
-// of class 26 around: the classifier's result, or 2009 while the MIP
-// presolve is not built.
-int mippresl_classify_rows(MipPresolveWork* work, MipParamBlock* params, int32_t arg1,
-                           int32_t arg2, int32_t* status);
+// Classifies the rows of the MIP presolve copy into the copy's row types
+// (int_scratch one int and real_scratch two doubles per column, handed to
+// the classifier) and, unless *status has turned negative (a row proves the
+// model infeasible), turns every equality row of the reversed class around:
+// coefficients and right-hand side negated, sums marked stale, the plain
+// class given. The classifier's result.
+int mippresl_classify_rows(MipPresolveWork* work, MipParamBlock* params, int32_t* int_scratch,
+                           double* real_scratch, int32_t* status);
 // Sets the marked bit of every row holding column col.
 constexpr int16_t PRESOLVE_ROW_MARKED = 0x200;
 void mippresl_mark_column_rows(MipPresolveWork* work, int32_t col);

@@ -52,15 +52,19 @@ std::string netlib_dir() { return mpstest::test_data_dir() + "/netlib"; }
 struct NetlibCase {
   std::string name;
   double optimum;
+  int level;  // presolve level
 };
-void PrintTo(const NetlibCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NetlibCase& c, std::ostream* os) { *os << c.name << " level " << c.level; }
 
+// Every model at the singleton passes alone, with doubleton rows, and at the
+// default level.
 std::vector<NetlibCase> netlib_cases() {
   std::vector<std::pair<std::string, double>> rows;
   std::string error;
   std::vector<NetlibCase> out;
   if (!mpstest::read_optima(netlib_dir() + "/optima.csv", &rows, &error)) return out;
-  for (const auto& r : rows) out.push_back({r.first, r.second});
+  for (const int level : {126, 2, 18})
+    for (const auto& r : rows) out.push_back({r.first, r.second, level});
   return out;
 }
 
@@ -137,6 +141,7 @@ TEST_P(PresolvedNetlib, ReachesTheOptimumWithAConsistentSolution) {
   const int m = lp_.numRows(), n = lp_.numCols();
   ASSERT_EQ(model->numRows, m);
   ASSERT_EQ(model->numCols, n);
+  ASSERT_EQ(QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, nc.level), 0);
   g_badRows = 0;
   g_firstBad.clear();
   genpre_set_pass_hook(check_sums);
@@ -149,8 +154,8 @@ TEST_P(PresolvedNetlib, ReachesTheOptimumWithAConsistentSolution) {
   int rdCons = -1, rdVars = -1;
   QVgetInfo(model, QV_IINFO_NUM_RDCONS, &rdCons);
   QVgetInfo(model, QV_IINFO_NUM_RDVARS, &rdVars);
-  std::printf("[presolve] %-9s code %d status %d rows %d->%d cols %d->%d objective %.12g\n",
-              nc.name.c_str(), code, status, m, rdCons, n, rdVars, objective);
+  std::printf("[presolve] %-9s level %3d code %d status %d rows %d->%d cols %d->%d objective %.12g\n",
+              nc.name.c_str(), nc.level, code, status, m, rdCons, n, rdVars, objective);
   ASSERT_EQ(code, 0);
   ASSERT_EQ(status, QV_STATUS_OPTIMUM);
   EXPECT_NEAR(objective, nc.optimum, REL_TOL * std::max(1.0, std::fabs(nc.optimum)));
@@ -215,7 +220,7 @@ TEST_P(PresolvedNetlib, ReachesTheOptimumWithAConsistentSolution) {
 std::string case_name(const ::testing::TestParamInfo<NetlibCase>& info) {
   std::string s;
   for (char c : info.param.name) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return s;
+  return info.param.level == 126 ? s : s + "_level" + std::to_string(info.param.level);
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, PresolvedNetlib, ::testing::ValuesIn(netlib_cases()), case_name);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bnb/data/bblpdata.h"
 #include "clib/base/model.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_record.h"
@@ -120,6 +121,159 @@ TEST_F(Presolve, SlackColumnOfAnUntouchedRowFoldsBack) {
     rc -= nr;
   }
   EXPECT_TRUE(sawReals);
+  QVdeleteModel(&m);
+}
+
+// Row 0: x0^2 + x1 <= 5, row 1: x2^2 + x3 = 0, from the evaluation callback
+// of a nonlinear model; it may fail on row 0.
+int rows_fde(QuorvModel*, void* user, int, int row, int, double* x, int, int*, int,
+             double* value, double*, int* errors) {
+  if (row == 0 && *static_cast<bool*>(user)) ++*errors;
+  *value = row == 0 ? x[0] * x[0] + x[1] : x[2] * x[2] + x[3];
+  return 0;
+}
+
+// Row 0 and 1 as the passes left them, before the slack columns fold back.
+struct RowState {
+  int16_t flags[2];
+  int32_t sense[2];
+  double rhs0;
+  int32_t slack0;
+};
+RowState g_rows{};
+void keep_rows(const LpPresolveWork* w, const char* label) {
+  if (std::string(label) != "last rows") return;
+  for (int i = 0; i < 2; ++i) {
+    g_rows.flags[i] = w->lp->row_flags[i];
+    g_rows.sense[i] = w->lp->row_sense[i];
+  }
+  g_rows.rhs0 = w->row_rhs[0];
+  g_rows.slack0 = w->row_slack_col[0];
+}
+
+TEST_F(Presolve, NonlinearRowsWithFixedNonlinearColumnsBecomeLinear) {
+  // x0 fixed at 2 leaves row 0 with its value 4 as a constant: x1 + s = 1
+  // with a slack column s. Row 1 keeps x2 and loses its lower side, as the
+  // free singleton x3 with cost 1 pushes the row down to it. A failing
+  // evaluation at the fixed point makes the model infeasible.
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    QuorvModel* m = model({1, "LE", {5, 0},
+                           {{0, 2, 2, {{0, 1}}},
+                            {-1, 0, 10, {{0, 1}}},
+                            {0, 0, 10, {{1, 1}}},
+                            {1, -kInf, kInf, {{1, 1}}}}});
+    const int nlStarts[] = {0, 1, 1, 2, 2}, nlCounts[] = {1, 0, 1, 0}, nlRows[] = {0, 1};
+    const double nlCoef[] = {1, 1};
+    const int noObjCols[] = {0};
+    ASSERT_EQ(QVloadNLPData(m, nlStarts, nlCounts, nlCoef, nlRows, 0, noObjCols, nullptr), 0);
+    bool failing = fails;
+    ASSERT_EQ(QVsetFDECallback(m, rows_fde, &failing), 0);
+    g_rows = RowState{};
+    genpre_set_pass_hook(keep_rows);
+    mippresl_free_record(&record_);
+    GenpreArgs args{m, &child_, &record_, 126, 1000, 0, -1, &status_, 1, 0, 0};
+    (void)genpre_presolve_lp(args);
+    genpre_set_pass_hook(nullptr);
+    if (fails) {
+      EXPECT_EQ(status_, PRESOLVE_INFEASIBLE);
+    } else {
+      EXPECT_EQ(g_rows.flags[0] & BB_ROW_NONLINEAR, 0);
+      EXPECT_EQ(g_rows.sense[0], BB_SENSE_E);
+      EXPECT_GT(g_rows.slack0, 0);
+      EXPECT_DOUBLE_EQ(g_rows.rhs0, 1);
+      EXPECT_NE(g_rows.flags[1] & BB_ROW_NONLINEAR, 0);
+      EXPECT_EQ(g_rows.sense[1], BB_SENSE_G);
+    }
+    if (child_ != nullptr) QVdeleteModel(&child_);
+    QVdeleteModel(&m);
+  }
+}
+
+TEST_F(Presolve, QuadraticTermsOfAFixedColumnFoldIntoTheReducedModel) {
+  // min x1 + 2 x2 + 2 x0^2 + x0 x2 + 5 x1 x2 with x0 fixed at 3;
+  // row 0: x1 + x2 + 2 x0 x1 >= 1, row 1: x1 - x2 + x0^2 <= 5.
+  QuorvModel* m = model({1, "GL", {1, 5},
+                         {{0, 3, 3, {}},
+                          {1, 0, 10, {{0, 1}, {1, 1}}},
+                          {2, 0, 10, {{0, 1}, {1, -1}}}}});
+  const int rows[] = {-1, -1, -1, 0, 1}, c1[] = {0, 0, 1, 0, 0}, c2[] = {0, 2, 2, 1, 0};
+  const double q[] = {4, 1, 5, 2, 2};
+  ASSERT_EQ(QVloadQCData(m, 5, rows, c1, c2, q), 0);
+  GenpreArgs args{m, &child_, &record_, 126, 1000, 0, -1, &status_, 1, 0, 0};
+  ASSERT_EQ(genpre_presolve_lp(args), 0);
+  ASSERT_EQ(status_, PRESOLVE_CHILD_BUILT);
+  ASSERT_NE(child_, nullptr);
+  int n = 0, rowsLeft = 0, nnz = 0, nqc = 0;
+  ASSERT_EQ(QVgetDimensions(child_, &n, &rowsLeft, nullptr, &nnz, &nqc, nullptr, nullptr, nullptr,
+                            nullptr, nullptr, nullptr),
+            0);
+  ASSERT_EQ(n, 2);
+  ASSERT_EQ(rowsLeft, 2);
+  int sense = 0;
+  double constant = 0;
+  std::vector<double> c(2), b(2), a(nnz + 1), l(2), u(2);
+  std::vector<int> starts(3), idx(nnz + 1);
+  char types[3] = {};
+  ASSERT_EQ(QVgetLPData(child_, &sense, &constant, c.data(), b.data(), types, starts.data(),
+                        nullptr, a.data(), idx.data(), l.data(), u.data()),
+            0);
+  // x0^2 of the objective: 0.5 * 4 * 9; x0 x2: 3 on x2's cost; x0 x1 in
+  // row 0: 6 on x1's coefficient; x0^2 in row 1: 9 off its right-hand side.
+  EXPECT_DOUBLE_EQ(constant, 18);
+  EXPECT_DOUBLE_EQ(c[0], 1);
+  EXPECT_DOUBLE_EQ(c[1], 5);
+  EXPECT_EQ(std::string(types, 2), "GL");
+  EXPECT_DOUBLE_EQ(b[0], 1);
+  EXPECT_DOUBLE_EQ(b[1], -4);
+  ASSERT_EQ(starts[1] - starts[0], 2);
+  EXPECT_EQ(idx[starts[0]], 0);
+  EXPECT_DOUBLE_EQ(a[starts[0]], 7);
+  // The product of the two surviving columns stays, renumbered.
+  ASSERT_EQ(nqc, 1);
+  int qr = 9, q1 = 9, q2 = 9;
+  double qv = 0;
+  ASSERT_EQ(QVgetQCData(child_, &qr, &q1, &q2, &qv), 0);
+  EXPECT_EQ(qr, -1);
+  EXPECT_EQ(q1, 0);
+  EXPECT_EQ(q2, 1);
+  EXPECT_DOUBLE_EQ(qv, 5);
+
+  QVdeleteModel(&m);
+}
+
+TEST_F(Presolve, ReducedQuadraticOptimumMapsBackWithItsReducedCosts) {
+  // min x1 + 2 x2 + 2 x0^2 + x0 x2 + x1^2 + x1 x2 + x2^2 with x0 fixed at 3,
+  // x1 + x2 >= 1 and x1 - x2 <= 0.5: solved reduced and postsolved, and
+  // solved as it is.
+  const Lp lp{1, "GL", {1, 0.5},
+              {{0, 3, 3, {}}, {1, 0, 10, {{0, 1}, {1, 1}}}, {2, 0, 10, {{0, 1}, {1, -1}}}}};
+  const int rows[] = {-1, -1, -1, -1, -1}, c1[] = {0, 0, 1, 1, 2}, c2[] = {0, 2, 1, 2, 2};
+  const double q[] = {4, 1, 2, 1, 2};
+  QuorvModel* m = model(lp);
+  ASSERT_EQ(QVloadQCData(m, 5, rows, c1, c2, q), 0);
+  GenpreArgs args{m, &child_, &record_, 126, 1000, 0, -1, &status_, 1, 0, 0};
+  ASSERT_EQ(genpre_presolve_lp(args), 0);
+  ASSERT_EQ(status_, PRESOLVE_CHILD_BUILT);
+  int st = 0;
+  ASSERT_EQ(QVoptimize(child_, 0, &st), 0);
+  ASSERT_EQ(genpre_postsolve_lp(child_, m, &record_, 0), 0);
+  std::vector<double> x(3), d(3);
+  ASSERT_EQ(QVgetPrimalSolution(m, x.data()), 0);
+  ASSERT_EQ(QVgetReducedCosts(m, d.data()), 0);
+
+  QuorvModel* plain = model(lp);
+  ASSERT_EQ(QVloadQCData(plain, 5, rows, c1, c2, q), 0);
+  ASSERT_EQ(QVsetModelIntParameter(plain, QV_IPARAM_LP_PRELEVEL, 0), 0);
+  ASSERT_EQ(QVoptimize(plain, 0, &st), 0);
+  std::vector<double> px(3), pd(3);
+  ASSERT_EQ(QVgetPrimalSolution(plain, px.data()), 0);
+  ASSERT_EQ(QVgetReducedCosts(plain, pd.data()), 0);
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_NEAR(x[j], px[j], 1e-6) << j;
+    EXPECT_NEAR(d[j], pd[j], 1e-5) << j;
+  }
+  QVdeleteModel(&plain);
   QVdeleteModel(&m);
 }
 

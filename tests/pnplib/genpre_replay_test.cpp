@@ -371,6 +371,88 @@ TEST_F(Replay, QuadraticCouplingEntersTheRowDual) {
   EXPECT_DOUBLE_EQ(y_[0], 4);
 }
 
+TEST_F(Replay, ReducedCostsTakeTheQuadraticBlocksWeightedByTheirRowDuals) {
+  // min x0 + 2 x1 + x0^2 + x0 x1 with 2 x1^2 in row 0 (x0 + x1 + 2 x1^2 <= 4),
+  // at x = (3, 5), y = 0.5: d = c - A'y + Q_obj x - y Q_0 x. The model solved
+  // as an LP keeps the linear part alone.
+  struct Case {
+    const char* name;
+    int32_t no_dims;
+    double d0, d1;
+  };
+  const Case cases[] = {{"quadratic model", 0, 0.5 + 6 + 5, 1.5 + 3 - 10},
+                        {"solved as an LP", 1, 0.5, 1.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset();
+    load("L", {4}, {{1, 0, kInfinity, {{0, 1}}}, {2, 0, kInfinity, {{0, 1}}}});
+    const int rows[] = {-1, -1, 0}, c1[] = {0, 0, 1}, c2[] = {0, 1, 1};
+    const double q[] = {2, 1, 4};
+    ASSERT_EQ(QVloadQCData(model_, 3, rows, c1, c2, q), 0);
+    rec_.no_dims = c.no_dims;
+    push(&rec_, {0, 1, 2, 6});
+    push(&rec_, {0, 1, 11});
+    ASSERT_EQ(replay({3, 5}, {0, 0}, {0.5}, {0}), 1);
+    EXPECT_DOUBLE_EQ(d_[0], c.d0);
+    EXPECT_DOUBLE_EQ(d_[1], c.d1);
+  }
+}
+
+// Row 0: x0^2 + 3 x1 (nonlinear in x0), row 1: x0 x1 (nonlinear in both),
+// objective x0 + 5 x1^2 (nonlinear in x1). The callback may fail on the
+// objective.
+int nonlinear_fde(QuorvModel*, void* user, int, int row, int, double* x, int, int* cols,
+                  int count, double* value, double* d, int* errors) {
+  if (row == -1 && *static_cast<bool*>(user)) {
+    ++*errors;
+    return 0;
+  }
+  for (int k = 0; k < count; ++k) {
+    const int c = cols[k];
+    if (row == -1) d[c] = c == 1 ? 10 * x[1] : 0.0;
+    if (row == 0) d[c] = c == 0 ? 2 * x[0] : 3.0;
+    if (row == 1) d[c] = c == 0 ? x[1] : x[0];
+  }
+  *value = 0.0;
+  return 0;
+}
+
+TEST(NonlinearReducedCosts, CostsLessLinearDualsPlusTheObjectivesDerivatives) {
+  struct Case {
+    const char* name;
+    bool objectiveFails;
+    double d1;
+  };
+  // d0 = c0 (x0 is nonlinear in both rows); d1 = 10 x1 - 3 y0 (its
+  // objective term from the callback, row 1 nonlinear), or without the
+  // derivative when the callback fails.
+  const Case cases[] = {{"derivatives", false, 5 - 30}, {"callback fails", true, -30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = -1;
+    QuorvEnv* env = QVcreateEnv(&code, nullptr);
+    ASSERT_NE(env, nullptr);
+    QuorvModel* m = QVcreateModel(env, &code);
+    ASSERT_EQ(presolvetest::load_columns(m, 1, "LL", {4, 1},
+                                         {{1, 0, kInfinity, {{0, 1}, {1, 1}}},
+                                          {7, 0, kInfinity, {{0, 3}, {1, 1}}}}),
+              0);
+    const int nlStarts[] = {0, 2, 3}, nlCounts[] = {2, 1}, nlRows[] = {0, 1, 1};
+    const double nlCoef[] = {1, 1, 1};
+    const int objCols[] = {1};
+    const double objCoef[] = {1};
+    ASSERT_EQ(QVloadNLPData(m, nlStarts, nlCounts, nlCoef, nlRows, 1, objCols, objCoef), 0);
+    bool fails = c.objectiveFails;
+    ASSERT_EQ(QVsetFDECallback(m, nonlinear_fde, &fails), 0);
+    const double x[] = {2, 0.5}, y[] = {10, 100};
+    double d[] = {-99, -99};
+    EXPECT_EQ(genpre_nlp_reduced_costs(m, x, d, y), 0);
+    EXPECT_DOUBLE_EQ(d[0], 1);
+    EXPECT_DOUBLE_EQ(d[1], c.d1);
+    QVdeleteEnv(&env);
+  }
+}
+
 // ---------------------------------------------------------------- MIP points
 
 TEST(MipPointReplay, RecordsMapAPointBack) {

@@ -4,9 +4,12 @@
 // of a matrix copy.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "column_lp.h"
@@ -236,6 +239,86 @@ TEST(ImpliedBounds, TheObjectiveBoundedByTheCutoffBoundsAColumn) {
   EXPECT_EQ(out.upper_source, BOUND_SOURCE_OBJECTIVE);
   mippresl_column_bounds_from_rows(&c.work, 0, 0, 3.0, &out);
   EXPECT_EQ(out.has_upper, 0);
+}
+
+// A MIP presolve copy of three binaries with the rows given, classified.
+struct ClassifiedCopy {
+  ClassifiedCopy(const char* types, std::vector<double> b, std::vector<presolvetest::Col> cols) {
+    int code = -1;
+    env = QVcreateEnv(&code, nullptr);
+    model = QVcreateModel(env, &code);
+    EXPECT_EQ(presolvetest::load_columns(model, 1, types, b, cols), 0);
+    EXPECT_EQ(QVloadVarType(model, std::string(cols.size(), 'B').c_str()), 0);
+    EXPECT_EQ(bblpdata_build(model, 1, 1, &lp, 0, 0, 0, 1e-10, 0, 0), 0);
+    EXPECT_EQ(bbipdata_build(model, &lp, 1, 0, 0, 1e-10, 1e-6, &ip, 1, nullptr), 0);
+    rhs.assign(lp.nrows + 1, 0.0);
+    bblpdata_compute_activities(&lp, model, rhs.data(), 0, lp.lower, lp.upper, ip.col_to_int,
+                                ip.int_lower, ip.int_upper);
+    rhs = b;
+    work.lp = &lp;
+    work.intdata = &ip;
+    work.col_lower = lp.lower;
+    work.col_upper = lp.upper;
+    work.row_rhs = rhs.data();
+    params.feasTol = 1e-7;
+    params.zeroTol = 1e-7;
+    std::vector<int32_t> ints(lp.ncols + 1);
+    std::vector<double> reals(2 * lp.ncols + 1);
+    result = mippresl_classify_rows(&work, &params, ints.data(), reals.data(), &status);
+  }
+  ~ClassifiedCopy() {
+    bbipdata_free(&ip);
+    bblpdata_free(&lp);
+    QVdeleteEnv(&env);
+  }
+  // Row i's coefficient of column j in the row-wise and column-wise copies.
+  double row_coef(int32_t i, int32_t j) const { return coef(lp.row_matrix, i, j); }
+  double col_coef(int32_t i, int32_t j) const { return coef(lp.col_matrix, j, i); }
+  static double coef(const LMatrix* mat, int32_t v, int32_t k) {
+    for (int32_t p = mat->start[v]; p < mat->start[v + 1]; ++p)
+      if (mat->index[p] == k) return mat->value[p];
+    return 0.0;
+  }
+
+  QuorvEnv* env = nullptr;
+  QuorvModel* model = nullptr;
+  BbLpData lp{};
+  BbIpData ip{};
+  MipParamBlock params{};
+  MipPresolveWork work{};
+  std::vector<double> rhs;
+  int32_t status = 0;
+  int result = -1;
+};
+
+TEST(ClassifyRows, ReversedPlantLocationEqualityIsTurnedAround) {
+  // x0 + x1 + x2 + 2 x3 = 3 over binaries reads as a plant-location row
+  // only negated; a second row x0 + x1 >= 3 proves the model infeasible, and
+  // then the row is left as classified.
+  struct Case {
+    const char* name;
+    std::vector<double> b;
+    bool infeasible;
+  };
+  const Case cases[] = {{"feasible", {3, 0}, false}, {"infeasible", {3, 3}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClassifiedCopy cc("EG", c.b,
+                      {{0, 0, 1, {{0, 1}, {1, 1}}}, {0, 0, 1, {{0, 1}, {1, 1}}},
+                       {0, 0, 1, {{0, 1}}}, {0, 0, 1, {{0, 2}}}});
+    EXPECT_EQ(cc.result, 0);
+    EXPECT_EQ(cc.status < 0, c.infeasible);
+    const double sign = c.infeasible ? 1.0 : -1.0;
+    EXPECT_EQ(cc.lp.row_type[0], c.infeasible ? RC_PLANTLOC_REV : RC_PLANTLOC);
+    EXPECT_EQ(cc.row_coef(0, 0), sign);
+    EXPECT_EQ(cc.row_coef(0, 3), sign * 2);
+    EXPECT_EQ(cc.col_coef(0, 3), sign * 2);
+    EXPECT_EQ(cc.rhs[0], sign * 3);
+    EXPECT_EQ((cc.lp.row_flags[0] & BB_ROW_STALE) != 0, !c.infeasible);
+    // The second row keeps its orientation.
+    EXPECT_EQ(cc.row_coef(1, 0), 1);
+    EXPECT_EQ(cc.col_coef(1, 0), 1);
+  }
 }
 
 }  // namespace

@@ -165,6 +165,31 @@ TEST_F(DualTest, SolvesSmallLpsToTheirStatus) {
   }
 }
 
+// min -x1 - x2 - x3, 2 x1 = 1, x3 <= 2, -2 x2 >= 0, x1 in [0, 3]: -2.5. Dual
+// phase 1 ends on a fresh factor that was due anyway; the basic value of
+// the equality row is then infeasible while its row still carries the mark
+// phase 1 gave it.
+Lp lp_phase_end_on_refactor() {
+  Lp lp;
+  lp.row('E', 1).row('L', 2).row('G', 0);
+  lp.col(-1, 0, 3, {{0, 2}}).col(-1, 0, INF, {{2, -2}}).col(-1, 0, INF, {{1, 1}});
+  return lp;
+}
+
+// Whatever the update limit, the rows are scored anew for phase 2: a limit
+// that makes phase 1 end on a due refactorization reads no stale row marks.
+TEST_F(DualTest, PhaseTwoAfterARefactorizationScoresEveryRow) {
+  for (int32_t limit : {1, 2, 3, 50}) {
+    SCOPED_TRACE(limit);
+    SimplexWork* w = make(lp_phase_end_on_refactor());
+    ASSERT_NE(w, nullptr);
+    w->luSize = w->luSizeInit = limit;
+    ASSERT_EQ(run(w), SPX_RUN_DONE);
+    EXPECT_EQ(w->workStatus, SPX_STATUS_OPTIMAL);
+    EXPECT_NEAR(w->objValue, -2.5, 1e-9);
+  }
+}
+
 TEST_F(DualTest, CountsRunsAndPivots) {
   SimplexWork* w = make(lp_three_rows());
   ASSERT_NE(w, nullptr);
