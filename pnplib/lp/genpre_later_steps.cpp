@@ -1,16 +1,9 @@
-// Steps of the presolve that are not part of the library yet. The
-// elimination step of the LP presolve reports that it did nothing and
-// changes nothing; the reduced costs of a nonlinear model and
-// the row classification of the MIP presolve copy answer "not available".
+// Steps of the presolve that are not part of the library yet: the reduced
+// costs of a nonlinear model and the row classification of the MIP presolve
+// copy answer "not available".
 #include "clib/base/qverr.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
-
-int eliminateColumns(LpPresolveWork*, PresolveRecord*, PassEnv*, int32_t, int32_t,
-                     int32_t* error) {
-  if (error != nullptr) *error = 0;
-  return 0;
-}
 
 int genpre_nlp_reduced_costs(QuorvModel*, const double*, double*, const double*) {
   return QVERR_NOT_AVAILABLE;

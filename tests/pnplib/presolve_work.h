@@ -29,7 +29,9 @@ struct WorkLp {
 
 class PresolveWork {
  public:
-  explicit PresolveWork(const WorkLp& lp, int extraNnz = 16) {
+  // extraNnz free slots in the matrix; recordCap entries on each undo stack
+  // (0: enough for the model).
+  explicit PresolveWork(const WorkLp& lp, int extraNnz = 16, int32_t recordCap = 0) {
     int code = -1;
     env_ = QVcreateEnv(&code, nullptr);
     model_ = QVcreateModel(env_, &code);
@@ -40,7 +42,7 @@ class PresolveWork {
     const double tol = std::max(model_->LPPam->aijZeroTol, 1e-10);
     int32_t nnz = 0;
     for (const Col& c : lp.cols) nnz += static_cast<int32_t>(c.e.size());
-    EXPECT_EQ(bblpdata_build(model_, 0, 1, &lp_, 0, 0, nnz + extraNnz, tol / 100, 0, 0), 0);
+    EXPECT_EQ(bblpdata_build(model_, 0, 1, &lp_, 0, 0, extraNnz, tol / 100, 0, 0), 0);
     lp_.zero_tol = tol;
     lower_.assign(n + 1, 0.0);
     upper_.assign(n + 1, 0.0);
@@ -56,7 +58,7 @@ class PresolveWork {
               1);
     for (int32_t j = 0; j < n; ++j)
       nrows_[j] = lp_.col_matrix->start[j + 1] - lp_.col_matrix->start[j];
-    EXPECT_EQ(mippresl_init_record(&record_, 3 * (n + m) + 8), 1);
+    EXPECT_EQ(mippresl_init_record(&record_, recordCap > 0 ? recordCap : 3 * (n + m) + 8), 1);
     record_.orig_cols = n;
     record_.orig_rows = m;
     w.col_lower = lower_.data();
