@@ -1,0 +1,246 @@
+// The MIP presolve's shared reductions on small hand-built MIP presolve
+// copies: column singletons (dual fixing, rows made equalities, implied-free
+// and integer eliminations, the slack substitution) and doubleton rows
+// (bounds moved onto the kept column, rounded inward for an integer one).
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bnb/data/bbipdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "pnplib/lp/mippresl_reduce.h"
+#include "presolve_work.h"
+
+namespace {
+
+constexpr double kInf = 1e30;
+
+using presolvetest::PresolveWork;
+using presolvetest::WorkLp;
+
+// A MIP presolve copy over the LP fixture's arrays; `ints` lists the
+// integer columns.
+class MipWork {
+ public:
+  MipWork(const WorkLp& lp, std::vector<int32_t> ints) : pw(lp) {
+    const int32_t n = static_cast<int32_t>(lp.cols.size());
+    colToInt_.assign(n, -1);
+    for (int32_t j : ints) {
+      colToInt_[j] = static_cast<int32_t>(intLower_.size());
+      const double l = pw.w.col_lower[j], u = pw.w.col_upper[j];
+      intLower_.push_back(l <= -kInf ? INT_MIN : static_cast<int32_t>(l));
+      intUpper_.push_back(u >= kInf ? INT_MAX : static_cast<int32_t>(u));
+    }
+    intLower_.push_back(0);
+    intUpper_.push_back(0);
+    ip_.col_to_int = colToInt_.data();
+    ip_.int_lower = intLower_.data();
+    ip_.int_upper = intUpper_.data();
+    ip_.nint = static_cast<int32_t>(ints.size());
+    flags_.assign(n, 0);
+    params_.zeroTol = 1e-10;
+    params_.intTol = 1e-6;
+    params_.feasTol = 1e-7;
+    w = MipPresolveWork{flags_.data(), pw.w.col_lower, pw.w.col_upper, pw.w.row_rhs, pw.w.cost,
+                        pw.w.col_nrows, &pw.lp_, &ip_, nullptr, &pw.record_, &params_, 0};
+    counts = pw.counts;
+  }
+  int32_t int_lower(int32_t j) const { return intLower_[colToInt_[j]]; }
+  int32_t int_upper(int32_t j) const { return intUpper_[colToInt_[j]]; }
+
+  PresolveWork pw;
+  MipPresolveWork w{};
+  MipParamBlock params_{};
+  PresolveCounts counts{};
+
+ private:
+  BbIpData ip_{};
+  std::vector<int32_t> colToInt_, intLower_, intUpper_;
+  std::vector<uint8_t> flags_;
+};
+
+struct MipCase {
+  std::string name;
+  WorkLp lp;
+  std::vector<int32_t> ints;
+  int32_t target;  // the column (singleton cases) or row (doubleton cases)
+  int allowSlack;
+  int expected;
+  std::function<void(MipWork&)> check;
+};
+
+// Row 0 holds the singleton x0 (cost c, coefficient a, bounds l, u) and
+// x1; x1 also sits in row 1 with x2.
+WorkLp singleton_lp(const char* types, double c, double a, double l, double u, double b0 = 4) {
+  return {1, types, {b0, 6}, {{c, l, u, {{0, a}}}, {1, 0, 10, {{0, 1}, {1, 1}}}, {0, 0, 10, {{1, 1}}}}};
+}
+
+TEST(MipColumnSingleton, EdgeCases) {
+  const int32_t n = 3;
+  const std::vector<MipCase> cases = {
+      {"a column in two rows is left alone", singleton_lp("LE", 1, 1, 0, 5), {}, 1, 0, 0,
+       [](MipWork& m) { EXPECT_EQ(m.pw.record_.int_count, 0); }},
+      {"a fixed column leaves with its value", singleton_lp("LE", 1, 1, 2, 2), {}, 0, 0, 2,
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_nrows[0], -1);
+         ASSERT_GE(m.pw.record_.int_count, 2);
+         EXPECT_EQ(m.pw.record_.int_stack[m.pw.record_.int_count - 1], POSTSOLVE_FIX_VALUE);
+         EXPECT_EQ(m.pw.record_.real_stack[m.pw.record_.real_count - 1], 2.0);
+       }},
+      {"<= row, cost >= 0: fixed at its lower bound", singleton_lp("LE", 1, 1, 1, 5), {}, 0, 0, 2,
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_nrows[0], -1);
+         EXPECT_EQ(m.w.col_upper[0], 1.0);
+       }},
+      {"<= row, cost > 0, no lower bound: unbounded", singleton_lp("LE", 1, 1, -kInf, 5), {}, 0, 0,
+       -(1 + n + 0), nullptr},
+      {"<= row, zero cost, no lower bound, upper not implied: nothing",
+       singleton_lp("LE", 0, 1, -kInf, 3), {}, 0, 0, 0,
+       [](MipWork& m) { EXPECT_EQ(m.w.col_nrows[0], 1); }},
+      {"<= row, cost < 0, no upper bound: the row becomes an equality",
+       singleton_lp("LE", -1, 1, 0, kInf), {}, 0, 0, 1,
+       [](MipWork& m) {
+         EXPECT_EQ(m.pw.lp_.row_sense[0], BB_SENSE_E);
+         EXPECT_EQ(m.w.col_nrows[0], 1);
+       }},
+      {"a free column leaves with its equality row", singleton_lp("EE", 2, 1, -kInf, kInf), {}, 0,
+       0, 2,
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_nrows[0], -1);
+         EXPECT_TRUE(m.pw.row_removed(0));
+         EXPECT_EQ(m.w.cost[1], 1.0 - 2.0);
+         EXPECT_EQ(m.pw.lp_.obj_const, 8.0);
+         EXPECT_EQ(m.counts.rows, 1);
+         EXPECT_EQ(m.counts.cols, 2);
+       }},
+      // A cost below the zero tolerance passes the dual fixing, and the
+      // multiplier it gives the <= row is still of the wrong sign.
+      {"a free column in a <= row whose multiplier has the wrong sign",
+       singleton_lp("LE", 5e-11, 1, -kInf, kInf), {}, 0, 0, -(2 + n + 0), nullptr},
+      {"equality, finite lower bound, implied upper: the slack takes its place",
+       singleton_lp("EE", 1, 1, 1, 100), {}, 0, 1, 1,
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_nrows[0], -1);
+         EXPECT_EQ(m.pw.lp_.row_sense[0], BB_SENSE_L);
+         EXPECT_EQ(m.w.row_rhs[0], 3.0);
+       }},
+      {"the same without the slack substitution: nothing", singleton_lp("EE", 1, 1, 1, 100), {}, 0,
+       0, 0, [](MipWork& m) { EXPECT_EQ(m.w.col_nrows[0], 1); }},
+  };
+  for (const MipCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MipWork m(c.lp, c.ints);
+    EXPECT_EQ(mippresl_process_column_singleton(&m.w, &m.pw.record_, &m.params_, &m.counts,
+                                                c.allowSlack, c.target, 0, 0, nullptr, nullptr,
+                                                nullptr),
+              c.expected);
+    if (c.check) c.check(m);
+  }
+}
+
+// x + y + z = rhs over integer columns; x in [-10, 10] has both bounds
+// implied by y, z in [0, 4]; with coefficient 2 on x and y, or a fractional
+// rhs / a, x stays.
+TEST(MipColumnSingleton, IntegerColumnEliminatedOnlyInAUnitIntegralRow) {
+  struct Row {
+    const char* name;
+    double ax, ay, rhs;
+    int expected;
+  };
+  const Row rows[] = {{"x + y + z = 4", 1, 1, 4, 2},
+                      {"2x + 2y + z = 4", 2, 2, 4, 0},
+                      {"x + y + z = 4.5", 1, 1, 4.5, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const WorkLp lp{1,
+                    "EE",
+                    {r.rhs, 6},
+                    {{1, -10, 10, {{0, r.ax}}},
+                     {1, 0, 4, {{0, r.ay}, {1, 1}}},
+                     {1, 0, 4, {{0, 1}, {1, 1}}}}};
+    MipWork m(lp, {0, 1, 2});
+    EXPECT_EQ(mippresl_process_column_singleton(&m.w, &m.pw.record_, &m.params_, &m.counts, 0, 0,
+                                                0, 0, nullptr, nullptr, nullptr),
+              r.expected);
+    EXPECT_EQ(m.w.col_nrows[0], r.expected == 2 ? -1 : 1);
+  }
+}
+
+TEST(MipColumnSingleton, RowRemovalFollowsColumnsLeftWithOneRow) {
+  // Removing row 1 leaves x1 with row 0 only, where it is fixed at its
+  // lower bound (<= row, cost >= 0); without the follow flag it stays.
+  for (int follow : {0, 1}) {
+    SCOPED_TRACE(follow);
+    MipWork m(singleton_lp("LE", 1, 1, 0, 5), {});
+    int32_t outCount = 0;
+    int32_t out[3] = {-1, -1, -1};
+    EXPECT_EQ(mippresl_remove_row(1, &m.w, &m.counts, follow, 0, nullptr, &outCount, out, 1), 0);
+    EXPECT_TRUE(m.pw.row_removed(1));
+    EXPECT_EQ(m.counts.rows, 1);
+    if (follow) {
+      EXPECT_EQ(m.w.col_nrows[1], -1);
+      EXPECT_GE(outCount, 1);
+    } else {
+      EXPECT_EQ(m.w.col_nrows[1], 1);
+      EXPECT_EQ(outCount, 0);
+    }
+  }
+}
+
+// Row 0: a x0 + b x1 = rhs with x0 a singleton of the row; x1 also in
+// row 1 with x2.
+WorkLp doubleton_lp(double a, double b, double rhs, double l0, double u0, double l1, double u1) {
+  return {1,
+          "EE",
+          {rhs, 200},
+          {{3, l0, u0, {{0, a}}}, {1, l1, u1, {{0, b}, {1, 1}}}, {0, 0, 100, {{1, 1}}}}};
+}
+
+TEST(MipDoubletonRow, EdgeCases) {
+  const std::vector<MipCase> cases = {
+      {"x + y = 10, x in [0, 4]: y takes [6, 10], x's cost and constant",
+       doubleton_lp(1, 1, 10, 0, 4, 0, 100), {}, 0, 0, 2,
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_lower[1], 6.0);
+         EXPECT_EQ(m.w.col_upper[1], 10.0);
+         EXPECT_EQ(m.w.col_nrows[0], -1);
+         EXPECT_TRUE(m.pw.row_removed(0));
+         EXPECT_EQ(m.w.cost[1], 1.0 - 3.0);
+         EXPECT_EQ(m.pw.lp_.obj_const, 30.0);
+       }},
+      {"0.1 x + 10 y = 5: the kept coefficient is too large",
+       doubleton_lp(0.1, 10, 5, 0, 4, 0, 100), {}, 0, 0, 0, nullptr},
+      {"integer x with x + 2y = 3.5: not integral", doubleton_lp(1, 2, 3.5, 0, 4, 0, 100), {0, 1}, 0,
+       0, 0, nullptr},
+      {"integer x with a continuous y", doubleton_lp(1, 1, 10, 0, 4, 0, 100), {0}, 0, 0, 0, nullptr},
+      {"integer y rounds [-2.5, -0.3] inward to [-2, -1]",
+       doubleton_lp(1, 1, 0, 0.3, 2.5, -10, 10), {1}, 0, 0, 2,
+       [](MipWork& m) {
+         EXPECT_EQ(m.int_lower(1), -2);
+         EXPECT_EQ(m.int_upper(1), -1);
+         EXPECT_EQ(m.w.col_nrows[1], 1);
+       }},
+      {"integer y rounds [2.5, 3.7] to [3, 3] and leaves as well",
+       doubleton_lp(1, 1, 0, -3.7, -2.5, -10, 10), {1}, 0, 0, 2,
+       [](MipWork& m) {
+         EXPECT_EQ(m.int_lower(1), 3);
+         EXPECT_EQ(m.int_upper(1), 3);
+         EXPECT_EQ(m.w.col_nrows[1], -1);
+       }},
+      {"the kept column's bounds cross: infeasible", doubleton_lp(1, 1, 10, 0, 4, 20, 100), {}, 0, 0,
+       -1, nullptr},
+  };
+  for (const MipCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MipWork m(c.lp, c.ints);
+    EXPECT_EQ(mippresl_process_doubleton_row(&m.w, &m.pw.record_, &m.params_, &m.counts, c.target,
+                                             nullptr, nullptr),
+              c.expected);
+    if (c.check) c.check(m);
+  }
+}
+
+}  // namespace
