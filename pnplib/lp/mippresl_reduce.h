@@ -43,6 +43,17 @@ int mippresl_process_doubleton_row(MipPresolveWork* work, PresolveRecord* record
                                    const MipParamBlock* params, PresolveCounts* counts,
                                    int32_t row, double* support_lower, double* support_upper);
 
+// Draws every conclusion one row allows about its columns' bounds, for each
+// row of the list: 0 nothing changed, 1 changed, -1 infeasible, 3, or a
+// result of the singleton or doubleton routine outside 0..2. With out
+// arrays (probing) rows are not tested, no singleton is followed up, and a
+// singleton row that leaves reports its column's bounds there.
+int mippresl_tighten_bounds_pass(MipPresolveWork* work, PresolveRecord* record,
+                                 const MipParamBlock* params, PresolveCounts* counts,
+                                 int32_t row_count, const int32_t* rows, double* out_lower,
+                                 double* out_upper, int32_t* out_count, int32_t* out_list,
+                                 int32_t* merge_list, int32_t list_capacity, int mark);
+
 // The parallel column singletons of one row, merged by the MIP presolve's
 // duplicate-column pass: 0 while that pass is not part of the library.
 int mipdub_merge_singleton_columns(MipPresolveWork* work, PresolveRecord* record,

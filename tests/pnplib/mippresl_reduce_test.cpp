@@ -243,4 +243,91 @@ TEST(MipDoubletonRow, EdgeCases) {
   }
 }
 
+struct PassCase {
+  std::string name;
+  WorkLp lp;
+  std::vector<int32_t> ints;
+  std::vector<int32_t> rows;
+  bool outArrays;
+  int expected;
+  std::function<void(MipWork&)> check;
+};
+
+TEST(MipBoundPass, EdgeCases) {
+  const std::vector<PassCase> cases = {
+      {"2x = 5 on an integer x: infeasible", {1, "EE", {5, 20}, {{1, 0, 10, {{0, 2}, {1, 1}}}, {1, 0, 10, {{1, 1}}}}},
+       {0}, {0}, false, -1, nullptr},
+      {"2x = 6 on an integer x: fixed at 3, column and row leave",
+       {1, "EE", {6, 20}, {{1, 0, 10, {{0, 2}, {1, 1}}}, {1, 0, 10, {{1, 1}}}}}, {0}, {0}, false, 1,
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_nrows[0], -1);
+         EXPECT_TRUE(m.pw.row_removed(0));
+         EXPECT_EQ(m.pw.record_.int_stack[m.pw.record_.int_count - 1], POSTSOLVE_FIX_INT);
+       }},
+      {"3x <= 7 on an integer x: x <= 2 and the row leaves",
+       {1, "LE", {7, 20}, {{1, 0, 10, {{0, 3}, {1, 1}}}, {1, 0, 10, {{1, 1}}}}}, {0}, {0}, false, 1,
+       [](MipWork& m) {
+         EXPECT_EQ(m.int_upper(0), 2);
+         EXPECT_EQ(m.w.col_upper[0], 2.0);
+         EXPECT_TRUE(m.pw.row_removed(0));
+       }},
+      {"3x <= 7 on a continuous x: x <= 7/3",
+       {1, "LE", {7, 20}, {{1, 0, 10, {{0, 3}, {1, 1}}}, {1, 0, 10, {{1, 1}}}}}, {}, {0}, false, 1,
+       [](MipWork& m) {
+         EXPECT_DOUBLE_EQ(m.w.col_upper[0], 7.0 / 3);
+         EXPECT_TRUE(m.pw.row_removed(0));
+       }},
+      {"an implied bound of 5e8 inside the bounds is not applied",
+       {1, "LE", {5e8, 20}, {{1, 0, 1e9, {{0, 1}, {1, 1}}}, {1, 0, 10, {{1, 1}}}}}, {}, {0}, false, 0,
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_upper[0], 1e9);
+         EXPECT_FALSE(m.pw.row_removed(0));
+       }},
+      {"x + y + z <= 4, continuous in other rows: no bound moves",
+       {1, "LG", {4, 0},
+        {{1, 0, 10, {{0, 1}, {1, 1}}}, {1, 0, 10, {{0, 1}, {1, 1}}}, {1, 0, 10, {{0, 1}, {1, 1}}}}},
+       {}, {0}, false, 0,
+       [](MipWork& m) {
+         for (int j = 0; j < 3; ++j) EXPECT_EQ(m.w.col_upper[j], 10.0);
+       }},
+      {"x + y + z <= 4 with z binary, x and y integer: x, y <= 4",
+       {1, "LG", {4, 0},
+        {{1, 0, 10, {{0, 1}, {1, 1}}}, {1, 0, 10, {{0, 1}, {1, 1}}}, {1, 0, 1, {{0, 1}, {1, 1}}}}},
+       {0, 1, 2}, {0}, false, 1,
+       [](MipWork& m) {
+         EXPECT_EQ(m.int_upper(0), 4);
+         EXPECT_EQ(m.int_upper(1), 4);
+       }},
+      {"a redundant row stays when out arrays are given",
+       {1, "LG", {100, 0}, {{1, 0, 10, {{0, 1}, {1, 1}}}, {1, 0, 10, {{0, 1}, {1, 1}}}}}, {}, {0}, true,
+       0, [](MipWork& m) { EXPECT_FALSE(m.pw.row_removed(0)); }},
+      {"the same row without out arrays leaves",
+       {1, "LG", {100, 0}, {{1, 0, 10, {{0, 1}, {1, 1}}}, {1, 0, 10, {{0, 1}, {1, 1}}}}}, {}, {0}, false,
+       1, [](MipWork& m) { EXPECT_TRUE(m.pw.row_removed(0)); }},
+      {"a lower bound raised to within feas of the upper fixes the column",
+       {1, "GG", {10 - 1e-8, 0}, {{1, 0, 5, {{0, 1}, {1, 1}}}, {1, 0, 5, {{0, 1}, {1, 1}}}}}, {}, {0},
+       false, 1,
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_nrows[0], -1);
+         EXPECT_EQ(m.pw.record_.int_stack[m.pw.record_.int_count - 1], POSTSOLVE_FIX_VALUE);
+       }},
+  };
+  for (const PassCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MipWork m(c.lp, c.ints);
+    const size_t n = c.lp.cols.size();
+    std::vector<double> outL(n, -kInf), outU(n, kInf);
+    std::vector<int32_t> outList(n + 1, -1), merge(n + 1, -1);
+    int32_t outCount = 0;
+    EXPECT_EQ(mippresl_tighten_bounds_pass(&m.w, &m.pw.record_, &m.params_, &m.counts,
+                                           static_cast<int32_t>(c.rows.size()), c.rows.data(),
+                                           c.outArrays ? outL.data() : nullptr,
+                                           c.outArrays ? outU.data() : nullptr, &outCount,
+                                           outList.data(), merge.data(),
+                                           static_cast<int32_t>(n + 1), 1),
+              c.expected);
+    if (c.check) c.check(m);
+  }
+}
+
 }  // namespace
