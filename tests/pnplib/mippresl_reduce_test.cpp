@@ -11,6 +11,8 @@
 
 #include "bnb/data/bbipdata.h"
 #include "clib/base/bnbsolve_params.h"
+#include "bnb/search/cut_lattice.h"
+#include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "presolve_work.h"
 
@@ -327,6 +329,112 @@ TEST(MipBoundPass, EdgeCases) {
                                            static_cast<int32_t>(n + 1), 1),
               c.expected);
     if (c.check) c.check(m);
+  }
+}
+
+// One row over integer columns x, y, z with the given coefficients.
+WorkLp one_row(std::vector<double> a, double rhs = 1) {
+  WorkLp lp{1, "E", {rhs}, {}};
+  for (double v : a) lp.cols.push_back({0, 0, 10, {{0, v}}});
+  return lp;
+}
+
+TEST(MipIntegralRows, RowDivisorTests) {
+  struct Case {
+    std::vector<double> a;
+    int expected;
+    double divisor;
+  };
+  const Case cases[] = {{{0.5, 1.5, 2}, 1, 0.5}, {{2, 2}, 1, 1.0}, {{0.5, 0.5}, 2, 0.5},
+                        {{1, 2e8}, 0, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a.size());
+    std::vector<int32_t> ints;
+    for (size_t j = 0; j < c.a.size(); ++j) ints.push_back(static_cast<int32_t>(j));
+    MipWork m(one_row(c.a), ints);
+    double d = -1;
+    EXPECT_EQ(mippresl_row_coefficient_multiples(&m.pw.lp_, m.w.intdata, m.w.col_nrows, &d, 0, -1,
+                                                 1e-9, 0.5),
+              c.expected);
+    EXPECT_EQ(d, c.divisor);
+  }
+  for (double first : {6.0, 6.5}) {
+    SCOPED_TRACE(first);
+    MipWork m(one_row({first, 9}), {0, 1});
+    int32_t g = 0, cont = -1;
+    double rg = 0;
+    const int r = mippresl_row_integer_scale(&m.pw.lp_, m.w.intdata, m.w.col_nrows, &g, &rg, 0,
+                                             1e-9, 0.5, &cont, nullptr);
+    EXPECT_EQ(cont, 0);
+    if (first == 6.0) {
+      EXPECT_EQ(r, 1);
+      EXPECT_EQ(g, 3);
+      EXPECT_NEAR(rg, 3.0, 1e-12);
+    } else {
+      EXPECT_EQ(r, -1);
+    }
+  }
+  EXPECT_EQ(cut_int_gcd(-6, 9), 3);
+  EXPECT_EQ(cut_int_gcd(0, 7), 7);
+  EXPECT_NEAR(cut_real_gcd(0.6, 0.4, 1e-7), 0.2, 1e-12);
+  EXPECT_EQ(cut_real_gcd(1.0, 3.14159265358979, 1e-7), 0.0);
+}
+
+TEST(MipIntegralRows, ContinuousColumnsFoundIntegral) {
+  // Integer x, y and a continuous z in one row: x + y - z = 3 makes z take
+  // integral values; x + y + z <= 3.5 with z only there does not (and the
+  // row drops out without scaling).
+  struct Case {
+    const char* name;
+    const char* type;
+    double rhs, az;
+    int expected;
+    uint8_t zMark;
+  };
+  const Case cases[] = {{"x + y - z = 3", "E", 3, -1, 1, 1}, {"x + y + z <= 3.5", "L", 3.5, 1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MipWork m({1, c.type, {c.rhs}, {{0, 0, 10, {{0, 1}}}, {0, 0, 10, {{0, 1}}}, {0, 0, 10, {{0, c.az}}}}},
+              {0, 1});
+    std::vector<uint8_t> marks(4, 0);
+    std::vector<int32_t> counts(1, 0), area(16, 0);
+    EXPECT_EQ(mippresl_integralize_rows(&m.w, &m.pw.record_, &m.params_, marks.data(),
+                                        counts.data(), area.data(), 0),
+              c.expected);
+    EXPECT_EQ(marks[2], c.zMark);
+  }
+}
+
+TEST(MipIntegralRows, ColumnTransformation) {
+  struct Case {
+    const char* name;
+    double l, u, shift, factor;
+    bool integer;
+    double nl, nu;
+  };
+  const Case cases[] = {
+      {"continuous [2, inf) by -2 and 1", 2, kInf, 1, -2, false, -kInf, -0.5},
+      {"integer [1, 9] by 2 and 1", 1, 9, 1, 2, true, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MipWork m({1, "E", {5}, {{3, c.l, c.u, {{0, 2}}}, {0, 0, 10, {{0, 1}}}}},
+              c.integer ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+    EXPECT_EQ(mippresl_scale_shift_column(&m.w, 0, c.shift, c.factor, &m.pw.lp_, m.w.intdata,
+                                          m.w.row_rhs, m.w.cost, m.w.col_lower, m.w.col_upper,
+                                          m.w.col_nrows, &m.params_, &m.pw.record_),
+              0);
+    EXPECT_EQ(m.w.col_lower[0], c.nl);
+    EXPECT_EQ(m.w.col_upper[0], c.nu);
+    if (c.integer) {
+      EXPECT_EQ(m.int_lower(0), 0);
+      EXPECT_EQ(m.int_upper(0), 4);
+    }
+    EXPECT_EQ(m.w.row_rhs[0], 5 - 2 * c.shift);
+    EXPECT_EQ(m.pw.lp_.col_matrix->value[0], 2 * c.factor);
+    EXPECT_EQ(m.w.cost[0], 3 * c.factor);
+    EXPECT_EQ(m.pw.lp_.obj_const, 3 * c.shift);
+    EXPECT_EQ(m.pw.record_.int_stack[m.pw.record_.int_count - 1], POSTSOLVE_SCALE_SHIFT);
   }
 }
 
