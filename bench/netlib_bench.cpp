@@ -11,8 +11,17 @@
 // both solvers of a ratio solved to the optimum, for the solve times also over
 // the models where CLP's dual needs at least 0.05 s to solve.
 //
+// With --presolve the run compares presolve instead: every model solved by
+// our free choice of method with the LP presolve on (level 126) and off, and
+// by `clp FILE -presolve on -dualsimplex`; per model the rows, columns and
+// nonzeros left by our presolve beside those of CLP's "Presolve" line, our
+// presolve time (the time column of the presolve log's last line), our whole
+// process with presolve on and off, CLP's, and at the end the geometric means
+// of our time with presolve on over CLP's and over ours with presolve off on
+// the models where CLP needs at least 0.05 s to solve.
+//
 // Usage: netlib_bench [--data DIR] [--repeat N] [--timeout S] [--skip-primal M1,M2,...]
-//                     [--no-peers] [model ...]
+//                     [--no-peers] [--presolve] [model ...]
 //   --repeat N       run every solver N times and keep the shortest time
 //   --timeout S      stop a solver after S seconds (default 600)
 //   --skip-primal L  models (comma-separated) our primal simplex is not run
@@ -115,6 +124,119 @@ int solve_child(const std::string& path, int method) {
               readSeconds, rows, cols, objConst);
   QVdeleteEnv(&env);
   return 0;
+}
+
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+// The time column of the presolve log's last pass line (" sp1   ...  0.02").
+double presolve_seconds(const std::string& log) {
+  double t = 0.0;
+  std::istringstream in(log);
+  std::string line;
+  bool inTable = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("tpre", 0) == 0) {
+      inTable = true;
+      continue;
+    }
+    if (!inTable) continue;
+    if (line.size() < 5 || line[0] != ' ' || line[4] != ' ') {
+      if (!line.empty()) inTable = false;
+      continue;
+    }
+    const size_t at = line.find_last_of(' ');
+    t = std::strtod(line.c_str() + at + 1, nullptr);
+  }
+  return t;
+}
+
+// One solve with the given presolve level ("--solve-pre FILE LEVEL"):
+// RESULT-PRE status objective iterations solve-seconds rows cols nonzeros
+// presolve-seconds (the reduced sizes; the model's own without presolve).
+int solve_presolved_child(const std::string& path, int level) {
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  QuorvModel* model = env != nullptr ? QVcreateModel(env, &code) : nullptr;
+  if (model == nullptr || QVreadMPSFile(model, path.c_str(), 1) != 0) {
+    std::printf("RESULT-PRE error nan -1 nan 0 0 0 0\n");
+    if (env != nullptr) QVdeleteEnv(&env);
+    return 0;
+  }
+  std::string log;
+  QVsetModelLogfunc(model, collect_log, &log);
+  QVsetModelIntParameter(model, QV_IPARAM_LP_PRINTLEVEL, 1);
+  QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, level);
+  int status = 0;
+  const double t0 = cpu_seconds();
+  code = QVoptimize(model, 0, &status);
+  const double t = cpu_seconds() - t0;
+  double obj = NAN;
+  int iters = -1, rows = 0, cols = 0, nnz = 0;
+  QVgetInfo(model, QV_IINFO_SIM_ITER, &iters);
+  if (code == 0 && status == QV_STATUS_OPTIMUM) QVgetObjective(model, &obj);
+  if (level != 0) {
+    QVgetInfo(model, QV_IINFO_NUM_RDCONS, &rows);
+    QVgetInfo(model, QV_IINFO_NUM_RDVARS, &cols);
+    QVgetInfo(model, QV_IINFO_NUM_RDNONZ, &nnz);
+  } else {
+    QVgetDimensions(model, &cols, &rows, nullptr, &nnz, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr, nullptr);
+  }
+  const std::string word =
+      code != 0 ? "error-" + std::to_string(code) : std::string(status_word(status));
+  std::printf("RESULT-PRE %s %.17g %d %.6f %d %d %d %.3f\n", word.c_str(), obj, iters, t, rows,
+              cols, nnz, level != 0 ? presolve_seconds(log) : 0.0);
+  QVdeleteEnv(&env);
+  return 0;
+}
+
+struct PresolvedResult {
+  RunResult run;
+  double solveSeconds = NAN;
+  int rows = 0, cols = 0, nnz = 0;
+  double presolveSeconds = NAN;
+};
+
+PresolvedResult run_presolved(const std::string& self, const std::string& mps, int level,
+                              int repeat, double timeout) {
+  PresolvedResult best;
+  for (int k = 0; k < repeat; ++k) {
+    PresolvedResult o;
+    o.run = run_program({self, "--solve-pre", mps, std::to_string(level)}, timeout);
+    const size_t at = o.run.output.rfind("RESULT-PRE ");
+    if (o.run.ran && at != std::string::npos) {
+      std::istringstream in(o.run.output.substr(at + 11));
+      std::string obj, solve, pre;
+      in >> o.run.status >> obj >> o.run.iters >> solve >> o.rows >> o.cols >> o.nnz >> pre;
+      o.run.obj = std::strtod(obj.c_str(), nullptr);
+      o.solveSeconds = std::strtod(solve.c_str(), nullptr);
+      o.presolveSeconds = std::strtod(pre.c_str(), nullptr);
+    } else if (o.run.ran) {
+      o.run.status = "no result";
+    }
+    if (k == 0 || (o.run.ran && (!best.run.ran || o.run.seconds < best.run.seconds))) best = o;
+    if (!o.run.ran) break;
+  }
+  return best;
+}
+
+// CLP's "Presolve 7 (-20) rows, 10 (-22) columns and 28 (-55) elements".
+void parse_clp_presolve(const RunResult& r, int* rows, int* cols, int* nnz) {
+  *rows = *cols = *nnz = -1;
+  const size_t at = r.output.find("Presolve ");
+  if (at == std::string::npos) return;
+  const char* p = r.output.c_str() + at + 9;
+  char* end = nullptr;
+  *rows = static_cast<int>(std::strtol(p, &end, 10));
+  const char* c = std::strstr(end, "rows, ");
+  if (c == nullptr) return;
+  *cols = static_cast<int>(std::strtol(c + 6, &end, 10));
+  const char* e = std::strstr(end, "columns and ");
+  if (e == nullptr) return;
+  *nnz = static_cast<int>(std::strtol(e + 12, nullptr, 10));
 }
 
 // One run of ours: the process as a whole plus what the child reported.
@@ -256,11 +378,13 @@ std::vector<std::string> split_list(const std::string& s) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--solve") == 0)
     return solve_child(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "--solve-pre") == 0)
+    return solve_presolved_child(argv[2], std::atoi(argv[3]));
 
   std::string dir = NETLIB_BENCH_DATA;
   int repeat = 1;
   double timeout = 600.0;
-  bool peers = true;
+  bool peers = true, presolveRun = false;
   std::vector<std::string> skipPrimal;
   std::vector<std::string> only;
   for (int i = 1; i < argc; ++i) {
@@ -275,10 +399,12 @@ int main(int argc, char** argv) {
       skipPrimal = split_list(argv[++i]);
     } else if (a == "--no-peers") {
       peers = false;
+    } else if (a == "--presolve") {
+      presolveRun = true;
     } else if (!a.empty() && a[0] == '-') {
       std::fprintf(stderr,
                    "usage: %s [--data DIR] [--repeat N] [--timeout S] [--skip-primal M1,M2,...] "
-                   "[--no-peers] [model ...]\n",
+                   "[--no-peers] [--presolve] [model ...]\n",
                    argv[0]);
       return 2;
     } else {
@@ -299,6 +425,62 @@ int main(int argc, char** argv) {
   }
   const std::string tmp = tmpl;
   const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  if (presolveRun) {
+    constexpr double kSlowClpPre = 0.05;
+    std::printf("%-9s %6s %6s %7s | %6s %6s %7s %7s | %6s %6s %7s | %-8s %8s %8s %7s | %-8s "
+                "%8s %8s %8s\n",
+                "model", "rows", "cols", "nnz", "rows", "cols", "nnz", "pre s", "clp r",
+                "clp c", "clp nz", "on", "total s", "off s", "on/off", "clp", "total s",
+                "clp sol", "on/clp");
+    RatioMean onOverClp, onOverOff;
+    std::vector<std::string> preFailures;
+    for (const auto& [name, optimum] : optima) {
+      if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+      const std::string gz = dir + "/" + name + ".mps.gz";
+      const std::string mps = tmp + "/" + name + ".mps";
+      if (!mpstest::unpack_to(gz, mps, &error)) {
+        preFailures.push_back(name + ": " + error);
+        continue;
+      }
+      const PresolvedResult on = run_presolved(self, mps, 126, repeat, timeout);
+      const PresolvedResult off = run_presolved(self, mps, 0, repeat, timeout);
+      RunResult clp;
+      int cr = -1, cc = -1, cn = -1;
+      if (peers) {
+        clp = best_of(repeat, {"clp", mps, "-presolve", "on", "-dualsimplex"}, timeout,
+                      parse_clp);
+        parse_clp_presolve(clp, &cr, &cc, &cn);
+      }
+      const bool okOn = matches(on.run, optimum), okOff = matches(off.run, optimum);
+      const bool okClp = matches(clp, optimum);
+      if (!okOn) preFailures.push_back(name + " (presolve on): " + verdict(on.run, optimum));
+      if (!okOff) preFailures.push_back(name + " (presolve off): " + verdict(off.run, optimum));
+      std::string rOff = "-", rClp = "-";
+      if (okClp && clp.solveSeconds >= kSlowClpPre) {
+        rClp = onOverClp.add(okOn, on.run.seconds, okClp, clp.seconds, name);
+        rOff = onOverOff.add(okOn, on.run.seconds, okOff, off.run.seconds, name);
+      }
+      std::printf("%-9s %6d %6d %7d | %6d %6d %7d %7.3f | %6d %6d %7d | %-8s %8.3f %8.3f %7s | "
+                  "%-8s %8.3f %8.3f %8s\n",
+                  name.c_str(), off.rows, off.cols, off.nnz, on.rows, on.cols, on.nnz,
+                  on.presolveSeconds, cr, cc, cn, verdict(on.run, optimum).c_str(),
+                  on.run.seconds, off.run.seconds, rOff.c_str(),
+                  peers ? verdict(clp, optimum).c_str() : "-", clp.seconds, clp.solveSeconds,
+                  rClp.c_str());
+      std::fflush(stdout);
+      std::filesystem::remove(mps);
+    }
+    std::filesystem::remove_all(tmp);
+    onOverClp.print_with_worst("presolve on / CLP presolve on, whole process, CLP >= 0.05 s");
+    onOverOff.print_with_worst("presolve on / presolve off, whole process, CLP >= 0.05 s");
+    for (const std::string& f : preFailures) std::printf("failed: %s\n", f.c_str());
+    std::printf("rows, cols, nnz: as read, then after our presolve (the reduced model); clp r, "
+                "clp c, clp nz: CLP's presolve line;\npre s: our presolve (its log's time "
+                "column); total s: wall-clock seconds of the whole process, the shortest of %d "
+                "run(s);\nclp sol: CLP's solve time as it prints it.\n",
+                repeat);
+    return preFailures.empty() ? 0 : 1;
+  }
 
   std::printf("%-9s %5s %6s | %-8s %15s %7s %7s %8s %8s %7s | %-8s %7s %8s %7s | %-8s %7s %8s "
               "%7s | %-8s %7s %8s | %-8s %7s %8s %7s | %8s %8s %8s %7s %8s %8s %7s %8s\n",

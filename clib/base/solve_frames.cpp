@@ -324,6 +324,10 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
       m->numNlpObjNonzeros != 0;
   const int32_t solveAsLp = m->NLPPam != nullptr ? m->NLPPam->NLP_SOLVE_AS_LP : 0;
   if (nonlinearTerms && solveAsLp == 0) return QVERR_OK;
+  // A method the LP solve refuses is refused before presolve too, also when
+  // presolve alone would settle the model.
+  if (m->numRows != 0 && m->numCols != 0 && (method < 0 || method > 3))
+    return QVERR_SOLVER_TYPE;
   if (m->sol == nullptr) {
     const int rc = model_ensure_solution(m);
     if (rc != QVERR_OK) return rc;

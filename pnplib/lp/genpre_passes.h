@@ -60,8 +60,9 @@ int genpre_singleton_passes(LpPresolveWork* work, PresolveRecord* record, PassEn
 int genpre_run_passes(LpPresolveWork* work, PresolveRecord* record, PassEnv* env, int32_t fill,
                       int32_t* reducedAny);
 
-// Steps that come with the second half of the LP presolve; until then each
-// answers 0 (nothing done) and changes nothing.
+// The dual-bound ("sdb"), duplicate-row ("drp"), duplicate-column ("dcp")
+// and elimination ("eli") steps, and the parallel column singletons of one
+// row that the sp1 row sweep hands on.
 int genpre_dual_bounds(LpPresolveWork* work, PresolveRecord* record, PassEnv* env);
 int genpre_find_duplicate_rows(LpPresolveWork* work, PresolveRecord* record, PassEnv* env);
 int genpre_find_duplicate_columns(LpPresolveWork* work, PresolveRecord* record, PassEnv* env);
@@ -69,6 +70,15 @@ int eliminateColumns(LpPresolveWork* work, PresolveRecord* record, PassEnv* env,
                      int32_t fillLimit, int32_t* error);
 int genpre_merge_singleton_columns(LpPresolveWork* work, PresolveRecord* record,
                                    PresolveCounts* counts, int32_t count, int32_t* columns);
+// One group of duplicate columns (the list is copied into `second` in pair
+// order): 0 or 1, -2, 3, or a result of the single-column step.
+int genpre_reduce_duplicate_column_group(LpPresolveWork* work, PresolveRecord* record,
+                                         PresolveCounts* counts, int32_t size,
+                                         const int32_t* group, int32_t* second);
+// c0*x0 + c1*x1 = d under the current bounds: 2 both values determined (z0,
+// z1), -1 no point, 0 otherwise.
+int genpre_analyse_doubleton(LpPresolveWork* work, const LpParamBlock* params, int32_t x0,
+                             int32_t x1, double c0, double c1, double d, double* z0, double* z1);
 
 // The reduced-model builder: outcome 0 nothing removed, 1 child built, 2
 // every column removed. Returns 0 or an error code.

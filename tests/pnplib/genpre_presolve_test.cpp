@@ -294,11 +294,13 @@ TEST_F(Presolve, EmptyEqualityRowWithinTheToleranceIsRemovedBeyondItInfeasible) 
 
 TEST_F(Presolve, ForcingRowFixesItsColumnsAtTheirBounds) {
   // r0: x + y <= 2 with x in [1, 5] forces x = y = 1; r1 and r2 keep both
-  // columns in rows that stay. With y in [0.5, 5] nothing is forced.
+  // columns in rows that stay (their slacks' lower bounds are needed, so
+  // x and y never become parallel singletons of r0). With y in [0.5, 5]
+  // nothing is forced.
   for (double ylo : {1.0, 0.5}) {
     SCOPED_TRACE(ylo);
-    const Lp lp{1, "LGG", {2, -20, -20},
-                {{1, 1, 5, {{0, 1}, {1, 1}, {2, 1}}}, {2, ylo, 5, {{0, 1}, {1, -1}, {2, 2}}}}};
+    const Lp lp{1, "LGG", {2, -3, -14},
+                {{1, 1, 5, {{0, 1}, {1, 1}, {2, -1}}}, {2, ylo, 5, {{0, 1}, {1, -1}, {2, -2}}}}};
     QuorvModel* m = model(lp);
     std::string log;
     ASSERT_EQ(QVsetModelLogfunc(m, collect_log, &log), 0);

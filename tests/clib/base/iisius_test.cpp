@@ -764,8 +764,18 @@ TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
   int status = 0;
   ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
   ASSERT_EQ(status, 3);
+  // The cold solve the warm starts are measured against runs without
+  // presolve, as the sub-solves do.
   int coldIters = 0;
-  QVgetInfo(model_, QV_IINFO_SIM_ITER, &coldIters);
+  {
+    QuorvModel* cold = fresh();
+    load(cold, lp);
+    QVsetModelIntParameter(cold, QV_IPARAM_LP_PRELEVEL, 0);
+    int coldStatus = 0;
+    ASSERT_EQ(QVoptimize(cold, 0, &coldStatus), 0);
+    QVgetInfo(cold, QV_IINFO_SIM_ITER, &coldIters);
+    QVdeleteModel(&cold);
+  }
   QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, GetParam().method);
   QVsetModelIntParameter(model_, QV_IPARAM_IIS_PRINT_LEVEL, 0);
   const Snapshot before = snapshot(model_);
