@@ -215,6 +215,33 @@ class IisTest : public ::testing::Test {
                                                  << " is not needed";
   }
 
+  // The sufficient members are those whose removal from the whole model
+  // makes it feasible; removing a necessary one leaves it infeasible.
+  void expect_sufficiency(const Lp& lp, const Found& f) {
+    auto status_without = [&](int row, int col, int type) {
+      Lp without = lp;
+      std::replace(without.colTypes.begin(), without.colTypes.end(), 'B', 'I');
+      if (row >= 0) without.types[row] = 'N';
+      if (col >= 0 && type < 0) without.l[col] = -kInf;
+      if (col >= 0 && type > 0) without.u[col] = kInf;
+      QuorvModel* m = fresh();
+      load(m, without);
+      const int st = solve(m, without);
+      QVdeleteModel(&m);
+      return st;
+    };
+    for (int k = 0; k < f.iisRows; ++k) {
+      const int st = status_without(f.rows[k], -1, 0);
+      if (k < f.sufRows) EXPECT_NE(st, 3) << "row " << f.rows[k] << " reported sufficient";
+      else EXPECT_EQ(st, 3) << "row " << f.rows[k] << " reported necessary";
+    }
+    for (int k = 0; k < f.iisBnds; ++k) {
+      const int st = status_without(-1, f.cols[k], f.types[k]);
+      if (k < f.sufBnds) EXPECT_NE(st, 3) << "bound of " << f.cols[k] << " reported sufficient";
+      else EXPECT_EQ(st, 3) << "bound of " << f.cols[k] << " reported necessary";
+    }
+  }
+
   QuorvEnv* env_ = nullptr;
   QuorvModel* model_ = nullptr;
 };
@@ -337,6 +364,7 @@ TEST_P(IisMethodTest, FindsAnIrreducibleSetAndRestoresTheModel) {
     EXPECT_EQ(snapshot(m), before);
     const Found f = found(m);
     expect_irreducible(lp, f, mc.method != 6);
+    expect_sufficiency(lp, f);
     QVdeleteModel(&m);
   }
 }
@@ -345,8 +373,11 @@ INSTANTIATE_TEST_SUITE_P(
     Methods, IisMethodTest,
     ::testing::Values(MethodCase{1, 0, "deletion_free"}, MethodCase{1, 1, "deletion_one_obj"},
                       MethodCase{1, 2, "deletion_inf_obj"}, MethodCase{1, 3, "deletion_one_org"},
-                      MethodCase{1, 4, "deletion_one_bnd"}, MethodCase{5, 0, "fast_scan"},
-                      MethodCase{6, 0, "elastic"}),
+                      MethodCase{1, 4, "deletion_one_bnd"}, MethodCase{3, 0, "gbs_free"},
+                      MethodCase{3, 1, "gbs_one_obj"}, MethodCase{3, 4, "gbs_one_bnd"},
+                      MethodCase{4, 0, "dfbs_free"}, MethodCase{4, 1, "dfbs_one_obj"},
+                      MethodCase{4, 3, "dfbs_one_org"}, MethodCase{4, 4, "dfbs_one_bnd"},
+                      MethodCase{5, 0, "fast_scan"}, MethodCase{6, 0, "elastic"}),
     [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
 
 // The elastic pre-pass hands its rows to the deletion filter as candidates.
@@ -370,16 +401,81 @@ TEST_F(IisTest, ElasticPrePassNarrowsTheDeletionFilter) {
 
 // The search's limits reach its sub-solves; the model comes back also then.
 TEST_F(IisTest, IterationLimitEndsTheSearchWithTheModelRestored) {
-  const Lp lp = two_conflicts();
-  load(model_, lp);
-  ASSERT_EQ(solve(model_, lp), 3);
-  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_IIS_ITER_LIMIT, 0), 0);
-  std::string log;
-  QVsetModelLogfunc(model_, log_sink, &log);
-  const Snapshot before = snapshot(model_);
-  EXPECT_EQ(QVfindIIS(model_, 15), 2016);
-  EXPECT_EQ(snapshot(model_), before);
-  EXPECT_NE(log.find("IIS (partial) results"), std::string::npos);
+  for (int method : {1, 3, 4}) {
+    SCOPED_TRACE(method);
+    QuorvModel* m = fresh();
+    const Lp lp = two_conflicts();
+    load(m, lp);
+    ASSERT_EQ(solve(m, lp), 3);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_IIS_ITER_LIMIT, 0), 0);
+    std::string log;
+    QVsetModelLogfunc(m, log_sink, &log);
+    const Snapshot before = snapshot(m);
+    EXPECT_EQ(QVfindIIS(m, 15), 2016);
+    EXPECT_EQ(snapshot(m), before);
+    EXPECT_NE(log.find("IIS (partial) results"), std::string::npos);
+    QVdeleteModel(&m);
+  }
+}
+
+// Eight rows of which two conflict: x0 >= 5 (row 6) against x0 <= 3 (row 2).
+Lp conflict_among_many() {
+  Lp lp;
+  lp.c = {1, 1, 1};
+  lp.types = "LLLGLLGL";
+  lp.b = {20, 30, 3, -5, 40, 50, 5, 60};
+  lp.rows = {{1, 1, 0}, {0, 1, 1}, {1, 0, 0}, {-1, 0, -1},
+             {1, 1, 1}, {0, 0, 1}, {1, 0, 0},  {1, -1, 1}};
+  lp.l = {0, 0, 0};
+  lp.u = {kInf, kInf, kInf};
+  return lp;
+}
+
+// The binary searches narrow eight rows down to the conflicting pair, with
+// and without the sensitivity filter; the depth-first search lists its rows
+// by descending index, and a single row in conflict with the bounds is a set
+// of its own.
+TEST_F(IisTest, BinarySearchesNarrowToTheConflictingRows) {
+  for (int method : {3, 4}) {
+    for (int sfilter : {0, 1}) {
+      SCOPED_TRACE(method * 10 + sfilter);
+      QuorvModel* m = fresh();
+      const Lp lp = conflict_among_many();
+      load(m, lp);
+      ASSERT_EQ(solve(m, lp), 3);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_USE_SFILTER, sfilter);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_PRINT_LEVEL, 0);
+      ASSERT_EQ(QVfindIIS(m, 1), 0);
+      const Found f = found(m);
+      ASSERT_EQ(f.iisRows, 2);
+      std::vector<int> rows = f.rows;
+      if (method == 4) {
+        EXPECT_EQ(rows, (std::vector<int>{6, 2}));
+      }
+      std::sort(rows.begin(), rows.end());
+      EXPECT_EQ(rows, (std::vector<int>{2, 6}));
+      expect_irreducible(lp, f);
+      QVdeleteModel(&m);
+
+      // x0 + x1 <= -1 against x >= 0.
+      Lp single = conflict_among_many();
+      single.types[5] = 'L';
+      single.b[5] = -1;
+      single.rows[5] = {1, 1, 0};
+      single.b[6] = 0;
+      m = fresh();
+      load(m, single);
+      ASSERT_EQ(solve(m, single), 3);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_USE_SFILTER, sfilter);
+      ASSERT_EQ(QVfindIIS(m, 1), 0);
+      const Found one = found(m);
+      EXPECT_EQ(one.rows, (std::vector<int>{5}));
+      QVdeleteModel(&m);
+    }
+  }
 }
 
 // Refusals: a model without an infeasible solve or a level out of range is
@@ -397,17 +493,27 @@ TEST_F(IisTest, RefusalsLeaveTheModelAlone) {
   EXPECT_EQ(QVfindIIS(nullptr, 1), 2010);
   EXPECT_EQ(found(model_).rows, first.rows);
 
-  for (int method : {2, 3, 4}) {
-    SCOPED_TRACE(method);
+  // Method 2, and the binary searches under the maximum norm, which they do
+  // not admit.
+  const std::pair<int, int> refused[] = {{2, 0}, {3, 2}, {4, 2}, {3, 3}};
+  for (const auto& [method, norm] : refused) {
+    SCOPED_TRACE(method * 10 + norm);
     QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, method);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_INFEAS_NORM, norm);
     std::string log;
     QVsetModelLogfunc(model_, log_sink, &log);
     const Snapshot before = snapshot(model_);
     EXPECT_EQ(QVfindIIS(model_, 1), 2029);
     EXPECT_EQ(snapshot(model_), before);
     EXPECT_NE(log.find("IIS (partial) results"), std::string::npos);
+    // At most the preliminary solve of a model without a basis: the search
+    // refuses before its first sub-solve.
+    int lps = -1;
+    QVgetInfo(model_, QV_IINFO_IIS_LPCOUNT, &lps);
+    EXPECT_LE(lps, 1);
     QVsetModelLogfunc(model_, nullptr, nullptr);
   }
+  QVsetModelIntParameter(model_, QV_IPARAM_IIS_INFEAS_NORM, 0);
 
   // The Fast Scan Filter reads the LP dual: no MIP.
   QuorvModel* mip = fresh();
@@ -646,7 +752,7 @@ int stop_at_once(QuorvModel*, int, void*) { return 1; }
 // A caller's callback that asks to stop ends the search as an interrupt,
 // with the model given back and the summary titled partial.
 TEST_F(IisTest, CallbackStopEndsTheSearchWithTheModelRestored) {
-  for (int method : {1, 5, 6}) {
+  for (int method : {1, 3, 4, 5, 6}) {
     SCOPED_TRACE(method);
     QuorvModel* m = fresh();
     const Lp lp = bound_conflict();
@@ -710,8 +816,11 @@ bool in_ci() {
 struct NetlibCase {
   const char* name;
   int method;
+  int norm = 0;
 };
-void PrintTo(const NetlibCase& c, std::ostream* os) { *os << c.name << "_" << c.method; }
+void PrintTo(const NetlibCase& c, std::ostream* os) {
+  *os << c.name << "_" << c.method << "_" << c.norm;
+}
 
 class IisNetlibTest : public IisTest, public ::testing::WithParamInterface<NetlibCase> {
  protected:
@@ -767,6 +876,7 @@ TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
   int coldIters = 0;
   QVgetInfo(model_, QV_IINFO_SIM_ITER, &coldIters);
   QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, GetParam().method);
+  QVsetModelIntParameter(model_, QV_IPARAM_IIS_INFEAS_NORM, GetParam().norm);
   QVsetModelIntParameter(model_, QV_IPARAM_IIS_PRINT_LEVEL, 0);
   const Snapshot before = snapshot(model_);
   ASSERT_EQ(QVfindIIS(model_, 15), 0);
@@ -774,20 +884,10 @@ TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
   const Found f = found(model_);
   expect_irreducible(lp, f, GetParam().method != 6);
 
-  // Sufficient rows against the whole model.
-  for (int k = 0; k < f.iisRows; ++k) {
-    Lp without = lp;
-    without.types[f.rows[k]] = 'N';
-    QuorvModel* m = fresh();
-    load(m, without);
-    int st = 0;
-    ASSERT_EQ(QVoptimize(m, 0, &st), 0);
-    if (k < f.sufRows) EXPECT_NE(st, 3) << "row " << f.rows[k] << " reported sufficient";
-    else EXPECT_EQ(st, 3) << "row " << f.rows[k] << " reported necessary";
-    QVdeleteModel(&m);
-  }
+  // Sufficient rows and bounds against the whole model.
+  expect_sufficiency(lp, f);
 
-  if (GetParam().method == 1) {
+  if (GetParam().method == 1 && GetParam().norm == 0) {
     // The warm starts: a re-solve after switching one row costs far fewer
     // iterations than a cold solve of the model.
     int subSolves = 0, iters = 0;
@@ -800,13 +900,20 @@ TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Netlib, IisNetlibTest,
-                         ::testing::Values(NetlibCase{"afiro", 1}, NetlibCase{"afiro", 5},
+                         ::testing::Values(NetlibCase{"afiro", 1}, NetlibCase{"afiro", 3},
+                                           NetlibCase{"afiro", 4}, NetlibCase{"afiro", 5},
                                            NetlibCase{"afiro", 6}, NetlibCase{"sc50b", 1},
+                                           NetlibCase{"sc50b", 3}, NetlibCase{"sc50b", 4},
                                            NetlibCase{"sc50b", 5}, NetlibCase{"adlittle", 1},
-                                           NetlibCase{"adlittle", 5}, NetlibCase{"sc105", 1}),
+                                           NetlibCase{"adlittle", 3}, NetlibCase{"adlittle", 4},
+                                           NetlibCase{"adlittle", 5}, NetlibCase{"sc105", 1},
+                                           NetlibCase{"sc50b", 1, 4}, NetlibCase{"afiro", 3, 1},
+                                           NetlibCase{"sc50b", 4, 1}, NetlibCase{"afiro", 4, 3}),
                          [](const ::testing::TestParamInfo<NetlibCase>& info) {
                            return std::string(info.param.name) + "_" +
-                                  std::to_string(info.param.method);
+                                  std::to_string(info.param.method) +
+                                  (info.param.norm != 0 ? "_norm" + std::to_string(info.param.norm)
+                                                        : std::string());
                          });
 
 }  // namespace
