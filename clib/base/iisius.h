@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct QuorvModel;
@@ -208,6 +209,10 @@ int iis_bound_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows
                               int* nIisRows, int* rowList, int* nSufBnds, int* nIisBnds,
                               int* colList, int* bndTypes, const double* savedLower,
                               const double* savedUpper);
+
+// A name as the IIS report writes it: the characters the Quorv text reader
+// reads otherwise (". - + ] [ #") become '_', and a leading digit gets a 'V'.
+void iis_sanitise_name(std::string* text);
 
 // The unboundedness analysis.
 int ius_find(QuorvModel* model, int level);

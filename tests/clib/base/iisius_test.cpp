@@ -11,6 +11,9 @@
 #include <map>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -646,9 +649,8 @@ TEST_F(IisTest, BinaryColumnsAreGeneralIntegersDuringTheSearch) {
   (void)half;
 }
 
-// IUS: min -x - y with x - y <= 1 is unbounded along y; y is in the set and
-// fixing it at 0 ends the unboundedness.
-TEST_F(IisTest, UnboundedRayColumns) {
+// min -x - y with x - y <= 1: unbounded along y.
+Lp unbounded_along_y() {
   Lp lp;
   lp.c = {-1, -1};
   lp.types = "L";
@@ -656,6 +658,13 @@ TEST_F(IisTest, UnboundedRayColumns) {
   lp.rows = {{1, -1}};
   lp.l = {0, 0};
   lp.u = {kInf, kInf};
+  return lp;
+}
+
+// IUS: min -x - y with x - y <= 1 is unbounded along y; y is in the set and
+// fixing it at 0 ends the unboundedness.
+TEST_F(IisTest, UnboundedRayColumns) {
+  const Lp lp = unbounded_along_y();
   load(model_, lp);
   int status = 0;
   ASSERT_EQ(QVoptimize(model_, 1, &status), 0);
@@ -802,6 +811,206 @@ TEST_F(IisTest, LevelsAndModelClassDefaults) {
       << log;
   EXPECT_NE(log.find("#MIPs"), std::string::npos);
   QVdeleteModel(&m);
+}
+
+// ---------------------------------------------------------------------------
+// The reports.
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class IisReportTest : public IisTest {
+ protected:
+  void SetUp() override {
+    IisTest::SetUp();
+    char pattern[] = "/tmp/iis_report_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    IisTest::TearDown();
+  }
+  // Reads a report back as a model of its own; the status of its solve.
+  int solve_file(const std::string& path, bool mps) {
+    QuorvModel* m = fresh();
+    const int rc = mps ? QVreadMPSFile(m, path.c_str(), 0) : QVreadQuorvFile(m, path.c_str());
+    EXPECT_EQ(rc, 0) << read_file(path);
+    int status = 0, nInt = 0;
+    QVgetInfo(m, QV_IINFO_NUM_INT, &nInt);
+    if (rc == 0) {
+      if (nInt > 0) EXPECT_EQ(QVsolveMIP(m, &status), 0);
+      else EXPECT_EQ(QVoptimize(m, 0, &status), 0);
+    }
+    QVdeleteModel(&m);
+    return status;
+  }
+  // Loads, solves and analyses the model at the level; the report's text.
+  std::string analysed_report(const Lp& lp, int level, const std::string& path) {
+    load(model_, lp);
+    EXPECT_EQ(solve(model_, lp), 3);
+    EXPECT_EQ(QVfindIIS(model_, level), 0);
+    EXPECT_EQ(QVwriteIIS(model_, path.c_str()), 0);
+    return read_file(path);
+  }
+  std::string dir_;
+};
+
+// The LP report: header, counts, rows with the sufficient ones first, then
+// the bounds; read back, it is an infeasible model.
+TEST_F(IisReportTest, LpReportReadsBackInfeasible) {
+  const std::string path = dir_ + "/iis.ltx";
+  const std::string text = analysed_report(two_conflicts(), 15, path);
+  const std::string dashes(51, '-');
+  const std::string head = "\n\n! " + dashes + "\n!  IIS Report by\n!  Quorv API v. ";
+  EXPECT_EQ(text.compare(0, head.size(), head), 0) << text;
+  const char* sections[] = {
+      "(Built ",
+      ")\n! " ,
+      "\n\n! Filter algorithm     : 0\n! Infeasibility norm   : 0\n! Analysis level       : 15\n"
+      "! Sensitivity filter   : 1\n\n\n! Necessary rows       : 2\n! Necessary cols       : 0\n"
+      "! Sufficient rows      : 1\n! Sufficient cols      : 0\n\n\nMINIMIZE  0 DUMMY\n\nSUBJECT "
+      "TO\n! The sufficient rows in the IIS:\nR0000000)\n   +1.000000 C0000000\n   > 5.000000\n"
+      "! The necessary rows in the IIS:\nR000000",
+      "\nEND\n",
+      "\n\n! Variables whose lower or upper bounds are part of\n! the IIS should have the opposite "
+      "bounds set to infinity.\n\n",
+      "\n\n! Variables whose lower and upper bounds are not \n! part of the IIS should be set as "
+      "free variables..\n\nFREE C0000000\nFREE C0000001\n"};
+  size_t at = 0;
+  for (const char* section : sections) {
+    const size_t found = text.find(section, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << section << "\n" << text;
+    at = found + std::strlen(section);
+  }
+  EXPECT_EQ(at, text.size());
+  EXPECT_EQ(solve_file(path, false), 3);
+}
+
+// With bounds in the set: each bound with its opposite bound set to
+// infinity, every other column free; read back, still infeasible.
+TEST_F(IisReportTest, BoundsOfTheSetReadBackInfeasible) {
+  const std::string path = dir_ + "/iis.ltx";
+  const std::string text = analysed_report(bound_conflict(), 15, path);
+  const Found f = found(model_);
+  ASSERT_EQ(f.iisBnds, 2);
+  const std::string first = f.sufBnds > 0 ? "! The sufficient variable bounds in the IIS:\n"
+                                          : "! The necessary variable bounds in the IIS:\n";
+  for (const std::string& line :
+       {first, std::string("SUB  C0000000 3.000000\n"), std::string("SUB  C0000001 4.000000\n"),
+        std::string("SLB  C0000000 -1000000000000000019884624838656.000000\n"),
+        std::string("FREE C0000002\n")})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+  EXPECT_EQ(solve_file(path, false), 3);
+}
+
+// Names as the report writes them; the bounds of a search that left them
+// out are written as they are, with their integer types.
+TEST_F(IisReportTest, NamesAndUnanalysedBounds) {
+  Lp lp = two_conflicts();
+  lp.u = {kInf, 2.5};
+  lp.l = {0, -kInf};
+  lp.c.push_back(0);
+  for (auto& row : lp.rows) row.push_back(0);
+  lp.l.push_back(5);
+  lp.u.push_back(kInf);
+  load(model_, lp);
+  char r0[] = "a.b[1]", r1[] = "low x", r2[] = "r2", r3[] = "r3";
+  char c0[] = "2X", c1[] = "y#", c2[] = "z";
+  char* rows[] = {r0, r1, r2, r3};
+  char* cols[] = {c0, c1, c2};
+  ASSERT_EQ(QVloadNameData(model_, nullptr, nullptr, nullptr, nullptr, nullptr, rows, cols, nullptr),
+            0);
+  ASSERT_EQ(solve(model_, lp), 3);
+  ASSERT_EQ(QVfindIIS(model_, 1), 0);
+  const std::string path = dir_ + "/iis.ltx";
+  ASSERT_EQ(QVwriteIIS(model_, path.c_str()), 0);
+  const std::string text = read_file(path);
+  for (const char* line :
+       {"! The necessary rows in the IIS:\na_b_1_)   +1.000000 V2X\n   > 5.000000\n",
+        "\n\n! Variable bounds were not included in the analysis,\n! hence they remain "
+        "unchanged.\n\n",
+        "SLB         y_ -1000000000000000019884624838656.\nSUB   y_ 2.5\nSLB          z 5.\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+  EXPECT_EQ(text.find("FREE"), std::string::npos) << text;
+  EXPECT_EQ(solve_file(path, false), 3);
+}
+
+// A MIP's IIS is the whole model with the other rows free, as MPS, under
+// the name with its extension replaced, or added where the name has none;
+// a '.' in a directory name is no extension.
+TEST_F(IisReportTest, MipReportIsMpsUnderTheNameWithItsExtension) {
+  const Lp lp = binary_conflict();
+  load(model_, lp);
+  ASSERT_EQ(solve(model_, lp), 3);
+  ASSERT_EQ(QVfindIIS(model_, 15), 0);
+  std::filesystem::create_directory(dir_ + "/out.d");
+  const struct {
+    std::string given, written;
+  } names[] = {{dir_ + "/iis.txt", dir_ + "/iis.mps"},
+               {dir_ + "/iis", dir_ + "/iis.mps"},
+               {dir_ + "/out.d/iis", dir_ + "/out.d/iis.mps"}};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.given);
+    std::filesystem::remove(name.written);
+    char types[3] = {0, 0, 0};
+    ASSERT_EQ(QVwriteIIS(model_, name.given.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(name.written));
+    EXPECT_FALSE(std::filesystem::exists(name.given));
+    EXPECT_EQ(solve_file(name.written, true), 3);
+    char rowTypes[3] = {0, 0, 0};
+    QVgetLPData(model_, nullptr, nullptr, nullptr, nullptr, rowTypes, nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr);
+    EXPECT_EQ(std::string(rowTypes), "GL");
+    ASSERT_EQ(QVgetVarType(model_, types), 0);
+    EXPECT_EQ(std::string(types), "BC");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.mps"));
+}
+
+// The IUS report: the marked columns in the objective and the rows, an
+// unnamed column's mark on the next line, then the bounds.
+TEST_F(IisReportTest, IusReport) {
+  const Lp lp = unbounded_along_y();
+  load(model_, lp);
+  const std::string path = dir_ + "/ius.ltx";
+  EXPECT_EQ(QVwriteIUS(model_, path.c_str()), 2009);
+  int status = 0;
+  ASSERT_EQ(QVoptimize(model_, 1, &status), 0);
+  ASSERT_EQ(QVfindIUS(model_, 15), 0);
+  int suf = 0, count = 0, list[2] = {-1, -1};
+  ASSERT_EQ(QVgetIUS(model_, &suf, &count, list), 0);
+  ASSERT_EQ(QVwriteIUS(model_, path.c_str()), 0);
+  const std::string text = read_file(path);
+  EXPECT_EQ(text.compare(0, 9, "MINIMIZE\n"), 0) << text;
+  EXPECT_NE(text.find("   -1.000000 C0000001\n   ! sufficient column.\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nSUBJECT TO\nR0000000)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("   -1.000000 C0000001   ! sufficient column.\n   < 1.000000\n\nEND\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("SUB  C0000001 1000000000000000019884624838656.000000\n"),
+            std::string::npos)
+      << text;
+}
+
+// Refusals: no model, no file name, no result record, a file that cannot
+// be made.
+TEST_F(IisReportTest, Refusals) {
+  EXPECT_EQ(QVwriteIIS(nullptr, "x"), 2010);
+  EXPECT_EQ(QVwriteIUS(nullptr, "x"), 2010);
+  EXPECT_EQ(QVwriteIIS(model_, nullptr), 2010);
+  const Lp lp = two_conflicts();
+  load(model_, lp);
+  EXPECT_EQ(QVwriteIIS(model_, (dir_ + "/a").c_str()), 2009);
+  ASSERT_EQ(solve(model_, lp), 3);
+  ASSERT_EQ(QVfindIIS(model_, 15), 0);
+  EXPECT_EQ(QVwriteIIS(model_, (dir_ + "/missing/iis.ltx").c_str()), 2002);
+  EXPECT_EQ(QVwriteIIS_ref(nullptr, "x"), 2010);
 }
 
 // ---------------------------------------------------------------------------
