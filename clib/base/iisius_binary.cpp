@@ -381,7 +381,11 @@ int dfbs_run(const FilterArgs& a) {
       if (avl_count(w->treeWorking) == 0) {
         // Nothing left to split: whatever is set aside comes next, or the
         // search is done.
-        if (avl_count(w->treePending) == 0) break;
+        if (avl_count(w->treePending) == 0) {
+          rc = a.line(1);
+          if (rc != 0) return rc;
+          break;
+        }
         rc = move_all(w->treePending, w->treeWorking);
         if (rc != 0) return rc;
       }
