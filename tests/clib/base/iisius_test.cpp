@@ -1070,6 +1070,19 @@ class IisNetlibTest : public IisTest, public ::testing::WithParamInterface<Netli
     lp->b.push_back(optimum - mps.objConst - mps.objSense * gap);
     return true;
   }
+  // The variant loaded into model_, solved (status 3) and set up for the
+  // case's method and norm; false when the data is missing.
+  bool prepare(Lp* lp) {
+    if (!infeasible_variant(lp)) return false;
+    load(model_, *lp);
+    int status = 0;
+    EXPECT_EQ(QVoptimize(model_, 0, &status), 0);
+    EXPECT_EQ(status, 3);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, GetParam().method);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_INFEAS_NORM, GetParam().norm);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_PRINT_LEVEL, 0);
+    return true;
+  }
 };
 
 // The set is irreducible (the elastic filter's: infeasible); a sufficient
@@ -1077,16 +1090,9 @@ class IisNetlibTest : public IisTest, public ::testing::WithParamInterface<Netli
 // not; the model comes back; re-solves after one switch start warm.
 TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
   Lp lp;
-  if (!infeasible_variant(&lp)) GTEST_SKIP() << "no Netlib data";
-  load(model_, lp);
-  int status = 0;
-  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
-  ASSERT_EQ(status, 3);
+  if (!prepare(&lp)) GTEST_SKIP() << "no Netlib data";
   int coldIters = 0;
   QVgetInfo(model_, QV_IINFO_SIM_ITER, &coldIters);
-  QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, GetParam().method);
-  QVsetModelIntParameter(model_, QV_IPARAM_IIS_INFEAS_NORM, GetParam().norm);
-  QVsetModelIntParameter(model_, QV_IPARAM_IIS_PRINT_LEVEL, 0);
   const Snapshot before = snapshot(model_);
   ASSERT_EQ(QVfindIIS(model_, 15), 0);
   EXPECT_EQ(snapshot(model_), before);
@@ -1108,6 +1114,35 @@ TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
   }
 }
 
+class IisStoppedNetlibTest : public IisNetlibTest {};
+
+// A search stopped by its iteration limit inside the row phase lists the
+// rows it knows to be needed: distinct rows of the model, each needed in
+// the whole set the search would have found, and at most as many as that.
+TEST_P(IisStoppedNetlibTest, StoppedSearchListsRowsFoundSoFar) {
+  Lp lp;
+  if (!prepare(&lp)) GTEST_SKIP() << "no Netlib data";
+  ASSERT_EQ(QVfindIIS(model_, 1), 0);
+  const Found whole = found(model_);
+  int iters = 0, status = 0;
+  QVgetInfo(model_, QV_IINFO_IIS_SIM_ITER, &iters);
+  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+  const Snapshot before = snapshot(model_);
+  for (int share : {3, 2}) {
+    SCOPED_TRACE(share);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_ITER_LIMIT, iters / share);
+    ASSERT_EQ(QVfindIIS(model_, 1), 2016);
+    EXPECT_EQ(snapshot(model_), before);
+    const Found part = found(model_);
+    std::vector<int> rows = part.rows;
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
+    EXPECT_LE(part.iisRows, whole.iisRows);
+    for (int r : rows)
+      EXPECT_NE(std::find(whole.rows.begin(), whole.rows.end(), r), whole.rows.end()) << r;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Netlib, IisNetlibTest,
                          ::testing::Values(NetlibCase{"afiro", 1}, NetlibCase{"afiro", 3},
                                            NetlibCase{"afiro", 4}, NetlibCase{"afiro", 5},
@@ -1123,6 +1158,17 @@ INSTANTIATE_TEST_SUITE_P(Netlib, IisNetlibTest,
                                   std::to_string(info.param.method) +
                                   (info.param.norm != 0 ? "_norm" + std::to_string(info.param.norm)
                                                         : std::string());
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Netlib, IisStoppedNetlibTest,
+                         ::testing::Values(NetlibCase{"afiro", 3}, NetlibCase{"afiro", 4},
+                                           NetlibCase{"sc50b", 3}, NetlibCase{"sc50b", 4},
+                                           NetlibCase{"adlittle", 3}, NetlibCase{"adlittle", 4},
+                                           NetlibCase{"adlittle", 4, 3}),
+                         [](const ::testing::TestParamInfo<NetlibCase>& info) {
+                           return std::string(info.param.name) + "_" +
+                                  std::to_string(info.param.method) + "_norm" +
+                                  std::to_string(info.param.norm);
                          });
 
 }  // namespace
