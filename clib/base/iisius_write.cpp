@@ -152,7 +152,7 @@ class IisTextReport {
   }
   int rows_section();
   void unanalysed_bounds();
-  void analysed_bounds();
+  int analysed_bounds();
 
   QuorvModel* m_;
   const IisResult* r_;
@@ -194,8 +194,8 @@ int IisTextReport::write(const char* fileName) {
   const int rc = rows_section();
   if (rc != 0) return rc;
   out_.put("\nEND\n");
-  if ((level & (IIS_PHASE_NEC_BNDS | IIS_PHASE_SUF_BNDS)) == 0) unanalysed_bounds();
-  else analysed_bounds();
+  if ((level & (IIS_PHASE_NEC_BNDS | IIS_PHASE_SUF_BNDS)) != 0) return analysed_bounds();
+  unanalysed_bounds();
   return QVERR_OK;
 }
 
@@ -247,8 +247,10 @@ void IisTextReport::unanalysed_bounds() {
   }
 }
 
-void IisTextReport::analysed_bounds() {
+int IisTextReport::analysed_bounds() {
   const int count = r_->numIisBounds, suf = r_->numSufBounds;
+  for (int p = 0; p < count; ++p)
+    if (r_->iisBoundCols[p] < 0 || r_->iisBoundCols[p] >= m_->numCols) return QVERR_INTERNAL;
   auto bound_line = [&](const char* word, int j, double value) {
     out_.put(printf_text(word, column_label(j).c_str()) + " " + fixed_text(value, false) + "\n");
   };
@@ -280,6 +282,7 @@ void IisTextReport::analysed_bounds() {
                 "as free variables..\n\n");
   for (int j = 0; j < m_->numCols; ++j)
     if (inIis[j] == 0) out_.puts_fmt("FREE %8s\n", column_label(j).c_str());
+  return QVERR_OK;
 }
 
 // The whole model with every row outside the IIS free, written by `writer`

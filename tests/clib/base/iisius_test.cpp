@@ -37,6 +37,9 @@ struct Lp {
   std::string colTypes;  // empty: all continuous
 };
 
+// min x + y; r1: x >= 5, r2: x <= 3, r3: x <= 2, r4: y <= 10.
+Lp two_conflicts();
+
 // Everything the analysis must give back.
 struct Snapshot {
   int rows = 0, cols = 0, sense = 0;
@@ -243,6 +246,19 @@ class IisTest : public ::testing::Test {
       if (k < f.sufBnds) EXPECT_NE(st, 3) << "bound of " << f.cols[k] << " reported sufficient";
       else EXPECT_EQ(st, 3) << "bound of " << f.cols[k] << " reported necessary";
     }
+  }
+
+  // two_conflicts() with a quadratic term y^2 in row 3, in model_, marked
+  // infeasible as a quadratic solve would have left it.
+  void load_quadratic_conflict() {
+    const Lp lp = two_conflicts();
+    load(model_, lp);
+    ASSERT_EQ(solve(model_, lp), 3);
+    const int row = 3, col = 1;
+    const double q = 1.0;
+    ASSERT_EQ(QVloadQCData(model_, 1, &row, &col, &col, &q), 0);
+    ASSERT_NE(model_->sol, nullptr);
+    model_->sol->model_status = 3;
   }
 
   QuorvEnv* env_ = nullptr;
@@ -592,16 +608,7 @@ TEST_F(IisTest, InterruptDuringTheSearch) {
 // A quadratic model's sub-solves go to the barrier: the search isolates its
 // set and gives the model back, its quadratic data included.
 TEST_F(IisTest, QuadraticSubSolvesFindTheSetAndGiveTheModelBack) {
-  const Lp lp = two_conflicts();
-  load(model_, lp);
-  ASSERT_EQ(solve(model_, lp), 3);
-  const int row = 3, col = 1;
-  const double q = 1.0;
-  ASSERT_EQ(QVloadQCData(model_, 1, &row, &col, &col, &q), 0);
-  // The infeasible verdict of the last solve, as a quadratic solve would
-  // have left it.
-  ASSERT_EQ(model_ != nullptr && model_->sol != nullptr, true);
-  model_->sol->model_status = 3;
+  load_quadratic_conflict();
   std::string log;
   QVsetModelLogfunc(model_, log_sink, &log);
   const Snapshot before = snapshot(model_);
@@ -970,6 +977,23 @@ TEST_F(IisReportTest, MipReportIsMpsUnderTheNameWithItsExtension) {
     EXPECT_EQ(std::string(types), "BC");
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.mps"));
+}
+
+// A quadratic model's IIS is MPS too: the rows outside the set are free
+// rows of the file and keep their types in the model.
+TEST_F(IisReportTest, QuadraticReportFreesTheOtherRows) {
+  load_quadratic_conflict();
+  ASSERT_EQ(QVfindIIS(model_, 1), 0);
+  const Found f = found(model_);
+  ASSERT_EQ(f.iisRows, 2);
+  ASSERT_EQ(QVwriteIIS(model_, (dir_ + "/q.txt").c_str()), 0);
+  const std::string text = read_file(dir_ + "/q.mps");
+  EXPECT_NE(text.find(" G  R0000000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" N  R0000003\n"), std::string::npos) << text;
+  char types[5] = {0, 0, 0, 0, 0};
+  QVgetLPData(model_, nullptr, nullptr, nullptr, nullptr, types, nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr);
+  EXPECT_EQ(std::string(types), "GLLL");
 }
 
 // The IUS report: the marked columns in the objective and the rows, an
