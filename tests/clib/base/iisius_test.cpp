@@ -465,8 +465,16 @@ TEST_F(IisTest, BinarySearchesNarrowToTheConflictingRows) {
       ASSERT_EQ(solve(m, lp), 3);
       QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method);
       QVsetModelIntParameter(m, QV_IPARAM_IIS_USE_SFILTER, sfilter);
-      QVsetModelIntParameter(m, QV_IPARAM_IIS_PRINT_LEVEL, 0);
+      std::string log;
+      QVsetModelLogfunc(m, log_sink, &log);
       ASSERT_EQ(QVfindIIS(m, 1), 0);
+      EXPECT_NE(log.find(std::string("\nInfeasibility norm ..........: L-one (bnd)\nAnalysis method "
+                                     ".............: ") +
+                         (method == 3 ? "Generalized Binary Search Filter\n"
+                                      : "Depth First Binary Search Filter\n")),
+                std::string::npos)
+          << log;
+      EXPECT_NE(log.find("\n\nIsolated 2 IIS constraints.\n"), std::string::npos) << log;
       const Found f = found(m);
       ASSERT_EQ(f.iisRows, 2);
       std::vector<int> rows = f.rows;
