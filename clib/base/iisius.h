@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct QuorvModel;
 struct IisResult;
+struct AvlTree;
 
 // Infeasibility norms of the elastic model.
 constexpr int32_t IIS_NORM_FREE = 0;
@@ -36,6 +38,21 @@ struct IisItem {
 
 // Larger key first, ties by index so that every sort repeats exactly.
 bool iis_compare_key_desc(const IisItem& a, const IisItem& b);
+
+// A row in the ordered sets of the binary-search filters: its elastic
+// columns n + i and, for the k-th equality row, n + m + k (else -1); state -1
+// undecided, 0 deleted.
+struct IisTreeItem {
+  int32_t row;
+  int32_t state;
+  int32_t elastic1;
+  int32_t elastic2;
+};
+
+// Trees of IisTreeItem ordered by row index, larger first.
+int iis_compare_pair_desc(const void* a, const void* b);
+// A new empty tree of IisTreeItem; null when memory runs out.
+AvlTree* iis_tree_create();
 
 struct IisWorkRecord {
   int32_t phase = 0;
@@ -73,12 +90,28 @@ struct IisWorkRecord {
   double dualRef = 0.0;
   int32_t subSolves = 0;
   int32_t dataSaved = 0;  // the saved arrays hold the caller's model
+  // The row sets of the binary-search filters, destroyed when the search
+  // ends: rows found not needed, rows set aside, the two halves of a split,
+  // the rows of a half that carry violation, the set being split (depth-first
+  // search), and the groups (the generalized search's; the depth-first
+  // search keeps its needed rows as the one group).
+  AvlTree* treeDeleted = nullptr;
+  AvlTree* treePending = nullptr;
+  AvlTree* treeHalfC = nullptr;
+  AvlTree* treeHalfD = nullptr;
+  AvlTree* treeMarked = nullptr;
+  AvlTree* treeWorking = nullptr;
+  std::vector<AvlTree*> groups;      // capacity entries, the first groupCount in use
+  std::vector<int32_t> groupSizes;
+  int32_t groupCount = 0;
 };
 
 // Writes a formatted text to the model's log function, when it has one.
 void iis_logf(QuorvModel* model, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 bool iis_has_log(const QuorvModel* model);
+// A filter's model change failed: said at print level 2 and above.
+void iis_modify_failed(QuorvModel* model, const IisWorkRecord* w);
 
 // The result record the search reports through: the model's own, else that
 // of the model it was derived from.
@@ -121,6 +154,11 @@ int iis_switch_row(QuorvModel* model, IisWorkRecord* w, int row, bool on);
 // undecided. Returns 0 or an error code.
 int iis_solve_and_test(QuorvModel* model, IisWorkRecord* w, int* result);
 int iis_test_feasible(QuorvModel* model, IisWorkRecord* w);
+// Whether the dual values of the last sub-solve can tell rows apart: only an
+// optimal elastic model has duals that say which rows its optimum depends
+// on. After an infeasible solve the simplex keeps no certificate of the
+// infeasibility, and rows of zero dual value may still be needed.
+bool iis_duals_meaningful(const IisWorkRecord* w);
 
 int iis_find_sufficient_rows(QuorvModel* model, IisWorkRecord* w, int* nSufRows, int* nIisRows,
                              int* rowList, int* nSufBnds, int* nIisBnds);
@@ -144,6 +182,25 @@ int iis_fast_scan_filter(QuorvModel* model, int* nSufRows, int* nIisRows, int* r
                          int* nSufBnds, int* nIisBnds, int* colList, int* bndTypes);
 
 // The necessary-rows filters and the bound filter that the search frame runs.
+int iis_gbs_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, int* nIisRows,
+                   int* rowList, int* nSufBnds, int* nIisBnds);
+int iis_dfbs_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, int* nIisRows,
+                    int* rowList, int* nSufBnds, int* nIisBnds);
+// Under the sensitivity filter, after an infeasible test: the rows of zero
+// dual value are deleted. 0, 2001 or 2015.
+int iis_gbs_sensitivity_pass(QuorvModel* model, IisWorkRecord* w);
+int iis_dfbs_sensitivity_pass(QuorvModel* model, IisWorkRecord* w);
+// After a feasible test of the generalized search with half C switched off
+// (chosenGroup -1: the pending rows were split). 0, 2001 or 2015.
+int iis_gbs_split_group(QuorvModel* model, IisWorkRecord* w, int chosenGroup);
+// Switches half D on again after a feasible test (status 1). 0 or 2015.
+int iis_dfbs_restore_half(QuorvModel* model, IisWorkRecord* w, int status);
+// Releases the trees and group arrays of a binary-search filter.
+void iis_destroy_trees(IisWorkRecord* w);
+// QVloadBasis with the stored statuses of the record; 2010 without one.
+int iis_load_stored_basis(QuorvModel* model, IisWorkRecord* w);
+// *out := the tree's count; 2010 without a record.
+int iis_tree_count(QuorvModel* model, IisWorkRecord* w, AvlTree* tree, int* out);
 int iis_row_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, int* nIisRows,
                             int* rowList, int* nSufBnds, int* nIisBnds);
 int iis_elastic_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, int* nIisRows,
@@ -152,6 +209,10 @@ int iis_bound_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows
                               int* nIisRows, int* rowList, int* nSufBnds, int* nIisBnds,
                               int* colList, int* bndTypes, const double* savedLower,
                               const double* savedUpper);
+
+// A name as the IIS report writes it: the characters the Quorv text reader
+// reads otherwise (". - + ] [ #") become '_', and a leading digit gets a 'V'.
+void iis_sanitise_name(std::string* text);
 
 // The unboundedness analysis.
 int ius_find(QuorvModel* model, int level);

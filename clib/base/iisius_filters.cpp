@@ -11,10 +11,6 @@
 
 namespace {
 
-void modify_failed(QuorvModel* model, const IisWorkRecord* w) {
-  if (w->printLevel >= 2) iis_logf(model, "\nUnable to modify model data...\n");
-}
-
 bool by_index(const IisItem& a, const IisItem& b) { return a.index < b.index; }
 
 double lp_feastol(QuorvModel* model) {
@@ -42,7 +38,7 @@ int row_norm_pass(QuorvModel* model, IisWorkRecord* w, int start, int* count) {
     const bool off = s1 > t && (k < 0 || std::fabs(slacks[2 * m + k]) > t);
     if (!off) continue;
     if (iis_switch_row(model, w, r, false) != 0) {
-      modify_failed(model, w);
+      iis_modify_failed(model, w);
       if (count != nullptr) *count += dropped;
       return QVERR_INTERNAL;
     }
@@ -71,7 +67,7 @@ int row_sensitivity_pass(QuorvModel* model, IisWorkRecord* w, int start, int* dr
   }
   std::vector<double> duals(static_cast<size_t>(model->numRows), 0.0);
   std::vector<double> redcosts(static_cast<size_t>(model->numCols), 0.0);
-  if (QVgetDualSolution(model, duals.data()) != 0) {
+  if (!iis_duals_meaningful(w) || QVgetDualSolution(model, duals.data()) != 0) {
     *dropped += normCount;
     return QVERR_OK;
   }
@@ -148,7 +144,7 @@ int iis_row_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, 
     // Only the rows of the candidate list are tested; the others stay off.
     for (int p = 0; p < m; ++p) {
       if (iis_switch_row(model, w, w->rowItems[p].index, false) != 0) {
-        modify_failed(model, w);
+        iis_modify_failed(model, w);
         return QVERR_INTERNAL;
       }
       w->rowItems[p].state = 0;
@@ -158,7 +154,7 @@ int iis_row_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, 
       const int row = rowList[k];
       w->rowItems[row].state = -1;
       if (iis_switch_row(model, w, row, true) != 0) {
-        modify_failed(model, w);
+        iis_modify_failed(model, w);
         return QVERR_INTERNAL;
       }
     }
@@ -192,7 +188,7 @@ int iis_row_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, 
     IisItem& item = w->rowItems[w->rowPos];
     const int row = item.index;
     if (iis_switch_row(model, w, row, false) != 0) {
-      modify_failed(model, w);
+      iis_modify_failed(model, w);
       return QVERR_INTERNAL;
     }
     int verdict = -1;
@@ -204,7 +200,7 @@ int iis_row_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, 
       if (w->printLevel >= 3 && iis_has_log(model))
         std::snprintf(name, sizeof name, "\nDF-KEEP_R(%7d)", row);
       if (iis_switch_row(model, w, row, true) != 0) {
-        modify_failed(model, w);
+        iis_modify_failed(model, w);
         return QVERR_INTERNAL;
       }
       item.state = 1;
@@ -254,7 +250,7 @@ int iis_elastic_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, int* 
         if (item.state == 1) continue;
         item.state = 0;
         if (iis_switch_row(model, w, item.index, false) != 0) {
-          modify_failed(model, w);
+          iis_modify_failed(model, w);
           return QVERR_INTERNAL;
         }
         if (r != nullptr) {
@@ -362,7 +358,7 @@ int iis_bound_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows
   for (;;) {
     rc = line(0);
     if (rc != 0) return rc;
-    if (removedLast && w->sFilter) {
+    if (removedLast && w->sFilter && iis_duals_meaningful(w)) {
       double optTol = 1e-7;
       QVgetModelDouParameter(model, QV_DPARAM_SOLVER_OPTTOL, &optTol);
       const double tol = optTol / 100.0;

@@ -342,6 +342,7 @@ int search(QuorvModel* model, RowFilterFn rowFilter, bool elastic, int* nSufRows
     const int restoreRc = exit_restore(model, &w);
     if (restoreRc != 0 && rc == QVERR_OK) rc = restoreRc;
   }
+  iis_destroy_trees(&w);
   model->iisResult->work = nullptr;
   return rc;
 }
@@ -360,12 +361,14 @@ int iis_elastic_search(QuorvModel* model, int* nSufRows, int* nIisRows, int* row
                 nIisBnds, colList, bndTypes);
 }
 
-// The binary-search filters keep their row sets in the library's ordered
-// map, which they are to be built over; until then the methods answer "not
-// available" and leave the model alone.
-int iis_gbs_search(QuorvModel*, int*, int*, int*, int*, int*, int*, int*) {
-  return QVERR_NOT_SUPPORTED;
+int iis_gbs_search(QuorvModel* model, int* nSufRows, int* nIisRows, int* rowList, int* nSufBnds,
+                   int* nIisBnds, int* colList, int* bndTypes) {
+  return search(model, iis_gbs_filter, false, nSufRows, nIisRows, rowList, nSufBnds, nIisBnds,
+                colList, bndTypes);
 }
-int iis_dfbs_search(QuorvModel*, int*, int*, int*, int*, int*, int*, int*) {
-  return QVERR_NOT_SUPPORTED;
+
+int iis_dfbs_search(QuorvModel* model, int* nSufRows, int* nIisRows, int* rowList,
+                    int* nSufBnds, int* nIisBnds, int* colList, int* bndTypes) {
+  return search(model, iis_dfbs_filter, false, nSufRows, nIisRows, rowList, nSufBnds, nIisBnds,
+                colList, bndTypes);
 }

@@ -186,6 +186,10 @@ int iis_switch_row(QuorvModel* model, IisWorkRecord* w, int row, bool on) {
   return rc == 0 ? QVERR_OK : QVERR_INTERNAL;
 }
 
+bool iis_duals_meaningful(const IisWorkRecord* w) {
+  return w->lastStatus == 1 || w->lastStatus == 2;
+}
+
 int iis_test_feasible(QuorvModel* model, IisWorkRecord* w) {
   double obj = 0.0, pinf = 0.0;
   int status = 0;

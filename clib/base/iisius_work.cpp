@@ -132,6 +132,10 @@ void iis_logf(QuorvModel* model, const char* fmt, ...) {
   model->logFunc(model, big.data(), model->logData);
 }
 
+void iis_modify_failed(QuorvModel* model, const IisWorkRecord* w) {
+  if (w->printLevel >= 2) iis_logf(model, "\nUnable to modify model data...\n");
+}
+
 IisResult* iis_result_of(QuorvModel* model) {
   if (model == nullptr) return nullptr;
   if (model->iisResult != nullptr) return model->iisResult;

@@ -11,6 +11,9 @@
 #include <map>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,9 @@ struct Lp {
   std::vector<double> l, u;
   std::string colTypes;  // empty: all continuous
 };
+
+// min x + y; r1: x >= 5, r2: x <= 3, r3: x <= 2, r4: y <= 10.
+Lp two_conflicts();
 
 // Everything the analysis must give back.
 struct Snapshot {
@@ -215,6 +221,46 @@ class IisTest : public ::testing::Test {
                                                  << " is not needed";
   }
 
+  // The sufficient members are those whose removal from the whole model
+  // makes it feasible; removing a necessary one leaves it infeasible.
+  void expect_sufficiency(const Lp& lp, const Found& f) {
+    auto status_without = [&](int row, int col, int type) {
+      Lp without = lp;
+      std::replace(without.colTypes.begin(), without.colTypes.end(), 'B', 'I');
+      if (row >= 0) without.types[row] = 'N';
+      if (col >= 0 && type < 0) without.l[col] = -kInf;
+      if (col >= 0 && type > 0) without.u[col] = kInf;
+      QuorvModel* m = fresh();
+      load(m, without);
+      const int st = solve(m, without);
+      QVdeleteModel(&m);
+      return st;
+    };
+    for (int k = 0; k < f.iisRows; ++k) {
+      const int st = status_without(f.rows[k], -1, 0);
+      if (k < f.sufRows) EXPECT_NE(st, 3) << "row " << f.rows[k] << " reported sufficient";
+      else EXPECT_EQ(st, 3) << "row " << f.rows[k] << " reported necessary";
+    }
+    for (int k = 0; k < f.iisBnds; ++k) {
+      const int st = status_without(-1, f.cols[k], f.types[k]);
+      if (k < f.sufBnds) EXPECT_NE(st, 3) << "bound of " << f.cols[k] << " reported sufficient";
+      else EXPECT_EQ(st, 3) << "bound of " << f.cols[k] << " reported necessary";
+    }
+  }
+
+  // two_conflicts() with a quadratic term y^2 in row 3, in model_, marked
+  // infeasible as a quadratic solve would have left it.
+  void load_quadratic_conflict() {
+    const Lp lp = two_conflicts();
+    load(model_, lp);
+    ASSERT_EQ(solve(model_, lp), 3);
+    const int row = 3, col = 1;
+    const double q = 1.0;
+    ASSERT_EQ(QVloadQCData(model_, 1, &row, &col, &col, &q), 0);
+    ASSERT_NE(model_->sol, nullptr);
+    model_->sol->model_status = 3;
+  }
+
   QuorvEnv* env_ = nullptr;
   QuorvModel* model_ = nullptr;
 };
@@ -337,6 +383,7 @@ TEST_P(IisMethodTest, FindsAnIrreducibleSetAndRestoresTheModel) {
     EXPECT_EQ(snapshot(m), before);
     const Found f = found(m);
     expect_irreducible(lp, f, mc.method != 6);
+    expect_sufficiency(lp, f);
     QVdeleteModel(&m);
   }
 }
@@ -345,8 +392,11 @@ INSTANTIATE_TEST_SUITE_P(
     Methods, IisMethodTest,
     ::testing::Values(MethodCase{1, 0, "deletion_free"}, MethodCase{1, 1, "deletion_one_obj"},
                       MethodCase{1, 2, "deletion_inf_obj"}, MethodCase{1, 3, "deletion_one_org"},
-                      MethodCase{1, 4, "deletion_one_bnd"}, MethodCase{5, 0, "fast_scan"},
-                      MethodCase{6, 0, "elastic"}),
+                      MethodCase{1, 4, "deletion_one_bnd"}, MethodCase{3, 0, "gbs_free"},
+                      MethodCase{3, 1, "gbs_one_obj"}, MethodCase{3, 4, "gbs_one_bnd"},
+                      MethodCase{4, 0, "dfbs_free"}, MethodCase{4, 1, "dfbs_one_obj"},
+                      MethodCase{4, 3, "dfbs_one_org"}, MethodCase{4, 4, "dfbs_one_bnd"},
+                      MethodCase{5, 0, "fast_scan"}, MethodCase{6, 0, "elastic"}),
     [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
 
 // The elastic pre-pass hands its rows to the deletion filter as candidates.
@@ -370,16 +420,89 @@ TEST_F(IisTest, ElasticPrePassNarrowsTheDeletionFilter) {
 
 // The search's limits reach its sub-solves; the model comes back also then.
 TEST_F(IisTest, IterationLimitEndsTheSearchWithTheModelRestored) {
-  const Lp lp = two_conflicts();
-  load(model_, lp);
-  ASSERT_EQ(solve(model_, lp), 3);
-  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_IIS_ITER_LIMIT, 0), 0);
-  std::string log;
-  QVsetModelLogfunc(model_, log_sink, &log);
-  const Snapshot before = snapshot(model_);
-  EXPECT_EQ(QVfindIIS(model_, 15), 2016);
-  EXPECT_EQ(snapshot(model_), before);
-  EXPECT_NE(log.find("IIS (partial) results"), std::string::npos);
+  for (int method : {1, 3, 4}) {
+    SCOPED_TRACE(method);
+    QuorvModel* m = fresh();
+    const Lp lp = two_conflicts();
+    load(m, lp);
+    ASSERT_EQ(solve(m, lp), 3);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_IIS_ITER_LIMIT, 0), 0);
+    std::string log;
+    QVsetModelLogfunc(m, log_sink, &log);
+    const Snapshot before = snapshot(m);
+    EXPECT_EQ(QVfindIIS(m, 15), 2016);
+    EXPECT_EQ(snapshot(m), before);
+    EXPECT_NE(log.find("IIS (partial) results"), std::string::npos);
+    QVdeleteModel(&m);
+  }
+}
+
+// Eight rows of which two conflict: x0 >= 5 (row 6) against x0 <= 3 (row 2).
+Lp conflict_among_many() {
+  Lp lp;
+  lp.c = {1, 1, 1};
+  lp.types = "LLLGLLGL";
+  lp.b = {20, 30, 3, -5, 40, 50, 5, 60};
+  lp.rows = {{1, 1, 0}, {0, 1, 1}, {1, 0, 0}, {-1, 0, -1},
+             {1, 1, 1}, {0, 0, 1}, {1, 0, 0},  {1, -1, 1}};
+  lp.l = {0, 0, 0};
+  lp.u = {kInf, kInf, kInf};
+  return lp;
+}
+
+// The binary searches narrow eight rows down to the conflicting pair, with
+// and without the sensitivity filter; the depth-first search lists its rows
+// by descending index, and a single row in conflict with the bounds is a set
+// of its own.
+TEST_F(IisTest, BinarySearchesNarrowToTheConflictingRows) {
+  for (int method : {3, 4}) {
+    for (int sfilter : {0, 1}) {
+      SCOPED_TRACE(method * 10 + sfilter);
+      QuorvModel* m = fresh();
+      const Lp lp = conflict_among_many();
+      load(m, lp);
+      ASSERT_EQ(solve(m, lp), 3);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_USE_SFILTER, sfilter);
+      std::string log;
+      QVsetModelLogfunc(m, log_sink, &log);
+      ASSERT_EQ(QVfindIIS(m, 1), 0);
+      EXPECT_NE(log.find(std::string("\nInfeasibility norm ..........: L-one (bnd)\nAnalysis method "
+                                     ".............: ") +
+                         (method == 3 ? "Generalized Binary Search Filter\n"
+                                      : "Depth First Binary Search Filter\n")),
+                std::string::npos)
+          << log;
+      EXPECT_NE(log.find("\n\nIsolated 2 IIS constraints.\n"), std::string::npos) << log;
+      const Found f = found(m);
+      ASSERT_EQ(f.iisRows, 2);
+      std::vector<int> rows = f.rows;
+      if (method == 4) {
+        EXPECT_EQ(rows, (std::vector<int>{6, 2}));
+      }
+      std::sort(rows.begin(), rows.end());
+      EXPECT_EQ(rows, (std::vector<int>{2, 6}));
+      expect_irreducible(lp, f);
+      QVdeleteModel(&m);
+
+      // x0 + x1 <= -1 against x >= 0.
+      Lp single = conflict_among_many();
+      single.types[5] = 'L';
+      single.b[5] = -1;
+      single.rows[5] = {1, 1, 0};
+      single.b[6] = 0;
+      m = fresh();
+      load(m, single);
+      ASSERT_EQ(solve(m, single), 3);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_USE_SFILTER, sfilter);
+      ASSERT_EQ(QVfindIIS(m, 1), 0);
+      const Found one = found(m);
+      EXPECT_EQ(one.rows, (std::vector<int>{5}));
+      QVdeleteModel(&m);
+    }
+  }
 }
 
 // Refusals: a model without an infeasible solve or a level out of range is
@@ -397,17 +520,27 @@ TEST_F(IisTest, RefusalsLeaveTheModelAlone) {
   EXPECT_EQ(QVfindIIS(nullptr, 1), 2010);
   EXPECT_EQ(found(model_).rows, first.rows);
 
-  for (int method : {2, 3, 4}) {
-    SCOPED_TRACE(method);
+  // Method 2, and the binary searches under the maximum norm, which they do
+  // not admit.
+  const std::pair<int, int> refused[] = {{2, 0}, {3, 2}, {4, 2}, {3, 3}};
+  for (const auto& [method, norm] : refused) {
+    SCOPED_TRACE(method * 10 + norm);
     QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, method);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_INFEAS_NORM, norm);
     std::string log;
     QVsetModelLogfunc(model_, log_sink, &log);
     const Snapshot before = snapshot(model_);
     EXPECT_EQ(QVfindIIS(model_, 1), 2029);
     EXPECT_EQ(snapshot(model_), before);
     EXPECT_NE(log.find("IIS (partial) results"), std::string::npos);
+    // At most the preliminary solve of a model without a basis: the search
+    // refuses before its first sub-solve.
+    int lps = -1;
+    QVgetInfo(model_, QV_IINFO_IIS_LPCOUNT, &lps);
+    EXPECT_LE(lps, 1);
     QVsetModelLogfunc(model_, nullptr, nullptr);
   }
+  QVsetModelIntParameter(model_, QV_IPARAM_IIS_INFEAS_NORM, 0);
 
   // The Fast Scan Filter reads the LP dual: no MIP.
   QuorvModel* mip = fresh();
@@ -483,16 +616,7 @@ TEST_F(IisTest, InterruptDuringTheSearch) {
 // A quadratic model's sub-solves go to the barrier: the search isolates its
 // set and gives the model back, its quadratic data included.
 TEST_F(IisTest, QuadraticSubSolvesFindTheSetAndGiveTheModelBack) {
-  const Lp lp = two_conflicts();
-  load(model_, lp);
-  ASSERT_EQ(solve(model_, lp), 3);
-  const int row = 3, col = 1;
-  const double q = 1.0;
-  ASSERT_EQ(QVloadQCData(model_, 1, &row, &col, &col, &q), 0);
-  // The infeasible verdict of the last solve, as a quadratic solve would
-  // have left it.
-  ASSERT_EQ(model_ != nullptr && model_->sol != nullptr, true);
-  model_->sol->model_status = 3;
+  load_quadratic_conflict();
   std::string log;
   QVsetModelLogfunc(model_, log_sink, &log);
   const Snapshot before = snapshot(model_);
@@ -540,9 +664,8 @@ TEST_F(IisTest, BinaryColumnsAreGeneralIntegersDuringTheSearch) {
   (void)half;
 }
 
-// IUS: min -x - y with x - y <= 1 is unbounded along y; y is in the set and
-// fixing it at 0 ends the unboundedness.
-TEST_F(IisTest, UnboundedRayColumns) {
+// min -x - y with x - y <= 1: unbounded along y.
+Lp unbounded_along_y() {
   Lp lp;
   lp.c = {-1, -1};
   lp.types = "L";
@@ -550,6 +673,13 @@ TEST_F(IisTest, UnboundedRayColumns) {
   lp.rows = {{1, -1}};
   lp.l = {0, 0};
   lp.u = {kInf, kInf};
+  return lp;
+}
+
+// IUS: min -x - y with x - y <= 1 is unbounded along y; y is in the set and
+// fixing it at 0 ends the unboundedness.
+TEST_F(IisTest, UnboundedRayColumns) {
+  const Lp lp = unbounded_along_y();
   load(model_, lp);
   int status = 0;
   ASSERT_EQ(QVoptimize(model_, 1, &status), 0);
@@ -646,7 +776,7 @@ int stop_at_once(QuorvModel*, int, void*) { return 1; }
 // A caller's callback that asks to stop ends the search as an interrupt,
 // with the model given back and the summary titled partial.
 TEST_F(IisTest, CallbackStopEndsTheSearchWithTheModelRestored) {
-  for (int method : {1, 5, 6}) {
+  for (int method : {1, 3, 4, 5, 6}) {
     SCOPED_TRACE(method);
     QuorvModel* m = fresh();
     const Lp lp = bound_conflict();
@@ -699,6 +829,223 @@ TEST_F(IisTest, LevelsAndModelClassDefaults) {
 }
 
 // ---------------------------------------------------------------------------
+// The reports.
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class IisReportTest : public IisTest {
+ protected:
+  void SetUp() override {
+    IisTest::SetUp();
+    char pattern[] = "/tmp/iis_report_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir_);
+    IisTest::TearDown();
+  }
+  // Reads a report back as a model of its own; the status of its solve.
+  int solve_file(const std::string& path, bool mps) {
+    QuorvModel* m = fresh();
+    const int rc = mps ? QVreadMPSFile(m, path.c_str(), 0) : QVreadQuorvFile(m, path.c_str());
+    EXPECT_EQ(rc, 0) << read_file(path);
+    int status = 0, nInt = 0;
+    QVgetInfo(m, QV_IINFO_NUM_INT, &nInt);
+    if (rc == 0) {
+      if (nInt > 0) EXPECT_EQ(QVsolveMIP(m, &status), 0);
+      else EXPECT_EQ(QVoptimize(m, 0, &status), 0);
+    }
+    QVdeleteModel(&m);
+    return status;
+  }
+  // Loads, solves and analyses the model at the level; the report's text.
+  std::string analysed_report(const Lp& lp, int level, const std::string& path) {
+    load(model_, lp);
+    EXPECT_EQ(solve(model_, lp), 3);
+    EXPECT_EQ(QVfindIIS(model_, level), 0);
+    EXPECT_EQ(QVwriteIIS(model_, path.c_str()), 0);
+    return read_file(path);
+  }
+  std::string dir_;
+};
+
+// The LP report: header, counts, rows with the sufficient ones first, then
+// the bounds; read back, it is an infeasible model.
+TEST_F(IisReportTest, LpReportReadsBackInfeasible) {
+  const std::string path = dir_ + "/iis.ltx";
+  const std::string text = analysed_report(two_conflicts(), 15, path);
+  const std::string dashes(51, '-');
+  const std::string head = "\n\n! " + dashes + "\n!  IIS Report by\n!  Quorv API v. ";
+  EXPECT_EQ(text.compare(0, head.size(), head), 0) << text;
+  const char* sections[] = {
+      "(Built ",
+      ")\n! " ,
+      "\n\n! Filter algorithm     : 0\n! Infeasibility norm   : 0\n! Analysis level       : 15\n"
+      "! Sensitivity filter   : 1\n\n\n! Necessary rows       : 2\n! Necessary cols       : 0\n"
+      "! Sufficient rows      : 1\n! Sufficient cols      : 0\n\n\nMINIMIZE  0 DUMMY\n\nSUBJECT "
+      "TO\n! The sufficient rows in the IIS:\nR0000000)\n   +1.000000 C0000000\n   > 5.000000\n"
+      "! The necessary rows in the IIS:\nR000000",
+      "\nEND\n",
+      "\n\n! Variables whose lower or upper bounds are part of\n! the IIS should have the opposite "
+      "bounds set to infinity.\n\n",
+      "\n\n! Variables whose lower and upper bounds are not \n! part of the IIS should be set as "
+      "free variables..\n\nFREE C0000000\nFREE C0000001\n"};
+  size_t at = 0;
+  for (const char* section : sections) {
+    const size_t found = text.find(section, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << section << "\n" << text;
+    at = found + std::strlen(section);
+  }
+  EXPECT_EQ(at, text.size());
+  EXPECT_EQ(solve_file(path, false), 3);
+}
+
+// With bounds in the set: each bound with its opposite bound set to
+// infinity, every other column free; read back, still infeasible.
+TEST_F(IisReportTest, BoundsOfTheSetReadBackInfeasible) {
+  const std::string path = dir_ + "/iis.ltx";
+  const std::string text = analysed_report(bound_conflict(), 15, path);
+  const Found f = found(model_);
+  ASSERT_EQ(f.iisBnds, 2);
+  const std::string first = f.sufBnds > 0 ? "! The sufficient variable bounds in the IIS:\n"
+                                          : "! The necessary variable bounds in the IIS:\n";
+  for (const std::string& line :
+       {first, std::string("SUB  C0000000 3.000000\n"), std::string("SUB  C0000001 4.000000\n"),
+        std::string("SLB  C0000000 -1000000000000000019884624838656.000000\n"),
+        std::string("FREE C0000002\n")})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+  EXPECT_EQ(solve_file(path, false), 3);
+}
+
+// Names as the report writes them; the bounds of a search that left them
+// out are written as they are, with their integer types.
+TEST_F(IisReportTest, NamesAndUnanalysedBounds) {
+  Lp lp = two_conflicts();
+  lp.u = {kInf, 2.5};
+  lp.l = {0, -kInf};
+  lp.c.push_back(0);
+  for (auto& row : lp.rows) row.push_back(0);
+  lp.l.push_back(5);
+  lp.u.push_back(kInf);
+  load(model_, lp);
+  char r0[] = "a.b[1]", r1[] = "low x", r2[] = "r2", r3[] = "r3";
+  char c0[] = "2X", c1[] = "y#", c2[] = "z";
+  char* rows[] = {r0, r1, r2, r3};
+  char* cols[] = {c0, c1, c2};
+  ASSERT_EQ(QVloadNameData(model_, nullptr, nullptr, nullptr, nullptr, nullptr, rows, cols, nullptr),
+            0);
+  ASSERT_EQ(solve(model_, lp), 3);
+  ASSERT_EQ(QVfindIIS(model_, 1), 0);
+  const std::string path = dir_ + "/iis.ltx";
+  ASSERT_EQ(QVwriteIIS(model_, path.c_str()), 0);
+  const std::string text = read_file(path);
+  for (const char* line :
+       {"! The necessary rows in the IIS:\na_b_1_)   +1.000000 V2X\n   > 5.000000\n",
+        "\n\n! Variable bounds were not included in the analysis,\n! hence they remain "
+        "unchanged.\n\n",
+        "SLB         y_ -1000000000000000019884624838656.\nSUB   y_ 2.5\nSLB          z 5.\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n---\n" << text;
+  EXPECT_EQ(text.find("FREE"), std::string::npos) << text;
+  EXPECT_EQ(solve_file(path, false), 3);
+}
+
+// A MIP's IIS is the whole model with the other rows free, as MPS, under
+// the name with its extension replaced, or added where the name has none;
+// a '.' in a directory name is no extension.
+TEST_F(IisReportTest, MipReportIsMpsUnderTheNameWithItsExtension) {
+  const Lp lp = binary_conflict();
+  load(model_, lp);
+  ASSERT_EQ(solve(model_, lp), 3);
+  ASSERT_EQ(QVfindIIS(model_, 15), 0);
+  std::filesystem::create_directory(dir_ + "/out.d");
+  const struct {
+    std::string given, written;
+  } names[] = {{dir_ + "/iis.txt", dir_ + "/iis.mps"},
+               {dir_ + "/iis", dir_ + "/iis.mps"},
+               {dir_ + "/out.d/iis", dir_ + "/out.d/iis.mps"}};
+  for (const auto& name : names) {
+    SCOPED_TRACE(name.given);
+    std::filesystem::remove(name.written);
+    char types[3] = {0, 0, 0};
+    ASSERT_EQ(QVwriteIIS(model_, name.given.c_str()), 0);
+    ASSERT_TRUE(std::filesystem::exists(name.written));
+    EXPECT_FALSE(std::filesystem::exists(name.given));
+    EXPECT_EQ(solve_file(name.written, true), 3);
+    char rowTypes[3] = {0, 0, 0};
+    QVgetLPData(model_, nullptr, nullptr, nullptr, nullptr, rowTypes, nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr);
+    EXPECT_EQ(std::string(rowTypes), "GL");
+    ASSERT_EQ(QVgetVarType(model_, types), 0);
+    EXPECT_EQ(std::string(types), "BC");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.mps"));
+}
+
+// A quadratic model's IIS is MPS too: the rows outside the set are free
+// rows of the file and keep their types in the model.
+TEST_F(IisReportTest, QuadraticReportFreesTheOtherRows) {
+  load_quadratic_conflict();
+  ASSERT_EQ(QVfindIIS(model_, 1), 0);
+  const Found f = found(model_);
+  ASSERT_EQ(f.iisRows, 2);
+  ASSERT_EQ(QVwriteIIS(model_, (dir_ + "/q.txt").c_str()), 0);
+  const std::string text = read_file(dir_ + "/q.mps");
+  EXPECT_NE(text.find(" G  R0000000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(" N  R0000003\n"), std::string::npos) << text;
+  char types[5] = {0, 0, 0, 0, 0};
+  QVgetLPData(model_, nullptr, nullptr, nullptr, nullptr, types, nullptr, nullptr, nullptr,
+              nullptr, nullptr, nullptr);
+  EXPECT_EQ(std::string(types), "GLLL");
+}
+
+// The IUS report: the marked columns in the objective and the rows, an
+// unnamed column's mark on the next line, then the bounds.
+TEST_F(IisReportTest, IusReport) {
+  const Lp lp = unbounded_along_y();
+  load(model_, lp);
+  const std::string path = dir_ + "/ius.ltx";
+  EXPECT_EQ(QVwriteIUS(model_, path.c_str()), 2009);
+  int status = 0;
+  ASSERT_EQ(QVoptimize(model_, 1, &status), 0);
+  ASSERT_EQ(QVfindIUS(model_, 15), 0);
+  int suf = 0, count = 0, list[2] = {-1, -1};
+  ASSERT_EQ(QVgetIUS(model_, &suf, &count, list), 0);
+  ASSERT_EQ(QVwriteIUS(model_, path.c_str()), 0);
+  const std::string text = read_file(path);
+  EXPECT_EQ(text.compare(0, 9, "MINIMIZE\n"), 0) << text;
+  EXPECT_NE(text.find("   -1.000000 C0000001\n   ! sufficient column.\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nSUBJECT TO\nR0000000)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("   -1.000000 C0000001   ! sufficient column.\n   < 1.000000\n\nEND\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("SUB  C0000001 1000000000000000019884624838656.000000\n"),
+            std::string::npos)
+      << text;
+}
+
+// Refusals: no model, no file name, no result record, a file that cannot
+// be made.
+TEST_F(IisReportTest, Refusals) {
+  EXPECT_EQ(QVwriteIIS(nullptr, "x"), 2010);
+  EXPECT_EQ(QVwriteIUS(nullptr, "x"), 2010);
+  EXPECT_EQ(QVwriteIIS(model_, nullptr), 2010);
+  const Lp lp = two_conflicts();
+  load(model_, lp);
+  EXPECT_EQ(QVwriteIIS(model_, (dir_ + "/a").c_str()), 2009);
+  ASSERT_EQ(solve(model_, lp), 3);
+  ASSERT_EQ(QVfindIIS(model_, 15), 0);
+  EXPECT_EQ(QVwriteIIS(model_, (dir_ + "/missing/iis.ltx").c_str()), 2002);
+  EXPECT_EQ(QVwriteIIS_ref(nullptr, "x"), 2010);
+}
+
+// ---------------------------------------------------------------------------
 // Infeasible variants of the shared Netlib models: a row that forces the
 // objective one percent (and one unit) past its optimum.
 
@@ -710,8 +1057,11 @@ bool in_ci() {
 struct NetlibCase {
   const char* name;
   int method;
+  int norm = 0;
 };
-void PrintTo(const NetlibCase& c, std::ostream* os) { *os << c.name << "_" << c.method; }
+void PrintTo(const NetlibCase& c, std::ostream* os) {
+  *os << c.name << "_" << c.method << "_" << c.norm;
+}
 
 class IisNetlibTest : public IisTest, public ::testing::WithParamInterface<NetlibCase> {
  protected:
@@ -752,6 +1102,19 @@ class IisNetlibTest : public IisTest, public ::testing::WithParamInterface<Netli
     lp->b.push_back(optimum - mps.objConst - mps.objSense * gap);
     return true;
   }
+  // The variant loaded into model_, solved (status 3) and set up for the
+  // case's method and norm; false when the data is missing.
+  bool prepare(Lp* lp) {
+    if (!infeasible_variant(lp)) return false;
+    load(model_, *lp);
+    int status = 0;
+    EXPECT_EQ(QVoptimize(model_, 0, &status), 0);
+    EXPECT_EQ(status, 3);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, GetParam().method);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_INFEAS_NORM, GetParam().norm);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_PRINT_LEVEL, 0);
+    return true;
+  }
 };
 
 // The set is irreducible (the elastic filter's: infeasible); a sufficient
@@ -759,11 +1122,7 @@ class IisNetlibTest : public IisTest, public ::testing::WithParamInterface<Netli
 // not; the model comes back; re-solves after one switch start warm.
 TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
   Lp lp;
-  if (!infeasible_variant(&lp)) GTEST_SKIP() << "no Netlib data";
-  load(model_, lp);
-  int status = 0;
-  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
-  ASSERT_EQ(status, 3);
+  if (!prepare(&lp)) GTEST_SKIP() << "no Netlib data";
   // The cold solve the warm starts are measured against runs without
   // presolve, as the sub-solves do.
   int coldIters = 0;
@@ -776,28 +1135,16 @@ TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
     QVgetInfo(cold, QV_IINFO_SIM_ITER, &coldIters);
     QVdeleteModel(&cold);
   }
-  QVsetModelIntParameter(model_, QV_IPARAM_IIS_METHOD, GetParam().method);
-  QVsetModelIntParameter(model_, QV_IPARAM_IIS_PRINT_LEVEL, 0);
   const Snapshot before = snapshot(model_);
   ASSERT_EQ(QVfindIIS(model_, 15), 0);
   EXPECT_EQ(snapshot(model_), before);
   const Found f = found(model_);
   expect_irreducible(lp, f, GetParam().method != 6);
 
-  // Sufficient rows against the whole model.
-  for (int k = 0; k < f.iisRows; ++k) {
-    Lp without = lp;
-    without.types[f.rows[k]] = 'N';
-    QuorvModel* m = fresh();
-    load(m, without);
-    int st = 0;
-    ASSERT_EQ(QVoptimize(m, 0, &st), 0);
-    if (k < f.sufRows) EXPECT_NE(st, 3) << "row " << f.rows[k] << " reported sufficient";
-    else EXPECT_EQ(st, 3) << "row " << f.rows[k] << " reported necessary";
-    QVdeleteModel(&m);
-  }
+  // Sufficient rows and bounds against the whole model.
+  expect_sufficiency(lp, f);
 
-  if (GetParam().method == 1) {
+  if (GetParam().method == 1 && GetParam().norm == 0) {
     // The warm starts: a re-solve after switching one row costs far fewer
     // iterations than a cold solve of the model.
     int subSolves = 0, iters = 0;
@@ -809,14 +1156,61 @@ TEST_P(IisNetlibTest, IrreducibleSetOfTheForcedObjective) {
   }
 }
 
+class IisStoppedNetlibTest : public IisNetlibTest {};
+
+// A search stopped by its iteration limit inside the row phase lists the
+// rows it knows to be needed: distinct rows of the model, each needed in
+// the whole set the search would have found, and at most as many as that.
+TEST_P(IisStoppedNetlibTest, StoppedSearchListsRowsFoundSoFar) {
+  Lp lp;
+  if (!prepare(&lp)) GTEST_SKIP() << "no Netlib data";
+  ASSERT_EQ(QVfindIIS(model_, 1), 0);
+  const Found whole = found(model_);
+  int iters = 0, status = 0;
+  QVgetInfo(model_, QV_IINFO_IIS_SIM_ITER, &iters);
+  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+  const Snapshot before = snapshot(model_);
+  for (int share : {3, 2}) {
+    SCOPED_TRACE(share);
+    QVsetModelIntParameter(model_, QV_IPARAM_IIS_ITER_LIMIT, iters / share);
+    ASSERT_EQ(QVfindIIS(model_, 1), 2016);
+    EXPECT_EQ(snapshot(model_), before);
+    const Found part = found(model_);
+    std::vector<int> rows = part.rows;
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
+    EXPECT_LE(part.iisRows, whole.iisRows);
+    for (int r : rows)
+      EXPECT_NE(std::find(whole.rows.begin(), whole.rows.end(), r), whole.rows.end()) << r;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Netlib, IisNetlibTest,
-                         ::testing::Values(NetlibCase{"afiro", 1}, NetlibCase{"afiro", 5},
+                         ::testing::Values(NetlibCase{"afiro", 1}, NetlibCase{"afiro", 3},
+                                           NetlibCase{"afiro", 4}, NetlibCase{"afiro", 5},
                                            NetlibCase{"afiro", 6}, NetlibCase{"sc50b", 1},
+                                           NetlibCase{"sc50b", 3}, NetlibCase{"sc50b", 4},
                                            NetlibCase{"sc50b", 5}, NetlibCase{"adlittle", 1},
-                                           NetlibCase{"adlittle", 5}, NetlibCase{"sc105", 1}),
+                                           NetlibCase{"adlittle", 3}, NetlibCase{"adlittle", 4},
+                                           NetlibCase{"adlittle", 5}, NetlibCase{"sc105", 1},
+                                           NetlibCase{"sc50b", 1, 4}, NetlibCase{"afiro", 3, 1},
+                                           NetlibCase{"sc50b", 4, 1}, NetlibCase{"afiro", 4, 3}),
                          [](const ::testing::TestParamInfo<NetlibCase>& info) {
                            return std::string(info.param.name) + "_" +
-                                  std::to_string(info.param.method);
+                                  std::to_string(info.param.method) +
+                                  (info.param.norm != 0 ? "_norm" + std::to_string(info.param.norm)
+                                                        : std::string());
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Netlib, IisStoppedNetlibTest,
+                         ::testing::Values(NetlibCase{"afiro", 3}, NetlibCase{"afiro", 4},
+                                           NetlibCase{"sc50b", 3}, NetlibCase{"sc50b", 4},
+                                           NetlibCase{"adlittle", 3}, NetlibCase{"adlittle", 4},
+                                           NetlibCase{"adlittle", 4, 3}),
+                         [](const ::testing::TestParamInfo<NetlibCase>& info) {
+                           return std::string(info.param.name) + "_" +
+                                  std::to_string(info.param.method) + "_norm" +
+                                  std::to_string(info.param.norm);
                          });
 
 }  // namespace
