@@ -36,6 +36,12 @@ constexpr double kScoreTie = 1e-6;
 
 thread_local const CutAuditHook* g_audit = nullptr;
 
+// The integer index of variable j (columns, then row and cut slacks); -1
+// for a continuous one or beyond the map.
+int32_t int_index(const BnbState* s, int32_t j) {
+  return s->ip.col_to_int != nullptr && j < s->ip.map_cap ? s->ip.col_to_int[j] : -1;
+}
+
 const CutTypeEntry* find_type(const char* tag) {
   if (tag == nullptr) return nullptr;
   for (const CutTypeEntry& e : kCutTypes)
@@ -68,7 +74,7 @@ void take_as_bound(BnbState* s, int32_t sense, double a, int32_t j, double rhs, 
   else
     r += eps;
   const double b = std::trunc(r);
-  const int32_t p = s->ip.col_to_int[j];
+  const int32_t p = int_index(s, j);
   const bool was_fixed = p >= 0 && s->ip.int_lower[p] == s->ip.int_upper[p];
   int infeasible = 0;
   if (upper) {
@@ -151,7 +157,7 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
     last = index[i];
     last_coef = value[i];
     const int32_t j = index[i];
-    if (s->ip.col_to_int[j] < 0) {
+    if (int_index(s, j) < 0) {
       all_integral = false;
       continue;
     }
@@ -166,7 +172,7 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
     s->basis_cut_length += counted;
   }
   if (counted == 0) return 2;
-  if (counted == 1 && s->cut_node_depth == 0 && s->ip.col_to_int[last] >= 0 && row_rhs != nullptr &&
+  if (counted == 1 && s->cut_node_depth == 0 && int_index(s, last) >= 0 && row_rhs != nullptr &&
       last < s->lp.ncols) {
     take_as_bound(s, sense, last_coef, last, rhs, row_rhs);
     return 2;
@@ -217,7 +223,7 @@ int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs
     ++c.counted;
     c.last = j;
     c.last_coef = value[i];
-    if (state->ip.col_to_int[j] < 0) continue;
+    if (int_index(state, j) < 0) continue;
     ++c.integer_count;
     if (j < n && std::trunc(std::fabs(point[j]) + 0.5) > std::max(0.01, int_tol)) ++c.large_count;
     if ((j < n && upper[j] - lower[j] == 1.0) || (ranges != nullptr && ranges[i] == 1.0))
@@ -226,7 +232,7 @@ int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs
   if (c.counted == 0) return 0;
 
   // One integer column: a pending bound, when it moves one.
-  if (c.counted == 1 && c.last < n && state->ip.col_to_int[c.last] >= 0 && ranges == nullptr) {
+  if (c.counted == 1 && c.last < n && int_index(state, c.last) >= 0 && ranges == nullptr) {
     const int32_t j = c.last;
     const double r = rhs / c.last_coef;
     const double eps = rounding_eps(state);

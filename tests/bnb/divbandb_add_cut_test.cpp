@@ -2,6 +2,7 @@
 // flags; and the scorer's choice of a separator's best candidate.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -175,6 +176,47 @@ TEST(DivbandbScoreCut, ViolationRulesAndBounds) {
   EXPECT_EQ(score(b, -1, {0}, {1}, 2, 0.3, "COV"), 0);
   EXPECT_EQ(b.slot.bound_count, CUT_BOUND_LIST_MAX);
   EXPECT_EQ(b.slot.sense, 0);
+}
+
+// The audit hook sees every row and bound before it takes effect; a cut
+// that removes a registered feasible point is caught.
+struct Audit {
+  std::vector<std::vector<double>> points;
+  int cuts_seen = 0;
+  int violations = 0;
+  static void cut(void* u, const char*, int32_t sense, double rhs, int32_t nnz,
+                  const int32_t* index, const double* value) {
+    Audit* a = static_cast<Audit*>(u);
+    ++a->cuts_seen;
+    for (const auto& x : a->points) {
+      double lhs = 0;
+      for (int32_t i = 0; i < nnz; ++i) lhs += value[i] * x[index[i]];
+      const bool ok = sense > 0 ? lhs <= rhs + 1e-9 : (sense < 0 ? lhs >= rhs - 1e-9 : std::fabs(lhs - rhs) <= 1e-9);
+      if (!ok) ++a->violations;
+    }
+  }
+  static void bound(void* u, int32_t j, int32_t is_upper, double b) {
+    Audit* a = static_cast<Audit*>(u);
+    for (const auto& x : a->points)
+      if (is_upper ? x[j] > b + 1e-9 : x[j] < b - 1e-9) ++a->violations;
+  }
+};
+
+TEST(DivbandbAddCut, AuditHookCatchesAPlantedInvalidCut) {
+  AddState t;
+  Audit audit;
+  audit.points = {{2, 1, 3}, {0, 0, 8}};
+  const CutAuditHook hook{Audit::cut, Audit::bound, &audit};
+  divbandb_set_audit_hook(&hook);
+  int32_t count = 0;
+  EXPECT_EQ(t.add(1, 8, {0, 1, 2}, {1, 1, 1}, "COV", &count), 1);  // valid
+  EXPECT_EQ(audit.violations, 0);
+  EXPECT_EQ(t.add(1, 5, {0, 2}, {1, 1}, "COV", &count), 1);  // removes (0, 0, 8)
+  EXPECT_EQ(audit.violations, 1);
+  EXPECT_EQ(t.add(-1, 3, {0}, {3}, "COV", &count), 2);  // x0 >= 1 removes (0, 0, 8)
+  EXPECT_EQ(audit.violations, 2);
+  divbandb_set_audit_hook(nullptr);
+  EXPECT_EQ(audit.cuts_seen, 2);
 }
 
 }  // namespace
