@@ -1179,6 +1179,9 @@ QV_API int QVgetNLPRanges(QuorvModel *pModel, int *pnStatus, double *padConDec,
                           double *padBndDec, double *padBndInc);
 
 QV_API int QVcompressModel(QuorvModel *pModel);
+/* Frees the model's cut pool, then compacts the model (the result of
+ * QVcompressModel). */
+QV_API int QVfreeCutpool(QuorvModel *pModel);
 /* Integrality and primal infeasibility of a point (the MIP incumbent when
  * padPrimalMipsol is null). */
 QV_API int QVcalinfeasMIPsolution(QuorvModel *pModel, double *pdIntPfeas, double *pdConsPfeas,

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 struct QuorvModel;
-struct ConflictGraph;
 struct BnbState;
 
 // Marks pool cuts inactive or active from the row statuses of a basis;
@@ -16,6 +15,5 @@ int cutpool_activate_cuts(QuorvModel* model, int32_t count, const int32_t* cuts)
 int cutpool_deactivate_cuts(QuorvModel* model, int32_t count, const int32_t* cuts);
 // Brings the objective cut in line with the state; 0 or an error code.
 int divbandb_add_objective_cut(BnbState* state, int32_t mode, int32_t cut_level);
-void bnbgraph_free(ConflictGraph* graph);
 // Releases the cuts the search added to the model's pool.
 void divbandb_free_cutpool(BnbState* state);

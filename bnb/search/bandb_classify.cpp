@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "bnb/cuts/cutpool_row_lists.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/data/bb_format.h"
 #include "bnb/data/bblpdata_terms.h"
@@ -187,5 +188,5 @@ int bandb_classify_constraints(BnbState* state) {
   }
   if (state->use_cutoff_obj > 0)
     state->cutoff = std::min(state->cutoff, state->cutoff_obj * lp.sense_mult);
-  return 0;
+  return cutpool_build_row_class_lists(&state->row_lists, &lp, model->rhs);
 }

@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "bnb/data/bbipdata.h"
+#include "bnb/cuts/cutpool_row_lists.h"
 #include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
@@ -44,6 +45,7 @@
 struct QuorvModel;
 struct MipParamBlock;
 struct ConflictGraph;
+struct BestCutSlot;
 struct PresolveRecord;
 
 // Stop reasons of a search.
@@ -306,6 +308,10 @@ struct BnbState {
   int32_t cut_node_depth;
   int32_t cut_rows_used;
   int32_t cut_extra_used;
+  int32_t basis_cut_count;      // tableau-derived rows handed to the cut filing
+  int32_t basis_cut_length;     // their counted entries
+  RowClassLists row_lists;      // rows worth disaggregating, by class
+  BestCutSlot* cut_bounds;      // the pass's bound-change list, null outside a cut pass
   int32_t* col_key_row;         // per column 1 + an associated row, 0 none; null none
   int32_t inner_node_limit;
   // Objective bound that the objective cut and the heuristics record (bit 2

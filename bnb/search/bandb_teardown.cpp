@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bnb/search/bandb_state.h"
+#include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/cutpool_mip.h"
 
 namespace {
@@ -46,10 +47,8 @@ void bandb_state_free(BnbState* state) {
   }
   heap_free(&state->heap);
   // The state owns the conflict graph from its set-up on and frees it once.
-  if (state->conflict_graph != nullptr) {
-    bnbgraph_free(state->conflict_graph);
-    state->conflict_graph = nullptr;
-  }
+  bnbgraph_free(&state->conflict_graph);
+  cutpool_free_row_class_lists(&state->row_lists);
   node_pool_free(&state->pool);
   node_basis_store_free(&state->basis_store);
   bbipdata_free(&state->ip);

@@ -14,6 +14,7 @@
 #include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bnbsolve_entry.h"
 #include "clib/base/bnbsolve_params.h"
+#include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/cutpool_mip.h"
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
@@ -728,7 +729,7 @@ int MipSolve::release(int* status) {
     bandb_state_free(&state);
   }
   // Release: what the solve still holds.
-  if (graph != nullptr) bnbgraph_free(graph);
+  bnbgraph_free(&graph);
   if (reduced != nullptr) QVdeleteModel(&reduced);
   finish(&error);
   if (status != nullptr && m->mipsol != nullptr) *status = m->mipsol->MIPstatus;

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/cutpool.h"
 #include "callback.h"
 #include "bnbdec_build.h"
 #include "dual_model.h"
@@ -101,10 +102,17 @@ int optimize(QuorvModel* model, int method, int* status) {
 
   int result = QVERR_OK;
   const bool mipActive = p->mipActive != 0;
+  bool attachedHere = false;
   if (entryAttached == 0 && mipActive) {
-    // The MIP search's cut rows join the model's LP here. The cut pool holds
-    // no rows yet (clib/base/cutpool_placeholder.cpp), so there is nothing to
-    // attach; the pool stays hidden for the rest of the call all the same.
+    // The MIP search's cut rows join the model's LP here, after its own
+    // rows; the pool stays hidden while the rows stand in the model, so that
+    // the solution arrays are not sized for the cuts twice.
+    const int rc = cutpool_attach_to_lp(model);
+    if (rc != QVERR_OK) {
+      model->lastError = rc;
+      return rc;
+    }
+    attachedHere = model->cutRowsAttached != 0;
     model->cutPool = nullptr;
   }
 
@@ -140,6 +148,7 @@ int optimize(QuorvModel* model, int method, int* status) {
     const ModelClass c = classify(model);
     if (p->probToSolve == kSolveDualModel && method != 3) {
       model->cutPool = entryPool;
+      if (attachedHere) cutpool_detach_from_lp(model);
       if ((c.qc != 0 || c.nlp != 0) && c.asLp == 0) {
         model->lastError = QVERR_SOLVER_TYPE;
         return QVERR_SOLVER_TYPE;
@@ -158,6 +167,7 @@ int optimize(QuorvModel* model, int method, int* status) {
 
   // End steps.
   model->cutPool = entryPool;
+  if (attachedHere) cutpool_detach_from_lp(model);
   // A solver that stopped on an interrupt or a callback's request left 2023.
   if (model->lastError == QVERR_INTERRUPT) {
     model->lastError = QVERR_INTERRUPT;

@@ -1,0 +1,292 @@
+// Filing cuts under their type tags, and scoring candidates.
+#include "bnb/cuts/divbandb_add_cut.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "bnb/search/bandb_state.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/model.h"
+
+namespace {
+
+// A tag, its pool code and its score factor (0: the factor depends on the
+// cut's length, as for "MIGC").
+struct CutTypeEntry {
+  const char* tag;
+  uint8_t code;
+  double score_factor;
+};
+
+constexpr CutTypeEntry kCutTypes[] = {
+    {"GUB", 1, 1.0},      {"CLIQUE", 1, 1.0},   {"CLIQUE2", 1, 1.0}, {"FLOS", 2, 1.0 / 1.2},
+    {"FLOW", 2, 1.0 / 1.2}, {"FLOWC", 2, 1.0},  {"LIFT", 3, 1.3},    {"PLANLOC", 4, 1.0},
+    {"DISAGG", 5, 1.0},   {"GMRY", 7, 1.4},     {"GMRY RU", 7, 1.0}, {"GMRY RD", 7, 1.0},
+    {"FLOP", 7, 1.3},     {"COFR", 8, 1.3},     {"GCDC", 9, 1.3},    {"OBJCUT", 10, 1.0},
+    {"BOBJ", 10, 1.0},    {"OBJCUT2", 10, 1.0}, {"MIGC", 12, 0.0},   {"COV", 13, 1.3},
+    {"KCOVER", 13, 1.0},  {"ONEBIN", 14, 1.0},  {"BINROW", 15, 1.0}, {"BRANCH", 16, 1.0},
+    {"SB", 17, 1.0},      {"HEU", 18, 1.0},     {"CARD", 19, 1.0},   {"ENUM", 19, 1.0},
+    {"WH", 20, 1.0},      {"OBJ", 0, 1.0},      {"LATC", 0, 1.0},
+};
+
+constexpr double kIntegralRhsLimit = 1e8;
+constexpr double kLargeViolation = 0.05;
+constexpr double kScoreTie = 1e-6;
+
+thread_local const CutAuditHook* g_audit = nullptr;
+
+// The integer index of variable j (columns, then row and cut slacks); -1
+// for a continuous one or beyond the map.
+int32_t int_index(const BnbState* s, int32_t j) {
+  return s->ip.col_to_int != nullptr && j < s->ip.map_cap ? s->ip.col_to_int[j] : -1;
+}
+
+const CutTypeEntry* find_type(const char* tag) {
+  if (tag == nullptr) return nullptr;
+  for (const CutTypeEntry& e : kCutTypes)
+    if (std::strcmp(e.tag, tag) == 0) return &e;
+  return nullptr;
+}
+
+double score_factor(const char* tag, int32_t counted) {
+  const CutTypeEntry* e = find_type(tag);
+  if (e == nullptr) return 1.0;
+  if (e->score_factor != 0.0) return e->score_factor;
+  if (counted < 50) return 1.3;
+  if (counted < 1000) return 1.1;
+  return 0.5;
+}
+
+double rounding_eps(const BnbState* s) { return std::max(s->feas_tol, 1e-6); }
+
+void audit_bound(int32_t j, bool upper, double b) {
+  if (g_audit != nullptr && g_audit->bound != nullptr) g_audit->bound(g_audit->user, j, upper ? 1 : 0, b);
+}
+
+// The row a x (sense) rhs on integer column j taken as a bound.
+void take_as_bound(BnbState* s, int32_t sense, double a, int32_t j, double rhs, double* row_rhs) {
+  double r = rhs / a;
+  const bool upper = sense * a > 0.0;
+  const double eps = rounding_eps(s);
+  if (r < 0.0 || (r == 0.0 && !upper))
+    r -= eps;
+  else
+    r += eps;
+  const double b = std::trunc(r);
+  const int32_t p = int_index(s, j);
+  const bool was_fixed = p >= 0 && s->ip.int_lower[p] == s->ip.int_upper[p];
+  int infeasible = 0;
+  if (upper) {
+    if (b < s->col_upper[j] && b >= s->col_lower[j] && p >= 0) {
+      audit_bound(j, true, b);
+      ChangeRecord rec{s->ip.int_upper[p], static_cast<int32_t>(b), j};
+      node_apply_upper_change(&rec, s, 0, 0, &infeasible);
+      s->col_upper[j] = s->ip.int_upper[p];
+    }
+  } else if (b > s->col_lower[j] && b <= s->col_upper[j] && p >= 0) {
+    audit_bound(j, false, b);
+    ChangeRecord rec{s->ip.int_lower[p], static_cast<int32_t>(b), j};
+    node_apply_lower_change(&rec, s, 0, 0, &infeasible);
+    s->col_lower[j] = s->ip.int_lower[p];
+  }
+  // A column fixed by this call leaves the rows' right-hand sides once.
+  if (p < 0 || was_fixed || s->ip.int_lower[p] != s->ip.int_upper[p]) return;
+  const QuorvModel* m = s->model;
+  const int32_t nrows = s->lp.nrows;
+  for (int32_t e = m->colStart[j]; e < m->colStart[j] + m->colLen[j]; ++e) {
+    const int32_t row = m->rowIndex[e];
+    if (row < nrows) row_rhs[row] -= m->aValues[e] * s->col_lower[j];
+  }
+}
+
+struct Counts {
+  int32_t counted = 0, integer_count = 0, binary_count = 0, large_count = 0;
+  int32_t last = -1;
+  double last_coef = 0.0;
+};
+
+}  // namespace
+
+void divbandb_set_audit_hook(const CutAuditHook* hook) { g_audit = hook; }
+const CutAuditHook* divbandb_audit_hook() { return g_audit; }
+
+void divbandb_record_bound(BestCutSlot* list, int32_t code, double value) {
+  const bool is_upper = code >= 0;
+  const int32_t j = is_upper ? code : -1 - code;
+  for (int32_t i = 0; i < list->bound_count; ++i) {
+    if (list->bound_code[i] != code) continue;
+    list->bound_value[i] =
+        is_upper ? std::min(list->bound_value[i], value) : std::max(list->bound_value[i], value);
+    audit_bound(j, is_upper, list->bound_value[i]);
+    return;
+  }
+  if (list->bound_count >= CUT_BOUND_LIST_MAX) return;  // a full list takes nothing
+  audit_bound(j, is_upper, value);
+  list->bound_code[list->bound_count] = code;
+  list->bound_value[list->bound_count] = value;
+  ++list->bound_count;
+}
+
+uint8_t divbandb_cut_type_code(const char* tag) {
+  const CutTypeEntry* e = find_type(tag);
+  return e != nullptr ? e->code : 0;
+}
+
+int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol, double rhs,
+                     int32_t nnz, const int32_t* index, const double* value, int32_t* count,
+                     int32_t keep_all, double* row_rhs, int32_t basis_flag, const char* tag) {
+  QuorvModel* model = s->model;
+  cutpool_reserve_nonzeros(model, nnz);
+  if (*count + 1 > limit) return -1;
+  const char sense_char = sense == 0 ? 'E' : (sense < 0 ? 'G' : 'L');
+
+  int32_t counted = 0;
+  int32_t binary = 0;
+  bool all_integral = true;
+  double amin = 1.0;
+  bool any = false;
+  int32_t last = -1;
+  double last_coef = 0.0;
+  for (int32_t i = 0; i < nnz; ++i) {
+    const double a = std::fabs(value[i]);
+    if (!(a > drop_tol)) continue;
+    ++counted;
+    amin = any ? std::min(amin, a) : a;
+    any = true;
+    last = index[i];
+    last_coef = value[i];
+    const int32_t j = index[i];
+    if (int_index(s, j) < 0) {
+      all_integral = false;
+      continue;
+    }
+    if (!(std::fabs(std::trunc(a + 0.5) - a) < s->zero_tol)) all_integral = false;
+    if (j < s->lp.ncols && s->col_lower[j] == 0.0 && s->col_upper[j] == 1.0) ++binary;
+  }
+  if (std::fabs(rhs) < s->zero_tol * amin) rhs = 0.0;
+  const bool integral_row = all_integral && std::fabs(rhs) < kIntegralRhsLimit &&
+                            std::fabs(std::fabs(rhs) - std::trunc(std::fabs(rhs) + 0.5)) < s->zero_tol;
+  if (basis_flag != 0) {
+    ++s->basis_cut_count;
+    s->basis_cut_length += counted;
+  }
+  if (counted == 0) return 2;
+  if (counted == 1 && s->cut_node_depth == 0 && int_index(s, last) >= 0 && row_rhs != nullptr &&
+      last < s->lp.ncols) {
+    take_as_bound(s, sense, last_coef, last, rhs, row_rhs);
+    return 2;
+  }
+
+  const int32_t m = s->lp.nrows;
+  const int32_t n = s->lp.ncols;
+  int32_t k = 0;
+  cutpool_get_count(model, &k, nullptr);
+  if (s->basis_row_limit > 0) {
+    const bool obj = tag != nullptr && std::strcmp(tag, "OBJ") == 0;
+    if (m + k >= s->basis_row_limit) return -1;
+    if (m + k >= s->basis_row_limit - 1 && !obj) return -1;
+  }
+  if (bbipdata_grow_map(&s->ip, n + m + k + 1) == 0) return -1;
+  if (g_audit != nullptr && g_audit->cut != nullptr)
+    g_audit->cut(g_audit->user, tag, sense, rhs, nnz, index, value);
+  const int32_t starts[2] = {0, nnz};
+  const int8_t active = CUT_ACTIVE;
+  if (cutpool_add_cuts(model, 1, &active, &sense_char, starts, value, index, &rhs, keep_all) != 0)
+    return -1;
+  s->ip.col_to_int[n + m + k] = integral_row ? k : -1;
+  uint8_t flags = 0;
+  if (binary == counted) flags |= CUT_FLAG_BINARY;
+  if (basis_flag != 0) flags |= CUT_FLAG_TABLEAU;
+  if (tag != nullptr && std::strcmp(tag, "CLIQUE") == 0) flags |= CUT_FLAG_CLIQUE;
+  if (flags != 0) cutpool_set_cut_flags(model, 1, &k, &flags);
+  const uint8_t code = divbandb_cut_type_code(tag);
+  if (code != 0) cutpool_set_cut_types(model, 1, &k, &code);
+  ++*count;
+  return 1;
+}
+
+int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs,
+                       const int32_t* index, double* value, const char* tag, double violation,
+                       double min_violation, double zero_tol, double int_tol, const double* lower,
+                       const double* upper, const double* point, const double* ranges, int32_t n,
+                       int32_t copy_index, BnbState* state) {
+  Counts c;
+  for (int32_t i = 0; i < nnz; ++i) {
+    if (!(std::fabs(value[i]) > zero_tol)) {
+      value[i] = 0.0;
+      continue;
+    }
+    const int32_t j = index[i];
+    const bool counts = j >= n || (ranges == nullptr ? lower[j] != upper[j] : ranges[i] != 0.0);
+    if (!counts) continue;
+    ++c.counted;
+    c.last = j;
+    c.last_coef = value[i];
+    if (int_index(state, j) < 0) continue;
+    ++c.integer_count;
+    if (j < n && std::trunc(std::fabs(point[j]) + 0.5) > std::max(0.01, int_tol)) ++c.large_count;
+    if ((j < n && upper[j] - lower[j] == 1.0) || (ranges != nullptr && ranges[i] == 1.0))
+      ++c.binary_count;
+  }
+  if (c.counted == 0) return 0;
+
+  // One integer column: a pending bound, when it moves one.
+  if (c.counted == 1 && c.last < n && int_index(state, c.last) >= 0 && ranges == nullptr) {
+    const int32_t j = c.last;
+    const double r = rhs / c.last_coef;
+    const double eps = rounding_eps(state);
+    const double b = r >= 0.0 ? std::trunc(r + eps * (std::fabs(r) + 1.0))
+                              : std::trunc(r - eps * (std::fabs(r) + 1.0));
+    const bool is_upper = sense * c.last_coef > 0.0;
+    const bool moves = is_upper ? (lower[j] <= b && b < upper[j]) : (lower[j] < b && b <= upper[j]);
+    if (moves) {
+      divbandb_record_bound(slot, is_upper ? j : -1 - j, b);
+      return 0;
+    }
+  }
+  if (violation < min_violation || violation <= 0.0) return 0;
+
+  auto score_of = [](double v, const Counts& k, const char* t) {
+    double sc = v;
+    const int32_t d = k.integer_count - k.large_count;
+    if (d > 10) sc = v / std::sqrt(std::max(1.0, std::floor(d / 3.0)));
+    if (k.counted > 1000) sc *= 0.9;
+    if (k.counted == k.integer_count) sc *= 1.05;
+    if (k.large_count == 0) sc *= 1.1;
+    return sc * score_factor(t, k.counted);
+  };
+  if (slot->sense != 0) {
+    const double v = violation;
+    const double vb = slot->violation;
+    const bool dominant = vb < kLargeViolation && v > 4.0 * vb;
+    if (!dominant) {
+      const bool comparable = (vb < kLargeViolation && 4.0 * v >= vb) ||
+                              (vb >= kLargeViolation && v >= kLargeViolation && 10.0 * v >= vb);
+      if (!comparable) return 0;
+      Counts held;
+      held.counted = slot->counted;
+      held.integer_count = slot->integer_count;
+      held.large_count = slot->large_count;
+      const double mine = score_of(v, c, tag);
+      const double theirs = score_of(vb, held, slot->tag);
+      const bool better = mine > theirs ||
+                          (std::fabs(mine - theirs) < kScoreTie && c.integer_count > slot->integer_count);
+      if (!better) return 0;
+    }
+  }
+  if (nnz > slot->capacity) return 0;  // no room to keep it
+  std::memset(slot->tag, 0, sizeof slot->tag);
+  if (tag != nullptr) std::strncpy(slot->tag, tag, sizeof slot->tag - 1);
+  slot->rhs = rhs;
+  slot->violation = violation;
+  slot->counted = c.counted;
+  slot->integer_count = c.integer_count;
+  slot->binary_count = c.binary_count;
+  slot->large_count = c.large_count;
+  slot->sense = sense;
+  slot->nnz = nnz;
+  std::copy(value, value + nnz, slot->value);
+  if (copy_index != 0) std::copy(index, index + nnz, slot->index);
+  return 1;
+}

@@ -1,0 +1,148 @@
+// GCD cuts: exact cuts of small rows, and validity on random rows over
+// small-range integers and one bounded continuous column, checked at every
+// integer point (the continuous column at the ends of its feasible range).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "bnb/cuts/divbandb_gcd_cut.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb_test_model.h"
+#include "clib/base/model.h"
+
+namespace {
+
+using bnbtest::Col;
+
+// Columns 0..3 integer, column 4 continuous; ranges given per call.
+struct GcdState {
+  bnbtest::ModelHolder h;
+  BnbState s{};
+  GcdState() {
+    bnbtest::Lp lp;
+    for (int j = 0; j < 4; ++j) lp.cols.push_back(Col{0, 1e9, 0, 'I'});
+    lp.cols.push_back(Col{0, 1e9, 0, 'C'});
+    lp.rows = {{'L', 1e6, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}}};
+    EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
+    EXPECT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
+                               Timestamp{0, 0}, nullptr),
+              0);
+  }
+  ~GcdState() { bandb_state_free(&s); }
+  int32_t gcd(std::vector<int32_t> idx, std::vector<double> a, double b, int32_t delta,
+              std::vector<double> ranges, std::vector<double> x, std::vector<double>* cut,
+              double* rhs) {
+    const int32_t n = static_cast<int32_t>(a.size());
+    cut->assign(n, 0.0);
+    std::vector<double> lower(5, 0.0);
+    int32_t dir = 0;
+    divbandb_gcd_cut(&s, n, a.data(), b, delta, ranges.data(), cut->data(), rhs, idx.data(), &dir,
+                     x.data(), nullptr, lower.data(), 5);
+    return dir;
+  }
+};
+
+TEST(GcdCut, ExactCuts) {
+  GcdState t;
+  std::vector<double> cut;
+  double rhs = 0;
+  const std::vector<double> x(5, 0.5);
+  EXPECT_EQ(t.gcd({0, 1}, {4, 6}, 5, -1, {10, 10}, x, &cut, &rhs), -1);
+  EXPECT_EQ(cut, (std::vector<double>{4, 6}));
+  EXPECT_EQ(rhs, 6);
+  EXPECT_EQ(t.gcd({0, 1, 4}, {4, 6, 1}, 5, -1, {10, 10, 10}, x, &cut, &rhs), -1);
+  EXPECT_EQ(cut, (std::vector<double>{4, 6, 2}));
+  EXPECT_EQ(t.gcd({0, 1}, {4, 6}, 6, -1, {10, 10}, x, &cut, &rhs), 0);
+  EXPECT_EQ(t.gcd({0, 1, 2}, {2, 3, 1}, 5, -1, {1e9, 1e9, 1e9}, x, &cut, &rhs), -1);
+  EXPECT_EQ(cut, (std::vector<double>{2, 4, 2}));
+  EXPECT_EQ(rhs, 6);
+  EXPECT_EQ(t.gcd({0, 1}, {2.5, 2}, 3, -1, {10, 10}, x, &cut, &rhs), 0);
+  EXPECT_EQ(t.gcd({0, 1}, {1e8, 2}, 3, -1, {10, 10}, x, &cut, &rhs), 0);
+  // A <= row: -4 x1 - 6 x2 <= -5 gives the same cut negated.
+  EXPECT_EQ(t.gcd({0, 1}, {-4, -6}, -5, 1, {10, 10}, x, &cut, &rhs), 1);
+  EXPECT_EQ(cut, (std::vector<double>{-4, -6}));
+  EXPECT_EQ(rhs, -6);
+}
+
+TEST(GcdCut, ValidOnEveryIntegerPoint) {
+  GcdState t;
+  uint32_t seed = 31337;
+  auto draw = [&](int32_t m) {
+    seed = seed * 214013u + 2531011u;
+    return static_cast<int32_t>((seed >> 16) & 0x7fff) % m;
+  };
+  int cuts = 0;
+  for (int trial = 0; trial < 6000; ++trial) {
+    const int32_t ni = 1 + draw(3);
+    const bool cont = draw(2) == 0;
+    std::vector<int32_t> idx;
+    std::vector<double> a, ranges, x(5, 0.0);
+    for (int32_t i = 0; i < ni; ++i) {
+      idx.push_back(i);
+      a.push_back((draw(13) - 6) * (draw(6) == 0 ? 0.5 : 1.0));
+      ranges.push_back(1 + draw(4));
+      x[i] = draw(ranges.back() * 10 + 1) / 10.0;
+    }
+    if (cont) {
+      idx.push_back(4);
+      a.push_back(draw(9) - 4 + 0.5 * draw(2));
+      ranges.push_back(1 + draw(5));
+      x[4] = draw(11) / 10.0 * ranges.back();
+    }
+    const int32_t delta = draw(2) == 0 ? 1 : -1;
+    const double b = draw(25) - 12 + 0.5 * draw(2);
+    std::vector<double> cut;
+    double rhs = 0;
+    const int32_t dir = t.gcd(idx, a, b, delta, ranges, x, &cut, &rhs);
+    if (dir == 0) continue;
+    ++cuts;
+    const int32_t n = static_cast<int32_t>(idx.size());
+    std::vector<int32_t> v(ni, 0);
+    for (;;) {
+      double lhs = 0, clhs = 0;
+      for (int32_t i = 0; i < ni; ++i) {
+        lhs += a[i] * v[i];
+        clhs += cut[i] * v[i];
+      }
+      // The continuous column's feasible values: an interval; the cut is
+      // linear in it, so its ends decide.
+      std::vector<double> ys;
+      if (!cont) {
+        ys.push_back(0.0);
+      } else {
+        const double c = a[n - 1], R = ranges[n - 1];
+        double lo = 0, hi = R;
+        const double rest = b - lhs;  // row: c y (delta) rest
+        if (c != 0) {
+          const double y = rest / c;
+          const bool upper = (delta >= 0) == (c > 0);
+          if (upper) hi = std::min(hi, y);
+          else lo = std::max(lo, y);
+        }
+        if (lo <= hi + 1e-12) ys = {lo, hi};
+      }
+      for (double y : ys) {
+        const double l = lhs + (cont ? a[n - 1] * y : 0.0);
+        const bool in = delta >= 0 ? l <= b + 1e-9 : l >= b - 1e-9;
+        if (!in) continue;
+        const double cl = clhs + (cont ? cut[n - 1] * y : 0.0);
+        const bool kept = dir > 0 ? cl <= rhs + 1e-7 : cl >= rhs - 1e-7;
+        ASSERT_TRUE(kept) << "trial " << trial;
+      }
+      int32_t i = 0;
+      for (; i < ni; ++i) {
+        if (v[i] < ranges[i]) {
+          ++v[i];
+          break;
+        }
+        v[i] = 0;
+      }
+      if (i == ni) break;
+    }
+  }
+  EXPECT_GT(cuts, 500);
+}
+
+}  // namespace
