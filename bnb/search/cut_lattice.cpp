@@ -51,29 +51,3 @@ double cut_best_combination_max(double a, double b, double v) {
   return best;
 }
 
-int32_t cut_int_gcd(int32_t a, int32_t b) {
-  int64_t x = a < 0 ? -int64_t{a} : a, y = b < 0 ? -int64_t{b} : b;
-  if (x == 0) return static_cast<int32_t>(y);
-  return static_cast<int32_t>(cut_gcd(x, y));
-}
-
-double cut_real_gcd(double a, double b, double tol) {
-  const double L = std::max(std::fabs(a), std::fabs(b));
-  const double s = std::min(std::fabs(a), std::fabs(b));
-  if (L - s < std::min(tol, 1e-10)) return L;
-  if (s == 0.0) return 0.0;
-  const double eps = tol * s;
-  auto integral = [eps](double x) { return x - std::trunc(x + eps / 2) <= eps; };
-  double scale = 1.0;
-  for (int k = 0; k <= 4; ++k, scale *= 10) {
-    const double Ls = L * scale, ss = s * scale;
-    if (Ls > 1e8) return 0.0;
-    if (integral(Ls) && integral(ss)) {
-      const int64_t li = static_cast<int64_t>(std::trunc(Ls + eps / 2));
-      const int64_t si = static_cast<int64_t>(std::trunc(ss + eps / 2));
-      if (si == 0) return 0.0;
-      return static_cast<double>(cut_gcd(li, si)) / scale;
-    }
-  }
-  return 0.0;
-}

@@ -12,7 +12,7 @@
 
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
-#include "bnb/search/cut_lattice.h"
+#include "bnb/cuts/cut_arith.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
 #include "pnplib/lp/mippresl_integral.h"

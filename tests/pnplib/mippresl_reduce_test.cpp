@@ -11,7 +11,7 @@
 
 #include "bnb/data/bbipdata.h"
 #include "clib/base/bnbsolve_params.h"
-#include "bnb/search/cut_lattice.h"
+#include "bnb/cuts/cut_arith.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "presolve_work.h"
