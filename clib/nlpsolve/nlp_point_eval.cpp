@@ -57,6 +57,16 @@ CallbackForm callback_form(const QuorvModel* m) {
   return {false, false};
 }
 
+}  // namespace
+
+bool nlp_row_value_holds_rhs(const QuorvModel* model) { return callback_form(model).rowHoldsRhs; }
+
+bool nlp_objective_value_holds_constant(const QuorvModel* model) {
+  return callback_form(model).objectiveHoldsConstant;
+}
+
+namespace {
+
 int grow_marks(QuorvModel* m) {
   if (m->rowEvalMark != nullptr && m->rowEvalMarkCap >= m->numRows) return QVERR_OK;
   const int32_t cap = m->numRows > 0 ? m->numRows : 1;

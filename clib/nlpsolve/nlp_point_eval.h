@@ -37,3 +37,9 @@ double QVcalObjective(QuorvModel* model, const double* x, int32_t* errors);
 // *errors (when given) is set to 0.
 double nlp_dual_objective(QuorvModel* model, const double* x, const double* duals,
                           const double* redCosts, int32_t* errors);
+
+// Whether the model's evaluation callback gives a row's body with its
+// right-hand side already subtracted (the library's own evaluators), and
+// whether its objective value already holds the objective's constant.
+bool nlp_row_value_holds_rhs(const QuorvModel* model);
+bool nlp_objective_value_holds_constant(const QuorvModel* model);
