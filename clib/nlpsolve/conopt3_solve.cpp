@@ -219,6 +219,12 @@ bool stops_series(const QuorvModel* m, int rc, int plainSolve, int feasibleAttem
 
 }  // namespace
 
+bool conopt3_better_point(double bestViolation, double bestObjective, double violation,
+                          double objective, double sense) {
+  return bestViolation < 0.0 || bestViolation > violation ||
+         objective * sense < bestObjective * sense;
+}
+
 int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heurRow,
                           double* best, double* bestViolation, double* bestObjective,
                           int restored, int* plainSolve) {
@@ -391,8 +397,7 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
       // A feasible point replaces the best one when it is less violated or
       // better in the objective's own sense.
       const double sense = m->objSense == -1 ? -1.0 : 1.0;
-      if (best.violation > sol->pinfeas || best.violation < 0.0 ||
-          sol->pobj * sense < best.objective * sense)
+      if (conopt3_better_point(best.violation, best.objective, sol->pinfeas, sol->pobj, sense))
         take_best(m, best, sol->primalStatus);
       ++feasibleAttempts;
     } else if (status != 11 && sol->primalStatus == 12 &&

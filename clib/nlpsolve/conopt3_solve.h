@@ -21,3 +21,9 @@ int conopt3_solve(QuorvModel* model, int reserved1, int reserved2, int* heurStat
 int conopt3_solve_attempt(QuorvModel* model, int* heurStatus, int* attempt, int* heurRow,
                           double* best, double* bestViolation, double* bestObjective,
                           int restored, int* plainSolve);
+
+// Whether a feasible point (its largest violation and objective) replaces
+// the best one: when there is none yet, when it is less violated, or when its
+// objective is better in the sense given (1 minimize, -1 maximize).
+bool conopt3_better_point(double bestViolation, double bestObjective, double violation,
+                          double objective, double sense);

@@ -9,7 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "clib/base/model.h"
+#include "clib/base/solve_frames.h"
 #include "clib/nlp/loadnlp_fixture.h"
+#include "clib/nlp/nlp_params.h"
+#include "clib/nlpsolve/conopt3_solve.h"
+#include "clib/simplex/spx_params.h"
 #include "quorv.h"
 
 namespace {
@@ -144,6 +149,102 @@ TEST_F(LoadFixture, QuadraticDataWithMethodFourReachTheKnownOptimum) {
   // The solve leaves no evaluation routines of its own behind.
   EXPECT_EQ(model_->funcalcFunc, nullptr);
   EXPECT_EQ(model_->fdeFunc, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Rosenbrock's model from (-1.2, 1), lists with the library's gradients.
+class LocalSolveStops : public LoadFixture {
+ protected:
+  void SetUp() override {
+    LoadFixture::SetUp();
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+    const std::vector<double> start = {-1.2, 1.0};
+    ASSERT_EQ(rosenbrock().load(model_, 2, {-10, -10}, {10, 10}, nullptr, start.data()), 0);
+  }
+};
+
+int stop_at_once(QuorvModel*, int, void* calls) {
+  ++*static_cast<int*>(calls);
+  return 1;
+}
+
+TEST_F(LocalSolveStops, LimitsAndStopRequestsEndWithTheirCodes) {
+  struct Case {
+    const char* what;
+    int iterationLimit, timeLimit;
+    bool stopCallback;
+    int code;
+  } cases[] = {
+      {"iteration limit", 3, -1, false, 2016},
+      {"time limit", 20000, 0, false, 2017},
+      {"progress callback asks to stop", 20000, -1, true, 2023},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_ITRLMT, c.iterationLimit), 0);
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SOLVER_TIMLMT, c.timeLimit), 0);
+    int calls = 0;
+    ASSERT_EQ(QVsetCallback(model_, c.stopCallback ? stop_at_once : nullptr, &calls), 0);
+    int status = -1;
+    EXPECT_EQ(QVoptimize(model_, 0, &status), c.code);
+    EXPECT_EQ(model_->lastError, c.code);
+    EXPECT_NE(status, QV_STATUS_LOCAL_OPTIMUM);
+    if (c.stopCallback) EXPECT_GT(calls, 0);
+    // The start point given stays what it was.
+    double start[2] = {0, 0};
+    ASSERT_EQ(QVgetVarStartPoint(model_, start), 0);
+    EXPECT_EQ(start[0], -1.2);
+    EXPECT_EQ(start[1], 1.0);
+  }
+}
+
+TEST_F(LocalSolveStops, NoAttemptCountBelowOneAndTheResolveKeepTheOptimumAndTheStartPoint) {
+  model_->NLPPam->NLP_MAXPASS = 0;
+  int status = -1;
+  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+  EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+  int first = 0;
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_NLP_ITER, &first), 0);
+  EXPECT_GT(first, 0);
+  // Solved again from its own optimum: no more than a few iterations, the
+  // optimum and the caller's start point stay.
+  ASSERT_EQ(optimize_nlp_resolve(model_, 7), 0);
+  EXPECT_EQ(model_->sol->primalStatus, QV_STATUS_LOCAL_OPTIMUM);
+  EXPECT_LT(model_->sol->nlpIter, first);
+  EXPECT_NEAR(model_->sol->x[0], 1.0, 1e-5);
+  EXPECT_EQ(model_->LPPam->flagInnerNlp, 0);
+  double start[2] = {0, 0};
+  ASSERT_EQ(QVgetVarStartPoint(model_, start), 0);
+  EXPECT_EQ(start[0], -1.2);
+}
+
+}  // namespace
+
+namespace {
+
+// A feasible point takes the best one's place only when it is better: a
+// worse objective in the model's own sense leaves the best point alone.
+TEST(BestPoint, AFeasiblePointReplacesTheBestOnlyWhenBetter) {
+  struct Case {
+    double bestViolation, bestObjective, violation, objective, sense;
+    bool replaces;
+  } cases[] = {
+      {-1.0, 0.0, 1e-3, 5.0, 1.0, true},   // no best point yet
+      {1e-3, 1.0, 1e-4, 2.0, 1.0, true},   // less violated
+      {1e-4, 1.0, 1e-4, 0.5, 1.0, true},   // lower when minimizing
+      {1e-4, 1.0, 1e-4, 2.0, 1.0, false},  // higher when minimizing
+      {1e-4, 1.0, 1e-4, 2.0, -1.0, true},  // higher when maximizing
+      {1e-4, 1.0, 1e-4, 0.5, -1.0, false}, // lower when maximizing
+      {1e-4, 1.0, 1e-4, 1.0, 1.0, false},  // the same point again
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(conopt3_better_point(c.bestViolation, c.bestObjective, c.violation, c.objective,
+                                   c.sense),
+              c.replaces)
+        << c.objective << " against " << c.bestObjective << ", sense " << c.sense;
 }
 
 }  // namespace
