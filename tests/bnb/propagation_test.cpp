@@ -11,6 +11,7 @@
 
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb_state_fixture.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "quorv.h"
@@ -19,26 +20,17 @@ namespace {
 
 using bnbtest::Col;
 using bnbtest::Lp;
-using bnbtest::ModelHolder;
 using bnbtest::Row;
 
-// A search state on a loaded model with its rows classified and the
-// row-wise matrix built. A search needs an integer column: a binary outside
-// every row is appended to the model.
-struct State {
-  ModelHolder h;
-  BnbState s{};
-  explicit State(Lp lp) {
-    lp.cols.push_back(Col{0, 1, 0, 'B'});
-    EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
-    EXPECT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
-                               Timestamp{0, 0}, nullptr),
-              0);
-    EXPECT_EQ(bandb_classify_root_rows(&s), 0);
-    EXPECT_EQ(bblpdata_ensure_row_matrix(&s.lp), 1);
-  }
-  ~State() { bandb_state_free(&s); }
-  int32_t k(int32_t j) const { return s.ip.col_to_int[j]; }
+// A search state on a loaded model. A search needs an integer column: a
+// binary outside every row is appended to the model.
+Lp with_binary(Lp lp) {
+  lp.cols.push_back(Col{0, 1, 0, 'B'});
+  return lp;
+}
+
+struct State : bnbtest::StateFixture {
+  explicit State(const Lp& lp) : StateFixture(with_binary(lp), false) {}
   // Implied bounds of column j from row r alone with coefficient a.
   ImpliedBounds from_row(int32_t j, int32_t r, double a) {
     ImpliedBounds b{};
