@@ -24,12 +24,6 @@ constexpr double kTinyRc = 1e-6;
 // Rounding slack of the partial narrowing step.
 constexpr double kStepSlack = 1e-5;
 
-double gap_fraction(double rel) {
-  if (rel < 1e-4) return 0.85;
-  if (rel < 1e-3) return 0.9;
-  if (rel < 1e-2) return 0.95;
-  return 0.99;
-}
 
 struct Run {
   BnbState* s;
@@ -149,7 +143,7 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
   double g = 0.0;
   if (known) {
     g = std::fabs(V - s->root_lp_obj);
-    double f0 = gap_fraction(g / (std::fabs(V) + 1.0));
+    double f0 = bandb_gap_fraction(g / (std::fabs(V) + 1.0));
     if (nonlinear) f0 -= 0.2;
     f = std::min(f0, s->redcostfix_cutoff);
   }
@@ -164,7 +158,7 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
     s->tree_gap[t] = gt;
     const double rel = gt / (std::fabs(s->tree_incumbent[t]) + 1.0);
     double ft = std::min(s->redcostfix_cutoff, 0.99);
-    if (rel < 1e-2) ft = std::min(ft, gap_fraction(rel));
+    if (rel < 1e-2) ft = std::min(ft, bandb_gap_fraction(rel));
     const int32_t begin = t == 0 ? 0 : s->tree_col_end[t - 1];
     for (int32_t q = begin; q < s->tree_col_end[t]; ++q) {
       const int32_t j = s->tree_cols[q];

@@ -18,13 +18,6 @@ constexpr double kGapSlack = 1e-4;
 
 bool nonlinear_relaxation(const BnbState* s) { return s->lp.has_nonlinear != 0; }
 
-// Safety fraction of a reduced-cost test from the relative gap.
-double gap_fraction(double rel) {
-  if (rel < 1e-4) return 0.85;
-  if (rel < 1e-3) return 0.9;
-  if (rel < 1e-2) return 0.95;
-  return 0.99;
-}
 
 }  // namespace
 
@@ -67,7 +60,7 @@ int32_t bandb_node_redcost_tightening(BnbState* state, const double* rc, int32_t
   if (g < -kGapSlack) return -1;
   if (g < 0) return 0;
   const double t = std::min(0.1, 1e-5 * std::sqrt(std::max(s->obj_norm / (n + 1), 1.0)));
-  double f = gap_fraction(g / (1.0 + std::fabs(U)));
+  double f = bandb_gap_fraction(g / (1.0 + std::fabs(U)));
   if (nonlinear) f -= 0.2;
   f = std::min(f, s->redcostfix_cutoff);
   if (!(f > 0)) return 0;

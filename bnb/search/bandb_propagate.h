@@ -20,6 +20,15 @@ struct BnbNode;
 inline double bb_int_lower_value(int32_t b) { return b < BB_INT_LO_FINITE ? -BB_INF : b; }
 inline double bb_int_upper_value(int32_t b) { return b >= BB_INT_UP_INFINITE ? BB_INF : b; }
 
+// The safety fraction of a reduced-cost test from the relative gap: the
+// closer the cutoff, the less of a reduced cost is trusted.
+inline double bandb_gap_fraction(double rel) {
+  if (rel < 1e-4) return 0.85;
+  if (rel < 1e-3) return 0.9;
+  if (rel < 1e-2) return 0.95;
+  return 0.99;
+}
+
 // The cutoff row's index in implied-bound results.
 constexpr int32_t BB_CUTOFF_ROW = -2;
 
@@ -115,6 +124,33 @@ int bandb_solve_from_basis(BnbState* state, int32_t* colstat, int32_t* rowstat,
 int32_t bandb_deadline(const BnbState* state, int32_t limit, int32_t allowance);
 // Imposes the opposite side of the node's branching change for good.
 void bandb_apply_sibling_bound(const BnbNode* node, BnbState* state);
+
+// ---------------------------------------------------------------------------
+// Recording a change for a node's subtree (bandb_node_record.cpp).
+
+// A branching change: type 1 lowers the upper bound of `column` from
+// old_bound to new_bound, type 2 raises its lower bound.
+struct NodeBoundChange {
+  uint8_t type;
+  int32_t column;
+  int32_t old_bound;
+  int32_t new_bound;
+};
+// The ancestor record that last set the bound takes the change (keeping its
+// first old bound), applied at once.
+void bandb_record_in_ancestor(BnbState* state, int32_t record, const NodeBoundChange& c);
+// A change entry of a [0, 1] column at the head of the node's chain, applied;
+// 0 or 2001.
+int bandb_record_entry(BnbState* state, int32_t node, int32_t column, int32_t at_one);
+// The node's own branching record takes the change when it is on the same
+// column with the same type (widen: it keeps the wider old and the tighter
+// new bound; else it takes the change and keeps its old bound); false when
+// it does not fit.
+bool bandb_record_in_own(BnbState* state, int32_t node, const NodeBoundChange& c, bool widen);
+// A new record with the change (flag 0x20, no stored basis) between the node
+// and its parent; apply also applies it and makes it prev_node. 0 or 2001.
+int bandb_record_inserted(BnbState* state, int32_t node, const NodeBoundChange& c,
+                          int32_t* out_record, bool apply);
 
 // ---------------------------------------------------------------------------
 // Integer bound restore and enumeration at a node (bandb_int_restore.cpp).

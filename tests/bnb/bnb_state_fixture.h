@@ -33,6 +33,29 @@ struct StateFixture {
   StateFixture& operator=(const StateFixture&) = delete;
   BnbNode* at(int32_t i) { return node_at(&s.pool, i); }
   int32_t k(int32_t j) const { return s.ip.col_to_int[j]; }
+  // A child of `parent` with its own change (type 0: none) and the flags.
+  int32_t add_child(int32_t parent, uint8_t type, int32_t j, int32_t old_bound,
+                    int32_t new_bound, uint8_t flags = 0) {
+    int32_t r = -1;
+    EXPECT_EQ(node_pool_alloc(&s.pool, &r), 0);
+    node_init(at(r), at(parent), at(parent)->depth + 1, &s.pool);
+    BnbNode* c = at(r);
+    c->type = type;
+    c->column = type == 0 ? -1 : j;
+    c->old_bound = old_bound;
+    c->new_bound = new_bound;
+    c->basis_slot = -1;
+    c->flags = flags;
+    BnbNode* p = at(parent);
+    if (!(p->flags & NODE_CHILD1)) {
+      p->flags |= NODE_CHILD1;
+      p->child1 = r;
+    } else {
+      p->flags |= NODE_CHILD2;
+      p->child2 = r;
+    }
+    return r;
+  }
 };
 
 }  // namespace bnbtest

@@ -23,28 +23,10 @@ using bnbtest::Row;
 // A search state with its tree set up, standing at the root.
 struct Tree : bnbtest::StateFixture {
   explicit Tree(const Lp& lp) : StateFixture(lp, true) {}
-  // A child of `parent` with its own change (type 0: none).
+  // A child of `parent`, made as a bound child unless told otherwise.
   int32_t child(int32_t parent, uint8_t type, int32_t j, int32_t old_bound, int32_t new_bound,
                 bool bound_child = true) {
-    int32_t r = -1;
-    EXPECT_EQ(node_pool_alloc(&s.pool, &r), 0);
-    node_init(at(r), at(parent), at(parent)->depth + 1, &s.pool);
-    BnbNode* c = at(r);
-    c->type = type;
-    c->column = type == 0 ? -1 : j;
-    c->old_bound = old_bound;
-    c->new_bound = new_bound;
-    c->basis_slot = -1;
-    c->flags = bound_child ? NODE_INSERTED : 0;
-    BnbNode* p = at(parent);
-    if (!(p->flags & NODE_CHILD1)) {
-      p->flags |= NODE_CHILD1;
-      p->child1 = r;
-    } else {
-      p->flags |= NODE_CHILD2;
-      p->child2 = r;
-    }
-    return r;
+    return add_child(parent, type, j, old_bound, new_bound, bound_child ? NODE_INSERTED : 0);
   }
   void add_entry(int32_t node, int32_t code) {
     int32_t e = -1;
