@@ -275,7 +275,10 @@ void DominanceRules::column_rules(int32_t j, bool any_cost) {
       break;
     }
   }
-  dual_fix(j);
+  // The node pass makes no dual fixing: made in the same pass after its
+  // implied bounds, it cut every point off sample models held near an
+  // optimum. The dominance fixing over the driver's copies makes it.
+  if (!node_pass) dual_fix(j);
 }
 
 int32_t bandb_dominance_fixing(BnbState* state, int32_t* marks, int32_t* work, double* lower,

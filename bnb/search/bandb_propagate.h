@@ -126,6 +126,24 @@ int32_t bandb_deadline(const BnbState* state, int32_t limit, int32_t allowance);
 void bandb_apply_sibling_bound(const BnbNode* node, BnbState* state);
 
 // ---------------------------------------------------------------------------
+// The bound-tightening driver (bandb_tighten.cpp).
+
+// Tightens the bounds of the current node (at_node 1, from the node switch)
+// or of the root (at_node 0): -1 infeasible, 1 something tightened, else 0.
+int bandb_tighten_bounds(BnbState* state, int32_t at_node);
+// Continuous columns tightened on the copies from the saved root reduced
+// costs against the gap to the cutoff; the bounds tightened.
+int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double* upper);
+// Rounds the copies of the implied-integer columns that differ from the
+// node bounds (global: also the node bounds and the working model); true
+// when one moved.
+bool bandb_round_implied_integers(BnbState* state, double* lo, double* up, int32_t global);
+// Row strengthening from the rows' activity bounds (not in the search yet:
+// it changes nothing and answers 0).
+int32_t bandb_strengthen_rows(BnbState* state, const double* lower, const double* upper,
+                              double* rhs);
+
+// ---------------------------------------------------------------------------
 // Recording a change for a node's subtree (bandb_node_record.cpp).
 
 // A branching change: type 1 lowers the upper bound of `column` from

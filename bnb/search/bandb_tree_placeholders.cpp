@@ -1,6 +1,7 @@
 // Steps of the node work that are not in the search yet. Each answers
 // "nothing found, nothing changed": none fathoms a node, fixes a column,
 // moves a bound or claims a point it did not find.
+#include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 
 // Conflict-graph fixings: none.
@@ -12,3 +13,6 @@ int bandb_propagate_graph_fixing(BnbState*, int32_t, int32_t, int32_t* count_out
 int bandb_tree_reorder(BnbState*, int32_t) { return 0; }
 // Bound tightening of the node switch: no change.
 int bandb_bound_tightening_at_node(BnbState*) { return 0; }
+// Row strengthening and coefficient tightening: not in the search yet; no
+// row changes.
+int32_t bandb_strengthen_rows(BnbState*, const double*, const double*, double*) { return 0; }

@@ -418,3 +418,106 @@ TEST(RestoreIntBounds, SameArraysChangeNothingAndMarkersBecomeInfinite) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The bound-tightening driver and its continuous reduced-cost step.
+
+TEST(RedcostTightenContinuous, GapAgainstTheSavedReducedCost) {
+  struct Case {
+    int status;       // search status
+    double frac;      // QV_DPARAM_MIP_REDCOSTFIX_CUTOFF
+    float rc;         // saved reduced cost of x
+    double upper;     // x's upper bound afterwards
+  };
+  // Gap 2, d 4, [0, 10], tolp 1e-5: (2 + 2e-5) / 3.96 = 0.50506.
+  const Case cases[] = {
+      {BNB_HAS_INCUMBENT, 0.99, 4.0f, (2 + 2e-5) / 3.96},
+      {BNB_HAS_INCUMBENT, 0.0, 4.0f, 10.0},    // the fraction 0 switches it off
+      {BNB_NOTHING_KNOWN, 0.99, 4.0f, 10.0},   // nothing to compare with
+      {BNB_HAS_INCUMBENT, 0.99, 0.1f, 10.0},   // the whole range costs less than the gap
+  };
+  for (const Case& c : cases) {
+    Lp lp;
+    lp.cols = {Col{0, 10, 1, 'C'}};
+    lp.rows = {Row{'L', 100, {{0, 1}}}};
+    State t(lp);
+    t.s.status = c.status;
+    t.s.cutoff = 2.0;
+    t.s.root_lp_obj = 0.0;
+    t.s.root_rc_saved = 1;
+    t.s.redcostfix_cutoff = c.frac;
+    t.s.obj_norm = 0;
+    for (int32_t j = 0; j < t.s.lp.ncols; ++j) t.s.root_rc_up[j] = t.s.root_rc_down[j] = 0.0f;
+    t.s.root_rc_up[0] = c.rc;
+    std::vector<double> lo(t.s.col_lower, t.s.col_lower + t.s.lp.ncols);
+    std::vector<double> up(t.s.col_upper, t.s.col_upper + t.s.lp.ncols);
+    const int32_t r = bandb_redcost_tighten_continuous(&t.s, lo.data(), up.data());
+    EXPECT_EQ(r, c.upper < 10.0 ? 1 : 0) << c.status << " " << c.frac << " " << c.rc;
+    EXPECT_NEAR(up[0], c.upper, 1e-12);
+  }
+}
+
+TEST(TightenBounds, ImpliedIntegerColumnsAreRoundedWithTolerance) {
+  struct Case {
+    double lo, up;
+    double new_lo, new_up;
+  };
+  const Case cases[] = {
+      {0.3, 4.99999, 1, 4},
+      {-2.5, -0.5, -2, -1},
+      {0.3, 4.999999999, 1, 4.999999999},  // a hair below 5: the value 5 stays
+      {2.0, 3.0, 2, 3},
+  };
+  for (const Case& c : cases) {
+    for (int global : {0, 1}) {
+      Lp lp;
+      lp.cols = {Col{-10, 10, 0, 'C'}};
+      lp.rows = {Row{'L', 100, {{0, 1}}}};
+      State t(lp);
+      t.s.lp.col_flags[0] |= 0x08;
+      std::vector<double> lo(t.s.col_lower, t.s.col_lower + t.s.lp.ncols);
+      std::vector<double> up(t.s.col_upper, t.s.col_upper + t.s.lp.ncols);
+      bblpdata_change_lower(&t.s.lp, 0, lo[0], c.lo);
+      bblpdata_change_upper(&t.s.lp, 0, up[0], c.up);
+      lo[0] = c.lo;
+      up[0] = c.up;
+      const double rmin = t.s.lp.rhs_minus_min[0];
+      const bool moved = bandb_round_implied_integers(&t.s, lo.data(), up.data(), global);
+      EXPECT_EQ(moved, c.new_lo != c.lo || c.new_up != c.up) << c.lo << " " << c.up;
+      EXPECT_EQ(lo[0], c.new_lo) << c.lo;
+      EXPECT_EQ(up[0], c.new_up) << c.up;
+      // The sums follow the copies.
+      EXPECT_DOUBLE_EQ(t.s.lp.rhs_minus_min[0], rmin - (c.new_lo - c.lo));
+      // Only the root's rounding reaches the node bounds and the model.
+      EXPECT_EQ(t.s.col_lower[0], global && c.new_lo != c.lo ? c.new_lo : -10.0);
+      EXPECT_EQ(t.h.get()->upper[0], global && c.new_up != c.up ? c.new_up : 10.0);
+    }
+  }
+}
+
+TEST(TightenBounds, RootResultAndWriteBack) {
+  // x + y <= 2.5 with x, y integer in [0, 5]: the root's bounds become [0, 2]
+  // in the integer bounds, the search's bounds and the working model.
+  Lp lp;
+  lp.cols = {Col{0, 5, -1, 'I'}, Col{0, 5, -1, 'I'}};
+  lp.rows = {Row{'L', 2.5, {{0, 1}, {1, 1}}}};
+  State t(lp);
+  t.s.prelevel_tree = 0x2;
+  EXPECT_EQ(bandb_tighten_bounds(&t.s, 0), 1);
+  for (int32_t j = 0; j < 2; ++j) {
+    EXPECT_EQ(t.s.ip.int_upper[t.k(j)], 2);
+    EXPECT_EQ(t.s.col_upper[j], 2.0);
+    EXPECT_EQ(t.h.get()->upper[j], 2.0);
+  }
+  EXPECT_EQ(bandb_tighten_bounds(&t.s, 0), 0);
+  // x + y >= 11 cannot hold.
+  Lp bad = lp;
+  bad.rows = {Row{'G', 11, {{0, 1}, {1, 1}}}};
+  State u(bad);
+  u.s.prelevel_tree = 0x2;
+  EXPECT_EQ(bandb_tighten_bounds(&u.s, 0), -1);
+}
+
+}  // namespace
