@@ -174,7 +174,8 @@ int bandb_node_presolve_driver(BnbState* state, int32_t work_limit, int32_t forc
     const int r = bandb_saved_redcost_fixing(s, record, lo_marks, up_marks);
     if (r < 0) return r;
   }
-  int32_t changes = bandb_node_presolve(s, record, pool_large, row_marks, colwork, lo_marks, up_marks);
+  int32_t changes = bandb_node_presolve(s, record, pool_large, nullptr, row_marks, colwork,
+                                        s->col_lower, s->col_upper, 1, lo_marks, up_marks);
   int32_t passes = 1;
   while (changes > 0) {
     if (changes > std::max(50, m / 10)) s->basis_state = 0;
@@ -185,7 +186,8 @@ int bandb_node_presolve_driver(BnbState* state, int32_t work_limit, int32_t forc
       if (r < 0) return r;
     }
     if (passes >= kMaxPasses) break;
-    changes = bandb_node_presolve(s, record, pool_large, row_marks, colwork, lo_marks, up_marks);
+    changes = bandb_node_presolve(s, record, pool_large, nullptr, row_marks, colwork, s->col_lower,
+                                  s->col_upper, 1, lo_marks, up_marks);
     ++passes;
   }
   if (changes < 0) return -1;

@@ -40,6 +40,13 @@ void close_bound(BnbState* s) {
                             -1, 0, 0);
 }
 
+// Probing or the global fixing proved that no better integer point exists:
+// the search is finished, with the incumbent (if any) proved optimal.
+void close_root_infeasible(BnbState* s) {
+  close_bound(s);
+  s->stop_reason = 0;
+}
+
 void declare_solved(BnbState* s) {
   s->stop_reason = 0;
   if (s->status == BNB_HAS_INCUMBENT) {
@@ -450,7 +457,7 @@ struct SolveDriver {
         if (have_bound_source(state)) {
           g = bandb_global_redcost_fixing(state, 1, 0);
           if (g < 0) {
-            close_bound(state);
+            close_root_infeasible(state);
             next = Next::kFinish;
             break;
           }
@@ -465,7 +472,7 @@ struct SolveDriver {
         if (u != 0 && (changes > 10 || j == 0)) p = bandb_probe_binaries(state);
       }
       if (p < 0 || u < 0) {
-        close_bound(state);
+        close_root_infeasible(state);
         next = Next::kFinish;
         break;
       }
@@ -480,7 +487,7 @@ struct SolveDriver {
       if (have_bound_source(state)) {
         g = bandb_global_redcost_fixing(state, 1, 0);
         if (g < 0) {
-          close_bound(state);
+          close_root_infeasible(state);
           next = Next::kFinish;
           break;
         }
@@ -615,12 +622,12 @@ struct SolveDriver {
         for (;;) {
           const int32_t v = bandb_probe_round(state, 1, i++, nullptr);
           if (v != 0 && bandb_probe_binaries(state) < 0) {
-            close_bound(state);
+            close_root_infeasible(state);
             next = Next::kFinish;
             break;
           }
           if (v < 0 || g < 0) {
-            close_bound(state);
+            close_root_infeasible(state);
             next = Next::kFinish;
             break;
           }

@@ -318,6 +318,9 @@ struct BnbState {
   // of objcut_flags set), minimisation form.
   int32_t objcut_flags;
   double objcut_bound;
+  // 1 once the continuous reduced-cost tightening of the bound-tightening
+  // driver changed a bound.
+  int32_t rc_tightened;
 };
 
 // ---------------------------------------------------------------------------

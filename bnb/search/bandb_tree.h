@@ -102,16 +102,29 @@ int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart
 int bandb_switch_node(BnbState* state, int32_t rebuild, int32_t* dead);
 
 // ---------------------------------------------------------------------------
-// Steps of the node work that are not in the search yet (bandb_tree_placeholders.cpp).
-// None fathoms a node, fixes a column or claims a point it did not find.
-int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work);
-int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, int32_t* row_marks,
-                        int32_t* colwork, int32_t* lo_marks, int32_t* up_marks);
+// Node presolve pass (bandb_presolve_pass.cpp): -1 infeasible, else its
+// status (0 nothing recorded, 1 plain changes, k + 1 after k changes
+// sharpened by rounding) plus the conflict-graph fixings. node -1: the
+// changes go into the working bounds; rhs null: the model's right-hand
+// sides; marks null: no row counts and no dominance rules.
+int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const double* rhs,
+                        int32_t* marks, int32_t* colwork, double* col_lower, double* col_upper,
+                        int32_t use_pairs, int32_t* lo_marks, int32_t* up_marks);
+// Fixing by the saved root reduced costs (bandb_saved_rc.cpp): -1 when a
+// root fixing crossed the bounds, 2001, else the fixings.
 int bandb_saved_redcost_fixing(BnbState* state, int32_t node, int32_t* lo_marks,
                                int32_t* up_marks);
+// Reduced-cost fixing at a tree node (bandb_node_rcfix.cpp): 0 or 2001.
+int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work);
+// Tight rows made equalities by the saved row duals (bandb_tight_rows.cpp):
+// the rows changed.
+int32_t bandb_fix_tight_rows(BnbState* state, const double* slacks);
+
+// ---------------------------------------------------------------------------
+// Steps of the node work that are not in the search yet (bandb_tree_placeholders.cpp).
+// None fathoms a node, fixes a column or claims a point it did not find.
 int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
                                  int32_t* count_out);
-int32_t bandb_fix_tight_rows(BnbState* state, const double* slacks);
 int bandb_tree_reorder(BnbState* state, int32_t node);
 int bandb_bound_tightening_at_node(BnbState* state);
 int divbandb_reactivate_violated_cuts(BnbState* state, const double* x, int* rc);

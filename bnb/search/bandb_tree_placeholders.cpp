@@ -1,24 +1,18 @@
 // Steps of the node work that are not in the search yet. Each answers
 // "nothing found, nothing changed": none fathoms a node, fixes a column,
 // moves a bound or claims a point it did not find.
+#include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 
-// Reduced-cost fixing at a tree node: no fixing.
-int bandb_node_redcost_fixing(BnbState*, int32_t, int32_t*) { return 0; }
-// Node presolve pass: no change.
-int bandb_node_presolve(BnbState*, int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t*) {
-  return 0;
-}
-// Fixing by saved reduced costs: no change.
-int bandb_saved_redcost_fixing(BnbState*, int32_t, int32_t*, int32_t*) { return 0; }
 // Conflict-graph fixings: none.
 int bandb_propagate_graph_fixing(BnbState*, int32_t, int32_t, int32_t* count_out) {
   *count_out = 0;
   return 0;
 }
-// Tight rows made equalities: none.
-int32_t bandb_fix_tight_rows(BnbState*, const double*) { return 0; }
 // Tree reordering after a fathom: off.
 int bandb_tree_reorder(BnbState*, int32_t) { return 0; }
 // Bound tightening of the node switch: no change.
 int bandb_bound_tightening_at_node(BnbState*) { return 0; }
+// Row strengthening and coefficient tightening: not in the search yet; no
+// row changes.
+int32_t bandb_strengthen_rows(BnbState*, const double*, const double*, double*) { return 0; }

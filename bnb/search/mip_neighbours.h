@@ -22,7 +22,14 @@ int bnbheu_reduced_cost_fixing(BnbState* state, int32_t room, int32_t mode, int3
                                int32_t zero, int32_t* did, int32_t* stop);
 int bandb_probe_round(BnbState* state, int32_t mode, int32_t round, int32_t* changes);
 int bandb_probe_binaries(BnbState* state);
-int bandb_global_redcost_fixing(BnbState* state, int32_t mode, int32_t flag);
+// Global reduced-cost fixing and column propagation (bandb_global_fix.cpp):
+// the columns fixed, or -1 when probing proved the problem infeasible; full
+// allows probing, removal of an emptied node and compaction of the integer
+// list; *node_removed (when given) becomes 1 when the node the LP stood at
+// was removed.
+int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_removed);
+// Integer columns fixed for good leave the integer list (the last one stays).
+void bandb_compact_integer_list(BnbState* state);
 int bandb_reduced_cost_fixing(BnbState* state, int32_t mode);
 int divbandb_root_cut_loop(BnbState* state, int32_t room, int32_t extra_room, int32_t passes,
                            int32_t level, int32_t heu_level, int32_t flag1, int32_t flag2,

@@ -1,5 +1,5 @@
-// Stand-ins for the probing of the MIP search and its global reduced-cost
-// fixing until they exist: each answers as "found nothing, changed nothing".
+// Stand-ins for the probing of the MIP search until it exists: each answers
+// as "found nothing, changed nothing".
 // The stand-ins of the heuristics and the component split live in bnb/heur,
 // those of the cut loop in bnb/cuts.
 #include "bnb/search/mip_neighbours.h"
@@ -11,4 +11,3 @@ int bandb_probe_round(BnbState*, int32_t, int32_t, int32_t* changes) {
   return 0;
 }
 int bandb_probe_binaries(BnbState*) { return 0; }
-int bandb_global_redcost_fixing(BnbState*, int32_t, int32_t) { return 0; }

@@ -17,7 +17,7 @@
 //                           branching a node by pseudo-costs without a solve
 //   node_branch.cpp         branching at a node; release of a node's stored basis
 //   node_branch_more.cpp    strong branching, penalties, candidate tightening,
-//                           chain collapse, disjunctions, set rows and
+//                           disjunctions, set rows and
 //                           implied-bound nodes while they are not in the search
 #pragma once
 
@@ -197,11 +197,16 @@ int32_t node_tighten_candidates(BnbState* state, int32_t node, int32_t* out_node
 int32_t node_tighten_int_bounds(BnbState* state, int32_t count, const int32_t* ints,
                                 const int32_t* bounds, int32_t node, int32_t* graph_work,
                                 int* error);
-// Chain collapse around a node: 0, the tree unchanged and no marks written.
+// Chain collapse around a node (search/bandb_chain.cpp): merges the
+// single-child chain above it, marks per integer index 1 + the chain node
+// whose change last set the column's upper (down_marks) or lower (up_marks)
+// bound, and may hoist fixings both sides share; 0, or -1 when the chain
+// contradicts a continuous column's global bounds.
 int bandb_collapse_chain(BnbState* state, int32_t node, int32_t* up_marks, int32_t* down_marks,
                          int32_t* hoist_marks, int32_t hoist_cap, int32_t renumber,
                          int32_t hoist);
-// Root chain promotion: nothing.
+// Root chain promotion: the changes of a single-child chain below the root
+// become global (search/bandb_chain.cpp).
 void bandb_root_chain(BnbState* state);
 // Disjunction columns: an empty list (*out_count = 0).
 void node_collect_disjunction_columns(BnbState* state, int32_t* out_count, int32_t* list,

@@ -1,6 +1,6 @@
 // The stronger branching choices and follow-ups that the search does not
 // run yet: strong branching, the dual-bound penalty choice, candidate
-// tightening, chain collapse, disjunctions and their cut, set-row
+// tightening, disjunctions and their cut, set-row
 // re-branching, implied-bound nodes and the branching objective cut. Each
 // answers "nothing done": none fathoms a node, fixes a column or claims a
 // point, so the plain pseudo-cost branching decides alone.
@@ -37,13 +37,6 @@ int32_t node_tighten_int_bounds(BnbState*, int32_t, const int32_t*, const int32_
                                 int32_t*, int*) {
   return 0;
 }
-
-int bandb_collapse_chain(BnbState*, int32_t, int32_t*, int32_t*, int32_t*, int32_t, int32_t,
-                         int32_t) {
-  return 0;
-}
-
-void bandb_root_chain(BnbState*) {}
 
 void node_collect_disjunction_columns(BnbState*, int32_t* out_count, int32_t*, int32_t, int32_t,
                                       double, const ChosenChildBounds*, const BranchRcPairs*,

@@ -795,8 +795,6 @@ TEST(BranchPlaceholders, AnswerNothingDone) {
   EXPECT_EQ(k, 2);
   int32_t marks[16];
   for (int32_t& v : marks) v = 77;
-  EXPECT_EQ(bandb_collapse_chain(&t.s, node, marks, marks + 8, nullptr, 0, 1, 0), 0);
-  for (int32_t v : marks) EXPECT_EQ(v, 77);
   int32_t listed = 5;
   double obj = 3;
   node_collect_disjunction_columns(&t.s, &listed, marks, 3, 2, 10.0, &cb, nullptr, marks, 1,

@@ -426,7 +426,6 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
   int rc = -1;
   int32_t count = -1, added = -1, res = -1, done = -1, proved = -1;
   EXPECT_EQ(bandb_node_redcost_fixing(&n.s, root, n.s.work_i32), 0);
-  EXPECT_EQ(bandb_node_presolve(&n.s, root, 0, n.s.work_i32, n.s.work_i32, nullptr, nullptr), 0);
   EXPECT_EQ(bandb_saved_redcost_fixing(&n.s, root, nullptr, nullptr), 0);
   EXPECT_EQ(bandb_propagate_graph_fixing(&n.s, 0, root, &count), 0);
   EXPECT_EQ(count, 0);

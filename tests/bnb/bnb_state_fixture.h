@@ -1,0 +1,61 @@
+// A search state on a small loaded model, rows classified and the row-wise
+// matrix built, for the tests of the search's steps; with_tree also sets up
+// the node pool with the search standing at the root.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "bnb/search/bandb_state.h"
+#include "bnb_test_model.h"
+#include "clib/base/model.h"
+
+namespace bnbtest {
+
+struct StateFixture {
+  ModelHolder h;
+  BnbState s{};
+  StateFixture(const Lp& lp, bool with_tree) {
+    EXPECT_EQ(load(h.get(), lp), 0);
+    EXPECT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
+                               Timestamp{0, 0}, nullptr),
+              0);
+    EXPECT_EQ(bandb_classify_root_rows(&s), 0);
+    EXPECT_EQ(bblpdata_ensure_row_matrix(&s.lp), 1);
+    if (!with_tree) return;
+    EXPECT_EQ(bandb_tree_init(&s, 0), 0);
+    s.pending_count = 0;
+    node_at(&s.pool, s.root_node)->flags = 0;
+    s.current_node = s.previous_node = s.root_node;
+    s.active_nodes = 0;
+  }
+  ~StateFixture() { bandb_state_free(&s); }
+  StateFixture(const StateFixture&) = delete;
+  StateFixture& operator=(const StateFixture&) = delete;
+  BnbNode* at(int32_t i) { return node_at(&s.pool, i); }
+  int32_t k(int32_t j) const { return s.ip.col_to_int[j]; }
+  // A child of `parent` with its own change (type 0: none) and the flags.
+  int32_t add_child(int32_t parent, uint8_t type, int32_t j, int32_t old_bound,
+                    int32_t new_bound, uint8_t flags = 0) {
+    int32_t r = -1;
+    EXPECT_EQ(node_pool_alloc(&s.pool, &r), 0);
+    node_init(at(r), at(parent), at(parent)->depth + 1, &s.pool);
+    BnbNode* c = at(r);
+    c->type = type;
+    c->column = type == 0 ? -1 : j;
+    c->old_bound = old_bound;
+    c->new_bound = new_bound;
+    c->basis_slot = -1;
+    c->flags = flags;
+    BnbNode* p = at(parent);
+    if (!(p->flags & NODE_CHILD1)) {
+      p->flags |= NODE_CHILD1;
+      p->child1 = r;
+    } else {
+      p->flags |= NODE_CHILD2;
+      p->child2 = r;
+    }
+    return r;
+  }
+};
+
+}  // namespace bnbtest
