@@ -312,6 +312,10 @@ struct BnbState {
   // of objcut_flags set), minimisation form.
   int32_t objcut_flags;
   double objcut_bound;
+  // Branching priority per column: derived from the row groups (owned) or
+  // the model's own (borrowed); null none.
+  int32_t* col_priority;
+  int32_t col_priority_owned;
 };
 
 // ---------------------------------------------------------------------------
