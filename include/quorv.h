@@ -1105,6 +1105,11 @@ QV_API int QVgetModelJavaHandles(QuorvModel *pModel, int *pnHandle1, int *pnHand
  * fixed layout, a name with blanks in the free layout, or a set whose members
  * are not neighbouring columns. */
 QV_API int QVwriteMPSFile(QuorvModel *pModel, const char *pszFname, int nFormat);
+/* The model with its sets and semicontinuous columns written as rows and
+ * binary columns (as QVsolveMIP solves it) to an MPS file in the layout of
+ * QVwriteMPSFile; the model itself is left as it was. Returns the error of
+ * the rewriting, else the write's. */
+QV_API int QVwriteWithSetsAndSC(QuorvModel *pModel, const char *pszFname, int nFormat);
 /* A write that returns 0 reads back, in the layout it was written in, to the
  * same model: rows, columns, coefficients, bounds, types, sets, semicontinuous
  * columns and objective, and names as the layout carries them (the free

@@ -176,6 +176,7 @@ int make_tight_rows_equal(BnbState* s) {
   if (rows.empty()) return 0;
   const std::string types(rows.size(), 'E');
   QVmodifyConstraintType(s->model, static_cast<int>(rows.size()), rows.data(), types.data());
+  s->rows_made_equal = static_cast<int32_t>(rows.size());
   return 0;
 }
 

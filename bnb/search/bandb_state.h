@@ -316,6 +316,9 @@ struct BnbState {
   // the model's own (borrowed); null none.
   int32_t* col_priority;
   int32_t col_priority_owned;
+  // Rows the structure analysis made equalities after the first root solve
+  // (the root relaxation is solved again).
+  int32_t rows_made_equal;
 };
 
 // ---------------------------------------------------------------------------
