@@ -921,6 +921,12 @@ QV_API int QVgetMIPSlacks(QuorvModel *pModel, double *padSlack);
  * every output may be null. */
 QV_API int QVgetDualMIPsolution(QuorvModel *pModel, double *padPrimal, double *padDual,
                                 double *padRedcosts, int *panCstatus, int *panRstatus);
+/* A point (or the MIP solution) rounded on the integer columns, with its
+ * objective and largest row violation, optionally re-solved with the
+ * integers fixed. Not available yet: 2009, with *pnStatus 5. */
+QV_API int QVgetRoundMIPsolution(QuorvModel *pModel, double *padPrimal, double *pdReserved,
+                                 double *pdObjval, double *pdInfeas, int *pnStatus,
+                                 int nReSolve);
 /* Solving a nonlinear model to global optimality; as QVoptimize. */
 QV_API int QVsolveGOP(QuorvModel *pModel, int *pnStatus);
 /* Quorv text and instruction-list (MPI) files. A write that returns 0 reads
