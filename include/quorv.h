@@ -977,6 +977,11 @@ QV_API int QVexecuteInstruct(QuorvModel *pModel, int nMode, int nList, int nRow,
                              const double *padUpper, double *pdValue, double *padDerivative,
                              double *pdLower, double *pdUpper);
 
+/* 1 for the opcodes that operand words follow in an instruction list (the
+ * counted operators, the single pushes, EP_USRCOD, EP_SUMPROD and
+ * EP_VLOOKUP), else 0. */
+QV_API int mult_arg_ok(int nOpcode);
+
 /* Whole models given as instruction lists, loaded into an empty model: one
  * objective (nObjs 1, sense 1 minimize or -1 maximize) and nCons constraints
  * (types 'E', 'G', 'L', 'N'), whose lists are the words panCode[beg] ..
