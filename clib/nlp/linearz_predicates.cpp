@@ -120,25 +120,54 @@ int linearz_abs_in_range(double x, double lower, double upper) {
   return 1;
 }
 
+int linearz_linear_terms(QuorvModel* model, int32_t list, int32_t row, int32_t from, int32_t to,
+                         double* constant, int32_t* head) {
+  InstructionData* d = model->instr;
+  *head = -1;
+  if (d == nullptr || d->scratchInts[2].capacity < 1) return QVERR_NO_INSTRUCTIONS;
+  exec_linear(d, 0) = -1;
+  const int32_t loaded = model->instrLoaded;
+  model->instrLoaded = 1;
+  const int rc = QVexecuteInstruct(model, kModeLinearTerms, list, row, 0, from, to,
+                                   d->variables.start, nullptr, nullptr, constant, nullptr, nullptr,
+                                   nullptr);
+  model->instrLoaded = loaded;
+  *head = exec_linear(d, 0);
+  exec_linear(d, 0) = -1;
+  if (model->NLPPam != nullptr && model->NLPPam->NLP_QUADCHK != 0 && d->scratchInts[3].capacity > 0 &&
+      exec_quad(d, 0) >= 0) {
+    executenlp_release_quad_chain(d, exec_quad(d, 0));
+    exec_quad(d, 0) = -1;
+  }
+  if (rc != QVERR_OK) {
+    linearz_release_terms(model, *head);
+    *head = -1;
+  }
+  return rc;
+}
+
+void linearz_release_terms(QuorvModel* model, int32_t head) {
+  InstructionData* d = model->instr;
+  if (head >= 0) executenlp_release_chain(head, &d->nodeFreeHead, d->chainNext.items);
+}
+
 int linearz_row_integer_check(QuorvModel* model, int32_t row, int32_t* column, char* type) {
   InstructionData* d = model->instr;
   if (d == nullptr || d->scratchInts[2].capacity < 1) return 0;
-  exec_linear(d, 0) = -1;
   VariableTable* v = &d->variables;
   int result = 0;
   int32_t continuous = -1;
   double continuousCoef = 0.0;
   double divisor = 0.0;  // gcd of the other coefficients and the constant
   double constant = 0.0;
+  int32_t head = -1;
   const bool evaluate = v->integerCount >= 1 && row >= 0 && row < d->constraints.rowCount &&
                         d->constraints.kind[row] == 'E';
-  if (evaluate &&
-      QVexecuteInstruct(model, kModeLinearTerms, 1, row, 0, 0, 0, v->start, nullptr, nullptr,
-                        &constant, nullptr, nullptr, nullptr) == QVERR_OK &&
+  if (evaluate && linearz_linear_terms(model, 1, row, 0, 0, &constant, &head) == QVERR_OK &&
       integral(constant)) {
     divisor = std::fabs(constant);
     result = 1;
-    for (int32_t k = exec_linear(d, 0); k >= 0; k = d->chainNext.items[k]) {
+    for (int32_t k = head; k >= 0; k = d->chainNext.items[k]) {
       const double coef = d->chainCoef.items[k];
       const int32_t col = d->chainColumn.items[k];
       if (d->chainMark.items[k] != 0) {
@@ -165,14 +194,7 @@ int linearz_row_integer_check(QuorvModel* model, int32_t row, int32_t* column, c
     // when c divides the gcd of the rest (2x + y = 4 allows x = 1.5).
     if (result == 1 && (continuous < 0 || std::fmod(divisor, continuousCoef) != 0.0)) result = 0;
   }
-  if (exec_linear(d, 0) >= 0) {
-    executenlp_release_chain(exec_linear(d, 0), &d->nodeFreeHead, d->chainNext.items);
-    exec_linear(d, 0) = -1;
-  }
-  if (model->NLPPam != nullptr && model->NLPPam->NLP_QUADCHK != 0 && exec_quad(d, 0) >= 0) {
-    executenlp_release_quad_chain(d, exec_quad(d, 0));
-    exec_quad(d, 0) = -1;
-  }
+  linearz_release_terms(model, head);
   if (result == 1) {
     if (column != nullptr) *column = continuous;
     if (type != nullptr)

@@ -37,3 +37,12 @@ int linearz_abs_in_range(double x, double lower, double upper);
 // otherwise, also when the row cannot be evaluated. The model's term chain
 // is empty on return.
 int linearz_row_integer_check(QuorvModel* model, int32_t row, int32_t* column, char* type);
+
+// Evaluates row `row` of list `list` (or, for row -1, the words [from, to))
+// in linear-term mode at the start values: the constant part to *constant
+// and the head of its term chain to *head (-1 when empty; the model's chain
+// slot is left empty). 0 or the evaluation's error (then *head is -1).
+int linearz_linear_terms(QuorvModel* model, int32_t list, int32_t row, int32_t from, int32_t to,
+                         double* constant, int32_t* head);
+// Hands a term chain (and a quadratic chain left by the evaluation) back.
+void linearz_release_terms(QuorvModel* model, int32_t head);

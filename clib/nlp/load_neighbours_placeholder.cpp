@@ -81,30 +81,3 @@ int QVconvexrelaxModel(QuorvModel* model, int32_t /*mode*/) {
   if (model->relaxBaseRows == 0) model->relaxBaseRows = d->constraints.rowCount;
   return QVERR_OK;
 }
-
-int linearz_rewrite_row_list(QuorvModel* model, int32_t row, int32_t family,
-                             const int32_t* code, int32_t start, int32_t end) {
-  if (model == nullptr || model->instr == nullptr || code == nullptr) return QVERR_NULL_POINTER;
-  CodeBuffer* b = family == 0 ? &model->instr->objective : &model->instr->constraints;
-  if (row < 0 || row >= b->rowCapacity) return QVERR_INTERNAL;
-  if (start < 0 || end < start) return QVERR_INSTRUCT_SYNTAX;
-  const int64_t len = static_cast<int64_t>(end) - start;
-  const int64_t needed = static_cast<int64_t>(b->wordCount) + len;
-  if (needed > INT32_MAX) return QVERR_NO_MEMORY;
-  if (needed > b->wordCapacity || b->words == nullptr) {
-    const int64_t grown = std::max<int64_t>({needed, 2 * static_cast<int64_t>(b->wordCapacity), 1});
-    const int64_t cap = std::min<int64_t>(grown, INT32_MAX);
-    int32_t* words = b->words;
-    if (mem_realloc(&words, cap) != QVERR_OK) return QVERR_NO_MEMORY;
-    b->words = words;
-    b->wordCapacity = static_cast<int32_t>(cap);
-  }
-  if (len > 0)
-    std::memcpy(b->words + b->wordCount, code + start, sizeof(int32_t) * static_cast<size_t>(len));
-  b->start[row] = b->wordCount;
-  b->wordCount = static_cast<int32_t>(needed);
-  b->end[row] = b->wordCount;
-  b->length[row] = static_cast<int32_t>(len);
-  return QVERR_OK;
-}
-

@@ -461,6 +461,9 @@ TEST_F(LoadNlp, KeptListsAreTheCheckedCopy) {
   l.objective(1, {V, 0, V, 1, MUL});
   l.row('L', {EP_USRCOD, 49152, V, 0, V, 1, ADD});
   const Words original = l.code;
+  // Rows are copied as given (the load-time rewriting, which drops the
+  // marker, looks at no row under this setting).
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_LINEARZ, 1), 0);
   ASSERT_EQ(l.load(model_, 2, {0, 0}, {1, 1}), 0);
   EXPECT_EQ(l.code, original);
   const CodeBuffer& b = model_->instr->constraints;
