@@ -580,7 +580,7 @@ int add_instruct(QuorvModel* model, const LoadnlpArgs& a) {
 
   int32_t anyNonlinear = 0;
   rc = loadnlp_check_buffers(d, numberBase, &anyNonlinear);
-  if (rc == QVERR_OK) rc = linearz_compact_lists(model);
+  if (rc == QVERR_OK) rc = linearz_compact_lists(model, 0);
   if (rc == QVERR_OK) rc = loadnlp_new_sorted_columns(model);
   if (rc == QVERR_OK && model->stringState == -1) rc = loadnlp_build_strings(model);
   if (rc == QVERR_OK)

@@ -329,3 +329,76 @@ TEST_F(RowIntegerCheck, OnlyACoefficientDividingTheRestMakesTheColumnIntegral) {
 }
 
 }  // namespace
+
+namespace {
+
+class Compact : public LoadFixture {
+ protected:
+  // A model whose two constraint rows are replaced by the given words.
+  void set_rows(const std::vector<std::vector<int32_t>>& rows) {
+    Lists l;
+    l.objective(1, {V, 0, V, 1, MUL});
+    l.row('L', {V, 0, V, 1, MUL});
+    l.row('G', {V, 0, V, 1, MUL});
+    l.row('E', {V, 0, V, 1, MUL});
+    if (m_ != nullptr) QVdeleteModel(&m_);
+    m_ = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m_, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    ASSERT_EQ(l.load(m_, 4, {1, 1, 1, 1}, {2, 2, 2, 2}), 0);
+    CodeBuffer* b = &m_->instr->constraints;
+    b->wordCount = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      b->start[r] = b->wordCount;
+      for (int32_t w : rows[r]) ASSERT_EQ(linearz_push_word(b, w), 0);
+      b->end[r] = b->wordCount;
+      b->rowValue[r] = 10.0 + static_cast<double>(r);
+    }
+  }
+  std::vector<int32_t> row(int32_t r) const {
+    const CodeBuffer& b = m_->instr->constraints;
+    return {b.words + b.start[r], b.words + b.end[r]};
+  }
+  QuorvModel* m_ = nullptr;
+};
+
+TEST_F(Compact, LogarithmsFuseOnlyOverDecodedInstructions) {
+  struct Case {
+    std::vector<int32_t> in, out;
+  };
+  const Case cases[] = {
+      {{V, 3, V, 3, EP_LN, MUL}, {V, 3, EP_LNX}},
+      {{V, 3, EP_LOG, V, 3, MUL}, {V, 3, EP_LOGX}},
+      {{V, 3, V, 2, EP_LN, MUL}, {V, 3, V, 2, EP_LN, MUL}},
+      // 1063 here is a number operand, not a push of a variable.
+      {{N, 1063 - 1063, EP_SQRT, V, 1, EP_LN, MUL}, {N, 0, EP_SQRT, V, 1, EP_LN, MUL}},
+      {{EP_USRCOD, 7, V, 1, EP_NO_OP, EP_VPUSH_VAR, 3, 0, 1, 2, EP_SUM, 4, ADD},
+       {V, 1, EP_VPUSH_VAR, 3, 0, 1, 2, EP_SUM, 4, ADD}},
+  };
+  for (const Case& c : cases) {
+    set_rows({c.in, {EP_NO_OP, EP_NO_OP}, {V, 1}});
+    ASSERT_EQ(linearz_compact_lists(m_, 0), 0);
+    EXPECT_EQ(row(0), c.out);
+    EXPECT_EQ(m_->instr->constraints.rowCount, 3);
+    EXPECT_TRUE(row(1).empty());
+  }
+}
+
+TEST_F(Compact, DroppedRowsTakeTheirValuesAlongAndEmptyBuffersKeepAZeroRow) {
+  set_rows({{EP_NO_OP}, {V, 1, V, 2, ADD}, {EP_NO_OP, EP_NO_OP}});
+  ASSERT_EQ(linearz_compact_lists(m_, 1), 0);
+  const CodeBuffer& b = m_->instr->constraints;
+  ASSERT_EQ(b.rowCount, 1);
+  EXPECT_EQ(row(0), (std::vector<int32_t>{V, 1, V, 2, ADD}));
+  EXPECT_EQ(b.kind[0], 'G');
+  EXPECT_EQ(b.rowValue[0], 11.0);
+  EXPECT_EQ(b.wordCapacity, b.wordCount);
+  EXPECT_EQ(b.start[1], b.wordCount);
+
+  set_rows({{EP_NO_OP}, {EP_NO_OP}, {EP_NO_OP}});
+  ASSERT_EQ(linearz_compact_lists(m_, 1), 0);
+  ASSERT_EQ(m_->instr->constraints.rowCount, 1);
+  EXPECT_EQ(row(0), (std::vector<int32_t>{N, -8}));
+  EXPECT_EQ(m_->instr->constraints.kind[0], 'E');
+}
+
+}  // namespace
