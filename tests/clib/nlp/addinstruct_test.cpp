@@ -198,10 +198,11 @@ TEST_F(AddInstruct, ExtendedNonlinearRowsEvaluateAsTheCombinedLists) {
       EXPECT_DOUBLE_EQ(a, b) << row;
     }
   }
-  // Row 2 reads its old words, then each added part behind its marker pair.
+  // Row 2 reads its old words, then each added part; the compaction has
+  // squeezed out the blanked marker pairs.
   const CodeBuffer& b = model_->instr->constraints;
   EXPECT_EQ(Words(b.words + b.start[2], b.words + b.end[2]),
-            (Words{V, 2, V, 0, DIV, EP_NO_OP, EP_NO_OP, V, 1, ADD, EP_NO_OP, EP_NO_OP, V, 0, ADD}));
+            (Words{V, 2, V, 0, DIV, V, 1, ADD, V, 0, ADD}));
   EXPECT_EQ(QVdeleteModel(&whole), 0);
 }
 
