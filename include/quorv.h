@@ -977,6 +977,13 @@ QV_API int QVexecuteInstruct(QuorvModel *pModel, int nMode, int nList, int nRow,
                              const double *padUpper, double *pdValue, double *padDerivative,
                              double *pdLower, double *pdUpper);
 
+/* Rewrites the logical and nonsmooth operators of a model loaded as
+ * instruction lists into auxiliary variables and linear big-M rows: mode 2
+ * comparisons, logic, IF, ABS, MIN, MAX, SIGN, FLOOR, products with binary
+ * factors and powers of binaries; any other mode ABS, MIN, MAX, products and
+ * powers. 2033 without instruction lists. */
+QV_API int QVlinearizeModel(QuorvModel *pModel, int nMode);
+
 /* 1 for the opcodes that operand words follow in an instruction list (the
  * counted operators, the single pushes, EP_USRCOD, EP_SUMPROD and
  * EP_VLOOKUP), else 0. */

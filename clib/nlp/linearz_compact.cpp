@@ -106,11 +106,8 @@ int linearz_compact_buffer(CodeBuffer* b) {
   return QVERR_OK;
 }
 
-namespace {
-
-// Compacts one buffer; `fuse` turns x x LN MULT and x LN x MULT into x LNX
-// (and likewise for LOG).
-int compact_one(CodeBuffer* b, int32_t mode, bool fuse, char emptyKind) {
+int linearz_compact_code_buffer(CodeBuffer* b, int32_t mode, bool fuse, bool keepMarkers,
+                                char emptyKind) {
   const int32_t rows = b->rowCount;
   for (int32_t r = 0; r < rows; ++r)
     if (b->start[r] < 0 || b->end[r] < b->start[r] || b->end[r] > b->wordCount)
@@ -138,7 +135,7 @@ int compact_one(CodeBuffer* b, int32_t mode, bool fuse, char emptyKind) {
       const int32_t op = old[j];
       int32_t size = linearz_instruction_words(old.data(), j, e);
       if (size <= 0) size = 1;
-      if (op == EP_NO_OP || op == EP_USRCOD) {
+      if (op == EP_NO_OP || (op == EP_USRCOD && !keepMarkers)) {
         j += size;
         continue;
       }
@@ -200,15 +197,13 @@ int compact_one(CodeBuffer* b, int32_t mode, bool fuse, char emptyKind) {
   return QVERR_OK;
 }
 
-}  // namespace
-
 int linearz_compact_lists(QuorvModel* model, int32_t mode) {
   if (model == nullptr) return QVERR_NULL_POINTER;
   InstructionData* d = model->instr;
   if (d == nullptr || model->instrLoaded == 0) return QVERR_NO_INSTRUCTIONS;
   int rc = QVERR_OK;
-  if (d->objective.words != nullptr) rc = compact_one(&d->objective, mode, false, 'L');
+  if (d->objective.words != nullptr) rc = linearz_compact_code_buffer(&d->objective, mode, false, false, 'L');
   if (rc == QVERR_OK && d->constraints.words != nullptr)
-    rc = compact_one(&d->constraints, mode, true, 'E');
+    rc = linearz_compact_code_buffer(&d->constraints, mode, true, false, 'E');
   return rc;
 }

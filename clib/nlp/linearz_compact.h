@@ -20,6 +20,12 @@ struct CodeBuffer;
 // a row whose list lies outside its buffer, or 2001.
 int linearz_compact_lists(QuorvModel* model, int32_t mode);
 
+// Compacts one buffer as linearz_compact_lists does; `fuse` asks for the
+// logarithm fusion and `keepMarkers` keeps EP_USRCOD with its operand (the
+// linearization's own compaction). 0, 2015 or 2001.
+int linearz_compact_code_buffer(CodeBuffer* buffer, int32_t mode, bool fuse, bool keepMarkers,
+                                char emptyKind);
+
 // Packs one buffer as linearz_compact_lists does (0, 2015 or 2001).
 int linearz_compact_buffer(CodeBuffer* buffer);
 

@@ -260,6 +260,9 @@ int linearize(QuorvModel* model, bool anyNonlinear) {
     mode = kLinearizeSmallMode;
   if (mode <= 0) return QVERR_OK;
   int rc = record_before(model);
+  // The changed-row lists fill from empty.
+  model->lnzMapObjectiveLength = 0;
+  model->lnzMapConstraintsLength = 0;
   if (rc == QVERR_OK) rc = QVlinearizeModel(model, mode);
   if (rc == QVERR_OK) record_added(model);
   return rc;

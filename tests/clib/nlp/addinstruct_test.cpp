@@ -183,9 +183,13 @@ TEST_F(AddInstruct, ExtendedNonlinearRowsEvaluateAsTheCombinedLists) {
   add.conTypes = "LLEL";
 
   const std::vector<double> lo = {1.0, 0.0, 0.0}, up = {10.0, 10.0, 10.0};
+  // Rows compare by index: no linearization appends rows in between (the
+  // whole-row product x1 x2 <= 0 would be).
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_LINEARZ, 1), 0);
   ASSERT_EQ(base.load(model_, 3, lo, up), 0);
   ASSERT_EQ(add.apply(model_), 0);
   QuorvModel* whole = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(whole, QV_IPARAM_NLP_LINEARZ, 1), 0);
   ASSERT_EQ(combined.load(whole, 3, lo, up), 0);
   EXPECT_EQ(lp_data(model_), lp_data(whole));
   EXPECT_EQ(model_->numNlpNonzeros, whole->numNlpNonzeros);

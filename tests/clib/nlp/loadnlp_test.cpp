@@ -350,8 +350,8 @@ TEST_F(LoadNlp, SmallNonlinearModelsAreLinearizedAtLoad) {
       EXPECT_EQ(rowsAdded, 0);
       EXPECT_EQ(colsAdded, 0);
       EXPECT_EQ(intsAdded, 0);
-      EXPECT_EQ(objLen, 2);
-      EXPECT_EQ(conLen, 2);
+      EXPECT_EQ(objLen, 0);  // no row changed
+      EXPECT_EQ(conLen, 0);
     } else {
       EXPECT_EQ(rc, 2009);
     }
@@ -361,14 +361,12 @@ TEST_F(LoadNlp, SmallNonlinearModelsAreLinearizedAtLoad) {
                          nullptr, nullptr, nullptr),
             2010);
 
-  // Linearization of integer columns is not available: the load says so and
-  // leaves the model empty; with QV_IPARAM_NLP_LINEARZ 1 it is not tried.
+  // A small model with integer columns loads linearized; its products of
+  // continuous columns stay as they are.
   Lists l = small_nlp();
   const std::vector<double> lo = {1.0, 0.0, 0.0}, up = {10.0, 10.0, 10.0};
-  EXPECT_EQ(l.load(model_, 3, lo, up, "ICC"), 2029);
-  EXPECT_TRUE(model_empty(model_));
-  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_LINEARZ, 1), 0);
   EXPECT_EQ(l.load(model_, 3, lo, up, "ICC"), 0);
+  EXPECT_FALSE(model_empty(model_));
 }
 
 TEST_F(LoadNlp, StartPointFollowsItsParameter) {
