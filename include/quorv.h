@@ -984,6 +984,11 @@ QV_API int QVexecuteInstruct(QuorvModel *pModel, int nMode, int nList, int nRow,
  * powers. 2033 without instruction lists. */
 QV_API int QVlinearizeModel(QuorvModel *pModel, int nMode);
 
+/* Brings the nonlinear rows of a model loaded as instruction lists into an
+ * algebraic normal form without changing any row's value. 2033 without
+ * instruction lists. */
+QV_API int QVReformModel(QuorvModel *pModel);
+
 /* 1 for the opcodes that operand words follow in an instruction list (the
  * counted operators, the single pushes, EP_USRCOD, EP_SUMPROD and
  * EP_VLOOKUP), else 0. */

@@ -199,3 +199,78 @@ TEST_F(Linearize, ModeOneLeavesLogicAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace loadtest;
+
+class LinearizeRows : public LoadFixture {
+ protected:
+  const CodeBuffer& cons() const { return model_->instr->constraints; }
+  Words row(int r) const { return Words(cons().words + cons().start[r], cons().words + cons().end[r]); }
+};
+
+// w - x y with w >= 0 as the row's only use of w: the product's sign is all
+// that matters only when the row is an equality and w is unbounded above
+// and nowhere else; otherwise the product stays (w - x y >= 0 with w in
+// [0, 5] allows x = 1, y = -1, w = 0, which x y >= 0 would cut off).
+TEST_F(LinearizeRows, ProductsWithASlackAreGivenUpOnlyWhereTheSetStaysTheSame) {
+  struct Case {
+    const char* what;
+    char kind;
+    double wUpper;
+    bool objectiveUsesW;
+    bool rewritten;
+  };
+  const Case cases[] = {
+      {"'G' row, w in [0, 5]", 'G', 5, false, false},
+      {"'E' row, w in [0, 5]", 'E', 5, false, false},
+      {"'E' row, w unbounded above", 'E', 1e30, false, true},
+      {"'E' row, w unbounded above but in the objective", 'E', 1e30, true, false},
+  };
+  for (const Case& c : cases) {
+    QuorvModel* m = fresh_model();
+    Lists l;
+    l.numbers = {0};
+    l.objective(1, c.objectiveUsesW ? Words{V, 2} : Words{V, 0, V, 1, ADD});
+    l.row(c.kind, {V, 0, V, 1, MUL, N, 0, SUB, NEG, V, 2, ADD});
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 3), 0);
+    ASSERT_EQ(l.load(m, 3, {-2, -2, 0}, {2, 2, c.wUpper}), 0) << c.what;
+    const CodeBuffer& b = m->instr->constraints;
+    const Words r0(b.words + b.start[0], b.words + b.end[0]);
+    EXPECT_EQ(std::count(r0.begin(), r0.end(), MUL) == 0, c.rewritten) << c.what;
+    EXPECT_EQ(m->instr->variables.count, c.rewritten ? 6 : 3) << c.what;
+    QVdeleteModel(&m);
+  }
+}
+
+TEST_F(LinearizeRows, RowsHoldingCopiedNonlinearCodeAreClassedNonlinear) {
+  // y - ABS(SIN(x0)) = 0: the row x - P + N = 0 carries SIN(x0).
+  Lists l;
+  l.objective(1, {V, 1});
+  l.row('E', {V, 1, V, 0, EP_SIN, EP_ABS, SUB});
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_LINEARZ, 3), 0);
+  ASSERT_EQ(l.load(model_, 2, {-3, -5}, {3, 5}), 0);
+  int withSin = 0;
+  for (int r = 1; r < cons().rowCount; ++r) {
+    const Words w = row(r);
+    const bool sin = std::count(w.begin(), w.end(), EP_SIN) > 0;
+    withSin += sin ? 1 : 0;
+    EXPECT_EQ(cons().nonlinear[r] != 0, sin) << r;
+  }
+  EXPECT_EQ(withSin, 1);
+}
+
+TEST_F(LinearizeRows, ReformulationIsNotAvailableYet) {
+  EXPECT_EQ(QVReformModel(nullptr), 2010);
+  EXPECT_EQ(QVReformModel(model_), 2033);
+  EXPECT_EQ(QVlinearizeModel(model_, 2), 2033);
+  Lists l;
+  l.objective(1, {V, 0, V, 0, MUL});
+  l.row('L', {V, 0, N, 0, SUB});
+  l.numbers = {1};
+  ASSERT_EQ(l.load(model_, 1, {-3}, {3}), 0);
+  EXPECT_EQ(QVReformModel(model_), 2029);
+}
+
+}  // namespace
