@@ -983,6 +983,23 @@ QV_API int QVexecuteInstruct(QuorvModel *pModel, int nMode, int nList, int nRow,
                              const double *padUpper, double *pdValue, double *padDerivative,
                              double *pdLower, double *pdUpper);
 
+/* Rewrites the logical and nonsmooth operators of a model loaded as
+ * instruction lists into auxiliary variables and linear big-M rows: mode 2
+ * comparisons, logic, IF, ABS, MIN, MAX, SIGN, FLOOR, products with binary
+ * factors and powers of binaries; any other mode ABS, MIN, MAX, products and
+ * powers. 2033 without instruction lists. */
+QV_API int QVlinearizeModel(QuorvModel *pModel, int nMode);
+
+/* Brings the nonlinear rows of a model loaded as instruction lists into an
+ * algebraic normal form without changing any row's value. 2033 without
+ * instruction lists. */
+QV_API int QVReformModel(QuorvModel *pModel);
+
+/* 1 for the opcodes that operand words follow in an instruction list (the
+ * counted operators, the single pushes, EP_USRCOD, EP_SUMPROD and
+ * EP_VLOOKUP), else 0. */
+QV_API int mult_arg_ok(int nOpcode);
+
 /* Whole models given as instruction lists, loaded into an empty model: one
  * objective (nObjs 1, sense 1 minimize or -1 maximize) and nCons constraints
  * (types 'E', 'G', 'L', 'N'), whose lists are the words panCode[beg] ..

@@ -262,7 +262,7 @@ int delete_instruction_columns(QuorvModel* m, const std::vector<int32_t>& map, i
   }
   rewrite_column_pushes(&d->objective, varMap);
   rewrite_column_pushes(&d->constraints, varMap);
-  const int compacted = linearz_compact_lists(m);
+  const int compacted = linearz_compact_lists(m, 0);
   return rc != QVERR_OK ? rc : compacted;
 }
 

@@ -19,6 +19,7 @@
 #include "clib/base/timer.h"
 #include "executenlp.h"
 #include "instr_data.h"
+#include "linearz_build.h"
 #include "linearz_compact.h"
 #include "loadnlp.h"
 #include "quorv.h"
@@ -30,8 +31,6 @@ constexpr int32_t kLocStart = CB_LOC_INSTR_LOAD;  // 7
 constexpr double kInfinity = LINCONST_INFINITY_VALUE;
 
 // Reserved number codes of the lists for 1, -1 and 0.
-constexpr int32_t kNumberOne = -6;
-constexpr int32_t kNumberMinusOne = -7;
 constexpr int32_t kNumberZero = -8;
 
 // Words around an added part: the marker pair before it and EP_PLUS after.
@@ -100,27 +99,7 @@ int push_word(CodeBuffer* b, int32_t word) {
 // A number operand: the reserved codes for 1, -1 and 0, else a new entry of
 // the number table.
 int number_operand(NumberTable* t, double value, int32_t* code) {
-  if (value == 1.0) {
-    *code = kNumberOne;
-    return QVERR_OK;
-  }
-  if (value == -1.0) {
-    *code = kNumberMinusOne;
-    return QVERR_OK;
-  }
-  if (value == 0.0) {
-    *code = kNumberZero;
-    return QVERR_OK;
-  }
-  if (t->count + 1 >= t->capacity || t->values == nullptr) {
-    const int64_t grown = 2 * static_cast<int64_t>(std::max(t->capacity, 50));
-    if (grown > INT32_MAX) return QVERR_NO_MEMORY;
-    if (mem_realloc_doubles(&t->values, grown, kSrc, __LINE__) != QVERR_OK) return QVERR_NO_MEMORY;
-    t->capacity = static_cast<int32_t>(grown);
-  }
-  *code = t->count;
-  t->values[t->count++] = value;
-  return QVERR_OK;
+  return linearz_number_operand(t, value, code) == QVERR_OK ? QVERR_OK : QVERR_NO_MEMORY;
 }
 
 // Writes one row's list: coefficient times a column or a product of two,
@@ -601,7 +580,7 @@ int add_instruct(QuorvModel* model, const LoadnlpArgs& a) {
 
   int32_t anyNonlinear = 0;
   rc = loadnlp_check_buffers(d, numberBase, &anyNonlinear);
-  if (rc == QVERR_OK) rc = linearz_compact_lists(model);
+  if (rc == QVERR_OK) rc = linearz_compact_lists(model, 0);
   if (rc == QVERR_OK) rc = loadnlp_new_sorted_columns(model);
   if (rc == QVERR_OK && model->stringState == -1) rc = loadnlp_build_strings(model);
   if (rc == QVERR_OK)

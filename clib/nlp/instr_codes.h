@@ -86,16 +86,9 @@ inline bool instr_is_opcode(int32_t code) {
   return code == EP_NO_OP || (code >= INSTR_FIRST_OPCODE && code <= INSTR_LAST_OPCODE);
 }
 
-// 1 for the opcodes that an operand word follows in a list (the counted
-// operators EP_USER .. EP_VOR, the single pushes, EP_MULTINV .. EP_VLOOKUP,
-// EP_VMULT and EP_PUSH_STR), else 0.
-inline int mult_arg_ok(int32_t opcode) {
-  return (opcode >= EP_USER && opcode <= EP_PUSH_VAR) ||
-                 (opcode >= EP_MULTINV && opcode <= EP_VLOOKUP) || opcode == EP_VMULT ||
-                 opcode == EP_PUSH_STR
-             ? 1
-             : 0;
-}
+// mult_arg_ok (quorv.h): 1 for the opcodes that an operand word follows in
+// a list (the counted operators EP_USER .. EP_VOR, the single pushes,
+// EP_MULTINV .. EP_VLOOKUP, EP_VMULT and EP_PUSH_STR), else 0.
 
 // True for the six comparisons EP_EQUAL .. EP_GTHAN (the only operators that
 // accept two string operands).

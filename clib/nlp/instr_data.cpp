@@ -62,7 +62,7 @@ void init_buffer_words(CodeBuffer* b) {
   b->rowsAdded = 0;
   b->wordCount = 0;
   b->wordCapacity = 0;
-  b->reserved = 0;
+  b->noOpCount = 0;
   b->markers[0] = -1;
   b->markers[1] = -1;
 }

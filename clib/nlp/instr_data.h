@@ -161,6 +161,10 @@ struct QuadCache {
 // Code buffers
 
 constexpr int32_t CODEBUF_AUX_ARRAYS = 6;
+// The per-row arrays among `aux`: the row flag bits of the reformulation and
+// the relaxation, and the per-row work integer (a rewritten row's source + 2).
+constexpr int32_t CODEBUF_ROW_FLAGS = 0;
+constexpr int32_t CODEBUF_ROW_WORK = 1;
 
 // The rows of one family (objective or constraints) and their lists. Row r's
 // list is words[start[r] .. end[r] - 1].
@@ -170,7 +174,7 @@ struct CodeBuffer {
   int32_t rowsAdded;    // rows opened since the last reset
   int32_t wordCount;
   int32_t wordCapacity;
-  int32_t reserved;    // 0
+  int32_t noOpCount;   // words blanked to EP_NO_OP by the linearization builders
   int32_t markers[2];  // -1 at creation and after a clear; set by the global optimizer
   int32_t* start;      // [rowCapacity + 1]
   int32_t* end;        // [rowCapacity + 1]

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "instr_codes.h"
 #include "instr_data.h"
+#include "linearz_build.h"
 
 namespace {
 
@@ -104,11 +106,104 @@ int linearz_compact_buffer(CodeBuffer* b) {
   return QVERR_OK;
 }
 
-int linearz_compact_lists(QuorvModel* model) {
+int linearz_compact_code_buffer(CodeBuffer* b, int32_t mode, bool fuse, bool keepMarkers,
+                                char emptyKind) {
+  const int32_t rows = b->rowCount;
+  for (int32_t r = 0; r < rows; ++r)
+    if (b->start[r] < 0 || b->end[r] < b->start[r] || b->end[r] > b->wordCount)
+      return QVERR_INTERNAL;
+  // The rows are read from a copy: after edits they may lie in any order.
+  std::vector<int32_t> old(b->words, b->words + b->wordCount);
+  std::vector<int32_t> oldStart(b->start, b->start + rows);
+  std::vector<int32_t> oldEnd(b->end, b->end + rows);
+  int32_t* flags = b->aux[CODEBUF_ROW_FLAGS];
+  int32_t* work = b->aux[CODEBUF_ROW_WORK];
+  int32_t at = 0;
+  int32_t kept = 0;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t rowStart = at;
+    // Positions (in the output) of the last two instructions written.
+    int32_t last = -1;
+    int32_t beforeLast = -1;
+    auto emit = [&](int32_t from, int32_t size) {
+      beforeLast = last;
+      last = at;
+      for (int32_t k = 0; k < size; ++k) b->words[at++] = old[from + k];
+    };
+    const int32_t e = oldEnd[i];
+    for (int32_t j = oldStart[i]; j < e;) {
+      const int32_t op = old[j];
+      int32_t size = linearz_instruction_words(old.data(), j, e);
+      if (size <= 0) size = 1;
+      if (op == EP_NO_OP || (op == EP_USRCOD && !keepMarkers)) {
+        j += size;
+        continue;
+      }
+      if (fuse && (op == EP_LN || op == EP_LOG)) {
+        const int32_t fused = op == EP_LN ? EP_LNX : EP_LOGX;
+        // x x LOG MULT: the two pushes just written, then the product.
+        if (beforeLast >= 0 && last == beforeLast + 2 && at == last + 2 &&
+            b->words[beforeLast] == EP_PUSH_VAR && b->words[last] == EP_PUSH_VAR &&
+            b->words[beforeLast + 1] == b->words[last + 1] && j + 1 < e &&
+            old[j + 1] == EP_MULTIPLY) {
+          at = last;
+          last = beforeLast;
+          beforeLast = -1;
+          b->words[at++] = fused;
+          j += 2;
+          continue;
+        }
+        // x LOG x MULT: the push just written, the same push and the product next.
+        if (last >= 0 && at == last + 2 && b->words[last] == EP_PUSH_VAR && j + 3 < e &&
+            old[j + 1] == EP_PUSH_VAR && old[j + 2] == b->words[last + 1] &&
+            old[j + 3] == EP_MULTIPLY) {
+          b->words[at++] = fused;
+          beforeLast = -1;
+          j += 4;
+          continue;
+        }
+      }
+      emit(j, size);
+      j += size;
+    }
+    if (mode == 1 && at == rowStart) continue;
+    const int32_t r = kept++;
+    b->start[r] = rowStart;
+    b->end[r] = at;
+    b->length[r] = at - rowStart;
+    if (r != i) {
+      b->kind[r] = b->kind[i];
+      if (b->nonlinear != nullptr) b->nonlinear[r] = b->nonlinear[i];
+      if (flags != nullptr) flags[r] = flags[i];
+      if (work != nullptr) work[r] = work[i];
+      if (b->rowValue != nullptr) b->rowValue[r] = b->rowValue[i];
+    }
+  }
+  b->rowCount = kept;
+  b->wordCount = at;
+  if (kept == 0 && mode == 1) {
+    int rc = linearz_list_append(b, EP_PUSH_NUM, INSTR_NUM_ZERO);
+    if (rc == QVERR_OK) {
+      b->start[0] = 0;
+      rc = linearz_end_row(b, emptyKind);
+    }
+    if (rc != QVERR_OK) return rc;
+  }
+  b->start[b->rowCount] = b->wordCount;
+  const int32_t size = std::max(b->wordCount, 1);
+  if (mem_realloc_ints(&b->words, size, "clib/nlp/linearz_compact", __LINE__) != QVERR_OK)
+    return QVERR_NO_MEMORY;
+  b->wordCapacity = b->wordCount;
+  return QVERR_OK;
+}
+
+int linearz_compact_lists(QuorvModel* model, int32_t mode) {
   if (model == nullptr) return QVERR_NULL_POINTER;
   InstructionData* d = model->instr;
   if (d == nullptr || model->instrLoaded == 0) return QVERR_NO_INSTRUCTIONS;
-  int rc = linearz_compact_buffer(&d->objective);
-  if (rc == QVERR_OK) rc = linearz_compact_buffer(&d->constraints);
+  int rc = QVERR_OK;
+  if (d->objective.words != nullptr) rc = linearz_compact_code_buffer(&d->objective, mode, false, false, 'L');
+  if (rc == QVERR_OK && d->constraints.words != nullptr)
+    rc = linearz_compact_code_buffer(&d->constraints, mode, true, false, 'E');
   return rc;
 }

@@ -9,13 +9,22 @@
 struct QuorvModel;
 struct CodeBuffer;
 
-// Packs the lists of the objective and of the constraint rows back to back
-// in row order (a list that lost its tail leaves no gap behind it), so that
-// each buffer's used words are exactly its rows' lists; the rows' starts,
-// ends and lengths follow. Returns 0, 2033 when the model holds no
-// instruction lists, 2015 for a row whose list lies outside its buffer, or
-// 2001.
-int linearz_compact_lists(QuorvModel* model);
+// Compacts both buffers of the model's lists, the objective first: EP_NO_OP
+// words and EP_USRCOD markers are squeezed out, a variable times its own
+// logarithm becomes EP_LNX / EP_LOGX (constraint rows only), rows are packed
+// from word 0 and the word array is cut to the words in use. Mode 1 drops
+// rows left without words and gives a buffer left without rows one row
+// holding the constant 0 ('L' objective, 'E' constraint); mode 0 keeps every
+// row. A moved row takes its kind, class, flag bits, value and work integer
+// along. Returns 0, 2033 when the model holds no instruction lists, 2015 for
+// a row whose list lies outside its buffer, or 2001.
+int linearz_compact_lists(QuorvModel* model, int32_t mode);
+
+// Compacts one buffer as linearz_compact_lists does; `fuse` asks for the
+// logarithm fusion and `keepMarkers` keeps EP_USRCOD with its operand (the
+// linearization's own compaction). 0, 2015 or 2001.
+int linearz_compact_code_buffer(CodeBuffer* buffer, int32_t mode, bool fuse, bool keepMarkers,
+                                char emptyKind);
 
 // Packs one buffer as linearz_compact_lists does (0, 2015 or 2001).
 int linearz_compact_buffer(CodeBuffer* buffer);

@@ -1,30 +1,14 @@
-// Stand-ins for the neighbours of the loaders that the library does not have
-// yet: the linearization of a model's lists, its convex relaxation and the
-// load-time rewriting of one row's list. Each does only what it can do
-// honestly: it changes nothing where nothing would have been changed, copies
-// where an equivalent list is right, and answers 2029 where the real work
-// would have been needed.
+// Stand-in for a neighbour of the loaders that the library does not have
+// yet: the convex relaxation of a model's lists. It does only what it can do
+// honestly: it changes nothing where nothing would have been changed and
+// answers 2029 where the real work would have been needed.
 #pragma once
 
 #include <cstdint>
 
 struct QuorvModel;
 
-// Linearization of the model's lists with the load's mode (1 and up). 0 and
-// nothing changed when no row uses an operator that linearization rewrites
-// (EP_ABS, EP_MIN, EP_MAX, EP_SIGN, EP_FLOOR, EP_NOT, the comparisons,
-// EP_AND, EP_OR, EP_VAND, EP_VOR, EP_IF) and the model has no 'B' or 'I'
-// column; otherwise 2029.
-int QVlinearizeModel(QuorvModel* model, int32_t mode);
-
 // Convex relaxation of the model's nonlinear rows: for a model without
 // nonlinear rows there is nothing to relax and the constraint row count is
 // recorded in relaxBaseRows (when not recorded yet); otherwise 2029.
 int QVconvexrelaxModel(QuorvModel* model, int32_t mode);
-
-// Writes row `row` of the family (0 objective, 1 constraints) as the words
-// code[start .. end - 1] at the end of its buffer's words (growing them) and
-// sets the row's start, end and length. The list is copied unchanged. 0 or
-// 2001; 2065 for a range outside the array.
-int linearz_rewrite_row_list(QuorvModel* model, int32_t row, int32_t family,
-                             const int32_t* code, int32_t start, int32_t end);

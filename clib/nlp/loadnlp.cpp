@@ -16,6 +16,7 @@
 #include "devhescal.h"
 #include "executenlp.h"
 #include "instr_data.h"
+#include "linearz_rewrite.h"
 #include "load_neighbours_placeholder.h"
 #include "loadnlp_classify.h"
 #include "loadnlp_quad.h"
@@ -133,8 +134,10 @@ int copy_rows(QuorvModel* model, int32_t family, const LoadnlpArgs& a) {
   const int32_t rows = family == 0 ? a.nObjs : a.m;
   const int32_t* start = family == 0 ? a.objStart : a.conStart;
   const int32_t* length = family == 0 ? a.objLength : a.conLength;
+  LinearzRewriteWork work;
   for (int32_t r = 0; r < rows; ++r) {
-    int rc = linearz_rewrite_row_list(model, r, family, a.code, start[r], start[r] + length[r]);
+    int rc = linearz_rewrite_row_list(model, r, family, a.code, start[r], start[r] + length[r],
+                                      &work);
     if (rc == QVERR_OK)
       rc = loadnlp_check_list(b->words + b->start[r], b->length[r], a.n, 0, nullptr);
     if (rc != QVERR_OK) {
@@ -257,6 +260,9 @@ int linearize(QuorvModel* model, bool anyNonlinear) {
     mode = kLinearizeSmallMode;
   if (mode <= 0) return QVERR_OK;
   int rc = record_before(model);
+  // The changed-row lists fill from empty.
+  model->lnzMapObjectiveLength = 0;
+  model->lnzMapConstraintsLength = 0;
   if (rc == QVERR_OK) rc = QVlinearizeModel(model, mode);
   if (rc == QVERR_OK) record_added(model);
   return rc;

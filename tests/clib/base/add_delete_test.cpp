@@ -1034,8 +1034,8 @@ TEST_F(InstructionTest, DeletedRowTakesItsListAlong) {
 
 TEST_F(AddDeleteTest, CompactionNeedsInstructionLists) {
   load_base(m_);
-  EXPECT_EQ(linearz_compact_lists(m_), QVERR_NO_INSTRUCTIONS);
-  EXPECT_EQ(linearz_compact_lists(nullptr), 2010);
+  EXPECT_EQ(linearz_compact_lists(m_, 0), QVERR_NO_INSTRUCTIONS);
+  EXPECT_EQ(linearz_compact_lists(nullptr, 0), 2010);
 }
 
 TEST_F(AddDeleteTest, UnprogrammedEntriesAnswerWithANotice) {

@@ -183,9 +183,13 @@ TEST_F(AddInstruct, ExtendedNonlinearRowsEvaluateAsTheCombinedLists) {
   add.conTypes = "LLEL";
 
   const std::vector<double> lo = {1.0, 0.0, 0.0}, up = {10.0, 10.0, 10.0};
+  // Rows compare by index: no linearization appends rows in between (the
+  // whole-row product x1 x2 <= 0 would be).
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_LINEARZ, 1), 0);
   ASSERT_EQ(base.load(model_, 3, lo, up), 0);
   ASSERT_EQ(add.apply(model_), 0);
   QuorvModel* whole = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(whole, QV_IPARAM_NLP_LINEARZ, 1), 0);
   ASSERT_EQ(combined.load(whole, 3, lo, up), 0);
   EXPECT_EQ(lp_data(model_), lp_data(whole));
   EXPECT_EQ(model_->numNlpNonzeros, whole->numNlpNonzeros);
@@ -198,10 +202,11 @@ TEST_F(AddInstruct, ExtendedNonlinearRowsEvaluateAsTheCombinedLists) {
       EXPECT_DOUBLE_EQ(a, b) << row;
     }
   }
-  // Row 2 reads its old words, then each added part behind its marker pair.
+  // Row 2 reads its old words, then each added part; the compaction has
+  // squeezed out the blanked marker pairs.
   const CodeBuffer& b = model_->instr->constraints;
   EXPECT_EQ(Words(b.words + b.start[2], b.words + b.end[2]),
-            (Words{V, 2, V, 0, DIV, EP_NO_OP, EP_NO_OP, V, 1, ADD, EP_NO_OP, EP_NO_OP, V, 0, ADD}));
+            (Words{V, 2, V, 0, DIV, V, 1, ADD, V, 0, ADD}));
   EXPECT_EQ(QVdeleteModel(&whole), 0);
 }
 

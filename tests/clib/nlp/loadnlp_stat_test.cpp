@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "clib/nlp/instr_data.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 
@@ -40,16 +41,21 @@ TEST_F(LoadStat, DistributionRowsLoadAndEvaluate) {
   EXPECT_NEAR(v, 0.9772498680518208 + 3.0, 1e-7);
 }
 
-TEST_F(LoadStat, KinkedRowsOfSmallModelsAwaitLinearization) {
+TEST_F(LoadStat, KinkedRowsOfSmallModelsAreLinearized) {
   for (int op : {EP_SIGN, EP_FLOOR}) {
     Lists l;
     l.numbers = {1.0};
     l.objective(1, {V, 0, op, V, 1, ADD}).row('G', {V, 0, V, 1, ADD, N, 0, SUB});
     const std::vector<double> lo = {-5.0, 0.0}, up = {5.0, 5.0};
+    // A small model is linearized at load: the kink becomes integer columns.
     QuorvModel* m = fresh_model();
-    EXPECT_EQ(l.load(m, 2, lo, up), 2029) << op;
+    EXPECT_EQ(l.load(m, 2, lo, up), 0) << op;
+    EXPECT_GT(m->instr->variables.integerCount, 0) << op;
+    EXPECT_EQ(QVdeleteModel(&m), 0);
+    m = fresh_model();
     ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
     EXPECT_EQ(l.load(m, 2, lo, up), 0) << op;
+    EXPECT_EQ(m->instr->variables.integerCount, 0) << op;
     EXPECT_EQ(QVdeleteModel(&m), 0);
   }
 }

@@ -350,8 +350,8 @@ TEST_F(LoadNlp, SmallNonlinearModelsAreLinearizedAtLoad) {
       EXPECT_EQ(rowsAdded, 0);
       EXPECT_EQ(colsAdded, 0);
       EXPECT_EQ(intsAdded, 0);
-      EXPECT_EQ(objLen, 2);
-      EXPECT_EQ(conLen, 2);
+      EXPECT_EQ(objLen, 0);  // no row changed
+      EXPECT_EQ(conLen, 0);
     } else {
       EXPECT_EQ(rc, 2009);
     }
@@ -361,14 +361,12 @@ TEST_F(LoadNlp, SmallNonlinearModelsAreLinearizedAtLoad) {
                          nullptr, nullptr, nullptr),
             2010);
 
-  // Linearization of integer columns is not available: the load says so and
-  // leaves the model empty; with QV_IPARAM_NLP_LINEARZ 1 it is not tried.
+  // A small model with integer columns loads linearized; its products of
+  // continuous columns stay as they are.
   Lists l = small_nlp();
   const std::vector<double> lo = {1.0, 0.0, 0.0}, up = {10.0, 10.0, 10.0};
-  EXPECT_EQ(l.load(model_, 3, lo, up, "ICC"), 2029);
-  EXPECT_TRUE(model_empty(model_));
-  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_LINEARZ, 1), 0);
   EXPECT_EQ(l.load(model_, 3, lo, up, "ICC"), 0);
+  EXPECT_FALSE(model_empty(model_));
 }
 
 TEST_F(LoadNlp, StartPointFollowsItsParameter) {
@@ -461,6 +459,9 @@ TEST_F(LoadNlp, KeptListsAreTheCheckedCopy) {
   l.objective(1, {V, 0, V, 1, MUL});
   l.row('L', {EP_USRCOD, 49152, V, 0, V, 1, ADD});
   const Words original = l.code;
+  // Rows are copied as given (the load-time rewriting, which drops the
+  // marker, looks at no row under this setting).
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_LINEARZ, 1), 0);
   ASSERT_EQ(l.load(model_, 2, {0, 0}, {1, 1}), 0);
   EXPECT_EQ(l.code, original);
   const CodeBuffer& b = model_->instr->constraints;
