@@ -37,3 +37,12 @@ int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
                               const MipParamBlock* mip, PresolveCounts* stats, double* eval_point,
                               int32_t* list_buffer, int probing, int allow_doubletons,
                               double* lower_copy, double* upper_copy);
+
+// Marked continuous columns (col_mark: integral in every solution) with a
+// range below 1.5 in an equality row whose other terms are integer (or the
+// last continuous column of a GUB-like class) become integer columns over
+// their rounded range, shifted to start at 0. row_count: m ints of scratch.
+// 0 nothing changed, 1 a column became integer, 3 memory.
+int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* mip,
+                                    PresolveCounts* stats, PresolveRecord* record,
+                                    const uint8_t* col_mark, int32_t* row_count);
