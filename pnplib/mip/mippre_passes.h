@@ -46,3 +46,18 @@ int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
 int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* mip,
                                     PresolveCounts* stats, PresolveRecord* record,
                                     const uint8_t* col_mark, int32_t* row_count);
+
+// One term A*y of an integer equality read with positive coefficients:
+// y = x - lower (plain) or upper - x (complemented), in [0, range].
+struct MippreEqualityTerm {
+  int32_t col;
+  int64_t a;
+  int64_t range;
+  bool complemented;
+};
+// Equality rows over integer columns with integral coefficients and
+// right-hand side (below 2^31), read with the signs times direction (1 or
+// -1): divisibility and rounding tighten one column's bounds. terms holds the
+// longest row. 1 when a bound changed, else 0.
+int mippre_tighten_integer_equalities(MipPresolveWork* work, const MipParamBlock* mip,
+                                      double direction, MippreEqualityTerm* terms);
