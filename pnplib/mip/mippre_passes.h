@@ -61,3 +61,24 @@ struct MippreEqualityTerm {
 // longest row. 1 when a bound changed, else 0.
 int mippre_tighten_integer_equalities(MipPresolveWork* work, const MipParamBlock* mip,
                                       double direction, MippreEqualityTerm* terms);
+
+// One item of the single-knapsack step: a column read as y = x - lower
+// (plain) or upper - x (complemented), y in [0, range], weight a, profit of
+// one unit, ratio -profit / a (ascending: best first), units taken.
+struct MippreKnapsackItem {
+  int32_t col;
+  int32_t complemented;
+  double a;
+  int64_t range;
+  double profit;
+  double ratio;
+  int64_t taken;
+};
+// When one inequality row over bounded integer columns is left, fixes the
+// columns whose one-unit change would bring the linear bound (whole items in
+// ratio order, the first partly fitting one critical, unprofitable items
+// left out) below the greedy solution's value. items holds the row. 0
+// nothing changed, 1 columns were fixed, 3 memory.
+int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mip,
+                                  PresolveRecord* record, PresolveCounts* stats,
+                                  MippreKnapsackItem* items);
