@@ -105,6 +105,16 @@ struct MipPresolveWork {
   PresolveRecord* record;
   MipParamBlock* params;
   int32_t columns_transformed;
+  // Driver state the MIP passes read: the level word (MIPPRE_LEVEL_* bits),
+  // whether this is a top-level presolve, the objective cutoff, the number
+  // of finished coefficient-tightening calls, and a flag a pass sets to
+  // force a reduced model to be built.
+  int32_t level = 0;
+  int32_t top_level = 0;
+  int32_t cutoff_flag = 0;
+  double cutoff = 0.0;
+  int32_t coe_runs = 0;
+  int32_t model_changed = 0;
 };
 
 // A sparse row or column of the presolve copy.

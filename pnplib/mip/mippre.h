@@ -44,3 +44,18 @@ int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* 
                                     double* intfeas);
 // The same row violation over the model itself.
 double mippre_max_row_violation_model(QuorvModel* model, const double* slacks);
+// Largest row violation over the model's rows, and the 2-norm of the row
+// violations divided by one plus the 2-norm of the right-hand sides (*norm).
+double mippre_max_row_violation_norms(QuorvModel* model, const double* slacks, double* norm);
+// Rounds a value to the nearest integer, halves upward; |x| >= 1e8 unchanged.
+double mippre_round_value(double x);
+// Largest violation of the model's cones at x (members: scratch of one int
+// per column): a negative head counts by its magnitude, else the excess of
+// the members' squares.
+double mippre_cone_violation(QuorvModel* model, const double* x, int32_t* members);
+// Rounds the integer columns of x (one step back inside a bound the rounding
+// left) and measures the rounded point: largest row and cone violation,
+// objective, evaluation errors; each output may be null. 1 measured, 0 its
+// rows reported errors.
+int mippre_round_point_and_measure(QuorvModel* model, const double* x, double* rounded,
+                                   double* violation, double* objective, int32_t* errors);

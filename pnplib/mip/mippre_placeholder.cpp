@@ -24,19 +24,6 @@ int mippre_presolve_mip(const MippreArgs& args) {
   return 0;
 }
 
-double mippre_max_row_violation_model(QuorvModel* model, const double* slacks) {
-  double v = 0.0;
-  for (int32_t i = 0; i < model->numRows; ++i) {
-    switch (model->rowTypes[i]) {
-      case 'L': v = std::max(v, -slacks[i]); break;
-      case 'G': v = std::max(v, slacks[i]); break;
-      case 'E': v = std::max(v, std::fabs(slacks[i])); break;
-      default: break;
-    }
-  }
-  return v;
-}
-
 int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* pfeas,
                                     double* intfeas) {
   *pfeas = 0;

@@ -14,55 +14,16 @@
 #include "bnb/cuts/cut_arith.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_reduce.h"
+#include "mip_work.h"
 #include "presolve_work.h"
 
 namespace {
 
 constexpr double kInf = 1e30;
 
+using presolvetest::MipWork;
 using presolvetest::PresolveWork;
 using presolvetest::WorkLp;
-
-// A MIP presolve copy over the LP fixture's arrays; `ints` lists the
-// integer columns.
-class MipWork {
- public:
-  MipWork(const WorkLp& lp, std::vector<int32_t> ints) : pw(lp) {
-    const int32_t n = static_cast<int32_t>(lp.cols.size());
-    colToInt_.assign(n, -1);
-    for (int32_t j : ints) {
-      colToInt_[j] = static_cast<int32_t>(intLower_.size());
-      const double l = pw.w.col_lower[j], u = pw.w.col_upper[j];
-      intLower_.push_back(l <= -kInf ? INT_MIN : static_cast<int32_t>(l));
-      intUpper_.push_back(u >= kInf ? INT_MAX : static_cast<int32_t>(u));
-    }
-    intLower_.push_back(0);
-    intUpper_.push_back(0);
-    ip_.col_to_int = colToInt_.data();
-    ip_.int_lower = intLower_.data();
-    ip_.int_upper = intUpper_.data();
-    ip_.nint = static_cast<int32_t>(ints.size());
-    flags_.assign(n, 0);
-    params_.zeroTol = 1e-10;
-    params_.intTol = 1e-6;
-    params_.feasTol = 1e-7;
-    w = MipPresolveWork{flags_.data(), pw.w.col_lower, pw.w.col_upper, pw.w.row_rhs, pw.w.cost,
-                        pw.w.col_nrows, &pw.lp_, &ip_, nullptr, &pw.record_, &params_, 0};
-    counts = pw.counts;
-  }
-  int32_t int_lower(int32_t j) const { return intLower_[colToInt_[j]]; }
-  int32_t int_upper(int32_t j) const { return intUpper_[colToInt_[j]]; }
-
-  PresolveWork pw;
-  MipPresolveWork w{};
-  MipParamBlock params_{};
-  PresolveCounts counts{};
-
- private:
-  BbIpData ip_{};
-  std::vector<int32_t> colToInt_, intLower_, intUpper_;
-  std::vector<uint8_t> flags_;
-};
 
 struct MipCase {
   std::string name;

@@ -1,0 +1,84 @@
+// The passes of the MIP presolve over its working copy (MipPresolveWork),
+// and the bits of the presolve level word that switch them on.
+#pragma once
+
+#include <cstdint>
+
+#include "pnplib/lp/mippresl_record.h"
+
+// Bits of the level word (QV_IPARAM_MIP_PRELEVEL, QV_IPARAM_MIP_PRELEVEL_TREE).
+constexpr int32_t MIPPRE_LEVEL_INT_ROWS = 0x2;      // integer reasoning on rows
+constexpr int32_t MIPPRE_LEVEL_PROBING = 0x4;       // probing
+constexpr int32_t MIPPRE_LEVEL_COEFFICIENTS = 0x8;  // coefficient tightening
+constexpr int32_t MIPPRE_LEVEL_ELIMINATION = 0x10;  // elimination, doubleton rows
+constexpr int32_t MIPPRE_LEVEL_DUPLICATES = 0x20;   // duplicate rows and columns
+constexpr int32_t MIPPRE_LEVEL_SLACKS = 0x40;       // explicit slack columns
+constexpr int32_t MIPPRE_LEVEL_GUB = 0x80;          // GUB phases
+constexpr int32_t MIPPRE_LEVEL_TWO_RUNS = 0x100;    // a second run of the pass loop
+constexpr int32_t MIPPRE_LEVEL_NO_LIMITS = 0x400;   // no effort limits in the sweeps
+constexpr int32_t MIPPRE_LEVEL_DEFAULT = 1022;
+constexpr int32_t MIPPRE_LEVEL_TREE_DEFAULT = 686;
+
+// Result of a pass: 0 nothing changed, 1 rows or bounds changed, 2 a column
+// left too; 3 memory ran out; -1 - i row i proves the model infeasible.
+// Other negative values and values above 3 are passed up from the shared
+// reductions unchanged.
+
+// One walk over the rows in index order: free rows and rows proved
+// redundant leave, rows proved infeasible end the pass, singleton rows
+// become bounds (rounded for integer columns), two-column equalities go to
+// the doubleton routine and the columns a row holds alone to the merge.
+// A nonlinear row whose nonlinear columns have all left at fixed values
+// becomes linear (only when eval_point, n doubles of scratch, is given).
+// list_buffer holds the longest row. With probing set no doubleton or merge
+// step runs and the bounds set by singleton rows are also written into
+// lower_copy and upper_copy when given.
+int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
+                              const MipParamBlock* mip, PresolveCounts* stats, double* eval_point,
+                              int32_t* list_buffer, int probing, int allow_doubletons,
+                              double* lower_copy, double* upper_copy);
+
+// Marked continuous columns (col_mark: integral in every solution) with a
+// range below 1.5 in an equality row whose other terms are integer (or the
+// last continuous column of a GUB-like class) become integer columns over
+// their rounded range, shifted to start at 0. row_count: m ints of scratch.
+// 0 nothing changed, 1 a column became integer, 3 memory.
+int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* mip,
+                                    PresolveCounts* stats, PresolveRecord* record,
+                                    const uint8_t* col_mark, int32_t* row_count);
+
+// One term A*y of an integer equality read with positive coefficients:
+// y = x - lower (plain) or upper - x (complemented), in [0, range].
+struct MippreEqualityTerm {
+  int32_t col;
+  int64_t a;
+  int64_t range;
+  bool complemented;
+};
+// Equality rows over integer columns with integral coefficients and
+// right-hand side (below 2^31), read with the signs times direction (1 or
+// -1): divisibility and rounding tighten one column's bounds. terms holds the
+// longest row. 1 when a bound changed, else 0.
+int mippre_tighten_integer_equalities(MipPresolveWork* work, const MipParamBlock* mip,
+                                      double direction, MippreEqualityTerm* terms);
+
+// One item of the single-knapsack step: a column read as y = x - lower
+// (plain) or upper - x (complemented), y in [0, range], weight a, profit of
+// one unit, ratio -profit / a (ascending: best first), units taken.
+struct MippreKnapsackItem {
+  int32_t col;
+  int32_t complemented;
+  double a;
+  int64_t range;
+  double profit;
+  double ratio;
+  int64_t taken;
+};
+// When one inequality row over bounded integer columns is left, fixes the
+// columns whose one-unit change would bring the linear bound (whole items in
+// ratio order, the first partly fitting one critical, unprofitable items
+// left out) below the greedy solution's value. items holds the row. 0
+// nothing changed, 1 columns were fixed, 3 memory.
+int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mip,
+                                  PresolveRecord* record, PresolveCounts* stats,
+                                  MippreKnapsackItem* items);

@@ -1,0 +1,108 @@
+// The MIP point measures: the rounding rule, row violations by row type,
+// the rounded point's measure and the cone measure (a negative head is a
+// violation even where the squares balance).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "column_lp.h"
+#include "pnplib/mip/mippre.h"
+#include "quorv.h"
+
+namespace {
+
+using presolvetest::Col;
+
+// One environment and model loaded from columns, with optional type letters.
+class Model {
+ public:
+  Model(const char* rowTypes, std::vector<double> b, std::vector<Col> cols,
+        const char* colTypes = nullptr) {
+    int code = -1;
+    env_ = QVcreateEnv(&code, nullptr);
+    model = QVcreateModel(env_, &code);
+    EXPECT_EQ(presolvetest::load_columns(model, 1, rowTypes, b, cols), 0);
+    if (colTypes != nullptr) {
+      EXPECT_EQ(QVloadVarType(model, colTypes), 0);
+    }
+  }
+  ~Model() {
+    QVdeleteModel(&model);
+    QVdeleteEnv(&env_);
+  }
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+  QuorvModel* model = nullptr;
+
+ private:
+  QuorvEnv* env_ = nullptr;
+};
+
+TEST(MipPointMeasures, RoundingRule) {
+  const std::vector<std::pair<double, double>> cases = {
+      {2.5, 3}, {-2.5, -2}, {-2.6, -3}, {2.49, 2}, {-0.4, 0}, {1e8 + 0.5, 1e8 + 0.5},
+      {-3e8 - 0.7, -3e8 - 0.7}};
+  for (auto [x, r] : cases) EXPECT_EQ(mippre_round_value(x), r) << x;
+}
+
+TEST(MipPointMeasures, RowViolationsByRowType) {
+  // Rows L, G, N, E; slacks -0.3, 0.2, -50 (free: never counts), 0.1.
+  Model m("LGNE", {1, 1, 1, 2}, {{0, 0, 10, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}});
+  const std::vector<double> slacks = {-0.3, 0.2, -50, 0.1};
+  EXPECT_DOUBLE_EQ(mippre_max_row_violation_model(m.model, slacks.data()), 0.3);
+  double norm = -1;
+  EXPECT_DOUBLE_EQ(mippre_max_row_violation_norms(m.model, slacks.data(), &norm), 0.3);
+  EXPECT_DOUBLE_EQ(norm, std::sqrt(0.09 + 0.04 + 0.01) / (std::sqrt(1.0 + 1 + 1 + 4) + 1));
+  const std::vector<double> fine = {0.5, -0.5, 7, 0};
+  EXPECT_EQ(mippre_max_row_violation_norms(m.model, fine.data(), &norm), 0.0);
+  EXPECT_EQ(norm, 0.0);
+}
+
+TEST(MipPointMeasures, RoundedPointStaysInsideBounds) {
+  // x0 integer in [0.3, 5], x1 integer in [0, 2.7], x2 continuous; x0 + x1 + x2 <= 4.
+  Model m("L", {4}, {{1, 0.3, 5, {{0, 1}}}, {1, 0, 2.7, {{0, 1}}}, {1, 0, 9, {{0, 1}}}}, "IIC");
+  const std::vector<double> x = {0.4, 2.6, 0.45};
+  std::vector<double> r(3, -1);
+  double viol = -1, obj = 0;
+  int32_t errors = -1;
+  EXPECT_EQ(mippre_round_point_and_measure(m.model, x.data(), r.data(), &viol, &obj, &errors), 1);
+  EXPECT_EQ(r, (std::vector<double>{1, 2, 0.45}));
+  EXPECT_EQ(errors, 0);
+  EXPECT_DOUBLE_EQ(obj, 3.45);
+  EXPECT_DOUBLE_EQ(viol, 0.0);
+  const std::vector<double> over = {4.6, 2.6, 0};
+  EXPECT_EQ(mippre_round_point_and_measure(m.model, over.data(), nullptr, &viol, nullptr,
+                                           nullptr),
+            1);
+  EXPECT_DOUBLE_EQ(viol, 3.0);  // 5 + 2 against 4
+}
+
+TEST(MipPointMeasures, ConeViolation) {
+  struct Case {
+    std::string name;
+    char type;
+    std::vector<double> x;
+    double expected;
+  };
+  const std::vector<Case> cases = {
+      {"inside", 'Q', {2, 1, 1}, 0.0},
+      {"squares exceed the head's", 'Q', {1, 1, 1}, 1.0},
+      {"a negative head is outside although its square is large", 'Q', {-2, 1, 1}, 2.0},
+      {"rotated, inside", 'R', {1, 1, 1}, 0.0},
+      {"rotated, both heads negative", 'R', {-1, -1, 1}, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Model m("L", {10}, {{0, -10, 10, {{0, 1}}}, {0, -10, 10, {{0, 1}}}, {0, -10, 10, {{0, 1}}}});
+    const char types[2] = {c.type, 0};
+    const int beg[2] = {0, 3};
+    const int cols[3] = {0, 1, 2};
+    ASSERT_EQ(QVloadConeData(m.model, 1, types, beg, cols), 0);
+    std::vector<int32_t> members(3);
+    EXPECT_DOUBLE_EQ(mippre_cone_violation(m.model, c.x.data(), members.data()), c.expected);
+  }
+}
+
+}  // namespace
