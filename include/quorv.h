@@ -1058,6 +1058,16 @@ QV_API int QVsetGradcalc(QuorvModel *pModel, QV_GRADCALC_FUNC pfGradcalc, void *
 QV_API int QVsetGradcalcFullPartial(QuorvModel *pModel, QV_GRADCALC_FUNC pfGradcalc,
                                     void *pvUserData, int nRows, const int *panRows);
 QV_API int QVsetHessdccalc(QuorvModel *pModel, QV_HESSDC_FUNC pfHessdc, void *pvUserData);
+/* A loaded model at a point of the caller's: padSlacks receives each row's
+   right-hand side minus its activity (linear, quadratic and, through the
+   model's evaluation routines, nonlinear parts); *pnErrors (may be null)
+   counts the rows whose evaluation failed; nMarkRows nonzero records which
+   nonlinear rows were evaluated, nSkipNonlinear nonzero leaves them out.
+   QVcalObjective returns the objective's value there, *pnErrors (may be
+   null) counting evaluation errors. */
+QV_API int QVcalSlacks(QuorvModel *pModel, const double *padX, double *padSlacks, int *pnErrors,
+                       int nMarkRows, int nSkipNonlinear);
+QV_API double QVcalObjective(QuorvModel *pModel, const double *padX, int *pnErrors);
 /* The model's evaluation routines at a point of the caller's: the objective or
    row nRow through the function-value routine, partial derivatives of row
    nRow for the listed columns through the gradient routine. */

@@ -95,6 +95,11 @@ void model_release_nlp_structure(QuorvModel* m) {
   mem_release(&m->evalValWork);
   mem_release(&m->evalIdxWork);
   m->evalWorkCap = 0;
+  mem_release(&m->hessDirIdxWork);
+  mem_release(&m->hessDirValWork);
+  m->hessDirWorkCap = 0;
+  mem_release(&m->hessLagrWork);
+  m->hessLagrWorkCap = 0;
   mem_release(&m->rowEvalMark);
   m->rowEvalMarkCap = 0;
   m->numNlpNonzeros = 0;

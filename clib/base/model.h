@@ -411,6 +411,14 @@ struct QuorvModel {
   int32_t rowEvalMarkCap;
   int32_t* evalIdxWork;
   double* evalValWork;
+  // The local solver's second-derivative work, which only grows within a
+  // model's life: the directional routine's columns and values with their
+  // shared capacity, and the Lagrangian Hessian's int array with its own.
+  int32_t* hessDirIdxWork;
+  double* hessDirValWork;
+  int32_t hessDirWorkCap;
+  int32_t* hessLagrWork;
+  int32_t hessLagrWorkCap;
   int32_t numNlpCols;
   int32_t numNlpRows;
   int32_t qp_rowndx;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,12 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/dazor/derov4.h"
+#include "clib/nlpsolve/conopt3_solve.h"
+#include "clib/nlpsolve/nlp_placeholder.h"
+#include "clib/nlpsolve/nlp_point_eval.h"
+#include "lmatrix.h"
+#include "load.h"
+#include "qc_eval.h"
 #include "clib/simplex/spx_work.h"
 #include "env.h"
 #include "mem.h"
@@ -718,11 +725,63 @@ int optimize_nlp_barrier(QuorvModel* m, int level) {
   return r;
 }
 
-// The local nonlinear solvers' path of optimize_nlp (methods 4, 7 and 9).
-int optimize_nlp_local(QuorvModel* /*model*/, int /*method*/) {
-  // The local nonlinear solvers (CONOPT, multistart) are not part of the
-  // library yet.
-  return QVERR_NOT_SUPPORTED;
+// Method words of the local solves (the method used plus 1).
+constexpr int32_t kMethodWordLocal = 8;
+constexpr int32_t kMethodWordMultistart = 10;
+constexpr int kNlpConoptVersion3 = 3;
+
+bool has_nonlinear_terms(const QuorvModel* m) {
+  return m->numNlpNonzeros + m->numNlpObjNonzeros > 0;
+}
+
+// The library's own evaluation routines of a quadratic model, installed for
+// one local solve and taken away after it.
+class QuadraticEvaluation {
+ public:
+  explicit QuadraticEvaluation(QuorvModel* m) : m_(m) {}
+  ~QuadraticEvaluation() {
+    if (!installed_) return;
+    (void)QVsetFuncalc(m_, nullptr, nullptr);
+    (void)QVsetGradcalcFullPartial(m_, nullptr, nullptr, 0, nullptr);
+  }
+  QuadraticEvaluation(const QuadraticEvaluation&) = delete;
+  QuadraticEvaluation& operator=(const QuadraticEvaluation&) = delete;
+
+  int install() {
+    int rc = optimize_qc_pattern(m_);
+    if (rc != QVERR_OK) return rc;
+    installed_ = true;
+    rc = QVsetFuncalc(m_, optimize_qc_funcalc, nullptr);
+    if (rc == QVERR_OK) rc = QVsetGradcalcFullPartial(m_, optimize_qc_gradcalc, nullptr, 0, nullptr);
+    return rc;
+  }
+
+ private:
+  QuorvModel* m_;
+  bool installed_ = false;
+};
+
+// The local solver of a method: 7 the local solver link, 9 the multistart
+// search (or one local solve when it may look at one start only).
+int optimize_nlp_local(QuorvModel* m, int method) {
+  int heurStatus = 0, attempt = 0, heurRow = 0;
+  int maxLocal = 0;
+  if (method == 9) {
+    const int rc = QVgetModelIntParameter(m, QV_IPARAM_NLP_MAXLOCALSEARCH, &maxLocal);
+    if (rc != QVERR_OK) return rc;
+    if (maxLocal <= 0) return QVERR_SOLVER_TYPE;
+  } else if (method != 4 && method != 7) {
+    return QVERR_SOLVER_TYPE;
+  }
+  if (method == 9 && maxLocal >= 2) {
+    m->sol->method = kMethodWordMultistart;
+    return mswquest_solve(m, 0, 0, &heurStatus, &attempt, &heurRow);
+  }
+  int version = kNlpConoptVersion3;
+  (void)QVgetModelIntParameter(m, QV_IPARAM_NLP_CONOPT_VER, &version);
+  m->sol->method = kMethodWordLocal;
+  return version == kNlpConoptVersion3 ? conopt3_solve(m, 0, 0, &heurStatus, &attempt, &heurRow)
+                                       : conopt_solve(m, 0, 0, &heurStatus, &attempt, &heurRow);
 }
 
 }  // namespace
@@ -735,7 +794,139 @@ int optimize_nlp(QuorvModel* m, int method, int level) {
     if (method != 4 || m->numCones > 0) return QVERR_SOLVER_TYPE;
     method = 7;
   }
-  return optimize_nlp_local(m, method);
+  QuadraticEvaluation quadratic(m);
+  if (m->numQcNonzeros > 0 && !has_nonlinear_terms(m)) {
+    const int rc = quadratic.install();
+    if (rc != QVERR_OK) return rc;
+  }
+  int r = optimize_nlp_local(m, method);
+  LpSolution* sol = m->sol;
+  const int32_t primal = sol->primalStatus;
+  const bool unsettled = primal == 3 || primal == 4 || primal == 5 || primal == 6 || primal == 9;
+  if (r == QVERR_OK && unsettled && m->LPPam->iuSol != 0) {
+    (void)QVcalSlacks(m, sol->x, sol->slacks, nullptr, 0, 0);
+    if (m->callback != nullptr) {
+      sol->inCallback = 1;
+      m->queryState = m->cbQueryState;
+      const int32_t location = method == 9 ? CB_LOC_NLP_FRAME : CB_LOC_NLP;
+      if (runctl_check_progress(m, sol->startTime, -1, location, 1) < 0) r = QVERR_INTERRUPT;
+      m->queryState = 0;
+      sol->inCallback = 0;
+    }
+  }
+  return r;
+}
+
+int optimize_nlp_resolve(QuorvModel* m, int method) {
+  std::vector<double> saved;
+  try {
+    saved.assign(static_cast<size_t>(m->numCols) + 1, 0.0);
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
+  const LpSolution* sol = m->sol;
+  const int32_t primal = sol->primalStatus;
+  const bool iusol = m->LPPam->iuSol != 0;
+  const bool goOn = primal == 1 || primal == 2 || primal == 5 || primal == 8 ||
+                    ((primal == 3 || primal == 9) && iusol) ||
+                    sol->model_status == QV_STATUS_SOLVER_ERROR || primal == 12;
+  if (!goOn) return QVERR_OK;
+  const bool hadStart = QVgetVarStartPoint(m, saved.data()) == QVERR_OK;
+  if (sol->model_status != QV_STATUS_SOLVER_ERROR) (void)QVloadVarStartPoint(m, m->sol->x);
+  LpParamBlock* p = m->LPPam;
+  p->flagInnerNlp = -1;
+  int crash = 0;
+  (void)QVgetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, &crash);
+  (void)QVsetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, 0);
+  const int r = optimize_nlp(m, method, 0);
+  p->flagInnerNlp = 0;
+  (void)QVsetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, crash);
+  if (hadStart) (void)QVloadVarStartPoint(m, saved.data());
+  else mem_release(&m->startPoint);
+  return r;
+}
+
+int optimize_qc_pattern(QuorvModel* m) {
+  if (m->qcRowVars != nullptr || m->numQcNonzeros <= 0) return QVERR_OK;
+  int result = QVERR_OK;
+  if (m->colsSorted == 0) result = load_sort_matrix_columns(m);
+  const int32_t n = m->numCols;
+  const int32_t blocks = m->numQcRows;
+  std::vector<int32_t> mark(static_cast<size_t>(n), 0), list(static_cast<size_t>(n), 0);
+  // Distinct columns per block, marked with the block's number plus one.
+  auto block_columns = [&](int32_t b, int32_t* out) {
+    int32_t found = 0;
+    for (int32_t t = m->qcRowStart[b]; t < m->qcRowStart[b] + m->qcRowLen[b]; ++t) {
+      for (int32_t c : {m->qcCol1[t], m->qcCol2[t]}) {
+        if (mark[c] == b + 1) continue;
+        mark[c] = b + 1;
+        if (out != nullptr) out[found] = c;
+        ++found;
+      }
+    }
+    return found;
+  };
+  int64_t total = 0;
+  for (int32_t b = 0; b < blocks; ++b) total += block_columns(b, nullptr);
+  std::fill(mark.begin(), mark.end(), 0);
+  LMatrix* rowVars = lmatrix_create_pattern(blocks, blocks, static_cast<int32_t>(total + 1));
+  if (rowVars == nullptr) return QVERR_NO_MEMORY;
+  bool constraintRows = false;
+  int32_t at = 0;
+  for (int32_t b = 0; b < blocks; ++b) {
+    rowVars->start[b] = at;
+    const int32_t found = block_columns(b, list.data());
+    if (found < n / 10 && found <= 999) {
+      std::sort(list.begin(), list.begin() + found);
+      std::copy(list.begin(), list.begin() + found, rowVars->index + at);
+    } else {
+      int32_t k = at;
+      for (int32_t c = 0; c < n; ++c)
+        if (mark[c] == b + 1) rowVars->index[k++] = c;
+    }
+    at += found;
+    if (m->qcRowIndex[b] != -1) constraintRows = true;
+  }
+  rowVars->start[blocks] = at;
+  LMatrix* varRows = lmatrix_create_pattern(n, n, static_cast<int32_t>(total + 1));
+  if (varRows == nullptr || lmatrix_transpose(rowVars, varRows) != QVERR_OK) {
+    lmatrix_free(&rowVars);
+    lmatrix_free(&varRows);
+    return QVERR_NO_MEMORY;
+  }
+  for (int32_t k = 0; k < varRows->start[n]; ++k) varRows->index[k] = m->qcRowIndex[varRows->index[k]];
+  LMatrix* rows = nullptr;
+  if (constraintRows) {
+    rows = lmatrix_from_model(m, 0, 0, 1, 0.0, 0);
+    if (rows == nullptr) {
+      lmatrix_free(&rowVars);
+      lmatrix_free(&varRows);
+      return QVERR_NO_MEMORY;
+    }
+    // Only the rows with quadratic terms keep their entries.
+    std::vector<char> quadraticRow(static_cast<size_t>(rows->nvec), 0);
+    for (int32_t b = 0; b < blocks; ++b)
+      if (m->qcRowIndex[b] >= 0 && m->qcRowIndex[b] < rows->nvec) quadraticRow[m->qcRowIndex[b]] = 1;
+    int32_t write = 0;
+    for (int32_t i = 0; i < rows->nvec; ++i) {
+      const int32_t from = rows->start[i], to = rows->start[i + 1];
+      rows->start[i] = write;
+      if (!quadraticRow[i]) continue;
+      for (int32_t k = from; k < to; ++k) {
+        rows->index[write] = rows->index[k];
+        rows->value[write] = rows->value[k];
+        ++write;
+      }
+    }
+    rows->start[rows->nvec] = write;
+  }
+  m->qcRowVars = rowVars;
+  m->qcVarRows = varRows;
+  if (rows != nullptr) {
+    lmatrix_free(&m->rowMatrix);
+    m->rowMatrix = rows;
+  }
+  return result;
 }
 
 int optimize_presolved_nlp(QuorvModel* m, int method) {
@@ -749,8 +940,8 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
   if (m->presolveRecord != nullptr &&
       (m->presolveRecord->level_built != level || m->presolveRecord->rebuild == 0))
     advanced_drop_presolved_model(m);
-  // Quadratic and cone models are not presolved yet: they go on as a
-  // presolve that keeps no record would leave them.
-  if (!quadratic) return optimize_nlp_local(m, method);
+  // Nonlinear, quadratic and cone models are not presolved yet (the reduced
+  // model does not carry their nonlinear parts): they go on as a presolve
+  // that keeps no record would leave them.
   return optimize_nlp(m, method, level);
 }

@@ -58,3 +58,9 @@ int optimize_presolved_nlp(QuorvModel* model, int method);
 // The solve of a nonlinear, quadratic or cone model without presolve: the
 // interior-point kit for methods 0 and 3 on quadratic and cone models.
 int optimize_nlp(QuorvModel* model, int method, int level);
+// Solves a nonlinear model once more from its own primal values, without
+// the start-point heuristic (the post-solve pass after a presolve).
+int optimize_nlp_resolve(QuorvModel* model, int method);
+// Builds the quadratic model's column lists per quadratic row, row lists
+// per column and the row-ordered copy of its quadratic rows, once.
+int optimize_qc_pattern(QuorvModel* model);

@@ -12,6 +12,7 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
 #include "clib/nlpsolve/ctrylle_linearize.h"
+#include "clib/nlpsolve/nlp_point_eval.h"
 #include "clib/simplex/spx_params.h"
 #include "quorv.h"
 
@@ -55,9 +56,15 @@ void set_status(LpSolution* sol, int model, int primal, int dual, int basic) {
 
 }  // namespace
 
+int conopt3_solution_record(QuorvModel* m) {
+  // An existing record keeps its status words: making it afresh would wipe
+  // what the solve has reported so far.
+  return m->sol != nullptr ? QVERR_OK : model_ensure_solution(m);
+}
+
 int conopt3_status(int modsta, int solsta, int iter, double objval, void* usrmem) {
   QuorvModel* m = model_of(usrmem);
-  if (model_ensure_solution(m) != QVERR_OK) return 0;
+  if (conopt3_solution_record(m) != QVERR_OK) return 0;
   LpSolution* sol = m->sol;
   sol->pobj = objval;
   // A negative counter is the time limit's stop mark, which the attempt
@@ -111,7 +118,7 @@ int conopt3_solution(const double* xval, const double* xmar, const int* xbas, co
                      const double*, const double* ymar, const int* ybas, const int*, int n, int,
                      void* usrmem) {
   QuorvModel* m = model_of(usrmem);
-  if (model_ensure_solution(m) != QVERR_OK) return 0;
+  if (conopt3_solution_record(m) != QVERR_OK) return 0;
   LpSolution* sol = m->sol;
   if (m->fdeFunc != nullptr) {
     int errors = 0;
@@ -138,6 +145,9 @@ int conopt3_solution(const double* xval, const double* xmar, const int* xbas, co
       sol->slacks[row] = -value;
     }
   } else if (m->fdeFunc != nullptr && m->nlpRowCount != nullptr) {
+    // The library's own evaluators give the row with its right-hand side
+    // subtracted already.
+    const bool holdsRhs = nlp_row_value_holds_rhs(m);
     int newPoint = 1;
     for (int32_t i = 0; i < rows; ++i) {
       if (m->nlpRowCount[i] <= 0) continue;
@@ -147,7 +157,7 @@ int conopt3_solution(const double* xval, const double* xmar, const int* xbas, co
                  &errors);
       newPoint = 0;
       if (errors != before) sol->errorRow = i;
-      sol->slacks[i] = m->rhs[i] - value;
+      sol->slacks[i] = holdsRhs ? -value : m->rhs[i] - value;
     }
   }
   if (errors > 0) {
@@ -207,7 +217,7 @@ int conopt3_errmsg(int rowno, int colno, int, int msglen, void* usrmem, const ch
 
 int conopt3_progress(int, const int* ints, int, const double* reals, const double*, void* usrmem) {
   QuorvModel* m = model_of(usrmem);
-  if (model_ensure_solution(m) != QVERR_OK) return 0;
+  if (conopt3_solution_record(m) != QVERR_OK) return 0;
   LpSolution* sol = m->sol;
   const int iter = ints[0], phase = ints[1], ninf = ints[2];
   const double suminf = reals[0], objective = reals[1], rgmax = reals[2];

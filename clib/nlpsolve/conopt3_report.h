@@ -4,6 +4,12 @@
 // receives the model as its user memory.
 #pragma once
 
+struct QuorvModel;
+
+// Creates the model's LpSolution when it has none; an existing one is left
+// as it is. Returns 0 or 2001.
+int conopt3_solution_record(QuorvModel* model);
+
 int conopt3_status(int modsta, int solsta, int iter, double objval, void* usrmem);
 int conopt3_solution(const double* xval, const double* xmar, const int* xbas, const int* xsta,
                      const double* yval, const double* ymar, const int* ybas, const int* ysta,

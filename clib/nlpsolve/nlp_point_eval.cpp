@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "clib/base/api_guard.h"
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
@@ -57,6 +58,16 @@ CallbackForm callback_form(const QuorvModel* m) {
   return {false, false};
 }
 
+}  // namespace
+
+bool nlp_row_value_holds_rhs(const QuorvModel* model) { return callback_form(model).rowHoldsRhs; }
+
+bool nlp_objective_value_holds_constant(const QuorvModel* model) {
+  return callback_form(model).objectiveHoldsConstant;
+}
+
+namespace {
+
 int grow_marks(QuorvModel* m) {
   if (m->rowEvalMark != nullptr && m->rowEvalMarkCap >= m->numRows) return QVERR_OK;
   const int32_t cap = m->numRows > 0 ? m->numRows : 1;
@@ -70,8 +81,21 @@ int grow_marks(QuorvModel* m) {
 
 }  // namespace
 
-int QVcalSlacks(QuorvModel* model, const double* x, double* slacks, int32_t* errors, int markRows,
-                int skipNonlinear) {
+double nlp_callback_row_slack(QuorvModel* m, const double* x, int32_t row, int newPoint,
+                              int* errors) {
+  double value = 0.0;
+  int rowErrors = 0;
+  m->fdeFunc(m, m->fdeData, kRowBase, row, kModeValue, const_cast<double*>(x), newPoint, nullptr,
+             0, &value, nullptr, &rowErrors);
+  if (errors != nullptr) *errors = rowErrors;
+  if (callback_form(m).rowHoldsRhs) return -value;
+  return (m->rhs != nullptr ? m->rhs[row] : 0.0) - value;
+}
+
+namespace {
+
+int cal_slacks(QuorvModel* model, const double* x, double* slacks, int32_t* errors, int markRows,
+               int skipNonlinear) {
   if (errors != nullptr) *errors = 0;
   if (model == nullptr || x == nullptr || slacks == nullptr) return QVERR_NULL_POINTER;
   if (model->loadState == QV_STATUS_UNLOADED) return QVERR_NOT_AVAILABLE;
@@ -113,18 +137,7 @@ int QVcalSlacks(QuorvModel* model, const double* x, double* slacks, int32_t* err
   return QVERR_OK;
 }
 
-double nlp_callback_row_slack(QuorvModel* m, const double* x, int32_t row, int newPoint,
-                              int* errors) {
-  double value = 0.0;
-  int rowErrors = 0;
-  m->fdeFunc(m, m->fdeData, kRowBase, row, kModeValue, const_cast<double*>(x), newPoint, nullptr,
-             0, &value, nullptr, &rowErrors);
-  if (errors != nullptr) *errors = rowErrors;
-  if (callback_form(m).rowHoldsRhs) return -value;
-  return (m->rhs != nullptr ? m->rhs[row] : 0.0) - value;
-}
-
-double QVcalObjective(QuorvModel* model, const double* x, int32_t* errors) {
+double cal_objective(QuorvModel* model, const double* x, int32_t* errors) {
   if (errors != nullptr) *errors = 0;
   if (model == nullptr || x == nullptr) {
     if (errors != nullptr) *errors = 1;
@@ -151,6 +164,24 @@ double QVcalObjective(QuorvModel* model, const double* x, int32_t* errors) {
     value += 0.5 * qc_block_form(m, 0, x);
   }
   return value;
+}
+
+}  // namespace
+
+extern "C" QV_API int QVcalSlacks(QuorvModel* pModel, const double* padX, double* padSlacks,
+                                  int* pnErrors, int nMarkRows, int nSkipNonlinear) {
+  return api_guarded(
+      [&] { return cal_slacks(pModel, padX, padSlacks, pnErrors, nMarkRows, nSkipNonlinear); });
+}
+
+extern "C" QV_API double QVcalObjective(QuorvModel* pModel, const double* padX, int* pnErrors) {
+  try {
+    return cal_objective(pModel, padX, pnErrors);
+  } catch (...) {
+    // An evaluation that could not finish counts as one error.
+    if (pnErrors != nullptr) *pnErrors = 1;
+    return 0.0;
+  }
 }
 
 double nlp_dual_objective(QuorvModel* model, const double* x, const double* duals,

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-struct QuorvModel;
+#include "quorv.h"
 
 // Each row's slack at x (one value per column): the right-hand side minus the
 // row's linear and quadratic activity; a row with nonlinear entries instead
@@ -20,8 +20,8 @@ struct QuorvModel;
 // error. With `markRows` the nonlinear rows' evaluation marks are written (1
 // evaluated, -1 failed). Returns 0, 2010 for a null argument, 2009 when the
 // model holds no data, 2001 when the marks cannot be allocated.
-int QVcalSlacks(QuorvModel* model, const double* x, double* slacks, int32_t* errors, int markRows,
-                int skipNonlinear);
+// Exported (quorv.h):
+//   int QVcalSlacks(model, x, slacks, errors, markRows, skipNonlinear);
 
 // The slack of one nonlinear row at x from the evaluation callback (which
 // must be installed), in the form QVcalSlacks gives it; *errors (when given)
@@ -35,7 +35,7 @@ double nlp_callback_row_slack(QuorvModel* m, const double* x, int32_t row, int n
 // otherwise the constant plus c'x plus one half x'Qx of the objective's
 // quadratic block. *errors (when given) counts evaluation errors (a null
 // model or point counts as one).
-double QVcalObjective(QuorvModel* model, const double* x, int32_t* errors);
+// Exported (quorv.h): double QVcalObjective(model, x, errors);
 
 // The dual objective of a linear or quadratic model from the point, the row
 // duals and the reduced costs: the constant plus b'y, plus each reduced cost
@@ -44,3 +44,9 @@ double QVcalObjective(QuorvModel* model, const double* x, int32_t* errors);
 // *errors (when given) is set to 0.
 double nlp_dual_objective(QuorvModel* model, const double* x, const double* duals,
                           const double* redCosts, int32_t* errors);
+
+// Whether the model's evaluation callback gives a row's body with its
+// right-hand side already subtracted (the library's own evaluators), and
+// whether its objective value already holds the objective's constant.
+bool nlp_row_value_holds_rhs(const QuorvModel* model);
+bool nlp_objective_value_holds_constant(const QuorvModel* model);

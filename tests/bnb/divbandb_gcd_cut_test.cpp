@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bnb/cuts/divbandb_coef_reduction_cut.h"
 #include "bnb/cuts/divbandb_gcd_cut.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
@@ -31,6 +32,18 @@ struct GcdState {
               0);
   }
   ~GcdState() { bandb_state_free(&s); }
+  int32_t cofr(std::vector<int32_t> idx, std::vector<double> a, double b, int32_t delta,
+               std::vector<double> ranges, std::vector<double> x, std::vector<double>* cut,
+               double* rhs) {
+    const int32_t n = static_cast<int32_t>(a.size());
+    cut->assign(n, 0.0);
+    std::vector<double> lower(5, 0.0);
+    int32_t dir = 0;
+    divbandb_coefficient_reduction_cut(&s, n, a.data(), x.data(), nullptr, lower.data(), b, delta,
+                                       ranges.data(), cut->data(), rhs, idx.data(), &dir, nullptr,
+                                       0.01);
+    return dir;
+  }
   int32_t gcd(std::vector<int32_t> idx, std::vector<double> a, double b, int32_t delta,
               std::vector<double> ranges, std::vector<double> x, std::vector<double>* cut,
               double* rhs) {
@@ -66,12 +79,33 @@ TEST(GcdCut, ExactCuts) {
   EXPECT_EQ(rhs, -6);
 }
 
-TEST(GcdCut, ValidOnEveryIntegerPoint) {
+TEST(CoefficientReductionCut, ExactCuts) {
   GcdState t;
-  uint32_t seed = 31337;
+  std::vector<double> cut;
+  double rhs = 0;
+  const std::vector<double> x(5, 1.5);
+  EXPECT_EQ(t.cofr({0, 1}, {5, 3}, 4, -1, {3, 3}, x, &cut, &rhs), -1);
+  EXPECT_EQ(cut, (std::vector<double>{4, 3}));
+  EXPECT_EQ(rhs, 4);
+  EXPECT_EQ(t.cofr({0, 1, 2}, {5, 5, 1}, 4, -1, {3, 3, 2}, {1.5, 1.5, 0.5}, &cut, &rhs), -1);
+  EXPECT_EQ(cut, (std::vector<double>{4, 4, 0}));  // covering: 1 * 2 < 4
+  EXPECT_EQ(rhs, 4);
+  EXPECT_EQ(t.cofr({0, 1}, {3, 3}, 4, -1, {3, 3}, x, &cut, &rhs), 0);  // all below b
+  // The point at x0's upper bound: its term leaves first.
+  EXPECT_EQ(t.cofr({0, 1, 2}, {5, 9, 2}, 12, -1, {1, 3, 3}, {1, 0.5, 0.5}, &cut, &rhs), -1);
+  EXPECT_EQ(cut[0], 0.0);
+  EXPECT_EQ(cut[1], 7.0);
+  EXPECT_EQ(rhs, 7.0);
+}
+
+// Checks cut(...) on random rows at every integer point of the box (a
+// continuous column at the ends of its feasible range).
+template <typename Make>
+int check_random_rows(uint32_t seed, Make make) {
+  uint32_t state = seed;
   auto draw = [&](int32_t m) {
-    seed = seed * 214013u + 2531011u;
-    return static_cast<int32_t>((seed >> 16) & 0x7fff) % m;
+    state = state * 214013u + 2531011u;
+    return static_cast<int32_t>((state >> 16) & 0x7fff) % m;
   };
   int cuts = 0;
   for (int trial = 0; trial < 6000; ++trial) {
@@ -95,7 +129,7 @@ TEST(GcdCut, ValidOnEveryIntegerPoint) {
     const double b = draw(25) - 12 + 0.5 * draw(2);
     std::vector<double> cut;
     double rhs = 0;
-    const int32_t dir = t.gcd(idx, a, b, delta, ranges, x, &cut, &rhs);
+    const int32_t dir = make(idx, a, b, delta, ranges, x, &cut, &rhs);
     if (dir == 0) continue;
     ++cuts;
     const int32_t n = static_cast<int32_t>(idx.size());
@@ -106,30 +140,25 @@ TEST(GcdCut, ValidOnEveryIntegerPoint) {
         lhs += a[i] * v[i];
         clhs += cut[i] * v[i];
       }
-      // The continuous column's feasible values: an interval; the cut is
-      // linear in it, so its ends decide.
       std::vector<double> ys;
       if (!cont) {
         ys.push_back(0.0);
       } else {
         const double c = a[n - 1], R = ranges[n - 1];
         double lo = 0, hi = R;
-        const double rest = b - lhs;  // row: c y (delta) rest
         if (c != 0) {
-          const double y = rest / c;
-          const bool upper = (delta >= 0) == (c > 0);
-          if (upper) hi = std::min(hi, y);
+          const double y = (b - lhs) / c;
+          if ((delta >= 0) == (c > 0)) hi = std::min(hi, y);
           else lo = std::max(lo, y);
         }
         if (lo <= hi + 1e-12) ys = {lo, hi};
       }
       for (double y : ys) {
         const double l = lhs + (cont ? a[n - 1] * y : 0.0);
-        const bool in = delta >= 0 ? l <= b + 1e-9 : l >= b - 1e-9;
-        if (!in) continue;
+        if (!(delta >= 0 ? l <= b + 1e-9 : l >= b - 1e-9)) continue;
         const double cl = clhs + (cont ? cut[n - 1] * y : 0.0);
-        const bool kept = dir > 0 ? cl <= rhs + 1e-7 : cl >= rhs - 1e-7;
-        ASSERT_TRUE(kept) << "trial " << trial;
+        EXPECT_TRUE(dir > 0 ? cl <= rhs + 1e-7 : cl >= rhs - 1e-7) << "trial " << trial;
+        if (::testing::Test::HasFailure()) return cuts;
       }
       int32_t i = 0;
       for (; i < ni; ++i) {
@@ -142,7 +171,19 @@ TEST(GcdCut, ValidOnEveryIntegerPoint) {
       if (i == ni) break;
     }
   }
-  EXPECT_GT(cuts, 500);
+  return cuts;
+}
+
+TEST(CoefficientReductionCut, ValidOnEveryIntegerPoint) {
+  GcdState t;
+  auto make = [&](auto... args) { return t.cofr(args...); };
+  EXPECT_GT(check_random_rows(777, make), 300);
+}
+
+TEST(GcdCut, ValidOnEveryIntegerPoint) {
+  GcdState t;
+  auto make = [&](auto... args) { return t.gcd(args...); };
+  EXPECT_GT(check_random_rows(31337, make), 500);
 }
 
 }  // namespace

@@ -135,6 +135,24 @@ TEST(Go, PointerTransfersPastARegisteredLengthAreRefused) {
   }
 }
 
+// A nonlinear model goes to the library's local solver: a local optimum,
+// min (X-3)^2 + (Y+1)^2 + X*Y over X + Y >= 1 with Y free, at X = 14/3,
+// Y = -10/3 (the row slack).
+TEST(Go, NonlinearModelReachesALocalOptimum) {
+  const GoRun r = runGo("MODEL:\nMIN = (X-3)^2 + (Y+1)^2 + X*Y;\nX + Y >= 1;\n@FREE(Y);\nEND\n", 0,
+                        "SET MULTIS 1\n");
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty()) << ::testing::PrintToString(r.errors);
+  EXPECT_TRUE(hasLine(r.log, "  Local optimal solution found."));
+  EXPECT_TRUE(hasLine(r.log, "  Objective value:" + std::string(29, ' ') + "-7.333333"));
+  const std::vector<double> x = numbersOf(lineOf(r.log, "X"));
+  const std::vector<double> y = numbersOf(lineOf(r.log, "Y"));
+  ASSERT_EQ(x.size(), 2u);
+  ASSERT_EQ(y.size(), 2u);
+  EXPECT_NEAR(x[0], 14.0 / 3.0, 1e-5);
+  EXPECT_NEAR(y[0], -10.0 / 3.0, 1e-5);
+}
+
 TEST(Go, NonlinearRowLoadedRowByRowNamesItsRow) {
   const GoRun r = runGo("MODEL:\nMAX = X + Y;\n[CAP] X * Y <= 4;\nX <= 3;\nEND\n", 0, "SET LINEAR 1\n");
   EXPECT_EQ(r.errors, (std::vector<int>{235}));

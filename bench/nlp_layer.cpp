@@ -1,0 +1,762 @@
+// The local nonlinear solver layer's cost: each model solved by a direct
+// Ipopt TNLP with hand-written derivatives, by the layer alone with the same
+// derivatives behind its callbacks, and by QVoptimize on instruction lists.
+// One table: time, iterations and evaluations per route, and the ratios of
+// the layer and of QVoptimize to the direct call.
+#include <IpIpoptApplication.hpp>
+#include <IpSolveStatistics.hpp>
+#include <IpTNLP.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "clib/nlp/instr_data.h"
+#include "clib/nlpsolve/coi_layer.h"
+#include "quorv.h"
+
+namespace {
+
+constexpr double kInf = 1e30;
+
+// A model with hand-written derivatives, in Ipopt's terms: rows gl <= g(x) <=
+// gu, the Jacobian and the lower triangle of the Lagrangian's Hessian by
+// their patterns.
+struct Model {
+  std::string name;
+  int n = 0, m = 0;
+  std::vector<double> x0, xl, xu, gl, gu;
+  std::vector<int> jr, jc;  // Jacobian pattern
+  std::vector<int> hr, hc;  // Hessian pattern, hr >= hc
+  std::function<double(const double*)> f;
+  std::function<void(const double*, double*)> grad;          // dense n
+  std::function<void(const double*, double*)> g;             // m rows
+  std::function<void(const double*, double*)> jac;           // by pattern
+  std::function<void(const double*, double, const double*, double*)> hess;  // by pattern
+  // The same model as instruction lists: objective then rows, over numbers.
+  std::vector<int> code, beg, len;
+  std::vector<double> numbers;
+  std::string types;
+  // Evaluation counts of the hand-written routines.
+  long evals = 0;
+};
+
+// Instruction-list builder: each call appends words.
+struct Lists {
+  Model& md;
+  explicit Lists(Model& m) : md(m) {}
+  int num(double v) {
+    md.numbers.push_back(v);
+    return static_cast<int>(md.numbers.size()) - 1;
+  }
+  void v(int j) { md.code.insert(md.code.end(), {EP_PUSH_VAR, j}); }
+  void c(double value) { md.code.insert(md.code.end(), {EP_PUSH_NUM, num(value)}); }
+  void op(int o) { md.code.push_back(o); }
+  void begin() { md.beg.push_back(static_cast<int>(md.code.size())); }
+  void end() { md.len.push_back(static_cast<int>(md.code.size()) - md.beg.back()); }
+  // (x_j - a)^p scaled by s, added to the stack top when `add`.
+  void term(int j, double a, double p, double s, bool add) {
+    v(j);
+    if (a != 0.0) {
+      c(a);
+      op(EP_MINUS);
+    }
+    c(p);
+    op(EP_POWER);
+    if (s != 1.0) {
+      c(s);
+      op(EP_MULTIPLY);
+    }
+    if (add) op(EP_PLUS);
+  }
+};
+
+void set_rows(Model& md, const std::vector<double>& lo, const std::vector<double>& up) {
+  md.gl = lo;
+  md.gu = up;
+  md.m = static_cast<int>(lo.size());
+  md.types.clear();
+  for (int i = 0; i < md.m; ++i) md.types.push_back(lo[i] == up[i] ? 'E' : (up[i] >= kInf ? 'G' : 'L'));
+}
+
+// Chained Rosenbrock: sum 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2, from -1.2, 1,
+// with one slack row sum x <= 10 n.
+Model chained_rosenbrock(int n) {
+  Model md;
+  md.name = "rosenbrock " + std::to_string(n);
+  md.n = n;
+  for (int j = 0; j < n; ++j) md.x0.push_back(j % 2 == 0 ? -1.2 : 1.0);
+  md.xl.assign(n, -kInf);
+  md.xu.assign(n, kInf);
+  set_rows(md, {-kInf}, {10.0 * n});
+  for (int j = 0; j < n; ++j) {
+    md.jr.push_back(0);
+    md.jc.push_back(j);
+  }
+  for (int j = 0; j < n; ++j) {
+    md.hr.push_back(j);
+    md.hc.push_back(j);
+    if (j + 1 < n) {
+      md.hr.push_back(j + 1);
+      md.hc.push_back(j);
+    }
+  }
+  md.f = [n](const double* x) {
+    double s = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+      const double a = x[i + 1] - x[i] * x[i], b = 1 - x[i];
+      s += 100 * a * a + b * b;
+    }
+    return s;
+  };
+  md.grad = [n](const double* x, double* gr) {
+    for (int j = 0; j < n; ++j) gr[j] = 0;
+    for (int i = 0; i + 1 < n; ++i) {
+      const double a = x[i + 1] - x[i] * x[i];
+      gr[i] += -400 * a * x[i] - 2 * (1 - x[i]);
+      gr[i + 1] += 200 * a;
+    }
+  };
+  md.g = [n](const double* x, double* out) {
+    double s = 0;
+    for (int j = 0; j < n; ++j) s += x[j];
+    out[0] = s;
+  };
+  md.jac = [n](const double*, double* vals) {
+    for (int j = 0; j < n; ++j) vals[j] = 1.0;
+  };
+  md.hess = [n](const double* x, double of, const double*, double* vals) {
+    int k = 0;
+    for (int j = 0; j < n; ++j) {
+      double d = 0;
+      if (j + 1 < n) d += of * (1200 * x[j] * x[j] - 400 * x[j + 1] + 2);
+      if (j > 0) d += of * 200;
+      vals[k++] = d;
+      if (j + 1 < n) vals[k++] = of * (-400 * x[j]);
+    }
+  };
+  Lists l(md);
+  l.begin();
+  for (int i = 0; i + 1 < n; ++i) {
+    // 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2
+    l.v(i + 1);
+    l.term(i, 0.0, 2.0, 1.0, false);
+    l.op(EP_MINUS);
+    l.c(2.0);
+    l.op(EP_POWER);
+    l.c(100.0);
+    l.op(EP_MULTIPLY);
+    l.term(i, 1.0, 2.0, 1.0, true);
+    if (i > 0) l.op(EP_PLUS);
+  }
+  l.end();
+  l.begin();
+  for (int j = 0; j < n; ++j) {
+    l.v(j);
+    if (j > 0) l.op(EP_PLUS);
+  }
+  l.c(10.0 * n);
+  l.op(EP_MINUS);
+  l.end();
+  return md;
+}
+
+// min x0 x3 (x0 + x1 + x2) + x2, x0 x1 x2 x3 >= 25, sum x^2 = 40, 1 <= x <= 5.
+Model hs071() {
+  Model md;
+  md.name = "hs071";
+  md.n = 4;
+  md.x0 = {1, 5, 5, 1};
+  md.xl.assign(4, 1.0);
+  md.xu.assign(4, 5.0);
+  set_rows(md, {25, 40}, {kInf, 40});
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 4; ++j) {
+      md.jr.push_back(i);
+      md.jc.push_back(j);
+    }
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j <= i; ++j) {
+      md.hr.push_back(i);
+      md.hc.push_back(j);
+    }
+  md.f = [](const double* x) { return x[0] * x[3] * (x[0] + x[1] + x[2]) + x[2]; };
+  md.grad = [](const double* x, double* g) {
+    g[0] = x[3] * (2 * x[0] + x[1] + x[2]);
+    g[1] = x[0] * x[3];
+    g[2] = x[0] * x[3] + 1;
+    g[3] = x[0] * (x[0] + x[1] + x[2]);
+  };
+  md.g = [](const double* x, double* g) {
+    g[0] = x[0] * x[1] * x[2] * x[3];
+    g[1] = x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + x[3] * x[3];
+  };
+  md.jac = [](const double* x, double* v) {
+    v[0] = x[1] * x[2] * x[3];
+    v[1] = x[0] * x[2] * x[3];
+    v[2] = x[0] * x[1] * x[3];
+    v[3] = x[0] * x[1] * x[2];
+    for (int j = 0; j < 4; ++j) v[4 + j] = 2 * x[j];
+  };
+  md.hess = [](const double* x, double of, const double* l, double* v) {
+    v[0] = of * 2 * x[3] + l[1] * 2;
+    v[1] = of * x[3] + l[0] * x[2] * x[3];
+    v[2] = l[1] * 2;
+    v[3] = of * x[3] + l[0] * x[1] * x[3];
+    v[4] = l[0] * x[0] * x[3];
+    v[5] = l[1] * 2;
+    v[6] = of * (2 * x[0] + x[1] + x[2]) + l[0] * x[1] * x[2];
+    v[7] = of * x[0] + l[0] * x[0] * x[2];
+    v[8] = of * x[0] + l[0] * x[0] * x[1];
+    v[9] = l[1] * 2;
+  };
+  Lists l(md);
+  l.begin();
+  l.v(0);
+  l.v(3);
+  l.op(EP_MULTIPLY);
+  l.v(0);
+  l.v(1);
+  l.op(EP_PLUS);
+  l.v(2);
+  l.op(EP_PLUS);
+  l.op(EP_MULTIPLY);
+  l.v(2);
+  l.op(EP_PLUS);
+  l.end();
+  l.begin();
+  l.v(0);
+  for (int j = 1; j < 4; ++j) {
+    l.v(j);
+    l.op(EP_MULTIPLY);
+  }
+  l.c(25);
+  l.op(EP_MINUS);
+  l.end();
+  l.begin();
+  for (int j = 0; j < 4; ++j) l.term(j, 0.0, 2.0, 1.0, j > 0);
+  l.c(40);
+  l.op(EP_MINUS);
+  l.end();
+  return md;
+}
+
+// The seven-column model with four nonlinear rows whose optimum is
+// 680.6300573, from (1, 2, 0, 4, 0, 1, 1).
+Model hs100() {
+  Model md;
+  md.name = "hs100";
+  md.n = 7;
+  md.x0 = {1, 2, 0, 4, 0, 1, 1};
+  md.xl.assign(7, -kInf);
+  md.xu.assign(7, kInf);
+  set_rows(md, {0, 0, 0, 0}, {kInf, kInf, kInf, kInf});
+  const std::vector<std::vector<int>> rowCols = {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 5, 6},
+                                                 {0, 1, 2, 5, 6}};
+  for (int i = 0; i < 4; ++i)
+    for (int j : rowCols[i]) {
+      md.jr.push_back(i);
+      md.jc.push_back(j);
+    }
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j <= i; ++j) {
+      md.hr.push_back(i);
+      md.hc.push_back(j);
+    }
+  md.f = [](const double* x) {
+    return std::pow(x[0] - 10, 2) + 5 * std::pow(x[1] - 12, 2) + std::pow(x[2], 4) +
+           3 * std::pow(x[3] - 11, 2) + 10 * std::pow(x[4], 6) + 7 * x[5] * x[5] +
+           std::pow(x[6], 4) - 4 * x[5] * x[6] - 10 * x[5] - 8 * x[6];
+  };
+  md.grad = [](const double* x, double* g) {
+    g[0] = 2 * (x[0] - 10);
+    g[1] = 10 * (x[1] - 12);
+    g[2] = 4 * std::pow(x[2], 3);
+    g[3] = 6 * (x[3] - 11);
+    g[4] = 60 * std::pow(x[4], 5);
+    g[5] = 14 * x[5] - 4 * x[6] - 10;
+    g[6] = 4 * std::pow(x[6], 3) - 4 * x[5] - 8;
+  };
+  md.g = [](const double* x, double* g) {
+    g[0] = 127 - 2 * x[0] * x[0] - 3 * std::pow(x[1], 4) - x[2] - 4 * x[3] * x[3] - 5 * x[4];
+    g[1] = 282 - 7 * x[0] - 3 * x[1] - 10 * x[2] * x[2] - x[3] + x[4];
+    g[2] = 196 - 23 * x[0] - x[1] * x[1] - 6 * x[5] * x[5] + 8 * x[6];
+    g[3] = -4 * x[0] * x[0] - x[1] * x[1] + 3 * x[0] * x[1] - 2 * x[2] * x[2] - 5 * x[5] + 11 * x[6];
+  };
+  md.jac = [](const double* x, double* v) {
+    const double r[] = {-4 * x[0], -12 * std::pow(x[1], 3), -1, -8 * x[3], -5,
+                        -7, -3, -20 * x[2], -1, 1,
+                        -23, -2 * x[1], -12 * x[5], 8,
+                        -8 * x[0] + 3 * x[1], -2 * x[1] + 3 * x[0], -4 * x[2], -5, 11};
+    for (int k = 0; k < 19; ++k) v[k] = r[k];
+  };
+  md.hess = [](const double* x, double of, const double* l, double* v) {
+    double h[7][7] = {};
+    h[0][0] = of * 2 + l[0] * -4 + l[3] * -8;
+    h[1][0] = l[3] * 3;
+    h[1][1] = of * 10 + l[0] * -36 * x[1] * x[1] + l[2] * -2 + l[3] * -2;
+    h[2][2] = of * 12 * x[2] * x[2] + l[1] * -20 + l[3] * -4;
+    h[3][3] = of * 6 + l[0] * -8;
+    h[4][4] = of * 300 * std::pow(x[4], 4);
+    h[5][5] = of * 14 + l[2] * -12;
+    h[6][5] = of * -4;
+    h[6][6] = of * 12 * x[6] * x[6];
+    int k = 0;
+    for (int i = 0; i < 7; ++i)
+      for (int j = 0; j <= i; ++j) v[k++] = h[i][j];
+  };
+  Lists l(md);
+  l.begin();
+  l.term(0, 10, 2, 1, false);
+  l.term(1, 12, 2, 5, true);
+  l.term(2, 0, 4, 1, true);
+  l.term(3, 11, 2, 3, true);
+  l.term(4, 0, 6, 10, true);
+  l.term(5, 0, 2, 7, true);
+  l.term(6, 0, 4, 1, true);
+  l.c(4);
+  l.v(5);
+  l.op(EP_MULTIPLY);
+  l.v(6);
+  l.op(EP_MULTIPLY);
+  l.op(EP_MINUS);
+  l.term(5, 0, 1, 10, false);
+  l.op(EP_MINUS);
+  l.term(6, 0, 1, 8, false);
+  l.op(EP_MINUS);
+  l.end();
+  // Each row as c - sum, built as the constant then the terms subtracted.
+  auto row = [&](double constant, const std::vector<std::tuple<int, double, double>>& terms) {
+    l.begin();
+    l.c(constant);
+    for (auto [j, p, s] : terms) {
+      l.term(j, 0, p, std::fabs(s), false);
+      l.op(s > 0 ? EP_MINUS : EP_PLUS);
+    }
+    l.end();
+  };
+  row(127, {{0, 2, 2}, {1, 4, 3}, {2, 1, 1}, {3, 2, 4}, {4, 1, 5}});
+  row(282, {{0, 1, 7}, {1, 1, 3}, {2, 2, 10}, {3, 1, 1}, {4, 1, -1}});
+  row(196, {{0, 1, 23}, {1, 2, 1}, {5, 2, 6}, {6, 1, -8}});
+  l.begin();
+  l.c(0);
+  for (auto [j, p, s] : std::vector<std::tuple<int, double, double>>{
+           {0, 2, 4}, {1, 2, 1}, {2, 2, 2}, {5, 1, 5}, {6, 1, -11}}) {
+    l.term(j, 0, p, std::fabs(s), false);
+    l.op(s > 0 ? EP_MINUS : EP_PLUS);
+  }
+  l.c(3);
+  l.v(0);
+  l.op(EP_MULTIPLY);
+  l.v(1);
+  l.op(EP_MULTIPLY);
+  l.op(EP_PLUS);
+  l.end();
+  return md;
+}
+
+// A sparse quadratically constrained model: min sum (x_j - 1)^2 subject to
+// x_j^2 + x_{j+1}^2 <= 1 for even j, 0 <= x <= 2.
+Model sparse_qcqp(int n) {
+  Model md;
+  md.name = "qcqp " + std::to_string(n);
+  md.n = n;
+  md.x0.assign(n, 0.1);
+  md.xl.assign(n, 0.0);
+  md.xu.assign(n, 2.0);
+  const int m = n / 2;
+  set_rows(md, std::vector<double>(m, -kInf), std::vector<double>(m, 1.0));
+  for (int i = 0; i < m; ++i)
+    for (int j : {2 * i, 2 * i + 1}) {
+      md.jr.push_back(i);
+      md.jc.push_back(j);
+    }
+  for (int j = 0; j < n; ++j) {
+    md.hr.push_back(j);
+    md.hc.push_back(j);
+  }
+  md.f = [n](const double* x) {
+    double s = 0;
+    for (int j = 0; j < n; ++j) s += (x[j] - 1) * (x[j] - 1);
+    return s;
+  };
+  md.grad = [n](const double* x, double* g) {
+    for (int j = 0; j < n; ++j) g[j] = 2 * (x[j] - 1);
+  };
+  md.g = [m](const double* x, double* g) {
+    for (int i = 0; i < m; ++i) g[i] = x[2 * i] * x[2 * i] + x[2 * i + 1] * x[2 * i + 1];
+  };
+  md.jac = [m](const double* x, double* v) {
+    for (int i = 0; i < m; ++i) {
+      v[2 * i] = 2 * x[2 * i];
+      v[2 * i + 1] = 2 * x[2 * i + 1];
+    }
+  };
+  md.hess = [n](const double*, double of, const double* l, double* v) {
+    for (int j = 0; j < n; ++j) v[j] = 2 * of + 2 * l[j / 2];
+  };
+  Lists l(md);
+  l.begin();
+  for (int j = 0; j < n; ++j) l.term(j, 1, 2, 1, j > 0);
+  l.end();
+  for (int i = 0; i < m; ++i) {
+    l.begin();
+    l.term(2 * i, 0, 2, 1, false);
+    l.term(2 * i + 1, 0, 2, 1, true);
+    l.c(1);
+    l.op(EP_MINUS);
+    l.end();
+  }
+  return md;
+}
+
+struct Result {
+  int code = 0;  // QVoptimize's result
+  double seconds = 0, objective = 0;
+  int iterations = 0;
+  long evaluations = 0;
+};
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// ------------------------------------------------------------ direct Ipopt
+
+class DirectNlp : public Ipopt::TNLP {
+ public:
+  explicit DirectNlp(Model& md) : md_(md) {}
+  double objective = 0;
+  bool get_nlp_info(Ipopt::Index& n, Ipopt::Index& m, Ipopt::Index& nnz_jac,
+                    Ipopt::Index& nnz_h, IndexStyleEnum& style) override {
+    n = md_.n;
+    m = md_.m;
+    nnz_jac = static_cast<int>(md_.jr.size());
+    nnz_h = static_cast<int>(md_.hr.size());
+    style = C_STYLE;
+    return true;
+  }
+  bool get_bounds_info(Ipopt::Index n, Ipopt::Number* xl, Ipopt::Number* xu, Ipopt::Index m,
+                       Ipopt::Number* gl, Ipopt::Number* gu) override {
+    for (int j = 0; j < n; ++j) {
+      xl[j] = md_.xl[j] <= -kInf ? -1e19 : md_.xl[j];
+      xu[j] = md_.xu[j] >= kInf ? 1e19 : md_.xu[j];
+    }
+    for (int i = 0; i < m; ++i) {
+      gl[i] = md_.gl[i] <= -kInf ? -1e19 : md_.gl[i];
+      gu[i] = md_.gu[i] >= kInf ? 1e19 : md_.gu[i];
+    }
+    return true;
+  }
+  bool get_starting_point(Ipopt::Index n, bool, Ipopt::Number* x, bool, Ipopt::Number*,
+                          Ipopt::Number*, Ipopt::Index, bool, Ipopt::Number*) override {
+    for (int j = 0; j < n; ++j) x[j] = md_.x0[j];
+    return true;
+  }
+  bool eval_f(Ipopt::Index, const Ipopt::Number* x, bool, Ipopt::Number& f) override {
+    ++md_.evals;
+    f = md_.f(x);
+    return true;
+  }
+  bool eval_grad_f(Ipopt::Index, const Ipopt::Number* x, bool, Ipopt::Number* g) override {
+    ++md_.evals;
+    md_.grad(x, g);
+    return true;
+  }
+  bool eval_g(Ipopt::Index, const Ipopt::Number* x, bool, Ipopt::Index, Ipopt::Number* g) override {
+    ++md_.evals;
+    md_.g(x, g);
+    return true;
+  }
+  bool eval_jac_g(Ipopt::Index, const Ipopt::Number* x, bool, Ipopt::Index, Ipopt::Index,
+                  Ipopt::Index* r, Ipopt::Index* c, Ipopt::Number* v) override {
+    if (v == nullptr) {
+      for (size_t k = 0; k < md_.jr.size(); ++k) {
+        r[k] = md_.jr[k];
+        c[k] = md_.jc[k];
+      }
+    } else {
+      ++md_.evals;
+      md_.jac(x, v);
+    }
+    return true;
+  }
+  bool eval_h(Ipopt::Index, const Ipopt::Number* x, bool, Ipopt::Number of, Ipopt::Index,
+              const Ipopt::Number* l, bool, Ipopt::Index, Ipopt::Index* r, Ipopt::Index* c,
+              Ipopt::Number* v) override {
+    if (v == nullptr) {
+      for (size_t k = 0; k < md_.hr.size(); ++k) {
+        r[k] = md_.hr[k];
+        c[k] = md_.hc[k];
+      }
+    } else {
+      ++md_.evals;
+      md_.hess(x, of, l, v);
+    }
+    return true;
+  }
+  void finalize_solution(Ipopt::SolverReturn, Ipopt::Index, const Ipopt::Number*,
+                         const Ipopt::Number*, const Ipopt::Number*, Ipopt::Index,
+                         const Ipopt::Number*, const Ipopt::Number*, Ipopt::Number obj,
+                         const Ipopt::IpoptData*, Ipopt::IpoptCalculatedQuantities*) override {
+    objective = obj;
+  }
+
+ private:
+  Model& md_;
+};
+
+Result run_direct(Model& md) {
+  md.evals = 0;
+  Ipopt::SmartPtr<DirectNlp> nlp = new DirectNlp(md);
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
+  app->Options()->SetIntegerValue("print_level", 0);
+  app->Options()->SetStringValue("sb", "yes");
+  app->Options()->SetNumericValue("tol", 1e-7);
+  app->Options()->SetNumericValue("constr_viol_tol", 1e-7);
+  Result r;
+  const double t0 = now();
+  if (app->Initialize("") != Ipopt::Solve_Succeeded) return r;
+  app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
+  r.seconds = now() - t0;
+  r.iterations = Ipopt::IsValid(app->Statistics()) ? app->Statistics()->IterationCount() : -1;
+  r.objective = nlp->objective;
+  r.evaluations = md.evals;
+  return r;
+}
+
+// ------------------------------------------------------------ the layer alone
+
+// The model behind the layer's callbacks: solver row 0 the objective, row
+// i + 1 the model's row i; every entry nonlinear; values per point cached.
+struct LayerModel {
+  Model& md;
+  std::vector<double> point, rows, grad, jac;
+  std::vector<std::vector<int>> rowEntries;  // Jacobian positions per row
+  bool have = false;
+  bool optionGiven = false;
+  int iterations = 0;
+  double objective = 0;
+  explicit LayerModel(Model& m) : md(m) {}
+  // The derivatives at x, made again whenever x differs from the last point.
+  void at(const double* x) {
+    if (have && std::equal(x, x + md.n, point.begin())) return;
+    point.assign(x, x + md.n);
+    rows.assign(md.m, 0.0);
+    grad.assign(md.n, 0.0);
+    jac.assign(md.jr.size(), 0.0);
+    md.g(x, rows.data());
+    md.grad(x, grad.data());
+    md.jac(x, jac.data());
+    md.evals += 3;
+    have = true;
+  }
+};
+
+LayerModel& lm(void* u) { return *static_cast<LayerModel*>(u); }
+
+int layer_read(double* lower, double* curr, double* upper, int*, int* type, double* rhs, int*,
+               int* colsta, int* rowno, double* value, int* nlflag, int n, int m, int, void* u) {
+  LayerModel& t = lm(u);
+  std::vector<std::vector<int>> colRows(n);
+  for (size_t k = 0; k < t.md.jr.size(); ++k) colRows[t.md.jc[k]].push_back(t.md.jr[k]);
+  int k = 0;
+  for (int j = 0; j < n; ++j) {
+    if (t.md.xl[j] > -kInf) lower[j] = t.md.xl[j];
+    if (t.md.xu[j] < kInf) upper[j] = t.md.xu[j];
+    curr[j] = t.md.x0[j];
+    colsta[j] = k;
+    rowno[k] = 0;
+    value[k] = 0;
+    nlflag[k++] = 1;
+    for (int r : colRows[j]) {
+      rowno[k] = r + 1;
+      value[k] = 0;
+      nlflag[k++] = 1;
+    }
+  }
+  colsta[n] = k;
+  type[0] = 3;
+  rhs[0] = 0;
+  for (int i = 1; i < m; ++i) {
+    const char c = t.md.types[i - 1];
+    type[i] = c == 'E' ? 0 : (c == 'G' ? 1 : 2);
+    rhs[i] = c == 'G' ? t.md.gl[i - 1] : t.md.gu[i - 1];
+  }
+  return 0;
+}
+
+int layer_fdeval(const double* x, double* g, double* jac, int row, const int* cols, int mode, int,
+                 int*, int, int, int nj, void* u) {
+  LayerModel& t = lm(u);
+  if (row == 0) {
+    if (mode != 2) {
+      *g = t.md.f(x);
+      ++t.md.evals;
+    }
+    if (mode != 1) {
+      t.at(x);
+      for (int k = 0; k < nj; ++k) jac[cols[k]] = t.grad[cols[k]];
+    }
+    return 0;
+  }
+  t.at(x);
+  if (mode != 2) *g = t.rows[row - 1];
+  if (mode != 1)
+    for (int p : t.rowEntries[row - 1]) jac[t.md.jc[p]] = t.jac[p];
+  (void)cols;
+  (void)nj;
+  return 0;
+}
+
+int layer_lagr(const double* x, const double* u, int* hr, int* hc, double* hv, int*, int, int,
+               int* nhess, int mode, void* um) {
+  LayerModel& t = lm(um);
+  if (mode == 1) {
+    *nhess = static_cast<int>(t.md.hr.size());
+  } else if (mode == 2) {
+    for (size_t k = 0; k < t.md.hr.size(); ++k) {
+      hr[k] = t.md.hr[k];
+      hc[k] = t.md.hc[k];
+    }
+  } else {
+    std::vector<double> v(t.md.hr.size());
+    t.md.hess(x, u[0], u + 1, v.data());
+    ++t.md.evals;
+    for (size_t k = 0; k < v.size(); ++k) hv[k] += v[k];
+  }
+  return 0;
+}
+
+int layer_status(int, int, int iter, double obj, void* u) {
+  lm(u).iterations = iter;
+  lm(u).objective = obj;
+  return 0;
+}
+
+int layer_solution(const double*, const double*, const int*, const int*, const double*,
+                   const double*, const int*, const int*, int, int, void*) {
+  return 0;
+}
+
+int layer_option(int, double* rval, int*, int*, void* u, char* name) {
+  // One option, the tolerance, then the blank name.
+  LayerModel& t = lm(u);
+  static const char kTol[] = "RTREDG  ";
+  if (t.optionGiven) {
+    for (int i = 0; i < 8; ++i) name[i] = ' ';
+    t.optionGiven = false;
+    return 0;
+  }
+  for (int i = 0; i < 8; ++i) name[i] = kTol[i];
+  *rval = 1e-7;
+  t.optionGiven = true;
+  return 0;
+}
+
+Result run_layer(Model& md) {
+  md.evals = 0;
+  LayerModel t(md);
+  t.rowEntries.assign(md.m, {});
+  for (size_t k = 0; k < md.jr.size(); ++k) t.rowEntries[md.jr[k]].push_back(static_cast<int>(k));
+  std::vector<int> cnt(COIDEF_SIZE(), 0);
+  const int n = md.n, m = md.m + 1, zero = 0, one = 1, itlim = 3000;
+  const int nz = n + static_cast<int>(md.jr.size());
+  const int nh = static_cast<int>(md.hr.size());
+  const double reslim = 1e6;
+  int rc = COIDEF_INI(cnt.data());
+  rc += COIDEF_NUMVAR(cnt.data(), &n) + COIDEF_NUMCON(cnt.data(), &m);
+  rc += COIDEF_NUMNZ(cnt.data(), &nz) + COIDEF_NUMNLNZ(cnt.data(), &nz);
+  rc += COIDEF_BASE(cnt.data(), &zero) + COIDEF_OBJCON(cnt.data(), &zero);
+  const int optdir = -1;
+  rc += COIDEF_OPTDIR(cnt.data(), &optdir) + COIDEF_ITLIM(cnt.data(), &itlim);
+  rc += COIDEF_FVINCLIN(cnt.data(), &one) + COIDEF_RESLIM(cnt.data(), &reslim);
+  rc += COIDEF_NUM2D(cnt.data(), &nh) + COIDEF_USRMEM(cnt.data(), &t);
+  rc += COIDEF_READMATRIX(cnt.data(), layer_read) + COIDEF_FDEVAL(cnt.data(), layer_fdeval);
+  rc += COIDEF_2DLAGR(cnt.data(), layer_lagr) + COIDEF_STATUS(cnt.data(), layer_status);
+  rc += COIDEF_SOLUTION(cnt.data(), layer_solution) + COIDEF_OPTION(cnt.data(), layer_option);
+  Result r;
+  if (rc != 0) return r;
+  const double t0 = now();
+  if (COI_SOLVE(cnt.data()) != 0) return r;
+  r.seconds = now() - t0;
+  r.iterations = t.iterations;
+  r.objective = t.objective;
+  r.evaluations = md.evals;
+  return r;
+}
+
+// ------------------------------------------------------------ QVoptimize
+
+Result run_library(Model& md, QuorvEnv* env) {
+  Result r;
+  int code = 0;
+  QuorvModel* model = QVcreateModel(env, &code);
+  if (model == nullptr) return r;
+  QVsetModelIntParameter(model, QV_IPARAM_NLP_AUTODERIV, 2);
+  QVsetModelIntParameter(model, QV_IPARAM_NLP_AUTOHESS, 1);
+  QVsetModelIntParameter(model, QV_IPARAM_NLP_ITRLMT, 3000);
+  const int sense[] = {1};
+  const std::vector<int> objBeg = {md.beg[0]}, objLen = {md.len[0]};
+  const std::vector<int> conBeg(md.beg.begin() + 1, md.beg.end());
+  const std::vector<int> conLen(md.len.begin() + 1, md.len.end());
+  std::vector<double> lo(md.xl), up(md.xu);
+  if (QVloadInstruct(model, md.m, 1, md.n, static_cast<int>(md.numbers.size()), sense,
+                     md.types.c_str(), nullptr, md.code.data(), static_cast<int>(md.code.size()),
+                     nullptr, md.numbers.data(), md.x0.data(), objBeg.data(), objLen.data(),
+                     conBeg.data(), conLen.data(), lo.data(), up.data()) != 0) {
+    QVdeleteModel(&model);
+    return r;
+  }
+  int status = 0;
+  const double t0 = now();
+  r.code = QVoptimize(model, 0, &status);
+  r.seconds = now() - t0;
+  QVgetInfo(model, QV_IINFO_NLP_ITER, &r.iterations);
+  QVgetObjective(model, &r.objective);
+  if (model->instr != nullptr)
+    r.evaluations = model->instr->funcEvalCount + model->instr->gradEvalCount;
+  QVdeleteModel(&model);
+  return r;
+}
+
+}  // namespace
+
+// An argument, when given, keeps the models whose name contains it.
+int main(int argc, char** argv) {
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  std::vector<Model> models;
+  models.push_back(chained_rosenbrock(1000));
+  models.push_back(chained_rosenbrock(10000));
+  models.push_back(hs071());
+  models.push_back(hs100());
+  models.push_back(sparse_qcqp(1000));
+  std::printf("%-16s | %-30s | %-30s | %-30s | %7s %7s\n", "model",
+              "direct Ipopt: s, iter, evals", "layer: s, iter, evals",
+              "QVoptimize: s, iter, evals", "layer/d", "QVopt/d");
+  for (Model& md : models) {
+    if (argc > 1 && md.name.find(argv[1]) == std::string::npos) continue;
+    const Result d = run_direct(md);
+    const Result l = run_layer(md);
+    const Result q = run_library(md, env);
+    auto cell = [](const Result& r) {
+      char b[64];
+      std::snprintf(b, sizeof b, "%8.4f %5d %8ld %.6g%s", r.seconds, r.iterations, r.evaluations,
+                    r.objective, r.code != 0 ? (" (" + std::to_string(r.code) + ")").c_str() : "");
+      return std::string(b);
+    };
+    std::printf("%-16s | %-30s | %-30s | %-30s | %7.2f %7.2f\n", md.name.c_str(), cell(d).c_str(),
+                cell(l).c_str(), cell(q).c_str(), d.seconds > 0 ? l.seconds / d.seconds : 0.0,
+                d.seconds > 0 ? q.seconds / d.seconds : 0.0);
+  }
+  QVdeleteEnv(&env);
+  return 0;
+}

@@ -1,0 +1,171 @@
+// Coefficient-reduction cuts.
+#include "bnb/cuts/divbandb_coef_reduction_cut.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "bnb/cuts/cut_arith.h"
+#include "bnb/cuts/divbandb_workspace.h"
+#include "bnb/search/bandb_state.h"
+
+namespace {
+
+constexpr double kUnbounded = 1e8;
+constexpr double kInfiniteRange = 1e30;
+constexpr int16_t kColImpliedIntegral = 0x08;
+
+}  // namespace
+
+void divbandb_coefficient_reduction_cut(const BnbState* s, int32_t n, const double* a,
+                                        const double* x, const double* slack_values,
+                                        const double* lower, double b, int32_t delta,
+                                        const double* ranges, double* cut, double* cut_rhs,
+                                        const int32_t* index, int32_t* cut_dir,
+                                        const CutWorkspace* ws, double bound_tol) {
+  *cut_dir = 0;
+  const int32_t ncols = s->lp.ncols;
+  const double sign = delta >= 0 ? -1.0 : 1.0;  // to the >= form
+  b *= sign;
+  auto is_integer = [&](int32_t j) {
+    if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
+    return j < ncols && s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
+  };
+  auto implied_integral = [&](int32_t j) {
+    return j < ncols && s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
+  };
+  auto point = [&](int32_t j) {
+    if (j < ncols) return x[j] - lower[j];
+    return slack_values != nullptr ? std::fabs(slack_values[j - ncols]) : 0.0;
+  };
+  // The lower coefficient of a semicontinuous-linked column, 0 for none.
+  auto link_coef = [&](int32_t j) {
+    if (ws == nullptr || j >= ncols || ws->lower[j] != 0.0) return 0.0;
+    if (ws->vub_link[j] <= 0 || ws->vub_link[j] != ws->var_bound_link[j]) return 0.0;
+    return ws->var_bound_coef[j];
+  };
+
+  // 2. Terms the point holds at a bound leave the row.
+  double M = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    const double c = sign * a[i];
+    const double r = ranges[i];
+    const double v = point(index[i]);
+    cut[i] = c;
+    if (c >= 0.0) {
+      if (c * r < kUnbounded && v >= r - bound_tol) {
+        b -= c * r;
+        cut[i] = 0.0;
+      }
+    } else if (v < bound_tol || r >= kUnbounded || std::fabs(c * r) >= kUnbounded) {
+      cut[i] = 0.0;
+    } else {
+      b -= c * r;
+    }
+    if (cut[i] != 0.0 && is_integer(index[i])) {
+      const double lc = link_coef(index[i]);
+      M = std::max(M, c > 0.0 && lc > 0.0 ? c * lc : std::fabs(c));
+    }
+  }
+  // 3.
+  if (b <= std::max(M, 1e4) * 1e-8 || M <= b + 1e-5 || b >= kUnbounded) return;
+  int32_t N = 0;
+  int32_t N8 = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    if (cut[i] == 0.0) continue;
+    ++N;
+    if (implied_integral(index[i])) ++N8;
+  }
+  // A term below b (by its own magnitude, or through its link) is small.
+  auto is_small = [&](int32_t i) {
+    const double c = sign * a[i];
+    const double lc = link_coef(index[i]);
+    if (lc > 0.0 && c > 0.0) return c * lc < b - 1e-10;
+    if (is_integer(index[i])) return std::fabs(c) < b - 1e-10;
+    return true;
+  };
+  // 4. Reduce.
+  const double tau = s->cut_tol;
+  double beta = b;
+  double S = 0.0;
+  bool infinite_small = false;
+  double m_group = 0.0;
+  double R_group = 0.0;
+  int32_t group = 0;
+  bool all_big_or_group = true;
+  for (int32_t i = 0; i < n; ++i) {
+    const double c = cut[i];
+    if (c == 0.0) continue;
+    const int32_t j = index[i];
+    const double r = ranges[i];
+    const double lc = link_coef(j);
+    auto small = [&](double mag) {
+      if (r >= kInfiniteRange) infinite_small = true;
+      else S += mag * r;
+    };
+    if (lc > 0.0 && sign * a[i] > 0.0) {
+      if (c * lc < b - 1e-10) small(c);
+      else cut[i] = (b + tau) / lc;
+      all_big_or_group = false;
+    } else if (is_integer(j)) {
+      if (std::fabs(c) < b - 1e-10) {
+        small(std::fabs(c));
+        if (group == 0 || std::fabs(std::fabs(c) - m_group) <= 1e-10) {
+          if (group == 0) m_group = std::fabs(c);
+          R_group += r;
+          ++group;
+        } else {
+          all_big_or_group = false;
+        }
+      } else {
+        cut[i] = c < 0.0 ? -b : b;
+      }
+    } else {
+      small(std::fabs(c));
+      all_big_or_group = false;
+    }
+    if (cut[i] < 0.0) beta += cut[i] * r;
+  }
+  bool rounded = false;
+  if (!infinite_small && S > 0.0 && S < b - (std::fabs(b) + 1.0) * 1e-5) {
+    // 5. Covering cut: the small terms together never reach b.
+    for (int32_t i = 0; i < n; ++i) {
+      const double c = cut[i];
+      if (c == 0.0 || !is_small(i)) continue;
+      if (c < 0.0) beta -= c * ranges[i];
+      cut[i] = 0.0;
+    }
+  } else if (N8 == N && all_big_or_group && N > 2 && group >= 2) {
+    // 6. Rounded cut: the small terms share one magnitude.
+    double k = std::trunc(b / m_group);
+    if (m_group * k < b - (b + 1.0) * 1e-5) k += 1.0;
+    const double z = R_group * m_group < b - (std::fabs(b) + 1.0) * 1e-5 ? 0.0 : 1.0;
+    if (std::fabs(k - b) > 1e-10) {
+      double nb = k;
+      for (int32_t i = 0; i < n; ++i) {
+        const double c = cut[i];
+        if (c == 0.0) continue;
+        const double mag = is_small(i) ? z : k;
+        cut[i] = c < 0.0 ? -mag : mag;
+        if (cut[i] < 0.0) nb += cut[i] * ranges[i];
+      }
+      beta = nb;
+      rounded = true;
+    }
+  }
+  // 8. Output.
+  *cut_rhs = beta;
+  *cut_dir = -1;
+  if (sign < 0.0) {
+    for (int32_t i = 0; i < n; ++i) cut[i] = -cut[i];
+    *cut_rhs = -*cut_rhs;
+    *cut_dir = 1;
+  }
+  if (!rounded && b < 0.1) {
+    double cmax = 0.0;
+    for (int32_t i = 0; i < n; ++i) cmax = std::max(cmax, std::fabs(cut[i]));
+    if (cmax == b) {
+      for (int32_t i = 0; i < n; ++i) cut[i] /= b;
+      *cut_rhs /= b;
+    }
+  }
+}

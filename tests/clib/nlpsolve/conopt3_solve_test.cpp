@@ -1,0 +1,250 @@
+// QVoptimize on nonlinear models given as instruction lists and as
+// quadratic data: the local optimum with its values, duals, reduced costs and
+// status words, against known optima.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "clib/base/solve_frames.h"
+#include "clib/nlp/loadnlp_fixture.h"
+#include "clib/nlp/nlp_params.h"
+#include "clib/nlpsolve/conopt3_solve.h"
+#include "clib/simplex/spx_params.h"
+#include "quorv.h"
+
+namespace {
+
+using namespace loadtest;
+
+constexpr int SQR = EP_SQR;
+constexpr double kInf = 1e30;
+
+struct ListCase {
+  const char* name;
+  std::function<Lists()> lists;
+  int columns;
+  std::vector<double> lower, upper, start;
+  double objective;
+  std::vector<double> x;
+  double tol;
+  std::vector<double> duals;  // empty: not checked
+  std::vector<double> redcosts;
+};
+
+// min 100 (x1 - x0^2)^2 + (1 - x0)^2 with the row x0 + x1 <= 20, which the
+// box keeps slack (numbers 100, 1, 20).
+Lists rosenbrock() {
+  Lists l;
+  l.numbers = {100.0, 1.0, 20.0};
+  l.objective(1, {N, 0, V, 1, V, 0, SQR, SUB, SQR, MUL, N, 1, V, 0, SUB, SQR, ADD});
+  l.row('L', {V, 0, V, 1, ADD, N, 2, SUB});
+  return l;
+}
+
+// min (x0 - 1)^2 + 2 x1 subject to x0 + x1 >= 3 (numbers 1, 2, 3).
+Lists shifted_square() {
+  Lists l;
+  l.numbers = {1.0, 2.0, 3.0};
+  l.objective(1, {V, 0, N, 0, SUB, SQR, N, 1, V, 1, MUL, ADD});
+  l.row('G', {V, 0, V, 1, ADD, N, 2, SUB});
+  return l;
+}
+
+// The four-column model with three quadratic rows whose optimum is -44 at
+// (0, 1, 2, -1) (numbers 2, 5, 21, 7, 8, 10).
+Lists four_column_rows() {
+  Lists l;
+  l.numbers = {2.0, 5.0, 21.0, 7.0, 8.0, 10.0};
+  l.objective(1, {V, 0, SQR, V, 1, SQR, ADD, N, 0, V, 2, SQR, MUL, ADD, V, 3, SQR, ADD,
+                  N, 1, V, 0, MUL, SUB, N, 1, V, 1, MUL, SUB, N, 2, V, 2, MUL, SUB,
+                  N, 3, V, 3, MUL, ADD});
+  // 8 - x0^2 - x1^2 - x2^2 - x3^2 - x0 + x1 - x2 + x3 >= 0
+  l.row('G', {N, 4, V, 0, SQR, SUB, V, 1, SQR, SUB, V, 2, SQR, SUB, V, 3, SQR, SUB,
+              V, 0, SUB, V, 1, ADD, V, 2, SUB, V, 3, ADD});
+  // 10 - x0^2 - 2 x1^2 - x2^2 - 2 x3^2 + x0 + x3 >= 0
+  l.row('G', {N, 5, V, 0, SQR, SUB, N, 0, V, 1, SQR, MUL, SUB, V, 2, SQR, SUB,
+              N, 0, V, 3, SQR, MUL, SUB, V, 0, ADD, V, 3, ADD});
+  // 5 - 2 x0^2 - x1^2 - x2^2 - 2 x0 + x1 + x3 >= 0
+  l.row('G', {N, 1, N, 0, V, 0, SQR, MUL, SUB, V, 1, SQR, SUB, V, 2, SQR, SUB,
+              N, 0, V, 0, MUL, SUB, V, 1, ADD, V, 3, ADD});
+  return l;
+}
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class NlpOptimize : public LoadFixture, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(NlpOptimize, ListsReachTheKnownLocalOptimum) {
+  const ListCase& c = GetParam();
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+  ASSERT_EQ(c.lists().load(model_, c.columns, c.lower, c.upper, nullptr, c.start.data()), 0);
+  int status = -1;
+  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+  EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+  std::vector<double> x(c.columns);
+  ASSERT_EQ(QVgetPrimalSolution(model_, x.data()), 0);
+  for (int j = 0; j < c.columns; ++j) EXPECT_NEAR(x[j], c.x[j], c.tol) << "column " << j;
+  double objective = 0.0;
+  ASSERT_EQ(QVgetObjective(model_, &objective), 0);
+  EXPECT_NEAR(objective, c.objective, 1e-6);
+  if (!c.duals.empty()) {
+    std::vector<double> y(c.duals.size());
+    ASSERT_EQ(QVgetDualSolution(model_, y.data()), 0);
+    for (size_t i = 0; i < y.size(); ++i) EXPECT_NEAR(y[i], c.duals[i], 1e-5) << "row " << i;
+  }
+  if (!c.redcosts.empty()) {
+    std::vector<double> d(c.columns);
+    ASSERT_EQ(QVgetReducedCosts(model_, d.data()), 0);
+    for (int j = 0; j < c.columns; ++j) EXPECT_NEAR(d[j], c.redcosts[j], 1e-5) << "column " << j;
+  }
+  int method = -1, modelStatus = -1, iterations = -1;
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_METHOD, &method), 0);
+  EXPECT_EQ(method, 7);
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_MODEL_STATUS, &modelStatus), 0);
+  EXPECT_EQ(modelStatus, QV_STATUS_LOCAL_OPTIMUM);
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_NLP_ITER, &iterations), 0);
+  EXPECT_GT(iterations, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NlpOptimize,
+    ::testing::Values(
+        ListCase{"Rosenbrock", rosenbrock, 2, {-10, -10}, {10, 10}, {-1.2, 1.0}, 0.0, {1, 1}, 1e-5,
+                 {}, {}},
+        ListCase{"ShiftedSquare", shifted_square, 2, {0, 0}, {10, 10}, {0, 0}, 3.0, {2, 1}, 1e-6,
+                 {2.0}, {0.0, 0.0}},
+        ListCase{"FourColumnRows", four_column_rows, 4, {-kInf, -kInf, -kInf, -kInf},
+                 {kInf, kInf, kInf, kInf}, {0, 0, 0, 0}, -44.0, {0, 1, 2, -1}, 1e-5, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// min 9 - 8x0 - 6x1 - 4x2 + 2x0^2 + 2x1^2 + x2^2 + 2x0x1 + 2x0x2 subject to
+// x0 + x1 + 2x2 <= 3, x >= 0, as quadratic data (one half x'Qx).
+TEST_F(LoadFixture, QuadraticDataWithMethodFourReachTheKnownOptimum) {
+  const double c[] = {-8, -6, -4}, b[] = {3}, a[] = {1, 1, 2}, lo[] = {0, 0, 0};
+  const double up[] = {kInf, kInf, kInf};
+  const int starts[] = {0, 1, 2, 3}, rows[] = {0, 0, 0};
+  ASSERT_EQ(QVloadLPData(model_, 1, 3, 1, 9.0, c, b, "L", 3, starts, nullptr, a, rows, lo, up), 0);
+  const int qr[] = {-1, -1, -1, -1, -1}, q1[] = {0, 1, 2, 0, 0}, q2[] = {0, 1, 2, 1, 2};
+  const double qv[] = {4, 4, 2, 2, 2};
+  ASSERT_EQ(QVloadQCData(model_, 5, qr, q1, q2, qv), 0);
+  const double start[] = {0.5, 0.5, 0.5};
+  ASSERT_EQ(QVloadVarStartPoint(model_, start), 0);
+  int status = -1;
+  ASSERT_EQ(QVoptimize(model_, 4, &status), 0);
+  EXPECT_TRUE(status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM) << status;
+  double x[3], y[1], objective = 0.0;
+  ASSERT_EQ(QVgetPrimalSolution(model_, x), 0);
+  EXPECT_NEAR(x[0], 4.0 / 3.0, 1e-5);
+  EXPECT_NEAR(x[1], 7.0 / 9.0, 1e-5);
+  EXPECT_NEAR(x[2], 4.0 / 9.0, 1e-5);
+  ASSERT_EQ(QVgetObjective(model_, &objective), 0);
+  EXPECT_NEAR(objective, 1.0 / 9.0, 1e-6);
+  ASSERT_EQ(QVgetDualSolution(model_, y), 0);
+  EXPECT_NEAR(y[0], -2.0 / 9.0, 1e-5);
+  // The solve leaves no evaluation routines of its own behind.
+  EXPECT_EQ(model_->funcalcFunc, nullptr);
+  EXPECT_EQ(model_->fdeFunc, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Rosenbrock's model from (-1.2, 1), lists with the library's gradients.
+class LocalSolveStops : public LoadFixture {
+ protected:
+  void SetUp() override {
+    LoadFixture::SetUp();
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+    const std::vector<double> start = {-1.2, 1.0};
+    ASSERT_EQ(rosenbrock().load(model_, 2, {-10, -10}, {10, 10}, nullptr, start.data()), 0);
+  }
+};
+
+int stop_at_once(QuorvModel*, int, void* calls) {
+  ++*static_cast<int*>(calls);
+  return 1;
+}
+
+TEST_F(LocalSolveStops, LimitsAndStopRequestsEndWithTheirCodes) {
+  struct Case {
+    const char* what;
+    int iterationLimit, timeLimit;
+    bool stopCallback;
+    int code;
+  } cases[] = {
+      {"iteration limit", 3, -1, false, 2016},
+      {"time limit", 20000, 0, false, 2017},
+      {"progress callback asks to stop", 20000, -1, true, 2023},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_ITRLMT, c.iterationLimit), 0);
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SOLVER_TIMLMT, c.timeLimit), 0);
+    int calls = 0;
+    ASSERT_EQ(QVsetCallback(model_, c.stopCallback ? stop_at_once : nullptr, &calls), 0);
+    int status = -1;
+    EXPECT_EQ(QVoptimize(model_, 0, &status), c.code);
+    EXPECT_EQ(model_->lastError, c.code);
+    EXPECT_NE(status, QV_STATUS_LOCAL_OPTIMUM);
+    if (c.stopCallback) EXPECT_GT(calls, 0);
+    // The start point given stays what it was.
+    double start[2] = {0, 0};
+    ASSERT_EQ(QVgetVarStartPoint(model_, start), 0);
+    EXPECT_EQ(start[0], -1.2);
+    EXPECT_EQ(start[1], 1.0);
+  }
+}
+
+TEST_F(LocalSolveStops, NoAttemptCountBelowOneAndTheResolveKeepTheOptimumAndTheStartPoint) {
+  model_->NLPPam->NLP_MAXPASS = 0;
+  int status = -1;
+  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+  EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+  int first = 0;
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_NLP_ITER, &first), 0);
+  EXPECT_GT(first, 0);
+  // Solved again from its own optimum: no more than a few iterations, the
+  // optimum and the caller's start point stay.
+  ASSERT_EQ(optimize_nlp_resolve(model_, 7), 0);
+  EXPECT_EQ(model_->sol->primalStatus, QV_STATUS_LOCAL_OPTIMUM);
+  EXPECT_LT(model_->sol->nlpIter, first);
+  EXPECT_NEAR(model_->sol->x[0], 1.0, 1e-5);
+  EXPECT_EQ(model_->LPPam->flagInnerNlp, 0);
+  double start[2] = {0, 0};
+  ASSERT_EQ(QVgetVarStartPoint(model_, start), 0);
+  EXPECT_EQ(start[0], -1.2);
+}
+
+}  // namespace
+
+namespace {
+
+// A feasible point takes the best one's place only when it is better: a
+// worse objective in the model's own sense leaves the best point alone.
+TEST(BestPoint, AFeasiblePointReplacesTheBestOnlyWhenBetter) {
+  struct Case {
+    double bestViolation, bestObjective, violation, objective, sense;
+    bool replaces;
+  } cases[] = {
+      {-1.0, 0.0, 1e-3, 5.0, 1.0, true},   // no best point yet
+      {1e-3, 1.0, 1e-4, 2.0, 1.0, true},   // less violated
+      {1e-4, 1.0, 1e-4, 0.5, 1.0, true},   // lower when minimizing
+      {1e-4, 1.0, 1e-4, 2.0, 1.0, false},  // higher when minimizing
+      {1e-4, 1.0, 1e-4, 2.0, -1.0, true},  // higher when maximizing
+      {1e-4, 1.0, 1e-4, 0.5, -1.0, false}, // lower when maximizing
+      {1e-4, 1.0, 1e-4, 1.0, 1.0, false},  // the same point again
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(conopt3_better_point(c.bestViolation, c.bestObjective, c.violation, c.objective,
+                                   c.sense),
+              c.replaces)
+        << c.objective << " against " << c.bestObjective << ", sense " << c.sense;
+}
+
+}  // namespace
