@@ -280,7 +280,9 @@ int mswquest_get_best_point(MswSearch* search, double* point, double* value,
 }
 
 int mswquest_write_summary(MswSearch* search, const char* fileName) {
-  if (search == nullptr) return QVERR_NULL_POINTER;
+  if (search == nullptr || search->model == nullptr ||
+      static_cast<int32_t>(search->best.point.size()) < search->cols)
+    return QVERR_NULL_POINTER;
   QuorvModel* m = search->model;
   double t = 0.0;
   const int tolAnswer = QVgetModelDouParameter(m, QV_DPARAM_NLP_FEASTOL, &t);

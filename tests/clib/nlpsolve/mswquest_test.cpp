@@ -554,6 +554,10 @@ TEST_F(MswTest, SummaryReportIsWrittenInItsFixedForm) {
   EXPECT_NE(met.str().find("All stated constraints are met within tolerance"), std::string::npos);
   std::remove(path.c_str());
   EXPECT_EQ(mswquest_write_summary(search_, "/nonexistent-dir/x/summary.txt"), 1);
+  // Without a best point there is nothing to report.
+  mswquest_clear_best_point(&search_->best);
+  EXPECT_EQ(mswquest_write_summary(search_, path.c_str()), 2010);
+  EXPECT_EQ(mswquest_write_summary(nullptr, path.c_str()), 2010);
 }
 
 TEST_F(MswTest, AccessorsCopyThePoolAndBestPoints) {
