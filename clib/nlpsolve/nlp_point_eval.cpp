@@ -81,6 +81,17 @@ int grow_marks(QuorvModel* m) {
 
 }  // namespace
 
+double nlp_callback_row_slack(QuorvModel* m, const double* x, int32_t row, int newPoint,
+                              int* errors) {
+  double value = 0.0;
+  int rowErrors = 0;
+  m->fdeFunc(m, m->fdeData, kRowBase, row, kModeValue, const_cast<double*>(x), newPoint, nullptr,
+             0, &value, nullptr, &rowErrors);
+  if (errors != nullptr) *errors = rowErrors;
+  if (callback_form(m).rowHoldsRhs) return -value;
+  return (m->rhs != nullptr ? m->rhs[row] : 0.0) - value;
+}
+
 namespace {
 
 int cal_slacks(QuorvModel* model, const double* x, double* slacks, int32_t* errors, int markRows,
@@ -114,18 +125,14 @@ int cal_slacks(QuorvModel* model, const double* x, double* slacks, int32_t* erro
 
   if (m->fdeFunc == nullptr || skipNonlinear != 0 || m->nlpRowCount == nullptr) return QVERR_OK;
   if (markRows != 0 && grow_marks(m) != QVERR_OK) return QVERR_NO_MEMORY;
-  const bool holdsRhs = callback_form(m).rowHoldsRhs;
   int newPoint = 1;
   for (int32_t i = 0; i < m->numRows; ++i) {
     if (m->nlpRowCount[i] <= 0) continue;
-    double value = 0.0;
     int rowErrors = 0;
-    m->fdeFunc(m, m->fdeData, kRowBase, i, kModeValue, const_cast<double*>(x), newPoint, nullptr,
-               0, &value, nullptr, &rowErrors);
+    slacks[i] = nlp_callback_row_slack(m, x, i, newPoint, &rowErrors);
     newPoint = 0;
     if (rowErrors > 0 && errors != nullptr) ++*errors;
     if (markRows != 0) m->rowEvalMark[i] = rowErrors > 0 ? -1 : 1;
-    slacks[i] = holdsRhs ? -value : (m->rhs != nullptr ? m->rhs[i] : 0.0) - value;
   }
   return QVERR_OK;
 }

@@ -23,6 +23,13 @@
 // Exported (quorv.h):
 //   int QVcalSlacks(model, x, slacks, errors, markRows, skipNonlinear);
 
+// The slack of one nonlinear row at x from the evaluation callback (which
+// must be installed), in the form QVcalSlacks gives it; *errors (when given)
+// gets the callback's error count. `newPoint` tells the callback that x
+// changed since its last call.
+double nlp_callback_row_slack(QuorvModel* m, const double* x, int32_t row, int newPoint,
+                              int* errors);
+
 // The objective at x: the evaluation callback's value of the objective (plus
 // the constant, unless the callback's value holds it) when the objective is nonlinear and a callback is installed;
 // otherwise the constant plus c'x plus one half x'Qx of the objective's
