@@ -169,8 +169,11 @@ int genpre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base,
     if (newPoint != 0 || changed) {
       std::copy(x, x + ctx->nr, ctx->xCache.begin());
       ctx->havePoint = true;
-      if (model->sol != nullptr)
-        (void)QVcalSlacks(model, x, ctx->slacks.data(), reinterpret_cast<int32_t*>(error), 0, 1);
+      // Both evaluations clear their counter first: the caller's error word
+      // only gains what they count.
+      int32_t errors = 0;
+      if (model->sol != nullptr) (void)QVcalSlacks(model, x, ctx->slacks.data(), &errors, 0, 1);
+      if (error != nullptr) *error += errors;
       (void)genpre_map_reduced_point(ctx, x);
       if (changed) forwarded = 1;
     }
@@ -180,8 +183,13 @@ int genpre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base,
     else (void)QVgetNLPConstraintDatai(model, r, &nlCount, nullptr, nullptr);
     if (nlCount == 0 && model->sol != nullptr) {
       if (mode == 1 || mode == 3) {
-        if (r < 0) *value = QVcalObjective(model, x, reinterpret_cast<int32_t*>(error));
-        else *value = -ctx->slacks[r];
+        if (r < 0) {
+          int32_t errors = 0;
+          *value = QVcalObjective(model, x, &errors);
+          if (error != nullptr) *error += errors;
+        } else {
+          *value = -ctx->slacks[r];
+        }
       }
       return QVERR_OK;
     }

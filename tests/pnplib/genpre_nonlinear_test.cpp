@@ -12,6 +12,8 @@
 #include "pnplib/lp/genpre_eval.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "column_lp.h"
+#include "clib/nlpsolve/nlp_point_eval.h"
+#include "tests/clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {
@@ -302,6 +304,61 @@ TEST(StartPointMap, SlackColumnsTakeTheirRowsSlackTheBottomRecordIncluded) {
   EXPECT_DOUBLE_EQ(out[1], 1.5);
   EXPECT_DOUBLE_EQ(out[2], -2.5);
   mippresl_free_record(&record);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace loadtest;
+
+// An instruction-list model, whose rows hold their right-hand sides and
+// whose objective holds its constant: min x0·x1 + x2 + 3 subject to
+// x0·x1 - x2 <= 4, x0 + x1 >= 1, x2 / x0 <= 5, with x0 fixed at 2.
+TEST(InstructionListPresolve, ChildRowsAndObjectiveEvaluateAsTheInputModels) {
+  int code = -1;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  ASSERT_NE(env, nullptr);
+  QuorvModel* model = QVcreateModel(env, &code);
+  Lists l;
+  l.numbers = {4.0, 1.0, 5.0, 3.0};
+  l.objective(1, {V, 0, V, 1, MUL, V, 2, ADD, N, 3, ADD});
+  l.row('L', {V, 0, V, 1, MUL, V, 2, SUB, N, 0, SUB});
+  l.row('G', {V, 0, V, 1, ADD, N, 1, SUB});
+  l.row('L', {V, 2, V, 0, DIV, N, 2, SUB});
+  ASSERT_EQ(l.load(model, 3, {2, 0, 0}, {2, 10, 10}), 0);
+  ASSERT_EQ(model_ensure_solution(model), 0);
+  PresolveRecord record{};
+  QuorvModel* child = nullptr;
+  int32_t status = -9;
+  GenpreArgs args{model, &child, &record, 126, 1000, 0, -1, &status, 1, 0, 0};
+  ASSERT_EQ(genpre_presolve_lp(args), 0);
+  ASSERT_EQ(status, PRESOLVE_CHILD_BUILT);
+  ASSERT_NE(child, nullptr);
+  // The maps: the row map on top, the column map beneath it.
+  const int32_t* top = record.int_stack + record.int_count;
+  const int32_t mr = top[-2];
+  const int32_t* rowMap = top - 2 - mr;
+  const int32_t nr = rowMap[-2];
+  const int32_t* colMap = rowMap - 2 - nr;
+  ASSERT_EQ(nr, 2);
+  for (const std::vector<double>& xr : {std::vector<double>{1.5, 0.5}, {3, 7}}) {
+    std::vector<double> x(3, 0.0);
+    x[0] = 2;
+    for (int32_t i = 0; i < nr; ++i) x[colMap[i]] = xr[i];
+    std::vector<double> slacks(3), childSlacks(static_cast<size_t>(mr) + 1);
+    int32_t errors = 0;
+    ASSERT_EQ(QVcalSlacks(model, x.data(), slacks.data(), &errors, 0, 0), 0);
+    ASSERT_EQ(QVcalSlacks(child, xr.data(), childSlacks.data(), &errors, 0, 0), 0);
+    EXPECT_EQ(errors, 0);
+    for (int32_t r = 0; r < mr; ++r) EXPECT_NEAR(childSlacks[r], slacks[rowMap[r]], 1e-12) << r;
+    EXPECT_NEAR(QVcalObjective(child, xr.data(), &errors), QVcalObjective(model, x.data(), &errors),
+                1e-12);
+  }
+  QVdeleteModel(&child);
+  mippresl_free_record(&record);
+  QVdeleteModel(&model);
+  QVdeleteEnv(&env);
 }
 
 }  // namespace
