@@ -292,6 +292,10 @@ struct QuorvModel {
   IisParamBlock* IISPam;
   QuorvModel* presolvedChild;
   PresolveRecord* presolveRecord;
+  // A presolved nonlinear model: the evaluation state through which its
+  // callbacks reach the model it was reduced from; owned by that model's
+  // presolve record.
+  struct GenpreEvalContext* presolveEval;
   SimplexWork* spxWork;
   KitTask* kitTask;
 

@@ -18,6 +18,11 @@
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
+#include "clib/base/callback.h"
+#include "clib/base/qc_eval.h"
+#include "clib/nlp/loadnlp.h"
+#include "clib/nlpsolve/nlp_point_eval.h"
+#include "pnplib/lp/genpre_eval.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "quorv.h"
 
@@ -89,15 +94,15 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
                                LpPresolveWork* w, int32_t* outcome, int32_t asLp) {
   *outcome = 0;
   *child = nullptr;
-  int32_t nqc = 0;
+  int32_t nqc = 0, nl = 0, nlobj = 0;
   if (!asLp) {
-    int32_t nl = 0, nlobj = 0;
     QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, &nqc, nullptr, &nl, &nlobj,
                     nullptr, nullptr, nullptr);
-    // The nonlinear parts of a reduced model come with the nonlinear
-    // frame's presolve.
-    if (nl != 0 || nlobj != 0 || model->numConeNonzeros != 0) return QVERR_NOT_SUPPORTED;
+    // A reduced model carries no cones: building one without them would drop
+    // the model's cone constraints.
+    if (model->numConeNonzeros != 0) return QVERR_NOT_SUPPORTED;
   }
+  const bool hasNl = nl + nlobj != 0;
   BbLpData* lp = w->lp;
   const int32_t n = lp->ncols, m = lp->nrows;
   std::vector<int32_t> rowMap(static_cast<size_t>(m) + 1, -1);
@@ -118,7 +123,9 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
   int32_t nr = 0;
   for (int32_t j = 0; j < n; ++j)
     if (w->col_nrows[j] >= 0) w->col_nrows[j] = nr++;
-  if (nr == n && mr == m && !(relaxed && nqc > 0)) return QVERR_OK;
+  if (nr == n && mr == m && !hasNl && !(relaxed && nqc > 0)) return QVERR_OK;
+  int convex = 0;
+  (void)QVgetModelIntParameter(model, QV_IPARAM_NLP_CONVEX, &convex);
 
   const int32_t k = w->slacks_added;
   if (k > 0) {
@@ -139,6 +146,26 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
     *outcome = 2;
     return QVERR_OK;
   }
+
+  // The input model's nonlinear structure: per input column its nonlinear
+  // rows with their coefficients, and the objective's nonlinear columns.
+  const int32_t N = w->orig_cols;
+  std::vector<int> nlStart, nlCount, nlRows, objCols;
+  std::vector<double> nlCoef;
+  int nObj = 0;
+  if (hasNl) {
+    nlStart.assign(static_cast<size_t>(model->numCols) + 1, 0);
+    nlCount.assign(static_cast<size_t>(model->numCols) + 1, 0);
+    nlRows.assign(static_cast<size_t>(nl) + 1, 0);
+    nlCoef.assign(static_cast<size_t>(nl) + 1, 0.0);
+    objCols.assign(static_cast<size_t>(nlobj) + 1, 0);
+    const int rc = QVgetNLPData(model, nlStart.data(), nlCount.data(), nlCoef.data(),
+                                nlRows.data(), &nObj, objCols.data(), nullptr, nullptr);
+    if (rc != QVERR_OK) return rc;
+  }
+  // Each removed column's value, before the bounds are compacted.
+  std::vector<double> fixedValues;
+  if (hasNl) fixedValues.assign(w->col_lower, w->col_lower + n);
 
   int created = QVERR_OK;
   QuorvModel* reduced = QVcreateModel(model->env, &created);
@@ -168,22 +195,85 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
     if (rc != QVERR_OK) return rc;
   }
 
-  // Columns compacted in place: entries of surviving rows, renumbered.
+  // Columns compacted in place: entries of surviving rows, renumbered. With
+  // nonlinear data a column also needs an entry in each surviving row in
+  // which it is nonlinear, so the columns are written to a new store.
   LMatrix* cm = lp->col_matrix;
   std::vector<int32_t> starts(static_cast<size_t>(nr) + 1, 0);
+  std::vector<int32_t> nlIndex;
+  std::vector<double> nlValue;
+  int32_t* outIndex = cm->index;
+  double* outValue = cm->value;
+  if (hasNl) {
+    nlIndex.assign(static_cast<size_t>(cm->start[n]) + nl + 1, 0);
+    nlValue.assign(nlIndex.size(), 0.0);
+    outIndex = nlIndex.data();
+    outValue = nlValue.data();
+  }
+  // The reduced model's nonlinear structure and start values.
+  std::vector<int> rNlStart, rNlCount, rNlRows, rObjCols;
+  std::vector<int32_t> rowKeepsNl(static_cast<size_t>(mr) + 1, 0);
+  if (hasNl) {
+    rNlStart.assign(static_cast<size_t>(nr) + 1, 0);
+    rNlCount.assign(static_cast<size_t>(nr) + 1, 0);
+  }
+  const bool gatherStart = hasNl && model->startPoint != nullptr;
+  std::vector<double> startValues(gatherStart ? static_cast<size_t>(nr) + 1 : 0, 0.0);
+  const bool gatherPriorities = w->int_marks != nullptr && model->priorities != nullptr;
+  std::vector<int> priorities(gatherPriorities ? static_cast<size_t>(nr) + 1 : 0, 0);
   int32_t write = 0, c = 0;
   for (int32_t j = 0; j < n; ++j) {
     const int32_t s = cm->start[j], e = cm->start[j + 1];
     if (w->col_nrows[j] < 0) continue;
     maps[c] = j;
     starts[c] = write;
-    for (int32_t t = s; t < e; ++t) {
-      const int32_t r = cm->index[t];
-      if (cm->value[t] == 0.0 || rowMap[r] < 0) continue;
-      cm->index[write] = rowMap[r];
-      cm->value[write] = cm->value[t];
-      ++write;
+    const int32_t nlFirst = hasNl && j < N ? nlStart[j] : 0;
+    const int32_t nlLen = hasNl && j < N ? nlCount[j] : 0;
+    if (nlLen == 0) {
+      for (int32_t t = s; t < e; ++t) {
+        const int32_t r = cm->index[t];
+        if (cm->value[t] == 0.0 || rowMap[r] < 0) continue;
+        outIndex[write] = rowMap[r];
+        outValue[write] = cm->value[t];
+        ++write;
+      }
+    } else {
+      // Merged by input row with the column's nonlinear rows: the copy's
+      // entry where it has one, else the input model's coefficient.
+      std::vector<std::pair<int32_t, double>> merged;
+      for (int32_t t = s; t < e; ++t) {
+        const int32_t r = cm->index[t];
+        if (cm->value[t] == 0.0 || rowMap[r] < 0) continue;
+        merged.emplace_back(r, cm->value[t]);
+      }
+      const size_t linear = merged.size();
+      for (int32_t t = nlFirst; t < nlFirst + nlLen; ++t) {
+        const int32_t r = nlRows[t];
+        if (r < 0 || r >= m || rowMap[r] < 0) continue;
+        bool present = false;
+        for (size_t u = 0; u < linear && !present; ++u) present = merged[u].first == r;
+        if (!present) merged.emplace_back(r, nlCoef[t]);
+      }
+      std::stable_sort(merged.begin(), merged.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (const auto& [r, v] : merged) {
+        outIndex[write] = rowMap[r];
+        outValue[write] = v;
+        ++write;
+      }
     }
+    if (hasNl) {
+      rNlStart[c] = static_cast<int>(rNlRows.size());
+      for (int32_t t = nlFirst; t < nlFirst + nlLen; ++t) {
+        const int32_t r = nlRows[t];
+        if (r < 0 || r >= m || rowMap[r] < 0) continue;
+        rNlRows.push_back(rowMap[r]);
+        ++rowKeepsNl[rowMap[r]];
+      }
+      rNlCount[c] = static_cast<int>(rNlRows.size()) - rNlStart[c];
+    }
+    if (gatherPriorities && j < N) priorities[c] = model->priorities[j];
+    if (gatherStart && j < N) startValues[c] = model->startPoint[j];
     w->cost[c] = w->cost[j];
     w->col_lower[c] = w->col_lower[j];
     w->col_upper[c] = w->col_upper[j];
@@ -191,14 +281,15 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
     ++c;
   }
   starts[nr] = write;
+  if (hasNl) rNlStart[nr] = static_cast<int>(rNlRows.size());
   cm->nvec = nr;
   // Linear entries left by quadratic terms: added to an entry the column
   // has in that row, else appended behind the column's entries.
   std::vector<int32_t> mergedStarts, mergedIndex;
   std::vector<double> mergedValue;
   int32_t* loadStarts = starts.data();
-  int32_t* loadIndex = cm->index;
-  double* loadValue = cm->value;
+  int32_t* loadIndex = outIndex;
+  double* loadValue = outValue;
   if (!quad.entries.empty()) {
     mergedStarts.assign(static_cast<size_t>(nr) + 1, 0);
     size_t e = 0;
@@ -207,8 +298,8 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
       const size_t first = mergedIndex.size();
       mergedStarts[c2] = static_cast<int32_t>(first);
       for (int32_t t = starts[c2]; t < starts[c2 + 1]; ++t) {
-        mergedIndex.push_back(cm->index[t]);
-        mergedValue.push_back(cm->value[t]);
+        mergedIndex.push_back(outIndex[t]);
+        mergedValue.push_back(outValue[t]);
       }
       for (; e < quad.entries.size() && quad.entries[e].col == j; ++e) {
         const FoldedEntry& fe = quad.entries[e];
@@ -227,6 +318,44 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
     loadStarts = mergedStarts.data();
     loadIndex = mergedIndex.data();
     loadValue = mergedValue.data();
+  }
+  // Nonlinear rows and objective. The input model's callback answers a row
+  // with the right-hand side inside its value (the library's own callbacks)
+  // or without it (a user's callback); the reduced callback forwards that
+  // value, so a surviving nonlinear row keeps 0 or the input model's own
+  // right-hand side: the copy's one has the removed columns' terms taken off,
+  // which the callback's value still holds.
+  const bool libraryForm = model->fdeFunc == callback_eval_trampoline;
+  const bool holdsRhs = libraryForm && (model->funcalcFunc == loadnlp_function_eval ||
+                                        model->funcalcFunc == optimize_qc_funcalc);
+  const bool holdsConstant = libraryForm && model->funcalcFunc == loadnlp_function_eval;
+  bool keepsNl = false;
+  if (hasNl) {
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t r = rowMap[i];
+      if (r < 0 || rowKeepsNl[r] == 0) continue;
+      keepsNl = true;
+      w->row_rhs[r] = holdsRhs || model->rhs == nullptr || i >= model->numRows ? 0.0 : model->rhs[i];
+    }
+    for (int t = 0; t < nObj; ++t) {
+      const int32_t j = objCols[t];
+      if (j >= 0 && j < n && w->col_nrows[j] >= 0) rObjCols.push_back(w->col_nrows[j]);
+    }
+    if (!rObjCols.empty()) {
+      keepsNl = true;
+    } else if (nObj > 0 && model->fdeFunc != nullptr) {
+      // The objective's nonlinear part is a constant at the removed columns'
+      // values.
+      std::vector<double> point(static_cast<size_t>(N) + 1, 0.0);
+      for (int t = 0; t < nObj; ++t)
+        if (objCols[t] >= 0 && objCols[t] < N) point[objCols[t]] = fixedValues[objCols[t]];
+      double value = 0.0;
+      int error = 0;
+      model->fdeFunc(model, model->fdeData, 0, -1, 1, point.data(), 1, nullptr, 0, &value,
+                     nullptr, &error);
+      if (error != 0) *outcome = -2;
+      else lp->obj_const += value;
+    }
   }
   std::vector<char> types(static_cast<size_t>(mr) + 1, 'E');
   std::vector<int32_t> rowStatus(static_cast<size_t>(mr) + 1, 0);
@@ -251,6 +380,23 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
   int rc = QVloadLPData(reduced, mr, nr, lp->sense_mult < 0 ? -1 : 1, lp->obj_const, w->cost,
                         w->row_rhs, types.data(), write, loadStarts, nullptr, loadValue,
                         loadIndex, w->col_lower, w->col_upper);
+  if (rc == QVERR_OK && gatherStart) {
+    // The input start point carried through the reductions; the gathered
+    // start values when it cannot be.
+    std::vector<double> slacks(static_cast<size_t>(m) + 1, 0.0), mapped(static_cast<size_t>(nr) + 1);
+    int32_t errors = 0;
+    const bool ok = QVcalSlacks(model, model->startPoint, slacks.data(), &errors, 0, 0) == QVERR_OK &&
+                    genpre_map_start_point(record, mapped.data(), model->startPoint, slacks.data()) == 1;
+    (void)QVloadVarStartPoint(reduced, ok ? mapped.data() : startValues.data());
+  }
+  if (rc == QVERR_OK && gatherPriorities) rc = QVloadVarPriorities(reduced, priorities.data());
+  if (rc == QVERR_OK && keepsNl) {
+    const int objCount = static_cast<int>(rObjCols.size());
+    rObjCols.push_back(0);
+    rNlRows.push_back(0);
+    rc = QVloadNLPData(reduced, rNlStart.data(), rNlCount.data(), nullptr, rNlRows.data(),
+                       objCount, rObjCols.data(), nullptr);
+  }
   if (rc == QVERR_OK) {
     std::vector<char> colTypes(static_cast<size_t>(nr) + 1, 'C');
     if (w->int_marks != nullptr) {
@@ -263,11 +409,52 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
   if (rc == QVERR_OK && !quad.values.empty())
     rc = QVloadQCData(reduced, static_cast<int>(quad.values.size()), quad.rows.data(),
                       quad.cols1.data(), quad.cols2.data(), quad.values.data());
+  (void)QVsetModelIntParameter(reduced, QV_IPARAM_NLP_CONVEX, convex);
+  if (hasNl && keepsNl && model->fdeFunc != nullptr) {
+    // The reduced model's rows and objective are evaluated by the input
+    // model's callbacks at the point the undo stack gives back.
+    genpre_free_eval_context(record);
+    auto* ctx = new GenpreEvalContext;
+    record->eval = ctx;
+    ctx->input = model;
+    ctx->record = record;
+    ctx->n = N;
+    ctx->m = m;
+    ctx->nr = nr;
+    ctx->mr = mr;
+    ctx->holdsRhs = holdsRhs;
+    ctx->holdsConstant = holdsConstant;
+    ctx->point.assign(static_cast<size_t>(N) + 1, 0.0);
+    ctx->rowValues.assign(static_cast<size_t>(m) + 1, 0.0);
+    ctx->partials.assign(static_cast<size_t>(n) + 1, 0.0);
+    ctx->xCache.assign(static_cast<size_t>(nr) + 1, 0.0);
+    ctx->slacks.assign(static_cast<size_t>(mr) + 1, 0.0);
+    ctx->colMap.assign(maps, maps + nr);
+    ctx->rowMap.assign(maps + nr + 2, maps + nr + 2 + mr);
+    ctx->vars.assign(static_cast<size_t>(nr) + 1, 0);
+    reduced->presolveEval = ctx;
+    (void)QVsetFDECallback(reduced, genpre_reduced_fde_callback, model->fdeData);
+    if (model->hessFunc != nullptr) {
+      ctx->direction.assign(static_cast<size_t>(N) + 1, 0.0);
+      ctx->dirCache.assign(static_cast<size_t>(nr) + 1, 0.0);
+      (void)QVsetHessdccalc(reduced, genpre_reduced_hessian_callback, model->hessData);
+    }
+  } else {
+    reduced->fdeFunc = nullptr;
+  }
   if (w->start_basis != nullptr) {
     std::vector<int> cs(static_cast<size_t>(nr) + 1), rs(static_cast<size_t>(mr) + 1);
     for (int32_t t = 0; t < nr; ++t) cs[t] = w->start_basis[t] < 0 ? w->start_basis[t] : 0;
     for (int32_t t = 0; t < mr; ++t) rs[t] = rowStatus[t] < 0 ? rowStatus[t] : 0;
     (void)QVloadBasis(reduced, cs.data(), rs.data());
+  }
+  if (*outcome == -2) {
+    // The objective could not be evaluated at the removed columns' values.
+    reduced->presolveEval = nullptr;
+    genpre_free_eval_context(record);
+    QVdeleteModel(child);
+    *child = nullptr;
+    return QVERR_OK;
   }
   *outcome = 1;
   return rc;

@@ -11,6 +11,7 @@
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "quorv.h"
+#include "pnplib/lp/genpre_eval.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void mippresl_free_record(PresolveRecord* record) {
   mem_release(&record->real_stack);
   mem_release(&record->added_slack_values);
   mem_release(&record->added_slack_basis);
+  genpre_free_eval_context(record);
   std::memset(record, 0, sizeof *record);
 }
 

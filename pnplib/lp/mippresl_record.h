@@ -71,6 +71,7 @@ struct PresolveRecord {
   int32_t no_dims;           // postsolve treats the model as linear
   int32_t rebuild;           // built by the nonlinear frame
   uint16_t* col_flags;       // per presolve-copy column; owned by the MIP presolve
+  struct GenpreEvalContext* eval;  // evaluation state of a nonlinear reduced model
 };
 
 // Outcomes of genpre_presolve_lp.

@@ -2,10 +2,14 @@
 // through the public interface.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pnplib/lp/mippresl_record.h"
 #include "quorv.h"
 
 namespace presolvetest {
@@ -35,6 +39,17 @@ inline int load_columns(QuorvModel* m, int sense, const char* types, const std::
   return QVloadLPData(m, static_cast<int>(b.size()), static_cast<int>(cols.size()), sense, 0.0,
                       c.data(), b.data(), types, static_cast<int>(a.size()), starts.data(),
                       nullptr, a.data(), rows.data(), l.data(), u.data());
+}
+
+// Pushes one undo record: its ints (the type last) and its reals.
+inline void push(PresolveRecord* r, std::vector<int32_t> ints, std::vector<double> reals = {}) {
+  int32_t* i = mippresl_reserve_ints(r, static_cast<int32_t>(ints.size()));
+  ASSERT_NE(i, nullptr);
+  std::memcpy(i, ints.data(), ints.size() * sizeof(int32_t));
+  if (reals.empty()) return;
+  double* d = mippresl_reserve_reals(r, static_cast<int32_t>(reals.size()));
+  ASSERT_NE(d, nullptr);
+  std::memcpy(d, reals.data(), reals.size() * sizeof(double));
 }
 
 }  // namespace presolvetest

@@ -19,15 +19,7 @@ namespace {
 
 constexpr double kInfinity = 1e30;
 
-void push(PresolveRecord* r, std::vector<int32_t> ints, std::vector<double> reals = {}) {
-  int32_t* i = mippresl_reserve_ints(r, static_cast<int32_t>(ints.size()));
-  ASSERT_NE(i, nullptr);
-  std::memcpy(i, ints.data(), ints.size() * sizeof(int32_t));
-  if (reals.empty()) return;
-  double* d = mippresl_reserve_reals(r, static_cast<int32_t>(reals.size()));
-  ASSERT_NE(d, nullptr);
-  std::memcpy(d, reals.data(), reals.size() * sizeof(double));
-}
+using presolvetest::push;
 
 // A model of one row or more, its record, and the arrays of one replay.
 class Replay : public ::testing::Test {

@@ -1,0 +1,317 @@
+// The reduced model's evaluation callbacks and the start-point map of a
+// presolved nonlinear model.
+#include "pnplib/lp/genpre_eval.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/nlpsolve/nlp_point_eval.h"
+
+namespace {
+
+constexpr double kInf = 1e30;
+constexpr double kInfSums = 1e28;
+
+double clamp_to(double v, double lo, double hi) { return std::max(std::min(v, hi), lo); }
+
+// Reads one record of the LP stack below ints[ic], reals[rc] with its
+// lengths; false for a type the LP stack does not know.
+struct RecordView {
+  const int32_t* ints;   // first int of the record
+  const double* reals;   // first real of the record
+  int32_t ni;
+  int32_t nr;
+  int32_t b(int k) const { return ints[ni - 1 - k]; }      // k places below the type
+  double r(int k) const { return reals[nr - k]; }          // r1 the last real pushed
+  int32_t type() const { return ints[ni - 1]; }
+};
+
+bool view_at(const PresolveRecord* rec, int32_t ic, int32_t rc, RecordView* v) {
+  int32_t ni = 0, nr = 0;
+  if (mippresl_record_lengths(rec, ic - 1, 1, &ni, &nr) == 0 || ni > ic || nr > rc) return false;
+  *v = RecordView{rec->int_stack + ic - ni, rec->real_stack + rc - nr, ni, nr};
+  return true;
+}
+
+// A column substituted out through its row: the row's entries lie first in
+// the record (count b5, the eliminated column among them), followed by the
+// right-hand side, upper and lower bound as the last three reals.
+template <typename Value>
+void substitute_value(const RecordView& v, Value&& value) {
+  const int32_t j = v.b(3), count = v.b(5);
+  double sum = v.r(3), pivot = 0.0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t c = v.ints[k];
+    if (c == j) pivot = v.reals[k];
+    else sum -= v.reals[k] * value(c);
+  }
+  value(j) = clamp_to(sum / pivot, v.r(1), v.r(2));
+}
+
+// Two merged columns: the merged value M sits on the kept column b1; b1
+// keeps the value its bounds allow nearest its upper side and b2 takes the
+// rest, (M - v)/alpha.
+template <typename Value>
+void split_merged(const RecordView& v, Value&& value) {
+  const int32_t keep = v.b(1), gone = v.b(2);
+  const double M = value(keep), alpha = v.r(1);
+  const double u1 = v.r(2), l1 = v.r(3), u2 = v.r(4), l2 = v.r(5);
+  double lo, hi;
+  if (alpha > 0) {
+    lo = u2 >= kInfSums ? -kInf : M - alpha * u2;
+    hi = l2 <= -kInfSums ? kInf : M - alpha * l2;
+  } else {
+    lo = l2 <= -kInfSums ? -kInf : M - alpha * l2;
+    hi = u2 >= kInfSums ? kInf : M - alpha * u2;
+  }
+  double kept;
+  if (hi < kInfSums && hi <= u1 + 1e-6) kept = hi;
+  else if (lo > l1) kept = lo;
+  else if (l1 > -kInfSums) kept = l1;
+  else if (hi >= u1) kept = u1 >= kInfSums ? 0.0 : u1;
+  else kept = hi;
+  value(keep) = kept;
+  value(gone) = (M - kept) / alpha;
+}
+
+GenpreEvalContext* context_of(QuorvModel* reduced) {
+  return reduced != nullptr ? reduced->presolveEval : nullptr;
+}
+
+bool differs(const double* x, const std::vector<double>& cache, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (x[i] != cache[i]) return true;
+  return false;
+}
+
+// The input model's solution link is cleared for the length of a forwarded
+// call, so that its callbacks see a model outside any solve.
+struct SolutionLinkAside {
+  explicit SolutionLinkAside(QuorvModel* m) : model(m), kept(m->sol) { m->sol = nullptr; }
+  ~SolutionLinkAside() { model->sol = kept; }
+  QuorvModel* model;
+  LpSolution* kept;
+};
+
+}  // namespace
+
+void genpre_free_eval_context(PresolveRecord* record) {
+  if (record == nullptr) return;
+  delete record->eval;
+  record->eval = nullptr;
+}
+
+int genpre_map_reduced_point(GenpreEvalContext* ctx, const double* x) {
+  PresolveRecord* rec = ctx->record;
+  const int32_t n = ctx->n;
+  auto value = [&](int32_t c) -> double& {
+    return c < n ? ctx->point[c] : rec->added_slack_values[c - n];
+  };
+  int32_t ic = rec->int_count, rc = rec->real_count;
+  while (ic > 0) {
+    RecordView v{};
+    if (!view_at(rec, ic, rc, &v)) return 0;
+    switch (v.type()) {
+      case POSTSOLVE_ROW_REMOVED: ctx->rowValues[v.b(1)] = 0.0; break;
+      case POSTSOLVE_FIX_VALUE: value(v.b(1)) = v.r(1); break;
+      case POSTSOLVE_SUBSTITUTE:
+      case POSTSOLVE_SPQ: substitute_value(v, value); break;
+      case POSTSOLVE_COLUMN_MAP: {
+        std::fill(ctx->point.begin(), ctx->point.end(), 0.0);
+        for (int32_t i = 0; i < v.b(1); ++i)
+          if (v.ints[i] >= 0) value(v.ints[i]) = x[i];
+        break;
+      }
+      case POSTSOLVE_MERGED_COLUMNS: split_merged(v, value); break;
+      case POSTSOLVE_SCALE:
+      case POSTSOLVE_SPARSE_ROW:
+      case POSTSOLVE_LITERAL: break;
+      case POSTSOLVE_SLACK_COLUMN: {
+        const double s = value(v.b(1));
+        ctx->rowValues[v.b(2)] = v.b(3) < 0 ? -s : s;
+        break;
+      }
+      case POSTSOLVE_SLACK_FOLDED:
+        value(v.b(1)) = (v.r(1) * v.r(2) + ctx->rowValues[v.b(2)]) / v.r(2);
+        break;
+      default: return 0;
+    }
+    ic -= v.ni;
+    rc -= v.nr;
+  }
+  return 1;
+}
+
+int genpre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base, int row,
+                                int mode, double* x, int newPoint, int* vars, int nVars,
+                                double* value, double* partials, int* error) {
+  GenpreEvalContext* ctx = context_of(model);
+  if (ctx == nullptr || x == nullptr) {
+    if (error != nullptr) ++*error;
+    return QVERR_NULL_POINTER;
+  }
+  try {
+    // Requested columns in input numbering; a slack column of the presolve
+    // is no column of the input model and has no nonlinear derivative.
+    const bool derivatives = nVars > 0 && vars != nullptr && mode > 1;
+    int inVars = 0;
+    if (derivatives)
+      for (int k = 0; k < nVars; ++k) {
+        const int32_t c = ctx->colMap[vars[k] - base];
+        if (c < ctx->n) ctx->vars[inVars++] = c;
+      }
+    const int r = base != 0 ? row - 1 : row;
+    int forwarded = newPoint;
+    const bool changed = !ctx->havePoint || differs(x, ctx->xCache, ctx->nr);
+    if (newPoint != 0 || changed) {
+      std::copy(x, x + ctx->nr, ctx->xCache.begin());
+      ctx->havePoint = true;
+      // Both evaluations clear their counter first: the caller's error word
+      // only gains what they count.
+      int32_t errors = 0;
+      if (model->sol != nullptr) (void)QVcalSlacks(model, x, ctx->slacks.data(), &errors, 0, 1);
+      if (error != nullptr) *error += errors;
+      (void)genpre_map_reduced_point(ctx, x);
+      if (changed) forwarded = 1;
+    }
+    // A row without nonlinear columns is answered from the reduced model.
+    int nlCount = 0;
+    if (r < 0) (void)QVgetNLPObjectiveData(model, &nlCount, nullptr, nullptr);
+    else (void)QVgetNLPConstraintDatai(model, r, &nlCount, nullptr, nullptr);
+    if (nlCount == 0 && model->sol != nullptr) {
+      if (mode == 1 || mode == 3) {
+        if (r < 0) {
+          int32_t errors = 0;
+          *value = QVcalObjective(model, x, &errors);
+          if (error != nullptr) *error += errors;
+        } else {
+          *value = -ctx->slacks[r];
+        }
+      }
+      return QVERR_OK;
+    }
+    QuorvModel* in = ctx->input;
+    const int inRow = r < 0 ? -1 : ctx->rowMap[r];
+    int rc;
+    {
+      SolutionLinkAside aside(in);
+      rc = in->fdeFunc(in, in->fdeData, 0, inRow, mode, ctx->point.data(), forwarded,
+                       derivatives ? ctx->vars.data() : nullptr, inVars, value,
+                       ctx->partials.data(), error);
+    }
+    if (derivatives)
+      for (int k = 0; k < nVars; ++k) {
+        const int32_t c = ctx->colMap[vars[k] - base];
+        partials[vars[k] - base] = c < ctx->n ? ctx->partials[c] : 0.0;
+      }
+    // The reduced model adds its own constant to the objective's value; the
+    // input model's value carries the input constant (or holds it).
+    if (r < 0 && (mode == 1 || mode == 3)) {
+      const double d = model->objConst - (ctx->holdsConstant ? 0.0 : in->objConst);
+      if (d != 0.0) *value -= d;
+    }
+    return rc;
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
+}
+
+int genpre_reduced_hessian_callback(QuorvModel* model, void* /*userData*/, int row, double* x,
+                                    double* direction, double* reserved1, double* reserved2,
+                                    int newPoint, int nVars, int* vars, double* values) {
+  (void)reserved1;
+  (void)reserved2;
+  GenpreEvalContext* ctx = context_of(model);
+  if (ctx == nullptr || x == nullptr || direction == nullptr) return QVERR_NULL_POINTER;
+  try {
+  const bool listed = nVars > 0 && vars != nullptr;
+  // The input model answers positionally for its own columns only; a slack
+  // column of the presolve gets 0.
+  std::vector<int> position;
+  int inVars = 0;
+  if (listed)
+    for (int k = 0; k < nVars; ++k) {
+      const int32_t c = ctx->colMap[vars[k]];
+      if (c >= ctx->n) continue;
+      ctx->vars[inVars++] = c;
+      position.push_back(k);
+    }
+  int forwarded = newPoint;
+  const bool changed = !ctx->havePoint || !ctx->haveDirection ||
+                       differs(x, ctx->xCache, ctx->nr) || differs(direction, ctx->dirCache, ctx->nr);
+  if (newPoint != 0 || changed) {
+    std::copy(x, x + ctx->nr, ctx->xCache.begin());
+    std::copy(direction, direction + ctx->nr, ctx->dirCache.begin());
+    ctx->havePoint = ctx->haveDirection = true;
+    (void)genpre_map_reduced_point(ctx, x);
+    std::fill(ctx->direction.begin(), ctx->direction.end(), 0.0);
+    for (int32_t i = 0; i < ctx->nr; ++i)
+      if (ctx->colMap[i] < ctx->n) ctx->direction[ctx->colMap[i]] = direction[i];
+    if (changed) forwarded = 1;
+  }
+  QuorvModel* in = ctx->input;
+  const int inRow = row < 0 ? -1 : ctx->rowMap[row];
+  double reserved[2] = {0.0, 0.0};
+  std::vector<double> answer(static_cast<size_t>(inVars) + 1, 0.0);
+  int rc;
+  {
+    SolutionLinkAside aside(in);
+    rc = in->hessFunc(in, in->hessData, inRow, ctx->point.data(), ctx->direction.data(),
+                      &reserved[0], &reserved[1], forwarded, inVars,
+                      inVars > 0 ? ctx->vars.data() : nullptr, answer.data());
+  }
+  if (listed && values != nullptr) {
+    for (int k = 0; k < nVars; ++k) values[k] = 0.0;
+    for (int t = 0; t < inVars; ++t) values[position[t]] = answer[t];
+  }
+  return rc;
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
+}
+
+int genpre_map_start_point(const PresolveRecord* record, double* out, const double* x,
+                           const double* slacks) {
+  const int32_t n = record->orig_cols, k = record->n_added_slacks;
+  std::vector<double> work(static_cast<size_t>(n) + k, 0.0);
+  std::copy(x, x + n, work.begin());
+  // Where every record lies, newest first.
+  struct Place {
+    int32_t ic;
+    int32_t rc;
+  };
+  std::vector<Place> places;
+  int32_t ic = record->int_count, rc = record->real_count;
+  while (ic > 0) {
+    RecordView v{};
+    if (!view_at(record, ic, rc, &v)) return 0;
+    places.push_back({ic, rc});
+    ic -= v.ni;
+    rc -= v.nr;
+  }
+  // Oldest first, the bottom record included: a slack column created first
+  // takes its row's slack like any other.
+  bool mapped = false;
+  for (auto it = places.rbegin(); it != places.rend(); ++it) {
+    RecordView v{};
+    (void)view_at(record, it->ic, it->rc, &v);
+    switch (v.type()) {
+      case POSTSOLVE_SLACK_COLUMN: {
+        const double s = slacks[v.b(2)];
+        work[v.b(1)] = v.b(3) < 0 ? -s : s;
+        break;
+      }
+      case POSTSOLVE_MERGED_COLUMNS: work[v.ints[1]] += work[v.ints[0]] * v.reals[5]; break;
+      case POSTSOLVE_COLUMN_MAP:
+        for (int32_t i = 0; i < v.b(1); ++i) out[i] = work[v.ints[i]];
+        mapped = true;
+        break;
+      default: break;
+    }
+  }
+  if (!mapped) std::copy(work.begin(), work.begin() + n, out);
+  return 1;
+}
