@@ -29,6 +29,7 @@ struct BestCutSlot {
   int32_t bound_count;
   int32_t bound_code[CUT_BOUND_LIST_MAX];  // j: new upper bound; -1 - j: new lower bound
   double bound_value[CUT_BOUND_LIST_MAX];
+  uint8_t* row_used;  // per LP row: taken by a cover's extension; may be null
 };
 
 // Enters a bound in the slot's bound-change list (code j: upper bound of
