@@ -57,6 +57,12 @@ int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs
                        const double* upper, const double* point, const double* ranges, int32_t n,
                        int32_t copy_index, BnbState* state);
 
+// Recounts the slot's entries as the scorer counts them, after the caller
+// changed its cut.
+void divbandb_recount_cut(BestCutSlot* slot, double zero_tol, double int_tol,
+                          const double* lower, const double* upper, const double* point,
+                          int32_t n, BnbState* state);
+
 // The audit hook: every row handed to divbandb_add_cut and every bound the
 // cut code derives is shown to it before it takes effect. Off (null) in
 // production; tests install it to check cuts against known feasible points.

@@ -10,6 +10,7 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
+#include "cut_test_state.h"
 #include "clib/base/model.h"
 
 namespace {
@@ -68,19 +69,15 @@ TEST(SubstituteVariableBounds, Rows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    bnbtest::ModelHolder h;
     Lp lp;
     lp.cols = c.cols;
     Row r{'L', 1e6, {}};
     for (size_t j = 0; j < c.cols.size(); ++j) r.entries.push_back({static_cast<int>(j), 1.0});
     lp.rows = {r};
-    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-    BnbState s{};
-    ASSERT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
-                               Timestamp{0, 0}, nullptr),
-              0);
-    CutWorkspace ws{};
-    ASSERT_EQ(divbandb_cut_workspace_init(&ws, &s, 10), 1);
+    bnbtest::CutTestState t(lp);
+    ASSERT_TRUE(t.ok);
+    BnbState& s = t.s;
+    CutWorkspace& ws = t.ws;
     const int32_t n = static_cast<int32_t>(c.cols.size());
     for (int32_t j = 0; j < n; ++j) ws.vub_link[j] = c.links[j];
     std::vector<int32_t> index = c.index, pos(n, 0);
@@ -100,8 +97,6 @@ TEST(SubstituteVariableBounds, Rows) {
       EXPECT_EQ(index, c.index);
       EXPECT_EQ(rhs, c.rhs);
     }
-    divbandb_cut_workspace_free(&ws);
-    bandb_state_free(&s);
   }
 }
 
