@@ -106,6 +106,32 @@ struct Counts {
   double last_coef = 0.0;
 };
 
+// The counts the scorer keeps of a candidate; coefficients at or below
+// zero_tol are zeroed in place.
+Counts count_entries(int32_t nnz, const int32_t* index, double* value, double zero_tol,
+                     double int_tol, const double* lower, const double* upper,
+                     const double* point, const double* ranges, int32_t n, BnbState* state) {
+  Counts c;
+  for (int32_t i = 0; i < nnz; ++i) {
+    if (!(std::fabs(value[i]) > zero_tol)) {
+      value[i] = 0.0;
+      continue;
+    }
+    const int32_t j = index[i];
+    const bool counts = j >= n || (ranges == nullptr ? lower[j] != upper[j] : ranges[i] != 0.0);
+    if (!counts) continue;
+    ++c.counted;
+    c.last = j;
+    c.last_coef = value[i];
+    if (int_index(state, j) < 0) continue;
+    ++c.integer_count;
+    if (j < n && std::trunc(std::fabs(point[j]) + 0.5) > std::max(0.01, int_tol)) ++c.large_count;
+    if ((j < n && upper[j] - lower[j] == 1.0) || (ranges != nullptr && ranges[i] == 1.0))
+      ++c.binary_count;
+  }
+  return c;
+}
+
 }  // namespace
 
 void divbandb_set_audit_hook(const CutAuditHook* hook) { g_audit = hook; }
@@ -206,29 +232,24 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
   return 1;
 }
 
+void divbandb_recount_cut(BestCutSlot* slot, double zero_tol, double int_tol,
+                          const double* lower, const double* upper, const double* point,
+                          int32_t n, BnbState* state) {
+  const Counts c = count_entries(slot->nnz, slot->index, slot->value, zero_tol, int_tol, lower,
+                                 upper, point, nullptr, n, state);
+  slot->counted = c.counted;
+  slot->integer_count = c.integer_count;
+  slot->binary_count = c.binary_count;
+  slot->large_count = c.large_count;
+}
+
 int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs,
                        const int32_t* index, double* value, const char* tag, double violation,
                        double min_violation, double zero_tol, double int_tol, const double* lower,
                        const double* upper, const double* point, const double* ranges, int32_t n,
                        int32_t copy_index, BnbState* state) {
-  Counts c;
-  for (int32_t i = 0; i < nnz; ++i) {
-    if (!(std::fabs(value[i]) > zero_tol)) {
-      value[i] = 0.0;
-      continue;
-    }
-    const int32_t j = index[i];
-    const bool counts = j >= n || (ranges == nullptr ? lower[j] != upper[j] : ranges[i] != 0.0);
-    if (!counts) continue;
-    ++c.counted;
-    c.last = j;
-    c.last_coef = value[i];
-    if (int_index(state, j) < 0) continue;
-    ++c.integer_count;
-    if (j < n && std::trunc(std::fabs(point[j]) + 0.5) > std::max(0.01, int_tol)) ++c.large_count;
-    if ((j < n && upper[j] - lower[j] == 1.0) || (ranges != nullptr && ranges[i] == 1.0))
-      ++c.binary_count;
-  }
+  Counts c = count_entries(nnz, index, value, zero_tol, int_tol, lower, upper, point, ranges, n,
+                           state);
   if (c.counted == 0) return 0;
 
   // One integer column: a pending bound, when it moves one.

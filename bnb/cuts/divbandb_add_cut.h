@@ -29,6 +29,7 @@ struct BestCutSlot {
   int32_t bound_count;
   int32_t bound_code[CUT_BOUND_LIST_MAX];  // j: new upper bound; -1 - j: new lower bound
   double bound_value[CUT_BOUND_LIST_MAX];
+  uint8_t* row_used;  // per LP row: taken by a cover's extension; may be null
 };
 
 // Enters a bound in the slot's bound-change list (code j: upper bound of
@@ -55,6 +56,12 @@ int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs
                        double min_violation, double zero_tol, double int_tol, const double* lower,
                        const double* upper, const double* point, const double* ranges, int32_t n,
                        int32_t copy_index, BnbState* state);
+
+// Recounts the slot's entries as the scorer counts them, after the caller
+// changed its cut.
+void divbandb_recount_cut(BestCutSlot* slot, double zero_tol, double int_tol,
+                          const double* lower, const double* upper, const double* point,
+                          int32_t n, BnbState* state);
 
 // The audit hook: every row handed to divbandb_add_cut and every bound the
 // cut code derives is shown to it before it takes effect. Off (null) in

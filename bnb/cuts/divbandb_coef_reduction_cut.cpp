@@ -151,6 +151,63 @@ void divbandb_coefficient_reduction_cut(const BnbState* s, int32_t n, const doub
       beta = nb;
       rounded = true;
     }
+  } else if (N == 2 && N8 == 2 && b > 1e-5) {
+    // 7. Two integral terms without a common divisor: a facet of their
+    // integer hull, found by walking its vertices (k(t), t).
+    int32_t e[2] = {-1, -1};
+    for (int32_t i = 0, k = 0; i < n && k < 2; ++i)
+      if (cut[i] != 0.0) e[k++] = i;
+    double A = std::fabs(a[e[0]]);
+    double B = std::fabs(a[e[1]]);
+    // A divisor of 1 is none: integral magnitudes are then coprime.
+    const bool coprime =
+        std::min(A, B) == 0.0 || cut_real_gcd(A, B, 1e-7 * std::min(A, B)) <= 1.0;
+    if (A > B) {
+      std::swap(A, B);
+      std::swap(e[0], e[1]);
+    }
+    if (coprime && A > 0.0) {
+      // A vertex below 0 is the point 0 of the first term's range.
+      auto kt = [&](double t) { return std::max(0.0, std::trunc((b - t * B) / A + 0.99999)); };
+      const double T = std::trunc(b / B + 0.99999);
+      double t = 0.0, Q = 0.0, P = 0.0, R = 0.0;
+      while (t < T) {
+        double best = t + 1.0;
+        double best_slope = kt(t) - kt(t + 1.0);
+        for (double tp = t + 2.0; tp <= T; tp += 1.0) {
+          const double slope = (kt(t) - kt(tp)) / (tp - t);
+          if (slope >= best_slope) {
+            best_slope = slope;
+            best = tp;
+          }
+        }
+        Q = best - t;
+        P = kt(t) - kt(best);
+        R = kt(t) * Q + t * P;
+        const double g = static_cast<double>(
+            cut_int_gcd(static_cast<int32_t>(P), static_cast<int32_t>(Q)));
+        if (g > 1.0) {
+          Q /= g;
+          P /= g;
+          R /= g;
+        }
+        t = best;
+      }
+      auto toward = [&](int32_t i) {
+        const double v = point(index[i]);
+        return sign * a[i] >= 0.0 ? v : ranges[i] - v;
+      };
+      if (T >= 1.0 && Q > 0.0 && R - (Q * toward(e[0]) + P * toward(e[1])) > 0.0) {
+        const double c1 = sign * a[e[0]] < 0.0 ? -Q : Q;
+        const double c2 = sign * a[e[1]] < 0.0 ? -P : P;
+        cut[e[0]] = c1;
+        cut[e[1]] = c2;
+        beta = R;
+        if (c1 < 0.0) beta += c1 * ranges[e[0]];
+        if (c2 < 0.0) beta += c2 * ranges[e[1]];
+        rounded = true;
+      }
+    }
   }
   // 8. Output.
   *cut_rhs = beta;

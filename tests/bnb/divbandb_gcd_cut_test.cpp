@@ -187,3 +187,47 @@ TEST(GcdCut, ValidOnEveryIntegerPoint) {
 }
 
 }  // namespace
+
+// Two terms on columns known to take integral values, without a common
+// divisor: the facet of their integer hull replaces the reduced row when the
+// point violates it.
+TEST(CoefficientReductionCut, TwoTermFacet) {
+  GcdState t;
+  for (int32_t j = 0; j < 4; ++j) t.s.lp.col_flags[j] |= 0x08;
+  struct Case {
+    const char* name;
+    std::vector<double> a;
+    double b;
+    std::vector<double> x;
+    int32_t want_dir;
+    std::vector<double> want_cut;
+    double want_rhs;
+  };
+  const std::vector<Case> cases = {
+      // Hull vertices (3, 0) and (0, 1): x1 + 3 x2 >= 3.
+      {"facet", {3, 8}, 7, {0.5, 0.3}, -1, {1, 3}, 3},
+      // The same through x1' = 10 - x1.
+      {"complemented term", {-3, 8}, -23, {9.5, 0.3}, -1, {-1, 3}, -7},
+      // A point on the facet keeps the reduced row.
+      {"facet not violated", {3, 8}, 7, {1.5, 0.5}, -1, {3, 7}, 7},
+      // 4 and 6 share 2: the reduced row.
+      {"common divisor", {4, 6}, 5, {0.5, 0.3}, -1, {4, 5}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<double> cut, x(5, 0.0);
+    x[0] = c.x[0];
+    x[1] = c.x[1];
+    double rhs = 0;
+    EXPECT_EQ(t.cofr({0, 1}, c.a, c.b, -1, {10, 10}, x, &cut, &rhs), c.want_dir);
+    EXPECT_EQ(cut, c.want_cut);
+    EXPECT_EQ(rhs, c.want_rhs);
+  }
+}
+
+TEST(CoefficientReductionCut, ValidOnEveryIntegerPointWithIntegralColumns) {
+  GcdState t;
+  for (int32_t j = 0; j < 4; ++j) t.s.lp.col_flags[j] |= 0x08;
+  auto make = [&](auto... args) { return t.cofr(args...); };
+  EXPECT_GT(check_random_rows(778, make), 300);
+}

@@ -1,0 +1,52 @@
+// The integer-row cut dispatcher: the knapsack cover first, then the row in
+// range form (every variable from 0 to its range) through the integer-row
+// families in their fixed order, the best cut back in the row's own
+// variables in the caller's candidate slot.
+#pragma once
+
+#include <cstdint>
+
+struct BnbState;
+struct BestCutSlot;
+struct CutWorkspace;
+
+// Family codes of the integer-row families.
+constexpr int32_t INTROW_LIFT = 1;
+constexpr int32_t INTROW_GMRY = 2;
+constexpr int32_t INTROW_COFR = 3;
+constexpr int32_t INTROW_GCDC = 4;
+constexpr int32_t INTROW_MIGC = 5;
+constexpr int32_t INTROW_LATC = 6;
+
+// Separates one row (direction d > 0: <=, else >=) of n entries. coef, x and
+// the workspace's lower bounds are changed during the call and restored on
+// every path. The double scratch holds the n ranges first and the builders'
+// space after them. source_row: -1 none, -2 - r for LP row r. mode 0, 1 or 2
+// selects the implication and rounding family's turns. Returns 1 when a
+// family's cut was taken by the holder (a knapsack cover alone counts 0).
+int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index, int32_t n,
+                                  double b, double* x, const double* slack_values, double* cut,
+                                  double* dscratch, int32_t dscratch_len, int32_t* iscratch,
+                                  int32_t iscratch_len, int32_t cut_level, double min_violation,
+                                  double eps, int32_t ncols, BnbState* state, BestCutSlot* holder,
+                                  int32_t mode, int32_t stop_after_strong, int32_t source_row,
+                                  CutWorkspace* ws, int32_t origin);
+
+// Runs one family on the row in range form; the result of the scoring (1
+// when the holder took the cut), 0 for no cut or no positive violation.
+// *violation gets the measured violation (0 without a cut).
+int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef,
+                                    const int32_t* index, double b, const double* x,
+                                    const double* slack_values, double* cut, const double* ranges,
+                                    double* scratch, int32_t scratch_len, double min_violation,
+                                    double eps, int32_t ncols, BnbState* state,
+                                    BestCutSlot* holder, int32_t family, double* violation,
+                                    int32_t source_row, CutWorkspace* ws);
+
+// Builders of families that are not available yet: no cut (*cut_dir 0),
+// answer QVERR_NOT_AVAILABLE.
+int divbandb_strengthening_kernel_cut(int32_t n, const double* coef, double b, int32_t delta,
+                                      double* cut, double* cut_rhs, int32_t* cut_dir);
+int divbandb_implication_rounding_cut(int32_t n, const double* coef, double b, int32_t delta,
+                                      double* cut, double* cut_rhs, int32_t* cut_dir,
+                                      int32_t* from_rounding);

@@ -1,0 +1,44 @@
+// The row cut entry of the separation rounds: the integer-row cuts and the
+// flow covers on one LP row, in both directions for an equality, again with
+// the slack appended for a tight inequality, and the best candidate filed.
+#pragma once
+
+#include <cstdint>
+
+struct BnbState;
+struct BestCutSlot;
+struct CutWorkspace;
+struct CutFamilyCounts;
+
+// Row v (nnz entries in cols/coefs, which have room for one more) read in
+// direction D (+1 or -1) at most rhs. With own_holder the holder is emptied
+// first and its cut, finished, is filed at the end under its tag and
+// counted in counts (may be null). The scratch, lent by the pass, holds the
+// cut and the dispatcher's work space. Returns 1 when a cut was filed.
+int divbandb_separate_flow_cover(BnbState* state, int32_t v, int32_t limit, int32_t* count,
+                                 int32_t D, int32_t nnz, int32_t* cols, double* coefs, double rhs,
+                                 double* x, CutWorkspace* ws, double min_violation,
+                                 int32_t cut_level, int32_t slack_pass, BestCutSlot* holder,
+                                 int32_t own_holder, CutFamilyCounts* counts, double* dscratch,
+                                 int32_t dscratch_len, int32_t* iscratch, int32_t iscratch_len);
+
+// Replaces the slack of LP row v in the holder's cut by its definition
+// e s = rhs - a x over the row's entries (e = -1 for a >= row), drops the
+// entries that cancel and recounts the holder.
+void divbandb_remove_row_slack(BnbState* state, BestCutSlot* holder, int32_t v, int32_t nnz,
+                               const int32_t* cols, const double* coefs, double rhs,
+                               const double* x, const CutWorkspace* ws);
+
+// Violation of LP row r at the node from its slack value (right-hand side
+// less activity): the negative part for a <= row, the positive part for a
+// >= row, the magnitude for an equality, 0 for a free row.
+double divbandb_row_violation(const BnbState* state, const double* slacks, int32_t r);
+
+// Flow cover builders that are not available yet: nothing found (0), the
+// holder untouched.
+int divbandb_build_flow_cover(BnbState* state, int32_t D, int32_t nnz, const int32_t* cols,
+                              const double* coefs, double rhs, BestCutSlot* holder,
+                              int32_t substitute_slacks);
+int divbandb_separate_knapsack_flow_cover(BnbState* state, int32_t D, int32_t nnz,
+                                          const int32_t* cols, const double* coefs, double rhs,
+                                          BestCutSlot* holder);

@@ -1,0 +1,103 @@
+// Variable-bound substitution: rows declined, rewritten through plain and
+// complemented links, simple bounds, a column that comes up twice, a fixed
+// link binary, the rescaling, and a column below 0 that the lower form must
+// not replace.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bnb/cuts/divbandb_substitute_bounds.h"
+#include "bnb/cuts/divbandb_workspace.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb_test_model.h"
+#include "cut_test_state.h"
+#include "clib/base/model.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+
+struct Case {
+  const char* name;
+  std::vector<Col> cols;
+  std::vector<int32_t> links;  // per column: 0, or 1 + binary, or 1 + n + complemented binary
+  int32_t sigma;
+  std::vector<int32_t> index;
+  std::vector<double> coef;
+  double rhs;
+  std::vector<double> x;
+  int want;
+  std::vector<int32_t> want_index;
+  std::vector<double> want_coef;
+  double want_rhs;
+};
+
+TEST(SubstituteVariableBounds, Rows) {
+  const Col B{0, 1, 0, 'B'};
+  const Col B1{1, 1, 0, 'I'};
+  const Col C10{0, 10, 0, 'C'};
+  const Col Cneg{-5, 10, 0, 'C'};
+  const Col Cfree{0, 1e30, 0, 'C'};
+  const Col C4{0, 4, 0, 'C'};
+  const std::vector<Case> cases = {
+      {"binaries only", {B, B}, {0, 0}, 1, {0, 1}, {1, 1}, 1, {0.5, 0.5}, 2, {}, {}, 0},
+      {"binaries only, direction -1", {B, B}, {0, 0}, -1, {0, 1}, {1, 1}, 1, {0.5, 0.5}, 3, {}, {},
+       0},
+      {"continuous without an upper bound", {B, C10, Cfree}, {0, 1, 0}, 1, {0, 1, 2},
+       {1, -1, -1}, 0, {0.5, 3, 3}, 2, {}, {}, 0},
+      {"rescaled by the smallest coefficient", {B, B, C4}, {0, 0, 0}, 1, {0, 1, 2},
+       {0.25, 0.5, 1}, 1, {0.5, 0.5, 1}, 0, {0, 1}, {1, 2}, 4},
+      // z <= x <= 10 y.
+      {"upper form, plain link", {C10, B, B}, {2, 0, 0}, 1, {0, 2}, {-1, 1}, 0, {3, 0.3, 0.5}, 0,
+       {1, 2}, {-10, 1}, 0},
+      // z <= x <= 10 (1 - y').
+      {"upper form, complemented link", {C10, B, B}, {2 + 3, 0, 0}, 1, {0, 2}, {-1, 1}, 0,
+       {3, 0.7, 0.5}, 0, {1, 2}, {10, 1}, 10},
+      // -x + 2 y + z <= 0: y comes up twice and adds into one entry.
+      {"column that comes up twice", {C10, B, B}, {2, 0, 0}, 1, {1, 0, 2}, {2, -1, 1}, 0,
+       {3, 0.3, 0.5}, 0, {1, 2}, {-8, 1}, 0},
+      {"fixed link binary", {C10, B1, B}, {2, 0, 0}, 1, {0, 2}, {-1, 1}, 0, {3, 1, 0.5}, 0, {2},
+       {1}, 10},
+      // x + z <= 3 with x >= u (y - 1) for x >= 0: 10 y + z <= 13.
+      {"lower form", {C10, B, B}, {2, 0, 0}, 1, {0, 2}, {1, 1}, 3, {9, 0.95, 0.5}, 0, {1, 2},
+       {10, 1}, 13},
+      // x in [-5, 10]: the lower form does not hold; x goes to -5.
+      {"lower form needs a column at least 0", {Cneg, B, B}, {2, 0, 0}, 1, {0, 2}, {1, 1}, 3,
+       {9, 0.95, 0.5}, 0, {2}, {1}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.cols = c.cols;
+    Row r{'L', 1e6, {}};
+    for (size_t j = 0; j < c.cols.size(); ++j) r.entries.push_back({static_cast<int>(j), 1.0});
+    lp.rows = {r};
+    bnbtest::CutTestState t(lp);
+    ASSERT_TRUE(t.ok);
+    BnbState& s = t.s;
+    CutWorkspace& ws = t.ws;
+    const int32_t n = static_cast<int32_t>(c.cols.size());
+    for (int32_t j = 0; j < n; ++j) ws.vub_link[j] = c.links[j];
+    std::vector<int32_t> index = c.index, pos(n, 0);
+    std::vector<double> coef = c.coef;
+    coef.resize(index.size());
+    int32_t nnz = static_cast<int32_t>(index.size());
+    double rhs = c.rhs;
+    EXPECT_EQ(divbandb_substitute_variable_bounds(&s, &nnz, c.sigma, index.data(), coef.data(),
+                                                  &rhs, &ws, c.x.data(), 0, pos.data()),
+              c.want);
+    EXPECT_EQ(pos, std::vector<int32_t>(n, 0));
+    if (c.want == 0) {
+      EXPECT_EQ(std::vector<int32_t>(index.begin(), index.begin() + nnz), c.want_index);
+      EXPECT_EQ(std::vector<double>(coef.begin(), coef.begin() + nnz), c.want_coef);
+      EXPECT_DOUBLE_EQ(rhs, c.want_rhs);
+    } else {
+      EXPECT_EQ(index, c.index);
+      EXPECT_EQ(rhs, c.rhs);
+    }
+  }
+}
+
+}  // namespace
