@@ -421,21 +421,25 @@ void Replay::merged(int32_t ib, int32_t rb) {
   const int32_t c1 = *I(ib), c2 = *I(ib + 1);
   const double l1 = *R(rb + 1), u1 = *R(rb + 2), l2 = *R(rb + 3), u2 = *R(rb + 4), f = *R(rb + 5);
   const double y = cols_.x(c2), dy = cols_.d(c2);
+  // The split never rests on a bound the solvers read as infinite (beyond
+  // 1e15): a column at -1e20 with its partner at 1e20 loses the merged
+  // value to rounding.
+  constexpr double kHuge = 1e15;
   double L, U;
   if (f <= 0) {
-    U = u1 >= kInfSums ? kInf : y - u1 * f;
-    L = l1 <= -kInfSums ? -kInf : y - l1 * f;
+    U = u1 >= kHuge ? kInf : y - u1 * f;
+    L = l1 <= -kHuge ? -kInf : y - l1 * f;
   } else {
-    L = u1 >= kInfSums ? -kInf : y - u1 * f;
-    U = l1 <= -kInfSums ? kInf : y - l1 * f;
+    L = u1 >= kHuge ? -kInf : y - u1 * f;
+    U = l1 <= -kHuge ? kInf : y - l1 * f;
   }
   double x2;
-  if (std::fabs(u2 - l2) < 1e-9 && L < l2 && U <= l2 + 1e-9 && l2 > -kInfSums) x2 = l2;
-  else if (U < kInfSums && U <= u2 + 1e-6) x2 = U;
+  if (std::fabs(u2 - l2) < 1e-9 && L < l2 && U <= l2 + 1e-9 && l2 > -kHuge) x2 = l2;
+  else if (U < kHuge && U <= u2 + 1e-6) x2 = U;
   else if (L > l2) x2 = L;
-  else if (l2 > -kInfSums) x2 = l2;
+  else if (l2 > -kHuge) x2 = l2;
   else if (U < u2) x2 = U;
-  else if (u2 < kInfSums) x2 = u2;
+  else if (u2 < kHuge) x2 = u2;
   else x2 = 0.0;
   const double x1 = (y - x2) / f;
   cols_.x(c1) = x1;

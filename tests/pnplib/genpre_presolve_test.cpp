@@ -357,6 +357,28 @@ TEST_F(Presolve, DoubletonSubstitutionGivesTheOriginalDualsAndBasis) {
   }
 }
 
+// A bound of -1e20 is infinite to the solvers: the split of a column merged
+// with its row's slack never puts the column there (its partner would sit at
+// 1e20 and the row's value would be lost to rounding).
+TEST_F(Presolve, MergedSingletonsStayOffHugeBounds) {
+  const Lp lp{1, "L", {-4}, {{0, -1e20, -1, {{0, 1}}}}};
+  for (int level : {0, 2, 126}) {
+    SCOPED_TRACE(level);
+    QuorvModel* m = model(lp);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_LP_PRELEVEL, level), 0);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(m, 0, &status), 0);
+    ASSERT_EQ(status, QV_STATUS_OPTIMUM);
+    double x = NAN, s = NAN;
+    ASSERT_EQ(QVgetPrimalSolution(m, &x), 0);
+    ASSERT_EQ(QVgetSlacks(m, &s), 0);
+    EXPECT_LE(x, -4 + 1e-9);
+    EXPECT_GT(x, -1e15);
+    EXPECT_NEAR(s, -4 - x, 1e-9);
+    QVdeleteModel(&m);
+  }
+}
+
 // Small LPs with every row type and free, fixed and bounded-slack ("range")
 // columns agree at presolve levels 0, 2 and 126: same optimum, a point that
 // satisfies the model, reduced costs that are c - A'y, one basic entry per
