@@ -228,18 +228,18 @@ int tklsknap_knapsack_core(QuorvModel* model, int32_t m, int32_t* items, const d
     const double M = std::trunc(std::min<double>(bound_of(bounds, j), Bp / a[j]));
     if (g[j] > 0.0 && M > 0.0) {
       double p = 1.0;
-      double piece = 1.0;
+      double chunk = 1.0;
       for (;;) {
-        // One pass of a piece over the list, heaviest state first.
+        // One pass of a chunk over the list, heaviest state first.
         int32_t pred = kHead;
         int32_t nxt = L.next(kHead);
         for (int32_t st = L.next(kHead); st != 0; st = L.next(st)) {
           const double W = L.W(st);
           const double V = L.V(st);
           if (V + (Bp - W) * r + e < Best - F) continue;
-          const double W2 = W + piece * a[j];
+          const double W2 = W + chunk * a[j];
           if (W2 > Bp) continue;
-          const double V2 = V + piece * g[j];
+          const double V2 = V + chunk * g[j];
           while (nxt != 0 && W2 < L.W(nxt)) {
             pred = nxt;
             nxt = L.next(nxt);
@@ -256,7 +256,7 @@ int tklsknap_knapsack_core(QuorvModel* model, int32_t m, int32_t* items, const d
         }
         const double P = 2.0 * p;
         if (M < P) break;
-        piece = P <= M + 1.0 - P ? P : M + 1.0 - P;
+        chunk = P <= M + 1.0 - P ? P : M + 1.0 - P;
         p = P;
       }
     }

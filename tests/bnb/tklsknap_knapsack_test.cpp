@@ -144,7 +144,7 @@ TEST(Knapsack, EdgeCases) {
       {"zero weight, negative cost", {1, {0, 3}, 1, {-2, -1}, {1, 1}}, 0, -2, {1, 0}},
       {"zero weight without limit", {1, {0, 3}, 1, {-2, -1}, {2147483645, 1}}, 8, 0, {}},
       {"no point fits", {1, {1, 1}, -1, {1, 1}, {}}, 8, 2, {}},
-      {"bounded item in pieces", {1, {2, 3}, 13, {-3, -4}, {6, 3}}, 0, -19, {5, 1}},
+      {"bounded item in binary parts", {1, {2, 3}, 13, {-3, -4}, {6, 3}}, 0, -19, {5, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
