@@ -127,7 +127,7 @@ int bandb_solve_from_basis(BnbState* state, int32_t* colstat, int32_t* rowstat,
   if (s->no_basis == 0) {
     // Statuses at an infinite bound cannot be loaded: such a column moves
     // to its finite bound, else becomes free.
-    for (int32_t j = 0; j < n; ++j) {
+    for (int32_t j = 0; j < model->numCols; ++j) {
       const double l = model->lower[j], u = model->upper[j];
       if (colstat[j] == -1 && l <= -BB_INF)
         colstat[j] = u < BB_INF ? -2 : -3;

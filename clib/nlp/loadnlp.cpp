@@ -484,7 +484,10 @@ int load_library_data(QuorvModel* model, const double* start) {
   if (rc == QVERR_OK && nlp(model).NLP_AUTOHESS != 0) rc = loadnlp_install_hessian(model);
   if (rc != QVERR_OK) return rc;
   if (nlp(model).NLP_STARTPOINT != 0 && start != nullptr) {
-    rc = QVloadVarStartPoint(model, start);
+    // Linearization may have added columns after the caller's: the variable
+    // table holds a start for every column (the added ones at 0).
+    const double* all = d->variables.count >= model->numCols ? d->variables.start : start;
+    rc = QVloadVarStartPoint(model, all);
     if (rc != QVERR_OK) return rc;
   }
   if (model->callback != nullptr && !inside && progress(model, kLocGroups, 1) != QVERR_OK)

@@ -368,6 +368,10 @@ TEST(SolveFromBasis, StatusesAtInfiniteBoundsAreMovedBeforeLoading) {
   State t(lp);
   std::vector<int32_t> colstat = {-1, -1, -1, -2};
   std::vector<int32_t> rowstat = {0, 0};
+  // The fixture's model may carry columns and rows of its own beyond the
+  // four and two above: they get statuses too.
+  colstat.resize(static_cast<size_t>(t.s.model->numCols), -1);
+  rowstat.resize(static_cast<size_t>(t.s.model->numRows), 0);
   std::vector<double> work(64);
   std::vector<int32_t> list(64);
   int32_t flag = 9, err = 0;
