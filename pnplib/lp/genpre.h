@@ -204,3 +204,9 @@ int genpre_column_bounds_from_rows(int32_t col, LpPresolveWork* work, double* ne
 // state and the pass label after each pass log line. Null switches it off.
 typedef void (*GenprePassHook)(const LpPresolveWork* work, const char* label);
 void genpre_set_pass_hook(GenprePassHook hook);
+
+// The kept column's value when a merged column's value y splits back into
+// kept + f * removed: within the kept column's bounds [lk, uk] and leaving
+// the removed one within [lr, ur]. Bounds beyond 1e15, which the solvers
+// read as infinite, are never chosen.
+double genpre_split_merged_value(double y, double f, double lr, double ur, double lk, double uk);

@@ -9,6 +9,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
+#include "pnplib/lp/genpre.h"
 
 namespace {
 
@@ -59,20 +60,7 @@ void split_merged(const RecordView& v, Value&& value) {
   const int32_t keep = v.b(1), gone = v.b(2);
   const double M = value(keep), alpha = v.r(1);
   const double u1 = v.r(2), l1 = v.r(3), u2 = v.r(4), l2 = v.r(5);
-  double lo, hi;
-  if (alpha > 0) {
-    lo = u2 >= kInfSums ? -kInf : M - alpha * u2;
-    hi = l2 <= -kInfSums ? kInf : M - alpha * l2;
-  } else {
-    lo = l2 <= -kInfSums ? -kInf : M - alpha * l2;
-    hi = u2 >= kInfSums ? kInf : M - alpha * u2;
-  }
-  double kept;
-  if (hi < kInfSums && hi <= u1 + 1e-6) kept = hi;
-  else if (lo > l1) kept = lo;
-  else if (l1 > -kInfSums) kept = l1;
-  else if (hi >= u1) kept = u1 >= kInfSums ? 0.0 : u1;
-  else kept = hi;
+  const double kept = genpre_split_merged_value(M, alpha, l2, u2, l1, u1);
   value(keep) = kept;
   value(gone) = (M - kept) / alpha;
 }

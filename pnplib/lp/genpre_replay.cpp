@@ -417,30 +417,35 @@ void Replay::spq(int32_t ib, int32_t rb, int32_t a, int32_t nj) {
   a_.y[r] = (cols_.x(kc) * q + s.dp) / s.arj;
 }
 
+}  // namespace
+
+double genpre_split_merged_value(double y, double f, double lr, double ur, double lk, double uk) {
+  // A column at -1e20 with its partner at 1e20 would lose y to rounding.
+  constexpr double kHuge = 1e15;
+  double L, U;
+  if (f <= 0) {
+    U = ur >= kHuge ? kInf : y - ur * f;
+    L = lr <= -kHuge ? -kInf : y - lr * f;
+  } else {
+    L = ur >= kHuge ? -kInf : y - ur * f;
+    U = lr <= -kHuge ? kInf : y - lr * f;
+  }
+  if (std::fabs(uk - lk) < 1e-9 && L < lk && U <= lk + 1e-9 && lk > -kHuge) return lk;
+  if (U < kHuge && U <= uk + 1e-6) return U;
+  if (L > lk) return L;
+  if (lk > -kHuge) return lk;
+  if (U < uk) return U;
+  if (uk < kHuge) return uk;
+  return 0.0;
+}
+
+namespace {
+
 void Replay::merged(int32_t ib, int32_t rb) {
   const int32_t c1 = *I(ib), c2 = *I(ib + 1);
   const double l1 = *R(rb + 1), u1 = *R(rb + 2), l2 = *R(rb + 3), u2 = *R(rb + 4), f = *R(rb + 5);
   const double y = cols_.x(c2), dy = cols_.d(c2);
-  // The split never rests on a bound the solvers read as infinite (beyond
-  // 1e15): a column at -1e20 with its partner at 1e20 loses the merged
-  // value to rounding.
-  constexpr double kHuge = 1e15;
-  double L, U;
-  if (f <= 0) {
-    U = u1 >= kHuge ? kInf : y - u1 * f;
-    L = l1 <= -kHuge ? -kInf : y - l1 * f;
-  } else {
-    L = u1 >= kHuge ? -kInf : y - u1 * f;
-    U = l1 <= -kHuge ? kInf : y - l1 * f;
-  }
-  double x2;
-  if (std::fabs(u2 - l2) < 1e-9 && L < l2 && U <= l2 + 1e-9 && l2 > -kHuge) x2 = l2;
-  else if (U < kHuge && U <= u2 + 1e-6) x2 = U;
-  else if (L > l2) x2 = L;
-  else if (l2 > -kHuge) x2 = l2;
-  else if (U < u2) x2 = U;
-  else if (u2 < kHuge) x2 = u2;
-  else x2 = 0.0;
+  const double x2 = genpre_split_merged_value(y, f, l1, u1, l2, u2);
   const double x1 = (y - x2) / f;
   cols_.x(c1) = x1;
   cols_.x(c2) = x2;
