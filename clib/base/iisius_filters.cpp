@@ -135,7 +135,7 @@ int iis_row_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows, 
                             int* rowList, int* nSufBnds, int* nIisBnds) {
   if (nIisRows == nullptr) return QVERR_NULL_POINTER;
   IisResult* r = iis_result_of(model);
-  const int m = w->m, n = w->n;
+  const int m = w->m;
   w->phase = IIS_PHASE_NEC_ROWS;
   if (w->printLevel >= 1 && iis_has_log(model)) w->linesSinceHeader = 0;
   bool firstPass = true;
@@ -304,7 +304,7 @@ int iis_bound_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows
                               const double* savedUpper) {
   if (nIisBnds == nullptr) return QVERR_NULL_POINTER;
   IisResult* r = iis_result_of(model);
-  const int m = w->m, n = w->n;
+  const int n = w->n;
   *nIisBnds = 0;
   w->phase = IIS_PHASE_NEC_BNDS;
   w->rowPos = 0;
