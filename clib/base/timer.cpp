@@ -108,11 +108,15 @@ Timestamp timer_wall_clock() {
 
 Timestamp timer_now() { return timer_wall_clock(); }
 
-Timestamp timer_cpu_now() {
-  const int64_t c = cpu_milliseconds();
+Timestamp timer_cpu_now() { return timer_from_milliseconds(cpu_milliseconds()); }
+
+// The milliseconds are the remainder in integers: taken in floating point as
+// (c / 1000.0 - seconds) * 1000 and truncated they come out one short for
+// about half the readings past the first second (1001 ms gave 1.000 s).
+Timestamp timer_from_milliseconds(int64_t ms) {
   Timestamp t;
-  t.seconds = static_cast<int32_t>(c / 1000);
-  t.milliseconds = static_cast<int32_t>((static_cast<double>(c) / 1000.0 - t.seconds) * 1000.0);
+  t.seconds = static_cast<int32_t>(ms / 1000);
+  t.milliseconds = static_cast<int32_t>(ms - static_cast<int64_t>(t.seconds) * 1000);
   return t;
 }
 

@@ -16,6 +16,8 @@ Timestamp timer_now();
 // thread a reading may be the clock of a moment shortly before the call, at
 // most one millisecond behind it, never ahead; it never runs backwards.
 Timestamp timer_cpu_now();
+// A count of milliseconds (not negative) as seconds and milliseconds.
+Timestamp timer_from_milliseconds(int64_t ms);
 Timestamp timer_diff(Timestamp a, Timestamp b);
 Timestamp timer_add(Timestamp a, Timestamp b);
 int32_t timer_copy(Timestamp a);

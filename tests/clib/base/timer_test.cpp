@@ -95,6 +95,16 @@ TEST(Timer, WallClockCountsFromTheLibraryEpoch) {
   EXPECT_LE(now.milliseconds, 999);
 }
 
+TEST(Timer, MillisecondCountsSplitExactly) {
+  // Every count up to a minute, past the first second where a split in
+  // floating point loses a millisecond on about half of them.
+  for (int64_t ms = 0; ms <= 60000; ++ms) {
+    const Timestamp t = timer_from_milliseconds(ms);
+    ASSERT_EQ(static_cast<int64_t>(t.seconds) * 1000 + t.milliseconds, ms) << ms;
+    ASSERT_LT(t.milliseconds, 1000) << ms;
+  }
+}
+
 TEST(Timer, ProcessorTimeAgreesWithSeconds) {
   const Timestamp t = timer_cpu_now();
   const double s = timer_cpu_seconds();
