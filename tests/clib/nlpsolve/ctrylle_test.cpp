@@ -751,18 +751,36 @@ int count_solves(QuorvModel* m, int location, void* user) {
   return 0;
 }
 
-TEST_F(ReductionTest, RoundsUntilTheModelsOwnBoundsOrOneWithTheSecondSolveFlag) {
-  // A nonlinear row beside two contradicting linear rows: every round's
-  // program is infeasible. Column upper bounds 5e11 and 1e20.
-  Spec s = disc_model(true);
-  s.up = {5e11, 1e20};
-  for (int flag : {0, 1}) {
-    SCOPED_TRACE(flag);
+TEST_F(ReductionTest, RoundsUntilTheModelsOwnBoundsOrAnAcceptedPoint) {
+  // The disc beside two contradicting linear rows: every round's program is
+  // infeasible. Beside a slack linear row instead, the first round's point
+  // is accepted. Column upper bounds 5e11 and 1e20.
+  Spec contradicting = disc_model(true);
+  contradicting.up = {5e11, 1e20};
+  Spec slack = contradicting;
+  slack.rows = 2;
+  slack.b = {4, 100};
+  slack.types = "LL";
+  slack.entries = {{{0, 1.0}, {1, 1.0}}, {{0, 1.0}, {1, 1.0}}};
+  slack.rowFns.resize(2);
+  const struct {
+    const char* what;
+    const Spec* spec;
+    int flag;
+    size_t solves;
+    int outcome;
+  } cases[] = {
+      {"six boxes then the own bounds", &contradicting, 0, 7, CRASH_INFEASIBLE},
+      {"second-solve flag: one solve", &contradicting, 1, 1, CRASH_INFEASIBLE},
+      {"accepted at once", &slack, 0, 1, CRASH_SOLVED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    build(s);
+    build(*c.spec);
     context();
-    second_ = flag;
+    second_ = c.flag;
     std::vector<double> seen;
     ASSERT_EQ(QVsetCallback(model_, count_solves, &seen), 0);
     const Snapshot before = snapshot(model_, spec_);
@@ -771,13 +789,20 @@ TEST_F(ReductionTest, RoundsUntilTheModelsOwnBoundsOrOneWithTheSecondSolveFlag) 
     ASSERT_EQ(ctrylle_evaluate_point(ctx_, &e, 1e-5, 3, x), 0);
     double merit = 0.0, penalty = 256.0;
     ASSERT_EQ(ctrylle_linear_phase(ctx_, x, &e, &merit, &penalty, 1e8), 0);
-    EXPECT_EQ(seen.size(), flag != 0 ? 2u : 14u);
-    EXPECT_EQ(outcome_, CRASH_INFEASIBLE);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen[seen.size() - 2], 1e11);
-    EXPECT_EQ(seen[seen.size() - 1], 1e30);
+    EXPECT_EQ(seen.size(), 2 * c.solves);
+    EXPECT_EQ(outcome_, c.outcome);
     EXPECT_EQ(snapshot(model_, spec_), before);
     EXPECT_EQ(penalty, 512.0);
+    if (c.solves == 7) {
+      // The last program ran in the model's own bounds, as written.
+      EXPECT_EQ(seen[12], 1e11);
+      EXPECT_EQ(seen[13], 1e30);
+    }
+    if (c.outcome == CRASH_SOLVED) {
+      // The point is the program's, inside the first box.
+      EXPECT_NE(x[0], 1.0);
+      EXPECT_LE(std::fabs(x[0]), 10.0 - 0.25);
+    }
   }
 }
 
