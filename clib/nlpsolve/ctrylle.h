@@ -122,6 +122,16 @@ int ctrylle_set_elastic_costs(const CrashContext& ctx, double penalty);
 double ctrylle_row_violation(char type, double residual);
 // Moves nonlinear columns off points where rows fail to evaluate.
 int ctrylle_repair_evaluation_errors(const CrashContext& ctx, double* x, CrashEval* eval);
+// The perturbed point of the later attempts: y is x with every entry below
+// 1 in magnitude moved by 1 (on attempt 4 to 1 inside a bound within 1e6).
+void ctrylle_perturb_point(const CrashContext& ctx, const double* x, double* y);
+// Moves every column within 1e-5 of a bound away from it by at most w (and
+// at most half its range).
+void ctrylle_push_off_bounds(const CrashContext& ctx, double* x, double w);
+// Whether a point whose violation fell from `before` to `violation` in the
+// row-violation reduction goes through the linear phase rather than the
+// settling scan.
+bool ctrylle_phase_needed(double violation, double before, int attempt);
 // The improvement loop of the elastic road over x, with the elastic
 // program's point y.
 int ctrylle_improve_point(CrashContext& ctx, double* x, double* y);

@@ -28,6 +28,7 @@ constexpr double kPerturbViolation = 0.2;
 constexpr double kPerturbAcceptViolation = 1e6;
 constexpr int kFirstPerturbedAttempt = 3;
 constexpr int kBoundPerturbAttempt = 4;
+constexpr double kPerturbRange = 1e6;
 constexpr int kLastAttempt = 5;
 constexpr double kNearZero = 1e-10;
 constexpr double kZeroReplacement = 0.001;
@@ -168,12 +169,41 @@ int ctrylle_repair_evaluation_errors(const CrashContext& ctx, double* x, CrashEv
   return QVERR_OK;
 }
 
+void ctrylle_perturb_point(const CrashContext& ctx, const double* x, double* y) {
+  const int32_t n = ctx.model->numCols;
+  std::copy(x, x + n, y);
+  for (int32_t j = 0; j < n; ++j) {
+    if (std::fabs(x[j]) >= 1.0) continue;
+    const double l = ctx.lower[static_cast<size_t>(j)], u = ctx.upper[static_cast<size_t>(j)];
+    if (ctx.attempt == kBoundPerturbAttempt) {
+      if (l > -kPerturbRange) y[j] = l + 1.0;
+      else if (u < kPerturbRange) y[j] = u - 1.0;
+      else y[j] = 1.0;
+    } else {
+      y[j] = x[j] + 1.0;
+    }
+  }
+}
+
+void ctrylle_push_off_bounds(const CrashContext& ctx, double* x, double w) {
+  for (int32_t j = 0; j < ctx.model->numCols; ++j) {
+    const double l = ctx.lower[static_cast<size_t>(j)], u = ctx.upper[static_cast<size_t>(j)];
+    if (x[j] < l + kNearBound) {
+      x[j] = u <= kFarBound ? std::min(x[j] + (u - l) / 2.0, x[j] + w) : x[j] + w;
+    } else if (x[j] > u - kNearBound) {
+      x[j] = l >= -kFarBound ? std::max(x[j] - (u - l) / 2.0, x[j] - w) : x[j] - w;
+    }
+  }
+}
+
+bool ctrylle_phase_needed(double violation, double before, int attempt) {
+  return (violation >= 10.0 && 10.0 * violation >= before) || (violation >= 1.0 && attempt == 0);
+}
+
 int ctrylle_improve_point(CrashContext& ctx, double* x, double* y) {
   QuorvModel* m = ctx.model;
   const int32_t n = m->numCols;
   const int32_t own = std::max(n - ctx.elastic, 0);
-  const double* lower = ctx.lower.data();
-  const double* upper = ctx.upper.data();
   int result = set_elastic_costs(ctx, ctx.penalty);
 
   CrashEval ex;
@@ -218,17 +248,7 @@ int ctrylle_improve_point(CrashContext& ctx, double* x, double* y) {
       if (rc != QVERR_OK) return rc;
       if (ex.violation > kPerturbViolation && std::fabs(ex.violation - remembered) < 10.0 &&
           ctx.attempt >= kFirstPerturbedAttempt) {
-        std::copy(x, x + n, y);
-        for (int32_t j = 0; j < n; ++j) {
-          if (std::fabs(x[j]) >= 1.0) continue;
-          if (ctx.attempt == kBoundPerturbAttempt) {
-            if (lower[j] > -1e6) y[j] = lower[j] + 1.0;
-            else if (upper[j] < 1e6) y[j] = upper[j] - 1.0;
-            else y[j] = 1.0;
-          } else {
-            y[j] = x[j] + 1.0;
-          }
-        }
+        ctrylle_perturb_point(ctx, x, y);
         CrashEval ey;
         ctrylle_evaluate_point(ctx, &ey, kPerturbedThreshold, 3, y);
         if (ey.violation < kPerturbAcceptViolation || ctx.attempt == kLastAttempt) {
@@ -241,7 +261,7 @@ int ctrylle_improve_point(CrashContext& ctx, double* x, double* y) {
     }
     if (!runPhase) {
       const double v = ex.violation;
-      if ((v >= 10.0 && 10.0 * v >= remembered) || (v >= 1.0 && ctx.attempt == 0)) {
+      if (ctrylle_phase_needed(v, remembered, ctx.attempt)) {
         runPhase = true;
       } else {
         // With elastic columns present the point is always settled here.
@@ -274,15 +294,7 @@ int ctrylle_improve_point(CrashContext& ctx, double* x, double* y) {
     } else if (10.0 * ey.violation < violationBefore) {
       std::copy(y, y + n, x);
     } else {
-      const double w = ctx.attempt == 1 ? 1e3 : 1e4;
-      for (int32_t j = 0; j < n; ++j) {
-        const double l = lower[j], u = upper[j];
-        if (x[j] < l + kNearBound) {
-          x[j] = u <= kFarBound ? std::min(x[j] + (u - l) / 2.0, x[j] + w) : x[j] + w;
-        } else if (x[j] > u - kNearBound) {
-          x[j] = l >= -kFarBound ? std::max(x[j] - (u - l) / 2.0, x[j] - w) : x[j] - w;
-        }
-      }
+      ctrylle_push_off_bounds(ctx, x, ctx.attempt == 1 ? 1e3 : 1e4);
     }
   }
 

@@ -807,3 +807,68 @@ TEST_F(ReductionTest, RoundsUntilTheModelsOwnBoundsOrAnAcceptedPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// The improvement loop's rules on a plain box: four columns with bounds
+// [0, 1e5], [0, 10], [-1e7, 3] and [-1e7, 1e7].
+class ImproveRulesTest : public CrashTest {
+ protected:
+  void SetUp() override {
+    CrashTest::SetUp();
+    Spec s = disc_model(false);
+    s.cols = 4;
+    s.c = {1, 1, 0, 0};
+    s.lo = {0, 0, -1e7, -1e7};
+    s.up = {1e5, 10, 3, 1e7};
+    s.entries = {{{0, 1.0}}, {{0, 1.0}}, {}, {}};
+    s.nonlinearRows = {{0}, {0}, {}, {}};
+    build(s);
+    ctx_.model = model_;
+    ctx_.lower = s.lo;
+    ctx_.upper = s.up;
+  }
+  CrashContext ctx_;
+};
+
+TEST_F(ImproveRulesTest, PhaseOrSettlingScanAfterTheReduction) {
+  const struct {
+    double before, after;
+    int attempt;
+    bool phase;
+  } cases[] = {
+      {200, 12, 0, true}, {200, 12, 1, false}, {200, 12, 3, false},
+      {100, 12, 0, true}, {100, 12, 1, true},  {100, 12, 3, true},
+      {5, 0.5, 0, false}, {5, 2, 0, true},     {5, 2, 2, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ctrylle_phase_needed(c.after, c.before, c.attempt), c.phase)
+        << c.before << " -> " << c.after << " on attempt " << c.attempt;
+}
+
+TEST_F(ImproveRulesTest, PointsLeaveTheirBoundsAndArePerturbed) {
+  // Attempt 2 keeps its earlier point and moves it off the lower bounds by
+  // 1e4, at most half the range.
+  double x[] = {0.0, 0.0, 2.0, 5.0};
+  ctrylle_push_off_bounds(ctx_, x, 1e4);
+  EXPECT_EQ(x[0], 1e4);
+  EXPECT_EQ(x[1], 5.0);
+  EXPECT_EQ(x[2], 2.0);
+  EXPECT_EQ(x[3], 5.0);
+  // Attempt 4 perturbs the entries below 1 in magnitude towards a bound
+  // within 1e6, else to 1.
+  const double small[] = {0.5, 0.25, 0.0, -0.5};
+  double y[4] = {};
+  ctx_.attempt = 4;
+  ctrylle_perturb_point(ctx_, small, y);
+  EXPECT_EQ(y[0], 1.0);
+  EXPECT_EQ(y[1], 1.0);
+  EXPECT_EQ(y[2], 2.0);
+  EXPECT_EQ(y[3], 1.0);
+  ctx_.attempt = 3;
+  ctrylle_perturb_point(ctx_, small, y);
+  EXPECT_EQ(y[0], 1.5);
+  EXPECT_EQ(y[3], 0.5);
+}
+
+}  // namespace
