@@ -285,6 +285,8 @@ class CrashTest : public loadtest::LoadFixture {
   Evaluator eval_;
 };
 
+int stop_at_once(QuorvModel*, int, void*) { return 1; }
+
 TEST_F(CrashTest, EachOutcomeFromASmallModelLeavesTheModelAsItWas) {
   struct Case {
     const char* what;
@@ -314,6 +316,9 @@ TEST_F(CrashTest, EachOutcomeFromASmallModelLeavesTheModelAsItWas) {
          t.model_->sol->startTime.seconds -= 100;
        },
        QVERR_TIME_LIMIT, CRASH_TIME_LIMIT, 1, 0, {}},
+      {"the progress callback stops the elastic program", [] { return disc_model(false); },
+       [](CrashTest& t) { ASSERT_EQ(QVsetCallback(t.model_, stop_at_once, nullptr), 0); },
+       QVERR_INTERRUPT, CRASH_INTERRUPTED, 1, 0, {}},
       {"derivatives fail at the final point: the start point comes back",
        [] {
          Spec s = disc_model(false);
@@ -343,6 +348,45 @@ TEST_F(CrashTest, EachOutcomeFromASmallModelLeavesTheModelAsItWas) {
     if (c.outcome == CRASH_UNBOUNDED) {
       EXPECT_LE(model_->sol->pobj, -1e30);
     }
+  }
+}
+
+// Through QVoptimize: the heuristic settles these models without the local
+// solver.
+TEST_F(CrashTest, EasyModelsAreSettledInTheFirstAttempt) {
+  const struct {
+    const char* what;
+    std::function<Spec()> spec;
+    int status;
+    std::vector<double> x;
+  } cases[] = {
+      {"defined columns", [] { return defined_model(); }, QV_STATUS_GLOBAL_OPTIMUM, {1.0, 1.0}},
+      {"contradicting linear rows", [] { return disc_model(true); }, QV_STATUS_INFEASIBLE, {}},
+      {"no rows, falling objective", falling_model, QV_STATUS_UNBOUNDED, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    eval_ = Evaluator{};
+    build(c.spec());
+    const Snapshot before = snapshot(model_, spec_);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+    if (c.status == QV_STATUS_GLOBAL_OPTIMUM) {
+      EXPECT_TRUE(status == QV_STATUS_GLOBAL_OPTIMUM || status == QV_STATUS_OPTIMUM) << status;
+    } else {
+      EXPECT_EQ(status, c.status);
+    }
+    int iterations = -1;
+    ASSERT_EQ(QVgetInfo(model_, QV_IINFO_NLP_ITER, &iterations), 0);
+    EXPECT_LE(iterations, 1);
+    std::vector<double> x(static_cast<size_t>(spec_.cols));
+    if (!c.x.empty()) {
+      ASSERT_EQ(QVgetPrimalSolution(model_, x.data()), 0);
+      for (size_t j = 0; j < c.x.size(); ++j) EXPECT_NEAR(x[j], c.x[j], 1e-6) << j;
+    }
+    EXPECT_EQ(snapshot(model_, spec_), before);
   }
 }
 
