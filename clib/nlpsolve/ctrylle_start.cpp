@@ -4,6 +4,7 @@
 // finishing steps that leave the point in the solution record.
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -213,17 +214,26 @@ int defined_road(QuorvModel* m, const CrashPairs& pairs, int* outcome, int* solv
       newRhs.push_back(-v + slotShare);
     }
   }
+  // The right-hand sides come back on every way out, an exception's too.
+  struct RhsUndo {
+    QuorvModel* m;
+    const std::vector<int>& rows;
+    const std::vector<double>& saved;
+    bool active = true;
+    void undo() {
+      if (active) (void)write_rhs(m, rows, saved);
+      active = false;
+    }
+    ~RhsUndo() { undo(); }
+  } rhsUndo{m, changedRows, savedRhs};
   int rc = write_rhs(m, changedRows, newRhs);
-  if (rc != QVERR_OK) {
-    (void)write_rhs(m, changedRows, savedRhs);
-    return rc;
-  }
+  if (rc != QVERR_OK) return rc;
   for (int32_t j = 0; j < n; ++j) x[static_cast<size_t>(j)] = m->lower[j] >= m->upper[j] ? m->lower[j] : 0.0;
   *solved = 1;
   int status = QV_STATUS_LOADED;
   rc = ctrylle_solve_linear_part(m, &status, 0, 0, x.data(), 0);
   *outcome = ctrylle_map_solve_outcome(rc, status);
-  (void)write_rhs(m, changedRows, savedRhs);
+  rhsUndo.undo();
   if (ends_road(*outcome)) {
     advanced_drop_presolved_model(m);
     return rc;
@@ -273,12 +283,23 @@ int elastic_road(QuorvModel* m, const std::vector<uint8_t>& marks, int32_t nonli
   const NlpParamBlock* p = m->NLPPam;
   const int32_t n0 = m->numCols, rows = m->numRows;
   double* start = m->startPoint;
-  m->startPoint = nullptr;
   int32_t k = 0;
+  // Everything the road added goes on every way out, an exception's too.
+  struct Undo {
+    QuorvModel* m;
+    int32_t* k;
+    double* start;
+    ~Undo() {
+      delete_elastic(m, *k);
+      *k = 0;
+      m->startPoint = start;
+    }
+  } undo{m, &k, start};
+  m->startPoint = nullptr;
   int rc = ctrylle_add_elastic_columns(m, p->NLP_CRASH_PENALTY, &k);
-  // Everything the road added goes on every way out.
   const auto leave = [&](int code) {
     delete_elastic(m, k);
+    k = 0;
     m->startPoint = start;
     advanced_drop_presolved_model(m);
     return code;
@@ -407,6 +428,12 @@ int ctrylle_get_start_point(QuorvModel* m, int* outcome, int* solved, int* badRo
   int covered = 0;
   rc = ctrylle_find_defined_columns(m, 0, &pairs, &covered, marks.data());
   if (rc != QVERR_OK) return rc;
-  if (covered != 0) return defined_road(m, pairs, outcome, solved, badRow);
-  return elastic_road(m, marks, nonlinearRows, outcome, solved, attempt);
+  try {
+    if (covered != 0) return defined_road(m, pairs, outcome, solved, badRow);
+    return elastic_road(m, marks, nonlinearRows, outcome, solved, attempt);
+  } catch (const std::bad_alloc&) {
+    // The roads' own records undo their changes on the way out.
+    *outcome = CRASH_NO_MEMORY;
+    return QVERR_NO_MEMORY;
+  }
 }
