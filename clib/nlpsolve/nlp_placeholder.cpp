@@ -3,6 +3,8 @@
 
 #include "clib/base/qverr.h"
 
+bool ctrylle_heuristic_available() { return false; }
+
 int conopt_solve(QuorvModel*, int, int, int*, int*, int*) { return QVERR_NOT_SUPPORTED; }
 
 int mswquest_solve(QuorvModel*, int, int, int*, int*, int*) { return QVERR_NOT_SUPPORTED; }
