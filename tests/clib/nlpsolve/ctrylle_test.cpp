@@ -390,6 +390,21 @@ TEST_F(CrashTest, EasyModelsAreSettledInTheFirstAttempt) {
   }
 }
 
+// The probe for an objective falling without bound halves its steps
+// towards a finite bound: the objective stays finite, the point ends near
+// the bound and the local solver still runs.
+TEST_F(CrashTest, FiniteBoundStopsTheFallingProbe) {
+  Spec s = falling_model();
+  s.up = {1e4};
+  build(s);
+  const Result r = run();
+  EXPECT_EQ(r.rc, 0);
+  EXPECT_EQ(r.solved, 0);
+  EXPECT_NE(r.outcome, CRASH_UNBOUNDED);
+  EXPECT_GT(model_->sol->x[0], 0.99e4);
+  EXPECT_LE(model_->sol->x[0], 1e4);
+}
+
 TEST_F(CrashTest, AllLinearModelIsLeftAlone) {
   Spec s = defined_model();
   s.nonlinearRows = {{}, {}};
