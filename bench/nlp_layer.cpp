@@ -776,9 +776,10 @@ Result run_layer(Model& md) {
 
 // ------------------------------------------------------------ QVoptimize
 
-// QVoptimize with the start-point heuristic on (1) or off (0). The
-// auxiliary linear programs show as simplex and barrier iterations.
-Result run_library(Model& md, QuorvEnv* env, int crash) {
+// QVoptimize with the start-point heuristic on (1) or off (0), from the
+// model's start point or from none. The auxiliary linear programs show as
+// simplex and barrier iterations.
+Result run_library(Model& md, QuorvEnv* env, int crash, bool withStart = true) {
   Result r;
   int code = 0;
   QuorvModel* model = QVcreateModel(env, &code);
@@ -794,8 +795,9 @@ Result run_library(Model& md, QuorvEnv* env, int crash) {
   std::vector<double> lo(md.xl), up(md.xu);
   if (QVloadInstruct(model, md.m, 1, md.n, static_cast<int>(md.numbers.size()), sense,
                      md.types.c_str(), nullptr, md.code.data(), static_cast<int>(md.code.size()),
-                     nullptr, md.numbers.data(), md.x0.data(), objBeg.data(), objLen.data(),
-                     conBeg.data(), conLen.data(), lo.data(), up.data()) != 0) {
+                     nullptr, md.numbers.data(), withStart ? md.x0.data() : nullptr,
+                     objBeg.data(), objLen.data(), conBeg.data(), conLen.data(), lo.data(),
+                     up.data()) != 0) {
     QVdeleteModel(&model);
     return r;
   }
@@ -829,16 +831,17 @@ int main(int argc, char** argv) {
   models.push_back(hs071());
   models.push_back(hs100());
   models.push_back(sparse_qcqp(1000));
-  std::printf("%-16s | %-30s | %-30s | %-36s | %-36s | %7s %7s %7s\n", "model",
+  std::printf("%-16s | %-30s | %-30s | %-36s | %-36s | %-36s | %7s %7s %7s\n", "model",
               "direct Ipopt: s, iter, evals", "layer: s, iter, evals",
-              "QVopt crash 0: s, iter, evals, lp", "QVopt crash 1: s, iter, evals, lp", "layer/d",
-              "c0/d", "c1/d");
+              "QVopt crash 0: s, iter, evals, lp", "QVopt crash 1: s, iter, evals, lp",
+              "crash 1, no start: s, iter, evals, lp", "layer/d", "c0/d", "c1/d");
   for (Model& md : models) {
     if (argc > 1 && md.name.find(argv[1]) == std::string::npos) continue;
     const Result d = run_direct(md);
     const Result l = run_layer(md);
     const Result off = run_library(md, env, 0);
     const Result on = run_library(md, env, 1);
+    const Result cold = run_library(md, env, 1, false);
     auto cell = [](const Result& r, bool lp) {
       char b[80];
       const std::string code = r.code != 0 ? " (" + std::to_string(r.code) + ")" : "";
@@ -851,9 +854,10 @@ int main(int argc, char** argv) {
       return std::string(b);
     };
     const auto ratio = [&](const Result& r) { return d.seconds > 0 ? r.seconds / d.seconds : 0.0; };
-    std::printf("%-16s | %-30s | %-30s | %-36s | %-36s | %7.2f %7.2f %7.2f\n", md.name.c_str(),
-                cell(d, false).c_str(), cell(l, false).c_str(), cell(off, true).c_str(),
-                cell(on, true).c_str(), ratio(l), ratio(off), ratio(on));
+    std::printf("%-16s | %-30s | %-30s | %-36s | %-36s | %-36s | %7.2f %7.2f %7.2f\n",
+                md.name.c_str(), cell(d, false).c_str(), cell(l, false).c_str(),
+                cell(off, true).c_str(), cell(on, true).c_str(), cell(cold, true).c_str(),
+                ratio(l), ratio(off), ratio(on));
   }
   QVdeleteEnv(&env);
   return 0;
