@@ -172,12 +172,20 @@ int ctrylle_solve_linear_part(QuorvModel* m, int* status, int mode, int trailing
   }
   (void)QVsetModelIntParameter(m, QV_IPARAM_LP_PRINTLEVEL, 0);
 
+  // Iterations of the auxiliary solves, added to the counters from before
+  // (a solve that never ran adds none).
+  int32_t solveBar = 0, solveSim = 0;
   auto solve = [&] {
     (void)QVsetModelIntParameter(m, QV_IPARAM_SOLVER_RESTART, 1);
     sol = m->sol;
-    sol->carryBarIter = sol->barIter;
-    sol->carrySimIter = sol->simIter;
+    sol->carryBarIter = barIter + solveBar;
+    sol->carrySimIter = simIter + solveSim;
+    sol->barIter = 0;
+    sol->simIter = 0;
     int code = ctrylle_timed_optimize(m, method, s.timeLimit);
+    sol = m->sol;
+    solveBar += sol->barIter;
+    solveSim += sol->simIter;
     (void)QVsetModelIntParameter(m, QV_IPARAM_SOLVER_RESTART, 0);
     (void)QVsetModelIntParameter(m, QV_IPARAM_SOLVER_IPMSOL, 0);
     int st = QV_STATUS_LOADED;
@@ -226,8 +234,8 @@ int ctrylle_solve_linear_part(QuorvModel* m, int* status, int mode, int trailing
   (void)QVsetModelIntParameter(m, QV_IPARAM_SOLVER_USECUTOFFVAL, s.useCutoff);
   (void)QVsetModelIntParameter(m, QV_IPARAM_SOLVER_IPMSOL, s.ipmSol);
   sol = m->sol;
-  sol->barIter += barIter;
-  sol->simIter += simIter;
+  sol->barIter = barIter + solveBar;
+  sol->simIter = simIter + solveSim;
   sol->carryBarIter = carryBar;
   sol->carrySimIter = carrySim;
   sol->nlpIter = nlpIter;

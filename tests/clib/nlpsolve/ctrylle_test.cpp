@@ -609,6 +609,8 @@ TEST_F(LinearPartTest, TimeLimitsAndSettingsPutBack) {
   ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SOLVER_IPMSOL, 1), 0);
   ASSERT_EQ(QVsetModelDouParameter(model_, QV_DPARAM_SOLVER_CUTOFFVAL, 123.0), 0);
   ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRINTLEVEL, 2), 0);
+  // Without presolve every program takes iterations, which accumulate.
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, 0), 0);
   struct Case {
     const char* what;
     int subsolver, timeLimit, zeroObjective;
@@ -628,7 +630,7 @@ TEST_F(LinearPartTest, TimeLimitsAndSettingsPutBack) {
     model_->sol->startTime = timer_now();
     if (c.usedUp) model_->sol->startTime.seconds -= 100;
     const Timestamp start = model_->sol->startTime;
-    const int32_t simIter = model_->sol->simIter;
+    const int32_t simIter = model_->sol->simIter, barIter = model_->sol->barIter;
     const Snapshot before = snapshot(model_, spec_);
     const double costs[] = {model_->objCoef[0], model_->objCoef[1]};
     double x[2] = {0, 0};
@@ -644,9 +646,17 @@ TEST_F(LinearPartTest, TimeLimitsAndSettingsPutBack) {
     EXPECT_EQ(model_->objCoef[1], costs[1]);
     EXPECT_EQ(model_->sol->startTime.seconds, start.seconds);
     if (c.usedUp) {
+      // Nothing solved: the counters stay.
       EXPECT_EQ(model_->sol->simIter, simIter);
-    } else if (c.zeroObjective == 0) {
-      EXPECT_NEAR(x[0], 1.0, 1e-7);
+      EXPECT_EQ(model_->sol->barIter, barIter);
+    } else {
+      EXPECT_GE(model_->sol->simIter, simIter);
+      if (c.subsolver == 0) {
+        EXPECT_GT(model_->sol->barIter, barIter);
+      }
+      if (c.zeroObjective == 0) {
+        EXPECT_NEAR(x[0], 1.0, 1e-7);
+      }
     }
   }
 }
