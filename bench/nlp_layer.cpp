@@ -1,8 +1,9 @@
 // The local nonlinear solver layer's cost: each model solved by a direct
 // Ipopt TNLP with hand-written derivatives, by the layer alone with the same
-// derivatives behind its callbacks, and by QVoptimize on instruction lists.
-// One table: time, iterations and evaluations per route, and the ratios of
-// the layer and of QVoptimize to the direct call.
+// derivatives behind its callbacks, and by QVoptimize on instruction lists
+// with the start-point heuristic off and on. One table: time, iterations and
+// evaluations per route (for QVoptimize also the iterations of the
+// heuristic's linear programs), and the ratios to the direct call.
 #include <IpIpoptApplication.hpp>
 #include <IpSolveStatistics.hpp>
 #include <IpTNLP.hpp>
@@ -164,6 +165,85 @@ Model chained_rosenbrock(int n) {
   l.c(10.0 * n);
   l.op(EP_MINUS);
   l.end();
+  return md;
+}
+
+// min x0^2 + x1^2 + 2 x2^2 + x3^2 - 5 x0 - 5 x1 - 21 x2 + 7 x3 subject to
+// three concave rows >= 0, from the origin; optimum -44 at (0, 1, 2, -1).
+Model hs043() {
+  Model md;
+  md.name = "hs043";
+  md.n = 4;
+  md.x0 = {0, 0, 0, 0};
+  md.xl.assign(4, -kInf);
+  md.xu.assign(4, kInf);
+  set_rows(md, {0, 0, 0}, {kInf, kInf, kInf});
+  // Row coefficients: quadratic (q) and linear (a) parts with constants b,
+  // each row b - sum q_j x_j^2 + sum a_j x_j >= 0.
+  static const double q[3][4] = {{1, 1, 1, 1}, {1, 2, 1, 2}, {2, 1, 1, 0}};
+  static const double a[3][4] = {{-1, 1, -1, 1}, {1, 0, 0, 1}, {-2, 1, 0, 1}};
+  static const double b[3] = {8, 10, 5};
+  static const double fq[4] = {1, 1, 2, 1}, fa[4] = {-5, -5, -21, 7};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 4; ++j) {
+      md.jr.push_back(i);
+      md.jc.push_back(j);
+    }
+  for (int j = 0; j < 4; ++j) {
+    md.hr.push_back(j);
+    md.hc.push_back(j);
+  }
+  md.f = [](const double* x) {
+    double s = 0;
+    for (int j = 0; j < 4; ++j) s += fq[j] * x[j] * x[j] + fa[j] * x[j];
+    return s;
+  };
+  md.grad = [](const double* x, double* g) {
+    for (int j = 0; j < 4; ++j) g[j] = 2 * fq[j] * x[j] + fa[j];
+  };
+  md.g = [](const double* x, double* g) {
+    for (int i = 0; i < 3; ++i) {
+      g[i] = b[i];
+      for (int j = 0; j < 4; ++j) g[i] += -q[i][j] * x[j] * x[j] + a[i][j] * x[j];
+    }
+  };
+  md.jac = [](const double* x, double* v) {
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) v[4 * i + j] = -2 * q[i][j] * x[j] + a[i][j];
+  };
+  md.hess = [](const double*, double of, const double* l, double* v) {
+    for (int j = 0; j < 4; ++j) {
+      v[j] = of * 2 * fq[j];
+      for (int i = 0; i < 3; ++i) v[j] -= l[i] * 2 * q[i][j];
+    }
+  };
+  Lists l(md);
+  l.begin();
+  for (int j = 0; j < 4; ++j) {
+    l.term(j, 0.0, 2.0, fq[j], j > 0);
+    l.c(fa[j]);
+    l.v(j);
+    l.op(EP_MULTIPLY);
+    l.op(EP_PLUS);
+  }
+  l.end();
+  for (int i = 0; i < 3; ++i) {
+    l.begin();
+    l.c(b[i]);
+    for (int j = 0; j < 4; ++j) {
+      if (q[i][j] != 0.0) {
+        l.term(j, 0.0, 2.0, q[i][j], false);
+        l.op(EP_MINUS);
+      }
+      if (a[i][j] != 0.0) {
+        l.c(a[i][j]);
+        l.v(j);
+        l.op(EP_MULTIPLY);
+        l.op(EP_PLUS);
+      }
+    }
+    l.end();
+  }
   return md;
 }
 
@@ -421,6 +501,7 @@ struct Result {
   double seconds = 0, objective = 0;
   int iterations = 0;
   long evaluations = 0;
+  int linearIterations = 0;  // auxiliary linear programs' iterations
 };
 
 double now() {
@@ -695,7 +776,10 @@ Result run_layer(Model& md) {
 
 // ------------------------------------------------------------ QVoptimize
 
-Result run_library(Model& md, QuorvEnv* env) {
+// QVoptimize with the start-point heuristic on (1) or off (0), from the
+// model's start point or from none. The auxiliary linear programs show as
+// simplex and barrier iterations.
+Result run_library(Model& md, QuorvEnv* env, int crash, bool withStart = true) {
   Result r;
   int code = 0;
   QuorvModel* model = QVcreateModel(env, &code);
@@ -703,6 +787,7 @@ Result run_library(Model& md, QuorvEnv* env) {
   QVsetModelIntParameter(model, QV_IPARAM_NLP_AUTODERIV, 2);
   QVsetModelIntParameter(model, QV_IPARAM_NLP_AUTOHESS, 1);
   QVsetModelIntParameter(model, QV_IPARAM_NLP_ITRLMT, 3000);
+  QVsetModelIntParameter(model, QV_IPARAM_NLP_USE_QUORV_CRASH, crash);
   const int sense[] = {1};
   const std::vector<int> objBeg = {md.beg[0]}, objLen = {md.len[0]};
   const std::vector<int> conBeg(md.beg.begin() + 1, md.beg.end());
@@ -710,8 +795,9 @@ Result run_library(Model& md, QuorvEnv* env) {
   std::vector<double> lo(md.xl), up(md.xu);
   if (QVloadInstruct(model, md.m, 1, md.n, static_cast<int>(md.numbers.size()), sense,
                      md.types.c_str(), nullptr, md.code.data(), static_cast<int>(md.code.size()),
-                     nullptr, md.numbers.data(), md.x0.data(), objBeg.data(), objLen.data(),
-                     conBeg.data(), conLen.data(), lo.data(), up.data()) != 0) {
+                     nullptr, md.numbers.data(), withStart ? md.x0.data() : nullptr,
+                     objBeg.data(), objLen.data(), conBeg.data(), conLen.data(), lo.data(),
+                     up.data()) != 0) {
     QVdeleteModel(&model);
     return r;
   }
@@ -721,6 +807,10 @@ Result run_library(Model& md, QuorvEnv* env) {
   r.seconds = now() - t0;
   QVgetInfo(model, QV_IINFO_NLP_ITER, &r.iterations);
   QVgetObjective(model, &r.objective);
+  int simplex = 0, barrier = 0;
+  QVgetInfo(model, QV_IINFO_SIM_ITER, &simplex);
+  QVgetInfo(model, QV_IINFO_BAR_ITER, &barrier);
+  r.linearIterations = simplex + barrier;
   if (model->instr != nullptr)
     r.evaluations = model->instr->funcEvalCount + model->instr->gradEvalCount;
   QVdeleteModel(&model);
@@ -734,28 +824,40 @@ int main(int argc, char** argv) {
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
   std::vector<Model> models;
+  models.push_back(chained_rosenbrock(2));
   models.push_back(chained_rosenbrock(1000));
   models.push_back(chained_rosenbrock(10000));
+  models.push_back(hs043());
   models.push_back(hs071());
   models.push_back(hs100());
   models.push_back(sparse_qcqp(1000));
-  std::printf("%-16s | %-30s | %-30s | %-30s | %7s %7s\n", "model",
+  std::printf("%-16s | %-30s | %-30s | %-36s | %-36s | %-36s | %7s %7s %7s\n", "model",
               "direct Ipopt: s, iter, evals", "layer: s, iter, evals",
-              "QVoptimize: s, iter, evals", "layer/d", "QVopt/d");
+              "QVopt crash 0: s, iter, evals, lp", "QVopt crash 1: s, iter, evals, lp",
+              "crash 1, no start: s, iter, evals, lp", "layer/d", "c0/d", "c1/d");
   for (Model& md : models) {
     if (argc > 1 && md.name.find(argv[1]) == std::string::npos) continue;
     const Result d = run_direct(md);
     const Result l = run_layer(md);
-    const Result q = run_library(md, env);
-    auto cell = [](const Result& r) {
-      char b[64];
-      std::snprintf(b, sizeof b, "%8.4f %5d %8ld %.6g%s", r.seconds, r.iterations, r.evaluations,
-                    r.objective, r.code != 0 ? (" (" + std::to_string(r.code) + ")").c_str() : "");
+    const Result off = run_library(md, env, 0);
+    const Result on = run_library(md, env, 1);
+    const Result cold = run_library(md, env, 1, false);
+    auto cell = [](const Result& r, bool lp) {
+      char b[80];
+      const std::string code = r.code != 0 ? " (" + std::to_string(r.code) + ")" : "";
+      if (lp)
+        std::snprintf(b, sizeof b, "%8.4f %5d %8ld %5d %.6g%s", r.seconds, r.iterations,
+                      r.evaluations, r.linearIterations, r.objective, code.c_str());
+      else
+        std::snprintf(b, sizeof b, "%8.4f %5d %8ld %.6g%s", r.seconds, r.iterations,
+                      r.evaluations, r.objective, code.c_str());
       return std::string(b);
     };
-    std::printf("%-16s | %-30s | %-30s | %-30s | %7.2f %7.2f\n", md.name.c_str(), cell(d).c_str(),
-                cell(l).c_str(), cell(q).c_str(), d.seconds > 0 ? l.seconds / d.seconds : 0.0,
-                d.seconds > 0 ? q.seconds / d.seconds : 0.0);
+    const auto ratio = [&](const Result& r) { return d.seconds > 0 ? r.seconds / d.seconds : 0.0; };
+    std::printf("%-16s | %-30s | %-30s | %-36s | %-36s | %-36s | %7.2f %7.2f %7.2f\n",
+                md.name.c_str(), cell(d, false).c_str(), cell(l, false).c_str(),
+                cell(off, true).c_str(), cell(on, true).c_str(), cell(cold, true).c_str(),
+                ratio(l), ratio(off), ratio(on));
   }
   QVdeleteEnv(&env);
   return 0;

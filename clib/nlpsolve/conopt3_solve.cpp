@@ -16,6 +16,7 @@
 #include "clib/nlpsolve/coi_layer.h"
 #include "clib/nlpsolve/conopt3_model.h"
 #include "clib/nlpsolve/conopt3_report.h"
+#include "clib/nlpsolve/ctrylle.h"
 #include "clib/nlpsolve/ctrylle_linearize.h"
 #include "clib/nlpsolve/nlp_placeholder.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
@@ -268,8 +269,7 @@ int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heu
 
   const bool quadratic = m->numQcNonzeros > 0;
   const int crash = m->NLPPam != nullptr ? m->NLPPam->NLP_USE_QUORV_CRASH : 0;
-  const bool heuristicRuns = ctrylle_heuristic_available() &&
-                             !(m->startPoint != nullptr && k <= 0 && v <= kGoodStartViolation) &&
+  const bool heuristicRuns = !(m->startPoint != nullptr && k <= 0 && v <= kGoodStartViolation) &&
                              !quadratic && restored == 0 && crash != 0;
   if (heuristicRuns) {
     rc = run_heuristic(m, heurStatus, attempt, heurRow, k, firstCount, firstErrors);

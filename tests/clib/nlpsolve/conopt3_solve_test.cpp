@@ -111,6 +111,40 @@ TEST_P(NlpOptimize, ListsReachTheKnownLocalOptimum) {
   EXPECT_GT(iterations, 0);
 }
 
+// Without a start point every attempt runs the start-point heuristic:
+// its linear programs (barrier, primal and dual simplex, the loosened
+// barrier retry) lead to the same optimum as a solve without it.
+TEST_P(NlpOptimize, SameOptimumWithTheStartPointHeuristicOnAndOff) {
+  const ListCase& c = GetParam();
+  const struct {
+    int crash, subsolver;
+  } settings[] = {{0, 0}, {1, 0}, {2, 0}, {1, 1}, {1, 2}, {1, 3}};
+  for (const auto& s : settings) {
+    SCOPED_TRACE(::testing::Message() << "crash " << s.crash << " subsolver " << s.subsolver);
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, s.crash), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_SUBSOLVER, s.subsolver), 0);
+    ASSERT_EQ(c.lists().load(m, c.columns, c.lower, c.upper), 0);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(m, 0, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+    std::vector<double> x(c.columns);
+    ASSERT_EQ(QVgetPrimalSolution(m, x.data()), 0);
+    for (int j = 0; j < c.columns; ++j) EXPECT_NEAR(x[j], c.x[j], c.tol) << "column " << j;
+    double objective = 0.0;
+    ASSERT_EQ(QVgetObjective(m, &objective), 0);
+    EXPECT_NEAR(objective, c.objective, 1e-6);
+    int columns = 0, flag = -1;
+    ASSERT_EQ(QVgetDimensions(m, &columns, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(columns, c.columns);
+    ASSERT_EQ(QVgetModelIntParameter(m, QV_IPARAM_NLP_SOLVE_AS_LP, &flag), 0);
+    EXPECT_EQ(flag, 0);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, NlpOptimize,
     ::testing::Values(
