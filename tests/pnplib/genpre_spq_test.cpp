@@ -20,13 +20,9 @@ namespace {
 
 using presolvetest::Col;
 using presolvetest::load_columns;
+using presolvetest::Term;
 
 constexpr double kInf = 1e30;
-
-struct Term {
-  int row, c1, c2;
-  double q;
-};
 
 // A quadratic term of the reduced model's objective, its pair ordered.
 using Pair = std::tuple<int, int, double>;
@@ -57,17 +53,7 @@ class QuadraticSingletons : public ::testing::Test {
   void load(int sense, const char* types, const std::vector<double>& b, const std::vector<Col>& cols,
             const std::vector<Term>& terms) {
     ASSERT_EQ(load_columns(model_, sense, types, b, cols), 0);
-    std::vector<int> r, c1, c2;
-    std::vector<double> q;
-    for (const Term& t : terms) {
-      r.push_back(t.row);
-      c1.push_back(t.c1);
-      c2.push_back(t.c2);
-      q.push_back(t.q);
-    }
-    ASSERT_EQ(QVloadQCData(model_, static_cast<int>(q.size()), r.data(), c1.data(), c2.data(),
-                           q.data()),
-              0);
+    ASSERT_EQ(presolvetest::load_terms(model_, terms), 0);
     ASSERT_EQ(model_ensure_solution(model_), 0);
     ASSERT_EQ(QVsetModelLogfunc(model_, log_into, &log_), 0);
   }
