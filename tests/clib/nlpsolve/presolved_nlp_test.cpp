@@ -24,6 +24,7 @@ struct Result {
   int status = -1;
   double objective = 0.0;
   std::vector<double> x;
+  std::vector<double> y;
   int method = -1;
   int reducedCols = 0;  // columns of the reduced model solved, 0 for none
 };
@@ -46,9 +47,9 @@ class Solve {
 
   QuorvModel* model() { return model_; }
   int load(const char* types, const std::vector<double>& b, const std::vector<Col>& cols,
-           const std::vector<Term>& terms = {}) {
+           const std::vector<Term>& terms = {}, int sense = 1) {
     n_ = static_cast<int>(cols.size());
-    const int rc = presolvetest::load_columns(model_, 1, types, b, cols);
+    const int rc = presolvetest::load_columns(model_, sense, types, b, cols);
     if (rc != 0 || terms.empty()) return rc;
     return presolvetest::load_terms(model_, terms);
   }
@@ -57,6 +58,8 @@ class Solve {
     out.rc = QVoptimize(model_, method, &out.status);
     out.x.assign(static_cast<size_t>(n_), 0.0);
     (void)QVgetPrimalSolution(model_, out.x.data());
+    out.y.assign(static_cast<size_t>(model_->numRows), 0.0);
+    (void)QVgetDualSolution(model_, out.y.data());
     (void)QVgetObjective(model_, &out.objective);
     (void)QVgetInfo(model_, QV_IINFO_METHOD, &out.method);
     out.reducedCols = model_->sol != nullptr ? model_->sol->rdVars : 0;
@@ -101,6 +104,16 @@ void load_substituted_qp(Solve* s) {
             0);
 }
 
+// The same, maximising the negated objective.
+void load_substituted_qp_max(Solve* s) {
+  ASSERT_EQ(s->load("EG", {4, 1},
+                    {{-3, -100, 100, {{0, 1}}},
+                     {-1, 0, 10, {{0, -2}, {1, 1}}},
+                     {0, 0, 10, {{0, 1}, {1, 1}}}},
+                    {{-1, 0, 1, -1}, {-1, 1, 1, -2}, {-1, 2, 2, -2}}, -1),
+            0);
+}
+
 TEST(PresolvedQuadratic, PresolveOnAndOffReachTheSameOptimum) {
   struct Case {
     const char* name;
@@ -112,6 +125,8 @@ TEST(PresolvedQuadratic, PresolveOnAndOffReachTheSameOptimum) {
       {"barrier", load_qp, 0, false},
       {"local solver", load_qp, 4, false},
       {"local solver, singleton substituted out of the objective", load_substituted_qp, 4, true},
+      {"local solver, singleton substituted out of a maximised objective", load_substituted_qp_max,
+       4, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,11 +145,12 @@ TEST(PresolvedQuadratic, PresolveOnAndOffReachTheSameOptimum) {
     EXPECT_EQ(b.status, a.status);
     EXPECT_NEAR(b.objective, a.objective, 1e-6);
     for (size_t j = 0; j < a.x.size(); ++j) EXPECT_NEAR(b.x[j], a.x[j], 1e-5) << "column " << j;
+    for (size_t i = 0; i < a.y.size(); ++i) EXPECT_NEAR(b.y[i], a.y[i], 1e-5) << "row " << i;
     EXPECT_EQ(a.reducedCols, 0);
     EXPECT_GT(b.reducedCols, 0);
     EXPECT_LT(b.reducedCols, static_cast<int>(a.x.size()));
     if (c.substitute) {
-      EXPECT_NEAR(b.objective, 9.75, 1e-6);
+      EXPECT_NEAR(std::fabs(b.objective), 9.75, 1e-6);
       EXPECT_NEAR(b.x[0], 2.5, 1e-5);
       EXPECT_EQ(b.reducedCols, 2);
     }
