@@ -992,14 +992,16 @@ int presolve_nonlinear(QuorvModel* m, int32_t level, bool* settled) {
   args.buildOnInfeasible = 0;
   args.asLp = 0;
   const int rc = genpre_presolve_lp(args);
-  if (rc != QVERR_OK || outcome == PRESOLVE_INFEASIBLE_OR_UNBOUNDED || outcome == 0) {
-    // A failed evaluation of the objective's fixed nonlinear part says
-    // nothing of the model: it is solved without presolve.
+  // A failed evaluation of the objective's fixed nonlinear part says nothing
+  // of the model, and with IUSOL set a verdict leads to a solve of the whole
+  // model (no reduced model was built): the model is solved unreduced.
+  if (rc != QVERR_OK || outcome == PRESOLVE_NOTHING_REDUCED ||
+      outcome == PRESOLVE_INFEASIBLE_OR_UNBOUNDED || (outcome < 0 && p->iuSol != 0)) {
     advanced_drop_presolved_model(m);
     free_record(record);
     return rc;
   }
-  if (outcome < 0 && p->iuSol == 0) {
+  if (outcome < 0) {
     // Presolve proves unboundedness only of the dual; the probe for a point
     // reads the linear rows alone, so it settles only models whose rows are
     // all linear.

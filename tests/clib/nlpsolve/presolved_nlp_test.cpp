@@ -157,6 +157,28 @@ TEST(PresolvedQuadratic, PresolveOnAndOffReachTheSameOptimum) {
   }
 }
 
+// x0 fixed at 2 and x1 <= 10 cannot meet x0 + x1 >= 30: presolve finds the
+// model infeasible. With IUSOL set the whole model is solved instead, which
+// finds no optimum either.
+TEST(PresolvedQuadratic, InfeasibleVerdictStandsOrTheWholeModelIsSolved) {
+  for (const int iusol : {0, 1}) {
+    SCOPED_TRACE(iusol);
+    Solve s;
+    ASSERT_EQ(s.load("GG", {30, 0},
+                     {{0, 2, 2, {{0, 1}}}, {0, 0, 10, {{0, 1}, {1, 1}}}, {1, 0, 10, {{1, 1}}}},
+                     {{-1, 1, 1, 2}, {-1, 2, 2, 2}}),
+              0);
+    ASSERT_EQ(QVsetModelIntParameter(s.model(), QV_IPARAM_LP_PRELEVEL, 126), 0);
+    ASSERT_EQ(QVsetModelIntParameter(s.model(), QV_IPARAM_SOLVER_IUSOL, iusol), 0);
+    const Result r = s.optimize(4);
+    EXPECT_FALSE(optimal(r.status)) << r.status;
+    if (iusol == 0) {
+      EXPECT_EQ(r.status, QV_STATUS_INFEASIBLE);
+    }
+    EXPECT_EQ(r.reducedCols, 0);
+  }
+}
+
 // A nonlinear model through its evaluation callbacks: row 0 x2 = 3, row 1
 // x0 x1 + x1^2 + x2 <= 10 with x0 fixed at 2, objective (x3 - 0.5)^2 - x1.
 // The optimum has x1 = -1 + sqrt(8), x3 = 0.5.
