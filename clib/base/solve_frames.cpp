@@ -114,6 +114,52 @@ void free_record(PresolveRecord* record) {
   mem_free(record);
 }
 
+// Hands the model's solve state to the presolved child before its solve.
+int prepare_child(QuorvModel* m, QuorvModel* child, bool carryNlp) {
+  const int rc = model_ensure_solution(child);
+  if (rc != QVERR_OK) return rc;
+  const LpSolution* sol = m->sol;
+  LpSolution* cs = child->sol;
+  cs->ipmStatus = QV_STATUS_UNLOADED;
+  cs->carrySimIter = sol->carrySimIter;
+  cs->carryBarIter = sol->carryBarIter;
+  if (carryNlp) cs->carryNlpIter = sol->carryNlpIter;
+  cs->startTime = sol->startTime;
+  cs->primalStatus = sol->primalStatus;
+  cs->model_status = sol->model_status;
+  child->lastError = QVERR_OK;
+  return QVERR_OK;
+}
+
+// The child borrows the model's global solution record, working-model mark
+// and IIS record for the duration of its solve.
+class BorrowedRecords {
+ public:
+  BorrowedRecords(QuorvModel* child, const QuorvModel* m)
+      : child_(child),
+        gop_(child->gopsol),
+        iis_(child->iisResult),
+        working_(child->GOPPam != nullptr ? child->GOPPam->workingModel : 0) {
+    child->gopsol = m->gopsol;
+    child->iisResult = m->iisResult;
+    if (child->GOPPam != nullptr && m->GOPPam != nullptr)
+      child->GOPPam->workingModel = m->GOPPam->workingModel;
+  }
+  ~BorrowedRecords() {
+    child_->gopsol = gop_;
+    child_->iisResult = iis_;
+    if (child_->GOPPam != nullptr) child_->GOPPam->workingModel = working_;
+  }
+  BorrowedRecords(const BorrowedRecords&) = delete;
+  BorrowedRecords& operator=(const BorrowedRecords&) = delete;
+
+ private:
+  QuorvModel* child_;
+  GopSolution* gop_;
+  IisResult* iis_;
+  int32_t working_;
+};
+
 // 1 when the model's rows and bounds admit a point, 0 when they do not, -1
 // when that could not be settled: the model as given is solved once more with
 // its objective zeroed and presolve off.
@@ -392,35 +438,18 @@ int optimize_presolved_lp(QuorvModel* m, int method) {
   QuorvModel* child = m->presolvedChild;
   LpSolution* sol = m->sol;
   if (child != nullptr) {
-    const int rc = model_ensure_solution(child);
+    const int rc = prepare_child(m, child, false);
     if (rc != QVERR_OK) return rc;
-    LpSolution* cs = child->sol;
-    cs->ipmStatus = QV_STATUS_UNLOADED;
-    cs->carrySimIter = sol->carrySimIter;
-    cs->carryBarIter = sol->carryBarIter;
-    cs->startTime = sol->startTime;
-    cs->primalStatus = sol->primalStatus;
-    cs->model_status = sol->model_status;
-    child->lastError = QVERR_OK;
   }
   spx_free_work(m->spxWork);
   m->spxWork = nullptr;
 
   int r = QVERR_OK;
   if (child != nullptr) {
-    // The child borrows the model's global solution record, working-model
-    // mark and IIS record for the duration of its solve.
-    GopSolution* keptGop = child->gopsol;
-    IisResult* keptIis = child->iisResult;
-    const int32_t keptWorking = child->GOPPam != nullptr ? child->GOPPam->workingModel : 0;
-    child->gopsol = m->gopsol;
-    child->iisResult = m->iisResult;
-    if (child->GOPPam != nullptr && m->GOPPam != nullptr)
-      child->GOPPam->workingModel = m->GOPPam->workingModel;
-    r = optimize_lp(child, method);
-    child->gopsol = keptGop;
-    child->iisResult = keptIis;
-    if (child->GOPPam != nullptr) child->GOPPam->workingModel = keptWorking;
+    {
+      const BorrowedRecords borrowed(child, m);
+      r = optimize_lp(child, method);
+    }
     sol->carrySimIter = child->sol->carrySimIter;
     sol->carryBarIter = child->sol->carryBarIter;
   }
@@ -929,6 +958,76 @@ int optimize_qc_pattern(QuorvModel* m) {
   return result;
 }
 
+namespace {
+
+// Whether some row of the model carries quadratic or nonlinear terms: its
+// feasible set is then more than its linear rows and bounds.
+bool has_nonlinear_rows(const QuorvModel* m) {
+  if (m->numNlpNonzeros > 0 || m->numConeNonzeros > 0) return true;
+  for (int32_t b = 0; b < m->numQcRows; ++b)
+    if (m->qcRowIndex != nullptr && m->qcRowIndex[b] >= 0) return true;
+  return false;
+}
+
+// Runs the presolve of the quadratic and nonlinear frame. A record worth
+// keeping (a child to solve, or the whole solution in it) is stored in the
+// model; *settled is set when presolve alone answered the model.
+int presolve_nonlinear(QuorvModel* m, int32_t level, bool* settled) {
+  *settled = false;
+  LpParamBlock* p = m->LPPam;
+  PresolveRecord* record = nullptr;
+  if (mem_calloc(&record, 1) != QVERR_OK) return QVERR_NO_MEMORY;
+  record->rebuild = 1;
+  int32_t outcome = PRESOLVE_NOTHING_REDUCED;
+  GenpreArgs args{};
+  args.model = m;
+  args.child = &m->presolvedChild;
+  args.record = record;
+  args.level = level;
+  args.fill = p->preElimFill;
+  args.printLevel = m->NLPPam != nullptr ? m->NLPPam->NLP_PRINTLEVEL : 0;
+  args.timeLimit = m->NLPPam != nullptr ? m->NLPPam->NLP_RESLIM : INT32_MAX;
+  args.status = &outcome;
+  args.noBasis = 1;
+  args.buildOnInfeasible = 0;
+  args.asLp = 0;
+  const int rc = genpre_presolve_lp(args);
+  // A failed evaluation of the objective's fixed nonlinear part says nothing
+  // of the model, and with IUSOL set a verdict leads to a solve of the whole
+  // model (no reduced model was built): the model is solved unreduced.
+  if (rc != QVERR_OK || outcome == PRESOLVE_NOTHING_REDUCED ||
+      outcome == PRESOLVE_INFEASIBLE_OR_UNBOUNDED || (outcome < 0 && p->iuSol != 0)) {
+    advanced_drop_presolved_model(m);
+    free_record(record);
+    return rc;
+  }
+  if (outcome < 0) {
+    // Presolve proves unboundedness only of the dual; the probe for a point
+    // reads the linear rows alone, so it settles only models whose rows are
+    // all linear.
+    m->sol->model_status = outcome == PRESOLVE_INFEASIBLE ? QV_STATUS_INFEASIBLE
+                           : has_nonlinear_rows(m)       ? QV_STATUS_INFEASIBLE_OR_UNBOUNDED
+                                                         : presolve_settled_status(m, outcome);
+    m->sol->primalStatus = m->sol->model_status;
+    m->sol->method = kMethodWordPresolve;
+    advanced_drop_presolved_model(m);
+    free_record(record);
+    *settled = true;
+    return QVERR_OK;
+  }
+  if (outcome == PRESOLVE_SOLVED && p->iuSol == 0) {
+    const int b = genpre_postsolve_lp(m->presolvedChild, m, record, 0);
+    advanced_drop_presolved_model(m);
+    free_record(record);
+    *settled = true;
+    return b;
+  }
+  m->presolveRecord = record;
+  return QVERR_OK;
+}
+
+}  // namespace
+
 int optimize_presolved_nlp(QuorvModel* m, int method) {
   if (m->sol == nullptr) {
     const int rc = model_ensure_solution(m);
@@ -940,8 +1039,58 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
   if (m->presolveRecord != nullptr &&
       (m->presolveRecord->level_built != level || m->presolveRecord->rebuild == 0))
     advanced_drop_presolved_model(m);
-  // Nonlinear, quadratic and cone models are not presolved yet (the reduced
-  // model does not carry their nonlinear parts): they go on as a presolve
-  // that keeps no record would leave them.
-  return optimize_nlp(m, method, level);
+  // Inside a MIP search (a cut pool on the model's rows) the model is solved
+  // as it stands.
+  if (m->presolveRecord == nullptr && level > 0 && m->LPPam->mipActive == 0 &&
+      m->cutRowsAttached == 0) {
+    bool settled = false;
+    const int rc = presolve_nonlinear(m, level, &settled);
+    if (rc != QVERR_OK || settled) return rc;
+  }
+  if (m->presolveRecord == nullptr) return optimize_nlp(m, method, level);
+
+  QuorvModel* child = m->presolvedChild;
+  LpSolution* sol = m->sol;
+  int r = QVERR_OK;
+  if (child != nullptr) {
+    const int rc = prepare_child(m, child, true);
+    if (rc != QVERR_OK) return rc;
+  }
+  spx_free_work(m->spxWork);
+  m->spxWork = nullptr;
+  if (child != nullptr) {
+    {
+      const BorrowedRecords borrowed(child, m);
+      // A quadratic objective folded away entirely leaves a linear child for
+      // the barrier.
+      if ((method == 0 || method == 3) && child->numQcNonzeros == 0 && m->numCones == 0 &&
+          !has_nonlinear_terms(m))
+        r = optimize_lp(child, 3);
+      else
+        r = optimize_nlp(child, method, level);
+    }
+    sol->carrySimIter = child->sol->carrySimIter;
+    sol->carryBarIter = child->sol->carryBarIter;
+    sol->carryNlpIter = child->sol->carryNlpIter;
+  }
+  int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
+  if (r == QVERR_NOT_CONVEX) {
+    // The barrier's verdict on the child holds for the model.
+    if (m->MIPPam != nullptr) m->MIPPam->nlpConvex = 0;
+    sol->model_status = QV_STATUS_SOLVER_ERROR;
+  }
+  if (m->LPPam->iuSol != 0 && b == QVERR_OK && m->numQcNonzeros == 0) {
+    if (m->NLPPam != nullptr && m->NLPPam->NLP_PRINTLEVEL > 0 && m->logDispatch != nullptr)
+      frame_log(m, "\nPost solve optimization:");
+    const int32_t keptMethod = sol->method;
+    sol->carryNlpIter += sol->nlpIter;
+    sol->carrySimIter += sol->simIter;
+    sol->carryBarIter += sol->barIter;
+    b = optimize_nlp_resolve(m, method);
+    sol->carryNlpIter = 0;
+    sol->carrySimIter = 0;
+    sol->carryBarIter = 0;
+    sol->method = keptMethod;
+  }
+  return b;
 }

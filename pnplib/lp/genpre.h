@@ -65,7 +65,26 @@ struct LpPresolveWork {
   double zero_tol;         // max(QV_DPARAM_LP_AIJ_ZEROTOL, 1e-10)
   double aij_tol;          // QV_DPARAM_LP_AIJ_ZEROTOL as set
   QuorvModel* model;
+  int32_t change_flags;    // the copy's change-flags word (GENPRE_CHANGE_* bits)
 };
+
+// Bits of the copy's change-flags word. The quadratic singleton substitution
+// runs only while GENPRE_CHANGE_SPQ is raised; no presolve step raises it.
+constexpr int32_t GENPRE_CHANGE_SPQ = 16;
+
+// The extra quadratic objective terms of the quadratic singleton
+// substitution, in the convention of the model's quadratic terms (the
+// objective's quadratic part is one half of x'Qx; a term (i, k), i != k,
+// stands for Q_ik and Q_ki). Copy column numbers, the smaller one first.
+struct QuadTermList {
+  int32_t capacity;  // terms the three arrays hold room for (0: nothing allocated)
+  int32_t count;
+  int32_t* marks;    // 2n; 1 for a column substituted out (its model terms are replaced)
+  int32_t* first;
+  int32_t* second;
+  double* values;
+};
+void genpre_free_quad_terms(QuadTermList* terms);
 
 // The status of column j and of row i in the start basis.
 inline int32_t* genpre_row_status(LpPresolveWork* w, int32_t i) {
@@ -204,6 +223,9 @@ int genpre_column_bounds_from_rows(int32_t col, LpPresolveWork* work, double* ne
 // state and the pass label after each pass log line. Null switches it off.
 typedef void (*GenprePassHook)(const LpPresolveWork* work, const char* label);
 void genpre_set_pass_hook(GenprePassHook hook);
+// Lets a test raise bits of the copy's change-flags word: they are or-ed into
+// the word of every presolve of this thread from its start. 0 switches it off.
+void genpre_set_initial_change_flags(int32_t bits);
 
 // The kept column's value when a merged column's value y splits back into
 // kept + f * removed: within the kept column's bounds [lk, uk] and leaving

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "bnb/data/bblpdata.h"
@@ -53,7 +54,7 @@ struct QuadTerms {
 };
 
 int fold_quadratic_terms(QuorvModel* model, LpPresolveWork* w, const std::vector<int32_t>& rowMap,
-                         int32_t count, QuadTerms* out) {
+                         int32_t count, const int32_t* substituted, QuadTerms* out) {
   BbLpData* lp = w->lp;
   std::vector<int> r(static_cast<size_t>(count) + 1), c1(r.size()), c2(r.size());
   std::vector<double> q(r.size());
@@ -70,6 +71,11 @@ int fold_quadratic_terms(QuorvModel* model, LpPresolveWork* w, const std::vector
       out->values.push_back(q[t]);
       continue;
     }
+    // A column substituted out by the quadratic singleton step has no fixed
+    // value: its terms live on in the extra objective terms.
+    if (substituted != nullptr &&
+        (iLive ? substituted[j] == 1 : substituted[i] == 1 || substituted[j] == 1))
+      continue;
     if (!iLive && !jLive) {
       const double xi = w->col_lower[i], xj = w->col_lower[j];
       const double v = i == j ? 0.5 * q[t] * xi * xi : q[t] * xi * xj;
@@ -90,8 +96,67 @@ int fold_quadratic_terms(QuorvModel* model, LpPresolveWork* w, const std::vector
 
 }  // namespace
 
+int genpre_merge_extra_objective_terms(std::vector<int>* rows, std::vector<int>* cols1,
+                                       std::vector<int>* cols2, std::vector<double>* values,
+                                       const QuadTermList* terms, const int32_t* colMap) {
+  const int32_t E = terms->count;
+  std::vector<std::pair<int, int>> extra(static_cast<size_t>(E));
+  for (int32_t e = 0; e < E; ++e) {
+    const int32_t a = colMap[terms->first[e]], b = colMap[terms->second[e]];
+    if (a < 0 || b < 0) return 0;
+    extra[e] = {std::min(a, b), std::max(a, b)};
+  }
+  // The objective's terms first, each side in its own order.
+  const size_t count = values->size();
+  std::vector<size_t> order(count);
+  for (size_t t = 0; t < count; ++t) order[t] = t;
+  std::stable_partition(order.begin(), order.end(), [&](size_t t) { return (*rows)[t] < 0; });
+  std::vector<int> r, c1, c2;
+  std::vector<double> v;
+  r.reserve(count + E);
+  c1.reserve(count + E);
+  c2.reserve(count + E);
+  v.reserve(count + E);
+  std::map<std::pair<int, int>, size_t> objective;
+  size_t t = 0;
+  for (; t < count && (*rows)[order[t]] < 0; ++t) {
+    const size_t k = order[t];
+    const int a = (*cols1)[k], b = (*cols2)[k];
+    objective.emplace(std::make_pair(std::min(a, b), std::max(a, b)), v.size());
+    r.push_back(-1);
+    c1.push_back(a);
+    c2.push_back(b);
+    v.push_back((*values)[k]);
+  }
+  for (int32_t e = 0; e < E; ++e) {
+    const auto it = objective.find(extra[e]);
+    if (it != objective.end()) {
+      v[it->second] += terms->values[e];
+      continue;
+    }
+    objective.emplace(extra[e], v.size());
+    r.push_back(-1);
+    c1.push_back(extra[e].first);
+    c2.push_back(extra[e].second);
+    v.push_back(terms->values[e]);
+  }
+  for (; t < count; ++t) {
+    const size_t k = order[t];
+    r.push_back((*rows)[k]);
+    c1.push_back((*cols1)[k]);
+    c2.push_back((*cols2)[k]);
+    v.push_back((*values)[k]);
+  }
+  rows->swap(r);
+  cols1->swap(c1);
+  cols2->swap(c2);
+  values->swap(v);
+  return 1;
+}
+
 int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvModel** child,
-                               LpPresolveWork* w, int32_t* outcome, int32_t asLp) {
+                               LpPresolveWork* w, int32_t* outcome, int32_t asLp,
+                               const QuadTermList* extraTerms) {
   *outcome = 0;
   *child = nullptr;
   int32_t nqc = 0, nl = 0, nlobj = 0;
@@ -191,7 +256,8 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
   // lower bound in the copy's numbering.
   QuadTerms quad;
   if (nqc > 0) {
-    const int rc = fold_quadratic_terms(model, w, rowMap, nqc, &quad);
+    const int32_t* substituted = extraTerms != nullptr ? extraTerms->marks : nullptr;
+    const int rc = fold_quadratic_terms(model, w, rowMap, nqc, substituted, &quad);
     if (rc != QVERR_OK) return rc;
   }
 
@@ -406,6 +472,9 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
     colTypes[nr] = 0;
     rc = QVloadVarType(reduced, colTypes.data());
   }
+  if (rc == QVERR_OK && extraTerms != nullptr && extraTerms->count > 0)
+    (void)genpre_merge_extra_objective_terms(&quad.rows, &quad.cols1, &quad.cols2, &quad.values,
+                                             extraTerms, w->col_nrows);
   if (rc == QVERR_OK && !quad.values.empty())
     rc = QVloadQCData(reduced, static_cast<int>(quad.values.size()), quad.rows.data(),
                       quad.cols1.data(), quad.cols2.data(), quad.values.data());

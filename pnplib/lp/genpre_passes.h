@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "clib/base/timer.h"
 #include "pnplib/lp/genpre.h"
@@ -83,7 +84,30 @@ int genpre_analyse_doubleton(LpPresolveWork* work, const LpParamBlock* params, i
 // The reduced-model builder: outcome 0 nothing removed, 1 child built, 2
 // every column removed. Returns 0 or an error code.
 int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvModel** child,
-                               LpPresolveWork* work, int32_t* outcome, int32_t asLp);
+                               LpPresolveWork* work, int32_t* outcome, int32_t asLp,
+                               const QuadTermList* extraTerms);
+
+// The "spq" step: continuous implied-free column singletons of a linear
+// equality row that enter the quadratic objective through exactly one cross
+// term are substituted out through their row; their cross term becomes new
+// objective terms in `terms`. 0 nothing done, 1 columns eliminated, 3 out of
+// memory while recording.
+int genpre_substitute_quadratic_singletons(LpPresolveWork* work, QuorvModel* model,
+                                           PresolveCounts* counts, PresolveRecord* record,
+                                           int32_t* list, double* point, QuadTermList* terms);
+// Groups the list by first column (groups in order of first occurrence,
+// terms in order within a group) and sums terms of the same pair into the
+// first of them, dropping terms left at 0 when a merge happened. 1 done, 0
+// when its scratch could not be had. n is the copy's column count.
+int genpre_normalize_quad_terms(QuadTermList* terms, int32_t n);
+// Merges the extra objective terms into a reduced model's quadratic terms
+// (objective terms first): columns renumbered through colMap (negative for a
+// removed column); a term of an existing pair adds to it, any other becomes a
+// new objective term behind the objective's. 1 merged, 0 when an extra term
+// names a removed column (nothing merged).
+int genpre_merge_extra_objective_terms(std::vector<int>* rows, std::vector<int>* cols1,
+                                       std::vector<int>* cols2, std::vector<double>* values,
+                                       const QuadTermList* terms, const int32_t* colMap);
 
 // Calls the test hook (genpre_set_pass_hook) after a pass.
 void genpre_after_pass(const LpPresolveWork* work, const char* label);

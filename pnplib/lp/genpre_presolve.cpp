@@ -34,6 +34,7 @@ struct PresolveBuffers {
   int32_t* list = nullptr;
   int32_t* nlRows = nullptr;  // the record's nonlinear-column counts per row, then its scratch list
   PresolveRecord* record = nullptr;
+  QuadTermList terms{};       // extra objective terms of the quadratic singleton substitution
 
   ~PresolveBuffers() {
     // The record lends the nonlinear counts for the presolve alone.
@@ -48,9 +49,12 @@ struct PresolveBuffers {
     mem_release(&basis);
     mem_release(&point);
     mem_release(&list);
+    genpre_free_quad_terms(&terms);
     if (lpBuilt) bblpdata_free(&lp);
   }
 };
+
+thread_local int32_t g_initialChangeFlags = 0;
 
 void log_text(QuorvModel* m, const char* text) {
   std::string line(text);
@@ -155,6 +159,7 @@ int presolve(const GenpreArgs& args) {
   w.aij_tol = params->aijZeroTol;
   w.nl_guard = 1;
   w.model = model;
+  w.change_flags = g_initialChangeFlags;
   rc = QVgetLPData(model, nullptr, nullptr, w.cost, w.row_rhs, nullptr, nullptr, nullptr,
                    nullptr, nullptr, w.col_lower, w.col_upper);
   if (rc != QVERR_OK) return rc;
@@ -240,6 +245,27 @@ int presolve(const GenpreArgs& args) {
     else if (r < 0) status = PRESOLVE_INFEASIBLE;
     else reduced = r > 0;
   }
+  // The quadratic singleton substitution, for quadratic models presolved as
+  // such.
+  if (result == QVERR_OK && status >= 0 && lp->qc_nnz > 0 && (args.level & PRELEVEL_ELIMINATE)) {
+    const int r = genpre_substitute_quadratic_singletons(&w, model, &counts, record, buf.list,
+                                                         buf.point, &buf.terms);
+    genpre_after_pass(&w, "spq");
+    if (r == PASS_STOP_INTERRUPT || r == PASS_STOP_TIME) {
+      result = stop_error(r);
+    } else if (r == PASS_OUT_OF_MEMORY) {
+      result = QVERR_NO_MEMORY;
+    } else if (r == 1 || r == 2) {
+      result = stop_error(genpre_pass_log(&env, "spq", 2, args.timeLimit));
+      reduced = true;
+    } else if (r > 0) {
+      reduced = true;
+    } else if (r == -2) {
+      status = PRESOLVE_UNBOUNDED;
+    } else if (r < 0) {
+      status = PRESOLVE_INFEASIBLE;
+    }
+  }
   *args.status = status;
   mem_release(&buf.point);
   if (result == QVERR_OK &&
@@ -251,7 +277,8 @@ int presolve(const GenpreArgs& args) {
     if (f == 1) (void)genpre_pass_log(&env, "end", 2, -1);
     if (result == QVERR_OK) {
       int32_t outcome = 0;
-      result = genpre_build_reduced_model(record, model, args.child, &w, &outcome, args.asLp);
+      result = genpre_build_reduced_model(record, model, args.child, &w, &outcome, args.asLp,
+                                          &buf.terms);
       record->presolve_outcome = status;
       if (result == QVERR_OK) {
         if (outcome == -2) {
@@ -276,6 +303,8 @@ int presolve(const GenpreArgs& args) {
 }
 
 }  // namespace
+
+void genpre_set_initial_change_flags(int32_t bits) { g_initialChangeFlags = bits; }
 
 int genpre_presolve_lp(const GenpreArgs& args) {
   if (args.model == nullptr || args.child == nullptr || args.record == nullptr ||

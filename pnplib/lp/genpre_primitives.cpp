@@ -8,6 +8,7 @@
 
 #include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "clib/base/model.h"
 #include "pnplib/lp/genpre.h"
 #include "quorv.h"
 
@@ -394,7 +395,15 @@ int genpre_record_spq_substitution(LpPresolveWork* w, PresolveRecord* record, in
   EntryWriter put{ints, reals};
   for_live_row(w, i, -1, put);
   for_live_col(w, j, i, put);
-  std::printf("\n j=%u j2=%u ", static_cast<unsigned>(j), static_cast<unsigned>(second));
+  // Each substitution is named in the model's log; the library never
+  // writes to standard output.
+  QuorvModel* model = w->model;
+  if (model != nullptr && model->logDispatch != nullptr) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\n j=%u j2=%u ", static_cast<unsigned>(j),
+                  static_cast<unsigned>(second));
+    model->logDispatch(model, line, model->logData);
+  }
   int32_t p = put.n, q2 = p;
   ints[p++] = a;
   ints[p++] = nj;

@@ -41,6 +41,25 @@ inline int load_columns(QuorvModel* m, int sense, const char* types, const std::
                       nullptr, a.data(), rows.data(), l.data(), u.data());
 }
 
+// A quadratic term: row (-1 the objective), its two columns and value.
+struct Term {
+  int row, c1, c2;
+  double q;
+};
+
+// Loads quadratic terms. Returns the load's code.
+inline int load_terms(QuorvModel* m, const std::vector<Term>& terms) {
+  std::vector<int> r, c1, c2;
+  std::vector<double> q;
+  for (const Term& t : terms) {
+    r.push_back(t.row);
+    c1.push_back(t.c1);
+    c2.push_back(t.c2);
+    q.push_back(t.q);
+  }
+  return QVloadQCData(m, static_cast<int>(q.size()), r.data(), c1.data(), c2.data(), q.data());
+}
+
 // Pushes one undo record: its ints (the type last) and its reals.
 inline void push(PresolveRecord* r, std::vector<int32_t> ints, std::vector<double> reals = {}) {
   int32_t* i = mippresl_reserve_ints(r, static_cast<int32_t>(ints.size()));
