@@ -693,7 +693,9 @@ struct SolveDriver {
     if (within_tolerance(true)) {
       error = 0;
       state->stop_reason = 0;
-    } else if (bandb_restart_test(state, z)) {
+    } else if (kSubmipHeuristicSearches && bandb_restart_test(state, z)) {
+      // A root with many integers fixed goes to the sub-MIP heuristic,
+      // which searches it from there.
       error = bnbheu_submip_heuristic(state);
     } else {
       state->current_tree = 0;

@@ -196,6 +196,25 @@ TEST(SetInsertion, SolveAndWriteLeaveTheModelAsItWas) {
   EXPECT_TRUE(dims(h.get()) == before);
 }
 
+TEST(SetInsertion, SemicontinuousBoundsMoveOnlyWhileHeldAsRows) {
+  // The search tightens and restores bounds in batches over every column:
+  // a semicontinuous column held as rows must not refuse the batch.
+  Model md;
+  md.lp.cols = {Col{0, 4, 1, 'C'}, Col{0, 4, 1, 'C'}};
+  md.sc = {{0, 2.0, 4}};
+  ModelHolder h;
+  ASSERT_EQ(load(h.get(), md), 0);
+  const int cols[2] = {0, 1};
+  const double up[2] = {3, 3};
+  EXPECT_NE(QVmodifyUpperBounds(h.get(), 2, cols, up), 0);
+  ASSERT_EQ(bnbsolve_insert_sets_and_sc(h.get(), nullptr), 0);
+  EXPECT_EQ(QVmodifyUpperBounds(h.get(), 2, cols, up), 0);
+  EXPECT_EQ(h.get()->upper[0], 3.0);
+  ASSERT_EQ(bnbsolve_remove_sets_and_sc(h.get(), nullptr), 0);
+  const double back[1] = {4};
+  EXPECT_NE(QVmodifyUpperBounds(h.get(), 1, cols, back), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Small random models against enumeration.
 
@@ -334,7 +353,6 @@ std::string describe(const Model& md) {
 }
 
 TEST(SetInsertion, RandomModelsReachTheEnumeratedOptimum) {
-  int32_t unanswered = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     const Model md = random_model(seed);
     double best = 0;
@@ -350,12 +368,8 @@ TEST(SetInsertion, RandomModelsReachTheEnumeratedOptimum) {
       EXPECT_EQ(status, QV_STATUS_INFEASIBLE) << seed;
       continue;
     }
-    // A search that ends without an answer claims nothing; every claim
-    // must be right.
-    if (status == QV_STATUS_UNKNOWN) {
-      ++unanswered;
-      continue;
-    }
+    // Every model is answered, and rightly: the search moves the bounds
+    // of semicontinuous members like any other and puts them back.
     ASSERT_TRUE(status == QV_STATUS_GLOBAL_OPTIMUM || status == QV_STATUS_OPTIMUM)
         << seed << " status " << status << describe(md);
     double obj = 0;
@@ -369,8 +383,6 @@ TEST(SetInsertion, RandomModelsReachTheEnumeratedOptimum) {
     }
     EXPECT_TRUE(keeps_sets(md, xi)) << seed;
   }
-  // Two of these models (seeds 180 and 213) end without an answer today.
-  EXPECT_LE(unanswered, 2);
 }
 
 }  // namespace
