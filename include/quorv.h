@@ -923,7 +923,7 @@ QV_API int QVgetDualMIPsolution(QuorvModel *pModel, double *padPrimal, double *p
                                 double *padRedcosts, int *panCstatus, int *panRstatus);
 /* A point (or the MIP solution) rounded on the integer columns, with its
  * objective and largest row violation, optionally re-solved with the
- * integers fixed. Not available yet: 2009, with *pnStatus 5. */
+ * integers fixed. The third argument is not read. */
 QV_API int QVgetRoundMIPsolution(QuorvModel *pModel, double *padPrimal, double *pdReserved,
                                  double *pdObjval, double *pdInfeas, int *pnStatus,
                                  int nReSolve);
