@@ -342,3 +342,21 @@ struct SemicontList {
 };
 
 void bblpdata_free_semicontinuous(SemicontList* list);
+
+// Pairs of a binary y with a continuous column x that the class-12 rows
+// hold at 0 when y = 0 and within [L*y, U*y] otherwise; lower, upper and
+// rhs may be null (the LP copy's bounds, the model's right-hand sides).
+// Returns the number of pairs; marks (one int per column) is zeroed and used.
+int32_t bblpdata_find_semicontinuous(QuorvModel* model, BbLpData* lp, const BbIpData* ip,
+                                     const double* lower, const double* upper, const double* rhs,
+                                     SemicontList* list, int32_t* marks);
+// 1 when pair k is still a switching pair (its ratio L refreshed), else 0.
+int32_t bblpdata_check_link_row(int32_t k, BbLpData* lp, const BbIpData* ip, const double* lower,
+                                const double* upper, const double* rhs, SemicontList* list,
+                                const int32_t* marks);
+
+// Row groups (bblpdata_rowgroups.cpp): refines one label per column over the
+// packing, knapsack and plant-location rows; point may be null.
+void bblpdata_mark_row_groups(const BbLpData* lp, const BbIpData* ip, const double* lower,
+                              const double* upper, QuorvModel* model, const uint8_t* row_type,
+                              int32_t* labels, const double* point);

@@ -1,12 +1,16 @@
 // Structure analysis after the first root solve: row classes and their counts
 // in the MIP record, column classes, big-M columns, the set rows (GUB rows)
-// that carry set pseudo-costs and the set row each packed binary belongs to.
-// The objective grid stays off: the search works without a least objective
-// step until the knapsack-row heuristic and the priority groups exist.
+// that carry set pseudo-costs and the set row each packed binary belongs to,
+// switching pairs, rows that may be held as equalities, branching priorities
+// from the row groups and the integrality tolerance. The objective grid
+// stays off: the search works without a least objective step until the
+// knapsack-row heuristic exists.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "bnb/cuts/cutpool_row_lists.h"
 #include "bnb/search/bandb_state.h"
@@ -14,6 +18,7 @@
 #include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "quorv.h"
 
 namespace {
 
@@ -120,6 +125,150 @@ int number_set_rows(BnbState* s) {
   return 0;
 }
 
+// Whether a row whose columns are pushed against it can be tight at an
+// integer point: an integer column moves its activity in steps of its
+// coefficient, so only unit coefficients can close every gap, and a row of
+// integer columns alone must have an integral right-hand side (x + y >= 1.5
+// over binaries is never tight).
+bool integer_steps_reach_rhs(const BnbState* s, int32_t i) {
+  const LMatrix* rm = s->lp.row_matrix;
+  const int32_t* col_to_int = s->ip.col_to_int;
+  bool all_int = true;
+  double b = s->model->rhs[i];
+  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+    const double a = rm->value[k];
+    if (!bb_nonzero(a)) continue;
+    const int32_t j = bb_entry_column(rm->index[k]);
+    if (s->col_lower[j] == s->col_upper[j]) {
+      b -= a * s->col_lower[j];
+      continue;
+    }
+    if (col_to_int[j] < 0) {
+      all_int = false;
+    } else if (std::fabs(a) != 1.0) {
+      return false;
+    }
+  }
+  return !all_int || std::fabs(b - std::round(b)) <= s->zero_tol;
+}
+
+// Rows that every column pushes against (by its locks and cost) can be held
+// tight: they become equalities in the working model through one call. The
+// end of the solve gives them their inequality types back.
+int make_tight_rows_equal(BnbState* s) {
+  BbLpData& lp = s->lp;
+  const int32_t n = lp.ncols, m = lp.nrows;
+  std::vector<int32_t> locks(static_cast<size_t>(n) + 1, 0);
+  int32_t flagged = 0;
+  bblpdata_count_column_locks(&lp, lp.row_type, lp.col_class, s->zero_tol, s->zero_tol,
+                              s->ip.col_to_int, s->ip.int_lower, s->ip.int_upper, s->ip.nint,
+                              &flagged, nullptr, s->model->objCoef, s->col_lower, s->col_upper,
+                              s->model->rhs, locks.data());
+  if (flagged <= 0) return 0;
+  std::vector<int32_t> rows;
+  for (int32_t i = 0; i < m; ++i) {
+    if (!(lp.row_flags[i] & BB_ROW_MAKE_EQUAL)) continue;
+    if (lp.row_type[i] != RC_MIXED && !integer_steps_reach_rhs(s, i)) {
+      lp.row_flags[i] &= static_cast<int16_t>(~BB_ROW_MAKE_EQUAL);
+      continue;
+    }
+    rows.push_back(i);
+  }
+  if (rows.empty()) return 0;
+  const std::string types(rows.size(), 'E');
+  QVmodifyConstraintType(s->model, static_cast<int>(rows.size()), rows.data(), types.data());
+  s->rows_made_equal = static_cast<int32_t>(rows.size());
+  return 0;
+}
+
+// Branching priorities from the row-group labels: special labels for
+// columns that only fill rows up, binaries raised above the general
+// integers when asked, the least label moved to 0 and the model's own
+// priorities added. All-zero labels leave the model's priorities in force.
+int derive_priorities(BnbState* s, std::vector<int32_t>* groups) {
+  BbLpData& lp = s->lp;
+  QuorvModel* model = s->model;
+  const int32_t n = lp.ncols;
+  int32_t* label = groups->data();
+  bblpdata_mark_row_groups(&lp, &s->ip, s->col_lower, s->col_upper, model, lp.row_type, label,
+                           s->snapshot.x);
+  const int32_t least = n > 0 ? *std::min_element(label, label + n) : 0;
+  const int32_t l0 = std::min(0, least);
+  const LMatrix* cm = lp.col_matrix;
+  for (int32_t j = 0; j < n; ++j) {
+    const int16_t cls = lp.col_class[j];
+    const bool no_cost = !(std::fabs(model->objCoef[j]) > s->zero_tol);
+    if ((cls == 14 || cls == 15) && no_cost) {
+      label[j] = std::min(l0, -1);
+    } else if ((cls == 3 || cls == 4) && no_cost && cm->start[j + 1] - cm->start[j] == 1) {
+      const int32_t r = cm->index[cm->start[j]];
+      if (lp.row_sense[r] != BB_SENSE_E && !(lp.row_flags[r] & BB_ROW_MAKE_EQUAL))
+        label[j] = std::min(label[j], l0 - 1);
+    } else if (cls == 12 || cls == 13) {
+      label[j] = std::min(label[j], -1);
+    }
+  }
+  bool have_bin = false, have_gen = false;
+  int32_t least_bin = 0, most_gen = 0;
+  for (int32_t k = 0; k < s->ip.nint; ++k) {
+    const int32_t j = s->ip.int_list[k];
+    const double range = static_cast<double>(s->ip.int_upper[k]) - s->ip.int_lower[k];
+    if (range == 1.0) {
+      least_bin = have_bin ? std::min(least_bin, label[j]) : label[j];
+      have_bin = true;
+    } else {
+      most_gen = have_gen ? std::max(most_gen, label[j]) : label[j];
+      have_gen = true;
+    }
+  }
+  bool raised = false;
+  if (s->branch_prio == 4 && have_bin && have_gen && most_gen >= least_bin) {
+    const int32_t raise = 1 + std::max(most_gen, 0) - std::max(least_bin, 0);
+    for (int32_t k = 0; k < s->ip.nint; ++k) {
+      if (static_cast<double>(s->ip.int_upper[k]) - s->ip.int_lower[k] != 1.0) continue;
+      label[s->ip.int_list[k]] += raise;
+    }
+    raised = true;
+  }
+  const bool all_zero = std::all_of(label, label + n, [](int32_t v) { return v == 0; });
+  if (all_zero && !raised) {
+    s->col_priority = model->priorities;
+    s->col_priority_owned = 0;
+    return 0;
+  }
+  int32_t* prio = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * static_cast<size_t>(n)));
+  if (prio == nullptr) return QVERR_NO_MEMORY;
+  const int32_t low = *std::min_element(label, label + n);
+  for (int32_t j = 0; j < n; ++j)
+    prio[j] = label[j] - low + (model->priorities != nullptr ? model->priorities[j] : 0);
+  s->col_priority = prio;
+  s->col_priority_owned = 1;
+  return 0;
+}
+
+// With a linear relaxation whose continuous part is integral, integer
+// values come out of the LP exact up to round-off: the integrality
+// tolerance is tightened for the rest of the search when the model allows.
+void tighten_int_tol(BnbState* s) {
+  constexpr double kTightIntTol = 1e-9;
+  if (s->nonlinear != 0 || s->use_int_zero_tol == 0 || !(s->int_tol > kTightIntTol)) return;
+  // The test reads column lengths from the column copy, kept for it only.
+  BbLpData& lp = s->lp;
+  const bool had_cols = lp.col_matrix != nullptr;
+  if (!had_cols && bblpdata_ensure_col_matrix(&lp) != 1) return;
+  const int integral =
+      bblpdata_continuous_part_integral(&lp, &s->ip, s->model, s->col_lower, s->col_upper);
+  if (!had_cols) {
+    bblpdata_drop_matrix(&lp.col_matrix);
+    lp.has_col_matrix = 0;
+  }
+  if (integral == 0) return;
+  QVsetModelDouParameter(s->model, QV_DPARAM_MIP_INTTOL, kTightIntTol);
+  QVsetModelDouParameter(s->model, QV_DPARAM_MIP_RELINTTOL, kTightIntTol);
+  s->int_tol = kTightIntTol;
+  s->rel_int_tol = kTightIntTol;
+}
+
 }  // namespace
 
 void bandb_print_constraint_stats(QuorvModel* model, const BnbState* state) {
@@ -152,16 +301,32 @@ int bandb_classify_constraints(BnbState* state) {
   QuorvModel* model = state->model;
   BbLpData& lp = state->lp;
   if (state->ip.nint > 0) {
+    // The priority source: the model's own priorities as they are, or group
+    // labels that the row classes start and the row groups refine.
+    const bool model_prio = state->branch_prio == 2;
+    std::vector<int32_t> groups;
+    if (model_prio) {
+      if (state->col_priority_owned != 0) std::free(state->col_priority);
+      state->col_priority = model->priorities;
+      state->col_priority_owned = 0;
+    }
+
     // Activities and row classes.
     const int rc = bandb_classify_root_rows(state);
     if (rc != 0) return rc;
+    if (!model_prio) {
+      // The classifier left its column labels behind the binary-to-row table
+      // of the work array.
+      const int32_t* marks = state->work_i32 + state->ip.nint;
+      groups.assign(marks, marks + lp.ncols);
+    }
 
     MipSolution* rec = model->mipsol;
+    MipSolution* user_rec = state->user_model != nullptr ? state->user_model->mipsol : nullptr;
     if (rec != nullptr && state->inner_depth == 0) {
       const ClassCounts c = count_classes(state);
       std::memcpy(rec->rowClassCounts, c.record, sizeof(c.record));
-      if (state->user_model != nullptr && state->user_model->mipsol != nullptr)
-        std::memcpy(state->user_model->mipsol->rowClassCounts, c.record, sizeof(c.record));
+      if (user_rec != nullptr) std::memcpy(user_rec->rowClassCounts, c.record, sizeof(c.record));
     }
 
     // The column classes read the column copy, which the search does not
@@ -174,12 +339,20 @@ int bandb_classify_constraints(BnbState* state) {
                                   nullptr) != 0)
       result = QVERR_INTERNAL;
     if (result == 0) {
+      std::vector<int32_t> marks(static_cast<size_t>(lp.ncols) + 1, 0);
+      const int32_t pairs =
+          bblpdata_find_semicontinuous(model, &lp, &state->ip, state->col_lower, state->col_upper,
+                                       model->rhs, &state->semicont, marks.data());
+      if (rec != nullptr) rec->semicontCount = pairs;
+      if (user_rec != nullptr) user_rec->semicontCount = pairs;
       if (rec != nullptr && state->inner_depth == 0) bandb_print_constraint_stats(model, state);
       bblpdata_mark_bigm_columns(&lp, &state->ip, std::max(state->bigm_for_int_tol, 10000.0),
                                  state->col_lower, state->col_upper, model->rhs,
                                  state->work_i32);
       result = number_set_rows(state);
     }
+    if (result == 0) result = make_tight_rows_equal(state);
+    if (result == 0 && !model_prio) result = derive_priorities(state, &groups);
     if (!had_cols) {
       bblpdata_drop_matrix(&lp.col_matrix);
       lp.has_col_matrix = 0;
@@ -188,5 +361,6 @@ int bandb_classify_constraints(BnbState* state) {
   }
   if (state->use_cutoff_obj > 0)
     state->cutoff = std::min(state->cutoff, state->cutoff_obj * lp.sense_mult);
+  tighten_int_tol(state);
   return cutpool_build_row_class_lists(&state->row_lists, &lp, model->rhs);
 }

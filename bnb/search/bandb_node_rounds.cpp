@@ -106,6 +106,7 @@ struct NodeRounds {
   int ret = 0;
   int32_t force = 0;
   int32_t fixed_frac = 0;
+  int32_t fixed_frac_resolves = 0;  // fresh re-solves for integers fixed at fractions
   int32_t doubtful = 0;
   // The round in process: re-solve in place, or count the round and go on.
   bool advance = false;
@@ -250,9 +251,15 @@ struct NodeRounds {
           if (s->current_node != c0) out->leave = 1;
           s->prune_pending = 0;
           if (out->leave != 0) return give(rc);
+        } else if (fixed_frac_resolves > 0) {
+          // A fresh re-solve gave the same point: an integer column whose
+          // bounds meet at a fraction leaves the node no integer point.
+          *status = BNB_RELAX_INFEASIBLE;
+          return Turn::kExit;
         } else if (s->no_basis == 0) {
           s->basis_state = 0;
           force = 1;
+          ++fixed_frac_resolves;
         }
         s->ip.frac_count = -1;
       }

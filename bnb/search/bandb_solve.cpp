@@ -383,7 +383,15 @@ struct SolveDriver {
     state->lp_time_max = state->root_lp_time;
     state->lp_time_rows = state->lp.nrows;
     state->node_itr_base = state->lp.nrows;
-    const int r = bandb_solve_root(state, lp_status, 1, &error);
+    int r = bandb_solve_root(state, lp_status, 1, &error);
+    if (r >= 0 && state->rows_made_equal > 0) {
+      // The structure analysis held rows as equalities: the relaxation the
+      // root goes on with is the one of the model as it now stands.
+      state->rows_made_equal = 0;
+      bandb_solve_relaxation(state, &lp_status, state->time_limit, where, state->work_f64, 0,
+                             &doubtful, 1);
+      r = bandb_solve_root(state, lp_status, 0, &error);
+    }
     if (r == -2) start_copy.clear();
     if (r < 0) next = Next::kFinish;
   }
@@ -685,7 +693,9 @@ struct SolveDriver {
     if (within_tolerance(true)) {
       error = 0;
       state->stop_reason = 0;
-    } else if (bandb_restart_test(state, z)) {
+    } else if (kSubmipHeuristicSearches && bandb_restart_test(state, z)) {
+      // A root with many integers fixed goes to the sub-MIP heuristic,
+      // which searches it from there.
       error = bnbheu_submip_heuristic(state);
     } else {
       state->current_tree = 0;

@@ -321,6 +321,13 @@ struct BnbState {
   // 1 once the continuous reduced-cost tightening of the bound-tightening
   // driver changed a bound.
   int32_t rc_tightened;
+  // Branching priority per column: derived from the row groups (owned) or
+  // the model's own (borrowed); null none.
+  int32_t* col_priority;
+  int32_t col_priority_owned;
+  // Rows the structure analysis made equalities after the first root solve
+  // (the root relaxation is solved again).
+  int32_t rows_made_equal;
 };
 
 // ---------------------------------------------------------------------------

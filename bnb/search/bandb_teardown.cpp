@@ -90,5 +90,6 @@ void bandb_state_free(BnbState* state) {
   release(state->tree_root);
   release(state->tree_heaps);
   bblpdata_free_semicontinuous(&state->semicont);
+  if (state->col_priority_owned != 0) release(state->col_priority);
   std::memset(static_cast<void*>(state), 0, sizeof(*state));
 }

@@ -13,6 +13,7 @@
 #include "bnb/data/bb_format.h"
 #include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bnbsolve_entry.h"
+#include "bnb/search/bnbsolve_sets.h"
 #include "clib/base/bnbsolve_params.h"
 #include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/cutpool_mip.h"
@@ -198,7 +199,7 @@ struct SearchFigures {
 
 class MipSolve {
  public:
-  explicit MipSolve(QuorvModel* m) : model_(m) {}
+  explicit MipSolve(QuorvModel* m) : model_(m), sets_(m) {}
   int run(int* status);
 
  private:
@@ -227,6 +228,9 @@ class MipSolve {
   MipParamBlock mip_saved_{};
   NlpParamBlock nlp_saved_{};
   bool params_saved_ = false;
+  // Rows and binaries of the sets and semicontinuous columns, removed on
+  // every path.
+  SetRowsGuard sets_;
   LpSolution* sol_saved_ = nullptr;
   bool sol_swapped_ = false;
   bool summary_ = false;
@@ -375,10 +379,16 @@ void MipSolve::prepare(int* status) {
     if (nonlinear) feas = std::min(feas, dou_param(m, QV_DPARAM_NLP_FEASTOL));
     m->MIPPam->feasTol = feas;
     m->LPPam->mipActive = 1;
-    // Sets, semicontinuous columns and quadratic, conic or nonlinear models
-    // need the parts of the search that are not built yet.
-    if (m->numSets > 0 || m->numSemiCont > 0 || ncones > 0 || nonlinear)
-      error = QVERR_NOT_SUPPORTED;
+    // Quadratic, conic or nonlinear models need the parts of the search
+    // that are not built yet.
+    if (ncones > 0 || nonlinear) error = QVERR_NOT_SUPPORTED;
+  }
+  if (error == 0 && (m->numSets > 0 || m->numSemiCont > 0)) {
+    // Sets and semicontinuous columns become rows and binaries.
+    error = sets_.insert();
+    if (error == 0)
+      error = QVgetDimensions(m, &nvars, &ncons, &ncones, &nz, &qcnz, &conenz, &nlpnz, &nlpobjnz,
+                              nullptr, nullptr, nullptr);
   }
   if (error == 0) {
     nip_ = bbipdata_count_integers(m);
@@ -776,6 +786,8 @@ int MipSolve::solved_by_presolve(PresolveRecord* record, double sf, bool known, 
 // Steps that every path after the preparation runs.
 void MipSolve::finish(int* error) {
   QuorvModel* m = model_;
+  const int removed = sets_.remove();
+  if (*error == 0) *error = removed;
   MipSolution* mip = m->mipsol;
   const Timestamp total = timer_diff(timer_now(), t1_);
   if (mip != nullptr) mip->tottime = total;

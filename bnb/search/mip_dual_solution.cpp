@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "bnb/search/mip_dual_solution.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
 #include "clib/base/query_links.h"
@@ -137,68 +138,120 @@ int resolve(QuorvModel* m, const SavedParams& saved, const double* mipX, double*
   return status;
 }
 
+// The integer columns held near a point and the continuous model that
+// remains re-solved; restore() gives back the columns' bounds, the saved
+// parameters and the model's LP and MIP solution records.
+class HeldIntegers {
+ public:
+  explicit HeldIntegers(QuorvModel* m) : m_(m), lpRecord_(m->sol), mipRecord_(m->mipsol) {}
+  // Reads the bounds, detaches both records and holds every non-'C' column
+  // near its value in x (read before the records are detached). 0, 2001 or
+  // 2015 (bounds not readable).
+  int hold(const double* x, double e) {
+    const int32_t n = m_->numCols;
+    std::vector<char> types;
+    try {
+      lower.resize(n);
+      upper.resize(n);
+      fixedCols.reserve(n);
+      types.assign(static_cast<size_t>(n) + 1, 'C');
+    } catch (const std::bad_alloc&) {
+      return QVERR_NO_MEMORY;
+    }
+    if (QVgetLPData(m_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, lower.data(), upper.data()) != QVERR_OK)
+      return QVERR_INTERNAL;
+    // The re-solve makes its own records; the caller's must survive it.
+    m_->sol = nullptr;
+    m_->mipsol = nullptr;
+    held_ = true;
+    if (m_->colTypes != nullptr) QVgetVarType(m_, types.data());
+    const bool linear = !has_quadratic(m_) && !has_nonlinear_rows(m_);
+    const double feasTol = m_->MIPPam != nullptr ? m_->MIPPam->feasTol : 1e-7;
+    std::vector<double> fixLo, fixUp;
+    for (int32_t j = 0; j < n; ++j) {
+      if (types[j] == 'C') continue;
+      double lo = 0, up = 0;
+      fixed_bounds(linear, x[j], e, feasTol, &lo, &up);
+      fixedCols.push_back(j);
+      fixLo.push_back(std::clamp(lo, lower[j], upper[j]));
+      fixUp.push_back(std::clamp(up, lower[j], upper[j]));
+    }
+    if (!fixedCols.empty()) {
+      const int k = static_cast<int>(fixedCols.size());
+      QVmodifyLowerBounds(m_, k, fixedCols.data(), fixLo.data());
+      QVmodifyUpperBounds(m_, k, fixedCols.data(), fixUp.data());
+    }
+    saved_.save(m_);
+    return QVERR_OK;
+  }
+  // The re-solve's model status; *statusTol as resolve() leaves it.
+  int solve(const double* x, double* statusTol) { return resolve(m_, saved_, x, statusTol); }
+  void restore() {
+    if (!held_) return;
+    held_ = false;
+    QVfreeSolverMemory(m_);
+    model_free_solution(m_);
+    const int k = static_cast<int>(fixedCols.size());
+    if (k > 0) {
+      std::vector<double> lo(k), up(k);
+      for (int i = 0; i < k; ++i) {
+        lo[i] = lower[fixedCols[i]];
+        up[i] = upper[fixedCols[i]];
+      }
+      QVmodifyLowerBounds(m_, k, fixedCols.data(), lo.data());
+      QVmodifyUpperBounds(m_, k, fixedCols.data(), up.data());
+    }
+    saved_.restore(m_);
+    // A bound edit may have made a fresh MIP record; the caller's replaces it.
+    if (m_->mipsol != nullptr && m_->mipsol != mipRecord_) model_free_mip_solution(m_);
+    if (m_->sol != nullptr && m_->sol != lpRecord_) model_free_solution(m_);
+    m_->sol = lpRecord_;
+    m_->mipsol = mipRecord_;
+  }
+
+  std::vector<double> lower, upper;  // the columns' bounds at entry
+  std::vector<int> fixedCols;
+
+ private:
+  QuorvModel* m_;
+  LpSolution* lpRecord_;
+  MipSolution* mipRecord_;
+  SavedParams saved_;
+  bool held_ = false;
+};
+
+// The last error of the re-solve that ends the call: any but 0 and 2019.
+int resolve_error(QuorvModel* m) {
+  int lastError = 0;
+  QVgetInfo(m, QV_IINFO_ERR_OPTIM, &lastError);
+  return lastError != 0 && lastError != QVERR_NUMERIC ? lastError : 0;
+}
+
 int dual_mip_solution(QuorvModel* m, double* primal, double* dual, double* redcost,
                       int* colStatus, int* rowStatus) {
   double t = 1e-7;
   double e = 1e-6;
   QVgetModelDouParameter(m, QV_DPARAM_SOLVER_FEASTOL, &t);
   QVgetModelDouParameter(m, QV_DPARAM_MIP_INTTOL, &e);
-  LpSolution* lpRecord = m->sol;
   MipSolution* mipRecord = m->mipsol;
+  HeldIntegers held(m);
   QVfreeSolverMemory(m);
   if (mipRecord == nullptr || !mip_point_usable(mipRecord) || mipRecord->x == nullptr)
     return QVERR_NOT_AVAILABLE;
 
   const int32_t n = m->numCols;
   const int32_t rows = m->numRows;
-  std::vector<double> lower, upper, newLower, newUpper;
-  std::vector<int> fixedCols;
-  std::vector<char> types;
-  try {
-    lower.resize(n);
-    upper.resize(n);
-    newLower.resize(n);
-    newUpper.resize(n);
-    fixedCols.reserve(n);
-    types.assign(static_cast<size_t>(n) + 1, 'C');
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  }
-  if (QVgetLPData(m, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr, lower.data(), upper.data()) != QVERR_OK)
-    return QVERR_INTERNAL;
-  // The re-solve makes its own records; the incumbent's must survive it.
-  m->sol = nullptr;
-  m->mipsol = nullptr;
-
-  if (m->colTypes != nullptr) QVgetVarType(m, types.data());
-  const bool linear = !has_quadratic(m) && !has_nonlinear_rows(m);
-  const double feasTol = m->MIPPam != nullptr ? m->MIPPam->feasTol : 1e-7;
   const double* x = mipRecord->x;
-  std::vector<double> fixLo, fixUp;
-  for (int32_t j = 0; j < n; ++j) {
-    if (types[j] == 'C') continue;
-    double lo = 0, up = 0;
-    fixed_bounds(linear, x[j], e, feasTol, &lo, &up);
-    lo = std::clamp(lo, lower[j], upper[j]);
-    up = std::clamp(up, lower[j], upper[j]);
-    fixedCols.push_back(j);
-    fixLo.push_back(lo);
-    fixUp.push_back(up);
-  }
+  if (const int rc = held.hold(x, e); rc != QVERR_OK) return rc;
+  const std::vector<double>& lower = held.lower;
+  const std::vector<double>& upper = held.upper;
+  const std::vector<int>& fixedCols = held.fixedCols;
   const int nFixed = static_cast<int>(fixedCols.size());
-  if (nFixed > 0) {
-    QVmodifyLowerBounds(m, nFixed, fixedCols.data(), fixLo.data());
-    QVmodifyUpperBounds(m, nFixed, fixedCols.data(), fixUp.data());
-  }
-
-  SavedParams saved;
-  saved.save(m);
-  const int status = resolve(m, saved, x, &t);
+  const int status = held.solve(x, &t);
 
   int rc = QVERR_OK;
-  int lastError = 0;
-  QVgetInfo(m, QV_IINFO_ERR_OPTIM, &lastError);
+  const int lastError = resolve_error(m);
   const bool wantBasis = colStatus != nullptr && rowStatus != nullptr;
   auto corrected_basis = [&]() {
     QVgetBasis(m, colStatus, rowStatus);
@@ -216,7 +269,7 @@ int dual_mip_solution(QuorvModel* m, double* primal, double* dual, double* redco
     if (redcost != nullptr) QVgetReducedCosts(m, redcost);
     if (dual != nullptr) QVgetDualSolution(m, dual);
   };
-  if (lastError != 0 && lastError != QVERR_NUMERIC) {
+  if (lastError != 0) {
     rc = lastError;
   } else if (status == kSolved || status == kLocal7 || status == kFeas8) {
     write_values();
@@ -251,24 +304,7 @@ int dual_mip_solution(QuorvModel* m, double* primal, double* dual, double* redco
   } else {
     rc = QVERR_NUMERIC;
   }
-
-  QVfreeSolverMemory(m);
-  model_free_solution(m);
-  if (nFixed > 0) {
-    std::vector<double> lo(nFixed), up(nFixed);
-    for (int k = 0; k < nFixed; ++k) {
-      lo[k] = lower[fixedCols[k]];
-      up[k] = upper[fixedCols[k]];
-    }
-    QVmodifyLowerBounds(m, nFixed, fixedCols.data(), lo.data());
-    QVmodifyUpperBounds(m, nFixed, fixedCols.data(), up.data());
-  }
-  saved.restore(m);
-  // A bound edit may have made a fresh MIP record; the incumbent's replaces it.
-  if (m->mipsol != nullptr && m->mipsol != mipRecord) model_free_mip_solution(m);
-  if (m->sol != nullptr && m->sol != lpRecord) model_free_solution(m);
-  m->sol = lpRecord;
-  m->mipsol = mipRecord;
+  held.restore();
   return rc;
 }
 
@@ -304,4 +340,28 @@ extern "C" int QVgetMIPSlacks(QuorvModel* model, double* slacks) {
     return QVERR_INTERNAL;
   }
   return QVERR_OK;
+}
+
+int bnbsolve_resolve_with_fixed_integers(QuorvModel* model, double* x, int* status) {
+  *status = QV_STATUS_UNKNOWN;
+  double e = 1e-6;
+  QVgetModelDouParameter(model, QV_DPARAM_MIP_INTTOL, &e);
+  HeldIntegers held(model);
+  QVfreeSolverMemory(model);
+  int rc = held.hold(x, e);
+  if (rc == QVERR_OK) {
+    double t = 0;
+    const int s = held.solve(x, &t);
+    rc = resolve_error(model);
+    if (rc == QVERR_OK) {
+      *status = s;
+      if (s == kSolved || s == kBasic || s == QV_STATUS_FEASIBLE || s == kLocal7 || s == kFeas8)
+        QVgetPrimalSolution(model, x);
+      else if (s != kCutoff10)
+        rc = QVERR_NUMERIC;
+    }
+  }
+  held.restore();
+  QVfreeSolverMemory(model);
+  return rc;
 }

@@ -35,3 +35,6 @@ int divbandb_root_cut_loop(BnbState* state, int32_t room, int32_t extra_room, in
                            int32_t level, int32_t heu_level, int32_t flag1, int32_t flag2,
                            int32_t* stop);
 int bnbheu_submip_heuristic(BnbState* state);
+// Whether bnbheu_submip_heuristic searches: its stand-in finds nothing and
+// leaves the search unfinished, so no root is handed over to it.
+constexpr bool kSubmipHeuristicSearches = false;

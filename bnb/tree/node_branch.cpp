@@ -209,7 +209,9 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   }
 
   // Selection passes over the candidate classes.
-  const int32_t* priority = state->model != nullptr ? state->model->priorities : nullptr;
+  const int32_t* priority = state->col_priority != nullptr ? state->col_priority
+                            : state->model != nullptr     ? state->model->priorities
+                                                          : nullptr;
   int32_t permission = 1;
   int driver_resolve = 0;
   int driver_rc = 0;

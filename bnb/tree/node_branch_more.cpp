@@ -1,7 +1,7 @@
 // The stronger branching choices and follow-ups that the search does not
 // run yet: strong branching, the dual-bound penalty choice, candidate
 // tightening, disjunctions and their cut, set-row
-// re-branching, implied-bound nodes and the branching objective cut. Each
+// re-branching and the branching objective cut. Each
 // answers "nothing done": none fathoms a node, fixes a column or claims a
 // point, so the plain pseudo-cost branching decides alone.
 #include "bnb/search/bandb_state.h"
@@ -72,8 +72,6 @@ int node_set_branch_children(BnbState*, int32_t, int32_t, int32_t, int32_t, doub
   // No set row can have been chosen, so nobody may ask for its children.
   return QVERR_INTERNAL;
 }
-
-int node_add_implied_bound_node(BnbState*, int32_t, int32_t, int32_t) { return 0; }
 
 int32_t node_make_bobj_cut(BnbState*, const StrongBranchResult*, int32_t, int32_t, double) {
   return 0;

@@ -150,6 +150,7 @@ struct MipSolution {
   int32_t printLevel;
   Timestamp startTime;
   int32_t localFlag;  // the search ran on a relaxation that is only locally solved
+  int32_t semicontCount;  // switching pairs the structure analysis found
 };
 
 struct GopSolution {
@@ -342,6 +343,13 @@ struct QuorvModel {
   int32_t* scCols;
   int32_t* scMark;
   double* scLower;
+  // Rows and columns that a MIP solve appended for the sets and
+  // semicontinuous columns, and whether each kind is present as rows (the
+  // MPS writer then writes neither set markers nor SC bounds for it).
+  int32_t setRowsAdded;
+  int32_t setColsAdded;
+  int32_t setsAsRows;
+  int32_t scAsRows;
   int32_t colsSorted;
   int32_t nnz;
   double* aValues;

@@ -63,8 +63,11 @@ double stored_upper(double v) { return model_stored_upper(v); }
 bool is_row_type(char t) { return t == 'E' || t == 'G' || t == 'L' || t == 'N'; }
 bool is_col_type(char t) { return t == 'B' || t == 'C' || t == 'I'; }
 
+// While a MIP solve holds the semicontinuous columns as rows and binaries,
+// their bounds are ordinary bounds of the rewritten model: the search moves
+// them and puts them back like any other.
 bool is_semicontinuous(const QuorvModel* m, int32_t j) {
-  return m->numSemiCont > 0 && m->scMark != nullptr && m->scMark[j] != 0;
+  return m->scAsRows == 0 && m->numSemiCont > 0 && m->scMark != nullptr && m->scMark[j] != 0;
 }
 
 int32_t column_room(const QuorvModel* m) { return std::max(m->colCap, m->numCols); }

@@ -222,7 +222,8 @@ int ModelWriter::prepare_names() {
 // different set: such a model is refused rather than written without its
 // sets.
 int ModelWriter::prepare_set_tags() {
-  const int32_t sets = m_->numSets;
+  // Sets that a MIP solve wrote as rows carry no markers.
+  const int32_t sets = m_->setsAsRows != 0 ? 0 : m_->numSets;
   if (sets <= 0 || m_->setTypes == nullptr || m_->setStart == nullptr || m_->setLen == nullptr ||
       m_->setCols == nullptr)
     return QVERR_OK;
@@ -285,7 +286,8 @@ int ModelWriter::check_numbers() {
     const double u = m_->upper[j];
     if (std::isnan(l) || std::isnan(u) || l == HUGE_VAL || u == -HUGE_VAL)
       return refuse(col + " has a bound that is not a finite number.");
-    const int32_t sc = m_->numSemiCont > 0 && m_->scMark != nullptr ? m_->scMark[j] : 0;
+    const int32_t sc =
+        m_->scAsRows == 0 && m_->numSemiCont > 0 && m_->scMark != nullptr ? m_->scMark[j] : 0;
     if (sc != 0 && m_->scLower != nullptr && bad(m_->scLower[sc - 1]))
       return refuse(col + " has a semicontinuous threshold that is not a finite number.");
   }
@@ -371,7 +373,7 @@ void ModelWriter::marker(const char* prefix, const std::string& name, const char
 
 void ModelWriter::write_columns() {
   file_.line("COLUMNS");
-  const int32_t sets = m_->numSets;
+  const int32_t sets = m_->setsAsRows != 0 ? 0 : m_->numSets;
   bool intOpen = false;
   int32_t intBlock = 0;
   int32_t openSet = 0;  // number (index + 1) of the open set block, 0 none
@@ -458,7 +460,8 @@ void ModelWriter::write_bounds() {
     const double l = m_->lower[j];
     const double u = m_->upper[j];
     const char type = m_->colTypes != nullptr ? m_->colTypes[j] : 'C';
-    const int32_t sc = m_->numSemiCont > 0 && m_->scMark != nullptr ? m_->scMark[j] : 0;
+    const int32_t sc =
+        m_->scAsRows == 0 && m_->numSemiCont > 0 && m_->scMark != nullptr ? m_->scMark[j] : 0;
     if (fixed_ && u == l) {
       bound("FX", j, l);
     } else if (sc != 0) {

@@ -4,6 +4,7 @@
 // rows and counts the row classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -267,6 +268,133 @@ TEST(ExtraCutRoom, StateCopyAndFreshCopyAgree) {
   EXPECT_GT(from_fresh, 0);
   // The state's row types were left alone.
   ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
+}
+
+TEST(ClassifyConstraints, PrioritySources) {
+  // Binaries in a packing row with a general integer beside them.
+  Lp lp;
+  lp.cols = {BIN, BIN, BIN, Col{0, 5, 2, 'I'}};
+  lp.rows = {Row{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, Row{'L', 7, {{0, 2}, {3, 1}}}};
+  const std::vector<int> own{5, 0, 0, 9};
+  struct Case {
+    const char* what;
+    int32_t mode;
+    bool model_priorities;
+  };
+  const Case cases[] = {{"mode 2, own priorities", 2, true},
+                        {"mode 2, none", 2, false},
+                        {"mode 0, own priorities", 0, true},
+                        {"mode 0, none", 0, false},
+                        {"mode 4, own priorities", 4, true}};
+  for (const Case& c : cases) {
+    RcState t(lp);
+    if (c.model_priorities) ASSERT_EQ(QVloadVarPriorities(t.h.get(), own.data()), 0);
+    t.s.branch_prio = c.mode;
+    ASSERT_EQ(bandb_classify_constraints(&t.s), 0) << c.what;
+    const int32_t* model_prio = t.h.get()->priorities;
+    if (c.mode == 2 || t.s.col_priority_owned == 0) {
+      // Borrowed: the model's own priorities (none without them).
+      EXPECT_EQ(t.s.col_priority, model_prio) << c.what;
+      EXPECT_EQ(t.s.col_priority_owned, 0) << c.what;
+      continue;
+    }
+    ASSERT_NE(t.s.col_priority, nullptr) << c.what;
+    // Derived labels start at 0; the model's own priorities are added.
+    std::vector<int32_t> derived(4);
+    for (int32_t j = 0; j < 4; ++j)
+      derived[j] = t.s.col_priority[j] - (model_prio != nullptr ? model_prio[j] : 0);
+    EXPECT_EQ(*std::min_element(derived.begin(), derived.end()), 0) << c.what;
+    // The packing row's binaries 1 and 2 are grouped below binary 0 and the
+    // general integer; mode 4 raises the binaries by one over the general
+    // integer's label.
+    const std::vector<int32_t> want =
+        c.mode == 4 ? std::vector<int32_t>{1, 0, 0, 0} : std::vector<int32_t>{1, 0, 0, 1};
+    EXPECT_EQ(derived, want) << c.what;
+  }
+}
+
+TEST(ClassifyConstraints, AllZeroLabelsKeepTheModelsPriorities) {
+  // Two binaries in a knapsack row only: the row classes leave every label
+  // at 0.
+  Lp lp;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}};
+  lp.rows = {Row{'L', 5, {{0, 3}, {1, 4}}}};
+  RcState t(lp);
+  const std::vector<int> own{2, 1};
+  ASSERT_EQ(QVloadVarPriorities(t.h.get(), own.data()), 0);
+  ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
+  EXPECT_EQ(t.s.col_priority, t.h.get()->priorities);
+  EXPECT_EQ(t.s.col_priority_owned, 0);
+}
+
+TEST(ClassifyConstraints, TightRowsBecomeEqualitiesOnlyWhereReachable) {
+  // Columns without cost and without other rows can be moved up against
+  // the L row.
+  struct Case {
+    const char* what;
+    Row row;
+    char type;
+  };
+  const Case cases[] = {
+      {"integral right-hand side", Row{'L', 2, {{0, 1}, {1, 1}, {2, 1}}}, 'E'},
+      {"fractional right-hand side", Row{'L', 1.5, {{0, 1}, {1, 1}, {2, 1}}}, 'L'},
+  };
+  for (const Case& c : cases) {
+    Lp lp;
+    lp.cols = {BIN, BIN, BIN};
+    lp.rows = {c.row};
+    RcState t(lp);
+    ASSERT_EQ(bandb_classify_constraints(&t.s), 0) << c.what;
+    EXPECT_EQ(t.h.get()->rowTypes[0], c.type) << c.what;
+    bandb_restore_model(&t.s);
+    EXPECT_EQ(t.h.get()->rowTypes[0], 'L') << c.what;
+  }
+}
+
+TEST(ClassifyConstraints, SwitchingPairsAreCountedAndPrinted) {
+  // x <= 10 y and x >= 2 y: one switching pair.
+  Lp lp;
+  lp.cols = {Col{0, 10, -1, 'C'}, Col{0, 1, 3, 'B'}, BIN};
+  lp.rows = {Row{'L', 0, {{0, 1}, {1, -10}}}, Row{'G', 0, {{0, 1}, {1, -2}}},
+             Row{'L', 1, {{1, 1}, {2, 1}}}};
+  for (int32_t inner : {0, 1}) {
+    RcState t(lp);
+    std::string log;
+    QVsetModelLogfunc(t.h.get(), bnbtest::collect, &log);
+    t.s.print_level = 3;
+    t.s.inner_depth = inner;
+    ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
+    EXPECT_EQ(t.s.semicont.count, 1) << inner;
+    EXPECT_EQ(t.h.get()->mipsol->semicontCount, 1) << inner;
+    if (inner == 0) {
+      EXPECT_NE(log.find("\n Semicont vars             :1\n"), std::string::npos) << log;
+    } else {
+      EXPECT_EQ(log, "") << "an inner search prints nothing";
+    }
+    bblpdata_free_semicontinuous(&t.s.semicont);
+  }
+}
+
+TEST(ClassifyConstraints, IntegralContinuousPartTightensTheIntegralityTolerance) {
+  // A slack-like continuous column of one entry with unit coefficient.
+  Lp lp;
+  lp.cols = {Col{0, 5, 1, 'I'}, Col{0, 5, 1, 'I'}, Col{0, 10, 0, 'C'}};
+  lp.rows = {Row{'E', 4, {{0, 1}, {1, 2}, {2, 1}}}};
+  for (int32_t use : {0, 1}) {
+    RcState t(lp);
+    t.s.use_int_zero_tol = use;
+    const double before = t.s.int_tol;
+    ASSERT_EQ(bandb_classify_constraints(&t.s), 0);
+    double param = 0;
+    QVgetModelDouParameter(t.h.get(), QV_DPARAM_MIP_INTTOL, &param);
+    if (use == 0) {
+      EXPECT_EQ(t.s.int_tol, before);
+    } else {
+      EXPECT_EQ(t.s.int_tol, 1e-9);
+      EXPECT_EQ(t.s.rel_int_tol, 1e-9);
+      EXPECT_EQ(param, 1e-9);
+    }
+  }
 }
 
 }  // namespace

@@ -124,4 +124,31 @@ TEST(BandbSolve, ModelWithoutIntegersTakesTheRelaxation) {
   EXPECT_DOUBLE_EQ(d.s.incumbent_obj, 4.0);
 }
 
+// A root whose propagation fixes several integers (here the four binaries
+// of sum y <= 0 and, through them, four of the six integers) but leaves x0
+// fractional at 2/3: the search still goes down the tree and proves the
+// heuristic's point 0 optimal instead of ending unfinished.
+TEST(BandbSolve, RootWithFixedIntegersIsSearchedToTheEnd) {
+  Lp lp;
+  lp.cols = {Col{0, 2, -1, 'I'}, Col{0, 1, -2, 'I'}, Col{-2, 1, 2, 'I'}, Col{0, 3, 4, 'I'},
+             Col{-1, 2, 3, 'I'}, Col{0, 1, -2, 'I'}, BIN, BIN, BIN, BIN};
+  lp.rows = {Row{'G', -2, {{0, -3}, {1, -3}, {2, 1}, {5, 3}}},
+             Row{'L', 0, {{1, 1}, {6, -1}}},
+             Row{'L', 0, {{5, 1}, {7, -1}}},
+             Row{'L', 0, {{4, 1}, {8, -2}}},
+             Row{'L', 0, {{2, 1}, {9, -1}}},
+             Row{'L', 0, {{6, 1}, {7, 1}, {8, 1}, {9, 1}}},
+             Row{'G', 0, {{4, 1}, {8, 1}}},
+             Row{'G', 0, {{2, 1}, {9, 2}}}};
+  ModelHolder h;
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  int status = 0;
+  ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
+  EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+  double obj = -1;
+  std::vector<double> x(lp.cols.size());
+  ASSERT_EQ(QVgetMIPSolution(h.get(), &obj, x.data()), 0);
+  EXPECT_NEAR(obj, 0.0, 1e-9);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
 #include "clib/base/mem.h"
+#include "clib/base/model.h"
 #include "bnb_test_model.h"
 #include "quorv.h"
 
@@ -338,6 +339,117 @@ TEST(ContinuousPart, InfiniteBoundThresholds) {
               cs.integral)
         << cs.lower << " " << cs.upper;
   }
+}
+
+// The pairs the finder makes from classified rows and column flags.
+struct Pairs {
+  Classified c;
+  SemicontList list{};
+  int32_t count = -1;
+  explicit Pairs(const Lp& model) : c(model) {
+    column_classes(c);
+    std::vector<int32_t> marks(c.lp.ncols + 1, 9);
+    count = bblpdata_find_semicontinuous(c.h.get(), &c.lp, &c.ip, c.lp.lower, c.lp.upper,
+                                         nullptr, &list, marks.data());
+  }
+  ~Pairs() { bblpdata_free_semicontinuous(&list); }
+};
+
+TEST(SwitchingPairs, FinderPairsUpperAndLowerRows) {
+  struct Case {
+    const char* what;
+    std::vector<Row> rows;  // over x (column 0, [0, 10]) and binary y (column 1)
+    int32_t pairs;
+    int32_t lower_row, upper_row;
+    double ratio;
+  };
+  const Case cases[] = {
+      {"x <= 10y, x >= 2y", {{'L', 0, {{0, 1}, {1, -10}}}, {'G', 0, {{0, 1}, {1, -2}}}}, 1, 1, 0,
+       2.0},
+      {"rows the other way round",
+       {{'G', 0, {{0, 2}, {1, -3}}}, {'G', 0, {{0, -1}, {1, 10}}}}, 1, 0, 1, 1.5},
+      {"only upper-type rows", {{'L', 0, {{0, 1}, {1, -10}}}, {'L', 0, {{0, 1}, {1, -5}}}}, 0, -1,
+       -1, 0.0},
+  };
+  for (const Case& cs : cases) {
+    Lp lp;
+    lp.cols = {{0, 10}, BIN};
+    lp.rows = cs.rows;
+    Pairs p(lp);
+    ASSERT_EQ(p.count, cs.pairs) << cs.what;
+    if (cs.pairs == 0) {
+      for (int32_t i = 0; i < p.c.lp.nrows; ++i) EXPECT_FALSE(p.c.lp.row_flags[i] & 0x400);
+      continue;
+    }
+    const SemicontPair& pair = p.list.pairs[0];
+    EXPECT_EQ(pair.binary, 1) << cs.what;
+    EXPECT_EQ(pair.column, 0) << cs.what;
+    EXPECT_EQ(pair.lower_row, cs.lower_row) << cs.what;
+    EXPECT_EQ(pair.upper_row, cs.upper_row) << cs.what;
+    EXPECT_DOUBLE_EQ(pair.ratio, cs.ratio) << cs.what;
+    EXPECT_EQ(p.list.pair_of[0], 1);
+    EXPECT_EQ(p.list.pair_of[1], 1);
+    EXPECT_TRUE(p.c.lp.row_flags[0] & 0x400);
+    EXPECT_TRUE(p.c.lp.row_flags[1] & 0x400);
+    // The check accepts the pair as found and refreshes its ratio.
+    p.list.pairs[0].ratio = -7;
+    EXPECT_EQ(bblpdata_check_link_row(0, &p.c.lp, &p.c.ip, p.c.lp.lower, p.c.lp.upper,
+                                      p.c.h.get()->rhs, &p.list, nullptr),
+              1)
+        << cs.what;
+    EXPECT_DOUBLE_EQ(p.list.pairs[0].ratio, cs.ratio) << cs.what;
+  }
+}
+
+TEST(SwitchingPairs, CheckRefusesAChangedPair) {
+  Lp lp;
+  lp.cols = {{0, 10}, BIN};
+  lp.rows = {{'L', 0, {{0, 1}, {1, -10}}}, {'G', 0, {{0, 1}, {1, -2}}}};
+  Pairs p(lp);
+  ASSERT_EQ(p.count, 1);
+  auto check = [&](const std::vector<double>& lower, const std::vector<double>& upper,
+                   const std::vector<double>& rhs, const int32_t* marks) {
+    return bblpdata_check_link_row(0, &p.c.lp, &p.c.ip, lower.data(), upper.data(), rhs.data(),
+                                   &p.list, marks);
+  };
+  const std::vector<double> lo{0, 0}, up{10, 1}, rhs{0, 0};
+  EXPECT_EQ(check(lo, up, rhs, nullptr), 1);
+  EXPECT_EQ(check({0, 0}, {0, 1}, rhs, nullptr), 0) << "switched column fixed";
+  EXPECT_EQ(check({1, 0}, up, rhs, nullptr), 0) << "switched column off zero";
+  EXPECT_EQ(check(lo, {10, 2}, rhs, nullptr), 0) << "binary widened";
+  EXPECT_EQ(check(lo, up, {0, 0.5}, nullptr), 0) << "right-hand side moved";
+  const int32_t unmarked[2] = {2, 1};
+  EXPECT_EQ(check(lo, up, rhs, unmarked), 0) << "column without a mark";
+  EXPECT_EQ(bblpdata_check_link_row(1, &p.c.lp, &p.c.ip, lo.data(), up.data(), rhs.data(),
+                                    &p.list, nullptr),
+            0)
+      << "pair out of range";
+}
+
+TEST(RowGroups, EqualityRowJoinsItsGroupAndChoosesOne) {
+  // x0 + x1 + x2 = 1 over binaries; x0 and x1 carry group label 2, x2 the
+  // least label 0: x2 joins the group and one member is chosen (label -1).
+  Lp lp;
+  lp.cols = {BIN, BIN, {0, 1, 3, 'B'}};
+  lp.rows = {{'E', 1, {{0, 1}, {1, 1}, {2, 1}}}};
+  Classified c(lp);
+  column_classes(c);
+  std::vector<int32_t> labels{2, 2, 0};
+  bblpdata_mark_row_groups(&c.lp, &c.ip, c.lp.lower, c.lp.upper, c.h.get(), c.lp.row_type,
+                           labels.data(), nullptr);
+  // Equal ranges and rows: the largest cost decides.
+  EXPECT_EQ(labels, (std::vector<int32_t>{2, 2, -1}));
+  // With a point the value closest to one half is chosen.
+  std::vector<int32_t> by_point{2, 2, 0};
+  const double x[3] = {0.45, 0.2, 0.35};
+  bblpdata_mark_row_groups(&c.lp, &c.ip, c.lp.lower, c.lp.upper, c.h.get(), c.lp.row_type,
+                           by_point.data(), x);
+  EXPECT_EQ(by_point, (std::vector<int32_t>{-1, 2, 2}));
+  // Two different group labels: nothing changes.
+  std::vector<int32_t> mixed{2, -3, 0};
+  bblpdata_mark_row_groups(&c.lp, &c.ip, c.lp.lower, c.lp.upper, c.h.get(), c.lp.row_type,
+                           mixed.data(), nullptr);
+  EXPECT_EQ(mixed, (std::vector<int32_t>{2, -3, 0}));
 }
 
 TEST(SwitchingPairs, ReleaseClearsTheList) {
