@@ -27,7 +27,7 @@ using RowFn = std::function<double(const double*)>;
 
 // A model given by its linear data, its nonlinear entries and the row and
 // objective functions (a row's function is its whole activity).
-struct Spec {
+struct ModelDef {
   int rows = 0, cols = 0;
   std::vector<double> c, b, lo, up;
   std::string types;
@@ -38,11 +38,11 @@ struct Spec {
   RowFn objective;
 };
 
-// The evaluation routine: values from the spec's functions, derivatives by
+// The evaluation routine: values from the model's functions, derivatives by
 // central differences. `fail` may refuse a (row, mode) pair; -1 is the
 // objective.
 struct Evaluator {
-  const Spec* spec = nullptr;
+  const ModelDef* def = nullptr;
   std::function<bool(int, int, const double*)> fail;
   int calls = 0;
   std::vector<std::vector<double>> points;  // the points seen, when recording
@@ -54,12 +54,12 @@ int evaluate(QuorvModel*, void* user, int base, int row, int mode, double* x, in
   Evaluator& e = *static_cast<Evaluator*>(user);
   const int r = row - base;
   ++e.calls;
-  if (e.record) e.points.emplace_back(x, x + e.spec->cols);
+  if (e.record) e.points.emplace_back(x, x + e.def->cols);
   if (e.fail && e.fail(r, mode, x)) {
     ++*errors;
     return 0;
   }
-  const RowFn& f = r < 0 ? e.spec->objective : e.spec->rowFns[static_cast<size_t>(r)];
+  const RowFn& f = r < 0 ? e.def->objective : e.def->rowFns[static_cast<size_t>(r)];
   *value = f(x);
   if ((mode & 2) != 0) {
     for (int k = 0; k < count; ++k) {
@@ -76,7 +76,7 @@ int evaluate(QuorvModel*, void* user, int base, int row, int mode, double* x, in
   return 0;
 }
 
-int load(QuorvModel* m, const Spec& s) {
+int load(QuorvModel* m, const ModelDef& s) {
   std::vector<int> starts{0}, rowIdx;
   std::vector<double> coef;
   for (int j = 0; j < s.cols; ++j) {
@@ -134,7 +134,7 @@ const int kIntParams[] = {QV_IPARAM_NLP_SOLVE_AS_LP, QV_IPARAM_SOLVER_USECUTOFFV
 const int kDouParams[] = {QV_DPARAM_SOLVER_FEASTOL, QV_DPARAM_SOLVER_CUTOFFVAL,
                           QV_DPARAM_SOLVER_OPTTOL};
 
-Snapshot snapshot(QuorvModel* m, const Spec& s) {
+Snapshot snapshot(QuorvModel* m, const ModelDef& s) {
   Snapshot z;
   EXPECT_EQ(QVgetDimensions(m, &z.cols, &z.rows, nullptr, &z.nnz, nullptr, nullptr, nullptr,
                             nullptr, nullptr, nullptr, nullptr),
@@ -176,8 +176,8 @@ Snapshot snapshot(QuorvModel* m, const Spec& s) {
 
 // y defined by the equality y - x^2 = 0 (y free, costless), x in [1, 10];
 // min x with the linear row x <= 5 ('G' 20 makes the rows contradict).
-Spec defined_model(char linearType = 'L', double linearRhs = 5.0) {
-  Spec s;
+ModelDef defined_model(char linearType = 'L', double linearRhs = 5.0) {
+  ModelDef s;
   s.rows = 2;
   s.cols = 2;
   s.c = {1, 0};
@@ -194,8 +194,8 @@ Spec defined_model(char linearType = 'L', double linearRhs = 5.0) {
 
 // min x + y on the disc x^2 + y^2 <= 4 in the box [-10, 10]^2, optionally
 // with the contradicting linear rows x + y >= 10 and x + y <= 5.
-Spec disc_model(bool contradicting) {
-  Spec s;
+ModelDef disc_model(bool contradicting) {
+  ModelDef s;
   s.rows = contradicting ? 3 : 1;
   s.cols = 2;
   s.c = {1, 1};
@@ -222,8 +222,8 @@ Spec disc_model(bool contradicting) {
 }
 
 // No rows; min -1e6 x^2 with x free falls without bound.
-Spec falling_model() {
-  Spec s;
+ModelDef falling_model() {
+  ModelDef s;
   s.cols = 1;
   s.c = {0};
   s.lo = {-kInf};
@@ -237,8 +237,8 @@ Spec falling_model() {
 
 // z + x^2 = 10 with x fixed at 3: the nonlinear part is the constant 9, so
 // z = 1; min z in [-100, 100].
-Spec fixed_nonlinear_model() {
-  Spec s;
+ModelDef fixed_nonlinear_model() {
+  ModelDef s;
   s.rows = 1;
   s.cols = 2;
   s.c = {0, 1};
@@ -258,10 +258,10 @@ class CrashTest : public loadtest::LoadFixture {
   using LoadFixture::model_;
 
  protected:
-  void build(const Spec& s, bool withEvaluator = true) {
-    spec_ = s;
-    eval_.spec = &spec_;
-    ASSERT_EQ(load(model_, spec_), 0);
+  void build(const ModelDef& s, bool withEvaluator = true) {
+    def_ = s;
+    eval_.def = &def_;
+    ASSERT_EQ(load(model_, def_), 0);
     if (withEvaluator) {
       ASSERT_EQ(QVsetFDECallback(model_, evaluate, &eval_), 0);
     }
@@ -271,14 +271,14 @@ class CrashTest : public loadtest::LoadFixture {
     int rc = -1, outcome = -1, solved = -9, row = -1;
   };
   Result run(int attempt = 0) {
-    before_ = snapshot(model_, spec_);
+    before_ = snapshot(model_, def_);
     Result r;
     r.rc = ctrylle_get_start_point(model_, &r.outcome, &r.solved, &r.row, attempt);
-    EXPECT_EQ(snapshot(model_, spec_), before_) << "the model changed";
+    EXPECT_EQ(snapshot(model_, def_), before_) << "the model changed";
     return r;
   }
 
-  Spec spec_;
+  ModelDef def_;
   Snapshot before_;
 
  public:
@@ -290,7 +290,7 @@ int stop_at_once(QuorvModel*, int, void*) { return 1; }
 TEST_F(CrashTest, EachOutcomeFromASmallModelLeavesTheModelAsItWas) {
   struct Case {
     const char* what;
-    std::function<Spec()> spec;
+    std::function<ModelDef()> def;
     std::function<void(CrashTest&)> prepare;
     int rc, outcome, solved, row;
     std::vector<double> x;  // the solution's primal values, when checked
@@ -321,7 +321,7 @@ TEST_F(CrashTest, EachOutcomeFromASmallModelLeavesTheModelAsItWas) {
        QVERR_INTERRUPT, CRASH_INTERRUPTED, 1, 0, {}},
       {"derivatives fail at the final point: the start point comes back",
        [] {
-         Spec s = disc_model(false);
+         ModelDef s = disc_model(false);
          s.nonlinearObjective = {0, 1};
          return s;
        },
@@ -337,7 +337,7 @@ TEST_F(CrashTest, EachOutcomeFromASmallModelLeavesTheModelAsItWas) {
     TearDown();
     SetUp();
     eval_ = Evaluator{};
-    build(c.spec());
+    build(c.def());
     if (c.prepare) c.prepare(*this);
     const Result r = run();
     EXPECT_EQ(r.rc, c.rc);
@@ -356,7 +356,7 @@ TEST_F(CrashTest, EachOutcomeFromASmallModelLeavesTheModelAsItWas) {
 TEST_F(CrashTest, EasyModelsAreSettledInTheFirstAttempt) {
   const struct {
     const char* what;
-    std::function<Spec()> spec;
+    std::function<ModelDef()> def;
     int status;
     std::vector<double> x;
   } cases[] = {
@@ -369,8 +369,8 @@ TEST_F(CrashTest, EasyModelsAreSettledInTheFirstAttempt) {
     TearDown();
     SetUp();
     eval_ = Evaluator{};
-    build(c.spec());
-    const Snapshot before = snapshot(model_, spec_);
+    build(c.def());
+    const Snapshot before = snapshot(model_, def_);
     int status = -1;
     ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
     if (c.status == QV_STATUS_GLOBAL_OPTIMUM) {
@@ -381,12 +381,12 @@ TEST_F(CrashTest, EasyModelsAreSettledInTheFirstAttempt) {
     int iterations = -1;
     ASSERT_EQ(QVgetInfo(model_, QV_IINFO_NLP_ITER, &iterations), 0);
     EXPECT_LE(iterations, 1);
-    std::vector<double> x(static_cast<size_t>(spec_.cols));
+    std::vector<double> x(static_cast<size_t>(def_.cols));
     if (!c.x.empty()) {
       ASSERT_EQ(QVgetPrimalSolution(model_, x.data()), 0);
       for (size_t j = 0; j < c.x.size(); ++j) EXPECT_NEAR(x[j], c.x[j], 1e-6) << j;
     }
-    EXPECT_EQ(snapshot(model_, spec_), before);
+    EXPECT_EQ(snapshot(model_, def_), before);
   }
 }
 
@@ -394,7 +394,7 @@ TEST_F(CrashTest, EasyModelsAreSettledInTheFirstAttempt) {
 // towards a finite bound: the objective stays finite, the point ends near
 // the bound and the local solver still runs.
 TEST_F(CrashTest, FiniteBoundStopsTheFallingProbe) {
-  Spec s = falling_model();
+  ModelDef s = falling_model();
   s.up = {1e4};
   build(s);
   const Result r = run();
@@ -406,7 +406,7 @@ TEST_F(CrashTest, FiniteBoundStopsTheFallingProbe) {
 }
 
 TEST_F(CrashTest, AllLinearModelIsLeftAlone) {
-  Spec s = defined_model();
+  ModelDef s = defined_model();
   s.nonlinearRows = {{}, {}};
   build(s);
   const Result r = run();
@@ -439,7 +439,7 @@ TEST(CrashOutcome, SolveCodeAndStatusMapToOutcomes) {
 }
 
 TEST_F(CrashTest, PointsOutsideTheirBoundsEndAtMostOneInside) {
-  Spec s = disc_model(false);
+  ModelDef s = disc_model(false);
   s.cols = 4;
   s.c = {1, 1, 0, 0};
   s.lo = {-10, -10, 0, 0};
@@ -461,7 +461,7 @@ TEST_F(CrashTest, PointsOutsideTheirBoundsEndAtMostOneInside) {
 TEST_F(CrashTest, DefinedColumnPairing) {
   struct Case {
     const char* what;
-    std::function<Spec()> spec;
+    std::function<ModelDef()> def;
     int pairs, covered;
     std::vector<int> rowList;
   } cases[] = {
@@ -470,7 +470,7 @@ TEST_F(CrashTest, DefinedColumnPairing) {
        [] {
          // y1 lies in rows 0 and 1, y2 only in row 1: y2 takes row 1 first,
          // then y1 is alone in row 0. x is nonlinear in row 0.
-         Spec s;
+         ModelDef s;
          s.rows = 2;
          s.cols = 3;
          s.c = {1, 0, 0};
@@ -485,7 +485,7 @@ TEST_F(CrashTest, DefinedColumnPairing) {
        2, 1, {2, 1}},
       {"a linear-row pair alone is dropped",
        [] {
-         Spec s = defined_model();
+         ModelDef s = defined_model();
          // x is nonlinear in the linear row's place: y only defines row 1.
          s.entries = {{{0, 1.0}}, {{1, 1.0}}};
          s.b = {0, 0};
@@ -495,7 +495,7 @@ TEST_F(CrashTest, DefinedColumnPairing) {
        0, 0, {}},
       {"a linear-row pair beside a nonlinear pair is kept",
        [] {
-         Spec s = defined_model();
+         ModelDef s = defined_model();
          s.rows = 3;
          s.cols = 3;
          s.c = {1, 0, 0};
@@ -513,10 +513,10 @@ TEST_F(CrashTest, DefinedColumnPairing) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    build(c.spec(), false);
-    std::vector<uint8_t> marks(static_cast<size_t>(spec_.cols), 0);
-    for (int j = 0; j < spec_.cols; ++j)
-      if (!spec_.nonlinearRows[static_cast<size_t>(j)].empty()) marks[static_cast<size_t>(j)] = CRASH_MARK_ROW;
+    build(c.def(), false);
+    std::vector<uint8_t> marks(static_cast<size_t>(def_.cols), 0);
+    for (int j = 0; j < def_.cols; ++j)
+      if (!def_.nonlinearRows[static_cast<size_t>(j)].empty()) marks[static_cast<size_t>(j)] = CRASH_MARK_ROW;
     CrashPairs pairs;
     int covered = -1;
     ASSERT_EQ(ctrylle_find_defined_columns(model_, 0, &pairs, &covered, marks.data()), 0);
@@ -529,7 +529,7 @@ TEST_F(CrashTest, DefinedColumnPairing) {
 TEST_F(CrashTest, BackSubstitutionKeepsDefinedValuesInTheirBounds) {
   // Row 0 (nonlinear): y = x^2 with y in [0, 4]; row 1 (linear): w = 2x with
   // w in [0, 4]. At x = 3 both leave their bounds.
-  Spec s;
+  ModelDef s;
   s.rows = 2;
   s.cols = 3;
   s.c = {0, 0, 0};
@@ -568,7 +568,7 @@ TEST_F(CrashTest, BackSubstitutionKeepsDefinedValuesInTheirBounds) {
 }
 
 TEST_F(CrashTest, ElasticColumnsByRowType) {
-  Spec s = disc_model(false);
+  ModelDef s = disc_model(false);
   s.rows = 4;
   s.b = {4, 1, 1, 0};
   s.types = "LEGN";
@@ -631,7 +631,7 @@ TEST_F(LinearPartTest, TimeLimitsAndSettingsPutBack) {
     if (c.usedUp) model_->sol->startTime.seconds -= 100;
     const Timestamp start = model_->sol->startTime;
     const int32_t simIter = model_->sol->simIter, barIter = model_->sol->barIter;
-    const Snapshot before = snapshot(model_, spec_);
+    const Snapshot before = snapshot(model_, def_);
     const double costs[] = {model_->objCoef[0], model_->objCoef[1]};
     double x[2] = {0, 0};
     int status = -1;
@@ -641,7 +641,7 @@ TEST_F(LinearPartTest, TimeLimitsAndSettingsPutBack) {
     } else {
       EXPECT_EQ(status, c.status);
     }
-    EXPECT_EQ(snapshot(model_, spec_), before);
+    EXPECT_EQ(snapshot(model_, def_), before);
     EXPECT_EQ(model_->objCoef[0], costs[0]);
     EXPECT_EQ(model_->objCoef[1], costs[1]);
     EXPECT_EQ(model_->sol->startTime.seconds, start.seconds);
@@ -664,7 +664,7 @@ TEST_F(LinearPartTest, TimeLimitsAndSettingsPutBack) {
 TEST_F(CrashTest, CoefficientCleanUpWithAndWithoutThePoint) {
   // Row 0: 1e-12 x (nonlinear) + y <= 1e30 region; x at 1e7 gives the term
   // 1e-5, kept by the point test, dropped without it.
-  Spec s;
+  ModelDef s;
   s.rows = 1;
   s.cols = 2;
   s.c = {0, 1};
@@ -717,7 +717,7 @@ class ReductionTest : public CrashTest {
   // a x <= 0. A first step of 5e-4 lowers row 0's violation by 200 and
   // raises row 1's by a * 5e-4.
   void build_trade(double a) {
-    Spec s;
+    ModelDef s;
     s.rows = 2;
     s.cols = 1;
     s.c = {0};
@@ -732,9 +732,9 @@ class ReductionTest : public CrashTest {
     context();
   }
   void context() {
-    marks_.assign(static_cast<size_t>(spec_.cols), 0);
-    for (int j = 0; j < spec_.cols; ++j)
-      if (!spec_.nonlinearRows[static_cast<size_t>(j)].empty()) marks_[static_cast<size_t>(j)] = CRASH_MARK_ROW;
+    marks_.assign(static_cast<size_t>(def_.cols), 0);
+    for (int j = 0; j < def_.cols; ++j)
+      if (!def_.nonlinearRows[static_cast<size_t>(j)].empty()) marks_[static_cast<size_t>(j)] = CRASH_MARK_ROW;
     ctx_.model = model_;
     ctx_.marks = marks_.data();
     ctx_.lower.assign(model_->lower, model_->lower + model_->numCols);
@@ -775,7 +775,7 @@ TEST_F(ReductionTest, NonlinearGainAgainstLinearLoss) {
 TEST_F(ReductionTest, WorstRowFirstAndElasticColumnsStay) {
   // Row 0: x0^2 = 5 (violation 5 at 0), row 1: x1^2 = 50 (violation 50);
   // an elastic column of row 1 at the end.
-  Spec s;
+  ModelDef s;
   s.rows = 2;
   s.cols = 2;
   s.c = {0, 0};
@@ -824,9 +824,9 @@ TEST_F(ReductionTest, RoundsUntilTheModelsOwnBoundsOrAnAcceptedPoint) {
   // The disc beside two contradicting linear rows: every round's program is
   // infeasible. Beside a slack linear row instead, the first round's point
   // is accepted. Column upper bounds 5e11 and 1e20.
-  Spec contradicting = disc_model(true);
+  ModelDef contradicting = disc_model(true);
   contradicting.up = {5e11, 1e20};
-  Spec slack = contradicting;
+  ModelDef slack = contradicting;
   slack.rows = 2;
   slack.b = {4, 100};
   slack.types = "LL";
@@ -834,7 +834,7 @@ TEST_F(ReductionTest, RoundsUntilTheModelsOwnBoundsOrAnAcceptedPoint) {
   slack.rowFns.resize(2);
   const struct {
     const char* what;
-    const Spec* spec;
+    const ModelDef* def;
     int flag;
     size_t solves;
     int outcome;
@@ -847,12 +847,12 @@ TEST_F(ReductionTest, RoundsUntilTheModelsOwnBoundsOrAnAcceptedPoint) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    build(*c.spec);
+    build(*c.def);
     context();
     second_ = c.flag;
     std::vector<double> seen;
     ASSERT_EQ(QVsetCallback(model_, count_solves, &seen), 0);
-    const Snapshot before = snapshot(model_, spec_);
+    const Snapshot before = snapshot(model_, def_);
     double x[] = {1.0, 1.0};
     CrashEval e;
     ASSERT_EQ(ctrylle_evaluate_point(ctx_, &e, 1e-5, 3, x), 0);
@@ -860,7 +860,7 @@ TEST_F(ReductionTest, RoundsUntilTheModelsOwnBoundsOrAnAcceptedPoint) {
     ASSERT_EQ(ctrylle_linear_phase(ctx_, x, &e, &merit, &penalty, 1e8), 0);
     EXPECT_EQ(seen.size(), 2 * c.solves);
     EXPECT_EQ(outcome_, c.outcome);
-    EXPECT_EQ(snapshot(model_, spec_), before);
+    EXPECT_EQ(snapshot(model_, def_), before);
     EXPECT_EQ(penalty, 512.0);
     if (c.solves == 7) {
       // The last program ran in the model's own bounds, as written.
@@ -885,7 +885,7 @@ class ImproveRulesTest : public CrashTest {
  protected:
   void SetUp() override {
     CrashTest::SetUp();
-    Spec s = disc_model(false);
+    ModelDef s = disc_model(false);
     s.cols = 4;
     s.c = {1, 1, 0, 0};
     s.lo = {0, 0, -1e7, -1e7};
