@@ -1,5 +1,4 @@
-// Stand-ins for the reformulation and the relaxation's product rows (see
-// the header).
+// Stand-ins for the reformulation (see the header).
 #include "linearz_reform_placeholder.h"
 
 #include "clib/base/model.h"
@@ -20,9 +19,5 @@ int linearz_reform_rows(QuorvModel* model, int32_t* changed) {
   if (changed != nullptr) *changed = 0;
   return not_available(model);
 }
-
-int linearz_add_product_rows(QuorvModel* model) { return not_available(model); }
-
-int linearz_add_product_rows_by_row(QuorvModel* model) { return not_available(model); }
 
 extern "C" QV_API int QVReformModel(QuorvModel* pModel) { return not_available(pModel); }

@@ -1,7 +1,6 @@
-// Stand-ins for the algebraic row reformulation and for the product rows of
-// the relaxation, which the library does not have yet. Each answers 2033
-// without instruction lists and 2029 ("not available") otherwise, and
-// changes nothing.
+// Stand-ins for the algebraic row reformulation, which the library does not
+// have yet. Each answers 2033 without instruction lists and 2029 ("not
+// available") otherwise, and changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,3 @@ struct QuorvModel;
 // Reports in *changed (may be null) whether the reformulation would change
 // a row: not available.
 int linearz_reform_rows(QuorvModel* model, int32_t* changed);
-// Product rows of a working model of the relaxation: not available.
-int linearz_add_product_rows(QuorvModel* model);
-int linearz_add_product_rows_by_row(QuorvModel* model);
