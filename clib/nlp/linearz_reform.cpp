@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "clib/base/model.h"
@@ -14,6 +15,7 @@
 #include "linearz_build.h"
 #include "linearz_compact.h"
 #include "linearz_expand.h"
+#include "linearz_product_rows.h"
 #include "linearz_terms.h"
 #include "quorv.h"
 
@@ -28,6 +30,8 @@ constexpr int32_t kAnalysis = 2;
 constexpr int32_t kLargeSum = 200;
 // Rows of the buffer of named subexpressions.
 constexpr int32_t kNamedRows = 100;
+// Passes of one row at most.
+constexpr int32_t kMaxPasses = 50;
 
 // The state of one row's passes.
 struct Passes {
@@ -556,7 +560,9 @@ int linearz_reform_row(QuorvModel* model, int32_t row, int32_t mode, CodeBuffer*
   int rc = QVERR_OK;
   int32_t from = start, to = end;
   bool emitted = false;
-  for (;;) {
+  // Every pass keeps the row's value, so a row whose schedule does not
+  // settle keeps the words of its last pass.
+  for (int32_t pass = 0; pass < kMaxPasses; ++pass) {
     rc = gopbbman_poll_interrupt(model);
     if (rc != QVERR_OK) break;
     rc = walk(r, s, from, to);
@@ -670,11 +676,11 @@ int reform_model(QuorvModel* model) {
       if (options == 0 || !nonlinear) {
         rc = copy_row(&work, b, k);
       } else if (which == 1 && model->reformState < 0 && k >= -model->reformState &&
-                 !(has_flags(*b) && (row_flags(*b, k) & 0x40) != 0)) {
+                 !(has_flags(*b) && (row_flags(*b, k) & LINEARZ_ROW_PRODUCT) != 0)) {
         if (has_flags(*b)) row_flags(*b, k) &= ~LINEARZ_ROW_PRODUCT_SUM;
         rc = linearz_reform_row(model, k, 0, b, tables, &work, nullptr);
       } else {
-        if (has_flags(*b)) row_flags(*b, k) &= ~LINEARZ_ROW_WOULD_CHANGE;
+        if (which == 1 && has_flags(*b)) row_flags(*b, k) &= ~LINEARZ_ROW_WOULD_CHANGE;
         rc = linearz_expand_row(k, options, &work.snapshot, b, tables, &work.expr);
       }
       if (rc != QVERR_OK) return rc;
