@@ -599,6 +599,7 @@ int linearz_reform_row(QuorvModel* model, int32_t row, int32_t mode, CodeBuffer*
     } else {
       break;
     }
+    if (pass + 1 == kMaxPasses) break;  // the words just written stay
     // The next walk runs over the words just written.
     from = static_cast<int32_t>(work->snapshot.size());
     work->snapshot.insert(work->snapshot.end(), buffer->words + buffer->start[row],

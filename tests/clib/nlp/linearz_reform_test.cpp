@@ -71,6 +71,10 @@ TEST_F(Reform, RowsKeepTheirValuesAtEveryPoint) {
       {"-(x y) + 2 x z - z", {V, 0, V, 1, MUL, NEG, N, 0, V, 0, MUL, V, 2, MUL, ADD, V, 2, SUB}},
       {"(x + y)^2 + x", {V, 0, V, 1, ADD, N, 0, POW, V, 0, ADD}},
       {"EXP(x) y + EXP(x) z", {V, 0, EP_EXP, V, 1, MUL, V, 0, EP_EXP, V, 2, MUL, ADD}},
+      // Pairs that share columns over and over: the passes must settle.
+      {"x y + x z + y z + x x + y y + z x + z y + x y",
+       {V, 0, V, 1, MUL, V, 0, V, 2, MUL, ADD, V, 1, V, 2, MUL, ADD, V, 0, V, 0, MUL, ADD,
+        V, 1, V, 1, MUL, ADD, V, 2, V, 0, MUL, ADD, V, 2, V, 1, MUL, ADD, V, 0, V, 1, MUL, ADD}},
   };
   load(cases, {2, 4, 5});
   const auto pts = grid();
@@ -79,6 +83,7 @@ TEST_F(Reform, RowsKeepTheirValuesAtEveryPoint) {
     before.emplace_back();
     for (const auto& p : pts) before.back().push_back(value(static_cast<int>(i) + 1, p));
   }
+  ASSERT_EQ(model_->instr->constraints.rowCount, static_cast<int>(cases.size()) + 1);
   ASSERT_EQ(QVReformModel(model_), 0);
   ASSERT_EQ(model_->instr->constraints.rowCount, static_cast<int>(cases.size()) + 1);
   for (size_t i = 0; i < cases.size(); ++i)
