@@ -20,21 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_rng.h"
 #include "quorv.h"
 
 namespace {
 
 constexpr double kInf = 1e30;
 
-// The library's generator: state * 214013 + 2531011, bits 16 to 30.
-struct Rng {
-  uint32_t state = 1;
-  int next() {
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7fff);
-  }
-  int below(int n) { return static_cast<int>((static_cast<int64_t>(next()) << 15 | next()) % n); }
-};
+using Rng = BenchRng;
 
 struct Model {
   std::string name;

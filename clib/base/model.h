@@ -451,6 +451,12 @@ struct QuorvModel {
   int32_t instrKept;
   int32_t instrLoading;
   int32_t relaxBaseRows;
+  // The model a working model of the relaxation was built from (null in a
+  // user's model); its row r is the working model's row r.
+  QuorvModel* sourceModel;
+  // Set by the relaxation before it reformulates a working model: -S when
+  // the constraint rows from S on are rewritten duplicates, else 1.
+  int32_t reformState;
   // Linearization maps (rows + 1 entries each) and the report of the last
   // load-time linearization: rows, columns and integer columns before, the
   // same added, and the lengths of the two maps.

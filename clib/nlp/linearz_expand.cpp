@@ -21,17 +21,6 @@ constexpr int32_t kFlagComposite = 3;
 constexpr int32_t kLargeOperandWords = 12;
 constexpr int32_t kSmallOperandWords = 3;
 
-bool is_atom(int32_t op) {
-  return op == EP_PI || op == EP_FALSE || op == EP_TRUE || op == EP_PUSH_NUM ||
-         op == EP_PUSH_VAR || op == EP_PUSH_STR;
-}
-
-// The last word of [from, to) that is not EP_NO_OP, or EP_NO_OP.
-int32_t last_live_word(const LinearzWords& w, int32_t from, int32_t to) {
-  for (int32_t i = to - 1; i >= from; --i)
-    if (w[i] != EP_NO_OP) return w[i];
-  return EP_NO_OP;
-}
 
 }  // namespace
 
@@ -61,7 +50,7 @@ int linearz_classify_row_products(int32_t row, int32_t mode, const LinearzWords&
       *result = 0;
       return QVERR_OK;
     }
-    if (is_atom(op)) {
+    if (linearz_is_atom(op)) {
       int32_t flag = kFlagNone;
       if (op == EP_PUSH_VAR) {
         const char type = variables->types[source[p + 1]];
@@ -90,8 +79,8 @@ int linearz_classify_row_products(int32_t row, int32_t mode, const LinearzWords&
       if (!plain && *result == 0) {
         const int32_t ls = stack->values[top - 1];
         const int32_t rs = stack->values[top];
-        const int32_t lw = last_live_word(source, ls, rs);
-        const int32_t rw = last_live_word(source, rs, p);
+        const int32_t lw = linearz_last_live_word(source, ls, rs);
+        const int32_t rw = linearz_last_live_word(source, rs, p);
         if ((rs - ls > 2 && (lw == EP_PLUS || lw == EP_MINUS)) ||
             (p - rs > 2 && (rw == EP_PLUS || rw == EP_MINUS)))
           *result = LINEARZ_CLASS_SUM_PRODUCT;
@@ -200,23 +189,6 @@ int linearz_multiply_terms(const LinearzWords& source, LinearzExprWork* work,
 
 namespace {
 
-// One entry with one positive term whose only factor is `group`, in place
-// of the top k entries.
-void replace_top(LinearzExprWork* work, int32_t k, const std::vector<int32_t>& group,
-                 int32_t position, int32_t mark) {
-  const size_t first = work->entries.size() - static_cast<size_t>(k);
-  const int32_t firstTerm = k > 0 ? work->entries[first].firstTerm
-                                  : static_cast<int32_t>(work->terms.size());
-  work->entries.resize(first);
-  work->terms.resize(static_cast<size_t>(firstTerm));
-  LinearzTerm term{static_cast<int32_t>(work->factors.size()), 0, 0};
-  work->factors.insert(work->factors.end(), group.begin(), group.end());
-  work->factors.push_back(LINEARZ_F_END);
-  term.factorEnd = static_cast<int32_t>(work->factors.size());
-  work->entries.push_back({firstTerm, position, mark});
-  work->terms.push_back(term);
-}
-
 int32_t top_mark(const LinearzExprWork* work, int32_t k) {
   int32_t mark = 0;
   for (int32_t i = 0; i < k; ++i)
@@ -247,7 +219,7 @@ int expand_once(int32_t row, int32_t options, LinearzWords* source, CodeBuffer* 
     }
     if (!instr_is_opcode(op) || linearz_is_vector_push(op)) return QVERR_INSTRUCT_SYNTAX;
     const int32_t size = linearz_instruction_size(w.data(), p);
-    if (is_atom(op)) {
+    if (linearz_is_atom(op)) {
       const int32_t firstTerm = static_cast<int32_t>(work->terms.size());
       work->entries.push_back({firstTerm, p, op == EP_PUSH_VAR ? 1 : 0});
       const int32_t fs = static_cast<int32_t>(work->factors.size());
@@ -329,7 +301,7 @@ int expand_once(int32_t row, int32_t options, LinearzWords* source, CodeBuffer* 
       if (rc != QVERR_OK) return rc;
       group.push_back(p);
     }
-    replace_top(work, k, group, first, mark);
+    linearz_replace_top(work, k, group, first, mark);
     p += size;
   }
   if (anyWord && work->entries.size() != 1) return QVERR_INSTRUCT_SYNTAX;

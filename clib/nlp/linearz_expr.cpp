@@ -179,3 +179,29 @@ int32_t linearz_operand_count(const int32_t* words, int32_t p) {
       return info->pops;
   }
 }
+
+bool linearz_is_atom(int32_t op) {
+  return op == EP_PI || op == EP_FALSE || op == EP_TRUE || op == EP_PUSH_NUM ||
+         op == EP_PUSH_VAR || op == EP_PUSH_STR;
+}
+
+int32_t linearz_last_live_word(const LinearzWords& w, int32_t from, int32_t to) {
+  for (int32_t i = to - 1; i >= from; --i)
+    if (w[i] != EP_NO_OP) return w[i];
+  return EP_NO_OP;
+}
+
+void linearz_replace_top(LinearzExprWork* work, int32_t k, const std::vector<int32_t>& group,
+                         int32_t position, int32_t mark) {
+  const size_t first = work->entries.size() - static_cast<size_t>(k);
+  const int32_t firstTerm = k > 0 ? work->entries[first].firstTerm
+                                  : static_cast<int32_t>(work->terms.size());
+  work->entries.resize(first);
+  work->terms.resize(static_cast<size_t>(firstTerm));
+  LinearzTerm term{static_cast<int32_t>(work->factors.size()), 0, 0};
+  work->factors.insert(work->factors.end(), group.begin(), group.end());
+  work->factors.push_back(LINEARZ_F_END);
+  term.factorEnd = static_cast<int32_t>(work->factors.size());
+  work->entries.push_back({firstTerm, position, mark});
+  work->terms.push_back(term);
+}

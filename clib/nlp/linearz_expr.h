@@ -116,3 +116,13 @@ int linearz_write_terms(const LinearzWords& words, const LinearzExprWork& work, 
 // The number of stack operands the operator at words[p] takes (counted
 // forms read from their operand words); -1 for a word that is no opcode.
 int32_t linearz_operand_count(const int32_t* words, int32_t p);
+
+// True for the words that push one value (a number, column, string, EP_PI,
+// EP_FALSE, EP_TRUE).
+bool linearz_is_atom(int32_t op);
+// The last word of [from, to) that is not EP_NO_OP, or EP_NO_OP.
+int32_t linearz_last_live_word(const LinearzWords& w, int32_t from, int32_t to);
+// One entry with one term of sign 0 whose only factor is `group`, in place
+// of the top k entries.
+void linearz_replace_top(LinearzExprWork* work, int32_t k, const std::vector<int32_t>& group,
+                         int32_t position, int32_t mark);

@@ -261,7 +261,7 @@ TEST_F(LinearizeRows, RowsHoldingCopiedNonlinearCodeAreClassedNonlinear) {
   EXPECT_EQ(withSin, 1);
 }
 
-TEST_F(LinearizeRows, ReformulationIsNotAvailableYet) {
+TEST_F(LinearizeRows, ReformulationNeedsInstructionLists) {
   EXPECT_EQ(QVReformModel(nullptr), 2010);
   EXPECT_EQ(QVReformModel(model_), 2033);
   EXPECT_EQ(QVlinearizeModel(model_, 2), 2033);
@@ -270,7 +270,7 @@ TEST_F(LinearizeRows, ReformulationIsNotAvailableYet) {
   l.row('L', {V, 0, N, 0, SUB});
   l.numbers = {1};
   ASSERT_EQ(l.load(model_, 1, {-3}, {3}), 0);
-  EXPECT_EQ(QVReformModel(model_), 2029);
+  EXPECT_EQ(QVReformModel(model_), 0);
 }
 
 }  // namespace
