@@ -126,7 +126,6 @@ int32_t bandb_fix_tight_rows(BnbState* state, const double* slacks);
 int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
                                  int32_t* count_out);
 int bandb_tree_reorder(BnbState* state, int32_t node);
-int bandb_bound_tightening_at_node(BnbState* state);
 int divbandb_reactivate_violated_cuts(BnbState* state, const double* x, int* rc);
 int divbandb_tree_cut_pass(BnbState* state, int32_t objective_cuts, int* rc);
 int divbandb_tree_clique_disaggregation_pass(BnbState* state, int* rc);

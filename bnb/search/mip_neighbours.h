@@ -21,7 +21,6 @@ int tklsknap_subsolve_with_fixings(BnbState* state, int32_t deadline, int32_t* s
 int bnbheu_reduced_cost_fixing(BnbState* state, int32_t room, int32_t mode, int32_t round,
                                int32_t zero, int32_t* did, int32_t* stop);
 int bandb_probe_round(BnbState* state, int32_t mode, int32_t round, int32_t* changes);
-int bandb_probe_binaries(BnbState* state);
 // Global reduced-cost fixing and column propagation (bandb_global_fix.cpp):
 // the columns fixed, or -1 when probing proved the problem infeasible; full
 // allows probing, removal of an emptied node and compaction of the integer
