@@ -138,10 +138,16 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
 // node bounds (global: also the node bounds and the working model); true
 // when one moved.
 bool bandb_round_implied_integers(BnbState* state, double* lo, double* up, int32_t global);
-// Row strengthening from the rows' activity bounds (not in the search yet:
-// it changes nothing and answers 0).
+// ---------------------------------------------------------------------------
+// Row strengthening (bandb_strengthen.cpp): coefficients of inequality rows
+// tightened from the activity bounds over the given column bounds, in the
+// row copy and its sums, the caller's right-hand sides and the working
+// model. 0 nothing changed, 1 changed, 2 changed with an entry removed.
 int32_t bandb_strengthen_rows(BnbState* state, const double* lower, const double* upper,
                               double* rhs);
+// The switched-column part alone: its changed flag plus its removed flag.
+int32_t bandb_strengthen_switch_rows(BnbState* state, const double* lower, const double* upper,
+                                     double* rhs);
 
 // ---------------------------------------------------------------------------
 // Recording a change for a node's subtree (bandb_node_record.cpp).

@@ -11,6 +11,3 @@ int bandb_propagate_graph_fixing(BnbState*, int32_t, int32_t, int32_t* count_out
 }
 // Tree reordering after a fathom: off.
 int bandb_tree_reorder(BnbState*, int32_t) { return 0; }
-// Row strengthening and coefficient tightening: not in the search yet; no
-// row changes.
-int32_t bandb_strengthen_rows(BnbState*, const double*, const double*, double*) { return 0; }
