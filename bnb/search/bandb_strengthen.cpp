@@ -113,12 +113,7 @@ struct Strengthen {
     return {lower[j], upper[j], lower[j] > -BB_INF_SUMS, upper[j] < BB_INF_SUMS};
   }
   // No dual test may trust a dual of the row's old form.
-  void clear_duals(int32_t i) {
-    if (s->root_row_dual == nullptr || s->root_rc_saved == 0) return;
-    s->root_row_dual[i] = 0.0f;
-    if (s->snapshot.duals != nullptr) s->snapshot.duals[i] = 0.0;
-    if (s->snapshot.ipm_duals != nullptr) s->snapshot.ipm_duals[i] = 0.0;
-  }
+  void clear_duals(int32_t i) { bandb_clear_row_duals(s, i); }
   void set_entry(int32_t i, int32_t j, double v) {
     LMatrix* R = lp().row_matrix;
     for (int32_t q = R->start[i]; q < R->start[i + 1]; ++q)

@@ -4,10 +4,5 @@
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 
-// Conflict-graph fixings: none.
-int bandb_propagate_graph_fixing(BnbState*, int32_t, int32_t, int32_t* count_out) {
-  *count_out = 0;
-  return 0;
-}
 // Tree reordering after a fathom: off.
 int bandb_tree_reorder(BnbState*, int32_t) { return 0; }
