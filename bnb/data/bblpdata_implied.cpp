@@ -31,6 +31,11 @@ constexpr double kCutoffCoefDouble = 1e-6;
 constexpr int32_t kLongRow = 49;
 constexpr double kFreshDiffers = 1e-9;
 constexpr double kFreshAgrees = 1e-14;
+// A candidate whose own removed term reaches this size is always checked
+// against fresh sums: the stored side holds the term, and taking it out
+// again leaves rounding noise of its size (a bound of -1e20 is finite in
+// the sums; removing 3e20 leaves the other terms' -1124 as 0).
+constexpr double kCancelTerm = 1e8;
 // Explicit bounds beyond this that the rows imply anyway are relaxed.
 constexpr double kHugeBound = 1e16;
 // Integer bounds at and beyond these read as infinite in the integer passes.
@@ -47,6 +52,8 @@ struct Candidates {
   int32_t up_src = kNoSource;
   double lo_coef = 0.0;
   double up_coef = 0.0;
+  bool lo_cancel = false;  // the candidate lost a huge own term: check it fresh
+  bool up_cancel = false;
 };
 
 // Everything the candidate search reads besides the record.
@@ -81,7 +88,10 @@ bool trusted_row(const BbLpData* lp, int32_t r) {
 
 // Candidates from one source's quantities (column j already taken out);
 // k is the number of other terms.
-void offer(Candidates* cand, double a, const BbTerms& q, int32_t k, int32_t source) {
+// own_min/own_max: the column's own finite terms taken out of the minimum
+// and maximum sides (0 when none).
+void offer(Candidates* cand, double a, const BbTerms& q, int32_t k, int32_t source,
+           double own_min, double own_max) {
   const bool min_all = q.min_finite == k;
   const bool max_all = q.max_finite == k;
   double U = 0, L = 0;
@@ -96,15 +106,21 @@ void offer(Candidates* cand, double a, const BbTerms& q, int32_t k, int32_t sour
   auto refused = [&](double v) {
     return v != 0.0 && std::fabs(a) < kSmallTerm && std::fabs(a * v) < kSmallTerm;
   };
+  // The upper candidate of a > 0 and the lower of a < 0 come from the
+  // minimum side; the others from the maximum side.
+  const double up_own = std::fabs(a > 0 ? own_min : own_max);
+  const double lo_own = std::fabs(a > 0 ? own_max : own_min);
   if (u_ok && U < kCandidateRange && (cand->up_src == kNoSource || U < cand->up) && !refused(U)) {
     cand->up = U;
     cand->up_src = source;
     cand->up_coef = a;
+    cand->up_cancel = up_own >= kCancelTerm;
   }
   if (l_ok && L > -kCandidateRange && L > cand->lo && !refused(L)) {
     cand->lo = L;
     cand->lo_src = source;
     cand->lo_coef = a;
+    cand->lo_cancel = lo_own >= kCancelTerm;
   }
 }
 
@@ -145,6 +161,13 @@ void recompute_stale(Context& cx, int32_t r) {
                                       cx.bnd.col_to_int, cx.bnd.int_lower, cx.bnd.int_upper, r);
 }
 
+// The finite terms a*x_j adds to the minimum and maximum sides (0 none).
+void own_terms(double a, const BbBound& b, double* own_min, double* own_max) {
+  const bool min_at_l = a > 0;
+  *own_min = (min_at_l ? b.lf : b.uf) ? a * (min_at_l ? b.l : b.u) : 0.0;
+  *own_max = (min_at_l ? b.uf : b.lf) ? a * (min_at_l ? b.u : b.l) : 0.0;
+}
+
 // Candidate bounds of column j with current bounds b.
 Candidates implied_bounds(Context& cx, int32_t j, const BbBound& b, double cur_lo,
                           double cur_up) {
@@ -160,7 +183,9 @@ Candidates implied_bounds(Context& cx, int32_t j, const BbBound& b, double cur_l
     BbTerms q = cutoff_terms(lp, cx.cutoff, lp->obj_rhs_minus_min, lp->obj_rhs_minus_max,
                              lp->obj_min_finite, lp->obj_max_finite);
     q.remove(c, b);
-    offer(&cand, c, q, lp->obj_terms, kCutoffSource);
+    double own_min, own_max;
+    own_terms(c, b, &own_min, &own_max);
+    offer(&cand, c, q, lp->obj_terms, kCutoffSource, own_min, own_max);
   }
   for_column(lp, j, [&](int32_t r, double a) {
     if (r < 0 || r >= lp->nrows) return;
@@ -172,7 +197,9 @@ Candidates implied_bounds(Context& cx, int32_t j, const BbBound& b, double cur_l
     BbTerms q{lp->rhs_minus_min[r], lp->rhs_minus_max[r], lp->min_finite[r], lp->max_finite[r],
               lp->row_nnz[r]};
     q.remove(a, b);
-    offer(&cand, a, q, lp->row_nnz[r] - 1, r);
+    double own_min, own_max;
+    own_terms(a, b, &own_min, &own_max);
+    offer(&cand, a, q, lp->row_nnz[r] - 1, r, own_min, own_max);
   });
   return cand;
 }
@@ -292,10 +319,11 @@ void confirm_implied_bounds(Context& cx, int32_t j, const BbBound& b, double cur
     }
   };
   (void)b;
-  if (cand->lo_src != kNoSource && cand->lo > cur_lo && !skip_check(cx, cand->lo_src, *cand))
+  if (cand->lo_src != kNoSource && cand->lo > cur_lo &&
+      (cand->lo_cancel || !skip_check(cx, cand->lo_src, *cand)))
     settle(true, cand->lo_src, cand->lo_coef);
   if (!upper_settled && cand->up_src != kNoSource && cand->up < cur_up &&
-      !skip_check(cx, cand->up_src, *cand))
+      (cand->up_cancel || !skip_check(cx, cand->up_src, *cand)))
     settle(false, cand->up_src, cand->up_coef);
 }
 

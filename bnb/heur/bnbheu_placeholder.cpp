@@ -3,6 +3,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
+#include "quorv.h"
 
 // Heuristic reduced-cost fixing: nothing fixed, no stop.
 int bnbheu_reduced_cost_fixing(BnbState*, int32_t, int32_t, int32_t, int32_t, int32_t* did,
@@ -11,8 +12,9 @@ int bnbheu_reduced_cost_fixing(BnbState*, int32_t, int32_t, int32_t, int32_t, in
   *stop = 0;
   return 0;
 }
-// Sub-MIP heuristic: nothing found.
-int bnbheu_submip_heuristic(BnbState*) { return 0; }
+// Sub-MIP restart: not available, so the caller searches the tree itself
+// (answering 0 would end the search as if the restart had settled it).
+int bnbheu_submip_heuristic(BnbState*) { return QVERR_NOT_AVAILABLE; }
 // Enumeration heuristic: did nothing.
 int bnbheu_enumeration_heuristic(BnbState*, int32_t, int32_t* added, int* rc, int32_t* res) {
   *added = 0;

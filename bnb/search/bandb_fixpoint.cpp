@@ -6,6 +6,8 @@
 // of the integer bounds puts everything back with bandb_restore_int_bounds.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
@@ -20,13 +22,36 @@ constexpr int32_t kMaxRounds = 11;
 
 int bandb_apply_implications(BnbState* state, int32_t column, int32_t* queue, int32_t queue_cap,
                              int32_t* status) {
+  BnbState* s = state;
   *status = 0;
-  const int32_t p = state->ip.col_to_int[column];
-  if (p < 0 || state->ip.int_lower[p] != state->ip.int_upper[p]) return 0;
-  if (queue_cap < 1) return 0;
-  queue[0] = column;
-  // Implications are read from the conflict graph; a search without one has
-  // none to follow.
+  const int32_t p = s->ip.col_to_int[column];
+  if (p < 0 || s->ip.int_lower[p] != s->ip.int_upper[p]) return 0;
+  if (queue != nullptr && queue_cap >= 1) queue[0] = column;
+  const bool multi = s->ntrees != 0 && s->current_tree >= 0 && s->col_tree != nullptr;
+  std::vector<int32_t> walk{column};
+  for (size_t head = 0; head < walk.size(); ++head) {
+    const size_t tail = walk.size();
+    const int32_t kept = bandb_graph_implications(s, walk[head], &walk, status);
+    if (kept < 0) return 0;
+    for (size_t q = tail; q < tail + kept; ++q) {
+      ++*status;
+      const bool one = walk[q] < 0;
+      const int32_t col = one ? ~walk[q] : walk[q];
+      walk[q] = col;
+      // A column of another tree is counted but keeps its bounds.
+      if (multi && s->col_tree[col] != s->current_tree + 1) continue;
+      const int32_t k = s->ip.col_to_int[col];
+      int32_t* il = s->ip.int_lower;
+      int32_t* iu = s->ip.int_upper;
+      if (one) {
+        bblpdata_change_int_lower(&s->lp, col, il[k], iu[k]);
+        il[k] = iu[k];
+      } else {
+        bblpdata_change_int_upper(&s->lp, col, iu[k], il[k]);
+        iu[k] = il[k];
+      }
+    }
+  }
   return 0;
 }
 

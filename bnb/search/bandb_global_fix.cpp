@@ -217,7 +217,7 @@ int bandb_global_redcost_fixing(BnbState* state, int32_t full, int32_t* node_rem
   if (run.fixed > 0) run.recompute_activities();
   bool infeasible = false;
   if (full != 0 && !multi) {
-    const int r = bandb_probe_binaries(s);
+    const int r = bandb_tighten_bounds(s, 0);
     run.fixed += std::abs(r);
     if (r < 0) infeasible = true;
   }

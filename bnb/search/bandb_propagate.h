@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "bnb/data/bblpdata.h"
 
@@ -88,9 +89,17 @@ int bandb_propagate_change(BnbState* state, int32_t column, int32_t at_upper,
 
 // Follows the conflict-graph implications of a fixed binary in the working
 // integer bounds; *status -1 on a contradiction, else the implied fixings.
-// The queue holds at least the queued entries and one neighbour list.
+// queue[0] (when queue_cap allows) receives the column; the walk keeps its
+// own queue, which grows as needed.
 int bandb_apply_implications(BnbState* state, int32_t column, int32_t* queue, int32_t queue_cap,
                              int32_t* status);
+// One expansion of the walk: the literals adjacent to fixed binary c's own
+// literal, appended to the queue as coded implications (col: must be 0,
+// ~col: must be 1) for the columns not yet fixed; the number appended, or
+// -1 with *status -1 when one contradicts a column fixed below its global
+// bounds. Nothing without a conflict graph or when c is not a fixed binary.
+int32_t bandb_graph_implications(BnbState* state, int32_t c, std::vector<int32_t>* queue,
+                                 int32_t* status);
 // Repeated tightening of the integer bounds from the rows and the cutoff
 // (at most 11 rounds) with the row check after each productive round:
 // 1 when a bound moved, 0 when nothing happened, negative on infeasibility.
@@ -138,10 +147,36 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
 // node bounds (global: also the node bounds and the working model); true
 // when one moved.
 bool bandb_round_implied_integers(BnbState* state, double* lo, double* up, int32_t global);
-// Row strengthening from the rows' activity bounds (not in the search yet:
-// it changes nothing and answers 0).
+// ---------------------------------------------------------------------------
+// Row strengthening (bandb_strengthen.cpp): coefficients of inequality rows
+// tightened from the activity bounds over the given column bounds, in the
+// row copy and its sums, the caller's right-hand sides and the working
+// model. 0 nothing changed, 1 changed, 2 changed with an entry removed.
 int32_t bandb_strengthen_rows(BnbState* state, const double* lower, const double* upper,
                               double* rhs);
+// The switched-column part alone: its changed flag plus its removed flag.
+int32_t bandb_strengthen_switch_rows(BnbState* state, const double* lower, const double* upper,
+                                     double* rhs);
+
+// ---------------------------------------------------------------------------
+// Coefficient tightening (bandb_coef_tighten.cpp).
+
+// One change of a row: d_a added to the coefficient of `column` (0: none),
+// d_b to the right-hand side.
+struct CoefChange {
+  int32_t column;
+  int32_t row;
+  double d_a;
+  double d_b;
+};
+// Applies the changes, at most one per row, to the row copy and the working
+// model; new entries go into their rows in column order. The records of new
+// entries end at the front of the array; row_marks (m) and col_marks (n) are
+// work. 1 when a row or right-hand side changed, else 0.
+int32_t bandb_tighten_coefficients(BnbState* state, int32_t count, CoefChange* records,
+                                   int32_t* row_marks, int32_t* col_marks);
+// Clears the saved and the relaxation's duals of a row whose form changed.
+void bandb_clear_row_duals(BnbState* state, int32_t row);
 
 // ---------------------------------------------------------------------------
 // Recording a change for a node's subtree (bandb_node_record.cpp).

@@ -12,6 +12,7 @@
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/search/bandb_propagate.h"
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
@@ -472,12 +473,12 @@ struct SolveDriver {
         }
         for (f = 0; f < m && !(state->lp.row_flags[f] & BB_ROW_MAKE_EQUAL); ++f) {
         }
-        if (g == 0) p = bandb_probe_binaries(state);
+        if (g == 0) p = bandb_tighten_bounds(state, 0);
       }
       if (!(state->is_sub_mip && state->outer_bound_mode < 2)) {
         int32_t changes = 0;
         u = bandb_probe_round(state, 1, j, &changes);
-        if (u != 0 && (changes > 10 || j == 0)) p = bandb_probe_binaries(state);
+        if (u != 0 && (changes > 10 || j == 0)) p = bandb_tighten_bounds(state, 0);
       }
       if (p < 0 || u < 0) {
         close_root_infeasible(state);
@@ -629,7 +630,7 @@ struct SolveDriver {
             l > 0 && have_bound_source(state) ? bandb_global_redcost_fixing(state, 1, 0) : 0;
         for (;;) {
           const int32_t v = bandb_probe_round(state, 1, i++, nullptr);
-          if (v != 0 && bandb_probe_binaries(state) < 0) {
+          if (v != 0 && bandb_tighten_bounds(state, 0) < 0) {
             close_root_infeasible(state);
             next = Next::kFinish;
             break;
@@ -693,11 +694,12 @@ struct SolveDriver {
     if (within_tolerance(true)) {
       error = 0;
       state->stop_reason = 0;
-    } else if (kSubmipHeuristicSearches && bandb_restart_test(state, z)) {
-      // A root with many integers fixed goes to the sub-MIP heuristic,
-      // which searches it from there.
-      error = bnbheu_submip_heuristic(state);
+    } else if (bandb_restart_test(state, z) &&
+               (error = bnbheu_submip_heuristic(state)) != QVERR_NOT_AVAILABLE) {
+      // The reduced search ran in place of the tree.
     } else {
+      // Without the reduced search the tree goes on from the root as it is.
+      error = 0;
       state->current_tree = 0;
       state->tree_cut_count = bandb_cut_count(state);
       for (int32_t t = 0; t < state->ntrees; ++t) {

@@ -9,9 +9,6 @@
 // for the node's subtree by the presolve pass; the continuous tightenings
 // served the propagation of this call only and are taken back, so nothing
 // node-local reaches the global bounds or the working model unrecorded.
-// The search does not call it yet: at the root of presolved sample models
-// held near an optimum it left the relaxation without a point, and the
-// node switch and the root keep their stand-ins until that is understood.
 #include <algorithm>
 #include <cmath>
 

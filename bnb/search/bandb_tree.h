@@ -121,12 +121,16 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work);
 int32_t bandb_fix_tight_rows(BnbState* state, const double* slacks);
 
 // ---------------------------------------------------------------------------
-// Steps of the node work that are not in the search yet (bandb_tree_placeholders.cpp).
-// None fathoms a node, fixes a column or claims a point it did not find.
+// Conflict-graph fixings (bandb_graph_fix.cpp): follows the implications of
+// a fixed binary, recording each fixing on `node` (-1 or the root: for
+// good); *count_out the fixings, or -1 on a contradiction. 0 or 2001.
 int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
                                  int32_t* count_out);
+
+// ---------------------------------------------------------------------------
+// Steps of the node work that are not in the search yet (bandb_tree_placeholders.cpp).
+// None fathoms a node, fixes a column or claims a point it did not find.
 int bandb_tree_reorder(BnbState* state, int32_t node);
-int bandb_bound_tightening_at_node(BnbState* state);
 int divbandb_reactivate_violated_cuts(BnbState* state, const double* x, int* rc);
 int divbandb_tree_cut_pass(BnbState* state, int32_t objective_cuts, int* rc);
 int divbandb_tree_clique_disaggregation_pass(BnbState* state, int* rc);

@@ -4,15 +4,5 @@
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 
-// Conflict-graph fixings: none.
-int bandb_propagate_graph_fixing(BnbState*, int32_t, int32_t, int32_t* count_out) {
-  *count_out = 0;
-  return 0;
-}
 // Tree reordering after a fathom: off.
 int bandb_tree_reorder(BnbState*, int32_t) { return 0; }
-// Bound tightening of the node switch: no change.
-int bandb_bound_tightening_at_node(BnbState*) { return 0; }
-// Row strengthening and coefficient tightening: not in the search yet; no
-// row changes.
-int32_t bandb_strengthen_rows(BnbState*, const double*, const double*, double*) { return 0; }

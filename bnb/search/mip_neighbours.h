@@ -21,7 +21,6 @@ int tklsknap_subsolve_with_fixings(BnbState* state, int32_t deadline, int32_t* s
 int bnbheu_reduced_cost_fixing(BnbState* state, int32_t room, int32_t mode, int32_t round,
                                int32_t zero, int32_t* did, int32_t* stop);
 int bandb_probe_round(BnbState* state, int32_t mode, int32_t round, int32_t* changes);
-int bandb_probe_binaries(BnbState* state);
 // Global reduced-cost fixing and column propagation (bandb_global_fix.cpp):
 // the columns fixed, or -1 when probing proved the problem infeasible; full
 // allows probing, removal of an emptied node and compaction of the integer
@@ -35,6 +34,3 @@ int divbandb_root_cut_loop(BnbState* state, int32_t room, int32_t extra_room, in
                            int32_t level, int32_t heu_level, int32_t flag1, int32_t flag2,
                            int32_t* stop);
 int bnbheu_submip_heuristic(BnbState* state);
-// Whether bnbheu_submip_heuristic searches: its stand-in finds nothing and
-// leaves the search unfinished, so no root is handed over to it.
-constexpr bool kSubmipHeuristicSearches = false;

@@ -10,4 +10,3 @@ int bandb_probe_round(BnbState*, int32_t, int32_t, int32_t* changes) {
   if (changes != nullptr) *changes = 0;
   return 0;
 }
-int bandb_probe_binaries(BnbState*) { return 0; }

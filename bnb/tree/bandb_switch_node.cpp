@@ -1,6 +1,7 @@
 // Re-aligning the working state with the node in process: the working LP's
 // bounds, and with a rebuild the row activity sums recomputed from the
 // current bounds, then the bound tightening of the node.
+#include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 
 int bandb_switch_node(BnbState* state, int32_t rebuild, int32_t* dead) {
@@ -12,5 +13,7 @@ int bandb_switch_node(BnbState* state, int32_t rebuild, int32_t* dead) {
                                 state->col_upper, state->ip.col_to_int, state->ip.int_lower,
                                 state->ip.int_upper);
   state->switch_cutoff = state->cutoff;
-  return bandb_bound_tightening_at_node(state);
+  // A tree of the multi-tree search is tightened by its own switch.
+  if (state->ntrees != 0 && state->current_tree >= 0) return 0;
+  return bandb_tighten_bounds(state, 1);
 }

@@ -235,3 +235,42 @@ TEST(ImpliedBounds, CutoffRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bound of -1e20 is finite in the sums, so the sides hold the column's own
+// huge term; the candidate left after taking it out again is rounding noise
+// unless it is checked against fresh sums, even from a source whose check
+// would otherwise be skipped (the cut-off row, a long row).
+TEST(ImpliedBounds, CandidateAfterAHugeOwnTermIsCheckedFresh) {
+  struct Case {
+    const char* what;
+    bool long_row;
+    double want_upper;
+  };
+  const Case cases[] = {
+      {"cut-off row 3x - y <= -10, y in [0, 50]", false, 40.0 / 3.0},
+      {"60-entry row x + sum y <= 100, y in [0, 1]", true, 100.0},
+  };
+  for (const Case& c : cases) {
+    Lp lp;
+    lp.cols = {{-1e20, 1e20, 3.0}};
+    if (c.long_row) {
+      Row r{'L', 100, {{0, 1}}};
+      for (int k = 1; k < 60; ++k) {
+        lp.cols.push_back({0, 1});
+        r.entries.push_back({k, 1});
+      }
+      lp.rows = {r};
+    } else {
+      lp.cols.push_back({0, 50, -1.0});
+      lp.rows = {{'L', 1000, {{0, 1}, {1, 1}}}};
+    }
+    Prop p(lp);
+    p.continuous_pass(0, c.long_row ? 0 : 1, -10.0);
+    EXPECT_NEAR(p.lp.upper[0], c.want_upper, 1e-9) << c.what;
+    p.expect_sums_exact();
+  }
+}
+
+}  // namespace

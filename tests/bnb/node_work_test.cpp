@@ -431,7 +431,6 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(bandb_fix_tight_rows(&n.s, nullptr), 0);
   EXPECT_EQ(bandb_tree_reorder(&n.s, root), 0);
-  EXPECT_EQ(bandb_bound_tightening_at_node(&n.s), 0);
   EXPECT_EQ(divbandb_reactivate_violated_cuts(&n.s, n.s.snapshot.x, &rc), 0);
   EXPECT_EQ(rc, 0);
   rc = -1;
@@ -449,11 +448,28 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
   EXPECT_EQ(done, 1);
   EXPECT_EQ(bnbheu_objective_heuristic(&n.s, -1, &proved), 0);
   EXPECT_EQ(proved, 0);
-  int32_t dead = -1;
-  EXPECT_EQ(bandb_switch_node(&n.s, 1, &dead), 0);
-  EXPECT_EQ(dead, 0);
   EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_lower, n.s.ip.int_lower + 3), lo);
   EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_upper, n.s.ip.int_upper + 3), up);
+  EXPECT_EQ(n.s.incumbent_count, 0);
+  EXPECT_EQ(n.s.pool.next_unused, 1);
+}
+
+// The node switch runs the bound tightening: at the root what it proves is
+// global (binaries of cost 1 held down only by an L row go to 0, in the
+// working model too); no node is made and no point claimed.
+TEST(NodeSwitch, TightensTheRootForGood) {
+  Node n(binaries(3));
+  int32_t dead = -1;
+  EXPECT_EQ(bandb_switch_node(&n.s, 1, &dead), 1);
+  EXPECT_EQ(dead, 0);
+  EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_lower, n.s.ip.int_lower + 3),
+            std::vector<int32_t>(3, 0));
+  EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_upper, n.s.ip.int_upper + 3),
+            std::vector<int32_t>(3, 0));
+  for (int32_t j = 0; j < 3; ++j) {
+    EXPECT_EQ(n.s.col_upper[j], 0.0) << j;
+    EXPECT_EQ(n.s.model->upper[j], 0.0) << j;
+  }
   EXPECT_EQ(n.s.incumbent_count, 0);
   EXPECT_EQ(n.s.pool.next_unused, 1);
 }

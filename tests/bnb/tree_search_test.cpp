@@ -260,7 +260,7 @@ TEST(TreeSearch, CutoffObjectiveAndIterationLimit) {
   };
   const Case cases[] = {{25.0, -1, 0, QV_STATUS_GLOBAL_OPTIMUM},
                         {24.0, -1, 0, QV_STATUS_INFEASIBLE},
-                        {0, 3, 2016, -1}};
+                        {0, 1, 2016, -1}};
   for (const Case& c : cases) {
     const Lp lp = samp1(0);
     ModelHolder h;
