@@ -16,6 +16,7 @@
 #include "clib/simplex/spx_params.h"
 #include "clib/dazor/derov4.h"
 #include "clib/nlpsolve/conopt3_solve.h"
+#include "clib/nlpsolve/mswquest.h"
 #include "clib/nlpsolve/nlp_placeholder.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "lmatrix.h"
@@ -774,8 +775,9 @@ int optimize_nlp_local(QuorvModel* m, int method) {
     return QVERR_SOLVER_TYPE;
   }
   if (method == 9 && maxLocal >= 2) {
+    const int r = mswquest_solve(m);
     m->sol->method = kMethodWordMultistart;
-    return mswquest_solve(m, 0, 0, &heurStatus, &attempt, &heurRow);
+    return r;
   }
   int version = kNlpConoptVersion3;
   (void)QVgetModelIntParameter(m, QV_IPARAM_NLP_CONOPT_VER, &version);

@@ -1,6 +1,6 @@
 // Parts of the local nonlinear solve that are not in the library yet: the
-// start-point heuristic, the link to the older local solver and the
-// multistart search. Each answers 2029 (not available) and touches nothing.
+// start-point heuristic and the link to the older local solver. Each answers
+// 2029 (not available) and touches nothing.
 #pragma once
 
 struct QuorvModel;
@@ -14,6 +14,3 @@ int ctrylle_get_start_point(QuorvModel* model, int* status, int* solved, int* ro
 // The older local solver's link (same arguments as conopt3_solve).
 int conopt_solve(QuorvModel* model, int reserved1, int reserved2, int* heurStatus, int* attempt,
                  int* heurRow);
-// The multistart search over local solves (same arguments as conopt3_solve).
-int mswquest_solve(QuorvModel* model, int reserved1, int reserved2, int* heurStatus, int* attempt,
-                   int* heurRow);
