@@ -16,6 +16,7 @@
 #include "clib/simplex/spx_params.h"
 #include "clib/dazor/derov4.h"
 #include "clib/nlpsolve/conopt3_solve.h"
+#include "clib/nlpsolve/conopt_solve.h"
 #include "clib/nlpsolve/mswquest.h"
 #include "clib/nlpsolve/nlp_placeholder.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
@@ -783,7 +784,7 @@ int optimize_nlp_local(QuorvModel* m, int method) {
   (void)QVgetModelIntParameter(m, QV_IPARAM_NLP_CONOPT_VER, &version);
   m->sol->method = kMethodWordLocal;
   return version == kNlpConoptVersion3 ? conopt3_solve(m, 0, 0, &heurStatus, &attempt, &heurRow)
-                                       : conopt_solve(m, 0, 0, &heurStatus, &attempt, &heurRow);
+                                       : conopt_solve(m, 0, nullptr, &heurStatus, &attempt, &heurRow);
 }
 
 }  // namespace

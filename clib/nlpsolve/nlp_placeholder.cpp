@@ -6,5 +6,3 @@
 bool ctrylle_heuristic_available() { return false; }
 
 int ctrylle_get_start_point(QuorvModel*, int*, int*, int*, int) { return QVERR_NOT_SUPPORTED; }
-
-int conopt_solve(QuorvModel*, int, int, int*, int*, int*) { return QVERR_NOT_SUPPORTED; }
