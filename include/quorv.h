@@ -1100,6 +1100,32 @@ QV_API int QVcalcObjGrad(QuorvModel *pModel, double *padX, int nParList, int *pa
                          double *padParGrad);
 QV_API int QVcalcConGrad(QuorvModel *pModel, int nRow, double *padX, int nParList,
                          int *paiParList, double *padParGrad);
+/* Entries for modeling hosts that drive the nonlinear local solve
+   themselves. install_conopt2 installs, for every model of the process, a
+   status and a solution routine that the older local solver's link
+   (QV_IPARAM_NLP_CONOPT_VER 2) calls with its final status and point before
+   its own handling, with the model's evaluation user data; null switches a
+   routine off. tv_NSLP2CON solves the model of *pModel with the local solver
+   its QV_IPARAM_NLP_CONOPT_VER names; the older one uses the host's work
+   array of *pnWorkSize doubles when that size is not 0. tv_CSETPTR writes its
+   29 values into words 0, 1, 3 to 22, 2, 23 to 26, 31 and 30 of the host's
+   32-word record; install_conopt does nothing. */
+typedef int (*QV_CONOPT_STATUS_FUNC)(int *pnModelStatus, int *pnSolverStatus, int *pnIter,
+                                     double *pdObjval, void *pvUserData);
+typedef int (*QV_CONOPT_SOLUTION_FUNC)(const double *padX, const double *padXmar,
+                                       const int *paiXbas, const int *paiXsta, const double *padY,
+                                       const double *padYmar, const int *paiYbas,
+                                       const int *paiYsta, const int *pnVars, const int *pnCons,
+                                       void *pvUserData);
+QV_API void install_conopt(int nWord1, int nWord2, int nWord3);
+QV_API void install_conopt2(QV_CONOPT_STATUS_FUNC pfStatus, QV_CONOPT_SOLUTION_FUNC pfSolution);
+QV_API int tv_NSLP2CON(QuorvModel **pModel, int *pnWorkSize, double *padWork, int *pnHeurStatus,
+                       int *pnAttempt, int *pnHeurRow);
+QV_API void tv_CSETPTR(void **papRecord, void *p1, void *p2, void *p3, void *p4, void *p5,
+                       void *p6, void *p7, void *p8, void *p9, void *p10, void *p11, void *p12,
+                       void *p13, void *p14, void *p15, void *p16, void *p17, void *p18,
+                       void *p19, void *p20, void *p21, void *p22, void *p23, void *p24,
+                       void *p25, void *p26, void *p27, void *p28, void *p29);
 QV_API int QVsetUsercalc(QuorvModel *pModel, QV_USERCALC_FUNC pfUsercalc, void *pvUserData);
 QV_API int QVsetUserInstructCallback(QuorvModel *pModel, QV_USERCALC_FUNC pfUsercalc,
                                      void *pvUserData);

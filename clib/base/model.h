@@ -502,6 +502,7 @@ struct QuorvModel {
   double* conoptWork;
   int32_t conoptWorkSize;
   int32_t conoptRestart;
+  int32_t conoptState[2];  // the older local solver's two words, kept between its solves
   int32_t inKitTask;
   int32_t queryState;
   int32_t cbQueryState;

@@ -16,7 +16,8 @@
 #include "clib/simplex/spx_params.h"
 #include "clib/dazor/derov4.h"
 #include "clib/nlpsolve/conopt3_solve.h"
-#include "clib/nlpsolve/nlp_placeholder.h"
+#include "clib/nlpsolve/conopt_solve.h"
+#include "clib/nlpsolve/mswquest.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "lmatrix.h"
 #include "load.h"
@@ -803,14 +804,15 @@ int optimize_nlp_local(QuorvModel* m, int method) {
     return QVERR_SOLVER_TYPE;
   }
   if (method == 9 && maxLocal >= 2) {
+    const int r = mswquest_solve(m);
     m->sol->method = kMethodWordMultistart;
-    return mswquest_solve(m, 0, 0, &heurStatus, &attempt, &heurRow);
+    return r;
   }
   int version = kNlpConoptVersion3;
   (void)QVgetModelIntParameter(m, QV_IPARAM_NLP_CONOPT_VER, &version);
   m->sol->method = kMethodWordLocal;
   return version == kNlpConoptVersion3 ? conopt3_solve(m, 0, 0, &heurStatus, &attempt, &heurRow)
-                                       : conopt_solve(m, 0, 0, &heurStatus, &attempt, &heurRow);
+                                       : conopt_solve(m, 0, nullptr, &heurStatus, &attempt, &heurRow);
 }
 
 }  // namespace

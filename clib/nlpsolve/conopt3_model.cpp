@@ -242,6 +242,15 @@ int conopt3_compare_ints(const void* a, const void* b) {
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 
+void conopt3_count_entries(const QuorvModel* m, int* entries, int* nonlinear) {
+  *entries = 0;
+  *nonlinear = 0;
+  walk_matrix(m, [&](int, double, int flag) {
+    ++*entries;
+    *nonlinear += flag;
+  }, [](int32_t) {});
+}
+
 int conopt3_build_control_vector(QuorvModel* m, int** vector) {
   *vector = nullptr;
   int32_t* cnt = nullptr;
@@ -249,10 +258,7 @@ int conopt3_build_control_vector(QuorvModel* m, int** vector) {
     return QVERR_NO_MEMORY;
   const NlpParamBlock* p = m->NLPPam;
   int entries = 0, nonlinear = 0;
-  walk_matrix(m, [&](int, double, int flag) {
-    ++entries;
-    nonlinear += flag;
-  }, [](int32_t) {});
+  conopt3_count_entries(m, &entries, &nonlinear);
   const int numvar = m->numCols;
   const int numcon = m->numRows + 1;
   const int zero = 0, one = 1;

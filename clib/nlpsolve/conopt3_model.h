@@ -12,6 +12,10 @@ struct QuorvModel;
 // or 2015 when a definition call refuses its value (*vector then null).
 int conopt3_build_control_vector(QuorvModel* model, int** vector);
 
+// The solver's matrix entries and the nonlinear ones among them, the
+// objective's included.
+void conopt3_count_entries(const QuorvModel* model, int* entries, int* nonlinear);
+
 int conopt3_readmatrix(double* lower, double* curr, double* upper, int* vsta, int* type,
                        double* rhs, int* esta, int* colsta, int* rowno, double* value,
                        int* nlflag, int n, int m, int nz, void* usrmem);

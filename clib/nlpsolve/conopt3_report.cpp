@@ -1,5 +1,6 @@
 #include "clib/nlpsolve/conopt3_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -117,8 +118,16 @@ int conopt3_status(int modsta, int solsta, int iter, double objval, void* usrmem
 int conopt3_solution(const double* xval, const double* xmar, const int* xbas, const int*,
                      const double*, const double* ymar, const int* ybas, const int*, int n, int,
                      void* usrmem) {
-  QuorvModel* m = model_of(usrmem);
-  if (conopt3_solution_record(m) != QVERR_OK) return 0;
+  static constexpr int32_t kTurnedByErrors[] = {1, 3, 4, 5, 8, 9, 12};
+  conopt3_store_solution(model_of(usrmem), xval, xmar, xbas, ymar, ybas, n, kTurnedByErrors,
+                         sizeof kTurnedByErrors / sizeof kTurnedByErrors[0]);
+  return 0;
+}
+
+void conopt3_store_solution(QuorvModel* m, const double* xval, const double* xmar,
+                            const int* xbas, const double* ymar, const int* ybas, int n,
+                            const int32_t* turnedByErrors, int turnedCount) {
+  if (conopt3_solution_record(m) != QVERR_OK) return;
   LpSolution* sol = m->sol;
   if (m->fdeFunc != nullptr) {
     int errors = 0;
@@ -160,15 +169,9 @@ int conopt3_solution(const double* xval, const double* xmar, const int* xbas, co
       sol->slacks[i] = holdsRhs ? -value : m->rhs[i] - value;
     }
   }
-  if (errors > 0) {
-    switch (sol->model_status) {
-      case 1: case 3: case 4: case 5: case 8: case 9: case 12:
-        set_status(sol, QV_STATUS_SOLVER_ERROR, 12, 12, sol->basicStatus);
-        break;
-      default:
-        break;
-    }
-  }
+  if (errors > 0 && std::find(turnedByErrors, turnedByErrors + turnedCount, sol->model_status) !=
+                        turnedByErrors + turnedCount)
+    set_status(sol, QV_STATUS_SOLVER_ERROR, 12, 12, sol->basicStatus);
   sol->pinfeas = nlp_max_row_violation(m, sol->slacks, nullptr);
   for (int32_t i = 0; i < rows; ++i) sol->duals[i] = ymar[i + 1];
   int position = 0;
@@ -192,7 +195,6 @@ int conopt3_solution(const double* xval, const double* xmar, const int* xbas, co
       default: std::fputs("\n fault in conopt solution ", stdout); break;
     }
   }
-  return 0;
 }
 
 int conopt3_message(int, int dmsg, int nmsg, const int* llen, void* usrmem, const char* msgv) {
@@ -228,6 +230,12 @@ int conopt3_progress(int, const int* ints, int, const double* reals, const doubl
                        static_cast<unsigned>(iter + sol->carryNlpIter), static_cast<unsigned>(phase),
                        static_cast<unsigned>(ninf), objective, suminf, rgmax));
   }
+  return conopt3_record_progress(m, iter, ninf, suminf, objective, rgmax);
+}
+
+int conopt3_record_progress(QuorvModel* m, int iter, int ninf, double suminf, double objective,
+                            double rgmax) {
+  LpSolution* sol = m->sol;
   sol->nlpIter = iter;
   sol->nlpProgressObj = objective;
   sol->nlpInfeasRows = ninf;

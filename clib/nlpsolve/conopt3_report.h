@@ -4,6 +4,8 @@
 // receives the model as its user memory.
 #pragma once
 
+#include <cstdint>
+
 struct QuorvModel;
 
 // Creates the model's LpSolution when it has none; an existing one is left
@@ -14,6 +16,18 @@ int conopt3_status(int modsta, int solsta, int iter, double objval, void* usrmem
 int conopt3_solution(const double* xval, const double* xmar, const int* xbas, const int* xsta,
                      const double* yval, const double* ymar, const int* ybas, const int* ysta,
                      int n, int m, void* usrmem);
+// The final point into the model's solution: values, reduced costs, slacks
+// recomputed (nonlinear rows through the evaluation callback), duals and
+// basis. After evaluation errors a model status among `turnedByErrors`
+// becomes 11.
+void conopt3_store_solution(QuorvModel* model, const double* xval, const double* xmar,
+                            const int* xbas, const double* ymar, const int* ybas, int n,
+                            const int32_t* turnedByErrors, int turnedCount);
+// Records one iteration's progress in the solution and runs the progress
+// check; 1 asks the solver to stop (a stop request, or the time limit, which
+// also marks the iteration counter negative and sets 2017).
+int conopt3_record_progress(QuorvModel* model, int iter, int ninf, double suminf,
+                            double objective, double rgmax);
 int conopt3_message(int smsg, int dmsg, int nmsg, const int* llen, void* usrmem,
                     const char* msgv);
 int conopt3_errmsg(int rowno, int colno, int posno, int msglen, void* usrmem, const char* msg);

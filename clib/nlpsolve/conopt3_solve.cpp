@@ -18,7 +18,6 @@
 #include "clib/nlpsolve/conopt3_report.h"
 #include "clib/nlpsolve/ctrylle.h"
 #include "clib/nlpsolve/ctrylle_linearize.h"
-#include "clib/nlpsolve/nlp_placeholder.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "clib/simplex/spx_params.h"
 #include "quorv.h"
@@ -88,7 +87,7 @@ void warm_start_objective(const QuorvModel* m, const double* x, double* c) {
 // A linear program over the model's linear data from the origin moved into
 // the bounds, with the objective linearized there: its point starts a
 // quadratic model that has no start point.
-int quadratic_warm_start(QuorvModel* m) {
+int quadratic_warm_start(QuorvModel* m, int levelBits = 0) {
   LpSolution* sol = m->sol;
   reset_progress(sol, 1.0);
   const int32_t terms = m->numQcNonzeros;
@@ -106,7 +105,7 @@ int quadratic_warm_start(QuorvModel* m) {
     double* objective = m->objCoef;
     m->objCoef = m->qcWork;
     const int level = m->NLPPam != nullptr ? m->NLPPam->NLP_PRELEVEL : 0;
-    rc = derov4_optimize(m, 0, level);
+    rc = derov4_optimize(m, 0, level | levelBits);
     m->objCoef = objective;
     sol = m->sol;
     sol->model_status = model;
@@ -226,23 +225,21 @@ bool conopt3_better_point(double bestViolation, double bestObjective, double vio
          objective * sense < bestObjective * sense;
 }
 
-int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heurRow,
-                          double* best, double* bestViolation, double* bestObjective,
-                          int restored, int* plainSolve) {
-  const int k = *attempt;
-  double v = 1.0;
-  *plainSolve = 0;
-  int rc = conopt3_solution_record(m);
+int conopt3_attempt_start(QuorvModel* m, int k, double* best, double* bestViolation,
+                          double* bestObjective, int* firstCount, int* firstErrors,
+                          double* violation) {
+  double& v = *violation;
+  v = 1.0;
+  *firstCount = 0;
+  *firstErrors = 0;
+  const int rc = conopt3_solution_record(m);
   if (rc != QVERR_OK) return rc;
   LpSolution* sol = m->sol;
-  *heurStatus = kHeurNotRun;
-  *attempt = 0;
   const int32_t n = m->numCols;
-  int firstCount = 0, firstErrors = 0;
   if (m->startPoint != nullptr) {
     std::copy(m->startPoint, m->startPoint + n, sol->x);
     if (k == 0) {
-      firstCount = nlp_count_derivative_terms(m, m->startPoint, &firstErrors);
+      *firstCount = nlp_count_derivative_terms(m, m->startPoint, firstErrors);
       sol = m->sol;
       if (best != nullptr) std::copy(m->startPoint, m->startPoint + n, best);
     }
@@ -266,6 +263,22 @@ int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heu
     sol->pobj = 0.0;
     sol->dobj = 0.0;
   }
+  return QVERR_OK;
+}
+
+int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heurRow,
+                          double* best, double* bestViolation, double* bestObjective,
+                          int restored, int* plainSolve) {
+  const int k = *attempt;
+  double v = 1.0;
+  *plainSolve = 0;
+  *heurStatus = kHeurNotRun;
+  *attempt = 0;
+  int firstCount = 0, firstErrors = 0;
+  int rc = conopt3_attempt_start(m, k, best, bestViolation, bestObjective, &firstCount,
+                                 &firstErrors, &v);
+  if (rc != QVERR_OK) return rc;
+  LpSolution* sol = m->sol;
 
   const bool quadratic = m->numQcNonzeros > 0;
   const int crash = m->NLPPam != nullptr ? m->NLPPam->NLP_USE_QUORV_CRASH : 0;
@@ -465,4 +478,21 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
     sol->pobj = QVcalObjective(m, sol->x, nullptr);
   sol->dobj = sol->pobj;
   return rc;
+}
+
+// The steps the older solver link shares with this driver.
+int conopt3_quadratic_warm_start(QuorvModel* m, int levelBits) {
+  return quadratic_warm_start(m, levelBits);
+}
+
+int conopt3_run_heuristic(QuorvModel* m, int* heurStatus, int* attempt, int* heurRow, int k,
+                          int firstCount, int firstErrors) {
+  return run_heuristic(m, heurStatus, attempt, heurRow, k, firstCount, firstErrors);
+}
+
+void conopt3_basis_from_point(QuorvModel* m) { basis_from_point(m); }
+
+bool conopt3_stops_series(const QuorvModel* m, int rc, int plainSolve, int feasibleAttempts,
+                          int solved) {
+  return stops_series(m, rc, plainSolve, feasibleAttempts, solved);
 }

@@ -27,3 +27,23 @@ int conopt3_solve_attempt(QuorvModel* model, int* heurStatus, int* attempt, int*
 // objective is better in the sense given (1 minimize, -1 maximize).
 bool conopt3_better_point(double bestViolation, double bestObjective, double violation,
                           double objective, double sense);
+
+// Steps shared with the older solver link's driver: the linear warm start
+// of a quadratic model without a start point (`levelBits` or-ed into the
+// nonlinear presolve level), the start-point heuristic's run inside an
+// attempt, basis statuses made up from a put-back point, and whether an
+// attempt's outcome ends the series.
+int conopt3_quadratic_warm_start(QuorvModel* model, int levelBits);
+int conopt3_run_heuristic(QuorvModel* model, int* heurStatus, int* attempt, int* heurRow, int k,
+                          int firstCount, int firstErrors);
+void conopt3_basis_from_point(QuorvModel* model);
+bool conopt3_stops_series(const QuorvModel* model, int rc, int plainSolve, int feasibleAttempts,
+                          int solved);
+// The start of an attempt: the model's start point into the solution (kept
+// as the best point with its violation and objective on the first attempt,
+// and its derivative terms counted), clamped into the bounds, with the
+// progress fields from its row violation (*violation; 1 without a start
+// point). Returns 0 or 2001.
+int conopt3_attempt_start(QuorvModel* model, int k, double* best, double* bestViolation,
+                          double* bestObjective, int* firstCount, int* firstErrors,
+                          double* violation);

@@ -93,6 +93,15 @@ struct MswSolutionStore {
   std::vector<MswStoredSolution*> solutions;
 };
 
+// Outcomes of the local solves that gave no solution to store.
+struct MswOutcomeCounts {
+  int32_t infeasible = 0;        // model status 3 or 9
+  int32_t provenInfeasible = 0;  // model status 3 only
+  int32_t unbounded = 0;
+  int32_t numeric = 0;           // stopped on numerical trouble (2019)
+  int32_t solverError = 0;
+};
+
 // ---- generator, search state, seeds, diversification, combination ----
 
 // Next uniform number in (0, 1) of the search's process-wide generator.
@@ -146,3 +155,19 @@ int mswquest_get_pool_point(MswSearch* search, int32_t index, double* point, dou
 int mswquest_get_best_point(MswSearch* search, double* point, double* value,
                             double* maxViolation, int32_t* index);
 int mswquest_write_summary(MswSearch* search, const char* fileName);
+
+// ---- the search ----
+
+// The multistart search on a loaded model (QV_IPARAM_NLP_SOLVER 9 with
+// QV_IPARAM_NLP_MAXLOCALSEARCH of at least 2). Leaves the best local
+// solution in the model's solution record and as its start point.
+int mswquest_solve(QuorvModel* model);
+// The search's sizes for n columns: reference set h, trial-point limit and
+// combination-round limit.
+void mswquest_search_sizes(int32_t n, int32_t* h, int32_t* trialLimit, int32_t* roundLimit);
+// One nested local solve from the model's start point.
+int mswquest_local_solve(QuorvModel* model);
+// Files one local solve's outcome: stores its solution or counts why there
+// is none. A nonzero answer ends the search.
+int mswquest_classify_local_result(QuorvModel* model, MswSolutionStore* store, int code,
+                                   MswOutcomeCounts* counts);

@@ -153,6 +153,23 @@ TEST(Go, NonlinearModelReachesALocalOptimum) {
   EXPECT_NEAR(y[0], -10.0 / 3.0, 1e-5);
 }
 
+// With default options the same model goes to the multistart search (five
+// local solves for a model this small) and reports its extended steps.
+TEST(Go, NonlinearModelWithDefaultOptionsRunsTheMultistart) {
+  const GoRun r = runGo("MODEL:\nMIN = (X-3)^2 + (Y+1)^2 + X*Y;\nX + Y >= 1;\n@FREE(Y);\nEND\n", 0);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty()) << ::testing::PrintToString(r.errors);
+  EXPECT_TRUE(hasLine(r.log, "  Local optimal solution found."));
+  EXPECT_TRUE(hasLine(r.log, "  Objective value:" + std::string(29, ' ') + "-7.333333"));
+  const auto steps = std::find_if(r.log.begin(), r.log.end(), [](const std::string &l) {
+    return l.rfind("  Extended solver steps:", 0) == 0;
+  });
+  EXPECT_NE(steps, r.log.end()) << ::testing::PrintToString(r.log);
+  const std::vector<double> x = numbersOf(lineOf(r.log, "X"));
+  ASSERT_EQ(x.size(), 2u);
+  EXPECT_NEAR(x[0], 14.0 / 3.0, 1e-5);
+}
+
 TEST(Go, NonlinearRowLoadedRowByRowNamesItsRow) {
   const GoRun r = runGo("MODEL:\nMAX = X + Y;\n[CAP] X * Y <= 4;\nX <= 3;\nEND\n", 0, "SET LINEAR 1\n");
   EXPECT_EQ(r.errors, (std::vector<int>{235}));

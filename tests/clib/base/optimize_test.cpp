@@ -116,7 +116,6 @@ TEST_F(OptimizeTest, RefusedRoutesGiveTheirCodes) {
       {"cones, nonlinear solver", 4, 0, 3, 0, 0, 0, 0, 1, 2006},
       {"nonlinear, dual simplex", 2, 0, 0, 5, 4, 0, 0, 1, 2006},
       {"nonlinear, unknown solver", 0, 0, 0, 5, 3, 0, 0, 1, 2006},
-      {"nonlinear, multistart", 0, 0, 0, 5, 9, 0, 0, 1, 2029},
   };
   load_small_lp();
   for (const Case& c : cases) {

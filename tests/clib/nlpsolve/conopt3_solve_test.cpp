@@ -77,10 +77,24 @@ Lists four_column_rows() {
 
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
-class NlpOptimize : public LoadFixture, public ::testing::WithParamInterface<ListCase> {};
+class NlpOptimize : public LoadFixture, public ::testing::WithParamInterface<ListCase> {
+ protected:
+  void solve_case(int linkVersion);
+};
 
-TEST_P(NlpOptimize, ListsReachTheKnownLocalOptimum) {
+TEST_P(NlpOptimize, ListsReachTheKnownLocalOptimum) { solve_case(3); }
+
+// The older local solver's link reaches the same optimum with the same
+// values, duals and status words.
+TEST_P(NlpOptimize, OlderLinkReachesTheSameOptimum) {
+  solve_case(2);
+  EXPECT_EQ(model_->conoptWork, nullptr);
+  EXPECT_EQ(model_->conoptWorkSize, 0);
+}
+
+void NlpOptimize::solve_case(int linkVersion) {
   const ListCase& c = GetParam();
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_CONOPT_VER, linkVersion), 0);
   ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTODERIV, 2), 0);
   ASSERT_EQ(c.lists().load(model_, c.columns, c.lower, c.upper, nullptr, c.start.data()), 0);
   int status = -1;
