@@ -145,15 +145,6 @@ TEST(ClassifyRowForFlow, CodesAndRewrites) {
   }
 }
 
-// The library's generator, for repeatable seeded rows.
-struct Lcg {
-  uint32_t state;
-  int next(int range) {
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7fff) % range;
-  }
-};
-
 // Model: x in [0, 8] with x <= 8 y1 (row 0), w in [-2, 4] with w >= 2 y2
 // (row 1, G) and the link through the row, z integer in [0, 3], y1 and y2
 // binaries. Every point on a grid of the model that meets the seeded row
@@ -179,7 +170,7 @@ TEST(ClassifyRowForFlow, RewrittenRowsHoldAtEveryPoint) {
             if (x > 8.0 * y1 || w < 2.0 * y2) continue;
             points.push_back({x, double(y1), double(y2), double(z), w});
           }
-  Lcg g{12345};
+  bnbtest::CutLcg g{12345};
   int rewritten = 0, substituted = 0;
   for (int trial = 0; trial < 400; ++trial) {
     SCOPED_TRACE(trial);

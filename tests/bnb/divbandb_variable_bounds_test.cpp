@@ -73,14 +73,6 @@ TEST(CollectVariableBounds, SwitchRowsAndTies) {
   }
 }
 
-struct Lcg {
-  uint32_t state;
-  int next(int range) {
-    state = state * 214013u + 2531011u;
-    return static_cast<int>((state >> 16) & 0x7fff) % range;
-  }
-};
-
 // Seeded rows over x1 in [0, 6], x2 in [-2, 4] (continuous), z integer in
 // [0, 2] and binaries y1, y2, each given one of the bounding classes:
 // whatever the row, every link collected holds at every point of the grid
@@ -88,7 +80,7 @@ struct Lcg {
 TEST(CollectVariableBounds, LinksHoldAtEveryPoint) {
   const std::vector<uint8_t> classes = {RC_SWITCH, RC_INT_CONT, RC_DISAGG_EXACT,
                                         RC_BIN_MIN_TIGHT, RC_DISAGG_LOOSE};
-  Lcg g{2024};
+  bnbtest::CutLcg g{2024};
   int links = 0;
   for (int trial = 0; trial < 800; ++trial) {
     SCOPED_TRACE(trial);
