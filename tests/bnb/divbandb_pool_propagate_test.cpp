@@ -109,6 +109,23 @@ TEST(PropagatePoolCuts, Outcomes) {
   }
 }
 
+// The removal of slack cuts is not there yet: with the delete flag a cut
+// that can never be violated stays in the pool and the room is unchanged.
+TEST(PropagatePoolCuts, SlackCutsStayUntilTheirRemovalExists) {
+  Lp lp;
+  lp.cols = {Col{0, 1, 0, 'I'}, Col{0, 1, 0, 'I'}};
+  lp.rows = {Row{'L', 10, {{0, 1}, {1, 1}}}};
+  bnbtest::CutTestState t(lp);
+  ASSERT_TRUE(t.ok);
+  file(t.h.get(), {PoolCut{'L', 3, {{0, 1}, {1, 1}}}});
+  int32_t word = 1, room = 4;
+  EXPECT_EQ(divbandb_propagate_pool_cuts(&t.s, 1, 1, &word, &room), 0);
+  int32_t count = 0;
+  ASSERT_EQ(cutpool_get_count(t.h.get(), &count, nullptr), 0);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(room, 4);
+}
+
 // Seeded cuts over x0, x1 integer in [-1, 2], x2 integer in [0, 3] and x3
 // continuous in [0, 2]: after the propagation every grid point that met the
 // cuts still meets them and lies within the bounds; an infeasible answer
