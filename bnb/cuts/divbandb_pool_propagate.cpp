@@ -250,7 +250,48 @@ int divbandb_propagate_pool_cuts(BnbState* s, int32_t delete_flag, int32_t tight
   return result;
 }
 
-int32_t divbandb_remove_slack_cuts(BnbState*, double, int32_t*, int32_t*, const double*,
-                                   const int32_t*, int32_t) {
-  return 0;
+int32_t divbandb_remove_slack_cuts(BnbState* s, double tol, int32_t* added, int32_t* room,
+                                   const double* x, const int32_t* cuts, int32_t count) {
+  QuorvModel* model = s->model;
+  std::vector<int32_t> removal;
+  for (int32_t i = 0; i < count; ++i)
+    if (cutpool_is_cut_slack(model, x, s->col_lower, s->col_upper, cuts[i], 1, tol, 0.0) != 0)
+      removal.push_back(cuts[i]);
+  if (removal.empty()) return 0;
+  int32_t pool_count = 0;
+  cutpool_get_count(model, &pool_count, nullptr);
+  std::vector<int32_t> map(static_cast<size_t>(pool_count), -1);
+  if (cutpool_delete_cuts(model, static_cast<int32_t>(removal.size()), removal.data(),
+                          map.data()) != 0)
+    return 0;
+  // The kept cuts move down in order: their stored row statuses and the
+  // integer index of their slacks go with them. Positions only fall, so one
+  // ascending walk moves each entry before its new place is overwritten.
+  const int32_t n = s->lp.ncols;
+  const int32_t m = s->lp.nrows;
+  LpSolution* sol = model->sol;
+  const bool basis = s->basis_state != 0 && sol != nullptr && sol->rowBasis != nullptr;
+  int32_t kept = 0;
+  for (int32_t k = 0; k < pool_count; ++k) {
+    const int32_t to = map[k];
+    if (to < 0) continue;
+    kept = to + 1;
+    if (basis && model->numRows + k < sol->rowCap)
+      sol->rowBasis[model->numRows + to] = sol->rowBasis[model->numRows + k];
+    if (n + m + k < s->ip.map_cap) {
+      const int32_t index = s->ip.col_to_int[n + m + k];
+      s->ip.col_to_int[n + m + to] = index < 0 ? -1 : to;
+    }
+  }
+  for (int32_t k = kept; k < pool_count; ++k)
+    if (n + m + k < s->ip.map_cap) s->ip.col_to_int[n + m + k] = -1;
+  if (basis) s->basis_state = 1;
+  const int32_t removed = static_cast<int32_t>(removal.size());
+  int status = 0;
+  int32_t doubtful = 0;
+  bandb_solve_relaxation(s, &status, s->has_time_limit ? s->time_limit : -1, 10, s->work_f64, 0,
+                         &doubtful, 0);
+  *added -= removed;
+  *room += removed;
+  return removed;
 }

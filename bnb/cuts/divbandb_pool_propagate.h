@@ -23,7 +23,9 @@ int divbandb_propagate_pool_cuts(BnbState* state, int32_t delete_flag, int32_t t
 int divbandb_apply_cut_bound(BnbState* state, int32_t r, double value, int32_t fix_binaries,
                              int32_t* changed);
 
-// Removes the listed cuts that are slack at x, keeping the references to
-// the pool in step. Not available yet: removes nothing, answers 0.
+// Removes the listed cuts that are slack at x (inactive ones included):
+// the kept cuts' row statuses and slack integer indices move with them, and
+// the relaxation is solved again from the compacted basis. *added shrinks
+// and *room grows by the number removed, which is returned.
 int32_t divbandb_remove_slack_cuts(BnbState* state, double tol, int32_t* added, int32_t* room,
                                    const double* x, const int32_t* cuts, int32_t count);

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_pool_propagate.h"
+#include "bnb/data/bbipdata.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
 #include "clib/base/cutpool.h"
+#include "bnb_state_fixture.h"
 #include "cut_test_state.h"
 
 namespace {
@@ -109,21 +111,59 @@ TEST(PropagatePoolCuts, Outcomes) {
   }
 }
 
-// The removal of slack cuts is not there yet: with the delete flag a cut
-// that can never be violated stays in the pool and the room is unchanged.
-TEST(PropagatePoolCuts, SlackCutsStayUntilTheirRemovalExists) {
+// With the delete flag a cut that can never be violated leaves the pool,
+// the room grows by it and the caller's word is cleared.
+TEST(PropagatePoolCuts, SlackCutsAreRemoved) {
   Lp lp;
   lp.cols = {Col{0, 1, 0, 'I'}, Col{0, 1, 0, 'I'}};
   lp.rows = {Row{'L', 10, {{0, 1}, {1, 1}}}};
-  bnbtest::CutTestState t(lp);
-  ASSERT_TRUE(t.ok);
-  file(t.h.get(), {PoolCut{'L', 3, {{0, 1}, {1, 1}}}});
+  bnbtest::StateFixture f(lp, true);
+  ASSERT_EQ(model_ensure_solution(f.h.get()), 0);
+  f.s.time_limit = -1;
+  file(f.h.get(), {PoolCut{'L', 3, {{0, 1}, {1, 1}}}});
   int32_t word = 1, room = 4;
-  EXPECT_EQ(divbandb_propagate_pool_cuts(&t.s, 1, 1, &word, &room), 0);
+  EXPECT_EQ(divbandb_propagate_pool_cuts(&f.s, 1, 1, &word, &room), 1);
   int32_t count = 0;
-  ASSERT_EQ(cutpool_get_count(t.h.get(), &count, nullptr), 0);
-  EXPECT_EQ(count, 1);
-  EXPECT_EQ(room, 4);
+  ASSERT_EQ(cutpool_get_count(f.h.get(), &count, nullptr), 0);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(room, 5);
+  EXPECT_EQ(word, 0);
+}
+
+// Of three candidates at x = (1, 0) the two slack cuts go; the tight one
+// moves to position 0 with its slack's integer index, the freed positions
+// lose theirs, and the counters move by two.
+TEST(RemoveSlackCuts, KeptCutsMoveDown) {
+  Lp lp;
+  lp.cols = {Col{0, 1, 0, 'I'}, Col{0, 1, 0, 'I'}};
+  lp.rows = {Row{'L', 10, {{0, 1}, {1, 1}}}};
+  bnbtest::StateFixture f(lp, true);
+  ASSERT_EQ(model_ensure_solution(f.h.get()), 0);
+  BnbState& s = f.s;
+  s.time_limit = -1;
+  file(f.h.get(), {PoolCut{'L', 3, {{0, 1}, {1, 1}}}, PoolCut{'L', 1, {{0, 1}, {1, 1}}},
+                   PoolCut{'G', -2, {{0, 1}}}});
+  const int32_t base = s.lp.ncols + s.lp.nrows;
+  ASSERT_EQ(bbipdata_grow_map(&s.ip, base + 3), 1);
+  s.ip.col_to_int[base + 0] = -1;
+  s.ip.col_to_int[base + 1] = 1;
+  s.ip.col_to_int[base + 2] = 2;
+  const double x[2] = {1, 0};
+  const int32_t candidates[3] = {0, 1, 2};
+  int32_t added = 5, room = 7;
+  EXPECT_EQ(divbandb_remove_slack_cuts(&s, 1e-6, &added, &room, x, candidates, 3), 2);
+  int32_t count = 0;
+  ASSERT_EQ(cutpool_get_count(f.h.get(), &count, nullptr), 0);
+  ASSERT_EQ(count, 1);
+  double rhs = 0;
+  const int32_t k0 = 0;
+  ASSERT_EQ(cutpool_get_cut_rhs(f.h.get(), 1, &k0, &rhs), 0);
+  EXPECT_DOUBLE_EQ(rhs, 1.0);
+  EXPECT_EQ(s.ip.col_to_int[base + 0], 0);
+  EXPECT_EQ(s.ip.col_to_int[base + 1], -1);
+  EXPECT_EQ(s.ip.col_to_int[base + 2], -1);
+  EXPECT_EQ(added, 3);
+  EXPECT_EQ(room, 9);
 }
 
 // Seeded cuts over x0, x1 integer in [-1, 2], x2 integer in [0, 3] and x3
