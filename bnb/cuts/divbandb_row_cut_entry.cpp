@@ -7,6 +7,8 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
 #include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_row_rewrite.h"
+#include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 
@@ -15,6 +17,12 @@ namespace {
 constexpr int32_t kBitFlow = 4;
 constexpr int32_t kOriginFirstPass = 1;
 constexpr int32_t kOriginSecondPass = 2;
+// Origins of the one-row entry: the row, and the row rewritten with bounds,
+// in the first and in the opposite direction.
+constexpr int32_t kOriginRow = 4;
+constexpr int32_t kOriginRewritten = 5;
+constexpr int32_t kOriginRowBack = 6;
+constexpr int32_t kOriginRewrittenBack = 7;
 
 bool flow_class(uint8_t c) {
   return c != RC_KNAP && c != RC_KNAP_GROUP && c != RC_PLANTLOC && c != RC_KNAP_ONE &&
@@ -152,4 +160,75 @@ int divbandb_separate_flow_cover(BnbState* state, int32_t v, int32_t limit, int3
   if (r != 1) return 0;
   if (ws->row_bytes != nullptr) ws->row_bytes[v] = 1;
   return 1;
+}
+
+int divbandb_separate_row_flow_and_integer(BnbState* state, CutWorkspace* ws, int32_t D, double b,
+                                           int32_t k, int32_t* cols, double* coefs, double* x,
+                                           const double* slacks, double* dscratch1,
+                                           int32_t dscratch1_len, double* dscratch2,
+                                           int32_t dscratch2_len, int32_t* iscratch3,
+                                           int32_t iscratch3_len, int32_t both_dirs,
+                                           double min_violation, int32_t cut_level,
+                                           int32_t limit, int32_t* count, CutFamilyCounts* counts,
+                                           BestCutSlot* holder, int32_t add, int32_t skip_integer) {
+  if (state == nullptr || ws == nullptr || holder == nullptr || k <= 0) return -1;
+  const int32_t n = state->lp.ncols;
+  // iscratch3: the position map first, the rewritten row's columns next,
+  // the dispatcher's ints after them.
+  const bool third = iscratch3 != nullptr && iscratch3_len >= 2 * n;
+  if (dscratch1 != nullptr && dscratch1_len > 2 * k && third) {
+    for (int32_t turn = 0; turn < (both_dirs != 0 ? 2 : 1); ++turn) {
+      const int32_t dir = turn == 0 ? D : -D;
+      if (skip_integer == 0)
+        (void)divbandb_separate_integer_row(
+            dir, coefs, cols, k, b, x, slacks, dscratch1, dscratch1 + k, dscratch1_len - k,
+            iscratch3 + n, iscratch3_len - n, cut_level, min_violation, 1e-6, n, state, holder,
+            turn, 0, -1, ws, turn == 0 ? kOriginRow : kOriginRowBack);
+      if ((cut_level & kBitFlow) != 0) {
+        int found = 0;
+        if (dscratch2_len >= k) found = divbandb_build_flow_cover(state, dir, k, cols, coefs, b,
+                                                                  holder, 0);
+        if (turn == 0 && found == 0 && dscratch2_len >= 2 * k)
+          (void)divbandb_separate_knapsack_flow_cover(state, dir, k, cols, coefs, b, holder);
+      }
+      if (dscratch1_len < 3 * k || iscratch3_len < n + 2 * k) continue;
+      int32_t* rcols = iscratch3 + n;
+      double* rcoefs = dscratch1;
+      int32_t rk = 0;
+      for (int32_t i = 0; i < k; ++i) {
+        if (std::fabs(coefs[i]) <= state->zero_tol) continue;
+        rcols[rk] = cols[i];
+        rcoefs[rk] = coefs[i];
+        ++rk;
+      }
+      double rb = b;
+      if (divbandb_classify_row_for_flow(state, ws, &rk, dir, rcols, rcoefs, &rb, x, iscratch3,
+                                         0) != ROWREWRITE_DONE ||
+          rk == 0)
+        continue;
+      (void)divbandb_separate_integer_row(
+          dir, rcoefs, rcols, rk, rb, x, slacks, dscratch1 + k, dscratch1 + 2 * k,
+          dscratch1_len - 2 * k, iscratch3 + n + k, iscratch3_len - n - k, cut_level,
+          min_violation, 1e-6, n, state, holder, turn, 0, -1, ws,
+          turn == 0 ? kOriginRewritten : kOriginRewrittenBack);
+    }
+  }
+  if (holder->sense == 0 || !(holder->violation > min_violation)) return -1;
+  if (add == 0) return 1;
+  // The cut in structural columns, rewritten in the lent scratch.
+  const int32_t room = std::min(dscratch2_len, third ? iscratch3_len - n : 0);
+  if (dscratch2 == nullptr || holder->nnz > room) return -1;
+  int32_t* ccols = iscratch3 + n;
+  double* ccoefs = dscratch2;
+  std::copy(holder->index, holder->index + holder->nnz, ccols);
+  std::copy(holder->value, holder->value + holder->nnz, ccoefs);
+  int32_t cnnz = holder->nnz;
+  double crhs = holder->rhs;
+  if (divbandb_substitute_slacks(state, ws, &cnnz, ccols, ccoefs, &crhs, holder->sense, room,
+                                 iscratch3) == 0)
+    return -1;
+  return divbandb_add_counted_cut(state, limit, holder->sense, crhs, cnnz, ccols, ccoefs, count,
+                                  ws->row_rhs, holder->tag, counts) == 1
+             ? 2
+             : -1;
 }

@@ -22,6 +22,25 @@ int divbandb_separate_flow_cover(BnbState* state, int32_t v, int32_t limit, int3
                                  int32_t own_holder, CutFamilyCounts* counts, double* dscratch,
                                  int32_t dscratch_len, int32_t* iscratch, int32_t iscratch_len);
 
+// The flow and integer-row cuts on one row handed over by the aggregation,
+// the flow paths or the second separation round: row D * sum coefs x <= D * b
+// of k entries, then in direction -D too with both_dirs, each time also on
+// the row rewritten with bounds. Scratch: dscratch1 more than 2k entries
+// (3k for the rewritten row), dscratch2 k entries for the flow covers and the
+// cut's slack substitution, iscratch3 at least 2n, its first n entries 0 on
+// entry and on return. With add the holder's cut scoring above
+// min_violation is filed in structural columns (2); without it 1 tells that
+// the holder holds one. -1 otherwise.
+int divbandb_separate_row_flow_and_integer(BnbState* state, CutWorkspace* ws, int32_t D, double b,
+                                           int32_t k, int32_t* cols, double* coefs, double* x,
+                                           const double* slacks, double* dscratch1,
+                                           int32_t dscratch1_len, double* dscratch2,
+                                           int32_t dscratch2_len, int32_t* iscratch3,
+                                           int32_t iscratch3_len, int32_t both_dirs,
+                                           double min_violation, int32_t cut_level,
+                                           int32_t limit, int32_t* count, CutFamilyCounts* counts,
+                                           BestCutSlot* holder, int32_t add, int32_t skip_integer);
+
 // Replaces the slack of LP row v in the holder's cut by its definition
 // e s = rhs - a x over the row's entries (e = -1 for a >= row), drops the
 // entries that cancel and recounts the holder.

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bnb/cuts/divbandb_bound_distances.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
+#include "clib/base/lmatrix.h"
 
 namespace {
 
@@ -167,4 +169,126 @@ int divbandb_substitute_variable_bounds(const BnbState* state, int32_t* nnz, int
   *nnz = m;
   *rhs = b;
   return 0;
+}
+
+namespace {
+
+constexpr double kSwitchTie = 1e-4;  // a new link this close above the old one still wins
+
+// A two-column switch row read as sigma (a_x x + a_y y) <= sigma d: form 1
+// x <= u_x y, form 2 x <= u_x (1 - y); 0 when neither holds.
+struct SwitchRow {
+  int32_t x = -1, y = -1;
+  int form = 0;
+};
+
+SwitchRow read_switch_row(const BnbState* s, const CutWorkspace* ws, const Rewriter& rw,
+                          int32_t r) {
+  SwitchRow out;
+  const LMatrix* rm = s->lp.row_matrix;
+  int32_t cols[2];
+  double vals[2];
+  int32_t k = 0;
+  for (int32_t e = rm->start[r]; e < rm->start[r + 1] && k < 2; ++e) {
+    const int32_t c = rm->index[e];
+    if (ws->lower[c] == ws->upper[c]) continue;
+    cols[k] = c;
+    vals[k] = rm->value[e];
+    ++k;
+  }
+  if (k < 2) return out;
+  int32_t bi = rw.binary(cols[0]) ? 0 : (rw.binary(cols[1]) ? 1 : -1);
+  if (bi < 0) return out;
+  // x is the continuous (or general integer) column of the pair.
+  if (rw.binary(cols[1 - bi])) return out;
+  const int32_t xi = 1 - bi;
+  const double sg = s->lp.row_sense[r] == BB_SENSE_G ? -1.0 : 1.0;
+  const double d = ws->row_rhs[r];
+  const double ay = vals[bi], ax = vals[xi];
+  const double ux = ws->upper[cols[xi]];
+  const double tau = s->cut_tol, zeta = s->zero_tol;
+  constexpr double kBig = 1e8;
+  if (std::fabs(d) <= tau && sg * ay < 0.0 && sg * ax > 0.0 && ux < kBig &&
+      (ay - d) / ax + ux < zeta) {
+    out.form = 1;
+  } else if (std::fabs(d - ay) <= tau && sg * ay > 0.0 && sg * ax > 0.0 && ux < kBig &&
+             ux - d / ax < zeta) {
+    out.form = 2;
+  }
+  out.x = cols[xi];
+  out.y = cols[bi];
+  return out;
+}
+
+}  // namespace
+
+int divbandb_prepare_repeat_round(const BnbState* state, CutWorkspace* ws, const double* x,
+                                  int32_t* scratch) {
+  const int32_t n = state->lp.ncols;
+  const int32_t m = state->lp.nrows;
+  if (ws->vub_link == nullptr || state->lp.row_type == nullptr) return 0;
+  Rewriter rw{state, ws, x, n, state->cut_tol};
+  std::fill(scratch, scratch + n, 0);
+  const LMatrix* rm = state->lp.row_matrix;
+  auto unfixed_count = [&](int32_t r) {
+    int32_t c = 0;
+    for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e)
+      if (ws->lower[rm->index[e]] != ws->upper[rm->index[e]]) ++c;
+    return c;
+  };
+  // Whether column c's upper link names binary y, plainly or complemented.
+  auto matches = [&](int32_t c, int32_t y) {
+    const int32_t k = ws->vub_link[c];
+    return k > 0 && (k - 1 == y || k - 1 - n == y);
+  };
+  // Collect: the last row that matches each column's link.
+  for (int32_t r = 0; r < m; ++r) {
+    const uint8_t cls = state->lp.row_type[r];
+    if (cls != RC_SWITCH && cls != RC_DISAGG_EXACT && cls != RC_DISAGG_LOOSE &&
+        cls != RC_BIN_MIN_TIGHT)
+      continue;
+    if (unfixed_count(r) < 2) continue;
+    if (cls == RC_SWITCH) {
+      const SwitchRow sw = read_switch_row(state, ws, rw, r);
+      if (sw.form != 0 && matches(sw.x, sw.y)) scratch[sw.x] = r + 1;
+      continue;
+    }
+    if (state->lp.row_sense[r] == BB_SENSE_E) continue;
+    const double sg = state->lp.row_sense[r] == BB_SENSE_G ? -1.0 : 1.0;
+    const double d = ws->row_rhs[r];
+    int32_t b = -1;
+    double ab = 0.0;
+    for (int32_t e = rm->start[r]; e < rm->start[r + 1] && b < 0; ++e)
+      if (rw.binary(rm->index[e])) {
+        b = rm->index[e];
+        ab = rm->value[e];
+      }
+    if (b < 0) continue;
+    const bool off = sg * ab <= 0.0 && std::fabs(d) < state->zero_tol;
+    const bool on = sg * ab > 0.0 && std::fabs(sg * d - sg * ab) < state->zero_tol;
+    if (!off && !on) continue;
+    for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+      const int32_t c = rm->index[e];
+      if (c == b || ws->lower[c] == ws->upper[c] || ws->upper[c] >= 1e8) continue;
+      if (matches(c, b)) scratch[c] = r + 1;
+    }
+  }
+  // Switch: a later switch row whose binary is no larger at the node.
+  bool changed = false;
+  for (int32_t r = 0; r < m; ++r) {
+    if (state->lp.row_type[r] != RC_SWITCH || unfixed_count(r) < 2) continue;
+    const SwitchRow sw = read_switch_row(state, ws, rw, r);
+    if (sw.form == 0) continue;
+    const int32_t k = ws->vub_link[sw.x];
+    const int32_t mark = scratch[sw.x];
+    if (k <= 0 || mark <= 0 || mark > r) continue;
+    const double y_new = sw.form == 1 ? x[sw.y] : 1.0 - x[sw.y];
+    if (y_new > rw.link_value(k) + kSwitchTie) continue;
+    ws->vub_link[sw.x] = sw.form == 1 ? sw.y + 1 : sw.y + 1 + n;
+    scratch[sw.x] = -mark;
+    changed = true;
+  }
+  if (!changed) return 0;
+  if (ws->bound_distance != nullptr) divbandb_bound_distances(state, ws, x, ws->bound_distance);
+  return 1;
 }

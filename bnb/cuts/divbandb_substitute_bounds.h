@@ -16,3 +16,11 @@ int divbandb_substitute_variable_bounds(const BnbState* state, int32_t* nnz, int
                                         int32_t* index, double* coef, double* rhs,
                                         const CutWorkspace* ws, const double* x, int32_t row,
                                         int32_t* pos_map);
+
+// Before a repeat of the second separation round: every continuous column
+// whose upper binary link is matched by a two-column switch row gets the
+// binary of a later such row when that binary's node value is no larger,
+// at most once per call. scratch: n ints. Returns 1 when a link moved (the
+// bound distances are then recomputed into the workspace), else 0.
+int divbandb_prepare_repeat_round(const BnbState* state, CutWorkspace* ws, const double* x,
+                                  int32_t* scratch);

@@ -109,7 +109,7 @@ int divbandb_cut_workspace_init(CutWorkspace* ws, BnbState* state, int32_t room)
   at += m + 1;
   ws->row_done = at;
   ws->row_rhs = ws->real_block;
-  ws->col_reals = ws->real_block + m;
+  ws->bound_distance = ws->real_block + m;
   ws->lower = state->col_lower;
   ws->upper = state->col_upper;
   ws->room = static_cast<int32_t>(T);

@@ -18,11 +18,11 @@ struct CutWorkspace {
   int32_t* row_order;        // m + 1: the order the separation stages walk the rows
   int32_t* row_done;         // the rest of the int block, at least room entries
   double* row_rhs;           // m: right-hand sides less the fixed columns' contributions
-  double* col_reals;         // n
+  double* bound_distance;    // n: how far each column lies from a bound a cut can use
   const double* lower;       // the state's column bounds (not owned)
   const double* upper;
   int32_t* int_block;        // owns every int array above
-  double* real_block;        // owns row_rhs and col_reals
+  double* real_block;        // owns row_rhs and bound_distance
   int32_t room;              // pool cuts + extra room + m + 1
   int32_t int_block_size;
   int32_t rows_plus_cols;

@@ -253,6 +253,7 @@ struct BnbState {
   double redcost_cutoff;
   int32_t root_rc_saved;
   int32_t global_fix_count;
+  int32_t cut_fix_count;  // columns the cut code fixed
 
   // Tree and multi-tree fields.
   NodePool pool;

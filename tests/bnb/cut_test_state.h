@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
@@ -28,6 +30,16 @@ struct CutTestState {
   }
   CutTestState(const CutTestState&) = delete;
   CutTestState& operator=(const CutTestState&) = delete;
+};
+
+// The library's generator, for seeded rows and cuts that repeat on every
+// machine.
+struct CutLcg {
+  uint32_t state;
+  int next(int range) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7fff) % range;
+  }
 };
 
 }  // namespace bnbtest

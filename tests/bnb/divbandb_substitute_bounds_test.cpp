@@ -101,3 +101,44 @@ TEST(SubstituteVariableBounds, Rows) {
 }
 
 }  // namespace
+
+namespace {
+
+// x continuous in [0, 10] at 3 with x <= 10 y1 and x <= 10 y2 (switch
+// rows), y1 at 0.6, y2 at 0.3: a link on y1 moves to y2 only when the y2
+// row comes later, and only once.
+TEST(PrepareRepeatRound, LinkMovesToALaterSmallerBinary) {
+  struct RepeatCase {
+    const char* name;
+    bool y2_row_first;
+    std::vector<int> want_results;  // of successive calls
+    int32_t want_link;
+  };
+  const std::vector<RepeatCase> cases = {
+      {"later row with the smaller binary", false, {1, 0}, 3},
+      {"smaller binary in an earlier row", true, {0}, 2},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.cols = {Col{0, 10, 0, 'C'}, Col{0, 1, 0, 'B'}, Col{0, 1, 0, 'B'}};
+    const Row r1{'L', 0, {{0, 1}, {1, -10}}}, r2{'L', 0, {{0, 1}, {2, -10}}};
+    lp.rows = c.y2_row_first ? std::vector<Row>{r2, r1} : std::vector<Row>{r1, r2};
+    bnbtest::CutTestState t(lp);
+    ASSERT_TRUE(t.ok);
+    t.s.lp.row_type[0] = RC_SWITCH;
+    t.s.lp.row_type[1] = RC_SWITCH;
+    t.ws.row_rhs[0] = t.ws.row_rhs[1] = 0;
+    t.ws.vub_link[0] = 2;  // y1
+    const std::vector<double> x = {3, 0.6, 0.3};
+    std::vector<int32_t> scratch(3);
+    for (int want : c.want_results)
+      EXPECT_EQ(divbandb_prepare_repeat_round(&t.s, &t.ws, x.data(), scratch.data()), want);
+    EXPECT_EQ(t.ws.vub_link[0], c.want_link);
+    if (c.want_link == 3) {
+      EXPECT_DOUBLE_EQ(t.ws.bound_distance[0], 0.3);  // the new link's fraction
+    }
+  }
+}
+
+}  // namespace
