@@ -84,6 +84,10 @@ int genpre_analyse_doubleton(LpPresolveWork* work, const LpParamBlock* params, i
 // every column removed. Returns 0 or an error code.
 int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvModel** child,
                                LpPresolveWork* work, int32_t* outcome, int32_t asLp);
+// What a reduced model takes over from the model it stands for: the owner
+// and iteration counters, the progress, log and MIP callbacks, the objective
+// print multiplier and the LP, MIP, nonlinear and global parameter blocks.
+void genpre_inherit_model_settings(QuorvModel* reduced, QuorvModel* model);
 
 // Calls the test hook (genpre_set_pass_hook) after a pass.
 void genpre_after_pass(const LpPresolveWork* work, const char* label);
