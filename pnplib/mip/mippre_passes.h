@@ -82,3 +82,16 @@ struct MippreKnapsackItem {
 int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mip,
                                   PresolveRecord* record, PresolveCounts* stats,
                                   MippreKnapsackItem* items);
+
+// The column pass: every live column in index order. -1 - j: column j's
+// bounds cross; 1 or more: changed (1) plus a column left through its row
+// (1); 3 memory; -1 - (n + j): column j improves the objective without
+// limit; -2 - (n + i): the multiplier of row i implied by a free column has
+// the wrong sign. A result below -n proves the model unbounded only once
+// the rest of the model is known to have an integer point; without one the
+// model is infeasible. *slack_candidate is set when a column could serve as
+// the slack of its equality row (substituted only with
+// allow_slack_substitution).
+int mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
+                                 const MipParamBlock* mip, int allow_slack_substitution,
+                                 int32_t* slack_candidate, PresolveCounts* stats);
