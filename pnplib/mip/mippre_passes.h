@@ -95,3 +95,16 @@ int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mi
 int mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
                                  const MipParamBlock* mip, int allow_slack_substitution,
                                  int32_t* slack_candidate, PresolveCounts* stats);
+
+// Dual bound tightening: a column the objective prefers low whose rows are
+// all inequalities it relaxes when raised gets the upper bound above which
+// every row holds whatever the other columns do (rounded up for integers;
+// the mirror case for lower bounds); rows holding for every point within the
+// bounds leave, their columns' bounds written into kept_lower/kept_upper
+// when given; singleton columns go to the shared singleton step. iscratch:
+// one int per row of the longest column. 0 nothing changed, 1 changed, 2 a
+// row left too, -1 a row can never hold; a singleton result outside 0..2
+// passed up.
+int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* params,
+                                 PresolveRecord* record, PresolveCounts* stats, int32_t* iscratch,
+                                 double* kept_lower, double* kept_upper);
