@@ -108,3 +108,15 @@ int mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
 int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* params,
                                  PresolveRecord* record, PresolveCounts* stats, int32_t* iscratch,
                                  double* kept_lower, double* kept_upper);
+
+// The implied-bound step: rounds (at most 11) of integer bound propagation
+// with fixed integers removed and their rows followed up, and of the
+// bounds that rows and the objective cutoff imply for continuous columns:
+// taken where a column is linked to integer structure (or was probed),
+// only reported (*report_out) for the others outside continuous-only rows;
+// then the dual bound tightening when anything integer changed. iscratch:
+// 2n ints plus one per row. 1 changed, 0 not, -1 infeasible, 3 memory, or
+// a row pass or dual tightening result passed up.
+int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params,
+                              PresolveRecord* record, PresolveCounts* stats, double* dscratch,
+                              int32_t* iscratch, int32_t* report_out);
