@@ -120,3 +120,27 @@ int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* par
 int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params,
                               PresolveRecord* record, PresolveCounts* stats, double* dscratch,
                               int32_t* iscratch, int32_t* report_out);
+
+// The coefficient stage: the semicontinuous and integer coefficient step
+// over variable-bound rows, and the coefficient tightening dispatch. 0
+// nothing changed, 1 or 2 changed, below 0 infeasible, 3 memory.
+int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                       PresolveCounts* stats, int32_t flag, int32_t* iscratch);
+int mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* params,
+                                  PresolveCounts* stats, PresolveRecord* record,
+                                  int32_t* iscratch, double* dscratch);
+
+// The bound pass: rounds of continuous and integer bound propagation (the
+// dual bound tightening between them in the bound phase), in the
+// coefficient phase (coe 1) the coefficient stage, then the keep rules:
+// integer bounds stay, continuous columns keep a tightened bound only where
+// a rule needs it (integral or probed columns, switch and variable-bound
+// rows, lone columns of a row, huge entry bounds) and get the others back
+// (*relaxed_out 1); fixed columns leave. dscratch: 2n doubles for the kept
+// bounds plus the coefficient stage's; mode 1 lets implied bounds replace
+// huge ones instead of tightening. -1 infeasible, 3 memory, else 0 or 1 (up
+// to 2 with coe).
+int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipParamBlock* params,
+                            double* dscratch, PresolveRecord* record, int32_t unused2,
+                            PresolveCounts* stats, int32_t* iscratch, int coe,
+                            int32_t* relaxed_out, int32_t* coe_ran_out, int mode);
