@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "clib/base/timer.h"
 #include "pnplib/lp/mippresl_record.h"
 
 // Bits of the level word (QV_IPARAM_MIP_PRELEVEL, QV_IPARAM_MIP_PRELEVEL_TREE).
@@ -144,3 +145,18 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipPara
                             double* dscratch, PresolveRecord* record, int32_t unused2,
                             PresolveCounts* stats, int32_t* iscratch, int coe,
                             int32_t* relaxed_out, int32_t* coe_ran_out, int mode);
+
+// Results of the progress checks that stop the presolve.
+constexpr int MIPPRE_STOP_INTERRUPT = 4;
+constexpr int MIPPRE_STOP_TIME = 5;
+
+// Writes the presolve log's column header through the model's log function.
+void mippre_log_header(QuorvModel* model);
+// After a phase: counts the integer columns that became binaries, writes the
+// phase's log row (print nonzero and a log function set), publishes the
+// sizes and the phase code for the progress callback (a nonzero code counts
+// as one more phase) and runs the progress check. 0, MIPPRE_STOP_INTERRUPT
+// or MIPPRE_STOP_TIME.
+int mippre_log_phase(MipPresolveWork* work, PresolveCounts* stats, QuorvModel* model,
+                     const char* name, int32_t code, int32_t time_limit, Timestamp start,
+                     int32_t print);
