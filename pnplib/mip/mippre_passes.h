@@ -160,3 +160,14 @@ void mippre_log_header(QuorvModel* model);
 int mippre_log_phase(MipPresolveWork* work, PresolveCounts* stats, QuorvModel* model,
                      const char* name, int32_t code, int32_t time_limit, Timestamp start,
                      int32_t print);
+
+// One try at solving the MIP from the presolve copy when every column is
+// fixed or locked in one direction (column classes 3 and 4 set): a point
+// that holds every row and beats the incumbent and *cutoff becomes the
+// model's MIP solution, *cutoff its objective and *cutoff_flag 1; the
+// user's MIP callback hears of it in a top-level presolve, and the log
+// (log_flag > 0) gets a line. 0 (found or not), 2023 or 2017 from the
+// progress check after a find, 2001.
+int mippre_try_presolve_solution(MipPresolveWork* work, const MipParamBlock* params,
+                                 int32_t log_flag, QuorvModel* model, int32_t* cutoff_flag,
+                                 double* cutoff, int32_t time_limit, Timestamp start);
