@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_build.h"
+#include "pnplib/mip/mippre_passes.h"
 
 namespace {
 
@@ -334,6 +336,129 @@ TEST(MipBuild, ForwardMapInvertsPostsolve) {
                                         work.data()),
             0);
   mippresl_free_record(&rec);
+}
+
+// Best objective over the integer points of a model whose columns are all
+// integer and bounded (infinity when it has none).
+double best_integer_point(const LpData& d) {
+  const size_t n = d.c.size();
+  double best = std::numeric_limits<double>::infinity();
+  std::vector<double> x(d.l.begin(), d.l.end());
+  while (true) {
+    double obj = 0;
+    if (violation(d, x, &obj) <= 1e-9) best = std::min(best, obj);
+    size_t j = 0;
+    while (j < n && x[j] >= d.u[j]) x[j] = d.l[j], ++j;
+    if (j == n) break;
+    x[j] += 1;
+  }
+  return best;
+}
+
+// Seeded small integer models through the column pass, the bound pass and
+// the implied-bound step, then the builder: a pass that proves the model
+// infeasible is right, the reduced model keeps the optimum, and every
+// feasible point of it maps back onto a feasible point of the user's model
+// with the same objective.
+TEST(MipBuild, PassesKeepTheOptimum) {
+  uint32_t seed = 20261217;
+  auto next = [&seed](int k) {
+    seed = seed * 214013u + 2531011u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(k));
+  };
+  int reduced = 0, infeasible = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    const int n = 2 + next(3), rows = 1 + next(3);
+    std::string types;
+    std::vector<double> b(rows);
+    for (int i = 0; i < rows; ++i) {
+      types += "LGE"[next(3)];
+      b[i] = next(9) - 2;
+    }
+    std::vector<Col> cols;
+    std::vector<int32_t> ints;
+    size_t entries = 0;
+    for (int j = 0; j < n; ++j) {
+      const double lo = next(3) - 1;
+      Col col{static_cast<double>(next(7) - 3), lo, lo + next(4), {}};
+      for (int i = 0; i < rows; ++i) {
+        const int a = next(7) - 3;
+        if (next(3) != 0 && a != 0) col.e.push_back({i, static_cast<double>(a)});
+      }
+      entries += col.e.size();
+      cols.push_back(col);
+      ints.push_back(j);
+    }
+    if (entries == 0) continue;
+    MipWork m(WorkLp{next(2) ? 1 : -1, types.c_str(), b, cols}, ints);
+    const LpData user = read(m.pw.model());
+    // The user's optimum in the minimised sense.
+    LpData minimised = user;
+    if (user.sense < 0)
+      for (double& c : minimised.c) c = -c;
+    const double before = best_integer_point(minimised);
+    int32_t candidate = 0, relaxed = 0;
+    std::vector<double> dscratch(4 * n + 8);
+    std::vector<int32_t> iscratch(64);
+    int r = mippre_column_singleton_pass(&m.w, &m.pw.record_, &m.params_, 1, &candidate,
+                                         &m.counts);
+    if (r >= 0 && r != 3) {
+      BbLpData& lp = m.pw.lp_;
+      ASSERT_EQ(bblpdata_classify_columns(m.pw.model(), &lp, lp.col_class, nullptr,
+                                          m.w.intdata->col_to_int, nullptr, m.w.col_lower,
+                                          m.w.col_upper, 0, m.w.row_rhs, nullptr),
+                0);
+      r = mippre_propagate_bounds(&m.w, 0, &m.params_, dscratch.data(), &m.pw.record_, 0,
+                                  &m.counts, iscratch.data(), 0, &relaxed, nullptr, 0);
+    }
+    if (r >= 0 && r != 3) {
+      int32_t report = 0;
+      r = mippre_implied_bound_step(&m.w, &m.params_, &m.pw.record_, &m.counts, nullptr,
+                                    iscratch.data(), &report);
+    }
+    ASSERT_NE(r, 3);
+    if (r < 0) {
+      EXPECT_EQ(before, std::numeric_limits<double>::infinity());
+      ++infeasible;
+      continue;
+    }
+    Built built;
+    build(m, &built);
+    ASSERT_EQ(built.rc, 0);
+    if (built.status == MIPPRE_BUILD_BOUNDS_ONLY) {
+      // The user's model with the presolved bounds keeps the optimum.
+      LpData now = read(m.pw.model());
+      if (user.sense < 0)
+        for (double& c : now.c) c = -c;
+      EXPECT_EQ(best_integer_point(now), before);
+      continue;
+    }
+    if (built.status == MIPPRE_BUILD_ALL_FIXED) {
+      std::vector<double> out(n + 1, 0.0);
+      int err = 0;
+      ASSERT_EQ(mippre_postsolve_point(&m.pw.record_, nullptr, out.data(), nullptr, &err), 0);
+      out.pop_back();
+      double obj = 0;
+      if (violation(user, out, &obj) <= 1e-9) {
+        EXPECT_EQ(user.sense < 0 ? -obj : obj, before);
+      } else {
+        EXPECT_EQ(before, std::numeric_limits<double>::infinity());
+      }
+      continue;
+    }
+    ASSERT_EQ(built.status, MIPPRE_BUILD_REDUCED);
+    ++reduced;
+    LpData red = read(built.child);
+    expect_points_map_back(m, built.child, user);
+    if (red.sense < 0)
+      for (double& c : red.c) c = -c;
+    // The constant does not flip with the sense in violation(): apply it.
+    if (red.sense < 0) red.constant = -red.constant;
+    EXPECT_EQ(best_integer_point(red), before);
+  }
+  EXPECT_GT(reduced, 20);
+  EXPECT_GT(infeasible, 5);
 }
 
 }  // namespace
