@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -355,6 +356,40 @@ double best_integer_point(const LpData& d) {
   return best;
 }
 
+// A small all-integer model of up to three rows and four bounded columns
+// with coefficients in [-3, 3], drawn with next(k) in [0, k).
+struct RandomModel {
+  int n = 0;
+  std::string types;
+  std::vector<double> b;
+  std::vector<Col> cols;
+  std::vector<int32_t> ints;
+  size_t entries = 0;
+};
+template <class Next>
+RandomModel random_model(Next& next) {
+  RandomModel g;
+  g.n = 2 + next(3);
+  const int rows = 1 + next(3);
+  g.b.resize(rows);
+  for (int i = 0; i < rows; ++i) {
+    g.types += "LGE"[next(3)];
+    g.b[i] = next(9) - 2;
+  }
+  for (int j = 0; j < g.n; ++j) {
+    const double lo = next(3) - 1;
+    Col col{static_cast<double>(next(7) - 3), lo, lo + next(4), {}};
+    for (int i = 0; i < rows; ++i) {
+      const int a = next(7) - 3;
+      if (next(3) != 0 && a != 0) col.e.push_back({i, static_cast<double>(a)});
+    }
+    g.entries += col.e.size();
+    g.cols.push_back(col);
+    g.ints.push_back(j);
+  }
+  return g;
+}
+
 // Seeded small integer models through the column pass, the bound pass and
 // the implied-bound step, then the builder: a pass that proves the model
 // infeasible is right, the reduced model keeps the optimum, and every
@@ -369,29 +404,10 @@ TEST(MipBuild, PassesKeepTheOptimum) {
   int reduced = 0, infeasible = 0;
   for (int trial = 0; trial < 300; ++trial) {
     SCOPED_TRACE(trial);
-    const int n = 2 + next(3), rows = 1 + next(3);
-    std::string types;
-    std::vector<double> b(rows);
-    for (int i = 0; i < rows; ++i) {
-      types += "LGE"[next(3)];
-      b[i] = next(9) - 2;
-    }
-    std::vector<Col> cols;
-    std::vector<int32_t> ints;
-    size_t entries = 0;
-    for (int j = 0; j < n; ++j) {
-      const double lo = next(3) - 1;
-      Col col{static_cast<double>(next(7) - 3), lo, lo + next(4), {}};
-      for (int i = 0; i < rows; ++i) {
-        const int a = next(7) - 3;
-        if (next(3) != 0 && a != 0) col.e.push_back({i, static_cast<double>(a)});
-      }
-      entries += col.e.size();
-      cols.push_back(col);
-      ints.push_back(j);
-    }
-    if (entries == 0) continue;
-    MipWork m(WorkLp{next(2) ? 1 : -1, types.c_str(), b, cols}, ints);
+    RandomModel g = random_model(next);
+    const int n = g.n;
+    if (g.entries == 0) continue;
+    MipWork m(WorkLp{next(2) ? 1 : -1, g.types.c_str(), g.b, g.cols}, g.ints);
     const LpData user = read(m.pw.model());
     // The user's optimum in the minimised sense.
     LpData minimised = user;
@@ -459,6 +475,72 @@ TEST(MipBuild, PassesKeepTheOptimum) {
   }
   EXPECT_GT(reduced, 20);
   EXPECT_GT(infeasible, 5);
+}
+
+// The whole presolve on seeded small integer models at the default level:
+// an infeasible verdict is right, and the model it leaves (bounds in the
+// user's model, a reduced model, or every column fixed) keeps the optimum.
+TEST(MipPresolveDriver, SeededModelsKeepTheOptimum) {
+  uint32_t seed = 50;
+  auto next = [&seed](int k) {
+    seed = seed * 214013u + 2531011u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(k));
+  };
+  int outcomes[5] = {0, 0, 0, 0, 0};  // infeasible, unchanged, reduced, bounds, solved
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    RandomModel g = random_model(next);
+    const int n = g.n;
+    if (g.entries == 0) continue;
+    MipWork m(WorkLp{next(2) ? 1 : -1, g.types.c_str(), g.b, g.cols}, g.ints);
+    QuorvModel* model = m.pw.model();
+    ASSERT_EQ(QVloadVarType(model, std::string(n, 'I').c_str()), 0);
+    const LpData user = read(model);
+    LpData minimised = user;
+    if (user.sense < 0)
+      for (double& c : minimised.c) c = -c;
+    const double before = best_integer_point(minimised);
+    PresolveRecord rec{};
+    QuorvModel* child = nullptr;
+    int32_t status = 99;
+    MippreArgs args{model, &child, &rec, MIPPRE_LEVEL_DEFAULT, 100, 0, -1, &status, 0, 0.0,
+                    nullptr, nullptr, 1, 0};
+    ASSERT_EQ(mippre_run_presolve(args), 0);
+    if (status == -1) {
+      EXPECT_EQ(before, std::numeric_limits<double>::infinity());
+      ++outcomes[0];
+    } else if (status == 0) {
+      LpData now = read(model);
+      if (user.sense < 0)
+        for (double& c : now.c) c = -c;
+      EXPECT_EQ(best_integer_point(now), before);
+      ++outcomes[rec.int_count > 0 ? 3 : 1];
+    } else if (status == 3) {
+      std::vector<double> out(n + 1, 0.0);
+      int err = 0;
+      ASSERT_EQ(mippre_postsolve_point(&rec, nullptr, out.data(), nullptr, &err), 0);
+      out.pop_back();
+      double obj = 0;
+      if (violation(user, out, &obj) <= 1e-9)
+        EXPECT_EQ(user.sense < 0 ? -obj : obj, before);
+      else
+        EXPECT_EQ(before, std::numeric_limits<double>::infinity());
+      ++outcomes[4];
+    } else {
+      ASSERT_EQ(status, 1);
+      ASSERT_NE(child, nullptr);
+      LpData red = read(child);
+      if (red.sense < 0)
+        for (double& c : red.c) c = -c;
+      if (red.sense < 0) red.constant = -red.constant;
+      EXPECT_EQ(best_integer_point(red), before);
+      ++outcomes[2];
+      QVdeleteModel(&child);
+    }
+    mippresl_free_record(&rec);
+  }
+  EXPECT_GT(outcomes[0], 5);
+  EXPECT_GT(outcomes[2] + outcomes[3] + outcomes[4], 20);
 }
 
 }  // namespace
