@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "mip_work.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
 
@@ -252,6 +255,53 @@ TEST(MipPassLoop, ProbingAndClosingStage) {
   run(&q, MIPPRE_LEVEL_INT_ROWS, 1);
   ASSERT_FALSE(q.reports.empty());
   EXPECT_EQ(q.reports.back(), "spi");
+}
+
+// The preparation of the first call on a real copy: x0 integer (its bounds
+// and cost from the table) beside a continuous x1 in x0 + x1 >= -10. Integer
+// columns with huge bounds stay integer; a column of infinite cost goes to
+// the bound it favours when that bound is 0 and proves the model unbounded
+// when it is infinite.
+TEST(MipPassLoop, PreparationOfColumns) {
+  struct Case {
+    double cost, lo, up;
+    int sense;
+    int want;
+    bool removed;
+  };
+  const Case cases[] = {
+      {1, 1e8, 1e9, 1, 0, false},
+      {1e40, 0, 5, 1, 1, true},       // minimised: sits at its lower bound 0
+      {1e40, -1e30, 5, 1, -2, false}, // ... which is infinite
+      {1e40, -5, 0, -1, 1, true},     // maximised: its upper bound 0
+      {-1e40, 0, 5, 1, 0, true},      // favours 5: the passes fix it there
+      {1, 3, 3, 1, 1, true},          // fixed
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cost);
+    SCOPED_TRACE(k.lo);
+    presolvetest::MipWork m(
+        presolvetest::WorkLp{k.sense, "G", {-10}, {{k.cost, k.lo, k.up, {{0, 1}}}, {1, 0, 10, {{0, 1}}}}},
+        {0});
+    std::vector<uint8_t> marks(8, 0);
+    m.w.col_mark = marks.data();
+    std::vector<double> dscratch(64);
+    std::vector<int32_t> iscratch(64);
+    int32_t changed = 0, gub_stale = 1;
+    m.counts.int_cols = 1;
+    MippreCall c{mippre_default_schedule(), &m.w, &m.params_, &m.pw.record_, dscratch.data(),
+                 iscratch.data(), 0, 100, 0, -1, &changed, &m.counts, 1, m.pw.model(),
+                 Timestamp{}, 1, &gub_stale, 0, 1, 0, 1};
+    const int r = runMIPPresolvePasses(&c);
+    if (k.want < 0) {
+      EXPECT_EQ(r, k.want);
+      continue;
+    }
+    EXPECT_GE(r, k.want);
+    EXPECT_EQ(m.w.col_nrows[0] < 0, k.removed);
+    EXPECT_EQ(m.w.intdata->nint, 1);
+    EXPECT_GE(m.w.intdata->col_to_int[0], 0);
+  }
 }
 
 }  // namespace
