@@ -154,6 +154,22 @@ int genpre_merge_extra_objective_terms(std::vector<int>* rows, std::vector<int>*
   return 1;
 }
 
+void genpre_inherit_model_settings(QuorvModel* reduced, QuorvModel* model) {
+  model_make_working(reduced, model);
+  reduced->mipCallback = model->mipCallback;
+  reduced->mipCallbackData = model->mipCallbackData;
+  reduced->callback = model->callback;
+  reduced->callbackData = model->callbackData;
+  reduced->logDispatch = model->logDispatch;
+  reduced->logFunc = model->logFunc;
+  reduced->logData = model->logData;
+  reduced->objPrintMul = model->objPrintMul;
+  copy_block(reduced->LPPam, model->LPPam);
+  copy_block(reduced->MIPPam, model->MIPPam);
+  copy_block(reduced->NLPPam, model->NLPPam);
+  copy_block(reduced->GOPPam, model->GOPPam);
+}
+
 int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvModel** child,
                                LpPresolveWork* w, int32_t* outcome, int32_t asLp,
                                const QuadTermList* extraTerms) {
@@ -236,19 +252,7 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
   QuorvModel* reduced = QVcreateModel(model->env, &created);
   if (reduced == nullptr) return QVERR_NO_MEMORY;
   *child = reduced;
-  model_make_working(reduced, model);
-  reduced->mipCallback = model->mipCallback;
-  reduced->mipCallbackData = model->mipCallbackData;
-  reduced->callback = model->callback;
-  reduced->callbackData = model->callbackData;
-  reduced->logDispatch = model->logDispatch;
-  reduced->logFunc = model->logFunc;
-  reduced->logData = model->logData;
-  reduced->objPrintMul = model->objPrintMul;
-  copy_block(reduced->LPPam, model->LPPam);
-  copy_block(reduced->MIPPam, model->MIPPam);
-  copy_block(reduced->NLPPam, model->NLPPam);
-  copy_block(reduced->GOPPam, model->GOPPam);
+  genpre_inherit_model_settings(reduced, model);
 
   int32_t* maps = mippresl_reserve_ints(record, nr + mr + 4);
   if (maps == nullptr) return QVERR_NO_MEMORY;

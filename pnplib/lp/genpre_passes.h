@@ -108,6 +108,10 @@ int genpre_normalize_quad_terms(QuadTermList* terms, int32_t n);
 int genpre_merge_extra_objective_terms(std::vector<int>* rows, std::vector<int>* cols1,
                                        std::vector<int>* cols2, std::vector<double>* values,
                                        const QuadTermList* terms, const int32_t* colMap);
+// What a reduced model takes over from the model it stands for: the owner
+// and iteration counters, the progress, log and MIP callbacks, the objective
+// print multiplier and the LP, MIP, nonlinear and global parameter blocks.
+void genpre_inherit_model_settings(QuorvModel* reduced, QuorvModel* model);
 
 // Calls the test hook (genpre_set_pass_hook) after a pass.
 void genpre_after_pass(const LpPresolveWork* work, const char* label);

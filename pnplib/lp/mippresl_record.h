@@ -116,6 +116,9 @@ struct MipPresolveWork {
   double cutoff = 0.0;
   int32_t coe_runs = 0;
   int32_t model_changed = 0;
+  // Per column: nonzero for an integer column and for a continuous column
+  // whose rows force it integral; may be absent.
+  uint8_t* col_mark = nullptr;
 };
 
 // A sparse row or column of the presolve copy.

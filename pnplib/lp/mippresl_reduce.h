@@ -25,6 +25,19 @@ int mippresl_process_column_singleton(MipPresolveWork* work, PresolveRecord* rec
                                       int32_t list_capacity, int32_t* list, double* support_lower,
                                       double* support_upper);
 
+// What the singleton step saw besides its result: the column could serve
+// as the slack of its equality row (slack_candidate), or the row is a
+// two-column equality left for the doubleton routine (doubleton_row, else -1).
+struct SingletonFindings {
+  int32_t slack_candidate;
+  int32_t doubleton_row;
+};
+// The same step for the column pass, without the merge, reporting findings.
+int mippresl_column_singleton_step(MipPresolveWork* work, PresolveRecord* record,
+                                   const MipParamBlock* params, PresolveCounts* counts,
+                                   int allow_slack_substitution, int32_t col,
+                                   SingletonFindings* findings);
+
 // Removes row i; with follow, every column left with one row goes through
 // the column-singleton routine, and those it removed join the out-list
 // (each at most once when mark is set). 0, or a singleton result outside

@@ -86,11 +86,12 @@ void mippresl_append_out(int32_t* out_count, int32_t* out_list, int32_t c, int m
   out_list[(*out_count)++] = c;
 }
 
-int mippresl_process_column_singleton(MipPresolveWork* w, PresolveRecord* record,
-                                      const MipParamBlock* params, PresolveCounts* counts,
-                                      int allow_slack_substitution, int32_t j, int try_merge,
-                                      int32_t list_capacity, int32_t* list, double* support_lower,
-                                      double* support_upper) {
+namespace {
+
+int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* params,
+                     PresolveCounts* counts, int allow_slack_substitution, int32_t j,
+                     int try_merge, int32_t list_capacity, int32_t* list, double* support_lower,
+                     double* support_upper, SingletonFindings* findings) {
   BbLpData* lp = w->lp;
   const double tol = params->zeroTol;
   const int32_t n = lp->ncols;
@@ -255,9 +256,7 @@ int mippresl_process_column_singleton(MipPresolveWork* w, PresolveRecord* record
       return 2;
     }
     // The slack of an equality row takes the column's place.
-    if (tryslack && s == BB_SENSE_E && F != 0 && (l > -kInfSums || u < kInfSums) &&
-        (!integer || integer_row_allows(w, params, i, a)) && allow_slack_substitution &&
-        std::fabs(c) < kBig) {
+    if (tryslack && s == BB_SENSE_E && F != 0 && (l > -kInfSums || u < kInfSums)) {
       int side = 0;  // 1: the row becomes <=, -1: >=
       double kept = 0.0, other = 0.0;
       if ((l > -kBig && (F & 4) && a > 0) || (u < kBig && (F & 2) && a < 0)) {
@@ -269,7 +268,9 @@ int mippresl_process_column_singleton(MipPresolveWork* w, PresolveRecord* record
         kept = a > 0 ? u : l;
         other = a > 0 ? l : u;
       }
-      if (side != 0) {
+      if (side != 0 && findings != nullptr) findings->slack_candidate = 1;
+      if (side != 0 && allow_slack_substitution && std::fabs(c) < kBig &&
+          (!integer || integer_row_allows(w, params, i, a))) {
         if (mippresl_push_column_substitution(w, record, lp, w->col_lower, w->col_upper, w->cost,
                                               w->row_rhs, w->col_nrows, 0, i, j, a, counts,
                                               0) == 0)
@@ -297,6 +298,8 @@ int mippresl_process_column_singleton(MipPresolveWork* w, PresolveRecord* record
         }
         return 1;
       }
+    } else if (tryslack && s == BB_SENSE_E && lp->row_nnz[i] == 2 && findings != nullptr) {
+      findings->doubleton_row = i;
     }
   }
   if (done == 0 && try_merge && list != nullptr && list_capacity >= n) {
@@ -315,6 +318,27 @@ int mippresl_process_column_singleton(MipPresolveWork* w, PresolveRecord* record
     }
   }
   return done;
+}
+
+}  // namespace
+
+int mippresl_process_column_singleton(MipPresolveWork* w, PresolveRecord* record,
+                                      const MipParamBlock* params, PresolveCounts* counts,
+                                      int allow_slack_substitution, int32_t j, int try_merge,
+                                      int32_t list_capacity, int32_t* list, double* support_lower,
+                                      double* support_upper) {
+  return column_singleton(w, record, params, counts, allow_slack_substitution, j, try_merge,
+                          list_capacity, list, support_lower, support_upper, nullptr);
+}
+
+int mippresl_column_singleton_step(MipPresolveWork* w, PresolveRecord* record,
+                                   const MipParamBlock* params, PresolveCounts* counts,
+                                   int allow_slack_substitution, int32_t j,
+                                   SingletonFindings* findings) {
+  findings->slack_candidate = 0;
+  findings->doubleton_row = -1;
+  return column_singleton(w, record, params, counts, allow_slack_substitution, j, 0, 0, nullptr,
+                          nullptr, nullptr, findings);
 }
 
 int mippresl_remove_row(int32_t i, MipPresolveWork* w, PresolveCounts* counts, int follow,

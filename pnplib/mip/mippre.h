@@ -32,6 +32,13 @@ struct MippreArgs {
 // *args.status one of the outcome codes (0: model unchanged). Returns 0 or an
 // error code.
 int mippre_presolve_mip(const MippreArgs& args);
+// The presolve itself, with the same arguments and outcomes: -3 the builder
+// failed, -2 unbounded, -1 infeasible, 0 nothing to do, 1 a reduced model in
+// *child, 3 solved by presolve. 0, 2001, 2015, 2017, 2023 or the code of a
+// failed read.
+int mippre_run_presolve(const MippreArgs& args);
+// Sort order of {key, count} records: larger counts first.
+int mippre_compare_count_desc(const void* a, const void* b);
 // Maps a point of the presolved model into the user's columns. With `in`
 // null the point is mapped in place in `out`. Returns 0 or an error code
 // (also stored in *err when given).

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "clib/base/timer.h"
 #include "pnplib/lp/mippresl_record.h"
 
 // Bits of the level word (QV_IPARAM_MIP_PRELEVEL, QV_IPARAM_MIP_PRELEVEL_TREE).
@@ -82,3 +83,91 @@ struct MippreKnapsackItem {
 int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mip,
                                   PresolveRecord* record, PresolveCounts* stats,
                                   MippreKnapsackItem* items);
+
+// The column pass: every live column in index order. -1 - j: column j's
+// bounds cross; 1 or more: changed (1) plus a column left through its row
+// (1); 3 memory; -1 - (n + j): column j improves the objective without
+// limit; -2 - (n + i): the multiplier of row i implied by a free column has
+// the wrong sign. A result below -n proves the model unbounded only once
+// the rest of the model is known to have an integer point; without one the
+// model is infeasible. *slack_candidate is set when a column could serve as
+// the slack of its equality row (substituted only with
+// allow_slack_substitution).
+int mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
+                                 const MipParamBlock* mip, int allow_slack_substitution,
+                                 int32_t* slack_candidate, PresolveCounts* stats);
+
+// Dual bound tightening: a column the objective prefers low whose rows are
+// all inequalities it relaxes when raised gets the upper bound above which
+// every row holds whatever the other columns do (rounded up for integers;
+// the mirror case for lower bounds); rows holding for every point within the
+// bounds leave, their columns' bounds written into kept_lower/kept_upper
+// when given; singleton columns go to the shared singleton step. iscratch:
+// one int per row of the longest column. 0 nothing changed, 1 changed, 2 a
+// row left too, -1 a row can never hold; a singleton result outside 0..2
+// passed up.
+int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* params,
+                                 PresolveRecord* record, PresolveCounts* stats, int32_t* iscratch,
+                                 double* kept_lower, double* kept_upper);
+
+// The implied-bound step: rounds (at most 11) of integer bound propagation
+// with fixed integers removed and their rows followed up, and of the
+// bounds that rows and the objective cutoff imply for continuous columns:
+// taken where a column is linked to integer structure (or was probed),
+// only reported (*report_out) for the others outside continuous-only rows;
+// then the dual bound tightening when anything integer changed. iscratch:
+// 2n ints plus one per row. 1 changed, 0 not, -1 infeasible, 3 memory, or
+// a row pass or dual tightening result passed up.
+int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params,
+                              PresolveRecord* record, PresolveCounts* stats, double* dscratch,
+                              int32_t* iscratch, int32_t* report_out);
+
+// The coefficient stage: the semicontinuous and integer coefficient step
+// over variable-bound rows, and the coefficient tightening dispatch. 0
+// nothing changed, 1 or 2 changed, below 0 infeasible, 3 memory.
+int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                       PresolveCounts* stats, int32_t flag, int32_t* iscratch);
+int mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* params,
+                                  PresolveCounts* stats, PresolveRecord* record,
+                                  int32_t* iscratch, double* dscratch);
+
+// The bound pass: rounds of continuous and integer bound propagation (the
+// dual bound tightening between them in the bound phase), in the
+// coefficient phase (coe 1) the coefficient stage, then the keep rules:
+// integer bounds stay, continuous columns keep a tightened bound only where
+// a rule needs it (integral or probed columns, switch and variable-bound
+// rows, lone columns of a row, huge entry bounds) and get the others back
+// (*relaxed_out 1); fixed columns leave. dscratch: 2n doubles for the kept
+// bounds plus the coefficient stage's; mode 1 lets implied bounds replace
+// huge ones instead of tightening. -1 infeasible, 3 memory, else 0 or 1 (up
+// to 2 with coe).
+int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipParamBlock* params,
+                            double* dscratch, PresolveRecord* record, int32_t unused2,
+                            PresolveCounts* stats, int32_t* iscratch, int coe,
+                            int32_t* relaxed_out, int32_t* coe_ran_out, int mode);
+
+// Results of the progress checks that stop the presolve.
+constexpr int MIPPRE_STOP_INTERRUPT = 4;
+constexpr int MIPPRE_STOP_TIME = 5;
+
+// Writes the presolve log's column header through the model's log function.
+void mippre_log_header(QuorvModel* model);
+// After a phase: counts the integer columns that became binaries, writes the
+// phase's log row (print nonzero and a log function set), publishes the
+// sizes and the phase code for the progress callback (a nonzero code counts
+// as one more phase) and runs the progress check. 0, MIPPRE_STOP_INTERRUPT
+// or MIPPRE_STOP_TIME.
+int mippre_log_phase(MipPresolveWork* work, PresolveCounts* stats, QuorvModel* model,
+                     const char* name, int32_t code, int32_t time_limit, Timestamp start,
+                     int32_t print);
+
+// One try at solving the MIP from the presolve copy when every column is
+// fixed or locked in one direction (column classes 3 and 4 set): a point
+// that holds every row and beats the incumbent and *cutoff becomes the
+// model's MIP solution, *cutoff its objective and *cutoff_flag 1; the
+// user's MIP callback hears of it in a top-level presolve, and the log
+// (log_flag > 0) gets a line. 0 (found or not), 2023 or 2017 from the
+// progress check after a find, 2001.
+int mippre_try_presolve_solution(MipPresolveWork* work, const MipParamBlock* params,
+                                 int32_t log_flag, QuorvModel* model, int32_t* cutoff_flag,
+                                 double* cutoff, int32_t time_limit, Timestamp start);

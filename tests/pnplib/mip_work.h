@@ -27,6 +27,9 @@ class MipWork {
     }
     intLower_.push_back(0);
     intUpper_.push_back(0);
+    intList_ = ints;
+    intList_.push_back(-1);
+    ip_.int_list = intList_.data();
     ip_.col_to_int = colToInt_.data();
     ip_.int_lower = intLower_.data();
     ip_.int_upper = intUpper_.data();
@@ -49,7 +52,7 @@ class MipWork {
 
  private:
   BbIpData ip_{};
-  std::vector<int32_t> colToInt_, intLower_, intUpper_;
+  std::vector<int32_t> colToInt_, intLower_, intUpper_, intList_;
   std::vector<uint8_t> flags_;
 };
 

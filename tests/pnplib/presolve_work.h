@@ -136,6 +136,7 @@ class PresolveWork {
     }
   }
 
+  QuorvModel* model() const { return model_; }
   bool row_removed(int32_t i) const { return (lp_.row_flags[i] & BB_ROW_DROPPED) != 0; }
 
   LpPresolveWork w{};

@@ -1,0 +1,123 @@
+// The column pass of the MIP presolve: one walk over the columns in index
+// order. Crossing bounds end it, a column in no row goes to the bound its
+// cost prefers, and a column in one row goes to the shared singleton step
+// (dominated columns, rows made equalities, implied free columns and
+// implied slacks), whose two-column equality rows go to the doubleton step.
+#include <algorithm>
+#include <cmath>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/lp/mippresl_reduce.h"
+#include "pnplib/mip/mippre_passes.h"
+
+namespace {
+
+constexpr double kInfSums = 1e28;
+constexpr int32_t kIntLowInf = -2147483646;
+constexpr int32_t kIntUpInf = 2147483645;
+
+// Fixes a column that lies in no row at v, reporting both bound moves.
+void fix_empty_continuous(MipPresolveWork* w, int32_t j, double v) {
+  BbLpData* lp = w->lp;
+  if (w->col_lower[j] != v) bblpdata_change_lower(lp, j, w->col_lower[j], v);
+  if (w->col_upper[j] != v) bblpdata_change_upper(lp, j, w->col_upper[j], v);
+  w->col_lower[j] = w->col_upper[j] = v;
+}
+
+void fix_empty_integer(MipPresolveWork* w, int32_t j, int32_t q, int32_t v) {
+  BbLpData* lp = w->lp;
+  BbIpData* ip = w->intdata;
+  if (ip->int_lower[q] != v) bblpdata_change_int_lower(lp, j, ip->int_lower[q], v);
+  if (ip->int_upper[q] != v) bblpdata_change_int_upper(lp, j, ip->int_upper[q], v);
+  ip->int_lower[q] = ip->int_upper[q] = v;
+  w->col_lower[j] = w->col_upper[j] = v;
+}
+
+// A column in no live row: 0 left alone, 1 fixed and removed, 3 memory,
+// -1 - (n + j) the cost drives it without limit.
+int empty_column(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* mip,
+                 PresolveCounts* stats, int32_t j) {
+  const BbLpData* lp = w->lp;
+  const int32_t n = lp->ncols;
+  const double c = w->cost[j], d = lp->sense_mult * c, Z = mip->zeroTol;
+  const double lo = w->col_lower[j], up = w->col_upper[j];
+  const int32_t q = w->intdata != nullptr && w->intdata->col_to_int != nullptr
+                        ? w->intdata->col_to_int[j]
+                        : -1;
+  if (q < 0) {
+    double v = 0.0;
+    if (d > 0) {
+      if (lo > -kInfSums) v = lo;
+      else if (std::fabs(c) >= Z) return -1 - (n + j);
+      else v = std::min(up, 0.0);
+    } else if (c == 0.0) {
+      v = std::max(lo, std::min(up, 0.0));
+    } else {
+      if (up < kInfSums) v = up;
+      else if (std::fabs(c) >= Z) return -1 - (n + j);
+      else v = std::max(lo, 0.0);
+    }
+    fix_empty_continuous(w, j, v);
+    return mippresl_push_column_removed(w, record, j, stats) == 0 ? 3 : 1;
+  }
+  const int32_t il = w->intdata->int_lower[q], iu = w->intdata->int_upper[q];
+  const bool lf = il > kIntLowInf, uf = iu < kIntUpInf;
+  int32_t v = 0;
+  if (d > 0) {
+    if (lf) v = il;
+    else if (std::fabs(c) > Z) return -1 - (n + j);
+    else if (std::fabs(c) < Z && uf) v = std::min(iu, 0);
+    else return 0;
+  } else if (c == 0.0) {
+    v = std::max(il, std::min(iu, 0));
+  } else {
+    if (uf) v = iu;
+    else if (std::fabs(c) > Z) return -1 - (n + j);
+    else if (std::fabs(c) < Z && lf) v = std::max(il, 0);
+    else return 0;
+  }
+  fix_empty_integer(w, j, q, v);
+  return mippresl_remove_column(w, record, j, stats, 1) == 0 ? 3 : 1;
+}
+
+}  // namespace
+
+int mippre_column_singleton_pass(MipPresolveWork* work, PresolveRecord* record,
+                                 const MipParamBlock* mip, int allow_slack_substitution,
+                                 int32_t* slack_candidate, PresolveCounts* stats) {
+  *slack_candidate = 0;
+  BbLpData* lp = work->lp;
+  const int32_t n = lp->ncols;
+  int changed = 0, removed = 0;
+  for (int32_t j = 0; j < n; ++j) {
+    const int32_t rows = work->col_nrows[j];
+    if (rows < 0) continue;
+    const double lo = work->col_lower[j], up = work->col_upper[j];
+    if (up < lo - mip->feasTol) return -1 - j;
+    if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR)) continue;
+    if (rows == 0) {
+      const int r = empty_column(work, record, mip, stats, j);
+      if (r < 0 || r == 3) return r;
+      if (r > 0) changed = 1;
+      continue;
+    }
+    if (rows != 1 || lo == up) continue;
+    SingletonFindings found{};
+    const int r = mippresl_column_singleton_step(work, record, mip, stats,
+                                                 allow_slack_substitution, j, &found);
+    if (r < 0 || r > 2) return r;
+    if (found.slack_candidate) *slack_candidate = 1;
+    if (r == 2) changed = removed = 1;
+    else if (r == 1) changed = 1;
+    if (r != 2 && found.doubleton_row >= 0 && work->col_nrows[j] >= 0) {
+      const int d = mippresl_process_doubleton_row(work, record, mip, stats, found.doubleton_row,
+                                                   nullptr, nullptr);
+      if (d < 0 || d > 2) return d;
+      if (d > 0) changed = removed = 1;
+    }
+  }
+  return changed + removed;
+}

@@ -1,0 +1,307 @@
+// The MIP presolve driver: builds the working copy of the model (LP copy
+// with activities, integer data, conflict graph, bounds, costs, right-hand
+// sides, scratch), looks for a solution first, runs the pass loop, and has
+// the builder hand the result on. Every reduction is an undo record on the
+// caller's record.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "bnb/cuts/bnbgraph.h"
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/callback.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/model.h"
+#include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/mip/mippre.h"
+#include "pnplib/mip/mippre_build.h"
+#include "pnplib/mip/mippre_passes.h"
+#include "pnplib/mip/mippre_schedule.h"
+#include "quorv.h"
+
+namespace {
+
+constexpr int kNoMemory = 2001;
+constexpr int kActivities = 2015;
+constexpr int kTimeLimit = 2017;
+constexpr int kInterrupt = 2023;
+
+// Everything the driver allocates, freed on every way out.
+struct DriverData {
+  BbLpData lp{};
+  BbIpData ip{};
+  ConflictGraph* graph = nullptr;
+  std::vector<double> dbl;     // right-hand sides, then costs
+  std::vector<double> lower, upper;
+  std::vector<int32_t> nrows;  // column row counts
+  std::vector<double> dscratch;
+  std::vector<int32_t> iscratch;
+  std::vector<uint8_t> col_mark, col_flag, col_info;
+  std::vector<int32_t> locks;
+  ~DriverData() {
+    bnbgraph_free(&graph);
+    bbipdata_free(&ip);
+    bblpdata_free(&lp);
+  }
+};
+
+}  // namespace
+
+int mippre_compare_count_desc(const void* a, const void* b) {
+  const int32_t ca = static_cast<const int32_t*>(a)[1], cb = static_cast<const int32_t*>(b)[1];
+  if (ca > cb) return -1;
+  if (ca < cb) return 1;
+  return 0;
+}
+
+int mippre_run_presolve(const MippreArgs& args) {
+  const Timestamp start = timer_now();
+  QuorvModel* model = args.model;
+  *args.child = nullptr;
+  *args.status = 0;
+  if (args.graphOut != nullptr) *args.graphOut = nullptr;
+  const int32_t print = model->logDispatch != nullptr ? args.printLevel : 0;
+  // The solve's own copy of the tolerances: what the presolve sets here
+  // must not outlive it in the model's parameters.
+  MipParamBlock params = *model->MIPPam;
+  if (params.zeroTol <= 0) params.zeroTol = 1e-10;
+  if (params.feasTol <= 0) params.feasTol = 1e-7;
+
+  int n = 0, m = 0, cones = 0, nnz = 0, qnnz = 0, cnnz = 0, nlnnz = 0, nlobj = 0;
+  int rc = QVgetDimensions(model, &n, &m, &cones, &nnz, &qnnz, &cnnz, &nlnnz, &nlobj, nullptr,
+                           nullptr, nullptr);
+  if (rc != 0) return rc;
+  int32_t inequalities = 0;
+  for (int i = 0; i < m; ++i) {
+    char type = 'E';
+    rc = QVgetLPConstraintDatai(model, i, &type, nullptr, nullptr, nullptr, nullptr);
+    if (rc != 0) return rc;
+    if (type != 'E') ++inequalities;
+  }
+  const int32_t a = std::max(m / 10, 100);
+  const int32_t t = inequalities + std::min(m / 5, 200);
+  const int32_t N = n + t, M = m + a;
+
+  DriverData d;
+  int32_t capacity = std::max(m, 1000) + n + nnz / 2;
+  if (nnz / (m + 1) > 500) capacity = std::max(m, 1000) + n / 10 + nnz / 100;
+  rc = bblpdata_build(model, 1, 1, &d.lp, a, t, capacity, params.zeroTol / 100, 1, 0);
+  if (rc != 0) return rc;
+  int32_t reduced = d.lp.dropped_small > 0 ? 1 : 0;
+  PresolveRecord* record = args.record;
+  if (mippresl_init_record(record, 3 * (m + n)) == 0) return kNoMemory;
+  record->orig_cols = n;
+  record->orig_rows = m;
+  record->col_flags = reinterpret_cast<uint16_t*>(d.lp.col_flags);
+  record->nl_model = model;
+  try {
+    d.dbl.assign(static_cast<size_t>(M) + N + 1, 0.0);
+    d.lower.assign(static_cast<size_t>(N) + 1, 0.0);
+    d.upper.assign(static_cast<size_t>(N) + 1, 0.0);
+    d.nrows.assign(static_cast<size_t>(N) + M + 1, 0);
+    const size_t scratch = 6 * (static_cast<size_t>(N) + M) + 16;
+    d.dscratch.assign(scratch, 0.0);
+    d.iscratch.assign(scratch, 0);
+    d.col_mark.assign(static_cast<size_t>(N) + M + 1, 0);
+    d.col_flag.assign(static_cast<size_t>(N) + 1, 0);
+    d.col_info.assign(6 * (static_cast<size_t>(N) + 1), 0);
+    d.locks.assign(static_cast<size_t>(N) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
+  double* rhs = d.dbl.data();
+  double* cost = d.dbl.data() + M;
+  rc = QVgetLPData(model, nullptr, nullptr, cost, rhs, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, d.lower.data(), d.upper.data());
+  if (rc != 0) return rc;
+  for (int j = 0; j < n; ++j) d.nrows[j] = d.lp.col_matrix->start[j + 1] - d.lp.col_matrix->start[j];
+  MipPresolveWork work{d.col_flag.data(), d.lower.data(), d.upper.data(), rhs, cost,
+                       d.nrows.data(), &d.lp, &d.ip, nullptr, record, &params, 0};
+  work.col_mark = d.col_mark.data();
+  work.level = args.level;
+  work.top_level = args.topLevel;
+  work.cutoff_flag = args.cutoffFlag;
+  work.cutoff = args.cutoff;
+  int32_t not_integral = 0;
+  rc = bbipdata_build(model, &d.lp, 0, t, n / 10 + t, params.zeroTol, params.intTol, &d.ip, 1,
+                      &not_integral);
+  if (rc != 0) return rc;
+  if (bblpdata_init_activities(&d.lp, model, d.dscratch.data(), 0, d.ip.col_to_int,
+                               d.ip.int_lower, d.ip.int_upper) != 1)
+    return kActivities;
+
+  int32_t class_status = 0;
+  int error = 0;
+  mippresl_classify_rows(&work, &params, d.iscratch.data(), d.dscratch.data(), &class_status);
+  bblpdata_classify_columns(model, &d.lp, d.lp.col_class, d.lp.row_type, d.ip.col_to_int,
+                            nullptr, work.col_lower, work.col_upper, 0, rhs, nullptr);
+  int32_t marked = 0;
+  bblpdata_count_column_locks(&d.lp, d.lp.row_type, d.lp.col_class, params.feasTol,
+                              params.zeroTol, d.ip.col_to_int, d.ip.int_lower, d.ip.int_upper,
+                              d.ip.nint, &marked, nullptr, cost, work.col_lower, work.col_upper,
+                              rhs, d.locks.data());
+  // Integral continuous part: the solve's integrality tolerance tightens.
+  int use_int_zero = 0;
+  QVgetModelIntParameter(model, QV_IPARAM_MIP_USE_INT_ZERO_TOL, &use_int_zero);
+  if (d.lp.qc_nnz == 0 && d.lp.ncones == 0 && use_int_zero != 0 && params.intTol > 1e-9 &&
+      bblpdata_continuous_part_integral(&d.lp, &d.ip, model, work.col_lower, work.col_upper) != 0) {
+    params.intTol = 1e-9;
+    params.relIntTol = 1e-9;
+  }
+  int32_t cutoff_flag = args.cutoffFlag;
+  double cutoff = args.cutoff;
+  int32_t nbin = 0;
+  if (error == 0) {
+    error = mippre_try_presolve_solution(&work, &params, args.incumbentPrint, model, &cutoff_flag,
+                                         &cutoff, args.timeLimit, start);
+    d.graph = bnbgraph_create(N, N + 100);
+    if (d.graph == nullptr) error = kNoMemory;
+    work.graph = d.graph;
+    for (int j = 0; j < n; ++j) {
+      const int32_t q = d.ip.col_to_int[j];
+      if (q >= 0 && d.ip.int_lower[q] == 0 && d.ip.int_upper[q] == 1) {
+        d.col_flag[j] = 1;
+        ++nbin;
+      }
+    }
+    if (args.parentGraph != nullptr && d.graph != nullptr) {
+      int32_t* mask = d.iscratch.data();
+      for (int j = 0; j < n; ++j)
+        mask[j] = (work.col_lower[j] == 0 && work.col_upper[j] == 1 && d.ip.col_to_int[j] >= 0)
+                      ? 0 : -1;
+      bnbgraph_copy_mapped(d.graph, args.parentGraph, mask, 0);
+    }
+  }
+  // Rows that may be stated as equalities lose their slack.
+  if (marked > 0) {
+    for (int i = 0; i < d.lp.nrows; ++i) {
+      if ((d.lp.row_flags[i] & BB_ROW_MAKE_EQUAL) == 0 || (d.lp.row_flags[i] & BB_ROW_DROPPED) != 0 ||
+          d.lp.row_sense[i] == 0 || d.lp.row_nnz[i] != 3)
+        continue;
+      if (d.lp.row_sense[i] == BB_SENSE_L) --d.lp.min_finite[i];
+      else --d.lp.max_finite[i];
+      d.lp.row_sense[i] = BB_SENSE_E;
+      d.lp.row_nnz[i] = 2;
+      const LMatrix* rm = d.lp.row_matrix;
+      for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
+        if (rm->value[k] != 0.0) d.lp.col_class[rm->index[k]] = 7;
+    }
+  }
+  int32_t status = 0;
+  int32_t changed_model = 0;
+  bool skip = false;
+  if (error != 0) {
+    skip = true;
+  } else if (class_status < 0) {
+    *args.status = -1;
+    skip = true;
+  } else if (args.level == 0) {
+    skip = true;
+  }
+  PresolveCounts stats{m, n, d.ip.nint, nbin, d.lp.nnz};
+  int32_t level = args.level;
+  if (!skip) {
+    model->presolveRunning = args.topLevel != 0 ? 1 : -1;
+    if (args.topLevel != 0) {
+      model->presolvePasses = 0;
+      model->presolveCount5 = 0;
+    }
+    if (print >= 1) mippre_log_header(model);
+    const int answer = mippre_log_phase(&work, &stats, model, "ini", 0, args.timeLimit, start,
+                                        print >= 1 ? 1 : 0);
+    if (answer != 0) status = answer;
+    if (stats.int_cols == 0)
+      level &= ~(MIPPRE_LEVEL_TWO_RUNS | MIPPRE_LEVEL_PROBING | MIPPRE_LEVEL_GUB |
+                 MIPPRE_LEVEL_COEFFICIENTS);
+    int32_t gub_stale = 1;
+    int32_t run_counter = 0;
+    bool second_run = false;
+    for (int r = 0; status == 0 || (status > 0 && status < 3); ++r) {
+      if (r == 1) {
+        int32_t k = 0;
+        mippresl_classify_rows(&work, &params, d.iscratch.data(), d.dscratch.data(), &k);
+        if (k < 0) {
+          status = k;
+          break;
+        }
+      }
+      const bool split = r == 0 && (level & MIPPRE_LEVEL_TWO_RUNS) != 0;
+      const int32_t call_level = split ? (level & ~MIPPRE_LEVEL_TWO_RUNS) : level;
+      int32_t changed = 0;
+      MippreCall call{mippre_default_schedule(), &work, &params, record, d.dscratch.data(),
+                      d.iscratch.data(), call_level, args.fill, print, args.timeLimit, &changed,
+                      &stats, r == 0 ? 1 : 0, model, start, r == 0 ? 1 : 0, &gub_stale,
+                      run_counter++, split ? 0 : 1, split ? 1 : 0, 1};
+      call.col_info = d.col_info.data();
+      call.locks = d.locks.data();
+      const int res = runMIPPresolvePasses(&call);
+      if (changed != 0) reduced = 1;
+      if (res < 0 || res >= 3) {
+        status = res;
+        break;
+      }
+      status = std::max(status, static_cast<int32_t>(res));
+      if (r == 1 || !((level & MIPPRE_LEVEL_TWO_RUNS) != 0 || second_run)) break;
+    }
+  }
+  if (print >= 1 && model->logDispatch != nullptr)
+    model->logDispatch(model, const_cast<char*>("\n\n"), model->logData);
+  if (error == kTimeLimit && args.topLevel != 0) status = MIPPRE_STOP_TIME, error = 0;
+  if (status == MIPPRE_STOP_INTERRUPT) {
+    error = kInterrupt;
+  } else if (status == MIPPRE_STOP_TIME) {
+    if (args.topLevel != 0) {
+      // A quiet stop: the unreduced model is solved, nothing of the
+      // presolve is kept (neither records nor the changed copy).
+      record->int_count = 0;
+      record->real_count = 0;
+      changed_model = 0;
+      reduced = 0;
+      work.model_changed = 0;
+      error = 0;
+    } else {
+      error = kTimeLimit;
+    }
+  } else if (status == 3) {
+    error = kNoMemory;
+  } else if (status == -2) {
+    *args.status = -2;
+  } else if (status < 0) {
+    *args.status = -1;
+  } else {
+    changed_model = status > 0 ? 1 : 0;
+  }
+  if (work.model_changed != 0) reduced = 1;
+  const bool discarded = status == MIPPRE_STOP_TIME && args.topLevel != 0;
+  if (!discarded && (changed_model != 0 || reduced != 0 || record->int_count > 0) && error == 0 &&
+      *args.status >= 0) {
+    int32_t built = 0;
+    ConflictGraph* kept = args.graphOut != nullptr ? d.graph : nullptr;
+    work.graph = kept;
+    error = buildPresolvedMIPModel(args.child, model, record, &d.lp, &d.ip, d.nrows.data(),
+                                   reduced, work.col_lower, work.col_upper, rhs, cost, &built,
+                                   &work, args.graphOut, nullptr);
+    if (error == 0) {
+      if (built < -1) *args.status = -3;
+      else if (built == -1) error = kNoMemory;
+      else if (built == MIPPRE_BUILD_ALL_FIXED) *args.status = 3;
+      else *args.status = built;
+    }
+  } else if (args.graphOut != nullptr && d.graph != nullptr && d.graph->n_used > 10) {
+    ConflictGraph* out = bnbgraph_create(n, (d.graph->n_used + 2) / 2);
+    if (out != nullptr && bnbgraph_copy_mapped(out, d.graph, nullptr, 0) == 1)
+      *args.graphOut = out;
+    else
+      bnbgraph_free(&out);
+  }
+  model->presolveRunning = 0;
+  mippresl_grow_int_stack(record, record->int_count + 1);
+  mippresl_grow_real_stack(record, record->real_count + 1);
+  record->col_flags = nullptr;
+  return error;
+}

@@ -1,0 +1,206 @@
+// One call of the MIP presolve pass loop: on the driver's first call the
+// working copy is prepared (integer bounds, fixed columns, columns of
+// infinite cost, redundant rows, scaling), then the opening phases, the
+// sweeps and the closing stage run.
+#include <climits>
+#include <cmath>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/lmatrix.h"
+#include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/lp/mippresl_reduce.h"
+#include "pnplib/mip/mippre_passes.h"
+#include "pnplib/mip/mippre_schedule.h"
+
+namespace {
+
+constexpr int32_t kIntLowerFinite = -2147483646;
+constexpr int32_t kIntUpperFinite = 2147483645;
+
+// Removes a fixed column: 0, or 3 when the undo push failed.
+int remove_fixed(MippreCall* c, int32_t j) {
+  MipPresolveWork* w = c->work;
+  const bool integer = w->intdata->col_to_int[j] >= 0;
+  const int ok = integer ? mippresl_remove_column(w, c->record, j, c->stats, 1)
+                         : mippresl_push_column_removed(w, c->record, j, c->stats);
+  return ok == 0 ? 3 : 0;
+}
+
+// The preparation of the first main call: 0 or a result to return.
+int prepare(MippreCall* c) {
+  MipPresolveWork* w = c->work;
+  BbLpData* lp = w->lp;
+  BbIpData* ip = w->intdata;
+  MippreSweepState& s = c->state;
+  for (int32_t k = 0; k < ip->nint; ++k) {
+    const int32_t j = ip->int_list[k];
+    if (ip->int_lower[k] > kIntLowerFinite) w->col_lower[j] = ip->int_lower[k];
+    if (ip->int_upper[k] < kIntUpperFinite) w->col_upper[j] = ip->int_upper[k];
+  }
+  const double feas_tol = c->mip->feasTol, zero_tol = c->mip->zeroTol;
+  for (int32_t j = 0; j < lp->ncols; ++j) {
+    const LMatrix* cm = lp->col_matrix;
+    w->col_nrows[j] = cm->start[j + 1] - cm->start[j];
+    const double lo = w->col_lower[j], up = w->col_upper[j];
+    if (lo > up + feas_tol) return -1;
+    const int32_t q = ip->col_to_int[j];
+    if (std::fabs(up - lo) < zero_tol) {
+      if (remove_fixed(c, j) != 0) return 3;
+      s.result = 1;
+      continue;
+    }
+    // An integer column with huge bounds stays integer: turned continuous it
+    // would leave the presolve without a record and come back fractional.
+    if (std::fabs(w->cost[j]) * 1e-8 < 1e30) continue;
+    // An infinite cost puts the column at the bound it favours.
+    const double sgn = lp->sense_mult * w->cost[j];
+    const bool at_lower = sgn > 0;
+    const bool infinite = at_lower ? (lo <= kIntLowerFinite) : (up >= kIntUpperFinite);
+    if (infinite) return -2;
+    if ((at_lower ? lo : up) != 0.0) continue;
+    if (at_lower) {
+      if (q >= 0) {
+        bblpdata_change_int_upper(lp, j, ip->int_upper[q], 0);
+        ip->int_upper[q] = 0;
+        ip->int_lower[q] = 0;
+      } else {
+        bblpdata_change_upper(lp, j, up, 0.0);
+      }
+      w->col_upper[j] = 0.0;
+    } else {
+      if (q >= 0) {
+        bblpdata_change_int_lower(lp, j, ip->int_lower[q], 0);
+        ip->int_lower[q] = 0;
+        ip->int_upper[q] = 0;
+      } else {
+        bblpdata_change_lower(lp, j, lo, 0.0);
+      }
+      w->col_lower[j] = 0.0;
+    }
+    if (remove_fixed(c, j) != 0) return 3;
+    s.result = 1;
+  }
+  for (int32_t i = 0; i < lp->nrows; ++i) {
+    if (lp->row_type[i] != RC_REDUNDANT || (lp->row_flags[i] & BB_ROW_DROPPED) != 0) continue;
+    int32_t out = 0;
+    const int r = mippresl_remove_row(i, w, c->stats, 0, 0, nullptr, &out, nullptr, 0);
+    if (r != 0) return r;
+    s.result = 1;
+  }
+  const MippreSchedule* f = c->schedule;
+  f->compact_columns(c);
+  const int r = f->scale_step(c);
+  if (r == 3) return 3;
+  if (r > 0) {
+    const int a = f->report(c, "sca", 2);
+    if (a != 0) return a;
+    f->recompute_stale_rows(c);
+    *c->changed = 1;
+    const int k = f->classify_rows(c);
+    if (k < 0) return k;
+  }
+  return 0;
+}
+
+// The opening phases after the preparation: 0 or a result to return.
+int open_phases(MippreCall* c) {
+  const MippreSchedule* f = c->schedule;
+  MippreSweepState& s = c->state;
+  const bool int_rows = (c->level & MIPPRE_LEVEL_INT_ROWS) != 0;
+  const int r0 = f->integralize_rows(c, int_rows ? 1 : 0);
+  if (int_rows) {
+    if (r0 > 2 || r0 < 0) return r0;
+    if (r0 == 2) *c->changed = 1;
+  }
+  if (s.result == 1) {
+    const int a = f->report(c, "sp0", 2);
+    if (a != 0) return a;
+  }
+  if (int_rows && c->prepare == 1) {
+    int r = f->propagate_bounds(c, 0, 1);
+    if (r == 1 || r == 2) {
+      f->compact_columns(c);
+      if (f->classify_rows(c) < 0) return -1;
+    }
+    if (r >= 0 && r <= 2 && c->stats->cols > c->stats->int_cols) {
+      const int r2 = f->propagate_bounds(c, 0, 0);
+      if (r2 != 0) r = r2;
+    }
+    s.bound_calls = 1;
+    if (r == 3) return 3;
+    if (r < 0) return -1;
+    if (r > 0) {
+      s.dirty = 1;
+      s.result = 1;
+      const int a = f->report(c, "spb", 2);
+      if (a != 0) return a;
+      s.last_phase = 2;
+      f->compact_columns(c);
+    }
+    const int g = f->gub_conflict(c, 1);
+    if (g == 3) return 3;
+    if (g < 0) return -1;
+    if (g > 0) {
+      const int a = f->report(c, "sgc", 0x80);
+      if (a != 0) return a;
+      f->compact_columns(c);
+      if (f->classify_rows(c) < 0) return -1;
+    }
+  }
+  const int nr = f->normalize_rows(c, 1, 0);
+  if (nr < 0) return -1;
+  if (nr > 0 && f->classify_rows(c) < 0) return -1;
+  return 0;
+}
+
+}  // namespace
+
+int runMIPPresolvePasses(MippreCall* c) {
+  const MippreSchedule* f = c->schedule;
+  const BbLpData* lp = c->work->lp;
+  c->fill_used = c->fill;
+  if (lp != nullptr && (lp->qc_nnz > 0 || lp->ncones > 0) && c->fill > 100)
+    c->fill_used = (c->fill - 100) / 10 + 100;
+  *c->changed = 0;
+  c->state = MippreSweepState{};
+  MippreSweepState& s = c->state;
+  s.aggressive = (c->level & MIPPRE_LEVEL_NO_LIMITS) != 0;
+  s.integer_rows = (c->level & MIPPRE_LEVEL_INT_ROWS) != 0;
+  s.coe_on = (c->level & MIPPRE_LEVEL_COEFFICIENTS) != 0;
+  s.dup_stage = (c->level & MIPPRE_LEVEL_DUPLICATES) == 0 ? 1 : 0;
+  c->start_cols = lp != nullptr ? lp->ncols : c->stats->cols;
+  c->start_rows = lp != nullptr ? lp->nrows : c->stats->rows;
+  if (c->prepare == 1) {
+    const int r = prepare(c);
+    if (r != 0) return r;
+  }
+  int r = open_phases(c);
+  if (r != 0) return r;
+  r = mippre_run_sweeps(c);
+  if (r != MIPPRE_SWEEPS_ENDED) return r;
+  if (s.stop_code == MIPPRE_STOP_INTERRUPT || s.stop_code == MIPPRE_STOP_TIME) return s.stop_code;
+  if (c->first_run == 1 && s.integer_rows) {
+    r = f->integralize_rows(c, 1);
+    if (r > 2 || r < 0) return r;
+    if (r == 2) *c->changed = 1;
+    r = f->implied_integers(c);
+    if (r == 3) return 3;
+    if (r != 0) {
+      const int a = f->report(c, "spi", 2);
+      if (a != 0) return a;
+    }
+  }
+  if (!s.integer_rows) return s.result;
+  r = f->sp3_finish(c);
+  if (r == 3) return 3;
+  if (r < 0) return -1;
+  if (r > 0) {
+    f->compact_columns(c);
+    const int a = f->report(c, "sp3", 2);
+    if (a != 0) return a;
+  }
+  if (f->normalize_rows(c, 0, 1) < 0) return -1;
+  return s.result;
+}

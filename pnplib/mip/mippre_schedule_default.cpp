@@ -1,0 +1,174 @@
+// The pass table of the library: the passes that are built, the upkeep of
+// the copy, the phase report, and stand-ins that answer "nothing changed"
+// for the passes that are not part of the library yet (scaling, row
+// normalisation, GUB rows and stages, doubleton and duplicate rows and
+// columns, elimination, probing, the integer-row steps and the unit-range
+// shift).
+#include <cstddef>
+#include <new>
+#include <vector>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/callback.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/model.h"
+#include "pnplib/lp/mippresl_integral.h"
+#include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/mip/mippre_passes.h"
+#include "pnplib/mip/mippre_schedule.h"
+
+namespace {
+
+int nothing(MippreCall*) { return 0; }
+int nothing1(MippreCall*, int) { return 0; }
+int nothing2(MippreCall*, int, int) { return 0; }
+
+int integralize(MippreCall* c, int flag) {
+  const int32_t m = c->work->lp->nrows;
+  return mippresl_integralize_rows(c->work, c->record, c->mip, c->work->col_mark, c->int_scratch,
+                                   c->int_scratch + m + 1, flag);
+}
+int implied_integers(MippreCall* c) {
+  return mippre_convert_implied_integers(c->work, c->mip, c->stats, c->record, c->work->col_mark,
+                                         c->int_scratch);
+}
+int row_pass(MippreCall* c, int allow) {
+  return mippre_row_reduction_pass(c->work, c->record, c->mip, c->stats, c->dbl_scratch,
+                                   c->int_scratch, 0, allow, nullptr, nullptr);
+}
+int column_pass(MippreCall* c) {
+  return mippre_column_singleton_pass(c->work, c->record, c->mip, c->state.extra_sweep,
+                                      &c->state.column_pass_hint, c->stats);
+}
+int propagate(MippreCall* c, int coe, int continuous) {
+  return mippre_propagate_bounds(c->work, 0, c->mip, c->dbl_scratch, c->record, 0, c->stats,
+                                 c->int_scratch, coe, &c->state.relaxed, &c->state.coe_ran,
+                                 continuous);
+}
+int implied_bounds(MippreCall* c) {
+  int32_t report = 0;
+  return mippre_implied_bound_step(c->work, c->mip, c->record, c->stats, c->dbl_scratch,
+                                   c->int_scratch, &report);
+}
+int knapsack(MippreCall* c) {
+  try {
+    std::vector<MippreKnapsackItem> items(static_cast<size_t>(c->work->lp->ncols) + 1);
+    return mippre_single_knapsack_fixing(c->work, c->mip, c->record, c->stats, items.data());
+  } catch (const std::bad_alloc&) {
+    return 3;
+  }
+}
+int equalities(MippreCall* c, int direction) {
+  try {
+    std::vector<MippreEqualityTerm> terms(static_cast<size_t>(c->work->lp->ncols) + 1);
+    return mippre_tighten_integer_equalities(c->work, c->mip, direction, terms.data());
+  } catch (const std::bad_alloc&) {
+    return 3;
+  }
+}
+int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
+// Probing is not built: it stops itself at its first call.
+int probing(MippreCall* c, int) {
+  c->state.pro_stop = 1;
+  return 0;
+}
+int variable_bound_rows(MippreCall* c) {
+  return mippre_tighten_variable_bound_rows(c->work, c->mip, c->stats, 0, c->int_scratch);
+}
+int coefficients(MippreCall* c) {
+  return mippre_coefficient_tightening(c->work, c->mip, c->stats, c->record, c->int_scratch,
+                                       c->dbl_scratch);
+}
+void compact_columns(MippreCall* c) { mippresl_compact_columns(c->work->lp, c->work->col_nrows, 1); }
+void compact_rows(MippreCall* c) { mippresl_compact_rows(c->work->lp, c->work->col_nrows, 1); }
+void transpose_rows(MippreCall* c) {
+  lmatrix_transpose(c->work->lp->row_matrix, c->work->lp->col_matrix);
+}
+int classify_rows(MippreCall* c) {
+  int32_t status = 0;
+  mippresl_classify_rows(c->work, c->work->params, c->int_scratch, c->dbl_scratch, &status);
+  return status < 0 ? status : 0;
+}
+void classify_columns(MippreCall* c) {
+  MipPresolveWork* w = c->work;
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  bblpdata_classify_columns(c->model, lp, lp->col_class, lp->row_type, ip->col_to_int, nullptr,
+                            w->col_lower, w->col_upper, 0, w->row_rhs, nullptr);
+  if (c->locks == nullptr) return;
+  int32_t marked = 0;
+  bblpdata_count_column_locks(lp, lp->row_type, lp->col_class, c->mip->feasTol, c->mip->zeroTol,
+                              ip->col_to_int, ip->int_lower, ip->int_upper, ip->nint, &marked,
+                              nullptr, w->cost, w->col_lower, w->col_upper, w->row_rhs, c->locks);
+}
+void recompute_stale_rows(MippreCall* c) {
+  MipPresolveWork* w = c->work;
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  for (int32_t i = 0; i < lp->nrows; ++i)
+    if ((lp->row_flags[i] & BB_ROW_STALE) != 0 && (lp->row_flags[i] & BB_ROW_DROPPED) == 0)
+      bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
+                             ip->int_lower, ip->int_upper, i, nullptr);
+}
+void clear_gub_marks(MippreCall* c, int all) {
+  if (c->col_info == nullptr) return;
+  const BbIpData* ip = c->work->intdata;
+  for (int32_t k = 0; k < ip->nint; ++k) {
+    const int32_t j = ip->int_list[k];
+    if (all != 0 || c->work->col_flag[j] != 0) c->col_info[6 * j] &= static_cast<uint8_t>(~0x10);
+  }
+}
+int report(MippreCall* c, const char* name, int32_t code) {
+  return mippre_log_phase(c->work, c->stats, c->model, name, code, c->time_limit, c->start,
+                          c->print_level >= 1 ? 1 : 0);
+}
+int progress(MippreCall* c) {
+  const bool reporting = c->model->presolveRunning == 1;
+  const int a = runctl_check_progress(c->model, c->start, c->time_limit, reporting ? 12 : 5, 0);
+  if (a < 0) return MIPPRE_STOP_INTERRUPT;
+  if (a > 0) return MIPPRE_STOP_TIME;
+  return 0;
+}
+
+const MippreSchedule kSchedule = {
+    nothing,                // scale_step
+    integralize,            // integralize_rows
+    implied_integers,       // implied_integers
+    row_pass,               // row_pass
+    column_pass,            // column_pass
+    nothing2,               // normalize_rows
+    propagate,              // propagate_bounds
+    implied_bounds,         // implied_bound_step
+    knapsack,               // single_knapsack
+    nothing2,               // detect_gub_rows
+    equalities,             // integer_equalities
+    nothing1,               // doubleton_rows
+    nothing1,               // duplicate_columns
+    nothing,                // duplicate_rows
+    nothing,                // sp4_pass
+    eliminate,              // eliminate
+    probing,                // probing
+    variable_bound_rows,    // variable_bound_rows
+    coefficients,           // coefficient_tightening
+    nothing1,               // gub_conflict
+    nothing1,               // gub_membership
+    nothing,                // gub_set_rows
+    nothing,                // sp3_step
+    nothing,                // sp3_finish
+    nothing,                // shift_unit_range
+    compact_columns,
+    compact_rows,
+    transpose_rows,
+    classify_rows,
+    classify_columns,
+    recompute_stale_rows,
+    clear_gub_marks,
+    report,
+    progress,
+};
+
+}  // namespace
+
+const MippreSchedule* mippre_default_schedule() { return &kSchedule; }

@@ -1,0 +1,307 @@
+// The pass loop's phase order, run on scripted passes: each pass answers
+// from a script and every call and phase report is logged, so the gates of
+// the sweeps (level bits, effort limits, the extra sweep, the ends) can be
+// checked call by call.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "mip_work.h"
+#include "pnplib/mip/mippre_passes.h"
+#include "pnplib/mip/mippre_schedule.h"
+
+namespace {
+
+struct Script {
+  std::map<std::string, std::deque<int>> answers;  // per pass, in call order; then 0
+  std::vector<std::string> calls;                  // every pass call
+  std::vector<std::string> reports;                // every phase report
+  std::map<std::string, std::vector<int>> args;    // first int argument per call
+  int hint_once = 0;                               // column pass reports a slack candidate
+  int stop_at_report = -1;                         // report index answering 5
+};
+Script* g = nullptr;
+
+int answer(const char* name, int arg = 0) {
+  g->calls.push_back(name);
+  g->args[name].push_back(arg);
+  auto& q = g->answers[name];
+  if (q.empty()) return 0;
+  const int r = q.front();
+  q.pop_front();
+  return r;
+}
+
+const MippreSchedule kMock = {
+    [](MippreCall*) { return answer("sca"); },
+    [](MippreCall*, int f) { return answer("integralize", f); },
+    [](MippreCall*) { return answer("spi"); },
+    [](MippreCall*, int a) { return answer("row", a); },
+    [](MippreCall* c) {
+      if (g->hint_once != 0) {
+        c->state.column_pass_hint = 1;
+        g->hint_once = 0;
+      }
+      return answer("column", c->state.extra_sweep);
+    },
+    [](MippreCall*, int a, int) { return answer("normalize", a); },
+    [](MippreCall*, int coe, int) { return answer(coe != 0 ? "propagate-coe" : "propagate"); },
+    [](MippreCall*) { return answer("implied"); },
+    [](MippreCall*) { return answer("knapsack"); },
+    [](MippreCall*, int, int limit) { return answer("spg", limit); },
+    [](MippreCall*, int d) { return answer("spe", d); },
+    [](MippreCall*, int) { return answer("spd"); },
+    [](MippreCall*, int idle) { return answer("dcp", idle); },
+    [](MippreCall*) { return answer("drp"); },
+    [](MippreCall*) { return answer("sp4"); },
+    [](MippreCall*, int a, int, int32_t*) { return answer("eli", a); },
+    [](MippreCall*, int v) { return answer("pro", v); },
+    [](MippreCall*) { return answer("vbr"); },
+    [](MippreCall*) { return answer("coe"); },
+    [](MippreCall*, int) { return answer("sgc"); },
+    [](MippreCall*, int) { return answer("sg2"); },
+    [](MippreCall*) { return answer("sg3"); },
+    [](MippreCall*) { return answer("sp3"); },
+    [](MippreCall*) { return answer("sp3-finish"); },
+    [](MippreCall*) { return answer("shift"); },
+    [](MippreCall*) {},
+    [](MippreCall*) {},
+    [](MippreCall*) {},
+    [](MippreCall*) { return 0; },
+    [](MippreCall*) {},
+    [](MippreCall*) {},
+    [](MippreCall*, int) {},
+    [](MippreCall*, const char* name, int32_t) {
+      g->reports.push_back(name);
+      return static_cast<int>(g->reports.size()) - 1 == g->stop_at_report ? MIPPRE_STOP_TIME : 0;
+    },
+    [](MippreCall*) { return 0; },
+};
+
+struct LoopRun {
+  int result = 0;
+  int32_t changed = 0;
+  MippreSweepState state{};
+};
+
+LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int flag_b = 0) {
+  g = s;
+  MipPresolveWork work{};
+  PresolveCounts stats{10, 10, 5, 0, 30};
+  int32_t gub_stale = 1;
+  LoopRun out;
+  MippreCall c{&kMock, &work, nullptr, nullptr, nullptr, nullptr, level, 100, 0, -1,
+               &out.changed, &stats, 0, nullptr, Timestamp{}, first_run, &gub_stale, 1,
+               flag_a, flag_b, 1};
+  out.result = runMIPPresolvePasses(&c);
+  out.state = c.state;
+  g = nullptr;
+  return out;
+}
+
+std::vector<std::string> calls_of(const Script& s, const std::vector<std::string>& names) {
+  std::vector<std::string> out;
+  for (const std::string& c : s.calls)
+    for (const std::string& n : names)
+      if (c == n) out.push_back(c);
+  return out;
+}
+
+// With only integer rows on and nothing found, two sweeps run: the first
+// switches the GUB stage on and runs the integer-row step once, the second
+// sees both settled. Every phase of a sweep appears in its order.
+TEST(MipPassLoop, QuietModelRunsTwoSweepsInOrder) {
+  Script s;
+  const LoopRun r = run(&s, MIPPRE_LEVEL_INT_ROWS);
+  EXPECT_EQ(r.result, 0);
+  EXPECT_EQ(r.state.sweep, 2);
+  const std::vector<std::string> sweep0 = {"row",  "column", "propagate", "knapsack",
+                                           "spe",  "spe",    "integralize", "sp4", "sp3"};
+  const std::vector<std::string> sweep1 = {"row", "column", "implied", "knapsack", "spe",
+                                           "spe", "sp4",    "sp3"};
+  std::vector<std::string> want = {"integralize", "normalize"};
+  want.insert(want.end(), sweep0.begin(), sweep0.end());
+  want.insert(want.end(), sweep1.begin(), sweep1.end());
+  want.push_back("sp3-finish");
+  want.push_back("normalize");
+  EXPECT_EQ(s.calls, want);
+  EXPECT_TRUE(s.reports.empty());
+}
+
+// A productive phase makes the later ones of its sweep stand aside and asks
+// for another sweep; its report names it.
+TEST(MipPassLoop, ProductivePhasesAreReportedAndRepeatTheSweep) {
+  struct Case {
+    const char* pass;
+    const char* phase;
+    int32_t level;
+  };
+  const Case cases[] = {
+      {"propagate", "spb", MIPPRE_LEVEL_INT_ROWS},
+      {"knapsack", "spk", MIPPRE_LEVEL_INT_ROWS},
+      {"spe", "spe", MIPPRE_LEVEL_INT_ROWS},
+      {"sp4", "sp4", MIPPRE_LEVEL_INT_ROWS},
+      {"sp3", "sp3", MIPPRE_LEVEL_INT_ROWS},
+      {"dcp", "dcp", MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_DUPLICATES},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.pass);
+    Script s;
+    s.answers[k.pass] = {1};
+    const LoopRun r = run(&s, k.level);
+    EXPECT_EQ(r.result, 1);
+    ASSERT_EQ(s.reports.size(), 1u);
+    EXPECT_EQ(s.reports[0], k.phase);
+    EXPECT_GE(r.state.sweep, 2);
+  }
+}
+
+// The bound slot: the full bound pass on the first call and every tenth,
+// the implied-bound step in between; "dcp" finding nothing three times is
+// not called again; a productive elimination gives it one more try.
+TEST(MipPassLoop, EffortLimits) {
+  Script s;
+  // Keep the sweeps going with the row pass reporting a removed column.
+  s.answers["row"] = std::deque<int>(25, 0);
+  for (int i = 0; i < 12; ++i) s.answers["row"][2 * i] = 2;  // each sweep: 2, then 0
+  run(&s, MIPPRE_LEVEL_INT_ROWS);
+  const auto slot = calls_of(s, {"propagate", "implied"});
+  ASSERT_GE(slot.size(), 11u);
+  EXPECT_EQ(slot[0], "propagate");
+  for (size_t i = 1; i < 10; ++i) EXPECT_EQ(slot[i], "implied") << i;
+  EXPECT_EQ(slot[10], "propagate");
+
+  Script d;
+  const int32_t dup = MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_DUPLICATES;
+  d.answers["sp3"] = {1, 1, 1, 1, 1};  // five more sweeps
+  run(&d, dup);
+  EXPECT_EQ(d.args["dcp"], (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(d.args["drp"].size(), 3u);
+
+  Script e;
+  e.answers["sp3"] = {1, 1, 1, 1, 1, 1};
+  e.answers["eli"] = {0, 0, 0, 0, 0, 0, 1};
+  run(&e, dup | MIPPRE_LEVEL_ELIMINATION);
+  ASSERT_GE(e.args["dcp"].size(), 4u);
+  EXPECT_EQ(e.args["dcp"][3], 1);  // idle count lowered to 1 by the elimination
+}
+
+// Results that end the call at once.
+TEST(MipPassLoop, StopsAndFailures) {
+  struct Case {
+    const char* pass;
+    int answer;
+    int want;
+  };
+  const Case cases[] = {
+      {"column", -1 - 12, -2},  // beyond -n: unbounded
+      {"column", -1 - 3, -1},   // a column proves infeasibility
+      {"row", -5, -1},
+      {"propagate", 3, 3},
+      {"spe", -1, -1},
+      {"sp3", 3, 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.pass) + " " + std::to_string(k.answer));
+    Script s;
+    s.answers[k.pass] = {k.answer};
+    EXPECT_EQ(run(&s, MIPPRE_LEVEL_INT_ROWS).result, k.want);
+  }
+  // A report answering "time limit" ends the sweeps and the call.
+  Script t;
+  t.answers["propagate"] = {1};
+  t.stop_at_report = 0;
+  EXPECT_EQ(run(&t, MIPPRE_LEVEL_INT_ROWS).result, MIPPRE_STOP_TIME);
+  EXPECT_TRUE(calls_of(t, {"sp3-finish"}).empty());
+}
+
+// A slack candidate reported by the column pass earns one extra sweep that
+// allows the substitution and forces the full bound pass; "spg" gets the
+// effort limit -1 without limits and 10000 before any productive call.
+TEST(MipPassLoop, ExtraSweepAndGubLimits) {
+  Script s;
+  s.hint_once = 1;
+  run(&s, MIPPRE_LEVEL_INT_ROWS);
+  const std::vector<int>& allow = s.args["column"];
+  ASSERT_GE(allow.size(), 2u);
+  EXPECT_EQ(allow.front(), 0);
+  EXPECT_EQ(allow.back(), 1);
+  EXPECT_EQ(calls_of(s, {"propagate"}).size(), 2u);
+
+  Script a;
+  run(&a, MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_GUB | MIPPRE_LEVEL_NO_LIMITS);
+  ASSERT_FALSE(a.args["spg"].empty());
+  EXPECT_EQ(a.args["spg"][0], -1);
+  Script b;
+  run(&b, MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_GUB | MIPPRE_LEVEL_DUPLICATES);
+  ASSERT_FALSE(b.args["spg"].empty());
+  EXPECT_EQ(b.args["spg"][0], 10000);
+}
+
+// Probing, which stops itself while it is not built, runs once; the first
+// run's closing stage runs the implied-integer step.
+TEST(MipPassLoop, ProbingAndClosingStage) {
+  Script s;
+  run(&s, MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_PROBING, 1);
+  EXPECT_GE(calls_of(s, {"pro"}).size(), 1u);
+  EXPECT_FALSE(calls_of(s, {"spi"}).empty());
+  Script q;
+  q.answers["spi"] = {0, 1};  // the in-sweep try finds nothing, the closing one a column
+  run(&q, MIPPRE_LEVEL_INT_ROWS, 1);
+  ASSERT_FALSE(q.reports.empty());
+  EXPECT_EQ(q.reports.back(), "spi");
+}
+
+// The preparation of the first call on a real copy: x0 integer (its bounds
+// and cost from the table) beside a continuous x1 in x0 + x1 >= -10. Integer
+// columns with huge bounds stay integer; a column of infinite cost goes to
+// the bound it favours when that bound is 0 and proves the model unbounded
+// when it is infinite.
+TEST(MipPassLoop, PreparationOfColumns) {
+  struct Case {
+    double cost, lo, up;
+    int sense;
+    int want;
+    bool removed;
+  };
+  const Case cases[] = {
+      {1, 1e8, 1e9, 1, 0, false},
+      {1e40, 0, 5, 1, 1, true},       // minimised: sits at its lower bound 0
+      {1e40, -1e30, 5, 1, -2, false}, // ... which is infinite
+      {1e40, -5, 0, -1, 1, true},     // maximised: its upper bound 0
+      {-1e40, 0, 5, 1, 0, true},      // favours 5: the passes fix it there
+      {1, 3, 3, 1, 1, true},          // fixed
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.cost);
+    SCOPED_TRACE(k.lo);
+    presolvetest::MipWork m(
+        presolvetest::WorkLp{k.sense, "G", {-10}, {{k.cost, k.lo, k.up, {{0, 1}}}, {1, 0, 10, {{0, 1}}}}},
+        {0});
+    std::vector<uint8_t> marks(8, 0);
+    m.w.col_mark = marks.data();
+    std::vector<double> dscratch(64);
+    std::vector<int32_t> iscratch(64);
+    int32_t changed = 0, gub_stale = 1;
+    m.counts.int_cols = 1;
+    MippreCall c{mippre_default_schedule(), &m.w, &m.params_, &m.pw.record_, dscratch.data(),
+                 iscratch.data(), 0, 100, 0, -1, &changed, &m.counts, 1, m.pw.model(),
+                 Timestamp{}, 1, &gub_stale, 0, 1, 0, 1};
+    const int r = runMIPPresolvePasses(&c);
+    if (k.want < 0) {
+      EXPECT_EQ(r, k.want);
+      continue;
+    }
+    EXPECT_GE(r, k.want);
+    EXPECT_EQ(m.w.col_nrows[0] < 0, k.removed);
+    EXPECT_EQ(m.w.intdata->nint, 1);
+    EXPECT_GE(m.w.intdata->col_to_int[0], 0);
+  }
+}
+
+}  // namespace
