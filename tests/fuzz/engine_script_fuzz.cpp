@@ -27,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (env == nullptr) return 0;
   QVopenLogFileTlv(env, "/dev/null");
   QVsetCallbackErrorTlv(env, ignoreError, nullptr);
+  // The engine sets no iteration limit by default, and a model the solvers
+  // cannot finish would then run without end; every run of the fuzzer gets
+  // one before its script (a script may still change it).
+  QVexecuteScriptTlv(env, "SET ITRLIM 2000\n");
   std::size_t from = 0;
   for (;;) {
     const std::size_t cut = input.find(kRunSeparator, from);
