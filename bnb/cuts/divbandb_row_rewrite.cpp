@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bnb/cuts/cut_row_writer.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
@@ -132,22 +133,9 @@ int divbandb_classify_row_for_flow(const BnbState* state, const CutWorkspace* ws
   // Rewrite pass in place: every entry gives at most one, so the write
   // position never passes the read position.
   const int32_t count = *nnz;
-  int32_t out = 0;
   double b = *rhs;
-  auto add = [&](int32_t j, double value) {
-    if (j < n && pos_map[j] > 0) {
-      coef[pos_map[j] - 1] += value;
-      return;
-    }
-    index[out] = j;
-    coef[out] = value;
-    if (j < n) pos_map[j] = out + 1;
-    ++out;
-  };
-  auto restore = [&]() {
-    for (int32_t i = 0; i < out; ++i)
-      if (index[i] < n) pos_map[index[i]] = 0;
-  };
+  CutRowWriter writer{index, coef, pos_map, n};
+  auto add = [&writer](int32_t j, double value) { writer.add(j, value); };
   const double link_tol = std::max(state->int_tol, kLinkIntTol);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t j = index[i];
@@ -189,7 +177,7 @@ int divbandb_classify_row_for_flow(const BnbState* state, const CutWorkspace* ws
         }
         continue;
       }
-      restore();
+      writer.release();
       *nnz = 0;
       *rhs = 0.0;
       return ROWREWRITE_UNUSABLE;
@@ -235,9 +223,9 @@ int divbandb_classify_row_for_flow(const BnbState* state, const CutWorkspace* ws
     }
     b -= a * (needs_lower ? lo[j] : up[j]);
   }
-  restore();
+  writer.release();
   int32_t m = 0;
-  for (int32_t i = 0; i < out; ++i) {
+  for (int32_t i = 0; i < writer.out; ++i) {
     if (std::fabs(coef[i]) <= state->zero_tol) continue;
     index[m] = index[i];
     coef[m] = coef[i];

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bnb/cuts/divbandb_bound_distances.h"
+#include "bnb/cuts/cut_row_writer.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
@@ -89,19 +90,10 @@ int divbandb_substitute_variable_bounds(const BnbState* state, int32_t* nnz, int
 
   // B. Rewrite pass; a column that comes up again adds into its entry.
   const int32_t count = *nnz;
-  int32_t out = 0;
   double b = *rhs;
-  auto add = [&](int32_t j, double value) {
-    if (j < n && pos_map[j] > 0) {
-      coef[pos_map[j] - 1] += value;
-      return;
-    }
-    index[out] = j;
-    coef[out] = value;
-    if (j < n) pos_map[j] = out + 1;
-    ++out;
-  };
-  // Entries are read ahead of the ones written (out <= i), so a copy of
+  CutRowWriter writer{index, coef, pos_map, n};
+  auto add = [&writer](int32_t j, double value) { writer.add(j, value); };
+  // Entries are read ahead of the ones written (writer.out <= i), so a copy of
   // the entry is taken before anything is written.
   for (int32_t i = 0; i < count; ++i) {
     const int32_t j = index[i];
@@ -154,8 +146,8 @@ int divbandb_substitute_variable_bounds(const BnbState* state, int32_t* nnz, int
   // below 1.
   int32_t m = 0;
   double smallest = 0.0;
-  for (int32_t i = 0; i < out; ++i) {
-    if (index[i] < n) pos_map[index[i]] = 0;
+  writer.release();
+  for (int32_t i = 0; i < writer.out; ++i) {
     if (std::fabs(coef[i]) <= state->zero_tol) continue;
     index[m] = index[i];
     coef[m] = coef[i];
