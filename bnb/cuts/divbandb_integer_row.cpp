@@ -11,6 +11,7 @@
 #include "bnb/cuts/divbandb_gcd_cut.h"
 #include "bnb/cuts/divbandb_knapsack_cover.h"
 #include "bnb/cuts/divbandb_lift_cover.h"
+#include "bnb/cuts/divbandb_rounding_kernel.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
@@ -108,12 +109,6 @@ double measure_violation(BnbState* s, int32_t delta, int32_t n, const double* cu
 
 }  // namespace
 
-int divbandb_strengthening_kernel_cut(int32_t, const double*, double, int32_t, double*, double*,
-                                      int32_t* cut_dir) {
-  *cut_dir = 0;
-  return QVERR_NOT_AVAILABLE;
-}
-
 int divbandb_implication_rounding_cut(int32_t, const double*, double, int32_t, double*, double*,
                                       int32_t* cut_dir, int32_t* from_rounding) {
   *cut_dir = 0;
@@ -144,7 +139,12 @@ int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef
       break;
     }
     case INTROW_GMRY:
-      (void)divbandb_strengthening_kernel_cut(n, coef, b, delta, cut, &rhs, &dir);
+      // The kernel negates and marks the row while it works and gives both
+      // back unchanged (negate +1 for a less-or-equal row, -1 otherwise).
+      divbandb_strengthening_kernel_cut(state, ws, n, b, const_cast<double*>(coef), x,
+                                        slack_values, lower, delta > 0 ? 1 : -1, ranges, cut,
+                                        &rhs, const_cast<int32_t*>(index), &dir, state->cut_tol,
+                                        min_violation, scratch, scratch_len, 0, 0);
       break;
     case INTROW_COFR:
       divbandb_coefficient_reduction_cut(state, n, coef, x, slack_values, lower, b, delta, ranges,

@@ -192,13 +192,10 @@ TEST(IntegerRowDispatcher, RandomRowsValid) {
   EXPECT_GT(cuts, 100);
 }
 
-// The families that are not available yet answer so and give no cut.
+// The family that is not available yet answers so and gives no cut.
 TEST(IntegerRowDispatcher, UnavailableFamiliesGiveNoCut) {
   double a[2] = {4, 6}, cut[2] = {0, 0}, rhs = 0;
   int32_t dir = 7, rounding = 7;
-  EXPECT_EQ(divbandb_strengthening_kernel_cut(2, a, 5, -1, cut, &rhs, &dir), 2009);
-  EXPECT_EQ(dir, 0);
-  dir = 7;
   EXPECT_EQ(divbandb_implication_rounding_cut(2, a, 5, -1, cut, &rhs, &dir, &rounding), 2009);
   EXPECT_EQ(dir, 0);
   EXPECT_EQ(rounding, 0);
