@@ -11,6 +11,7 @@
 #include "bnb/cuts/divbandb_gcd_cut.h"
 #include "bnb/cuts/divbandb_knapsack_cover.h"
 #include "bnb/cuts/divbandb_lift_cover.h"
+#include "bnb/cuts/divbandb_rounding_cut.h"
 #include "bnb/cuts/divbandb_rounding_kernel.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -109,11 +110,19 @@ double measure_violation(BnbState* s, int32_t delta, int32_t n, const double* cu
 
 }  // namespace
 
-int divbandb_implication_rounding_cut(int32_t, const double*, double, int32_t, double*, double*,
-                                      int32_t* cut_dir, int32_t* from_rounding) {
-  *cut_dir = 0;
-  *from_rounding = 0;
-  return QVERR_NOT_AVAILABLE;
+// The implication and rounding family reads its row as one that holds with
+// equality at every feasible point: an equality row of the LP, or a row
+// whose own slack is among its entries. On an inequality its cut could cut
+// off feasible points (x1 + 0.5 x2 <= 1.5 at (1.5, 0) would give x2 >= 1).
+static bool holds_with_equality(const BnbState* s, int32_t source_row, const int32_t* index, int32_t n,
+                         int32_t ncols) {
+  if (source_row > -2) return false;
+  const int32_t r = -2 - source_row;
+  if (r >= s->lp.nrows) return false;
+  if (s->lp.row_sense[r] == BB_SENSE_E) return true;
+  for (int32_t i = 0; i < n; ++i)
+    if (index[i] == ncols + r) return true;
+  return false;
 }
 
 int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef,
@@ -122,7 +131,7 @@ int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef
                                     double* scratch, int32_t scratch_len, double min_violation,
                                     double eps, int32_t ncols, BnbState* state,
                                     BestCutSlot* holder, int32_t family, double* violation,
-                                    int32_t /*source_row*/, CutWorkspace* ws) {
+                                    int32_t source_row, CutWorkspace* ws) {
   *violation = 0.0;
   const IntRowFamily* f = family_entry(family);
   if (f == nullptr) return 0;
@@ -155,9 +164,15 @@ int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef
                        lower, ncols);
       break;
     case INTROW_MIGC: {
-      int32_t rounding = 0;
-      (void)divbandb_implication_rounding_cut(n, coef, b, delta, cut, &rhs, &dir, &rounding);
-      finish = rounding != 0;
+      if (!holds_with_equality(state, source_row, index, n, ncols)) break;
+      (void)divbandb_implication_cut(&dir);
+      finish = false;
+      if (dir == 0) {
+        (void)divbandb_rounding_cut(n, index, coef, b, cut, x, slack_values, lower, ranges, &rhs,
+                                    &dir, scratch, scratch_len, ncols, state->zero_tol,
+                                    state->cut_tol, state, ws);
+        finish = dir != 0;
+      }
       break;
     }
     default:

@@ -42,9 +42,3 @@ int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef
                                     double eps, int32_t ncols, BnbState* state,
                                     BestCutSlot* holder, int32_t family, double* violation,
                                     int32_t source_row, CutWorkspace* ws);
-
-// Builder of a family that is not available yet: no cut (*cut_dir 0),
-// answer QVERR_NOT_AVAILABLE.
-int divbandb_implication_rounding_cut(int32_t n, const double* coef, double b, int32_t delta,
-                                      double* cut, double* cut_rhs, int32_t* cut_dir,
-                                      int32_t* from_rounding);

@@ -8,6 +8,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_rounding_cut.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
@@ -194,11 +195,9 @@ TEST(IntegerRowDispatcher, RandomRowsValid) {
 
 // The family that is not available yet answers so and gives no cut.
 TEST(IntegerRowDispatcher, UnavailableFamiliesGiveNoCut) {
-  double a[2] = {4, 6}, cut[2] = {0, 0}, rhs = 0;
-  int32_t dir = 7, rounding = 7;
-  EXPECT_EQ(divbandb_implication_rounding_cut(2, a, 5, -1, cut, &rhs, &dir, &rounding), 2009);
+  int32_t dir = 7;
+  EXPECT_EQ(divbandb_implication_cut(&dir), 2009);
   EXPECT_EQ(dir, 0);
-  EXPECT_EQ(rounding, 0);
 }
 
 }  // namespace

@@ -1,0 +1,33 @@
+// The rounding builder of the implication and rounding family: the Gomory
+// mixed-integer cut of a row that holds with equality at every feasible
+// point, after complementing entries to move the right-hand side's
+// fractional part away from an integer, and the finishing both builders of
+// the family share.
+#pragma once
+
+#include <cstdint>
+
+struct BnbState;
+struct CutWorkspace;
+
+// Writes sum cut z >= *rhs_out over the row's entries in range form
+// (*dir -1) or nothing (*dir 0). The row, its indices and x are not changed;
+// scratch holds at least n reals (2 n for the complement candidates).
+int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, double b,
+                          double* cut, const double* x, const double* slack_values,
+                          const double* lower, const double* ranges, double* rhs_out,
+                          int32_t* dir, double* scratch, int32_t scratch_len, int32_t ncols,
+                          double zero_tol, double cut_tol, BnbState* state,
+                          const CutWorkspace* ws);
+
+// Fractional part with a rounding slack of 1e-6 (0 when not positive).
+double divbandb_rounding_frac(double q);
+
+// The finishing of a cut sum cut z >= *rhs over integral entries: values
+// near 1 become 1, tiny terms are dropped when the rest can carry the cut,
+// and a cut with a small smallest coefficient is scaled to integers.
+void divbandb_finish_rounding_cut(int32_t n, double* cut, double* rhs, const double* ranges,
+                                  double cut_tol);
+
+// The implication builder: not available yet; no cut, QVERR_NOT_AVAILABLE.
+int divbandb_implication_cut(int32_t* dir);
