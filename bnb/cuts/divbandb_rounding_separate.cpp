@@ -32,6 +32,22 @@ double ceil_tol(double v, double t) {
   return c;
 }
 
+// A semicontinuous column: lower bound 0 and the same binary bounding it
+// from above and below, so that it is 0 or at least *b (the lower bound
+// coefficient) up to its upper bound *u.
+bool usable_bound(const RoundingRow& r, int32_t i, double* b, double* u) {
+  if (r.ws == nullptr || r.index[i] < 0) return false;
+  const int32_t j = r.index[i];
+  if (j >= r.ncol || r.ws->lower == nullptr || r.ws->lower[j] != 0.0) return false;
+  if (r.ws->vub_link == nullptr || r.ws->var_bound_link == nullptr ||
+      r.ws->var_bound_coef == nullptr)
+    return false;
+  if (r.ws->vub_link[j] < 1 || r.ws->vub_link[j] != r.ws->var_bound_link[j]) return false;
+  *b = r.ws->var_bound_coef[j];
+  *u = r.ws->upper[j];
+  return *u > 0.0 && *u < 1e28 && *b > 0.0;
+}
+
 struct Rounding {
   const RoundingRow& row;
   const double* coef;
@@ -62,6 +78,7 @@ struct Rounding {
       max_ratio = 0.0;
       min_ratio = 10.0 * delta;
     }
+    int32_t neg_vb = 0, capped_count = 0;
     for (int32_t i = 0; i < row.n; ++i) {
       double a = coef[i];
       const double r = row.range[i];
@@ -70,18 +87,52 @@ struct Rounding {
         continue;
       }
       if (!round_all && cut[i] == 0.0 && a >= 0.0) continue;
-      // A continuous entry keeps a / (delta f) when its coefficient is
-      // positive (any sign under the shift) and is dropped otherwise. Its
-      // variable bound gives no smaller coefficient: the bound does not
-      // appear in the cut, so the column still runs over its whole range.
+      double b = 0.0, u = 0.0;
+      const bool vb = usable_bound(row, i, &b, &u);
       if (!divbandb_rounding_is_integer(row, i)) {
-        cut[i] = a > 0.0 || shifted ? a / (delta * f) : 0.0;
+        if (a > 0.0 || shifted) {
+          if (!shifted && vb && a > 0.0) {
+            // A semicontinuous column at b or above meets the row alone when
+            // a b exceeds the room, and its term is linear between 0 and u.
+            if (a * b > rm) {
+              a = (rm + row.feas_tol) / b;
+              ++capped_count;
+            }
+            double c = a / (delta * f);
+            const double cb = ceil_tol(a / delta * b, t9);
+            const double alt = c + (cb - (a / delta) * b / f) / u;
+            if (alt < c) c = alt;
+            cut[i] = c;
+          } else {
+            cut[i] = a / (delta * f);
+          }
+        } else if (vb && a < 0.0) {
+          const double c = -std::trunc(std::fabs(a * b / delta) + t9) / u;
+          cut[i] = c;
+          if (std::fabs(c) > row.zero_tol) ++neg_vb;
+        } else {
+          cut[i] = 0.0;
+        }
         continue;
       }
       // Integer entry: a coefficient beyond the room is capped at it.
-      if (rm < kBig && rm < a) a = rm;
+      if (rm < kBig && rm < a) {
+        a = rm;
+        ++capped_count;
+      }
+      if (vb && b > 1.0 && a > 0.0 && rm < kBig && a * b > rm) {
+        a = rm / b;
+        ++capped_count;
+      }
       const double q = a / delta;
-      const double c = ceil_tol(q, t9);
+      double c = ceil_tol(q, t9);
+      if (vb && b > 1.5 && q > 0.0) {
+        const double cb = ceil_tol(b * q, t9);
+        if (std::fabs(cb) < kHugeCoef) {
+          const double c2 = c + (cb - b * c) / u;
+          if (c2 < c) c = c2 <= 0.0 ? 0.0 : c2;
+        }
+      }
       if (ratios && !round_all && c != 0.0 && std::fabs(c) < kHugeCoef &&
           divbandb_rounding_distance(row, i) > row.kernel_tol) {
         const double old = cut[i];
@@ -101,6 +152,9 @@ struct Rounding {
         }
       }
     }
+    if (neg_vb > 0 && capped_count > 0)
+      for (int32_t i = 0; i < row.n; ++i)
+        if (!divbandb_rounding_is_integer(row, i) && cut[i] < 0.0 && !shifted) cut[i] = 0.0;
   }
 
   // Gain of moving to divisor d2 (ceiling k2 as right-hand side) over the

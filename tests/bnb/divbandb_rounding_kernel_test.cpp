@@ -236,22 +236,103 @@ TEST(RoundingKernel, FinishingDivision) {
   }
 }
 
-// A continuous column with a variable upper bound from a binary still runs
-// over its whole range in the cut: z + x >= 1.5 (z integer in [0, 3], x in
-// [0, 1] with x <= y) at (1.2, 0.3) must not give z + x >= 2, which cuts off
-// the feasible (1, 0.5).
-TEST(RoundingKernel, VariableBoundKeepsContinuousCoefficient) {
-  const std::vector<Col> cols = {{0, 3, 0, 'I'}, {0, 1, 0, 'C'}, {0, 1, 0, 'B'}};
-  CutTestState t(one_row(cols));
-  ASSERT_TRUE(t.ok);
-  t.ws.vub_link[1] = t.ws.var_bound_link[1] = 3;
-  t.ws.var_bound_coef[1] = 1.0;
-  std::vector<double> x = {1.2, 0.3, 0.3};
-  const KernelOut o = run_kernel(t, cols, {1, 1, 0}, 1.5, x, -1, 0, 0.001, &t.ws);
-  ASSERT_EQ(o.sense, -1);
-  EXPECT_GE(o.cut[0] * 1 + o.cut[1] * 0.5, o.rhs - 1e-9);
-  EXPECT_GE(o.cut[0] * 2 + o.cut[1] * 0.0, o.rhs - 1e-9);
-  EXPECT_LT(o.cut[0] * 1.2 + o.cut[1] * 0.3, o.rhs);  // and it is violated
+// Semicontinuous columns (0, or between c and u, by the binary that bounds
+// them from both sides), continuous and integer, beside plain integers:
+// every cut holds at every feasible point of the row. The rounding may use
+// the gap between 0 and c for these columns, never for the plain ones.
+TEST(RoundingKernel, SeededSemicontinuousRowsValid) {
+  int cuts = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    CutLcg rs{seed};
+    const int32_t n = 2 + rs.next(3);
+    std::vector<Col> cols;
+    std::vector<double> low(n, 0.0);  // the semicontinuous threshold, 0 for none
+    for (int32_t j = 0; j < n; ++j) {
+      const int kind = rs.next(4);
+      if (kind == 0) {
+        cols.push_back({0, static_cast<double>(1 + rs.next(3)), 0, 'I'});
+      } else if (kind == 1) {
+        cols.push_back({0, static_cast<double>(1 + rs.next(3)), 0, 'C'});
+      } else if (kind == 2) {
+        cols.push_back({0, static_cast<double>(3 + rs.next(3)), 0, 'C'});
+        low[j] = 0.5 * (1 + rs.next(4));
+      } else {
+        cols.push_back({0, static_cast<double>(4 + rs.next(2)), 0, 'I'});
+        low[j] = 2 + rs.next(2);
+      }
+    }
+    std::vector<Col> all = cols;
+    for (int32_t j = 0; j < n; ++j) all.push_back({0, 1, 0, 'B'});  // the linking binaries
+    CutTestState t(one_row(all));
+    ASSERT_TRUE(t.ok);
+    for (int32_t j = 0; j < n; ++j)
+      if (low[j] > 0.0) {
+        t.ws.vub_link[j] = t.ws.var_bound_link[j] = n + j + 1;
+        t.ws.var_bound_coef[j] = low[j];
+      }
+    for (int trial = 0; trial < 6; ++trial) {
+      std::vector<double> coef(n);
+      for (double& a : coef) a = (rs.next(25) - 12) / (rs.next(3) == 0 ? 2.0 : 1.0);
+      const double beta = (rs.next(41) - 20) / 2.0 + 0.25 * rs.next(2);
+      const int32_t negate = rs.next(2) == 0 ? -1 : 1;
+      const double sign = negate >= 1 ? -1.0 : 1.0;
+      std::vector<double> x(2 * n, 0.0);
+      for (int32_t j = 0; j < n; ++j) x[j] = cols[j].upper * rs.next(100) / 99.0;
+      std::vector<double> row = coef;
+      for (double& a : row) a *= sign;
+      const KernelOut o = run_kernel(t, cols, row, sign * beta, x, negate, trial % 2, 0.001, &t.ws);
+      ASSERT_EQ(o.coef, row);
+      if (o.sense == 0) continue;
+      ++cuts;
+      // Candidate values per column: integers over their domain; continuous
+      // columns at 0, c and u, and one of them where the row is tight.
+      std::vector<std::vector<double>> values(n);
+      for (int32_t j = 0; j < n; ++j) {
+        if (cols[j].type == 'I') {
+          values[j].push_back(0);
+          for (double v = low[j] > 0 ? low[j] : 1; v <= cols[j].upper; v += 1) values[j].push_back(v);
+        } else {
+          values[j] = {0.0, cols[j].upper};
+          if (low[j] > 0.0) values[j].push_back(low[j]);
+        }
+      }
+      auto allowed = [&](int32_t j, double v) {
+        if (v < -1e-12 || v > cols[j].upper + 1e-12) return false;
+        return low[j] == 0.0 || v < 1e-12 || v >= low[j] - 1e-12;
+      };
+      std::vector<size_t> pos(n, 0);
+      std::vector<double> p(n);
+      while (true) {
+        for (int32_t j = 0; j < n; ++j) p[j] = values[j][pos[j]];
+        for (int32_t free = -1; free < n; ++free) {
+          std::vector<double> q = p;
+          if (free >= 0) {
+            if (cols[free].type == 'I' || coef[free] == 0.0) continue;
+            double rest = 0;
+            for (int32_t k = 0; k < n; ++k)
+              if (k != free) rest += coef[k] * q[k];
+            q[free] = (beta - rest) / coef[free];
+            if (!allowed(free, q[free])) continue;
+          }
+          double act = 0, lhs = 0;
+          for (int32_t j = 0; j < n; ++j) {
+            act += coef[j] * q[j];
+            lhs += o.cut[j] * q[j];
+          }
+          if (act < beta - 1e-9) continue;
+          if (o.sense < 0)
+            ASSERT_GE(lhs, o.rhs - 1e-7) << "seed " << seed << " trial " << trial;
+          else
+            ASSERT_LE(lhs, o.rhs + 1e-7) << "seed " << seed << " trial " << trial;
+        }
+        int32_t c = 0;
+        while (c < n && pos[c] + 1 == values[c].size()) pos[c] = 0, ++c;
+        if (c == n) break;
+        ++pos[c];
+      }
+    }
+  }
+  EXPECT_GT(cuts, 50);
 }
 
 // Seeded rows over small-range integers and bounded continuous columns, at
