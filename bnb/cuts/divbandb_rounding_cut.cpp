@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/qverr.h"
 
@@ -19,6 +20,27 @@ constexpr int16_t kColImpliedIntegral = 0x08;
 double dist_to_int(double q) {
   const double f = divbandb_rounding_frac(q);
   return std::min(f, 1.0 - f);
+}
+
+// The greatest common divisor of two positive reals: the first scale 1, 10,
+// ..., 1e5 at which both are integral within 1e-7 of the smaller; 0 when
+// there is none or a scaled value passes 1e8.
+double real_gcd(double p, double q) {
+  const double tol = 1e-7 * std::min(p, q);
+  for (double s = 1.0; s <= 1e5; s *= 10.0) {
+    const double a = p * s, b = q * s;
+    if (a > kHuge || b > kHuge) return 0.0;
+    const double ra = std::round(a), rb = std::round(b);
+    if (std::fabs(a - ra) > tol * s || std::fabs(b - rb) > tol * s) continue;
+    int64_t x = static_cast<int64_t>(ra), y = static_cast<int64_t>(rb);
+    while (y != 0) {
+      const int64_t m = x % y;
+      x = y;
+      y = m;
+    }
+    return static_cast<double>(x) / s;
+  }
+  return 0.0;
 }
 
 }  // namespace
@@ -97,7 +119,7 @@ int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, d
                           const double* lower, const double* ranges, double* rhs_out,
                           int32_t* dir, double* scratch, int32_t scratch_len, int32_t ncols,
                           double zero_tol, double cut_tol, BnbState* state,
-                          const CutWorkspace* /*ws*/) {
+                          const CutWorkspace* ws) {
   *dir = 0;
   // 1. Room and a usable right-hand side.
   if (n < 1 || scratch_len < n || std::fabs(b) > kHuge) return 0;
@@ -123,8 +145,19 @@ int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, d
     cut[i] = -cut[i];
     flipped[i] = flipped[i] != 0.0 ? 0.0 : 1.0;
   };
+  // A semicontinuous column: 0, or from its lower link coefficient up.
+  auto semicontinuous = [&](int32_t i, double* c) {
+    const int32_t j = index[i];
+    if (ws == nullptr || j >= ncols || ws->lower == nullptr || ws->lower[j] != 0.0) return false;
+    if (ws->vub_link == nullptr || ws->var_bound_link == nullptr || ws->var_bound_coef == nullptr)
+      return false;
+    if (ws->vub_link[j] < 1 || ws->vub_link[j] != ws->var_bound_link[j]) return false;
+    *c = ws->var_bound_coef[j];
+    return *c > 0.0;
+  };
   // cut[] holds the working coefficients until step 7.
   double h = dist_to_int(b);
+  int32_t n_int = 0, n_frac = 0, first_frac = -1;
   // 2. Entries in the upper half of their range are complemented when that
   // moves the fractional part away from an integer.
   for (int32_t i = 0; i < n; ++i) {
@@ -132,7 +165,17 @@ int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, d
     const double a = coef[i], r = ranges[i];
     cut[i] = std::fabs(a) > zero_tol && r > 0.0 ? a : 0.0;
     if (cut[i] == 0.0) continue;
-    if (value(i) >= r / 2.0 && r < 1e30) {
+    const int32_t j = index[i];
+    if (state->ip.col_to_int != nullptr && j < state->ip.map_cap && state->ip.col_to_int[j] >= 0)
+      ++n_int;
+    const double v0 = value(i);
+    const double slackness = (std::fabs(v0) + 1.0) * cut_tol;
+    if (slackness < v0 && v0 < r - slackness) {
+      if (first_frac < 0) first_frac = i;
+      ++n_frac;
+    }
+    double sc = 0.0;
+    if (value(i) >= r / 2.0 && r < 1e30 && (!semicontinuous(i, &sc) || value(i) >= sc)) {
       const double h2 = dist_to_int(b - a * r);
       if (h2 >= kImprove * h) {
         flip(i);
@@ -141,6 +184,63 @@ int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, d
     }
   }
   double f0 = divbandb_rounding_frac(b);
+  // 3. The disjunctive cut of a row whose only fractional entry is a
+  // semicontinuous column k strictly inside its gap: x_k = 0 leaves the
+  // other entries at b, x_k >= c (with a_k > 0) at most b - a_k c = -d, so
+  // the positive terms over b and the negative ones over d sum to 1 or more.
+  double sc_k = 0.0;
+  if (n_frac == 1 && flipped[first_frac] == 0.0 && semicontinuous(first_frac, &sc_k)) {
+    const int32_t k = first_frac;
+    const double ak = cut[k];
+    const double xk = value(k);
+    const bool shape = ak == 1.0 ? (n_int == 0 || 10.0 * f0 <= kUsableFrac ||
+                                    10.0 * (1.0 - f0) < kUsableFrac)
+                                 : n_int == 0;
+    if (ak > 0.0 && shape && kUsableFrac < xk && xk < sc_k - (sc_k + 1.0) * kUsableFrac) {
+      for (int32_t i = 0; i < n; ++i) {
+        const double r = ranges[i];
+        if (i == k || !(r > 0.0) || r >= 1e30 ||
+            !(std::fabs(cut[i]) > std::min((r + 1.0) * zero_tol, 1e-6)))
+          continue;
+        if (value(i) >= r / 2.0) flip(i);
+      }
+      const double d = ak * sc_k - b;
+      if (b > kUsableFrac && d > kUsableFrac) {
+        double bb = b, dd = d, sigma = 1.0;
+        const double g = real_gcd(b, d);
+        if (g > 1.0) {
+          bb /= g;
+          dd /= g;
+          sigma = g;
+        }
+        for (int32_t i = 0; i < n; ++i) {
+          const double a = cut[i], r = ranges[i];
+          if (i == k || !(r > 0.0) || std::fabs(a) <= std::min((r + 1.0) * zero_tol, 1e-6)) {
+            cut[i] = 0.0;
+            continue;
+          }
+          double c = a <= 0.0 ? -a / dd : a / bb;
+          double sc = 0.0;
+          if (flipped[i] == 0.0 && semicontinuous(i, &sc) && c * sc > sigma)
+            c = (sigma + cut_tol) / sc;
+          else if (integral(i) && c > sigma)
+            c = sigma;
+          cut[i] = c;
+        }
+        double rhs = 1.0;
+        for (int32_t i = 0; i < n; ++i)
+          if (flipped[i] != 0.0) {
+            cut[i] = -cut[i];
+            rhs += ranges[i] * cut[i];
+          }
+        *rhs_out = rhs;
+        *dir = -1;
+        return 0;
+      }
+      f0 = divbandb_rounding_frac(b);
+      h = dist_to_int(b);
+    }
+  }
   // 4. A fractional part just below 1: complements that keep it as far.
   if (f0 > kUsableFrac && 1.0 - f0 < kUsableFrac) {
     for (int32_t i = 0; i < n; ++i) {

@@ -37,7 +37,7 @@ struct Out {
 };
 
 Out rounding(CutTestState& t, const std::vector<Col>& cols, const std::vector<double>& coef,
-             double b, const std::vector<double>& x) {
+             double b, const std::vector<double>& x, const CutWorkspace* ws = nullptr) {
   const int32_t n = static_cast<int32_t>(coef.size());
   std::vector<int32_t> index(n);
   std::vector<double> lower(n), ranges(n), scratch(4 * n + 8);
@@ -50,7 +50,7 @@ Out rounding(CutTestState& t, const std::vector<Col>& cols, const std::vector<do
   o.cut.assign(n, 0.0);
   (void)divbandb_rounding_cut(n, index.data(), coef.data(), b, o.cut.data(), x.data(), nullptr,
                               lower.data(), ranges.data(), &o.rhs, &o.dir, scratch.data(),
-                              static_cast<int32_t>(scratch.size()), n, 1e-10, 1e-7, &t.s, nullptr);
+                              static_cast<int32_t>(scratch.size()), t.s.lp.ncols, 1e-10, 1e-7, &t.s, ws);
   return o;
 }
 
@@ -87,6 +87,45 @@ TEST(RoundingCut, SmallRows) {
   }
 }
 
+// The disjunctive cut of a row whose only fractional entry is a
+// semicontinuous column x in {0} or [3, 10]: with 0.5 x - y = 1 at (2, 0)
+// the branch x >= 3 leaves y >= 0.5 x - 1 >= 0.5 (d = 0.5 * 3 - 1), so the
+// cut is 2 y >= 1; taking d = 3 - 1 would give y >= 2 and cut off (3, 0.5).
+// A row where x enters with a negative coefficient gets no disjunctive cut.
+TEST(RoundingCut, DisjunctiveSemicontinuous) {
+  const std::vector<Col> cols = {{0, 10, 0, 'C'}, {0, 10, 0, 'C'}, {0, 1, 0, 'B'}};
+  struct Case {
+    const char* name;
+    std::vector<double> coef;
+    double b;
+    std::vector<double> x;
+    int32_t want_dir;
+    std::vector<double> want_cut;
+    double want_rhs;
+  };
+  const Case cases[] = {
+      {"coefficient 0.5", {0.5, -1, 0}, 1, {2, 0, 0.2}, -1, {0, 2, 0}, 1},
+      {"coefficient 1", {1, -1, 0}, 1, {1, 0, 0.2}, -1, {0, 0.5, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CutTestState t(one_row(cols));
+    ASSERT_TRUE(t.ok);
+    t.ws.vub_link[0] = t.ws.var_bound_link[0] = 3;
+    t.ws.var_bound_coef[0] = 3.0;
+    const Out o = rounding(t, cols, c.coef, c.b, c.x, &t.ws);
+    ASSERT_EQ(o.dir, c.want_dir);
+    for (size_t i = 0; i < o.cut.size(); ++i) EXPECT_NEAR(o.cut[i], c.want_cut[i], 1e-12);
+    EXPECT_NEAR(o.rhs, c.want_rhs, 1e-12);
+    // The feasible points with x at its threshold and at its upper bound.
+    for (const double xv : {3.0, 10.0}) {
+      const double y = (c.coef[0] * xv - c.b);
+      if (y < 0 || y > 10) continue;
+      EXPECT_GE(o.cut[0] * xv + o.cut[1] * y, o.rhs - 1e-9) << xv;
+    }
+  }
+}
+
 // The family runs only on a row that holds with equality at every feasible
 // point: x1 + 0.5 x2 <= 1.5 (x1 integer in [0, 5], x2 binary) at (1.5, 0)
 // would give x2 >= 1, which cuts off (1, 1) as well as (0, 0).
@@ -119,78 +158,84 @@ TEST(RoundingCut, OnlyOnRowsHoldingWithEquality) {
   }
 }
 
-// Seeded equality rows over binaries, small-range integers and bounded
-// continuous columns: every cut holds at every feasible point (integer
-// points enumerated, the continuous part at the vertices of box and row).
+// Seeded equality rows over binaries, small-range integers, bounded
+// continuous columns and semicontinuous ones (0, or from c up): every cut
+// holds at every feasible point (integer values enumerated; each continuous
+// column at 0, c or its upper bound, one of them where the row is tight).
 TEST(RoundingCut, SeededEqualityRowsValid) {
   int cuts = 0;
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     CutLcg rs{seed};
     const int32_t n = 2 + rs.next(3);
     std::vector<Col> cols;
+    std::vector<double> low(n, 0.0);
     for (int32_t j = 0; j < n; ++j) {
-      const int kind = rs.next(3);
+      const int kind = rs.next(4);
       if (kind == 0) cols.push_back({0, 1, 0, 'B'});
       else if (kind == 1) cols.push_back({0, static_cast<double>(2 + rs.next(3)), 0, 'I'});
-      else cols.push_back({0, static_cast<double>(1 + rs.next(3)), 0, 'C'});
+      else if (kind == 2) cols.push_back({0, static_cast<double>(1 + rs.next(3)), 0, 'C'});
+      else {
+        cols.push_back({0, static_cast<double>(4 + rs.next(3)), 0, 'C'});
+        low[j] = 0.5 * (1 + rs.next(5));
+      }
     }
-    CutTestState t(one_row(cols));
+    std::vector<Col> all = cols;
+    for (int32_t j = 0; j < n; ++j) all.push_back({0, 1, 0, 'B'});
+    CutTestState t(one_row(all));
     ASSERT_TRUE(t.ok);
+    for (int32_t j = 0; j < n; ++j)
+      if (low[j] > 0.0) {
+        t.ws.vub_link[j] = t.ws.var_bound_link[j] = n + j + 1;
+        t.ws.var_bound_coef[j] = low[j];
+      }
     for (int trial = 0; trial < 6; ++trial) {
       std::vector<double> coef(n);
       for (double& a : coef) a = (rs.next(17) - 8) / (rs.next(2) == 0 ? 4.0 : 1.0);
       const double b = (rs.next(33) - 16) / 4.0;
-      std::vector<double> x(n);
+      std::vector<double> x(2 * n, 0.0);
       for (int32_t j = 0; j < n; ++j) x[j] = cols[j].upper * rs.next(100) / 99.0;
-      const Out o = rounding(t, cols, coef, b, x);
+      const Out o = rounding(t, cols, coef, b, x, &t.ws);
       if (o.dir == 0) continue;
       ++cuts;
-      std::vector<int32_t> ints, conts;
-      for (int32_t j = 0; j < n; ++j) (cols[j].type == 'C' ? conts : ints).push_back(j);
-      std::vector<double> p(n, 0.0);
-      auto check = [&]() {
-        double act = 0, lhs = 0;
-        for (int32_t j = 0; j < n; ++j) {
-          act += coef[j] * p[j];
-          lhs += o.cut[j] * p[j];
+      std::vector<std::vector<double>> values(n);
+      for (int32_t j = 0; j < n; ++j) {
+        if (cols[j].type != 'C') {
+          for (double v = 0; v <= cols[j].upper; v += 1) values[j].push_back(v);
+        } else {
+          values[j] = {0.0, cols[j].upper};
+          if (low[j] > 0.0) values[j].push_back(low[j]);
         }
-        if (std::fabs(act - b) > 1e-9) return;
-        ASSERT_GE(lhs, o.rhs - 1e-7) << "seed " << seed << " trial " << trial;
+      }
+      auto allowed = [&](int32_t j, double v) {
+        if (v < -1e-12 || v > cols[j].upper + 1e-12) return false;
+        return low[j] == 0.0 || v < 1e-12 || v >= low[j] - 1e-12;
       };
-      auto walk_continuous = [&]() {
-        const int32_t k = static_cast<int32_t>(conts.size());
-        if (k == 0) {
-          check();
-          return;
-        }
-        // On the row every vertex has k - 1 continuous columns at a bound.
-        for (int32_t free = 0; free < k; ++free)
-          for (int32_t mask = 0; mask < (1 << k); ++mask) {
-            for (int32_t c = 0; c < k; ++c)
-              p[conts[c]] = (mask >> c & 1) != 0 ? cols[conts[c]].upper : 0.0;
-            const int32_t j = conts[free];
-            if (coef[j] == 0.0) {
-              check();
-              if (testing::Test::HasFatalFailure()) return;
-              continue;
-            }
-            double rest = 0;
-            for (int32_t q = 0; q < n; ++q)
-              if (q != j) rest += coef[q] * p[q];
-            const double v = (b - rest) / coef[j];
-            if (v < -1e-12 || v > cols[j].upper + 1e-12) continue;
-            p[j] = v;
-            check();
-            if (testing::Test::HasFatalFailure()) return;
-          }
-      };
+      std::vector<size_t> pos(n, 0);
       while (true) {
-        walk_continuous();
-        if (testing::Test::HasFatalFailure()) return;
-        size_t c = 0;
-        while (c < ints.size() && p[ints[c]] >= cols[ints[c]].upper) p[ints[c]] = 0, ++c;
-        if (c == ints.size()) break;
-        p[ints[c]] += 1;
+        std::vector<double> p(n);
+        for (int32_t j = 0; j < n; ++j) p[j] = values[j][pos[j]];
+        for (int32_t free = -1; free < n; ++free) {
+          std::vector<double> q = p;
+          if (free >= 0) {
+            if (cols[free].type != 'C' || coef[free] == 0.0) continue;
+            double rest = 0;
+            for (int32_t k = 0; k < n; ++k)
+              if (k != free) rest += coef[k] * q[k];
+            q[free] = (b - rest) / coef[free];
+            if (!allowed(free, q[free])) continue;
+          }
+          double act = 0, lhs = 0;
+          for (int32_t j = 0; j < n; ++j) {
+            act += coef[j] * q[j];
+            lhs += o.cut[j] * q[j];
+          }
+          if (std::fabs(act - b) > 1e-9) continue;
+          ASSERT_GE(lhs, o.rhs - 1e-7) << "seed " << seed << " trial " << trial;
+        }
+        int32_t c = 0;
+        while (c < n && pos[c] + 1 == values[c].size()) pos[c] = 0, ++c;
+        if (c == n) break;
+        ++pos[c];
       }
     }
   }
