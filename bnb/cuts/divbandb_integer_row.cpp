@@ -165,7 +165,10 @@ int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef
       break;
     case INTROW_MIGC: {
       if (!holds_with_equality(state, source_row, index, n, ncols)) break;
-      (void)divbandb_implication_cut(&dir);
+      if (source_row <= -2)
+        (void)divbandb_implication_cut(state, n, index, coef, cut, x, slack_values, lower, ranges,
+                                       b, &rhs, &dir, scratch, scratch_len, ncols,
+                                       state->zero_tol, state->cut_tol, source_row);
       finish = false;
       if (dir == 0) {
         (void)divbandb_rounding_cut(n, index, coef, b, cut, x, slack_values, lower, ranges, &rhs,

@@ -7,7 +7,6 @@
 
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
-#include "clib/base/qverr.h"
 
 namespace {
 
@@ -51,11 +50,6 @@ double divbandb_rounding_frac(double q) {
   if (q + 1e-6 < t) t -= 1.0;
   const double f = q - t;
   return f > 0.0 ? f : 0.0;
-}
-
-int divbandb_implication_cut(int32_t* dir) {
-  *dir = 0;
-  return QVERR_NOT_AVAILABLE;
 }
 
 void divbandb_finish_rounding_cut(int32_t n, double* cut, double* rhs, const double* ranges,

@@ -29,5 +29,17 @@ double divbandb_rounding_frac(double q);
 void divbandb_finish_rounding_cut(int32_t n, double* cut, double* rhs, const double* ranges,
                                   double cut_tol);
 
-// The implication builder: not available yet; no cut, QVERR_NOT_AVAILABLE.
-int divbandb_implication_cut(int32_t* dir);
+// The implication builder: the rounding cut of the row read as the tableau
+// row of its one fractional binary x_k, without the entries that a value of
+// x_k forces to their bound, or the fixing of x_k when every entry of one
+// side is forced. scratch holds ncols + nrows + n reals. *dir -1 or 0.
+int divbandb_implication_cut(BnbState* state, int32_t n, const int32_t* index, const double* coef,
+                             double* cut, const double* x, const double* slack_values,
+                             const double* lower, const double* ranges, double b,
+                             double* rhs_out, int32_t* dir, double* scratch, int32_t scratch_len,
+                             int32_t ncols, double zero_tol, double cut_tol, int32_t source_row);
+// What the values of binary column k force: per column (and per LP row, for
+// its slack) 1 when x_k = 1 forces it to 0, -1 to 1, 2 when x_k = 0 forces it
+// to 0, -2 to 1. The caller clears the marks.
+void divbandb_mark_implied_columns(BnbState* state, int32_t k, double* col_marks,
+                                   double* row_marks);

@@ -8,7 +8,6 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_integer_row.h"
-#include "bnb/cuts/divbandb_rounding_cut.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
@@ -191,13 +190,6 @@ TEST(IntegerRowDispatcher, RandomRowsValid) {
     }
   }
   EXPECT_GT(cuts, 100);
-}
-
-// The family that is not available yet answers so and gives no cut.
-TEST(IntegerRowDispatcher, UnavailableFamiliesGiveNoCut) {
-  int32_t dir = 7;
-  EXPECT_EQ(divbandb_implication_cut(&dir), 2009);
-  EXPECT_EQ(dir, 0);
 }
 
 }  // namespace

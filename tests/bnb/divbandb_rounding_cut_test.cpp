@@ -10,6 +10,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_rounding_cut.h"
+#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "cut_test_state.h"
 
@@ -124,6 +125,116 @@ TEST(RoundingCut, DisjunctiveSemicontinuous) {
       EXPECT_GE(o.cut[0] * xv + o.cut[1] * y, o.rhs - 1e-9) << xv;
     }
   }
+}
+
+// The implication builder on x_k + 0.5 x1 - 0.25 x2 = 0.5 over binaries at
+// (0.5, 0, 0): the plain cut x1 + 0.5 x2 >= 1; with a GUB row over x_k and x2
+// (x_k = 1 forces x2 to 0) every entry of negative alpha is implied and the
+// cut fixes x_k at 0. x_k + 0.5 x1 - x2 = 0.5 has (1, 1, 1) feasible: its
+// integral alpha is never implied and x_k is not fixed.
+TEST(RoundingCut, ImplicationBuilder) {
+  const Col B{0, 1, 0, 'B'};
+  struct Case {
+    const char* name;
+    std::vector<double> coef;
+    bool gub;
+    std::vector<double> want_cut;
+    double want_rhs;
+  };
+  const Case cases[] = {
+      {"no implications", {1, 0.5, -0.25}, false, {0, 1, 0.5}, 1},
+      {"x2 implied by a GUB row", {1, 0.5, -0.25}, true, {-1, 0, 0}, 0},
+      {"integral alpha, no GUB row", {1, 0.5, -1}, false, {0, 1, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.cols = {B, B, B};
+    lp.rows = {Row{'E', 0.5, {{0, c.coef[0]}, {1, c.coef[1]}, {2, c.coef[2]}}},
+               Row{'L', 1, {{0, 1}, {2, 1}}}};
+    CutTestState t(lp);
+    ASSERT_TRUE(t.ok);
+    ASSERT_EQ(bblpdata_ensure_row_matrix(&t.s.lp), 1);
+    ASSERT_EQ(bblpdata_ensure_col_matrix(&t.s.lp), 1);
+    ASSERT_NE(t.s.lp.row_type, nullptr);
+    t.s.lp.row_type[1] = c.gub ? RC_GUB : RC_UNCLASSIFIED;
+    const std::vector<int32_t> index = {0, 1, 2};
+    const std::vector<double> x = {0.5, 0, 0}, lower = {0, 0, 0}, ranges = {1, 1, 1};
+    std::vector<double> cut(3), scratch(64);
+    double rhs = 0;
+    int32_t dir = 0;
+    (void)divbandb_implication_cut(&t.s, 3, index.data(), c.coef.data(), cut.data(), x.data(),
+                                   nullptr, lower.data(), ranges.data(), 0.5, &rhs, &dir,
+                                   scratch.data(), 64, 3, 1e-10, 1e-7, -2);
+    ASSERT_EQ(dir, -1);
+    for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(cut[i], c.want_cut[i], 1e-12);
+    EXPECT_NEAR(rhs, c.want_rhs, 1e-12);
+  }
+}
+
+// Seeded tableau-like equality rows over binaries, x_0 fractional and the
+// others at 0 or 1, beside a GUB row over x_0 and some others: every cut of
+// the implication builder holds at every binary point of both rows.
+TEST(RoundingCut, SeededImplicationCutsValid) {
+  const double alphas[] = {-1.5, -1, -0.75, -0.5, -0.25, 0.25, 0.5, 0.75, 1, 1.5};
+  int cuts = 0, fixings = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    CutLcg rs{seed};
+    const int32_t n = 3 + rs.next(3);
+    std::vector<double> coef(n), x(n);
+    coef[0] = 1;
+    x[0] = 0.25 * (1 + rs.next(3));
+    double b = x[0];
+    for (int32_t j = 1; j < n; ++j) {
+      coef[j] = alphas[rs.next(10)];
+      x[j] = rs.next(2);
+      b += coef[j] * x[j];
+    }
+    std::vector<int> in_gub(n, 0);
+    in_gub[0] = 1;
+    Row gub{'L', 1, {{0, 1}}};
+    for (int32_t j = 1; j < n; ++j)
+      if (rs.next(2) == 0) {
+        in_gub[j] = 1;
+        gub.entries.push_back({j, 1});
+      }
+    Lp lp;
+    lp.cols.assign(n, Col{0, 1, 0, 'B'});
+    Row eq{'E', b, {}};
+    for (int32_t j = 0; j < n; ++j) eq.entries.push_back({j, coef[j]});
+    lp.rows = {eq, gub};
+    CutTestState t(lp);
+    ASSERT_TRUE(t.ok);
+    ASSERT_EQ(bblpdata_ensure_row_matrix(&t.s.lp), 1);
+    ASSERT_EQ(bblpdata_ensure_col_matrix(&t.s.lp), 1);
+    t.s.lp.row_type[0] = RC_UNCLASSIFIED;
+    t.s.lp.row_type[1] = RC_GUB;
+    std::vector<int32_t> index(n);
+    std::vector<double> lower(n, 0.0), ranges(n, 1.0), cut(n), scratch(64);
+    for (int32_t j = 0; j < n; ++j) index[j] = j;
+    double rhs = 0;
+    int32_t dir = 0;
+    (void)divbandb_implication_cut(&t.s, n, index.data(), coef.data(), cut.data(), x.data(),
+                                   nullptr, lower.data(), ranges.data(), b, &rhs, &dir,
+                                   scratch.data(), 64, n, 1e-10, 1e-7, -2);
+    if (dir == 0) continue;
+    ++cuts;
+    if (rhs == 0.0 && cut[0] == -1.0) ++fixings;
+    for (int32_t mask = 0; mask < (1 << n); ++mask) {
+      double act = 0, lhs = 0;
+      int32_t in = 0;
+      for (int32_t j = 0; j < n; ++j) {
+        const double v = (mask >> j) & 1;
+        act += coef[j] * v;
+        lhs += cut[j] * v;
+        in += in_gub[j] * static_cast<int32_t>(v);
+      }
+      if (std::fabs(act - b) > 1e-9 || in > 1) continue;
+      ASSERT_GE(lhs, rhs - 1e-9) << "seed " << seed << " point " << mask;
+    }
+  }
+  EXPECT_GT(cuts, 50);
+  EXPECT_GT(fixings, 0);
 }
 
 // The family runs only on a row that holds with equality at every feasible
