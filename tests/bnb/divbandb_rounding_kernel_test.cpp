@@ -123,6 +123,70 @@ TEST(RoundingKernel, DivisorAdjustment) {
   }
 }
 
+// The flip improvement after the divisor search on pure-integer rows over
+// integers in [0, 3]: flipping an entry and separating again at the cut's
+// scale gives a cut violated more, with its own divisor; the cut stays valid
+// for the row.
+TEST(RoundingKernel, FlipImprovement) {
+  struct Case {
+    const char* name;
+    std::vector<double> coef, x;
+    double beta;
+    double want_divisor_before, want_rhs_before;
+    std::vector<double> want_cut_before;
+    double want_divisor, want_rhs, want_beta;
+    std::vector<double> want_cut;
+    std::vector<int32_t> want_index;
+  };
+  const Case cases[] = {
+      {"first entry flipped", {6, 2}, {1.5, 0.75}, 20.5, 2.0498, 11, {3, 1}, 2.4975, 2, 2.5,
+       {-2, 1}, {-1, 1}},
+      {"second entry flipped", {1, 3}, {0.75, 1.5}, 16, 1.0666, 16, {1, 3}, 1.16647, 7, 7,
+       {1, -2}, {0, -2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t n = static_cast<int32_t>(c.coef.size());
+    Lp lp;
+    lp.cols.assign(n, Col{0, 3, 0, 'I'});
+    lp.rows = {Row{'L', 1e6, {{0, 1.0}, {1, 1.0}}}};
+    CutTestState t(lp);
+    ASSERT_TRUE(t.ok);
+    std::vector<double> a = c.coef, range(n, 3.0), cut = c.coef, work(10 * n);
+    std::vector<int32_t> index = {0, 1};
+    const RoundingRow row{&t.s, nullptr, n, c.x.data(), nullptr, nullptr, range.data(),
+                          index.data(), n, 1e-6, 1e-10, 1e-7};
+    RoundingResult res{};
+    const double max_abs = std::max(c.coef[0], c.coef[1]);
+    divbandb_rounding_separate(row, a.data(), cut.data(), c.beta, max_abs, 0, 0, 0, 1.0, 1, 1,
+                               work.data(), static_cast<int32_t>(work.size()), &res);
+    ASSERT_EQ(res.sense, -1);
+    ASSERT_EQ(res.pure_integer, 1);
+    EXPECT_NEAR(res.divisor, c.want_divisor_before, 1e-4);
+    EXPECT_EQ(res.rhs, c.want_rhs_before);
+    EXPECT_EQ(cut, c.want_cut_before);
+    double beta = c.beta, rhs = res.rhs, divisor = res.divisor;
+    ASSERT_EQ(divbandb_rounding_improve_by_flips(row, a.data(), cut.data(), &beta, &rhs, &divisor,
+                                                 res.scale, max_abs, 0, work.data(),
+                                                 static_cast<int32_t>(work.size())),
+              1);
+    EXPECT_NEAR(divisor, c.want_divisor, 1e-4);
+    EXPECT_EQ(rhs, c.want_rhs);
+    EXPECT_EQ(beta, c.want_beta);
+    EXPECT_EQ(cut, c.want_cut);
+    EXPECT_EQ(index, c.want_index);
+    // Valid for every integer point of the row (flipped entries read 3 - z).
+    for (int z0 = 0; z0 <= 3; ++z0)
+      for (int z1 = 0; z1 <= 3; ++z1) {
+        const int z[2] = {z0, z1};
+        if (c.coef[0] * z0 + c.coef[1] * z1 < c.beta) continue;
+        double lhs = 0;
+        for (int32_t i = 0; i < n; ++i) lhs += cut[i] * (index[i] < 0 ? 3 - z[i] : z[i]);
+        EXPECT_GE(lhs, rhs - 1e-9) << z0 << "," << z1;
+      }
+  }
+}
+
 TEST(RoundingKernel, OrientationAndRestore) {
   const Col I3{0, 3, 0, 'I'};
   const std::vector<Col> cols = {I3, I3};
