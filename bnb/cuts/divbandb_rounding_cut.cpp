@@ -309,6 +309,11 @@ int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, d
       c = phi < f0 ? phi / f0 : (1.0 - phi) / g0;
     }
     cut[i] = c <= zero_tol ? 0.0 : c;
+    // A semicontinuous column is 0 or at least sc: from sc on its term alone
+    // meets the cut, so its coefficient need not exceed (1 + tau) / sc.
+    double sc = 0.0;
+    if (flipped[i] == 0.0 && semicontinuous(i, &sc) && cut[i] * sc > 1.0)
+      cut[i] = (1.0 + cut_tol) / sc;
   }
   double rhs = 1.0;
   // 8. Finish, and back to the row's own orientation.
@@ -319,7 +324,8 @@ int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, d
       cut[i] = -cut[i];
       rhs += ranges[i] * cut[i];
     }
-    if (cut[i] != 0.0 && integral(i)) kept = true;
+    double sc = 0.0;
+    if (cut[i] != 0.0 && (integral(i) || semicontinuous(i, &sc))) kept = true;
   }
   *rhs_out = rhs;
   *dir = kept ? -1 : 0;
