@@ -689,7 +689,8 @@ void MipSolve::search() {
         mip->INTFEAS = intfeas;
         logf("\nInfeasibility of solution: %2.1e", pfeas);
         logf("\nInteger infeasibility of solution: %2.1e\n\n", intfeas);
-        passes = bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol);
+        passes = bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol) &&
+                 bandb_linearized_point_ok(m, mip->x, bandb_linearized_delta(m, m->MIPPam), pfeas);
       }
       // A point that breaks the user's model is no answer, whatever the
       // search believed of it.

@@ -45,14 +45,16 @@ class Linearize : public LoadFixture {
   // Optimum of y under `sense` with x in the given box; NAN when the MIP
   // does not end optimal.
   double solve(const Expr& e, const std::vector<double>& lo, const std::vector<double>& up,
-               const std::string& types, int sense) {
+               const std::string& types, int sense, bool defaults = false) {
     const int k = static_cast<int>(lo.size());
     QuorvModel* m = fresh_model();
     EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 3), 0);
-    // A big-M and a delta whose ratio stays far above the MIP's integrality
-    // tolerance (the defaults 1e5 and 1e-6 do not).
-    EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_MIP_LBIGM, kBigM), 0);
-    EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_MIP_DELTA, kDelta), 0);
+    // A big-M and a delta of a mild ratio, or the defaults 1e5 and 1e-6,
+    // whose delta lies within ten times the MIP's feasibility tolerance.
+    if (!defaults) {
+      EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_MIP_LBIGM, kBigM), 0);
+      EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_MIP_DELTA, kDelta), 0);
+    }
     std::vector<double> l = lo, u = up;
     l.push_back(-1000);
     u.push_back(1000);
@@ -117,8 +119,9 @@ TEST_F(Linearize, FixedArgumentsGiveTheOperatorsValues) {
   for (const Case& c : cases) {
     const std::string types(c.x.size(), 'C');
     for (int sense : {1, -1})
-      EXPECT_NEAR(solve(c.e, c.x, c.x, types, sense), c.want, 1e-6)
-          << c.e.what << (sense == 1 ? " min" : " max");
+      for (bool defaults : {false, true})
+        EXPECT_NEAR(solve(c.e, c.x, c.x, types, sense, defaults), c.want, 1e-6)
+            << c.e.what << (sense == 1 ? " min" : " max") << (defaults ? " (defaults)" : "");
   }
 }
 
