@@ -22,6 +22,10 @@ namespace {
 
 constexpr double kRowShare = 0.1;
 constexpr double kRoundShare = 0.01;
+// Beyond this ratio of big-M to delta the integrality tolerance above falls
+// under 1e-14, finer than a relaxation's values near 1 are known: the search
+// can then no longer tell a binary from one that lets a row through.
+constexpr double kTrustedRatio = 1e12;
 
 }  // namespace
 
@@ -54,6 +58,11 @@ void bandb_mark_linearized_columns(BnbState* state) {
   for (int32_t k = 0; k < state->ip.nint; ++k)
     state->lp.col_flags[state->ip.int_list[k]] |= BB_COL_BIGM;
   state->ip.bigm_tol_cap = kRoundShare * state->lnz_delta / A;
+}
+
+bool bandb_linearized_beyond_precision(const QuorvModel* model, const MipParamBlock* params) {
+  const double delta = bandb_linearized_delta(model, params);
+  return delta > 0 && params->lBigM > kTrustedRatio * delta;
 }
 
 bool bandb_linearized_point_ok(QuorvModel* model, const double* x, double delta, double pfeas) {

@@ -489,6 +489,9 @@ double bandb_linearized_feas_cap(double delta);
 void bandb_linearized_tolerances(BnbState* state, const QuorvModel* user,
                                  const MipParamBlock* params);
 void bandb_mark_linearized_columns(BnbState* state);
+// Whether the model's big-M exceeds 1e12 times its delta: its search can
+// then neither prove that no point exists nor that a point is optimal.
+bool bandb_linearized_beyond_precision(const QuorvModel* model, const MipParamBlock* params);
 bool bandb_linearized_point_ok(QuorvModel* model, const double* x, double delta, double pfeas);
 int bandb_new_incumbent(BnbState* state, const double* x, double objective, int32_t node,
                         int32_t log_it, int32_t switch_after, int32_t rebuild,
