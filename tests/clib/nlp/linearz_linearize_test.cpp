@@ -20,6 +20,8 @@ using namespace loadtest;
 constexpr int GE = EP_GTOREQ;
 constexpr double kBigM = 100.0;
 constexpr double kDelta = 1e-2;
+constexpr double kMild[2] = {kBigM, kDelta};
+constexpr double kDefaults[2] = {1e5, 1e-6};
 
 // A model over the columns x0 .. x(k-1) and y (the last column) whose one
 // row is y - f(x) = 0; the objective is y, minimized or maximized.
@@ -122,11 +124,10 @@ TEST_F(Linearize, FixedArgumentsGiveTheOperatorsValues) {
   // A big-M and a delta of a mild ratio, and the defaults, whose delta lies
   // within ten times the MIP's feasibility tolerance and whose big-M turns
   // an integrality tolerance of 1e-11 into a row change of 1e-6.
-  const double settings[][2] = {{kBigM, kDelta}, {1e5, 1e-6}};
   for (const Case& c : cases) {
     const std::string types(c.x.size(), 'C');
     for (int sense : {1, -1}) {
-      for (const auto& s : settings)
+      for (const double* s : {kMild, kDefaults})
         EXPECT_NEAR(solve(c.e, c.x, c.x, types, sense, s[0], s[1]), c.want, 1e-6)
             << c.e.what << (sense == 1 ? " min" : " max") << " with big-M " << s[0]
             << " and delta " << s[1];
@@ -174,8 +175,13 @@ TEST_F(Linearize, OptimaOverIntegerGridsMatchBruteForce) {
           best[1] = std::max(best[1], v);
         }
     ASSERT_TRUE(any) << e.what;
-    EXPECT_NEAR(solve(e, lo, up, "IIB", 1), best[0], 1e-6) << e.what << " min";
-    EXPECT_NEAR(solve(e, lo, up, "IIB", -1), best[1], 1e-6) << e.what << " max";
+    // A mild big-M and delta, and the defaults.
+    for (const double* s : {kMild, kDefaults}) {
+      EXPECT_NEAR(solve(e, lo, up, "IIB", 1, s[0], s[1]), best[0], 1e-6)
+          << e.what << " min with big-M " << s[0];
+      EXPECT_NEAR(solve(e, lo, up, "IIB", -1, s[0], s[1]), best[1], 1e-6)
+          << e.what << " max with big-M " << s[0];
+    }
   }
 }
 
