@@ -33,6 +33,16 @@ constexpr double kBigMTolMax = 1e-10;
 constexpr double kBigMTolMin = 1e-16;
 constexpr double kBoundCheckMin = 1e-5;
 
+}  // namespace
+
+double bbipdata_bigm_tol(const BbIpData* ip, double int_tol) {
+  double t = std::clamp(int_tol * int_tol, kBigMTolMin, kBigMTolMax);
+  if (ip != nullptr && ip->bigm_tol_cap > 0) t = std::clamp(ip->bigm_tol_cap, kBigMTolMin, t);
+  return t;
+}
+
+namespace {
+
 // A double already rounded to an integral value, as a 32-bit integer; values
 // beyond the range take the nearest end instead of an undefined conversion.
 int32_t to_int32(double r) {
@@ -46,14 +56,25 @@ struct IntTest {
   double reltol;
   double bigm_tol;
   const int16_t* col_flags;
+  bool linearized;
 
-  IntTest(const BbIpData* ip, double t, double rt) : tol(t), reltol(rt), col_flags(ip->col_flags) {
-    bigm_tol = std::clamp(t * t, kBigMTolMin, kBigMTolMax);
+  IntTest(const BbIpData* ip, double t, double rt)
+      : tol(t), reltol(rt), col_flags(ip->col_flags), linearized(ip->bigm_tol_cap > 0) {
+    bigm_tol = bbipdata_bigm_tol(ip, t);
   }
   bool bigm(int32_t j) const { return col_flags != nullptr && (col_flags[j] & BB_COL_BIGM); }
   bool fractional(double t, double v, int32_t j) const {
-    return (t > tol && t / (std::fabs(v) + 1.0) > reltol) || t > kClearFactor * tol ||
-           (bigm(j) && t > bigm_tol);
+    return plainly_fractional(t, v) || (bigm(j) && t > bigm_tol);
+  }
+  bool plainly_fractional(double t, double v) const {
+    return (t > tol && t / (std::fabs(v) + 1.0) > reltol) || t > kClearFactor * tol;
+  }
+  // A column whose bounds meet has the bound's value: the relaxation holds
+  // it there up to its own round-off, which the tighter test of a big-M
+  // column of a linearized model would read as a fraction no branch can
+  // remove.
+  bool fixed_fractional(double t, double v, int32_t j) const {
+    return linearized ? plainly_fractional(t, v) : fractional(t, v, j);
   }
   bool clearly(double t, double v, int32_t j) const {
     return (t > std::min(kClearFactor * tol, kClearCap) &&
@@ -282,7 +303,7 @@ int32_t bbipdata_collect_fractional(const BbIpData* ip, const double* x, int32_t
     const double t = bbipdata_int_distance(v);
     const bool frac = test.fractional(t, v, j);
     if (ip->int_lower[k] == ip->int_upper[k]) {
-      if (frac) ++fixed;
+      if (test.fixed_fractional(t, v, j)) ++fixed;
       continue;
     }
     if (!frac) continue;
@@ -310,7 +331,7 @@ int32_t bbipdata_list_violations(const BbIpData* ip, const int32_t* status, cons
     const double v = x[j];
     const double lo = ip->int_lower[k], up = ip->int_upper[k];
     if (ip->int_lower[k] == ip->int_upper[k]) {
-      if (test.fractional(bbipdata_int_distance(v), v, j)) ++fixed;
+      if (test.fixed_fractional(bbipdata_int_distance(v), v, j)) ++fixed;
       continue;
     }
     double t;

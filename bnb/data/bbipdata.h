@@ -37,6 +37,7 @@ struct BbIpData {
   double obj_offset;
   int32_t cut_words[10];
   const int16_t* col_flags;  // borrowed from BbLpData; 0x800 marks a big-M column
+  double bigm_tol_cap;       // when positive, the big-M columns' tolerance is at most this
 };
 
 // Builds the integer data. 0, 2001 or 2015 (the model cannot be read).
@@ -45,6 +46,10 @@ int bbipdata_build(QuorvModel* model, const BbLpData* lp, int with_pseudocosts,
                    int32_t extra_cols, int32_t int_spare, double zero_tol, double round_tol,
                    BbIpData* ip, int keep_if_no_integers, int32_t* bounds_not_integral);
 void bbipdata_free(BbIpData* ip);
+// Integrality tolerance of the big-M columns under the integrality
+// tolerance int_tol: int_tol squared within [1e-16, 1e-10], lowered to the
+// cap bigm_tol_cap when that is set (never below 1e-16).
+double bbipdata_bigm_tol(const BbIpData* ip, double int_tol);
 // Columns whose type is not 'C'; -1 when the model cannot be read.
 int32_t bbipdata_count_integers(QuorvModel* model);
 // Makes col_to_int hold at least `need` entries; 1, or 0 (map unchanged).

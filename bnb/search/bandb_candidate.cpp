@@ -298,8 +298,9 @@ int bandb_check_candidate(BnbState* state, const double* x, const double* slacks
   const int32_t n = s->lp.ncols;
   const int32_t mrows = m->numRows;
   if (work == nullptr || s->work_f64_len < n + mrows || s->lp.col_class == nullptr) return 0;
-  const double acc_tol = std::max(s->feas_tol, 1e-6);
-  double bigm_tol = std::clamp(s->int_tol * s->int_tol, 1e-16, 1e-10);
+  double acc_tol = std::max(s->feas_tol, 1e-6);
+  if (s->lnz_feas_cap > 0) acc_tol = std::min(acc_tol, s->lnz_feas_cap);
+  const double bigm_tol = bbipdata_bigm_tol(&s->ip, s->int_tol);
   const int32_t strong = count - weak_count;
   ScorePair* pairs = static_cast<ScorePair*>(pairs_area);
 

@@ -349,6 +349,7 @@ int bandb_classify_constraints(BnbState* state) {
       bblpdata_mark_bigm_columns(&lp, &state->ip, std::max(state->bigm_for_int_tol, 10000.0),
                                  state->col_lower, state->col_upper, model->rhs,
                                  state->work_i32);
+      bandb_mark_linearized_columns(state);
       result = number_set_rows(state);
     }
     if (result == 0) result = make_tight_rows_equal(state);

@@ -91,7 +91,8 @@ bool bandb_solution_quality(BnbState* state, const double* x, double* pfeas, dou
 bool bandb_point_passes(BnbState* state, const double* x, double* pfeas, double* intfeas) {
   int32_t eval_errors = 0;
   if (!bandb_solution_quality(state, x, pfeas, intfeas, &eval_errors)) return false;
-  return bandb_point_within(*pfeas, *intfeas, state->feas_tol, state->int_tol);
+  return bandb_point_within(*pfeas, *intfeas, state->feas_tol, state->int_tol) &&
+         bandb_linearized_point_ok(state->model, x, state->lnz_delta, *pfeas);
 }
 
 bool bandb_point_within(double pfeas, double intfeas, double feasTol, double intTol) {

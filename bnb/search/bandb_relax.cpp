@@ -35,6 +35,13 @@ int32_t total_iters(const BnbState* s) { return s->sim_iter + s->bar_iter + s->n
 
 int32_t elapsed_seconds(const BnbState* s) { return timer_diff(timer_now(), s->start_time).seconds; }
 
+constexpr int kPrimalSimplex = 1;
+constexpr int kDualSimplex = 2;
+
+bool relaxation_infeasible(int model_status) {
+  return model_status == QV_STATUS_INFEASIBLE || model_status == QV_STATUS_INFEASIBLE_OR_UNBOUNDED;
+}
+
 int read_model_status(QuorvModel* m) {
   int st = 0;
   if (QVgetInfo(m, QV_IINFO_MODEL_STATUS, &st) != 0) return QV_STATUS_UNLOADED;
@@ -549,6 +556,20 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
         model_status = read_model_status(model);
         if (rc == 0 && model_status == QV_STATUS_INFEASIBLE_OR_UNBOUNDED)
           model_status = QV_STATUS_INFEASIBLE;
+      }
+      if (rc == 0 && state->lnz_delta > 0 && relaxation_infeasible(model_status)) {
+        // The rows of a linearized model mix the delta with the big-M, and a
+        // simplex run from a stored basis can end "infeasible" on such a
+        // relaxation although it has points. The verdict prunes the node,
+        // so solves from scratch confirm it: the dual simplex, then the
+        // primal one.
+        for (int confirm : {kDualSimplex, kPrimalSimplex}) {
+          QVfreeSolverMemory(model);
+          QVsetModelIntParameter(model, QV_IPARAM_SOLVER_RESTART, 1);
+          rc = bandb_solve_lp(state, confirm);
+          model_status = read_model_status(model);
+          if (rc != 0 || !relaxation_infeasible(model_status)) break;
+        }
       }
       if (bandb_recover_relaxation(state, method, use_barrier, itr_mark, accept_doubt,
                                    &model_status, where, &rc, status, doubtful, &dual_verified))

@@ -156,6 +156,7 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   copy_settings(state, params);
   state->model = model;
   state->user_model = user_model;
+  bandb_linearized_tolerances(state, user_model != nullptr ? user_model : model, params);
   QuorvModel* cb_model = user_model != nullptr ? user_model : model;
   state->mip_callback = reinterpret_cast<void*>(cb_model->mipCallback);
   state->mip_callback_data = cb_model->mipCallbackData;

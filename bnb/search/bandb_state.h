@@ -134,6 +134,11 @@ struct BnbState {
   int32_t agg_cut_lim_tree;
   int32_t branch_dir;
   double bigm_for_int_tol;
+  // A model whose rows came from the linearization of logical and
+  // nonsmooth operators: its delta (0 for any other model) and the largest
+  // row violation a point of it may keep (bandb_linearized_tolerances).
+  double lnz_delta;
+  double lnz_feas_cap;
   double add_cut_per_tree;
   double add_cut_per;
   double pc_blend_weight;
@@ -473,6 +478,21 @@ bool bandb_point_passes(BnbState* state, const double* x, double* pfeas, double*
 // of the relaxation, and the integrality tolerance. The candidate check and
 // the final check of the mapped-back point use this one rule.
 bool bandb_point_within(double pfeas, double intfeas, double feasTol, double intTol);
+
+// Linearized models (bandb_lnz_tol.cpp): the delta of a model that carries
+// linearization rows (0 for any other model or without parameters), the
+// row violation its points may keep, the state's fields from it, the
+// marking of its integer columns with their tolerance, and the test of a
+// point with row violation pfeas, as it stands and with integers rounded.
+double bandb_linearized_delta(const QuorvModel* model, const MipParamBlock* params);
+double bandb_linearized_feas_cap(double delta);
+void bandb_linearized_tolerances(BnbState* state, const QuorvModel* user,
+                                 const MipParamBlock* params);
+void bandb_mark_linearized_columns(BnbState* state);
+// Whether the model's big-M exceeds 1e12 times its delta: its search can
+// then neither prove that no point exists nor that a point is optimal.
+bool bandb_linearized_beyond_precision(const QuorvModel* model, const MipParamBlock* params);
+bool bandb_linearized_point_ok(QuorvModel* model, const double* x, double delta, double pfeas);
 int bandb_new_incumbent(BnbState* state, const double* x, double objective, int32_t node,
                         int32_t log_it, int32_t switch_after, int32_t rebuild,
                         int32_t time_limit, int* err, int32_t code);

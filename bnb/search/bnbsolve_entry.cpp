@@ -505,7 +505,9 @@ void MipSolve::presolve() {
                 log("Model solved to optimality in MIP presolve.\n");
               } else {
                 log("Problem found infeasible in MIP presolving.\n");
-                m->mipsol->MIPstatus = QV_STATUS_INFEASIBLE;
+                m->mipsol->MIPstatus = bandb_linearized_beyond_precision(m, m->MIPPam)
+                                           ? QV_STATUS_UNKNOWN
+                                           : QV_STATUS_INFEASIBLE;
               }
               ended = true;
               break;
@@ -639,6 +641,9 @@ void MipSolve::search() {
       wmip->MIPstatus = QV_STATUS_UNKNOWN;
     }
     summary_ = true;
+    // A linearized model whose big-M dwarfs its delta: the search's verdicts
+    // of optimality and infeasibility rest on tolerances it cannot keep.
+    const bool beyond_precision = bandb_linearized_beyond_precision(m, m->MIPPam);
     if (state.stop_reason == BNB_STOP_TIME) error = QVERR_TIME_LIMIT;
     if (state.stop_reason == BNB_STOP_ITERATIONS) {
       error = QVERR_ITER_LIMIT;
@@ -689,17 +694,19 @@ void MipSolve::search() {
         mip->INTFEAS = intfeas;
         logf("\nInfeasibility of solution: %2.1e", pfeas);
         logf("\nInteger infeasibility of solution: %2.1e\n\n", intfeas);
-        passes = bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol);
+        passes = bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol) &&
+                 bandb_linearized_point_ok(m, mip->x, bandb_linearized_delta(m, m->MIPPam), pfeas);
       }
       // A point that breaks the user's model is no answer, whatever the
       // search believed of it.
       if (!passes) {
         if (print_level_ >= 2) log("Final point refused: it breaks the model.\n");
         mip->MIPstatus = QV_STATUS_UNKNOWN;
-      } else if (s == 3)
+      } else if (s == 3 || beyond_precision) {
         mip->MIPstatus = QV_STATUS_FEASIBLE;
-      else
+      } else {
         mip->MIPstatus = mip->localFlag ? QV_STATUS_LOCAL_OPTIMUM : QV_STATUS_GLOBAL_OPTIMUM;
+      }
     } else {
       if (reduced != nullptr) {
         mippresl_free_record(&record);
@@ -708,7 +715,7 @@ void MipSolve::search() {
         mippre_postsolve_point(&record, m, mip->x, nullptr, nullptr);
         mippresl_free_record(&record);
       }
-      if (s == 2) mip->MIPstatus = QV_STATUS_INFEASIBLE;
+      if (s == 2) mip->MIPstatus = beyond_precision ? QV_STATUS_UNKNOWN : QV_STATUS_INFEASIBLE;
       if (s == 1)
         mip->MIPstatus = nip_ > 0 ? QV_STATUS_INFEASIBLE_OR_UNBOUNDED : QV_STATUS_UNBOUNDED;
     }

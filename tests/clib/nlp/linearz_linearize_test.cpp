@@ -20,6 +20,8 @@ using namespace loadtest;
 constexpr int GE = EP_GTOREQ;
 constexpr double kBigM = 100.0;
 constexpr double kDelta = 1e-2;
+constexpr double kMild[2] = {kBigM, kDelta};
+constexpr double kDefaults[2] = {1e5, 1e-6};
 
 // A model over the columns x0 .. x(k-1) and y (the last column) whose one
 // row is y - f(x) = 0; the objective is y, minimized or maximized.
@@ -45,14 +47,13 @@ class Linearize : public LoadFixture {
   // Optimum of y under `sense` with x in the given box; NAN when the MIP
   // does not end optimal.
   double solve(const Expr& e, const std::vector<double>& lo, const std::vector<double>& up,
-               const std::string& types, int sense) {
+               const std::string& types, int sense, double bigM = kBigM, double delta = kDelta,
+               int* status_out = nullptr) {
     const int k = static_cast<int>(lo.size());
     QuorvModel* m = fresh_model();
     EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 3), 0);
-    // A big-M and a delta whose ratio stays far above the MIP's integrality
-    // tolerance (the defaults 1e5 and 1e-6 do not).
-    EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_MIP_LBIGM, kBigM), 0);
-    EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_MIP_DELTA, kDelta), 0);
+    EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_MIP_LBIGM, bigM), 0);
+    EXPECT_EQ(QVsetModelDouParameter(m, QV_DPARAM_MIP_DELTA, delta), 0);
     std::vector<double> l = lo, u = up;
     l.push_back(-1000);
     u.push_back(1000);
@@ -66,6 +67,12 @@ class Linearize : public LoadFixture {
       EXPECT_EQ(QVgetMIPPrimalSolution(m, x.data()), 0);
       y = x[static_cast<size_t>(k)];
     }
+    if (status == QV_STATUS_FEASIBLE && status_out != nullptr) {
+      std::vector<double> x(static_cast<size_t>(m->numCols));
+      EXPECT_EQ(QVgetMIPPrimalSolution(m, x.data()), 0);
+      y = x[static_cast<size_t>(k)];
+    }
+    if (status_out != nullptr) *status_out = status;
     QVdeleteModel(&m);
     return y;
   }
@@ -114,11 +121,25 @@ TEST_F(Linearize, FixedArgumentsGiveTheOperatorsValues) {
       {{"VAND(x, x - 1, x - 2) at 1", {V, 0, V, 0, N, 0, SUB, V, 0, N, 1, SUB, EP_VAND, 3},
         {1, 2}}, {1}, 0},
   };
+  // A big-M and a delta of a mild ratio, and the defaults, whose delta lies
+  // within ten times the MIP's feasibility tolerance and whose big-M turns
+  // an integrality tolerance of 1e-11 into a row change of 1e-6.
   for (const Case& c : cases) {
     const std::string types(c.x.size(), 'C');
-    for (int sense : {1, -1})
-      EXPECT_NEAR(solve(c.e, c.x, c.x, types, sense), c.want, 1e-6)
-          << c.e.what << (sense == 1 ? " min" : " max");
+    for (int sense : {1, -1}) {
+      for (const double* s : {kMild, kDefaults})
+        EXPECT_NEAR(solve(c.e, c.x, c.x, types, sense, s[0], s[1]), c.want, 1e-6)
+            << c.e.what << (sense == 1 ? " min" : " max") << " with big-M " << s[0]
+            << " and delta " << s[1];
+      // A big-M above 1e12 times the delta is finer than the search can
+      // hold: it claims neither optimality nor infeasibility, and a point
+      // it gives has the operator's value.
+      int status = -1;
+      const double y = solve(c.e, c.x, c.x, types, sense, 1e7, 1e-6, &status);
+      EXPECT_TRUE(status == QV_STATUS_FEASIBLE || status == QV_STATUS_UNKNOWN)
+          << c.e.what << " status " << status;
+      if (status == QV_STATUS_FEASIBLE) EXPECT_NEAR(y, c.want, 1e-6) << c.e.what;
+    }
   }
 }
 
@@ -154,8 +175,13 @@ TEST_F(Linearize, OptimaOverIntegerGridsMatchBruteForce) {
           best[1] = std::max(best[1], v);
         }
     ASSERT_TRUE(any) << e.what;
-    EXPECT_NEAR(solve(e, lo, up, "IIB", 1), best[0], 1e-6) << e.what << " min";
-    EXPECT_NEAR(solve(e, lo, up, "IIB", -1), best[1], 1e-6) << e.what << " max";
+    // A mild big-M and delta, and the defaults.
+    for (const double* s : {kMild, kDefaults}) {
+      EXPECT_NEAR(solve(e, lo, up, "IIB", 1, s[0], s[1]), best[0], 1e-6)
+          << e.what << " min with big-M " << s[0];
+      EXPECT_NEAR(solve(e, lo, up, "IIB", -1, s[0], s[1]), best[1], 1e-6)
+          << e.what << " max with big-M " << s[0];
+    }
   }
 }
 
