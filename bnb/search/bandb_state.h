@@ -181,6 +181,7 @@ struct BnbState {
   int32_t inner_search;   // 0 main search; 1 shows no incumbent; > 1 gap against outer_incumbent
   int32_t inner_depth;
   double outer_incumbent;
+  int32_t heuristic_context;  // the enclosing search's heuristic-context word
 
   // Derived capacities.
   int32_t root_cut_capacity;
@@ -242,6 +243,9 @@ struct BnbState {
   // 1-based set slot (0 none): n + m entries, present when there are binaries.
   int32_t* set_map;
   int32_t set_count;       // set rows carrying set pseudo-costs (the GUB rows)
+  // Per entry position of the set row chosen for a re-branch: +1 first
+  // child, -1 second child, 0 untouched (n entries, with set_map).
+  int32_t* branch_side;
   float* set_pc_up;        // heads the block of the three set arrays
   float* set_pc_down;
   uint8_t* set_pc_flags;
