@@ -10,6 +10,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb_state_fixture.h"
+#include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 
 namespace {
@@ -215,6 +216,37 @@ TEST(TreeSwitch, BoundsOfTheTreeLeftAreParkedAndTheEnteredTreesRestored) {
   EXPECT_EQ(m->upper[3], 4.0);
   EXPECT_EQ(tr.parked_lower[2], 1.0);
   EXPECT_EQ(tr.parked_upper[3], 3.5);
+}
+
+TEST(TreeSwitch, OnlyTheEnteredTreesCutsSinceTheSplitStayActive) {
+  Trees tr(2);
+  BnbState& s = tr.f.s;
+  QuorvModel* m = s.model;
+  // Cut 0 comes from before the split; cut 1 lies in tree 0, cut 2 in tree
+  // 1, cut 3 has no nonzero.
+  const int32_t starts[] = {0, 1, 2, 3, 3};
+  const int32_t cols[] = {2, 0, 3};
+  const double coef[] = {1.0, 1.0, 1.0};
+  const double rhs[] = {7.0, 9.0, 3.0, 0.0};
+  const char sense[] = {'L', 'L', 'L', 'L'};
+  const int8_t active[] = {CUT_ACTIVE, CUT_ACTIVE, CUT_INACTIVE, CUT_ACTIVE};
+  ASSERT_EQ(cutpool_add_cuts(m, 4, active, sense, starts, coef, cols, rhs, 1), 0);
+  int32_t count = 0;
+  ASSERT_EQ(cutpool_get_count(m, &count, nullptr), 0);
+  ASSERT_EQ(count, 4);
+  s.tree_cut_count = 1;
+  s.tree_kind[0] = 3;
+  tr.queue(1);
+  ASSERT_EQ(tr.switch_tree(), 1);
+  ASSERT_EQ(s.current_tree, 1);
+  const int8_t want[] = {CUT_ACTIVE, CUT_INACTIVE, CUT_ACTIVE, CUT_ACTIVE};
+  for (int32_t k = 0; k < 4; ++k) {
+    int8_t a = -1;
+    ASSERT_EQ(cutpool_get_cut(m, k, &a, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr),
+              0);
+    EXPECT_EQ(a != CUT_INACTIVE, want[k] != CUT_INACTIVE) << "cut " << k;
+  }
 }
 
 }  // namespace
