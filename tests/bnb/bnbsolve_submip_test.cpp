@@ -214,6 +214,42 @@ TEST(SubMip, PresolveAnswersTable) {
   }
 }
 
+// A presolve that hands over a reduced model: a fresh copy of the same
+// knapsack, so that the point maps onto the sub-model's columns as it is.
+QuorvEnv* g_env = nullptr;
+int presolve_reduces(const MippreArgs& a) {
+  int code = 0;
+  QuorvModel* copy = QVcreateModel(g_env, &code);
+  if (code != 0 || bnbtest::load(copy, knapsack()) != 0) return QVERR_INTERNAL;
+  QVsetModelIntParameter(copy, QV_IPARAM_MIP_PRINTLEVEL, 0);
+  *a.child = copy;
+  *a.status = 1;
+  return 0;
+}
+
+TEST(SubMip, ReducedModelIsSearchedAndItsAnswerMappedBack) {
+  SubModel sm;
+  g_env = sm.h.env();
+  QVsetModelIntParameter(sm.m(), QV_IPARAM_MIP_HEULEVEL, 3);
+  bnbsolve_set_presolve_hook(presolve_reduces);
+  SubMipCall call;
+  call.presolve_level = 1;
+  call.outer_bound_mode = 2;
+  const int rc = call.run(sm.m());
+  bnbsolve_set_presolve_hook(nullptr);
+  ASSERT_EQ(rc, 0);
+  const MipSolution* rec = sm.m()->mipsol;
+  EXPECT_EQ(rec->MIPstatus, QV_STATUS_GLOBAL_OPTIMUM);
+  EXPECT_NEAR(rec->MIPobjval, -12.0, 1e-9);
+  const double* x = rec->x;
+  EXPECT_NEAR(-5 * x[0] - 4 * x[1] - 3 * x[2] - 7 * x[3], -12.0, 1e-9);
+  EXPECT_LE(2 * x[0] + 3 * x[1] + x[2] + 4 * x[3], 6.0 + 1e-9);
+  // The bound of an inner search that reports back reached its optimum.
+  EXPECT_NEAR(call.outer_bound, -12.0, 1e-9);
+  EXPECT_EQ(sm.ip(QV_IPARAM_MIP_HEULEVEL), 3);
+  EXPECT_EQ(sm.m()->mipCallback, other_callback);
+}
+
 TEST(SubMip, CutoffFromTheBlockComesWithItsValue) {
   // The block holds a cutoff of -11 (a point of -12 exists); the call
   // passes none and a stray value of 0. The search must still find -12.
