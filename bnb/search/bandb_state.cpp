@@ -289,6 +289,8 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   if (nbin >= 1) {
     state->set_map = alloc_zeroed<int32_t>(static_cast<size_t>(n) + m);
     if (state->set_map == nullptr) result = QVERR_NO_MEMORY;
+    state->branch_side = alloc_zeroed<int32_t>(static_cast<size_t>(n) + 1);
+    if (state->branch_side == nullptr) result = QVERR_NO_MEMORY;
   }
 
   state->incumbent_obj = state->lp.obj_sense == -1 ? -BB_INF : BB_INF;

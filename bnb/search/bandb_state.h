@@ -186,6 +186,7 @@ struct BnbState {
   int32_t inner_search;   // 0 main search; 1 shows no incumbent; > 1 gap against outer_incumbent
   int32_t inner_depth;
   double outer_incumbent;
+  int32_t heuristic_context;  // the enclosing search's heuristic-context word
 
   // Derived capacities.
   int32_t root_cut_capacity;
@@ -247,6 +248,9 @@ struct BnbState {
   // 1-based set slot (0 none): n + m entries, present when there are binaries.
   int32_t* set_map;
   int32_t set_count;       // set rows carrying set pseudo-costs (the GUB rows)
+  // Per entry position of the set row chosen for a re-branch: +1 first
+  // child, -1 second child, 0 untouched (n entries, with set_map).
+  int32_t* branch_side;
   float* set_pc_up;        // heads the block of the three set arrays
   float* set_pc_down;
   uint8_t* set_pc_flags;
@@ -513,6 +517,12 @@ int bandb_classify_root_rows(BnbState* state);
 // Structure analysis after the first root solve (bandb_classify.cpp): 0,
 // 2015 when a classifier fails, 2001 when memory runs out.
 int bandb_classify_constraints(BnbState* state);
+// The knapsack-row heuristic of the structure analysis (solves each
+// knapsack row alone and combines the row solutions into a point). Not
+// available yet: the row list left by the reduction of fixed columns and the
+// objective grid it runs under are not built. Answers 2009 with *flag_out
+// 0 and offers no point; a caller treats that as "found nothing".
+int bandb_knapsack_row_heuristic(BnbState* state, int32_t* flag_out);
 void bandb_print_constraint_stats(QuorvModel* model, const BnbState* state);
 int bandb_rebuild_row_matrix(BnbState* state);
 // Column bounds and row types of the working model back from the LP copy.

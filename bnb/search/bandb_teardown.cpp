@@ -75,6 +75,7 @@ void bandb_state_free(BnbState* state) {
   release(state->col_lower);
   release(state->gen_int_block);
   release(state->set_map);
+  release(state->branch_side);
   release(state->set_pc_up);
   release(state->tree_cols);
   release(state->tree_col_end);

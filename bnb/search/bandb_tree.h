@@ -19,6 +19,17 @@ int bandb_tree_init(BnbState* state, int32_t flag);
 NodeBetter bandb_rule_comparator(int32_t rule);
 
 // ---------------------------------------------------------------------------
+// Tree switch of a search split into independent trees (bandb_switch_tree.cpp).
+// Decides which tree the next node comes from; on a change parks the bounds
+// of the tree left (parked_lower/upper, one entry per column), puts every
+// other tree's columns back at the root bounds, applies the entered tree's
+// parked bounds and switches the pool cuts made since the split to the
+// entered tree's. *last_switch: the branch count at the last change. 1 go
+// on, 0 nothing is left to search.
+int bandb_switch_tree(BnbState* state, double* parked_lower, double* parked_upper,
+                      const double* root_lower, const double* root_upper, int32_t* last_switch);
+
+// ---------------------------------------------------------------------------
 // Node selection (bandb_select.cpp).
 struct NodeSelectionTrack {
   int32_t mode;

@@ -181,6 +181,8 @@ int bnbsolve_try_decomposition(QuorvModel* m, int* solved) {
 
 void bnbsolve_set_presolve_hook(BnbPresolveFn fn) { g_presolve_hook = fn; }
 
+BnbPresolveFn bnbsolve_presolve_fn() { return presolve_fn(); }
+
 namespace {
 
 // What the summary and the closing messages need from the state, taken

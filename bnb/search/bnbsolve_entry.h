@@ -27,3 +27,5 @@ int bnbsolve_try_decomposition(QuorvModel* model, int* solved);
 typedef int (*BnbPresolveFn)(const MippreArgs& args);
 // Puts a stand-in in place of the MIP presolve (null restores it).
 void bnbsolve_set_presolve_hook(BnbPresolveFn fn);
+// The MIP presolve in force: the stand-in when one is set.
+BnbPresolveFn bnbsolve_presolve_fn();

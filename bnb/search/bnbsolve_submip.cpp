@@ -1,17 +1,469 @@
-// The sub-MIP search is not built yet: the call answers "not available" and
-// leaves the model, its parameters and its records as they are.
+// The sub-MIP search: a complete branch-and-bound run on a model that a
+// heuristic of a running search has fixed or tightened. The inner search is
+// cut down (fewer cut passes, lighter strong branching, no tree reordering),
+// tied to the enclosing one through its counters, bound, incumbent phase and
+// time, optionally runs on the MIP presolve's reduced model, and leaves the
+// model's parameters, callback and record words as it found them.
 #include "bnb/search/bnbsolve_submip.h"
 
-#include "clib/base/qverr.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
-int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t, int32_t, int32_t, int32_t, double, double,
-                           int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*, int32_t,
-                           int32_t, int32_t, QV_MIP_CALLBACK_FUNC, int32_t, int32_t, int32_t,
-                           int32_t* tol_met, int32_t* solved_in_presolve, int32_t*, Timestamp*,
-                           int32_t, int32_t, double, ConflictGraph*, int32_t, int32_t, double,
-                           void*) {
+#include "bnb/search/bandb_state.h"
+#include "bnb/cuts/bnbgraph.h"
+#include "bnb/data/bbipdata.h"
+#include "bnb/search/bnbsolve_entry.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/callback.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/base/timer.h"
+#include "pnplib/lp/mippresl_record.h"
+#include "pnplib/mip/mippre.h"
+#include "quorv.h"
+
+namespace {
+
+// Cut-level bits the inner search drops under QV_IPARAM_MIP_USE_CUTS_HEU -1.
+constexpr int32_t kInnerDropTop = 0x800 | 0x4000;
+constexpr int32_t kInnerDropTree = 0x800;
+// Limits of a cut-down inner search.
+constexpr int32_t kInnerCutPassTop = 20;
+constexpr int32_t kInnerNonImpPasses = 2;
+constexpr int32_t kInnerStrongCap = 10;
+constexpr int32_t kInnerHeuCap = 3;
+constexpr double kInnerRelOptTol = 1e-6;
+// Pseudo-cost rule of an inner search without a cutoff.
+constexpr double kInnerPcWeightB = 6.25;
+// Node-selection rules: the rule a search without a near cutoff switches to.
+constexpr int32_t kRuleSwitchFrom = 4;
+constexpr int32_t kRuleSwitchTo = 6;
+
+int int_param(QuorvModel* m, int id) {
+  int v = 0;
+  QVgetModelIntParameter(m, id, &v);
+  return v;
+}
+
+// What the call changes in the sub-model and gives back on every path.
+class SubModelRestore {
+ public:
+  SubModelRestore(QuorvModel* m, int32_t inner_mode) : m_(m) {
+    MipParamBlock* p = m->MIPPam;
+    callback_ = m->mipCallback;
+    callback_data_ = m->mipCallbackData;
+    heu_level_ = p->heuLevel;
+    add_cut_per_ = p->addCutPer;
+    cutoff_obj_ = p->cutoffObj;
+    use_cutoff_obj_ = p->useCutoffObj;
+    strong_level_ = p->strongBranchLevel;
+    node_sel_rule_ = p->nodeSelRule;
+    known_flag_ = inner_mode != 0 ? m->mipsol->altFlag : 0;
+  }
+  ~SubModelRestore() {
+    MipParamBlock* p = m_->MIPPam;
+    p->cutoffObj = cutoff_obj_;
+    p->useCutoffObj = use_cutoff_obj_;
+    m_->mipsol->altFlag = known_flag_;
+    p->strongBranchLevel = strong_level_;
+    p->nodeSelRule = node_sel_rule_;
+    m_->mipCallback = callback_;
+    m_->mipCallbackData = callback_data_;
+    p->heuLevel = heu_level_;
+  }
+  SubModelRestore(const SubModelRestore&) = delete;
+  SubModelRestore& operator=(const SubModelRestore&) = delete;
+  double add_cut_per() const { return add_cut_per_; }
+
+ private:
+  QuorvModel* m_;
+  QV_MIP_CALLBACK_FUNC callback_;
+  void* callback_data_;
+  int32_t heu_level_;
+  double add_cut_per_;
+  double cutoff_obj_;
+  int32_t use_cutoff_obj_;
+  int32_t strong_level_;
+  int32_t node_sel_rule_;
+  int32_t known_flag_;
+};
+
+void copy_counts(MipSolution* to, const MipSolution* from) {
+  to->LP_count = from->LP_count;
+  to->Branch_count = from->Branch_count;
+  to->activeNodes = from->activeNodes;
+  to->sim_iter = from->sim_iter;
+  to->bar_iter = from->bar_iter;
+  to->nlp_iter = from->nlp_iter;
+}
+
+// The record words that describe a search, handed from one record to the
+// other (to the reduced model's record before the search, back after it).
+void copy_search_words(MipSolution* to, const MipSolution* from) {
+  to->opttime = from->opttime;
+  to->lastBranchStatus = from->lastBranchStatus;
+  to->lastBranchObj = from->lastBranchObj;
+}
+void copy_counter_words(MipSolution* to, const MipSolution* from) {
+  std::memcpy(to->cutCounts, from->cutCounts, sizeof(to->cutCounts));
+  to->incumbentCount = from->incumbentCount;
+  to->heutime = from->heutime;
+  to->newIpSol = from->newIpSol;
+}
+
+}  // namespace
+
+void bnbsolve_cut_down_inner(BnbState* state, int32_t curved, int32_t use_cuts_heu,
+                             int32_t cutoff_flag) {
+  state->strong_branch_level =
+      curved != 0 ? std::min(state->strong_branch_level, 1)
+                  : std::min(state->strong_branch_level / 3 + 1, kInnerStrongCap);
+  if (state->strong_branch_level <= 4)
+    state->strong_branch_donum = std::max(state->strong_branch_donum / 3 - 1, 0);
+  if (state->tree_reorder_level > 0) state->tree_reorder_level = 0;
+  state->max_cut_pass_top = std::min(state->max_cut_pass_top, kInnerCutPassTop);
+  state->max_nonimp_cut_pass = std::min(state->max_nonimp_cut_pass, kInnerNonImpPasses);
+  if (use_cuts_heu == 0) {
+    state->cut_level_top = 0;
+    state->cut_level_tree = 0;
+  } else if (use_cuts_heu == -1) {
+    state->cut_level_top &= ~kInnerDropTop;
+    state->cut_level_tree &= ~kInnerDropTree;
+  }
+  if (state->pseudocost_rule == 0 && cutoff_flag == 0) {
+    state->pseudocost_rule = 1;
+    state->pc_weight_a = 0.0;
+    state->pc_weight_b = kInnerPcWeightB;
+  }
+  state->abs_opt_tol = 0.0;
+  state->rel_opt_tol = std::min(state->rel_opt_tol, kInnerRelOptTol);
+}
+
+int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_limit_copy,
+                           int32_t print_level, int32_t cutoff_flag, double cutoff,
+                           double cutoff_cap, int32_t* lp_count, int32_t* branch_count,
+                           int32_t* sim_iters, int32_t* bar_iters, int32_t* nlp_iters,
+                           double* outer_bound, int32_t outer_active_nodes,
+                           int32_t outer_bound_mode, int32_t switch_node_rule,
+                           QV_MIP_CALLBACK_FUNC mip_callback, int32_t inner_node_limit,
+                           int32_t /*unused*/, int32_t heuristic_context, int32_t* tol_met,
+                           int32_t* solved_in_presolve, int32_t* incumbent_phase,
+                           Timestamp* last_incumbent_time, int32_t aopt_time_limit,
+                           int32_t subtime_limit, double subtime_gap,
+                           ConflictGraph* conflict_graph, int32_t presolve_level,
+                           int32_t inner_mode, double outer_incumbent, void* mip_callback_data) {
   if (tol_met != nullptr) *tol_met = 0;
   if (solved_in_presolve != nullptr) *solved_in_presolve = 0;
-  if (model == nullptr) return QVERR_NULL_POINTER;
-  return QVERR_NOT_AVAILABLE;
+  if (model == nullptr || lp_count == nullptr || branch_count == nullptr ||
+      sim_iters == nullptr || bar_iters == nullptr || nlp_iters == nullptr ||
+      outer_bound == nullptr || tol_met == nullptr || solved_in_presolve == nullptr ||
+      incumbent_phase == nullptr || last_incumbent_time == nullptr)
+    return QVERR_NULL_POINTER;
+  if (model->mipsol == nullptr || model->MIPPam == nullptr) return QVERR_INTERNAL;
+
+  // Everything changed below is given back when this scope ends.
+  SubModelRestore restore(model, inner_mode);
+  MipParamBlock* block = model->MIPPam;
+  MipSolution* rec = model->mipsol;
+  model->mipCallback = mip_callback;
+  model->mipCallbackData = mip_callback_data;
+  QVfreeSolverMemory(model);
+
+  const double s = int_param(model, QV_IPARAM_OBJSENSE) == -1 ? -1.0 : 1.0;
+  if (block->nodeSelRule == kRuleSwitchFrom && switch_node_rule != 0 &&
+      (cutoff_flag <= 0 ||
+       0.01 * (std::fabs(cutoff) + 1.0) < std::fabs(s * cutoff - *outer_bound)))
+    block->nodeSelRule = kRuleSwitchTo;
+
+  PresolveRecord record{};
+  rec->MIPstatus = QV_STATUS_UNKNOWN;
+  rec->altStatus = QV_STATUS_UNKNOWN;
+  if (inner_mode != 0) {
+    rec->altFlag = inner_mode;
+    if (inner_mode > 1) {
+      rec->altStatus = QV_STATUS_FEASIBLE;
+      rec->altObjval = outer_incumbent;
+      block->useCutoffObj = inner_mode;
+    } else {
+      rec->altStatus = QV_STATUS_UNKNOWN;
+    }
+  } else if (cutoff_flag != 0) {
+    block->useCutoffObj = cutoff_flag;
+    block->cutoffObj = cutoff;
+  }
+
+  int n = 0, qnz = 0, nlpnz = 0, nlpobjnz = 0;
+  QVgetDimensions(model, &n, nullptr, nullptr, nullptr, &qnz, nullptr, &nlpnz, &nlpobjnz,
+                  nullptr, nullptr, nullptr);
+  const Timestamp t0 = timer_now();
+  const int32_t presolve_limit = time_limit < 0 ? time_limit : std::max(9 * time_limit / 10, 1);
+  record.orig_cols = record.reduced_cols = n;
+  const int32_t nint = bbipdata_count_integers(model);
+
+  QuorvModel* reduced = nullptr;
+  ConflictGraph* graph = nullptr;
+  bool found_in_presolve = false;
+  bool solved_by_presolve = false;
+  QuorvModel* w = model;
+
+  if (presolve_level != 0) {
+    rec->newIpSol = 0;
+    if (outer_bound_mode != 0) {
+      rec->bestbound = s < 0 ? -*outer_bound : *outer_bound;
+      if (inner_mode > 1) {
+        rec->altStatus = QV_STATUS_FEASIBLE;
+        rec->altObjval = outer_incumbent;
+      } else if (inner_mode == 1) {
+        rec->altStatus = QV_STATUS_UNKNOWN;
+      } else {
+        rec->MIPobjval = cutoff;
+      }
+      rec->LP_count = *lp_count;
+      rec->Branch_count = *branch_count;
+      rec->sim_iter = *sim_iters;
+      rec->bar_iter = *bar_iters;
+      rec->nlp_iter = *nlp_iters;
+      rec->activeNodes = outer_active_nodes;
+    }
+    int32_t pstatus = 0;
+    MippreArgs args{model,        &reduced,   &record,     presolve_level,
+                    block->preElimFill, 0,    presolve_limit, &pstatus,
+                    cutoff_flag,  cutoff,     conflict_graph, &graph,
+                    0,            inner_mode == 0 ? 1 : 0};
+    const int rc = bnbsolve_presolve_fn()(args);
+    if (rec->MIPstatus == QV_STATUS_FEASIBLE) {
+      cutoff = rec->MIPobjval;
+      cutoff_flag = 2;
+      found_in_presolve = true;
+    }
+    const bool use_reduced = rc == 0 && pstatus == 1 && reduced != nullptr;
+    w = use_reduced ? reduced : model;
+    const int err = w->mipsol == nullptr ? model_ensure_mip_solution(w) : QVERR_OK;
+    if (err != 0) {
+      if (reduced != nullptr) QVdeleteModel(&reduced);
+      if (graph != nullptr) bnbgraph_free(&graph);
+      mippresl_free_record(&record);
+      return err;
+    }
+    w->mipsol->heuLevel = rec->heuLevel;
+    if (outer_bound_mode < 2) w->mipsol->heuLevel = std::min(w->mipsol->heuLevel + 1, kInnerHeuCap);
+    if (cutoff_flag == 0 && inner_mode == 0 && block->useCutoffObj != 0) {
+      // The block's cutoff goes with its value: a flag alone would cut off
+      // against whatever value the caller passed.
+      cutoff_flag = block->useCutoffObj;
+      cutoff = block->cutoffObj;
+    }
+
+    int n2 = 0;
+    QVgetDimensions(w, &n2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr, nullptr);
+    const int32_t nint2 = w == model ? nint : bbipdata_count_integers(w);
+    const int32_t level = w->MIPPam->heuLevel;
+    if (level > 1) {
+      const bool more_ints = nint < nint2;
+      const bool much_smaller = level > 4 && (10 * nint2 > n2 || (n2 + 50 < n && 10 * n2 < n));
+      const int32_t k = more_ints || much_smaller ? 2 : 1;
+      w->MIPPam->heuLevel = level - k;
+      block->heuLevel -= k;
+    }
+
+    if (!use_reduced) {
+      if (reduced != nullptr) QVdeleteModel(&reduced);
+      if (rc != 0) {
+        if (graph != nullptr) bnbgraph_free(&graph);
+        mippresl_free_record(&record);
+        return rc;
+      }
+      if (pstatus < 0) {
+        rec->MIPstatus =
+            rec->MIPstatus == QV_STATUS_FEASIBLE ? QV_STATUS_GLOBAL_OPTIMUM : QV_STATUS_INFEASIBLE;
+        if (graph != nullptr) bnbgraph_free(&graph);
+        mippresl_free_record(&record);
+        return QVERR_OK;
+      }
+      if (pstatus == 3) {
+        *solved_in_presolve = 1;
+        solved_by_presolve = true;
+      }
+    }
+  }
+
+  if (solved_by_presolve) {
+    if (graph != nullptr) bnbgraph_free(&graph);
+    int result = QVERR_OK;
+    std::vector<double> point;
+    try {
+      point.assign(static_cast<size_t>(std::max(n, 1)), 0.0);
+    } catch (const std::bad_alloc&) {
+      mippresl_free_record(&record);
+      return QVERR_NO_MEMORY;
+    }
+    result = mippre_postsolve_point(&record, model, point.data(), nullptr, nullptr);
+    int errors = 0;
+    const double obj = QVcalObjective(model, point.data(), &errors);
+    const bool keep_found = found_in_presolve && s * obj > s * rec->MIPobjval;
+    if (!keep_found && rec->x != nullptr) {
+      std::copy(point.begin(), point.begin() + n, rec->x);
+      rec->MIPobjval = obj;
+    }
+    rec->MIPstatus = QV_STATUS_GLOBAL_OPTIMUM;
+    if (outer_bound_mode > 1) rec->bestbound = rec->MIPobjval;
+    mippresl_free_record(&record);
+    return result;
+  }
+
+  // The search.
+  const Timestamp t1 = timer_now();
+  const Timestamp presolve_time = timer_diff(t1, t0);
+  QVsetModelIntParameter(w, QV_IPARAM_NLP_PRINTLEVEL, 0);
+  if (reduced != nullptr) QVsetModelIntParameter(model, QV_IPARAM_NLP_PRINTLEVEL, 0);
+  if (cutoff_flag <= 1) w->MIPPam->addCutPer = std::min(restore.add_cut_per(), 1.0);
+
+  // Ends a path after the set-up: the point back in place (or the reduced
+  // model dropped), the presolve record and the state released.
+  BnbState state{};
+  auto abandon = [&](int code) {
+    if (reduced != nullptr)
+      QVdeleteModel(&reduced);
+    else
+      mippre_postsolve_point(&record, model, rec->x, nullptr, nullptr);
+    mippresl_free_record(&record);
+    bandb_state_free(&state);
+    return code;
+  };
+
+  int rc = bandb_state_init(&state, w, reduced != nullptr ? model : nullptr, block, t1,
+                            print_level, 1, presolve_time, graph);
+  graph = nullptr;  // the state owns it now
+  w->MIPPam->addCutPer = restore.add_cut_per();
+  if (rc != 0) return abandon(rc);
+
+  if (inner_mode != 0) {
+    state.cutoff_obj = cutoff;
+    state.use_cutoff_obj = cutoff_flag;
+  }
+  state.outer_incumbent = outer_incumbent;
+  state.sub_gap_tol = subtime_gap;
+  state.sub_gap_time = subtime_limit;
+  state.inner_search = inner_mode;
+  state.lsol_state = *incumbent_phase;
+  state.last_incumbent_time = *last_incumbent_time;
+  state.inner_depth = 1;
+  state.inner_node_limit = inner_node_limit;
+  state.node_pool_capacity /= 2;
+  state.has_time_limit = time_limit >= 0 ? 1 : 0;
+  state.time_limit = time_limit;
+  state.time_limit_copy = time_limit_copy;
+  state.presolve = &record;
+  state.solution_file = nullptr;
+  if (aopt_time_limit >= 0) state.aopt_time_limit = aopt_time_limit;
+  state.heuristic_context = heuristic_context;
+
+  if (outer_bound_mode < 2)
+    bnbsolve_cut_down_inner(&state, qnz > 0 || nlpnz > 0 || nlpobjnz > 0 ? 1 : 0,
+                            w->MIPPam->useCutsHeu, cutoff_flag);
+
+  MipSolution* wrec = w->mipsol;
+  if (outer_bound_mode != 0) {
+    state.lp_count = *lp_count;
+    state.branch_count = *branch_count;
+    state.sim_iter = *sim_iters;
+    state.bar_iter = *bar_iters;
+    state.nlp_iter = *nlp_iters;
+    state.outer_bound = *outer_bound;
+    state.outer_bound_mode = outer_bound_mode;
+    state.outer_active_nodes = outer_active_nodes;
+    wrec->bestbound = *outer_bound * s;
+    wrec->LP_count = state.lp_count;
+    wrec->Branch_count = state.branch_count;
+    wrec->sim_iter = state.sim_iter;
+    wrec->bar_iter = state.bar_iter;
+    wrec->nlp_iter = state.nlp_iter;
+    wrec->MIPobjval = inner_mode != 0 ? outer_incumbent : cutoff;
+  }
+  if (reduced != nullptr) {
+    copy_search_words(wrec, rec);
+    std::memcpy(wrec->rowClassCounts, rec->rowClassCounts, sizeof(wrec->rowClassCounts));
+    wrec->altFlag = rec->altFlag;
+    wrec->altStatus = rec->altStatus;
+    if (outer_bound_mode != 0) {
+      wrec->PFEAS = rec->PFEAS;
+      wrec->INTFEAS = rec->INTFEAS;
+      wrec->timeToStop = rec->timeToStop;
+      wrec->lastLpType = rec->lastLpType;
+      copy_counter_words(wrec, rec);
+    }
+    if (inner_mode > 1) {
+      wrec->altObjval = outer_incumbent;
+      wrec->altPfeas = rec->altPfeas;
+      wrec->altIntfeas = rec->altIntfeas;
+      w->MIPPam->useCutoffObj = inner_mode;
+    }
+    if (outer_bound_mode < 2) wrec->inner = rec->inner != nullptr ? rec->inner : rec;
+  }
+  state.cutoff = std::min(state.cutoff, cutoff_cap);
+
+  if (state.has_time_limit) {
+    const int answer = runctl_check_progress(w, t0, time_limit, 5, 1);
+    if (answer > 0) return abandon(QVERR_TIME_LIMIT);
+    if (answer < 0) return abandon(QVERR_INTERRUPT);
+  }
+
+  const bool held_point = rec->MIPstatus == QV_STATUS_FEASIBLE;
+  int result = bandb_solve(&state, 0);
+  if (result == 0 && state.best_bound <= -1e30 && cutoff_flag != 0) state.best_bound = cutoff * s;
+  if (reduced != nullptr) rec->localFlag |= wrec->localFlag;
+  *lp_count = state.lp_count;
+  *branch_count = state.branch_count;
+  *sim_iters = state.sim_iter;
+  *bar_iters = state.bar_iter;
+  *nlp_iters = state.nlp_iter;
+  *incumbent_phase = state.lsol_state;
+  *last_incumbent_time = state.last_incumbent_time;
+  if (outer_bound_mode > 1) *outer_bound = std::max(*outer_bound, state.best_bound);
+  if (reduced != nullptr) {
+    copy_search_words(rec, wrec);
+    rec->bestbound = wrec->bestbound;
+    copy_counts(rec, wrec);
+    copy_counter_words(rec, wrec);
+  }
+  QVfreeSolverMemory(w);
+
+  const int32_t status = state.status;
+  int perr = 0;
+  if (status == BNB_HAS_INCUMBENT || status == BNB_OPTIMAL || status == BNB_STOPPED) {
+    if (status == BNB_STOPPED) *tol_met = 1;
+    if (reduced != nullptr) {
+      mippre_postsolve_point(&record, model, rec->x, wrec->x, &perr);
+      rec->MIPstatus = wrec->MIPstatus;
+      rec->MIPobjval = wrec->MIPobjval;
+      QVdeleteModel(&reduced);
+    } else {
+      mippre_postsolve_point(&record, model, rec->x, nullptr, &perr);
+    }
+    if (perr != 0) result = perr;
+    // The record tells the caller what the inner search settled.
+    if (status == BNB_HAS_INCUMBENT)
+      rec->MIPstatus = QV_STATUS_FEASIBLE;
+    else
+      rec->MIPstatus = rec->localFlag ? QV_STATUS_LOCAL_OPTIMUM : QV_STATUS_GLOBAL_OPTIMUM;
+  } else {
+    if (status < 0) *tol_met = 1;
+    if (reduced != nullptr)
+      QVdeleteModel(&reduced);
+    else
+      mippre_postsolve_point(&record, model, rec->x, nullptr, nullptr);
+    if (status == BNB_INFEASIBLE)
+      rec->MIPstatus = held_point || rec->MIPstatus == QV_STATUS_FEASIBLE
+                           ? QV_STATUS_GLOBAL_OPTIMUM
+                           : QV_STATUS_INFEASIBLE;
+    else if (status == BNB_UNBOUNDED)
+      rec->MIPstatus = QV_STATUS_UNBOUNDED;
+  }
+  mippresl_free_record(&record);
+  state.presolve = nullptr;
+  bandb_state_free(&state);
+  return result;
 }

@@ -16,8 +16,9 @@
 //   node_children.cpp       children of the chosen column and their queueing;
 //                           branching a node by pseudo-costs without a solve
 //   node_branch.cpp         branching at a node; release of a node's stored basis
+//   node_set_branch.cpp     set-row re-branching under rule 2
 //   node_branch_more.cpp    strong branching, penalties, candidate tightening,
-//                           disjunctions, set rows and
+//                           disjunctions and
 //                           implied-bound nodes while they are not in the search
 #pragma once
 
@@ -150,6 +151,25 @@ int node_create_column_children(BnbState* state, int32_t p, int32_t nfrac, int32
 int node_pick_by_pseudocost(int32_t node, BnbState* state);
 
 // ---------------------------------------------------------------------------
+// Set-row re-branching (node_set_branch.cpp).
+
+// Chooses the GUB row through the binary j (j an unfixed binary with a set
+// row) on whose unfixed binaries a fresh child of j is branched again, and
+// splits them into two groups in state->branch_side. columns and values:
+// the node's candidates and their values; scratch (n entries) is zeroed and
+// used as a column -> candidate map; out_pairs needs room for count records.
+// *out_j_side is 1 when j reads with a positive coefficient; *out_row_side
+// names the child (+1 first, -1 second) in which the row becomes an
+// equality, 0 none. The row, or -1 when none qualifies.
+int32_t node_set_branch_row(BnbState* state, int32_t j, int32_t* scratch, ScorePair* out_pairs,
+                            int32_t count, const int32_t* columns, const double* values,
+                            int32_t* out_row_side, int32_t* out_j_side);
+// The two children (type 6) of node p on row r: the first fixes the binaries
+// of side +1 at their zero side, the second the others. 0 or 2001.
+int node_set_branch_children(BnbState* state, int32_t node, int32_t nfrac, int32_t j, int32_t r,
+                             double estimate_first, double estimate_second, int32_t row_side);
+
+// ---------------------------------------------------------------------------
 // Branching at a node (node_branch.cpp).
 
 // Chooses the branching column of a solved node and makes its children, or
@@ -221,13 +241,6 @@ int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double
 // Branch cut of a disjunction: not added (0, *cut = -1).
 int node_add_branch_cut(BnbState* state, int32_t k, const int32_t* list, int32_t* index_area,
                         double* value_area, int32_t* cut);
-// Set-row re-branching: no row (-1).
-int32_t node_set_branch_row(BnbState* state, int32_t j, int32_t* scratch, ScorePair* out_pairs,
-                            int32_t count, const int32_t* columns, const double* values,
-                            int32_t* out_row_side, int32_t* out_j_side);
-// Set-row children: 2015 (no row can have been chosen).
-int node_set_branch_children(BnbState* state, int32_t node, int32_t nfrac, int32_t j, int32_t r,
-                             double estimate_first, double estimate_second, int32_t row_side);
 // Implied-bound node after a switching branch: none (0).
 int node_add_implied_bound_node(BnbState* state, int32_t j, int32_t a, int32_t b);
 // Branching objective cut from strong-branching results: not added (0).

@@ -1,7 +1,6 @@
 // The stronger branching choices and follow-ups that the search does not
 // run yet: strong branching, the dual-bound penalty choice, candidate
-// tightening, disjunctions and their cut, set-row
-// re-branching and the branching objective cut. Each
+// tightening, disjunctions and their cut, and the branching objective cut. Each
 // answers "nothing done": none fathoms a node, fixes a column or claims a
 // point, so the plain pseudo-cost branching decides alone.
 #include "bnb/search/bandb_state.h"
@@ -58,19 +57,6 @@ int node_branch_on_disjunction(BnbState*, int32_t, int32_t, double, int32_t, int
 int node_add_branch_cut(BnbState*, int32_t, const int32_t*, int32_t*, double*, int32_t* cut) {
   *cut = -1;
   return 0;
-}
-
-int32_t node_set_branch_row(BnbState*, int32_t, int32_t*, ScorePair*, int32_t, const int32_t*,
-                            const double*, int32_t* out_row_side, int32_t* out_j_side) {
-  *out_row_side = 0;
-  *out_j_side = 0;
-  return -1;
-}
-
-int node_set_branch_children(BnbState*, int32_t, int32_t, int32_t, int32_t, double, double,
-                             int32_t) {
-  // No set row can have been chosen, so nobody may ask for its children.
-  return QVERR_INTERNAL;
 }
 
 int32_t node_make_bobj_cut(BnbState*, const StrongBranchResult*, int32_t, int32_t, double) {

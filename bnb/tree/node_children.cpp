@@ -93,8 +93,11 @@ int rebranch_on_set_row(BnbState* state, int32_t p, int32_t count, int32_t* cols
   const int32_t r = node_set_branch_row(state, j, scratch, pairs.data(), count, cols,
                                         values.data(), &row_side, &j_side);
   if (r < 0) return QVERR_OK;
-  // The grandchildren are made under the child that keeps j at 0.
-  const int32_t child = node_at(&state->pool, p)->child2;
+  // The grandchildren are made under the child that keeps j at its zero
+  // side in the row (the down child, or the up child when j is read
+  // complemented): there the row's other binaries are still free.
+  const BnbNode* branched = node_at(&state->pool, p);
+  const int32_t child = j_side != 0 ? branched->child2 : branched->child1;
   int rc = unqueue_child(state, child);
   if (rc != QVERR_OK) return rc;
   BnbNode* rec = node_at(&state->pool, child);

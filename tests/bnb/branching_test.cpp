@@ -807,10 +807,6 @@ TEST(BranchPlaceholders, AnswerNothingDone) {
   EXPECT_EQ(made, 0);
   EXPECT_EQ(node_add_branch_cut(&t.s, 0, marks, marks, &obj, &cut), 0);
   EXPECT_EQ(cut, -1);
-  int32_t rs = 9, js = 9;
-  ScorePair pairs[2];
-  EXPECT_EQ(node_set_branch_row(&t.s, 0, marks, pairs, 2, cols, fracs, &rs, &js), -1);
-  EXPECT_EQ(node_set_branch_children(&t.s, node, 1, 0, 0, 0.0, 0.0, 1), 2015);
   EXPECT_EQ(node_add_implied_bound_node(&t.s, 3, 1, 2), 0);
   EXPECT_EQ(node_make_bobj_cut(&t.s, &res, 3, 0, 10.0), 0);
   EXPECT_EQ(node_tighten_int_bounds(&t.s, 0, nullptr, nullptr, node, nullptr, &err), 0);
