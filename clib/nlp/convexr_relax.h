@@ -114,3 +114,7 @@ int convexr_relax_sinh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32
 // 2029 and changes nothing.
 int convexr_relax_pending(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                           WorkStack* stack, int32_t* top, int32_t mode, int32_t k);
+
+// The relaxer of EP_LOG and EP_LN (convexr_log).
+int convexr_relax_logarithm(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
+                            WorkStack* stack, int32_t* top, int32_t mode);

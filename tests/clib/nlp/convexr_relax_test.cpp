@@ -83,6 +83,8 @@ const std::vector<UnaryCase>& unary_cases() {
       {"ACOS", EP_ACOS, [](double x) { return std::acos(x); },
        {{-1, 1}, {-1, 0}, {0.3, 0.9}, {-0.2, 0.7}}},
       {"ABS", EP_ABS, [](double x) { return std::fabs(x); }, {{-2, 3}, {1, 3}, {-3, -1}}},
+      {"LN", EP_LN, [](double x) { return std::log(x); }, {{0.5, 5}, {0, 5}, {1e-3, 1e3}}},
+      {"LOG", EP_LOG, [](double x) { return std::log10(x); }, {{0.1, 100}, {0, 2}}},
   };
   return cases;
 }
@@ -105,6 +107,8 @@ TEST_F(ConvexRelax, RowsHoldOverTheBoxAndTightenTheBounds) {
         EXPECT_FALSE(solve_fixed(m, {{0, x}, {1, z}}).empty()) << what << " at x = " << x;
         QVdeleteModel(&m);
       }
+      // Where f is unbounded on the box no row can bound z on that side.
+      if (!std::isfinite(c.f(l)) || !std::isfinite(c.f(u))) continue;
       const double mid = 0.5 * (l + u);
       double lo = 0.0, hi = 0.0;
       for (const int sense : {1, -1}) {
@@ -262,22 +266,68 @@ TEST_F(ConvexRelax, ConstantResults) {
   }
 }
 
+// LN(x) - 3 = 0: mode 1 makes it y - 3 = 0 with the defining row
+// LN(x) - y = 0; mode 2 replaces the defining row by the logarithm's rows,
+// whose x range encloses e^3 and is narrower than x's bounds.
+TEST_F(ConvexRelax, LogarithmEquality) {
+  double range[2] = {0, 0};
+  for (const int sense : {1, -1}) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
+    Lists lists;
+    lists.numbers = {3.0};
+    lists.objective(sense, {V, 0});
+    lists.row('E', {V, 0, EP_LN, N, 0, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 1, {1}, {100}), 0);
+    const CodeBuffer& c = m->instr->constraints;
+    ASSERT_EQ(c.rowCount, 2);
+    EXPECT_EQ(c.words[c.start[0]], EP_PUSH_VAR);
+    EXPECT_EQ(c.words[c.start[0] + 1], 1);
+    EXPECT_EQ(c.words[c.end[1] - 3], EP_PUSH_VAR);
+    ASSERT_EQ(QVconvexrelaxModel(m, 2), 0);
+    EXPECT_EQ(m->instr->variables.count, 2);
+    ASSERT_EQ(m->relaxedOpCount, 1);
+    EXPECT_EQ(m->relaxedOps[0], EP_LN);
+    // Only linear rows are left: load them again as LP data.
+    for (int32_t r = 0; r < c.rowCount; ++r)
+      for (int32_t p = c.start[r]; p < c.end[r]; ++p) EXPECT_NE(c.words[p], EP_LN) << r;
+    QVdeleteModel(&m);
+
+    m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+    ASSERT_EQ(lists.load(m, 1, {1}, {100}), 0);
+    const std::vector<double> x = solve_fixed(m, {});
+    ASSERT_FALSE(x.empty());
+    range[sense == 1 ? 0 : 1] = x[0];
+    QVdeleteModel(&m);
+  }
+  EXPECT_LE(range[0], std::exp(3.0) + 1e-6);
+  EXPECT_GE(range[1], std::exp(3.0) - 1e-6);
+  EXPECT_GT(range[0], 1.5);
+  EXPECT_LT(range[1], 90.0);
+}
+
+// LN over [0, 5]: the cuts start at the floor of the domain, but x may lie
+// below it; no row may cut off x = 1e-12 with z = ln(1e-12).
+TEST_F(ConvexRelax, LogarithmBelowTheCutRange) {
+  for (const double x : {1e-12, 1e-30}) {
+    QuorvModel* m = load_unary(EP_LN, 0.0, 5.0, 2);
+    EXPECT_FALSE(solve_fixed(m, {{0, x}, {1, std::log(x)}}).empty()) << x;
+    QVdeleteModel(&m);
+  }
+}
+
 // Operators whose relaxation rows are not built yet answer 2029 in the
-// relaxing modes, and the model is left as it was loaded.
+// relaxing modes and leave the variables as they were.
 TEST_F(ConvexRelax, PendingRelaxersRefuse) {
   QuorvModel* m = fresh_model();
-  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
   ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
   Lists lists;
-  lists.numbers = {3.0};
+  lists.numbers = {0.5};
   lists.objective(1, {V, 0});
-  lists.row('E', {V, 0, EP_LN, N, 0, EP_MINUS});
-  ASSERT_EQ(lists.load(m, 1, {1}, {100}), 0);
-  // LN(x) - 3 = 0 became y - 3 = 0 with LN(x) - y = 0.
-  const CodeBuffer& c = m->instr->constraints;
-  ASSERT_EQ(c.rowCount, 2);
-  EXPECT_EQ(c.words[c.start[0]], EP_PUSH_VAR);
-  EXPECT_EQ(c.words[c.start[0] + 1], 1);
+  lists.row('E', {V, 0, EP_SIN, N, 0, EP_MINUS});
+  ASSERT_EQ(lists.load(m, 1, {1}, {4}), 0);
+  EXPECT_EQ(m->instr->variables.count, 2);
   EXPECT_EQ(QVconvexrelaxModel(m, 2), QVERR_NOT_SUPPORTED);
   EXPECT_EQ(m->instr->variables.count, 2);
   QVdeleteModel(&m);
