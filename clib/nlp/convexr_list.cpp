@@ -71,14 +71,14 @@ constexpr Dispatch kTable[] = {
     {EP_TANH, 1, When::One, convexr_relax_tanh},
     {EP_ASINH, 1, When::One, convexr_relax_asinh},
     {EP_ATANH, 1, When::One, convexr_relax_atanh},
-    {EP_ACOSH, 1, When::One, nullptr},
+    {EP_ACOSH, 1, When::One, convexr_relax_acosh},
     {EP_EXP, 1, When::One, convexr_relax_exp},
     {EP_SQR, 1, When::One, convexr_relax_sqr},
     {EP_ABS, 1, When::One, convexr_relax_abs},
-    {EP_SQRT, 1, When::One, nullptr},
-    {EP_LGM, 1, When::One, nullptr},
-    {EP_LOGX, 1, When::One, nullptr},
-    {EP_LNX, 1, When::One, nullptr},
+    {EP_SQRT, 1, When::One, convexr_relax_sqrt},
+    {EP_LGM, 1, When::One, convexr_relax_log_convex},
+    {EP_LOGX, 1, When::One, convexr_relax_log_convex},
+    {EP_LNX, 1, When::One, convexr_relax_log_convex},
 };
 
 const Dispatch* find(int32_t opcode) {

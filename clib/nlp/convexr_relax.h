@@ -118,3 +118,10 @@ int convexr_relax_pending(QuorvModel* model, int32_t which, int32_t row, int32_t
 // The relaxer of EP_LOG and EP_LN (convexr_log).
 int convexr_relax_logarithm(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                             WorkStack* stack, int32_t* top, int32_t mode);
+
+// The relaxers of ACOSH, SQRT and of LGM, LOGX and LNX (convexr_onesided):
+// functions convex or concave over their whole one-sided domain.
+int convexr_relax_acosh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_sqrt(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
+                             int32_t);

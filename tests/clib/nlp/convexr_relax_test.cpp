@@ -85,6 +85,11 @@ const std::vector<UnaryCase>& unary_cases() {
       {"ABS", EP_ABS, [](double x) { return std::fabs(x); }, {{-2, 3}, {1, 3}, {-3, -1}}},
       {"LN", EP_LN, [](double x) { return std::log(x); }, {{0.5, 5}, {0, 5}, {1e-3, 1e3}}},
       {"LOG", EP_LOG, [](double x) { return std::log10(x); }, {{0.1, 100}, {0, 2}}},
+      {"SQRT", EP_SQRT, [](double x) { return std::sqrt(x); }, {{0, 4}, {1, 4}, {-1, 4}}},
+      {"ACOSH", EP_ACOSH, [](double x) { return std::acosh(x); }, {{1, 3}, {0, 3}, {2, 9}}},
+      {"LNX", EP_LNX, [](double x) { return x * std::log(x); }, {{0.5, 5}, {0.01, 1}}},
+      {"LOGX", EP_LOGX, [](double x) { return x * std::log10(x); }, {{0.2, 4}}},
+      {"LGM", EP_LGM, [](double x) { return std::lgamma(x); }, {{0.5, 5}, {0, 3}}},
   };
   return cases;
 }
@@ -307,13 +312,25 @@ TEST_F(ConvexRelax, LogarithmEquality) {
   EXPECT_LT(range[1], 90.0);
 }
 
-// LN over [0, 5]: the cuts start at the floor of the domain, but x may lie
-// below it; no row may cut off x = 1e-12 with z = ln(1e-12).
-TEST_F(ConvexRelax, LogarithmBelowTheCutRange) {
-  for (const double x : {1e-12, 1e-30}) {
-    QuorvModel* m = load_unary(EP_LN, 0.0, 5.0, 2);
-    EXPECT_FALSE(solve_fixed(m, {{0, x}, {1, std::log(x)}}).empty()) << x;
-    QVdeleteModel(&m);
+// Where the cuts start above x's lower bound (the domain floor of LN, LOG,
+// LGM), x may still lie below that start: no row may cut off such a point.
+TEST_F(ConvexRelax, PointsBelowTheCutRange) {
+  const struct {
+    const char* what;
+    int op;
+    double u;
+    std::function<double(double)> f;
+  } cases[] = {
+      {"LN", EP_LN, 5, [](double x) { return std::log(x); }},
+      {"LOG", EP_LOG, 5, [](double x) { return std::log10(x); }},
+      {"LGM", EP_LGM, 3, [](double x) { return std::lgamma(x); }},
+  };
+  for (const auto& c : cases) {
+    for (const double x : {1e-12, 1e-30}) {
+      QuorvModel* m = load_unary(c.op, 0.0, c.u, 2);
+      EXPECT_FALSE(solve_fixed(m, {{0, x}, {1, c.f(x)}}).empty()) << c.what << " at " << x;
+      QVdeleteModel(&m);
+    }
   }
 }
 
