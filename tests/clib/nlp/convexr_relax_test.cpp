@@ -11,7 +11,10 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/convexr_relax.h"
+#include "clib/nlp/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
+#include "clib/nlp/nlp_params.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/nlp/linearz_univariate.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
@@ -402,6 +405,61 @@ TEST_F(ConvexRelax, ObjectiveForms) {
     for (const int mode : {0, 1, 2, -1, -4, -7}) EXPECT_EQ(QVconvexrelaxModel(m, mode), 2033);
     QVdeleteModel(&m);
   }
+}
+
+// Working-model copies of an atomized model: a plain copy keeps the lists
+// and links to its source; a copy in mode 2 is relaxed over the same
+// defining rows and leaves the source as it was.
+TEST_F(ConvexRelax, SubmodelCopies) {
+  QuorvModel* src = load_unary(EP_EXP, 0.0, 1.0, 1, 1, 0.2);
+  ASSERT_EQ(src->relaxRowEnd, 2);
+  QuorvModel* plain = nullptr;
+  ASSERT_EQ(convexr_build_submodel(&plain, src, -6), 0);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->nestDepth, 1);
+  EXPECT_EQ(plain->originModel, src);
+  EXPECT_EQ(plain->sourceModel, src);
+  EXPECT_EQ(plain->instr->constraints.rowCount, 2);
+  EXPECT_EQ(plain->instr->variables.count, 2);
+
+  QuorvModel* relaxed = nullptr;
+  ASSERT_EQ(convexr_build_submodel(&relaxed, plain, 2), 0);
+  ASSERT_NE(relaxed, nullptr);
+  EXPECT_EQ(relaxed->nestDepth, 2);
+  EXPECT_EQ(relaxed->originModel, src);
+  ASSERT_EQ(relaxed->relaxedOpCount, 1);
+  EXPECT_EQ(relaxed->relaxedOps[0], EP_EXP);
+  // The relaxed copy is an LP: x fixed at 0.5 leaves z in the tangent's and
+  // the chord's range.
+  const std::vector<double> x = solve_fixed(relaxed, {{0, 0.5}});
+  ASSERT_FALSE(x.empty());
+  EXPECT_NEAR(x[1], 1.648721, 1e-6);
+  // The source keeps its defining row.
+  EXPECT_EQ(src->instr->constraints.rowCount, 2);
+  EXPECT_EQ(relaxed->MIPPam->nlpConvex, 0);
+  QVdeleteModel(&relaxed);
+  QVdeleteModel(&plain);
+
+  // Mode -8: the open row alone, as objective (two words) and one row.
+  CodeBuffer* c = &src->instr->constraints;
+  for (const int w : {V, 0, V, 0, EP_EXP, N, 0, EP_MINUS}) ASSERT_EQ(linearz_push_word(c, w), 0);
+  QuorvModel* one = nullptr;
+  ASSERT_EQ(convexr_build_submodel(&one, src, -8), 0);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(one->instr, nullptr);
+  EXPECT_EQ(one->instr->constraints.rowCount, 1);
+  EXPECT_EQ(one->instr->constraints.length[0], 6);
+  EXPECT_EQ(one->instr->objective.length[0], 2);
+  EXPECT_EQ(one->NLPPam->NLP_CONVEXRELAX, 0);
+  QVdeleteModel(&one);
+  c->wordCount = c->start[c->rowCount];
+  QVdeleteModel(&src);
+
+  QuorvModel* none = nullptr;
+  QuorvModel* empty = fresh_model();
+  EXPECT_EQ(convexr_build_submodel(&none, empty, 2), QVERR_NO_INSTRUCTIONS);
+  EXPECT_EQ(none, nullptr);
+  QVdeleteModel(&empty);
 }
 
 TEST(ConvexRelaxEmit, CompareDoublesIsATotalOrder) {
