@@ -59,7 +59,7 @@ constexpr Dispatch kTable[] = {
     {EP_NORMSINV, 1, When::One, nullptr},
     {EP_SIN, 1, When::One, nullptr},
     {EP_COS, 1, When::One, nullptr},
-    {EP_TAN, 1, When::One, nullptr},
+    {EP_TAN, 1, When::One, convexr_relax_tan},
     {EP_ATAN2, 2, When::Either, nullptr},
     {EP_LOGB, 2, When::Either, nullptr},
     {EP_TRUNC, 2, When::Either, nullptr},

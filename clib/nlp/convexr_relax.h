@@ -125,3 +125,6 @@ int convexr_relax_acosh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int3
 int convexr_relax_sqrt(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
                              int32_t);
+
+// The relaxer of EP_TAN (convexr_trig): the enclosure of one branch.
+int convexr_relax_tan(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);

@@ -62,11 +62,18 @@ class ConvexRelax : public loadtest::LoadFixture {
   }
 };
 
+// A box of the operand; `tight` when some linear rows can narrow f's range
+// at the box's midpoint (not across a pole).
+struct Box {
+  double l, u;
+  bool tight = true;
+};
+
 struct UnaryCase {
   const char* name;
   int op;
   std::function<double(double)> f;
-  std::vector<std::pair<double, double>> boxes;
+  std::vector<Box> boxes;
 };
 
 const std::vector<UnaryCase>& unary_cases() {
@@ -93,6 +100,8 @@ const std::vector<UnaryCase>& unary_cases() {
       {"LNX", EP_LNX, [](double x) { return x * std::log(x); }, {{0.5, 5}, {0.01, 1}}},
       {"LOGX", EP_LOGX, [](double x) { return x * std::log10(x); }, {{0.2, 4}}},
       {"LGM", EP_LGM, [](double x) { return std::lgamma(x); }, {{0.5, 5}, {0, 3}}},
+      {"TAN", EP_TAN, [](double x) { return std::tan(x); },
+       {{-1, 1}, {0.2, 1.2}, {2, 4}, {-1.4, -0.3}, {1, 2, false}}},
   };
   return cases;
 }
@@ -103,7 +112,8 @@ const std::vector<UnaryCase>& unary_cases() {
 TEST_F(ConvexRelax, RowsHoldOverTheBoxAndTightenTheBounds) {
   constexpr int kSamples = 9;
   for (const UnaryCase& c : unary_cases()) {
-    for (const auto& [l, u] : c.boxes) {
+    for (const Box& box : c.boxes) {
+      const double l = box.l, u = box.u;
       const std::string what = std::string(c.name) + " over [" + std::to_string(l) + ", " +
                                std::to_string(u) + "]";
       for (int k = 0; k < kSamples; ++k) {
@@ -116,7 +126,7 @@ TEST_F(ConvexRelax, RowsHoldOverTheBoxAndTightenTheBounds) {
         QVdeleteModel(&m);
       }
       // Where f is unbounded on the box no row can bound z on that side.
-      if (!std::isfinite(c.f(l)) || !std::isfinite(c.f(u))) continue;
+      if (!box.tight || !std::isfinite(c.f(l)) || !std::isfinite(c.f(u))) continue;
       const double mid = 0.5 * (l + u);
       double lo = 0.0, hi = 0.0;
       for (const int sense : {1, -1}) {
@@ -345,7 +355,7 @@ TEST_F(ConvexRelax, PendingRelaxersRefuse) {
   Lists lists;
   lists.numbers = {0.5};
   lists.objective(1, {V, 0});
-  lists.row('E', {V, 0, EP_SIN, N, 0, EP_MINUS});
+  lists.row('E', {V, 0, EP_COS, N, 0, EP_MINUS});
   ASSERT_EQ(lists.load(m, 1, {1}, {4}), 0);
   EXPECT_EQ(m->instr->variables.count, 2);
   EXPECT_EQ(QVconvexrelaxModel(m, 2), QVERR_NOT_SUPPORTED);
