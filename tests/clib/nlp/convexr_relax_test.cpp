@@ -146,7 +146,9 @@ TEST_F(ConvexRelax, RowsHoldOverTheBoxAndTightenTheBounds) {
       }
       EXPECT_LE(lo, c.f(mid) + 1e-7) << what;
       EXPECT_GE(hi, c.f(mid) - 1e-7) << what;
-      if (u - l > 1e-3) EXPECT_LT(hi - lo, 0.9 * (fh - fl)) << what;
+      if (u - l > 1e-3) {
+        EXPECT_LT(hi - lo, 0.9 * (fh - fl)) << what;
+      }
     }
   }
 }
