@@ -995,6 +995,13 @@ QV_API int QVlinearizeModel(QuorvModel *pModel, int nMode);
  * instruction lists. */
 QV_API int QVReformModel(QuorvModel *pModel);
 
+/* Convex relaxation of a model loaded as instruction lists, in place. Mode 1
+ * gives every nonlinear operator an auxiliary variable and a defining row;
+ * modes 2 and above replace the defining rows by linear rows valid over the
+ * operands' bounds; mode 0 only compacts the lists; -1 to -5 and -7
+ * transform the objective. 2033 without instruction lists. */
+QV_API int QVconvexrelaxModel(QuorvModel *pModel, int nMode);
+
 /* 1 for the opcodes that operand words follow in an instruction list (the
  * counted operators, the single pushes, EP_USRCOD, EP_SUMPROD and
  * EP_VLOOKUP), else 0. */

@@ -446,11 +446,28 @@ struct QuorvModel {
   int32_t genNonzNl;
   double genPercent;
   // Whole loads of instruction lists (clib/nlp/loadnlp): the lists are held
-  // in the instruction data's own words; a load is running; the constraint
-  // rows the convex relaxation started from (0 until it records them).
+  // in the instruction data's own words; a load is running.
   int32_t instrKept;
   int32_t instrLoading;
-  int32_t relaxBaseRows;
+  // The convex relaxation (clib/nlp/convexr_*): the constraint-row count
+  // when its first call began (the first defining row) and after its first
+  // atomizing call (one past the last defining row), 0 until set; the
+  // opcodes it has relaxed, ascending without repeats; the row, variable
+  // and coefficient that move a row into the objective; the root of a
+  // chain of working models, its first model and the nesting depth.
+  int32_t relaxRowStart;
+  int32_t relaxRowEnd;
+  // Set when the first relaxation call recorded relaxRowStart (which may
+  // be 0 for a model without constraint rows).
+  int32_t relaxOpen;
+  int32_t relaxedOpCount;
+  int32_t* relaxedOps;
+  int32_t objMoveRow;
+  int32_t objMoveVar;
+  double objMoveCoef;
+  QuorvModel* gopRoot;
+  QuorvModel* originModel;
+  int32_t nestDepth;
   // The model a working model of the relaxation was built from (null in a
   // user's model); its row r is the working model's row r.
   QuorvModel* sourceModel;

@@ -658,7 +658,7 @@ int linearz_rewrite_row_list(QuorvModel* model, int32_t row, int32_t which, cons
   else
     scan = (flags & kFlagPrescan) != 0;
   int32_t found = 0;
-  if (scan && model->relaxBaseRows == 0) {
+  if (scan && model->relaxRowEnd == 0) {
     const int rc = linearz_rewrite_prescan(model, words, start, end, work, &found);
     if (rc != QVERR_OK) return rc;
   }

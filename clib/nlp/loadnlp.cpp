@@ -17,7 +17,7 @@
 #include "executenlp.h"
 #include "instr_data.h"
 #include "linearz_rewrite.h"
-#include "load_neighbours_placeholder.h"
+#include "clib/global/gop_params.h"
 #include "loadnlp_classify.h"
 #include "loadnlp_quad.h"
 #include "nlp_params.h"
@@ -273,11 +273,15 @@ int relax(QuorvModel* model) {
   if (setting == 0) return QVERR_OK;
   int rc = record_before(model);
   if (rc != QVERR_OK) return rc;
-  if (setting < 0 && model->relaxBaseRows == 0) rc = QVconvexrelaxModel(model, setting);
-  // A relaxation that has recorded its base rows is rebuilt only at the
-  // global optimizer's request, which no load carries.
-  if (rc == QVERR_OK && setting >= 1 && model->relaxBaseRows == 0)
-    rc = QVconvexrelaxModel(model, 1);
+  if (setting < 0 && model->relaxRowEnd == 0) rc = QVconvexrelaxModel(model, setting);
+  // A model is atomized once; a model already atomized is only compacted
+  // (when operands may be substituted out) before its relaxation rows.
+  if (rc == QVERR_OK && setting >= 1) {
+    if (model->relaxRowEnd == 0)
+      rc = QVconvexrelaxModel(model, 1);
+    else if (model->GOPPam->suboutMode != 0)
+      rc = QVconvexrelaxModel(model, 0);
+  }
   if (rc == QVERR_OK && setting >= 2) rc = QVconvexrelaxModel(model, setting);
   if (rc != QVERR_OK) return rc;
   InstructionData* d = model->instr;
@@ -772,6 +776,8 @@ int loadnlp_fail(QuorvModel* model, int code) {
 }
 
 void loadnlp_release_model_lists(QuorvModel* model) {
+  mem_release(&model->relaxedOps);
+  model->relaxedOpCount = 0;
   mem_release(&model->lnzMapObjective);
   mem_release(&model->lnzMapConstraints);
   model->lnzMapObjectiveLength = 0;

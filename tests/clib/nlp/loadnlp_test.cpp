@@ -409,8 +409,9 @@ TEST_F(LoadNlp, ImpliedIntegerColumn) {
     ASSERT_EQ(QVgetVarType(m, types), 0);
     EXPECT_EQ(types[1], c.yType) << c.what;
     EXPECT_EQ(types[2], 'C') << c.what;
-    // The relaxation recorded the rows it started from.
-    EXPECT_EQ(m->relaxBaseRows, 1) << c.what;
+    // A negative setting only transforms the objective: the model is not
+    // atomized.
+    EXPECT_EQ(m->relaxRowEnd, 0) << c.what;
     EXPECT_EQ(QVdeleteModel(&m), 0);
   }
 }

@@ -1,0 +1,130 @@
+// The convex relaxation of a model's instruction lists: the list walk with
+// its operand stack, the operand binder and the common frame that every
+// relaxer of one operator runs (bind the operands, find or make the
+// auxiliary that stands for the expression, write its defining row or its
+// relaxation rows, rewrite the list and the stack).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "linearz_build.h"
+
+struct QuorvModel;
+struct CodeBuffer;
+
+// Form of every relaxer: the walked list (0 objective, 1 constraints), the
+// walked row, the position of the operator word, the walk's operand stack
+// and the caller's top index, the mode.
+using ConvexrRelaxer = int (*)(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
+                               WorkStack* stack, int32_t* top, int32_t mode);
+
+// Walks one list: row `index` of list `which`, or with index -1 the words
+// [from, to) of it. Mode 0 returns at once. 0 or an error code (2065 for an
+// unknown opcode or an unbalanced list).
+int convexr_relax_list(QuorvModel* model, int32_t which, int32_t index, int32_t from, int32_t to,
+                       WorkStack* stack, int32_t top, int32_t mode);
+
+// Reduces the operand [from, to) of row `row` of list `which` to a variable
+// or a constant. Out: *var (-1 for a constant), *value (the constant),
+// *lower / *upper (the operand's range), *isConst; *counter (when given) is
+// decremented for a constant. With QV_IPARAM_GOP_SUBOUT_MODE a narrow
+// operand counts as a constant only when its width times
+// `partnerMagnitude` (the magnitude of the operand it multiplies; negative:
+// none) stays within the feasibility tolerance. 0 or the interval
+// evaluation's error.
+int convexr_bind_operand(QuorvModel* model, int32_t which, int32_t row, int32_t from, int32_t to,
+                         int32_t* var, double* value, double* lower, double* upper,
+                         int32_t* isConst, int32_t* counter, double partnerMagnitude = -1.0);
+
+// The handler of EP_PLUS / EP_MINUS in mode -1: a sum that a defining row
+// already names becomes that row's variable.
+int convexr_reuse_sum(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
+                      WorkStack* stack, int32_t* top, int32_t mode);
+
+// The first defining row from relaxRowStart on (rows with flag bit 2
+// skipped, and row `skipRow` when not -1) whose expression equals the words
+// [from, to) of `words`; its variable, or -1.
+int32_t convexr_find_defining_row_var(QuorvModel* model, const int32_t* words, int32_t from,
+                                      int32_t to, int32_t skipRow);
+
+// Interval evaluation of words [from, to) of list `which` over the table
+// bounds, with the value at the start point. 0 or the evaluation's error.
+int convexr_eval_range(QuorvModel* model, int32_t which, int32_t from, int32_t to, double* value,
+                       double* lower, double* upper);
+
+// The common frame of a relaxer over k operands; the operator's own rows
+// come from a callback.
+struct ConvexrOperand {
+  int32_t var;     // -1 for a constant
+  double value;    // the constant
+  double lower;    // the operand's range
+  double upper;
+  int32_t isConst;
+};
+
+struct ConvexrFrame;
+
+// Writes the relaxation rows of z = op(operands) (modes 2 and above). 0 or
+// an error code.
+using ConvexrRowBuilder = int (*)(ConvexrFrame* frame);
+
+struct ConvexrFrame {
+  QuorvModel* model;
+  int32_t which;
+  int32_t row;
+  int32_t pos;         // the operator word
+  int32_t start;       // first word of the whole expression
+  int32_t operandCount;
+  std::vector<ConvexrOperand> operand;
+  int32_t z;           // the auxiliary (-1 for a constant result)
+  double zLower;
+  double zUpper;
+  double zStart;
+  int32_t mode;        // after the reduction of modes 12 and above
+  int32_t found;       // z came from an existing defining row
+  int32_t reuse;       // the walked row is z's own defining row
+  char zType;          // type of a new auxiliary
+};
+
+// Runs the frame for the operator at `pos` with `k` operands:
+// binds them, finds or makes z, appends the defining row (mode 1) or the
+// rows of `rows` (modes 2 and above, except 3), rewrites list and stack.
+// `prepare` (may be null) runs after z is known and before any row; it may
+// change z's type. On error the counts are put back.
+int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
+                      WorkStack* stack, int32_t* top, int32_t mode, int32_t k, char zType,
+                      ConvexrRowBuilder prepare, ConvexrRowBuilder rows);
+
+// The relaxers built here, by opcode family.
+int convexr_relax_exp(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_sqr(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_cosh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_abs(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_atanh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_asin(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_acos(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_asinh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_tanh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_atan(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_sinh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxer of an operator whose relaxation rows are not built yet: the
+// frame's defining row (mode 1) and mode 3 work; any other mode answers
+// 2029 and changes nothing.
+int convexr_relax_pending(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
+                          WorkStack* stack, int32_t* top, int32_t mode, int32_t k);
+
+// The relaxer of EP_LOG and EP_LN (convexr_log).
+int convexr_relax_logarithm(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
+                            WorkStack* stack, int32_t* top, int32_t mode);
+
+// The relaxers of ACOSH, SQRT and of LGM, LOGX and LNX (convexr_onesided):
+// functions convex or concave over their whole one-sided domain.
+int convexr_relax_acosh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_sqrt(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
+                             int32_t);
+
+// The relaxer of EP_TAN (convexr_trig): the enclosure of one branch.
+int convexr_relax_tan(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);

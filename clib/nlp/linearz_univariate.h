@@ -1,0 +1,67 @@
+// Cut rows of the relaxation: the tangent and secant rows of a function of
+// one variable, and the enclosures of a convex or concave piece and of a
+// function with one inflection point by such rows. The function is given as
+// a word range [first, end) of list `selector` (0 objective, 1 constraints)
+// of model M; it is evaluated with the start value of variable j set to the
+// point, which is put back on every return. Rows go to M's constraint list:
+// kind 'G' is z >= line (an underestimator), 'L' z <= line.
+#pragma once
+
+#include <cstdint>
+
+#include "instr_data.h"
+
+struct QuorvModel;
+
+// z - f - s (y - p), sense. Nothing (status 0) when |f| > 1e29 or
+// |s| > 1e22. 0, 2001 or 2065.
+int linearz_emit_tangent_row(CodeBuffer* buffer, NumberTable* numbers, double unused, int32_t z,
+                             int32_t y, double p, double f, double s, char sense);
+// The chord through (x1, f1) and (x2, f2): z - s x - w, sense. Nothing when
+// |x2 - x1| <= tolerance, a value beyond 1e29 or a slope beyond 1e19.
+int linearz_emit_secant_row(CodeBuffer* buffer, NumberTable* numbers, double tolerance,
+                            double unused, int32_t z, int32_t x, double x1, double f1, double x2,
+                            double f2, char sense);
+
+// Order of two doubles for sorting: -1, 0 or 1, total, NaN after every
+// number (two NaNs are equal).
+int linearz_compare_doubles(const double* a, const double* b);
+
+// The point t of [a, b] where f' = slope, searched by interpolation and
+// bisection (at most 100 rounds); nothing when b - a <= BOXTOL. 0 or an
+// evaluation error.
+int linearz_find_slope_point(QuorvModel* m, int32_t selector, int32_t j, double a, double b,
+                             int32_t first, int32_t end, double slope, double* t, double* f,
+                             double* g);
+
+// Tangents with letter `sense` at a grid of 2^level points of [lo, hi] and
+// at the points where f' takes the mean slope of neighbouring points
+// (`level` rounds), points within BOXTOL of lo, m or hi left out; values
+// moved outward by FLTTOL. Form 0 only (rows into M's list); other forms
+// answer 2029. 0, 2001, or an evaluation error.
+int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* target, int32_t z, double lo,
+                                    double mid, double hi, int32_t selector, int32_t j,
+                                    int32_t first, int32_t end, char sense, int32_t level,
+                                    int32_t form);
+
+// Cuts of a convex (curv 1) or concave (other curv) piece over [lo, hi]:
+// tangents at both ends, at j's start value (or the middle) and at the
+// refinement points, and with `secant` the chord on the other side.
+int linearz_emit_univariate_cuts(QuorvModel* m, int32_t z, int32_t selector, double tol,
+                                 int32_t j, double lo, double hi, int32_t first, int32_t end,
+                                 int32_t secant, int32_t curv, int32_t level);
+
+// The line through an end point P of [l, u] (anchor 1: u, else l) that
+// touches f beyond the inflection point r, from below (side 1) or above
+// (side 0): touching point t, P, f(P) and slope s (each may be null).
+int linearz_end_point_tangent(QuorvModel* m, int32_t selector, int32_t j, double r, double l,
+                              double u, int32_t first, int32_t end, int32_t anchor, int32_t side,
+                              double* t, double* p, double* fp, double* s);
+
+// Enclosure over [l, u] of f with inflection point r: shape 0 or 2 convex
+// below r and concave above, 1 or 3 the reverse; sides > 0 only the
+// underestimating rows, < 0 only the overestimating ones, 0 both. With r
+// outside (l, u) f is one piece and gets that piece's cuts.
+int linearz_relax_univariate(QuorvModel* m, int32_t z, int32_t selector, int32_t j, double l,
+                             double u, double r, int32_t first, int32_t end, int32_t shape,
+                             int32_t sides);

@@ -1,0 +1,485 @@
+// The convex relaxation of instruction lists: atomization into defining
+// rows, the relaxation rows of the one-operand functions (valid at every
+// point of the box and tighter than the interval bounds), the objective
+// transformations and the cut emitters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "clib/nlp/convexr_relax.h"
+#include "clib/nlp/convexr_submodel.h"
+#include "clib/nlp/instr_data.h"
+#include "clib/nlp/nlp_params.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/nlp/linearz_univariate.h"
+#include "loadnlp_fixture.h"
+#include "quorv.h"
+
+namespace {
+
+using loadtest::Lists;
+using loadtest::N;
+using loadtest::V;
+using loadtest::Words;
+
+class ConvexRelax : public loadtest::LoadFixture {
+ protected:
+  // min (sense 1) or max (-1) of op(x) with x in [l, u] (and start x0),
+  // loaded with the relaxation setting `setting`.
+  QuorvModel* load_unary(int op, double l, double u, int setting, int sense = 1,
+                         double x0 = NAN) {
+    QuorvModel* m = fresh_model();
+    // The load-time linearization would take ABS first.
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, setting), 0);
+    Lists lists;
+    lists.numbers = {u};
+    lists.objective(sense, {V, 0, op});
+    lists.row('L', {V, 0, N, 0, EP_MINUS});  // x <= u
+    const double start = std::isnan(x0) ? 0.5 * (l + u) : x0;
+    EXPECT_EQ(lists.load(m, 1, {l}, {u}, nullptr, &start), 0);
+    return m;
+  }
+  // Solves with the columns in `fix` fixed; the solution or empty when the
+  // solve found no optimum.
+  static std::vector<double> solve_fixed(QuorvModel* m,
+                                         const std::vector<std::pair<int, double>>& fix) {
+    for (const auto& [j, v] : fix) {
+      EXPECT_EQ(QVmodifyLowerBounds(m, 1, &j, &v), 0);
+      EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &v), 0);
+    }
+    int status = -1;
+    if (QVsolveMIP(m, &status) != 0 ||
+        (status != QV_STATUS_OPTIMUM && status != QV_STATUS_GLOBAL_OPTIMUM))
+      return {};
+    std::vector<double> x(static_cast<size_t>(m->numCols));
+    EXPECT_EQ(QVgetMIPPrimalSolution(m, x.data()), 0);
+    return x;
+  }
+};
+
+// A box of the operand; `tight` when some linear rows can narrow f's range
+// at the box's midpoint (not across a pole).
+struct Box {
+  double l, u;
+  bool tight = true;
+};
+
+struct UnaryCase {
+  const char* name;
+  int op;
+  std::function<double(double)> f;
+  std::vector<Box> boxes;
+};
+
+const std::vector<UnaryCase>& unary_cases() {
+  static const std::vector<UnaryCase> cases = {
+      {"EXP", EP_EXP, [](double x) { return std::exp(x); },
+       {{0, 1}, {-3, 2}, {-6, -2}, {0.3, 0.3001}}},
+      {"SQR", EP_SQR, [](double x) { return x * x; }, {{-2, 3}, {1, 4}, {-0.5, 1.5}}},
+      {"COSH", EP_COSH, [](double x) { return std::cosh(x); }, {{-2, 3}, {0.5, 2}}},
+      {"SINH", EP_SINH, [](double x) { return std::sinh(x); }, {{-2, 3}, {0.5, 3}, {-3, -1}}},
+      {"TANH", EP_TANH, [](double x) { return std::tanh(x); }, {{-2, 3}, {0.5, 4}, {-4, -0.5}}},
+      {"ATAN", EP_ATAN, [](double x) { return std::atan(x); }, {{-2, 3}, {-5, 0.1}, {0, 4}}},
+      {"ASINH", EP_ASINH, [](double x) { return std::asinh(x); }, {{-5, 5}, {0, 5}, {-5, 0}}},
+      {"ATANH", EP_ATANH, [](double x) { return std::atanh(x); },
+       {{-0.5, 0.9}, {0.1, 0.9}, {-0.9, -0.1}, {-0.99, 0.2}}},
+      {"ASIN", EP_ASIN, [](double x) { return std::asin(x); },
+       {{-1, 1}, {-0.5, 0.8}, {0.2, 1}, {-1, -0.3}}},
+      {"ACOS", EP_ACOS, [](double x) { return std::acos(x); },
+       {{-1, 1}, {-1, 0}, {0.3, 0.9}, {-0.2, 0.7}}},
+      {"ABS", EP_ABS, [](double x) { return std::fabs(x); }, {{-2, 3}, {1, 3}, {-3, -1}}},
+      {"LN", EP_LN, [](double x) { return std::log(x); }, {{0.5, 5}, {0, 5}, {1e-3, 1e3}}},
+      {"LOG", EP_LOG, [](double x) { return std::log10(x); }, {{0.1, 100}, {0, 2}}},
+      {"SQRT", EP_SQRT, [](double x) { return std::sqrt(x); }, {{0, 4}, {1, 4}, {-1, 4}}},
+      {"ACOSH", EP_ACOSH, [](double x) { return std::acosh(x); }, {{1, 3}, {0, 3}, {2, 9}}},
+      {"LNX", EP_LNX, [](double x) { return x * std::log(x); }, {{0.5, 5}, {0.01, 1}}},
+      {"LOGX", EP_LOGX, [](double x) { return x * std::log10(x); }, {{0.2, 4}}},
+      {"LGM", EP_LGM, [](double x) { return std::lgamma(x); }, {{0.5, 5}, {0, 3}}},
+      {"TAN", EP_TAN, [](double x) { return std::tan(x); },
+       {{-1, 1}, {0.2, 1.2}, {2, 4}, {-1.4, -0.3}, {1, 2, false}}},
+  };
+  return cases;
+}
+
+// Every relaxation row holds at every point of the box: with x fixed at a
+// sampled point and z at f(x) the relaxed model stays feasible. At the box
+// midpoint the relaxed range of z is narrower than f's range over the box.
+TEST_F(ConvexRelax, RowsHoldOverTheBoxAndTightenTheBounds) {
+  constexpr int kSamples = 9;
+  for (const UnaryCase& c : unary_cases()) {
+    for (const Box& box : c.boxes) {
+      const double l = box.l, u = box.u;
+      const std::string what = std::string(c.name) + " over [" + std::to_string(l) + ", " +
+                               std::to_string(u) + "]";
+      for (int k = 0; k < kSamples; ++k) {
+        const double x = l + (u - l) * k / (kSamples - 1);
+        const double z = c.f(x);
+        if (!std::isfinite(z)) continue;
+        QuorvModel* m = load_unary(c.op, l, u, 2);
+        ASSERT_GE(m->numCols, 2) << what;
+        EXPECT_FALSE(solve_fixed(m, {{0, x}, {1, z}}).empty()) << what << " at x = " << x;
+        QVdeleteModel(&m);
+      }
+      // Where f is unbounded on the box no row can bound z on that side.
+      if (!box.tight || !std::isfinite(c.f(l)) || !std::isfinite(c.f(u))) continue;
+      const double mid = 0.5 * (l + u);
+      double lo = 0.0, hi = 0.0;
+      for (const int sense : {1, -1}) {
+        QuorvModel* m = load_unary(c.op, l, u, 2, sense);
+        const std::vector<double> x = solve_fixed(m, {{0, mid}});
+        ASSERT_FALSE(x.empty()) << what;
+        (sense == 1 ? lo : hi) = x[1];
+        QVdeleteModel(&m);
+      }
+      // f's own range over the box, by its monotone pieces.
+      double fl = INFINITY, fh = -INFINITY;
+      for (int k = 0; k <= 1000; ++k) {
+        const double v = c.f(l + (u - l) * k / 1000.0);
+        if (!std::isfinite(v)) continue;
+        fl = std::fmin(fl, v);
+        fh = std::fmax(fh, v);
+      }
+      EXPECT_LE(lo, c.f(mid) + 1e-7) << what;
+      EXPECT_GE(hi, c.f(mid) - 1e-7) << what;
+      if (u - l > 1e-3) {
+        EXPECT_LT(hi - lo, 0.9 * (fh - fl)) << what;
+      }
+    }
+  }
+}
+
+// EXP over [0, 1] from the start 0.2, x fixed at 0.5: the tangent there
+// bounds from below and the chord from above.
+TEST_F(ConvexRelax, ExpAtAFixedPoint) {
+  const struct {
+    int sense;
+    double expected;
+  } cases[] = {{1, 1.648721}, {-1, 1.859141}};
+  for (const auto& c : cases) {
+    QuorvModel* m = load_unary(EP_EXP, 0.0, 1.0, 2, c.sense, 0.2);
+    const std::vector<double> x = solve_fixed(m, {{0, 0.5}});
+    ASSERT_FALSE(x.empty());
+    EXPECT_NEAR(x[1], c.expected, 1e-6);
+    QVdeleteModel(&m);
+  }
+}
+
+// The rows of EXP over [0, 1] with start 0.2: tangents at 0, 1, 0.2, at the
+// grid point 0.5 and where exp' is the mean slope of the ends, and the
+// chord.
+TEST_F(ConvexRelax, ExpCutPoints) {
+  QuorvModel* m = load_unary(EP_EXP, 0.0, 1.0, 1, 1, 0.2);
+  InstructionData* d = m->instr;
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->constraints.rowCount, 2);  // x <= 1, EXP(x) - z = 0
+  const int32_t rows = d->constraints.rowCount;
+  const int32_t first = d->constraints.start[1];
+  const int32_t end = first + 3;  // x EXP
+  ASSERT_EQ(linearz_emit_univariate_cuts(m, 1, 1, 1e-6, 0, 0.0, 1.0, first, end, 1, 1, 1), 0);
+  // Each tangent row is z - f - s (x - p): PUSH_NUM f sits at word 2, p at
+  // word 8 of the row; the chord is the last row.
+  std::vector<double> points;
+  std::vector<char> kinds;
+  for (int32_t r = rows; r < d->constraints.rowCount; ++r) {
+    const int32_t s = d->constraints.start[r];
+    kinds.push_back(d->constraints.kind[r]);
+    if (d->constraints.end[r] - s == 14)
+      points.push_back(d->numbers.values[d->constraints.words[s + 10]]);
+  }
+  const double slopePoint = std::log((1.0 + std::exp(1.0)) / 2.0);
+  const std::vector<double> expected = {0.0, 1.0, 0.2, 0.5, slopePoint};
+  ASSERT_EQ(points.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NEAR(points[i], expected[i], 1e-6) << i;
+  ASSERT_EQ(kinds.size(), 6u);
+  EXPECT_EQ(std::string(kinds.begin(), kinds.end()), "GGGGGL");
+  QVdeleteModel(&m);
+}
+
+// ABS of x in [-2, 3]: z = q + n, q <= 3 s, n <= 2 (1 - s), x = q - n with
+// s binary, q in [0, 3], n in [0, 2].
+TEST_F(ConvexRelax, AbsSplit) {
+  QuorvModel* m = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
+  Lists lists;
+  lists.numbers = {3.0};
+  lists.objective(1, {V, 0, EP_ABS});
+  lists.row('L', {V, 0, N, 0, EP_MINUS});
+  ASSERT_EQ(lists.load(m, 1, {-2}, {3}), 0);
+  ASSERT_EQ(QVconvexrelaxModel(m, 2), 0);
+  const VariableTable& v = m->instr->variables;
+  ASSERT_EQ(v.count, 5);
+  EXPECT_EQ(std::string(v.types, v.types + 5), "CCBCC");
+  const double lower[] = {-2, 0, 0, 0, 0}, upper[] = {3, 3, 1, 3, 2};
+  for (int j = 0; j < 5; ++j) {
+    EXPECT_EQ(v.lower[j], lower[j]) << j;
+    EXPECT_EQ(v.upper[j], upper[j]) << j;
+  }
+  const CodeBuffer& c = m->instr->constraints;
+  ASSERT_EQ(c.rowCount, 5);  // the defining row is gone
+  EXPECT_EQ(std::string(c.kind, c.kind + 5), "LELLE");
+  EXPECT_EQ(m->relaxedOpCount, 1);
+  ASSERT_NE(m->relaxedOps, nullptr);
+  EXPECT_EQ(m->relaxedOps[0], EP_ABS);
+  QVdeleteModel(&m);
+}
+
+// Mode 1 gives each distinct operator one auxiliary and one defining row:
+// EXP(x) twice, x^2 and SQR(x) share.
+TEST_F(ConvexRelax, AtomizationSharesEqualExpressions) {
+  QuorvModel* m = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
+  Lists lists;
+  lists.numbers = {2.0, 5.0};
+  // min EXP(x) + x^2; EXP(x) + SQR(x) + y <= 5.
+  lists.objective(1, {V, 0, EP_EXP, V, 0, N, 0, EP_POWER, EP_PLUS});
+  lists.row('L', {V, 0, EP_EXP, V, 0, EP_SQR, EP_PLUS, V, 1, EP_PLUS, N, 1, EP_MINUS});
+  ASSERT_EQ(lists.load(m, 2, {0, 0}, {1, 3}), 0);
+  const InstructionData* d = m->instr;
+  EXPECT_EQ(d->variables.count, 4);
+  EXPECT_EQ(m->relaxRowStart, 1);
+  EXPECT_EQ(m->relaxRowEnd, 3);
+  ASSERT_EQ(d->constraints.rowCount, 3);
+  // The two defining rows end with their auxiliary and EP_MINUS.
+  for (int32_t r = 1; r < 3; ++r) {
+    const int32_t e = d->constraints.end[r];
+    EXPECT_EQ(d->constraints.words[e - 3], EP_PUSH_VAR);
+    EXPECT_EQ(d->constraints.words[e - 1], EP_MINUS);
+    EXPECT_EQ(d->constraints.kind[r], 'E');
+  }
+  QVdeleteModel(&m);
+}
+
+// An operator whose result range is a point is replaced by its value (the
+// reserved operands for 0, 1 and -1) and gets no auxiliary.
+TEST_F(ConvexRelax, ConstantResults) {
+  const struct {
+    const char* what;
+    int op;
+    double l, u;
+    double value;
+  } cases[] = {
+      {"TANH over [40, 50]", EP_TANH, 40, 50, 1.0},
+      {"TANH over [-50, -40]", EP_TANH, -50, -40, -1.0},
+      {"ATAN over [1e20, 1e21]", EP_ATAN, 1e20, 1e21, std::atan(1e20)},
+      {"EXP over [-1e4, -9e3]", EP_EXP, -1e4, -9e3, 0.0},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
+    Lists lists;
+    lists.numbers = {c.u};
+    lists.objective(1, {V, 0, c.op, V, 0, EP_PLUS});
+    lists.row('L', {V, 0, N, 0, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 1, {c.l}, {c.u}), 0) << c.what;
+    ASSERT_NE(m->instr, nullptr) << c.what;
+    EXPECT_EQ(m->instr->variables.count, 1) << c.what;
+    const CodeBuffer& o = m->instr->objective;
+    ASSERT_EQ(o.words[o.start[0]], EP_PUSH_NUM) << c.what;
+    EXPECT_NEAR(linearz_model_operand_value(m, o.words[o.start[0] + 1]), c.value, 1e-12) << c.what;
+    QVdeleteModel(&m);
+  }
+}
+
+// LN(x) - 3 = 0: mode 1 makes it y - 3 = 0 with the defining row
+// LN(x) - y = 0; mode 2 replaces the defining row by the logarithm's rows,
+// whose x range encloses e^3 and is narrower than x's bounds.
+TEST_F(ConvexRelax, LogarithmEquality) {
+  double range[2] = {0, 0};
+  for (const int sense : {1, -1}) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
+    Lists lists;
+    lists.numbers = {3.0};
+    lists.objective(sense, {V, 0});
+    lists.row('E', {V, 0, EP_LN, N, 0, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 1, {1}, {100}), 0);
+    const CodeBuffer& c = m->instr->constraints;
+    ASSERT_EQ(c.rowCount, 2);
+    EXPECT_EQ(c.words[c.start[0]], EP_PUSH_VAR);
+    EXPECT_EQ(c.words[c.start[0] + 1], 1);
+    EXPECT_EQ(c.words[c.end[1] - 3], EP_PUSH_VAR);
+    ASSERT_EQ(QVconvexrelaxModel(m, 2), 0);
+    EXPECT_EQ(m->instr->variables.count, 2);
+    ASSERT_EQ(m->relaxedOpCount, 1);
+    EXPECT_EQ(m->relaxedOps[0], EP_LN);
+    // Only linear rows are left: load them again as LP data.
+    for (int32_t r = 0; r < c.rowCount; ++r)
+      for (int32_t p = c.start[r]; p < c.end[r]; ++p) EXPECT_NE(c.words[p], EP_LN) << r;
+    QVdeleteModel(&m);
+
+    m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+    ASSERT_EQ(lists.load(m, 1, {1}, {100}), 0);
+    const std::vector<double> x = solve_fixed(m, {});
+    ASSERT_FALSE(x.empty());
+    range[sense == 1 ? 0 : 1] = x[0];
+    QVdeleteModel(&m);
+  }
+  EXPECT_LE(range[0], std::exp(3.0) + 1e-6);
+  EXPECT_GE(range[1], std::exp(3.0) - 1e-6);
+  EXPECT_GT(range[0], 1.5);
+  EXPECT_LT(range[1], 90.0);
+}
+
+// Where the cuts start above x's lower bound (the domain floor of LN, LOG,
+// LGM), x may still lie below that start: no row may cut off such a point.
+TEST_F(ConvexRelax, PointsBelowTheCutRange) {
+  const struct {
+    const char* what;
+    int op;
+    double u;
+    std::function<double(double)> f;
+  } cases[] = {
+      {"LN", EP_LN, 5, [](double x) { return std::log(x); }},
+      {"LOG", EP_LOG, 5, [](double x) { return std::log10(x); }},
+      {"LGM", EP_LGM, 3, [](double x) { return std::lgamma(x); }},
+  };
+  for (const auto& c : cases) {
+    for (const double x : {1e-12, 1e-30}) {
+      QuorvModel* m = load_unary(c.op, 0.0, c.u, 2);
+      EXPECT_FALSE(solve_fixed(m, {{0, x}, {1, c.f(x)}}).empty()) << c.what << " at " << x;
+      QVdeleteModel(&m);
+    }
+  }
+}
+
+// Operators whose relaxation rows are not built yet answer 2029 in the
+// relaxing modes and leave the variables as they were.
+TEST_F(ConvexRelax, PendingRelaxersRefuse) {
+  QuorvModel* m = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
+  Lists lists;
+  lists.numbers = {0.5};
+  lists.objective(1, {V, 0});
+  lists.row('E', {V, 0, EP_COS, N, 0, EP_MINUS});
+  ASSERT_EQ(lists.load(m, 1, {1}, {4}), 0);
+  EXPECT_EQ(m->instr->variables.count, 2);
+  EXPECT_EQ(QVconvexrelaxModel(m, 2), QVERR_NOT_SUPPORTED);
+  EXPECT_EQ(m->instr->variables.count, 2);
+  QVdeleteModel(&m);
+}
+
+// The objective transformations.
+TEST_F(ConvexRelax, ObjectiveForms) {
+  // Mode -1 on x + LN(y): the row x + LN(y) - z = 0 and the objective z.
+  {
+    QuorvModel* m = fresh_model();
+    Lists lists;
+    lists.numbers = {1.0};
+    lists.objective(1, {V, 0, V, 1, EP_LN, EP_PLUS});
+    lists.row('L', {V, 0, N, 0, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 2, {0, 1}, {1, 2}), 0);
+    ASSERT_EQ(QVconvexrelaxModel(m, -1), 0);
+    const InstructionData* d = m->instr;
+    EXPECT_EQ(d->variables.count, 3);
+    ASSERT_EQ(d->constraints.rowCount, 2);
+    EXPECT_EQ(d->constraints.kind[1], 'E');
+    EXPECT_EQ(d->constraints.length[1], 9);
+    EXPECT_EQ(d->objective.length[0], 2);
+    EXPECT_EQ(d->objective.words[d->objective.start[0] + 1], 2);
+    // An objective that is one variable stays.
+    ASSERT_EQ(QVconvexrelaxModel(m, -1), 0);
+    EXPECT_EQ(d->variables.count, 3);
+    // Mode -4 sets it to 0.
+    ASSERT_EQ(QVconvexrelaxModel(m, -4), 0);
+    EXPECT_EQ(d->objective.words[d->objective.start[0]], EP_PUSH_NUM);
+    EXPECT_EQ(d->objective.words[d->objective.start[0] + 1], INSTR_NUM_ZERO);
+    QVdeleteModel(&m);
+  }
+  // Mode -1 on a zero objective with two nonlinear equalities: each f = 0
+  // becomes f - z <= 0 and f + z >= 0, z in [0, 10].
+  {
+    QuorvModel* m = fresh_model();
+    Lists lists;
+    lists.objective(1, {N, 0});
+    lists.numbers = {0.0};
+    lists.row('E', {V, 0, EP_EXP, V, 1, EP_MINUS});
+    lists.row('E', {V, 0, V, 1, EP_MULTIPLY, V, 0, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 2, {0, 0}, {1, 3}), 0);
+    ASSERT_EQ(QVconvexrelaxModel(m, -1), 0);
+    const InstructionData* d = m->instr;
+    ASSERT_EQ(d->variables.count, 3);
+    EXPECT_EQ(d->variables.lower[2], 0.0);
+    EXPECT_EQ(d->variables.upper[2], 10.0);
+    ASSERT_EQ(d->constraints.rowCount, 4);
+    EXPECT_EQ(std::string(d->constraints.kind, d->constraints.kind + 4), "LGLG");
+    QVdeleteModel(&m);
+  }
+  // Without instruction lists every mode answers 2033.
+  {
+    QuorvModel* m = fresh_model();
+    for (const int mode : {0, 1, 2, -1, -4, -7}) EXPECT_EQ(QVconvexrelaxModel(m, mode), 2033);
+    QVdeleteModel(&m);
+  }
+}
+
+// Working-model copies of an atomized model: a plain copy keeps the lists
+// and links to its source; a copy in mode 2 is relaxed over the same
+// defining rows and leaves the source as it was.
+TEST_F(ConvexRelax, SubmodelCopies) {
+  QuorvModel* src = load_unary(EP_EXP, 0.0, 1.0, 1, 1, 0.2);
+  ASSERT_EQ(src->relaxRowEnd, 2);
+  QuorvModel* plain = nullptr;
+  ASSERT_EQ(convexr_build_submodel(&plain, src, -6), 0);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->nestDepth, 1);
+  EXPECT_EQ(plain->originModel, src);
+  EXPECT_EQ(plain->sourceModel, src);
+  EXPECT_EQ(plain->instr->constraints.rowCount, 2);
+  EXPECT_EQ(plain->instr->variables.count, 2);
+
+  QuorvModel* relaxed = nullptr;
+  ASSERT_EQ(convexr_build_submodel(&relaxed, plain, 2), 0);
+  ASSERT_NE(relaxed, nullptr);
+  EXPECT_EQ(relaxed->nestDepth, 2);
+  EXPECT_EQ(relaxed->originModel, src);
+  ASSERT_EQ(relaxed->relaxedOpCount, 1);
+  EXPECT_EQ(relaxed->relaxedOps[0], EP_EXP);
+  // The relaxed copy is an LP: x fixed at 0.5 leaves z in the tangent's and
+  // the chord's range.
+  const std::vector<double> x = solve_fixed(relaxed, {{0, 0.5}});
+  ASSERT_FALSE(x.empty());
+  EXPECT_NEAR(x[1], 1.648721, 1e-6);
+  // The source keeps its defining row.
+  EXPECT_EQ(src->instr->constraints.rowCount, 2);
+  EXPECT_EQ(relaxed->MIPPam->nlpConvex, 0);
+  QVdeleteModel(&relaxed);
+  QVdeleteModel(&plain);
+
+  // Mode -8: the open row alone, as objective (two words) and one row.
+  CodeBuffer* c = &src->instr->constraints;
+  for (const int w : {V, 0, V, 0, EP_EXP, N, 0, EP_MINUS}) ASSERT_EQ(linearz_push_word(c, w), 0);
+  QuorvModel* one = nullptr;
+  ASSERT_EQ(convexr_build_submodel(&one, src, -8), 0);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(one->instr, nullptr);
+  EXPECT_EQ(one->instr->constraints.rowCount, 1);
+  EXPECT_EQ(one->instr->constraints.length[0], 6);
+  EXPECT_EQ(one->instr->objective.length[0], 2);
+  EXPECT_EQ(one->NLPPam->NLP_CONVEXRELAX, 0);
+  QVdeleteModel(&one);
+  c->wordCount = c->start[c->rowCount];
+  QVdeleteModel(&src);
+
+  QuorvModel* none = nullptr;
+  QuorvModel* empty = fresh_model();
+  EXPECT_EQ(convexr_build_submodel(&none, empty, 2), QVERR_NO_INSTRUCTIONS);
+  EXPECT_EQ(none, nullptr);
+  QVdeleteModel(&empty);
+}
+
+TEST(ConvexRelaxEmit, CompareDoublesIsATotalOrder) {
+  const struct {
+    double a, b;
+    int expected;
+  } cases[] = {{1, 2, -1}, {2, 1, 1}, {2, 2, 0}, {NAN, 1, 1}, {1, NAN, -1}, {NAN, NAN, 0}};
+  for (const auto& c : cases) EXPECT_EQ(linearz_compare_doubles(&c.a, &c.b), c.expected);
+}
+
+}  // namespace
