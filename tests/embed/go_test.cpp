@@ -164,7 +164,9 @@ TEST(Go, NonlinearModelWithDefaultOptionsRunsTheMultistart) {
   const auto steps = std::find_if(r.log.begin(), r.log.end(), [](const std::string &l) {
     return l.rfind("  Extended solver steps:", 0) == 0;
   });
-  EXPECT_NE(steps, r.log.end()) << ::testing::PrintToString(r.log);
+  ASSERT_NE(steps, r.log.end()) << ::testing::PrintToString(r.log);
+  // The extended steps are the search's local solves.
+  EXPECT_EQ(std::stoi(steps->substr(steps->find(':') + 1)), 5) << *steps;
   const std::vector<double> x = numbersOf(lineOf(r.log, "X"));
   ASSERT_EQ(x.size(), 2u);
   EXPECT_NEAR(x[0], 14.0 / 3.0, 1e-5);
