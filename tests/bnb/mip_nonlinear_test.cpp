@@ -146,3 +146,64 @@ TEST(MipNonlinear, SearchMatchesEnumerationWithALocalSolveEach) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quadratic rows held as quadratic data (a diagonal term c adds c * x^2 / 2,
+// an off-diagonal one c * xi * xj):
+// - min -x - 2y - z over x^2 + y^2 <= 10, x + y + z <= 5; x, y integer in
+//   [0, 5], z in [0, 0.7]: the integer points in the circle with the most
+//   x + 2y are (1, 3), and z takes its bound: -7.7;
+// - min x + 2.2y over x*y >= 3 (and x <= 6 as a row), x integer in [1, 6], y in [0, 10], not
+//   convex: the barrier cannot take its relaxations and the general solver
+//   does; the answer is x = 3, y = 1, 5.2 (as with the rows as lists).
+TEST(MipNonlinear, QuadraticRowDataGoesThroughTheSearch) {
+  struct QcCase {
+    const char* name;
+    int rows, cols;
+    std::vector<double> c, b;
+    const char* rowTypes;
+    std::vector<int> starts, matRows;
+    std::vector<double> a, lo, up;
+    std::vector<int> qr, q1, q2;
+    std::vector<double> qv;
+    const char* colTypes;
+    double objective;
+    std::vector<double> x;
+  };
+  const QcCase cases[] = {
+      {"convex circle", 2, 3, {-1, -2, -1}, {10, 5}, "LL", {0, 1, 2, 3}, {1, 1, 1}, {1, 1, 1},
+       {0, 0, 0}, {5, 5, 0.7}, {0, 0}, {0, 1}, {0, 1}, {2, 2}, "IIC", -7.7, {1, 3, 0.7}},
+      {"product", 2, 2, {1, 2.2}, {3, 6}, "GL", {0, 1, 1}, {1}, {1}, {1, 0}, {6, 10}, {0}, {0},
+       {1}, {1}, "IC", 5.2, {3, 1}},
+  };
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  ASSERT_NE(env, nullptr);
+  for (const QcCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    QuorvModel* m = QVcreateModel(env, &code);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(QVloadLPData(m, k.rows, k.cols, 1, 0.0, k.c.data(), k.b.data(), k.rowTypes,
+                           static_cast<int>(k.a.size()), k.starts.data(), nullptr,
+                           k.a.data(), k.matRows.data(), k.lo.data(),
+                           k.up.data()),
+              0);
+    ASSERT_EQ(QVloadQCData(m, static_cast<int>(k.qv.size()), k.qr.data(), k.q1.data(),
+                           k.q2.data(), k.qv.data()),
+              0);
+    ASSERT_EQ(QVloadVarType(m, k.colTypes), 0);
+    int status = -1;
+    ASSERT_EQ(QVsolveMIP(m, &status), 0);
+    double f = NAN;
+    ASSERT_EQ(QVgetInfo(m, QV_DINFO_MIP_OBJ, &f), 0);
+    EXPECT_NEAR(f, k.objective, 1e-6);
+    std::vector<double> x(k.cols);
+    ASSERT_EQ(QVgetMIPPrimalSolution(m, x.data()), 0);
+    for (int j = 0; j < k.cols; ++j) EXPECT_NEAR(x[j], k.x[j], 1e-5) << j;
+    QVdeleteModel(&m);
+  }
+  QVdeleteEnv(&env);
+}
+
+}  // namespace
