@@ -108,6 +108,7 @@ struct BbLpData {
   int32_t has_nonlinear;
   int32_t qc_nnz;
   int32_t cone_members;
+  int32_t qc_rows;  // rows with quadratic terms
   int32_t nlp_convex;
   int32_t obj_levels;
   int32_t* obj_level;

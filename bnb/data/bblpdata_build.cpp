@@ -47,8 +47,10 @@ int mark_quadratic(BbLpData* lp, QuorvModel* model, int32_t nqc, int32_t col_cap
   for (int32_t k = 0; k < nqc; ++k) {
     if (rows[k] == -1)
       ++lp->nonlinear_obj_terms;
-    else if (rows[k] >= 0 && rows[k] < row_cap)
+    else if (rows[k] >= 0 && rows[k] < row_cap) {
+      if ((lp->row_nonlinear[rows[k]] & BB_ROW_NONLINEAR) == 0) ++lp->qc_rows;
       lp->row_nonlinear[rows[k]] |= BB_ROW_NONLINEAR;
+    }
     if (c1[k] >= 0 && c1[k] < col_cap) lp->col_flags[c1[k]] |= BB_COL_NONLINEAR;
     if (c2[k] >= 0 && c2[k] < col_cap) lp->col_flags[c2[k]] |= BB_COL_NONLINEAR;
     ++lp->qc_nnz;

@@ -44,6 +44,8 @@ void bandb_choose_node_lp_method(BnbState* state, int32_t* dual_out, int32_t* ba
     if (re_opt != 1 && !objective_scaled(state)) *dual_out = 1;
   }
   *barrier_io = 0;
+  // Quadratic rows and cones are solved by the barrier, whatever the basis.
+  if (state->lp.qc_rows > 0 || state->lp.ncones > 0) *barrier_io = 1;
   *barrier_out = *barrier_io;
   const bool nlp = state->nonlinear && state->lp.ncones == 0 &&
                    !(state->lp.qc_nnz > 0 && state->lp.nlp_convex);

@@ -9,6 +9,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
 #include "clib/nlp/instr_placeholder.h"
@@ -545,6 +546,31 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       if (rc == QVERR_INTERRUPT) {
         *status = QVERR_INTERRUPT;
         break;
+      }
+      if (method == 3 && nonlinear && (rc == QVERR_NOT_CONVEX || rc == QVERR_NUMERIC)) {
+        // The barrier cannot take this nonlinear relaxation: with no
+        // prescribed top method it goes to the general NLP solver, and
+        // after the search's first relaxation all later ones do too.
+        const int barrier_rc = rc;
+        if (state->top_opt == 0) {
+          method = 4;
+          if (first) state->lp.nlp_convex = 0;
+        }
+        if (state->print_level >= 1 && model->logDispatch != nullptr && where == 2 &&
+            barrier_rc == QVERR_NOT_CONVEX) {
+          bb_log_text(model, "\nBarrier method have found TOP relaxtion not convex \n\n\n");
+          if (method == 4) bb_log_text(model, "Switching to general NLP method \n\n\n");
+        }
+        if (method == 4) {
+          rc = bandb_solve_lp(state, 4);
+        } else if (where == 2) {
+          *status = BNB_RELAX_NOT_CONVEX;
+          break;
+        }
+        if (rc == QVERR_INTERRUPT) {
+          *status = QVERR_INTERRUPT;
+          break;
+        }
       }
       if (itr_mark != 0) QVsetModelIntParameter(model, QV_IPARAM_SPLEX_ITRLMT, saved_itrlmt);
 

@@ -381,9 +381,9 @@ void MipSolve::prepare(int* status) {
     if (nonlinear) feas = std::min(feas, dou_param(m, QV_DPARAM_NLP_FEASTOL));
     m->MIPPam->feasTol = feas;
     m->LPPam->mipActive = 1;
-    // Quadratic, conic or nonlinear models need the parts of the search
-    // that are not built yet.
-    if (ncones > 0 || nonlinear) error = QVERR_NOT_SUPPORTED;
+    // Every relaxation of a model with cones is refused by the relaxation
+    // solve; such models are not searched.
+    if (ncones > 0) error = QVERR_NOT_SUPPORTED;
   }
   if (error == 0 && (m->numSets > 0 || m->numSemiCont > 0)) {
     // Sets and semicontinuous columns become rows and binaries.

@@ -80,7 +80,11 @@ int TELVCALLBACKSOLVE(QuorvModel *model, int location, void *context) {
     if (APIGETCALLBACKINFO(model, location, QV_DINFO_CUR_BEST_BOUND, &real) == 0) d[2] = real;
     if (APIGETCALLBACKINFO(model, location, QV_DINFO_CUR_OBJ, &real) == 0) d[3] = real;
   } else if (isSearchKind(t.solverKind)) {
-    if (APIGETCALLBACKINFO(model, location, QV_IINFO_CUR_BRANCH_COUNT, &value) == 0)
+    // The search's step count is a current-search item: only the quick
+    // query answers it (the plain callback query gives "not available"), and
+    // it is the branch count of a MIP or global search and the count of
+    // local solves of the multistart.
+    if (APIGETQUICKBACKINFO(model, location, QV_IINFO_CUR_BRANCH_COUNT, &value) == 0)
       p.branches = value;
     if (APIGETCALLBACKINFO(model, location, QV_DINFO_CUR_OBJ, &real) == 0) d[3] = real;
     if (APIGETCALLBACKINFO(model, location, QV_DINFO_CUR_BEST_BOUND, &real) == 0) d[2] = real;

@@ -1,6 +1,6 @@
 // Stand-in of the MIP presolve until it is built: nothing is reduced, so the
 // record it leaves maps a point onto itself. The feasibility measures are
-// real for linear rows.
+// real, nonlinear rows included.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,7 +30,9 @@ int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* 
   *intfeas = 0;
   std::vector<double> slacks(static_cast<size_t>(model->numRows) + 1, 0.0);
   int32_t errors = 0;
-  const int rc = QVcalSlacks(model, x, slacks.data(), &errors, 0, 1);
+  // Nonlinear rows are measured with their nonlinear parts: without them
+  // their slacks say nothing about the point.
+  const int rc = QVcalSlacks(model, x, slacks.data(), &errors, 0, 0);
   if (rc != 0) return rc;
   if (errors != 0) return 2015;
   double v = mippre_max_row_violation_model(model, slacks.data());

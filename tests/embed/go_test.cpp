@@ -164,10 +164,30 @@ TEST(Go, NonlinearModelWithDefaultOptionsRunsTheMultistart) {
   const auto steps = std::find_if(r.log.begin(), r.log.end(), [](const std::string &l) {
     return l.rfind("  Extended solver steps:", 0) == 0;
   });
-  EXPECT_NE(steps, r.log.end()) << ::testing::PrintToString(r.log);
+  ASSERT_NE(steps, r.log.end()) << ::testing::PrintToString(r.log);
+  // The extended steps are the search's local solves.
+  EXPECT_EQ(std::stoi(steps->substr(steps->find(':') + 1)), 5) << *steps;
   const std::vector<double> x = numbersOf(lineOf(r.log, "X"));
   ASSERT_EQ(x.size(), 2u);
   EXPECT_NEAR(x[0], 14.0 / 3.0, 1e-5);
+}
+
+// An integer column in a nonlinear row: the search solves its relaxations as
+// nonlinear models. For X fixed the best Y is 3/X, so X + 2.2*Y is 7.6,
+// 5.3, 5.2, 5.65, ... at X = 1, 2, 3, 4: the answer is X = 3, Y = 1.
+TEST(Go, IntegerColumnInANonlinearRow) {
+  const GoRun r = runGo(
+      "MODEL:\nMIN = X + 2.2*Y;\nX*Y >= 3;\n@BND(1, X, 6);\n@BND(0, Y, 10);\n@GIN(X);\nEND\n", 0);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty()) << ::testing::PrintToString(r.errors);
+  EXPECT_TRUE(hasLine(r.log, "  Objective value:" + std::string(30, ' ') + "5.200000"))
+      << ::testing::PrintToString(r.log);
+  const std::vector<double> x = numbersOf(lineOf(r.log, "X"));
+  const std::vector<double> y = numbersOf(lineOf(r.log, "Y"));
+  ASSERT_GE(x.size(), 1u);
+  ASSERT_GE(y.size(), 1u);
+  EXPECT_NEAR(x[0], 3.0, 1e-6);
+  EXPECT_NEAR(y[0], 1.0, 1e-5);
 }
 
 TEST(Go, NonlinearRowLoadedRowByRowNamesItsRow) {
