@@ -20,6 +20,7 @@
 //   node_branch.cpp         branching at a node; release of a node's stored basis
 //   node_tighten_candidates.cpp  bound tightening of a node's candidates
 //   node_penalties.cpp      dual-bound penalties of the candidates
+//   node_bobj_cut.cpp       the objective cut from strong-branching results
 //   node_branch_more.cpp    strong branching,
 //                           disjunctions, set rows and
 //                           implied-bound nodes while they are not in the search
@@ -287,6 +288,11 @@ int node_set_branch_children(BnbState* state, int32_t node, int32_t nfrac, int32
                              double estimate_first, double estimate_second, int32_t row_side);
 // Implied-bound node after a switching branch: none (0).
 int node_add_implied_bound_node(BnbState* state, int32_t j, int32_t a, int32_t b);
-// Branching objective cut from strong-branching results: not added (0).
+// The branching objective cut (node_bobj_cut.cpp), at the root after a
+// strong-branching choice: 1 when a "BOBJ" cut was filed, an error code of
+// the objective cut, else 0 (also when only the best bound was raised).
 int32_t node_make_bobj_cut(BnbState* state, const StrongBranchResult* results, int32_t column,
                            int32_t depth, double node_obj);
+// The expected objective gain of one strong-branching record.
+double node_sb_expected_gain(const BnbState* state, const StrongBranchResult* results,
+                             int32_t index, double node_obj);

@@ -55,7 +55,3 @@ int node_set_branch_children(BnbState*, int32_t, int32_t, int32_t, int32_t, doub
   // No set row can have been chosen, so nobody may ask for its children.
   return QVERR_INTERNAL;
 }
-
-int32_t node_make_bobj_cut(BnbState*, const StrongBranchResult*, int32_t, int32_t, double) {
-  return 0;
-}

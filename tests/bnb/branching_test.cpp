@@ -807,7 +807,6 @@ TEST(BranchPlaceholders, AnswerNothingDone) {
   EXPECT_EQ(node_set_branch_row(&t.s, 0, marks, pairs, 2, cols, fracs, &rs, &js), -1);
   EXPECT_EQ(node_set_branch_children(&t.s, node, 1, 0, 0, 0.0, 0.0, 1), 2015);
   EXPECT_EQ(node_add_implied_bound_node(&t.s, 3, 1, 2), 0);
-  EXPECT_EQ(node_make_bobj_cut(&t.s, &res, 3, 0, 10.0), 0);
   // Nothing in the tree moved.
   EXPECT_EQ(t.node(t.root)->flags, 0);
   EXPECT_EQ(t.s.pending_count, 0);
