@@ -117,7 +117,10 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
     c = 0;
   const int64_t need_i = 3 * int64_t{n} + 2 * int64_t{m} + 2 * int64_t{c};
   const int64_t need_d = int64_t{n} + 2 * int64_t{m} + 2 * int64_t{c};
-  if (model == nullptr || int_work == nullptr || dbl_work == nullptr || int_work_len < need_i ||
+  // The basis query writes the model's rows and cuts: the search's copy must
+  // have the model's rows for the areas to fit.
+  if (model == nullptr || model->numRows != m || model->numCols != n || int_work == nullptr ||
+      dbl_work == nullptr || int_work_len < need_i ||
       dbl_work_len < need_d || lp.row_matrix == nullptr || s->snapshot.reduced_costs == nullptr)
     return -1;
   const int32_t mc = m + c;
