@@ -147,6 +147,16 @@ int32_t bandb_redcost_tighten_continuous(BnbState* state, double* lower, double*
 // node bounds (global: also the node bounds and the working model); true
 // when one moved.
 bool bandb_round_implied_integers(BnbState* state, double* lo, double* up, int32_t global);
+// True when the search's copy has quadratic terms and the model holds
+// quadratic rows (bandb_quadratic.cpp).
+bool bandb_has_quadratic_rows(const BnbState* state);
+// Sorts the model's quadratic rows into their cone forms once, when the
+// search's copy has quadratic terms.
+void bandb_classify_quadratic_rows(BnbState* state);
+// One bound step over the quadratic rows whose squares are bounded by their
+// single linear term: tightens the copies of the continuous columns in the
+// squares (and the activity sums with them); 1 when a bound moved, else 0.
+int bandb_quadratic_bound_step(BnbState* state, double* lower, double* upper, const double* rhs);
 // ---------------------------------------------------------------------------
 // Row strengthening (bandb_strengthen.cpp): coefficients of inequality rows
 // tightened from the activity bounds over the given column bounds, in the

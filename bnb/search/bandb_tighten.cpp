@@ -187,6 +187,7 @@ int bandb_tighten_bounds(BnbState* state, int32_t at_node) {
   if (QVgetLPData(model, nullptr, nullptr, nullptr, rhs, nullptr, nullptr, nullptr, nullptr,
                   nullptr, nullptr, nullptr) != QVERR_OK)
     return 0;
+  if (s->lp.qc_nnz > 0) bandb_classify_quadratic_rows(s);
   std::copy(s->col_lower, s->col_lower + n, lo);
   std::copy(s->col_upper, s->col_upper + n, up);
   int32_t* marks = s->work_i32;
@@ -205,7 +206,10 @@ int bandb_tighten_bounds(BnbState* state, int32_t at_node) {
                                                    s->ip.int_upper, 1, 0, s->feas_tol,
                                                    s->zero_tol, nullptr);
       if (r < 0) infeasible = true;
-      if (r <= 0) break;
+      // The squares' bounds follow the linear term's upper bound; a
+      // tightening here does not take back an infeasible verdict.
+      const int quad = bandb_has_quadratic_rows(s) ? bandb_quadratic_bound_step(s, lo, up, rhs) : 0;
+      if (infeasible || (r <= 0 && quad == 0)) break;
     }
     if (infeasible) break;
     bool repeat = false, dominance = true;

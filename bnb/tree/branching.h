@@ -13,13 +13,17 @@
 //   node_pseudocost.cpp     learning pseudo-costs, flip children, the score order
 //   node_candidates.cpp     candidate classes, pseudo-cost scores, the last-resort pick
 //   node_select_branch.cpp  the pseudo-cost selection of a branching column
+//   node_sb_rank.cpp        strong-branching candidate order, linked-column
+//                           bounds of a trial, rows open through one term
 //   node_children.cpp       children of the chosen column and their queueing;
 //                           branching a node by pseudo-costs without a solve
 //   node_branch.cpp         branching at a node; release of a node's stored basis
 //   node_set_branch.cpp     set-row re-branching under rule 2
-//   node_branch_more.cpp    strong branching, penalties, candidate tightening,
-//                           disjunctions and
-//                           implied-bound nodes while they are not in the search
+//   node_tighten_candidates.cpp  bound tightening of a node's candidates
+//   node_penalties.cpp      dual-bound penalties of the candidates
+//   node_bobj_cut.cpp       the objective cut from strong-branching results
+//   node_branch_more.cpp    strong branching and disjunctions while they are
+//                           not in the search
 #pragma once
 
 #include <cstdint>
@@ -170,6 +174,44 @@ int node_set_branch_children(BnbState* state, int32_t node, int32_t nfrac, int32
                              double estimate_first, double estimate_second, int32_t row_side);
 
 // ---------------------------------------------------------------------------
+// Strong-branching support (node_sb_rank.cpp).
+
+// An inequality row whose activity bound is infinite through one term.
+struct SingleInfiniteRow {
+  int32_t tag;    // the caller's
+  int32_t row;
+  double value;   // the row's finite slack sum w (or -w)
+  double second;  // 0 (or -w)
+};
+
+// Orders the k candidates for strong branching by a score of pseudo-costs,
+// fractionality and the objective, scaled by `scale`; the first `start`
+// pairs keep their places. On return the first k words of `order` hold the
+// positions in their new order. 0.
+int32_t node_rank_candidates(int32_t k, const double* fracs, const int32_t* cols, double scale,
+                             const int32_t* floors, BnbState* state, ScorePair* order,
+                             int32_t start);
+// The same with the gap to the incumbent in the score (with an incumbent
+// and pseudo-cost rule 0 or 3; otherwise the plain ranking).
+void node_rank_candidates_gap(int32_t k, const double* fracs, const int32_t* cols,
+                              double lp_objective, const int32_t* floors, BnbState* state,
+                              ScorePair* order, int32_t no_gap, int32_t start);
+// Gives the continuous column that one linking row ties to integer column j
+// a finite bound in the working model for one trial (up: the up side);
+// 1 with *out_column and *out_upper set, else 0 (*out_column = -1).
+int32_t node_bound_linked_column(BnbState* state, int32_t j, int32_t up, int32_t* out_column,
+                                 int32_t* out_upper);
+// Takes such a bound away (upper: the upper bound becomes 1e30, else the
+// lower bound -1e30).
+void node_unbound_column(BnbState* state, int32_t column, int32_t upper);
+// Lists up to 1000 rows whose activity bound is infinite through exactly one
+// term (keep_sign: values (w, 0), else (-w, -w)); the count, also in
+// *out_count.
+int32_t node_collect_single_infinite_rows(BnbState* state, int32_t* out_count,
+                                          SingleInfiniteRow* records, int32_t tag,
+                                          int32_t keep_sign);
+
+// ---------------------------------------------------------------------------
 // Branching at a node (node_branch.cpp).
 
 // Chooses the branching column of a solved node and makes its children, or
@@ -203,17 +245,32 @@ int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
                   int32_t* cand_marks, int32_t* fixed_out, int32_t* integral_out,
                   double* distance_out, const int32_t* floors, const double* fracs,
                   int32_t first_side);
-// Dual-bound penalty choice: -1 (no choice).
+// Dual-bound penalties (node_penalties.cpp): the position of the candidate
+// whose penalties decide the branching or score best, or -1; gives the
+// examined candidates' pseudo-costs first values (flag 0x08). Work areas:
+// ints 3n + 2m + 2c, doubles n + 2m + 2c (c the pool's cuts).
 int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, double threshold,
                                  int32_t* floors, double* fracs, float* pc_down, float* pc_up,
                                  int32_t* int_work, double* dbl_work, int32_t int_work_len,
                                  int32_t dbl_work_len);
-// Candidate tightening at a node: nothing removed (0), *out_node = node.
+// ---------------------------------------------------------------------------
+// Candidate tightening (node_tighten_candidates.cpp).
+
+// Tightens the candidates' integer bounds from their rows and records each
+// tightening at `node` (-1: the root, globally); drops the candidates that
+// became fixed or left their interval. The number removed, or -1 when the
+// node is infeasible; an allocation failure sets *error to 2001 and returns
+// the number removed so far. lower_records/upper_records (may be null): per
+// integer index 1 + the record on the node's path carrying the column's
+// lower/upper bound.
 int32_t node_tighten_candidates(BnbState* state, int32_t node, int32_t* out_node,
                                 int32_t* count, int32_t* cols, double* fracs, int32_t* floors,
                                 int32_t* lower_records, int32_t* upper_records,
-                                int32_t* graph_work);
-// Integer bound tightenings recorded at a node: none (0).
+                                int32_t* graph_work, int* error);
+// Records the listed integer bound tightenings (bounds: pairs of new lower,
+// new upper) at `node`; the tightenings plus the conflict-graph fixings they
+// caused, or -1 when the graph proves the node infeasible; an allocation
+// failure sets *error to 2001 and returns the count so far.
 int32_t node_tighten_int_bounds(BnbState* state, int32_t count, const int32_t* ints,
                                 const int32_t* bounds, int32_t node, int32_t* graph_work,
                                 int* error);
@@ -241,8 +298,13 @@ int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double
 // Branch cut of a disjunction: not added (0, *cut = -1).
 int node_add_branch_cut(BnbState* state, int32_t k, const int32_t* list, int32_t* index_area,
                         double* value_area, int32_t* cut);
-// Implied-bound node after a switching branch: none (0).
+// Implied-bound node after a switching branch (node_implied_bound.cpp).
 int node_add_implied_bound_node(BnbState* state, int32_t j, int32_t a, int32_t b);
-// Branching objective cut from strong-branching results: not added (0).
+// The branching objective cut (node_bobj_cut.cpp), at the root after a
+// strong-branching choice: 1 when a "BOBJ" cut was filed, an error code of
+// the objective cut, else 0 (also when only the best bound was raised).
 int32_t node_make_bobj_cut(BnbState* state, const StrongBranchResult* results, int32_t column,
                            int32_t depth, double node_obj);
+// The expected objective gain of one strong-branching record.
+double node_sb_expected_gain(const BnbState* state, const StrongBranchResult* results,
+                             int32_t index, double node_obj);

@@ -171,25 +171,31 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   int32_t* upper_records = nullptr;
   if (!is_root && ip.nint > ip.nbin && state->work_f64_len >= 2 * ip.nint) {
     int32_t* marks = reinterpret_cast<int32_t*>(state->work_f64 + ip.nint);
-    upper_records = marks;
-    lower_records = marks + ip.nint;
-    bandb_collapse_chain(state, node, upper_records, lower_records, nullptr, 0, 1, 0);
+    // The up records of the chain carry the lower bounds, the down records
+    // the upper bounds.
+    lower_records = marks;
+    upper_records = marks + ip.nint;
+    bandb_collapse_chain(state, node, lower_records, upper_records, nullptr, 0, 1, 0);
   }
   int32_t* graph_work = state->work_i32 + held;
   int32_t removed_sum = 0;
   for (;;) {
     const int32_t before = count;
+    int error = QVERR_OK;
     int32_t step = node_tighten_candidates(state, at, &at, &count, cols, fracs, floors,
-                                           lower_records, upper_records, graph_work);
-    // The tightening cannot remove more candidates than it was given: a
-    // larger answer is its out-of-memory code.
-    if (step > before) return QVERR_NO_MEMORY;
+                                           lower_records, upper_records, graph_work, &error);
+    if (error != QVERR_OK) return error;
+    if (step > 0 && second > 0) {
+      // The further candidates close up behind the kept ones.
+      std::copy(cols + before, cols + before + second, cols + count);
+      std::copy(floors + before, floors + before + second, floors + count);
+      std::copy(fracs + before, fracs + before + second, fracs + count);
+    }
     if (step >= 0 && second > 0) {
-      const int32_t before2 = second;
       const int32_t step2 = node_tighten_candidates(state, at, &at, &second, cols + count,
                                                     fracs + count, floors + count, lower_records,
-                                                    upper_records, graph_work);
-      if (step2 > before2) return QVERR_NO_MEMORY;
+                                                    upper_records, graph_work, &error);
+      if (error != QVERR_OK) return error;
       step = step2 < 0 ? step2 : step + step2;
     }
     if (step < 0) {

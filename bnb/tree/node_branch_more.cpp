@@ -1,6 +1,5 @@
 // The stronger branching choices and follow-ups that the search does not
-// run yet: strong branching, the dual-bound penalty choice, candidate
-// tightening, disjunctions and their cut, and the branching objective cut. Each
+// run yet: strong branching, disjunctions and their cut. Each
 // answers "nothing done": none fathoms a node, fixes a column or claims a
 // point, so the plain pseudo-cost branching decides alone.
 #include "bnb/search/bandb_state.h"
@@ -19,22 +18,6 @@ int node_sb_trial(BnbState*, int32_t, int32_t, int32_t, double*, double*, int32_
                   const int32_t*, const double*, int32_t) {
   if (solved_out != nullptr) *solved_out = 0;
   return -2;
-}
-
-int32_t node_select_by_penalties(BnbState*, int32_t, int32_t*, double, int32_t*, double*,
-                                 float*, float*, int32_t*, double*, int32_t, int32_t) {
-  return -1;
-}
-
-int32_t node_tighten_candidates(BnbState*, int32_t node, int32_t* out_node, int32_t*,
-                                int32_t*, double*, int32_t*, int32_t*, int32_t*, int32_t*) {
-  *out_node = node;
-  return 0;
-}
-
-int32_t node_tighten_int_bounds(BnbState*, int32_t, const int32_t*, const int32_t*, int32_t,
-                                int32_t*, int*) {
-  return 0;
 }
 
 void node_collect_disjunction_columns(BnbState*, int32_t* out_count, int32_t*, int32_t, int32_t,
@@ -56,9 +39,5 @@ int node_branch_on_disjunction(BnbState*, int32_t, int32_t, double, int32_t, int
 
 int node_add_branch_cut(BnbState*, int32_t, const int32_t*, int32_t*, double*, int32_t* cut) {
   *cut = -1;
-  return 0;
-}
-
-int32_t node_make_bobj_cut(BnbState*, const StrongBranchResult*, int32_t, int32_t, double) {
   return 0;
 }

@@ -766,7 +766,7 @@ TEST(NodeBranch, ShallowInnerNodeBranchesWithReducedCostPairs) {
 
 TEST(BranchPlaceholders, AnswerNothingDone) {
   Tree t;
-  int32_t cols[2] = {1, 3}, floors[2] = {0, 2}, k = 2, node = t.root, out = -7;
+  int32_t cols[2] = {1, 3}, floors[2] = {0, 2}, k = 2, node = t.root;
   double fracs[2] = {0.5, 0.5};
   int err = 0, resolve = 0;
   int32_t perm = 1;
@@ -788,11 +788,6 @@ TEST(BranchPlaceholders, AnswerNothingDone) {
                                      t.s.ip.pc_up, t.s.work_i32, t.s.work_f64, t.s.work_i32_len,
                                      t.s.work_f64_len),
             -1);
-  EXPECT_EQ(node_tighten_candidates(&t.s, node, &out, &k, cols, fracs, floors, nullptr, nullptr,
-                                    nullptr),
-            0);
-  EXPECT_EQ(out, node);
-  EXPECT_EQ(k, 2);
   int32_t marks[16];
   for (int32_t& v : marks) v = 77;
   int32_t listed = 5;
@@ -808,8 +803,6 @@ TEST(BranchPlaceholders, AnswerNothingDone) {
   EXPECT_EQ(node_add_branch_cut(&t.s, 0, marks, marks, &obj, &cut), 0);
   EXPECT_EQ(cut, -1);
   EXPECT_EQ(node_add_implied_bound_node(&t.s, 3, 1, 2), 0);
-  EXPECT_EQ(node_make_bobj_cut(&t.s, &res, 3, 0, 10.0), 0);
-  EXPECT_EQ(node_tighten_int_bounds(&t.s, 0, nullptr, nullptr, node, nullptr, &err), 0);
   // Nothing in the tree moved.
   EXPECT_EQ(t.node(t.root)->flags, 0);
   EXPECT_EQ(t.s.pending_count, 0);
