@@ -73,6 +73,19 @@ Lp huge_bounds() {
   return lp;
 }
 
+// Two continuous columns bounded below at -1e20 in an equality and an
+// inequality: activity sums over such bounds lose every digit, and a
+// presolve on them once substituted a column out with a right-hand side
+// off by 8.
+Lp huge_bounds_in_rows() {
+  Lp lp;
+  lp.cols = {Col{0, 1, -6, 'I'},      Col{2, kInf, 2, 'I'}, Col{-1e20, kInf, 4},
+             Col{-4, 0, 5, 'I'},      Col{0, 1, 4, 'I'},    Col{-1e20, 3, -1}};
+  lp.rows = {Row{'L', -8, {{0, 3}, {3, 2}, {4, -0.5}, {5, 5}}},
+             Row{'E', -5, {{0, 6}, {2, -0.25}, {3, 5}, {5, -6}}}};
+  return lp;
+}
+
 // min -3x - 2y + z: the presolve tightens x to [1, 3] and z to [0, 2] and
 // writes those bounds into the model for the search.
 Lp tightened_bounds() {
@@ -96,6 +109,7 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
       {"column driven without limit", driven_column(), &unbounded, 0},
       {"driven column, rest infeasible", driven_column_infeasible_rest(), &infeasible, 0},
       {"huge finite bounds", huge_bounds(), &optimal, 5.825},
+      {"huge finite bounds in rows", huge_bounds_in_rows(), &optimal, -261.7},
       {"bounds tightened in the model", tightened_bounds(), &optimal, -11},
   };
   for (const Case& c : cases) {
