@@ -222,6 +222,7 @@ class MipSolve {
   void result_messages(const BnbState& s);
   int solved_by_presolve(PresolveRecord* record, double sf, bool known, double known_obj);
   void finish(int* error);
+  void restore_user_bounds();
 
   QuorvModel* model_;
   int32_t print_level_ = 0;
@@ -254,6 +255,9 @@ class MipSolve {
   QuorvModel* reduced = nullptr;
   ConflictGraph* graph = nullptr;
   QuorvModel* w = nullptr;
+  // The user's bounds as the presolve found them: a presolve that leaves
+  // its bounds in the model has them given back on every way out.
+  std::vector<double> user_lower, user_upper;
   bool ended = false;
   Timestamp presolve_time{};
   BnbState state{};
@@ -435,7 +439,10 @@ void MipSolve::presolve() {
   QuorvModel* m = model_;
   w = m;  // the working model
   if (error == 0) {
-    const int32_t prelevel = int_param(m, QV_IPARAM_MIP_PRELEVEL);
+    // Rows linearized from logical operators hold big-M terms that accept
+    // a violation up to their delta; the presolve's reasoning on them cuts
+    // off answers, so such models are solved without it.
+    const int32_t prelevel = m->lnzIntsAdded > 0 ? 0 : int_param(m, QV_IPARAM_MIP_PRELEVEL);
     const int32_t timlim = int_param(m, QV_IPARAM_MIP_TIMLIM);
     const int32_t pre_time = timlim < 0 ? -1 : std::max(timlim / 2, 1);
     if (m->mipsol->MIPstatus == QV_STATUS_FEASIBLE) {
@@ -459,6 +466,12 @@ void MipSolve::presolve() {
       else
         logf("\nOri. size (m, n, nz,  nip): %6d, %6d, %8d,  %6u\n", ncons, nvars, nz, unip);
       m->mipsol->newIpSol = 10;
+      try {
+        user_lower.assign(m->lower, m->lower + m->numCols);
+        user_upper.assign(m->upper, m->upper + m->numCols);
+      } catch (const std::bad_alloc&) {
+        error = QVERR_NO_MEMORY;
+      }
       int32_t pstatus = 0;
       MippreArgs args{};
       args.model = m;
@@ -475,7 +488,7 @@ void MipSolve::presolve() {
       args.graphOut = &graph;
       args.topLevel = 1;
       args.incumbentPrint = 1;
-      error = presolve_fn()(args);
+      if (error == 0) error = presolve_fn()(args);
       m->mipsol->newIpSol = 0;
       if (m->mipsol->MIPstatus == QV_STATUS_FEASIBLE && !known) {
         known = true;
@@ -750,9 +763,19 @@ int MipSolve::release(int* status) {
   // Release: what the solve still holds.
   bnbgraph_free(&graph);
   if (reduced != nullptr) QVdeleteModel(&reduced);
+  restore_user_bounds();
   finish(&error);
   if (status != nullptr && m->mipsol != nullptr) *status = m->mipsol->MIPstatus;
   return error;
+}
+
+void MipSolve::restore_user_bounds() {
+  QuorvModel* m = model_;
+  const int n = std::min(m->numCols, static_cast<int>(user_lower.size()));
+  for (int j = 0; j < n; ++j) {
+    if (m->lower[j] != user_lower[j]) QVmodifyLowerBounds(m, 1, &j, &user_lower[j]);
+    if (m->upper[j] != user_upper[j]) QVmodifyUpperBounds(m, 1, &j, &user_upper[j]);
+  }
 }
 
 // Solved by presolve: the presolve solved the model; its point, mapped back, is the
@@ -770,7 +793,11 @@ int MipSolve::solved_by_presolve(PresolveRecord* record, double sf, bool known, 
   mippre_postsolve_point(record, m, point.data(), nullptr, nullptr);
   int32_t errs = 0;
   const double obj = QVcalObjective(m, point.data(), &errs);
-  if (!(known && sf * known_obj < sf * obj)) {
+  double pfeas = 0, intfeas = 0;
+  const bool point_holds =
+      errs == 0 && mippre_solution_infeasibilities(m, point.data(), &pfeas, &intfeas) == 0 &&
+      bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol);
+  if (point_holds && !(known && sf * known_obj < sf * obj)) {
     std::copy(point.begin(), point.begin() + n, mip->x);
     mip->MIPobjval = obj;
   }
@@ -778,13 +805,23 @@ int MipSolve::solved_by_presolve(PresolveRecord* record, double sf, bool known, 
   mip->bestbound = mip->MIPobjval;
   mippresl_free_record(record);
   mip->rdCons = mip->rdVars = mip->rdNonz = mip->rdInt = 0;
-  double pfeas = 0, intfeas = 0;
+  pfeas = intfeas = 0;
+  bool passes = false;
   if (mippre_solution_infeasibilities(m, mip->x, &pfeas, &intfeas) == 0) {
     mip->PFEAS = pfeas;
     mip->INTFEAS = intfeas;
     logf("\nInfeasibility of solution: %2.1e", pfeas);
     logf("\nInteger infeasibility of solution: %2.1e\n\n", intfeas);
+    passes = bandb_point_within(pfeas, intfeas, m->MIPPam->feasTol, m->MIPPam->intTol);
   }
+  // A point that breaks the user's model is no answer; a known point that
+  // holds while the presolved one does not is only a feasible one.
+  if (!passes) {
+    if (print_level_ >= 2) log("Final point refused: it breaks the model.\n");
+    mip->MIPstatus = QV_STATUS_UNKNOWN;
+    return 0;
+  }
+  if (!point_holds) mip->MIPstatus = QV_STATUS_FEASIBLE;
   if (m->mipCallback != nullptr)
     m->mipCallback(m, m->mipCallbackData, mip->MIPobjval, mip->x);
   logf("Optimal obj value found in MIP presolve=%e \n\n",

@@ -1,7 +1,5 @@
-// The MIP presolve as the search sees it. The presolve itself is not part of
-// the library yet: it reduces nothing, builds no conflict graph and leaves an
-// empty record, and postsolve maps a point onto itself. The measures of a
-// point's feasibility are the real ones, for linear models.
+// The MIP presolve as the search sees it: the driver, the point replay and
+// the measures of a point's feasibility.
 #pragma once
 
 #include <cstdint>
@@ -28,15 +26,11 @@ struct MippreArgs {
   int32_t incumbentPrint;      // 1 or more: the presolve's incumbent search prints its finds
 };
 
-// Presolves args.model; *args.child receives a reduced model or stays null,
-// *args.status one of the outcome codes (0: model unchanged). Returns 0 or an
-// error code.
+// Presolves args.model: -3 the builder failed, -2 unbounded, -1 infeasible,
+// 0 nothing to do, 1 a reduced model in *child, 3 solved by presolve, in
+// *args.status. Returns 0, 2001, 2015, 2017, 2023 or the code of a failed
+// read.
 int mippre_presolve_mip(const MippreArgs& args);
-// The presolve itself, with the same arguments and outcomes: -3 the builder
-// failed, -2 unbounded, -1 infeasible, 0 nothing to do, 1 a reduced model in
-// *child, 3 solved by presolve. 0, 2001, 2015, 2017, 2023 or the code of a
-// failed read.
-int mippre_run_presolve(const MippreArgs& args);
 // Sort order of {key, count} records: larger counts first.
 int mippre_compare_count_desc(const void* a, const void* b);
 // Maps a point of the presolved model into the user's columns. With `in`

@@ -30,6 +30,20 @@ constexpr int kNoMemory = 2001;
 constexpr int kActivities = 2015;
 constexpr int kTimeLimit = 2017;
 constexpr int kInterrupt = 2023;
+// Bounds at or beyond this magnitude count as infinite in the presolve.
+constexpr double kInfiniteBound = 1e28;
+// Finite bounds beyond this magnitude enter the rows' activity sums, where
+// they swamp every digit the tolerances look at: such models are solved
+// without presolve.
+constexpr double kHugeBound = 1e10;
+
+bool has_huge_finite_bound(const double* lower, const double* upper, int n) {
+  for (int j = 0; j < n; ++j) {
+    if (lower[j] < -kHugeBound && lower[j] > -kInfiniteBound) return true;
+    if (upper[j] > kHugeBound && upper[j] < kInfiniteBound) return true;
+  }
+  return false;
+}
 
 // Everything the driver allocates, freed on every way out.
 struct DriverData {
@@ -59,7 +73,7 @@ int mippre_compare_count_desc(const void* a, const void* b) {
   return 0;
 }
 
-int mippre_run_presolve(const MippreArgs& args) {
+int mippre_presolve_mip(const MippreArgs& args) {
   const Timestamp start = timer_now();
   QuorvModel* model = args.model;
   *args.child = nullptr;
@@ -200,7 +214,7 @@ int mippre_run_presolve(const MippreArgs& args) {
   } else if (class_status < 0) {
     *args.status = -1;
     skip = true;
-  } else if (args.level == 0) {
+  } else if (args.level == 0 || has_huge_finite_bound(d.lower.data(), d.upper.data(), n)) {
     skip = true;
   }
   PresolveCounts stats{m, n, d.ip.nint, nbin, d.lp.nnz};
@@ -252,32 +266,35 @@ int mippre_run_presolve(const MippreArgs& args) {
   if (print >= 1 && model->logDispatch != nullptr)
     model->logDispatch(model, const_cast<char*>("\n\n"), model->logData);
   if (error == kTimeLimit && args.topLevel != 0) status = MIPPRE_STOP_TIME, error = 0;
+  // The unreduced model is solved and nothing of the presolve is kept
+  // (neither records nor the changed copy).
+  bool discarded = false;
   if (status == MIPPRE_STOP_INTERRUPT) {
     error = kInterrupt;
   } else if (status == MIPPRE_STOP_TIME) {
-    if (args.topLevel != 0) {
-      // A quiet stop: the unreduced model is solved, nothing of the
-      // presolve is kept (neither records nor the changed copy).
-      record->int_count = 0;
-      record->real_count = 0;
-      changed_model = 0;
-      reduced = 0;
-      work.model_changed = 0;
-      error = 0;
-    } else {
-      error = kTimeLimit;
-    }
+    if (args.topLevel != 0) discarded = true;
+    else error = kTimeLimit;
   } else if (status == 3) {
     error = kNoMemory;
-  } else if (status == -2) {
-    *args.status = -2;
+  } else if (status == -2 || status < -n) {
+    // A column that its cost drives without limit makes the model
+    // unbounded only when the rest of it has an integer point, which the
+    // presolve does not know: the search decides on the unreduced model.
+    discarded = true;
   } else if (status < 0) {
     *args.status = -1;
   } else {
     changed_model = status > 0 ? 1 : 0;
   }
+  if (discarded) {
+    record->int_count = 0;
+    record->real_count = 0;
+    changed_model = 0;
+    reduced = 0;
+    work.model_changed = 0;
+    error = 0;
+  }
   if (work.model_changed != 0) reduced = 1;
-  const bool discarded = status == MIPPRE_STOP_TIME && args.topLevel != 0;
   if (!discarded && (changed_model != 0 || reduced != 0 || record->int_count > 0) && error == 0 &&
       *args.status >= 0) {
     int32_t built = 0;
@@ -292,7 +309,10 @@ int mippre_run_presolve(const MippreArgs& args) {
       else if (built == MIPPRE_BUILD_ALL_FIXED) *args.status = 3;
       else *args.status = built;
     }
-  } else if (args.graphOut != nullptr && d.graph != nullptr && d.graph->n_used > 10) {
+  } else if (!discarded && args.graphOut != nullptr && d.graph != nullptr &&
+             d.graph->n_used > 10) {
+    // The graph of a discarded presolve may rest on reductions that are
+    // not kept.
     ConflictGraph* out = bnbgraph_create(n, (d.graph->n_used + 2) / 2);
     if (out != nullptr && bnbgraph_copy_mapped(out, d.graph, nullptr, 0) == 1)
       *args.graphOut = out;

@@ -130,7 +130,7 @@ int open_phases(MippreCall* c) {
     }
     s.bound_calls = 1;
     if (r == 3) return 3;
-    if (r < 0) return -1;
+    if (r < 0) return mippre_negative_outcome(c, r);
     if (r > 0) {
       s.dirty = 1;
       s.result = 1;

@@ -139,7 +139,8 @@ int mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* pa
 // rows, lone columns of a row, huge entry bounds) and get the others back
 // (*relaxed_out 1); fixed columns leave. dscratch: 2n doubles for the kept
 // bounds plus the coefficient stage's; mode 1 lets implied bounds replace
-// huge ones instead of tightening. -1 infeasible, 3 memory, else 0 or 1 (up
+// huge ones instead of tightening. -1 infeasible, -1 - (n + j) column j
+// driven without limit by its cost, 3 memory, else 0 or 1 (up
 // to 2 with coe).
 int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipParamBlock* params,
                             double* dscratch, PresolveRecord* record, int32_t unused2,

@@ -115,6 +115,20 @@ struct Trial {
     }
     return std::min(std::max(t, lower(j)), upper(j));
   }
+  // The residuals and the objective recomputed from the point: moves
+  // along huge bounds leave the updated ones off by more than any
+  // tolerance.
+  void remeasure() {
+    std::copy(w->row_rhs, w->row_rhs + m, r.begin());
+    z = lp->obj_const;
+    const LMatrix* cm = lp->col_matrix;
+    for (int32_t j = 0; j < n; ++j) {
+      if (x[j] == 0.0) continue;
+      for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e)
+        r[cm->index[e]] -= cm->value[e] * x[j];
+      z += w->cost[j] * x[j];
+    }
+  }
   double max_violation() const {
     double v = 0.0;
     for (int32_t i = 0; i < m; ++i) {
@@ -344,6 +358,7 @@ int try_solution(MipPresolveWork* work, const MipParamBlock* params, int32_t log
   const bool incumbent =
       mip->MIPstatus == QV_STATUS_FEASIBLE || mip->MIPstatus == QV_STATUS_GLOBAL_OPTIMUM;
   const double sense = lp->sense_mult;
+  t.remeasure();
   const double violation = t.max_violation();
   if (violation >= t.ftol) return 0;
   if (*cutoff_flag != 0 && sense * t.z >= sense * *cutoff) return 0;
@@ -358,8 +373,10 @@ int try_solution(MipPresolveWork* work, const MipParamBlock* params, int32_t log
   // left as the caller set them.
   *cutoff = t.z;
   *cutoff_flag = 1;
-  if (model->mipCallback != nullptr && work->top_level)
-    model->mipCallback(model, model->mipCallbackData, t.z, mip->x);
+  // The callback's nonzero answer stops the solve, as it does in the search.
+  if (model->mipCallback != nullptr && work->top_level &&
+      model->mipCallback(model, model->mipCallbackData, t.z, mip->x) != 0)
+    return QVERR_INTERRUPT;
   mip->newIpSol = 1;
   const int answer = runctl_check_progress(model, start, time_limit, 5, 1);
   mip->newIpSol = 0;

@@ -158,7 +158,9 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock*
     if (coe == 0 && (i == 0 || j >= 2)) {
       d = mippre_dual_bound_tightening(work, params, record, stats, iscratch, kept_lower,
                                        kept_upper);
-      if (d < 0) return -1;
+      // A column the cost drives without limit (-1 - (n + j)) is passed
+      // up as such: it says nothing about the rows' feasibility.
+      if (d < 0) return d < -n ? d : -1;
       if (d >= 3) return d;
       if (d == 2) rows_removed = 1;
     }

@@ -124,6 +124,13 @@ struct MippreCall {
   MippreSweepState state{};
 };
 
+// A pass's negative result as the pass loop reports it: -1 - (n + j), a
+// column j that the cost drives without limit, becomes -2; a row proved
+// infeasible (-1 - i) becomes -1.
+inline int mippre_negative_outcome(const MippreCall* c, int result) {
+  return result < -c->start_cols ? -2 : -1;
+}
+
 // The pass loop: 0 or 1 (changed), 3 memory, 4 interrupted, 5 time limit,
 // -1 infeasible, -2 unbounded, or a classification or integrality result
 // passed up.

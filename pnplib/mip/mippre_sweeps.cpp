@@ -78,7 +78,7 @@ int eli_row_pass(MippreCall* c) {
   MippreSweepState& s = c->state;
   s.sp1_once = true;
   const int r = c->schedule->row_pass(c, 1);
-  if (r < 0) return -1;
+  if (r < 0) return mippre_negative_outcome(c, r);
   if (r > 2) return 3;
   if (r > 0) {
     const int a = c->schedule->report(c, "sp1", 2);
@@ -117,20 +117,19 @@ int one_sweep(MippreCall* c) {
   // 2: rows and column singletons.
   if (s.integer_rows) {
     int rr = f->row_pass(c, s.sp1_once ? 1 : 0);
-    if (rr < 0) return -1;
+    if (rr < 0) return mippre_negative_outcome(c, rr);
     while (true) {
       if (rr == 1) s.row_changed = true;
       if (rr == 2) s.row_changed = true, s.again = 1;
       if (rr == 3) return 3;
       const int cr = f->column_pass(c);
-      if (cr < -c->start_cols) return -2;
-      if (cr < 0) return -1;
+      if (cr < 0) return mippre_negative_outcome(c, cr);
       if (cr == 1) s.row_changed = true;
       if (cr == 2) s.row_changed = true, s.again = 1;
       if (cr == 3) return 3;
       if (rr != 2 && cr != 2) break;
       rr = f->row_pass(c, s.sp1_once ? 1 : 0);
-      if (rr < 0) return -1;
+      if (rr < 0) return mippre_negative_outcome(c, rr);
     }
     if (s.again == 1) {
       s.again = 0;
@@ -166,7 +165,7 @@ int one_sweep(MippreCall* c) {
     name = "spk";
   }
   if (res == 3) return 3;
-  if (res < 0) return -1;
+  if (res < 0) return mippre_negative_outcome(c, res);
   if (res > 0) {
     if (f->normalize_rows(c, 1, 0) < 0) return -1;
     s.dirty = 1;
@@ -377,7 +376,7 @@ int one_sweep(MippreCall* c) {
       r = f->propagate_bounds(c, 1, 0);
     }
     if (r == 3) return 3;
-    if (r < 0) return -1;
+    if (r < 0) return mippre_negative_outcome(c, r);
     if (r != 0) {
       if (s.coe_ran == 0) f->compact_rows(c);
       s.fresh = 1;

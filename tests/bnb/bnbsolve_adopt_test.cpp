@@ -249,23 +249,24 @@ TEST_F(PresolveStandIn, SolvedByPresolve) {
   g_fake.status = 3;
   int status = 0;
   ASSERT_EQ(md.solve(&status), 0);
-  EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
-  // The stand-in's record holds no point: the zero point comes back.
+  // The stand-in's record holds no point: the zero point that comes back
+  // breaks the demand rows and is no answer.
+  EXPECT_EQ(status, QV_STATUS_UNKNOWN);
   EXPECT_TRUE(md.logged_untimed("\nModel solved to optimality in MIP presolve.\n"
                                 "\nTime Consumed in probing: T (sec.)\n\n"
                                 "\nInfeasibility of solution: 2.5e+01"
-                                "\nInteger infeasibility of solution: 0.0e+00\n\n"
-                                "Optimal obj value found in MIP presolve=0.000000e+00 \n\n"))
+                                "\nInteger infeasibility of solution: 0.0e+00\n\n"))
       << md.log;
+  EXPECT_FALSE(md.logged("Optimal obj value found in MIP presolve")) << md.log;
   EXPECT_FALSE(md.logged("Number of Branch's solved")) << md.log;
-  // A better known solution stays.
+  // A known solution that holds stays, though not as a proven optimum.
   Model kn;
   g_fake.status = 0;
   ASSERT_EQ(kn.solve(&status), 0);
   g_fake.status = 3;
   ASSERT_EQ(kn.solve(&status), 0);
-  EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
-  EXPECT_DOUBLE_EQ(kn.objective(), 0.0);  // 0 is better than 240 when minimising
+  EXPECT_EQ(status, QV_STATUS_FEASIBLE);
+  EXPECT_DOUBLE_EQ(kn.objective(), 240.0);
 }
 
 TEST_F(PresolveStandIn, ReducedModelIsSearchedAndMappedBack) {

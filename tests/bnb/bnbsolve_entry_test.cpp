@@ -26,10 +26,13 @@ struct Solved {
   std::string log;
   int rc = -1;
   int status = -1;
-  Solved(const Lp& lp, int print_level, double cutoff = 0.0, bool use_cutoff = false) {
+  // prelevel -1 leaves the presolve level at its default.
+  Solved(const Lp& lp, int print_level, double cutoff = 0.0, bool use_cutoff = false,
+         int prelevel = -1) {
     EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
     QVsetModelLogfunc(h.get(), collect, &log);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, print_level);
+    if (prelevel >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
     if (use_cutoff) QVsetModelDouParameter(h.get(), QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
     rc = QVsolveMIP(h.get(), &status);
   }
@@ -117,8 +120,15 @@ TEST(QVsolveMIP, InfeasibleRelaxation) {
   Lp lp;
   lp.cols = {Col{0, 3, 1, 'I'}, Col{0, 3, 1, 'I'}};
   lp.rows = {Row{'G', 7, {{0, 1}, {1, 1}}}};
+  // The presolve finds the row out of reach at once.
+  Solved pre(lp, 1);
+  EXPECT_EQ(pre.rc, 0);
+  EXPECT_EQ(pre.status, QV_STATUS_INFEASIBLE);
+  EXPECT_EQ(pre.log, "\nOri. size (m, n, nz,  nip):      1,      2,        2,       2\n\n"
+                     "Problem found infeasible in MIP presolving.\n");
+  // Without it the search finds the relaxation infeasible.
   for (int level : {0, 1}) {
-    Solved s(lp, level);
+    Solved s(lp, level, 0.0, false, 0);
     EXPECT_EQ(s.rc, 0);
     EXPECT_EQ(s.status, QV_STATUS_INFEASIBLE);
     if (level == 0) {
@@ -127,7 +137,7 @@ TEST(QVsolveMIP, InfeasibleRelaxation) {
     }
     const std::string want =
         "\nOri. size (m, n, nz,  nip):      1,      2,        2,       2\n\n" +
-        std::string(kProbing) + "\n" + kHeader +
+        std::string(kHeader) +
         "\n        0      0        1  -1.000000e+30                           " +
         "\nThe MIP is infeasible.\n" + summary(0, 1, s.info_int(QV_IINFO_MIP_SIM_ITER));
     EXPECT_EQ(untimed(s.log), want);
@@ -167,14 +177,19 @@ TEST(QVsolveMIP, UnboundedRelaxationOfIntegerModelIsNotClaimedUnbounded) {
 }
 
 TEST(QVsolveMIP, CutoffBelowRootBoundEndsInfeasible) {
-  Solved s(transport(), 1, 100.0, true);
-  EXPECT_EQ(s.rc, 0);
-  EXPECT_EQ(s.status, QV_STATUS_INFEASIBLE);
-  EXPECT_NE(s.log.find("\nThe MIP is infeasible.\n"), std::string::npos) << s.log;
-  // The cutoff parameter reads its old value again.
-  double c = 0;
-  QVgetModelDouParameter(s.h.get(), QV_DPARAM_MIP_CUTOFFOBJ, &c);
-  EXPECT_EQ(c, 100.0);
+  // With the presolve the cutoff row ends it there; without, the search.
+  for (int prelevel : {-1, 0}) {
+    Solved s(transport(), 1, 100.0, true, prelevel);
+    EXPECT_EQ(s.rc, 0);
+    EXPECT_EQ(s.status, QV_STATUS_INFEASIBLE);
+    const char* said = prelevel == 0 ? "\nThe MIP is infeasible.\n"
+                                     : "\nProblem found infeasible in MIP presolving.\n";
+    EXPECT_NE(s.log.find(said), std::string::npos) << s.log;
+    // The cutoff parameter reads its old value again.
+    double c = 0;
+    QVgetModelDouParameter(s.h.get(), QV_DPARAM_MIP_CUTOFFOBJ, &c);
+    EXPECT_EQ(c, 100.0);
+  }
 }
 
 TEST(QVsolveMIP, FractionalRootIsBranchedAndLeavesModelAlone) {

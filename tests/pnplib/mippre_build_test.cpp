@@ -505,7 +505,7 @@ TEST(MipPresolveDriver, SeededModelsKeepTheOptimum) {
     int32_t status = 99;
     MippreArgs args{model, &child, &rec, MIPPRE_LEVEL_DEFAULT, 100, 0, -1, &status, 0, 0.0,
                     nullptr, nullptr, 1, 0};
-    ASSERT_EQ(mippre_run_presolve(args), 0);
+    ASSERT_EQ(mippre_presolve_mip(args), 0);
     if (status == -1) {
       EXPECT_EQ(before, std::numeric_limits<double>::infinity());
       ++outcomes[0];

@@ -1,6 +1,5 @@
-// Stand-in of the MIP presolve until it is built: nothing is reduced, so the
-// record it leaves maps a point onto itself. The feasibility measures are
-// real, nonlinear rows included.
+// The feasibility measures of a MIP point over the model's rows, nonlinear
+// rows included.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,19 +9,6 @@
 #include "clib/nlp/instr_placeholder.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/lp/mippresl_record.h"
-
-int mippre_presolve_mip(const MippreArgs& args) {
-  if (args.child != nullptr) *args.child = nullptr;
-  if (args.graphOut != nullptr) *args.graphOut = nullptr;
-  if (args.record != nullptr) {
-    std::memset(args.record, 0, sizeof(*args.record));
-    // Nothing is reduced: a point of the model maps onto itself.
-    if (args.model != nullptr)
-      args.record->orig_cols = args.record->reduced_cols = args.model->numCols;
-  }
-  if (args.status != nullptr) *args.status = 0;
-  return 0;
-}
 
 int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* pfeas,
                                     double* intfeas) {

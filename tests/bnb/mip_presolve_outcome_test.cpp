@@ -1,0 +1,132 @@
+// Outcomes of QVsolveMIP with the MIP presolve at its default level, on
+// small models where the presolve once answered wrongly: every answer is
+// the one the search gives without the presolve, and the user's model is
+// left as it was loaded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bnb_lp.h"
+#include "bnb_test_model.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::ModelHolder;
+using bnbtest::Row;
+
+constexpr double kInf = 1e30;
+
+struct Outcome {
+  int rc = -1;
+  int status = -1;
+  double obj = 0.0;
+  std::vector<double> lower, upper;
+};
+
+Outcome solve(const Lp& lp, int prelevel) {
+  ModelHolder h;
+  Outcome o;
+  EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
+  if (prelevel >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
+  o.rc = QVsolveMIP(h.get(), &o.status);
+  QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &o.obj);
+  const size_t n = lp.cols.size();
+  o.lower.assign(n, 0.0);
+  o.upper.assign(n, 0.0);
+  QVgetLPData(h.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+              nullptr, o.lower.data(), o.upper.data());
+  return o;
+}
+
+// x2 is free, its cost and its one row both want it low; the rest of the
+// model (x1 = 1, x3 = -2, x0 >= -5) has integer points.
+Lp driven_column() {
+  Lp lp;
+  lp.cols = {Col{-kInf, kInf, -1, 'I'}, Col{-kInf, kInf, -3, 'I'}, Col{-kInf, kInf, 3},
+             Col{-2, -2, 5, 'I'}};
+  lp.rows = {Row{'E', -1, {{1, -1}}}, Row{'L', -21.35, {{1, -0.9}, {2, 6}, {3, -0.65}}},
+             Row{'L', 20, {{0, -4}}}};
+  return lp;
+}
+
+// The same with a rest that has no integer point (2 x4 = 3).
+Lp driven_column_infeasible_rest() {
+  Lp lp = driven_column();
+  lp.cols.push_back(Col{0, 3, 0, 'I'});
+  lp.rows.push_back(Row{'E', 3, {{4, 2}}});
+  return lp;
+}
+
+// min x0 - 4 x1 with -4 x0 <= -23.3: x0 >= 5.825 within huge finite bounds;
+// x1 is fixed at 0. A try at a solution walking x0 along its huge bounds
+// lost the row's residual and offered x0 = 0.
+Lp huge_bounds() {
+  Lp lp;
+  lp.cols = {Col{-1e20, 1e20, 1}, Col{0, 0, -4, 'I'}};
+  lp.rows = {Row{'L', -23.3, {{0, -4}}}};
+  return lp;
+}
+
+// Two continuous columns bounded below at -1e20 in an equality and an
+// inequality: activity sums over such bounds lose every digit, and a
+// presolve on them once substituted a column out with a right-hand side
+// off by 8.
+Lp huge_bounds_in_rows() {
+  Lp lp;
+  lp.cols = {Col{0, 1, -6, 'I'},      Col{2, kInf, 2, 'I'}, Col{-1e20, kInf, 4},
+             Col{-4, 0, 5, 'I'},      Col{0, 1, 4, 'I'},    Col{-1e20, 3, -1}};
+  lp.rows = {Row{'L', -8, {{0, 3}, {3, 2}, {4, -0.5}, {5, 5}}},
+             Row{'E', -5, {{0, 6}, {2, -0.25}, {3, 5}, {5, -6}}}};
+  return lp;
+}
+
+// min -3x - 2y + z: the presolve tightens x to [1, 3] and z to [0, 2] and
+// writes those bounds into the model for the search.
+Lp tightened_bounds() {
+  Lp lp;
+  lp.cols = {Col{0, 5, -3, 'I'}, Col{0, 3, -2}, Col{0, 10, 1}};
+  lp.rows = {Row{'L', 7.5, {{0, 2}, {1, 1}}}, Row{'G', 1, {{1, 1}, {2, 1}}},
+             Row{'E', 1, {{0, 1}, {2, -1}}}};
+  return lp;
+}
+
+TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
+  const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
+  const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
+  const std::set<int> optimal = {QV_STATUS_GLOBAL_OPTIMUM};
+  struct Case {
+    const char* name;
+    Lp lp;
+    const std::set<int>* statuses;
+    double obj;  // checked for an optimum
+  } cases[] = {
+      {"column driven without limit", driven_column(), &unbounded, 0},
+      {"driven column, rest infeasible", driven_column_infeasible_rest(), &infeasible, 0},
+      {"huge finite bounds", huge_bounds(), &optimal, 5.825},
+      {"huge finite bounds in rows", huge_bounds_in_rows(), &optimal, -261.7},
+      {"bounds tightened in the model", tightened_bounds(), &optimal, -11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int prelevel : {-1, 0}) {
+      SCOPED_TRACE(prelevel);
+      const Outcome o = solve(c.lp, prelevel);
+      ASSERT_EQ(o.rc, 0);
+      EXPECT_EQ(c.statuses->count(o.status), 1u) << "status " << o.status;
+      if (c.statuses == &optimal) EXPECT_NEAR(o.obj, c.obj, 1e-9);
+      // The user's bounds are as they were loaded.
+      for (size_t j = 0; j < c.lp.cols.size(); ++j) {
+        EXPECT_EQ(o.lower[j], c.lp.cols[j].lower) << j;
+        EXPECT_EQ(o.upper[j], c.lp.cols[j].upper) << j;
+      }
+    }
+  }
+}
+
+}  // namespace
