@@ -1,8 +1,7 @@
-// Stand-ins for the search's cut services until the cut passes exist: no
-// objective cut is kept and nothing ages the pool's cuts.
+// Stand-in for the objective cut until the objective cut family exists: no
+// objective cut is kept.
 #include "bnb/cuts/cutpool_mip.h"
 
 #include "bnb/search/bandb_tree.h"
 
 int divbandb_add_objective_cut(BnbState*, int32_t, int32_t) { return 0; }
-void cutpool_update_inactivity_counters(BnbState*) {}

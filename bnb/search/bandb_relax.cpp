@@ -10,7 +10,9 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/data/bblpdata_terms.h"
+#include "clib/base/cutpool.h"
 #include "clib/base/model.h"
+#include "clib/base/query_solution.h"
 #include "clib/base/timer.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/simplex/spx_params.h"
@@ -208,8 +210,10 @@ int bandb_safe_dual_bound(BnbState* state, double cutoff_value, int cutoff_used)
   QuorvModel* m = state->model;
   const int32_t n = state->lp.ncols;
   const int32_t rows = m->numRows;
+  // The duals cover the pool's cut rows too while they are in the LP.
+  const int32_t all_rows = std::max(rows, query_solution_rows(m));
   const double sm = state->lp.sense_mult;
-  std::vector<double> d(static_cast<size_t>(n)), y(static_cast<size_t>(rows) + 1);
+  std::vector<double> d(static_cast<size_t>(n)), y(static_cast<size_t>(all_rows) + 1);
   if (QVgetReducedCosts(m, d.data()) != 0) return 0;
   double A = 0.0, B = 0.0;
   for (int32_t j = 0; j < n; ++j) {
@@ -241,6 +245,25 @@ int bandb_safe_dual_bound(BnbState* state, double cutoff_value, int cutoff_used)
       const double yp = sm * y[i];
       A += yp * m->rhs[i];
       const char t = m->rowTypes[i];
+      if (t == 'L' && yp > tol) B = std::max(B, yp);
+      if (t == 'G' && yp < -tol) B = std::max(B, -yp);
+    }
+    int32_t pool_count = 0;
+    cutpool_get_count(m, &pool_count, nullptr);
+    if (all_rows - rows > pool_count) return 0;
+    for (int32_t i = rows; i < all_rows; ++i) {
+      int8_t active = 0;
+      char t = 0;
+      uint8_t type = 0;
+      int32_t nnz = 0;
+      const int32_t* cols = nullptr;
+      const double* coef = nullptr;
+      double rhs = 0.0;
+      if (cutpool_get_cut_row(m, i - rows, &active, &t, &type, &nnz, &cols, &coef, &rhs) != 0)
+        return 0;
+      const double yp = sm * y[i];
+      if (active == 0) rhs = 0.0;  // an inactive cut is an empty row
+      A += yp * rhs;
       if (t == 'L' && yp > tol) B = std::max(B, yp);
       if (t == 'G' && yp < -tol) B = std::max(B, -yp);
     }

@@ -53,6 +53,7 @@ void copy_settings(BnbState* s, const MipParamBlock* p) {
   s->cut_depth = p->cutDepth;
   s->cut_freq = p->cutFreq;
   s->agg_cut_lim_top = p->aggCutLimTop;
+  s->cut_agg_limit = 100;
   s->agg_cut_lim_tree = p->aggCutLimTree;
   s->branch_dir = p->branchDir;
   s->bigm_for_int_tol = p->bigMForIntTol;

@@ -322,6 +322,10 @@ struct BnbState {
   int32_t basis_cut_length;     // their counted entries
   RowClassLists row_lists;      // rows worth disaggregating, by class
   BestCutSlot* cut_bounds;      // the pass's bound-change list, null outside a cut pass
+  int32_t cut_agg_limit;        // rows aggregated only below this many continuous columns
+  int32_t cut_slack_deleted;    // a pass had to deactivate slack cuts for room
+  int32_t cut_hundredths;       // time spent in the root cut generation
+  int32_t cut_disagg_total;     // cuts filed against the disaggregation allowance
   int32_t* col_key_row;         // per column 1 + an associated row, 0 none; null none
   int32_t inner_node_limit;
   // Objective bound that the objective cut and the heuristics record (bit 2

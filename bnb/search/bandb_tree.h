@@ -149,5 +149,12 @@ void divbandb_deactivate_slack_cuts(BnbState* state);
 void cutpool_update_inactivity_counters(BnbState* state);
 int bnbheu_enumeration_heuristic(BnbState* state, int32_t at_root, int32_t* added, int* rc,
                                  int32_t* res);
+// Rounding heuristic on the LP point with a feasibility tolerance: 1 when it
+// found a point. Tree heuristic with the room it may use and its tolerance:
+// 2 when it found a point and filed one cut, 1 a point, 0 nothing;
+// *result a result word that ends the caller's work.
+int bnbheu_rounding_heuristic(BnbState* state, double feas_tol);
+int bnbheu_tree_heuristic(BnbState* state, int32_t room, double tol, int32_t* hundredths,
+                          int32_t* result);
 int bnbheu_node_subsearch(BnbState* state, int32_t* done, int32_t flag);
 int bnbheu_objective_heuristic(BnbState* state, int32_t mode, int32_t* proved);

@@ -18,6 +18,7 @@
 #include "bnb/tree/node_cmp.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "clib/base/query_solution.h"
 #include "clib/base/timer.h"
 #include "quorv.h"
 
@@ -603,7 +604,8 @@ struct TreeSearch {
                (s->lp.ncols - s->ip.nint < 100 || (o < dive_target_narrow && a > 4) ||
                 depth < 10)) {
       const int32_t n = s->lp.ncols;
-      std::vector<int> saved(static_cast<size_t>(n + model->numRows) + 1);
+      // The basis covers the pool's cut rows too while they are in the LP.
+      std::vector<int> saved(static_cast<size_t>(n) + query_solution_rows(model) + 1);
       QVgetBasis(model, saved.data(), saved.data() + n);
       int32_t done = 0;
       const int e = bnbheu_node_subsearch(s, &done, 1);

@@ -1,0 +1,58 @@
+// Cut families of the separation stages and of the pass loop that are not
+// built yet. Each has the entry shape of its family and answers
+// QVERR_NOT_AVAILABLE without filing a cut, moving a bound or touching the
+// LP; the stages treat that answer as "found nothing".
+#pragma once
+
+#include <cstdint>
+
+struct BnbState;
+struct BestCutSlot;
+struct CutFamilyCounts;
+struct CutWorkspace;
+
+// What a structure-wide family of a pass sees: the pass's thresholds, the
+// room it may fill and where its cuts are counted.
+struct CutPassContext {
+  CutWorkspace* ws;
+  CutFamilyCounts* counts;
+  BestCutSlot* holder;        // the pass's best-candidate slot and bound-change list
+  const double* x;            // LP point
+  double threshold;           // violation threshold of the pass
+  double second_tol;          // least violation of the GUB covers
+  double floor;               // violation floor
+  int32_t limit;              // room less reserve: cuts the families may still file
+  int32_t cut_level;
+  int32_t* added;             // cuts filed in this stage
+  double* dscratch;
+  int32_t dscratch_len;
+  int32_t* iscratch;
+  int32_t iscratch_len;
+};
+
+// Structure-wide families of stage A, walked in the order of the table in
+// divbandb_separation_stages.cpp. *found gets the cuts filed.
+int divbandb_separate_gub_covers(BnbState* state, CutPassContext* ctx, int32_t* found);
+int divbandb_separate_cliques(BnbState* state, CutPassContext* ctx, int32_t* found);
+int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);
+int divbandb_separate_disaggregation_rows(BnbState* state, CutPassContext* ctx,
+                                          int32_t* row_position, int32_t* found);
+int divbandb_separate_disaggregation(BnbState* state, CutPassContext* ctx, int32_t* found);
+// Row families of stage A: row v read as sum coefs x <= rhs (oriented).
+int divbandb_separate_binary_row(BnbState* state, CutPassContext* ctx, int32_t v, int32_t nnz,
+                                 const int32_t* cols, const double* coefs, double rhs,
+                                 int32_t* found);
+int divbandb_separate_plant_location(BnbState* state, CutPassContext* ctx, int32_t v,
+                                     int32_t nnz, const int32_t* cols, const double* coefs,
+                                     double rhs, int32_t* found);
+// Stage B: flow paths at the start of a plain call, aggregation of rows
+// along continuous columns from row v (*result as the stage reads it).
+int divbandb_separate_flow_paths(BnbState* state, CutPassContext* ctx, int32_t* found);
+int divbandb_separate_aggregated_rows(BnbState* state, CutPassContext* ctx, int32_t v,
+                                      int32_t repeat_index, int32_t mode, int32_t* result);
+// Pass-loop families: tableau cuts and the cardinality pass.
+int divbandb_separate_tableau_cuts(BnbState* state, CutPassContext* ctx, int32_t* found);
+int cardgub2_cut_pass(BnbState* state, CutPassContext* ctx, int32_t effort, int32_t* found);
+// The plant-location and disaggregation pass of the root cut generation.
+int divbandb_disaggregation_pass(BnbState* state, int32_t* cuts_added, int32_t* disagg_cuts,
+                                 int32_t room, int32_t* result);

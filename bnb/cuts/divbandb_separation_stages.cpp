@@ -1,0 +1,294 @@
+// The separation stages of one cut pass. Stage A runs the structure-wide
+// families from a fixed table, then the row families over the row order
+// until the first row of a class it does not separate; stage B walks on
+// from there with flow covers and the aggregation of rows.
+#include "bnb/cuts/divbandb_separation_stages.h"
+
+#include <algorithm>
+
+#include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_row_cut_entry.h"
+#include "bnb/cuts/divbandb_workspace.h"
+#include "bnb/data/bblpdata.h"
+#include "bnb/search/bandb_state.h"
+#include "clib/base/callback.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/qverr.h"
+
+namespace {
+
+constexpr int32_t kBitGubClique = 0x2;
+constexpr int32_t kBitFlowPath = 0x4;
+constexpr int32_t kBitRowFamilies = 0x10;
+constexpr int32_t kBitOneBin = 0x20;
+constexpr int32_t kBitAggregate = 0x40;
+constexpr int32_t kBitAggregateToo = 0x100;
+constexpr int16_t kColUsedInCut = 0x1000;
+constexpr int32_t kFlowPathCap = 50;
+constexpr int32_t kProgressEvery = 100;
+constexpr int32_t kProgressLocation = 5;
+
+// The structure-wide families of stage A in their fixed order: name, the
+// cut-level bit that enables them (0: always), the family.
+using StructureFamily = int (*)(BnbState*, CutPassContext*, int32_t*);
+struct StructureEntry {
+  const char* name;
+  int32_t bit;
+  StructureFamily run;
+};
+constexpr StructureEntry kStructureFamilies[] = {
+    {"GUB", kBitGubClique, divbandb_separate_gub_covers},
+    {"CLIQUE", kBitGubClique, divbandb_separate_cliques},
+    {"WH", 0, divbandb_separate_wh},
+};
+
+// A family that is not available found nothing; any other code is an error.
+int family_error(int rc) { return rc == QVERR_NOT_AVAILABLE ? 0 : rc; }
+
+int32_t room_left(const SeparationStageArgs* a, int32_t stage_added) {
+  return a->room - a->reserve - stage_added;
+}
+
+// The row's unfixed columns and its right-hand side net of the fixed ones.
+int32_t build_row(const BnbState* s, const SeparationStageArgs* a, int32_t v) {
+  const LMatrix* rm = s->lp.row_matrix;
+  const CutWorkspace* ws = a->ctx.ws;
+  int32_t k = 0;
+  for (int32_t e = rm->start[v]; e < rm->start[v + 1]; ++e) {
+    const int32_t j = rm->index[e];
+    if (ws->lower[j] == ws->upper[j] || rm->value[e] == 0.0) continue;
+    a->iwork[k] = j;
+    a->dwork[k] = rm->value[e];
+    ++k;
+  }
+  return k;
+}
+
+// The row entry on row v (both orientations where the row asks for them),
+// its best candidate filed and counted. 1 when a cut was filed.
+int separate_row(BnbState* s, SeparationStageArgs* a, int32_t v, int32_t nnz, int32_t* added) {
+  CutPassContext& c = a->ctx;
+  const int32_t D = s->lp.row_sense[v] == BB_SENSE_G ? -1 : 1;
+  // The entry writes the row's slack after its entries; the scratch lends the rest.
+  return divbandb_separate_flow_cover(
+      s, v, a->room - a->reserve, added, D, nnz, a->iwork, a->dwork, c.ws->row_rhs[v],
+      const_cast<double*>(c.x), c.ws, c.threshold, c.cut_level, 1, c.holder, 1, c.counts,
+      c.dscratch, c.dscratch_len, c.iscratch, c.iscratch_len);
+}
+
+void clear_used_in_cut(BnbState* s) {
+  if (s->lp.col_flags == nullptr) return;
+  for (int32_t j = 0; j < s->lp.ncols; ++j)
+    s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] & ~kColUsedInCut);
+}
+
+int32_t order_length(const BnbState* s) { return s->lp.nrows; }
+
+}  // namespace
+
+int32_t divbandb_stage_a_row_rule(int32_t cls) {
+  switch (cls) {
+    case RC_DISAGG: case RC_MIXED_BIN: case RC_MIXED: case RC_REDUNDANT: case RC_SWITCH:
+    case RC_CONT: case RC_INT_CONT: case RC_NLP: case RC_DISAGG_EXACT: case RC_BIN_MIN_TIGHT:
+    case RC_BIN_MAX_TIGHT: case RC_CONT_EQUAL: case RC_DISAGG_LOOSE:
+      return 1;
+    case RC_GUB: case RC_SINGLETON: case RC_GUB_REV:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* added,
+                                int* error) {
+  *added = 0;
+  *error = 0;
+  if (a->room <= 0) return 0;
+  CutPassContext& c = a->ctx;
+  CutWorkspace* ws = c.ws;
+  const int32_t m = s->lp.nrows;
+  std::fill(ws->row_bytes, ws->row_bytes + m, 0);
+  c.added = added;
+  c.limit = a->room - a->reserve;
+  int32_t gub_count = -1;
+  int32_t clique_cuts = 0;
+
+  // Structure-wide families.
+  for (const StructureEntry& f : kStructureFamilies) {
+    if (f.bit != 0 && (c.cut_level & f.bit) == 0) continue;
+    const bool gub = f.run == divbandb_separate_gub_covers;
+    if (gub && !(a->knap_rows > 0 && a->repeat_flag == 0 && room_left(a, *added) >= 1 &&
+                 a->fruitless_prev == 0 && a->gub_allowed != 0))
+      continue;
+    int32_t found = 0;
+    const int rc = family_error(f.run(s, &c, &found));
+    if (rc != 0) {
+      *error = rc;
+      return 0;
+    }
+    *added += found;
+    if (gub) gub_count = found;
+    if (f.run == divbandb_separate_cliques) clique_cuts = found;
+    if (f.run == divbandb_separate_cliques && c.cut_level == kBitGubClique) return 1;
+  }
+
+  // Row loop up to the first row of a class the stage does not separate.
+  const int32_t len = order_length(s);
+  int32_t p0 = len;
+  for (int32_t pos = 0; pos < len; ++pos) {
+    const int32_t v = ws->row_order[pos];
+    const int32_t cls = s->lp.row_type != nullptr ? s->lp.row_type[v] : 0;
+    const int32_t rule = divbandb_stage_a_row_rule(cls);
+    if (rule == 1) {
+      p0 = pos;
+      break;
+    }
+    if (rule == 2) continue;
+    const int32_t nnz = build_row(s, a, v);
+    if (nnz == 0) continue;
+    if ((c.cut_level & kBitRowFamilies) != 0 && room_left(a, *added) >= 1) {
+      bool all_binary = true, unit = true;
+      for (int32_t k = 0; k < nnz; ++k) {
+        const int32_t j = a->iwork[k];
+        if (!(s->ip.col_to_int[j] >= 0 && ws->lower[j] == 0.0 && ws->upper[j] == 1.0))
+          all_binary = false;
+        if (a->dwork[k] > 1.0 || a->dwork[k] < -1.0) unit = false;
+      }
+      int32_t found = 0;
+      int rc = 0;
+      if (all_binary && !unit && cls != RC_PLANTLOC && cls != RC_PLANTLOC_REV && clique_cuts == 0)
+        rc = family_error(divbandb_separate_binary_row(s, &c, v, nnz, a->iwork, a->dwork,
+                                                       ws->row_rhs[v], &found));
+      if (rc == 0 && found == 0 && (cls == RC_PLANTLOC || cls == RC_PLANTLOC_REV))
+        rc = family_error(divbandb_separate_plant_location(s, &c, v, nnz, a->iwork, a->dwork,
+                                                           ws->row_rhs[v], &found));
+      if (rc != 0) {
+        *error = rc;
+        return 0;
+      }
+      if (found > 0) {
+        ws->row_bytes[v] = 1;
+        *added += found;
+        continue;
+      }
+    }
+    if (room_left(a, *added) < 1) continue;
+    if (separate_row(s, a, v, nnz, added) == 1) ws->row_bytes[v] = 1;
+  }
+  (void)gub_count;
+  clear_used_in_cut(s);
+
+  // Disaggregation by rows and over the bounded columns.
+  int32_t p1 = p0;
+  int32_t disagg = 0;
+  if ((c.cut_level & kBitOneBin) != 0 && a->fruitless_prev == 0) {
+    int32_t found = 0;
+    int rc = family_error(divbandb_separate_disaggregation_rows(s, &c, &p1, &found));
+    disagg += found;
+    if (rc == 0) rc = family_error(divbandb_separate_disaggregation(s, &c, &found));
+    if (rc != 0) {
+      *error = rc;
+      return 0;
+    }
+    disagg += found;
+    *added += disagg;
+    clear_used_in_cut(s);
+  }
+
+  // Stage B and its repeats.
+  auto stage_cuts = [&]() { return *added - disagg; };
+  int32_t agg_mark = 0, met = 0;
+  const int32_t before_b = *added;
+  int got = divbandb_separation_stage_b(s, a, p1, len, added, 0, 0, &agg_mark, &met, error);
+  if (*error != 0) return 0;
+  const int32_t J0 = stage_cuts();
+  bool prepare = (got != 0 && (J0 >= 5 || a->at_root == 0)) ||
+                 (J0 >= 5 && (c.threshold >= 10 * c.floor || J0 >= 10));
+  (void)before_b;
+  if (!prepare) {
+    int32_t mode = 1;
+    for (int32_t r = 1; r <= 3; ++r) {
+      if (r == 1 && met == 0) continue;
+      int32_t met_r = 0;
+      got = divbandb_separation_stage_b(s, a, p1, len, added, r, mode, &agg_mark, &met_r, error);
+      if (*error != 0) return 0;
+      mode = 1 - mode;
+      if (stage_cuts() >= 5 || (got != 0 && a->at_root == 0) || r == 3) break;
+    }
+  }
+  if (stage_cuts() <= 3) {
+    // Repeat rounds with the variable upper-bound links switched: their
+    // separators are not built yet, so no round is prepared here.
+  }
+  if (stage_cuts() < 10 && p1 != p0 && a->at_root != 0) {
+    int32_t met0 = 0;
+    (void)divbandb_separation_stage_b(s, a, p0, p1, added, 0, 0, &agg_mark, &met0, error);
+    if (*error != 0) return 0;
+    for (int32_t r = 1; r <= 3 && stage_cuts() < 3; ++r) {
+      if (r == 1 && met0 == 0) continue;
+      int32_t met_r = 0;
+      (void)divbandb_separation_stage_b(s, a, p0, p1, added, r, 1, &agg_mark, &met_r, error);
+      if (*error != 0) return 0;
+    }
+  }
+  if (agg_mark > 0 && s->cut_agg_limit < 50) s->cut_agg_limit *= 2;
+  else if (agg_mark < 0 && s->cut_agg_limit > 10) s->cut_agg_limit /= 2;
+  return 1;
+}
+
+int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t from, int32_t to,
+                                int32_t* added, int32_t repeat_index, int32_t mode,
+                                int32_t* agg_mark, int32_t* met_aggregate, int* error) {
+  CutPassContext& c = a->ctx;
+  CutWorkspace* ws = c.ws;
+  *met_aggregate = 0;
+  const int32_t start = *added;
+  int32_t flow_paths = 0;
+  if (repeat_index == 0 && (c.cut_level & kBitFlowPath) != 0) {
+    const int rc = family_error(divbandb_separate_flow_paths(s, &c, &flow_paths));
+    if (rc != 0) {
+      *error = rc;
+      return 0;
+    }
+    *added += flow_paths;
+  }
+  int32_t walked = 0;
+  for (int32_t pos = from; pos < to && flow_paths < kFlowPathCap; ++pos) {
+    if (++walked > kProgressEvery && walked % kProgressEvery == 1) {
+      const int p = runctl_check_progress(s->model, s->start_time,
+                                          s->has_time_limit ? s->time_limit : -1,
+                                          kProgressLocation, 0);
+      if (p != 0) {
+        *error = p < 0 ? QVERR_INTERRUPT : QVERR_TIME_LIMIT;
+        return 0;
+      }
+    }
+    const int32_t v = ws->row_order[pos];
+    if (ws->row_bytes[v] != 0) continue;
+    const int32_t cls = s->lp.row_type != nullptr ? s->lp.row_type[v] : 0;
+    if (cls == RC_REDUNDANT || cls == RC_SINGLETON || cls == RC_SWITCH || cls == RC_NLP) break;
+    if (room_left(a, *added) < 1) continue;
+    const int32_t nnz = build_row(s, a, v);
+    if (nnz == 0) continue;
+    if (repeat_index == 0 && separate_row(s, a, v, nnz, added) == 1) {
+      ws->row_bytes[v] = 1;
+      continue;
+    }
+    if ((c.cut_level & (kBitAggregate | kBitAggregateToo)) == 0) continue;
+    int32_t continuous = 0;
+    for (int32_t k = 0; k < nnz; ++k)
+      if (s->ip.col_to_int[a->iwork[k]] < 0) ++continuous;
+    if (continuous >= s->cut_agg_limit || flow_paths >= kFlowPathCap) continue;
+    if (*agg_mark == 0) *agg_mark = -1;
+    int32_t result = -1;
+    const int rc =
+        family_error(divbandb_separate_aggregated_rows(s, &c, v, repeat_index, mode, &result));
+    if (rc != 0) {
+      *error = rc;
+      return 0;
+    }
+    if (result >= 0) *met_aggregate = 1;
+    if (result == 2) *agg_mark = std::max(*agg_mark, 1);
+  }
+  return *added > start ? 1 : 0;
+}

@@ -1,0 +1,265 @@
+// The root cut generation on whole solves: the samples keep their optima
+// with the cuts they get, every cut filed holds at known feasible points
+// (the filing door's audit hook), small seeded models agree with
+// enumeration at every cut level, and solves repeat exactly.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb_test_model.h"
+#include "cut_test_state.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::CutLcg;
+using bnbtest::Lp;
+using bnbtest::ModelHolder;
+using bnbtest::Row;
+
+constexpr double kTol = 1e-6;
+
+// The points every filed cut and every derived bound must keep.
+struct Audit {
+  std::vector<std::vector<double>> points;
+  int cuts = 0;
+  int bounds = 0;
+  std::string fault;
+};
+
+void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t nnz,
+               const int32_t* index, const double* value) {
+  auto* a = static_cast<Audit*>(user);
+  ++a->cuts;
+  for (const auto& p : a->points) {
+    double act = 0.0;
+    for (int32_t k = 0; k < nnz; ++k) {
+      if (index[k] >= static_cast<int32_t>(p.size())) return;  // a row slack: not checked here
+      act += value[k] * p[index[k]];
+    }
+    const double slack = kTol * (1.0 + std::fabs(rhs));
+    const bool ok = sense > 0 ? act <= rhs + slack
+                              : (sense < 0 ? act >= rhs - slack : std::fabs(act - rhs) <= slack);
+    if (!ok && a->fault.empty()) {
+      a->fault = std::string(tag != nullptr ? tag : "?") + " cut cuts off a feasible point";
+      if (std::getenv("CUT_AUDIT_TRACE") != nullptr) {
+        for (int32_t k = 0; k < nnz; ++k) std::fprintf(stderr, "%+g x%d ", value[k], index[k]);
+        std::fprintf(stderr, " sense %d rhs %g; point", sense, rhs);
+        for (double v : p) std::fprintf(stderr, " %g", v);
+        std::fprintf(stderr, "\n");
+      }
+    }
+  }
+}
+
+void audit_bound(void* user, int32_t column, int32_t is_upper, double bound) {
+  auto* a = static_cast<Audit*>(user);
+  ++a->bounds;
+  for (const auto& p : a->points) {
+    if (column >= static_cast<int32_t>(p.size())) continue;
+    const double v = p[column];
+    const bool ok = is_upper != 0 ? v <= bound + kTol : v >= bound - kTol;
+    if (!ok && a->fault.empty()) a->fault = "a derived bound cuts off a feasible point";
+  }
+}
+
+struct HookScope {
+  CutAuditHook hook;
+  explicit HookScope(Audit* a) : hook{audit_cut, audit_bound, a} { divbandb_set_audit_hook(&hook); }
+  ~HookScope() { divbandb_set_audit_hook(nullptr); }
+};
+
+struct Outcome {
+  int rc = -1;
+  int status = -1;
+  double obj = 0.0;
+  int cuts = 0;
+};
+
+Outcome solve(QuorvModel* model, int n) {
+  Outcome r;
+  r.rc = QVsolveMIP(model, &r.status);
+  std::vector<double> x(static_cast<size_t>(n), 0.0);
+  if (r.rc == 0) QVgetMIPSolution(model, &r.obj, x.data());
+  QVgetInfo(model, QV_IINFO_MIP_NUM_TOTAL_CUTS, &r.cuts);
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Samples.
+
+constexpr int kP0548OptimalOnes[] = {
+    2,   3,   6,   8,   13,  14,  17,  23,  24,  27,  43,  44,  47,  61,  62,  74,  75,  81,
+    82,  92,  93,  96,  98,  105, 120, 126, 129, 140, 141, 153, 154, 161, 162, 165, 177, 182,
+    184, 189, 192, 193, 194, 199, 200, 202, 209, 214, 215, 218, 222, 226, 234, 239, 246, 256,
+    257, 260, 274, 286, 301, 305, 306, 314, 317, 318, 327, 330, 332, 334, 336, 340, 347, 349,
+    354, 358, 368, 369, 372, 379, 380, 385, 388, 389, 390, 393, 394, 397, 401, 402, 406, 407,
+    417, 419, 420, 423, 427, 428, 430, 437, 439, 444, 446, 447, 450, 451, 452, 472, 476, 477,
+    480, 488, 491, 494, 500, 503, 508, 509, 510, 511, 512, 515, 517, 518, 519, 521, 522, 523,
+    525, 526, 527, 528, 529, 530, 531, 532, 533, 536, 537, 538, 539, 541, 542, 545, 547};
+
+struct SampleCase {
+  const char* name;
+  double optimum;
+  int cut_level;  // the root's; the tree's stays at its default
+};
+
+TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
+  const SampleCase cases[] = {
+      {"p0033", 3089, 22526}, {"p0033", 3089, 0x8}, {"p0033", 3089, 0x80},
+      {"lseu", 1120, 22526},  {"p0548", 8691, 22526},
+  };
+  for (const SampleCase& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(c.cut_level));
+    ModelHolder h;
+    const std::string path = std::string(QUORV_SAMPLE_DIR) + "/" + c.name + ".mps";
+    ASSERT_EQ(QVreadMPSFile(h.get(), path.c_str(), 1), 0);
+    int n = 0;
+    QVgetInfo(h.get(), QV_IINFO_NUM_VARS, &n);
+    Audit audit;
+    if (std::string(c.name) == "p0548") {
+      std::vector<double> opt(static_cast<size_t>(n), 0.0);
+      for (int j : kP0548OptimalOnes) opt[j] = 1.0;
+      audit.points.push_back(opt);
+    }
+    HookScope scope(&audit);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, c.cut_level);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 400000);
+    const Outcome r = solve(h.get(), n);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(r.obj, c.optimum, 1e-6 * c.optimum);
+    EXPECT_EQ(audit.fault, "");
+    if (c.cut_level == 22526) EXPECT_GT(audit.cuts, 0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Seeded small integer models, every feasible point enumerated.
+
+struct Enumerated {
+  std::vector<std::vector<double>> points;
+  double best = 0.0;
+};
+
+Enumerated enumerate(const Lp& lp) {
+  Enumerated e;
+  const size_t n = lp.cols.size();
+  std::vector<double> x(n);
+  std::vector<int> at(n, 0);
+  for (;;) {
+    for (size_t j = 0; j < n; ++j) x[j] = lp.cols[j].lower + at[j];
+    bool ok = true;
+    for (const Row& r : lp.rows) {
+      double act = 0.0;
+      for (const auto& t : r.entries) act += t.second * x[t.first];
+      if ((r.type == 'L' && act > r.rhs + 1e-9) || (r.type == 'G' && act < r.rhs - 1e-9)) ok = false;
+    }
+    if (ok) {
+      double obj = 0.0;
+      for (size_t j = 0; j < n; ++j) obj += lp.cols[j].cost * x[j];
+      if (e.points.empty() || obj < e.best) e.best = obj;
+      e.points.push_back(x);
+    }
+    size_t j = 0;
+    while (j < n && ++at[j] > lp.cols[j].upper - lp.cols[j].lower) at[j++] = 0;
+    if (j == n) break;
+  }
+  return e;
+}
+
+// 3 to 6 columns, binaries and integers in [0, 3]; 1 to 3 knapsack-like
+// rows with mostly positive integer coefficients.
+Lp seeded_model(uint32_t seed) {
+  CutLcg g{seed};
+  Lp lp;
+  const int n = 3 + g.next(4);
+  for (int j = 0; j < n; ++j) {
+    const bool binary = g.next(3) != 0;
+    lp.cols.push_back(Col{0, binary ? 1.0 : 3.0, -1.0 - g.next(9), binary ? 'B' : 'I'});
+  }
+  const int m = 1 + g.next(3);
+  for (int i = 0; i < m; ++i) {
+    Row r{g.next(4) == 0 ? 'G' : 'L', 0, {}};
+    double sum = 0.0;
+    for (int j = 0; j < n; ++j) {
+      if (g.next(4) == 0) continue;
+      const double a = g.next(5) == 0 ? -1.0 - g.next(3) : 1.0 + g.next(9);
+      r.entries.push_back({j, a});
+      sum += a > 0 ? a * lp.cols[j].upper : 0.0;
+    }
+    if (r.entries.empty()) r.entries.push_back({0, 1.0});
+    r.rhs = r.type == 'L' ? std::floor(sum * (0.3 + 0.1 * g.next(4))) + 0.5 * g.next(2) : 1.0 + g.next(3);
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(RootCuts, SeededModelsAgreeWithEnumerationUnderEveryCutLevel) {
+  const int levels[] = {22526, 0x8, 0x80, 0x200, 0x400, 0x4000, 0};
+  int models = 0, with_cuts = 0;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    const Lp lp = seeded_model(seed);
+    const Enumerated e = enumerate(lp);
+    if (e.points.empty()) continue;
+    if (std::getenv("CUT_AUDIT_TRACE") != nullptr) {
+      for (const Col& c : lp.cols) std::fprintf(stderr, "col [%g,%g] %c cost %g\n", c.lower, c.upper, c.type, c.cost);
+      for (const Row& r : lp.rows) {
+        for (const auto& t : r.entries) std::fprintf(stderr, "%+g x%d ", t.second, t.first);
+        std::fprintf(stderr, "%c %g\n", r.type, r.rhs);
+      }
+    }
+    ++models;
+    for (int level : levels) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
+      ModelHolder h;
+      ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+      Audit audit;
+      audit.points = e.points;
+      HookScope scope(&audit);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
+      const Outcome r = solve(h.get(), static_cast<int>(lp.cols.size()));
+      ASSERT_EQ(r.rc, 0);
+      ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+      EXPECT_NEAR(r.obj, e.best, 1e-6 * (1.0 + std::fabs(e.best)));
+      EXPECT_EQ(audit.fault, "");
+      if (audit.cuts > 0) ++with_cuts;
+    }
+  }
+  EXPECT_GT(models, 30);
+  EXPECT_GT(with_cuts, 0);
+}
+
+// Two identical solves file the same cuts and end at the same point.
+TEST(RootCuts, SolvesRepeatExactly) {
+  ModelHolder a, b;
+  const std::string path = std::string(QUORV_SAMPLE_DIR) + "/lseu.mps";
+  ASSERT_EQ(QVreadMPSFile(a.get(), path.c_str(), 1), 0);
+  ASSERT_EQ(QVreadMPSFile(b.get(), path.c_str(), 1), 0);
+  Audit first, second;
+  Outcome ra, rb;
+  {
+    HookScope scope(&first);
+    ra = solve(a.get(), 89);
+  }
+  {
+    HookScope scope(&second);
+    rb = solve(b.get(), 89);
+  }
+  EXPECT_EQ(first.cuts, second.cuts);
+  EXPECT_EQ(ra.cuts, rb.cuts);
+  EXPECT_EQ(ra.obj, rb.obj);
+  int ba = 0, bb = 0;
+  QVgetInfo(a.get(), QV_IINFO_MIP_BRANCHCOUNT, &ba);
+  QVgetInfo(b.get(), QV_IINFO_MIP_BRANCHCOUNT, &bb);
+  EXPECT_EQ(ba, bb);
+}
+
+}  // namespace
