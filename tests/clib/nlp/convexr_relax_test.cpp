@@ -63,7 +63,8 @@ class ConvexRelax : public loadtest::LoadFixture {
 };
 
 // A box of the operand; `tight` when some linear rows can narrow f's range
-// at the box's midpoint (not across a pole).
+// at the box's midpoint (not across a pole, nor over most of a period, where
+// the valid rows are loose).
 struct Box {
   double l, u;
   bool tight = true;
@@ -100,6 +101,13 @@ const std::vector<UnaryCase>& unary_cases() {
       {"LNX", EP_LNX, [](double x) { return x * std::log(x); }, {{0.5, 5}, {0.01, 1}}},
       {"LOGX", EP_LOGX, [](double x) { return x * std::log10(x); }, {{0.2, 4}}},
       {"LGM", EP_LGM, [](double x) { return std::lgamma(x); }, {{0.5, 5}, {0, 3}}},
+      {"SIN", EP_SIN, [](double x) { return std::sin(x); },
+       {{0.2, 1.2}, {3.5, 5.5}, {-2.5, -0.5}, {1, 4}, {2, 8, false}, {-1, 5, false}, {5, 9},
+        {-4, 0.5, false},
+        {0.3, 0.3001}, {-10, 10, false}}},
+      {"COS", EP_COS, [](double x) { return std::cos(x); },
+       {{0.2, 1.2}, {5, 7}, {2, 4}, {3.15, 4.73}, {-1, 2}, {1, 6}, {4, 9, false}, {-3, 1},
+        {2.5, 8.5}, {1.0, 1.0001}, {-10, 10, false}}},
       {"TAN", EP_TAN, [](double x) { return std::tan(x); },
        {{-1, 1}, {0.2, 1.2}, {2, 4}, {-1.4, -0.3}, {1, 2, false}}},
   };
@@ -357,7 +365,7 @@ TEST_F(ConvexRelax, PendingRelaxersRefuse) {
   Lists lists;
   lists.numbers = {0.5};
   lists.objective(1, {V, 0});
-  lists.row('E', {V, 0, EP_COS, N, 0, EP_MINUS});
+  lists.row('E', {V, 0, EP_NORMDENS, N, 0, EP_MINUS});
   ASSERT_EQ(lists.load(m, 1, {1}, {4}), 0);
   EXPECT_EQ(m->instr->variables.count, 2);
   EXPECT_EQ(QVconvexrelaxModel(m, 2), QVERR_NOT_SUPPORTED);
