@@ -177,6 +177,29 @@ TEST_F(ConvexRelax, ExpAtAFixedPoint) {
   }
 }
 
+// SIN over [1, 4] (across pi): below, the one chord from 1 to 4; above, the
+// tangent at 1 and the secant from (pi - 1, 1) to (4, sin 4), cut by z's
+// bound 1.
+TEST_F(ConvexRelax, SinAcrossPiAtFixedPoints) {
+  const struct {
+    double x;
+    int sense;
+    double expected;
+  } cases[] = {
+      {1.5, 1, 0.575092071455259},
+      {1.5, -1, 1.0},
+      {3.5, 1, -0.4904235819552909},
+      {3.5, -1, -0.28413903465667323},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = load_unary(EP_SIN, 1.0, 4.0, 2, c.sense);
+    const std::vector<double> x = solve_fixed(m, {{0, c.x}});
+    ASSERT_FALSE(x.empty()) << c.x;
+    EXPECT_NEAR(x[1], c.expected, 1e-6) << "x = " << c.x << ", sense " << c.sense;
+    QVdeleteModel(&m);
+  }
+}
+
 // The rows of EXP over [0, 1] with start 0.2: tangents at 0, 1, 0.2, at the
 // grid point 0.5 and where exp' is the mean slope of the ends, and the
 // chord.
