@@ -126,5 +126,7 @@ int convexr_relax_sqrt(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32
 int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
                              int32_t);
 
-// The relaxer of EP_TAN (convexr_trig): the enclosure of one branch.
+// The relaxers of EP_SIN, EP_COS and EP_TAN (convexr_trig).
+int convexr_relax_sin(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_cos(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_tan(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);

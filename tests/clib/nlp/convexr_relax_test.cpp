@@ -63,7 +63,8 @@ class ConvexRelax : public loadtest::LoadFixture {
 };
 
 // A box of the operand; `tight` when some linear rows can narrow f's range
-// at the box's midpoint (not across a pole).
+// at the box's midpoint (not across a pole, nor over most of a period, where
+// the valid rows are loose).
 struct Box {
   double l, u;
   bool tight = true;
@@ -100,6 +101,15 @@ const std::vector<UnaryCase>& unary_cases() {
       {"LNX", EP_LNX, [](double x) { return x * std::log(x); }, {{0.5, 5}, {0.01, 1}}},
       {"LOGX", EP_LOGX, [](double x) { return x * std::log10(x); }, {{0.2, 4}}},
       {"LGM", EP_LGM, [](double x) { return std::lgamma(x); }, {{0.5, 5}, {0, 3}}},
+      {"SIN", EP_SIN, [](double x) { return std::sin(x); },
+       {{0.2, 1.2}, {3.5, 5.5}, {-2.5, -0.5}, {1, 4}, {2, 8, false}, {-1, 5, false}, {5, 9},
+        {-4, 0.5, false},
+        {0.3, 0.3001}, {3.1415, 3.1417}, {0, 6.283185307179586, false},
+        {1.5707963267948966, 7.853981633974483, false}, {-7, -5}, {-10, 10, false}}},
+      {"COS", EP_COS, [](double x) { return std::cos(x); },
+       {{0.2, 1.2}, {5, 7}, {2, 4}, {3.15, 4.73}, {-1, 2}, {1, 6}, {4, 9, false}, {-3, 1},
+        {2.5, 8.5}, {1.0, 1.0001}, {1.5707, 1.5709}, {0, 3.141592653589793},
+        {-1.5707963267948966, 4.71238898038469, false}, {-8, -4}, {-10, 10, false}}},
       {"TAN", EP_TAN, [](double x) { return std::tan(x); },
        {{-1, 1}, {0.2, 1.2}, {2, 4}, {-1.4, -0.3}, {1, 2, false}}},
   };
@@ -165,6 +175,29 @@ TEST_F(ConvexRelax, ExpAtAFixedPoint) {
     const std::vector<double> x = solve_fixed(m, {{0, 0.5}});
     ASSERT_FALSE(x.empty());
     EXPECT_NEAR(x[1], c.expected, 1e-6);
+    QVdeleteModel(&m);
+  }
+}
+
+// SIN over [1, 4] (across pi): below, the one chord from 1 to 4; above, the
+// tangent at 1 and the secant from (pi - 1, 1) to (4, sin 4), cut by z's
+// bound 1.
+TEST_F(ConvexRelax, SinAcrossPiAtFixedPoints) {
+  const struct {
+    double x;
+    int sense;
+    double expected;
+  } cases[] = {
+      {1.5, 1, 0.575092071455259},
+      {1.5, -1, 1.0},
+      {3.5, 1, -0.4904235819552909},
+      {3.5, -1, -0.28413903465667323},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = load_unary(EP_SIN, 1.0, 4.0, 2, c.sense);
+    const std::vector<double> x = solve_fixed(m, {{0, c.x}});
+    ASSERT_FALSE(x.empty()) << c.x;
+    EXPECT_NEAR(x[1], c.expected, 1e-6) << "x = " << c.x << ", sense " << c.sense;
     QVdeleteModel(&m);
   }
 }
@@ -357,7 +390,7 @@ TEST_F(ConvexRelax, PendingRelaxersRefuse) {
   Lists lists;
   lists.numbers = {0.5};
   lists.objective(1, {V, 0});
-  lists.row('E', {V, 0, EP_COS, N, 0, EP_MINUS});
+  lists.row('E', {V, 0, EP_NORMDENS, N, 0, EP_MINUS});
   ASSERT_EQ(lists.load(m, 1, {1}, {4}), 0);
   EXPECT_EQ(m->instr->variables.count, 2);
   EXPECT_EQ(QVconvexrelaxModel(m, 2), QVERR_NOT_SUPPORTED);
