@@ -117,6 +117,10 @@ TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
       {"lseu", 1120, 22526},  {"p0548", 8691, 22526},
   };
   for (const SampleCase& c : cases) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build leaves the largest sample to the normal build.
+    if (std::string(c.name) == "p0548") continue;
+#endif
     SCOPED_TRACE(std::string(c.name) + " level " + std::to_string(c.cut_level));
     ModelHolder h;
     const std::string path = std::string(QUORV_SAMPLE_DIR) + "/" + c.name + ".mps";
