@@ -325,6 +325,32 @@ TEST_F(LpSolve, OptimumHoldsInTheUnscaledModel) {
   }
 }
 
+// A row reachable only through a coefficient far below the pivot tolerance:
+//   min x0,  x0 - a x1 = -1e-6,  x0, x1 >= 0  (unscaled).
+// The dual's pivot row offers x1 only with the tiny entry, yet x1 has room
+// enough (x1 = 1e-6 / a): the LP is feasible with the optimum 0 and must not
+// be called infeasible by either method.
+TEST_F(LpSolve, TinyEntryOnAnUnboundedColumnIsNoProofOfInfeasibility) {
+  for (double a : {1e-9, 1e-10, 1e-11, 1e-12}) {
+    const LpCase lp{"tiny_entry_reaches_the_row", 1, 0.0, {1, 0}, "E", {-1e-6},
+                    {{1, -a}}, {0, 0}, {INF, INF},
+                    QV_STATUS_OPTIMUM, 0.0, {}, {}, "", ""};
+    for (int method : {1, 2}) {
+      SCOPED_TRACE(testing::Message() << "a " << a << " method " << method);
+      renew();
+      load(lp);
+      ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SPLEX_SCALE, 0), 0);
+      int status = -1;
+      ASSERT_EQ(QVoptimize(model_, method, &status), 0);
+      EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+      std::vector<double> x(2);
+      ASSERT_EQ(QVgetPrimalSolution(model_, x.data()), 0);
+      EXPECT_NEAR(x[0] - a * x[1], -1e-6, 1e-9);
+      EXPECT_GE(x[1], 0.0);
+    }
+  }
+}
+
 struct Stopper {
   int calls = 0;
   int simplexCalls = 0;
