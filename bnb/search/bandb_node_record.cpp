@@ -53,7 +53,11 @@ bool bandb_record_in_own(BnbState* state, int32_t node, const NodeBoundChange& c
       n->old_bound = std::max(n->old_bound, c.old_bound);
       n->new_bound = std::min(n->new_bound, c.new_bound);
     }
+    // Applying merges the working bound into the record's old bound; the
+    // undo must still restore the bound from before the node.
+    const int32_t kept_old = n->old_bound;
     node_apply_node_changes(node, state, 1, 1, 0);
+    node_at(&state->pool, node)->old_bound = kept_old;
     return true;
   }
   bandb_record_in_ancestor(state, node, c);

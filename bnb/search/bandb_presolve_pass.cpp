@@ -55,8 +55,22 @@ struct Pass {
       bandb_record_entry(s, node, j, raise);
       return;
     }
+    BnbNode* own = node_at(&s->pool, node);
     int32_t* marks = raise ? lo_marks : up_marks;
-    if (marks != nullptr) {
+    if (marks == nullptr && !node_inserted()) return;
+    if (own->column == j && own->type == c.type) {
+      // The node's own record already moves this bound: it takes the
+      // tighter bound itself. A record inserted above it would be undone
+      // after the node's own one and leave the node's bound behind in the
+      // working bounds of the next subtree.
+      if (node == s->current_node) {
+        bandb_record_in_own(s, node, c, true);
+      } else if (raise) {
+        own->new_bound = std::max(own->new_bound, c.new_bound);
+      } else {
+        own->new_bound = std::min(own->new_bound, c.new_bound);
+      }
+    } else if (marks != nullptr) {
       if (marks[k] > 0) {
         bandb_record_in_ancestor(s, marks[k] - 1, c);
       } else {
@@ -64,12 +78,10 @@ struct Pass {
         if (bandb_record_inserted(s, node, c, &r, node == s->current_node) != 0) return;
         marks[k] = r + 1;
       }
-    } else if (node_inserted()) {
+    } else {
       // A record made for one bound change holds its subtree only: the
       // change gets a record of its own above it.
       if (bandb_record_inserted(s, node, c, nullptr, node == s->current_node) != 0) return;
-    } else {
-      return;
     }
     const bool sharpened = raise ? c.new_bound > ref + tol : c.new_bound < ref - tol;
     status = sharpened ? std::max(status + 1, 2) : std::max(status, 1);

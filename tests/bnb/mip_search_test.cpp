@@ -188,6 +188,51 @@ constexpr int kP0548OptimalOnes[] = {
     480, 488, 491, 494, 500, 503, 508, 509, 510, 511, 512, 515, 517, 518, 519, 521, 522, 523,
     525, 526, 527, 528, 529, 530, 531, 532, 533, 536, 537, 538, 539, 541, 542, 545, 547};
 
+// ---------------------------------------------------------------------------
+// A six-coal blend of T tons (integer tons per coal) at least cost, with the
+// quality rows scaled by T. At T = 36 the node presolve tightens the lower
+// bound its node branched on; that bound must be undone on leaving the
+// subtree, or the next subtrees lose the optimum 50850 to a stale bound.
+
+Lp coal_blend(int T) {
+  Lp lp;
+  const double cost[6] = {1650, 1580, 1380, 1120, 1250, 980};
+  const double share[6] = {3.0, 2.0, 4.0, 5.0, 2.5, 3.0};
+  for (int j = 0; j < 6; ++j) lp.cols.push_back(Col{0, share[j] * T, cost[j], 'I'});
+  auto row = [&](char type, double rhs, std::vector<double> a) {
+    Row r{type, rhs, {}};
+    for (int j = 0; j < 6; ++j) r.entries.push_back({j, a[j]});
+    lp.rows.push_back(r);
+  };
+  const std::vector<double> ash = {25.1, 33.1, 34.3, 38.6, 18.1, 15.8};
+  row('L', 0.8 * T, {0.55, 1.10, 0.65, 0.50, 0.45, 1.60});
+  row('L', 10.0 * T, {10.2, 10.8, 9.5, 8.9, 10.5, 11.5});
+  row('G', 26.0 * T, ash);
+  row('L', 30.0 * T, ash);
+  row('G', 75.0 * T, {85, 95, 78, 65, 45, 20});
+  row('G', 14.0 * T, {17, 26, 16, 12, 8, 5});
+  row('E', T, {1, 1, 1, 1, 1, 1});
+  return lp;
+}
+
+TEST(MipBlend, ReachesTheEnumeratedOptimum) {
+  const struct {
+    int tons;
+    double optimum;  // by enumerating every blend
+  } cases[] = {{5, 7450}, {20, 28330}, {36, 50850}, {41, 57990}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("T = " + std::to_string(c.tons));
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), coal_blend(c.tons)), 0);
+    const ModelData d = read_back(h.get());
+    const MipOutcome r = solve_mip(h.get(), d.n);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(r.obj, c.optimum, 1e-6);
+    EXPECT_EQ(point_faults(d, r.x), "");
+  }
+}
+
 struct HeldCase {
   const char* name;
   int free_residue;  // columns j with j % 3 == free_residue keep their bounds
