@@ -441,8 +441,11 @@ void MipSolve::presolve() {
   if (error == 0) {
     // Rows linearized from logical operators hold big-M terms that accept
     // a violation up to their delta; the presolve's reasoning on them cuts
-    // off answers, so such models are solved without it.
-    const int32_t prelevel = m->lnzIntsAdded > 0 ? 0 : int_param(m, QV_IPARAM_MIP_PRELEVEL);
+    // off answers, so such models are solved without it. The passes work on
+    // linear rows only: a model with quadratic or nonlinear terms is searched
+    // as it stands.
+    const bool unreducible = m->lnzIntsAdded > 0 || (qcnz + nlpnz + nlpobjnz) > 0;
+    const int32_t prelevel = unreducible ? 0 : int_param(m, QV_IPARAM_MIP_PRELEVEL);
     const int32_t timlim = int_param(m, QV_IPARAM_MIP_TIMLIM);
     const int32_t pre_time = timlim < 0 ? -1 : std::max(timlim / 2, 1);
     if (m->mipsol->MIPstatus == QV_STATUS_FEASIBLE) {

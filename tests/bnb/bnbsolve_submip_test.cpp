@@ -156,12 +156,21 @@ TEST(SubMip, NodeRuleSwitchTable) {
   }
 }
 
+// A presolve that finds nothing to remove.
+int presolve_reduces_nothing(const MippreArgs& a) {
+  *a.status = 0;
+  return 0;
+}
+
 TEST(SubMip, PresolveThatReducesNothingLowersTheHeuristicLevelTwice) {
   SubModel sm;
   QVsetModelIntParameter(sm.m(), QV_IPARAM_MIP_HEULEVEL, 3);
+  bnbsolve_set_presolve_hook(presolve_reduces_nothing);
   SubMipCall call;
   call.presolve_level = 1;
-  ASSERT_EQ(call.run(sm.m()), 0);
+  const int rc = call.run(sm.m());
+  bnbsolve_set_presolve_hook(nullptr);
+  ASSERT_EQ(rc, 0);
   ASSERT_GT(call.seen.calls, 0);
   EXPECT_EQ(call.seen.heu_level, 1);
   EXPECT_EQ(sm.ip(QV_IPARAM_MIP_HEULEVEL), 3);

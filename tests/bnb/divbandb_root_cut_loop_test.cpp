@@ -85,6 +85,9 @@ struct Outcome {
 
 Outcome solve(QuorvModel* model, int n) {
   Outcome r;
+  // The audit's points are in the model's own columns: the search must see
+  // them unrenumbered, so the MIP presolve stays off here.
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PRELEVEL, 0);
   r.rc = QVsolveMIP(model, &r.status);
   std::vector<double> x(static_cast<size_t>(n), 0.0);
   if (r.rc == 0) QVgetMIPSolution(model, &r.obj, x.data());

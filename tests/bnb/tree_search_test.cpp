@@ -137,6 +137,8 @@ TEST(TreeSearch, ChildResolvesTakeFewPivots) {
   ModelHolder h;
   ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 300);
+  // The root's cut passes re-solve a growing LP; only the nodes are measured.
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0);
   int status = -1;
   EXPECT_EQ(QVsolveMIP(h.get(), &status), 2037);
   int iters = 0, lps = 0;
