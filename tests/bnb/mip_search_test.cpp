@@ -18,6 +18,7 @@
 
 #include "bnb_test_model.h"
 #include "mip_random.h"
+#include "p0548_optimum.h"
 #include "quorv.h"
 
 #ifndef QUORV_SAMPLE_DIR
@@ -176,17 +177,6 @@ INSTANTIATE_TEST_SUITE_P(PublicSamples, MipSample,
 // value, or none. Every third column stays free, a different third per case,
 // under several node orders and branching directions.
 
-// The columns at 1 in an optimal point of p0548 (objective 8691); all
-// others are 0.
-constexpr int kP0548OptimalOnes[] = {
-    2,   3,   6,   8,   13,  14,  17,  23,  24,  27,  43,  44,  47,  61,  62,  74,  75,  81,
-    82,  92,  93,  96,  98,  105, 120, 126, 129, 140, 141, 153, 154, 161, 162, 165, 177, 182,
-    184, 189, 192, 193, 194, 199, 200, 202, 209, 214, 215, 218, 222, 226, 234, 239, 246, 256,
-    257, 260, 274, 286, 301, 305, 306, 314, 317, 318, 327, 330, 332, 334, 336, 340, 347, 349,
-    354, 358, 368, 369, 372, 379, 380, 385, 388, 389, 390, 393, 394, 397, 401, 402, 406, 407,
-    417, 419, 420, 423, 427, 428, 430, 437, 439, 444, 446, 447, 450, 451, 452, 472, 476, 477,
-    480, 488, 491, 494, 500, 503, 508, 509, 510, 511, 512, 515, 517, 518, 519, 521, 522, 523,
-    525, 526, 527, 528, 529, 530, 531, 532, 533, 536, 537, 538, 539, 541, 542, 545, 547};
 
 // ---------------------------------------------------------------------------
 // A six-coal blend of T tons (integer tons per coal) at least cost, with the
