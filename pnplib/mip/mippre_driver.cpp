@@ -281,6 +281,12 @@ int mippre_presolve_mip(const MippreArgs& args) {
     // unbounded only when the rest of it has an integer point, which the
     // presolve does not know: the search decides on the unreduced model.
     discarded = true;
+  } else if (status < 0 && args.cutoffFlag != 0) {
+    // Under an objective cutoff the passes have called feasible models
+    // infeasible (a cutoff just above the optimum of a seeded model with a
+    // free column in an equality row): the search, which prunes by the
+    // cutoff itself, decides on the unreduced model.
+    discarded = true;
   } else if (status < 0) {
     *args.status = -1;
   } else {

@@ -129,4 +129,37 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   }
 }
 
+// min 2 x0 + 4 x1 - 4 x2 - 2 x3 - 2 x4 over 1.35 x1 - 3 x2 - 3 x3 - 4 x4 = 25
+// with x2 <= -1 free below: the optimum is 50/3 at x4 = -5, x2 = -5/3. With a
+// cutoff just above it the presolve's passes once called the model
+// infeasible.
+TEST(MipPresolveOutcome, CutoffJustAboveTheOptimum) {
+  Lp lp;
+  lp.cols = {Col{0, 1, 2, 'B'}, Col{0, 1, 4, 'B'}, Col{-kInf, -1, -4}, Col{0, 1, -2, 'B'},
+             Col{-5, -1, -2}};
+  lp.rows = {Row{'E', 25, {{1, 1.35}, {2, -3}, {3, -3}, {4, -4}}}};
+  struct Case {
+    double cutoff;
+    int status;
+  } cases[] = {{17.1833, QV_STATUS_GLOBAL_OPTIMUM}, {20, QV_STATUS_GLOBAL_OPTIMUM},
+               {16.5, QV_STATUS_INFEASIBLE}};
+  for (const Case& c : cases) {
+    for (int prelevel : {-1, 0}) {
+      SCOPED_TRACE(std::to_string(c.cutoff) + " at presolve level " + std::to_string(prelevel));
+      ModelHolder h;
+      ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+      if (prelevel >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
+      QVsetModelDouParameter(h.get(), QV_DPARAM_MIP_CUTOFFOBJ, c.cutoff);
+      int status = -1;
+      ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
+      EXPECT_EQ(status, c.status);
+      if (c.status == QV_STATUS_GLOBAL_OPTIMUM) {
+        double obj = 0.0;
+        QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &obj);
+        EXPECT_NEAR(obj, 50.0 / 3.0, 1e-7);
+      }
+    }
+  }
+}
+
 }  // namespace
