@@ -717,8 +717,10 @@ int loadnlp_build_from_lists(QuorvModel* model, bool anyNonlinear, const double*
   if (rc == QVERR_OK) rc = relax(model);
   if (rc != QVERR_OK) return rc;
   mem_release(&d->variables.work);
-  if (mem_calloc_doubles(&d->variables.work, std::max(d->variables.count, 1), kSrc, __LINE__) !=
-      QVERR_OK)
+  // Columns added later fill the table up to its capacity without growing
+  // this array, so it takes the capacity too.
+  const int32_t work_size = std::max({d->variables.count, d->variables.capacity, 1});
+  if (mem_calloc_doubles(&d->variables.work, work_size, kSrc, __LINE__) != QVERR_OK)
     return QVERR_NO_MEMORY;
   rc = load_library_data(model, start);
   loadnlp_free_class_lists(d);
