@@ -29,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   QVsetCallbackErrorTlv(env, ignoreError, nullptr);
   // The engine sets no iteration limit by default, and a model the solvers
   // cannot finish would then run without end; every run of the fuzzer gets
-  // one before its script (a script may still change it).
-  QVexecuteScriptTlv(env, "SET ITRLIM 2000\n");
+  // one before its script (a script may still change it), small enough that
+  // a multistart over an unbounded model ends in seconds under the sanitizer.
+  QVexecuteScriptTlv(env, "SET ITRLIM 300\n");
   std::size_t from = 0;
   for (;;) {
     const std::size_t cut = input.find(kRunSeparator, from);
