@@ -1,5 +1,5 @@
 // Relaxers of ACOSH, SQRT and the convex logarithmic functions LGM, LOGX
-// and LNX: one piece over a one-sided domain, with shortcuts for the
+// and LNX: one branch over a one-sided domain, with shortcuts for the
 // operand values 0 and 1.
 #include <cmath>
 

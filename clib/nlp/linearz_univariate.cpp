@@ -290,7 +290,7 @@ int linearz_end_point_tangent(QuorvModel* m, int32_t selector, int32_t j, double
     return QVERR_OK;
   }
   // Where f' is not defined at the far end (an infinite slope at a domain
-  // edge) the end moves inward by the fraction BOXTOL, as the piece cuts do.
+  // edge) the end moves inward by the fraction BOXTOL, as the branch cuts do.
   double e = E;
   rc = fn.slope(e, &fE, &gE);
   if (rc != QVERR_OK) {
@@ -332,7 +332,7 @@ int linearz_relax_univariate(QuorvModel* m, int32_t z, int32_t selector, int32_t
   const double B = m->GOPPam->boxTol;
   const bool convexBelow = shape == 0 || shape == 2;
   if (r <= l || r >= u) {
-    // One piece: its own curvature, tangents on its side and the chord on
+    // One branch: its own curvature, tangents on its side and the chord on
     // the other.
     const bool convex = r >= u ? convexBelow : !convexBelow;
     const int32_t curv = convex ? 1 : 0;

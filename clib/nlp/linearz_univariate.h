@@ -1,5 +1,5 @@
 // Cut rows of the relaxation: the tangent and secant rows of a function of
-// one variable, and the enclosures of a convex or concave piece and of a
+// one variable, and the enclosures of a convex or concave branch and of a
 // function with one inflection point by such rows. The function is given as
 // a word range [first, end) of list `selector` (0 objective, 1 constraints)
 // of model M; it is evaluated with the start value of variable j set to the
@@ -44,7 +44,7 @@ int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* target, int32_t z
                                     int32_t first, int32_t end, char sense, int32_t level,
                                     int32_t form);
 
-// Cuts of a convex (curv 1) or concave (other curv) piece over [lo, hi]:
+// Cuts of a convex (curv 1) or concave (other curv) branch over [lo, hi]:
 // tangents at both ends, at j's start value (or the middle) and at the
 // refinement points, and with `secant` the chord on the other side.
 int linearz_emit_univariate_cuts(QuorvModel* m, int32_t z, int32_t selector, double tol,
@@ -61,7 +61,7 @@ int linearz_end_point_tangent(QuorvModel* m, int32_t selector, int32_t j, double
 // Enclosure over [l, u] of f with inflection point r: shape 0 or 2 convex
 // below r and concave above, 1 or 3 the reverse; sides > 0 only the
 // underestimating rows, < 0 only the overestimating ones, 0 both. With r
-// outside (l, u) f is one piece and gets that piece's cuts.
+// outside (l, u) f is one branch and gets that branch's cuts.
 int linearz_relax_univariate(QuorvModel* m, int32_t z, int32_t selector, int32_t j, double l,
                              double u, double r, int32_t first, int32_t end, int32_t shape,
                              int32_t sides);

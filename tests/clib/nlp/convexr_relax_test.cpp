@@ -146,7 +146,7 @@ TEST_F(ConvexRelax, RowsHoldOverTheBoxAndTightenTheBounds) {
         (sense == 1 ? lo : hi) = x[1];
         QVdeleteModel(&m);
       }
-      // f's own range over the box, by its monotone pieces.
+      // f's own range over the box, by its monotone branches.
       double fl = INFINITY, fh = -INFINITY;
       for (int k = 0; k <= 1000; ++k) {
         const double v = c.f(l + (u - l) * k / 1000.0);
