@@ -13,7 +13,6 @@
 namespace {
 
 constexpr double kHuge = 1e8;
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 }  // namespace
 
@@ -80,13 +79,7 @@ int divbandb_implication_cut(BnbState* state, int32_t n, const int32_t* index, c
   double* col_marks = scratch;
   double* row_marks = scratch + ncols;
   double* flipped = scratch + ncols + nrows;
-  auto integral = [&](int32_t i) {
-    const int32_t j = index[i];
-    if (state->ip.col_to_int != nullptr && j < state->ip.map_cap && state->ip.col_to_int[j] >= 0)
-      return true;
-    return j < ncols && state->lp.col_flags != nullptr &&
-           (state->lp.col_flags[j] & kColImpliedIntegral) != 0;
-  };
+  auto integral = [&](int32_t i) { return divbandb_column_is_integral(state, index[i], ncols); };
   auto value = [&](int32_t i) {
     const int32_t j = index[i];
     if (j < ncols) return x[j] - lower[j];

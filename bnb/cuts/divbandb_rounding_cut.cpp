@@ -14,7 +14,6 @@ constexpr double kUsableFrac = 1e-4;
 constexpr double kImprove = 1.01;
 constexpr double kHuge = 1e8;
 constexpr int32_t kMaxCandidates = 100;
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 double dist_to_int(double q) {
   const double f = divbandb_rounding_frac(q);
@@ -118,13 +117,7 @@ int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, d
   // 1. Room and a usable right-hand side.
   if (n < 1 || scratch_len < n || std::fabs(b) > kHuge) return 0;
   double* flipped = scratch;  // 1 for an entry measured from its upper end
-  auto integral = [&](int32_t i) {
-    const int32_t j = index[i];
-    if (state->ip.col_to_int != nullptr && j < state->ip.map_cap && state->ip.col_to_int[j] >= 0)
-      return true;
-    return j < ncols && state->lp.col_flags != nullptr &&
-           (state->lp.col_flags[j] & kColImpliedIntegral) != 0;
-  };
+  auto integral = [&](int32_t i) { return divbandb_column_is_integral(state, index[i], ncols); };
   auto value = [&](int32_t i) {
     const int32_t j = index[i];
     double v;
@@ -330,4 +323,12 @@ int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, d
   *rhs_out = rhs;
   *dir = kept ? -1 : 0;
   return 0;
+}
+
+bool divbandb_column_is_integral(const BnbState* state, int32_t j, int32_t ncols) {
+  constexpr int16_t kColImpliedIntegral = 0x08;
+  if (state->ip.col_to_int != nullptr && j < state->ip.map_cap && state->ip.col_to_int[j] >= 0)
+    return true;
+  return j < ncols && state->lp.col_flags != nullptr &&
+         (state->lp.col_flags[j] & kColImpliedIntegral) != 0;
 }

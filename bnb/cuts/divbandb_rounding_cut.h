@@ -10,6 +10,10 @@
 struct BnbState;
 struct CutWorkspace;
 
+// Whether column j (j < ncols; slack indices are not) is integer or implied
+// integral in the search's data.
+bool divbandb_column_is_integral(const BnbState* state, int32_t j, int32_t ncols);
+
 // Writes sum cut z >= *rhs_out over the row's entries in range form
 // (*dir -1) or nothing (*dir 0). The row, its indices and x are not changed;
 // scratch holds at least n reals (2 n for the complement candidates).
