@@ -162,8 +162,15 @@ void bandb_relaxation_status(BnbState* state, int model_status, int rc, double c
   }
   bool solved = false;
   switch (model_status) {
-    case QV_STATUS_GLOBAL_OPTIMUM:
-    case QV_STATUS_LOCAL_OPTIMUM: *status = 1; solved = true; break;
+    case QV_STATUS_GLOBAL_OPTIMUM: *status = 1; solved = true; break;
+    case QV_STATUS_LOCAL_OPTIMUM:
+      // A relaxation solved only to a local optimum bounds nothing for
+      // certain: the search's answer is a local optimum too.
+      if (state->model != nullptr && state->model->mipsol != nullptr)
+        state->model->mipsol->localFlag = 1;
+      *status = 1;
+      solved = true;
+      break;
     case QV_STATUS_OPTIMUM: *status = 2; solved = true; break;
     case QV_STATUS_FEASIBLE: {
       const bool general_nlp = is_nonlinear(state) &&

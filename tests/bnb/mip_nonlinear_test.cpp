@@ -170,12 +170,13 @@ TEST(MipNonlinear, QuadraticRowDataGoesThroughTheSearch) {
     const char* colTypes;
     double objective;
     std::vector<double> x;
+    bool local;
   };
   const QcCase cases[] = {
       {"convex circle", 2, 3, {-1, -2, -1}, {10, 5}, "LL", {0, 1, 2, 3}, {1, 1, 1}, {1, 1, 1},
-       {0, 0, 0}, {5, 5, 0.7}, {0, 0}, {0, 1}, {0, 1}, {2, 2}, "IIC", -7.7, {1, 3, 0.7}},
+       {0, 0, 0}, {5, 5, 0.7}, {0, 0}, {0, 1}, {0, 1}, {2, 2}, "IIC", -7.7, {1, 3, 0.7}, false},
       {"product", 2, 2, {1, 2.2}, {3, 6}, "GL", {0, 1, 1}, {1}, {1}, {1, 0}, {6, 10}, {0}, {0},
-       {1}, {1}, "IC", 5.2, {3, 1}},
+       {1}, {1}, "IC", 5.2, {3, 1}, true},
   };
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
@@ -195,6 +196,9 @@ TEST(MipNonlinear, QuadraticRowDataGoesThroughTheSearch) {
     ASSERT_EQ(QVloadVarType(m, k.colTypes), 0);
     int status = -1;
     ASSERT_EQ(QVsolveMIP(m, &status), 0);
+    // Relaxations the barrier solves are convex; those of the general
+    // solver end at local optima, and so does the search.
+    EXPECT_EQ(status, k.local ? QV_STATUS_LOCAL_OPTIMUM : QV_STATUS_GLOBAL_OPTIMUM);
     double f = NAN;
     ASSERT_EQ(QVgetInfo(m, QV_DINFO_MIP_OBJ, &f), 0);
     EXPECT_NEAR(f, k.objective, 1e-6);
