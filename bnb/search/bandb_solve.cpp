@@ -112,7 +112,7 @@ int bandb_classify_root_rows(BnbState* state) {
   if (state->ip.nint <= 0) return 0;
   BbLpData& lp = state->lp;
   const int64_t n = lp.ncols, m = lp.nrows, nint = state->ip.nint;
-  // The right-hand sides and the classifier's scratch come from the work
+  // The activity scratch and the classifier's scratch come from the work
   // arrays, which the set-up sized for them.
   if (state->work_f64 == nullptr || state->work_i32 == nullptr ||
       state->work_f64_len < m + 2 * n || state->work_i32_len < nint + 2 * n)
@@ -122,6 +122,10 @@ int bandb_classify_root_rows(BnbState* state) {
   int32_t* bin_to_row = state->work_i32;
   int32_t* marks = bin_to_row + nint;
   int32_t* col_to_row = marks + n;
+  // The activities leave each row's largest coefficient in rhs, not its
+  // right-hand side: the classes read the model's own right-hand sides. Read
+  // from rhs, a row such as 7x + 8y + 9z <= 11.5 took 9 for its right-hand
+  // side and its slack counted as integral, which rounding cuts trust.
   if (bblpdata_compute_activities(&lp, state->model, rhs, 0, state->col_lower, state->col_upper,
                                   state->ip.col_to_int, state->ip.int_lower,
                                   state->ip.int_upper) == 0)
@@ -130,7 +134,7 @@ int bandb_classify_root_rows(BnbState* state) {
   if (bblpdata_classify_rows(&lp, state->model, lp.row_type, &npack, &maxpack, state->feas_tol,
                              state->zero_tol, 0, state->ip.col_to_int, state->ip.int_lower,
                              state->ip.int_upper, state->ip.nint, bin_to_row, marks, &infeasible,
-                             state->col_lower, state->col_upper, rhs, 0, scratch,
+                             state->col_lower, state->col_upper, nullptr, 0, scratch,
                              col_to_row) != 0)
     return QVERR_INTERNAL;
   state->ip.cut_words[0] = npack;
