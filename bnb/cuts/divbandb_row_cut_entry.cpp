@@ -6,7 +6,9 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
+#include "bnb/cuts/divbandb_flow_cover.h"
 #include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_knapsack_flow_cover.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
 #include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_workspace.h"
@@ -74,16 +76,6 @@ void divbandb_remove_row_slack(BnbState* s, BestCutSlot* h, int32_t v, int32_t n
   divbandb_recount_cut(h, s->zero_tol, s->int_tol, ws->lower, ws->upper, x, n, s);
 }
 
-int divbandb_build_flow_cover(BnbState*, int32_t, int32_t, const int32_t*, const double*, double,
-                              BestCutSlot*, int32_t) {
-  return 0;
-}
-
-int divbandb_separate_knapsack_flow_cover(BnbState*, int32_t, int32_t, const int32_t*,
-                                          const double*, double, BestCutSlot*) {
-  return 0;
-}
-
 double divbandb_row_violation(const BnbState* state, const double* slacks, int32_t r) {
   const double sl = slacks[r];
   switch (state->lp.row_sense[r]) {
@@ -130,9 +122,17 @@ int divbandb_separate_flow_cover(BnbState* state, int32_t v, int32_t limit, int3
       divbandb_remove_row_slack(state, holder, v, k, cols, coefs, rhs, x, ws);
     if ((cut_level & kBitFlow) != 0 && state->lp.row_type != nullptr &&
         flow_class(state->lp.row_type[v])) {
-      if (divbandb_build_flow_cover(state, dir, k, cols, coefs, rhs, holder, 1) == 0 &&
+      // The integer-row cuts are done with the scratch: the flow cover
+      // takes it, the position map of its slack substitution at the end.
+      const bool map = iscratch != nullptr && iscratch_len > n;
+      if (divbandb_build_flow_cover(state, ws, dir, k, cols, coefs, rhs, x, slacks, work, dlen,
+                                    iscratch, map ? iscratch_len - n : 0,
+                                    map ? iscratch + iscratch_len - n : nullptr, min_violation,
+                                    holder, 1) == 0 &&
           !slack_appended)
-        (void)divbandb_separate_knapsack_flow_cover(state, dir, k, cols, coefs, rhs, holder);
+        (void)divbandb_separate_knapsack_flow_cover(state, ws, x, slacks, k, dir, cols, coefs,
+                                                    rhs, work, dlen, iscratch, iscratch_len,
+                                                    min_violation, holder);
     }
     if (pass == 1) break;
     if (equality || held_equal) {
@@ -186,10 +186,15 @@ int divbandb_separate_row_flow_and_integer(BnbState* state, CutWorkspace* ws, in
             turn, 0, -1, ws, turn == 0 ? kOriginRow : kOriginRowBack);
       if ((cut_level & kBitFlow) != 0) {
         int found = 0;
-        if (dscratch2_len >= k) found = divbandb_build_flow_cover(state, dir, k, cols, coefs, b,
-                                                                  holder, 0);
+        if (dscratch2_len >= k)
+          found = divbandb_build_flow_cover(state, ws, dir, k, cols, coefs, b, x, slacks,
+                                            dscratch1, dscratch1_len, iscratch3 + n,
+                                            iscratch3_len - n, iscratch3, min_violation, holder,
+                                            0);
         if (turn == 0 && found == 0 && dscratch2_len >= 2 * k)
-          (void)divbandb_separate_knapsack_flow_cover(state, dir, k, cols, coefs, b, holder);
+          (void)divbandb_separate_knapsack_flow_cover(state, ws, x, slacks, k, dir, cols, coefs,
+                                                      b, dscratch1, dscratch1_len, iscratch3 + n,
+                                                      iscratch3_len - n, min_violation, holder);
       }
       if (dscratch1_len < 3 * k || iscratch3_len < n + 2 * k) continue;
       int32_t* rcols = iscratch3 + n;

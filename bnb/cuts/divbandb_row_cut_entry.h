@@ -52,12 +52,3 @@ void divbandb_remove_row_slack(BnbState* state, BestCutSlot* holder, int32_t v, 
 // less activity): the negative part for a <= row, the positive part for a
 // >= row, the magnitude for an equality, 0 for a free row.
 double divbandb_row_violation(const BnbState* state, const double* slacks, int32_t r);
-
-// Flow cover builders that are not available yet: nothing found (0), the
-// holder untouched.
-int divbandb_build_flow_cover(BnbState* state, int32_t D, int32_t nnz, const int32_t* cols,
-                              const double* coefs, double rhs, BestCutSlot* holder,
-                              int32_t substitute_slacks);
-int divbandb_separate_knapsack_flow_cover(BnbState* state, int32_t D, int32_t nnz,
-                                          const int32_t* cols, const double* coefs, double rhs,
-                                          BestCutSlot* holder);
