@@ -559,7 +559,7 @@ TEST(FlowCover, SeededRowsKeepEveryFeasiblePoint) {
 // costs, and the cuts read those bounds.)
 TEST(FlowCover, SeededFixedChargeModelsKeepTheirOptima) {
   const int levels[] = {4, 22526};
-  int models = 0, flow_cuts = 0;
+  int models = 0, flow_cuts = 0, reported_flow_cuts = 0;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     const FlowModel fm = seeded_flow_model(seed);
     Points e = enumerate_flow_model(fm);
@@ -599,10 +599,15 @@ TEST(FlowCover, SeededFixedChargeModelsKeepTheirOptima) {
       EXPECT_NEAR(obj, e.best, 1e-6 * (1.0 + std::fabs(e.best)));
       EXPECT_EQ(audit.fault, "");
       flow_cuts += audit.flow_cuts;
+      int reported = 0;
+      QVgetInfo(h.get(), QV_IINFO_MIP_FLOW_COVER_CUTS, &reported);
+      reported_flow_cuts += reported;
     }
   }
   EXPECT_GT(models, 30);
   EXPECT_GT(flow_cuts, 0);
+  // The solves report the flow covers they kept.
+  EXPECT_GT(reported_flow_cuts, 0);
 }
 
 }  // namespace
