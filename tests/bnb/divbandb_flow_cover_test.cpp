@@ -57,16 +57,17 @@ enum Builder { kLifted, kKnapsack };
 int run_into(CutTestState& t, Builder which, int32_t D, const std::vector<int32_t>& cols,
              const std::vector<double>& coefs, double rhs, const std::vector<double>& x,
              const double* slacks, double min_violation, BestCutSlot* slot) {
-  std::vector<double> ds(20000);
-  std::vector<int32_t> is(20000), pos(t.s.lp.ncols + 1, 0);
+  constexpr int32_t kLen = 4000;
+  std::vector<double> ds(kLen);
+  std::vector<int32_t> is(kLen), pos(t.s.lp.ncols + 1, 0);
   const int32_t nnz = static_cast<int32_t>(cols.size());
   if (which == kLifted)
     return divbandb_build_flow_cover(&t.s, &t.ws, D, nnz, cols.data(), coefs.data(), rhs,
-                                     x.data(), slacks, ds.data(), 20000, is.data(), 20000,
+                                     x.data(), slacks, ds.data(), kLen, is.data(), kLen,
                                      pos.data(), min_violation, slot, 1);
   return divbandb_separate_knapsack_flow_cover(&t.s, &t.ws, x.data(), slacks, nnz, D,
-                                               cols.data(), coefs.data(), rhs, ds.data(), 20000,
-                                               is.data(), 20000, min_violation, slot);
+                                               cols.data(), coefs.data(), rhs, ds.data(), kLen,
+                                               is.data(), kLen, min_violation, slot);
 }
 
 FlowRun run_builder(CutTestState& t, int32_t D, const std::vector<int32_t>& cols,
