@@ -134,6 +134,9 @@ int mippre_presolve_mip(const MippreArgs& args) {
                    nullptr, d.lower.data(), d.upper.data());
   if (rc != 0) return rc;
   for (int j = 0; j < n; ++j) d.nrows[j] = d.lp.col_matrix->start[j + 1] - d.lp.col_matrix->start[j];
+  // The objective's activity sums (the cutoff row) follow the working
+  // costs, which substitutions change, and not the model's own objective.
+  d.lp.obj_dense = cost;
   MipPresolveWork work{d.col_flag.data(), d.lower.data(), d.upper.data(), rhs, cost,
                        d.nrows.data(), &d.lp, &d.ip, nullptr, record, &params, 0};
   work.col_mark = d.col_mark.data();
@@ -280,12 +283,6 @@ int mippre_presolve_mip(const MippreArgs& args) {
     // A column that its cost drives without limit makes the model
     // unbounded only when the rest of it has an integer point, which the
     // presolve does not know: the search decides on the unreduced model.
-    discarded = true;
-  } else if (status < 0 && args.cutoffFlag != 0) {
-    // Under an objective cutoff the passes have called feasible models
-    // infeasible (a cutoff just above the optimum of a seeded model with a
-    // free column in an equality row): the search, which prunes by the
-    // cutoff itself, decides on the unreduced model.
     discarded = true;
   } else if (status < 0) {
     *args.status = -1;

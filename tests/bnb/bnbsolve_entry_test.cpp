@@ -177,13 +177,14 @@ TEST(QVsolveMIP, UnboundedRelaxationOfIntegerModelIsNotClaimedUnbounded) {
 }
 
 TEST(QVsolveMIP, CutoffBelowRootBoundEndsInfeasible) {
-  // With or without the presolve the search ends it: an infeasible verdict
-  // of the presolve under a cutoff is left to the search.
+  // With the presolve the cutoff row ends it there; without, the search.
   for (int prelevel : {-1, 0}) {
     Solved s(transport(), 1, 100.0, true, prelevel);
     EXPECT_EQ(s.rc, 0);
     EXPECT_EQ(s.status, QV_STATUS_INFEASIBLE);
-    EXPECT_NE(s.log.find("\nThe MIP is infeasible.\n"), std::string::npos) << s.log;
+    const char* said = prelevel == 0 ? "\nThe MIP is infeasible.\n"
+                                     : "\nProblem found infeasible in MIP presolving.\n";
+    EXPECT_NE(s.log.find(said), std::string::npos) << s.log;
     // The cutoff parameter reads its old value again.
     double c = 0;
     QVgetModelDouParameter(s.h.get(), QV_DPARAM_MIP_CUTOFFOBJ, &c);
