@@ -129,6 +129,38 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   }
 }
 
+int stop_at_first_point(QuorvModel*, void* data, double, double*) {
+  ++*static_cast<int*>(data);
+  return 1;
+}
+
+// The bounds the presolve wrote into the model go back also when the
+// search is stopped: by the MIP callback (2023) or by its branch limit.
+TEST(MipPresolveOutcome, StoppedSearchGivesTheBoundsBack) {
+  const Lp lp = tightened_bounds();
+  for (int stop : {0, 1}) {
+    SCOPED_TRACE(stop == 0 ? "callback" : "branch limit");
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    int calls = 0;
+    if (stop == 0) QVsetMIPCallback(h.get(), stop_at_first_point, &calls);
+    else QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 1);
+    int status = -1;
+    const int rc = QVsolveMIP(h.get(), &status);
+    if (stop == 0) {
+      EXPECT_EQ(rc, 2023);
+      EXPECT_EQ(calls, 1);
+    }
+    std::vector<double> lower(lp.cols.size()), upper(lp.cols.size());
+    QVgetLPData(h.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, lower.data(), upper.data());
+    for (size_t j = 0; j < lp.cols.size(); ++j) {
+      EXPECT_EQ(lower[j], lp.cols[j].lower) << j;
+      EXPECT_EQ(upper[j], lp.cols[j].upper) << j;
+    }
+  }
+}
+
 // min 2 x0 + 4 x1 - 4 x2 - 2 x3 - 2 x4 over 1.35 x1 - 3 x2 - 3 x3 - 4 x4 = 25
 // with x2 <= -1 free below: the optimum is 50/3 at x4 = -5, x2 = -5/3. With a
 // cutoff just above it the presolve's passes once called the model
