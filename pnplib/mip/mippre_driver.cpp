@@ -243,7 +243,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
         int32_t k = 0;
         mippresl_classify_rows(&work, &params, d.iscratch.data(), d.dscratch.data(), &k);
         if (k < 0) {
-          status = k;
+          status = mippre_row_outcome(k);
           break;
         }
       }
