@@ -73,4 +73,22 @@ TEST(MipImpliedFromCutoff, ObjectiveSumsFollowTheDenseCosts) {
   }
 }
 
+// A stale row is summed afresh over the live columns only: a column that
+// left at 4 has its term in the right-hand side already. In x0 + x1 <= 10
+// with x0 gone at 4 and x1 in [0, 1] nothing tightens, and the row's sums
+// must read 10 - 4 - x1 once fresh (not 10 - 4 - 4 - x1).
+TEST(MipImpliedFromCutoff, StaleRowIsSummedOverLiveColumns) {
+  const WorkLp lp{1, "L", {10}, {{0, 4, 4, {{0, 1}}}, {0, 0, 1, {{0, 1}}}}};
+  MipWork m(lp, {});
+  ASSERT_EQ(mippresl_push_column_removed(&m.w, m.w.record, 0, &m.counts), 1);
+  m.pw.lp_.row_flags[0] |= BB_ROW_STALE;
+  ++m.pw.lp_.stale_rows;
+  bblpdata_tighten_column_bounds(&m.pw.lp_, m.w.col_lower, m.w.col_upper, m.w.row_rhs, 0, 0.0,
+                                 nullptr, nullptr, nullptr, 0, 0, 1e-7, 1e-10, m.w.col_nrows);
+  EXPECT_EQ(m.w.col_upper[1], 1.0);
+  ASSERT_EQ(m.pw.lp_.row_flags[0] & BB_ROW_STALE, 0);
+  m.pw.expect_sums_fresh();
+  EXPECT_NEAR(m.pw.lp_.rhs_minus_max[0], 5.0, 1e-12);
+}
+
 }  // namespace
