@@ -263,6 +263,36 @@ int mippre_presolve_mip(const MippreArgs& args) {
         break;
       }
       status = std::max(status, static_cast<int32_t>(res));
+      // Explicit slacks, then a follow-up call that treats them as columns.
+      if (res > 0 && (level & MIPPRE_LEVEL_SLACKS) != 0 &&
+          mippre_add_slack_columns(&work, &d.lp, &d.ip, work.col_lower, work.col_upper, rhs, cost,
+                                   d.nrows.data(), &stats, split ? 0 : 1, N) == 1) {
+        for (int32_t i = 0; i < d.lp.nrows; ++i)
+          if ((d.lp.row_flags[i] & BB_ROW_STALE) != 0 && (d.lp.row_flags[i] & BB_ROW_DROPPED) == 0)
+            bblpdata_recompute_row(&d.lp, rhs, work.col_lower, work.col_upper, d.ip.col_to_int,
+                                   d.ip.int_lower, d.ip.int_upper, i, d.nrows.data());
+        int32_t k = 0;
+        mippresl_classify_rows(&work, &params, d.iscratch.data(), d.dscratch.data(), &k);
+        if (k < 0) {
+          status = mippre_row_outcome(k);
+          break;
+        }
+        int32_t follow_changed = 0;
+        MippreCall follow{mippre_default_schedule(), &work, &params, record, d.dscratch.data(),
+                          d.iscratch.data(), call_level & ~MIPPRE_LEVEL_PROBING, args.fill, print,
+                          args.timeLimit, &follow_changed, &stats, 0, model, start, 0, &gub_stale,
+                          run_counter++, split ? 0 : 1, split ? 1 : 0, 0};
+        follow.col_info = d.col_info.data();
+        follow.locks = d.locks.data();
+        const int res2 = runMIPPresolvePasses(&follow);
+        if (follow_changed != 0) reduced = 1;
+        if (res2 < 0 || res2 >= 3) {
+          status = res2;
+          break;
+        }
+        status = std::max(status, static_cast<int32_t>(res2));
+        if (res2 > 0) second_run = true;
+      }
       if (r == 1 || !((level & MIPPRE_LEVEL_TWO_RUNS) != 0 || second_run)) break;
     }
   }
