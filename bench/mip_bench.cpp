@@ -8,6 +8,9 @@
 //      as an LP file.
 // Our figures: time, branches and LPs of QVsolveMIP; the peers' time is the
 // whole program run (start-up included), their node count where they print it.
+// Beside them, our MIP presolve: the sizes before and after it, its time, the
+// search's root bound and the whole time with it on and off, and the size of
+// cbc's preprocessed model.
 //   mip_bench [--quick]      (--quick: T = 2 .. 100)
 #include "blend_lp.h"
 
@@ -39,6 +42,8 @@ using Clock = std::chrono::steady_clock;
 
 // Our time limit on a sample, in seconds.
 constexpr int kSampleSeconds = 120;
+// The MIP presolve's default level.
+constexpr int kPresolveDefault = 1022;
 
 double seconds_since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -59,6 +64,18 @@ struct Result {
   long nodes = -1;      // branches (ours) or enumerated nodes (cbc); -1 unknown
   long lps = -1;
   int status = -1;
+  int processed_rows = -1, processed_cols = -1;  // cbc's preprocessed model
+};
+
+// Our MIP presolve on one model, read from the solve's log: the sizes before
+// and after ("Ori. size" and "New  size" lines; no new line means nothing
+// went), the time up to the end of presolve, the first bound of the search
+// (its root) and the whole solve.
+struct PresolveFigures {
+  int rows = -1, cols = -1, new_rows = -1, new_cols = -1;
+  double presolve_seconds = 0, root_bound = 0;
+  bool has_root = false;
+  Result solve;
 };
 
 // ---------------------------------------------------------------------------
@@ -109,8 +126,82 @@ Result run_cbc(const std::string& file, const std::string& dir, bool plain) {
   while (std::getline(log, line)) {
     long v = 0;
     if (std::sscanf(line.c_str(), "Enumerated nodes: %ld", &v) == 1) r.nodes = v;
+    const size_t at = line.find("processed model has ");
+    if (at != std::string::npos)
+      std::sscanf(line.c_str() + at, "processed model has %d rows, %d columns", &r.processed_rows,
+                  &r.processed_cols);
   }
   return r;
+}
+
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+// Solves with the MIP presolve at `level` (0: off) and reads its figures
+// from the log.
+PresolveFigures presolve_figures(QuorvModel* model, int level) {
+  PresolveFigures f;
+  std::string log;
+  QVsetModelLogfunc(model, collect_log, &log);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PRINTLEVEL, 1);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PRELEVEL, level);
+  f.solve = solve_ours(model);
+  QVsetModelLogfunc(model, nullptr, nullptr);
+  std::istringstream in(log);
+  std::string line;
+  bool table = false;
+  while (std::getline(in, line)) {
+    int m = 0, n = 0;
+    if (std::sscanf(line.c_str(), "Ori. size (m, n, nz,  nip): %d, %d", &m, &n) == 2) {
+      f.rows = f.new_rows = m;
+      f.cols = f.new_cols = n;
+    } else if (std::sscanf(line.c_str(), "New  size (m, n, nz,  nip): %d, %d", &m, &n) == 2) {
+      f.new_rows = m;
+      f.new_cols = n;
+    } else if (line.find("solved to optimality in MIP presolve") != std::string::npos) {
+      f.new_rows = f.new_cols = 0;
+    }
+    double t = 0;
+    if (std::sscanf(line.c_str(), "Time Consumed in probing: %lf", &t) == 1) f.presolve_seconds = t;
+    if (line.find("#BRANCHs") != std::string::npos) {
+      table = true;
+      continue;
+    }
+    long b = 0, nodes = 0, lps = 0;
+    double bound = 0;
+    if (table && !f.has_root &&
+        std::sscanf(line.c_str(), " %ld %ld %ld %lf", &b, &nodes, &lps, &bound) == 4) {
+      f.root_bound = bound;
+      f.has_root = true;
+    }
+  }
+  return f;
+}
+
+double ratio(double ours, double theirs);
+
+std::string size_text(int rows, int cols) {
+  return rows < 0 ? "-" : std::to_string(rows) + "x" + std::to_string(cols);
+}
+
+void print_presolve_header() {
+  std::printf("%-8s | %10s %10s %8s %14s %9s | %14s %9s | %10s | %s\n", "model", "ori size",
+              "new size", "pre s", "root bound", "total s", "root (off)", "total s",
+              "cbc prep", "on/off");
+}
+
+void print_presolve_row(const std::string& name, const PresolveFigures& on,
+                        const PresolveFigures& off, const Result& cbc) {
+  char root_on[32] = "-", root_off[32] = "-";
+  if (on.has_root) std::snprintf(root_on, sizeof root_on, "%.6g", on.root_bound);
+  if (off.has_root) std::snprintf(root_off, sizeof root_off, "%.6g", off.root_bound);
+  std::printf("%-8s | %10s %10s %8.3f %14s %9.3f | %14s %9.3f | %10s | %.2f\n", name.c_str(),
+              size_text(on.rows, on.cols).c_str(), size_text(on.new_rows, on.new_cols).c_str(),
+              on.presolve_seconds, root_on, on.solve.seconds, root_off, off.solve.seconds,
+              size_text(cbc.processed_rows, cbc.processed_cols).c_str(),
+              ratio(on.solve.seconds, off.solve.seconds));
 }
 
 Result run_glpsol(const std::string& file, const std::string& dir, bool mps) {
@@ -309,22 +400,38 @@ int main(int argc, char** argv) {
   std::printf("== public MIP samples\n");
   print_row_header();
   Totals samples;
+  struct PresolveRow {
+    std::string name;
+    PresolveFigures on, off;
+    Result cbc;
+  };
+  std::vector<PresolveRow> presolve_rows;
   for (const char* name : {"p0033", "p0201", "p0548", "lseu"}) {
     const std::string path = std::string(MIP_BENCH_DATA) + "/" + name + ".mps";
-    QuorvModel* model = QVcreateModel(env, &code);
-    Result o;
-    // A search that cannot close its gap stops at the time limit.
-    QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, kSampleSeconds);
-    if (QVreadMPSFile(model, path.c_str(), 1) == 0) o = solve_ours(model);
-    QVdeleteModel(&model);
+    PresolveFigures on, off;
+    for (int level : {kPresolveDefault, 0}) {
+      QuorvModel* model = QVcreateModel(env, &code);
+      // A search that cannot close its gap stops at the time limit.
+      QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, kSampleSeconds);
+      if (QVreadMPSFile(model, path.c_str(), 1) == 0)
+        (level == 0 ? off : on) = presolve_figures(model, level);
+      QVdeleteModel(&model);
+    }
+    const Result& o = on.solve;
     const Result c = run_cbc(path, dir, false);
     const Result cp = run_cbc(path, dir, true);
     const Result g = run_glpsol(path, dir, true);
-    const bool agree = same(o, c) && same(c, cp) && same(c, g);
+    const bool agree = same(o, c) && same(c, cp) && same(c, g) && same(o, off.solve);
     samples.add(o, c, cp, g, agree);
     print_row(name, o, c, cp, g, agree);
+    presolve_rows.push_back({name, on, off, c});
   }
   samples.print("samples");
+  std::printf("\n== MIP presolve on the samples (on: level %d, off: 0; cbc prep: its "
+              "processed model)\n",
+              kPresolveDefault);
+  print_presolve_header();
+  for (const PresolveRow& r : presolve_rows) print_presolve_row(r.name, r.on, r.off, r.cbc);
 
   // 2. The coal-blend loop.
   const QString programFolder = QCoreApplication::applicationDirPath();
@@ -343,27 +450,59 @@ int main(int argc, char** argv) {
   std::printf("\n== coal blend, sample coals, T = 2 .. %d (%d solves)\n", last, last - 1);
   print_row_header();
   Totals blend;
+  // The presolve over the loop: rows and columns removed by ours and by
+  // cbc's preprocessing, and our time with the presolve on and off.
+  long ori_rows = 0, ori_cols = 0, gone_rows = 0, gone_cols = 0, cbc_rows = 0, cbc_cols = 0;
+  double time_on = 0, time_off = 0, pre_time = 0;
+  std::vector<PresolveRow> blend_rows;
   const std::string lp_path = dir + "/blend.lp";
   for (int total = 2; total <= last; ++total) {
     const std::string text =
         BlendModel::BreakLongLines(BlendModel::BuildModelText(coals, total, input)).toStdString();
     Parsed parsed;
-    Result o;
+    PresolveFigures on, off;
     if (parse_blend(text, &parsed)) {
-      QuorvModel* model = QVcreateModel(env, &code);
-      if (load_parsed(model, parsed) == 0) o = solve_ours(model);
-      QVdeleteModel(&model);
+      for (int level : {kPresolveDefault, 0}) {
+        QuorvModel* model = QVcreateModel(env, &code);
+        if (load_parsed(model, parsed) == 0)
+          (level == 0 ? off : on) = presolve_figures(model, level);
+        QVdeleteModel(&model);
+      }
     }
+    const Result& o = on.solve;
     std::ofstream(lp_path) << blendlp::ToLp(text);
     const Result c = run_cbc(lp_path, dir, false);
     const Result cp = run_cbc(lp_path, dir, true);
     const Result g = run_glpsol(lp_path, dir, false);
-    const bool agree = same(o, c) && same(c, cp) && same(c, g);
+    const bool agree = same(o, c) && same(c, cp) && same(c, g) && same(o, off.solve);
     blend.add(o, c, cp, g, agree);
-    if (total <= 5 || total % 100 == 0 || !agree)
+    if (on.rows >= 0) {
+      ori_rows += on.rows;
+      ori_cols += on.cols;
+      gone_rows += on.rows - on.new_rows;
+      gone_cols += on.cols - on.new_cols;
+      if (c.processed_rows >= 0) {
+        cbc_rows += on.rows - c.processed_rows;
+        cbc_cols += on.cols - c.processed_cols;
+      }
+    }
+    time_on += on.solve.seconds;
+    time_off += off.solve.seconds;
+    pre_time += on.presolve_seconds;
+    if (total <= 5 || total % 100 == 0 || !agree) {
       print_row("T=" + std::to_string(total), o, c, cp, g, agree);
+      blend_rows.push_back({"T=" + std::to_string(total), on, off, c});
+    }
   }
   blend.print("blend loop");
+  std::printf("\n== MIP presolve over the blend loop\n");
+  print_presolve_header();
+  for (const PresolveRow& r : blend_rows) print_presolve_row(r.name, r.on, r.off, r.cbc);
+  std::printf("blend loop presolve: %ld of %ld rows and %ld of %ld columns removed by ours, "
+              "%ld and %ld by cbc's preprocessing; ours %.3f s with presolve (%.3f s in it), "
+              "%.3f s without, ratio %.2f\n",
+              gone_rows, ori_rows, gone_cols, ori_cols, cbc_rows, cbc_cols, time_on, pre_time,
+              time_off, ratio(time_on, time_off));
   QVdeleteEnv(&env);
   return 0;
 }

@@ -319,9 +319,12 @@ void bblpdata_compute_objective_activity(BbLpData* lp, const double* lower, cons
   lp->obj_flags = lp->nonlinear_obj_terms != 0 ? BB_ROW_NONLINEAR : 0;
   BbTerms t{0.0, 0.0, 0, 0, 0};
   const BbBounds bnd{lower, upper, col_to_int, int_lower, int_upper};
-  if (mask != nullptr && lp->obj_dense != nullptr) {
+  // A dense objective is the one the owner keeps current (the presolve's
+  // costs change as columns are substituted out): it is read whole.
+  if (lp->obj_dense != nullptr) {
     for (int32_t j = 0; j < lp->ncols; ++j) {
-      if (mask[j] < 0 || !(std::fabs(lp->obj_dense[j]) > lp->zero_tol)) continue;
+      if ((mask != nullptr && mask[j] < 0) || !(std::fabs(lp->obj_dense[j]) > lp->zero_tol))
+        continue;
       t.add(lp->obj_dense[j], bnd.of(j));
     }
   } else {

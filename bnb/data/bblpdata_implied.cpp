@@ -152,10 +152,12 @@ void for_column(const BbLpData* lp, int32_t j, F&& f) {
   for (int32_t k = s; k < s + len; ++k) f(m->rowIndex[k], m->aValues[k]);
 }
 
+// Columns outside the mask (those a presolve removed, whose terms already
+// left the right-hand side) stay out of the fresh sums.
 void recompute_stale(Context& cx, int32_t r) {
   if (cx.rhs != nullptr)
     bblpdata_recompute_row(cx.lp, cx.rhs, cx.lower, cx.upper, cx.bnd.col_to_int,
-                           cx.bnd.int_lower, cx.bnd.int_upper, r, nullptr);
+                           cx.bnd.int_lower, cx.bnd.int_upper, r, cx.mask);
   else
     bblpdata_recompute_row_from_model(cx.lp->model_back, cx.lp, cx.lower, cx.upper,
                                       cx.bnd.col_to_int, cx.bnd.int_lower, cx.bnd.int_upper, r);

@@ -222,7 +222,6 @@ class MipSolve {
   void result_messages(const BnbState& s);
   int solved_by_presolve(PresolveRecord* record, double sf, bool known, double known_obj);
   void finish(int* error);
-  void restore_user_bounds();
 
   QuorvModel* model_;
   int32_t print_level_ = 0;
@@ -255,9 +254,6 @@ class MipSolve {
   QuorvModel* reduced = nullptr;
   ConflictGraph* graph = nullptr;
   QuorvModel* w = nullptr;
-  // The user's bounds as the presolve found them: a presolve that leaves
-  // its bounds in the model has them given back on every way out.
-  std::vector<double> user_lower, user_upper;
   bool ended = false;
   Timestamp presolve_time{};
   BnbState state{};
@@ -469,12 +465,6 @@ void MipSolve::presolve() {
       else
         logf("\nOri. size (m, n, nz,  nip): %6d, %6d, %8d,  %6u\n", ncons, nvars, nz, unip);
       m->mipsol->newIpSol = 10;
-      try {
-        user_lower.assign(m->lower, m->lower + m->numCols);
-        user_upper.assign(m->upper, m->upper + m->numCols);
-      } catch (const std::bad_alloc&) {
-        error = QVERR_NO_MEMORY;
-      }
       int32_t pstatus = 0;
       MippreArgs args{};
       args.model = m;
@@ -542,7 +532,6 @@ void MipSolve::presolve() {
             case 3: log("Model solved to optimality in MIP presolve.\n"); break;
             default: break;
           }
-          if (ended) mippresl_free_record(&record);
         }
       }
       if (error == 0 && !ended) {
@@ -554,8 +543,6 @@ void MipSolve::presolve() {
           error = solved_by_presolve(&record, sf, known, known_obj);
           ended = true;
         }
-      } else if (error != 0) {
-        mippresl_free_record(&record);
       }
     }
   }
@@ -582,8 +569,6 @@ void MipSolve::state_setup() {
     if (error != 0) {
       bandb_state_free(&state);
       state_live = false;
-      if (reduced == nullptr) mippre_postsolve_point(&record, m, m->mipsol->x, nullptr, nullptr);
-      mippresl_free_record(&record);
     }
   }
   if (error == 0 && !ended) {
@@ -605,11 +590,6 @@ void MipSolve::state_setup() {
       const int answer = runctl_check_progress(w, t1_, timlim, 5, 1);
       if (answer > 0) error = QVERR_TIME_LIMIT;
       if (answer < 0) error = QVERR_INTERRUPT;
-      if (error != 0) {
-        if (reduced == nullptr)
-          mippre_postsolve_point(&record, m, m->mipsol->x, nullptr, nullptr);
-        mippresl_free_record(&record);
-      }
     }
   }
 }
@@ -694,17 +674,16 @@ void MipSolve::search() {
         if (reduced != nullptr)
           QVdeleteModel(&reduced);
         else
-          mippre_postsolve_point(&record, m, mip->x, nullptr, &perr);
+          mippre_postsolve_point(&record, nullptr, mip->x, nullptr, &perr);
         mip->MIPobjval = known_obj;
       } else if (reduced != nullptr) {
-        mippre_postsolve_point(&record, m, mip->x, wmip->x, &perr);
+        mippre_postsolve_point(&record, nullptr, mip->x, wmip->x, &perr);
         mip->MIPstatus = wmip->MIPstatus;
         mip->MIPobjval = wmip->MIPobjval;
         QVdeleteModel(&reduced);
       } else {
-        mippre_postsolve_point(&record, m, mip->x, nullptr, &perr);
+        mippre_postsolve_point(&record, nullptr, mip->x, nullptr, &perr);
       }
-      mippresl_free_record(&record);
       double pfeas = 0, intfeas = 0;
       bool passes = false;
       if (mippre_solution_infeasibilities(m, mip->x, &pfeas, &intfeas) == 0) {
@@ -726,13 +705,7 @@ void MipSolve::search() {
         mip->MIPstatus = mip->localFlag ? QV_STATUS_LOCAL_OPTIMUM : QV_STATUS_GLOBAL_OPTIMUM;
       }
     } else {
-      if (reduced != nullptr) {
-        mippresl_free_record(&record);
-        QVdeleteModel(&reduced);
-      } else {
-        mippre_postsolve_point(&record, m, mip->x, nullptr, nullptr);
-        mippresl_free_record(&record);
-      }
+      if (reduced != nullptr) QVdeleteModel(&reduced);
       if (s == 2) mip->MIPstatus = beyond_precision ? QV_STATUS_UNKNOWN : QV_STATUS_INFEASIBLE;
       if (s == 1)
         mip->MIPstatus = nip_ > 0 ? QV_STATUS_INFEASIBLE_OR_UNBOUNDED : QV_STATUS_UNBOUNDED;
@@ -766,19 +739,15 @@ int MipSolve::release(int* status) {
   // Release: what the solve still holds.
   bnbgraph_free(&graph);
   if (reduced != nullptr) QVdeleteModel(&reduced);
-  restore_user_bounds();
+  // The bounds a bounds-only presolve wrote into the user's model go back
+  // only now: freeing the search state above writes the search's root
+  // bounds (the presolved ones) into the model it searched.
+  const int given_back = mippre_give_bounds_back(&record, m);
+  if (error == 0) error = given_back;
+  mippresl_free_record(&record);
   finish(&error);
   if (status != nullptr && m->mipsol != nullptr) *status = m->mipsol->MIPstatus;
   return error;
-}
-
-void MipSolve::restore_user_bounds() {
-  QuorvModel* m = model_;
-  const int n = std::min(m->numCols, static_cast<int>(user_lower.size()));
-  for (int j = 0; j < n; ++j) {
-    if (m->lower[j] != user_lower[j]) QVmodifyLowerBounds(m, 1, &j, &user_lower[j]);
-    if (m->upper[j] != user_upper[j]) QVmodifyUpperBounds(m, 1, &j, &user_upper[j]);
-  }
 }
 
 // Solved by presolve: the presolve solved the model; its point, mapped back, is the
@@ -793,7 +762,7 @@ int MipSolve::solved_by_presolve(PresolveRecord* record, double sf, bool known, 
   } catch (const std::bad_alloc&) {
     return QVERR_NO_MEMORY;
   }
-  mippre_postsolve_point(record, m, point.data(), nullptr, nullptr);
+  mippre_postsolve_point(record, nullptr, point.data(), nullptr, nullptr);
   int32_t errs = 0;
   const double obj = QVcalObjective(m, point.data(), &errs);
   double pfeas = 0, intfeas = 0;

@@ -110,7 +110,7 @@ void mippresl_column_bounds_from_rows(MipPresolveWork* w, int32_t j, int use_obj
   if (use_objective && objective_takes_part(lp, cj)) {
     if (lp->obj_flags & BB_ROW_STALE)
       bblpdata_compute_objective_activity(lp, w->col_lower, w->col_upper, col_to_int(w),
-                                          int_lower(w), int_upper(w), nullptr);
+                                          int_lower(w), int_upper(w), w->col_nrows);
     const Sums s = objective_sums(lp, lp->obj_terms, lp->obj_min_finite, lp->obj_max_finite,
                                   lp->obj_rhs_minus_min, lp->obj_rhs_minus_max, cutoff);
     consider(candidates(s, cj, l, u), cj, BOUND_SOURCE_OBJECTIVE);
@@ -158,7 +158,8 @@ void mippresl_refine_column_bounds(MipPresolveWork* w, const double* lower, cons
       int32_t terms = 0, maxf = 0, minf = 0;
       double smax = 0.0, smin = 0.0;
       bblpdata_dense_row_activity(lp, lower, upper, w->cost, col_to_int(w), int_lower(w),
-                                  int_upper(w), nullptr, j, &terms, &maxf, &minf, &smax, &smin);
+                                  int_upper(w), w->col_nrows, j, &terms, &maxf, &minf, &smax,
+                                  &smin);
       // The cutoff is one more term beside the others.
       s = objective_sums(lp, terms + 1, minf, maxf, smin, smax, cutoff);
       a = w->cost[j];

@@ -15,6 +15,10 @@ namespace {
 constexpr double kInf = 1e30;
 constexpr double kInfSums = 1e28;
 constexpr double kBig = 1e8;
+// A column the cost pushes to a bound of this magnitude is not fixed there:
+// the value would swamp every digit of its row's right-hand side and of the
+// objective's constant. It counts as driven without limit.
+constexpr double kHugeBound = 1e10;
 // Relative margin an implied bound must keep when support arrays are asked.
 constexpr double kSupportMargin = 1e-5;
 constexpr int32_t kIntLowInf = -2147483646;
@@ -181,7 +185,7 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
       if (sa > 0 && cs < 0) {
         if (!integer && u >= kInfSums) make_equality();
       } else if (sa > 0) {
-        if (l <= -kInfSums) {
+        if (l <= -kHugeBound) {
           if (std::fabs(c) > tol) return -(1 + n + j);
         } else {
           w->col_upper[j] = l;
@@ -189,7 +193,7 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
       } else if (sa < 0 && cs > 0) {
         if (!integer && l <= -kInfSums) make_equality();
       } else if (sa < 0) {
-        if (u >= kInfSums) {
+        if (u >= kHugeBound) {
           if (std::fabs(c) > tol) return -(1 + n + j);
         } else {
           w->col_lower[j] = u;

@@ -38,6 +38,11 @@ int mippre_compare_count_desc(const void* a, const void* b);
 // (also stored in *err when given).
 int mippre_postsolve_point(PresolveRecord* record, QuorvModel* user_model, double* out,
                            const double* in, int* err);
+// Gives the user's model back the bounds the builder wrote into it (the
+// bound records of a bounds-only result), last written first. Only bound
+// records are read; the rest of the stack is walked past. 0, or 2015 for a
+// stack it cannot walk.
+int mippre_give_bounds_back(const PresolveRecord* record, QuorvModel* user_model);
 // Largest bound and row violation (*pfeas) and distance of an integer column
 // from the nearest integer (*intfeas) of the model's MIP point. 0, or an
 // error code when the model's rows cannot be evaluated.

@@ -15,7 +15,10 @@
 
 namespace {
 
-constexpr double kInfSums = 1e28;
+// A column the cost pushes to a bound of this magnitude is not fixed there:
+// the value would swamp the objective's constant and every row the
+// postsolve computes from it. It counts as driven without limit.
+constexpr double kHugeBound = 1e10;
 constexpr int32_t kIntLowInf = -2147483646;
 constexpr int32_t kIntUpInf = 2147483645;
 
@@ -50,13 +53,13 @@ int empty_column(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock
   if (q < 0) {
     double v = 0.0;
     if (d > 0) {
-      if (lo > -kInfSums) v = lo;
+      if (lo > -kHugeBound) v = lo;
       else if (std::fabs(c) >= Z) return -1 - (n + j);
       else v = std::min(up, 0.0);
     } else if (c == 0.0) {
       v = std::max(lo, std::min(up, 0.0));
     } else {
-      if (up < kInfSums) v = up;
+      if (up < kHugeBound) v = up;
       else if (std::fabs(c) >= Z) return -1 - (n + j);
       else v = std::max(lo, 0.0);
     }

@@ -134,6 +134,9 @@ int mippre_presolve_mip(const MippreArgs& args) {
                    nullptr, d.lower.data(), d.upper.data());
   if (rc != 0) return rc;
   for (int j = 0; j < n; ++j) d.nrows[j] = d.lp.col_matrix->start[j + 1] - d.lp.col_matrix->start[j];
+  // The objective's activity sums (the cutoff row) follow the working
+  // costs, which substitutions change, and not the model's own objective.
+  d.lp.obj_dense = cost;
   MipPresolveWork work{d.col_flag.data(), d.lower.data(), d.upper.data(), rhs, cost,
                        d.nrows.data(), &d.lp, &d.ip, nullptr, record, &params, 0};
   work.col_mark = d.col_mark.data();
@@ -240,7 +243,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
         int32_t k = 0;
         mippresl_classify_rows(&work, &params, d.iscratch.data(), d.dscratch.data(), &k);
         if (k < 0) {
-          status = k;
+          status = mippre_row_outcome(k);
           break;
         }
       }
@@ -260,6 +263,36 @@ int mippre_presolve_mip(const MippreArgs& args) {
         break;
       }
       status = std::max(status, static_cast<int32_t>(res));
+      // Explicit slacks, then a follow-up call that treats them as columns.
+      if (res > 0 && (level & MIPPRE_LEVEL_SLACKS) != 0 &&
+          mippre_add_slack_columns(&work, &d.lp, &d.ip, work.col_lower, work.col_upper, rhs, cost,
+                                   d.nrows.data(), &stats, split ? 0 : 1, N) == 1) {
+        for (int32_t i = 0; i < d.lp.nrows; ++i)
+          if ((d.lp.row_flags[i] & BB_ROW_STALE) != 0 && (d.lp.row_flags[i] & BB_ROW_DROPPED) == 0)
+            bblpdata_recompute_row(&d.lp, rhs, work.col_lower, work.col_upper, d.ip.col_to_int,
+                                   d.ip.int_lower, d.ip.int_upper, i, d.nrows.data());
+        int32_t k = 0;
+        mippresl_classify_rows(&work, &params, d.iscratch.data(), d.dscratch.data(), &k);
+        if (k < 0) {
+          status = mippre_row_outcome(k);
+          break;
+        }
+        int32_t follow_changed = 0;
+        MippreCall follow{mippre_default_schedule(), &work, &params, record, d.dscratch.data(),
+                          d.iscratch.data(), call_level & ~MIPPRE_LEVEL_PROBING, args.fill, print,
+                          args.timeLimit, &follow_changed, &stats, 0, model, start, 0, &gub_stale,
+                          run_counter++, split ? 0 : 1, split ? 1 : 0, 0};
+        follow.col_info = d.col_info.data();
+        follow.locks = d.locks.data();
+        const int res2 = runMIPPresolvePasses(&follow);
+        if (follow_changed != 0) reduced = 1;
+        if (res2 < 0 || res2 >= 3) {
+          status = res2;
+          break;
+        }
+        status = std::max(status, static_cast<int32_t>(res2));
+        if (res2 > 0) second_run = true;
+      }
       if (r == 1 || !((level & MIPPRE_LEVEL_TWO_RUNS) != 0 || second_run)) break;
     }
   }
@@ -280,12 +313,6 @@ int mippre_presolve_mip(const MippreArgs& args) {
     // A column that its cost drives without limit makes the model
     // unbounded only when the rest of it has an integer point, which the
     // presolve does not know: the search decides on the unreduced model.
-    discarded = true;
-  } else if (status < 0 && args.cutoffFlag != 0) {
-    // Under an objective cutoff the passes have called feasible models
-    // infeasible (a cutoff just above the optimum of a seeded model with a
-    // free column in an equality row): the search, which prunes by the
-    // cutoff itself, decides on the unreduced model.
     discarded = true;
   } else if (status < 0) {
     *args.status = -1;

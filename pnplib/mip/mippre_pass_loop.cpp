@@ -99,7 +99,7 @@ int prepare(MippreCall* c) {
     f->recompute_stale_rows(c);
     *c->changed = 1;
     const int k = f->classify_rows(c);
-    if (k < 0) return k;
+    if (k < 0) return mippre_row_outcome(k);
   }
   return 0;
 }

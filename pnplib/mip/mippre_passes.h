@@ -147,6 +147,19 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipPara
                             PresolveCounts* stats, int32_t* iscratch, int coe,
                             int32_t* relaxed_out, int32_t* coe_ran_out, int mode);
 
+// Makes the slacks of qualifying inequality rows explicit (driver, between
+// the two pass-loop calls of a run): every live linear inequality row of a
+// class that a slack helps (continuous, mixed, switch rows only with
+// allow_class_12) gets a continuous column in [0, inf) with coefficient +1
+// (<= row) or -1 (>= row) and becomes an equality whose sums are to be
+// recomputed, while the copy has fewer than column_capacity columns and the
+// matrices have room. The integer map's integral-slack marks past the old
+// column count are cleared. 1 when a column was added, else 0.
+int mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, double* lower,
+                             double* upper, double* rhs, double* cost, int32_t* col_nrows,
+                             PresolveCounts* stats, int32_t allow_class_12,
+                             int32_t column_capacity);
+
 // Results of the progress checks that stop the presolve.
 constexpr int MIPPRE_STOP_INTERRUPT = 4;
 constexpr int MIPPRE_STOP_TIME = 5;

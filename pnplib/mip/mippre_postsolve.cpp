@@ -123,3 +123,27 @@ int mippre_postsolve_point(PresolveRecord* record, QuorvModel* user_model, doubl
   }
   return 0;
 }
+
+int mippre_give_bounds_back(const PresolveRecord* record, QuorvModel* user_model) {
+  if (record == nullptr || user_model == nullptr) return 0;
+  const int32_t* I = record->int_stack;
+  const double* R = record->real_stack;
+  int32_t ic = record->int_count, rc = record->real_count;
+  while (ic > 0) {
+    int32_t ni = 0, nr = 0;
+    if (mippresl_record_lengths(record, ic - 1, 0, &ni, &nr) == 0 || ni > ic || nr > rc)
+      return QVERR_INTERNAL;
+    const int32_t ib = ic - ni, rb = rc - nr;
+    if (I[ic - 1] == POSTSOLVE_BOUND) {
+      const int32_t c = I[ib];
+      const int idx = c >= 0 ? c : ~c;
+      const double b = R[rb];
+      const int r = c >= 0 ? QVmodifyLowerBounds(user_model, 1, &idx, &b)
+                           : QVmodifyUpperBounds(user_model, 1, &idx, &b);
+      if (r != QVERR_OK) return r;
+    }
+    ic -= ni;
+    rc -= nr;
+  }
+  return 0;
+}

@@ -124,12 +124,18 @@ struct MippreCall {
   MippreSweepState state{};
 };
 
-// A pass's negative result as the pass loop reports it: -1 - (n + j), a
-// column j that the cost drives without limit, becomes -2; a row proved
-// infeasible (-1 - i) becomes -1.
+// A negative result of a column-indexed pass (column, bound and knapsack
+// passes) as the pass loop reports it: -1 - (n + j), a column j that the
+// cost drives without limit, becomes -2; a column whose bounds cross
+// (-1 - j) becomes -1.
 inline int mippre_negative_outcome(const MippreCall* c, int result) {
   return result < -c->start_cols ? -2 : -1;
 }
+// A negative result of the row pass or the row classification: row i
+// proved infeasible (-1 - i). Read through the column codes, a row past the
+// column count would count as an unbounded column, and row 1 as -2: every
+// such result is infeasibility.
+inline int mippre_row_outcome(int) { return -1; }
 
 // The pass loop: 0 or 1 (changed), 3 memory, 4 interrupted, 5 time limit,
 // -1 infeasible, -2 unbounded, or a classification or integrality result

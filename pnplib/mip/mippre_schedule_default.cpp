@@ -110,7 +110,7 @@ void recompute_stale_rows(MippreCall* c) {
   for (int32_t i = 0; i < lp->nrows; ++i)
     if ((lp->row_flags[i] & BB_ROW_STALE) != 0 && (lp->row_flags[i] & BB_ROW_DROPPED) == 0)
       bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
-                             ip->int_lower, ip->int_upper, i, nullptr);
+                             ip->int_lower, ip->int_upper, i, w->col_nrows);
 }
 void clear_gub_marks(MippreCall* c, int all) {
   if (c->col_info == nullptr) return;

@@ -78,7 +78,7 @@ int eli_row_pass(MippreCall* c) {
   MippreSweepState& s = c->state;
   s.sp1_once = true;
   const int r = c->schedule->row_pass(c, 1);
-  if (r < 0) return mippre_negative_outcome(c, r);
+  if (r < 0) return mippre_row_outcome(r);
   if (r > 2) return 3;
   if (r > 0) {
     const int a = c->schedule->report(c, "sp1", 2);
@@ -117,7 +117,7 @@ int one_sweep(MippreCall* c) {
   // 2: rows and column singletons.
   if (s.integer_rows) {
     int rr = f->row_pass(c, s.sp1_once ? 1 : 0);
-    if (rr < 0) return mippre_negative_outcome(c, rr);
+    if (rr < 0) return mippre_row_outcome(rr);
     while (true) {
       if (rr == 1) s.row_changed = true;
       if (rr == 2) s.row_changed = true, s.again = 1;
@@ -129,7 +129,7 @@ int one_sweep(MippreCall* c) {
       if (cr == 3) return 3;
       if (rr != 2 && cr != 2) break;
       rr = f->row_pass(c, s.sp1_once ? 1 : 0);
-      if (rr < 0) return mippre_negative_outcome(c, rr);
+      if (rr < 0) return mippre_row_outcome(rr);
     }
     if (s.again == 1) {
       s.again = 0;
@@ -246,7 +246,7 @@ int one_sweep(MippreCall* c) {
       const int rr = f->row_pass(c, s.sp1_once ? 1 : 0);
       ++s.row_pass_runs;
       if (rr == 1 || rr == 2) continue;
-      if (rr != 0) stage = rr;
+      if (rr != 0) stage = rr < 0 ? mippre_row_outcome(rr) : rr;
       break;
     }
     if (stage == 3) return 3;

@@ -148,7 +148,16 @@ TEST(QVsolveMIP, PureLpIsReportedAsMipResult) {
   Lp lp;
   lp.cols = {Col{0, 4, -1}, Col{0, 4, -2}};
   lp.rows = {Row{'L', 5, {{0, 1}, {1, 1}}}};
-  Solved s(lp, 1);
+  // At the default level the presolve, with the row's slack made explicit,
+  // solves it alone; without the slack step the search reports it.
+  Solved d(lp, 1);
+  EXPECT_EQ(d.rc, 0);
+  EXPECT_EQ(d.status, QV_STATUS_GLOBAL_OPTIMUM);
+  double dobj = 0;
+  QVgetInfo(d.h.get(), QV_DINFO_MIP_OBJ, &dobj);
+  EXPECT_DOUBLE_EQ(dobj, -9.0);
+  EXPECT_NE(d.log.find("Model solved to optimality in MIP presolve."), std::string::npos);
+  Solved s(lp, 1, 0.0, false, 1022 & ~0x40);
   EXPECT_EQ(s.rc, 0);
   EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
   double obj = 0;
@@ -177,13 +186,14 @@ TEST(QVsolveMIP, UnboundedRelaxationOfIntegerModelIsNotClaimedUnbounded) {
 }
 
 TEST(QVsolveMIP, CutoffBelowRootBoundEndsInfeasible) {
-  // With or without the presolve the search ends it: an infeasible verdict
-  // of the presolve under a cutoff is left to the search.
+  // With the presolve the cutoff row ends it there; without, the search.
   for (int prelevel : {-1, 0}) {
     Solved s(transport(), 1, 100.0, true, prelevel);
     EXPECT_EQ(s.rc, 0);
     EXPECT_EQ(s.status, QV_STATUS_INFEASIBLE);
-    EXPECT_NE(s.log.find("\nThe MIP is infeasible.\n"), std::string::npos) << s.log;
+    const char* said = prelevel == 0 ? "\nThe MIP is infeasible.\n"
+                                     : "\nProblem found infeasible in MIP presolving.\n";
+    EXPECT_NE(s.log.find(said), std::string::npos) << s.log;
     // The cutoff parameter reads its old value again.
     double c = 0;
     QVgetModelDouParameter(s.h.get(), QV_DPARAM_MIP_CUTOFFOBJ, &c);

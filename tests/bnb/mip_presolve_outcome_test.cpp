@@ -129,6 +129,98 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   }
 }
 
+int stop_at_first_point(QuorvModel*, void* data, double, double*) {
+  ++*static_cast<int*>(data);
+  return 1;
+}
+
+// The bounds the presolve wrote into the model go back also when the
+// search is stopped: by the MIP callback (2023) or by its branch limit.
+TEST(MipPresolveOutcome, StoppedSearchGivesTheBoundsBack) {
+  const Lp lp = tightened_bounds();
+  for (int stop : {0, 1}) {
+    SCOPED_TRACE(stop == 0 ? "callback" : "branch limit");
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    int calls = 0;
+    if (stop == 0) QVsetMIPCallback(h.get(), stop_at_first_point, &calls);
+    else QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 1);
+    int status = -1;
+    const int rc = QVsolveMIP(h.get(), &status);
+    if (stop == 0) {
+      EXPECT_EQ(rc, 2023);
+      EXPECT_EQ(calls, 1);
+    }
+    std::vector<double> lower(lp.cols.size()), upper(lp.cols.size());
+    QVgetLPData(h.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, lower.data(), upper.data());
+    for (size_t j = 0; j < lp.cols.size(); ++j) {
+      EXPECT_EQ(lower[j], lp.cols[j].lower) << j;
+      EXPECT_EQ(upper[j], lp.cols[j].upper) << j;
+    }
+  }
+}
+
+// The items 1900-1905 (phases that changed the model, last phase code,
+// rows, columns, nonzeros, integer columns) as the progress callback reads
+// them at location 12, one record per call.
+struct PresolveProgress {
+  std::vector<std::vector<int>> items;
+  int stop_at = -1;  // call index answering "stop"
+};
+int presolve_progress(QuorvModel* m, int location, void* data) {
+  auto* p = static_cast<PresolveProgress*>(data);
+  if (location != 12) return 0;
+  std::vector<int> v(6, -1);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(QVgetCallbackInfo(m, 12, 1900 + k, &v[k]), 0) << k;
+  p->items.push_back(v);
+  return static_cast<int>(p->items.size()) - 1 == p->stop_at ? 1 : 0;
+}
+
+// min -3x - 2y + z (tightened_bounds): the presolve reports its opening
+// line with the model's own sizes and no phase, then one call per phase,
+// each counting one more phase and never growing the model; a stop asked
+// at the opening line ends the solve with 2023 and leaves the bounds.
+TEST(MipPresolveOutcome, ProgressItemsAtLocationTwelve) {
+  const Lp lp = tightened_bounds();
+  for (int stop : {0, 1}) {
+    SCOPED_TRACE(stop);
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    PresolveProgress p;
+    if (stop != 0) p.stop_at = 0;
+    ASSERT_EQ(QVsetCallback(h.get(), presolve_progress, &p), 0);
+    int status = -1;
+    const int rc = QVsolveMIP(h.get(), &status);
+    ASSERT_FALSE(p.items.empty());
+    // Opening line: no phase yet, 3 rows, 3 columns, 6 nonzeros, 1 integer.
+    EXPECT_EQ(p.items[0], (std::vector<int>{0, 0, 3, 3, 6, 1}));
+    if (stop != 0) {
+      EXPECT_EQ(rc, 2023);
+      EXPECT_EQ(p.items.size(), 1u);
+    } else {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+      ASSERT_GE(p.items.size(), 2u);
+      for (size_t k = 1; k < p.items.size(); ++k) {
+        EXPECT_EQ(p.items[k][0], static_cast<int>(k)) << k;
+        EXPECT_NE(p.items[k][1], 0) << k;
+        for (int d = 2; d < 6; ++d) EXPECT_LE(p.items[k][d], p.items[k - 1][d]) << k << " " << d;
+      }
+    }
+    // The items exist only while the presolve runs.
+    int item = -1;
+    EXPECT_EQ(QVgetCallbackInfo(h.get(), 12, 1900, &item), 2009);
+    std::vector<double> lower(3), upper(3);
+    QVgetLPData(h.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                nullptr, lower.data(), upper.data());
+    for (size_t j = 0; j < 3; ++j) {
+      EXPECT_EQ(lower[j], lp.cols[j].lower) << j;
+      EXPECT_EQ(upper[j], lp.cols[j].upper) << j;
+    }
+  }
+}
+
 // min 2 x0 + 4 x1 - 4 x2 - 2 x3 - 2 x4 over 1.35 x1 - 3 x2 - 3 x3 - 4 x4 = 25
 // with x2 <= -1 free below: the optimum is 50/3 at x4 = -5, x2 = -5/3. With a
 // cutoff just above it the presolve's passes once called the model

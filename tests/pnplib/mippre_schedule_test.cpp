@@ -202,6 +202,7 @@ TEST(MipPassLoop, StopsAndFailures) {
       {"column", -1 - 12, -2},  // beyond -n: unbounded
       {"column", -1 - 3, -1},   // a column proves infeasibility
       {"row", -5, -1},
+      {"row", -1 - 12, -1},     // row 12 of 10 columns: infeasible, not unbounded
       {"propagate", 3, 3},
       {"spe", -1, -1},
       {"sp3", 3, 3},

@@ -60,6 +60,23 @@ TEST(MipColumnSingleton, EdgeCases) {
        }},
       {"<= row, cost > 0, no lower bound: unbounded", singleton_lp("LE", 1, 1, -kInf, 5), {}, 0, 0,
        -(1 + n + 0), nullptr},
+      // Fixed there, -1e20 would swamp the row's right-hand side and the
+      // objective's constant: the column counts as driven without limit.
+      {"<= row, cost > 0, lower bound -1e20: driven without limit, not fixed",
+       singleton_lp("LE", 1, 1, -1e20, 5), {}, 0, 0, -(1 + n + 0),
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_nrows[0], 1);
+         EXPECT_EQ(m.w.row_rhs[0], 4.0);
+       }},
+      {">= row, cost < 0, upper bound 1e20: driven without limit, not fixed",
+       singleton_lp("GE", -1, 1, 0, 1e20), {}, 0, 0, -(1 + n + 0),
+       [](MipWork& m) { EXPECT_EQ(m.w.col_nrows[0], 1); }},
+      {"<= row, cost > 0, lower bound -1e9: fixed there",
+       singleton_lp("LE", 1, 1, -1e9, 5), {}, 0, 0, 2,
+       [](MipWork& m) {
+         EXPECT_EQ(m.w.col_nrows[0], -1);
+         EXPECT_EQ(m.w.row_rhs[0], 4.0 + 1e9);
+       }},
       {"<= row, zero cost, no lower bound, upper not implied: nothing",
        singleton_lp("LE", 0, 1, -kInf, 3), {}, 0, 0, 0,
        [](MipWork& m) { EXPECT_EQ(m.w.col_nrows[0], 1); }},
