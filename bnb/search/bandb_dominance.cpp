@@ -217,10 +217,16 @@ void DominanceRules::greedy(int32_t r, double rhs_net, double sum) {
     const int32_t p = s->ip.col_to_int[it.k];
     if (s->ip.int_upper[p] != 1) return;
     const double ck = cost(it.k);
-    if (lp.row_sense[r] == BB_SENSE_G && ck < 0) return;
-    // A column not yet taken with a lower cost stops the rule.
+    // Switching k off is safe only by a swap: any point with k at 1 has a
+    // column not yet taken below its upper bound (the others alone overfill
+    // an L row), and that column, lighter in an L row and heavier in a G
+    // row, can take k's unit without hurting the row. The swap must not
+    // worsen the objective, so every column not yet taken must cost no more
+    // than k; a G row the others fill without k may also just drop k, which
+    // must not cost either.
+    if (lp.row_sense[r] == BB_SENSE_G && ck * sg < 0) return;
     for (int32_t u = t + 1; u < cnt; ++u)
-      if (cost(items[l_row ? cnt - 1 - u : u].k) * sg < ck * sg) return;
+      if (cost(items[l_row ? cnt - 1 - u : u].k) * sg > ck * sg) return;
     fix_to(it.k, 0);
   }
 }
