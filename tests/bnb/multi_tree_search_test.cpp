@@ -10,6 +10,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_trees.h"
+#include "bnb/tree/branching.h"
 #include "bnb_state_fixture.h"
 #include "bnb_test_model.h"
 #include "clib/base/lmatrix.h"
@@ -102,17 +103,42 @@ struct BlockModel {
   std::vector<std::vector<int>> blocks;  // columns of each block
 };
 
-BlockModel block_model(uint32_t seed) {
+// Knapsack blocks (`knapsacks`): 5 to 7 columns in small boxes, rows of
+// positive weights, values to be maximised: searches of many nodes.
+BlockModel block_model(uint32_t seed, bool knapsacks) {
   Lcg g{seed * 2246822519u + 3266489917u};
   BlockModel bm;
   Lp& lp = bm.lp;
-  lp.sense = g.chance(50) ? 1 : -1;
+  lp.sense = knapsacks ? -1 : g.chance(50) ? 1 : -1;
   lp.obj_const = g.chance(50) ? g.in(-20, 20) : 0.0;
-  const int nblocks = g.in(2, 4);
+  const int nblocks = knapsacks ? g.in(2, 3) : g.in(2, 4);
   for (int b = 0; b < nblocks; ++b) {
     std::vector<int> cols;
-    const int ni = g.in(3, 5);
+    const int ni = knapsacks ? g.in(5, 7) : g.in(3, 5);
     std::vector<double> point;
+    if (knapsacks) {
+      Row row{'L', 0, {}};
+      double weight = 0;
+      for (int q = 0; q < ni; ++q) {
+        const int w = g.in(3, 17);
+        const double up = g.chance(60) ? 1 : g.in(2, 3);
+        cols.push_back(static_cast<int>(lp.cols.size()));
+        lp.cols.push_back(Col{0, up, static_cast<double>(w + g.in(-2, 4)), up == 1 ? 'B' : 'I'});
+        row.entries.push_back({cols.back(), static_cast<double>(w)});
+        weight += w * up;
+      }
+      row.rhs = std::floor(weight * g.in(30, 60) / 100.0) + 0.5 * g.in(0, 1);
+      lp.rows.push_back(row);
+      if (g.chance(50)) {
+        Row second{'L', static_cast<double>(g.in(2, ni)), {}};
+        for (int j : cols)
+          if (g.chance(70)) second.entries.push_back({j, 1.0});
+        if (second.entries.empty()) second.entries.push_back({cols[0], 1.0});
+        lp.rows.push_back(second);
+      }
+      bm.blocks.push_back(cols);
+      continue;
+    }
     for (int q = 0; q < ni; ++q) {
       Col c{0, 1, static_cast<double>(g.in(-6, 6)), 'B'};
       if (g.chance(50)) {
@@ -228,8 +254,8 @@ bool optimal(const Solved& s) {
 
 TEST(MultiTreeSearch, IndependentBlocksGiveTheSingleTreeOptimum) {
   int searched_as_trees = 0, switched = 0, compared = 0;
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
-    const BlockModel bm = block_model(seed);
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    const BlockModel bm = block_model(seed, seed % 3 == 0);
     bool applicable = false;
     const miprand::Answer e = enumerate_blocks(bm, &applicable);
     ASSERT_TRUE(applicable) << seed;
@@ -342,6 +368,35 @@ TEST(MultiTreeOffer, OneTreeChangesNothing) {
   TwoTrees t(false);
   EXPECT_EQ(t.offer({1, 1, 1, 1}), 0);
   EXPECT_EQ(t.f.s.status, BNB_NOTHING_KNOWN);
+}
+
+TEST(MultiTreeChildren, TheDiveTestCountsTheConstantOnce) {
+  // Constant 10, the other tree's bound 4, the parent's own bound 0: the
+  // model's bound at the children is 14. A dive limit of 20 lets them be
+  // dived into; with the constant counted twice (24) they went to the heap.
+  struct Case {
+    double dive_limit;
+    bool dive;
+  };
+  for (const Case& c : {Case{20, true}, Case{14.5, true}, Case{13.5, false}}) {
+    SCOPED_TRACE(c.dive_limit);
+    TwoTrees t(true);
+    BnbState& s = t.f.s;
+    ASSERT_EQ(bandb_tree_init(&s, 0), 0);
+    s.current_tree = 0;
+    s.pending_count = 0;
+    const int32_t root = s.tree_root[0];
+    node_at(&s.pool, root)->flags = 0;
+    node_at(&s.pool, root)->bound = 0;
+    s.current_node = s.previous_node = root;
+    s.tree_obj_bound[0] = 0;
+    s.tree_obj_bound[1] = 4;
+    s.best_bound = 0;
+    s.dive_limit = c.dive_limit;
+    ASSERT_EQ(node_create_column_children(&s, root, 1, 0, 1, 0.5, nullptr), 0);
+    EXPECT_EQ(s.pending_count, c.dive ? 2 : 0);
+    EXPECT_EQ(s.tree_heaps[0].count, c.dive ? 0 : 2);
+  }
 }
 
 TEST(MultiTreeOffer, BoundSumCountsTheConstantOnce) {
