@@ -230,12 +230,19 @@ struct Solved {
   std::string log;
 };
 
-Solved solve(const Lp& lp, int prelevel, bool traces) {
+// A search setting: one integer parameter (id 0: none).
+struct Setting {
+  int id;
+  int value;
+};
+
+Solved solve(const Lp& lp, int prelevel, bool traces, Setting setting = {0, 0}) {
   Solved r;
   bnbtest::ModelHolder h;
   EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 20000);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
+  if (setting.id != 0) QVsetModelIntParameter(h.get(), setting.id, setting.value);
   if (traces) {
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 11);
     QVsetModelLogfunc(h.get(), bnbtest::collect, &r.log);
@@ -290,6 +297,38 @@ TEST(MultiTreeSearch, IndependentBlocksGiveTheSingleTreeOptimum) {
   EXPECT_GT(searched_as_trees, 100);
   EXPECT_GT(switched, 50);
   EXPECT_GT(compared, 100);
+}
+
+// The knapsack blocks (searches of many nodes) under the node orders,
+// branching rules and with the cuts and heuristics off: the node choice,
+// the dive and the reserve run per tree.
+TEST(MultiTreeSearch, EverySearchSettingKeepsTheOptimum) {
+  const Setting settings[] = {
+      {QV_IPARAM_MIP_NODESELRULE, 1}, {QV_IPARAM_MIP_NODESELRULE, 2},
+      {QV_IPARAM_MIP_NODESELRULE, 3}, {QV_IPARAM_MIP_NODESELRULE, 5},
+      {QV_IPARAM_MIP_NODESELRULE, 6}, {QV_IPARAM_MIP_BRANCHRULE, 2},
+      {QV_IPARAM_MIP_BRANCHDIR, 1},   {QV_IPARAM_MIP_HEULEVEL, 0},
+      {QV_IPARAM_MIP_CUTLEVEL_TREE, 0}, {QV_IPARAM_MIP_CUTLEVEL_TOP, 0},
+  };
+  int searched_as_trees = 0;
+  for (uint32_t seed = 3; seed <= 240; seed += 3) {
+    const BlockModel bm = block_model(seed, true);
+    bool applicable = false;
+    const miprand::Answer e = enumerate_blocks(bm, &applicable);
+    ASSERT_TRUE(applicable) << seed;
+    ASSERT_EQ(e.kind, miprand::Answer::kOptimal) << seed;
+    for (const Setting& st : settings) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " parameter " + std::to_string(st.id) + " = " +
+                   std::to_string(st.value) + "\n" + miprand::describe(bm.lp));
+      BlockSeam seam;
+      const Solved trees = solve(bm.lp, 0, true, st);
+      if (trees.log.find(" tree=1") != std::string::npos) ++searched_as_trees;
+      ASSERT_TRUE(optimal(trees)) << "rc " << trees.rc << " status " << trees.status;
+      EXPECT_NEAR(trees.obj, e.obj, 1e-6 * (1 + std::fabs(e.obj)));
+      EXPECT_EQ(miprand::point_faults(bm.lp, trees.x), "");
+    }
+  }
+  EXPECT_GT(searched_as_trees, 400);
 }
 
 }  // namespace
