@@ -240,6 +240,42 @@ TEST(DominanceFixing, GreedyRuleSwitchesOffOnlyAColumnOthersCanReplace) {
   }
 }
 
+TEST(DominanceFixing, SetRulesNeedTheRowToBeASetUnderTheCurrentBounds) {
+  // min -5 x0 - 3 x1 - 4 x2 with x0 + x1 + x2 <= b the only active row of
+  // each (all three also sit in a redundant row), and x2 fixed at `x2`.
+  // The row carries the set class it was given at the root; the pair rule
+  // switches the cheaper x1 off only while the row still has room for one
+  // open column.
+  struct Case {
+    const char* what;
+    double b;
+    int32_t x2;
+    bool x1_off;
+  };
+  const Case cases[] = {
+      {"room for one: a set", 1, 0, true},
+      {"room for one after x2 took a unit of two", 2, 1, true},
+      {"room for two: x0 and x1 may both be 1", 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lp lp;
+    lp.cols = {Col{0, 1, -5, 'B'}, Col{0, 1, -3, 'B'}, Col{0, 1, -4, 'B'}};
+    lp.rows = {Row{'L', c.b, {{0, 1}, {1, 1}, {2, 1}}}, Row{'L', 10, {{0, 1}, {1, 1}, {2, 1}}}};
+    Dominance t(lp);
+    t.s.lp.row_type[0] = RC_GUB;
+    const int32_t k2 = t.k(2);
+    bblpdata_change_int_lower(&t.s.lp, 2, t.s.ip.int_lower[k2], c.x2);
+    bblpdata_change_int_upper(&t.s.lp, 2, t.s.ip.int_upper[k2], c.x2);
+    t.s.ip.int_lower[k2] = t.s.ip.int_upper[k2] = c.x2;
+    t.lower[2] = t.upper[2] = c.x2;
+    t.marks[1] = 1;
+    t.run();
+    EXPECT_EQ(t.s.ip.int_upper[t.k(1)] == 0, c.x1_off);
+    EXPECT_EQ(t.s.ip.int_upper[t.k(0)], 1);
+  }
+}
+
 TEST(DominanceFixing, ContinuousColumnKeepsAnInfiniteFavouredBound) {
   for (double low : {-1e30, -3.0}) {
     Lp lp;
