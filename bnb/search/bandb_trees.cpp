@@ -224,8 +224,8 @@ void bandb_fix_columns_outside_trees(BnbState* state) {
 int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* err,
                          int32_t time_limit, int32_t log_it) {
   BnbState* s = state;
-  *err = 0;
   if (s->ntrees == 0 || s->ip.nint == 0 || s->tree_kind == nullptr) return 0;
+  *err = 0;
   const double sm = s->lp.sense_mult;
   int result = 0;
   bool kept = false;
