@@ -20,6 +20,8 @@ namespace {
 
 bool gub_class(uint8_t c) { return c == RC_GUB || c == RC_GUB_REV; }
 bool glb_class(uint8_t c) { return c == RC_GLB || c == RC_GLB_REV; }
+// Room of a set row (net of its fixed columns) within this of one.
+constexpr double kSetRowTol = 1e-9;
 bool no_greedy_class(uint8_t c) {
   return c == RC_GUB || c == RC_GLB || c == RC_PLANTLOC || c == RC_GUB_REV || c == RC_GLB_REV;
 }
@@ -130,8 +132,35 @@ bool DominanceRules::single_row(int32_t j, int32_t r, double aj) {
     greedy(r, rhs_net, sum);
     return true;
   }
+  // The pair rules rest on the row's class, given when the rows were
+  // classified; under the current bounds a set row may have room for more
+  // than one column, and a plant-location row may have lost columns.
+  if ((gub_class(cls) || glb_class(cls)) && !still_set_row(r, sign, rhs_net)) return true;
+  if (cls == RC_PLANTLOC && free != R->start[r + 1] - R->start[r]) return true;
   pair_rule(j, r, aj, sign, cjt);
   return true;
+}
+
+bool DominanceRules::still_set_row(int32_t r, double sign, double rhs_net) const {
+  const LMatrix* R = s->lp.row_matrix;
+  int32_t plus = 0, minus = 0;
+  for (int32_t q = R->start[r]; q < R->start[r + 1]; ++q) {
+    const int32_t k = R->index[q] < 0 ? ~R->index[q] : R->index[q];
+    if (col_fixed(k)) continue;
+    const int32_t p = s->ip.col_to_int[k];
+    if (p < 0 || s->ip.int_lower[p] != 0 || s->ip.int_upper[p] != 1) return false;
+    const double a = R->value[q];
+    if (a == 1.0)
+      ++plus;
+    else if (a == -1.0)
+      ++minus;
+    else
+      return false;
+  }
+  // Complementing the columns whose coefficient has the other sign moves
+  // one unit each to the right-hand side.
+  const double room = sign * rhs_net + (sign > 0 ? minus : plus);
+  return std::fabs(room - 1.0) <= kSetRowTol;
 }
 
 void DominanceRules::pair_rule(int32_t j, int32_t r, double aj, double sign, double cjt) {
@@ -217,10 +246,16 @@ void DominanceRules::greedy(int32_t r, double rhs_net, double sum) {
     const int32_t p = s->ip.col_to_int[it.k];
     if (s->ip.int_upper[p] != 1) return;
     const double ck = cost(it.k);
-    if (lp.row_sense[r] == BB_SENSE_G && ck < 0) return;
-    // A column not yet taken with a lower cost stops the rule.
+    // Switching k off is safe only by a swap: any point with k at 1 has a
+    // column not yet taken below its upper bound (the others alone overfill
+    // an L row), and that column, lighter in an L row and heavier in a G
+    // row, can take k's unit without hurting the row. The swap must not
+    // worsen the objective, so every column not yet taken must cost no more
+    // than k; a G row the others fill without k may also just drop k, which
+    // must not cost either.
+    if (lp.row_sense[r] == BB_SENSE_G && ck * sg < 0) return;
     for (int32_t u = t + 1; u < cnt; ++u)
-      if (cost(items[l_row ? cnt - 1 - u : u].k) * sg < ck * sg) return;
+      if (cost(items[l_row ? cnt - 1 - u : u].k) * sg > ck * sg) return;
     fix_to(it.k, 0);
   }
 }

@@ -46,6 +46,10 @@ struct DominanceRules {
   void fix_lower(int32_t j);
   void fix_upper(int32_t j);
   void pair_rule(int32_t j, int32_t r, double aj, double sign, double cjt);
+  // Whether row r, read in orientation `sign`, is still a set row under the
+  // current bounds (its open columns [0, 1] integers with coefficients +-1
+  // and room for exactly one of them, `rhs_net` net of the fixed columns).
+  bool still_set_row(int32_t r, double sign, double rhs_net) const;
   void greedy(int32_t r, double rhs_net, double sum);
 };
 

@@ -100,11 +100,6 @@ bool bandb_point_within(double pfeas, double intfeas, double feasTol, double int
          intfeas <= std::max(kPointIntShare * intTol, kPointIntFloor);
 }
 
-int bandb_offer_solution(BnbState*, const double*, int32_t, int*, int32_t, int32_t) {
-  // One tree: nothing to assemble; the handler goes on with the point itself.
-  return 0;
-}
-
 int bandb_new_incumbent(BnbState* state, const double* x, double objective, int32_t node,
                         int32_t log_it, int32_t switch_after, int32_t rebuild,
                         int32_t time_limit, int* err, int32_t code) {

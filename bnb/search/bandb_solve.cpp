@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/bandb_trees.h"
 #include "bnb/data/bb_format.h"
 #include "bnb/data/bblpdata_terms.h"
 #include "clib/base/cutpool.h"
@@ -200,6 +201,8 @@ int bandb_solve_root(BnbState* state, int lp_status, int first, int* error) {
   const int rc = lp_snapshot_take(&state->snapshot, model, 1, state->work_i32);
   if (rc != 0) return restore(rc);
   state->basis_state = 1;
+  if (first && (state->solved_components >= 1 || state->ntrees != 0))
+    bandb_fix_columns_outside_trees(state);
   QVloadVarStartPoint(model, state->snapshot.x);
   QVsetModelIntParameter(model, QV_IPARAM_NLP_USE_QUORV_CRASH, 1);
   if (first && can_report(state)) {
@@ -370,8 +373,13 @@ struct SolveDriver {
           }
         }
         next = Next::kFinish;
-      } else if (state->ntrees == 0) {
-        bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
+      } else {
+        if (state->ntrees == 0 && bandb_component_seam != nullptr) {
+          error = bandb_component_seam(state);
+          if (error != 0) return abort_with(error);
+        }
+        if (state->ntrees == 0)
+          bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
       }
     }
   }

@@ -287,6 +287,8 @@ struct BnbState {
   double* tree_rc;
   int32_t* tree_kind;
   int32_t tree_incumbents;
+  int32_t trees_required;  // trees whose point the combined incumbent needs
+  double tree_point_obj;   // objective of the last complete combined point
   int32_t* tree_root;
   NodeHeap* tree_heaps;
   double fixed_obj_sum;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
@@ -45,8 +46,42 @@ NodeHeap* active_heap(BnbState* s) {
 
 bool nothing_pending(const BnbState* s) { return s->pending_count == 0 && s->pending_more_count == 0; }
 
+// The trace line of a node of a split search: its tree, and the bound of
+// the whole model (the other trees' bounds and the constant part added).
+void trace_tree_node(BnbState* s, const BnbNode* n) {
+  QuorvModel* m = s->model;
+  const double sm = s->lp.sense_mult;
+  const unsigned tree = static_cast<unsigned>(s->current_tree);
+  const unsigned nnum = static_cast<unsigned>(s->current_node);
+  double bound = (s->lp.obj_const + s->fixed_obj_sum) * sm + n->bound;
+  for (int32_t t = 0; t < s->ntrees; ++t)
+    if (t != s->current_tree) bound += s->tree_obj_bound[t];
+  char dir = n->type == 1 ? 'U' : 'D';
+  int32_t j = n->column;
+  if (n->type == 1 || n->type == 2 || n->type == 6) {
+    if (n->type == 6) {
+      j = -1 - n->column;
+      dir = 'U';
+      if (j >= s->lp.nrows) {
+        j -= s->lp.nrows;
+        dir = 'D';
+      }
+    }
+    bb_log_format(m, "\n tree=%u nnum=%6u pnum=%6d  j=%6u dir=%c bound=%e ninf=%u", tree, nnum,
+                  n->parent, static_cast<unsigned>(j), dir, bound, static_cast<unsigned>(n->nfrac));
+  } else if (n->type == 7) {
+    bb_log_format(m, "\n tree=%u nnum=%6u pnum=%6d  i=%6u dir=%c bound=%e ninf=%u", tree, nnum,
+                  n->parent, static_cast<unsigned>(n->column), 'C', bound,
+                  static_cast<unsigned>(n->nfrac));
+  } else {
+    bb_log_format(m, "\n tree=%u nnum=%6d pnum=%6d  j=%6d TOP   bound=%e ", tree, s->current_node,
+                  n->parent, -1, bound);
+  }
+}
+
 void trace_node(BnbState* s, const BnbNode* n) {
   QuorvModel* m = s->model;
+  if (s->ntrees > 0 && s->current_tree >= 0) return trace_tree_node(s, n);
   const unsigned nnum = static_cast<unsigned>(s->current_node);
   const char dir = n->type == 1 ? 'U' : 'D';
   if (n->type == 1 || n->type == 2) {
@@ -204,6 +239,15 @@ struct TreeSearch {
   double grid = 0;
   int last_status = 0;
 
+  // A split search: the bounds of every column parked by the tree switch,
+  // the bounds and the basis the LP had at entry (the trees' roots), and
+  // the branch count of the last switch.
+  bool multi = false;
+  std::vector<double> parked_lower, parked_upper, root_lower, root_upper;
+  std::vector<int> root_basis;
+  int32_t root_basis_rows = 0;
+  int32_t last_switch = 0;
+
   TreeSearch(BnbState* state, int32_t limit, int32_t restart)
       : s(state),
         model(state->model),
@@ -249,17 +293,60 @@ struct TreeSearch {
     if (result == 0) result = log_if_incumbent(s);
     if (result != 0) return Turn::kStop;
     if (s->ntrees > 0) {
-      // The component split does not make trees yet.
-      result = QVERR_INTERNAL;
-      return Turn::kStop;
+      result = start_trees();
+      if (result != 0) return Turn::kStop;
     }
     return Turn::kGoOn;
+  }
+
+  // A split search keeps the LP's column bounds twice (the parked copy the
+  // tree switch updates, and the roots' bounds) and its basis at entry.
+  int start_trees() {
+    multi = true;
+    const int32_t n = s->lp.ncols;
+    if (s->tree_heaps == nullptr || s->tree_root == nullptr || s->col_tree == nullptr ||
+        s->model->lower == nullptr || s->model->upper == nullptr || model->numCols < n)
+      return QVERR_INTERNAL;
+    if (s->work_f64 != nullptr) node_push_bounds_to_lp(s, s->work_f64);
+    try {
+      root_lower.assign(model->lower, model->lower + n);
+      root_upper.assign(model->upper, model->upper + n);
+      parked_lower = root_lower;
+      parked_upper = root_upper;
+      if (s->no_basis == 0) {
+        root_basis_rows = query_solution_rows(model);
+        root_basis.assign(static_cast<size_t>(n) + root_basis_rows + 1, 0);
+        if (QVgetBasis(model, root_basis.data(), root_basis.data() + n) != 0) root_basis.clear();
+      }
+    } catch (const std::bad_alloc&) {
+      return QVERR_NO_MEMORY;
+    }
+    return 0;
+  }
+
+  // The tree switch; false when every tree is done.
+  bool switch_tree() {
+    return bandb_switch_tree(s, parked_lower.data(), parked_upper.data(), root_lower.data(),
+                             root_upper.data(), &last_switch) != 0;
+  }
+
+  // A tree's root takes the basis the LP had at entry; rows added since
+  // (cuts) are basic.
+  void load_root_basis() {
+    const int32_t n = s->lp.ncols;
+    const int32_t rows = query_solution_rows(model);
+    std::vector<int> b(static_cast<size_t>(n) + std::max(rows, root_basis_rows) + 1, 0);
+    std::copy(root_basis.begin(), root_basis.begin() + n, b.begin());
+    for (int32_t i = 0; i < std::min(rows, root_basis_rows); ++i) b[n + i] = root_basis[n + i];
+    if (QVloadBasis(model, b.data(), b.data() + n) == 0) s->basis_state = 2;
   }
 
   // One turn: the stop tests, the in-tree cut restart, the completion
   // test, the next node, its work, and the end-of-node bookkeeping.
   Turn turn() {
-    if (heap_is_empty(&s->heap) && nothing_pending(s)) return Turn::kFinish;
+    if (!multi && heap_is_empty(&s->heap) && nothing_pending(s)) return Turn::kFinish;
+    if (mip != nullptr) mip->activeNodes = s->active_nodes + s->outer_active_nodes;
+    if (multi && !switch_tree()) return Turn::kFinish;
     Turn t = branch_limits();
     if (t != Turn::kGoOn) return t;
     ++iter_count;
@@ -364,6 +451,8 @@ struct TreeSearch {
     load_basis = 0;
     conflict = -1;
     bool had_pending = !nothing_pending(s);
+    if (multi && heap_is_empty(active_heap(s)) && nothing_pending(s) && !switch_tree())
+      return Turn::kFinish;
     result = bandb_choose_next_node(s, dive_over, &load_basis);
     dive_over = 0;
     if (result != 0) return Turn::kStop;
@@ -400,7 +489,9 @@ struct TreeSearch {
 
     result = node_path_to_root(s->previous_node, s->current_node, s, &conflict);
     if (result != 0) return Turn::kStop;
-    if (load_basis != 0 && s->current_node != s->root_node) {
+    if (multi && s->current_node == tree_root_of(s) && s->no_basis == 0) {
+      if (!root_basis.empty()) load_root_basis();
+    } else if (load_basis != 0 && s->current_node != tree_root_of(s)) {
       int32_t changed = 0;
       bandb_load_node_basis(s, s->current_node, s->work_i32, s->work_f64, 1, &changed);
     }
@@ -803,7 +894,11 @@ struct TreeSearch {
   // and true is returned with its result; otherwise the search is done.
   bool finish() {
     bandb_prune_active_nodes(s);
-    if (heap_is_empty(&s->heap) && nothing_pending(s)) submip_restart = 0;
+    if (multi) {
+      if (nothing_pending(s) && all_tree_heaps_empty()) submip_restart = 0;
+    } else if (heap_is_empty(&s->heap) && nothing_pending(s)) {
+      submip_restart = 0;
+    }
     if (submip_restart) {
       node_path_to_root(s->current_node, tree_root_of(s), s, nullptr);
       s->current_node = tree_root_of(s);
@@ -816,6 +911,25 @@ struct TreeSearch {
     return false;
   }
 
+  bool all_tree_heaps_empty() const {
+    for (int32_t t = 0; t < s->ntrees; ++t)
+      if (!heap_is_empty(&s->tree_heaps[t])) return false;
+    return true;
+  }
+
+  // Some tree has nodes left while a tree without nodes has no point: no
+  // point of the whole model can be had.
+  bool empty_tree_unfinished() const {
+    bool some_nodes = false, unfinished = false;
+    for (int32_t t = 0; t < s->ntrees; ++t) {
+      if (!heap_is_empty(&s->tree_heaps[t]))
+        some_nodes = true;
+      else if (s->tree_kind[t] != 3 && s->tree_kind[t] != 4)
+        unfinished = true;
+    }
+    return some_nodes && unfinished;
+  }
+
   // Leaving the tree: a stop on a limit that left no node is no stop, the
   // working LP returns to the root, and an exhausted tree closes the best
   // bound at the cutoff or the incumbent.
@@ -823,7 +937,9 @@ struct TreeSearch {
     s->node_bound = 1e30;
     if (s->stop_reason != 0 && !submip_restart && stop == 0 && result == 0) {
       bandb_prune_active_nodes(s);
-      if (heap_is_empty(&s->heap) && nothing_pending(s)) s->stop_reason = 0;
+      if (!multi && heap_is_empty(&s->heap) && nothing_pending(s)) s->stop_reason = 0;
+      if (multi && nothing_pending(s) && (all_tree_heaps_empty() || empty_tree_unfinished()))
+        s->stop_reason = 0;
     }
     if (!submip_restart) {
       const int32_t root = tree_root_of(s);

@@ -171,8 +171,7 @@ int node_create_column_children(BnbState* state, int32_t p, int32_t nfrac, int32
   if (state->use_cutoff_obj != 0 && state->cutoff_obj * sm > limit) limit = state->cutoff_obj * sm;
   double mt = 0.0;
   if (state->ntrees > 0)
-    mt = (state->lp.obj_const + state->fixed_obj_sum) * sm +
-         bnb_multitree_bound_sum(state, state->current_tree);
+    mt = bnb_multitree_bound_sum(state, state->current_tree);
 
   // Strong-branching results raise a child's bound only when the rise is
   // worth half the distance to the cutoff. Their objectives are in the

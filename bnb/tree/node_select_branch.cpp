@@ -32,8 +32,7 @@ int32_t node_select_branch_candidate(BnbState* state, int32_t* count, int32_t* c
   if (rec != nullptr) {
     z = rec->bound;
     if (state->ntrees > 0)
-      z += (state->lp.obj_const + state->fixed_obj_sum) * sm +
-           bnb_multitree_bound_sum(state, state->current_tree);
+      z += bnb_multitree_bound_sum(state, state->current_tree);
   }
 
   // 1. Candidates without both pseudo-costs go to the end of the class.

@@ -198,6 +198,84 @@ TEST(DominanceFixing, CheaperMemberOfASetKeepsItsFreedom) {
   EXPECT_EQ(t.s.ip.int_lower[t.k(0)], 0);
 }
 
+TEST(DominanceFixing, GreedyRuleSwitchesOffOnlyAColumnOthersCanReplace) {
+  // Five binaries whose only active row is one knapsack row (each also in a
+  // redundant row): y0 of weight `w0` and value `v0`, y1..y4 of weight 6
+  // and value 5, capacity 18. The others alone overfill the row, so the
+  // rule looks at switching y0 off; that is safe only when the lighter
+  // columns are worth at least as much (a swap keeps the value).
+  struct Case {
+    const char* what;
+    int sense;
+    double w0, v0;
+    bool y0_off;
+  };
+  const Case cases[] = {
+      {"heaviest and most valuable: kept (the optimum takes it alone, 16 against 15)", -1, 17,
+       16, false},
+      {"heaviest and worth no more than the others: switched off", -1, 17, 4, true},
+      {"the same costs minimised: the heaviest is the most valuable, kept", 1, 17, -16, false},
+      {"the same costs minimised: worth less, switched off", 1, 17, -4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lp lp;
+    lp.sense = c.sense;
+    Row knap{'L', 18, {}}, loose{'L', 5, {}};
+    for (int j = 0; j < 5; ++j) {
+      // Value 5 for the light columns: +5 maximised, -5 minimised.
+      lp.cols.push_back(Col{0, 1, j == 0 ? c.v0 : -5.0 * c.sense, 'B'});
+      knap.entries.push_back({j, j == 0 ? c.w0 : 6.0});
+      loose.entries.push_back({j, 1.0});
+    }
+    lp.rows = {knap, loose};
+    AtNode t(lp);
+    t.s.prelevel_tree = 0x22;
+    std::vector<int32_t> marks = {0, 1};
+    bandb_node_presolve(&t.s, t.N, 0, nullptr, marks.data(), t.colwork.data(), t.s.col_lower,
+                        t.s.col_upper, 1, t.lo_marks.data(), t.up_marks.data());
+    EXPECT_EQ(t.s.ip.int_upper[t.k(0)] == 0, c.y0_off);
+    // The lighter columns stay free either way.
+    for (int j = 1; j < 5; ++j) EXPECT_EQ(t.s.ip.int_upper[t.k(j)], 1) << j;
+  }
+}
+
+TEST(DominanceFixing, SetRulesNeedTheRowToBeASetUnderTheCurrentBounds) {
+  // min -5 x0 - 3 x1 - 4 x2 with x0 + x1 + x2 <= b the only active row of
+  // each (all three also sit in a redundant row), and x2 fixed at `x2`.
+  // The row carries the set class it was given at the root; the pair rule
+  // switches the cheaper x1 off only while the row still has room for one
+  // open column.
+  struct Case {
+    const char* what;
+    double b;
+    int32_t x2;
+    bool x1_off;
+  };
+  const Case cases[] = {
+      {"room for one: a set", 1, 0, true},
+      {"room for one after x2 took a unit of two", 2, 1, true},
+      {"room for two: x0 and x1 may both be 1", 2, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lp lp;
+    lp.cols = {Col{0, 1, -5, 'B'}, Col{0, 1, -3, 'B'}, Col{0, 1, -4, 'B'}};
+    lp.rows = {Row{'L', c.b, {{0, 1}, {1, 1}, {2, 1}}}, Row{'L', 10, {{0, 1}, {1, 1}, {2, 1}}}};
+    Dominance t(lp);
+    t.s.lp.row_type[0] = RC_GUB;
+    const int32_t k2 = t.k(2);
+    bblpdata_change_int_lower(&t.s.lp, 2, t.s.ip.int_lower[k2], c.x2);
+    bblpdata_change_int_upper(&t.s.lp, 2, t.s.ip.int_upper[k2], c.x2);
+    t.s.ip.int_lower[k2] = t.s.ip.int_upper[k2] = c.x2;
+    t.lower[2] = t.upper[2] = c.x2;
+    t.marks[1] = 1;
+    t.run();
+    EXPECT_EQ(t.s.ip.int_upper[t.k(1)] == 0, c.x1_off);
+    EXPECT_EQ(t.s.ip.int_upper[t.k(0)], 1);
+  }
+}
+
 TEST(DominanceFixing, ContinuousColumnKeepsAnInfiniteFavouredBound) {
   for (double low : {-1e30, -3.0}) {
     Lp lp;

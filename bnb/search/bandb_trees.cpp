@@ -1,0 +1,268 @@
+// A search split into independent trees: the component layout taken into
+// the state, the columns outside the trees fixed at the root, and the
+// per-tree points combined into the incumbent.
+#include "bnb/search/bandb_trees.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "bnb/search/bandb_state.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/model.h"
+#include "quorv.h"
+
+ComponentSeam bandb_component_seam = nullptr;
+
+namespace {
+
+// Integer values beyond this magnitude are not measured for integrality.
+constexpr double kIntRange = 2147483646.0;
+// Share of the integrality tolerance above which a value is fractional
+// whatever its magnitude.
+constexpr double kFracCeiling = 100.0;
+// Row allowance of a tree part: that of the final point check.
+constexpr double kRowShare = 100.0;
+constexpr double kRowFloor = 1e-6;
+
+template <typename T>
+T* take(size_t n) {
+  return static_cast<T*>(std::calloc(n == 0 ? 1 : n, sizeof(T)));
+}
+
+int32_t group_begin(const BnbState* s, int32_t t) { return t == 0 ? 0 : s->tree_col_end[t - 1]; }
+
+// Sum of c_j x_j over tree t's columns.
+double tree_part(const BnbState* s, int32_t t, const double* x) {
+  const double* c = s->model->objCoef;
+  if (c == nullptr) return 0.0;
+  double v = 0.0;
+  for (int32_t q = group_begin(s, t); q < s->tree_col_end[t]; ++q) {
+    const int32_t j = s->tree_cols[q];
+    v += c[j] * x[j];
+  }
+  return v;
+}
+
+// Whether the integer columns of tree t are integral at x.
+bool tree_integral(const BnbState* s, int32_t t, const double* x) {
+  const double bigm_tol = std::clamp(s->int_tol * s->int_tol, 1e-16, 1e-10);
+  for (int32_t q = group_begin(s, t); q < s->tree_col_end[t]; ++q) {
+    const int32_t j = s->tree_cols[q];
+    const int32_t k = s->ip.col_to_int[j];
+    if (k < 0) continue;
+    const double v = x[j];
+    double frac = 0.0;
+    if (std::fabs(v) <= kIntRange) {
+      if (v < s->ip.int_lower[k] - s->int_tol || v > s->ip.int_upper[k] + s->int_tol) {
+        frac = 0.5;
+      } else {
+        const double f = std::fabs(v - std::trunc(v));
+        frac = std::min(f, 1.0 - f);
+      }
+    }
+    const bool bigm = s->lp.col_flags != nullptr && (s->lp.col_flags[j] & BB_COL_BIGM) != 0;
+    if ((frac > s->int_tol && frac / (std::fabs(v) + 1.0) > s->rel_int_tol) ||
+        frac > kFracCeiling * s->int_tol || (bigm && frac > bigm_tol))
+      return false;
+  }
+  return true;
+}
+
+// Whether tree t's rows hold at x, within the allowance of the final point
+// check. A tree part that breaks its rows must not become the tree's best:
+// its cutoff would prune the tree's true points, and the combined point
+// would be refused at the end anyway.
+struct TreeRows {
+  std::vector<int32_t> tree;  // per row, its tree (-1 none)
+  std::vector<double> slacks;
+  bool ready = false, usable = false;
+
+  void prepare(BnbState* s, const double* x) {
+    ready = true;
+    QuorvModel* m = s->model;
+    const LMatrix* R = s->lp.row_matrix;
+    const int32_t rows = std::min(m->numRows, s->lp.nrows);
+    if (R == nullptr || m->rowTypes == nullptr) return;
+    try {
+      tree.assign(static_cast<size_t>(rows), -1);
+      slacks.assign(static_cast<size_t>(std::max(m->numRows, s->lp.nrows)) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t q = R->start[i]; q < R->start[i + 1] && tree[i] < 0; ++q)
+        if (s->col_tree[R->index[q]] > 0) tree[i] = s->col_tree[R->index[q]] - 1;
+    int32_t errors = 0;
+    QVcalSlacks(m, x, slacks.data(), &errors, 0, 0);
+    usable = errors == 0;
+  }
+
+  bool hold(BnbState* s, int32_t t, const double* x) {
+    if (!ready) prepare(s, x);
+    if (!usable) return false;
+    const double allow = std::max(kRowShare * s->feas_tol, kRowFloor);
+    const char* type = s->model->rowTypes;
+    for (size_t i = 0; i < tree.size(); ++i) {
+      if (tree[i] != t) continue;
+      const double sl = slacks[i];
+      if ((type[i] == 'L' && -sl > allow) || (type[i] == 'G' && sl > allow) ||
+          (type[i] == 'E' && std::fabs(sl) > allow))
+        return false;
+    }
+    return true;
+  }
+};
+
+void release_trees(BnbState* s) {
+  std::free(s->col_tree);
+  std::free(s->tree_cols);
+  std::free(s->tree_col_end);
+  std::free(s->fixed_value);
+  std::free(s->tree_incumbent);
+  std::free(s->tree_cutoff);
+  std::free(s->tree_obj_bound);
+  std::free(s->tree_root_obj);
+  std::free(s->tree_gap);
+  std::free(s->tree_rc);
+  std::free(s->tree_kind);
+  std::free(s->tree_root);
+  std::free(s->tree_heaps);
+  s->col_tree = s->tree_cols = s->tree_col_end = s->tree_kind = s->tree_root = nullptr;
+  s->fixed_value = s->tree_incumbent = s->tree_cutoff = s->tree_obj_bound = nullptr;
+  s->tree_root_obj = s->tree_gap = s->tree_rc = nullptr;
+  s->tree_heaps = nullptr;
+  s->ntrees = 0;
+  s->trees_required = 0;
+}
+
+}  // namespace
+
+int bandb_adopt_components(BnbState* state, const ComponentLayout& L) {
+  BnbState* s = state;
+  const int32_t n = s->lp.ncols;
+  const int32_t k = L.count;
+  if (k < 2 || s->ntrees != 0) return 0;
+  if (L.component == nullptr || L.members == nullptr || L.end == nullptr ||
+      L.fixed_value == nullptr)
+    return QVERR_INTERNAL;
+  for (int32_t t = 0; t < k; ++t)
+    if (L.end[t] < (t == 0 ? 0 : L.end[t - 1]) || L.end[t] > n) return QVERR_INTERNAL;
+  for (int32_t q = 0; q < L.end[k - 1]; ++q)
+    if (L.members[q] < 0 || L.members[q] >= n) return QVERR_INTERNAL;
+  for (int32_t j = 0; j < n; ++j)
+    if (L.component[j] < -1 || L.component[j] == 0 || L.component[j] > k) return QVERR_INTERNAL;
+
+  const size_t nn = static_cast<size_t>(n), kk = static_cast<size_t>(k);
+  s->col_tree = take<int32_t>(nn);
+  s->tree_cols = take<int32_t>(static_cast<size_t>(L.end[k - 1]));
+  s->tree_col_end = take<int32_t>(kk);
+  s->fixed_value = take<double>(nn);
+  s->tree_incumbent = take<double>(kk);
+  s->tree_cutoff = take<double>(kk);
+  s->tree_obj_bound = take<double>(kk);
+  s->tree_root_obj = take<double>(kk);
+  s->tree_gap = take<double>(kk);
+  s->tree_rc = take<double>(nn);
+  s->tree_kind = take<int32_t>(kk);
+  s->tree_root = take<int32_t>(kk);
+  s->tree_heaps = take<NodeHeap>(kk);
+  if (s->col_tree == nullptr || s->tree_cols == nullptr || s->tree_col_end == nullptr ||
+      s->fixed_value == nullptr || s->tree_incumbent == nullptr || s->tree_cutoff == nullptr ||
+      s->tree_obj_bound == nullptr || s->tree_root_obj == nullptr || s->tree_gap == nullptr ||
+      s->tree_rc == nullptr || s->tree_kind == nullptr || s->tree_root == nullptr ||
+      s->tree_heaps == nullptr) {
+    release_trees(s);
+    return QVERR_NO_MEMORY;
+  }
+  std::memcpy(s->col_tree, L.component, sizeof(int32_t) * nn);
+  std::memcpy(s->tree_cols, L.members, sizeof(int32_t) * static_cast<size_t>(L.end[k - 1]));
+  std::memcpy(s->tree_col_end, L.end, sizeof(int32_t) * kk);
+  std::memcpy(s->fixed_value, L.fixed_value, sizeof(double) * nn);
+  const double sm = s->lp.sense_mult;
+  for (int32_t t = 0; t < k; ++t) {
+    s->tree_incumbent[t] = sm * 1e30;
+    s->tree_obj_bound[t] = -1e30;
+    s->tree_cutoff[t] = 1e30;
+    s->tree_kind[t] = 0;
+    s->tree_root[t] = -1;
+  }
+  s->ntrees = k;
+  s->trees_required = L.unsolved - L.continuous_only;
+  if (s->trees_required < 1 || s->trees_required > k) s->trees_required = k;
+  s->tree_incumbents = 0;
+  s->fixed_obj_sum = 0.0;
+  s->tree_point_obj = 0.0;
+  s->current_tree = -1;
+  return 0;
+}
+
+void bandb_fix_columns_outside_trees(BnbState* state) {
+  BnbState* s = state;
+  if (s->ntrees == 0 || s->col_tree == nullptr) return;
+  const double* c = s->model->objCoef;
+  const double* x = s->snapshot.x;
+  for (int32_t j = 0; j < s->lp.ncols; ++j) {
+    if (s->col_tree[j] != -1) continue;
+    if (s->col_lower[j] != s->col_upper[j] && x != nullptr) {
+      const double v = std::clamp(x[j], s->col_lower[j], s->col_upper[j]);
+      bblpdata_change_upper(&s->lp, j, s->col_upper[j], v);
+      bblpdata_change_lower(&s->lp, j, s->col_lower[j], v);
+      s->col_lower[j] = s->col_upper[j] = v;
+      bnb_modify_upper_bounds(s, 1, &j, &v);
+      bnb_modify_lower_bounds(s, 1, &j, &v);
+      s->fixed_value[j] = v;
+    }
+    if (s->col_lower[j] == s->col_upper[j] && c != nullptr)
+      s->fixed_obj_sum += c[j] * s->col_lower[j];
+  }
+}
+
+int bandb_offer_solution(BnbState* state, const double* x, int32_t code, int* err,
+                         int32_t time_limit, int32_t log_it) {
+  BnbState* s = state;
+  if (s->ntrees == 0 || s->ip.nint == 0 || s->tree_kind == nullptr) return 0;
+  *err = 0;
+  const double sm = s->lp.sense_mult;
+  int result = 0;
+  bool kept = false;
+  TreeRows rows;
+  for (int32_t t = 0; t < s->ntrees; ++t) {
+    if (s->tree_kind[t] == 4) continue;
+    const double part = tree_part(s, t, x);
+    const bool has_point = s->tree_kind[t] != 0;
+    if (has_point && sm * part >= s->tree_cutoff[t] && t == s->current_tree) result = 2;
+    if (!tree_integral(s, t, x)) continue;
+    if (has_point && sm * s->tree_incumbent[t] <= sm * part) continue;
+    if (!rows.hold(s, t, x)) continue;
+    if (!has_point) ++s->tree_incumbents;
+    s->tree_incumbent[t] = part;
+    s->tree_kind[t] = 3;
+    const double a = std::fabs(part) + 1.0;
+    if (s->current_tree < 0)
+      s->tree_cutoff[t] = sm * part + std::max(s->rel_opt_tol, 1e-6) * a;
+    else
+      s->tree_cutoff[t] =
+          std::min(sm * part - std::min(s->rel_opt_tol, 1e-10) * a, sm * part - s->obj_step);
+    for (int32_t q = group_begin(s, t); q < s->tree_col_end[t]; ++q) {
+      const int32_t j = s->tree_cols[q];
+      s->fixed_value[j] = x[j];
+    }
+    kept = true;
+  }
+  if (!kept) return result;
+  for (int32_t t = 0; t < s->trees_required; ++t)
+    if (s->tree_kind[t] != 3 && s->tree_kind[t] != 4) return result;
+  int32_t errors = 0;
+  s->tree_point_obj = QVcalObjective(s->model, s->fixed_value, &errors);
+  if (errors != 0) return result;
+  // Moved 100 away from 0 so that the combined point is not routed back
+  // here.
+  const int32_t combined = code >= 0 ? code + 100 : code - 100;
+  bandb_new_incumbent(s, s->fixed_value, s->tree_point_obj, -1, log_it, 0, 0, time_limit, err,
+                      combined);
+  return 1;
+}
