@@ -255,3 +255,112 @@ TEST(AggregatedRowMir, SeededRowsGiveCutsThatHoldAtEveryFeasiblePoint) {
 }
 
 }  // namespace
+
+namespace {
+
+// sum x_j - y = 600.5 over 1200 binaries and y in [0, 1], at x_j = 0.5004...
+// and y = 0: its cuts have over a thousand entries and violations below 0.5,
+// so a long-cut threshold at or below their length makes them offers, and an
+// offer replaces the held one only when it is clearly better.
+TEST(AggregatedRowMir, LongWeakCutsAreOfferedNotFiled) {
+  constexpr int kN = 1200;
+  Lp lp;
+  lp.cols = std::vector<Col>(kN, Col{0, 1, 0, 'B'});
+  lp.cols.push_back(Col{0, 1, 0, 'C'});
+  Row row{'E', 600.5, {}};
+  for (int j = 0; j < kN; ++j) row.entries.push_back({j, 1.0});
+  row.entries.push_back({kN, -1.0});
+  lp.rows = {row};
+  struct Case {
+    const char* name;
+    int32_t long_cut;
+    double held_violation;  // a cut already offered, 0 none
+    int want_filed;
+    bool want_offer_replaced;
+  };
+  const std::vector<Case> cases = {
+      {"threshold below the length", 1000, 0, 0, true},
+      {"threshold above the length", 5000, 0, 1, false},
+      {"a clearly better offer held", 1000, 10.0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bnbtest::CutTestState t(lp);
+    ASSERT_TRUE(t.ok);
+    BnbState& s = t.s;
+    t.ws.row_rhs[0] = 600.5;
+    std::vector<double> slacks = {0};
+    s.snapshot.slacks = slacks.data();
+    std::vector<int32_t> index(kN + 1);
+    std::vector<double> coef(kN + 1, 1.0), x(kN + 1, 600.5 / kN);
+    for (int j = 0; j <= kN; ++j) index[j] = j;
+    coef[kN] = -1.0;
+    x[kN] = 0.0;
+    Slots sl;
+    std::vector<int32_t> ci(3000), bi(3000);
+    std::vector<double> cv(3000), bv(3000);
+    sl.cut.index = ci.data();
+    sl.cut.value = cv.data();
+    sl.cut.capacity = 3000;
+    sl.best.index = bi.data();
+    sl.best.value = bv.data();
+    sl.best.capacity = 3000;
+    if (c.held_violation > 0) {
+      sl.best.sense = 1;
+      sl.best.nnz = 1;
+      sl.best.violation = c.held_violation;
+      std::strcpy(sl.best.tag, "HELD");
+    }
+    std::vector<double> d(20000);
+    std::vector<int32_t> iw(20000, 0);
+    AggregatedRowContext ctx = sl.context(&t.ws, kAllFamilies);
+    ctx.work_left = 10000;
+    ctx.nz_limit = 5000;
+    ctx.long_cut = c.long_cut;
+    ctx.dscratch = d.data();
+    ctx.dscratch_len = 20000;
+    ctx.iscratch = iw.data();
+    ctx.iscratch_len = 20000;
+    // Feasible points: 601 ones among the binaries, y = 0.5; seeded picks.
+    Filed f;
+    bnbtest::CutLcg g{7};
+    for (int p = 0; p < 20; ++p) {
+      std::vector<double> pt(kN + 2, 0.0);
+      pt[kN] = 0.5;
+      for (int ones = 0; ones < 601;) {
+        const int j = (g.next(kN) + p * 61) % kN;
+        if (pt[j] == 0.0) {
+          pt[j] = 1.0;
+          ++ones;
+        }
+      }
+      f.points.push_back(pt);
+    }
+    const CutAuditHook hook{filed_cut, filed_bound, &f};
+    divbandb_set_audit_hook(&hook);
+    const int got = divbandb_aggregated_row_mir(&s, 1, kN + 1, index.data(), coef.data(), 600.5,
+                                                x.data(), ctx);
+    divbandb_set_audit_hook(nullptr);
+    s.snapshot.slacks = nullptr;
+    EXPECT_EQ(f.bad, 0);
+    if (sl.best.sense != 0 && c.held_violation == 0) {
+      for (const auto& p : f.points)
+        EXPECT_TRUE(holds(sl.best.sense, sl.best.rhs, sl.best.nnz, sl.best.index, sl.best.value, p));
+    }
+    EXPECT_EQ(got, c.want_filed);
+    EXPECT_EQ(sl.count, c.want_filed);
+    if (c.want_offer_replaced) {
+      EXPECT_NE(sl.best.sense, 0);
+      EXPECT_GT(sl.best.nnz, 1000);
+      EXPECT_GT(sl.best.violation, 0.001);
+      EXPECT_LT(sl.best.violation, 0.5);
+    } else if (c.held_violation > 0) {
+      EXPECT_STREQ(sl.best.tag, "HELD");
+    } else {
+      EXPECT_EQ(sl.best.sense, 0);
+      EXPECT_GT(sl.added_nnz, 1000);
+    }
+  }
+}
+
+}  // namespace
