@@ -225,7 +225,7 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
       (void)divbandb_separate_row_flow_and_integer(
           state, ws, 1, rhs, k, index, coef, x, slacks, ctx.dscratch, ctx.dscratch_len - second,
           ctx.dscratch + ctx.dscratch_len - second, second, ctx.iscratch, ctx.iscratch_len, 1,
-          ctx.min_violation, level, ctx.limit, ctx.count, nullptr, cut, 0, 0);
+          ctx.min_violation, level, ctx.limit, ctx.count, nullptr, cut, 0, skip_integer ? 1 : 0);
   }
   // 12. A cut within the limits.
   if (cut->sense == 0) return 0;
