@@ -364,3 +364,44 @@ TEST(AggregatedRowMir, LongWeakCutsAreOfferedNotFiled) {
 }
 
 }  // namespace
+
+namespace {
+
+// x0 + s1 = 1.5 with s1 the slack of x0 <= 1.5 (x0 integer in [0, 3]) at
+// x0 = 1.5: the rounding cut, without the slack, is a bound on x0 alone; it
+// is proposed as a bound, never filed as a cut.
+TEST(AggregatedRowMir, SingleEntryCutBecomesAProposedBound) {
+  Lp lp;
+  lp.cols = {Col{0, 3, 0, 'I'}, Col{0, 3, 0, 'I'}};
+  lp.rows = {Row{'E', 1, {{1, 1}}}, Row{'L', 1.5, {{0, 1}}}};
+  bnbtest::CutTestState t(lp);
+  ASSERT_TRUE(t.ok);
+  BnbState& s = t.s;
+  t.ws.row_rhs[0] = 1;
+  t.ws.row_rhs[1] = 1.5;
+  std::vector<double> slacks = {0, 0};
+  s.snapshot.slacks = slacks.data();
+  std::vector<int32_t> index = {0, 2 + 1};
+  std::vector<double> coef = {1, 1};
+  std::vector<double> x = {1.5, 1};
+  Slots sl;
+  Filed f;
+  for (int p0 = 0; p0 <= 1; ++p0) f.points.push_back({double(p0), 1.0, 0.0, 1.5 - p0});
+  const CutAuditHook hook{filed_cut, filed_bound, &f};
+  divbandb_set_audit_hook(&hook);
+  const int got = divbandb_aggregated_row_mir(&s, 1, 2, index.data(), coef.data(), 1.5, x.data(),
+                                              sl.context(&t.ws, kAllFamilies));
+  divbandb_set_audit_hook(nullptr);
+  s.snapshot.slacks = nullptr;
+  EXPECT_EQ(got, 0);
+  EXPECT_EQ(sl.count, 0);
+  EXPECT_EQ(f.cuts, 0);
+  EXPECT_EQ(f.bad, 0);
+  EXPECT_EQ(sl.cut.sense, 0);
+  bool upper_one = false;
+  for (int32_t b = 0; b < sl.cut.bound_count; ++b)
+    if (sl.cut.bound_code[b] == 0 && sl.cut.bound_value[b] == 1.0) upper_one = true;
+  EXPECT_TRUE(upper_one);
+}
+
+}  // namespace
