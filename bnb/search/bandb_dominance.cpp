@@ -218,9 +218,11 @@ void DominanceRules::greedy(int32_t r, double rhs_net, double sum) {
     if (s->ip.int_upper[p] != 1) return;
     const double ck = cost(it.k);
     if (lp.row_sense[r] == BB_SENSE_G && ck < 0) return;
-    // A column not yet taken with a lower cost stops the rule.
+    // A column not yet taken that is worse than k stops the rule: k is
+    // switched off only when any column not yet taken (lighter in an L
+    // row, heavier in a G row) can stand in for it at no loss.
     for (int32_t u = t + 1; u < cnt; ++u)
-      if (cost(items[l_row ? cnt - 1 - u : u].k) * sg < ck * sg) return;
+      if (cost(items[l_row ? cnt - 1 - u : u].k) * sg > ck * sg) return;
     fix_to(it.k, 0);
   }
 }

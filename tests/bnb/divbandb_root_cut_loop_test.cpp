@@ -107,8 +107,10 @@ struct SampleCase {
 
 TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
   const SampleCase cases[] = {
-      {"p0033", 3089, 22526}, {"p0033", 3089, 0x8}, {"p0033", 3089, 0x80},
-      {"lseu", 1120, 22526},  {"p0548", 8691, 22526},
+      {"p0033", 3089, 22526}, {"p0033", 3089, 0x8},   {"p0033", 3089, 0x80},
+      {"p0033", 3089, 0x100}, {"p0033", 3089, 0x200}, {"p0033", 3089, 0x400},
+      {"lseu", 1120, 22526},  {"lseu", 1120, 0x100},  {"lseu", 1120, 0x200},
+      {"lseu", 1120, 0x400},  {"p0548", 8691, 22526}, {"p0548", 8691, 0x400},
   };
   for (const SampleCase& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -200,10 +202,14 @@ Lp seeded_model(uint32_t seed) {
   return lp;
 }
 
+// Every model is solved twice per level. Without heuristics there is no
+// incumbent at the root, so every cut and bound must hold at every feasible
+// point. With them, bounds fixed by reduced costs against the incumbent may
+// legitimately remove points no better than it: that run checks the optimum.
 TEST(RootCuts, SeededModelsAgreeWithEnumerationUnderEveryCutLevel) {
-  const int levels[] = {22526, 0x8, 0x80, 0x200, 0x400, 0x4000, 0};
+  const int levels[] = {22526, 0x8, 0x80, 0x100, 0x200, 0x400, 0x4000, 0};
   int models = 0, with_cuts = 0;
-  for (uint32_t seed = 1; seed <= 60; ++seed) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
     const Lp lp = seeded_model(seed);
     const Enumerated e = enumerate(lp);
     if (e.points.empty()) continue;
@@ -216,22 +222,26 @@ TEST(RootCuts, SeededModelsAgreeWithEnumerationUnderEveryCutLevel) {
     }
     ++models;
     for (int level : levels) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
-      ModelHolder h;
-      ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-      Audit audit;
-      audit.points = e.points;
-      HookScope scope(&audit);
-      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
-      const Outcome r = solve(h.get(), static_cast<int>(lp.cols.size()));
-      ASSERT_EQ(r.rc, 0);
-      ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
-      EXPECT_NEAR(r.obj, e.best, 1e-6 * (1.0 + std::fabs(e.best)));
-      EXPECT_EQ(audit.fault, "");
-      if (audit.cuts > 0) ++with_cuts;
+      for (bool heuristics : {false, true}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level) +
+                     (heuristics ? " with heuristics" : ""));
+        ModelHolder h;
+        ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+        Audit audit;
+        if (!heuristics) audit.points = e.points;
+        HookScope scope(&audit);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
+        if (!heuristics) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+        const Outcome r = solve(h.get(), static_cast<int>(lp.cols.size()));
+        ASSERT_EQ(r.rc, 0);
+        ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+        EXPECT_NEAR(r.obj, e.best, 1e-6 * (1.0 + std::fabs(e.best)));
+        EXPECT_EQ(audit.fault, "");
+        if (audit.cuts > 0) ++with_cuts;
+      }
     }
   }
-  EXPECT_GT(models, 30);
+  EXPECT_GT(models, 200);
   EXPECT_GT(with_cuts, 0);
 }
 

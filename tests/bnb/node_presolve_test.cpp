@@ -198,6 +198,39 @@ TEST(DominanceFixing, CheaperMemberOfASetKeepsItsFreedom) {
   EXPECT_EQ(t.s.ip.int_lower[t.k(0)], 0);
 }
 
+// The greedy rule of a knapsack row made an equality: the heaviest column
+// is switched off only when no lighter one is worse, and the lighter ones
+// alone can fill the row. min c6 x6 over 2 (x0 + ... + x5) + 9 x6 <= 10,
+// x6 examined last (when every count is known), the others binaries
+// without cost; every column also sits in a redundant row.
+TEST(DominanceFixing, GreedyRuleSwitchesOffOnlyADominatedHeavyColumn) {
+  struct Case {
+    double c6;
+    bool fixed;  // x6 fixed at 0
+  };
+  const Case cases[] = {
+      {-30, false},  // the best column of the row: switching it off loses -30
+      {2, true},     // any light column does better in its place
+  };
+  for (const Case& c : cases) {
+    Lp lp;
+    lp.cols.assign(7, Col{0, 1, 0, 'B'});
+    lp.cols[6].cost = c.c6;
+    Row knap{'L', 10, {}}, loose{'L', 100, {}};
+    for (int j = 0; j < 7; ++j) {
+      knap.entries.push_back({j, j < 6 ? 2.0 : 9.0});
+      loose.entries.push_back({j, 1});
+    }
+    lp.rows = {knap, loose};
+    Dominance t(lp);
+    t.s.lp.row_flags[0] |= BB_ROW_MAKE_EQUAL;
+    t.marks[1] = 1;
+    t.run();
+    EXPECT_EQ(t.s.ip.int_upper[t.k(6)] == 0, c.fixed) << c.c6;
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(t.s.ip.int_upper[t.k(j)], 1) << c.c6 << " x" << j;
+  }
+}
+
 TEST(DominanceFixing, ContinuousColumnKeepsAnInfiniteFavouredBound) {
   for (double low : {-1e30, -3.0}) {
     Lp lp;
