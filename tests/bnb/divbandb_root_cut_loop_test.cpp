@@ -149,13 +149,22 @@ struct Enumerated {
   double best = 0.0;
 };
 
+// Integer columns take every value of their range; a continuous column
+// takes the grid of step 0.5 over its range, cut at its lower bound plus 4
+// (the points found are feasible, though not all of them).
 Enumerated enumerate(const Lp& lp) {
   Enumerated e;
   const size_t n = lp.cols.size();
   std::vector<double> x(n);
-  std::vector<int> at(n, 0);
+  std::vector<int> at(n, 0), steps(n, 0);
+  std::vector<double> step(n, 1.0);
+  for (size_t j = 0; j < n; ++j) {
+    const Col& c = lp.cols[j];
+    if (c.type == 'C') step[j] = 0.5;
+    steps[j] = static_cast<int>(std::floor((std::fmin(c.upper, c.lower + 4.0) - c.lower) / step[j] + 1e-9));
+  }
   for (;;) {
-    for (size_t j = 0; j < n; ++j) x[j] = lp.cols[j].lower + at[j];
+    for (size_t j = 0; j < n; ++j) x[j] = lp.cols[j].lower + step[j] * at[j];
     bool ok = true;
     for (const Row& r : lp.rows) {
       double act = 0.0;
@@ -169,7 +178,7 @@ Enumerated enumerate(const Lp& lp) {
       e.points.push_back(x);
     }
     size_t j = 0;
-    while (j < n && ++at[j] > lp.cols[j].upper - lp.cols[j].lower) at[j++] = 0;
+    while (j < n && ++at[j] > steps[j]) at[j++] = 0;
     if (j == n) break;
   }
   return e;
@@ -242,6 +251,77 @@ TEST(RootCuts, SeededModelsAgreeWithEnumerationUnderEveryCutLevel) {
     }
   }
   EXPECT_GT(models, 200);
+  EXPECT_GT(with_cuts, 0);
+}
+
+// 2 to 4 integer columns (binaries, integers in [0, 3]) and 1 or 2
+// continuous ones in [0, 2] or [0, infinity) whose cost holds them down;
+// 1 to 3 rows mixing both, so that the one-binary and flow families meet
+// continuous columns on either side of a row.
+Lp seeded_mixed_model(uint32_t seed) {
+  CutLcg g{seed};
+  Lp lp;
+  const int ni = 2 + g.next(3), nc = 1 + g.next(2);
+  for (int j = 0; j < ni; ++j) {
+    const bool binary = g.next(3) != 0;
+    lp.cols.push_back(Col{0, binary ? 1.0 : 3.0, -2.0 - g.next(9), binary ? 'B' : 'I'});
+  }
+  for (int j = 0; j < nc; ++j)
+    lp.cols.push_back(Col{0, g.next(2) == 0 ? 2.0 : 1e30, 1.0 + g.next(3), 'C'});
+  const int n = ni + nc;
+  const int m = 1 + g.next(3);
+  for (int i = 0; i < m; ++i) {
+    Row r{g.next(4) == 0 ? 'G' : 'L', 0, {}};
+    double sum = 0.0;
+    for (int j = 0; j < n; ++j) {
+      if (g.next(3) == 0) continue;
+      const double a = g.next(3) == 0 ? -1.0 - g.next(5) : 1.0 + g.next(9);
+      r.entries.push_back({j, a});
+      sum += a > 0 ? a * std::fmin(lp.cols[j].upper, 2.0) : 0.0;
+    }
+    if (r.entries.empty()) r.entries.push_back({0, 1.0});
+    r.rhs = r.type == 'L' ? std::floor(sum * (0.2 + 0.1 * g.next(4))) + 0.5 * g.next(2)
+                          : 1.0 + g.next(3);
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+// The continuous part is sampled, so the solve must reach at least the best
+// point found; with heuristics off every cut must hold at every point.
+TEST(RootCuts, SeededMixedModelsKeepEverySampledPoint) {
+  const int levels[] = {22526, 0x8, 0x20, 0x100, 0x200, 0x400, 0x4000, 0x40};
+  int models = 0, with_cuts = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    const Lp lp = seeded_mixed_model(seed);
+    const Enumerated e = enumerate(lp);
+    if (e.points.empty()) continue;
+    if (std::getenv("CUT_AUDIT_TRACE") != nullptr) {
+      for (const Col& c : lp.cols) std::fprintf(stderr, "col [%g,%g] %c cost %g\n", c.lower, c.upper, c.type, c.cost);
+      for (const Row& r : lp.rows) {
+        for (const auto& t : r.entries) std::fprintf(stderr, "%+g x%d ", t.second, t.first);
+        std::fprintf(stderr, "%c %g\n", r.type, r.rhs);
+      }
+    }
+    ++models;
+    for (int level : levels) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
+      ModelHolder h;
+      ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+      Audit audit;
+      audit.points = e.points;
+      HookScope scope(&audit);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+      const Outcome r = solve(h.get(), static_cast<int>(lp.cols.size()));
+      ASSERT_EQ(r.rc, 0);
+      ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+      EXPECT_LE(r.obj, e.best + 1e-6 * (1.0 + std::fabs(e.best)));
+      EXPECT_EQ(audit.fault, "");
+      if (audit.cuts > 0) ++with_cuts;
+    }
+  }
+  EXPECT_GT(models, 150);
   EXPECT_GT(with_cuts, 0);
 }
 
