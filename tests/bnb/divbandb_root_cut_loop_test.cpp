@@ -15,6 +15,7 @@
 #include "bnb_test_model.h"
 #include "cut_test_state.h"
 #include "p0548_optimum.h"
+#include "clib/base/model.h"
 #include "quorv.h"
 
 namespace {
@@ -323,6 +324,42 @@ TEST(RootCuts, SeededMixedModelsKeepEverySampledPoint) {
   }
   EXPECT_GT(models, 150);
   EXPECT_GT(with_cuts, 0);
+}
+
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+// The numbers of the " CUT PASS=" lines of a log, in order.
+std::vector<int> pass_numbers(const std::string& log) {
+  std::vector<int> out;
+  const std::string key = " CUT PASS=";
+  for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+    out.push_back(std::atoi(log.c_str() + at + key.size()));
+  return out;
+}
+
+// Every pass that filed cuts is counted in the model and logged with that
+// count; a new solve counts from the start again.
+TEST(RootCuts, PassLinesCountTheModelsCutPasses) {
+  ModelHolder h;
+  const std::string path = std::string(QUORV_SAMPLE_DIR) + "/p0033.mps";
+  ASSERT_EQ(QVreadMPSFile(h.get(), path.c_str(), 1), 0);
+  std::string log;
+  QVsetModelLogfunc(h.get(), collect_log, &log);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
+  for (int solve_no = 0; solve_no < 2; ++solve_no) {
+    SCOPED_TRACE(solve_no);
+    log.clear();
+    const Outcome r = solve(h.get(), 33);
+    ASSERT_EQ(r.rc, 0);
+    const std::vector<int> lines = pass_numbers(log);
+    ASSERT_FALSE(lines.empty());
+    for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k], static_cast<int>(k) + 1);
+    ASSERT_NE(h.get()->mipsol, nullptr);
+    EXPECT_EQ(h.get()->mipsol->cutPassCount, static_cast<int>(lines.size()));
+  }
 }
 
 // Two identical solves file the same cuts and end at the same point.
