@@ -31,6 +31,7 @@ constexpr double kThresholdStart = 0.25;
 constexpr double kSecondTolStart = 0.00055625;
 constexpr int32_t kTableauBit = 0x1000;
 constexpr int32_t kCardinalityBit = 0x2000;
+constexpr int32_t kEnumerationMaxFractional = 14;
 constexpr int32_t kTableauCadence = 20;
 constexpr int32_t kHeuristicEvery = 6;
 constexpr int32_t kSlackListMode = 3;
@@ -484,11 +485,39 @@ void Loop::run() {
         }
       }
       (void)bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, &int_infeas);
-      // Heuristics on the new point: the rounding every sixth pass.
+      // Heuristics on the new point: the rounding every sixth pass, else the
+      // enumeration on a pure integer point with few fractional columns, or
+      // the point's fractional columns offered as a candidate.
       ++heur_passes;
-      if (heur_passes % kHeuristicEvery == 0 && a->heu_level >= 1 && s->nonlinear == 0) {
-        if (bnbheu_rounding_heuristic(s, s->feas_tol) != 0)
+      if (heur_passes % kHeuristicEvery == 0) {
+        if (a->heu_level >= 1 && s->nonlinear == 0 && bnbheu_rounding_heuristic(s, s->feas_tol) != 0)
           (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
+      } else if (s->use_enum_heu >= 1) {
+        int32_t weak = 0, fixed_frac = 0;
+        const int32_t nfrac =
+            bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &weak, &fixed_frac,
+                                        s->int_tol, s->rel_int_tol);
+        if (nfrac >= 1 && nfrac <= kEnumerationMaxFractional && s->ip.nint == n) {
+          int32_t enum_added = 0, res = 0;
+          int rc = 0;
+          (void)bnbheu_enumeration_heuristic(s, s->use_enum_heu >= 3 ? *a->room : 0, &enum_added,
+                                             &rc, &res);
+          *a->cuts_added += enum_added;
+          *a->room -= enum_added;
+          if (rc != 0) {
+            err = rc;
+            break;
+          }
+        } else if (nfrac >= 1) {
+          int found = 0;
+          const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
+                                               s->snapshot.objective, nfrac, weak,
+                                               s->ip.frac_list, &found, s->work_i32, s->work_f64);
+          if (rc != 0) {
+            err = rc;
+            break;
+          }
+        }
       }
       // Progress.
       const double z = s->snapshot.objective;
