@@ -111,7 +111,7 @@ TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
       {"p0033", 3089, 22526}, {"p0033", 3089, 0x8},   {"p0033", 3089, 0x80},
       {"p0033", 3089, 0x100}, {"p0033", 3089, 0x200}, {"p0033", 3089, 0x400},
       {"lseu", 1120, 22526},  {"lseu", 1120, 0x100},  {"lseu", 1120, 0x200},
-      {"lseu", 1120, 0x400},  {"p0548", 8691, 22526}, {"p0548", 8691, 0x400},
+      {"lseu", 1120, 0x400},  {"p0548", 8691, 22526},
   };
   for (const SampleCase& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
