@@ -350,4 +350,27 @@ TEST(TightRows, DualAgainstTheGapAndTheSlackTest) {
   EXPECT_EQ(bandb_fix_tight_rows(&t.s, nullptr), 0);  // no incumbent, no cutoff objective
 }
 
+// With a fractional right-hand side an integral row is never tight at an
+// integer point: 2x0 + 2x1 + 2x2 + x3 <= 5.5 made an equality would cut
+// off every point (a model lost its optimum -26 for -25 this way).
+TEST(TightRows, FractionalRightHandSideStaysAnInequality) {
+  for (double rhs : {5.5, 5.0}) {
+    Lp lp;
+    lp.cols = {Col{0, 3, -8, 'I'}, Col{0, 1, -9, 'B'}, Col{0, 1, -2, 'B'}, Col{0, 3, -4, 'I'}};
+    lp.rows = {Row{'L', rhs, {{0, 2}, {1, 2}, {2, 2}, {3, 1}}}};
+    bnbtest::StateFixture t(lp, false);
+    ASSERT_NE(t.s.root_row_dual, nullptr);
+    t.s.root_rc_saved = 1;
+    t.s.status = BNB_HAS_INCUMBENT;
+    t.s.cutoff = -25.0;
+    t.s.root_lp_obj = -28.0;  // gap 3
+    t.s.redcostfix_cutoff = 0.99;
+    t.s.obj_norm = 0;
+    t.s.root_row_dual[0] = -4.0f;
+    const bool integral = rhs == 5.0;
+    EXPECT_EQ(bandb_fix_tight_rows(&t.s, nullptr), integral ? 1 : 0) << rhs;
+    EXPECT_EQ(t.h.get()->rowTypes[0], integral ? 'E' : 'L') << rhs;
+  }
+}
+
 }  // namespace
