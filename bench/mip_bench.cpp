@@ -11,6 +11,11 @@
 // Beside them, our MIP presolve: the sizes before and after it, its time, the
 // search's root bound and the whole time with it on and off, and the size of
 // cbc's preprocessed model.
+// For the samples a second table shows the root cuts: our LP bound, the bound
+// after the root's cut passes, the share of the root gap they closed
+// ((root - LP) / (opt - LP)), the cuts per family and the cut time, beside
+// cbc's root bounds by default and with preprocessing and heuristics off (cuts
+// only).
 //   mip_bench [--quick]      (--quick: T = 2 .. 100)
 #include "blend_lp.h"
 
@@ -28,6 +33,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -65,7 +71,31 @@ struct Result {
   long lps = -1;
   int status = -1;
   int processed_rows = -1, processed_cols = -1;  // cbc's preprocessed model
+  // Root figures (NaN when not known): the LP bound and the bound after the
+  // root's cuts; ours also the cut time and the cuts per family.
+  double lp_bound = std::nan("");
+  double root_bound = std::nan("");
+  double cut_seconds = 0;
+  std::vector<std::pair<std::string, int>> cuts;
 };
+
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+// The cut counts the MIP information items report, by family.
+const std::pair<const char*, int> kCutInfos[] = {
+    {"gub", QV_IINFO_MIP_GUB_COVER_CUTS},  {"flow", QV_IINFO_MIP_FLOW_COVER_CUTS},
+    {"lift", QV_IINFO_MIP_LIFT_CUTS},      {"planloc", QV_IINFO_MIP_PLAN_LOC_CUTS},
+    {"disagg", QV_IINFO_MIP_DISAGG_CUTS},  {"knapsur", QV_IINFO_MIP_KNAPSUR_COVER_CUTS},
+    {"lattice", QV_IINFO_MIP_LATTICE_CUTS}, {"gomory", QV_IINFO_MIP_GOMORY_CUTS},
+    {"coefred", QV_IINFO_MIP_COEF_REDC_CUTS}, {"gcd", QV_IINFO_MIP_GCD_CUTS},
+    {"obj", QV_IINFO_MIP_OBJ_CUT},         {"basis", QV_IINFO_MIP_BASIS_CUTS},
+    {"cardgub", QV_IINFO_MIP_CARDGUB_CUTS}, {"clique", QV_IINFO_MIP_CLIQUE_CUTS},
+    {"contra", QV_IINFO_MIP_CONTRA_CUTS},
+};
+
 
 // Our MIP presolve on one model, read from the solve's log: the sizes before
 // and after ("Ori. size" and "New  size" lines; no new line means nothing
@@ -81,10 +111,37 @@ struct PresolveFigures {
 // ---------------------------------------------------------------------------
 // Ours.
 
-Result solve_ours(QuorvModel* model) {
+// With root = true the search logs at print level 2, and the LP bound, the
+// bound and time of the last cut pass line and the cut counts are read.
+Result solve_ours(QuorvModel* model, bool root = false) {
   Result r;
+  std::string log;
+  if (root) {
+    QVsetModelLogfunc(model, collect_log, &log);
+    QVsetModelIntParameter(model, QV_IPARAM_MIP_PRINTLEVEL, 2);
+  }
   const auto t0 = Clock::now();
   const int rc = QVsolveMIP(model, &r.status);
+  if (root) {
+    double v = 0;
+    const size_t lp = log.find("Initial continuous objective:");
+    if (lp != std::string::npos && std::sscanf(log.c_str() + lp, "Initial continuous objective: %lf", &v) == 1)
+      r.lp_bound = r.root_bound = v;
+    const size_t pass = log.rfind(" CUT PASS=");
+    double secs = 0;
+    if (pass != std::string::npos) {
+      const char* at = log.c_str() + pass;
+      const char* t = std::strstr(at, "CTIME=");
+      const char* b = std::strstr(at, "BEST BOUND=");
+      if (t != nullptr && std::sscanf(t, "CTIME=%lf", &secs) == 1) r.cut_seconds = secs;
+      if (b != nullptr && std::sscanf(b, "BEST BOUND=%lf", &v) == 1) r.root_bound = v;
+    }
+    for (const auto& info : kCutInfos) {
+      int count = 0;
+      if (QVgetInfo(model, info.second, &count) == 0 && count > 0) r.cuts.push_back({info.first, count});
+    }
+    QVsetModelLogfunc(model, nullptr, nullptr);
+  }
   r.seconds = seconds_since(t0);
   r.ran = true;
   // A stopped search (time limit) shows its code as a negative status.
@@ -104,11 +161,16 @@ Result solve_ours(QuorvModel* model) {
 // ---------------------------------------------------------------------------
 // The peers, as programs.
 
-Result run_cbc(const std::string& file, const std::string& dir, bool plain) {
+// plain: cuts, preprocessing and heuristics off; cuts_only: preprocessing
+// and heuristics off.
+Result run_cbc(const std::string& file, const std::string& dir, bool plain,
+               bool cuts_only = false) {
   Result r;
   const std::string sol = dir + "/cbc.sol", out = dir + "/cbc.out";
   std::remove(sol.c_str());
-  const std::string opts = plain ? " -cuts off -preprocess off -heuristics off" : "";
+  const std::string opts = plain       ? " -cuts off -preprocess off -heuristics off"
+                           : cuts_only ? " -preprocess off -heuristics off"
+                                       : "";
   const auto t0 = Clock::now();
   const int rc = std::system(("cbc '" + file + "'" + opts + " -solve -solu '" + sol + "' >'" +
                               out + "' 2>&1")
@@ -130,13 +192,17 @@ Result run_cbc(const std::string& file, const std::string& dir, bool plain) {
     if (at != std::string::npos)
       std::sscanf(line.c_str() + at, "processed model has %d rows, %d columns", &r.processed_rows,
                   &r.processed_cols);
+    double a = 0, b = 0;
+    const size_t c = line.find("Continuous objective value is ");
+    if (c != std::string::npos && std::sscanf(line.c_str() + c, "Continuous objective value is %lf", &a) == 1)
+      r.lp_bound = a;
+    const size_t k = line.find("changed objective from ");
+    if (k != std::string::npos &&
+        std::sscanf(line.c_str() + k, "changed objective from %lf to %lf", &a, &b) == 2)
+      r.root_bound = b;
   }
+  if (std::isnan(r.root_bound)) r.root_bound = r.lp_bound;
   return r;
-}
-
-int collect_log(QuorvModel*, char* text, void* data) {
-  static_cast<std::string*>(data)->append(text);
-  return 0;
 }
 
 // Solves with the MIP presolve at `level` (0: off) and reads its figures
@@ -359,6 +425,42 @@ void print_row(const std::string& name, const Result& o, const Result& c, const 
               agree ? "yes" : "NO");
 }
 
+std::string bound_text(double v) {
+  char buf[32];
+  if (std::isnan(v)) return "-";
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
+// (root - LP) / (opt - LP) in percent.
+std::string closed_text(double lp, double root, double opt) {
+  char buf[32];
+  if (std::isnan(lp) || std::isnan(root) || std::fabs(opt - lp) < 1e-9) return "-";
+  std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * (root - lp) / (opt - lp));
+  return buf;
+}
+
+void print_root_header() {
+  std::printf("%-8s | %11s %11s %7s %6s %8s %7s | %11s %7s %8s | %11s %7s %8s | %s\n", "model",
+              "LP bound", "root", "closed", "cut s", "ours s", "branch", "cbc root", "closed",
+              "cbc s", "cuts-only", "closed", "c-o s", "our cuts by family");
+}
+
+void print_root_row(const std::string& name, const Result& o, const Result& c,
+                    const Result& co) {
+  const double opt = c.solved ? c.objective : o.objective;
+  std::string fam;
+  for (const auto& f : o.cuts) fam += (fam.empty() ? "" : " ") + f.first + "=" + std::to_string(f.second);
+  std::printf("%-8s | %11s %11s %7s %6.2f %8.3f %7s | %11s %7s %8.3f | %11s %7s %8.3f | %s\n",
+              name.c_str(), bound_text(o.lp_bound).c_str(), bound_text(o.root_bound).c_str(),
+              closed_text(o.lp_bound, o.root_bound, opt).c_str(), o.cut_seconds, o.seconds,
+              count_text(o.nodes).c_str(), bound_text(c.root_bound).c_str(),
+              closed_text(c.lp_bound, c.root_bound, opt).c_str(), c.seconds,
+              bound_text(co.root_bound).c_str(),
+              closed_text(co.lp_bound, co.root_bound, opt).c_str(), co.seconds,
+              fam.empty() ? "-" : fam.c_str());
+}
+
 struct Totals {
   double ours = 0, cbc = 0, plain = 0, glpsol = 0;
   long branches = 0, lps = 0;
@@ -406,6 +508,11 @@ int main(int argc, char** argv) {
     Result cbc;
   };
   std::vector<PresolveRow> presolve_rows;
+  struct RootRow {
+    std::string name;
+    Result ours, cbc, cuts_only;
+  };
+  std::vector<RootRow> roots;
   for (const char* name : {"p0033", "p0201", "p0548", "lseu"}) {
     const std::string path = std::string(MIP_BENCH_DATA) + "/" + name + ".mps";
     PresolveFigures on, off;
@@ -418,13 +525,24 @@ int main(int argc, char** argv) {
       QVdeleteModel(&model);
     }
     const Result& o = on.solve;
+    // The root figures come from a solve of their own at print level 2.
+    Result root;
+    {
+      QuorvModel* model = QVcreateModel(env, &code);
+      QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, kSampleSeconds);
+      if (QVreadMPSFile(model, path.c_str(), 1) == 0) root = solve_ours(model, true);
+      QVdeleteModel(&model);
+    }
     const Result c = run_cbc(path, dir, false);
     const Result cp = run_cbc(path, dir, true);
+    const Result co = run_cbc(path, dir, false, true);
     const Result g = run_glpsol(path, dir, true);
-    const bool agree = same(o, c) && same(c, cp) && same(c, g) && same(o, off.solve);
+    const bool agree = same(o, c) && same(c, cp) && same(c, g) && same(c, co) &&
+                       same(o, off.solve) && same(o, root);
     samples.add(o, c, cp, g, agree);
     print_row(name, o, c, cp, g, agree);
     presolve_rows.push_back({name, on, off, c});
+    roots.push_back({name, root, c, co});
   }
   samples.print("samples");
   std::printf("\n== MIP presolve on the samples (on: level %d, off: 0; cbc prep: its "
@@ -432,6 +550,9 @@ int main(int argc, char** argv) {
               kPresolveDefault);
   print_presolve_header();
   for (const PresolveRow& r : presolve_rows) print_presolve_row(r.name, r.on, r.off, r.cbc);
+  std::printf("\n== root cuts on the samples (closed: share of the root gap, opt from cbc)\n");
+  print_root_header();
+  for (const RootRow& r : roots) print_root_row(r.name, r.ours, r.cbc, r.cuts_only);
 
   // 2. The coal-blend loop.
   const QString programFolder = QCoreApplication::applicationDirPath();

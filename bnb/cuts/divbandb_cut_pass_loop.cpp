@@ -31,6 +31,7 @@ constexpr double kThresholdStart = 0.25;
 constexpr double kSecondTolStart = 0.00055625;
 constexpr int32_t kTableauBit = 0x1000;
 constexpr int32_t kCardinalityBit = 0x2000;
+constexpr int32_t kEnumerationMaxFractional = 14;
 constexpr int32_t kTableauCadence = 20;
 constexpr int32_t kHeuristicEvery = 6;
 constexpr int32_t kSlackListMode = 3;
@@ -96,7 +97,8 @@ struct Loop {
   double best_at_check = 0.0;
   double last_cutoff = 0.0;
   int32_t check_period = 10;
-  bool prev_added = true, prev_react_only = false, prev_fruitless = false;
+  bool prev_added = true, prev_react_only = false, prev_fruitless = false, any_pass = false;
+  int32_t prev_pass_cuts = 0, last_pass_cuts = 0;
   bool gub_ok = true;
   bool interrupted = false, time_marked = false;
   int32_t last_added = 0;
@@ -107,13 +109,20 @@ struct Loop {
     level = a->cut_level;
   }
 
-  void log_pass(int32_t cuts_in_lp) {
+  // The model's count of cut passes that filed cuts.
+  int32_t model_passes() const { return model->mipsol != nullptr ? model->mipsol->cutPassCount : 0; }
+
+  // A pass that filed cuts is counted in the model and logged with that count.
+  void count_pass(int32_t cuts_in_lp, int32_t cuts_of_pass) {
+    if (model->mipsol != nullptr) ++model->mipsol->cutPassCount;
     if (a->log == 0 || s->print_level < 2 || s->is_sub_mip != 0 || model->logDispatch == nullptr)
       return;
-    const double secs = timer_hundredths(timer_diff(timer_now(), a->start)) / 100.0;
-    bb_log_format(model, " CUT PASS=%-4u NROWS=%-8u NUMCUT=%-6u CTIME=%.2f BEST BOUND=%e",
-                  static_cast<unsigned>(*a->pass_counter), static_cast<unsigned>(m + cuts_in_lp),
-                  static_cast<unsigned>(*a->cuts_added), secs, s->best_bound * s->lp.sense_mult);
+    const double secs =
+        (timer_hundredths(timer_diff(timer_now(), a->start)) + s->cut_hundredths) / 100.0;
+    bb_log_format(model, "\n CUT PASS=%-4u NROWS=%-8u NUMCUT=%-6u CTIME=%.2f BEST BOUND=%e",
+                  static_cast<unsigned>(model_passes()), static_cast<unsigned>(m + cuts_in_lp),
+                  static_cast<unsigned>(cuts_of_pass), secs,
+                  s->best_bound * s->lp.sense_mult * s->model->objPrintMul);
   }
 
   std::vector<int8_t> activity() {
@@ -175,6 +184,13 @@ struct Loop {
   bool tableau_can_help() const {
     return (level & kTableauBit) != 0 && tableau_passes < 4 &&
            (a->budget < 0 || tableau_passes == 0) && a->max_nonimp != 0;
+  }
+
+  // Whether a requested tableau pass could run in this call at all.
+  bool tableau_can_run() const {
+    return s->nonlinear == 0 && a->tableau_allowed != 0 && (level & kTableauBit) != 0 &&
+           (a->tableau_cap < 0 || tableau_passes < a->tableau_cap) &&
+           query_has_basis_factor(model);
   }
 
   CutPassContext context(int32_t* added) {
@@ -268,6 +284,9 @@ void Loop::run() {
         skip_to_end = true;
       }
     }
+    if (in_call > 0 && prev_added) count_pass(active_cuts(), prev_pass_cuts);
+    any_pass = true;
+    last_pass_cuts = 0;
     int32_t gap_secs = -1;
     double gap = 0.0;
     if (!skip_to_end && bandb_gap_check(s, &gap, &gap_secs) != 0) break;
@@ -367,6 +386,7 @@ void Loop::run() {
         }
       }
       pass_cuts = filed;
+      last_pass_cuts = filed;
       // Bound changes.
       int32_t bounds = 0;
       if (a->holder->bound_count > 0) {
@@ -465,11 +485,39 @@ void Loop::run() {
         }
       }
       (void)bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, &int_infeas);
-      // Heuristics on the new point: the rounding every sixth pass.
+      // Heuristics on the new point: the rounding every sixth pass, else the
+      // enumeration on a pure integer point with few fractional columns, or
+      // the point's fractional columns offered as a candidate.
       ++heur_passes;
-      if (heur_passes % kHeuristicEvery == 0 && a->heu_level >= 1 && s->nonlinear == 0) {
-        if (bnbheu_rounding_heuristic(s, s->feas_tol) != 0)
+      if (heur_passes % kHeuristicEvery == 0) {
+        if (a->heu_level >= 1 && s->nonlinear == 0 && bnbheu_rounding_heuristic(s, s->feas_tol) != 0)
           (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
+      } else if (s->use_enum_heu >= 1) {
+        int32_t weak = 0, fixed_frac = 0;
+        const int32_t nfrac =
+            bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &weak, &fixed_frac,
+                                        s->int_tol, s->rel_int_tol);
+        if (nfrac >= 1 && nfrac <= kEnumerationMaxFractional && s->ip.nint == n) {
+          int32_t enum_added = 0, res = 0;
+          int rc = 0;
+          (void)bnbheu_enumeration_heuristic(s, s->use_enum_heu >= 3 ? *a->room : 0, &enum_added,
+                                             &rc, &res);
+          *a->cuts_added += enum_added;
+          *a->room -= enum_added;
+          if (rc != 0) {
+            err = rc;
+            break;
+          }
+        } else if (nfrac >= 1) {
+          int found = 0;
+          const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
+                                               s->snapshot.objective, nfrac, weak,
+                                               s->ip.frac_list, &found, s->work_i32, s->work_f64);
+          if (rc != 0) {
+            err = rc;
+            break;
+          }
+        }
       }
       // Progress.
       const double z = s->snapshot.objective;
@@ -525,7 +573,9 @@ void Loop::run() {
           threshold = std::max(threshold * 0.125, a->floor);
           second_tol = 10 * s->cut_tol;
           gub_ok = false;
-        } else if (tableau_tried || s->nonlinear != 0) {
+        } else if (tableau_tried || s->nonlinear != 0 || !tableau_can_run()) {
+          // Nothing found at the floor: another pass could only repeat this
+          // one unless a tableau pass comes next.
           break;
         } else {
           tableau_request = request_start + 1;
@@ -536,6 +586,7 @@ void Loop::run() {
         (void)delete_slack(1000 * s->feas_tol, 0, kSlackDeleteMode);
     }
     prev_added = pass_cuts > 0;
+    prev_pass_cuts = pass_cuts;
     prev_react_only = react_only;
     prev_fruitless = pass_cuts == 0 && !react_only;
     // End checks.
@@ -553,7 +604,7 @@ void Loop::run() {
     if (a->budget >= 0 && *a->node_result == 0) {
       const int32_t B = a->budget;
       const int32_t run = in_call + 1;
-      if ((static_cast<int64_t>(t) * (run + 1) >= 10LL * B && *a->pass_counter >= 10 &&
+      if ((static_cast<int64_t>(t) * (run + 1) >= 10LL * B && model_passes() >= 10 &&
            (rel(z, last_cutoff) <= (1 + std::fabs(last_cutoff)) * 0.001 ||
             rel(z, z0) < (1 + std::fabs(z0)) * 0.01)) ||
           (run >= 20 && t >= B && rel(z, z0) < (1 + std::fabs(z0)) * 0.001) ||
@@ -592,8 +643,8 @@ void Loop::run() {
     const int rc = divbandb_add_objective_cut(s, 1, level);
     if (rc != 0) err = rc;
   }
-  if (prev_added) {
-    log_pass(active_cuts());
+  if (any_pass && last_pass_cuts > 0) {
+    count_pass(active_cuts(), last_pass_cuts);
     const int32_t room = a->start_room >= 0 ? recomputed_room() : *a->room;
     if (room - *a->reserve < 1 && a->log != 0 && s->print_level >= 2 && s->is_sub_mip == 0 &&
         model->logDispatch != nullptr)

@@ -32,7 +32,6 @@ constexpr int32_t kPerPassCap = 1000;
 constexpr int32_t kPerPassCapBigGub = 100;
 constexpr int32_t kBigGubGroup = 5000;
 constexpr int32_t kRowFlagCutLoop = 8;
-constexpr int32_t kFamiliesHeldBack = 0x100 | 0x200 | 0x400;
 
 bool can_log(const BnbState* s, int32_t least) {
   return s->print_level >= least && s->is_sub_mip == 0 && s->model->logDispatch != nullptr;
@@ -120,11 +119,6 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   // Rows linearized from logical operators hold big-M rows met only within
   // a tolerance; cuts derived from them may cut off feasible points.
   if (logical) cut_level = 0;
-  // The GCD and coefficient-reduction families cut off integer points of
-  // rows with a fractional right-hand side, and the rounding kernel cuts off
-  // feasible points in seeded whole solves that its row-level tests do not
-  // reach; they stay off until that is mended.
-  cut_level &= ~kFamiliesHeldBack;
   int32_t cuts_added = 0, disagg_cuts = 0;
   const int32_t start_pool = pool_count_of(model);
 

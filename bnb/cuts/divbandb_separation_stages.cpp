@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/data/bblpdata.h"
@@ -74,6 +75,39 @@ int separate_row(BnbState* s, SeparationStageArgs* a, int32_t v, int32_t nnz, in
       s, v, a->room - a->reserve, added, D, nnz, a->iwork, a->dwork, c.ws->row_rhs[v],
       const_cast<double*>(c.x), c.ws, c.threshold, c.cut_level, 1, c.holder, 1, c.counts,
       c.dscratch, c.dscratch_len, c.iscratch, c.iscratch_len);
+}
+
+// The one-binary family on the row built in the work arrays, in each of the
+// row's orientations, when the row holds a binary and a column that is not
+// binary. The cuts are counted with the disaggregation family; 1 when one
+// was filed.
+int separate_onebin_row(BnbState* s, SeparationStageArgs* a, int32_t v, int32_t nnz,
+                        int32_t* added) {
+  CutPassContext& c = a->ctx;
+  const CutWorkspace* ws = c.ws;
+  bool binary = false, other = false;
+  for (int32_t k = 0; k < nnz; ++k) {
+    const int32_t j = a->iwork[k];
+    if (s->ip.col_to_int[j] >= 0 && ws->lower[j] == 0.0 && ws->upper[j] == 1.0)
+      binary = true;
+    else
+      other = true;
+  }
+  if (!binary || !other || c.dscratch_len < nnz) return 0;
+  const int32_t sense = s->lp.row_sense[v];
+  const double signs[2] = {sense == BB_SENSE_G ? -1.0 : 1.0, -1.0};
+  const int32_t orientations = sense == BB_SENSE_E ? 2 : 1;
+  const double rhs = ws->row_rhs[v];
+  for (int32_t o = 0; o < orientations; ++o) {
+    const int32_t before = *added;
+    const int got = divbandb_separate_onebin(
+        s, rhs, nnz, a->iwork, a->dwork, signs[o], c.dscratch, ws->lower, ws->upper, c.x,
+        c.threshold, added, a->room - a->reserve, ws->row_rhs, c.dscratch + nnz,
+        c.dscratch_len - nnz, c.iscratch, c.iscratch_len);
+    if (c.counts != nullptr) c.counts->count[CUTF_DISAGG] += *added - before;
+    if (got == 1) return 1;
+  }
+  return 0;
 }
 
 void clear_used_in_cut(BnbState* s) {
@@ -146,6 +180,11 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
     if (rule == 2) continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
+    if ((c.cut_level & kBitOneBin) != 0 && room_left(a, *added) >= 1 &&
+        separate_onebin_row(s, a, v, nnz, added) == 1) {
+      ws->row_bytes[v] = 1;
+      continue;
+    }
     if ((c.cut_level & kBitRowFamilies) != 0 && room_left(a, *added) >= 1) {
       bool all_binary = true, unit = true;
       for (int32_t k = 0; k < nnz; ++k) {
@@ -270,6 +309,11 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
     if (room_left(a, *added) < 1) continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
+    if (repeat_index == 0 && (c.cut_level & kBitOneBin) != 0 &&
+        separate_onebin_row(s, a, v, nnz, added) == 1) {
+      ws->row_bytes[v] = 1;
+      continue;
+    }
     if (repeat_index == 0 && separate_row(s, a, v, nnz, added) == 1) {
       ws->row_bytes[v] = 1;
       continue;

@@ -1,7 +1,8 @@
 // Tight rows: once the row duals of the root relaxation are saved and a
 // cutoff is known, an integral knapsack-like inequality whose saved dual,
 // scaled by a safety fraction, exceeds the gap between the cutoff and the
-// saved objective cannot be slack in a better point; it becomes an equality
+// saved objective cannot be slack in a better point (its slack moving in
+// whole steps, so only from an integral right-hand side); it becomes an equality
 // in the working model (for the rest of the search) and is marked in the LP
 // copy, whose row sense keeps the direction it had.
 #include <algorithm>
@@ -57,6 +58,11 @@ int32_t bandb_fix_tight_rows(BnbState* state, const double* slacks) {
     if ((lp.row_flags[i] & BB_ROW_INTEGRAL) == 0 || !tight_class(lp.row_type[i])) continue;
     if (types[i] != 'L' && types[i] != 'G') continue;
     if (lp.row_sense[i] == 0) continue;
+    // The slack of an integral row moves in whole steps only from an
+    // integral right-hand side: with b = 5.5 every integer point leaves at
+    // least 0.5, and the equality would cut them all off.
+    const double b = s->model->rhs[i];
+    if (std::fabs(b - std::round(b)) > s->zero_tol) continue;
     const double d = s->root_row_dual[i];
     if (d == 0.0) continue;
     if (slacks != nullptr && !(std::fabs(slacks[i]) > 10.0 * s->feas_tol)) continue;

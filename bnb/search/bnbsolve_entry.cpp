@@ -73,6 +73,7 @@ void clear_record_results(MipSolution* r) {
   r->lastBranchObj = 0.0;
   std::memset(r->rowClassCounts, 0, sizeof(r->rowClassCounts));
   std::memset(r->cutCounts, 0, sizeof(r->cutCounts));
+  r->cutPassCount = 0;
   r->localFlag = 0;
 }
 
@@ -623,6 +624,7 @@ void MipSolve::search() {
       mip->lastBranchStatus = wmip->lastBranchStatus;
       mip->lastBranchObj = wmip->lastBranchObj;
       std::memcpy(mip->cutCounts, wmip->cutCounts, sizeof(mip->cutCounts));
+      mip->cutPassCount = wmip->cutPassCount;
       mip->lastLpType = wmip->lastLpType;
       mip->rdCons = wmip->rdCons;
       mip->rdVars = wmip->rdVars;

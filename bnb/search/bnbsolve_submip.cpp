@@ -108,6 +108,7 @@ void copy_search_words(MipSolution* to, const MipSolution* from) {
 }
 void copy_counter_words(MipSolution* to, const MipSolution* from) {
   std::memcpy(to->cutCounts, from->cutCounts, sizeof(to->cutCounts));
+  to->cutPassCount = from->cutPassCount;
   to->incumbentCount = from->incumbentCount;
   to->heutime = from->heutime;
   to->newIpSol = from->newIpSol;

@@ -141,6 +141,7 @@ struct MipSolution {
   int32_t rdNonz;
   int32_t rdInt;
   int32_t cutCounts[MIP_CUT_COUNT_WORDS];
+  int32_t cutPassCount;  // cut passes that filed cuts, over the whole solve
   // Rows and columns that the on-demand duals, reduced costs and basis were made for.
   int32_t cacheRows;
   int32_t cacheCols;

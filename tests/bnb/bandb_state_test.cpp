@@ -557,4 +557,40 @@ TEST_F(GapFixture, BranchScoresFromReducedCosts) {
   EXPECT_FLOAT_EQ(s.ip.pc_down[0], 0.0f);
 }
 
+
+// The root classification reads every row with its own right-hand side: a
+// slack counts as integral only when the row's side is integral, and
+// x0 + x1 + x2 <= 2 is "at least one off", not a packing row (its largest
+// coefficient, 1, is not its right-hand side).
+TEST(BandbClassifyRootRows, ClassesAndIntegralSlacksFollowTheRightHandSide) {
+  const Col I3{0, 3, -1, 'I'};
+  struct Case {
+    const char* name;
+    Row row;
+    bool slack_integral;
+    int row_class;  // -1: not checked
+  };
+  const Case cases[] = {
+      {"fractional side", Row{'L', 27.5, {{0, 9}, {1, 9}, {2, 6}, {3, 1}}}, false, -1},
+      {"integral side", Row{'L', 27, {{0, 9}, {1, 9}, {2, 6}, {3, 1}}}, true, -1},
+      {"fractional >= side", Row{'G', 4.5, {{0, 2}, {1, 3}}}, false, -1},
+      {"two of three", Row{'L', 2, {{0, 1}, {1, 1}, {2, 1}}}, true, RC_GLB_REV},
+      {"one of three", Row{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, true, RC_GUB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    const bool binaries = c.row_class >= 0;
+    lp.cols.assign(4, binaries ? BIN : I3);
+    lp.rows = {c.row};
+    StateFixture f(lp);
+    ASSERT_EQ(f.rc, 0);
+    ASSERT_EQ(bandb_classify_root_rows(&f.s), 0);
+    const int32_t n = f.s.lp.ncols;
+    ASSERT_LT(n, f.s.ip.map_cap);
+    EXPECT_EQ(f.s.ip.col_to_int[n] >= 0, c.slack_integral);
+    if (c.row_class >= 0) EXPECT_EQ(f.s.lp.row_type[0], c.row_class);
+  }
+}
+
 }  // namespace

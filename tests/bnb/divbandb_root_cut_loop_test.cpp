@@ -15,6 +15,7 @@
 #include "bnb_test_model.h"
 #include "cut_test_state.h"
 #include "p0548_optimum.h"
+#include "clib/base/model.h"
 #include "quorv.h"
 
 namespace {
@@ -107,8 +108,10 @@ struct SampleCase {
 
 TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
   const SampleCase cases[] = {
-      {"p0033", 3089, 22526}, {"p0033", 3089, 0x8}, {"p0033", 3089, 0x80},
-      {"lseu", 1120, 22526},  {"p0548", 8691, 22526},
+      {"p0033", 3089, 22526}, {"p0033", 3089, 0x8},   {"p0033", 3089, 0x80},
+      {"p0033", 3089, 0x100}, {"p0033", 3089, 0x200}, {"p0033", 3089, 0x400},
+      {"lseu", 1120, 22526},  {"lseu", 1120, 0x100},  {"lseu", 1120, 0x200},
+      {"lseu", 1120, 0x400},  {"p0548", 8691, 22526},
   };
   for (const SampleCase& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -147,13 +150,22 @@ struct Enumerated {
   double best = 0.0;
 };
 
+// Integer columns take every value of their range; a continuous column
+// takes the grid of step 0.5 over its range, cut at its lower bound plus 4
+// (the points found are feasible, though not all of them).
 Enumerated enumerate(const Lp& lp) {
   Enumerated e;
   const size_t n = lp.cols.size();
   std::vector<double> x(n);
-  std::vector<int> at(n, 0);
+  std::vector<int> at(n, 0), steps(n, 0);
+  std::vector<double> step(n, 1.0);
+  for (size_t j = 0; j < n; ++j) {
+    const Col& c = lp.cols[j];
+    if (c.type == 'C') step[j] = 0.5;
+    steps[j] = static_cast<int>(std::floor((std::fmin(c.upper, c.lower + 4.0) - c.lower) / step[j] + 1e-9));
+  }
   for (;;) {
-    for (size_t j = 0; j < n; ++j) x[j] = lp.cols[j].lower + at[j];
+    for (size_t j = 0; j < n; ++j) x[j] = lp.cols[j].lower + step[j] * at[j];
     bool ok = true;
     for (const Row& r : lp.rows) {
       double act = 0.0;
@@ -167,7 +179,7 @@ Enumerated enumerate(const Lp& lp) {
       e.points.push_back(x);
     }
     size_t j = 0;
-    while (j < n && ++at[j] > lp.cols[j].upper - lp.cols[j].lower) at[j++] = 0;
+    while (j < n && ++at[j] > steps[j]) at[j++] = 0;
     if (j == n) break;
   }
   return e;
@@ -200,11 +212,89 @@ Lp seeded_model(uint32_t seed) {
   return lp;
 }
 
+// Every model is solved twice per level. Without heuristics there is no
+// incumbent at the root, so every cut and bound must hold at every feasible
+// point. With them, bounds fixed by reduced costs against the incumbent may
+// legitimately remove points no better than it: that run checks the optimum.
 TEST(RootCuts, SeededModelsAgreeWithEnumerationUnderEveryCutLevel) {
-  const int levels[] = {22526, 0x8, 0x80, 0x200, 0x400, 0x4000, 0};
+  const int levels[] = {22526, 0x8, 0x80, 0x100, 0x200, 0x400, 0x4000, 0};
   int models = 0, with_cuts = 0;
-  for (uint32_t seed = 1; seed <= 60; ++seed) {
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
     const Lp lp = seeded_model(seed);
+    const Enumerated e = enumerate(lp);
+    if (e.points.empty()) continue;
+    if (std::getenv("CUT_AUDIT_TRACE") != nullptr) {
+      for (const Col& c : lp.cols) std::fprintf(stderr, "col [%g,%g] %c cost %g\n", c.lower, c.upper, c.type, c.cost);
+      for (const Row& r : lp.rows) {
+        for (const auto& t : r.entries) std::fprintf(stderr, "%+g x%d ", t.second, t.first);
+        std::fprintf(stderr, "%c %g\n", r.type, r.rhs);
+      }
+    }
+    ++models;
+    for (int level : levels) {
+      for (bool heuristics : {false, true}) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level) +
+                     (heuristics ? " with heuristics" : ""));
+        ModelHolder h;
+        ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+        Audit audit;
+        if (!heuristics) audit.points = e.points;
+        HookScope scope(&audit);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
+        if (!heuristics) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+        const Outcome r = solve(h.get(), static_cast<int>(lp.cols.size()));
+        ASSERT_EQ(r.rc, 0);
+        ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+        EXPECT_NEAR(r.obj, e.best, 1e-6 * (1.0 + std::fabs(e.best)));
+        EXPECT_EQ(audit.fault, "");
+        if (audit.cuts > 0) ++with_cuts;
+      }
+    }
+  }
+  EXPECT_GT(models, 200);
+  EXPECT_GT(with_cuts, 0);
+}
+
+// 2 to 4 integer columns (binaries, integers in [0, 3]) and 1 or 2
+// continuous ones in [0, 2] or [0, infinity) whose cost holds them down;
+// 1 to 3 rows mixing both, so that the one-binary and flow families meet
+// continuous columns on either side of a row.
+Lp seeded_mixed_model(uint32_t seed) {
+  CutLcg g{seed};
+  Lp lp;
+  const int ni = 2 + g.next(3), nc = 1 + g.next(2);
+  for (int j = 0; j < ni; ++j) {
+    const bool binary = g.next(3) != 0;
+    lp.cols.push_back(Col{0, binary ? 1.0 : 3.0, -2.0 - g.next(9), binary ? 'B' : 'I'});
+  }
+  for (int j = 0; j < nc; ++j)
+    lp.cols.push_back(Col{0, g.next(2) == 0 ? 2.0 : 1e30, 1.0 + g.next(3), 'C'});
+  const int n = ni + nc;
+  const int m = 1 + g.next(3);
+  for (int i = 0; i < m; ++i) {
+    Row r{g.next(4) == 0 ? 'G' : 'L', 0, {}};
+    double sum = 0.0;
+    for (int j = 0; j < n; ++j) {
+      if (g.next(3) == 0) continue;
+      const double a = g.next(3) == 0 ? -1.0 - g.next(5) : 1.0 + g.next(9);
+      r.entries.push_back({j, a});
+      sum += a > 0 ? a * std::fmin(lp.cols[j].upper, 2.0) : 0.0;
+    }
+    if (r.entries.empty()) r.entries.push_back({0, 1.0});
+    r.rhs = r.type == 'L' ? std::floor(sum * (0.2 + 0.1 * g.next(4))) + 0.5 * g.next(2)
+                          : 1.0 + g.next(3);
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+// The continuous part is sampled, so the solve must reach at least the best
+// point found; with heuristics off every cut must hold at every point.
+TEST(RootCuts, SeededMixedModelsKeepEverySampledPoint) {
+  const int levels[] = {22526, 0x8, 0x20, 0x100, 0x200, 0x400, 0x4000, 0x40};
+  int models = 0, with_cuts = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    const Lp lp = seeded_mixed_model(seed);
     const Enumerated e = enumerate(lp);
     if (e.points.empty()) continue;
     if (std::getenv("CUT_AUDIT_TRACE") != nullptr) {
@@ -223,16 +313,53 @@ TEST(RootCuts, SeededModelsAgreeWithEnumerationUnderEveryCutLevel) {
       audit.points = e.points;
       HookScope scope(&audit);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
       const Outcome r = solve(h.get(), static_cast<int>(lp.cols.size()));
       ASSERT_EQ(r.rc, 0);
       ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
-      EXPECT_NEAR(r.obj, e.best, 1e-6 * (1.0 + std::fabs(e.best)));
+      EXPECT_LE(r.obj, e.best + 1e-6 * (1.0 + std::fabs(e.best)));
       EXPECT_EQ(audit.fault, "");
       if (audit.cuts > 0) ++with_cuts;
     }
   }
-  EXPECT_GT(models, 30);
+  EXPECT_GT(models, 150);
   EXPECT_GT(with_cuts, 0);
+}
+
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+// The numbers of the " CUT PASS=" lines of a log, in order.
+std::vector<int> pass_numbers(const std::string& log) {
+  std::vector<int> out;
+  const std::string key = " CUT PASS=";
+  for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+    out.push_back(std::atoi(log.c_str() + at + key.size()));
+  return out;
+}
+
+// Every pass that filed cuts is counted in the model and logged with that
+// count; a new solve counts from the start again.
+TEST(RootCuts, PassLinesCountTheModelsCutPasses) {
+  ModelHolder h;
+  const std::string path = std::string(QUORV_SAMPLE_DIR) + "/p0033.mps";
+  ASSERT_EQ(QVreadMPSFile(h.get(), path.c_str(), 1), 0);
+  std::string log;
+  QVsetModelLogfunc(h.get(), collect_log, &log);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
+  for (int solve_no = 0; solve_no < 2; ++solve_no) {
+    SCOPED_TRACE(solve_no);
+    log.clear();
+    const Outcome r = solve(h.get(), 33);
+    ASSERT_EQ(r.rc, 0);
+    const std::vector<int> lines = pass_numbers(log);
+    ASSERT_FALSE(lines.empty());
+    for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k], static_cast<int>(k) + 1);
+    ASSERT_NE(h.get()->mipsol, nullptr);
+    EXPECT_EQ(h.get()->mipsol->cutPassCount, static_cast<int>(lines.size()));
+  }
 }
 
 // Two identical solves file the same cuts and end at the same point.

@@ -276,6 +276,39 @@ TEST(DominanceFixing, SetRulesNeedTheRowToBeASetUnderTheCurrentBounds) {
   }
 }
 
+// The greedy rule of a knapsack row made an equality: the heaviest column
+// is switched off only when no lighter one is worse, and the lighter ones
+// alone can fill the row. min c6 x6 over 2 (x0 + ... + x5) + 9 x6 <= 10,
+// x6 examined last (when every count is known), the others binaries
+// without cost; every column also sits in a redundant row.
+TEST(DominanceFixing, GreedyRuleSwitchesOffOnlyADominatedHeavyColumn) {
+  struct Case {
+    double c6;
+    bool fixed;  // x6 fixed at 0
+  };
+  const Case cases[] = {
+      {-30, false},  // the best column of the row: switching it off loses -30
+      {2, true},     // any light column does better in its place
+  };
+  for (const Case& c : cases) {
+    Lp lp;
+    lp.cols.assign(7, Col{0, 1, 0, 'B'});
+    lp.cols[6].cost = c.c6;
+    Row knap{'L', 10, {}}, loose{'L', 100, {}};
+    for (int j = 0; j < 7; ++j) {
+      knap.entries.push_back({j, j < 6 ? 2.0 : 9.0});
+      loose.entries.push_back({j, 1});
+    }
+    lp.rows = {knap, loose};
+    Dominance t(lp);
+    t.s.lp.row_flags[0] |= BB_ROW_MAKE_EQUAL;
+    t.marks[1] = 1;
+    t.run();
+    EXPECT_EQ(t.s.ip.int_upper[t.k(6)] == 0, c.fixed) << c.c6;
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(t.s.ip.int_upper[t.k(j)], 1) << c.c6 << " x" << j;
+  }
+}
+
 TEST(DominanceFixing, ContinuousColumnKeepsAnInfiniteFavouredBound) {
   for (double low : {-1e30, -3.0}) {
     Lp lp;
@@ -393,6 +426,29 @@ TEST(TightRows, DualAgainstTheGapAndTheSlackTest) {
   t.s.root_rc_saved = 1;
   t.s.root_row_dual[0] = 100.0f;
   EXPECT_EQ(bandb_fix_tight_rows(&t.s, nullptr), 0);  // no incumbent, no cutoff objective
+}
+
+// With a fractional right-hand side an integral row is never tight at an
+// integer point: 2x0 + 2x1 + 2x2 + x3 <= 5.5 made an equality would cut
+// off every point (a model lost its optimum -26 for -25 this way).
+TEST(TightRows, FractionalRightHandSideStaysAnInequality) {
+  for (double rhs : {5.5, 5.0}) {
+    Lp lp;
+    lp.cols = {Col{0, 3, -8, 'I'}, Col{0, 1, -9, 'B'}, Col{0, 1, -2, 'B'}, Col{0, 3, -4, 'I'}};
+    lp.rows = {Row{'L', rhs, {{0, 2}, {1, 2}, {2, 2}, {3, 1}}}};
+    bnbtest::StateFixture t(lp, false);
+    ASSERT_NE(t.s.root_row_dual, nullptr);
+    t.s.root_rc_saved = 1;
+    t.s.status = BNB_HAS_INCUMBENT;
+    t.s.cutoff = -25.0;
+    t.s.root_lp_obj = -28.0;  // gap 3
+    t.s.redcostfix_cutoff = 0.99;
+    t.s.obj_norm = 0;
+    t.s.root_row_dual[0] = -4.0f;
+    const bool integral = rhs == 5.0;
+    EXPECT_EQ(bandb_fix_tight_rows(&t.s, nullptr), integral ? 1 : 0) << rhs;
+    EXPECT_EQ(t.h.get()->rowTypes[0], integral ? 'E' : 'L') << rhs;
+  }
 }
 
 }  // namespace
