@@ -87,11 +87,14 @@ struct Pass {
     status = sharpened ? std::max(status + 1, 2) : std::max(status, 1);
   }
 
-  // Both sides of column j: lower bound nl (if above L), upper nu.
-  void record_bounds(int32_t j, int32_t k, int32_t L, int32_t U, bool lf, bool uf, int32_t nl,
-                     int32_t nu, double ref_lo, double ref_up) {
-    if (!lf || nl > L) record(j, k, {NODE_TYPE_UP, j, L, nl}, ref_lo);
-    if (!uf || nu < U) record(j, k, {NODE_TYPE_DOWN, j, U, nu}, ref_up);
+  // Both sides of column j: lower bound nl where one was found (above L, or
+  // any on an infinite side), upper nu likewise. A side without a found
+  // bound records nothing: a "change" from an infinite bound to itself
+  // counted as progress and kept the root rounds turning.
+  void record_bounds(int32_t j, int32_t k, int32_t L, int32_t U, bool lf, bool uf, bool lo_found,
+                     bool up_found, int32_t nl, int32_t nu, double ref_lo, double ref_up) {
+    if (lo_found && (!lf || nl > L)) record(j, k, {NODE_TYPE_UP, j, L, nl}, ref_lo);
+    if (up_found && (!uf || nu < U)) record(j, k, {NODE_TYPE_DOWN, j, U, nu}, ref_up);
   }
 };
 
@@ -157,8 +160,8 @@ int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const
       if (!lo_found) nl = L;
       if (!up_found) nu = U;
       if ((lo_found || lf) && (up_found || uf) && nu < nl) return -1;
-      pass.record_bounds(j, k, L, U, lf, uf, static_cast<int32_t>(nl), static_cast<int32_t>(nu),
-                         ib.lb, ib.ub);
+      pass.record_bounds(j, k, L, U, lf, uf, lo_found, up_found, static_cast<int32_t>(nl),
+                         static_cast<int32_t>(nu), ib.lb, ib.ub);
       if (il[k] == iu[k] && (s->prelevel_tree & 0x80)) {
         int32_t count = 0;
         bandb_propagate_graph_fixing(s, j, node, &count);

@@ -91,6 +91,43 @@ TEST(NodePresolvePass, AtTheRootChangesAreGlobal) {
   EXPECT_EQ(t.s.col_lower[0], 3.0);
 }
 
+// An integer column with an infinite side that no row bounds: nothing is
+// found, so nothing is recorded and the pass reports no progress (it used
+// to report a change from the infinite bound to itself on every call,
+// which kept the root rounds repeating without end). A row that does bound
+// the infinite side still gives its bound.
+TEST(NodePresolvePass, InfiniteSideWithoutAnImpliedBoundIsNoChange) {
+  struct Case {
+    const char* what;
+    double lo, up;
+    char type;  // the row on x: x >= -3 (G) or x <= 4 (L)
+    int status;
+    int32_t lower, upper;  // x's integer bounds afterwards
+  };
+  const Case cases[] = {
+      {"free below, row bounds above only", -1e30, 10, 'L', 1, BB_INT_MINUS_INF, 4},
+      {"free above, row bounds below only", -10, 1e30, 'G', 1, -3, BB_INT_PLUS_INF},
+      {"free below, row bounds below", -1e30, 0, 'G', 1, -3, 0},
+      {"free below, loose row above", -1e30, 0, 'L', 0, BB_INT_MINUS_INF, 0},
+      {"free above, loose row below", 0, 1e30, 'G', 0, 0, BB_INT_PLUS_INF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lp lp;
+    lp.cols = {Col{c.lo, c.up, 0, 'I'}, Col{0, 1, 0, 'B'}};
+    lp.rows = {Row{c.type, c.type == 'G' ? -3.0 : 4.0, {{0, 1}}}};
+    AtNode t(lp);
+    t.s.prelevel_tree = 0x2;
+    t.s.current_node = t.s.previous_node = t.R;
+    const int32_t k = t.k(0);
+    EXPECT_EQ(t.pass(-1), c.status);
+    EXPECT_EQ(t.s.ip.int_lower[k], c.lower);
+    EXPECT_EQ(t.s.ip.int_upper[k], c.upper);
+    // A second pass finds nothing new.
+    EXPECT_EQ(t.pass(-1), 0);
+  }
+}
+
 TEST(NodePresolvePass, LargePoolRecordsOnlySharpenedChanges) {
   for (double v : {3.0, 2.4}) {
     AtNode t(one_bound('G', v));
