@@ -212,6 +212,36 @@ int32_t node_collect_single_infinite_rows(BnbState* state, int32_t* out_count,
                                           int32_t keep_sign);
 
 // ---------------------------------------------------------------------------
+// Strong-branching trial (node_sb_trial.cpp).
+
+// Imposes one side of candidate `column` at the current node (side 0: lower
+// bound raised to value, 1: upper bound lowered to value, 2: both), solves
+// the child's LP and puts every bound, sum and record back. Results: 1
+// integral feasible child (now the search's snapshot), 0 solved, 2 solved
+// with doubt, -1 infeasible or cut off, -2 no usable answer, -3 stop (an
+// error in *error_out, or the search's time limit), -4 the trial's own
+// allowance ran out; 2016 and 2023 come back in *error_out with result 0.
+// bounds_buffer: 2 nint ints; list_area: 2n + nint ints; int_area: 2 nint
+// ints. The implied-bound list (implied_*, null to skip) is built by the
+// first side and narrowed by the second; cand_marks: per integer index 1 +
+// the candidate's position (floors/fracs), 0 for other columns.
+int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
+                  double* objective_out, int32_t* bounds_buffer, int32_t* nfrac_out,
+                  int32_t* solved_out, int* error_out, int32_t* list_area, int32_t* int_area,
+                  int32_t* propagated_out, int32_t at_root, int32_t* probe_out,
+                  int32_t* implied_count, int32_t* implied_index, int32_t* implied_pairs,
+                  int32_t* cand_marks, int32_t* fixed_out, int32_t* integral_out,
+                  double* distance_out, const int32_t* floors, const double* fracs,
+                  int32_t first_side);
+// The learning of a root trial on a binary candidate: reduced-cost fixings
+// from the trial LP (with a target) and conflict-graph edges from the
+// candidate's side to every binary the trial fixed. int_area holds the
+// integer bounds before the trial (lower, then upper). The fixings made.
+int32_t node_sb_probe_binary(BnbState* state, int32_t column, int32_t status,
+                             int32_t* list_area, int32_t* int_area, int32_t side,
+                             int32_t* probe_out);
+
+// ---------------------------------------------------------------------------
 // Branching at a node (node_branch.cpp).
 
 // Chooses the branching column of a solved node and makes its children, or
@@ -236,15 +266,6 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
                        int32_t int_len, int32_t f64_len, int* resolve_out,
                        ChosenChildBounds* chosen, StrongBranchResult* results,
                        int32_t frac_count);
-// Strong-branching trial of one side: -2 (no usable answer).
-int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
-                  double* objective_out, double* bounds_buffer, int32_t* nfrac_out,
-                  int32_t* solved_out, int* error_out, int32_t* list_area, int32_t* int_area,
-                  int32_t* propagated_out, int32_t at_root, int32_t* probe_out,
-                  int32_t* implied_count, int32_t* implied_index, int32_t* implied_pairs,
-                  int32_t* cand_marks, int32_t* fixed_out, int32_t* integral_out,
-                  double* distance_out, const int32_t* floors, const double* fracs,
-                  int32_t first_side);
 // Dual-bound penalties (node_penalties.cpp): the position of the candidate
 // whose penalties decide the branching or score best, or -1; gives the
 // examined candidates' pseudo-costs first values (flag 0x08). Work areas:

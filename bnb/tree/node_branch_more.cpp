@@ -12,14 +12,6 @@ int32_t node_sb_select(BnbState*, int32_t*, int32_t*, double*, int32_t*, int32_t
   return -1;
 }
 
-int node_sb_trial(BnbState*, int32_t, int32_t, int32_t, double*, double*, int32_t*,
-                  int32_t* solved_out, int*, int32_t*, int32_t*, int32_t*, int32_t, int32_t*,
-                  int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*,
-                  const int32_t*, const double*, int32_t) {
-  if (solved_out != nullptr) *solved_out = 0;
-  return -2;
-}
-
 void node_collect_disjunction_columns(BnbState*, int32_t* out_count, int32_t*, int32_t, int32_t,
                                       double, const ChosenChildBounds*, const BranchRcPairs*,
                                       int32_t*, int32_t, double* out_obj) {

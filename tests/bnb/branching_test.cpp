@@ -778,12 +778,6 @@ TEST(BranchPlaceholders, AnswerNothingDone) {
             -1);
   EXPECT_EQ(k, 2);
   EXPECT_EQ(res.count, 0);
-  int32_t solved = 7;
-  EXPECT_EQ(node_sb_trial(&t.s, 3, 2, 1, nullptr, nullptr, nullptr, &solved, &err, nullptr,
-                          nullptr, nullptr, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, nullptr, floors, fracs, 1),
-            -2);
-  EXPECT_EQ(solved, 0);
   EXPECT_EQ(node_select_by_penalties(&t.s, 2, cols, 0.1, floors, fracs, t.s.ip.pc_down,
                                      t.s.ip.pc_up, t.s.work_i32, t.s.work_f64, t.s.work_i32_len,
                                      t.s.work_f64_len),
