@@ -242,6 +242,27 @@ int32_t node_sb_probe_binary(BnbState* state, int32_t column, int32_t status,
                              int32_t* probe_out);
 
 // ---------------------------------------------------------------------------
+// Strong-branching selection (node_sb_select.cpp).
+
+// Chooses among the k candidates by trying both children of as many as the
+// budget (sb_limit, extended while trials are cheap) and the visit floor
+// allow. A closed side fixes its column (for good at a root, *node_inout
+// -1; else in a new child record that becomes *node_inout); closed
+// candidates are squeezed out and *k_inout gets the open count. The chosen
+// position with its child bounds in *chosen, or -1. Work areas: ints
+// 3n + 2m + 2c and doubles n + 2m + 2c for the penalty pick.
+int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double* fracs,
+                       int32_t* floors, int32_t* int_work, double* f64_work, int32_t sb_limit,
+                       int32_t* node_inout, int* error_out, int32_t* permission_inout,
+                       int32_t int_len, int32_t f64_len, int* resolve_out,
+                       ChosenChildBounds* chosen, StrongBranchResult* results,
+                       int32_t frac_count);
+// Learns one side's pseudo-cost of integer index k from a trial: node_value
+// and child_obj in the model's sense; up selects the direction.
+void node_sb_update_pseudocost(BnbState* state, int32_t k, double node_value, double child_obj,
+                               double distance, int32_t up, double weight);
+
+// ---------------------------------------------------------------------------
 // Branching at a node (node_branch.cpp).
 
 // Chooses the branching column of a solved node and makes its children, or
@@ -259,13 +280,6 @@ void bandb_release_node_basis(BnbState* state, int32_t node);
 // Each answers "nothing done" and never fathoms a node, fixes a column or
 // claims a point.
 
-// Strong-branching selection: never switched on; -1 with *k_inout unchanged.
-int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double* fracs,
-                       int32_t* floors, int32_t* int_work, double* f64_work, int32_t sb_limit,
-                       int32_t* node_inout, int* error_out, int32_t* permission_inout,
-                       int32_t int_len, int32_t f64_len, int* resolve_out,
-                       ChosenChildBounds* chosen, StrongBranchResult* results,
-                       int32_t frac_count);
 // Dual-bound penalties (node_penalties.cpp): the position of the candidate
 // whose penalties decide the branching or score best, or -1; gives the
 // examined candidates' pseudo-costs first values (flag 0x08). Work areas:

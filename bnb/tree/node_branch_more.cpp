@@ -6,12 +6,6 @@
 #include "bnb/tree/branching.h"
 #include "clib/base/qverr.h"
 
-int32_t node_sb_select(BnbState*, int32_t*, int32_t*, double*, int32_t*, int32_t*, double*,
-                       int32_t, int32_t*, int*, int32_t*, int32_t, int32_t, int*,
-                       ChosenChildBounds*, StrongBranchResult*, int32_t) {
-  return -1;
-}
-
 void node_collect_disjunction_columns(BnbState*, int32_t* out_count, int32_t*, int32_t, int32_t,
                                       double, const ChosenChildBounds*, const BranchRcPairs*,
                                       int32_t*, int32_t, double* out_obj) {

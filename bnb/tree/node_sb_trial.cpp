@@ -536,10 +536,15 @@ int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
       const int32_t q = bbipdata_collect_fractional(&ip, snap.x, list_area, nullptr, nullptr,
                                                     s->int_tol, s->rel_int_tol);
       if (q > 0) {
-        std::vector<double> work(static_cast<size_t>(2 * (n + m + bandb_cut_count(s))) + 1);
+        std::vector<double> work(
+            static_cast<size_t>(2 * (n + std::max(m, s->model->numRows) + bandb_cut_count(s))) +
+            1);
+        std::vector<ScorePair> pairs(static_cast<size_t>(q) + 1);
         int found = 0;
-        bandb_check_candidate(s, snap.x, snap.slacks, snap.objective, q, 0, list_area, &found,
-                              nullptr, work.data());
+        // The slacks are measured again: the model may hold more rows than
+        // the snapshot's.
+        bandb_check_candidate(s, snap.x, nullptr, snap.objective, q, 0, list_area, &found,
+                              pairs.data(), work.data());
       }
     }
     lp_snapshot_free(&snap);
