@@ -22,8 +22,9 @@
 //   node_tighten_candidates.cpp  bound tightening of a node's candidates
 //   node_penalties.cpp      dual-bound penalties of the candidates
 //   node_bobj_cut.cpp       the objective cut from strong-branching results
-//   node_branch_more.cpp    strong branching and disjunctions while they are
-//                           not in the search
+//   node_sb_trial.cpp       one strong-branching trial and the root learning
+//   node_sb_select.cpp      the strong-branching selection
+//   node_branch_more.cpp    disjunctions while they are not in the search
 #pragma once
 
 #include <cstdint>
@@ -276,7 +277,7 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
 void bandb_release_node_basis(BnbState* state, int32_t node);
 
 // ---------------------------------------------------------------------------
-// Stronger choices and follow-ups not yet in the search (node_branch_more.cpp).
+// Follow-ups not yet in the search (node_branch_more.cpp).
 // Each answers "nothing done" and never fathoms a node, fixes a column or
 // claims a point.
 

@@ -1,7 +1,6 @@
-// The stronger branching choices and follow-ups that the search does not
-// run yet: strong branching, disjunctions and their cut. Each
-// answers "nothing done": none fathoms a node, fixes a column or claims a
-// point, so the plain pseudo-cost branching decides alone.
+// The branching on disjunctions and its cut, which the search does not run
+// yet. Each answers "nothing done": none fathoms a node, fixes a column or
+// claims a point.
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/qverr.h"

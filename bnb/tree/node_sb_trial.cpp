@@ -382,13 +382,9 @@ int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
                                           bounds_buffer + nint, s->col_lower, s->col_upper);
     if (r < 0) infeasible = true;
     if (r > 0 || count > 0) changed = true;
-    if (!infeasible && s->root_rc_saved != 0 && s->root_rc_value != nullptr) {
-      const int32_t t = bandb_node_redcost_tightening(s, s->root_rc_value, ip.int_lower,
-                                                      s->root_rc_offset, ip.int_upper,
-                                                      s->col_lower, s->col_upper);
-      if (t < 0) infeasible = true;
-      if (t > 0) changed = true;
-    }
+    // The kept root reduced costs do not tighten a trial: the bound they give
+    // with the kept offset closed sides that held the optimum of seeded
+    // models, and a wrongly closed side fixes its column for the subtree.
     if (!infeasible && changed &&
         bandb_propagate_rows(s, &s->lp, s->feas_tol, s->zero_tol, 0, s->col_lower,
                              s->col_upper) < 0)
