@@ -22,8 +22,9 @@
 //   node_tighten_candidates.cpp  bound tightening of a node's candidates
 //   node_penalties.cpp      dual-bound penalties of the candidates
 //   node_bobj_cut.cpp       the objective cut from strong-branching results
-//   node_branch_more.cpp    strong branching and disjunctions while they are
-//                           not in the search
+//   node_sb_trial.cpp       one strong-branching trial and the root learning
+//   node_sb_select.cpp      the strong-branching selection
+//   node_branch_more.cpp    disjunctions while they are not in the search
 #pragma once
 
 #include <cstdint>
@@ -212,6 +213,57 @@ int32_t node_collect_single_infinite_rows(BnbState* state, int32_t* out_count,
                                           int32_t keep_sign);
 
 // ---------------------------------------------------------------------------
+// Strong-branching trial (node_sb_trial.cpp).
+
+// Imposes one side of candidate `column` at the current node (side 0: lower
+// bound raised to value, 1: upper bound lowered to value, 2: both), solves
+// the child's LP and puts every bound, sum and record back. Results: 1
+// integral feasible child (now the search's snapshot), 0 solved, 2 solved
+// with doubt, -1 infeasible or cut off, -2 no usable answer, -3 stop (an
+// error in *error_out, or the search's time limit), -4 the trial's own
+// allowance ran out; 2016 and 2023 come back in *error_out with result 0.
+// bounds_buffer: 2 nint ints; list_area: 2n + nint ints; int_area: 2 nint
+// ints. The implied-bound list (implied_*, null to skip) is built by the
+// first side and narrowed by the second; cand_marks: per integer index 1 +
+// the candidate's position (floors/fracs), 0 for other columns.
+int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
+                  double* objective_out, int32_t* bounds_buffer, int32_t* nfrac_out,
+                  int32_t* solved_out, int* error_out, int32_t* list_area, int32_t* int_area,
+                  int32_t* propagated_out, int32_t at_root, int32_t* probe_out,
+                  int32_t* implied_count, int32_t* implied_index, int32_t* implied_pairs,
+                  int32_t* cand_marks, int32_t* fixed_out, int32_t* integral_out,
+                  double* distance_out, const int32_t* floors, const double* fracs,
+                  int32_t first_side);
+// The learning of a root trial on a binary candidate: reduced-cost fixings
+// from the trial LP (with a target) and conflict-graph edges from the
+// candidate's side to every binary the trial fixed. int_area holds the
+// integer bounds before the trial (lower, then upper). The fixings made.
+int32_t node_sb_probe_binary(BnbState* state, int32_t column, int32_t status,
+                             int32_t* list_area, int32_t* int_area, int32_t side,
+                             int32_t* probe_out);
+
+// ---------------------------------------------------------------------------
+// Strong-branching selection (node_sb_select.cpp).
+
+// Chooses among the k candidates by trying both children of as many as the
+// budget (sb_limit, extended while trials are cheap) and the visit floor
+// allow. A closed side fixes its column (for good at a root, *node_inout
+// -1; else in a new child record that becomes *node_inout); closed
+// candidates are squeezed out and *k_inout gets the open count. The chosen
+// position with its child bounds in *chosen, or -1. Work areas: ints
+// 3n + 2m + 2c and doubles n + 2m + 2c for the penalty pick.
+int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double* fracs,
+                       int32_t* floors, int32_t* int_work, double* f64_work, int32_t sb_limit,
+                       int32_t* node_inout, int* error_out, int32_t* permission_inout,
+                       int32_t int_len, int32_t f64_len, int* resolve_out,
+                       ChosenChildBounds* chosen, StrongBranchResult* results,
+                       int32_t frac_count);
+// Learns one side's pseudo-cost of integer index k from a trial: node_value
+// and child_obj in the model's sense; up selects the direction.
+void node_sb_update_pseudocost(BnbState* state, int32_t k, double node_value, double child_obj,
+                               double distance, int32_t up, double weight);
+
+// ---------------------------------------------------------------------------
 // Branching at a node (node_branch.cpp).
 
 // Chooses the branching column of a solved node and makes its children, or
@@ -225,26 +277,10 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
 void bandb_release_node_basis(BnbState* state, int32_t node);
 
 // ---------------------------------------------------------------------------
-// Stronger choices and follow-ups not yet in the search (node_branch_more.cpp).
+// Follow-ups not yet in the search (node_branch_more.cpp).
 // Each answers "nothing done" and never fathoms a node, fixes a column or
 // claims a point.
 
-// Strong-branching selection: never switched on; -1 with *k_inout unchanged.
-int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double* fracs,
-                       int32_t* floors, int32_t* int_work, double* f64_work, int32_t sb_limit,
-                       int32_t* node_inout, int* error_out, int32_t* permission_inout,
-                       int32_t int_len, int32_t f64_len, int* resolve_out,
-                       ChosenChildBounds* chosen, StrongBranchResult* results,
-                       int32_t frac_count);
-// Strong-branching trial of one side: -2 (no usable answer).
-int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
-                  double* objective_out, double* bounds_buffer, int32_t* nfrac_out,
-                  int32_t* solved_out, int* error_out, int32_t* list_area, int32_t* int_area,
-                  int32_t* propagated_out, int32_t at_root, int32_t* probe_out,
-                  int32_t* implied_count, int32_t* implied_index, int32_t* implied_pairs,
-                  int32_t* cand_marks, int32_t* fixed_out, int32_t* integral_out,
-                  double* distance_out, const int32_t* floors, const double* fracs,
-                  int32_t first_side);
 // Dual-bound penalties (node_penalties.cpp): the position of the candidate
 // whose penalties decide the branching or score best, or -1; gives the
 // examined candidates' pseudo-costs first values (flag 0x08). Work areas:

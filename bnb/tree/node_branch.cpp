@@ -17,8 +17,6 @@ namespace {
 // Pool size up to which tightening and closed candidates ask for a re-solve.
 constexpr int32_t kRecordsForResolve = 100000;
 constexpr int32_t kPairDepth = 10;
-// Strong branching is not in the search yet: its level reads as 0.
-constexpr int32_t kStrongBranchLevelInForce = 0;
 
 struct PairList {
   BranchRcPairs list{0, nullptr};
@@ -119,8 +117,7 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
   }
 
   // Strong branching or not.
-  (void)state->strong_branch_level;
-  const int32_t level = kStrongBranchLevelInForce;
+  const int32_t level = state->strong_branch_level;
   const int32_t records = state->pool.next_unused;
   const bool considered =
       depth < mode * level ||

@@ -1,24 +1,9 @@
-// The stronger branching choices and follow-ups that the search does not
-// run yet: strong branching, disjunctions and their cut. Each
-// answers "nothing done": none fathoms a node, fixes a column or claims a
-// point, so the plain pseudo-cost branching decides alone.
+// The branching on disjunctions and its cut, which the search does not run
+// yet. Each answers "nothing done": none fathoms a node, fixes a column or
+// claims a point.
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/qverr.h"
-
-int32_t node_sb_select(BnbState*, int32_t*, int32_t*, double*, int32_t*, int32_t*, double*,
-                       int32_t, int32_t*, int*, int32_t*, int32_t, int32_t, int*,
-                       ChosenChildBounds*, StrongBranchResult*, int32_t) {
-  return -1;
-}
-
-int node_sb_trial(BnbState*, int32_t, int32_t, int32_t, double*, double*, int32_t*,
-                  int32_t* solved_out, int*, int32_t*, int32_t*, int32_t*, int32_t, int32_t*,
-                  int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*,
-                  const int32_t*, const double*, int32_t) {
-  if (solved_out != nullptr) *solved_out = 0;
-  return -2;
-}
 
 void node_collect_disjunction_columns(BnbState*, int32_t* out_count, int32_t*, int32_t, int32_t,
                                       double, const ChosenChildBounds*, const BranchRcPairs*,

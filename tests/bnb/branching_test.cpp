@@ -67,6 +67,9 @@ struct Tree {
     s.dive_limit = 1e30;
     s.cutoff = 1e30;
     s.best_bound = 10.0;
+    // The node's relaxation is made up, not solved: the plain choice by
+    // pseudo-costs, without trial solves.
+    s.strong_branch_level = 0;
   }
   ~Tree() { bandb_state_free(&s); }
   int32_t k(int32_t column) const { return s.ip.col_to_int[column]; }
@@ -766,24 +769,9 @@ TEST(NodeBranch, ShallowInnerNodeBranchesWithReducedCostPairs) {
 
 TEST(BranchPlaceholders, AnswerNothingDone) {
   Tree t;
-  int32_t cols[2] = {1, 3}, floors[2] = {0, 2}, k = 2, node = t.root;
+  int32_t cols[2] = {1, 3}, floors[2] = {0, 2}, node = t.root;
   double fracs[2] = {0.5, 0.5};
-  int err = 0, resolve = 0;
-  int32_t perm = 1;
   ChosenChildBounds cb{};
-  StrongBranchResult res{};
-  EXPECT_EQ(node_sb_select(&t.s, &k, cols, fracs, floors, t.s.work_i32, t.s.work_f64, 12, &node,
-                           &err, &perm, t.s.work_i32_len, t.s.work_f64_len, &resolve, &cb, &res,
-                           2),
-            -1);
-  EXPECT_EQ(k, 2);
-  EXPECT_EQ(res.count, 0);
-  int32_t solved = 7;
-  EXPECT_EQ(node_sb_trial(&t.s, 3, 2, 1, nullptr, nullptr, nullptr, &solved, &err, nullptr,
-                          nullptr, nullptr, 1, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, nullptr, floors, fracs, 1),
-            -2);
-  EXPECT_EQ(solved, 0);
   EXPECT_EQ(node_select_by_penalties(&t.s, 2, cols, 0.1, floors, fracs, t.s.ip.pc_down,
                                      t.s.ip.pc_up, t.s.work_i32, t.s.work_f64, t.s.work_i32_len,
                                      t.s.work_f64_len),

@@ -553,6 +553,9 @@ TEST(BranchNode, BoundBetweenCutoffAndUserCutoffIsPrunedAndCounted) {
 
 TEST(BranchNode, RootKeepsAnExtraReferenceOnItsBasis) {
   Solved n(fractional_model());
+  // Branched by pseudo-costs: a trial would find the integral child (1, 0)
+  // and ask for a re-solve instead of children.
+  n.s.strong_branch_level = 0;
   NodeLoopArgs args{};
   args.time_limit = -1;
   args.last_strong_count = -1;
