@@ -36,18 +36,6 @@ int32_t row_flags(const CodeBuffer* b, int32_t row) {
 bool relax_open(const QuorvModel* m) { return m->relaxOpen != 0 && m->relaxRowEnd == 0; }
 bool relax_done(const QuorvModel* m) { return m->relaxRowEnd != 0; }
 
-// Appends the defining row expr - y = 0 of words [from, to) of `source`.
-int append_defining_row(QuorvModel* model, const CodeBuffer* source, int32_t from, int32_t to,
-                        int32_t y) {
-  CodeBuffer* cons = &model->instr->constraints;
-  int rc = linearz_list_copy_range(source, cons, from, to);
-  if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_PUSH_VAR, y);
-  if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_MINUS, 0);
-  if (rc == QVERR_OK) rc = linearz_end_row(cons, 'E');
-  if (rc == QVERR_OK) cons->nonlinear[cons->rowCount - 1] = 1;
-  return rc;
-}
-
 // Counts saved on entry to a relaxer and put back when it fails.
 struct Saved {
   int32_t vars, serial, ints, rows, words, added;
@@ -69,6 +57,18 @@ struct Saved {
 };
 
 }  // namespace
+
+// Appends the defining row expr - y = 0 of words [from, to) of `source`.
+int convexr_append_defining_row(QuorvModel* model, const CodeBuffer* source, int32_t from,
+                                int32_t to, int32_t y) {
+  CodeBuffer* cons = &model->instr->constraints;
+  int rc = linearz_list_copy_range(source, cons, from, to);
+  if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_PUSH_VAR, y);
+  if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_MINUS, 0);
+  if (rc == QVERR_OK) rc = linearz_end_row(cons, 'E');
+  if (rc == QVERR_OK) cons->nonlinear[cons->rowCount - 1] = 1;
+  return rc;
+}
 
 int convexr_eval_range(QuorvModel* model, int32_t which, int32_t from, int32_t to, double* value,
                        double* lower, double* upper) {
@@ -151,7 +151,7 @@ int convexr_bind_operand(QuorvModel* model, int32_t which, int32_t row, int32_t 
   if (k < 0) {
     rc = linearz_add_aux_var(&d->variables, lo, hi, 'C', &k);
     if (rc == QVERR_OK) d->variables.start[k] = v;
-    if (rc == QVERR_OK) rc = append_defining_row(model, b, from, to, k);
+    if (rc == QVERR_OK) rc = convexr_append_defining_row(model, b, from, to, k);
     if (rc != QVERR_OK) return rc;
     // The defining row may prove the new variable integral.
     int32_t column = -1;
@@ -292,7 +292,7 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
     }
     if (mode == 1) {
       if (f.found == 0) {
-        const int rc = append_defining_row(model, b, f.start, pos + size, f.z);
+        const int rc = convexr_append_defining_row(model, b, f.start, pos + size, f.z);
         if (rc != QVERR_OK) return fail(rc);
       }
     } else if (f.mode != 3 && rows != nullptr) {

@@ -25,7 +25,7 @@ struct Dispatch {
 // defining rows (mode 1) but not their relaxation rows yet.
 constexpr Dispatch kTable[] = {
     {EP_MULTIPLY, 2, When::Both, nullptr},
-    {EP_DIVIDE, 2, When::Divisor, nullptr},
+    {EP_DIVIDE, 2, When::Divisor, convexr_relax_divide},
     {EP_POWER, 2, When::Either, nullptr},
     {EP_MOD, 2, When::Either, nullptr},
     {EP_WRAP, 2, When::Either, nullptr},

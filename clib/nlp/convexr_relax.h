@@ -37,6 +37,11 @@ int convexr_bind_operand(QuorvModel* model, int32_t which, int32_t row, int32_t 
                          int32_t* var, double* value, double* lower, double* upper,
                          int32_t* isConst, int32_t* counter, double partnerMagnitude = -1.0);
 
+// Appends the defining row expr - y = 0 of words [from, to) of `source` to
+// the constraint list (marked nonlinear). 0, 2001 or 2065.
+int convexr_append_defining_row(QuorvModel* model, const CodeBuffer* source, int32_t from,
+                                int32_t to, int32_t y);
+
 // The handler of EP_PLUS / EP_MINUS in mode -1: a sum that a defining row
 // already names becomes that row's variable.
 int convexr_reuse_sum(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
@@ -125,6 +130,10 @@ int convexr_relax_acosh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int3
 int convexr_relax_sqrt(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
                              int32_t);
+
+// The relaxer of EP_DIVIDE (convexr_divide): binds its operands itself and
+// encloses z = x / y over every sign pattern of the operands' ranges.
+int convexr_relax_divide(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
 // The relaxers of EP_SIN, EP_COS and EP_TAN (convexr_trig).
 int convexr_relax_sin(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);

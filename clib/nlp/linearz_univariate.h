@@ -23,6 +23,22 @@ int linearz_emit_secant_row(CodeBuffer* buffer, NumberTable* numbers, double tol
                             double unused, int32_t z, int32_t x, double x1, double f1, double x2,
                             double f2, char sense);
 
+// z - f - sum over k of grad[k] (vars[k] - point[vars[k]]), sense, the
+// terms in the order of vars. Nothing (status 0) when |f| > 1e29 or a
+// gradient entry beyond 1e22. 0, 2001 or 2065.
+int linearz_emit_tangent_plane_row(CodeBuffer* buffer, NumberTable* numbers, int32_t z,
+                                   int32_t n, const int32_t* vars, const double* point, double f,
+                                   const double* grad, char sense);
+
+// The tangent plane at `point` of the expression [first, end) of list
+// `selector` in the n variables vars (sense 'G' for mode 1, else 'L'), as a
+// row of M's constraint list. Nothing when a point value lies outside its
+// [lower[k], upper[k]] or the expression cannot be evaluated there. 0, 2001
+// or 2065.
+int linearz_add_tangent_cuts(QuorvModel* m, int32_t selector, int32_t first, int32_t end,
+                             double* point, int32_t z, int32_t n, const int32_t* vars,
+                             const double* lower, const double* upper, int32_t mode);
+
 // Order of two doubles for sorting: -1, 0 or 1, total, NaN after every
 // number (two NaNs are equal).
 int linearz_compare_doubles(const double* a, const double* b);
