@@ -247,4 +247,53 @@ TEST_F(ConvexDivide, ConstantNumerator) {
   }
 }
 
+// Rows evaluated exactly at points of the box (no solver tolerance): the
+// tangent cuts built from a start point near a numerator end that is 0, and
+// the cuts of a numerator narrower than FLTTOL, hold at every point of the
+// numerator's range, also where they miss by less than 1e-7.
+TEST_F(ConvexDivide, CutsHoldExactlyNearTheNumeratorsEnds) {
+  const struct {
+    const char* what;
+    double nl, nu, dl, du, x0, y0;
+  } cases[] = {
+      {"x in [0, 2] from x = 1e-9", 0, 2, 1e-3, 1, 1e-9, 2e-3},
+      {"x in [-2, 0] from x = -1e-9", -2, 0, 1e-3, 1, -1e-9, 2e-3},
+      {"x in [3, 3 + 3e-11]", 3, 3 + 3e-11, 1e-3, 1, 3 + 1.5e-11, 0.5},
+      {"x in [-3 - 3e-11, -3]", -3 - 3e-11, -3, -1, -1e-3, -3 - 1.5e-11, -0.5},
+      {"x in [3, 3 + 3e-11] over y < 0", 3, 3 + 3e-11, -1, -1e-3, 3 + 1.5e-11, -0.5},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+    Lists lists;
+    lists.numbers = {c.nu};
+    lists.objective(1, {V, 0, V, 1, EP_DIVIDE});
+    lists.row('L', {V, 0, N, 0, EP_MINUS});
+    const double start[] = {c.x0, c.y0};
+    ASSERT_EQ(lists.load(m, 2, {c.nl, c.dl}, {c.nu, c.du}, nullptr, start), 0) << c.what;
+    InstructionData* d = m->instr;
+    ASSERT_EQ(d->variables.count, 3) << c.what;
+    const CodeBuffer& rows = d->constraints;
+    ASSERT_GT(rows.rowCount, 3) << c.what;
+    for (const double x : {c.nl, c.nu, 0.5 * (c.nl + c.nu)}) {
+      const double w = c.du - c.dl;
+      for (const double y : {c.dl, c.dl + 1e-3 * w, 0.5 * (c.dl + c.du), c.du - 1e-3 * w, c.du}) {
+        double point[] = {x, y, x / y};
+        for (int32_t r = 0; r < rows.rowCount; ++r) {
+          double value = 0.0;
+          ASSERT_EQ(QVexecuteInstruct(m, 1, 1, r, 0, 0, 0, point, nullptr, nullptr, &value,
+                                      nullptr, nullptr, nullptr),
+                    0);
+          const double tol = 1e-13 * (1.0 + std::fabs(x / y));
+          const char kind = rows.kind[r];
+          if (kind == 'G') EXPECT_GE(value, -tol) << c.what << ", row " << r << " at " << x << ", " << y;
+          if (kind == 'L') EXPECT_LE(value, tol) << c.what << ", row " << r << " at " << x << ", " << y;
+        }
+      }
+    }
+    QVdeleteModel(&m);
+  }
+}
+
 }  // namespace
