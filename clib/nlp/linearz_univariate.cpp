@@ -9,6 +9,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "linearz_build.h"
+#include "linearz_int.h"
 #include "opmath.h"
 #include "quorv.h"
 
@@ -304,6 +305,11 @@ int linearz_emit_univariate_cuts(QuorvModel* m, int32_t z, int32_t selector, dou
     status = ok11(linearz_emit_secant_row(cons(m), nums(m), tol, 0.0, z, j, lowX, lowF, highX,
                                           highF, O));
   }
+  // A whole-number operand also gets the secants between neighbouring
+  // integers.
+  if (linearz_is_integer_type(m->instr->variables.types[j]))
+    return linearz_emit_integer_arg_cuts(m, z, selector, tol, j, lo, hi, first, end, 0, curv,
+                                         level);
   return status;
 }
 

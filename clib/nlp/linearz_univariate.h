@@ -67,6 +67,22 @@ int linearz_emit_univariate_cuts(QuorvModel* m, int32_t z, int32_t selector, dou
                                  int32_t j, double lo, double hi, int32_t first, int32_t end,
                                  int32_t secant, int32_t curv, int32_t level);
 
+// Secants through neighbouring whole numbers of a function of the integer
+// variable j over [lo, hi] (letter 'G' for curv 1, else 'L'): at the ends
+// of the range, around j's start value and at a grid of 2^level points;
+// with `secant` also the chord over the whole numbers of the range from the
+// other side. A variable that is not of an integer type gets no rows.
+int linearz_emit_integer_arg_cuts(QuorvModel* m, int32_t z, int32_t selector, double tol,
+                                  int32_t j, double lo, double hi, int32_t first, int32_t end,
+                                  int32_t secant, int32_t curv, int32_t level);
+// The grid part: whole numbers of a grid over [lo, hi] (shifted by 0.05 of
+// a cell for form 1) away from `mid`, each with the secant to its neighbour
+// on the far side from mid, letter `sense`.
+int linearz_emit_point_set_cuts(QuorvModel* m, QuorvModel* target, int32_t z, double lo,
+                                double mid, double hi, int32_t selector, int32_t j,
+                                int32_t first, int32_t end, char sense, int32_t level,
+                                int32_t form);
+
 // The line through an end point P of [l, u] (anchor 1: u, else l) that
 // touches f beyond the inflection point r, from below (side 1) or above
 // (side 0): touching point t, P, f(P) and slope s (each may be null).
