@@ -135,6 +135,12 @@ int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*,
 // encloses z = x / y over every sign pattern of the operands' ranges.
 int convexr_relax_divide(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
+// The relaxers of the normal-distribution functions (convexr_normal).
+int convexr_relax_normsinv(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_normdens(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_psl(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_psn(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
 // The relaxers of EP_SIN, EP_COS and EP_TAN (convexr_trig).
 int convexr_relax_sin(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_cos(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
