@@ -192,7 +192,8 @@ int convexr_reuse_sum(QuorvModel* model, int32_t which, int32_t row, int32_t pos
 
 int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                       WorkStack* stack, int32_t* top, int32_t mode, int32_t k, char zType,
-                      ConvexrRowBuilder prepare, ConvexrRowBuilder rows) {
+                      ConvexrRowBuilder prepare, ConvexrRowBuilder rows,
+                     ConvexrShortcut shortcut) {
   if (*top + 1 < k || k < 1) return QVERR_INSTRUCT_SYNTAX;
   InstructionData* d = model->instr;
   CodeBuffer* b = list_of(model, which);
@@ -243,7 +244,15 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
   // The auxiliary that already stands for the whole expression.
   int32_t numberOperand = 0;
   bool constant = false;
-  if (relax_done(model) && which == 1 && b->words[pos + size] == EP_PUSH_VAR) {
+  if (shortcut != nullptr) {
+    int32_t decided = 0;
+    const int rc = shortcut(&f, &decided, &numberOperand);
+    if (rc != QVERR_OK) return fail(rc);
+    constant = decided != 0;
+  }
+  if (constant) {
+    // The operator's value follows from its operands alone.
+  } else if (relax_done(model) && which == 1 && b->words[pos + size] == EP_PUSH_VAR) {
     f.z = b->words[pos + size + 1];
     f.found = 1;
     f.reuse = 1;
@@ -251,7 +260,8 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
     f.z = convexr_find_defining_row_var(model, b->words, f.start, pos + size, -1);
     f.found = f.z >= 0 ? 1 : 0;
   }
-  if (f.found != 0) {
+  if (constant) {
+  } else if (f.found != 0) {
     f.zLower = d->variables.lower[f.z];
     f.zUpper = d->variables.upper[f.z];
     f.zStart = d->variables.start[f.z];

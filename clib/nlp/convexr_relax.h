@@ -92,14 +92,21 @@ struct ConvexrFrame {
   char zType;          // type of a new auxiliary
 };
 
+// Decides the operator's value from its bound operands before any
+// auxiliary is looked for: *decided 1 with the value's number operand in
+// *operand. 0 or an error code.
+using ConvexrShortcut = int (*)(ConvexrFrame* frame, int32_t* decided, int32_t* operand);
+
 // Runs the frame for the operator at `pos` with `k` operands:
 // binds them, finds or makes z, appends the defining row (mode 1) or the
 // rows of `rows` (modes 2 and above, except 3), rewrites list and stack.
 // `prepare` (may be null) runs after z is known and before any row; it may
-// change z's type. On error the counts are put back.
+// change z's type. `shortcut` (may be null) runs before z is looked for.
+// On error the counts are put back.
 int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                       WorkStack* stack, int32_t* top, int32_t mode, int32_t k, char zType,
-                      ConvexrRowBuilder prepare, ConvexrRowBuilder rows);
+                      ConvexrRowBuilder prepare, ConvexrRowBuilder rows,
+                      ConvexrShortcut shortcut = nullptr);
 
 // The relaxers built here, by opcode family.
 int convexr_relax_exp(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
@@ -134,6 +141,12 @@ int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*,
 // The relaxer of EP_DIVIDE (convexr_divide): binds its operands itself and
 // encloses z = x / y over every sign pattern of the operands' ranges.
 int convexr_relax_divide(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxers of the comparisons (convexr_relation): EQUAL and NOT_EQUAL,
+// and LTOREQ, GTOREQ, LTHAN and GTHAN.
+int convexr_relax_equality(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_inequality(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
+                             int32_t);
 
 // The relaxers of the normal-distribution functions (convexr_normal).
 int convexr_relax_normsinv(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
