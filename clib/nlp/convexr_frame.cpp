@@ -248,7 +248,17 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
     int32_t decided = 0;
     const int rc = shortcut(&f, &decided, &numberOperand);
     if (rc != QVERR_OK) return fail(rc);
-    constant = decided != 0;
+    constant = decided == 1;
+    if (decided == 2) {
+      // One of the operands' variables is the value.
+      f.z = numberOperand;
+      *top -= k - 1;
+      stack->companion[*top] = 1;
+      b->words[f.start] = EP_PUSH_VAR;
+      b->words[f.start + 1] = f.z;
+      linearz_list_fill_zeros(b, f.start + 2, pos + size);
+      return QVERR_OK;
+    }
   }
   if (constant) {
     // The operator's value follows from its operands alone.

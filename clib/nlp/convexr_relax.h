@@ -94,7 +94,8 @@ struct ConvexrFrame {
 
 // Decides the operator's value from its bound operands before any
 // auxiliary is looked for: *decided 1 with the value's number operand in
-// *operand. 0 or an error code.
+// *operand, or 2 with the variable that is the value in *operand. 0 or an
+// error code.
 using ConvexrShortcut = int (*)(ConvexrFrame* frame, int32_t* decided, int32_t* operand);
 
 // Runs the frame for the operator at `pos` with `k` operands:
@@ -147,6 +148,10 @@ int convexr_relax_divide(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int
 int convexr_relax_equality(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_inequality(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
                              int32_t);
+
+// The relaxers of NOT and of AND, OR, VAND and VOR (convexr_logic).
+int convexr_relax_not(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_logic(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
 // The relaxers of the normal-distribution functions (convexr_normal).
 int convexr_relax_normsinv(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
