@@ -48,7 +48,7 @@ constexpr Dispatch kTable[] = {
     {EP_VOR, -1, When::Any, convexr_relax_logic},
     {EP_MIN, -1, When::Any, nullptr},
     {EP_MAX, -1, When::Any, nullptr},
-    {EP_IF, 3, When::Condition, nullptr},
+    {EP_IF, 3, When::Condition, convexr_relax_if},
     {EP_NOT, 1, When::One, convexr_relax_not},
     {EP_SIGN, 1, When::One, nullptr},
     {EP_FLOOR, 1, When::One, nullptr},

@@ -1,7 +1,8 @@
-// Relaxers of NOT, AND, OR, VAND and VOR: the truth of an operand (nonzero)
+// Relaxers of NOT, IF, AND, OR, VAND and VOR: the truth of an operand (nonzero)
 // is carried by binaries tied to its value with its bounds as big-M
 // constants; magnitudes below DELTATOL count as zero, so points with
 // 0 < |x| < DELTATOL may be cut off.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -190,6 +191,118 @@ int logic_rows(ConvexrFrame* f) {
   return r.status();
 }
 
+// Operand i of the frame pushed: its variable or its constant.
+Rows& push_operand(Rows& r, const ConvexrFrame* f, int i) {
+  const ConvexrOperand& o = f->operand[static_cast<size_t>(i)];
+  return o.var >= 0 ? r.var(o.var) : r.bound(o.value);
+}
+
+// IF decided by its condition's range, or by its values: IF(b, 1, 0) is b
+// and IF(b, 0, 1) is 1 - b for a binary b, IF(c, x, x) is x.
+int if_decide(ConvexrFrame* f, int32_t* decided, int32_t* operand) {
+  QuorvModel* m = f->model;
+  const ConvexrOperand& c = f->operand[0];
+  const ConvexrOperand& a = f->operand[1];
+  const ConvexrOperand& b = f->operand[2];
+  auto take = [&](const ConvexrOperand& o) -> int {
+    if (o.var >= 0) {
+      *decided = 2;
+      *operand = o.var;
+      return QVERR_OK;
+    }
+    *decided = 1;
+    return linearz_number_operand(&m->instr->numbers, o.value, operand);
+  };
+  if (c.lower == 0.0 && c.upper == 0.0) return take(b);
+  if (c.lower > 0.0 || c.upper < 0.0) return take(a);
+  // A condition that the binder made a number (a range narrower than its
+  // tolerance) picks its branch by that number.
+  if (c.var < 0) return take(c.value != 0.0 ? a : b);
+  const VariableTable* v = &m->instr->variables;
+  const bool one_a = a.lower == 1.0 && a.upper == 1.0, zero_a = a.lower == 0.0 && a.upper == 0.0;
+  const bool one_b = b.lower == 1.0 && b.upper == 1.0, zero_b = b.lower == 0.0 && b.upper == 0.0;
+  if (v->types[c.var] == 'B' && one_a && zero_b) {
+    *decided = 2;
+    *operand = c.var;
+    return QVERR_OK;
+  }
+  if (v->types[c.var] == 'B' && zero_a && one_b) {
+    Rows r(m);
+    int32_t z = -1;
+    r.binary(&z);
+    if (r.status() != QVERR_OK) return r.status();
+    m->instr->variables.start[z] = 0.0;
+    r.one().var(c.var).op(EP_MINUS).var(z).op(EP_MINUS).end('E');
+    if (r.status() != QVERR_OK) return r.status();
+    *decided = 2;
+    *operand = z;
+    return QVERR_OK;
+  }
+  if (a.isConst == 0 && b.isConst == 0 && a.var >= 0 && a.var == b.var) return take(a);
+  return QVERR_OK;
+}
+
+// The value of IF is whole when both branches are.
+int if_integer_result(ConvexrFrame* f) {
+  if (f->found != 0 || f->z < 0) return QVERR_OK;
+  VariableTable* v = &f->model->instr->variables;
+  auto whole = [&](const ConvexrOperand& o) {
+    if (o.var >= 0) return v->types[o.var] == 'B' || v->types[o.var] == 'I';
+    double ip = 0.0;
+    return std::modf(o.value, &ip) == 0.0;
+  };
+  if (!whole(f->operand[1]) || !whole(f->operand[2])) return QVERR_OK;
+  if (v->types[f->z] == 'B' || v->types[f->z] == 'I') return QVERR_OK;
+  v->types[f->z] = (v->lower[f->z] == 0.0 && v->upper[f->z] == 1.0) ? 'B' : 'I';
+  return QVERR_OK;
+}
+
+// y = zT + zF: zT is the then-value while the condition is true (bT), else
+// 0; zF the else-value while it is false (bF), else 0.
+int if_rows(ConvexrFrame* f) {
+  QuorvModel* m = f->model;
+  const ConvexrOperand& c = f->operand[0];
+  const ConvexrOperand& a = f->operand[1];
+  const ConvexrOperand& b = f->operand[2];
+  const double B = bound_limit(m);
+  constexpr double kValueLimit = 1e29;
+  if (!(std::fabs(c.lower) < B && std::fabs(c.upper) < B)) return QVERR_OK;
+  for (const double x : {a.lower, a.upper, b.lower, b.upper})
+    if (!(std::fabs(x) < kValueLimit)) return QVERR_OK;
+  const bool binaryCondition = is_binary(&m->instr->variables, c.var);
+  Rows r(m);
+  int32_t bT = c.var, bF = -1, zT = -1, zF = -1;
+  if (!binaryCondition) r.binary(&bT);
+  r.binary(&bF);
+  const double Ma = std::max(std::fabs(a.lower), std::fabs(a.upper));
+  const double Mb = std::max(std::fabs(b.lower), std::fabs(b.upper));
+  if (r.status() != QVERR_OK) return r.status();
+  int rc = linearz_add_aux_var(&m->instr->variables, -Ma, Ma, 'C', &zT);
+  if (rc == QVERR_OK) rc = linearz_add_aux_var(&m->instr->variables, -Mb, Mb, 'C', &zF);
+  if (rc != QVERR_OK) return rc;
+  r.var(bT).var(bF).op(EP_PLUS).one().op(EP_MINUS).end('E');
+  r.var(f->z).var(zT).op(EP_MINUS).var(zF).op(EP_MINUS).end('E');
+  if (r.status() != QVERR_OK) return r.status();
+  if (!binaryCondition) {
+    rc = tie_truth(m, c.var, c.lower, c.upper, bT, bF);
+    if (rc != QVERR_OK) return rc;
+  }
+  // zT against a and bT, zF against b and bF.
+  const struct {
+    int32_t z, on, off, value;
+    double lo, hi;
+  } parts[] = {{zT, bT, bF, 1, a.lower, a.upper}, {zF, bF, bT, 2, b.lower, b.upper}};
+  for (const auto& p : parts) {
+    r.var(p.z).var(p.off).bound(p.hi).op(EP_MULTIPLY).op(EP_PLUS);
+    push_operand(r, f, p.value).op(EP_MINUS).end('G');
+    r.var(p.z).var(p.off).bound(p.lo).op(EP_MULTIPLY).op(EP_PLUS);
+    push_operand(r, f, p.value).op(EP_MINUS).end('L');
+    r.var(p.z).var(p.on).bound(p.hi).op(EP_MULTIPLY).op(EP_MINUS).end('L');
+    r.var(p.z).var(p.on).bound(p.lo).op(EP_MULTIPLY).op(EP_MINUS).end('G');
+  }
+  return r.status();
+}
+
 }  // namespace
 
 int convexr_relax_not(QuorvModel* m, int32_t which, int32_t row, int32_t pos, WorkStack* stack,
@@ -205,4 +318,10 @@ int convexr_relax_logic(QuorvModel* m, int32_t which, int32_t row, int32_t pos,
   if (n < 1) return QVERR_INSTRUCT_SYNTAX;
   return convexr_run_frame(m, which, row, pos, stack, top, mode, n, 'B', binary_result,
                            logic_rows, logic_decide);
+}
+
+int convexr_relax_if(QuorvModel* m, int32_t which, int32_t row, int32_t pos, WorkStack* stack,
+                     int32_t* top, int32_t mode) {
+  return convexr_run_frame(m, which, row, pos, stack, top, mode, 3, 'C', if_integer_result,
+                           if_rows, if_decide);
 }

@@ -149,9 +149,10 @@ int convexr_relax_equality(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, i
 int convexr_relax_inequality(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
                              int32_t);
 
-// The relaxers of NOT and of AND, OR, VAND and VOR (convexr_logic).
+// The relaxers of NOT, IF and of AND, OR, VAND and VOR (convexr_logic).
 int convexr_relax_not(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_logic(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_if(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
 // The relaxers of the normal-distribution functions (convexr_normal).
 int convexr_relax_normsinv(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);

@@ -199,4 +199,77 @@ TEST_F(ConvexLogic, NotRows) {
   QVdeleteModel(&m);
 }
 
+// IF(c, a, b) over conditions of either sign, binary and integer ones,
+// with variable and constant branches: the relaxation admits the chosen
+// branch's value and cuts off the other's.
+TEST_F(ConvexLogic, IfTakesTheChosenBranch) {
+  const std::vector<Operand> conditions = {{-2, 3, 'C'}, {0, 1, 'B'}, {0, 2, 'I'}};
+  const struct {
+    const char* what;
+    bool constThen, constElse;
+  } shapes[] = {{"IF(c, x, w)", false, false}, {"IF(c, 7, w)", true, false},
+                {"IF(c, x, -2)", false, true}};
+  const Operand x{-4, 6, 'C'}, w{1, 5, 'C'};
+  for (const Operand& c : conditions) {
+    for (const auto& shape : shapes) {
+      Words words = {V, 0};
+      for (const int word : shape.constThen ? Words{N, 0} : Words{V, 1}) words.push_back(word);
+      for (const int word : shape.constElse ? Words{N, 1} : Words{V, 2}) words.push_back(word);
+      words.push_back(EP_IF);
+      for (const double cv : values_of(c)) {
+        if (cv != 0.0 && std::fabs(cv) <= 2 * kDelta) continue;
+        for (const double xv : values_of(x)) {
+          for (const double wv : values_of(w)) {
+            const double a = shape.constThen ? 7.0 : xv;
+            const double b = shape.constElse ? -2.0 : wv;
+            const double chosen = cv != 0.0 ? a : b, other = cv != 0.0 ? b : a;
+            const std::string what = std::string(shape.what) + " at c = " + std::to_string(cv) +
+                                     ", " + std::to_string(a) + ", " + std::to_string(b);
+            for (const double value : {chosen, other}) {
+              if (value == other && std::fabs(other - chosen) < 1e-3) continue;
+              QuorvModel* m = load(words, {c, x, w}, 2, {7.0, -2.0});
+              const CodeBuffer& o = m->instr->objective;
+              ASSERT_EQ(o.words[o.start[0]], EP_PUSH_VAR) << what;
+              const int32_t y = o.words[o.start[0] + 1];
+              ASSERT_GE(y, 3) << what;
+              EXPECT_EQ(feasible(m, {{0, cv}, {1, xv}, {2, wv}, {y, value}}), value == chosen)
+                  << what << " with the value " << value;
+              QVdeleteModel(&m);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// IF(b, 1, 0) is b; IF(b, 0, 1) is a new binary z with 1 - b - z = 0;
+// IF(c, x, x) is x.
+TEST_F(ConvexLogic, IfOfItsOwnValues) {
+  const struct {
+    const char* what;
+    Words words;
+    int32_t result;  // -1: a new variable
+  } cases[] = {
+      {"IF(b, 1, 0)", {V, 0, N, 0, N, 1, EP_IF}, 0},
+      {"IF(b, 0, 1)", {V, 0, N, 1, N, 0, EP_IF}, -1},
+      {"IF(c, x, x)", {V, 0, V, 1, V, 1, EP_IF}, 1},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = load(c.words, {{0, 1, 'B'}, {-4, 6, 'C'}}, 2, {1.0, 0.0});
+    const InstructionData* d = m->instr;
+    const CodeBuffer& o = d->objective;
+    ASSERT_EQ(o.words[o.start[0]], EP_PUSH_VAR) << c.what;
+    const int32_t y = o.words[o.start[0] + 1];
+    if (c.result >= 0) {
+      EXPECT_EQ(y, c.result) << c.what;
+    } else {
+      EXPECT_GE(y, 2) << c.what;
+      EXPECT_EQ(d->variables.types[y], 'B') << c.what;
+      EXPECT_TRUE(feasible(m, {{0, 1.0}, {y, 0.0}})) << c.what;
+    }
+    QVdeleteModel(&m);
+  }
+}
+
 }  // namespace
