@@ -154,6 +154,9 @@ int convexr_relax_not(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_
 int convexr_relax_logic(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_if(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
+// The relaxer of MIN and MAX (convexr_minmax).
+int convexr_relax_minmax(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
 // The relaxers of the normal-distribution functions (convexr_normal).
 int convexr_relax_normsinv(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_normdens(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
