@@ -154,6 +154,11 @@ int convexr_relax_not(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_
 int convexr_relax_logic(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_if(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
+// The relaxers of INT, FLOOR and SIGN (convexr_intval).
+int convexr_relax_int(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_floor(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_sign(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
 // The relaxer of MIN and MAX (convexr_minmax).
 int convexr_relax_minmax(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
