@@ -159,6 +159,12 @@ int convexr_relax_int(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_
 int convexr_relax_floor(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_sign(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
+// The relaxers of TRUNC, LOGB and ATAN2 (convexr_bounded): interval bounds
+// only, and LOGB's domain rows.
+int convexr_relax_trunc(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_logb(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_atan2(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
 // The relaxer of MIN and MAX (convexr_minmax).
 int convexr_relax_minmax(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 

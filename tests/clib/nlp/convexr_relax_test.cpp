@@ -550,3 +550,67 @@ TEST(ConvexRelaxEmit, CompareDoublesIsATotalOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// TRUNC, LOGB and ATAN2 get an auxiliary with the evaluated bounds; LOGB
+// of a variable with itself is 1, and LOGB of an argument wholly below
+// zero gets the row x >= 0 in every relaxing mode, never in mode 1.
+TEST_F(ConvexRelax, OperatorsBoundedByTheirIntervals) {
+  const struct {
+    const char* what;
+    int op;
+    double l, u;
+    bool same;
+    int mode;
+    int rows;         // 1: the domain row x >= 0 is expected
+    double value;     // NaN: a variable result
+  } cases[] = {
+      {"LOGB(x, x)", EP_LOGB, 2, 5, true, 2, 0, 1.0},
+      {"LOGB over [-3, -1]", EP_LOGB, -3, -1, false, 2, 1, NAN},
+      {"LOGB over [-3, -1], mode 3", EP_LOGB, -3, -1, false, 3, 1, NAN},
+      {"LOGB over [-3, -1], mode 1", EP_LOGB, -3, -1, false, 1, 0, NAN},
+      {"LOGB over [-1, 2]", EP_LOGB, -1, 2, false, 2, 0, NAN},
+      {"ATAN2 over [1, 2]", EP_ATAN2, 1, 2, false, 2, 0, NAN},
+      {"ATAN2(x, x)", EP_ATAN2, 1, 2, true, 2, 0, NAN},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    // Loaded without the relaxation (whose load-time rewriting spells these
+    // operators out), then atomized and relaxed.
+    Lists lists;
+    lists.numbers = {c.u};
+    lists.objective(1, {V, 0, V, c.same ? 0 : 1, c.op});
+    lists.row('L', {V, 0, N, 0, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 2, {c.l, 3}, {c.u, 4}), 0) << c.what;
+    ASSERT_EQ(QVconvexrelaxModel(m, 1), 0) << c.what;
+    if (c.mode != 1) {
+      ASSERT_EQ(QVconvexrelaxModel(m, c.mode), 0) << c.what;
+    }
+    const InstructionData* d = m->instr;
+    const CodeBuffer& o = d->objective;
+    const int32_t first = o.words[o.start[0]];
+    if (std::isnan(c.value)) {
+      ASSERT_EQ(first, EP_PUSH_VAR) << c.what;
+      const int32_t z = o.words[o.start[0] + 1];
+      EXPECT_GE(z, 2) << c.what;
+      EXPECT_EQ(d->variables.types[z], 'C') << c.what;
+    } else {
+      ASSERT_EQ(first, EP_PUSH_NUM) << c.what;
+      EXPECT_EQ(linearz_model_operand_value(m, o.words[o.start[0] + 1]), c.value) << c.what;
+    }
+    // The domain row x >= 0 over x in [-3, -1] (rows are renumbered when
+    // defining rows are dropped).
+    const CodeBuffer& c2 = d->constraints;
+    bool domainRow = false;
+    for (int32_t r = 0; r < c2.rowCount; ++r)
+      domainRow = domainRow || (c2.kind[r] == 'G' && c2.end[r] - c2.start[r] == 2 &&
+                                c2.words[c2.start[r]] == EP_PUSH_VAR &&
+                                c2.words[c2.start[r] + 1] == 0);
+    EXPECT_EQ(domainRow, c.rows == 1) << c.what;
+    QVdeleteModel(&m);
+  }
+}
+
+}  // namespace
