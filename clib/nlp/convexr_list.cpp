@@ -24,7 +24,7 @@ struct Dispatch {
 // Opcodes with a relaxer. The relaxers that are null here write their
 // defining rows (mode 1) but not their relaxation rows yet.
 constexpr Dispatch kTable[] = {
-    {EP_MULTIPLY, 2, When::Both, nullptr},
+    {EP_MULTIPLY, 2, When::Both, convexr_relax_multiply},
     {EP_DIVIDE, 2, When::Divisor, convexr_relax_divide},
     {EP_POWER, 2, When::Either, nullptr},
     {EP_MOD, 2, When::Either, nullptr},

@@ -139,6 +139,11 @@ int convexr_relax_sqrt(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32
 int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
                              int32_t);
 
+// The relaxer of EP_MULTIPLY (convexr_product): McCormick rows, one-sided
+// rows, sign disjunctions, binary expansion of a small integer factor and
+// root cuts.
+int convexr_relax_multiply(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
 // The relaxer of EP_DIVIDE (convexr_divide): binds its operands itself and
 // encloses z = x / y over every sign pattern of the operands' ranges.
 int convexr_relax_divide(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
