@@ -26,7 +26,7 @@ struct Dispatch {
 constexpr Dispatch kTable[] = {
     {EP_MULTIPLY, 2, When::Both, convexr_relax_multiply},
     {EP_DIVIDE, 2, When::Divisor, convexr_relax_divide},
-    {EP_POWER, 2, When::Either, nullptr},
+    {EP_POWER, 2, When::Either, convexr_relax_power},
     {EP_MOD, 2, When::Either, nullptr},
     {EP_WRAP, 2, When::Either, nullptr},
     {EP_EQUAL, 2, When::Either, convexr_relax_equality},

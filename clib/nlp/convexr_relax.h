@@ -144,6 +144,9 @@ int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*,
 // root cuts.
 int convexr_relax_multiply(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
+// The relaxer of EP_POWER (convexr_power).
+int convexr_relax_power(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
 // The relaxer of EP_DIVIDE (convexr_divide): binds its operands itself and
 // encloses z = x / y over every sign pattern of the operands' ranges.
 int convexr_relax_divide(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
