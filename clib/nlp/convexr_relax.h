@@ -147,6 +147,11 @@ int convexr_relax_multiply(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, i
 // The relaxer of EP_POWER (convexr_power).
 int convexr_relax_power(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
+// The relaxers of EP_MOD and EP_WRAP (convexr_mod): chains of relaxed
+// operators.
+int convexr_relax_mod(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_wrap(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
 // The relaxer of EP_DIVIDE (convexr_divide): binds its operands itself and
 // encloses z = x / y over every sign pattern of the operands' ranges.
 int convexr_relax_divide(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);

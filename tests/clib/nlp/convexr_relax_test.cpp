@@ -424,7 +424,7 @@ TEST_F(ConvexRelax, PendingRelaxersRefuse) {
   Lists lists;
   lists.numbers = {0.5};
   lists.objective(1, {V, 0});
-  lists.row('E', {V, 0, N, 0, EP_MOD, N, 0, EP_MINUS});
+  lists.row('E', {V, 0, N, 0, EP_PPS, N, 0, EP_MINUS});
   ASSERT_EQ(lists.load(m, 1, {1}, {4}), 0);
   EXPECT_EQ(m->instr->variables.count, 2);
   EXPECT_EQ(QVconvexrelaxModel(m, 2), QVERR_NOT_SUPPORTED);
