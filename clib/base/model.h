@@ -469,6 +469,12 @@ struct QuorvModel {
   QuorvModel* gopRoot;
   QuorvModel* originModel;
   int32_t nestDepth;
+  // A split of a variable that the relaxation asks of the global optimizer
+  // where it could write no rows (type 0: none; 3: split branchHintVar at
+  // branchHintPoint).
+  int32_t branchHintVar;
+  int32_t branchHintType;
+  double branchHintPoint;
   // The model a working model of the relaxation was built from (null in a
   // user's model); its row r is the working model's row r.
   QuorvModel* sourceModel;

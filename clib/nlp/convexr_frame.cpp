@@ -36,18 +36,6 @@ int32_t row_flags(const CodeBuffer* b, int32_t row) {
 bool relax_open(const QuorvModel* m) { return m->relaxOpen != 0 && m->relaxRowEnd == 0; }
 bool relax_done(const QuorvModel* m) { return m->relaxRowEnd != 0; }
 
-// Appends the defining row expr - y = 0 of words [from, to) of `source`.
-int append_defining_row(QuorvModel* model, const CodeBuffer* source, int32_t from, int32_t to,
-                        int32_t y) {
-  CodeBuffer* cons = &model->instr->constraints;
-  int rc = linearz_list_copy_range(source, cons, from, to);
-  if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_PUSH_VAR, y);
-  if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_MINUS, 0);
-  if (rc == QVERR_OK) rc = linearz_end_row(cons, 'E');
-  if (rc == QVERR_OK) cons->nonlinear[cons->rowCount - 1] = 1;
-  return rc;
-}
-
 // Counts saved on entry to a relaxer and put back when it fails.
 struct Saved {
   int32_t vars, serial, ints, rows, words, added;
@@ -69,6 +57,18 @@ struct Saved {
 };
 
 }  // namespace
+
+// Appends the defining row expr - y = 0 of words [from, to) of `source`.
+int convexr_append_defining_row(QuorvModel* model, const CodeBuffer* source, int32_t from,
+                                int32_t to, int32_t y) {
+  CodeBuffer* cons = &model->instr->constraints;
+  int rc = linearz_list_copy_range(source, cons, from, to);
+  if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_PUSH_VAR, y);
+  if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_MINUS, 0);
+  if (rc == QVERR_OK) rc = linearz_end_row(cons, 'E');
+  if (rc == QVERR_OK) cons->nonlinear[cons->rowCount - 1] = 1;
+  return rc;
+}
 
 int convexr_eval_range(QuorvModel* model, int32_t which, int32_t from, int32_t to, double* value,
                        double* lower, double* upper) {
@@ -151,7 +151,7 @@ int convexr_bind_operand(QuorvModel* model, int32_t which, int32_t row, int32_t 
   if (k < 0) {
     rc = linearz_add_aux_var(&d->variables, lo, hi, 'C', &k);
     if (rc == QVERR_OK) d->variables.start[k] = v;
-    if (rc == QVERR_OK) rc = append_defining_row(model, b, from, to, k);
+    if (rc == QVERR_OK) rc = convexr_append_defining_row(model, b, from, to, k);
     if (rc != QVERR_OK) return rc;
     // The defining row may prove the new variable integral.
     int32_t column = -1;
@@ -192,7 +192,8 @@ int convexr_reuse_sum(QuorvModel* model, int32_t which, int32_t row, int32_t pos
 
 int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                       WorkStack* stack, int32_t* top, int32_t mode, int32_t k, char zType,
-                      ConvexrRowBuilder prepare, ConvexrRowBuilder rows) {
+                      ConvexrRowBuilder prepare, ConvexrRowBuilder rows,
+                     ConvexrShortcut shortcut) {
   if (*top + 1 < k || k < 1) return QVERR_INSTRUCT_SYNTAX;
   InstructionData* d = model->instr;
   CodeBuffer* b = list_of(model, which);
@@ -243,7 +244,25 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
   // The auxiliary that already stands for the whole expression.
   int32_t numberOperand = 0;
   bool constant = false;
-  if (relax_done(model) && which == 1 && b->words[pos + size] == EP_PUSH_VAR) {
+  if (shortcut != nullptr) {
+    int32_t decided = 0;
+    const int rc = shortcut(&f, &decided, &numberOperand);
+    if (rc != QVERR_OK) return fail(rc);
+    constant = decided == 1;
+    if (decided == 2) {
+      // One of the operands' variables is the value.
+      f.z = numberOperand;
+      *top -= k - 1;
+      stack->companion[*top] = 1;
+      b->words[f.start] = EP_PUSH_VAR;
+      b->words[f.start + 1] = f.z;
+      linearz_list_fill_zeros(b, f.start + 2, pos + size);
+      return QVERR_OK;
+    }
+  }
+  if (constant) {
+    // The operator's value follows from its operands alone.
+  } else if (relax_done(model) && which == 1 && b->words[pos + size] == EP_PUSH_VAR) {
     f.z = b->words[pos + size + 1];
     f.found = 1;
     f.reuse = 1;
@@ -251,7 +270,8 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
     f.z = convexr_find_defining_row_var(model, b->words, f.start, pos + size, -1);
     f.found = f.z >= 0 ? 1 : 0;
   }
-  if (f.found != 0) {
+  if (constant) {
+  } else if (f.found != 0) {
     f.zLower = d->variables.lower[f.z];
     f.zUpper = d->variables.upper[f.z];
     f.zStart = d->variables.start[f.z];
@@ -292,7 +312,7 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
     }
     if (mode == 1) {
       if (f.found == 0) {
-        const int rc = append_defining_row(model, b, f.start, pos + size, f.z);
+        const int rc = convexr_append_defining_row(model, b, f.start, pos + size, f.z);
         if (rc != QVERR_OK) return fail(rc);
       }
     } else if (f.mode != 3 && rows != nullptr) {

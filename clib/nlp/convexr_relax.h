@@ -37,6 +37,11 @@ int convexr_bind_operand(QuorvModel* model, int32_t which, int32_t row, int32_t 
                          int32_t* var, double* value, double* lower, double* upper,
                          int32_t* isConst, int32_t* counter, double partnerMagnitude = -1.0);
 
+// Appends the defining row expr - y = 0 of words [from, to) of `source` to
+// the constraint list (marked nonlinear). 0, 2001 or 2065.
+int convexr_append_defining_row(QuorvModel* model, const CodeBuffer* source, int32_t from,
+                                int32_t to, int32_t y);
+
 // The handler of EP_PLUS / EP_MINUS in mode -1: a sum that a defining row
 // already names becomes that row's variable.
 int convexr_reuse_sum(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
@@ -87,14 +92,22 @@ struct ConvexrFrame {
   char zType;          // type of a new auxiliary
 };
 
+// Decides the operator's value from its bound operands before any
+// auxiliary is looked for: *decided 1 with the value's number operand in
+// *operand, or 2 with the variable that is the value in *operand. 0 or an
+// error code.
+using ConvexrShortcut = int (*)(ConvexrFrame* frame, int32_t* decided, int32_t* operand);
+
 // Runs the frame for the operator at `pos` with `k` operands:
 // binds them, finds or makes z, appends the defining row (mode 1) or the
 // rows of `rows` (modes 2 and above, except 3), rewrites list and stack.
 // `prepare` (may be null) runs after z is known and before any row; it may
-// change z's type. On error the counts are put back.
+// change z's type. `shortcut` (may be null) runs before z is looked for.
+// On error the counts are put back.
 int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                       WorkStack* stack, int32_t* top, int32_t mode, int32_t k, char zType,
-                      ConvexrRowBuilder prepare, ConvexrRowBuilder rows);
+                      ConvexrRowBuilder prepare, ConvexrRowBuilder rows,
+                      ConvexrShortcut shortcut = nullptr);
 
 // The relaxers built here, by opcode family.
 int convexr_relax_exp(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
@@ -125,6 +138,54 @@ int convexr_relax_acosh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int3
 int convexr_relax_sqrt(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_log_convex(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
                              int32_t);
+
+// The relaxer of EP_MULTIPLY (convexr_product): McCormick rows, one-sided
+// rows, sign disjunctions, binary expansion of a small integer factor and
+// root cuts.
+int convexr_relax_multiply(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxer of EP_POWER (convexr_power).
+int convexr_relax_power(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxers of EP_MOD and EP_WRAP (convexr_mod): chains of relaxed
+// operators.
+int convexr_relax_mod(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_wrap(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxer of EP_DIVIDE (convexr_divide): binds its operands itself and
+// encloses z = x / y over every sign pattern of the operands' ranges.
+int convexr_relax_divide(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxers of the comparisons (convexr_relation): EQUAL and NOT_EQUAL,
+// and LTOREQ, GTOREQ, LTHAN and GTHAN.
+int convexr_relax_equality(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_inequality(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*,
+                             int32_t);
+
+// The relaxers of NOT, IF and of AND, OR, VAND and VOR (convexr_logic).
+int convexr_relax_not(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_logic(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_if(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxers of INT, FLOOR and SIGN (convexr_intval).
+int convexr_relax_int(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_floor(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_sign(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxers of TRUNC, LOGB and ATAN2 (convexr_bounded): interval bounds
+// only, and LOGB's domain rows.
+int convexr_relax_trunc(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_logb(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_atan2(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxer of MIN and MAX (convexr_minmax).
+int convexr_relax_minmax(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxers of the normal-distribution functions (convexr_normal).
+int convexr_relax_normsinv(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_normdens(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_psl(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_psn(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
 // The relaxers of EP_SIN, EP_COS and EP_TAN (convexr_trig).
 int convexr_relax_sin(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);

@@ -9,6 +9,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "linearz_build.h"
+#include "linearz_int.h"
 #include "opmath.h"
 #include "quorv.h"
 
@@ -97,6 +98,48 @@ int linearz_emit_secant_row(CodeBuffer* b, NumberTable* numbers, double toleranc
   if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MINUS, 0);
   if (rc == QVERR_OK) rc = linearz_end_row(b, sense);
   return rc;
+}
+
+int linearz_emit_tangent_plane_row(CodeBuffer* b, NumberTable* numbers, int32_t z,
+                                   int32_t n, const int32_t* vars, const double* point, double f,
+                                   const double* grad, char sense) {
+  if (!(std::fabs(f) <= kValueLimit)) return QVERR_OK;
+  for (int32_t k = 0; k < n; ++k)
+    if (!(std::fabs(grad[k]) <= kTangentSlopeLimit)) return QVERR_OK;
+  int rc = linearz_list_append(b, EP_PUSH_VAR, z);
+  if (rc == QVERR_OK) rc = linearz_push_number(b, numbers, f);
+  if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MINUS, 0);
+  for (int32_t k = 0; k < n && rc == QVERR_OK; ++k) {
+    rc = linearz_push_number(b, numbers, grad[k]);
+    if (rc == QVERR_OK) rc = linearz_list_append(b, EP_PUSH_VAR, vars[k]);
+    if (rc == QVERR_OK) rc = linearz_push_number(b, numbers, point[vars[k]]);
+    if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MINUS, 0);
+    if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MULTIPLY, 0);
+    if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MINUS, 0);
+  }
+  if (rc == QVERR_OK) rc = linearz_end_row(b, sense);
+  return rc;
+}
+
+int linearz_add_tangent_cuts(QuorvModel* m, int32_t selector, int32_t first, int32_t end,
+                             double* point, int32_t z, int32_t n, const int32_t* vars,
+                             const double* lower, const double* upper, int32_t mode) {
+  const char sense = mode == 1 ? 'G' : 'L';
+  for (int32_t k = 0; k < n; ++k)
+    if (point[vars[k]] < lower[k] || point[vars[k]] > upper[k]) return QVERR_OK;
+  std::vector<double> grad(static_cast<size_t>(n > 0 ? n : 0));
+  double f = 0.0;
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t loaded = m->instrLoaded;
+    m->instrLoaded = 1;
+    const int rc = QVexecuteInstruct(m, 2, selector, -1, vars[k], first, end, point, nullptr,
+                                     nullptr, &f, &grad[k], nullptr, nullptr);
+    m->instrLoaded = loaded;
+    // No plane where the expression has no value or no slope.
+    if (rc != QVERR_OK || !std::isfinite(f) || !std::isfinite(grad[k])) return QVERR_OK;
+  }
+  return ok11(linearz_emit_tangent_plane_row(cons(m), nums(m), z, n, vars, point, f, grad.data(),
+                                             sense));
 }
 
 int linearz_compare_doubles(const double* a, const double* b) {
@@ -262,6 +305,11 @@ int linearz_emit_univariate_cuts(QuorvModel* m, int32_t z, int32_t selector, dou
     status = ok11(linearz_emit_secant_row(cons(m), nums(m), tol, 0.0, z, j, lowX, lowF, highX,
                                           highF, O));
   }
+  // A whole-number operand also gets the secants between neighbouring
+  // integers.
+  if (linearz_is_integer_type(m->instr->variables.types[j]))
+    return linearz_emit_integer_arg_cuts(m, z, selector, tol, j, lo, hi, first, end, 0, curv,
+                                         level);
   return status;
 }
 

@@ -23,6 +23,22 @@ int linearz_emit_secant_row(CodeBuffer* buffer, NumberTable* numbers, double tol
                             double unused, int32_t z, int32_t x, double x1, double f1, double x2,
                             double f2, char sense);
 
+// z - f - sum over k of grad[k] (vars[k] - point[vars[k]]), sense, the
+// terms in the order of vars. Nothing (status 0) when |f| > 1e29 or a
+// gradient entry beyond 1e22. 0, 2001 or 2065.
+int linearz_emit_tangent_plane_row(CodeBuffer* buffer, NumberTable* numbers, int32_t z,
+                                   int32_t n, const int32_t* vars, const double* point, double f,
+                                   const double* grad, char sense);
+
+// The tangent plane at `point` of the expression [first, end) of list
+// `selector` in the n variables vars (sense 'G' for mode 1, else 'L'), as a
+// row of M's constraint list. Nothing when a point value lies outside its
+// [lower[k], upper[k]] or the expression cannot be evaluated there. 0, 2001
+// or 2065.
+int linearz_add_tangent_cuts(QuorvModel* m, int32_t selector, int32_t first, int32_t end,
+                             double* point, int32_t z, int32_t n, const int32_t* vars,
+                             const double* lower, const double* upper, int32_t mode);
+
 // Order of two doubles for sorting: -1, 0 or 1, total, NaN after every
 // number (two NaNs are equal).
 int linearz_compare_doubles(const double* a, const double* b);
@@ -50,6 +66,22 @@ int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* target, int32_t z
 int linearz_emit_univariate_cuts(QuorvModel* m, int32_t z, int32_t selector, double tol,
                                  int32_t j, double lo, double hi, int32_t first, int32_t end,
                                  int32_t secant, int32_t curv, int32_t level);
+
+// Secants through neighbouring whole numbers of a function of the integer
+// variable j over [lo, hi] (letter 'G' for curv 1, else 'L'): at the ends
+// of the range, around j's start value and at a grid of 2^level points;
+// with `secant` also the chord over the whole numbers of the range from the
+// other side. A variable that is not of an integer type gets no rows.
+int linearz_emit_integer_arg_cuts(QuorvModel* m, int32_t z, int32_t selector, double tol,
+                                  int32_t j, double lo, double hi, int32_t first, int32_t end,
+                                  int32_t secant, int32_t curv, int32_t level);
+// The grid part: whole numbers of a grid over [lo, hi] (shifted by 0.05 of
+// a cell for form 1) away from `mid`, each with the secant to its neighbour
+// on the far side from mid, letter `sense`.
+int linearz_emit_point_set_cuts(QuorvModel* m, QuorvModel* target, int32_t z, double lo,
+                                double mid, double hi, int32_t selector, int32_t j,
+                                int32_t first, int32_t end, char sense, int32_t level,
+                                int32_t form);
 
 // The line through an end point P of [l, u] (anchor 1: u, else l) that
 // touches f beyond the inflection point r, from below (side 1) or above

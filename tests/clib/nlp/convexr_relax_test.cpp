@@ -16,6 +16,8 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/nlp/linearz_univariate.h"
+#include "clib/nlp/opmath.h"
+#include "clib/nlp/opmath_dist.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 
@@ -77,6 +79,27 @@ struct UnaryCase {
   std::vector<Box> boxes;
 };
 
+// The library's own kernels of the normal-distribution functions (the
+// relaxation rows are built from them).
+double normal_density(double x) {
+  double cdf = 0.0, dens = 0.0, loss = 0.0;
+  return opm_normal_cdf(x, &cdf, &dens, &loss) == 0 ? dens : NAN;
+}
+double normal_cdf(double x) {
+  double cdf = 0.0, dens = 0.0, loss = 0.0;
+  return opm_normal_cdf(x, &cdf, &dens, &loss) == 0 ? cdf : NAN;
+}
+double normal_loss(double x) {
+  double cdf = 0.0, dens = 0.0, loss = 0.0;
+  return opm_normal_cdf(x, &cdf, &dens, &loss) == 0 ? loss : NAN;
+}
+double normal_inverse(double p) {
+  if (!(p >= 0.0 && p <= 1.0)) return NAN;
+  const double mean = 0.0, sd = 1.0, one = 1.0, zero = 0.0;
+  double v = 0.0, d = 0.0;
+  return opm_norminv(2, &p, &mean, &sd, &one, &zero, &zero, &v, &d) == 0 ? v : NAN;
+}
+
 const std::vector<UnaryCase>& unary_cases() {
   static const std::vector<UnaryCase> cases = {
       {"EXP", EP_EXP, [](double x) { return std::exp(x); },
@@ -112,6 +135,16 @@ const std::vector<UnaryCase>& unary_cases() {
         {-1.5707963267948966, 4.71238898038469, false}, {-8, -4}, {-10, 10, false}}},
       {"TAN", EP_TAN, [](double x) { return std::tan(x); },
        {{-1, 1}, {0.2, 1.2}, {2, 4}, {-1.4, -0.3}, {1, 2, false}}},
+      {"NORMDENS", EP_NORMDENS, normal_density,
+       {{-0.5, 0.8}, {1.5, 30}, {-3, 0.5}, {-5, 5, false}, {-20, 0.5, false}, {-1.5, 3},
+        {-2, 2.2, false},
+        {0.5, 4}, {-4, -0.5}, {-0.5, 5}, {-6, 7, false}, {-30, 30, false}, {-9, 2, false}}},
+      {"PSN", EP_PSN, normal_cdf,
+       {{2, 50, false}, {-3, 2}, {-3, -0.5}, {0.5, 3}, {-40, 40, false}}},
+      {"PSL", EP_PSL, normal_loss, {{-20, 3}, {-3, 3}, {1, 12, false}, {-2, 0.5}}},
+      {"NORMSINV", EP_NORMSINV, normal_inverse,
+       {{0.6, 0.9}, {0.1, 0.4}, {0.2, 0.8}, {-0.5, 0.3}, {0.7, 4}, {0.05, 0.95}, {0.001, 0.6},
+        {0, 0.7, false}, {0.3, 1, false}, {0, 1, false}, {1e-20, 0.2, false}}},
   };
   return cases;
 }
@@ -386,11 +419,12 @@ TEST_F(ConvexRelax, PointsBelowTheCutRange) {
 // relaxing modes and leave the variables as they were.
 TEST_F(ConvexRelax, PendingRelaxersRefuse) {
   QuorvModel* m = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
   ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
   Lists lists;
   lists.numbers = {0.5};
   lists.objective(1, {V, 0});
-  lists.row('E', {V, 0, EP_NORMDENS, N, 0, EP_MINUS});
+  lists.row('E', {V, 0, N, 0, EP_PPS, N, 0, EP_MINUS});
   ASSERT_EQ(lists.load(m, 1, {1}, {4}), 0);
   EXPECT_EQ(m->instr->variables.count, 2);
   EXPECT_EQ(QVconvexrelaxModel(m, 2), QVERR_NOT_SUPPORTED);
@@ -513,6 +547,70 @@ TEST(ConvexRelaxEmit, CompareDoublesIsATotalOrder) {
     int expected;
   } cases[] = {{1, 2, -1}, {2, 1, 1}, {2, 2, 0}, {NAN, 1, 1}, {1, NAN, -1}, {NAN, NAN, 0}};
   for (const auto& c : cases) EXPECT_EQ(linearz_compare_doubles(&c.a, &c.b), c.expected);
+}
+
+}  // namespace
+
+namespace {
+
+// TRUNC, LOGB and ATAN2 get an auxiliary with the evaluated bounds; LOGB
+// of a variable with itself is 1, and LOGB of an argument wholly below
+// zero gets the row x >= 0 in every relaxing mode, never in mode 1.
+TEST_F(ConvexRelax, OperatorsBoundedByTheirIntervals) {
+  const struct {
+    const char* what;
+    int op;
+    double l, u;
+    bool same;
+    int mode;
+    int rows;         // 1: the domain row x >= 0 is expected
+    double value;     // NaN: a variable result
+  } cases[] = {
+      {"LOGB(x, x)", EP_LOGB, 2, 5, true, 2, 0, 1.0},
+      {"LOGB over [-3, -1]", EP_LOGB, -3, -1, false, 2, 1, NAN},
+      {"LOGB over [-3, -1], mode 3", EP_LOGB, -3, -1, false, 3, 1, NAN},
+      {"LOGB over [-3, -1], mode 1", EP_LOGB, -3, -1, false, 1, 0, NAN},
+      {"LOGB over [-1, 2]", EP_LOGB, -1, 2, false, 2, 0, NAN},
+      {"ATAN2 over [1, 2]", EP_ATAN2, 1, 2, false, 2, 0, NAN},
+      {"ATAN2(x, x)", EP_ATAN2, 1, 2, true, 2, 0, NAN},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    // Loaded without the relaxation (whose load-time rewriting spells these
+    // operators out), then atomized and relaxed.
+    Lists lists;
+    lists.numbers = {c.u};
+    lists.objective(1, {V, 0, V, c.same ? 0 : 1, c.op});
+    lists.row('L', {V, 0, N, 0, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 2, {c.l, 3}, {c.u, 4}), 0) << c.what;
+    ASSERT_EQ(QVconvexrelaxModel(m, 1), 0) << c.what;
+    if (c.mode != 1) {
+      ASSERT_EQ(QVconvexrelaxModel(m, c.mode), 0) << c.what;
+    }
+    const InstructionData* d = m->instr;
+    const CodeBuffer& o = d->objective;
+    const int32_t first = o.words[o.start[0]];
+    if (std::isnan(c.value)) {
+      ASSERT_EQ(first, EP_PUSH_VAR) << c.what;
+      const int32_t z = o.words[o.start[0] + 1];
+      EXPECT_GE(z, 2) << c.what;
+      EXPECT_EQ(d->variables.types[z], 'C') << c.what;
+    } else {
+      ASSERT_EQ(first, EP_PUSH_NUM) << c.what;
+      EXPECT_EQ(linearz_model_operand_value(m, o.words[o.start[0] + 1]), c.value) << c.what;
+    }
+    // The domain row x >= 0 over x in [-3, -1] (rows are renumbered when
+    // defining rows are dropped).
+    const CodeBuffer& c2 = d->constraints;
+    bool domainRow = false;
+    for (int32_t r = 0; r < c2.rowCount; ++r)
+      domainRow = domainRow || (c2.kind[r] == 'G' && c2.end[r] - c2.start[r] == 2 &&
+                                c2.words[c2.start[r]] == EP_PUSH_VAR &&
+                                c2.words[c2.start[r] + 1] == 0);
+    EXPECT_EQ(domainRow, c.rows == 1) << c.what;
+    QVdeleteModel(&m);
+  }
 }
 
 }  // namespace

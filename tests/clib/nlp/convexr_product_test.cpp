@@ -1,0 +1,152 @@
+// The relaxation of products: every row holds at every point of the box
+// (integer factors at whole values), the relaxed range at the box's centre
+// is narrower than the product's interval, and the McCormick rows are
+// exact at the corners.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "clib/nlp/instr_data.h"
+#include "loadnlp_fixture.h"
+#include "quorv.h"
+
+namespace {
+
+using loadtest::Lists;
+using loadtest::N;
+using loadtest::V;
+
+struct Factor {
+  double lo, hi;
+  char type;
+};
+
+class ConvexProduct : public loadtest::LoadFixture {
+ protected:
+  QuorvModel* load(const Factor& x, const Factor& y, int sense = 1) {
+    QuorvModel* m = fresh_model();
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+    Lists lists;
+    lists.numbers = {x.hi};
+    lists.objective(sense, {V, 0, V, 1, EP_MULTIPLY});
+    lists.row('L', {V, 0, N, 0, EP_MINUS});
+    const char types[] = {x.type, y.type, '\0'};
+    const double start[] = {0.5 * (x.lo + x.hi), 0.5 * (y.lo + y.hi)};
+    EXPECT_EQ(lists.load(m, 2, {x.lo, y.lo}, {x.hi, y.hi}, types, start), 0);
+    return m;
+  }
+  static int product_column(QuorvModel* m) {
+    const CodeBuffer& o = m->instr->objective;
+    if (o.words[o.start[0]] != EP_PUSH_VAR) return -1;
+    return o.words[o.start[0] + 1];
+  }
+  static std::vector<double> solve_fixed(QuorvModel* m,
+                                         const std::vector<std::pair<int, double>>& fix) {
+    for (const auto& [j, v] : fix) {
+      EXPECT_EQ(QVmodifyLowerBounds(m, 1, &j, &v), 0);
+      EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &v), 0);
+    }
+    int status = -1;
+    if (QVsolveMIP(m, &status) != 0 ||
+        (status != QV_STATUS_OPTIMUM && status != QV_STATUS_GLOBAL_OPTIMUM))
+      return {};
+    std::vector<double> x(static_cast<size_t>(m->numCols));
+    EXPECT_EQ(QVgetMIPPrimalSolution(m, x.data()), 0);
+    return x;
+  }
+};
+
+const std::pair<Factor, Factor> kBoxes[] = {
+    {{-1, 2, 'C'}, {-3, 1, 'C'}}, {{1, 4, 'C'}, {2, 5, 'C'}},    {{-4, -1, 'C'}, {2, 5, 'C'}},
+    {{-4, -1, 'C'}, {-5, -2, 'C'}}, {{0, 3, 'C'}, {-2, 2, 'C'}}, {{0, 1, 'B'}, {-2, 3, 'C'}},
+    {{0, 5, 'I'}, {-2, 3, 'C'}},  {{-3, 4, 'I'}, {1, 6, 'I'}},   {{2, 9, 'I'}, {0, 1, 'B'}},
+    {{1e11, 2e11, 'C'}, {1, 3, 'C'}},
+};
+
+std::string describe(const Factor& x, const Factor& y) {
+  return std::string("x ") + x.type + " [" + std::to_string(x.lo) + ", " + std::to_string(x.hi) +
+         "], y " + y.type + " [" + std::to_string(y.lo) + ", " + std::to_string(y.hi) + "]";
+}
+
+std::vector<double> samples(const Factor& f) {
+  std::vector<double> v;
+  for (int i = 0; i <= 4; ++i) {
+    const double t = f.lo + (f.hi - f.lo) * i / 4;
+    v.push_back(f.type == 'C' ? t : std::round(t));
+  }
+  return v;
+}
+
+TEST_F(ConvexProduct, RowsHoldAtEveryPointOfTheBox) {
+  for (const auto& [x, y] : kBoxes) {
+    for (const double a : samples(x)) {
+      for (const double b : samples(y)) {
+        QuorvModel* m = load(x, y);
+        const int w = product_column(m);
+        ASSERT_GE(w, 2) << describe(x, y);
+        EXPECT_FALSE(solve_fixed(m, {{0, a}, {1, b}, {w, a * b}}).empty())
+            << describe(x, y) << " at (" << a << ", " << b << ")";
+        QVdeleteModel(&m);
+      }
+    }
+  }
+}
+
+// At the corners the relaxation pins w to x y; at the centre of a box of
+// continuous factors it allows less than the product's interval, and
+// integer factors at whole values are pinned as well.
+TEST_F(ConvexProduct, RelaxedRangeAtPoints) {
+  for (const auto& [x, y] : kBoxes) {
+    if (x.lo >= 1e10) continue;
+    std::vector<std::pair<double, double>> points = {
+        {x.lo, y.lo}, {x.lo, y.hi}, {x.hi, y.lo}, {x.hi, y.hi}};
+    const bool continuous = x.type == 'C' && y.type == 'C';
+    if (continuous) points.emplace_back(0.5 * (x.lo + x.hi), 0.5 * (y.lo + y.hi));
+    for (const auto& [a, b] : points) {
+      double lo = 0.0, hi = 0.0;
+      for (const int sense : {1, -1}) {
+        QuorvModel* m = load(x, y, sense);
+        const int w = product_column(m);
+        const std::vector<double> s = solve_fixed(m, {{0, a}, {1, b}});
+        ASSERT_FALSE(s.empty()) << describe(x, y);
+        (sense == 1 ? lo : hi) = s[static_cast<size_t>(w)];
+        QVdeleteModel(&m);
+      }
+      const bool corner = (a == x.lo || a == x.hi) && (b == y.lo || b == y.hi);
+      EXPECT_LE(lo, a * b + 1e-7) << describe(x, y) << " at " << a << ", " << b;
+      EXPECT_GE(hi, a * b - 1e-7) << describe(x, y) << " at " << a << ", " << b;
+      if (corner || !continuous) {
+        EXPECT_NEAR(hi - lo, 0.0, 1e-6) << describe(x, y) << " at " << a << ", " << b;
+      } else {
+        const double c[] = {x.lo * y.lo, x.lo * y.hi, x.hi * y.lo, x.hi * y.hi};
+        const double width = *std::max_element(c, c + 4) - *std::min_element(c, c + 4);
+        EXPECT_LT(hi - lo, 0.9 * width) << describe(x, y);
+      }
+    }
+  }
+}
+
+// x y on [-1, 2] x [-3, 1] at its centre (0.5, -1): the McCormick rows
+// give -3.5 <= w <= 2.5.
+TEST_F(ConvexProduct, McCormickAtTheCentre) {
+  const struct {
+    int sense;
+    double expected;
+  } cases[] = {{1, -3.5}, {-1, 2.5}};
+  for (const auto& c : cases) {
+    QuorvModel* m = load({-1, 2, 'C'}, {-3, 1, 'C'}, c.sense);
+    const int w = product_column(m);
+    const std::vector<double> s = solve_fixed(m, {{0, 0.5}, {1, -1.0}});
+    ASSERT_FALSE(s.empty());
+    EXPECT_NEAR(s[static_cast<size_t>(w)], c.expected, 1e-7);
+    QVdeleteModel(&m);
+  }
+}
+
+}  // namespace
