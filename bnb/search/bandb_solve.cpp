@@ -117,12 +117,14 @@ int bandb_classify_root_rows(BnbState* state) {
   if (state->work_f64 == nullptr || state->work_i32 == nullptr ||
       state->work_f64_len < m + 2 * n || state->work_i32_len < nint + 2 * n)
     return QVERR_INTERNAL;
-  double* rhs = state->work_f64;
+  // The activity pass leaves each row's largest |a| behind in its output,
+  // not the right-hand side: the classifier reads the model's own.
+  double* row_max = state->work_f64;
   double* scratch = state->work_f64 + m;
   int32_t* bin_to_row = state->work_i32;
   int32_t* marks = bin_to_row + nint;
   int32_t* col_to_row = marks + n;
-  if (bblpdata_compute_activities(&lp, state->model, rhs, 0, state->col_lower, state->col_upper,
+  if (bblpdata_compute_activities(&lp, state->model, row_max, 0, state->col_lower, state->col_upper,
                                   state->ip.col_to_int, state->ip.int_lower,
                                   state->ip.int_upper) == 0)
     return QVERR_INTERNAL;
@@ -130,7 +132,7 @@ int bandb_classify_root_rows(BnbState* state) {
   if (bblpdata_classify_rows(&lp, state->model, lp.row_type, &npack, &maxpack, state->feas_tol,
                              state->zero_tol, 0, state->ip.col_to_int, state->ip.int_lower,
                              state->ip.int_upper, state->ip.nint, bin_to_row, marks, &infeasible,
-                             state->col_lower, state->col_upper, rhs, 0, scratch,
+                             state->col_lower, state->col_upper, nullptr, 0, scratch,
                              col_to_row) != 0)
     return QVERR_INTERNAL;
   state->ip.cut_words[0] = npack;
