@@ -20,14 +20,6 @@ int divbandb_separate_disaggregation_rows(BnbState*, CutPassContext*, int32_t*, 
 int divbandb_separate_disaggregation(BnbState*, CutPassContext*, int32_t* found) {
   return none(found);
 }
-int divbandb_separate_binary_row(BnbState*, CutPassContext*, int32_t, int32_t, const int32_t*,
-                                 const double*, double, int32_t* found) {
-  return none(found);
-}
-int divbandb_separate_plant_location(BnbState*, CutPassContext*, int32_t, int32_t,
-                                     const int32_t*, const double*, double, int32_t* found) {
-  return none(found);
-}
 int divbandb_separate_flow_paths(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
 int divbandb_separate_aggregated_rows(BnbState*, CutPassContext*, int32_t, int32_t, int32_t,
                                       int32_t* result) {

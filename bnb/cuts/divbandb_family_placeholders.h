@@ -38,13 +38,6 @@ int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);
 int divbandb_separate_disaggregation_rows(BnbState* state, CutPassContext* ctx,
                                           int32_t* row_position, int32_t* found);
 int divbandb_separate_disaggregation(BnbState* state, CutPassContext* ctx, int32_t* found);
-// Row families of stage A: row v read as sum coefs x <= rhs (oriented).
-int divbandb_separate_binary_row(BnbState* state, CutPassContext* ctx, int32_t v, int32_t nnz,
-                                 const int32_t* cols, const double* coefs, double rhs,
-                                 int32_t* found);
-int divbandb_separate_plant_location(BnbState* state, CutPassContext* ctx, int32_t v,
-                                     int32_t nnz, const int32_t* cols, const double* coefs,
-                                     double rhs, int32_t* found);
 // Stage B: flow paths at the start of a plain call, aggregation of rows
 // along continuous columns from row v (*result as the stage reads it).
 int divbandb_separate_flow_paths(BnbState* state, CutPassContext* ctx, int32_t* found);
