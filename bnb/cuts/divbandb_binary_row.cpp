@@ -204,6 +204,8 @@ int divbandb_separate_binary_row(BnbState* state, CutPassContext* ctx, int32_t v
                                  ctx->limit, ctx->iscratch, ctx->holder, v, ctx->threshold,
                                  ctx->ws->row_bytes);
   *found = count - before;
+  // Binary-row pairs are reported with the plant-location cuts.
+  if (ctx->counts != nullptr) ctx->counts->count[CUTF_PLANLOC] += *found;
   return 0;
 }
 
@@ -222,5 +224,6 @@ int divbandb_separate_plant_location(BnbState* state, CutPassContext* ctx, int32
   (void)divbandb_plant_location_cuts(state, ctx->ws, ctx->limit, nnz, t, cols, coefs, rhs,
                                      ctx->x, &count, sigma);
   *found = count - before;
+  if (ctx->counts != nullptr) ctx->counts->count[CUTF_PLANLOC] += *found;
   return 0;
 }

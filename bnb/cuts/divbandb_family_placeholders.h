@@ -35,9 +35,6 @@ struct CutPassContext {
 int divbandb_separate_gub_covers(BnbState* state, CutPassContext* ctx, int32_t* found);
 int divbandb_separate_cliques(BnbState* state, CutPassContext* ctx, int32_t* found);
 int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);
-int divbandb_separate_disaggregation_rows(BnbState* state, CutPassContext* ctx,
-                                          int32_t* row_position, int32_t* found);
-int divbandb_separate_disaggregation(BnbState* state, CutPassContext* ctx, int32_t* found);
 // Stage B: flow paths at the start of a plain call, aggregation of rows
 // along continuous columns from row v (*result as the stage reads it).
 int divbandb_separate_flow_paths(BnbState* state, CutPassContext* ctx, int32_t* found);
