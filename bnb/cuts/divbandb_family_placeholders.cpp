@@ -24,7 +24,3 @@ int divbandb_separate_tableau_cuts(BnbState*, CutPassContext*, int32_t* found) {
   return none(found);
 }
 int cardgub2_cut_pass(BnbState*, CutPassContext*, int32_t, int32_t* found) { return none(found); }
-int divbandb_disaggregation_pass(BnbState*, int32_t*, int32_t*, int32_t, int32_t* result) {
-  if (result != nullptr) *result = 0;
-  return QVERR_NOT_AVAILABLE;
-}

@@ -43,6 +43,3 @@ int divbandb_separate_aggregated_rows(BnbState* state, CutPassContext* ctx, int3
 // Pass-loop families: tableau cuts and the cardinality pass.
 int divbandb_separate_tableau_cuts(BnbState* state, CutPassContext* ctx, int32_t* found);
 int cardgub2_cut_pass(BnbState* state, CutPassContext* ctx, int32_t effort, int32_t* found);
-// The plant-location and disaggregation pass of the root cut generation.
-int divbandb_disaggregation_pass(BnbState* state, int32_t* cuts_added, int32_t* disagg_cuts,
-                                 int32_t room, int32_t* result);
