@@ -8,6 +8,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_binary_row.h"
+#include "bnb/cuts/divbandb_cliques.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
