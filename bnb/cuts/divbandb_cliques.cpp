@@ -472,6 +472,136 @@ struct CliqueRun {
     for (int32_t l : cands) mark[col(l)] = 0;
     return fixing;
   }
+
+  // The literals of GUB row r that lie positively in it (binary, unfixed).
+  std::vector<int32_t> row_literals(int32_t r) const {
+    std::vector<int32_t> out;
+    const auto* rm = s->lp.row_matrix;
+    for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+      if (rm->index[e] < 0 || rm->value[e] == 0.0) continue;
+      const int32_t c = rm->index[e];
+      if (!binary(c)) continue;
+      out.push_back(read_coef(r, rm->value[e]) > 0 ? c : c + n);
+    }
+    return out;
+  }
+  bool fractional(int32_t j) const { return binary(j) && x[j] >= 1e-5 && x[j] <= 0.99999; }
+  bool packing(int32_t r) const {
+    const int32_t cls = s->lp.row_type[r];
+    return cls == RC_GUB || cls == RC_GUB_REV;
+  }
+
+  // Among the listed, unused packing rows of literal c's column other than
+  // the excluded ones, the row holding most value of the given literals.
+  int32_t best_partner(int32_t c, const std::vector<char>& in_list,
+                       const std::vector<char>& used_row, const std::vector<int32_t>& exclude,
+                       const std::vector<int32_t>& lits, double* sum_out) const {
+    int32_t best = -1;
+    double best_sum = 0.0;
+    std::vector<int32_t> rows;
+    for_rows(col(c), [&](int32_t r, double) {
+      if (packing(r) && in_list[r] && !used_row[r] &&
+          std::find(exclude.begin(), exclude.end(), r) == exclude.end())
+        rows.push_back(r);
+      return true;
+    });
+    for (int32_t r : rows) {
+      const std::vector<int32_t> in_r = row_literals(r);
+      double sum = 0.0;
+      for (int32_t l : lits)
+        if (fractional(col(l)) && std::find(in_r.begin(), in_r.end(), l) != in_r.end())
+          sum += val(l);
+      if (sum > best_sum) {
+        best_sum = sum;
+        best = r;
+      }
+    }
+    *sum_out = best_sum;
+    return best;
+  }
+
+  // Picks a partner row through the best fractional literal of `pool`
+  // (three tries, each dropping the literal that found none).
+  int32_t pick_row(std::vector<int32_t> pool, const std::vector<char>& in_list,
+                   const std::vector<char>& used_row, const std::vector<int32_t>& exclude,
+                   const std::vector<int32_t>& lits, double* sum_out) const {
+    for (int32_t attempt = 0; attempt < 3 && !pool.empty(); ++attempt) {
+      size_t at = 0;
+      for (size_t i = 1; i < pool.size(); ++i)
+        if (val(pool[i]) > val(pool[at])) at = i;
+      const int32_t r = best_partner(pool[at], in_list, used_row, exclude, lits, sum_out);
+      if (r >= 0) return r;
+      pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return -1;
+  }
+
+  // The root's cliques from three intersecting packing rows: the literals
+  // that lie in at least two of them pairwise share a row. Columns of a
+  // filed clique get root_mark 2 (fractional) or 1.
+  int gub_row_cliques(std::vector<char>& root_mark) {
+    const int32_t mrows = m;
+    std::vector<char> in_list(static_cast<size_t>(mrows), 0), used_row(static_cast<size_t>(mrows), 0);
+    std::vector<int32_t> listed;
+    for (int32_t k = 0; k < s->ip.nint; ++k) {
+      const int32_t j = s->ip.int_list[k];
+      if (j < 0 || j >= n || !fractional(j) || x[j] < 0.1 || x[j] > 0.9) continue;
+      for_rows(j, [&](int32_t r, double) {
+        if (packing(r) && !in_list[r]) {
+          in_list[r] = 1;
+          listed.push_back(r);
+        }
+        return true;
+      });
+    }
+    if (listed.size() < 3) return 0;
+    int answer = 0;
+    for (int32_t r0 : listed) {
+      if (used_row[r0]) continue;
+      const std::vector<int32_t> lits0 = row_literals(r0);
+      std::vector<int32_t> frac0;
+      for (int32_t l : lits0)
+        if (fractional(col(l))) frac0.push_back(l);
+      double sum1 = 0.0, sum2 = 0.0;
+      const int32_t r1 = pick_row(frac0, in_list, used_row, {r0}, lits0, &sum1);
+      if (r1 < 0) continue;
+      // Merged members; the third row through a fractional literal of only one.
+      const std::vector<int32_t> lits1 = row_literals(r1);
+      std::vector<int32_t> merged(lits0);
+      for (int32_t l : lits1)
+        if (std::find(merged.begin(), merged.end(), l) == merged.end()) merged.push_back(l);
+      std::vector<int32_t> only_one;
+      for (int32_t l : merged) {
+        const bool a = std::find(lits0.begin(), lits0.end(), l) != lits0.end();
+        const bool b = std::find(lits1.begin(), lits1.end(), l) != lits1.end();
+        if (a != b && fractional(col(l))) only_one.push_back(l);
+      }
+      const int32_t r2 = pick_row(only_one, in_list, used_row, {r0, r1}, merged, &sum2);
+      if (r2 < 0 || !(sum1 + sum2 > 0.5)) continue;
+      const std::vector<int32_t> lits2 = row_literals(r2);
+      std::vector<int32_t> clique;
+      for (int32_t l : merged) {
+        int32_t in = 0;
+        in += std::find(lits0.begin(), lits0.end(), l) != lits0.end();
+        in += std::find(lits1.begin(), lits1.end(), l) != lits1.end();
+        in += std::find(lits2.begin(), lits2.end(), l) != lits2.end();
+        if (in >= 2) clique.push_back(l);
+      }
+      // A column whose two literals both qualify would make the set no
+      // clique of literals; such a set is left.
+      bool clash = false;
+      for (size_t i = 0; i < clique.size() && !clash; ++i)
+        for (size_t q = i + 1; q < clique.size(); ++q)
+          if (col(clique[i]) == col(clique[q])) clash = true;
+      if (clash || clique.size() < 2 || !(excess(clique) >= min_violation)) continue;
+      for (int32_t l : clique) root_mark[col(l)] = fractional(col(l)) ? 2 : 1;
+      used_row[r0] = used_row[r1] = used_row[r2] = 1;
+      const int rc = file_clique(clique);
+      if (rc != 1) return rc;
+      answer = 1;
+    }
+    return answer;
+  }
 };
 
 }  // namespace
@@ -483,17 +613,23 @@ int divbandb_clique_cuts(BnbState* s, int32_t* count, double min_violation, int3
   const double start_thr = std::max(0.1, cand_thr);
   // A search nested in another one works without the conflict graph's
   // cliques.
-  if (s->is_sub_mip != 0 || s->conflict_graph == nullptr || s->lp.row_type == nullptr ||
-      s->lp.row_matrix == nullptr)
-    return 0;
+  if (s->lp.row_type == nullptr || s->lp.row_matrix == nullptr) return 0;
   CliqueRun run{s, x, lower, upper, holder, min_violation, cand_thr, limit, count,
                 s->lp.ncols, s->lp.nrows, depth, {}, {}, {}};
   run.mark.assign(static_cast<size_t>(run.n), 0);
   run.done.assign(static_cast<size_t>(run.n), 0);
   const int32_t n = run.n;
+  // At the root, cliques from three packing rows first; their columns are
+  // no starts below.
+  std::vector<char> root_mark(static_cast<size_t>(n), 0);
+  if (depth == 0) {
+    const int rc = run.gub_row_cliques(root_mark);
+    if (rc != 0) run.result = 1;
+  }
+  if (s->is_sub_mip != 0 || s->conflict_graph == nullptr) return run.result;
   for (int32_t k = 0; k < s->ip.nint; ++k) {
     const int32_t P = s->ip.int_list[k];
-    if (P < 0 || P >= n || !run.binary(P) || run.done[P]) continue;
+    if (P < 0 || P >= n || !run.binary(P) || run.done[P] || root_mark[P] != 0) continue;
     int fixing = 0;
     if (x[P] > start_thr) fixing = run.start_from(P);
     if (fixing == 0 && !run.done[P] && x[P] < 1.0 - start_thr) run.start_from(P + n);

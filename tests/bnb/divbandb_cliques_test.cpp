@@ -114,6 +114,15 @@ TEST(CliqueCuts, CliquesOfGraphAndRows) {
        binaries(3, {Row{'L', 1, {{1, 1}, {2, 1}}}, Row{'L', 1, {{0, 1}, {2, 1}}}}), {{0, 1}},
        {0.5, 0.5, 0.5}, 0, {{"CLIQUE", 1, {0, 1, 2}, {1, 1, 1}}}},
       {"no violated clique", binaries(3), triangle, {0.3, 0.3, 0.3}, 0, {}},
+      // No graph edges: three packing rows whose pairs cover x0, x1, x2.
+      {"three packing rows at the root",
+       binaries(3, {Row{'L', 1, {{0, 1}, {1, 1}}}, Row{'L', 1, {{1, 1}, {2, 1}}},
+                    Row{'L', 1, {{0, 1}, {2, 1}}}}),
+       {}, {0.5, 0.5, 0.5}, 0, {{"CLIQUE", 1, {0, 1, 2}, {1, 1, 1}}}},
+      {"three packing rows below the root",
+       binaries(3, {Row{'L', 1, {{0, 1}, {1, 1}}}, Row{'L', 1, {{1, 1}, {2, 1}}},
+                    Row{'L', 1, {{0, 1}, {2, 1}}}}),
+       {}, {0.5, 0.5, 0.5}, 1, {}},
   };
   for (const CliqueCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,7 +198,7 @@ TEST(CliqueCuts, SeededConflictModelsKeepEveryFeasiblePoint) {
         lp.rows.push_back(r);
         edges.push_back({ci ? i + n : i, cj ? j + n : j});
       }
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 4; ++k) {
       Row r{'L', 1, {}};
       for (int j = 0; j < n; ++j)
         if (g.next(3) == 0) r.entries.push_back({j, 1.0});
