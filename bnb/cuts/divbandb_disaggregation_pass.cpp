@@ -271,7 +271,9 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
         const int32_t cls = s->lp.row_type[r];
         if (cls != RC_PLANTLOC && cls != RC_PLANTLOC_REV) continue;
         const int32_t before = count, at = pool_count(model);
-        const int32_t sign = s->lp.row_sense[r] == BB_SENSE_G ? -1 : 1;
+        // Class 26 is an equality row read negated.
+        const int32_t sign =
+            s->lp.row_sense[r] == BB_SENSE_G || cls == RC_PLANTLOC_REV ? -1 : 1;
         const int rc =
             divbandb_plant_location_cuts_for_row(s, r, room, lower, upper, &count, sign);
         p.cuts = count - before;
