@@ -222,24 +222,36 @@ TEST(DisaggregationPass, WholeSolveLogsThePassAndKeepsTheOptimum) {
     for (size_t j = 0; j < n; ++j) obj += lp.cols[j].cost * v[j];
     best = std::min(best, obj);
   }
-  ModelHolder h;
-  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-  std::string log;
-  QVsetModelLogfunc(h.get(), bnbtest::collect, &log);
-  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
-  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
-  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0x30);
-  int status = -1;
-  ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
-  ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
-  double obj = 0.0;
-  std::vector<double> xs(n);
-  QVgetMIPSolution(h.get(), &obj, xs.data());
-  EXPECT_NEAR(obj, best, 1e-9);
-  EXPECT_NE(log.find("\n CUT PASS=DISAGG NROWS="), std::string::npos) << log;
-  int planloc = 0;
-  QVgetInfo(h.get(), QV_IINFO_MIP_PLAN_LOC_CUTS, &planloc);
-  EXPECT_GT(planloc, 0);
+  // Two solves: the same optimum, log, cuts, branches and relaxations.
+  std::vector<int> seen;
+  for (int run = 0; run < 2; ++run) {
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    std::string log;
+    QVsetModelLogfunc(h.get(), bnbtest::collect, &log);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0x30);
+    int status = -1;
+    ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
+    ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    double obj = 0.0;
+    std::vector<double> xs(n);
+    QVgetMIPSolution(h.get(), &obj, xs.data());
+    EXPECT_NEAR(obj, best, 1e-9);
+    EXPECT_NE(log.find("\n CUT PASS=DISAGG NROWS="), std::string::npos) << log;
+    int planloc = 0, cuts = 0, branches = 0, lps = 0;
+    QVgetInfo(h.get(), QV_IINFO_MIP_PLAN_LOC_CUTS, &planloc);
+    QVgetInfo(h.get(), QV_IINFO_MIP_NUM_TOTAL_CUTS, &cuts);
+    QVgetInfo(h.get(), QV_IINFO_MIP_BRANCHCOUNT, &branches);
+    QVgetInfo(h.get(), QV_IINFO_MIP_LPCOUNT, &lps);
+    EXPECT_GT(planloc, 0);
+    const std::vector<int> now = {planloc, cuts, branches, lps};
+    if (run == 0)
+      seen = now;
+    else
+      EXPECT_EQ(now, seen);
+  }
 }
 
 struct RetireCase {
