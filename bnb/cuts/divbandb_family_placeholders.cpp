@@ -12,22 +12,7 @@ int none(int32_t* found) {
 }  // namespace
 
 int divbandb_separate_gub_covers(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
-int divbandb_separate_cliques(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
 int divbandb_separate_wh(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
-int divbandb_separate_disaggregation_rows(BnbState*, CutPassContext*, int32_t*, int32_t* found) {
-  return none(found);
-}
-int divbandb_separate_disaggregation(BnbState*, CutPassContext*, int32_t* found) {
-  return none(found);
-}
-int divbandb_separate_binary_row(BnbState*, CutPassContext*, int32_t, int32_t, const int32_t*,
-                                 const double*, double, int32_t* found) {
-  return none(found);
-}
-int divbandb_separate_plant_location(BnbState*, CutPassContext*, int32_t, int32_t,
-                                     const int32_t*, const double*, double, int32_t* found) {
-  return none(found);
-}
 int divbandb_separate_flow_paths(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
 int divbandb_separate_aggregated_rows(BnbState*, CutPassContext*, int32_t, int32_t, int32_t,
                                       int32_t* result) {
@@ -38,7 +23,3 @@ int divbandb_separate_tableau_cuts(BnbState*, CutPassContext*, int32_t* found) {
   return none(found);
 }
 int cardgub2_cut_pass(BnbState*, CutPassContext*, int32_t, int32_t* found) { return none(found); }
-int divbandb_disaggregation_pass(BnbState*, int32_t*, int32_t*, int32_t, int32_t* result) {
-  if (result != nullptr) *result = 0;
-  return QVERR_NOT_AVAILABLE;
-}

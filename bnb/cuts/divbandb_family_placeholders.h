@@ -33,18 +33,7 @@ struct CutPassContext {
 // Structure-wide families of stage A, walked in the order of the table in
 // divbandb_separation_stages.cpp. *found gets the cuts filed.
 int divbandb_separate_gub_covers(BnbState* state, CutPassContext* ctx, int32_t* found);
-int divbandb_separate_cliques(BnbState* state, CutPassContext* ctx, int32_t* found);
 int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);
-int divbandb_separate_disaggregation_rows(BnbState* state, CutPassContext* ctx,
-                                          int32_t* row_position, int32_t* found);
-int divbandb_separate_disaggregation(BnbState* state, CutPassContext* ctx, int32_t* found);
-// Row families of stage A: row v read as sum coefs x <= rhs (oriented).
-int divbandb_separate_binary_row(BnbState* state, CutPassContext* ctx, int32_t v, int32_t nnz,
-                                 const int32_t* cols, const double* coefs, double rhs,
-                                 int32_t* found);
-int divbandb_separate_plant_location(BnbState* state, CutPassContext* ctx, int32_t v,
-                                     int32_t nnz, const int32_t* cols, const double* coefs,
-                                     double rhs, int32_t* found);
 // Stage B: flow paths at the start of a plain call, aggregation of rows
 // along continuous columns from row v (*result as the stage reads it).
 int divbandb_separate_flow_paths(BnbState* state, CutPassContext* ctx, int32_t* found);
@@ -53,6 +42,3 @@ int divbandb_separate_aggregated_rows(BnbState* state, CutPassContext* ctx, int3
 // Pass-loop families: tableau cuts and the cardinality pass.
 int divbandb_separate_tableau_cuts(BnbState* state, CutPassContext* ctx, int32_t* found);
 int cardgub2_cut_pass(BnbState* state, CutPassContext* ctx, int32_t effort, int32_t* found);
-// The plant-location and disaggregation pass of the root cut generation.
-int divbandb_disaggregation_pass(BnbState* state, int32_t* cuts_added, int32_t* disagg_cuts,
-                                 int32_t room, int32_t* result);

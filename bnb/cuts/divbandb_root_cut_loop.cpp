@@ -8,6 +8,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_cut_pass_loop.h"
+#include "bnb/cuts/divbandb_disaggregation_pass.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_pool_propagate.h"
 #include "bnb/cuts/divbandb_prepare_workspace.h"
@@ -121,6 +122,8 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   if (logical) cut_level = 0;
   int32_t cuts_added = 0, disagg_cuts = 0;
   const int32_t start_pool = pool_count_of(model);
+  // The disaggregation pass's cuts join the statistics of the loop.
+  CutFamilyCounts pass_counts{};
 
   if (root_flag == 0) {
     // A restart in the tree: the tree heuristic only.
@@ -143,7 +146,8 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   if (room > 0 && disagg_allowed != 0) {
     int32_t result = 0;
     const int rc = divbandb_disaggregation_pass(s, &cuts_added, &disagg_cuts,
-                                                std::min(room, disagg_allowance), &result);
+                                                std::min(room, disagg_allowance), cut_level,
+                                                &pass_counts, &result);
     if (rc != 0 && rc != QVERR_NOT_AVAILABLE) return rc;
     if (result != 0) {
       *stop = result;
@@ -179,7 +183,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   }
 
   int32_t pass_counter = 0, calls = 0, repeat_flag = 0, removed = 0;
-  CutFamilyCounts counts{};
+  CutFamilyCounts counts = pass_counts;
   int32_t per_pass_cap = kPerPassCap;
   if (s->ip.cut_words[1] > kBigGubGroup) per_pass_cap = kPerPassCapBigGub;
   (void)per_pass_cap;

@@ -7,6 +7,9 @@
 #include <algorithm>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_binary_row.h"
+#include "bnb/cuts/divbandb_cliques.h"
+#include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
@@ -223,14 +226,17 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   if ((c.cut_level & kBitOneBin) != 0 && a->fruitless_prev == 0) {
     int32_t found = 0;
     int rc = family_error(divbandb_separate_disaggregation_rows(s, &c, &p1, &found));
+    // Counted at once: the next family files against the same room.
     disagg += found;
+    *added += found;
+    found = 0;
     if (rc == 0) rc = family_error(divbandb_separate_disaggregation(s, &c, &found));
     if (rc != 0) {
       *error = rc;
       return 0;
     }
     disagg += found;
-    *added += disagg;
+    *added += found;
     clear_used_in_cut(s);
   }
 

@@ -1,0 +1,411 @@
+// The plant-location and disaggregation pass of the root: every listed
+// plant-location row and disaggregation row is replaced in the LP by its
+// two-column cuts (x_i <= y), the relaxation is solved once, the pass's
+// slack cuts leave again, and a plant row that its cuts imply leaves the LP.
+#include "bnb/cuts/divbandb_disaggregation_pass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_disaggregation.h"
+#include "bnb/cuts/divbandb_pool_propagate.h"
+#include "bnb/cuts/divbandb_resolve_after_cuts.h"
+#include "bnb/cuts/divbandb_workspace.h"
+#include "bnb/data/bb_format.h"
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "bnb/search/bandb_state.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "quorv.h"
+
+namespace {
+
+constexpr int32_t kBitPlant = 0x10;
+constexpr int32_t kBitDisagg = 0x20;
+
+bool is_binary(const BnbState* s, const double* lower, const double* upper, int32_t j) {
+  return s->ip.col_to_int != nullptr && s->ip.col_to_int[j] >= 0 && lower[j] == 0.0 &&
+         upper[j] == 1.0;
+}
+
+int32_t pool_count(QuorvModel* model) {
+  int32_t c = 0;
+  cutpool_get_count(model, &c, nullptr);
+  return c;
+}
+
+// Files the two-entry <= cut and, when taken, holds it (never deactivated)
+// and gives it the flags.
+int file_two(BnbState* s, int32_t limit, int32_t* count, int32_t a, double va, int32_t b,
+             double vb, double rhs, const char* tag, bool hold, uint8_t flags) {
+  if (b < a) {
+    std::swap(a, b);
+    std::swap(va, vb);
+  }
+  const int32_t index[2] = {a, b};
+  const double value[2] = {va, vb};
+  const int rc = divbandb_add_cut(s, limit, 1, s->zero_tol, rhs, 2, index, value, count, 0,
+                                  nullptr, 0, tag);
+  if (rc != 1) return rc;
+  const int32_t k = pool_count(s->model) - 1;
+  if (hold) cutpool_hold_cuts(s->model, 1, &k);
+  if (flags != 0) cutpool_set_cut_flags(s->model, 1, &k, &flags);
+  return 1;
+}
+
+// Row r's right-hand side less its fixed columns.
+double net_rhs(const BnbState* s, int32_t r, const double* lower, const double* upper) {
+  const LMatrix* rm = s->lp.row_matrix;
+  double b = s->model->rhs[r];
+  for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+    const int32_t j = rm->index[e] < 0 ? ~rm->index[e] : rm->index[e];
+    if (lower[j] == upper[j]) b -= rm->value[e] * lower[j];
+  }
+  return b;
+}
+
+}  // namespace
+
+int divbandb_plant_location_cuts_for_row(BnbState* s, int32_t r, int32_t budget,
+                                         const double* lower, const double* upper,
+                                         int32_t* count, int32_t sign) {
+  const LMatrix* rm = s->lp.row_matrix;
+  std::vector<int32_t> cols;
+  std::vector<double> coefs;
+  int32_t cap = -1;
+  for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+    if (rm->index[e] < 0) return 0;
+    const int32_t j = rm->index[e];
+    if (rm->value[e] == 0.0 || lower[j] == upper[j]) continue;
+    if (std::fabs(rm->value[e]) != 1.0) {
+      if (cap >= 0) return 0;
+      cap = static_cast<int32_t>(cols.size());
+    }
+    cols.push_back(j);
+    coefs.push_back(rm->value[e]);
+  }
+  if (cap < 0 || cols.size() < 2) return 0;
+  // The pairs hold only when the capacity binary at its off value leaves the
+  // binary flows no room.
+  double R = sign * net_rhs(s, r, lower, upper);
+  for (size_t e = 0; e < cols.size(); ++e) {
+    if (!is_binary(s, lower, upper, cols[e])) return 0;
+    if (sign * coefs[e] < 0) R += std::fabs(coefs[e]);
+  }
+  if (R > std::fabs(coefs[cap]) + s->feas_tol * (1.0 + std::fabs(R))) return 0;
+  const double ycoef = sign * coefs[cap] >= 0 ? 1.0 : -1.0;
+  int filed = 0;
+  for (size_t e = 0; e < cols.size(); ++e) {
+    if (static_cast<int32_t>(e) == cap) continue;
+    const bool up = sign * coefs[e] >= 0;
+    double rhs = up ? 1.0 : 0.0;
+    if (ycoef < 0) rhs -= 1.0;
+    const int rc = file_two(s, budget, count, cols[e], up ? 1.0 : -1.0, cols[cap], ycoef, rhs,
+                            "PLANLOC", true, 0);
+    if (rc != 1) return rc;
+    filed = 1;
+  }
+  return filed;
+}
+
+int divbandb_disaggregate_row(BnbState* s, int32_t r, int32_t budget, const double* lower,
+                              const double* upper, int32_t* count) {
+  const int32_t len = s->lp.row_matrix->start[r + 1] - s->lp.row_matrix->start[r];
+  std::vector<int32_t> cols(static_cast<size_t>(len) + 1);
+  std::vector<double> coefs(cols.size());
+  const int32_t sign = s->lp.row_sense[r] == BB_SENSE_G ? -1 : 1;
+  const double b = net_rhs(s, r, lower, upper);
+  // The row in <= orientation over its unfixed columns.
+  const LMatrix* rm = s->lp.row_matrix;
+  int32_t k = 0;
+  for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+    if (rm->index[e] < 0) return 0;
+    const int32_t j = rm->index[e];
+    if (rm->value[e] == 0.0 || lower[j] == upper[j]) continue;
+    cols[k] = j;
+    coefs[k] = sign * rm->value[e];
+    ++k;
+  }
+  const double beta = sign * b;
+  const int32_t ye = divbandb_row_binary(s, k, cols.data(), lower, upper);
+  if (ye < 0) return 0;
+  const int32_t y = cols[ye];
+  const bool loose = s->lp.row_type[r] == RC_DISAGG_LOOSE;
+  int filed = 0;
+  for (int32_t e = 0; e < k; ++e) {
+    if (e == ye) continue;
+    // A column the row does not switch off with its binary gets no cut.
+    if (!divbandb_row_switches_column(s, k, cols.data(), coefs.data(), beta, ye, e, lower,
+                                      upper))
+      continue;
+    const int32_t c = cols[e];
+    const double u = upper[c];
+    const bool on_when_zero = coefs[ye] > 0;
+    const int rc = file_two(s, budget, count, c, 1.0, y, on_when_zero ? u : -u,
+                            on_when_zero ? u : 0.0, "DISAGG", !loose, CUT_FLAG_DISAGG);
+    if (rc != 1) return rc;
+    filed = 1;
+  }
+  return filed;
+}
+
+namespace {
+
+// True when the cuts x_c <= u_c * ybar on every column but the binary imply
+// row r: read as a <= row over its unfixed columns, every other column has
+// a positive coefficient and the row holds at both values of the binary
+// with those columns at the most the cuts leave them.
+bool implied_by_switch_cuts(const BnbState* s, int32_t r) {
+  const LMatrix* rm = s->lp.row_matrix;
+  const double* lower = s->col_lower;
+  const double* upper = s->col_upper;
+  const int32_t sign = s->lp.row_sense[r] == BB_SENSE_G ? -1 : 1;
+  const double beta = sign * s->model->rhs[r];
+  int32_t y = -1;
+  double ay = 0.0, full = 0.0;
+  for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+    if (rm->index[e] < 0) return false;
+    const int32_t j = rm->index[e];
+    const double a = sign * rm->value[e];
+    if (a == 0.0) continue;
+    if (lower[j] == upper[j]) return false;
+    if (is_binary(s, lower, upper, j) && y < 0 && (std::fabs(a) != 1.0 || a < 0)) {
+      // The switching binary: the one whose coefficient is not a unit flow's.
+      y = j;
+      ay = a;
+      continue;
+    }
+    if (!(a > 0) || !(upper[j] < 1e28)) return false;
+    full += a * upper[j];
+  }
+  if (y < 0) return false;
+  const double tol = s->feas_tol * (1.0 + std::fabs(beta));
+  if (ay <= 0) return beta >= -tol && full <= beta - ay + tol;
+  return beta - ay >= -tol && full <= beta + tol;
+}
+
+}  // namespace
+
+void divbandb_retire_disaggregated_rows(BnbState* s) {
+  if (s->user_model == nullptr || s->user_model == s->model) return;
+  const RowClassLists& lists = s->row_lists;
+  const LMatrix* rm = s->lp.row_matrix;
+  const double* lower = s->col_lower;
+  const double* upper = s->col_upper;
+  const char type = 'N';
+  for (int32_t t = 0; t < lists.plant_count; ++t) {
+    RowCutPair& p = lists.plant_rows[t];
+    const int32_t r = p.row;
+    if (p.cuts <= 0 || r < 0 || r >= s->lp.nrows || s->lp.row_type[r] != RC_PLANTLOC) continue;
+    const int32_t sense = s->lp.row_sense[r];
+    if (sense == BB_SENSE_E || sense == BB_SENSE_FREE) continue;
+    const int32_t len = rm->start[r + 1] - rm->start[r];
+    if (len != p.cuts + 1) continue;
+    const int32_t sigma = sense == BB_SENSE_G ? -1 : 1;
+    int32_t other = 0;
+    bool unfixed = true;
+    double rest = s->model->rhs[r];
+    for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+      const int32_t j = rm->index[e] < 0 ? ~rm->index[e] : rm->index[e];
+      const double a = rm->value[e];
+      if (lower[j] == upper[j]) unfixed = false;
+      if (std::fabs(a) != 1.0) ++other;
+      if (sigma * a < 0) rest -= upper[j] * a;
+    }
+    if (!unfixed || other != 1) continue;
+    if (!(std::fabs(sigma * rest - (len - 1)) < s->zero_tol)) continue;
+    if (!implied_by_switch_cuts(s, r)) continue;
+    if (QVmodifyConstraintType(s->model, 1, &p.row, &type) == 0) p.cuts = -p.cuts;
+  }
+  for (int32_t t = 0; t < lists.disagg_count; ++t) {
+    RowCutPair& p = lists.disagg_rows[t];
+    const int32_t r = p.row;
+    if (p.cuts <= 0 || r < 0 || r >= s->lp.nrows) continue;
+    const int32_t cls = s->lp.row_type[r];
+    if (cls != RC_DISAGG && cls != RC_DISAGG_EXACT) continue;
+    const int32_t sense = s->lp.row_sense[r];
+    if (sense == BB_SENSE_E || sense == BB_SENSE_FREE) continue;
+    const int32_t len = rm->start[r + 1] - rm->start[r];
+    if (len != p.cuts + 1) continue;
+    if (!implied_by_switch_cuts(s, r)) continue;
+    if (QVmodifyConstraintType(s->model, 1, &p.row, &type) == 0) p.cuts = -p.cuts;
+  }
+}
+
+int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts,
+                                 int32_t room, int32_t cut_level, CutFamilyCounts* counts,
+                                 int32_t* result) {
+  *result = 0;
+  QuorvModel* model = s->model;
+  RowClassLists& lists = s->row_lists;
+  if (s->ip.nint <= 0 || (lists.plant_count == 0 && lists.disagg_count == 0) ||
+      (cut_level & (kBitPlant | kBitDisagg)) == 0 || room <= 0 || s->lp.row_matrix == nullptr ||
+      s->lp.row_type == nullptr || model->rhs == nullptr)
+    return 0;
+  if (s->snapshot.x == nullptr ||
+      bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, nullptr) != 0)
+    return 0;
+  try {
+    const double* lower = s->col_lower;
+    const double* upper = s->col_upper;
+    const int32_t first = pool_count(model);
+    // Which listed row each new cut came from: plant rows as t, others -1 - t.
+    std::vector<int32_t> source;
+    int32_t count = 0;
+    int32_t plant = 0, disagg = 0;
+    const auto note = [&](int32_t from, int32_t tag) {
+      for (int32_t k = from; k < pool_count(model); ++k) source.push_back(tag);
+    };
+    bool refused = false;
+    if ((cut_level & kBitPlant) != 0) {
+      for (int32_t t = 0; t < lists.plant_count && !refused; ++t) {
+        RowCutPair& p = lists.plant_rows[t];
+        const int32_t r = p.row;
+        if (p.cuts < 0 || r < 0 || r >= s->lp.nrows) continue;
+        const int32_t cls = s->lp.row_type[r];
+        if (cls != RC_PLANTLOC && cls != RC_PLANTLOC_REV) continue;
+        const int32_t before = count, at = pool_count(model);
+        // Class 26 is an equality row read negated.
+        const int32_t sign =
+            s->lp.row_sense[r] == BB_SENSE_G || cls == RC_PLANTLOC_REV ? -1 : 1;
+        const int rc =
+            divbandb_plant_location_cuts_for_row(s, r, room, lower, upper, &count, sign);
+        p.cuts = count - before;
+        plant += count - before;
+        note(at, t);
+        if (rc < 0) refused = true;
+      }
+    }
+    if ((cut_level & kBitDisagg) != 0) {
+      for (int32_t t = 0; t < lists.disagg_count && !refused; ++t) {
+        RowCutPair& p = lists.disagg_rows[t];
+        const int32_t r = p.row;
+        if (p.cuts < 0 || r < 0 || r >= s->lp.nrows) continue;
+        const int32_t cls = s->lp.row_type[r];
+        const bool listed = cls == RC_DISAGG || cls == RC_DISAGG_EXACT ||
+                            cls == RC_DISAGG_LOOSE ||
+                            (cls == RC_BIN_MIN_TIGHT &&
+                             std::fabs(net_rhs(s, r, lower, upper)) < s->zero_tol);
+        if (!listed) continue;
+        const int32_t before = count, at = pool_count(model);
+        const int rc = divbandb_disaggregate_row(s, r, room, lower, upper, &count);
+        p.cuts = count - before;
+        disagg += count - before;
+        note(at, -1 - t);
+        if (rc < 0) refused = true;
+      }
+    }
+    if (counts != nullptr) {
+      counts->count[CUTF_PLANLOC] += plant;
+      counts->count[CUTF_DISAGG] += disagg;
+    }
+    int32_t k = count;
+    if (k == 0) return 0;
+
+    // One solve with the cuts.
+    if (bandb_grow_work_arrays(s) != 0) return QVERR_NO_MEMORY;
+    int relax = 0, lp_status = 0;
+    int32_t node_done = 0, trouble = 0, frac = 0, room_left = room, allowance = room;
+    int64_t nnz = 0;
+    const int err = divbandb_resolve_after_cuts(s, &relax, &lp_status, &node_done, k, k,
+                                                cuts_added, disagg_cuts, &room_left, &allowance,
+                                                &nnz, 0, &trouble, &frac, 1);
+    if (err != 0) return err;
+    if (node_done != 0) {
+      // An integral point was taken, or the bound reached the cutoff.
+      *result = relax == BNB_RELAX_INFEASIBLE ? 2 : 1;
+      return 0;
+    }
+    if (relax == BNB_RELAX_INFEASIBLE || relax == BNB_RELAX_CUTOFF) {
+      *result = 1;
+      return 0;
+    }
+    if (relax != 1 && relax != 2 && relax != BNB_RELAX_DOUBTFUL) {
+      // Any other answer takes the call's cuts back: the LP is as before.
+      std::vector<int32_t> mine;
+      const int32_t c = pool_count(model);
+      for (int32_t q = first; q < c; ++q) mine.push_back(q);
+      cutpool_delete_cuts(model, static_cast<int32_t>(mine.size()), mine.data());
+      const int32_t n = s->lp.ncols, m = s->lp.nrows;
+      for (int32_t q = first; q < c; ++q)
+        if (n + m + q < s->ip.map_cap) s->ip.col_to_int[n + m + q] = -1;
+      for (int32_t t = 0; t < lists.plant_count; ++t)
+        if (lists.plant_rows[t].cuts > 0) lists.plant_rows[t].cuts = 0;
+      for (int32_t t = 0; t < lists.disagg_count; ++t)
+        if (lists.disagg_rows[t].cuts > 0) lists.disagg_rows[t].cuts = 0;
+      s->basis_state = 0;
+      int st = 0;
+      int32_t doubtful = 0;
+      bandb_solve_relaxation(s, &st, -1, 4, s->work_f64, 0, &doubtful, 0);
+      (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
+      return 0;
+    }
+
+    // The pass's slack cuts leave again; their rows count them no more.
+    std::vector<int32_t> slack;
+    for (int32_t q = first; q < pool_count(model); ++q) {
+      // Only cuts strictly slack by the tolerance: a tight cut may carry a
+      // row that its cuts imply.
+      if (cutpool_is_cut_slack(model, s->snapshot.x, lower, upper, q, 0, s->feas_tol,
+                               HUGE_VAL) == 0)
+        continue;
+      slack.push_back(q);
+      const size_t at = static_cast<size_t>(q - first);
+      if (at < source.size()) {
+        const int32_t tag = source[at];
+        RowCutPair& p = tag >= 0 ? lists.plant_rows[tag] : lists.disagg_rows[-1 - tag];
+        if (p.cuts > 0) --p.cuts;
+      }
+    }
+    bool renumbered = true;
+    if (!slack.empty()) {
+      const int32_t removed = divbandb_remove_slack_cuts(
+          s, s->feas_tol, cuts_added, &room_left, s->snapshot.x, slack.data(),
+          static_cast<int32_t>(slack.size()));
+      k -= removed;
+      *disagg_cuts -= removed;
+      if (removed > 0) (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
+      renumbered = removed == static_cast<int32_t>(slack.size());
+      // The kept cuts moved down in order.
+      std::vector<int32_t> kept;
+      size_t next = 0;
+      for (size_t at = 0; at < source.size(); ++at) {
+        if (next < slack.size() && slack[next] == first + static_cast<int32_t>(at)) {
+          ++next;
+          continue;
+        }
+        kept.push_back(source[at]);
+      }
+      source.swap(kept);
+    }
+    if (renumbered && pool_count(model) == first + static_cast<int32_t>(source.size())) {
+      divbandb_retire_disaggregated_rows(s);
+      // A retired row now rests on its cuts: they stay for good.
+      for (size_t at = 0; at < source.size(); ++at) {
+        const int32_t tag = source[at];
+        const RowCutPair& p = tag >= 0 ? lists.plant_rows[tag] : lists.disagg_rows[-1 - tag];
+        if (p.cuts >= 0) continue;
+        const int32_t q = first + static_cast<int32_t>(at);
+        const uint8_t kept_bit = CUT_FLAG_KEPT;
+        cutpool_set_cut_flags(model, 1, &q, &kept_bit);
+      }
+    }
+
+    if (k > 0 && s->print_level > 1 && s->is_sub_mip == 0 && model->logDispatch != nullptr) {
+      double mul = 1.0;
+      QVgetModelDouParameter(model, QV_DPARAM_OBJPRINTMUL, &mul);
+      bb_log_format(model, "\n CUT PASS=DISAGG NROWS=%-8u NUMCUT=%-6u BEST BOUND=%e",
+                    static_cast<unsigned>(s->lp.nrows + pool_count(model)),
+                    static_cast<unsigned>(k), s->snapshot.objective * mul);
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
+}

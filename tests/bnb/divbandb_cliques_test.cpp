@@ -1,0 +1,237 @@
+// Clique cuts: cliques grown from the conflict graph and from packing rows,
+// pairs only deep in the tree, the start threshold, the implication cut on
+// a general integer column, the pending bound of a neighbour fixed at one,
+// and every cut of seeded conflict models checked against every feasible
+// point.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "bnb/cuts/bnbgraph.h"
+#include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cliques.h"
+#include "bnb/data/bblpdata.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb_test_model.h"
+#include "clib/base/model.h"
+#include "cut_test_state.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::CutLcg;
+using bnbtest::CutTestState;
+using bnbtest::Lp;
+using bnbtest::Row;
+
+const Col BIN{0, 1, 0, 'B'};
+
+struct Cut {
+  std::string tag;
+  double rhs;
+  std::vector<int32_t> index;
+  std::vector<double> value;
+};
+
+void keep_cut(void* user, const char* tag, int32_t, double rhs, int32_t nnz, const int32_t* index,
+              const double* value) {
+  static_cast<std::vector<Cut>*>(user)->push_back(
+      {tag, rhs, {index, index + nnz}, {value, value + nnz}});
+}
+
+// A state with row classes, a conflict graph with the given edges (pairs of
+// literals) and a candidate slot.
+struct CliqueState {
+  CutTestState t;
+  BestCutSlot slot{};
+  std::vector<int32_t> slot_index;
+  std::vector<double> slot_value;
+  std::vector<Cut> cuts;
+  CliqueState(const Lp& lp, const std::vector<std::pair<int32_t, int32_t>>& edges) : t(lp) {
+    EXPECT_TRUE(t.ok);
+    EXPECT_EQ(bandb_classify_root_rows(&t.s), 0);
+    EXPECT_EQ(bblpdata_ensure_row_matrix(&t.s.lp), 1);
+    const int32_t n = t.s.lp.ncols;
+    ConflictGraph* g = bnbgraph_create(n, n + 10);
+    for (const auto& e : edges) EXPECT_EQ(bnbgraph_add_edge(g, e.first, e.second, 1, 0), 1);
+    bnbgraph_free(&t.s.conflict_graph);
+    t.s.conflict_graph = g;
+    slot_index.assign(64, 0);
+    slot_value.assign(64, 0.0);
+    slot.index = slot_index.data();
+    slot.value = slot_value.data();
+    slot.capacity = 64;
+  }
+  int run(const std::vector<double>& x, int32_t depth, bool with_slot = true) {
+    CutAuditHook hook{keep_cut, nullptr, &cuts};
+    divbandb_set_audit_hook(&hook);
+    int32_t count = 0;
+    const int rc = divbandb_clique_cuts(&t.s, &count, 1e-3, 100, t.s.col_lower, t.s.col_upper,
+                                        x.data(), with_slot ? &slot : nullptr, depth);
+    divbandb_set_audit_hook(nullptr);
+    return rc;
+  }
+};
+
+Lp binaries(int n, std::vector<Row> rows = {}) {
+  Lp lp;
+  lp.cols.assign(n, BIN);
+  lp.rows = std::move(rows);
+  if (lp.rows.empty()) {
+    Row r{'L', static_cast<double>(n), {}};
+    for (int j = 0; j < n; ++j) r.entries.push_back({j, 1.0});
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+struct CliqueCase {
+  const char* what;
+  Lp lp;
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  std::vector<double> x;
+  int32_t depth;
+  std::vector<Cut> cuts;
+};
+
+TEST(CliqueCuts, CliquesOfGraphAndRows) {
+  const std::vector<std::pair<int32_t, int32_t>> triangle = {{0, 1}, {1, 2}, {0, 2}};
+  const std::vector<std::pair<int32_t, int32_t>> k4 = {{0, 1}, {0, 2}, {0, 3},
+                                                       {1, 2}, {1, 3}, {2, 3}};
+  const CliqueCase cases[] = {
+      {"triangle of the graph", binaries(3), triangle, {0.5, 0.5, 0.5}, 0,
+       {{"CLIQUE", 1, {0, 1, 2}, {1, 1, 1}}}},
+      {"four members grown", binaries(4), k4, {0.4, 0.4, 0.4, 0.4}, 0,
+       {{"CLIQUE", 1, {0, 1, 2, 3}, {1, 1, 1, 1}}}},
+      {"only pairs from depth 2", binaries(3), triangle, {0.6, 0.6, 0.6}, 2,
+       {{"CLIQUE", 1, {0, 2}, {1, 1}}, {"CLIQUE", 1, {0, 1}, {1, 1}}}},
+      {"complement literal", binaries(3), {{0, 3 + 1}, {0, 2}, {3 + 1, 2}}, {0.5, 0.5, 0.5}, 0,
+       {{"CLIQUE", 0, {0, 1, 2}, {1, -1, 1}}}},
+      // One pair from the graph, the third member through two packing rows.
+      {"third member from packing rows",
+       binaries(3, {Row{'L', 1, {{1, 1}, {2, 1}}}, Row{'L', 1, {{0, 1}, {2, 1}}}}), {{0, 1}},
+       {0.5, 0.5, 0.5}, 0, {{"CLIQUE", 1, {0, 1, 2}, {1, 1, 1}}}},
+      {"no violated clique", binaries(3), triangle, {0.3, 0.3, 0.3}, 0, {}},
+      // No graph edges: three packing rows whose pairs cover x0, x1, x2.
+      {"three packing rows at the root",
+       binaries(3, {Row{'L', 1, {{0, 1}, {1, 1}}}, Row{'L', 1, {{1, 1}, {2, 1}}},
+                    Row{'L', 1, {{0, 1}, {2, 1}}}}),
+       {}, {0.5, 0.5, 0.5}, 0, {{"CLIQUE", 1, {0, 1, 2}, {1, 1, 1}}}},
+      {"three packing rows below the root",
+       binaries(3, {Row{'L', 1, {{0, 1}, {1, 1}}}, Row{'L', 1, {{1, 1}, {2, 1}}},
+                    Row{'L', 1, {{0, 1}, {2, 1}}}}),
+       {}, {0.5, 0.5, 0.5}, 1, {}},
+  };
+  for (const CliqueCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CliqueState st(c.lp, c.edges);
+    const int rc = st.run(c.x, c.depth);
+    EXPECT_EQ(rc, c.cuts.empty() ? 0 : 1);
+    ASSERT_EQ(st.cuts.size(), c.cuts.size());
+    for (size_t k = 0; k < c.cuts.size(); ++k) {
+      EXPECT_EQ(st.cuts[k].tag, c.cuts[k].tag);
+      EXPECT_DOUBLE_EQ(st.cuts[k].rhs, c.cuts[k].rhs);
+      EXPECT_EQ(st.cuts[k].index, c.cuts[k].index);
+      EXPECT_EQ(st.cuts[k].value, c.cuts[k].value);
+    }
+  }
+}
+
+TEST(CliqueCuts, StartThresholdAndImplicationCut) {
+  // Binary x0 joined to the general integer x1 in [0, 5] at its lower side:
+  // x0 = 1 puts x1 at 0, which is 5 x0 + x1 <= 5.
+  Lp lp;
+  lp.cols = {BIN, Col{0, 5, 0, 'I'}};
+  lp.rows = {Row{'L', 10, {{0, 1}, {1, 1}}}};
+  for (double x0 : {0.1, 0.1001}) {
+    SCOPED_TRACE(x0);
+    CliqueState st(lp, {{0, 1}});
+    st.run({x0, 4.6}, 0);
+    if (x0 == 0.1) {
+      EXPECT_TRUE(st.cuts.empty()) << "a literal at exactly 0.1 does not start";
+    } else {
+      ASSERT_EQ(st.cuts.size(), 1u);
+      EXPECT_EQ(st.cuts[0].tag, "CLIQUE2");
+      EXPECT_EQ(st.cuts[0].index, (std::vector<int32_t>{0, 1}));
+      EXPECT_EQ(st.cuts[0].value, (std::vector<double>{5, 1}));
+      EXPECT_DOUBLE_EQ(st.cuts[0].rhs, 5);
+    }
+  }
+}
+
+TEST(CliqueCuts, NeighbourFixedAtOneGivesAPendingBound) {
+  Lp lp;
+  lp.cols = {BIN, Col{1, 1, 0, 'I'}, BIN};
+  lp.rows = {Row{'L', 3, {{0, 1}, {1, 1}, {2, 1}}}};
+  for (bool with_slot : {true, false}) {
+    SCOPED_TRACE(with_slot);
+    CliqueState st(lp, {{0, 1}});
+    st.run({0.5, 1.0, 0.7}, 0, with_slot);
+    EXPECT_TRUE(st.cuts.empty());
+    if (with_slot) {
+      ASSERT_EQ(st.slot.bound_count, 1);
+      EXPECT_EQ(st.slot.bound_code[0], 0);
+      EXPECT_EQ(st.slot.bound_value[0], 0.0);
+    }
+  }
+}
+
+// Seeded models of binaries with pairwise conflict rows (the graph's edges)
+// and packing rows: every clique keeps every feasible point.
+TEST(CliqueCuts, SeededConflictModelsKeepEveryFeasiblePoint) {
+  int filed = 0;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    CutLcg g{seed};
+    const int n = 4 + g.next(5);
+    Lp lp;
+    lp.cols.assign(n, BIN);
+    std::vector<std::pair<int32_t, int32_t>> edges;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) {
+        if (g.next(3) != 0) continue;
+        // Literals on either side: a conflict between x_i (or its
+        // complement) and x_j (or its complement), as the row states it.
+        const bool ci = g.next(4) == 0, cj = g.next(4) == 0;
+        Row r{'L', 1.0 - ci - cj, {{i, ci ? -1.0 : 1.0}, {j, cj ? -1.0 : 1.0}}};
+        lp.rows.push_back(r);
+        edges.push_back({ci ? i + n : i, cj ? j + n : j});
+      }
+    for (int k = 0; k < 4; ++k) {
+      Row r{'L', 1, {}};
+      for (int j = 0; j < n; ++j)
+        if (g.next(3) == 0) r.entries.push_back({j, 1.0});
+      if (r.entries.size() >= 2) lp.rows.push_back(r);
+    }
+    if (lp.rows.empty()) continue;
+    std::vector<std::vector<double>> points;
+    for (int mask = 0; mask < (1 << n); ++mask) {
+      std::vector<double> p(n);
+      for (int j = 0; j < n; ++j) p[j] = (mask >> j) & 1;
+      bool ok = true;
+      for (const Row& r : lp.rows) {
+        double act = 0.0;
+        for (const auto& e : r.entries) act += e.second * p[e.first];
+        ok = ok && act <= r.rhs + 1e-9;
+      }
+      if (ok) points.push_back(p);
+    }
+    std::vector<double> x(n);
+    for (double& v : x) v = g.next(11) / 10.0;
+    for (int32_t depth : {0, 2}) {
+      CliqueState st(lp, edges);
+      st.run(x, depth);
+      filed += static_cast<int>(st.cuts.size());
+      for (const Cut& c : st.cuts)
+        for (const auto& p : points) {
+          double act = 0.0;
+          for (size_t k = 0; k < c.index.size(); ++k) act += c.value[k] * p[c.index[k]];
+          EXPECT_LE(act, c.rhs + 1e-9) << "seed " << seed << " depth " << depth;
+        }
+    }
+  }
+  EXPECT_GT(filed, 20);
+}
+
+}  // namespace
