@@ -122,6 +122,23 @@ int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params
                               PresolveRecord* record, PresolveCounts* stats, double* dscratch,
                               int32_t* iscratch, int32_t* report_out);
 
+// The tolerant ceiling of x / d: the smallest integer not below x / d - eps
+// with eps = min(max(s / d, 1) * t, 0.001), or x / d itself from 1e8 on.
+// The value goes to out; the result is the value minus x / d.
+double mippre_ceil_tolerant(double* out, double x, double d, double s, double t);
+
+// The unit-pattern rule of an equality row on integer columns, complemented
+// to sum val[k] y_k = beta (val > 0, y >= 0; idx[k] is column j, or -1 - j
+// when complemented): when every coefficient is a whole number w_k of units
+// beta / K under the unit pushed both ways, columns that cannot be part of
+// an exact cover are fixed at y_k = 0 and removed (their val set to 0 where
+// the second rule fixes them). scratch: 2n doubles (w_k, then v_k).
+// 0 nothing changed, 1 columns removed, -1 every column had to be fixed
+// (the row cannot be met), 3 memory.
+int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* params,
+                                 PresolveCounts* stats, double beta, PresolveRecord* record,
+                                 int32_t n, const int32_t* idx, double* val, double* scratch);
+
 // The coefficient stage: the semicontinuous and integer coefficient step
 // over variable-bound rows, and the coefficient tightening dispatch. 0
 // nothing changed, 1 or 2 changed, below 0 infeasible, 3 memory.

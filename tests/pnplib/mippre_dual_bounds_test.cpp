@@ -1,6 +1,7 @@
 // Dual bound tightening on small copies: the cut bound and its rounding for
 // integer columns (with the integer tolerance moved), the magnitude limit,
-// rows removed with the bounds they rest on kept, stale rows stopping a
+// huge finite own bounds taken out of the row sums exactly, rows removed
+// with the bounds they rest on kept, stale rows stopping a
 // column, and infeasible rows (recomputed first when their sums are in
 // doubt). After every step that succeeds the row sums kept incrementally
 // must equal a fresh computation.
@@ -36,12 +37,12 @@ WorkLp cover(double b, double lx) {
 }
 
 // min -x + y + z over x + y + z <= b and y + z >= 1, x, y, z in [0, 10]:
-// only x has its rows on one side.
-WorkLp packing(double b) {
+// only x has its rows on one side; x's upper bound is ux.
+WorkLp packing(double b, double ux = 10) {
   return {1,
           "LG",
           {b, 1},
-          {{-1, 0, 10, {{0, 1}}}, {1, 0, 10, {{0, 1}, {1, 1}}}, {1, 0, 10, {{0, 1}, {1, 1}}}}};
+          {{-1, 0, ux, {{0, 1}}}, {1, 0, 10, {{0, 1}, {1, 1}}}, {1, 0, 10, {{0, 1}, {1, 1}}}}};
 }
 
 // min x + y + z over x + y >= 2e5 and x + z >= -3 with x in [0, 1e7],
@@ -51,6 +52,11 @@ WorkLp large() {
           "GG",
           {2e5, -3},
           {{1, 0, 1e7, {{0, 1}, {1, 1}}}, {1, 0, 1e6, {{0, 1}}}, {1, 0, 5, {{1, 1}}}}};
+}
+
+// min 3y over x - 5y <= -15.4 with x in [-2, -1] and y in [-1e20, 1e20].
+WorkLp huge_free() {
+  return {1, "L", {-15.4}, {{0, -2, -1, {{0, 1}}}, {3, -1e20, 1e20, {{0, -5}}}}};
 }
 
 // x + y >= 3 and x + y <= 50 (always holds) with x, y in [0, 10], no costs.
@@ -115,6 +121,20 @@ TEST(MipDualBounds, EdgeCases) {
        [](MipWork& m, const Kept&, const Kept&) {
          EXPECT_EQ(m.w.col_upper[0], 1e7);
          EXPECT_TRUE(m.pw.row_removed(1));
+       }},
+      // A huge finite own bound sits in the stored sums; taking it back out
+      // of them would lose the other terms (the cut landed at 0).
+      {"upper bound cut to 3 over a lower bound of -1e20", cover(3, -1e20), {}, 1e-6, nullptr,
+       1, [](MipWork& m, const Kept&, const Kept&) { EXPECT_EQ(m.w.col_upper[0], 3); }},
+      {"lower bound cut to 5 under an upper bound of 1e20", packing(25, 1e20), {}, 1e-6,
+       nullptr, 1, [](MipWork& m, const Kept&, const Kept&) { EXPECT_EQ(m.w.col_lower[0], 5); }},
+      {"x settles at -2; y, bounded both ways at 1e20, gets upper bound 2.68", huge_free(), {}, 1e-6,
+       nullptr, 1,
+       [](MipWork& m, const Kept&, const Kept&) {
+         EXPECT_EQ(m.w.col_lower[0], -2);
+         EXPECT_EQ(m.w.col_upper[0], -2);
+         EXPECT_NEAR(m.w.col_upper[1], 2.68, 1e-12);
+         EXPECT_EQ(m.w.col_lower[1], -1e20);
        }},
       {"a row that can never hold", cover(30, 0), {}, 1e-6,
        [](MipWork& m) { m.w.cost[0] = m.w.cost[1] = -1; }, -1, nullptr},
