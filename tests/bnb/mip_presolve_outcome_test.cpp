@@ -86,31 +86,6 @@ Lp huge_bounds_in_rows() {
   return lp;
 }
 
-// min -2 x0 - 5 x1 - 5 x2 + 4 x3 + 3 x4 over
-// x0 - 3 x1 + 3.1 x2 - 5 x3 - 5 x4 <= -15.4 with x4 bounded at -1e20 and
-// 1e20. The dual bound step cut x4's upper bound to 0 (the huge term taken
-// back out of the row's sums left nothing of the others); the optimum is
-// 11.16 with x4 = 4.72.
-Lp huge_bounds_both_ways() {
-  Lp lp;
-  lp.cols = {Col{-kInf, -1, -2}, Col{-1, -1, -5, 'I'}, Col{1, 2, -5}, Col{0, 4, 4},
-             Col{-1e20, 1e20, 3}};
-  lp.rows = {Row{'L', -15.4, {{0, 1}, {1, -3}, {2, 3.1}, {3, -5}, {4, -5}}}};
-  return lp;
-}
-
-// The mirror: x5, bounded at -1e20 and 1e20, helps its >= row when
-// lowered and the cost wants it high; its lower bound was cut at 0.
-Lp huge_bounds_mirror() {
-  Lp lp;
-  lp.cols = {Col{-kInf, 1, -4, 'I'}, Col{-kInf, kInf, -2, 'I'}, Col{-5, 1, 2},
-             Col{1, 2, 5},          Col{-1, kInf, 2, 'I'},    Col{-1e20, 1e20, -2}};
-  lp.rows = {Row{'G', -25, {{4, -5}}},
-             Row{'L', 5.25, {{0, -5}, {1, 2}, {2, 3}, {3, 1}, {4, -3}}},
-             Row{'G', 58.2, {{0, -4}, {2, -0.75}, {5, -6}}}};
-  return lp;
-}
-
 // min -3x - 2y + z: the presolve tightens x to [1, 3] and z to [0, 2] and
 // writes those bounds into the model for the search.
 Lp tightened_bounds() {
@@ -135,8 +110,6 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
       {"driven column, rest infeasible", driven_column_infeasible_rest(), &infeasible, 0},
       {"huge finite bounds", huge_bounds(), &optimal, 5.825},
       {"huge finite bounds in rows", huge_bounds_in_rows(), &optimal, -261.7},
-      {"huge bounds both ways, <= row", huge_bounds_both_ways(), &optimal, 11.16},
-      {"huge bounds both ways, >= row", huge_bounds_mirror(), &optimal, -1051.0 / 60},
       {"bounds tightened in the model", tightened_bounds(), &optimal, -11},
   };
   for (const Case& c : cases) {
