@@ -258,6 +258,13 @@ int bandb_collapse_chain(BnbState* state, int32_t node, int32_t* up_marks, int32
         return -1;
     }
     if (in_use(s, P)) {
+      // The record stays where it is, and it is the nearest one of its
+      // column and side for the records above: they merge into it. Merged
+      // past it into a lower record, a change would vanish from above it
+      // while its old bound still named that change's bound, and leaving
+      // its subtree would restore a bound its parent never had.
+      if (bound_change && p >= 0 && !void_change(pn))
+        (type == NODE_TYPE_DOWN ? down_marks : up_marks)[p] = P + 1;
       K = P;
       P = PP;
       continue;
@@ -423,6 +430,11 @@ int bandb_collapse_chain(BnbState* state, int32_t node, int32_t* up_marks, int32
       } else if (q->old_bound == pn->old_bound && q->new_bound == pn->new_bound) {
         bandb_merge_entries_into_chain(pn, s);
         bandb_merge_entries_into_chain(node_at(pool, Q), s);
+        // The change holds on both sides of B only once Q has moved above
+        // B; while Q stays on N's side (N itself, a node in use, a record
+        // that keeps entries), S's side keeps its own record, or the
+        // change would vanish there and the records below it would
+        // restore its bound on leaving their subtrees.
         if (Q != N && node_at(pool, Q)->entries < 0 && !in_use(s, Q) &&
             node_unlink_from_parent(Q, s)) {
           BnbNode* b = node_at(pool, B);
@@ -434,12 +446,12 @@ int bandb_collapse_chain(BnbState* state, int32_t node, int32_t* up_marks, int32
           } else {
             node_insert_parent(pool, B, Q);
           }
+          *mark = 0;
+          pn = node_at(pool, P2);
+          pn->old_bound = pn->new_bound;
+          if (pn->entries < 0 && !in_use(s, P2) && node_unlink_from_parent(P2, s))
+            node_deactivate(P2, s);
         }
-        *mark = 0;
-        pn = node_at(pool, P2);
-        pn->old_bound = pn->new_bound;
-        if (pn->entries < 0 && !in_use(s, P2) && node_unlink_from_parent(P2, s))
-          node_deactivate(P2, s);
       }
     }
     P2 = next_node;

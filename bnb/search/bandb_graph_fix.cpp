@@ -101,7 +101,9 @@ int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
         // At the root the fixing holds for the whole search.
         s->col_lower[col] = bb_int_lower_value(s->ip.int_lower[k]);
         s->col_upper[col] = bb_int_upper_value(s->ip.int_upper[k]);
-      } else if (lo == 0 && hi == 1) {
+      } else if (s->col_lower[col] == 0.0 && s->col_upper[col] == 1.0) {
+        // Only a column binary for the whole search may become a change
+        // entry, whose undo restores 0 or 1.
         if (bandb_record_entry(s, node, col, up ? 1 : 0) != 0) return QVERR_NO_MEMORY;
       } else if (bandb_record_in_own(s, node, ch, false)) {
       } else {

@@ -91,6 +91,9 @@ int bandb_gub_fixings(BnbState* state, int32_t u, int32_t node_index, int32_t* c
       if (k == u) continue;
       const int32_t ik = s->ip.col_to_int[k];
       if (ik < 0 || s->ip.int_lower[ik] != 0 || s->ip.int_upper[ik] != 1) continue;
+      // Below the root a fixing becomes a change entry, whose undo restores
+      // 0 or 1: a general integer that only sits in [0, 1] here is left.
+      if (node_index != -1 && (s->col_lower[k] != 0.0 || s->col_upper[k] != 1.0)) continue;
       const bool at_one = sg * R->value[p] <= 0;
       if (!row_excludes(s, r, u, v, k, at_one ? 0.0 : 1.0)) continue;
       if (node_index != -1) {

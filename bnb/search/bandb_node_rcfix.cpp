@@ -167,7 +167,10 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
         if (marks != nullptr && marks[k] > 0) {
           bandb_record_in_ancestor(s, marks[k] - 1, c);
         } else if (bandb_record_in_own(s, node, c, true)) {
-        } else if (fixing && was_binary) {
+        } else if (fixing && s->col_lower[j] == 0.0 && s->col_upper[j] == 1.0) {
+          // A change entry stands for a [0, 1] column: undoing it restores
+          // 0 or 1, which is the bound before the node only for a column
+          // that is binary for the whole search, wherever the entry moves.
           if (bandb_record_entry(s, node, j, c.type == NODE_TYPE_UP) != 0) return QVERR_NO_MEMORY;
         } else if (bandb_record_inserted(s, node, c, nullptr, true) != 0) {
           return QVERR_NO_MEMORY;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,42 @@ TEST(MultiTreeSearch, EverySearchSettingKeepsTheOptimum) {
     }
   }
   EXPECT_GT(searched_as_trees, 400);
+}
+
+// Knapsack blocks whose searches once lost the optimum by a bound that
+// leaked out of a subtree: a record whose old bound named a change that had
+// left its path (merged past a record in use, or dropped from one side of a
+// branching as if both sides shared it), or a change entry made for a
+// general integer that sat in [0, 1] at its node; leaving the subtree then
+// restored a bound that held in no sibling.
+TEST(MultiTreeSearch, BoundsOfASubtreeStayInIt) {
+  struct Case {
+    uint32_t seed;
+    bool trees;       // one tree per block
+    Setting setting;  // beside the defaults
+  };
+  const Case cases[] = {
+      {534, false, {0, 0}},  {729, false, {0, 0}},  {1980, false, {0, 0}},
+      {2835, false, {0, 0}}, {2964, false, {0, 0}}, {3375, false, {0, 0}},
+      {405, true, {QV_IPARAM_MIP_NODESELRULE, 2}},  {2018, true, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const BlockModel bm = block_model(c.seed, true);
+    bool applicable = false;
+    const miprand::Answer e = enumerate_blocks(bm, &applicable);
+    ASSERT_TRUE(applicable) << c.seed;
+    ASSERT_EQ(e.kind, miprand::Answer::kOptimal) << c.seed;
+    for (int prelevel : {0, 1022}) {
+      SCOPED_TRACE("seed " + std::to_string(c.seed) + (c.trees ? " trees" : " one tree") +
+                   " prelevel " + std::to_string(prelevel));
+      std::optional<BlockSeam> seam;
+      if (c.trees) seam.emplace();
+      const Solved r = solve(bm.lp, prelevel, false, c.setting);
+      ASSERT_TRUE(optimal(r)) << "rc " << r.rc << " status " << r.status;
+      EXPECT_NEAR(r.obj, e.obj, 1e-6 * (1 + std::fabs(e.obj)));
+      EXPECT_EQ(miprand::point_faults(bm.lp, r.x), "");
+    }
+  }
 }
 
 }  // namespace

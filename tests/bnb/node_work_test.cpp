@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bnb/search/bandb_chain.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "bnb_test_model.h"
@@ -317,6 +318,29 @@ TEST(GubFixings, BranchToOneFixesTheOtherBinariesAtZero) {
   EXPECT_EQ(one, 2);
   EXPECT_EQ(r.s.col_upper[1], 0);
   EXPECT_EQ(r.s.col_upper[2], 0);
+}
+
+// A general integer that sits in [0, 1] below a branch is fixed by a record,
+// not by a change entry: an entry's undo restores 1, and once the entry has
+// moved up the chain with the others it would leave x2 <= 1 behind in every
+// sibling of the branch.
+TEST(GubFixings, GeneralIntegerInTheUnitBoxLeavesNoBoundBehind) {
+  Lp lp;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 3, 1, 'I'}};
+  lp.rows = {Row{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}};
+  Node n(lp);
+  n.s.lp.row_type[0] = RC_GUB;
+  const int32_t a = n.child(n.s.root_node, 1, 2, 1);  // x2 <= 1
+  const int32_t c = n.child(a, 2, 0, 1);              // x0 >= 1
+  ASSERT_EQ(node_path_to_root(n.s.root_node, c, &n.s, nullptr), 0);
+  int32_t count = -1;
+  ASSERT_EQ(bandb_gub_fixings(&n.s, 0, c, &count), 0);
+  EXPECT_EQ(n.s.ip.int_upper[n.s.ip.col_to_int[1]], 0);
+  // The entries go to the chain parent, as the chain merge hands them on.
+  bandb_merge_entries_into_chain(n.at(c), &n.s);
+  ASSERT_EQ(node_path_to_root(c, n.s.root_node, &n.s, nullptr), 0);
+  EXPECT_EQ(n.s.ip.int_upper[n.s.ip.col_to_int[1]], 1);
+  EXPECT_EQ(n.s.ip.int_upper[n.s.ip.col_to_int[2]], 3);
 }
 
 TEST(NodePresolve, CrossingBoundsAndLevelGate) {

@@ -77,6 +77,70 @@ TEST(CollapseChain, BinaryBranchBecomesAnEntryOfItsChild) {
   EXPECT_EQ(t.s.pool.entries[t.at(N)->entries].code, ~0);
 }
 
+// The records whose old bound is not the bound their parent's path gives
+// (the nearest record of the same column and side above, else the global
+// bound): leaving such a record's subtree would restore a wrong bound.
+std::vector<int32_t> stale_records(Tree& t) {
+  std::vector<int32_t> stale, todo{t.s.root_node};
+  while (!todo.empty()) {
+    const int32_t n = todo.back();
+    todo.pop_back();
+    const BnbNode* r = t.at(n);
+    if (r->flags & NODE_CHILD1) todo.push_back(r->child1);
+    if (r->flags & NODE_CHILD2) todo.push_back(r->child2);
+    if (r->type != NODE_TYPE_DOWN && r->type != NODE_TYPE_UP) continue;
+    const bool down = r->type == NODE_TYPE_DOWN;
+    double b = down ? t.s.col_upper[r->column] : t.s.col_lower[r->column];
+    for (int32_t a = r->parent; a >= 0; a = t.at(a)->parent) {
+      if (t.at(a)->type == r->type && t.at(a)->column == r->column) {
+        b = t.at(a)->new_bound;
+        break;
+      }
+    }
+    if (r->old_bound != b) stale.push_back(n);
+  }
+  return stale;
+}
+
+TEST(CollapseChain, ARecordInUseTakesTheChangesAboveIt) {
+  // x2 <= 7, then x2 <= 5 at the node the search came from, then x2 <= 3.
+  Tree t(small_mixed());
+  const int32_t R = t.s.root_node;
+  const int32_t G = t.child(R, NODE_TYPE_DOWN, 2, 10, 7);
+  const int32_t P = t.child(G, NODE_TYPE_DOWN, 2, 7, 5);
+  const int32_t N = t.child(P, NODE_TYPE_DOWN, 2, 5, 3);
+  t.s.current_node = N;
+  t.s.previous_node = P;
+  std::vector<int32_t> marks(2 * t.s.ip.nint);
+  EXPECT_EQ(bandb_collapse_chain(&t.s, N, marks.data(), marks.data() + t.s.ip.nint, nullptr, 0,
+                                 0, 0),
+            0);
+  EXPECT_EQ(stale_records(t), std::vector<int32_t>{});
+  EXPECT_EQ(t.at(P)->parent, R);
+  EXPECT_EQ(t.at(P)->old_bound, 10);
+  EXPECT_EQ(t.at(P)->new_bound, 5);
+  EXPECT_EQ(t.at(N)->new_bound, 3);
+}
+
+TEST(CollapseChain, AChangeBothSidesShareStaysWhileItCannotMoveUp) {
+  // B branches into N (x2 >= 1, the current node) and S (x2 >= 1, then
+  // x2 >= 2 below it). N cannot leave its place, so S keeps its record.
+  Tree t(small_mixed());
+  const int32_t R = t.s.root_node;
+  const int32_t B = t.child(R, NODE_TYPE_DOWN, 2, 10, 9);
+  const int32_t N = t.child(B, NODE_TYPE_UP, 2, 0, 1);
+  const int32_t S = t.child(B, NODE_TYPE_UP, 2, 0, 1);
+  const int32_t T = t.child(S, NODE_TYPE_UP, 2, 1, 2);
+  t.s.current_node = t.s.previous_node = N;
+  std::vector<int32_t> marks(2 * t.s.ip.nint);
+  EXPECT_EQ(bandb_collapse_chain(&t.s, N, marks.data(), marks.data() + t.s.ip.nint, nullptr, 0,
+                                 0, 0),
+            0);
+  EXPECT_EQ(stale_records(t), std::vector<int32_t>{});
+  EXPECT_EQ(t.at(T)->parent, S);
+  EXPECT_EQ(t.at(S)->new_bound, 1);
+}
+
 TEST(CollapseChain, ContinuousBranchOutsideItsGlobalBoundsIsInfeasible) {
   Lp lp = small_mixed();
   lp.cols.push_back(Col{2, 8, 0, 'C'});
