@@ -8,46 +8,14 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
+#include "convexr_rows.h"
 #include "instr_data.h"
 #include "linearz_build.h"
 #include "quorv.h"
 
 namespace {
 
-class Rows {
- public:
-  explicit Rows(QuorvModel* m) : m_(m) {}
-  Rows& var(int32_t k) { return append(EP_PUSH_VAR, k); }
-  Rows& number(double v) {
-    if (rc_ == QVERR_OK) rc_ = linearz_push_number(cons(), &m_->instr->numbers, v);
-    return *this;
-  }
-  Rows& bound(double v) {
-    int32_t code = 0;
-    if (rc_ == QVERR_OK) rc_ = linearz_number_operand(&m_->instr->numbers, v, &code);
-    return append(EP_PUSH_NUM, code);
-  }
-  Rows& one() { return append(EP_PUSH_NUM, INSTR_NUM_ONE); }
-  Rows& op(int32_t opcode) { return append(opcode, 0); }
-  Rows& end(char kind) {
-    if (rc_ == QVERR_OK) rc_ = linearz_end_row(cons(), kind);
-    return *this;
-  }
-  Rows& variable(double lo, double hi, char type, int32_t* k) {
-    if (rc_ == QVERR_OK) rc_ = linearz_add_aux_var(&m_->instr->variables, lo, hi, type, k);
-    return *this;
-  }
-  int status() const { return rc_; }
-
- private:
-  CodeBuffer* cons() { return &m_->instr->constraints; }
-  Rows& append(int32_t opcode, int32_t operand) {
-    if (rc_ == QVERR_OK) rc_ = linearz_list_append(cons(), opcode, operand);
-    return *this;
-  }
-  QuorvModel* m_;
-  int rc_ = QVERR_OK;
-};
+using Rows = ConvexrRows;
 
 double delta_of(const ConvexrFrame* f) { return f->model->GOPPam->deltaTol; }
 

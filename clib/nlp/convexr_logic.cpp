@@ -10,6 +10,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
+#include "convexr_rows.h"
 #include "instr_data.h"
 #include "linearz_build.h"
 #include "quorv.h"
@@ -29,41 +30,7 @@ bool is_binary(const VariableTable* v, int32_t k) {
   return v->types[k] == 'B' && v->lower[k] == 0.0 && v->upper[k] == 1.0;
 }
 
-// Row words into the constraint list; the first error is kept.
-class Rows {
- public:
-  explicit Rows(QuorvModel* m) : m_(m) {}
-  Rows& var(int32_t k) { return append(EP_PUSH_VAR, k); }
-  Rows& bound(double v) {
-    int32_t code = 0;
-    if (rc_ == QVERR_OK) rc_ = linearz_number_operand(&m_->instr->numbers, v, &code);
-    return append(EP_PUSH_NUM, code);
-  }
-  Rows& number(double v) {
-    if (rc_ == QVERR_OK) rc_ = linearz_push_number(cons(), &m_->instr->numbers, v);
-    return *this;
-  }
-  Rows& one() { return append(EP_PUSH_NUM, INSTR_NUM_ONE); }
-  Rows& op(int32_t opcode) { return append(opcode, 0); }
-  Rows& end(char kind) {
-    if (rc_ == QVERR_OK) rc_ = linearz_end_row(cons(), kind);
-    return *this;
-  }
-  Rows& binary(int32_t* k) {
-    if (rc_ == QVERR_OK) rc_ = linearz_add_aux_var(&m_->instr->variables, 0.0, 1.0, 'B', k);
-    return *this;
-  }
-  int status() const { return rc_; }
-
- private:
-  CodeBuffer* cons() { return &m_->instr->constraints; }
-  Rows& append(int32_t opcode, int32_t operand) {
-    if (rc_ == QVERR_OK) rc_ = linearz_list_append(cons(), opcode, operand);
-    return *this;
-  }
-  QuorvModel* m_;
-  int rc_ = QVERR_OK;
-};
+using Rows = ConvexrRows;
 
 // Ties the truth binary t of x in [lo, hi] to x: t = 0 forces
 // |x| <= delta, t = 1 forces x <= -delta (b3) or x >= delta (b4). The

@@ -9,6 +9,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
+#include "convexr_rows.h"
 #include "instr_data.h"
 #include "linearz_build.h"
 #include "linearz_int.h"
@@ -159,36 +160,7 @@ int minmax_integer_result(ConvexrFrame* f) {
   return QVERR_OK;
 }
 
-class Rows {
- public:
-  explicit Rows(QuorvModel* m) : m_(m) {}
-  Rows& var(int32_t k) { return append(EP_PUSH_VAR, k); }
-  Rows& number(double v) {
-    if (rc_ == QVERR_OK) rc_ = linearz_push_number(cons(), &m_->instr->numbers, v);
-    return *this;
-  }
-  Rows& operand(const ConvexrOperand& o) {
-    if (o.var >= 0) return var(o.var);
-    int32_t code = 0;
-    if (rc_ == QVERR_OK) rc_ = linearz_number_operand(&m_->instr->numbers, o.value, &code);
-    return append(EP_PUSH_NUM, code);
-  }
-  Rows& op(int32_t opcode) { return append(opcode, 0); }
-  Rows& end(char kind) {
-    if (rc_ == QVERR_OK) rc_ = linearz_end_row(cons(), kind);
-    return *this;
-  }
-  int status() const { return rc_; }
-
- private:
-  CodeBuffer* cons() { return &m_->instr->constraints; }
-  Rows& append(int32_t opcode, int32_t operand) {
-    if (rc_ == QVERR_OK) rc_ = linearz_list_append(cons(), opcode, operand);
-    return *this;
-  }
-  QuorvModel* m_;
-  int rc_ = QVERR_OK;
-};
+using Rows = ConvexrRows;
 
 int minmax_rows(ConvexrFrame* f) {
   QuorvModel* m = f->model;

@@ -10,6 +10,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
+#include "convexr_rows.h"
 #include "instr_data.h"
 #include "interval.h"
 #include "linearz_build.h"
@@ -22,46 +23,6 @@ int32_t opcode_of(const ConvexrFrame* f) {
   const CodeBuffer* b = f->which == 0 ? &f->model->instr->objective : &f->model->instr->constraints;
   return b->words[f->pos];
 }
-
-// Row words into the constraint list; the first error is kept.
-class Rows {
- public:
-  explicit Rows(ConvexrFrame* f) : f_(f) {}
-  // A push of operand i: its variable or its constant.
-  Rows& operand(int i) {
-    const ConvexrOperand& o = f_->operand[static_cast<size_t>(i)];
-    if (o.var >= 0) return var(o.var);
-    int32_t code = 0;
-    if (rc_ == QVERR_OK) rc_ = linearz_number_operand(nums(), o.value, &code);
-    return append(EP_PUSH_NUM, code);
-  }
-  Rows& var(int32_t k) { return append(EP_PUSH_VAR, k); }
-  Rows& number(double v) {
-    if (rc_ == QVERR_OK) rc_ = linearz_push_number(cons(), nums(), v);
-    return *this;
-  }
-  Rows& one() { return append(EP_PUSH_NUM, INSTR_NUM_ONE); }
-  Rows& op(int32_t opcode) { return append(opcode, 0); }
-  Rows& end(char kind) {
-    if (rc_ == QVERR_OK) rc_ = linearz_end_row(cons(), kind);
-    return *this;
-  }
-  Rows& binary(int32_t* k) {
-    if (rc_ == QVERR_OK) rc_ = linearz_add_aux_var(&f_->model->instr->variables, 0.0, 1.0, 'B', k);
-    return *this;
-  }
-  int status() const { return rc_; }
-
- private:
-  CodeBuffer* cons() { return &f_->model->instr->constraints; }
-  NumberTable* nums() { return &f_->model->instr->numbers; }
-  Rows& append(int32_t opcode, int32_t operand) {
-    if (rc_ == QVERR_OK) rc_ = linearz_list_append(cons(), opcode, operand);
-    return *this;
-  }
-  ConvexrFrame* f_;
-  int rc_ = QVERR_OK;
-};
 
 // The same variable on both sides, or (for the inequalities) ranges that
 // do not meet, decide the value.
@@ -116,7 +77,7 @@ int equality_rows(ConvexrFrame* f) {
   if (opm_interval_overlap_code(a.lower, a.upper, b.lower, b.upper) == 1) return QVERR_OK;
   const double delta = gop->deltaTol;
   const double la = a.lower, ua = a.upper, lb = b.lower, ub = b.upper;
-  Rows r(f);
+  ConvexrRows r(f->model);
   int32_t u = -1, g = -1, s = -1;
   r.binary(&u);
   if (r.status() != QVERR_OK) return r.status();
@@ -128,12 +89,12 @@ int equality_rows(ConvexrFrame* f) {
   r.var(g).var(s).op(EP_PLUS).var(n).op(EP_MINUS).end('E');
   const double M1 = ua - lb;
   if (std::fabs(M1) < bigM) {
-    r.operand(0).operand(1).op(EP_MINUS).number(M1).var(g).op(EP_MULTIPLY).op(EP_MINUS);
+    r.operand(f->operand[0]).operand(f->operand[1]).op(EP_MINUS).number(M1).var(g).op(EP_MULTIPLY).op(EP_MINUS);
     r.number(delta).var(e).var(s).op(EP_MINUS).op(EP_MULTIPLY).op(EP_MINUS).end('L');
   }
   const double M2 = la - ub;
   if (std::fabs(M2) < bigM) {
-    r.operand(0).operand(1).op(EP_MINUS).number(M2).var(s).op(EP_MULTIPLY).op(EP_MINUS);
+    r.operand(f->operand[0]).operand(f->operand[1]).op(EP_MINUS).number(M2).var(s).op(EP_MULTIPLY).op(EP_MINUS);
     r.number(delta).var(e).var(g).op(EP_MINUS).op(EP_MULTIPLY).op(EP_PLUS).end('G');
   }
   return r.status();
@@ -157,7 +118,7 @@ int inequality_rows(ConvexrFrame* f) {
     if (il * ih > 0.0 && mag > 1.0) eps = gop->deltaTol * mag;
   }
   const int32_t code = opcode_of(f);
-  Rows r(f);
+  ConvexrRows r(f->model);
   int32_t u = -1;
   r.binary(&u);
   if (r.status() != QVERR_OK) return r.status();
@@ -168,10 +129,10 @@ int inequality_rows(ConvexrFrame* f) {
     r.var(g).var(h).op(EP_PLUS).one().op(EP_MINUS).end('E');
     const double M1 = ua - lb;
     if (std::fabs(M1) < bigM)
-      r.operand(0).operand(1).op(EP_MINUS).number(M1).var(g).op(EP_MULTIPLY).op(EP_MINUS).end('L');
+      r.operand(f->operand[0]).operand(f->operand[1]).op(EP_MINUS).number(M1).var(g).op(EP_MULTIPLY).op(EP_MINUS).end('L');
     const double M2 = (la - ub) - eps;
     if (std::fabs(M2) < bigM)
-      r.operand(0).operand(1).op(EP_MINUS).number(M2).var(h).op(EP_MULTIPLY).op(EP_MINUS)
+      r.operand(f->operand[0]).operand(f->operand[1]).op(EP_MINUS).number(M2).var(h).op(EP_MULTIPLY).op(EP_MINUS)
           .number(eps).op(EP_MINUS).end('G');
   } else {
     // g: a >= b, h: a < b.
@@ -180,11 +141,11 @@ int inequality_rows(ConvexrFrame* f) {
     r.var(g).var(h).op(EP_PLUS).one().op(EP_MINUS).end('E');
     const double M1 = (ua - lb) + eps;
     if (std::fabs(M1) < bigM)
-      r.operand(0).operand(1).op(EP_MINUS).number(M1).var(g).op(EP_MULTIPLY).op(EP_MINUS)
+      r.operand(f->operand[0]).operand(f->operand[1]).op(EP_MINUS).number(M1).var(g).op(EP_MULTIPLY).op(EP_MINUS)
           .number(eps).op(EP_PLUS).end('L');
     const double M2 = la - ub;
     if (std::fabs(M2) < bigM)
-      r.operand(0).operand(1).op(EP_MINUS).number(M2).var(h).op(EP_MULTIPLY).op(EP_MINUS).end('G');
+      r.operand(f->operand[0]).operand(f->operand[1]).op(EP_MINUS).number(M2).var(h).op(EP_MULTIPLY).op(EP_MINUS).end('G');
   }
   return r.status();
 }
