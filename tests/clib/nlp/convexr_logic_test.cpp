@@ -12,6 +12,7 @@
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_build.h"
+#include "convexr_fixture.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 
@@ -54,15 +55,6 @@ class ConvexLogic : public loadtest::LoadFixture {
     EXPECT_EQ(lists.load(m, static_cast<int>(ops.size()), lo, hi, types.c_str(), start.data()),
               0);
     return m;
-  }
-  static bool feasible(QuorvModel* m, const std::vector<std::pair<int, double>>& fix) {
-    for (const auto& [j, v] : fix) {
-      EXPECT_EQ(QVmodifyLowerBounds(m, 1, &j, &v), 0);
-      EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &v), 0);
-    }
-    int status = -1;
-    EXPECT_EQ(QVsolveMIP(m, &status), 0);
-    return status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM;
   }
 };
 

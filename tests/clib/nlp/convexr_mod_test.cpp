@@ -11,6 +11,7 @@
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_build.h"
+#include "convexr_fixture.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 
@@ -37,15 +38,6 @@ class ConvexMod : public loadtest::LoadFixture {
     for (size_t i = 0; i < lo.size(); ++i) start.push_back(0.5 * (lo[i] + hi[i]));
     EXPECT_EQ(lists.load(m, static_cast<int>(lo.size()), lo, hi, nullptr, start.data()), 0);
     return m;
-  }
-  static bool feasible(QuorvModel* m, const std::vector<std::pair<int, double>>& fix) {
-    for (const auto& [j, v] : fix) {
-      EXPECT_EQ(QVmodifyLowerBounds(m, 1, &j, &v), 0);
-      EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &v), 0);
-    }
-    int status = -1;
-    EXPECT_EQ(QVsolveMIP(m, &status), 0);
-    return status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM;
   }
 };
 

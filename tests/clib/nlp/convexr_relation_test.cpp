@@ -13,6 +13,7 @@
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_build.h"
+#include "convexr_fixture.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 
@@ -61,16 +62,6 @@ class ConvexCompare : public loadtest::LoadFixture {
     const double start[] = {0.5 * (p.la + p.ua), 0.5 * (p.lb + p.ub)};
     EXPECT_EQ(lists.load(m, 2, {p.la, p.lb}, {p.ua, p.ub}, types, start), 0);
     return m;
-  }
-  // Feasibility of the relaxation with the columns in `fix` fixed.
-  static bool feasible(QuorvModel* m, const std::vector<std::pair<int, double>>& fix) {
-    for (const auto& [j, v] : fix) {
-      EXPECT_EQ(QVmodifyLowerBounds(m, 1, &j, &v), 0);
-      EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &v), 0);
-    }
-    int status = -1;
-    EXPECT_EQ(QVsolveMIP(m, &status), 0);
-    return status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM;
   }
 };
 
