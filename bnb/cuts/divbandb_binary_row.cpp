@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/data/bblpdata.h"
@@ -17,25 +18,10 @@
 
 namespace {
 
-constexpr int16_t kColUsedInCut = 0x1000;
 constexpr double kInfiniteBound = 1e28;
 constexpr double kImpliedMargin = 1e-5;
 // The tree passes' threshold of the plant-location pairs.
 constexpr double kTreePlantThreshold = 5.5625e-5;
-
-bool is_binary(const BnbState* s, const double* lower, const double* upper, int32_t j) {
-  return s->ip.col_to_int != nullptr && s->ip.col_to_int[j] >= 0 && lower[j] == 0.0 &&
-         upper[j] == 1.0;
-}
-
-bool used_in_cut(const BnbState* s, int32_t j) {
-  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColUsedInCut) != 0;
-}
-
-void mark_used(BnbState* s, int32_t j) {
-  if (s->lp.col_flags != nullptr)
-    s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] | kColUsedInCut);
-}
 
 // The literal value of an entry read in direction sigma: x*, or 1 - x* for
 // a complemented entry.
@@ -81,7 +67,7 @@ int divbandb_binary_row_cuts(BnbState* s, const CutWorkspace* ws, int32_t k, dou
   for (int32_t e = 0; e < k; ++e) {
     const int32_t j = cols[e];
     const double sa = sigma * coefs[e];
-    if (is_binary(s, lower, upper, j)) {
+    if (divbandb_is_binary_column(s, lower, upper, j)) {
       if (sa < 0) c += std::fabs(coefs[e]);
       A = std::max(A, std::fabs(coefs[e]));
       continue;
@@ -131,15 +117,15 @@ int divbandb_binary_row_cuts(BnbState* s, const CutWorkspace* ws, int32_t k, dou
       const double yj = literal(sigma, coefs[ej], x[cj]);
       const double excess = yi + yj - 1.0;
       if (!(excess > v)) continue;
-      if (used_in_cut(s, ci) && used_in_cut(s, cj)) {
+      if (divbandb_column_used_in_cut(s, ci) && divbandb_column_used_in_cut(s, cj)) {
         if (source_row >= 0 && row_mark != nullptr) row_mark[source_row] = 1;
         continue;
       }
       // A heavy coefficient only within the tolerance of the capacity does
       // not exclude every light partner: the pair must exceed the capacity.
       if (!(std::fabs(coefs[ei]) + std::fabs(coefs[ej]) > over)) continue;
-      mark_used(s, ci);
-      mark_used(s, cj);
+      divbandb_mark_column_used(s, ci);
+      divbandb_mark_column_used(s, cj);
       const int rc = file_pair(s, limit, count, ci, coefs[ei], cj, coefs[ej], sigma, "BINROW");
       result = rc;
       if (rc != 1) break;
@@ -168,7 +154,7 @@ int divbandb_plant_location_cuts(BnbState* s, const CutWorkspace* ws, int32_t li
   // right-hand side at most the capacity coefficient.
   double R = sigma * b;
   for (int32_t e = 0; e < k; ++e) {
-    if (!is_binary(s, ws->lower, ws->upper, cols[e])) return 0;
+    if (!divbandb_is_binary_column(s, ws->lower, ws->upper, cols[e])) return 0;
     if (sigma * coefs[e] < 0) R += std::fabs(coefs[e]);
   }
   const double acap = std::fabs(coefs[cap]);
@@ -181,7 +167,7 @@ int divbandb_plant_location_cuts(BnbState* s, const CutWorkspace* ws, int32_t li
   for (int32_t e = 0; e < k; ++e) {
     if (e == cap) continue;
     const int32_t j = cols[e];
-    if (used_in_cut(s, j) && used_in_cut(s, yc)) continue;
+    if (divbandb_column_used_in_cut(s, j) && divbandb_column_used_in_cut(s, yc)) continue;
     if (!(literal(sigma, coefs[e], x[j]) + vc > 1.0 + t)) continue;
     const int rc = file_pair(s, limit, count, j, coefs[e], yc, coefs[cap], sigma, "PLANLOC");
     if (rc != 1) return rc;

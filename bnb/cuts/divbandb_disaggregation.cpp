@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/data/bblpdata.h"
@@ -24,24 +25,9 @@
 
 namespace {
 
-constexpr int16_t kColUsedInCut = 0x1000;
 constexpr double kInfiniteBound = 1e28;
 constexpr double kActiveValue = 1e-6;
 constexpr uint8_t kDisaggCutFlag = 0x02;
-
-bool is_binary(const BnbState* s, const double* lower, const double* upper, int32_t j) {
-  return s->ip.col_to_int != nullptr && s->ip.col_to_int[j] >= 0 && lower[j] == 0.0 &&
-         upper[j] == 1.0;
-}
-
-bool used_in_cut(const BnbState* s, int32_t j) {
-  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColUsedInCut) != 0;
-}
-
-void mark_used(BnbState* s, int32_t j) {
-  if (s->lp.col_flags != nullptr)
-    s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] | kColUsedInCut);
-}
 
 bool disaggregation_class(const BnbState* s, int32_t r, const double* row_rhs) {
   const int32_t cls = s->lp.row_type[r];
@@ -105,7 +91,7 @@ int32_t divbandb_row_binary(const BnbState* s, int32_t k, const int32_t* cols,
                             const double* lower, const double* upper) {
   int32_t y = -1;
   for (int32_t e = 0; e < k; ++e) {
-    if (!is_binary(s, lower, upper, cols[e])) continue;
+    if (!divbandb_is_binary_column(s, lower, upper, cols[e])) continue;
     if (y >= 0) return -1;
     y = e;
   }
@@ -176,7 +162,7 @@ int divbandb_disaggregation_cut_for_row(BnbState* s, int32_t* count, int32_t lim
   if (best < 0) return 0;
   const bool complemented = coefs[ye] > 0;
   const double ybar = complemented ? 1.0 - x[y] : x[y];
-  if (!(x[cols[best]] > upper[cols[best]] * ybar + min_violation) || used_in_cut(s, y)) return 0;
+  if (!(x[cols[best]] > upper[cols[best]] * ybar + min_violation) || divbandb_column_used_in_cut(s, y)) return 0;
 
   int result = 0;
   for (int32_t e = 0; e < k; ++e) {
@@ -202,7 +188,7 @@ int divbandb_disaggregation_cut_for_row(BnbState* s, int32_t* count, int32_t lim
                               0, "DISAGG");
     if (result == 1) {
       if (bounding != nullptr) bounding[c] = -bounding[c];
-      mark_used(s, y);
+      divbandb_mark_column_used(s, y);
       int32_t last = 0;
       cutpool_get_count(s->model, &last, nullptr);
       const int32_t cut = last - 1;
@@ -299,7 +285,7 @@ int32_t divbandb_disaggregation_over_binaries(BnbState* s, int32_t from, int32_t
         if (rhs_holds_fixed == 0) b -= a * lower[c];
         continue;
       }
-      if (used_in_cut(s, c)) {
+      if (divbandb_column_used_in_cut(s, c)) {
         pass_over = true;
         break;
       }
@@ -326,7 +312,7 @@ int32_t divbandb_disaggregation_over_binaries(BnbState* s, int32_t from, int32_t
       const int32_t yr = per_row[g];
       if (yr == 0) continue;
       const int32_t y = (yr > 0 ? yr : -yr) - 1;
-      if (used_in_cut(s, y)) continue;
+      if (divbandb_column_used_in_cut(s, y)) continue;
       const double ybar = yr > 0 ? x[y] : 1.0 - x[y];
       const double v = group_sum[g] - b * ybar;
       if (v > best_value) {
@@ -367,7 +353,7 @@ int32_t divbandb_disaggregation_over_binaries(BnbState* s, int32_t from, int32_t
       ++filed;
       ws->row_bytes[r] = 1;
       if (stats != nullptr) ++stats->count[CUTF_DISAGG];
-      mark_used(s, y);
+      divbandb_mark_column_used(s, y);
     }
   }
   return filed;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_pool_propagate.h"
 #include "bnb/cuts/divbandb_resolve_after_cuts.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int32_t kBitPlant = 0x10;
 constexpr int32_t kBitDisagg = 0x20;
-
-bool is_binary(const BnbState* s, const double* lower, const double* upper, int32_t j) {
-  return s->ip.col_to_int != nullptr && s->ip.col_to_int[j] >= 0 && lower[j] == 0.0 &&
-         upper[j] == 1.0;
-}
 
 int32_t pool_count(QuorvModel* model) {
   int32_t c = 0;
@@ -95,7 +91,7 @@ int divbandb_plant_location_cuts_for_row(BnbState* s, int32_t r, int32_t budget,
   // binary flows no room.
   double R = sign * net_rhs(s, r, lower, upper);
   for (size_t e = 0; e < cols.size(); ++e) {
-    if (!is_binary(s, lower, upper, cols[e])) return 0;
+    if (!divbandb_is_binary_column(s, lower, upper, cols[e])) return 0;
     if (sign * coefs[e] < 0) R += std::fabs(coefs[e]);
   }
   if (R > std::fabs(coefs[cap]) + s->feas_tol * (1.0 + std::fabs(R))) return 0;
@@ -175,7 +171,7 @@ bool implied_by_switch_cuts(const BnbState* s, int32_t r) {
     const double a = sign * rm->value[e];
     if (a == 0.0) continue;
     if (lower[j] == upper[j]) return false;
-    if (is_binary(s, lower, upper, j) && y < 0 && (std::fabs(a) != 1.0 || a < 0)) {
+    if (divbandb_is_binary_column(s, lower, upper, j) && y < 0 && (std::fabs(a) != 1.0 || a < 0)) {
       // The switching binary: the one whose coefficient is not a unit flow's.
       y = j;
       ay = a;
