@@ -96,24 +96,8 @@ int Divide::bind(int32_t from, int32_t to, double value, double* lo, double* hi,
   bool lone = true;
   for (int32_t q = from + 2; q < to; ++q)
     if (b->words[q] != EP_NO_OP) lone = false;
-  int32_t k = -1;
-  if (lone && b->words[from] == EP_PUSH_VAR) {
-    k = b->words[from + 1];
-  } else {
-    if (relax_open() || relax_done())
-      k = convexr_find_defining_row_var(m_, b->words, from, to, -1);
-    if (k < 0) {
-      int rc = linearz_add_aux_var(vt(), *lo, *hi, 'C', &k);
-      if (rc != QVERR_OK) return rc;
-      vt()->start[k] = value;
-      rc = convexr_append_defining_row(m_, src(), from, to, k);
-      if (rc != QVERR_OK) return rc;
-    }
-    b = src();
-    b->words[from] = EP_PUSH_VAR;
-    b->words[from + 1] = k;
-    linearz_list_fill_zeros(b, from + 2, to);
-  }
+  if (!lone || b->words[from] != EP_PUSH_VAR) return bind_by_row(from, to, value, lo, hi, var);
+  const int32_t k = b->words[from + 1];
   *var = k;
   *lo = vt()->lower[k];
   *hi = vt()->upper[k];

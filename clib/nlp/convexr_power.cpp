@@ -127,23 +127,7 @@ int Power::to_var(int32_t from, int32_t to, double v, double* lo, double* hi, in
     *var = -1;
     return QVERR_OK;
   }
-  int32_t k = -1;
-  if (relax_open() || relax_done()) k = convexr_find_defining_row_var(m_, b->words, from, to, -1);
-  if (k < 0) {
-    int rc = linearz_add_aux_var(vt(), *lo, *hi, 'C', &k);
-    if (rc != QVERR_OK) return rc;
-    vt()->start[k] = v;
-    rc = convexr_append_defining_row(m_, src(), from, to, k);
-    if (rc != QVERR_OK) return rc;
-  }
-  b = src();
-  b->words[from] = EP_PUSH_VAR;
-  b->words[from + 1] = k;
-  linearz_list_fill_zeros(b, from + 2, to);
-  *var = k;
-  *lo = vt()->lower[k];
-  *hi = vt()->upper[k];
-  return QVERR_OK;
+  return bind_by_row(from, to, v, lo, hi, var);
 }
 
 int Power::run() {

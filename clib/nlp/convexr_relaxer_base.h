@@ -75,6 +75,30 @@ struct ConvexrRelaxerBase {
     return 1;
   }
 
+  // Operand [from, to) becomes one push of the variable of a defining row
+  // with its words, found or made (start value `value`, range [*lo, *hi]).
+  // Out: *var and its table range. 0 or the first error.
+  int bind_by_row(int32_t from, int32_t to, double value, double* lo, double* hi, int32_t* var) {
+    CodeBuffer* b = src();
+    int32_t k = -1;
+    if (relax_open() || relax_done()) k = convexr_find_defining_row_var(m_, b->words, from, to, -1);
+    if (k < 0) {
+      int rc = linearz_add_aux_var(vt(), *lo, *hi, 'C', &k);
+      if (rc != QVERR_OK) return rc;
+      vt()->start[k] = value;
+      rc = convexr_append_defining_row(m_, src(), from, to, k);
+      if (rc != QVERR_OK) return rc;
+    }
+    b = src();
+    b->words[from] = EP_PUSH_VAR;
+    b->words[from + 1] = k;
+    linearz_list_fill_zeros(b, from + 2, to);
+    *var = k;
+    *lo = vt()->lower[k];
+    *hi = vt()->upper[k];
+    return QVERR_OK;
+  }
+
   // Row words into the constraint list; the first error is kept.
   void var(int32_t k) { append(EP_PUSH_VAR, k); }
   void num(double v) {
