@@ -11,6 +11,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "convexr_relax.h"
+#include "convexr_relaxer_base.h"
 #include "instr_data.h"
 #include "linearz_build.h"
 #include "linearz_univariate.h"
@@ -31,18 +32,12 @@ constexpr double kGuardHigh = 1e29;
 // point cuts ask for a strictly signed numerator.
 constexpr double kNudge = 1e-10;
 
-class Divide {
+class Divide : ConvexrRelaxerBase {
  public:
   Divide(QuorvModel* model, int32_t which, int32_t row, int32_t pos, WorkStack* stack,
          int32_t* top, int32_t mode)
-      : m_(model), which_(which), row_(row), p_(pos), stack_(stack), top_(top), mode_(mode),
-        saved_vars_(model->instr->variables.count), saved_serial_(model->instr->variables.serial),
-        saved_ints_(model->instr->variables.integerCount),
-        saved_rows_(model->instr->constraints.rowCount),
-        saved_words_(model->instr->constraints.wordCount),
-        saved_added_(model->instr->constraints.rowsAdded) {
+      : ConvexrRelaxerBase(model, which, row, pos, stack, top), mode_(mode) {
     const GopParamBlock* gop = model->GOPPam;
-    F_ = gop->fltTol;
     B_ = gop->boxTol;
     g_ = 1.1 * gop->deltaTol;
     M_ = (1.0 + F_) * gop->bndLim;
@@ -54,22 +49,12 @@ class Divide {
   int run();
 
  private:
-  CodeBuffer* src() { return which_ == 0 ? &m_->instr->objective : &m_->instr->constraints; }
-  CodeBuffer* cons() { return &m_->instr->constraints; }
-  NumberTable* nums() { return &m_->instr->numbers; }
-  VariableTable* vars() { return &m_->instr->variables; }
-  bool relax_open() const { return m_->relaxOpen != 0 && m_->relaxRowEnd == 0; }
-  bool relax_done() const { return m_->relaxRowEnd != 0; }
-  double rel(double a, double b) const { return gopbbman_scaled_diff(2, a, b, F_); }
   // The walked row is the defining row of the quotient's own variable.
   bool defining_row_follows() {
     CodeBuffer* b = src();
     return relax_done() && which_ == 1 && p_ + 2 < b->wordCount && b->words[p_ + 1] == EP_PUSH_VAR;
   }
 
-  int eval(int32_t from, int32_t to, double* v, double* lo, double* hi) {
-    return convexr_eval_range(m_, which_, from, to, v, lo, hi);
-  }
   int bind(int32_t from, int32_t to, double value, double* lo, double* hi, int32_t* var);
   int rows(int32_t x, int32_t y, int32_t z);
   int scale(int32_t* v, double s);
@@ -77,10 +62,7 @@ class Divide {
 
   // Ends with the quotient replaced by a number operand.
   int finish_number(int32_t operand) {
-    CodeBuffer* b = src();
-    b->words[sn_] = EP_PUSH_NUM;
-    b->words[sn_ + 1] = operand;
-    linearz_list_fill_zeros(b, sn_ + 2, p_ + 1);
+    replace_by_number(sn_, operand);
     return pop(0);
   }
   int finish_value(double value) {
@@ -90,61 +72,21 @@ class Divide {
     return finish_number(operand);
   }
   // Ends with the quotient replaced by z, or with z's defining row blanked.
-  int finish_var(int32_t z, bool reuse) {
-    CodeBuffer* b = src();
-    if (reuse) {
-      linearz_list_fill_zeros(b, sn_, b->end[row_]);
-      return pop(0);
-    }
-    b->words[sn_] = EP_PUSH_VAR;
-    b->words[sn_ + 1] = z;
-    linearz_list_fill_zeros(b, sn_ + 2, p_ + 1);
-    return pop(1);
-  }
+  int finish_var(int32_t z, bool reuse) { return pop(replace_by_var(sn_, z, reuse)); }
   int pop(int32_t count) {
-    --*top_;
-    stack_->companion[*top_] = count;
+    pop_with(count);
     return QVERR_OK;
   }
   int fail(int rc) {
-    VariableTable* v = vars();
-    v->count = saved_vars_;
-    v->serial = saved_serial_;
-    v->integerCount = saved_ints_;
-    CodeBuffer* c = cons();
-    c->rowCount = saved_rows_;
-    c->wordCount = saved_words_;
-    c->rowsAdded = saved_added_;
-    c->start[saved_rows_] = saved_words_;
-    --*top_;
-    stack_->companion[*top_] = count_;
+    restore();
+    pop_with(count_);
     return rc;
   }
 
-  // Row words into the constraint list; the first error is kept.
-  void var(int32_t k) { append(EP_PUSH_VAR, k); }
-  void num(double value) {
-    if (rc_ == QVERR_OK) rc_ = linearz_push_number(cons(), nums(), value);
-  }
-  void code(int32_t operand) { append(EP_PUSH_NUM, operand); }
-  void op(int32_t opcode) { append(opcode, 0); }
-  void end(char kind) {
-    if (rc_ == QVERR_OK) rc_ = linearz_end_row(cons(), kind);
-  }
-  void append(int32_t opcode, int32_t operand) {
-    if (rc_ == QVERR_OK) rc_ = linearz_list_append(cons(), opcode, operand);
-  }
-
-  QuorvModel* m_;
-  int32_t which_, row_, p_;
-  WorkStack* stack_;
-  int32_t* top_;
   int32_t mode_;
-  int32_t saved_vars_, saved_serial_, saved_ints_, saved_rows_, saved_words_, saved_added_;
-  double F_, B_, g_, M_, P_;
+  double B_, g_, M_, P_;
   int32_t sn_ = 0, sd_ = 0;
   int32_t count_ = 2;
-  int rc_ = QVERR_OK;
 };
 
 // The operand [from, to) as a variable: a lone variable push, the variable
@@ -154,27 +96,11 @@ int Divide::bind(int32_t from, int32_t to, double value, double* lo, double* hi,
   bool lone = true;
   for (int32_t q = from + 2; q < to; ++q)
     if (b->words[q] != EP_NO_OP) lone = false;
-  int32_t k = -1;
-  if (lone && b->words[from] == EP_PUSH_VAR) {
-    k = b->words[from + 1];
-  } else {
-    if (relax_open() || relax_done())
-      k = convexr_find_defining_row_var(m_, b->words, from, to, -1);
-    if (k < 0) {
-      int rc = linearz_add_aux_var(vars(), *lo, *hi, 'C', &k);
-      if (rc != QVERR_OK) return rc;
-      vars()->start[k] = value;
-      rc = convexr_append_defining_row(m_, src(), from, to, k);
-      if (rc != QVERR_OK) return rc;
-    }
-    b = src();
-    b->words[from] = EP_PUSH_VAR;
-    b->words[from + 1] = k;
-    linearz_list_fill_zeros(b, from + 2, to);
-  }
+  if (!lone || b->words[from] != EP_PUSH_VAR) return bind_by_row(from, to, value, lo, hi, var);
+  const int32_t k = b->words[from + 1];
   *var = k;
-  *lo = vars()->lower[k];
-  *hi = vars()->upper[k];
+  *lo = vt()->lower[k];
+  *hi = vt()->upper[k];
   return QVERR_OK;
 }
 
@@ -196,7 +122,7 @@ int Divide::run() {
     if (nl >= 0.0) return finish_number(INSTR_NUM_INFINITY);
     if (nu <= 0.0) return finish_value(-kInfinity);
     int32_t z = -1;
-    rc = linearz_add_aux_var(vars(), -kInfinity, kInfinity, 'C', &z);
+    rc = linearz_add_aux_var(vt(), -kInfinity, kInfinity, 'C', &z);
     if (rc != QVERR_OK) return fail(rc);
     return finish_var(z, false);
   }
@@ -241,7 +167,7 @@ int Divide::run() {
   // x / c stays as a linear term.
   if (constDivisor) return pop(1);
 
-  VariableTable* v = vars();
+  VariableTable* v = vt();
   // The start value of y moves off zero, so that the quotient has a value
   // at the start point.
   if (std::fabs(v->start[y]) < linearz_model_operand_value(m_, INSTR_NUM_TINY))
@@ -268,9 +194,9 @@ int Divide::run() {
     if (zl == 1.0 && zu == 1.0) return finish_number(INSTR_NUM_ONE);
     if (zl == -1.0 && zu == -1.0) return finish_number(INSTR_NUM_MINUS_ONE);
     if (rel(zu, zl) < 10.0 * F_) return finish_value((zl + zu) * 0.5);
-    rc = linearz_add_aux_var(vars(), zl, zu, 'C', &z);
+    rc = linearz_add_aux_var(vt(), zl, zu, 'C', &z);
     if (rc != QVERR_OK) return fail(rc);
-    vars()->start[z] = (std::isfinite(zv) && zl <= zv && zv <= zu) ? zv : (zl + zu) * 0.5;
+    vt()->start[z] = (std::isfinite(zv) && zl <= zv && zv <= zu) ? zv : (zl + zu) * 0.5;
   }
   if (mode_ == 1) {
     rc = convexr_append_defining_row(m_, src(), sn_, p_ + 1, z);
@@ -286,11 +212,11 @@ int Divide::run() {
 
 // v' = v / s with the row v - s v' = 0; *v becomes v'.
 int Divide::scale(int32_t* v, double s) {
-  VariableTable* t = vars();
+  VariableTable* t = vt();
   int32_t k = -1;
   int rc = linearz_add_aux_var(t, t->lower[*v] / s, t->upper[*v] / s, 'C', &k);
   if (rc != QVERR_OK) return rc;
-  t = vars();
+  t = vt();
   t->start[k] = t->start[*v] / s;
   var(*v);
   num(s);
@@ -303,7 +229,7 @@ int Divide::scale(int32_t* v, double s) {
 }
 
 int Divide::rows(int32_t x, int32_t y, int32_t z) {
-  VariableTable* t = vars();
+  VariableTable* t = vt();
   double nl = t->lower[x], nu = t->upper[x];
   double dl = t->lower[y], du = t->upper[y];
   double zl = t->lower[z], zu = t->upper[z];
@@ -336,7 +262,7 @@ int Divide::rows(int32_t x, int32_t y, int32_t z) {
     }
     const int rc = scale(&z, sx / sy);
     if (rc != QVERR_OK) return rc;
-    t = vars();
+    t = vt();
     nl = t->lower[x];
     nu = t->upper[x];
     dl = t->lower[y];
@@ -378,8 +304,8 @@ int Divide::rows(int32_t x, int32_t y, int32_t z) {
       t->lower[z] = -m / g_;
       t->upper[z] = m / g_;
       int32_t b1 = -1, b2 = -1;
-      int rc = linearz_add_aux_var(vars(), 0.0, 1.0, 'B', &b1);
-      if (rc == QVERR_OK) rc = linearz_add_aux_var(vars(), 0.0, 1.0, 'B', &b2);
+      int rc = linearz_add_aux_var(vt(), 0.0, 1.0, 'B', &b1);
+      if (rc == QVERR_OK) rc = linearz_add_aux_var(vt(), 0.0, 1.0, 'B', &b2);
       if (rc != QVERR_OK) return rc;
       var(b1);
       var(b2);
@@ -523,7 +449,7 @@ int Divide::point_cuts(int32_t x, int32_t y, int32_t z, double nl, double nu, do
   if (wide && !(dl > 0.0 || du < 0.0)) return QVERR_OK;
   if (!wide && !(dl >= 0.0 || du <= 0.0)) return QVERR_OK;
 
-  VariableTable* t = vars();
+  VariableTable* t = vt();
   const double sx = t->start[x], sy = t->start[y];
   if (!(nl < sx && sx < nu)) t->start[x] = (nl + nu) * 0.5;
   if (!(dl < sy && sy < du)) t->start[y] = (dl + du) * 0.5;
@@ -559,7 +485,7 @@ int Divide::point_cuts(int32_t x, int32_t y, int32_t z, double nl, double nu, do
         const int32_t vs[] = {x, y};
         const double lo[] = {nl, dl}, hi[] = {nu, du};
         const int32_t flag = ((nl > 0.0 && dl > 0.0) || (nu < 0.0 && du < 0.0)) ? 1 : 0;
-        rc = linearz_add_tangent_cuts(m_, 1, first, exprEnd, vars()->start, z, 2, vs, lo, hi,
+        rc = linearz_add_tangent_cuts(m_, 1, first, exprEnd, vt()->start, z, 2, vs, lo, hi,
                                       flag);
       }
       if (rc == QVERR_OK) drop_expression(exprEnd);
@@ -585,7 +511,7 @@ int Divide::point_cuts(int32_t x, int32_t y, int32_t z, double nl, double nu, do
                                    curv == 1 ? 'L' : 'G');
     }
   }
-  t = vars();
+  t = vt();
   t->start[x] = sx;
   t->start[y] = sy;
   return rc;

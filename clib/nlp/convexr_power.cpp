@@ -12,6 +12,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "convexr_relax.h"
+#include "convexr_relaxer_base.h"
 #include "instr_data.h"
 #include "linearz_build.h"
 #include "linearz_int.h"
@@ -27,16 +28,12 @@ constexpr int32_t kFlagRewritten = 2;
 constexpr int32_t kFlagRewritable = 4;
 constexpr int32_t kSplitAtPoint = 3;
 
-class Power {
+class Power : ConvexrRelaxerBase {
  public:
   Power(QuorvModel* m, int32_t which, int32_t row, int32_t pos, WorkStack* stack, int32_t* top,
         int32_t level)
-      : m_(m), which_(which), row_(row), p_(pos), stack_(stack), top_(top), level_(level),
-        vars_(m->instr->variables.count), serial_(m->instr->variables.serial),
-        ints_(m->instr->variables.integerCount), rows_(m->instr->constraints.rowCount),
-        words_(m->instr->constraints.wordCount), added_(m->instr->constraints.rowsAdded) {
+      : ConvexrRelaxerBase(m, which, row, pos, stack, top), level_(level) {
     const GopParamBlock* g = m->GOPPam;
-    F_ = g->fltTol;
     T_ = g->boxTol;
     W_ = g->widTol;
     M_ = (1.0 + F_) * g->bndLim;
@@ -50,74 +47,31 @@ class Power {
   int run();
 
  private:
-  CodeBuffer* src() { return which_ == 0 ? &m_->instr->objective : &m_->instr->constraints; }
-  CodeBuffer* cons() { return &m_->instr->constraints; }
-  VariableTable* vt() { return &m_->instr->variables; }
-  double rel(double a, double b) const { return gopbbman_scaled_diff(2, a, b, F_); }
   bool near(double lo, double hi, double v) const {
     return (lo == v && hi == v) || (lo <= v && v <= hi && hi - lo <= 20.0 * F_);
   }
-  bool relax_open() const { return m_->relaxOpen != 0 && m_->relaxRowEnd == 0; }
-  bool relax_done() const { return m_->relaxRowEnd != 0; }
-  int eval(int32_t from, int32_t to, double* v, double* lo, double* hi) {
-    return convexr_eval_range(m_, which_, from, to, v, lo, hi);
-  }
   int fail(int rc) {
-    VariableTable* v = vt();
-    v->count = vars_;
-    v->serial = serial_;
-    v->integerCount = ints_;
-    CodeBuffer* c = cons();
-    c->rowCount = rows_;
-    c->wordCount = words_;
-    c->rowsAdded = added_;
-    c->start[rows_] = words_;
+    restore();
     pop();
     return rc;
   }
-  void pop() {
-    --*top_;
-    stack_->companion[*top_] = flag_;
-  }
+  void pop() { pop_with(flag_); }
   int finish_number(int32_t operand) {
-    CodeBuffer* b = src();
-    b->words[s1_] = EP_PUSH_NUM;
-    b->words[s1_ + 1] = operand;
-    linearz_list_fill_zeros(b, s1_ + 2, p_ + 1);
+    replace_by_number(s1_, operand);
     flag_ = 0;
     pop();
     return QVERR_OK;
   }
   int finish_value(double v) {
     int32_t operand = 0;
-    const int rc = linearz_number_operand(&m_->instr->numbers, v, &operand);
+    const int rc = linearz_number_operand(nums(), v, &operand);
     if (rc != QVERR_OK) return fail(rc);
     return finish_number(operand);
   }
   int finish_var(int32_t w, bool reuse) {
-    CodeBuffer* b = src();
-    if (reuse) {
-      linearz_list_fill_zeros(b, s1_, b->end[row_]);
-      flag_ = 0;
-    } else {
-      b->words[s1_] = EP_PUSH_VAR;
-      b->words[s1_ + 1] = w;
-      linearz_list_fill_zeros(b, s1_ + 2, p_ + 1);
-      flag_ = 1;
-    }
+    flag_ = replace_by_var(s1_, w, reuse);
     pop();
     return QVERR_OK;
-  }
-  void var(int32_t k) { append(EP_PUSH_VAR, k); }
-  void num(double v) {
-    if (rc_ == QVERR_OK) rc_ = linearz_push_number(cons(), &m_->instr->numbers, v);
-  }
-  void op(int32_t opcode) { append(opcode, 0); }
-  void end(char kind) {
-    if (rc_ == QVERR_OK) rc_ = linearz_end_row(cons(), kind);
-  }
-  void append(int32_t opcode, int32_t operand) {
-    if (rc_ == QVERR_OK) rc_ = linearz_list_append(cons(), opcode, operand);
   }
   // A constant operand [from, to) as one push of c.
   int put_constant(int32_t from, int32_t to, double c) {
@@ -149,16 +103,10 @@ class Power {
   int variable_exponent(int32_t x, bool baseConst, double c, double Bl, double Bh, int32_t y,
                         double El, double Eh, int32_t w);
 
-  QuorvModel* m_;
-  int32_t which_, row_, p_;
-  WorkStack* stack_;
-  int32_t* top_;
   int32_t level_;
-  int32_t vars_, serial_, ints_, rows_, words_, added_;
-  double F_ = 0.0, T_ = 0.0, W_ = 0.0, M_ = 0.0, Z_ = 0.0, opTol_ = 0.0;
+  double T_ = 0.0, W_ = 0.0, M_ = 0.0, Z_ = 0.0, opTol_ = 0.0;
   int32_t s1_ = 0, s2_ = 0;
   int32_t flag_ = 2;
-  int rc_ = QVERR_OK;
 };
 
 int Power::to_var(int32_t from, int32_t to, double v, double* lo, double* hi, int32_t* var,
@@ -179,23 +127,7 @@ int Power::to_var(int32_t from, int32_t to, double v, double* lo, double* hi, in
     *var = -1;
     return QVERR_OK;
   }
-  int32_t k = -1;
-  if (relax_open() || relax_done()) k = convexr_find_defining_row_var(m_, b->words, from, to, -1);
-  if (k < 0) {
-    int rc = linearz_add_aux_var(vt(), *lo, *hi, 'C', &k);
-    if (rc != QVERR_OK) return rc;
-    vt()->start[k] = v;
-    rc = convexr_append_defining_row(m_, src(), from, to, k);
-    if (rc != QVERR_OK) return rc;
-  }
-  b = src();
-  b->words[from] = EP_PUSH_VAR;
-  b->words[from + 1] = k;
-  linearz_list_fill_zeros(b, from + 2, to);
-  *var = k;
-  *lo = vt()->lower[k];
-  *hi = vt()->upper[k];
-  return QVERR_OK;
+  return bind_by_row(from, to, v, lo, hi, var);
 }
 
 int Power::run() {

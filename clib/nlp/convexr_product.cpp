@@ -12,6 +12,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "convexr_relax.h"
+#include "convexr_relaxer_base.h"
 #include "instr_data.h"
 #include "linearz_build.h"
 #include "linearz_int.h"
@@ -25,16 +26,12 @@ constexpr double kEps = 1e-30;
 // factors, or one with a binary or small integer factor or a disjunction.
 constexpr int32_t kPlainMarker = EP_MULTIPLY;
 
-class Product {
+class Product : ConvexrRelaxerBase {
  public:
   Product(QuorvModel* m, int32_t which, int32_t row, int32_t pos, WorkStack* stack, int32_t* top,
           int32_t level)
-      : m_(m), which_(which), row_(row), p_(pos), stack_(stack), top_(top), level_(level),
-        vars_(m->instr->variables.count), serial_(m->instr->variables.serial),
-        ints_(m->instr->variables.integerCount), rows_(m->instr->constraints.rowCount),
-        words_(m->instr->constraints.wordCount), added_(m->instr->constraints.rowsAdded) {
+      : ConvexrRelaxerBase(m, which, row, pos, stack, top), level_(level) {
     const GopParamBlock* g = m->GOPPam;
-    F_ = g->fltTol;
     T_ = g->boxTol;
     M_ = (1.0 + g->fltTol) * g->bndLim;
     double feasTol = 1e-7;
@@ -44,51 +41,19 @@ class Product {
   int run();
 
  private:
-  CodeBuffer* src() { return which_ == 0 ? &m_->instr->objective : &m_->instr->constraints; }
-  CodeBuffer* cons() { return &m_->instr->constraints; }
-  VariableTable* vt() { return &m_->instr->variables; }
-  double rel(double a, double b) const { return gopbbman_scaled_diff(2, a, b, F_); }
-  bool relax_open() const { return m_->relaxOpen != 0 && m_->relaxRowEnd == 0; }
-  bool relax_done() const { return m_->relaxRowEnd != 0; }
-  int eval(int32_t from, int32_t to, double* v, double* lo, double* hi) {
-    return convexr_eval_range(m_, which_, from, to, v, lo, hi);
-  }
   int fail(int rc) {
-    VariableTable* v = vt();
-    v->count = vars_;
-    v->serial = serial_;
-    v->integerCount = ints_;
-    CodeBuffer* c = cons();
-    c->rowCount = rows_;
-    c->wordCount = words_;
-    c->rowsAdded = added_;
-    c->start[rows_] = words_;
+    restore();
     pop();
     return rc;
   }
-  void pop() {
-    --*top_;
-    stack_->companion[*top_] = flag_;
-  }
+  void pop() { pop_with(flag_); }
   int finish_number(int32_t operand) {
-    CodeBuffer* b = src();
-    b->words[s1_] = EP_PUSH_NUM;
-    b->words[s1_ + 1] = operand;
-    linearz_list_fill_zeros(b, s1_ + 2, p_ + 1);
+    replace_by_number(s1_, operand);
     flag_ = 0;
     return done();
   }
   int finish_var(int32_t w, bool reuse) {
-    CodeBuffer* b = src();
-    if (reuse) {
-      linearz_list_fill_zeros(b, s1_, b->end[row_]);
-      flag_ = 0;
-    } else {
-      b->words[s1_] = EP_PUSH_VAR;
-      b->words[s1_ + 1] = w;
-      linearz_list_fill_zeros(b, s1_ + 2, p_ + 1);
-      flag_ = 1;
-    }
+    flag_ = replace_by_var(s1_, w, reuse);
     return done();
   }
   int done() {
@@ -105,19 +70,6 @@ class Product {
     return QVERR_OK;
   }
 
-  // Row words into the constraint list; the first error is kept.
-  void var(int32_t k) { append(EP_PUSH_VAR, k); }
-  void num(double v) {
-    if (rc_ == QVERR_OK) rc_ = linearz_push_number(cons(), &m_->instr->numbers, v);
-  }
-  void code(int32_t operand) { append(EP_PUSH_NUM, operand); }
-  void op(int32_t opcode) { append(opcode, 0); }
-  void end(char kind) {
-    if (rc_ == QVERR_OK) rc_ = linearz_end_row(cons(), kind);
-  }
-  void append(int32_t opcode, int32_t operand) {
-    if (rc_ == QVERR_OK) rc_ = linearz_list_append(cons(), opcode, operand);
-  }
   // v - c * u, kind.
   void scaled_row(int32_t v, double c, int32_t u, char kind) {
     var(v);
@@ -132,17 +84,11 @@ class Product {
   int rows(int32_t x, int32_t y, int32_t w);
   int expand(int32_t u, int n, int32_t v, int32_t w);
 
-  QuorvModel* m_;
-  int32_t which_, row_, p_;
-  WorkStack* stack_;
-  int32_t* top_;
   int32_t level_;
-  int32_t vars_, serial_, ints_, rows_, words_, added_;
-  double F_ = 0.0, T_ = 0.0, M_ = 0.0, invFeas_ = 0.0;
+  double T_ = 0.0, M_ = 0.0, invFeas_ = 0.0;
   int32_t s1_ = 0, s2_ = 0;
   int32_t flag_ = 2;
   int32_t marker_ = kPlainMarker;
-  int rc_ = QVERR_OK;
 };
 
 // Binary digits of an integer factor: 0 for a binary or a range of at most
