@@ -1,6 +1,6 @@
 // Relaxers of the normal-distribution functions NORMSINV, NORMDENS, PSL and
 // PSN: each function split at its inflection points into convex and
-// concave pieces, each piece enclosed by tangents and secants.
+// concave parts, each part enclosed by tangents and secants.
 #include <algorithm>
 #include <cmath>
 
@@ -22,20 +22,20 @@ constexpr double kClamp = 8.0;
 
 double clamp8(double b) { return b > kClamp ? kClamp : std::max(b, -kClamp); }
 
-struct Piece {
+struct Segment {
   ConvexrFrame* f;
   int32_t x;
   double lo, hi;
 
   QuorvModel* m() const { return f->model; }
   double tau() const { return f->model->GOPPam->boxTol; }
-  // Tangents of a convex (curv 1) or concave piece, with the chord when
+  // Tangents of a convex (curv 1) or concave part, with the chord when
   // `secant`.
   int cuts(double l, double u, int32_t secant, int32_t curv) const {
     return linearz_emit_univariate_cuts(m(), f->z, f->which, tau(), x, l, u, f->start, f->pos + 1,
                                         secant, curv, 1);
   }
-  // Enclosure of a piece with the inflection point r.
+  // Enclosure of a part with the inflection point r.
   int enclosure(double l, double u, double r, int32_t shape, int32_t sides) const {
     const int rc = linearz_relax_univariate(m(), f->z, f->which, x, l, u, r, f->start, f->pos + 1,
                                             shape, sides);
@@ -52,8 +52,8 @@ struct Piece {
   }
 };
 
-Piece piece_of(ConvexrFrame* f) {
-  return Piece{f, f->operand[0].var, f->operand[0].lower, f->operand[0].upper};
+Segment segment_of(ConvexrFrame* f) {
+  return Segment{f, f->operand[0].var, f->operand[0].lower, f->operand[0].upper};
 }
 
 // Concave below 0.5, convex above, on [0, 1]. The function runs to -inf
@@ -65,7 +65,7 @@ Piece piece_of(ConvexrFrame* f) {
 constexpr double kNormsinvEdge = 1e-15;
 
 int normsinv_rows(ConvexrFrame* f) {
-  Piece p = piece_of(f);
+  Segment p = segment_of(f);
   // A range without a point of the domain: the one row that no point of
   // it satisfies.
   if (p.hi < 0.0) return p.domain_row(0, 'G');
@@ -87,14 +87,14 @@ int normsinv_rows(ConvexrFrame* f) {
 // Convex everywhere. A range cut at an end gets no chord: beyond the cut
 // the function leaves it.
 int psl_rows(ConvexrFrame* f) {
-  const Piece p = piece_of(f);
+  const Segment p = segment_of(f);
   const int32_t secant = (p.lo < -kClamp || p.hi > kClamp) ? 0 : 1;
   return p.cuts(clamp8(p.lo), clamp8(p.hi), secant, 1);
 }
 
 // Convex below 0, concave above.
 int psn_rows(ConvexrFrame* f) {
-  const Piece p = piece_of(f);
+  const Segment p = segment_of(f);
   const int32_t secant = (p.lo < -kClamp || p.hi > kClamp) ? 0 : 1;
   if (p.lo >= 0.0) return p.cuts(clamp8(p.lo), clamp8(p.hi), secant, 0);
   if (p.hi <= 0.0) return p.cuts(clamp8(p.lo), clamp8(p.hi), secant, 1);
@@ -103,7 +103,7 @@ int psn_rows(ConvexrFrame* f) {
 
 // Concave on [-1, 1], convex outside.
 int normdens_rows(ConvexrFrame* f) {
-  const Piece p = piece_of(f);
+  const Segment p = segment_of(f);
   const double xlo = p.lo, xhi = p.hi;
   if (xlo >= -1.0 && xhi <= 1.0) return p.cuts(xlo, xhi, 1, 0);
   if (xhi <= -1.0 || xlo >= 1.0) return p.cuts(xlo, xhi, 1, 1);

@@ -1,6 +1,6 @@
 // convexr_relax_power: x ^ y replaced by a number or an auxiliary w. A
 // constant exponent gives the cuts of x^p over its convex or concave
-// pieces, trimmed where values or slopes pass 1e29; a constant base the
+// parts, trimmed where values or slopes pass 1e29; a constant base the
 // cuts of an exponential; two variable operands become exp(y ln x), or
 // integer exponents for a negative base. Where no row can be written over
 // the box, the relaxation asks the global optimizer to split the base at 0.

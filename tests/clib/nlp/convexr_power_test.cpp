@@ -1,4 +1,4 @@
-// The relaxation of powers: x^p over convex and concave pieces, c^y, x^y
+// The relaxation of powers: x^p over convex and concave parts, c^y, x^y
 // as exp(y ln x) and a negative base with whole exponents; every row holds
 // at every point of the box, and a negative power over a base range
 // around 0 asks for a split at 0 instead of rows.
