@@ -12,6 +12,7 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
+#include "convexr_fixture.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 
@@ -45,20 +46,6 @@ class ConvexProduct : public loadtest::LoadFixture {
     const CodeBuffer& o = m->instr->objective;
     if (o.words[o.start[0]] != EP_PUSH_VAR) return -1;
     return o.words[o.start[0] + 1];
-  }
-  static std::vector<double> solve_fixed(QuorvModel* m,
-                                         const std::vector<std::pair<int, double>>& fix) {
-    for (const auto& [j, v] : fix) {
-      EXPECT_EQ(QVmodifyLowerBounds(m, 1, &j, &v), 0);
-      EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &v), 0);
-    }
-    int status = -1;
-    if (QVsolveMIP(m, &status) != 0 ||
-        (status != QV_STATUS_OPTIMUM && status != QV_STATUS_GLOBAL_OPTIMUM))
-      return {};
-    std::vector<double> x(static_cast<size_t>(m->numCols));
-    EXPECT_EQ(QVgetMIPPrimalSolution(m, x.data()), 0);
-    return x;
   }
 };
 

@@ -18,6 +18,7 @@
 #include "clib/nlp/linearz_univariate.h"
 #include "clib/nlp/opmath.h"
 #include "clib/nlp/opmath_dist.h"
+#include "convexr_fixture.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 
@@ -45,22 +46,6 @@ class ConvexRelax : public loadtest::LoadFixture {
     const double start = std::isnan(x0) ? 0.5 * (l + u) : x0;
     EXPECT_EQ(lists.load(m, 1, {l}, {u}, nullptr, &start), 0);
     return m;
-  }
-  // Solves with the columns in `fix` fixed; the solution or empty when the
-  // solve found no optimum.
-  static std::vector<double> solve_fixed(QuorvModel* m,
-                                         const std::vector<std::pair<int, double>>& fix) {
-    for (const auto& [j, v] : fix) {
-      EXPECT_EQ(QVmodifyLowerBounds(m, 1, &j, &v), 0);
-      EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &v), 0);
-    }
-    int status = -1;
-    if (QVsolveMIP(m, &status) != 0 ||
-        (status != QV_STATUS_OPTIMUM && status != QV_STATUS_GLOBAL_OPTIMUM))
-      return {};
-    std::vector<double> x(static_cast<size_t>(m->numCols));
-    EXPECT_EQ(QVgetMIPPrimalSolution(m, x.data()), 0);
-    return x;
   }
 };
 

@@ -13,6 +13,7 @@
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_build.h"
 #include "clib/nlp/linearz_univariate.h"
+#include "convexr_fixture.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 
@@ -38,20 +39,6 @@ class IntegerArgCuts : public loadtest::LoadFixture {
     const char types[] = {type, '\0'};
     EXPECT_EQ(lists.load(m, 1, {l}, {u}, types, &x0), 0);
     return m;
-  }
-  static std::vector<double> solve_fixed(QuorvModel* m,
-                                         const std::vector<std::pair<int, double>>& fix) {
-    for (const auto& [j, v] : fix) {
-      EXPECT_EQ(QVmodifyLowerBounds(m, 1, &j, &v), 0);
-      EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &v), 0);
-    }
-    int status = -1;
-    if (QVsolveMIP(m, &status) != 0 ||
-        (status != QV_STATUS_OPTIMUM && status != QV_STATUS_GLOBAL_OPTIMUM))
-      return {};
-    std::vector<double> x(static_cast<size_t>(m->numCols));
-    EXPECT_EQ(QVgetMIPPrimalSolution(m, x.data()), 0);
-    return x;
   }
 };
 
