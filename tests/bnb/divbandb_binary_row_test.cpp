@@ -13,6 +13,7 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
+#include "cut_audit.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 #include "cut_test_state.h"
@@ -305,39 +306,7 @@ TEST(BinaryRowCuts, SeededRowsKeepEveryFeasiblePoint) {
 // Whole solves of seeded plant-location models under the row families' cut
 // level: every filed cut and bound keeps every enumerated feasible point.
 
-struct Audit {
-  std::vector<std::vector<double>> points;
-  int planloc = 0, binrow = 0;
-  std::string fault;
-};
-
-void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t nnz,
-               const int32_t* index, const double* value) {
-  auto* a = static_cast<Audit*>(user);
-  const std::string t = tag != nullptr ? tag : "?";
-  if (t == "PLANLOC") ++a->planloc;
-  if (t == "BINROW") ++a->binrow;
-  for (const auto& p : a->points) {
-    double act = 0.0;
-    for (int32_t k = 0; k < nnz; ++k) {
-      if (index[k] >= static_cast<int32_t>(p.size())) return;
-      act += value[k] * p[index[k]];
-    }
-    const double slack = 1e-6 * (1.0 + std::fabs(rhs));
-    const bool ok = sense > 0 ? act <= rhs + slack
-                              : (sense < 0 ? act >= rhs - slack : std::fabs(act - rhs) <= slack);
-    if (!ok && a->fault.empty()) a->fault = t + " cut cuts off a feasible point";
-  }
-}
-
-void audit_bound(void* user, int32_t column, int32_t is_upper, double bound) {
-  auto* a = static_cast<Audit*>(user);
-  for (const auto& p : a->points) {
-    if (column >= static_cast<int32_t>(p.size())) continue;
-    const bool ok = is_upper != 0 ? p[column] <= bound + 1e-6 : p[column] >= bound - 1e-6;
-    if (!ok && a->fault.empty()) a->fault = "a derived bound cuts off a feasible point";
-  }
-}
+using Audit = bnbtest::PointAudit;
 
 // Plants 0..P-1 (binaries y_p with a fixed cost) serve customers through
 // binaries x_pc; each plant row is sum_c x_pc - k y_p <= 0, each customer
@@ -396,7 +365,7 @@ TEST(PlantLocationCuts, SeededSolvesKeepEveryFeasiblePoint) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     ModelHolder h;
     ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-    CutAuditHook hook{audit_cut, audit_bound, &audit};
+    CutAuditHook hook{bnbtest::cut_audit_cut, bnbtest::cut_audit_bound, &audit};
     divbandb_set_audit_hook(&hook);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0x10);
@@ -410,7 +379,7 @@ TEST(PlantLocationCuts, SeededSolvesKeepEveryFeasiblePoint) {
     QVgetMIPSolution(h.get(), &obj, xs.data());
     EXPECT_NEAR(obj, best, 1e-6 * (1.0 + std::fabs(best)));
     EXPECT_EQ(audit.fault, "");
-    planloc += audit.planloc;
+    planloc += audit.filed["PLANLOC"];
   }
   EXPECT_GT(models, 30);
   EXPECT_GT(planloc, 0);

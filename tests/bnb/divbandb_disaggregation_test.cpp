@@ -15,6 +15,7 @@
 #include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
+#include "cut_audit.h"
 #include "clib/base/model.h"
 #include "cut_test_state.h"
 #include "quorv.h"
@@ -171,38 +172,7 @@ TEST(DisaggregationCuts, GroupWithANegativeColumnGivesNone) {
 // integer) from plants opened by binaries, with linking and demand rows;
 // every filed cut keeps every enumerated feasible point.
 
-struct Audit {
-  std::vector<std::vector<double>> points;
-  int disagg = 0;
-  std::string fault;
-};
-
-void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t nnz,
-               const int32_t* index, const double* value) {
-  auto* a = static_cast<Audit*>(user);
-  const std::string t = tag != nullptr ? tag : "?";
-  if (t == "DISAGG") ++a->disagg;
-  for (const auto& p : a->points) {
-    double act = 0.0;
-    for (int32_t k = 0; k < nnz; ++k) {
-      if (index[k] >= static_cast<int32_t>(p.size())) return;
-      act += value[k] * p[index[k]];
-    }
-    const double slack = 1e-6 * (1.0 + std::fabs(rhs));
-    const bool ok = sense > 0 ? act <= rhs + slack
-                              : (sense < 0 ? act >= rhs - slack : std::fabs(act - rhs) <= slack);
-    if (!ok && a->fault.empty()) a->fault = t + " cut cuts off a feasible point";
-  }
-}
-
-void audit_bound(void* user, int32_t column, int32_t is_upper, double bound) {
-  auto* a = static_cast<Audit*>(user);
-  for (const auto& p : a->points) {
-    if (column >= static_cast<int32_t>(p.size())) continue;
-    const bool ok = is_upper != 0 ? p[column] <= bound + 1e-6 : p[column] >= bound - 1e-6;
-    if (!ok && a->fault.empty()) a->fault = "a derived bound cuts off a feasible point";
-  }
-}
+using Audit = bnbtest::PointAudit;
 
 bool keeps(const Row& r, const std::vector<double>& p) {
   double act = 0.0;
@@ -274,7 +244,7 @@ TEST(DisaggregationCuts, SeededSolvesKeepEveryFeasiblePoint) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     ModelHolder h;
     ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-    CutAuditHook hook{audit_cut, audit_bound, &audit};
+    CutAuditHook hook{bnbtest::cut_audit_cut, bnbtest::cut_audit_bound, &audit};
     divbandb_set_audit_hook(&hook);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0x20);
@@ -291,7 +261,7 @@ TEST(DisaggregationCuts, SeededSolvesKeepEveryFeasiblePoint) {
     QVgetMIPSolution(h.get(), &obj, xs.data());
     EXPECT_NEAR(obj, best, 1e-6 * (1.0 + std::fabs(best)));
     EXPECT_EQ(audit.fault, "");
-    disagg += audit.disagg;
+    disagg += audit.filed["DISAGG"];
   }
   EXPECT_GT(models, 30);
   EXPECT_GT(disagg, 0);
