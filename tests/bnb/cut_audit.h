@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb_lp.h"
+#include "bnb_test_model.h"
+#include "quorv.h"
+
 namespace bnbtest {
 
 struct PointAudit {
@@ -44,6 +49,58 @@ inline void cut_audit_bound(void* user, int32_t column, int32_t is_upper, double
     const bool ok = is_upper != 0 ? p[column] <= bound + 1e-6 : p[column] >= bound - 1e-6;
     if (!ok && a->fault.empty()) a->fault = "a derived bound cuts off a feasible point";
   }
+}
+
+// Walks the integer grid of the columns' bounds (every column integral) and
+// keeps each point that holds every row in `a->points`; the least objective
+// of those points, or 0 when there is none.
+inline double enumerate_feasible(const Lp& lp, PointAudit* a) {
+  const size_t n = lp.cols.size();
+  auto holds = [](const Row& r, const std::vector<double>& p) {
+    double act = 0.0;
+    for (const auto& e : r.entries) act += e.second * p[e.first];
+    if (r.type == 'E') return std::fabs(act - r.rhs) <= 1e-9;
+    return r.type == 'G' ? act >= r.rhs - 1e-9 : act <= r.rhs + 1e-9;
+  };
+  double best = 0.0;
+  std::vector<int> at(n, 0);
+  for (;;) {
+    std::vector<double> p(n);
+    for (size_t j = 0; j < n; ++j) p[j] = lp.cols[j].lower + at[j];
+    bool ok = true;
+    for (const Row& r : lp.rows) ok = ok && holds(r, p);
+    if (ok) {
+      double obj = 0.0;
+      for (size_t j = 0; j < n; ++j) obj += lp.cols[j].cost * p[j];
+      if (a->points.empty() || obj < best) best = obj;
+      a->points.push_back(p);
+    }
+    size_t j = 0;
+    while (j < n && ++at[j] > lp.cols[j].upper - lp.cols[j].lower) at[j++] = 0;
+    if (j == n) break;
+  }
+  return best;
+}
+
+// Solves `lp` with the MIP presolve off, the root cut level `cut_level` and
+// the audit installed at the filing door; the status (or -1 when the solve
+// failed) and the objective in `obj`.
+inline int audited_solve(const Lp& lp, PointAudit* audit, int cut_level, bool heuristics,
+                         double* obj) {
+  ModelHolder h;
+  if (load(h.get(), lp) != 0) return -1;
+  CutAuditHook hook{cut_audit_cut, cut_audit_bound, audit};
+  divbandb_set_audit_hook(&hook);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, cut_level);
+  if (!heuristics) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+  int status = -1;
+  const int rc = QVsolveMIP(h.get(), &status);
+  divbandb_set_audit_hook(nullptr);
+  if (rc != 0) return -1;
+  std::vector<double> xs(lp.cols.size());
+  QVgetMIPSolution(h.get(), obj, xs.data());
+  return status;
 }
 
 }  // namespace bnbtest

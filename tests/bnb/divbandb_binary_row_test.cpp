@@ -346,37 +346,13 @@ TEST(PlantLocationCuts, SeededSolvesKeepEveryFeasiblePoint) {
   int models = 0, planloc = 0;
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const Lp lp = plant_model(seed);
-    const size_t n = lp.cols.size();
     Audit audit;
-    double best = 0.0;
-    for (uint32_t mask = 0; mask < (1u << n); ++mask) {
-      std::vector<double> p(n);
-      for (size_t j = 0; j < n; ++j) p[j] = (mask >> j) & 1;
-      bool ok = true;
-      for (const Row& r : lp.rows) ok = ok && keeps(r, p);
-      if (!ok) continue;
-      double obj = 0.0;
-      for (size_t j = 0; j < n; ++j) obj += lp.cols[j].cost * p[j];
-      if (audit.points.empty() || obj < best) best = obj;
-      audit.points.push_back(p);
-    }
+    const double best = bnbtest::enumerate_feasible(lp, &audit);
     if (audit.points.empty()) continue;
     ++models;
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ModelHolder h;
-    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-    CutAuditHook hook{bnbtest::cut_audit_cut, bnbtest::cut_audit_bound, &audit};
-    divbandb_set_audit_hook(&hook);
-    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
-    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0x10);
-    int status = -1;
-    const int rc = QVsolveMIP(h.get(), &status);
-    divbandb_set_audit_hook(nullptr);
-    ASSERT_EQ(rc, 0);
-    ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
     double obj = 0.0;
-    std::vector<double> xs(n);
-    QVgetMIPSolution(h.get(), &obj, xs.data());
+    ASSERT_EQ(bnbtest::audited_solve(lp, &audit, 0x10, true, &obj), QV_STATUS_GLOBAL_OPTIMUM);
     EXPECT_NEAR(obj, best, 1e-6 * (1.0 + std::fabs(best)));
     EXPECT_EQ(audit.fault, "");
     planloc += audit.filed["PLANLOC"];

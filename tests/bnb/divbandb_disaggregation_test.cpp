@@ -174,13 +174,6 @@ TEST(DisaggregationCuts, GroupWithANegativeColumnGivesNone) {
 
 using Audit = bnbtest::PointAudit;
 
-bool keeps(const Row& r, const std::vector<double>& p) {
-  double act = 0.0;
-  for (const auto& e : r.entries) act += e.second * p[e.first];
-  if (r.type == 'E') return std::fabs(act - r.rhs) <= 1e-9;
-  return r.type == 'G' ? act >= r.rhs - 1e-9 : act <= r.rhs + 1e-9;
-}
-
 Lp flow_model(uint32_t seed) {
   CutLcg g{seed};
   Lp lp;
@@ -220,45 +213,15 @@ TEST(DisaggregationCuts, SeededSolvesKeepEveryFeasiblePoint) {
   int models = 0, disagg = 0;
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const Lp lp = flow_model(seed);
-    const size_t n = lp.cols.size();
     Audit audit;
-    double best = 0.0;
-    std::vector<int> at(n, 0);
-    for (;;) {
-      std::vector<double> p(n);
-      for (size_t j = 0; j < n; ++j) p[j] = lp.cols[j].lower + at[j];
-      bool ok = true;
-      for (const Row& r : lp.rows) ok = ok && keeps(r, p);
-      if (ok) {
-        double obj = 0.0;
-        for (size_t j = 0; j < n; ++j) obj += lp.cols[j].cost * p[j];
-        if (audit.points.empty() || obj < best) best = obj;
-        audit.points.push_back(p);
-      }
-      size_t j = 0;
-      while (j < n && ++at[j] > lp.cols[j].upper - lp.cols[j].lower) at[j++] = 0;
-      if (j == n) break;
-    }
+    const double best = bnbtest::enumerate_feasible(lp, &audit);
     if (audit.points.empty()) continue;
     ++models;
     SCOPED_TRACE("seed " + std::to_string(seed));
-    ModelHolder h;
-    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-    CutAuditHook hook{bnbtest::cut_audit_cut, bnbtest::cut_audit_bound, &audit};
-    divbandb_set_audit_hook(&hook);
-    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
-    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0x20);
+    double obj = 0.0;
     // Without heuristics no incumbent lets reduced-cost fixing narrow the
     // root bounds the cuts read, so every feasible point must survive.
-    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
-    int status = -1;
-    const int rc = QVsolveMIP(h.get(), &status);
-    divbandb_set_audit_hook(nullptr);
-    ASSERT_EQ(rc, 0);
-    ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
-    double obj = 0.0;
-    std::vector<double> xs(n);
-    QVgetMIPSolution(h.get(), &obj, xs.data());
+    ASSERT_EQ(bnbtest::audited_solve(lp, &audit, 0x20, false, &obj), QV_STATUS_GLOBAL_OPTIMUM);
     EXPECT_NEAR(obj, best, 1e-6 * (1.0 + std::fabs(best)));
     EXPECT_EQ(audit.fault, "");
     disagg += audit.filed["DISAGG"];
