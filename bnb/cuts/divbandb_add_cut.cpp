@@ -213,11 +213,7 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
     if (m + k >= s->basis_row_limit) return -1;
     if (m + k >= s->basis_row_limit - 1 && !obj) return -1;
   }
-  if (bbipdata_grow_map(&s->ip, n + m + k + 1) == 0) return -1;
-  // The node pool borrows the integer map, which growing may have moved
-  // (a cut filed while branching would leave the node order reading the
-  // freed map).
-  s->pool.col_to_int = s->ip.col_to_int;
+  if (bandb_grow_int_map(s, n + m + k + 1) == 0) return -1;
   if (g_audit != nullptr && g_audit->cut != nullptr)
     g_audit->cut(g_audit->user, tag, sense, rhs, nnz, index, value);
   const int32_t starts[2] = {0, nnz};

@@ -184,7 +184,7 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   if (!is_sub_mip) {
     size_cut_room(state, n, m, nnz, bandb_estimate_extra_cuts(state, model));
     if (state->root_cut_capacity > base_room && state->ip.col_to_int != nullptr &&
-        bbipdata_grow_map(&state->ip, n + m + state->root_cut_capacity) == 0)
+        bandb_grow_int_map(state, n + m + state->root_cut_capacity) == 0)
       return QVERR_NO_MEMORY;
   }
   rc = lp_snapshot_alloc(&state->snapshot, n, m, state->lp.has_nonlinear ? 0 : 1, 0);
@@ -515,4 +515,10 @@ void bandb_load_node_basis(BnbState* state, int32_t node, int32_t* statuses, dou
         *cuts_changed = -1;
     }
   }
+}
+
+int bandb_grow_int_map(BnbState* state, int32_t need) {
+  if (bbipdata_grow_map(&state->ip, need) == 0) return 0;
+  state->pool.col_to_int = state->ip.col_to_int;
+  return 1;
 }

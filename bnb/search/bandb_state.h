@@ -358,6 +358,10 @@ int32_t bandb_save_node_basis(BnbState* state, int32_t node, int32_t* statuses);
 void bandb_load_node_basis(BnbState* state, int32_t node, int32_t* statuses, double* scratch,
                            int32_t toggle_cuts, int32_t* cuts_changed);
 void bandb_state_free(BnbState* state);
+// Grows the search's integer map to hold `need` entries (cut rows get
+// entries past the columns and rows); the node pool, which borrows the map,
+// follows it when it moves. 1 done, 0 out of memory.
+int bandb_grow_int_map(BnbState* state, int32_t need);
 int bandb_grow_work_arrays(BnbState* state);
 // Cut rows of the working model's pool.
 int32_t bandb_cut_count(const BnbState* state);
