@@ -14,6 +14,7 @@
 
 #include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/data/bblpdata.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr int16_t kColUsedInCut = 0x1000;
 constexpr int32_t kListCap = 1000;
 constexpr int32_t kMaxRefusals = 3;
 constexpr double kCapacityCoef = 1.5;
@@ -52,17 +52,9 @@ struct CliqueRun {
   int32_t sgn(int32_t lit) const { return lit < n ? 1 : -1; }
   int32_t lit_of(int32_t c, int32_t sign) const { return sign > 0 ? c : c + n; }
   double val(int32_t lit) const { return lit < n ? x[lit] : 1.0 - x[lit - n]; }
-  bool binary(int32_t j) const {
-    return s->ip.col_to_int != nullptr && s->ip.col_to_int[j] >= 0 && lower[j] == 0.0 &&
-           upper[j] == 1.0;
-  }
-  bool used(int32_t j) const {
-    return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColUsedInCut) != 0;
-  }
-  void set_used(int32_t j) {
-    if (s->lp.col_flags != nullptr)
-      s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] | kColUsedInCut);
-  }
+  bool binary(int32_t j) const { return divbandb_is_binary_column(s, lower, upper, j); }
+  bool used(int32_t j) const { return divbandb_column_used_in_cut(s, j); }
+  void set_used(int32_t j) { divbandb_mark_column_used(s, j); }
 
   // The packing and plant-location rows, with the sign a coefficient of
   // column j has when the row is read as a sum of literals at most one.
@@ -75,6 +67,18 @@ struct CliqueRun {
   }
   bool lies_positively(int32_t lit, double a_read) const {
     return lit < n ? a_read > 0 : a_read < 0;
+  }
+  // Calls f(c, l) for each column c of row r not fixed under the bounds,
+  // with l its literal as the row reads it, while f answers true.
+  template <class F>
+  void for_each_open_literal(int32_t r, F&& f) const {
+    const auto* rm = s->lp.row_matrix;
+    for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+      if (rm->index[e] < 0) continue;
+      const int32_t c = rm->index[e];
+      if (lower[c] == upper[c]) continue;
+      if (!f(c, read_coef(r, rm->value[e]) > 0 ? c : c + n)) return;
+    }
   }
 
   // The coefficient of column j in row r (0 when absent).
@@ -186,18 +190,14 @@ struct CliqueRun {
     std::vector<int32_t> reach(2 * static_cast<size_t>(n), 0), stamp(2 * static_cast<size_t>(n), -1);
     for (int32_t l : members) stamp[l] = -2;
     for (size_t i = 0; i < members.size(); ++i) {
-      for (int32_t r : rows[i]) {
-        const auto* rm = s->lp.row_matrix;
-        for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
-          if (rm->index[e] < 0) continue;
-          const int32_t c = rm->index[e];
-          if (lower[c] == upper[c]) continue;
-          const int32_t l = read_coef(r, rm->value[e]) > 0 ? c : c + n;
-          if (stamp[l] == -2 || stamp[l] == static_cast<int32_t>(i)) continue;
-          stamp[l] = static_cast<int32_t>(i);
-          ++reach[l];
-        }
-      }
+      for (int32_t r : rows[i])
+        for_each_open_literal(r, [&](int32_t, int32_t l) {
+          if (stamp[l] != -2 && stamp[l] != static_cast<int32_t>(i)) {
+            stamp[l] = static_cast<int32_t>(i);
+            ++reach[l];
+          }
+          return true;
+        });
     }
     const int32_t k = static_cast<int32_t>(members.size());
     // Each member keeps its row holding most of the common literals.
@@ -207,14 +207,10 @@ struct CliqueRun {
       int32_t best = -1, best_count = -1;
       for (int32_t r : rows[i]) {
         int32_t cnt = 0;
-        const auto* rm = s->lp.row_matrix;
-        for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
-          if (rm->index[e] < 0) continue;
-          const int32_t c = rm->index[e];
-          if (lower[c] == upper[c]) continue;
-          const int32_t l = read_coef(r, rm->value[e]) > 0 ? c : c + n;
+        for_each_open_literal(r, [&](int32_t, int32_t l) {
           if (stamp[l] != -2 && reach[l] == k) ++cnt;
-        }
+          return true;
+        });
         if (cnt > best_count) {
           best_count = cnt;
           best = r;
@@ -226,35 +222,26 @@ struct CliqueRun {
     // The literals in the kept row of every member.
     std::vector<int32_t> in_kept(2 * static_cast<size_t>(n), 0);
     for (size_t i = 0; i < members.size(); ++i) {
-      const int32_t r = kept[i];
-      const auto* rm = s->lp.row_matrix;
-      for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
-        if (rm->index[e] < 0) continue;
-        const int32_t c = rm->index[e];
-        if (lower[c] == upper[c]) continue;
-        const int32_t l = read_coef(r, rm->value[e]) > 0 ? c : c + n;
-        if (stamp[l] != -2 && in_kept[l] == static_cast<int32_t>(i)) in_kept[l] = static_cast<int32_t>(i) + 1;
-      }
+      for_each_open_literal(kept[i], [&](int32_t, int32_t l) {
+        if (stamp[l] != -2 && in_kept[l] == static_cast<int32_t>(i))
+          in_kept[l] = static_cast<int32_t>(i) + 1;
+        return true;
+      });
     }
     bool added = false;
-    const auto* rm = s->lp.row_matrix;
-    const int32_t r0 = kept[0];
-    for (int32_t e = rm->start[r0]; e < rm->start[r0 + 1]; ++e) {
-      if (rm->index[e] < 0) continue;
-      const int32_t c = rm->index[e];
-      if (lower[c] == upper[c]) continue;
-      const int32_t l = read_coef(r0, rm->value[e]) > 0 ? c : c + n;
-      if (stamp[l] == -2 || in_kept[l] != k) continue;
-      if (smallest >= 100 && !(val(l) > 0)) continue;
-      if (members.size() >= static_cast<size_t>(kListCap)) break;
+    for_each_open_literal(kept[0], [&](int32_t c, int32_t l) {
+      if (stamp[l] == -2 || in_kept[l] != k) return true;
+      if (smallest >= 100 && !(val(l) > 0)) return true;
+      if (members.size() >= static_cast<size_t>(kListCap)) return false;
       // The complement literal of a member's column is never a partner.
       bool clash = false;
       for (int32_t q : members) clash = clash || col(q) == c;
-      if (clash) continue;
+      if (clash) return true;
       members.push_back(l);
       stamp[l] = -2;
       added = true;
-    }
+      return true;
+    });
     return added;
   }
 

@@ -9,6 +9,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_binary_row.h"
 #include "bnb/cuts/divbandb_cliques.h"
+#include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
@@ -27,7 +28,6 @@ constexpr int32_t kBitRowFamilies = 0x10;
 constexpr int32_t kBitOneBin = 0x20;
 constexpr int32_t kBitAggregate = 0x40;
 constexpr int32_t kBitAggregateToo = 0x100;
-constexpr int16_t kColUsedInCut = 0x1000;
 constexpr int32_t kFlowPathCap = 50;
 constexpr int32_t kProgressEvery = 100;
 constexpr int32_t kProgressLocation = 5;
