@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,16 @@
 class ConsoleRun : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Every test writes its files in a folder of its own: ctest runs the
+    // cases side by side, and two of them writing one file name would read
+    // each other's half-written text.
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string folder = std::string(info->test_suite_name()) + "." + info->name();
+    for (char &c : folder)
+      if (c == '/') c = '_';
+    home = std::filesystem::current_path();
+    std::filesystem::create_directories(folder);
+    std::filesystem::current_path(folder);
     gHost = &host;
     shell.resize((static_cast<std::size_t>(SIZEOFTLVTYPE()) + 7) / 8);
     record = reinterpret_cast<TLVTYPE *>(shell.data());
@@ -22,6 +33,7 @@ class ConsoleRun : public ::testing::Test {
   void TearDown() override {
     DELETEQUORV(record);
     gHost = nullptr;
+    std::filesystem::current_path(home);
   }
   // One run over the given lines; the end of the lines is the quit request.
   // The hooks count EVENTLOOP calls from 1 in every run.
@@ -36,6 +48,7 @@ class ConsoleRun : public ::testing::Test {
     std::ofstream(name, std::ios::binary) << content;
   }
 
+  std::filesystem::path home;
   FakeHost host;
   std::vector<uint64_t> shell;
   TLVTYPE *record = nullptr;
