@@ -1,15 +1,15 @@
 // The node sub-search: the working model, at the node's bounds, is solved
 // by a short inner branch-and-bound with lighter settings. The pool's cuts
 // go in as ordinary rows, rows held as equalities get their own types back,
-// and every setting is put back afterwards. A better point goes to the
-// incumbent handler (which checks it against the model); the remembered
-// incumbent is never lost.
+// and every setting is put back afterwards. A better point goes through the
+// heuristics' incumbent gate; the remembered incumbent is never lost.
 #include "bnb/heur/bnbheu_node_subsearch.h"
 
 #include <algorithm>
 #include <new>
 #include <vector>
 
+#include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/bnbsolve_submip.h"
@@ -188,8 +188,9 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
       copied = false;
     }
     const int32_t before = s->incumbent_count;
+    int32_t handed = 0;
     if (copied)
-      bandb_new_incumbent(s, point.data(), mip->MIPobjval, -1, 0, 0, 0, -1, &pending, kSourceAh);
+      pending = bnbheu_offer_incumbent(s, point.data(), mip->MIPobjval, kSourceAh, -1, &handed);
     if (!copied || s->incumbent_count == before) put_back();
   } else {
     put_back();
