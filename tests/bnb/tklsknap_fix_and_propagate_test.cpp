@@ -151,6 +151,38 @@ TEST(FixPropSearch, EdgeCasesLeaveTheStateAsTheyFoundIt) {
   }
 }
 
+int stop_request(QuorvModel*, int, void*) { return 1; }
+
+// A stop at a progress check (the first backtrack checks) gives the integer
+// bounds and activity sums back and claims nothing.
+TEST(FixPropSearch, StopsGiveTheBoundsBack) {
+  struct Case {
+    const char* name;
+    bool callback;
+    int32_t time_limit;
+    int rc;
+  };
+  const Case cases[] = {{"user stop", true, -1, QVERR_INTERRUPT},
+                        {"time limit", false, 1, QVERR_TIME_LIMIT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bnbtest::StateFixture f(cover(), false);
+    if (c.callback) QVsetCallback(f.h.get(), stop_request, nullptr);
+    f.s.time_limit = c.time_limit;
+    f.s.start_time = Timestamp{0, 0};  // long past: any limit has run out
+    const int32_t nint = f.s.ip.nint, m = f.s.lp.nrows;
+    const std::vector<int32_t> lo(f.s.ip.int_lower, f.s.ip.int_lower + nint);
+    const std::vector<int32_t> up(f.s.ip.int_upper, f.s.ip.int_upper + nint);
+    const std::vector<double> dmin(f.s.lp.rhs_minus_min, f.s.lp.rhs_minus_min + m);
+    Search srch;
+    EXPECT_EQ(srch.run(&f.s, 0), c.rc);
+    EXPECT_EQ(srch.status, 0);
+    EXPECT_EQ(std::vector<int32_t>(f.s.ip.int_lower, f.s.ip.int_lower + nint), lo);
+    EXPECT_EQ(std::vector<int32_t>(f.s.ip.int_upper, f.s.ip.int_upper + nint), up);
+    EXPECT_EQ(std::vector<double>(f.s.lp.rhs_minus_min, f.s.lp.rhs_minus_min + m), dmin);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Seeded binary models against enumeration.
 
