@@ -22,11 +22,6 @@ int bnbheu_enumeration_heuristic(BnbState*, int32_t, int32_t* added, int* rc, in
   *res = 0;
   return 0;
 }
-// Node sub-search: nothing searched (done = 1).
-int bnbheu_node_subsearch(BnbState*, int32_t* done, int32_t) {
-  *done = 1;
-  return 0;
-}
 // Objective heuristic: nothing proved.
 int bnbheu_objective_heuristic(BnbState*, int32_t, int32_t* proved) {
   *proved = 0;
