@@ -40,11 +40,11 @@ void* g_search_data = nullptr;
 // incumbent; only then does the fixed pattern hold nothing better.
 int enumeration_search(BnbState* s, const double* x, int32_t* found) {
   if (g_search_hook != nullptr) return g_search_hook(s, x, found, g_search_data);
-  const int32_t before = s->incumbent_count;
-  int32_t complete = 0;
-  const int e = tklsknap_fix_and_propagate_search(
-      s, x, s->root_rc_saved ? s->root_rc_value : nullptr, TKLS_SEARCH_FULL, &complete);
-  *found = complete == 1 && s->incumbent_count > before ? 1 : 0;
+  int32_t complete = 0, best_written = 0;
+  const int e = tklsknap_fix_and_propagate_search(s, x, nullptr, &complete, s->work_i32,
+                                                  s->work_i32_len, s->work_f64, s->work_f64_len,
+                                                  0, 0, &best_written, nullptr, nullptr, nullptr);
+  *found = complete == 1 ? 1 : 0;
   return e;
 }
 

@@ -131,6 +131,17 @@ TEST(EnumerationHeuristic, ReleasesTheCheapestColumnFixedAgainstItsClass) {
 
 // Columns of range [5, 6]: x = (6, 5, 5) fixes them as (up, down, down);
 // the row x0 - x1 - x2 <= (1 - 1) + 5 - 5 - 5 = -5 cuts the pattern off.
+// A single fixed column is never freed, whatever its class.
+TEST(EnumerationHeuristic, OneColumnAtABoundStaysFixed) {
+  EnumState e(12, 0.0, point(12, 11));  // column 11 at its upper bound
+  e.fx.s.lp.col_class[11] = 3;
+  int32_t count = 0;
+  int status = 0;
+  e.run(0, &count, &status);
+  ASSERT_EQ(e.probe.calls, 1);
+  EXPECT_EQ(e.probe.free_cols.size(), 11u);
+}
+
 TEST(EnumerationHeuristic, FilesTheRowWithTheShiftOfTheLowerBounds) {
   EnumState e(3, 5.0, {6.0, 5.0, 5.0});
   e.probe.answer_found = 1;
