@@ -1,0 +1,174 @@
+// The rounding heuristic on search states: a set-cover point that rounding
+// to the nearest integer breaks is turned into a cover that passes the
+// incumbent gate, with the row-wise matrix as it was; the refusals and the
+// tests that keep a point from being offered.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bnb/search/bandb_state.h"
+#include "bnb/search/bandb_tree.h"
+#include "bnb_state_fixture.h"
+#include "clib/base/lmatrix.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+
+constexpr int kCols = 30;
+constexpr int kRows = 20;
+
+// Twenty rows x_a + x_b + x_c >= 1 over thirty binaries with costs 1 to 3;
+// at x = 1/3 every row holds with equality.
+Lp set_cover() {
+  Lp lp;
+  for (int j = 0; j < kCols; ++j) lp.cols.push_back(Col{0, 1, 1.0 + j % 3, 'I'});
+  for (int i = 0; i < kRows; ++i)
+    lp.rows.push_back(Row{'G', 1, {{i, 1}, {(i + 7) % kCols, 1}, {(i + 13) % kCols, 1}}});
+  return lp;
+}
+
+bool covers(const Lp& lp, const double* x) {
+  for (const Row& r : lp.rows) {
+    double a = 0;
+    for (const auto& e : r.entries) a += e.second * x[e.first];
+    if (a < r.rhs - 1e-9) return false;
+  }
+  return true;
+}
+
+struct RowMatrixCopy {
+  std::vector<int32_t> start, index;
+  std::vector<double> value;
+  explicit RowMatrixCopy(const LMatrix* m)
+      : start(m->start, m->start + m->nvec + 1),
+        index(m->index, m->index + m->start[m->nvec]),
+        value(m->value, m->value + m->start[m->nvec]) {}
+  bool operator==(const RowMatrixCopy& o) const {
+    return start == o.start && index == o.index && value == o.value;
+  }
+};
+
+struct CoverState {
+  Lp lp = set_cover();
+  bnbtest::StateFixture f{lp, false};
+  explicit CoverState(double value, bool other_class) {
+    EXPECT_EQ(bandb_classify_constraints(&f.s), 0);
+    for (int j = 0; j < kCols; ++j) {
+      f.s.snapshot.x[j] = value;
+      f.s.snapshot.reduced_costs[j] = 0.0;
+      // A class that neither direction keeps every row: the columns are
+      // rounded by the rows and the fill, not by the one-sided passes.
+      if (other_class) f.s.lp.col_class[j] = 6;
+    }
+  }
+  double cost_of(const double* x) const {
+    double v = 0;
+    for (int j = 0; j < kCols; ++j) v += lp.cols[j].cost * x[j];
+    return v;
+  }
+};
+
+// No column of the cover can go: each has a row it alone covers.
+bool minimal(const Lp& lp, std::vector<double> x) {
+  for (int j = 0; j < kCols; ++j) {
+    if (x[j] == 0.0) continue;
+    x[j] = 0.0;
+    if (covers(lp, x.data())) return false;
+    x[j] = 1.0;
+  }
+  return true;
+}
+
+TEST(RoundingHeuristic, SetCoverPointBecomesAnIncumbent) {
+  // Rounding x = 1/3 to the nearest integer uncovers every row.
+  const std::vector<double> nearest(kCols, 0.0);
+  ASSERT_FALSE(covers(set_cover(), nearest.data()));
+  enum Want { kCover, kMinimal, kFirstTwenty };
+  struct Case {
+    const char* name;
+    double value;
+    bool other_class;
+    bool rc_first_twenty;  // reduced costs -0.5 on columns 0..19, +0.5 on the rest
+    Want want;
+  } cases[] = {
+      // The fill rounds by the reduced costs: up where negative, down where
+      // positive, and columns 0..19 cover every row.
+      {"fill follows the reduced costs", 1.0 / 3.0, true, true, kFirstTwenty},
+      {"fill follows the reduced costs from 0.45", 0.45, true, true, kFirstTwenty},
+      // Without reduced costs the fill rounds down and the repair passes
+      // cover the rows again.
+      {"repair after the fill", 1.0 / 3.0, true, false, kCover},
+      {"integral point repaired", 0.0, true, false, kCover},
+      // One-sided columns go up and the objective push drops what it can.
+      {"one-sided columns pushed", 1.0 / 3.0, false, false, kMinimal},
+  };
+  for (const Case& c : cases) {
+    CoverState t(c.value, c.other_class);
+    if (c.rc_first_twenty)
+      for (int j = 0; j < kCols; ++j) t.f.s.snapshot.reduced_costs[j] = j < kRows ? -0.5 : 0.5;
+    const RowMatrixCopy before(t.f.s.lp.row_matrix);
+    ASSERT_EQ(bnbheu_rounding_heuristic(&t.f.s, 1e-7), 1) << c.name;
+    const double* x = t.f.s.snapshot.x;
+    for (int j = 0; j < kCols; ++j) EXPECT_TRUE(x[j] == 0.0 || x[j] == 1.0) << c.name << j;
+    EXPECT_TRUE(covers(t.lp, x)) << c.name;
+    if (c.want == kMinimal) EXPECT_TRUE(minimal(t.lp, std::vector<double>(x, x + kCols))) << c.name;
+    if (c.want == kFirstTwenty)
+      for (int j = 0; j < kCols; ++j) EXPECT_EQ(x[j], j < kRows ? 1.0 : 0.0) << c.name << j;
+    // The point passed the gate and is the incumbent.
+    EXPECT_EQ(t.f.s.status, BNB_HAS_INCUMBENT) << c.name;
+    EXPECT_EQ(t.f.s.refused_points, 0) << c.name;
+    EXPECT_DOUBLE_EQ(t.f.s.incumbent_obj, t.cost_of(x)) << c.name;
+    EXPECT_TRUE(RowMatrixCopy(t.f.s.lp.row_matrix) == before) << c.name;
+  }
+}
+
+TEST(RoundingHeuristic, PointNotOfferedWhenItDoesNotImprove) {
+  struct Case {
+    const char* name;
+    int32_t status;
+    double incumbent;
+    int32_t use_cutoff;
+    double cutoff;
+    bool offered;
+  } cases[] = {
+      {"incumbent better", BNB_HAS_INCUMBENT, 1.0, 0, 0.0, false},
+      {"incumbent equal", BNB_HAS_INCUMBENT, -1.0, 0, 0.0, false},  // set below
+      {"cutoff below", BNB_NOTHING_KNOWN, 0.0, 1, 1.0, false},
+      {"cutoff above", BNB_NOTHING_KNOWN, 0.0, 1, 1000.0, true},
+  };
+  // The cover the heuristic finds from x = 1/3 with two-sided columns.
+  CoverState probe(1.0 / 3.0, true);
+  ASSERT_EQ(bnbheu_rounding_heuristic(&probe.f.s, 1e-7), 1);
+  const double found = probe.cost_of(probe.f.s.snapshot.x);
+  for (Case c : cases) {
+    if (c.incumbent < 0) c.incumbent = found;
+    CoverState t(1.0 / 3.0, true);
+    t.f.s.status = c.status;
+    t.f.s.incumbent_obj = c.incumbent;
+    t.f.s.use_cutoff_obj = c.use_cutoff;
+    t.f.s.cutoff_obj = c.cutoff;
+    EXPECT_EQ(bnbheu_rounding_heuristic(&t.f.s, 1e-7), 1) << c.name;
+    EXPECT_DOUBLE_EQ(t.f.s.incumbent_obj, c.offered ? found : c.incumbent) << c.name;
+  }
+}
+
+TEST(RoundingHeuristic, NonlinearRowsAreRefusedUntouched) {
+  for (const bool quadratic : {false, true}) {
+    CoverState t(1.0 / 3.0, false);
+    if (quadratic)
+      t.f.s.lp.qc_rows = 1;
+    else
+      t.f.s.lp.row_flags[3] |= BB_ROW_NONLINEAR;
+    const RowMatrixCopy before(t.f.s.lp.row_matrix);
+    EXPECT_EQ(bnbheu_rounding_heuristic(&t.f.s, 1e-7), 0);
+    for (int j = 0; j < kCols; ++j) EXPECT_EQ(t.f.s.snapshot.x[j], 1.0 / 3.0);
+    EXPECT_EQ(t.f.s.status, BNB_NOTHING_KNOWN);
+    EXPECT_TRUE(RowMatrixCopy(t.f.s.lp.row_matrix) == before);
+  }
+}
+
+}  // namespace
