@@ -137,54 +137,6 @@ void round_column(BnbheuRounding& w, int32_t j, int d) {
   }
 }
 
-// The need measures of an unrounded column: 1 up, 0 down, -1 undecided.
-int direction_by_need(const BnbheuRounding& w, int32_t k) {
-  bool has_p = false, has_q = false;
-  double P = 0.0, Q = 0.0;
-  auto rec_p = [&](double v) {
-    P = has_p ? std::max(P, v) : v;
-    has_p = true;
-  };
-  auto rec_q = [&](double v) {
-    Q = has_q ? std::max(Q, v) : v;
-    has_q = true;
-  };
-  const double tol = w.tol;
-  for (int32_t q = w.col_start[k]; q < w.col_end(k); ++q) {
-    const int32_t i = w.row_index[q];
-    const double a = w.value[q];
-    if (i >= w.m || a == 0.0) continue;
-    const int32_t rs = w.row_sense[i];
-    const double Ui = w.U[i], Li = w.L[i];
-    if (rs == 1 && Ui != kInf) {
-      if (a > 0) {
-        if (Ui / a < 1 - tol) rec_p(1 - Ui / a);
-      } else {
-        const double v = Ui / a - 1;
-        if (v > tol) rec_q(v);
-      }
-    } else if (rs < 0 && Li != -kInf) {
-      if (a > 0) {
-        const double v = Li / a - 1;
-        if (v > tol) rec_q(v);
-      } else {
-        // The test reads L, and so does the measure (U may be infinite).
-        if (Li / a < 1 - tol) rec_p(1 - Li / a);
-      }
-    } else {
-      const double p1 = a > 0 ? Ui / a : Li / a;
-      const double p2 = a > 0 ? Li / a - 1 : Ui / a - 1;
-      if (p1 < 1 - tol && p2 < tol)
-        rec_p(1 - p1);
-      else if (p1 > 1 - tol && tol < p2 && p2 < 1 - tol)
-        rec_q(p2);
-    }
-  }
-  if (has_q && (!has_p || Q > P)) return 1;
-  if (has_p) return 0;
-  return -1;
-}
-
 int fill_direction(const BnbheuRounding& w, int32_t j) {
   const double g = w.rc[j] * w.sense;
   if (g > 0) return 0;
@@ -213,7 +165,7 @@ void rounding_loop(BnbheuRounding& w) {
       while (w.row_pos[r] >= 0) {
         const int32_t k = w.row_int_cols[w.row_int_start[r] + w.row_pos[r]];
         if (!w.fixed(k) && w.D[k] == kUnrounded && !one_sided(w.cls[k])) {
-          const int d = direction_by_need(w, k);
+          const int d = bnbheu_need_direction(w, k);
           if (d >= 0) round_column(w, k, d);
         }
         if (++w.row_pos[r] >= w.row_int_count(r)) w.row_pos[r] = -1;
@@ -406,6 +358,53 @@ void objective_push(BnbheuRounding& w, const std::vector<double>& c) {
 }
 
 }  // namespace
+
+int bnbheu_need_direction(const BnbheuRounding& w, int32_t k) {
+  bool has_p = false, has_q = false;
+  double P = 0.0, Q = 0.0;
+  auto rec_p = [&](double v) {
+    P = has_p ? std::max(P, v) : v;
+    has_p = true;
+  };
+  auto rec_q = [&](double v) {
+    Q = has_q ? std::max(Q, v) : v;
+    has_q = true;
+  };
+  const double tol = w.tol;
+  for (int32_t q = w.col_start[k]; q < w.col_end(k); ++q) {
+    const int32_t i = w.row_index[q];
+    const double a = w.value[q];
+    if (i >= w.m || a == 0.0) continue;
+    const int32_t rs = w.row_sense[i];
+    const double Ui = w.U[i], Li = w.L[i];
+    if (rs == 1 && Ui != kInf) {
+      if (a > 0) {
+        if (Ui / a < 1 - tol) rec_p(1 - Ui / a);
+      } else {
+        const double v = Ui / a - 1;
+        if (v > tol) rec_q(v);
+      }
+    } else if (rs < 0 && Li != -kInf) {
+      if (a > 0) {
+        const double v = Li / a - 1;
+        if (v > tol) rec_q(v);
+      } else {
+        // The test reads L, and so does the measure (U may be infinite).
+        if (Li / a < 1 - tol) rec_p(1 - Li / a);
+      }
+    } else {
+      const double p1 = a > 0 ? Ui / a : Li / a;
+      const double p2 = a > 0 ? Li / a - 1 : Ui / a - 1;
+      if (p1 < 1 - tol && p2 < tol)
+        rec_p(1 - p1);
+      else if (p1 > 1 - tol && tol < p2 && p2 < 1 - tol)
+        rec_q(p2);
+    }
+  }
+  if (has_q && (!has_p || Q > P)) return 1;
+  if (has_p) return 0;
+  return -1;
+}
 
 int bnbheu_rounding_final(BnbheuRounding& w) {
   for (int32_t i = 0; i < w.m; ++i) w.S[i] = w.rhs[i];

@@ -57,6 +57,9 @@ struct BnbheuRounding {
 // A slack v of row i breaks it (free rows never break).
 bool bnbheu_row_violated(const BnbheuRounding& w, int32_t i, double v);
 
+// The need measures of an unrounded integer column k over its rows' ranges:
+// 1 to round it up, 0 down, -1 when its rows ask for neither yet.
+int bnbheu_need_direction(const BnbheuRounding& w, int32_t k);
 // Builds the point D (the row-driven rounding and the fill), then runs the
 // final phase. 1 when x now holds an integral point that keeps every row.
 int bnbheu_round_rows(BnbheuRounding& w);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bnb/heur/bnbheu_rounding.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb_state_fixture.h"
@@ -168,6 +169,40 @@ TEST(RoundingHeuristic, NonlinearRowsAreRefusedUntouched) {
     for (int j = 0; j < kCols; ++j) EXPECT_EQ(t.f.s.snapshot.x[j], 1.0 / 3.0);
     EXPECT_EQ(t.f.s.status, BNB_NOTHING_KNOWN);
     EXPECT_TRUE(RowMatrixCopy(t.f.s.lp.row_matrix) == before);
+  }
+}
+
+TEST(RoundingHeuristic, NeedMeasuresChooseTheDirection) {
+  // One integer column with coefficient -1 in a G row (row 0) and an L row
+  // (row 1). Row 0's measure is 1 - L0/a = 1 + L0, whatever U0 holds; row 1
+  // asks for rounding up by U1/a - 1 = -U1 - 1.
+  struct Case {
+    const char* name;
+    double u0, l0, u1;
+    int want;
+  } cases[] = {
+      {"up needed more than down", 0.3, -0.7, -1.8, 1},     // Q 0.8 > P 0.3
+      {"infinite upper range", 1e30, -0.7, -1.8, 1},        // U0 plays no part
+      {"down needed more", 0.3, -0.1, -1.8, 0},             // P 0.9 > Q 0.8
+      {"equal needs round down", 0.3, -0.7, -1.3, 0},       // P = Q = 0.3
+      {"no row asks", 0.3, -2.0, 0.0, -1},
+  };
+  const int32_t col_start[2] = {0, 2};
+  const int32_t row_index[2] = {0, 1};
+  const double value[2] = {-1.0, -1.0};
+  const int32_t row_sense[2] = {-1, 1};
+  for (const Case& c : cases) {
+    BnbheuRounding w;
+    w.n = 1;
+    w.m = 2;
+    w.tol = 1e-7;
+    w.col_start = col_start;
+    w.row_index = row_index;
+    w.value = value;
+    w.row_sense = row_sense;
+    w.U = {c.u0, c.u1};
+    w.L = {c.l0, -1e30};
+    EXPECT_EQ(bnbheu_need_direction(w, 0), c.want) << c.name;
   }
 }
 
