@@ -125,7 +125,8 @@ void round_column(BnbheuRounding& w, int32_t j, int d) {
     const bool upper_side = (a <= 0) == (d == 0);
     const bool tested = upper_side ? rs >= 0 : rs <= 0;
     if (tested) {
-      const bool holds = upper_side ? w.tol + w.U[i] >= std::fabs(a) : w.tol - w.L[i] >= std::fabs(a);
+      const bool holds =
+          upper_side ? w.tol + w.U[i] >= std::fabs(a) : w.tol - w.L[i] >= std::fabs(a);
       if (!holds) w.feasible = false;
       if (w.queued[i] == 0 && w.feasible) enqueue(w, i);
     }
@@ -348,7 +349,8 @@ void objective_push(BnbheuRounding& w, const std::vector<double>& c) {
           blocked = (a < 0 && w.S[i] + a < 0) || (a > 0 && w.S[i] + a > 0);
       }
       if (blocked) continue;
-      const double t = up ? std::min(1.0, w.upper[j] - w.D[j]) : -std::min(1.0, w.D[j] - w.lower[j]);
+      const double t =
+          up ? std::min(1.0, w.upper[j] - w.D[j]) : -std::min(1.0, w.D[j] - w.lower[j]);
       if (t == 0.0) continue;
       shift(w, j, t);
       moved = true;
@@ -421,8 +423,8 @@ int bnbheu_rounding_final(BnbheuRounding& w) {
   }
   if (any_violated(w)) return 0;
   std::vector<double> c(static_cast<size_t>(w.n) + 1, 0.0);
-  if (QVgetLPData(w.model, nullptr, nullptr, c.data(), nullptr, nullptr, nullptr, nullptr,
-                  nullptr, nullptr, nullptr, nullptr) != 0)
+  if (QVgetLPData(w.model, nullptr, nullptr, c.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr) != 0)
     return 0;
   objective_push(w, c);
   if (any_violated(w)) return 0;

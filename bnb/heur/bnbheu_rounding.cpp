@@ -305,10 +305,14 @@ int rounding_core(BnbheuRounding& w, const LMatrix* rows) {
 
 bool bnbheu_row_violated(const BnbheuRounding& w, int32_t i, double v) {
   switch (w.row_sense[i]) {
-    case 0: return std::fabs(v) > w.tol;
-    case 1: return v < -w.tol;
-    case -1: return v > w.tol;
-    default: return false;
+    case 0:
+      return std::fabs(v) > w.tol;
+    case 1:
+      return v < -w.tol;
+    case -1:
+      return v > w.tol;
+    default:
+      return false;
   }
 }
 
@@ -361,8 +365,8 @@ int bnbheu_rounding_heuristic(BnbState* s, double tol) {
     int err = 0;
     const double obj = QVcalObjective(model, s->snapshot.x, &err);
     const double sm = w.sense;
-    const bool better = s->status == 0 || (s->status == kIncumbentKnown &&
-                                            obj * sm < s->incumbent_obj * sm);
+    const bool better =
+        s->status == 0 || (s->status == kIncumbentKnown && obj * sm < s->incumbent_obj * sm);
     const bool under_cutoff = s->use_cutoff_obj == 0 || obj * sm < s->cutoff_obj * sm;
     if (err == 0 && better && under_cutoff) {
       int32_t accepted = 0;

@@ -12,12 +12,12 @@ struct QuorvModel;
 struct BnbheuRounding {
   BnbState* state = nullptr;
   QuorvModel* model = nullptr;
-  int32_t n = 0;  // columns
-  int32_t m = 0;  // rows of the LP copy; entries in rows beyond are skipped
-  double tol = 0.0;    // row tolerance
-  double sense = 1.0;  // +1 minimise, -1 maximise
-  double* x = nullptr;   // the LP point, changed in place
-  double* rc = nullptr;  // its reduced costs, changed in place
+  int32_t n = 0;                  // columns
+  int32_t m = 0;                  // rows of the LP copy; entries in rows beyond are skipped
+  double tol = 0.0;               // row tolerance
+  double sense = 1.0;             // +1 minimise, -1 maximise
+  double* x = nullptr;            // the LP point, changed in place
+  double* rc = nullptr;           // its reduced costs, changed in place
   const double* lower = nullptr;  // current column bounds
   const double* upper = nullptr;
   const double* rhs = nullptr;

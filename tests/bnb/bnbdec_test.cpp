@@ -82,6 +82,7 @@ double violation(const Lp& lp, const double* x) {
 struct Outcome {
   int rc = -1;
   int status = -1;
+  int lps = -1;
   double obj = 0, bound = 0;
   std::vector<double> x;
   std::string log;
@@ -103,6 +104,7 @@ Outcome solve(const Lp& lp, int type, int print_level = 1, int timlim = -1,
   o.rc = QVsolveMIP(h.get(), &o.status);
   QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &o.obj);
   QVgetInfo(h.get(), QV_DINFO_MIP_BESTBOUND, &o.bound);
+  QVgetInfo(h.get(), QV_IINFO_MIP_LPCOUNT, &o.lps);
   o.x.assign(lp.cols.size(), -1.0);
   QVgetMIPPrimalSolution(h.get(), o.x.data());
   // The solve leaves the model's parameters as they were.
@@ -140,6 +142,10 @@ TEST(SolveByBlocks, ThreeBlocksMatchTheWholeSolve) {
           EXPECT_NE(blocks.log.find(text), std::string::npos) << text;
         char want[64];
         std::snprintf(want, sizeof want, "Optimum value %f\n", whole.obj);
+        EXPECT_NE(blocks.log.find(want), std::string::npos) << blocks.log;
+        // Every block solved at least its root relaxation; the counts add up.
+        EXPECT_GE(blocks.lps, 3);
+        std::snprintf(want, sizeof want, "Number of LPs solved      : %d\n", blocks.lps);
         EXPECT_NE(blocks.log.find(want), std::string::npos) << blocks.log;
       }
     }

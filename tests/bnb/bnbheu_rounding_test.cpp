@@ -2,12 +2,13 @@
 // to the nearest integer breaks is turned into a cover that passes the
 // incumbent gate, with the row-wise matrix as it was; the refusals and the
 // tests that keep a point from being offered.
+#include "bnb/heur/bnbheu_rounding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "bnb/heur/bnbheu_rounding.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb_state_fixture.h"
@@ -181,10 +182,10 @@ TEST(RoundingHeuristic, NeedMeasuresChooseTheDirection) {
     double u0, l0, u1;
     int want;
   } cases[] = {
-      {"up needed more than down", 0.3, -0.7, -1.8, 1},     // Q 0.8 > P 0.3
-      {"infinite upper range", 1e30, -0.7, -1.8, 1},        // U0 plays no part
-      {"down needed more", 0.3, -0.1, -1.8, 0},             // P 0.9 > Q 0.8
-      {"equal needs round down", 0.3, -0.7, -1.3, 0},       // P = Q = 0.3
+      {"up needed more than down", 0.3, -0.7, -1.8, 1},  // Q 0.8 > P 0.3
+      {"infinite upper range", 1e30, -0.7, -1.8, 1},     // U0 plays no part
+      {"down needed more", 0.3, -0.1, -1.8, 0},          // P 0.9 > Q 0.8
+      {"equal needs round down", 0.3, -0.7, -1.3, 0},    // P = Q = 0.3
       {"no row asks", 0.3, -2.0, 0.0, -1},
   };
   const int32_t col_start[2] = {0, 2};
