@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -398,6 +399,31 @@ TEST(SolveWithLinkingRows, ModelSolutionStaysAndOrdinarySolveFollows) {
   EXPECT_GT(seen.calls, 0);
   EXPECT_LT(seen.worst_gap, 1e-9);
   EXPECT_LT(seen.worst_violation, 1e-7);
+}
+
+TEST(SolveWithLinkingRows, SolveWithoutPointShowsObjectiveZero) {
+  // One block cannot hold its rows: its line and the composite's show
+  // objective 0 with their status.
+  Lp lp = linked_model();
+  lp.rows[0].type = 'G';
+  lp.rows[0].rhs = 100;
+  ModelHolder h;
+  load_named(h.get(), lp);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(bnbdec_solve_with_linking_rows(h.get(), 3), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  int without_point = 0;
+  for (size_t at = out.find("k="); at != std::string::npos; at = out.find("k=", at + 1)) {
+    int k = -1, stat = -1;
+    double obj = -1;
+    if (std::sscanf(out.c_str() + at, "k=%d, (obj=%lf, sobj=%*f, stat=%d)", &k, &obj, &stat) != 3 &&
+        std::sscanf(out.c_str() + at, "k=%d, obj=%lf, stat=%d", &k, &obj, &stat) != 3)
+      continue;
+    if (stat == QV_STATUS_GLOBAL_OPTIMUM || stat == QV_STATUS_FEASIBLE) continue;
+    ++without_point;
+    EXPECT_EQ(obj, 0.0) << out;
+  }
+  EXPECT_GE(without_point, 3) << out;  // the block and both composite solves
 }
 
 TEST(SolveWithLinkingRows, LinkedBuilderRefusesLinkingRows) {
