@@ -246,8 +246,38 @@ void step_column(BnbheuRounding& w, int32_t j) {
   if (std::fabs(db) > 1e-6) move_to(w, j, xj - db);
 }
 
-// Step pass; true when it changed x.
-bool step_pass(BnbheuRounding& w) {
+int rounding_core(BnbheuRounding& w, const LMatrix* rows) {
+  // Reduced costs that point towards an infinite bound say nothing.
+  for (int32_t j = 0; j < w.n; ++j) {
+    if (w.fixed(j)) continue;
+    if ((w.lower[j] <= -1e30 && w.rc[j] * w.sense > 0) ||
+        (w.upper[j] >= 1e30 && w.rc[j] * w.sense < 0))
+      w.rc[j] = 0.0;
+  }
+  build_free_list(w, true);
+  if (w.max_frac < kFracLimit) {
+    std::copy(w.x, w.x + w.n, w.D.begin());
+    return bnbheu_rounding_final(w);
+  }
+  for (int32_t i = 0; i < w.m; ++i) w.S[i] = w.rhs[i];
+  for (int32_t j = 0; j < w.n; ++j)
+    for (int32_t q = w.col_start[j]; q < w.col_end(j); ++q)
+      if (w.row_index[q] < w.m) w.S[w.row_index[q]] -= w.value[q] * w.x[j];
+  bool changed = false;
+  if (w.n_class12 > 0) changed = class12_pass(w, rows);
+  if (bnbheu_step_pass(w)) changed = true;
+  if (changed) build_free_list(w, false);
+  if (w.max_frac >= kFracLimit) {
+    cut_heap_sort_by_value(w.nfree, w.free_list.data(), w.D.data());
+    return bnbheu_round_rows(w);
+  }
+  std::copy(w.x, w.x + w.n, w.D.begin());
+  return bnbheu_rounding_final(w);
+}
+
+}  // namespace
+
+bool bnbheu_step_pass(BnbheuRounding& w) {
   const BnbState* s = w.state;
   std::vector<std::pair<float, int32_t>> recs;
   for (int32_t k = 0; k < s->ip.nint; ++k) {
@@ -271,37 +301,6 @@ bool step_pass(BnbheuRounding& w) {
   for (const auto& r : recs) step_column(w, r.second);
   return true;
 }
-
-int rounding_core(BnbheuRounding& w, const LMatrix* rows) {
-  // Reduced costs that point towards an infinite bound say nothing.
-  for (int32_t j = 0; j < w.n; ++j) {
-    if (w.fixed(j)) continue;
-    if ((w.lower[j] <= -1e30 && w.rc[j] * w.sense > 0) ||
-        (w.upper[j] >= 1e30 && w.rc[j] * w.sense < 0))
-      w.rc[j] = 0.0;
-  }
-  build_free_list(w, true);
-  if (w.max_frac < kFracLimit) {
-    std::copy(w.x, w.x + w.n, w.D.begin());
-    return bnbheu_rounding_final(w);
-  }
-  for (int32_t i = 0; i < w.m; ++i) w.S[i] = w.rhs[i];
-  for (int32_t j = 0; j < w.n; ++j)
-    for (int32_t q = w.col_start[j]; q < w.col_end(j); ++q)
-      if (w.row_index[q] < w.m) w.S[w.row_index[q]] -= w.value[q] * w.x[j];
-  bool changed = false;
-  if (w.n_class12 > 0) changed = class12_pass(w, rows);
-  if (step_pass(w)) changed = true;
-  if (changed) build_free_list(w, false);
-  if (w.max_frac >= kFracLimit) {
-    cut_heap_sort_by_value(w.nfree, w.free_list.data(), w.D.data());
-    return bnbheu_round_rows(w);
-  }
-  std::copy(w.x, w.x + w.n, w.D.begin());
-  return bnbheu_rounding_final(w);
-}
-
-}  // namespace
 
 bool bnbheu_row_violated(const BnbheuRounding& w, int32_t i, double v) {
   switch (w.row_sense[i]) {

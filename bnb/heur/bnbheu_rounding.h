@@ -57,6 +57,11 @@ struct BnbheuRounding {
 // A slack v of row i breaks it (free rows never break).
 bool bnbheu_row_violated(const BnbheuRounding& w, int32_t i, double v);
 
+// The step pass over the integer columns in order: while they are
+// fractional and of class 3 or 4 (the first fractional column of another
+// class ends the collection), and when at least two were collected, each is
+// stepped where its rows allow, largest distance first. True when it ran.
+bool bnbheu_step_pass(BnbheuRounding& w);
 // The need measures of an unrounded integer column k over its rows' ranges:
 // 1 to round it up, 0 down, -1 when its rows ask for neither yet.
 int bnbheu_need_direction(const BnbheuRounding& w, int32_t k);

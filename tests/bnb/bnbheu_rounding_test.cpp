@@ -173,6 +173,58 @@ TEST(RoundingHeuristic, NonlinearRowsAreRefusedUntouched) {
   }
 }
 
+TEST(RoundingHeuristic, StepPassNeedsTwoOneSidedColumns) {
+  // Three integer columns in [0, 5] with cost 1 in one row x0 + x1 + x2 <= rhs.
+  // A stepped column goes up to the next integer where the row allows it.
+  struct Case {
+    const char* name;
+    int16_t cls[3];
+    double x[3];
+    double slack;
+    bool ran;
+    double after[3];
+  } cases[] = {
+      {"two class-3 columns step", {3, 3, 3}, {0.5, 2.0, 1.25}, 5.0, true, {1.0, 2.0, 2.0}},
+      {"class 6 ends the collection", {3, 6, 3}, {0.5, 1.5, 1.25}, 5.0, false, {0.5, 1.5, 1.25}},
+      {"one record is not enough", {3, 3, 6}, {0.5, 2.0, 3.0}, 5.0, false, {0.5, 2.0, 3.0}},
+      // Largest distance first: x0 (0.5) takes the row's room, x2 finds none.
+      {"the row stops a step", {3, 3, 3}, {0.5, 2.0, 1.25}, 0.6, true, {1.0, 2.0, 1.25}},
+  };
+  for (const Case& c : cases) {
+    BnbState s{};
+    int32_t int_list[3] = {0, 1, 2}, col_to_int[3] = {0, 1, 2};
+    int32_t ilo[3] = {0, 0, 0}, iup[3] = {5, 5, 5};
+    s.ip.nint = 3;
+    s.ip.int_list = int_list;
+    s.ip.int_lower = ilo;
+    s.ip.int_upper = iup;
+    s.int_tol = 1e-6;
+    s.rel_int_tol = 1e-9;
+    const int32_t col_start[4] = {0, 1, 2, 3};
+    const int32_t row_index[3] = {0, 0, 0};
+    const double value[3] = {1.0, 1.0, 1.0};
+    const double cost[3] = {1.0, 1.0, 1.0};
+    const int32_t row_sense[1] = {1};
+    double x[3] = {c.x[0], c.x[1], c.x[2]};
+    BnbheuRounding w;
+    w.state = &s;
+    w.n = 3;
+    w.m = 1;
+    w.tol = 1e-7;
+    w.x = x;
+    w.cost = cost;
+    w.cls = c.cls;
+    w.row_sense = row_sense;
+    w.col_to_int = col_to_int;
+    w.col_start = col_start;
+    w.row_index = row_index;
+    w.value = value;
+    w.S = {c.slack};
+    EXPECT_EQ(bnbheu_step_pass(w), c.ran) << c.name;
+    for (int j = 0; j < 3; ++j) EXPECT_DOUBLE_EQ(x[j], c.after[j]) << c.name << " column " << j;
+  }
+}
+
 TEST(RoundingHeuristic, NeedMeasuresChooseTheDirection) {
   // One integer column with coefficient -1 in a G row (row 0) and an L row
   // (row 1). Row 0's measure is 1 - L0/a = 1 + L0, whatever U0 holds; row 1
