@@ -492,4 +492,44 @@ TEST(AggregateRows, SeededLotSizingKeepsEveryFeasiblePoint) {
   EXPECT_GT(with_cuts, 10);
 }
 
+// The same models at the point of their LP relaxation: the aggregation from
+// every row, in both directions and in every mode, with every filed cut
+// checked over the continuous part of every feasible integer assignment.
+TEST(AggregateRows, SeededLotSizingRowsInEveryModeKeepEveryFeasiblePoint) {
+  int filed = 0;
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    const Lp lp = seeded_lot_sizing(seed);
+    Lp relaxed = lp;
+    for (Col& c : relaxed.cols) c.type = 'C';
+    std::vector<double> x(lp.cols.size());
+    {
+      bnbtest::ModelHolder h;
+      ASSERT_EQ(bnbtest::load(h.get(), relaxed), 0);
+      int status = 0;
+      ASSERT_EQ(QVoptimize(h.get(), 0, &status), 0);
+      if (status != QV_STATUS_OPTIMUM && status != QV_STATUS_GLOBAL_OPTIMUM) continue;
+      QVgetPrimalSolution(h.get(), x.data());
+    }
+    const int T = static_cast<int>(lp.rows.size()) / 2;
+    std::vector<std::pair<int32_t, int32_t>> links;
+    for (int t = 0; t < T; ++t) links.push_back({t, 2 * T - 1 + t});
+    for (int32_t mode = 0; mode <= 7; ++mode)
+      for (int32_t v = 0; v < static_cast<int32_t>(lp.rows.size()); ++v)
+        for (int32_t dir = 1; dir >= -1; dir -= 2) {
+          SCOPED_TRACE("seed " + std::to_string(seed) + " mode " + std::to_string(mode) +
+                       " row " + std::to_string(v) + " direction " + std::to_string(dir));
+          AggSetup su(lp, x, links);
+          su.lp_ = &lp;
+          ASSERT_TRUE(su.t.ok);
+          AggregationCall call = su.call(v, dir, mode, -1);
+          call.restart = mode % 2;
+          (void)su.run(call);
+          EXPECT_TRUE(su.scratch_clean());
+          EXPECT_EQ(first_invalid(lp, su.rec), "");
+          filed += static_cast<int>(su.rec.cuts.size());
+        }
+  }
+  EXPECT_GT(filed, 20);
+}
+
 }  // namespace
