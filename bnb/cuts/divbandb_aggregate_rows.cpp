@@ -142,7 +142,6 @@ class Aggregation {
     pos_[j] = ++len_;
   }
   bool continuous(int32_t j) const { return !is_integer(s_, j); }
-  double coef_of(int32_t j) const { return pos_[j] > 0 ? coef_[pos_[j] - 1] : 0.0; }
 
   // Candidates.
   int32_t cand_col(int32_t i) const { return cand_[i] >= 0 ? cand_[i] : -1 - cand_[i]; }

@@ -172,6 +172,10 @@ int aggregate_row(BnbState* s, SeparationStageArgs* a, AggregationScratch* w, in
     w->row_coef.assign(static_cast<size_t>(n) + 1, 0.0);
     w->ready = true;
   }
+  // The row entry may have left a candidate it did not file.
+  c.holder->nnz = 0;
+  c.holder->sense = 0;
+  c.holder->violation = 0.0;
   int32_t k = nnz;
   double rhs = ws->row_rhs[v];
   std::copy(a->iwork, a->iwork + nnz, w->row_idx.begin());
