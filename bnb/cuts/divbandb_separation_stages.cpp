@@ -14,6 +14,7 @@
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
+#include "bnb/cuts/divbandb_gub_covers.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
