@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_gub_covers.h"
 #include "bnb/cuts/divbandb_prepare_workspace.h"
+#include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
@@ -200,6 +202,43 @@ TEST(GubCovers, NoGubRowsNoSharedGroupsAndTheRowFlag) {
   EXPECT_EQ(shared.run({0.75, 0.0, 0.875, 0.0}), 1);
   EXPECT_NE(shared.t.s.lp.row_flags[0] & BB_ROW_GUB_SHARED, 0);
   EXPECT_EQ(shared.t.s.lp.row_flags[1] & BB_ROW_GUB_SHARED, 0);
+}
+
+TEST(GubCovers, StageEntryFilesAgainstTheRoomAndCounts) {
+  // The stage's second tolerance is the least violation; the room left
+  // bounds the cuts; the family counter gets what was filed.
+  struct Case {
+    const char* what;
+    double second_tol;
+    int32_t limit;
+    int32_t found;
+  };
+  const Case cases[] = {
+      {"filed and counted", 1e-3, 10, 1},
+      {"violation 0.625 below the tolerance", 0.7, 10, 0},
+      {"no room left", 1e-3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GubState st(grouped_knapsack('L', 4));
+    const std::vector<double> x = {0.75, 0.0, 0.875, 0.0};
+    int32_t gub = 0, knap = 0;
+    ASSERT_EQ(divbandb_prepare_workspace(&st.t.s, &st.t.ws, x.data(), &gub, &knap), 0);
+    for (int32_t i = 0; i < st.t.s.lp.nrows; ++i) st.t.ws.row_rhs[i] = st.t.h.get()->rhs[i];
+    CutFamilyCounts counts{};
+    int32_t added = 0;
+    CutPassContext ctx{};
+    ctx.ws = &st.t.ws;
+    ctx.counts = &counts;
+    ctx.x = x.data();
+    ctx.second_tol = c.second_tol;
+    ctx.limit = c.limit;
+    ctx.added = &added;
+    int32_t found = -1;
+    EXPECT_EQ(divbandb_separate_gub_covers(&st.t.s, &ctx, &found), 0);
+    EXPECT_EQ(found, c.found);
+    EXPECT_EQ(counts.count[CUTF_GUB], c.found);
+  }
 }
 
 TEST(GubCovers, EqualityRowGivesBothSides) {
