@@ -68,7 +68,9 @@ struct GubState {
     const int32_t got = divbandb_gub_cover_cuts(&t.s, &t.ws, x.data(), min_violation, 1000,
                                                 group_limit, length_limit, &filed, gub_rows());
     divbandb_set_audit_hook(nullptr);
-    if (got >= 0) EXPECT_EQ(filed, got);
+    if (got >= 0) {
+      EXPECT_EQ(filed, got);
+    }
     return got;
   }
 };
@@ -282,7 +284,7 @@ TEST(GubCovers, EqualityRowGivesBothSides) {
 
 // Seeded models: binaries in GUB rows (some through a complemented member)
 // and knapsack rows of every sense, with costs that favour many ones.
-Lp gub_model(uint32_t seed, CutLcg* g) {
+Lp gub_model(CutLcg* g) {
   const int n = 6 + g->next(4);
   Lp lp;
   lp.cols.assign(static_cast<size_t>(n), BIN);
@@ -317,7 +319,6 @@ Lp gub_model(uint32_t seed, CutLcg* g) {
     }
     lp.rows.push_back(r);
   }
-  (void)seed;
   return lp;
 }
 
@@ -326,7 +327,7 @@ TEST(GubCovers, SeededModelsKeepEveryFeasiblePoint) {
   int32_t total = 0, big = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     CutLcg g{seed};
-    const Lp lp = gub_model(seed, &g);
+    const Lp lp = gub_model(&g);
     const int n = static_cast<int>(lp.cols.size());
     bnbtest::PointAudit audit;
     bnbtest::enumerate_feasible(lp, &audit);
@@ -362,7 +363,7 @@ TEST(GubCovers, SeededSolvesMatchEnumeration) {
   int models = 0, gub = 0;
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     CutLcg g{seed};
-    const Lp lp = gub_model(seed, &g);
+    const Lp lp = gub_model(&g);
     bnbtest::PointAudit audit;
     const double best = bnbtest::enumerate_feasible(lp, &audit);
     if (audit.points.empty()) continue;
