@@ -14,6 +14,7 @@
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
+#include "bnb/cuts/divbandb_gub_covers.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
@@ -315,6 +316,11 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
       break;
     }
     if (rule == 2) continue;
+    // Knapsack rows over GUB groups are left to the GUB covers once they
+    // have filed more than ten cuts in this pass.
+    if (gub_count > 10 && s->lp.row_flags != nullptr &&
+        (s->lp.row_flags[v] & BB_ROW_GUB_SHARED) != 0)
+      continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
     if ((c.cut_level & kBitOneBin) != 0 && room_left(a, *added) >= 1 &&
@@ -351,7 +357,6 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
     if (room_left(a, *added) < 1) continue;
     if (separate_row(s, a, v, nnz, added) == 1) ws->row_bytes[v] = 1;
   }
-  (void)gub_count;
   clear_used_in_cut(s);
 
   // Disaggregation by rows and over the bounded columns.
