@@ -17,6 +17,8 @@ namespace {
 
 // Coefficients at or below this magnitude imply nothing.
 constexpr double kTinyCoef = 1e-8;
+// Terms of this size are not taken back out of stored sums.
+constexpr double kHugeTerm = 1e8;
 
 struct Prop {
   BnbState* s;
@@ -236,6 +238,22 @@ struct Prop {
     return u < t - eps ? -1 : 0;
   }
 
+  // The row's right-hand side less the other terms' least (min_side) or
+  // largest activity, summed afresh: taking a huge own term back out of the
+  // stored sums would lose the other terms to rounding.
+  double residual_afresh(int32_t i, int32_t c, bool min_side) const {
+    const LMatrix* R = s->lp.row_matrix;
+    double r = s->model->rhs != nullptr ? s->model->rhs[i] : 0.0;
+    for (int32_t q = R->start[i]; q < R->start[i + 1]; ++q) {
+      const int32_t e = bb_entry_column(R->index[q]);
+      if (e == c) continue;
+      const double a = R->value[q];
+      const bool at_lower = (a > 0) == min_side;
+      r -= a * (at_lower ? lo_of(e) : up_of(e));
+    }
+    return r;
+  }
+
   // General rows: each free column bounded by the rest of the row.
   int general(int32_t i, int32_t j, double aj, int32_t lv, int32_t uv) {
     const int32_t sense = s->lp.row_sense[i];
@@ -260,7 +278,10 @@ struct Prop {
         const bool fin = ac > 0 ? lo_finite(c) : up_finite(c);
         const double own = fin ? ac * (ac > 0 ? lo_of(c) : up_of(c)) : 0.0;
         if (L.min_finite[i] - (fin ? 1 : 0) == L.row_nnz[i] - 1) {
-          const double t = (L.rhs_minus_min[i] + own) / ac;
+          const double res = std::fabs(own) < kHugeTerm && std::fabs(L.rhs_minus_min[i]) < kHugeTerm
+                                 ? L.rhs_minus_min[i] + own
+                                 : residual_afresh(i, c, true);
+          const double t = res / ac;
           int r = 0;
           if (kc >= 0)
             r = ac > 0 ? int_upper_from(c, kc, t) : int_lower_from(c, kc, t);
@@ -275,7 +296,10 @@ struct Prop {
         const bool fin = ac > 0 ? up_finite(c) : lo_finite(c);
         const double own = fin ? ac * (ac > 0 ? up_of(c) : lo_of(c)) : 0.0;
         if (L.max_finite[i] - (fin ? 1 : 0) == L.row_nnz[i] - 1) {
-          const double t = (L.rhs_minus_max[i] + own) / ac;
+          const double res = std::fabs(own) < kHugeTerm && std::fabs(L.rhs_minus_max[i]) < kHugeTerm
+                                 ? L.rhs_minus_max[i] + own
+                                 : residual_afresh(i, c, false);
+          const double t = res / ac;
           int r = 0;
           if (kc >= 0)
             r = ac > 0 ? int_lower_from(c, kc, t) : int_upper_from(c, kc, t);

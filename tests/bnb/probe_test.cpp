@@ -725,3 +725,23 @@ TEST(ProbeGub, RowThatCannotBeSlackBecomesAnEquality) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProbePropagate, HugeOwnTermIsNotTakenBackOutOfTheSums) {
+  // 2 x0 + x1 + y <= 7.5, y continuous in [-1e20, 1e20]: with x0 >= 3 and
+  // x1 >= 0, y <= 1.5. Taking y's own -1e20 back out of the stored sums
+  // would lose the 1.5 and give y <= 0.
+  Lp lp;
+  lp.cols = {Col{0, 5, 1, 'I'}, Col{0, 10, 1, 'I'}, Col{-1e20, 1e20, 0, 'C'}};
+  lp.rows = {Row{'L', 7.5, {{0, 2}, {1, 1}, {2, 1}}}};
+  Probe t(lp);
+  std::vector<double> lo(t.s.col_lower, t.s.col_lower + 3), up(t.s.col_upper, t.s.col_upper + 3);
+  bblpdata_change_int_lower(&t.s.lp, 0, 0, 3);
+  t.s.ip.int_lower[t.k(0)] = 3;
+  EXPECT_GT(bandb_probe_propagate(0, &t.s, nullptr, lo.data(), up.data(), lo.data(), up.data()),
+            0);
+  EXPECT_NEAR(up[2], 1.5, 1e-9);
+}
+
+}  // namespace
