@@ -98,20 +98,35 @@ struct Prop {
   }
 
   // Variable-upper-bound rows: with the switch off, every member is zero.
+  // The row is read as it stands: the probed column must be the switch,
+  // that is, at its probe value it leaves nothing for the other members,
+  // each of which only adds to the row and cannot go below zero.
   int vub(int32_t i, int32_t j, double aj, int32_t lv, int32_t uv) {
     if (lo_copy == nullptr) return 0;
     if (s->col_lower[j] != 0.0 || s->col_upper[j] != 1.0) return 0;
-    const double a = aj * s->lp.row_sense[i];
+    const int32_t sense = s->lp.row_sense[i];
+    const double a = aj * sense;
     if (!((a > 0 && lv == 1) || (a < 0 && uv == 0))) return 0;
     const LMatrix* R = s->lp.row_matrix;
+    const double b = s->model->rhs != nullptr ? s->model->rhs[i] : 0.0;
+    const double rest = sense * b - a * lv;
+    if (rest > eps) return 0;
+    for (int32_t q = R->start[i]; q < R->start[i + 1]; ++q) {
+      const int32_t c = bb_entry_column(R->index[q]);
+      if (c != j && (R->value[q] * sense <= 0 || lo_of(c) < 0)) return 0;
+    }
     for (int32_t q = R->start[i]; q < R->start[i + 1]; ++q) {
       const int32_t c = bb_entry_column(R->index[q]);
       if (c == j) continue;
       const int32_t kc = c2i[c];
+      // A member held above zero leaves the row no room.
+      const bool over = R->value[q] * sense * lo_of(c) > rest + eps;
       if (kc >= 0) {
-        if (il[kc] > 0) return -1;
-        // A member that may be negative is not forced by the switch.
-        if (il[kc] < 0 || iu[kc] == 0) continue;
+        if (il[kc] > 0) {
+          if (over) return -1;
+          continue;
+        }
+        if (iu[kc] == 0) continue;
         set_iup(c, kc, 0);
         ++count;
       } else {
@@ -120,7 +135,7 @@ struct Prop {
           bblpdata_change_upper(&s->lp, c, u, 0.0);
           up_copy[c] = 0.0;
           ++count;
-        } else if (l > eps) {
+        } else if (l > eps && over) {
           return -1;
         }
       }

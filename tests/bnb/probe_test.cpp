@@ -466,6 +466,14 @@ TEST(ProbePropagate, RowClassesFixTheirMembers) {
     lp.rows = {Row{'L', 8, {{0, 5}, {1, 4}, {2, 3}}}};
     cases.push_back({"knapsack", lp, 0, true, 1, {1, 0, 0}, {1, 0, 1}});
   }
+  for (double low : {0.0, 2.0}) {
+    // x1 - 10 x0 <= 0, x1 continuous in [low, 8]: x0 = 0 forces x1 to 0.
+    Lp lp;
+    lp.cols = {bin(), Col{low, 8, 1, 'C'}, bin()};
+    lp.rows = {Row{'L', 0, {{1, 1}, {0, -10}}}};
+    cases.push_back({low == 0 ? "switch off" : "switch off, member held up", lp, 0, false,
+                     low == 0 ? 1 : -1, {0}, {0}});
+  }
   {
     Lp lp;
     lp.cols = {Col{0, 5, 1, 'I'}, Col{0, 10, 1, 'I'}, Col{0, 1, 0, 'C'}};
@@ -494,6 +502,9 @@ TEST(ProbePropagate, RowClassesFixTheirMembers) {
                                         has_cont ? lo.data() : t.s.col_lower,
                                         has_cont ? up.data() : t.s.col_upper);
     EXPECT_EQ((r > 0) - (r < 0), c.result_sign) << c.name;
+    if (c.name == std::string("switch off")) {
+      EXPECT_EQ(up[1], 0.0) << c.name;
+    }
     for (size_t j = 0; j < c.lower.size(); ++j) {
       EXPECT_EQ(t.lo(static_cast<int32_t>(j)), c.lower[j]) << c.name << " col " << j;
       EXPECT_EQ(t.up(static_cast<int32_t>(j)), c.upper[j]) << c.name << " col " << j;
