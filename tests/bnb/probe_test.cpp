@@ -213,21 +213,25 @@ std::string stale_sums(BnbState& s) {
 }
 
 TEST(ProbeRound, SeededModelsKeepEveryIntegerPoint) {
-  int changed_models = 0, edges = 0, equalities = 0, infeasible = 0;
-  for (uint32_t seed = 1; seed <= 600; ++seed) {
+  int changed_models = 0, edges = 0, equalities = 0, infeasible = 0, rewritten = 0;
+  for (uint32_t seed = 1; seed <= 2000; ++seed) {
     std::vector<double> x;
     const Lp lp = random_integer_model(seed, &x);
     const auto points = feasible_points(lp);
     Probe t(lp);
     t.point(x);
     int32_t changes = 0;
-    const int r = t.s.lp.nrows > 0 ? bandb_probe_round(&t.s, 1, 0, &changes) : 0;
+    // Every third model as a later round of a loop: no records, no
+    // set-packing equalities.
+    const int32_t pass = seed % 3 == 0 ? 1 : 0;
+    const int r = t.s.lp.nrows > 0 ? bandb_probe_round(&t.s, 1, pass, &changes) : 0;
     if (r < 0) {
       EXPECT_TRUE(points.empty()) << "seed " << seed << " infeasible with points";
       ++infeasible;
       continue;
     }
     if (r != 0) ++changed_models;
+    if (r == 2) ++rewritten;
     for (const auto& p : points) {
       const std::string why = breaks(t, p);
       ASSERT_EQ(why, "") << "seed " << seed;
@@ -247,6 +251,7 @@ TEST(ProbeRound, SeededModelsKeepEveryIntegerPoint) {
   EXPECT_GT(edges, 10);
   EXPECT_GT(equalities, 0);
   EXPECT_GT(infeasible, 0);
+  EXPECT_GT(rewritten, 0);
 }
 
 // ---------------------------------------------------------------------------
