@@ -79,6 +79,9 @@ struct ProbePassWork {
   double* merge_pairs;     // 2n, or null
 };
 
+// The upper bound of a column that is integral in every point, from a
+// continuous upper bound `up` with tolerance ztol.
+double bandb_implied_integer_upper(double up, double ztol);
 // Fixes binary column j for good at the side its `up_side` probe did not try.
 void bandb_fix_probed_column(BnbState* state, int32_t j, int32_t up_side, int32_t* saved_lower,
                              int32_t* saved_upper);

@@ -115,8 +115,7 @@ struct Pass {
       }
       const double u = w.up_copy[c];
       if (u != s->col_upper[c] && u < 2147483645.0) {
-        // A value within the tolerance below the bound is kept.
-        const double nu = std::floor(u + ztol);
+        const double nu = bandb_implied_integer_upper(u, ztol);
         if (nu < u) {
           bblpdata_change_upper(&s->lp, c, u, nu);
           w.up_copy[c] = nu;
@@ -328,6 +327,11 @@ struct Pass {
 };
 
 }  // namespace
+
+double bandb_implied_integer_upper(double up, double ztol) {
+  // An integer within the tolerance above the bound is kept.
+  return std::floor(up + ztol);
+}
 
 void bandb_fix_probed_column(BnbState* state, int32_t j, int32_t up_side, int32_t* saved_lower,
                              int32_t* saved_upper) {

@@ -761,3 +761,19 @@ TEST(ProbePropagate, HugeOwnTermIsNotTakenBackOutOfTheSums) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProbePass, ImpliedIntegerUpperKeepsAValueWithinTheTolerance) {
+  struct Case {
+    double up;
+    double rounded;
+  };
+  // With the tolerance 1e-7: 2.99999995 may be 3 (rounding it to 2 would
+  // cut off the point 3); 2.9999 may not.
+  const Case cases[] = {{2.99999995, 3}, {2.9999, 2}, {3, 3}, {2.5, 2}, {-1.5, -2},
+                        {-2.00000005, -2}, {0, 0}};
+  for (const Case& c : cases) EXPECT_EQ(bandb_implied_integer_upper(c.up, 1e-7), c.rounded) << c.up;
+}
+
+}  // namespace
