@@ -777,3 +777,32 @@ TEST(ProbePass, ImpliedIntegerUpperKeepsAValueWithinTheTolerance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProbeGub, RowsTestedAreATenthOfTheRowsWithinFiftyAndAThousand) {
+  // 80 set-packing rows x_a + x_b <= 1, each held tight by x_a + x_b +
+  // 0.001 w >= 0.5, and 40 slack rows: 200 rows, 80 candidates, and at most
+  // max(50, 200 / 10) = 50 of them are tested.
+  Lp lp;
+  std::vector<double> x;
+  for (int p = 0; p < 80; ++p) {
+    const int a = static_cast<int>(lp.cols.size());
+    lp.cols.push_back(Col{0, 1, 1, 'I'});
+    lp.cols.push_back(Col{0, 1, 1, 'I'});
+    lp.cols.push_back(Col{0, 1, 0, 'C'});
+    x.insert(x.end(), {0.3, 0.3, 0.0});
+    lp.rows.push_back(Row{'L', 1, {{a, 1}, {a + 1, 1}}});
+    lp.rows.push_back(Row{'G', 0.5, {{a, 1}, {a + 1, 1}, {a + 2, 0.001}}});
+  }
+  for (int r = 0; r < 40; ++r) lp.rows.push_back(Row{'L', 10, {{3 * r, 1}, {3 * r + 2, 1}}});
+  Probe t(lp);
+  t.point(x);
+  PassWork pw(t.s);
+  EXPECT_EQ(bandb_probe_gub_equalities(&t.s, pw.saved_lower.data(), pw.saved_upper.data()), 50);
+  int equal = 0;
+  for (int p = 0; p < 80; ++p) equal += t.s.model->rowTypes[2 * p] == 'E';
+  EXPECT_EQ(equal, 50);
+}
+
+}  // namespace
