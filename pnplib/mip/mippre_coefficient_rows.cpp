@@ -7,6 +7,7 @@
 
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
+#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_coefficient_rows.h"
@@ -42,7 +43,7 @@ bool mippre_coe_read_row(const MipPresolveWork* work, int32_t i, double s, bool 
   row->ncont = 0;
   row->beta = s * work->row_rhs[i];
   for (int32_t p = b; p < e; ++p) {
-    const int32_t j = rm->index[p];
+    const int32_t j = bb_entry_column(rm->index[p]);
     const double v = s * rm->value[p];
     if (work->col_nrows[j] < 0 || v == 0.0) continue;
     const bool integer = colToInt[j] >= 0;
@@ -82,7 +83,8 @@ void mippre_coe_write_row(MipPresolveWork* work, PresolveCounts* stats, int32_t 
     const double c = complemented ? -row.cn[k] : row.cn[k];
     T += (complemented ? work->col_upper[j] : work->col_lower[j]) * c;
     int32_t p = at;
-    for (int32_t t = 0; t < len && rm->index[b + p] != j; ++t) p = p + 1 < len ? p + 1 : 0;
+    for (int32_t t = 0; t < len && bb_entry_column(rm->index[b + p]) != j; ++t)
+      p = p + 1 < len ? p + 1 : 0;
     at = p;
     const double stored = c * s / d;
     const double old = rm->value[b + p];
@@ -95,6 +97,7 @@ void mippre_coe_write_row(MipPresolveWork* work, PresolveCounts* stats, int32_t 
     }
   }
   work->row_rhs[i] = s * T / d;
+  if ((lp->row_flags[i] & BB_ROW_STALE) == 0) ++lp->stale_rows;
   lp->row_flags[i] |= BB_ROW_STALE;
   lp->row_type[i] = RC_MIXED;
 }

@@ -142,6 +142,13 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
 // The coefficient stage: the semicontinuous and integer coefficient step
 // over variable-bound rows, and the coefficient tightening dispatch. 0
 // nothing changed, 1 or 2 changed, below 0 infeasible, 3 memory.
+// The integer step: for every integer column, in its inequality rows that
+// bind only while the column sits at one bound, the coefficient shrinks to
+// the row's slack at that bound (1 changed, 2 a coefficient became 0). The
+// switching-pair step before it answers 0: the working copy holds no pair
+// list yet.
+int mippre_tighten_semicontinuous_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                       PresolveCounts* stats);
 int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
                                        PresolveCounts* stats, int32_t flag, int32_t* iscratch);
 int mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* params,

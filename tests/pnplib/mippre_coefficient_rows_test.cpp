@@ -266,6 +266,54 @@ TEST(MipPackingRowStep, GapBoundUsesTheSmallestOtherCoefficient) {
 }
 
 // ---------------------------------------------------------------------------
+// The integer coefficient step.
+
+TEST(MipIntegerCoefficientStep, RowsThatBindAtOneBound) {
+  struct Case {
+    std::string name;
+    WorkLp lp;
+    std::vector<int32_t> ints;
+    uint8_t rc;
+    int expected;
+    std::vector<double> row;
+    double rhs;
+  };
+  const Col y4{0, 0, 4, {{0, 1}}};
+  const std::vector<Case> cases = {
+      {"upper bound: 5x + y <= 7 becomes 2x + y <= 4", {1, "L", {7}, {bin({{0, 5}}), y4}}, {0},
+       RC_KNAP, 1, {2, 1}, 4},
+      {"lower bound: -3x + y <= 1 becomes -x + y <= 1",
+       {1, "L", {1}, {bin({{0, -3}}), Col{0, 0, 2, {{0, 1}}}}}, {0}, RC_KNAP, 1, {-1, 1}, 1},
+      {">= row at the upper bound: -5x + y >= -1 becomes -4x + y >= 0",
+       {1, "G", {-1}, {bin({{0, -5}}), Col{0, 0, 4, {{0, 1}}}}}, {0}, RC_KNAP, 1, {-4, 1}, 0},
+      {"an equality is never changed", {1, "E", {7}, {bin({{0, 5}}), y4}}, {0}, RC_KNAP, 0,
+       {5, 1}, 7},
+      {"a coefficient that drops to 0 leaves the row",
+       {1, "L", {9}, {bin({{0, 5}}), y4}}, {0}, RC_KNAP, 2, {0, 1}, 4},
+      {"a change of 1e-3 is below the threshold", {1, "L", {4.001}, {bin({{0, 1}}), y4}}, {0},
+       RC_KNAP, 0, {1, 1}, 4.001},
+      {"... but not in a switch row", {1, "L", {4.001}, {bin({{0, 1}}), y4}}, {0}, RC_SWITCH, 1,
+       {0.999, 1}, 4.0},
+      {"a GUB row is left", {1, "L", {7}, {bin({{0, 5}}), y4}}, {0}, RC_GUB, 0, {5, 1}, 7},
+      {"a huge coefficient comes down", {1, "L", {2e9 - 1}, {bin({{0, 2e9}}), y4}}, {0}, RC_KNAP,
+       1, {5, 1}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MipWork m(c.lp, c.ints);
+    set_classes(m, c.rc);
+    std::vector<int32_t> iscr(16, 0);
+    EXPECT_EQ(mippre_tighten_variable_bound_rows(&m.w, &m.params_, &m.counts, 0, iscr.data()),
+              c.expected);
+    const std::vector<double> a = live_row(m, 0);
+    for (size_t j = 0; j < c.row.size(); ++j) EXPECT_NEAR(a[j], c.row[j], 1e-9) << "column " << j;
+    EXPECT_NEAR(m.w.row_rhs[0], c.rhs, 1e-9);
+    expect_copies_agree(m);
+    m.pw.expect_sums_fresh();
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The row loop.
 
 int dispatch(MipWork& m, std::vector<int32_t>& iscr, std::vector<double>& dscr) {
@@ -372,7 +420,7 @@ bool row_holds(int sense, double act, double rhs) {
 }
 
 TEST(MipCoefficientDispatch, SeededModelsKeepEveryIntegerPoint) {
-  int rewritten = 0, fixedCols = 0;
+  int rewritten = 0, fixedCols = 0, shrunk = 0;
   for (uint32_t seed = 1; seed <= 3000; ++seed) {
     Model md = random_model(seed);
     md.lp.types = md.types.c_str();
@@ -383,6 +431,11 @@ TEST(MipCoefficientDispatch, SeededModelsKeepEveryIntegerPoint) {
     set_classes(w, RC_KNAP);
     std::vector<int32_t> iscr(64, 0);
     std::vector<double> dscr(256, 0.0);
+    // The stage's order: the integer coefficient step, then the row loop.
+    const int v = mippre_tighten_variable_bound_rows(&w.w, &w.params_, &w.counts, 0, iscr.data());
+    ASSERT_GE(v, 0);
+    ASSERT_LE(v, 2);
+    if (v > 0) ++shrunk;
     const int r = dispatch(w, iscr, dscr);
     // Only an equality proved unreachable answers below 0.
     ASSERT_GE(r, -1);
@@ -423,12 +476,15 @@ TEST(MipCoefficientDispatch, SeededModelsKeepEveryIntegerPoint) {
       if (j == n) break;
       ++x[j];
     }
-    if (r < 0) EXPECT_FALSE(anyFeasible);
+    if (r < 0) {
+      EXPECT_FALSE(anyFeasible);
+    }
     for (int j = 0; j < n; ++j) fixedCols += w.w.col_nrows[j] < 0;
   }
   // The seeds reach the rules: many rows are rewritten and columns fixed.
   EXPECT_GT(rewritten, 300);
   EXPECT_GT(fixedCols, 50);
+  EXPECT_GT(shrunk, 100);
 }
 
 }  // namespace
