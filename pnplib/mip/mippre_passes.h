@@ -171,6 +171,14 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipPara
                             PresolveCounts* stats, int32_t* iscratch, int coe,
                             int32_t* relaxed_out, int32_t* coe_ran_out, int mode);
 
+// The aggregation pass ("sp4"): rows with fractional coefficients on
+// integer columns get an equality that shares a doubleton column with them
+// added (or are added to it) when the target row gets shorter; equalities
+// with two continuous columns tighten their bounds from the rest of the
+// row. iscratch: n ints. 0 nothing aggregated, 1 aggregated, 3 memory.
+int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* stats,
+                    PresolveRecord* record, int32_t* iscratch, double* dscratch);
+
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a
 // class that a slack helps (continuous, mixed, switch rows only with

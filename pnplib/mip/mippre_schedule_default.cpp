@@ -68,6 +68,9 @@ int equalities(MippreCall* c, int direction) {
     return 3;
   }
 }
+int sp4(MippreCall* c) {
+  return mippre_sp4_pass(c->work, c->mip, c->stats, c->record, c->int_scratch, c->dbl_scratch);
+}
 int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
 // Probing is not built: it stops itself at its first call.
 int probing(MippreCall* c, int) {
@@ -147,7 +150,7 @@ const MippreSchedule kSchedule = {
     nothing1,               // doubleton_rows
     nothing1,               // duplicate_columns
     nothing,                // duplicate_rows
-    nothing,                // sp4_pass
+    sp4,                    // sp4_pass
     eliminate,              // eliminate
     probing,                // probing
     variable_bound_rows,    // variable_bound_rows

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bnb_lp.h"
@@ -43,6 +44,19 @@ Lp family_model(uint32_t seed) {
       c.upper = c.lower + g.in(1, 3);
     }
     lp.cols.push_back(c);
+  }
+  if (lp.cols.back().type == 'C' && n >= 4 && g.chance(60)) {
+    // A row with a fractional coefficient on an integer column and an
+    // equality sharing the continuous column with it.
+    const int y = n - 1;
+    Row r{'L', 0, {{0, 1.0}, {1, 0.5 * g.in(1, 5)}, {y, 1.0}}};
+    Row e{'E', 0, {{y, static_cast<double>(g.in(1, 3))}, {0, 1.0}}};
+    e.entries.push_back({2, static_cast<double>(g.chance(50) ? g.in(1, 2) : -g.in(1, 2))});
+    r.rhs = g.in(1, 6) + (g.chance(50) ? 0.5 : 0);
+    e.rhs = g.in(1, 5);
+    if (g.chance(30)) std::swap(r.type, e.type);
+    lp.rows.push_back(r);
+    lp.rows.push_back(e);
   }
   const int m = g.in(1, 3);
   for (int i = 0; i < m; ++i) {
@@ -118,7 +132,7 @@ Outcome solve(const Lp& lp, int prelevel) {
 }
 
 TEST(MipPresolveRowFamilies, AgreeWithEnumerationWithPresolveOnAndOff) {
-  int judged = 0, coeRows = 0, optimal = 0, infeasible = 0;
+  int judged = 0, coeRows = 0, sp4Rows = 0, optimal = 0, infeasible = 0;
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
     const Lp lp = family_model(seed);
     bool applicable = false;
@@ -135,6 +149,7 @@ TEST(MipPresolveRowFamilies, AgreeWithEnumerationWithPresolveOnAndOff) {
       EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
       EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
       if (prelevel != 0 && o.log.find("\n coe ") != std::string::npos) ++coeRows;
+      if (prelevel != 0 && o.log.find("\n sp4 ") != std::string::npos) ++sp4Rows;
     }
   }
   EXPECT_GT(judged, 1000);
@@ -143,6 +158,31 @@ TEST(MipPresolveRowFamilies, AgreeWithEnumerationWithPresolveOnAndOff) {
   // The coefficient stage changes many of these models (its log row).
   EXPECT_GT(coeRows, 100);
   RecordProperty("coe_models", coeRows);
+  // ... and the aggregation pass a few (explicit slacks make most rows it
+  // would take grow).
+  EXPECT_GT(sp4Rows, 0);
+  RecordProperty("sp4_models", sp4Rows);
+}
+
+// x0 + pi/10 x1 + 1.2345 y <= 3.5 and the equality with the same terms plus
+// x2 = 4 share the continuous doubleton y (no integral scaling fits these
+// coefficients): the first row, an equality with its slack, is taken from
+// the second, which keeps x2 and the slack only.
+TEST(MipPresolveRowFamilies, AggregationShowsInTheLog) {
+  Lp lp;
+  lp.cols = {Col{0, 3, -1, 'I'}, Col{0, 3, -2, 'I'}, Col{-1, 2, 1, 'I'}, Col{0, 4, 1, 'C'}};
+  lp.rows = {Row{'L', 3.5, {{0, 1}, {1, 0.3141592653589793}, {3, 1.2345}}},
+             Row{'E', 4, {{3, 1.2345}, {0, 1}, {1, 0.3141592653589793}, {2, 1}}},
+             Row{'L', 5, {{0, 1}, {1, 1}, {2, 1}}}};
+  bool applicable = false;
+  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+  ASSERT_TRUE(applicable);
+  ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+  const Outcome o = solve(lp, 1022);
+  EXPECT_NE(o.log.find("\n sp4 "), std::string::npos) << o.log;
+  ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+  EXPECT_NEAR(o.a.obj, ref.obj, 1e-9);
+  EXPECT_EQ(miprand::point_faults(lp, o.a.x), "");
 }
 
 }  // namespace
