@@ -343,7 +343,9 @@ TEST(MipCoefficientDispatch, WhichStepsSeeWhichRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MipWork m(c.lp, {0, 1, 2});
+    std::vector<int32_t> ints;
+    for (int32_t j = 0; j < static_cast<int32_t>(c.lp.cols.size()); ++j) ints.push_back(j);
+    MipWork m(c.lp, ints);
     set_classes(m, c.rc);
     std::vector<int32_t> iscr(64, 7);
     std::vector<double> dscr(256, 0.0);
