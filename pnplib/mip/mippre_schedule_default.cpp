@@ -2,8 +2,8 @@
 // the copy, the phase report, and stand-ins that answer "nothing changed"
 // for the passes that are not part of the library yet (scaling, GUB rows
 // and stages, doubleton and duplicate rows and
-// columns, elimination, probing, the integer-row steps and the unit-range
-// shift).
+// columns, elimination, probing, the variable-bound steps and the
+// unit-range shift).
 #include <cstddef>
 #include <new>
 #include <vector>
