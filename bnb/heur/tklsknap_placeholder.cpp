@@ -1,6 +1,5 @@
 // Stand-ins for the component split and the knapsack heuristics until they
-// exist: the split settles nothing, the search over fixings and
-// propagation is never complete, the structure detection finds
+// exist: the split settles nothing, the structure detection finds
 // no binary bound structure, so the fixing subsolve is never asked for; it
 // settles nothing.
 #include "bnb/search/mip_neighbours.h"
@@ -11,11 +10,6 @@ int tklsknap_solve_components(BnbState*, int32_t* more, int32_t) {
 }
 int32_t tklsknap_detect_binary_bound_structure(BnbState*, int32_t* flag) {
   *flag = 0;
-  return 0;
-}
-int tklsknap_fix_and_propagate_search(BnbState*, const double*, const double*, int32_t,
-                                      int32_t* found) {
-  *found = -1;  // not a complete search
   return 0;
 }
 int tklsknap_subsolve_with_fixings(BnbState*, int32_t, int32_t* settled) {

@@ -143,10 +143,11 @@ int bandb_try_short_search(BnbState* state, int* error) {
 
   const int32_t saved_limit = state->time_limit;
   state->time_limit = elapsed_seconds(state) + 1;
-  int32_t found = -1;
+  int32_t complete = 0, found = 0;
   int rc = tklsknap_fix_and_propagate_search(
-      state, state->snapshot.x, state->root_rc_saved ? state->root_rc_value : nullptr,
-      TKLS_SEARCH_BOUNDED, &found);
+      state, state->snapshot.x, state->root_rc_saved ? state->root_rc_value : nullptr, &complete,
+      state->work_i32, state->work_i32_len, state->work_f64, state->work_f64_len, 0, 0, &found,
+      nullptr, nullptr, nullptr);
   state->time_limit = saved_limit;
   if (rc == QVERR_TIME_LIMIT) rc = 0;
   if (rc != 0) {
@@ -154,7 +155,7 @@ int bandb_try_short_search(BnbState* state, int* error) {
     state->stop_reason = BNB_STOP_UNFINISHED;
     return 1;
   }
-  if (found <= 0) return 0;
+  if (complete != 1) return 0;
   state->stop_reason = BNB_STOP_FINISHED;
   MipSolution* rec = state->model->mipsol;
   if (state->status == BNB_HAS_INCUMBENT) {

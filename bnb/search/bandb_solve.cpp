@@ -351,8 +351,29 @@ struct SolveDriver {
       QVsetModelIntParameter(model, QV_IPARAM_SOLVER_IPMSOL, 1);
   }
 
-  // Components: root work by components. Solver types 2 and 3 run as 0 until the
-  // fix-and-propagate search exists.
+  // Solver types 2 and 3: the fix-and-propagate search instead of the tree.
+  // A complete search settles the model; otherwise the search stops
+  // unfinished and the gap check reports it as a time stop.
+  void fix_and_propagate_solver(const double* x, const double* rc) {
+    int32_t complete = 0, found = 0;
+    const int e = tklsknap_fix_and_propagate_search(
+        state, x, rc, &complete, state->work_i32, state->work_i32_len, state->work_f64,
+        state->work_f64_len, 0, 0, &found, nullptr, nullptr, nullptr);
+    state->stop_reason = BNB_STOP_UNFINISHED;
+    if (e != 0) {
+      error = e;
+      next = Next::kFinish;
+    } else if (complete == 1) {
+      state->stop_reason = 0;
+      declare_solved(state);
+      next = Next::kFinish;
+    } else {
+      error = QVERR_TIME_LIMIT;
+      next = Next::kGap;
+    }
+  }
+
+  // Components: root work by components, and solver type 2.
   void components() {
     if (nint0 > 0 && state->solver_type != 1) {
       error = bandb_classify_root_rows(state);
@@ -380,6 +401,16 @@ struct SolveDriver {
         }
         if (state->ntrees == 0)
           bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
+        if (state->solver_type == 2) {
+          // The row activities at the current bounds first.
+          if (state->work_f64 == nullptr || state->work_f64_len < state->lp.nrows ||
+              bblpdata_compute_activities(&state->lp, model, state->work_f64, 0,
+                                          state->col_lower, state->col_upper,
+                                          state->ip.col_to_int, state->ip.int_lower,
+                                          state->ip.int_upper) == 0)
+            return abort_with(QVERR_INTERNAL);
+          fix_and_propagate_solver(nullptr, nullptr);
+        }
       }
     }
   }
@@ -482,6 +513,11 @@ struct SolveDriver {
             next = Next::kFinish;
             break;
           }
+        }
+        if (state->solver_type == 3) {
+          fix_and_propagate_solver(state->snapshot.x,
+                                   state->root_rc_saved ? state->root_rc_value : nullptr);
+          break;
         }
         for (f = 0; f < m && !(state->lp.row_flags[f] & BB_ROW_MAKE_EQUAL); ++f) {
         }

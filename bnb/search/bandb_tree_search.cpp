@@ -674,17 +674,17 @@ struct TreeSearch {
     if (!run || s->nonlinear != 0) return Turn::kGoOn;
     const int32_t depth = node_at(pool, s->current_node)->depth;
     if (d) {
-      int32_t found = 0;
+      int32_t complete = 0, found = 0;
       node_push_bounds_to_lp(s, s->work_f64);
       const double cut_before = s->cutoff;
-      const int e = tklsknap_fix_and_propagate_search(s, s->snapshot.x,
-                                                      s->root_rc_saved ? s->root_rc_value : nullptr,
-                                                      TKLS_SEARCH_FULL, &found);
+      const int e = tklsknap_fix_and_propagate_search(
+          s, s->snapshot.x, nullptr, &complete, s->work_i32, s->work_i32_len, s->work_f64,
+          s->work_f64_len, 0, 0, &found, nullptr, nullptr, nullptr);
       if (e != 0) {
         result = e;
         return Turn::kStop;
       }
-      if (found == 1) {
+      if (complete == 1) {
         *status = BNB_RELAX_INFEASIBLE;
         bool sibling = false;
         for (int32_t i = 0; i < s->pending_count; ++i)

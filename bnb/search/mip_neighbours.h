@@ -4,17 +4,12 @@
 
 #include <cstdint>
 
+#include "bnb/heur/tklsknap_fix_and_propagate.h"
+
 struct BnbState;
 
 int tklsknap_solve_components(BnbState* state, int32_t* more, int32_t time_limit);
 int32_t tklsknap_detect_binary_bound_structure(BnbState* state, int32_t* flag);
-// From a point (or none) with the root's reduced costs (or none); mode 1
-// bounds the search by the state's time limit. *found: 1 complete search,
-// -1 not complete; 2017 when its time ran out.
-constexpr int32_t TKLS_SEARCH_FULL = 0;
-constexpr int32_t TKLS_SEARCH_BOUNDED = 1;
-int tklsknap_fix_and_propagate_search(BnbState* state, const double* x, const double* root_data,
-                                      int32_t mode, int32_t* found);
 // A search over the binaries with the bound structure fixed, until the
 // deadline (seconds since the start); *settled = 1 when it settled the model.
 int tklsknap_subsolve_with_fixings(BnbState* state, int32_t deadline, int32_t* settled);

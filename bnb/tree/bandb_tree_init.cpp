@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "bnb/heur/tklsknap_fix_and_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "bnb/tree/node_cmp.h"
@@ -95,7 +96,14 @@ int bandb_tree_init(BnbState* state, int32_t) {
   state->pending_count = 1;
   state->pending_more_count = 0;
   state->current_node = state->previous_node = -1;
-  // The unfixed-column list of the knapsack heuristics is not built yet.
+  // Whether the fixing searches can complete the columns they do not fix:
+  // row counters and the list go to the int work array.
   state->unfixed_list_ok = 0;
+  const int64_t need = static_cast<int64_t>(state->lp.ncols) + state->lp.nrows;
+  if (state->work_i32 != nullptr && state->work_i32_len >= need) {
+    int32_t count = 0;
+    state->unfixed_list_ok = tklsknap_collect_unfixed_columns(
+        state, state->work_i32, state->work_i32 + state->lp.nrows, &count);
+  }
   return 0;
 }

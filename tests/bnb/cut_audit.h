@@ -93,6 +93,9 @@ inline int audited_solve(const Lp& lp, PointAudit* audit, int cut_level, bool he
   divbandb_set_audit_hook(&hook);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, cut_level);
+  // The exact searches before the root would settle these small models
+  // before any cut is filed; solver type 1 leaves them to the cut loop.
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
   if (!heuristics) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
   int status = -1;
   const int rc = QVsolveMIP(h.get(), &status);

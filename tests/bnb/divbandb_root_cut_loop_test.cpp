@@ -90,6 +90,10 @@ Outcome solve(QuorvModel* model, int n) {
   // The audit's points are in the model's own columns: the search must see
   // them unrenumbered, so the MIP presolve stays off here.
   QVsetModelIntParameter(model, QV_IPARAM_MIP_PRELEVEL, 0);
+  // Solver type 1 keeps the exact searches before the root (the short
+  // fix-and-propagate search settles p0033 alone) from ending the solve
+  // before the cut loop has run.
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_SOLVERTYPE, 1);
   r.rc = QVsolveMIP(model, &r.status);
   std::vector<double> x(static_cast<size_t>(n), 0.0);
   if (r.rc == 0) QVgetMIPSolution(model, &r.obj, x.data());

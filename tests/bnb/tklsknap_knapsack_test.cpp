@@ -127,6 +127,57 @@ TEST(Knapsack, MatchesEnumerationOnRandomRows) {
   EXPECT_GT(solved, 6000);
 }
 
+// Fractional weights and capacities with bounds 1 to 3 under both senses:
+// the state list compares real sums, where rounding of partial sums must
+// neither drop a fitting point nor keep one that breaks the row.
+TEST(Knapsack, RealWeightsWithBoundsMatchEnumeration) {
+  uint32_t seed = 48;
+  auto draw = [&](int32_t m) {
+    seed = seed * 214013u + 2531011u;
+    return static_cast<int32_t>((seed >> 16) & 0x7fff) % m;
+  };
+  int solved = 0, infeasible = 0;
+  for (int trial = 0; trial < 6000; ++trial) {
+    Knap k;
+    const int32_t n = 1 + draw(7);
+    k.sense = draw(2) == 0 ? -1 : 1;
+    double total = 0;
+    for (int32_t j = 0; j < n; ++j) {
+      k.w.push_back(0.01 * (1 + draw(2000)));
+      k.p.push_back(0.1 * (draw(201) - 100));
+      k.u.push_back(1 + draw(3));
+      total += k.w.back() * k.u.back();
+    }
+    k.b = 0.01 * draw(static_cast<int32_t>(100 * total) + 50);
+    SCOPED_TRACE(::testing::Message() << "trial " << trial);
+    double want = 0;
+    const bool feasible = enumerate(k, &want);
+    const Result r = solve(k);
+    ASSERT_EQ(r.rc, 0);
+    if (!feasible) {
+      ++infeasible;
+      EXPECT_NE(r.status, KNAP_SOLVED);
+      continue;
+    }
+    if (r.status != KNAP_SOLVED) {
+      ADD_FAILURE() << "feasible knapsack not solved, status " << r.status;
+      continue;
+    }
+    ++solved;
+    EXPECT_NEAR(r.obj, want, 1e-7);
+    double lhs = 0;
+    for (size_t j = 0; j < k.w.size(); ++j) {
+      EXPECT_EQ(r.x[j], std::round(r.x[j]));
+      EXPECT_GE(r.x[j], 0);
+      EXPECT_LE(r.x[j], k.u[j]);
+      lhs += k.w[j] * r.x[j];
+    }
+    EXPECT_TRUE(k.sense < 0 ? lhs >= k.b - 1e-6 : lhs <= k.b + 1e-6);
+  }
+  EXPECT_GT(solved, 3000);
+  EXPECT_GT(infeasible, 30);
+}
+
 TEST(Knapsack, EdgeCases) {
   struct Case {
     const char* name;

@@ -1,0 +1,285 @@
+// The heuristics' shared layer: the incumbent gate, the scope guard, the
+// sub-MIP wrapper and the row filing (see bnbheu_family.h).
+#include "bnb/heur/bnbheu_family.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/data/bb_format.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb/search/bnbsolve_submip.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/model.h"
+#include "quorv.h"
+
+namespace {
+
+// Rows of the model itself: cut rows stand after them while the pool is
+// attached.
+int32_t model_rows(const QuorvModel* m) {
+  int32_t rows = m->numRows;
+  if (m->cutRowsAttached != 0 && m->cutPool != nullptr) rows -= m->cutPool->count;
+  return std::max<int32_t>(rows, 0);
+}
+
+bool refuse(BnbheuGateResult* why, int32_t reason, int32_t index, double excess) {
+  if (why != nullptr) {
+    why->reason = reason;
+    why->index = index;
+    why->excess = excess;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool bnbheu_point_admissible(BnbState* s, const double* x, BnbheuGateResult* why) {
+  if (why != nullptr) *why = BnbheuGateResult{};
+  QuorvModel* m = s->model;
+  const int32_t n = m->numCols;
+  const double t = s->feas_tol;
+  const double* lo = s->lp.lower != nullptr ? s->lp.lower : m->lower;
+  const double* up = s->lp.upper != nullptr ? s->lp.upper : m->upper;
+  for (int32_t j = 0; j < n; ++j) {
+    if (!std::isfinite(x[j])) return refuse(why, BNBHEU_POINT_NOT_FINITE, j, 0.0);
+    if (lo != nullptr && lo[j] > -BB_INF_SUMS && x[j] < lo[j] - t * (1.0 + std::fabs(lo[j])))
+      return refuse(why, BNBHEU_POINT_BOUND, j, lo[j] - x[j]);
+    if (up != nullptr && up[j] < BB_INF_SUMS && x[j] > up[j] + t * (1.0 + std::fabs(up[j])))
+      return refuse(why, BNBHEU_POINT_BOUND, j, x[j] - up[j]);
+  }
+  for (int32_t k = 0; k < s->ip.nint; ++k) {
+    const int32_t j = s->ip.int_list[k];
+    const double off = std::fabs(x[j] - std::round(x[j]));
+    if (off > s->int_tol) return refuse(why, BNBHEU_POINT_INTEGRALITY, j, off);
+  }
+  std::vector<double> slack;
+  try {
+    slack.assign(static_cast<size_t>(m->numRows) + 1, 0.0);
+  } catch (const std::bad_alloc&) {
+    return refuse(why, BNBHEU_POINT_EVALUATION, -1, 0.0);
+  }
+  int errors = 0;
+  if (QVcalSlacks(m, x, slack.data(), &errors, 0, 0) != 0 || errors != 0)
+    return refuse(why, BNBHEU_POINT_EVALUATION, -1, 0.0);
+  const int32_t rows = model_rows(m);
+  for (int32_t i = 0; i < rows; ++i) {
+    const double allow = t * (1.0 + std::fabs(m->rhs[i]));
+    const double r = slack[i];  // rhs - activity
+    const char type = m->rowTypes[i];
+    double excess = 0.0;
+    if (type == 'L' || type == 'E') excess = std::max(excess, -r);
+    if (type == 'G' || type == 'E') excess = std::max(excess, r);
+    if (!std::isfinite(r) || excess > allow) return refuse(why, BNBHEU_POINT_ROW, i, excess);
+  }
+  return true;
+}
+
+int bnbheu_offer_incumbent(BnbState* s, const double* x, double objective, int32_t source,
+                           int32_t node, int32_t* accepted) {
+  *accepted = 0;
+  BnbheuGateResult why;
+  if (!bnbheu_point_admissible(s, x, &why)) {
+    ++s->refused_points;
+    QuorvModel* m = s->model;
+    if (s->print_level >= 3 && m->logDispatch != nullptr && s->is_sub_mip == 0)
+      bb_log_format(m, "\nHeuristic point refused (source %d): reason %d at %d, excess %2.1e\n",
+                    static_cast<int>(source), static_cast<int>(why.reason),
+                    static_cast<int>(why.index), why.excess);
+    return 0;
+  }
+  int err = 0;
+  bandb_new_incumbent(s, x, objective, node, 1, 0, 0, s->time_limit, &err, source);
+  *accepted = 1;
+  return err;
+}
+
+// ---------------------------------------------------------------------------
+
+int BnbheuScope::record(const Entry& e) {
+  try {
+    log_.push_back(e);
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
+  return 0;
+}
+
+int BnbheuScope::set_int_param(int32_t id, int32_t value) {
+  QuorvModel* m = state_->model;
+  int old = 0;
+  int rc = QVgetModelIntParameter(m, id, &old);
+  if (rc != 0) return rc;
+  if ((rc = record({Kind::kIntParam, id, old, 0.0, nullptr})) != 0) return rc;
+  return QVsetModelIntParameter(m, id, value);
+}
+
+int BnbheuScope::set_dou_param(int32_t id, double value) {
+  QuorvModel* m = state_->model;
+  double old = 0;
+  int rc = QVgetModelDouParameter(m, id, &old);
+  if (rc != 0) return rc;
+  if ((rc = record({Kind::kDouParam, id, 0, old, nullptr})) != 0) return rc;
+  return QVsetModelDouParameter(m, id, value);
+}
+
+int BnbheuScope::set_col_lower(int32_t col, double value) {
+  QuorvModel* m = state_->model;
+  int rc = record({Kind::kLower, col, 0, m->lower[col], nullptr});
+  if (rc != 0) return rc;
+  return QVmodifyLowerBounds(m, 1, &col, &value);
+}
+
+int BnbheuScope::set_col_upper(int32_t col, double value) {
+  QuorvModel* m = state_->model;
+  int rc = record({Kind::kUpper, col, 0, m->upper[col], nullptr});
+  if (rc != 0) return rc;
+  return QVmodifyUpperBounds(m, 1, &col, &value);
+}
+
+int BnbheuScope::set_col_type(int32_t col, char type) {
+  QuorvModel* m = state_->model;
+  const char old = m->colTypes != nullptr ? m->colTypes[col] : 'C';
+  int rc = record({Kind::kType, col, static_cast<int32_t>(old), 0.0, nullptr});
+  if (rc != 0) return rc;
+  return QVmodifyVariableType(m, 1, &col, &type);
+}
+
+int BnbheuScope::set_objective(int32_t col, double value) {
+  QuorvModel* m = state_->model;
+  int rc = record({Kind::kObjective, col, 0, m->objCoef[col], nullptr});
+  if (rc != 0) return rc;
+  return QVmodifyObjective(m, 1, &col, &value);
+}
+
+int BnbheuScope::set_int_lower(int32_t k, int32_t value) {
+  BnbState* s = state_;
+  const int32_t old = s->ip.int_lower[k];
+  int rc = record({Kind::kIntLower, k, old, 0.0, nullptr});
+  if (rc != 0) return rc;
+  bblpdata_change_int_lower(&s->lp, s->ip.int_list[k], old, value);
+  s->ip.int_lower[k] = value;
+  return 0;
+}
+
+int BnbheuScope::set_int_upper(int32_t k, int32_t value) {
+  BnbState* s = state_;
+  const int32_t old = s->ip.int_upper[k];
+  int rc = record({Kind::kIntUpper, k, old, 0.0, nullptr});
+  if (rc != 0) return rc;
+  bblpdata_change_int_upper(&s->lp, s->ip.int_list[k], old, value);
+  s->ip.int_upper[k] = value;
+  return 0;
+}
+
+int BnbheuScope::attach_and_hide_pool() {
+  QuorvModel* m = state_->model;
+  // The entry holds the pool and whether its rows were attached before.
+  int rc = record({Kind::kPool, 0, m->cutRowsAttached, 0.0, m->cutPool});
+  if (rc != 0) return rc;
+  rc = cutpool_attach_to_lp(m);
+  // Hidden: the cut rows stay in the LP, the sub-solve sees no pool.
+  m->cutPool = nullptr;
+  m->cutRowsAttached = 0;
+  return rc;
+}
+
+int BnbheuScope::restore() {
+  QuorvModel* m = state_->model;
+  BnbState* s = state_;
+  int first = 0;
+  auto keep = [&first](int rc) {
+    if (first == 0 && rc != 0) first = rc;
+  };
+  while (!log_.empty()) {
+    const Entry e = log_.back();
+    log_.pop_back();
+    int32_t col = e.index;
+    switch (e.kind) {
+      case Kind::kIntParam:
+        keep(QVsetModelIntParameter(m, e.index, e.old_int));
+        break;
+      case Kind::kDouParam:
+        keep(QVsetModelDouParameter(m, e.index, e.old_double));
+        break;
+      case Kind::kLower:
+        keep(QVmodifyLowerBounds(m, 1, &col, &e.old_double));
+        break;
+      case Kind::kUpper:
+        keep(QVmodifyUpperBounds(m, 1, &col, &e.old_double));
+        break;
+      case Kind::kType: {
+        const char t = static_cast<char>(e.old_int);
+        keep(QVmodifyVariableType(m, 1, &col, &t));
+        break;
+      }
+      case Kind::kObjective:
+        keep(QVmodifyObjective(m, 1, &col, &e.old_double));
+        break;
+      case Kind::kIntLower:
+        bblpdata_change_int_lower(&s->lp, s->ip.int_list[e.index], s->ip.int_lower[e.index],
+                                  e.old_int);
+        s->ip.int_lower[e.index] = e.old_int;
+        break;
+      case Kind::kIntUpper:
+        bblpdata_change_int_upper(&s->lp, s->ip.int_list[e.index], s->ip.int_upper[e.index],
+                                  e.old_int);
+        s->ip.int_upper[e.index] = e.old_int;
+        break;
+      case Kind::kPool:
+        // The pool comes back attached as it was before, then its rows
+        // leave the LP unless they stood there already.
+        m->cutPool = static_cast<CutPool*>(e.old_pool);
+        m->cutRowsAttached = m->cutPool != nullptr ? 1 : 0;
+        if (e.old_int == 0) keep(cutpool_detach_from_lp(m));
+        break;
+    }
+  }
+  return first;
+}
+
+// ---------------------------------------------------------------------------
+
+int bnbheu_solve_sub_mip(BnbState* s, BnbheuScope* scope, const BnbheuSubMipArgs& a,
+                         int* sub_rc) {
+  *sub_rc = 0;
+  QuorvModel* m = s->model;
+  int h0 = 0;
+  int rc = QVgetModelIntParameter(m, QV_IPARAM_MIP_HEUMINTIMLIM, &h0);
+  if (rc == 0) rc = scope->set_int_param(QV_IPARAM_MIP_HEUMINTIMLIM, h0 / 2);
+  if (rc == 0) rc = scope->set_int_param(QV_IPARAM_MIP_MAXNONIMP_CUTPASS, 0);
+  if (rc == 0)
+    rc = scope->set_int_param(QV_IPARAM_MIP_CUTTIMLIM, a.time_limit >= 0 ? a.time_limit / 4 : -1);
+  if (rc == 0) rc = scope->attach_and_hide_pool();
+  if (rc != 0) return rc;
+  int32_t tol_met = 0, in_presolve = 0;
+  // The sub-solve may move its reference bound; the parent's best bound
+  // is not its to change.
+  double reference = s->best_bound;
+  *sub_rc = bnbsolve_solve_sub_mip(
+      m, a.time_limit, a.time_left, 0, a.cutoff_flag, a.cutoff, 1e30, &s->lp_count,
+      &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, &reference,
+      s->active_nodes + s->active_nodes_extra, s->outer_bound_mode > 1 ? s->outer_bound_mode : 0,
+      0, reinterpret_cast<QV_MIP_CALLBACK_FUNC>(s->mip_callback), 10000, 0, s->heuristic_context,
+      &tol_met, &in_presolve, &s->lsol_state, &s->last_incumbent_time, a.aopt_time_limit,
+      s->sub_gap_time, a.gap, s->conflict_graph, 0, a.inner_mode, s->incumbent_obj,
+      s->mip_callback_data);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+bool bnbheu_search_proved(const BnbState* s, double best, double bound) {
+  if (!(best < 1e30) || !(bound > -1e30)) return false;
+  const double gap = best - bound;
+  return gap <= s->abs_opt_tol || gap <= s->rel_opt_tol * std::fabs(best);
+}
+
+int bnbheu_file_row(BnbState* s, int32_t proved, int32_t on_root_bounds, const char* tag,
+                    int32_t sense, double rhs, int32_t nnz, const int32_t* index,
+                    const double* value, int32_t limit, int32_t* count) {
+  if (proved == 0 || on_root_bounds == 0 || nnz <= 0) return 0;
+  return divbandb_add_cut(s, limit, sense, s->zero_tol, rhs, nnz, index, value, count, 0,
+                          nullptr, 0, tag);
+}
