@@ -264,6 +264,46 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
     return 0;
   };
 
+  // Below the root a closed side is first tested higher up the tree: when
+  // it stays closed there, the other side's change is hoisted above the
+  // node. 1 hoisted, 0 not, 2001 out of memory, -1 the node proved
+  // infeasible by the conflict graph.
+  std::vector<int32_t> hoist_path, hoist_bounds;
+  auto hoist_fixing = [&](int32_t j, bool down_closed, int32_t down_value,
+                          int32_t up_value) -> int {
+    if (at_root || s->tree_reorder_level == 0) return 0;
+    if (hoist_path.empty()) {
+      try {
+        hoist_path.resize(static_cast<size_t>(n + m + bandb_cut_count(s)) + 4 * nint + 1024);
+        hoist_bounds.resize(static_cast<size_t>(2 * nint));
+      } catch (const std::bad_alloc&) {
+        return 0;
+      }
+    }
+    int32_t N = -1;
+    if (node_add_bound_child(-1, down_closed ? 0 : 1, j, down_closed ? up_value : down_value, s,
+                             &N, 1, 0, 0, 0) != 0)
+      return QVERR_NO_MEMORY;
+    int err = 0;
+    const int32_t r = node_try_hoist_branch(
+        s, N, node, j, down_closed ? down_value : up_value, down_closed ? 1 : 0, nullptr, &err,
+        hoist_bounds.data(), hoist_path.data(), 2 * nint, static_cast<int32_t>(hoist_bounds.size()),
+        static_cast<int32_t>(hoist_path.size()));
+    if (r != 1) node_release(&s->pool, node_at(&s->pool, N));
+    if (err == QVERR_NO_MEMORY) return QVERR_NO_MEMORY;
+    if (err != 0) *error_out = err;
+    if (r != 1) return 0;
+    const int32_t q = ip.col_to_int[j];
+    if (ip.int_lower[q] > ip.int_upper[q]) return -1;
+    if (ip.int_lower[q] == ip.int_upper[q] && s->col_lower[j] == 0.0 && s->col_upper[j] == 1.0) {
+      int32_t cnt = 0;
+      if (bandb_propagate_graph_fixing(s, j, node, &cnt) != 0) return QVERR_NO_MEMORY;
+      if (cnt < 0) return -1;
+    }
+    close_collapsed(-1);
+    return 1;
+  };
+
   int32_t pos = 0;
   for (; pos < k && !stop; ++pos) {
     // 1. The budget.
@@ -458,7 +498,12 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
                                              B < 10))
           ++B;
         permission = 0;
-        const int rc = is_down ? record_change(j, 1, up_value) : record_change(j, 0, down_value);
+        int rc = hoist_fixing(j, is_down, down_value, up_value);
+        if (rc == 1)
+          rc = 0;
+        else if (rc == 0)
+          rc = is_down ? record_change(j, 1, up_value) : record_change(j, 0, down_value);
+        if (*error_out != 0) stop = true;
         lp_changed = true;
         close_candidate(cols, i);
         closed = true;
