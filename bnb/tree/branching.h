@@ -310,6 +310,13 @@ int32_t node_tighten_candidates(BnbState* state, int32_t node, int32_t* out_node
 int32_t node_tighten_int_bounds(BnbState* state, int32_t count, const int32_t* ints,
                                 const int32_t* bounds, int32_t node, int32_t* graph_work,
                                 int* error);
+// A bound change strong branching proved, for column j (lower_side:
+// the lower bound rises to value, else the upper bound falls to it): at the
+// root (node -1) for good, with the conflict-graph fixings of a fixed binary
+// when graph_fixings is set; below it recorded at the node. 0, 2001, or -1
+// when the node (or the model) proved infeasible.
+int node_sb_record_change(BnbState* state, int32_t node, int32_t j, int32_t lower_side,
+                          int32_t value, int32_t* graph_work, int32_t graph_fixings);
 // Branch hoisting (node_hoist.cpp). Tests the side of `column` given by
 // `side` (0: x >= value, 1: x <= value) with the changes of C's ancestors
 // taken away step by step; when the side stays infeasible, or lands near

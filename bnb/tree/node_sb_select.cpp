@@ -87,6 +87,40 @@ void node_sb_update_pseudocost(BnbState* state, int32_t k, double node_value, do
   pc[k] = static_cast<float>(std::min(cap, w * v + (1.0 - w) * pc[k]));
 }
 
+int node_sb_record_change(BnbState* state, int32_t node, int32_t j, int32_t lower_side,
+                          int32_t value, int32_t* graph_work, int32_t graph_fixings) {
+  BnbState* s = state;
+  BbIpData& ip = s->ip;
+  const int32_t q = ip.col_to_int[j];
+  if (node == -1) {
+    int32_t r = -1;
+    if (node_add_bound_child(-1, lower_side ? 0 : 1, j, value, s, &r, 0, 0, 1, 0) != 0)
+      return QVERR_NO_MEMORY;
+    node_release(&s->pool, node_at(&s->pool, r));
+    if (ip.int_lower[q] == ip.int_upper[q]) ++s->global_fix_count;
+    s->col_lower[j] = bb_int_lower_value(ip.int_lower[q]);
+    s->col_upper[j] = bb_int_upper_value(ip.int_upper[q]);
+    if (ip.int_lower[q] > ip.int_upper[q]) return -1;
+    if (graph_fixings != 0 && ip.int_lower[q] == ip.int_upper[q] &&
+        (ip.int_lower[q] == 0 || ip.int_lower[q] == 1)) {
+      int32_t cnt = 0;
+      if (bandb_propagate_graph_fixing(s, j, -1, &cnt) != 0) return QVERR_NO_MEMORY;
+      if (cnt < 0) return -1;
+    }
+    return 0;
+  }
+  // Below the root the change is recorded at the node itself, as the
+  // node's other tightenings are: the node stays the one the search
+  // re-solves, fathoms or branches.
+  int32_t pair[2] = {lower_side ? value : ip.int_lower[q], lower_side ? ip.int_upper[q] : value};
+  if (pair[0] > pair[1]) return -1;
+  int err = 0;
+  const int32_t t = node_tighten_int_bounds(s, 1, &q, pair, node, graph_work, &err);
+  if (err != 0) return QVERR_NO_MEMORY;
+  if (t < 0) return -1;
+  return 0;
+}
+
 int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double* fracs,
                        int32_t* floors, int32_t* int_work, double* f64_work, int32_t sb_limit,
                        int32_t* node_inout, int* error_out, int32_t* permission_inout,
@@ -228,39 +262,20 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
         close_candidate(cols, i);
     }
   };
-  // Records a bound change of column j for good at the root or as a new
-  // child of the node: 0, 2001, or -1 when the node proved infeasible.
+  // Records a bound change of column j for good at the root or at the
+  // node: 0, 2001, or -1 when the node proved infeasible; then closes the
+  // candidates it settled.
   auto record_change = [&](int32_t j, int32_t lower_side, int32_t value) -> int {
-    const int32_t q = ip.col_to_int[j];
-    int32_t r = -1;
+    const int rc =
+        node_sb_record_change(s, at_root ? -1 : node, j, lower_side, value, graph_work.data(), 1);
+    if (rc != 0) return rc;
     if (at_root) {
-      if (node_add_bound_child(-1, lower_side ? 0 : 1, j, value, s, &r, 0, 0, 1, 0) != 0)
-        return QVERR_NO_MEMORY;
-      node_release(&s->pool, node_at(&s->pool, r));
-      if (ip.int_lower[q] == ip.int_upper[q]) ++s->global_fix_count;
-      s->col_lower[j] = bb_int_lower_value(ip.int_lower[q]);
-      s->col_upper[j] = bb_int_upper_value(ip.int_upper[q]);
-      if (ip.int_lower[q] > ip.int_upper[q]) return -1;
-      if (ip.int_lower[q] == ip.int_upper[q] && (ip.int_lower[q] == 0 || ip.int_lower[q] == 1)) {
-        int32_t cnt = 0;
-        if (bandb_propagate_graph_fixing(s, j, -1, &cnt) != 0) return QVERR_NO_MEMORY;
-        if (cnt < 0) return -1;
-      }
       for (int32_t i = 0; i < k; ++i)
         if (cols[i] >= 0 && s->col_lower[cols[i]] == s->col_upper[cols[i]])
           close_candidate(cols, i);
-      return 0;
+    } else {
+      close_collapsed(-1);
     }
-    // Below the root the change is recorded at the node itself, as the
-    // node's other tightenings are: the node stays the one the search
-    // re-solves, fathoms or branches.
-    int32_t pair[2] = {lower_side ? value : ip.int_lower[q], lower_side ? ip.int_upper[q] : value};
-    if (pair[0] > pair[1]) return -1;
-    int err = 0;
-    const int32_t t = node_tighten_int_bounds(s, 1, &q, pair, node, graph_work.data(), &err);
-    if (err != 0) return QVERR_NO_MEMORY;
-    if (t < 0) return -1;
-    close_collapsed(-1);
     return 0;
   };
 
