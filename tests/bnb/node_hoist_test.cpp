@@ -11,6 +11,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
+#include "bnb/tree/heap.h"
 #include "bnb/tree/node_tree.h"
 #include "bnb_state_fixture.h"
 #include "clib/base/model.h"
@@ -125,6 +126,76 @@ TEST(BranchHoisting, TheClosedSideDecidesWhereTheOtherSideGoes) {
     // tested side's record is never left behind.
     EXPECT_EQ(s.pool.next_unused - s.pool.free_count, c.where == kBelowA ? 6 : 5);
   }
+}
+
+// The cutoff case: under A the closed side is not infeasible but lands near
+// the cutoff. The other side takes over A's subtree and the tested side is
+// queued as A's second child with the bound it showed there. A sits below
+// G (y3 <= 0) so that it is not the root's child.
+//   min x + y1 + y2 + 4u,  z <= x + y1 + u,  z >= 0.5,  u in [0, 1]
+// At C (y1 = 0, y2 = 1) x = 0.5 and the bound is 1.5; with x = 0 under A
+// the relaxation pays u = 0.5: 2, against a cutoff of 2.2.
+TEST(BranchHoisting, ASideNearTheCutoffIsQueuedBelowTheAncestor) {
+  Lp lp;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 10, 0, 'C'},
+             Col{0, 1, 4, 'C'}, Col{0, 1, 0, 'B'}};
+  lp.rows = {Row{'L', 0, {{kZ, 1}, {kX, -1}, {kY1, -1}, {4, -1}}}, Row{'G', 0.5, {{kZ, 1}}}};
+  bnbtest::StateFixture f(lp, true);
+  BnbState& s = f.s;
+  s.status = BNB_NOTHING_KNOWN;
+  s.use_cutoff_obj = 0;
+  s.cutoff = 2.2;
+  s.best_bound = 1.0;
+  s.root_rc_saved = 0;
+  s.time_limit = -1;
+  s.start_time = timer_now();
+  s.tree_reorder_level = 10;
+  const int32_t R = s.root_node;
+  const int32_t G = f.add_child(R, NODE_TYPE_DOWN, 5, 1, 0);
+  f.add_child(R, NODE_TYPE_UP, 5, 0, 1);
+  const int32_t A = f.add_child(G, NODE_TYPE_DOWN, kY1, 1, 0);
+  f.add_child(G, NODE_TYPE_UP, kY1, 0, 1);
+  const int32_t C = f.add_child(A, NODE_TYPE_UP, kY2, 0, 1);
+  const int32_t C2 = f.add_child(A, NODE_TYPE_DOWN, kY2, 1, 0);
+  for (int32_t v : {G, A, C}) node_apply_node_changes(v, &s, 0, 0, 1);
+  s.current_node = C;
+  int status = 0;
+  ASSERT_EQ(QVoptimize(f.h.get(), 0, &status), 0);
+  double obj = 0;
+  ASSERT_EQ(QVgetObjective(f.h.get(), &obj), 0);
+  ASSERT_NEAR(obj, 1.5, 1e-9);
+  f.at(C)->bound = obj;
+  const int32_t nint = s.ip.nint, n = s.lp.ncols;
+  const int32_t heap_before = s.heap.count, active_before = s.active_nodes;
+  int32_t N = -1;
+  ASSERT_EQ(node_add_bound_child(-1, 0, kX, 1, &s, &N, 1, 0, 0, 0), 0);
+  std::vector<int32_t> bounds(2 * nint), path(n + 64 + 4 * nint + 256);
+  int err = -1;
+  EXPECT_EQ(node_try_hoist_branch(&s, N, C, kX, 0, 1, nullptr, &err, bounds.data(), path.data(),
+                                  2 * nint, 2 * nint, static_cast<int32_t>(path.size())),
+            1);
+  EXPECT_EQ(err, 0);
+  const BnbNode* a = f.at(A);
+  ASSERT_EQ(a->child1, N);
+  EXPECT_EQ(f.at(C)->parent, N);
+  EXPECT_EQ(f.at(C2)->parent, N);
+  const int32_t T = a->child2;
+  ASSERT_TRUE(a->flags & NODE_CHILD2);
+  const BnbNode* t = f.at(T);
+  EXPECT_EQ(t->parent, A);
+  EXPECT_EQ(t->type, NODE_TYPE_DOWN);
+  EXPECT_EQ(t->column, kX);
+  EXPECT_EQ(t->new_bound, 0);
+  EXPECT_EQ(t->old_bound, 1);
+  EXPECT_NEAR(t->bound, 2.0, 1e-7);
+  EXPECT_EQ(t->depth, a->depth + 1);
+  EXPECT_FALSE(t->flags & NODE_INSERTED);
+  EXPECT_EQ(s.heap.count, heap_before + 1);
+  EXPECT_EQ(s.active_nodes, active_before + 1);
+  // C keeps its bounds and now has x >= 1 from above.
+  EXPECT_EQ(s.ip.int_lower[f.k(kX)], 1);
+  EXPECT_EQ(s.ip.int_upper[f.k(kY1)], 0);
+  EXPECT_EQ(s.ip.int_lower[f.k(kY2)], 1);
 }
 
 }  // namespace
