@@ -99,6 +99,8 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
       if (s->basis_state != 2) basis = false;
     }
   }
+  // The LP now holds a basis no node was solved with.
+  if (basis_ok != 0) s->basis_state = 3;
   if (basis) {
     if (QVgetBasis(s->model, stat.data(), stat.data() + n) != QVERR_OK) {
       basis = false;
