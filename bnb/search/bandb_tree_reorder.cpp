@@ -120,6 +120,35 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
   const uint8_t dtype = rec->type;
   if (x < 0 || x >= n || s->col_lower[x] == s->col_upper[x]) return 0;
 
+  // 4. Ancestors whose only live child leads here are done but for this
+  // node: they leave the tree, their changes with them, and the node hangs
+  // below the first ancestor that still has other work.
+  node_undo_node_changes(node, s, 0, 0, 1);
+  for (;;) {
+    const int32_t X = rec->parent;
+    BnbNode* xr = node_at(pool, X);
+    if (xr->parent < 0 || !single_child(xr)) break;
+    const int32_t Y = xr->parent;
+    BnbNode* yr = node_at(pool, Y);
+    if ((yr->flags & NODE_CHILD1) && yr->child1 == X)
+      yr->child1 = node;
+    else if ((yr->flags & NODE_CHILD2) && yr->child2 == X)
+      yr->child2 = node;
+    else
+      break;
+    node_undo_node_changes(X, s, 0, 0, 1);
+    bandb_release_node_basis(s, X);
+    xr = node_at(pool, X);
+    xr->flags &= static_cast<uint8_t>(~(NODE_CHILD1 | NODE_CHILD2));
+    if (s->previous_node == X) s->previous_node = node;
+    node_deactivate(X, s);
+    rec = node_at(pool, node);
+    rec->parent = Y;
+  }
+  rec->depth = node_at(pool, rec->parent)->depth + 1;
+  rec->old_bound = side_bound(s, x, dtype);
+  node_apply_node_changes(node, s, 0, 0, 1);
+
   // 5. Depth and column.
   const int32_t L = s->tree_reorder_level;
   if (s->ip.col_to_int[x] < 0) return 0;

@@ -32,7 +32,7 @@ struct Tree : bnbtest::StateFixture {
     lp.rows = {Row{'L', rhs, r0}, Row{'G', 0.5, {{kZ, 1}}}};
     return lp;
   }
-  Tree(const std::vector<std::pair<int32_t, double>>& r0, double rhs)
+  Tree(const std::vector<std::pair<int32_t, double>>& r0, double rhs, bool d_sibling)
       : StateFixture(model(r0, rhs), true) {
     s.status = BNB_NOTHING_KNOWN;
     s.use_cutoff_obj = 0;
@@ -47,7 +47,7 @@ struct Tree : bnbtest::StateFixture {
     P = add_child(A, NODE_TYPE_UP, kY2, 0, 1);
     P2 = add_child(A, NODE_TYPE_DOWN, kY2, 1, 0);
     D = add_child(P, NODE_TYPE_DOWN, kX, 1, 0);
-    D2 = add_child(P, NODE_TYPE_UP, kX, 0, 1);
+    D2 = d_sibling ? add_child(P, NODE_TYPE_UP, kX, 0, 1) : -1;
     node_apply_node_changes(A, &s, 0, 0, 1);
     node_apply_node_changes(P, &s, 0, 0, 1);
     // P's relaxation (x at 0.5) gives P its bound and D its basis.
@@ -66,12 +66,13 @@ struct Tree : bnbtest::StateFixture {
 };
 
 TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
-  enum Where { kBelowA, kGlobal, kNowhere };
+  enum Where { kBelowA, kGlobal, kNowhere, kChainRemoved };
   struct Case {
     const char* name;
     std::vector<std::pair<int32_t, double>> r0;
     double rhs;
     Where where;
+    bool d_sibling = true;
   };
   const Case cases[] = {
       // z <= x + y1: x <= 0 is infeasible wherever y1 = 0 (A's subtree).
@@ -80,10 +81,13 @@ TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
       {"infeasible_everywhere", {{kZ, 1}, {kX, -1}}, 0, kGlobal},
       // z <= x + 1 - y2: infeasible only under P's own decision.
       {"infeasible_under_p_only", {{kZ, 1}, {kX, -1}, {kY2, 1}}, 1, kNowhere},
+      // D's sibling is done: P leaves the tree and D hangs below A,
+      // where its decision is feasible.
+      {"single_child_ancestor_leaves", {{kZ, 1}, {kX, -1}, {kY2, 1}}, 1, kChainRemoved, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Tree t(c.r0, c.rhs);
+    Tree t(c.r0, c.rhs, c.d_sibling);
     BnbState& s = t.s;
     const int32_t live = s.pool.next_unused - s.pool.free_count;
     int32_t out = -1;
@@ -95,7 +99,7 @@ TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
     // The search still stands at D with D's bounds.
     EXPECT_EQ(s.current_node, t.D);
     EXPECT_EQ(t.upper(kY1), 0);
-    EXPECT_EQ(t.lower(kY2), 1);
+    EXPECT_EQ(t.lower(kY2), c.where == kChainRemoved ? 0 : 1);
     // D's own x <= 0 holds again, except against an x fixed for good.
     if (c.where != kGlobal) EXPECT_EQ(t.upper(kX), 0);
     switch (c.where) {
@@ -128,6 +132,14 @@ TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {
         EXPECT_EQ(t.lower(kX), 0);
         EXPECT_EQ(s.col_lower[kX], 0.0);
         EXPECT_EQ(s.pool.next_unused - s.pool.free_count, live);
+        break;
+      case kChainRemoved:
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(t.at(t.D)->parent, t.A);
+        EXPECT_EQ(t.at(t.A)->child1, t.D);
+        EXPECT_EQ(t.at(t.D)->depth, 2);
+        EXPECT_EQ(t.lower(kX), 0);
+        EXPECT_EQ(s.pool.next_unused - s.pool.free_count, live - 1);
         break;
     }
   }
