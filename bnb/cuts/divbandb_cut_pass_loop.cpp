@@ -500,8 +500,8 @@ void Loop::run() {
         if (nfrac >= 1 && nfrac <= kEnumerationMaxFractional && s->ip.nint == n) {
           int32_t enum_added = 0, res = 0;
           int rc = 0;
-          (void)bnbheu_enumeration_heuristic(s, s->use_enum_heu >= 3 ? *a->room : 0, &enum_added,
-                                             &rc, &res);
+          (void)bnbheu_enumeration_heuristic(s, nullptr, 0, s->use_enum_heu >= 3 ? *a->room : 0,
+                                             &enum_added, &rc, &res, 1);
           *a->cuts_added += enum_added;
           *a->room -= enum_added;
           if (rc != 0) {

@@ -167,7 +167,8 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   if (s->use_enum_heu >= 1) {
     int32_t added = 0, res = 0;
     int rc = 0;
-    (void)bnbheu_enumeration_heuristic(s, s->use_enum_heu >= 3 ? room : 0, &added, &rc, &res);
+    (void)bnbheu_enumeration_heuristic(s, nullptr, 0, s->use_enum_heu >= 3 ? room : 0, &added,
+                                       &rc, &res, 1);
     cuts_added += added;
     room -= added;
     if (rc != 0) return rc;

@@ -15,20 +15,11 @@ int bnbheu_reduced_cost_fixing(BnbState*, int32_t, int32_t, int32_t, int32_t, in
 // Sub-MIP restart: not available, so the caller searches the tree itself
 // (answering 0 would end the search as if the restart had settled it).
 int bnbheu_submip_heuristic(BnbState*) { return QVERR_NOT_AVAILABLE; }
-// Enumeration heuristic: did nothing.
-int bnbheu_enumeration_heuristic(BnbState*, int32_t, int32_t* added, int* rc, int32_t* res) {
-  *added = 0;
-  *rc = 0;
-  *res = 0;
-  return 0;
-}
 // Objective heuristic: nothing proved.
 int bnbheu_objective_heuristic(BnbState*, int32_t, int32_t* proved) {
   *proved = 0;
   return 0;
 }
-// Rounding heuristic on the LP point: found nothing (0).
-int bnbheu_rounding_heuristic(BnbState*, double) { return 0; }
 // Tree heuristic: found nothing (0); its hundredths are 0.
 int bnbheu_tree_heuristic(BnbState*, int32_t, double, int32_t* hundredths, int32_t* result) {
   *hundredths = 0;

@@ -57,7 +57,8 @@ void tklsknap_order_frontier_columns(const BnbState* state, const int32_t* row_c
 // Solves the model (or the component that the bounds leave unfixed) exactly.
 // rhs is net of the fixed columns. On status 0, x holds every column's value
 // and *objective the sum of obj_j x_j over all columns. f is 1, or 10 for
-// the larger stores. Returns 0, 2001 (status 3), 2017 or 2023.
+// the larger stores. time_limit is the progress check's (-1 none; -2 skips
+// the check). Returns 0, 2001 (status 3), 2017 or 2023.
 int tklsknap_row_frontier_dp(BnbState* state, const double* lower, const double* upper,
                              const double* rhs, const double* obj, double* x, double* objective,
                              int32_t f, int32_t* status, int32_t time_limit);

@@ -28,6 +28,7 @@ constexpr int32_t KSTRUCT_SPARE_MIN = 100;
 // bookkeeping and the knapsack search's states. On status 0, x holds every
 // column's value, each row holds at it, and *objective is the sum of
 // obj_j x_j over all columns (the caller adds the objective constant).
+// time_limit is the progress check's (-1 none; -2 skips the check).
 // Returns 0, 2023 or 2017.
 int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const double* obj,
                                       const double* lower, const double* upper, double* x,

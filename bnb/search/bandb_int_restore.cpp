@@ -42,7 +42,7 @@ int32_t bandb_enumerate_at_node(BnbState* state, int32_t* err_out, int32_t* resu
   int32_t added = 0;
   int rc = 0;
   (void)limit;  // the heuristic sets its own limits
-  const int r = bnbheu_enumeration_heuristic(s, 0, &added, &rc, result_out);
+  const int r = bnbheu_enumeration_heuristic(s, nullptr, 0, 0, &added, &rc, result_out, 0);
   if (rc != 0) *err_out = rc;
   if (move) node_path_to_root(target, here, s, nullptr);
   if (r != 0) {

@@ -447,7 +447,7 @@ struct NodeRounds {
     int32_t added = 0, res = 0;
     rc = 0;
     if (enum_root) node_path_to_root(s->current_node, root, s, nullptr);
-    const int r2 = bnbheu_enumeration_heuristic(s, enum_root, &added, &rc, &res);
+    const int r2 = bnbheu_enumeration_heuristic(s, nullptr, 0, enum_root, &added, &rc, &res, 0);
     if (enum_root) node_path_to_root(root, s->current_node, s, nullptr);
     if (r2 == 0) {
       if (rc != 0) return give(rc);

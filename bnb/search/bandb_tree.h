@@ -147,8 +147,14 @@ int divbandb_tree_cut_pass(BnbState* state, int32_t objective_cuts, int* rc);
 int divbandb_tree_clique_disaggregation_pass(BnbState* state, int* rc);
 void divbandb_deactivate_slack_cuts(BnbState* state);
 void cutpool_update_inactivity_counters(BnbState* state);
-int bnbheu_enumeration_heuristic(BnbState* state, int32_t at_root, int32_t* added, int* rc,
-                                 int32_t* res);
+// Enumeration heuristic (bnb/heur/bnbheu_enumeration.cpp): bound_buffer
+// (2 nint ints, or null) keeps the saved bounds; rows tagged "ENUM" are
+// filed up to cut_limit through *cut_count; *status 0 or an error code;
+// *lp_outcome after a re-solve: 1 infeasible or cut off, -1 unusable.
+// 1 when at least one round filed its row (and re-solved when asked).
+int bnbheu_enumeration_heuristic(BnbState* state, int32_t* bound_buffer, int32_t buffer_len,
+                                 int32_t cut_limit, int32_t* cut_count, int* status,
+                                 int32_t* lp_outcome, int32_t resolve);
 // Rounding heuristic on the LP point with a feasibility tolerance: 1 when it
 // found a point. Tree heuristic with the room it may use and its tolerance:
 // 2 when it found a point and filed one cut, 1 a point, 0 nothing;

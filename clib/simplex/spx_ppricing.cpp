@@ -554,6 +554,38 @@ int spx_primal_weight_test(SimplexWork* w, int32_t failStatus) {
   return 1;
 }
 
+bool spx_primal_infeasibility_proved(SimplexWork* w) {
+  const int32_t m = w->numRows;
+  SpxVector* in = &w->btranIn;
+  int32_t count = 0;
+  for (int32_t i = 0; i < m; ++i) {
+    const char mark = w->basicMark[i];
+    if (mark != 'B' && mark != 'A') continue;
+    in->index[count] = i;
+    in->value[count] = mark == 'B' ? -1.0 : 1.0;
+    ++count;
+  }
+  if (count == 0) return false;  // no infeasible basic variable: nothing proved
+  in->count = count;
+  std::vector<double> y(static_cast<size_t>(m), 0.0);
+  const int rc = btran_and_take(w, in, &w->btranOut, [&](const SpxVector& out) {
+    if (out.count < 0) {
+      std::copy(out.value, out.value + m, y.begin());
+    } else {
+      for (int32_t k = 0; k < out.count; ++k) y[out.index[k]] = out.value[k];
+    }
+  });
+  if (rc != 0) return false;
+  const int32_t nv = variable_count(w);
+  for (int32_t j = 0; j < nv; ++j) {
+    const int32_t st = w->basisStatus[j];
+    if (!is_priced(st)) continue;
+    const double d = column_reduced_cost(w->columns->vec[j], 0.0, y.data());
+    if (attractive(d, st, w->optTol)) return false;
+  }
+  return true;
+}
+
 int spx_primal_price_all(SimplexWork* w) {
   w->dualState = 0;
   if (w->weightMode == 2) {

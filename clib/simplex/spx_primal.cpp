@@ -632,6 +632,16 @@ int end_run(SimplexWork* w, PrimalRun& run) {
     }
   }
 
+  // The bigM weight can hide a move that lowers the infeasibility: a verdict
+  // the basis does not prove goes to the other method.
+  if (w->workStatus == SPX_STATUS_PRIMAL_INFEASIBLE && !spx_primal_infeasibility_proved(w)) {
+    w->workStatus = SPX_STATUS_SWITCH_METHOD;
+    w->dpSwitch += 1;
+    if (w->printLevel > 0) {
+      spx_log("\nThe basis does not prove infeasibility. stat=%d\n", SPX_STATUS_SWITCH_METHOD);
+    }
+  }
+
   if (w->workStatus != SPX_STATUS_SWITCH_METHOD && w->duals != nullptr) {
     for (int32_t i = 0; i < w->numRows; ++i) w->dValues[n + i] = w->duals[i];
   }

@@ -743,6 +743,12 @@ int spx_primal_check_optimal(SimplexWork* work);
 // raises bigM and sets workStatus 5 (restart), returning 0, while the costs
 // allow it; otherwise sets workStatus failStatus and returns 1.
 int spx_primal_weight_test(SimplexWork* work, int32_t failStatus);
+// Whether the basis proves an infeasible primal run: with costs -1 on basic
+// variables below their lower bound, +1 above their upper bound and 0
+// elsewhere, no nonbasic variable has an attractive reduced cost, so no
+// move lowers the sum of infeasibilities. The bigM weight can hide such a
+// move when the objective's part of a reduced cost outweighs it.
+bool spx_primal_infeasibility_proved(SimplexWork* work);
 // Per-iteration choices of the candidate-list variants 1, 2 and 3: set
 // enterVar (-1 none) and enterDecrease and return the choice's reduced cost
 // d (its true sign; 0 without a choice). *fullScanDone records whether the

@@ -178,6 +178,12 @@ TEST(RowFrontierDp, AgreesWithEnumerationOnSeededModels) {
     const bool feasible = enumerate(lp, &best);
     const Outcome o = run(lp);
     ASSERT_EQ(o.rc, 0);
+    // The larger stores (f = 10) reach the same answer.
+    const Outcome big = run(lp, 10);
+    EXPECT_EQ(big.status, o.status);
+    if (big.status == FRONTIER_SOLVED && o.status == FRONTIER_SOLVED) {
+      EXPECT_NEAR(big.obj, o.obj, 1e-9 * (1.0 + std::fabs(o.obj)));
+    }
     if (!feasible) {
       EXPECT_EQ(o.status, FRONTIER_INFEASIBLE);
       ++infeasible;
@@ -220,6 +226,7 @@ TEST(RowFrontierDp, EdgeCases) {
     const char* name;
     Lp lp;
     int32_t status;
+    int32_t f = 1;
   };
   std::vector<Case> cases;
   cases.push_back({"ten binaries, three rows", overlapping_rows(), FRONTIER_SOLVED});
@@ -249,6 +256,7 @@ TEST(RowFrontierDp, EdgeCases) {
     lp.cols = {Col{0, 1, -1, 'I'}, Col{0, 1, -1, 'I'}};
     for (int i = 0; i < 17; ++i) lp.rows.push_back(Row{'L', 1.5, {{0, 1}, {1, 1}}});
     cases.push_back({"17 rows open", lp, FRONTIER_NO_SLOT});
+    cases.push_back({"17 rows open, 80 slots", lp, FRONTIER_SOLVED, 10});
   }
   {
     Lp lp;
@@ -264,7 +272,7 @@ TEST(RowFrontierDp, EdgeCases) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome o = run(c.lp);
+    const Outcome o = run(c.lp, c.f);
     EXPECT_EQ(o.rc, 0);
     EXPECT_EQ(o.status, c.status);
     if (c.status != FRONTIER_SOLVED) continue;

@@ -259,6 +259,19 @@ TEST(KnapsackStructure, Shapes) {
     lp.rows = {Row{'L', 1.5, {{0, 1}, {1, 1}}}, Row{'E', 0.5, {{0, 1}, {1, 1}, {2, 1}}}};
     cases.push_back({"cost column bound broken", lp, KSTRUCT_NO_SHAPE});
   }
+  {
+    // A linking column: 3 x0 + 4 x1 + 2 x2 - y = 0 and 2 y = 10, so the
+    // activity must come to 5 exactly; the best choice (x0, x2) does.
+    Lp lp;
+    lp.cols = {Col{0, 1, -3, 'I'}, Col{0, 1, -3.5, 'I'}, Col{0, 1, -2, 'I'},
+               Col{0, kFree, 0, 'C'}};
+    lp.rows = {Row{'E', 0, {{0, 3}, {1, 4}, {2, 2}, {3, -1}}}, Row{'E', 10, {{3, 2}}}};
+    cases.push_back({"linking column", lp, KSTRUCT_SOLVED});
+    // With x1 worth 10 the knapsack prefers x1 alone (activity 4): the
+    // equality is missed, and the point is refused rather than reported.
+    lp.cols[1].cost = -10;
+    cases.push_back({"linking column, equality missed", lp, KSTRUCT_UNUSABLE});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = run(c.lp);
