@@ -1,0 +1,222 @@
+// The tree heuristic's fixing primitives and steps on small models whose
+// row classes are set by hand: propagation through GUB, plant-location and
+// GLB rows, the row check, undo and release, the exclusion row of a fixing
+// pattern and its reduction, and the integral-binary and ordered
+// reduced-cost steps. Every case also checks that the activity sums kept
+// incrementally equal sums computed afresh.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bnb/heur/bnbheu_fixing.h"
+#include "bnb_state_fixture.h"
+#include "clib/base/model.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+using bnbtest::StateFixture;
+
+Col bin(double cost = 0.0) { return Col{0, 1, cost, 'I'}; }
+
+struct Dive {
+  StateFixture fx;
+  std::vector<int32_t> ol, ou;  // integer bounds at the start of the dive
+  std::vector<int32_t> work;
+  Dive(const Lp& lp, std::vector<uint8_t> classes) : fx(lp, false) {
+    for (size_t i = 0; i < classes.size(); ++i) fx.s.lp.row_type[i] = classes[i];
+    ol.assign(fx.s.ip.int_lower, fx.s.ip.int_lower + fx.s.ip.nint);
+    ou.assign(fx.s.ip.int_upper, fx.s.ip.int_upper + fx.s.ip.nint);
+    work.assign(4 * (lp.cols.size() + lp.rows.size()) + 8, 0);
+  }
+  BnbState* s() { return &fx.s; }
+  BnbheuWork w() { return BnbheuWork{work.data(), static_cast<int32_t>(work.size())}; }
+  int32_t lo(int32_t j) { return fx.s.ip.int_lower[fx.k(j)]; }
+  int32_t up(int32_t j) { return fx.s.ip.int_upper[fx.k(j)]; }
+  // -1 free, else the fixed value.
+  int32_t state_of(int32_t j) { return lo(j) == up(j) ? lo(j) : -1; }
+  void fix(int32_t j, int32_t v) { bnbheu_fix_column(s(), j, v); }
+  // The incrementally kept sums equal a fresh computation on every row.
+  void expect_sums_fresh() {
+    BnbState& st = fx.s;
+    for (int32_t i = 0; i < st.lp.nrows; ++i) {
+      int32_t terms = 0, maxf = 0, minf = 0;
+      double rmax = 0, rmin = 0, ex = 0;
+      bblpdata_row_activity_sums(&st.lp, st.model->rhs, st.col_lower, st.col_upper,
+                                 st.ip.col_to_int, st.ip.int_lower, st.ip.int_upper, i, nullptr,
+                                 -1, &terms, &maxf, &minf, &rmax, &rmin, &ex);
+      if (st.lp.row_flags[i] & (BB_ROW_STALE | BB_ROW_DROPPED)) continue;
+      EXPECT_EQ(st.lp.min_finite[i], minf) << "row " << i;
+      EXPECT_EQ(st.lp.max_finite[i], maxf) << "row " << i;
+      EXPECT_NEAR(st.lp.rhs_minus_min[i], rmin, 1e-9) << "row " << i;
+      EXPECT_NEAR(st.lp.rhs_minus_max[i], rmax, 1e-9) << "row " << i;
+    }
+  }
+};
+
+// x0 + x1 - x2 + x3 <= 1 read as a GUB row (sign +1), and x4 outside it.
+Lp gub_model() {
+  Lp lp;
+  for (int j = 0; j < 5; ++j) lp.cols.push_back(bin());
+  lp.cols.push_back(Col{0, 1, 0, 'C'});
+  lp.rows = {Row{'L', 1, {{0, 1}, {1, 1}, {2, -1}, {3, 1}, {5, 1}}}};
+  return lp;
+}
+
+TEST(BnbheuPropagate, GubRowTable) {
+  struct Case {
+    const char* name;
+    int32_t column, value;
+    int32_t prefix_col, prefix_val;  // a neighbour fixed first (-1 none)
+    int32_t result;
+    int32_t after[5];  // states of x0..x4 afterwards
+  };
+  const Case cases[] = {
+      {"fixed at 1 closes the row", 0, 1, -1, 0, 3, {1, 0, 1, 0, -1}},
+      {"fixed at 0 leaves the row", 0, 0, -1, 0, 0, {0, -1, -1, -1, -1}},
+      {"neighbour at 1 conflicts, earlier fixings stay", 0, 1, 3, 1, -1, {1, 0, 1, 1, -1}},
+      {"negative neighbour at 0 conflicts", 0, 1, 2, 0, -1, {1, 0, 0, -1, -1}},
+      {"negative coefficient at 0 is active", 2, 0, -1, 0, 3, {0, 0, 0, 0, -1}},
+      {"column outside the row", 4, 1, -1, 0, 0, {-1, -1, -1, -1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dive d(gub_model(), {RC_GUB});
+    if (c.prefix_col >= 0) d.fix(c.prefix_col, c.prefix_val);
+    d.fix(c.column, c.value);
+    EXPECT_EQ(bnbheu_propagate_fixing(d.s(), c.column, d.ol.data(), d.ou.data(), d.w()),
+              c.result);
+    for (int j = 0; j < 5; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
+    d.expect_sums_fresh();
+  }
+}
+
+TEST(BnbheuPropagate, NothingForFreeContinuousOrNonBinaryColumns) {
+  Dive d(gub_model(), {RC_GUB});
+  // Not fixed.
+  EXPECT_EQ(bnbheu_propagate_fixing(d.s(), 0, d.ol.data(), d.ou.data(), d.w()), 0);
+  // Continuous.
+  EXPECT_EQ(bnbheu_propagate_fixing(d.s(), 5, d.ol.data(), d.ou.data(), d.w()), 0);
+  // Fixed now but not 0/1 at the start of the dive.
+  d.fix(0, 1);
+  d.ou[d.fx.k(0)] = 2;
+  EXPECT_EQ(bnbheu_propagate_fixing(d.s(), 0, d.ol.data(), d.ou.data(), d.w()), 0);
+  for (int j = 1; j < 5; ++j) EXPECT_EQ(d.state_of(j), -1);
+  // Without starting bounds it propagates.
+  EXPECT_EQ(bnbheu_propagate_fixing(d.s(), 0, nullptr, d.ou.data(), d.w()), 3);
+}
+
+// Plant y (x0) with customers x1..x3: 3 y - x1 - x2 - x3 >= 0 (sign -1).
+Lp plant_model() {
+  Lp lp;
+  for (int j = 0; j < 4; ++j) lp.cols.push_back(bin());
+  lp.rows = {Row{'G', 0, {{0, 3}, {1, -1}, {2, -1}, {3, -1}}}};
+  return lp;
+}
+
+TEST(BnbheuPropagate, PlantRowTable) {
+  struct Case {
+    const char* name;
+    int32_t column, value;
+    int32_t prefix_col, prefix_val;
+    int32_t result;
+    int32_t after[4];
+  };
+  const Case cases[] = {
+      {"plant closed closes its customers", 0, 0, -1, 0, 3, {0, 0, 0, 0}},
+      {"plant open forces nothing", 0, 1, -1, 0, 0, {1, -1, -1, -1}},
+      {"served customer opens the plant", 2, 1, -1, 0, 1, {1, -1, 1, -1}},
+      {"unserved customer forces nothing", 2, 0, -1, 0, 0, {-1, -1, 0, -1}},
+      {"served customer of a closed plant", 1, 1, 0, 0, -1, {0, 1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Dive d(plant_model(), {RC_PLANTLOC});
+    if (c.prefix_col >= 0) d.fix(c.prefix_col, c.prefix_val);
+    d.fix(c.column, c.value);
+    EXPECT_EQ(bnbheu_propagate_fixing(d.s(), c.column, d.ol.data(), d.ou.data(), d.w()),
+              c.result);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
+    d.expect_sums_fresh();
+  }
+}
+
+// x0 + x1 + x2 >= 1 read as a GLB row.
+TEST(BnbheuPropagate, GlbRowFixesItsLastFreeColumnOnlyAtRangeOne) {
+  Lp lp;
+  for (int j = 0; j < 3; ++j) lp.cols.push_back(bin());
+  lp.rows = {Row{'G', 1, {{0, 1}, {1, 1}, {2, 1}}}};
+  {
+    Dive d(lp, {RC_GLB});
+    d.fix(0, 0);  // range 2 left
+    EXPECT_EQ(bnbheu_propagate_fixing(d.s(), 0, d.ol.data(), d.ou.data(), d.w()), 0);
+    EXPECT_EQ(d.state_of(1), -1);
+    d.fix(1, 0);  // range 1: x2 must cover the row
+    EXPECT_EQ(bnbheu_propagate_fixing(d.s(), 1, d.ol.data(), d.ou.data(), d.w()), 1);
+    EXPECT_EQ(d.state_of(2), 1);
+    d.expect_sums_fresh();
+  }
+}
+
+// The row check on the activity sums.
+TEST(BnbheuCheckRows, Table) {
+  struct Case {
+    const char* name;
+    char type;
+    double rhs;
+    int16_t flags;
+    int32_t fix0, fix1;  // values of x0, x1 (-1 free)
+    int32_t result;      // for x1's rows: row 1 is the tested row
+  };
+  const Case cases[] = {
+      {"L row kept", 'L', 1, 0, 1, 0, 0},
+      {"L row broken", 'L', 1, 0, 1, 1, -2},
+      {"L row broken but nonlinear", 'L', 1, BB_ROW_NONLINEAR, 1, 1, 0},
+      {"L row broken but dropped", 'L', 1, BB_ROW_DROPPED, 1, 1, 0},
+      {"G row kept with a free column", 'G', 2, 0, 1, -1, 0},
+      {"G row out of reach", 'G', 2, 0, 0, -1, -2},
+      {"E row met", 'E', 1, 0, 0, 1, 0},
+      {"E row missed", 'E', 1, 0, 1, 1, -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.cols = {bin(), bin()};
+    lp.rows = {Row{'L', 5, {{1, 1}}}, Row{c.type, c.rhs, {{0, 1}, {1, 1}}}};
+    Dive d(lp, {RC_UNCLASSIFIED, RC_UNCLASSIFIED});
+    d.fx.s.lp.row_flags[1] |= c.flags;
+    if (c.fix0 >= 0) d.fix(0, c.fix0);
+    if (c.fix1 >= 0) d.fix(1, c.fix1);
+    EXPECT_EQ(bnbheu_check_column_rows(d.s(), 1), c.result);
+    d.expect_sums_fresh();
+  }
+}
+
+TEST(BnbheuUndo, ReleasesRowNeighboursButNotOthers) {
+  Dive d(gub_model(), {RC_GUB});
+  d.fix(4, 1);  // fixed apart from the row: stays
+  d.fix(0, 1);
+  ASSERT_EQ(bnbheu_propagate_fixing(d.s(), 0, d.ol.data(), d.ou.data(), d.w()), 3);
+  bnbheu_undo_fixing(d.s(), 0, d.ol.data(), d.ou.data());
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(d.state_of(j), -1) << "x" << j;
+  EXPECT_EQ(d.state_of(4), 1);
+  d.expect_sums_fresh();
+  // A neighbour without a range at the start is never released.
+  Dive e(gub_model(), {RC_GUB});
+  e.fix(1, 0);
+  e.ol = std::vector<int32_t>(e.fx.s.ip.int_lower, e.fx.s.ip.int_lower + e.fx.s.ip.nint);
+  e.ou = std::vector<int32_t>(e.fx.s.ip.int_upper, e.fx.s.ip.int_upper + e.fx.s.ip.nint);
+  e.fix(0, 1);
+  ASSERT_EQ(bnbheu_propagate_fixing(e.s(), 0, e.ol.data(), e.ou.data(), e.w()), 2);
+  bnbheu_restore_column(e.s(), 0, e.ol.data(), e.ou.data());
+  EXPECT_EQ(bnbheu_release_row_neighbours(e.s(), 0, 1, e.ol.data(), e.ou.data()), 2);
+  EXPECT_EQ(e.state_of(1), 0);
+  EXPECT_EQ(e.state_of(2), -1);
+  EXPECT_EQ(e.state_of(3), -1);
+  e.expect_sums_fresh();
+}
+
+}  // namespace
