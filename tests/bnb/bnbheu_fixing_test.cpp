@@ -219,4 +219,159 @@ TEST(BnbheuUndo, ReleasesRowNeighboursButNotOthers) {
   e.expect_sums_fresh();
 }
 
+// The exclusion row of a fixing pattern.
+struct Nogood {
+  int32_t count = 0;
+  double rhs = 0;
+  std::vector<double> coef;
+  std::vector<int32_t> index;
+  double lhs(const std::vector<int>& x) const {
+    double v = 0;
+    for (int32_t t = 0; t < count; ++t) v += coef[t] * x[index[t]];
+    return v;
+  }
+};
+
+Nogood build_row(Dive& d, const BnbheuRowSections& sec) {
+  const int32_t n = d.fx.s.lp.ncols;
+  Nogood g;
+  g.coef.assign(n, 0.0);
+  g.index.assign(n, 0);
+  bnbheu_build_nogood_row(d.s(), sec, &g.rhs, d.fx.s.ip.int_lower, d.fx.s.ip.int_upper,
+                          d.ol.data(), d.ou.data(), &g.count, g.coef.data(), g.index.data());
+  return g;
+}
+
+TEST(BnbheuNogood, ThreeOnesTwoZerosCutOffOnlyTheirPattern) {
+  Lp lp;
+  for (int j = 0; j < 6; ++j) lp.cols.push_back(bin());
+  lp.rows = {Row{'L', 10, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}}};
+  Dive d(lp, {RC_UNCLASSIFIED});
+  const int pattern[5] = {1, 0, 1, 1, 0};  // x5 stays free
+  for (int j = 0; j < 5; ++j) d.fix(j, pattern[j]);
+  const Nogood g = build_row(d, BnbheuRowSections{});
+  ASSERT_EQ(g.count, 5);
+  EXPECT_EQ(g.rhs, -2.0);
+  for (int32_t t = 0; t < 5; ++t) {
+    EXPECT_EQ(g.index[t], t);
+    EXPECT_EQ(g.coef[t], pattern[t] == 1 ? -1.0 : 1.0);
+  }
+  // Every 0/1 point keeps the row except those of the pattern.
+  for (int bits = 0; bits < 64; ++bits) {
+    std::vector<int> x(6);
+    bool in_pattern = true;
+    for (int j = 0; j < 6; ++j) {
+      x[j] = (bits >> j) & 1;
+      if (j < 5 && x[j] != pattern[j]) in_pattern = false;
+    }
+    EXPECT_EQ(g.lhs(x) >= g.rhs, !in_pattern) << bits;
+  }
+}
+
+TEST(BnbheuNogood, GubImpliedZerosLeftOutAndStillValid) {
+  // x0 + x1 + x2 <= 1 is a GUB row; x3 and x4 lie outside it.
+  Lp lp;
+  for (int j = 0; j < 5; ++j) lp.cols.push_back(bin());
+  lp.rows = {Row{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, Row{'L', 10, {{3, 1}, {4, 1}}}};
+  Dive d(lp, {RC_GUB, RC_UNCLASSIFIED});
+  const int pattern[5] = {1, 0, 0, 1, 0};
+  for (int j = 0; j < 5; ++j) d.fix(j, pattern[j]);
+  const int32_t rows[1] = {0};
+  BnbheuRowSections sec;
+  sec.rows = rows;
+  sec.n_gub = 1;
+  const Nogood g = build_row(d, sec);
+  ASSERT_EQ(g.count, 3);
+  EXPECT_EQ(g.index[0], 0);
+  EXPECT_EQ(g.index[1], 3);
+  EXPECT_EQ(g.index[2], 4);
+  EXPECT_EQ(g.rhs, -1.0);
+  // Among the points that keep the GUB row, only the pattern breaks it.
+  for (int bits = 0; bits < 32; ++bits) {
+    std::vector<int> x(5);
+    for (int j = 0; j < 5; ++j) x[j] = (bits >> j) & 1;
+    if (x[0] + x[1] + x[2] > 1) continue;
+    bool in_pattern = true;
+    for (int j = 0; j < 5; ++j) in_pattern = in_pattern && x[j] == pattern[j];
+    EXPECT_EQ(g.lhs(x) >= g.rhs, !in_pattern) << bits;
+  }
+}
+
+TEST(BnbheuNogood, NoRowForATighteningThatIsNoFixing) {
+  Lp lp;
+  lp.cols = {bin(), Col{0, 5, 0, 'I'}};
+  lp.rows = {Row{'L', 10, {{0, 1}, {1, 1}}}};
+  Dive d(lp, {RC_UNCLASSIFIED});
+  d.fix(0, 1);
+  const int32_t k = d.fx.k(1);
+  bblpdata_change_int_lower(&d.fx.s.lp, 1, 0, 1);
+  d.fx.s.ip.int_lower[k] = 1;
+  EXPECT_EQ(build_row(d, BnbheuRowSections{}).count, 0);
+}
+
+// x0 binary, y integer in [0, 5], 4 x0 + y <= 5: x0 = 1 implies y <= 1.
+struct ReduceCase {
+  const char* name;
+  int32_t fix_x0;     // -1: x0 left free
+  int32_t y_lower;    // y's tightened bounds
+  int32_t y_upper;
+  int32_t result;
+  int32_t y_upper_after;
+};
+
+TEST(BnbheuReducePattern, Table) {
+  const ReduceCase cases[] = {
+      {"fixing implies the tightening", 1, 0, 1, 1, 5},
+      {"tightening beyond what the fixing implies", 1, 1, 1, 0, 1},
+      {"no fixing at all", -1, 0, 3, 0, 5},
+  };
+  for (const ReduceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.cols = {bin(), Col{0, 5, 0, 'I'}};
+    lp.rows = {Row{'L', 5, {{0, 4}, {1, 1}}}};
+    Dive d(lp, {RC_UNCLASSIFIED});
+    BnbState* s = d.s();
+    auto tighten_y = [&](int32_t l, int32_t v) {
+      const int32_t k = d.fx.k(1);
+      const int32_t col = 1;
+      bblpdata_change_int_upper(&s->lp, 1, s->ip.int_upper[k], v);
+      s->ip.int_upper[k] = v;
+      const double dv = v;
+      bnb_modify_upper_bounds(s, 1, &col, &dv);
+      bblpdata_change_int_lower(&s->lp, 1, s->ip.int_lower[k], l);
+      s->ip.int_lower[k] = l;
+      const double dl = l;
+      bnb_modify_lower_bounds(s, 1, &col, &dl);
+    };
+    if (c.fix_x0 >= 0) {
+      d.fix(0, c.fix_x0);
+      const int32_t col = 0;
+      const double dv = c.fix_x0;
+      bnb_modify_lower_bounds(s, 1, &col, &dv);
+    }
+    tighten_y(c.y_lower, c.y_upper);
+    std::vector<int32_t> sl(s->ip.nint), su(s->ip.nint);
+    std::vector<double> scratch(64);
+    EXPECT_EQ(bnbheu_reduce_fixing_pattern(s, s->ip.int_lower, s->ip.int_upper, d.ol.data(),
+                                           d.ou.data(), sl.data(), su.data(), scratch.data()),
+              c.result);
+    EXPECT_EQ(d.up(1), c.y_upper_after);
+    EXPECT_EQ(s->model->upper[1], double(c.y_upper_after));
+    EXPECT_EQ(d.lo(1), 0);
+    EXPECT_EQ(s->model->lower[1], 0.0);
+    EXPECT_EQ(sl[d.fx.k(1)], c.y_lower);
+    EXPECT_EQ(su[d.fx.k(1)], c.y_upper);
+    if (c.fix_x0 >= 0) EXPECT_EQ(d.state_of(0), c.fix_x0);
+    d.expect_sums_fresh();
+    if (c.result == 1) {
+      const Nogood g = build_row(d, BnbheuRowSections{});
+      ASSERT_EQ(g.count, 1);
+      EXPECT_EQ(g.index[0], 0);
+      EXPECT_EQ(g.coef[0], -1.0);
+      EXPECT_EQ(g.rhs, 0.0);
+    }
+  }
+}
+
 }  // namespace
