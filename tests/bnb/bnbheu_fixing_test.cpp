@@ -374,4 +374,104 @@ TEST(BnbheuReducePattern, Table) {
   }
 }
 
+// Binaries x0..x2 with continuous z0..z3: x0 in a disaggregation row
+// z0 <= 5 x0; x1 in two that disagree (z1 <= 5 x1 holds it at 1, x1 + z2 <= 1
+// lets it go down); x2 in a switch row z3 <= 4 x2.
+TEST(BnbheuIntegralBinaries, Table) {
+  struct Case {
+    const char* name;
+    bool small;  // without the disagreeing row: as many rows as integers
+    double x[3];
+    double score[3];
+    int32_t limit;
+    int32_t result;
+    int32_t after[3];
+  };
+  const Case cases[] = {
+      {"held columns fixed, disagreeing one not", false, {1, 1, 1}, {1, 1, 1}, 10, 2, {1, -1, 1}},
+      {"nearly integral value is not integral", false, {0.9999, 1, 1}, {1, 1, 1}, 10, 1,
+       {-1, -1, 1}},
+      {"free-to-move needs a positive score", false, {0, 1, 0}, {2, 1, 0}, 10, 1, {0, -1, -1}},
+      {"held column fixed even with zero score", false, {1, 0, 0}, {0, 1, 3}, 10, 2, {1, -1, 0}},
+      {"limit takes the largest score first", false, {1, 1, 1}, {1, 1, 3}, 1, 1, {-1, -1, 1}},
+      {"too few rows", true, {1, 1, 1}, {1, 1, 1}, 10, 0, {-1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.cols = {bin(), bin(), bin()};
+    for (int j = 0; j < 4; ++j) lp.cols.push_back(Col{0, 10, 0, 'C'});
+    lp.rows = {Row{'L', 0, {{3, 1}, {0, -5}}}, Row{'L', 0, {{4, 1}, {1, -5}}},
+               Row{'L', 0, {{6, 1}, {2, -4}}}};
+    std::vector<uint8_t> classes = {RC_DISAGG, RC_DISAGG, RC_SWITCH};
+    if (!c.small) {
+      lp.rows.push_back(Row{'L', 1, {{1, 1}, {5, 1}}});
+      classes.push_back(RC_DISAGG_LOOSE);
+    }
+    Dive d(lp, classes);
+    std::vector<double> x(7, 0.0), score(7, 0.0);
+    for (int j = 0; j < 3; ++j) {
+      x[j] = c.x[j];
+      score[j] = c.score[j];
+    }
+    EXPECT_EQ(bnbheu_fix_integral_binaries(d.s(), x.data(), score.data(), c.limit), c.result);
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
+    d.expect_sums_fresh();
+  }
+}
+
+// Four binaries in a row with room for all, scored 4, -3, 2, 0 (minimising):
+// x0 and x2 point down, x1 up, x3 has no score.
+TEST(BnbheuOrderedFixing, Table) {
+  struct Case {
+    const char* name;
+    int32_t basis_mode;
+    int32_t status[4];  // >= 0 basic
+    double x[4];
+    bool with_incumbent;
+    double inc[4];
+    int32_t budget;
+    int32_t after[4];
+    int32_t wanted;  // restricted_wanted afterwards
+  };
+  const Case cases[] = {
+      {"nonbasic columns at a bound go where the score points", 1, {-1, -1, -1, -1},
+       {0, 1, 0, 0}, false, {}, 10, {0, 1, 0, 0}, -1},
+      {"basic columns are never fixed", 1, {0, -1, 0, -1}, {0, 1, 0, 0}, false, {}, 10,
+       {-1, 1, -1, 0}, -1},
+      {"a value between the bounds is passed over", 1, {-1, -1, -1, -1}, {0.5, 1, 0, 0}, false,
+       {}, 10, {-1, 1, 0, 0}, -1},
+      {"far from the incumbent is passed over", 1, {-1, -1, -1, -1}, {0, 1, 0, 0}, true,
+       {1, 1, 0, 0}, 10, {-1, 1, 0, 0}, -1},
+      {"budget stops after a positive score", 1, {-1, -1, -1, -1}, {0, 1, 0, 0}, false, {}, 1,
+       {0, -1, -1, -1}, 1},
+      {"without a basis zero scores stay in front", 0, {}, {0, 1, 0, 0}, false, {}, 10,
+       {0, 1, 0, -1}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    for (int j = 0; j < 4; ++j) lp.cols.push_back(bin());
+    lp.rows = {Row{'L', 10, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}};
+    Dive d(lp, {RC_UNCLASSIFIED});
+    const double score[4] = {4, -3, 2, 0};
+    std::vector<int32_t> order(4);
+    BnbheuOrderedFixing in;
+    in.score = score;
+    in.orig_lower = d.ol.data();
+    in.orig_upper = d.ou.data();
+    in.col_status = c.status;
+    in.basis_mode = c.basis_mode;
+    in.x = c.x;
+    in.inc_x = c.with_incumbent ? c.inc : nullptr;
+    in.budget = c.budget;
+    int32_t wanted = -1, implied = 0;
+    bnbheu_rc_ordered_fixing(d.s(), in, &wanted, &implied, order.data(), d.w());
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
+    EXPECT_EQ(wanted, c.wanted);
+    EXPECT_EQ(implied, 0);
+    d.expect_sums_fresh();
+  }
+}
+
 }  // namespace
