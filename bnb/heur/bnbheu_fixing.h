@@ -119,3 +119,43 @@ void bnbheu_rc_ordered_fixing(BnbState* state, const BnbheuOrderedFixing& in,
 int32_t bnbheu_rc_candidate_order(const BnbState* state, const double* score,
                                   const int32_t* col_status, int32_t basis_mode,
                                   int32_t* heu_order);
+
+// Rounds the GUB rows (only their equality section unless GUB rows are at
+// least nine tenths of the rows): in each row the integer column with the
+// largest oriented LP value, the most decided rows first, each fixing
+// propagated (bnbheu_row_rounding.cpp). *fixed counts every fixing. 0 when
+// no row was a candidate, 2 when it stopped on a weak row after many
+// fixings, else 1.
+int32_t bnbheu_round_gub_rows(BnbState* state, const double* x, const BnbheuRowSections& sections,
+                              int32_t* fixed, const int32_t* orig_lower,
+                              const int32_t* orig_upper, int32_t limit, BnbheuWork work);
+// The same over the plant-location rows with their first free plant column.
+int32_t bnbheu_round_plant_rows(BnbState* state, const double* x,
+                                const BnbheuRowSections& sections, int32_t* fixed,
+                                const int32_t* orig_lower, const int32_t* orig_upper,
+                                int32_t limit, BnbheuWork work);
+
+// Covers the GLB rows greedily by the columns the LP point leans to,
+// weighted by the rows they cover and their objective; each fixing is
+// propagated; stops at a third of the rows or half the GLB rows. The
+// number of rows covered (bnbheu_cover_rows.cpp).
+int32_t bnbheu_cover_glb_rows(BnbState* state, const double* x, const BnbheuRowSections& sections,
+                              int32_t* fixed, const int32_t* orig_lower,
+                              const int32_t* orig_upper, BnbheuWork work);
+
+struct BnbheuAllintInput {
+  const BnbheuRowSections* sections = nullptr;
+  const double* x = nullptr;
+  const double* score = nullptr;
+  double gap_allowance = 0.0;
+  int32_t round_first = 0;
+  int32_t light_search = 0;
+  int32_t budget = 0;
+};
+// Fixings from the IKNAP rows over all integer columns: in equality rows
+// the binaries whose oriented LP value is exactly 1, best objective first;
+// in every such row the binaries at exactly 0 or 1 with a large score. 1
+// when it fixed something; *stop_out 1 when the equality part stopped on
+// its limits. Not propagated (bnbheu_cover_rows.cpp).
+int32_t bnbheu_fix_allint_rows(BnbState* state, const BnbheuAllintInput& in, int32_t* fixed,
+                               int32_t* stop_out);

@@ -474,4 +474,187 @@ TEST(BnbheuOrderedFixing, Table) {
   }
 }
 
+// A model of binaries given row by row, every row read with the class
+// given, and the row sections listing the rows in order.
+struct Rows {
+  Lp lp;
+  std::vector<uint8_t> classes;
+  std::vector<int32_t> list;
+  BnbheuRowSections sec;
+  Rows(int n, double cost = 0.0) {
+    for (int j = 0; j < n; ++j) lp.cols.push_back(bin(cost));
+  }
+  void add(char type, double rhs, std::vector<std::pair<int, double>> e, uint8_t cls) {
+    lp.rows.push_back(Row{type, rhs, std::move(e)});
+    classes.push_back(cls);
+  }
+  const BnbheuRowSections& sections(int32_t allint, int32_t gub_eq, int32_t gub, int32_t glb,
+                                    int32_t plant) {
+    list.clear();
+    for (size_t i = 0; i < lp.rows.size(); ++i) list.push_back(static_cast<int32_t>(i));
+    sec.rows = list.data();
+    sec.n_allint = allint;
+    sec.n_gub_eq = gub_eq;
+    sec.n_gub = gub;
+    sec.n_glb = glb;
+    sec.n_plant = plant;
+    return sec;
+  }
+};
+
+TEST(BnbheuRowRounding, GubTable) {
+  struct Case {
+    const char* name;
+    int variant;  // 0: two equality GUB rows; 1: an inequality GUB row among others; 2: short rows
+    int32_t limit;
+    int32_t result;
+    int32_t fixed;
+    int32_t after[6];
+  };
+  const Case cases[] = {
+      {"decided row rounded, weak row stops after many fixings", 0, 100, 2, 3,
+       {1, 0, 0, -1, -1, -1}},
+      {"limit reached after the first row", 0, 3, 1, 3, {1, 0, 0, -1, -1, -1}},
+      {"inequality rows not scanned when GUB rows are few", 1, 100, 1, 3,
+       {-1, -1, -1, 0, 1, 0}},
+      {"rows of two entries are no candidates", 2, 100, 0, 0, {-1, -1, -1, -1, -1, -1}},
+  };
+  const double x[6] = {0.9, 0.1, 0.0, 0.2, 0.55, 0.25};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows r(6);
+    if (c.variant == 0) {
+      r.add('E', 1, {{0, 1}, {1, 1}, {2, 1}}, RC_GUB);
+      r.add('E', 1, {{3, 1}, {4, 1}, {5, 1}}, RC_GUB);
+      r.sections(0, 2, 0, 0, 0);
+    } else if (c.variant == 1) {
+      r.add('E', 1, {{3, 1}, {4, 1}, {5, 1}}, RC_GUB);
+      r.add('L', 1, {{0, 1}, {1, 1}, {2, 1}}, RC_GUB);
+      r.add('L', 5, {{0, 1}, {5, 1}}, RC_UNCLASSIFIED);
+      r.sections(0, 1, 1, 0, 0);
+    } else {
+      r.add('E', 1, {{0, 1}, {1, 1}}, RC_GUB);
+      r.add('E', 1, {{3, 1}, {4, 1}}, RC_GUB);
+      r.sections(0, 2, 0, 0, 0);
+    }
+    Dive d(r.lp, r.classes);
+    int32_t fixed = 0;
+    EXPECT_EQ(bnbheu_round_gub_rows(d.s(), x, r.sec, &fixed, d.ol.data(), d.ou.data(), c.limit,
+                                    d.w()),
+              c.result);
+    EXPECT_EQ(fixed, c.fixed);
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
+    d.expect_sums_fresh();
+  }
+}
+
+TEST(BnbheuRowRounding, PlantTable) {
+  struct Case {
+    const char* name;
+    double x_plant;
+    int32_t plant_fixed;  // -1 free
+    int32_t result;
+    int32_t after[4];
+  };
+  const Case cases[] = {
+      {"nearly closed plant is closed with its customers", 0.1, -1, 1, {0, 0, 0, 0}},
+      {"undecided plant stops the step", 0.5, -1, 1, {-1, -1, -1, -1}},
+      {"fixed plant is no candidate", 0.1, 1, 0, {1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows r(4);
+    r.add('G', 0, {{0, 3}, {1, -1}, {2, -1}, {3, -1}}, RC_PLANTLOC);
+    r.sections(0, 0, 0, 0, 1);
+    Dive d(r.lp, r.classes);
+    if (c.plant_fixed >= 0) d.fix(0, c.plant_fixed);
+    const double x[4] = {c.x_plant, 0.1, 0.1, 0.1};
+    int32_t fixed = 0;
+    EXPECT_EQ(bnbheu_round_plant_rows(d.s(), x, r.sec, &fixed, d.ol.data(), d.ou.data(), 100,
+                                      d.w()),
+              c.result);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
+    d.expect_sums_fresh();
+  }
+}
+
+// c0 meets three GLB rows c0 + ci >= 1 (i = 1..3).
+TEST(BnbheuCoverRows, GlbTable) {
+  struct Case {
+    const char* name;
+    double x0;
+    double cost0;
+    int32_t prefix_c1;  // c1 fixed first (-1 free)
+    int32_t covered;
+    int32_t c0_after;
+  };
+  const Case cases[] = {
+      {"column over three rows leaning up covers them", 0.6, 1, -1, 3, 1},
+      {"free of cost it covers whatever its value", 0.4, 0, -1, 3, 1},
+      {"costly and leaning down it is not taken", 0.4, 5, -1, 0, -1},
+      {"satisfied row not counted; two rows need 0.9", 0.6, 1, 1, 0, -1},
+      {"two rows at 0.95", 0.95, 1, 1, 2, 1},
+      {"value zero gives no record", 0.0, 0, -1, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows r(4);
+    r.lp.cols[0].cost = c.cost0;
+    for (int i = 1; i <= 3; ++i) r.add('G', 1, {{0, 1}, {i, 1}}, RC_GLB);
+    r.sections(0, 0, 0, 3, 0);
+    Dive d(r.lp, r.classes);
+    if (c.prefix_c1 >= 0) d.fix(1, c.prefix_c1);
+    const double x[4] = {c.x0, 0.3, 0.3, 0.3};
+    int32_t fixed = 0;
+    EXPECT_EQ(bnbheu_cover_glb_rows(d.s(), x, r.sec, &fixed, d.ol.data(), d.ou.data(), d.w()),
+              c.covered);
+    EXPECT_EQ(d.state_of(0), c.c0_after);
+    d.expect_sums_fresh();
+  }
+}
+
+// One IKNAP row over all six binaries.
+TEST(BnbheuCoverRows, AllintTable) {
+  struct Case {
+    const char* name;
+    char type;
+    double rhs;
+    double x[6];
+    double score[6];
+    int32_t round_first;
+    int32_t result, stop;
+    int32_t after[6];
+  };
+  const Case cases[] = {
+      {"two at one, a quarter of four allows one: the cheaper", 'E', 4, {1, 1, 0.5, 0.5, 0.5, 0.5},
+       {0, 0, 0, 0, 0, 0}, 0, 1, 1, {-1, 1, -1, -1, -1, -1}},
+      {"0.999 is not one", 'E', 4, {0.999, 0.999, 0.5, 0.5, 0.5, 0.5}, {0, 0, 0, 0, 0, 0}, 0, 0,
+       0, {-1, -1, -1, -1, -1, -1}},
+      {"large scores at integral values", 'L', 4, {1, 0, 1, 0.5, 0, 1}, {5, 5, 0.1, 5, 0.1, 5},
+       0, 1, 0, {1, 0, -1, -1, -1, 1}},
+      {"scores not asked after the structured steps", 'L', 4, {1, 0, 1, 0.5, 0, 1},
+       {5, 5, 0.1, 5, 0.1, 5}, 1, 1, 0, {1, 0, 1, -1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rows r(6);
+    for (int j = 0; j < 6; ++j) r.lp.cols[j].cost = 1.0 + (j == 1 ? -0.5 : 0.0);
+    r.add(c.type, c.rhs, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, RC_IKNAP);
+    r.sections(1, 0, 0, 0, 0);
+    Dive d(r.lp, r.classes);
+    BnbheuAllintInput in;
+    in.sections = &r.sec;
+    in.x = c.x;
+    in.score = c.score;
+    in.gap_allowance = 1.0;
+    in.round_first = c.round_first;
+    in.budget = 100;
+    int32_t fixed = 0, stop = -1;
+    EXPECT_EQ(bnbheu_fix_allint_rows(d.s(), in, &fixed, &stop), c.result);
+    EXPECT_EQ(stop, c.stop);
+    for (int j = 0; j < 6; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
+    d.expect_sums_fresh();
+  }
+}
+
 }  // namespace
