@@ -159,3 +159,39 @@ struct BnbheuAllintInput {
 // its limits. Not propagated (bnbheu_cover_rows.cpp).
 int32_t bnbheu_fix_allint_rows(BnbState* state, const BnbheuAllintInput& in, int32_t* fixed,
                                int32_t* stop_out);
+
+// Inputs of the reduced-cost threshold fixing (bnbheu_rc_fixing.cpp).
+struct BnbheuThresholdFixing {
+  const double* x = nullptr;       // the dive's LP point
+  const double* ipm_x = nullptr;   // first reference point or null
+  const double* inc_x = nullptr;   // second reference point (incumbent) or null
+  const double* score = nullptr;   // reduced-cost score per column
+  const int32_t* orig_lower = nullptr;
+  const int32_t* orig_upper = nullptr;
+  double max_score = 0.0;          // largest |score| over free integers at the dive's start
+  double gap_allowance = 0.0;
+  double ref = 0.0;                // reference objective, minimisation form
+  double objective_slack = 0.0;
+  double optol = 0.0;
+  int32_t oneway_free = 0;         // free integers of column class 3 or 4
+  int32_t search_limit = 0;
+  int32_t rounding_level = 0;
+  int32_t big_score_count = 0;
+  int32_t ref_is_cutoff = 0;
+  int32_t round_first = 0;
+  int32_t use_basis = 0;
+  int32_t basis_mode = 0;
+  const int32_t* col_status = nullptr;
+  int32_t pass_index = 0;
+  int32_t budget = 0;
+  int32_t n_allint_rows = 0;
+};
+// Fixes integer columns whose score passes a threshold that starts at the
+// gap allowance and shrinks pass by pass (bound tightening after the first
+// pass and every productive one), then rounds the free one-sided columns
+// toward their side. *infeasible_flag 1 (with *fixed_count) when the
+// tightening finds the bounds infeasible; *implied grows by the columns
+// propagation and tightening fixed. heu_order receives the candidate order.
+void bnbheu_rc_threshold_fixing(BnbState* state, const BnbheuThresholdFixing& in,
+                                int32_t* infeasible_flag, int32_t* fixed_count, int32_t* implied,
+                                int32_t* heu_order, BnbheuWork work);

@@ -657,4 +657,90 @@ TEST(BnbheuCoverRows, AllintTable) {
   }
 }
 
+// Four binaries in a loose row, free of cost, under the threshold step.
+TEST(BnbheuThresholdFixing, Table) {
+  struct Case {
+    const char* name;
+    double max_score;
+    int32_t ref_is_cutoff;
+    int16_t cls[4];
+    double x[4];
+    double score[4];
+    int32_t bigm;       // column marked big-M (-1 none)
+    int32_t ipm_off;    // column whose reference value is off by 0.5 (-1 none)
+    int32_t after[4];
+  };
+  const Case cases[] = {
+      {"without scores only one-sided columns are rounded", 0, 0, {3, 4, 0, 0},
+       {0.3, 0.7, 0, 1}, {1, 1, 5, -5}, -1, -1, {0, 1, -1, -1}},
+      {"large scores fixed, small ones kept, no rounding after", 5, 1, {3, 0, 0, 0},
+       {0.3, 0, 0.6, 1}, {0.01, 0, 5, -5}, -1, -1, {-1, -1, 0, 1}},
+      {"up needs the value at the upper bound", 5, 0, {0, 0, 0, 0}, {0, 0, 0.6, 0.4},
+       {0, 0, -5, 5}, -1, -1, {-1, -1, -1, 0}},
+      {"big-M column never fixed at one", 5, 0, {0, 0, 0, 0}, {0, 0, 0, 1}, {0, 0, 5, -5}, 3, -1,
+       {-1, -1, 0, -1}},
+      {"value off the reference point not fixed", 5, 0, {0, 0, 0, 0}, {0, 0, 0, 1},
+       {0, 0, 5, -5}, -1, 2, {-1, -1, -1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    for (int j = 0; j < 4; ++j) lp.cols.push_back(bin());
+    lp.rows = {Row{'L', 10, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}};
+    Dive d(lp, {RC_UNCLASSIFIED});
+    BnbState* s = d.s();
+    for (int j = 0; j < 4; ++j) s->lp.col_class[j] = c.cls[j];
+    if (c.bigm >= 0) s->lp.col_flags[c.bigm] |= BB_COL_BIGM;
+    std::vector<double> ipm(c.x, c.x + 4);
+    if (c.ipm_off >= 0) ipm[c.ipm_off] += 0.5;
+    BnbheuThresholdFixing in;
+    in.x = c.x;
+    in.ipm_x = c.ipm_off >= 0 ? ipm.data() : nullptr;
+    in.score = c.score;
+    in.orig_lower = d.ol.data();
+    in.orig_upper = d.ou.data();
+    in.max_score = c.max_score;
+    in.gap_allowance = 1.0;
+    in.ref = 0.0;
+    in.optol = 0.1;
+    in.search_limit = 100;
+    in.rounding_level = -1;
+    in.ref_is_cutoff = c.ref_is_cutoff;
+    in.budget = 100;
+    std::vector<int32_t> order(4);
+    int32_t infeasible = 0, fixed_count = -1, implied = 0;
+    bnbheu_rc_threshold_fixing(s, in, &infeasible, &fixed_count, &implied, order.data(), d.w());
+    EXPECT_EQ(infeasible, 0);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
+    d.expect_sums_fresh();
+  }
+}
+
+// A fixing that the rows forbid is found by the tightening after the pass.
+TEST(BnbheuThresholdFixing, InfeasibleTighteningIsReported) {
+  Lp lp;
+  for (int j = 0; j < 3; ++j) lp.cols.push_back(bin());
+  lp.rows = {Row{'G', 2, {{0, 1}, {1, 1}, {2, 1}}}};
+  Dive d(lp, {RC_UNCLASSIFIED});
+  const double x[3] = {0, 0, 1};
+  const double score[3] = {5, 5, 0};
+  BnbheuThresholdFixing in;
+  in.x = x;
+  in.score = score;
+  in.orig_lower = d.ol.data();
+  in.orig_upper = d.ou.data();
+  in.max_score = 5;
+  in.gap_allowance = 1.0;
+  in.search_limit = 100;
+  in.rounding_level = -1;
+  in.budget = 100;
+  in.ref = 1e9;
+  std::vector<int32_t> order(3);
+  int32_t infeasible = 0, fixed_count = -1, implied = 0;
+  bnbheu_rc_threshold_fixing(d.s(), in, &infeasible, &fixed_count, &implied, order.data(),
+                             d.w());
+  EXPECT_EQ(infeasible, 1);
+  EXPECT_EQ(fixed_count, 2);
+}
+
 }  // namespace
