@@ -117,7 +117,8 @@ bool one_sided(int16_t cls, int32_t lo, int32_t up, double xc, Mode* mode, int32
       *t = lo;
     } else {
       *mode = Mode::kSet;
-      *t = static_cast<int32_t>(std::max(t0, double(lo)));
+      // Within the column's bounds, so that the value fits the integer bound.
+      *t = static_cast<int32_t>(std::min(std::max(t0, double(lo)), double(up)));
     }
     return true;
   }

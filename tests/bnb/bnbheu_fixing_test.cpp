@@ -370,6 +370,15 @@ TEST(BnbheuReducePattern, Table) {
       EXPECT_EQ(g.index[0], 0);
       EXPECT_EQ(g.coef[0], -1.0);
       EXPECT_EQ(g.rhs, 0.0);
+      // Every feasible point the row cuts off lies in the box that was
+      // explored: x0 = 1 with y within its tightened bounds.
+      for (int x0 = 0; x0 <= 1; ++x0)
+        for (int y = 0; y <= 5; ++y) {
+          if (4 * x0 + y > 5 || g.lhs({x0, y}) >= g.rhs) continue;
+          EXPECT_EQ(x0, c.fix_x0);
+          EXPECT_GE(y, c.y_lower);
+          EXPECT_LE(y, c.y_upper);
+        }
     }
   }
 }
