@@ -108,28 +108,33 @@ bool is_bigm(const BnbState* s, int32_t c) {
 }
 
 // The one-sided rounding of a class 3 or 4 column: false when it is
-// passed over.
+// passed over. A target outside the finite integer range (a column without
+// that bound whose LP value lies beyond it) is passed over too: the column
+// cannot be fixed there.
 bool one_sided(int16_t cls, int32_t lo, int32_t up, double xc, Mode* mode, int32_t* t) {
   const double t0 = std::trunc(xc);
+  double target;
   if (cls == kRoundsDown) {
     if (lo >= BB_INT_LO_FINITE && t0 == lo) {
       *mode = Mode::kDown;
       *t = lo;
-    } else {
-      *mode = Mode::kSet;
-      // Within the column's bounds, so that the value fits the integer bound.
-      *t = static_cast<int32_t>(std::min(std::max(t0, double(lo)), double(up)));
+      return true;
     }
-    return true;
+    *mode = Mode::kSet;
+    target = std::max(t0, double(lo));
+  } else {
+    if (up < BB_INT_UP_INFINITE && t0 == up) {
+      *mode = Mode::kUp;
+      *t = up;
+      return true;
+    }
+    *mode = Mode::kSet;
+    target = std::min(std::trunc(xc + 0.5), double(up));
+    if (target != up) return false;
   }
-  if (up < BB_INT_UP_INFINITE && t0 == up) {
-    *mode = Mode::kUp;
-    *t = up;
-    return true;
-  }
-  *mode = Mode::kSet;
-  *t = static_cast<int32_t>(std::min(std::trunc(xc + 0.5), double(up)));
-  return *t == up;
+  if (!(target >= BB_INT_LO_FINITE && target < BB_INT_UP_INFINITE && target <= up)) return false;
+  *t = static_cast<int32_t>(target);
+  return true;
 }
 
 }  // namespace

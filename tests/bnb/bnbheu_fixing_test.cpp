@@ -725,6 +725,37 @@ TEST(BnbheuThresholdFixing, Table) {
   }
 }
 
+// One-sided columns without the bound on their side and an LP value beyond
+// the integer range are left free rather than fixed at an infinite bound.
+TEST(BnbheuThresholdFixing, NoFixingBeyondTheIntegerRange) {
+  Lp lp;
+  lp.cols = {Col{0, 1e30, 0, 'I'}, Col{0, 1e30, 0, 'I'}, bin()};
+  lp.rows = {Row{'G', 0, {{0, 1}, {1, 1}, {2, 1}}}};
+  Dive d(lp, {RC_UNCLASSIFIED});
+  BnbState* s = d.s();
+  s->lp.col_class[0] = 3;
+  s->lp.col_class[1] = 4;
+  s->lp.col_class[2] = 3;
+  const double x[3] = {1e10, 3e9, 0.2};
+  const double score[3] = {1, 1, 1};
+  BnbheuThresholdFixing in;
+  in.x = x;
+  in.score = score;
+  in.orig_lower = d.ol.data();
+  in.orig_upper = d.ou.data();
+  in.gap_allowance = 1.0;
+  in.search_limit = 100;
+  in.rounding_level = -1;
+  in.budget = 100;
+  std::vector<int32_t> order(3);
+  int32_t infeasible = 0, fixed_count = -1, implied = 0;
+  bnbheu_rc_threshold_fixing(s, in, &infeasible, &fixed_count, &implied, order.data(), d.w());
+  EXPECT_EQ(d.state_of(0), -1);
+  EXPECT_EQ(d.state_of(1), -1);
+  EXPECT_EQ(d.state_of(2), 0);
+  d.expect_sums_fresh();
+}
+
 // A fixing that the rows forbid is found by the tightening after the pass.
 TEST(BnbheuThresholdFixing, InfeasibleTighteningIsReported) {
   Lp lp;
