@@ -142,7 +142,6 @@ int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
 // Steps of the node work that are not in the search yet (bandb_tree_placeholders.cpp).
 // None fathoms a node, fixes a column or claims a point it did not find.
 int bandb_tree_reorder(BnbState* state, int32_t node);
-int divbandb_reactivate_violated_cuts(BnbState* state, const double* x, int* rc);
 int divbandb_tree_cut_pass(BnbState* state, int32_t objective_cuts, int* rc);
 int divbandb_tree_clique_disaggregation_pass(BnbState* state, int* rc);
 void divbandb_deactivate_slack_cuts(BnbState* state);

@@ -455,9 +455,6 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
   EXPECT_EQ(count, 0);
   EXPECT_EQ(bandb_fix_tight_rows(&n.s, nullptr), 0);
   EXPECT_EQ(bandb_tree_reorder(&n.s, root), 0);
-  EXPECT_EQ(divbandb_reactivate_violated_cuts(&n.s, n.s.snapshot.x, &rc), 0);
-  EXPECT_EQ(rc, 0);
-  rc = -1;
   EXPECT_EQ(divbandb_tree_cut_pass(&n.s, 1, &rc), 0);
   EXPECT_EQ(rc, 0);
   rc = -1;
