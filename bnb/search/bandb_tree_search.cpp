@@ -416,11 +416,13 @@ struct TreeSearch {
       s->heu_level = 2;
     }
     QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, level);
+    // The restart runs the tree heuristic through the root loop's entry:
+    // no root flag, no passes and no cut level, so no cut is separated
+    // against bounds that are not the root's.
     int32_t cut_stop = 0;
     const int cr = divbandb_root_cut_loop(s, std::max(1, s->root_cut_capacity - s->cut_rows_used),
                                           std::max(1, s->extra_cut_capacity - s->cut_extra_used),
-                                          s->max_cut_pass_top, s->cut_level_top, s->heu_level, 1, 0,
-                                          &cut_stop);
+                                          0, 0, s->heu_level, 0, 0, &cut_stop);
     s->heu_level = heu;
     QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, h);
     if (cr == QVERR_INTERRUPT) s->stop_reason = BNB_STOP_INTERRUPT;
