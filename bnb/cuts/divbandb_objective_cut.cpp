@@ -167,8 +167,9 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
     std::vector<int> cstat, rstat;
     bool saved = false;
     if (keep_basis) {
-      cstat.assign(static_cast<size_t>(n), 0);
-      rstat.assign(static_cast<size_t>(s->lp.nrows + pool + 1), 0);
+      // The basis arrays cover the model's rows and the pool's cuts.
+      cstat.assign(static_cast<size_t>(model->numCols), 0);
+      rstat.assign(static_cast<size_t>(model->numRows) + pool + 1, 0);
       saved = QVgetBasis(model, cstat.data(), rstat.data()) == 0;
     }
     if (divbandb_add_cut(s, *budget, -1, kZeroTol, r, static_cast<int32_t>(index.size()),
@@ -183,7 +184,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
     if (slot < s->ip.map_cap) s->ip.col_to_int[slot] = -1;
     if (node != 0) cutpool_deactivate_cuts(model, 1, &pos);
     if (saved) {
-      rstat[static_cast<size_t>(s->lp.nrows + pos)] = 1;  // the new row starts basic
+      rstat[static_cast<size_t>(model->numRows) + pos] = 1;  // the new row starts basic
       if (QVloadBasis(model, cstat.data(), rstat.data()) == 0) s->basis_state = 1;
     }
     s->objcut_bound = sm * k0 + r;

@@ -8,6 +8,9 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/lp_snapshot.h"
+#include "bnb_state_fixture.h"
+#include "clib/simplex/spx_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "cut_test_state.h"
@@ -167,6 +170,45 @@ TEST(ObjectiveCut, CasesThatFileNothing) {
     EXPECT_EQ(t.pool(), 0) << c.name;
     EXPECT_EQ(t.s.objcut_flags & 0x2, 0) << c.name;
   }
+}
+
+// With the solve flag the cut is filed at the root, the saved basis comes
+// back with the new row basic, and the re-solved point (integral here) goes
+// to the incumbent. min x0 + x1 + x2 with 2 (x0 + x1 + x2) >= 3 over
+// binaries: the root bound 1.5 rises to the grid value 2.
+TEST(ObjectiveCut, SolveFlagResolvesAndOffersThePoint) {
+  Lp lp;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}};
+  lp.rows = {Row{'G', 3, {{0, 2}, {1, 2}, {2, 2}}}};
+  bnbtest::StateFixture f(lp, true);
+  EXPECT_EQ(model_ensure_solution(f.h.get()), 0);
+  ASSERT_EQ(bandb_classify_constraints(&f.s), 0);
+  ASSERT_DOUBLE_EQ(f.s.obj_step_divisor, 1.0);
+  EXPECT_EQ(cutpool_grow(f.h.get(), 10, 0), 0);
+  f.h.get()->LPPam->mipActive = 1;
+  int st = 0;
+  int32_t doubtful = 0;
+  bandb_solve_relaxation(&f.s, &st, -1, 4, f.s.work_f64, 0, &doubtful, 0);
+  ASSERT_TRUE(st == 1 || st == 2);
+  ASSERT_EQ(lp_snapshot_take(&f.s.snapshot, f.h.get(), 1, f.s.work_i32), 0);
+  ASSERT_NEAR(f.s.snapshot.objective, 1.5, 1e-9);
+  f.s.best_bound = 1.5;
+
+  int32_t budget = 2, used = 0;
+  int lp_status = -1, found = 0, result = -1;
+  ASSERT_EQ(divbandb_add_objective_cut(&f.s, 0, 0, 1, &budget, &used, &lp_status, &found, 0,
+                                       0x800, 0, &result),
+            0);
+  EXPECT_EQ(result, OBJCUT_FILED);
+  EXPECT_EQ(used, 1);
+  EXPECT_TRUE(lp_status == 1 || lp_status == 2);
+  EXPECT_NEAR(f.s.snapshot.objective, 2.0, 1e-9);
+  EXPECT_EQ(found, 1);
+  EXPECT_EQ(f.s.status, BNB_HAS_INCUMBENT);
+  EXPECT_NEAR(f.s.incumbent_obj, 2.0, 1e-9);
+  // The root relaxation alone bounds the search: the bound stays.
+  EXPECT_DOUBLE_EQ(f.s.best_bound, 1.5);
+  f.h.get()->LPPam->mipActive = 0;
 }
 
 }  // namespace
