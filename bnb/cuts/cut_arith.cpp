@@ -19,7 +19,12 @@ int64_t euclid(int64_t a, int64_t b) {
   return a;
 }
 
-bool integral_within(double x, double eps) { return x - std::trunc(x + eps / 2.0) <= eps; }
+// Half the tolerance lifts a value just below a whole number onto it; the
+// lift never exceeds a half, so a large relative tolerance rounds to the
+// nearest whole number instead of moving whole values up by one.
+double whole_part(double x, double eps) { return std::trunc(x + std::min(eps, 1.0) / 2.0); }
+
+bool integral_within(double x, double eps) { return x - whole_part(x, eps) <= eps; }
 
 int32_t column_of(int32_t code) { return code < 0 ? -1 - code : code; }
 
@@ -37,8 +42,8 @@ double cut_real_gcd(double a, double b, double t) {
     const double ss = s * scale;
     if (Ls > kGridLimit) return 0.0;
     if (integral_within(ss, eps) && integral_within(Ls, eps)) {
-      const int64_t li = static_cast<int64_t>(std::trunc(Ls + eps / 2.0));
-      const int64_t si = static_cast<int64_t>(std::trunc(ss + eps / 2.0));
+      const int64_t li = static_cast<int64_t>(whole_part(Ls, eps));
+      const int64_t si = static_cast<int64_t>(whole_part(ss, eps));
       if (si == 0) return 0.0;
       return static_cast<double>(euclid(li, si)) / scale;
     }

@@ -13,7 +13,5 @@ int32_t cutpool_toggle_active_by_basis(QuorvModel* model, const int32_t* row_sta
 // Activate or deactivate pool cuts by index; 0.
 int cutpool_activate_cuts(QuorvModel* model, int32_t count, const int32_t* cuts);
 int cutpool_deactivate_cuts(QuorvModel* model, int32_t count, const int32_t* cuts);
-// Brings the objective cut in line with the state; 0 or an error code.
-int divbandb_add_objective_cut(BnbState* state, int32_t mode, int32_t cut_level);
 // Releases the cuts the search added to the model's pool.
 void divbandb_free_cutpool(BnbState* state);

@@ -8,6 +8,7 @@
 
 #include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_resolve_after_cuts.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
@@ -641,7 +642,9 @@ void Loop::run() {
   }
   // After the loop.
   if (err == 0 && (s->objcut_flags & 1) != 0 && *a->node_result != 0) {
-    const int rc = divbandb_add_objective_cut(s, 1, level);
+    int changed = 0;
+    const int rc = divbandb_add_objective_cut(s, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
+                                              level, 0, &changed);
     if (rc != 0) err = rc;
   }
   if (any_pass && last_pass_cuts > 0) {

@@ -4,10 +4,6 @@
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
 
-int divbandb_reactivate_violated_cuts(BnbState*, const double*, int* rc) {
-  *rc = 0;
-  return 0;
-}
 int divbandb_tree_cut_pass(BnbState*, int32_t, int* rc) {
   *rc = 0;
   return 0;

@@ -6,6 +6,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/data/bbipdata.h"
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/cuts/divbandb_objective_cut.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 
@@ -71,7 +72,11 @@ int bandb_update_best_bound(BnbState* state, double bound, const double* point,
     else if (answer > 0)
       rc = QVERR_TIME_LIMIT;
   }
-  if (update_objcut) divbandb_add_objective_cut(state, 0, state->cut_level_tree);
+  if (update_objcut) {
+    int changed = 0;
+    (void)divbandb_add_objective_cut(state, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
+                                     state->cut_level_tree, 0, &changed);
+  }
   return rc;
 }
 

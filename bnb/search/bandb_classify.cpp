@@ -2,9 +2,8 @@
 // in the MIP record, column classes, big-M columns, the set rows (GUB rows)
 // that carry set pseudo-costs and the set row each packed binary belongs to,
 // switching pairs, rows that may be held as equalities, branching priorities
-// from the row groups and the integrality tolerance. The objective grid
-// stays off: the search works without a least objective step until the
-// knapsack-row heuristic exists.
+// from the row groups, the objective grid with its least improvement step
+// and the two-cost data of the objective, and the integrality tolerance.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/cutpool_row_lists.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/data/bb_format.h"
@@ -179,6 +179,124 @@ int make_tight_rows_equal(BnbState* s) {
   QVmodifyConstraintType(s->model, static_cast<int>(rows.size()), rows.data(), types.data());
   s->rows_made_equal = static_cast<int32_t>(rows.size());
   return 0;
+}
+
+// Whether the objective is linear: no quadratic or nonlinear terms in it.
+bool objective_is_linear(const QuorvModel* model) {
+  if (model->numNlpObjNonzeros > 0) return false;
+  for (int32_t k = 0; k < model->numQcNonzeros; ++k)
+    if (model->qcRow != nullptr && model->qcRow[k] < 0) return false;
+  return true;
+}
+
+// The objective's continuous part: when every column that carries cost is
+// integer or integral by implication (integer index below -1), the
+// objective has no continuous part.
+void scan_continuous_objective(BnbState* s) {
+  if (s->ip.cont_obj_zero != 0) return;
+  const double* c = s->model->objCoef;
+  if (c == nullptr) return;
+  for (int32_t j = 0; j < s->lp.ncols; ++j)
+    if (std::fabs(c[j]) > s->zero_tol && s->ip.col_to_int[j] == -1) return;
+  s->ip.cont_obj_zero = 1;
+}
+
+// A bound that an integer distance can be counted from: finite and whole.
+bool whole_bound(double v) {
+  return std::fabs(v) < 2147483645.0 && v == std::trunc(v);
+}
+
+// The objective grid g (every integer point's objective, less the
+// constant, is a multiple of g), the least improvement step h, and the
+// two-cost data: when the open columns' costs take exactly two magnitudes
+// a and b, the objective less the box minimum K is a sum of whole
+// multiples of a and b.
+void set_objective_grid(BnbState* s) {
+  s->obj_step = 0.0;
+  s->obj_step_divisor = 0.0;
+  s->ip.obj_integral = 0;
+  s->ip.obj_offset = 0.0;
+  s->ip.obj_step[0] = s->ip.obj_step[1] = 0.0;
+  const QuorvModel* model = s->model;
+  const double* c = model->objCoef;
+  if (s->ip.cont_obj_zero == 0 || c == nullptr || !objective_is_linear(model)) return;
+  const double sense = s->lp.sense_mult;
+  const double zt = s->zero_tol;
+  std::vector<double> listed;
+  double least = 0.0, greatest = 0.0, fixed_cost = 0.0, offset = 0.0;
+  double values[2] = {0.0, 0.0};
+  int32_t nvalues = 0;
+  bool third = false, unbounded = false;
+  for (int32_t j = 0; j < s->lp.ncols; ++j) {
+    const double lo = s->col_lower[j], up = s->col_upper[j];
+    if (lo == up) {
+      fixed_cost += c[j] * lo;
+      continue;
+    }
+    if (!(std::fabs(c[j]) > zt)) continue;
+    if (listed.empty()) least = greatest = c[j];
+    least = std::min(least, c[j]);
+    greatest = std::max(greatest, c[j]);
+    listed.push_back(std::fabs(c[j]));
+    double v = sense * c[j];
+    double d = lo <= -1e30 ? 0.0 : c[j] * lo;
+    // The distance from the favourable bound counts whole steps only when
+    // that bound is finite and whole.
+    if (v < 0) {
+      d = c[j] * up;
+      v = -v;
+      if (!whole_bound(up)) unbounded = true;
+    } else if (!whole_bound(lo)) {
+      unbounded = true;
+    }
+    int32_t slot = -1;
+    for (int32_t q = 0; q < nvalues; ++q)
+      if (std::fabs(values[q] - v) <= zt) slot = q;
+    if (slot < 0) {
+      if (nvalues < 2) {
+        values[nvalues++] = v;
+      } else {
+        third = true;
+        continue;
+      }
+    }
+    offset += d;
+  }
+  if (listed.empty()) return;
+  if (nvalues == 2 && !third && !unbounded) {
+    s->ip.obj_integral = 1;
+    s->ip.obj_step[0] = values[0];
+    s->ip.obj_step[1] = values[1];
+    // Fixed columns belong to the box minimum as well.
+    s->ip.obj_offset = offset + fixed_cost;
+  }
+  constexpr double kGcdTol = 1e-7;
+  double g = 0.0;
+  if (listed.size() == 1) {
+    g = listed[0];
+  } else if (nvalues == 2 && !third) {
+    g = cut_real_gcd(values[0], values[1], kGcdTol);
+  } else {
+    const double M = std::max(std::fabs(least), std::fabs(greatest));
+    double t = 1.0;
+    if (M > 1e8)
+      while (M > t * 1e8 && t < 1e5) t *= 10.0;
+    g = listed[0] / t;
+    for (size_t k = 1; k < listed.size() && g > 0.0; ++k) g = cut_real_gcd(g, listed[k] / t, kGcdTol);
+    g *= t;
+  }
+  // The grid counts from the objective constant; the fixed columns' costs
+  // lie on it only when they are a whole multiple of it, else the grid
+  // shrinks to their common divisor (none: no grid).
+  if (g > 0.0 && std::fabs(fixed_cost) > zt) {
+    const double q = fixed_cost / g;
+    if (std::fabs(q - std::round(q)) > 1e-9 * std::max(1.0, std::fabs(q)))
+      g = cut_real_gcd(g, std::fabs(fixed_cost), kGcdTol);
+  }
+  if (!(g > 0.0)) return;
+  s->obj_step_divisor = g;
+  const double e = std::max(s->int_tol, 0.001);
+  s->obj_step = g >= 100.0 ? std::max(0.0, g - e * g) : std::max(0.0, g - e);
 }
 
 // Branching priorities from the row-group labels: special labels for
@@ -353,6 +471,10 @@ int bandb_classify_constraints(BnbState* state) {
       result = number_set_rows(state);
     }
     if (result == 0) result = make_tight_rows_equal(state);
+    if (result == 0) {
+      scan_continuous_objective(state);
+      set_objective_grid(state);
+    }
     if (result == 0 && !model_prio) result = derive_priorities(state, &groups);
     if (!had_cols) {
       bblpdata_drop_matrix(&lp.col_matrix);

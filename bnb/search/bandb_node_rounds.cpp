@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/mip_neighbours.h"
+#include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 
@@ -339,7 +342,11 @@ struct NodeRounds {
   // Cuts: violated pool cuts come back and the LP is re-solved in place;
   // without them, the cut passes.
   Turn cuts() {
-    const int32_t re = divbandb_reactivate_violated_cuts(s, s->snapshot.x, &rc);
+    int32_t pool = 0;
+    cutpool_get_count(s->model, &pool, nullptr);
+    std::vector<int32_t> listed(static_cast<size_t>(pool) + 1);
+    const int32_t re =
+        divbandb_reactivate_violated_cuts(s, s->snapshot.x, &rc, listed.data(), pool);
     if (re > 0) {
       if (rc != 0) return give(rc);
       in_place = true;

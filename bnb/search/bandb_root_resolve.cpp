@@ -9,11 +9,13 @@
 
 #include "bnb/search/bandb_root_resolve.h"
 
+#include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/mip_neighbours.h"
 #include "bnb/tree/branching.h"
 #include "bnb/tree/node_tree.h"
+#include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 
@@ -133,9 +135,13 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
       bool cuts_new = false;
       if (rounds == 0 && c == 0) {
         int rc = 0;
-        if (s->cut_level_top == 0)
-          cuts_new = divbandb_reactivate_violated_cuts(s, s->snapshot.x, &rc) != 0;
-        else
+        if (s->cut_level_top == 0) {
+          int32_t pool = 0;
+          cutpool_get_count(s->model, &pool, nullptr);
+          std::vector<int32_t> listed(static_cast<size_t>(pool) + 1);
+          cuts_new =
+              divbandb_reactivate_violated_cuts(s, s->snapshot.x, &rc, listed.data(), pool) != 0;
+        } else
           cuts_new = divbandb_tree_cut_pass(s, 0, &rc) != 0;
         if (rc != 0) {
           result = rc;

@@ -15,6 +15,7 @@
 #include "bnb/data/bblpdata_terms.h"
 #include "bnb/tree/branching.h"
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/search/cut_lattice.h"
 #include "bnb/search/mip_neighbours.h"
 #include "bnb/tree/node_cmp.h"
@@ -108,21 +109,35 @@ void trace_node(BnbState* s, const BnbNode* n) {
 
 // Greatest common divisor of the integer parts of the open columns'
 // objective coefficients, stopping once it is down to the objective step.
+// The node's objective counts from the objective constant, so the cost of
+// the columns the node has fixed must be a whole multiple of the grid too:
+// it joins the divisor (a fractional cost leaves the node without a grid).
 double node_objective_grid(BnbState* s) {
   const QuorvModel* m = s->model;
   if (m->objCoef == nullptr) return 0;
   const double step_int = std::trunc(s->obj_step) + 0.001;
   int64_t g = 0;
+  double fixed_cost = 0.0;
   for (int32_t j = 0; j < s->lp.ncols; ++j) {
     const int32_t k = s->ip.col_to_int[j];
     const bool fixed = k >= 0 ? s->ip.int_lower[k] == s->ip.int_upper[k]
                               : s->col_lower[j] == s->col_upper[j];
-    if (fixed || std::fabs(m->objCoef[j]) <= s->zero_tol) continue;
+    if (std::fabs(m->objCoef[j]) <= s->zero_tol) continue;
+    if (fixed) {
+      fixed_cost += m->objCoef[j] * (k >= 0 ? static_cast<double>(s->ip.int_lower[k])
+                                            : s->col_lower[j]);
+      continue;
+    }
     const double c = std::trunc(m->objCoef[j]);
     if (std::fabs(c) > 9e15) return 0;
     g = cut_gcd(g, static_cast<int64_t>(std::fabs(c)));
-    if (static_cast<double>(g) <= step_int) break;
   }
+  const double whole = std::round(fixed_cost);
+  if (std::fabs(fixed_cost - whole) > 1e-9 * std::max(1.0, std::fabs(fixed_cost)) ||
+      std::fabs(whole) > 9e15)
+    return 0;
+  g = cut_gcd(g, static_cast<int64_t>(std::fabs(whole)));
+  if (static_cast<double>(g) <= step_int) return 0;
   return static_cast<double>(g) > s->obj_step_divisor ? static_cast<double>(g) : 0.0;
 }
 
@@ -405,11 +420,13 @@ struct TreeSearch {
       s->heu_level = 2;
     }
     QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, level);
+    // The restart runs the tree heuristic through the root loop's entry:
+    // no root flag, no passes and no cut level, so no cut is separated
+    // against bounds that are not the root's.
     int32_t cut_stop = 0;
     const int cr = divbandb_root_cut_loop(s, std::max(1, s->root_cut_capacity - s->cut_rows_used),
                                           std::max(1, s->extra_cut_capacity - s->cut_extra_used),
-                                          s->max_cut_pass_top, s->cut_level_top, s->heu_level, 1, 0,
-                                          &cut_stop);
+                                          0, 0, s->heu_level, 0, 0, &cut_stop);
     s->heu_level = heu;
     QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, h);
     if (cr == QVERR_INTERRUPT) s->stop_reason = BNB_STOP_INTERRUPT;
@@ -803,8 +820,11 @@ struct TreeSearch {
     }
     if (mip != nullptr) mip->newIpSol = 0;
     if (submip_restart) return Turn::kFinish;
-    if ((s->objcut_flags & 0x2) && s->obj_step * s->int_tol + s->objcut_bound < s->best_bound)
-      divbandb_add_objective_cut(s, 0, s->cut_level_tree);
+    if ((s->objcut_flags & 0x2) && s->obj_step * s->int_tol + s->objcut_bound < s->best_bound) {
+      int changed = 0;
+      (void)divbandb_add_objective_cut(s, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
+                                       s->cut_level_tree, 0, &changed);
+    }
     mark_bound_rise();
     if (release_long_dive() != 0) {
       result = QVERR_NO_MEMORY;

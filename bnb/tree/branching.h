@@ -361,8 +361,9 @@ int node_add_branch_cut(BnbState* state, int32_t k, const int32_t* list, int32_t
 // Implied-bound node after a switching branch (node_implied_bound.cpp).
 int node_add_implied_bound_node(BnbState* state, int32_t j, int32_t a, int32_t b);
 // The branching objective cut (node_bobj_cut.cpp), at the root after a
-// strong-branching choice: 1 when a "BOBJ" cut was filed, an error code of
-// the objective cut, else 0 (also when only the best bound was raised).
+// strong-branching choice: 1 when a "BOBJ" cut or the objective cut was
+// filed (the state's work arrays may have moved), an error code of the
+// objective cut, else 0 (also when only the best bound was raised).
 int32_t node_make_bobj_cut(BnbState* state, const StrongBranchResult* results, int32_t column,
                            int32_t depth, double node_obj);
 // The expected objective gain of one strong-branching record.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_state.h"
@@ -117,8 +118,16 @@ int32_t node_make_bobj_cut(BnbState* state, const StrongBranchResult* results, i
   if (z + (std::fabs(node_obj) + 1.0) * 0.01 < chosen_min && std::fabs(chosen_min) < kLargeBound &&
       s->lp.obj_nnz > 1 && s->ntrees == 0) {
     bandb_update_best_bound(s, chosen_min, nullptr, s->time_limit, 0, 0);
-    const int rc = divbandb_add_objective_cut(s, 2, s->cut_level_tree);
+    // The raised bound may file the objective cut: one cut, no re-solve.
+    // A filed cut grows the state's work arrays, which the caller's lists
+    // live in: it is answered like a filed cut, so the caller re-solves the
+    // node instead of reading the moved lists.
+    int32_t budget = 1, used = 0;
+    int changed = 0;
+    const int rc = divbandb_add_objective_cut(s, 2, 0, 0, &budget, &used, nullptr, nullptr, 0,
+                                              s->cut_level_tree, 0, &changed);
     if (rc != 0) return rc;
+    if (changed == OBJCUT_FILED) return 1;
   }
   return 0;
 }

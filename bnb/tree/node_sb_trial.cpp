@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bnb/cuts/bnbgraph.h"
+#include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
@@ -415,7 +416,11 @@ int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
         std::vector<double> x(n);
         if (QVgetPrimalSolution(s->model, x.data()) == QVERR_OK) {
           int rc = 0;
-          if (divbandb_reactivate_violated_cuts(s, x.data(), &rc) > 0 && rc == 0)
+          int32_t pool = 0;
+          cutpool_get_count(s->model, &pool, nullptr);
+          std::vector<int32_t> listed(static_cast<size_t>(pool) + 1);
+          if (divbandb_reactivate_violated_cuts(s, x.data(), &rc, listed.data(), pool) > 0 &&
+              rc == 0)
             bandb_solve_relaxation(s, &status, deadline, 12, values.data(), 1, &doubtful, 1);
         }
       }

@@ -15,6 +15,8 @@ TEST(CutArith, RealGcd) {
   const Case cases[] = {
       {0.5, 1.5, 1e-9, 0.5}, {0.3, 0.45, 1e-9, 0.15}, {2, 0, 1e-9, 0},  {1e9, 3, 1e-9, 0},
       {1, 1, 1e-9, 1},       {1.0 / 3.0, 1, 1e-9, 0}, {-4, 6, 1e-9, 2}, {0.29, 0.58, 1e-9, 0.29},
+      // A relative tolerance of several units must not move whole values.
+      {3e7, 4.5e7, 1e-7, 1.5e7}, {6e7, 9e7, 1e-7, 3e7},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(cut_real_gcd(c.a, c.b, c.t), c.want, 1e-12) << c.a << " " << c.b;

@@ -112,11 +112,12 @@ TEST(BranchObjectiveCut, BoundRaiseNeedsBothChildrenOfTheChosenColumn) {
     const char* name;
     StrongBranchRecord rec;
     double bound_after;  // -1: unchanged
+    int32_t want;        // 1: the raised bound filed the objective cut
   };
   const Case cases[] = {
-      {"both_children", record(1, 1, 4.0, 1, 3.0), 3.0},
-      {"one_child", record(1, 1, 4.0, 0, 0.0), -1.0},
-      {"not_above_the_node", record(1, 1, 1.005, 1, 3.0), -1.0},
+      {"both_children", record(1, 1, 4.0, 1, 3.0), 3.0, 1},
+      {"one_child", record(1, 1, 4.0, 0, 0.0), -1.0, 0},
+      {"not_above_the_node", record(1, 1, 1.005, 1, 3.0), -1.0, 0},
   };
   for (const Case& c : cases) {
     StateFixture f(model(true), false);
@@ -124,7 +125,7 @@ TEST(BranchObjectiveCut, BoundRaiseNeedsBothChildrenOfTheChosenColumn) {
     StrongBranchResult res{};
     res.count = 1;
     res.records[0] = c.rec;
-    EXPECT_EQ(node_make_bobj_cut(&f.s, &res, 1, 0, 1.0), 0) << c.name;
+    EXPECT_EQ(node_make_bobj_cut(&f.s, &res, 1, 0, 1.0), c.want) << c.name;
     EXPECT_DOUBLE_EQ(f.s.best_bound, c.bound_after < 0 ? 1.0 : c.bound_after) << c.name;
   }
 }

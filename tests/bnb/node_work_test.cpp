@@ -463,9 +463,6 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
               0);
     EXPECT_EQ(err, 0);
   }
-  EXPECT_EQ(divbandb_reactivate_violated_cuts(&n.s, n.s.snapshot.x, &rc), 0);
-  EXPECT_EQ(rc, 0);
-  rc = -1;
   EXPECT_EQ(divbandb_tree_cut_pass(&n.s, 1, &rc), 0);
   EXPECT_EQ(rc, 0);
   rc = -1;

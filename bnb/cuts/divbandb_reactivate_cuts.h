@@ -1,0 +1,14 @@
+// Reactivation of inactive pool cuts that a node's LP point violates,
+// before the node files cuts of its own.
+#pragma once
+
+#include <cstdint>
+
+struct BnbState;
+
+// Lists the inactive cuts of the pool (kept cuts aside) that x violates by
+// more than the reactivation tolerance, at most max_count of them, into
+// list, and activates them. Returns 1 when cuts were reactivated (their
+// positions are in list), else 0; *err takes the activation's code.
+int divbandb_reactivate_violated_cuts(BnbState* state, const double* x, int* err, int32_t* list,
+                                      int32_t max_count);
