@@ -226,3 +226,18 @@ int mippre_log_phase(MipPresolveWork* work, PresolveCounts* stats, QuorvModel* m
 int mippre_try_presolve_solution(MipPresolveWork* work, const MipParamBlock* params,
                                  int32_t log_flag, QuorvModel* model, int32_t* cutoff_flag,
                                  double* cutoff, int32_t time_limit, Timestamp start);
+
+// The scale pass ("sca"): continuous columns with a lower bound above 1e3
+// are shifted to start at 0 or scaled by that bound (type 10 records), rows
+// of very small coefficients are scaled up by a power of two, and
+// negligible entries are dropped. Expects a compact column-wise matrix.
+// 3 when an undo record could not be pushed; 2 when an entry was dropped;
+// 1 when a column was transformed or a row scaled; else 0.
+int mippre_scale_pass(MipPresolveWork* work, PresolveRecord* record, PresolveCounts* stats,
+                      const MipParamBlock* params);
+
+// Integer columns with bounds [g, g + 1], g not 0, become binaries on
+// [0, 1] (shift records). 3 when an undo record could not be pushed, 1 when
+// a column was shifted, else 0.
+int mippre_shift_unit_range_integers(MipPresolveWork* work, const MipParamBlock* params,
+                                     PresolveRecord* record, PresolveCounts* stats);

@@ -1,9 +1,8 @@
 // The pass table of the library: the passes that are built, the upkeep of
 // the copy, the phase report, and stand-ins that answer "nothing changed"
-// for the passes that are not part of the library yet (scaling, GUB rows
-// and stages, doubleton and duplicate rows and
-// columns, elimination, probing, the variable-bound steps and the
-// unit-range shift).
+// for the passes that are not part of the library yet (GUB rows and
+// stages, doubleton and duplicate rows and columns, elimination, probing
+// and the variable-bound steps).
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -74,6 +73,10 @@ int normalize_rows(MippreCall* c, int first, int second) {
 int sp4(MippreCall* c) {
   return mippre_sp4_pass(c->work, c->mip, c->stats, c->record, c->int_scratch, c->dbl_scratch);
 }
+int scale(MippreCall* c) { return mippre_scale_pass(c->work, c->record, c->stats, c->mip); }
+int shift_unit_range(MippreCall* c) {
+  return mippre_shift_unit_range_integers(c->work, c->mip, c->record, c->stats);
+}
 int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
 // Probing is not built: it stops itself at its first call.
 int probing(MippreCall* c, int) {
@@ -139,7 +142,7 @@ int progress(MippreCall* c) {
 }
 
 const MippreSchedule kSchedule = {
-    nothing,                // scale_step
+    scale,                  // scale_step
     integralize,            // integralize_rows
     implied_integers,       // implied_integers
     row_pass,               // row_pass
@@ -163,7 +166,7 @@ const MippreSchedule kSchedule = {
     nothing,                // gub_set_rows
     nothing,                // sp3_step
     nothing,                // sp3_finish
-    nothing,                // shift_unit_range
+    shift_unit_range,       // shift_unit_range
     compact_columns,
     compact_rows,
     transpose_rows,

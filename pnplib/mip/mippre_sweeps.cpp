@@ -485,7 +485,9 @@ int one_sweep(MippreCall* c) {
   }
   // 24: unit-range columns.
   if ((s.again || s.row_changed) && s.integer_rows) {
-    if (f->shift_unit_range(c) != 0) s.dirty = 1;
+    const int r = f->shift_unit_range(c);
+    if (r == 3) return 3;
+    if (r != 0) s.dirty = 1;
   }
   // 25: probing, second site.
   if (s.again == 0 && s.pro_stop == 0 && (level & MIPPRE_LEVEL_PROBING) != 0 && !s.aggressive &&

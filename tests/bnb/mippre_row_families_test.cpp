@@ -185,4 +185,55 @@ TEST(MipPresolveRowFamilies, AggregationShowsInTheLog) {
   EXPECT_EQ(miprand::point_faults(lp, o.a.x), "");
 }
 
+// Models the scale pass changes (its log row) and integer columns on two
+// values, solved with the presolve on and off against enumeration: a
+// continuous column with a large lower bound shifted to start at 0 or
+// scaled by that bound, and a row of tiny coefficients scaled up.
+TEST(MipPresolveRowFamilies, ScalePassKeepsTheOptimum) {
+  struct Case {
+    std::string name;
+    Lp lp;
+    bool sca;  // the scale pass shows in the log
+  };
+  std::vector<Case> cases;
+  {
+    Lp lp;  // y on [2000, 2010] enters with small coefficients: shifted
+    lp.cols = {Col{3, 4, -1, 'I'}, Col{0, 3, -2, 'I'}, Col{2000, 2010, 0.5, 'C'}};
+    lp.rows = {Row{'L', 6.005, {{0, 1}, {1, 1}, {2, 0.001}}},
+               Row{'G', 8, {{0, 2}, {1, -1}, {2, 0.002}}}};
+    cases.push_back({"shift", lp, true});
+  }
+  {
+    Lp lp;  // 1000 y reaches 2.5e6: y is scaled by its lower bound
+    lp.cols = {Col{-2, -1, 1, 'I'}, Col{0, 3, 3, 'I'}, Col{2000, 2500, -1, 'C'}};
+    lp.rows = {Row{'L', 2.2e6, {{2, 1000}, {1, -1e5}}},
+               Row{'L', 2, {{0, 1}, {1, 1}}}};
+    cases.push_back({"scale", lp, true});
+  }
+  {
+    Lp lp;  // a row of coefficients near 1e-9 next to integers on [-3, -2]
+    lp.cols = {Col{0, 1, -3, 'B'}, Col{0, 1, -2, 'B'}, Col{-3, -2, -1, 'I'}, Col{0, 1, -1, 'C'}};
+    lp.rows = {Row{'L', 5e-9, {{0, 2e-9}, {1, 2e-9}, {3, 4e-9}}},
+               Row{'G', -4, {{0, 1}, {1, 1}, {2, 1}}}};
+    cases.push_back({"tiny row", lp, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(c.lp, &applicable);
+    ASSERT_TRUE(applicable);
+    ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(c.lp, prelevel);
+      ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+      EXPECT_EQ(miprand::point_faults(c.lp, o.a.x), "") << o.log;
+      if (prelevel != 0 && c.sca) {
+        EXPECT_NE(o.log.find("\n sca "), std::string::npos) << o.log;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -197,6 +197,7 @@ TEST(MipPassLoop, StopsAndFailures) {
     const char* pass;
     int answer;
     int want;
+    const char* productive = nullptr;  // a pass answering 1 first
   };
   const Case cases[] = {
       {"column", -1 - 12, -2},  // beyond -n: unbounded
@@ -206,11 +207,13 @@ TEST(MipPassLoop, StopsAndFailures) {
       {"propagate", 3, 3},
       {"spe", -1, -1},
       {"sp3", 3, 3},
+      {"shift", 3, 3, "propagate"},  // the unit-range shift's full undo stack
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(std::string(k.pass) + " " + std::to_string(k.answer));
     Script s;
     s.answers[k.pass] = {k.answer};
+    if (k.productive != nullptr) s.answers[k.productive] = {1};
     EXPECT_EQ(run(&s, MIPPRE_LEVEL_INT_ROWS).result, k.want);
   }
   // A report answering "time limit" ends the sweeps and the call.
