@@ -107,6 +107,7 @@ struct ConvexrRelaxerBase {
   // box; a factor such as mag / limit would round the bounds, the upper one
   // possibly inward, and leave the row unsatisfiable at the box's ends.
   static double exact_scale(double mag, double limit) {
+    if (!std::isfinite(mag) || !(limit > 0.0)) return mag / limit;
     int e = 0;
     (void)std::frexp(mag / limit, &e);
     double s = std::ldexp(1.0, e);
