@@ -345,6 +345,7 @@ void Loop::run() {
           sa.fruitless_prev = prev_fruitless ? 1 : 0;
           sa.pass_in_call = in_call;
           sa.at_root = s->current_node == s->root_node ? 1 : 0;
+          sa.agg_limit = a->agg_limit;
           sa.iwork = a->iwork;
           sa.dwork = a->dwork;
           int e = 0;

@@ -11,14 +11,8 @@ int none(int32_t* found) {
 }
 }  // namespace
 
-int divbandb_separate_gub_covers(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
 int divbandb_separate_wh(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
 int divbandb_separate_flow_paths(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
-int divbandb_separate_aggregated_rows(BnbState*, CutPassContext*, int32_t, int32_t, int32_t,
-                                      int32_t* result) {
-  if (result != nullptr) *result = -1;
-  return QVERR_NOT_AVAILABLE;
-}
 int divbandb_separate_tableau_cuts(BnbState*, CutPassContext*, int32_t* found) {
   return none(found);
 }

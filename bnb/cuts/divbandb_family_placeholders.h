@@ -32,13 +32,9 @@ struct CutPassContext {
 
 // Structure-wide families of stage A, walked in the order of the table in
 // divbandb_separation_stages.cpp. *found gets the cuts filed.
-int divbandb_separate_gub_covers(BnbState* state, CutPassContext* ctx, int32_t* found);
 int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);
-// Stage B: flow paths at the start of a plain call, aggregation of rows
-// along continuous columns from row v (*result as the stage reads it).
+// Stage B: flow paths at the start of a plain call.
 int divbandb_separate_flow_paths(BnbState* state, CutPassContext* ctx, int32_t* found);
-int divbandb_separate_aggregated_rows(BnbState* state, CutPassContext* ctx, int32_t v,
-                                      int32_t repeat_index, int32_t mode, int32_t* result);
 // Pass-loop families: tableau cuts and the cardinality pass.
 int divbandb_separate_tableau_cuts(BnbState* state, CutPassContext* ctx, int32_t* found);
 int cardgub2_cut_pass(BnbState* state, CutPassContext* ctx, int32_t effort, int32_t* found);

@@ -5,14 +5,21 @@
 #include "bnb/cuts/divbandb_separation_stages.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_aggregate_rows.h"
 #include "bnb/cuts/divbandb_binary_row.h"
 #include "bnb/cuts/divbandb_cliques.h"
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
+#include "bnb/cuts/divbandb_finish_cut_row.h"
+#include "bnb/cuts/divbandb_gub_covers.h"
+#include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
+#include "bnb/cuts/divbandb_row_rewrite.h"
+#include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
@@ -113,6 +120,134 @@ int separate_onebin_row(BnbState* s, SeparationStageArgs* a, int32_t v, int32_t 
   return 0;
 }
 
+// Work arrays of the aggregation for one stage call, made at its first use.
+struct AggregationScratch {
+  std::vector<int32_t> ints;
+  std::vector<double> doubles;
+  std::vector<int32_t> path;
+  std::vector<int32_t> row_idx;
+  std::vector<double> row_coef;
+  bool ready = false;
+};
+
+// Files the holder's cut in structural columns, finished, counted by tag.
+int file_holder_cut(BnbState* s, SeparationStageArgs* a, int32_t* added, int32_t* pos_map,
+                    int32_t room) {
+  CutPassContext& c = a->ctx;
+  BestCutSlot* h = c.holder;
+  if (h->sense == 0 || !(h->violation > c.threshold)) return 0;
+  double rhs = h->rhs;
+  int32_t nnz = h->nnz;
+  if (divbandb_substitute_slacks(s, c.ws, &nnz, h->index, h->value, &rhs, h->sense,
+                                 std::min(room, h->capacity), pos_map) == 0)
+    return 0;
+  h->nnz = nnz;
+  if (divbandb_finish_cut_row(nnz, h->value, nullptr, &rhs, h->index, h->sense, 1e-6, s, c.ws) !=
+      0)
+    (void)divbandb_finish_cut_row(nnz, h->value, nullptr, &rhs, h->index, h->sense, 1e-6, s,
+                                  c.ws);
+  return divbandb_add_counted_cut(s, a->room - a->reserve, h->sense, rhs, nnz, h->index,
+                                  h->value, added, c.ws->row_rhs, h->tag, c.counts) == 1
+             ? 1
+             : 0;
+}
+
+// Aggregation from row v (built in the work arrays, nnz entries); then the
+// aggregate, or the row when nothing came of it, rewritten with bounds for
+// the integer-row cuts, and the best candidate filed. *result as the
+// aggregation answered.
+int aggregate_row(BnbState* s, SeparationStageArgs* a, AggregationScratch* w, int32_t v,
+                  int32_t D, int32_t nnz, int32_t repeat_index, int32_t mode, int32_t* added,
+                  int32_t* result) {
+  CutPassContext& c = a->ctx;
+  CutWorkspace* ws = c.ws;
+  const int32_t n = s->lp.ncols;
+  if (!w->ready) {
+    int64_t ni = 0, nd = 0;
+    divbandb_aggregation_scratch_sizes(n, s->lp.nrows, &ni, &nd);
+    if (ni > INT32_MAX || nd > INT32_MAX) return 0;
+    w->ints.assign(static_cast<size_t>(ni), 0);
+    w->doubles.assign(static_cast<size_t>(nd), 0.0);
+    w->path.assign(1000, 0);
+    w->row_idx.assign(static_cast<size_t>(n) + 1, 0);
+    w->row_coef.assign(static_cast<size_t>(n) + 1, 0.0);
+    w->ready = true;
+  }
+  // The row entry may have left a candidate it did not file.
+  c.holder->nnz = 0;
+  c.holder->sense = 0;
+  c.holder->violation = 0.0;
+  int32_t k = nnz;
+  double rhs = ws->row_rhs[v];
+  std::copy(a->iwork, a->iwork + nnz, w->row_idx.begin());
+  std::copy(a->dwork, a->dwork + nnz, w->row_coef.begin());
+  int32_t long_rows = 0, path_count = 0;
+  AggregationCall call{};
+  call.ws = ws;
+  call.start_row = v;
+  call.dir = D;
+  call.index = w->row_idx.data();
+  call.coef = w->row_coef.data();
+  call.nnz = &k;
+  call.capacity = n + 1;
+  call.rhs = &rhs;
+  call.x = const_cast<double*>(c.x);
+  call.slacks = s->snapshot.slacks;
+  call.dscratch = w->doubles.data();
+  call.dscratch_len = static_cast<int32_t>(w->doubles.size());
+  call.iscratch = w->ints.data();
+  call.iscratch_len = static_cast<int32_t>(w->ints.size());
+  // The repeat rounds widen the search: later rounds take more columns and rows.
+  call.mode = 2 * repeat_index + (mode != 0 ? 1 : 0);
+  call.slack_permission = 1;
+  call.long_rows = &long_rows;
+  call.path_count = &path_count;
+  call.path = w->path.data();
+  call.agg_limit = a->agg_limit;
+  call.holder = c.holder;
+  call.max_row_len = 100;
+  call.restart = repeat_index > 0 ? 1 : 0;
+  call.min_violation = c.threshold;
+  call.cut_level = c.cut_level;
+  call.cut_limit = a->room - a->reserve;
+  call.count = added;
+  call.counts = c.counts;
+  *result = divbandb_separate_aggregated_rows(s, call);
+  if (*result == 2) {
+    for (int32_t i = 0; i < path_count; ++i) ws->row_bytes[w->path[i]] = 1;
+    return 1;
+  }
+  if (*result < 0) return 0;
+  int32_t* pos_map = w->ints.data() + n;  // n entries, 0 between uses
+  if (repeat_index == 0 || *result == AGGREGATE_WRITTEN_BACK) {
+    for (int32_t variant = 0; variant <= 1; ++variant) {
+      if (c.holder->sense != 0 && c.holder->violation > c.threshold) break;
+      if (c.dscratch_len < 2 * k + 1 || c.iscratch_len < k + 1) break;
+      int32_t* ridx = c.iscratch;
+      double* rcoef = c.dscratch;
+      std::copy(w->row_idx.begin(), w->row_idx.begin() + k, ridx);
+      std::copy(w->row_coef.begin(), w->row_coef.begin() + k, rcoef);
+      int32_t rk = k;
+      double rb = rhs;
+      if (divbandb_classify_row_for_flow(s, ws, &rk, D, ridx, rcoef, &rb, c.x, pos_map,
+                                         variant) != ROWREWRITE_DONE ||
+          rk == 0 || repeat_index != 0)
+        continue;
+      double* cut = c.dscratch + rk;
+      (void)divbandb_separate_integer_row(D, rcoef, ridx, rk, rb, const_cast<double*>(c.x),
+                                          s->snapshot.slacks, cut, cut + rk,
+                                          c.dscratch_len - 2 * rk, c.iscratch + rk,
+                                          c.iscratch_len - rk, c.cut_level, c.threshold, 1e-6,
+                                          n, s, c.holder, 0, 0, -1, ws, 0);
+    }
+  }
+  if (file_holder_cut(s, a, added, pos_map, n) == 1) {
+    ws->row_bytes[v] = 1;
+    return 1;
+  }
+  return 0;
+}
+
 void clear_used_in_cut(BnbState* s) {
   if (s->lp.col_flags == nullptr) return;
   for (int32_t j = 0; j < s->lp.ncols; ++j)
@@ -181,6 +316,11 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
       break;
     }
     if (rule == 2) continue;
+    // Knapsack rows over GUB groups are left to the GUB covers once they
+    // have filed more than ten cuts in this pass.
+    if (gub_count > 10 && s->lp.row_flags != nullptr &&
+        (s->lp.row_flags[v] & BB_ROW_GUB_SHARED) != 0)
+      continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
     if ((c.cut_level & kBitOneBin) != 0 && room_left(a, *added) >= 1 &&
@@ -217,7 +357,6 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
     if (room_left(a, *added) < 1) continue;
     if (separate_row(s, a, v, nnz, added) == 1) ws->row_bytes[v] = 1;
   }
-  (void)gub_count;
   clear_used_in_cut(s);
 
   // Disaggregation by rows and over the bounded columns.
@@ -298,6 +437,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
     *added += flow_paths;
   }
   int32_t walked = 0;
+  AggregationScratch agg_scratch;
   for (int32_t pos = from; pos < to && flow_paths < kFlowPathCap; ++pos) {
     if (++walked > kProgressEvery && walked % kProgressEvery == 1) {
       const int p = runctl_check_progress(s->model, s->start_time,
@@ -330,15 +470,16 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
       if (s->ip.col_to_int[a->iwork[k]] < 0) ++continuous;
     if (continuous >= s->cut_agg_limit || flow_paths >= kFlowPathCap) continue;
     if (*agg_mark == 0) *agg_mark = -1;
-    int32_t result = -1;
-    const int rc =
-        family_error(divbandb_separate_aggregated_rows(s, &c, v, repeat_index, mode, &result));
-    if (rc != 0) {
-      *error = rc;
-      return 0;
+    // An equality is aggregated in both orientations.
+    const int32_t D = s->lp.row_sense[v] == BB_SENSE_G ? -1 : 1;
+    for (int32_t o = 0; o < (s->lp.row_sense[v] == BB_SENSE_E ? 2 : 1); ++o) {
+      int32_t result = -1;
+      const int filed = aggregate_row(s, a, &agg_scratch, v, o == 0 ? D : -D, nnz, repeat_index,
+                                      mode, added, &result);
+      if (result >= 0) *met_aggregate = 1;
+      if (result == 2) *agg_mark = std::max(*agg_mark, 1);
+      if (filed != 0 || room_left(a, *added) < 1) break;
     }
-    if (result >= 0) *met_aggregate = 1;
-    if (result == 2) *agg_mark = std::max(*agg_mark, 1);
   }
   return *added > start ? 1 : 0;
 }

@@ -21,6 +21,7 @@ struct SeparationStageArgs {
   int32_t fruitless_prev;   // the previous pass found nothing
   int32_t pass_in_call;
   int32_t at_root;
+  int32_t agg_limit;        // elimination steps of an aggregation (-1 default, 0 none)
   int32_t* iwork;           // row columns, at least n + 1 entries
   double* dwork;            // row coefficients, at least n + 1 entries
 };

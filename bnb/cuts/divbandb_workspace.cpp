@@ -90,8 +90,10 @@ int divbandb_cut_workspace_init(CutWorkspace* ws, BnbState* state, int32_t room)
   (void)mem_calloc(&ws->int_block, ints);
   if (n > 0) (void)mem_calloc(&ws->var_bound_coef, n);
   if (m > 0) (void)mem_calloc(&ws->row_bytes, m);
+  if (m > 0) (void)mem_calloc(&ws->row_agg_flags, m);
   (void)mem_calloc(&ws->real_block, m + n);
-  if (ws->int_block == nullptr || (m > 0 && ws->row_bytes == nullptr) ||
+  if (ws->int_block == nullptr ||
+      (m > 0 && (ws->row_bytes == nullptr || ws->row_agg_flags == nullptr)) ||
       (m + n > 0 && ws->real_block == nullptr))
     return 0;
   int32_t* at = ws->int_block;
@@ -121,6 +123,7 @@ int divbandb_cut_workspace_init(CutWorkspace* ws, BnbState* state, int32_t room)
 void divbandb_cut_workspace_free(CutWorkspace* ws) {
   mem_release(&ws->int_block);
   mem_release(&ws->row_bytes);
+  mem_release(&ws->row_agg_flags);
   mem_release(&ws->real_block);
   mem_release(&ws->var_bound_coef);
 }

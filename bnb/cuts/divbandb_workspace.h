@@ -9,6 +9,7 @@ struct QuorvModel;
 
 struct CutWorkspace {
   uint8_t* row_bytes;        // m, zero at build
+  uint8_t* row_agg_flags;    // m, zero at build: what the aggregation learnt of each row
   int32_t* col_ints;         // n
   int32_t* var_bound_link;   // m + n: per column the binary (or row) of a variable bound
   int32_t* vub_link;         // m + n: per column the binary of a variable upper bound

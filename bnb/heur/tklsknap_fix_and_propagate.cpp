@@ -355,6 +355,31 @@ int tklsknap_complete_point(BnbState* s, double* point, const int32_t* list, int
 
 namespace {
 
+// The point against the current bounds, integrality and every row at its
+// own values (feasibility tolerance times 1 + |rhs|).
+bool point_keeps_rows(BnbState* s, const double* x, const double* rhs) {
+  const int32_t n = s->lp.ncols, rows = search_rows(s);
+  const double t = s->feas_tol;
+  for (int32_t j = 0; j < n; ++j) {
+    double lo = 0, up = 0;
+    column_bounds(s, j, &lo, &up);
+    if (!std::isfinite(x[j]) || x[j] < lo - t * (1.0 + std::fabs(lo)) ||
+        x[j] > up + t * (1.0 + std::fabs(up)))
+      return false;
+    if (s->ip.col_to_int[j] >= 0 && std::fabs(x[j] - std::round(x[j])) > s->int_tol) return false;
+  }
+  for (int32_t r = 0; r < rows; ++r) {
+    const int32_t sense = s->lp.row_sense[r];
+    if (sense == BB_SENSE_FREE) continue;
+    double act = 0;
+    for_cols_of(s, r, [&](int32_t j, double a) { act += a * x[j]; });
+    const double allow = t * (1.0 + std::fabs(rhs[r]));
+    if ((sense == BB_SENSE_L || sense == BB_SENSE_E) && act > rhs[r] + allow) return false;
+    if ((sense == BB_SENSE_G || sense == BB_SENSE_E) && act < rhs[r] - allow) return false;
+  }
+  return true;
+}
+
 class FixPropSearch {
  public:
   FixPropSearch(BnbState* s, const double* rhs) : s_(s), rhs_(rhs) {}
@@ -692,8 +717,10 @@ int tklsknap_fix_and_propagate_search(BnbState* s, const double* x, const double
       taken = s->incumbent_count != before;
       if (taken) cutoff = s->cutoff;
     } else {
-      BnbheuGateResult why;
-      if (!bnbheu_point_admissible(s, dwork, &why)) {
+      // Without the cutoff the search may stand for one component (the
+      // other columns at 0 and their rows' sides at 0 in rhs): the point
+      // is checked row by row at its own values against those sides.
+      if (!point_keeps_rows(s, dwork, rhs)) {
         doubt = true;
         continue;
       }

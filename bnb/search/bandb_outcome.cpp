@@ -89,7 +89,17 @@ int bandb_node_outcome(BnbState* state, int* status, int32_t* stop, NodeLoopArgs
   int rc = 0;
   if (dead_ancestor == -1) {
     node_propagate_bound_up(s, cur, nullptr);
-    if (reorder_ok != 0 && s->tree_reorder_level > 0) bandb_tree_reorder(s, cur);
+    if (reorder_ok != 0 && s->tree_reorder_level > 0) {
+      int32_t out = cur;
+      int err = 0;
+      bandb_tree_reorder(s, cur, &out, s->no_basis == 0 ? 1 : 0, &err, s->work_i32, s->work_f64,
+                         s->work_i32_len, s->work_f64_len);
+      if (err != 0) {
+        *stop = 1;
+        return err;
+      }
+    }
+    // A node the reordering queued again higher up is not fathomed.
     if (node_at(&s->pool, cur)->flags & NODE_INSERTED) {
       drop_basis(s, cur);
       rc = node_fathom(cur, s);

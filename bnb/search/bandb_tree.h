@@ -139,9 +139,14 @@ int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
                                  int32_t* count_out);
 
 // ---------------------------------------------------------------------------
-// Steps of the node work that are not in the search yet (bandb_tree_placeholders.cpp).
-// None fathoms a node, fixes a column or claims a point it did not find.
-int bandb_tree_reorder(BnbState* state, int32_t node);
+// Tree reordering after a fathomed node (bandb_tree_reorder.cpp): the
+// node's decision tested under its ancestors; 1 when the tree was reordered
+// (the caller looks its node record up again), else 0. *err 2001 when the
+// requeued node could not enter the heap. The work capacities bound the
+// climb's path and the saved integer bounds.
+int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int32_t basis_ok,
+                           int* err, int32_t* int_work, double* real_work, int32_t int_work_cap,
+                           int32_t real_work_cap);
 int divbandb_reactivate_violated_cuts(BnbState* state, const double* x, int* rc);
 int divbandb_tree_cut_pass(BnbState* state, int32_t objective_cuts, int* rc);
 int divbandb_tree_clique_disaggregation_pass(BnbState* state, int* rc);

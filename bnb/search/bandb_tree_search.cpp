@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bnb/search/bandb_root_resolve.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/data/bb_format.h"
 #include "bnb/data/bblpdata_terms.h"
@@ -223,6 +224,7 @@ struct TreeSearch {
   bool first_pick = true;
   int32_t subsearch_count = 0;
   int32_t submip_restart = 0;
+  bool root_resolve_done = false;
   double dive_target_wide = 0;
   double dive_target_narrow = 0;
   int32_t dive_over = 0;
@@ -353,6 +355,8 @@ struct TreeSearch {
     t = cut_restart();
     if (t != Turn::kGoOn) return t;
     if (complete()) return Turn::kFinish;
+    t = grid_shortcut();
+    if (t != Turn::kGoOn) return t;
     t = take_node();
     if (t != Turn::kGoOn) return t;
     t = work_node();
@@ -441,6 +445,42 @@ struct TreeSearch {
                                          std::fabs(b - s->incumbent_obj * sm) < s->abs_opt_tol)))
       done = true;
     return done;
+  }
+
+  // The objective-grid shortcut: when the best bound, rounded up to the
+  // objective grid, lies a whole grid step above the incumbent (or a user
+  // cutoff), the root is worked again once and the objective heuristic
+  // may prove the incumbent. The completion test ends the search before
+  // the bound gets there, so the test holds only when that one does not.
+  Turn grid_shortcut() {
+    if (!(s->obj_step_divisor > 0) || multi || !(s->cut_level_tree & 0x800) ||
+        s->lp.has_nonlinear != 0)
+      return Turn::kGoOn;
+    const double rb = bnb_round_bound_to_grid(s, s->best_bound);
+    const double so = s->lp.obj_sense;
+    bool hit = s->status == BNB_HAS_INCUMBENT &&
+               (s->incumbent_obj * so - rb) / s->obj_step_divisor <= -1;
+    if (s->use_cutoff_obj > 1 && (s->cutoff_obj * so - rb) / s->obj_step_divisor <= -1)
+      hit = true;
+    if (!hit || allow_restart == 0 || root_resolve_done) return Turn::kGoOn;
+    root_resolve_done = true;
+    int32_t done = 0;
+    const int rr = bandb_root_resolve(s, &done);
+    if (rr != 0) {
+      result = rr;
+      return Turn::kStop;
+    }
+    const int32_t here = s->current_node, root = tree_root_of(s);
+    if (here >= 0 && here != root) node_path_to_root(here, root, s, nullptr);
+    int32_t proved = 0;
+    const int h = bnbheu_objective_heuristic(s, -1, &proved);
+    if (here >= 0 && here != root) node_path_to_root(root, here, s, nullptr);
+    if (h == QVERR_INTERRUPT) {
+      result = h;
+      s->stop_reason = BNB_STOP_INTERRUPT;
+      return Turn::kStop;
+    }
+    return proved != 0 ? Turn::kFinish : Turn::kGoOn;
   }
 
   // The next node: chosen by bandb_choose_next_node; a node put back after

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "bnb/dec/bnbdec_blocks.h"
+#include "bnb/dec/bnbdec_linked.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/data/bb_format.h"
 #include "bnb/data/bblpdata_terms.h"
@@ -169,14 +171,6 @@ int bnbsolve_adopt_start_point(QuorvModel* m, double sense, int32_t* adopted,
     r->MIPobjval = earlier_obj;
   }
   r->MIPstatus = earlier_status;
-  return 0;
-}
-
-int bnbsolve_try_decomposition(QuorvModel* m, int* solved) {
-  // The block solves are not part of the library yet: types 2 and 3 solve
-  // nothing and the search goes on with the whole model.
-  (void)m;
-  *solved = 0;
   return 0;
 }
 
@@ -420,9 +414,13 @@ bool MipSolve::start_incumbents(int* status) {
     m->mipsol->MIPstatus = QV_STATUS_UNKNOWN;
   }
   if (error == 0) {
-    int solved = 0;
-    error = bnbsolve_try_decomposition(m, &solved);
-    if (error == 0 && solved != 0) {
+    // The decomposition solves say whether they took the model: a status
+    // left by an adopted point is no sign that they did.
+    int handled = 0;
+    const int type = int_param(m, QV_IPARAM_DECOMPOSITION_TYPE);
+    if (type == 2) error = bnbdec_solve_by_blocks(m, type, &handled);
+    if (type == 3) error = bnbdec_solve_with_linking_rows(m, type);
+    if (error == 0 && handled != 0 && m->mipsol->MIPstatus != QV_STATUS_UNKNOWN) {
       finish(&error);
       if (status != nullptr) *status = m->mipsol->MIPstatus;
       return true;

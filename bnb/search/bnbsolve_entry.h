@@ -1,7 +1,7 @@
 // Internal steps of QVsolveMIP that the tests reach directly: adopting the
 // model's current MIP solution or its start point as the first incumbent,
-// the decomposition solve, and the MIP presolve call, which a test may
-// replace by a stand-in of its own.
+// and the MIP presolve call, which a test may replace by a stand-in of its
+// own.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,6 @@ int bnbsolve_adopt_current_solution(QuorvModel* model, double sense, int32_t* ad
 // holds. Returns 0 or 2001.
 int bnbsolve_adopt_start_point(QuorvModel* model, double sense, int32_t* adopted,
                                int32_t print_level);
-// Runs the decomposition solve the model asks for; *solved = 1 when it
-// settled the model. Returns 0 or its error.
-int bnbsolve_try_decomposition(QuorvModel* model, int* solved);
 
 typedef int (*BnbPresolveFn)(const MippreArgs& args);
 // Puts a stand-in in place of the MIP presolve (null restores it).

@@ -310,6 +310,30 @@ int32_t node_tighten_candidates(BnbState* state, int32_t node, int32_t* out_node
 int32_t node_tighten_int_bounds(BnbState* state, int32_t count, const int32_t* ints,
                                 const int32_t* bounds, int32_t node, int32_t* graph_work,
                                 int* error);
+// A bound change strong branching proved, for column j (lower_side:
+// the lower bound rises to value, else the upper bound falls to it): at the
+// root (node -1) for good, with the conflict-graph fixings of a fixed binary
+// when graph_fixings is set; below it recorded at the node. 0, 2001, or -1
+// when the node (or the model) proved infeasible.
+int node_sb_record_change(BnbState* state, int32_t node, int32_t j, int32_t lower_side,
+                          int32_t value, int32_t* graph_work, int32_t graph_fixings);
+// Branch hoisting (node_hoist.cpp). Tests the side of `column` given by
+// `side` (0: x >= value, 1: x <= value) with the changes of C's ancestors
+// taken away step by step; when the side stays infeasible, or lands near
+// the cutoff, under an ancestor P, the caller's temporary record N (the
+// other side, not applied) is inserted right below P, or made global when P
+// would be above the root. 1 hoisted (N's change now applies at C), 0
+// nothing done, -3 with *error 2001 when the tested side's record could not
+// be had.
+int32_t node_try_hoist_branch(BnbState* state, int32_t N, int32_t C, int32_t column,
+                              int32_t value, int32_t side, double* dbl_area, int* error,
+                              int32_t* bound_area, int32_t* int_area, int32_t dbl_len,
+                              int32_t bound_len, int32_t int_len);
+// The walk of node_try_hoist_branch for the tested record T; *moved_out 1
+// when T itself was linked into the tree (the cutoff case).
+int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t N, int* error,
+                                 int32_t* path_area, int32_t* bound_area, int32_t path_len,
+                                 int32_t bound_len, int32_t* moved_out);
 // Chain collapse around a node (search/bandb_chain.cpp): merges the
 // single-child chain above it, marks per integer index 1 + the chain node
 // whose change last set the column's upper (down_marks) or lower (up_marks)

@@ -87,6 +87,40 @@ void node_sb_update_pseudocost(BnbState* state, int32_t k, double node_value, do
   pc[k] = static_cast<float>(std::min(cap, w * v + (1.0 - w) * pc[k]));
 }
 
+int node_sb_record_change(BnbState* state, int32_t node, int32_t j, int32_t lower_side,
+                          int32_t value, int32_t* graph_work, int32_t graph_fixings) {
+  BnbState* s = state;
+  BbIpData& ip = s->ip;
+  const int32_t q = ip.col_to_int[j];
+  if (node == -1) {
+    int32_t r = -1;
+    if (node_add_bound_child(-1, lower_side ? 0 : 1, j, value, s, &r, 0, 0, 1, 0) != 0)
+      return QVERR_NO_MEMORY;
+    node_release(&s->pool, node_at(&s->pool, r));
+    if (ip.int_lower[q] == ip.int_upper[q]) ++s->global_fix_count;
+    s->col_lower[j] = bb_int_lower_value(ip.int_lower[q]);
+    s->col_upper[j] = bb_int_upper_value(ip.int_upper[q]);
+    if (ip.int_lower[q] > ip.int_upper[q]) return -1;
+    if (graph_fixings != 0 && ip.int_lower[q] == ip.int_upper[q] &&
+        (ip.int_lower[q] == 0 || ip.int_lower[q] == 1)) {
+      int32_t cnt = 0;
+      if (bandb_propagate_graph_fixing(s, j, -1, &cnt) != 0) return QVERR_NO_MEMORY;
+      if (cnt < 0) return -1;
+    }
+    return 0;
+  }
+  // Below the root the change is recorded at the node itself, as the
+  // node's other tightenings are: the node stays the one the search
+  // re-solves, fathoms or branches.
+  int32_t pair[2] = {lower_side ? value : ip.int_lower[q], lower_side ? ip.int_upper[q] : value};
+  if (pair[0] > pair[1]) return -1;
+  int err = 0;
+  const int32_t t = node_tighten_int_bounds(s, 1, &q, pair, node, graph_work, &err);
+  if (err != 0) return QVERR_NO_MEMORY;
+  if (t < 0) return -1;
+  return 0;
+}
+
 int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double* fracs,
                        int32_t* floors, int32_t* int_work, double* f64_work, int32_t sb_limit,
                        int32_t* node_inout, int* error_out, int32_t* permission_inout,
@@ -228,40 +262,61 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
         close_candidate(cols, i);
     }
   };
-  // Records a bound change of column j for good at the root or as a new
-  // child of the node: 0, 2001, or -1 when the node proved infeasible.
+  // Records a bound change of column j for good at the root or at the
+  // node: 0, 2001, or -1 when the node proved infeasible; then closes the
+  // candidates it settled.
   auto record_change = [&](int32_t j, int32_t lower_side, int32_t value) -> int {
-    const int32_t q = ip.col_to_int[j];
-    int32_t r = -1;
+    const int rc =
+        node_sb_record_change(s, at_root ? -1 : node, j, lower_side, value, graph_work.data(), 1);
+    if (rc != 0) return rc;
     if (at_root) {
-      if (node_add_bound_child(-1, lower_side ? 0 : 1, j, value, s, &r, 0, 0, 1, 0) != 0)
-        return QVERR_NO_MEMORY;
-      node_release(&s->pool, node_at(&s->pool, r));
-      if (ip.int_lower[q] == ip.int_upper[q]) ++s->global_fix_count;
-      s->col_lower[j] = bb_int_lower_value(ip.int_lower[q]);
-      s->col_upper[j] = bb_int_upper_value(ip.int_upper[q]);
-      if (ip.int_lower[q] > ip.int_upper[q]) return -1;
-      if (ip.int_lower[q] == ip.int_upper[q] && (ip.int_lower[q] == 0 || ip.int_lower[q] == 1)) {
-        int32_t cnt = 0;
-        if (bandb_propagate_graph_fixing(s, j, -1, &cnt) != 0) return QVERR_NO_MEMORY;
-        if (cnt < 0) return -1;
-      }
       for (int32_t i = 0; i < k; ++i)
         if (cols[i] >= 0 && s->col_lower[cols[i]] == s->col_upper[cols[i]])
           close_candidate(cols, i);
-      return 0;
+    } else {
+      close_collapsed(-1);
     }
-    // Below the root the change is recorded at the node itself, as the
-    // node's other tightenings are: the node stays the one the search
-    // re-solves, fathoms or branches.
-    int32_t pair[2] = {lower_side ? value : ip.int_lower[q], lower_side ? ip.int_upper[q] : value};
-    if (pair[0] > pair[1]) return -1;
-    int err = 0;
-    const int32_t t = node_tighten_int_bounds(s, 1, &q, pair, node, graph_work.data(), &err);
-    if (err != 0) return QVERR_NO_MEMORY;
-    if (t < 0) return -1;
-    close_collapsed(-1);
     return 0;
+  };
+
+  // Below the root a closed side is first tested higher up the tree: when
+  // it stays closed there, the other side's change is hoisted above the
+  // node. 1 hoisted, 0 not, 2001 out of memory, -1 the node proved
+  // infeasible by the conflict graph.
+  std::vector<int32_t> hoist_path, hoist_bounds;
+  auto hoist_fixing = [&](int32_t j, bool down_closed, int32_t down_value,
+                          int32_t up_value) -> int {
+    if (at_root || s->tree_reorder_level == 0) return 0;
+    if (hoist_path.empty()) {
+      try {
+        hoist_path.resize(static_cast<size_t>(n + m + bandb_cut_count(s)) + 4 * nint + 1024);
+        hoist_bounds.resize(static_cast<size_t>(2 * nint));
+      } catch (const std::bad_alloc&) {
+        return 0;
+      }
+    }
+    int32_t N = -1;
+    if (node_add_bound_child(-1, down_closed ? 0 : 1, j, down_closed ? up_value : down_value, s,
+                             &N, 1, 0, 0, 0) != 0)
+      return QVERR_NO_MEMORY;
+    int err = 0;
+    const int32_t r = node_try_hoist_branch(
+        s, N, node, j, down_closed ? down_value : up_value, down_closed ? 1 : 0, nullptr, &err,
+        hoist_bounds.data(), hoist_path.data(), 2 * nint, static_cast<int32_t>(hoist_bounds.size()),
+        static_cast<int32_t>(hoist_path.size()));
+    if (r != 1) node_release(&s->pool, node_at(&s->pool, N));
+    if (err == QVERR_NO_MEMORY) return QVERR_NO_MEMORY;
+    if (err != 0) *error_out = err;
+    if (r != 1) return 0;
+    const int32_t q = ip.col_to_int[j];
+    if (ip.int_lower[q] > ip.int_upper[q]) return -1;
+    if (ip.int_lower[q] == ip.int_upper[q] && s->col_lower[j] == 0.0 && s->col_upper[j] == 1.0) {
+      int32_t cnt = 0;
+      if (bandb_propagate_graph_fixing(s, j, node, &cnt) != 0) return QVERR_NO_MEMORY;
+      if (cnt < 0) return -1;
+    }
+    close_collapsed(-1);
+    return 1;
   };
 
   int32_t pos = 0;
@@ -458,7 +513,12 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
                                              B < 10))
           ++B;
         permission = 0;
-        const int rc = is_down ? record_change(j, 1, up_value) : record_change(j, 0, down_value);
+        int rc = hoist_fixing(j, is_down, down_value, up_value);
+        if (rc == 1)
+          rc = 0;
+        else if (rc == 0)
+          rc = is_down ? record_change(j, 1, up_value) : record_change(j, 0, down_value);
+        if (*error_out != 0) stop = true;
         lp_changed = true;
         close_candidate(cols, i);
         closed = true;

@@ -281,9 +281,12 @@ int32_t node_sb_probe_binary(BnbState* state, int32_t column, int32_t status,
   }
   (void)by_rc;
 
-  // 5. Coefficient tightening of rows open through one term needs the
-  // tightening records of those rows, which this search does not derive:
-  // nothing changes and probe_out stays 0.
+  // 5. Rows open through one term are not tightened. Their slack on the
+  // closed side says nothing about the open term: moving the slack into the
+  // candidate's coefficient and the right-hand side (x_c + 2t + y <= 5 with
+  // y >= 0 unbounded, slack 3 when x_c = 0, becoming -2x_c + 2t + y <= 2)
+  // cuts off feasible points (x_c = t = 0, y = 5). Nothing changes and
+  // probe_out stays 0.
   if (probe_out != nullptr) *probe_out = 0;
   return fixed;
 }

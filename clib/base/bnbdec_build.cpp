@@ -13,7 +13,12 @@
 
 namespace {
 
-int build_block_model(QuorvModel* src, QuorvModel* dst, int32_t block, int32_t keepLinking) {
+// Column orders of a block sub-model: the source's order with the linking
+// columns where they fall, or every linking column first.
+enum class ColumnOrder { kSource, kLinkingFirst };
+
+int build_block_model(QuorvModel* src, QuorvModel* dst, int32_t block, int32_t keepLinking,
+                      ColumnOrder order) {
   if (src == nullptr || dst == nullptr) return QVERR_NULL_POINTER;
   const BlockStructure* bs = src->blocks;
   if (bs == nullptr || bs->rowBlock == nullptr || bs->colBlock == nullptr) return QVERR_NOT_AVAILABLE;
@@ -31,6 +36,9 @@ int build_block_model(QuorvModel* src, QuorvModel* dst, int32_t block, int32_t k
     if (rc != QVERR_OK) return rc;
     bs = src->blocks;
   }
+  // With the linking columns first, the rows of a block may not be tied by
+  // linking rows: the copies of the blocks meet only in their columns.
+  if (order == ColumnOrder::kLinkingFirst && bs->blockRows[0] != 0) return QVERR_NOT_AVAILABLE;
 
   auto col_len = [&](int32_t j) {
     return src->colLen != nullptr ? src->colLen[j] : src->colStart[j + 1] - src->colStart[j];
@@ -49,9 +57,8 @@ int build_block_model(QuorvModel* src, QuorvModel* dst, int32_t block, int32_t k
   std::vector<double> values;
   std::vector<std::string> colNames, rowNames;
   std::vector<int32_t> rowNumber(static_cast<size_t>(m), -1);
-  for (int32_t j = 0; j < n; ++j) {
+  auto take_column = [&](int32_t j) {
     const int32_t cb = bs->colBlock[j];
-    if (cb != block && cb != 0) continue;
     const int32_t here = static_cast<int32_t>(cost.size());
     cost.push_back(src->objCoef[j]);
     lower.push_back(src->lower[j]);
@@ -81,11 +88,24 @@ int build_block_model(QuorvModel* src, QuorvModel* dst, int32_t block, int32_t k
       values.push_back(src->aValues[q]);
     }
     colStart.push_back(static_cast<int>(rowIndex.size()));
+  };
+  if (order == ColumnOrder::kSource) {
+    for (int32_t j = 0; j < n; ++j)
+      if (bs->colBlock[j] == block || bs->colBlock[j] == 0) take_column(j);
+  } else {
+    for (int32_t j = 0; j < n; ++j)
+      if (bs->colBlock[j] == 0) take_column(j);
+    if (block != 0)
+      for (int32_t j = 0; j < n; ++j)
+        if (bs->colBlock[j] == block) take_column(j);
   }
   const int32_t nLinking = bs->blockCols[0];
   const int64_t wantCols = static_cast<int64_t>(bs->blockCols[block]) + (block == 0 ? 0 : nLinking);
   const int64_t wantNnz = block == 0 ? linkingNnz : bs->blockNnz[block] + linkingNnz;
-  if (static_cast<int64_t>(rowMap.size()) != bs->blockRows[block] ||
+  // The linking-first order checks columns, entries and linking columns only.
+  const bool rowsDiffer = order == ColumnOrder::kSource &&
+                          static_cast<int64_t>(rowMap.size()) != bs->blockRows[block];
+  if (rowsDiffer ||
       static_cast<int64_t>(cost.size()) != wantCols ||
       static_cast<int64_t>(values.size()) != wantNnz ||
       static_cast<int64_t>(linking.size()) != (block == 0 ? 0 : nLinking))
@@ -146,5 +166,14 @@ int build_block_model(QuorvModel* src, QuorvModel* dst, int32_t block, int32_t k
 
 int bnbdec_build_block_model(QuorvModel* source, QuorvModel* target, int32_t block,
                              int32_t keepLinking) {
-  return api_guarded([&] { return build_block_model(source, target, block, keepLinking); });
+  return api_guarded([&] {
+    return build_block_model(source, target, block, keepLinking, ColumnOrder::kSource);
+  });
+}
+
+int bnbdec_build_linked_block_model(QuorvModel* source, QuorvModel* target, int32_t block,
+                                    int32_t keepLinking) {
+  return api_guarded([&] {
+    return build_block_model(source, target, block, keepLinking, ColumnOrder::kLinkingFirst);
+  });
 }

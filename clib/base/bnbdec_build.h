@@ -18,3 +18,10 @@
 // counts disagree with the block structure, or the code of a load call.
 int bnbdec_build_block_model(QuorvModel* source, QuorvModel* target, int32_t block,
                              int32_t keepLinking);
+
+// The same with the L linking columns first (in the source's order), then
+// the block's own columns, each with its entries in rows of the block; rows
+// are numbered by their first use over both walks and their count is not
+// compared. Also 2009 when the block structure has linking rows.
+int bnbdec_build_linked_block_model(QuorvModel* source, QuorvModel* target, int32_t block,
+                                    int32_t keepLinking);

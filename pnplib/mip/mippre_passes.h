@@ -142,6 +142,13 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
 // The coefficient stage: the semicontinuous and integer coefficient step
 // over variable-bound rows, and the coefficient tightening dispatch. 0
 // nothing changed, 1 or 2 changed, below 0 infeasible, 3 memory.
+// The integer step: for every integer column, in its inequality rows that
+// bind only while the column sits at one bound, the coefficient shrinks to
+// the row's slack at that bound (1 changed, 2 a coefficient became 0). The
+// switching-pair step before it answers 0: the working copy holds no pair
+// list yet.
+int mippre_tighten_semicontinuous_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                       PresolveCounts* stats);
 int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
                                        PresolveCounts* stats, int32_t flag, int32_t* iscratch);
 int mippre_coefficient_tightening(MipPresolveWork* work, const MipParamBlock* params,
@@ -163,6 +170,23 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipPara
                             double* dscratch, PresolveRecord* record, int32_t unused2,
                             PresolveCounts* stats, int32_t* iscratch, int coe,
                             int32_t* relaxed_out, int32_t* coe_ran_out, int mode);
+
+// The integer-row pass: rows on integer columns with integral coefficients
+// get their right-hand side rounded to a multiple of the coefficients' gcd g
+// (row_marks[r] 1 for such a row, else 0; m ints); with flag_b they are
+// divided by g, and with flag_a 0 and flag_b 1 other rows by a real common
+// divisor. -1 - r: equality r has no integer point; 1 a right-hand side
+// was rounded or a row divided by a real divisor; else 0.
+int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipParamBlock* params,
+                          int flag_a, int flag_b);
+
+// The aggregation pass ("sp4"): rows with fractional coefficients on
+// integer columns get an equality that shares a doubleton column with them
+// added (or are added to it) when the target row gets shorter; equalities
+// with two continuous columns tighten their bounds from the rest of the
+// row. iscratch: n ints. 0 nothing aggregated, 1 aggregated, 3 memory.
+int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* stats,
+                    PresolveRecord* record, int32_t* iscratch, double* dscratch);
 
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a

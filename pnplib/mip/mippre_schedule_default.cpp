@@ -1,9 +1,9 @@
 // The pass table of the library: the passes that are built, the upkeep of
 // the copy, the phase report, and stand-ins that answer "nothing changed"
-// for the passes that are not part of the library yet (scaling, row
-// normalisation, GUB rows and stages, doubleton and duplicate rows and
-// columns, elimination, probing, the integer-row steps and the unit-range
-// shift).
+// for the passes that are not part of the library yet (scaling, GUB rows
+// and stages, doubleton and duplicate rows and
+// columns, elimination, probing, the variable-bound steps and the
+// unit-range shift).
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -67,6 +67,12 @@ int equalities(MippreCall* c, int direction) {
   } catch (const std::bad_alloc&) {
     return 3;
   }
+}
+int normalize_rows(MippreCall* c, int first, int second) {
+  return mippre_normalize_rows(c->work, c->int_scratch, c->mip, first, second);
+}
+int sp4(MippreCall* c) {
+  return mippre_sp4_pass(c->work, c->mip, c->stats, c->record, c->int_scratch, c->dbl_scratch);
 }
 int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
 // Probing is not built: it stops itself at its first call.
@@ -138,7 +144,7 @@ const MippreSchedule kSchedule = {
     implied_integers,       // implied_integers
     row_pass,               // row_pass
     column_pass,            // column_pass
-    nothing2,               // normalize_rows
+    normalize_rows,         // normalize_rows
     propagate,              // propagate_bounds
     implied_bounds,         // implied_bound_step
     knapsack,               // single_knapsack
@@ -147,7 +153,7 @@ const MippreSchedule kSchedule = {
     nothing1,               // doubleton_rows
     nothing1,               // duplicate_columns
     nothing,                // duplicate_rows
-    nothing,                // sp4_pass
+    sp4,                    // sp4_pass
     eliminate,              // eliminate
     probing,                // probing
     variable_bound_rows,    // variable_bound_rows

@@ -465,9 +465,14 @@ inline std::vector<Setting> all_settings() {
   s.push_back({"cutoff", -2, 0});
   for (int v : {0, 1, 2, 3, 5, 255}) s.push_back({"printlevel", QV_IPARAM_MIP_PRINTLEVEL, double(v)});
   s.push_back({"heulevel", QV_IPARAM_MIP_HEULEVEL, 0});
+  // The enumeration heuristic's levels: the fixing searches at nodes on
+  // and off.
+  for (int v : {0, 1, 2, 3}) s.push_back({"enumheu", QV_IPARAM_MIP_USE_ENUM_HEU, double(v)});
   // Strong branching off, at its default depth and at every node to depth 50.
   for (int v : {0, 10, 50}) s.push_back({"sblevel", QV_IPARAM_MIP_STRONGBRANCHLEVEL, double(v)});
   s.push_back({"sbdonum", QV_IPARAM_MIP_STRONGBRANCHDONUM, 1});
+  // Lifting branching decisions up the tree off and at its default level.
+  for (int v : {0, 10}) s.push_back({"reorder", QV_IPARAM_MIP_TREEREORDERLEVEL, double(v)});
   // The presolve off, each of its switches alone, the tree's level and the
   // default without effort limits.
   for (int v : {0, 2, 4, 8, 16, 32, 64, 128, 256, 512, 686, 1022 | 0x400})

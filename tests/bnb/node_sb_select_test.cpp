@@ -135,3 +135,62 @@ TEST(StrongBranchSelect, AnInfeasibleDownSideFixesTheColumnUpForGood) {
 }
 
 }  // namespace
+
+// Pseudo-costs not yet known are learnt by strong branching when the node
+// is not strong-branched; such a call makes no choice.
+struct Learning : Root {
+  explicit Learning(const Lp& lp) : Root(lp) {
+    BnbState& s = f.s;
+    s.best_bound = s.snapshot.objective;
+    for (int32_t j : cols) {
+      s.ip.pc_down[f.k(j)] = s.ip.pc_up[f.k(j)] = 1.0f;
+      s.ip.int_flags[f.k(j)] &= static_cast<uint8_t>(~(IP_FLAG_PC_UP_SEEN | IP_FLAG_PC_DOWN_SEEN));
+    }
+  }
+  int32_t select(int32_t* count) {
+    int32_t node = -1, permission = 1, stop = 0;
+    int err = 0;
+    *count = static_cast<int32_t>(cols.size());
+    const int32_t pos = node_select_branch_candidate(
+        &f.s, count, cols.data(), fracs.data(), floors.data(), f.s.work_i32, f.s.work_f64, &node,
+        &err, &permission, f.s.work_i32_len, f.s.work_f64_len, &stop);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(stop, 0);
+    EXPECT_EQ(node, -1);
+    return pos;
+  }
+};
+
+TEST(PseudoCostLearning, BothSidesTeachTheirRisePerUnit) {
+  // Each x_i at 0.5 (node value -4): down -3.5, up -3.9.
+  Learning l(alike_pairs());
+  int32_t count = 0;
+  EXPECT_EQ(l.select(&count), -1);
+  EXPECT_EQ(count, 8);
+  for (int32_t j : l.cols) {
+    const int32_t q = l.f.k(j);
+    EXPECT_NEAR(l.f.s.ip.pc_down[q], 1.0, 1e-6);
+    EXPECT_NEAR(l.f.s.ip.pc_up[q], 0.2, 1e-6);
+    EXPECT_TRUE(l.f.s.ip.int_flags[q] & IP_FLAG_PC_DOWN_SEEN);
+    EXPECT_TRUE(l.f.s.ip.int_flags[q] & IP_FLAG_PC_UP_SEEN);
+  }
+}
+
+TEST(PseudoCostLearning, AClosedSideFixesTheColumnAndRemovesIt) {
+  // min x0 + x1 + y0 + y1 with x_i - y_i >= 0.4, x binary, y in [0, 1]:
+  // both down sides are infeasible, so both columns are fixed up for good.
+  Lp lp;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1}, Col{0, 1, 1}};
+  lp.rows = {Row{'G', 0.4, {{0, 1}, {2, -1}}}, Row{'G', 0.4, {{1, 1}, {3, -1}}}};
+  Learning l(lp);
+  ASSERT_EQ(l.cols.size(), 2u);
+  int32_t count = 0;
+  EXPECT_EQ(l.select(&count), -1);
+  EXPECT_EQ(count, 0);
+  for (int32_t j : {0, 1}) {
+    EXPECT_EQ(l.f.s.ip.int_lower[l.f.k(j)], 1);
+    EXPECT_EQ(l.f.s.col_lower[j], 1.0);
+    // The up side was never solved: nothing was learnt there.
+    EXPECT_FALSE(l.f.s.ip.int_flags[l.f.k(j)] & IP_FLAG_PC_UP_SEEN);
+  }
+}

@@ -454,7 +454,15 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
   EXPECT_EQ(bandb_propagate_graph_fixing(&n.s, 0, root, &count), 0);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(bandb_fix_tight_rows(&n.s, nullptr), 0);
-  EXPECT_EQ(bandb_tree_reorder(&n.s, root), 0);
+  {
+    // The root has no decision to lift.
+    int32_t out = -1;
+    int err = -1;
+    EXPECT_EQ(bandb_tree_reorder(&n.s, root, &out, 1, &err, n.s.work_i32, n.s.work_f64,
+                                 n.s.work_i32_len, n.s.work_f64_len),
+              0);
+    EXPECT_EQ(err, 0);
+  }
   EXPECT_EQ(divbandb_reactivate_violated_cuts(&n.s, n.s.snapshot.x, &rc), 0);
   EXPECT_EQ(rc, 0);
   rc = -1;

@@ -269,30 +269,35 @@ TEST(FixPropSearch, SeededBinaryModelsAgreeWithEnumeration) {
   EXPECT_GT(feasible, 100);
 }
 
-TEST(FixPropSearch, SolverTypeTwoProvesOnlyWhatEnumerationConfirms) {
-  int proved = 0;
-  for (uint32_t seed = 1; seed <= 150; ++seed) {
-    SCOPED_TRACE(seed);
-    const Lp lp = seeded_model(seed);
-    const double want = enumerate(lp);
-    bnbtest::ModelHolder h;
-    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-    ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 2), 0);
-    ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0), 0);
-    int status = 0;
-    QVsolveMIP(h.get(), &status);
-    if (status == QV_STATUS_GLOBAL_OPTIMUM) {
-      ++proved;
-      ASSERT_FALSE(std::isnan(want));
-      double obj = 0;
-      std::vector<double> x(lp.cols.size());
-      ASSERT_EQ(QVgetMIPSolution(h.get(), &obj, x.data()), 0);
-      EXPECT_NEAR(obj, want, 1e-7);
-    } else if (!std::isnan(want)) {
-      ADD_FAILURE() << "feasible model left unproved, status " << status;
+// Type 2 runs the search in place of the root relaxation, type 3 from the
+// root's point after the first round: a proof must match enumeration, and
+// type 2 must prove every feasible one of these pure binary models.
+TEST(FixPropSearch, SolverTypesProveOnlyWhatEnumerationConfirms) {
+  for (int type : {2, 3}) {
+    int proved = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << " seed " << seed);
+      const Lp lp = seeded_model(seed);
+      const double want = enumerate(lp);
+      bnbtest::ModelHolder h;
+      ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+      ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, type), 0);
+      ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0), 0);
+      int status = 0;
+      QVsolveMIP(h.get(), &status);
+      if (status == QV_STATUS_GLOBAL_OPTIMUM) {
+        ++proved;
+        ASSERT_FALSE(std::isnan(want));
+        double obj = 0;
+        std::vector<double> x(lp.cols.size());
+        ASSERT_EQ(QVgetMIPSolution(h.get(), &obj, x.data()), 0);
+        EXPECT_NEAR(obj, want, 1e-7);
+      } else if (!std::isnan(want) && type == 2) {
+        ADD_FAILURE() << "feasible model left unproved, status " << status;
+      }
     }
+    EXPECT_GT(proved, type == 2 ? 40 : 10);
   }
-  EXPECT_GT(proved, 40);
 }
 
 }  // namespace

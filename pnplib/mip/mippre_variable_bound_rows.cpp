@@ -1,0 +1,201 @@
+// The first coefficient step of the coefficient stage: coefficients of
+// integer columns in inequality rows shrink to the value at which the row
+// still cuts the same integer points. A row that binds only while the
+// column sits at one of its bounds (at the next integer value the other
+// terms can no longer break it) keeps that bound's case and drops the rest:
+// the coefficient becomes the row's slack at that bound, and the
+// right-hand side moves with it. Equality rows are never changed, and no
+// undo record is needed: the integer points stay the same.
+#include <algorithm>
+#include <cmath>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "bnb/data/bblpdata_terms.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/lmatrix.h"
+#include "pnplib/mip/mippre_passes.h"
+
+namespace {
+
+constexpr double kLargeCoef = 1e8;       // coefficients beyond this are taken down only far
+constexpr double kSignificant = 1000.0;  // a change must exceed this many tolerances
+constexpr double kSignificantSwitch = 100.0;  // ... in a switch row
+
+// Row classes the integer rules leave: knapsacks on integers, GUB and GLB
+// rows and their reversed forms, invariant rows.
+bool skipped_class(int32_t rc) {
+  return rc == RC_IKNAP || rc == RC_GUB || rc == RC_GLB || rc == RC_GUB_REV || rc == RC_GLB_REV ||
+         rc == RC_GINVAR;
+}
+
+class IntegerCoefficients {
+ public:
+  IntegerCoefficients(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats)
+      : w_(w), lp_(w->lp), ip_(w->intdata), stats_(stats),
+        tol_(std::max(p->feasTol, 1e-6)), zeroTol_(p->zeroTol) {}
+
+  int run() {
+    for (int32_t k = 0; k < ip_->nint; ++k) column(ip_->int_list[k]);
+    return changed_ + zeroed_;
+  }
+
+ private:
+  struct Side {
+    double rest;      // b minus the finite part of the other terms' activity
+    int32_t finite;   // the other terms' finite contributions
+  };
+
+  bool row_usable(int32_t r) {
+    if ((lp_->row_flags[r] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) != 0) return false;
+    if (skipped_class(lp_->row_type[r])) return false;
+    if (lp_->row_flags[r] & BB_ROW_STALE) recompute(r);
+    return true;
+  }
+  void recompute(int32_t r) {
+    bblpdata_recompute_row(lp_, w_->row_rhs, w_->col_lower, w_->col_upper, ip_->col_to_int,
+                           ip_->int_lower, ip_->int_upper, r, w_->col_nrows);
+  }
+
+  // The other terms of row r without column j's contributions (a on [lo, up]).
+  Side min_side(int32_t r, double a, double lo, double up, bool lf, bool uf) const {
+    Side s{lp_->rhs_minus_min[r], lp_->min_finite[r]};
+    if (a > 0 && lf) s.rest += a * lo, --s.finite;
+    if (a < 0 && uf) s.rest += a * up, --s.finite;
+    return s;
+  }
+  Side max_side(int32_t r, double a, double lo, double up, bool lf, bool uf) const {
+    Side s{lp_->rhs_minus_max[r], lp_->max_finite[r]};
+    if (a > 0 && uf) s.rest += a * up, --s.finite;
+    if (a < 0 && lf) s.rest += a * lo, --s.finite;
+    return s;
+  }
+
+  bool significant(int32_t r, double a, double an) const {
+    const double d = std::fabs(std::fabs(an) - std::fabs(a));
+    return ((std::fabs(an) < kLargeCoef || std::fabs(a) > 10 * std::fabs(an)) &&
+            d > kSignificant * tol_ * (std::fabs(an) + 1)) ||
+           (lp_->row_type[r] == RC_SWITCH && d > kSignificantSwitch * tol_ * (std::fabs(an) + 1));
+  }
+
+  // Replaces a by an in row r at column j, the right-hand side moving by
+  // (an - a) * at; false when the change is not made.
+  bool apply(int32_t r, int32_t j, int32_t pos, double a, double an, double at) {
+    if (lp_->row_sense[r] == 0 || !significant(r, a, an)) return false;
+    if (std::fabs(an) < zeroTol_) an = 0.0;
+    if (an != 0.0 && std::fabs(an) < std::max(10 * tol_, 1e-6)) return false;
+    w_->row_rhs[r] += (an - a) * at;
+    lp_->col_matrix->value[pos] = an;
+    const LMatrix* rm = lp_->row_matrix;
+    for (int32_t p = rm->start[r]; p < rm->start[r + 1]; ++p)
+      if (bb_entry_column(rm->index[p]) == j) rm->value[p] = an;
+    if (an == 0.0) {
+      --w_->col_nrows[j];
+      --stats_->nonzeros;
+      zeroed_ = 1;
+    }
+    recompute(r);
+    changed_ = 1;
+    return true;
+  }
+
+  void column(int32_t j) {
+    if (w_->col_nrows[j] < 0) return;
+    const int32_t q = ip_->col_to_int[j];
+    const bool lf = ip_->int_lower[q] >= BB_INT_LO_FINITE;
+    const bool uf = ip_->int_upper[q] < BB_INT_UP_INFINITE;
+    const double lo = ip_->int_lower[q], up = ip_->int_upper[q];
+    if (lo == up) return;
+    const LMatrix* cm = lp_->col_matrix;
+    bool anyRow = !lf;
+    if (lf) {
+      for (int32_t p = cm->start[j]; p < cm->start[j + 1]; ++p) {
+        const int32_t r = cm->index[p];
+        const double a = cm->value[p];
+        if (a == 0.0 || !row_usable(r)) continue;
+        anyRow = true;
+        const int32_t sense = lp_->row_sense[r];
+        const int32_t others = lp_->row_nnz[r] - 1 - std::abs(sense);
+        // The row at x = lo binds; from lo + 1 on it holds whatever the
+        // other terms are. The coefficient becomes the row's slack at lo.
+        const Side mx = max_side(r, a, lo, up, lf, uf);
+        if (sense >= 0 && mx.finite == others) {
+          const double d = mx.rest - a * lo;
+          double an = a;
+          if (d > a) {
+            if (a < 0) an = std::min(d, 0.0);
+            else if (uf && d > a * (up - lo)) an = std::max(d / (up - lo), a);
+          }
+          if (an != a && apply(r, j, p, a, an, lo)) continue;
+          if (an != a || sense == 1) continue;
+        }
+        const Side mn = min_side(r, a, lo, up, lf, uf);
+        if (sense <= 0 && mn.finite == others) {
+          const double d = mn.rest - a * lo;
+          double an = a;
+          if (d < a) {
+            if (a > 0) an = std::max(d, 0.0);
+            else if (uf && a * (up - lo) > d) an = std::min(d / (up - lo), a);
+          }
+          if (an != a) apply(r, j, p, a, an, lo);
+        }
+      }
+    }
+    if (!uf || !anyRow || w_->col_nrows[j] < 0) return;
+    for (int32_t p = cm->start[j]; p < cm->start[j + 1]; ++p) {
+      const int32_t r = cm->index[p];
+      const double a = cm->value[p];
+      if (a == 0.0 || !row_usable(r)) continue;
+      const int32_t sense = lp_->row_sense[r];
+      const int32_t others = lp_->row_nnz[r] - 2;
+      // The row at x = up binds; below it holds whatever the others are.
+      if (sense == 1) {
+        const Side mx = max_side(r, a, lo, up, lf, uf);
+        if (mx.finite != others) continue;
+        const double e = a * up - mx.rest;
+        if (!(e < a)) continue;
+        double an = a;
+        if (a > 0) an = std::max(e, 0.0);
+        else if (lf && a * (up - lo) > e) an = std::min(e / (up - lo), a);
+        if (an != a) apply(r, j, p, a, an, up);
+      } else if (sense == -1) {
+        const Side mn = min_side(r, a, lo, up, lf, uf);
+        if (mn.finite != others) continue;
+        const double f = a * up - mn.rest;
+        if (!(f > a)) continue;
+        double an = a;
+        if (a < 0) an = std::min(f, 0.0);
+        else if (lf && f > a * (up - lo)) an = std::max(f / (up - lo), a);
+        if (an != a) apply(r, j, p, a, an, up);
+      }
+    }
+  }
+
+  MipPresolveWork* w_;
+  BbLpData* lp_;
+  BbIpData* ip_;
+  PresolveCounts* stats_;
+  double tol_, zeroTol_;
+  int changed_ = 0, zeroed_ = 0;
+};
+
+}  // namespace
+
+int mippre_tighten_semicontinuous_rows(MipPresolveWork*, const MipParamBlock*, PresolveCounts*) {
+  // The working copy carries no switching-pair list yet: there are no pairs.
+  return 0;
+}
+
+int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                       PresolveCounts* stats, int32_t, int32_t*) {
+  int changed = 0, zeroed = 0;
+  const int sc = mippre_tighten_semicontinuous_rows(work, params, stats);
+  if (sc > 0) changed = 1;
+  if (sc > 1) zeroed = 1;
+  if (work->intdata == nullptr || work->lp->col_matrix == nullptr) return changed + zeroed;
+  IntegerCoefficients step(work, params, stats);
+  const int r = step.run();
+  if (r > 0) changed = 1;
+  if (r > 1) zeroed = 1;
+  return changed + zeroed;
+}

@@ -1,0 +1,188 @@
+// Seeded small MIPs made of the row families the coefficient stage of the
+// presolve rewrites (knapsack, covering, packing and equality rows on
+// binaries and small general integers, now and then beside a continuous
+// column), solved with the presolve on and off and judged against
+// exhaustive enumeration: the optimum, infeasibility and every reported
+// point in the model's own units.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bnb_lp.h"
+#include "mip_random.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+using testlcg::Lcg;
+
+Lp family_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const int n = g.in(3, 6);
+  for (int j = 0; j < n; ++j) {
+    Col c;
+    c.cost = g.in(-6, 6);
+    if (j == n - 1 && g.chance(25)) {
+      c.type = 'C';
+      c.lower = 0;
+      c.upper = g.in(1, 3);
+    } else if (g.chance(65)) {
+      c.type = 'B';
+      c.lower = 0;
+      c.upper = 1;
+    } else {
+      c.type = 'I';
+      c.lower = g.in(-2, 1);
+      c.upper = c.lower + g.in(1, 3);
+    }
+    lp.cols.push_back(c);
+  }
+  if (lp.cols.back().type == 'C' && n >= 4 && g.chance(60)) {
+    // A row with a fractional coefficient on an integer column and an
+    // equality sharing the continuous column with it.
+    const int y = n - 1;
+    Row r{'L', 0, {{0, 1.0}, {1, 0.5 * g.in(1, 5)}, {y, 1.0}}};
+    Row e{'E', 0, {{y, static_cast<double>(g.in(1, 3))}, {0, 1.0}}};
+    e.entries.push_back({2, static_cast<double>(g.chance(50) ? g.in(1, 2) : -g.in(1, 2))});
+    r.rhs = g.in(1, 6) + (g.chance(50) ? 0.5 : 0);
+    e.rhs = g.in(1, 5);
+    if (g.chance(30)) std::swap(r.type, e.type);
+    lp.rows.push_back(r);
+    lp.rows.push_back(e);
+  }
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    Row r;
+    const int family = g.in(0, 4);
+    double sum = 0;
+    const double unit = g.in(1, 4) * (g.chance(30) ? 0.5 : 1.0);
+    for (int j = 0; j < n; ++j) {
+      if (g.chance(25)) continue;
+      double a = 0;
+      switch (family) {
+        case 0: a = g.in(1, 12); break;                            // knapsack
+        case 1: a = g.in(1, 9) * (g.chance(20) ? 0.25 : 1.0); break;  // covering
+        case 2: a = unit * 2 + (g.chance(30) ? 0.5 : 0.0); break;    // near halves
+        case 3: a = unit * g.in(1, 3) + (g.chance(15) ? 0.5 : 0.0); break;  // unit pattern
+        default: a = g.in(1, 7); break;
+      }
+      if (g.chance(15)) a = -a;
+      r.entries.push_back({j, a});
+      sum += std::fabs(a);
+    }
+    if (r.entries.empty()) r.entries.push_back({0, 1.0});
+    switch (family) {
+      case 0: r.type = 'L'; r.rhs = std::floor(sum * g.in(30, 80) / 100.0) + (g.chance(30) ? 0.5 : 0); break;
+      case 1: r.type = 'G'; r.rhs = g.in(1, 10) + (g.chance(30) ? 0.5 : 0); break;
+      case 2: r.type = 'L'; r.rhs = unit * 3 + (g.chance(50) ? 0.5 : 0); break;
+      case 3: r.type = 'E'; r.rhs = unit * g.in(1, 4); break;
+      default: r.type = "LGE"[g.in(0, 2)]; r.rhs = g.in(0, static_cast<int>(sum)); break;
+    }
+    if (g.chance(15)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = r.type == 'L' ? 'G' : r.type == 'G' ? 'L' : 'E';
+    }
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+struct Outcome {
+  miprand::Answer a;
+  std::string log;
+};
+
+int keep_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+Outcome solve(const Lp& lp, int prelevel) {
+  Outcome o;
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  QuorvModel* model = QVcreateModel(env, &code);
+  EXPECT_EQ(bnbtest::load(model, lp), 0);
+  QVsetModelLogfunc(model, keep_log, &o.log);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PREPRINTLEVEL, 1);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PRELEVEL, prelevel);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_BRANCH_LIMIT, miprand::kBranchLimit);
+  o.a.rc = QVsolveMIP(model, &o.a.status);
+  if (o.a.rc == 0 && (o.a.status == QV_STATUS_GLOBAL_OPTIMUM || o.a.status == QV_STATUS_OPTIMUM)) {
+    o.a.kind = miprand::Answer::kOptimal;
+    o.a.x.assign(lp.cols.size(), 0.0);
+    EXPECT_EQ(QVgetMIPSolution(model, &o.a.obj, o.a.x.data()), 0);
+  } else if (o.a.rc == 0 && o.a.status == QV_STATUS_INFEASIBLE) {
+    o.a.kind = miprand::Answer::kInfeasible;
+  } else {
+    o.a.kind = miprand::Answer::kOther;
+  }
+  QVdeleteModel(&model);
+  QVdeleteEnv(&env);
+  return o;
+}
+
+TEST(MipPresolveRowFamilies, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0, coeRows = 0, sp4Rows = 0, optimal = 0, infeasible = 0;
+  for (uint32_t seed = 1; seed <= 1500; ++seed) {
+    const Lp lp = family_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    optimal += ref.kind == miprand::Answer::kOptimal;
+    infeasible += ref.kind == miprand::Answer::kInfeasible;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
+      if (ref.kind != miprand::Answer::kOptimal) continue;
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+      if (prelevel != 0 && o.log.find("\n coe ") != std::string::npos) ++coeRows;
+      if (prelevel != 0 && o.log.find("\n sp4 ") != std::string::npos) ++sp4Rows;
+    }
+  }
+  EXPECT_GT(judged, 1000);
+  EXPECT_GT(optimal, 300);
+  EXPECT_GT(infeasible, 30);
+  // The coefficient stage changes many of these models (its log row).
+  EXPECT_GT(coeRows, 100);
+  RecordProperty("coe_models", coeRows);
+  // ... and the aggregation pass a few (explicit slacks make most rows it
+  // would take grow).
+  EXPECT_GT(sp4Rows, 0);
+  RecordProperty("sp4_models", sp4Rows);
+}
+
+// x0 + pi/10 x1 + 1.2345 y <= 3.5 and the equality with the same terms plus
+// x2 = 4 share the continuous doubleton y (no integral scaling fits these
+// coefficients): the first row, an equality with its slack, is taken from
+// the second, which keeps x2 and the slack only.
+TEST(MipPresolveRowFamilies, AggregationShowsInTheLog) {
+  Lp lp;
+  lp.cols = {Col{0, 3, -1, 'I'}, Col{0, 3, -2, 'I'}, Col{-1, 2, 1, 'I'}, Col{0, 4, 1, 'C'}};
+  lp.rows = {Row{'L', 3.5, {{0, 1}, {1, 0.3141592653589793}, {3, 1.2345}}},
+             Row{'E', 4, {{3, 1.2345}, {0, 1}, {1, 0.3141592653589793}, {2, 1}}},
+             Row{'L', 5, {{0, 1}, {1, 1}, {2, 1}}}};
+  bool applicable = false;
+  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+  ASSERT_TRUE(applicable);
+  ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+  const Outcome o = solve(lp, 1022);
+  EXPECT_NE(o.log.find("\n sp4 "), std::string::npos) << o.log;
+  ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+  EXPECT_NEAR(o.a.obj, ref.obj, 1e-9);
+  EXPECT_EQ(miprand::point_faults(lp, o.a.x), "");
+}
+
+}  // namespace
