@@ -365,7 +365,13 @@ int bblpdata_tighten_column_bounds(BbLpData* lp, double* lower, double* upper, c
     if (up_known && lo_known) {
       if (U + (std::fabs(U) + 1.0) * cross_tol < L) return -1;
       if (std::fabs(U - L) < (std::fabs(U) + 1.0) * fix_tol) {
+        // A side the rows imply is the value they pin the column to; the
+        // column's own bound on the other side only lies within the fix
+        // tolerance of it, which at large magnitudes is far wider than the
+        // rows' feasibility tolerance: the midpoint would break the rows.
         double v = (U + L) / 2.0;
+        if (has_lo && !has_up) v = L;
+        else if (has_up && !has_lo) v = U;
         if (v == 0.0 || L == 0.0)
           v = 0.0;
         else

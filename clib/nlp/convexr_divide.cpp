@@ -57,7 +57,6 @@ class Divide : ConvexrRelaxerBase {
 
   int bind(int32_t from, int32_t to, double value, double* lo, double* hi, int32_t* var);
   int rows(int32_t x, int32_t y, int32_t z);
-  int scale(int32_t* v, double s);
   int point_cuts(int32_t x, int32_t y, int32_t z, double nl, double nu, double dl, double du);
 
   // Ends with the quotient replaced by a number operand.
@@ -210,24 +209,6 @@ int Divide::run() {
   return finish_var(z, reuse);
 }
 
-// v' = v / s with the row v - s v' = 0; *v becomes v'.
-int Divide::scale(int32_t* v, double s) {
-  VariableTable* t = vt();
-  int32_t k = -1;
-  int rc = linearz_add_aux_var(t, t->lower[*v] / s, t->upper[*v] / s, 'C', &k);
-  if (rc != QVERR_OK) return rc;
-  t = vt();
-  t->start[k] = t->start[*v] / s;
-  var(*v);
-  num(s);
-  var(k);
-  op(EP_MULTIPLY);
-  op(EP_MINUS);
-  end('E');
-  *v = k;
-  return rc_;
-}
-
 int Divide::rows(int32_t x, int32_t y, int32_t z) {
   VariableTable* t = vt();
   double nl = t->lower[x], nu = t->upper[x];
@@ -251,12 +232,12 @@ int Divide::rows(int32_t x, int32_t y, int32_t z) {
     if (mag > M_ * P_) return QVERR_OK;
     double sx = 1.0, sy = 1.0;
     if (nm >= M_) {
-      sx = nm / M_;
+      sx = exact_scale(nm, M_);
       const int rc = scale(&x, sx);
       if (rc != QVERR_OK) return rc;
     }
     if (dm >= M_) {
-      sy = dm / M_;
+      sy = exact_scale(dm, M_);
       const int rc = scale(&y, sy);
       if (rc != QVERR_OK) return rc;
     }

@@ -80,7 +80,6 @@ class Product : ConvexrRelaxerBase {
     end(kind);
   }
   int digits(int32_t v) const;
-  int scale(int32_t* v, double s);
   int rows(int32_t x, int32_t y, int32_t w);
   int expand(int32_t u, int n, int32_t v, int32_t w);
 
@@ -274,19 +273,6 @@ int Product::expand(int32_t u, int n, int32_t v, int32_t w) {
   return rc_;
 }
 
-// v' = v / s with the row v - s v' = 0; *v becomes v'.
-int Product::scale(int32_t* v, double s) {
-  int32_t k = -1;
-  VariableTable* t = vt();
-  const int rc = linearz_add_aux_var(t, t->lower[*v] / s, t->upper[*v] / s, 'C', &k);
-  if (rc != QVERR_OK) return rc;
-  t = vt();
-  t->start[k] = t->start[*v] / s;
-  scaled_row(*v, s, k, 'E');
-  *v = k;
-  return rc_;
-}
-
 int Product::rows(int32_t x, int32_t y, int32_t w) {
   const bool optMode2 = m_->GOPPam->opt_model_mode == 2;
   VariableTable* t = vt();
@@ -300,12 +286,12 @@ int Product::rows(int32_t x, int32_t y, int32_t w) {
     };
     double sx = 1.0, sy = 1.0;
     if (needs(Xl, Xh)) {
-      sx = std::max(std::fabs(Xl), std::fabs(Xh)) / M_;
+      sx = exact_scale(std::max(std::fabs(Xl), std::fabs(Xh)), M_);
       const int rc = scale(&x, sx);
       if (rc != QVERR_OK) return rc;
     }
     if (needs(Yl, Yh)) {
-      sy = std::max(std::fabs(Yl), std::fabs(Yh)) / M_;
+      sy = exact_scale(std::max(std::fabs(Yl), std::fabs(Yh)), M_);
       const int rc = scale(&y, sy);
       if (rc != QVERR_OK) return rc;
     }

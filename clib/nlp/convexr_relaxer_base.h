@@ -4,6 +4,7 @@
 // error, and the writer of row words into the constraint list.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "clib/base/model.h"
@@ -97,6 +98,38 @@ struct ConvexrRelaxerBase {
     *lo = vt()->lower[k];
     *hi = vt()->upper[k];
     return QVERR_OK;
+  }
+
+  // The factor that brings a range of magnitude `mag` to at most `limit`:
+  // the least power of two that does. Dividing by a power of two is exact,
+  // so the scaled variable's bounds and start are the unscaled ones to the
+  // last bit and its row v - s v' = 0 holds exactly at every point of the
+  // box; a factor such as mag / limit would round the bounds, the upper one
+  // possibly inward, and leave the row unsatisfiable at the box's ends.
+  static double exact_scale(double mag, double limit) {
+    if (!std::isfinite(mag) || !(limit > 0.0)) return mag / limit;
+    int e = 0;
+    (void)std::frexp(mag / limit, &e);
+    double s = std::ldexp(1.0, e);
+    while (s > 1.0 && mag / (0.5 * s) <= limit) s *= 0.5;
+    while (mag / s > limit) s *= 2.0;
+    return s;
+  }
+  // v' = v / s with the row v - s v' = 0 (s a power of two); *v becomes v'.
+  int scale(int32_t* v, double s) {
+    int32_t k = -1;
+    const int rc = linearz_add_aux_var(vt(), vt()->lower[*v] / s, vt()->upper[*v] / s, 'C', &k);
+    if (rc != QVERR_OK) return rc;
+    VariableTable* t = vt();
+    t->start[k] = t->start[*v] / s;
+    var(*v);
+    num(s);
+    var(k);
+    op(EP_MULTIPLY);
+    op(EP_MINUS);
+    end('E');
+    *v = k;
+    return rc_;
   }
 
   // Row words into the constraint list; the first error is kept.

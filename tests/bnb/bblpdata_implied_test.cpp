@@ -96,8 +96,8 @@ TEST(ImpliedBounds, NearlyCrossingBoundsFixAtTheMidpoint) {
 }
 
 TEST(ImpliedBounds, FixingWithOneCandidateKeepsTheSumsExact) {
-  // Only the lower side has a candidate; the upper bound moves to the
-  // midpoint too and the sums follow it.
+  // Only the lower side has a candidate; the upper bound moves to it too
+  // and the sums follow it.
   Lp lp;
   lp.cols = {{0, 3.0000002}, {0, 1}};
   lp.rows = {{'G', 3.0000001, {{0, 1}}}, {'L', 9, {{0, 1}, {1, 2}}}};
@@ -106,6 +106,35 @@ TEST(ImpliedBounds, FixingWithOneCandidateKeepsTheSumsExact) {
   EXPECT_EQ(p.lp.lower[0], p.lp.upper[0]);
   EXPECT_LT(p.lp.upper[0], 3.0000002);
   p.expect_sums_exact();
+}
+
+// With a candidate on one side only, the column is fixed at the value its
+// row implies, not at the midpoint with its own bound on the other side:
+// at 1.875e10 that midpoint lies 4e-6 beyond the row, far outside the
+// rows' feasibility tolerance, and the model reads infeasible.
+TEST(ImpliedBounds, OneSidedFixTakesTheImpliedValue) {
+  struct Case {
+    const char* what;
+    Col col;
+    Row row;
+    double fixed;
+  };
+  const Case cases[] = {
+      {"32 x >= 6e11, x <= 1.875e10 + 8e-6", {3e9, 18750000000.000008}, {'G', 6e11, {{0, 32}}},
+       1.875e10},
+      {"x <= 2.9999999, x >= 2.9999998", {2.9999998, 10}, {'L', 2.9999999, {{0, 1}}}, 2.9999999},
+      {"x >= 3.0000001, x <= 3.0000002", {0, 3.0000002}, {'G', 3.0000001, {{0, 1}}}, 3.0000001},
+  };
+  for (const Case& c : cases) {
+    Lp lp;
+    lp.cols = {c.col};
+    lp.rows = {c.row};
+    Prop p(lp);
+    EXPECT_EQ(p.continuous_pass(), 1) << c.what;
+    EXPECT_EQ(p.lp.lower[0], c.fixed) << c.what;
+    EXPECT_EQ(p.lp.upper[0], c.fixed) << c.what;
+    p.expect_sums_exact();
+  }
 }
 
 TEST(ImpliedBounds, CrossingBoundsAreInfeasible) {
