@@ -17,6 +17,10 @@ constexpr double kFarBinary = 0.99;
 constexpr double kCloserBy = 0.9;
 constexpr double kDistanceClose = 0.1;
 constexpr double kTinyCoef = 1e-6;
+// A finite term |c| |bound| beyond this swamps the residuals R0 and R1 in
+// rounding (a bound of 1e20 taken as finite leaves R1 with an error of
+// 1e5), and a cut built on them need not be valid: such rows give none.
+constexpr double kLargestTerm = 1e8;
 
 bool is_binary(const BnbState* s, int32_t j, const double* lower, const double* upper) {
   return s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0 &&
@@ -129,6 +133,8 @@ int divbandb_separate_onebin(BnbState* state, double rhs, int32_t nnz, const int
     const int32_t j = cols[i];
     const double ck = o.c(i), l = lower[j], u = upper[j];
     if (l <= -kInfinite) return 0;
+    if (std::fabs(ck) * std::fabs(l) > kLargestTerm) return 0;
+    if (u < kInfinite && std::fabs(ck) * std::fabs(u) > kLargestTerm) return 0;
     least += (ck >= 0.0 || u >= kInfinite) ? ck * l : ck * u;
     if (ck < 0.0 && u >= kInfinite) {
       ++n_unbounded_up_neg;

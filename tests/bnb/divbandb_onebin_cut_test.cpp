@@ -64,6 +64,12 @@ TEST(OneBinCut, ExactCutsAndRowsWithoutOne) {
       // 8y - t1 - t2 <= 2: t1 + t2 >= 6y.
       {"two unbounded columns", {BIN, FREE_UP, FREE_UP}, 'L', {8, -1, -1}, 2, {0.5, 1, 1},
        {{0, 6}, {1, -1}, {2, -1}}, 0},
+      // -3y + x1 - 5x2 - 5x5 <= 5.5 with x1, x5 bounded at 1e20: taken as
+      // finite, those bounds left R1 off by 1e5 and gave 3y + 5x5 >= 13 at
+      // y = 0, which cuts off x = (0, 1, -3, 2.1) (an optimum of the model
+      // the row comes from).
+      {"bounds of 1e20", {BIN, Col{1, 1e20, 0, 'C'}, Col{-5, 2, 0, 'I'}, Col{2, 1e20, 0, 'C'}},
+       'L', {-3, 1, -5, -5}, 5.5, {0, 1, -2.9, 2}, {}, 0},
       // A column without a lower bound gives no cut.
       {"no lower bound", {BIN, Col{-kInf, 5, 0, 'C'}}, 'L', {8, 1}, 10, {0.625, 5}, {}, 0},
       // y at distance 0.99 or more from its costly value is not chosen.
