@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "bnb/cuts/bnbgraph.h"
 #include "bnb/data/bbipdata.h"
@@ -35,6 +36,9 @@ constexpr double kSmallEntry = 1e-8;
 constexpr double kRowTarget = 100.0;
 constexpr double kMinRowMax = 1e-12;
 constexpr double kRhsFloor = 0.1;
+// A shift may round a row by at most this share of the feasibility tolerance.
+constexpr double kShiftSlack = 1e-3;
+constexpr double kInfinite = 1e28;
 
 bool row_gone(const BbLpData* lp, int32_t r) {
   return (lp->row_flags[r] & BB_ROW_DROPPED) != 0 || lp->row_type[r] == RC_REDUNDANT;
@@ -87,11 +91,12 @@ class ScalePass {
       }
       double shift = 0.0, factor = 1.0;
       if (!entries || (L >= P && P <= kLargeProduct)) {
+        if (!shift_is_tight(c, L)) continue;
         shift = L;
       } else if (L < P && L < kLargeProduct && P < kLargeProduct) {
         continue;
       } else if (std::fabs(L) > 1.0) {
-        factor = std::fabs(L);
+        factor = power_of_two_below(std::fabs(L));
       } else {
         continue;
       }
@@ -102,6 +107,52 @@ class ScalePass {
       changed_ = true;
     }
     return 0;
+  }
+
+  // The scale factor for a column whose lower bound is l > 1: the largest
+  // power of two at or below l. Scaling by l itself rounds the coefficients,
+  // the bounds and the mapped-back point, and rows that were tight at a
+  // point of exactly representable values turn infeasible by a unit in the
+  // last place, which at magnitudes of 1e10 exceeds the feasibility
+  // tolerance. A power of two moves the column to [1, 2) just as well and
+  // every product and quotient stays exact.
+  static double power_of_two_below(double l) {
+    int e = 0;
+    std::frexp(l, &e);  // l = m 2^e with m in [0.5, 1)
+    return std::ldexp(1.0, e - 1);
+  }
+
+  // Whether shifting column c by L keeps every rounding it makes far below
+  // the feasibility tolerance: the products a L, the right-hand sides less
+  // them, the new upper bound and the value mapped back (x' + L, off by up
+  // to half a unit of x) as seen through each coefficient. The errors of the
+  // first three are measured exactly; for the last the bound is used.
+  bool shift_is_tight(int32_t c, double L) const {
+    const double tol = params_->feasTol * kShiftSlack;
+    const double u = w_->col_upper[c];
+    const double reach = std::max(std::fabs(L), u < kInfinite ? std::fabs(u) : 0.0);
+    const double value_error = std::numeric_limits<double>::epsilon() * reach;
+    double bound_error = 0.0;
+    if (u < kInfinite) bound_error = std::fabs(difference_error(u, L));
+    const LMatrix* cm = lp_->col_matrix;
+    for (int32_t k = cm->start[c]; k < cm->start[c + 1]; ++k) {
+      const int32_t r = cm->index[k];
+      const double a = cm->value[k];
+      if (a == 0.0 || (lp_->row_flags[r] & BB_ROW_DROPPED) != 0) continue;
+      const double p = a * L;
+      const double product_error = std::fabs(std::fma(a, L, -p));
+      const double rhs_error = std::fabs(difference_error(w_->row_rhs[r], p));
+      if (!(product_error + rhs_error <= tol)) return false;
+      if (!(std::fabs(a) * (bound_error + value_error) <= tol)) return false;
+    }
+    return true;
+  }
+
+  // The rounding error of the difference x - y (exact, by two-sum).
+  static double difference_error(double x, double y) {
+    const double s = x - y;
+    const double yy = s - x;
+    return (x - (s - yy)) + (-y - yy);
   }
 
   bool fixed(int32_t j) const { return w_->col_lower[j] == w_->col_upper[j]; }
