@@ -30,21 +30,6 @@ constexpr int kNoMemory = 2001;
 constexpr int kActivities = 2015;
 constexpr int kTimeLimit = 2017;
 constexpr int kInterrupt = 2023;
-// Bounds at or beyond this magnitude count as infinite in the presolve.
-constexpr double kInfiniteBound = 1e28;
-// Finite bounds beyond this magnitude enter the rows' activity sums, where
-// they swamp every digit the tolerances look at: such models are solved
-// without presolve.
-constexpr double kHugeBound = 1e10;
-
-bool has_huge_finite_bound(const double* lower, const double* upper, int n) {
-  for (int j = 0; j < n; ++j) {
-    if (lower[j] < -kHugeBound && lower[j] > -kInfiniteBound) return true;
-    if (upper[j] > kHugeBound && upper[j] < kInfiniteBound) return true;
-  }
-  return false;
-}
-
 // Everything the driver allocates, freed on every way out.
 struct DriverData {
   BbLpData lp{};
@@ -217,7 +202,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
   } else if (class_status < 0) {
     *args.status = -1;
     skip = true;
-  } else if (args.level == 0 || has_huge_finite_bound(d.lower.data(), d.upper.data(), n)) {
+  } else if (args.level == 0) {
     skip = true;
   }
   PresolveCounts stats{m, n, d.ip.nint, nbin, d.lp.nnz};
