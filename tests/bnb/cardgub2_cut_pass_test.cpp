@@ -89,8 +89,26 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{"bit_alone", 0x2000, false, true, false},
         // Beside the row families and the heuristics' incumbents.
         LevelCase{"bit_with_rows_and_heuristics", 0x2000 | 0x10 | 0x2, true, false, false},
-        // Without the bit the pass never runs.
-        LevelCase{"without_bit", 0x10 | 0x2, true, false, true}),
+        // Without the bit the pass never runs, the default root level included.
+        LevelCase{"without_bit", 0x10 | 0x2, true, false, true},
+        LevelCase{"default_root_level", 22526, false, false, true}),
     [](const ::testing::TestParamInfo<LevelCase>& i) { return std::string(i.param.name); });
+
+// The pass draws from the library's generator, which every solve reseeds:
+// two solves of one model file the same cuts.
+TEST(CardinalityPassRepeat, TwoSolvesFileTheSameCuts) {
+  int cards = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    const Lp lp = cover_model(seed);
+    bnbtest::PointAudit first, second;
+    double a = 0.0, b = 0.0;
+    ASSERT_EQ(bnbtest::audited_solve(lp, &first, 0x2000, false, &a),
+              bnbtest::audited_solve(lp, &second, 0x2000, false, &b));
+    EXPECT_EQ(first.filed, second.filed) << "seed " << seed;
+    EXPECT_EQ(a, b) << "seed " << seed;
+    cards += first.filed["CARD"];
+  }
+  EXPECT_GT(cards, 0);
+}
 
 }  // namespace
