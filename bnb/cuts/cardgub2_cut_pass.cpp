@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
@@ -323,7 +324,11 @@ int find_cut(Pass* p, int32_t K, std::vector<int32_t>& cols, std::vector<double>
     h = std::min(h + 2, K);
   }
   const int rc = load_basis(p);
-  if (rc != 0) return rc;
+  if (rc != 0) {
+    // The system's own trace of a basis that would not go back.
+    std::fputs("\n hej hej hej 12222.333 \n", stdout);
+    return rc;
+  }
   return result;
 }
 
