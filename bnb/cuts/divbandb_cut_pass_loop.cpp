@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bnb/cuts/cardgub2_cut_pass.h"
 #include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
@@ -375,7 +376,6 @@ void Loop::run() {
               CutPassContext c = context(&added_c);
               int32_t found = 0;
               int rc = cardgub2_cut_pass(s, &c, 10, &found);
-              if (rc == QVERR_NOT_AVAILABLE) rc = 0;
               if (rc != 0) {
                 err = rc;
                 break;

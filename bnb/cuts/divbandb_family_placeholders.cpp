@@ -16,4 +16,3 @@ int divbandb_separate_flow_paths(BnbState*, CutPassContext*, int32_t* found) { r
 int divbandb_separate_tableau_cuts(BnbState*, CutPassContext*, int32_t* found) {
   return none(found);
 }
-int cardgub2_cut_pass(BnbState*, CutPassContext*, int32_t, int32_t* found) { return none(found); }

@@ -35,6 +35,5 @@ struct CutPassContext {
 int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);
 // Stage B: flow paths at the start of a plain call.
 int divbandb_separate_flow_paths(BnbState* state, CutPassContext* ctx, int32_t* found);
-// Pass-loop families: tableau cuts and the cardinality pass.
+// Pass-loop family: tableau cuts.
 int divbandb_separate_tableau_cuts(BnbState* state, CutPassContext* ctx, int32_t* found);
-int cardgub2_cut_pass(BnbState* state, CutPassContext* ctx, int32_t effort, int32_t* found);
