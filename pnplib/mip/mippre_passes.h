@@ -196,6 +196,11 @@ int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, Presolve
 int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
                                const MipParamBlock* params, PresolveCounts* stats);
 
+// The switch step of the variable-bound pass for the binary column y:
+// upper bounds of the columns y switches through bound rows x <= u*y,
+// taken from y's other rows. 1 when a bound moved, else 0.
+int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y);
+
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a
 // class that a slack helps (continuous, mixed, switch rows only with

@@ -5,7 +5,9 @@
 // (rhs - a)/b (y = 1): x's bounds close on them, a value that is
 // fractional or out of bounds fixes x at the other one, neither value
 // proves the model infeasible, and two values further apart than 1 make x
-// an offset plus a multiple of a new 0-1 column.
+// an offset plus a multiple of a new 0-1 column. A binary that switches
+// another column on through a bound row then bounds that column from its
+// other rows (mippre_switch_steps.cpp).
 #include <cmath>
 #include <cstdint>
 
@@ -142,6 +144,28 @@ class VariableBoundPass {
       if (r != 0) return r;
       if (w_->col_nrows[j] < 0) break;
     }
+    if (w_->col_nrows[j] < 2 || !binary(j)) return 0;
+    // Two or more bound rows belong to their aggregation, and plant-location
+    // and knapsack rows to the plant-location step: neither is done here.
+    int32_t pairs = 0, plant = 0, knap = 0;
+    for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+      const int32_t i = cm->index[k];
+      const double a = cm->value[k];
+      if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0) continue;
+      plant += lp_->row_type[i] == RC_PLANTLOC;
+      knap += lp_->row_type[i] == RC_KNAP_ONE;
+      const int32_t s = lp_->row_sense[i];
+      if (lp_->row_type[i] != RC_SWITCH || (s != BB_SENSE_L && s != BB_SENSE_G)) continue;
+      double b = 0.0;
+      const int32_t x = other_column(i, j, &b);
+      if (x >= 0 && w_->row_rhs[i] == 0.0 && a * s < 0 && b * s > 0 &&
+          w_->col_upper[x] < 1e28 && w_->col_lower[x] >= 0 &&
+          std::fabs(a / b + w_->col_upper[x]) < p_->zeroTol)
+        ++pairs;
+    }
+    if (pairs >= 2) return 0;
+    if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) return 0;
+    if (mippre_switch_bound_step(w_, p_, j) != 0) changed_ = true;
     return 0;
   }
 

@@ -340,9 +340,116 @@ TEST(MipPresolveTwoValueColumns, CraftedEqualities) {
     const Outcome o = solve(lp, 1022);
     ASSERT_EQ(o.a.kind, c.kind) << o.log;
     if (c.kind == miprand::Answer::kOptimal) {
-      if (c.sp3) EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
+      if (c.sp3) {
+        EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
+      }
       EXPECT_NEAR(o.a.obj, ref.obj, 1e-9) << o.log;
       EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+}
+
+// A binary y switching a column x on through x - u*y <= 0 (sometimes
+// written as a >= row), beside rows holding y and x with the same sign:
+// with y = 1 such a row bounds x, with y = 0 x is 0.
+Lp switch_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double u = g.in(3, 12);
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-6, 6)), 'B'});
+  lp.cols.push_back(Col{0, u, static_cast<double>(g.in(-3, 3)), g.chance(50) ? 'C' : 'I'});
+  const int n = g.in(3, 5);
+  for (int j = 2; j < n; ++j)
+    lp.cols.push_back(g.chance(60) ? Col{0, 1, static_cast<double>(g.in(-4, 4)), 'B'}
+                                   : Col{static_cast<double>(g.in(-1, 0)),
+                                         static_cast<double>(g.in(1, 5)),
+                                         static_cast<double>(g.in(-4, 4)), 'I'});
+  if (g.chance(50))
+    lp.rows.push_back(Row{'L', 0, {{1, 1}, {0, -u}}});
+  else
+    lp.rows.push_back(Row{'G', 0, {{0, u}, {1, -1}}});
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    Row r{'L', 0, {{0, 1.0 * g.in(1, 6)}, {1, 1.0 * g.in(1, 3)}}};
+    double sum = r.entries[0].second + r.entries[1].second * u;
+    for (int j = 2; j < n; ++j) {
+      if (g.chance(40)) continue;
+      const double c = g.in(-3, 3);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * 5;
+    }
+    r.rhs = g.in(-2, static_cast<int>(sum * 0.6));
+    if (g.chance(40)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = 'G';
+    }
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveSwitchRows, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0, sp3Models = 0;
+  for (uint32_t seed = 1; seed <= 800; ++seed) {
+    const Lp lp = switch_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
+      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      if (ref.kind != miprand::Answer::kOptimal) continue;
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+  EXPECT_GT(judged, 500);
+  EXPECT_GT(sp3Models, 0);
+  RecordProperty("sp3_models", sp3Models);
+}
+
+// x - 10y <= 0 with x in [0, 10], and a second row on y, x and w in [0, 5]:
+// 4y + 2x + w <= 12 leaves x at most 4 when y = 1; with 30 it bounds
+// nothing new. As a >= row that forbids y = 1 (-4y - 2x - w >= -3) it
+// leaves x = 0 with y = 0, which stays feasible.
+TEST(MipPresolveSwitchRows, CraftedBoundRows) {
+  struct Case {
+    std::string name;
+    Row row;
+    bool sp3;  // the pass shows in the log (bound propagation settles the others)
+  };
+  const std::vector<Case> cases = {
+      {"x bounded by 4", Row{'L', 12, {{0, 4}, {1, 2}, {2, 1}}}, true},
+      {"no new bound", Row{'L', 30, {{0, 4}, {1, 2}, {2, 1}}}, false},
+      {">= row forbidding y = 1", Row{'G', -3, {{0, -4}, {1, -2}, {2, -1}}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int sense : {1, -1}) {
+      Lp lp;
+      lp.sense = sense;
+      lp.cols = {Col{0, 1, -1, 'B'}, Col{0, 10, 3, 'C'}, Col{0, 5, -1, 'I'}, Col{0, 1, 1, 'B'}};
+      lp.rows = {Row{'L', 0, {{0, -10}, {1, 1}}}, c.row,
+                 Row{'L', 6, {{0, 1}, {2, 1}, {3, 2}}}};
+      bool applicable = false;
+      const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+      ASSERT_TRUE(applicable);
+      for (int prelevel : {1022, 0}) {
+        const Outcome o = solve(lp, prelevel);
+        ASSERT_EQ(o.a.kind, ref.kind) << o.log;
+        if (prelevel != 0 && c.sp3) {
+          EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
+        }
+        if (ref.kind != miprand::Answer::kOptimal) continue;
+        EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+        EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+      }
     }
   }
 }
