@@ -188,6 +188,19 @@ int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipPa
 int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* stats,
                     PresolveRecord* record, int32_t* iscratch, double* dscratch);
 
+// The variable-bound pass ("sp3"): two-column equalities of a binary and a
+// general integer column close the integer column on its two possible
+// values (fixing it when only one is possible, or rewriting it as an
+// offset plus a multiple of a 0-1 column). 0 nothing, 1 changed, -1
+// infeasible, 3 memory.
+int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
+                               const MipParamBlock* params, PresolveCounts* stats);
+
+// The switch step of the variable-bound pass for the binary column y:
+// upper bounds of the columns y switches through bound rows x <= u*y,
+// taken from y's other rows. 1 when a bound moved, else 0.
+int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y);
+
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a
 // class that a slack helps (continuous, mixed, switch rows only with

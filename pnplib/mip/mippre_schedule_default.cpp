@@ -2,7 +2,7 @@
 // the copy, the phase report, and stand-ins that answer "nothing changed"
 // for the passes that are not part of the library yet (GUB rows and
 // stages, doubleton and duplicate rows and columns, elimination, probing
-// and the variable-bound steps).
+// and the closing variable-bound step).
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -86,6 +86,9 @@ int probing(MippreCall* c, int) {
 int variable_bound_rows(MippreCall* c) {
   return mippre_tighten_variable_bound_rows(c->work, c->mip, c->stats, 0, c->int_scratch);
 }
+int variable_bounds(MippreCall* c) {
+  return mippre_variable_bound_pass(c->work, c->record, c->mip, c->stats);
+}
 int coefficients(MippreCall* c) {
   return mippre_coefficient_tightening(c->work, c->mip, c->stats, c->record, c->int_scratch,
                                        c->dbl_scratch);
@@ -164,7 +167,7 @@ const MippreSchedule kSchedule = {
     nothing1,               // gub_conflict
     nothing1,               // gub_membership
     nothing,                // gub_set_rows
-    nothing,                // sp3_step
+    variable_bounds,        // sp3_step
     nothing,                // sp3_finish
     shift_unit_range,       // shift_unit_range
     compact_columns,

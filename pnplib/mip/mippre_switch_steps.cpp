@@ -1,0 +1,121 @@
+// The switch step of the variable-bound pass: a binary y that switches a
+// column x on through a bound row x <= u*y (x in [0, u]) lets every other
+// row q holding both with the same sign bound x: with y = 1, q leaves x at
+// most t = (rhs - cj - min(rest)) / cx (for a >= row the maximum of the
+// rest), and with y = 0, x is 0 anyway. t never goes below 0: a row that
+// forbids y = 1 leaves x at 0, not the model infeasible.
+#include <cmath>
+#include <cstdint>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/lmatrix.h"
+#include "pnplib/mip/mippre_passes.h"
+
+namespace {
+
+constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
+constexpr double kInf = 1e28;
+constexpr double kIntRange = 2147483645.0;
+
+// The extreme activity (minimum when low, else maximum) of row i without
+// columns y and x; false when a term is unbounded.
+bool rest_activity(const MipPresolveWork* w, int32_t i, int32_t y, int32_t x, bool low,
+                   double* sum) {
+  const LMatrix* rm = w->lp->row_matrix;
+  double s = 0.0;
+  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+    const int32_t c = rm->index[k];
+    const double e = rm->value[k];
+    if (c == y || c == x || e == 0.0 || w->col_nrows[c] < 0) continue;
+    const bool at_lower = (e > 0) == low;
+    const double bound = at_lower ? w->col_lower[c] : w->col_upper[c];
+    if (std::fabs(bound) >= kInf) return false;
+    s += e * bound;
+  }
+  *sum = s;
+  return true;
+}
+
+double coefficient(const LMatrix* rm, int32_t i, int32_t c) {
+  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
+    if (rm->index[k] == c) return rm->value[k];
+  return 0.0;
+}
+
+}  // namespace
+
+int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t j) {
+  BbLpData* lp = w->lp;
+  BbIpData* ip = w->intdata;
+  const LMatrix* cm = lp->col_matrix;
+  const LMatrix* rm = lp->row_matrix;
+  const double tsmall = std::fmin(p->feasTol, 1e-8);
+  if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR) != 0) return 0;
+  int32_t switch_rows = 0, rows = 0;
+  for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+    const int32_t i = cm->index[k];
+    if (cm->value[k] == 0.0 || (lp->row_flags[i] & kRowSkip) != 0) continue;
+    ++rows;
+    if (lp->row_type[i] == RC_SWITCH) ++switch_rows;
+  }
+  if (switch_rows == 0 || rows <= switch_rows) return 0;
+  int changed = 0;
+  for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+    const int32_t r = cm->index[k];
+    const double a = cm->value[k];
+    if (a == 0.0 || (lp->row_flags[r] & kRowSkip) != 0 || lp->row_type[r] != RC_SWITCH) continue;
+    const int32_t s = lp->row_sense[r];
+    if ((s != BB_SENSE_L && s != BB_SENSE_G) || std::fabs(w->row_rhs[r]) >= tsmall) continue;
+    // The other column of the bound row.
+    int32_t x = -1;
+    double b = 0.0;
+    for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+      const int32_t c = rm->index[e];
+      if (c == j || rm->value[e] == 0.0 || w->col_nrows[c] <= 0) continue;
+      x = c;
+      b = rm->value[e];
+      break;
+    }
+    if (x < 0) continue;
+    if (!(a * s < 0 && b * s > 0 && w->col_lower[x] == 0.0 && w->col_upper[x] < kInf &&
+          std::fabs(a / b + w->col_upper[x]) < p->zeroTol))
+      continue;
+    if (lp->col_flags != nullptr && (lp->col_flags[x] & BB_COL_NONLINEAR) != 0) continue;
+    for (int32_t kq = cm->start[j]; kq < cm->start[j + 1]; ++kq) {
+      const int32_t q = cm->index[kq];
+      const double cj = cm->value[kq];
+      if (q == r || cj == 0.0 || (lp->row_flags[q] & kRowSkip) != 0 ||
+          lp->row_type[q] == RC_SWITCH)
+        continue;
+      const int32_t sq = lp->row_sense[q];
+      if (sq != BB_SENSE_L && sq != BB_SENSE_G) continue;
+      const double cx = coefficient(rm, q, x);
+      if (!(cj * sq > 0 && cj * cx > 0)) continue;
+      double rest = 0.0;
+      if (!rest_activity(w, q, j, x, sq == BB_SENSE_L, &rest)) continue;
+      // With y = 1: cx*x <= rhs - cj - rest (a <= row, cx > 0) or
+      // cx*x >= rhs - cj - rest (a >= row, cx < 0).
+      double t = std::fmax((w->row_rhs[q] - cj - rest) / cx, 0.0);
+      const double u = w->col_upper[x];
+      if (!(t <= u - 1 || t == 0)) continue;
+      const int32_t qx = ip->col_to_int != nullptr ? ip->col_to_int[x] : -1;
+      if (qx >= 0) {
+        if (t > kIntRange) continue;
+        double f = std::floor(t);
+        if (f + 1 < t + p->intTol) f += 1;
+        const int32_t v = static_cast<int32_t>(f);
+        if (v >= ip->int_upper[qx]) continue;
+        bblpdata_change_int_upper(lp, x, ip->int_upper[qx], v);
+        ip->int_upper[qx] = v;
+        w->col_upper[x] = v;
+      } else {
+        bblpdata_change_upper(lp, x, u, t);
+        w->col_upper[x] = t;
+      }
+      changed = 1;
+    }
+  }
+  return changed;
+}

@@ -1,0 +1,188 @@
+// The variable-bound pass ("sp3"): visits the binary columns of the copy
+// in index order and reads the two-column rows each shares with one other
+// column. A two-column equality a*y + b*x = rhs with y binary and x a
+// general integer leaves x only the two values rhs/b (y = 0) and
+// (rhs - a)/b (y = 1): x's bounds close on them, a value that is
+// fractional or out of bounds fixes x at the other one, neither value
+// proves the model infeasible, and two values further apart than 1 make x
+// an offset plus a multiple of a new 0-1 column. A binary that switches
+// another column on through a bound row then bounds that column from its
+// other rows (mippre_switch_steps.cpp).
+#include <cmath>
+#include <cstdint>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/lmatrix.h"
+#include "pnplib/lp/mippresl_integral.h"
+#include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/mip/mippre_passes.h"
+
+namespace {
+
+constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
+constexpr int64_t kIntLow = -2147483646;  // integer bounds past these count as infinite
+constexpr int64_t kIntHigh = 2147483645;
+
+class VariableBoundPass {
+ public:
+  VariableBoundPass(MipPresolveWork* w, PresolveRecord* rec, const MipParamBlock* p,
+                    PresolveCounts* stats)
+      : w_(w), lp_(w->lp), ip_(w->intdata), rec_(rec), p_(p), stats_(stats),
+        tint_(std::fmax(p->intTol, 1e-6)) {}
+
+  int run() {
+    for (int32_t j = 0; j < lp_->ncols; ++j) {
+      if (w_->col_nrows[j] < 2 || !binary(j)) continue;
+      const int r = column(j);
+      if (r != 0) return r;
+    }
+    return changed_ ? 1 : 0;
+  }
+
+ private:
+  bool nonlinear(int32_t j) const {
+    return lp_->col_flags != nullptr && (lp_->col_flags[j] & BB_COL_NONLINEAR) != 0;
+  }
+  int32_t slot(int32_t j) const { return ip_->col_to_int != nullptr ? ip_->col_to_int[j] : -1; }
+  bool binary(int32_t j) const {
+    const int32_t q = slot(j);
+    return q >= 0 && ip_->int_lower[q] == 0 && ip_->int_upper[q] == 1;
+  }
+
+  // The one other live column of row i with a non-zero coefficient, or -1
+  // when the row holds any number of such columns but exactly one besides j.
+  int32_t other_column(int32_t i, int32_t j, double* b) const {
+    const LMatrix* rm = lp_->row_matrix;
+    int32_t found = -1, seen_j = 0;
+    for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+      const int32_t c = rm->index[k];
+      if (rm->value[k] == 0.0 || w_->col_nrows[c] < 0) continue;
+      if (c == j) {
+        ++seen_j;
+        continue;
+      }
+      if (found >= 0) return -1;
+      found = c;
+      *b = rm->value[k];
+    }
+    return seen_j == 1 ? found : -1;
+  }
+
+  void set_int_lower(int32_t x, int32_t v) {
+    const int32_t q = slot(x);
+    bblpdata_change_int_lower(lp_, x, ip_->int_lower[q], v);
+    ip_->int_lower[q] = v;
+    w_->col_lower[x] = v;
+  }
+  void set_int_upper(int32_t x, int32_t v) {
+    const int32_t q = slot(x);
+    bblpdata_change_int_upper(lp_, x, ip_->int_upper[q], v);
+    ip_->int_upper[q] = v;
+    w_->col_upper[x] = v;
+  }
+
+  // Two-column equality a*y + b*x = rhs (row i) of the binary y and the
+  // general integer x: 0, -1 infeasible, 3 memory.
+  int equality(int32_t i, int32_t y, double a, int32_t x, double b) {
+    const int32_t q = slot(x);
+    if (q < 0 || nonlinear(x)) return 0;
+    const int64_t il = ip_->int_lower[q], iu = ip_->int_upper[q];
+    if (iu - il <= 1) return 0;
+    const double rhs = w_->row_rhs[i];
+    const double v0 = rhs / b, v1 = (rhs - a) / b;
+    const double lo = std::fmin(v0, v1), hi = std::fmax(v0, v1);
+    // Values beyond the integer range are left alone.
+    if (!(lo > static_cast<double>(kIntLow) && hi < static_cast<double>(kIntHigh))) return 0;
+    int64_t newlo = static_cast<int64_t>(std::floor(lo));
+    if (static_cast<double>(newlo) < lo - p_->intTol) ++newlo;
+    int64_t newup = static_cast<int64_t>(std::floor(hi));
+    if (static_cast<double>(newup + 1) < hi + p_->intTol) ++newup;
+    const bool bad_lo = std::fabs(lo - static_cast<double>(newlo)) > tint_ || newlo < il;
+    const bool bad_hi = std::fabs(hi - static_cast<double>(newup)) > tint_ || newup > iu;
+    if (bad_lo && bad_hi) return -1;
+    if (newlo > il) {
+      set_int_lower(x, static_cast<int32_t>(newlo));
+      changed_ = true;
+    }
+    if (newup < iu) {
+      set_int_upper(x, static_cast<int32_t>(newup));
+      changed_ = true;
+    }
+    if (bad_lo || bad_hi) {
+      const int32_t v = static_cast<int32_t>(bad_lo ? newup : newlo);
+      if (ip_->int_lower[q] != v) set_int_lower(x, v);
+      if (ip_->int_upper[q] != v) set_int_upper(x, v);
+      changed_ = true;
+      return mippresl_remove_column(w_, rec_, x, stats_, 1) == 0 ? 3 : 0;
+    }
+    if (newup - newlo > 1) {
+      if ((lp_->row_flags[i] & BB_ROW_STALE) == 0) ++lp_->stale_rows;
+      lp_->row_flags[i] |= BB_ROW_STALE;
+      if (mippresl_scale_shift_column(w_, x, static_cast<double>(newlo),
+                                      static_cast<double>(newup - newlo), lp_, ip_, w_->row_rhs,
+                                      w_->cost, w_->col_lower, w_->col_upper, w_->col_nrows, p_,
+                                      rec_) != 0)
+        return 3;
+      changed_ = true;
+    }
+    return 0;
+  }
+
+  int column(int32_t j) {
+    const LMatrix* cm = lp_->col_matrix;
+    for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+      const int32_t i = cm->index[k];
+      const double a = cm->value[k];
+      if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0) continue;
+      if (lp_->row_type[i] != RC_SWITCH || lp_->row_sense[i] != BB_SENSE_E) continue;
+      double b = 0.0;
+      const int32_t x = other_column(i, j, &b);
+      if (x < 0 || binary(x)) continue;
+      const int r = equality(i, j, a, x, b);
+      if (r != 0) return r;
+      if (w_->col_nrows[j] < 0) break;
+    }
+    if (w_->col_nrows[j] < 2 || !binary(j)) return 0;
+    // Two or more bound rows belong to their aggregation, and plant-location
+    // and knapsack rows to the plant-location step: neither is done here.
+    int32_t pairs = 0, plant = 0, knap = 0;
+    for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+      const int32_t i = cm->index[k];
+      const double a = cm->value[k];
+      if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0) continue;
+      plant += lp_->row_type[i] == RC_PLANTLOC;
+      knap += lp_->row_type[i] == RC_KNAP_ONE;
+      const int32_t s = lp_->row_sense[i];
+      if (lp_->row_type[i] != RC_SWITCH || (s != BB_SENSE_L && s != BB_SENSE_G)) continue;
+      double b = 0.0;
+      const int32_t x = other_column(i, j, &b);
+      if (x >= 0 && w_->row_rhs[i] == 0.0 && a * s < 0 && b * s > 0 &&
+          w_->col_upper[x] < 1e28 && w_->col_lower[x] >= 0 &&
+          std::fabs(a / b + w_->col_upper[x]) < p_->zeroTol)
+        ++pairs;
+    }
+    if (pairs >= 2) return 0;
+    if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) return 0;
+    if (mippre_switch_bound_step(w_, p_, j) != 0) changed_ = true;
+    return 0;
+  }
+
+  MipPresolveWork* w_;
+  BbLpData* lp_;
+  BbIpData* ip_;
+  PresolveRecord* rec_;
+  const MipParamBlock* p_;
+  PresolveCounts* stats_;
+  double tint_;
+  bool changed_ = false;
+};
+
+}  // namespace
+
+int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
+                               const MipParamBlock* params, PresolveCounts* stats) {
+  if (work->lp->col_matrix == nullptr || work->lp->row_matrix == nullptr) return 0;
+  return VariableBoundPass(work, record, params, stats).run();
+}

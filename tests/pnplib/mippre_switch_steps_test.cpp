@@ -1,0 +1,62 @@
+// The switch step of the variable-bound pass on a hand-made copy: the
+// bound row x - 10y <= 0 (x in [0, 10]) and one more row holding y, x and
+// w in [0, 5] with the same sign on y and x.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mip_work.h"
+#include "pnplib/mip/mippre_passes.h"
+
+namespace {
+
+using presolvetest::Col;
+using presolvetest::MipWork;
+using presolvetest::WorkLp;
+
+TEST(MipSwitchStep, BoundsTheSwitchedColumnFromTheOtherRow) {
+  struct Case {
+    std::string name;
+    const char* types;
+    double rhs;
+    double cy, cx, cw;  // the second row's coefficients on y, x, w
+    bool x_integer;
+    double upper;       // x's upper bound afterwards
+  };
+  const std::vector<Case> cases = {
+      {"4y + 2x + w <= 12: x <= 4", "LL", 12, 4, 2, 1, false, 4},
+      {"the same with x integer", "LL", 12, 4, 2, 1, true, 4},
+      {"rhs 13, x integer: 4.5 rounds down", "LL", 13, 4, 2, 1, true, 4},
+      {"rhs 30: 13 bounds nothing", "LL", 30, 4, 2, 1, false, 10},
+      {"as a >= row: -4y - 2x - w >= -12", "LG", -12, -4, -2, -1, false, 4},
+      // y = 1 breaks the row whatever x is: y = 0, x = 0 stays feasible,
+      // so x keeps 0 as its upper bound (never a negative one).
+      {">= row that forbids y = 1", "LG", -3, -4, -2, -1, false, 0},
+      {"<= row that forbids y = 1", "LL", 3, 4, 2, 1, false, 0},
+      {"opposite signs on y and x: nothing", "LL", 12, 4, -2, 1, false, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorkLp lp{1,
+                    c.types,
+                    {0, c.rhs},
+                    {{1, 0, 1, {{0, -10}, {1, c.cy}}},
+                     {1, 0, 10, {{0, 1}, {1, c.cx}}},
+                     {1, 0, 5, {{1, c.cw}}}}};
+    std::vector<int32_t> ints = {0, 2};
+    if (c.x_integer) ints = {0, 1, 2};
+    MipWork m(lp, ints);
+    m.pw.lp_.row_type[0] = RC_SWITCH;
+    m.pw.lp_.row_type[1] = RC_MIXED;
+    const int r = mippre_switch_bound_step(&m.w, &m.params_, 0);
+    EXPECT_EQ(r, c.upper < 10 ? 1 : 0);
+    EXPECT_DOUBLE_EQ(m.w.col_upper[1], c.upper);
+    EXPECT_GE(m.w.col_upper[1], m.w.col_lower[1]);
+    if (c.x_integer) {
+      EXPECT_EQ(m.int_upper(1), static_cast<int32_t>(c.upper));
+    }
+  }
+}
+
+}  // namespace
