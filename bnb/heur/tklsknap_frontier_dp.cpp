@@ -253,6 +253,28 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
   std::vector<int32_t> col_slots;
   std::vector<double> col_coef, base(nslots);
   std::vector<char> dead;
+  // Drops the states marked dead among the first `upto`, releasing their
+  // history, and closes the gaps in the store.
+  auto compact = [&](int64_t upto) {
+    int64_t w = 0;
+    for (int64_t s = 0; s < count; ++s) {
+      if (s < upto && dead[s]) {
+        hist.release(shist[s]);
+        continue;
+      }
+      if (w != s) {
+        std::copy(vals.begin() + s * nslots, vals.begin() + (s + 1) * nslots,
+                  vals.begin() + w * nslots);
+        sobj[w] = sobj[s];
+        shist[w] = shist[s];
+      }
+      ++w;
+    }
+    count = w;
+    vals.resize(count * nslots);
+    sobj.resize(count);
+    shist.resize(count);
+  };
   std::vector<int32_t> open_slots;
   for (int32_t p = 0; p < ncol; ++p) {
     const int32_t j = prep.int_cols[p];
@@ -347,25 +369,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
         ov[col_slots[q]] = std::min(ov[col_slots[q]], hi[col_slots[q]]);
       }
     }
-    // Compact the store.
-    int64_t w = 0;
-    for (int64_t s = 0; s < count; ++s) {
-      if (s < n0 && dead[s]) {
-        hist.release(shist[s]);
-        continue;
-      }
-      if (w != s) {
-        std::copy(vals.begin() + s * nslots, vals.begin() + (s + 1) * nslots,
-                  vals.begin() + w * nslots);
-        sobj[w] = sobj[s];
-        shist[w] = shist[s];
-      }
-      ++w;
-    }
-    count = w;
-    vals.resize(count * nslots);
-    sobj.resize(count);
-    shist.resize(count);
+    compact(n0);
     if (count == 0) {
       *status = FRONTIER_INFEASIBLE;
       return 0;
@@ -393,24 +397,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
           if (dominates && (strict || o < s)) dead[s] = 1;
         }
       }
-      w = 0;
-      for (int64_t s = 0; s < count; ++s) {
-        if (dead[s]) {
-          hist.release(shist[s]);
-          continue;
-        }
-        if (w != s) {
-          std::copy(vals.begin() + s * nslots, vals.begin() + (s + 1) * nslots,
-                    vals.begin() + w * nslots);
-          sobj[w] = sobj[s];
-          shist[w] = shist[s];
-        }
-        ++w;
-      }
-      count = w;
-      vals.resize(count * nslots);
-      sobj.resize(count);
-      shist.resize(count);
+      compact(count);
     }
     // Rows this column closes give back their slots.
     tklsknap_for_bound_rows(lp, j, [&](int32_t i, double) {
