@@ -59,6 +59,18 @@ bool fix_candidate(BnbState* s, const Candidate& cd, double sa, const int32_t* o
   return true;
 }
 
+// Fixes the candidate and counts it, with the fixings it implied, in
+// *count and *fixed; false when the fixing failed.
+bool fix_and_count(BnbState* s, const Candidate& cd, double sa, const int32_t* ol,
+                   const int32_t* ou, BnbheuWork work, int32_t* fixed, int32_t* count) {
+  *fixed = *count + 1;
+  int32_t added = 0;
+  if (!fix_candidate(s, cd, sa, ol, ou, work, &added)) return false;
+  *count = *fixed + added;
+  *fixed = *count;
+  return true;
+}
+
 }  // namespace
 
 int32_t bnbheu_round_gub_rows(BnbState* s, const double* x, const BnbheuRowSections& sec,
@@ -102,11 +114,7 @@ int32_t bnbheu_round_gub_rows(BnbState* s, const double* x, const BnbheuRowSecti
       return 1;
     }
     if (fixed_col(s, cd.column)) continue;
-    *fixed = count + 1;
-    int32_t added = 0;
-    if (!fix_candidate(s, cd, sa, ol, ou, work, &added)) return 1;
-    count = *fixed + added;
-    *fixed = count;
+    if (!fix_and_count(s, cd, sa, ol, ou, work, fixed, &count)) return 1;
     if ((nint / 3 < count && nint < 2000 && v < 0.8) || nint < 2 * count ||
         (all_gub && nint / 10 < count && v < 0.9) || limit <= count)
       return 1;
@@ -146,11 +154,7 @@ int32_t bnbheu_round_plant_rows(BnbState* s, const double* x, const BnbheuRowSec
       return 1;
     }
     if (fixed_col(s, cd.column)) continue;
-    *fixed = count + 1;
-    int32_t added = 0;
-    if (!fix_candidate(s, cd, sa, ol, ou, work, &added)) return 1;
-    count = *fixed + added;
-    *fixed = count;
+    if (!fix_and_count(s, cd, sa, ol, ou, work, fixed, &count)) return 1;
     if (nint < 2 * count || limit <= count) return 1;
   }
   return 1;

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "bnb/data/bblpdata.h"
+#include "bnb/heur/tklsknap_rows.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
@@ -29,22 +30,6 @@ constexpr double kInfinite = 1e30;
 constexpr double kHuge = 1e28;            // a bound from here on counts as infinite
 
 bool is_gub(uint8_t code) { return code == RC_GUB || code == RC_GUB_REV; }
-
-// The rows a column has entries in that are not free, with coefficients.
-template <typename Fn>
-void for_bound_rows(const BbLpData& lp, int32_t j, Fn fn) {
-  const LMatrix* cm = lp.col_matrix;
-  for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e) {
-    const int32_t i = cm->index[e];
-    const double a = cm->value[e];
-    if (a == 0.0 || lp.row_sense[i] == BB_SENSE_FREE) continue;
-    fn(i, a);
-  }
-}
-
-bool is_integer(const BnbState* s, int32_t j) {
-  return s->ip.col_to_int != nullptr && s->ip.col_to_int[j] >= 0;
-}
 
 // History of the states: (parent record, position + 1, amount) with a
 // reference count; freed records are reused.
@@ -113,13 +98,13 @@ int tklsknap_frontier_dp_prepare(const BnbState* state, const double* lower, con
       prep->obj_const += lower[j] * obj[j];
       continue;
     }
-    if (is_integer(state, j)) continue;
+    if (tklsknap_is_integer(state, j)) continue;
     const bool lo_fin = lower[j] > -kHuge;
     const bool up_fin = upper[j] < kHuge;
     if (lo_fin && up_fin) return 0;
     int32_t nnz = 0, row = -1;
     double a = 0.0;
-    for_bound_rows(lp, j, [&](int32_t i, double v) {
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double v) {
       ++nnz;
       row = i;
       a = v;
@@ -151,13 +136,13 @@ int tklsknap_frontier_dp_prepare(const BnbState* state, const double* lower, con
   // 4. Integer columns.
   int32_t dense = 0;
   for (int32_t j = 0; j < n; ++j) {
-    if (lower[j] == upper[j] || !is_integer(state, j)) continue;
+    if (lower[j] == upper[j] || !tklsknap_is_integer(state, j)) continue;
     if (lower[j] != 0.0 || !(upper[j] <= kMaxRange + state->int_tol)) return 0;
     const double r = std::floor(upper[j] + state->int_tol);
     if (std::fabs(upper[j] - r) > state->int_tol || r < 1.0) return 0;
     prep->int_cols.push_back(j);
     int32_t nnz = 0;
-    for_bound_rows(lp, j, [&](int32_t i, double) {
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double) {
       if (prep->labels[i] == FRONTIER_ROW_FREE) return;
       ++prep->row_counts[i];
       ++nnz;
@@ -188,7 +173,7 @@ void tklsknap_order_frontier_columns(const BnbState* state, const int32_t* row_c
   for (int32_t p = 0; p < count; ++p) {
     const int32_t j = columns[p];
     int32_t nnz = 0, key_row = -1;
-    for_bound_rows(lp, j, [&](int32_t i, double) {
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double) {
       ++nnz;
       if (key_row < 0 || row_counts[i] < row_counts[key_row] ||
           (row_counts[i] == row_counts[key_row] && i < key_row))
@@ -201,7 +186,7 @@ void tklsknap_order_frontier_columns(const BnbState* state, const int32_t* row_c
     int32_t key = key_row < 0 ? 0 : key_row + m * row_counts[key_row] + 1;
     bool structured = false;
     if (lp.row_type != nullptr) {
-      for_bound_rows(lp, j, [&](int32_t i, double a) {
+      tklsknap_for_bound_rows(lp, j, [&](int32_t i, double a) {
         const uint8_t code = lp.row_type[i];
         if (is_gub(code)) {
           key -= 1;
@@ -247,7 +232,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
   for (int32_t p = 0; p < ncol; ++p) {
     const int32_t j = prep.int_cols[p];
     range[p] = static_cast<int32_t>(std::floor(upper[j] + state->int_tol));
-    for_bound_rows(lp, j, [&](int32_t i, double a) {
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double a) {
       if (prep.labels[i] != FRONTIER_ROW_FREE) row_entries[i].push_back({p, a});
     });
   }
@@ -268,6 +253,28 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
   std::vector<int32_t> col_slots;
   std::vector<double> col_coef, base(nslots);
   std::vector<char> dead;
+  // Drops the states marked dead among the first `upto`, releasing their
+  // history, and closes the gaps in the store.
+  auto compact = [&](int64_t upto) {
+    int64_t w = 0;
+    for (int64_t s = 0; s < count; ++s) {
+      if (s < upto && dead[s]) {
+        hist.release(shist[s]);
+        continue;
+      }
+      if (w != s) {
+        std::copy(vals.begin() + s * nslots, vals.begin() + (s + 1) * nslots,
+                  vals.begin() + w * nslots);
+        sobj[w] = sobj[s];
+        shist[w] = shist[s];
+      }
+      ++w;
+    }
+    count = w;
+    vals.resize(count * nslots);
+    sobj.resize(count);
+    shist.resize(count);
+  };
   std::vector<int32_t> open_slots;
   for (int32_t p = 0; p < ncol; ++p) {
     const int32_t j = prep.int_cols[p];
@@ -275,7 +282,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
     col_slots.clear();
     col_coef.clear();
     bool out_of_slots = false;
-    for_bound_rows(lp, j, [&](int32_t i, double a) {
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double a) {
       const int32_t label = prep.labels[i];
       if (label == FRONTIER_ROW_FREE || out_of_slots) return;
       // A G row keeps its activity, an L row the negated activity, an
@@ -301,7 +308,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
     }
     // This step's limits of the column's slots, from what later columns can
     // still add or take away.
-    for_bound_rows(lp, j, [&](int32_t i, double) {
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double) {
       if (prep.labels[i] == FRONTIER_ROW_FREE) return;
       double more = 0.0, less = 0.0;
       for (const RowEntry& e : row_entries[i]) {
@@ -362,25 +369,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
         ov[col_slots[q]] = std::min(ov[col_slots[q]], hi[col_slots[q]]);
       }
     }
-    // Compact the store.
-    int64_t w = 0;
-    for (int64_t s = 0; s < count; ++s) {
-      if (s < n0 && dead[s]) {
-        hist.release(shist[s]);
-        continue;
-      }
-      if (w != s) {
-        std::copy(vals.begin() + s * nslots, vals.begin() + (s + 1) * nslots,
-                  vals.begin() + w * nslots);
-        sobj[w] = sobj[s];
-        shist[w] = shist[s];
-      }
-      ++w;
-    }
-    count = w;
-    vals.resize(count * nslots);
-    sobj.resize(count);
-    shist.resize(count);
+    compact(n0);
     if (count == 0) {
       *status = FRONTIER_INFEASIBLE;
       return 0;
@@ -408,27 +397,10 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
           if (dominates && (strict || o < s)) dead[s] = 1;
         }
       }
-      w = 0;
-      for (int64_t s = 0; s < count; ++s) {
-        if (dead[s]) {
-          hist.release(shist[s]);
-          continue;
-        }
-        if (w != s) {
-          std::copy(vals.begin() + s * nslots, vals.begin() + (s + 1) * nslots,
-                    vals.begin() + w * nslots);
-          sobj[w] = sobj[s];
-          shist[w] = shist[s];
-        }
-        ++w;
-      }
-      count = w;
-      vals.resize(count * nslots);
-      sobj.resize(count);
-      shist.resize(count);
+      compact(count);
     }
     // Rows this column closes give back their slots.
-    for_bound_rows(lp, j, [&](int32_t i, double) {
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double) {
       if (prep.labels[i] == FRONTIER_ROW_FREE || row_entries[i].back().pos != p) return;
       for (int32_t* slot : {&slot_act[i], &slot_neg[i]}) {
         if (*slot < 0) continue;
@@ -451,7 +423,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
       continue;
     }
     x[j] = 0.0;
-    if (is_integer(state, j)) continue;
+    if (tklsknap_is_integer(state, j)) continue;
     // A continuous column without entries sits at the finite bound its
     // cost favours (the lower one without a cost), else at 0.
     const bool lo_fin = lower[j] > -kHuge;
@@ -467,33 +439,21 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
   // Slacks take what their rows leave, within their bounds.
   std::vector<double> act(m, 0.0);
   for (int32_t j : prep.int_cols)
-    for_bound_rows(lp, j, [&](int32_t i, double a) { act[i] += a * x[j]; });
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double a) { act[i] += a * x[j]; });
   for (int32_t i = 0; i < m; ++i) {
     const int32_t sj = prep.slack_cols[i];
     if (sj < 0) continue;
     double a = 0.0;
-    for_bound_rows(lp, sj, [&](int32_t, double c) { a = c; });
+    tklsknap_for_bound_rows(lp, sj, [&](int32_t, double c) { a = c; });
     double value = (b[i] - act[i]) / a;
     if (lower[sj] > -kHuge) value += lower[sj];
     else if (upper[sj] < kHuge) value += upper[sj];
     x[sj] = std::clamp(value, lower[sj], upper[sj]);
   }
   // The point must hold every row before it is reported.
-  std::fill(act.begin(), act.end(), 0.0);
-  for (int32_t j = 0; j < n; ++j)
-    if (lower[j] != upper[j])
-      for_bound_rows(lp, j, [&](int32_t i, double a) { act[i] += a * x[j]; });
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t rs = lp.row_sense[i];
-    if (rs == BB_SENSE_FREE) continue;
-    const double tol = t * (1.0 + std::fabs(rhs0[i]));
-    const bool ok = rs == BB_SENSE_L   ? act[i] <= rhs0[i] + tol
-                    : rs == BB_SENSE_G ? act[i] >= rhs0[i] - tol
-                                       : std::fabs(act[i] - rhs0[i]) <= tol;
-    if (!ok) {
-      *status = FRONTIER_UNSUITED;
-      return 0;
-    }
+  if (!tklsknap_rows_hold(state, lower, upper, x, rhs0, act)) {
+    *status = FRONTIER_UNSUITED;
+    return 0;
   }
   double total = 0.0;
   for (int32_t j = 0; j < n; ++j) total += obj[j] * x[j];

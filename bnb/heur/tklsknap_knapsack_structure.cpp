@@ -12,6 +12,7 @@
 
 #include "bnb/data/bblpdata.h"
 #include "bnb/heur/tklsknap_knapsack.h"
+#include "bnb/heur/tklsknap_rows.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
@@ -24,22 +25,6 @@ constexpr double kHuge = 1e28;               // a bound from here on counts as i
 constexpr double kMaxAmount = 2147482647.0;  // largest amount an item may be fixed at
 constexpr int32_t kOpenBound = 2147483647;   // item bound standing for "no bound"
 constexpr double kOpenFrom = 2147483645.0;
-
-// The entries of column j in rows that are not free.
-template <typename Fn>
-void for_bound_rows(const BbLpData& lp, int32_t j, Fn fn) {
-  const LMatrix* cm = lp.col_matrix;
-  for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e) {
-    const int32_t i = cm->index[e];
-    const double a = cm->value[e];
-    if (a == 0.0 || lp.row_sense[i] == BB_SENSE_FREE) continue;
-    fn(i, a);
-  }
-}
-
-bool is_integer(const BnbState* s, int32_t j) {
-  return s->ip.col_to_int != nullptr && s->ip.col_to_int[j] >= 0;
-}
 
 double sign(double v) { return v < 0.0 ? -1.0 : 1.0; }
 
@@ -86,7 +71,7 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
   // Rows that bind an unfixed column.
   std::vector<char> active(m, 0);
   for (int32_t j = 0; j < n; ++j)
-    if (lower[j] != upper[j]) for_bound_rows(lp, j, [&](int32_t i, double) { active[i] = 1; });
+    if (lower[j] != upper[j]) tklsknap_for_bound_rows(lp, j, [&](int32_t i, double) { active[i] = 1; });
 
   // 2. Roles.
   int32_t special = -1;
@@ -101,10 +86,10 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
   }
   int32_t slack = -1, link = -1;
   for (int32_t j = 0; j < n; ++j) {
-    if (lower[j] == upper[j] || is_integer(state, j)) continue;
+    if (lower[j] == upper[j] || tklsknap_is_integer(state, j)) continue;
     int32_t nnz = 0, row = -1;
     double a = 0.0;
-    for_bound_rows(lp, j, [&](int32_t i, double v) {
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double v) {
       ++nnz;
       row = i;
       a = v;
@@ -134,7 +119,7 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
   int32_t slack_row = -1;
   double slack_coef = 0.0;
   if (slack >= 0) {
-    for_bound_rows(lp, slack, [&](int32_t i, double a) { slack_row = i, slack_coef = a; });
+    tklsknap_for_bound_rows(lp, slack, [&](int32_t i, double a) { slack_row = i, slack_coef = a; });
     if (special >= 0 || row_def[slack_row] >= 0) {
       *status = KSTRUCT_COLLISION;
       return 0;
@@ -179,7 +164,7 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
     int32_t r[2] = {-1, -1};
     double c[2] = {0.0, 0.0};
     int32_t k = 0;
-    for_bound_rows(lp, link, [&](int32_t i, double a) { r[k] = i, c[k] = a, ++k; });
+    tklsknap_for_bound_rows(lp, link, [&](int32_t i, double a) { r[k] = i, c[k] = a, ++k; });
     const int32_t pick = rhs[r[0]] == 0.0 ? 0 : rhs[r[1]] == 0.0 ? 1 : -1;
     if (pick < 0 || row_def[r[0]] >= 0 || row_def[r[1]] >= 0) return 0;
     krow = r[pick];
@@ -195,11 +180,11 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
   int32_t cnt = 0;
   for (int32_t j = 0; j < n; ++j) {
     dir[j] = 0;
-    if (lower[j] == upper[j] || !is_integer(state, j)) continue;
+    if (lower[j] == upper[j] || !tklsknap_is_integer(state, j)) continue;
     double g = std::fabs(obj[j]) > zt ? -sense * obj[j] : 0.0;
     double w = 0.0;
     bool stray = false;
-    for_bound_rows(lp, j, [&](int32_t i, double a) {
+    tklsknap_for_bound_rows(lp, j, [&](int32_t i, double a) {
       if (i == krow) w = sigma * a;
       else if (row_def[i] >= 0) g += row_cost[i] * a / row_coef[i];
       else stray = true;
@@ -320,7 +305,7 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
   }
   std::vector<double> act(m, 0.0);
   for (int32_t j = 0; j < n; ++j)
-    if (dir[j] != 0) for_bound_rows(lp, j, [&](int32_t i, double a) { act[i] += a * x[j]; });
+    if (dir[j] != 0) tklsknap_for_bound_rows(lp, j, [&](int32_t i, double a) { act[i] += a * x[j]; });
   const double tol = std::min({0.1, 2e-6 * (std::fabs(cap) + 1.0), 1e-4});
   // A rebuilt continuous value beyond its bound by more than tol refuses
   // the point; within tol it is put on the bound.
@@ -340,21 +325,9 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
   for (int32_t i = 0; i < m; ++i)
     if (row_def[i] >= 0 && !place(row_def[i], (rhs[i] - act[i]) / row_coef[i])) return 0;
   // Every row at the point, in the row's own sense.
-  std::fill(act.begin(), act.end(), 0.0);
-  for (int32_t j = 0; j < n; ++j)
-    if (lower[j] != upper[j])
-      for_bound_rows(lp, j, [&](int32_t i, double a) { act[i] += a * x[j]; });
-  for (int32_t i = 0; i < m; ++i) {
-    const int32_t rs = lp.row_sense[i];
-    if (rs == BB_SENSE_FREE) continue;
-    const double rt = state->feas_tol * (1.0 + std::fabs(rhs[i]));
-    const bool ok = rs == BB_SENSE_L   ? act[i] <= rhs[i] + rt
-                    : rs == BB_SENSE_G ? act[i] >= rhs[i] - rt
-                                       : std::fabs(act[i] - rhs[i]) <= rt;
-    if (!ok) {
-      *status = KSTRUCT_UNUSABLE;
-      return 0;
-    }
+  if (!tklsknap_rows_hold(state, lower, upper, x, rhs, act)) {
+    *status = KSTRUCT_UNUSABLE;
+    return 0;
   }
   double total = 0.0;
   for (int32_t j = 0; j < n; ++j) total += obj[j] * x[j];

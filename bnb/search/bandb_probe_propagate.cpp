@@ -269,6 +269,28 @@ struct Prop {
     return r;
   }
 
+  // The bound one side of row i gives column c (coefficient ac, integer
+  // index kc or -1) when every other term is finite on that side: the
+  // upper side (min_side) from the least activity of the rest, the lower
+  // side from the largest. 0, or -1 when the bounds cross.
+  int side_bound(int32_t i, int32_t c, int32_t kc, double ac, bool min_side) {
+    const BbLpData& L = s->lp;
+    fresh(i);
+    // Whether c's own term in that activity sits at c's lower bound.
+    const bool at_lower = (ac > 0) == min_side;
+    const bool fin = at_lower ? lo_finite(c) : up_finite(c);
+    const double own = fin ? ac * (at_lower ? lo_of(c) : up_of(c)) : 0.0;
+    const int32_t finite = min_side ? L.min_finite[i] : L.max_finite[i];
+    if (finite - (fin ? 1 : 0) != L.row_nnz[i] - 1) return 0;
+    const double rest = min_side ? L.rhs_minus_min[i] : L.rhs_minus_max[i];
+    const double res = std::fabs(own) < kHugeTerm && std::fabs(rest) < kHugeTerm
+                           ? rest + own
+                           : residual_afresh(i, c, min_side);
+    const double t = res / ac;
+    if (kc >= 0) return at_lower ? int_upper_from(c, kc, t) : int_lower_from(c, kc, t);
+    return at_lower ? cont_upper_from(c, t, min_side) : cont_lower_from(c, t);
+  }
+
   // General rows: each free column bounded by the rest of the row.
   int general(int32_t i, int32_t j, double aj, int32_t lv, int32_t uv) {
     const int32_t sense = s->lp.row_sense[i];
@@ -277,7 +299,6 @@ struct Prop {
         !((a > 0 && lv > s->col_lower[j]) || (a < 0 && uv < s->col_upper[j])))
       return 0;
     const LMatrix* R = s->lp.row_matrix;
-    BbLpData& L = s->lp;
     for (int32_t q = R->start[i]; q < R->start[i + 1]; ++q) {
       const int32_t c = bb_entry_column(R->index[q]);
       const double ac = R->value[q];
@@ -289,39 +310,11 @@ struct Prop {
         if (lo_copy == nullptr || lo_copy[c] == up_copy[c]) continue;
       }
       if (sense == BB_SENSE_L || sense == BB_SENSE_E) {
-        fresh(i);
-        const bool fin = ac > 0 ? lo_finite(c) : up_finite(c);
-        const double own = fin ? ac * (ac > 0 ? lo_of(c) : up_of(c)) : 0.0;
-        if (L.min_finite[i] - (fin ? 1 : 0) == L.row_nnz[i] - 1) {
-          const double res = std::fabs(own) < kHugeTerm && std::fabs(L.rhs_minus_min[i]) < kHugeTerm
-                                 ? L.rhs_minus_min[i] + own
-                                 : residual_afresh(i, c, true);
-          const double t = res / ac;
-          int r = 0;
-          if (kc >= 0)
-            r = ac > 0 ? int_upper_from(c, kc, t) : int_lower_from(c, kc, t);
-          else
-            r = ac > 0 ? cont_upper_from(c, t, true) : cont_lower_from(c, t);
-          if (r < 0) return -1;
-        }
+        if (side_bound(i, c, kc, ac, true) < 0) return -1;
       }
       if (sense == BB_SENSE_G || sense == BB_SENSE_E) {
         if (kc >= 0 ? il[kc] == iu[kc] : lo_copy[c] == up_copy[c]) continue;
-        fresh(i);
-        const bool fin = ac > 0 ? up_finite(c) : lo_finite(c);
-        const double own = fin ? ac * (ac > 0 ? up_of(c) : lo_of(c)) : 0.0;
-        if (L.max_finite[i] - (fin ? 1 : 0) == L.row_nnz[i] - 1) {
-          const double res = std::fabs(own) < kHugeTerm && std::fabs(L.rhs_minus_max[i]) < kHugeTerm
-                                 ? L.rhs_minus_max[i] + own
-                                 : residual_afresh(i, c, false);
-          const double t = res / ac;
-          int r = 0;
-          if (kc >= 0)
-            r = ac > 0 ? int_lower_from(c, kc, t) : int_upper_from(c, kc, t);
-          else
-            r = ac > 0 ? cont_lower_from(c, t) : cont_upper_from(c, t, false);
-          if (r < 0) return -1;
-        }
+        if (side_bound(i, c, kc, ac, false) < 0) return -1;
       }
     }
     return 0;

@@ -15,6 +15,7 @@
 #include "bnb/search/bandb_tree.h"
 #include "bnb/tree/branching.h"
 #include "bnb/tree/heap.h"
+#include "bnb/tree/node_side.h"
 #include "bnb/tree/node_tree.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -29,32 +30,8 @@ constexpr int32_t kDeepTests = 5;
 // Depth beyond which the first level's solve is skipped.
 constexpr int32_t kShallowDepth = 5;
 
-NodeHeap* search_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
-  return &s->heap;
-}
-
 bool single_child(const BnbNode* v) {
   return ((v->flags & NODE_CHILD1) != 0) != ((v->flags & NODE_CHILD2) != 0);
-}
-
-// Whether node v repeats the decision (column x, type t) as its own change
-// or as one of its change entries.
-bool repeats(const BnbState* s, const BnbNode* v, int32_t x, uint8_t t) {
-  if ((v->type == NODE_TYPE_DOWN || v->type == NODE_TYPE_UP) && v->column == x && v->type == t)
-    return true;
-  for (int32_t e = v->entries; e >= 0; e = s->pool.entries[e].next) {
-    const int32_t code = s->pool.entries[e].code;
-    if (t == NODE_TYPE_UP && code == x) return true;
-    if (t == NODE_TYPE_DOWN && code == ~x) return true;
-  }
-  return false;
-}
-
-int32_t side_bound(const BnbState* s, int32_t x, uint8_t t) {
-  const int32_t p = s->ip.col_to_int[x];
-  return t == NODE_TYPE_DOWN ? s->ip.int_upper[p] : s->ip.int_lower[p];
 }
 
 }  // namespace
@@ -146,7 +123,7 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
     rec->parent = Y;
   }
   rec->depth = node_at(pool, rec->parent)->depth + 1;
-  rec->old_bound = side_bound(s, x, dtype);
+  rec->old_bound = node_side_bound(s, x, dtype);
   node_apply_node_changes(node, s, 0, 0, 1);
 
   // 5. Depth and column.
@@ -206,7 +183,7 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
         break;
       }
       const BnbNode* vr = node_at(pool, v);
-      const bool m = repeats(s, vr, x, dtype);
+      const bool m = node_changes_side(s, vr, x, dtype);
       path.push_back(v);
       marked.push_back(m ? 1 : 0);
       node_undo_node_changes(v, s, 0, 0, 1);
@@ -336,7 +313,7 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
   }
   int32_t F = -1;
   BnbNode* ar = node_at(pool, A);
-  const int32_t old_side = side_bound(s, x, dtype);
+  const int32_t old_side = node_side_bound(s, x, dtype);
   if (node_create_flip_child(node, s, &F, ar->depth) != QVERR_OK) {
     back_to_node(best_level - 1);
     return 0;
@@ -374,6 +351,6 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
     bandb_save_node_basis(s, node, stat.data());
   }
   s->current_node = s->previous_node = A;
-  if (heap_insert(search_heap(s), node, pool) != QVERR_OK) *err = QVERR_NO_MEMORY;
+  if (heap_insert(node_search_heap(s), node, pool) != QVERR_OK) *err = QVERR_NO_MEMORY;
   return 1;
 }

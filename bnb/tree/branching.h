@@ -317,6 +317,14 @@ int32_t node_tighten_int_bounds(BnbState* state, int32_t count, const int32_t* i
 // when the node (or the model) proved infeasible.
 int node_sb_record_change(BnbState* state, int32_t node, int32_t j, int32_t lower_side,
                           int32_t value, int32_t* graph_work, int32_t graph_fixings);
+// The bound change interpolation toward the target gives integer q (LP
+// value p + f, p its floor) when the child's objective lies the fraction
+// `ratio` of the way from the node's: on the down side a raised lower bound
+// (1 returned), on the up side a lowered upper bound (0 returned), the new
+// bound in *bound; -1 when the bound is beyond the integer range or tightens
+// nothing.
+int32_t node_sb_interpolated_bound(const BnbState* state, bool is_down, int32_t p, double f,
+                                   double ratio, int32_t q, int32_t* bound);
 // Branch hoisting (node_hoist.cpp). Tests the side of `column` given by
 // `side` (0: x >= value, 1: x <= value) with the changes of C's ancestors
 // taken away step by step; when the side stays infeasible, or lands near

@@ -14,6 +14,7 @@
 #include "bnb/search/bandb_tree.h"
 #include "bnb/tree/branching.h"
 #include "bnb/tree/heap.h"
+#include "bnb/tree/node_side.h"
 #include "bnb/tree/node_tree.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -28,34 +29,8 @@ constexpr int32_t kShallowDepth = 5;
 // Fixing rounds that may go twice as deep as the reorder level.
 constexpr int32_t kDeepFixingRounds = 4;
 
-NodeHeap* search_heap(BnbState* s) {
-  if (s->ntrees > 0 && s->tree_heaps != nullptr && s->current_tree >= 0)
-    return &s->tree_heaps[s->current_tree];
-  return &s->heap;
-}
-
 bool both_children(const BnbNode* v) {
   return (v->flags & NODE_CHILD1) != 0 && (v->flags & NODE_CHILD2) != 0;
-}
-
-// Whether node v changes column x on the side of a record of type t (its own
-// change or one of its entries): type 2 raises the lower bound, type 1
-// lowers the upper bound.
-bool changes_side(const BnbState* s, const BnbNode* v, int32_t x, uint8_t t) {
-  if ((v->type == NODE_TYPE_DOWN || v->type == NODE_TYPE_UP) && v->column == x && v->type == t)
-    return true;
-  for (int32_t e = v->entries; e >= 0; e = s->pool.entries[e].next) {
-    const int32_t code = s->pool.entries[e].code;
-    if (t == NODE_TYPE_UP && code == x) return true;
-    if (t == NODE_TYPE_DOWN && code == ~x) return true;
-  }
-  return false;
-}
-
-// The integer bound of column x on the side of a record of type t.
-int32_t side_bound(const BnbState* s, int32_t x, uint8_t t) {
-  const int32_t p = s->ip.col_to_int[x];
-  return t == NODE_TYPE_DOWN ? s->ip.int_upper[p] : s->ip.int_lower[p];
 }
 
 int32_t decode(int32_t v) { return v < 0 ? -1 - v : v; }
@@ -139,7 +114,7 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
         break;
       }
       const BnbNode* xr = node_at(pool, X);
-      const bool marked = changes_side(s, xr, x, ttype);
+      const bool marked = node_changes_side(s, xr, x, ttype);
       path[len++] = marked ? -1 - X : X;
       // 3.2 Undo the node (its own change, then its entries).
       node_undo_node_changes(X, s, 0, 0, 1);
@@ -272,7 +247,7 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
       node_release(pool, nr);
     } else {
       BnbNode* pr = node_at(pool, P);
-      nr->old_bound = side_bound(s, nr->column, nr->type);
+      nr->old_bound = node_side_bound(s, nr->column, nr->type);
       nr->depth = pr->depth;
       nr->bound = pr->bound;
       node_move_children(pr, nr, s);
@@ -288,13 +263,13 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
         tn->parent = P;
         tn->flags &= static_cast<uint8_t>(~NODE_INSERTED);
         tn->bound = t_bound;
-        tn->old_bound = side_bound(s, x, ttype);
+        tn->old_bound = node_side_bound(s, x, ttype);
         tn->depth = pr->depth + 1;
         if (statuses && QVgetBasis(s->model, stat.data(), stat.data() + n) == QVERR_OK) {
           tn->basis_slot = -1;
           bandb_save_node_basis(s, T, stat.data());
         }
-        if (heap_insert(search_heap(s), T, pool) != QVERR_OK) *error = QVERR_NO_MEMORY;
+        if (heap_insert(node_search_heap(s), T, pool) != QVERR_OK) *error = QVERR_NO_MEMORY;
       }
       node_apply_node_changes(N, s, 0, 1, 1);
     }

@@ -87,6 +87,30 @@ void node_sb_update_pseudocost(BnbState* state, int32_t k, double node_value, do
   pc[k] = static_cast<float>(std::min(cap, w * v + (1.0 - w) * pc[k]));
 }
 
+int32_t node_sb_interpolated_bound(const BnbState* state, bool is_down, int32_t p, double f,
+                                   double ratio, int32_t q, int32_t* bound) {
+  const BbIpData& ip = state->ip;
+  if (is_down) {
+    const double v = p + f - f * ratio;
+    // Rounded up: trunc would lose a negative bound's last unit.
+    const double nl = std::floor(v + 0.99);
+    if (std::fabs(v) < kIntRange && ip.int_lower[q] + state->int_tol < 0.99 * v &&
+        ip.int_lower[q] < nl) {
+      *bound = static_cast<int32_t>(nl);
+      return 1;
+    }
+  } else {
+    const double v = p + f + (1.0 - f) * ratio;
+    const double nu = std::trunc(v + 0.001);
+    if (std::fabs(v) < kIntRange && v < 0.99 * ip.int_upper[q] - state->int_tol &&
+        nu < ip.int_upper[q]) {
+      *bound = static_cast<int32_t>(nu);
+      return 0;
+    }
+  }
+  return -1;
+}
+
 int node_sb_record_change(BnbState* state, int32_t node, int32_t j, int32_t lower_side,
                           int32_t value, int32_t* graph_work, int32_t graph_fixings) {
   BnbState* s = state;
@@ -433,24 +457,9 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
               s->status == BNB_HAS_INCUMBENT ? s->cutoff * sm : s->cutoff_obj;
           const double ratio = (X - L) / (O - L);
           if (std::isfinite(ratio) && ratio >= 0.0 && ratio < 1.0) {
-            int32_t lower_side = -1, nb = 0;
-            if (is_down) {
-              const double v = p + f - f * ratio;
-              const double nl = std::floor(v + 0.99);
-              if (std::fabs(v) < kIntRange && ip.int_lower[q] + s->int_tol < 0.99 * v &&
-                  ip.int_lower[q] < nl) {
-                lower_side = 1;
-                nb = static_cast<int32_t>(nl);
-              }
-            } else {
-              const double v = p + f + (1.0 - f) * ratio;
-              const double nu = std::trunc(v + 0.001);
-              if (std::fabs(v) < kIntRange && v < 0.99 * ip.int_upper[q] - s->int_tol &&
-                  nu < ip.int_upper[q]) {
-                lower_side = 0;
-                nb = static_cast<int32_t>(nu);
-              }
-            }
+            int32_t nb = 0;
+            const int32_t lower_side =
+                node_sb_interpolated_bound(s, is_down, p, f, ratio, q, &nb);
             if (lower_side >= 0) {
               const int rc = record_change(j, lower_side, nb);
               lp_changed = true;

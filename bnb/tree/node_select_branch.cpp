@@ -30,8 +30,6 @@ constexpr int32_t kTriedFloor = 5;
 constexpr int32_t kRemovedMax = 10;
 // Candidates nearer than this to an integer are not strong-branched.
 constexpr double kMinFraction = 0.3;
-// Integer bounds beyond which an interpolated bound is not trusted.
-constexpr double kIntRange = 2.0e9;
 
 void remove_candidate(int32_t* cols, int32_t i) {
   if (cols[i] >= 0) cols[i] = -1 - cols[i];
@@ -212,25 +210,9 @@ void learn_by_strong_branching(BnbState* s, int32_t n, int32_t* cols, double* fr
             const double X = s->status == BNB_HAS_INCUMBENT ? s->cutoff * sm : s->cutoff_obj;
             const double ratio = (X - L) / (obj - L);
             if (std::isfinite(ratio) && ratio >= 0.0 && ratio < 1.0) {
-              int32_t lower_side = -1, nb = 0;
-              if (is_down) {
-                const double v = p + f - f * ratio;
-                // Rounded up: trunc would lose a negative bound's last unit.
-                const double nl = std::floor(v + 0.99);
-                if (std::fabs(v) < kIntRange && ip.int_lower[q] + s->int_tol < 0.99 * v &&
-                    ip.int_lower[q] < nl) {
-                  lower_side = 1;
-                  nb = static_cast<int32_t>(nl);
-                }
-              } else {
-                const double v = p + f + (1.0 - f) * ratio;
-                const double nu = std::trunc(v + 0.001);
-                if (std::fabs(v) < kIntRange && v < ip.int_upper[q] * 0.99 - s->int_tol &&
-                    nu < ip.int_upper[q]) {
-                  lower_side = 0;
-                  nb = static_cast<int32_t>(nu);
-                }
-              }
+              int32_t nb = 0;
+              const int32_t lower_side =
+                  node_sb_interpolated_bound(s, is_down, p, f, ratio, q, &nb);
               if (lower_side >= 0) {
                 const int rc = node_sb_record_change(s, *node, j, lower_side, nb,
                                                      graph_work.data(), graph_fixings);

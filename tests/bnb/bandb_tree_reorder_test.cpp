@@ -13,6 +13,7 @@
 #include "bnb/search/bandb_tree.h"
 #include "bnb/tree/branching.h"
 #include "bnb_state_fixture.h"
+#include "two_level_tree.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 
@@ -22,47 +23,26 @@ using bnbtest::Col;
 using bnbtest::Lp;
 using bnbtest::Row;
 
-constexpr int32_t kX = 0, kY1 = 1, kY2 = 2, kZ = 3;
+constexpr int32_t kX = bnbtest::kTreeX, kY1 = bnbtest::kTreeY1, kY2 = bnbtest::kTreeY2,
+                  kZ = bnbtest::kTreeZ;
 
-struct Tree : bnbtest::StateFixture {
-  int32_t R, A, A2, P, P2, D, D2;
-  static Lp model(const std::vector<std::pair<int32_t, double>>& r0, double rhs) {
-    Lp lp;
-    lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 10, 0, 'C'}};
-    lp.rows = {Row{'L', rhs, r0}, Row{'G', 0.5, {{kZ, 1}}}};
-    return lp;
-  }
+// Below P the fathomed node D (x <= 0), with its sibling D2 (x >= 1) when
+// asked for.
+struct Tree : bnbtest::TwoLevelTree {
+  int32_t D, D2;
   Tree(const std::vector<std::pair<int32_t, double>>& r0, double rhs, bool d_sibling)
-      : StateFixture(model(r0, rhs), true) {
-    s.status = BNB_NOTHING_KNOWN;
-    s.use_cutoff_obj = 0;
-    s.cutoff = 1e30;
-    s.root_rc_saved = 0;
-    s.time_limit = -1;
-    s.start_time = timer_now();
-    s.tree_reorder_level = 10;
-    R = s.root_node;
-    A = add_child(R, NODE_TYPE_DOWN, kY1, 1, 0);
-    A2 = add_child(R, NODE_TYPE_UP, kY1, 0, 1);
-    P = add_child(A, NODE_TYPE_UP, kY2, 0, 1);
-    P2 = add_child(A, NODE_TYPE_DOWN, kY2, 1, 0);
+      : TwoLevelTree(bnbtest::two_level_model(r0, rhs)) {
     D = add_child(P, NODE_TYPE_DOWN, kX, 1, 0);
     D2 = d_sibling ? add_child(P, NODE_TYPE_UP, kX, 0, 1) : -1;
     node_apply_node_changes(A, &s, 0, 0, 1);
     node_apply_node_changes(P, &s, 0, 0, 1);
     // P's relaxation (x at 0.5) gives P its bound and D its basis.
-    int status = 0;
-    EXPECT_EQ(QVoptimize(h.get(), 0, &status), 0);
-    double obj = 0;
-    EXPECT_EQ(QVgetObjective(h.get(), &obj), 0);
-    at(P)->bound = obj;
+    at(P)->bound = relaxation_objective();
     std::vector<int32_t> stat(s.lp.ncols + s.lp.nrows + 8);
     bandb_save_node_basis(&s, D, stat.data());
     node_apply_node_changes(D, &s, 0, 0, 1);
     s.current_node = D;
   }
-  int32_t lower(int32_t j) const { return s.ip.int_lower[k(j)]; }
-  int32_t upper(int32_t j) const { return s.ip.int_upper[k(j)]; }
 };
 
 TEST(TreeReorder, WhereTheDecisionStaysInfeasibleItsOppositeGoes) {

@@ -57,6 +57,20 @@ struct Dive {
   }
 };
 
+// One row of the given class: fixes a neighbour first (prefix_col >= 0), then
+// the column, propagates that fixing and checks its result, the states of the
+// first n columns afterwards and the activity sums.
+void check_propagation(const Lp& lp, uint8_t cls, int32_t column, int32_t value,
+                       int32_t prefix_col, int32_t prefix_val, int32_t result,
+                       const int32_t* after, int n) {
+  Dive d(lp, {cls});
+  if (prefix_col >= 0) d.fix(prefix_col, prefix_val);
+  d.fix(column, value);
+  EXPECT_EQ(bnbheu_propagate_fixing(d.s(), column, d.ol.data(), d.ou.data(), d.w()), result);
+  for (int j = 0; j < n; ++j) EXPECT_EQ(d.state_of(j), after[j]) << "x" << j;
+  d.expect_sums_fresh();
+}
+
 // x0 + x1 - x2 + x3 <= 1 read as a GUB row (sign +1), and x4 outside it.
 Lp gub_model() {
   Lp lp;
@@ -84,13 +98,8 @@ TEST(BnbheuPropagate, GubRowTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Dive d(gub_model(), {RC_GUB});
-    if (c.prefix_col >= 0) d.fix(c.prefix_col, c.prefix_val);
-    d.fix(c.column, c.value);
-    EXPECT_EQ(bnbheu_propagate_fixing(d.s(), c.column, d.ol.data(), d.ou.data(), d.w()),
-              c.result);
-    for (int j = 0; j < 5; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
-    d.expect_sums_fresh();
+    check_propagation(gub_model(), RC_GUB, c.column, c.value, c.prefix_col, c.prefix_val,
+                      c.result, c.after, 5);
   }
 }
 
@@ -134,13 +143,8 @@ TEST(BnbheuPropagate, PlantRowTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Dive d(plant_model(), {RC_PLANTLOC});
-    if (c.prefix_col >= 0) d.fix(c.prefix_col, c.prefix_val);
-    d.fix(c.column, c.value);
-    EXPECT_EQ(bnbheu_propagate_fixing(d.s(), c.column, d.ol.data(), d.ou.data(), d.w()),
-              c.result);
-    for (int j = 0; j < 4; ++j) EXPECT_EQ(d.state_of(j), c.after[j]) << "x" << j;
-    d.expect_sums_fresh();
+    check_propagation(plant_model(), RC_PLANTLOC, c.column, c.value, c.prefix_col, c.prefix_val,
+                      c.result, c.after, 4);
   }
 }
 
@@ -666,6 +670,21 @@ TEST(BnbheuCoverRows, AllintTable) {
   }
 }
 
+// The threshold step's input over the dive's starting bounds with the
+// settings every case here shares.
+BnbheuThresholdFixing threshold_input(Dive& d, const double* x, const double* score) {
+  BnbheuThresholdFixing in;
+  in.x = x;
+  in.score = score;
+  in.orig_lower = d.ol.data();
+  in.orig_upper = d.ou.data();
+  in.gap_allowance = 1.0;
+  in.search_limit = 100;
+  in.rounding_level = -1;
+  in.budget = 100;
+  return in;
+}
+
 // Four binaries in a loose row, free of cost, under the threshold step.
 TEST(BnbheuThresholdFixing, Table) {
   struct Case {
@@ -702,20 +721,12 @@ TEST(BnbheuThresholdFixing, Table) {
     if (c.bigm >= 0) s->lp.col_flags[c.bigm] |= BB_COL_BIGM;
     std::vector<double> ipm(c.x, c.x + 4);
     if (c.ipm_off >= 0) ipm[c.ipm_off] += 0.5;
-    BnbheuThresholdFixing in;
-    in.x = c.x;
+    BnbheuThresholdFixing in = threshold_input(d, c.x, c.score);
     in.ipm_x = c.ipm_off >= 0 ? ipm.data() : nullptr;
-    in.score = c.score;
-    in.orig_lower = d.ol.data();
-    in.orig_upper = d.ou.data();
     in.max_score = c.max_score;
-    in.gap_allowance = 1.0;
     in.ref = 0.0;
     in.optol = 0.1;
-    in.search_limit = 100;
-    in.rounding_level = -1;
     in.ref_is_cutoff = c.ref_is_cutoff;
-    in.budget = 100;
     std::vector<int32_t> order(4);
     int32_t infeasible = 0, fixed_count = -1, implied = 0;
     bnbheu_rc_threshold_fixing(s, in, &infeasible, &fixed_count, &implied, order.data(), d.w());
@@ -738,15 +749,7 @@ TEST(BnbheuThresholdFixing, NoFixingBeyondTheIntegerRange) {
   s->lp.col_class[2] = 3;
   const double x[3] = {1e10, 3e9, 0.2};
   const double score[3] = {1, 1, 1};
-  BnbheuThresholdFixing in;
-  in.x = x;
-  in.score = score;
-  in.orig_lower = d.ol.data();
-  in.orig_upper = d.ou.data();
-  in.gap_allowance = 1.0;
-  in.search_limit = 100;
-  in.rounding_level = -1;
-  in.budget = 100;
+  BnbheuThresholdFixing in = threshold_input(d, x, score);
   std::vector<int32_t> order(3);
   int32_t infeasible = 0, fixed_count = -1, implied = 0;
   bnbheu_rc_threshold_fixing(s, in, &infeasible, &fixed_count, &implied, order.data(), d.w());
@@ -764,16 +767,8 @@ TEST(BnbheuThresholdFixing, InfeasibleTighteningIsReported) {
   Dive d(lp, {RC_UNCLASSIFIED});
   const double x[3] = {0, 0, 1};
   const double score[3] = {5, 5, 0};
-  BnbheuThresholdFixing in;
-  in.x = x;
-  in.score = score;
-  in.orig_lower = d.ol.data();
-  in.orig_upper = d.ou.data();
+  BnbheuThresholdFixing in = threshold_input(d, x, score);
   in.max_score = 5;
-  in.gap_allowance = 1.0;
-  in.search_limit = 100;
-  in.rounding_level = -1;
-  in.budget = 100;
   in.ref = 1e9;
   std::vector<int32_t> order(3);
   int32_t infeasible = 0, fixed_count = -1, implied = 0;

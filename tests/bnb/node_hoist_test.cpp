@@ -14,6 +14,7 @@
 #include "bnb/tree/heap.h"
 #include "bnb/tree/node_tree.h"
 #include "bnb_state_fixture.h"
+#include "two_level_tree.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 
@@ -23,41 +24,18 @@ using bnbtest::Col;
 using bnbtest::Lp;
 using bnbtest::Row;
 
-constexpr int32_t kX = 0, kY1 = 1, kY2 = 2, kZ = 3;
+constexpr int32_t kX = bnbtest::kTreeX, kY1 = bnbtest::kTreeY1, kY2 = bnbtest::kTreeY2,
+                  kZ = bnbtest::kTreeZ;
 
-Lp model(std::vector<std::pair<int32_t, double>> r0, double rhs) {
-  Lp lp;
-  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 10, 0, 'C'}};
-  lp.rows = {Row{'L', rhs, r0}, Row{'G', 0.5, {{kZ, 1}}}};
-  return lp;
-}
-
-struct Tree : bnbtest::StateFixture {
-  int32_t R, A, A2, C, C2;
-  explicit Tree(const Lp& lp) : StateFixture(lp, true) {
-    s.status = BNB_NOTHING_KNOWN;
-    s.use_cutoff_obj = 0;
-    s.cutoff = 1e30;
-    s.root_rc_saved = 0;
-    s.time_limit = -1;
-    s.start_time = timer_now();
-    s.tree_reorder_level = 10;
-    R = s.root_node;
-    A = add_child(R, NODE_TYPE_DOWN, kY1, 1, 0);
-    A2 = add_child(R, NODE_TYPE_UP, kY1, 0, 1);
-    C = add_child(A, NODE_TYPE_UP, kY2, 0, 1);
-    C2 = add_child(A, NODE_TYPE_DOWN, kY2, 1, 0);
+// The current node C is the tree's P, its sibling C2 the tree's P2.
+struct Tree : bnbtest::TwoLevelTree {
+  int32_t C = P, C2 = P2;
+  explicit Tree(const Lp& lp) : TwoLevelTree(lp) {
     node_apply_node_changes(A, &s, 0, 0, 1);
     node_apply_node_changes(C, &s, 0, 0, 1);
     s.current_node = C;
-    int status = 0;
-    EXPECT_EQ(QVoptimize(h.get(), 0, &status), 0);
-    double obj = 0;
-    EXPECT_EQ(QVgetObjective(h.get(), &obj), 0);
-    at(C)->bound = obj;
+    at(C)->bound = relaxation_objective();
   }
-  int32_t lower(int32_t j) const { return s.ip.int_lower[k(j)]; }
-  int32_t upper(int32_t j) const { return s.ip.int_upper[k(j)]; }
 };
 
 TEST(BranchHoisting, TheClosedSideDecidesWhereTheOtherSideGoes) {
@@ -78,7 +56,7 @@ TEST(BranchHoisting, TheClosedSideDecidesWhereTheOtherSideGoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Tree t(model(c.r0, c.rhs));
+    Tree t(bnbtest::two_level_model(c.r0, c.rhs));
     BnbState& s = t.s;
     const int32_t nint = s.ip.nint, n = s.lp.ncols;
     const std::vector<int32_t> lo0(s.ip.int_lower, s.ip.int_lower + nint);
@@ -142,14 +120,8 @@ TEST(BranchHoisting, ASideNearTheCutoffIsQueuedBelowTheAncestor) {
   lp.rows = {Row{'L', 0, {{kZ, 1}, {kX, -1}, {kY1, -1}, {4, -1}}}, Row{'G', 0.5, {{kZ, 1}}}};
   bnbtest::StateFixture f(lp, true);
   BnbState& s = f.s;
-  s.status = BNB_NOTHING_KNOWN;
-  s.use_cutoff_obj = 0;
-  s.cutoff = 2.2;
+  bnbtest::set_tree_walk(s, 2.2);
   s.best_bound = 1.0;
-  s.root_rc_saved = 0;
-  s.time_limit = -1;
-  s.start_time = timer_now();
-  s.tree_reorder_level = 10;
   const int32_t R = s.root_node;
   const int32_t G = f.add_child(R, NODE_TYPE_DOWN, 5, 1, 0);
   f.add_child(R, NODE_TYPE_UP, 5, 0, 1);

@@ -8,6 +8,7 @@
 
 #include "bnb/heur/tklsknap_frontier_dp.h"
 #include "bnb_state_fixture.h"
+#include "knapsack_point.h"
 #include "support/test_lcg.h"
 
 namespace {
@@ -17,48 +18,19 @@ using bnbtest::Lp;
 using bnbtest::Row;
 using bnbtest::StateFixture;
 
-constexpr double kTol = 1e-7;
-
-struct Outcome {
-  int rc = -1;
-  int32_t status = -1;
-  double obj = 0.0;
-  std::vector<double> x;
-};
-
-// Right-hand sides net of the fixed columns, as the callers pass them.
-std::vector<double> net_rhs(const Lp& lp) {
-  std::vector<double> b;
-  for (const Row& r : lp.rows) {
-    double v = r.rhs;
-    for (const auto& [j, a] : r.entries)
-      if (lp.cols[j].lower == lp.cols[j].upper) v -= a * lp.cols[j].lower;
-    b.push_back(v);
-  }
-  return b;
-}
+using Outcome = bnbtest::KnapsackOutcome;
+using bnbtest::net_rhs;
+using bnbtest::row_holds;
 
 Outcome run(const Lp& lp, int32_t f = 1) {
   StateFixture fx(lp, false);
-  std::vector<double> l, u, c;
-  for (const Col& col : lp.cols) l.push_back(col.lower), u.push_back(col.upper),
-                                 c.push_back(col.cost);
+  bnbtest::ColumnData cd(lp);
   const std::vector<double> b = net_rhs(lp);
   Outcome o;
   o.x.assign(lp.cols.size(), -99.0);
-  o.rc = tklsknap_row_frontier_dp(&fx.s, l.data(), u.data(), b.data(), c.data(), o.x.data(),
-                                  &o.obj, f, &o.status, -2);
+  o.rc = tklsknap_row_frontier_dp(&fx.s, cd.lower.data(), cd.upper.data(), b.data(),
+                                  cd.cost.data(), o.x.data(), &o.obj, f, &o.status, -2);
   return o;
-}
-
-bool row_holds(const Row& r, const std::vector<double>& x) {
-  double act = 0.0;
-  for (const auto& [j, a] : r.entries) act += a * x[j];
-  const double tol = kTol * (1.0 + std::fabs(r.rhs));
-  if (r.type == 'L') return act <= r.rhs + tol;
-  if (r.type == 'G') return act >= r.rhs - tol;
-  if (r.type == 'E') return std::fabs(act - r.rhs) <= tol;
-  return true;
 }
 
 // The best objective over every integer choice (in the model's sense);

@@ -9,6 +9,7 @@
 
 #include "bnb/heur/tklsknap_knapsack_structure.h"
 #include "bnb_state_fixture.h"
+#include "knapsack_point.h"
 #include "support/test_lcg.h"
 
 namespace {
@@ -20,41 +21,21 @@ using bnbtest::StateFixture;
 
 constexpr double kFree = 1e30;
 
-struct Outcome {
-  int rc = -1;
-  int32_t status = -1;
-  double obj = 0.0;
-  std::vector<double> x;
-};
+using Outcome = bnbtest::KnapsackOutcome;
+using bnbtest::row_holds;
 
 Outcome run(const Lp& lp, int32_t ilen = 20000, int32_t dlen = 20000) {
   StateFixture fx(lp, false);
-  std::vector<double> l, u, c, b;
-  for (const Col& col : lp.cols) l.push_back(col.lower), u.push_back(col.upper),
-                                 c.push_back(col.cost);
-  for (const Row& r : lp.rows) {
-    double v = r.rhs;
-    for (const auto& [j, a] : r.entries)
-      if (lp.cols[j].lower == lp.cols[j].upper) v -= a * lp.cols[j].lower;
-    b.push_back(v);
-  }
+  bnbtest::ColumnData cd(lp);
+  const std::vector<double> b = bnbtest::net_rhs(lp);
   std::vector<double> dw(dlen);
   std::vector<int32_t> iw(ilen);
   Outcome o;
   o.x.assign(lp.cols.size(), -99.0);
-  o.rc = tklsknap_solve_knapsack_structure(&fx.s, b.data(), c.data(), l.data(), u.data(),
-                                           o.x.data(), &o.obj, dw.data(), dlen, iw.data(),
-                                           ilen, &o.status, -2);
+  o.rc = tklsknap_solve_knapsack_structure(&fx.s, b.data(), cd.cost.data(), cd.lower.data(),
+                                           cd.upper.data(), o.x.data(), &o.obj, dw.data(), dlen,
+                                           iw.data(), ilen, &o.status, -2);
   return o;
-}
-
-bool row_holds(const Row& r, const std::vector<double>& x) {
-  double act = 0.0;
-  for (const auto& [j, a] : r.entries) act += a * x[j];
-  const double tol = 1e-7 * (1.0 + std::fabs(r.rhs));
-  if (r.type == 'L') return act <= r.rhs + tol;
-  if (r.type == 'G') return act >= r.rhs - tol;
-  return std::fabs(act - r.rhs) <= tol;
 }
 
 bool within_bounds(const Lp& lp, const std::vector<double>& x) {

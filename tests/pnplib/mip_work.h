@@ -56,4 +56,15 @@ class MipWork {
   std::vector<uint8_t> flags_;
 };
 
+// The live coefficients of row i by column, from the row-wise copy (0 for
+// columns not in it and for columns that have left).
+inline std::vector<double> live_row(const MipWork& m, int32_t i) {
+  const BbLpData& lp = m.pw.lp_;
+  std::vector<double> a(lp.ncols, 0.0);
+  const LMatrix* rm = lp.row_matrix;
+  for (int32_t p = rm->start[i]; p < rm->start[i + 1]; ++p)
+    if (m.w.col_nrows[rm->index[p]] >= 0) a[rm->index[p]] = rm->value[p];
+  return a;
+}
+
 }  // namespace presolvetest

@@ -21,22 +21,13 @@ namespace {
 using presolvetest::Col;
 using presolvetest::MipWork;
 using presolvetest::WorkLp;
+using presolvetest::live_row;
 
 // Scratch for one row step: ints and doubles enough for any row here.
 struct Scratch {
   std::vector<int32_t> ints = std::vector<int32_t>(64, 0);
   std::vector<double> dbls = std::vector<double>(256, 0.0);
 };
-
-// The live coefficients of row i by column (0 for columns not in it).
-std::vector<double> live_row(const MipWork& m, int32_t i) {
-  const BbLpData& lp = m.pw.lp_;
-  std::vector<double> a(lp.ncols, 0.0);
-  const LMatrix* rm = lp.row_matrix;
-  for (int32_t p = rm->start[i]; p < rm->start[i + 1]; ++p)
-    if (m.w.col_nrows[rm->index[p]] >= 0) a[rm->index[p]] = rm->value[p];
-  return a;
-}
 
 // The column-wise copy agrees with the row-wise one on every live entry.
 void expect_copies_agree(const MipWork& m) {

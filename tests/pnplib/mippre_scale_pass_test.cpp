@@ -21,16 +21,7 @@ namespace {
 using presolvetest::Col;
 using presolvetest::MipWork;
 using presolvetest::WorkLp;
-
-// Row i's live entries by column, from the row-wise copy.
-std::vector<double> live_row(const MipWork& m, int32_t i) {
-  const BbLpData& lp = m.pw.lp_;
-  std::vector<double> a(lp.ncols, 0.0);
-  const LMatrix* rm = lp.row_matrix;
-  for (int32_t p = rm->start[i]; p < rm->start[i + 1]; ++p)
-    if (m.w.col_nrows[rm->index[p]] >= 0) a[rm->index[p]] = rm->value[p];
-  return a;
-}
+using presolvetest::live_row;
 
 // Column j's entries by row, from the column-wise copy.
 std::vector<double> live_column(const MipWork& m, int32_t j) {
