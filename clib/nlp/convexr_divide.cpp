@@ -285,15 +285,8 @@ int Divide::rows(int32_t x, int32_t y, int32_t z) {
       t->lower[z] = -m / g_;
       t->upper[z] = m / g_;
       int32_t b1 = -1, b2 = -1;
-      int rc = linearz_add_aux_var(vt(), 0.0, 1.0, 'B', &b1);
-      if (rc == QVERR_OK) rc = linearz_add_aux_var(vt(), 0.0, 1.0, 'B', &b2);
+      int rc = binary_pair(&b1, &b2);
       if (rc != QVERR_OK) return rc;
-      var(b1);
-      var(b2);
-      op(EP_PLUS);
-      code(INSTR_NUM_ONE);
-      op(EP_MINUS);
-      end('E');
       var(y);
       var(b2);
       num(dl);

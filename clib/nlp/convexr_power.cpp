@@ -214,13 +214,9 @@ int Power::run() {
   int32_t w = -1;
   bool found = false, reuse = false;
   double Pl = -1e30, Ph = 1e30;
-  if (definingRow) {
-    w = src()->words[p_ + 2];
-    found = reuse = true;
-  } else if (relax_open()) {
-    w = convexr_find_defining_row_var(m_, src()->words, s1_, p_ + 1, -1);
-    found = w >= 0;
-  }
+  w = result_var(definingRow, s1_);
+  found = definingRow || w >= 0;
+  reuse = definingRow;
   if (found) {
     Pl = vt()->lower[w];
     Ph = vt()->upper[w];

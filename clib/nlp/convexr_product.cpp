@@ -144,13 +144,9 @@ int Product::run() {
 
   int32_t w = -1;
   bool found = false, reuse = false;
-  if (definingRow) {
-    w = src()->words[p_ + 2];
-    found = reuse = true;
-  } else if (relax_open()) {
-    w = convexr_find_defining_row_var(m_, src()->words, s1_, p_ + 1, -1);
-    found = w >= 0;
-  }
+  w = result_var(definingRow, s1_);
+  found = definingRow || w >= 0;
+  reuse = definingRow;
   if (found) {
     pl = vt()->lower[w];
     pu = vt()->upper[w];
@@ -315,15 +311,8 @@ int Product::rows(int32_t x, int32_t y, int32_t w) {
   else if (Ph < kEps && (Xl < -kEps || Yh > kEps) && (Xh > kEps || Yl < -kEps)) kind = 3;
   if (kind != 0) {
     int32_t b1 = -1, b2 = -1;
-    int rc = linearz_add_aux_var(vt(), 0.0, 1.0, 'B', &b1);
-    if (rc == QVERR_OK) rc = linearz_add_aux_var(vt(), 0.0, 1.0, 'B', &b2);
+    const int rc = binary_pair(&b1, &b2);
     if (rc != QVERR_OK) return rc;
-    var(b1);
-    var(b2);
-    op(EP_PLUS);
-    code(INSTR_NUM_ONE);
-    op(EP_MINUS);
-    end('E');
     // Which binary opens each bound of x and y.
     const int32_t xh = b1, xl = kind == 1 ? b1 : b2;
     const int32_t yh = kind == 3 ? b2 : (kind == 1 ? b2 : b1);

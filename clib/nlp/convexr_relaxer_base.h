@@ -132,6 +132,29 @@ struct ConvexrRelaxerBase {
     return rc_;
   }
 
+  // The variable that already stands for the operator at p_: the one its
+  // defining row names when the list is walked again, else one a defining
+  // row of the expression from word `from` gives; -1 when there is none.
+  int32_t result_var(bool definingRow, int32_t from) {
+    if (definingRow) return src()->words[p_ + 2];
+    if (relax_open()) return convexr_find_defining_row_var(m_, src()->words, from, p_ + 1, -1);
+    return -1;
+  }
+
+  // Two new binaries with the row b1 + b2 = 1: which of two cases holds.
+  int binary_pair(int32_t* b1, int32_t* b2) {
+    int rc = linearz_add_aux_var(vt(), 0.0, 1.0, 'B', b1);
+    if (rc == QVERR_OK) rc = linearz_add_aux_var(vt(), 0.0, 1.0, 'B', b2);
+    if (rc != QVERR_OK) return rc;
+    var(*b1);
+    var(*b2);
+    op(EP_PLUS);
+    code(INSTR_NUM_ONE);
+    op(EP_MINUS);
+    end('E');
+    return rc_;
+  }
+
   // Row words into the constraint list; the first error is kept.
   void var(int32_t k) { append(EP_PUSH_VAR, k); }
   void num(double v) {
