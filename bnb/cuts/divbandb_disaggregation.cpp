@@ -71,8 +71,15 @@ bool divbandb_row_switches_column(const BnbState* s, int32_t k, const int32_t* c
 int32_t divbandb_oriented_row(const BnbState* s, int32_t r, const double* lower,
                               const double* upper, const double* row_rhs, int32_t* cols,
                               double* coefs, double* beta) {
-  const LMatrix* rm = s->lp.row_matrix;
   const int32_t f = orientation(s, r);
+  const int32_t k = divbandb_signed_row(s, r, lower, upper, f, cols, coefs);
+  *beta = f * row_rhs[r];
+  return k;
+}
+
+int32_t divbandb_signed_row(const BnbState* s, int32_t r, const double* lower,
+                            const double* upper, int32_t sign, int32_t* cols, double* coefs) {
+  const LMatrix* rm = s->lp.row_matrix;
   int32_t k = 0;
   for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
     // A row with a complemented entry is not read here.
@@ -80,10 +87,9 @@ int32_t divbandb_oriented_row(const BnbState* s, int32_t r, const double* lower,
     const int32_t j = rm->index[e];
     if (rm->value[e] == 0.0 || lower[j] == upper[j]) continue;
     cols[k] = j;
-    coefs[k] = f * rm->value[e];
+    coefs[k] = sign * rm->value[e];
     ++k;
   }
-  *beta = f * row_rhs[r];
   return k;
 }
 

@@ -11,6 +11,10 @@ struct CutFamilyCounts;
 struct CutPassContext;
 struct CutWorkspace;
 
+// Row r's unfixed columns with their coefficients times `sign` into cols
+// and coefs. Returns the count, or 0 for a row with a complemented entry.
+int32_t divbandb_signed_row(const BnbState* state, int32_t r, const double* lower,
+                            const double* upper, int32_t sign, int32_t* cols, double* coefs);
 // Row r's unfixed columns with coefficients in <= orientation (>= and
 // equality rows negated) and its oriented right-hand side from row_rhs
 // (net of the fixed columns). Returns the count; cols and coefs hold the

@@ -118,16 +118,8 @@ int divbandb_disaggregate_row(BnbState* s, int32_t r, int32_t budget, const doub
   const int32_t sign = s->lp.row_sense[r] == BB_SENSE_G ? -1 : 1;
   const double b = net_rhs(s, r, lower, upper);
   // The row in <= orientation over its unfixed columns.
-  const LMatrix* rm = s->lp.row_matrix;
-  int32_t k = 0;
-  for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
-    if (rm->index[e] < 0) return 0;
-    const int32_t j = rm->index[e];
-    if (rm->value[e] == 0.0 || lower[j] == upper[j]) continue;
-    cols[k] = j;
-    coefs[k] = sign * rm->value[e];
-    ++k;
-  }
+  const int32_t k = divbandb_signed_row(s, r, lower, upper, sign, cols.data(), coefs.data());
+  if (k == 0) return 0;
   const double beta = sign * b;
   const int32_t ye = divbandb_row_binary(s, k, cols.data(), lower, upper);
   if (ye < 0) return 0;
