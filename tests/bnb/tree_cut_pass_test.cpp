@@ -208,10 +208,10 @@ class TreeCutValidity : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(TreeCutValidity, TreeCutsKeepEveryFeasiblePoint) {
   const LevelCase& c = GetParam();
   const TreeRun run =
-      solve_seeds(1, 50, c.two_costs,
+      solve_seeds(1, 200, c.two_costs,
                   {{QV_IPARAM_MIP_CUTLEVEL_TREE, c.tree_level}, {QV_IPARAM_MIP_CUTDEPTH, kDeep}},
                   {}, c.heuristics, !c.heuristics);
-  EXPECT_GT(run.models, 40);
+  EXPECT_GT(run.models, 160);
   EXPECT_GT(run.cuts, 0);
 }
 
