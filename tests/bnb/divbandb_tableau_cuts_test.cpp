@@ -1,0 +1,159 @@
+// Tableau cuts: the candidate threshold and limit, and seeded mixed models
+// solved whole with the tableau family (alone, and with every family), every
+// filed cut checked over the continuous part of every integer assignment and
+// the optimum compared with the solve without cuts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_tableau_cuts.h"
+#include "bnb_lp.h"
+#include "bnb_test_model.h"
+#include "clib/base/model.h"
+#include "cut_lp_audit.h"
+#include "cut_test_state.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+
+TEST(TableauCuts, ThresholdAndCandidateLimit) {
+  EXPECT_DOUBLE_EQ(divbandb_tableau_threshold(1e-6), 0.001);
+  EXPECT_DOUBLE_EQ(divbandb_tableau_threshold(5e-5), 0.005);
+  EXPECT_DOUBLE_EQ(divbandb_tableau_threshold(1e-3), 0.01);
+  struct Case {
+    int32_t n, m, nint, want;
+  };
+  const Case cases[] = {
+      {100, 100, 1000, 10},              // n <= 2m: m / 10
+      {300, 100, 1000, 50},              // 2m < n <= 4m: m / 2
+      {500, 100, 1000, 100},             // n > 4m: m
+      {500, 100, 20, 40},                // twice the integer columns
+      {150000, 100000, 2000, 4000},      // min(10000, 4000)
+      {2000000000, 1000, 2000000000, 1000},  // no overflow in 2 nint
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(divbandb_tableau_candidate_limit(c.n, c.m, c.nint), c.want)
+        << c.n << " " << c.m << " " << c.nint;
+}
+
+// Seeded mixed models: four integer columns (one binary, three of range 4)
+// and one continuous column in [0, 3]. A <= row and a >= row over the
+// integers with integral coefficients and right-hand sides (their slacks are
+// integral, so Gomory rounding applies), an equality that ties the
+// continuous column to two integers, and costs that pull every column up.
+Lp seeded_mixed(uint32_t seed) {
+  bnbtest::CutLcg g{seed};
+  Lp lp;
+  lp.cols = {Col{0, 1, 0, 'B'}, Col{0, 4, 0, 'I'}, Col{0, 4, 0, 'I'}, Col{0, 4, 0, 'I'},
+             Col{0, 3, 0, 'C'}};
+  for (Col& c : lp.cols) c.cost = -(1.0 + g.next(5));
+  Row le{'L', 0.0, {}}, ge{'G', 0.0, {}}, eq{'E', 0.0, {}};
+  double le_top = 0.0;
+  for (int j = 0; j < 4; ++j) {
+    const double a = 1 + g.next(5);
+    le.entries.push_back({j, a});
+    le_top += a * lp.cols[j].upper;
+    const double c = g.next(5) - 2;
+    if (c != 0.0) ge.entries.push_back({j, c});
+  }
+  le.rhs = std::floor(le_top / (2 + g.next(3)));
+  ge.rhs = -(1.0 + g.next(4));
+  eq.entries = {{g.next(2), 1.0 + g.next(2)}, {2 + g.next(2), -(1.0 + g.next(3))}, {4, 2.0}};
+  eq.rhs = 1.0 + g.next(3);
+  lp.rows = {le, ge, eq};
+  return lp;
+}
+
+// Every filed cut with the incumbent value of the moment: once an incumbent
+// exists the root may fix columns by reduced costs, and a cut then needs to
+// hold only at the points better than that incumbent.
+struct Filing {
+  bnbtest::Recorder rec;
+  std::vector<double> incumbent;  // per cut; 1e30 none
+  QuorvModel* model = nullptr;
+};
+void filing_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t nnz,
+                const int32_t* index, const double* value) {
+  auto* f = static_cast<Filing*>(user);
+  bnbtest::record_cut(&f->rec, tag, sense, rhs, nnz, index, value);
+  const MipSolution* mip = f->model->mipsol;
+  f->incumbent.push_back(mip != nullptr && mip->MIPstatus == QV_STATUS_FEASIBLE ? mip->MIPobjval
+                                                                                : 1e30);
+}
+
+// The first cut that cuts off a feasible point better than the incumbent of
+// its filing, or "".
+std::string first_invalid(const Lp& lp, const Filing& f) {
+  for (size_t c = 0; c < f.rec.cuts.size(); ++c) {
+    Lp better = lp;
+    if (f.incumbent[c] < 1e29) {
+      Row obj{'L', f.incumbent[c] - 1e-7 * (1.0 + std::fabs(f.incumbent[c])), {}};
+      for (size_t j = 0; j < lp.cols.size(); ++j)
+        if (lp.cols[j].cost != 0.0) obj.entries.push_back({static_cast<int>(j), lp.cols[j].cost});
+      better.rows.push_back(obj);
+    }
+    bnbtest::Recorder one;
+    one.cuts.push_back(f.rec.cuts[c]);
+    const std::string bad = bnbtest::first_invalid(better, one);
+    if (!bad.empty()) return bad;
+  }
+  return "";
+}
+
+int solve(const Lp& lp, int cut_level, Filing* filing, double* obj) {
+  bnbtest::ModelHolder h;
+  if (bnbtest::load(h.get(), lp) != 0) return -1;
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, cut_level);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+  if (filing != nullptr) filing->model = h.get();
+  const CutAuditHook hook{filing_cut, bnbtest::record_bound, filing};
+  if (filing != nullptr) divbandb_set_audit_hook(&hook);
+  int status = -1;
+  const int rc = QVsolveMIP(h.get(), &status);
+  divbandb_set_audit_hook(nullptr);
+  if (rc != 0) return -1;
+  *obj = 0.0;
+  if (status == QV_STATUS_GLOBAL_OPTIMUM) QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, obj);
+  return status;
+}
+
+TEST(TableauCuts, SeededMixedModelsKeepEveryFeasiblePoint) {
+  constexpr int kTableauOnly = 0x1000;
+  constexpr int kEveryFamily = 22526 | 0x1000;
+  int gomory = 0, solved = 0;
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    const Lp lp = seeded_mixed(seed);
+    double plain = 0.0;
+    const int plain_status = solve(lp, 0, nullptr, &plain);
+    ASSERT_GE(plain_status, 0);
+    for (const int level : {kTableauOnly, kEveryFamily}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
+      Filing filing;
+      double obj = 0.0;
+      const int status = solve(lp, level, &filing, &obj);
+      const bnbtest::Recorder& rec = filing.rec;
+      EXPECT_EQ(status, plain_status);
+      if (status == QV_STATUS_GLOBAL_OPTIMUM) {
+        EXPECT_NEAR(obj, plain, 1e-6 * (1.0 + std::fabs(plain)));
+        ++solved;
+      }
+      EXPECT_EQ(first_invalid(lp, filing), "");
+      for (const auto& c : rec.cuts)
+        if (c.tag == "GMRY RU" || c.tag == "GMRY RD") ++gomory;
+    }
+  }
+  EXPECT_GT(solved, 100);
+  EXPECT_GT(gomory, 20);
+}
+
+}  // namespace
