@@ -103,13 +103,14 @@ int divbandb_tableau_row_cut(const TableauCall& call, int32_t k, const int32_t* 
       return g;
     }
     const BestCutSlot* t = call.slot;
-    for (int32_t e = 0; e < t->nnz && entries < w.limit1; ++e) {
+    // Every index appears once: the row arrays hold n + m + cuts entries.
+    for (int32_t e = 0; e < t->nnz && entries < total; ++e) {
       w.row_index[entries] = t->index[e];
       w.row_value[entries] = t->value[e];
       ++entries;
     }
     double rhs = t->rhs;
-    for (int32_t q = 0; q < k && entries < w.limit1; ++q) {
+    for (int32_t q = 0; q < k && entries < total; ++q) {
       const int32_t sg = divbandb_slack_sign(s, n + rows[q]);
       if (sg == 0 || std::fabs(u[q]) <= kTiny) continue;
       w.row_index[entries] = n + rows[q];
@@ -132,7 +133,7 @@ int divbandb_tableau_row_cut(const TableauCall& call, int32_t k, const int32_t* 
   int32_t extra_rows = 0;
   auto add = [&](int32_t idx, double a) {
     if (w.mark[idx] == 0) {
-      if (gathered >= w.limit1) {
+      if (gathered >= total) {
         fitted = false;
         return;
       }

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_tableau_cuts.h"
+#include "bnb/data/bbipdata.h"
 #include "bnb_lp.h"
+#include "bnb_state_fixture.h"
 #include "bnb_test_model.h"
+#include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "cut_lp_audit.h"
 #include "cut_test_state.h"
@@ -154,6 +158,91 @@ TEST(TableauCuts, SeededMixedModelsKeepEveryFeasiblePoint) {
   }
   EXPECT_GT(solved, 100);
   EXPECT_GT(gomory, 20);
+}
+
+// Old tableau cuts leave before new ones come: of the inactive cuts with
+// the tableau flag and ten entries or more, those slack at the point go
+// (the kept one, the equality, the short one, the untagged one and the tight
+// one stay, in their order), the flagged-cut totals lose exactly the deleted
+// ones, and the kept cuts' slack integer indices follow them.
+TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
+  Lp lp;
+  for (int j = 0; j < 10; ++j) lp.cols.push_back(Col{0, 1, -1, 'I'});
+  Row all{'L', 10, {}};
+  for (int j = 0; j < 10; ++j) all.entries.push_back({j, 1.0});
+  lp.rows = {all};
+  bnbtest::StateFixture f(lp, true);
+  ASSERT_EQ(model_ensure_solution(f.h.get()), 0);
+  BnbState& s = f.s;
+  s.time_limit = -1;
+  struct Pool {
+    char sense;
+    double rhs;
+    int len;
+    uint8_t flags;
+    bool goes;
+  };
+  const Pool pool[] = {
+      {'L', 20, 10, CUT_FLAG_TABLEAU, true},                   // slack
+      {'L', 5, 10, CUT_FLAG_TABLEAU, false},                   // tight at the point
+      {'L', 30, 10, CUT_FLAG_TABLEAU | CUT_FLAG_KEPT, false},  // kept
+      {'E', 5, 10, CUT_FLAG_TABLEAU, false},                   // equality
+      {'L', 9, 9, CUT_FLAG_TABLEAU, false},                    // nine entries
+      {'L', 40, 10, 0, false},                                 // not from the tableau
+      {'G', -3, 10, CUT_FLAG_TABLEAU, true},                   // slack
+  };
+  const int32_t np = static_cast<int32_t>(std::size(pool));
+  std::vector<int32_t> starts{0}, cols;
+  std::vector<double> coef, rhs;
+  std::vector<char> sense;
+  std::vector<int8_t> act(np, CUT_INACTIVE);
+  for (const Pool& c : pool) {
+    for (int j = 0; j < c.len; ++j) {
+      cols.push_back(j);
+      coef.push_back(1.0);
+    }
+    starts.push_back(static_cast<int32_t>(cols.size()));
+    rhs.push_back(c.rhs);
+    sense.push_back(c.sense);
+  }
+  ASSERT_EQ(cutpool_add_cuts(f.h.get(), np, act.data(), sense.data(), starts.data(), coef.data(),
+                             cols.data(), rhs.data(), 1),
+            0);
+  const int32_t base = s.lp.ncols + s.lp.nrows;
+  ASSERT_EQ(bbipdata_grow_map(&s.ip, base + np), 1);
+  for (int32_t k = 0; k < np; ++k) {
+    ASSERT_EQ(cutpool_set_cut_flags(f.h.get(), 1, &k, &pool[k].flags), 0);
+    s.ip.col_to_int[base + k] = k;
+  }
+  s.basis_cut_count = 7;
+  s.basis_cut_length = 100;
+  std::vector<double> x(10, 0.5);
+  s.snapshot.x = x.data();
+  int32_t deleted = 3;
+  EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 2);
+  s.snapshot.x = nullptr;
+  EXPECT_EQ(deleted, 5);
+  EXPECT_EQ(s.basis_cut_count, 5);
+  EXPECT_EQ(s.basis_cut_length, 80);
+  int32_t count = 0;
+  ASSERT_EQ(cutpool_get_count(f.h.get(), &count, nullptr), 0);
+  ASSERT_EQ(count, np - 2);
+  int32_t at = 0;
+  for (int32_t k = 0; k < np; ++k) {
+    if (pool[k].goes) continue;
+    double r = 0.0;
+    ASSERT_EQ(cutpool_get_cut_rhs(f.h.get(), 1, &at, &r), 0);
+    EXPECT_DOUBLE_EQ(r, pool[k].rhs) << k;
+    EXPECT_EQ(s.ip.col_to_int[base + at], at) << k;
+    ++at;
+  }
+  EXPECT_EQ(s.ip.col_to_int[base + np - 1], -1);
+  // At a tree node nothing is deleted.
+  s.cut_node_depth = 1;
+  s.snapshot.x = x.data();
+  EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 0);
+  s.snapshot.x = nullptr;
+  s.cut_node_depth = 0;
 }
 
 }  // namespace
