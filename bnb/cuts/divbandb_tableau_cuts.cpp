@@ -203,7 +203,7 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   if (root && ctx->timed != 0 && J() > 50 * C() && J() > (2.0 / 3.0) * L * P) return 0;
   if (s->nonlinear != 0) return 0;
   // 2. Old tableau cuts that no longer bind leave first.
-  if (root && s->in_tree == 0 && *ctx->added == 0 &&
+  if (root && s->in_tree == 0 && (ctx->added == nullptr || *ctx->added == 0) &&
       (J() > 100 * C() || J() > (4.0 / 3.0) * L * P)) {
     int32_t deleted = 0;
     if (divbandb_delete_flagged_slack_cuts(s, &deleted) > 0) {
