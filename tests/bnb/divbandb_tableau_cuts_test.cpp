@@ -47,6 +47,59 @@ TEST(TableauCuts, ThresholdAndCandidateLimit) {
         << c.n << " " << c.m << " " << c.nint;
 }
 
+// The rows the separator sums are the simplex tableau's: at an optimal
+// basis of an LP with <=, >= and equality rows, the multipliers that one
+// BTRAN gives for a basic column weight the rows so that the column keeps
+// coefficient 1, every other basic column 0, and every row whose slack is
+// basic weight 0; the summed row then holds at the LP point with every
+// slack at zero.
+TEST(TableauCuts, BtranMultipliersGiveTheTableauRow) {
+  Lp lp;
+  lp.cols = {Col{0, 4, 3, 'C'}, Col{0, 4, 1, 'C'}, Col{0, 4, -1, 'C'}, Col{0, 4, 2, 'C'}};
+  lp.rows = {Row{'L', 7.5, {{0, 2}, {1, 1}, {2, 3}}}, Row{'G', 3.5, {{0, 1}, {1, 1}, {3, 2}}},
+             Row{'E', 0.5, {{1, 1}, {2, 1}, {3, -1}}}, Row{'L', 3.25, {{0, 1}, {2, 1}}}};
+  bnbtest::CutTestState t(lp);
+  ASSERT_TRUE(t.ok);
+  QuorvModel* model = t.h.get();
+  int status = 0;
+  ASSERT_EQ(QVoptimize(model, 2, &status), 0);
+  ASSERT_EQ(status, QV_STATUS_OPTIMUM);
+  const int n = 4, m = 4;
+  std::vector<int> cstat(n), rstat(m);
+  ASSERT_EQ(QVgetBasis(model, cstat.data(), rstat.data()), 0);
+  std::vector<double> x(n);
+  ASSERT_EQ(QVgetPrimalSolution(model, x.data()), 0);
+  for (int r = 0; r < m; ++r) t.ws.row_rhs[r] = lp.rows[r].rhs;
+  int basic = 0, ge_weighted = 0;
+  for (int v = 0; v < n; ++v) {
+    if (cstat[v] < 0) continue;
+    ++basic;
+    SCOPED_TRACE(v);
+    std::vector<int> idx(m);
+    std::vector<double> u(m);
+    int len = 0;
+    const double one = 1.0;
+    ASSERT_EQ(QVdoBTRAN(model, 1, &cstat[v], &one, &len, idx.data(), u.data()), 0);
+    std::vector<double> row(n, 0.0);
+    double rhs = 0.0;
+    for (int e = 0; e < len; ++e) {
+      const TableauRowView view = divbandb_tableau_row_view(&t.s, &t.ws, idx[e]);
+      for (int q = 0; q < view.len; ++q) row[view.cols[q]] += u[e] * view.vals[q];
+      rhs += u[e] * view.rhs;
+      if (lp.rows[idx[e]].type == 'G' && std::fabs(u[e]) > 1e-9) ++ge_weighted;
+      if (rstat[idx[e]] >= 0) EXPECT_NEAR(u[e], 0.0, 1e-9) << "basic slack of row " << idx[e];
+    }
+    double act = 0.0;
+    for (int j = 0; j < n; ++j) {
+      act += row[j] * x[j];
+      if (cstat[j] >= 0) EXPECT_NEAR(row[j], j == v ? 1.0 : 0.0, 1e-9) << j;
+    }
+    EXPECT_NEAR(act, rhs, 1e-9);
+  }
+  EXPECT_GE(basic, 2);
+  EXPECT_GT(ge_weighted, 0);  // the >= row's turn in the basis solve is exercised
+}
+
 // Seeded mixed models: four integer columns (one binary, three of range 4)
 // and one continuous column in [0, 3]. A <= row and a >= row over the
 // integers with integral coefficients and right-hand sides (their slacks are
