@@ -34,5 +34,3 @@ struct CutPassContext {
 // Structure-wide families of stage A, walked in the order of the table in
 // divbandb_separation_stages.cpp. *found gets the cuts filed.
 int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);
-// Stage B: flow paths at the start of a plain call.
-int divbandb_separate_flow_paths(BnbState* state, CutPassContext* ctx, int32_t* found);
