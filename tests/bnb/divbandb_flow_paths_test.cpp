@@ -280,6 +280,43 @@ TEST(FlowPaths, PathFollowsTheDemandRow) {
   EXPECT_GT(paths, 0);
 }
 
+// Shipping f within production p (p <= 10 y) and a second row f + 2 q
+// against 3 at the node (3, 3, 0.3, 0), every row tight. As an equality the
+// second row takes the shipment off the path: 10 y + 2 q >= 3 gives a cut
+// over y and q. As a <= row it may not: its slack would enter with the sign
+// the direction cannot drop, and (0, 0, 0, 0) is feasible.
+TEST(FlowPaths, RowsJoinThePathOnlyWithTheirSlackDroppable) {
+  struct Case {
+    char second_row;
+    bool expect_cut;
+  };
+  const Case cases[] = {{'E', true}, {'L', false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("second row ") + c.second_row);
+    Lp lp;
+    lp.cols = {Col{0, 10, -10, 'C'}, Col{0, 10, 0, 'C'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'I'}};
+    lp.rows = {Row{'L', 0, {{0, 1}, {1, -1}}}, Row{c.second_row, 3, {{0, 1}, {3, 2}}},
+               Row{'L', 0, {{1, 1}, {2, -10}}}};
+    PassSetup su(lp, {3, 3, 0.3, 0}, {{1, 2}}, {{0, 2}});
+    ASSERT_TRUE(su.t.ok);
+    (void)su.run(su.pass(-1));
+    EXPECT_EQ(su.error, 0);
+    EXPECT_EQ(first_invalid(lp, su.rec), "");
+    bool over_y_and_q = false;
+    for (const FiledCut& cut : su.rec.cuts) {
+      bool y = false, q = false;
+      for (size_t e = 0; e < cut.index.size(); ++e) {
+        if (std::fabs(cut.value[e]) <= 1e-9) continue;
+        y = y || cut.index[e] == 2;
+        q = q || cut.index[e] == 3;
+      }
+      over_y_and_q = over_y_and_q || (y && q);
+    }
+    if (c.expect_cut) EXPECT_TRUE(over_y_and_q);
+    if (c.expect_cut) EXPECT_NE(su.t.ws.row_bytes[0], 0);
+  }
+}
+
 // Calls that must file nothing and leave the done marks as they were.
 TEST(FlowPaths, CallsThatDoNothing) {
   const FixedCharge m = seeded_fixed_charge(3);
