@@ -22,6 +22,8 @@
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
+#include "bnb/cuts/divbandb_rounding_kernel.h"
+#include "bnb/cuts/divbandb_finish_cut_row.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
 #include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
@@ -36,6 +38,8 @@ namespace {
 
 constexpr double kHuge = 1e8;        // coefficients and right-hand sides beyond are unusable
 constexpr double kInfinite = 1e28;   // bounds from here on are none
+constexpr double kNoBound = 1e30;    // a lower bound at or below -kNoBound is none at all
+constexpr double kLeast = 1e-6;      // least movable weight a violation is scaled by
 constexpr double kViolated = 1e-6;   // rows violated by this much start or join no path
 constexpr double kPivotTol = 1e-5;   // least pivot coefficient in a row (with the cut tolerance)
 constexpr int32_t kDefaultSteps = 12;
@@ -110,7 +114,18 @@ class FlowPath {
     down1_ = copy_coef_ + K_;
     down1_len_ = 4 * K_ + 64;
     down2_ = down1_ + down1_len_;
-    down2_len_ = static_cast<int32_t>(w->doubles_len - (down2_ - w->doubles));
+    down2_len_ = 2 * K_ + 64;
+    r_val_ = down2_ + down2_len_;
+    range_ = r_val_ + K_;
+    cut_ = range_ + K_;
+    cut_val_ = cut_ + K_;
+    lw_ = cut_val_ + K_;
+    xw_ = lw_ + n_;
+    work_ = xw_ + n_;
+    work_len_ = static_cast<int32_t>(w->doubles_len - (work_ - w->doubles));
+    r_idx_ = down_i_ + down_i_len_ - 2 * K_;
+    cut_idx_ = r_idx_ + K_;
+    down_i_len_ -= 2 * K_;
   }
   int run();
 
@@ -154,6 +169,9 @@ class FlowPath {
   int32_t choose_row(int32_t j, double p, bool second, int32_t* skipped);
   int32_t eliminate(int32_t j, int32_t r, double c);
   int32_t compact();
+  double scaled_violation(int32_t sense, int32_t nnz, const int32_t* idx, const double* val,
+                          double rhs) const;
+  void rounding_attempt();
   void separate();
   void join_path(int32_t r);
   void restore();
@@ -174,6 +192,18 @@ class FlowPath {
   int32_t down1_len_;
   double* down2_;
   int32_t down2_len_;
+  // The rounding attempt's row, widths, cut, and the mirrored bounds and
+  // values of its columns.
+  double* r_val_;
+  double* range_;
+  double* cut_;
+  double* cut_val_;
+  double* lw_;
+  double* xw_;
+  double* work_;
+  int32_t work_len_;
+  int32_t* r_idx_;
+  int32_t* cut_idx_;
 
   int32_t len_ = 0;
   double b_ = 0.0;
@@ -423,6 +453,96 @@ int32_t FlowPath::compact() {
   return k;
 }
 
+// sense * (sum val x - rhs) over the largest weight that can move against
+// it; structural entries only.
+double FlowPath::scaled_violation(int32_t sense, int32_t nnz, const int32_t* idx,
+                                  const double* val, double rhs) const {
+  const double sg = sense < 0 ? -1.0 : 1.0;
+  double act = 0.0, big = 0.0;
+  for (int32_t e = 0; e < nnz; ++e) {
+    const double a = val[e];
+    if (!(std::fabs(a) > 1e-10)) continue;
+    const int32_t j = idx[e];
+    act += a * c_.x[j];
+    const bool moves = sg * a > 0.0 ? c_.x[j] > ws_->lower[j] : c_.x[j] < ws_->upper[j];
+    if (moves) big = std::max(big, std::fabs(a));
+  }
+  const double v = sg * (act - rhs);
+  return big > kLeast ? v / big : v;
+}
+
+// The rounding kernel on the aggregate read as sum (-dir a) x >= -dir b,
+// each column measured from its lower bound (mirrored below a finite upper
+// bound when it has none); a cut more violated than the aggregate is scored
+// under "FLOP". An aggregate holding a slack is not tried.
+void FlowPath::rounding_attempt() {
+  const double zeta = s_->zero_tol;
+  int32_t ne = 0;
+  for (int32_t i = 0; i < len_; ++i) {
+    if (!(std::fabs(coef_[i]) > zeta)) continue;
+    if (idx_[i] >= n_ || ne >= K_) return;
+    r_idx_[ne] = idx_[i];
+    r_val_[ne] = coef_[i];
+    ++ne;
+  }
+  if (ne == 0) return;
+  const double v0 = scaled_violation(c_.dir, ne, r_idx_, r_val_, b_);
+  if (v0 > 0.0) return;
+  double beta = -c_.dir * b_;
+  for (int32_t e = 0; e < ne; ++e) {
+    const int32_t j = r_idx_[e];
+    const double a = -c_.dir * r_val_[e];
+    const double l = ws_->lower[j], u = ws_->upper[j];
+    if (l > -kInfinite) {
+      beta -= a * l;
+      r_val_[e] = a;
+      lw_[j] = l;
+      xw_[j] = c_.x[j];
+      range_[e] = u >= kInfinite ? kNoBound : u - l;
+    } else if (l <= -kNoBound && u < kInfinite) {
+      beta -= a * u;
+      r_val_[e] = -a;
+      lw_[j] = -u;
+      xw_[j] = -c_.x[j];
+      range_[e] = kNoBound;
+    } else {
+      return;
+    }
+  }
+  int32_t csense = 0;
+  double crhs = 0.0;
+  divbandb_strengthening_kernel_cut(s_, nullptr, ne, beta, r_val_, xw_, nullptr, lw_, -1, range_,
+                                    cut_, &crhs, r_idx_, &csense, s_->cut_tol, c_.min_violation,
+                                    work_, work_len_, 1, 0);
+  if (csense == 0) return;
+  // Back to the columns' own values.
+  int32_t nc = 0;
+  for (int32_t e = 0; e < ne; ++e) {
+    const int32_t j = r_idx_[e];
+    double cv = cut_[e];
+    const double l = ws_->lower[j];
+    if (l > -kInfinite) {
+      crhs += cv * l;
+    } else {
+      crhs -= cv * ws_->upper[j];
+      cv = -cv;
+    }
+    if (std::fabs(cv) <= zeta) continue;
+    cut_idx_[nc] = j;
+    cut_val_[nc] = cv;
+    ++nc;
+  }
+  if (nc == 0) return;
+  double v1 = scaled_violation(csense, nc, cut_idx_, cut_val_, crhs);
+  if (!(v1 > v0 && v1 > 0.0 && v1 > c_.min_violation)) return;
+  if (divbandb_finish_cut_row(nc, cut_val_, nullptr, &crhs, cut_idx_, csense, 1e-6, s_, ws_) != 0)
+    v1 = scaled_violation(csense, nc, cut_idx_, cut_val_, crhs);
+  if (!(v1 > 0.0)) return;
+  (void)divbandb_score_cut(c_.holder, csense, nc, crhs, cut_idx_, cut_val_, "FLOP", v1,
+                           c_.min_violation, zeta, s_->int_tol, ws_->lower, ws_->upper, c_.x,
+                           nullptr, n_, 1, s_);
+}
+
 void FlowPath::separate() {
   const int32_t k = compact();
   if (k <= 0 || !(2 * k < down1_len_) || down_i_len_ <= 2 * n_) return;
@@ -505,6 +625,7 @@ int FlowPath::run() {
         substitutions += got;
         substituted = true;
         linked = count_linked();
+        rounding_attempt();
       }
     }
     bool used_row = false;
@@ -612,8 +733,9 @@ int FlowPath::run() {
 
 void divbandb_flow_path_scratch_sizes(int32_t n, int64_t* ints, int64_t* doubles) {
   const int64_t K = static_cast<int64_t>(n) + 2;
-  *ints = static_cast<int64_t>(n) + 3 * K + 2 * static_cast<int64_t>(n) + 4 * K + 64;
-  *doubles = 2 * K + (4 * K + 64) + (2 * K + 64);
+  *ints = static_cast<int64_t>(n) + 3 * K + 2 * static_cast<int64_t>(n) + 4 * K + 64 + 2 * K;
+  *doubles = 2 * K + (4 * K + 64) + (2 * K + 64) + 4 * K + 2 * static_cast<int64_t>(n) +
+             (8 * K + 64);
 }
 
 int divbandb_flow_path_from_row(BnbState* state, const FlowPathCall& call,

@@ -312,9 +312,49 @@ TEST(FlowPaths, RowsJoinThePathOnlyWithTheirSlackDroppable) {
       }
       over_y_and_q = over_y_and_q || (y && q);
     }
-    if (c.expect_cut) EXPECT_TRUE(over_y_and_q);
-    if (c.expect_cut) EXPECT_NE(su.t.ws.row_bytes[0], 0);
+    if (c.expect_cut) {
+      EXPECT_TRUE(over_y_and_q);
+      EXPECT_NE(su.t.ws.row_bytes[0], 0);
+    }
   }
+}
+
+// 2 q - p <= 1 with p <= 3 y at (q, p, y) = (1, 1, 1/3): once p gives way
+// to its bound the rounding of 2 q - 3 y <= 1 cuts the node off with q <= y
+// (or an equivalent), filed as a path cut when the integer-row families are
+// off; with them on, the holder keeps whichever cut scores best. The same
+// with q in [1, 2] and 2 q - p <= 3 at (2, 1, 1/3): the cut q - y <= 1 is
+// measured from q's lower bound.
+TEST(FlowPaths, RoundingAfterTheLinkGivesAPathCut) {
+  struct Case {
+    double q_lower, q_upper, rhs, q_at;
+  };
+  const Case cases[] = {{0, 1, 1, 1}, {1, 2, 3, 2}};
+  for (const Case& c : cases)
+    for (const int32_t level : {4, 22526}) {
+      SCOPED_TRACE("q in [" + std::to_string(c.q_lower) + ", " + std::to_string(c.q_upper) +
+                   "], cut level " + std::to_string(level));
+      Lp lp;
+      lp.cols = {Col{c.q_lower, c.q_upper, -2, 'I'}, Col{0, 3, 0, 'C'}, Col{0, 1, 1, 'B'}};
+      lp.rows = {Row{'L', c.rhs, {{0, 2}, {1, -1}}}, Row{'L', 0, {{1, 1}, {2, -3}}}};
+      PassSetup su(lp, {c.q_at, 1, 1.0 / 3.0}, {{1, 2}}, {{0, 2}});
+      ASSERT_TRUE(su.t.ok);
+      FlowPathPass p = su.pass(-1);
+      p.cut_level = level;
+      EXPECT_EQ(su.run(p), 1);
+      EXPECT_EQ(su.error, 0);
+      ASSERT_EQ(su.rec.cuts.size(), 1u);
+      const FiledCut& cut = su.rec.cuts[0];
+      if (level == 4) {
+        EXPECT_EQ(cut.tag, "FLOP");
+        EXPECT_EQ(su.counts.count[CUTF_PFLOW], 1);
+      }
+      double act = 0.0;
+      for (size_t e = 0; e < cut.index.size(); ++e) act += cut.value[e] * su.x[cut.index[e]];
+      EXPECT_GT(cut.sense < 0 ? cut.rhs - act : act - cut.rhs, 0.1);
+      EXPECT_EQ(first_invalid(lp, su.rec), "");
+      EXPECT_EQ(su.t.ws.row_bytes[0], 1);
+    }
 }
 
 // Calls that must file nothing and leave the done marks as they were.
