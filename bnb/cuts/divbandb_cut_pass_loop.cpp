@@ -14,6 +14,7 @@
 #include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/cuts/divbandb_resolve_after_cuts.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
+#include "bnb/cuts/divbandb_tableau_cuts.h"
 #include "bnb/cuts/divbandb_tighten_bounds.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_variable_bounds.h"
@@ -214,10 +215,12 @@ struct Loop {
     c.dscratch_len = a->work_len - n - 1;
     c.iscratch = a->iwork + n + 1;
     c.iscratch_len = a->work_len - n - 1;
+    c.timed = a->budget >= 0 ? 1 : 0;
     return c;
   }
 
-  // Tableau cuts: a placeholder family answers nothing.
+  // Tableau cuts. *found gets the cuts filed, -1 when a tableau row proved
+  // the node infeasible.
   int tableau_pass(int32_t* found) {
     int32_t added = 0;
     CutPassContext c = context(&added);
@@ -225,9 +228,9 @@ struct Loop {
     ++tableau_passes;
     tableau_last = *a->pass_counter;
     tableau_request = 0;
-    int rc = divbandb_separate_tableau_cuts(s, &c, found);
-    if (rc == QVERR_NOT_AVAILABLE) rc = 0;
+    const int rc = divbandb_separate_tableau_cuts(s, &c, found);
     if (rc != 0) return rc;
+    if (*found < 0) return 0;
     if (*found != 1 || tableau_productive >= 4) tableau_tried = true;
     if (*found > 0) ++tableau_productive;
     return 0;
@@ -342,6 +345,11 @@ void Loop::run() {
           int32_t found = 0;
           err = tableau_pass(&found);
           if (err != 0) break;
+          if (found < 0) {
+            *a->lp_status = BNB_RELAX_INFEASIBLE;
+            *a->node_result = 1;
+            break;
+          }
           ran_tableau = true;
           filed += found;
           if (found > 0 && (request_start < 2 || found >= 3)) skip_a = true;
@@ -380,6 +388,11 @@ void Loop::run() {
               int32_t found = 0;
               err = tableau_pass(&found);
               if (err != 0) break;
+              if (found < 0) {
+                *a->lp_status = BNB_RELAX_INFEASIBLE;
+                *a->node_result = 1;
+                break;
+              }
               ran_tableau = true;
               filed += found;
             }
