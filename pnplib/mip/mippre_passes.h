@@ -145,8 +145,9 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
 // The integer step: for every integer column, in its inequality rows that
 // bind only while the column sits at one bound, the coefficient shrinks to
 // the row's slack at that bound (1 changed, 2 a coefficient became 0). The
-// switching-pair step before it answers 0: the working copy holds no pair
-// list yet.
+// switching-pair step before it rewrites the coefficients of a switched
+// column x and its binary y in x's other inequality rows (0 when the copy
+// holds no pair list).
 int mippre_tighten_semicontinuous_rows(MipPresolveWork* work, const MipParamBlock* params,
                                        PresolveCounts* stats);
 int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,

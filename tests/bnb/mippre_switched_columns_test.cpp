@@ -1,0 +1,142 @@
+// Seeded small MIPs around a switched column: a continuous x that a binary
+// y holds at 0 or within [L, U] (rows x <= U*y and x >= L*y), with further
+// rows over x, y and small integer columns. Solved with the presolve on and
+// off and judged against exhaustive enumeration: the optimum,
+// infeasibility and every reported point in the model's own units.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bnb_lp.h"
+#include "mip_random.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+using testlcg::Lcg;
+
+struct Outcome {
+  miprand::Answer a;
+  std::string log;
+};
+
+int keep_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+Outcome solve(const Lp& lp, int prelevel) {
+  Outcome o;
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  QuorvModel* model = QVcreateModel(env, &code);
+  EXPECT_EQ(bnbtest::load(model, lp), 0);
+  QVsetModelLogfunc(model, keep_log, &o.log);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PREPRINTLEVEL, 1);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PRELEVEL, prelevel);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_BRANCH_LIMIT, miprand::kBranchLimit);
+  o.a.rc = QVsolveMIP(model, &o.a.status);
+  if (o.a.rc == 0 && (o.a.status == QV_STATUS_GLOBAL_OPTIMUM || o.a.status == QV_STATUS_OPTIMUM)) {
+    o.a.kind = miprand::Answer::kOptimal;
+    o.a.x.assign(lp.cols.size(), 0.0);
+    EXPECT_EQ(QVgetMIPSolution(model, &o.a.obj, o.a.x.data()), 0);
+  } else if (o.a.rc == 0 && o.a.status == QV_STATUS_INFEASIBLE) {
+    o.a.kind = miprand::Answer::kInfeasible;
+  } else {
+    o.a.kind = miprand::Answer::kOther;
+  }
+  QVdeleteModel(&model);
+  QVdeleteEnv(&env);
+  return o;
+}
+
+void judge(const Lp& lp, const miprand::Answer& ref, const Outcome& o) {
+  ASSERT_EQ(o.a.kind, ref.kind) << o.log;
+  if (ref.kind != miprand::Answer::kOptimal) return;
+  EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+  EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+}
+
+// Columns: y (0), x (1), then two or three small integer columns. The
+// further rows hold x with a positive coefficient in a >= row or a
+// negative one in a <= row (where x's coefficient may shrink), and y now
+// and then (where y may take up a row's slack).
+Lp switched_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double U = g.in(4, 12);
+  const double L = g.in(1, static_cast<int>(U) - 1) * (g.chance(30) ? 0.5 : 1.0);
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-6, 6)), 'B'});
+  lp.cols.push_back(Col{0, U, static_cast<double>(g.in(-3, 3)) * 0.5, 'C'});
+  const int n = g.in(4, 5);
+  for (int j = 2; j < n; ++j)
+    lp.cols.push_back(g.chance(50) ? Col{0, 1, static_cast<double>(g.in(-4, 4)), 'B'}
+                                   : Col{static_cast<double>(g.in(-1, 0)),
+                                         static_cast<double>(g.in(1, 3)),
+                                         static_cast<double>(g.in(-4, 4)), 'I'});
+  lp.rows.push_back(Row{'L', 0, {{1, 1}, {0, -U}}});
+  lp.rows.push_back(Row{'G', 0, {{1, 1}, {0, -L}}});
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    Row r;
+    r.type = g.chance(50) ? 'G' : 'L';
+    const double ax = g.in(1, 8) * (r.type == 'G' ? 1.0 : -1.0);
+    r.entries.push_back({1, g.chance(15) ? -ax : ax});
+    if (g.chance(60)) r.entries.push_back({0, static_cast<double>(g.in(-5, 5))});
+    double sum = 0;
+    for (int j = 2; j < n; ++j) {
+      if (g.chance(40)) continue;
+      const double c = g.in(-3, 3);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * 3;
+    }
+    const double span = sum + 5;
+    r.rhs = g.in(-static_cast<int>(span), static_cast<int>(span)) * (r.type == 'G' ? 0.5 : -0.5);
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveSwitchedColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0;
+  for (uint32_t seed = 1; seed <= 1000; ++seed) {
+    const Lp lp = switched_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      judge(lp, ref, solve(lp, prelevel));
+    }
+  }
+  EXPECT_GT(judged, 800);
+}
+
+// y switches x in [0, 12] on through x <= 12y and x >= 5y; in
+// -4x + 4y - z <= -0.5 (z binary) x needs a coefficient of no more than
+// -0.9: from x = 5 on the row holds either way. Nothing but the switched
+// column rule changes that row, and the stage shows in the log.
+TEST(MipPresolveSwitchedColumns, CraftedRowShowsTheCoefficientStage) {
+  Lp lp;
+  lp.sense = 1;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 12, -0.5, 'C'}, Col{0, 1, 3, 'B'}};
+  lp.rows = {Row{'L', 0, {{1, 1}, {0, -12}}}, Row{'G', 0, {{1, 1}, {0, -5}}},
+             Row{'L', -0.5, {{1, -4}, {0, 4}, {2, -1}}}};
+  bool applicable = false;
+  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+  ASSERT_TRUE(applicable);
+  const Outcome on = solve(lp, 1022);
+  EXPECT_NE(on.log.find("\n coe "), std::string::npos) << on.log;
+  judge(lp, ref, on);
+  judge(lp, ref, solve(lp, 0));
+}
+
+}  // namespace
