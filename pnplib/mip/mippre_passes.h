@@ -197,9 +197,12 @@ int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, Presolve
 int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
                                const MipParamBlock* params, PresolveCounts* stats);
 
-// The switch step of the variable-bound pass for the binary column y:
-// upper bounds of the columns y switches through bound rows x <= u*y,
-// taken from y's other rows. 1 when a bound moved, else 0.
+// The switch step of the variable-bound pass for the binary column y: a y
+// whose only two-column row reads a*y + b*x <= a (or >= a) is complemented
+// first (y = 1 - y', pushed on the work's record), which turns the row into
+// a bound row; then upper bounds of the columns y switches through bound
+// rows x <= u*y, taken from y's other rows. 1 when y was complemented or a
+// bound moved, 0 nothing, 3 the undo record could not be pushed.
 int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y);
 
 // Makes the slacks of qualifying inequality rows explicit (driver, between

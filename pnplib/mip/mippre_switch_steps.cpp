@@ -3,14 +3,18 @@
 // row q holding both with the same sign bound x: with y = 1, q leaves x at
 // most t = (rhs - cj - min(rest)) / cx (for a >= row the maximum of the
 // rest), and with y = 0, x is 0 anyway. t never goes below 0: a row that
-// forbids y = 1 leaves x at 0, not the model infeasible.
+// forbids y = 1 leaves x at 0, not the model infeasible. A y whose only
+// two-column row reads a*y + b*x <= a is complemented first: with y = 1 - y'
+// the row becomes b*x - a*y' <= 0, a bound row of y'.
 #include <cmath>
 #include <cstdint>
 
+#include "bnb/cuts/bnbgraph.h"
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
@@ -60,14 +64,27 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
     ++rows;
     if (lp->row_type[i] == RC_SWITCH) ++switch_rows;
   }
-  if (switch_rows == 0 || rows <= switch_rows) return 0;
+  if (switch_rows == 0) return 0;
   int changed = 0;
   for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
     const int32_t r = cm->index[k];
-    const double a = cm->value[k];
-    if (a == 0.0 || (lp->row_flags[r] & kRowSkip) != 0 || lp->row_type[r] != RC_SWITCH) continue;
+    if (cm->value[k] == 0.0 || (lp->row_flags[r] & kRowSkip) != 0 ||
+        lp->row_type[r] != RC_SWITCH)
+      continue;
     const int32_t s = lp->row_sense[r];
-    if ((s != BB_SENSE_L && s != BB_SENSE_G) || std::fabs(w->row_rhs[r]) >= tsmall) continue;
+    if (s != BB_SENSE_L && s != BB_SENSE_G) continue;
+    if (switch_rows == 1 && std::fabs(w->row_rhs[r]) > std::fmax(p->feasTol, 1e-6) &&
+        std::fabs(w->row_rhs[r] - cm->value[k]) < p->zeroTol) {
+      // y = 1 - y': every row of y moves by its coefficient, and y's
+      // conflicts now speak of y', so they go.
+      if (mippresl_scale_shift_column(w, j, 1.0, -1.0, lp, ip, w->row_rhs, w->cost, w->col_lower,
+                                      w->col_upper, w->col_nrows, p, w->record) != 0)
+        return 3;
+      if (w->graph != nullptr) bnbgraph_clear_node(w->graph, j, 1);
+      changed = 1;
+    }
+    const double a = cm->value[k];
+    if (rows <= switch_rows || std::fabs(w->row_rhs[r]) >= tsmall) continue;
     // The other column of the bound row.
     int32_t x = -1;
     double b = 0.0;

@@ -165,7 +165,9 @@ class VariableBoundPass {
     }
     if (pairs >= 2) return 0;
     if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) return 0;
-    if (mippre_switch_bound_step(w_, p_, j) != 0) changed_ = true;
+    const int r = mippre_switch_bound_step(w_, p_, j);
+    if (r == 3) return 3;
+    if (r != 0) changed_ = true;
     return 0;
   }
 

@@ -139,4 +139,88 @@ TEST(MipPresolveSwitchedColumns, CraftedRowShowsTheCoefficientStage) {
   judge(lp, ref, solve(lp, 0));
 }
 
+// A binary y and a column x in [0, u] tied by u*y + x <= u (x is 0 when
+// y = 1): the variable-bound pass complements y, which makes the row a
+// bound row of 1 - y, and bounds x from y's other rows.
+Lp complemented_switch_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double u = g.in(3, 12);
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-6, 6)), 'B'});
+  lp.cols.push_back(Col{0, u, static_cast<double>(g.in(-3, 3)), g.chance(50) ? 'C' : 'I'});
+  const int n = g.in(3, 5);
+  for (int j = 2; j < n; ++j)
+    lp.cols.push_back(g.chance(60) ? Col{0, 1, static_cast<double>(g.in(-4, 4)), 'B'}
+                                   : Col{static_cast<double>(g.in(-1, 0)),
+                                         static_cast<double>(g.in(1, 5)),
+                                         static_cast<double>(g.in(-4, 4)), 'I'});
+  if (g.chance(50))
+    lp.rows.push_back(Row{'L', u, {{1, 1}, {0, u}}});
+  else
+    lp.rows.push_back(Row{'G', -u, {{0, -u}, {1, -1}}});
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    // y's coefficient of the sign that x's has once y is complemented.
+    Row r{'L', 0, {{0, -1.0 * g.in(1, 6)}, {1, 1.0 * g.in(1, 3)}}};
+    double sum = std::fabs(r.entries[0].second) + r.entries[1].second * u;
+    for (int j = 2; j < n; ++j) {
+      if (g.chance(40)) continue;
+      const double c = g.in(-3, 3);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * 5;
+    }
+    r.rhs = g.in(-4, static_cast<int>(sum * 0.6));
+    if (g.chance(40)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = 'G';
+    }
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveComplementedSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0, sp3Models = 0;
+  for (uint32_t seed = 1; seed <= 800; ++seed) {
+    const Lp lp = complemented_switch_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      judge(lp, ref, o);
+    }
+  }
+  EXPECT_GT(judged, 500);
+  EXPECT_GT(sp3Models, 0);
+  RecordProperty("sp3_models", sp3Models);
+}
+
+// 10y + x <= 10 with x in [0, 10] and -4y + 2x + w <= 8 (w integer in
+// [0, 5]): y is complemented and x's bound drops to 4, which only the
+// variable-bound pass finds.
+TEST(MipPresolveComplementedSwitches, CraftedRowShowsTheVariableBoundPass) {
+  for (int sense : {1, -1}) {
+    SCOPED_TRACE("sense " + std::to_string(sense));
+    Lp lp;
+    lp.sense = sense;
+    lp.cols = {Col{0, 1, -1, 'B'}, Col{0, 10, 3, 'C'}, Col{0, 5, -1, 'I'}, Col{0, 1, 1, 'B'}};
+    lp.rows = {Row{'L', 10, {{0, 10}, {1, 1}}}, Row{'L', 8, {{0, -4}, {1, 2}, {2, 1}}},
+               Row{'L', 6, {{0, 1}, {2, 1}, {3, 2}}}};
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    ASSERT_TRUE(applicable);
+    const Outcome on = solve(lp, 1022);
+    EXPECT_NE(on.log.find("\n sp3 "), std::string::npos) << on.log;
+    judge(lp, ref, on);
+    judge(lp, ref, solve(lp, 0));
+  }
+}
+
 }  // namespace

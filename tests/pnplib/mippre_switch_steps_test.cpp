@@ -59,4 +59,62 @@ TEST(MipSwitchStep, BoundsTheSwitchedColumnFromTheOtherRow) {
   }
 }
 
+// A binary whose only two-column row ends at its own coefficient
+// (10y + x <= 10) is complemented, y = 1 - y', which makes the row the bound
+// row x - 10y' <= 0; y's other row -4y + 2x + w <= 8 becomes
+// 4y' + 2x + w <= 12 and bounds x by 4 (with y = 0, 2x <= 8 - w).
+TEST(MipSwitchStep, ComplementsASwitchWhoseRowEndsAtItsCoefficient) {
+  struct Case {
+    std::string name;
+    const char* types;
+    double a, b, rhs;  // the two-column row a*y + b*x (<= or >=) rhs
+    bool second_switch;  // y holds a second two-column row
+    bool complemented;
+    double upper;        // x's upper bound afterwards
+  };
+  const std::vector<Case> cases = {
+      {"10y + x <= 10", "LL", 10, 1, 10, false, true, 4},
+      {"-10y - x >= -10", "GL", -10, -1, -10, false, true, 4},
+      {"rhs 9: not at the coefficient", "LL", 10, 1, 9, false, false, 10},
+      {"rhs 0 needs nothing: already a bound row", "LL", -10, 1, 0, false, false, 10},
+      {"two two-column rows: left", "LL", 10, 1, 10, true, false, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<int, double>> ye{{0, c.a}, {1, -4}};
+    if (c.second_switch) ye.push_back({2, 1});
+    const std::string types = std::string(c.types) + (c.second_switch ? "L" : "");
+    WorkLp lp{1, types.c_str(), {c.rhs, 8}, {{1, 0, 1, ye}, {1, 0, 10, {{0, c.b}, {1, 2}}},
+                                            {0, 0, 5, {{1, 1}}}}};
+    if (c.second_switch) {
+      lp.b.push_back(3);
+      lp.cols.push_back({0, 0, 4, {{2, 1}}});
+    }
+    MipWork m(lp, {0, 2});
+    m.pw.lp_.row_type[0] = RC_SWITCH;
+    m.pw.lp_.row_type[1] = RC_MIXED;
+    if (c.second_switch) m.pw.lp_.row_type[2] = RC_SWITCH;
+    const int32_t records = m.pw.record_.int_count;
+    const int r = mippre_switch_bound_step(&m.w, &m.params_, 0);
+    EXPECT_EQ(r, c.complemented ? 1 : 0);
+    EXPECT_DOUBLE_EQ(m.w.col_upper[1], c.upper);
+    if (!c.complemented) {
+      EXPECT_EQ(m.pw.record_.int_count, records);
+      continue;
+    }
+    // y' in [0, 1], the rows moved by y's coefficients, the record pushed.
+    EXPECT_EQ(m.w.col_lower[0], 0);
+    EXPECT_EQ(m.w.col_upper[0], 1);
+    EXPECT_EQ(m.int_lower(0), 0);
+    EXPECT_EQ(m.int_upper(0), 1);
+    EXPECT_NEAR(m.w.row_rhs[0], 0, 1e-12);
+    EXPECT_NEAR(m.w.row_rhs[1], 12, 1e-12);
+    EXPECT_EQ(presolvetest::live_row(m, 0)[0], -c.a);
+    EXPECT_EQ(presolvetest::live_row(m, 1)[0], 4);
+    EXPECT_EQ(m.w.cost[0], -1);
+    ASSERT_GT(m.pw.record_.int_count, records);
+    EXPECT_EQ(m.pw.record_.int_stack[m.pw.record_.int_count - 1], POSTSOLVE_SCALE_SHIFT);
+  }
+}
+
 }  // namespace
