@@ -203,7 +203,9 @@ int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
 // a bound row; then upper bounds of the columns y switches through bound
 // rows x <= u*y, taken from y's other rows. 1 when y was complemented or a
 // bound moved, 0 nothing, 3 the undo record could not be pushed.
-int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y);
+// Rows marked in done (one byte per row; may be null) are not read.
+int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y,
+                             const uint8_t* done = nullptr);
 
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a

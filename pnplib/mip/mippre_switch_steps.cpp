@@ -5,7 +5,9 @@
 // rest), and with y = 0, x is 0 anyway. t never goes below 0: a row that
 // forbids y = 1 leaves x at 0, not the model infeasible. A y whose only
 // two-column row reads a*y + b*x <= a is complemented first: with y = 1 - y'
-// the row becomes b*x - a*y' <= 0, a bound row of y'.
+// the row becomes b*x - a*y' <= 0, a bound row of y'. A >= row of y and x
+// that cannot bound x and whose maximum is open through one continuous
+// column gives that column the upper bound its rows imply.
 #include <cmath>
 #include <cstdint>
 
@@ -15,6 +17,7 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
 #include "pnplib/lp/mippresl_integral.h"
+#include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
@@ -22,6 +25,8 @@ namespace {
 constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
 constexpr double kInf = 1e28;
 constexpr double kIntRange = 2147483645.0;
+constexpr double kOpen = 1e30;          // a bound at or beyond this is absent
+constexpr double kImpliedLimit = 1e6;   // implied bounds above this are not written
 
 // The extreme activity (minimum when low, else maximum) of row i without
 // columns y and x; false when a term is unbounded.
@@ -48,9 +53,40 @@ double coefficient(const LMatrix* rm, int32_t i, int32_t c) {
   return 0.0;
 }
 
+// A >= row q whose maximum activity is infinite through one term only:
+// the first continuous column c with an open bound on that side gets the
+// upper bound its rows imply when that is below 1e6 (the rows hold c there
+// anyway, and q's maximum becomes finite). 1 when c's bound moved.
+int bound_open_column(MipPresolveWork* w, const MipParamBlock* p, int32_t q) {
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  if (lp->row_flags[q] & BB_ROW_STALE)
+    bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
+                           ip->int_lower, ip->int_upper, q, w->col_nrows);
+  if (lp->max_finite[q] != lp->row_nnz[q] - 1) return 0;
+  const LMatrix* rm = lp->row_matrix;
+  for (int32_t k = rm->start[q]; k < rm->start[q + 1]; ++k) {
+    const int32_t c = rm->index[k];
+    const double e = rm->value[k];
+    if (e == 0.0 || w->col_nrows[c] <= 0) continue;
+    if (!((e < 0 && w->col_lower[c] <= -kOpen) || (e > 0 && w->col_upper[c] >= kOpen))) continue;
+    if (ip->col_to_int != nullptr && ip->col_to_int[c] >= 0) continue;
+    if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return 0;
+    double lo = 0.0, up = 0.0;
+    const int bits =
+        mippresl_implied_column_bounds(lp, ip, w->col_lower, w->col_upper, c, nullptr, &lo, &up);
+    if ((bits & 4) == 0 || !(up < kImpliedLimit) || up < w->col_lower[c] - p->feasTol) return 0;
+    bblpdata_change_upper(lp, c, w->col_upper[c], up);
+    w->col_upper[c] = up;
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
-int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t j) {
+int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t j,
+                             const uint8_t* done) {
   BbLpData* lp = w->lp;
   BbIpData* ip = w->intdata;
   const LMatrix* cm = lp->col_matrix;
@@ -61,6 +97,7 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
   for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
     const int32_t i = cm->index[k];
     if (cm->value[k] == 0.0 || (lp->row_flags[i] & kRowSkip) != 0) continue;
+    if (done != nullptr && done[i] != 0) continue;
     ++rows;
     if (lp->row_type[i] == RC_SWITCH) ++switch_rows;
   }
@@ -69,7 +106,7 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
   for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
     const int32_t r = cm->index[k];
     if (cm->value[k] == 0.0 || (lp->row_flags[r] & kRowSkip) != 0 ||
-        lp->row_type[r] != RC_SWITCH)
+        lp->row_type[r] != RC_SWITCH || (done != nullptr && done[r] != 0))
       continue;
     const int32_t s = lp->row_sense[r];
     if (s != BB_SENSE_L && s != BB_SENSE_G) continue;
@@ -104,14 +141,17 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
       const int32_t q = cm->index[kq];
       const double cj = cm->value[kq];
       if (q == r || cj == 0.0 || (lp->row_flags[q] & kRowSkip) != 0 ||
-          lp->row_type[q] == RC_SWITCH)
+          lp->row_type[q] == RC_SWITCH || (done != nullptr && done[q] != 0))
         continue;
       const int32_t sq = lp->row_sense[q];
       if (sq != BB_SENSE_L && sq != BB_SENSE_G) continue;
       const double cx = coefficient(rm, q, x);
-      if (!(cj * sq > 0 && cj * cx > 0)) continue;
       double rest = 0.0;
-      if (!rest_activity(w, q, j, x, sq == BB_SENSE_L, &rest)) continue;
+      if (!(cj * sq > 0 && cj * cx > 0) ||
+          !rest_activity(w, q, j, x, sq == BB_SENSE_L, &rest)) {
+        if (cx != 0.0 && sq == BB_SENSE_G && bound_open_column(w, p, q) != 0) changed = 1;
+        continue;
+      }
       // With y = 1: cx*x <= rhs - cj - rest (a <= row, cx > 0) or
       // cx*x >= rhs - cj - rest (a >= row, cx < 0).
       double t = std::fmax((w->row_rhs[q] - cj - rest) / cx, 0.0);

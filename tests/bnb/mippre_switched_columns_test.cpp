@@ -223,4 +223,86 @@ TEST(MipPresolveComplementedSwitches, CraftedRowShowsTheVariableBoundPass) {
   }
 }
 
+// One binary y switching two or three columns x_k in [0, u_k] through
+// bound rows x_k <= u_k*y (written either way round), with further rows
+// over the x_k, y and small integer columns: the variable-bound pass folds
+// the bound rows into one.
+Lp folded_switch_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-8, 4)), 'B'});
+  const int k = g.in(2, 3);
+  for (int i = 0; i < k; ++i) {
+    const double u = g.in(1, 6);
+    lp.cols.push_back(Col{0, u, static_cast<double>(g.in(-3, 3)), i == 0 && g.chance(50) ? 'C' : 'I'});
+    if (g.chance(50))
+      lp.rows.push_back(Row{'L', 0, {{i + 1, 1}, {0, -u}}});
+    else
+      lp.rows.push_back(Row{'G', 0, {{0, 2 * u}, {i + 1, -2}}});
+  }
+  const int n = k + 1 + g.in(1, 2);
+  for (int j = k + 1; j < n; ++j)
+    lp.cols.push_back(Col{0, static_cast<double>(g.in(1, 3)), static_cast<double>(g.in(-4, 4)), 'I'});
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    Row r{"LGE"[g.in(0, 2)], 0, {}};
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (g.chance(45)) continue;
+      const double c = g.in(-4, 4);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * lp.cols[j].upper;
+    }
+    if (r.entries.empty()) r.entries.push_back({1, 1});
+    r.rhs = g.in(-static_cast<int>(sum / 3), static_cast<int>(sum * 0.7));
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveFoldedSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0, sp3Models = 0;
+  for (uint32_t seed = 1; seed <= 800; ++seed) {
+    const Lp lp = folded_switch_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      judge(lp, ref, o);
+    }
+  }
+  EXPECT_GT(judged, 500);
+  EXPECT_GT(sp3Models, 0);
+  RecordProperty("sp3_models", sp3Models);
+}
+
+// x1 <= 4y, x2 <= 6y (x1 integer, x2 continuous) and y >= x3 beside
+// 2x1 + x2 + 3x3 + 2w >= 5 and x1 + x2 + x3 <= 7: the bound rows of x1 and
+// x2 become x1 + x2 - 10y <= 0, and the pass shows in the log.
+TEST(MipPresolveFoldedSwitches, CraftedRowsShowTheVariableBoundPass) {
+  for (int sense : {1, -1}) {
+    SCOPED_TRACE("sense " + std::to_string(sense));
+    Lp lp;
+    lp.sense = sense;
+    lp.cols = {Col{0, 1, 5, 'B'}, Col{0, 4, -1, 'I'}, Col{0, 6, 2, 'C'}, Col{0, 1, -1, 'I'},
+               Col{0, 1, 3, 'B'}};
+    lp.rows = {Row{'L', 0, {{1, 1}, {0, -4}}}, Row{'L', 0, {{2, 1}, {0, -6}}},
+               Row{'G', 0, {{0, 1}, {3, -1}}}, Row{'G', 5, {{1, 2}, {2, 1}, {3, 3}, {4, 2}}},
+               Row{'L', 7, {{1, 1}, {2, 1}, {3, 1}}}};
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    ASSERT_TRUE(applicable);
+    const Outcome on = solve(lp, 1022);
+    EXPECT_NE(on.log.find("\n sp3 "), std::string::npos) << on.log;
+    judge(lp, ref, on);
+    judge(lp, ref, solve(lp, 0));
+  }
+}
+
 }  // namespace

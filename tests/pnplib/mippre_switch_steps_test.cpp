@@ -117,4 +117,46 @@ TEST(MipSwitchStep, ComplementsASwitchWhoseRowEndsAtItsCoefficient) {
   }
 }
 
+// The bound row x - 10y <= 0 beside y + x + c >= 1, where c (continuous,
+// no upper bound) also lies in c + w <= limit (w in [0, 3]): the >= row
+// cannot bound x, and its maximum is open through c alone, so c gets the
+// upper bound limit that its other row implies, when that is below 1e6.
+TEST(MipSwitchStep, BoundsTheOpenColumnOfAGreaterRow) {
+  struct Case {
+    std::string name;
+    double limit;
+    bool c_integer;
+    bool x_in_row;
+    double upper;  // c's upper bound afterwards
+  };
+  const std::vector<Case> cases = {
+      {"implied 5", 5, false, true, 5},
+      {"implied 2e6: above the limit", 2e6, false, true, 1e30},
+      {"c integer: left", 5, true, true, 1e30},
+      {"x not in the row: left", 5, false, false, 1e30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<int, double>> xe{{0, 1}};
+    if (c.x_in_row) xe.push_back({1, 1});
+    const WorkLp lp{1,
+                    "LGL",
+                    {0, 1, c.limit},
+                    {{1, 0, 1, {{0, -10}, {1, 1}}},
+                     {1, 0, 10, xe},
+                     {1, 0, 1e30, {{1, 1}, {2, 1}}},
+                     {1, 0, 3, {{2, 1}}}}};
+    std::vector<int32_t> ints = {0};
+    if (c.c_integer) ints = {0, 2};
+    MipWork m(lp, ints);
+    m.pw.lp_.row_type[0] = RC_SWITCH;
+    m.pw.lp_.row_type[1] = RC_MIXED;
+    m.pw.lp_.row_type[2] = RC_MIXED;
+    const int r = mippre_switch_bound_step(&m.w, &m.params_, 0);
+    EXPECT_EQ(r, c.upper < 1e30 ? 1 : 0);
+    EXPECT_DOUBLE_EQ(m.w.col_upper[2], c.upper);
+    EXPECT_DOUBLE_EQ(m.w.col_upper[1], 10);
+  }
+}
+
 }  // namespace
