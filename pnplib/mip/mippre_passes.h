@@ -197,6 +197,13 @@ int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, Presolve
 int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
                                const MipParamBlock* params, PresolveCounts* stats);
 
+// Pushes the undo record of columns a and b merged into one (the literal,
+// or its complement when complemented is set) as b + factor*a; the bounds
+// are those of a and b at the time. 1, or 0 when the record cannot grow.
+int mipdub_push_merge_columns(int32_t a, int32_t b, int32_t literal, int complemented,
+                              double factor, const double* lower, const double* upper,
+                              PresolveRecord* record);
+
 // The switch step of the variable-bound pass for the binary column y: a y
 // whose only two-column row reads a*y + b*x <= a (or >= a) is complemented
 // first (y = 1 - y', pushed on the work's record), which turns the row into
