@@ -209,10 +209,13 @@ int mipdub_push_merge_columns(int32_t a, int32_t b, int32_t literal, int complem
 // first (y = 1 - y', pushed on the work's record), which turns the row into
 // a bound row; then upper bounds of the columns y switches through bound
 // rows x <= u*y, taken from y's other rows. 1 when y was complemented or a
-// bound moved, 0 nothing, 3 the undo record could not be pushed.
-// Rows marked in done (one byte per row; may be null) are not read.
+// bound moved, 0 nothing, 3 an undo record could not be pushed.
+// Rows marked in done (one byte per row; may be null) are not read. With
+// done and stats, a switch in only its bound row and an equality y = c1 + c2
+// of two binaries leaves through the equality (a substitution record): 2,
+// the bound row's row-wise copy then stale until the caller rebuilds it.
 int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y,
-                             const uint8_t* done = nullptr);
+                             uint8_t* done = nullptr, PresolveCounts* stats = nullptr);
 
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a

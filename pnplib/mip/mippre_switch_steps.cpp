@@ -7,7 +7,9 @@
 // two-column row reads a*y + b*x <= a is complemented first: with y = 1 - y'
 // the row becomes b*x - a*y' <= 0, a bound row of y'. A >= row of y and x
 // that cannot bound x and whose maximum is open through one continuous
-// column gives that column the upper bound its rows imply.
+// column gives that column the upper bound its rows imply. A switch that
+// lies only in its bound row and in an equality making it the sum of two
+// binaries leaves the model through that equality.
 #include <cmath>
 #include <cstdint>
 
@@ -83,10 +85,113 @@ int bound_open_column(MipPresolveWork* w, const MipParamBlock* p, int32_t q) {
   return 0;
 }
 
+
+void mark_stale(BbLpData* lp, int32_t r) {
+  if ((lp->row_flags[r] & BB_ROW_STALE) == 0) ++lp->stale_rows;
+  lp->row_flags[r] |= BB_ROW_STALE;
+}
+
+// Adds the entry (row r, v) to column c: in a dead slot of its list when it
+// has one, else in a slot opened at its end.
+void add_column_entry(MipPresolveWork* w, int32_t c, int32_t r, double v) {
+  BbLpData* lp = w->lp;
+  LMatrix* cm = lp->col_matrix;
+  for (int32_t k = cm->start[c]; k < cm->start[c + 1]; ++k) {
+    if (cm->value[k] == 0.0 || (lp->row_flags[cm->index[k]] & BB_ROW_DROPPED) != 0) {
+      cm->index[k] = r;
+      cm->value[k] = v;
+      return;
+    }
+  }
+  mippresl_open_column_space(lp, w->col_nrows, c, 1);
+  cm->index[cm->start[c + 1] - 1] = r;
+  cm->value[cm->start[c + 1] - 1] = v;
+}
+
+// The switch y lies only in its bound row r (x <= u*y) and in the equality
+// q: cq*y + e*(c1 + c2) = 0 with e = -cq over two binaries, so y = c1 + c2.
+// y leaves through q (a substitution record gives it back); q keeps
+// c1 + c2 <= 1 (y <= 1) as an inequality, and r becomes
+// x - u*c1 - u*c2 <= 0. 0 when the rows are not of that form, 2 when y
+// left (r's row-wise copy is stale until the pass ends), 3 memory.
+int eliminate_gub_switch(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats,
+                         int32_t y, int32_t x, int32_t r, int32_t q, double cq, uint8_t* done) {
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  LMatrix* cm = lp->col_matrix;
+  const LMatrix* rm = lp->row_matrix;
+  if (!((lp->row_type[q] == RC_GUB && cq < 0) || (lp->row_type[q] == RC_GUB_REV && cq > 0)))
+    return 0;
+  if (std::fabs(w->cost[y]) >= p->zeroTol || w->row_rhs[q] != 0.0 || w->row_rhs[r] != 0.0)
+    return 0;
+  if (rm->start[q + 1] - rm->start[q] != 3) return 0;
+  if (cm->nnz_cap - cm->start[cm->nvec] <= 1) return 0;
+  int32_t cols[2];
+  int32_t found = 0;
+  for (int32_t k = rm->start[q]; k < rm->start[q + 1]; ++k) {
+    const int32_t c = rm->index[k];
+    if (c == y) continue;
+    const double e = rm->value[k];
+    const int32_t qc = ip->col_to_int != nullptr ? ip->col_to_int[c] : -1;
+    if (c == x || w->col_nrows[c] <= 0 || qc < 0 || ip->int_lower[qc] != 0 ||
+        ip->int_upper[qc] != 1 || std::fabs(e + cq) > p->zeroTol * std::fmax(1.0, std::fabs(cq)))
+      return 0;
+    if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return 0;
+    if (found == 2) return 0;
+    cols[found++] = c;
+  }
+  if (found != 2) return 0;
+  int32_t px = -1, py_r = -1, py_q = -1;
+  for (int32_t k = cm->start[x]; k < cm->start[x + 1]; ++k)
+    if (cm->index[k] == r && cm->value[k] != 0.0) px = k;
+  for (int32_t k = cm->start[y]; k < cm->start[y + 1]; ++k) {
+    if (cm->value[k] == 0.0) continue;
+    if (cm->index[k] == r) py_r = k;
+    if (cm->index[k] == q) py_q = k;
+  }
+  if (px < 0 || py_r < 0 || py_q < 0) return 0;
+  if (mippresl_push_column_substitution(w, w->record, lp, w->col_lower, w->col_upper, w->cost,
+                                        w->row_rhs, w->col_nrows, 0, q, y, cq, stats, 0) == 0)
+    return 3;
+  const double u = w->col_upper[x];
+  mark_stale(lp, r);
+  mark_stale(lp, q);
+  done[r] = 1;
+  done[q] = 1;
+  lp->row_sense[q] = cq >= 0 ? BB_SENSE_G : BB_SENSE_L;
+  w->row_rhs[q] -= cq;
+  lp->row_sense[r] = BB_SENSE_L;
+  // Neither row keeps its shape: r holds three columns, q is no set row.
+  lp->row_type[r] = RC_MIXED;
+  lp->row_type[q] = RC_MIXED;
+  cm->value[px] = 1.0;
+  for (int32_t k = rm->start[r]; k < rm->start[r + 1]; ++k)
+    if (rm->index[k] == x) rm->value[k] = 1.0;
+  // y leaves both rows; q gains its slack, r the two binaries.
+  cm->value[py_r] = 0.0;
+  cm->value[py_q] = 0.0;
+  w->col_nrows[y] = -1;
+  --stats->cols;
+  --stats->int_cols;
+  stats->nonzeros -= 2;
+  if (w->col_flag != nullptr && w->col_flag[y] != 0) {
+    w->col_flag[y] = 0;
+    --stats->bin_cols;
+  }
+  --lp->row_nnz[r];
+  for (int32_t c : cols) {
+    add_column_entry(w, c, r, -u);
+    ++w->col_nrows[c];
+    ++lp->row_nnz[r];
+    ++stats->nonzeros;
+  }
+  return 2;
+}
+
 }  // namespace
 
 int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t j,
-                             const uint8_t* done) {
+                             uint8_t* done, PresolveCounts* stats) {
   BbLpData* lp = w->lp;
   BbIpData* ip = w->intdata;
   const LMatrix* cm = lp->col_matrix;
@@ -144,8 +249,16 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
           lp->row_type[q] == RC_SWITCH || (done != nullptr && done[q] != 0))
         continue;
       const int32_t sq = lp->row_sense[q];
-      if (sq != BB_SENSE_L && sq != BB_SENSE_G) continue;
       const double cx = coefficient(rm, q, x);
+      if (sq == BB_SENSE_E) {
+        // y in exactly its bound row and this equality: it may leave.
+        if (cx != 0.0 || switch_rows != 1 || rows != 2 || done == nullptr || stats == nullptr)
+          continue;
+        const int e = eliminate_gub_switch(w, p, stats, j, x, r, q, cj, done);
+        if (e != 0) return e;
+        continue;
+      }
+      if (sq != BB_SENSE_L && sq != BB_SENSE_G) continue;
       double rest = 0.0;
       if (!(cj * sq > 0 && cj * cx > 0) ||
           !rest_activity(w, q, j, x, sq == BB_SENSE_L, &rest)) {

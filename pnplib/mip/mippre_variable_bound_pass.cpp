@@ -242,8 +242,9 @@ class VariableBoundPass {
       return 0;
     }
     if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) return 0;
-    const int r = mippre_switch_bound_step(w_, p_, j, done_.data());
+    const int r = mippre_switch_bound_step(w_, p_, j, done_.data(), stats_);
     if (r == 3) return 3;
+    if (r == 2) folded_ = true;  // a row-wise copy to rebuild
     if (r != 0) changed_ = true;
     return 0;
   }

@@ -305,4 +305,64 @@ TEST(MipPresolveFoldedSwitches, CraftedRowsShowTheVariableBoundPass) {
   }
 }
 
+// A switch y in only its bound row x <= u*y and an equality y = c1 + c2 of
+// two binaries (written -y + c1 + c2 = 0 or y - c1 - c2 = 0), with rows
+// over x, c1, c2 and small integer columns: the variable-bound pass takes
+// y out through the equality.
+Lp summed_switch_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double u = g.in(2, 8);
+  lp.cols.push_back(Col{0, 1, g.chance(80) ? 0.0 : 1.0, 'B'});
+  lp.cols.push_back(Col{0, u, static_cast<double>(g.in(-4, 2)), g.chance(50) ? 'C' : 'I'});
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-3, 3)), 'B'});
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-3, 3)), 'B'});
+  const int n = 4 + g.in(0, 2);
+  for (int j = 4; j < n; ++j)
+    lp.cols.push_back(Col{0, static_cast<double>(g.in(1, 3)), static_cast<double>(g.in(-3, 3)), 'I'});
+  if (g.chance(50))
+    lp.rows.push_back(Row{'L', 0, {{1, 1}, {0, -u}}});
+  else
+    lp.rows.push_back(Row{'G', 0, {{0, u}, {1, -1}}});
+  const double sgn = g.chance(50) ? 1 : -1;
+  lp.rows.push_back(Row{'E', 0, {{0, -sgn}, {2, sgn}, {3, sgn}}});
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    Row r{"LGE"[g.in(0, 2)], 0, {}};
+    double sum = 0;
+    for (int j = 1; j < n; ++j) {
+      if (g.chance(45)) continue;
+      const double c = g.in(-3, 3);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * lp.cols[j].upper;
+    }
+    if (r.entries.empty()) r.entries.push_back({1, 1});
+    r.rhs = g.in(-static_cast<int>(sum / 3), static_cast<int>(sum * 0.7));
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveSummedSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0, sp3Models = 0;
+  for (uint32_t seed = 1; seed <= 800; ++seed) {
+    const Lp lp = summed_switch_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      judge(lp, ref, o);
+    }
+  }
+  EXPECT_GT(judged, 500);
+  EXPECT_GT(sp3Models, 0);
+  RecordProperty("sp3_models", sp3Models);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mip_work.h"
+#include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
@@ -156,6 +157,74 @@ TEST(MipSwitchStep, BoundsTheOpenColumnOfAGreaterRow) {
     EXPECT_EQ(r, c.upper < 1e30 ? 1 : 0);
     EXPECT_DOUBLE_EQ(m.w.col_upper[2], c.upper);
     EXPECT_DOUBLE_EQ(m.w.col_upper[1], 10);
+  }
+}
+
+// y in only x - 10y <= 0 and an equality making it c1 + c2 (two binaries):
+// y leaves through the equality, which keeps c1 + c2 <= 1, and the bound
+// row becomes x - 10c1 - 10c2 <= 0.
+TEST(MipSwitchStep, EliminatesASwitchThatIsASumOfTwoBinaries) {
+  struct Case {
+    std::string name;
+    double cy, cc, rhs;  // the equality cy*y + cc*(c1 + c2) = rhs
+    uint8_t rc;
+    double ycost;
+    bool third_row;  // y also in c1 + y <= 1
+    bool eliminated;
+    int sense;  // the equality's sense afterwards
+    double new_rhs;
+  };
+  const std::vector<Case> cases = {
+      {"-y + c1 + c2 = 0, a set row", -1, 1, 0, RC_GUB, 0, false, true, 1, 1},
+      {"y - c1 - c2 = 0, a reversed set row", 1, -1, 0, RC_GUB_REV, 0, false, true, -1, -1},
+      {"y costs something", -1, 1, 0, RC_GUB, 2, false, false, 0, 0},
+      {"y in a third row", -1, 1, 0, RC_GUB, 0, true, false, 0, 0},
+      {"not a set row", -1, 1, 0, RC_MIXED, 0, false, false, 0, 0},
+      // y = 1 - c1 - c2: y >= 0 needs c1 + c2 <= 1, which a >= row with the
+      // right-hand side moved by y's coefficient would drop.
+      {"y + c1 + c2 = 1 is no sum of the two", 1, 1, 1, RC_GUB_REV, 0, false, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<int, double>> ye{{0, -10}, {1, c.cy}};
+    if (c.third_row) ye.push_back({2, 1});
+    WorkLp lp{1, c.third_row ? "LEL" : "LE", {0, c.rhs},
+              {{c.ycost, 0, 1, ye}, {1, 0, 10, {{0, 1}}}, {1, 0, 1, {{1, c.cc}}},
+               {1, 0, 1, {{1, c.cc}}}}};
+    if (c.third_row) {
+      lp.b.push_back(1);
+      lp.cols[2].e.push_back({2, 1});
+    }
+    MipWork m(lp, {0, 2, 3});
+    m.pw.lp_.row_type[0] = RC_SWITCH;
+    m.pw.lp_.row_type[1] = c.rc;
+    if (c.third_row) m.pw.lp_.row_type[2] = RC_MIXED;
+    std::vector<uint8_t> done(lp.b.size(), 0);
+    const int32_t records = m.pw.record_.int_count;
+    const int32_t cols = m.counts.cols, nnz = m.counts.nonzeros;
+    const int r = mippre_switch_bound_step(&m.w, &m.params_, 0, done.data(), &m.counts);
+    if (!c.eliminated) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(m.w.col_nrows[0], c.third_row ? 3 : 2);
+      EXPECT_EQ(m.pw.record_.int_count, records);
+      continue;
+    }
+    EXPECT_EQ(r, 2);
+    EXPECT_LT(m.w.col_nrows[0], 0);
+    EXPECT_EQ(m.counts.cols, cols - 1);
+    EXPECT_EQ(m.counts.nonzeros, nnz);
+    EXPECT_EQ(m.pw.lp_.row_sense[1], c.sense);
+    EXPECT_EQ(m.w.row_rhs[1], c.new_rhs);
+    EXPECT_EQ(m.pw.lp_.row_sense[0], BB_SENSE_L);
+    EXPECT_EQ(m.w.col_nrows[2], 2);
+    EXPECT_EQ(m.pw.lp_.row_nnz[0], 4);
+    EXPECT_NE(done[0], 0);
+    EXPECT_NE(done[1], 0);
+    EXPECT_EQ(m.pw.record_.int_stack[m.pw.record_.int_count - 1], POSTSOLVE_SUBSTITUTE);
+    // The rows as the column-wise copy holds them.
+    mippresl_compact_columns(&m.pw.lp_, m.w.col_nrows, 1);
+    EXPECT_EQ(presolvetest::live_row(m, 0), (std::vector<double>{0, 1, -10, -10}));
+    EXPECT_EQ(presolvetest::live_row(m, 1), (std::vector<double>{0, 0, c.cc, c.cc}));
   }
 }
 
