@@ -14,6 +14,7 @@ struct BbLpData;
 struct BbIpData;
 struct ConflictGraph;
 struct MipParamBlock;
+struct SemicontList;
 
 // Undo record types. A code can mean different things on the LP and on the
 // MIP stack; a record is only replayed by the replay of its own stack.
@@ -119,6 +120,9 @@ struct MipPresolveWork {
   // Per column: nonzero for an integer column and for a continuous column
   // whose rows force it integral; may be absent.
   uint8_t* col_mark = nullptr;
+  // The switching pairs (a binary y holding a column x at 0 or within
+  // [L*y, U*y]) found at the last column classification; may be absent.
+  SemicontList* semicont = nullptr;
 };
 
 // A sparse row or column of the presolve copy.

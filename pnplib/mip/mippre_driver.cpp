@@ -42,7 +42,9 @@ struct DriverData {
   std::vector<int32_t> iscratch;
   std::vector<uint8_t> col_mark, col_flag, col_info;
   std::vector<int32_t> locks;
+  SemicontList semicont{};
   ~DriverData() {
+    bblpdata_free_semicontinuous(&semicont);
     bnbgraph_free(&graph);
     bbipdata_free(&ip);
     bblpdata_free(&lp);
@@ -142,6 +144,9 @@ int mippre_presolve_mip(const MippreArgs& args) {
   mippresl_classify_rows(&work, &params, d.iscratch.data(), d.dscratch.data(), &class_status);
   bblpdata_classify_columns(model, &d.lp, d.lp.col_class, d.lp.row_type, d.ip.col_to_int,
                             nullptr, work.col_lower, work.col_upper, 0, rhs, nullptr);
+  bblpdata_find_semicontinuous(model, &d.lp, &d.ip, work.col_lower, work.col_upper, rhs,
+                               &d.semicont, d.iscratch.data());
+  work.semicont = &d.semicont;
   int32_t marked = 0;
   bblpdata_count_column_locks(&d.lp, d.lp.row_type, d.lp.col_class, params.feasTol,
                               params.zeroTol, d.ip.col_to_int, d.ip.int_lower, d.ip.int_upper,

@@ -145,8 +145,9 @@ int mippre_equality_unit_pattern(MipPresolveWork* work, const MipParamBlock* par
 // The integer step: for every integer column, in its inequality rows that
 // bind only while the column sits at one bound, the coefficient shrinks to
 // the row's slack at that bound (1 changed, 2 a coefficient became 0). The
-// switching-pair step before it answers 0: the working copy holds no pair
-// list yet.
+// switching-pair step before it rewrites the coefficients of a switched
+// column x and its binary y in x's other inequality rows (0 when the copy
+// holds no pair list).
 int mippre_tighten_semicontinuous_rows(MipPresolveWork* work, const MipParamBlock* params,
                                        PresolveCounts* stats);
 int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
@@ -196,10 +197,25 @@ int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, Presolve
 int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
                                const MipParamBlock* params, PresolveCounts* stats);
 
-// The switch step of the variable-bound pass for the binary column y:
-// upper bounds of the columns y switches through bound rows x <= u*y,
-// taken from y's other rows. 1 when a bound moved, else 0.
-int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y);
+// Pushes the undo record of columns a and b merged into one (the literal,
+// or its complement when complemented is set) as b + factor*a; the bounds
+// are those of a and b at the time. 1, or 0 when the record cannot grow.
+int mipdub_push_merge_columns(int32_t a, int32_t b, int32_t literal, int complemented,
+                              double factor, const double* lower, const double* upper,
+                              PresolveRecord* record);
+
+// The switch step of the variable-bound pass for the binary column y: a y
+// whose only two-column row reads a*y + b*x <= a (or >= a) is complemented
+// first (y = 1 - y', pushed on the work's record), which turns the row into
+// a bound row; then upper bounds of the columns y switches through bound
+// rows x <= u*y, taken from y's other rows. 1 when y was complemented or a
+// bound moved, 0 nothing, 3 an undo record could not be pushed.
+// Rows marked in done (one byte per row; may be null) are not read. With
+// done and stats, a switch in only its bound row and an equality y = c1 + c2
+// of two binaries leaves through the equality (a substitution record): 2,
+// the bound row's row-wise copy then stale until the caller rebuilds it.
+int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y,
+                             uint8_t* done = nullptr, PresolveCounts* stats = nullptr);
 
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a

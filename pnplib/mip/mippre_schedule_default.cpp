@@ -109,6 +109,13 @@ void classify_columns(MippreCall* c) {
   const BbIpData* ip = w->intdata;
   bblpdata_classify_columns(c->model, lp, lp->col_class, lp->row_type, ip->col_to_int, nullptr,
                             w->col_lower, w->col_upper, 0, w->row_rhs, nullptr);
+  // The list is built afresh: its per-column index was sized for the copy's
+  // columns at the last build, and the copy may have gained columns since.
+  if (w->semicont != nullptr) {
+    bblpdata_free_semicontinuous(w->semicont);
+    bblpdata_find_semicontinuous(c->model, lp, ip, w->col_lower, w->col_upper, w->row_rhs,
+                                 w->semicont, c->int_scratch);
+  }
   if (c->locks == nullptr) return;
   int32_t marked = 0;
   bblpdata_count_column_locks(lp, lp->row_type, lp->col_class, c->mip->feasTol, c->mip->zeroTol,

@@ -1,13 +1,13 @@
 // The aggregation pass of the MIP presolve ("sp4"): one sweep over the rows
 // that, row by row, adds an equality to a row sharing a doubleton column
 // with it when the row has integer columns with fractional coefficients
-// (the shared column cancels and the row gets shorter), and tightens the
-// bounds of the two continuous columns of an equality from the activity
-// range of the rest of the row. The merge of two complementary continuous
-// columns of an equality needs the duplicate-column pass's merge record,
-// which the library does not have yet: such rows are left as they are.
-// The aggregation and the tightening keep the model equivalent without
-// undo records.
+// (the shared column cancels and the row gets shorter), merges the two
+// continuous columns of an equality whose coefficients and costs cancel
+// into one free column (their difference), and tightens the bounds of the
+// two continuous columns of an equality from the activity range of the
+// rest of the row. Only the merge leaves undo records (the orientation
+// shifts, the merge itself and the removed column); the aggregation and
+// the tightening keep the model equivalent without any.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -20,6 +20,7 @@
 #include "clib/base/lmatrix.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
@@ -28,6 +29,7 @@ constexpr double kInfiniteSum = 1e28;     // at or beyond: infinite in activity 
 constexpr double kSmallCombined = 1e-6;   // a combined coefficient this small is doubtful
 constexpr double kBoundLimit = 10000.0;   // the tightening sets no bound beyond this
 constexpr int32_t kAggregated = 1;
+constexpr double kAbsent = 1e30;         // bounds at or beyond this are absent
 
 bool gub_like(int32_t rc) {
   return rc == RC_GUB || rc == RC_GUB_REV || rc == RC_GLB || rc == RC_GLB_REV;
@@ -55,15 +57,21 @@ class Sp4 {
         if (a == 3) return 3;
         result |= a;
       } else if (cc == 2 && r == 0 && equality && integral_rhs(w_->row_rhs[i])) {
-        // A merge candidate: left alone (see the file's head).
+        const int mg = merge(i);
+        if (mg == 3) return 3;
+        if (mg != 0) {
+          merged_ = true;
+          result |= kAggregated;
+        }
       } else if ((cc == 1 || cc == 2) && equality) {
         tighten_pair(i, cc);
       }
     }
-    return result;
+    return merged_ ? 2 : result;
   }
 
  private:
+  bool merged_ = false;
   void recompute(int32_t r) {
     bblpdata_recompute_row(lp_, w_->row_rhs, w_->col_lower, w_->col_upper, ip_->col_to_int,
                            ip_->int_lower, ip_->int_upper, r, w_->col_nrows);
@@ -272,6 +280,177 @@ class Sp4 {
     // Free slots behind the live entries keep the last row so that rows
     // still ascend over the whole list.
     for (int32_t q = live + 1; q < e; ++q) cm->index[q] = cm->index[live];
+  }
+
+
+  // ---- complementary column merge ----------------------------------------
+  // Orientation of a continuous column: -1 when only its upper bound exists.
+  int32_t orientation(int32_t j) const {
+    return w_->col_lower[j] <= -kAbsent && w_->col_upper[j] < kAbsent ? -1 : 1;
+  }
+  static bool integral_bound(double b) {
+    return b > -2147483648.0 && b < 2147483648.0 && b == static_cast<double>(static_cast<int32_t>(b));
+  }
+  double row_coefficient(int32_t r, int32_t j) const {
+    const LMatrix* rm = lp_->row_matrix;
+    for (int32_t p = rm->start[r]; p < rm->start[r + 1]; ++p)
+      if (bb_entry_column(rm->index[p]) == j && rm->value[p] != 0.0) return rm->value[p];
+    return 0.0;
+  }
+
+  // Every row of j but i holds whatever its other columns are while j sits
+  // at its bound (lower for s = 1, upper for s = -1), moving j off that
+  // bound only tightens it, and the partner p is not in it.
+  bool rows_redundant_at_bound(int32_t j, int32_t s, int32_t i, int32_t p) {
+    const double tol = tolLo_;
+    const double b = s > 0 ? w_->col_lower[j] : w_->col_upper[j];
+    const LMatrix* cm = lp_->col_matrix;
+    const LMatrix* rm = lp_->row_matrix;
+    for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+      const int32_t r = cm->index[k];
+      const double a = cm->value[k];
+      if (r == i || a == 0.0 || (lp_->row_flags[r] & BB_ROW_DROPPED)) continue;
+      if (lp_->row_flags[r] & BB_ROW_NONLINEAR) return false;
+      const int32_t sr = lp_->row_sense[r];
+      if (sr != 1 && sr != -1) return false;
+      if (a * sr * s < 0) return false;
+      if (row_coefficient(r, p) != 0.0) return false;
+      // The other terms' largest (<= row) or smallest (>= row) activity.
+      double ext = 0.0;
+      for (int32_t q = rm->start[r]; q < rm->start[r + 1]; ++q) {
+        const int32_t c = bb_entry_column(rm->index[q]);
+        const double v = rm->value[q];
+        if (c == j || v == 0.0 || w_->col_nrows[c] < 0) continue;
+        const BbBound bd = bound(c);
+        const bool up = (v > 0) == (sr == 1);
+        if (up ? !bd.uf : !bd.lf) return false;
+        ext += v * (up ? bd.u : bd.l);
+      }
+      if (sr == 1 && w_->row_rhs[r] - ext - a * b < -tol) return false;
+      if (sr == -1 && ext + a * b - w_->row_rhs[r] < -tol) return false;
+    }
+    return true;
+  }
+
+  // The two continuous columns y1, y2 of equality i, with a1*s1 = -a2*s2
+  // and c1*s1 = -c2*s2 after orienting each to its one finite bound, become
+  // one free column z = y1' - y2' (or the other way round): from z a
+  // point gets back y1' = max(z, 0), y2' = max(-z, 0), which meets every
+  // other row of either column because those rows hold at the column's
+  // bound. 0 when the row is left alone, 1 merged, 3 memory.
+  int merge(int32_t i) {
+    const LMatrix* rm = lp_->row_matrix;
+    int32_t y[2] = {-1, -1};
+    double a[2] = {0, 0};
+    int32_t found = 0;
+    for (int32_t p = rm->start[i]; p < rm->start[i + 1]; ++p) {
+      const int32_t j = bb_entry_column(rm->index[p]);
+      if (w_->col_nrows[j] < 0 || rm->value[p] == 0.0 || integer(j) || excluded_col(j)) continue;
+      if (found < 2) {
+        y[found] = j;
+        a[found] = rm->value[p];
+      } else {
+        y[1] = j;
+        a[1] = rm->value[p];
+      }
+      ++found;
+    }
+    if (found < 2 || y[0] == y[1]) return 0;
+    int32_t s[2];
+    for (int k = 0; k < 2; ++k) s[k] = orientation(y[k]);
+    if (!(std::fabs(a[0] * s[0] + a[1] * s[1]) < zt_)) return 0;
+    if (!(std::fabs(s[0] * w_->cost[y[0]] + s[1] * w_->cost[y[1]]) < zt_)) return 0;
+    for (int k = 0; k < 2; ++k) {
+      const double l = w_->col_lower[y[k]], u = w_->col_upper[y[k]];
+      if (s[k] > 0 && !(u >= kAbsent && l > -kAbsent && integral_bound(l))) return 0;
+      if (s[k] < 0 && !integral_bound(u)) return 0;
+    }
+    if (!rows_redundant_at_bound(y[0], s[0], i, y[1]) ||
+        !rows_redundant_at_bound(y[1], s[1], i, y[0]))
+      return 0;
+    for (int k = 0; k < 2; ++k) {
+      const int32_t j = y[k];
+      double shift = 0.0, factor = 1.0;
+      if (s[k] > 0) shift = w_->col_lower[j];
+      else shift = w_->col_upper[j], factor = -1.0;
+      if (shift == 0.0 && factor == 1.0) continue;
+      if (mippresl_scale_shift_column(w_, j, shift, factor, lp_, ip_, w_->row_rhs, w_->cost,
+                                      w_->col_lower, w_->col_upper, w_->col_nrows, w_->params,
+                                      w_->record) != 0)
+        return 3;
+      a[k] *= factor;
+    }
+    const int kk = a[0] > 0 ? 0 : 1;
+    const int32_t K = y[kk], R = y[1 - kk];
+    if (merge_columns(K, R, i) != 0) return 3;
+    // z is integral only when its coefficient divides the rest of the row.
+    if (w_->col_mark != nullptr && divides_row(i, K, a[kk])) w_->col_mark[K] = 1;
+    return 1;
+  }
+
+  bool divides_row(int32_t i, int32_t K, double aK) const {
+    const auto multiple = [&](double v) {
+      const double q = std::floor(v / aK + 0.5);
+      return std::fabs(v / aK - q) <= (std::fabs(q) + 1) * zt_;
+    };
+    if (!multiple(w_->row_rhs[i])) return false;
+    const LMatrix* rm = lp_->row_matrix;
+    for (int32_t p = rm->start[i]; p < rm->start[i + 1]; ++p) {
+      const int32_t j = bb_entry_column(rm->index[p]);
+      if (j == K || w_->col_nrows[j] < 0 || rm->value[p] == 0.0) continue;
+      if (!multiple(rm->value[p])) return false;
+    }
+    return true;
+  }
+
+  // K keeps the merged value K' - R'; R leaves at 0 and its entries in its
+  // other rows go to K, with the sign that makes them read -R' for z < 0.
+  int merge_columns(int32_t K, int32_t R, int32_t i) {
+    if (mipdub_push_merge_columns(R, K, K, 0, -1.0, w_->col_lower, w_->col_upper, w_->record) == 0)
+      return 3;
+    bblpdata_change_upper(lp_, R, w_->col_upper[R], 0.0);
+    w_->col_upper[R] = 0.0;
+    // R's entries before it leaves.
+    struct Moved {
+      int32_t row;
+      double value;
+    };
+    std::vector<Moved> moved;
+    const LMatrix* cm = lp_->col_matrix;
+    for (int32_t p = cm->start[R]; p < cm->start[R + 1]; ++p) {
+      const int32_t r = cm->index[p];
+      if (r == i || cm->value[p] == 0.0 || (lp_->row_flags[r] & BB_ROW_DROPPED)) continue;
+      moved.push_back({r, -lp_->row_sense[r] * std::fabs(cm->value[p])});
+    }
+    if (mippresl_push_column_removed(w_, w_->record, R, stats_) == 0) return 3;
+    bblpdata_change_lower(lp_, K, w_->col_lower[K], -kAbsent);
+    w_->col_lower[K] = -kAbsent;
+    LMatrix* rmw = lp_->row_matrix;
+    for (const Moved& mv : moved) {
+      const int32_t b = rmw->start[mv.row], e = rmw->start[mv.row + 1];
+      for (int32_t p = b; p < e; ++p) {
+        if (bb_entry_column(rmw->index[p]) != R) continue;
+        rmw->index[p] = K;
+        rmw->value[p] = mv.value;
+      }
+      // Keep the row's columns ascending.
+      std::vector<std::pair<int32_t, double>> seg;
+      for (int32_t p = b; p < e; ++p) seg.emplace_back(rmw->index[p], rmw->value[p]);
+      std::stable_sort(seg.begin(), seg.end(), [](const auto& x, const auto& z) {
+        return bb_entry_column(x.first) < bb_entry_column(z.first);
+      });
+      for (int32_t p = b; p < e; ++p) {
+        rmw->index[p] = seg[static_cast<size_t>(p - b)].first;
+        rmw->value[p] = seg[static_cast<size_t>(p - b)].second;
+      }
+      if ((lp_->row_flags[mv.row] & BB_ROW_STALE) == 0) ++lp_->stale_rows;
+      lp_->row_flags[mv.row] |= BB_ROW_STALE;
+      ++lp_->row_nnz[mv.row];
+      ++stats_->nonzeros;
+      insert_column_entry(K, mv.row, mv.value);
+      ++w_->col_nrows[K];
+    }
+    return 0;
   }
 
   // ---- two-column bound tightening ---------------------------------------

@@ -3,14 +3,23 @@
 // row q holding both with the same sign bound x: with y = 1, q leaves x at
 // most t = (rhs - cj - min(rest)) / cx (for a >= row the maximum of the
 // rest), and with y = 0, x is 0 anyway. t never goes below 0: a row that
-// forbids y = 1 leaves x at 0, not the model infeasible.
+// forbids y = 1 leaves x at 0, not the model infeasible. A y whose only
+// two-column row reads a*y + b*x <= a is complemented first: with y = 1 - y'
+// the row becomes b*x - a*y' <= 0, a bound row of y'. A >= row of y and x
+// that cannot bound x and whose maximum is open through one continuous
+// column gives that column the upper bound its rows imply. A switch that
+// lies only in its bound row and in an equality making it the sum of two
+// binaries leaves the model through that equality.
 #include <cmath>
 #include <cstdint>
 
+#include "bnb/cuts/bnbgraph.h"
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "pnplib/lp/mippresl_integral.h"
+#include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
@@ -18,6 +27,8 @@ namespace {
 constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
 constexpr double kInf = 1e28;
 constexpr double kIntRange = 2147483645.0;
+constexpr double kOpen = 1e30;          // a bound at or beyond this is absent
+constexpr double kImpliedLimit = 1e6;   // implied bounds above this are not written
 
 // The extreme activity (minimum when low, else maximum) of row i without
 // columns y and x; false when a term is unbounded.
@@ -44,9 +55,143 @@ double coefficient(const LMatrix* rm, int32_t i, int32_t c) {
   return 0.0;
 }
 
+// A >= row q whose maximum activity is infinite through one term only:
+// the first continuous column c with an open bound on that side gets the
+// upper bound its rows imply when that is below 1e6 (the rows hold c there
+// anyway, and q's maximum becomes finite). 1 when c's bound moved.
+int bound_open_column(MipPresolveWork* w, const MipParamBlock* p, int32_t q) {
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  if (lp->row_flags[q] & BB_ROW_STALE)
+    bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
+                           ip->int_lower, ip->int_upper, q, w->col_nrows);
+  if (lp->max_finite[q] != lp->row_nnz[q] - 1) return 0;
+  const LMatrix* rm = lp->row_matrix;
+  for (int32_t k = rm->start[q]; k < rm->start[q + 1]; ++k) {
+    const int32_t c = rm->index[k];
+    const double e = rm->value[k];
+    if (e == 0.0 || w->col_nrows[c] <= 0) continue;
+    if (!((e < 0 && w->col_lower[c] <= -kOpen) || (e > 0 && w->col_upper[c] >= kOpen))) continue;
+    if (ip->col_to_int != nullptr && ip->col_to_int[c] >= 0) continue;
+    if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return 0;
+    double lo = 0.0, up = 0.0;
+    const int bits =
+        mippresl_implied_column_bounds(lp, ip, w->col_lower, w->col_upper, c, nullptr, &lo, &up);
+    if ((bits & 4) == 0 || !(up < kImpliedLimit) || up < w->col_lower[c] - p->feasTol) return 0;
+    bblpdata_change_upper(lp, c, w->col_upper[c], up);
+    w->col_upper[c] = up;
+    return 1;
+  }
+  return 0;
+}
+
+
+void mark_stale(BbLpData* lp, int32_t r) {
+  if ((lp->row_flags[r] & BB_ROW_STALE) == 0) ++lp->stale_rows;
+  lp->row_flags[r] |= BB_ROW_STALE;
+}
+
+// Adds the entry (row r, v) to column c: in a dead slot of its list when it
+// has one, else in a slot opened at its end.
+void add_column_entry(MipPresolveWork* w, int32_t c, int32_t r, double v) {
+  BbLpData* lp = w->lp;
+  LMatrix* cm = lp->col_matrix;
+  for (int32_t k = cm->start[c]; k < cm->start[c + 1]; ++k) {
+    if (cm->value[k] == 0.0 || (lp->row_flags[cm->index[k]] & BB_ROW_DROPPED) != 0) {
+      cm->index[k] = r;
+      cm->value[k] = v;
+      return;
+    }
+  }
+  mippresl_open_column_space(lp, w->col_nrows, c, 1);
+  cm->index[cm->start[c + 1] - 1] = r;
+  cm->value[cm->start[c + 1] - 1] = v;
+}
+
+// The switch y lies only in its bound row r (x <= u*y) and in the equality
+// q: cq*y + e*(c1 + c2) = 0 with e = -cq over two binaries, so y = c1 + c2.
+// y leaves through q (a substitution record gives it back); q keeps
+// c1 + c2 <= 1 (y <= 1) as an inequality, and r becomes
+// x - u*c1 - u*c2 <= 0. 0 when the rows are not of that form, 2 when y
+// left (r's row-wise copy is stale until the pass ends), 3 memory.
+int eliminate_gub_switch(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats,
+                         int32_t y, int32_t x, int32_t r, int32_t q, double cq, uint8_t* done) {
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  LMatrix* cm = lp->col_matrix;
+  const LMatrix* rm = lp->row_matrix;
+  if (!((lp->row_type[q] == RC_GUB && cq < 0) || (lp->row_type[q] == RC_GUB_REV && cq > 0)))
+    return 0;
+  if (std::fabs(w->cost[y]) >= p->zeroTol || w->row_rhs[q] != 0.0 || w->row_rhs[r] != 0.0)
+    return 0;
+  if (rm->start[q + 1] - rm->start[q] != 3) return 0;
+  if (cm->nnz_cap - cm->start[cm->nvec] <= 1) return 0;
+  int32_t cols[2];
+  int32_t found = 0;
+  for (int32_t k = rm->start[q]; k < rm->start[q + 1]; ++k) {
+    const int32_t c = rm->index[k];
+    if (c == y) continue;
+    const double e = rm->value[k];
+    const int32_t qc = ip->col_to_int != nullptr ? ip->col_to_int[c] : -1;
+    if (c == x || w->col_nrows[c] <= 0 || qc < 0 || ip->int_lower[qc] != 0 ||
+        ip->int_upper[qc] != 1 || std::fabs(e + cq) > p->zeroTol * std::fmax(1.0, std::fabs(cq)))
+      return 0;
+    if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return 0;
+    if (found == 2) return 0;
+    cols[found++] = c;
+  }
+  if (found != 2) return 0;
+  int32_t px = -1, py_r = -1, py_q = -1;
+  for (int32_t k = cm->start[x]; k < cm->start[x + 1]; ++k)
+    if (cm->index[k] == r && cm->value[k] != 0.0) px = k;
+  for (int32_t k = cm->start[y]; k < cm->start[y + 1]; ++k) {
+    if (cm->value[k] == 0.0) continue;
+    if (cm->index[k] == r) py_r = k;
+    if (cm->index[k] == q) py_q = k;
+  }
+  if (px < 0 || py_r < 0 || py_q < 0) return 0;
+  if (mippresl_push_column_substitution(w, w->record, lp, w->col_lower, w->col_upper, w->cost,
+                                        w->row_rhs, w->col_nrows, 0, q, y, cq, stats, 0) == 0)
+    return 3;
+  const double u = w->col_upper[x];
+  mark_stale(lp, r);
+  mark_stale(lp, q);
+  done[r] = 1;
+  done[q] = 1;
+  lp->row_sense[q] = cq >= 0 ? BB_SENSE_G : BB_SENSE_L;
+  w->row_rhs[q] -= cq;
+  lp->row_sense[r] = BB_SENSE_L;
+  // Neither row keeps its shape: r holds three columns, q is no set row.
+  lp->row_type[r] = RC_MIXED;
+  lp->row_type[q] = RC_MIXED;
+  cm->value[px] = 1.0;
+  for (int32_t k = rm->start[r]; k < rm->start[r + 1]; ++k)
+    if (rm->index[k] == x) rm->value[k] = 1.0;
+  // y leaves both rows; q gains its slack, r the two binaries.
+  cm->value[py_r] = 0.0;
+  cm->value[py_q] = 0.0;
+  w->col_nrows[y] = -1;
+  --stats->cols;
+  --stats->int_cols;
+  stats->nonzeros -= 2;
+  if (w->col_flag != nullptr && w->col_flag[y] != 0) {
+    w->col_flag[y] = 0;
+    --stats->bin_cols;
+  }
+  --lp->row_nnz[r];
+  for (int32_t c : cols) {
+    add_column_entry(w, c, r, -u);
+    ++w->col_nrows[c];
+    ++lp->row_nnz[r];
+    ++stats->nonzeros;
+  }
+  return 2;
+}
+
 }  // namespace
 
-int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t j) {
+int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t j,
+                             uint8_t* done, PresolveCounts* stats) {
   BbLpData* lp = w->lp;
   BbIpData* ip = w->intdata;
   const LMatrix* cm = lp->col_matrix;
@@ -57,17 +202,31 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
   for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
     const int32_t i = cm->index[k];
     if (cm->value[k] == 0.0 || (lp->row_flags[i] & kRowSkip) != 0) continue;
+    if (done != nullptr && done[i] != 0) continue;
     ++rows;
     if (lp->row_type[i] == RC_SWITCH) ++switch_rows;
   }
-  if (switch_rows == 0 || rows <= switch_rows) return 0;
+  if (switch_rows == 0) return 0;
   int changed = 0;
   for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
     const int32_t r = cm->index[k];
-    const double a = cm->value[k];
-    if (a == 0.0 || (lp->row_flags[r] & kRowSkip) != 0 || lp->row_type[r] != RC_SWITCH) continue;
+    if (cm->value[k] == 0.0 || (lp->row_flags[r] & kRowSkip) != 0 ||
+        lp->row_type[r] != RC_SWITCH || (done != nullptr && done[r] != 0))
+      continue;
     const int32_t s = lp->row_sense[r];
-    if ((s != BB_SENSE_L && s != BB_SENSE_G) || std::fabs(w->row_rhs[r]) >= tsmall) continue;
+    if (s != BB_SENSE_L && s != BB_SENSE_G) continue;
+    if (switch_rows == 1 && std::fabs(w->row_rhs[r]) > std::fmax(p->feasTol, 1e-6) &&
+        std::fabs(w->row_rhs[r] - cm->value[k]) < p->zeroTol) {
+      // y = 1 - y': every row of y moves by its coefficient, and y's
+      // conflicts now speak of y', so they go.
+      if (mippresl_scale_shift_column(w, j, 1.0, -1.0, lp, ip, w->row_rhs, w->cost, w->col_lower,
+                                      w->col_upper, w->col_nrows, p, w->record) != 0)
+        return 3;
+      if (w->graph != nullptr) bnbgraph_clear_node(w->graph, j, 1);
+      changed = 1;
+    }
+    const double a = cm->value[k];
+    if (rows <= switch_rows || std::fabs(w->row_rhs[r]) >= tsmall) continue;
     // The other column of the bound row.
     int32_t x = -1;
     double b = 0.0;
@@ -87,14 +246,25 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
       const int32_t q = cm->index[kq];
       const double cj = cm->value[kq];
       if (q == r || cj == 0.0 || (lp->row_flags[q] & kRowSkip) != 0 ||
-          lp->row_type[q] == RC_SWITCH)
+          lp->row_type[q] == RC_SWITCH || (done != nullptr && done[q] != 0))
         continue;
       const int32_t sq = lp->row_sense[q];
-      if (sq != BB_SENSE_L && sq != BB_SENSE_G) continue;
       const double cx = coefficient(rm, q, x);
-      if (!(cj * sq > 0 && cj * cx > 0)) continue;
+      if (sq == BB_SENSE_E) {
+        // y in exactly its bound row and this equality: it may leave.
+        if (cx != 0.0 || switch_rows != 1 || rows != 2 || done == nullptr || stats == nullptr)
+          continue;
+        const int e = eliminate_gub_switch(w, p, stats, j, x, r, q, cj, done);
+        if (e != 0) return e;
+        continue;
+      }
+      if (sq != BB_SENSE_L && sq != BB_SENSE_G) continue;
       double rest = 0.0;
-      if (!rest_activity(w, q, j, x, sq == BB_SENSE_L, &rest)) continue;
+      if (!(cj * sq > 0 && cj * cx > 0) ||
+          !rest_activity(w, q, j, x, sq == BB_SENSE_L, &rest)) {
+        if (cx != 0.0 && sq == BB_SENSE_G && bound_open_column(w, p, q) != 0) changed = 1;
+        continue;
+      }
       // With y = 1: cx*x <= rhs - cj - rest (a <= row, cx > 0) or
       // cx*x >= rhs - cj - rest (a >= row, cx < 0).
       double t = std::fmax((w->row_rhs[q] - cj - rest) / cx, 0.0);

@@ -5,11 +5,19 @@
 // (rhs - a)/b (y = 1): x's bounds close on them, a value that is
 // fractional or out of bounds fixes x at the other one, neither value
 // proves the model infeasible, and two values further apart than 1 make x
-// an offset plus a multiple of a new 0-1 column. A binary that switches
-// another column on through a bound row then bounds that column from its
-// other rows (mippre_switch_steps.cpp).
+// an offset plus a multiple of a new 0-1 column. A binary y with two or
+// more bound rows x_k <= u_k*y (x_k in [0, u_k]) has them folded into one
+// row x_0 + x_1 + ... <= (u_0 + u_1 + ...)*y when the level word asks for
+// it: with y = 0 every x_k is 0 either way, with y = 1 the bounds hold
+// anyway. A binary that switches another column on through one bound row
+// then bounds that column from its other rows (mippre_switch_steps.cpp).
+// Rows rewritten here are marked done for the rest of the pass: the
+// row-wise copy of a folded row is rebuilt only when the pass ends.
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
@@ -17,6 +25,7 @@
 #include "clib/base/lmatrix.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
@@ -33,11 +42,22 @@ class VariableBoundPass {
         tint_(std::fmax(p->intTol, 1e-6)) {}
 
   int run() {
-    for (int32_t j = 0; j < lp_->ncols; ++j) {
-      if (w_->col_nrows[j] < 2 || !binary(j)) continue;
-      const int r = column(j);
-      if (r != 0) return r;
+    try {
+      done_.assign(static_cast<size_t>(lp_->nrows), 0);
+    } catch (const std::bad_alloc&) {
+      return 3;
     }
+    int r = 0;
+    for (int32_t j = 0; j < lp_->ncols && r == 0; ++j) {
+      if (w_->col_nrows[j] < 2 || !binary(j)) continue;
+      r = column(j);
+    }
+    if (folded_) {
+      // Folded rows hold entries the row-wise copy does not have yet.
+      mippresl_compact_columns(lp_, w_->col_nrows, 1);
+      lmatrix_transpose(lp_->row_matrix, lp_->col_matrix);
+    }
+    if (r != 0) return r;
     return changed_ ? 1 : 0;
   }
 
@@ -130,12 +150,62 @@ class VariableBoundPass {
     return 0;
   }
 
+  // Position of row i in column c's entries, or -1.
+  int32_t entry(int32_t c, int32_t i) const {
+    const LMatrix* cm = lp_->col_matrix;
+    for (int32_t k = cm->start[c]; k < cm->start[c + 1]; ++k)
+      if (cm->index[k] == i && cm->value[k] != 0.0) return k;
+    return -1;
+  }
+  void write_row_entry(int32_t i, int32_t c, double v) {
+    const LMatrix* rm = lp_->row_matrix;
+    for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
+      if (rm->index[k] == c) rm->value[k] = v;
+  }
+
+  // The bound rows (r_k, x_k) of the binary y become the one row
+  // x_0 + x_1 + ... - U*y <= 0 in r_0 (U the sum of the x_k's upper bounds);
+  // the other rows leave and their x_k entries move to r_0 in the
+  // column-wise copy.
+  void fold(int32_t y, const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+    const int32_t r0 = pairs[0].first;
+    double U = 0.0;
+    for (const auto& pr : pairs) U += w_->col_upper[pr.second];
+    const int32_t py = entry(y, r0), px = entry(pairs[0].second, r0);
+    if (py < 0 || px < 0) return;
+    LMatrix* cm = lp_->col_matrix;
+    for (size_t k = 1; k < pairs.size(); ++k) {
+      const int32_t r = pairs[k].first, x = pairs[k].second;
+      const int32_t p = entry(x, r);
+      if (p < 0) continue;
+      mippresl_remove_row(r, w_, stats_, 0, 0, nullptr, nullptr, nullptr, 0);
+      cm->index[p] = r0;
+      cm->value[p] = 1.0;
+      ++w_->col_nrows[x];
+      ++stats_->nonzeros;
+      ++lp_->row_nnz[r0];
+      done_[r] = 1;
+    }
+    cm->value[px] = 1.0;
+    write_row_entry(r0, pairs[0].second, 1.0);
+    cm->value[py] = -U;
+    write_row_entry(r0, y, -U);
+    w_->row_rhs[r0] = 0.0;
+    lp_->row_sense[r0] = BB_SENSE_L;
+    lp_->row_type[r0] = RC_MIXED;
+    if ((lp_->row_flags[r0] & BB_ROW_STALE) == 0) ++lp_->stale_rows;
+    lp_->row_flags[r0] |= BB_ROW_STALE;
+    done_[r0] = 1;
+    folded_ = true;
+    changed_ = true;
+  }
+
   int column(int32_t j) {
     const LMatrix* cm = lp_->col_matrix;
     for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
       const int32_t i = cm->index[k];
       const double a = cm->value[k];
-      if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0) continue;
+      if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0 || done_[i] != 0) continue;
       if (lp_->row_type[i] != RC_SWITCH || lp_->row_sense[i] != BB_SENSE_E) continue;
       double b = 0.0;
       const int32_t x = other_column(i, j, &b);
@@ -147,11 +217,12 @@ class VariableBoundPass {
     if (w_->col_nrows[j] < 2 || !binary(j)) return 0;
     // Two or more bound rows belong to their aggregation, and plant-location
     // and knapsack rows to the plant-location step: neither is done here.
-    int32_t pairs = 0, plant = 0, knap = 0;
+    int32_t plant = 0, knap = 0;
+    std::vector<std::pair<int32_t, int32_t>> pairs;  // (bound row, switched column)
     for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
       const int32_t i = cm->index[k];
       const double a = cm->value[k];
-      if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0) continue;
+      if (a == 0.0 || (lp_->row_flags[i] & kRowSkip) != 0 || done_[i] != 0) continue;
       plant += lp_->row_type[i] == RC_PLANTLOC;
       knap += lp_->row_type[i] == RC_KNAP_ONE;
       const int32_t s = lp_->row_sense[i];
@@ -160,12 +231,21 @@ class VariableBoundPass {
       const int32_t x = other_column(i, j, &b);
       if (x >= 0 && w_->row_rhs[i] == 0.0 && a * s < 0 && b * s > 0 &&
           w_->col_upper[x] < 1e28 && w_->col_lower[x] >= 0 &&
-          std::fabs(a / b + w_->col_upper[x]) < p_->zeroTol)
-        ++pairs;
+          std::fabs(a / b + w_->col_upper[x]) < p_->zeroTol) {
+        bool seen = false;
+        for (const auto& pr : pairs) seen = seen || pr.second == x;
+        if (!seen) pairs.emplace_back(i, x);
+      }
     }
-    if (pairs >= 2) return 0;
+    if (pairs.size() >= 2) {
+      if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) != 0) fold(j, pairs);
+      return 0;
+    }
     if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) return 0;
-    if (mippre_switch_bound_step(w_, p_, j) != 0) changed_ = true;
+    const int r = mippre_switch_bound_step(w_, p_, j, done_.data(), stats_);
+    if (r == 3) return 3;
+    if (r == 2) folded_ = true;  // a row-wise copy to rebuild
+    if (r != 0) changed_ = true;
     return 0;
   }
 
@@ -177,6 +257,8 @@ class VariableBoundPass {
   PresolveCounts* stats_;
   double tint_;
   bool changed_ = false;
+  bool folded_ = false;
+  std::vector<uint8_t> done_;  // rows rewritten in this pass: not used again
 };
 
 }  // namespace

@@ -1,4 +1,7 @@
-// The first coefficient step of the coefficient stage: coefficients of
+// The first coefficient step of the coefficient stage. Switched columns
+// first (a column x that a binary y holds at 0 or within [L, U]): their
+// coefficients in their other rows, and y's, as SemicontinuousCoefficients
+// below says. Then coefficients of
 // integer columns in inequality rows shrink to the value at which the row
 // still cuts the same integer points. A row that binds only while the
 // column sits at one of its bounds (at the next integer value the other
@@ -29,11 +32,59 @@ bool skipped_class(int32_t rc) {
          rc == RC_GINVAR;
 }
 
-class IntegerCoefficients {
- public:
-  IntegerCoefficients(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats)
+// The edits both steps share: the significance test and the write of one
+// changed coefficient into both copies with its right-hand-side shift.
+class CoefficientEdits {
+ protected:
+  CoefficientEdits(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats)
       : w_(w), lp_(w->lp), ip_(w->intdata), stats_(stats),
         tol_(std::max(p->feasTol, 1e-6)), zeroTol_(p->zeroTol) {}
+
+  void recompute(int32_t r) {
+    bblpdata_recompute_row(lp_, w_->row_rhs, w_->col_lower, w_->col_upper, ip_->col_to_int,
+                           ip_->int_lower, ip_->int_upper, r, w_->col_nrows);
+  }
+
+  bool significant(int32_t r, double a, double an) const {
+    const double d = std::fabs(std::fabs(an) - std::fabs(a));
+    return ((std::fabs(an) < kLargeCoef || std::fabs(a) > 10 * std::fabs(an)) &&
+            d > kSignificant * tol_ * (std::fabs(an) + 1)) ||
+           (lp_->row_type[r] == RC_SWITCH && d > kSignificantSwitch * tol_ * (std::fabs(an) + 1));
+  }
+
+  // Replaces a by an in row r at column j (column-wise position pos), the
+  // right-hand side moving by (an - a) * at; false when the change is not made.
+  bool apply(int32_t r, int32_t j, int32_t pos, double a, double an, double at) {
+    if (lp_->row_sense[r] == 0 || !significant(r, a, an)) return false;
+    if (std::fabs(an) < zeroTol_) an = 0.0;
+    if (an != 0.0 && std::fabs(an) < std::max(10 * tol_, 1e-6)) return false;
+    w_->row_rhs[r] += (an - a) * at;
+    lp_->col_matrix->value[pos] = an;
+    const LMatrix* rm = lp_->row_matrix;
+    for (int32_t p = rm->start[r]; p < rm->start[r + 1]; ++p)
+      if (bb_entry_column(rm->index[p]) == j) rm->value[p] = an;
+    if (an == 0.0) {
+      --w_->col_nrows[j];
+      --stats_->nonzeros;
+      zeroed_ = 1;
+    }
+    recompute(r);
+    changed_ = 1;
+    return true;
+  }
+
+  MipPresolveWork* w_;
+  BbLpData* lp_;
+  BbIpData* ip_;
+  PresolveCounts* stats_;
+  double tol_, zeroTol_;
+  int changed_ = 0, zeroed_ = 0;
+};
+
+class IntegerCoefficients : CoefficientEdits {
+ public:
+  IntegerCoefficients(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats)
+      : CoefficientEdits(w, p, stats) {}
 
   int run() {
     for (int32_t k = 0; k < ip_->nint; ++k) column(ip_->int_list[k]);
@@ -52,11 +103,6 @@ class IntegerCoefficients {
     if (lp_->row_flags[r] & BB_ROW_STALE) recompute(r);
     return true;
   }
-  void recompute(int32_t r) {
-    bblpdata_recompute_row(lp_, w_->row_rhs, w_->col_lower, w_->col_upper, ip_->col_to_int,
-                           ip_->int_lower, ip_->int_upper, r, w_->col_nrows);
-  }
-
   // The other terms of row r without column j's contributions (a on [lo, up]).
   Side min_side(int32_t r, double a, double lo, double up, bool lf, bool uf) const {
     Side s{lp_->rhs_minus_min[r], lp_->min_finite[r]};
@@ -69,34 +115,6 @@ class IntegerCoefficients {
     if (a > 0 && uf) s.rest += a * up, --s.finite;
     if (a < 0 && lf) s.rest += a * lo, --s.finite;
     return s;
-  }
-
-  bool significant(int32_t r, double a, double an) const {
-    const double d = std::fabs(std::fabs(an) - std::fabs(a));
-    return ((std::fabs(an) < kLargeCoef || std::fabs(a) > 10 * std::fabs(an)) &&
-            d > kSignificant * tol_ * (std::fabs(an) + 1)) ||
-           (lp_->row_type[r] == RC_SWITCH && d > kSignificantSwitch * tol_ * (std::fabs(an) + 1));
-  }
-
-  // Replaces a by an in row r at column j, the right-hand side moving by
-  // (an - a) * at; false when the change is not made.
-  bool apply(int32_t r, int32_t j, int32_t pos, double a, double an, double at) {
-    if (lp_->row_sense[r] == 0 || !significant(r, a, an)) return false;
-    if (std::fabs(an) < zeroTol_) an = 0.0;
-    if (an != 0.0 && std::fabs(an) < std::max(10 * tol_, 1e-6)) return false;
-    w_->row_rhs[r] += (an - a) * at;
-    lp_->col_matrix->value[pos] = an;
-    const LMatrix* rm = lp_->row_matrix;
-    for (int32_t p = rm->start[r]; p < rm->start[r + 1]; ++p)
-      if (bb_entry_column(rm->index[p]) == j) rm->value[p] = an;
-    if (an == 0.0) {
-      --w_->col_nrows[j];
-      --stats_->nonzeros;
-      zeroed_ = 1;
-    }
-    recompute(r);
-    changed_ = 1;
-    return true;
   }
 
   void column(int32_t j) {
@@ -171,19 +189,131 @@ class IntegerCoefficients {
     }
   }
 
-  MipPresolveWork* w_;
-  BbLpData* lp_;
-  BbIpData* ip_;
-  PresolveCounts* stats_;
-  double tol_, zeroTol_;
-  int changed_ = 0, zeroed_ = 0;
+};
+
+// A switched column x (0 when its binary y is 0, within [L, U] when y is 1)
+// meets its other rows only at 0 or from L on. In a >= row whose other
+// terms reach at least b - MINo, x's coefficient a > 0 need not exceed
+// MINo / L: from x = L on the row holds either way (S1); when the other
+// terms alone always meet the row (MINo < 0), y's coefficient can take up
+// the slack, which changes nothing at y = 1 and leaves a row that holds
+// anyway at y = 0 (S2). The <= rows mirror them (S3, S4).
+class SemicontinuousCoefficients : CoefficientEdits {
+ public:
+  SemicontinuousCoefficients(MipPresolveWork* w, const MipParamBlock* p, PresolveCounts* stats)
+      : CoefficientEdits(w, p, stats) {}
+
+  int run() {
+    SemicontList* list = w_->semicont;
+    for (int32_t k = 0; k < list->count; ++k) {
+      if (bblpdata_check_link_row(k, lp_, ip_, w_->col_lower, w_->col_upper, w_->row_rhs, list,
+                                  w_->col_nrows) == 0)
+        continue;
+      pair(list->pairs[k]);
+    }
+    return changed_ + zeroed_;
+  }
+
+ private:
+  double coefficient(int32_t r, int32_t c) const {
+    const LMatrix* rm = lp_->row_matrix;
+    for (int32_t p = rm->start[r]; p < rm->start[r + 1]; ++p)
+      if (bb_entry_column(rm->index[p]) == c && bb_nonzero(rm->value[p])) return rm->value[p];
+    return 0.0;
+  }
+
+  // The link rows must tie x and y with non-zero coefficients of the
+  // expected signs; a row that lost one of them links nothing.
+  bool links(const SemicontPair& pr) const {
+    const auto sigma = [&](int32_t r) { return lp_->row_sense[r] == BB_SENSE_G ? -1.0 : 1.0; };
+    const int32_t up = pr.upper_row, lo = pr.lower_row;
+    return sigma(up) * coefficient(up, pr.column) > 0 && sigma(up) * coefficient(up, pr.binary) < 0 &&
+           sigma(lo) * coefficient(lo, pr.column) < 0 && sigma(lo) * coefficient(lo, pr.binary) > 0 &&
+           std::isfinite(pr.ratio) && pr.ratio > 0;
+  }
+
+  // b minus the extreme activity (minimum when low) of row r without x; false
+  // when a term is unbounded on that side.
+  bool rest(int32_t r, int32_t x, bool low, double* out) const {
+    const BbBounds bnd{w_->col_lower, w_->col_upper, ip_->col_to_int, ip_->int_lower,
+                       ip_->int_upper};
+    const LMatrix* rm = lp_->row_matrix;
+    double sum = 0.0;
+    for (int32_t p = rm->start[r]; p < rm->start[r + 1]; ++p) {
+      const int32_t c = bb_entry_column(rm->index[p]);
+      const double e = rm->value[p];
+      if (c == x || !bb_nonzero(e) || w_->col_nrows[c] < 0) continue;
+      const BbBound b = bnd.of(c);
+      if ((e > 0) == low) {
+        if (!b.lf) return false;
+        sum += e * b.l;
+      } else {
+        if (!b.uf) return false;
+        sum += e * b.u;
+      }
+    }
+    *out = w_->row_rhs[r] - sum;
+    return true;
+  }
+
+  int32_t position(int32_t c, int32_t r) const {
+    const LMatrix* cm = lp_->col_matrix;
+    for (int32_t p = cm->start[c]; p < cm->start[c + 1]; ++p)
+      if (cm->index[p] == r && bb_nonzero(cm->value[p])) return p;
+    return -1;
+  }
+
+  void pair(const SemicontPair& pr) {
+    if (!links(pr)) return;
+    const int32_t y = pr.binary, x = pr.column;
+    const double L = pr.ratio;
+    const LMatrix* cm = lp_->col_matrix;
+    for (int32_t p = cm->start[x]; p < cm->start[x + 1]; ++p) {
+      const int32_t r = cm->index[p];
+      const double a = cm->value[p];
+      if (!bb_nonzero(a) || r == pr.lower_row || r == pr.upper_row) continue;
+      if ((lp_->row_flags[r] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) != 0) continue;
+      const int32_t s = lp_->row_sense[r];
+      if (s != BB_SENSE_L && s != BB_SENSE_G) continue;
+      if (lp_->row_flags[r] & BB_ROW_STALE) recompute(r);
+      const int32_t py = position(y, r);
+      const double ay = py >= 0 ? cm->value[py] : 0.0;
+      double o = 0.0;
+      if (s == BB_SENSE_G) {
+        if (!rest(r, x, true, &o)) continue;
+        if (a > 0 && o >= 0) {  // S1
+          const double an = o / L;
+          if (an + 1e-5 < a) apply(r, x, p, a, std::clamp(an, 0.0, a), 0.0);
+          continue;
+        }
+        if (o < -1e-5 && py >= 0) {  // S2
+          const double an = ay <= 0 ? std::min(ay - o, 0.0) : ay - o;
+          if (an != ay) apply(r, y, py, ay, an, 1.0);
+        }
+      } else {
+        if (!rest(r, x, false, &o)) continue;
+        if (a < 0 && o <= 0) {  // S3
+          const double an = o / L;
+          if (a < an - 1e-5) apply(r, x, p, a, std::clamp(an, a, 0.0), 0.0);
+          continue;
+        }
+        if (o > 1e-5 && py >= 0) {  // S4
+          const double an = ay >= 0 ? std::max(ay - o, 0.0) : ay - o;
+          if (an != ay) apply(r, y, py, ay, an, 1.0);
+        }
+      }
+    }
+  }
 };
 
 }  // namespace
 
-int mippre_tighten_semicontinuous_rows(MipPresolveWork*, const MipParamBlock*, PresolveCounts*) {
-  // The working copy carries no switching-pair list yet: there are no pairs.
-  return 0;
+int mippre_tighten_semicontinuous_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                       PresolveCounts* stats) {
+  if (work->semicont == nullptr || work->semicont->count == 0 || work->intdata == nullptr ||
+      work->lp->col_matrix == nullptr || work->lp->row_matrix == nullptr)
+    return 0;
+  return SemicontinuousCoefficients(work, params, stats).run();
 }
 
 int mippre_tighten_variable_bound_rows(MipPresolveWork* work, const MipParamBlock* params,

@@ -11,6 +11,7 @@
 #include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "mip_work.h"
+#include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
@@ -144,6 +145,60 @@ TEST(MipAggregationPass, TwoContinuousColumnsOfAnEquality) {
     EXPECT_EQ(m.w.col_upper[2], c.expectUpper);
     EXPECT_EQ(m.w.col_lower[1], 0);
     m.pw.expect_sums_fresh();
+  }
+}
+
+// x + y1 - y2 = 2 (x integer in [0, 3], y1 and y2 continuous from 0 up,
+// costs 2 and -2), y2 also in y2 + w <= limit (w in [0, 3]): y1 and y2 merge
+// into the free column z = y1 - y2 when y2's other row holds at y2 = 0
+// whatever w is; y2's entry there goes to z as -z.
+TEST(MipAggregationPass, MergesComplementaryColumnsOfAnEquality) {
+  struct Case {
+    std::string name;
+    double y2cost, limit, a;  // y1's coefficient a, y2's -a
+    bool merged;
+    bool marked;  // z integral: a divides the rest of the row
+  };
+  const std::vector<Case> cases = {
+      {"merged", -2, 4, 1, true, true},
+      {"coefficient 2 does not divide x's 1: no mark", -2, 4, 2, true, false},
+      {"costs that do not cancel", -1, 4, 1, false, false},
+      {"y2's other row binds at y2 = 0 (w = 3 > 2)", -2, 2, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MipWork m({1, "EL", {2, c.limit},
+               {Col{0, 0, 3, {{0, 1}}}, Col{2, 0, 1e30, {{0, c.a}}},
+                Col{c.y2cost, 0, 1e30, {{0, -c.a}, {1, 1}}}, Col{0, 0, 3, {{1, 1}}}}},
+              {0, 3});
+    std::vector<uint8_t> marks(4, 0);
+    m.w.col_mark = marks.data();
+    const int32_t records = m.pw.record_.int_count;
+    EXPECT_EQ(sp4(m), c.merged ? 2 : 0);
+    if (!c.merged) {
+      EXPECT_EQ(m.w.col_nrows[2], 2);
+      EXPECT_EQ(m.pw.record_.int_count, records);
+      continue;
+    }
+    EXPECT_LT(m.w.col_nrows[2], 0);
+    EXPECT_LE(m.w.col_lower[1], -1e30);
+    EXPECT_EQ(m.w.col_nrows[1], 2);
+    EXPECT_EQ(live_column(m, 1), (std::vector<double>{c.a, -1}));
+    const std::vector<double> row1 = live_row(m, 1);
+    EXPECT_EQ(row1[1], -1);
+    EXPECT_EQ(row1[3], 1);
+    EXPECT_EQ(m.w.row_rhs[1], c.limit);
+    EXPECT_EQ(marks[1] != 0, c.marked);
+    // On top: y2 removed at 0, below it the merge record of y2 into y1.
+    const int32_t* I = m.pw.record_.int_stack;
+    const int32_t top = m.pw.record_.int_count;
+    EXPECT_EQ(I[top - 1], POSTSOLVE_FIX_VALUE);
+    EXPECT_EQ(I[top - 2], 2);
+    EXPECT_EQ(I[top - 3], POSTSOLVE_MERGED_COLUMNS);
+    EXPECT_EQ(I[top - 6], 2);
+    EXPECT_EQ(I[top - 5], 1);
+    int32_t walked = 0;
+    EXPECT_EQ(mippresl_walk_stack(&m.pw.record_, 0, &walked), 1);
   }
 }
 

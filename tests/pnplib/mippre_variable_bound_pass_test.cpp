@@ -59,4 +59,65 @@ TEST(MipVariableBoundPass, TwoColumnEqualityOfABinaryAndAnInteger) {
   }
 }
 
+// x1 - 4y <= 0, x2 - 6y <= 0 and y - x3 >= 0 (x1 in [0, 4], x2 in [0, 6],
+// x3 in [0, 1]) with y also in y + w <= 1: the level bit folds the three
+// bound rows into x1 + x2 + x3 - 11y <= 0, and the other two leave.
+TEST(MipVariableBoundPass, FoldsTheBoundRowsOfOneSwitch) {
+  struct Case {
+    std::string name;
+    int32_t level;
+    int rows;  // bound rows of y in the model (2 or 3)
+    bool folded;
+  };
+  const std::vector<Case> cases = {
+      {"three bound rows", MIPPRE_LEVEL_TWO_RUNS, 3, true},
+      {"two bound rows", MIPPRE_LEVEL_TWO_RUNS, 2, true},
+      {"without the level bit", MIPPRE_LEVEL_DEFAULT & ~MIPPRE_LEVEL_TWO_RUNS, 3, false},
+      {"one bound row", MIPPRE_LEVEL_TWO_RUNS, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorkLp lp{1,
+                    "LLGL",
+                    {0, 0, 0, 1},
+                    {{1, 0, 1, {{0, -4}, {1, -6}, {2, 1}, {3, 1}}},
+                     {1, 0, 4, {{0, 1}}},
+                     {1, 0, 6, {{1, 1}}},
+                     {1, 0, 1, {{2, -1}}},
+                     {1, 0, 1, {{3, 1}}}}};
+    MipWork m(lp, {0, 4});
+    for (int i = 0; i < 3; ++i) m.pw.lp_.row_type[i] = i < c.rows ? RC_SWITCH : RC_MIXED;
+    m.pw.lp_.row_type[3] = RC_MIXED;
+    m.w.level = c.level;
+    const int64_t nnz = m.counts.nonzeros;
+    const int r = mippre_variable_bound_pass(&m.w, &m.pw.record_, &m.params_, &m.counts);
+    EXPECT_EQ(r, c.folded ? 1 : 0);
+    const std::vector<double> row0 = presolvetest::live_row(m, 0);
+    if (!c.folded) {
+      EXPECT_EQ(row0[0], -4);
+      EXPECT_EQ(m.pw.lp_.row_flags[1] & BB_ROW_DROPPED, 0);
+      continue;
+    }
+    const double U = c.rows == 3 ? 11 : 10;
+    const std::vector<double> want = {-U, 1, 1, c.rows == 3 ? 1.0 : 0.0, 0};
+    for (size_t j = 0; j < want.size(); ++j) EXPECT_EQ(row0[j], want[j]) << "column " << j;
+    EXPECT_EQ(m.w.row_rhs[0], 0);
+    EXPECT_EQ(m.pw.lp_.row_sense[0], BB_SENSE_L);
+    EXPECT_EQ(m.pw.lp_.row_type[0], RC_MIXED);
+    EXPECT_EQ(m.pw.lp_.row_nnz[0], c.rows + 2);
+    for (int i = 1; i < c.rows; ++i) EXPECT_NE(m.pw.lp_.row_flags[i] & BB_ROW_DROPPED, 0);
+    EXPECT_EQ(m.w.col_nrows[0], 5 - c.rows);
+    EXPECT_EQ(m.w.col_nrows[2], 1);
+    EXPECT_EQ(m.counts.nonzeros, nnz - (c.rows - 1));
+    // The column-wise copy is the row-wise one's transpose, rows in order.
+    const LMatrix* cm = m.pw.lp_.col_matrix;
+    for (int32_t j = 0; j < 5; ++j) {
+      for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+        if (k > cm->start[j]) EXPECT_LT(cm->index[k - 1], cm->index[k]);
+        EXPECT_EQ(cm->value[k], presolvetest::live_row(m, cm->index[k])[j]);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -1,0 +1,368 @@
+// Seeded small MIPs around a switched column: a continuous x that a binary
+// y holds at 0 or within [L, U] (rows x <= U*y and x >= L*y), with further
+// rows over x, y and small integer columns. Solved with the presolve on and
+// off and judged against exhaustive enumeration: the optimum,
+// infeasibility and every reported point in the model's own units.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bnb_lp.h"
+#include "mip_random.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+using testlcg::Lcg;
+
+struct Outcome {
+  miprand::Answer a;
+  std::string log;
+};
+
+int keep_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+Outcome solve(const Lp& lp, int prelevel) {
+  Outcome o;
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  QuorvModel* model = QVcreateModel(env, &code);
+  EXPECT_EQ(bnbtest::load(model, lp), 0);
+  QVsetModelLogfunc(model, keep_log, &o.log);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PREPRINTLEVEL, 1);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PRELEVEL, prelevel);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_BRANCH_LIMIT, miprand::kBranchLimit);
+  o.a.rc = QVsolveMIP(model, &o.a.status);
+  if (o.a.rc == 0 && (o.a.status == QV_STATUS_GLOBAL_OPTIMUM || o.a.status == QV_STATUS_OPTIMUM)) {
+    o.a.kind = miprand::Answer::kOptimal;
+    o.a.x.assign(lp.cols.size(), 0.0);
+    EXPECT_EQ(QVgetMIPSolution(model, &o.a.obj, o.a.x.data()), 0);
+  } else if (o.a.rc == 0 && o.a.status == QV_STATUS_INFEASIBLE) {
+    o.a.kind = miprand::Answer::kInfeasible;
+  } else {
+    o.a.kind = miprand::Answer::kOther;
+  }
+  QVdeleteModel(&model);
+  QVdeleteEnv(&env);
+  return o;
+}
+
+void judge(const Lp& lp, const miprand::Answer& ref, const Outcome& o) {
+  ASSERT_EQ(o.a.kind, ref.kind) << o.log;
+  if (ref.kind != miprand::Answer::kOptimal) return;
+  EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+  EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+}
+
+// Columns: y (0), x (1), then two or three small integer columns. The
+// further rows hold x with a positive coefficient in a >= row or a
+// negative one in a <= row (where x's coefficient may shrink), and y now
+// and then (where y may take up a row's slack).
+Lp switched_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double U = g.in(4, 12);
+  const double L = g.in(1, static_cast<int>(U) - 1) * (g.chance(30) ? 0.5 : 1.0);
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-6, 6)), 'B'});
+  lp.cols.push_back(Col{0, U, static_cast<double>(g.in(-3, 3)) * 0.5, 'C'});
+  const int n = g.in(4, 5);
+  for (int j = 2; j < n; ++j)
+    lp.cols.push_back(g.chance(50) ? Col{0, 1, static_cast<double>(g.in(-4, 4)), 'B'}
+                                   : Col{static_cast<double>(g.in(-1, 0)),
+                                         static_cast<double>(g.in(1, 3)),
+                                         static_cast<double>(g.in(-4, 4)), 'I'});
+  lp.rows.push_back(Row{'L', 0, {{1, 1}, {0, -U}}});
+  lp.rows.push_back(Row{'G', 0, {{1, 1}, {0, -L}}});
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    Row r;
+    r.type = g.chance(50) ? 'G' : 'L';
+    const double ax = g.in(1, 8) * (r.type == 'G' ? 1.0 : -1.0);
+    r.entries.push_back({1, g.chance(15) ? -ax : ax});
+    if (g.chance(60)) r.entries.push_back({0, static_cast<double>(g.in(-5, 5))});
+    double sum = 0;
+    for (int j = 2; j < n; ++j) {
+      if (g.chance(40)) continue;
+      const double c = g.in(-3, 3);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * 3;
+    }
+    const double span = sum + 5;
+    r.rhs = g.in(-static_cast<int>(span), static_cast<int>(span)) * (r.type == 'G' ? 0.5 : -0.5);
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveSwitchedColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0;
+  for (uint32_t seed = 1; seed <= 1000; ++seed) {
+    const Lp lp = switched_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      judge(lp, ref, solve(lp, prelevel));
+    }
+  }
+  EXPECT_GT(judged, 800);
+}
+
+// y switches x in [0, 12] on through x <= 12y and x >= 5y; in
+// -4x + 4y - z <= -0.5 (z binary) x needs a coefficient of no more than
+// -0.9: from x = 5 on the row holds either way. Nothing but the switched
+// column rule changes that row, and the stage shows in the log.
+TEST(MipPresolveSwitchedColumns, CraftedRowShowsTheCoefficientStage) {
+  Lp lp;
+  lp.sense = 1;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 12, -0.5, 'C'}, Col{0, 1, 3, 'B'}};
+  lp.rows = {Row{'L', 0, {{1, 1}, {0, -12}}}, Row{'G', 0, {{1, 1}, {0, -5}}},
+             Row{'L', -0.5, {{1, -4}, {0, 4}, {2, -1}}}};
+  bool applicable = false;
+  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+  ASSERT_TRUE(applicable);
+  const Outcome on = solve(lp, 1022);
+  EXPECT_NE(on.log.find("\n coe "), std::string::npos) << on.log;
+  judge(lp, ref, on);
+  judge(lp, ref, solve(lp, 0));
+}
+
+// A binary y and a column x in [0, u] tied by u*y + x <= u (x is 0 when
+// y = 1): the variable-bound pass complements y, which makes the row a
+// bound row of 1 - y, and bounds x from y's other rows.
+Lp complemented_switch_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double u = g.in(3, 12);
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-6, 6)), 'B'});
+  lp.cols.push_back(Col{0, u, static_cast<double>(g.in(-3, 3)), g.chance(50) ? 'C' : 'I'});
+  const int n = g.in(3, 5);
+  for (int j = 2; j < n; ++j)
+    lp.cols.push_back(g.chance(60) ? Col{0, 1, static_cast<double>(g.in(-4, 4)), 'B'}
+                                   : Col{static_cast<double>(g.in(-1, 0)),
+                                         static_cast<double>(g.in(1, 5)),
+                                         static_cast<double>(g.in(-4, 4)), 'I'});
+  if (g.chance(50))
+    lp.rows.push_back(Row{'L', u, {{1, 1}, {0, u}}});
+  else
+    lp.rows.push_back(Row{'G', -u, {{0, -u}, {1, -1}}});
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    // y's coefficient of the sign that x's has once y is complemented.
+    Row r{'L', 0, {{0, -1.0 * g.in(1, 6)}, {1, 1.0 * g.in(1, 3)}}};
+    double sum = std::fabs(r.entries[0].second) + r.entries[1].second * u;
+    for (int j = 2; j < n; ++j) {
+      if (g.chance(40)) continue;
+      const double c = g.in(-3, 3);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * 5;
+    }
+    r.rhs = g.in(-4, static_cast<int>(sum * 0.6));
+    if (g.chance(40)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = 'G';
+    }
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveComplementedSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0, sp3Models = 0;
+  for (uint32_t seed = 1; seed <= 800; ++seed) {
+    const Lp lp = complemented_switch_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      judge(lp, ref, o);
+    }
+  }
+  EXPECT_GT(judged, 500);
+  EXPECT_GT(sp3Models, 0);
+  RecordProperty("sp3_models", sp3Models);
+}
+
+// 10y + x <= 10 with x in [0, 10] and -4y + 2x + w <= 8 (w integer in
+// [0, 5]): y is complemented and x's bound drops to 4, which only the
+// variable-bound pass finds.
+TEST(MipPresolveComplementedSwitches, CraftedRowShowsTheVariableBoundPass) {
+  for (int sense : {1, -1}) {
+    SCOPED_TRACE("sense " + std::to_string(sense));
+    Lp lp;
+    lp.sense = sense;
+    lp.cols = {Col{0, 1, -1, 'B'}, Col{0, 10, 3, 'C'}, Col{0, 5, -1, 'I'}, Col{0, 1, 1, 'B'}};
+    lp.rows = {Row{'L', 10, {{0, 10}, {1, 1}}}, Row{'L', 8, {{0, -4}, {1, 2}, {2, 1}}},
+               Row{'L', 6, {{0, 1}, {2, 1}, {3, 2}}}};
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    ASSERT_TRUE(applicable);
+    const Outcome on = solve(lp, 1022);
+    EXPECT_NE(on.log.find("\n sp3 "), std::string::npos) << on.log;
+    judge(lp, ref, on);
+    judge(lp, ref, solve(lp, 0));
+  }
+}
+
+// One binary y switching two or three columns x_k in [0, u_k] through
+// bound rows x_k <= u_k*y (written either way round), with further rows
+// over the x_k, y and small integer columns: the variable-bound pass folds
+// the bound rows into one.
+Lp folded_switch_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-8, 4)), 'B'});
+  const int k = g.in(2, 3);
+  for (int i = 0; i < k; ++i) {
+    const double u = g.in(1, 6);
+    lp.cols.push_back(Col{0, u, static_cast<double>(g.in(-3, 3)), i == 0 && g.chance(50) ? 'C' : 'I'});
+    if (g.chance(50))
+      lp.rows.push_back(Row{'L', 0, {{i + 1, 1}, {0, -u}}});
+    else
+      lp.rows.push_back(Row{'G', 0, {{0, 2 * u}, {i + 1, -2}}});
+  }
+  const int n = k + 1 + g.in(1, 2);
+  for (int j = k + 1; j < n; ++j)
+    lp.cols.push_back(Col{0, static_cast<double>(g.in(1, 3)), static_cast<double>(g.in(-4, 4)), 'I'});
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    Row r{"LGE"[g.in(0, 2)], 0, {}};
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (g.chance(45)) continue;
+      const double c = g.in(-4, 4);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * lp.cols[j].upper;
+    }
+    if (r.entries.empty()) r.entries.push_back({1, 1});
+    r.rhs = g.in(-static_cast<int>(sum / 3), static_cast<int>(sum * 0.7));
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveFoldedSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0, sp3Models = 0;
+  for (uint32_t seed = 1; seed <= 800; ++seed) {
+    const Lp lp = folded_switch_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      judge(lp, ref, o);
+    }
+  }
+  EXPECT_GT(judged, 500);
+  EXPECT_GT(sp3Models, 0);
+  RecordProperty("sp3_models", sp3Models);
+}
+
+// x1 <= 4y, x2 <= 6y (x1 integer, x2 continuous) and y >= x3 beside
+// 2x1 + x2 + 3x3 + 2w >= 5 and x1 + x2 + x3 <= 7: the bound rows of x1 and
+// x2 become x1 + x2 - 10y <= 0, and the pass shows in the log.
+TEST(MipPresolveFoldedSwitches, CraftedRowsShowTheVariableBoundPass) {
+  for (int sense : {1, -1}) {
+    SCOPED_TRACE("sense " + std::to_string(sense));
+    Lp lp;
+    lp.sense = sense;
+    lp.cols = {Col{0, 1, 5, 'B'}, Col{0, 4, -1, 'I'}, Col{0, 6, 2, 'C'}, Col{0, 1, -1, 'I'},
+               Col{0, 1, 3, 'B'}};
+    lp.rows = {Row{'L', 0, {{1, 1}, {0, -4}}}, Row{'L', 0, {{2, 1}, {0, -6}}},
+               Row{'G', 0, {{0, 1}, {3, -1}}}, Row{'G', 5, {{1, 2}, {2, 1}, {3, 3}, {4, 2}}},
+               Row{'L', 7, {{1, 1}, {2, 1}, {3, 1}}}};
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    ASSERT_TRUE(applicable);
+    const Outcome on = solve(lp, 1022);
+    EXPECT_NE(on.log.find("\n sp3 "), std::string::npos) << on.log;
+    judge(lp, ref, on);
+    judge(lp, ref, solve(lp, 0));
+  }
+}
+
+// A switch y in only its bound row x <= u*y and an equality y = c1 + c2 of
+// two binaries (written -y + c1 + c2 = 0 or y - c1 - c2 = 0), with rows
+// over x, c1, c2 and small integer columns: the variable-bound pass takes
+// y out through the equality.
+Lp summed_switch_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double u = g.in(2, 8);
+  lp.cols.push_back(Col{0, 1, g.chance(80) ? 0.0 : 1.0, 'B'});
+  lp.cols.push_back(Col{0, u, static_cast<double>(g.in(-4, 2)), g.chance(50) ? 'C' : 'I'});
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-3, 3)), 'B'});
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-3, 3)), 'B'});
+  const int n = 4 + g.in(0, 2);
+  for (int j = 4; j < n; ++j)
+    lp.cols.push_back(Col{0, static_cast<double>(g.in(1, 3)), static_cast<double>(g.in(-3, 3)), 'I'});
+  if (g.chance(50))
+    lp.rows.push_back(Row{'L', 0, {{1, 1}, {0, -u}}});
+  else
+    lp.rows.push_back(Row{'G', 0, {{0, u}, {1, -1}}});
+  const double sgn = g.chance(50) ? 1 : -1;
+  lp.rows.push_back(Row{'E', 0, {{0, -sgn}, {2, sgn}, {3, sgn}}});
+  const int m = g.in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    Row r{"LGE"[g.in(0, 2)], 0, {}};
+    double sum = 0;
+    for (int j = 1; j < n; ++j) {
+      if (g.chance(45)) continue;
+      const double c = g.in(-3, 3);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * lp.cols[j].upper;
+    }
+    if (r.entries.empty()) r.entries.push_back({1, 1});
+    r.rhs = g.in(-static_cast<int>(sum / 3), static_cast<int>(sum * 0.7));
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveSummedSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
+  int judged = 0, sp3Models = 0;
+  for (uint32_t seed = 1; seed <= 800; ++seed) {
+    const Lp lp = summed_switch_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {1022, 0}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      judge(lp, ref, o);
+    }
+  }
+  EXPECT_GT(judged, 500);
+  EXPECT_GT(sp3Models, 0);
+  RecordProperty("sp3_models", sp3Models);
+}
+
+}  // namespace
