@@ -20,6 +20,7 @@
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_build.h"
+#include "pnplib/mip/mippre_late_steps.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
 #include "quorv.h"
@@ -223,6 +224,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
     int32_t gub_stale = 1;
     int32_t run_counter = 0;
     bool second_run = false;
+    bool slacks_followed = false;
     for (int r = 0; status == 0 || (status > 0 && status < 3); ++r) {
       if (r == 1) {
         int32_t k = 0;
@@ -276,10 +278,32 @@ int mippre_presolve_mip(const MippreArgs& args) {
           break;
         }
         status = std::max(status, static_cast<int32_t>(res2));
+        slacks_followed = true;
         if (res2 > 0) second_run = true;
       }
       if (r == 1 || !((level & MIPPRE_LEVEL_TWO_RUNS) != 0 || second_run)) break;
     }
+    // The late steps, each a phase row of its own when it changed the copy.
+    auto late = [&](const char* name, int result) {
+      if (result < 0 || result >= 3) {
+        status = result;
+        return;
+      }
+      if (result == 0) return;
+      status = std::max(status, static_cast<int32_t>(1));
+      reduced = 1;
+      const int stop = mippre_log_phase(&work, &stats, model, name, 2, args.timeLimit, start,
+                                        print >= 1 ? 1 : 0);
+      if (stop != 0) status = stop;
+    };
+    auto running = [&] { return status >= 0 && status < 3; };
+    if (running() && slacks_followed)
+      late("sp2", mippre_remove_added_slacks(&work, &stats) > 0 ? 1 : 0);
+    if (running())
+      late("sps", mippre_add_lock_slacks(&work, &stats, &params, d.iscratch.data(), N) > 0 ? 1 : 0);
+    if (running() && (status == 1 || status == 2))
+      late("spg", mippre_fold_gub_objective(&work, &params, &stats, d.iscratch.data(),
+                                            d.iscratch.data() + N + 1, N));
   }
   if (print >= 1 && model->logDispatch != nullptr)
     model->logDispatch(model, const_cast<char*>("\n\n"), model->logData);
