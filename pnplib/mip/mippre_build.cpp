@@ -7,6 +7,7 @@
 #include "pnplib/mip/mippre_build.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "bnb/cuts/bnbgraph.h"
@@ -84,6 +85,38 @@ int apply_bounds(QuorvModel* model, PresolveRecord* record, const BbIpData* ip,
   return QVERR_OK;
 }
 
+// Loads the cones the cone step kept (cone_keep not negative) into the
+// reduced model, members renumbered through col_nrows. The step brought back
+// every fixed head and every member fixed away from 0, so a removed member
+// is a non-head at 0 and leaves the cone; a removed head fails the build
+// (2015).
+int load_kept_cones(QuorvModel* reduced, QuorvModel* model, const int32_t* cone_keep,
+                    const int32_t* col_nrows) {
+  const int ncones = model->numCones;
+  std::vector<int> members(static_cast<size_t>(model->numCols) + 1), begin{0}, cols;
+  std::string types;
+  for (int c = 0; c < ncones; ++c) {
+    if (cone_keep[c] < 0) continue;
+    char type = 0;
+    int count = 0;
+    if (QVgetConeDatai(model, c, &type, &count, members.data()) != QVERR_OK) continue;
+    const int heads = type == 'R' ? 2 : 1;
+    for (int k = 0; k < count; ++k) {
+      const int32_t j = col_nrows[members[k]];
+      if (j < 0) {
+        if (k < heads) return QVERR_INTERNAL;
+        continue;
+      }
+      cols.push_back(j);
+    }
+    types.push_back(type);
+    begin.push_back(static_cast<int>(cols.size()));
+  }
+  if (types.empty()) return QVERR_OK;
+  return QVloadConeData(reduced, static_cast<int>(types.size()), types.c_str(), begin.data(),
+                        cols.data());
+}
+
 }  // namespace
 
 int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord* record,
@@ -91,7 +124,6 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
                            double* col_lower, double* col_upper, double* row_rhs, double* cost,
                            int32_t* status, MipPresolveWork* work, ConflictGraph** graph_out,
                            const int32_t* cone_keep) {
-  (void)cone_keep;  // cones are never carried: such models are not built here
   *status = MIPPRE_BUILD_BOUNDS_ONLY;
   if (child != nullptr) *child = nullptr;
   if (graph_out != nullptr) *graph_out = nullptr;
@@ -99,7 +131,10 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
   int qc = 0, nl = 0, nlobj = 0;
   QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, &qc, nullptr, &nl, &nlobj, nullptr,
                   nullptr, nullptr);
-  const bool special = qc + nl + nlobj > 0 || model->numConeNonzeros > 0;
+  const bool cones = model->numConeNonzeros > 0;
+  // Cones are carried when the cone step has judged each of them; quadratic
+  // and nonlinear data are not carried.
+  const bool special = qc + nl + nlobj > 0 || (cones && cone_keep == nullptr);
   record->reduced_cols = n;
   // Any undo record other than the bounds this builder writes (a shift, a
   // fixing, a substitution) changes what the columns mean: the caller's
@@ -229,6 +264,7 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
                         cm->index, col_lower, col_upper);
   if (rc == QVERR_OK && !priorities.empty()) rc = QVloadVarPriorities(reduced, priorities.data());
   if (rc == QVERR_OK) rc = QVloadVarType(reduced, types.data());
+  if (rc == QVERR_OK && cones) rc = load_kept_cones(reduced, model, cone_keep, col_nrows);
   if (rc != QVERR_OK) return fail(rc);
   if (wantGraph) *graph_out = hand_on_graph(graph, kept, col_nrows);
   *child = reduced;

@@ -197,6 +197,8 @@ int mippre_presolve_mip(const MippreArgs& args) {
   }
   int32_t status = 0;
   int32_t changed_model = 0;
+  std::vector<int32_t> cone_keep;  // per cone, from the cone step: 0 kept, -1 left out
+  bool cones_judged = false;
   bool skip = false;
   if (error != 0) {
     skip = true;
@@ -304,6 +306,19 @@ int mippre_presolve_mip(const MippreArgs& args) {
     if (running() && (status == 1 || status == 2))
       late("spg", mippre_fold_gub_objective(&work, &params, &stats, d.iscratch.data(),
                                             d.iscratch.data() + N + 1, N));
+    if (running() && d.lp.ncones > 0) {
+      try {
+        cone_keep.assign(static_cast<size_t>(d.lp.ncones), 0);
+      } catch (const std::bad_alloc&) {
+        status = 3;
+      }
+      if (running()) {
+        const int res = mippre_reduce_cones(&work, model, &stats, record, cone_keep.data(),
+                                            d.iscratch.data(), &params);
+        cones_judged = res >= 0 && res < 3;
+        late("spc", res);
+      }
+    }
   }
   if (print >= 1 && model->logDispatch != nullptr)
     model->logDispatch(model, const_cast<char*>("\n\n"), model->logData);
@@ -344,7 +359,8 @@ int mippre_presolve_mip(const MippreArgs& args) {
     work.graph = kept;
     error = buildPresolvedMIPModel(args.child, model, record, &d.lp, &d.ip, d.nrows.data(),
                                    reduced, work.col_lower, work.col_upper, rhs, cost, &built,
-                                   &work, args.graphOut, nullptr);
+                                   &work, args.graphOut,
+                                   cones_judged ? cone_keep.data() : nullptr);
     if (error == 0) {
       if (built < -1) *args.status = -3;
       else if (built == -1) error = kNoMemory;
