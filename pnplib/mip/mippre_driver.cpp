@@ -23,6 +23,7 @@
 #include "pnplib/mip/mippre_late_steps.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
+#include "clib/base/qverr.h"
 #include "quorv.h"
 
 namespace {
@@ -43,7 +44,9 @@ struct DriverData {
   std::vector<int32_t> iscratch;
   std::vector<uint8_t> col_mark, col_flag, col_info;
   std::vector<int32_t> locks;
+  ObjectiveQuadAdditions quad;  // objective terms of the quadratic-row step
   ~DriverData() {
+    mippre_free_quad_additions(&quad);
     bnbgraph_free(&graph);
     bbipdata_free(&ip);
     bblpdata_free(&lp);
@@ -319,6 +322,10 @@ int mippre_presolve_mip(const MippreArgs& args) {
         late("spc", res);
       }
     }
+    if (running() && qnnz > 0 && (level & MIPPRE_LEVEL_PROBING) != 0)
+      late("spq", mippre_substitute_quadratic_singletons(&work, model, &stats, record,
+                                                         d.iscratch.data(), d.dscratch.data(),
+                                                         &params, &d.quad));
   }
   if (print >= 1 && model->logDispatch != nullptr)
     model->logDispatch(model, const_cast<char*>("\n\n"), model->logData);
@@ -360,8 +367,16 @@ int mippre_presolve_mip(const MippreArgs& args) {
     error = buildPresolvedMIPModel(args.child, model, record, &d.lp, &d.ip, d.nrows.data(),
                                    reduced, work.col_lower, work.col_upper, rhs, cost, &built,
                                    &work, args.graphOut,
-                                   cones_judged ? cone_keep.data() : nullptr);
-    if (error == 0) {
+                                   cones_judged ? cone_keep.data() : nullptr, &d.quad);
+    if (error == QVERR_NOT_AVAILABLE && (qnnz > 0 || cones > 0)) {
+      // The reductions cannot be carried into a model with these quadratic
+      // or cone terms (checked before the builder changes anything): the
+      // unreduced model is solved instead.
+      record->int_count = 0;
+      record->real_count = 0;
+      *args.status = 0;
+      error = 0;
+    } else if (error == 0) {
       if (built < -1) *args.status = -3;
       else if (built == -1) error = kNoMemory;
       else if (built == MIPPRE_BUILD_ALL_FIXED) *args.status = 3;
