@@ -297,6 +297,8 @@ struct QuorvModel {
   // callbacks reach the model it was reduced from; owned by that model's
   // presolve record.
   struct GenpreEvalContext* presolveEval;
+  // The same for a model reduced by the MIP presolve (the MIP undo stack).
+  struct MippreEvalContext* mipPresolveEval;
   SimplexWork* spxWork;
   KitTask* kitTask;
 

@@ -6,7 +6,11 @@
 // record, so that postsolve meets it first.
 #include "pnplib/mip/mippre_build.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bnb/cuts/bnbgraph.h"
@@ -18,6 +22,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "pnplib/lp/genpre_passes.h"
+#include "pnplib/mip/mippre_late_steps.h"
 #include "quorv.h"
 
 namespace {
@@ -84,14 +89,170 @@ int apply_bounds(QuorvModel* model, PresolveRecord* record, const BbIpData* ip,
   return QVERR_OK;
 }
 
+// Loads the cones the cone step kept (cone_keep not negative) into the
+// reduced model, members renumbered through col_nrows. The step brought back
+// every fixed head and every member fixed away from 0, so a removed member
+// is a non-head at 0 and leaves the cone; a removed head fails the build
+// (2015).
+int load_kept_cones(QuorvModel* reduced, QuorvModel* model, const int32_t* cone_keep,
+                    const int32_t* col_nrows) {
+  const int ncones = model->numCones;
+  std::vector<int> members(static_cast<size_t>(model->numCols) + 1), begin{0}, cols;
+  std::string types;
+  for (int c = 0; c < ncones; ++c) {
+    if (cone_keep[c] < 0) continue;
+    char type = 0;
+    int count = 0;
+    if (QVgetConeDatai(model, c, &type, &count, members.data()) != QVERR_OK) continue;
+    const int heads = type == 'R' ? 2 : 1;
+    for (int k = 0; k < count; ++k) {
+      const int32_t j = col_nrows[members[k]];
+      if (j < 0) {
+        if (k < heads) return QVERR_INTERNAL;
+        continue;
+      }
+      cols.push_back(j);
+    }
+    types.push_back(type);
+    begin.push_back(static_cast<int>(cols.size()));
+  }
+  if (types.empty()) return QVERR_OK;
+  return QVloadConeData(reduced, static_cast<int>(types.size()), types.c_str(), begin.data(),
+                        cols.data());
+}
+
+// Whether a pass shifted or scaled a column with quadratic or cone terms
+// (records 9, 10, 11): those terms speak of the column as it was, so the
+// reduced model cannot carry them. A stack that cannot be walked counts as
+// such a change.
+bool shifted_nonlinear_column(const PresolveRecord* record, const BbLpData* lp) {
+  if (lp->col_flags == nullptr) return false;
+  int32_t ic = record->int_count;
+  while (ic > 0) {
+    int32_t ni = 0, nr = 0;
+    if (mippresl_record_lengths(record, ic - 1, 0, &ni, &nr) == 0 || ni <= 0 || ni > ic)
+      return true;
+    const int32_t type = record->int_stack[ic - 1];
+    if (type == POSTSOLVE_SHIFT || type == POSTSOLVE_SCALE_SHIFT || type == POSTSOLVE_SCALE) {
+      const int32_t col = record->int_stack[ic - ni];
+      const int32_t j = col >= 0 ? col : -1 - col;
+      if (j < lp->ncols && (lp->col_flags[j] & BB_COL_NONLINEAR)) return true;
+    }
+    ic -= ni;
+  }
+  return false;
+}
+
+// The model's quadratic terms and, after folding, the objective terms the
+// reduced model keeps (reduced column numbers).
+struct QuadObjective {
+  std::vector<int> rows, c1, c2;
+  std::vector<double> q;
+  bool rows_have_terms = false;
+  std::vector<int> kept_c1, kept_c2;
+  std::vector<double> kept_q;
+};
+
+int read_quadratic_terms(QuorvModel* model, int count, QuadObjective* quad) {
+  quad->rows.resize(static_cast<size_t>(count) + 1);
+  quad->c1.resize(quad->rows.size());
+  quad->c2.resize(quad->rows.size());
+  quad->q.resize(quad->rows.size());
+  const int rc = QVgetQCData(model, quad->rows.data(), quad->c1.data(), quad->c2.data(),
+                             quad->q.data());
+  if (rc != QVERR_OK) return rc;
+  quad->rows.resize(count);
+  for (int t = 0; t < count; ++t) quad->rows_have_terms = quad->rows_have_terms || quad->rows[t] >= 0;
+  return QVERR_OK;
+}
+
+// The value of removed column j when it left at one value (integer bounds
+// for an integer column); false when it did not.
+bool removed_value(const BbIpData* ip, const double* lower, const double* upper, int32_t j,
+                   double* v) {
+  const int32_t q = ip != nullptr && ip->col_to_int != nullptr ? ip->col_to_int[j] : -1;
+  if (q >= 0) {
+    if (ip->int_lower[q] != ip->int_upper[q]) return false;
+    *v = ip->int_lower[q];
+    return true;
+  }
+  if (lower[j] != upper[j]) return false;
+  *v = lower[j];
+  return true;
+}
+
+// Folds the objective's quadratic terms over removed columns (at their
+// fixed values) into costs and the constant, drops the terms of columns the
+// quadratic-row step substituted (col_drop), merges the step's new terms,
+// and leaves the kept terms in reduced numbers (col_nrows holds them).
+// Runs before the columns are compacted. 0, or 2009 for a term over a column
+// that left without a value.
+int fold_objective_quadratics(QuadObjective* quad, const ObjectiveQuadAdditions* add,
+                              const BbIpData* ip, const int32_t* col_nrows, const double* lower,
+                              const double* upper, double* cost, BbLpData* lp) {
+  const int32_t* drop = add != nullptr ? add->col_drop : nullptr;
+  std::map<std::pair<int, int>, size_t> at;
+  auto keep = [&](int a, int b, double q) {
+    const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
+    const auto it = at.find(key);
+    if (it != at.end()) {
+      quad->kept_q[it->second] += q;
+      return;
+    }
+    at.emplace(key, quad->kept_q.size());
+    quad->kept_c1.push_back(key.first);
+    quad->kept_c2.push_back(key.second);
+    quad->kept_q.push_back(q);
+  };
+  for (size_t t = 0; t < quad->rows.size(); ++t) {
+    const int32_t i = quad->c1[t], j = quad->c2[t];
+    const double q = quad->q[t];
+    const bool iLive = col_nrows[i] >= 0, jLive = col_nrows[j] >= 0;
+    if (iLive && jLive) {
+      keep(col_nrows[i], col_nrows[j], q);
+      continue;
+    }
+    if (drop != nullptr && ((!iLive && drop[i] == 1) || (!jLive && drop[j] == 1))) continue;
+    double xi = 0, xj = 0;
+    if ((!iLive && !removed_value(ip, lower, upper, i, &xi)) ||
+        (!jLive && !removed_value(ip, lower, upper, j, &xj)))
+      return QVERR_NOT_AVAILABLE;
+    if (!iLive && !jLive) {
+      lp->obj_const += i == j ? 0.5 * q * xi * xi : q * xi * xj;
+      continue;
+    }
+    if (iLive) cost[i] += q * xj;
+    else cost[j] += q * xi;
+  }
+  if (add != nullptr) {
+    for (int32_t t = 0; t < add->count; ++t) {
+      const int32_t a = add->col1[t], b = add->col2[t];
+      if (col_nrows[a] < 0 || col_nrows[b] < 0) return QVERR_NOT_AVAILABLE;
+      keep(col_nrows[a], col_nrows[b], add->coef[t]);
+    }
+  }
+  // Terms that summed to 0 leave.
+  size_t w = 0;
+  for (size_t t = 0; t < quad->kept_q.size(); ++t) {
+    if (quad->kept_q[t] == 0.0) continue;
+    quad->kept_c1[w] = quad->kept_c1[t];
+    quad->kept_c2[w] = quad->kept_c2[t];
+    quad->kept_q[w] = quad->kept_q[t];
+    ++w;
+  }
+  quad->kept_c1.resize(w);
+  quad->kept_c2.resize(w);
+  quad->kept_q.resize(w);
+  return QVERR_OK;
+}
+
 }  // namespace
 
 int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord* record,
                            BbLpData* lp, BbIpData* intdata, int32_t* col_nrows, int32_t changed,
                            double* col_lower, double* col_upper, double* row_rhs, double* cost,
                            int32_t* status, MipPresolveWork* work, ConflictGraph** graph_out,
-                           const int32_t* cone_keep) {
-  (void)cone_keep;  // cones are never carried: such models are not built here
+                           const int32_t* cone_keep, const ObjectiveQuadAdditions* additions) {
   *status = MIPPRE_BUILD_BOUNDS_ONLY;
   if (child != nullptr) *child = nullptr;
   if (graph_out != nullptr) *graph_out = nullptr;
@@ -99,7 +260,17 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
   int qc = 0, nl = 0, nlobj = 0;
   QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, &qc, nullptr, &nl, &nlobj, nullptr,
                   nullptr, nullptr);
-  const bool special = qc + nl + nlobj > 0 || model->numConeNonzeros > 0;
+  const bool cones = model->numConeNonzeros > 0;
+  // Cones are carried when the cone step has judged each of them; quadratic
+  // and nonlinear data are not carried.
+  // Quadratic terms are carried when they are all objective terms.
+  QuadObjective quad;
+  if (qc > 0) {
+    const int rc = read_quadratic_terms(model, qc, &quad);
+    if (rc != QVERR_OK) return rc;
+  }
+  const bool special = nl + nlobj > 0 || quad.rows_have_terms || (cones && cone_keep == nullptr) ||
+                       ((qc > 0 || cones) && shifted_nonlinear_column(record, lp));
   record->reduced_cols = n;
   // Any undo record other than the bounds this builder writes (a shift, a
   // fixing, a substitution) changes what the columns mean: the caller's
@@ -158,6 +329,11 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
     return code;
   };
 
+  if (qc > 0 || (additions != nullptr && additions->count > 0)) {
+    const int rc = fold_objective_quadratics(&quad, additions, intdata, col_nrows, col_lower,
+                                             col_upper, cost, lp);
+    if (rc != QVERR_OK) return fail(rc);
+  }
   LMatrix* cm = lp->col_matrix;
   // Integer columns over [g, g + 1], g != 0, become binaries shifted by g.
   for (int32_t j = 0; j < n; ++j) {
@@ -229,6 +405,12 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
                         cm->index, col_lower, col_upper);
   if (rc == QVERR_OK && !priorities.empty()) rc = QVloadVarPriorities(reduced, priorities.data());
   if (rc == QVERR_OK) rc = QVloadVarType(reduced, types.data());
+  if (rc == QVERR_OK && cones) rc = load_kept_cones(reduced, model, cone_keep, col_nrows);
+  if (rc == QVERR_OK && !quad.kept_c1.empty()) {
+    std::vector<int> rows(quad.kept_c1.size(), -1);
+    rc = QVloadQCData(reduced, static_cast<int>(rows.size()), rows.data(), quad.kept_c1.data(),
+                      quad.kept_c2.data(), quad.kept_q.data());
+  }
   if (rc != QVERR_OK) return fail(rc);
   if (wantGraph) *graph_out = hand_on_graph(graph, kept, col_nrows);
   *child = reduced;

@@ -8,6 +8,7 @@
 #include "pnplib/lp/mippresl_record.h"
 
 struct QuorvModel;
+struct ObjectiveQuadAdditions;
 
 // Outcomes of the builder (*status).
 constexpr int32_t MIPPRE_BUILD_BOUNDS_ONLY = 0;  // the bounds went into the caller's model
@@ -24,13 +25,18 @@ constexpr int32_t MIPPRE_BUILD_OBJ_ERROR = -2;   // the fixed nonlinear objectiv
 // arrays are compacted in place; col_nrows then holds each kept column's
 // new number. With graph_out, the copy's conflict graph of more than 10
 // used slots is handed out on the kept binaries. cone_keep may be null.
-// 0, 2001, 2009 (a new model of a model with quadratic, cone or nonlinear
-// data) or the code of a failed load.
+// Cones are carried as cone_keep says (with cone_keep null a model with
+// cones is not reduced); quadratic objective terms are carried, those of
+// removed columns folded at their fixed values, with the terms of
+// additions merged in. 0, 2001, 2009 (a new model of a model with
+// nonlinear data or quadratic rows, or one whose quadratic terms name a
+// column removed without a fixed value) or the code of a failed load.
 int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord* record,
                            BbLpData* lp, BbIpData* intdata, int32_t* col_nrows, int32_t changed,
                            double* col_lower, double* col_upper, double* row_rhs, double* cost,
                            int32_t* status, MipPresolveWork* work, ConflictGraph** graph_out,
-                           const int32_t* cone_keep);
+                           const int32_t* cone_keep,
+                           const ObjectiveQuadAdditions* additions = nullptr);
 
 // Maps a point of the user's columns (record->orig_cols values) through the
 // undo stack into the reduced columns (record->reduced_cols values in out).

@@ -20,8 +20,10 @@
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_build.h"
+#include "pnplib/mip/mippre_late_steps.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
+#include "clib/base/qverr.h"
 #include "quorv.h"
 
 namespace {
@@ -43,8 +45,10 @@ struct DriverData {
   std::vector<uint8_t> col_mark, col_flag, col_info;
   std::vector<int32_t> locks;
   SemicontList semicont{};
+  ObjectiveQuadAdditions quad;  // objective terms of the quadratic-row step
   ~DriverData() {
     bblpdata_free_semicontinuous(&semicont);
+    mippre_free_quad_additions(&quad);
     bnbgraph_free(&graph);
     bbipdata_free(&ip);
     bblpdata_free(&lp);
@@ -201,6 +205,8 @@ int mippre_presolve_mip(const MippreArgs& args) {
   }
   int32_t status = 0;
   int32_t changed_model = 0;
+  std::vector<int32_t> cone_keep;  // per cone, from the cone step: 0 kept, -1 left out
+  bool cones_judged = false;
   bool skip = false;
   if (error != 0) {
     skip = true;
@@ -228,6 +234,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
     int32_t gub_stale = 1;
     int32_t run_counter = 0;
     bool second_run = false;
+    bool slacks_followed = false;
     for (int r = 0; status == 0 || (status > 0 && status < 3); ++r) {
       if (r == 1) {
         int32_t k = 0;
@@ -281,10 +288,49 @@ int mippre_presolve_mip(const MippreArgs& args) {
           break;
         }
         status = std::max(status, static_cast<int32_t>(res2));
+        slacks_followed = true;
         if (res2 > 0) second_run = true;
       }
       if (r == 1 || !((level & MIPPRE_LEVEL_TWO_RUNS) != 0 || second_run)) break;
     }
+    // The late steps, each a phase row of its own when it changed the copy.
+    auto late = [&](const char* name, int result) {
+      if (result < 0 || result >= 3) {
+        status = result;
+        return;
+      }
+      if (result == 0) return;
+      status = std::max(status, static_cast<int32_t>(1));
+      reduced = 1;
+      const int stop = mippre_log_phase(&work, &stats, model, name, 2, args.timeLimit, start,
+                                        print >= 1 ? 1 : 0);
+      if (stop != 0) status = stop;
+    };
+    auto running = [&] { return status >= 0 && status < 3; };
+    if (running() && slacks_followed)
+      late("sp2", mippre_remove_added_slacks(&work, &stats) > 0 ? 1 : 0);
+    if (running())
+      late("sps", mippre_add_lock_slacks(&work, &stats, &params, d.iscratch.data(), N) > 0 ? 1 : 0);
+    if (running() && (status == 1 || status == 2))
+      late("spg", mippre_fold_gub_objective(&work, &params, &stats, d.iscratch.data(),
+                                            d.iscratch.data() + N + 1, N));
+    if (running() && d.lp.ncones > 0) {
+      try {
+        cone_keep.assign(static_cast<size_t>(d.lp.ncones), 0);
+      } catch (const std::bad_alloc&) {
+        status = 3;
+      }
+      if (running()) {
+        const int res = mippre_reduce_cones(&work, model, &stats, record, cone_keep.data(),
+                                            d.iscratch.data(), &params);
+        cones_judged = res >= 0 && res < 3;
+        late("spc", res);
+      }
+    }
+    if (running() && qnnz > 0 && (level & MIPPRE_LEVEL_PROBING) != 0)
+      late("spq", mippre_substitute_quadratic_singletons(&work, model, &stats, record,
+                                                         d.iscratch.data(), d.dscratch.data(),
+                                                         &params, &d.quad));
   }
   if (print >= 1 && model->logDispatch != nullptr)
     model->logDispatch(model, const_cast<char*>("\n\n"), model->logData);
@@ -325,8 +371,17 @@ int mippre_presolve_mip(const MippreArgs& args) {
     work.graph = kept;
     error = buildPresolvedMIPModel(args.child, model, record, &d.lp, &d.ip, d.nrows.data(),
                                    reduced, work.col_lower, work.col_upper, rhs, cost, &built,
-                                   &work, args.graphOut, nullptr);
-    if (error == 0) {
+                                   &work, args.graphOut,
+                                   cones_judged ? cone_keep.data() : nullptr, &d.quad);
+    if (error == QVERR_NOT_AVAILABLE && (qnnz > 0 || cones > 0)) {
+      // The reductions cannot be carried into a model with these quadratic
+      // or cone terms (checked before the builder changes anything): the
+      // unreduced model is solved instead.
+      record->int_count = 0;
+      record->real_count = 0;
+      *args.status = 0;
+      error = 0;
+    } else if (error == 0) {
       if (built < -1) *args.status = -3;
       else if (built == -1) error = kNoMemory;
       else if (built == MIPPRE_BUILD_ALL_FIXED) *args.status = 3;
