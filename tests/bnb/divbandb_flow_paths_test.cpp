@@ -35,7 +35,9 @@ using bnbtest::Row;
 // [0, C_t] (T..2T-1), s_t stock (2T..3T-2), y_t set-up binaries
 // (3T-1..4T-2), q_t batches of 2 units bought in, 0 or 1 (4T-1..5T-2).
 // Rows: demand s_{t-1} + f_t + 2 q_t - s_t = d_t (0..T-1; some >=),
-// shipping within production f_t - p_t <= 0 (T..2T-1), and the set-ups
+// shipping within production f_t - p_t <= 0 (T..2T-1; written p_t - f_t >=
+// 0 when ge_shipping: the pass reads those backwards with their slack and
+// finds no link on the side it needs), and the set-ups
 // p_t - C_t y_t <= 0 (2T..3T-1). The shipping rows' slacks carry the link of
 // their bounding column p_t.
 struct FixedCharge {
@@ -47,7 +49,7 @@ struct FixedCharge {
   int y0() const { return 3 * T - 1; }
   int q0() const { return 4 * T - 1; }
 };
-FixedCharge seeded_fixed_charge(uint32_t seed) {
+FixedCharge seeded_fixed_charge(uint32_t seed, bool ge_shipping = false) {
   bnbtest::CutLcg g{seed};
   FixedCharge m;
   const int T = 3 + g.next(2);
@@ -70,7 +72,8 @@ FixedCharge seeded_fixed_charge(uint32_t seed) {
     m.lp.rows.push_back(r);
   }
   for (int t = 0; t < T; ++t)
-    m.lp.rows.push_back(Row{'L', 0, {{m.f0() + t, 1}, {m.p0() + t, -1}}});
+    m.lp.rows.push_back(ge_shipping ? Row{'G', 0, {{m.p0() + t, 1}, {m.f0() + t, -1}}}
+                                    : Row{'L', 0, {{m.f0() + t, 1}, {m.p0() + t, -1}}});
   for (int t = 0; t < T; ++t)
     m.lp.rows.push_back(Row{'L', 0, {{m.p0() + t, 1}, {m.y0() + t, -cap[t]}}});
   return m;
@@ -184,12 +187,14 @@ TEST(FlowPaths, SeededFixedChargeCutsKeepEveryFeasiblePoint) {
   };
   const Case cases[] = {{-1, 0}, {-1, 1}, {1, 0}, {3, 1}};
   int filed = 0, passes_with_cut = 0;
-  for (uint32_t seed = 1; seed <= 30; ++seed) {
-    const FixedCharge m = seeded_fixed_charge(seed);
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    const bool ge = seed > 30;
+    const FixedCharge m = seeded_fixed_charge(seed, ge);
     std::vector<double> x;
     if (!relaxation_point(m.lp, &x)) continue;
     for (const Case& c : cases) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " limit " + std::to_string(c.agg_limit) +
+      SCOPED_TRACE("seed " + std::to_string(seed) + (ge ? " (>= shipping)" : "") + " limit " +
+                   std::to_string(c.agg_limit) +
                    " substitute " + std::to_string(c.substitute));
       PassSetup su(m.lp, x, production_links(m), shipping_slack_links(m));
       ASSERT_TRUE(su.t.ok);
