@@ -31,6 +31,12 @@ constexpr double kTol = 1e-6;
 // The points every filed cut and every derived bound must keep.
 struct Audit {
   std::vector<std::vector<double>> points;
+  // The points' objective values (minimisation): a point not below the
+  // filing search's cutoff may be cut off (an optimality cut; the exact
+  // searches and strong branching find incumbents even without the
+  // heuristics, and edges learnt through reduced costs hold only for
+  // improving points).
+  std::vector<double> objective;
   int cuts = 0;
   int bounds = 0;
   std::string fault;
@@ -40,7 +46,11 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
                const int32_t* index, const double* value) {
   auto* a = static_cast<Audit*>(user);
   ++a->cuts;
-  for (const auto& p : a->points) {
+  const double cutoff = divbandb_audit_cutoff();
+  for (size_t i = 0; i < a->points.size(); ++i) {
+    const auto& p = a->points[i];
+    if (i < a->objective.size() && a->objective[i] >= cutoff - kTol * (1.0 + std::fabs(cutoff)))
+      continue;
     double act = 0.0;
     for (int32_t k = 0; k < nnz; ++k) {
       if (index[k] >= static_cast<int32_t>(p.size())) return;  // a row slack: not checked here
@@ -242,7 +252,14 @@ TEST(RootCuts, SeededModelsAgreeWithEnumerationUnderEveryCutLevel) {
         ModelHolder h;
         ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
         Audit audit;
-        if (!heuristics) audit.points = e.points;
+        if (!heuristics) {
+          audit.points = e.points;
+          for (const auto& p : e.points) {
+            double obj = 0.0;
+            for (size_t j = 0; j < p.size(); ++j) obj += lp.cols[j].cost * p[j];
+            audit.objective.push_back(lp.sense * obj);
+          }
+        }
         HookScope scope(&audit);
         QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
         if (!heuristics) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
