@@ -19,7 +19,13 @@ namespace bnbtest {
 
 struct PointAudit {
   std::vector<std::vector<double>> points;
-  std::map<std::string, int> filed;  // cuts filed per tag
+  // The points' objective values (minimisation), when known: a point whose
+  // value is not below the filing search's cutoff may be cut off, and the
+  // cut is counted as an optimality cut instead of a fault. Without them
+  // every point must be kept.
+  std::vector<double> objective;
+  std::map<std::string, int> filed;       // cuts filed per tag
+  std::map<std::string, int> optimality;  // of those, cuts that removed only such points
   std::string fault;
 };
 
@@ -28,7 +34,10 @@ inline void cut_audit_cut(void* user, const char* tag, int32_t sense, double rhs
   auto* a = static_cast<PointAudit*>(user);
   const std::string t = tag != nullptr ? tag : "?";
   ++a->filed[t];
-  for (const auto& p : a->points) {
+  const double cutoff = divbandb_audit_cutoff();
+  bool removed = false;
+  for (size_t i = 0; i < a->points.size(); ++i) {
+    const auto& p = a->points[i];
     double act = 0.0;
     for (int32_t k = 0; k < nnz; ++k) {
       // A cut over columns past the points' (slack or auxiliary) is not judged.
@@ -38,8 +47,15 @@ inline void cut_audit_cut(void* user, const char* tag, int32_t sense, double rhs
     const double slack = 1e-6 * (1.0 + std::fabs(rhs));
     const bool ok = sense > 0 ? act <= rhs + slack
                               : (sense < 0 ? act >= rhs - slack : std::fabs(act - rhs) <= slack);
-    if (!ok && a->fault.empty()) a->fault = t + " cut cuts off a feasible point";
+    if (ok) continue;
+    const bool no_better = i < a->objective.size() &&
+                           a->objective[i] >= cutoff - 1e-6 * (1.0 + std::fabs(cutoff));
+    if (no_better)
+      removed = true;
+    else if (a->fault.empty())
+      a->fault = t + " cut cuts off a feasible point";
   }
+  if (removed) ++a->optimality[t];
 }
 
 inline void cut_audit_bound(void* user, int32_t column, int32_t is_upper, double bound) {
@@ -74,6 +90,7 @@ inline double enumerate_feasible(const Lp& lp, PointAudit* a) {
       for (size_t j = 0; j < n; ++j) obj += lp.cols[j].cost * p[j];
       if (a->points.empty() || obj < best) best = obj;
       a->points.push_back(p);
+      a->objective.push_back(obj);
     }
     size_t j = 0;
     while (j < n && ++at[j] > lp.cols[j].upper - lp.cols[j].lower) at[j++] = 0;
