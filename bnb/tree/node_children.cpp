@@ -257,8 +257,8 @@ int node_branch_on_column(BnbState* state, int32_t count, int32_t* cols, double 
                                      scratch_area, node->parent == -1 ? 1 : 0, &obj);
     if (listed > 0) {
       int32_t made = 0, j_not_listed = 0, a = -1, b = -1;
-      const int rc = node_branch_on_disjunction(state, p, count, f, j, state->ip.col_to_int[j],
-                                                list_area, &made, &j_not_listed, &a, &b, obj);
+      const int rc = node_branch_on_disjunction(state, p, count, f, j, listed, list_area, &made,
+                                                &j_not_listed, &a, &b, obj);
       if (rc != QVERR_OK) return rc;
       if (made) {
         disjunction = true;

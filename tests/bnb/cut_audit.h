@@ -34,6 +34,9 @@ inline void cut_audit_cut(void* user, const char* tag, int32_t sense, double rhs
   auto* a = static_cast<PointAudit*>(user);
   const std::string t = tag != nullptr ? tag : "?";
   ++a->filed[t];
+  // A disjunction's row holds only in its second child's subtree, which the
+  // points here do not describe; whole solves against enumeration judge it.
+  if (t == "BRANCH") return;
   const double cutoff = divbandb_audit_cutoff();
   bool removed = false;
   for (size_t i = 0; i < a->points.size(); ++i) {

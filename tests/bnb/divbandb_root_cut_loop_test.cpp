@@ -40,6 +40,9 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
                const int32_t* index, const double* value) {
   auto* a = static_cast<Audit*>(user);
   ++a->cuts;
+  // A disjunction's row holds only inside its second child's subtree; the
+  // whole solves' answers judge it.
+  if (tag != nullptr && std::string(tag) == "BRANCH") return;
   for (const auto& p : a->points) {
     double act = 0.0;
     for (int32_t k = 0; k < nnz; ++k) {
