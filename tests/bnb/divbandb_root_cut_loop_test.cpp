@@ -4,6 +4,7 @@
 // enumeration at every cut level, and solves repeat exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,9 @@ constexpr double kTol = 1e-6;
 // The points every filed cut and every derived bound must keep.
 struct Audit {
   std::vector<std::vector<double>> points;
+  // The points' objective values, when known: "WH" rows are dominance cuts
+  // and may remove any point above the least of them.
+  std::vector<double> objective;
   int cuts = 0;
   int bounds = 0;
   std::string fault;
@@ -43,7 +47,12 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
   // A disjunction's row holds only inside its second child's subtree; the
   // whole solves' answers judge it.
   if (tag != nullptr && std::string(tag) == "BRANCH") return;
-  for (const auto& p : a->points) {
+  const bool dominance = tag != nullptr && std::string(tag) == "WH";
+  double least = HUGE_VAL;
+  for (double v : a->objective) least = std::min(least, v);
+  for (size_t i = 0; i < a->points.size(); ++i) {
+    const auto& p = a->points[i];
+    if (dominance && i < a->objective.size() && a->objective[i] > least + kTol) continue;
     double act = 0.0;
     for (int32_t k = 0; k < nnz; ++k) {
       if (index[k] >= static_cast<int32_t>(p.size())) return;  // a row slack: not checked here
@@ -245,7 +254,14 @@ TEST(RootCuts, SeededModelsAgreeWithEnumerationUnderEveryCutLevel) {
         ModelHolder h;
         ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
         Audit audit;
-        if (!heuristics) audit.points = e.points;
+        if (!heuristics) {
+          audit.points = e.points;
+          for (const auto& p : e.points) {
+            double v = 0.0;
+            for (size_t j = 0; j < p.size(); ++j) v += lp.cols[j].cost * p[j];
+            audit.objective.push_back(v);
+          }
+        }
         HookScope scope(&audit);
         QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
         if (!heuristics) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
@@ -318,6 +334,11 @@ TEST(RootCuts, SeededMixedModelsKeepEverySampledPoint) {
       ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
       Audit audit;
       audit.points = e.points;
+      for (const auto& p : e.points) {
+        double v = 0.0;
+        for (size_t j = 0; j < p.size(); ++j) v += lp.cols[j].cost * p[j];
+        audit.objective.push_back(v);
+      }
       HookScope scope(&audit);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
