@@ -24,8 +24,8 @@
 //
 // Only at the root: below it the bounds are the node's and the cut would
 // hold only in its subtree. Rows with complemented entries, models with
-// nonlinear parts, sets or switched columns, and columns in an equality or
-// an equality-candidate row give none.
+// nonlinear parts, sets or switched columns, and columns in an equality, an
+// equality-candidate or a free (possibly retired) row give none.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -154,8 +154,11 @@ int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found) {
         const double a = md->aValues[q];
         if (r < 0 || r >= m || a == 0.0) continue;
         const int32_t sense = lp.row_sense[r];
-        if (sense == BB_SENSE_FREE) continue;
-        if (sense == BB_SENSE_E || (lp.row_flags[r] & (BB_ROW_MAKE_EQUAL | BB_ROW_NONLINEAR)) != 0) {
+        // A free row may be a row the disaggregation pass retired because
+        // its pool cuts imply it: those cuts lock j as the row did, so the
+        // single-lock argument no longer holds.
+        if (sense == BB_SENSE_E || sense == BB_SENSE_FREE ||
+            (lp.row_flags[r] & (BB_ROW_MAKE_EQUAL | BB_ROW_NONLINEAR)) != 0) {
           usable = false;
           break;
         }
