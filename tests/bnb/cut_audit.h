@@ -138,4 +138,30 @@ inline int audited_solve(const Lp& lp, PointAudit* audit, int cut_level, bool he
   return status;
 }
 
+// As audited_solve, with further integer and double parameters set on the
+// model before the solve (tree cut settings and the like) and the audit's
+// judging left to `hook` when given.
+inline int audited_solve_with(const Lp& lp, PointAudit* audit, int cut_level, bool heuristics,
+                              const std::vector<std::pair<int, int>>& ints,
+                              const std::vector<std::pair<int, double>>& reals, double* obj,
+                              const CutAuditHook* hook = nullptr) {
+  ModelHolder h;
+  if (load(h.get(), lp) != 0) return -1;
+  CutAuditHook plain{cut_audit_cut, cut_audit_bound, audit};
+  divbandb_set_audit_hook(hook != nullptr ? hook : &plain);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, cut_level);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
+  if (!heuristics) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+  for (const auto& p : ints) QVsetModelIntParameter(h.get(), p.first, p.second);
+  for (const auto& p : reals) QVsetModelDouParameter(h.get(), p.first, p.second);
+  int status = -1;
+  const int rc = QVsolveMIP(h.get(), &status);
+  divbandb_set_audit_hook(nullptr);
+  if (rc != 0) return -1;
+  std::vector<double> xs(lp.cols.size());
+  QVgetMIPSolution(h.get(), obj, xs.data());
+  return status;
+}
+
 }  // namespace bnbtest
