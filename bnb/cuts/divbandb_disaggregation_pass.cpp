@@ -1,15 +1,18 @@
 // The plant-location and disaggregation pass of the root: every listed
 // plant-location row and disaggregation row is replaced in the LP by its
-// two-column cuts (x_i <= y), the relaxation is solved once, the pass's
+// two-column cuts (x_i <= y), mixed rows get their one-binary cuts, the
+// relaxation is solved once, the pass's
 // slack cuts leave again, and a plant row that its cuts imply leaves the LP.
 #include "bnb/cuts/divbandb_disaggregation_pass.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_pool_propagate.h"
@@ -29,6 +32,8 @@ namespace {
 
 constexpr int32_t kBitPlant = 0x10;
 constexpr int32_t kBitDisagg = 0x20;
+// The source of a pass cut that no listed row gave (a one-binary cut).
+constexpr int32_t kNoListedRow = INT32_MIN;
 
 int32_t pool_count(QuorvModel* model) {
   int32_t c = 0;
@@ -289,9 +294,55 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
         if (rc < 0) refused = true;
       }
     }
+    // Mixed rows: the one-binary cut on every row of the mixed classes that
+    // holds a column of unit range and a binary (its cuts name no listed row).
+    int32_t onebin = 0;
+    if ((cut_level & kBitDisagg) != 0 && !refused) {
+      const LMatrix* rm = s->lp.row_matrix;
+      std::vector<int32_t> cols;
+      std::vector<double> coefs, out, dscratch;
+      std::vector<int32_t> iscratch;
+      for (int32_t r = 0; r < s->lp.nrows; ++r) {
+        const int32_t cls = s->lp.row_type[r];
+        if (cls != RC_MIXED_BIN && cls != RC_MIXED && cls != RC_BIN_MAX_TIGHT) continue;
+        const int32_t sense = s->lp.row_sense[r];
+        if (sense != BB_SENSE_L && sense != BB_SENSE_G) continue;
+        const double sign = sense == BB_SENSE_G ? -1.0 : 1.0;
+        cols.clear();
+        coefs.clear();
+        bool complemented = false, unit = false, binary = false;
+        for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+          if (rm->index[e] < 0) {
+            complemented = true;
+            break;
+          }
+          const int32_t j = rm->index[e];
+          if (rm->value[e] == 0.0 || lower[j] == upper[j]) continue;
+          cols.push_back(j);
+          coefs.push_back(sign * rm->value[e]);
+          if (s->ip.col_to_int[j] >= 0) {
+            unit = unit || upper[j] - lower[j] == 1.0;
+            binary = binary || (lower[j] == 0.0 && upper[j] == 1.0);
+          }
+        }
+        if (complemented || !unit || !binary) continue;
+        const int32_t nnz = static_cast<int32_t>(cols.size());
+        out.assign(static_cast<size_t>(nnz), 0.0);
+        dscratch.assign(static_cast<size_t>(nnz) + 1, 0.0);
+        iscratch.assign(static_cast<size_t>(nnz) + 1, 0);
+        const int32_t before = count, at = pool_count(model);
+        (void)divbandb_separate_onebin(s, sign * net_rhs(s, r, lower, upper), nnz, cols.data(),
+                                       coefs.data(), 1.0, out.data(), lower, upper,
+                                       s->snapshot.x, s->cut_tol, &count, room, nullptr,
+                                       dscratch.data(), nnz + 1, iscratch.data(), nnz + 1);
+        onebin += count - before;
+        note(at, kNoListedRow);
+        if (count >= room) break;
+      }
+    }
     if (counts != nullptr) {
       counts->count[CUTF_PLANLOC] += plant;
-      counts->count[CUTF_DISAGG] += disagg;
+      counts->count[CUTF_DISAGG] += disagg + onebin;
     }
     int32_t k = count;
     if (k == 0) return 0;
@@ -301,7 +352,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
     int relax = 0, lp_status = 0;
     int32_t node_done = 0, trouble = 0, frac = 0, room_left = room, allowance = room;
     int64_t nnz = 0;
-    const int err = divbandb_resolve_after_cuts(s, &relax, &lp_status, &node_done, k, k,
+    const int err = divbandb_resolve_after_cuts(s, &relax, &lp_status, &node_done, k, k - onebin,
                                                 cuts_added, disagg_cuts, &room_left, &allowance,
                                                 &nnz, 0, &trouble, &frac, 1);
     if (err != 0) return err;
@@ -345,7 +396,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
         continue;
       slack.push_back(q);
       const size_t at = static_cast<size_t>(q - first);
-      if (at < source.size()) {
+      if (at < source.size() && source[at] != kNoListedRow) {
         const int32_t tag = source[at];
         RowCutPair& p = tag >= 0 ? lists.plant_rows[tag] : lists.disagg_rows[-1 - tag];
         if (p.cuts > 0) --p.cuts;
@@ -377,6 +428,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
       // A retired row now rests on its cuts: they stay for good.
       for (size_t at = 0; at < source.size(); ++at) {
         const int32_t tag = source[at];
+        if (tag == kNoListedRow) continue;
         const RowCutPair& p = tag >= 0 ? lists.plant_rows[tag] : lists.disagg_rows[-1 - tag];
         if (p.cuts >= 0) continue;
         const int32_t q = first + static_cast<int32_t>(at);

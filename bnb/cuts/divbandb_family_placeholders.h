@@ -1,7 +1,5 @@
-// Cut families of the separation stages and of the pass loop that are not
-// built yet. Each has the entry shape of its family and answers
-// QVERR_NOT_AVAILABLE without filing a cut, moving a bound or touching the
-// LP; the stages treat that answer as "found nothing".
+// The pass context the structure-wide cut families of the separation
+// stages share, and the WH family's entry (divbandb_wh_cut.cpp).
 #pragma once
 
 #include <cstdint>
@@ -32,5 +30,6 @@ struct CutPassContext {
 };
 
 // Structure-wide families of stage A, walked in the order of the table in
-// divbandb_separation_stages.cpp. *found gets the cuts filed.
+// divbandb_separation_stages.cpp. *found gets the cuts filed; filed only at
+// the root (elsewhere 0 and nothing filed).
 int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);

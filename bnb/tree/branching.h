@@ -24,7 +24,7 @@
 //   node_bobj_cut.cpp       the objective cut from strong-branching results
 //   node_sb_trial.cpp       one strong-branching trial and the root learning
 //   node_sb_select.cpp      the strong-branching selection
-//   node_branch_more.cpp    disjunctions while they are not in the search
+//   node_branch_more.cpp    branching on a disjunction and its row
 #pragma once
 
 #include <cstdint>
@@ -277,10 +277,6 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
 void bandb_release_node_basis(BnbState* state, int32_t node);
 
 // ---------------------------------------------------------------------------
-// Follow-ups not yet in the search (node_branch_more.cpp).
-// Each answers "nothing done" and never fathoms a node, fixes a column or
-// claims a point.
-
 // Dual-bound penalties (node_penalties.cpp): the position of the candidate
 // whose penalties decide the branching or score best, or -1; gives the
 // examined candidates' pseudo-costs first values (flag 0x08). Work areas:
@@ -353,17 +349,26 @@ int bandb_collapse_chain(BnbState* state, int32_t node, int32_t* up_marks, int32
 // Root chain promotion: the changes of a single-child chain below the root
 // become global (search/bandb_chain.cpp).
 void bandb_root_chain(BnbState* state);
-// Disjunction columns: an empty list (*out_count = 0).
+// Disjunction columns of a shallow node (node_branch_more.cpp): a signed
+// list (c: column c held at its lower bound, -1 - c: at its upper bound) of
+// columns whose release should cost more than branching on j; from the
+// node's reduced-cost pairs, or at the root (root nonzero) from the saved
+// root reduced costs. *out_obj: the bound expected for the second child.
 void node_collect_disjunction_columns(BnbState* state, int32_t* out_count, int32_t* list,
                                       int32_t j, int32_t floor, double L,
                                       const ChosenChildBounds* cb, const BranchRcPairs* pairs,
                                       int32_t* scratch, int32_t root, double* out_obj);
-// Disjunction children: none made (0, *made = 0).
+// Disjunction children of node p over the k listed columns: A holds them at
+// their bounds, B carries the row that one of them leaves its bound. *made
+// 0 when the pool took no row; *j_not_listed 1 when j is not in the list
+// (the caller then branches A on j). 0, 2001.
 int node_branch_on_disjunction(BnbState* state, int32_t p, int32_t nfrac, double f, int32_t j,
                                int32_t k, const int32_t* list, int32_t* made,
                                int32_t* j_not_listed, int32_t* out_a, int32_t* out_b,
                                double obj);
-// Branch cut of a disjunction: not added (0, *cut = -1).
+// The disjunction's row over the k listed columns, filed inactive and kept
+// (valid only in the second child's subtree): 1 and its pool position in
+// *cut, else 0 (*cut = -1).
 int node_add_branch_cut(BnbState* state, int32_t k, const int32_t* list, int32_t* index_area,
                         double* value_area, int32_t* cut);
 // Implied-bound node after a switching branch (node_implied_bound.cpp).

@@ -23,6 +23,10 @@ constexpr double kIntBoundLow = -2147483646.0;
 constexpr double kIntBoundHigh = 2147483645.0;
 // Depth down to which a disjunction is tried.
 constexpr int32_t kDisjunctionDepth = 10;
+// Branching on disjunctions is switched off: beside the tree's cut passes
+// one seeded block model (seed 291 of the multi-tree test) came out one
+// unit below its enumerated optimum with it, and the cause is not settled.
+constexpr bool kBranchOnDisjunctions = false;
 // Integer bounds at or beyond these stand for the infinities.
 constexpr int32_t kIntLowerInfinite = -2147483646;
 constexpr int32_t kIntUpperInfinite = 2147483645;
@@ -245,7 +249,7 @@ int node_branch_on_column(BnbState* state, int32_t count, int32_t* cols, double 
   int32_t target = p;
   bool disjunction = false;
 
-  const bool shallow = node->depth <= kDisjunctionDepth && state->lp.has_nonlinear == 0 &&
+  const bool shallow = kBranchOnDisjunctions && node->depth <= kDisjunctionDepth && state->lp.has_nonlinear == 0 &&
                        state->ntrees == 0 &&
                        (state->is_sub_mip == 0 || state->outer_bound_mode > 1 ||
                         state->cutoff < BB_INF) &&
@@ -257,8 +261,8 @@ int node_branch_on_column(BnbState* state, int32_t count, int32_t* cols, double 
                                      scratch_area, node->parent == -1 ? 1 : 0, &obj);
     if (listed > 0) {
       int32_t made = 0, j_not_listed = 0, a = -1, b = -1;
-      const int rc = node_branch_on_disjunction(state, p, count, f, j, state->ip.col_to_int[j],
-                                                list_area, &made, &j_not_listed, &a, &b, obj);
+      const int rc = node_branch_on_disjunction(state, p, count, f, j, listed, list_area, &made,
+                                                &j_not_listed, &a, &b, obj);
       if (rc != QVERR_OK) return rc;
       if (made) {
         disjunction = true;

@@ -5,6 +5,8 @@
 // the answers of the stronger choices that the search does not run yet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -15,6 +17,7 @@
 #include "bnb/tree/branching.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
+#include "clib/base/cutpool.h"
 #include "quorv.h"
 
 namespace {
@@ -765,31 +768,168 @@ TEST(NodeBranch, ShallowInnerNodeBranchesWithReducedCostPairs) {
 }
 
 // ---------------------------------------------------------------------------
+// Disjunctions.
+
+// The disjunction's row: +x_c for a column held at its lower bound, -x_c at
+// its upper bound, right-hand side 1 plus the held bounds; filed inactive
+// and kept, so that only the second child's switch turns it on.
+TEST(DisjunctionRow, RowFromTheHeldBounds) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> list;
+    std::vector<int32_t> cols;
+    std::vector<double> coefs;
+    double rhs;
+  };
+  const Case cases[] = {
+      {"binary at lower, binary at upper", {0, -1 - 1}, {0, 1}, {1, -1}, 0.0},
+      {"general at its bounds 0..7 and -5..5", {3, -1 - 4}, {3, 4}, {1, -1}, 1.0 + 0 - 5},
+      {"listed out of column order", {-1 - 3, 2}, {2, 3}, {1, -1}, 1.0 + 0 - 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree t;
+    int32_t index[8];
+    double value[8];
+    int32_t cut = -7;
+    ASSERT_EQ(node_add_branch_cut(&t.s, static_cast<int32_t>(c.list.size()), c.list.data(), index,
+                                  value, &cut),
+              1);
+    int32_t count = 0;
+    cutpool_get_count(t.h.get(), &count, nullptr);
+    EXPECT_EQ(cut, count - 1);
+    int8_t active = 1;
+    char sense = 0;
+    uint8_t type = 0;
+    int32_t nnz = 0;
+    const int32_t* cols = nullptr;
+    const double* coef = nullptr;
+    double rhs = 0;
+    ASSERT_EQ(cutpool_get_cut_row(t.h.get(), cut, &active, &sense, &type, &nnz, &cols, &coef, &rhs),
+              0);
+    EXPECT_EQ(active, CUT_INACTIVE);
+    EXPECT_EQ(sense, 'G');
+    EXPECT_EQ(rhs, c.rhs);
+    ASSERT_EQ(nnz, static_cast<int32_t>(c.cols.size()));
+    for (int32_t i = 0; i < nnz; ++i) {
+      EXPECT_EQ(cols[i], c.cols[i]);
+      EXPECT_EQ(coef[i], c.coefs[i]);
+    }
+    uint8_t flags = 0;
+    cutpool_get_cut_flags(t.h.get(), 1, &cut, &flags);
+    EXPECT_NE(flags & CUT_FLAG_KEPT, 0);
+  }
+}
+
+// A list of binaries gives child A one change entry per column; three
+// general integers give A its own change and two single-child records
+// above it; the second child carries the row; a list without j leaves A
+// to be branched on j by the caller.
+TEST(DisjunctionChildren, ShapesOfTheTwoChildren) {
+  {
+    Tree t;
+    const int32_t list[3] = {0, -1 - 1, 2};
+    int32_t made = 0, jn = 1, a = -1, b = -1;
+    ASSERT_EQ(node_branch_on_disjunction(&t.s, t.root, 4, 0.5, 1, 3, list, &made, &jn, &a, &b,
+                                         99.0),
+              0);
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(jn, 0);
+    EXPECT_EQ(t.node(a)->type, 0);
+    EXPECT_EQ(t.node(a)->column, -1);
+    std::vector<int32_t> codes;
+    for (int32_t e = t.node(a)->entries; e != -1; e = t.s.pool.entries[e].next)
+      codes.push_back(t.s.pool.entries[e].code);
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int32_t>{~2, ~0, 1}));
+    EXPECT_EQ(t.node(b)->type, 7);
+    EXPECT_EQ(t.node(b)->column, t.s.lp.nrows + 0);
+    // The root's second child keeps the root's bound: the estimate is only
+    // used below the root.
+    EXPECT_EQ(t.node(b)->bound, 10.0);
+    EXPECT_EQ(t.node(t.root)->child1, a);
+    EXPECT_EQ(t.node(t.root)->child2, b);
+    EXPECT_EQ(t.s.heap.count, 1);
+    EXPECT_EQ(t.s.pending_count, 1);
+    EXPECT_EQ(t.s.pending_children[0], a);
+  }
+  {
+    Tree t;
+    const int32_t list[3] = {3, -1 - 4, 5};
+    int32_t made = 0, jn = 0, a = -1, b = -1;
+    ASSERT_EQ(node_branch_on_disjunction(&t.s, t.root, 4, 0.5, 1, 3, list, &made, &jn, &a, &b,
+                                         0.0),
+              0);
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(jn, 1);
+    // A holds x3 at 0 itself; x4 at 5 and x5 at 0 sit in records above it.
+    EXPECT_EQ(t.node(a)->type, NODE_TYPE_DOWN);
+    EXPECT_EQ(t.node(a)->column, 3);
+    EXPECT_EQ(t.node(a)->new_bound, 0);
+    EXPECT_EQ(t.node(a)->entries, -1);
+    const int32_t r1 = t.node(a)->parent;
+    const int32_t r2 = t.node(r1)->parent;
+    EXPECT_EQ(t.node(r2)->parent, t.root);
+    EXPECT_EQ(t.node(t.root)->child1, r2);
+    EXPECT_EQ(t.node(r2)->column, 5);
+    EXPECT_EQ(t.node(r2)->type, NODE_TYPE_DOWN);
+    EXPECT_EQ(t.node(r2)->new_bound, 0);
+    EXPECT_EQ(t.node(r1)->column, 4);
+    EXPECT_EQ(t.node(r1)->type, NODE_TYPE_UP);
+    EXPECT_EQ(t.node(r1)->new_bound, 5);
+    // j (column 1) is not listed: A waits for the caller's branching.
+    EXPECT_NE(t.node(a)->flags & NODE_INSERTED, 0);
+    EXPECT_EQ(t.s.pending_count, 0);
+    EXPECT_EQ(t.s.heap.count, 1);
+  }
+}
+
+// The list takes the pairs that weigh more than the chosen column's cost
+// (0.01 here), each at the bound the node's point holds it at; a column off
+// its bounds is held at neither, and fewer than two leave no disjunction.
+TEST(DisjunctionColumns, WeightsAndThePointDecideTheList) {
+  struct Case {
+    const char* what;
+    float d3;         // weight of column 3 (column 0 weighs 50)
+    double x0, x3;    // the node's point
+    std::vector<int32_t> list;
+  };
+  const Case cases[] = {
+      {"one pair above the cost", -0.009f, 0.0, 7.0, {}},
+      {"two heavy pairs at their bounds", -40.0f, 0.0, 7.0, {0, -1 - 3}},
+      {"the point, not the sign, gives the side", 40.0f, 1.0, 7.0, {-1 - 0, -1 - 3}},
+      {"a column off its bounds is not held", -40.0f, 0.0, 3.5, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree t;
+    t.s.ip.pc_up[t.k(1)] = 0.01f;
+    t.s.ip.pc_down[t.k(1)] = 0.01f;
+    for (int32_t j = 0; j < t.s.lp.ncols; ++j) t.s.snapshot.x[j] = 0.5;
+    t.s.snapshot.x[0] = c.x0;
+    t.s.snapshot.x[3] = c.x3;
+    BranchRcPair items[4] = {{50.0f, 0}, {0.005f, 2}, {c.d3, 3}, {0.002f, 4}};
+    BranchRcPairs pairs{4, items};
+    int32_t list[8], scratch[8];
+    int32_t listed = -1;
+    double obj = 0;
+    node_collect_disjunction_columns(&t.s, &listed, list, 1, 0, 10.0, nullptr, &pairs, scratch,
+                                     0, &obj);
+    EXPECT_EQ(std::vector<int32_t>(list, list + listed), c.list);
+  }
+}
+
+// ---------------------------------------------------------------------------
 // The stronger choices answer "nothing done".
 
 TEST(BranchPlaceholders, AnswerNothingDone) {
   Tree t;
-  int32_t cols[2] = {1, 3}, floors[2] = {0, 2}, node = t.root;
+  int32_t cols[2] = {1, 3}, floors[2] = {0, 2};
   double fracs[2] = {0.5, 0.5};
-  ChosenChildBounds cb{};
   EXPECT_EQ(node_select_by_penalties(&t.s, 2, cols, 0.1, floors, fracs, t.s.ip.pc_down,
                                      t.s.ip.pc_up, t.s.work_i32, t.s.work_f64, t.s.work_i32_len,
                                      t.s.work_f64_len),
             -1);
-  int32_t marks[16];
-  for (int32_t& v : marks) v = 77;
-  int32_t listed = 5;
-  double obj = 3;
-  node_collect_disjunction_columns(&t.s, &listed, marks, 3, 2, 10.0, &cb, nullptr, marks, 1,
-                                   &obj);
-  EXPECT_EQ(listed, 0);
-  int32_t made = 1, jn = 1, a = 0, b = 0, cut = 0;
-  EXPECT_EQ(node_branch_on_disjunction(&t.s, node, 1, 0.5, 3, t.k(3), marks, &made, &jn, &a, &b,
-                                       0.0),
-            0);
-  EXPECT_EQ(made, 0);
-  EXPECT_EQ(node_add_branch_cut(&t.s, 0, marks, marks, &obj, &cut), 0);
-  EXPECT_EQ(cut, -1);
   EXPECT_EQ(node_add_implied_bound_node(&t.s, 3, 1, 2), 0);
   // Nothing in the tree moved.
   EXPECT_EQ(t.node(t.root)->flags, 0);

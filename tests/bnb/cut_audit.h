@@ -4,6 +4,7 @@
 // CutAuditHook{cut_audit_cut, cut_audit_bound, &audit}.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -26,14 +27,27 @@ struct PointAudit {
   std::vector<double> objective;
   std::map<std::string, int> filed;       // cuts filed per tag
   std::map<std::string, int> optimality;  // of those, cuts that removed only such points
+                                          // (or, for "WH", only points that are not optimal)
   std::string fault;
 };
 
+// The least objective among the audit's points.
+inline double least_objective(const PointAudit& a) {
+  double best = HUGE_VAL;
+  for (double v : a.objective) best = std::min(best, v);
+  return best;
+}
+
+// "WH" rows are dominance cuts: they may remove any point that is not
+// optimal, and are faults only when they remove an optimal one.
 inline void cut_audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t nnz,
                           const int32_t* index, const double* value) {
   auto* a = static_cast<PointAudit*>(user);
   const std::string t = tag != nullptr ? tag : "?";
   ++a->filed[t];
+  // A disjunction's row holds only in its second child's subtree, which the
+  // points here do not describe; whole solves against enumeration judge it.
+  if (t == "BRANCH") return;
   const double cutoff = divbandb_audit_cutoff();
   bool removed = false;
   for (size_t i = 0; i < a->points.size(); ++i) {
@@ -49,7 +63,8 @@ inline void cut_audit_cut(void* user, const char* tag, int32_t sense, double rhs
                               : (sense < 0 ? act >= rhs - slack : std::fabs(act - rhs) <= slack);
     if (ok) continue;
     const bool no_better = i < a->objective.size() &&
-                           a->objective[i] >= cutoff - 1e-6 * (1.0 + std::fabs(cutoff));
+                           (a->objective[i] >= cutoff - 1e-6 * (1.0 + std::fabs(cutoff)) ||
+                            (t == "WH" && a->objective[i] > least_objective(*a) + 1e-6));
     if (no_better)
       removed = true;
     else if (a->fault.empty())

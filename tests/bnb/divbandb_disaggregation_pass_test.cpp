@@ -3,6 +3,8 @@
 // and its log line in a whole solve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -85,6 +87,50 @@ TEST(DisaggregationPass, PlantRowImpliedByItsCutsLeavesTheLp) {
     uint8_t flags = 0;
     cutpool_get_cut_flags(r.f.h.get(), 1, &k, &flags);
     EXPECT_NE(flags & CUT_FLAG_KEPT, 0);
+  }
+}
+
+// Beside the plant row, a mixed row x5 + 8 y2 + w <= 10 (x5 in [0, 5], w in
+// [0, 1]) that the root meets at x5 = 5, y2 = 0.625, w = 0: the pass files
+// its one-binary cut x5 + 3 y2 <= 5 (y2 = 1 leaves x5 <= 2) and counts it with the
+// disaggregation cuts; without bit 0x20 the mixed rows are left alone.
+TEST(DisaggregationPass, MixedRowGetsItsOneBinaryCut) {
+  for (const int32_t level : {0x30, 0x10}) {
+    SCOPED_TRACE(level);
+    Lp lp = plant(3);
+    lp.cols.push_back(Col{0, 1, -1.6, 'B'});
+    lp.cols.push_back(Col{0, 5, -1, 'C'});
+    lp.cols.push_back(Col{0, 1, 10, 'C'});
+    lp.rows.push_back(Row{'L', 10, {{4, 8}, {5, 1}, {6, 1}}});
+    Root r(lp);
+    const int cls = r.f.s.lp.row_type[2];
+    ASSERT_TRUE(cls == RC_MIXED_BIN || cls == RC_MIXED || cls == RC_BIN_MAX_TIGHT) << cls;
+    int32_t added = 0, disagg = 0, result = -1;
+    CutFamilyCounts counts{};
+    ASSERT_EQ(divbandb_disaggregation_pass(&r.f.s, &added, &disagg, 20, level, &counts, &result),
+              0);
+    std::vector<std::string> rows;
+    for (int32_t k = 0; k < r.pool(); ++k) {
+      int8_t active = 0;
+      char sense = 0;
+      uint8_t type = 0;
+      int32_t nnz = 0;
+      const int32_t* cols = nullptr;
+      const double* coef = nullptr;
+      double rhs = 0;
+      ASSERT_EQ(cutpool_get_cut_row(r.f.h.get(), k, &active, &sense, &type, &nnz, &cols, &coef,
+                                    &rhs),
+                0);
+      std::string text;
+      for (int32_t e = 0; e < nnz; ++e)
+        text += std::to_string(static_cast<int>(coef[e])) + "x" + std::to_string(cols[e]) + " ";
+      rows.push_back(text + sense + " " + std::to_string(static_cast<int>(rhs)));
+    }
+    const std::string onebin = "3x4 1x5 L 5";
+    const bool found = std::find(rows.begin(), rows.end(), onebin) != rows.end();
+    EXPECT_EQ(found, level == 0x30);
+    EXPECT_EQ(counts.count[CUTF_PLANLOC], 3);
+    EXPECT_EQ(counts.count[CUTF_DISAGG], level == 0x30 ? 1 : 0);
   }
 }
 

@@ -458,6 +458,9 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
   ++a->cuts;
   const std::string name = tag != nullptr ? tag : "?";
   if (name == "FLOW") ++a->flow_cuts;
+  // A disjunction's row holds only inside its second child's subtree; the
+  // whole solves' answers judge it.
+  if (name == "BRANCH") return;
   for (const auto& p : *a->points) {
     double act = 0.0;
     for (int32_t e = 0; e < nnz; ++e) {

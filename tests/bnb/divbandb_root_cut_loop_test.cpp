@@ -4,6 +4,7 @@
 // enumeration at every cut level, and solves repeat exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,8 @@ struct Audit {
   // filing search's cutoff may be cut off (an optimality cut; the exact
   // searches and strong branching find incumbents even without the
   // heuristics, and edges learnt through reduced costs hold only for
-  // improving points).
+  // improving points); "WH" rows are dominance cuts and may remove any
+  // point above the least of them.
   std::vector<double> objective;
   int cuts = 0;
   int bounds = 0;
@@ -46,9 +48,16 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
                const int32_t* index, const double* value) {
   auto* a = static_cast<Audit*>(user);
   ++a->cuts;
+  // A disjunction's row holds only inside its second child's subtree; the
+  // whole solves' answers judge it.
+  if (tag != nullptr && std::string(tag) == "BRANCH") return;
+  const bool dominance = tag != nullptr && std::string(tag) == "WH";
   const double cutoff = divbandb_audit_cutoff();
+  double least = HUGE_VAL;
+  for (double v : a->objective) least = std::min(least, v);
   for (size_t i = 0; i < a->points.size(); ++i) {
     const auto& p = a->points[i];
+    if (dominance && i < a->objective.size() && a->objective[i] > least + kTol) continue;
     if (i < a->objective.size() && a->objective[i] >= cutoff - kTol * (1.0 + std::fabs(cutoff)))
       continue;
     double act = 0.0;
@@ -332,6 +341,11 @@ TEST(RootCuts, SeededMixedModelsKeepEverySampledPoint) {
       ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
       Audit audit;
       audit.points = e.points;
+      for (const auto& p : e.points) {
+        double v = 0.0;
+        for (size_t j = 0; j < p.size(); ++j) v += lp.cols[j].cost * p[j];
+        audit.objective.push_back(v);
+      }
       HookScope scope(&audit);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
