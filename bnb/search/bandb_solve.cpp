@@ -378,7 +378,10 @@ struct SolveDriver {
     if (nint0 > 0 && state->solver_type != 1) {
       error = bandb_classify_root_rows(state);
       int32_t more = 1;
-      if (error == 0 && !state->nonlinear)
+      // A layout given through the seam stands in for the split.
+      if (error == 0 && state->ntrees == 0 && bandb_component_seam != nullptr)
+        error = bandb_component_seam(state);
+      if (error == 0 && !state->nonlinear && state->ntrees == 0)
         error = tklsknap_solve_components(state, &more, state->time_limit);
       if (error != 0) return abort_with(error);
       if (more == 0) {
@@ -395,10 +398,6 @@ struct SolveDriver {
         }
         next = Next::kFinish;
       } else {
-        if (state->ntrees == 0 && bandb_component_seam != nullptr) {
-          error = bandb_component_seam(state);
-          if (error != 0) return abort_with(error);
-        }
         if (state->ntrees == 0)
           bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
         if (state->solver_type == 2) {
