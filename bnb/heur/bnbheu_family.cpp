@@ -304,6 +304,11 @@ int bnbheu_solve_sub_mip(BnbState* s, BnbheuScope* scope, const BnbheuSubMipArgs
                                  ? a.bound_mode
                                  : (s->outer_bound_mode > 1 ? s->outer_bound_mode : 0);
   const int32_t gap_time = a.gap_time != BNBHEU_FROM_STATE ? a.gap_time : s->sub_gap_time;
+  // The inner search's cuts and bounds hold under the caller's restriction
+  // only and stay in the inner search's own pool: the cut check judges the
+  // parent's.
+  const CutAuditHook* audit = divbandb_audit_hook();
+  divbandb_set_audit_hook(nullptr);
   *sub_rc = bnbsolve_solve_sub_mip(
       m, a.time_limit, a.time_left, a.print_level, a.cutoff_flag, a.cutoff, a.cutoff_cap,
       &s->lp_count, &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, reference,
@@ -313,6 +318,7 @@ int bnbheu_solve_sub_mip(BnbState* s, BnbheuScope* scope, const BnbheuSubMipArgs
       &s->last_incumbent_time, a.aopt_time_limit, gap_time, a.gap,
       a.with_conflict_graph != 0 ? s->conflict_graph : nullptr, a.presolve_level, a.inner_mode,
       s->incumbent_obj, a.with_callback != 0 ? s->mip_callback_data : nullptr);
+  divbandb_set_audit_hook(audit);
   if (a.tol_met != nullptr) *a.tol_met = tol_met;
   return 0;
 }

@@ -163,7 +163,7 @@ void bnbheu_solve_restricted_in_place(BnbState* s, int32_t* /*work*/, int32_t bu
       a.cutoff_flag = kind;
       a.cutoff = value;
       a.cutoff_cap = s->cutoff;
-      a.print_level = std::min(s->print_level, 1);
+      a.print_level = 0;  // the inner search keeps out of the parent's log
       a.reference = &reference;
       a.bound_mode = 1;
       a.switch_node_rule = 1;

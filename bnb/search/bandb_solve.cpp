@@ -606,7 +606,12 @@ struct SolveDriver {
     if (!skip_cuts) {
       if (state->is_sub_mip == 0 && state->heu_level > 3) {
         int32_t did = 0, stop = 0;
-        bnbheu_reduced_cost_fixing(state, root_cut_room(state), 0, 0, 0, &did, &stop);
+        const int rc = bnbheu_reduced_cost_fixing(state, root_cut_room(state), 0, 0, 0, &did, &stop);
+        if (rc != 0) {
+          error = rc;
+          next = Next::kFinish;
+          return;
+        }
       }
       const int cut_err = divbandb_root_cut_loop(
           state, root_cut_room(state), state->extra_cut_capacity, state->max_cut_pass_top,
@@ -704,7 +709,6 @@ struct SolveDriver {
         int32_t did = 0, stop = 0;
         const int rc = bnbheu_reduced_cost_fixing(state, root_cut_room(state), 1,
                                                   l == 1 ? 3 : 1, 0, &did, &stop);
-        if (did == 0) break;
         if (rc != 0) {
           error = rc;
           next = Next::kFinish;
@@ -716,6 +720,7 @@ struct SolveDriver {
           next = Next::kFinish;
           break;
         }
+        if (did == 0) break;
         if (!(state->cutoff < cutoff_before)) break;
       }
     }
