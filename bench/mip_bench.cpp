@@ -16,6 +16,11 @@
 // ((root - LP) / (opt - LP)), the cuts per family and the cut time, beside
 // cbc's root bounds by default and with preprocessing and heuristics off (cuts
 // only).
+// Then the search's features on the samples: strong branching off and on
+// (and its cost per solve over the blend loop), the first incumbent with its
+// tag beside cbc's first integer solution, the root gap each cut group closes
+// alone beside cbc with only Gomory cuts, and the coefficient tightening of
+// our presolve beside the rows cbc's preprocessing strengthens.
 //   mip_bench [--quick]      (--quick: T = 2 .. 100)
 #include "blend_lp.h"
 
@@ -77,11 +82,55 @@ struct Result {
   double root_bound = std::nan("");
   double cut_seconds = 0;
   std::vector<std::pair<std::string, int>> cuts;
+  // The first integer point: seconds after the start (ours: the log line's
+  // arrival; cbc: its own clock), who found it ("(*AH)" tags for ours, the
+  // heuristic's name for cbc), its objective and our branches by then.
+  double first_seconds = std::nan("");
+  std::string first_by;
+  double first_value = std::nan("");
+  long first_branches = -1;
+  double heuristic_seconds = 0;  // ours: QV_DINFO_MIP_HEU_TIME
+  int strengthened_rows = -1;    // cbc's preprocessing
 };
 
 int collect_log(QuorvModel*, char* text, void* data) {
   static_cast<std::string*>(data)->append(text);
   return 0;
+}
+
+// Our log with the time its first incumbent line arrived: an incumbent line
+// of the progress table ends in its source tag, "(*AH)", "(*SB)" ...
+struct TimedLog {
+  Clock::time_point t0 = Clock::now();
+  std::string text;
+  double first_seconds = std::nan("");
+  std::string first_line;
+};
+
+int collect_timed_log(QuorvModel*, char* text, void* data) {
+  TimedLog* log = static_cast<TimedLog*>(data);
+  log->text.append(text);
+  if (std::isnan(log->first_seconds) && std::strstr(text, "(*") != nullptr) {
+    log->first_seconds = seconds_since(log->t0);
+    log->first_line = text;
+  }
+  return 0;
+}
+
+// Reads "branches nodes LPs bound incumbent gap (*TAG)" of an incumbent line.
+void read_incumbent_line(const std::string& line, Result* r) {
+  long b = 0, nodes = 0, lps = 0;
+  double bound = 0, value = 0;
+  const size_t at = line.find_first_not_of("\n ");
+  if (at == std::string::npos ||
+      std::sscanf(line.c_str() + at, "%ld %ld %ld %lf %lf", &b, &nodes, &lps, &bound, &value) != 5)
+    return;
+  r->first_branches = b;
+  r->first_value = value;
+  const size_t tag = line.find("(*");
+  const size_t end = line.find(')', tag);
+  if (tag != std::string::npos && end != std::string::npos)
+    r->first_by = line.substr(tag, end - tag + 1);
 }
 
 // The cut counts the MIP information items report, by family.
@@ -105,6 +154,9 @@ struct PresolveFigures {
   int rows = -1, cols = -1, new_rows = -1, new_cols = -1;
   double presolve_seconds = 0, root_bound = 0;
   bool has_root = false;
+  // The "coe" rows of the presolve log: how many calls changed the model and
+  // the nonzeros they removed.
+  int coe_rows = 0, coe_nonzeros = 0;
   Result solve;
 };
 
@@ -163,14 +215,16 @@ Result solve_ours(QuorvModel* model, bool root = false) {
 
 // plain: cuts, preprocessing and heuristics off; cuts_only: preprocessing
 // and heuristics off.
+// options: other cbc options in place of those.
 Result run_cbc(const std::string& file, const std::string& dir, bool plain,
-               bool cuts_only = false) {
+               bool cuts_only = false, const std::string& options = "") {
   Result r;
   const std::string sol = dir + "/cbc.sol", out = dir + "/cbc.out";
   std::remove(sol.c_str());
-  const std::string opts = plain       ? " -cuts off -preprocess off -heuristics off"
-                           : cuts_only ? " -preprocess off -heuristics off"
-                                       : "";
+  const std::string opts = !options.empty() ? " " + options
+                           : plain          ? " -cuts off -preprocess off -heuristics off"
+                           : cuts_only      ? " -preprocess off -heuristics off"
+                                            : "";
   const auto t0 = Clock::now();
   const int rc = std::system(("cbc '" + file + "'" + opts + " -solve -solu '" + sol + "' >'" +
                               out + "' 2>&1")
@@ -196,6 +250,27 @@ Result run_cbc(const std::string& file, const std::string& dir, bool plain,
     const size_t c = line.find("Continuous objective value is ");
     if (c != std::string::npos && std::sscanf(line.c_str() + c, "Continuous objective value is %lf", &a) == 1)
       r.lp_bound = a;
+    // "Integer solution of 3089 found by DiveCoefficient after 0 iterations
+    // and 0 nodes (0.01 seconds)"; the search's own finds say "found after".
+    const size_t is = line.find("Integer solution of ");
+    if (is != std::string::npos && std::isnan(r.first_seconds)) {
+      const char* at = line.c_str() + is;
+      char by[64] = "search";
+      if (std::sscanf(at, "Integer solution of %lf found by %63s", &a, by) >= 1) {
+        r.first_value = a;
+        r.first_by = by;
+        const char* open = std::strrchr(at, '(');
+        if (open != nullptr && std::sscanf(open, "(%lf seconds)", &b) == 1) r.first_seconds = b;
+      }
+    }
+    const size_t sr = line.find(" strengthened rows");
+    if (sr != std::string::npos) {
+      // "... tightened bounds, 3 strengthened rows, 0 substitutions"
+      size_t k2 = line.rfind(',', sr);
+      int n = 0;
+      if (k2 != std::string::npos && std::sscanf(line.c_str() + k2 + 1, "%d", &n) == 1)
+        r.strengthened_rows = n;
+    }
     const size_t k = line.find("changed objective from ");
     if (k != std::string::npos &&
         std::sscanf(line.c_str() + k, "changed objective from %lf to %lf", &a, &b) == 2)
@@ -212,14 +287,25 @@ PresolveFigures presolve_figures(QuorvModel* model, int level) {
   std::string log;
   QVsetModelLogfunc(model, collect_log, &log);
   QVsetModelIntParameter(model, QV_IPARAM_MIP_PRINTLEVEL, 1);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PREPRINTLEVEL, 1);
   QVsetModelIntParameter(model, QV_IPARAM_MIP_PRELEVEL, level);
   f.solve = solve_ours(model);
   QVsetModelLogfunc(model, nullptr, nullptr);
   std::istringstream in(log);
   std::string line;
   bool table = false;
+  int last_nonzeros = -1;
   while (std::getline(in, line)) {
     int m = 0, n = 0;
+    char phase[8] = "";
+    int pr = 0, pc = 0, pnz = 0;
+    if (std::sscanf(line.c_str(), " %7s %d %d %d", phase, &pr, &pc, &pnz) == 4) {
+      if (std::strcmp(phase, "coe") == 0 && last_nonzeros >= 0) {
+        ++f.coe_rows;
+        f.coe_nonzeros += last_nonzeros - pnz;
+      }
+      last_nonzeros = pnz;
+    }
     if (std::sscanf(line.c_str(), "Ori. size (m, n, nz,  nip): %d, %d", &m, &n) == 2) {
       f.rows = f.new_rows = m;
       f.cols = f.new_cols = n;
@@ -461,6 +547,49 @@ void print_root_row(const std::string& name, const Result& o, const Result& c,
               fam.empty() ? "-" : fam.c_str());
 }
 
+// One of our solves of a sample with parameters set: time, branches, LPs,
+// the first incumbent and the heuristics' time; with root = true the root
+// figures of solve_ours instead of the first incumbent.
+Result solve_sample(QuorvEnv* env, const std::string& path,
+                    const std::vector<std::pair<int, int>>& params, bool root = false) {
+  int code = 0;
+  Result r;
+  QuorvModel* model = QVcreateModel(env, &code);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, kSampleSeconds);
+  if (QVreadMPSFile(model, path.c_str(), 1) == 0) {
+    for (const auto& p : params) QVsetModelIntParameter(model, p.first, p.second);
+    if (root) {
+      r = solve_ours(model, true);
+    } else {
+      TimedLog log;
+      QVsetModelLogfunc(model, collect_timed_log, &log);
+      QVsetModelIntParameter(model, QV_IPARAM_MIP_PRINTLEVEL, 1);
+      log.t0 = Clock::now();
+      r = solve_ours(model);
+      QVsetModelLogfunc(model, nullptr, nullptr);
+      r.first_seconds = log.first_seconds;
+      if (!log.first_line.empty()) read_incumbent_line(log.first_line, &r);
+      QVgetInfo(model, QV_DINFO_MIP_HEU_TIME, &r.heuristic_seconds);
+    }
+  }
+  QVdeleteModel(&model);
+  return r;
+}
+
+std::string seconds_text(double v) {
+  char buf[32];
+  if (std::isnan(v)) return "-";
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  return buf;
+}
+
+std::string value_text(double v) {
+  char buf[32];
+  if (std::isnan(v)) return "-";
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  return buf;
+}
+
 struct Totals {
   double ours = 0, cbc = 0, plain = 0, glpsol = 0;
   long branches = 0, lps = 0;
@@ -554,6 +683,94 @@ int main(int argc, char** argv) {
   print_root_header();
   for (const RootRow& r : roots) print_root_row(r.name, r.ours, r.cbc, r.cuts_only);
 
+  // 3. Search features on the samples.
+  // Strong branching: off (level 0) beside the default.
+  std::printf("\n== strong branching on the samples (off: level 0; on: the default)\n");
+  std::printf("%-8s | %12s %9s %7s %7s | %12s %9s %7s %7s | %9s %7s\n", "model", "off obj",
+              "off s", "branch", "LPs", "on obj", "on s", "branch", "LPs", "cbc s", "nodes");
+  // Heuristics: the first incumbent, ours beside cbc's first "Integer
+  // solution" line, by default and with preprocessing, heuristics and cuts off.
+  struct FirstRow {
+    std::string name;
+    Result ours, cbc, plain;
+  };
+  std::vector<FirstRow> firsts;
+  // Cut groups alone at the root: the share of the root gap each closes.
+  struct GroupRow {
+    std::string name;
+    std::vector<Result> groups;
+    Result cbc_gomory;
+    double lp = std::nan(""), opt = 0;
+  };
+  const std::pair<const char*, int> kGroups[] = {
+      {"all", 22526}, {"GMRY/MIGC", 0x100 | 0x4000}, {"tableau", 0x1000},
+      {"flow", 0x4 | 0x40}, {"GUB", 0x2}};
+  std::vector<GroupRow> group_rows;
+  for (size_t k = 0; k < roots.size(); ++k) {
+    const std::string& name = roots[k].name;
+    const std::string path = std::string(MIP_BENCH_DATA) + "/" + name + ".mps";
+    const Result off = solve_sample(env, path, {{QV_IPARAM_MIP_STRONGBRANCHLEVEL, 0}});
+    const Result on = solve_sample(env, path, {});
+    const Result& c = presolve_rows[k].cbc;
+    std::printf("%-8s | %12s %9.3f %7s %7s | %12s %9.3f %7s %7s | %9.3f %7s\n", name.c_str(),
+                objective_text(off).c_str(), off.seconds, count_text(off.nodes).c_str(),
+                count_text(off.lps).c_str(), objective_text(on).c_str(), on.seconds,
+                count_text(on.nodes).c_str(), count_text(on.lps).c_str(), c.seconds,
+                count_text(c.nodes).c_str());
+    firsts.push_back({name, on, c, run_cbc(path, dir, true)});
+    GroupRow g;
+    g.name = name;
+    g.opt = c.solved ? c.objective : on.objective;
+    for (const auto& group : kGroups) {
+      Result r = solve_sample(env, path, {{QV_IPARAM_MIP_CUTLEVEL_TOP, group.second}}, true);
+      if (std::isnan(g.lp)) g.lp = r.lp_bound;
+      g.groups.push_back(r);
+    }
+    g.cbc_gomory = run_cbc(path, dir, false, false,
+                           "-preprocess off -heuristics off -cuts off -gomoryCuts root");
+    group_rows.push_back(g);
+  }
+  std::printf("\n== first incumbent on the samples (ours: tag, branches by then; heur s: "
+              "QV_DINFO_MIP_HEU_TIME)\n");
+  std::printf("%-8s | %8s %7s %12s %6s %7s %8s %7s | %8s %-18s %12s | %8s %12s\n", "model",
+              "first s", "tag", "value", "branch", "heur s", "opt s", "branch", "cbc 1st",
+              "found by", "value", "plain 1st", "value");
+  for (const FirstRow& f : firsts)
+    std::printf("%-8s | %8s %7s %12s %6s %7.3f %8.3f %7s | %8s %-18s %12s | %8s %12s\n",
+                f.name.c_str(), seconds_text(f.ours.first_seconds).c_str(),
+                f.ours.first_by.empty() ? "-" : f.ours.first_by.c_str(),
+                value_text(f.ours.first_value).c_str(), count_text(f.ours.first_branches).c_str(),
+                f.ours.heuristic_seconds, f.ours.seconds, count_text(f.ours.nodes).c_str(),
+                seconds_text(f.cbc.first_seconds).c_str(),
+                f.cbc.first_by.empty() ? "-" : f.cbc.first_by.c_str(),
+                value_text(f.cbc.first_value).c_str(), seconds_text(f.plain.first_seconds).c_str(),
+                value_text(f.plain.first_value).c_str());
+  std::printf("\n== root gap closed by each cut group alone (root cut level; cbc cuts-only and "
+              "cbc with only Gomory cuts at the root)\n");
+  std::printf("%-8s |", "model");
+  for (const auto& group : kGroups) std::printf(" %10s", group.first);
+  std::printf(" | %10s %10s | %s\n", "cbc cuts", "cbc gomory", "cut s (all)");
+  for (size_t k = 0; k < group_rows.size(); ++k) {
+    const GroupRow& g = group_rows[k];
+    std::printf("%-8s |", g.name.c_str());
+    for (const Result& r : g.groups)
+      std::printf(" %10s", closed_text(g.lp, r.root_bound, g.opt).c_str());
+    std::printf(" | %10s %10s | %.3f\n",
+                closed_text(roots[k].cuts_only.lp_bound, roots[k].cuts_only.root_bound, g.opt).c_str(),
+                closed_text(g.cbc_gomory.lp_bound, g.cbc_gomory.root_bound, g.opt).c_str(),
+                g.groups[0].cut_seconds);
+  }
+  std::printf("\n== coefficient tightening (\"coe\") on the samples\n");
+  std::printf("%-8s | %9s %11s | %14s %14s | %s\n", "model", "coe calls", "nz removed",
+              "root (pre on)", "root (off)", "cbc strengthened rows");
+  for (const PresolveRow& r : presolve_rows) {
+    char root_on[32] = "-", root_off[32] = "-";
+    if (r.on.has_root) std::snprintf(root_on, sizeof root_on, "%.6g", r.on.root_bound);
+    if (r.off.has_root) std::snprintf(root_off, sizeof root_off, "%.6g", r.off.root_bound);
+    std::printf("%-8s | %9d %11d | %14s %14s | %s\n", r.name.c_str(), r.on.coe_rows,
+                r.on.coe_nonzeros, root_on, root_off, count_text(r.cbc.strengthened_rows).c_str());
+  }
+
   // 2. The coal-blend loop.
   const QString programFolder = QCoreApplication::applicationDirPath();
   const QString db = work.filePath("coal.dat");
@@ -575,6 +792,10 @@ int main(int argc, char** argv) {
   // cbc's preprocessing, and our time with the presolve on and off.
   long ori_rows = 0, ori_cols = 0, gone_rows = 0, gone_cols = 0, cbc_rows = 0, cbc_cols = 0;
   double time_on = 0, time_off = 0, pre_time = 0;
+  // Strong branching over the loop: our solves with it off (level 0).
+  double time_sb_off = 0;
+  long branches_sb_off = 0, branches_sb_on = 0;
+  int solves = 0;
   std::vector<PresolveRow> blend_rows;
   const std::string lp_path = dir + "/blend.lp";
   for (int total = 2; total <= last; ++total) {
@@ -589,7 +810,17 @@ int main(int argc, char** argv) {
           (level == 0 ? off : on) = presolve_figures(model, level);
         QVdeleteModel(&model);
       }
+      QuorvModel* model = QVcreateModel(env, &code);
+      if (load_parsed(model, parsed) == 0) {
+        QVsetModelIntParameter(model, QV_IPARAM_MIP_STRONGBRANCHLEVEL, 0);
+        const Result sb = solve_ours(model);
+        time_sb_off += sb.seconds;
+        branches_sb_off += std::max(sb.nodes, 0L);
+      }
+      QVdeleteModel(&model);
     }
+    ++solves;
+    branches_sb_on += std::max(on.solve.nodes, 0L);
     const Result& o = on.solve;
     std::ofstream(lp_path) << blendlp::ToLp(text);
     const Result c = run_cbc(lp_path, dir, false);
@@ -616,6 +847,10 @@ int main(int argc, char** argv) {
     }
   }
   blend.print("blend loop");
+  std::printf("blend loop strong branching: per solve %.2f ms with it (default, %ld branches), "
+              "%.2f ms without (level 0, %ld branches)\n",
+              solves > 0 ? 1000.0 * time_on / solves : 0.0, branches_sb_on,
+              solves > 0 ? 1000.0 * time_sb_off / solves : 0.0, branches_sb_off);
   std::printf("\n== MIP presolve over the blend loop\n");
   print_presolve_header();
   for (const PresolveRow& r : blend_rows) print_presolve_row(r.name, r.on, r.off, r.cbc);

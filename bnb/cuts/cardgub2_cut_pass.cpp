@@ -17,6 +17,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
+#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
@@ -339,7 +340,7 @@ int cardgub2_cut_pass(BnbState* s, CutPassContext* ctx, int32_t buckets, int32_t
   if (s == nullptr || ctx == nullptr || buckets < 1) return 0;
   // Only a proof over the whole feasible set is filed.
   if (s->current_node != s->root_node || s->status == BNB_HAS_INCUMBENT ||
-      s->use_cutoff_obj > 0 || (s->objcut_flags & 1) != 0 || s->cutoff < 1e29)
+      s->use_cutoff_obj > 0 || (s->objcut_flags & OBJCUT_IN_FORCE) != 0 || s->cutoff < 1e29)
     return 0;
   QuorvModel* model = s->model;
   int st = 0;

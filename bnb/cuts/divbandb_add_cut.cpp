@@ -35,6 +35,20 @@ constexpr double kLargeViolation = 0.05;
 constexpr double kScoreTie = 1e-6;
 
 thread_local const CutAuditHook* g_audit = nullptr;
+// The cutoff of the search whose row the hook is shown (see
+// divbandb_audit_cutoff).
+thread_local double g_audit_cutoff = HUGE_VAL;
+
+// Reduced-cost reasoning (the root's fixings, the probes' and the strong-
+// branching trials' implications that enter the conflict graph) may remove
+// points that are no better than the incumbent or the user's cutoff; the
+// cutoff in force, in minimisation form, is what such a point is judged by.
+double search_cutoff(const BnbState* s) {
+  double c = HUGE_VAL;
+  if (s->status == BNB_HAS_INCUMBENT) c = s->cutoff;
+  if (s->use_cutoff_obj != 0) c = std::min(c, s->cutoff_obj * s->lp.sense_mult);
+  return c;
+}
 
 // The integer index of variable j (columns, then row and cut slacks); -1
 // for a continuous one or beyond the map.
@@ -136,6 +150,7 @@ Counts count_entries(int32_t nnz, const int32_t* index, double* value, double ze
 
 void divbandb_set_audit_hook(const CutAuditHook* hook) { g_audit = hook; }
 const CutAuditHook* divbandb_audit_hook() { return g_audit; }
+double divbandb_audit_cutoff() { return g_audit_cutoff; }
 
 void divbandb_record_bound(BestCutSlot* list, int32_t code, double value) {
   const bool is_upper = code >= 0;
@@ -214,8 +229,11 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
     if (m + k >= s->basis_row_limit - 1 && !obj) return -1;
   }
   if (bandb_grow_int_map(s, n + m + k + 1) == 0) return -1;
-  if (g_audit != nullptr && g_audit->cut != nullptr)
+  if (g_audit != nullptr && g_audit->cut != nullptr) {
+    g_audit_cutoff = search_cutoff(s);
     g_audit->cut(g_audit->user, tag, sense, rhs, nnz, index, value);
+    g_audit_cutoff = HUGE_VAL;
+  }
   const int32_t starts[2] = {0, nnz};
   const int8_t active = CUT_ACTIVE;
   if (cutpool_add_cuts(model, 1, &active, &sense_char, starts, value, index, &rhs, keep_all) != 0)

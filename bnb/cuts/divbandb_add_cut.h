@@ -76,3 +76,7 @@ struct CutAuditHook {
 };
 void divbandb_set_audit_hook(const CutAuditHook* hook);
 const CutAuditHook* divbandb_audit_hook();
+// While a cut is shown to the hook: the cutoff (minimisation form) of the
+// search filing it. A point whose objective is not below it may be cut off
+// (an optimality cut); +inf when the search has none.
+double divbandb_audit_cutoff();

@@ -205,7 +205,6 @@ class Aggregation {
   int32_t plain_elims_ = 0;
   int32_t second_elims_ = 0;
   int32_t equality_only_ = 0;
-  bool blocked_ = false;  // a slack term that can neither be dropped nor handed on
 };
 
 bool Aggregation::row_filters(int32_t r, double ar, double p) const {
@@ -419,13 +418,8 @@ bool Aggregation::slack_terms(int32_t* k, bool* need_slacks) {
     const double cr = mult_[r];
     if (std::fabs(cr) <= zeta) continue;
     if (c_.dir * cr < 0.0) *need_slacks = true;
-    // The families read the slack entry of a >= row as the LP's own slack
-    // (rhs - a x) while the aggregate holds a x - rhs: such a row is used
-    // only where its slack may be left out, and never handed on.
-    if (s_->lp.row_sense[r] == BB_SENSE_G) {
-      if (c_.dir * cr < 0.0) blocked_ = true;
-      continue;
-    }
+    // mult_ holds the coefficient of the row's nonnegative slack, which is
+    // what the families read at the entry (divbandb_slack_entry.h).
     if (tracking_ || c_.dir * cr < 0.0) {
       copy_idx_[*k] = n_ + r;
       copy_coef_[*k] = cr;
@@ -458,7 +452,6 @@ void Aggregation::separate(bool first_round) {
   const int32_t structural = k;
   bool need_slacks = false;
   const bool with_slacks = slack_terms(&k, &need_slacks);
-  if (blocked_) return;
   if (!first_round) {
     // Without the slack terms only when every left-out term has the sign
     // the direction may drop.
@@ -678,10 +671,6 @@ int Aggregation::run() {
   const int32_t structural = k;
   bool need_slacks = false;
   const bool appended = steps > 0 && slack_terms(&k, &need_slacks);
-  if (blocked_) {
-    clear_marks();
-    return AGGREGATE_NOTHING;
-  }
   if (steps > 0 && (tracking_ || has_cut) && (appended || has_cut)) {
     clear_marks();
     return divbandb_separate_row_flow_and_integer(

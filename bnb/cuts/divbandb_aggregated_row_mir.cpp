@@ -205,7 +205,7 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
   clear_slot(cut);
   if (ctx.work_left < k) return 0;
   if (ctx.dscratch == nullptr || ctx.iscratch == nullptr || ctx.iscratch_len < n) return 0;
-  const double* slacks = state->snapshot.slacks;
+  const double* slacks = ctx.slacks != nullptr ? ctx.slacks : state->snapshot.slacks;
   // 10. The integer-row cuts in both directions; the cut first, their work
   // after it, and their ints past the position map.
   if (!skip_integer && ctx.dscratch_len > k && ctx.iscratch_len > n) {

@@ -33,6 +33,9 @@ struct AggregatedRowContext {
   int32_t dscratch_len;
   int32_t* iscratch;
   int32_t iscratch_len;
+  // The slack of every row the row names (LP rows, then pool cuts), in the
+  // LP copy's reading; null: the snapshot's, which holds the LP rows only.
+  const double* slacks = nullptr;
 };
 
 // The row sum coef[i] * v[index[i]] = rhs over k entries: index below n a

@@ -11,9 +11,12 @@
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/cuts/divbandb_resolve_after_cuts.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
+#include "bnb/cuts/divbandb_tableau_cuts.h"
 #include "bnb/cuts/divbandb_tighten_bounds.h"
+#include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_variable_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/data/bb_format.h"
@@ -212,10 +215,12 @@ struct Loop {
     c.dscratch_len = a->work_len - n - 1;
     c.iscratch = a->iwork + n + 1;
     c.iscratch_len = a->work_len - n - 1;
+    c.timed = a->budget >= 0 ? 1 : 0;
     return c;
   }
 
-  // Tableau cuts: a placeholder family answers nothing.
+  // Tableau cuts. *found gets the cuts filed, -1 when a tableau row proved
+  // the node infeasible.
   int tableau_pass(int32_t* found) {
     int32_t added = 0;
     CutPassContext c = context(&added);
@@ -223,12 +228,19 @@ struct Loop {
     ++tableau_passes;
     tableau_last = *a->pass_counter;
     tableau_request = 0;
-    int rc = divbandb_separate_tableau_cuts(s, &c, found);
-    if (rc == QVERR_NOT_AVAILABLE) rc = 0;
+    const int rc = divbandb_separate_tableau_cuts(s, &c, found);
     if (rc != 0) return rc;
+    if (*found < 0) return 0;
     if (*found != 1 || tableau_productive >= 4) tableau_tried = true;
     if (*found > 0) ++tableau_productive;
     return 0;
+  }
+
+  void view_in() {
+    if (a->view != nullptr && a->view_enter != nullptr) a->view_enter(a->view);
+  }
+  void view_out() {
+    if (a->view != nullptr && a->view_leave != nullptr) a->view_leave(a->view);
   }
 
   void run();
@@ -300,13 +312,16 @@ void Loop::run() {
     cutpool_get_count(model, &pass_started_pool, nullptr);
     if (!skip_to_end) {
       // Reactivation of violated pool cuts.
-      const bool objcuts = (s->objcut_flags & 1) != 0;
+      // With an objective cut in force the pool's cuts stay as they are.
+      const bool objcuts = (s->objcut_flags & OBJCUT_IN_FORCE) != 0;
       int32_t react = 0;
       if (!objcuts && pass_started_pool > 0) {
         std::vector<int32_t> list(static_cast<size_t>(pass_started_pool));
         cutpool_list_violated_inactive_cuts(model, s->snapshot.x, s->col_lower, s->col_upper,
                                             list.data(), &react, pass_started_pool,
                                             threshold / 10);
+        // A search split into trees takes back only its own tree's cuts.
+        if (react > 0) react = divbandb_keep_component_cuts(s, list.data(), react);
         if (react > 0) {
           err = cutpool_activate_cuts(model, react, list.data());
           if (err != 0) break;
@@ -330,6 +345,11 @@ void Loop::run() {
           int32_t found = 0;
           err = tableau_pass(&found);
           if (err != 0) break;
+          if (found < 0) {
+            *a->lp_status = BNB_RELAX_INFEASIBLE;
+            *a->node_result = 1;
+            break;
+          }
           ran_tableau = true;
           filed += found;
           if (found > 0 && (request_start < 2 || found >= 3)) skip_a = true;
@@ -351,7 +371,9 @@ void Loop::run() {
           sa.iwork = a->iwork;
           sa.dwork = a->dwork;
           int e = 0;
+          view_in();
           (void)divbandb_separation_stage_a(s, &sa, &added, &e);
+          view_out();
           if (e != 0) {
             err = e;
             break;
@@ -366,6 +388,11 @@ void Loop::run() {
               int32_t found = 0;
               err = tableau_pass(&found);
               if (err != 0) break;
+              if (found < 0) {
+                *a->lp_status = BNB_RELAX_INFEASIBLE;
+                *a->node_result = 1;
+                break;
+              }
               ran_tableau = true;
               filed += found;
             }
@@ -417,7 +444,8 @@ void Loop::run() {
           cutpool_get_count(model, &cuts_now, nullptr);
           basis.assign(static_cast<size_t>(n) + rows_now + cuts_now, 0);
           if (QVgetBasis(model, basis.data(), basis.data() + n) != 0) basis.clear();
-          cutpool_update_cut_slack_bounds(model, pass_started_pool, s->col_lower, s->col_upper);
+          cutpool_update_cut_slack_bounds(model, pass_started_pool, divbandb_cut_lower(s),
+                                          divbandb_cut_upper(s));
         }
         int relax = 0;
         int32_t done = 0, trouble = 0, frac = 0;
@@ -473,7 +501,9 @@ void Loop::run() {
           break;
         }
         if (solved(relax) && *a->node_result == 0) {
+          view_in();
           divbandb_collect_variable_bounds(s, a->ws, s->snapshot.x);
+          view_out();
         }
         // Objective tracking.
         const double z = s->snapshot.objective;
@@ -641,7 +671,7 @@ void Loop::run() {
     ++*a->pass_counter;
   }
   // After the loop.
-  if (err == 0 && (s->objcut_flags & 1) != 0 && *a->node_result != 0) {
+  if (err == 0 && (s->objcut_flags & OBJCUT_IN_FORCE) != 0 && *a->node_result != 0) {
     int changed = 0;
     const int rc = divbandb_add_objective_cut(s, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
                                               level, 0, &changed);

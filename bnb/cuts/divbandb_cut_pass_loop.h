@@ -51,6 +51,11 @@ struct CutPassLoopArgs {
   int32_t start_room;       // negative: none
   int32_t start_pool;
   int32_t log;
+  // Below the root the separators must see the bounds every node lies in,
+  // not the node's: called around each stretch of separation (may be null).
+  void (*view_enter)(void*);
+  void (*view_leave)(void*);
+  void* view;
 };
 
 // Runs the passes. Returns 0, 2001, 2023 or the code of a failed LP call.

@@ -12,7 +12,3 @@ int none(int32_t* found) {
 }  // namespace
 
 int divbandb_separate_wh(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
-int divbandb_separate_flow_paths(BnbState*, CutPassContext*, int32_t* found) { return none(found); }
-int divbandb_separate_tableau_cuts(BnbState*, CutPassContext*, int32_t* found) {
-  return none(found);
-}

@@ -28,12 +28,9 @@ struct CutPassContext {
   int32_t dscratch_len;
   int32_t* iscratch;
   int32_t iscratch_len;
+  int32_t timed;              // 1 when the pass runs under a time budget
 };
 
 // Structure-wide families of stage A, walked in the order of the table in
 // divbandb_separation_stages.cpp. *found gets the cuts filed.
 int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);
-// Stage B: flow paths at the start of a plain call.
-int divbandb_separate_flow_paths(BnbState* state, CutPassContext* ctx, int32_t* found);
-// Pass-loop family: tableau cuts.
-int divbandb_separate_tableau_cuts(BnbState* state, CutPassContext* ctx, int32_t* found);

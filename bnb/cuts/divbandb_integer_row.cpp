@@ -54,17 +54,6 @@ int32_t int_index(const BnbState* s, int32_t j) {
   return s->ip.col_to_int != nullptr && j < s->ip.map_cap ? s->ip.col_to_int[j] : -1;
 }
 
-// Negative when the slack at index idx (>= ncols) belongs to a >= row or a
-// 'G' pool cut, whose slack enters negated.
-bool slack_negated(BnbState* s, int32_t idx, int32_t ncols) {
-  const int32_t r = idx - ncols;
-  if (r < s->lp.nrows) return s->lp.row_sense[r] == BB_SENSE_G;
-  const int32_t p = r - s->lp.nrows;
-  char sense = 'L';
-  (void)cutpool_get_cut_senses(s->model, 1, &p, &sense);
-  return sense == 'G';
-}
-
 double slack_range(BnbState* s, int32_t idx, int32_t ncols) {
   const int32_t r = idx - ncols;
   if (r < s->lp.nrows) {
@@ -219,8 +208,8 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
   double* ranges = dscratch;
   double* work = dscratch + n;
   const int32_t work_len = dscratch_len - n;
-  int32_t* rewrite = iscratch;  // per entry: kNone, kReflected or kSlackNegated
-  constexpr int32_t kNone = 0, kReflected = 1, kSlackNegated = 2;
+  int32_t* rewrite = iscratch;  // per entry: kNone or kReflected
+  constexpr int32_t kNone = 0, kReflected = 1;
   // The workspace's lower bounds are the state's; a reflected column's bound
   // is changed for the duration of the call.
   double* lower = const_cast<double*>(ws->lower);
@@ -233,11 +222,9 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
     const int32_t j = index[done];
     rewrite[done] = kNone;
     if (j >= ncols) {
+      // A slack entry is the row's nonnegative slack already
+      // (divbandb_slack_entry.h): it runs from 0 to its range as it is.
       ranges[done] = slack_range(state, j, ncols);
-      if (slack_negated(state, j, ncols)) {
-        coef[done] = -coef[done];
-        rewrite[done] = kSlackNegated;
-      }
       continue;
     }
     const double l = lower[j], u = upper[j];
@@ -338,10 +325,7 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
   for (int32_t e = 0; e < holder->nnz; ++e) {
     const int32_t j = holder->index[e];
     double& c = holder->value[e];
-    if (j >= ncols) {
-      if (slack_negated(state, j, ncols)) c = -c;
-      continue;
-    }
+    if (j >= ncols) continue;
     const double l = lower[j];
     if (l < -kHuge) {
       if (upper[j] < kHuge) {

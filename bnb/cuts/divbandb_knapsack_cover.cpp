@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/heur/tklsknap_knapsack.h"
 #include "bnb/search/bandb_state.h"
@@ -28,28 +29,18 @@ constexpr int32_t kExtraRoom = 100;
 
 bool is_cover_mark(double m) { return m == kMarkCover; }
 
-// The bound and direction of the slack at cut-row index idx (n <= idx);
-// false for a slack that is dropped unchanged.
-void slack_bound(BnbState* s, int32_t idx, double* U, int32_t* dir) {
+// The bound of the nonnegative slack at cut-row index idx (n <= idx), 0 for
+// an equality (divbandb_slack_entry.h).
+double slack_bound(BnbState* s, int32_t idx) {
   const int32_t n = s->lp.ncols;
   const int32_t m = s->lp.nrows;
   const int32_t r = idx - n;
+  if (divbandb_slack_sign(s, idx) == 0) return 0.0;
   if (r < m) {
-    const bool held_equal = (s->lp.row_flags[r] & BB_ROW_MAKE_EQUAL) != 0;
-    if (held_equal || s->lp.row_sense[r] == BB_SENSE_E) {
-      *U = 0.0;
-      *dir = 0;
-    } else {
-      *U = s->row_slack_range != nullptr ? s->row_slack_range[r] : BB_INF;
-      *dir = s->lp.row_sense[r] == BB_SENSE_L ? 1 : -1;
-    }
-    return;
+    if ((s->lp.row_flags[r] & BB_ROW_MAKE_EQUAL) != 0) return 0.0;
+    return s->row_slack_range != nullptr ? s->row_slack_range[r] : BB_INF;
   }
-  const int32_t p = r - m;
-  *U = cutpool_get_cut_bound(s->model, p);
-  char sense = 'L';
-  (void)cutpool_get_cut_senses(s->model, 1, &p, &sense);
-  *dir = sense == 'G' ? -1 : (sense == 'E' ? 0 : 1);
+  return cutpool_get_cut_bound(s->model, r - m);
 }
 
 int32_t int_index(const BnbState* s, int32_t j) {
@@ -266,13 +257,10 @@ int divbandb_separate_knapsack_cover(BnbState* state, const double* x, const Cut
       }
       continue;
     }
-    double U = 0.0;
-    int32_t dir = 0;
-    slack_bound(state, j, &U, &dir);
-    if (dir < 0 && a > 0.0) {
-      if (U >= kUnboundedUp) return 0;
-      b += a * U;
-    } else if (dir >= 0 && a < 0.0) {
+    // The slack runs from 0 to U: a positive term is left out, a negative
+    // one at its largest value.
+    if (a < 0.0) {
+      const double U = slack_bound(state, j);
       if (U >= kUnboundedUp) return 0;
       b += -a * U;
     }

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int32_t kObjectiveCutBit = 0x800;  // cut level: objective cuts
-constexpr int32_t kCutInForce = 0x2;         // objcut_flags: an objective cut exists
+constexpr int32_t kCutInForce = OBJCUT_IN_FORCE;
 constexpr double kZeroTol = 1e-10;
 
 // Pool position of the objective cut, -1 when there is none.
@@ -60,7 +60,10 @@ int resolve(BnbState* s, int32_t fixing, int32_t used, int32_t node, int32_t kee
   int err = 0;
   if (bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, nullptr) != 0) {
     if (found != nullptr) *found = 1;
-    bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, s->current_node, 1, 0, 0,
+    // In the tree the node code closes the node by the LP status; the
+    // incumbent handler must not fathom it under the pass.
+    const int32_t closing = s->in_tree != 0 ? -1 : s->current_node;
+    bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, closing, 1, 0, 0,
                         s->has_time_limit ? s->time_limit : -1, &err, 6);
   } else {
     bandb_offer_solution(s, s->snapshot.x, 6, &err, s->has_time_limit ? s->time_limit : -1, 1);

@@ -12,6 +12,9 @@ constexpr int OBJCUT_NO_CHANGE = 0;
 constexpr int OBJCUT_CHANGED = 1;  // right-hand side or column bounds changed
 constexpr int OBJCUT_FILED = 2;    // a new objective cut was filed
 
+// The state's objcut_flags bit: an objective cut is in the pool.
+constexpr int32_t OBJCUT_IN_FORCE = 0x2;
+
 // Files or renews the objective cut. force: the grid test is skipped (a
 // value above 1 also files a new cut without the solve flag); fixing:
 // reduced-cost fixing after the re-solve; solve: re-solve the relaxation

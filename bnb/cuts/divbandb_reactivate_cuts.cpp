@@ -22,6 +22,32 @@ int divbandb_reactivate_violated_cuts(BnbState* s, const double* x, int* err, in
                                           max_count, kReactivateTol) == 0 ||
       count <= 0)
     return 0;
+  count = divbandb_keep_component_cuts(s, list, count);
+  if (count <= 0) return 0;
   *err = cutpool_activate_cuts(s->model, count, list);
   return 1;
+}
+
+int32_t divbandb_keep_component_cuts(BnbState* s, int32_t* list, int32_t count) {
+  // Outside a search split into trees every cut belongs to the search.
+  if (s->ntrees <= 0 || s->col_tree == nullptr || s->current_tree < 0) return count;
+  int32_t kept = 0;
+  for (int32_t q = 0; q < count; ++q) {
+    const int32_t k = list[q];
+    bool keep = k < s->tree_cut_count;
+    if (!keep) {
+      int8_t active = CUT_INACTIVE;
+      char sense = 0;
+      uint8_t type = 0;
+      int32_t nnz = 0;
+      const int32_t* cols = nullptr;
+      const double* coef = nullptr;
+      double rhs = 0.0;
+      if (cutpool_get_cut_row(s->model, k, &active, &sense, &type, &nnz, &cols, &coef, &rhs) != 0)
+        continue;
+      keep = nnz == 0 || cols == nullptr || s->col_tree[cols[0]] == s->current_tree + 1;
+    }
+    if (keep) list[kept++] = k;
+  }
+  return kept;
 }

@@ -12,3 +12,9 @@ struct BnbState;
 // positions are in list), else 0; *err takes the activation's code.
 int divbandb_reactivate_violated_cuts(BnbState* state, const double* x, int* err, int32_t* list,
                                       int32_t max_count);
+
+// During a search split into trees: keeps of the listed cuts those made
+// before the split, those without entries and those whose first column
+// belongs to the tree being searched (the others belong to trees whose
+// columns sit elsewhere). Returns the count kept, in list order.
+int32_t divbandb_keep_component_cuts(BnbState* state, int32_t* list, int32_t count);

@@ -92,8 +92,10 @@ int divbandb_resolve_after_cuts(BnbState* s, int* relax_status, int* lp_status,
   if (bbipdata_check_point_count(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol,
                                  frac_count) != 0) {
     int err = 0;
-    bandb_new_incumbent(s, s->snapshot.x, objective, s->current_node, 1, 0, 0, time_limit, &err,
-                        6);
+    // In the tree the node code closes the node by the LP status; the
+    // incumbent handler must not fathom it under the pass.
+    const int32_t closing = s->in_tree != 0 ? -1 : s->current_node;
+    bandb_new_incumbent(s, s->snapshot.x, objective, closing, 1, 0, 0, time_limit, &err, 6);
     *node_done = 1;
     return err;
   }

@@ -10,6 +10,7 @@
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_knapsack_flow_cover.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
+#include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -50,7 +51,9 @@ void divbandb_remove_row_slack(BnbState* s, BestCutSlot* h, int32_t v, int32_t n
   }
   --h->nnz;
   if (std::fabs(q) > s->zero_tol) {
-    if (s->lp.row_sense[v] == BB_SENSE_G) q = -q;
+    // The row holds cols . coefs = rhs with its slack entry among them;
+    // the slack is sign (rhs - a x).
+    q *= divbandb_slack_sign(s, n + v);
     h->rhs -= q * rhs;
     for (int32_t i = 0; i < nnz; ++i) {
       if (cols[i] == n + v) continue;
@@ -140,7 +143,7 @@ int divbandb_separate_flow_cover(BnbState* state, int32_t v, int32_t limit, int3
     } else if (D == 1 && slack_pass != 0 && slacks != nullptr &&
                std::fabs(slacks[v]) <= state->cut_tol) {
       cols[k] = n + v;
-      coefs[k] = state->lp.row_sense[v] == BB_SENSE_G ? -1.0 : 1.0;
+      coefs[k] = divbandb_slack_entry_coef(state, n + v, 1.0);
       ++k;
       slack_appended = true;
       dir = -1;

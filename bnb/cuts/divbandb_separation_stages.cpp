@@ -14,6 +14,7 @@
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
+#include "bnb/cuts/divbandb_flow_paths.h"
 #include "bnb/cuts/divbandb_gub_covers.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_onebin_cut.h"
@@ -429,7 +430,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
   const int32_t start = *added;
   int32_t flow_paths = 0;
   if (repeat_index == 0 && (c.cut_level & kBitFlowPath) != 0) {
-    const int rc = family_error(divbandb_separate_flow_paths(s, &c, &flow_paths));
+    const int rc = family_error(divbandb_separate_flow_paths(s, &c, from, to, a->agg_limit, &flow_paths));
     if (rc != 0) {
       *error = rc;
       return 0;

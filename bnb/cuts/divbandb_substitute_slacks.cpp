@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "bnb/cuts/divbandb_finish_cut_row.h"
+#include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
@@ -85,7 +86,7 @@ int divbandb_substitute_slacks(BnbState* state, const CutWorkspace* ws, int32_t*
     const int32_t* cols = nullptr;
     const double* vals = nullptr;
     double brow = 0.0;
-    double sigma = 0.0;
+    const double sigma = divbandb_slack_sign(state, slack);
     if (slack < n + m) {
       const int32_t r = slack - n;
       const LMatrix* rm = state->lp.row_matrix;
@@ -93,15 +94,11 @@ int divbandb_substitute_slacks(BnbState* state, const CutWorkspace* ws, int32_t*
       vals = rm->value + rm->start[r];
       len = rm->start[r + 1] - rm->start[r];
       brow = ws->row_rhs[r];
-      sigma = state->lp.row_sense[r] == BB_SENSE_L ? 1.0
-              : state->lp.row_sense[r] == BB_SENSE_G ? -1.0 : 0.0;
     } else {
       int8_t active = 0;
-      char psense = 'E';
-      (void)cutpool_get_cut_row(state->model, slack - n - m, &active, &psense, nullptr, &len,
+      (void)cutpool_get_cut_row(state->model, slack - n - m, &active, nullptr, nullptr, &len,
                                 &cols, &vals, &brow);
       if (active == CUT_INACTIVE) len = 0, brow = 0.0;
-      sigma = psense == 'L' ? 1.0 : psense == 'G' ? -1.0 : 0.0;
       for (int32_t e = 0; e < len; ++e)
         if (lower[cols[e]] == upper[cols[e]]) brow -= vals[e] * lower[cols[e]];
     }

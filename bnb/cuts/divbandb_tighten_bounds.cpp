@@ -110,10 +110,12 @@ int32_t divbandb_tighten_column_bounds(BnbState* s, const BestCutSlot* list, dou
           node_apply_lower_change(&rec, s, 1, 0, &infeasible);
         }
       }
+      // The change record moved the activity sums along the integer
+      // bound; the column's own bound follows without moving them twice.
       if (upper) {
-        set_upper(v);
+        U = v;
       } else {
-        set_lower(v);
+        L = v;
       }
       if (L == U) {
         if (was_binary) {

@@ -7,6 +7,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
+#include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work_link.h"
 #include "quorv.h"
 
@@ -18,9 +19,13 @@ bool size_rule(int64_t n, int64_t m) {
   return (r > 10 && m <= 1000) || r > 100 || (10 * n < m && n <= 2000);
 }
 
+// The simplex's wide-cost flag: raised while its objective scaling had to
+// apply the further factor 1e4 for a cost range that stays wide. Ordinary
+// objective scaling (any power of two) leaves it down; reading the scale
+// factor itself sent nearly every leaf solve to the primal simplex.
 bool objective_scaled(const BnbState* s) {
-  const SimplexWork* w = s->model != nullptr ? s->model->spxWork : nullptr;
-  return spx_work_objective_scale(w) != 1.0;
+  return s->model != nullptr && s->model->LPPam != nullptr &&
+         s->model->LPPam->flagWideCostRange == 1;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_reactivate_cuts.h"
+#include "bnb/cuts/divbandb_tree_cut_pass.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/cutpool.h"
@@ -19,6 +20,10 @@
 namespace {
 
 bool solved(int st) { return st == 1 || st == 2 || st == BNB_RELAX_DOUBTFUL; }
+
+constexpr int32_t kNodeRoomCap = 100;     // rows a node pass may add
+constexpr int32_t kFirstNodePasses = 10;  // passes of the first node's pass
+constexpr int32_t kCheapRoom = 1000;      // room of the cheap pass
 
 int32_t model_col_len(const QuorvModel* m, int32_t j) { return m->colLen[j]; }
 
@@ -380,11 +385,27 @@ struct NodeRounds {
     return cut_pass(0);
   }
 
-  // A cut pass (0 at the root, 1 in the tree); the round goes on when it
-  // added cuts.
+  // Rooms of the node passes: what is left of the cut capacities, at least
+  // 20 and at most 100 rows.
+  int32_t row_room() const {
+    return std::min(std::max(s->root_cut_capacity - s->cut_rows_used, 20), kNodeRoomCap);
+  }
+  int32_t extra_room() const { return s->extra_cut_capacity - s->cut_extra_used; }
+
+  // A cut pass (0 the first node's pass at the root's cut level, 1 the
+  // tree's pass with objective cuts); the round goes on when it changed the
+  // LP.
   Turn cut_pass(int32_t in_tree) {
     rc = 0;
-    const int r = divbandb_tree_cut_pass(s, in_tree, &rc);
+    int32_t rows = 0, disagg = 0;
+    const int r =
+        in_tree == 0
+            ? divbandb_tree_cut_pass(s, &rows, &disagg, row_room(), extra_room(),
+                                     std::min(s->max_cut_pass_top, kFirstNodePasses),
+                                     s->cut_level_top, &rc, status, 1)
+            : divbandb_tree_cut_pass_with_objective_cuts(s, &rows, &disagg, row_room(),
+                                                         extra_room(), s->max_cut_pass_tree,
+                                                         s->cut_level_tree, &rc, status);
     if (rc != 0) return give(rc);
     if (r == 0) return Turn::kExit;
     retake = 0;
@@ -428,7 +449,9 @@ struct NodeRounds {
     if (rounds > 0 || at_root) return Turn::kExit;
     s->cut_node_depth = depth;
     rc = 0;
-    const int r = divbandb_tree_clique_disaggregation_pass(s, &rc);
+    int32_t rows = 0, disagg = 0;
+    const int r = divbandb_tree_clique_disaggregation_pass(
+        s, &rows, &disagg, kCheapRoom, kCheapRoom, 1, s->cut_level_tree, &rc, status);
     if (r != 0) {
       if (rc != 0) return give(rc);
       retake = 1;

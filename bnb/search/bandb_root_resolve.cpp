@@ -10,6 +10,7 @@
 #include "bnb/search/bandb_root_resolve.h"
 
 #include "bnb/cuts/divbandb_reactivate_cuts.h"
+#include "bnb/cuts/divbandb_tree_cut_pass.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/mip_neighbours.h"
@@ -141,8 +142,16 @@ int bandb_root_resolve(BnbState* state, int32_t* done) {
           std::vector<int32_t> listed(static_cast<size_t>(pool) + 1);
           cuts_new =
               divbandb_reactivate_violated_cuts(s, s->snapshot.x, &rc, listed.data(), pool) != 0;
-        } else
-          cuts_new = divbandb_tree_cut_pass(s, 0, &rc) != 0;
+        } else {
+          int32_t rows = 0, disagg = 0;
+          int st = 1;
+          const int32_t room =
+              std::min(std::max(s->root_cut_capacity - s->cut_rows_used, 20), 100);
+          cuts_new = divbandb_tree_cut_pass(s, &rows, &disagg, room,
+                                            s->extra_cut_capacity - s->cut_extra_used,
+                                            std::min(2, s->max_cut_pass_top), s->cut_level_top,
+                                            &rc, &st, 1) != 0;
+        }
         if (rc != 0) {
           result = rc;
           break;

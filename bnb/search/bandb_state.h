@@ -47,6 +47,7 @@ struct MipParamBlock;
 struct ConflictGraph;
 struct BestCutSlot;
 struct PresolveRecord;
+struct TreeCutBounds;
 
 // Stop reasons of a search.
 constexpr int32_t BNB_STOP_FINISHED = 0;
@@ -334,6 +335,14 @@ struct BnbState {
   // of objcut_flags set), minimisation form.
   int32_t objcut_flags;
   double objcut_bound;
+  // The objective group cuts' last target and bound (minimisation form,
+  // without the constant); a repeated call with both unchanged does nothing.
+  int32_t objgroup_cached;
+  double objgroup_target;
+  double objgroup_bound;
+  // The column bounds every cut below the root is derived from: the state's
+  // bounds when the tree search began (owned; null before the tree).
+  TreeCutBounds* tree_cut_bounds;
   // 1 once the continuous reduced-cost tightening of the bound-tightening
   // driver changed a bound.
   int32_t rc_tightened;

@@ -7,6 +7,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/cuts/divbandb_tree_bounds.h"
 
 namespace {
 template <typename T>
@@ -49,6 +50,7 @@ void bandb_state_free(BnbState* state) {
   // The state owns the conflict graph from its set-up on and frees it once.
   bnbgraph_free(&state->conflict_graph);
   cutpool_free_row_class_lists(&state->row_lists);
+  divbandb_free_tree_cut_bounds(state);
   node_pool_free(&state->pool);
   node_basis_store_free(&state->basis_store);
   bbipdata_free(&state->ip);

@@ -147,8 +147,6 @@ int bandb_propagate_graph_fixing(BnbState* state, int32_t column, int32_t node,
 int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int32_t basis_ok,
                            int* err, int32_t* int_work, double* real_work, int32_t int_work_cap,
                            int32_t real_work_cap);
-int divbandb_tree_cut_pass(BnbState* state, int32_t objective_cuts, int* rc);
-int divbandb_tree_clique_disaggregation_pass(BnbState* state, int* rc);
 void divbandb_deactivate_slack_cuts(BnbState* state);
 void cutpool_update_inactivity_counters(BnbState* state);
 // Enumeration heuristic (bnb/heur/bnbheu_enumeration.cpp): bound_buffer

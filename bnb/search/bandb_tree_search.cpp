@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bnb/search/bandb_root_resolve.h"
+#include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/data/bb_format.h"
 #include "bnb/data/bblpdata_terms.h"
@@ -279,6 +280,12 @@ struct TreeSearch {
   // marks of the adaptive rule, the dive targets and the opening line.
   Turn start() {
     s->in_tree = 1;
+    // Cuts filed in the tree rest on the bounds it starts from.
+    s->tree_cut_base = bandb_cut_count(s);
+    if (s->current_node == s->root_node || s->current_node < 0) {
+      result = divbandb_record_tree_cut_bounds(s);
+      if (result != 0) return Turn::kStop;
+    }
     loop_start = timer_now();
     progress_period = s->nonlinear != 0 ? 50 : 200;
     sel_mode = s->node_sel_rule == 4 ? 3 : (s->node_sel_rule == 6 ? 5 : s->node_sel_rule);

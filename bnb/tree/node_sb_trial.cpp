@@ -265,8 +265,11 @@ int32_t node_sb_probe_binary(BnbState* state, int32_t column, int32_t status,
   // literal of the value each newly fixed binary did not take. Only binary
   // columns have literals; a general integer fixed at a bound says nothing
   // the graph could hold.
+  // The trial's fixings hold inside the node's subtree only; the graph is
+  // read everywhere (clique cuts, graph fixings), so only the root learns.
   const int32_t lit_c = up ? column : column + n;
-  for (int32_t k = 0; k < nint; ++k) {
+  const bool learn = s->current_node == s->root_node;
+  for (int32_t k = 0; k < nint && learn; ++k) {
     if (k == kc) continue;
     if (before_lo[k] != 0 || before_up[k] != 1) continue;
     if (s->ip.int_lower[k] != s->ip.int_upper[k]) continue;

@@ -19,6 +19,7 @@ constexpr int8_t CUT_ACTIVE = 1;
 constexpr int8_t CUT_HELD = 2;      // active, and neither deactivation nor the basis rule ends it
 
 // Flag bits of a pool cut; only ever ORed in.
+constexpr uint8_t CUT_FLAG_OBJGROUP = 0x04;   // objective group cut, rewritten in place
 constexpr uint8_t CUT_FLAG_DISAGG = 0x02;
 constexpr uint8_t CUT_FLAG_KEPT = 0x08;       // never deactivated, slack-tested or reactivated
 constexpr uint8_t CUT_FLAG_TABLEAU = 0x10;    // derived from the simplex tableau

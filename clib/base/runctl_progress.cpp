@@ -44,7 +44,9 @@ int runctl_check_progress(QuorvModel* model, Timestamp start, int32_t timeLimit,
 
   // A solver's floating-point trouble must not leak into the caller's
   // callback or into the next stretch of the solve.
-  std::feclearexcept(FE_ALL_EXCEPT);
+  // Testing first is cheap; clearing reloads the floating-point environment,
+  // which in the tight loops that call this check cost a fifth of a search.
+  if (std::fetestexcept(FE_ALL_EXCEPT) != 0) std::feclearexcept(FE_ALL_EXCEPT);
 
   if (model == nullptr) return timeUp ? CB_PROGRESS_TIME_UP : 0;
   const LpParamBlock* lp = model->LPPam;

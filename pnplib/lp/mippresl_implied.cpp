@@ -75,6 +75,41 @@ const int32_t* int_upper(const MipPresolveWork* w) {
   return w->intdata != nullptr ? w->intdata->int_upper : nullptr;
 }
 
+// Candidates of one source from sums computed anew, with j's term left out.
+Candidates fresh_candidates(MipPresolveWork* w, const double* lower, const double* upper,
+                            int32_t j, int32_t source, double cutoff) {
+  BbLpData* lp = w->lp;
+  Sums s{};
+  double a = 0.0;
+  int32_t terms = 0, maxf = 0, minf = 0;
+  double smax = 0.0, smin = 0.0;
+  if (source == BOUND_SOURCE_OBJECTIVE) {
+    bblpdata_dense_row_activity(lp, lower, upper, w->cost, col_to_int(w), int_lower(w),
+                                int_upper(w), w->col_nrows, j, &terms, &maxf, &minf, &smax,
+                                &smin);
+    // The cutoff is one more term beside the others.
+    s = objective_sums(lp, terms + 1, minf, maxf, smin, smax, cutoff);
+    a = w->cost[j];
+  } else {
+    bblpdata_row_activity_sums(lp, w->row_rhs, lower, upper, col_to_int(w), int_lower(w),
+                               int_upper(w), source, w->col_nrows, j, &terms, &maxf, &minf,
+                               &smax, &smin, &a);
+    s = Sums{minf, maxf, terms, smin, smax};
+  }
+  return fresh(s, a);
+}
+
+// Whether taking the column's own finite term a*l or a*u back out of stored
+// sums loses the other terms to rounding: a bound of 2e20 is finite in the
+// sums, and removing it again leaves noise of its size where the other
+// terms were. Such a source is read afresh, even one whose sums are
+// otherwise trusted as exact.
+bool own_term_cancels(double a, double l, double u) {
+  constexpr double kCancelTerm = 1e8;
+  return (l > -kInfSums && std::fabs(a * l) >= kCancelTerm) ||
+         (u < kInfSums && std::fabs(a * u) >= kCancelTerm);
+}
+
 bool source_qualifies(const BbLpData* lp, int32_t source) {
   if (source == BOUND_SOURCE_OBJECTIVE) return true;
   if (source < 0) return false;
@@ -113,7 +148,11 @@ void mippresl_column_bounds_from_rows(MipPresolveWork* w, int32_t j, int use_obj
                                           int_lower(w), int_upper(w), w->col_nrows);
     const Sums s = objective_sums(lp, lp->obj_terms, lp->obj_min_finite, lp->obj_max_finite,
                                   lp->obj_rhs_minus_min, lp->obj_rhs_minus_max, cutoff);
-    consider(candidates(s, cj, l, u), cj, BOUND_SOURCE_OBJECTIVE);
+    consider(own_term_cancels(cj, l, u)
+                 ? fresh_candidates(w, w->col_lower, w->col_upper, j, BOUND_SOURCE_OBJECTIVE,
+                                    cutoff)
+                 : candidates(s, cj, l, u),
+             cj, BOUND_SOURCE_OBJECTIVE);
   }
   const LMatrix* cm = lp->col_matrix;
   for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e) {
@@ -130,7 +169,10 @@ void mippresl_column_bounds_from_rows(MipPresolveWork* w, int32_t j, int use_obj
                              int_lower(w), int_upper(w), r, w->col_nrows);
     const Sums s{lp->min_finite[r], lp->max_finite[r], lp->row_nnz[r] - 1, lp->rhs_minus_min[r],
                  lp->rhs_minus_max[r]};
-    consider(candidates(s, a, l, u), a, r);
+    consider(own_term_cancels(a, l, u)
+                 ? fresh_candidates(w, w->col_lower, w->col_upper, j, r, cutoff)
+                 : candidates(s, a, l, u),
+             a, r);
   }
   if (out->has_upper && std::fabs(out->upper) > 1e-4 && !(out->upper < u - 1e-6)) {
     out->upper = u;
@@ -152,26 +194,7 @@ void mippresl_refine_column_bounds(MipPresolveWork* w, const double* lower, cons
   // Fresh candidates of a source, with j's term left out; compares a fresh
   // value with the stored-sum value of the same bound and marks the source.
   auto rederive = [&](int32_t source) {
-    Sums s{};
-    double a = 0.0;
-    if (source == BOUND_SOURCE_OBJECTIVE) {
-      int32_t terms = 0, maxf = 0, minf = 0;
-      double smax = 0.0, smin = 0.0;
-      bblpdata_dense_row_activity(lp, lower, upper, w->cost, col_to_int(w), int_lower(w),
-                                  int_upper(w), w->col_nrows, j, &terms, &maxf, &minf, &smax,
-                                  &smin);
-      // The cutoff is one more term beside the others.
-      s = objective_sums(lp, terms + 1, minf, maxf, smin, smax, cutoff);
-      a = w->cost[j];
-    } else {
-      int32_t terms = 0, maxf = 0, minf = 0;
-      double smax = 0.0, smin = 0.0;
-      bblpdata_row_activity_sums(lp, w->row_rhs, lower, upper, col_to_int(w), int_lower(w),
-                                 int_upper(w), source, w->col_nrows, j, &terms, &maxf, &minf,
-                                 &smax, &smin, &a);
-      s = Sums{minf, maxf, terms, smin, smax};
-    }
-    return fresh(s, a);
+    return fresh_candidates(w, lower, upper, j, source, cutoff);
   };
   auto mark = [&](int32_t source, double f, double stored) {
     const double gap = std::fabs(f - stored);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
+#include "clib/simplex/spx_params.h"
 #include "clib/base/bnbsolve_params.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
@@ -532,6 +533,21 @@ TEST_F(GapFixture, NodeLpMethodAndParameters) {
   bandb_set_node_lp_params(&s, dual, 0, &method, &warm, 0);
   EXPECT_EQ(method, 1);
   EXPECT_EQ(warm, 1);
+  // Leaf solve without REOPT 1: the dual unless the simplex raised its
+  // wide-cost flag; a plain objective scale (costs of 1500 scale by 2^-10)
+  // is no reason for the primal.
+  s.re_opt = 0;
+  struct {
+    int32_t wide;
+    int32_t want_dual;
+  } leaf[] = {{0, 1}, {1, 0}};
+  for (const auto& c : leaf) {
+    h.get()->LPPam->flagWideCostRange = c.wide;
+    dual = 0;
+    bandb_choose_node_lp_method(&s, &dual, &bar, &bar_out, &family, &nlp);
+    EXPECT_EQ(dual, c.want_dual) << "wide-cost flag " << c.wide;
+  }
+  h.get()->LPPam->flagWideCostRange = 0;
   // 11 troubled solves of 20: scaling off from then on.
   s.scale_trouble_count = 11;
   s.node_solve_count = 20;

@@ -19,7 +19,13 @@ namespace bnbtest {
 
 struct PointAudit {
   std::vector<std::vector<double>> points;
-  std::map<std::string, int> filed;  // cuts filed per tag
+  // The points' objective values (minimisation), when known: a point whose
+  // value is not below the filing search's cutoff may be cut off, and the
+  // cut is counted as an optimality cut instead of a fault. Without them
+  // every point must be kept.
+  std::vector<double> objective;
+  std::map<std::string, int> filed;       // cuts filed per tag
+  std::map<std::string, int> optimality;  // of those, cuts that removed only such points
   std::string fault;
 };
 
@@ -28,7 +34,10 @@ inline void cut_audit_cut(void* user, const char* tag, int32_t sense, double rhs
   auto* a = static_cast<PointAudit*>(user);
   const std::string t = tag != nullptr ? tag : "?";
   ++a->filed[t];
-  for (const auto& p : a->points) {
+  const double cutoff = divbandb_audit_cutoff();
+  bool removed = false;
+  for (size_t i = 0; i < a->points.size(); ++i) {
+    const auto& p = a->points[i];
     double act = 0.0;
     for (int32_t k = 0; k < nnz; ++k) {
       // A cut over columns past the points' (slack or auxiliary) is not judged.
@@ -38,8 +47,15 @@ inline void cut_audit_cut(void* user, const char* tag, int32_t sense, double rhs
     const double slack = 1e-6 * (1.0 + std::fabs(rhs));
     const bool ok = sense > 0 ? act <= rhs + slack
                               : (sense < 0 ? act >= rhs - slack : std::fabs(act - rhs) <= slack);
-    if (!ok && a->fault.empty()) a->fault = t + " cut cuts off a feasible point";
+    if (ok) continue;
+    const bool no_better = i < a->objective.size() &&
+                           a->objective[i] >= cutoff - 1e-6 * (1.0 + std::fabs(cutoff));
+    if (no_better)
+      removed = true;
+    else if (a->fault.empty())
+      a->fault = t + " cut cuts off a feasible point";
   }
+  if (removed) ++a->optimality[t];
 }
 
 inline void cut_audit_bound(void* user, int32_t column, int32_t is_upper, double bound) {
@@ -74,6 +90,7 @@ inline double enumerate_feasible(const Lp& lp, PointAudit* a) {
       for (size_t j = 0; j < n; ++j) obj += lp.cols[j].cost * p[j];
       if (a->points.empty() || obj < best) best = obj;
       a->points.push_back(p);
+      a->objective.push_back(obj);
     }
     size_t j = 0;
     while (j < n && ++at[j] > lp.cols[j].upper - lp.cols[j].lower) at[j++] = 0;
@@ -97,6 +114,32 @@ inline int audited_solve(const Lp& lp, PointAudit* audit, int cut_level, bool he
   // before any cut is filed; solver type 1 leaves them to the cut loop.
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
   if (!heuristics) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+  int status = -1;
+  const int rc = QVsolveMIP(h.get(), &status);
+  divbandb_set_audit_hook(nullptr);
+  if (rc != 0) return -1;
+  std::vector<double> xs(lp.cols.size());
+  QVgetMIPSolution(h.get(), obj, xs.data());
+  return status;
+}
+
+// As audited_solve, with further integer and double parameters set on the
+// model before the solve (tree cut settings and the like) and the audit's
+// judging left to `hook` when given.
+inline int audited_solve_with(const Lp& lp, PointAudit* audit, int cut_level, bool heuristics,
+                              const std::vector<std::pair<int, int>>& ints,
+                              const std::vector<std::pair<int, double>>& reals, double* obj,
+                              const CutAuditHook* hook = nullptr) {
+  ModelHolder h;
+  if (load(h.get(), lp) != 0) return -1;
+  CutAuditHook plain{cut_audit_cut, cut_audit_bound, audit};
+  divbandb_set_audit_hook(hook != nullptr ? hook : &plain);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, cut_level);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
+  if (!heuristics) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+  for (const auto& p : ints) QVsetModelIntParameter(h.get(), p.first, p.second);
+  for (const auto& p : reals) QVsetModelDouParameter(h.get(), p.first, p.second);
   int status = -1;
   const int rc = QVsolveMIP(h.get(), &status);
   divbandb_set_audit_hook(nullptr);

@@ -6,10 +6,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_aggregated_row_mir.h"
+#include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
@@ -164,14 +166,17 @@ void filed_bound(void* user, int32_t column, int32_t is_upper, double bound) {
 
 // Seeded models: three integer columns of small range (one binary), one
 // bounded continuous column, an equality row with the continuous column and
-// a <= row tight at the LP point. The aggregated row is the equality plus a
-// multiple of the <= row with its slack. The feasible points are every
-// integer point whose continuous value (fixed by the equality) lies in its
-// bounds and which satisfies the <= row.
+// an inequality row (<= or >=) tight at the LP point. The aggregated row is
+// the equality plus a multiple of the inequality with its nonnegative slack
+// (coefficient -lambda for a >= row, whose slack is a x - b). The feasible
+// points are every integer point whose continuous value (fixed by the
+// equality) lies in its bounds and which satisfies the inequality.
 TEST(AggregatedRowMir, SeededRowsGiveCutsThatHoldAtEveryFeasiblePoint) {
-  int filed = 0, offered = 0;
-  for (uint32_t seed = 1; seed <= 300; ++seed) {
-    SCOPED_TRACE(seed);
+  int filed = 0, offered = 0, filed_ge = 0;
+  for (uint32_t run = 2; run <= 601; ++run) {
+    const uint32_t seed = run / 2;
+    const char type1 = run % 2 == 0 ? 'L' : 'G';
+    SCOPED_TRACE(std::to_string(seed) + " " + type1);
     bnbtest::CutLcg g{seed};
     const double ub[3] = {1, double(2 + g.next(3)), double(2 + g.next(3))};
     const double cu = 2 + g.next(6);
@@ -194,10 +199,11 @@ TEST(AggregatedRowMir, SeededRowsGiveCutsThatHoldAtEveryFeasiblePoint) {
     Lp lp;
     lp.cols = {Col{0, 1, 0, 'B'}, Col{0, ub[1], 0, 'I'}, Col{0, ub[2], 0, 'I'}, Col{0, cu, 0, 'C'}};
     lp.rows = {Row{'E', b0, {{0, a0[0]}, {1, a0[1]}, {2, a0[2]}, {3, c0}}},
-               Row{'L', b1, {{0, a1[0]}, {1, a1[1]}, {2, a1[2]}}}};
+               Row{type1, b1, {{0, a1[0]}, {1, a1[1]}, {2, a1[2]}}}};
     bnbtest::CutTestState t(lp);
     ASSERT_TRUE(t.ok);
     BnbState& s = t.s;
+    const double sign1 = type1 == 'G' ? -1.0 : 1.0;
     t.ws.row_rhs[0] = b0;
     t.ws.row_rhs[1] = b1;
     std::vector<double> slacks = {0, 0};
@@ -209,9 +215,9 @@ TEST(AggregatedRowMir, SeededRowsGiveCutsThatHoldAtEveryFeasiblePoint) {
           const double act0 = a0[0] * p0 + a0[1] * p1 + a0[2] * p2;
           const double y = (b0 - act0) / c0;
           const double act1 = a1[0] * p0 + a1[1] * p1 + a1[2] * p2;
-          if (y < -1e-12 || y > cu + 1e-12 || act1 > b1 + 1e-12) continue;
+          if (y < -1e-12 || y > cu + 1e-12 || sign1 * (b1 - act1) < -1e-12) continue;
           // The slacks of both rows follow the structural columns.
-          f.points.push_back({double(p0), double(p1), double(p2), y, 0.0, b1 - act1});
+          f.points.push_back({double(p0), double(p1), double(p2), y, 0.0, sign1 * (b1 - act1)});
         }
     const CutAuditHook hook{filed_cut, filed_bound, &f};
     divbandb_set_audit_hook(&hook);
@@ -219,7 +225,8 @@ TEST(AggregatedRowMir, SeededRowsGiveCutsThatHoldAtEveryFeasiblePoint) {
     std::vector<double> coef(5);
     for (int j = 0; j < 3; ++j) coef[j] = a0[j] + lambda * a1[j];
     coef[3] = c0;
-    coef[4] = lambda;  // the slack of row 1 (index n + 1)
+    coef[4] = divbandb_slack_entry_coef(&s, 4 + 1, lambda);  // the slack of row 1
+    EXPECT_EQ(coef[4], sign1 * lambda);
     const std::vector<double> coef_in = coef, x_in = x;
     Slots sl;
     const int got = divbandb_aggregated_row_mir(&s, 1, 5, index.data(), coef.data(),
@@ -233,6 +240,7 @@ TEST(AggregatedRowMir, SeededRowsGiveCutsThatHoldAtEveryFeasiblePoint) {
     EXPECT_EQ(f.cuts, got == 1 ? 1 : 0);
     if (got == 1) {
       ++filed;
+      if (type1 == 'G') ++filed_ge;
       EXPECT_GT(sl.added_nnz, 0);
       int tableau = 0;
       for (int fam = CUTF_DISJUN_BASIS; fam <= CUTF_COVER_BASIS; ++fam)
@@ -250,7 +258,8 @@ TEST(AggregatedRowMir, SeededRowsGiveCutsThatHoldAtEveryFeasiblePoint) {
     }
   }
   // The seeds must reach both the filing and the offering path.
-  EXPECT_GT(filed, 20);
+  EXPECT_GT(filed, 40);
+  EXPECT_GT(filed_ge, 20);
   EXPECT_GT(offered, 0);
 }
 

@@ -86,6 +86,21 @@ Lp huge_bounds_in_rows() {
   return lp;
 }
 
+// A free continuous x4 scaled into an integral equality beside a column of
+// bound 1e20: taking that column's huge term back out of the row's stored
+// sums left 0 where 18 belonged, the step that bounds continuous columns
+// from their rows set x4 >= 0 (from a row whose sums count as exact), and
+// the reduced model lost the optimum 62 (70 came back).
+Lp huge_bound_in_an_integral_row() {
+  Lp lp;
+  lp.cols = {Col{4, 4, 5},          Col{-1e20, -3, -2, 'I'}, Col{0, 1, 4, 'I'},
+             Col{-kInf, kInf, -6, 'I'}, Col{-1e20, 1e20, -3}, Col{-5, -4, -1, 'I'}};
+  lp.rows = {Row{'E', 13, {{2, 1}, {3, -5}, {4, -2}, {5, 2}}},
+             Row{'G', -7.75, {{4, 1}, {5, -0.25}}},
+             Row{'L', -1.25, {{1, 1}, {2, -0.25}, {3, -2}}}};
+  return lp;
+}
+
 // min -3x - 2y + z: the presolve tightens x to [1, 3] and z to [0, 2] and
 // writes those bounds into the model for the search.
 Lp tightened_bounds() {
@@ -111,6 +126,7 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
       {"huge finite bounds", huge_bounds(), &optimal, 5.825},
       {"huge finite bounds in rows", huge_bounds_in_rows(), &optimal, -261.7},
       {"bounds tightened in the model", tightened_bounds(), &optimal, -11},
+      {"huge bound in an integral row", huge_bound_in_an_integral_row(), &optimal, 62},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

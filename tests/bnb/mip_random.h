@@ -475,6 +475,10 @@ inline std::vector<Setting> all_settings() {
   s.push_back({"sbdonum", QV_IPARAM_MIP_STRONGBRANCHDONUM, 1});
   // Lifting branching decisions up the tree off and at its default level.
   for (int v : {0, 10}) s.push_back({"reorder", QV_IPARAM_MIP_TREEREORDERLEVEL, double(v)});
+  // Cuts in the tree at every depth, and every tree cut bit at the usual
+  // depths.
+  s.push_back({"cutdepth", QV_IPARAM_MIP_CUTDEPTH, 1000});
+  s.push_back({"cutlevel-tree", QV_IPARAM_MIP_CUTLEVEL_TREE, 0x7FFE});
   // The presolve off, each of its switches alone, the tree's level and the
   // default without effort limits.
   for (int v : {0, 2, 4, 8, 16, 32, 64, 128, 256, 512, 686, 1022 | 0x400})

@@ -237,12 +237,14 @@ struct Setting {
   int value;
 };
 
-Solved solve(const Lp& lp, int prelevel, bool traces, Setting setting = {0, 0}) {
+Solved solve(const Lp& lp, int prelevel, bool traces, Setting setting = {0, 0},
+             Setting extra = {0, 0}) {
   Solved r;
   bnbtest::ModelHolder h;
   EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 20000);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
+  if (extra.id != 0) QVsetModelIntParameter(h.get(), extra.id, extra.value);
   if (setting.id != 0) QVsetModelIntParameter(h.get(), setting.id, setting.value);
   if (traces) {
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 11);
@@ -322,7 +324,10 @@ TEST(MultiTreeSearch, EverySearchSettingKeepsTheOptimum) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " parameter " + std::to_string(st.id) + " = " +
                    std::to_string(st.value) + "\n" + miprand::describe(bm.lp));
       BlockSeam seam;
-      const Solved trees = solve(bm.lp, 0, true, st);
+      // Tableau cuts at the root settle many blocks before any search: the
+      // root runs without them, so that every setting meets the trees.
+      const Solved trees =
+          solve(bm.lp, 0, true, st, Setting{QV_IPARAM_MIP_CUTLEVEL_TOP, 22526 & ~0x1000});
       if (trees.log.find(" tree=1") != std::string::npos) ++searched_as_trees;
       ASSERT_TRUE(optimal(trees)) << "rc " << trees.rc << " status " << trees.status;
       EXPECT_NEAR(trees.obj, e.obj, 1e-6 * (1 + std::fabs(e.obj)));

@@ -447,7 +447,6 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
   const std::vector<int32_t> lo(n.s.ip.int_lower, n.s.ip.int_lower + 3);
   const std::vector<int32_t> up(n.s.ip.int_upper, n.s.ip.int_upper + 3);
   const int32_t root = n.s.root_node;
-  int rc = -1;
   int32_t count = -1, proved = -1;
   EXPECT_EQ(bandb_node_redcost_fixing(&n.s, root, n.s.work_i32), 0);
   EXPECT_EQ(bandb_saved_redcost_fixing(&n.s, root, nullptr, nullptr), 0);
@@ -463,12 +462,6 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
               0);
     EXPECT_EQ(err, 0);
   }
-  EXPECT_EQ(divbandb_tree_cut_pass(&n.s, 1, &rc), 0);
-  EXPECT_EQ(rc, 0);
-  rc = -1;
-  EXPECT_EQ(divbandb_tree_clique_disaggregation_pass(&n.s, &rc), 0);
-  EXPECT_EQ(rc, 0);
-  rc = -1;
   EXPECT_EQ(bnbheu_objective_heuristic(&n.s, -1, &proved), 0);
   EXPECT_EQ(proved, 0);
   EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_lower, n.s.ip.int_lower + 3), lo);

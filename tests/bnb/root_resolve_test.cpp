@@ -40,17 +40,21 @@ TEST(RootResolve, OutcomesOfTheRootRelaxation) {
     int32_t done;
     int32_t status;  // search status afterwards
     double incumbent;
+    int32_t cut_level = -1;  // the root's cut level; -1 the default
   };
   const Case cases[] = {
       {"split search: nothing", bnbtest::transport(), true, 0, BNB_NOTHING_KNOWN, 0},
       {"infeasible root", infeasible_root(), false, 1, BNB_NOTHING_KNOWN, 0},
       {"integral root becomes the incumbent", bnbtest::transport(), false, 1, BNB_HAS_INCUMBENT,
        240},
-      {"fractional root goes on", fractional_root(), false, 0, BNB_NOTHING_KNOWN, 0},
+      {"fractional root goes on", fractional_root(), false, 0, BNB_NOTHING_KNOWN, 0, 0},
+      // The cut step's x0 + x1 <= 1 makes the re-solved point integral.
+      {"fractional root closed by its cuts", fractional_root(), false, 0, BNB_HAS_INCUMBENT, -1},
   };
   for (const Case& c : cases) {
     bnbtest::StateFixture t(c.lp, true);
     t.s.heu_level = 0;
+    if (c.cut_level >= 0) t.s.cut_level_top = c.cut_level;
     const int32_t lps = t.s.lp_count;
     if (c.split) t.s.ntrees = 2;
     int32_t done = -1;

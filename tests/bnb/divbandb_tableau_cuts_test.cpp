@@ -1,0 +1,301 @@
+// Tableau cuts: the candidate threshold and limit, and seeded mixed models
+// solved whole with the tableau family (alone, and with every family), every
+// filed cut checked over the continuous part of every integer assignment and
+// the optimum compared with the solve without cuts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_tableau_cuts.h"
+#include "bnb/data/bbipdata.h"
+#include "bnb_lp.h"
+#include "bnb_state_fixture.h"
+#include "bnb_test_model.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/model.h"
+#include "cut_lp_audit.h"
+#include "cut_test_state.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+
+TEST(TableauCuts, ThresholdAndCandidateLimit) {
+  EXPECT_DOUBLE_EQ(divbandb_tableau_threshold(1e-6), 0.001);
+  EXPECT_DOUBLE_EQ(divbandb_tableau_threshold(5e-5), 0.005);
+  EXPECT_DOUBLE_EQ(divbandb_tableau_threshold(1e-3), 0.01);
+  struct Case {
+    int32_t n, m, nint, want;
+  };
+  const Case cases[] = {
+      {100, 100, 1000, 10},              // n <= 2m: m / 10
+      {300, 100, 1000, 50},              // 2m < n <= 4m: m / 2
+      {500, 100, 1000, 100},             // n > 4m: m
+      {500, 100, 20, 40},                // twice the integer columns
+      {150000, 100000, 2000, 4000},      // min(10000, 4000)
+      {2000000000, 1000, 2000000000, 1000},  // no overflow in 2 nint
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(divbandb_tableau_candidate_limit(c.n, c.m, c.nint), c.want)
+        << c.n << " " << c.m << " " << c.nint;
+}
+
+// The rows the separator sums are the simplex tableau's: at an optimal
+// basis of an LP with <=, >= and equality rows, the multipliers that one
+// BTRAN gives for a basic column weight the rows so that the column keeps
+// coefficient 1, every other basic column 0, and every row whose slack is
+// basic weight 0; the summed row then holds at the LP point with every
+// slack at zero.
+TEST(TableauCuts, BtranMultipliersGiveTheTableauRow) {
+  Lp lp;
+  lp.cols = {Col{0, 4, 3, 'C'}, Col{0, 4, 1, 'C'}, Col{0, 4, -1, 'C'}, Col{0, 4, 2, 'C'}};
+  lp.rows = {Row{'L', 7.5, {{0, 2}, {1, 1}, {2, 3}}}, Row{'G', 3.5, {{0, 1}, {1, 1}, {3, 2}}},
+             Row{'E', 0.5, {{1, 1}, {2, 1}, {3, -1}}}, Row{'L', 3.25, {{0, 1}, {2, 1}}}};
+  bnbtest::CutTestState t(lp);
+  ASSERT_TRUE(t.ok);
+  QuorvModel* model = t.h.get();
+  int status = 0;
+  ASSERT_EQ(QVoptimize(model, 2, &status), 0);
+  ASSERT_EQ(status, QV_STATUS_OPTIMUM);
+  const int n = 4, m = 4;
+  std::vector<int> cstat(n), rstat(m);
+  ASSERT_EQ(QVgetBasis(model, cstat.data(), rstat.data()), 0);
+  std::vector<double> x(n);
+  ASSERT_EQ(QVgetPrimalSolution(model, x.data()), 0);
+  for (int r = 0; r < m; ++r) t.ws.row_rhs[r] = lp.rows[r].rhs;
+  int basic = 0, ge_weighted = 0;
+  for (int v = 0; v < n; ++v) {
+    if (cstat[v] < 0) continue;
+    ++basic;
+    SCOPED_TRACE(v);
+    std::vector<int> idx(m);
+    std::vector<double> u(m);
+    int len = 0;
+    const double one = 1.0;
+    ASSERT_EQ(QVdoBTRAN(model, 1, &cstat[v], &one, &len, idx.data(), u.data()), 0);
+    std::vector<double> row(n, 0.0);
+    double rhs = 0.0;
+    for (int e = 0; e < len; ++e) {
+      const TableauRowView view = divbandb_tableau_row_view(&t.s, &t.ws, idx[e]);
+      for (int q = 0; q < view.len; ++q) row[view.cols[q]] += u[e] * view.vals[q];
+      rhs += u[e] * view.rhs;
+      if (lp.rows[idx[e]].type == 'G' && std::fabs(u[e]) > 1e-9) ++ge_weighted;
+      if (rstat[idx[e]] >= 0) EXPECT_NEAR(u[e], 0.0, 1e-9) << "basic slack of row " << idx[e];
+    }
+    double act = 0.0;
+    for (int j = 0; j < n; ++j) {
+      act += row[j] * x[j];
+      if (cstat[j] >= 0) EXPECT_NEAR(row[j], j == v ? 1.0 : 0.0, 1e-9) << j;
+    }
+    EXPECT_NEAR(act, rhs, 1e-9);
+  }
+  EXPECT_GE(basic, 2);
+  EXPECT_GT(ge_weighted, 0);  // the >= row's turn in the basis solve is exercised
+}
+
+// Seeded mixed models: four integer columns (one binary, three of range 4)
+// and one continuous column in [0, 3]. A <= row and a >= row over the
+// integers with integral coefficients and right-hand sides (their slacks are
+// integral, so Gomory rounding applies), an equality that ties the
+// continuous column to two integers, and costs that pull every column up.
+Lp seeded_mixed(uint32_t seed) {
+  bnbtest::CutLcg g{seed};
+  Lp lp;
+  lp.cols = {Col{0, 1, 0, 'B'}, Col{0, 4, 0, 'I'}, Col{0, 4, 0, 'I'}, Col{0, 4, 0, 'I'},
+             Col{0, 3, 0, 'C'}};
+  for (Col& c : lp.cols) c.cost = -(1.0 + g.next(5));
+  Row le{'L', 0.0, {}}, ge{'G', 0.0, {}}, eq{'E', 0.0, {}};
+  double le_top = 0.0;
+  for (int j = 0; j < 4; ++j) {
+    const double a = 1 + g.next(5);
+    le.entries.push_back({j, a});
+    le_top += a * lp.cols[j].upper;
+    const double c = g.next(5) - 2;
+    if (c != 0.0) ge.entries.push_back({j, c});
+  }
+  le.rhs = std::floor(le_top / (2 + g.next(3)));
+  ge.rhs = -(1.0 + g.next(4));
+  eq.entries = {{g.next(2), 1.0 + g.next(2)}, {2 + g.next(2), -(1.0 + g.next(3))}, {4, 2.0}};
+  eq.rhs = 1.0 + g.next(3);
+  lp.rows = {le, ge, eq};
+  return lp;
+}
+
+// Every filed cut with the incumbent value of the moment: once an incumbent
+// exists the root may fix columns by reduced costs, and a cut then needs to
+// hold only at the points better than that incumbent.
+struct Filing {
+  bnbtest::Recorder rec;
+  std::vector<double> incumbent;  // per cut; 1e30 none
+  QuorvModel* model = nullptr;
+};
+void filing_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t nnz,
+                const int32_t* index, const double* value) {
+  auto* f = static_cast<Filing*>(user);
+  bnbtest::record_cut(&f->rec, tag, sense, rhs, nnz, index, value);
+  const MipSolution* mip = f->model->mipsol;
+  f->incumbent.push_back(mip != nullptr && mip->MIPstatus == QV_STATUS_FEASIBLE ? mip->MIPobjval
+                                                                                : 1e30);
+}
+
+// The first cut that cuts off a feasible point better than the incumbent of
+// its filing, or "".
+std::string first_invalid(const Lp& lp, const Filing& f) {
+  for (size_t c = 0; c < f.rec.cuts.size(); ++c) {
+    Lp better = lp;
+    if (f.incumbent[c] < 1e29) {
+      Row obj{'L', f.incumbent[c] - 1e-7 * (1.0 + std::fabs(f.incumbent[c])), {}};
+      for (size_t j = 0; j < lp.cols.size(); ++j)
+        if (lp.cols[j].cost != 0.0) obj.entries.push_back({static_cast<int>(j), lp.cols[j].cost});
+      better.rows.push_back(obj);
+    }
+    bnbtest::Recorder one;
+    one.cuts.push_back(f.rec.cuts[c]);
+    const std::string bad = bnbtest::first_invalid(better, one);
+    if (!bad.empty()) return bad;
+  }
+  return "";
+}
+
+int solve(const Lp& lp, int cut_level, Filing* filing, double* obj) {
+  bnbtest::ModelHolder h;
+  if (bnbtest::load(h.get(), lp) != 0) return -1;
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, cut_level);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+  if (filing != nullptr) filing->model = h.get();
+  const CutAuditHook hook{filing_cut, bnbtest::record_bound, filing};
+  if (filing != nullptr) divbandb_set_audit_hook(&hook);
+  int status = -1;
+  const int rc = QVsolveMIP(h.get(), &status);
+  divbandb_set_audit_hook(nullptr);
+  if (rc != 0) return -1;
+  *obj = 0.0;
+  if (status == QV_STATUS_GLOBAL_OPTIMUM) QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, obj);
+  return status;
+}
+
+TEST(TableauCuts, SeededMixedModelsKeepEveryFeasiblePoint) {
+  constexpr int kTableauOnly = 0x1000;
+  constexpr int kEveryFamily = 22526 | 0x1000;
+  int gomory = 0, solved = 0;
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    const Lp lp = seeded_mixed(seed);
+    double plain = 0.0;
+    const int plain_status = solve(lp, 0, nullptr, &plain);
+    ASSERT_GE(plain_status, 0);
+    for (const int level : {kTableauOnly, kEveryFamily}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
+      Filing filing;
+      double obj = 0.0;
+      const int status = solve(lp, level, &filing, &obj);
+      const bnbtest::Recorder& rec = filing.rec;
+      EXPECT_EQ(status, plain_status);
+      if (status == QV_STATUS_GLOBAL_OPTIMUM) {
+        EXPECT_NEAR(obj, plain, 1e-6 * (1.0 + std::fabs(plain)));
+        ++solved;
+      }
+      EXPECT_EQ(first_invalid(lp, filing), "");
+      for (const auto& c : rec.cuts)
+        if (c.tag == "GMRY RU" || c.tag == "GMRY RD") ++gomory;
+    }
+  }
+  EXPECT_GT(solved, 100);
+  EXPECT_GT(gomory, 20);
+}
+
+// Old tableau cuts leave before new ones come: of the inactive cuts with
+// the tableau flag and ten entries or more, those slack at the point go
+// (the kept one, the equality, the short one, the untagged one and the tight
+// one stay, in their order), the flagged-cut totals lose exactly the deleted
+// ones, and the kept cuts' slack integer indices follow them.
+TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
+  Lp lp;
+  for (int j = 0; j < 10; ++j) lp.cols.push_back(Col{0, 1, -1, 'I'});
+  Row all{'L', 10, {}};
+  for (int j = 0; j < 10; ++j) all.entries.push_back({j, 1.0});
+  lp.rows = {all};
+  bnbtest::StateFixture f(lp, true);
+  ASSERT_EQ(model_ensure_solution(f.h.get()), 0);
+  BnbState& s = f.s;
+  s.time_limit = -1;
+  struct Pool {
+    char sense;
+    double rhs;
+    int len;
+    uint8_t flags;
+    bool goes;
+  };
+  const Pool pool[] = {
+      {'L', 20, 10, CUT_FLAG_TABLEAU, true},                   // slack
+      {'L', 5, 10, CUT_FLAG_TABLEAU, false},                   // tight at the point
+      {'L', 30, 10, CUT_FLAG_TABLEAU | CUT_FLAG_KEPT, false},  // kept
+      {'E', 5, 10, CUT_FLAG_TABLEAU, false},                   // equality
+      {'L', 9, 9, CUT_FLAG_TABLEAU, false},                    // nine entries
+      {'L', 40, 10, 0, false},                                 // not from the tableau
+      {'G', -3, 10, CUT_FLAG_TABLEAU, true},                   // slack
+  };
+  const int32_t np = static_cast<int32_t>(std::size(pool));
+  std::vector<int32_t> starts{0}, cols;
+  std::vector<double> coef, rhs;
+  std::vector<char> sense;
+  std::vector<int8_t> act(np, CUT_INACTIVE);
+  for (const Pool& c : pool) {
+    for (int j = 0; j < c.len; ++j) {
+      cols.push_back(j);
+      coef.push_back(1.0);
+    }
+    starts.push_back(static_cast<int32_t>(cols.size()));
+    rhs.push_back(c.rhs);
+    sense.push_back(c.sense);
+  }
+  ASSERT_EQ(cutpool_add_cuts(f.h.get(), np, act.data(), sense.data(), starts.data(), coef.data(),
+                             cols.data(), rhs.data(), 1),
+            0);
+  const int32_t base = s.lp.ncols + s.lp.nrows;
+  ASSERT_EQ(bbipdata_grow_map(&s.ip, base + np), 1);
+  for (int32_t k = 0; k < np; ++k) {
+    ASSERT_EQ(cutpool_set_cut_flags(f.h.get(), 1, &k, &pool[k].flags), 0);
+    s.ip.col_to_int[base + k] = k;
+  }
+  s.basis_cut_count = 7;
+  s.basis_cut_length = 100;
+  std::vector<double> x(10, 0.5);
+  s.snapshot.x = x.data();
+  int32_t deleted = 3;
+  EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 2);
+  s.snapshot.x = nullptr;
+  EXPECT_EQ(deleted, 5);
+  EXPECT_EQ(s.basis_cut_count, 5);
+  EXPECT_EQ(s.basis_cut_length, 80);
+  int32_t count = 0;
+  ASSERT_EQ(cutpool_get_count(f.h.get(), &count, nullptr), 0);
+  ASSERT_EQ(count, np - 2);
+  int32_t at = 0;
+  for (int32_t k = 0; k < np; ++k) {
+    if (pool[k].goes) continue;
+    double r = 0.0;
+    ASSERT_EQ(cutpool_get_cut_rhs(f.h.get(), 1, &at, &r), 0);
+    EXPECT_DOUBLE_EQ(r, pool[k].rhs) << k;
+    EXPECT_EQ(s.ip.col_to_int[base + at], at) << k;
+    ++at;
+  }
+  EXPECT_EQ(s.ip.col_to_int[base + np - 1], -1);
+  // At a tree node nothing is deleted.
+  s.cut_node_depth = 1;
+  s.snapshot.x = x.data();
+  EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 0);
+  s.snapshot.x = nullptr;
+  s.cut_node_depth = 0;
+}
+
+}  // namespace
