@@ -10,11 +10,14 @@
 #include <new>
 #include <vector>
 
+#include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/heur/bnbheu_restricted.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/lp_snapshot.h"
 #include "bnb/search/mip_neighbours.h"
+#include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -29,6 +32,24 @@ constexpr int32_t kPasses = 4;
 constexpr int32_t kIntMinusInf = -2147483646;
 constexpr int32_t kIntPlusInf = 2147483645;
 constexpr int32_t kBudgetFloor = 5;
+constexpr double kFixTol = 1e-7;  // snapping of the one-column bound
+
+// The working model's basis, kept so that the root's relaxation goes on
+// from it rather than from the restricted solves' last node.
+struct SavedBasis {
+  std::vector<int> col, row;
+  bool held = false;
+  void take(BnbState* s) {
+    held = false;
+    if (s->no_basis != 0) return;
+    col.assign(static_cast<size_t>(s->model->numCols) + 1, 0);
+    row.assign(static_cast<size_t>(s->model->numRows) + bandb_cut_count(s) + 10, 0);
+    held = QVgetBasis(s->model, col.data(), row.data()) == 0;
+  }
+  void load(BnbState* s) const {
+    if (held) (void)QVloadBasis(s->model, col.data(), row.data());
+  }
+};
 
 struct Pass {
   BnbState* s;
@@ -40,6 +61,11 @@ struct Pass {
   int32_t adjust, effort;
   int32_t* status;
   int32_t* gap_closed;
+  int32_t room;        // further rows the pool may take
+  int32_t first_run;   // 1 on the first run of the entry call
+  int32_t added = 0;   // rows filed by this call
+  int32_t filed = 0;   // the last pass's fixing row or bound was filed
+  SavedBasis basis;
 };
 
 double as_bound(int32_t v, bool lower) {
@@ -80,8 +106,77 @@ void set_int_bounds(BnbState* s, int32_t k, int32_t lo, int32_t up) {
   }
 }
 
-// The passes over the candidate list.
-void fixing_passes(Pass& P) {
+// The fixing row (sum over the lower-fixed columns of x_j - l_j plus sum
+// over the upper-fixed ones of u_j - x_j at least 1) of a region that the
+// restricted search looked through completely: every point it removes is
+// no better than the incumbent. One column becomes a bound; a longer row is
+// filed and the root relaxation re-solved. Returns 0 nothing, 1 bound, 2 row.
+int add_fixing_row(Pass& P, double rhs, int32_t nz, const int32_t* idx, const double* coef) {
+  BnbState* s = P.s;
+  const double kept_obj = s->snapshot.objective;
+  if (P.room <= P.added || nz < 1 || P.room == 0 || *P.status != 0) return 0;
+  int result = 0;
+  if (nz == 1 && s->tree_cut_count == 0) {
+    const int32_t j = idx[0];
+    const int32_t ik = s->ip.col_to_int[j];
+    if (ik < 0) return 0;
+    double v = rhs / coef[0];
+    v = v > 0.0 ? v + kFixTol : v - kFixTol;
+    const int32_t b = static_cast<int32_t>(std::trunc(v));
+    int infeasible = 0;
+    if (coef[0] < 0.0) {
+      if (!(b < s->ip.int_upper[ik])) return 0;
+      ChangeRecord rec{s->ip.int_upper[ik], b, j};
+      node_apply_upper_change(&rec, s, 0, 0, &infeasible);
+      s->col_upper[j] = b;
+    } else {
+      if (!(b > s->ip.int_lower[ik])) return 0;
+      ChangeRecord rec{s->ip.int_lower[ik], b, j};
+      node_apply_lower_change(&rec, s, 0, 0, &infeasible);
+      s->col_lower[j] = b;
+    }
+    if (infeasible != 0) *P.gap_closed = 1;
+    result = 1;
+  } else {
+    const int r = bnbheu_file_row(s, 1, s->in_tree == 0 ? 1 : 0, "HEU", -1, rhs, nz, idx, coef,
+                                  P.room, &P.added);
+    if (r != 1) return 0;
+    result = 2;
+    // The re-solve: the relaxation with the row, the best bound it gives
+    // and the root's reduced-cost fixing with it.
+    if (*P.gap_closed == 0) {
+      int st = 0;
+      int32_t doubtful = 0;
+      bandb_solve_relaxation(s, &st, s->has_time_limit ? s->time_limit : -1, 4, s->work_f64, 0,
+                             &doubtful, 1);
+      if (st == 1 || st == 2) {
+        (void)lp_snapshot_take(&s->snapshot, s->model, 1, s->work_i32);
+        const double z = s->snapshot.objective * s->lp.sense_mult;
+        if (z > s->best_bound) bandb_update_best_bound(s, z, nullptr, s->time_limit, 0, 0);
+        bandb_reduced_cost_fixing(s, 1);
+      } else {
+        result = 0;
+        if (st == QVERR_INTERRUPT || st == QVERR_TIME_LIMIT) *P.status = st;
+        if (st == BNB_RELAX_INFEASIBLE || st == BNB_RELAX_CUTOFF) *P.gap_closed = 1;
+      }
+    }
+    const int g = bandb_grow_work_arrays(s);
+    if (g != 0) *P.status = g;
+  }
+  if (*P.status != 0 || *P.gap_closed != 0) {
+    s->snapshot.objective = kept_obj;
+  } else {
+    const int pc = runctl_check_progress(s->model, s->start_time,
+                                         s->has_time_limit ? s->time_limit : -1, 5, 0);
+    if (pc < 0) *P.status = QVERR_INTERRUPT;
+    if (pc > 0) *P.status = QVERR_TIME_LIMIT;
+  }
+  return result;
+}
+
+// The passes over the candidate list: (1 when the last restricted solve
+// completed) + (1 when its region's row or bound was filed).
+int fixing_passes(Pass& P) {
   BnbState* s = P.s;
   QuorvModel* model = s->model;
   const int32_t nint = s->ip.nint;
@@ -95,11 +190,12 @@ void fixing_passes(Pass& P) {
   }
   const std::vector<int32_t> lo_saved(s->ip.int_lower, s->ip.int_lower + nint);
   const std::vector<int32_t> up_saved(s->ip.int_upper, s->ip.int_upper + nint);
+  P.basis.take(s);
   // 2.-3.
   double f = kScale, t = kTol;
   float d_last = 0.0f;
   int32_t k = bnbheu_rc_choose_k(P.score, nint, f, t, P.obj_step, P.F, P.gap, P.abs_bb, &d_last);
-  if (k == 0) return;
+  if (k == 0) return 0;
 
   // 4. Budget and the heuristic level for the call.
   BnbheuScope settings(s);
@@ -184,10 +280,29 @@ void fixing_passes(Pass& P) {
     // 9.
     for (int32_t ik = 0; ik < nint; ++ik) set_int_bounds(s, ik, lo_saved[ik], up_saved[ik]);
     bounds_back = true;
-    // 10. The fixing row of the region searched completely is not filed:
-    // it cuts off feasible points (none better than the incumbent), and
-    // the cut pool holds only rows that every feasible point keeps, which
-    // the other cut families and the cut checks rely on.
+    // 10. The fixing row, only for a region searched to the end: a search
+    // that stopped on its gap rule may have left better points in it.
+    P.filed = 0;
+    if (P.room > 0 && *P.status == 0 && *P.gap_closed == 0 && early == 0) {
+      std::vector<int32_t> idx(static_cast<size_t>(k));
+      std::vector<double> coef(static_cast<size_t>(k));
+      double rhs = 1.0;
+      for (int32_t q = 0; q < k; ++q) {
+        const int32_t j = L[static_cast<size_t>(q)].column;
+        const int32_t ik = s->ip.col_to_int[j];
+        const bool low = P.x[j] == s->col_lower[j];
+        idx[static_cast<size_t>(q)] = j;
+        coef[static_cast<size_t>(q)] = low ? 1.0 : -1.0;
+        rhs += low ? lo_saved[ik] : -static_cast<double>(up_saved[ik]);
+      }
+      P.basis.load(s);
+      const int r = add_fixing_row(P, rhs, k, idx.data(), coef.data());
+      if (r > 0) P.filed = 1;
+      if (r == 0) P.basis.held = false;
+      if (r > 0 && P.basis.held) P.basis.take(s);
+      if (*P.status != 0 || *P.gap_closed != 0) break;
+      if (r > 0 && (pass == kPasses - 1 || next == k)) break;
+    }
     // 11.
     if (next == k) break;
     k = next;
@@ -196,14 +311,14 @@ void fixing_passes(Pass& P) {
   if (!bounds_back)
     for (int32_t ik = 0; ik < nint; ++ik) set_int_bounds(s, ik, lo_saved[ik], up_saved[ik]);
   settings.restore();
+  P.basis.load(s);
+  return (completed != 0 ? 1 : 0) + P.filed;
 }
 
 }  // namespace
 
-int bnbheu_reduced_cost_fixing(BnbState* s, int32_t /*room*/, int32_t adjust, int32_t effort,
+int bnbheu_reduced_cost_fixing(BnbState* s, int32_t room, int32_t adjust, int32_t effort,
                                int32_t /*reserved*/, int32_t* did, int32_t* stop) {
-  // *did reports a second run, which only a filed fixing row starts: none
-  // is filed, so it stays 0.
   *did = 0;
   *stop = 0;
   // 1.
@@ -212,36 +327,43 @@ int bnbheu_reduced_cost_fixing(BnbState* s, int32_t /*room*/, int32_t adjust, in
       s->model->mipsol == nullptr || s->ntrees != 0)
     return 0;
   const int32_t n = s->lp.ncols;
-  std::vector<double> x;
-  std::vector<BnbheuRcCandidate> cand;
-  try {
-    // 2.1 The root point.
-    x.assign(s->snapshot.x, s->snapshot.x + n);
-    // 2.4 Candidates.
-    cand = bnbheu_rc_candidates(s, x.data());
-  } catch (const std::bad_alloc&) {
-    return 0;
+  int32_t status = 0, gap_closed = 0, added = 0;
+  for (int32_t run = 0; run <= 1; ++run) {
+    std::vector<double> x;
+    std::vector<BnbheuRcCandidate> cand;
+    try {
+      // 2.1 The root point.
+      x.assign(s->snapshot.x, s->snapshot.x + n);
+      // 2.4 Candidates.
+      cand = bnbheu_rc_candidates(s, x.data());
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+    // 2.2-2.3 Reference bound and whether it bounds the search.
+    const double sm = s->lp.sense_mult;
+    double B = 1e30;
+    int32_t F = 0;
+    if (s->model->mipsol->MIPstatus == QV_STATUS_FEASIBLE) {
+      B = s->cutoff;
+      F = 1;
+    }
+    if (s->use_cutoff_obj != 0) {
+      const double c = s->cutoff_obj * sm;
+      if (B > c) F = 1;
+      B = std::min(B, c);
+    }
+    // 2.5 Fewer than half of the integer columns qualify: nothing to do.
+    if (2 * static_cast<int64_t>(cand.size()) < s->ip.nint) break;
+    Pass P{s, &cand, {}, x.data(), F, std::fabs(B - s->best_bound), std::fabs(s->best_bound),
+           s->obj_step, adjust, effort, &status, &gap_closed, room - added, run == 0 ? 1 : 0, 0, 0, {}};
+    for (const BnbheuRcCandidate& c : cand) P.score.push_back(c.score);
+    const int r = fixing_passes(P);
+    added += P.added;
+    // 2.7 A completed last solve whose region was filed starts one more
+    // run over the re-solved root.
+    if (r < 2 || status != 0 || gap_closed != 0) break;
+    *did = 1;
   }
-  // 2.2-2.3 Reference bound and whether it bounds the search.
-  const double sm = s->lp.sense_mult;
-  double B = 1e30;
-  int32_t F = 0;
-  if (s->model->mipsol->MIPstatus == QV_STATUS_FEASIBLE) {
-    B = s->cutoff;
-    F = 1;
-  }
-  if (s->use_cutoff_obj != 0) {
-    const double c = s->cutoff_obj * sm;
-    if (B > c) F = 1;
-    B = std::min(B, c);
-  }
-  // 2.5 Fewer than half of the integer columns qualify: nothing to do.
-  if (2 * static_cast<int64_t>(cand.size()) < s->ip.nint) return 0;
-  int32_t status = 0, gap_closed = 0;
-  Pass P{s, &cand, {}, x.data(), F, std::fabs(B - s->best_bound), std::fabs(s->best_bound),
-         s->obj_step, adjust, effort, &status, &gap_closed};
-  for (const BnbheuRcCandidate& c : cand) P.score.push_back(c.score);
-  fixing_passes(P);
   *stop = gap_closed;
   return status;
 }

@@ -1,7 +1,11 @@
 // Reduced-cost guided fixing at the root: integer columns that sit at a
 // bound of the root relaxation with a large reduced cost are fixed there (a
 // prefix of them, largest first) and the restricted model is solved in
-// place; fewer columns are fixed in each further pass. (The entry
+// place; fewer columns are fixed in each further pass. A region searched
+// to the end is shut by a row (or, over one column, a bound) that removes
+// only points no better than the incumbent, and the root relaxation is
+// re-solved with it; a completed last pass whose region was shut starts one
+// more run over the re-solved root. (The entry
 // bnbheu_reduced_cost_fixing is declared with the driver's neighbours in
 // bnb/search/mip_neighbours.h.)
 //

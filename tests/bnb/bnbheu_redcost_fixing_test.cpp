@@ -9,6 +9,7 @@
 
 #include "bnb/heur/bnbheu_redcost_fixing.h"
 #include "bnb_state_fixture.h"
+#include "cut_audit.h"
 #include "clib/base/model.h"
 
 namespace {
@@ -222,6 +223,50 @@ TEST(RcFixing, SamplesFindTheOptimumBeforeTheTreeAndKeepTheModel) {
       EXPECT_EQ(after[q], before[q]) << ids[q];
     }
   }
+}
+
+// Small covering models, enumerated: the rows filed for regions the
+// restricted solves looked through completely remove only points no better
+// than the incumbent of the search that filed them, and the optimum stays.
+TEST(RcFixing, FixingRowsRemoveOnlyPointsNoBetterThanTheIncumbent) {
+  int heu_rows = 0, models = 0;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    uint32_t g = seed * 2654435761u + 12345u;
+    const auto next = [&g](uint32_t mod) {
+      g = g * 1664525u + 1013904223u;
+      return (g >> 8) % mod;
+    };
+    bnbtest::Lp lp;
+    const int n = 14;
+    for (int j = 0; j < n; ++j) lp.cols.push_back({0.0, 1.0, 3.0 + next(40), 'I'});
+    for (int i = 0; i < 7; ++i) {
+      bnbtest::Row r{'G', 0.0, {}};
+      double sum = 0.0;
+      for (int j = 0; j < n; ++j)
+        if (next(3) == 0) {
+          const double a = 1.0 + next(9);
+          r.entries.push_back({j, a});
+          sum += a;
+        }
+      if (r.entries.size() < 2) continue;
+      r.rhs = std::floor(sum / 2.0);
+      lp.rows.push_back(r);
+    }
+    bnbtest::PointAudit audit;
+    const double best = bnbtest::enumerate_feasible(lp, &audit);
+    if (audit.points.empty()) continue;
+    ++models;
+    double obj = 0.0;
+    const int st = bnbtest::audited_solve_with(lp, &audit, 22526, true,
+                                               {{QV_IPARAM_MIP_HEULEVEL, 5}}, {}, &obj);
+    ASSERT_EQ(st, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(obj, best, 1e-6 * (1.0 + std::fabs(best)));
+    EXPECT_EQ(audit.fault, "");
+    heu_rows += audit.filed["HEU"];
+  }
+  EXPECT_GT(models, 30);
+  EXPECT_GT(heu_rows, 0);
 }
 
 }  // namespace
