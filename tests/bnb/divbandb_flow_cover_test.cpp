@@ -447,6 +447,11 @@ Points enumerate_flow_model(const FlowModel& fm) {
 
 struct Audit {
   const std::vector<std::vector<double>>* points = nullptr;
+  // The points' objective value (all optimal): a row filed by a search
+  // whose cutoff is not above it may remove the point (an optimality row,
+  // the incumbent already being as good).
+  double best = 0.0;
+  int optimality = 0;
   int cuts = 0;
   int flow_cuts = 0;
   std::string fault;
@@ -461,6 +466,8 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
   // A disjunction's row holds only inside its second child's subtree; the
   // whole solves' answers judge it.
   if (name == "BRANCH") return;
+  const double cutoff = divbandb_audit_cutoff();
+  const bool no_better = a->best >= cutoff - 1e-6 * (1.0 + std::fabs(cutoff));
   for (const auto& p : *a->points) {
     double act = 0.0;
     for (int32_t e = 0; e < nnz; ++e) {
@@ -470,11 +477,15 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
     const double tol = 1e-6 * (1.0 + std::fabs(rhs));
     const bool ok = sense > 0 ? act <= rhs + tol
                               : (sense < 0 ? act >= rhs - tol : std::fabs(act - rhs) <= tol);
+    if (!ok && no_better) {
+      ++a->optimality;
+      continue;
+    }
     if (!ok && a->fault.empty()) {
       a->fault = name + " cut cuts off a feasible point";
       if (std::getenv("CUT_AUDIT_TRACE") != nullptr) {
         for (int32_t e = 0; e < nnz; ++e) std::fprintf(stderr, "%+g x%d ", value[e], index[e]);
-        std::fprintf(stderr, " sense %d rhs %g; point", sense, rhs);
+        std::fprintf(stderr, " sense %d rhs %g cutoff %g; point", sense, rhs, cutoff);
         for (double v : p) std::fprintf(stderr, " %g", v);
         std::fprintf(stderr, "\n");
       }
@@ -588,6 +599,7 @@ TEST(FlowCover, SeededFixedChargeModelsKeepTheirOptima) {
       ASSERT_EQ(bnbtest::load(h.get(), fm.lp), 0);
       Audit audit;
       audit.points = &optimal;
+      audit.best = e.best;
       const CutAuditHook hook{audit_cut, audit_bound, &audit};
       divbandb_set_audit_hook(&hook);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);

@@ -39,6 +39,10 @@ struct Audit {
   // improving points); "WH" rows are dominance cuts and may remove any
   // point above the least of them.
   std::vector<double> objective;
+  // The points' objective value when they are all optima: a row filed by a
+  // search whose cutoff is not above it may remove them (an optimality row,
+  // the incumbent already being as good). -inf: every point must stay.
+  double best = -HUGE_VAL;
   int cuts = 0;
   int bounds = 0;
   std::string fault;
@@ -53,6 +57,9 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
   if (tag != nullptr && std::string(tag) == "BRANCH") return;
   const bool dominance = tag != nullptr && std::string(tag) == "WH";
   const double cutoff = divbandb_audit_cutoff();
+  // Every point an optimum no better than the cutoff (the samples).
+  const bool no_better = a->best >= cutoff - kTol * (1.0 + std::fabs(cutoff));
+  if (no_better) return;
   double least = HUGE_VAL;
   for (double v : a->objective) least = std::min(least, v);
   for (size_t i = 0; i < a->points.size(); ++i) {
@@ -68,7 +75,7 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
     const double slack = kTol * (1.0 + std::fabs(rhs));
     const bool ok = sense > 0 ? act <= rhs + slack
                               : (sense < 0 ? act >= rhs - slack : std::fabs(act - rhs) <= slack);
-    if (!ok && a->fault.empty()) {
+    if (!ok && !no_better && a->fault.empty()) {
       a->fault = std::string(tag != nullptr ? tag : "?") + " cut cuts off a feasible point";
       if (std::getenv("CUT_AUDIT_TRACE") != nullptr) {
         for (int32_t k = 0; k < nnz; ++k) std::fprintf(stderr, "%+g x%d ", value[k], index[k]);
@@ -152,6 +159,7 @@ TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
       std::vector<double> opt(static_cast<size_t>(n), 0.0);
       for (int j : kP0548OptimalOnes) opt[j] = 1.0;
       audit.points.push_back(opt);
+      audit.best = c.optimum;
     }
     HookScope scope(&audit);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, c.cut_level);
