@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -333,14 +332,16 @@ TEST(ImpliedIntegerSeeded, FlaggedColumnsAreWholeAtEveryFeasiblePoint) {
   EXPECT_GT(halves_seen, 100);
 }
 
-// The solve with the MIP presolve off, root cut level `level` (-1: the
-// default) and the audit at the filing door.
-int audited(const Lp& lp, bnbtest::PointAudit* audit, int level, double* obj) {
+// The solve with root cut level `level` (-1: the default), the MIP presolve
+// off or at its default, and the audit at the filing door. A presolved
+// search files its cuts over the presolved columns, which the points do
+// not know, so the audit is installed only without the presolve.
+int audited(const Lp& lp, bnbtest::PointAudit* audit, int level, bool presolve, double* obj) {
   ModelHolder h;
   if (bnbtest::load(h.get(), lp) != 0) return -1;
   CutAuditHook hook{bnbtest::cut_audit_cut, bnbtest::cut_audit_bound, audit};
-  divbandb_set_audit_hook(&hook);
-  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+  if (!presolve) divbandb_set_audit_hook(&hook);
+  if (!presolve) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
   if (level >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
   int status = -1;
@@ -352,10 +353,20 @@ int audited(const Lp& lp, bnbtest::PointAudit* audit, int level, double* obj) {
   return status;
 }
 
-class ImpliedIntegerSolves : public ::testing::TestWithParam<int> {};
+struct SolveCase {
+  int level;
+  bool presolve;
+};
+
+void PrintTo(const SolveCase& c, std::ostream* os) {
+  *os << "level " << c.level << (c.presolve ? " presolved" : "");
+}
+
+class ImpliedIntegerSolves : public ::testing::TestWithParam<SolveCase> {};
 
 TEST_P(ImpliedIntegerSolves, AgreeWithEnumerationAndEveryCutHolds) {
-  const int level = GetParam();
+  const int level = GetParam().level;
+  const bool presolve = GetParam().presolve;
   int solved = 0, cuts = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     const MixedModel mm = mixed_model(seed);
@@ -364,7 +375,7 @@ TEST_P(ImpliedIntegerSolves, AgreeWithEnumerationAndEveryCutHolds) {
     const double best = enumerate_half_grid(mm, &audit.points);
     SCOPED_TRACE("seed " + std::to_string(seed));
     double obj = 0;
-    const int st = audited(lp, &audit, level, &obj);
+    const int st = audited(lp, &audit, level, presolve, &obj);
     if (audit.points.empty()) {
       EXPECT_NE(st, QV_STATUS_GLOBAL_OPTIMUM);
       continue;
@@ -376,10 +387,31 @@ TEST_P(ImpliedIntegerSolves, AgreeWithEnumerationAndEveryCutHolds) {
     for (const auto& f : audit.filed) cuts += f.second;
   }
   EXPECT_GT(solved, 150);
-  if (level != 0) EXPECT_GT(cuts, 0);
-  std::printf("cut level %d: %d models solved, %d cuts filed\n", level, solved, cuts);
+  if (level != 0 && !presolve) EXPECT_GT(cuts, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(CutLevels, ImpliedIntegerSolves, ::testing::Values(-1, 0xffff, 0));
+INSTANTIATE_TEST_SUITE_P(CutLevels, ImpliedIntegerSolves,
+                         ::testing::Values(SolveCase{-1, false}, SolveCase{0xffff, false},
+                                           SolveCase{0, false}, SolveCase{-1, true}));
+
+// The rounded bounds live in the working model for the search only: the
+// caller's model has its own bounds back after the solve.
+TEST(ImpliedIntegerSolve, CallersBoundsComeBack) {
+  Lp lp;
+  lp.cols = {{0.5, 3.5, -1.0, 'C'}, {0, 5, 0.5, 'I'}};
+  lp.rows = {{'E', 0, {{0, 1}, {1, -1}}}};
+  ModelHolder h;
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+  int status = -1;
+  ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
+  EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+  double obj = 0;
+  std::vector<double> x(2);
+  QVgetMIPSolution(h.get(), &obj, x.data());
+  EXPECT_DOUBLE_EQ(obj, -1.5);
+  EXPECT_EQ(h.get()->lower[0], 0.5);
+  EXPECT_EQ(h.get()->upper[0], 3.5);
+}
 
 }  // namespace
