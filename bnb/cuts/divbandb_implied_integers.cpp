@@ -103,7 +103,10 @@ int32_t divbandb_reduce_rows_by_fixed_columns(BnbState* state, int32_t* mark, in
           break;
         }
       if (u >= n && sense[i] == BB_SENSE_E) continue;
-      if (u < n && sense[i] != BB_SENSE_E) continue;
+      // A row held as an equality only because an optimum may take it tight
+      // proves nothing about the other feasible points.
+      if (u < n && (sense[i] != BB_SENSE_E || (s->lp.row_flags[i] & BB_ROW_MAKE_EQUAL) != 0))
+        continue;
       if (!whole_from_below(std::fabs(rhs[i] / d), tol)) continue;
       bool whole = true;
       for (const Entry& e : row) {
