@@ -1,7 +1,9 @@
 // Structure analysis after the first root solve: row classes and their counts
 // in the MIP record, column classes, big-M columns, the set rows (GUB rows)
 // that carry set pseudo-costs and the set row each packed binary belongs to,
-// switching pairs, rows that may be held as equalities, branching priorities
+// switching pairs, rows that may be held as equalities, continuous columns
+// whole at every feasible point (implied integers) and the rows whose slack
+// they make integral, branching priorities
 // from the row groups, the objective grid with its least improvement step
 // and the two-cost data of the objective, and the integrality tolerance.
 #include <algorithm>
