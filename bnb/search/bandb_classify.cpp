@@ -1,7 +1,9 @@
 // Structure analysis after the first root solve: row classes and their counts
 // in the MIP record, column classes, big-M columns, the set rows (GUB rows)
 // that carry set pseudo-costs and the set row each packed binary belongs to,
-// switching pairs, rows that may be held as equalities, branching priorities
+// switching pairs, rows that may be held as equalities, continuous columns
+// whole at every feasible point (implied integers) and the rows whose slack
+// they make integral, branching priorities
 // from the row groups, the objective grid with its least improvement step
 // and the two-cost data of the objective, and the integrality tolerance.
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "bnb/cuts/cut_arith.h"
+#include "bnb/cuts/divbandb_implied_integers.h"
 #include "bnb/cuts/cutpool_row_lists.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/data/bb_format.h"
@@ -178,6 +181,65 @@ int make_tight_rows_equal(BnbState* s) {
   const std::string types(rows.size(), 'E');
   QVmodifyConstraintType(s->model, static_cast<int>(rows.size()), rows.data(), types.data());
   s->rows_made_equal = static_cast<int32_t>(rows.size());
+  return 0;
+}
+
+// Continuous columns whole at every feasible point get the implied-integer
+// flag, bounds rounded to whole numbers (outward within the integrality
+// tolerance, so no point is lost) and integer index -2, or -3 with bounds
+// [0, 1]. Inequality rows over integer and such columns whose coefficients
+// and right-hand side are whole then have an integral slack. 0 or 2015.
+int mark_implied_integers(BnbState* s) {
+  constexpr int16_t kImpliedInteger = 0x08;
+  constexpr double kIntLow = -2147483646.0, kIntUp = 2147483645.0;
+  BbLpData& lp = s->lp;
+  const int32_t n = lp.ncols, m = lp.nrows;
+  if (s->ip.map_cap < n + m) return 0;
+  std::vector<int32_t> mark(static_cast<size_t>(n) + m), cnt(static_cast<size_t>(m) + 1);
+  std::vector<double> rhs(static_cast<size_t>(m) + 1);
+  if (divbandb_reduce_rows_by_fixed_columns(s, mark.data(), cnt.data(), rhs.data(),
+                                            s->zero_tol) == 0)
+    return 0;
+  for (int32_t j = 0; j < n; ++j) {
+    if (mark[j] != 1 || s->ip.col_to_int[j] >= 0) continue;
+    lp.col_flags[j] |= kImpliedInteger;
+    const double lo = s->col_lower[j], up = s->col_upper[j];
+    const double nlo = lo > kIntLow ? std::ceil(lo - s->int_tol) : lo;
+    const double nup = up < kIntUp ? std::floor(up + s->int_tol) : up;
+    // Bounds with no whole number between them are left for the search to
+    // find infeasible; the flag stands.
+    if (nlo <= nup) {
+      if (nlo != lo) {
+        bblpdata_change_lower(&lp, j, lo, nlo);
+        s->col_lower[j] = nlo;
+        if (bnb_modify_lower_bounds(s, 1, &j, &nlo) != 0) return QVERR_INTERNAL;
+      }
+      if (nup != up) {
+        bblpdata_change_upper(&lp, j, up, nup);
+        s->col_upper[j] = nup;
+        if (bnb_modify_upper_bounds(s, 1, &j, &nup) != 0) return QVERR_INTERNAL;
+      }
+    }
+    s->ip.col_to_int[j] = s->col_lower[j] == 0.0 && s->col_upper[j] == 1.0 ? -3 : -2;
+  }
+  const LMatrix* rm = lp.row_matrix;
+  if (rm == nullptr) return 0;
+  const double tol = lp.zero_tol;
+  for (int32_t i = 0; i < m; ++i) {
+    if (lp.row_sense[i] != BB_SENSE_L && lp.row_sense[i] != BB_SENSE_G) continue;
+    if (s->ip.col_to_int[n + i] >= 0 || (lp.row_flags[i] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)))
+      continue;
+    const double b = std::fabs(s->model->rhs[i]);
+    bool whole = std::fabs(b - std::round(b)) <= tol;
+    for (int32_t k = rm->start[i]; whole && k < rm->start[i + 1]; ++k) {
+      const double a = std::fabs(rm->value[k]);
+      if (a == 0.0) continue;
+      const int32_t j = bb_entry_column(rm->index[k]);
+      const bool integral_col = s->ip.col_to_int[j] >= 0 || (lp.col_flags[j] & kImpliedInteger);
+      whole = integral_col && (a == 1.0 || std::fabs(a - std::round(a)) <= tol);
+    }
+    if (whole) s->ip.col_to_int[n + i] = i;
+  }
   return 0;
 }
 
@@ -471,6 +533,7 @@ int bandb_classify_constraints(BnbState* state) {
       result = number_set_rows(state);
     }
     if (result == 0) result = make_tight_rows_equal(state);
+    if (result == 0) result = mark_implied_integers(state);
     if (result == 0) {
       scan_continuous_objective(state);
       set_objective_grid(state);
