@@ -215,6 +215,9 @@ int model_free_all(QuorvModel* model) {
   model->env = nullptr;
   model->callback = nullptr;
   model->callbackData = nullptr;
+  // The MIP presolve's evaluation state of a reduced model lives exactly as
+  // long as the model.
+  if (model->mipPresolveEvalFree != nullptr) model->mipPresolveEvalFree(model);
 
   model_release_contents(model);
 

@@ -299,6 +299,8 @@ struct QuorvModel {
   struct GenpreEvalContext* presolveEval;
   // The same for a model reduced by the MIP presolve (the MIP undo stack).
   struct MippreEvalContext* mipPresolveEval;
+  // Frees mipPresolveEval when the model goes (set with it).
+  void (*mipPresolveEvalFree)(QuorvModel*);
   SimplexWork* spxWork;
   KitTask* kitTask;
 

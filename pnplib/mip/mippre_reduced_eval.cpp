@@ -6,6 +6,7 @@
 // at whatever the buffer held would hand the solver values of another point.
 #include "pnplib/mip/mippre_reduced_eval.h"
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
@@ -15,6 +16,8 @@
 #include "quorv.h"
 
 namespace {
+
+std::atomic<int32_t> g_alive{0};
 
 MippreEvalContext* context_of(QuorvModel* reduced) {
   return reduced != nullptr ? reduced->mipPresolveEval : nullptr;
@@ -94,14 +97,22 @@ int mippre_attach_eval_context(QuorvModel* reduced, QuorvModel* unreduced, Preso
     return QVERR_NO_MEMORY;
   }
   reduced->mipPresolveEval = ctx;
+  reduced->mipPresolveEvalFree = mippre_detach_eval_context;
+  ++g_alive;
   return QVERR_OK;
 }
 
 void mippre_detach_eval_context(QuorvModel* reduced) {
   if (reduced == nullptr) return;
-  delete reduced->mipPresolveEval;
+  if (reduced->mipPresolveEval != nullptr) {
+    delete reduced->mipPresolveEval;
+    --g_alive;
+  }
   reduced->mipPresolveEval = nullptr;
+  reduced->mipPresolveEvalFree = nullptr;
 }
+
+int32_t mippre_eval_contexts_alive() { return g_alive.load(); }
 
 int mippre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base, int row,
                                 int mode, double* x, int newPoint, int* jacCols, int nJac,

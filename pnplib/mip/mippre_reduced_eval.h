@@ -46,8 +46,10 @@ int mippre_attach_eval_context(QuorvModel* reduced, QuorvModel* unreduced, Preso
                                const std::vector<int32_t>& col_map,
                                const std::vector<int32_t>& row_map, const double* lower,
                                const double* upper);
-// Frees the context of `reduced`, if any.
+// Frees the context of `reduced`, if any. Deleting `reduced` frees it too.
 void mippre_detach_eval_context(QuorvModel* reduced);
+// The number of contexts attached and not yet freed (all models).
+int32_t mippre_eval_contexts_alive();
 
 // The function-evaluation callback of a reduced model (QVsetFDECallback).
 // A point whose mapping fails is an evaluation error: *errors grows by one

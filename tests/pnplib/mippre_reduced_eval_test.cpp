@@ -237,3 +237,34 @@ TEST_F(Reduction, SecondDerivativesFollowTheDirection) {
 }
 
 }  // namespace
+
+// The context belongs to the reduced model: deleting the model frees it,
+// whether or not it was detached first, and attaching again replaces it.
+TEST_F(Reduction, ContextGoesWithTheReducedModel) {
+  struct Case {
+    const char* name;
+    int attaches;
+    bool detachFirst;
+  };
+  const Case cases[] = {{"deleted while attached", 1, false},
+                        {"attached twice, deleted", 2, false},
+                        {"detached, then deleted", 1, true}};
+  const double lower[] = {-4, 5, 0}, upper[] = {4, 5, 9};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int32_t before = mippre_eval_contexts_alive();
+    int code = 0;
+    QuorvModel* other = QVcreateModel(env_, &code);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(presolvetest::load_columns(other, 1, "LL", {10, 15},
+                                         {{0, -4, 4, {{0, 0}, {1, 1}}},
+                                          {1, 0, 9, {{0, 1}, {1, 1}}}}),
+              0);
+    for (int k = 0; k < c.attaches; ++k)
+      ASSERT_EQ(mippre_attach_eval_context(other, user_, &record_, {0, 2}, {}, lower, upper), 0);
+    EXPECT_EQ(mippre_eval_contexts_alive(), before + 1);
+    if (c.detachFirst) mippre_detach_eval_context(other);
+    EXPECT_EQ(QVdeleteModel(&other), 0);
+    EXPECT_EQ(mippre_eval_contexts_alive(), before);
+  }
+}
