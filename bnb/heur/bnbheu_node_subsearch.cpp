@@ -110,6 +110,11 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
   if (s->outer_bound_mode == 1) g = s->outer_bound;
   else if (s->outer_bound_mode >= 2) g = std::max(s->best_bound, s->outer_bound);
 
+  // The inner search may leave in the model bounds it derived under this
+  // node's bounds; the node's own come back after the sub-run.
+  BnbheuScope node_bounds(s);
+  if (node_bounds.keep_column_bounds() != 0) return QVERR_NO_MEMORY;
+
   // 6. Lighter settings for the sub-run.
   int kept_params[5] = {0, 0, 0, 0, 0};
   for (int k = 0; k < 5; ++k) QVgetModelIntParameter(model, kParamIds[k], &kept_params[k]);
@@ -149,6 +154,7 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
       BNBHEU_SUBSEARCH_PRESOLVE, s->inner_search, s->outer_incumbent, nullptr);
 
   // 11.-13. Everything back.
+  node_bounds.restore();
   bnb_make_flagged_rows_equal(s);
   model->cutRowsAttached = attached;
   model->cutPool = pool;
