@@ -651,6 +651,8 @@ int bnbheu_tree_pass(BnbState* s, const TreePassShared& shared, const TreePassSe
   *out->finished = 0;
   *out->status = 0;
   if (s->snapshot.x == nullptr || c.nint == 0) return 0;
+  // The rounding loop reads the columns' entry counts.
+  if (s->lp.col_matrix == nullptr && bblpdata_ensure_col_matrix(&s->lp) != 1) return 0;
   QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &c.heu_level);
   c.rounding_level = set.rounding_level;
   c.light_search = set.light_search;

@@ -156,8 +156,8 @@ struct TreeTimeLimit {
 int32_t bnbheu_tree_time_limit(const TreeTimeLimit& in);
 
 // ---------------------------------------------------------------------------
-// The restricted solve a pass calls. Until the search's restricted sub-MIP
-// is at hand it answers "nothing found"; a test may put its own in.
+// The restricted solve a pass calls: the search's restricted sub-MIP in
+// place; a test may put its own in.
 struct TreeRestrictedCall {
   int32_t time_limit = 0;
   int32_t remaining = 0;

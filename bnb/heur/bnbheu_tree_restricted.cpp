@@ -17,6 +17,7 @@
 #include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/heur/bnbheu_fixing.h"
+#include "bnb/heur/bnbheu_restricted.h"
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
@@ -462,19 +463,34 @@ void bnbheu_set_tree_restricted_hook(BnbheuTreeRestrictedFn fn, void* data) {
   g_restricted_data = data;
 }
 
-// Without a restricted sub-MIP of the search the answer is "nothing
-// found": no point, nothing proved, so no pattern is ever cut off.
+// The search's restricted sub-MIP on the working model. A pattern counts
+// as proved only when that search ran to its end under the search's own
+// optimality tolerances and its point, if any, passed the incumbent gate
+// (the sub-MIP clears its "completed" word otherwise).
 void bnbheu_tree_restricted_solve(BnbState* s, const TreeRestrictedCall& call,
                                   TreeRestrictedResult* result) {
   *result = TreeRestrictedResult{};
-  if (g_restricted_hook != nullptr) g_restricted_hook(s, call, result, g_restricted_data);
+  if (g_restricted_hook != nullptr) {
+    g_restricted_hook(s, call, result, g_restricted_data);
+    return;
+  }
+  int32_t error = 0, completed = 0, optimal = 0, stopped = 0, none = 0, improved = 0;
+  bnbheu_solve_restricted_in_place(s, nullptr, call.time_limit, call.remaining, call.remaining,
+                                   call.fixed, &error, &completed, &optimal, &stopped, &none,
+                                   &improved, nullptr, call.orig_lower, call.orig_upper, nullptr,
+                                   call.component_mode, nullptr);
+  result->status = error;
+  result->solved = completed;
+  result->optimal = optimal;
+  result->infeasible = none;
+  result->improved = improved;
+  result->proved = (completed == 1 || completed == 2) && stopped == 0 ? 1 : 0;
 }
 
-// Three times the longest relaxation solve, at least one second, until the
-// search's own restricted time budget is at hand.
 int32_t bnbheu_tree_time_base(BnbState* s) {
-  const int64_t h = 3LL * timer_hundredths(s->lp_time_max);
-  return static_cast<int32_t>(std::max<int64_t>(1, (h + 100) / 100));
+  int32_t budget = 1;
+  bnbheu_base_time_budget(s, &budget);
+  return std::max(budget, 1);
 }
 
 int bnbheu_tree_pass_finish(TreePassContext* c) {

@@ -1,0 +1,557 @@
+// The tree heuristic: its rules as tables (budget, rounding level, wide
+// models, rounding ties and stop rules, the restricted solve's time limit),
+// the cascade driven by a scripted pass (which passes run, with which
+// settings, and where it stops), and one pass on a small binary model with
+// a stand-in restricted solve: everything given back on every path, an
+// out-of-memory stop included, and the exclusion row filed only after a
+// proved search on the root's bounds, cutting off exactly its pattern.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bnb/heur/bnbheu_tree_pass.h"
+#include "bnb_state_fixture.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/model.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+using bnbtest::StateFixture;
+
+// ---------------------------------------------------------------------------
+// Rules.
+
+TEST(TreeHeuristicRules, Budget) {
+  struct Case {
+    int32_t t1, t2, budget;
+  };
+  const Case cases[] = {
+      {0, 0, 100},      // the floor of the second term
+      {1000, 0, 2000},  // min(max(1800, 2000), 50050)
+      {1, 0, 100},      {10, 5, 600},  // 500 + 50 + 50
+      {2, 20, 250},     // the presolve counts at most ten seconds
+      {40, 0, 1800},    // min(1800, 2050)
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bnbheu_tree_budget(c.t1, c.t2), c.budget) << c.t1 << " " << c.t2;
+}
+
+TEST(TreeHeuristicRules, RoundingLevel) {
+  struct Case {
+    const char* name;
+    int32_t h, nint, n, m, sub, mode;
+  };
+  const Case cases[] = {
+      {"pure integer under 100 columns", 3, 60, 60, 40, 0, 3},
+      {"level 3, 5000 integers and continuous columns", 3, 5000, 7000, 3000, 0, 1},
+      {"the same as a sub-MIP", 3, 5000, 7000, 3000, 1, 2},
+      {"sub-MIP beyond 10000 integers", 3, 10001, 12000, 3000, 1, 1},
+      {"level 6 under 5000 integers", 6, 4999, 6000, 3000, 0, 3},
+      {"level 6 at 5000 integers", 6, 5000, 6000, 3000, 0, 2},
+      {"level 4 mixed", 4, 500, 900, 300, 0, 2},
+      {"few rows cap it at 2", 3, 60, 60, 5, 0, 2},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bnbheu_tree_mode(c.h, c.nint, c.n, c.m, c.sub), c.mode) << c.name;
+}
+
+TEST(TreeHeuristicRules, WideModels) {
+  struct Case {
+    int32_t n, m, nbin;
+    bool wide;
+  };
+  const Case cases[] = {
+      {1100, 99, 0, true},      // ratio 11 with at most 1000 rows
+      {11011, 1000, 0, true},   // ratio 11 at 1000 rows
+      {12012, 1001, 0, false},  // ratio 11 above 1000 rows
+      {101000, 999, 0, true},   // ratio 101
+      {100, 1001, 0, true},     // ten times more rows than columns
+      {2001, 20011, 0, false},  // the same above 2000 columns
+      {80, 9, 41, true},        // ratio 8, mostly binaries
+      {80, 9, 40, false},
+      {100, 99, 100, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bnbheu_tree_model_wide(c.n, c.m, c.nbin), c.wide) << c.n << " " << c.m;
+}
+
+TEST(TreeHeuristicRules, WorthGoingOn) {
+  EXPECT_TRUE(bnbheu_tree_worth_going_on(0.5, 0.5, 10, 10));
+  EXPECT_TRUE(bnbheu_tree_worth_going_on(0.002, 0.5, 10, 10));     // gap still above 0.001
+  EXPECT_FALSE(bnbheu_tree_worth_going_on(0.0005, 0.5, 10, 10));   // closed below 0.001
+  EXPECT_FALSE(bnbheu_tree_worth_going_on(0.005, 0.5, 9, 10));     // new incumbent, small gap
+  EXPECT_TRUE(bnbheu_tree_worth_going_on(0.02, 0.5, 9, 10));
+}
+
+TEST(TreeHeuristicRules, RoundingTiesGoTowardsZero) {
+  const std::pair<double, int32_t> cases[] = {{2.5, 2},  {-2.5, -2}, {2.51, 3}, {-2.51, -3},
+                                              {0.49, 0}, {-0.5, 0},  {1.5, 1},  {7.0, 7},
+                                              {-0.51, -1}};
+  for (const auto& [x, r] : cases) EXPECT_EQ(bnbheu_tree_round(x), r) << x;
+}
+
+TEST(TreeHeuristicRules, RoundingLoopStops) {
+  struct Case {
+    const char* name;
+    int32_t fixed, nint, budget, full, nonlinear, single, subround, level;
+    bool stops;
+  };
+  const Case cases[] = {
+      {"nint 400 at 50", 50, 400, 1000, 0, 0, 0, 0, -1, false},
+      {"nint 400 at 51", 51, 400, 1000, 0, 0, 0, 0, -1, true},
+      {"nint 1000 at 51", 51, 1000, 10000, 0, 0, 0, 0, -1, false},
+      {"nint 1000 at 100", 100, 1000, 10000, 0, 0, 0, 0, -1, false},
+      {"nint 1000 at 101", 101, 1000, 10000, 0, 0, 0, 0, -1, true},
+      {"full rounding goes on", 101, 1000, 10000, 1, 0, 0, 0, -1, false},
+      {"nonlinear data goes on", 101, 1000, 10000, 0, 1, 0, 0, -1, false},
+      {"the budget", 7, 1000, 7, 1, 0, 0, 0, -1, true},
+      {"few integers: more than 5", 6, 40, 100, 0, 0, 0, 0, -1, true},
+      {"single-entry columns in subround 1", 300, 1000, 10000, 1, 0, 300, 1, -1, true},
+      {"nearly all fixed", 991, 1000, 10000, 1, 0, 0, 0, -1, true},
+      {"nonlinear level rule", 251, 1000, 10000, 1, 1, 0, 0, 4, true},
+      {"nonlinear level rule below", 250, 1000, 10000, 1, 1, 0, 0, 4, false},
+  };
+  for (const Case& c : cases) {
+    TreeRoundingStop in;
+    in.fixed = c.fixed;
+    in.nint = c.nint;
+    in.budget = c.budget;
+    in.full_rounding = c.full;
+    in.nonlinear = c.nonlinear;
+    in.single_nnz = c.single;
+    in.subround = c.subround;
+    in.rounding_level = c.level;
+    EXPECT_EQ(bnbheu_tree_rounding_stops(in), c.stops) << c.name;
+  }
+}
+
+TEST(TreeHeuristicRules, RestrictedTimeLimit) {
+  struct Case {
+    const char* name;
+    int32_t base, nint, fixed, remaining, factor, level, t1, t2, oneway, m, quadratic;
+    int32_t limit;
+  };
+  const Case cases[] = {
+      {"plain", 5, 200, 50, 36000, 1, 2, 0, 0, 0, 100, 0, 5},
+      {"capped by the presolve and LP times", 500, 200, 50, 36000, 1, 2, 1, 2, 0, 100, 0, 400},
+      {"that cap is at least 100 seconds", 150, 200, 50, 36000, 1, 2, 0, 0, 0, 100, 0, 100},
+      {"few free integers: 3 T1", 5, 200, 195, 36000, 1, 2, 7, 0, 0, 100, 0, 21},
+      {"few free integers: the time left", 5, 200, 195, 12, 1, 2, 7, 0, 0, 100, 0, 12},
+      {"the time factor", 5, 200, 50, 36000, 3, 2, 0, 0, 0, 100, 0, 15},
+      {"level 11: at least 100", 5, 200, 50, 36000, 1, 11, 0, 0, 0, 100, 0, 100},
+      {"quadratic rows: half again", 10, 200, 50, 36000, 1, 2, 0, 0, 0, 100, 1, 15},
+      {"few rows, many one-sided: tripled", 2, 2000, 50, 36000, 1, 2, 0, 0, 1500, 10, 0, 6},
+      {"few rows, many one-sided: doubled", 5, 2000, 50, 36000, 1, 2, 0, 0, 1500, 10, 0, 10},
+      {"never below one second", 0, 200, 50, 0, 1, 2, 0, 0, 0, 100, 0, 1},
+  };
+  for (const Case& c : cases) {
+    TreeTimeLimit in;
+    in.time_base = c.base;
+    in.nint = c.nint;
+    in.fixed = c.fixed;
+    in.remaining = c.remaining;
+    in.time_factor = c.factor;
+    in.heu_level = c.level;
+    in.t1 = c.t1;
+    in.t2 = c.t2;
+    in.oneway_free = c.oneway;
+    in.m = c.m;
+    in.quadratic = c.quadratic;
+    EXPECT_EQ(bnbheu_tree_time_limit(in), c.limit) << c.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The cascade with a scripted pass.
+
+struct Script : TreeCascadeEnv {
+  // Per pass number: result, fixed_count, budget_hit, infeasible, finished,
+  // status it sets.
+  struct Answer {
+    int result = 0;
+    int32_t fixed = 0, budget_hit = 0, infeasible = 0, finished = 0;
+    int status = 0;
+  };
+  std::map<int32_t, Answer> answers;
+  std::vector<int32_t> ran;
+  std::map<int32_t, TreePassSettings> seen;
+  double gap_now = 0.5, value = 100.0;
+  bool incumbent = false, cutoff = false;
+  int32_t elapsed = 0;
+  int loosened = 0;
+  int run_pass(int32_t number, const TreePassSettings& set, TreePassOutputs* out) override {
+    ran.push_back(number);
+    seen[number] = set;
+    const Answer a = answers[number];
+    out->fixed_count = a.fixed;
+    out->budget_hit = a.budget_hit;
+    out->infeasible = a.infeasible;
+    *out->finished = a.finished;
+    *out->status = a.status;
+    return a.result;
+  }
+  void gap(double* g, double* v) override {
+    *g = gap_now;
+    *v = value;
+  }
+  bool gap_check_stop() override { return false; }
+  int32_t elapsed_seconds() override { return elapsed; }
+  bool has_incumbent() override { return incumbent; }
+  bool has_user_cutoff() override { return cutoff; }
+  void loosen_target() override { ++loosened; }
+};
+
+struct Cascade {
+  Script env;
+  TreeDriverShape sh;
+  int status = 0;
+  int32_t finished = 0, cuts = 0, rows = 0, budget = 1000;
+  TreePassOutputs out;
+  Cascade() {
+    out.status = &status;
+    out.finished = &finished;
+    out.cut_count = &cuts;
+    out.heu_rows = &rows;
+    sh.heu_level = 3;
+    sh.cut_capacity = 5;
+  }
+  int run() { return bnbheu_tree_cascade(sh, &env, &budget, &out); }
+};
+
+TEST(TreeHeuristicCascade, LevelThreeWithManyIntegersSkipsTheMainPass) {
+  Cascade c;
+  c.sh.n = 7000;
+  c.sh.m = 3000;
+  c.sh.nint = 5000;
+  c.run();
+  for (int32_t p : c.env.ran) EXPECT_NE(p, 4);
+  // The same model as a sub-MIP gets level 2 and the main pass.
+  Cascade d;
+  d.sh = c.sh;
+  d.sh.is_sub_mip = 1;
+  d.run();
+  ASSERT_FALSE(d.env.ran.empty());
+  EXPECT_EQ(d.env.ran.front(), 4);
+  EXPECT_EQ(d.env.seen[4].cut_capacity, 5);
+  EXPECT_EQ(d.env.seen[4].full_rounding, 1);  // a sub-MIP rounds fully
+}
+
+TEST(TreeHeuristicCascade, WithoutBasisNoOpeningPassAndThePerComponentPassRuns) {
+  Cascade c;
+  c.sh.n = 60;
+  c.sh.m = 40;
+  c.sh.nint = 60;
+  c.sh.use_basis = 0;
+  c.sh.opening = 1;
+  c.sh.oneway_int = 60;  // would call for pass 2 with a basis
+  c.env.gap_now = 0.0001;  // small gap
+  c.run();
+  for (int32_t p : c.env.ran) EXPECT_GT(p, 3);
+  ASSERT_FALSE(c.env.ran.empty());
+  EXPECT_EQ(c.env.ran.back(), 12);
+  EXPECT_EQ(c.env.seen[12].component_mode, 1);
+  EXPECT_EQ(c.env.seen[12].objective_slack, 10.0);
+}
+
+TEST(TreeHeuristicCascade, StopsAndResults) {
+  struct Case {
+    const char* name;
+    int32_t pass;
+    Script::Answer answer;
+    int result;
+    size_t passes;
+  };
+  // Pass 1 runs first here (nonlinear, GLB rows, second call), then 2.
+  const Case cases[] = {
+      {"pass 1 finished: its result at once", 1, {1, 0, 0, 0, 2, 0}, 1, 1},
+      {"pass 1 stopped: 0", 1, {1, 0, 0, 0, 0, 2023}, 0, 1},
+      {"pass 2 filed a row: 2", 2, {2, 3, 0, 0, 0, 0}, 2, 2},
+      {"pass 2 ran out of memory: 0", 2, {-1, 3, 0, 0, 0, 2001}, 0, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Cascade c;
+    c.sh.n = 200;
+    c.sh.m = 40;
+    c.sh.nint = 150;
+    c.sh.opening = 1;
+    c.sh.nonlinear = 1;
+    c.sh.pass_index = 1;
+    c.sh.glb_rows = 10;
+    c.sh.oneway_int = 150;
+    c.env.answers[k.pass] = k.answer;
+    EXPECT_EQ(c.run(), k.result);
+    EXPECT_EQ(c.env.ran.size(), k.passes);
+    EXPECT_EQ(c.env.seen[1].cut_capacity, 0);  // opening passes file nothing
+    EXPECT_EQ(c.env.seen[1].light_search, 1);
+  }
+}
+
+TEST(TreeHeuristicCascade, WideningPassesGetTheirOwnSettings) {
+  // A failed main pass on a sub-MIP widens: pass 10 from the half fixings,
+  // pass 11 with objective slack 10 and a quarter of the basic integers.
+  Cascade c;
+  c.sh.n = 120;
+  c.sh.m = 60;
+  c.sh.nint = 80;
+  c.sh.is_sub_mip = 1;
+  c.sh.heu_level = 3;
+  c.sh.basic_int = 40;
+  c.env.answers[4] = {-1, 20, 0, 1, 0, 0};
+  c.env.answers[6] = {-1, 20, 0, 1, 0, 0};
+  c.env.answers[10] = {-1, 0, 0, 1, 0, 0};
+  c.env.answers[11] = {-1, 0, 0, 1, 0, 0};
+  const int r = c.run();
+  EXPECT_EQ(c.env.ran, (std::vector<int32_t>{4, 6, 10, 11}));
+  EXPECT_EQ(c.env.loosened, 1);
+  EXPECT_EQ(c.env.seen[10].round_first, 0);
+  EXPECT_EQ(c.env.seen[10].fix_limit, 10);  // half of pass 6's 20 fixings
+  EXPECT_EQ(c.env.seen[11].objective_slack, 10.0);
+  EXPECT_EQ(c.env.seen[11].fix_limit, 10);  // 40 basic integers / 4
+  EXPECT_EQ(r, 1);                          // raised to -(-1)
+}
+
+TEST(TreeHeuristicCascade, CutCapacityZeroReachesEveryPass) {
+  Cascade c;
+  c.sh.n = 120;
+  c.sh.m = 60;
+  c.sh.nint = 80;
+  c.sh.is_sub_mip = 1;
+  c.sh.cut_capacity = 0;
+  c.env.answers[4] = {-1, 20, 0, 1, 0, 0};
+  c.run();
+  ASSERT_FALSE(c.env.ran.empty());
+  for (const auto& [p, set] : c.env.seen) EXPECT_EQ(set.cut_capacity, 0) << "pass " << p;
+}
+
+// ---------------------------------------------------------------------------
+// One pass on a small model.
+
+// Twelve binaries: a knapsack row, two covering rows, and a continuous
+// column in the knapsack.
+Lp binary_model() {
+  Lp lp;
+  for (int j = 0; j < 12; ++j) lp.cols.push_back(Col{0, 1, 1.0 + 0.25 * j, 'I'});
+  lp.cols.push_back(Col{0, 4, 0.5, 'C'});
+  Row knap{'L', 9.0, {}};
+  for (int j = 0; j < 12; ++j) knap.entries.push_back({j, 1.0 + (j % 3)});
+  knap.entries.push_back({12, 1.0});
+  Row cover1{'G', 3.0, {}}, cover2{'G', 2.0, {}};
+  for (int j = 0; j < 6; ++j) cover1.entries.push_back({j, 1.0});
+  for (int j = 6; j < 12; ++j) cover2.entries.push_back({j, 1.0});
+  lp.rows = {knap, cover1, cover2};
+  return lp;
+}
+
+// What the stand-in restricted solve saw and answers.
+struct Probe {
+  int calls = 0;
+  std::vector<int32_t> lower, upper;  // integer bounds at the call
+  std::vector<double> model_lower, model_upper;
+  int heu_level = -1;
+  TreeRestrictedResult answer;
+};
+
+void probe_solve(BnbState* s, const TreeRestrictedCall&, TreeRestrictedResult* r, void* data) {
+  Probe* p = static_cast<Probe*>(data);
+  ++p->calls;
+  p->lower.assign(s->ip.int_lower, s->ip.int_lower + s->ip.nint);
+  p->upper.assign(s->ip.int_upper, s->ip.int_upper + s->ip.nint);
+  const int n = s->lp.ncols;
+  p->model_lower.assign(s->model->lower, s->model->lower + n);
+  p->model_upper.assign(s->model->upper, s->model->upper + n);
+  QVgetModelIntParameter(s->model, QV_IPARAM_MIP_HEULEVEL, &p->heu_level);
+  *r = p->answer;
+}
+
+struct Snapshot {
+  std::vector<int32_t> lo, up, minf, maxf;
+  std::vector<double> rmin, rmax, mlo, mup;
+  int heu_level = 0;
+  explicit Snapshot(BnbState& s) {
+    lo.assign(s.ip.int_lower, s.ip.int_lower + s.ip.nint);
+    up.assign(s.ip.int_upper, s.ip.int_upper + s.ip.nint);
+    minf.assign(s.lp.min_finite, s.lp.min_finite + s.lp.nrows);
+    maxf.assign(s.lp.max_finite, s.lp.max_finite + s.lp.nrows);
+    rmin.assign(s.lp.rhs_minus_min, s.lp.rhs_minus_min + s.lp.nrows);
+    rmax.assign(s.lp.rhs_minus_max, s.lp.rhs_minus_max + s.lp.nrows);
+    mlo.assign(s.model->lower, s.model->lower + s.lp.ncols);
+    mup.assign(s.model->upper, s.model->upper + s.lp.ncols);
+    QVgetModelIntParameter(s.model, QV_IPARAM_MIP_HEULEVEL, &heu_level);
+  }
+  void expect_same(const Snapshot& o) const {
+    EXPECT_EQ(lo, o.lo);
+    EXPECT_EQ(up, o.up);
+    EXPECT_EQ(minf, o.minf);
+    EXPECT_EQ(maxf, o.maxf);
+    for (size_t i = 0; i < rmin.size(); ++i) {
+      EXPECT_NEAR(rmin[i], o.rmin[i], 1e-9) << "row " << i;
+      EXPECT_NEAR(rmax[i], o.rmax[i], 1e-9) << "row " << i;
+    }
+    EXPECT_EQ(mlo, o.mlo);
+    EXPECT_EQ(mup, o.mup);
+    EXPECT_EQ(heu_level, o.heu_level);
+  }
+};
+
+struct PassBench {
+  StateFixture fx;
+  Probe probe;
+  std::vector<int32_t> statuses;
+  std::vector<double> work;
+  double target = 1e30;
+  int status = 0;
+  int32_t finished = 0, cuts = 0, heu_rows = 0, fix_budget = 12;
+  TreePassShared shared;
+  TreePassOutputs out;
+  TreePassSettings set;
+  explicit PassBench(const Lp& lp) : fx(lp, false) {
+    BnbState& s = fx.s;
+    const int32_t n = s.lp.ncols, m = s.lp.nrows;
+    // An LP point near the covers 0, 1, 2 and 6, 9 (knapsack load 8),
+    // zero root scores and no basis: every integer column is a rounding
+    // candidate.
+    for (int32_t j = 0; j < n; ++j) s.snapshot.x[j] = 0.01;
+    for (int32_t j : {0, 1, 2, 6, 9}) s.snapshot.x[j] = 0.99;
+    s.snapshot.x[12] = 0.0;
+    s.best_bound = 0.0;
+    for (int32_t j = 0; j < n; ++j) {
+      s.root_rc_down[j] = 0.0f;
+      s.root_rc_up[j] = 0.0f;
+      s.lp.col_class[j] = 0;
+    }
+    s.root_rc_saved = 1;
+    s.no_basis = 1;
+    QVsetModelIntParameter(s.model, QV_IPARAM_MIP_HEULEVEL, 1);
+    statuses.assign(2 * (n + m + 8) + 4, 0);
+    work.assign(3 * n + m, 0.0);
+    shared.col_status = statuses.data();
+    shared.work_len = static_cast<int32_t>(statuses.size());
+    shared.work = work.data();
+    shared.use_basis = 0;
+    shared.target = &target;
+    out.status = &status;
+    out.finished = &finished;
+    out.cut_count = &cuts;
+    out.heu_rows = &heu_rows;
+    set.fix_budget = &fix_budget;
+    set.cut_capacity = 5;
+    set.round_first = 1;
+    set.full_rounding = 1;
+    bnbheu_set_tree_restricted_hook(probe_solve, &probe);
+  }
+  ~PassBench() { bnbheu_set_tree_restricted_hook(nullptr, nullptr); }
+  int run() { return bnbheu_tree_pass(&fx.s, shared, set, &out); }
+  int32_t pool_count() {
+    int32_t c = 0;
+    cutpool_get_count(fx.s.model, &c, nullptr);
+    return c;
+  }
+};
+
+TEST(TreePass, OutOfMemoryInTheRestrictedSolveGivesEverythingBack) {
+  PassBench b(binary_model());
+  const Snapshot before(b.fx.s);
+  b.probe.answer.status = 2001;
+  EXPECT_EQ(b.run(), 2001);
+  EXPECT_EQ(b.status, 2001);
+  ASSERT_EQ(b.probe.calls, 1);
+  // The restricted solve saw fixings, in the integer bounds and the model.
+  int fixed = 0;
+  for (size_t k = 0; k < b.probe.lower.size(); ++k)
+    if (b.probe.lower[k] == b.probe.upper[k]) {
+      ++fixed;
+      EXPECT_EQ(b.probe.model_lower[b.fx.s.ip.int_list[k]], b.probe.lower[k]);
+      EXPECT_EQ(b.probe.model_upper[b.fx.s.ip.int_list[k]], b.probe.upper[k]);
+    }
+  EXPECT_GT(fixed, 0);
+  before.expect_same(Snapshot(b.fx.s));
+  EXPECT_EQ(b.pool_count(), 0);
+}
+
+TEST(TreePass, EveryOutcomeGivesTheBoundsBack) {
+  struct Case {
+    const char* name;
+    TreeRestrictedResult answer;
+    int32_t in_tree;
+    int32_t capacity;
+    int result;
+    int32_t rows;
+  };
+  TreeRestrictedResult none, improved, empty_proved, empty_unproved, interrupted;
+  improved.improved = 1;
+  empty_proved.solved = 2;
+  empty_proved.infeasible = 1;
+  empty_proved.proved = 1;
+  empty_unproved = empty_proved;
+  empty_unproved.proved = 0;
+  interrupted.status = 2023;
+  const Case cases[] = {
+      {"nothing found", none, 0, 5, 0, 0},
+      {"a better point", improved, 0, 5, 1, 0},
+      {"proved empty: the row", empty_proved, 0, 5, -2, 1},
+      {"empty but not proved: no row", empty_unproved, 0, 5, -1, 0},
+      {"proved empty at a tree node: no row", empty_proved, 1, 5, -1, 0},
+      {"proved empty without room: no row", empty_proved, 0, 0, -1, 0},
+      {"interrupted", interrupted, 0, 5, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PassBench b(binary_model());
+    b.fx.s.in_tree = c.in_tree;
+    b.set.cut_capacity = c.capacity;
+    b.probe.answer = c.answer;
+    const Snapshot before(b.fx.s);
+    EXPECT_EQ(b.run(), c.result);
+    EXPECT_EQ(b.probe.calls, 1);
+    EXPECT_EQ(b.pool_count(), c.rows);
+    EXPECT_EQ(b.heu_rows, c.rows);
+    before.expect_same(Snapshot(b.fx.s));
+    EXPECT_EQ(b.status, c.answer.status);
+  }
+}
+
+TEST(TreePass, TheRowCutsOffExactlyThePattern) {
+  PassBench b(binary_model());
+  b.probe.answer.solved = 2;
+  b.probe.answer.infeasible = 1;
+  b.probe.answer.proved = 1;
+  EXPECT_EQ(b.run(), -2);
+  ASSERT_EQ(b.pool_count(), 1);
+  const int32_t* cols = nullptr;
+  const double* coef = nullptr;
+  int32_t nnz = 0;
+  double rhs = 0;
+  char sense = 0;
+  int8_t active = 0;
+  uint8_t type = 0;
+  ASSERT_EQ(cutpool_get_cut_row(b.fx.s.model, 0, &active, &sense, &type, &nnz, &cols, &coef, &rhs),
+            0);
+  EXPECT_EQ(sense, 'G');
+  // The pattern the restricted solve saw.
+  std::map<int32_t, int32_t> pattern;
+  for (size_t k = 0; k < b.probe.lower.size(); ++k)
+    if (b.probe.lower[k] == b.probe.upper[k]) pattern[b.fx.s.ip.int_list[k]] = b.probe.lower[k];
+  ASSERT_EQ(static_cast<size_t>(nnz), pattern.size());
+  const auto lhs = [&](const std::map<int32_t, int32_t>& x) {
+    double v = 0;
+    for (int32_t p = 0; p < nnz; ++p) v += coef[p] * x.at(cols[p]);
+    return v;
+  };
+  EXPECT_LT(lhs(pattern), rhs - 0.5);  // the pattern is cut off
+  for (const auto& [j, v] : pattern) {  // one column off the pattern is not
+    std::map<int32_t, int32_t> other = pattern;
+    other[j] = 1 - v;
+    EXPECT_GE(lhs(other), rhs - 1e-9) << "x" << j;
+  }
+}
+
+}  // namespace
