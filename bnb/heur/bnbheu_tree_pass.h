@@ -184,6 +184,9 @@ using BnbheuTreeRestrictedFn = void (*)(BnbState* state, const TreeRestrictedCal
 void bnbheu_set_tree_restricted_hook(BnbheuTreeRestrictedFn fn, void* data);
 void bnbheu_tree_restricted_solve(BnbState* state, const TreeRestrictedCall& call,
                                   TreeRestrictedResult* result);
+// The search's restricted sub-MIP itself, whatever hook is set.
+void bnbheu_tree_restricted_in_place(BnbState* state, const TreeRestrictedCall& call,
+                                     TreeRestrictedResult* result);
 // The base time limit of a restricted solve in whole seconds.
 int32_t bnbheu_tree_time_base(BnbState* state);
 

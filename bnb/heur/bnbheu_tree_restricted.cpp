@@ -470,10 +470,15 @@ void bnbheu_set_tree_restricted_hook(BnbheuTreeRestrictedFn fn, void* data) {
 void bnbheu_tree_restricted_solve(BnbState* s, const TreeRestrictedCall& call,
                                   TreeRestrictedResult* result) {
   *result = TreeRestrictedResult{};
-  if (g_restricted_hook != nullptr) {
+  if (g_restricted_hook != nullptr)
     g_restricted_hook(s, call, result, g_restricted_data);
-    return;
-  }
+  else
+    bnbheu_tree_restricted_in_place(s, call, result);
+}
+
+void bnbheu_tree_restricted_in_place(BnbState* s, const TreeRestrictedCall& call,
+                                     TreeRestrictedResult* result) {
+  *result = TreeRestrictedResult{};
   int32_t error = 0, completed = 0, optimal = 0, stopped = 0, none = 0, improved = 0;
   bnbheu_solve_restricted_in_place(s, nullptr, call.time_limit, call.remaining, call.remaining,
                                    call.fixed, &error, &completed, &optimal, &stopped, &none,

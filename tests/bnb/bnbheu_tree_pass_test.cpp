@@ -7,16 +7,19 @@
 // proved search on the root's bounds, cutting off exactly its pattern.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bnb/heur/bnbheu_tree_pass.h"
+#include "bnb/search/lp_snapshot.h"
 #include "bnb_state_fixture.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "clib/simplex/spx_params.h"
 #include "quorv.h"
 
 namespace {
@@ -555,3 +558,202 @@ TEST(TreePass, TheRowCutsOffExactlyThePattern) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The whole heuristic with the search's restricted sub-MIP on small seeded
+// models, against enumeration: whatever it files, no point better than the
+// incumbent it leaves is cut off, and the model, the integer bounds and
+// the parameters are as they were.
+
+struct Lcg {
+  uint32_t state;
+  int next(int range) {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7fff) % range;
+  }
+};
+
+constexpr int kBins = 12;
+
+// Twelve binaries and y in [0, 5]: three knapsack rows (y in the first),
+// a cover of the first six binaries; costs favour packing.
+Lp seeded_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  for (int j = 0; j < kBins; ++j) lp.cols.push_back(Col{0, 1, -1.0 - g.next(20), 'I'});
+  lp.cols.push_back(Col{0, 5, -1.0, 'C'});
+  for (int r = 0; r < 3; ++r) {
+    Row row{'L', 0.0, {}};
+    double sum = 0;
+    for (int j = 0; j < kBins; ++j) {
+      const int a = 1 + g.next(9);
+      row.entries.push_back({j, double(a)});
+      sum += a;
+    }
+    if (r == 0) row.entries.push_back({kBins, 1.0});
+    row.rhs = std::floor(0.4 * sum) + 0.5 * g.next(2);
+    lp.rows.push_back(row);
+  }
+  Row cover{'G', 2.0, {}};
+  for (int j = 0; j < 6; ++j) cover.entries.push_back({j, 1.0});
+  lp.rows.push_back(cover);
+  return lp;
+}
+
+// Every feasible binary pattern with its best y and objective.
+struct Point {
+  std::vector<double> x;
+  double obj;
+};
+std::vector<Point> enumerate(const Lp& lp) {
+  std::vector<Point> out;
+  for (int mask = 0; mask < (1 << kBins); ++mask) {
+    std::vector<double> x(kBins + 1, 0.0);
+    for (int j = 0; j < kBins; ++j) x[j] = (mask >> j) & 1;
+    double y_max = 5.0;
+    bool ok = true;
+    for (size_t r = 0; r < lp.rows.size() && ok; ++r) {
+      double act = 0, ycoef = 0;
+      for (const auto& [j, a] : lp.rows[r].entries) {
+        if (j == kBins)
+          ycoef = a;
+        else
+          act += a * x[j];
+      }
+      if (lp.rows[r].type == 'L') {
+        if (ycoef > 0) y_max = std::min(y_max, (lp.rows[r].rhs - act) / ycoef);
+        else ok = act <= lp.rows[r].rhs + 1e-9;
+      } else {
+        ok = act >= lp.rows[r].rhs - 1e-9;
+      }
+    }
+    if (!ok || y_max < -1e-9) continue;
+    x[kBins] = std::max(0.0, y_max);
+    double obj = 0;
+    for (int j = 0; j <= kBins; ++j) obj += lp.cols[j].cost * x[j];
+    out.push_back({x, obj});
+  }
+  return out;
+}
+
+TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
+  int incumbents = 0, restricted_runs = 0, filed = 0, bound_changes = 0, above = 0;
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    for (int level : {2, 3, 5}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
+      const Lp lp = seeded_model(seed);
+      StateFixture fx(lp, true);
+      BnbState& s = fx.s;
+      QuorvModel* m = fx.h.get();
+      ASSERT_EQ(model_ensure_solution(m), 0);
+      ASSERT_EQ(model_ensure_mip_solution(m), 0);
+      m->mipsol->MIPstatus = QV_STATUS_UNKNOWN;
+      m->LPPam->mipActive = 1;
+      QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 0);
+      QVsetModelIntParameter(m, QV_IPARAM_MIP_HEULEVEL, level);
+      ASSERT_EQ(bandb_classify_constraints(&s), 0);
+      ASSERT_EQ(bblpdata_ensure_row_matrix(&s.lp), 1);
+      ASSERT_EQ(cutpool_grow(m, 50, 0), 0);
+      int st = 0;
+      int32_t doubtful = 0;
+      bandb_solve_relaxation(&s, &st, -1, 4, s.work_f64, 0, &doubtful, 0);
+      ASSERT_TRUE(st == 1 || st == 2) << st;
+      ASSERT_EQ(lp_snapshot_take(&s.snapshot, m, 1, s.work_i32), 0);
+      s.best_bound = s.snapshot.objective * s.lp.sense_mult;
+      for (int32_t j = 0; j < s.lp.ncols; ++j) {
+        const double rc = s.snapshot.reduced_costs[j];
+        s.root_rc_down[j] = static_cast<float>(rc > 0 ? rc : 0.0);
+        s.root_rc_up[j] = static_cast<float>(rc < 0 ? rc : 0.0);
+      }
+      s.root_rc_saved = 1;
+
+      const std::vector<int32_t> lo0(s.ip.int_lower, s.ip.int_lower + s.ip.nint);
+      const std::vector<int32_t> up0(s.ip.int_upper, s.ip.int_upper + s.ip.nint);
+      const std::vector<double> mlo0(m->lower, m->lower + m->numCols);
+      const std::vector<double> mup0(m->upper, m->upper + m->numCols);
+      const int32_t sb0 = s.strong_branch_level;
+
+      struct Count {
+        int calls = 0;
+      } count;
+      bnbheu_set_tree_restricted_hook(
+          [](BnbState* st2, const TreeRestrictedCall& call, TreeRestrictedResult* res, void* d) {
+            ++static_cast<Count*>(d)->calls;
+            bnbheu_tree_restricted_in_place(st2, call, res);
+          },
+          &count);
+      std::vector<int32_t> statuses(2 * (s.lp.ncols + s.lp.nrows + 60) + 4, 0);
+      int32_t cuts = 0, rows = 0, finished = 0;
+      int status = 0;
+      const int r = bnbheu_tree_heuristic(&s, statuses.data(), static_cast<int32_t>(statuses.size()),
+                                          &cuts, 5, 1, 1, 1, 1, 0.001, &rows, &status,
+                                          &finished, 0);
+      bnbheu_set_tree_restricted_hook(nullptr, nullptr);
+      restricted_runs += count.calls;
+      EXPECT_EQ(status, 0);
+      EXPECT_LE(r, 2);
+      EXPECT_EQ(s.strong_branch_level, sb0);
+      int lvl = -1;
+      QVgetModelIntParameter(m, QV_IPARAM_MIP_HEULEVEL, &lvl);
+      EXPECT_EQ(lvl, level);
+
+      // The incumbent, if any, is a feasible point.
+      const std::vector<Point> all = enumerate(lp);
+      ASSERT_FALSE(all.empty());
+      double best = 1e30;
+      for (const Point& p : all) best = std::min(best, p.obj);
+      double inc = 1e30;
+      if (s.status == BNB_HAS_INCUMBENT) {
+        ++incumbents;
+        inc = s.incumbent_obj;
+        EXPECT_GE(inc, best - 1e-6);
+        if (inc > best + 1e-6) ++above;
+      }
+      // Bounds: as before, or tightened without losing a better point.
+      for (int32_t k = 0; k < s.ip.nint; ++k) {
+        EXPECT_GE(s.ip.int_lower[k], lo0[k]);
+        EXPECT_LE(s.ip.int_upper[k], up0[k]);
+      }
+      for (int32_t j = 0; j < m->numCols; ++j) {
+        EXPECT_GE(m->lower[j], mlo0[j]) << j;
+        EXPECT_LE(m->upper[j], mup0[j]) << j;
+      }
+      int32_t pool = 0;
+      cutpool_get_count(m, &pool, nullptr);
+      EXPECT_EQ(pool, rows);
+      filed += pool;
+      for (int32_t k = 0; k < s.ip.nint; ++k)
+        bound_changes += (s.ip.int_lower[k] != lo0[k]) + (s.ip.int_upper[k] != up0[k]);
+      for (const Point& p : all) {
+        if (p.obj >= inc - 1e-6) continue;
+        for (int32_t k = 0; k < s.ip.nint; ++k) {
+          const double v = p.x[s.ip.int_list[k]];
+          EXPECT_TRUE(v >= s.ip.int_lower[k] && v <= s.ip.int_upper[k])
+              << "a better point lost to a bound";
+        }
+        for (int32_t c = 0; c < pool; ++c) {
+          const int32_t* cols = nullptr;
+          const double* coef = nullptr;
+          int32_t nnz = 0;
+          double rhs = 0;
+          char sense = 0;
+          int8_t active = 0;
+          uint8_t type = 0;
+          ASSERT_EQ(cutpool_get_cut_row(m, c, &active, &sense, &type, &nnz, &cols, &coef, &rhs),
+                    0);
+          double lhs = 0;
+          for (int32_t e = 0; e < nnz; ++e) lhs += coef[e] * p.x[cols[e]];
+          EXPECT_TRUE(sense == 'G' ? lhs >= rhs - 1e-9 : lhs <= rhs + 1e-9)
+              << "a better point lost to row " << c;
+        }
+      }
+      m->LPPam->mipActive = 0;
+    }
+  }
+  // The seeds reach the restricted solve, find points and file rows, and
+  // some runs end above the optimum, so that better points exist to lose.
+  EXPECT_GT(restricted_runs, 0);
+  EXPECT_GT(incumbents, 0);
+  EXPECT_GT(filed + bound_changes, 0);
+  EXPECT_GT(above, 0);
+}
