@@ -680,9 +680,11 @@ int bnbheu_tree_pass(BnbState* s, const TreePassShared& shared, const TreePassSe
   if (s->root_rc_saved == 0 || s->root_rc_down == nullptr || s->root_rc_up == nullptr ||
       shared.work == nullptr)
     return 0;
+  // The root values are kept in minimisation form; the scores, like the
+  // reduced costs the fixing steps read, are in the model's sense.
   for (int32_t j = 0; j < c.n; ++j) {
     const double a = s->root_rc_down[j], b = s->root_rc_up[j];
-    shared.work[j] = std::fabs(a) >= std::fabs(b) ? a : b;
+    shared.work[j] = c.sense * (std::fabs(a) >= std::fabs(b) ? a : b);
   }
 
   // 4. Statuses.

@@ -600,7 +600,8 @@ Lp seeded_model(uint32_t seed) {
   return lp;
 }
 
-// Every feasible binary pattern with its best y and objective.
+// Every feasible binary pattern with its best y and its objective in
+// minimisation form (the model's costs favour a large y either way).
 struct Point {
   std::vector<double> x;
   double obj;
@@ -631,7 +632,7 @@ std::vector<Point> enumerate(const Lp& lp) {
     x[kBins] = std::max(0.0, y_max);
     double obj = 0;
     for (int j = 0; j <= kBins; ++j) obj += lp.cols[j].cost * x[j];
-    out.push_back({x, obj});
+    out.push_back({x, lp.sense * obj});  // minimisation form
   }
   return out;
 }
@@ -640,8 +641,14 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
   int incumbents = 0, restricted_runs = 0, filed = 0, bound_changes = 0, above = 0;
   for (uint32_t seed = 1; seed <= 24; ++seed) {
     for (int level : {2, 3, 5}) {
+      // Every other seed maximises the negated objective.
+      const int sense = seed % 2 == 0 ? -1 : 1;
       SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
-      const Lp lp = seeded_model(seed);
+      Lp lp = seeded_model(seed);
+      if (sense < 0) {
+        lp.sense = -1;
+        for (Col& c : lp.cols) c.cost = -c.cost;
+      }
       StateFixture fx(lp, true);
       BnbState& s = fx.s;
       QuorvModel* m = fx.h.get();
@@ -651,6 +658,7 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       m->LPPam->mipActive = 1;
       QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 0);
       QVsetModelIntParameter(m, QV_IPARAM_MIP_HEULEVEL, level);
+      ASSERT_EQ(s.lp.sense_mult, double(sense));
       ASSERT_EQ(bandb_classify_constraints(&s), 0);
       ASSERT_EQ(bblpdata_ensure_row_matrix(&s.lp), 1);
       ASSERT_EQ(cutpool_grow(m, 50, 0), 0);
@@ -705,7 +713,7 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       double inc = 1e30;
       if (s.status == BNB_HAS_INCUMBENT) {
         ++incumbents;
-        inc = s.incumbent_obj;
+        inc = sense * s.incumbent_obj;
         EXPECT_GE(inc, best - 1e-6);
         if (inc > best + 1e-6) ++above;
       }
