@@ -418,9 +418,12 @@ int Finish::run() {
   // 11. and 12.
   check_row();
   hand_over();
-  // 13.
-  if ((outcome_ != 0 || (c_.fixing_solved != 0 && !resolved_)) && *status == 0 &&
-      *c_.out->finished == 0 && c_.shared->use_basis != 0) {
+  // 13. A relaxation the fixing phase solved under its fixings is never
+  // left standing, also when the gap closed: the caller reads the
+  // snapshot's point and reduced costs as the root's.
+  const bool restricted_lp_left = c_.fixing_solved != 0 && !resolved_;
+  if ((outcome_ != 0 || restricted_lp_left) && *status == 0 &&
+      (*c_.out->finished == 0 || restricted_lp_left) && c_.shared->use_basis != 0) {
     const int st = resolve(false);
     if ((st == BNB_RELAX_INFEASIBLE || st == BNB_RELAX_CUTOFF) && nnz_ > 0 && outcome_ == 2)
       *c_.out->finished = 1;

@@ -668,6 +668,7 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       ASSERT_TRUE(st == 1 || st == 2) << st;
       ASSERT_EQ(lp_snapshot_take(&s.snapshot, m, 1, s.work_i32), 0);
       s.best_bound = s.snapshot.objective * s.lp.sense_mult;
+      const double root_obj = s.snapshot.objective;
       for (int32_t j = 0; j < s.lp.ncols; ++j) {
         const double rc = s.snapshot.reduced_costs[j];
         s.root_rc_down[j] = static_cast<float>(rc > 0 ? rc : 0.0);
@@ -729,6 +730,13 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       int32_t pool = 0;
       cutpool_get_count(m, &pool, nullptr);
       EXPECT_EQ(pool, rows);
+      // The snapshot left behind is the root relaxation's (raised only by
+      // what was filed).
+      bool tightened = pool > 0;
+      for (int32_t k = 0; k < s.ip.nint; ++k)
+        tightened = tightened || s.ip.int_lower[k] != lo0[k] || s.ip.int_upper[k] != up0[k];
+      if (!tightened) EXPECT_NEAR(s.snapshot.objective, root_obj, 1e-6);
+      else EXPECT_GE(sense * s.snapshot.objective, sense * root_obj - 1e-6);
       filed += pool;
       for (int32_t k = 0; k < s.ip.nint; ++k)
         bound_changes += (s.ip.int_lower[k] != lo0[k]) + (s.ip.int_upper[k] != up0[k]);
