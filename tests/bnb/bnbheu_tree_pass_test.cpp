@@ -561,7 +561,7 @@ TEST(TreePass, TheRowCutsOffExactlyThePattern) {
 
 // ---------------------------------------------------------------------------
 // The whole heuristic with the search's restricted sub-MIP on small seeded
-// models, against enumeration: whatever it files, no point better than the
+// models (binaries, then general integers too), against enumeration: whatever it files, no point better than the
 // incumbent it leaves is cut off, and the model, the integer bounds and
 // the parameters are as they were.
 
@@ -573,50 +573,51 @@ struct Lcg {
   }
 };
 
-constexpr int kBins = 12;
-
-// Twelve binaries and y in [0, 5]: three knapsack rows (y in the first),
-// a cover of the first six binaries; costs favour packing.
-Lp seeded_model(uint32_t seed) {
+// Integer columns and y in [0, 5]: three knapsack rows (y in the first),
+// a cover of the first binaries; costs favour packing. Twelve binaries, or
+// with `general` four binaries and four integers in [0, 3].
+Lp seeded_model(uint32_t seed, bool general) {
   Lcg g{seed};
   Lp lp;
-  for (int j = 0; j < kBins; ++j) lp.cols.push_back(Col{0, 1, -1.0 - g.next(20), 'I'});
+  const int nint = general ? 8 : 12;
+  for (int j = 0; j < nint; ++j)
+    lp.cols.push_back(Col{0, general && j >= 4 ? 3.0 : 1.0, -1.0 - g.next(20), 'I'});
   lp.cols.push_back(Col{0, 5, -1.0, 'C'});
   for (int r = 0; r < 3; ++r) {
     Row row{'L', 0.0, {}};
     double sum = 0;
-    for (int j = 0; j < kBins; ++j) {
+    for (int j = 0; j < nint; ++j) {
       const int a = 1 + g.next(9);
       row.entries.push_back({j, double(a)});
-      sum += a;
+      sum += a * lp.cols[j].upper;
     }
-    if (r == 0) row.entries.push_back({kBins, 1.0});
+    if (r == 0) row.entries.push_back({nint, 1.0});
     row.rhs = std::floor(0.4 * sum) + 0.5 * g.next(2);
     lp.rows.push_back(row);
   }
   Row cover{'G', 2.0, {}};
-  for (int j = 0; j < 6; ++j) cover.entries.push_back({j, 1.0});
+  for (int j = 0; j < (general ? 4 : 6); ++j) cover.entries.push_back({j, 1.0});
   lp.rows.push_back(cover);
   return lp;
 }
 
-// Every feasible binary pattern with its best y and its objective in
+// Every feasible integer point with its best y and its objective in
 // minimisation form (the model's costs favour a large y either way).
 struct Point {
   std::vector<double> x;
   double obj;
 };
 std::vector<Point> enumerate(const Lp& lp) {
+  const int y = static_cast<int>(lp.cols.size()) - 1;
   std::vector<Point> out;
-  for (int mask = 0; mask < (1 << kBins); ++mask) {
-    std::vector<double> x(kBins + 1, 0.0);
-    for (int j = 0; j < kBins; ++j) x[j] = (mask >> j) & 1;
+  std::vector<double> x(y + 1, 0.0);
+  for (;;) {
     double y_max = 5.0;
     bool ok = true;
     for (size_t r = 0; r < lp.rows.size() && ok; ++r) {
       double act = 0, ycoef = 0;
       for (const auto& [j, a] : lp.rows[r].entries) {
-        if (j == kBins)
+        if (j == y)
           ycoef = a;
         else
           act += a * x[j];
@@ -628,23 +629,31 @@ std::vector<Point> enumerate(const Lp& lp) {
         ok = act >= lp.rows[r].rhs - 1e-9;
       }
     }
-    if (!ok || y_max < -1e-9) continue;
-    x[kBins] = std::max(0.0, y_max);
-    double obj = 0;
-    for (int j = 0; j <= kBins; ++j) obj += lp.cols[j].cost * x[j];
-    out.push_back({x, lp.sense * obj});  // minimisation form
+    if (ok && y_max >= -1e-9) {
+      Point p{x, 0.0};
+      p.x[y] = std::max(0.0, y_max);
+      for (int j = 0; j <= y; ++j) p.obj += lp.cols[j].cost * p.x[j];
+      p.obj *= lp.sense;  // minimisation form
+      out.push_back(p);
+    }
+    // Next point, mixed radix over the integer columns.
+    int j = 0;
+    while (j < y && x[j] >= lp.cols[j].upper) x[j++] = 0.0;
+    if (j == y) break;
+    x[j] += 1.0;
   }
   return out;
 }
 
 TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
   int incumbents = 0, restricted_runs = 0, filed = 0, bound_changes = 0, above = 0;
-  for (uint32_t seed = 1; seed <= 24; ++seed) {
+  for (uint32_t seed = 1; seed <= 48; ++seed) {
+    const bool general = seed > 24;
     for (int level : {2, 3, 5}) {
       // Every other seed maximises the negated objective.
       const int sense = seed % 2 == 0 ? -1 : 1;
       SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
-      Lp lp = seeded_model(seed);
+      Lp lp = seeded_model(seed, general);
       if (sense < 0) {
         lp.sense = -1;
         for (Col& c : lp.cols) c.cost = -c.cost;
@@ -699,7 +708,10 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
                                           &finished, 0);
       bnbheu_set_tree_restricted_hook(nullptr, nullptr);
       restricted_runs += count.calls;
-      EXPECT_EQ(status, 0);
+      // 2017 is the search's own stop once the gap closed within its
+      // approximate-optimality tolerance.
+      EXPECT_TRUE(status == 0 || status == 2017) << status;
+      if (status != 0) EXPECT_EQ(r, 0);
       EXPECT_LE(r, 2);
       EXPECT_EQ(s.strong_branch_level, sb0);
       int lvl = -1;
