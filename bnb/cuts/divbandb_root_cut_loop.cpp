@@ -130,7 +130,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     // A restart in the tree: the tree heuristic only.
     if (heu_level >= 2) {
       // No exclusion rows here (capacity 0): only new incumbents remain.
-      const int32_t rows = std::max(m + pool_count_of(model), model->numRows);
+      const int32_t rows = std::max(m, model->numRows) + pool_count_of(model);
       std::vector<int32_t> statuses(2 * (static_cast<size_t>(n) + rows) + 4, 0);
       int32_t heu_cuts = 0, heu_rows = 0, finished = 0;
       int heu_status = 0;

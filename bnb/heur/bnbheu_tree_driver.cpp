@@ -413,7 +413,8 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   if (!(s->lp.qc_rows > 0 && s->lp.nlp_convex != 0)) {
     std::vector<int> rows;
     try {
-      rows.assign(static_cast<size_t>(std::max(model->numRows, m)) + 1, 0);
+      // The basis holds a status for every pool row too while the search runs.
+      rows.assign(static_cast<size_t>(std::max(model->numRows, m)) + bandb_cut_count(s) + 1, 0);
     } catch (const std::bad_alloc&) {
       return leave(0);
     }

@@ -271,8 +271,10 @@ void Finish::check_row() {
 
 void Finish::hand_over() {
   // A pattern is cut off only when the restricted search proved it, and
-  // only on the root's bounds.
-  if (!(res_.proved != 0 && s_->in_tree == 0 && *c_.out->cut_count < c_.set.cut_capacity &&
+  // only on the root's bounds: not at a tree node, and not inside a
+  // sub-MIP, whose root bounds are some caller's restriction.
+  if (!(res_.proved != 0 && s_->in_tree == 0 && s_->is_sub_mip == 0 &&
+        *c_.out->cut_count < c_.set.cut_capacity &&
         nnz_ >= 1 && c_.set.cut_capacity != 0 && *c_.out->status == 0))
     return;
   BbIpData& ip = s_->ip;
@@ -304,7 +306,7 @@ void Finish::hand_over() {
                       c_.set.cut_capacity, c_.out->cut_count) != 1)
     return;
   if (c_.out->heu_rows != nullptr) ++*c_.out->heu_rows;
-  const int32_t pos = c_.n + c_.m + cuts_before;
+  const int32_t pos = c_.n + std::max(c_.m, s_->model->numRows) + cuts_before;
   if (pos <= c_.start_status_len) c_.start_status[pos] = 1;
   load_start_basis(1);
   outcome_ = 2;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb_state_fixture.h"
@@ -488,6 +489,7 @@ TEST(TreePass, EveryOutcomeGivesTheBoundsBack) {
     int32_t capacity;
     int result;
     int32_t rows;
+    int32_t sub_mip = 0;
   };
   TreeRestrictedResult none, improved, empty_proved, empty_unproved, interrupted;
   improved.improved = 1;
@@ -503,6 +505,7 @@ TEST(TreePass, EveryOutcomeGivesTheBoundsBack) {
       {"proved empty: the row", empty_proved, 0, 5, -2, 1},
       {"empty but not proved: no row", empty_unproved, 0, 5, -1, 0},
       {"proved empty at a tree node: no row", empty_proved, 1, 5, -1, 0},
+      {"proved empty inside a sub-MIP: no row", empty_proved, 0, 5, -1, 0, 1},
       {"proved empty without room: no row", empty_proved, 0, 0, -1, 0},
       {"interrupted", interrupted, 0, 5, 0, 0},
   };
@@ -510,6 +513,7 @@ TEST(TreePass, EveryOutcomeGivesTheBoundsBack) {
     SCOPED_TRACE(c.name);
     PassBench b(binary_model());
     b.fx.s.in_tree = c.in_tree;
+    b.fx.s.is_sub_mip = c.sub_mip;
     b.set.cut_capacity = c.capacity;
     b.probe.answer = c.answer;
     const Snapshot before(b.fx.s);
@@ -671,6 +675,24 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       ASSERT_EQ(bandb_classify_constraints(&s), 0);
       ASSERT_EQ(bblpdata_ensure_row_matrix(&s.lp), 1);
       ASSERT_EQ(cutpool_grow(m, 50, 0), 0);
+      // On every third seed the pool already holds a (trivially valid) row,
+      // so that the basis carries a status for a pool row too.
+      int32_t pre = 0;
+      if (seed % 3 == 0) {
+        std::vector<int32_t> idx;
+        std::vector<double> one;
+        for (int32_t k = 0; k < s.ip.nint; ++k) {
+          idx.push_back(s.ip.int_list[k]);
+          one.push_back(1.0);
+        }
+        int32_t added = 0;
+        ASSERT_EQ(divbandb_add_cut(&s, 5, 1, s.zero_tol, 3.0 * s.ip.nint,
+                                   static_cast<int32_t>(idx.size()), idx.data(), one.data(),
+                                   &added, 1, nullptr, 0, "TEST"),
+                  1);
+        cutpool_get_count(m, &pre, nullptr);
+        ASSERT_EQ(pre, 1);
+      }
       int st = 0;
       int32_t doubtful = 0;
       bandb_solve_relaxation(&s, &st, -1, 4, s.work_f64, 0, &doubtful, 0);
@@ -741,15 +763,15 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       }
       int32_t pool = 0;
       cutpool_get_count(m, &pool, nullptr);
-      EXPECT_EQ(pool, rows);
+      EXPECT_EQ(pool - pre, rows);
       // The snapshot left behind is the root relaxation's (raised only by
       // what was filed).
-      bool tightened = pool > 0;
+      bool tightened = pool > pre;
       for (int32_t k = 0; k < s.ip.nint; ++k)
         tightened = tightened || s.ip.int_lower[k] != lo0[k] || s.ip.int_upper[k] != up0[k];
       if (!tightened) EXPECT_NEAR(s.snapshot.objective, root_obj, 1e-6);
       else EXPECT_GE(sense * s.snapshot.objective, sense * root_obj - 1e-6);
-      filed += pool;
+      filed += pool - pre;
       for (int32_t k = 0; k < s.ip.nint; ++k)
         bound_changes += (s.ip.int_lower[k] != lo0[k]) + (s.ip.int_upper[k] != up0[k]);
       for (const Point& p : all) {
