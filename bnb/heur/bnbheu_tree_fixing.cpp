@@ -651,8 +651,20 @@ int bnbheu_tree_pass(BnbState* s, const TreePassShared& shared, const TreePassSe
   *out->finished = 0;
   *out->status = 0;
   if (s->snapshot.x == nullptr || c.nint == 0) return 0;
-  // The rounding loop reads the columns' entry counts.
-  if (s->lp.col_matrix == nullptr && bblpdata_ensure_col_matrix(&s->lp) != 1) return 0;
+  // The rounding loop reads the columns' entry counts from the column copy,
+  // kept for the pass only: the search reads a column copy, when there is
+  // one, as current, and nothing keeps it so once rows change.
+  const bool had_cols = s->lp.col_matrix != nullptr;
+  if (!had_cols && bblpdata_ensure_col_matrix(&s->lp) != 1) return 0;
+  struct DropColumns {
+    BbLpData* lp;
+    bool drop;
+    ~DropColumns() {
+      if (!drop) return;
+      bblpdata_drop_matrix(&lp->col_matrix);
+      lp->has_col_matrix = 0;
+    }
+  } drop_columns{&s->lp, !had_cols};
   QVgetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, &c.heu_level);
   c.rounding_level = set.rounding_level;
   c.light_search = set.light_search;

@@ -237,7 +237,7 @@ void Finish::check_row() {
     return;
   }
   const BbIpData& ip = s_->ip;
-  if (res_.improved != 0 && s_->in_tree == 0) {
+  if (res_.improved != 0 && s_->in_tree == 0 && s_->is_sub_mip == 0) {
     int32_t dead = 0;
     if (bandb_switch_node(s_, 1, &dead) != 0) {
       int32_t t = 0;

@@ -380,7 +380,9 @@ struct Snapshot {
   std::vector<int32_t> lo, up, minf, maxf;
   std::vector<double> rmin, rmax, mlo, mup;
   int heu_level = 0;
+  bool column_copy = false;  // the search reads a standing column copy as current
   explicit Snapshot(BnbState& s) {
+    column_copy = s.lp.col_matrix != nullptr;
     lo.assign(s.ip.int_lower, s.ip.int_lower + s.ip.nint);
     up.assign(s.ip.int_upper, s.ip.int_upper + s.ip.nint);
     minf.assign(s.lp.min_finite, s.lp.min_finite + s.lp.nrows);
@@ -403,6 +405,7 @@ struct Snapshot {
     EXPECT_EQ(mlo, o.mlo);
     EXPECT_EQ(mup, o.mup);
     EXPECT_EQ(heu_level, o.heu_level);
+    EXPECT_EQ(column_copy, o.column_copy);
   }
 };
 
@@ -712,6 +715,7 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       const std::vector<double> mlo0(m->lower, m->lower + m->numCols);
       const std::vector<double> mup0(m->upper, m->upper + m->numCols);
       const int32_t sb0 = s.strong_branch_level;
+      const bool column_copy = s.lp.col_matrix != nullptr;
 
       struct Count {
         int calls = 0;
@@ -736,6 +740,7 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       if (status != 0) EXPECT_EQ(r, 0);
       EXPECT_LE(r, 2);
       EXPECT_EQ(s.strong_branch_level, sb0);
+      EXPECT_EQ(s.lp.col_matrix != nullptr, column_copy);
       int lvl = -1;
       QVgetModelIntParameter(m, QV_IPARAM_MIP_HEULEVEL, &lvl);
       EXPECT_EQ(lvl, level);
