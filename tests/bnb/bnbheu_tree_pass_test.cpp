@@ -529,6 +529,59 @@ TEST(TreePass, EveryOutcomeGivesTheBoundsBack) {
   }
 }
 
+// A restricted solve that leaves one column fixed at 0 (the others put
+// back) and proves the region empty: the pattern becomes the bound change
+// "lower bound 1", not a row.
+void keep_one_zero(BnbState* s, const TreeRestrictedCall& call, TreeRestrictedResult* r,
+                   void* data) {
+  Probe* p = static_cast<Probe*>(data);
+  ++p->calls;
+  bool kept = false;
+  for (int32_t k = 0; k < s->ip.nint; ++k) {
+    const int32_t j = s->ip.int_list[k];
+    if (!kept && s->ip.int_upper[k] == 0 && call.orig_upper[k] == 1) {
+      kept = true;
+      p->lower.assign(1, j);
+      continue;
+    }
+    if (s->ip.int_lower[k] != call.orig_lower[k]) {
+      bblpdata_change_int_lower(&s->lp, j, s->ip.int_lower[k], call.orig_lower[k]);
+      s->ip.int_lower[k] = call.orig_lower[k];
+    }
+    if (s->ip.int_upper[k] != call.orig_upper[k]) {
+      bblpdata_change_int_upper(&s->lp, j, s->ip.int_upper[k], call.orig_upper[k]);
+      s->ip.int_upper[k] = call.orig_upper[k];
+    }
+  }
+  *r = p->answer;
+}
+
+TEST(TreePass, OneFixedColumnBecomesABoundChange) {
+  PassBench b(binary_model());
+  bnbheu_set_tree_restricted_hook(keep_one_zero, &b.probe);
+  b.probe.answer.solved = 2;
+  b.probe.answer.infeasible = 1;
+  b.probe.answer.proved = 1;
+  const Snapshot before(b.fx.s);
+  EXPECT_EQ(b.run(), -2);
+  ASSERT_EQ(b.probe.calls, 1);
+  ASSERT_EQ(b.probe.lower.size(), 1u);
+  const int32_t j = b.probe.lower[0];
+  const int32_t k = b.fx.k(j);
+  EXPECT_EQ(b.pool_count(), 0);
+  EXPECT_EQ(b.heu_rows, 0);
+  EXPECT_EQ(b.fx.s.ip.int_lower[k], 1);
+  EXPECT_EQ(b.fx.s.model->lower[j], 1.0);
+  // Everything else as before.
+  Snapshot after(b.fx.s);
+  after.lo[k] = before.lo[k];
+  after.mlo[j] = before.mlo[j];
+  EXPECT_EQ(after.lo, before.lo);
+  EXPECT_EQ(after.up, before.up);
+  EXPECT_EQ(after.mlo, before.mlo);
+  EXPECT_EQ(after.mup, before.mup);
+}
+
 TEST(TreePass, TheRowCutsOffExactlyThePattern) {
   PassBench b(binary_model());
   b.probe.answer.solved = 2;
