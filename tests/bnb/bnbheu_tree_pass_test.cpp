@@ -790,7 +790,9 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       // 2017 is the search's own stop once the gap closed within its
       // approximate-optimality tolerance.
       EXPECT_TRUE(status == 0 || status == 2017) << status;
-      if (status != 0) EXPECT_EQ(r, 0);
+      if (status != 0) {
+        EXPECT_EQ(r, 0);
+      }
       EXPECT_LE(r, 2);
       EXPECT_EQ(s.strong_branch_level, sb0);
       EXPECT_EQ(s.lp.col_matrix != nullptr, column_copy);
@@ -827,8 +829,11 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
       bool tightened = pool > pre;
       for (int32_t k = 0; k < s.ip.nint; ++k)
         tightened = tightened || s.ip.int_lower[k] != lo0[k] || s.ip.int_upper[k] != up0[k];
-      if (!tightened) EXPECT_NEAR(s.snapshot.objective, root_obj, 1e-6);
-      else EXPECT_GE(sense * s.snapshot.objective, sense * root_obj - 1e-6);
+      if (!tightened) {
+        EXPECT_NEAR(s.snapshot.objective, root_obj, 1e-6);
+      } else {
+        EXPECT_GE(sense * s.snapshot.objective, sense * root_obj - 1e-6);
+      }
       filed += pool - pre;
       for (int32_t k = 0; k < s.ip.nint; ++k)
         bound_changes += (s.ip.int_lower[k] != lo0[k]) + (s.ip.int_upper[k] != up0[k]);
