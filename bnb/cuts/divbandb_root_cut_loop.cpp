@@ -15,6 +15,7 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/data/bb_format.h"
 #include "bnb/data/bblpdata_terms.h"
+#include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
@@ -128,10 +129,15 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   if (root_flag == 0) {
     // A restart in the tree: the tree heuristic only.
     if (heu_level >= 2) {
-      int32_t hundredths = 0, result = 0;
-      const int r = bnbheu_tree_heuristic(s, 0, 0.001, &hundredths, &result);
-      *stop = std::max(result, 0);
-      (void)r;
+      // No exclusion rows here (capacity 0): only new incumbents remain.
+      const int32_t rows = std::max(m, model->numRows) + pool_count_of(model);
+      std::vector<int32_t> statuses(2 * (static_cast<size_t>(n) + rows) + 4, 0);
+      int32_t heu_cuts = 0, heu_rows = 0, finished = 0;
+      int heu_status = 0;
+      (void)bnbheu_tree_heuristic(s, statuses.data(), static_cast<int32_t>(statuses.size()),
+                                  &heu_cuts, 0, 1, 1, 1, 1, 0.001, &heu_rows, &heu_status,
+                                  &finished, 0);
+      if (heu_status == QVERR_NO_MEMORY) return QVERR_NO_MEMORY;
     }
     if (can_log(s, 2)) bb_log_text(model, "\n");
     return 0;

@@ -13,9 +13,3 @@ int bnbheu_objective_heuristic(BnbState*, int32_t, int32_t* proved) {
   *proved = 0;
   return 0;
 }
-// Tree heuristic: found nothing (0); its hundredths are 0.
-int bnbheu_tree_heuristic(BnbState*, int32_t, double, int32_t* hundredths, int32_t* result) {
-  *hundredths = 0;
-  *result = 0;
-  return 0;
-}

@@ -353,6 +353,9 @@ struct BnbState {
   // Rows the structure analysis made equalities after the first root solve
   // (the root relaxation is solved again).
   int32_t rows_made_equal;
+  // The tree heuristic's fixing budget: nint when first read (0 until
+  // then), lowered by passes whose restricted problem was infeasible.
+  int32_t tree_fix_budget;
 };
 
 // ---------------------------------------------------------------------------

@@ -158,11 +158,7 @@ int bnbheu_enumeration_heuristic(BnbState* state, int32_t* bound_buffer, int32_t
                                  int32_t cut_limit, int32_t* cut_count, int* status,
                                  int32_t* lp_outcome, int32_t resolve);
 // Rounding heuristic on the LP point with a feasibility tolerance: 1 when it
-// found a point. Tree heuristic with the room it may use and its tolerance:
-// 2 when it found a point and filed one cut, 1 a point, 0 nothing;
-// *result a result word that ends the caller's work.
+// found a point. The tree heuristic is declared in bnb/heur/bnbheu_tree_pass.h.
 int bnbheu_rounding_heuristic(BnbState* state, double feas_tol);
-int bnbheu_tree_heuristic(BnbState* state, int32_t room, double tol, int32_t* hundredths,
-                          int32_t* result);
 int bnbheu_node_subsearch(BnbState* state, int32_t* done, int32_t flag);
 int bnbheu_objective_heuristic(BnbState* state, int32_t mode, int32_t* proved);
