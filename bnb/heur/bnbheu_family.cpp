@@ -185,6 +185,40 @@ int BnbheuScope::attach_and_hide_pool() {
   return rc;
 }
 
+int BnbheuScope::keep_column_bounds() {
+  QuorvModel* m = state_->model;
+  const size_t n = static_cast<size_t>(m->numCols);
+  try {
+    std::vector<double> copy(2 * n);
+    std::copy(m->lower, m->lower + n, copy.begin());
+    std::copy(m->upper, m->upper + n, copy.begin() + static_cast<std::ptrdiff_t>(n));
+    kept_bounds_.push_back(std::move(copy));
+  } catch (const std::bad_alloc&) {
+    return QVERR_NO_MEMORY;
+  }
+  const int rc = record({Kind::kAllBounds, static_cast<int32_t>(n), 0, 0.0, nullptr});
+  if (rc != 0) kept_bounds_.pop_back();
+  return rc;
+}
+
+// Writes back the bounds of the newest copy where they differ.
+static int write_back_bounds(QuorvModel* m, const std::vector<double>& copy, int32_t n) {
+  int first = 0;
+  for (int32_t j = 0; j < n && j < m->numCols; ++j) {
+    const double lo = copy[static_cast<size_t>(j)];
+    const double up = copy[static_cast<size_t>(n + j)];
+    if (m->lower[j] != lo) {
+      const int rc = QVmodifyLowerBounds(m, 1, &j, &lo);
+      if (first == 0) first = rc;
+    }
+    if (m->upper[j] != up) {
+      const int rc = QVmodifyUpperBounds(m, 1, &j, &up);
+      if (first == 0) first = rc;
+    }
+  }
+  return first;
+}
+
 int BnbheuScope::restore() {
   QuorvModel* m = state_->model;
   BnbState* s = state_;
@@ -234,6 +268,10 @@ int BnbheuScope::restore() {
         m->cutRowsAttached = m->cutPool != nullptr ? 1 : 0;
         if (e.old_int == 0) keep(cutpool_detach_from_lp(m));
         break;
+      case Kind::kAllBounds:
+        keep(write_back_bounds(m, kept_bounds_.back(), e.index));
+        kept_bounds_.pop_back();
+        break;
     }
   }
   return first;
@@ -244,27 +282,44 @@ int BnbheuScope::restore() {
 int bnbheu_solve_sub_mip(BnbState* s, BnbheuScope* scope, const BnbheuSubMipArgs& a,
                          int* sub_rc) {
   *sub_rc = 0;
+  if (a.tol_met != nullptr) *a.tol_met = 0;
   QuorvModel* m = s->model;
   int h0 = 0;
+  const int32_t cut_time = a.cut_time_limit != BNBHEU_FROM_STATE
+                               ? a.cut_time_limit
+                               : (a.time_limit >= 0 ? a.time_limit / 4 : -1);
   int rc = QVgetModelIntParameter(m, QV_IPARAM_MIP_HEUMINTIMLIM, &h0);
   if (rc == 0) rc = scope->set_int_param(QV_IPARAM_MIP_HEUMINTIMLIM, h0 / 2);
   if (rc == 0) rc = scope->set_int_param(QV_IPARAM_MIP_MAXNONIMP_CUTPASS, 0);
-  if (rc == 0)
-    rc = scope->set_int_param(QV_IPARAM_MIP_CUTTIMLIM, a.time_limit >= 0 ? a.time_limit / 4 : -1);
+  if (rc == 0) rc = scope->set_int_param(QV_IPARAM_MIP_CUTTIMLIM, cut_time);
+  if (rc == 0) rc = scope->keep_column_bounds();
   if (rc == 0) rc = scope->attach_and_hide_pool();
   if (rc != 0) return rc;
   int32_t tol_met = 0, in_presolve = 0;
   // The sub-solve may move its reference bound; the parent's best bound
   // is not its to change.
-  double reference = s->best_bound;
+  double own_reference = s->best_bound;
+  double* reference = a.reference != nullptr ? a.reference : &own_reference;
+  const int32_t bound_mode = a.bound_mode != BNBHEU_FROM_STATE
+                                 ? a.bound_mode
+                                 : (s->outer_bound_mode > 1 ? s->outer_bound_mode : 0);
+  const int32_t gap_time = a.gap_time != BNBHEU_FROM_STATE ? a.gap_time : s->sub_gap_time;
+  // The inner search's cuts and bounds hold under the caller's restriction
+  // only and stay in the inner search's own pool: the cut check judges the
+  // parent's.
+  const CutAuditHook* audit = divbandb_audit_hook();
+  divbandb_set_audit_hook(nullptr);
   *sub_rc = bnbsolve_solve_sub_mip(
-      m, a.time_limit, a.time_left, 0, a.cutoff_flag, a.cutoff, 1e30, &s->lp_count,
-      &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, &reference,
-      s->active_nodes + s->active_nodes_extra, s->outer_bound_mode > 1 ? s->outer_bound_mode : 0,
-      0, reinterpret_cast<QV_MIP_CALLBACK_FUNC>(s->mip_callback), 10000, 0, s->heuristic_context,
-      &tol_met, &in_presolve, &s->lsol_state, &s->last_incumbent_time, a.aopt_time_limit,
-      s->sub_gap_time, a.gap, s->conflict_graph, 0, a.inner_mode, s->incumbent_obj,
-      s->mip_callback_data);
+      m, a.time_limit, a.time_left, a.print_level, a.cutoff_flag, a.cutoff, a.cutoff_cap,
+      &s->lp_count, &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, reference,
+      s->active_nodes + s->outer_active_nodes, bound_mode, a.switch_node_rule,
+      a.with_callback != 0 ? reinterpret_cast<QV_MIP_CALLBACK_FUNC>(s->mip_callback) : nullptr,
+      10000, 0, s->heuristic_context, &tol_met, &in_presolve, &s->lsol_state,
+      &s->last_incumbent_time, a.aopt_time_limit, gap_time, a.gap,
+      a.with_conflict_graph != 0 ? s->conflict_graph : nullptr, a.presolve_level, a.inner_mode,
+      s->incumbent_obj, a.with_callback != 0 ? s->mip_callback_data : nullptr);
+  divbandb_set_audit_hook(audit);
+  if (a.tol_met != nullptr) *a.tol_met = tol_met;
   return 0;
 }
 

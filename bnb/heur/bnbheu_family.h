@@ -11,6 +11,7 @@
 //   - the one place where no-good and fixing rows are filed.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +74,11 @@ class BnbheuScope {
   // Attaches the model's cut pool to its LP, so that active cuts stand as
   // rows, and hides the pool from a sub-solve; both are given back.
   int attach_and_hide_pool();
+  // Keeps every column bound of the working model as it stands: an inner
+  // search may leave bounds it derived (under the caller's restriction) in
+  // the model; they are written back to these values. 2001 when the copy
+  // cannot be had.
+  int keep_column_bounds();
 
   // Gives back every recorded change, newest first; the first failing
   // library call's code (the remaining changes are still given back).
@@ -80,7 +86,7 @@ class BnbheuScope {
 
  private:
   enum class Kind { kIntParam, kDouParam, kLower, kUpper, kType, kObjective, kIntLower, kIntUpper,
-                    kPool };
+                    kPool, kAllBounds };
   struct Entry {
     Kind kind;
     int32_t index;
@@ -91,10 +97,15 @@ class BnbheuScope {
   int record(const Entry& e);
   BnbState* state_;
   std::vector<Entry> log_;
+  // The copies of keep_column_bounds, newest last (one per kAllBounds entry).
+  std::vector<std::vector<double>> kept_bounds_;
 };
 
 // ---------------------------------------------------------------------------
 // The sub-MIP wrapper.
+
+// A field left at BNBHEU_FROM_STATE takes the state's own word.
+constexpr int32_t BNBHEU_FROM_STATE = INT32_MIN;
 
 struct BnbheuSubMipArgs {
   int32_t time_limit = -1;       // L, seconds for the sub-solve itself
@@ -104,6 +115,22 @@ struct BnbheuSubMipArgs {
   int32_t aopt_time_limit = -1;
   double gap = 0.0;
   int32_t inner_mode = 0;
+  // QV_IPARAM_MIP_CUTTIMLIM for the solve: a quarter of time_limit unless set.
+  int32_t cut_time_limit = BNBHEU_FROM_STATE;
+  int32_t print_level = 0;
+  double cutoff_cap = 1e30;      // the inner search's cutoff never exceeds it
+  // The reference bound, read and possibly raised by the sub-solve; null:
+  // a copy of the best bound, so the parent's bound is left alone.
+  double* reference = nullptr;
+  // How the inner search is tied to the parent (the sub-solve's bound
+  // mode): from the state, the parent's own mode when above 1, else 0.
+  int32_t bound_mode = BNBHEU_FROM_STATE;
+  int32_t switch_node_rule = 0;
+  int32_t with_callback = 1;     // the user's MIP callback sees the inner points
+  int32_t gap_time = BNBHEU_FROM_STATE;  // seconds before `gap` may stop it
+  int32_t presolve_level = 0;
+  int32_t with_conflict_graph = 1;
+  int32_t* tol_met = nullptr;    // out: the inner search stopped on its tolerance
 };
 
 // Solves the working model as it stands (the caller has made its changes

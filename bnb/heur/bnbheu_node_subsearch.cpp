@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
@@ -110,6 +111,11 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
   if (s->outer_bound_mode == 1) g = s->outer_bound;
   else if (s->outer_bound_mode >= 2) g = std::max(s->best_bound, s->outer_bound);
 
+  // The inner search may leave in the model bounds it derived under this
+  // node's bounds; the node's own come back after the sub-run.
+  BnbheuScope node_bounds(s);
+  if (node_bounds.keep_column_bounds() != 0) return QVERR_NO_MEMORY;
+
   // 6. Lighter settings for the sub-run.
   int kept_params[5] = {0, 0, 0, 0, 0};
   for (int k = 0; k < 5; ++k) QVgetModelIntParameter(model, kParamIds[k], &kept_params[k]);
@@ -140,6 +146,10 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
 
   // 10.
   int32_t tol_met = 0, solved_in_presolve = 0;
+  // The sub-run's cuts and bounds hold at this node only and stay in its
+  // own pool: the cut check judges the parent's.
+  const CutAuditHook* audit = divbandb_audit_hook();
+  divbandb_set_audit_hook(nullptr);
   const int R = bnbsolve_solve_sub_mip(
       model, budget, budget, std::min(s->print_level, 1), cutoff_kind, cutoff_value, s->cutoff,
       &s->lp_count, &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, &g,
@@ -147,8 +157,10 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
       s->heuristic_context, &tol_met, &solved_in_presolve, &s->lsol_state,
       &s->last_incumbent_time, secs_left, s->sub_gap_time, s->sub_gap_tol, nullptr,
       BNBHEU_SUBSEARCH_PRESOLVE, s->inner_search, s->outer_incumbent, nullptr);
+  divbandb_set_audit_hook(audit);
 
   // 11.-13. Everything back.
+  node_bounds.restore();
   bnb_make_flagged_rows_equal(s);
   model->cutRowsAttached = attached;
   model->cutPool = pool;

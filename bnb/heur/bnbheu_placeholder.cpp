@@ -5,13 +5,6 @@
 #include "bnb/search/mip_neighbours.h"
 #include "quorv.h"
 
-// Heuristic reduced-cost fixing: nothing fixed, no stop.
-int bnbheu_reduced_cost_fixing(BnbState*, int32_t, int32_t, int32_t, int32_t, int32_t* did,
-                               int32_t* stop) {
-  *did = 0;
-  *stop = 0;
-  return 0;
-}
 // Sub-MIP restart: not available, so the caller searches the tree itself
 // (answering 0 would end the search as if the restart had settled it).
 int bnbheu_submip_heuristic(BnbState*) { return QVERR_NOT_AVAILABLE; }

@@ -1,13 +1,8 @@
-// Stand-ins for the component split and the knapsack heuristics until they
-// exist: the split settles nothing, the structure detection finds
-// no binary bound structure, so the fixing subsolve is never asked for; it
-// settles nothing.
+// Stand-ins for the knapsack heuristics until they exist: the structure
+// detection finds no binary bound structure, so the fixing subsolve is
+// never asked for; it settles nothing.
 #include "bnb/search/mip_neighbours.h"
 
-int tklsknap_solve_components(BnbState*, int32_t* more, int32_t) {
-  *more = 1;
-  return 0;
-}
 int32_t tklsknap_detect_binary_bound_structure(BnbState*, int32_t* flag) {
   *flag = 0;
   return 0;

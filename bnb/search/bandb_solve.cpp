@@ -378,7 +378,10 @@ struct SolveDriver {
     if (nint0 > 0 && state->solver_type != 1) {
       error = bandb_classify_root_rows(state);
       int32_t more = 1;
-      if (error == 0 && !state->nonlinear)
+      // A layout given through the seam stands in for the split.
+      if (error == 0 && state->ntrees == 0 && bandb_component_seam != nullptr)
+        error = bandb_component_seam(state);
+      if (error == 0 && !state->nonlinear && state->ntrees == 0)
         error = tklsknap_solve_components(state, &more, state->time_limit);
       if (error != 0) return abort_with(error);
       if (more == 0) {
@@ -395,10 +398,6 @@ struct SolveDriver {
         }
         next = Next::kFinish;
       } else {
-        if (state->ntrees == 0 && bandb_component_seam != nullptr) {
-          error = bandb_component_seam(state);
-          if (error != 0) return abort_with(error);
-        }
         if (state->ntrees == 0)
           bin_bound_count = tklsknap_detect_binary_bound_structure(state, &bin_bound_flag);
         if (state->solver_type == 2) {
@@ -607,7 +606,12 @@ struct SolveDriver {
     if (!skip_cuts) {
       if (state->is_sub_mip == 0 && state->heu_level > 3) {
         int32_t did = 0, stop = 0;
-        bnbheu_reduced_cost_fixing(state, root_cut_room(state), 0, 0, 0, &did, &stop);
+        const int rc = bnbheu_reduced_cost_fixing(state, root_cut_room(state), 0, 0, 0, &did, &stop);
+        if (rc != 0) {
+          error = rc;
+          next = Next::kFinish;
+          return;
+        }
       }
       const int cut_err = divbandb_root_cut_loop(
           state, root_cut_room(state), state->extra_cut_capacity, state->max_cut_pass_top,
@@ -705,7 +709,6 @@ struct SolveDriver {
         int32_t did = 0, stop = 0;
         const int rc = bnbheu_reduced_cost_fixing(state, root_cut_room(state), 1,
                                                   l == 1 ? 3 : 1, 0, &did, &stop);
-        if (did == 0) break;
         if (rc != 0) {
           error = rc;
           next = Next::kFinish;
@@ -717,6 +720,7 @@ struct SolveDriver {
           next = Next::kFinish;
           break;
         }
+        if (did == 0) break;
         if (!(state->cutoff < cutoff_before)) break;
       }
     }

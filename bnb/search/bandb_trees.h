@@ -39,9 +39,9 @@ int bandb_adopt_components(BnbState* state, const ComponentLayout& layout);
 // columns fixed outside the trees is summed into `fixed_obj_sum`.
 void bandb_fix_columns_outside_trees(BnbState* state);
 
-// Where the component split would record its layout while that split
-// cannot record one itself: nothing in the library sets it; a test sets it
-// to lay out a block-diagonal model. Called by the driver after the split
-// when the search goes on and no trees were recorded.
+// Where a layout of trees can be given while the component split records
+// none itself: nothing in the library sets it; a test sets it to lay out a
+// block-diagonal model. Called by the driver in place of the split: when
+// it lays out trees, the split does not run.
 using ComponentSeam = int (*)(BnbState* state);
 extern ComponentSeam bandb_component_seam;

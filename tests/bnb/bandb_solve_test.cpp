@@ -35,13 +35,16 @@ struct Driver {
 
 // max sum of four binaries with 2 x each <= 5: fractional root (bound 2.5).
 // The fixed continuous column with a cost keeps the objective off a grid,
-// so the root bound is not rounded down to the incumbent's 2.
+// so the root bound is not rounded down to the incumbent's 2. Two costly
+// continuous columns may widen the row (at a loss: the optimum stays 2);
+// they keep the exact solvers of small models off, so the model reaches
+// the root.
 Lp four_binaries() {
   Lp lp;
   lp.sense = -1;
-  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'},
-             Col{0, 0, 1, 'C'}};
-  lp.rows = {Row{'L', 5, {{0, 2}, {1, 2}, {2, 2}, {3, 2}}}};
+  lp.cols = {Col{0, 1, 1, 'B'},  Col{0, 1, 1, 'B'},  Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'},
+             Col{0, 0, 1, 'C'},  Col{0, 1, -1, 'C'}, Col{0, 1, -1, 'C'}};
+  lp.rows = {Row{'L', 5, {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {5, -1}, {6, -1}}}};
   return lp;
 }
 

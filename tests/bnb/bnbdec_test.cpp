@@ -123,6 +123,14 @@ TEST(SolveByBlocks, ThreeBlocksMatchTheWholeSolve) {
     for (const double constant : {0.0, 10.0}) {
       for (const bool empty_column : {false, true}) {
         Lp lp = three_blocks(sense, constant);
+        // Two costly continuous columns widen each block's first row: they
+        // keep the exact solvers of small models off, so that every block
+        // reaches its root relaxation.
+        for (int k = 0; k < 3; ++k)
+          for (int q = 0; q < 2; ++q) {
+            lp.rows[2 * k].entries.push_back({static_cast<int>(lp.cols.size()), -1.0});
+            lp.cols.push_back(Col{0, 1, sense * 1.0, 'C'});
+          }
         if (empty_column) lp.cols.push_back(Col{0, 4, sense * -2.0, 'I'});
         const Outcome whole = solve(lp, 0);
         const Outcome blocks = solve(lp, 2);

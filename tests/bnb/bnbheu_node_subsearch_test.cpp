@@ -91,10 +91,14 @@ struct TransportNode {
 
 TEST(NodeSubsearch, HandsOverAPointAndGivesTheSettingsBack) {
   TransportNode r;
+  const std::vector<double> lower(r.m->lower, r.m->lower + 6), upper(r.m->upper, r.m->upper + 6);
   int32_t reason = -1;
   EXPECT_EQ(bnbheu_node_subsearch(&r.fx.s, &reason, 1), 0);
   EXPECT_EQ(reason, 0);
   r.expect_settings_back();
+  // The node's bounds as they were: the inner search keeps what it derived.
+  EXPECT_EQ(std::vector<double>(r.m->lower, r.m->lower + 6), lower);
+  EXPECT_EQ(std::vector<double>(r.m->upper, r.m->upper + 6), upper);
   // A proved sub-run still reads "feasible": it searched one node only.
   EXPECT_EQ(r.m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
   EXPECT_NEAR(r.m->mipsol->MIPobjval, 240.0, 1e-9);

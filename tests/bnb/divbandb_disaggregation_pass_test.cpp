@@ -232,6 +232,10 @@ TEST(DisaggregationPass, WholeSolveLogsThePassAndKeepsTheOptimum) {
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0x30);
+    // Solver type 1 searches the tree without the exact solvers of small
+    // models first (fifteen binaries are one of their models): the pass is
+    // to be seen at the root.
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
     int status = -1;
     ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
     ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);

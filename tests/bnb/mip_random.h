@@ -464,7 +464,9 @@ inline std::vector<Setting> all_settings() {
   s.push_back({"priorities", -1, 0});
   s.push_back({"cutoff", -2, 0});
   for (int v : {0, 1, 2, 3, 5, 255}) s.push_back({"printlevel", QV_IPARAM_MIP_PRINTLEVEL, double(v)});
-  s.push_back({"heulevel", QV_IPARAM_MIP_HEULEVEL, 0});
+  // The heuristic levels: off, the levels that add the root's restricted
+  // solves (above 1 after the cuts, above 3 also before them), and high.
+  for (int v : {0, 1, 2, 3, 4, 5, 10}) s.push_back({"heulevel", QV_IPARAM_MIP_HEULEVEL, double(v)});
   // The enumeration heuristic's levels: the fixing searches at nodes on
   // and off.
   for (int v : {0, 1, 2, 3}) s.push_back({"enumheu", QV_IPARAM_MIP_USE_ENUM_HEU, double(v)});

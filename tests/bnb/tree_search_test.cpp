@@ -299,6 +299,9 @@ TEST(TreeSearch, ProgressLinesAndNodeTraces) {
     QVsetModelLogfunc(h.get(), collect_log, &log);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, level);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 2000);
+    // Heuristic level 1: the root's restricted solves would spend the branch
+    // limit inside their own searches, whose branches count for the model.
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 1);
     int status = -1;
     EXPECT_EQ(QVsolveMIP(h.get(), &status), 2037);
     // Progress lines start with the branch count; some of them are the

@@ -1,0 +1,250 @@
+// The restricted sub-MIP in place (see bnbheu_restricted.h): the working
+// model, as the caller restricted it, is solved by an inner search with the
+// parent's cuts as rows and lighter settings; everything is given back and
+// a better point goes through the incumbent gate.
+#include "bnb/heur/bnbheu_restricted.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "bnb/heur/bnbheu_family.h"
+#include "bnb/search/bandb_state.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/base/timer.h"
+#include "quorv.h"
+
+namespace {
+
+constexpr int32_t kSourceAh = 7;  // "(*AH)"
+constexpr double kNoTarget = 1e30;
+// MIP presolve levels of the sub-solve: the second adds the flow-path bit.
+constexpr int32_t kPresolveLight = 762;
+constexpr int32_t kPresolveFull = 766;
+
+void clear(int32_t* p) {
+  if (p != nullptr) *p = 0;
+}
+
+// Switches off, for the solve, the pool's active objective cuts and, inside
+// the tree, the active cuts filed since the tree search began: they hold
+// only below the parent's incumbent or inside its subtree. Their positions
+// go to `out`; returns how many.
+int32_t deactivate_parent_cuts(BnbState* s, int32_t* out) {
+  QuorvModel* m = s->model;
+  CutPool* p = m->cutPool;
+  if (p == nullptr || p->count <= 0) return 0;
+  const int32_t first_tree_cut = s->in_tree != 0 ? std::clamp(s->tree_cut_base, 0, p->count)
+                                                 : p->count;
+  int32_t count = 0;
+  for (int32_t k = 0; k < p->count; ++k) {
+    if (p->active[k] != CUT_ACTIVE) continue;
+    const bool objective = (p->flags[k] & CUT_FLAG_OBJECTIVE) != 0;
+    if (objective || k >= first_tree_cut) out[count++] = k;
+  }
+  if (count > 0) cutpool_deactivate_cuts(m, count, out);
+  return count;
+}
+
+}  // namespace
+
+void bnbheu_solve_restricted_in_place(BnbState* s, int32_t* /*work*/, int32_t budget,
+                                      int32_t time_left, int32_t time_left2, int32_t k,
+                                      int32_t* error, int32_t* completed, int32_t* optimal,
+                                      int32_t* stopped_early, int32_t* no_solution,
+                                      int32_t* new_incumbent, void* /*handed_on*/,
+                                      const int32_t* /*saved_lower*/,
+                                      const int32_t* /*saved_upper*/,
+                                      const double* /*root_point*/,
+                                      int32_t /*retry_per_component*/, int32_t* deactivated) {
+  // 1. Outputs and the reference bound.
+  clear(error);
+  clear(completed);
+  clear(optimal);
+  clear(stopped_early);
+  clear(no_solution);
+  clear(new_incumbent);
+  QuorvModel* model = s->model;
+  MipSolution* mip = model->mipsol;
+  if (mip == nullptr || mip->x == nullptr) return;
+  // A search split into independent trees takes points per tree; the
+  // restricted solve offers whole points only, so it leaves such a search
+  // alone.
+  if (s->ntrees >= 2) return;
+  double reference = s->best_bound;
+  if (s->outer_bound_mode == 1)
+    reference = s->outer_bound;
+  else if (s->outer_bound_mode > 1)
+    reference = std::max(s->best_bound, s->outer_bound);
+
+  const int32_t n = model->numCols;
+  const double sm = s->lp.sense_mult;
+  std::vector<double> kept_x;
+  std::vector<int32_t> own_list;
+  std::vector<double> point;
+  try {
+    kept_x.assign(static_cast<size_t>(n), 0.0);
+    point.assign(static_cast<size_t>(n), 0.0);
+    if (deactivated == nullptr && model->cutPool != nullptr)
+      own_list.assign(static_cast<size_t>(model->cutPool->count) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  int32_t* off_list = deactivated != nullptr ? deactivated : own_list.data();
+
+  // 2. Settings and the time limit.
+  int h0 = 0;
+  QVgetModelIntParameter(model, QV_IPARAM_MIP_HEUMINTIMLIM, &h0);
+  QVfreeSolverMemory(model);
+  QVfreeHashMemory(model);
+  bblpdata_free_row_matrix(&s->lp);
+  const int32_t L = bnbheu_restricted_time_limit(h0, budget, time_left);
+
+  // 4. The incumbent handed to the sub-solve.
+  const int32_t status0 = mip->MIPstatus;
+  const double obj0 = mip->MIPobjval;
+  const bool had = status0 == QV_STATUS_FEASIBLE;
+  int32_t kind = 0;
+  double value = 0.0;
+  if (had) {
+    kind = 2;
+    value = obj0;
+    std::copy(mip->x, mip->x + n, kept_x.begin());
+  }
+  if (s->use_cutoff_obj != 0 && (kind == 0 || sm * s->cutoff_obj < sm * value)) {
+    value = s->cutoff_obj;
+    kind = s->use_cutoff_obj;
+  }
+
+  int r = 0;
+  int32_t tol_met = 0;
+  bool solved = false;
+  int32_t off_count = 0;
+  int32_t rows_changed = 0;
+  {
+    BnbheuScope scope(s);
+    // 3. Cuts that hold only for the parent.
+    off_count = deactivate_parent_cuts(s, off_list);
+    if (time_left2 > 0) {
+      // 5. The root method of the sub-solve and the parent's gap words.
+      if (s->node_lp_method == 3 && s->top_opt == 0)
+        scope.set_int_param(QV_IPARAM_MIP_TOPOPT, 3);
+      double gap_now = 0.0;
+      int32_t secs_left = -1;
+      bandb_gap_check(s, &gap_now, &secs_left);
+      // 6. Approximate optimality.
+      BnbheuAoptInputs ai{};
+      ai.time_limit = L;
+      ai.lp_hundredths = timer_hundredths(s->lp_time_max);
+      ai.user_aopt = -1;
+      QVgetModelIntParameter(model, QV_IPARAM_MIP_AOPTTIMLIM, &ai.user_aopt);
+      QVgetModelDouParameter(model, QV_DPARAM_MIP_PEROPTTOL, &ai.user_gap);
+      ai.target = s->cutoff;
+      ai.best_bound = s->best_bound;
+      ai.has_components = 0;
+      QVgetModelDouParameter(model, QV_DPARAM_MIP_RELOPTTOL, &ai.rel_opt_tol);
+      int32_t aopt = -1;
+      double tol = 0.0;
+      bnbheu_restricted_aopt(ai, &aopt, &tol);
+      // 7. Presolve level; rows held as equalities get their own type back.
+      const int32_t h_pre = timer_hundredths(s->presolve_time);
+      const int32_t h_lp = timer_hundredths(s->lp_time_max);
+      const int32_t level = (h_pre > 10 * std::max(50, h_lp) && 2 * k < s->ip.nint)
+                                ? kPresolveLight
+                                : kPresolveFull;
+      rows_changed = bnb_restore_flagged_rows(s);
+      // 8. The solve: pool attached and hidden, the halved settings.
+      BnbheuSubMipArgs a;
+      a.time_limit = L + 2;
+      a.time_left = time_left;
+      a.cut_time_limit = L / 4;
+      a.cutoff_flag = kind;
+      a.cutoff = value;
+      a.cutoff_cap = s->cutoff;
+      a.print_level = 0;  // the inner search keeps out of the parent's log
+      a.reference = &reference;
+      a.bound_mode = 1;
+      a.switch_node_rule = 1;
+      a.with_callback = 0;
+      a.aopt_time_limit = secs_left;
+      a.gap_time = aopt;
+      a.gap = tol;
+      a.presolve_level = level;
+      a.with_conflict_graph = 0;
+      a.inner_mode = 0;
+      a.tol_met = &tol_met;
+      int sub_rc = 0;
+      if (bnbheu_solve_sub_mip(s, &scope, a, &sub_rc) == 0) {
+        solved = true;
+        r = sub_rc;
+      }
+      if (rows_changed != 0) bnb_make_flagged_rows_equal(s);
+    }
+    // 9. Settings and the pool back (the scope), then the cuts.
+    scope.restore();
+    if (off_count > 0) cutpool_activate_cuts(model, off_count, off_list);
+  }
+  if (bblpdata_ensure_row_matrix(&s->lp) != 1) {
+    *error = QVERR_NO_MEMORY;
+    return;
+  }
+  if (r == QVERR_ITER_LIMIT || r == QVERR_INTERRUPT || r == QVERR_BRANCH_LIMIT) *error = r;
+  if (!solved) return;
+
+  // 10. The outcome.
+  const auto put_back = [&]() {
+    mip->MIPobjval = obj0;
+    if (had) {
+      mip->MIPstatus = QV_STATUS_FEASIBLE;
+      std::copy(kept_x.begin(), kept_x.end(), mip->x);
+    } else {
+      mip->MIPstatus = QV_STATUS_UNKNOWN;
+    }
+  };
+  const int32_t st = mip->MIPstatus;
+  if (st != QV_STATUS_FEASIBLE && st != QV_STATUS_GLOBAL_OPTIMUM) {
+    // Nothing better inside the restriction, unless the sub-solve stopped
+    // on its gap rule before it had looked everywhere.
+    if (r == 0 && tol_met == 0) {
+      *completed = 2;
+      *no_solution = 1;
+    }
+    put_back();
+    return;
+  }
+  if (st == QV_STATUS_GLOBAL_OPTIMUM) {
+    *optimal = 1;
+    if (tol_met == 0 && r == 0) *completed = 1;
+  }
+  if (tol_met != 0) *stopped_early = 1;
+  mip->MIPstatus = QV_STATUS_FEASIBLE;
+  const double z = mip->MIPobjval;
+  if (had && !(sm * z < sm * obj0)) {
+    put_back();
+    return;
+  }
+  if (!had && s->use_cutoff_obj >= 2 && !(sm * z < sm * s->cutoff_obj)) {
+    mip->MIPobjval = obj0;
+    mip->MIPstatus = QV_STATUS_UNKNOWN;
+    return;
+  }
+  std::copy(mip->x, mip->x + n, point.begin());
+  const int32_t before = s->incumbent_count;
+  int32_t accepted = 0;
+  const int err = bnbheu_offer_incumbent(s, point.data(), z, kSourceAh, -1, &accepted);
+  if (err == QVERR_INTERRUPT) *error = QVERR_INTERRUPT;
+  if (accepted == 0) {
+    // The gate refused the point: the sub-solve's claims go with it.
+    *completed = 0;
+    *optimal = 0;
+    put_back();
+    return;
+  }
+  if (s->incumbent_count == before) {
+    put_back();
+    return;
+  }
+  if (kind == 0 || sm * z < sm * value) *new_incumbent = 1;
+}

@@ -1,0 +1,335 @@
+// The restricted sub-MIP in place: its time and gap rules as tables, and
+// solves on the small transport model (optimum 240): a found point handed
+// over, an empty restriction reported as such, the parent's objective and
+// tree cuts switched off for the solve and back on afterwards, and the
+// model, its settings and its pool exactly as they were after every call.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bnb/heur/bnbheu_restricted.h"
+#include "bnb_state_fixture.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/lmatrix.h"
+#include "clib/base/model.h"
+#include "clib/simplex/spx_params.h"
+
+namespace {
+
+using bnbtest::StateFixture;
+
+TEST(RestrictedSolve, TimeLimitTable) {
+  struct Case {
+    int32_t h0, budget, time_left, want;
+  };
+  const Case cases[] = {
+      {10, 5, 100, 8},     // the halved minimum less 2 beats the budget
+      {10, 30, 100, 30},   // the budget
+      {10, 30, 20, 15},    // three quarters of the time left
+      {0, 0, 0, 0},
+      {100, 5, 1000, 98},
+      {10, 30, 3, 2},      // 9 / 4 in whole seconds
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bnbheu_restricted_time_limit(c.h0, c.budget, c.time_left), c.want)
+        << c.h0 << " " << c.budget << " " << c.time_left;
+}
+
+TEST(RestrictedSolve, GapCapByBand) {
+  struct Case {
+    double r, want;
+  };
+  const Case cases[] = {
+      {0.5, 0.3},      {0.4, 0.2},       {0.2, 0.4},       {0.1, 0.2},
+      {0.07, 0.05},    {0.05, 0.03},     {0.04, 0.08},     {0.01, 0.02},
+      {0.007, 0.005},  {0.005, 0.003},   {0.004, 0.008},   {0.001, 0.002},
+      {0.0007, 0.0005}, {0.0004, 0.0008}, {0.0001, 0.0002}, {0.0, 0.0},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(bnbheu_restricted_gap_cap(c.r), c.want, 1e-15) << c.r;
+}
+
+TEST(RestrictedSolve, ApproximateOptimalityTable) {
+  struct Case {
+    const char* name;
+    BnbheuAoptInputs in;
+    int32_t aopt;
+    double gap;
+  };
+  const double none = 1e30;
+  const Case cases[] = {
+      {"short solve without components keeps the user's rule",
+       {100, 0, -1, 0.0, none, 0.0, 0, 1e-4}, -1, 0.0},
+      {"a long solve lowers the gap by the optimality tolerance",
+       {1000, 0, -1, 0.0, none, 0.0, 0, 1e-4}, 10, 2e-4},
+      {"a long solve with a loose tolerance: the band cap",
+       {1000, 0, -1, 0.0, none, 0.0, 0, 0.05}, 10, 0.03},
+      {"components without an incumbent", {100, 0, -1, 0.0, none, 0.0, 1, 1e-4}, 10, 0.005},
+      {"components with an incumbent: a tenth of the relative gap",
+       {100, 0, -1, 0.0, 110.0, 100.0, 1, 1e-4}, 10, 10.0 / 1110.0},
+      {"the user's rule is as strict: kept", {100, 0, 5, 0.01, none, 0.0, 1, 1e-4}, -1, 0.01},
+      {"the user's rule waits longer: replaced", {100, 0, 50, 0.01, none, 0.0, 1, 1e-4}, 10,
+       0.005},
+      {"slow relaxations wait longer", {100, 1000, -1, 0.0, none, 0.0, 1, 1e-4}, 21, 0.005},
+      {"a fifth of the limit caps the wait", {20, 1000, -1, 0.0, none, 0.0, 1, 1e-4}, 5, 0.005},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t aopt = -7;
+    double gap = -7;
+    bnbheu_restricted_aopt(c.in, &aopt, &gap);
+    EXPECT_EQ(aopt, c.aopt);
+    EXPECT_NEAR(gap, c.gap, 1e-15);
+  }
+}
+
+TEST(RestrictedSolve, BaseBudgetTable) {
+  struct Case {
+    const char* name;
+    BnbheuBudgetInputs in;  // h_lp, h_pre, n, m, nint, ncuts, hl, allowance, capacity, sub
+    int32_t want;
+  };
+  const Case cases[] = {
+      {"small and fast: tripled by the cut room", {10, 20, 10, 5, 10, 0, 3, 100, 50, 0}, 13},
+      {"the same in a heuristic sub-MIP", {10, 20, 10, 5, 10, 0, 3, 100, 50, 1}, 5},
+      {"little cut capacity", {10, 20, 10, 5, 10, 0, 3, 100, 12, 0}, 9},
+      {"no cut room left, no cuts", {10, 20, 10, 5, 10, 0, 3, 5, 50, 0}, 2},
+      {"many cuts against the rows", {10, 20, 10, 5, 10, 10, 3, 10, 50, 0}, 9},
+      {"high heuristic level", {10, 20, 10, 5, 10, 0, 5, 100, 50, 0}, 17},
+      {"many integers and rows, slow relaxation", {500, 20, 3000, 1500, 2000, 0, 2, 100, 50, 0},
+       106},
+      {"many rows, relaxation of one second", {100, 0, 100, 1200, 10, 0, 2, 100, 50, 0}, 22},
+      {"medium model, relaxation above one second", {150, 10, 600, 600, 10, 0, 2, 100, 50, 0},
+       22},
+      {"very slow relaxation: six of them and the preparation",
+       {1200, 100, 10, 5, 10, 0, 2, 100, 50, 0}, 74},
+      {"the ceiling, then the slow-relaxation cap", {5000, 0, 3000, 1500, 2000, 0, 5, 100, 50, 0},
+       301},
+      {"long preparation, wide model", {10, 20000, 10000, 5, 10, 0, 2, 100, 50, 0}, 12},
+      {"preparation of 11 to 100 s", {10, 2000, 10000, 5, 10, 0, 2, 100, 50, 0}, 7},
+      {"preparation of 3 to 10 s", {10, 500, 10, 5, 10, 0, 2, 100, 50, 0}, 8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bnbheu_base_budget_seconds(c.in), c.want) << c.name;
+}
+
+// The transport model (optimum 240) with its MIP record, as inside the
+// search.
+struct Transport {
+  StateFixture fx{bnbtest::transport(), false};
+  QuorvModel* m = fx.h.get();
+  int32_t error = -1, completed = -1, optimal = -1, early = -1, none = -1, better = -1;
+  std::vector<double> lower, upper;
+  std::vector<char> types;
+  std::vector<double> rows_before, data_before;
+
+  Transport() {
+    EXPECT_EQ(model_ensure_mip_solution(m), 0);
+    m->mipsol->MIPstatus = QV_STATUS_UNKNOWN;
+    m->LPPam->mipActive = 1;
+    set(QV_IPARAM_MIP_PRINTLEVEL, 0);
+    set(QV_IPARAM_MIP_HEUMINTIMLIM, 40);
+    set(QV_IPARAM_MIP_CUTTIMLIM, 77);
+    set(QV_IPARAM_MIP_MAXNONIMP_CUTPASS, 6);
+    set(QV_IPARAM_MIP_TOPOPT, 0);
+    fx.s.node_lp_method = 3;  // the sub-solve's root method is switched
+  }
+  void set(int id, int v) { EXPECT_EQ(QVsetModelIntParameter(m, id, v), 0); }
+  int get(int id) {
+    int v = -1;
+    QVgetModelIntParameter(m, id, &v);
+    return v;
+  }
+  // The restriction the caller makes, then the picture to compare with.
+  void restrict_upper(int col, double value) {
+    ASSERT_EQ(QVmodifyUpperBounds(m, 1, &col, &value), 0);
+  }
+  // The search's row-wise copy, flattened: vector starts, then every
+  // entry's column and value.
+  std::vector<double> row_matrix() {
+    std::vector<double> out;
+    const LMatrix* a = fx.s.lp.row_matrix;
+    if (a == nullptr) return out;
+    for (int32_t v = 0; v <= a->nvec; ++v) out.push_back(a->start[v]);
+    for (int32_t e = 0; e < a->start[a->nvec]; ++e) {
+      out.push_back(a->index[e]);
+      out.push_back(a->value[e]);
+    }
+    return out;
+  }
+  // The model's rows, costs and matrix, flattened.
+  std::vector<double> model_data() {
+    std::vector<double> out;
+    for (int32_t i = 0; i < m->numRows; ++i) {
+      out.push_back(m->rhs[i]);
+      out.push_back(m->rowTypes[i]);
+    }
+    for (int32_t j = 0; j < m->numCols; ++j) {
+      out.push_back(m->objCoef[j]);
+      for (int32_t e = m->colStart[j]; e < m->colStart[j] + m->colLen[j]; ++e) {
+        out.push_back(m->rowIndex[e]);
+        out.push_back(m->aValues[e]);
+      }
+    }
+    out.push_back(m->objConst);
+    return out;
+  }
+  void take_picture() {
+    lower.assign(m->lower, m->lower + m->numCols);
+    upper.assign(m->upper, m->upper + m->numCols);
+    types.assign(m->colTypes, m->colTypes + m->numCols);
+    rows_before = row_matrix();
+    data_before = model_data();
+  }
+  void run(int32_t time_left2 = 100, int32_t* deactivated = nullptr) {
+    take_picture();
+    bnbheu_solve_restricted_in_place(&fx.s, nullptr, 10, 100, time_left2, 1, &error, &completed,
+                                     &optimal, &early, &none, &better, nullptr, nullptr, nullptr,
+                                     nullptr, 1, deactivated);
+  }
+  void expect_model_back() {
+    EXPECT_EQ(get(QV_IPARAM_MIP_HEUMINTIMLIM), 40);
+    EXPECT_EQ(get(QV_IPARAM_MIP_CUTTIMLIM), 77);
+    EXPECT_EQ(get(QV_IPARAM_MIP_MAXNONIMP_CUTPASS), 6);
+    EXPECT_EQ(get(QV_IPARAM_MIP_TOPOPT), 0);
+    EXPECT_EQ(std::vector<double>(m->lower, m->lower + m->numCols), lower);
+    EXPECT_EQ(std::vector<double>(m->upper, m->upper + m->numCols), upper);
+    EXPECT_EQ(std::vector<char>(m->colTypes, m->colTypes + m->numCols), types);
+    EXPECT_EQ(m->numRows, 5);
+    ASSERT_NE(fx.s.lp.row_matrix, nullptr);
+    EXPECT_EQ(row_matrix(), rows_before);
+    EXPECT_EQ(model_data(), data_before);
+  }
+  void expect_outputs(int32_t e, int32_t c, int32_t o, int32_t st, int32_t n, int32_t b) {
+    EXPECT_EQ(error, e);
+    EXPECT_EQ(completed, c);
+    EXPECT_EQ(optimal, o);
+    EXPECT_EQ(early, st);
+    EXPECT_EQ(none, n);
+    EXPECT_EQ(better, b);
+  }
+  // A feasible point of value 250 as the model's incumbent.
+  void remember_250() {
+    const double x[6] = {10, 10, 0, 0, 15, 15};
+    m->mipsol->MIPstatus = QV_STATUS_FEASIBLE;
+    m->mipsol->MIPobjval = 250.0;
+    std::copy(x, x + 6, m->mipsol->x);
+  }
+};
+
+TEST(RestrictedSolve, ProvesTheRestrictionAndHandsOverItsOptimum) {
+  Transport t;
+  t.run();
+  t.expect_outputs(0, 1, 1, 0, 0, 1);
+  t.expect_model_back();
+  EXPECT_EQ(t.m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
+  EXPECT_NEAR(t.m->mipsol->MIPobjval, 240.0, 1e-9);
+  EXPECT_EQ(t.fx.s.incumbent_count, 1);
+  EXPECT_NEAR(t.fx.s.incumbent_obj, 240.0, 1e-9);
+}
+
+TEST(RestrictedSolve, ImprovesOnTheRememberedIncumbent) {
+  Transport t;
+  t.remember_250();
+  t.run();
+  t.expect_outputs(0, 1, 1, 0, 0, 1);
+  t.expect_model_back();
+  EXPECT_NEAR(t.m->mipsol->MIPobjval, 240.0, 1e-9);
+  EXPECT_EQ(t.fx.s.incumbent_count, 1);
+}
+
+TEST(RestrictedSolve, NothingBetterInsideTheRestrictionKeepsTheRecord) {
+  struct Case {
+    const char* name;
+    int col;          // upper bound 0 on this column
+    bool remembered;  // the 250 point is the incumbent
+    int32_t want_status;
+  };
+  const Case cases[] = {
+      // x4 = 0 leaves the second demand unmet: no point at all.
+      {"empty restriction, no incumbent", 4, false, QV_STATUS_UNKNOWN},
+      {"empty restriction, incumbent kept", 4, true, QV_STATUS_FEASIBLE},
+      // x2 = 0: the restricted optimum is 250, not below the incumbent.
+      {"restricted optimum equals the incumbent", 2, true, QV_STATUS_FEASIBLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Transport t;
+    if (c.remembered) t.remember_250();
+    const std::vector<double> x0(t.m->mipsol->x, t.m->mipsol->x + 6);
+    const double obj0 = t.m->mipsol->MIPobjval;
+    t.restrict_upper(c.col, 0.0);
+    t.run();
+    t.expect_outputs(0, 2, 0, 0, 1, 0);
+    t.expect_model_back();
+    EXPECT_EQ(t.m->mipsol->MIPstatus, c.want_status);
+    EXPECT_EQ(t.m->mipsol->MIPobjval, obj0);
+    if (c.remembered) EXPECT_EQ(std::vector<double>(t.m->mipsol->x, t.m->mipsol->x + 6), x0);
+    EXPECT_EQ(t.fx.s.incumbent_count, 0);
+  }
+}
+
+TEST(RestrictedSolve, NoTimeLeftSolvesNothingAndChangesNothing) {
+  Transport t;
+  t.remember_250();
+  t.run(0);
+  t.expect_outputs(0, 0, 0, 0, 0, 0);
+  t.expect_model_back();
+  EXPECT_EQ(t.m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
+  EXPECT_EQ(t.m->mipsol->MIPobjval, 250.0);
+  EXPECT_EQ(t.fx.s.incumbent_count, 0);
+}
+
+// Two pool cuts over the cost row: cut 0 (cost >= 200) holds everywhere,
+// cut 1 (cost >= 245) cuts the optimum off. Which of them the solve may use
+// depends on what the parent filed them as.
+TEST(RestrictedSolve, ParentsObjectiveAndTreeCutsAreOffForTheSolveOnly) {
+  struct Case {
+    const char* name;
+    uint8_t flag1;       // flags of cut 1
+    int32_t in_tree;
+    int32_t tree_base;   // pool cuts when the tree began
+    double want;         // the restricted optimum found
+    int32_t switched;    // cuts switched off for the solve
+  };
+  const Case cases[] = {
+      {"objective cut at the root", CUT_FLAG_OBJECTIVE, 0, 0, 240.0, 1},
+      {"cut filed in the tree", 0, 1, 1, 240.0, 1},
+      {"every cut filed in the tree", 0, 1, 0, 240.0, 2},
+      {"a root cut stays", 0, 0, 0, 245.0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Transport t;
+    const int8_t active[2] = {CUT_ACTIVE, CUT_ACTIVE};
+    const char sense[2] = {'G', 'G'};
+    const int32_t starts[3] = {0, 6, 12};
+    const int32_t cols[12] = {0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5};
+    const double coef[12] = {4, 6, 9, 5, 3, 7, 4, 6, 9, 5, 3, 7};
+    const double rhs[2] = {200, 245};
+    ASSERT_EQ(cutpool_add_cuts(t.m, 2, active, sense, starts, coef, cols, rhs, 1), 0);
+    const uint8_t flag = c.flag1;
+    const int32_t one = 1;
+    if (flag != 0) ASSERT_EQ(cutpool_set_cut_flags(t.m, 1, &one, &flag), 0);
+    t.fx.s.in_tree = c.in_tree;
+    t.fx.s.tree_cut_base = c.tree_base;
+    const int32_t attached = t.m->cutRowsAttached;
+    CutPool* pool = t.m->cutPool;
+    std::vector<int32_t> off(3, -1);
+    t.run(100, off.data());
+    EXPECT_NEAR(t.m->mipsol->MIPobjval, c.want, 1e-9);
+    EXPECT_EQ(t.completed, 1);
+    t.expect_model_back();
+    // The pool as it was: same record, both cuts active, attachment unchanged.
+    EXPECT_EQ(t.m->cutPool, pool);
+    EXPECT_EQ(t.m->cutRowsAttached, attached);
+    ASSERT_EQ(pool->count, 2);
+    EXPECT_EQ(pool->active[0], CUT_ACTIVE);
+    EXPECT_EQ(pool->active[1], CUT_ACTIVE);
+    int32_t listed = 0;
+    while (listed < 3 && off[listed] >= 0) ++listed;
+    EXPECT_EQ(listed, c.switched);
+  }
+}
+
+}  // namespace
