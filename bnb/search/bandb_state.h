@@ -275,6 +275,12 @@ struct BnbState {
   int32_t pending_children[4];
   int32_t pending_count;
   int32_t ntrees;
+  // Linking binaries: binaries that alone tie the model's blocks together,
+  // recorded once before the root relaxation (link_list owned, freed with
+  // the state); link_easy 1 when the blocks they leave are easy.
+  int32_t link_count;
+  int32_t* link_list;
+  int32_t link_easy;
   int32_t solved_components;
   int32_t* tree_cols;
   int32_t* tree_col_end;
