@@ -90,6 +90,7 @@ struct ConvexrFrame {
   int32_t found;       // z came from an existing defining row
   int32_t reuse;       // the walked row is z's own defining row
   char zType;          // type of a new auxiliary
+  int32_t settled;     // `prepare` wrote every row the operator gets
 };
 
 // Decides the operator's value from its bound operands before any
@@ -127,6 +128,16 @@ int convexr_relax_sinh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32
 // 2029 and changes nothing.
 int convexr_relax_pending(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                           WorkStack* stack, int32_t* top, int32_t mode, int32_t k);
+
+// The relaxers of the present values FPA and FPL (convexr_finance).
+int convexr_relax_fpa(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_fpl(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxers of the Poisson distribution PPS and the Erlang loss and
+// delay probabilities PEL and PEB (convexr_queue).
+int convexr_relax_pps(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_pel(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_peb(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
 // The relaxer of EP_LOG and EP_LN (convexr_log).
 int convexr_relax_logarithm(QuorvModel* model, int32_t which, int32_t row, int32_t pos,

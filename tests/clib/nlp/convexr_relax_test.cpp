@@ -400,23 +400,6 @@ TEST_F(ConvexRelax, PointsBelowTheCutRange) {
   }
 }
 
-// Operators whose relaxation rows are not built yet answer 2029 in the
-// relaxing modes and leave the variables as they were.
-TEST_F(ConvexRelax, PendingRelaxersRefuse) {
-  QuorvModel* m = fresh_model();
-  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
-  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
-  Lists lists;
-  lists.numbers = {0.5};
-  lists.objective(1, {V, 0});
-  lists.row('E', {V, 0, N, 0, EP_PPS, N, 0, EP_MINUS});
-  ASSERT_EQ(lists.load(m, 1, {1}, {4}), 0);
-  EXPECT_EQ(m->instr->variables.count, 2);
-  EXPECT_EQ(QVconvexrelaxModel(m, 2), QVERR_NOT_SUPPORTED);
-  EXPECT_EQ(m->instr->variables.count, 2);
-  QVdeleteModel(&m);
-}
-
 // The objective transformations.
 TEST_F(ConvexRelax, ObjectiveForms) {
   // Mode -1 on x + LN(y): the row x + LN(y) - z = 0 and the objective z.
