@@ -182,6 +182,8 @@ int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack) {
   int rc = gopbbman_init_point_in_bounds(model);
   if (rc != QVERR_OK) return rc;
   const int32_t e = cons->rowCount;
+  rc = convexr_reformulate(model, stack);
+  if (rc != QVERR_OK) return rc;
   if (model->relaxOpen == 0 && model->relaxRowEnd == 0) {
     model->relaxRowStart = e;
     model->relaxOpen = 1;

@@ -19,6 +19,15 @@ struct CodeBuffer;
 using ConvexrRelaxer = int (*)(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                                WorkStack* stack, int32_t* top, int32_t mode);
 
+// Once per model, when QV_IPARAM_NLP_CR_ALG_REFORM is positive with bit 32
+// set: marks the rows for the rewriter, adds the product rows from the
+// source model, appends a rewritten duplicate of each nonlinear row that the
+// rewriter would change or in which a product meets a sum (not of
+// polynomials in integer variables nor of product rows), sets reformState
+// and rewrites the rows into the normal form (convexr_reform). 0 or an
+// error code.
+int convexr_reformulate(QuorvModel* model, WorkStack* stack);
+
 // Walks one list: row `index` of list `which`, or with index -1 the words
 // [from, to) of it. Mode 0 returns at once. 0 or an error code (2065 for an
 // unknown opcode or an unbalanced list).
