@@ -211,3 +211,28 @@ int convexr_relax_psn(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_
 int convexr_relax_sin(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_cos(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_tan(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The caller's relaxation context that the split-box builders pass on to
+// the list walk of every row they relax: its operand stack, its top index
+// (whose current value starts each walk) and the mode.
+struct ConvexrSplitContext {
+  WorkStack* stack;
+  int32_t* top;
+  int32_t mode;
+};
+
+// Split-box relaxations of z = x * y, z = x / y and z = x^r (convexr_split):
+// each operand's range [l, u] is split at a break point taken from its
+// value p (QV_DPARAM_GOP_WIDTOL from a bound at least), one binary per piece
+// (per quadrant) chooses where the operands lie, and the term is written as
+// the disjunction over the pieces; its bilinear and nonlinear rows are
+// relaxed at once. The quotient writes its two break points to the model's
+// log. 0 or the first error; what was appended before it stays.
+int convexr_split_product(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x,
+                          double px, double lx, double ux, int32_t y, double py, double ly,
+                          double uy);
+int convexr_split_quotient(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x,
+                           double px, double lx, double ux, int32_t y, double py, double ly,
+                           double uy);
+int convexr_split_power(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x,
+                        double px, double lx, double ux, double r);
