@@ -53,8 +53,10 @@ int linearz_find_slope_point(QuorvModel* m, int32_t selector, int32_t j, double 
 // Tangents with letter `sense` at a grid of 2^level points of [lo, hi] and
 // at the points where f' takes the mean slope of neighbouring points
 // (`level` rounds), points within BOXTOL of lo, m or hi left out; values
-// moved outward by FLTTOL. Form 0 only (rows into M's list); other forms
-// answer 2029. 0, 2001, or an evaluation error.
+// moved outward by FLTTOL. Form 0: rows into M's list; form 1: rows into
+// target's list and as target's constraints, over a grid shifted by 0.05
+// of a cell. 0, 2001, 2010 (form 1 without a target), a model row's error,
+// or an evaluation error.
 int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* target, int32_t z, double lo,
                                     double mid, double hi, int32_t selector, int32_t j,
                                     int32_t first, int32_t end, char sense, int32_t level,

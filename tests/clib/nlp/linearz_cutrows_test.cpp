@@ -8,6 +8,7 @@
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_cutrows.h"
+#include "clib/nlp/linearz_univariate.h"
 #include "loadnlp_fixture.h"
 #include "quorv.h"
 
@@ -208,6 +209,54 @@ TEST_F(CutRows, RowTangentPlane) {
             0);
   EXPECT_EQ(c->rowCount, listRows + 1);
   QVdeleteModel(&m);
+}
+
+// Tangents of EXP over [0, 1] written to another model: at the grid point
+// shifted by 0.05 of a cell (0.525) and at the point where the slope is the
+// shifted mean of the end slopes, each as a list row and a model row of the
+// target, lowered by FLTTOL; without a target nothing is written.
+TEST_F(CutRows, UnivariateRowsIntoAnotherModel) {
+  auto exp_host = [&]() {
+    QuorvModel* m = fresh_model();
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    Lists lists;
+    lists.objective(1, {V, 2});
+    lists.row('E', {V, 0, EP_EXP, V, 2, EP_MINUS});
+    EXPECT_EQ(lists.load(m, 3, {0, 0, 0}, {1, 1, 10}), 0);
+    return m;
+  };
+  QuorvModel* m = exp_host();
+  QuorvModel* target = exp_host();
+  const int listRows = target->instr->constraints.rowCount, modelRows = rows(target);
+  const int ownRows = m->instr->constraints.rowCount;
+  EXPECT_EQ(linearz_add_univariate_cut_rows(m, nullptr, 2, 0.0, 0.2, 1.0, 1, 0, first(m),
+                                            first(m) + 3, 'G', 1, 1),
+            QVERR_NULL_POINTER);
+  ASSERT_EQ(linearz_add_univariate_cut_rows(m, target, 2, 0.0, 0.2, 1.0, 1, 0, first(m),
+                                            first(m) + 3, 'G', 1, 1),
+            0);
+  EXPECT_EQ(m->instr->constraints.rowCount, ownRows);
+  ASSERT_EQ(target->instr->constraints.rowCount, listRows + 2);
+  ASSERT_EQ(rows(target), modelRows + 2);
+  const double e = std::exp(1.0);
+  const double points[2] = {0.525, std::log((1.05 + 0.95 * e) / 2)};
+  const loadtest::LpData d = loadtest::lp_data(target);
+  for (int k = 0; k < 2; ++k) {
+    // z - e^p x >= e^p - F - e^p p, whichever order the points came in.
+    const int r = modelRows + k;
+    const double slope = -d.a.at({r, 0});
+    const double p = std::log(slope);  // the tangent point
+    EXPECT_LT(std::min(std::fabs(p - points[0]), std::fabs(p - points[1])), 1e-5) << k;
+    EXPECT_NEAR(d.b[r], slope - 1e-10 - slope * p, 1e-12) << k;
+    EXPECT_EQ(d.rowTypes[r], 'G');
+    EXPECT_DOUBLE_EQ(target->instr->constraints.rowValue[listRows + k], d.b[r]);
+    for (int i = 0; i <= 10; ++i) {
+      const double x = i / 10.0;
+      EXPECT_GE(std::exp(x) - slope * x, d.b[r]) << k << " at " << x;
+    }
+  }
+  QVdeleteModel(&m);
+  QVdeleteModel(&target);
 }
 
 }  // namespace
