@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int32_t kOpsRoom = 100;
+constexpr const char* kSrc = "clib/nlp/convexr_driver";
 constexpr double kInfinity = 1e30;
 
 // Bound of the violation variable of the least-violation form by the
@@ -175,7 +177,28 @@ int move_row_into_objective(QuorvModel* model) {
   return QVERR_OK;
 }
 
-int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack) {
+// The rows that a call changed, in the order met: objectives whose walk
+// appended rows, and constraint rows from before the call whose walk did.
+struct Changed {
+  std::vector<int32_t> objectives;
+  std::vector<int32_t> rows;
+};
+
+// Appends a call's changed rows to the model's changed-row list (count in
+// *length), the array kept one entry longer than its count.
+int append_changed(int32_t** list, int32_t* length, const std::vector<int32_t>& rows) {
+  if (rows.empty()) return QVERR_OK;
+  const int32_t count = *list != nullptr ? std::max(*length, 0) : 0;
+  const int64_t want = static_cast<int64_t>(count) + static_cast<int64_t>(rows.size()) + 1;
+  if (want > INT32_MAX) return QVERR_NO_MEMORY;
+  if (mem_realloc_ints(list, want, kSrc, __LINE__) != QVERR_OK) return QVERR_NO_MEMORY;
+  for (size_t i = 0; i < rows.size(); ++i) (*list)[count + static_cast<int32_t>(i)] = rows[i];
+  (*list)[want - 1] = 0;
+  *length = count + static_cast<int32_t>(rows.size());
+  return QVERR_OK;
+}
+
+int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack, Changed* changed) {
   InstructionData* d = model->instr;
   CodeBuffer* obj = &d->objective;
   CodeBuffer* cons = &d->constraints;
@@ -193,8 +216,10 @@ int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack) {
   if (!atomized) {
     for (int32_t i = 0; i < obj->rowCount; ++i) {
       rc = gopbbman_poll_interrupt(model);
+      const int32_t before = cons->rowCount;
       if (rc == QVERR_OK) rc = convexr_relax_list(model, 0, i, 0, 0, stack, -1, mode);
       if (rc != QVERR_OK) return rc;
+      if (cons->rowCount > before) changed->objectives.push_back(i);
     }
   }
   const int32_t first = atomized ? model->relaxRowStart : 0;
@@ -207,8 +232,10 @@ int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack) {
     const int32_t rowMode = (mode > 1 && flags != nullptr && cons->aux[CODEBUF_ROW_FLAGS][j] == 2)
                                 ? 3
                                 : mode;
+    const int32_t before = cons->rowCount;
     rc = convexr_relax_list(model, 1, j, 0, 0, stack, -1, rowMode);
     if (rc != QVERR_OK) return rc;
+    if (j < e && cons->rowCount > before) changed->rows.push_back(j);
   }
   if (model->relaxRowEnd == 0 && mode == 1) {
     // Sums that defining rows name are replaced by their variables.
@@ -248,6 +275,7 @@ int relax_model(QuorvModel* model, int32_t mode) {
   }
 
   WorkStack stack{};
+  Changed changed;
   if (relaxPath) {
     if (model->relaxedOps != nullptr) {
       rc = mem_realloc(&model->relaxedOps, kOpsRoom);
@@ -256,7 +284,13 @@ int relax_model(QuorvModel* model, int32_t mode) {
       rc = mem_calloc(&model->relaxedOps, kOpsRoom);
     }
     if (rc == QVERR_OK) rc = linearz_stack_create(&stack, LINEARZ_STACK_INITIAL);
-    if (rc == QVERR_OK) rc = relax_lists(model, mode, &stack);
+    if (rc == QVERR_OK) rc = relax_lists(model, mode, &stack, &changed);
+    if (rc == QVERR_OK)
+      rc = append_changed(&model->lnzMapObjective, &model->lnzMapObjectiveLength,
+                          changed.objectives);
+    if (rc == QVERR_OK)
+      rc = append_changed(&model->lnzMapConstraints, &model->lnzMapConstraintsLength,
+                          changed.rows);
   }
   if (rc == QVERR_OK) {
     rc = linearz_compact_lists(model, 1);

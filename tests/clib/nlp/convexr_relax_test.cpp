@@ -400,6 +400,45 @@ TEST_F(ConvexRelax, PointsBelowTheCutRange) {
   }
 }
 
+// The changed-row lists that QVgetLnzInfo reports: the objectives and the
+// rows from before each call whose walk appended rows, in the order met; a
+// linear row is never listed.
+TEST_F(ConvexRelax, ChangedRowLists) {
+  const struct {
+    int setting;
+    int objLen;
+    int firstRow;
+  } cases[] = {{1, 1, 1}, {2, 1, 1}};
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, c.setting), 0);
+    Lists lists;
+    lists.numbers = {2.0, 1.0};
+    lists.objective(1, {V, 0, V, 1, EP_LN, EP_PLUS});           // x + LN(y)
+    lists.row('L', {V, 0, V, 1, EP_PLUS, N, 0, EP_MINUS});       // x + y <= 2
+    lists.row('L', {V, 0, EP_EXP, V, 1, EP_MINUS, N, 1, EP_MINUS});  // EXP(x) - y <= 1
+    ASSERT_EQ(lists.load(m, 2, {0, 1}, {1, 2}), 0);
+    int objLen = -1, conLen = -1;
+    std::vector<int> objMap(8, -1), conMap(16, -1);
+    ASSERT_EQ(QVgetLnzInfo(m, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &objLen,
+                           &conLen, objMap.data(), conMap.data()),
+              0);
+    EXPECT_EQ(objLen, c.objLen) << c.setting;
+    EXPECT_EQ(objMap[0], 0);
+    ASSERT_GE(conLen, 1) << c.setting;
+    EXPECT_EQ(conMap[0], c.firstRow);
+    for (int k = 0; k < conLen; ++k) EXPECT_NE(conMap[k], 0) << c.setting;
+    if (c.setting == 1) {
+      EXPECT_EQ(conLen, 1);
+    } else {
+      // The second call walks the defining rows, each of which it changes.
+      EXPECT_GE(conLen, 3);
+    }
+    QVdeleteModel(&m);
+  }
+}
+
 // The objective transformations.
 TEST_F(ConvexRelax, ObjectiveForms) {
   // Mode -1 on x + LN(y): the row x + LN(y) - z = 0 and the objective z.
