@@ -284,7 +284,11 @@ int relax_model(QuorvModel* model, int32_t mode) {
       rc = mem_calloc(&model->relaxedOps, kOpsRoom);
     }
     if (rc == QVERR_OK) rc = linearz_stack_create(&stack, LINEARZ_STACK_INITIAL);
-    if (rc == QVERR_OK) rc = relax_lists(model, mode, &stack, &changed);
+    if (rc == QVERR_OK) {
+      // Defining rows are looked up through an index for this call.
+      const ConvexrSearchScope search(model);
+      rc = relax_lists(model, mode, &stack, &changed);
+    }
     if (rc == QVERR_OK)
       rc = append_changed(&model->lnzMapObjective, &model->lnzMapObjectiveLength,
                           changed.objectives);

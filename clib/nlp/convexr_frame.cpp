@@ -81,22 +81,6 @@ int convexr_eval_range(QuorvModel* model, int32_t which, int32_t from, int32_t t
   return rc;
 }
 
-int32_t convexr_find_defining_row_var(QuorvModel* model, const int32_t* words, int32_t from,
-                                      int32_t to, int32_t skipRow) {
-  InstructionData* d = model->instr;
-  const CodeBuffer* cons = &d->constraints;
-  for (int32_t r = model->relaxRowStart; r < cons->rowCount; ++r) {
-    if (r == skipRow || (row_flags(cons, r) & kFlagRewritten) != 0) continue;
-    const int32_t s = cons->start[r];
-    const int32_t e = cons->end[r];
-    if (e - s < 3 || cons->words[e - 3] != EP_PUSH_VAR || cons->words[e - 1] != EP_MINUS) continue;
-    if (convexr_same_expression(&d->numbers, &d->linConstants, &d->strings, words, cons->words, s,
-                                e - 3, from, to) == 1)
-      return cons->words[e - 2];
-  }
-  return -1;
-}
-
 int convexr_bind_operand(QuorvModel* model, int32_t which, int32_t row, int32_t from, int32_t to,
                          int32_t* var, double* value, double* lower, double* upper,
                          int32_t* isConst, int32_t* counter, double partnerMagnitude) {

@@ -286,7 +286,9 @@ int convexr_relax_list(QuorvModel* model, int32_t which, int32_t index, int32_t 
   Walk walk(model, which, index, stack, top, mode);
   // The row's end is read again: relaxers appending to the walked list do
   // not move its words.
+  convexr_search_walk_begin(model, which, index);
   const int rc = walk.run(from, to);
+  convexr_search_walk_end(model, which, index);
   if (rc != QVERR_OK) return rc;
   if (index != -1 && cons->rowCount > rowsBefore && b->aux[CODEBUF_ROW_FLAGS] != nullptr &&
       cons->aux[CODEBUF_ROW_FLAGS] != nullptr) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "convexr_search.h"
 #include "linearz_build.h"
 
 struct QuorvModel;
@@ -56,11 +57,6 @@ int convexr_append_defining_row(QuorvModel* model, const CodeBuffer* source, int
 int convexr_reuse_sum(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                       WorkStack* stack, int32_t* top, int32_t mode);
 
-// The first defining row from relaxRowStart on (rows with flag bit 2
-// skipped, and row `skipRow` when not -1) whose expression equals the words
-// [from, to) of `words`; its variable, or -1.
-int32_t convexr_find_defining_row_var(QuorvModel* model, const int32_t* words, int32_t from,
-                                      int32_t to, int32_t skipRow);
 
 // Interval evaluation of words [from, to) of list `which` over the table
 // bounds, with the value at the start point. 0 or the evaluation's error.
