@@ -292,4 +292,41 @@ TEST_F(ConvexQueue, NegativeOperandRange) {
   }
 }
 
+// Modes 3 and 4 write no relaxation rows: the defining row goes and only
+// an operand range wholly below 0 leaves its row operand >= 0; mode 2
+// writes rows.
+TEST_F(ConvexQueue, ModesThreeAndFourWriteNoRows) {
+  const Case cases[] = {
+      {"FPL(x, 3)", EP_FPL, fpl, X(-1, 2), C(3), false},
+      {"FPA(x, 3)", EP_FPA, fpa, X(0, 2), C(3), false},
+      {"PPS(4, x)", EP_PPS, pps, C(4), X(1, 6), false},
+      {"PEL(2, n)", EP_PEL, pel, C(2), I(0, 6), false},
+      {"PEB(x, y)", EP_PEB, peb, X(1, 2), X(3, 4), false},
+  };
+  for (const Case& c : cases) {
+    for (const int mode : {2, 3, 4, 13, 14}) {
+      QuorvModel* m = load(c, 1, 1);
+      const int before = m->instr->constraints.rowCount;
+      ASSERT_EQ(QVconvexrelaxModel(m, mode), 0) << c.what << " mode " << mode;
+      const int after = m->instr->constraints.rowCount;
+      const int reduced = mode >= 12 ? mode - 10 : mode;
+      if (reduced == 2) {
+        EXPECT_GT(after, before) << c.what;
+      } else {
+        EXPECT_EQ(after, before - 1) << c.what << " mode " << mode;
+      }
+      QVdeleteModel(&m);
+    }
+  }
+  // Wholly below 0: the defining row goes, the row x >= 0 comes.
+  const Case negative = {"FPL(x, 3) below 0", EP_FPL, fpl, X(-2, -1), C(3), false};
+  for (const int mode : {3, 4}) {
+    QuorvModel* m = load(negative, 1, 1);
+    const int before = m->instr->constraints.rowCount;
+    ASSERT_EQ(QVconvexrelaxModel(m, mode), 0);
+    EXPECT_EQ(m->instr->constraints.rowCount, before) << mode;
+    QVdeleteModel(&m);
+  }
+}
+
 }  // namespace
