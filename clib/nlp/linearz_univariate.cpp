@@ -441,3 +441,67 @@ int linearz_relax_univariate(QuorvModel* m, int32_t z, int32_t selector, int32_t
   }
   return status;
 }
+
+int linearz_anchor_tangent(QuorvModel* m, int32_t selector, int32_t j, double p, double q,
+                           double l, double u, int32_t first, int32_t end, int32_t* kind,
+                           double* t, double* s) {
+  *kind = 0;
+  const double B = m->GOPPam->boxTol;
+  const double F = m->GOPPam->fltTol;
+  UniFn fn(m, selector, j, first, end);
+  double fp = 0.0, fl = 0.0, gl = 0.0, fu = 0.0, gu = 0.0;
+  int rc = fn.value(p, &fp);
+  if (rc == QVERR_OK) rc = fn.slope(l, &fl, &gl);
+  if (rc == QVERR_OK) rc = fn.slope(u, &fu, &gu);
+  if (rc != QVERR_OK) return rc;
+  if (l <= p && p <= u) return QVERR_OK;
+  *kind = gl <= gu ? 1 : -1;
+  const bool right = p >= u;
+  double lo = l, hi = u;
+  bool accepted = false;
+  double bt = 0.0, bf = 0.0, bg = 0.0;
+  for (int round = 0; round < kSearchRounds && hi - lo > B; ++round) {
+    const double mm = 0.5 * (lo + hi);
+    double fm = 0.0, gm = 0.0;
+    rc = fn.slope(mm, &fm, &gm);
+    if (rc != QVERR_OK) return rc;
+    const double Tm = fm + gm * (p - mm);
+    if ((*kind == 1 && q - Tm > F) || (*kind == -1 && Tm - q > F)) {
+      accepted = true;
+      bt = mm;
+      bf = fm;
+      bg = gm;
+      (right ? lo : hi) = mm;
+    } else {
+      (right ? hi : lo) = mm;
+    }
+  }
+  const double e = right ? u : l;
+  // Without an accepted touching point the line has no point of the
+  // function's tangents to pass through: the caller writes no row then.
+  if (t != nullptr) *t = accepted ? bt : 0.0;
+  if (s != nullptr) *s = accepted ? (q - (bf + bg * (e - bt))) / (p - e) : q / (p - e);
+  if (!accepted) *kind = 2 * *kind;
+  return QVERR_OK;
+}
+
+int linearz_relax_univariate_split(QuorvModel* m, int32_t z, int32_t selector, int32_t j,
+                                   double l, double u, double p, double q, int32_t first,
+                                   int32_t end) {
+  int32_t kind = 0;
+  double t = 0.0, s = 0.0;
+  int rc = linearz_anchor_tangent(m, selector, j, p, q, l, u, first, end, &kind, &t, &s);
+  if (rc != QVERR_OK) return rc;
+  // kind +-2: no touching point was found, and the line through the anchor
+  // with the fallback slope need not stay on its side of f.
+  if (kind != 1 && kind != -1) return QVERR_OK;
+  const char letter = kind == 1 ? 'G' : 'L';
+  const int32_t curv = kind == 1 ? 1 : 0;
+  rc = ok11(linearz_emit_tangent_row(cons(m), nums(m), m->GOPPam->fltTol, z, j, p, q, s, letter));
+  if (rc != QVERR_OK) return rc;
+  if (p >= u)
+    return linearz_emit_univariate_cuts(m, z, selector, m->GOPPam->boxTol, j, l, t, first, end, 0,
+                                        curv, 1);
+  return linearz_emit_univariate_cuts(m, z, selector, m->GOPPam->boxTol, j, t, u, first, end, 0,
+                                      curv, 1);
+}

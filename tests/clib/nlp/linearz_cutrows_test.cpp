@@ -259,4 +259,58 @@ TEST_F(CutRows, UnivariateRowsIntoAnotherModel) {
   QVdeleteModel(&target);
 }
 
+// The enclosure through an anchor outside the range: the line from the
+// anchor touching f and f's cuts beyond the touching point, every row on
+// its side of f over the whole range; an anchor inside the range, or one
+// from which no line touches f, gives no row.
+TEST_F(CutRows, EnclosureThroughAnAnchor) {
+  const struct {
+    const char* what;
+    int op;
+    double l, u, p, q;
+    int kind;       // the anchor tangent's kind
+    bool rows;      // rows are written
+    double (*f)(double);
+  } cases[] = {
+      {"EXP from the right", EP_EXP, 0, 1, 2, std::exp(0.5) * 2.5, 1, true,
+       [](double x) { return std::exp(x); }},
+      {"EXP from far above", EP_EXP, 0, 1, 2, 100, 1, true, [](double x) { return std::exp(x); }},
+      {"EXP from below", EP_EXP, 0, 1, 2, -100, 2, false, [](double x) { return std::exp(x); }},
+      {"EXP from inside", EP_EXP, 0, 1, 0.5, 1, 0, false, [](double x) { return std::exp(x); }},
+      {"LN from the left", EP_LN, 1, 3, 0.5, std::log(2.0) - 0.75, -1, true,
+       [](double x) { return std::log(x); }},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    Lists lists;
+    lists.objective(1, {V, 2});
+    lists.row('E', {V, 0, c.op, V, 2, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 3, {c.l, 0, -100}, {c.u, 1, 100}), 0);
+    const int32_t f0 = first(m);
+    int32_t kind = 9;
+    double t = 0.0, slope = 0.0;
+    ASSERT_EQ(linearz_anchor_tangent(m, 1, 0, c.p, c.q, c.l, c.u, f0, f0 + 3, &kind, &t, &slope),
+              0);
+    EXPECT_EQ(kind, c.kind) << c.what;
+    CodeBuffer* b = &m->instr->constraints;
+    const int before = b->rowCount;
+    ASSERT_EQ(linearz_relax_univariate_split(m, 2, 1, 0, c.l, c.u, c.p, c.q, f0, f0 + 3), 0);
+    EXPECT_EQ(b->rowCount > before, c.rows) << c.what;
+    for (int r = before; r < b->rowCount; ++r)
+      for (int i = 0; i <= 20; ++i) {
+        const double x = c.l + (c.u - c.l) * i / 20;
+        const double v = row_value(m, r, {x, 0, c.f(x)});
+        if (b->kind[r] == 'G') {
+          EXPECT_GE(v, -1e-9) << c.what << " row " << r << " at " << x;
+        } else {
+          EXPECT_LE(v, 1e-9) << c.what << " row " << r << " at " << x;
+        }
+      }
+    // The line through the anchor is the first row.
+    if (c.rows) EXPECT_NEAR(row_value(m, before, {c.p, 0, c.q}), 0.0, 1e-9) << c.what;
+    QVdeleteModel(&m);
+  }
+}
+
 }  // namespace
