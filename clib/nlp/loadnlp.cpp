@@ -138,7 +138,11 @@ int copy_rows(QuorvModel* model, int32_t family, const LoadnlpArgs& a) {
   for (int32_t r = 0; r < rows; ++r) {
     int rc = linearz_rewrite_row_list(model, r, family, a.code, start[r], start[r] + length[r],
                                       &work);
-    if (rc == QVERR_OK)
+    // A constraint row that no point of the box can violate comes back
+    // without words (the caller's row was checked before); the relaxation's
+    // compaction drops it.
+    const bool emptied = family == 1 && b->length[r] == 0 && length[r] > 0;
+    if (rc == QVERR_OK && !emptied)
       rc = loadnlp_check_list(b->words + b->start[r], b->length[r], a.n, 0, nullptr);
     if (rc != QVERR_OK) {
       if (rc == DOMAIN_ERROR || rc == QVERR_STRING_OP || rc == QVERR_INSTRUCT_SYNTAX)

@@ -439,6 +439,43 @@ TEST_F(ConvexRelax, ChangedRowLists) {
   }
 }
 
+// A constraint row that no point of the box can violate is emptied as the
+// lists are stored; the load goes on (it answered 2065 for the empty row)
+// and the relaxation keeps the other rows: min x0 subject to
+// x2 / EXP(x0) <= 3 (never violated) and x0 + x1 >= 1.5, and a row that can
+// bind, x2 / EXP(x0) <= 0.5.
+TEST_F(ConvexRelax, RowsThatCannotBeViolatedAreDropped) {
+  const struct {
+    double rhs;
+    double optimum;  // of x0
+  } cases[] = {{3.0, 0.5}, {0.5, std::log(4.0)}};
+  for (const auto& c : cases) {
+    for (const int setting : {1, 2}) {
+      QuorvModel* m = fresh_model();
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, setting), 0);
+      Lists lists;
+      lists.numbers = {c.rhs, 1.5};
+      lists.objective(1, {V, 0});
+      lists.row('L', {V, 2, V, 0, EP_EXP, EP_DIVIDE, N, 0, EP_MINUS});
+      lists.row('G', {V, 0, V, 1, EP_PLUS, N, 1, EP_MINUS});
+      ASSERT_EQ(lists.load(m, 3, {0.5, 0.5, 2}, {2, 2, 2}), 0) << c.rhs << " " << setting;
+      if (setting == 2) {
+        // x2 = 2: 2 / EXP(x0) <= rhs needs x0 >= ln(2 / rhs); the relaxation
+        // may only go lower.
+        int status = -1;
+        ASSERT_EQ(QVsolveMIP(m, &status), 0);
+        ASSERT_TRUE(status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM) << status;
+        double obj = NAN;
+        ASSERT_EQ(QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj), 0);
+        EXPECT_LE(obj, c.optimum + 1e-7) << c.rhs;
+        if (c.rhs == 3.0) EXPECT_NEAR(obj, 0.5, 1e-7);
+      }
+      QVdeleteModel(&m);
+    }
+  }
+}
+
 // The objective transformations.
 TEST_F(ConvexRelax, ObjectiveForms) {
   // Mode -1 on x + LN(y): the row x + LN(y) - z = 0 and the objective z.
