@@ -324,10 +324,3 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
   stack->companion[*top] = count;
   return QVERR_OK;
 }
-
-int convexr_relax_pending(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
-                          WorkStack* stack, int32_t* top, int32_t mode, int32_t k) {
-  const int32_t m = mode >= 12 ? mode - 10 : mode;
-  if (mode != 1 && m != 3) return QVERR_NOT_SUPPORTED;
-  return convexr_run_frame(model, which, row, pos, stack, top, mode, k, 'C', nullptr, nullptr);
-}

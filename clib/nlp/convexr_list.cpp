@@ -17,12 +17,10 @@ struct Dispatch {
   int32_t opcode;
   int32_t operands;  // -1: the count word after the opcode
   When when;
-  ConvexrRelaxer relaxer;  // null: the relaxation rows are not built yet
+  ConvexrRelaxer relaxer;
 };
 
-
-// Opcodes with a relaxer. The relaxers that are null here write their
-// defining rows (mode 1) but not their relaxation rows yet.
+// Opcodes with a relaxer.
 constexpr Dispatch kTable[] = {
     {EP_MULTIPLY, 2, When::Both, convexr_relax_multiply},
     {EP_DIVIDE, 2, When::Divisor, convexr_relax_divide},
@@ -247,9 +245,7 @@ int Walk::step(int32_t p, int32_t* advance) {
     if (code == EP_IF) return if_constant(p);
     return merge(n, p);
   }
-  const int rc = d->relaxer != nullptr
-                     ? d->relaxer(model_, which_, index_, p, stack_, &top_, mode_)
-                     : convexr_relax_pending(model_, which_, index_, p, stack_, &top_, mode_, n);
+  const int rc = d->relaxer(model_, which_, index_, p, stack_, &top_, mode_);
   if (rc != QVERR_OK) return rc;
   if (mode_ >= 2 && code != EP_MULTIPLY) return add_relaxed_op(model_, code);
   return QVERR_OK;

@@ -128,12 +128,6 @@ int convexr_relax_tanh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32
 int convexr_relax_atan(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_sinh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
-// The relaxer of an operator whose relaxation rows are not built yet: the
-// frame's defining row (mode 1) and mode 3 work; any other mode answers
-// 2029 and changes nothing.
-int convexr_relax_pending(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
-                          WorkStack* stack, int32_t* top, int32_t mode, int32_t k);
-
 // The relaxers of the present values FPA and FPL (convexr_finance).
 int convexr_relax_fpa(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_fpl(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
