@@ -162,14 +162,25 @@ const Case kCases[] = {
     {"PEB(x, n) above", EP_PEB, peb, X(1, 2), I(3, 6), true},
     {"PEB(x, n) loads beyond the servers", EP_PEB, peb, X(0, 4), I(1, 3), false},
     {"PEB(x, y) small servers", EP_PEB, peb, X(0, 1), X(0.2, 2), false},
+    // Wide ranges.
+    {"FPL(x, 3) wide", EP_FPL, fpl, X(0, 1e6), C(3), false},
+    {"FPA(x, 2) wide", EP_FPA, fpa, X(0, 1e4), C(2), false},
+    {"FPL(x, y) wide", EP_FPL, fpl, X(0, 1e3), X(0, 1e3), false},
+    {"PPS(4, x) wide", EP_PPS, pps, C(4), X(0, 1e3), false},
+    {"PPS(300, x)", EP_PPS, pps, C(300), X(0, 1e3), false},
+    {"PEB(2, n) wide", EP_PEB, peb, C(2), I(2, 1000), false},
+    {"PEL(x, n) wide", EP_PEL, pel, X(1, 50), I(0, 60), false},
+    {"PEB(x, y) wide", EP_PEB, peb, X(1, 40), X(1, 60), false},
+    {"PEL(30, n)", EP_PEL, pel, C(30), I(0, 60), true},
+    {"PEB(30, n)", EP_PEB, peb, C(30), I(30, 60), true},
 };
 
 // Every row holds: with the operands fixed at a point of the box and the
 // result at the kernel's value the relaxation keeps a point.
 TEST_F(ConvexQueue, RowsHoldOverTheBox) {
   for (const Case& c : kCases) {
-    for (const double a : points(c.a, 4)) {
-      for (const double b : points(c.b, 4)) {
+    for (const double a : points(c.a, 8)) {
+      for (const double b : points(c.b, 8)) {
         const double z = c.f(a, b);
         ASSERT_TRUE(std::isfinite(z)) << c.what;
         QuorvModel* m = load(c);
