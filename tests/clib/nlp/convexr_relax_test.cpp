@@ -585,6 +585,54 @@ TEST_F(ConvexRelax, SubmodelCopies) {
   QVdeleteModel(&empty);
 }
 
+// A source whose rows compare strings: its copies read the same string
+// values. min x + y subject to x + y - 3 (S0 > S1) >= 0 and EXP(x) - y <= 50,
+// x, y in [0, 4]; with S0 = "b" after S1 = "a" the comparison is true and
+// the optimum is 3; with the texts swapped it is false and the optimum 0.
+TEST_F(ConvexRelax, SubmodelCopiesCarryTheStringList) {
+  const struct {
+    const char* s0;
+    const char* s1;
+    double optimum;
+  } cases[] = {{"b", "a", 3.0}, {"a", "b", 0.0}};
+  for (const auto& c : cases) {
+    QuorvModel* src = fresh_model();
+    char* texts[] = {const_cast<char*>(c.s0), const_cast<char*>(c.s1)};
+    ASSERT_EQ(QVloadStringData(src, 2, texts), 0);
+    Lists lists;
+    lists.numbers = {3.0, 50.0};
+    lists.objective(1, {V, 0, V, 1, EP_PLUS});
+    lists.row('G', {V, 0, V, 1, EP_PLUS, N, 0, EP_PUSH_STR, 0, EP_PUSH_STR, 1, EP_GTHAN,
+                    EP_MULTIPLY, EP_MINUS});
+    lists.row('L', {V, 0, EP_EXP, V, 1, EP_MINUS, N, 1, EP_MINUS});
+    ASSERT_EQ(lists.load(src, 2, {0, 0}, {4, 4}), 0) << c.s0;
+    for (const int mode : {-6, 1, 2}) {
+      QuorvModel* copy = nullptr;
+      ASSERT_EQ(convexr_build_submodel(&copy, src, mode), 0) << c.s0 << " mode " << mode;
+      ASSERT_NE(copy, nullptr);
+      ASSERT_EQ(copy->instr->strings.count, 2);
+      double v0 = 0.0, v1 = 0.0;
+      ASSERT_EQ(QVgetStringValue(copy, 0, &v0), 0);
+      ASSERT_EQ(QVgetStringValue(copy, 1, &v1), 0);
+      EXPECT_EQ(v0 > v1, c.optimum > 0.0) << c.s0;
+      if (mode == 2) {
+        // The relaxed copy is an LP of x, y and the exponential's auxiliary.
+        int status = -1;
+        ASSERT_EQ(QVsolveMIP(copy, &status), 0);
+        ASSERT_TRUE(status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM) << status;
+        double obj = NAN;
+        ASSERT_EQ(QVgetInfo(copy, QV_DINFO_MIP_OBJ, &obj), 0);
+        EXPECT_NEAR(obj, c.optimum, 1e-7) << c.s0;
+      }
+      QVdeleteModel(&copy);
+    }
+    // The source keeps its own list.
+    double v = 0.0;
+    EXPECT_EQ(QVgetStringValue(src, 0, &v), 0);
+    QVdeleteModel(&src);
+  }
+}
+
 TEST(ConvexRelaxEmit, CompareDoublesIsATotalOrder) {
   const struct {
     double a, b;
