@@ -198,6 +198,23 @@ int append_changed(int32_t** list, int32_t* length, const std::vector<int32_t>& 
   return QVERR_OK;
 }
 
+// Rows below `limit` that the final compaction removes: rows whose words
+// are all blanks or markers.
+int32_t empty_rows_below(const CodeBuffer* b, int32_t limit) {
+  int32_t count = 0;
+  for (int32_t r = 0; r < limit && r < b->rowCount; ++r) {
+    bool empty = true;
+    for (int32_t j = b->start[r]; j < b->end[r] && empty;) {
+      const int32_t op = b->words[j];
+      if (op != EP_NO_OP && op != EP_USRCOD) empty = false;
+      const int32_t size = linearz_instruction_words(b->words, j, b->end[r]);
+      j += size > 0 ? size : 1;
+    }
+    if (empty) ++count;
+  }
+  return count;
+}
+
 int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack, Changed* changed) {
   InstructionData* d = model->instr;
   CodeBuffer* obj = &d->objective;
@@ -297,7 +314,14 @@ int relax_model(QuorvModel* model, int32_t mode) {
                           changed.rows);
   }
   if (rc == QVERR_OK) {
+    // Until the model is atomized its first defining row is counted from
+    // the rows before it; rows there that the compaction removes (an
+    // emptied equality, a row no point of the box can violate) move it up.
+    const int32_t dropped = model->relaxOpen != 0 && model->relaxRowEnd == 0
+                                ? empty_rows_below(&d->constraints, model->relaxRowStart)
+                                : 0;
     rc = linearz_compact_lists(model, 1);
+    if (rc == QVERR_OK) model->relaxRowStart -= dropped;
     if (rc == QVERR_OK && model->relaxRowEnd == 0 && mode == 1)
       model->relaxRowEnd = d->constraints.rowCount;
   }

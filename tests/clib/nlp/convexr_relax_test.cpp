@@ -4,6 +4,7 @@
 // transformations and the cut emitters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -526,6 +527,196 @@ TEST_F(ConvexRelax, ObjectiveForms) {
   {
     QuorvModel* m = fresh_model();
     for (const int mode : {0, 1, 2, -1, -4, -7}) EXPECT_EQ(QVconvexrelaxModel(m, mode), 2033);
+    QVdeleteModel(&m);
+  }
+}
+
+// The other modes on min x + LN(y) subject to x + y <= 2 and
+// EXP(x) - y = 0, x in [0, 1], y in [1, 2], read at (0.5, 1.2): mode 0
+// only compacts; -2 and -4 make the objective 0; -3 makes it 0 and then the
+// least violation z of the nonlinear equality (z in [0, 10], the equality
+// split into f - z <= 0 and f + z >= 0); -5 makes it a new z >= 0; -7 adds
+// 2 (x + y - 2) to it and leaves y in the moved row's place.
+TEST_F(ConvexRelax, ObjectiveModes) {
+  const double x0 = 0.5, y0 = 1.2;
+  const struct {
+    int mode;
+    int columns;
+    const char* kinds;  // of the constraint rows after the call
+    double objective;   // at (x0, y0, 0); NaN: the new variable
+    double zUpper;      // of the new variable
+  } cases[] = {
+      {0, 2, "LE", x0 + std::log(y0), 0},
+      {-2, 2, "LE", 0.0, 0},
+      {-4, 2, "LE", 0.0, 0},
+      {-3, 3, "LLG", NAN, 10.0},
+      {-5, 3, "LE", NAN, 1e30},
+      {-7, 2, "LE", x0 + std::log(y0) + 2.0 * (x0 + y0 - 2.0), 0},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    Lists lists;
+    lists.numbers = {2.0};
+    lists.objective(1, {V, 0, V, 1, EP_LN, EP_PLUS});
+    lists.row('L', {V, 0, V, 1, EP_PLUS, N, 0, EP_MINUS});
+    lists.row('E', {V, 0, EP_EXP, V, 1, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 2, {0, 1}, {1, 2}), 0) << c.mode;
+    m->objMoveRow = 0;
+    m->objMoveVar = 1;
+    m->objMoveCoef = 2.0;
+    ASSERT_EQ(QVconvexrelaxModel(m, c.mode), 0) << c.mode;
+    const InstructionData* d = m->instr;
+    ASSERT_EQ(d->variables.count, c.columns) << c.mode;
+    const CodeBuffer& k = d->constraints;
+    EXPECT_EQ(std::string(k.kind, k.kind + k.rowCount), c.kinds) << c.mode;
+    const std::vector<double> at = {x0, y0, 0.0};
+    double v = NAN;
+    ASSERT_EQ(loadtest::list_value(m, -1, at, &v), 0) << c.mode;
+    if (std::isnan(c.objective)) {
+      // The objective is the new variable alone.
+      const CodeBuffer& o = d->objective;
+      EXPECT_EQ(o.words[o.start[0]], EP_PUSH_VAR) << c.mode;
+      EXPECT_EQ(o.words[o.start[0] + 1], 2) << c.mode;
+      EXPECT_EQ(d->variables.lower[2], 0.0) << c.mode;
+      EXPECT_EQ(d->variables.upper[2], c.zUpper) << c.mode;
+    } else {
+      EXPECT_NEAR(v, c.objective, 1e-12) << c.mode;
+    }
+    if (c.mode == -7) {
+      ASSERT_EQ(loadtest::list_value(m, 0, at, &v), 0);
+      EXPECT_EQ(v, y0);
+    }
+    if (c.mode == -3) {
+      // f - z and f + z at z = 0.1: e^x - y -/+ 0.1.
+      const std::vector<double> atz = {x0, y0, 0.1};
+      ASSERT_EQ(loadtest::list_value(m, 1, atz, &v), 0);
+      EXPECT_NEAR(v, std::exp(x0) - y0 - 0.1, 1e-12);
+      ASSERT_EQ(loadtest::list_value(m, 2, atz, &v), 0);
+      EXPECT_NEAR(v, std::exp(x0) - y0 + 0.1, 1e-12);
+    }
+    QVdeleteModel(&m);
+  }
+}
+
+// The least-violation form of a working copy reads the rows of the model
+// it was copied from: the bound of z follows the largest |right-hand side|
+// h of that model's rows.
+TEST_F(ConvexRelax, LeastViolationBoundFromTheOrigin) {
+  const struct {
+    double h;
+    double zUpper;
+  } cases[] = {{0.0, 10.0}, {1.0, 2e-5}, {0.5, 1e30}, {3.0, 30.0}, {2e5, 1e6}};
+  for (const auto& c : cases) {
+    QuorvModel* src = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(src, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    Lists lists;
+    lists.numbers = {0.0, c.h};
+    lists.objective(1, {N, 0});
+    lists.row('E', {V, 0, EP_EXP, V, 1, EP_MINUS, N, 1, EP_MINUS});  // e^x - y - h = 0
+    lists.row('E', {V, 0, V, 1, EP_MULTIPLY, V, 0, EP_MINUS});       // x y - x = 0
+    ASSERT_EQ(lists.load(src, 2, {0, -1e6}, {1, 1e6}), 0) << c.h;
+    QuorvModel* copy = nullptr;
+    ASSERT_EQ(convexr_build_submodel(&copy, src, -6), 0) << c.h;
+    ASSERT_EQ(QVconvexrelaxModel(copy, -1), 0) << c.h;
+    const VariableTable& v = copy->instr->variables;
+    ASSERT_EQ(v.count, 3) << c.h;
+    EXPECT_EQ(v.lower[2], 0.0) << c.h;
+    EXPECT_EQ(v.upper[2], c.zUpper) << c.h;
+    const CodeBuffer& k = copy->instr->constraints;
+    EXPECT_EQ(std::string(k.kind, k.kind + k.rowCount), "LGLG") << c.h;
+    QVdeleteModel(&copy);
+    QVdeleteModel(&src);
+  }
+}
+
+// A row that no point of the box can violate is dropped when the model is
+// atomized; the defining rows after it move up and every one of them is
+// relaxed: min SQRT(y) subject to EXP(x) + LN(x + y) <= rhs, x in [0, 1],
+// y in [1, 2] (at most e + ln 3 = 3.82, so rhs 5 drops the row).
+TEST_F(ConvexRelax, DefiningRowsAfterADroppedRowAreAllRelaxed) {
+  for (const double rhs : {5.0, 3.5}) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+    Lists lists;
+    lists.numbers = {rhs};
+    lists.objective(1, {V, 1, EP_SQRT});
+    lists.row('L', {V, 0, EP_EXP, V, 0, V, 1, EP_PLUS, EP_LN, EP_PLUS, N, 0, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 2, {0, 1}, {1, 2}), 0) << rhs;
+    const CodeBuffer& k = m->instr->constraints;
+    for (int32_t r = 0; r < k.rowCount; ++r)
+      for (int32_t p = k.start[r]; p < k.end[r]; ++p)
+        EXPECT_NE(k.words[p], EP_SQRT) << rhs << " row " << r;
+    ASSERT_GE(m->relaxedOpCount, 1) << rhs;
+    EXPECT_EQ(m->relaxedOps[0], EP_SQRT) << rhs;
+    int status = -1;
+    ASSERT_EQ(QVsolveMIP(m, &status), 0);
+    ASSERT_TRUE(status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM) << status;
+    double obj = NAN;
+    ASSERT_EQ(QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj), 0);
+    EXPECT_NEAR(obj, 1.0, 1e-7) << rhs;
+    QVdeleteModel(&m);
+  }
+}
+
+// After every call the set of relaxed opcodes holds each once, ascending.
+TEST_F(ConvexRelax, RelaxedOpcodesSortedWithoutRepeats) {
+  QuorvModel* m = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+  Lists lists;
+  lists.numbers = {5.0};
+  // min SQRT(y) + EXP(x); LN(y) + EXP(y) + SIN(x) <= 5, EXP(x) + LN(x + y) <= 5.
+  lists.objective(1, {V, 1, EP_SQRT, V, 0, EP_EXP, EP_PLUS});
+  lists.row('L', {V, 1, EP_LN, V, 1, EP_EXP, EP_PLUS, V, 0, EP_SIN, EP_PLUS, N, 0, EP_MINUS});
+  lists.row('L', {V, 0, EP_EXP, V, 0, V, 1, EP_PLUS, EP_LN, EP_PLUS, N, 0, EP_MINUS});
+  ASSERT_EQ(lists.load(m, 2, {0, 1}, {1, 2}), 0);
+  std::vector<int> expected = {EP_SQRT, EP_EXP, EP_LN, EP_SIN};
+  std::sort(expected.begin(), expected.end());
+  ASSERT_EQ(m->relaxedOpCount, static_cast<int32_t>(expected.size()));
+  EXPECT_EQ(std::vector<int>(m->relaxedOps, m->relaxedOps + m->relaxedOpCount), expected);
+  QVdeleteModel(&m);
+}
+
+// Operators without a relaxer stay in their rows as they are, and those
+// rows stay nonlinear: EXP(PPL(x, 2)) <= 10 gets the exponential's rows over
+// an auxiliary v whose row PPL(x, 2) - v = 0 keeps the operator.
+TEST_F(ConvexRelax, OperatorsWithoutARelaxerStayNonlinear) {
+  const struct {
+    const char* what;
+    Words operand;  // of EXP, over x
+  } cases[] = {
+      {"PPL", {V, 0, N, 1, EP_PPL}},
+      {"NORMINV", {V, 0, N, 1, N, 2, EP_NORMINV}},
+      {"PTD", {N, 1, V, 0, EP_PTD}},
+  };
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+    Lists lists;
+    lists.numbers = {10.0, 2.0, 1.0};
+    lists.objective(1, {V, 0});
+    Words row = c.operand;
+    for (const int w : {EP_EXP, N, 0, EP_MINUS}) row.push_back(w);
+    lists.row('L', row);
+    ASSERT_EQ(lists.load(m, 1, {0.2}, {0.8}), 0) << c.what;
+    const int op = c.operand.back();
+    const CodeBuffer& k = m->instr->constraints;
+    int holding = 0;
+    for (int32_t r = 0; r < k.rowCount; ++r) {
+      bool has = false;
+      for (int32_t p = k.start[r]; p < k.end[r]; ++p) has = has || k.words[p] == op;
+      if (!has) continue;
+      ++holding;
+      ASSERT_NE(k.nonlinear, nullptr);
+      EXPECT_NE(k.nonlinear[r], 0) << c.what;
+    }
+    EXPECT_EQ(holding, 1) << c.what;
+    for (int32_t i = 0; i < m->relaxedOpCount; ++i) EXPECT_NE(m->relaxedOps[i], op) << c.what;
+    ASSERT_EQ(m->relaxedOpCount, 1) << c.what;
+    EXPECT_EQ(m->relaxedOps[0], EP_EXP) << c.what;
     QVdeleteModel(&m);
   }
 }
