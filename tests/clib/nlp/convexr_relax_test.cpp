@@ -836,6 +836,57 @@ TEST(ConvexRelaxEmit, CompareDoublesIsATotalOrder) {
 
 namespace {
 
+// The auxiliary of TRUNC, LOGB and ATAN2 is bounded by their intervals
+// alone: its bounds hold the operator's value at every sampled point of the
+// box, across ATAN2's branch cut and a LOGB base around 1 too.
+TEST_F(ConvexRelax, IntervalBoundedOperatorsHoldOverTheBox) {
+  const struct {
+    const char* what;
+    int op;
+    double al, au, bl, bu;
+    double (*f)(double, double);  // NaN outside the domain
+  } cases[] = {
+      {"ATAN2 first quadrant", EP_ATAN2, 1, 2, 1, 3, [](double a, double b) { return std::atan2(b, a); }},
+      {"ATAN2 around 0", EP_ATAN2, -2, 1, -1, 3, [](double a, double b) { return std::atan2(b, a); }},
+      {"ATAN2 across the cut", EP_ATAN2, -2, -1, -1, 1, [](double a, double b) { return std::atan2(b, a); }},
+      {"LOGB", EP_LOGB, 0.5, 4, 2, 3, [](double a, double b) { return std::log(a) / std::log(b); }},
+      {"LOGB base below 1", EP_LOGB, 2, 5, 0.2, 0.5, [](double a, double b) { return std::log(a) / std::log(b); }},
+      {"LOGB base around 1", EP_LOGB, 0.5, 4, 0.5, 2,
+       [](double a, double b) { return b == 1.0 ? NAN : std::log(a) / std::log(b); }},
+      {"TRUNC", EP_TRUNC, -2.7, 3.3, 0, 1,
+       [](double a, double b) { const double p = std::pow(10.0, std::floor(b)); return std::floor(a * p) / p; }},
+  };
+  constexpr int kSamples = 5;
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    Lists lists;
+    lists.numbers = {c.au};
+    lists.objective(1, {V, 0, V, 1, c.op});
+    lists.row('L', {V, 0, N, 0, EP_MINUS});
+    ASSERT_EQ(lists.load(m, 2, {c.al, c.bl}, {c.au, c.bu}), 0) << c.what;
+    ASSERT_EQ(QVconvexrelaxModel(m, 1), 0) << c.what;
+    ASSERT_EQ(QVconvexrelaxModel(m, 2), 0) << c.what;
+    const InstructionData* d = m->instr;
+    const CodeBuffer& o = d->objective;
+    ASSERT_EQ(o.words[o.start[0]], EP_PUSH_VAR) << c.what;
+    const int32_t z = o.words[o.start[0] + 1];
+    ASSERT_GE(z, 2) << c.what;
+    const double lo = d->variables.lower[z], hi = d->variables.upper[z];
+    for (int i = 0; i < kSamples; ++i) {
+      for (int k = 0; k < kSamples; ++k) {
+        const double a = c.al + (c.au - c.al) * i / (kSamples - 1);
+        const double b = c.bl + (c.bu - c.bl) * k / (kSamples - 1);
+        const double v = c.f(a, b);
+        if (!std::isfinite(v)) continue;
+        EXPECT_LE(lo, v + 1e-12) << c.what << " at (" << a << ", " << b << ")";
+        EXPECT_GE(hi, v - 1e-12) << c.what << " at (" << a << ", " << b << ")";
+      }
+    }
+    QVdeleteModel(&m);
+  }
+}
+
 // TRUNC, LOGB and ATAN2 get an auxiliary with the evaluated bounds; LOGB
 // of a variable with itself is 1, and LOGB of an argument wholly below
 // zero gets the row x >= 0 in every relaxing mode, never in mode 1.
