@@ -470,7 +470,9 @@ TEST_F(ConvexRelax, RowsThatCannotBeViolatedAreDropped) {
         double obj = NAN;
         ASSERT_EQ(QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj), 0);
         EXPECT_LE(obj, c.optimum + 1e-7) << c.rhs;
-        if (c.rhs == 3.0) EXPECT_NEAR(obj, 0.5, 1e-7);
+        if (c.rhs == 3.0) {
+          EXPECT_NEAR(obj, 0.5, 1e-7);
+        }
       }
       QVdeleteModel(&m);
     }
@@ -658,6 +660,42 @@ TEST_F(ConvexRelax, DefiningRowsAfterADroppedRowAreAllRelaxed) {
     EXPECT_NEAR(obj, 1.0, 1e-7) << rhs;
     QVdeleteModel(&m);
   }
+}
+
+// The second pass of the atomizing call: a sum that a defining row names
+// becomes that row's variable elsewhere. LN(x + y) makes w = x + y; the
+// row x + y + EXP(x) <= 3 then reads w + v (v the exponential's variable),
+// and the row x - y <= -0.5, which no defining row names, is left alone.
+TEST_F(ConvexRelax, SumsNamedByADefiningRowAreReused) {
+  QuorvModel* m = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
+  Lists lists;
+  lists.numbers = {3.0, -0.5};
+  lists.objective(1, {V, 0, V, 1, EP_PLUS, EP_LN});
+  lists.row('L', {V, 0, V, 1, EP_PLUS, V, 0, EP_EXP, EP_PLUS, N, 0, EP_MINUS});
+  lists.row('L', {V, 0, V, 1, EP_MINUS, N, 1, EP_MINUS});
+  ASSERT_EQ(lists.load(m, 2, {0, 1}, {1, 2}), 0);
+  const CodeBuffer& k = m->instr->constraints;
+  // The defining row of the sum: x y + w - = 0.
+  int32_t w = -1;
+  for (int32_t r = m->relaxRowStart; r < k.rowCount; ++r) {
+    const int32_t s = k.start[r];
+    if (k.end[r] - s == 8 && k.words[s] == EP_PUSH_VAR && k.words[s + 1] == 0 &&
+        k.words[s + 2] == EP_PUSH_VAR && k.words[s + 3] == 1 && k.words[s + 4] == EP_PLUS)
+      w = k.words[s + 6];
+  }
+  ASSERT_GE(w, 2);
+  std::vector<int32_t> first(k.words + k.start[0], k.words + k.end[0]);
+  ASSERT_GE(first.size(), 4u);
+  EXPECT_EQ(first[0], EP_PUSH_VAR);
+  EXPECT_EQ(first[1], w);
+  EXPECT_EQ(first[2], EP_PUSH_VAR);
+  EXPECT_NE(first[3], w);
+  const std::vector<int32_t> second(k.words + k.start[1], k.words + k.end[1]);
+  const std::vector<int32_t> alone = {V, 0, V, 1, EP_MINUS, N, 1, EP_MINUS};
+  EXPECT_EQ(second, alone);
+  QVdeleteModel(&m);
 }
 
 // After every call the set of relaxed opcodes holds each once, ascending.
