@@ -814,6 +814,27 @@ TEST_F(ConvexRelax, SubmodelCopies) {
   QVdeleteModel(&empty);
 }
 
+// Until the global optimizer decides which integer columns its working
+// models may relax, every integer column of a copy stays integer.
+TEST_F(ConvexRelax, SubmodelCopiesKeepIntegerColumns) {
+  QuorvModel* src = fresh_model();
+  Lists lists;
+  lists.numbers = {2.0};
+  lists.objective(1, {V, 0, EP_EXP, V, 1, EP_PLUS, V, 2, EP_PLUS});
+  lists.row('L', {V, 0, V, 1, EP_PLUS, V, 2, EP_PLUS, N, 0, EP_MINUS});
+  const char types[] = "ICB";
+  ASSERT_EQ(lists.load(src, 3, {0, 0, 0}, {3, 2, 1}, types), 0);
+  for (const int mode : {-6, 1, 2}) {
+    QuorvModel* copy = nullptr;
+    ASSERT_EQ(convexr_build_submodel(&copy, src, mode), 0) << mode;
+    const VariableTable& v = copy->instr->variables;
+    ASSERT_GE(v.count, 3) << mode;
+    EXPECT_EQ(std::string(v.types, v.types + 3), "ICB") << mode;
+    QVdeleteModel(&copy);
+  }
+  QVdeleteModel(&src);
+}
+
 // A source whose rows compare strings: its copies read the same string
 // values. min x + y subject to x + y - 3 (S0 > S1) >= 0 and EXP(x) - y <= 50,
 // x, y in [0, 4]; with S0 = "b" after S1 = "a" the comparison is true and
