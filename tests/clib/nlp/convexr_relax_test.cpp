@@ -183,17 +183,21 @@ TEST_F(ConvexRelax, RowsHoldOverTheBoxAndTightenTheBounds) {
 }
 
 // EXP over [0, 1] from the start 0.2, x fixed at 0.5: the tangent there
-// bounds from below and the chord from above.
+// bounds from below and the chord from above. Settings of 12 and above act
+// as the setting less 10; setting 3 writes no rows, so z keeps only its
+// bounds [1, e].
 TEST_F(ConvexRelax, ExpAtAFixedPoint) {
   const struct {
+    int setting;
     int sense;
     double expected;
-  } cases[] = {{1, 1.648721}, {-1, 1.859141}};
+  } cases[] = {{2, 1, 1.648721}, {2, -1, 1.859141}, {12, 1, 1.648721}, {12, -1, 1.859141},
+               {3, 1, 1.0},      {3, -1, std::exp(1.0)}, {13, 1, 1.0}, {13, -1, std::exp(1.0)}};
   for (const auto& c : cases) {
-    QuorvModel* m = load_unary(EP_EXP, 0.0, 1.0, 2, c.sense, 0.2);
+    QuorvModel* m = load_unary(EP_EXP, 0.0, 1.0, c.setting, c.sense, 0.2);
     const std::vector<double> x = solve_fixed(m, {{0, 0.5}});
-    ASSERT_FALSE(x.empty());
-    EXPECT_NEAR(x[1], c.expected, 1e-6);
+    ASSERT_FALSE(x.empty()) << c.setting;
+    EXPECT_NEAR(x[1], c.expected, 1e-6) << c.setting << " " << c.sense;
     QVdeleteModel(&m);
   }
 }
