@@ -97,7 +97,7 @@ const std::vector<UnaryCase>& unary_cases() {
       {"ATAN", EP_ATAN, [](double x) { return std::atan(x); }, {{-2, 3}, {-5, 0.1}, {0, 4}}},
       {"ASINH", EP_ASINH, [](double x) { return std::asinh(x); }, {{-5, 5}, {0, 5}, {-5, 0}}},
       {"ATANH", EP_ATANH, [](double x) { return std::atanh(x); },
-       {{-0.5, 0.9}, {0.1, 0.9}, {-0.9, -0.1}, {-0.99, 0.2}}},
+       {{-0.5, 0.9}, {0.1, 0.9}, {-0.9, -0.1}, {-0.99, 0.2}, {-1, 0.5}, {-0.5, 1}}},
       {"ASIN", EP_ASIN, [](double x) { return std::asin(x); },
        {{-1, 1}, {-0.5, 0.8}, {0.2, 1}, {-1, -0.3}}},
       {"ACOS", EP_ACOS, [](double x) { return std::acos(x); },
