@@ -54,6 +54,10 @@ const std::pair<Factor, Factor> kBoxes[] = {
     {{-4, -1, 'C'}, {-5, -2, 'C'}}, {{0, 3, 'C'}, {-2, 2, 'C'}}, {{0, 1, 'B'}, {-2, 3, 'C'}},
     {{0, 5, 'I'}, {-2, 3, 'C'}},  {{-3, 4, 'I'}, {1, 6, 'I'}},   {{2, 9, 'I'}, {0, 1, 'B'}},
     {{1e11, 2e11, 'C'}, {1, 3, 'C'}},
+    // Integer ranges of a power of two need one digit more than their
+    // logarithm: the top value must stay reachable.
+    {{0, 4, 'I'}, {-2, 3, 'C'}},  {{-4.5, -1.5, 'C'}, {2, 4, 'I'}}, {{-6, 2, 'I'}, {-6, 1, 'C'}},
+    {{0, 2, 'I'}, {0, 4, 'I'}},
 };
 
 std::string describe(const Factor& x, const Factor& y) {
