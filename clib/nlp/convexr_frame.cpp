@@ -140,9 +140,10 @@ int convexr_bind_operand(QuorvModel* model, int32_t which, int32_t row, int32_t 
     // The defining row may prove the new variable integral.
     int32_t column = -1;
     char type = 'C';
-    rc = linearz_row_integer_check(model, d->constraints.rowCount - 1, &column, &type);
-    if (rc != QVERR_OK) return rc;
-    if (column >= 0 && column < d->variables.count) d->variables.types[column] = type;
+    // The check answers 1 when it proves a column integral (not an error).
+    if (linearz_row_integer_check(model, d->constraints.rowCount - 1, &column, &type) == 1 &&
+        column >= 0 && column < d->variables.count)
+      d->variables.types[column] = type;
   }
   *var = k;
   *lower = d->variables.lower[k];

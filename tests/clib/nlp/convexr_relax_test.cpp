@@ -182,6 +182,49 @@ TEST_F(ConvexRelax, RowsHoldOverTheBoxAndTightenTheBounds) {
   }
 }
 
+// An expression operand whose defining row proves its variable integral
+// (2x, x + x of an integer x) makes that variable integer; the load goes on
+// (the proof was taken for an error code and failed it with 1), and the
+// relaxed model keeps t = EXP(operand) at every whole x.
+TEST_F(ConvexRelax, OperandsProvedIntegral) {
+  const struct {
+    const char* what;
+    Words operand;
+    double (*f)(double, double);
+    char auxType;  // of the operand's variable after atomization
+  } cases[] = {
+      {"EXP(2 x)", {V, 0, N, 0, EP_MULTIPLY}, [](double x, double) { return std::exp(2 * x); }, 'I'},
+      {"EXP(x + x)", {V, 0, V, 0, EP_PLUS}, [](double x, double) { return std::exp(2 * x); }, 'I'},
+      {"EXP(x + y)", {V, 0, V, 1, EP_PLUS}, [](double x, double y) { return std::exp(x + y); }, 'C'},
+  };
+  for (const auto& c : cases) {
+    for (const int setting : {1, 2}) {
+      for (const double x : {1.0, 2.0, 3.0}) {
+        QuorvModel* m = fresh_model();
+        ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+        ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, setting), 0);
+        Lists lists;
+        lists.numbers = {2.0};
+        lists.objective(1, {V, 2});
+        Words row = c.operand;
+        for (const int w : {EP_EXP, V, 2, EP_MINUS}) row.push_back(w);
+        lists.row('E', row);
+        ASSERT_EQ(lists.load(m, 3, {1, 0.5, -1e4}, {3, 2, 1e4}, "ICC"), 0) << c.what;
+        if (setting == 1) {
+          const VariableTable& v = m->instr->variables;
+          ASSERT_GE(v.count, 5) << c.what;
+          EXPECT_EQ(v.types[3], c.auxType) << c.what;
+        } else {
+          const double y = 1.25;
+          EXPECT_FALSE(solve_fixed(m, {{0, x}, {1, y}, {2, c.f(x, y)}}).empty())
+              << c.what << " at x = " << x;
+        }
+        QVdeleteModel(&m);
+      }
+    }
+  }
+}
+
 // EXP over [0, 1] from the start 0.2, x fixed at 0.5: the tangent there
 // bounds from below and the chord from above. Settings of 12 and above act
 // as the setting less 10; setting 3 writes no rows, so z keeps only its
