@@ -225,6 +225,37 @@ TEST_F(ConvexRelax, OperandsProvedIntegral) {
   }
 }
 
+// SIN and COS of an operand whose range reaches far beyond 1e8 (here the
+// square of a quotient whose divisor crosses zero, up to 1e300) get no rows:
+// the period arithmetic at such magnitudes picked a tangent at the upper end
+// that cut off every point. z = f(SQR(y / x)) at a point of the box stays
+// feasible.
+TEST_F(ConvexRelax, WavesOfAHugeOperand) {
+  const double xl = -1.5, xu = 0.65, yl = -2.9, yu = -1.3;
+  const struct {
+    const char* what;
+    int op;
+    double (*f)(double);
+  } cases[] = {{"SIN", EP_SIN, [](double v) { return std::sin(v); }},
+               {"COS", EP_COS, [](double v) { return std::cos(v); }}};
+  const double points[][2] = {{-1.5, -2.9}, {-1.0, -1.3}, {0.5, -2.0}};
+  for (const auto& c : cases) {
+    for (const auto& p : points) {
+      QuorvModel* m = fresh_model();
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+      Lists lists;
+      lists.objective(1, {V, 2});
+      lists.row('E', {V, 1, V, 0, EP_DIVIDE, EP_SQR, c.op, V, 2, EP_MINUS});
+      ASSERT_EQ(lists.load(m, 3, {xl, yl, -10}, {xu, yu, 10}), 0) << c.what;
+      const double q = p[1] / p[0];
+      EXPECT_FALSE(solve_fixed(m, {{0, p[0]}, {1, p[1]}, {2, c.f(q * q)}}).empty())
+          << c.what << " at (" << p[0] << ", " << p[1] << ")";
+      QVdeleteModel(&m);
+    }
+  }
+}
+
 // EXP over [0, 1] from the start 0.2, x fixed at 0.5: the tangent there
 // bounds from below and the chord from above. Settings of 12 and above act
 // as the setting less 10; setting 3 writes no rows, so z keeps only its
