@@ -1085,3 +1085,71 @@ TEST_F(ConvexRelax, OperatorsBoundedByTheirIntervals) {
 }
 
 }  // namespace
+
+namespace {
+
+// Expressions of x (variable 0) and y (variable 1) with their true values.
+struct TwoVarCase {
+  const char* what;
+  Words words;  // the expression, pushing its value
+  std::vector<double> numbers;
+  double (*f)(double, double);
+  double xl, xu, yl, yu;
+};
+
+}  // namespace
+
+// A divisor whose range crosses zero, feeding MAX or a second division:
+// z = f(x, y) at every sampled point of the box must keep the relaxed model
+// feasible. Known wrong answer, switched off until mended: the relaxed models
+// of MAX(SQR(ABS(ATAN x)), -SQR(x / y)) over x in [2.15, 2.73], y in
+// [-1.49, 0.50] and of (x y)^4 / SIN(y^4) over y in [2.21, 2.97] (among
+// others at (1, 2.97)) are reported infeasible at true points. Capping the
+// auxiliaries' interval bounds at 1e30 leaves the same failures; with that
+// cap the MAX model is infeasible even with nothing fixed, while the same
+// model written to a file and read back solves and its rows hold the sampled
+// points. The quotient alone, or MAX with a divisor of one sign, keeps every
+// point.
+TEST_F(ConvexRelax, DISABLED_QuotientsOverADivisorAcrossZeroFeedingOtherOperators) {
+  const std::vector<TwoVarCase> cases = {
+      {"MAX(SQR(ABS(ATAN x)), -SQR(x / y))",
+       {V, 0, EP_ATAN, EP_ABS, EP_SQR, V, 0, V, 1, EP_DIVIDE, EP_SQR, EP_NEGATE, EP_MAX, 2},
+       {},
+       [](double x, double y) {
+         const double a = std::atan(x), q = x / y;
+         return std::max(a * a, -q * q);
+       },
+       2.15, 2.73, -1.49, 0.50},
+      {"(x y)^4 / SIN(y^4)",
+       {V, 0, V, 1, EP_MULTIPLY, N, 0, EP_POWER, V, 1, N, 0, EP_POWER, EP_SIN, EP_DIVIDE},
+       {4.0},
+       [](double x, double y) { return std::pow(x * y, 4) / std::sin(std::pow(y, 4)); },
+       0.5, 1.5, 2.21, 2.97},
+  };
+  constexpr int kSamples = 5;
+  for (const TwoVarCase& c : cases) {
+    std::vector<std::pair<double, double>> points = {{1.0, 2.97}};
+    for (int i = 0; i < kSamples; ++i)
+      for (int j = 0; j < kSamples; ++j)
+        points.emplace_back(c.xl + (c.xu - c.xl) * i / (kSamples - 1),
+                            c.yl + (c.yu - c.yl) * j / (kSamples - 1));
+    for (const auto& [x, y] : points) {
+      if (x < c.xl || x > c.xu || y < c.yl || y > c.yu) continue;
+      const double z = c.f(x, y);
+      if (!std::isfinite(z) || std::fabs(z) > 1e6) continue;
+      QuorvModel* m = fresh_model();
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+      Lists lists;
+      lists.numbers = c.numbers;
+      lists.objective(1, {V, 2});
+      Words row = c.words;
+      for (const int w : {V, 2, EP_MINUS}) row.push_back(w);
+      lists.row('E', row);
+      ASSERT_EQ(lists.load(m, 3, {c.xl, c.yl, -1e6}, {c.xu, c.yu, 1e6}), 0) << c.what;
+      EXPECT_FALSE(solve_fixed(m, {{0, x}, {1, y}, {2, z}}).empty())
+          << c.what << " at (" << x << ", " << y << "), z = " << z;
+      QVdeleteModel(&m);
+    }
+  }
+}
