@@ -1105,11 +1105,16 @@ struct TwoVarCase {
 // of MAX(SQR(ABS(ATAN x)), -SQR(x / y)) over x in [2.15, 2.73], y in
 // [-1.49, 0.50] and of (x y)^4 / SIN(y^4) over y in [2.21, 2.97] (among
 // others at (1, 2.97)) are reported infeasible at true points. Capping the
-// auxiliaries' interval bounds at 1e30 leaves the same failures; with that
-// cap the MAX model is infeasible even with nothing fixed, while the same
-// model written to a file and read back solves and its rows hold the sampled
-// points. The quotient alone, or MAX with a divisor of one sign, keeps every
-// point.
+// auxiliaries' interval bounds at 1e30 leaves the same failures. What is
+// known of the MAX model: its rows hold every sampled point (checked row by
+// row on the written model), yet it is reported infeasible even with nothing
+// fixed. Read back from its written file it solves with the MIP presolve on
+// and is infeasible with it off, as the loaded model is searched (integers
+// were added); without the two tangents of SQR(x / y) at the quotient's
+// bounds (+-2.5e7, slope 5e7, right-hand side -6e14) it solves either way.
+// The written model of the second expression solves at every point either
+// way, so its loaded model differs from what is written. The quotient
+// alone, or MAX with a divisor of one sign, keeps every point.
 TEST_F(ConvexRelax, DISABLED_QuotientsOverADivisorAcrossZeroFeedingOtherOperators) {
   const std::vector<TwoVarCase> cases = {
       {"MAX(SQR(ABS(ATAN x)), -SQR(x / y))",
