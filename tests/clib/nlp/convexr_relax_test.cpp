@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1154,6 +1155,100 @@ TEST_F(ConvexRelax, DISABLED_QuotientsOverADivisorAcrossZeroFeedingOtherOperator
       ASSERT_EQ(lists.load(m, 3, {c.xl, c.yl, -1e6}, {c.xu, c.yu, 1e6}), 0) << c.what;
       EXPECT_FALSE(solve_fixed(m, {{0, x}, {1, y}, {2, z}}).empty())
           << c.what << " at (" << x << ", " << y << "), z = " << z;
+      QVdeleteModel(&m);
+    }
+  }
+}
+
+namespace {
+
+// A small random expression of x and y: its words and its true value.
+struct RandomExpr {
+  Words words;
+  std::string text;
+  std::function<double(double, double)> f;
+};
+
+RandomExpr random_expr(std::mt19937& g, int depth) {
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : 9);
+  const int k = pick(g);
+  if (k <= 1) {
+    const int v = k;
+    return {{V, v}, v == 0 ? "x" : "y", [v](double x, double y) { return v == 0 ? x : y; }};
+  }
+  if (k <= 6) {
+    static const struct {
+      int op;
+      const char* name;
+      double (*f)(double);
+    } unary[] = {{EP_EXP, "EXP", [](double a) { return std::exp(a); }},
+                 {EP_ATAN, "ATAN", [](double a) { return std::atan(a); }},
+                 {EP_SQR, "SQR", [](double a) { return a * a; }},
+                 {EP_ABS, "ABS", [](double a) { return std::fabs(a); }},
+                 {EP_NEGATE, "-", [](double a) { return -a; }}};
+    const auto& u = unary[k - 2 < 5 ? k - 2 : 0];
+    RandomExpr a = random_expr(g, depth - 1);
+    a.words.push_back(u.op);
+    a.text = std::string(u.name) + "(" + a.text + ")";
+    auto fa = a.f;
+    auto fu = u.f;
+    a.f = [fa, fu](double x, double y) { return fu(fa(x, y)); };
+    return a;
+  }
+  RandomExpr a = random_expr(g, depth - 1), b = random_expr(g, depth - 1);
+  RandomExpr r;
+  r.words = a.words;
+  r.words.insert(r.words.end(), b.words.begin(), b.words.end());
+  auto fa = a.f, fb = b.f;
+  if (k == 7) {
+    r.words.push_back(EP_PLUS);
+    r.text = "(" + a.text + " + " + b.text + ")";
+    r.f = [fa, fb](double x, double y) { return fa(x, y) + fb(x, y); };
+  } else if (k == 8) {
+    r.words.push_back(EP_MULTIPLY);
+    r.text = "(" + a.text + " * " + b.text + ")";
+    r.f = [fa, fb](double x, double y) { return fa(x, y) * fb(x, y); };
+  } else {
+    r.words.push_back(EP_MAX);
+    r.words.push_back(2);
+    r.text = "MAX(" + a.text + ", " + b.text + ")";
+    r.f = [fa, fb](double x, double y) { return std::max(fa(x, y), fb(x, y)); };
+  }
+  return r;
+}
+
+}  // namespace
+
+// Seeded random expressions of x and y without division, each over a random
+// box: z = f(x, y) at the box's corners and centre keeps the relaxed model
+// feasible.
+TEST_F(ConvexRelax, RandomExpressionsHoldAtSampledPoints) {
+  std::mt19937 g(56);
+  std::uniform_real_distribution<double> end(-3.0, 3.0);
+  for (int n = 0; n < 300; ++n) {
+    const RandomExpr e = random_expr(g, 3);
+    double xl = end(g), xu = end(g), yl = end(g), yu = end(g);
+    if (xl > xu) std::swap(xl, xu);
+    if (yl > yu) std::swap(yl, yu);
+    if (xu - xl < 0.1) xu = xl + 0.1;
+    if (yu - yl < 0.1) yu = yl + 0.1;
+    const double points[][2] = {{xl, yl}, {xl, yu}, {xu, yl}, {xu, yu},
+                                {0.5 * (xl + xu), 0.5 * (yl + yu)}};
+    for (const auto& p : points) {
+      const double z = e.f(p[0], p[1]);
+      if (!std::isfinite(z) || std::fabs(z) > 1e6) continue;
+      QuorvModel* m = fresh_model();
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+      Lists lists;
+      lists.objective(1, {V, 2});
+      Words row = e.words;
+      for (const int w : {V, 2, EP_MINUS}) row.push_back(w);
+      lists.row('E', row);
+      ASSERT_EQ(lists.load(m, 3, {xl, yl, -1e6}, {xu, yu, 1e6}), 0) << e.text;
+      EXPECT_FALSE(solve_fixed(m, {{0, p[0]}, {1, p[1]}, {2, z}}).empty())
+          << "seed case " << n << ": " << e.text << " over [" << xl << ", " << xu << "] x ["
+          << yl << ", " << yu << "] at (" << p[0] << ", " << p[1] << "), z = " << z;
       QVdeleteModel(&m);
     }
   }
