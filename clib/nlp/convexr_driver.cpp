@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr int32_t kOpsRoom = 100;
+constexpr const char* kSrc = "clib/nlp/convexr_driver";
 constexpr double kInfinity = 1e30;
 
 // Bound of the violation variable of the least-violation form by the
@@ -175,13 +177,53 @@ int move_row_into_objective(QuorvModel* model) {
   return QVERR_OK;
 }
 
-int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack) {
+// The rows that a call changed, in the order met: objectives whose walk
+// appended rows, and constraint rows from before the call whose walk did.
+struct Changed {
+  std::vector<int32_t> objectives;
+  std::vector<int32_t> rows;
+};
+
+// Appends a call's changed rows to the model's changed-row list (count in
+// *length), the array kept one entry longer than its count.
+int append_changed(int32_t** list, int32_t* length, const std::vector<int32_t>& rows) {
+  if (rows.empty()) return QVERR_OK;
+  const int32_t count = *list != nullptr ? std::max(*length, 0) : 0;
+  const int64_t want = static_cast<int64_t>(count) + static_cast<int64_t>(rows.size()) + 1;
+  if (want > INT32_MAX) return QVERR_NO_MEMORY;
+  if (mem_realloc_ints(list, want, kSrc, __LINE__) != QVERR_OK) return QVERR_NO_MEMORY;
+  for (size_t i = 0; i < rows.size(); ++i) (*list)[count + static_cast<int32_t>(i)] = rows[i];
+  (*list)[want - 1] = 0;
+  *length = count + static_cast<int32_t>(rows.size());
+  return QVERR_OK;
+}
+
+// Rows below `limit` that the final compaction removes: rows whose words
+// are all blanks or markers.
+int32_t empty_rows_below(const CodeBuffer* b, int32_t limit) {
+  int32_t count = 0;
+  for (int32_t r = 0; r < limit && r < b->rowCount; ++r) {
+    bool empty = true;
+    for (int32_t j = b->start[r]; j < b->end[r] && empty;) {
+      const int32_t op = b->words[j];
+      if (op != EP_NO_OP && op != EP_USRCOD) empty = false;
+      const int32_t size = linearz_instruction_words(b->words, j, b->end[r]);
+      j += size > 0 ? size : 1;
+    }
+    if (empty) ++count;
+  }
+  return count;
+}
+
+int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack, Changed* changed) {
   InstructionData* d = model->instr;
   CodeBuffer* obj = &d->objective;
   CodeBuffer* cons = &d->constraints;
   int rc = gopbbman_init_point_in_bounds(model);
   if (rc != QVERR_OK) return rc;
   const int32_t e = cons->rowCount;
+  rc = convexr_reformulate(model, stack);
+  if (rc != QVERR_OK) return rc;
   if (model->relaxOpen == 0 && model->relaxRowEnd == 0) {
     model->relaxRowStart = e;
     model->relaxOpen = 1;
@@ -191,8 +233,10 @@ int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack) {
   if (!atomized) {
     for (int32_t i = 0; i < obj->rowCount; ++i) {
       rc = gopbbman_poll_interrupt(model);
+      const int32_t before = cons->rowCount;
       if (rc == QVERR_OK) rc = convexr_relax_list(model, 0, i, 0, 0, stack, -1, mode);
       if (rc != QVERR_OK) return rc;
+      if (cons->rowCount > before) changed->objectives.push_back(i);
     }
   }
   const int32_t first = atomized ? model->relaxRowStart : 0;
@@ -205,8 +249,10 @@ int relax_lists(QuorvModel* model, int32_t mode, WorkStack* stack) {
     const int32_t rowMode = (mode > 1 && flags != nullptr && cons->aux[CODEBUF_ROW_FLAGS][j] == 2)
                                 ? 3
                                 : mode;
+    const int32_t before = cons->rowCount;
     rc = convexr_relax_list(model, 1, j, 0, 0, stack, -1, rowMode);
     if (rc != QVERR_OK) return rc;
+    if (j < e && cons->rowCount > before) changed->rows.push_back(j);
   }
   if (model->relaxRowEnd == 0 && mode == 1) {
     // Sums that defining rows name are replaced by their variables.
@@ -246,6 +292,7 @@ int relax_model(QuorvModel* model, int32_t mode) {
   }
 
   WorkStack stack{};
+  Changed changed;
   if (relaxPath) {
     if (model->relaxedOps != nullptr) {
       rc = mem_realloc(&model->relaxedOps, kOpsRoom);
@@ -254,10 +301,27 @@ int relax_model(QuorvModel* model, int32_t mode) {
       rc = mem_calloc(&model->relaxedOps, kOpsRoom);
     }
     if (rc == QVERR_OK) rc = linearz_stack_create(&stack, LINEARZ_STACK_INITIAL);
-    if (rc == QVERR_OK) rc = relax_lists(model, mode, &stack);
+    if (rc == QVERR_OK) {
+      // Defining rows are looked up through an index for this call.
+      const ConvexrSearchScope search(model);
+      rc = relax_lists(model, mode, &stack, &changed);
+    }
+    if (rc == QVERR_OK)
+      rc = append_changed(&model->lnzMapObjective, &model->lnzMapObjectiveLength,
+                          changed.objectives);
+    if (rc == QVERR_OK)
+      rc = append_changed(&model->lnzMapConstraints, &model->lnzMapConstraintsLength,
+                          changed.rows);
   }
   if (rc == QVERR_OK) {
+    // Until the model is atomized its first defining row is counted from
+    // the rows before it; rows there that the compaction removes (an
+    // emptied equality, a row no point of the box can violate) move it up.
+    const int32_t dropped = model->relaxOpen != 0 && model->relaxRowEnd == 0
+                                ? empty_rows_below(&d->constraints, model->relaxRowStart)
+                                : 0;
     rc = linearz_compact_lists(model, 1);
+    if (rc == QVERR_OK) model->relaxRowStart -= dropped;
     if (rc == QVERR_OK && model->relaxRowEnd == 0 && mode == 1)
       model->relaxRowEnd = d->constraints.rowCount;
   }

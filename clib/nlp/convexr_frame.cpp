@@ -81,22 +81,6 @@ int convexr_eval_range(QuorvModel* model, int32_t which, int32_t from, int32_t t
   return rc;
 }
 
-int32_t convexr_find_defining_row_var(QuorvModel* model, const int32_t* words, int32_t from,
-                                      int32_t to, int32_t skipRow) {
-  InstructionData* d = model->instr;
-  const CodeBuffer* cons = &d->constraints;
-  for (int32_t r = model->relaxRowStart; r < cons->rowCount; ++r) {
-    if (r == skipRow || (row_flags(cons, r) & kFlagRewritten) != 0) continue;
-    const int32_t s = cons->start[r];
-    const int32_t e = cons->end[r];
-    if (e - s < 3 || cons->words[e - 3] != EP_PUSH_VAR || cons->words[e - 1] != EP_MINUS) continue;
-    if (convexr_same_expression(&d->numbers, &d->linConstants, &d->strings, words, cons->words, s,
-                                e - 3, from, to) == 1)
-      return cons->words[e - 2];
-  }
-  return -1;
-}
-
 int convexr_bind_operand(QuorvModel* model, int32_t which, int32_t row, int32_t from, int32_t to,
                          int32_t* var, double* value, double* lower, double* upper,
                          int32_t* isConst, int32_t* counter, double partnerMagnitude) {
@@ -156,9 +140,10 @@ int convexr_bind_operand(QuorvModel* model, int32_t which, int32_t row, int32_t 
     // The defining row may prove the new variable integral.
     int32_t column = -1;
     char type = 'C';
-    rc = linearz_row_integer_check(model, d->constraints.rowCount - 1, &column, &type);
-    if (rc != QVERR_OK) return rc;
-    if (column >= 0 && column < d->variables.count) d->variables.types[column] = type;
+    // The check answers 1 when it proves a column integral (not an error).
+    if (linearz_row_integer_check(model, d->constraints.rowCount - 1, &column, &type) == 1 &&
+        column >= 0 && column < d->variables.count)
+      d->variables.types[column] = type;
   }
   *var = k;
   *lower = d->variables.lower[k];
@@ -339,11 +324,4 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
   *top -= k - 1;
   stack->companion[*top] = count;
   return QVERR_OK;
-}
-
-int convexr_relax_pending(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
-                          WorkStack* stack, int32_t* top, int32_t mode, int32_t k) {
-  const int32_t m = mode >= 12 ? mode - 10 : mode;
-  if (mode != 1 && m != 3) return QVERR_NOT_SUPPORTED;
-  return convexr_run_frame(model, which, row, pos, stack, top, mode, k, 'C', nullptr, nullptr);
 }

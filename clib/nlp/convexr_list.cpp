@@ -17,12 +17,10 @@ struct Dispatch {
   int32_t opcode;
   int32_t operands;  // -1: the count word after the opcode
   When when;
-  ConvexrRelaxer relaxer;  // null: the relaxation rows are not built yet
+  ConvexrRelaxer relaxer;
 };
 
-
-// Opcodes with a relaxer. The relaxers that are null here write their
-// defining rows (mode 1) but not their relaxation rows yet.
+// Opcodes with a relaxer.
 constexpr Dispatch kTable[] = {
     {EP_MULTIPLY, 2, When::Both, convexr_relax_multiply},
     {EP_DIVIDE, 2, When::Divisor, convexr_relax_divide},
@@ -37,11 +35,11 @@ constexpr Dispatch kTable[] = {
     {EP_GTHAN, 2, When::Either, convexr_relax_inequality},
     {EP_LOG, 1, When::One, convexr_relax_logarithm},
     {EP_LN, 1, When::One, convexr_relax_logarithm},
-    {EP_FPA, 2, When::Either, nullptr},
-    {EP_FPL, 2, When::Either, nullptr},
-    {EP_PEL, 2, When::Either, nullptr},
-    {EP_PEB, 2, When::Either, nullptr},
-    {EP_PPS, 2, When::Either, nullptr},
+    {EP_FPA, 2, When::Either, convexr_relax_fpa},
+    {EP_FPL, 2, When::Either, convexr_relax_fpl},
+    {EP_PEL, 2, When::Either, convexr_relax_pel},
+    {EP_PEB, 2, When::Either, convexr_relax_peb},
+    {EP_PPS, 2, When::Either, convexr_relax_pps},
     {EP_AND, 2, When::Any, convexr_relax_logic},
     {EP_OR, 2, When::Any, convexr_relax_logic},
     {EP_VAND, -1, When::Any, convexr_relax_logic},
@@ -247,9 +245,7 @@ int Walk::step(int32_t p, int32_t* advance) {
     if (code == EP_IF) return if_constant(p);
     return merge(n, p);
   }
-  const int rc = d->relaxer != nullptr
-                     ? d->relaxer(model_, which_, index_, p, stack_, &top_, mode_)
-                     : convexr_relax_pending(model_, which_, index_, p, stack_, &top_, mode_, n);
+  const int rc = d->relaxer(model_, which_, index_, p, stack_, &top_, mode_);
   if (rc != QVERR_OK) return rc;
   if (mode_ >= 2 && code != EP_MULTIPLY) return add_relaxed_op(model_, code);
   return QVERR_OK;
@@ -286,7 +282,9 @@ int convexr_relax_list(QuorvModel* model, int32_t which, int32_t index, int32_t 
   Walk walk(model, which, index, stack, top, mode);
   // The row's end is read again: relaxers appending to the walked list do
   // not move its words.
+  convexr_search_walk_begin(model, which, index);
   const int rc = walk.run(from, to);
+  convexr_search_walk_end(model, which, index);
   if (rc != QVERR_OK) return rc;
   if (index != -1 && cons->rowCount > rowsBefore && b->aux[CODEBUF_ROW_FLAGS] != nullptr &&
       cons->aux[CODEBUF_ROW_FLAGS] != nullptr) {

@@ -99,9 +99,10 @@ int Product::digits(int32_t v) const {
   const double R = t->upper[v] - t->lower[v];
   if (R <= 1.0 + T_) return 0;
   if (R > 127.0) return -1;
-  const double l = std::log2(R);
-  const double ip = std::floor(l);
-  return static_cast<int>(ip) + (l - ip > F_ ? 1 : 0);
+  // Enough digits for every whole step of the range: u = lo + R needs
+  // floor(log2 R) + 1 of them (R = 4 takes three, 0 .. 7).
+  const double ip = std::floor(std::log2(R));
+  return static_cast<int>(ip) + (ip > F_ ? 1 : 0);
 }
 
 int Product::run() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "convexr_search.h"
 #include "linearz_build.h"
 
 struct QuorvModel;
@@ -18,6 +19,15 @@ struct CodeBuffer;
 // and the caller's top index, the mode.
 using ConvexrRelaxer = int (*)(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                                WorkStack* stack, int32_t* top, int32_t mode);
+
+// Once per model, when QV_IPARAM_NLP_CR_ALG_REFORM is positive with bit 32
+// set: marks the rows for the rewriter, adds the product rows from the
+// source model, appends a rewritten duplicate of each nonlinear row that the
+// rewriter would change or in which a product meets a sum (not of
+// polynomials in integer variables nor of product rows), sets reformState
+// and rewrites the rows into the normal form (convexr_reform). 0 or an
+// error code.
+int convexr_reformulate(QuorvModel* model, WorkStack* stack);
 
 // Walks one list: row `index` of list `which`, or with index -1 the words
 // [from, to) of it. Mode 0 returns at once. 0 or an error code (2065 for an
@@ -47,11 +57,6 @@ int convexr_append_defining_row(QuorvModel* model, const CodeBuffer* source, int
 int convexr_reuse_sum(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
                       WorkStack* stack, int32_t* top, int32_t mode);
 
-// The first defining row from relaxRowStart on (rows with flag bit 2
-// skipped, and row `skipRow` when not -1) whose expression equals the words
-// [from, to) of `words`; its variable, or -1.
-int32_t convexr_find_defining_row_var(QuorvModel* model, const int32_t* words, int32_t from,
-                                      int32_t to, int32_t skipRow);
 
 // Interval evaluation of words [from, to) of list `which` over the table
 // bounds, with the value at the start point. 0 or the evaluation's error.
@@ -90,6 +95,7 @@ struct ConvexrFrame {
   int32_t found;       // z came from an existing defining row
   int32_t reuse;       // the walked row is z's own defining row
   char zType;          // type of a new auxiliary
+  int32_t settled;     // `prepare` wrote every row the operator gets
 };
 
 // Decides the operator's value from its bound operands before any
@@ -122,11 +128,15 @@ int convexr_relax_tanh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32
 int convexr_relax_atan(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_sinh(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
-// The relaxer of an operator whose relaxation rows are not built yet: the
-// frame's defining row (mode 1) and mode 3 work; any other mode answers
-// 2029 and changes nothing.
-int convexr_relax_pending(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
-                          WorkStack* stack, int32_t* top, int32_t mode, int32_t k);
+// The relaxers of the present values FPA and FPL (convexr_finance).
+int convexr_relax_fpa(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_fpl(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The relaxers of the Poisson distribution PPS and the Erlang loss and
+// delay probabilities PEL and PEB (convexr_queue).
+int convexr_relax_pps(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_pel(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+int convexr_relax_peb(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 
 // The relaxer of EP_LOG and EP_LN (convexr_log).
 int convexr_relax_logarithm(QuorvModel* model, int32_t which, int32_t row, int32_t pos,
@@ -191,3 +201,28 @@ int convexr_relax_psn(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_
 int convexr_relax_sin(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_cos(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
 int convexr_relax_tan(QuorvModel*, int32_t, int32_t, int32_t, WorkStack*, int32_t*, int32_t);
+
+// The caller's relaxation context that the split-box builders pass on to
+// the list walk of every row they relax: its operand stack, its top index
+// (whose current value starts each walk) and the mode.
+struct ConvexrSplitContext {
+  WorkStack* stack;
+  int32_t* top;
+  int32_t mode;
+};
+
+// Split-box relaxations of z = x * y, z = x / y and z = x^r (convexr_split):
+// each operand's range [l, u] is split at a break point taken from its
+// value p (QV_DPARAM_GOP_WIDTOL from a bound at least), one binary per piece
+// (per quadrant) chooses where the operands lie, and the term is written as
+// the disjunction over the pieces; its bilinear and nonlinear rows are
+// relaxed at once. The quotient writes its two break points to the model's
+// log. 0 or the first error; what was appended before it stays.
+int convexr_split_product(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x,
+                          double px, double lx, double ux, int32_t y, double py, double ly,
+                          double uy);
+int convexr_split_quotient(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x,
+                           double px, double lx, double ux, int32_t y, double py, double ly,
+                           double uy);
+int convexr_split_power(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x,
+                        double px, double lx, double ux, double r);

@@ -11,5 +11,6 @@ struct QuorvModel;
 // of the source's constraint list alone (its first two words as the
 // objective, the rest as one 'E' row), unrelaxed; mode -6 a plain copy;
 // any other mode a copy relaxed in that mode (-7 also carries the row moved
-// into the objective). 0 or an error code; a half-built copy is deleted.
+// into the objective); these copies take the source's string values along.
+// 0 or an error code; a half-built copy is deleted.
 int convexr_build_submodel(QuorvModel** out, QuorvModel* source, int32_t mode);

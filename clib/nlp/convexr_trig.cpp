@@ -25,6 +25,17 @@ constexpr double kSameBranch = 1e-6;
 // Shape code of a function concave below its inflection point, convex above.
 constexpr int32_t kConcaveConvex = 1;
 
+// Beyond this magnitude of an operand end the period and branch arithmetic
+// (v / 2pi, b + pi) loses the precision that the case rules need (the
+// spacing of doubles near 1e8 is 1.5e-8); such an operand gets no rows, and
+// z keeps its interval bounds.
+constexpr double kPhaseLimit = 1e8;
+
+bool beyond_phase_limit(const ConvexrFrame* f) {
+  return !(std::fabs(f->operand[0].lower) <= kPhaseLimit &&
+           std::fabs(f->operand[0].upper) <= kPhaseLimit);
+}
+
 // The index k of the branch (k pi - pi/2, k pi + pi/2) that holds v.
 double branch_index(double v) {
   double k = std::trunc(v / kPi);
@@ -34,6 +45,7 @@ double branch_index(double v) {
 }
 
 int tan_rows(ConvexrFrame* f) {
+  if (beyond_phase_limit(f)) return QVERR_OK;
   const double xl = f->operand[0].lower;
   const double xu = f->operand[0].upper;
   const double kl = branch_index(xl);
@@ -121,6 +133,7 @@ void end_values(Wave* w) {
 }
 
 int sin_rows(ConvexrFrame* f) {
+  if (beyond_phase_limit(f)) return QVERR_OK;
   Wave w = make_wave(f, false);
   const double xl = w.xl, xu = w.xu, b = w.b, bu = w.bu, m = w.m;
   if (in_cc(xl, b, b + kPi) && in_cc(xu, b, b + kPi)) return half_wave(w, 0);
@@ -189,6 +202,7 @@ int sin_rows(ConvexrFrame* f) {
 }
 
 int cos_rows(ConvexrFrame* f) {
+  if (beyond_phase_limit(f)) return QVERR_OK;
   Wave w = make_wave(f, true);
   const double xl = w.xl, xu = w.xu, b = w.b, bu = w.bu, m = w.m;
   if ((in_cc(xl, b, b + kHalfPi) && in_cc(xu, b, b + kHalfPi)) ||

@@ -74,7 +74,10 @@ void erlang_interval(ErlangKernel f, bool delay, double a, double b, double g, d
   const Domain dm = domain_step(&a, &b, &g, &h, false);
   if (dm == Domain::kFirstNonPositive) {
     hi = 0.0;
-  } else if (dm == Domain::kSecondNonPositive || (delay && a > h)) {
+  } else if (dm == Domain::kSecondNonPositive) {
+    // No servers lose or delay every customer, but no load is never lost.
+    lo = a > 0.0 ? 1.0 : 0.0;
+  } else if (delay && a > h) {
     lo = 1.0;
   } else if (dm == Domain::kClipped) {
     double v = 0.0;

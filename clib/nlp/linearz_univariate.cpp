@@ -9,6 +9,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "linearz_build.h"
+#include "linearz_cutrows.h"
 #include "linearz_int.h"
 #include "opmath.h"
 #include "quorv.h"
@@ -21,6 +22,9 @@ constexpr double kTangentSlopeLimit = 1e22;
 constexpr double kSecantSlopeLimit = 1e19;
 // Rounds of every bisection and slope search.
 constexpr int kSearchRounds = 100;
+// The shift of the grid and of the target slopes in the rows written to
+// another model.
+constexpr double kShiftedGrid = 0.05;
 
 // f (and f') of the word range at x_j = t; the start value of j is put back.
 class UniFn {
@@ -179,19 +183,22 @@ int linearz_find_slope_point(QuorvModel* m, int32_t selector, int32_t j, double 
   return QVERR_OK;
 }
 
-int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* /*target*/, int32_t z, double lo,
+int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* target, int32_t z, double lo,
                                     double mid, double hi, int32_t selector, int32_t j,
                                     int32_t first, int32_t end, char sense, int32_t level,
                                     int32_t form) {
-  // Rows into another model as constraints are not built here.
-  if (form != 0) return QVERR_NOT_SUPPORTED;
+  // Form 1 writes the rows to another model, as list rows and constraints,
+  // over a grid shifted by a twentieth of a cell.
+  if (form != 0 && (target == nullptr || target->instr == nullptr)) return QVERR_NULL_POINTER;
+  const double w = form != 0 ? kShiftedGrid : 0.0;
   const double B = m->GOPPam->boxTol;
   const double F = m->GOPPam->fltTol;
   const int32_t n = level <= 0 ? 1 : (1 << std::min(level, 20));
   std::vector<double> P, Q;
   double g = 1e30;
   for (int32_t i = 1; i <= n - 1; ++i) {
-    const double p = lo + i * (hi - lo) / n;
+    const double k = (n - i) * (1.0 - w);
+    const double p = w == 0.0 ? lo + i * (hi - lo) / n : (k * lo + (n - k) * hi) / n;
     if (i == n / 2) g = p;
     if (std::fabs(p - mid) > B) P.push_back(p);
   }
@@ -209,8 +216,9 @@ int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* /*target*/, int32
       if (rc != QVERR_OK) return rc;
       if (b - a <= B) continue;
       double t = 0.5 * (a + b);
-      rc = linearz_find_slope_point(m, selector, j, a, b, first, end, 0.5 * (ga + gb), &t,
-                                    nullptr, nullptr);
+      rc = linearz_find_slope_point(m, selector, j, a, b, first, end,
+                                    0.5 * ((1.0 + w) * ga + (1.0 - w) * gb), &t, nullptr,
+                                    nullptr);
       if (rc != QVERR_OK) return rc;
       if (round == 0 && std::fabs(g - t) < B) break;
       Q.push_back(t);
@@ -232,7 +240,14 @@ int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* /*target*/, int32
     if (rc != QVERR_OK) continue;
     // Moved outward so that rounding in the row cannot cut into f.
     const double shifted = sense == 'G' ? f - F : f + F;
-    status = ok11(tangent(m, z, j, p, shifted, s, sense));
+    if (form == 0) {
+      status = ok11(tangent(m, z, j, p, shifted, s, sense));
+    } else {
+      status = ok11(linearz_emit_tangent_row(cons(target), nums(target), F, z, j, p, shifted, s,
+                                             sense));
+      if (status == QVERR_OK)
+        status = ok11(linearz_add_tangent_constraint(target, F, z, j, p, shifted, s, sense));
+    }
     if (status != QVERR_OK) return status;
   }
   return status;
@@ -425,4 +440,68 @@ int linearz_relax_univariate(QuorvModel* m, int32_t z, int32_t selector, int32_t
                          : linearz_emit_univariate_cuts(m, z, selector, B, j, l, t, first, end, 0, 0, 1);
   }
   return status;
+}
+
+int linearz_anchor_tangent(QuorvModel* m, int32_t selector, int32_t j, double p, double q,
+                           double l, double u, int32_t first, int32_t end, int32_t* kind,
+                           double* t, double* s) {
+  *kind = 0;
+  const double B = m->GOPPam->boxTol;
+  const double F = m->GOPPam->fltTol;
+  UniFn fn(m, selector, j, first, end);
+  double fp = 0.0, fl = 0.0, gl = 0.0, fu = 0.0, gu = 0.0;
+  int rc = fn.value(p, &fp);
+  if (rc == QVERR_OK) rc = fn.slope(l, &fl, &gl);
+  if (rc == QVERR_OK) rc = fn.slope(u, &fu, &gu);
+  if (rc != QVERR_OK) return rc;
+  if (l <= p && p <= u) return QVERR_OK;
+  *kind = gl <= gu ? 1 : -1;
+  const bool right = p >= u;
+  double lo = l, hi = u;
+  bool accepted = false;
+  double bt = 0.0, bf = 0.0, bg = 0.0;
+  for (int round = 0; round < kSearchRounds && hi - lo > B; ++round) {
+    const double mm = 0.5 * (lo + hi);
+    double fm = 0.0, gm = 0.0;
+    rc = fn.slope(mm, &fm, &gm);
+    if (rc != QVERR_OK) return rc;
+    const double Tm = fm + gm * (p - mm);
+    if ((*kind == 1 && q - Tm > F) || (*kind == -1 && Tm - q > F)) {
+      accepted = true;
+      bt = mm;
+      bf = fm;
+      bg = gm;
+      (right ? lo : hi) = mm;
+    } else {
+      (right ? hi : lo) = mm;
+    }
+  }
+  const double e = right ? u : l;
+  // Without an accepted touching point the line has no point of the
+  // function's tangents to pass through: the caller writes no row then.
+  if (t != nullptr) *t = accepted ? bt : 0.0;
+  if (s != nullptr) *s = accepted ? (q - (bf + bg * (e - bt))) / (p - e) : q / (p - e);
+  if (!accepted) *kind = 2 * *kind;
+  return QVERR_OK;
+}
+
+int linearz_relax_univariate_split(QuorvModel* m, int32_t z, int32_t selector, int32_t j,
+                                   double l, double u, double p, double q, int32_t first,
+                                   int32_t end) {
+  int32_t kind = 0;
+  double t = 0.0, s = 0.0;
+  int rc = linearz_anchor_tangent(m, selector, j, p, q, l, u, first, end, &kind, &t, &s);
+  if (rc != QVERR_OK) return rc;
+  // kind +-2: no touching point was found, and the line through the anchor
+  // with the fallback slope need not stay on its side of f.
+  if (kind != 1 && kind != -1) return QVERR_OK;
+  const char letter = kind == 1 ? 'G' : 'L';
+  const int32_t curv = kind == 1 ? 1 : 0;
+  rc = ok11(linearz_emit_tangent_row(cons(m), nums(m), m->GOPPam->fltTol, z, j, p, q, s, letter));
+  if (rc != QVERR_OK) return rc;
+  if (p >= u)
+    return linearz_emit_univariate_cuts(m, z, selector, m->GOPPam->boxTol, j, l, t, first, end, 0,
+                                        curv, 1);
+  return linearz_emit_univariate_cuts(m, z, selector, m->GOPPam->boxTol, j, t, u, first, end, 0,
+                                      curv, 1);
 }

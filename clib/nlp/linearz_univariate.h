@@ -53,8 +53,10 @@ int linearz_find_slope_point(QuorvModel* m, int32_t selector, int32_t j, double 
 // Tangents with letter `sense` at a grid of 2^level points of [lo, hi] and
 // at the points where f' takes the mean slope of neighbouring points
 // (`level` rounds), points within BOXTOL of lo, m or hi left out; values
-// moved outward by FLTTOL. Form 0 only (rows into M's list); other forms
-// answer 2029. 0, 2001, or an evaluation error.
+// moved outward by FLTTOL. Form 0: rows into M's list; form 1: rows into
+// target's list and as target's constraints, over a grid shifted by 0.05
+// of a cell. 0, 2001, 2010 (form 1 without a target), a model row's error,
+// or an evaluation error.
 int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* target, int32_t z, double lo,
                                     double mid, double hi, int32_t selector, int32_t j,
                                     int32_t first, int32_t end, char sense, int32_t level,
@@ -89,6 +91,24 @@ int linearz_emit_point_set_cuts(QuorvModel* m, QuorvModel* target, int32_t z, do
 int linearz_end_point_tangent(QuorvModel* m, int32_t selector, int32_t j, double r, double l,
                               double u, int32_t first, int32_t end, int32_t anchor, int32_t side,
                               double* t, double* p, double* fp, double* s);
+
+// The line from the anchor (p, q), p outside [l, u], that touches f over
+// [l, u] from below (*kind 1, when f' at l is at most f' at u) or above
+// (*kind -1): the touching point *t and the slope *s, found by bisection;
+// *kind 0 for p inside [l, u]; *kind 2 or -2 when no touching point was
+// found (*t 0, *s the slope to (the near end, 0)). 0 or an evaluation
+// error.
+int linearz_anchor_tangent(QuorvModel* m, int32_t selector, int32_t j, double p, double q,
+                           double l, double u, int32_t first, int32_t end, int32_t* kind,
+                           double* t, double* s);
+
+// The enclosure through an anchor: the line from (p, q) touching f ('G'
+// below a convex f, 'L' above a concave one) and f's own cuts from the far
+// end to the touching point. Nothing when the anchor lies in [l, u] or no
+// touching point was found. 0 or an error.
+int linearz_relax_univariate_split(QuorvModel* m, int32_t z, int32_t selector, int32_t j,
+                                   double l, double u, double p, double q, int32_t first,
+                                   int32_t end);
 
 // Enclosure over [l, u] of f with inflection point r: shape 0 or 2 convex
 // below r and concave above, 1 or 3 the reverse; sides > 0 only the

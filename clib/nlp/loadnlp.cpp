@@ -138,7 +138,11 @@ int copy_rows(QuorvModel* model, int32_t family, const LoadnlpArgs& a) {
   for (int32_t r = 0; r < rows; ++r) {
     int rc = linearz_rewrite_row_list(model, r, family, a.code, start[r], start[r] + length[r],
                                       &work);
-    if (rc == QVERR_OK)
+    // A constraint row that no point of the box can violate comes back
+    // without words (the caller's row was checked before); the relaxation's
+    // compaction drops it.
+    const bool emptied = family == 1 && b->length[r] == 0 && length[r] > 0;
+    if (rc == QVERR_OK && !emptied)
       rc = loadnlp_check_list(b->words + b->start[r], b->length[r], a.n, 0, nullptr);
     if (rc != QVERR_OK) {
       if (rc == DOMAIN_ERROR || rc == QVERR_STRING_OP || rc == QVERR_INSTRUCT_SYNTAX)
@@ -240,16 +244,6 @@ void record_added(QuorvModel* model) {
   model->lnzIntsAdded = d->variables.integerCount - model->lnzIntsBefore;
 }
 
-// Fits a map to the rows after a relaxation (entries kept, new ones 0).
-int fit_map(int32_t** map, int32_t* length, int32_t rows) {
-  const int32_t want = rows + 1;
-  if (*length == want) return QVERR_OK;
-  if (mem_realloc_ints(map, want, kSrc, __LINE__) != QVERR_OK) return QVERR_NO_MEMORY;
-  for (int32_t r = *length; r < want; ++r) (*map)[r] = 0;
-  *length = want;
-  return QVERR_OK;
-}
-
 int linearize(QuorvModel* model, bool anyNonlinear) {
   if (!anyNonlinear) return QVERR_OK;
   const int32_t setting = nlp(model).NLP_LINEARZ;
@@ -273,6 +267,9 @@ int relax(QuorvModel* model) {
   if (setting == 0) return QVERR_OK;
   int rc = record_before(model);
   if (rc != QVERR_OK) return rc;
+  // The changed-row lists fill from empty, as the relaxation walks.
+  model->lnzMapObjectiveLength = 0;
+  model->lnzMapConstraintsLength = 0;
   if (setting < 0 && model->relaxRowEnd == 0) rc = QVconvexrelaxModel(model, setting);
   // A model is atomized once; a model already atomized is only compacted
   // (when operands may be substituted out) before its relaxation rows.
@@ -291,11 +288,6 @@ int relax(QuorvModel* model) {
     if (mem_realloc_ints(&b->words, cap, kSrc, __LINE__) != QVERR_OK) return QVERR_NO_MEMORY;
     b->wordCapacity = cap;
   }
-  if (fit_map(&model->lnzMapObjective, &model->lnzMapObjectiveLength, d->objective.rowCount) !=
-          QVERR_OK ||
-      fit_map(&model->lnzMapConstraints, &model->lnzMapConstraintsLength,
-              d->constraints.rowCount) != QVERR_OK)
-    return QVERR_NO_MEMORY;
   record_added(model);
   return QVERR_OK;
 }

@@ -173,6 +173,35 @@ TEST_F(ConvexDivide, DivisorAcrossZero) {
   }
 }
 
+// x / y with x in [-1, 2] and y in [-2, 3] (the default DELTATOL) at the
+// points (1, 2) and (1, -1): the true quotient stays feasible on either side
+// of the split.
+TEST_F(ConvexDivide, FixedPointsOnBothSidesOfTheSplit) {
+  const struct {
+    double x, y;
+  } cases[] = {{1.0, 2.0}, {1.0, -1.0}};
+  for (const auto& c : cases) {
+    const double q = c.x / c.y;
+    QuorvModel* m = load_quotient(-1, 2, -2, 3, 2);
+    const int z = quotient_column(m);
+    ASSERT_GE(z, 2);
+    EXPECT_FALSE(solve_fixed(m, {{0, c.x}, {1, c.y}, {z, q}}).empty()) << c.y;
+    QVdeleteModel(&m);
+    double range[2] = {0, 0};
+    for (const int sense : {1, -1}) {
+      m = load_quotient(-1, 2, -2, 3, 2, sense);
+      const std::vector<double> s = solve_fixed(m, {{0, c.x}, {1, c.y}});
+      ASSERT_FALSE(s.empty()) << c.y;
+      range[sense == 1 ? 0 : 1] = s[static_cast<size_t>(quotient_column(m))];
+      QVdeleteModel(&m);
+    }
+    // A divisor across zero gets the split rows alone: z within
+    // max |x| / 1.1 DELTATOL either way.
+    EXPECT_NEAR(range[0], -2.0 / kGap, 1e-6 * 2.0 / kGap) << c.y;
+    EXPECT_NEAR(range[1], 2.0 / kGap, 1e-6 * 2.0 / kGap) << c.y;
+  }
+}
+
 // Quotients that become numbers or linear terms when the model is
 // atomized: a zero numerator, x / x, a point quotient and a divisor
 // narrower than BOXTOL.

@@ -54,6 +54,10 @@ const std::pair<Factor, Factor> kBoxes[] = {
     {{-4, -1, 'C'}, {-5, -2, 'C'}}, {{0, 3, 'C'}, {-2, 2, 'C'}}, {{0, 1, 'B'}, {-2, 3, 'C'}},
     {{0, 5, 'I'}, {-2, 3, 'C'}},  {{-3, 4, 'I'}, {1, 6, 'I'}},   {{2, 9, 'I'}, {0, 1, 'B'}},
     {{1e11, 2e11, 'C'}, {1, 3, 'C'}},
+    // Integer ranges of a power of two need one digit more than their
+    // logarithm: the top value must stay reachable.
+    {{0, 4, 'I'}, {-2, 3, 'C'}},  {{-4.5, -1.5, 'C'}, {2, 4, 'I'}}, {{-6, 2, 'I'}, {-6, 1, 'C'}},
+    {{0, 2, 'I'}, {0, 4, 'I'}},
 };
 
 std::string describe(const Factor& x, const Factor& y) {
@@ -132,6 +136,40 @@ TEST_F(ConvexProduct, McCormickAtTheCentre) {
     const std::vector<double> s = solve_fixed(m, {{0, 0.5}, {1, -1.0}});
     ASSERT_FALSE(s.empty());
     EXPECT_NEAR(s[static_cast<size_t>(w)], c.expected, 1e-7);
+    QVdeleteModel(&m);
+  }
+}
+
+// A factor narrower than the box tolerance stands for a number only when
+// its width times the other factor's magnitude stays within the
+// feasibility tolerance (1e-6): x in [1, 1 + 1e-7] times y in [0, 5] moves
+// the product by at most 5e-7 and x goes; times y in [0, 1000] it could
+// move it by 1e-4, so x keeps its range and the product its auxiliary,
+// and the true product at the far corner stays feasible.
+TEST_F(ConvexProduct, NarrowFactorStandsForANumberOnlyWhenHarmless) {
+  const struct {
+    double yHi;
+    int subout;
+    bool substituted;
+  } cases[] = {{5, 1, true}, {1000, 1, false}, {5, 0, false}};
+  const double xHi = 1.0 + 1e-7;
+  for (const auto& c : cases) {
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_SUBOUT_MODE, c.subout), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+    Lists lists;
+    lists.numbers = {c.yHi};
+    lists.objective(1, {V, 0, V, 1, EP_MULTIPLY});
+    lists.row('L', {V, 1, N, 0, EP_MINUS});
+    const double start[] = {1.0, 0.5 * c.yHi};
+    ASSERT_EQ(lists.load(m, 2, {1.0, 0.0}, {xHi, c.yHi}, nullptr, start), 0) << c.yHi;
+    const int w = product_column(m);
+    EXPECT_EQ(w < 0, c.substituted) << c.yHi << " subout " << c.subout;
+    if (!c.substituted) {
+      ASSERT_GE(w, 2);
+      EXPECT_FALSE(solve_fixed(m, {{0, xHi}, {1, c.yHi}, {w, xHi * c.yHi}}).empty()) << c.yHi;
+    }
     QVdeleteModel(&m);
   }
 }
