@@ -213,9 +213,9 @@ struct ConvexrSplitContext {
 
 // Split-box relaxations of z = x * y, z = x / y and z = x^r (convexr_split):
 // each operand's range [l, u] is split at a break point taken from its
-// value p (QV_DPARAM_GOP_WIDTOL from a bound at least), one binary per piece
+// value p (QV_DPARAM_GOP_WIDTOL from a bound at least), one binary per segment
 // (per quadrant) chooses where the operands lie, and the term is written as
-// the disjunction over the pieces; its bilinear and nonlinear rows are
+// the disjunction over the segments; its bilinear and nonlinear rows are
 // relaxed at once. The quotient writes its two break points to the model's
 // log. 0 or the first error; what was appended before it stays.
 int convexr_split_product(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x,

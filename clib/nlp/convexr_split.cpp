@@ -1,6 +1,6 @@
 // Relaxation by split boxes: a product, quotient or power term written as a
-// disjunction over the pieces of its operands' ranges split at a break
-// point, one binary per piece (per quadrant for two operands). With
+// disjunction over the segments of its operands' ranges split at a break
+// point, one binary per segment (per quadrant for two operands). With
 // quadrant k chosen its copies of the operands equal the operands and its
 // result equals the term; the other quadrants' parts are 0. The bilinear
 // and nonlinear rows of the disjunction are relaxed at once by the list
@@ -21,7 +21,7 @@
 
 namespace {
 
-// Interval bounds of a piece's term beyond this are the relaxation's
+// Interval bounds of a segment's term beyond this are the relaxation's
 // infinity.
 constexpr double kInfinity = 1e30;
 
@@ -124,7 +124,7 @@ class Split {
 int split_two(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x, double xb,
               double lx, double ux, int32_t y, double yb, double ly, double uy, int32_t code) {
   Split s(m, c);
-  // Pieces a (below the break point) and b (above) of each operand.
+  // Segments a (below the break point) and b (above) of each operand.
   const double xlo[2] = {lx, xb}, xhi[2] = {xb, ux};
   const double ylo[2] = {ly, yb}, yhi[2] = {yb, uy};
   int32_t lambda[4], xp[2], yp[2], X[4], Y[4], P[4], Z[4];
@@ -132,11 +132,11 @@ int split_two(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x,
   for (int k = 0; k < 4 && rc == QVERR_OK; ++k) rc = s.var(0.0, 1.0, 'B', false, &lambda[k]);
   for (int k = 0; k < 2 && rc == QVERR_OK; ++k) rc = s.var(xlo[k], xhi[k], 'C', false, &xp[k]);
   for (int k = 0; k < 2 && rc == QVERR_OK; ++k) rc = s.var(ylo[k], yhi[k], 'C', false, &yp[k]);
-  // X1, X2 copy piece a of x (quadrants 1 and 3), X3, X4 piece b
-  // (quadrants 2 and 4); Y1, Y2 piece a of y (quadrants 1, 2), Y3, Y4 b.
+  // X1, X2 copy segment a of x (quadrants 1 and 3), X3, X4 segment b
+  // (quadrants 2 and 4); Y1, Y2 segment a of y (quadrants 1, 2), Y3, Y4 b.
   for (int k = 0; k < 4 && rc == QVERR_OK; ++k) rc = s.var(xlo[k / 2], xhi[k / 2], 'C', true, &X[k]);
   for (int k = 0; k < 4 && rc == QVERR_OK; ++k) rc = s.var(ylo[k / 2], yhi[k / 2], 'C', true, &Y[k]);
-  // Quadrant k: x piece k % 2, y piece k / 2.
+  // Quadrant k: x segment k % 2, y segment k / 2.
   double plo[4], phi[4];
   for (int k = 0; k < 4; ++k) {
     const int i = k % 2, j = k / 2;
@@ -150,7 +150,7 @@ int split_two(QuorvModel* m, const ConvexrSplitContext& c, int32_t z, int32_t x,
   if (rc != QVERR_OK) return rc;
 
   rc = s.choice_row(lambda, 4);
-  // x's copies: piece a with quadrants 1 and 3, piece b with 2 and 4.
+  // x's copies: segment a with quadrants 1 and 3, segment b with 2 and 4.
   const int32_t xl[4] = {0, 2, 1, 3};  // the quadrant of X1 .. X4
   for (int k = 0; k < 4 && rc == QVERR_OK; ++k)
     rc = s.binary_row(xp[k / 2], lambda[xl[k]], EP_MULTIPLY, X[k]);

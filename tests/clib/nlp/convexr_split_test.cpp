@@ -1,4 +1,4 @@
-// Relaxation by split boxes: the disjunction over the pieces of the
+// Relaxation by split boxes: the disjunction over the segments of the
 // operands' ranges (its variables, rows and break points), and the relaxed
 // result, which holds at every point of the box and is exact at the break
 // point where the plain relaxation is not.
@@ -113,7 +113,7 @@ TEST_F(ConvexSplit, DisjunctionShape) {
     int relaxed = 0;
     for (int r = rows; r < d->constraints.rowCount; ++r) relaxed += d->constraints.nonlinear[r];
     EXPECT_EQ(relaxed, c.relaxed);
-    // Binaries first, then the pieces: x's piece a ends at the break point.
+    // Binaries first, then the segments: x's segment a ends at the break point.
     const int binaries = c.t == Term::Power ? 2 : 4;
     for (int k = 0; k < binaries; ++k) EXPECT_EQ(d->variables.types[vars + k], 'B');
     EXPECT_NEAR(d->variables.upper[vars + binaries], c.xBreak, 1e-12);
