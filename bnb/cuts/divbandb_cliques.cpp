@@ -1,8 +1,8 @@
 // Clique cuts: sets of binary literals of which at most one can be one,
 // grown from the pairs of the search's conflict graph and from the
-// packing and plant-location rows ("CLIQUE"), and implication cuts between
-// a binary literal and a general integer column the graph joins to it
-// ("CLIQUE2"). From node depth 2 on only pairs are filed.
+// packing and plant-location rows ("CLIQUE"). An edge to a column that is
+// not binary in the bounds read gives no cut (see the walk below). From
+// node depth 2 on only pairs are filed.
 //
 // Literal j (< n) is column j at one, literal n + j its complement.
 #include "bnb/cuts/divbandb_cliques.h"
@@ -376,7 +376,6 @@ struct CliqueRun {
   int start_from(int32_t s_lit) {
     const int32_t P = col(s_lit);
     const double v = val(s_lit);
-    const double cut_tol = s->cut_tol;
     cands.clear();
     std::vector<int32_t> listed;
     const ConflictGraph* g = s->conflict_graph;
@@ -421,34 +420,14 @@ struct CliqueRun {
         }
         continue;
       }
-      const int32_t k = s->ip.col_to_int != nullptr ? s->ip.col_to_int[X] : -1;
-      const double R = upper[X] - lower[X];
-      if (k < 0 || !(R > kCapacityCoef) || !(std::fabs(upper[X]) < 1e28) ||
-          !(std::fabs(lower[X]) < 1e28))
-        continue;
-      // The literal at one pushes x_X to the bound its literal points to.
-      int32_t index[2];
-      double value[2];
-      const double lcoef = s_lit < n ? R : -R;  // R * literal written in x_P
-      double rhs = t < n ? upper[X] : -lower[X];
-      if (s_lit >= n) rhs -= R;
-      const double xcoef = t < n ? 1.0 : -1.0;
-      if (P < X) {
-        index[0] = P, value[0] = lcoef, index[1] = X, value[1] = xcoef;
-      } else {
-        index[0] = X, value[0] = xcoef, index[1] = P, value[1] = lcoef;
-      }
-      const double viol = lcoef * x[P] + xcoef * x[X] - rhs;
-      if (!(viol >= cut_tol) || !(viol > min_violation)) continue;
-      const int rc = divbandb_add_cut(s, limit, 1, s->zero_tol, rhs, 2, index, value, count, 0,
-                                      nullptr, 0, "CLIQUE2");
-      if (rc == 1) {
-        result = 1;
-        filed = true;
-      } else {
-        if (!filed) result = rc;
-        break;
-      }
+      // A literal belongs to a binary: the graph learns edges only for
+      // columns at [0, 1] (probing and strong branching at the root, whose
+      // bounds may have been tightened against the incumbent). A column that
+      // is not binary in the bounds read here had its edges learnt while it
+      // was, and its literal at zero then says x != 1, not "x at its lower
+      // bound": x2 = 1 excluded x1 = 1 while x1 lay in [0, 1], and read over
+      // x1 in [-1, 1] the implication cut x1 + 2 x2 <= 1 removed the optimum
+      // x1 = 0, x2 = 1. No cut is made from such an edge.
     }
     if (fixing == 0 && !cands.empty()) {
       add_gub_candidates(s_lit);

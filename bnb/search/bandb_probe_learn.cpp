@@ -61,6 +61,11 @@ void bandb_learn_probe_implications(BnbState* state, int32_t j, const int32_t* c
   const int32_t n = s->lp.ncols;
   const int32_t kj = s->ip.col_to_int[j];
   if (kj < 0) return;
+  // Only a binary's literals say "at one" and "at zero". A general integer's
+  // probe side (x >= k for some k above its lower bound) has no literal: an
+  // edge on it would be read by the clique cuts as "the other literal pushes
+  // x to its lower bound", which x >= k does not give.
+  if (s->col_lower[j] != 0.0 || s->col_upper[j] != 1.0) return;
   const bool up = s->ip.int_lower[kj] != 0;
   // Literals are numbered over the search's columns; a graph over another
   // numbering cannot take them.

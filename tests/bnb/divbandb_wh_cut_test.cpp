@@ -69,10 +69,10 @@ double keep_optimal(bnbtest::PointAudit* audit) {
 
 TEST(WhCuts, EveryOptimalPointKeptUnderEveryCutLevel) {
   int wh = 0, models = 0;
-  // The clique bit (0x2) is left out: with it, CLIQUE2 cuts filed at tree
-  // nodes remove the optimum of seed 351 (at level 0x2 alone, without any
-  // WH cut), a fault of that family that this test is not about.
-  for (int level : {0, 0x10, 0x20, 0x3c, 22526 & ~0x2})
+  // Level 0x2 alone once lost the optimum of seed 351 (-36 against -37): an
+  // implication cut read a conflict edge learnt while x1 lay in [0, 1] over
+  // x1's whole range [-1, 1].
+  for (int level : {0, 0x2, 0x10, 0x20, 0x3c, 22526})
     for (int heu : {0, 1})
       for (uint32_t seed = 1; seed <= 400; ++seed) {
         const Lp lp = pushed_model(seed);
@@ -89,8 +89,9 @@ TEST(WhCuts, EveryOptimalPointKeptUnderEveryCutLevel) {
         EXPECT_NEAR(obj, best, 1e-6);
         // Bounds derived with an incumbent in force may hold only for better
         // points, which the bound audit cannot judge; cuts are judged always.
-        if (heu == 0 || audit.fault.find(" cut ") != std::string::npos)
+        if (heu == 0 || audit.fault.find(" cut ") != std::string::npos) {
           EXPECT_EQ(audit.fault, "");
+        }
         wh += audit.filed["WH"];
       }
   EXPECT_GT(models, 1000);
