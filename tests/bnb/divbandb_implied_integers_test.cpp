@@ -373,6 +373,13 @@ TEST_P(ImpliedIntegerSolves, AgreeWithEnumerationAndEveryCutHolds) {
     const Lp& lp = mm.lp;
     bnbtest::PointAudit audit;
     const double best = enumerate_half_grid(mm, &audit.points);
+    // With the objective of each point the audit lets an optimality row (the
+    // heuristics' "HEU" rows) remove points no better than the cutoff.
+    for (const auto& p : audit.points) {
+      double v = 0.0;
+      for (size_t j = 0; j < p.size(); ++j) v += lp.cols[j].cost * p[j];
+      audit.objective.push_back(lp.sense * v);
+    }
     SCOPED_TRACE("seed " + std::to_string(seed));
     double obj = 0;
     const int st = audited(lp, &audit, level, presolve, &obj);
@@ -387,7 +394,9 @@ TEST_P(ImpliedIntegerSolves, AgreeWithEnumerationAndEveryCutHolds) {
     for (const auto& f : audit.filed) cuts += f.second;
   }
   EXPECT_GT(solved, 150);
-  if (level != 0 && !presolve) EXPECT_GT(cuts, 0);
+  if (level != 0 && !presolve) {
+    EXPECT_GT(cuts, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(CutLevels, ImpliedIntegerSolves,
