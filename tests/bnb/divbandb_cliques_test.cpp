@@ -139,25 +139,19 @@ TEST(CliqueCuts, CliquesOfGraphAndRows) {
   }
 }
 
-TEST(CliqueCuts, StartThresholdAndImplicationCut) {
-  // Binary x0 joined to the general integer x1 in [0, 5] at its lower side:
-  // x0 = 1 puts x1 at 0, which is 5 x0 + x1 <= 5.
+TEST(CliqueCuts, NoCutFromAnEdgeOfAGeneralInteger) {
+  // Binary x0 joined to the general integer x1 in [0, 5]: the edge was learnt
+  // while x1 lay in [0, 1] and says only x1 != 1 when x0 = 1, so the
+  // implication cut 5 x0 + x1 <= 5 (x1 at 0) would cut off x0 = 1, x1 = 2.
+  // Nothing is filed, whether x0's literal starts (above 0.1) or not.
   Lp lp;
   lp.cols = {BIN, Col{0, 5, 0, 'I'}};
   lp.rows = {Row{'L', 10, {{0, 1}, {1, 1}}}};
-  for (double x0 : {0.1, 0.1001}) {
+  for (double x0 : {0.1, 0.1001, 0.9}) {
     SCOPED_TRACE(x0);
     CliqueState st(lp, {{0, 1}});
     st.run({x0, 4.6}, 0);
-    if (x0 == 0.1) {
-      EXPECT_TRUE(st.cuts.empty()) << "a literal at exactly 0.1 does not start";
-    } else {
-      ASSERT_EQ(st.cuts.size(), 1u);
-      EXPECT_EQ(st.cuts[0].tag, "CLIQUE2");
-      EXPECT_EQ(st.cuts[0].index, (std::vector<int32_t>{0, 1}));
-      EXPECT_EQ(st.cuts[0].value, (std::vector<double>{5, 1}));
-      EXPECT_DOUBLE_EQ(st.cuts[0].rhs, 5);
-    }
+    EXPECT_TRUE(st.cuts.empty());
   }
 }
 
