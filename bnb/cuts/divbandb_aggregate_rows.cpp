@@ -7,6 +7,7 @@
 // multiplier in the aggregate. Read in direction d, the structural part alone
 // is a valid row only when d * c_r >= 0 for every slack left out; a slack
 // term of the other sign is kept in every row handed to a cut family.
+#include "bnb/cuts/divbandb_aggregate_columns.h"
 #include "bnb/cuts/divbandb_aggregate_rows.h"
 
 #include <algorithm>
@@ -35,21 +36,11 @@ constexpr int32_t kLongSkip = 50;     // rows from here on of some classes count
 constexpr int32_t kRowsPerColumn = 101;
 constexpr int32_t kLongPivot = 99;
 constexpr uint8_t kInPath = 0x4;      // row_agg_flags: the row is on the current path
-constexpr int16_t kColImpliedIntegral = 0x08;
 
-bool is_integer(const BnbState* s, int32_t j) {
-  if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
-  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
-}
-
-bool is_fixed(const CutWorkspace* ws, int32_t j) { return ws->lower[j] == ws->upper[j]; }
-
-int32_t upper_link(const CutWorkspace* ws, int32_t j) {
-  return ws->vub_link != nullptr ? ws->vub_link[j] : 0;
-}
-int32_t lower_link(const CutWorkspace* ws, int32_t j) {
-  return ws->var_bound_link != nullptr ? ws->var_bound_link[j] : 0;
-}
+using divbandb_agg::is_fixed;
+using divbandb_agg::is_integer;
+using divbandb_agg::lower_link;
+using divbandb_agg::upper_link;
 
 int32_t row_len(const BnbState* s, int32_t r) {
   const LMatrix* rm = s->lp.row_matrix;

@@ -11,6 +11,7 @@
 // The link words of the workspace at a slack position n + r name the binary
 // that bounds the row's bounding column (divbandb_mark_variable_bound_rows);
 // the pass reads them as "the slack carries a link" (1) or not (0).
+#include "bnb/cuts/divbandb_aggregate_columns.h"
 #include "bnb/cuts/divbandb_flow_paths.h"
 
 #include <algorithm>
@@ -50,19 +51,11 @@ constexpr int32_t kContinuousExcess = 1000;
 constexpr int32_t kProgressEvery = 100;
 constexpr int32_t kProgressLocation = 5;
 constexpr uint8_t kPathMark = 2;     // done mark of a row while it is on the path
-constexpr int16_t kColImpliedIntegral = 0x08;
 
-bool is_integer(const BnbState* s, int32_t j) {
-  if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
-  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
-}
-bool is_fixed(const CutWorkspace* ws, int32_t j) { return ws->lower[j] == ws->upper[j]; }
-int32_t upper_link(const CutWorkspace* ws, int32_t j) {
-  return ws->vub_link != nullptr ? ws->vub_link[j] : 0;
-}
-int32_t lower_link(const CutWorkspace* ws, int32_t j) {
-  return ws->var_bound_link != nullptr ? ws->var_bound_link[j] : 0;
-}
+using divbandb_agg::is_fixed;
+using divbandb_agg::is_integer;
+using divbandb_agg::lower_link;
+using divbandb_agg::upper_link;
 double bound_distance(const CutWorkspace* ws, int32_t j) {
   return ws->bound_distance != nullptr ? ws->bound_distance[j] : 1e30;
 }
