@@ -87,12 +87,16 @@ TEST(TableauCuts, BtranMultipliersGiveTheTableauRow) {
       for (int q = 0; q < view.len; ++q) row[view.cols[q]] += u[e] * view.vals[q];
       rhs += u[e] * view.rhs;
       if (lp.rows[idx[e]].type == 'G' && std::fabs(u[e]) > 1e-9) ++ge_weighted;
-      if (rstat[idx[e]] >= 0) EXPECT_NEAR(u[e], 0.0, 1e-9) << "basic slack of row " << idx[e];
+      if (rstat[idx[e]] >= 0) {
+        EXPECT_NEAR(u[e], 0.0, 1e-9) << "basic slack of row " << idx[e];
+      }
     }
     double act = 0.0;
     for (int j = 0; j < n; ++j) {
       act += row[j] * x[j];
-      if (cstat[j] >= 0) EXPECT_NEAR(row[j], j == v ? 1.0 : 0.0, 1e-9) << j;
+      if (cstat[j] >= 0) {
+        EXPECT_NEAR(row[j], j == v ? 1.0 : 0.0, 1e-9) << j;
+      }
     }
     EXPECT_NEAR(act, rhs, 1e-9);
   }
@@ -270,10 +274,12 @@ TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
   s.basis_cut_count = 7;
   s.basis_cut_length = 100;
   std::vector<double> x(10, 0.5);
+  // The point is lent to the snapshot; its own array comes back after.
+  double* const own_x = s.snapshot.x;
   s.snapshot.x = x.data();
   int32_t deleted = 3;
   EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 2);
-  s.snapshot.x = nullptr;
+  s.snapshot.x = own_x;
   EXPECT_EQ(deleted, 5);
   EXPECT_EQ(s.basis_cut_count, 5);
   EXPECT_EQ(s.basis_cut_length, 80);
@@ -294,7 +300,7 @@ TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
   s.cut_node_depth = 1;
   s.snapshot.x = x.data();
   EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 0);
-  s.snapshot.x = nullptr;
+  s.snapshot.x = own_x;
   s.cut_node_depth = 0;
 }
 

@@ -98,6 +98,7 @@ class LateCopy {
     iscratch.assign(3 * N + 2 * m_ + 8, 0);
   }
   ~LateCopy() {
+    mippresl_free_record(&record_);
     bblpdata_free(&lp_);
     QVdeleteModel(&model_);
     QVdeleteEnv(&env_);
