@@ -35,9 +35,11 @@ int32_t find_objective_cut(QuorvModel* model) {
   return -1;
 }
 
-// The re-solve after a change, with what its point gives the search.
-int resolve(BnbState* s, int32_t fixing, int32_t used, int32_t node, int32_t keep_bound,
-            int* lp_status, int* found) {
+
+}  // namespace
+
+int divbandb_objective_cut_resolve(BnbState* s, int32_t fixing, int32_t used, int32_t node,
+                                   int32_t keep_bound, int* lp_status, int* found) {
   QuorvModel* model = s->model;
   if (used < 2 && s->ip.nint > 10000 && 50 * static_cast<int64_t>(s->lp.nrows) < s->lp.ncols)
     s->basis_state = 0;
@@ -71,8 +73,6 @@ int resolve(BnbState* s, int32_t fixing, int32_t used, int32_t node, int32_t kee
   if (fixing != 0) bandb_reduced_cost_fixing(s, 1);
   return err;
 }
-
-}  // namespace
 
 double divbandb_objective_cut_rhs(double d, double grid, double step, int32_t force,
                                   double int_tol, double rel_opt_tol, int32_t* worth,
@@ -197,5 +197,6 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
 
   if (bandb_grow_work_arrays(s) != 0) return QVERR_NO_MEMORY;
   if (solve == 0) return 0;
-  return resolve(s, fixing, used != nullptr ? *used : 0, node, keep_bound, lp_status, found);
+  return divbandb_objective_cut_resolve(s, fixing, used != nullptr ? *used : 0, node, keep_bound,
+                                        lp_status, found);
 }

@@ -28,6 +28,14 @@ int divbandb_add_objective_cut(BnbState* state, int32_t force, int32_t fixing, i
                                int32_t* budget, int32_t* used, int* lp_status, int* found,
                                int32_t node, int32_t cut_level, int32_t keep_bound, int* result);
 
+// The re-solve after an objective cut changed: the relaxation solved again
+// (the basis dropped for huge sparse models on the first cuts), the best
+// bound raised (by a depth-0 node's own objective with keep_bound), an
+// integral point made the incumbent and any other point offered, and with
+// fixing the reduced-cost fixing. 0, 2017, 2023 or the incumbent's error.
+int divbandb_objective_cut_resolve(BnbState* s, int32_t fixing, int32_t used, int32_t node,
+                                   int32_t keep_bound, int* lp_status, int* found);
+
 // The right-hand side of the objective cut for d = best bound less the
 // objective constant (minimisation form): d raised to the grid g, stepped
 // back by one step when the raise exceeds 0.995 g. *worth is 0 when the

@@ -114,34 +114,6 @@ int place_cut(BnbState* s, int32_t* where, int place, int32_t sense, double rhs,
   return 1;
 }
 
-// The re-solve after a change, as the objective cut does it at a node.
-int resolve(BnbState* s, int32_t used, int* lp_status, int* found) {
-  QuorvModel* model = s->model;
-  if (used < 2 && s->ip.nint > 10000 && 50 * static_cast<int64_t>(s->lp.nrows) < s->lp.ncols)
-    s->basis_state = 0;
-  int status = 0;
-  int32_t doubtful = 0;
-  bandb_solve_relaxation(s, &status, s->has_time_limit ? s->time_limit : -1, 4, s->work_f64, 0,
-                         &doubtful, 0);
-  if (lp_status != nullptr) *lp_status = status;
-  if (status == QVERR_INTERRUPT || status == QVERR_TIME_LIMIT) return status;
-  if (status != 1 && status != 2) return 0;
-  if (lp_snapshot_take(&s->snapshot, model, 1, s->work_i32) != 0) return 0;
-  bandb_update_best_bound(s, s->best_bound, nullptr, -1, 0, 0);
-  int err = 0;
-  if (bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, nullptr) != 0) {
-    if (found != nullptr) *found = 1;
-    // In the tree the node code closes the node by the LP status; the
-    // incumbent handler must not fathom it under the pass.
-    bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective,
-                        s->in_tree != 0 ? -1 : s->current_node, 1, 0, 0,
-                        s->has_time_limit ? s->time_limit : -1, &err, 6);
-  } else {
-    bandb_offer_solution(s, s->snapshot.x, 6, &err, s->has_time_limit ? s->time_limit : -1, 1);
-  }
-  return err;
-}
-
 double gcd_whole(double p, double q) {
   p = std::fabs(p);
   q = std::fabs(q);
@@ -373,7 +345,7 @@ int divbandb_objective_group_cuts(BnbState* s, int32_t solve, int32_t budget, in
   if (bandb_grow_work_arrays(s) != 0) return QVERR_NO_MEMORY;
   s->basis_state = 1;
   if (solve == 0) return 0;
-  return resolve(s, used != nullptr ? *used : 0, lp_status, found);
+  return divbandb_objective_cut_resolve(s, 0, used != nullptr ? *used : 0, 0, 0, lp_status, found);
 }
 
 int divbandb_objective_cuts(BnbState* s, int32_t* used, int32_t* room, int* result, int* placed,
