@@ -1,0 +1,25 @@
+// Column substitution through link rows: other MIP presolve passes (probing,
+// the conflict-graph pass) state that one column is an affine function of
+// another as a two-entry link row behind the live rows of the row-wise copy
+// (kept column a with coefficient c first, substituted column b second,
+// c*x_a - x_b = rhs, row_sense 0 = pending) and hand them all at once.
+#pragma once
+
+#include <cstdint>
+
+struct MipPresolveWork;
+struct BbLpData;
+struct BbIpData;
+struct MipParamBlock;
+struct PresolveRecord;
+struct PresolveCounts;
+
+// Replaces the second column of every pending link row by the first in the
+// whole copy, pushes one undo record per substituted column and compacts the
+// matrices. Integer scratch of 2n + count, double scratch of 2m. Answers 0
+// when no column was substituted, 1 when one was, 2 when an undo record
+// could not be pushed.
+int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, double* col_lower,
+                              double* col_upper, double* cost, double* row_rhs, int32_t* col_nrows,
+                              int32_t* int_scratch, double* dbl_scratch, const MipParamBlock* mip,
+                              PresolveRecord* record, PresolveCounts* counts, int32_t count);
