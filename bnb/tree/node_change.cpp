@@ -343,12 +343,16 @@ int node_push_bounds_to_lp(BnbState* state, double* values) {
   for (int32_t q = 0; q < state->pending_lower_count; ++q) {
     const int32_t c = state->pending_lower_cols[q];
     const int32_t p = state->ip.col_to_int[c];
-    const int32_t flag = state->pending_lower_flag[p];
-    state->pending_lower_flag[p] = 0;
-    if (flag <= 0) continue;
-    const int32_t b = state->ip.int_lower[p];
-    double v = b <= -2147483646 ? -BB_INF : static_cast<double>(b);
-    v = std::max(state->col_lower[c], v);
+    double v = state->col_lower[c];
+    if (p >= 0) {
+      const int32_t flag = state->pending_lower_flag[p];
+      state->pending_lower_flag[p] = 0;
+      if (flag <= 0) continue;
+      const int32_t b = state->ip.int_lower[p];
+      v = std::max(v, b <= -2147483646 ? -BB_INF : static_cast<double>(b));
+    }
+    // A column that left the integer list after its write was queued is
+    // fixed for good: its own bounds are the ones to write.
     if (cur_lower == nullptr || v != cur_lower[c]) {
       state->pending_lower_cols[kept] = c;
       values[kept] = v;
@@ -361,12 +365,14 @@ int node_push_bounds_to_lp(BnbState* state, double* values) {
   for (int32_t q = 0; q < state->pending_upper_count; ++q) {
     const int32_t c = state->pending_upper_cols[q];
     const int32_t p = state->ip.col_to_int[c];
-    const int32_t flag = state->pending_upper_flag[p];
-    state->pending_upper_flag[p] = 0;
-    if (flag <= 0) continue;
-    const int32_t b = state->ip.int_upper[p];
-    double v = b >= 2147483645 ? BB_INF : static_cast<double>(b);
-    v = std::min(state->col_upper[c], v);
+    double v = state->col_upper[c];
+    if (p >= 0) {
+      const int32_t flag = state->pending_upper_flag[p];
+      state->pending_upper_flag[p] = 0;
+      if (flag <= 0) continue;
+      const int32_t b = state->ip.int_upper[p];
+      v = std::min(v, b >= 2147483645 ? BB_INF : static_cast<double>(b));
+    }
     if (cur_upper == nullptr || v != cur_upper[c]) {
       state->pending_upper_cols[kept] = c;
       values[kept] = v;

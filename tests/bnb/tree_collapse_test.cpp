@@ -291,3 +291,51 @@ TEST(GlobalRedcostFixing, CompactionKeepsTheLastIntegerColumn) {
 }
 
 }  // namespace
+
+// A bound write queued for the working model must reach it even when the
+// column leaves the integer list before the queue is flushed, and must not
+// be read through another column's slot: x0's queued lower bound 1 is
+// written and the others keep theirs.
+TEST(GlobalRedcostFixing, AQueuedWriteOfACompactedColumnReachesTheModel) {
+  Lp lp;
+  lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{-3, 4, 1, 'C'}};
+  lp.rows = {Row{'L', 3, {{0, 1}, {1, 1}, {2, 1}}}};
+  GlobalFix t(lp);
+  ChangeRecord rec{0, 1, 0};
+  int infeasible = 0;
+  ASSERT_EQ(node_apply_lower_change(&rec, &t.s, 1, 0, &infeasible), 0);
+  ASSERT_EQ(t.s.pending_lower_count, 1);
+  EXPECT_EQ(t.h.get()->lower[0], 0.0);  // still queued
+  t.s.col_lower[0] = t.s.col_upper[0] = 1.0;
+  t.s.ip.int_flags[t.k(0)] |= IP_FLAG_FIXED_FOR_GOOD;
+  bandb_compact_integer_list(&t.s);
+  ASSERT_EQ(t.s.ip.col_to_int[0], -1);
+  std::vector<double> work(8, 0.0);
+  ASSERT_EQ(node_push_bounds_to_lp(&t.s, work.data()), 0);
+  EXPECT_EQ(t.h.get()->lower[0], 1.0);
+  EXPECT_EQ(t.h.get()->lower[1], 0.0);
+  EXPECT_EQ(t.h.get()->lower[2], -3.0);
+  EXPECT_EQ(t.s.pending_lower_count, 0);
+}
+
+// The whole search: root reduced-cost fixing drops x2 (fixed at 2) from the
+// integer list while the node's bound writes are queued; the optimum
+// z = -3, x1 = 0, x2 = 2 (value -10) must survive.
+TEST(GlobalRedcostFixing, OptimumKeptWhenAFixedColumnLeavesTheListMidNode) {
+  Lp lp;
+  lp.cols = {Col{-5, 0.3, 0, 'C'}, Col{-1, 1, 5, 'I'}, Col{-1, 2, -5, 'I'}};
+  lp.rows = {Row{'E', -1, {{0, 1}, {1, 2}, {2, 1}}},
+             Row{'G', 5, {{0, -10.0 / 3}, {1, 4}, {2, 1}}}};
+  for (const int level : {0, 0x100, 22526}) {
+    bnbtest::ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+    if (level != 22526) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
+    int status = 0;
+    ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
+    double obj = 0;
+    std::vector<double> x(3);
+    ASSERT_EQ(QVgetMIPSolution(h.get(), &obj, x.data()), 0);
+    EXPECT_NEAR(obj, -10.0, 1e-9) << "cut level " << level;
+  }
+}
