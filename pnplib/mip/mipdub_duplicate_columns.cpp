@@ -26,6 +26,15 @@ double first_coef(const BbLpData* lp, int32_t j) {
   return 0.0;
 }
 
+// A column in a row with nonlinear terms: such rows are never changed, and
+// the reasoning over row activities does not see their nonlinear part.
+bool in_nonlinear_row(const BbLpData* lp, int32_t j) {
+  const LMatrix* cm = lp->col_matrix;
+  for (int32_t p = cm->start[j]; p < cm->start[j + 1]; ++p)
+    if (cm->value[p] != 0.0 && (lp->row_flags[cm->index[p]] & BB_ROW_NONLINEAR)) return true;
+  return false;
+}
+
 MipdubBoundStatus status_of(MipPresolveWork* w, int32_t j) {
   MipdubBoundStatus s{1, 1};
   double lo = 0.0, up = 0.0;
@@ -126,7 +135,8 @@ int mipdub_find_duplicate_columns(MipPresolveWork* w, PresolveRecord* record,
     int32_t* members = list.data();
     int32_t count = 0;
     for (int32_t j = t;;) {
-      const bool nonlinear = lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
+      const bool nonlinear = (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR)) ||
+                             in_nonlinear_row(lp, j);
       if (!nonlinear && w->col_nrows[j] > 0) members[count++] = j;
       const int32_t next = links[j];
       if (j == t) j = -next - 1;

@@ -294,12 +294,19 @@ TEST(MipDuplicateColumns, ContinuousDominanceTowardsAnInfiniteBoundIsARay) {
 }
 
 TEST(MipDuplicateColumns, ContinuousColumnsLeftAlone) {
-  MipWork m({1, "LL", {8, 20},
-             {Col{6, 0, 2, {{0, 2}, {1, 4}}}, Col{3, 0, 3, {{0, 1}, {1, 2}}}}}, {});
-  m.pw.lp_.col_flags[1] |= BB_COL_NONLINEAR;
-  EXPECT_EQ(dcp(m), 0);
-  EXPECT_EQ(m.w.col_nrows[0], 2);
-  EXPECT_EQ(m.w.col_nrows[1], 2);
+  for (bool by_row : {false, true}) {
+    SCOPED_TRACE(by_row ? "a row with nonlinear terms" : "a column with a nonlinear term");
+    MipWork m({1, "LL", {8, 20},
+               {Col{6, 0, 2, {{0, 2}, {1, 4}}}, Col{3, 0, 3, {{0, 1}, {1, 2}}}}}, {});
+    if (by_row)
+      m.pw.lp_.row_flags[1] |= BB_ROW_NONLINEAR;
+    else
+      m.pw.lp_.col_flags[1] |= BB_COL_NONLINEAR;
+    EXPECT_EQ(dcp(m), 0);
+    EXPECT_EQ(m.w.col_nrows[0], 2);
+    EXPECT_EQ(m.w.col_nrows[1], 2);
+    EXPECT_TRUE(mip_records(m.pw.record_).empty());
+  }
 }
 
 TEST(MipDuplicateColumns, MergeWithHugeBoundsMarksItsRows) {
