@@ -137,7 +137,10 @@ int mipdub_find_duplicate_columns(MipPresolveWork* w, PresolveRecord* record,
     for (int32_t j = t;;) {
       const bool nonlinear = (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR)) ||
                              in_nonlinear_row(lp, j);
-      if (!nonlinear && w->col_nrows[j] > 0) members[count++] = j;
+      // Slack columns the presolve appended stay plain slacks: the late
+      // steps drop such columns by their cost and row alone.
+      const bool appended = record != nullptr && j >= record->orig_cols;
+      if (!nonlinear && !appended && w->col_nrows[j] > 0) members[count++] = j;
       const int32_t next = links[j];
       if (j == t) j = -next - 1;
       else if (next > 0) j = next - 1;

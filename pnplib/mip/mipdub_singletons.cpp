@@ -149,6 +149,9 @@ int mipdub_merge_singleton_columns(MipPresolveWork* w, PresolveRecord* record,
     const int32_t j = list[k];
     if (w->col_nrows[j] != 1) continue;
     if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR)) continue;
+    // A slack column the presolve appended stays a plain slack: the late
+    // steps drop such columns by their cost and row alone.
+    if (record != nullptr && j >= record->orig_cols) continue;
     if (!compact_single(lp, j)) continue;
     // Every column must sit in the row of the first one.
     const int32_t r = lp->col_matrix->index[lp->col_matrix->start[j]];

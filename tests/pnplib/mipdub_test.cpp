@@ -186,15 +186,21 @@ TEST(MipDuplicateColumns, SingletonsLeftAlone) {
     std::string name;
     WorkLp lp;
     bool nonlinear;
+    bool appended;  // column 1 is a slack the presolve appended
   };
   const std::vector<Case> cases = {
-      {"a column in two rows", {1, "LL", {10, 4}, {Col{2, 0, 5, {{0, 2}, {1, 1}}}, Col{1, 0, 5, {{0, 1}}}}}, false},
-      {"a column with a nonlinear term", {1, "L", {10}, {Col{2, 0, 5, {{0, 2}}}, Col{1, 0, 5, {{0, 1}}}}}, true},
+      {"a column in two rows",
+       {1, "LL", {10, 4}, {Col{2, 0, 5, {{0, 2}, {1, 1}}}, Col{1, 0, 5, {{0, 1}}}}}, false, false},
+      {"a column with a nonlinear term",
+       {1, "L", {10}, {Col{2, 0, 5, {{0, 2}}}, Col{1, 0, 5, {{0, 1}}}}}, true, false},
+      {"an appended slack column",
+       {1, "L", {10}, {Col{2, 0, 5, {{0, 2}}}, Col{1, 0, 5, {{0, 1}}}}}, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MipWork m(c.lp, {});
     if (c.nonlinear) m.pw.lp_.col_flags[0] |= BB_COL_NONLINEAR;
+    if (c.appended) m.pw.record_.orig_cols = 1;
     EXPECT_EQ(merge_singletons(m, {0, 1}), 0);
     EXPECT_GE(m.w.col_nrows[0], 1);
     EXPECT_EQ(m.w.col_nrows[1], 1);
