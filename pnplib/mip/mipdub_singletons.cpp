@@ -112,7 +112,9 @@ int merge_pairs(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock*
         continue;
       }
       const int32_t j = fix_t != 0 ? o : v;
-      if (infinite_bound(w, j, value)) return -2;
+      // A ray: reported when nothing was changed yet, else the changes
+      // (callers that read -2 as "nothing done" must see them).
+      if (infinite_bound(w, j, value)) return result > 0 ? result : -2;
       const int r = integer ? mipdub_fix_integer_at_bound(j, value, w, record, counts)
                             : mipdub_fix_continuous_at_bound(w, record, counts, j, value);
       if (r == 3) return 3;
@@ -171,6 +173,7 @@ int mipdub_merge_singleton_columns(MipPresolveWork* w, PresolveRecord* record,
   }
   if (kept - ni >= 2) {
     const int r = mipdub_merge_continuous_pairs(w, record, params, counts, kept - ni, list + ni);
+    if (r == -2 && result > 0) return result;
     if (r < 0 || r > 2) return r;
     result = std::max(result, r);
   }

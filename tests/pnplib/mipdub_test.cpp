@@ -179,6 +179,15 @@ TEST(MipDuplicateColumns, SingletonFixingAtAnInfiniteBoundIsARay) {
   // feasible): -2, never infeasible.
   MipWork m({1, "L", {10}, {Col{1, 0, kInf, {{0, 1}}}, Col{2, -kInf, 5, {{0, 1}}}}}, {});
   EXPECT_EQ(merge_singletons(m, {0, 1}), -2);
+  // After a merge in the same row the ray is left for a later call: the
+  // callers read -2 as "nothing done" and must see the merge.
+  MipWork m2({1, "L", {10},
+              {Col{1, 0, kInf, {{0, 1}}}, Col{1, 0, 2, {{0, 1}}}, Col{2, -kInf, 5, {{0, 1}}}}},
+             {});
+  EXPECT_EQ(merge_singletons(m2, {0, 1, 2}), 1);
+  EXPECT_EQ(m2.w.col_nrows[1], -1);
+  EXPECT_EQ(m2.w.col_nrows[0], 1);
+  EXPECT_EQ(m2.w.col_nrows[2], 1);
 }
 
 TEST(MipDuplicateColumns, SingletonsLeftAlone) {
