@@ -67,8 +67,9 @@ int mippresl_tighten_bounds_pass(MipPresolveWork* work, PresolveRecord* record,
                                  double* out_upper, int32_t* out_count, int32_t* out_list,
                                  int32_t* merge_list, int32_t list_capacity, int mark);
 
-// The parallel column singletons of one row, merged by the MIP presolve's
-// duplicate-column pass: 0 while that pass is not part of the library.
+// The parallel column singletons of one row, merged or fixed by the MIP
+// presolve's duplicate-column code (pnplib/mip/mipdub.h): 0, 1, 3, or -2
+// for a ray of two columns.
 int mipdub_merge_singleton_columns(MipPresolveWork* work, PresolveRecord* record,
                                    const MipParamBlock* params, PresolveCounts* counts,
                                    int32_t count, int32_t* list);

@@ -317,6 +317,9 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
     }
     if (count > 1) {
       const int r = mipdub_merge_singleton_columns(w, record, params, counts, count, list);
+      // A ray of two columns (-2) proves no infeasibility and the callers
+      // read negative results as one: the pair stays for the search.
+      if (r == -2) return done;
       if (r < 0 || r > 2) return r;
       if (r > 0) return 2;
     }

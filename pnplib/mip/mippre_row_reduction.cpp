@@ -319,6 +319,10 @@ int mippre_row_reduction_pass(MipPresolveWork* work, PresolveRecord* record,
       const int32_t count = pass.own_columns(i, list_buffer);
       if (count >= 2) {
         const int r = mipdub_merge_singleton_columns(work, record, mip, stats, count, list_buffer);
+        // A ray of two columns (-2) proves no infeasibility, and this pass
+        // reports every negative result as an infeasible row: the pair
+        // stays for the search.
+        if (r == -2) continue;
         if (r < 0 || r > 2) return r;
         if (r != 0) changed = removed = 1;
       }

@@ -1,7 +1,7 @@
 // The pass table of the library: the passes that are built, the upkeep of
 // the copy, the phase report, and stand-ins that answer "nothing changed"
 // for the passes that are not part of the library yet (GUB rows and
-// stages, doubleton and duplicate rows and columns, elimination, probing
+// stages, doubleton and duplicate rows, elimination, probing
 // and the closing variable-bound step).
 #include <cstddef>
 #include <new>
@@ -15,6 +15,7 @@
 #include "clib/base/model.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/mip/mipdub.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
 
@@ -78,6 +79,11 @@ int shift_unit_range(MippreCall* c) {
   return mippre_shift_unit_range_integers(c->work, c->mip, c->record, c->stats);
 }
 int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
+// "dcp": the pass's first call of a run (no fruitless call before) is its
+// round 0, the one that also tries the pairwise dominance.
+int duplicate_columns(MippreCall* c, int idle) {
+  return mipdub_find_duplicate_columns(c->work, c->record, c->mip, c->stats, idle);
+}
 // Probing is not built: it stops itself at its first call.
 int probing(MippreCall* c, int) {
   c->state.pro_stop = 1;
@@ -164,7 +170,7 @@ const MippreSchedule kSchedule = {
     nothing2,               // detect_gub_rows
     equalities,             // integer_equalities
     nothing1,               // doubleton_rows
-    nothing1,               // duplicate_columns
+    duplicate_columns,      // duplicate_columns
     nothing,                // duplicate_rows
     sp4,                    // sp4_pass
     eliminate,              // eliminate

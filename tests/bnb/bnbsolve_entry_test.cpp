@@ -157,13 +157,16 @@ TEST(QVsolveMIP, PureLpIsReportedAsMipResult) {
   QVgetInfo(d.h.get(), QV_DINFO_MIP_OBJ, &dobj);
   EXPECT_DOUBLE_EQ(dobj, -9.0);
   EXPECT_NE(d.log.find("Model solved to optimality in MIP presolve."), std::string::npos);
+  // The two columns are parallel singletons of their row, which the
+  // presolve would merge or fix: a second row keeps them apart.
+  lp.rows.push_back(Row{'L', 8, {{0, 1}, {1, 2}}});
   Solved s(lp, 1, 0.0, false, 1022 & ~0x40);
   EXPECT_EQ(s.rc, 0);
   EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
   double obj = 0;
   QVgetInfo(s.h.get(), QV_DINFO_MIP_OBJ, &obj);
-  EXPECT_DOUBLE_EQ(obj, -9.0);
-  EXPECT_EQ(untimed(s.log), "\nOri. size (m, n, nz,  nip):      1,      2,        2,       0\n\n" +
+  EXPECT_DOUBLE_EQ(obj, -8.0);
+  EXPECT_EQ(untimed(s.log), "\nOri. size (m, n, nz,  nip):      2,      2,        4,       0\n\n" +
                        std::string(kProbing) + "\n\n\nThe problem is an LP.\n\n" +
                        "\nInfeasibility of solution: 0.0e+00" +
                        "\nInteger infeasibility of solution: 0.0e+00\n\n" +

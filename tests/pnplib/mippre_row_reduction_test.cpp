@@ -119,9 +119,9 @@ TEST(MipRowReduction, EdgeCases) {
       {"x + y >= 5 over [0, 2] is infeasible in its own row",
        {1, "LG", {100, 5}, {{1, 0, 2, {{0, 1}, {1, 1}}}, {1, 0, 2, {{0, 1}, {1, 1}}}}}, {}, 1e-6,
        nullptr, -2, nullptr},
-      {"a free row leaves first",
+      {"a free row leaves first (the two columns left in row 1 then merge)",
        {1, "NL", {0, 3}, {{1, 0, 5, {{0, 1}, {1, 1}}}, {1, 0, 5, {{0, 1}, {1, 1}}}}}, {}, 1e-6,
-       nullptr, 1,
+       nullptr, 2,
        [](MipWork& m) {
          EXPECT_TRUE(m.pw.row_removed(0));
          EXPECT_FALSE(m.pw.row_removed(1));
@@ -134,7 +134,7 @@ TEST(MipRowReduction, EdgeCases) {
          EXPECT_EQ(m.counts.cols, 1);
        }},
       {"without the elimination bit the equality stays",
-       {1, "E", {4}, {{1, 0, 5, {{0, 1}}}, {2, 0, 5, {{0, 1}}}}}, {}, 1e-6,
+       {1, "E", {4}, {{1, 0, 4, {{0, 1}}}, {1, 0, 2, {{0, 2}}}}}, {0, 1}, 1e-6,
        [](MipWork& m) { m.w.level &= ~MIPPRE_LEVEL_ELIMINATION; }, 0,
        [](MipWork& m) { EXPECT_FALSE(m.pw.row_removed(0)); }},
   };

@@ -254,7 +254,11 @@ TEST(MipBoundPass, EdgeCases) {
       {"3x <= 7 on a continuous x: x <= 7/3",
        {1, "LE", {7, 20}, {{1, 0, 10, {{0, 3}, {1, 1}}}, {1, 0, 10, {{1, 1}}}}}, {}, {0}, false, 1,
        [](MipWork& m) {
-         EXPECT_DOUBLE_EQ(m.w.col_upper[0], 7.0 / 3);
+         // x, left alone in row 1 beside y at the same cost, then merges
+         // with y: the merge record keeps x's bounds.
+         const PresolveRecord& r = m.pw.record_;
+         ASSERT_EQ(r.int_stack[r.int_count - 1], POSTSOLVE_MERGED_COLUMNS);
+         EXPECT_DOUBLE_EQ(r.real_stack[r.real_count - 4], 7.0 / 3);
          EXPECT_TRUE(m.pw.row_removed(0));
        }},
       {"an implied bound of 5e8 inside the bounds is not applied",

@@ -1,0 +1,226 @@
+// Seeded small MIPs whose columns come in copies: copied, doubled and
+// negated columns with proportional or other costs, columns alone in one
+// row beside their copies, set and covering rows over binaries. Solved
+// through QVsolveMIP with the duplicate passes on (level 32 alone and the
+// default) and judged against exhaustive enumeration: the optimum,
+// infeasibility and every reported point in the model's own units.
+// Models with several continuous copies are judged against the solve
+// without presolve instead.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bnb_lp.h"
+#include "mip_random.h"
+#include "mippre_solve.h"
+#include "pnplib/lp/mippresl_record.h"
+#include "quorv.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+using testlcg::Lcg;
+
+using mippretest::Outcome;
+using mippretest::solve;
+
+// k base columns, then copies of some of them: the copy's coefficients are
+// the base's times f (1, 2, -1 or 0.5) in every row, its cost f times the
+// base's cost or another one. continuous: the copies of a continuous base.
+Lp duplicate_model(uint32_t seed, bool continuous) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const int k = g.in(2, 4);
+  for (int j = 0; j < k; ++j) {
+    Col c;
+    c.cost = g.in(-5, 5);
+    if (continuous && j == 0) {
+      c.type = 'C';
+      c.lower = g.in(-2, 0);
+      c.upper = g.chance(20) ? 1e30 : c.lower + g.in(1, 4);
+    } else if (g.chance(60)) {
+      c.type = 'B';
+      c.lower = 0;
+      c.upper = 1;
+    } else {
+      c.type = 'I';
+      c.lower = g.in(-2, 0);
+      c.upper = c.lower + g.in(1, 3);
+    }
+    lp.cols.push_back(c);
+  }
+  // Rows over the base columns.
+  const int m = g.in(1, 3);
+  std::vector<std::vector<double>> a(m, std::vector<double>(k, 0.0));
+  for (int i = 0; i < m; ++i) {
+    Row r;
+    const int family = g.in(0, 3);
+    double sum = 0;
+    for (int j = 0; j < k; ++j) {
+      if (g.chance(30)) continue;
+      double v = family <= 1 ? 1.0 : g.in(1, 6);
+      if (family <= 1 && g.chance(20)) v = -1.0;  // a complemented literal
+      if (family >= 2 && g.chance(20)) v = -v;
+      a[i][j] = v;
+      sum += std::fabs(v);
+    }
+    // Set and covering rows over literals x or 1 - x: the complements move
+    // the right-hand side.
+    int negated = 0;
+    for (int j = 0; j < k; ++j) negated += a[i][j] < 0;
+    switch (family) {
+      case 0: r.type = 'L'; r.rhs = 1 - negated; break;  // set row
+      case 1: r.type = 'G'; r.rhs = 1 - negated; break;  // covering row
+      case 2: r.type = 'L'; r.rhs = std::floor(sum * g.in(30, 90) / 100.0); break;
+      default: r.type = "LGE"[g.in(0, 2)]; r.rhs = g.in(-2, static_cast<int>(sum)); break;
+    }
+    lp.rows.push_back(r);
+  }
+  // Copies.
+  const int copies = g.in(1, 4);
+  std::vector<int> base_of;
+  std::vector<double> factor_of;
+  for (int c = 0; c < copies; ++c) {
+    const int b = continuous && g.chance(60) ? 0 : g.in(0, k - 1);
+    const double f = lp.cols[b].type == 'B' ? (g.chance(70) ? 1.0 : 2.0)
+                                            : (g.chance(40) ? 1.0 : g.chance(50) ? 2.0 : -1.0);
+    const double ff = lp.cols[b].type == 'C' && g.chance(30) ? 0.5 : f;
+    Col col = lp.cols[b];
+    if (col.type == 'I' && g.chance(50)) {
+      col.lower = g.in(-1, 0);
+      col.upper = col.lower + g.in(0, 3);
+    }
+    if (col.type == 'C') {
+      col.lower = g.in(-1, 1);
+      col.upper = g.chance(20) ? 1e30 : col.lower + g.in(1, 3);
+    }
+    col.cost = g.chance(55) ? ff * lp.cols[b].cost : g.in(-5, 5);
+    lp.cols.push_back(col);
+    base_of.push_back(b);
+    factor_of.push_back(ff);
+  }
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < k; ++j)
+      if (a[i][j] != 0) lp.rows[i].entries.push_back({j, a[i][j]});
+    for (int c = 0; c < copies; ++c) {
+      const double v = a[i][base_of[c]] * factor_of[c];
+      if (v != 0) lp.rows[i].entries.push_back({k + c, v});
+    }
+    if (lp.rows[i].entries.empty()) lp.rows[i].entries.push_back({0, 1.0});
+  }
+  return lp;
+}
+
+int phase_rows(const std::string& log, const char* name) {
+  int count = 0;
+  const std::string key = std::string("\n ") + name + " ";
+  for (size_t p = log.find(key); p != std::string::npos; p = log.find(key, p + 1)) ++count;
+  return count;
+}
+
+TEST(MipPresolveDuplicateColumns, IntegerCopiesAgreeWithEnumeration) {
+  int judged = 0, dcp = 0, optimal = 0;
+  for (uint32_t seed = 1; seed <= 1500; ++seed) {
+    const Lp lp = duplicate_model(seed, false);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    optimal += ref.kind == miprand::Answer::kOptimal;
+    for (int prelevel : {32, 1022}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel) +
+                   "\n" + miprand::describe(lp));
+      const Outcome o = solve(lp, prelevel);
+      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
+      dcp += phase_rows(o.log, "dcp") > 0;
+      if (ref.kind != miprand::Answer::kOptimal) continue;
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+  EXPECT_GT(judged, 1000);
+  EXPECT_GT(optimal, 300);
+  // The pass reduces a good share of these models (its log row).
+  EXPECT_GT(dcp, 50);
+  RecordProperty("dcp_models", dcp);
+}
+
+TEST(MipPresolveDuplicateColumns, ContinuousCopiesAgreeWithTheUnreducedSolve) {
+  int judged = 0, dcp = 0;
+  for (uint32_t seed = 1; seed <= 800; ++seed) {
+    const Lp lp = duplicate_model(seed, true);
+    const Outcome off = solve(lp, 0);
+    if (off.a.kind != miprand::Answer::kOptimal && off.a.kind != miprand::Answer::kInfeasible)
+      continue;
+    ++judged;
+    for (int prelevel : {32, 1022}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel) +
+                   "\n" + miprand::describe(lp));
+      const Outcome o = solve(lp, prelevel);
+      ASSERT_EQ(o.a.kind, off.a.kind) << o.log;
+      dcp += phase_rows(o.log, "dcp") > 0;
+      if (off.a.kind != miprand::Answer::kOptimal) continue;
+      EXPECT_NEAR(o.a.obj, off.a.obj, 1e-6 * (1 + std::fabs(off.a.obj))) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+  EXPECT_GT(judged, 400);
+  EXPECT_GT(dcp, 20);
+  RecordProperty("dcp_models", dcp);
+}
+
+// Every growth of the undo stacks failing in turn: the solve reports 2001
+// or still returns the optimum.
+TEST(MipPresolveDuplicateColumns, UndoStackFailureGives2001OrTheOptimum) {
+  int failed = 0;
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
+    const Lp lp = duplicate_model(seed, false);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable || ref.kind != miprand::Answer::kOptimal) continue;
+    for (int32_t k = 1; k <= 4; ++k) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " failing growth " + std::to_string(k));
+      mippresl_fail_growth_after(k);
+      const Outcome o = solve(lp, 1022);
+      mippresl_fail_growth_after(0);
+      if (o.a.rc == 2001) {
+        ++failed;
+        continue;
+      }
+      ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+  RecordProperty("failed_solves", failed);
+}
+
+// What a merge of two opposite continuous copies leaves once the integer
+// rows have scaled it: a continuous column z that its equality makes
+// integral. The search without presolve returns 5 (z = -2, x2 = 1) where
+// z = -3, x2 = 2 gives 10; with cut-level bit 0x100 off it finds 10. The
+// fault lies in the cuts of that bit (the continuous kernel of the
+// integer-row cuts or the aggregated rows), not in the presolve; kept
+// disabled until they are mended.
+TEST(MipPresolveDuplicateColumns, DISABLED_CutsKeepTheOptimumBesideAnIntegralContinuousColumn) {
+  Lp lp;
+  lp.sense = -1;
+  lp.cols = {Col{-5, 0.3, 0, 'C'}, Col{-1, 1, -5, 'I'}, Col{-1, 2, 5, 'I'}};
+  lp.rows = {Row{'E', -1, {{0, 1}, {1, 2}, {2, 1}}},
+             Row{'G', 5, {{0, -10.0 / 3}, {1, 4}, {2, 1}}}};
+  bool applicable = false;
+  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+  ASSERT_TRUE(applicable);
+  ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+  EXPECT_NEAR(ref.obj, 10, 1e-9);
+  const Outcome o = solve(lp, 0);
+  ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+  EXPECT_NEAR(o.a.obj, ref.obj, 1e-6) << o.log;
+}
+
+}  // namespace
