@@ -13,6 +13,7 @@
 #include "bnb_lp.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
+#include "clib/base/qverr.h"
 #include "quorv.h"
 
 namespace {
@@ -325,6 +326,68 @@ TEST(RootTreeHeuristic, APassLeavesNoFixingBehindInTheWorkingModel) {
     double obj = 0;
     QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj);
     EXPECT_NEAR(obj, -12.0, 1e-9);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A stop code from a restricted solve of the tree heuristic at the root:
+// the solve ends or goes on, but the model keeps its bounds, types and the
+// parameters the heuristic touches, and an optimum it reports is the true
+// one.
+struct Injected {
+  int code = 0;
+  int injected = 0;
+};
+
+void inject_stop(BnbState* s, const TreeRestrictedCall& call, TreeRestrictedResult* res,
+                 void* data) {
+  auto* in = static_cast<Injected*>(data);
+  if (s->is_sub_mip == 0 && s->in_tree == 0 && in->injected == 0) {
+    ++in->injected;
+    *res = TreeRestrictedResult{};
+    res->status = in->code;
+    return;
+  }
+  bnbheu_tree_restricted_in_place(s, call, res);
+}
+
+TEST(RootTreeHeuristic, AStopInARestrictedSolveLeavesTheModelAsItWas) {
+  for (int code : {QVERR_NO_MEMORY, QVERR_TIME_LIMIT, QVERR_INTERRUPT}) {
+    SCOPED_TRACE(code);
+    bnbtest::ModelHolder h;
+    QuorvModel* m = h.get();
+    const std::string path = std::string(QUORV_SAMPLE_DIR) + "/p0548.mps";
+    ASSERT_EQ(QVreadMPSFile(m, path.c_str(), 1), 0);
+    const std::vector<double> lo(m->lower, m->lower + m->numCols);
+    const std::vector<double> up(m->upper, m->upper + m->numCols);
+    const std::vector<char> types(m->colTypes, m->colTypes + m->numCols);
+    const int ids[5] = {QV_IPARAM_MIP_HEULEVEL, QV_IPARAM_MIP_STRONGBRANCHLEVEL,
+                        QV_IPARAM_MIP_CUTTIMLIM, QV_IPARAM_MIP_BRANCHRULE,
+                        QV_IPARAM_MIP_NODESELRULE};
+    int before[5], after[5];
+    for (int q = 0; q < 5; ++q) QVgetModelIntParameter(m, ids[q], &before[q]);
+    Injected in;
+    in.code = code;
+    bnbheu_set_tree_restricted_hook(inject_stop, &in);
+    int status = -1;
+    const int rc = QVsolveMIP(m, &status);
+    bnbheu_set_tree_restricted_hook(nullptr, nullptr);
+    EXPECT_EQ(in.injected, 1);
+    if (rc == 0 && status == QV_STATUS_GLOBAL_OPTIMUM) {
+      double obj = 0;
+      QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj);
+      EXPECT_NEAR(obj, 8691.0, 1e-6);
+    }
+    EXPECT_EQ(std::vector<double>(m->lower, m->lower + m->numCols), lo);
+    EXPECT_EQ(std::vector<double>(m->upper, m->upper + m->numCols), up);
+    EXPECT_EQ(std::vector<char>(m->colTypes, m->colTypes + m->numCols), types);
+    for (int q = 0; q < 5; ++q) {
+      QVgetModelIntParameter(m, ids[q], &after[q]);
+      EXPECT_EQ(after[q], before[q]) << ids[q];
+    }
   }
 }
 
