@@ -74,8 +74,15 @@ double score_factor(const char* tag, int32_t counted) {
 
 double rounding_eps(const BnbState* s) { return std::max(s->feas_tol, 1e-6); }
 
-void audit_bound(int32_t j, bool upper, double b) {
-  if (g_audit != nullptr && g_audit->bound != nullptr) g_audit->bound(g_audit->user, j, upper ? 1 : 0, b);
+// The search whose cut passes derive bounds now (see
+// divbandb_set_audit_search).
+thread_local const BnbState* g_audit_search = nullptr;
+
+void audit_bound(int32_t j, bool upper, double b, const BnbState* s = g_audit_search) {
+  if (g_audit == nullptr || g_audit->bound == nullptr) return;
+  g_audit_cutoff = s != nullptr ? search_cutoff(s) : HUGE_VAL;
+  g_audit->bound(g_audit->user, j, upper ? 1 : 0, b);
+  g_audit_cutoff = HUGE_VAL;
 }
 
 // The row a x (sense) rhs on integer column j taken as a bound.
@@ -93,13 +100,13 @@ void take_as_bound(BnbState* s, int32_t sense, double a, int32_t j, double rhs, 
   int infeasible = 0;
   if (upper) {
     if (b < s->col_upper[j] && b >= s->col_lower[j] && p >= 0) {
-      audit_bound(j, true, b);
+      audit_bound(j, true, b, s);
       ChangeRecord rec{s->ip.int_upper[p], static_cast<int32_t>(b), j};
       node_apply_upper_change(&rec, s, 0, 0, &infeasible);
       s->col_upper[j] = s->ip.int_upper[p];
     }
   } else if (b > s->col_lower[j] && b <= s->col_upper[j] && p >= 0) {
-    audit_bound(j, false, b);
+    audit_bound(j, false, b, s);
     ChangeRecord rec{s->ip.int_lower[p], static_cast<int32_t>(b), j};
     node_apply_lower_change(&rec, s, 0, 0, &infeasible);
     s->col_lower[j] = s->ip.int_lower[p];
@@ -151,6 +158,11 @@ Counts count_entries(int32_t nnz, const int32_t* index, double* value, double ze
 void divbandb_set_audit_hook(const CutAuditHook* hook) { g_audit = hook; }
 const CutAuditHook* divbandb_audit_hook() { return g_audit; }
 double divbandb_audit_cutoff() { return g_audit_cutoff; }
+const BnbState* divbandb_set_audit_search(const BnbState* state) {
+  const BnbState* before = g_audit_search;
+  g_audit_search = state;
+  return before;
+}
 
 void divbandb_record_bound(BestCutSlot* list, int32_t code, double value) {
   const bool is_upper = code >= 0;

@@ -76,7 +76,11 @@ struct CutAuditHook {
 };
 void divbandb_set_audit_hook(const CutAuditHook* hook);
 const CutAuditHook* divbandb_audit_hook();
-// While a cut is shown to the hook: the cutoff (minimisation form) of the
+// While a cut (or a bound, see below) is shown to the hook: the cutoff (minimisation form) of the
 // search filing it. A point whose objective is not below it may be cut off
 // (an optimality cut); +inf when the search has none.
 double divbandb_audit_cutoff();
+// The search whose cut passes run now: the bounds they derive are shown to
+// the hook with its cutoff, for they may rest on rows that hold only for
+// improving points ("HEU" rows, objective cuts). Returns the one before.
+const BnbState* divbandb_set_audit_search(const BnbState* state);

@@ -398,12 +398,16 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   s->strong_branch_level = std::min(saved_sb_level, kSbLevelCap);
   double target = s->cutoff;
   const Timestamp start = timer_now();
+  // The restricted solves run this heuristic again inside their sub-MIPs on
+  // the same model (or hand a reduced model's record back over this one):
+  // the time of the outermost call alone is the heuristic's time.
+  const Timestamp heu_before = model->mipsol != nullptr ? model->mipsol->heutime : Timestamp{0, 0};
 
   const auto leave = [&](int r) {
     s->strong_branch_level = saved_sb_level;
-    if (model->mipsol != nullptr) {
+    if (model->mipsol != nullptr && s->is_sub_mip == 0) {
       const Timestamp spent = timer_diff(timer_now(), start);
-      model->mipsol->heutime = timer_add(model->mipsol->heutime, spent);
+      model->mipsol->heutime = timer_add(heu_before, spent);
     }
     return r;
   };

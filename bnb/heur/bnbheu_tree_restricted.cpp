@@ -331,14 +331,16 @@ int Finish::run() {
 
   if ((fixed_new == 0 && c_.shared->use_basis != 0) || c_.infeasible_flag != 0 ||
       *status != 0) {
-    // 2. Give up: everything back.
+    // 2. Give up: everything back. The integer bounds go back before the
+    // relaxation is solved: the solve writes pending bound changes from
+    // them into the working model, and the fixings must not come back.
     model_bounds_back();
     load_start_basis(2);
+    int_bounds_back();
     if (c_.shared->use_basis != 0 && *status == 0) {
       resolve(true);
       resolved_ = true;
     }
-    int_bounds_back();
   } else {
     // 3. The restricted problem in the working model, and its time limit.
     for (int32_t k = 0; k < c_.nint; ++k) {
@@ -406,16 +408,15 @@ int Finish::run() {
     if (s_->outer_bound_mode != 0) bound_now = std::max(bound_now, s_->outer_bound);
     // 8.
     build_row(bound_now);
-    // 9.
+    // 9. and 10. (the integer bounds first, as on the path above).
     model_bounds_back();
     load_start_basis(2);
+    int_bounds_back();
     if (c_.shared->use_basis != 0 && *status == 0 && *c_.out->finished == 0 &&
         res_.improved == 0) {
       resolve(true);
       resolved_ = true;
     }
-    // 10.
-    int_bounds_back();
   }
   // 11. and 12.
   check_row();

@@ -870,3 +870,57 @@ TEST(TreeHeuristic, SeededModelsAgainstEnumeration) {
   EXPECT_GT(filed + bound_changes, 0);
   EXPECT_GT(above, 0);
 }
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Why a pass files no row over the model's one all-integer cardinality row
+// after an improving restricted solve. The row it would build reads the
+// pass's fixings as if they held for the whole model: every fixed column's
+// coefficient x value leaves the right-hand side, and the free columns at
+// one in the new incumbent must stay below it. Here
+//   min -3 x1 - 3 x2 - x3   s.t.  x1 + x2 + x3 <= 2,  x binary,
+// a pass fixes x3 = 1, its restricted search finds x1 = 1 (value -4), and
+// the row becomes -x1 >= -(2 - 1 - 1) = 0: it cuts off x1 = x2 = 1, x3 = 0
+// (value -6), better than the incumbent and the optimum. The exclusion row
+// of the pattern, 1 - x3 >= 1, keeps every point outside the pattern, the
+// optimum included.
+TEST(TreePassRows, TheCardinalityRowOverThePassFixingsCutsOffBetterPoints) {
+  const double cost[3] = {-3.0, -3.0, -1.0};
+  const double a[3] = {1.0, 1.0, 1.0};
+  const double b = 2.0;
+  const int32_t fixed_col = 2, fixed_val = 1;
+  const int32_t incumbent[3] = {1, 0, 1};  // the restricted optimum
+  double inc_value = 0.0;
+  for (int j = 0; j < 3; ++j) inc_value += cost[j] * incumbent[j];
+  // The row as the pass would build it: coefficients -1 on free columns at
+  // one in the incumbent, the fixed columns moved into the right-hand side.
+  double row[3] = {0.0, 0.0, 0.0};
+  double rhs = b - 1.0;
+  for (int j = 0; j < 3; ++j) {
+    if (j == fixed_col) {
+      rhs -= a[j] * fixed_val;
+    } else if (incumbent[j] == 1) {
+      row[j] = -1.0;
+    }
+  }
+  rhs = -rhs;
+  int better_cut = 0, better_kept_by_pattern_row = 0;
+  for (int p = 0; p < 8; ++p) {
+    const int32_t x[3] = {p & 1, (p >> 1) & 1, (p >> 2) & 1};
+    double act = 0.0, value = 0.0, lhs = 0.0;
+    for (int j = 0; j < 3; ++j) {
+      act += a[j] * x[j];
+      value += cost[j] * x[j];
+      lhs += row[j] * x[j];
+    }
+    if (act > b || !(value < inc_value)) continue;  // only feasible, better points
+    if (lhs < rhs) ++better_cut;
+    // The pattern's own row: x3 = 1 is excluded, written (1 - x3) >= 1.
+    if (1 - x[fixed_col] >= 1) ++better_kept_by_pattern_row;
+  }
+  EXPECT_EQ(better_cut, 1);                  // x1 = x2 = 1, x3 = 0
+  EXPECT_EQ(better_kept_by_pattern_row, 1);  // the same point, kept
+}
+
+}  // namespace

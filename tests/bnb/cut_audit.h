@@ -73,12 +73,19 @@ inline void cut_audit_cut(void* user, const char* tag, int32_t sense, double rhs
   if (removed) ++a->optimality[t];
 }
 
+// A bound derived in a search's cut passes may remove points no better than
+// that search's cutoff (it may rest on an optimality row).
 inline void cut_audit_bound(void* user, int32_t column, int32_t is_upper, double bound) {
   auto* a = static_cast<PointAudit*>(user);
-  for (const auto& p : a->points) {
+  const double cutoff = divbandb_audit_cutoff();
+  for (size_t i = 0; i < a->points.size(); ++i) {
+    const auto& p = a->points[i];
     if (column >= static_cast<int32_t>(p.size())) continue;
     const bool ok = is_upper != 0 ? p[column] <= bound + 1e-6 : p[column] >= bound - 1e-6;
-    if (!ok && a->fault.empty()) a->fault = "a derived bound cuts off a feasible point";
+    if (ok) continue;
+    if (i < a->objective.size() && a->objective[i] >= cutoff - 1e-6 * (1.0 + std::fabs(cutoff)))
+      continue;
+    if (a->fault.empty()) a->fault = "a derived bound cuts off a feasible point";
   }
 }
 

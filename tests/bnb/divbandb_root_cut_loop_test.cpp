@@ -384,7 +384,9 @@ std::vector<int> pass_numbers(const std::string& log) {
 }
 
 // Every pass that filed cuts is counted in the model and logged with that
-// count; a new solve counts from the start again.
+// count; a new solve counts from the start again. The restricted solves of
+// the tree heuristic between the root's passes run on the same model: their
+// passes count too but are not logged, so the logged numbers may jump.
 TEST(RootCuts, PassLinesCountTheModelsCutPasses) {
   ModelHolder h;
   const std::string path = std::string(QUORV_SAMPLE_DIR) + "/p0033.mps";
@@ -399,9 +401,10 @@ TEST(RootCuts, PassLinesCountTheModelsCutPasses) {
     ASSERT_EQ(r.rc, 0);
     const std::vector<int> lines = pass_numbers(log);
     ASSERT_FALSE(lines.empty());
-    for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(lines[k], static_cast<int>(k) + 1);
+    EXPECT_EQ(lines[0], 1);
+    for (size_t k = 1; k < lines.size(); ++k) EXPECT_GT(lines[k], lines[k - 1]);
     ASSERT_NE(h.get()->mipsol, nullptr);
-    EXPECT_EQ(h.get()->mipsol->cutPassCount, static_cast<int>(lines.size()));
+    EXPECT_GE(h.get()->mipsol->cutPassCount, lines.back());
   }
 }
 
