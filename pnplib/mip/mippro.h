@@ -30,3 +30,49 @@ void probe_row_slack_thresholds(BbLpData* lp, const BbIpData* ip, const double* 
                                 const double* upper, const double* row_rhs,
                                 double* ge_slack_threshold, double* le_slack_threshold,
                                 const int32_t* col_nrows);
+
+struct MipPresolveWork;
+struct MipParamBlock;
+
+// The column work list of one probe side. Entries 0 .. nfix-1 are fixings
+// (c: fix column c at its lower bound, -1-c: at its upper bound), entries
+// nfix .. n-1 columns whose bounds are to be re-examined. mark[c] is the
+// position of c plus one, 0 when c is not listed.
+struct ProbeColumnList {
+  int32_t n;
+  int32_t nfix;
+  int32_t* mark;   // per column
+  int32_t* entry;  // at least one per column
+};
+
+// Per-row state of one probe side (ProbeRowStatus): 0 untouched, -2 settled
+// by the side (redundant or all its terms fixed), 1 queued for propagation,
+// k+1 when the side listed the row's columns and the probed column stands at
+// position k of the row's vector (0 when it is not in the vector).
+constexpr int32_t PROBE_ROW_SETTLED = -2;
+constexpr int32_t PROBE_ROW_QUEUED = 1;
+
+// Puts column c into the list as a fixing (at_upper: at its upper bound),
+// in front of the re-examination entries; a column listed for
+// re-examination moves into the fixings, a column already fixed stays.
+void probe_list_fixing(ProbeColumnList* list, int32_t c, int at_upper);
+// Appends column c for re-examination unless it is listed already.
+void probe_list_column(ProbeColumnList* list, int32_t c);
+
+// Opens one side of the probe of integer column j: the up side raises j's
+// lower bound from old_bound to new_bound, the down side lowers its upper
+// bound. Lists the binaries the conflict graph fixes with j at 0 (down side
+// of a column whose upper bound was 1), the partner column (the continuous
+// column j switches, or -1), the columns that rows forcing toward the new
+// bound fix, and the columns of rows whose slack shrinks past their
+// thresholds; marks settled rows. With anything listed, the new bound is
+// applied to the copy (integer bound, double bound and activities). Returns
+// -1 when the conflict graph holds both literals of one column (list emptied,
+// copy unchanged), else the number of listing steps (0: nothing to
+// propagate, copy unchanged). A row the new bound makes infeasible ends the
+// scan; the caller finds it through the row test.
+int probe_begin_side(MipPresolveWork* work, int32_t j, int32_t partner, int side_up,
+                     int32_t old_bound, int32_t new_bound, ProbeColumnList* list,
+                     int32_t* row_status, const MipParamBlock* params,
+                     const double* ge_slack_threshold, const double* le_slack_threshold,
+                     int wide_rows, int32_t* graph_fixings);
