@@ -76,3 +76,33 @@ int probe_begin_side(MipPresolveWork* work, int32_t j, int32_t partner, int side
                      int32_t* row_status, const MipParamBlock* params,
                      const double* ge_slack_threshold, const double* le_slack_threshold,
                      int wide_rows, int32_t* graph_fixings);
+
+// The first row r of column c (in the order of c's vector) that the current
+// sums prove infeasible, as -1-r; 0 when none is. The margin is
+// feas_tol * (|rhs| + 1); a failing row that is marked doubtful and outside
+// the trusted classes is recomputed and only fails when it fails again.
+int probe_check_column_rows(MipPresolveWork* work, const double* lower, const double* upper,
+                            const double* row_rhs, const MipParamBlock* params, int32_t c);
+
+// Whether row r is to be propagated after column c (coefficient a) changed:
+// 0 no, 1 or 2 yes, 3 yes even beyond the work limits.
+int probe_row_queue_kind(MipPresolveWork* work, const int32_t* row_status, const double* lower,
+                         double a, const double* upper, const double* start_lower,
+                         const double* start_upper, int32_t r, int32_t c);
+
+// Queues the rows of the changed column c (not the probed column j) with up
+// to 11 of their short columns each, within the budget of this propagation
+// round (list entries beyond n_start count against it) and the fixed row
+// length limits; a row of kind 3 beyond the limits is queued alone.
+void probe_queue_rows_of_column(MipPresolveWork* work, int32_t c, int32_t j, int32_t budget,
+                                int32_t n_start, int32_t* row_status, int32_t* row_list,
+                                int32_t* row_count, ProbeColumnList* list,
+                                const double* start_lower, const double* start_upper);
+
+// When binary c has just become fixed, fixes the binaries that the conflict
+// graph rules out with it, lists them and tests their rows. The number of
+// binaries fixed, or -1 when one is already fixed at the value ruled out or
+// a row becomes infeasible (the changes made stay for the caller to undo).
+int probe_propagate_conflicts(MipPresolveWork* work, int32_t c, const double* start_lower,
+                              const double* start_upper, ProbeColumnList* list,
+                              const MipParamBlock* params);
