@@ -106,3 +106,27 @@ void probe_queue_rows_of_column(MipPresolveWork* work, int32_t c, int32_t j, int
 int probe_propagate_conflicts(MipPresolveWork* work, int32_t c, const double* start_lower,
                               const double* start_upper, ProbeColumnList* list,
                               const MipParamBlock* params);
+
+// Bounds that the rows of column c imply during a probe side, from the
+// incremental sums of the rows the side touched (status -1 or at least 1)
+// and of class-12 rows. Per side: a flag (1: a finite bound better than the
+// current one by more than 1e-6), the value, the implying row (-2 none) and
+// c's coefficient in it. When every row of c has stopped restricting it, c
+// moves to its cheapest bound by the sign of its minimisation cost (not a
+// column with nonlinear terms).
+void probe_column_implied_bounds(int32_t c, MipPresolveWork* work, const double* lower,
+                                 const double* upper, const double* row_rhs,
+                                 const int32_t* row_status, int lf, int uf, double l, double u,
+                                 int* lower_flag, int* upper_flag, double* implied_lower,
+                                 double* implied_upper, double feas_tol, double* lower_coef,
+                                 double* upper_coef, int32_t* lower_row, int32_t* upper_row);
+
+// Confirms the implied bounds from fresh sums of their implying rows (the
+// trusted structured classes are taken as they stand), drops a bound the
+// fresh sums do not give, and marks a row whose stored sums drifted more
+// than 1e-9 from the fresh ones for recomputation (below 1e-14 its doubt is
+// cleared).
+void probe_refine_implied_bounds(MipPresolveWork* work, const double* lower, const double* upper,
+                                 double l, int* lower_flag, int* upper_flag,
+                                 double* implied_lower, double* implied_upper, int32_t c,
+                                 int32_t lower_row, int32_t upper_row, int lf, int uf, double u);
