@@ -12,6 +12,8 @@
 #include "bnb/data/bblpdata.h"
 #include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
+#include "bnb/cuts/bnbgraph.h"
+#include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
@@ -77,6 +79,41 @@ int probe_insert_coefficient(MipPresolveWork* work, PresolveCounts* counts, int3
   rewrite_with(rm, r, c, v, dead_in_row);
   rewrite_with(cm, c, r, v, dead_in_column);
   return 1;
+}
+
+int mippre_edit_reserve(PresolveRecord* record, int32_t ints, int32_t reals) {
+  const int32_t want_ints = record->int_count + ints;
+  const int32_t want_reals = record->real_count + reals;
+  if (record->int_cap < want_ints &&
+      mippresl_grow_int_stack(record, want_ints + record->int_cap / 2) == 0)
+    return 0;
+  if (record->real_cap < want_reals &&
+      mippresl_grow_real_stack(record, want_reals + record->real_cap / 2) == 0)
+    return 0;
+  return 1;
+}
+
+int mippre_edit_remove_fixed_column(MipPresolveWork* work, PresolveRecord* record,
+                                    PresolveCounts* counts, int32_t col) {
+  if (work->col_nrows[col] < 0) return 1;
+  // The larger of the two records: [value, col, type] or [col, type] + value.
+  if (mippre_edit_reserve(record, 3, 1) == 0) return 0;
+  const BbIpData* ip = work->intdata;
+  const bool integer = ip != nullptr && ip->col_to_int[col] >= 0;
+  const int done = integer ? mippresl_remove_column(work, record, col, counts, 0)
+                           : mippresl_push_column_removed(work, record, col, counts);
+  return done != 0 ? 1 : 0;
+}
+
+int mippre_edit_scale_shift_column(MipPresolveWork* work, PresolveRecord* record, int32_t col,
+                                   double shift, double factor, double* lower, double* upper) {
+  if (mippre_edit_reserve(record, 2, 2) == 0) return 0;
+  if (work->graph != nullptr && col < work->graph->n) bnbgraph_clear_node(work->graph, col, 1);
+  BbLpData* lp = work->lp;
+  return mippresl_scale_shift_column(work, col, shift, factor, lp, work->intdata, work->row_rhs,
+                                     work->cost, lower, upper, work->col_nrows, work->params, record) == 0
+             ? 1
+             : 0;
 }
 
 int mippre_check_copy(const MipPresolveWork* work, const PresolveCounts* counts,

@@ -25,6 +25,24 @@
 int probe_insert_coefficient(MipPresolveWork* work, PresolveCounts* counts, int32_t c, double v,
                              int32_t r, int lf, int uf, const double* lower, const double* upper);
 
+// Makes sure the undo stacks take `ints` and `reals` more entries without
+// growing. 1, or 0 with the stacks as they were.
+int mippre_edit_reserve(PresolveRecord* record, int32_t ints, int32_t reals);
+
+// Removes a column whose bounds are equal (value col_lower) from the copy
+// with its undo record: an integer column as a fixed integer, a continuous
+// one as a fixed value. 1 when removed (or already gone), 0 when the undo
+// stacks cannot take the record (nothing changed).
+int mippre_edit_remove_fixed_column(MipPresolveWork* work, PresolveRecord* record,
+                                    PresolveCounts* counts, int32_t col);
+
+// x_col = factor * x' + shift throughout the copy with its undo record, its
+// bounds in lower/upper (and its integer bounds) mapped; the column's
+// conflict-graph edges go, since they spoke of the old column.
+// 1, or 0 when the undo stacks cannot take the record (nothing changed).
+int mippre_edit_scale_shift_column(MipPresolveWork* work, PresolveRecord* record, int32_t col,
+                                   double shift, double factor, double* lower, double* upper);
+
 // What mippre_check_copy found first.
 struct MippreCopyFault {
   int32_t kind;   // 0 none; see MIPPRE_FAULT_*

@@ -130,3 +130,30 @@ void probe_refine_implied_bounds(MipPresolveWork* work, const double* lower, con
                                  double l, int* lower_flag, int* upper_flag,
                                  double* implied_lower, double* implied_upper, int32_t c,
                                  int32_t lower_row, int32_t upper_row, int lf, int uf, double u);
+
+struct PresolveRecord;
+struct PresolveCounts;
+
+// Per-column implication flags of a probe: the up side fixed the column at
+// 0 (2) or at a nonzero value (4), the down side at 0 (8) or nonzero (0x10).
+constexpr uint8_t PROBE_UP_ZERO = 0x02;
+constexpr uint8_t PROBE_UP_NONZERO = 0x04;
+constexpr uint8_t PROBE_DOWN_ZERO = 0x08;
+constexpr uint8_t PROBE_DOWN_NONZERO = 0x10;
+
+// What one side of the probe of binary p (integer bounds p_lo, p_up) proved
+// about column c, which it fixed at lo = up: marks rows (row_marks bit 2 up
+// side, 4 down side; new rows appended to row_list) in which c's fixing
+// tightens another binary's implication; tightens c's global bounds
+// (lower/upper, the copy's sums following) from its rows and removes it when
+// they meet; complements c when the side pushed it to an upper bound above 1;
+// and, with level bit 0x100, folds "x_p at this side forces c to 0" into a
+// variable-bound row of p. Results: 0 nothing (or only tightened), 1 c
+// removed, 2 a row rewritten, 3 the undo stacks failed.
+int probe_apply_side_bounds(MipPresolveWork* work, const MipParamBlock* params,
+                            PresolveCounts* counts, double lo, PresolveRecord* record,
+                            double* lower, double* upper, double* tentative_lower,
+                            double* tentative_upper, int32_t p, int32_t c, int32_t p_lo,
+                            int32_t p_up, double up, int side_up, int enabled, int32_t level,
+                            int lift_mode, int32_t* row_marks, int32_t* row_list,
+                            int32_t* row_count, const uint8_t* implication_flags);
