@@ -157,3 +157,36 @@ int probe_apply_side_bounds(MipPresolveWork* work, const MipParamBlock* params,
                             int32_t p_up, double up, int side_up, int enabled, int32_t level,
                             int lift_mode, int32_t* row_marks, int32_t* row_list,
                             int32_t* row_count, const uint8_t* implication_flags);
+
+// Bytes per column of the probe state and its flags.
+constexpr int32_t PROBE_STATE_BYTES = 6;
+constexpr uint8_t PROBE_FORCED_NONZERO = 0x02;
+constexpr uint8_t PROBE_FORCED_ZERO = 0x04;
+constexpr uint8_t PROBE_SUBSTITUTED = 0x08;
+constexpr uint8_t PROBE_DONE = 0x10;
+constexpr uint8_t PROBE_AGAIN = 0x20;
+constexpr uint8_t PROBE_REDUCIBLE = 0x40;
+
+// Change flags of the row strengthening steps.
+constexpr int32_t PROBE_ROW_SHRANK = 0x02;     // a row kept at most one member
+constexpr int32_t PROBE_COLUMN_SHRANK = 0x04;  // a column kept at most two rows
+
+// The coefficient a' of column j (coefficient a, bounds [L+1, U] in the
+// copy's sums) in row r that leaves the row unchanged at x_j = L and makes
+// it tight at x_j = L+1. Reports the row's sums and finite counts without
+// j and its term count. 1 when a' should replace a, else 0.
+int probe_strengthen_coefficient(const BbLpData* lp, const MipParamBlock* params, int32_t r,
+                                 double a, int32_t U, int32_t L, int32_t L1, int u_finite,
+                                 double* a_new, double* smax_o, double* smin_o, int32_t* y_o,
+                                 int32_t* w_o, int32_t* x);
+
+// While the copy holds the up side of integer column j (raised from L to
+// L+1): strengthens the coefficients of the switched partner column (pair
+// `pair` of the switching list, -1 none) and of j in their rows, moving the
+// right-hand sides with them. 2 when a coefficient changed; 0 otherwise,
+// also when apply is 0 and a change was found (j then gets the reducible
+// mark).
+int probe_tighten_rows_of_column(int32_t j, int32_t L, int32_t U, MipPresolveWork* work,
+                                 const MipParamBlock* params, PresolveCounts* counts,
+                                 int32_t* change_flags, int apply, int32_t partner,
+                                 int32_t pair);
