@@ -190,3 +190,23 @@ int probe_tighten_rows_of_column(int32_t j, int32_t L, int32_t U, MipPresolveWor
                                  const MipParamBlock* params, PresolveCounts* counts,
                                  int32_t* change_flags, int apply, int32_t partner,
                                  int32_t pair);
+
+// The coefficient of column j (coefficient a, the copy's sums holding j at
+// [L, U-1]) in row r that leaves the row unchanged at x_j = U and leaves no
+// slack below it. Reports the row's sums and finite counts without j and its
+// term count; the new coefficient is written whenever one was computed.
+// 1 when it is to be applied (never for an equality row), else 0.
+int probe_strengthen_coefficient_down_side(const BbLpData* lp, const MipParamBlock* params,
+                                           int32_t r, double a, int32_t U, int32_t U1, int32_t L,
+                                           int l_finite, double* a_new, double* smax_o,
+                                           double* smin_o, int32_t* y_o, int32_t* w_o,
+                                           int32_t* x);
+
+// While the copy holds the down side of integer column j (upper bound
+// lowered from U to U-1): moves j's coefficients toward zero in the rows
+// the side leaves slack, with their right-hand sides. 2 when a coefficient
+// changed, 0 otherwise (with apply 0 the first change found marks j
+// reducible and nothing changes).
+int probe_tighten_rows_down_side(int32_t j, int32_t L, int32_t U, MipPresolveWork* work,
+                                 const MipParamBlock* params, PresolveCounts* counts,
+                                 int32_t* change_flags, int apply);
