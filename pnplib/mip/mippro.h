@@ -210,3 +210,40 @@ int probe_strengthen_coefficient_down_side(const BbLpData* lp, const MipParamBlo
 int probe_tighten_rows_down_side(int32_t j, int32_t L, int32_t U, MipPresolveWork* work,
                                  const MipParamBlock* params, PresolveCounts* counts,
                                  int32_t* change_flags, int apply);
+
+// One lifted entry waiting for insertion: column j into row `row` with
+// coefficient g, the row's right-hand side shifted by x.
+struct ProbeLiftRecord {
+  int32_t col;
+  int32_t row;
+  double g;
+  double x;
+};
+constexpr int32_t PROBE_LIFT_BATCH = 100;
+
+// Lifts column j (integer bounds L, U before the probe) into the rows that
+// the current side (side_up: j at its upper values) leaves slack: each row
+// is unchanged at the other side's value of j and loses its slack at this
+// side's. New entries are first counted (count byte of j's probe state),
+// then collected and inserted as one batch within the allowance. The rows'
+// counts of uninserted candidates are kept in row_probe_fail. Result: 0
+// nothing, 1 a coefficient changed, 2 an entry was removed or inserted.
+int probe_lift_into_redundant_rows(MipPresolveWork* work, int32_t nrows, const int32_t* rows,
+                                   const MipParamBlock* params, PresolveCounts* counts, int32_t j,
+                                   int side_up, int32_t L, int32_t U, const double* lower,
+                                   const double* upper, int apply, int32_t* change_flags,
+                                   int32_t allowance, int16_t* row_probe_fail);
+int probe_lifting_coefficient(MipPresolveWork* work, int32_t r, const MipParamBlock* params,
+                              PresolveCounts* counts, int32_t j, int side_up, int32_t L,
+                              int32_t U, const double* lower, const double* upper, int apply,
+                              int32_t* change_flags, int32_t* counting, int32_t* batch_count,
+                              ProbeLiftRecord* batch);
+int probe_add_lifted_coefficient(MipPresolveWork* work, const MipParamBlock* params,
+                                 PresolveCounts* counts, double g, int32_t j, int32_t r, double x,
+                                 int apply, int32_t* change_flags, int32_t* counting,
+                                 int32_t* batch_count, ProbeLiftRecord* batch);
+// Inserts the batch (all of one column) into both copies, room made row by
+// row before anything of the row changes. 1 when every record went in, 0
+// when the copies lack room (records already inserted stay, each complete).
+int probe_insert_lifted_batch(MipPresolveWork* work, PresolveCounts* counts, int32_t n,
+                              const ProbeLiftRecord* batch);
