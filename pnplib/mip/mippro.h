@@ -247,3 +247,33 @@ int probe_add_lifted_coefficient(MipPresolveWork* work, const MipParamBlock* par
 // when the copies lack room (records already inserted stay, each complete).
 int probe_insert_lifted_batch(MipPresolveWork* work, PresolveCounts* counts, int32_t n,
                               const ProbeLiftRecord* batch);
+
+// After one side of the probe of binary j (side_up: j = 1 in it): members
+// of j's set-packing and plant-location rows that this side fixed at the
+// value the other side forces are fixed for good (saved bounds and removal,
+// carried on through their own set-packing rows); every free member G such a
+// row ties to j gets part of its coefficient moved onto j in the rows that
+// G's forced value leaves slack. Marks (rows, columns) are zero on entry and
+// exit; the partners found go to `partners` (*n_partners of them, at most
+// `capacity`). New entries stop once the copy holds 1.25 * base_nnz. Result:
+// 0 nothing, 1 a permanent fixing, 2 a row rewritten, 3 an undo stack failed.
+int probe_gub_implications(int32_t j, int side_up, MipPresolveWork* work,
+                           const MipParamBlock* params, PresolveCounts* counts,
+                           PresolveRecord* record, int32_t* col_marks, int32_t* row_marks,
+                           int32_t* partners, int32_t capacity, int32_t* n_partners,
+                           double* saved_lower, double* saved_upper, int apply,
+                           const int32_t* changed, int32_t n_changed, int32_t* change_flags,
+                           int* left_row, int32_t base_nnz);
+// Carries the permanent fixing of column u on through its set-packing and
+// plant-location rows. 1, or 0 when a removal failed.
+int probe_fix_gub_members(int32_t u, int32_t j, MipPresolveWork* work,
+                          const MipParamBlock* params, PresolveCounts* counts,
+                          PresolveRecord* record, double* saved_lower, double* saved_upper);
+int probe_substitute_in_rows(int32_t G, int32_t j, int32_t r, MipPresolveWork* work,
+                             const MipParamBlock* params, PresolveCounts* counts, int forced_one,
+                             int side_up, int32_t* change_flags, int apply, int* left_row,
+                             int32_t base_nnz);
+int probe_substitute_in_row(MipPresolveWork* work, const MipParamBlock* params,
+                            PresolveCounts* counts, double dG, int32_t G, int32_t j, int32_t m,
+                            double dj, double x, int32_t* change_flags, int* left_row,
+                            int32_t base_nnz);
