@@ -277,3 +277,19 @@ int probe_substitute_in_row(MipPresolveWork* work, const MipParamBlock* params,
                             PresolveCounts* counts, double dG, int32_t G, int32_t j, int32_t m,
                             double dj, double x, int32_t* change_flags, int* left_row,
                             int32_t base_nnz);
+
+// Turns the implications of the probe of binary j (the listed columns with
+// their PROBE_UP_ / PROBE_DOWN_ flags) into conflict-graph edges (at most 3n,
+// none that a set-packing row of j already states) and extends set-packing
+// rows all of whose members one value of j excludes by j's literal,
+// removing the rows of j that the extended row makes redundant; with
+// plant_location, a plant-location row tied to j by a two-member row absorbs
+// j. Each extension secures its room in both copies before anything is
+// removed or changed. Scratch (per-row state and position, per-column marks)
+// is zero on entry and exit; row_list is not needed. Result: 1 when a row
+// was extended, else 0.
+int probe_collect_results(MipPresolveWork* work, int32_t j, int32_t ncols, double zero_tol,
+                          int32_t* cols, const uint8_t* flags, int32_t* row_list,
+                          int32_t* row_state, int32_t* col_marks, int32_t* row_position,
+                          PresolveCounts* counts, int extend_always, int32_t* n_extended,
+                          int plant_location);
