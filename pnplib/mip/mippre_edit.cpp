@@ -82,14 +82,16 @@ int probe_insert_coefficient(MipPresolveWork* work, PresolveCounts* counts, int3
 }
 
 int mippre_edit_reserve(PresolveRecord* record, int32_t ints, int32_t reals) {
-  const int32_t want_ints = record->int_count + ints;
-  const int32_t want_reals = record->real_count + reals;
-  if (record->int_cap < want_ints &&
-      mippresl_grow_int_stack(record, want_ints + record->int_cap / 2) == 0)
-    return 0;
-  if (record->real_cap < want_reals &&
-      mippresl_grow_real_stack(record, want_reals + record->real_cap / 2) == 0)
-    return 0;
+  // A reservation taken back leaves the stack with room for the same
+  // request, so the push that follows cannot fail half way.
+  if (ints > 0) {
+    if (mippresl_reserve_ints(record, ints) == nullptr) return 0;
+    record->int_count -= ints;
+  }
+  if (reals > 0) {
+    if (mippresl_reserve_reals(record, reals) == nullptr) return 0;
+    record->real_count -= reals;
+  }
   return 1;
 }
 

@@ -236,3 +236,50 @@ TEST(MippreCheckCopy, FindsEachKindOfFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// An edit whose undo record cannot be stored changes nothing; the same edit
+// with memory goes through whole.
+TEST(MippreEdit, AllOrNothingWhenTheUndoStackCannotGrow) {
+  const struct {
+    const char* name;
+    bool scale;  // scale and shift column 0, else remove it
+  } cases[] = {{"removal of a fixed column", false}, {"complement of a column", true}};
+  for (const auto& c : cases) {
+    for (int fail : {1, 0}) {
+      MipWork m({1, "LL", {5, 3}, {Col{0, 2, 2, {{0, 1}, {1, 2}}}, Col{0, 0, 1, {{0, 1}}}}}, {0});
+      if (!c.scale) {
+        // Column 0 fixed at 2 in the integer bounds as well.
+        m.w.intdata->int_lower[0] = 2;
+        m.w.intdata->int_upper[0] = 2;
+      }
+      PresolveRecord& r = m.pw.record_;
+      r.int_count = r.int_cap;  // a full stack must grow for any record
+      r.real_count = r.real_cap;
+      const int32_t ints = r.int_count, nnz = m.counts.nonzeros, nrows0 = m.w.col_nrows[0];
+      const double rhs0 = m.w.row_rhs[0], smin0 = m.pw.lp_.rhs_minus_min[0];
+      mippresl_fail_growth_after(fail);
+      const int got = c.scale ? mippre_edit_scale_shift_column(&m.w, &r, 0, 2.0, -1.0,
+                                                               m.w.col_lower, m.w.col_upper)
+                              : mippre_edit_remove_fixed_column(&m.w, &r, &m.counts, 0);
+      mippresl_fail_growth_after(0);
+      EXPECT_EQ(got, fail == 0 ? 1 : 0) << c.name;
+      if (fail != 0) {
+        EXPECT_EQ(r.int_count, ints) << c.name;
+        EXPECT_EQ(m.counts.nonzeros, nnz) << c.name;
+        EXPECT_EQ(m.w.col_nrows[0], nrows0) << c.name;
+        EXPECT_EQ(m.w.row_rhs[0], rhs0) << c.name;
+        EXPECT_EQ(m.pw.lp_.rhs_minus_min[0], smin0) << c.name;
+        EXPECT_EQ(mippre_check_copy(&m.w, &m.counts, nullptr), 1) << c.name;
+      } else {
+        EXPECT_GT(r.int_count, ints) << c.name;
+        if (!c.scale) EXPECT_LT(m.w.col_nrows[0], 0) << c.name;
+      }
+      r.int_count = 0;  // the filler is no record
+      r.real_count = 0;
+    }
+  }
+}
+
+}  // namespace
