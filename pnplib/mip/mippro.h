@@ -148,8 +148,9 @@ constexpr uint8_t PROBE_DOWN_NONZERO = 0x10;
 // (lower/upper, the copy's sums following) from its rows and removes it when
 // they meet; complements c when the side pushed it to an upper bound above 1;
 // and, with level bit 0x100, folds "x_p at this side forces c to 0" into a
-// variable-bound row of p. Results: 0 nothing (or only tightened), 1 c
-// removed, 2 a row rewritten, 3 the undo stacks failed.
+// variable-bound row of p. The copy's sums must hold the global bounds
+// (lower/upper) when it is called. Results: 0 nothing (or only tightened),
+// 1 c removed, 2 a row rewritten, 3 the undo stacks failed.
 int probe_apply_side_bounds(MipPresolveWork* work, const MipParamBlock* params,
                             PresolveCounts* counts, double lo, PresolveRecord* record,
                             double* lower, double* upper, double* tentative_lower,
