@@ -123,6 +123,9 @@ struct MipPresolveWork {
   // The switching pairs (a binary y holding a column x at 0 or within
   // [L*y, U*y]) found at the last column classification; may be absent.
   SemicontList* semicont = nullptr;
+  // Probe state of each column, 6 bytes: flags, lifting count, integer range
+  // and row count at the last probe; may be absent.
+  uint8_t* col_probe = nullptr;
 };
 
 // A sparse row or column of the presolve copy.

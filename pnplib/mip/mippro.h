@@ -1,0 +1,296 @@
+// Probing of integer columns in the MIP presolve copy: the orders of
+// literals and keyed candidates, and the per-row slack thresholds that let a
+// probe side pass over rows whose slack cannot tighten any of their columns.
+#pragma once
+
+#include <cstdint>
+
+struct BbLpData;
+struct BbIpData;
+
+// qsort order of ints that name literals: an entry x < 0 stands for the
+// complement of column -x-1 and sorts as that column; ascending, the two
+// literals of one column compare equal. Also applied to records whose first
+// field is such an int.
+int compare_literals_by_column(const void* a, const void* b);
+
+// qsort order of {index, key} int pairs: key ascending, ties by index
+// ascending.
+int compare_pairs_by_key(const void* a, const void* b);
+
+// For every row of the copy, how far the slack of its less-or-equal reading
+// (le_slack_threshold) and of its greater-or-equal reading
+// (ge_slack_threshold) may shrink before the row can tighten a bound of one
+// of its unfixed columns: 0 when a column's bound on the side the row would
+// bound is infinite, 1e30 when the row can bound nothing on that side (two
+// or more infinite contributions, removed rows, rows with nonlinear terms).
+// Integer columns take their bounds from the integer data. Stale rows are
+// recomputed first.
+void probe_row_slack_thresholds(BbLpData* lp, const BbIpData* ip, const double* lower,
+                                const double* upper, const double* row_rhs,
+                                double* ge_slack_threshold, double* le_slack_threshold,
+                                const int32_t* col_nrows);
+
+struct MipPresolveWork;
+struct MipParamBlock;
+
+// The column work list of one probe side. Entries 0 .. nfix-1 are fixings
+// (c: fix column c at its lower bound, -1-c: at its upper bound), entries
+// nfix .. n-1 columns whose bounds are to be re-examined. mark[c] is the
+// position of c plus one, 0 when c is not listed.
+struct ProbeColumnList {
+  int32_t n;
+  int32_t nfix;
+  int32_t* mark;   // per column
+  int32_t* entry;  // at least one per column
+};
+
+// Per-row state of one probe side (ProbeRowStatus): 0 untouched, -2 settled
+// by the side (redundant or all its terms fixed), 1 queued for propagation,
+// k+1 when the side listed the row's columns and the probed column stands at
+// position k of the row's vector (0 when it is not in the vector).
+constexpr int32_t PROBE_ROW_SETTLED = -2;
+constexpr int32_t PROBE_ROW_QUEUED = 1;
+
+// Puts column c into the list as a fixing (at_upper: at its upper bound),
+// in front of the re-examination entries; a column listed for
+// re-examination moves into the fixings, a column already fixed stays.
+void probe_list_fixing(ProbeColumnList* list, int32_t c, int at_upper);
+// Appends column c for re-examination unless it is listed already.
+void probe_list_column(ProbeColumnList* list, int32_t c);
+
+// Opens one side of the probe of integer column j: the up side raises j's
+// lower bound from old_bound to new_bound, the down side lowers its upper
+// bound. Lists the binaries the conflict graph fixes with j at 0 (down side
+// of a column whose upper bound was 1), the partner column (the continuous
+// column j switches, or -1), the columns that rows forcing toward the new
+// bound fix, and the columns of rows whose slack shrinks past their
+// thresholds; marks settled rows. With anything listed, the new bound is
+// applied to the copy (integer bound, double bound and activities). Returns
+// -1 when the conflict graph holds both literals of one column (list emptied,
+// copy unchanged), else the number of listing steps (0: nothing to
+// propagate, copy unchanged). A row the new bound makes infeasible ends the
+// scan; the caller finds it through the row test.
+int probe_begin_side(MipPresolveWork* work, int32_t j, int32_t partner, int side_up,
+                     int32_t old_bound, int32_t new_bound, ProbeColumnList* list,
+                     int32_t* row_status, const MipParamBlock* params,
+                     const double* ge_slack_threshold, const double* le_slack_threshold,
+                     int wide_rows, int32_t* graph_fixings);
+
+// The first row r of column c (in the order of c's vector) that the current
+// sums prove infeasible, as -1-r; 0 when none is. The margin is
+// feas_tol * (|rhs| + 1); a failing row that is marked doubtful and outside
+// the trusted classes is recomputed and only fails when it fails again.
+int probe_check_column_rows(MipPresolveWork* work, const double* lower, const double* upper,
+                            const double* row_rhs, const MipParamBlock* params, int32_t c);
+
+// Whether row r is to be propagated after column c (coefficient a) changed:
+// 0 no, 1 or 2 yes, 3 yes even beyond the work limits.
+int probe_row_queue_kind(MipPresolveWork* work, const int32_t* row_status, const double* lower,
+                         double a, const double* upper, const double* start_lower,
+                         const double* start_upper, int32_t r, int32_t c);
+
+// Queues the rows of the changed column c (not the probed column j) with up
+// to 11 of their short columns each, within the budget of this propagation
+// round (list entries beyond n_start count against it) and the fixed row
+// length limits; a row of kind 3 beyond the limits is queued alone.
+void probe_queue_rows_of_column(MipPresolveWork* work, int32_t c, int32_t j, int32_t budget,
+                                int32_t n_start, int32_t* row_status, int32_t* row_list,
+                                int32_t* row_count, ProbeColumnList* list,
+                                const double* start_lower, const double* start_upper);
+
+// When binary c has just become fixed, fixes the binaries that the conflict
+// graph rules out with it, lists them and tests their rows. The number of
+// binaries fixed, or -1 when one is already fixed at the value ruled out or
+// a row becomes infeasible (the changes made stay for the caller to undo).
+int probe_propagate_conflicts(MipPresolveWork* work, int32_t c, const double* start_lower,
+                              const double* start_upper, ProbeColumnList* list,
+                              const MipParamBlock* params);
+
+// Bounds that the rows of column c imply during a probe side, from the
+// incremental sums of the rows the side touched (status -1 or at least 1)
+// and of class-12 rows. Per side: a flag (1: a finite bound better than the
+// current one by more than 1e-6), the value, the implying row (-2 none) and
+// c's coefficient in it. When every row of c has stopped restricting it, c
+// moves to its cheapest bound by the sign of its minimisation cost (not a
+// column with nonlinear terms).
+void probe_column_implied_bounds(int32_t c, MipPresolveWork* work, const double* lower,
+                                 const double* upper, const double* row_rhs,
+                                 const int32_t* row_status, int lf, int uf, double l, double u,
+                                 int* lower_flag, int* upper_flag, double* implied_lower,
+                                 double* implied_upper, double feas_tol, double* lower_coef,
+                                 double* upper_coef, int32_t* lower_row, int32_t* upper_row);
+
+// Confirms the implied bounds from fresh sums of their implying rows (the
+// trusted structured classes are taken as they stand), drops a bound the
+// fresh sums do not give, and marks a row whose stored sums drifted more
+// than 1e-9 from the fresh ones for recomputation (below 1e-14 its doubt is
+// cleared).
+void probe_refine_implied_bounds(MipPresolveWork* work, const double* lower, const double* upper,
+                                 double l, int* lower_flag, int* upper_flag,
+                                 double* implied_lower, double* implied_upper, int32_t c,
+                                 int32_t lower_row, int32_t upper_row, int lf, int uf, double u);
+
+struct PresolveRecord;
+struct PresolveCounts;
+
+// Per-column implication flags of a probe: the up side fixed the column at
+// 0 (2) or at a nonzero value (4), the down side at 0 (8) or nonzero (0x10).
+constexpr uint8_t PROBE_UP_ZERO = 0x02;
+constexpr uint8_t PROBE_UP_NONZERO = 0x04;
+constexpr uint8_t PROBE_DOWN_ZERO = 0x08;
+constexpr uint8_t PROBE_DOWN_NONZERO = 0x10;
+
+// What one side of the probe of binary p (integer bounds p_lo, p_up) proved
+// about column c, which it fixed at lo = up: marks rows (row_marks bit 2 up
+// side, 4 down side; new rows appended to row_list) in which c's fixing
+// tightens another binary's implication; tightens c's global bounds
+// (lower/upper, the copy's sums following) from its rows and removes it when
+// they meet; complements c when the side pushed it to an upper bound above 1;
+// and, with level bit 0x100, folds "x_p at this side forces c to 0" into a
+// variable-bound row of p. The copy's sums must hold the global bounds
+// (lower/upper) when it is called. Results: 0 nothing (or only tightened),
+// 1 c removed, 2 a row rewritten, 3 the undo stacks failed.
+int probe_apply_side_bounds(MipPresolveWork* work, const MipParamBlock* params,
+                            PresolveCounts* counts, double lo, PresolveRecord* record,
+                            double* lower, double* upper, double* tentative_lower,
+                            double* tentative_upper, int32_t p, int32_t c, int32_t p_lo,
+                            int32_t p_up, double up, int side_up, int enabled, int32_t level,
+                            int lift_mode, int32_t* row_marks, int32_t* row_list,
+                            int32_t* row_count, const uint8_t* implication_flags);
+
+// Bytes per column of the probe state and its flags.
+constexpr int32_t PROBE_STATE_BYTES = 6;
+constexpr uint8_t PROBE_FORCED_NONZERO = 0x02;
+constexpr uint8_t PROBE_FORCED_ZERO = 0x04;
+constexpr uint8_t PROBE_SUBSTITUTED = 0x08;
+constexpr uint8_t PROBE_DONE = 0x10;
+constexpr uint8_t PROBE_AGAIN = 0x20;
+constexpr uint8_t PROBE_REDUCIBLE = 0x40;
+
+// Change flags of the row strengthening steps.
+constexpr int32_t PROBE_ROW_SHRANK = 0x02;     // a row kept at most one member
+constexpr int32_t PROBE_COLUMN_SHRANK = 0x04;  // a column kept at most two rows
+
+// The coefficient a' of column j (coefficient a, bounds [L+1, U] in the
+// copy's sums) in row r that leaves the row unchanged at x_j = L and makes
+// it tight at x_j = L+1. Reports the row's sums and finite counts without
+// j and its term count. 1 when a' should replace a, else 0.
+int probe_strengthen_coefficient(const BbLpData* lp, const MipParamBlock* params, int32_t r,
+                                 double a, int32_t U, int32_t L, int32_t L1, int u_finite,
+                                 double* a_new, double* smax_o, double* smin_o, int32_t* y_o,
+                                 int32_t* w_o, int32_t* x);
+
+// While the copy holds the up side of integer column j (raised from L to
+// L+1): strengthens the coefficients of the switched partner column (pair
+// `pair` of the switching list, -1 none) and of j in their rows, moving the
+// right-hand sides with them. 2 when a coefficient changed; 0 otherwise,
+// also when apply is 0 and a change was found (j then gets the reducible
+// mark).
+int probe_tighten_rows_of_column(int32_t j, int32_t L, int32_t U, MipPresolveWork* work,
+                                 const MipParamBlock* params, PresolveCounts* counts,
+                                 int32_t* change_flags, int apply, int32_t partner,
+                                 int32_t pair);
+
+// The coefficient of column j (coefficient a, the copy's sums holding j at
+// [L, U-1]) in row r that leaves the row unchanged at x_j = U and leaves no
+// slack below it. Reports the row's sums and finite counts without j and its
+// term count; the new coefficient is written whenever one was computed.
+// 1 when it is to be applied (never for an equality row), else 0.
+int probe_strengthen_coefficient_down_side(const BbLpData* lp, const MipParamBlock* params,
+                                           int32_t r, double a, int32_t U, int32_t U1, int32_t L,
+                                           int l_finite, double* a_new, double* smax_o,
+                                           double* smin_o, int32_t* y_o, int32_t* w_o,
+                                           int32_t* x);
+
+// While the copy holds the down side of integer column j (upper bound
+// lowered from U to U-1): moves j's coefficients toward zero in the rows
+// the side leaves slack, with their right-hand sides. 2 when a coefficient
+// changed, 0 otherwise (with apply 0 the first change found marks j
+// reducible and nothing changes).
+int probe_tighten_rows_down_side(int32_t j, int32_t L, int32_t U, MipPresolveWork* work,
+                                 const MipParamBlock* params, PresolveCounts* counts,
+                                 int32_t* change_flags, int apply);
+
+// One lifted entry waiting for insertion: column j into row `row` with
+// coefficient g, the row's right-hand side shifted by x.
+struct ProbeLiftRecord {
+  int32_t col;
+  int32_t row;
+  double g;
+  double x;
+};
+constexpr int32_t PROBE_LIFT_BATCH = 100;
+
+// Lifts column j (integer bounds L, U before the probe) into the rows that
+// the current side (side_up: j at its upper values) leaves slack: each row
+// is unchanged at the other side's value of j and loses its slack at this
+// side's. New entries are first counted (count byte of j's probe state),
+// then collected and inserted as one batch within the allowance. The rows'
+// counts of uninserted candidates are kept in row_probe_fail. Result: 0
+// nothing, 1 a coefficient changed, 2 an entry was removed or inserted.
+int probe_lift_into_redundant_rows(MipPresolveWork* work, int32_t nrows, const int32_t* rows,
+                                   const MipParamBlock* params, PresolveCounts* counts, int32_t j,
+                                   int side_up, int32_t L, int32_t U, const double* lower,
+                                   const double* upper, int apply, int32_t* change_flags,
+                                   int32_t allowance, int16_t* row_probe_fail);
+int probe_lifting_coefficient(MipPresolveWork* work, int32_t r, const MipParamBlock* params,
+                              PresolveCounts* counts, int32_t j, int side_up, int32_t L,
+                              int32_t U, const double* lower, const double* upper, int apply,
+                              int32_t* change_flags, int32_t* counting, int32_t* batch_count,
+                              ProbeLiftRecord* batch);
+int probe_add_lifted_coefficient(MipPresolveWork* work, const MipParamBlock* params,
+                                 PresolveCounts* counts, double g, int32_t j, int32_t r, double x,
+                                 int apply, int32_t* change_flags, int32_t* counting,
+                                 int32_t* batch_count, ProbeLiftRecord* batch);
+// Inserts the batch (all of one column) into both copies, room made row by
+// row before anything of the row changes. 1 when every record went in, 0
+// when the copies lack room (records already inserted stay, each complete).
+int probe_insert_lifted_batch(MipPresolveWork* work, PresolveCounts* counts, int32_t n,
+                              const ProbeLiftRecord* batch);
+
+// After one side of the probe of binary j (side_up: j = 1 in it): members
+// of j's set-packing and plant-location rows that this side fixed at the
+// value the other side forces are fixed for good (saved bounds and removal,
+// carried on through their own set-packing rows); every free member G such a
+// row ties to j gets part of its coefficient moved onto j in the rows that
+// G's forced value leaves slack. Marks (rows, columns) are zero on entry and
+// exit; the partners found go to `partners` (*n_partners of them, at most
+// `capacity`). New entries stop once the copy holds 1.25 * base_nnz. Result:
+// 0 nothing, 1 a permanent fixing, 2 a row rewritten, 3 an undo stack failed.
+int probe_gub_implications(int32_t j, int side_up, MipPresolveWork* work,
+                           const MipParamBlock* params, PresolveCounts* counts,
+                           PresolveRecord* record, int32_t* col_marks, int32_t* row_marks,
+                           int32_t* partners, int32_t capacity, int32_t* n_partners,
+                           double* saved_lower, double* saved_upper, int apply,
+                           const int32_t* changed, int32_t n_changed, int32_t* change_flags,
+                           int* left_row, int32_t base_nnz);
+// Carries the permanent fixing of column u on through its set-packing and
+// plant-location rows. 1, or 0 when a removal failed.
+int probe_fix_gub_members(int32_t u, int32_t j, MipPresolveWork* work,
+                          const MipParamBlock* params, PresolveCounts* counts,
+                          PresolveRecord* record, double* saved_lower, double* saved_upper);
+int probe_substitute_in_rows(int32_t G, int32_t j, int32_t r, MipPresolveWork* work,
+                             const MipParamBlock* params, PresolveCounts* counts, int forced_one,
+                             int side_up, int32_t* change_flags, int apply, int* left_row,
+                             int32_t base_nnz);
+int probe_substitute_in_row(MipPresolveWork* work, const MipParamBlock* params,
+                            PresolveCounts* counts, double dG, int32_t G, int32_t j, int32_t m,
+                            double dj, double x, int32_t* change_flags, int* left_row,
+                            int32_t base_nnz);
+
+// Turns the implications of the probe of binary j (the listed columns with
+// their PROBE_UP_ / PROBE_DOWN_ flags) into conflict-graph edges (at most 3n,
+// none that a set-packing row of j already states) and extends set-packing
+// rows all of whose members one value of j excludes by j's literal,
+// removing the rows of j that the extended row makes redundant; with
+// plant_location, a plant-location row tied to j by a two-member row absorbs
+// j. Each extension secures its room in both copies before anything is
+// removed or changed. Scratch (per-row state and position, per-column marks)
+// is zero on entry and exit; row_list is not needed. Result: 1 when a row
+// was extended, else 0.
+int probe_collect_results(MipPresolveWork* work, int32_t j, int32_t ncols, double zero_tol,
+                          int32_t* cols, const uint8_t* flags, int32_t* row_list,
+                          int32_t* row_state, int32_t* col_marks, int32_t* row_position,
+                          PresolveCounts* counts, int extend_always, int32_t* n_extended,
+                          int plant_location);
