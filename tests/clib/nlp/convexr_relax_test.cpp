@@ -1102,21 +1102,19 @@ struct TwoVarCase {
 
 // A divisor whose range crosses zero, feeding MAX or a second division:
 // z = f(x, y) at every sampled point of the box must keep the relaxed model
-// feasible. Known wrong answer, switched off until mended: the relaxed models
-// of MAX(SQR(ABS(ATAN x)), -SQR(x / y)) over x in [2.15, 2.73], y in
-// [-1.49, 0.50] and of (x y)^4 / SIN(y^4) over y in [2.21, 2.97] (among
-// others at (1, 2.97)) are reported infeasible at true points. Capping the
-// auxiliaries' interval bounds at 1e30 leaves the same failures. What is
-// known of the MAX model: its rows hold every sampled point (checked row by
-// row on the written model), yet it is reported infeasible even with nothing
-// fixed. Read back from its written file it solves with the MIP presolve on
-// and is infeasible with it off, as the loaded model is searched (integers
-// were added); without the two tangents of SQR(x / y) at the quotient's
-// bounds (+-2.5e7, slope 5e7, right-hand side -6e14) it solves either way.
-// The written model of the second expression solves at every point either
-// way, so its loaded model differs from what is written. The quotient
-// alone, or MAX with a divisor of one sign, keeps every point.
-TEST_F(ConvexRelax, DISABLED_QuotientsOverADivisorAcrossZeroFeedingOtherOperators) {
+// feasible. The relaxed models are searched without the MIP presolve (the
+// relaxation adds integer columns) and both once came back infeasible at
+// true points. MAX(SQR(ABS(ATAN x)), -SQR(x / y)) holds tangents of SQR at
+// the quotient's bounds +-2.5e7 (slope 5e7, right-hand side -6.2e14): the
+// root's integral point broke one by 0.125, one unit in the last place of
+// its terms, and the refused point was read as "no point". (x y)^4 /
+// SIN(y^4) gives its quotient the bounds +-3.6e9: the primal simplex, which
+// keeps basic values as offsets from their lower bounds, left the quotient
+// 1.9e-7 from z, more than the rows of a linearized model allow. The
+// divisor SQR(y / x) of the third starts at 0: envelope rows over [g, 25]
+// (g = 1.1e-7) had coefficients of 2.3e21 beside z's 1 and cut off the
+// corner (0.3, 1.5) in every solver's arithmetic.
+TEST_F(ConvexRelax, QuotientsOverADivisorAcrossZeroFeedingOtherOperators) {
   const std::vector<TwoVarCase> cases = {
       {"MAX(SQR(ABS(ATAN x)), -SQR(x / y))",
        {V, 0, EP_ATAN, EP_ABS, EP_SQR, V, 0, V, 1, EP_DIVIDE, EP_SQR, EP_NEGATE, EP_MAX, 2},
@@ -1131,6 +1129,15 @@ TEST_F(ConvexRelax, DISABLED_QuotientsOverADivisorAcrossZeroFeedingOtherOperator
        {4.0},
        [](double x, double y) { return std::pow(x * y, 4) / std::sin(std::pow(y, 4)); },
        0.5, 1.5, 2.21, 2.97},
+      {"((x y) / ATAN y) / SQR(y / x)",
+       {V, 0, V, 1, EP_MULTIPLY, V, 1, EP_ATAN, EP_DIVIDE, V, 1, V, 0, EP_DIVIDE, EP_SQR,
+        EP_DIVIDE},
+       {},
+       [](double x, double y) {
+         const double q = y / x;
+         return x * y / std::atan(y) / (q * q);
+       },
+       0.3, 2.0, -1.0, 1.5},
   };
   constexpr int kSamples = 5;
   for (const TwoVarCase& c : cases) {
