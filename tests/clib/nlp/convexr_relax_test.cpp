@@ -95,7 +95,8 @@ const std::vector<UnaryCase>& unary_cases() {
       {"COSH", EP_COSH, [](double x) { return std::cosh(x); }, {{-2, 3}, {0.5, 2}}},
       {"SINH", EP_SINH, [](double x) { return std::sinh(x); }, {{-2, 3}, {0.5, 3}, {-3, -1}}},
       {"TANH", EP_TANH, [](double x) { return std::tanh(x); }, {{-2, 3}, {0.5, 4}, {-4, -0.5}}},
-      {"ATAN", EP_ATAN, [](double x) { return std::atan(x); }, {{-2, 3}, {-5, 0.1}, {0, 4}}},
+      {"ATAN", EP_ATAN, [](double x) { return std::atan(x); },
+       {{-2, 3}, {-5, 0.1}, {0, 4}, {3e5, 7.5e6, false}}},
       {"ASINH", EP_ASINH, [](double x) { return std::asinh(x); }, {{-5, 5}, {0, 5}, {-5, 0}}},
       {"ATANH", EP_ATANH, [](double x) { return std::atanh(x); },
        {{-0.5, 0.9}, {0.1, 0.9}, {-0.9, -0.1}, {-0.99, 0.2}, {-1, 0.5}, {-0.5, 1}}},
@@ -1176,9 +1177,29 @@ struct RandomExpr {
   std::function<double(double, double)> f;
 };
 
-RandomExpr random_expr(std::mt19937& g, int depth) {
-  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : 9);
+// With `wide`, COS and division join the operators (codes 10 and 11).
+RandomExpr random_expr(std::mt19937& g, int depth, bool wide = false) {
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : (wide ? 11 : 9));
   const int k = pick(g);
+  if (k == 10) {
+    RandomExpr a = random_expr(g, depth - 1, wide);
+    a.words.push_back(EP_COS);
+    a.text = "COS(" + a.text + ")";
+    auto fa = a.f;
+    a.f = [fa](double x, double y) { return std::cos(fa(x, y)); };
+    return a;
+  }
+  if (k == 11) {
+    RandomExpr a = random_expr(g, depth - 1, wide), b = random_expr(g, depth - 1, wide);
+    RandomExpr r;
+    r.words = a.words;
+    r.words.insert(r.words.end(), b.words.begin(), b.words.end());
+    r.words.push_back(EP_DIVIDE);
+    r.text = "(" + a.text + " / " + b.text + ")";
+    auto fa = a.f, fb = b.f;
+    r.f = [fa, fb](double x, double y) { return fa(x, y) / fb(x, y); };
+    return r;
+  }
   if (k <= 1) {
     const int v = k;
     return {{V, v}, v == 0 ? "x" : "y", [v](double x, double y) { return v == 0 ? x : y; }};
@@ -1194,7 +1215,7 @@ RandomExpr random_expr(std::mt19937& g, int depth) {
                  {EP_ABS, "ABS", [](double a) { return std::fabs(a); }},
                  {EP_NEGATE, "-", [](double a) { return -a; }}};
     const auto& u = unary[k - 2 < 5 ? k - 2 : 0];
-    RandomExpr a = random_expr(g, depth - 1);
+    RandomExpr a = random_expr(g, depth - 1, wide);
     a.words.push_back(u.op);
     a.text = std::string(u.name) + "(" + a.text + ")";
     auto fa = a.f;
@@ -1202,7 +1223,7 @@ RandomExpr random_expr(std::mt19937& g, int depth) {
     a.f = [fa, fu](double x, double y) { return fu(fa(x, y)); };
     return a;
   }
-  RandomExpr a = random_expr(g, depth - 1), b = random_expr(g, depth - 1);
+  RandomExpr a = random_expr(g, depth - 1, wide), b = random_expr(g, depth - 1, wide);
   RandomExpr r;
   r.words = a.words;
   r.words.insert(r.words.end(), b.words.begin(), b.words.end());
@@ -1226,37 +1247,46 @@ RandomExpr random_expr(std::mt19937& g, int depth) {
 
 }  // namespace
 
-// Seeded random expressions of x and y without division, each over a random
-// box: z = f(x, y) at the box's corners and centre keeps the relaxed model
-// feasible.
+// Seeded random expressions of x and y, each over a random box, first
+// without division and COS, then with them: z = f(x, y) at the box's
+// corners and centre keeps the relaxed model feasible.
 TEST_F(ConvexRelax, RandomExpressionsHoldAtSampledPoints) {
-  std::mt19937 g(56);
-  std::uniform_real_distribution<double> end(-3.0, 3.0);
-  for (int n = 0; n < 300; ++n) {
-    const RandomExpr e = random_expr(g, 3);
-    double xl = end(g), xu = end(g), yl = end(g), yu = end(g);
-    if (xl > xu) std::swap(xl, xu);
-    if (yl > yu) std::swap(yl, yu);
-    if (xu - xl < 0.1) xu = xl + 0.1;
-    if (yu - yl < 0.1) yu = yl + 0.1;
-    const double points[][2] = {{xl, yl}, {xl, yu}, {xu, yl}, {xu, yu},
-                                {0.5 * (xl + xu), 0.5 * (yl + yu)}};
-    for (const auto& p : points) {
-      const double z = e.f(p[0], p[1]);
-      if (!std::isfinite(z) || std::fabs(z) > 1e6) continue;
-      QuorvModel* m = fresh_model();
-      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
-      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
-      Lists lists;
-      lists.objective(1, {V, 2});
-      Words row = e.words;
-      for (const int w : {V, 2, EP_MINUS}) row.push_back(w);
-      lists.row('E', row);
-      ASSERT_EQ(lists.load(m, 3, {xl, yl, -1e6}, {xu, yu, 1e6}), 0) << e.text;
-      EXPECT_FALSE(solve_fixed(m, {{0, p[0]}, {1, p[1]}, {2, z}}).empty())
-          << "seed case " << n << ": " << e.text << " over [" << xl << ", " << xu << "] x ["
-          << yl << ", " << yu << "] at (" << p[0] << ", " << p[1] << "), z = " << z;
-      QVdeleteModel(&m);
+  for (const bool wide : {false, true}) {
+    std::mt19937 g(wide ? 57 : 56);
+    std::uniform_real_distribution<double> end(-3.0, 3.0);
+    for (int n = 0; n < 300; ++n) {
+      const RandomExpr e = random_expr(g, 3, wide);
+      double xl = end(g), xu = end(g), yl = end(g), yu = end(g);
+      if (xl > xu) std::swap(xl, xu);
+      if (yl > yu) std::swap(yl, yu);
+      if (xu - xl < 0.1) xu = xl + 0.1;
+      if (yu - yl < 0.1) yu = yl + 0.1;
+      const double points[][2] = {{xl, yl}, {xl, yu}, {xu, yl}, {xu, yu},
+                                  {0.5 * (xl + xu), 0.5 * (yl + yu)}};
+      for (const auto& p : points) {
+        const double z = e.f(p[0], p[1]);
+        if (!std::isfinite(z) || std::fabs(z) > 1e6) continue;
+        QuorvModel* m = fresh_model();
+        ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+        ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+        Lists lists;
+        lists.objective(1, {V, 2});
+        Words row = e.words;
+        for (const int w : {V, 2, EP_MINUS}) row.push_back(w);
+        lists.row('E', row);
+        const int rc = lists.load(m, 3, {xl, yl, -1e6}, {xu, yu, 1e6});
+        // The load evaluates the row at its start point; a division by zero
+        // there refuses the model (2019): no answer, so none is wrong.
+        if (wide && rc == 2019) {
+          QVdeleteModel(&m);
+          continue;
+        }
+        ASSERT_EQ(rc, 0) << e.text;
+        EXPECT_FALSE(solve_fixed(m, {{0, p[0]}, {1, p[1]}, {2, z}}).empty())
+            << "seed case " << n << ": " << e.text << " over [" << xl << ", " << xu << "] x ["
+            << yl << ", " << yu << "] at (" << p[0] << ", " << p[1] << "), z = " << z;
+        QVdeleteModel(&m);
+      }
     }
   }
 }
