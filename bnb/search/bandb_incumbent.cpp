@@ -71,6 +71,7 @@ bool bandb_solution_quality(BnbState* state, const double* x, double* pfeas, dou
   QVcalSlacks(m, x, slacks.data(), &errors, 0, 0);
   *eval_errors = errors;
   if (errors != 0) return false;
+  mippre_clear_rounding_noise(m, x, slacks.data());
   for (int32_t i = 0; i < m->numRows; ++i) {
     const char t = m->rowTypes[i];
     if (t == 'L') viol = std::max(viol, -slacks[i]);

@@ -62,10 +62,44 @@ void declare_solved(BnbState* s) {
   }
 }
 
-// The snapshot's point as the incumbent; declared optimal once accepted.
+// The relaxation solved again by the dual simplex from the basis at hand,
+// its point taken into the snapshot; true when it ends optimal. The primal
+// simplex keeps basic values as offsets from their lower bounds, so beside a
+// bound of 3.6e9 a value carries an error of up to 4.8e-7 (a unit in the
+// last place of the bound), more than a linearized model's rows allow.
+bool resolve_with_dual(BnbState* s) {
+  constexpr int kDualSimplex = 2;
+  if (bandb_solve_lp(s, kDualSimplex) != 0) return false;
+  int st = 0;
+  if (QVgetInfo(s->model, QV_IINFO_MODEL_STATUS, &st) != 0 ||
+      (st != QV_STATUS_OPTIMUM && st != QV_STATUS_GLOBAL_OPTIMUM))
+    return false;
+  ++s->lp_count;
+  return lp_snapshot_take(&s->snapshot, s->model, 1, s->work_i32) == 0;
+}
+
+// A root relaxation closed on a refused integral point, with its bound in
+// minimisation form.
+void note_refused_leaf(BnbState* s, double bound) {
+  s->refused_leaf_bound = s->refused_leaves == 0 ? bound : std::min(s->refused_leaf_bound, bound);
+  ++s->refused_leaves;
+}
+
+// The snapshot's point as the incumbent; declared optimal once accepted. A
+// refused point proves nothing: the relaxation says it holds, the model
+// check says it does not, and no other point of the node is known.
 int take_relaxation_point(BnbState* s) {
   int err = 0;
+  int32_t refused = s->refused_points;
   bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, -1, 1, 0, 0, -1, &err, 5);
+  if (s->refused_points != refused && err == 0 && resolve_with_dual(s)) {
+    refused = s->refused_points;
+    bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, -1, 1, 0, 0, -1, &err, 5);
+  }
+  if (s->refused_points != refused) {
+    note_refused_leaf(s, s->snapshot.objective * s->lp.sense_mult);
+    return err;
+  }
   if (s->status == BNB_HAS_INCUMBENT) {
     s->status = BNB_OPTIMAL;
     set_mip_status(s, QV_STATUS_GLOBAL_OPTIMUM);
@@ -789,6 +823,21 @@ struct SolveDriver {
         state->stop_reason = 0;
         state->status = state->status == BNB_HAS_INCUMBENT ? BNB_STOPPED : BNB_STOPPED_NO_INCUMBENT;
         error = 0;
+      }
+    }
+    if (error == 0 && state->refused_leaves > 0 && state->stop_reason == 0 &&
+        state->refused_leaf_bound < state->cutoff) {
+      // A root relaxation closed on a refused point, which the final
+      // incumbent's cutoff would not have pruned: the search is unfinished,
+      // and its bound is no better than that relaxation's.
+      state->stop_reason = BNB_STOP_UNFINISHED;
+      state->best_bound = std::min(state->best_bound, state->refused_leaf_bound);
+      if (state->status == BNB_OPTIMAL) {
+        state->status = BNB_HAS_INCUMBENT;
+        set_mip_status(state, QV_STATUS_FEASIBLE);
+      } else if (state->status == BNB_INFEASIBLE) {
+        state->status = BNB_NOTHING_KNOWN;
+        set_mip_status(state, QV_STATUS_UNKNOWN);
       }
     }
     if (error == 0) {

@@ -308,6 +308,11 @@ struct BnbState {
   // Incumbents and the progress log.
   int32_t incumbent_count;
   int32_t refused_points;        // candidate points that failed the model check
+  // Root relaxations closed on an integral point that the model check
+  // refused: the search can then prove neither infeasibility nor optimality
+  // below the least of their bounds.
+  int32_t refused_leaves;
+  double refused_leaf_bound;     // minimisation form
   int32_t prune_pending;
   int32_t lps_at_last_incumbent;
   int32_t anodes_mark;

@@ -28,6 +28,10 @@ constexpr double kBoundRowLimit = 1e22;
 // Window of the envelope rows' guard values.
 constexpr double kGuardLow = 1e-29;
 constexpr double kGuardHigh = 1e29;
+// Units in the last place a row carries: an envelope row whose terms over
+// the box reach feasTol / (this) cannot tell its quotient's value to within
+// the feasibility tolerance.
+constexpr double kUnitRoundoff = 2.220446049250313e-16;
 // A numerator range ending at 0 is moved off it by this much when the
 // point cuts ask for a strictly signed numerator.
 constexpr double kNudge = 1e-10;
@@ -44,6 +48,7 @@ class Divide : ConvexrRelaxerBase {
     double feasTol = 1e-7;
     (void)QVgetModelDouParameter(model, QV_DPARAM_SOLVER_FEASTOL, &feasTol);
     P_ = feasTol > 0.0 ? 1.0 / feasTol : kInfinity;
+    feasTol_ = feasTol > 0.0 ? feasTol : 0.0;
   }
 
   int run();
@@ -83,7 +88,7 @@ class Divide : ConvexrRelaxerBase {
   }
 
   int32_t mode_;
-  double B_, g_, M_, P_;
+  double B_, g_, M_, P_, feasTol_;
   int32_t sn_ = 0, sd_ = 0;
   int32_t count_ = 2;
 };
@@ -350,6 +355,15 @@ int Divide::rows(int32_t x, int32_t y, int32_t z) {
     const double a = std::fabs(e.guard);
     if (!(kGuardLow < a && a < kGuardHigh)) continue;
     if (!(std::fabs(e.gapOnLower ? dl : du) >= g_)) continue;
+    // A row whose other terms reach 1e22 while z's coefficient is 1 (a
+    // divisor range starting at the gap g) holds at every point of the box
+    // only in exact arithmetic: rounding in any solver swamps z, and cbc
+    // calls such models infeasible at their true points. Leaving the row
+    // out keeps the relaxation valid.
+    const double r = e.rIsLower ? 1.0 / dl : 1.0 / du;
+    const double size = std::fabs(e.c) * std::max(std::fabs(dl), std::fabs(du)) +
+                        std::fabs(r) * std::max(std::fabs(nl), std::fabs(nu)) + std::fabs(e.d);
+    if (!(size * kUnitRoundoff <= feasTol_)) continue;
     var(z);
     code(e.rIsLower ? rl : ru);
     var(x);

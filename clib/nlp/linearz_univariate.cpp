@@ -20,6 +20,14 @@ namespace {
 constexpr double kValueLimit = 1e29;
 constexpr double kTangentSlopeLimit = 1e22;
 constexpr double kSecantSlopeLimit = 1e19;
+// Solvers drop matrix entries below about this size (the LP's own zero
+// tolerance is 1e-13): a row with a smaller nonzero slope would lose its
+// variable's term, and ATAN's tangent z <= f(p) + 1.8e-14 (x - p) at
+// x = 7.5e6 became z <= f(p) - 1.3e-7, which cuts off the true value.
+// Such rows are left out; the relaxation stays valid.
+constexpr double kSmallestSlope = 1e-12;
+
+bool slope_too_small(double s) { return s != 0.0 && std::fabs(s) < kSmallestSlope; }
 // Rounds of every bisection and slope search.
 constexpr int kSearchRounds = 100;
 // The shift of the grid and of the target slopes in the rows written to
@@ -72,6 +80,7 @@ int ok11(int rc) { return rc == DOMAIN_ERROR ? QVERR_OK : rc; }
 int linearz_emit_tangent_row(CodeBuffer* b, NumberTable* numbers, double /*unused*/, int32_t z,
                              int32_t y, double p, double f, double s, char sense) {
   if (!(std::fabs(f) <= kValueLimit) || !(std::fabs(s) <= kTangentSlopeLimit)) return QVERR_OK;
+  if (slope_too_small(s)) return QVERR_OK;
   int rc = linearz_list_append(b, EP_PUSH_VAR, z);
   if (rc == QVERR_OK) rc = linearz_push_number(b, numbers, f);
   if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MINUS, 0);
@@ -91,7 +100,7 @@ int linearz_emit_secant_row(CodeBuffer* b, NumberTable* numbers, double toleranc
   if (!(std::fabs(f1) <= kValueLimit) || !(std::fabs(f2) <= kValueLimit)) return QVERR_OK;
   if (!(std::fabs(x2 - x1) > tolerance) || x1 == x2) return QVERR_OK;
   const double s = (f2 - f1) / (x2 - x1);
-  if (!(std::fabs(s) <= kSecantSlopeLimit)) return QVERR_OK;
+  if (!(std::fabs(s) <= kSecantSlopeLimit) || slope_too_small(s)) return QVERR_OK;
   const double w = (x2 * f1 - x1 * f2) / (x2 - x1);
   int rc = linearz_list_append(b, EP_PUSH_VAR, z);
   if (rc == QVERR_OK) rc = linearz_push_number(b, numbers, s);
@@ -109,7 +118,7 @@ int linearz_emit_tangent_plane_row(CodeBuffer* b, NumberTable* numbers, int32_t 
                                    const double* grad, char sense) {
   if (!(std::fabs(f) <= kValueLimit)) return QVERR_OK;
   for (int32_t k = 0; k < n; ++k)
-    if (!(std::fabs(grad[k]) <= kTangentSlopeLimit)) return QVERR_OK;
+    if (!(std::fabs(grad[k]) <= kTangentSlopeLimit) || slope_too_small(grad[k])) return QVERR_OK;
   int rc = linearz_list_append(b, EP_PUSH_VAR, z);
   if (rc == QVERR_OK) rc = linearz_push_number(b, numbers, f);
   if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MINUS, 0);

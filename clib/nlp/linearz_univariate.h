@@ -13,19 +13,20 @@
 
 struct QuorvModel;
 
-// z - f - s (y - p), sense. Nothing (status 0) when |f| > 1e29 or
-// |s| > 1e22. 0, 2001 or 2065.
+// z - f - s (y - p), sense. Nothing (status 0) when |f| > 1e29,
+// |s| > 1e22 or 0 < |s| < 1e-12 (an entry solvers drop). 0, 2001 or 2065.
 int linearz_emit_tangent_row(CodeBuffer* buffer, NumberTable* numbers, double unused, int32_t z,
                              int32_t y, double p, double f, double s, char sense);
 // The chord through (x1, f1) and (x2, f2): z - s x - w, sense. Nothing when
-// |x2 - x1| <= tolerance, a value beyond 1e29 or a slope beyond 1e19.
+// |x2 - x1| <= tolerance, a value beyond 1e29 or a slope beyond 1e19 or
+// nonzero below 1e-12.
 int linearz_emit_secant_row(CodeBuffer* buffer, NumberTable* numbers, double tolerance,
                             double unused, int32_t z, int32_t x, double x1, double f1, double x2,
                             double f2, char sense);
 
 // z - f - sum over k of grad[k] (vars[k] - point[vars[k]]), sense, the
 // terms in the order of vars. Nothing (status 0) when |f| > 1e29 or a
-// gradient entry beyond 1e22. 0, 2001 or 2065.
+// gradient entry beyond 1e22 or nonzero below 1e-12. 0, 2001 or 2065.
 int linearz_emit_tangent_plane_row(CodeBuffer* buffer, NumberTable* numbers, int32_t z,
                                    int32_t n, const int32_t* vars, const double* point, double f,
                                    const double* grad, char sense);

@@ -48,6 +48,12 @@ int mippre_give_bounds_back(const PresolveRecord* record, QuorvModel* user_model
 // error code when the model's rows cannot be evaluated.
 int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* pfeas,
                                     double* intfeas);
+// Sets to 0 the slack of each linear row at x that stays within the
+// rounding error of evaluating the row in doubles (a few units in the last
+// place of |rhs| plus its terms' magnitudes): such a row holds as well as
+// doubles can tell. Rows with nonlinear or quadratic parts are left as they
+// are.
+void mippre_clear_rounding_noise(const QuorvModel* model, const double* x, double* slacks);
 // The same row violation over the model itself.
 double mippre_max_row_violation_model(QuorvModel* model, const double* slacks);
 // Largest row violation over the model's rows, and the 2-norm of the row

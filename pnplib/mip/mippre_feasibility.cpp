@@ -21,6 +21,7 @@ int mippre_solution_infeasibilities(QuorvModel* model, const double* x, double* 
   const int rc = QVcalSlacks(model, x, slacks.data(), &errors, 0, 0);
   if (rc != 0) return rc;
   if (errors != 0) return 2015;
+  mippre_clear_rounding_noise(model, x, slacks.data());
   double v = mippre_max_row_violation_model(model, slacks.data());
   double worst = 0.0;
   for (int32_t j = 0; j < model->numCols; ++j) {

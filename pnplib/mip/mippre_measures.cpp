@@ -2,6 +2,7 @@
 // integers.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "clib/base/model.h"
@@ -21,7 +22,40 @@ double row_violation(char t, double s) {
   }
 }
 
+// A linear row is evaluated in doubles: its slack carries a rounding error
+// of a few units in the last place of its largest terms. A row whose terms
+// reach 6e14 cannot show a slack finer than 0.125, so a violation within
+// this many units of the row's magnitude is no evidence against the point.
+constexpr double kRowRoundingUnits = 8.0;
+
 }  // namespace
+
+void mippre_clear_rounding_noise(const QuorvModel* m, const double* x, double* slacks) {
+  if (m->colStart == nullptr || m->rowIndex == nullptr || m->aValues == nullptr) return;
+  std::vector<double> magnitude(static_cast<size_t>(m->numRows), 0.0);
+  for (int32_t i = 0; i < m->numRows; ++i)
+    magnitude[i] = m->rhs != nullptr ? std::fabs(m->rhs[i]) : 0.0;
+  for (int32_t j = 0; j < m->numCols; ++j) {
+    const int32_t begin = m->colStart[j];
+    const int32_t end = m->colLen != nullptr ? begin + m->colLen[j] : m->colStart[j + 1];
+    for (int32_t k = begin; k < end; ++k) {
+      const int32_t i = m->rowIndex[k];
+      if (i >= 0 && i < m->numRows) magnitude[i] += std::fabs(m->aValues[k] * x[j]);
+    }
+  }
+  // Rows with nonlinear or quadratic parts are measured as they are.
+  if (m->qcRowIndex != nullptr)
+    for (int32_t k = 0; k < m->numQcRows; ++k) {
+      const int32_t i = m->qcRowIndex[k];
+      if (i >= 0 && i < m->numRows) magnitude[i] = 0.0;
+    }
+  for (int32_t i = 0; i < m->numRows; ++i) {
+    if (m->nlpRowCount != nullptr && m->nlpRowCount[i] > 0) continue;
+    const double allowance =
+        kRowRoundingUnits * std::numeric_limits<double>::epsilon() * magnitude[i];
+    if (std::fabs(slacks[i]) <= allowance) slacks[i] = 0.0;
+  }
+}
 
 double mippre_round_value(double x) {
   if (std::fabs(x) >= 1e8) return x;
@@ -93,6 +127,7 @@ int mippre_round_point_and_measure(QuorvModel* model, const double* x, double* r
   if (QVcalSlacks(model, r.data(), slacks.data(), &errs, 0, 0) != 0 && errs == 0) errs = 1;
   if (errors != nullptr) *errors = errs;
   if (errs != 0) return 0;
+  mippre_clear_rounding_noise(model, r.data(), slacks.data());
   if (violation != nullptr) {
     *violation = mippre_max_row_violation_model(model, slacks.data());
     if (model->numCones > 0) {

@@ -60,6 +60,45 @@ TEST(MipPointMeasures, RowViolationsByRowType) {
   EXPECT_EQ(norm, 0.0);
 }
 
+// A row is evaluated in doubles: a violation within a few units in the
+// last place of its terms is no violation, anything beyond is measured in
+// full, and small rows keep their exact measure.
+TEST(MipPointMeasures, RowsWithinTheirOwnRoundingHold) {
+  // w - a q >= b with b = -a q: a tangent of q^2 at 2.48e7 met at q = 1.24e7.
+  const double a = 49636363.636363633, q = 12409090.90909091, b = -(a * q);
+  struct Case {
+    const char* name;
+    const char* types;
+    std::vector<double> rhs;
+    std::vector<Col> cols;
+    std::vector<double> x;
+    double violation;
+  };
+  const std::vector<Case> cases = {
+      {"huge row, one unit in the last place", "G", {b},
+       {{0, -1, 1, {{0, 1}}}, {0, 0, 2.5e7, {{0, -a}}}}, {-0.125, q}, 0.0},
+      {"huge row, broken by 10", "G", {b},
+       {{0, -20, 1, {{0, 1}}}, {0, 0, 2.5e7, {{0, -a}}}}, {-10, q}, 10.0},
+      {"huge equality, one unit in the last place", "E", {b},
+       {{0, -1, 1, {{0, 1}}}, {0, 0, 2.5e7, {{0, -a}}}}, {0.125, q}, 0.0},
+      {"small row, broken by 1e-9", "G", {1},
+       {{0, 0, 1, {{0, 1}}}, {0, 0, 1, {{0, 1}}}}, {0.5, 0.5 - 1e-9}, 1e-9},
+  };
+  for (const Case& c : cases) {
+    Model m(c.types, c.rhs, c.cols);
+    double pfeas = -1, intfeas = -1;
+    ASSERT_EQ(mippre_solution_infeasibilities(m.model, c.x.data(), &pfeas, &intfeas), 0)
+        << c.name;
+    EXPECT_NEAR(pfeas, c.violation, 1e-3 * c.violation) << c.name;
+    double viol = -1;
+    ASSERT_EQ(mippre_round_point_and_measure(m.model, c.x.data(), nullptr, &viol, nullptr,
+                                             nullptr),
+              1)
+        << c.name;
+    EXPECT_NEAR(viol, c.violation, 1e-3 * c.violation) << c.name;
+  }
+}
+
 TEST(MipPointMeasures, RoundedPointStaysInsideBounds) {
   // x0 integer in [0.3, 5], x1 integer in [0, 2.7], x2 continuous; x0 + x1 + x2 <= 4.
   Model m("L", {4}, {{1, 0.3, 5, {{0, 1}}}, {1, 0, 2.7, {{0, 1}}}, {1, 0, 9, {{0, 1}}}}, "IIC");

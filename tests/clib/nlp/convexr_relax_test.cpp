@@ -95,7 +95,8 @@ const std::vector<UnaryCase>& unary_cases() {
       {"COSH", EP_COSH, [](double x) { return std::cosh(x); }, {{-2, 3}, {0.5, 2}}},
       {"SINH", EP_SINH, [](double x) { return std::sinh(x); }, {{-2, 3}, {0.5, 3}, {-3, -1}}},
       {"TANH", EP_TANH, [](double x) { return std::tanh(x); }, {{-2, 3}, {0.5, 4}, {-4, -0.5}}},
-      {"ATAN", EP_ATAN, [](double x) { return std::atan(x); }, {{-2, 3}, {-5, 0.1}, {0, 4}}},
+      {"ATAN", EP_ATAN, [](double x) { return std::atan(x); },
+       {{-2, 3}, {-5, 0.1}, {0, 4}, {3e5, 7.5e6, false}}},
       {"ASINH", EP_ASINH, [](double x) { return std::asinh(x); }, {{-5, 5}, {0, 5}, {-5, 0}}},
       {"ATANH", EP_ATANH, [](double x) { return std::atanh(x); },
        {{-0.5, 0.9}, {0.1, 0.9}, {-0.9, -0.1}, {-0.99, 0.2}, {-1, 0.5}, {-0.5, 1}}},
@@ -1102,21 +1103,19 @@ struct TwoVarCase {
 
 // A divisor whose range crosses zero, feeding MAX or a second division:
 // z = f(x, y) at every sampled point of the box must keep the relaxed model
-// feasible. Known wrong answer, switched off until mended: the relaxed models
-// of MAX(SQR(ABS(ATAN x)), -SQR(x / y)) over x in [2.15, 2.73], y in
-// [-1.49, 0.50] and of (x y)^4 / SIN(y^4) over y in [2.21, 2.97] (among
-// others at (1, 2.97)) are reported infeasible at true points. Capping the
-// auxiliaries' interval bounds at 1e30 leaves the same failures. What is
-// known of the MAX model: its rows hold every sampled point (checked row by
-// row on the written model), yet it is reported infeasible even with nothing
-// fixed. Read back from its written file it solves with the MIP presolve on
-// and is infeasible with it off, as the loaded model is searched (integers
-// were added); without the two tangents of SQR(x / y) at the quotient's
-// bounds (+-2.5e7, slope 5e7, right-hand side -6e14) it solves either way.
-// The written model of the second expression solves at every point either
-// way, so its loaded model differs from what is written. The quotient
-// alone, or MAX with a divisor of one sign, keeps every point.
-TEST_F(ConvexRelax, DISABLED_QuotientsOverADivisorAcrossZeroFeedingOtherOperators) {
+// feasible. The relaxed models are searched without the MIP presolve (the
+// relaxation adds integer columns) and both once came back infeasible at
+// true points. MAX(SQR(ABS(ATAN x)), -SQR(x / y)) holds tangents of SQR at
+// the quotient's bounds +-2.5e7 (slope 5e7, right-hand side -6.2e14): the
+// root's integral point broke one by 0.125, one unit in the last place of
+// its terms, and the refused point was read as "no point". (x y)^4 /
+// SIN(y^4) gives its quotient the bounds +-3.6e9: the primal simplex, which
+// keeps basic values as offsets from their lower bounds, left the quotient
+// 1.9e-7 from z, more than the rows of a linearized model allow. The
+// divisor SQR(y / x) of the third starts at 0: envelope rows over [g, 25]
+// (g = 1.1e-7) had coefficients of 2.3e21 beside z's 1 and cut off the
+// corner (0.3, 1.5) in every solver's arithmetic.
+TEST_F(ConvexRelax, QuotientsOverADivisorAcrossZeroFeedingOtherOperators) {
   const std::vector<TwoVarCase> cases = {
       {"MAX(SQR(ABS(ATAN x)), -SQR(x / y))",
        {V, 0, EP_ATAN, EP_ABS, EP_SQR, V, 0, V, 1, EP_DIVIDE, EP_SQR, EP_NEGATE, EP_MAX, 2},
@@ -1131,6 +1130,15 @@ TEST_F(ConvexRelax, DISABLED_QuotientsOverADivisorAcrossZeroFeedingOtherOperator
        {4.0},
        [](double x, double y) { return std::pow(x * y, 4) / std::sin(std::pow(y, 4)); },
        0.5, 1.5, 2.21, 2.97},
+      {"((x y) / ATAN y) / SQR(y / x)",
+       {V, 0, V, 1, EP_MULTIPLY, V, 1, EP_ATAN, EP_DIVIDE, V, 1, V, 0, EP_DIVIDE, EP_SQR,
+        EP_DIVIDE},
+       {},
+       [](double x, double y) {
+         const double q = y / x;
+         return x * y / std::atan(y) / (q * q);
+       },
+       0.3, 2.0, -1.0, 1.5},
   };
   constexpr int kSamples = 5;
   for (const TwoVarCase& c : cases) {
@@ -1169,9 +1177,29 @@ struct RandomExpr {
   std::function<double(double, double)> f;
 };
 
-RandomExpr random_expr(std::mt19937& g, int depth) {
-  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : 9);
+// With `wide`, COS and division join the operators (codes 10 and 11).
+RandomExpr random_expr(std::mt19937& g, int depth, bool wide = false) {
+  std::uniform_int_distribution<int> pick(0, depth <= 0 ? 1 : (wide ? 11 : 9));
   const int k = pick(g);
+  if (k == 10) {
+    RandomExpr a = random_expr(g, depth - 1, wide);
+    a.words.push_back(EP_COS);
+    a.text = "COS(" + a.text + ")";
+    auto fa = a.f;
+    a.f = [fa](double x, double y) { return std::cos(fa(x, y)); };
+    return a;
+  }
+  if (k == 11) {
+    RandomExpr a = random_expr(g, depth - 1, wide), b = random_expr(g, depth - 1, wide);
+    RandomExpr r;
+    r.words = a.words;
+    r.words.insert(r.words.end(), b.words.begin(), b.words.end());
+    r.words.push_back(EP_DIVIDE);
+    r.text = "(" + a.text + " / " + b.text + ")";
+    auto fa = a.f, fb = b.f;
+    r.f = [fa, fb](double x, double y) { return fa(x, y) / fb(x, y); };
+    return r;
+  }
   if (k <= 1) {
     const int v = k;
     return {{V, v}, v == 0 ? "x" : "y", [v](double x, double y) { return v == 0 ? x : y; }};
@@ -1187,7 +1215,7 @@ RandomExpr random_expr(std::mt19937& g, int depth) {
                  {EP_ABS, "ABS", [](double a) { return std::fabs(a); }},
                  {EP_NEGATE, "-", [](double a) { return -a; }}};
     const auto& u = unary[k - 2 < 5 ? k - 2 : 0];
-    RandomExpr a = random_expr(g, depth - 1);
+    RandomExpr a = random_expr(g, depth - 1, wide);
     a.words.push_back(u.op);
     a.text = std::string(u.name) + "(" + a.text + ")";
     auto fa = a.f;
@@ -1195,7 +1223,7 @@ RandomExpr random_expr(std::mt19937& g, int depth) {
     a.f = [fa, fu](double x, double y) { return fu(fa(x, y)); };
     return a;
   }
-  RandomExpr a = random_expr(g, depth - 1), b = random_expr(g, depth - 1);
+  RandomExpr a = random_expr(g, depth - 1, wide), b = random_expr(g, depth - 1, wide);
   RandomExpr r;
   r.words = a.words;
   r.words.insert(r.words.end(), b.words.begin(), b.words.end());
@@ -1219,37 +1247,46 @@ RandomExpr random_expr(std::mt19937& g, int depth) {
 
 }  // namespace
 
-// Seeded random expressions of x and y without division, each over a random
-// box: z = f(x, y) at the box's corners and centre keeps the relaxed model
-// feasible.
+// Seeded random expressions of x and y, each over a random box, first
+// without division and COS, then with them: z = f(x, y) at the box's
+// corners and centre keeps the relaxed model feasible.
 TEST_F(ConvexRelax, RandomExpressionsHoldAtSampledPoints) {
-  std::mt19937 g(56);
-  std::uniform_real_distribution<double> end(-3.0, 3.0);
-  for (int n = 0; n < 300; ++n) {
-    const RandomExpr e = random_expr(g, 3);
-    double xl = end(g), xu = end(g), yl = end(g), yu = end(g);
-    if (xl > xu) std::swap(xl, xu);
-    if (yl > yu) std::swap(yl, yu);
-    if (xu - xl < 0.1) xu = xl + 0.1;
-    if (yu - yl < 0.1) yu = yl + 0.1;
-    const double points[][2] = {{xl, yl}, {xl, yu}, {xu, yl}, {xu, yu},
-                                {0.5 * (xl + xu), 0.5 * (yl + yu)}};
-    for (const auto& p : points) {
-      const double z = e.f(p[0], p[1]);
-      if (!std::isfinite(z) || std::fabs(z) > 1e6) continue;
-      QuorvModel* m = fresh_model();
-      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
-      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
-      Lists lists;
-      lists.objective(1, {V, 2});
-      Words row = e.words;
-      for (const int w : {V, 2, EP_MINUS}) row.push_back(w);
-      lists.row('E', row);
-      ASSERT_EQ(lists.load(m, 3, {xl, yl, -1e6}, {xu, yu, 1e6}), 0) << e.text;
-      EXPECT_FALSE(solve_fixed(m, {{0, p[0]}, {1, p[1]}, {2, z}}).empty())
-          << "seed case " << n << ": " << e.text << " over [" << xl << ", " << xu << "] x ["
-          << yl << ", " << yu << "] at (" << p[0] << ", " << p[1] << "), z = " << z;
-      QVdeleteModel(&m);
+  for (const bool wide : {false, true}) {
+    std::mt19937 g(wide ? 57 : 56);
+    std::uniform_real_distribution<double> end(-3.0, 3.0);
+    for (int n = 0; n < 300; ++n) {
+      const RandomExpr e = random_expr(g, 3, wide);
+      double xl = end(g), xu = end(g), yl = end(g), yu = end(g);
+      if (xl > xu) std::swap(xl, xu);
+      if (yl > yu) std::swap(yl, yu);
+      if (xu - xl < 0.1) xu = xl + 0.1;
+      if (yu - yl < 0.1) yu = yl + 0.1;
+      const double points[][2] = {{xl, yl}, {xl, yu}, {xu, yl}, {xu, yu},
+                                  {0.5 * (xl + xu), 0.5 * (yl + yu)}};
+      for (const auto& p : points) {
+        const double z = e.f(p[0], p[1]);
+        if (!std::isfinite(z) || std::fabs(z) > 1e6) continue;
+        QuorvModel* m = fresh_model();
+        ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+        ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_CONVEXRELAX, 2), 0);
+        Lists lists;
+        lists.objective(1, {V, 2});
+        Words row = e.words;
+        for (const int w : {V, 2, EP_MINUS}) row.push_back(w);
+        lists.row('E', row);
+        const int rc = lists.load(m, 3, {xl, yl, -1e6}, {xu, yu, 1e6});
+        // The load evaluates the row at its start point; a division by zero
+        // there refuses the model (2019): no answer, so none is wrong.
+        if (wide && rc == 2019) {
+          QVdeleteModel(&m);
+          continue;
+        }
+        ASSERT_EQ(rc, 0) << e.text;
+        EXPECT_FALSE(solve_fixed(m, {{0, p[0]}, {1, p[1]}, {2, z}}).empty())
+            << "seed case " << n << ": " << e.text << " over [" << xl << ", " << xu << "] x ["
+            << yl << ", " << yu << "] at (" << p[0] << ", " << p[1] << "), z = " << z;
+        QVdeleteModel(&m);
+      }
     }
   }
 }
