@@ -15,6 +15,7 @@
 #include "clib/base/model.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/mip/mipdrp.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
 
@@ -76,6 +77,31 @@ int sp4(MippreCall* c) {
 int scale(MippreCall* c) { return mippre_scale_pass(c->work, c->record, c->stats, c->mip); }
 int shift_unit_range(MippreCall* c) {
   return mippre_shift_unit_range_integers(c->work, c->mip, c->record, c->stats);
+}
+// "drp"; integer columns left with bounds 0 and 1 count as binaries after it.
+int duplicate_rows(MippreCall* c) {
+  MipPresolveWork* w = c->work;
+  const int32_t m = w->lp->nrows;
+  int r = 0;
+  try {
+    std::vector<int32_t> links(2 * static_cast<size_t>(m) + 1);
+    std::vector<int32_t> mixed(
+        static_cast<size_t>(mipdub_duplicate_rows_scratch(w->lp->ncols, m)));
+    r = mipdub_find_duplicate_rows(w, c->mip, c->stats, links.data(), mixed.data(), c->record);
+  } catch (const std::bad_alloc&) {
+    return 3;
+  }
+  if (r == 0 || r == 3 || r < 0) return r;
+  const BbIpData* ip = w->intdata;
+  for (int32_t j = 0; j < w->lp->ncols; ++j) {
+    const int32_t q = ip->col_to_int[j];
+    if (q < 0 || w->col_nrows[j] < 0 || w->col_flag[j] != 0) continue;
+    if (ip->int_lower[q] == 0 && ip->int_upper[q] == 1) {
+      w->col_flag[j] = 1;
+      ++c->stats->bin_cols;
+    }
+  }
+  return r;
 }
 int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
 // Probing is not built: it stops itself at its first call.
@@ -165,7 +191,7 @@ const MippreSchedule kSchedule = {
     equalities,             // integer_equalities
     nothing1,               // doubleton_rows
     nothing1,               // duplicate_columns
-    nothing,                // duplicate_rows
+    duplicate_rows,         // duplicate_rows
     sp4,                    // sp4_pass
     eliminate,              // eliminate
     probing,                // probing
