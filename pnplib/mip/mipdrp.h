@@ -50,3 +50,17 @@ int64_t mipdub_duplicate_rows_scratch(int32_t n, int32_t m);
 int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* params,
                                PresolveCounts* stats, int32_t* int_work, int32_t* mixed_work,
                                PresolveRecord* record);
+
+// "spd": columns that no row stops from moving one way are fixed at the
+// bound their cost prefers (dual: an optimum is kept); continuous columns
+// alone in one row make that row an equality when the cost pushes them to
+// it and their bounds allow it, or get the bound the cost implies (dual);
+// rows whose slack is zero at an optimum by the column locks lose it when
+// one of their columns is a singleton or they hold two columns (dual).
+// int_scratch: 2 max(n, m) ints; real_scratch: max(n, m) doubles. With
+// keep_inequalities no row is made an equality through a singleton column.
+// 0, 1, 3, -2 (a column improves the objective without limit), or a result
+// of the column-singleton step outside 0..2.
+int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
+                           const MipParamBlock* params, PresolveCounts* stats,
+                           int32_t* int_scratch, double* real_scratch, int keep_inequalities);

@@ -3,6 +3,7 @@
 // for the passes that are not part of the library yet (GUB rows and
 // stages, doubleton and duplicate rows and columns, elimination, probing
 // and the closing variable-bound step).
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -78,6 +79,37 @@ int scale(MippreCall* c) { return mippre_scale_pass(c->work, c->record, c->stats
 int shift_unit_range(MippreCall* c) {
   return mippre_shift_unit_range_integers(c->work, c->mip, c->record, c->stats);
 }
+// Integer columns left with bounds 0 and 1 count as binaries.
+void count_new_binaries(MippreCall* c) {
+  MipPresolveWork* w = c->work;
+  const BbIpData* ip = w->intdata;
+  for (int32_t j = 0; j < w->lp->ncols; ++j) {
+    const int32_t q = ip->col_to_int[j];
+    if (q < 0 || w->col_nrows[j] < 0 || w->col_flag[j] != 0) continue;
+    if (ip->int_lower[q] == 0 && ip->int_upper[q] == 1) {
+      w->col_flag[j] = 1;
+      ++c->stats->bin_cols;
+    }
+  }
+}
+// "spd".
+int dual_reductions(MippreCall* c, int keep_inequalities) {
+  MipPresolveWork* w = c->work;
+  const size_t nm = static_cast<size_t>(std::max(w->lp->ncols, w->lp->nrows)) + 1;
+  int r = 0;
+  try {
+    std::vector<int32_t> ints(2 * nm, 0);
+    std::vector<double> reals(nm, 0.0);
+    r = mipdub_dual_reductions(w, c->record, c->mip, c->stats, ints.data(), reals.data(),
+                               keep_inequalities);
+  } catch (const std::bad_alloc&) {
+    return 3;
+  }
+  if (r == 1) count_new_binaries(c);
+  // A column singleton's proof arrives in the column passes' codes.
+  if (r < 0 && r != -2) return mippre_negative_outcome(c, r);
+  return r;
+}
 // "drp"; integer columns left with bounds 0 and 1 count as binaries after it.
 int duplicate_rows(MippreCall* c) {
   MipPresolveWork* w = c->work;
@@ -92,15 +124,7 @@ int duplicate_rows(MippreCall* c) {
     return 3;
   }
   if (r == 0 || r == 3 || r < 0) return r;
-  const BbIpData* ip = w->intdata;
-  for (int32_t j = 0; j < w->lp->ncols; ++j) {
-    const int32_t q = ip->col_to_int[j];
-    if (q < 0 || w->col_nrows[j] < 0 || w->col_flag[j] != 0) continue;
-    if (ip->int_lower[q] == 0 && ip->int_upper[q] == 1) {
-      w->col_flag[j] = 1;
-      ++c->stats->bin_cols;
-    }
-  }
+  count_new_binaries(c);
   return r;
 }
 int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
@@ -189,7 +213,7 @@ const MippreSchedule kSchedule = {
     knapsack,               // single_knapsack
     nothing2,               // detect_gub_rows
     equalities,             // integer_equalities
-    nothing1,               // doubleton_rows
+    dual_reductions,        // doubleton_rows
     nothing1,               // duplicate_columns
     duplicate_rows,         // duplicate_rows
     sp4,                    // sp4_pass

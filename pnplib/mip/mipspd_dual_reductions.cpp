@@ -1,0 +1,346 @@
+// "spd": reductions by the objective. Every one here is dual: it keeps at
+// least one optimum (and every point it keeps maps back feasible), not
+// every feasible point. A column that every row lets move one way and whose
+// cost does not oppose that move sits at an optimum at its bound there; a
+// continuous column alone in a row whose cost pushes it against the row
+// makes the row tight at an optimum when its bounds allow; rows that the
+// column locks show to be tight at an optimum lose their slack.
+#include <cmath>
+#include <cstdint>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/lmatrix.h"
+#include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/lp/mippresl_reduce.h"
+#include "pnplib/mip/mipdrp.h"
+
+namespace {
+
+// Column classes of the column classification: every row lets the column
+// decrease (3) or increase (4); 7 marks the columns of a row this pass
+// made an equality, which no longer move freely.
+constexpr int16_t kFreeDown = 3;
+constexpr int16_t kFreeUp = 4;
+constexpr int16_t kInEquality = 7;
+
+bool finite_low(double l) { return l > -BB_INF_SUMS; }
+bool finite_up(double u) { return u < BB_INF_SUMS; }
+
+// An inequality loses its slack term: its slack's finite side leaves the
+// row's counts.
+void drop_slack(BbLpData* lp, int32_t i) {
+  --lp->row_nnz[i];
+  if (lp->row_sense[i] == BB_SENSE_L) --lp->min_finite[i];
+  else --lp->max_finite[i];
+  lp->row_sense[i] = BB_SENSE_E;
+}
+
+void restore_slack(BbLpData* lp, int32_t i, int32_t sense) {
+  ++lp->row_nnz[i];
+  if (sense == BB_SENSE_L) ++lp->min_finite[i];
+  else ++lp->max_finite[i];
+  lp->row_sense[i] = sense;
+}
+
+void mark_row_columns(MipPresolveWork* work, int32_t i) {
+  const LMatrix* rm = work->lp->row_matrix;
+  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
+    if (rm->value[k] != 0.0 && work->col_nrows[rm->index[k]] >= 0)
+      work->lp->col_class[rm->index[k]] = kInEquality;
+}
+
+// The first live row of column j with a nonzero entry (coefficient out), or
+// -1; with `fallback` the column's last entry when none is live.
+int32_t first_row(const MipPresolveWork* work, int32_t j, double* a, bool fallback) {
+  const BbLpData* lp = work->lp;
+  const LMatrix* cm = lp->col_matrix;
+  for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+    if (cm->value[k] == 0.0 || (lp->row_flags[cm->index[k]] & BB_ROW_DROPPED)) continue;
+    *a = cm->value[k];
+    return cm->index[k];
+  }
+  if (!fallback || cm->start[j + 1] == cm->start[j]) return -1;
+  *a = cm->value[cm->start[j + 1] - 1];
+  return cm->index[cm->start[j + 1] - 1];
+}
+
+bool nonlinear_column(const BbLpData* lp, int32_t j) {
+  return lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
+}
+
+struct Pass {
+  MipPresolveWork* work;
+  PresolveRecord* record;
+  const MipParamBlock* params;
+  PresolveCounts* stats;
+  int keep_inequalities;
+  bool changed = false;
+  bool compact = false;
+};
+
+// A continuous column fixed at v: the other bound moves in the sums, then
+// the column leaves with its record.
+int fix_continuous(Pass& p, int32_t j, double v) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  if (w->col_lower[j] != v) {
+    bblpdata_change_lower(lp, j, w->col_lower[j], v);
+    w->col_lower[j] = v;
+  }
+  if (w->col_upper[j] != v) {
+    bblpdata_change_upper(lp, j, w->col_upper[j], v);
+    w->col_upper[j] = v;
+  }
+  return mippresl_push_column_removed(w, p.record, j, p.stats) == 0 ? 3 : 0;
+}
+
+// Whether row i holds only column j and one other live column and holds
+// for every value of the other column once j sits at v.
+bool redundant_at(const MipPresolveWork* w, int32_t i, int32_t j, double v, double t) {
+  const BbLpData* lp = w->lp;
+  const LMatrix* rm = lp->row_matrix;
+  int32_t others = 0;
+  double lo = 0.0, hi = 0.0;
+  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+    const int32_t c = rm->index[k];
+    const double a = rm->value[k];
+    if (a == 0.0 || w->col_nrows[c] < 0) continue;
+    if (c == j) {
+      lo += a * v;
+      hi += a * v;
+      continue;
+    }
+    if (++others > 1) return false;
+    const double l = w->col_lower[c], u = w->col_upper[c];
+    if (!finite_low(l) || !finite_up(u)) return false;
+    lo += a > 0 ? a * l : a * u;
+    hi += a > 0 ? a * u : a * l;
+  }
+  if (others != 1) return false;
+  const double b = w->row_rhs[i];
+  if (lp->row_sense[i] == BB_SENSE_L) return hi <= b + t;
+  if (lp->row_sense[i] == BB_SENSE_G) return lo >= b - t;
+  return false;
+}
+
+
+// An integer column fixed at its bound on side `up`. Its two-column rows
+// of the mixed-sign unit class that hold for any value of the other column
+// once it sits there leave first (they would only remain as bounds).
+int fix_integer(Pass& p, int32_t j, bool up) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  BbIpData* ip = w->intdata;
+  const int32_t q = ip->col_to_int[j];
+  const double v = up ? w->col_upper[j] : w->col_lower[j];
+  const LMatrix* cm = lp->col_matrix;
+  for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+    const int32_t i = cm->index[k];
+    if (cm->value[k] == 0.0 || (lp->row_flags[i] & BB_ROW_DROPPED)) continue;
+    if (lp->row_type[i] != RC_BOTH_SIGNS || !redundant_at(w, i, j, v, p.params->feasTol)) continue;
+    mippresl_remove_row(i, w, p.stats, 0, 0, nullptr, nullptr, nullptr, 0);
+  }
+  if (up) {
+    bblpdata_change_int_lower(lp, j, ip->int_lower[q], ip->int_upper[q]);
+    ip->int_lower[q] = ip->int_upper[q];
+    w->col_lower[j] = w->col_upper[j];
+  } else {
+    bblpdata_change_int_upper(lp, j, ip->int_upper[q], ip->int_lower[q]);
+    ip->int_upper[q] = ip->int_lower[q];
+    w->col_upper[j] = w->col_lower[j];
+  }
+  return mippresl_remove_column(w, p.record, j, p.stats, 1) == 0 ? 3 : 0;
+}
+
+// A continuous column alone in its row whose cost pushes it up (increasing
+// side, every row lets it decrease) or down: the row becomes an equality
+// when the column can always reach the row's bound, else the column gets
+// the bound it can always reach. 0 or 3.
+int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  double a = 0.0;
+  const int32_t k = first_row(w, j, &a, true);
+  if (k < 0 || a == 0.0) return 0;
+  const bool nonlinear = (lp->row_flags[k] & BB_ROW_NONLINEAR) != 0;
+  if (increasing && (lp->row_flags[k] & BB_ROW_STALE) && !nonlinear) {
+    bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
+                           ip->int_lower, ip->int_upper, k, w->col_nrows);
+  }
+  if (!(w->col_lower[j] > -BB_INF) || (lp->row_flags[k] & (BB_ROW_STALE | BB_ROW_NONLINEAR)) ||
+      (lp->row_flags[k] & BB_ROW_DROPPED) || ip->col_to_int[j] >= 0)
+    return 0;
+  const int32_t sense = lp->row_sense[k];
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
+  const double L = w->col_lower[j], U = w->col_upper[j];
+  double Rmin = lp->rhs_minus_min[k], Rmax = lp->rhs_minus_max[k];
+  int32_t Fmin = lp->min_finite[k], Fmax = lp->max_finite[k];
+  if (a > 0) {
+    if (finite_up(U)) { --Fmax; Rmax += a * U; }
+    if (finite_low(L)) { --Fmin; Rmin += a * L; }
+  } else {
+    if (finite_up(U)) { --Fmin; Rmin += a * U; }
+    if (finite_low(L)) { --Fmax; Rmax += a * L; }
+  }
+  const int32_t N = lp->row_nnz[k];
+  bool equality = false;
+  if (increasing) {
+    if (c <= 0)
+      equality = a > 0 ? (N == Fmin + 1 && Rmin / a <= U) : (N == Fmax + 1 && Rmax / a <= U);
+  } else {
+    equality = a > 0 ? (N == Fmax + 1 && Rmax / a >= L) : (N == Fmin + 1 && Rmin / a >= L);
+  }
+  if (equality) {
+    if (p.keep_inequalities != 0) return 0;
+    drop_slack(lp, k);
+    mark_row_columns(w, k);
+    lp->row_type[k] = RC_MIXED;
+    p.changed = true;
+    return 0;
+  }
+  const double z = p.params->zeroTol;
+  if (increasing) {
+    double v = -BB_INF;
+    if (a > 0 && N == Fmax + 1) v = Rmax / a;
+    if (a < 0 && N == Fmin + 1) v = Rmin / a;
+    if (!(v > L)) return 0;
+    const double nl = std::fmin(v, U);
+    bblpdata_change_lower(lp, j, L, nl);
+    w->col_lower[j] = nl;
+    if (std::fabs(U - nl) <= z) {
+      p.changed = true;
+      return fix_continuous(p, j, nl);
+    }
+  } else {
+    double v = BB_INF;
+    if (a > 0 && N == Fmin + 1) v = Rmin / a;
+    if (a < 0 && N == Fmax + 1) v = Rmax / a;
+    if (!(v < U)) return 0;
+    const double nu = std::fmax(v, L);
+    bblpdata_change_upper(lp, j, U, nu);
+    w->col_upper[j] = nu;
+    if (std::fabs(nu - L) <= z) {
+      p.changed = true;
+      return fix_continuous(p, j, nu);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
+                           const MipParamBlock* params, PresolveCounts* stats,
+                           int32_t* int_scratch, double* real_scratch, int keep_inequalities) {
+  (void)real_scratch;
+  BbLpData* lp = work->lp;
+  BbIpData* ip = work->intdata;
+  const int32_t n = lp->ncols, m = lp->nrows;
+  const int32_t nm = n > m ? n : m;
+  if (lp->col_class == nullptr || ip == nullptr || ip->col_to_int == nullptr) return 0;
+  Pass p{work, record, params, stats, keep_inequalities};
+
+  // 1. Classes, the rows the locks show tight, the switching pairs.
+  bblpdata_classify_columns(lp->model, lp, lp->col_class, lp->row_type, ip->col_to_int, nullptr,
+                            work->col_lower, work->col_upper, 0, work->row_rhs, nullptr);
+  int32_t r = 0;
+  bblpdata_count_column_locks(lp, lp->row_type, lp->col_class, params->feasTol, params->zeroTol,
+                              ip->col_to_int, ip->int_lower, ip->int_upper, ip->nint, &r, nullptr,
+                              work->cost, work->col_lower, work->col_upper, work->row_rhs,
+                              int_scratch + nm);
+  if (work->semicont != nullptr && lp->model != nullptr) {
+    bblpdata_free_semicontinuous(work->semicont);
+    bblpdata_find_semicontinuous(lp->model, lp, ip, work->col_lower, work->col_upper,
+                                 work->row_rhs, work->semicont, int_scratch);
+  }
+
+  // 2. Singleton columns of rows tight at an optimum: the row loses its
+  // slack and the singleton step treats the column in an equality.
+  for (int32_t j = 0; j < n; ++j) {
+    if (work->col_nrows[j] != 1 || work->col_lower[j] == work->col_upper[j] ||
+        nonlinear_column(lp, j))
+      continue;
+    double a = 0.0;
+    const int32_t i = first_row(work, j, &a, false);
+    if (i < 0 || !(lp->row_flags[i] & BB_ROW_MAKE_EQUAL)) continue;
+    const int32_t sense = lp->row_sense[i];
+    if (sense != BB_SENSE_L && sense != BB_SENSE_G) continue;
+    drop_slack(lp, i);
+    r = mippresl_process_column_singleton(work, record, params, stats, 1, j, 0, 0, nullptr,
+                                          nullptr, nullptr);
+    if (r < 0 || r > 2) return r;
+    if (r == 0) {
+      restore_slack(lp, i, sense);
+      continue;
+    }
+    p.changed = true;
+    if (r == 2) p.compact = true;
+    // The row is an equality now: its columns no longer move freely.
+    if (!(lp->row_flags[i] & BB_ROW_DROPPED)) mark_row_columns(work, i);
+  }
+
+  // 3. Two-column rows tight at an optimum lose their slack.
+  if (r > 0) {
+    for (int32_t i = 0; i < m; ++i) {
+      if ((lp->row_flags[i] & BB_ROW_DROPPED) || !(lp->row_flags[i] & BB_ROW_MAKE_EQUAL)) continue;
+      if (lp->row_sense[i] != BB_SENSE_L && lp->row_sense[i] != BB_SENSE_G) continue;
+      if (lp->row_nnz[i] != 3) continue;
+      drop_slack(lp, i);
+      mark_row_columns(work, i);
+    }
+  }
+
+  // 4.
+  for (int32_t t = 0; t < nm; ++t) int_scratch[t] = 0;
+
+  // 5. Columns that every row lets move one way.
+  const double z = params->zeroTol;
+  for (int32_t j = 0; j < n; ++j) {
+    if (work->col_nrows[j] < 0 || nonlinear_column(lp, j)) continue;
+    const int16_t cls = lp->col_class[j];
+    if (cls != kFreeUp && cls != kFreeDown) continue;
+    const double c = lp->obj_sense * work->cost[j];
+    const bool integer = ip->col_to_int[j] >= 0;
+    // An integer bound beyond the integer range is not an integer value.
+    if (integer && (ip->int_lower[ip->col_to_int[j]] < BB_INT_LO_FINITE ||
+                    ip->int_upper[ip->col_to_int[j]] > BB_INT_UP_INFINITE) &&
+        finite_low(work->col_lower[j]) && finite_up(work->col_upper[j]))
+      continue;
+    if (cls == kFreeUp) {
+      if (c <= z && !(work->col_upper[j] >= BB_INF_SUMS && std::fabs(work->cost[j]) <= z)) {
+        if (work->col_upper[j] >= BB_INF_SUMS) return -2;
+        const int res = integer ? fix_integer(p, j, true) : fix_continuous(p, j, work->col_upper[j]);
+        if (res != 0) return res;
+        p.changed = true;
+        continue;
+      }
+      if (work->col_nrows[j] == 1 && c > -z) {
+        const int res = singleton_rules(p, j, false, c);
+        if (res != 0) return res;
+      }
+    } else {
+      if (c >= -z && !(work->col_lower[j] <= -BB_INF_SUMS && std::fabs(work->cost[j]) <= z)) {
+        if (work->col_lower[j] <= -BB_INF_SUMS) return -2;
+        const int res =
+            integer ? fix_integer(p, j, false) : fix_continuous(p, j, work->col_lower[j]);
+        if (res != 0) return res;
+        p.changed = true;
+        continue;
+      }
+      if (work->col_nrows[j] == 1 && c < z) {
+        const int res = singleton_rules(p, j, true, c);
+        if (res != 0) return res;
+      }
+    }
+  }
+
+  // 6.
+  if (p.compact) {
+    mippresl_compact_columns(lp, work->col_nrows, 1);
+    lmatrix_transpose(lp->row_matrix, lp->col_matrix);
+  }
+  return p.changed ? 1 : 0;
+}

@@ -1,0 +1,142 @@
+// The dual reductions on small copies: columns fixed where their cost and
+// rows let them sit at a bound, the unbounded column, and the rows a
+// continuous singleton makes equalities. These reductions keep an optimum,
+// not every point: each case states the optimum it must keep.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bnb/data/bblpdata.h"
+#include "mip_work.h"
+#include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/mip/mipdrp.h"
+
+namespace {
+
+using presolvetest::Col;
+using presolvetest::MipWork;
+using presolvetest::WorkLp;
+
+constexpr double kInf = 1e30;
+
+int run_pass(MipWork& m, int keep_inequalities) {
+  const BbLpData& lp = m.pw.lp_;
+  const int32_t nm = std::max(lp.ncols, lp.nrows) + 1;
+  std::vector<int32_t> cls_int(lp.ncols + 1, 0);
+  std::vector<double> cls_dbl(2 * (lp.ncols + 1), 0.0);
+  int32_t status = 0;
+  mippresl_classify_rows(&m.w, &m.params_, cls_int.data(), cls_dbl.data(), &status);
+  EXPECT_GE(status, 0);
+  std::vector<int32_t> ints(2 * nm, 3);
+  std::vector<double> reals(nm, 0.0);
+  const int r = mipdub_dual_reductions(&m.w, &m.pw.record_, &m.params_, &m.counts, ints.data(),
+                                       reals.data(), keep_inequalities);
+  // The first max(n, m) ints come back zero.
+  for (int32_t t = 0; t + 1 < nm; ++t) EXPECT_EQ(ints[t], 0) << "scratch " << t;
+  return r;
+}
+
+TEST(MipDualReductions, ColumnsAtTheBoundTheirCostPrefers) {
+  struct Case {
+    std::string name;
+    WorkLp lp;
+    std::vector<int32_t> ints;
+    int keep;
+    int expected;
+    int32_t col;              // the column under test
+    bool fixed;
+    double value;             // its value when fixed
+    int32_t rows_removed;     // rows the pass removed
+  };
+  // x's rows: x only ever loosens "y - x <= 3" and "-x + z <= 2" when it
+  // grows; y and z are continuous columns in [0, 4] whose cost pushes them
+  // against their rows, which x keeps open.
+  auto free_up = [](double cost, double upper) {
+    return WorkLp{1, "LL", {3, 2},
+                  {Col{cost, 0, upper, {{0, -1}, {1, -1}}}, Col{-1, 0, 4, {{0, 1}}},
+                   Col{-1, 0, 4, {{1, 1}}}}};
+  };
+  const std::vector<Case> cases = {
+      {"an improving column without an upper bound: unbounded", free_up(-5, kInf), {}, 0, -2, 0,
+       false, 0, 0},
+      {"a column at no cost and without an upper bound stays", free_up(0, kInf), {}, 0, 0, 0,
+       false, 0, 0},
+      {"an improving column with an upper bound sits there", free_up(-5, 7), {}, 0, 1, 0, true,
+       7, 0},
+      // x binary at cost 2 only ever tightens its rows when it grows: it
+      // sits at 0.
+      {"a binary whose cost and rows hold it down is fixed at 0",
+       {1, "LLG", {0, 1, 1},
+        {Col{2, 0, 1, {{0, 1}, {1, 1}}}, Col{1, 0, 1, {{0, -1}, {2, 1}}},
+         Col{1, 0, 1, {{1, 1}, {2, 1}}}}},
+       {0, 1, 2}, 0, 1, 0, true, 0, 0},
+      // The same with a maximised objective: cost 2 pushes x up, which the
+      // rows forbid; nothing is fixed by the cost.
+      {"the objective sense turns the cost around",
+       {-1, "LLG", {0, 1, 1},
+        {Col{2, 0, 1, {{0, 1}, {1, 1}}}, Col{-1, 0, 1, {{0, -1}, {2, 1}}},
+         Col{-1, 0, 1, {{1, 1}, {2, 1}}}}},
+       {0, 1, 2}, 0, 0, 0, false, 0, 0},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    MipWork m(tc.lp, tc.ints);
+    const int32_t rows = m.counts.rows;
+    const int r = run_pass(m, tc.keep);
+    EXPECT_EQ(r, tc.expected);
+    if (r < 0) continue;
+    EXPECT_EQ(m.w.col_nrows[tc.col] < 0, tc.fixed);
+    if (tc.fixed) {
+      EXPECT_DOUBLE_EQ(m.w.col_lower[tc.col], tc.value);
+      EXPECT_DOUBLE_EQ(m.w.col_upper[tc.col], tc.value);
+      EXPECT_GT(m.pw.record_.int_count, 0);
+    }
+    EXPECT_EQ(rows - m.counts.rows, tc.rows_removed);
+  }
+}
+
+// x continuous, alone in row 0, with the two binaries y and z (each in a
+// row of its own as well).
+TEST(MipDualReductions, SingletonRowsMadeEqualities) {
+  struct Case {
+    std::string name;
+    char type;       // of row 0
+    double rhs;      // of row 0
+    double cost;     // of x
+    double upper;    // of x
+    int keep;
+    bool equality;   // row 0 ends as an equality
+  };
+  const std::vector<Case> cases = {
+      // min -x, x + y + z <= 4: x can always fill the row up to 4.
+      {"the cost pushes x up to the row's bound", 'L', 4, -1, 10, 0, true},
+      {"the same with inequalities kept", 'L', 4, -1, 10, 1, false},
+      // x <= 3 cannot fill the row when y = z = 0.
+      {"the bound of x stops it short of the row", 'L', 4, -1, 3, 0, false},
+      // min x, x + y + z >= 2: x can always fall to 2 - y - z >= 0.
+      {"the cost pulls x down onto the row's bound", 'G', 2, 1, 10, 0, true},
+      // min x, x + y + z >= 1: with y + z = 2 the row stays slack at x = 0.
+      {"the others can exceed the row's bound alone", 'G', 1, 1, 10, 0, false},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const char types[] = {tc.type, 'L', 'L', '\0'};
+    WorkLp lp{1, types, {tc.rhs, 1, 1},
+              {Col{tc.cost, 0, tc.upper, {{0, 1}}}, Col{1, 0, 1, {{0, 1}, {1, 1}}},
+               Col{1, 0, 1, {{0, 1}, {2, 1}}}}};
+    MipWork m(lp, {1, 2});
+    const int r = run_pass(m, tc.keep);
+    EXPECT_GE(r, 0);
+    const BbLpData& l = m.pw.lp_;
+    EXPECT_EQ(l.row_sense[0] == BB_SENSE_E, tc.equality);
+    if (tc.equality) {
+      EXPECT_EQ(r, 1);
+      for (int32_t j = 0; j < 3; ++j) EXPECT_EQ(l.col_class[j], 7) << "column " << j;
+    }
+  }
+}
+
+}  // namespace
