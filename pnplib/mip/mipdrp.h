@@ -31,6 +31,14 @@ int mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work, const MipParam
                                            double ratio, int32_t* removed_row,
                                            int32_t* rewritten_row);
 
+// The reductions of one pattern group by row class (variable-bound rows on
+// the same pair merged), before the pairwise step: `list` holds `count`
+// rows and is reordered with the tail-free rows first; rows removed or
+// finished are marked in it as -1-row. 0, 1 or 3.
+int mipdub_reduce_row_group_by_class(MipPresolveWork* work, const MipParamBlock* params,
+                                     PresolveCounts* stats, int32_t count, int32_t* list,
+                                     PresolveRecord* record, const int32_t* tail);
+
 // The pairwise step over one pattern group: `list` holds `count` rows with
 // the tail-free rows first and is reordered in place; range pairs are
 // marked in it as -1-row on the first call (build_ranges 0) and counted in

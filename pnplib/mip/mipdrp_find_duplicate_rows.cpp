@@ -104,10 +104,21 @@ int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* param
         k = next;
       }
       if (count < 2) continue;
-      // Tail-free rows first: only they gather the rows parallel to them.
-      std::stable_partition(group, group + count, [&](int32_t r) { return tail[r] == 0; });
+      // Reordered with the tail-free rows first: only they gather the rows
+      // parallel to them.
+      int r = mipdub_reduce_row_group_by_class(work, params, stats, count, group, record, tail);
+      if (r == 3) return 3;
+      if (r > 0) {
+        changed = true;
+        int32_t kept = 0;
+        for (int32_t k = 0; k < count; ++k)
+          if (group[k] >= 0 && (lp->row_flags[group[k]] & BB_ROW_DROPPED) == 0)
+            group[kept++] = group[k];
+        count = kept;
+        if (count < 2) continue;
+      }
       int32_t pairs = 0;
-      int r = mipdub_reduce_parallel_rows(work, params, stats, record, count, group, class_buf,
+      r = mipdub_reduce_parallel_rows(work, params, stats, record, count, group, class_buf,
                                           &pairs, 0, tail);
       if (r < 0) return -1;
       if (r == 3) return 3;

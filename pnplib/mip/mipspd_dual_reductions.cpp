@@ -176,16 +176,29 @@ int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
   const int32_t sense = lp->row_sense[k];
   if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
   const double L = w->col_lower[j], U = w->col_upper[j];
-  double Rmin = lp->rhs_minus_min[k], Rmax = lp->rhs_minus_max[k];
-  int32_t Fmin = lp->min_finite[k], Fmax = lp->max_finite[k];
-  if (a > 0) {
-    if (finite_up(U)) { --Fmax; Rmax += a * U; }
-    if (finite_low(L)) { --Fmin; Rmin += a * L; }
-  } else {
-    if (finite_up(U)) { --Fmin; Rmin += a * U; }
-    if (finite_low(L)) { --Fmax; Rmax += a * L; }
+  // The row's sums without column j, read afresh from its entries: taking
+  // j's term back out of the stored sums loses the rest of the row when
+  // that term is huge (a bound of 1e20 leaves nothing of -6.7 in -6.7 +
+  // 1e20 - 1e20).
+  const LMatrix* rm = lp->row_matrix;
+  double Rmin = w->row_rhs[k], Rmax = w->row_rhs[k];
+  int32_t Fmin = sense == BB_SENSE_L ? 1 : 0, Fmax = sense == BB_SENSE_G ? 1 : 0;
+  int32_t N = 2;  // the slack and column j
+  for (int32_t e = rm->start[k]; e < rm->start[k + 1]; ++e) {
+    const int32_t col = rm->index[e];
+    const double v = rm->value[e];
+    if (col == j || v == 0.0 || w->col_nrows[col] < 0) continue;
+    ++N;
+    const double l = w->col_lower[col], u = w->col_upper[col];
+    const bool lf = finite_low(l), uf = finite_up(u);
+    if (v > 0) {
+      if (lf) { ++Fmin; Rmin -= v * l; }
+      if (uf) { ++Fmax; Rmax -= v * u; }
+    } else {
+      if (uf) { ++Fmin; Rmin -= v * u; }
+      if (lf) { ++Fmax; Rmax -= v * l; }
+    }
   }
-  const int32_t N = lp->row_nnz[k];
   bool equality = false;
   if (increasing) {
     if (c <= 0)
@@ -196,6 +209,8 @@ int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
   if (equality) {
     if (p.keep_inequalities != 0) return 0;
     drop_slack(lp, k);
+    if (!(lp->row_flags[k] & BB_ROW_STALE)) ++lp->stale_rows;
+    lp->row_flags[k] |= BB_ROW_STALE;
     mark_row_columns(w, k);
     lp->row_type[k] = RC_MIXED;
     p.changed = true;

@@ -12,6 +12,7 @@
 #include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "mip_work.h"
+#include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mipdrp.h"
 
@@ -230,6 +231,61 @@ TEST(MipDuplicateRows, TailsLeaveTheRowsAsTheyWere) {
     const LMatrix* rm = m.pw.lp_.row_matrix;
     for (int32_t p = rm->start[i] + 1; p < rm->start[i + 1]; ++p)
       EXPECT_LT(rm->index[p - 1], rm->index[p]) << "row " << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Two variable-bound rows on a continuous z in [0, 10] (in a third row as
+// well) and a binary y (in a fourth row as well): z's bound at y = 0 and
+// at y = 1 is the tighter of the two rows'.
+TEST(MipDuplicateRows, VariableBoundRowsOnOnePairMerge) {
+  struct Case {
+    std::string name;
+    const char* types;
+    std::vector<double> b;
+    std::vector<std::vector<double>> a;  // rows 0 and 1 over z, y
+    int expected;
+    std::vector<double> row0;            // over z, y afterwards
+    double rhs0;
+    int32_t sense0;
+    bool row1_removed;
+  };
+  const std::vector<Case> cases = {
+      {"upper bounds 0 or 5 against 1 or 4", "LL", {0, 1}, {{1, -5}, {1, -3}}, 1, {1, -4}, 0,
+       BB_SENSE_L, true},
+      {"lower bounds 0 or 2 against 0.5 or 1.5", "GG", {0, 0.5}, {{1, -2}, {1, -1}}, 1,
+       {1, -1.5}, 0.5, BB_SENSE_G, true},
+      {"the same bound either way leaves y out", "LL", {2, 4}, {{1, -5}, {1, 2}}, 1, {1, 0}, 2,
+       BB_SENSE_L, true},
+      {"bounds from opposite sides stay apart", "LG", {0, 0}, {{1, -5}, {1, -1}}, 0, {1, -5}, 0,
+       BB_SENSE_L, false},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    static std::string types;
+    types = std::string(tc.types) + "LL";
+    WorkLp lp{1, types.c_str(), {tc.b[0], tc.b[1], 20, 1},
+              {Col{0, 0, 10, {{0, tc.a[0][0]}, {1, tc.a[1][0]}, {2, 1}}},
+               Col{0, 0, 1, {{0, tc.a[0][1]}, {1, tc.a[1][1]}, {3, 1}}},
+               Col{0, 0, 10, {{2, 1}}}, Col{0, 0, 1, {{3, 1}}}}};
+    MipWork m(lp, {1, 3});
+    std::vector<int32_t> ci(lp.cols.size() + 1);
+    std::vector<double> cd(2 * lp.cols.size() + 2);
+    int32_t status = 0;
+    mippresl_classify_rows(&m.w, &m.params_, ci.data(), cd.data(), &status);
+    ASSERT_GE(status, 0);
+    ASSERT_EQ(m.pw.lp_.row_type[0], RC_SWITCH);
+    EXPECT_EQ(run_pass(m), tc.expected);
+    const BbLpData& l = m.pw.lp_;
+    EXPECT_EQ((l.row_flags[1] & BB_ROW_DROPPED) != 0, tc.row1_removed);
+    const std::vector<double> row = live_row(m, 0);
+    EXPECT_EQ(std::vector<double>(row.begin(), row.begin() + 2), tc.row0);
+    EXPECT_EQ(column_side_row(m, 0), row);
+    EXPECT_DOUBLE_EQ(m.w.row_rhs[0], tc.rhs0);
+    EXPECT_EQ(l.row_sense[0], tc.sense0);
   }
 }
 

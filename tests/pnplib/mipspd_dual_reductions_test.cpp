@@ -140,3 +140,24 @@ TEST(MipDualReductions, SingletonRowsMadeEqualities) {
 }
 
 }  // namespace
+
+namespace {
+
+// min 2x - 2y with x - 6y >= -36.7, x in [-4, 1e20], y integer >= 5 (in a
+// second row as well): at y = 5 the row's bound asks x >= -6.7, below x's
+// own bound, so the row is not tight at the optimum y = 5, x = -4. Read
+// through the stored sums, x's huge upper bound taken back out of them
+// left nothing of -6.7, and the row became an equality (x = 6y - 36.7
+// forces y >= 6).
+TEST(MipDualReductions, AHugeBoundLeavesTheRowAsItIs) {
+  for (double upper : {1e20, 10.0}) {
+    SCOPED_TRACE("upper bound of x " + std::to_string(upper));
+    WorkLp lp{1, "GL", {-36.7, 100},
+              {Col{2, -4, upper, {{0, 1}}}, Col{-2, 5, kInf, {{0, -6}, {1, 1}}}}};
+    MipWork m(lp, {1});
+    EXPECT_GE(run_pass(m, 0), 0);
+    EXPECT_EQ(m.pw.lp_.row_sense[0], BB_SENSE_G);
+  }
+}
+
+}  // namespace
