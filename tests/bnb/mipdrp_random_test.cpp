@@ -134,6 +134,19 @@ Lp duplicate_rows_model(uint32_t seed) {
       lp.cols[y].upper = 0;  // left fixed: only the group matters
     }
   }
+  // Two bound rows of an integer x by a binary y, from the same side.
+  if (g.chance(40)) {
+    const int x = static_cast<int>(lp.cols.size()), y = x + 1;
+    lp.cols.push_back(Col{0, 4, static_cast<double>(g.in(-3, 3)), 'I'});
+    lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-3, 3)), 'I'});
+    const char type = g.chance(50) ? 'L' : 'G';
+    for (int t = 0; t < 2; ++t) {
+      const double f = g.chance(70) ? 1 : 2;
+      const double a = type == 'L' ? -g.in(1, 4) : g.in(1, 4);
+      derived.push_back(Row{type, f * g.in(0, 2), {{x, f}, {y, f * a}}});
+    }
+    derived.push_back(Row{'L', static_cast<double>(g.in(2, 5)), {{x, 1}, {y, 1}, {0, 1}}});
+  }
   for (Row& r : derived) rows.insert(rows.begin() + g.in(0, static_cast<int>(rows.size())), r);
   lp.rows = rows;
   return lp;
