@@ -245,6 +245,97 @@ int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
   return 0;
 }
 
+bool binary_column(const MipPresolveWork* w, int32_t j) {
+  const BbIpData* ip = w->intdata;
+  const int32_t q = ip->col_to_int[j];
+  return q >= 0 && ip->int_lower[q] == 0 && ip->int_upper[q] == 1;
+}
+
+// A binary alone in one set row, against the row's other members. The
+// row is read in literals (x_k, or 1 - x_k for a negative coefficient of
+// the row oriented as <=): at most one literal is 1 (a packing row) or at
+// least one is (a covering row), checked on the row itself. Every other
+// member must be free to move its literal towards 0 (packing) or 1
+// (covering) in all its rows. Then, at an optimum, j's literal can be
+// exchanged with a member's: a cheapest j in a packing row takes the 1 and
+// the others 0; a j no cheaper than the cheapest member of a covering row
+// gives its 1 away; any other j sits where its own cost puts it. Dual.
+// Knapsack and plant-location rows are not compared. 0, 1 or 3.
+int single_row_dominance(Pass& p, int32_t j) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  if (!binary_column(w, j)) return 0;
+  double aj = 0.0;
+  const int32_t i = first_row(w, j, &aj, false);
+  if (i < 0 || (lp->row_flags[i] & BB_ROW_NONLINEAR)) return 0;
+  const uint8_t type = lp->row_type[i];
+  const bool packing_class = type == RC_GUB || type == RC_GUB_REV;
+  const bool covering_class = type == RC_GLB || type == RC_GLB_REV;
+  if (!packing_class && !covering_class) return 0;
+  const int32_t sense = lp->row_sense[i];
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
+  const double s = sense == BB_SENSE_L ? 1.0 : -1.0;
+  const double eps1 = p.params->feasTol;
+  const LMatrix* rm = lp->row_matrix;
+  // The packing reading: sum of literals <= A.
+  double A = s * w->row_rhs[i];
+  int32_t members = 0;
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double a = rm->value[e];
+    if (a == 0.0 || w->col_nrows[k] < 0) continue;
+    if (!binary_column(w, k) || std::fabs(std::fabs(a) - 1.0) > p.params->zeroTol) return 0;
+    if (s * a < 0) A += 1.0;
+    ++members;
+  }
+  // tau -1: at most one literal is 1; +1: at least one is (literals turned).
+  double tau = 0.0;
+  if (packing_class && std::fabs(A - 1.0) < eps1) tau = -1.0;
+  if (covering_class && std::fabs(members - A - 1.0) < eps1) tau = 1.0;
+  if (tau == 0.0 || members < 2) return 0;
+  const double turn = tau < 0 ? 1.0 : -1.0;  // literal signs of the covering reading turn
+  const double obj = lp->obj_sense;
+  double mc = 0.0;
+  bool first = true;
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double a = rm->value[e];
+    if (a == 0.0 || w->col_nrows[k] < 0 || k == j) continue;
+    const double sigma = (s * a > 0 ? 1.0 : -1.0) * turn;
+    // The literal must move towards 0 (packing) or 1 (covering) freely:
+    // x_k down or up as the literal's sign says.
+    const bool x_down = (tau < 0) == (sigma > 0);
+    if (lp->col_class[k] != (x_down ? kFreeDown : kFreeUp)) return 0;
+    const double ck = sigma * obj * w->cost[k];
+    if (first || ck < mc) mc = ck;
+    first = false;
+  }
+  const double sj = (s * aj > 0 ? 1.0 : -1.0) * turn;
+  const double cj = sj * obj * w->cost[j];
+  bool literal_one;
+  if (tau > 0) {
+    if (cj > 0 && cj < mc) return 0;
+    literal_one = cj <= 0;
+  } else {
+    if (cj < 0 && !(cj <= mc)) return 0;
+    literal_one = cj < 0;
+  }
+  // x_j = 1 exactly when its literal and the literal's sign agree.
+  int r = fix_integer(p, j, literal_one == (sj > 0));
+  if (r != 0) return r;
+  if (tau < 0 && literal_one) {
+    for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+      const int32_t k = rm->index[e];
+      const double a = rm->value[e];
+      if (a == 0.0 || w->col_nrows[k] < 0 || k == j) continue;
+      const double sigma = s * a > 0 ? 1.0 : -1.0;
+      r = fix_integer(p, k, sigma < 0);
+      if (r != 0) return r;
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
@@ -332,6 +423,14 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
         p.changed = true;
         continue;
       }
+      if (work->col_nrows[j] == 1 && integer) {
+        const int res = single_row_dominance(p, j);
+        if (res == 3) return 3;
+        if (res != 0) {
+          p.changed = true;
+          p.compact = true;
+        }
+      }
       if (work->col_nrows[j] == 1 && c > -z) {
         const int res = singleton_rules(p, j, false, c);
         if (res != 0) return res;
@@ -344,6 +443,11 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
         if (res != 0) return res;
         p.changed = true;
         continue;
+      }
+      if (work->col_nrows[j] == 1 && integer) {
+        const int res = single_row_dominance(p, j);
+        if (res == 3) return 3;
+        if (res != 0) p.changed = true;
       }
       if (work->col_nrows[j] == 1 && c < z) {
         const int res = singleton_rules(p, j, true, c);

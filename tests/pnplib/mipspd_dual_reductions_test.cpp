@@ -161,3 +161,52 @@ TEST(MipDualReductions, AHugeBoundLeavesTheRowAsItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// x1 alone in a set row over binaries x1, x2, x3; x2 and x3 each in a
+// second row with binary x4 that lets them move the same way as the set
+// row does. Values of the three afterwards (-1: still free).
+TEST(MipDualReductions, ABinaryAloneInASetRow) {
+  struct Case {
+    std::string name;
+    char type;
+    double rhs;
+    std::vector<double> cost;   // x1, x2, x3
+    std::vector<double> value;  // x1, x2, x3 afterwards, -1 for a live column
+  };
+  const std::vector<Case> cases = {
+      // At most one: x1 is the cheapest literal and takes the 1.
+      {"the cheapest member of a packing row takes it", 'L', 1, {-3, -1, 2}, {1, 0, 0}},
+      // x2 is cheaper: x1 keeps its place (x3 still leaves for its cost).
+      {"a member that is not the cheapest stays", 'L', 1, {-0.5, -1, 2}, {-1, -1, 0}},
+      // At least one: x1 costs more than x2, which can take its place.
+      {"a covering row's dearer member gives its place away", 'G', 1, {2, 1, 5}, {0, -1, -1}},
+      {"a covering row's cheapest member stays", 'G', 1, {0.5, 1, 5}, {-1, -1, -1}},
+      {"a right-hand side off by 1e-6 is no covering row", 'G', 1 + 1e-6, {2, 1, 5},
+       {-1, -1, -1}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const char types[] = {tc.type, tc.type, tc.type, '\0'};
+    // The second rows: x2 + x4 and x3 + x4 bounded the way the set row is.
+    const double side = tc.type == 'L' ? 2 : 0;
+    WorkLp lp{1, types, {tc.rhs, side, side},
+              {Col{tc.cost[0], 0, 1, {{0, 1}}}, Col{tc.cost[1], 0, 1, {{0, 1}, {1, 1}}},
+               Col{tc.cost[2], 0, 1, {{0, 1}, {2, 1}}},
+               Col{tc.type == 'L' ? -1.0 : 1.0, 0, 1, {{1, 1}, {2, 1}}}}};
+    MipWork m(lp, {0, 1, 2, 3});
+    EXPECT_GE(run_pass(m, 0), 0);
+    for (int32_t j = 0; j < 3; ++j) {
+      SCOPED_TRACE("x" + std::to_string(j + 1));
+      if (tc.value[j] < 0) {
+        EXPECT_GE(m.w.col_nrows[j], 0);
+      } else {
+        EXPECT_LT(m.w.col_nrows[j], 0);
+        EXPECT_EQ(m.w.col_lower[j], tc.value[j]);
+      }
+    }
+  }
+}
+
+}  // namespace
