@@ -1,8 +1,8 @@
 // The pass table of the library: the passes that are built, the upkeep of
 // the copy, the phase report, and stand-ins that answer "nothing changed"
 // for the passes that are not part of the library yet (GUB rows and
-// stages, doubleton and duplicate rows and columns, elimination, probing
-// and the closing variable-bound step).
+// stages, duplicate columns, elimination, probing and the closing
+// variable-bound step).
 #include <algorithm>
 #include <cstddef>
 #include <new>

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,6 +201,43 @@ TEST(MipDuplicateRowModels, AllocationFailureGivesNoMemoryOrTheOptimum) {
     }
   }
   (void)failed;
+}
+
+}  // namespace
+
+namespace {
+
+// x + y <= 4 and 2x + 2y >= 2 over integers in other rows: one equality
+// x + y + s = 4 with s in [0, 3] appended by the presolve; the answer and
+// the point come back in the user's columns.
+TEST(MipDuplicateRowModels, ARangePairBecomesOneRowWithItsSlack) {
+  for (int sense : {1, -1}) {
+    SCOPED_TRACE("sense " + std::to_string(sense));
+    Lp lp;
+    lp.sense = sense;
+    lp.cols = {Col{0, 3, -1, 'I'}, Col{0, 3, -2, 'I'}, Col{0, 3, 1, 'I'}};
+    lp.rows = {Row{'L', 4, {{0, 1}, {1, 1}}}, Row{'G', 2, {{0, 2}, {1, 2}}},
+               Row{'L', 4, {{0, 1}, {2, 1}}}, Row{'G', -2, {{1, 1}, {2, -1}}}};
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    ASSERT_TRUE(applicable);
+    const Outcome on = solve(lp, 32);
+    // The pass's row: one row fewer, one column more than before it.
+    const size_t at = on.log.find("\n drp ");
+    ASSERT_NE(at, std::string::npos) << on.log;
+    const size_t before = on.log.rfind("\n ", at - 1);
+    std::istringstream prev(on.log.substr(before, at - before)), row(on.log.substr(at));
+    std::string name;
+    int rows0 = 0, cols0 = 0, rows1 = 0, cols1 = 0;
+    prev >> name >> rows0 >> cols0;
+    row >> name >> rows1 >> cols1;
+    EXPECT_EQ(rows1, rows0 - 1) << on.log;
+    EXPECT_EQ(cols1, cols0 + 1) << on.log;
+    ASSERT_EQ(on.a.kind, ref.kind) << on.log;
+    EXPECT_NEAR(on.a.obj, ref.obj, 1e-9) << on.log;
+    ASSERT_EQ(on.a.x.size(), lp.cols.size());
+    EXPECT_EQ(miprand::point_faults(lp, on.a.x), "") << on.log;
+  }
 }
 
 }  // namespace
