@@ -251,6 +251,63 @@ bool binary_column(const MipPresolveWork* w, int32_t j) {
   return q >= 0 && ip->int_lower[q] == 0 && ip->int_upper[q] == 1;
 }
 
+// A binary alone in one knapsack row of binaries whose cost wants its
+// literal at 1 (literals read in the row oriented as <=, weights |a|): at
+// an optimum with the literal at 0 it can take 1 when a member at least as
+// heavy and no cheaper gives its 1 up, or when the row has room for it
+// with that member at 0; or, with no such member, when the free members
+// together weigh enough to make room and cost no more to give up. Dual.
+int knapsack_dominance(Pass& p, int32_t j, int32_t i, double aj) {
+  MipPresolveWork* w = p.work;
+  const BbLpData* lp = w->lp;
+  const int32_t sense = lp->row_sense[i];
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
+  const double s = sense == BB_SENSE_L ? 1.0 : -1.0;
+  const double obj = lp->obj_sense;
+  const LMatrix* rm = lp->row_matrix;
+  double H = s * w->row_rhs[i];
+  double S = 0.0, F = 0.0, B = 0.0, mc = 0.0, best_w = std::fabs(aj);
+  int32_t others = 0, nf = 0, best = -1;
+  const double sj = s * aj > 0 ? 1.0 : -1.0;
+  const double cj = obj * w->cost[j];
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double a = rm->value[e];
+    if (a == 0.0 || w->col_nrows[k] < 0) continue;
+    // Literals take 0 or 1 only.
+    if (!binary_column(w, k)) return 0;
+    if (s * a < 0) H += std::fabs(a);
+    if (k == j) continue;
+    const double sk = s * a > 0 ? 1.0 : -1.0;
+    const double ck = obj * w->cost[k] * sk;
+    S += std::fabs(a);
+    if (others == 0 || ck < mc) mc = ck;
+    ++others;
+    const bool free = (s * a > 0 && lp->col_class[k] == kFreeDown) ||
+                      (s * a < 0 && lp->col_class[k] == kFreeUp);
+    if (!free) continue;
+    F += std::fabs(a);
+    ++nf;
+    if (ck <= 0) B += ck;
+    if (std::fabs(a) >= best_w && sj * cj <= ck) {
+      best = k;
+      best_w = std::fabs(a);
+    }
+  }
+  if (others == 0) return 0;
+  const double cpj = cj * sj;
+  if (cpj > 0) return 0;
+  const double R = H + p.params->feasTol;
+  if (R < S || mc < cpj || nf == 0) {
+    if (best < 0 || R < S - best_w + std::fabs(aj)) return 0;
+  } else if (best < 0) {
+    if (!(B >= cpj && F >= std::fabs(aj))) return 0;
+  }
+  // The literal at 1.
+  const int r = fix_integer(p, j, sj > 0);
+  return r != 0 ? r : 1;
+}
+
 // A binary alone in one set row, against the row's other members. The
 // row is read in literals (x_k, or 1 - x_k for a negative coefficient of
 // the row oriented as <=): at most one literal is 1 (a packing row) or at
@@ -271,6 +328,8 @@ int single_row_dominance(Pass& p, int32_t j) {
   const uint8_t type = lp->row_type[i];
   const bool packing_class = type == RC_GUB || type == RC_GUB_REV;
   const bool covering_class = type == RC_GLB || type == RC_GLB_REV;
+  if (type == RC_IKNAP || type == RC_KNAP || type == RC_BOTH_SIGNS || type == RC_KNAP_ONE)
+    return knapsack_dominance(p, j, i, aj);
   if (!packing_class && !covering_class) return 0;
   const int32_t sense = lp->row_sense[i];
   if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;

@@ -210,3 +210,39 @@ TEST(MipDualReductions, ABinaryAloneInASetRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// x1 alone in a knapsack row over binaries; x2 and x3 each in a second
+// row x_k + x4 <= 1 that lets them fall freely.
+TEST(MipDualReductions, ABinaryAloneInAKnapsackRow) {
+  struct Case {
+    std::string name;
+    std::vector<double> a;     // x1, x2, x3 in the knapsack row
+    double rhs;
+    std::vector<double> cost;  // x1, x2, x3
+    int32_t x2_upper;          // 1: binary, 2: a general integer
+    bool x1_fixed_at_one;
+  };
+  const std::vector<Case> cases = {
+      // 2x1 + 3x2 + 4x3 <= 5: x3 weighs more and costs more than x1.
+      {"a heavier, dearer member makes room", {2, 3, 4}, 5, {-2, -1, 1}, 1, true},
+      {"no member is both heavier and dearer", {2, 3, 4}, 5, {-0.5, -1, -1}, 1, false},
+      // 2x1 + x2 + x3 <= 3: x2 and x3 fit together; the free members
+      // weigh as much as x1.
+      {"the free members make room together", {2, 1, 1}, 3, {-1, 1, 1}, 1, true},
+      {"a member that is no binary", {2, 3, 4}, 5, {-2, -1, 1}, 2, false},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    WorkLp lp{1, "LLL", {tc.rhs, 1, 1},
+              {Col{tc.cost[0], 0, 1, {{0, tc.a[0]}}},
+               Col{tc.cost[1], 0, static_cast<double>(tc.x2_upper), {{0, tc.a[1]}, {1, 1}}},
+               Col{tc.cost[2], 0, 1, {{0, tc.a[2]}, {2, 1}}}, Col{-1, 0, 1, {{1, 1}, {2, 1}}}}};
+    MipWork m(lp, {0, 1, 2, 3});
+    EXPECT_GE(run_pass(m, 0), 0);
+    EXPECT_EQ(m.w.col_nrows[0] < 0 && m.w.col_lower[0] == 1.0, tc.x1_fixed_at_one);
+  }
+}
+
+}  // namespace
