@@ -308,6 +308,61 @@ int knapsack_dominance(Pass& p, int32_t j, int32_t i, double aj) {
   return r != 0 ? r : 1;
 }
 
+// A unit member j alone in a plant-location row of binaries (literals in
+// the row oriented as <=: unit members and one big member y, weight above
+// 1). Whose cost wants its literal at 0 sits there; one that wants 1 takes
+// it with y's literal at 0, when y's literal may fall freely, costs at
+// least as much as j's gains, and the row then holds every unit member at
+// 1 (with more unit members than the row's bound allows, a 1 for j could
+// break the row). Dual. The big member's own case (the merge) is not
+// compared. 0, 1 or 3.
+int plant_member_dominance(Pass& p, int32_t j, int32_t i, double aj) {
+  MipPresolveWork* w = p.work;
+  const BbLpData* lp = w->lp;
+  const int32_t sense = lp->row_sense[i];
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G && sense != BB_SENSE_E) return 0;
+  const double s = sense == BB_SENSE_G ? -1.0 : 1.0;
+  const double eps1 = p.params->feasTol;
+  if (std::fabs(aj) > 1.0 + eps1) return 0;
+  const LMatrix* rm = lp->row_matrix;
+  double H = s * w->row_rhs[i], units = 0.0, ay = 0.0;
+  int32_t y = -1, big = 0;
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double a = rm->value[e];
+    if (a == 0.0 || w->col_nrows[k] < 0) continue;
+    if (!binary_column(w, k)) return 0;
+    if (s * a < 0) H += std::fabs(a);
+    if (std::fabs(std::fabs(a) - 1.0) <= p.params->zeroTol) {
+      units += 1.0;
+    } else if (std::fabs(a) > 1.0 + eps1) {
+      ++big;
+      if (y < 0) {
+        y = k;
+        ay = a;
+      }
+    } else {
+      return 0;
+    }
+  }
+  if (big != 1 || y == j) return 0;
+  const bool y_free = (s * ay < 0 && lp->col_class[y] == kFreeUp) ||
+                      (s * ay > 0 && lp->col_class[y] == kFreeDown);
+  if (!y_free) return 0;
+  const double obj = lp->obj_sense;
+  const double sj = s * aj > 0 ? 1.0 : -1.0, sy = s * ay > 0 ? 1.0 : -1.0;
+  const double cj = obj * w->cost[j] * sj, cy = obj * w->cost[y] * sy;
+  if (cj < 0 && cy < cj) return 0;
+  if (cj >= 0 && sense == BB_SENSE_E) return 0;
+  if (cj < 0) {
+    if (sense == BB_SENSE_E || units > H + eps1) return 0;
+    const int r = fix_integer(p, y, sy < 0);  // y's literal at 0
+    if (r != 0) return r;
+  }
+  const int r = fix_integer(p, j, (cj < 0) == (sj > 0));
+  return r != 0 ? r : 1;
+}
+
 // A binary alone in one set row, against the row's other members. The
 // row is read in literals (x_k, or 1 - x_k for a negative coefficient of
 // the row oriented as <=): at most one literal is 1 (a packing row) or at
@@ -330,6 +385,7 @@ int single_row_dominance(Pass& p, int32_t j) {
   const bool covering_class = type == RC_GLB || type == RC_GLB_REV;
   if (type == RC_IKNAP || type == RC_KNAP || type == RC_BOTH_SIGNS || type == RC_KNAP_ONE)
     return knapsack_dominance(p, j, i, aj);
+  if (type == RC_PLANTLOC) return plant_member_dominance(p, j, i, aj);
   if (!packing_class && !covering_class) return 0;
   const int32_t sense = lp->row_sense[i];
   if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;

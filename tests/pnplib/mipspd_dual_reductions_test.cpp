@@ -246,3 +246,52 @@ TEST(MipDualReductions, ABinaryAloneInAKnapsackRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// x1 alone in a plant-location row x1 + ... + xu - 3y <= 0 over binaries;
+// y may open freely (its other row y + x5 >= 0); the other unit members
+// lie in rows x_k + x5 <= 2 as well.
+TEST(MipDualReductions, AUnitMemberAloneInAPlantLocationRow) {
+  struct Case {
+    std::string name;
+    int units;          // unit members, x1 among them
+    double x1_cost, y_cost, others_cost;
+    int x1, y;          // values afterwards, -1 for a live column
+  };
+  const std::vector<Case> cases = {
+      {"x1 gains more than opening y costs", 3, -3, 1, -1, 1, 1},
+      {"opening y costs more than x1 gains", 3, -0.5, 1, -1, -1, -1},
+      // Four unit members against 3: the three others at -10 each fill
+      // the open plant; a 1 for x1 would push one of them out.
+      {"more unit members than the plant takes", 4, -3, 1, -10, -1, -1},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const int x5 = tc.units + 1;  // columns: x1 .. xu, y, x5
+    std::string types = "LG";
+    std::vector<double> b{0, 0};
+    std::vector<Col> cols;
+    cols.push_back(Col{tc.x1_cost, 0, 1, {{0, 1}}});
+    for (int k = 1; k < tc.units; ++k) {
+      types += "L";
+      b.push_back(2);
+      cols.push_back(Col{tc.others_cost, 0, 1, {{0, 1}, {1 + k, 1}}});
+    }
+    cols.push_back(Col{tc.y_cost, 0, 1, {{0, -3}, {1, 1}}});
+    Col last{0, 0, 1, {{1, 1}}};
+    for (int k = 1; k < tc.units; ++k) last.e.push_back({1 + k, 1});
+    cols.push_back(last);
+    WorkLp lp{1, types.c_str(), b, cols};
+    std::vector<int32_t> ints;
+    for (int j = 0; j <= x5; ++j) ints.push_back(j);
+    MipWork m(lp, ints);
+    EXPECT_GE(run_pass(m, 0), 0);
+    EXPECT_EQ(m.pw.lp_.row_type[0], RC_PLANTLOC);
+    const int32_t y = tc.units;
+    EXPECT_EQ(m.w.col_nrows[0] < 0 ? static_cast<int>(m.w.col_lower[0]) : -1, tc.x1);
+    EXPECT_EQ(m.w.col_nrows[y] < 0 ? static_cast<int>(m.w.col_lower[y]) : -1, tc.y);
+  }
+}
+
+}  // namespace
