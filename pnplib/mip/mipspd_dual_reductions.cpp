@@ -4,7 +4,10 @@
 // cost does not oppose that move sits at an optimum at its bound there; a
 // continuous column alone in a row whose cost pushes it against the row
 // makes the row tight at an optimum when its bounds allow; rows that the
-// column locks show to be tight at an optimum lose their slack.
+// column locks show to be tight at an optimum lose their slack; a binary
+// alone in one set, knapsack or plant-location row gives up or takes its
+// literal's 1 where an exchange with the row's other members keeps an
+// optimum.
 #include <cmath>
 #include <cstdint>
 
