@@ -207,6 +207,16 @@ TEST(MipDuplicateRowModels, AllocationFailureGivesNoMemoryOrTheOptimum) {
 
 namespace {
 
+// The presolve items at callback location 12, one record per call: phases
+// so far, last phase code, rows, columns.
+int phase_items(QuorvModel* m, int location, void* data) {
+  if (location != 12) return 0;
+  std::vector<int> v(4, -1);
+  for (int k = 0; k < 4; ++k) QVgetCallbackInfo(m, 12, 1900 + k, &v[k]);
+  static_cast<std::vector<std::vector<int>>*>(data)->push_back(v);
+  return 0;
+}
+
 // x + y <= 4 and 2x + 2y >= 2 over integers in other rows: one equality
 // x + y + s = 4 with s in [0, 3] appended by the presolve; the answer and
 // the point come back in the user's columns.
@@ -237,6 +247,24 @@ TEST(MipDuplicateRowModels, ARangePairBecomesOneRowWithItsSlack) {
     EXPECT_NEAR(on.a.obj, ref.obj, 1e-9) << on.log;
     ASSERT_EQ(on.a.x.size(), lp.cols.size());
     EXPECT_EQ(miprand::point_faults(lp, on.a.x), "") << on.log;
+    // The pass reports itself at location 12 with phase code 32: one row
+    // fewer and one column more than the call before.
+    int code = 0;
+    QuorvEnv* env = QVcreateEnv(&code, nullptr);
+    QuorvModel* model = QVcreateModel(env, &code);
+    ASSERT_EQ(bnbtest::load(model, lp), 0);
+    QVsetModelIntParameter(model, QV_IPARAM_MIP_PRELEVEL, 32);
+    std::vector<std::vector<int>> items;
+    ASSERT_EQ(QVsetCallback(model, phase_items, &items), 0);
+    int status = -1;
+    EXPECT_EQ(QVsolveMIP(model, &status), 0);
+    bool seen = false;
+    for (size_t k = 1; k < items.size(); ++k)
+      seen = seen || (items[k][1] == 32 && items[k][2] == items[k - 1][2] - 1 &&
+                      items[k][3] == items[k - 1][3] + 1);
+    EXPECT_TRUE(seen);
+    QVdeleteModel(&model);
+    QVdeleteEnv(&env);
   }
 }
 
