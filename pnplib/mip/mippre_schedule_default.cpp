@@ -1,8 +1,8 @@
 // The pass table of the library: the passes that are built, the upkeep of
 // the copy, the phase report, and stand-ins that answer "nothing changed"
 // for the passes that are not part of the library yet (GUB rows and
-// stages, doubleton and duplicate rows, elimination, probing
-// and the closing variable-bound step).
+// stages, elimination, probing and the closing variable-bound step).
+#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "clib/base/model.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/mip/mipdrp.h"
 #include "pnplib/mip/mipdub.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
@@ -77,6 +78,54 @@ int sp4(MippreCall* c) {
 int scale(MippreCall* c) { return mippre_scale_pass(c->work, c->record, c->stats, c->mip); }
 int shift_unit_range(MippreCall* c) {
   return mippre_shift_unit_range_integers(c->work, c->mip, c->record, c->stats);
+}
+// Integer columns left with bounds 0 and 1 count as binaries.
+void count_new_binaries(MippreCall* c) {
+  MipPresolveWork* w = c->work;
+  const BbIpData* ip = w->intdata;
+  for (int32_t j = 0; j < w->lp->ncols; ++j) {
+    const int32_t q = ip->col_to_int[j];
+    if (q < 0 || w->col_nrows[j] < 0 || w->col_flag[j] != 0) continue;
+    if (ip->int_lower[q] == 0 && ip->int_upper[q] == 1) {
+      w->col_flag[j] = 1;
+      ++c->stats->bin_cols;
+    }
+  }
+}
+// "spd".
+int dual_reductions(MippreCall* c, int keep_inequalities) {
+  MipPresolveWork* w = c->work;
+  const size_t nm = static_cast<size_t>(std::max(w->lp->ncols, w->lp->nrows)) + 1;
+  int r = 0;
+  try {
+    std::vector<int32_t> ints(2 * nm, 0);
+    std::vector<double> reals(nm, 0.0);
+    r = mipdub_dual_reductions(w, c->record, c->mip, c->stats, ints.data(), reals.data(),
+                               keep_inequalities);
+  } catch (const std::bad_alloc&) {
+    return 3;
+  }
+  if (r == 1) count_new_binaries(c);
+  // A column singleton's proof arrives in the column passes' codes.
+  if (r < 0 && r != -2) return mippre_negative_outcome(c, r);
+  return r;
+}
+// "drp"; integer columns left with bounds 0 and 1 count as binaries after it.
+int duplicate_rows(MippreCall* c) {
+  MipPresolveWork* w = c->work;
+  const int32_t m = w->lp->nrows;
+  int r = 0;
+  try {
+    std::vector<int32_t> links(2 * static_cast<size_t>(m) + 1);
+    std::vector<int32_t> mixed(
+        static_cast<size_t>(mipdub_duplicate_rows_scratch(w->lp->ncols, m)));
+    r = mipdub_find_duplicate_rows(w, c->mip, c->stats, links.data(), mixed.data(), c->record);
+  } catch (const std::bad_alloc&) {
+    return 3;
+  }
+  if (r == 0 || r == 3 || r < 0) return r;
+  count_new_binaries(c);
+  return r;
 }
 int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
 // "dcp": the pass's first call of a run (no fruitless call before) is its
@@ -169,9 +218,9 @@ const MippreSchedule kSchedule = {
     knapsack,               // single_knapsack
     nothing2,               // detect_gub_rows
     equalities,             // integer_equalities
-    nothing1,               // doubleton_rows
+    dual_reductions,        // doubleton_rows
     duplicate_columns,      // duplicate_columns
-    nothing,                // duplicate_rows
+    duplicate_rows,         // duplicate_rows
     sp4,                    // sp4_pass
     eliminate,              // eliminate
     probing,                // probing

@@ -149,7 +149,8 @@ TEST(QVsolveMIP, PureLpIsReportedAsMipResult) {
   lp.cols = {Col{0, 4, -1}, Col{0, 4, -2}};
   lp.rows = {Row{'L', 5, {{0, 1}, {1, 1}}}};
   // At the default level the presolve, with the row's slack made explicit,
-  // solves it alone; without the slack step the search reports it.
+  // solves it alone; without the slack step and the duplicate and dual
+  // passes the search reports it.
   Solved d(lp, 1);
   EXPECT_EQ(d.rc, 0);
   EXPECT_EQ(d.status, QV_STATUS_GLOBAL_OPTIMUM);
@@ -160,7 +161,7 @@ TEST(QVsolveMIP, PureLpIsReportedAsMipResult) {
   // The two columns are parallel singletons of their row, which the
   // presolve would merge or fix: a second row keeps them apart.
   lp.rows.push_back(Row{'L', 8, {{0, 1}, {1, 2}}});
-  Solved s(lp, 1, 0.0, false, 1022 & ~0x40);
+  Solved s(lp, 1, 0.0, false, 1022 & ~0x40 & ~0x20);
   EXPECT_EQ(s.rc, 0);
   EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
   double obj = 0;

@@ -34,10 +34,12 @@ void expect_agrees(const Lp& lp, std::string* log_on) {
   bool applicable = false;
   const miprand::Answer ref = miprand::enumerate(lp, &applicable);
   ASSERT_TRUE(applicable);
-  for (int prelevel : {1022, 0}) {
+  // The duplicate and dual passes (level bit 0x20) may settle a crafted
+  // model before the late steps see it: the log is read without them.
+  for (int prelevel : {1022, 990, 0}) {
     SCOPED_TRACE("prelevel " + std::to_string(prelevel));
     const Outcome o = solve(lp, prelevel);
-    if (prelevel != 0 && log_on != nullptr) *log_on = o.log;
+    if (prelevel == 990 && log_on != nullptr) *log_on = o.log;
     ASSERT_EQ(o.a.kind, ref.kind) << o.log;
     if (ref.kind != miprand::Answer::kOptimal) continue;
     EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
@@ -163,11 +165,11 @@ TEST(MipPresolveLateSteps, SeededModelsAgreeWithEnumeration) {
     if (!applicable) continue;
     ++judged;
     optimal += ref.kind == miprand::Answer::kOptimal;
-    for (int prelevel : {1022, 0}) {
+    for (int prelevel : {1022, 990, 0}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
       const Outcome o = solve(lp, prelevel);
       ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel != 0) {
+      if (prelevel == 990) {  // without the duplicate and dual passes
         spg += shows(o.log, "spg");
         sps += shows(o.log, "sps");
         sp2 += shows(o.log, "sp2");

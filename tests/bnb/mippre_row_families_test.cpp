@@ -409,10 +409,12 @@ TEST(MipPresolveSwitchRows, CraftedBoundRows) {
       bool applicable = false;
       const miprand::Answer ref = miprand::enumerate(lp, &applicable);
       ASSERT_TRUE(applicable);
-      for (int prelevel : {1022, 0}) {
+      for (int prelevel : {1022, 990, 0}) {
         const Outcome o = solve(lp, prelevel);
         ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-        if (prelevel != 0 && c.sp3) {
+        // Shown without the duplicate and dual passes (level bit 0x20),
+        // which may settle the rows first.
+        if (prelevel == 990 && c.sp3) {
           EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
         }
         if (ref.kind != miprand::Answer::kOptimal) continue;

@@ -186,7 +186,10 @@ TEST(MipPresolveComplementedSwitches, CraftedRowShowsTheVariableBoundPass) {
     const miprand::Answer ref = miprand::enumerate(lp, &applicable);
     ASSERT_TRUE(applicable);
     const Outcome on = solve(lp, 1022);
-    EXPECT_NE(on.log.find("\n sp3 "), std::string::npos) << on.log;
+    // Without the duplicate and dual passes (level bit 0x20), which may
+    // settle the rows first.
+    const Outcome shown = solve(lp, 990);
+    EXPECT_NE(shown.log.find("\n sp3 "), std::string::npos) << shown.log;
     judge(lp, ref, on);
     judge(lp, ref, solve(lp, 0));
   }
@@ -268,7 +271,10 @@ TEST(MipPresolveFoldedSwitches, CraftedRowsShowTheVariableBoundPass) {
     const miprand::Answer ref = miprand::enumerate(lp, &applicable);
     ASSERT_TRUE(applicable);
     const Outcome on = solve(lp, 1022);
-    EXPECT_NE(on.log.find("\n sp3 "), std::string::npos) << on.log;
+    // Without the duplicate and dual passes (level bit 0x20), which may
+    // settle the rows first.
+    const Outcome shown = solve(lp, 990);
+    EXPECT_NE(shown.log.find("\n sp3 "), std::string::npos) << shown.log;
     judge(lp, ref, on);
     judge(lp, ref, solve(lp, 0));
   }

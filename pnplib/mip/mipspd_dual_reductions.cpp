@@ -1,0 +1,583 @@
+// "spd": reductions by the objective. Every one here is dual: it keeps at
+// least one optimum (and every point it keeps maps back feasible), not
+// every feasible point. A column that every row lets move one way and whose
+// cost does not oppose that move sits at an optimum at its bound there; a
+// continuous column alone in a row whose cost pushes it against the row
+// makes the row tight at an optimum when its bounds allow; rows that the
+// column locks show to be tight at an optimum lose their slack; a binary
+// alone in one set, knapsack or plant-location row gives up or takes its
+// literal's 1 where an exchange with the row's other members keeps an
+// optimum.
+#include <cmath>
+#include <cstdint>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/lmatrix.h"
+#include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/lp/mippresl_reduce.h"
+#include "pnplib/mip/mipdrp.h"
+
+namespace {
+
+// Column classes of the column classification: every row lets the column
+// decrease (3) or increase (4); 7 marks the columns of a row this pass
+// made an equality, which no longer move freely.
+constexpr int16_t kFreeDown = 3;
+constexpr int16_t kFreeUp = 4;
+constexpr int16_t kInEquality = 7;
+
+bool finite_low(double l) { return l > -BB_INF_SUMS; }
+bool finite_up(double u) { return u < BB_INF_SUMS; }
+
+// An inequality loses its slack term: its slack's finite side leaves the
+// row's counts.
+void drop_slack(BbLpData* lp, int32_t i) {
+  --lp->row_nnz[i];
+  if (lp->row_sense[i] == BB_SENSE_L) --lp->min_finite[i];
+  else --lp->max_finite[i];
+  lp->row_sense[i] = BB_SENSE_E;
+}
+
+void restore_slack(BbLpData* lp, int32_t i, int32_t sense) {
+  ++lp->row_nnz[i];
+  if (sense == BB_SENSE_L) ++lp->min_finite[i];
+  else ++lp->max_finite[i];
+  lp->row_sense[i] = sense;
+}
+
+void mark_row_columns(MipPresolveWork* work, int32_t i) {
+  const LMatrix* rm = work->lp->row_matrix;
+  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
+    if (rm->value[k] != 0.0 && work->col_nrows[rm->index[k]] >= 0)
+      work->lp->col_class[rm->index[k]] = kInEquality;
+}
+
+// The first live row of column j with a nonzero entry (coefficient out), or
+// -1; with `fallback` the column's last entry when none is live.
+int32_t first_row(const MipPresolveWork* work, int32_t j, double* a, bool fallback) {
+  const BbLpData* lp = work->lp;
+  const LMatrix* cm = lp->col_matrix;
+  for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+    if (cm->value[k] == 0.0 || (lp->row_flags[cm->index[k]] & BB_ROW_DROPPED)) continue;
+    *a = cm->value[k];
+    return cm->index[k];
+  }
+  if (!fallback || cm->start[j + 1] == cm->start[j]) return -1;
+  *a = cm->value[cm->start[j + 1] - 1];
+  return cm->index[cm->start[j + 1] - 1];
+}
+
+bool nonlinear_column(const BbLpData* lp, int32_t j) {
+  return lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
+}
+
+struct Pass {
+  MipPresolveWork* work;
+  PresolveRecord* record;
+  const MipParamBlock* params;
+  PresolveCounts* stats;
+  int keep_inequalities;
+  bool changed = false;
+  bool compact = false;
+};
+
+// A continuous column fixed at v: the other bound moves in the sums, then
+// the column leaves with its record.
+int fix_continuous(Pass& p, int32_t j, double v) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  if (w->col_lower[j] != v) {
+    bblpdata_change_lower(lp, j, w->col_lower[j], v);
+    w->col_lower[j] = v;
+  }
+  if (w->col_upper[j] != v) {
+    bblpdata_change_upper(lp, j, w->col_upper[j], v);
+    w->col_upper[j] = v;
+  }
+  return mippresl_push_column_removed(w, p.record, j, p.stats) == 0 ? 3 : 0;
+}
+
+// Whether row i holds only column j and one other live column and holds
+// for every value of the other column once j sits at v.
+bool redundant_at(const MipPresolveWork* w, int32_t i, int32_t j, double v, double t) {
+  const BbLpData* lp = w->lp;
+  const LMatrix* rm = lp->row_matrix;
+  int32_t others = 0;
+  double lo = 0.0, hi = 0.0;
+  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+    const int32_t c = rm->index[k];
+    const double a = rm->value[k];
+    if (a == 0.0 || w->col_nrows[c] < 0) continue;
+    if (c == j) {
+      lo += a * v;
+      hi += a * v;
+      continue;
+    }
+    if (++others > 1) return false;
+    const double l = w->col_lower[c], u = w->col_upper[c];
+    if (!finite_low(l) || !finite_up(u)) return false;
+    lo += a > 0 ? a * l : a * u;
+    hi += a > 0 ? a * u : a * l;
+  }
+  if (others != 1) return false;
+  const double b = w->row_rhs[i];
+  if (lp->row_sense[i] == BB_SENSE_L) return hi <= b + t;
+  if (lp->row_sense[i] == BB_SENSE_G) return lo >= b - t;
+  return false;
+}
+
+
+// An integer column fixed at its bound on side `up`. Its two-column rows
+// of the mixed-sign unit class that hold for any value of the other column
+// once it sits there leave first (they would only remain as bounds).
+int fix_integer(Pass& p, int32_t j, bool up) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  BbIpData* ip = w->intdata;
+  const int32_t q = ip->col_to_int[j];
+  const double v = up ? w->col_upper[j] : w->col_lower[j];
+  const LMatrix* cm = lp->col_matrix;
+  for (int32_t k = cm->start[j]; k < cm->start[j + 1]; ++k) {
+    const int32_t i = cm->index[k];
+    if (cm->value[k] == 0.0 || (lp->row_flags[i] & BB_ROW_DROPPED)) continue;
+    if (lp->row_type[i] != RC_BOTH_SIGNS || !redundant_at(w, i, j, v, p.params->feasTol)) continue;
+    mippresl_remove_row(i, w, p.stats, 0, 0, nullptr, nullptr, nullptr, 0);
+  }
+  if (up) {
+    bblpdata_change_int_lower(lp, j, ip->int_lower[q], ip->int_upper[q]);
+    ip->int_lower[q] = ip->int_upper[q];
+    w->col_lower[j] = w->col_upper[j];
+  } else {
+    bblpdata_change_int_upper(lp, j, ip->int_upper[q], ip->int_lower[q]);
+    ip->int_upper[q] = ip->int_lower[q];
+    w->col_upper[j] = w->col_lower[j];
+  }
+  return mippresl_remove_column(w, p.record, j, p.stats, 1) == 0 ? 3 : 0;
+}
+
+// A continuous column alone in its row whose cost pushes it up (increasing
+// side, every row lets it decrease) or down: the row becomes an equality
+// when the column can always reach the row's bound, else the column gets
+// the bound it can always reach. 0 or 3.
+int singleton_rules(Pass& p, int32_t j, bool increasing, double c) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  double a = 0.0;
+  const int32_t k = first_row(w, j, &a, true);
+  if (k < 0 || a == 0.0) return 0;
+  const bool nonlinear = (lp->row_flags[k] & BB_ROW_NONLINEAR) != 0;
+  if (increasing && (lp->row_flags[k] & BB_ROW_STALE) && !nonlinear) {
+    bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
+                           ip->int_lower, ip->int_upper, k, w->col_nrows);
+  }
+  if (!(w->col_lower[j] > -BB_INF) || (lp->row_flags[k] & (BB_ROW_STALE | BB_ROW_NONLINEAR)) ||
+      (lp->row_flags[k] & BB_ROW_DROPPED) || ip->col_to_int[j] >= 0)
+    return 0;
+  const int32_t sense = lp->row_sense[k];
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
+  const double L = w->col_lower[j], U = w->col_upper[j];
+  // The row's sums without column j, read afresh from its entries: taking
+  // j's term back out of the stored sums loses the rest of the row when
+  // that term is huge (a bound of 1e20 leaves nothing of -6.7 in -6.7 +
+  // 1e20 - 1e20).
+  const LMatrix* rm = lp->row_matrix;
+  double Rmin = w->row_rhs[k], Rmax = w->row_rhs[k];
+  int32_t Fmin = sense == BB_SENSE_L ? 1 : 0, Fmax = sense == BB_SENSE_G ? 1 : 0;
+  int32_t N = 2;  // the slack and column j
+  for (int32_t e = rm->start[k]; e < rm->start[k + 1]; ++e) {
+    const int32_t col = rm->index[e];
+    const double v = rm->value[e];
+    if (col == j || v == 0.0 || w->col_nrows[col] < 0) continue;
+    ++N;
+    const double l = w->col_lower[col], u = w->col_upper[col];
+    const bool lf = finite_low(l), uf = finite_up(u);
+    if (v > 0) {
+      if (lf) { ++Fmin; Rmin -= v * l; }
+      if (uf) { ++Fmax; Rmax -= v * u; }
+    } else {
+      if (uf) { ++Fmin; Rmin -= v * u; }
+      if (lf) { ++Fmax; Rmax -= v * l; }
+    }
+  }
+  bool equality = false;
+  if (increasing) {
+    if (c <= 0)
+      equality = a > 0 ? (N == Fmin + 1 && Rmin / a <= U) : (N == Fmax + 1 && Rmax / a <= U);
+  } else {
+    equality = a > 0 ? (N == Fmax + 1 && Rmax / a >= L) : (N == Fmin + 1 && Rmin / a >= L);
+  }
+  if (equality) {
+    if (p.keep_inequalities != 0) return 0;
+    drop_slack(lp, k);
+    if (!(lp->row_flags[k] & BB_ROW_STALE)) ++lp->stale_rows;
+    lp->row_flags[k] |= BB_ROW_STALE;
+    mark_row_columns(w, k);
+    lp->row_type[k] = RC_MIXED;
+    p.changed = true;
+    return 0;
+  }
+  const double z = p.params->zeroTol;
+  if (increasing) {
+    double v = -BB_INF;
+    if (a > 0 && N == Fmax + 1) v = Rmax / a;
+    if (a < 0 && N == Fmin + 1) v = Rmin / a;
+    if (!(v > L)) return 0;
+    const double nl = std::fmin(v, U);
+    bblpdata_change_lower(lp, j, L, nl);
+    w->col_lower[j] = nl;
+    if (std::fabs(U - nl) <= z) {
+      p.changed = true;
+      return fix_continuous(p, j, nl);
+    }
+  } else {
+    double v = BB_INF;
+    if (a > 0 && N == Fmin + 1) v = Rmin / a;
+    if (a < 0 && N == Fmax + 1) v = Rmax / a;
+    if (!(v < U)) return 0;
+    const double nu = std::fmax(v, L);
+    bblpdata_change_upper(lp, j, U, nu);
+    w->col_upper[j] = nu;
+    if (std::fabs(nu - L) <= z) {
+      p.changed = true;
+      return fix_continuous(p, j, nu);
+    }
+  }
+  return 0;
+}
+
+bool binary_column(const MipPresolveWork* w, int32_t j) {
+  const BbIpData* ip = w->intdata;
+  const int32_t q = ip->col_to_int[j];
+  return q >= 0 && ip->int_lower[q] == 0 && ip->int_upper[q] == 1;
+}
+
+// A binary alone in one knapsack row of binaries whose cost wants its
+// literal at 1 (literals read in the row oriented as <=, weights |a|): at
+// an optimum with the literal at 0 it can take 1 when a member at least as
+// heavy and no cheaper gives its 1 up, or when the row has room for it
+// with that member at 0; or, with no such member, when the free members
+// together weigh enough to make room and cost no more to give up. Dual.
+int knapsack_dominance(Pass& p, int32_t j, int32_t i, double aj) {
+  MipPresolveWork* w = p.work;
+  const BbLpData* lp = w->lp;
+  const int32_t sense = lp->row_sense[i];
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
+  const double s = sense == BB_SENSE_L ? 1.0 : -1.0;
+  const double obj = lp->obj_sense;
+  const LMatrix* rm = lp->row_matrix;
+  double H = s * w->row_rhs[i];
+  double S = 0.0, F = 0.0, B = 0.0, mc = 0.0, best_w = std::fabs(aj);
+  int32_t others = 0, nf = 0, best = -1;
+  const double sj = s * aj > 0 ? 1.0 : -1.0;
+  const double cj = obj * w->cost[j];
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double a = rm->value[e];
+    if (a == 0.0 || w->col_nrows[k] < 0) continue;
+    // Literals take 0 or 1 only.
+    if (!binary_column(w, k)) return 0;
+    if (s * a < 0) H += std::fabs(a);
+    if (k == j) continue;
+    const double sk = s * a > 0 ? 1.0 : -1.0;
+    const double ck = obj * w->cost[k] * sk;
+    S += std::fabs(a);
+    if (others == 0 || ck < mc) mc = ck;
+    ++others;
+    const bool free = (s * a > 0 && lp->col_class[k] == kFreeDown) ||
+                      (s * a < 0 && lp->col_class[k] == kFreeUp);
+    if (!free) continue;
+    F += std::fabs(a);
+    ++nf;
+    if (ck <= 0) B += ck;
+    if (std::fabs(a) >= best_w && sj * cj <= ck) {
+      best = k;
+      best_w = std::fabs(a);
+    }
+  }
+  if (others == 0) return 0;
+  const double cpj = cj * sj;
+  if (cpj > 0) return 0;
+  const double R = H + p.params->feasTol;
+  if (R < S || mc < cpj || nf == 0) {
+    if (best < 0 || R < S - best_w + std::fabs(aj)) return 0;
+  } else if (best < 0) {
+    if (!(B >= cpj && F >= std::fabs(aj))) return 0;
+  }
+  // The literal at 1.
+  const int r = fix_integer(p, j, sj > 0);
+  return r != 0 ? r : 1;
+}
+
+// A unit member j alone in a plant-location row of binaries (literals in
+// the row oriented as <=: unit members and one big member y, weight above
+// 1). Whose cost wants its literal at 0 sits there; one that wants 1 takes
+// it with y's literal at 0, when y's literal may fall freely, costs at
+// least as much as j's gains, and the row then holds every unit member at
+// 1 (with more unit members than the row's bound allows, a 1 for j could
+// break the row). Dual. The big member's own case (the merge) is not
+// compared. 0, 1 or 3.
+int plant_member_dominance(Pass& p, int32_t j, int32_t i, double aj) {
+  MipPresolveWork* w = p.work;
+  const BbLpData* lp = w->lp;
+  const int32_t sense = lp->row_sense[i];
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G && sense != BB_SENSE_E) return 0;
+  const double s = sense == BB_SENSE_G ? -1.0 : 1.0;
+  const double eps1 = p.params->feasTol;
+  if (std::fabs(aj) > 1.0 + eps1) return 0;
+  const LMatrix* rm = lp->row_matrix;
+  double H = s * w->row_rhs[i], units = 0.0, ay = 0.0;
+  int32_t y = -1, big = 0;
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double a = rm->value[e];
+    if (a == 0.0 || w->col_nrows[k] < 0) continue;
+    if (!binary_column(w, k)) return 0;
+    if (s * a < 0) H += std::fabs(a);
+    if (std::fabs(std::fabs(a) - 1.0) <= p.params->zeroTol) {
+      units += 1.0;
+    } else if (std::fabs(a) > 1.0 + eps1) {
+      ++big;
+      if (y < 0) {
+        y = k;
+        ay = a;
+      }
+    } else {
+      return 0;
+    }
+  }
+  if (big != 1 || y == j) return 0;
+  const bool y_free = (s * ay < 0 && lp->col_class[y] == kFreeUp) ||
+                      (s * ay > 0 && lp->col_class[y] == kFreeDown);
+  if (!y_free) return 0;
+  const double obj = lp->obj_sense;
+  const double sj = s * aj > 0 ? 1.0 : -1.0, sy = s * ay > 0 ? 1.0 : -1.0;
+  const double cj = obj * w->cost[j] * sj, cy = obj * w->cost[y] * sy;
+  if (cj < 0 && cy < cj) return 0;
+  if (cj >= 0 && sense == BB_SENSE_E) return 0;
+  if (cj < 0) {
+    if (sense == BB_SENSE_E || units > H + eps1) return 0;
+    const int r = fix_integer(p, y, sy < 0);  // y's literal at 0
+    if (r != 0) return r;
+  }
+  const int r = fix_integer(p, j, (cj < 0) == (sj > 0));
+  return r != 0 ? r : 1;
+}
+
+// A binary alone in one set row, against the row's other members. The
+// row is read in literals (x_k, or 1 - x_k for a negative coefficient of
+// the row oriented as <=): at most one literal is 1 (a packing row) or at
+// least one is (a covering row), checked on the row itself. Every other
+// member must be free to move its literal towards 0 (packing) or 1
+// (covering) in all its rows. Then, at an optimum, j's literal can be
+// exchanged with a member's: a cheapest j in a packing row takes the 1 and
+// the others 0; a j no cheaper than the cheapest member of a covering row
+// gives its 1 away; any other j sits where its own cost puts it. Dual.
+// Knapsack and plant-location rows are not compared. 0, 1 or 3.
+int single_row_dominance(Pass& p, int32_t j) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  if (!binary_column(w, j)) return 0;
+  double aj = 0.0;
+  const int32_t i = first_row(w, j, &aj, false);
+  if (i < 0 || (lp->row_flags[i] & BB_ROW_NONLINEAR)) return 0;
+  const uint8_t type = lp->row_type[i];
+  const bool packing_class = type == RC_GUB || type == RC_GUB_REV;
+  const bool covering_class = type == RC_GLB || type == RC_GLB_REV;
+  if (type == RC_IKNAP || type == RC_KNAP || type == RC_BOTH_SIGNS || type == RC_KNAP_ONE)
+    return knapsack_dominance(p, j, i, aj);
+  if (type == RC_PLANTLOC) return plant_member_dominance(p, j, i, aj);
+  if (!packing_class && !covering_class) return 0;
+  const int32_t sense = lp->row_sense[i];
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
+  const double s = sense == BB_SENSE_L ? 1.0 : -1.0;
+  const double eps1 = p.params->feasTol;
+  const LMatrix* rm = lp->row_matrix;
+  // The packing reading: sum of literals <= A.
+  double A = s * w->row_rhs[i];
+  int32_t members = 0;
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double a = rm->value[e];
+    if (a == 0.0 || w->col_nrows[k] < 0) continue;
+    if (!binary_column(w, k) || std::fabs(std::fabs(a) - 1.0) > p.params->zeroTol) return 0;
+    if (s * a < 0) A += 1.0;
+    ++members;
+  }
+  // tau -1: at most one literal is 1; +1: at least one is (literals turned).
+  double tau = 0.0;
+  if (packing_class && std::fabs(A - 1.0) < eps1) tau = -1.0;
+  if (covering_class && std::fabs(members - A - 1.0) < eps1) tau = 1.0;
+  if (tau == 0.0 || members < 2) return 0;
+  const double turn = tau < 0 ? 1.0 : -1.0;  // literal signs of the covering reading turn
+  const double obj = lp->obj_sense;
+  double mc = 0.0;
+  bool first = true;
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double a = rm->value[e];
+    if (a == 0.0 || w->col_nrows[k] < 0 || k == j) continue;
+    const double sigma = (s * a > 0 ? 1.0 : -1.0) * turn;
+    // The literal must move towards 0 (packing) or 1 (covering) freely:
+    // x_k down or up as the literal's sign says.
+    const bool x_down = (tau < 0) == (sigma > 0);
+    if (lp->col_class[k] != (x_down ? kFreeDown : kFreeUp)) return 0;
+    const double ck = sigma * obj * w->cost[k];
+    if (first || ck < mc) mc = ck;
+    first = false;
+  }
+  const double sj = (s * aj > 0 ? 1.0 : -1.0) * turn;
+  const double cj = sj * obj * w->cost[j];
+  bool literal_one;
+  if (tau > 0) {
+    if (cj > 0 && cj < mc) return 0;
+    literal_one = cj <= 0;
+  } else {
+    if (cj < 0 && !(cj <= mc)) return 0;
+    literal_one = cj < 0;
+  }
+  // x_j = 1 exactly when its literal and the literal's sign agree.
+  int r = fix_integer(p, j, literal_one == (sj > 0));
+  if (r != 0) return r;
+  if (tau < 0 && literal_one) {
+    for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+      const int32_t k = rm->index[e];
+      const double a = rm->value[e];
+      if (a == 0.0 || w->col_nrows[k] < 0 || k == j) continue;
+      const double sigma = s * a > 0 ? 1.0 : -1.0;
+      r = fix_integer(p, k, sigma < 0);
+      if (r != 0) return r;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
+                           const MipParamBlock* params, PresolveCounts* stats,
+                           int32_t* int_scratch, double* real_scratch, int keep_inequalities) {
+  (void)real_scratch;
+  BbLpData* lp = work->lp;
+  BbIpData* ip = work->intdata;
+  const int32_t n = lp->ncols, m = lp->nrows;
+  const int32_t nm = n > m ? n : m;
+  if (lp->col_class == nullptr || ip == nullptr || ip->col_to_int == nullptr) return 0;
+  Pass p{work, record, params, stats, keep_inequalities};
+
+  // 1. Classes, the rows the locks show tight, the switching pairs.
+  bblpdata_classify_columns(lp->model, lp, lp->col_class, lp->row_type, ip->col_to_int, nullptr,
+                            work->col_lower, work->col_upper, 0, work->row_rhs, nullptr);
+  int32_t r = 0;
+  bblpdata_count_column_locks(lp, lp->row_type, lp->col_class, params->feasTol, params->zeroTol,
+                              ip->col_to_int, ip->int_lower, ip->int_upper, ip->nint, &r, nullptr,
+                              work->cost, work->col_lower, work->col_upper, work->row_rhs,
+                              int_scratch + nm);
+  if (work->semicont != nullptr && lp->model != nullptr) {
+    bblpdata_free_semicontinuous(work->semicont);
+    bblpdata_find_semicontinuous(lp->model, lp, ip, work->col_lower, work->col_upper,
+                                 work->row_rhs, work->semicont, int_scratch);
+  }
+
+  // 2. Singleton columns of rows tight at an optimum: the row loses its
+  // slack and the singleton step treats the column in an equality.
+  for (int32_t j = 0; j < n; ++j) {
+    if (work->col_nrows[j] != 1 || work->col_lower[j] == work->col_upper[j] ||
+        nonlinear_column(lp, j))
+      continue;
+    double a = 0.0;
+    const int32_t i = first_row(work, j, &a, false);
+    if (i < 0 || !(lp->row_flags[i] & BB_ROW_MAKE_EQUAL)) continue;
+    const int32_t sense = lp->row_sense[i];
+    if (sense != BB_SENSE_L && sense != BB_SENSE_G) continue;
+    drop_slack(lp, i);
+    r = mippresl_process_column_singleton(work, record, params, stats, 1, j, 0, 0, nullptr,
+                                          nullptr, nullptr);
+    if (r < 0 || r > 2) return r;
+    if (r == 0) {
+      restore_slack(lp, i, sense);
+      continue;
+    }
+    p.changed = true;
+    if (r == 2) p.compact = true;
+    // The row is an equality now: its columns no longer move freely.
+    if (!(lp->row_flags[i] & BB_ROW_DROPPED)) mark_row_columns(work, i);
+  }
+
+  // 3. Two-column rows tight at an optimum lose their slack.
+  if (r > 0) {
+    for (int32_t i = 0; i < m; ++i) {
+      if ((lp->row_flags[i] & BB_ROW_DROPPED) || !(lp->row_flags[i] & BB_ROW_MAKE_EQUAL)) continue;
+      if (lp->row_sense[i] != BB_SENSE_L && lp->row_sense[i] != BB_SENSE_G) continue;
+      if (lp->row_nnz[i] != 3) continue;
+      drop_slack(lp, i);
+      mark_row_columns(work, i);
+    }
+  }
+
+  // 4.
+  for (int32_t t = 0; t < nm; ++t) int_scratch[t] = 0;
+
+  // 5. Columns that every row lets move one way.
+  const double z = params->zeroTol;
+  for (int32_t j = 0; j < n; ++j) {
+    if (work->col_nrows[j] < 0 || nonlinear_column(lp, j)) continue;
+    const int16_t cls = lp->col_class[j];
+    if (cls != kFreeUp && cls != kFreeDown) continue;
+    const double c = lp->obj_sense * work->cost[j];
+    const bool integer = ip->col_to_int[j] >= 0;
+    // An integer bound beyond the integer range is not an integer value.
+    if (integer && (ip->int_lower[ip->col_to_int[j]] < BB_INT_LO_FINITE ||
+                    ip->int_upper[ip->col_to_int[j]] > BB_INT_UP_INFINITE) &&
+        finite_low(work->col_lower[j]) && finite_up(work->col_upper[j]))
+      continue;
+    if (cls == kFreeUp) {
+      if (c <= z && !(work->col_upper[j] >= BB_INF_SUMS && std::fabs(work->cost[j]) <= z)) {
+        if (work->col_upper[j] >= BB_INF_SUMS) return -2;
+        const int res = integer ? fix_integer(p, j, true) : fix_continuous(p, j, work->col_upper[j]);
+        if (res != 0) return res;
+        p.changed = true;
+        continue;
+      }
+      if (work->col_nrows[j] == 1 && integer) {
+        const int res = single_row_dominance(p, j);
+        if (res == 3) return 3;
+        if (res != 0) {
+          p.changed = true;
+          p.compact = true;
+        }
+      }
+      if (work->col_nrows[j] == 1 && c > -z) {
+        const int res = singleton_rules(p, j, false, c);
+        if (res != 0) return res;
+      }
+    } else {
+      if (c >= -z && !(work->col_lower[j] <= -BB_INF_SUMS && std::fabs(work->cost[j]) <= z)) {
+        if (work->col_lower[j] <= -BB_INF_SUMS) return -2;
+        const int res =
+            integer ? fix_integer(p, j, false) : fix_continuous(p, j, work->col_lower[j]);
+        if (res != 0) return res;
+        p.changed = true;
+        continue;
+      }
+      if (work->col_nrows[j] == 1 && integer) {
+        const int res = single_row_dominance(p, j);
+        if (res == 3) return 3;
+        if (res != 0) p.changed = true;
+      }
+      if (work->col_nrows[j] == 1 && c < z) {
+        const int res = singleton_rules(p, j, true, c);
+        if (res != 0) return res;
+      }
+    }
+  }
+
+  // 6.
+  if (p.compact) {
+    mippresl_compact_columns(lp, work->col_nrows, 1);
+    lmatrix_transpose(lp->row_matrix, lp->col_matrix);
+  }
+  return p.changed ? 1 : 0;
+}
