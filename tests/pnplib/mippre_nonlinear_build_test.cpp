@@ -1,0 +1,457 @@
+// The MIP presolve on models with quadratic rows and with rows and an
+// objective that the user's evaluation callback computes, through the
+// presolve's own entry (the search does not presolve such models). Small
+// all-integer models are judged by enumeration, every row and the
+// objective measured through the library's own evaluators (QVcalSlacks,
+// QVcalObjective), so that a reduced model is judged exactly as the
+// solvers would see it: its quadratic data, its right-hand sides, its
+// objective constant and its evaluation callbacks. Presolve on and off
+// must give the same optimum, the reduced model's best point must map back
+// to a point of the user's model with that objective, and the user's
+// callback must be handed points of the user's own columns.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "pnplib/lp/mippresl_record.h"
+#include "pnplib/mip/mippre.h"
+#include "pnplib/mip/mippre_passes.h"
+#include "pnplib/mip/mippre_reduced_eval.h"
+#include "tests/clib/nlp/loadnlp_fixture.h"
+#include "quorv.h"
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::infinity();
+constexpr double kTol = 1e-6;
+
+uint32_t g_seed = 0;
+int next(int k) {
+  g_seed = g_seed * 214013u + 2531011u;
+  return static_cast<int>((g_seed >> 16) % static_cast<uint32_t>(k));
+}
+
+int keep_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+// A model's shape as the evaluators need it.
+struct Shape {
+  int n = 0, m = 0, sense = 1;
+  std::vector<double> l, u, b;
+  std::vector<char> rowTypes, colTypes;
+};
+
+Shape shape(QuorvModel* model) {
+  Shape s;
+  QVgetDimensions(model, &s.n, &s.m, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, nullptr);
+  s.l.resize(s.n + 1);
+  s.u.resize(s.n + 1);
+  s.b.resize(s.m + 1);
+  s.rowTypes.resize(s.m + 1);
+  s.colTypes.assign(s.n + 1, 'C');
+  EXPECT_EQ(QVgetLPData(model, &s.sense, nullptr, nullptr, s.b.data(), s.rowTypes.data(), nullptr,
+                        nullptr, nullptr, nullptr, s.l.data(), s.u.data()),
+            0);
+  if (QVgetVarType(model, s.colTypes.data()) != 0) s.colTypes.assign(s.n + 1, 'C');
+  return s;
+}
+
+// Largest violation of x in the model (bounds, integrality, rows), rows
+// measured by the library with the nonlinear parts through the callbacks.
+double violation(QuorvModel* model, const Shape& s, const std::vector<double>& x) {
+  double v = 0;
+  for (int j = 0; j < s.n; ++j) {
+    v = std::fmax(v, std::fmax(s.l[j] - x[j], x[j] - s.u[j]));
+    if (s.colTypes[j] != 'C') v = std::fmax(v, std::fabs(x[j] - std::round(x[j])));
+  }
+  std::vector<double> slack(s.m + 1, 0.0);
+  int errors = 0;
+  EXPECT_EQ(QVcalSlacks(model, x.data(), slack.data(), &errors, 0, 0), 0);
+  if (errors != 0) return kNone;
+  for (int i = 0; i < s.m; ++i) {
+    if (s.rowTypes[i] == 'L') v = std::fmax(v, -slack[i]);
+    else if (s.rowTypes[i] == 'G') v = std::fmax(v, slack[i]);
+    else if (s.rowTypes[i] == 'E') v = std::fmax(v, std::fabs(slack[i]));
+  }
+  return v;
+}
+
+double objective(QuorvModel* model, const std::vector<double>& x) {
+  int errors = 0;
+  const double f = QVcalObjective(model, x.data(), &errors);
+  EXPECT_EQ(errors, 0);
+  return f;
+}
+
+// The best objective (as minimised: the sense applied) over the integer
+// box; *ok is false when a column is continuous and not fixed, or the box
+// is too large to walk.
+double enumerate(QuorvModel* model, std::vector<double>* best, bool* ok) {
+  const Shape s = shape(model);
+  *ok = true;
+  double points = 1;
+  for (int j = 0; j < s.n; ++j) {
+    if (s.colTypes[j] == 'C' && s.l[j] != s.u[j]) *ok = false;
+    points *= s.u[j] - s.l[j] + 1;
+  }
+  if (!*ok || points > 20000) {
+    *ok = false;
+    return kNone;
+  }
+  std::vector<double> x(s.n);
+  for (int j = 0; j < s.n; ++j) x[j] = std::ceil(s.l[j] - 1e-9);
+  double bestKey = kNone;
+  for (;;) {
+    if (violation(model, s, x) <= kTol) {
+      const double f = objective(model, x);
+      const double key = s.sense < 0 ? -f : f;
+      if (key < bestKey - 1e-7) {
+        bestKey = key;
+        if (best != nullptr) *best = x;
+      }
+    }
+    int j = 0;
+    for (; j < s.n; ++j) {
+      if (x[j] + 1 <= s.u[j] + 1e-9) {
+        x[j] += 1;
+        break;
+      }
+      x[j] = std::ceil(s.l[j] - 1e-9);
+    }
+    if (j == s.n) break;
+  }
+  return bestKey;
+}
+
+// Rows and objective of a user's model, as its callback computes them:
+// each nonlinear row is its linear terms plus p·x_a·x_b; the objective is
+// its linear terms plus p·x_a·x_b (its constant is the model's).
+struct NlRow {
+  std::vector<double> a;
+  int ca = 0, cb = 0;
+  double p = 0;
+};
+struct UserData {
+  QuorvModel* model = nullptr;
+  int n = 0;
+  std::vector<int> rowOf;  // user row -> index into rows, -1 for a linear row
+  std::vector<NlRow> rows;
+  bool nlObjective = false;
+  NlRow obj;
+  // What the callback was handed.
+  int calls = 0, foreignModel = 0, unknownRow = 0;
+  std::vector<double> lastX;
+};
+
+double body(const NlRow& r, const double* x) {
+  double v = r.p * x[r.ca] * x[r.cb];
+  for (size_t j = 0; j < r.a.size(); ++j) v += r.a[j] * x[j];
+  return v;
+}
+
+int user_fde(QuorvModel* model, void* data, int base, int row, int mode, double* x, int,
+             int* cols, int nCols, double* value, double* partials, int* errors) {
+  UserData* u = static_cast<UserData*>(data);
+  ++u->calls;
+  if (model != u->model) ++u->foreignModel;
+  u->lastX.assign(x, x + u->n);  // every column of the user's model
+  const int r = row - base;
+  const NlRow* nr = nullptr;
+  if (r < 0 && u->nlObjective) nr = &u->obj;
+  else if (r >= 0 && r < static_cast<int>(u->rowOf.size()) && u->rowOf[r] >= 0)
+    nr = &u->rows[u->rowOf[r]];
+  if (nr == nullptr) {
+    ++u->unknownRow;
+    if (errors != nullptr) ++*errors;
+    return 1;
+  }
+  if (mode != 2) *value = body(*nr, x);
+  if (mode > 1)
+    for (int k = 0; k < nCols; ++k) {
+      const int j = cols[k] - base;
+      double d = nr->a[j];
+      if (j == nr->ca) d += nr->p * x[nr->cb];
+      if (j == nr->cb) d += nr->p * x[nr->ca];
+      partials[j] = d;
+    }
+  return 0;
+}
+
+// Integer columns, column 0 fixed by its bounds; linear rows, and either
+// quadratic rows (quadratic data) or rows the callback evaluates, each with
+// a product term that often involves the fixed column; an objective with a
+// product term of the same kind and a constant.
+struct Built {
+  QuorvModel* model = nullptr;
+  UserData user;
+};
+
+void build(QuorvEnv* env, bool callbackRows, Built* out) {
+  int code = 0;
+  QuorvModel* model = QVcreateModel(env, &code);
+  out->model = model;
+  const int n = 4 + next(2);
+  std::vector<double> c(n), l(n), u(n);
+  for (int j = 0; j < n; ++j) {
+    c[j] = next(9) - 4;
+    l[j] = -next(2);
+    u[j] = l[j] + 1 + next(2);
+  }
+  l[0] = u[0] = next(3) - 1;
+  // Now and then a second column is fixed by an equality of its own.
+  const bool pinned = next(2) != 0;
+  struct Row {
+    char type;
+    double rhs;
+    std::vector<double> a;
+    bool nonlinear;
+    int ca, cb;
+    double p;
+  };
+  std::vector<Row> rows;
+  const int mlin = 1 + next(2), mnl = 1 + next(2);
+  for (int i = 0; i < mlin + mnl; ++i) {
+    Row r{"LG"[next(2)], static_cast<double>(next(7) - 2), std::vector<double>(n, 0.0),
+          i >= mlin, 0, 0, 0.0};
+    for (int j = 0; j < n; ++j)
+      if (next(3) != 0) r.a[j] = next(7) - 3;
+    if (r.nonlinear) {
+      r.ca = next(3) == 0 ? 0 : next(n);
+      r.cb = next(n);
+      r.p = next(2) ? 1 + next(2) : -1 - next(2);
+    }
+    rows.push_back(r);
+  }
+  if (pinned) {
+    Row r{'E', static_cast<double>(l[1]), std::vector<double>(n, 0.0), false, 0, 0, 0.0};
+    r.a[1] = 1;
+    rows.push_back(r);
+  }
+  const int m = static_cast<int>(rows.size());
+  // The matrix: linear terms, and for a callback row an entry (possibly 0)
+  // of each of its nonlinear columns.
+  std::vector<int> starts(n + 1, 0), idx;
+  std::vector<double> val;
+  for (int j = 0; j < n; ++j) {
+    starts[j] = static_cast<int>(idx.size());
+    for (int i = 0; i < m; ++i) {
+      const Row& r = rows[i];
+      const bool inPattern = callbackRows && r.nonlinear && (r.ca == j || r.cb == j);
+      if (r.a[j] != 0 || inPattern) {
+        idx.push_back(i);
+        val.push_back(r.a[j]);
+      }
+    }
+  }
+  starts[n] = static_cast<int>(idx.size());
+  std::vector<char> types, none;
+  std::vector<double> b;
+  for (const Row& r : rows) {
+    types.push_back(r.type);
+    b.push_back(r.rhs);
+  }
+  types.push_back(0);
+  const double constant = next(5) - 2 + 0.5;
+  const int sense = next(2) ? 1 : -1;
+  // The objective's product term.
+  NlRow obj{c, next(2) == 0 ? 0 : next(n), next(n), static_cast<double>(next(2) ? 1 : -2)};
+  ASSERT_EQ(QVloadLPData(model, m, n, sense, constant, c.data(), b.data(), types.data(), starts[n],
+                         starts.data(), nullptr, val.data(), idx.data(), l.data(), u.data()),
+            0);
+  ASSERT_EQ(QVloadVarType(model, std::string(n, 'I').c_str()), 0);
+  if (!callbackRows) {
+    std::vector<int> qr{-1}, q1{std::min(obj.ca, obj.cb)}, q2{std::max(obj.ca, obj.cb)};
+    // A diagonal term stands for half its coefficient times the square.
+    std::vector<double> qv{obj.ca == obj.cb ? 2 * obj.p : obj.p};
+    for (int i = 0; i < m; ++i) {
+      const Row& r = rows[i];
+      if (!r.nonlinear) continue;
+      qr.push_back(i);
+      q1.push_back(std::min(r.ca, r.cb));
+      q2.push_back(std::max(r.ca, r.cb));
+      qv.push_back(r.ca == r.cb ? 2 * r.p : r.p);
+    }
+    ASSERT_EQ(QVloadQCData(model, static_cast<int>(qv.size()), qr.data(), q1.data(), q2.data(),
+                           qv.data()),
+              0);
+    return;
+  }
+  UserData& ud = out->user;
+  ud.model = model;
+  ud.n = n;
+  ud.rowOf.assign(m, -1);
+  for (int i = 0; i < m; ++i) {
+    if (!rows[i].nonlinear) continue;
+    ud.rowOf[i] = static_cast<int>(ud.rows.size());
+    ud.rows.push_back({rows[i].a, rows[i].ca, rows[i].cb, rows[i].p});
+  }
+  ud.nlObjective = next(3) != 0;
+  ud.obj = obj;
+  // Column-wise nonlinear pattern.
+  std::vector<int> nlStart(n + 1, 0), nlCount(n, 0), nlRows, objCols;
+  for (int j = 0; j < n; ++j) {
+    nlStart[j] = static_cast<int>(nlRows.size());
+    for (int i = 0; i < m; ++i)
+      if (rows[i].nonlinear && (rows[i].ca == j || rows[i].cb == j)) nlRows.push_back(i);
+    nlCount[j] = static_cast<int>(nlRows.size()) - nlStart[j];
+    if (ud.nlObjective && (obj.ca == j || obj.cb == j)) objCols.push_back(j);
+  }
+  nlStart[n] = static_cast<int>(nlRows.size());
+  nlRows.push_back(0);
+  const int nObj = static_cast<int>(objCols.size());
+  objCols.push_back(0);
+  ASSERT_EQ(QVloadNLPData(model, nlStart.data(), nlCount.data(), nullptr, nlRows.data(), nObj,
+                          objCols.data(), nullptr),
+            0);
+  ASSERT_EQ(QVsetFDECallback(model, user_fde, &ud), 0);
+}
+
+// The model's columns (bounds, cost, entries, nonlinear rows) and rows, for
+// a failure message.
+std::string dump(QuorvModel* m) {
+  const Shape s = shape(m);
+  int nnz = 0;
+  QVgetDimensions(m, nullptr, nullptr, nullptr, &nnz, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::vector<double> c(s.n + 1), a(nnz + 1);
+  std::vector<int> st(s.n + 1), ri(nnz + 1);
+  double k = 0;
+  QVgetLPData(m, nullptr, &k, c.data(), nullptr, nullptr, st.data(), nullptr, a.data(), ri.data(), nullptr, nullptr);
+  std::string o = "\nmodel const " + std::to_string(k) + "\n";
+  for (int j = 0; j < s.n; ++j) {
+    o += " col " + std::to_string(j) + " [" + std::to_string(s.l[j]) + "," + std::to_string(s.u[j]) + "] c " + std::to_string(c[j]) + ":";
+    for (int t = st[j]; t < st[j + 1]; ++t) o += " r" + std::to_string(ri[t]) + "=" + std::to_string(a[t]);
+    int cnt = 0;
+    std::vector<int> rows(s.m + 1);
+    if (m->numNlpNonzeros > 0 && QVgetNLPVariableDataj(m, j, &cnt, rows.data(), nullptr) == 0) {
+      o += " nl:";
+      for (int t = 0; t < cnt; ++t) o += " " + std::to_string(rows[t]);
+    }
+    o += "\n";
+  }
+  for (int i = 0; i < s.m; ++i) o += " row " + std::to_string(i) + " " + s.rowTypes[i] + " " + std::to_string(s.b[i]) + "\n";
+  return o;
+}
+
+struct Tally {
+  int infeasible = 0, unchanged = 0, reduced = 0, solved = 0, judged = 0;
+  int quadraticRowsKept = 0;  // reduced models that keep quadratic rows
+  int forwarded = 0;          // reduced best points checked through the user's callback
+};
+
+// Presolves one built model and judges the outcome against enumeration.
+void presolve_and_judge(QuorvModel* model, UserData* user, Tally* tally) {
+  std::string log;
+  QVsetModelLogfunc(model, keep_log, &log);
+  const Shape userShape = shape(model);
+  bool ok = false;
+  const double before = enumerate(model, nullptr, &ok);
+  ASSERT_TRUE(ok);
+  PresolveRecord rec{};
+  QuorvModel* child = nullptr;
+  int32_t status = 99;
+  MippreArgs args{model, &child, &rec, MIPPRE_LEVEL_DEFAULT & ~MIPPRE_LEVEL_SLACKS, 100, 1, -1,
+                  &status, 0, 0.0, nullptr, nullptr, 1, 0};
+  ASSERT_EQ(mippre_presolve_mip(args), 0) << log;
+  if (status == -1) {
+    EXPECT_EQ(before, kNone) << log;
+    ++tally->infeasible;
+  } else if (status == 0) {
+    bool same = false;
+    EXPECT_NEAR(enumerate(model, nullptr, &same), before, 1e-7) << log;
+    ++tally->unchanged;
+  } else if (status == 3) {
+    std::vector<double> out(userShape.n + 1, 0.0);
+    int err = 0;
+    ASSERT_EQ(mippre_postsolve_point(&rec, nullptr, out.data(), nullptr, &err), 0);
+    out.resize(userShape.n);
+    if (violation(model, userShape, out) <= kTol) {
+      const double f = objective(model, out);
+      EXPECT_NEAR(userShape.sense < 0 ? -f : f, before, 1e-7) << log;
+    } else {
+      EXPECT_EQ(before, kNone) << log;
+    }
+    ++tally->solved;
+  } else {
+    ASSERT_EQ(status, 1) << log;
+    ASSERT_NE(child, nullptr);
+    ++tally->reduced;
+    if (child->numQcRows > (child->numQcNonzeros > 0 && child->qcRowIndex[0] == -1 ? 1 : 0))
+      ++tally->quadraticRowsKept;
+    std::vector<double> xr;
+    bool shaped = false;
+    const double after = enumerate(child, &xr, &shaped);
+    if (shaped) {
+      ++tally->judged;
+      if (before == kNone) EXPECT_EQ(after, kNone) << log;
+      else EXPECT_NEAR(after, before, 1e-7) << log << dump(model) << dump(child);
+      if (after != kNone) {
+        std::vector<double> out(userShape.n + 1, 0.0);
+        int err = 0;
+        ASSERT_EQ(mippre_postsolve_point(&rec, nullptr, out.data(), xr.data(), &err), 0);
+        out.resize(userShape.n);
+        EXPECT_LE(violation(model, userShape, out), kTol) << log;
+        // The reduced model's objective at its point is the user's at the
+        // mapped point: the constant counted once.
+        const double f = objective(model, out);
+        EXPECT_NEAR(f, objective(child, xr), 1e-7) << log;
+        EXPECT_NEAR(userShape.sense < 0 ? -f : f, before, 1e-7) << log;
+        if (user != nullptr && child->fdeFunc != nullptr) {
+          // The user's callback, asked through the reduced model, sees the
+          // mapped point on all of its columns.
+          std::vector<double> slack(child->numRows + 1, 0.0);
+          int errors = 0;
+          user->lastX.clear();
+          const int callsBefore = user->calls;
+          ASSERT_EQ(QVcalSlacks(child, xr.data(), slack.data(), &errors, 0, 0), 0);
+          if (user->calls > callsBefore) {
+            EXPECT_EQ(user->lastX, out) << log;
+            ++tally->forwarded;
+          }
+        }
+      }
+    }
+    QVdeleteModel(&child);
+  }
+  if (user != nullptr) {
+    EXPECT_EQ(user->foreignModel, 0);
+    EXPECT_EQ(user->unknownRow, 0);
+  }
+  mippresl_free_record(&rec);
+}
+
+class MipNonlinearPresolve : public ::testing::TestWithParam<bool> {};
+
+TEST_P(MipNonlinearPresolve, SeededModelsKeepTheOptimum) {
+  const bool callbackRows = GetParam();
+  Tally tally;
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    g_seed = seed * 7919u + (callbackRows ? 1 : 0);
+    Built built;
+    build(env, callbackRows, &built);
+    if (HasFatalFailure()) return;
+    presolve_and_judge(built.model, callbackRows ? &built.user : nullptr, &tally);
+    QVdeleteModel(&built.model);
+    if (HasFatalFailure()) break;
+  }
+  QVdeleteEnv(&env);
+  // The fixed column leaves every model: most are reduced and judged.
+  EXPECT_GT(tally.reduced, 150);
+  EXPECT_GT(tally.judged, 150);
+  if (callbackRows) EXPECT_GT(tally.forwarded, 50);
+  else EXPECT_GT(tally.quadraticRowsKept, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(RowKinds, MipNonlinearPresolve, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "CallbackRows" : "QuadraticRows"; });
+
+}  // namespace
