@@ -454,4 +454,102 @@ TEST_P(MipNonlinearPresolve, SeededModelsKeepTheOptimum) {
 INSTANTIATE_TEST_SUITE_P(RowKinds, MipNonlinearPresolve, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "CallbackRows" : "QuadraticRows"; });
 
+// Models of instruction lists, evaluated by the library's own evaluator,
+// whose values hold the rows' right-hand sides and the objective's
+// constant. x0 is fixed at 2 by its bounds; x1 and x2 are integers in
+// [0, 3]. Each case leaves a different part nonlinear in the reduced model.
+struct ListCase {
+  const char* name;
+  loadtest::Words objective;
+  std::vector<std::pair<char, loadtest::Words>> rows;
+  bool objectiveStaysNonlinear;
+  bool rowStaysNonlinear;
+};
+
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
+class MipListPresolve : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(MipListPresolve, ConstantsAndRightHandSidesCountOnce) {
+  using namespace loadtest;
+  const ListCase& lc = GetParam();
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  QuorvModel* model = QVcreateModel(env, &code);
+  Lists lists;
+  // Numbers: 0 -> 5 (the objective's constant), 1 -> 4, 2 -> 3, 3 -> 6.
+  lists.numbers = {5.0, 4.0, 3.0, 6.0};
+  lists.objective(1, lc.objective);
+  for (const auto& [type, words] : lc.rows) lists.row(type, words);
+  ASSERT_EQ(lists.load(model, 3, {2, 0, 0}, {2, 3, 3}, "III"), 0);
+  ASSERT_NE(model->fdeFunc, nullptr);
+  bool ok = false;
+  std::vector<double> best;
+  const double before = enumerate(model, &best, &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_NE(before, kNone);
+  PresolveRecord rec{};
+  QuorvModel* child = nullptr;
+  int32_t status = 99;
+  MippreArgs args{model, &child, &rec, MIPPRE_LEVEL_DEFAULT & ~MIPPRE_LEVEL_SLACKS, 100, 0, -1,
+                  &status, 0, 0.0, nullptr, nullptr, 1, 0};
+  ASSERT_EQ(mippre_presolve_mip(args), 0);
+  ASSERT_EQ(status, 1);
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->numNlpObjNonzeros > 0, lc.objectiveStaysNonlinear);
+  EXPECT_EQ(child->numNlpNonzeros > 0, lc.rowStaysNonlinear);
+  EXPECT_EQ(child->fdeFunc != nullptr, lc.objectiveStaysNonlinear || lc.rowStaysNonlinear);
+  // Every point of the reduced box: its objective and row values are the
+  // user's model's at the mapped point.
+  const Shape red = shape(child), user = shape(model);
+  std::vector<double> xr(red.n, 0.0);
+  for (int p = 0; p < 16 && red.n > 0; ++p) {
+    for (int k = 0; k < red.n; ++k) xr[k] = std::min(red.u[k], red.l[k] + ((p >> (2 * k)) & 3));
+    std::vector<double> out(user.n + 1, 0.0);
+    int err = 0;
+    ASSERT_EQ(mippre_postsolve_point(&rec, nullptr, out.data(), xr.data(), &err), 0);
+    out.resize(user.n);
+    EXPECT_NEAR(objective(child, xr), objective(model, out), 1e-9) << p;
+    EXPECT_EQ(violation(child, red, xr) <= kTol, violation(model, user, out) <= kTol) << p;
+  }
+  bool shaped = false;
+  EXPECT_NEAR(enumerate(child, nullptr, &shaped), before, 1e-9);
+  EXPECT_TRUE(shaped);
+  QVdeleteModel(&child);
+  mippresl_free_record(&rec);
+  QVdeleteModel(&model);
+  QVdeleteEnv(&env);
+}
+
+using loadtest::ADD;
+using loadtest::MUL;
+using loadtest::N;
+using loadtest::SUB;
+using loadtest::V;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MipListPresolve,
+    ::testing::Values(
+        // min x0*x1 - x2 + 5 s.t. x1*x2 <= 4, x0 + x1 + x2 >= 3.
+        ListCase{"ObjectiveAndRowStayNonlinear",
+                 {V, 0, V, 1, MUL, V, 2, SUB, N, 0, ADD},
+                 {{'L', {V, 1, V, 2, MUL, N, 1, SUB}}, {'G', {V, 0, V, 1, ADD, V, 2, ADD, N, 2, SUB}}},
+                 true, true},
+        // min x0*x0 + x1 - x2 + 5 s.t. x1*x2 <= 4: the objective's product is fixed.
+        ListCase{"ObjectiveOverFixedColumnsOnly",
+                 {V, 0, V, 0, MUL, V, 1, ADD, V, 2, SUB, N, 0, ADD},
+                 {{'L', {V, 1, V, 2, MUL, N, 1, SUB}}},
+                 false, true},
+        // min x0*x1 - x2 + 5 s.t. x0*x0 + x1 + x2 <= 6: the row's product is fixed.
+        ListCase{"RowOverFixedColumnsOnly",
+                 {V, 0, V, 1, MUL, V, 2, SUB, N, 0, ADD},
+                 {{'L', {V, 0, V, 0, MUL, V, 1, ADD, V, 2, ADD, N, 3, SUB}}},
+                 true, false},
+        // min x0*x0 + x1 - x2 + 5 s.t. x0*x0 + x1 + x2 <= 6: nothing nonlinear is left.
+        ListCase{"NothingNonlinearLeft",
+                 {V, 0, V, 0, MUL, V, 1, ADD, V, 2, SUB, N, 0, ADD},
+                 {{'L', {V, 0, V, 0, MUL, V, 1, ADD, V, 2, ADD, N, 3, SUB}}},
+                 false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
