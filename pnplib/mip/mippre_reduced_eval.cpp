@@ -145,6 +145,21 @@ int mippre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base,
     }
   }
   const int r = base != 0 ? row - 1 : row;
+  // The search adds rows (cuts) to the reduced model as it goes: the slacks
+  // follow its row count.
+  if (ctx->eval_slacks.size() < static_cast<size_t>(model->numRows) + 1) {
+    try {
+      ctx->eval_slacks.resize(static_cast<size_t>(model->numRows) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+      count_error(errors);
+      return QVERR_NO_MEMORY;
+    }
+    ctx->slacks_valid = false;
+  }
+  if (r >= model->numRows) {
+    count_error(errors);
+    return QVERR_INTERNAL;
+  }
   if (newPoint == 0 && !(ctx->point_valid && same(x, ctx->cached_point, ctx->nn_vars)))
     newPoint = 1;
   if (newPoint != 0) {
@@ -166,7 +181,18 @@ int mippre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base,
   int nonlinear = 0;
   if (r < 0) QVgetNLPObjectiveData(model, &nonlinear, nullptr, nullptr);
   else QVgetNLPConstraintDatai(model, r, &nonlinear, nullptr, nullptr);
-  if (nonlinear == 0 && model->sol != nullptr) {
+  // A row the reduced model gained after it was built (a cut) is linear and
+  // no row of the user's model.
+  const bool added = r >= 0 && !ctx->row_map.empty() && r >= static_cast<int>(ctx->row_map.size());
+  if (added && nonlinear != 0) {
+    count_error(errors);
+    return QVERR_INTERNAL;
+  }
+  if (added && !ctx->slacks_valid) {
+    QVcalSlacks(model, x, ctx->eval_slacks.data(), errors, 0, 1);
+    ctx->slacks_valid = true;
+  }
+  if (nonlinear == 0 && (model->sol != nullptr || added)) {
     if (mode == 1 || mode == 3) {
       if (r < 0) *value = QVcalObjective(model, x, errors);
       else *value = -ctx->eval_slacks[r];
@@ -232,6 +258,11 @@ int mippre_reduced_hessian_callback(QuorvModel* model, void* /*userData*/, int r
     ctx->direction_valid = true;
   }
   QuorvModel* user = ctx->unreduced;
+  if (row >= 0 && !ctx->row_map.empty() && row >= static_cast<int>(ctx->row_map.size())) {
+    // A row gained after the build (a cut) is linear: no second derivatives.
+    for (int i = 0; i < count; ++i) values[i] = 0.0;
+    return 0;
+  }
   const int urow = unreduced_row(ctx, row);
   LpSolution* savedSol = user->sol;
   user->sol = nullptr;

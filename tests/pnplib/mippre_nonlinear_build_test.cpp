@@ -193,7 +193,10 @@ struct Built {
   UserData user;
 };
 
-void build(QuorvEnv* env, bool callbackRows, Built* out) {
+// With convex set, the nonlinear rows are p·x_a² <= rows with p > 0 and the
+// objective (minimised) has a square: a convex model, whose optimum the
+// search must find.
+void build(QuorvEnv* env, bool callbackRows, Built* out, bool convex = false) {
   int code = 0;
   QuorvModel* model = QVcreateModel(env, &code);
   out->model = model;
@@ -226,6 +229,13 @@ void build(QuorvEnv* env, bool callbackRows, Built* out) {
       r.ca = next(3) == 0 ? 0 : next(n);
       r.cb = next(n);
       r.p = next(2) ? 1 + next(2) : -1 - next(2);
+      if (convex) {
+        // Room around the rows, so that most such models have points.
+        r.type = 'L';
+        r.rhs += 6;
+        r.cb = r.ca;
+        r.p = std::fabs(r.p);
+      }
     }
     rows.push_back(r);
   }
@@ -259,9 +269,13 @@ void build(QuorvEnv* env, bool callbackRows, Built* out) {
   }
   types.push_back(0);
   const double constant = next(5) - 2 + 0.5;
-  const int sense = next(2) ? 1 : -1;
+  const int sense = next(2) ? 1 : -1 + (convex ? 2 : 0);
   // The objective's product term.
   NlRow obj{c, next(2) == 0 ? 0 : next(n), next(n), static_cast<double>(next(2) ? 1 : -2)};
+  if (convex) {
+    obj.cb = obj.ca;
+    obj.p = 1;
+  }
   ASSERT_EQ(QVloadLPData(model, m, n, sense, constant, c.data(), b.data(), types.data(), starts[n],
                          starts.data(), nullptr, val.data(), idx.data(), l.data(), u.data()),
             0);
@@ -551,5 +565,172 @@ INSTANTIATE_TEST_SUITE_P(
                  {{'L', {V, 0, V, 0, MUL, V, 1, ADD, V, 2, ADD, N, 3, SUB}}},
                  false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The reduced model's derivatives, as a solver takes them: a column of a
+// row's nonlinear pattern from the callback (the user's callback gives the
+// whole row's derivative), any other from the row's matrix entry. They must
+// be the derivatives of the row's value along the reduced columns, the
+// columns that the undo records tie to the kept ones included.
+TEST(MipNonlinearPresolveDerivatives, MatchDifferencesOfTheReducedValues) {
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  int checked = 0;
+  for (uint32_t seed = 1; seed <= 200; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    g_seed = seed * 7919u + 1;
+    Built built;
+    build(env, true, &built);
+    QuorvModel* model = built.model;
+    PresolveRecord rec{};
+    QuorvModel* child = nullptr;
+    int32_t status = 99;
+    MippreArgs args{model, &child, &rec, MIPPRE_LEVEL_DEFAULT & ~MIPPRE_LEVEL_SLACKS, 100, 0, -1,
+                    &status, 0, 0.0, nullptr, nullptr, 1, 0};
+    ASSERT_EQ(mippre_presolve_mip(args), 0);
+    if (status == 1 && child->fdeFunc != nullptr) {
+      const Shape red = shape(child);
+      int nnz = 0;
+      QVgetDimensions(child, nullptr, nullptr, nullptr, &nnz, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr);
+      std::vector<int> starts(red.n + 1), rows(nnz + 1);
+      std::vector<double> a(nnz + 1);
+      ASSERT_EQ(QVgetLPData(child, nullptr, nullptr, nullptr, nullptr, nullptr, starts.data(),
+                            nullptr, a.data(), rows.data(), nullptr, nullptr),
+                0);
+      // A point inside the box, off the integers.
+      std::vector<double> x(red.n + 1, 0.0);
+      for (int k = 0; k < red.n; ++k) x[k] = red.l[k] + 0.37 * (red.u[k] - red.l[k]);
+      auto value = [&](int row, std::vector<double> at) {
+        double v = 0;
+        int errors = 0;
+        EXPECT_EQ(child->fdeFunc(child, child->fdeData, 0, row, 1, at.data(), 1, nullptr, 0, &v,
+                                 nullptr, &errors),
+                  0);
+        return v;
+      };
+      for (int r = -1; r < red.m; ++r) {
+        int count = 0;
+        std::vector<int> pattern(red.n + 1);
+        if (r < 0) QVgetNLPObjectiveData(child, &count, pattern.data(), nullptr);
+        else QVgetNLPConstraintDatai(child, r, &count, pattern.data(), nullptr);
+        if (count == 0) continue;
+        std::vector<double> jac(red.n + 1, -99.0);
+        double v = 0;
+        int errors = 0;
+        ASSERT_EQ(child->fdeFunc(child, child->fdeData, 0, r, 3, x.data(), 1, pattern.data(),
+                                 count, &v, jac.data(), &errors),
+                  0);
+        for (int k = 0; k < red.n; ++k) {
+          bool inPattern = false;
+          for (int t = 0; t < count; ++t) inPattern = inPattern || pattern[t] == k;
+          double expected = 0;
+          if (inPattern) {
+            expected = jac[k];
+          } else if (r < 0) {
+            expected = shape(child).n > 0 ? child->objCoef[k] : 0.0;
+          } else {
+            for (int t = starts[k]; t < starts[k + 1]; ++t)
+              if (rows[t] == r) expected += a[t];
+          }
+          std::vector<double> up = x, down = x;
+          up[k] += 0.5;
+          down[k] -= 0.5;
+          // Rows are at most quadratic: the central difference is exact.
+          const double diff = value(r, up) - value(r, down);
+          EXPECT_NEAR(diff, expected, 1e-9) << "row " << r << " column " << k;
+          ++checked;
+        }
+      }
+    }
+    if (child != nullptr) QVdeleteModel(&child);
+    mippresl_free_record(&rec);
+    QVdeleteModel(&built.model);
+  }
+  QVdeleteEnv(&env);
+  EXPECT_GT(checked, 200);
+}
+
+}  // namespace
+
+namespace {
+
+// The search solves a reduced model (its rows evaluated through the
+// reduced-model callbacks, with derivatives, at every node): its answer,
+// mapped back, is the user's model's optimum. Convex models, so that the
+// search's answer is the optimum.
+TEST(MipNonlinearPresolveSearch, ReducedModelsSolveToTheUsersOptimum) {
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  int solved = 0, searchWrongAlready = 0, throughCallbacks = 0;
+  for (uint32_t seed = 1; seed <= 80; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    // The search without presolve, on a model of its own (the nonlinear
+    // solver writes derivatives into the model it solves).
+    g_seed = seed * 7919u + 2;
+    Built plain;
+    build(env, true, &plain, true);
+    bool ok = false;
+    const double before = enumerate(plain.model, nullptr, &ok);
+    ASSERT_TRUE(ok);
+    int plainStatus = 0;
+    double plainObj = 0;
+    QVsetModelIntParameter(plain.model, QV_IPARAM_MIP_PRINTLEVEL, 0);
+    ASSERT_EQ(QVsolveMIP(plain.model, &plainStatus), 0);
+    QVgetInfo(plain.model, QV_DINFO_MIP_OBJ, &plainObj);
+    QVdeleteModel(&plain.model);
+    const bool plainRight = before == kNone ? plainStatus == QV_STATUS_INFEASIBLE
+                                            : plainStatus != QV_STATUS_INFEASIBLE &&
+                                                  std::fabs(plainObj - before) <= 1e-6;
+    if (!plainRight) {
+      // A fault of the search itself, with or without presolve.
+      ++searchWrongAlready;
+      continue;
+    }
+    g_seed = seed * 7919u + 2;
+    Built built;
+    build(env, true, &built, true);
+    QuorvModel* model = built.model;
+    const Shape us = shape(model);
+    PresolveRecord rec{};
+    QuorvModel* child = nullptr;
+    int32_t status = 99;
+    MippreArgs args{model, &child, &rec, MIPPRE_LEVEL_DEFAULT & ~MIPPRE_LEVEL_SLACKS, 100, 0, -1,
+                    &status, 0, 0.0, nullptr, nullptr, 1, 0};
+    ASSERT_EQ(mippre_presolve_mip(args), 0);
+    if (status == 1) {
+      if (child->fdeFunc != nullptr) ++throughCallbacks;
+      int mipStatus = 0;
+      QVsetModelIntParameter(child, QV_IPARAM_MIP_PRINTLEVEL, 0);
+      ASSERT_EQ(QVsolveMIP(child, &mipStatus), 0);
+      if (before == kNone) {
+        EXPECT_EQ(mipStatus, QV_STATUS_INFEASIBLE);
+      } else {
+        ASSERT_NE(mipStatus, QV_STATUS_INFEASIBLE);
+        std::vector<double> xr(child->numCols + 1), out(us.n + 1);
+        ASSERT_EQ(QVgetMIPPrimalSolution(child, xr.data()), 0);
+        int err = 0;
+        ASSERT_EQ(mippre_postsolve_point(&rec, nullptr, out.data(), xr.data(), &err), 0);
+        out.resize(us.n);
+        EXPECT_LE(violation(model, us, out), 1e-6);
+        EXPECT_NEAR(objective(model, out), before, 1e-6);
+        ++solved;
+      }
+      QVdeleteModel(&child);
+    }
+    EXPECT_EQ(mippre_eval_contexts_alive(), 0);
+    mippresl_free_record(&rec);
+    QVdeleteModel(&built.model);
+  }
+  QVdeleteEnv(&env);
+  EXPECT_GT(solved, 30);
+  EXPECT_GT(throughCallbacks, 20);
+  // The search alone misjudges a few of these models (a row feasible only
+  // at a single point of its square); those are not the presolve's to judge.
+  EXPECT_LT(searchWrongAlready, 10);
+}
 
 }  // namespace
