@@ -93,6 +93,33 @@ TEST(MipPresolveSwitchedColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
 // -4x + 4y - z <= -0.5 (z binary) x needs a coefficient of no more than
 // -0.9: from x = 5 on the row holds either way. Nothing but the switched
 // column rule changes that row, and the stage shows in the log.
+// A row that sums switched columns against their switch (x3 + x4 - 5y <=
+// 0) beside the bound row of one of them (x3 - 4y <= 0). Taking x3 out of
+// the summed row at its bound (x4 - y <= 0) would cut off y = 1, x3 = 0,
+// x4 = 5, the only optimum of min -x4: the presolve must keep it, whether
+// the columns are continuous or integer.
+TEST(MipPresolveSwitchedColumns, SummedRowKeepsTheOtherColumnsRoom) {
+  int judged = 0;
+  for (const char type : {'C', 'I'}) {
+    SCOPED_TRACE(std::string("columns of type ") + type);
+    Lp lp;
+    lp.sense = 1;
+    lp.cols = {Col{0, 1, 0, 'B'}, Col{0, 4, 0, type}, Col{0, 5, -1, type}};
+    lp.rows = {Row{'L', 0, {{1, 1}, {0, -4}}}, Row{'L', 0, {{1, 1}, {2, 1}, {0, -5}}}};
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+    EXPECT_NEAR(ref.obj, -5, 1e-9);
+    for (int prelevel : {1022, 1022 | 0x100, 0}) {
+      SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+      judge(lp, ref, solve(lp, prelevel));
+    }
+  }
+  EXPECT_GT(judged, 0);
+}
+
 TEST(MipPresolveSwitchedColumns, CraftedRowShowsTheCoefficientStage) {
   Lp lp;
   lp.sense = 1;
