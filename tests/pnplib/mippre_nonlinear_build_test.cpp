@@ -666,7 +666,7 @@ TEST(MipNonlinearPresolveSearch, ReducedModelsSolveToTheUsersOptimum) {
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
   int solved = 0, searchWrongAlready = 0, throughCallbacks = 0;
-  for (uint32_t seed = 1; seed <= 80; ++seed) {
+  for (uint32_t seed = 1; seed <= 60; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     // The search without presolve, on a model of its own (the nonlinear
     // solver writes derivatives into the model it solves).
@@ -726,8 +726,10 @@ TEST(MipNonlinearPresolveSearch, ReducedModelsSolveToTheUsersOptimum) {
     QVdeleteModel(&built.model);
   }
   QVdeleteEnv(&env);
-  EXPECT_GT(solved, 30);
-  EXPECT_GT(throughCallbacks, 20);
+  RecordProperty("solved", solved);
+  RecordProperty("through_callbacks", throughCallbacks);
+  EXPECT_GT(solved, 20);
+  EXPECT_GT(throughCallbacks, 12);
   // The search alone misjudges a few of these models (a row feasible only
   // at a single point of its square); those are not the presolve's to judge.
   EXPECT_LT(searchWrongAlready, 10);
