@@ -94,11 +94,13 @@ TEST(MipPresolveSwitchedColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
 // -0.9: from x = 5 on the row holds either way. Nothing but the switched
 // column rule changes that row, and the stage shows in the log.
 // Rows that sum columns against a switch y beside another row that bounds
-// one of them by y. Taking that column out of the summed row at its bound
+// one of them by y, where the switch's coefficient is below the sum of the
+// columns' bounds (the summed row limits the columns together, not each by
+// its bound). Taking the bounded column out of the summed row at its bound
 // (the row then reads as if the column sat at its upper bound whenever y
-// is 1) cuts off the only optimum, where the column is 0 and another column
-// of the summed row takes all the room; the presolve must keep it, with
-// continuous or integer columns.
+// is 1) cuts off the only optimum, where that column is 0 and another
+// column of the summed row takes all the room; the presolve must keep it,
+// with continuous or integer columns.
 TEST(MipPresolveSwitchedColumns, SummedRowKeepsTheOtherColumnsRoom) {
   struct Case {
     const char* name;
