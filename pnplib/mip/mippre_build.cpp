@@ -308,8 +308,10 @@ int read_nl_structure(QuorvModel* model, int nl, int nlobj, NlStructure* s) {
 // user's row value less the reduced row's activity is the row's constant.
 // A second point checks that the value is affine as the entries say (a
 // substitution whose value was clamped into its column's bounds, or
-// rounded, is not): otherwise the model is not reduced (2009). 0, 2009,
-// MIPPRE_BUILD_OBJ_ERROR for an objective the callback could not evaluate.
+// rounded, is not): otherwise the model is not reduced (2009). A row or
+// objective the callback cannot evaluate there says nothing about the
+// model: it is not reduced either (2009), and the search meets the error on
+// the user's model. 0 or 2009.
 int settle_linear_remainders(QuorvModel* model, PresolveRecord* record, int32_t kept, int32_t mr,
                              const std::vector<int32_t>& starts,
                              const std::vector<int32_t>& index, const std::vector<double>& value,
@@ -344,7 +346,7 @@ int settle_linear_remainders(QuorvModel* model, PresolveRecord* record, int32_t 
                                           slacks[rowOrig[r]];
     if (objective) {
       obj[p] = QVcalObjective(model, full.data(), &errors);
-      if (errors != 0) return MIPPRE_BUILD_OBJ_ERROR;
+      if (errors != 0) return QVERR_NOT_AVAILABLE;
       for (int32_t k = 0; k < kept; ++k) lin[p] += cost[k] * x[p][k];
     }
   }
@@ -650,10 +652,6 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
     const int rc = settle_linear_remainders(model, record, kept, mr, starts, outIndex, outValue,
                                             col_lower, col_upper, cost, wentLinear, rowOrig,
                                             objectiveWentLinear, row_rhs, &lp->obj_const);
-    if (rc == MIPPRE_BUILD_OBJ_ERROR) {
-      *status = MIPPRE_BUILD_OBJ_ERROR;
-      return fail(QVERR_OK);
-    }
     if (rc != QVERR_OK) return fail(rc);
   }
 

@@ -658,6 +658,63 @@ TEST(MipNonlinearPresolveDerivatives, MatchDifferencesOfTheReducedValues) {
 
 namespace {
 
+// A row or objective whose nonlinear columns were all removed is read off
+// the user's model at a mapped point; when the user's callback reports an
+// error there, nothing is known of it: the model is left unreduced (no
+// reduced model, no records), not called infeasible or failed.
+int failing_fde(QuorvModel*, void* data, int base, int row, int, double* x, int, int*, int,
+                double* value, double*, int* errors) {
+  const int failing = *static_cast<int*>(data);
+  // A value is written even where the error is reported.
+  *value = x[0] * x[0] + x[1];
+  if (row - base == failing) {
+    ++*errors;
+    return 1;
+  }
+  return 0;
+}
+
+TEST(MipNonlinearPresolveErrors, AnUnreadableRemainderLeavesTheModelUnreduced) {
+  for (int failing : {-1, 0, 7}) {
+    SCOPED_TRACE(failing < 0 ? "the objective fails" : failing == 0 ? "the row fails" : "nothing fails");
+    int code = 0;
+    QuorvEnv* env = QVcreateEnv(&code, nullptr);
+    QuorvModel* model = QVcreateModel(env, &code);
+    // x0 fixed at 1, x1 in [0, 2]; row 0: x0^2 + x1 <= 2 and the objective
+    // x0^2 + x1, both nonlinear in x0 only.
+    const double c[] = {0, 1}, l[] = {1, 0}, u[] = {1, 2}, b[] = {2}, a[] = {0, 1};
+    const int starts[] = {0, 1, 2}, rows[] = {0, 0};
+    ASSERT_EQ(QVloadLPData(model, 1, 2, 1, 0.0, c, b, "L", 2, starts, nullptr, a, rows, l, u), 0);
+    ASSERT_EQ(QVloadVarType(model, "II"), 0);
+    const int nlStart[] = {0, 1, 1}, nlCount[] = {1, 0}, nlRows[] = {0, 0}, objCols[] = {0, 0};
+    ASSERT_EQ(QVloadNLPData(model, nlStart, nlCount, nullptr, nlRows, 1, objCols, nullptr), 0);
+    ASSERT_EQ(QVsetFDECallback(model, failing_fde, &failing), 0);
+    std::string log;
+    QVsetModelLogfunc(model, keep_log, &log);
+    PresolveRecord rec{};
+    QuorvModel* child = nullptr;
+    int32_t status = 99;
+    MippreArgs args{model, &child, &rec, MIPPRE_LEVEL_DEFAULT & ~MIPPRE_LEVEL_SLACKS, 100, 1, -1,
+                    &status, 0, 0.0, nullptr, nullptr, 1, 0};
+    ASSERT_EQ(mippre_presolve_mip(args), 0);
+    if (failing == 7) {
+      // The same model reduces when its callback answers.
+      EXPECT_EQ(status, 1);
+      ASSERT_NE(child, nullptr);
+      EXPECT_EQ(child->numCols, 1);
+    } else {
+      EXPECT_EQ(status, 0) << log;
+      EXPECT_EQ(child, nullptr);
+      EXPECT_EQ(rec.int_count, 0);
+    }
+    if (child != nullptr) QVdeleteModel(&child);
+    EXPECT_EQ(mippre_eval_contexts_alive(), 0);
+    mippresl_free_record(&rec);
+    QVdeleteModel(&model);
+    QVdeleteEnv(&env);
+  }
+}
+
 // The search solves a reduced model (its rows evaluated through the
 // reduced-model callbacks, with derivatives, at every node): its answer,
 // mapped back, is the user's model's optimum. Convex models, so that the
