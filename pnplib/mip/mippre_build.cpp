@@ -21,8 +21,11 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/nlpsolve/nlp_point_eval.h"
 #include "pnplib/lp/genpre_passes.h"
+#include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_late_steps.h"
+#include "pnplib/mip/mippre_reduced_eval.h"
 #include "quorv.h"
 
 namespace {
@@ -143,17 +146,25 @@ bool shifted_nonlinear_column(const PresolveRecord* record, const BbLpData* lp) 
   return false;
 }
 
-// The model's quadratic terms and, after folding, the objective terms the
-// reduced model keeps (reduced column numbers).
-struct QuadObjective {
+// The model's quadratic terms and, after folding, the terms the reduced
+// model keeps (reduced row and column numbers, the objective's row -1),
+// with the linear entries that terms over a removed column leave in kept
+// rows.
+struct QuadTerms {
   std::vector<int> rows, c1, c2;
   std::vector<double> q;
-  bool rows_have_terms = false;
-  std::vector<int> kept_c1, kept_c2;
+  std::vector<int> kept_rows, kept_c1, kept_c2;
   std::vector<double> kept_q;
+  // A linear entry a term leaves behind: copy column, reduced row, value.
+  struct Entry {
+    int32_t col;
+    int32_t row;
+    double value;
+  };
+  std::vector<Entry> entries;
 };
 
-int read_quadratic_terms(QuorvModel* model, int count, QuadObjective* quad) {
+int read_quadratic_terms(QuorvModel* model, int count, QuadTerms* quad) {
   quad->rows.resize(static_cast<size_t>(count) + 1);
   quad->c1.resize(quad->rows.size());
   quad->c2.resize(quad->rows.size());
@@ -162,7 +173,6 @@ int read_quadratic_terms(QuorvModel* model, int count, QuadObjective* quad) {
                              quad->q.data());
   if (rc != QVERR_OK) return rc;
   quad->rows.resize(count);
-  for (int t = 0; t < count; ++t) quad->rows_have_terms = quad->rows_have_terms || quad->rows[t] >= 0;
   return QVERR_OK;
 }
 
@@ -181,18 +191,21 @@ bool removed_value(const BbIpData* ip, const double* lower, const double* upper,
   return true;
 }
 
-// Folds the objective's quadratic terms over removed columns (at their
-// fixed values) into costs and the constant, drops the terms of columns the
-// quadratic-row step substituted (col_drop), merges the step's new terms,
-// and leaves the kept terms in reduced numbers (col_nrows holds them).
-// Runs before the columns are compacted. 0, or 2009 for a term over a column
-// that left without a value.
-int fold_objective_quadratics(QuadObjective* quad, const ObjectiveQuadAdditions* add,
-                              const BbIpData* ip, const int32_t* col_nrows, const double* lower,
-                              const double* upper, double* cost, BbLpData* lp) {
+// Folds the quadratic terms over removed columns (at their fixed values):
+// in the objective into costs and the constant, in a kept row into its
+// right-hand side (row_rhs in reduced row numbers) or a linear entry of the
+// other column; terms of dropped rows leave. Drops the terms of columns the
+// quadratic-row step substituted (col_drop), merges the step's new
+// objective terms, and leaves the kept terms in reduced numbers (col_nrows
+// holds them, rowMap the rows). Runs before the columns are compacted. 0, or
+// 2009 for a term over a column that left without a value.
+int fold_quadratic_terms(QuadTerms* quad, const ObjectiveQuadAdditions* add, const BbIpData* ip,
+                         const int32_t* col_nrows, const std::vector<int32_t>& rowMap,
+                         const double* lower, const double* upper, double* cost, double* row_rhs,
+                         BbLpData* lp) {
   const int32_t* drop = add != nullptr ? add->col_drop : nullptr;
   std::map<std::pair<int, int>, size_t> at;
-  auto keep = [&](int a, int b, double q) {
+  auto keep_objective = [&](int a, int b, double q) {
     const std::pair<int, int> key{std::min(a, b), std::max(a, b)};
     const auto it = at.find(key);
     if (it != at.end()) {
@@ -200,16 +213,21 @@ int fold_objective_quadratics(QuadObjective* quad, const ObjectiveQuadAdditions*
       return;
     }
     at.emplace(key, quad->kept_q.size());
+    quad->kept_rows.push_back(-1);
     quad->kept_c1.push_back(key.first);
     quad->kept_c2.push_back(key.second);
     quad->kept_q.push_back(q);
   };
+  // Objective terms first (the objective's block leads), then the rows'.
+  std::vector<size_t> rowTerms;
   for (size_t t = 0; t < quad->rows.size(); ++t) {
-    const int32_t i = quad->c1[t], j = quad->c2[t];
+    const int32_t row = quad->rows[t], i = quad->c1[t], j = quad->c2[t];
     const double q = quad->q[t];
+    if (row >= 0 && (row >= static_cast<int32_t>(rowMap.size()) - 1 || rowMap[row] < 0)) continue;
     const bool iLive = col_nrows[i] >= 0, jLive = col_nrows[j] >= 0;
     if (iLive && jLive) {
-      keep(col_nrows[i], col_nrows[j], q);
+      if (row < 0) keep_objective(col_nrows[i], col_nrows[j], q);
+      else rowTerms.push_back(t);
       continue;
     }
     if (drop != nullptr && ((!iLive && drop[i] == 1) || (!jLive && drop[j] == 1))) continue;
@@ -218,20 +236,24 @@ int fold_objective_quadratics(QuadObjective* quad, const ObjectiveQuadAdditions*
         (!jLive && !removed_value(ip, lower, upper, j, &xj)))
       return QVERR_NOT_AVAILABLE;
     if (!iLive && !jLive) {
-      lp->obj_const += i == j ? 0.5 * q * xi * xi : q * xi * xj;
+      const double v = i == j ? 0.5 * q * xi * xi : q * xi * xj;
+      if (row < 0) lp->obj_const += v;
+      else row_rhs[rowMap[row]] -= v;
       continue;
     }
-    if (iLive) cost[i] += q * xj;
-    else cost[j] += q * xi;
+    const int32_t live = iLive ? i : j;
+    const double v = q * (iLive ? xj : xi);
+    if (row < 0) cost[live] += v;
+    else if (std::fabs(v) > lp->zero_tol) quad->entries.push_back({live, rowMap[row], v});
   }
   if (add != nullptr) {
     for (int32_t t = 0; t < add->count; ++t) {
       const int32_t a = add->col1[t], b = add->col2[t];
       if (col_nrows[a] < 0 || col_nrows[b] < 0) return QVERR_NOT_AVAILABLE;
-      keep(col_nrows[a], col_nrows[b], add->coef[t]);
+      keep_objective(col_nrows[a], col_nrows[b], add->coef[t]);
     }
   }
-  // Terms that summed to 0 leave.
+  // Objective terms that summed to 0 leave.
   size_t w = 0;
   for (size_t t = 0; t < quad->kept_q.size(); ++t) {
     if (quad->kept_q[t] == 0.0) continue;
@@ -240,9 +262,109 @@ int fold_objective_quadratics(QuadObjective* quad, const ObjectiveQuadAdditions*
     quad->kept_q[w] = quad->kept_q[t];
     ++w;
   }
+  quad->kept_rows.resize(w);
   quad->kept_c1.resize(w);
   quad->kept_c2.resize(w);
   quad->kept_q.resize(w);
+  for (const size_t t : rowTerms) {
+    if (quad->q[t] == 0.0) continue;
+    quad->kept_rows.push_back(rowMap[quad->rows[t]]);
+    quad->kept_c1.push_back(col_nrows[quad->c1[t]]);
+    quad->kept_c2.push_back(col_nrows[quad->c2[t]]);
+    quad->kept_q.push_back(quad->q[t]);
+  }
+  // The linear entries column by column, in the order they came.
+  std::stable_sort(quad->entries.begin(), quad->entries.end(),
+                   [](const QuadTerms::Entry& a, const QuadTerms::Entry& b) { return a.col < b.col; });
+  return QVERR_OK;
+}
+
+// The model's nonlinear structure: per column its nonlinear rows with their
+// coefficients, and the columns of the nonlinear objective.
+struct NlStructure {
+  std::vector<int> start, count, rows, objCols;
+  std::vector<double> coef;
+  int nObj = 0;
+};
+
+int read_nl_structure(QuorvModel* model, int nl, int nlobj, NlStructure* s) {
+  const size_t n = static_cast<size_t>(model->numCols) + 1;
+  s->start.assign(n, 0);
+  s->count.assign(n, 0);
+  s->rows.assign(static_cast<size_t>(nl) + 1, 0);
+  s->coef.assign(static_cast<size_t>(nl) + 1, 0.0);
+  s->objCols.assign(static_cast<size_t>(nlobj) + 1, 0);
+  return QVgetNLPData(model, s->start.data(), s->count.data(), s->coef.data(), s->rows.data(),
+                      &s->nObj, s->objCols.data(), nullptr, nullptr);
+}
+
+// Rows, and the objective, that the callback evaluates and whose nonlinear
+// columns were all removed become linear in the reduced model: their
+// value is the callback's at the point the undo stack gives back, an affine
+// function of the reduced columns whose coefficients the reduced model's
+// entries (costs) hold. How the passes moved the removed columns' terms
+// into the copy's right-hand sides and constant depends on the pass; what
+// is left is read off the user's model itself: at a reduced point x0 the
+// user's row value less the reduced row's activity is the row's constant.
+// A second point checks that the value is affine as the entries say (a
+// substitution whose value was clamped into its column's bounds, or
+// rounded, is not): otherwise the model is not reduced (2009). A row or
+// objective the callback cannot evaluate there says nothing about the
+// model: it is not reduced either (2009), and the search meets the error on
+// the user's model. 0 or 2009.
+int settle_linear_remainders(QuorvModel* model, PresolveRecord* record, int32_t kept, int32_t mr,
+                             const std::vector<int32_t>& starts,
+                             const std::vector<int32_t>& index, const std::vector<double>& value,
+                             const double* lower, const double* upper, const double* cost,
+                             const std::vector<char>& wentLinear,
+                             const std::vector<int32_t>& rowOrig, bool objective, double* row_rhs,
+                             double* obj_const) {
+  const int32_t orig = record->orig_cols, m = model->numRows;
+  std::vector<double> x[2], full(static_cast<size_t>(orig) + 1), slacks(static_cast<size_t>(m) + 1);
+  std::vector<double> act[2], rowValue[2];
+  double obj[2] = {0.0, 0.0}, lin[2] = {0.0, 0.0};
+  for (int p = 0; p < 2; ++p) {
+    x[p].assign(static_cast<size_t>(kept) + 1, 0.0);
+    for (int32_t k = 0; k < kept; ++k) {
+      const double want = p == 0 ? 0.0 : std::min(std::max(0.0, lower[k]), upper[k]) + 1.0;
+      x[p][k] = std::min(std::max(want, lower[k]), upper[k]);
+      if (!std::isfinite(x[p][k])) x[p][k] = 0.0;
+    }
+    int err = 0;
+    std::fill(full.begin(), full.end(), 0.0);
+    if (mippre_postsolve_point(record, nullptr, full.data(), x[p].data(), &err) != 0 || err != 0)
+      return QVERR_NOT_AVAILABLE;
+    act[p].assign(static_cast<size_t>(mr) + 1, 0.0);
+    for (int32_t k = 0; k < kept; ++k)
+      for (int32_t t = starts[k]; t < starts[k + 1]; ++t) act[p][index[t]] += value[t] * x[p][k];
+    int errors = 0;
+    if (QVcalSlacks(model, full.data(), slacks.data(), &errors, 0, 0) != QVERR_OK || errors != 0)
+      return QVERR_NOT_AVAILABLE;
+    rowValue[p].assign(static_cast<size_t>(mr) + 1, 0.0);
+    for (int32_t r = 0; r < mr; ++r)
+      if (wentLinear[r]) rowValue[p][r] = (model->rhs != nullptr ? model->rhs[rowOrig[r]] : 0.0) -
+                                          slacks[rowOrig[r]];
+    if (objective) {
+      obj[p] = QVcalObjective(model, full.data(), &errors);
+      if (errors != 0) return QVERR_NOT_AVAILABLE;
+      for (int32_t k = 0; k < kept; ++k) lin[p] += cost[k] * x[p][k];
+    }
+  }
+  auto affine = [](double v0, double v1, double a0, double a1) {
+    const double scale = 1.0 + std::fabs(v0) + std::fabs(v1) + std::fabs(a0) + std::fabs(a1);
+    return std::fabs((v1 - v0) - (a1 - a0)) <= 1e-9 * scale;
+  };
+  for (int32_t r = 0; r < mr; ++r) {
+    if (!wentLinear[r]) continue;
+    if (!affine(rowValue[0][r], rowValue[1][r], act[0][r], act[1][r])) return QVERR_NOT_AVAILABLE;
+    // value(x) = activity(x) + C, and value <= rhs becomes activity <= rhs - C.
+    const double userRhs = model->rhs != nullptr ? model->rhs[rowOrig[r]] : 0.0;
+    row_rhs[r] = userRhs - (rowValue[0][r] - act[0][r]);
+  }
+  if (objective) {
+    if (!affine(obj[0], obj[1], lin[0], lin[1])) return QVERR_NOT_AVAILABLE;
+    *obj_const = obj[0] - lin[0];
+  }
   return QVERR_OK;
 }
 
@@ -261,16 +383,19 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
   QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, &qc, nullptr, &nl, &nlobj, nullptr,
                   nullptr, nullptr);
   const bool cones = model->numConeNonzeros > 0;
-  // Cones are carried when the cone step has judged each of them; quadratic
-  // and nonlinear data are not carried.
-  // Quadratic terms are carried when they are all objective terms.
-  QuadObjective quad;
+  const bool hasNl = nl + nlobj > 0;
+  QuadTerms quad;
   if (qc > 0) {
     const int rc = read_quadratic_terms(model, qc, &quad);
     if (rc != QVERR_OK) return rc;
   }
-  const bool special = nl + nlobj > 0 || quad.rows_have_terms || (cones && cone_keep == nullptr) ||
-                       ((qc > 0 || cones) && shifted_nonlinear_column(record, lp));
+  // What a reduced model cannot carry: cones the cone step has not judged,
+  // quadratic or cone terms of a column a pass shifted or scaled (the terms
+  // speak of the column as it was), and rows or an objective evaluated
+  // through a callback the model does not have.
+  const bool special = (cones && cone_keep == nullptr) ||
+                       ((qc > 0 || cones) && shifted_nonlinear_column(record, lp)) ||
+                       (hasNl && model->fdeFunc == nullptr);
   record->reduced_cols = n;
   // Any undo record other than the bounds this builder writes (a shift, a
   // fixing, a substitution) changes what the columns mean: the caller's
@@ -315,10 +440,23 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
     *status = MIPPRE_BUILD_ALL_FIXED;
     return QVERR_OK;
   }
-  // The reduced model of a quadratic, conic or nonlinear model needs its
-  // evaluation through the user's model, which the MIP presolve does not
-  // carry.
   if (special) return QVERR_NOT_AVAILABLE;
+
+  NlStructure nls;
+  if (hasNl) {
+    const int rc = read_nl_structure(model, nl, nlobj, &nls);
+    if (rc != QVERR_OK) return rc;
+  }
+  // The bounds presolve left on the user's columns (a removed column's
+  // value is its lower bound), before any column moves: the user's
+  // callbacks see them while they evaluate for the reduced model.
+  std::vector<double> cbLower, cbUpper;
+  if (hasNl) {
+    cbLower.assign(static_cast<size_t>(orig) + 1, 0.0);
+    cbUpper.assign(static_cast<size_t>(orig) + 1, 0.0);
+    for (int32_t j = 0; j < orig; ++j)
+      presolved_bounds(intdata, col_lower, col_upper, j, &cbLower[j], &cbUpper[j]);
+  }
 
   int created = QVERR_OK;
   QuorvModel* reduced = QVcreateModel(model->env, &created);
@@ -330,8 +468,8 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
   };
 
   if (qc > 0 || (additions != nullptr && additions->count > 0)) {
-    const int rc = fold_objective_quadratics(&quad, additions, intdata, col_nrows, col_lower,
-                                             col_upper, cost, lp);
+    const int rc = fold_quadratic_terms(&quad, additions, intdata, col_nrows, rowMap, col_lower,
+                                        col_upper, cost, row_rhs, lp);
     if (rc != QVERR_OK) return fail(rc);
   }
   LMatrix* cm = lp->col_matrix;
@@ -347,6 +485,8 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
       const int32_t r = rowMap[cm->index[t]];
       if (r >= 0) row_rhs[r] -= cm->value[t] * lo;
     }
+    for (QuadTerms::Entry& e : quad.entries)
+      if (e.col == j) row_rhs[e.row] -= e.value * lo;
     lp->obj_const += cost[j] * lo;
     col_lower[j] = 0.0;
     col_upper[j] = 1.0;
@@ -358,58 +498,209 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
   int32_t* map = mippresl_reserve_ints(record, kept + 2);
   if (map == nullptr) return fail(QVERR_NO_MEMORY);
 
-  std::vector<int32_t> starts(static_cast<size_t>(kept) + 1, 0);
+  // Columns in reduced numbers: entries of kept rows, renumbered. A column
+  // that enters rows nonlinearly also keeps an entry in each of those rows
+  // (the copy's value where it has one, else the user's model's
+  // coefficient), so that the reduced model asks for its derivatives there.
+  std::vector<int32_t> starts(static_cast<size_t>(kept) + 1, 0), outIndex;
+  std::vector<double> outValue;
+  outIndex.reserve(static_cast<size_t>(cm->start[n]) + nl + quad.entries.size() + 1);
+  outValue.reserve(outIndex.capacity());
   std::vector<char> types(static_cast<size_t>(kept) + 1, 'C');
   std::vector<int> priorities(model->priorities != nullptr ? static_cast<size_t>(kept) + 1 : 0, 0);
-  int32_t write = 0;
+  std::vector<int> rNlStart, rNlCount, rNlRows;
+  std::vector<int32_t> rowKeepsNl(static_cast<size_t>(mr) + 1, 0);
+  if (hasNl) {
+    rNlStart.assign(static_cast<size_t>(kept) + 1, 0);
+    rNlCount.assign(static_cast<size_t>(kept) + 1, 0);
+  }
+  const bool gatherStart = hasNl && model->startPoint != nullptr;
+  std::vector<double> startValues(gatherStart ? static_cast<size_t>(kept) + 1 : 0, 0.0);
+  std::vector<int> userRows(static_cast<size_t>(model->numRows) + 1, 0);
+  std::vector<double> userValues(userRows.size(), 0.0);
+  size_t entry = 0;
   for (int32_t j = 0; j < n; ++j) {
     const int32_t k = col_nrows[j];
     if (k < 0) continue;
-    const int32_t s = cm->start[j], e = cm->start[j + 1];
     map[k] = j;
-    starts[k] = write;
-    for (int32_t t = s; t < e; ++t) {
+    starts[k] = static_cast<int32_t>(outIndex.size());
+    const size_t first = outIndex.size();
+    const int32_t nlFirst = hasNl && j < orig ? nls.start[j] : 0;
+    const int32_t nlLen = hasNl && j < orig ? nls.count[j] : 0;
+    for (int32_t t = cm->start[j]; t < cm->start[j + 1]; ++t) {
       const int32_t r = rowMap[cm->index[t]];
       if (cm->value[t] == 0.0 || r < 0) continue;
-      cm->index[write] = r;
-      cm->value[write] = cm->value[t];
-      ++write;
+      outIndex.push_back(r);
+      outValue.push_back(cm->value[t]);
+    }
+    if (nlLen > 0) {
+      int userCount = 0;
+      if (QVgetLPVariableDataj(model, j, nullptr, nullptr, nullptr, nullptr, &userCount,
+                               userRows.data(), userValues.data()) != QVERR_OK)
+        userCount = 0;
+      const size_t linear = outIndex.size();
+      for (int32_t t = nlFirst; t < nlFirst + nlLen; ++t) {
+        const int32_t i = nls.rows[t];
+        if (i < 0 || i >= m || rowMap[i] < 0) continue;
+        const int32_t r = rowMap[i];
+        bool present = false;
+        for (size_t u = first; u < linear && !present; ++u) present = outIndex[u] == r;
+        if (present) continue;
+        double v = nls.coef[t];
+        for (int u = 0; u < userCount; ++u)
+          if (userRows[u] == i) v = userValues[u];
+        outIndex.push_back(r);
+        outValue.push_back(v);
+      }
+      // In row order, as the copy's own entries are.
+      std::vector<std::pair<int32_t, double>> byRow;
+      for (size_t u = first; u < outIndex.size(); ++u) byRow.emplace_back(outIndex[u], outValue[u]);
+      std::stable_sort(byRow.begin(), byRow.end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      for (size_t u = 0; u < byRow.size(); ++u) {
+        outIndex[first + u] = byRow[u].first;
+        outValue[first + u] = byRow[u].second;
+      }
+    }
+    // Linear entries left by quadratic terms over removed columns: added to
+    // the column's entry in that row, else appended.
+    for (; entry < quad.entries.size() && quad.entries[entry].col == j; ++entry) {
+      const QuadTerms::Entry& e = quad.entries[entry];
+      size_t u = first;
+      while (u < outIndex.size() && outIndex[u] != e.row) ++u;
+      if (u < outIndex.size()) {
+        outValue[u] += e.value;
+      } else {
+        outIndex.push_back(e.row);
+        outValue.push_back(e.value);
+      }
+    }
+    if (hasNl) {
+      rNlStart[k] = static_cast<int>(rNlRows.size());
+      for (int32_t t = nlFirst; t < nlFirst + nlLen; ++t) {
+        const int32_t i = nls.rows[t];
+        if (i < 0 || i >= m || rowMap[i] < 0) continue;
+        rNlRows.push_back(rowMap[i]);
+        ++rowKeepsNl[rowMap[i]];
+      }
+      rNlCount[k] = static_cast<int>(rNlRows.size()) - rNlStart[k];
     }
     double lo = 0, up = 0;
     presolved_bounds(intdata, col_lower, col_upper, j, &lo, &up);
     if (!priorities.empty() && j < orig) priorities[k] = model->priorities[j];
+    if (gatherStart && j < orig) startValues[k] = model->startPoint[j];
     if (is_integer(intdata, j)) types[k] = lo == 0.0 && up == 1.0 ? 'B' : 'I';
     cost[k] = cost[j];
     col_lower[k] = lo;
     col_upper[k] = up;
   }
+  const int32_t write = static_cast<int32_t>(outIndex.size());
   starts[kept] = write;
-  for (int32_t k = 0; k <= kept; ++k) cm->start[k] = starts[k];
   cm->nvec = kept;
   types[kept] = 0;
 
+  // Rows and objective evaluated through the callback. The callback's value
+  // of a row is the row's whole body: every term of it, the removed
+  // columns' too, which presolve has moved into the copy's right-hand side.
+  // Such a row keeps the user's own right-hand side, or 0 where the
+  // library's own evaluator answers with the right-hand side subtracted.
+  const bool holdsRhs = hasNl && nlp_row_value_holds_rhs(model);
+  const bool holdsConstant = hasNl && nlp_objective_value_holds_constant(model);
+  bool keepsNl = false, objectiveWentLinear = false;
+  std::vector<int> rObjCols;
+  // Kept rows whose nonlinear columns were all removed.
+  std::vector<char> wentLinear(static_cast<size_t>(mr) + 1, 0);
+  if (hasNl) {
+    for (int32_t i = 0; i < m; ++i) {
+      const int32_t r = rowMap[i];
+      if (r < 0 || rowKeepsNl[r] == 0) continue;
+      keepsNl = true;
+      row_rhs[r] = holdsRhs || model->rhs == nullptr || i >= model->numRows ? 0.0 : model->rhs[i];
+    }
+    for (int32_t j = 0; j < orig; ++j)
+      for (int32_t t = nls.start[j]; t < nls.start[j] + nls.count[j]; ++t) {
+        const int32_t i = nls.rows[t];
+        if (i >= 0 && i < m && rowMap[i] >= 0 && rowKeepsNl[rowMap[i]] == 0) wentLinear[rowMap[i]] = 1;
+      }
+    for (int t = 0; t < nls.nObj; ++t) {
+      const int32_t j = nls.objCols[t];
+      if (j >= 0 && j < orig && col_nrows[j] >= 0) rObjCols.push_back(col_nrows[j]);
+    }
+    if (!rObjCols.empty()) {
+      keepsNl = true;
+    } else if (nls.nObj > 0) {
+      objectiveWentLinear = true;
+    }
+  }
+
   std::vector<char> rowTypes(static_cast<size_t>(mr) + 1, 'E');
+  std::vector<int32_t> rowOrig(static_cast<size_t>(mr), 0);
   for (int32_t i = 0; i < m; ++i) {
     const int32_t r = rowMap[i];
     if (r < 0) continue;
+    rowOrig[r] = i;
     const int32_t sense = lp->row_sense[i];
     rowTypes[r] = sense == BB_SENSE_E ? 'E' : sense == BB_SENSE_L ? 'L'
                                           : sense == BB_SENSE_FREE ? 'N' : 'G';
   }
+  std::vector<int32_t> colOrig(map, map + kept);
   map[kept] = kept;
   map[kept + 1] = POSTSOLVE_COLUMN_MAP;
   record->reduced_cols = kept;
+  if (objectiveWentLinear ||
+      std::find(wentLinear.begin(), wentLinear.end(), 1) != wentLinear.end()) {
+    const int rc = settle_linear_remainders(model, record, kept, mr, starts, outIndex, outValue,
+                                            col_lower, col_upper, cost, wentLinear, rowOrig,
+                                            objectiveWentLinear, row_rhs, &lp->obj_const);
+    if (rc != QVERR_OK) return fail(rc);
+  }
 
   int rc = QVloadLPData(reduced, mr, kept, lp->sense_mult < 0 ? -1 : 1, lp->obj_const, cost,
-                        row_rhs, rowTypes.data(), write, starts.data(), nullptr, cm->value,
-                        cm->index, col_lower, col_upper);
+                        row_rhs, rowTypes.data(), write, starts.data(), nullptr, outValue.data(),
+                        outIndex.data(), col_lower, col_upper);
+  if (rc == QVERR_OK && gatherStart) {
+    // The user's start point carried through the reductions; the gathered
+    // start values when it cannot be.
+    std::vector<int32_t> positions(static_cast<size_t>(record->int_count + 2) / 2 + 1, 0);
+    std::vector<double> mapped(static_cast<size_t>(kept) + 1, 0.0),
+        scratch(static_cast<size_t>(orig) + record->n_added_slacks + 1, 0.0);
+    const bool ok = mippre_map_point_to_reduced(record, mapped.data(), model->startPoint,
+                                                positions.data(),
+                                                static_cast<int32_t>(positions.size()),
+                                                scratch.data()) == 1;
+    rc = QVloadVarStartPoint(reduced, ok ? mapped.data() : startValues.data());
+  }
   if (rc == QVERR_OK && !priorities.empty()) rc = QVloadVarPriorities(reduced, priorities.data());
+  if (rc == QVERR_OK && keepsNl) {
+    const int objCount = static_cast<int>(rObjCols.size());
+    rObjCols.push_back(0);
+    rNlRows.push_back(0);
+    rc = QVloadNLPData(reduced, rNlStart.data(), rNlCount.data(), nullptr, rNlRows.data(),
+                       objCount, rObjCols.data(), nullptr);
+  }
   if (rc == QVERR_OK) rc = QVloadVarType(reduced, types.data());
   if (rc == QVERR_OK && cones) rc = load_kept_cones(reduced, model, cone_keep, col_nrows);
-  if (rc == QVERR_OK && !quad.kept_c1.empty()) {
-    std::vector<int> rows(quad.kept_c1.size(), -1);
-    rc = QVloadQCData(reduced, static_cast<int>(rows.size()), rows.data(), quad.kept_c1.data(),
-                      quad.kept_c2.data(), quad.kept_q.data());
+  if (rc == QVERR_OK && !quad.kept_q.empty()) {
+    rc = QVloadQCData(reduced, static_cast<int>(quad.kept_q.size()), quad.kept_rows.data(),
+                      quad.kept_c1.data(), quad.kept_c2.data(), quad.kept_q.data());
+    if (rc == QVERR_OK) {
+      int convex = 0;
+      (void)QVgetModelIntParameter(model, QV_IPARAM_NLP_CONVEX, &convex);
+      rc = QVsetModelIntParameter(reduced, QV_IPARAM_NLP_CONVEX, convex);
+    }
+  }
+  if (rc == QVERR_OK && keepsNl) {
+    // The reduced model's rows and objective are evaluated by the user's
+    // callbacks at the point the undo stack gives back.
+    std::vector<int32_t> rowMapOut(rowOrig.begin(), rowOrig.end());
+    rc = mippre_attach_eval_context(reduced, model, record, colOrig, rowMapOut, cbLower.data(),
+                                    cbUpper.data());
+    if (rc == QVERR_OK) {
+      reduced->mipPresolveEval->holds_constant = holdsConstant;
+      rc = QVsetFDECallback(reduced, mippre_reduced_fde_callback, model->fdeData);
+    }
+    if (rc == QVERR_OK && model->hessFunc != nullptr)
+      rc = QVsetHessdccalc(reduced, mippre_reduced_hessian_callback, model->hessData);
   }
   if (rc != QVERR_OK) return fail(rc);
   if (wantGraph) *graph_out = hand_on_graph(graph, kept, col_nrows);

@@ -21,16 +21,22 @@ constexpr int32_t MIPPRE_BUILD_OBJ_ERROR = -2;   // the fixed nonlinear objectiv
 // model, each with a bound record that gives the old one back; with every
 // column removed no model is made; otherwise a reduced model is loaded (kept
 // rows and columns, integer columns over [g, g + 1] shifted to [0, 1],
-// priorities, column types) and the column map pushed last. The working
-// arrays are compacted in place; col_nrows then holds each kept column's
-// new number. With graph_out, the copy's conflict graph of more than 10
-// used slots is handed out on the kept binaries. cone_keep may be null.
-// Cones are carried as cone_keep says (with cone_keep null a model with
-// cones is not reduced); quadratic objective terms are carried, those of
-// removed columns folded at their fixed values, with the terms of
-// additions merged in. 0, 2001, 2009 (a new model of a model with
-// nonlinear data or quadratic rows, or one whose quadratic terms name a
-// column removed without a fixed value) or the code of a failed load.
+// priorities, column types, the start point of a nonlinear model) and the
+// column map pushed last. The working arrays are compacted in place;
+// col_nrows then holds each kept column's new number. With graph_out, the
+// copy's conflict graph of more than 10 used slots is handed out on the
+// kept binaries. Cones are carried as cone_keep says (with cone_keep null a
+// model with cones is not reduced); quadratic terms are carried, those of
+// removed columns folded at their fixed values into constants, right-hand
+// sides, costs or linear entries, with the objective terms of additions
+// merged in; rows and an objective the model's evaluation callback computes
+// keep its nonlinear structure, and the reduced model's callbacks evaluate
+// them through the model's own at the point the undo records give back.
+// 0, 2001, 2009 (a model whose reductions cannot be carried: a shifted or
+// scaled column with quadratic or cone terms, a quadratic term over a
+// column removed without a value, nonlinear data without a callback, or a
+// row or objective that became linear and could not be read off the model)
+// or the code of a failed load.
 int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord* record,
                            BbLpData* lp, BbIpData* intdata, int32_t* col_nrows, int32_t changed,
                            double* col_lower, double* col_upper, double* row_rhs, double* cost,

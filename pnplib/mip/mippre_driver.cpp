@@ -373,10 +373,10 @@ int mippre_presolve_mip(const MippreArgs& args) {
                                    reduced, work.col_lower, work.col_upper, rhs, cost, &built,
                                    &work, args.graphOut,
                                    cones_judged ? cone_keep.data() : nullptr, &d.quad);
-    if (error == QVERR_NOT_AVAILABLE && (qnnz > 0 || cones > 0)) {
-      // The reductions cannot be carried into a model with these quadratic
-      // or cone terms (checked before the builder changes anything): the
-      // unreduced model is solved instead.
+    if (error == QVERR_NOT_AVAILABLE && (qnnz > 0 || cones > 0 || nlnnz + nlobj > 0)) {
+      // The reductions cannot be carried into a model with these quadratic,
+      // cone or nonlinear terms (checked before the builder changes
+      // anything): the unreduced model is solved instead.
       record->int_count = 0;
       record->real_count = 0;
       *args.status = 0;

@@ -6,6 +6,7 @@
 // at whatever the buffer held would hand the solver values of another point.
 #include "pnplib/mip/mippre_reduced_eval.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <new>
@@ -47,6 +48,7 @@ bool map_point(MippreEvalContext* ctx, const double* x) {
   MippreEvalContext* below = context_of(ctx->unreduced);
   if (below != nullptr) {
     for (int32_t i = 0; i < below->nn_vars && i < ctx->on_vars; ++i) {
+      if (below->col_map[i] >= below->on_vars) continue;
       below->eval_lower[below->col_map[i]] = ctx->eval_lower[i];
       below->eval_upper[below->col_map[i]] = ctx->eval_upper[i];
     }
@@ -83,7 +85,7 @@ int mippre_attach_eval_context(QuorvModel* reduced, QuorvModel* unreduced, Preso
     ctx->nn_vars = nn;
     ctx->col_map = col_map;
     ctx->row_map = row_map;
-    ctx->eval_cols.assign(static_cast<size_t>(on) + 1, 0);
+    ctx->eval_cols.assign(static_cast<size_t>(std::max(on, nn)) + 1, 0);
     ctx->eval_point.assign(static_cast<size_t>(on) + 1, 0.0);
     ctx->eval_direction.assign(static_cast<size_t>(on) + 1, 0.0);
     ctx->eval_grad.assign(static_cast<size_t>(on) + 1, 0.0);
@@ -124,8 +126,12 @@ int mippre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base,
   }
   QuorvModel* user = ctx->unreduced;
   const bool derivatives = nJac > 0 && jacCols != nullptr && mode > 1;
+  // The user's callback is asked for its own columns only: a column the
+  // presolve appended (a slack) enters no row of the user's model
+  // nonlinearly, and its derivative there is 0.
+  int userJac = 0;
   if (derivatives) {
-    if (nJac > ctx->on_vars) {
+    if (nJac > ctx->nn_vars) {
       count_error(errors);
       return QVERR_INTERNAL;
     }
@@ -135,10 +141,25 @@ int mippre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base,
         count_error(errors);
         return QVERR_INTERNAL;
       }
-      ctx->eval_cols[i] = ctx->col_map[c];
+      if (ctx->col_map[c] < ctx->on_vars) ctx->eval_cols[userJac++] = ctx->col_map[c];
     }
   }
   const int r = base != 0 ? row - 1 : row;
+  // The search adds rows (cuts) to the reduced model as it goes: the slacks
+  // follow its row count.
+  if (ctx->eval_slacks.size() < static_cast<size_t>(model->numRows) + 1) {
+    try {
+      ctx->eval_slacks.resize(static_cast<size_t>(model->numRows) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+      count_error(errors);
+      return QVERR_NO_MEMORY;
+    }
+    ctx->slacks_valid = false;
+  }
+  if (r >= model->numRows) {
+    count_error(errors);
+    return QVERR_INTERNAL;
+  }
   if (newPoint == 0 && !(ctx->point_valid && same(x, ctx->cached_point, ctx->nn_vars)))
     newPoint = 1;
   if (newPoint != 0) {
@@ -160,7 +181,18 @@ int mippre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base,
   int nonlinear = 0;
   if (r < 0) QVgetNLPObjectiveData(model, &nonlinear, nullptr, nullptr);
   else QVgetNLPConstraintDatai(model, r, &nonlinear, nullptr, nullptr);
-  if (nonlinear == 0 && model->sol != nullptr) {
+  // A row the reduced model gained after it was built (a cut) is linear and
+  // no row of the user's model.
+  const bool added = r >= 0 && !ctx->row_map.empty() && r >= static_cast<int>(ctx->row_map.size());
+  if (added && nonlinear != 0) {
+    count_error(errors);
+    return QVERR_INTERNAL;
+  }
+  if (added && !ctx->slacks_valid) {
+    QVcalSlacks(model, x, ctx->eval_slacks.data(), errors, 0, 1);
+    ctx->slacks_valid = true;
+  }
+  if (nonlinear == 0 && (model->sol != nullptr || added)) {
     if (mode == 1 || mode == 3) {
       if (r < 0) *value = QVcalObjective(model, x, errors);
       else *value = -ctx->eval_slacks[r];
@@ -180,11 +212,16 @@ int mippre_reduced_fde_callback(QuorvModel* model, void* /*userData*/, int base,
   user->sol = nullptr;
   const int result = user->fdeFunc(user, user->fdeData, 0, urow, mode, ctx->eval_point.data(),
                                    newPoint, derivatives ? ctx->eval_cols.data() : nullptr,
-                                   derivatives ? nJac : 0, value, ctx->eval_grad.data(), errors);
+                                   derivatives ? userJac : 0, value, ctx->eval_grad.data(), errors);
   if (derivatives)
-    for (int i = 0; i < nJac; ++i) jacVals[jacCols[i] - base] = ctx->eval_grad[ctx->eval_cols[i]];
+    for (int i = 0; i < nJac; ++i) {
+      const int32_t c = ctx->col_map[jacCols[i] - base];
+      jacVals[jacCols[i] - base] = c < ctx->on_vars ? ctx->eval_grad[c] : 0.0;
+    }
   if ((mode == 1 || mode == 3) && r == -1) {
-    const double shift = model->objConst - user->objConst;
+    // The reduced model adds its own constant to this value: the user's
+    // value carries the user's constant beside it, or inside it.
+    const double shift = model->objConst - (ctx->holds_constant ? 0.0 : user->objConst);
     if (shift != 0.0) *value -= shift;
   }
   user->lower = savedLower;
@@ -199,10 +236,13 @@ int mippre_reduced_hessian_callback(QuorvModel* model, void* /*userData*/, int r
   MippreEvalContext* ctx = context_of(model);
   if (ctx == nullptr || ctx->unreduced == nullptr || ctx->unreduced->hessFunc == nullptr)
     return QVERR_INTERNAL;
-  if (count > ctx->on_vars) return QVERR_INTERNAL;
+  if (count > ctx->nn_vars) return QVERR_INTERNAL;
+  // Only the user's own columns are forwarded; an appended column's
+  // entries are 0.
+  int userCount = 0;
   for (int i = 0; i < count; ++i) {
     if (!column_ok(ctx, columns[i])) return QVERR_INTERNAL;
-    ctx->eval_cols[i] = ctx->col_map[columns[i]];
+    if (ctx->col_map[columns[i]] < ctx->on_vars) ctx->eval_cols[userCount++] = ctx->col_map[columns[i]];
   }
   if (newPoint == 0 &&
       !(ctx->point_valid && ctx->direction_valid && same(x, ctx->cached_point, ctx->nn_vars) &&
@@ -213,17 +253,39 @@ int mippre_reduced_hessian_callback(QuorvModel* model, void* /*userData*/, int r
     if (!map_point(ctx, x)) return QVERR_INTERNAL;
     for (int32_t i = 0; i < ctx->nn_vars; ++i) ctx->cached_direction[i] = direction[i];
     for (int32_t j = 0; j < ctx->on_vars; ++j) ctx->eval_direction[j] = 0.0;
-    for (int32_t i = 0; i < ctx->nn_vars; ++i) ctx->eval_direction[ctx->col_map[i]] = direction[i];
+    for (int32_t i = 0; i < ctx->nn_vars; ++i)
+      if (ctx->col_map[i] < ctx->on_vars) ctx->eval_direction[ctx->col_map[i]] = direction[i];
     ctx->direction_valid = true;
   }
   QuorvModel* user = ctx->unreduced;
+  if (row >= 0 && !ctx->row_map.empty() && row >= static_cast<int>(ctx->row_map.size())) {
+    // A row gained after the build (a cut) is linear: no second derivatives.
+    for (int i = 0; i < count; ++i) values[i] = 0.0;
+    return 0;
+  }
   const int urow = unreduced_row(ctx, row);
   LpSolution* savedSol = user->sol;
   user->sol = nullptr;
+  std::vector<double> answer;
+  double* out = values;
+  if (userCount < count) {
+    try {
+      answer.assign(static_cast<size_t>(userCount) + 1, 0.0);
+    } catch (const std::bad_alloc&) {
+      user->sol = savedSol;
+      return QVERR_NO_MEMORY;
+    }
+    out = answer.data();
+  }
   const int result = user->hessFunc(user, user->hessData, urow, ctx->eval_point.data(),
                                     ctx->eval_direction.data(), ctx->eval_lower.data(),
-                                    ctx->eval_upper.data(), newPoint, count,
-                                    ctx->eval_cols.data(), values);
+                                    ctx->eval_upper.data(), newPoint, userCount,
+                                    ctx->eval_cols.data(), out);
   user->sol = savedSol;
+  if (out != values) {
+    int t = 0;
+    for (int i = 0; i < count; ++i)
+      values[i] = ctx->col_map[columns[i]] < ctx->on_vars ? answer[t++] : 0.0;
+  }
   return result;
 }

@@ -33,6 +33,9 @@ struct MippreEvalContext {
   std::vector<double> eval_slacks;             // the reduced rows' slacks at cached_point
   // The caches hold a point (a direction) mapped without fault: a zero-
   // filled cache is no mapping of the point 0.
+  // The user's callback gives the objective with the model's constant in
+  // it (the library's own evaluator) rather than without.
+  bool holds_constant = false;
   bool point_valid = false;
   bool direction_valid = false;
   bool slacks_valid = false;

@@ -13,7 +13,9 @@
 #include "bnb_test_model.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
+#include "clib/simplex/spx_params.h"
 #include "pnplib/mip/mippre.h"
+#include "pnplib/mip/mippre_passes.h"
 #include "quorv.h"
 
 namespace {
@@ -257,6 +259,81 @@ TEST(SubMip, ReducedModelIsSearchedAndItsAnswerMappedBack) {
   EXPECT_NEAR(call.outer_bound, -12.0, 1e-9);
   EXPECT_EQ(sm.ip(QV_IPARAM_MIP_HEULEVEL), 3);
   EXPECT_EQ(sm.m()->mipCallback, other_callback);
+}
+
+// The inner search of a heuristic runs the MIP presolve on the working
+// model, which may have rows the user's callback evaluates: x0 fixed at 1
+// by its bounds, x1 and x2 integers in [0, 3]; row 0: x0*x1 + x1*x2 <= 4
+// and the objective x0*x2 - x1 - 2*x2 + 1 through the callback; row 1:
+// x1 + x2 >= 2. The presolve removes x0 and hands over a reduced model
+// whose callbacks reach the user's; the answer, mapped back, is the
+// optimum -3 at (1, 1, 3), and every point the user's callback sees has
+// x0 = 1.
+struct NlSeen {
+  int calls = 0, wrongFixed = 0;
+};
+
+int nl_fde(QuorvModel*, void* data, int base, int row, int mode, double* x, int, int* cols,
+           int nCols, double* value, double* partials, int*) {
+  NlSeen* seen = static_cast<NlSeen*>(data);
+  ++seen->calls;
+  if (x[0] != 1.0) ++seen->wrongFixed;
+  const int r = row - base;
+  if (mode != 2)
+    *value = r < 0 ? x[0] * x[2] - x[1] - 2 * x[2] : x[0] * x[1] + x[1] * x[2];
+  if (mode > 1)
+    for (int k = 0; k < nCols; ++k) {
+      const int j = cols[k] - base;
+      if (r < 0) partials[j] = j == 0 ? x[2] : j == 1 ? -1.0 : x[0] - 2;
+      else partials[j] = j == 0 ? x[1] : j == 1 ? x[0] + x[2] : x[1];
+    }
+  return 0;
+}
+
+// The real presolve, its outcome kept.
+int32_t g_presolve_outcome = 99;
+int recording_presolve(const MippreArgs& a) {
+  const int rc = mippre_presolve_mip(a);
+  g_presolve_outcome = *a.status;
+  return rc;
+}
+
+TEST(SubMip, PresolvedCallbackModelIsSearchedThroughTheUsersCallback) {
+  ModelHolder h;
+  QuorvModel* m = h.get();
+  const double c[] = {0, -1, -1}, l[] = {1, 0, 0}, u[] = {1, 3, 3}, b[] = {4, 2};
+  // Row 0 holds entries (0) for its nonlinear columns, row 1 the linear ones.
+  const int starts[] = {0, 1, 3, 5}, rows[] = {0, 0, 1, 0, 1};
+  const double a[] = {0, 0, 1, 0, 1};
+  ASSERT_EQ(QVloadLPData(m, 2, 3, 1, 1.0, c, b, "LG", 5, starts, nullptr, a, rows, l, u), 0);
+  ASSERT_EQ(QVloadVarType(m, "III"), 0);
+  const int nlStart[] = {0, 1, 2, 3}, nlCount[] = {1, 1, 1}, nlRows[] = {0, 0, 0};
+  const int objCols[] = {0, 2};
+  ASSERT_EQ(QVloadNLPData(m, nlStart, nlCount, nullptr, nlRows, 2, objCols, nullptr), 0);
+  NlSeen seen;
+  ASSERT_EQ(QVsetFDECallback(m, nl_fde, &seen), 0);
+  ASSERT_EQ(model_ensure_mip_solution(m), 0);
+  QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 0);
+  // Inside a MIP solve, as a heuristic's inner search runs: the rows the
+  // search adds keep the solution records.
+  m->LPPam->mipActive = 1;
+  SubMipCall call;
+  call.presolve_level = MIPPRE_LEVEL_DEFAULT;
+  bnbsolve_set_presolve_hook(recording_presolve);
+  const int rc = call.run(m);
+  bnbsolve_set_presolve_hook(nullptr);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(g_presolve_outcome, 1);  // a reduced model was searched
+  const MipSolution* rec = m->mipsol;
+  ASSERT_TRUE(rec->MIPstatus == QV_STATUS_GLOBAL_OPTIMUM || rec->MIPstatus == QV_STATUS_LOCAL_OPTIMUM ||
+              rec->MIPstatus == QV_STATUS_FEASIBLE)
+      << rec->MIPstatus;
+  EXPECT_NEAR(rec->MIPobjval, -3.0, 1e-6);
+  EXPECT_NEAR(rec->x[0], 1.0, 1e-9);
+  EXPECT_NEAR(rec->x[1], 1.0, 1e-6);
+  EXPECT_NEAR(rec->x[2], 3.0, 1e-6);
+  EXPECT_GT(seen.calls, 0);
+  EXPECT_EQ(seen.wrongFixed, 0);
 }
 
 TEST(SubMip, CutoffFromTheBlockComesWithItsValue) {

@@ -93,6 +93,66 @@ TEST(MipPresolveSwitchedColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
 // -4x + 4y - z <= -0.5 (z binary) x needs a coefficient of no more than
 // -0.9: from x = 5 on the row holds either way. Nothing but the switched
 // column rule changes that row, and the stage shows in the log.
+// Rows that sum columns against a switch y beside another row that bounds
+// one of them by y, where the switch's coefficient is below the sum of the
+// columns' bounds (the summed row limits the columns together, not each by
+// its bound). Taking the bounded column out of the summed row at its bound
+// (the row then reads as if the column sat at its upper bound whenever y
+// is 1) cuts off the only optimum, where that column is 0 and another
+// column of the summed row takes all the room; the presolve must keep it,
+// with continuous or integer columns.
+TEST(MipPresolveSwitchedColumns, SummedRowKeepsTheOtherColumnsRoom) {
+  struct Case {
+    const char* name;
+    std::vector<Col> cols;  // y first
+    std::vector<Row> rows;
+    double optimum;
+  };
+  const Case cases[] = {
+      // x3 - 4y <= 0, x3 + x4 - 5y <= 0; without x3: x4 - y <= 0 loses
+      // y = 1, x3 = 0, x4 = 5.
+      {"a bounded column in the summed row",
+       {Col{0, 1, 0, 'B'}, Col{0, 4, 0, 'C'}, Col{0, 5, -1, 'C'}},
+       {Row{'L', 0, {{1, 1}, {0, -4}}}, Row{'L', 0, {{1, 1}, {2, 1}, {0, -5}}}},
+       -5},
+      // x4 + z - 5y <= 0, x3 + x4 - 6y <= 0; without x4: x3 - y <= 0 loses
+      // y = 1, x4 = 0, x3 = 6.
+      {"a column shared by two summed rows",
+       {Col{0, 1, 0, 'B'}, Col{0, 6, -1, 'C'}, Col{0, 5, 0, 'C'}, Col{0, 1, 0, 'I'}},
+       {Row{'L', 0, {{2, 1}, {3, 1}, {0, -5}}}, Row{'L', 0, {{1, 1}, {2, 1}, {0, -6}}}},
+       -6},
+      // The reverse bound x3 <= 4(1 - y): x3 + 4y <= 4, x3 + x4 + 5y <= 5;
+      // without x3: x4 + y <= 1 loses y = 0, x3 = 0, x4 = 5.
+      {"a reverse bound row",
+       {Col{0, 1, 0, 'B'}, Col{0, 4, 0, 'C'}, Col{0, 5, -1, 'C'}},
+       {Row{'L', 4, {{1, 1}, {0, 4}}}, Row{'L', 5, {{1, 1}, {2, 1}, {0, 5}}}},
+       -5},
+  };
+  int judged = 0;
+  for (const Case& c : cases) {
+    for (const char type : {'C', 'I'}) {
+      SCOPED_TRACE(std::string(c.name) + ", columns of type " + type);
+      Lp lp;
+      lp.sense = 1;
+      lp.cols = c.cols;
+      for (size_t j = 1; j < lp.cols.size(); ++j)
+        if (lp.cols[j].type == 'C') lp.cols[j].type = type;
+      lp.rows = c.rows;
+      bool applicable = false;
+      const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+      if (!applicable) continue;
+      ++judged;
+      ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+      EXPECT_NEAR(ref.obj, c.optimum, 1e-9);
+      for (int prelevel : {1022, 1022 | 0x100, 0}) {
+        SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+        judge(lp, ref, solve(lp, prelevel));
+      }
+    }
+  }
+  EXPECT_GT(judged, 2);
+}
+
 TEST(MipPresolveSwitchedColumns, CraftedRowShowsTheCoefficientStage) {
   Lp lp;
   lp.sense = 1;

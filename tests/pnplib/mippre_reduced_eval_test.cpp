@@ -240,6 +240,38 @@ TEST_F(Reduction, SecondDerivativesFollowTheDirection) {
 
 // The context belongs to the reduced model: deleting the model frees it,
 // whether or not it was detached first, and attaching again replaces it.
+// Rows the search adds to the reduced model (cuts) are linear and no rows
+// of the user's model: they are answered from their slacks, with or
+// without a solution record, and the user's callback is not asked.
+TEST_F(Reduction, RowsAddedLaterAreAnsweredFromTheirSlacks) {
+  // Reduced row 2: x0 + x2 <= 7.
+  const int starts[] = {0, 2}, cols[] = {0, 1};
+  const double values[] = {1, 1}, rhs[] = {7};
+  ASSERT_EQ(QVaddConstraints(reduced_, 1, "L", nullptr, starts, values, cols, rhs), 0);
+  ASSERT_EQ(reduced_->numRows, 3);
+  for (const bool withRecord : {true, false}) {
+    SCOPED_TRACE(withRecord ? "with the solution record" : "without it");
+    if (!withRecord) {
+      // Rows 0 and 1 are the user's rows 0 and 1; row 2 is no user row.
+      const double lower[] = {-4, 5, 0}, upper[] = {4, 5, 9};
+      ASSERT_EQ(
+          mippre_attach_eval_context(reduced_, user_, &record_, {0, 2}, {0, 1}, lower, upper), 0);
+    }
+    LpSolution* sol = reduced_->sol;
+    if (!withRecord) reduced_->sol = nullptr;
+    const int callsBefore = seen_.calls;
+    double value = 0;
+    std::vector<double> jv;
+    int errors = 0;
+    // Activity 1 + 2 against 7.
+    EXPECT_EQ(fde(0, 2, 1, {1, 2}, 1, {}, &value, &jv, &errors), 0);
+    EXPECT_EQ(errors, 0);
+    EXPECT_DOUBLE_EQ(value, -4);
+    EXPECT_EQ(seen_.calls, callsBefore);
+    reduced_->sol = sol;
+  }
+}
+
 TEST_F(Reduction, ContextGoesWithTheReducedModel) {
   struct Case {
     const char* name;
