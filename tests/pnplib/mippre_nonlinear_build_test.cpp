@@ -694,8 +694,11 @@ TEST(MipNonlinearPresolveErrors, AnUnreadableRemainderLeavesTheModelUnreduced) {
     PresolveRecord rec{};
     QuorvModel* child = nullptr;
     int32_t status = 99;
-    MippreArgs args{model, &child, &rec, MIPPRE_LEVEL_DEFAULT & ~MIPPRE_LEVEL_SLACKS, 100, 1, -1,
-                    &status, 0, 0.0, nullptr, nullptr, 1, 0};
+    // Without the duplicate and dual passes, which would fix x1 at its
+    // cheaper bound and leave no reduced model to look at.
+    MippreArgs args{model, &child, &rec,
+                    MIPPRE_LEVEL_DEFAULT & ~MIPPRE_LEVEL_SLACKS & ~MIPPRE_LEVEL_DUPLICATES,
+                    100, 1, -1, &status, 0, 0.0, nullptr, nullptr, 1, 0};
     ASSERT_EQ(mippre_presolve_mip(args), 0);
     if (failing == 7) {
       // The same model reduces when its callback answers.
