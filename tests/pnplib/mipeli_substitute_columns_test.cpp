@@ -1,0 +1,284 @@
+// Substitution of columns through link rows on a small copy: after the call
+// every row and the objective, read at any point of the kept columns, must
+// equal the original row and objective at that point with the substituted
+// columns computed back by postsolve; both matrix copies must hold the same
+// entries and the activity sums must match a fresh computation.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "clib/base/lmatrix.h"
+#include "mip_work.h"
+#include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/mip/mipeli.h"
+#include "pnplib/mip/mippre.h"
+
+namespace {
+
+using presolvetest::Col;
+using presolvetest::MipWork;
+using presolvetest::WorkLp;
+
+struct Link {
+  int32_t a;
+  double c;
+  int32_t b;
+  double rhs;
+};
+
+// row0: x0 + x1 + 2x2 <= 4; row1: x1 - x3 >= -1; row2: x0 - x1 + x3 = 2. With x1 = x0 the first entry of x1 merges into
+// x0's, the second moves to x0 and the third cancels.
+struct Bounds {
+  double l, u;
+};
+WorkLp base_model(const std::vector<Bounds>& b) {
+  return WorkLp{1,
+                "LGE",
+                {4, -1, 2},
+                {{1, b[0].l, b[0].u, {{0, 1}, {2, 1}}},
+                 {2, b[1].l, b[1].u, {{0, 1}, {1, 1}, {2, -1}}},
+                 {-1, b[2].l, b[2].u, {{0, 2}}},
+                 {3, b[3].l, b[3].u, {{1, -1}, {2, 1}}}}};
+}
+
+// Entries of one matrix copy as (row, column) -> value, live ones only.
+std::map<std::pair<int32_t, int32_t>, double> entries(const MipWork& m, bool by_rows) {
+  std::map<std::pair<int32_t, int32_t>, double> out;
+  const BbLpData& lp = m.pw.lp_;
+  const LMatrix* mat = by_rows ? lp.row_matrix : lp.col_matrix;
+  for (int32_t v = 0; v < mat->nvec; ++v)
+    for (int32_t p = mat->start[v]; p < mat->start[v + 1]; ++p) {
+      if (mat->value[p] == 0.0) continue;
+      const int32_t i = by_rows ? v : mat->index[p], j = by_rows ? mat->index[p] : v;
+      out[{i, j}] = mat->value[p];
+    }
+  return out;
+}
+
+// Points of the kept columns within their bounds (integral for integers).
+std::vector<std::vector<double>> sample_points(const MipWork& m, const std::vector<bool>& integer,
+                                               int32_t n) {
+  std::vector<std::vector<double>> pts;
+  uint32_t state = 12345;
+  auto draw = [&]() {
+    state = state * 214013u + 2531011u;
+    return static_cast<double>((state >> 16) & 0x7fff) / 32767.0;
+  };
+  for (int k = 0; k < 12; ++k) {
+    std::vector<double> x(n, 0.0);
+    for (int32_t j = 0; j < n; ++j) {
+      const double l = m.w.col_lower[j], u = m.w.col_upper[j], r = draw();
+      double v;
+      if (l > -1e28 && u < 1e28)
+        v = l + (u - l) * r;
+      else if (l > -1e28)
+        v = l + 7 * r;
+      else if (u < 1e28)
+        v = u - 7 * r;
+      else
+        v = 14 * r - 7;
+      if (integer[j]) v = std::floor(v + 0.5);
+      x[j] = std::min(std::max(v, l), u);
+    }
+    pts.push_back(x);
+  }
+  return pts;
+}
+
+struct Outcome {
+  int result;
+  std::vector<int32_t> nrows;
+};
+
+// Runs the substitution on `lp` and checks everything that must hold
+// whatever was substituted.
+Outcome run_and_check(const WorkLp& lp, const std::vector<int32_t>& ints,
+                      const std::vector<Link>& links, int extra_nnz = 16) {
+  const int32_t n = static_cast<int32_t>(lp.cols.size());
+  const int32_t m = static_cast<int32_t>(lp.b.size());
+  MipWork mw(lp, ints, extra_nnz, static_cast<int32_t>(links.size()) + 1);
+  BbLpData& d = mw.pw.lp_;
+  for (size_t k = 0; k < links.size(); ++k)
+    EXPECT_EQ(mipeli_write_link_row(&d, mw.w.row_rhs, static_cast<int32_t>(k), links[k].a,
+                                    links[k].c, links[k].b, links[k].rhs),
+              1);
+  std::vector<int32_t> iscr(2 * n + links.size() + 4, 0);
+  std::vector<double> dscr(2 * m + 4, 0.0);
+  const double const0 = d.obj_const;
+  const int32_t cols0 = mw.counts.cols;
+  const int r = mipeli_substitute_columns(&mw.w, &d, mw.w.intdata, mw.w.col_lower,
+                                          mw.w.col_upper, mw.w.cost, mw.w.row_rhs, mw.w.col_nrows,
+                                          iscr.data(), dscr.data(), &mw.params_, &mw.pw.record_,
+                                          &mw.counts, static_cast<int32_t>(links.size()));
+  Outcome out{r, std::vector<int32_t>(mw.w.col_nrows, mw.w.col_nrows + n)};
+  int32_t gone = 0;
+  for (int32_t j = 0; j < n; ++j) gone += mw.w.col_nrows[j] < 0 ? 1 : 0;
+  EXPECT_EQ(cols0 - mw.counts.cols, gone);
+  EXPECT_EQ(r, gone > 0 ? 1 : 0);
+
+  // Both copies hold the same live entries, none of a removed column, and
+  // the counts agree with them.
+  const auto by_cols = entries(mw, false), by_rows = entries(mw, true);
+  EXPECT_EQ(by_cols, by_rows);
+  std::vector<int32_t> per_col(n, 0);
+  for (const auto& [ij, v] : by_cols) {
+    EXPECT_GE(mw.w.col_nrows[ij.second], 0) << "entry of a removed column " << ij.second;
+    ++per_col[ij.second];
+  }
+  for (int32_t j = 0; j < n; ++j)
+    if (mw.w.col_nrows[j] >= 0) {
+      EXPECT_EQ(per_col[j], mw.w.col_nrows[j]) << "column " << j;
+    }
+  EXPECT_EQ(mw.counts.nonzeros, static_cast<int32_t>(by_cols.size()));
+  mw.pw.expect_sums_fresh();
+
+  // Every row and the objective read the same at sample points.
+  std::vector<bool> integer(n, false);
+  for (int32_t j : ints) integer[j] = true;
+  for (std::vector<double> x : sample_points(mw, integer, n)) {
+    std::vector<double> kept = x;
+    int err = 0;
+    EXPECT_EQ(mippre_postsolve_point(&mw.pw.record_, nullptr, x.data(), nullptr, &err), 0);
+    for (int32_t i = 0; i < m; ++i) {
+      double orig = -lp.b[i], now = -mw.w.row_rhs[i];
+      for (int32_t j = 0; j < n; ++j)
+        for (auto [row, v] : lp.cols[j].e)
+          if (row == i) orig += v * x[j];
+      for (const auto& [ij, v] : by_rows)
+        if (ij.first == i) now += v * kept[ij.second];
+      EXPECT_NEAR(orig, now, 1e-9) << "row " << i;
+    }
+    double orig = 0.0, now = d.obj_const - const0;
+    for (int32_t j = 0; j < n; ++j) {
+      orig += lp.cols[j].c * x[j];
+      if (mw.w.col_nrows[j] >= 0) now += mw.w.cost[j] * kept[j];
+    }
+    EXPECT_NEAR(orig, now, 1e-9) << "objective";
+    // A substituted column comes back within its bounds.
+    for (int32_t j = 0; j < n; ++j) {
+      EXPECT_GE(x[j], lp.cols[j].l - 1e-9) << "column " << j;
+      EXPECT_LE(x[j], lp.cols[j].u + 1e-9) << "column " << j;
+    }
+  }
+  return out;
+}
+
+TEST(MipeliSubstituteColumns, SubstitutesOrRefusesLinks) {
+  struct Case {
+    std::string name;
+    std::vector<Bounds> bounds;
+    std::vector<int32_t> ints;
+    std::vector<Link> links;
+    std::vector<int32_t> substituted;
+  };
+  const std::vector<Bounds> bin = {{0, 1}, {0, 1}, {0, 3}, {0, 5}};
+  const std::vector<Case> cases = {
+      {"x1 = x0, both binary: merge, move and cancel", bin, {0, 1, 2}, {{0, 1, 1, 0}}, {1}},
+      {"x1 = 1 - x0", bin, {0, 1, 2}, {{0, -1, 1, -1}}, {1}},
+      {"x3 = 5 x0 with x3 continuous", bin, {0, 1, 2}, {{0, 5, 3, 0}}, {3}},
+      {"x3 = x2 + 2, x2 integer in [0, 3], x3 in [0, 5]", bin, {0, 1, 2}, {{2, 1, 3, -2}}, {3}},
+      {"two links on x0: the second waits a sweep", bin, {0, 1, 2},
+       {{0, 1, 1, 0}, {0, 5, 3, 0}}, {1, 3}},
+      {"a chain: x1 by x0, x0 by x2", {{0, 3}, {0, 3}, {0, 3}, {0, 5}}, {0, 1, 2},
+       {{0, 1, 1, 0}, {2, 1, 0, 0}}, {0, 1}},
+      {"b's bounds [0, 1] tighter than a's [0, 5]: kept", {{0, 1}, {0, 1}, {0, 3}, {0, 5}},
+       {0, 2}, {{3, 1, 1, 0}}, {}},
+      {"c = 0 refused", bin, {0, 1, 2}, {{3, 0, 1, 0}}, {}},
+      {"a = b refused", bin, {0, 1, 2}, {{1, 1, 1, 0}}, {}},
+      {"integer b through a continuous a refused", {{0, 1}, {0, 1}, {0, 3}, {0, 1}}, {1},
+       {{3, 1, 1, 0}}, {}},
+      {"integer b through c = 0.5 refused", {{0, 2}, {0, 1}, {0, 3}, {0, 5}}, {0, 1, 2},
+       {{0, 0.5, 1, 0}}, {}},
+      {"integer b with right-hand side 0.5 refused", {{0, 2}, {-1, 2}, {0, 3}, {0, 5}},
+       {0, 1, 2}, {{0, 1, 1, 0.5}}, {}},
+      // A bound of b beyond 1e8 that a's bounds do not imply would be lost
+      // with b: the link is refused, whatever the size of the bound.
+      {"b's lower bound -2e8 not implied by a free a", {{-1e30, 1e30}, {-2e8, 5}, {0, 3}, {0, 5}},
+       {2}, {{0, 1, 1, 0}}, {}},
+      {"b's lower bound -2e8 not implied by a's -3e8", {{-3e8, 5}, {-2e8, 5}, {0, 3}, {0, 5}},
+       {2}, {{0, 1, 1, 0}}, {}},
+      {"b's lower bound -3e8 implied by a's -2e8", {{-2e8, 5}, {-3e8, 5}, {0, 3}, {0, 5}}, {2},
+       {{0, 1, 1, 0}}, {1}},
+      {"b's upper bound 2e8 not implied by an integer a up to 1e9",
+       {{0, 1e9}, {0, 2e8}, {0, 3}, {0, 5}}, {0, 1, 2}, {{0, 1, 1, 0}}, {}},
+      {"b's bounds implied by an integer a up to 2e8", {{0, 2e8}, {0, 2e8}, {0, 3}, {0, 5}},
+       {0, 1, 2}, {{0, 1, 1, 0}}, {1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = run_and_check(base_model(c.bounds), c.ints, c.links);
+    for (int32_t j = 0; j < 4; ++j) {
+      const bool gone = std::find(c.substituted.begin(), c.substituted.end(), j) !=
+                        c.substituted.end();
+      EXPECT_EQ(o.nrows[j] < 0, gone) << "column " << j;
+    }
+  }
+}
+
+// The substituted column's cost moves onto the kept column and its constant
+// part into the objective constant; with x1 = 1 - x0 row0 becomes
+// x0 - x0 + 2x2 <= 4 - 1 (x0 cancels there) and row2 2x0 + x3 = 3.
+TEST(MipeliSubstituteColumns, ComplementFoldsIntoRowsAndObjective) {
+  const std::vector<Bounds> bin = {{0, 1}, {0, 1}, {0, 3}, {0, 5}};
+  MipWork mw(base_model(bin), {0, 1, 2}, 16, 2);
+  BbLpData& d = mw.pw.lp_;
+  ASSERT_EQ(mipeli_write_link_row(&d, mw.w.row_rhs, 0, 0, -1.0, 1, -1.0), 1);
+  std::vector<int32_t> iscr(16, 0);
+  std::vector<double> dscr(16, 0.0);
+  const double const0 = d.obj_const;
+  ASSERT_EQ(mipeli_substitute_columns(&mw.w, &d, mw.w.intdata, mw.w.col_lower, mw.w.col_upper,
+                                      mw.w.cost, mw.w.row_rhs, mw.w.col_nrows, iscr.data(),
+                                      dscr.data(), &mw.params_, &mw.pw.record_, &mw.counts, 1),
+            1);
+  EXPECT_DOUBLE_EQ(mw.w.cost[0], 1.0 - 2.0);
+  EXPECT_DOUBLE_EQ(d.obj_const - const0, 2.0);
+  EXPECT_DOUBLE_EQ(mw.w.row_rhs[0], 3.0);
+  EXPECT_DOUBLE_EQ(mw.w.row_rhs[1], -2.0);
+  EXPECT_DOUBLE_EQ(mw.w.row_rhs[2], 3.0);
+  const auto row0 = presolvetest::live_row(mw, 0), row2 = presolvetest::live_row(mw, 2);
+  EXPECT_EQ(row0[0], 0.0);
+  EXPECT_EQ(row2[0], 2.0);
+  EXPECT_EQ(mw.w.col_nrows[0], 2);
+}
+
+// A link is skipped unless the matrix's spare room exceeds the substituted
+// column's slots (three here: the spare room that holds the link row);
+// without a row slot no link row can be written.
+TEST(MipeliSubstituteColumns, NeedsRoom) {
+  const std::vector<Bounds> bin = {{0, 1}, {0, 1}, {0, 3}, {0, 5}};
+  const Outcome o = run_and_check(base_model(bin), {0, 1, 2}, {{0, 1, 1, 0}}, 3);
+  EXPECT_EQ(o.result, 0);
+  MipWork mw(base_model(bin), {0, 1, 2});
+  EXPECT_EQ(mipeli_write_link_row(&mw.pw.lp_, mw.w.row_rhs, 0, 0, 1.0, 1, 0.0), 0);
+}
+
+// A failed undo push answers 2 and leaves the copy as it was.
+TEST(MipeliSubstituteColumns, FailedUndoPushAnswersTwo) {
+  const std::vector<Bounds> bin = {{0, 1}, {0, 1}, {0, 3}, {0, 5}};
+  MipWork mw(base_model(bin), {0, 1, 2}, 16, 2);
+  BbLpData& d = mw.pw.lp_;
+  // Fill the stacks so that the push must grow them, and fail that growth.
+  mw.pw.record_.int_count = mw.pw.record_.int_cap;
+  mw.pw.record_.real_count = mw.pw.record_.real_cap;
+  ASSERT_EQ(mipeli_write_link_row(&d, mw.w.row_rhs, 0, 0, 1.0, 1, 0.0), 1);
+  std::vector<int32_t> iscr(16, 0);
+  std::vector<double> dscr(16, 0.0);
+  const std::vector<int32_t> nrows0(mw.w.col_nrows, mw.w.col_nrows + 4);
+  mippresl_fail_growth_after(1);
+  const int r = mipeli_substitute_columns(&mw.w, &d, mw.w.intdata, mw.w.col_lower,
+                                          mw.w.col_upper, mw.w.cost, mw.w.row_rhs,
+                                          mw.w.col_nrows, iscr.data(), dscr.data(), &mw.params_,
+                                          &mw.pw.record_, &mw.counts, 1);
+  mippresl_fail_growth_after(0);
+  mw.pw.record_.int_count = 0;
+  mw.pw.record_.real_count = 0;
+  EXPECT_EQ(r, 2);
+  EXPECT_EQ(std::vector<int32_t>(mw.w.col_nrows, mw.w.col_nrows + 4), nrows0);
+}
+
+}  // namespace
