@@ -32,3 +32,19 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
                               double* col_upper, double* cost, double* row_rhs, int32_t* col_nrows,
                               int32_t* int_scratch, double* dbl_scratch, const MipParamBlock* mip,
                               PresolveRecord* record, PresolveCounts* counts, int32_t count);
+
+// The elimination pass "eli": substitutes free and implied-free columns,
+// and columns of two-entry equality rows, out through equality rows under
+// the fill limit, with one undo record per eliminated column. loop_mark is
+// the pass loop's per-row mark (may be null), implied_int the
+// implied-integer marks (may be null). Answers 0 when nothing was
+// eliminated (also without spare matrix room or work memory), 1 when the
+// model changed, 3 when an undo record could not be pushed; sets
+// *infeasible_out when a step proved the model infeasible.
+int mipeli_eliminate_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, double* col_lower,
+                             double* col_upper, double* cost, double* row_rhs, int32_t* col_nrows,
+                             int32_t* int_scratch, double* dbl_scratch, const MipParamBlock* mip,
+                             PresolveRecord* record, PresolveCounts* counts,
+                             const int32_t* loop_mark, const uint8_t* implied_int,
+                             int allow_vub_rows, int singletons_only, int compact_first,
+                             int32_t fill_limit, int32_t* infeasible_out);

@@ -16,6 +16,7 @@
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mipeli.h"
+#include "pnplib/mip/mipeli_state.h"
 
 namespace {
 
@@ -106,30 +107,6 @@ bool bounds_implied(const Ctx& x, int32_t a, int32_t b, double c, double rhs) {
     }
   }
   return true;
-}
-
-// Moves every column's entries towards the end so that column j has
-// extra[j] free slots in front of its entries; the caller checked the room.
-void open_front_slots(LMatrix* cm, int32_t n, const int32_t* extra) {
-  int64_t shift = 0;
-  for (int32_t j = 0; j < n; ++j) shift += extra[j];
-  int32_t old_next = cm->start[n];
-  cm->start[n] = old_next + static_cast<int32_t>(shift);
-  for (int32_t j = n - 1; j >= 0; --j) {
-    const int32_t old_start = cm->start[j], len = old_next - old_start;
-    const int32_t dst = old_start + static_cast<int32_t>(shift);
-    if (len > 0 && dst != old_start) {
-      std::memmove(cm->index + dst, cm->index + old_start, sizeof(int32_t) * static_cast<size_t>(len));
-      std::memmove(cm->value + dst, cm->value + old_start, sizeof(double) * static_cast<size_t>(len));
-    }
-    shift -= extra[j];
-    cm->start[j] = old_start + static_cast<int32_t>(shift);
-    for (int32_t p = cm->start[j]; p < dst; ++p) {
-      cm->index[p] = 0;
-      cm->value[p] = 0.0;
-    }
-    old_next = old_start;
-  }
 }
 
 }  // namespace
@@ -232,7 +209,7 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
         lp->rhs_minus_max[i] += e * rhs;
         lp->rhs_minus_min[i] += e * rhs;
         lp->row_flags[i] &= static_cast<int16_t>(~BB_ROW_INTEGRAL);
-        if (large) lp->row_flags[i] |= BB_ROW_STALE;
+        if (large) mipeli_mark_stale(lp, i);
         lp->row_type[i] = RC_MIXED;
         const double t = c * e;
         if (apos[i] == 0) {
@@ -289,7 +266,7 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
       result = 1;
       if (new_entries > 0) {
         mippresl_compact_columns(lp, col_nrows, 0);
-        open_front_slots(cm, n, extra);
+        mipeli_open_front_slots(cm, n, extra);
         for (int32_t q = 0; q < ndone; ++q) {
           const int32_t s = rm->start[m + done[q]];
           const int32_t a = rm->index[s], b = rm->index[s + 1];

@@ -1,7 +1,7 @@
 // The pass table of the library: the passes that are built, the upkeep of
 // the copy, the phase report, and stand-ins that answer "nothing changed"
 // for the passes that are not part of the library yet (GUB rows and
-// stages, doubleton and duplicate rows and columns, elimination, probing
+// stages, doubleton and duplicate rows and columns, probing
 // and the closing variable-bound step).
 #include <cstddef>
 #include <new>
@@ -15,6 +15,7 @@
 #include "clib/base/model.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/mip/mipeli.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
 
@@ -77,7 +78,13 @@ int scale(MippreCall* c) { return mippre_scale_pass(c->work, c->record, c->stats
 int shift_unit_range(MippreCall* c) {
   return mippre_shift_unit_range_integers(c->work, c->mip, c->record, c->stats);
 }
-int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
+int eliminate(MippreCall* c, int allow_vub, int singletons, int32_t* error) {
+  MipPresolveWork* w = c->work;
+  return mipeli_eliminate_columns(w, w->lp, w->intdata, w->col_lower, w->col_upper, w->cost,
+                                  w->row_rhs, w->col_nrows, c->int_scratch + w->lp->nrows,
+                                  c->dbl_scratch, c->mip, c->record, c->stats, c->int_scratch,
+                                  w->col_mark, allow_vub, singletons, 1, c->fill_used, error);
+}
 // Probing is not built: it stops itself at its first call.
 int probing(MippreCall* c, int) {
   c->state.pro_stop = 1;

@@ -95,8 +95,91 @@ struct Outcome {
   std::vector<int32_t> nrows;
 };
 
-// Runs the substitution on `lp` and checks everything that must hold
-// whatever was substituted.
+// The undo record with every substituted column's bounds opened, so that
+// postsolve computes it from its row without clamping it.
+struct OpenRecord {
+  std::vector<int32_t> ints;
+  std::vector<double> reals;
+  PresolveRecord rec{};
+  explicit OpenRecord(const PresolveRecord& r)
+      : ints(r.int_stack, r.int_stack + r.int_count), reals(r.real_stack, r.real_stack + r.real_count) {
+    rec = r;
+    rec.int_stack = ints.data();
+    rec.real_stack = reals.data();
+    int32_t ic = r.int_count, rc = r.real_count;
+    while (ic > 0) {
+      int32_t ni = 0, nr = 0;
+      if (mippresl_record_lengths(&rec, ic - 1, 0, &ni, &nr) == 0) break;
+      if (ints[ic - 1] == POSTSOLVE_SUBSTITUTE) {
+        const int32_t k = ints[ic - 4];
+        reals[rc - nr + k + 2] = -1e30;
+        reals[rc - nr + k + 3] = 1e30;
+      }
+      ic -= ni;
+      rc -= nr;
+    }
+  }
+};
+
+// Checks what must hold after any call that changed the copy: both matrix
+// copies hold the same live entries, none of a removed column, the counts
+// and activity sums agree with them, and every live row, every removed
+// equality row and the objective read the same at sample points of the kept
+// columns (removed columns computed back by postsolve) as in the model.
+void check_copy(MipWork& mw, const WorkLp& lp, const std::vector<int32_t>& ints, double const0,
+                int32_t cols0, int r) {
+  const int32_t n = static_cast<int32_t>(lp.cols.size());
+  const int32_t m = static_cast<int32_t>(lp.b.size());
+  const BbLpData& d = mw.pw.lp_;
+  int32_t gone = 0;
+  for (int32_t j = 0; j < n; ++j) gone += mw.w.col_nrows[j] < 0 ? 1 : 0;
+  EXPECT_EQ(cols0 - mw.counts.cols, gone);
+  EXPECT_EQ(r, gone > 0 ? 1 : 0);
+  const auto by_cols = entries(mw, false), by_rows = entries(mw, true);
+  EXPECT_EQ(by_cols, by_rows);
+  std::vector<int32_t> per_col(n, 0);
+  for (const auto& [ij, v] : by_cols) {
+    EXPECT_GE(mw.w.col_nrows[ij.second], 0) << "entry of a removed column " << ij.second;
+    EXPECT_FALSE(d.row_flags[ij.first] & BB_ROW_DROPPED) << "entry of a removed row " << ij.first;
+    ++per_col[ij.second];
+  }
+  for (int32_t j = 0; j < n; ++j)
+    if (mw.w.col_nrows[j] >= 0) {
+      EXPECT_EQ(per_col[j], mw.w.col_nrows[j]) << "column " << j;
+    }
+  EXPECT_EQ(mw.counts.nonzeros, static_cast<int32_t>(by_cols.size()));
+  mw.pw.expect_sums_fresh();
+
+  OpenRecord open(mw.pw.record_);
+  std::vector<bool> integer(n, false);
+  for (int32_t j : ints) integer[j] = true;
+  for (std::vector<double> x : sample_points(mw, integer, n)) {
+    std::vector<double> kept = x;
+    int err = 0;
+    EXPECT_EQ(mippre_postsolve_point(&open.rec, nullptr, x.data(), nullptr, &err), 0);
+    for (int32_t i = 0; i < m; ++i) {
+      double orig = -lp.b[i], now = -mw.w.row_rhs[i];
+      for (int32_t j = 0; j < n; ++j)
+        for (auto [row, v] : lp.cols[j].e)
+          if (row == i) orig += v * x[j];
+      if (d.row_flags[i] & BB_ROW_DROPPED) {
+        if (lp.types[i] == 'E') EXPECT_NEAR(orig, 0.0, 1e-9) << "removed row " << i;
+        continue;
+      }
+      for (const auto& [ij, v] : by_rows)
+        if (ij.first == i) now += v * kept[ij.second];
+      EXPECT_NEAR(orig, now, 1e-9) << "row " << i;
+    }
+    double orig = 0.0, now = d.obj_const - const0;
+    for (int32_t j = 0; j < n; ++j) {
+      orig += lp.cols[j].c * x[j];
+      if (mw.w.col_nrows[j] >= 0) now += mw.w.cost[j] * kept[j];
+    }
+    EXPECT_NEAR(orig, now, 1e-9) << "objective";
+  }
+}
+
+// Runs the substitution on `lp` and checks the copy.
 Outcome run_and_check(const WorkLp& lp, const std::vector<int32_t>& ints,
                       const std::vector<Link>& links, int extra_nnz = 16) {
   const int32_t n = static_cast<int32_t>(lp.cols.size());
@@ -115,57 +198,17 @@ Outcome run_and_check(const WorkLp& lp, const std::vector<int32_t>& ints,
                                           mw.w.col_upper, mw.w.cost, mw.w.row_rhs, mw.w.col_nrows,
                                           iscr.data(), dscr.data(), &mw.params_, &mw.pw.record_,
                                           &mw.counts, static_cast<int32_t>(links.size()));
-  Outcome out{r, std::vector<int32_t>(mw.w.col_nrows, mw.w.col_nrows + n)};
-  int32_t gone = 0;
-  for (int32_t j = 0; j < n; ++j) gone += mw.w.col_nrows[j] < 0 ? 1 : 0;
-  EXPECT_EQ(cols0 - mw.counts.cols, gone);
-  EXPECT_EQ(r, gone > 0 ? 1 : 0);
-
-  // Both copies hold the same live entries, none of a removed column, and
-  // the counts agree with them.
-  const auto by_cols = entries(mw, false), by_rows = entries(mw, true);
-  EXPECT_EQ(by_cols, by_rows);
-  std::vector<int32_t> per_col(n, 0);
-  for (const auto& [ij, v] : by_cols) {
-    EXPECT_GE(mw.w.col_nrows[ij.second], 0) << "entry of a removed column " << ij.second;
-    ++per_col[ij.second];
-  }
-  for (int32_t j = 0; j < n; ++j)
-    if (mw.w.col_nrows[j] >= 0) {
-      EXPECT_EQ(per_col[j], mw.w.col_nrows[j]) << "column " << j;
-    }
-  EXPECT_EQ(mw.counts.nonzeros, static_cast<int32_t>(by_cols.size()));
-  mw.pw.expect_sums_fresh();
-
-  // Every row and the objective read the same at sample points.
-  std::vector<bool> integer(n, false);
-  for (int32_t j : ints) integer[j] = true;
-  for (std::vector<double> x : sample_points(mw, integer, n)) {
-    std::vector<double> kept = x;
+  check_copy(mw, lp, ints, const0, cols0, r);
+  // A substituted column comes back within its bounds.
+  for (std::vector<double> x : sample_points(mw, std::vector<bool>(n, false), n)) {
     int err = 0;
     EXPECT_EQ(mippre_postsolve_point(&mw.pw.record_, nullptr, x.data(), nullptr, &err), 0);
-    for (int32_t i = 0; i < m; ++i) {
-      double orig = -lp.b[i], now = -mw.w.row_rhs[i];
-      for (int32_t j = 0; j < n; ++j)
-        for (auto [row, v] : lp.cols[j].e)
-          if (row == i) orig += v * x[j];
-      for (const auto& [ij, v] : by_rows)
-        if (ij.first == i) now += v * kept[ij.second];
-      EXPECT_NEAR(orig, now, 1e-9) << "row " << i;
-    }
-    double orig = 0.0, now = d.obj_const - const0;
-    for (int32_t j = 0; j < n; ++j) {
-      orig += lp.cols[j].c * x[j];
-      if (mw.w.col_nrows[j] >= 0) now += mw.w.cost[j] * kept[j];
-    }
-    EXPECT_NEAR(orig, now, 1e-9) << "objective";
-    // A substituted column comes back within its bounds.
     for (int32_t j = 0; j < n; ++j) {
       EXPECT_GE(x[j], lp.cols[j].l - 1e-9) << "column " << j;
       EXPECT_LE(x[j], lp.cols[j].u + 1e-9) << "column " << j;
     }
   }
-  return out;
+  return Outcome{r, std::vector<int32_t>(mw.w.col_nrows, mw.w.col_nrows + n)};
 }
 
 TEST(MipeliSubstituteColumns, SubstitutesOrRefusesLinks) {
@@ -279,6 +322,125 @@ TEST(MipeliSubstituteColumns, FailedUndoPushAnswersTwo) {
   mw.pw.record_.real_count = 0;
   EXPECT_EQ(r, 2);
   EXPECT_EQ(std::vector<int32_t>(mw.w.col_nrows, mw.w.col_nrows + 4), nrows0);
+}
+
+}  // namespace
+
+namespace {
+
+struct PassRun {
+  int result;
+  int32_t infeasible;
+};
+
+// One call of the elimination pass on the copy (general mode, fill limit
+// 100 unless given), then the copy checks when it changed the copy.
+PassRun run_pass(MipWork& mw, const WorkLp& lp, const std::vector<int32_t>& ints,
+                 int singletons = 0, int32_t fill = 100) {
+  const int32_t n = static_cast<int32_t>(lp.cols.size());
+  const int32_t m = static_cast<int32_t>(lp.b.size());
+  BbLpData& d = mw.pw.lp_;
+  std::vector<int32_t> iscr(3 * m + n + 8, 0);
+  std::vector<double> dscr(3 * (m + n) + 8, 0.0);
+  const double const0 = d.obj_const;
+  const int32_t cols0 = mw.counts.cols;
+  int32_t infeasible = -7;
+  const int r = mipeli_eliminate_columns(
+      &mw.w, &d, mw.w.intdata, mw.w.col_lower, mw.w.col_upper, mw.w.cost, mw.w.row_rhs,
+      mw.w.col_nrows, iscr.data() + m, dscr.data(), &mw.params_, &mw.pw.record_, &mw.counts,
+      iscr.data(), nullptr, 1, singletons, 1, fill, &infeasible);
+  if (infeasible == 0) check_copy(mw, lp, ints, const0, cols0, r);
+  for (int32_t i = 0; i < m; ++i)
+    EXPECT_EQ(d.row_flags[i] & (0x08 | 0x800), 0) << "pass flag left on row " << i;
+  return PassRun{r, infeasible};
+}
+
+constexpr double kFree = 1e30;
+
+// x + y = 4 with x in [0, 1] and y free (row0), y + z <= 10 (row1): x goes
+// through the two-entry row, y takes [3, 4], the objective constant gains
+// c_x * 4 and y's cost becomes c_y - c_x.
+TEST(MipeliPass, TwoEntryRowMovesBoundsOntoThePartner) {
+  for (bool integer : {false, true}) {
+    SCOPED_TRACE(integer ? "integer x and y" : "continuous x and y");
+    const WorkLp lp{1,
+                    "EL",
+                    {4, 10},
+                    {{2, 0, 1, {{0, 1}}}, {5, -kFree, kFree, {{0, 1}, {1, 1}}}, {1, 0, 3, {{1, 1}}}}};
+    const std::vector<int32_t> ints = integer ? std::vector<int32_t>{0, 1} : std::vector<int32_t>{};
+    MipWork mw(lp, ints);
+    const double const0 = mw.pw.lp_.obj_const;
+    const PassRun run = run_pass(mw, lp, ints);
+    EXPECT_EQ(run.result, 1);
+    EXPECT_LT(mw.w.col_nrows[0], 0);
+    EXPECT_DOUBLE_EQ(mw.w.col_lower[1], 3.0);
+    EXPECT_DOUBLE_EQ(mw.w.col_upper[1], 4.0);
+    if (integer) {
+      EXPECT_EQ(mw.int_lower(1), 3);
+      EXPECT_EQ(mw.int_upper(1), 4);
+    }
+    EXPECT_DOUBLE_EQ(mw.pw.lp_.obj_const - const0, 8.0);
+    EXPECT_DOUBLE_EQ(mw.w.cost[1], 3.0);
+  }
+}
+
+// Eliminating x through x + y = 0 cancels y in x + y + 2z = 3, which leaves
+// 2z = 3 for an integer z: infeasible.
+TEST(MipeliPass, SingletonRowLeftByACancellationCanBeInfeasible) {
+  const WorkLp lp{1,
+                  "EE",
+                  {0, 3},
+                  {{1, -kFree, kFree, {{0, 1}, {1, 1}}},
+                   {1, -5, 5, {{0, 1}, {1, 1}}},
+                   {1, 0, 5, {{1, 2}}}}};
+  MipWork mw(lp, {2});
+  const PassRun run = run_pass(mw, lp, {2});
+  EXPECT_EQ(run.infeasible, 1);
+  EXPECT_EQ(run.result, 1);
+}
+
+// Which integer columns may go through an equality row: the substitution
+// must keep them integral for every integer point of the other columns.
+TEST(MipeliPass, IntegralityDecidesIntegerEliminations) {
+  struct Case {
+    std::string name;
+    double ax, ay, az, rhs;  // row0: ax*x + ay*y + az*z = rhs
+    bool eliminated;
+  };
+  const std::vector<Case> cases = {
+      {"2x + 2y = 3: 3/2 is not integral", 2, 2, 0, 3, false},
+      {"3x + 3y = 6: the pivot is not the unit 1", 3, 3, 0, 6, false},
+      {"x + 3y - 2z = 5: pivot 1", 1, 3, -2, 5, true},
+      {"2x + 3y - 2z = 6: pivot 2", 2, 3, -2, 6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<int, double>> ey{{0, c.ay}, {1, 1}}, ez;
+    if (c.az != 0) ez.push_back({0, c.az});
+    ez.push_back({1, 1});
+    const WorkLp lp{1,
+                    "EL",
+                    {c.rhs, 7},
+                    {{1, -kFree, kFree, {{0, c.ax}, {1, 1}}}, {-1, 0, 3, ey}, {2, 0, 3, ez}}};
+    MipWork mw(lp, {0, 1, 2});
+    const PassRun run = run_pass(mw, lp, {0, 1, 2});
+    EXPECT_EQ(run.infeasible, 0);
+    EXPECT_EQ(mw.w.col_nrows[0] < 0, c.eliminated);
+    EXPECT_EQ(run.result, c.eliminated ? 1 : 0);
+  }
+}
+
+// A matrix without spare room: nothing is eliminated and no pass flag is
+// left on a row.
+TEST(MipeliPass, NoSpareRoomEliminatesNothing) {
+  const WorkLp lp{1,
+                  "EL",
+                  {4, 10},
+                  {{2, 0, 1, {{0, 1}}}, {5, -kFree, kFree, {{0, 1}, {1, 1}}}, {1, 0, 3, {{1, 1}}}}};
+  MipWork mw(lp, {}, 0);
+  const PassRun run = run_pass(mw, lp, {});
+  EXPECT_EQ(run.result, 0);
+  EXPECT_GE(mw.w.col_nrows[0], 0);
 }
 
 }  // namespace
