@@ -127,14 +127,14 @@ struct OpenRecord {
 // equality row and the objective read the same at sample points of the kept
 // columns (removed columns computed back by postsolve) as in the model.
 void check_copy(MipWork& mw, const WorkLp& lp, const std::vector<int32_t>& ints, double const0,
-                int32_t cols0, int r) {
+                int32_t cols0, int r, bool failed = false) {
   const int32_t n = static_cast<int32_t>(lp.cols.size());
   const int32_t m = static_cast<int32_t>(lp.b.size());
   const BbLpData& d = mw.pw.lp_;
   int32_t gone = 0;
   for (int32_t j = 0; j < n; ++j) gone += mw.w.col_nrows[j] < 0 ? 1 : 0;
   EXPECT_EQ(cols0 - mw.counts.cols, gone);
-  EXPECT_EQ(r, gone > 0 ? 1 : 0);
+  if (!failed) EXPECT_EQ(r, gone > 0 ? 1 : 0);
   const auto by_cols = entries(mw, false), by_rows = entries(mw, true);
   EXPECT_EQ(by_cols, by_rows);
   std::vector<int32_t> per_col(n, 0);
@@ -349,7 +349,7 @@ PassRun run_pass(MipWork& mw, const WorkLp& lp, const std::vector<int32_t>& ints
       &mw.w, &d, mw.w.intdata, mw.w.col_lower, mw.w.col_upper, mw.w.cost, mw.w.row_rhs,
       mw.w.col_nrows, iscr.data() + m, dscr.data(), &mw.params_, &mw.pw.record_, &mw.counts,
       iscr.data(), nullptr, 1, singletons, 1, fill, &infeasible);
-  if (infeasible == 0) check_copy(mw, lp, ints, const0, cols0, r);
+  if (infeasible == 0) check_copy(mw, lp, ints, const0, cols0, r, r == 3);
   for (int32_t i = 0; i < m; ++i)
     EXPECT_EQ(d.row_flags[i] & (0x08 | 0x800), 0) << "pass flag left on row " << i;
   return PassRun{r, infeasible};
@@ -441,6 +441,59 @@ TEST(MipeliPass, NoSpareRoomEliminatesNothing) {
   const PassRun run = run_pass(mw, lp, {});
   EXPECT_EQ(run.result, 0);
   EXPECT_GE(mw.w.col_nrows[0], 0);
+}
+
+// Free columns x0, x1, x2 in a chain of equalities, each elimination
+// pushing a record: when the k-th push cannot grow the record the pass
+// answers 3 and every elimination before it stays, with its record, so that
+// the copy still reads as the model.
+TEST(MipeliPass, FailedUndoPushKeepsEarlierEliminations) {
+  const WorkLp lp{1,
+                  "EEEL",
+                  {1, 2, 3, 9},
+                  {{1, -kFree, kFree, {{0, 1}, {1, 1}, {3, 2}}},
+                   {-1, -kFree, kFree, {{0, 1}, {1, 1}, {2, 1}}},
+                   {2, -kFree, kFree, {{1, 1}, {2, 1}, {3, 1}}},
+                   {1, 0, 4, {{2, 1}, {3, 1}}}}};
+  const int32_t n = 4, m = 4;
+  bool failure_seen = false, full_run_seen = false;
+  for (int32_t k = 1; k <= 8; ++k) {
+    SCOPED_TRACE("failing growth " + std::to_string(k));
+    MipWork mw(lp, {});
+    BbLpData& d = mw.pw.lp_;
+    PresolveRecord& rec = mw.pw.record_;
+    // Full stacks: every push must grow them.
+    const int32_t base_i = rec.int_cap, base_r = rec.real_cap;
+    rec.int_count = base_i;
+    rec.real_count = base_r;
+    std::vector<int32_t> iscr(3 * m + n + 8, 0);
+    std::vector<double> dscr(3 * (m + n) + 8, 0.0);
+    const double const0 = d.obj_const;
+    const int32_t cols0 = mw.counts.cols;
+    int32_t infeasible = -7;
+    mippresl_fail_growth_after(k);
+    const int r = mipeli_eliminate_columns(
+        &mw.w, &d, mw.w.intdata, mw.w.col_lower, mw.w.col_upper, mw.w.cost, mw.w.row_rhs,
+        mw.w.col_nrows, iscr.data() + m, dscr.data(), &mw.params_, &rec, &mw.counts,
+        iscr.data(), nullptr, 1, 0, 1, 100, &infeasible);
+    mippresl_fail_growth_after(0);
+    EXPECT_EQ(infeasible, 0);
+    ASSERT_TRUE(r == 3 || r == 1) << r;
+    failure_seen |= r == 3;
+    full_run_seen |= r == 1;
+    // The pass's records moved down over the filler, then the copy checks.
+    std::vector<int32_t> ints(rec.int_stack + base_i, rec.int_stack + rec.int_count);
+    std::vector<double> reals(rec.real_stack + base_r, rec.real_stack + rec.real_count);
+    std::copy(ints.begin(), ints.end(), rec.int_stack);
+    std::copy(reals.begin(), reals.end(), rec.real_stack);
+    rec.int_count = static_cast<int32_t>(ints.size());
+    rec.real_count = static_cast<int32_t>(reals.size());
+    int32_t records = 0;
+    EXPECT_EQ(mippresl_walk_stack(&rec, 0, &records), 1);
+    check_copy(mw, lp, {}, const0, cols0, r, r == 3);
+  }
+  EXPECT_TRUE(failure_seen);
+  EXPECT_TRUE(full_run_seen);
 }
 
 }  // namespace
