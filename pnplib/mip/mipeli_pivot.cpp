@@ -19,6 +19,9 @@ namespace {
 constexpr double kInfSums = 1e28;
 constexpr double kInfinite = 1e30;
 constexpr double kLarge = 1e8;
+// Implied bounds are read from rows up to this length, each summed afresh
+// from its entries (never from running sums that may have drifted).
+constexpr int32_t kImpliedRowLength = 500;
 
 bool gub_row(const BbLpData* lp, int32_t i) {
   return lp->row_type[i] == RC_GUB || lp->row_type[i] == RC_GUB_REV;
@@ -111,8 +114,8 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
     if (gub_row(lp, i)) ++ngub;
     if (sense != BB_SENSE_E && lp->row_type[i] == RC_SWITCH && !p->allow_vub && !int_like)
       vub = true;
-    if (sense == BB_SENSE_E && std::fabs(p->rhs[i]) < kLarge && mu > abs_ai * 1e-8 &&
-        M < abs_ai * 1e8) {
+    if (sense == BB_SENSE_E && lp->row_nnz[i] <= len_bound && std::fabs(p->rhs[i]) < kLarge &&
+        mu > abs_ai * 1e-8 && M < abs_ai * 1e8) {
       const int32_t k = mipeli_row_length(p, i);
       const int64_t prod = int64_t{c - 1} * (k - 1) - c - k + 1;
       if (k <= len_bound && prod < prod_bound) {
@@ -142,7 +145,8 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
         }
       }
     }
-    if (abs_ai > 1e-4 && sense != BB_SENSE_FREE && !(lp->row_flags[i] & BB_ROW_STALE)) {
+    if (abs_ai > 1e-4 && sense != BB_SENSE_FREE && !(lp->row_flags[i] & BB_ROW_STALE) &&
+        lp->row_nnz[i] <= kImpliedRowLength) {
       bool hl = false, hu = false;
       double il = 0.0, iu = 0.0;
       implied_by_row(p, i, j, ai, &hl, &il, &hu, &iu);

@@ -34,10 +34,12 @@ void expect_agrees(const Lp& lp, std::string* log_on) {
   bool applicable = false;
   const miprand::Answer ref = miprand::enumerate(lp, &applicable);
   ASSERT_TRUE(applicable);
-  for (int prelevel : {1022, 0}) {
+  // The log kept is the one without the elimination pass (1006), which
+  // would take some of these rows before the steps under test see them.
+  for (int prelevel : {1022, 1006, 0}) {
     SCOPED_TRACE("prelevel " + std::to_string(prelevel));
     const Outcome o = solve(lp, prelevel);
-    if (prelevel != 0 && log_on != nullptr) *log_on = o.log;
+    if (prelevel == 1006 && log_on != nullptr) *log_on = o.log;
     ASSERT_EQ(o.a.kind, ref.kind) << o.log;
     if (ref.kind != miprand::Answer::kOptimal) continue;
     EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
