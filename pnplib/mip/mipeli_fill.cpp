@@ -46,9 +46,11 @@ int mipeli_test_fill(EliPass* p, int32_t r, int32_t j, double a, int32_t* fill,
   for (int32_t b = 0; b < B.count; ++b) {
     const int32_t k = B.idx[b];
     if (k == j) continue;
-    // Nonlinear data of another column of the pivot row would be changed
-    // behind its terms.
-    if (mipeli_quadratic_column(p, k)) return 0;
+    // A column with quadratic or cone data keeps its cost: the objective's
+    // nonlinear part is evaluated beside the linear costs. Its entries in
+    // the rows of j may change (those rows are linear: the pivot choice
+    // keeps columns of quadratic rows), and so may its bounds.
+    if (mipeli_quadratic_column(p, k) && p->cost[j] != 0.0) return 0;
     const double t = B.val[b] / a;
     mipeli_load_column(p, k, &p->C);
     for (int32_t e = 0; e < p->C.count; ++e) {

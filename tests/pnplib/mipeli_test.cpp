@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clib/base/lmatrix.h"
+#include "clib/base/mem.h"
 #include "mip_work.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipeli.h"
@@ -494,6 +495,37 @@ TEST(MipeliPass, FailedUndoPushKeepsEarlierEliminations) {
   }
   EXPECT_TRUE(failure_seen);
   EXPECT_TRUE(full_run_seen);
+}
+
+// A partner column with quadratic data takes the bounds of the eliminated
+// column loosened by feas_tol / 10 of their size (and feas_tol more below
+// 1), outward on both sides, also for a negative lower bound.
+TEST(MipeliPass, QuadraticPartnerBoundsAreLoosenedOutward) {
+  struct Case {
+    double rhs, lo, hi;  // x + y = rhs, x in [0, 1]: y in [lo, hi]
+  };
+  const Case cases[] = {{4, 3, 4}, {-2, -3, -2}, {0.5, -0.5, 0.5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rhs);
+    const WorkLp lp{1,
+                    "EL",
+                    {c.rhs, 10},
+                    {{0, 0, 1, {{0, 1}}}, {5, -kFree, kFree, {{0, 1}, {1, 1}}}, {1, 0, 3, {{1, 1}}}}};
+    MipWork mw(lp, {});
+    BbLpData& d = mw.pw.lp_;
+    if (d.col_flags == nullptr) ASSERT_EQ(mem_calloc(&d.col_flags, int64_t{4}), 0);
+    d.col_flags[1] |= BB_COL_NONLINEAR;
+    const PassRun run = run_pass(mw, lp, {});
+    EXPECT_EQ(run.result, 1);
+    const double ft = mw.params_.feasTol;
+    EXPECT_LT(mw.w.col_lower[1], c.lo);
+    EXPECT_GT(mw.w.col_upper[1], c.hi);
+    EXPECT_NEAR(mw.w.col_lower[1], c.lo - ft / 10 * std::fabs(c.lo) -
+                                       (std::fabs(c.lo) > 0 && std::fabs(c.lo) < 1 ? ft : 0.0),
+                1e-15);
+    EXPECT_NEAR(mw.w.col_upper[1], c.hi + ft / 10 * std::fabs(c.hi) + (std::fabs(c.hi) < 1 ? ft : 0.0),
+                1e-15);
+  }
 }
 
 }  // namespace
