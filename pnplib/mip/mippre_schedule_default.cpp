@@ -134,6 +134,7 @@ int eliminate(MippreCall* c, int allow_vub, int singletons, int32_t* error) {
                                   w->row_rhs, w->col_nrows, c->int_scratch + w->lp->nrows,
                                   c->dbl_scratch, c->mip, c->record, c->stats, c->int_scratch,
                                   w->col_mark, allow_vub, singletons, 1, c->fill_used, error);
+}
 // "dcp": the pass's first call of a run (no fruitless call before) is its
 // round 0, the one that also tries the pairwise dominance.
 int duplicate_columns(MippreCall* c, int idle) {
