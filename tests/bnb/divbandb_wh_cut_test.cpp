@@ -211,4 +211,30 @@ TEST(WhCuts, BelowTheRootTheRecordedBoundsDecide) {
   }
 }
 
+// The same models under a light search (no root cuts, no strong branching,
+// no node presolve) with and without the tree's cuts: the tree's reordering
+// and folding of single children run often here, and a folded change once
+// turned into a wrong fixing and lost the optimum of four of these seeds.
+TEST(WhCuts, LightSearchesKeepTheOptimum) {
+  int models = 0;
+  for (int tree_level : {0, 20478})
+    for (uint32_t seed = 1; seed <= 3000; ++seed) {
+      const Lp lp = pushed_model(seed);
+      bnbtest::PointAudit audit;
+      const double best = bnbtest::enumerate_feasible(lp, &audit);
+      if (audit.points.empty()) continue;
+      SCOPED_TRACE("seed " + std::to_string(seed) + " tree level " + std::to_string(tree_level));
+      double obj = 0.0;
+      const int st = bnbtest::audited_solve_with(lp, &audit, 0, false,
+                                                 {{QV_IPARAM_MIP_STRONGBRANCHLEVEL, 0},
+                                                  {QV_IPARAM_MIP_PRELEVEL_TREE, 0},
+                                                  {QV_IPARAM_MIP_CUTLEVEL_TREE, tree_level}},
+                                                 {}, &obj);
+      ++models;
+      ASSERT_EQ(st, QV_STATUS_GLOBAL_OPTIMUM);
+      EXPECT_NEAR(obj, best, 1e-6);
+    }
+  EXPECT_GT(models, 5000);
+}
+
 }  // namespace
