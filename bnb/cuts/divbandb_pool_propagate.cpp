@@ -264,6 +264,8 @@ int32_t divbandb_remove_slack_cuts(BnbState* s, double tol, int32_t* added, int3
   if (cutpool_delete_cuts(model, static_cast<int32_t>(removal.size()), removal.data(),
                           map.data()) != 0)
     return 0;
+  // Tree records that switch a pool cut on in their subtree follow it.
+  node_renumber_cut_rows(&s->pool, s->lp.ncols, s->lp.nrows, map.data(), pool_count);
   // The kept cuts move down in order: their stored row statuses and the
   // integer index of their slacks go with them. Positions only fall, so one
   // ascending walk moves each entry before its new place is overwritten.

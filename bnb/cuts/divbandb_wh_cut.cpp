@@ -22,8 +22,18 @@
 // K too small, and x_j = u = l + 1 with S at its least would be cut off
 // although nothing can move.
 //
-// Only at the root: below it the bounds are the node's and the cut would
-// hold only in its subtree. Rows with complemented entries, models with
+// Integral strengthening: when every column of r is integer and r's
+// coefficients and right-hand side are whole, S - g b is whole at every
+// point, so the step's test S > g b - g a (v - 1) reads S >= that + 1. Then
+// pushed down, -(M + 1) x_j >= ... - l holds (the extra l - x_j <= 0 is paid
+// by the unit gained, as |a| >= 1); pushed up, K = max(R' - g a + 1, 0)
+// with the right-hand side one higher (at x_j = l the cut is the step's
+// test; above l either K >= g a or K alone covers the room to m_S).
+//
+// Below the root the cut goes to the pool for the whole search, so it is
+// derived from the bounds recorded when the tree search began (every node
+// lies inside them, and an optimal point inside them can step just the
+// same), never from the node's. Rows with complemented entries, models with
 // nonlinear parts, sets or switched columns, and columns in an equality, an
 // equality-candidate or a free (possibly retired) row give none.
 #include <algorithm>
@@ -33,6 +43,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
+#include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
@@ -46,6 +57,11 @@ constexpr double kMinCost = 1e-5;
 constexpr double kRoomLimit = 1e8;
 constexpr double kIntLowFinite = -2147483646.0;
 constexpr double kIntUpFinite = 2147483645.0;
+// Below the root a row longer than this is not read.
+constexpr int32_t kTreeRowLimit = 100;
+constexpr double kWholeTol = 1e-9;
+
+bool whole(double v) { return std::fabs(v - std::round(v)) <= kWholeTol; }
 
 enum class Push { kDown, kUp };
 
@@ -57,6 +73,8 @@ struct WhRun {
   double min_violation;
   int32_t limit;
   int32_t* count;
+  bool below_root;
+  bool stopped = false;  // below the root: an infinite bound or a negative room ends the run
   std::vector<int32_t> index;
   std::vector<double> value;
 
@@ -70,8 +88,12 @@ struct WhRun {
     const int32_t cls = lp.row_type[r];
     if (push == Push::kDown && (cls == RC_DISAGG || cls == RC_DISAGG_EXACT || cls == RC_DISAGG_LOOSE))
       return false;
+    if (below_root && R->start[r + 1] - R->start[r] > kTreeRowLimit) return false;
     const double l = lower[j], u = upper[j];
     double aj = 0.0, least = 0.0;
+    // Whether S - g b is whole at every point: integer columns only, whole
+    // coefficients and right-hand side.
+    bool all_whole = whole(s->model->rhs[r]);
     index.clear();
     value.clear();
     for (int32_t e = R->start[r]; e < R->start[r + 1]; ++e) {
@@ -79,13 +101,17 @@ struct WhRun {
       const int32_t c = R->index[e];
       const double a = g * R->value[e];
       if (a == 0.0) continue;
+      if (s->ip.col_to_int[c] < 0 || !whole(a)) all_whole = false;
       if (c == j) {
         aj = a;
         continue;
       }
       const double lo = lower[c], up = upper[c];
       const double b = a > 0 ? lo : up;
-      if (!(std::fabs(b) < 1e20)) return false;
+      if (!(std::fabs(b) < 1e20)) {
+        if (below_root) stopped = true;
+        return false;
+      }
       least += a * b;
       index.push_back(c);
       value.push_back(a);
@@ -93,19 +119,31 @@ struct WhRun {
     if (aj == 0.0 || (push == Push::kDown) != (aj < 0.0)) return false;
     const double rhs = g * s->model->rhs[r];
     const double room = rhs - least;
+    if (below_root && room < 0.0) {
+      stopped = true;
+      return false;
+    }
     const bool integral = (lp.row_flags[r] & BB_ROW_INTEGRAL) != 0;
     if (room <= s->feas_tol && (!integral || room < 0.0)) return false;
     if (!(room < kRoomLimit)) return false;
     const double room_l = room - aj * l;
+    // The strengthening asks the row's own flag and checks the wholeness
+    // itself.
+    const bool strengthen = integral && all_whole;
     double cut_rhs, cj;
     if (push == Push::kDown) {
       const double M = std::max(room_l, 0.0);
       cj = -M;
       cut_rhs = -M * l + (rhs - aj * l) - std::max(room_l, 1.0) * (u - l);
+      if (strengthen) {
+        cj = -(M + 1.0);
+        cut_rhs -= l;
+      }
     } else {
-      const double K = std::max({room_l - aj, aj, 0.0});
+      const double K = strengthen ? std::max(room_l - aj + 1.0, 0.0)
+                                  : std::max({room_l - aj, aj, 0.0});
       cj = K;
-      cut_rhs = rhs - aj * (l + 1.0) + K * l;
+      cut_rhs = rhs - aj * (l + 1.0) + K * l + (strengthen ? 1.0 : 0.0);
     }
     // The entry of j in column order.
     size_t at = 0;
@@ -127,14 +165,27 @@ int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found) {
   BnbState* s = state;
   const BbLpData& lp = s->lp;
   const QuorvModel* md = s->model;
-  if (s->cut_node_depth != 0 || lp.has_nonlinear != 0 || md == nullptr || md->objCoef == nullptr ||
-      md->numSets > 0 || s->semicont.count > 0 || lp.row_matrix == nullptr ||
-      lp.col_flags == nullptr || lp.row_type == nullptr)
+  if (lp.has_nonlinear != 0 || md == nullptr || md->objCoef == nullptr || md->numSets > 0 ||
+      s->semicont.count > 0 || lp.row_matrix == nullptr || lp.col_flags == nullptr ||
+      lp.row_type == nullptr)
     return 0;
+  const bool below_root = s->cut_node_depth != 0;
+  const double* lower = ctx->ws->lower;
+  const double* upper = ctx->ws->upper;
+  if (below_root) {
+    // The tree's recorded bounds, whatever the caller's view holds; no
+    // record, no cut.
+    const TreeCutBounds* rec = s->tree_cut_bounds;
+    if (rec == nullptr || static_cast<int32_t>(rec->lower.size()) != lp.ncols ||
+        static_cast<int32_t>(rec->upper.size()) != lp.ncols)
+      return 0;
+    lower = rec->lower.data();
+    upper = rec->upper.data();
+  }
   try {
     int32_t count = ctx->added != nullptr ? *ctx->added : 0;
     const int32_t before = count;
-    WhRun run{s, ctx->x, ctx->ws->lower, ctx->ws->upper, ctx->threshold, ctx->limit, &count, {}, {}};
+    WhRun run{s, ctx->x, lower, upper, ctx->threshold, ctx->limit, &count, below_root};
     const int32_t n = lp.ncols, m = lp.nrows;
     for (int32_t k = 0; k < s->ip.nint; ++k) {
       const int32_t j = s->ip.int_list[k];
@@ -177,7 +228,7 @@ int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found) {
       } else if (c <= -s->feas_tol && up == 1) {
         run.cut_through(up_row, j, Push::kUp);
       }
-      if (count >= ctx->limit) break;
+      if (count >= ctx->limit || run.stopped) break;
     }
     *found = count - before;
     return QVERR_OK;

@@ -29,13 +29,16 @@ void bandb_merge_single_child(BnbState* state, int32_t node_index) {
       const bool fixed = lo == up;
       int32_t code = 0;
       bool add = false;
+      // An entry fixes the binary at one (code j) or at zero; a change that
+      // does not fix it (made while the column's range was wider, say
+      // x >= 0 from [-2, 1]) moves no bound in [0, 1] and becomes no entry.
       if (type == 2) {
         if (up < C->new_bound - 0.1) return;
-        add = !fixed && state->ip.int_lower[k] == 0;
+        add = !fixed && state->ip.int_lower[k] == 0 && C->new_bound >= 1;
         code = j;
       } else {
         if (C->new_bound + 0.1 < lo) return;
-        add = !fixed && state->ip.int_upper[k] == 1;
+        add = !fixed && state->ip.int_upper[k] == 1 && C->new_bound <= 0;
         code = -1 - j;
       }
       if (add) {

@@ -23,10 +23,8 @@ constexpr double kIntBoundLow = -2147483646.0;
 constexpr double kIntBoundHigh = 2147483645.0;
 // Depth down to which a disjunction is tried.
 constexpr int32_t kDisjunctionDepth = 10;
-// Branching on disjunctions is switched off: beside the tree's cut passes
-// one seeded block model (seed 291 of the multi-tree test) came out one
-// unit below its enumerated optimum with it, and the cause is not settled.
-constexpr bool kBranchOnDisjunctions = false;
+// Shallow nodes try a disjunction before the column split.
+constexpr bool kBranchOnDisjunctions = true;
 // Integer bounds at or beyond these stand for the infinities.
 constexpr int32_t kIntLowerInfinite = -2147483646;
 constexpr int32_t kIntUpperInfinite = 2147483645;

@@ -188,3 +188,26 @@ int node_mark_and_queue(NodeHeap* heap, int32_t node_index, NodePool* pool) {
   pool->records[node_index].flags |= NODE_MARKED;
   return heap_insert(heap, node_index, pool) != QVERR_OK ? QVERR_NO_MEMORY : QVERR_OK;
 }
+
+void node_renumber_cut_rows(NodePool* pool, int32_t n, int32_t m, const int32_t* map,
+                            int32_t count) {
+  if (pool == nullptr || map == nullptr || count <= 0) return;
+  for (int32_t i = 0; i < pool->next_unused; ++i) {
+    BnbNode* r = pool->records + i;
+    if (r->type != 7 || r->column < m) continue;
+    const int32_t k = r->column - m;
+    if (k >= count) continue;
+    if (map[k] >= 0) {
+      r->column = m + map[k];
+    } else {
+      r->type = 0;
+      r->column = -1;
+    }
+  }
+  for (int32_t e = 0; e < pool->entries_used; ++e) {
+    ChangeEntry& c = pool->entries[e];
+    if (c.code < n + m) continue;
+    const int32_t k = c.code - n - m;
+    if (k < count && map[k] >= 0) c.code = n + m + map[k];
+  }
+}

@@ -90,3 +90,12 @@ int node_mark_and_queue(NodeHeap* heap, int32_t node_index, NodePool* pool);
 // Grow the records or the change entries to `count`; 0 or 2001.
 int node_pool_grow(NodePool* pool, int32_t count);
 int node_entry_pool_grow(NodePool* pool, int32_t count);
+
+// Pool cuts were taken out and the rest moved down: map[k] is the new
+// position of cut k (-1 when it left). Records and change entries that
+// name a pool cut by its row (m + position, entries n + m + position) are
+// moved with it, so that a subtree's own row keeps being the one switched
+// on below it. A record whose row left keeps no row (its subtree only
+// widens); the pool never takes out the kept cuts such records name.
+void node_renumber_cut_rows(NodePool* pool, int32_t n, int32_t m, const int32_t* map,
+                            int32_t count);

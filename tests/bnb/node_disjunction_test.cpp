@@ -78,9 +78,7 @@ int solve_with(const Lp& lp, bnbtest::PointAudit* audit, const SettingCase& c, b
 
 class DisjunctionSolves : public ::testing::TestWithParam<SettingCase> {};
 
-// Off while branching on disjunctions is switched off in the child
-// creation (it would find no row filed).
-TEST_P(DisjunctionSolves, DISABLED_AgreeWithEnumeration) {
+TEST_P(DisjunctionSolves, AgreeWithEnumeration) {
   const SettingCase& c = GetParam();
   int branched = 0, models = 0;
   for (int heu : {0, 1})

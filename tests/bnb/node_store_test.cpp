@@ -145,6 +145,54 @@ TEST(NodePool, InitAndInsertParent) {
   EXPECT_EQ(node_at(&p.pool, child)->parent, mid);
 }
 
+// A subtree's own pool row is named by its position; when cuts before it
+// leave the pool, the records and entries naming it must follow, or the
+// subtree would switch on another cut (perhaps another subtree's row).
+TEST(NodePool, RowsOfPoolCutsFollowTheirCuts) {
+  constexpr int32_t n = 4, m = 3;
+  // Five cuts; cuts 0 and 2 leave, 1 -> 0, 3 -> 1, 4 -> 2.
+  const int32_t map[5] = {-1, 0, -1, 1, 2};
+  struct Case {
+    uint8_t type;
+    int32_t column;
+    uint8_t want_type;
+    int32_t want_column;
+  } cases[] = {
+      {7, 1, 7, 1},          // a model row made an equality
+      {7, m + 1, 7, m + 0},  // moved down
+      {7, m + 4, 7, m + 2},
+      {7, m + 2, 0, -1},     // its cut left: no row
+      {7, m + 9, 7, m + 9},  // past the map
+      {1, m + 3, 1, m + 3},  // a column change is not a row
+  };
+  Pool p(16);
+  std::vector<int32_t> at;
+  for (const Case& c : cases) {
+    const int32_t k = p.take();
+    node_at(&p.pool, k)->type = c.type;
+    node_at(&p.pool, k)->column = c.column;
+    at.push_back(k);
+  }
+  // Entries: a column, a model row, and the pool cuts 1, 3 and 2.
+  const int32_t codes[] = {2, n + 1, n + m + 1, n + m + 3, n + m + 2};
+  const int32_t want_codes[] = {2, n + 1, n + m + 0, n + m + 1, n + m + 2};
+  std::vector<int32_t> entries;
+  for (int32_t code : codes) {
+    int32_t e = -1;
+    ASSERT_EQ(node_entry_alloc(&p.pool, &e), 0);
+    p.pool.entries[e].code = code;
+    entries.push_back(e);
+  }
+  node_renumber_cut_rows(&p.pool, n, m, map, 5);
+  for (size_t i = 0; i < at.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(node_at(&p.pool, at[i])->type, cases[i].want_type);
+    EXPECT_EQ(node_at(&p.pool, at[i])->column, cases[i].want_column);
+  }
+  for (size_t i = 0; i < entries.size(); ++i)
+    EXPECT_EQ(p.pool.entries[entries[i]].code, want_codes[i]) << i;
+}
+
 // ---------------------------------------------------------------------------
 // Heap.
 

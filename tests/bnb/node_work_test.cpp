@@ -286,6 +286,50 @@ TEST(ChainMerge, GeneralIntegerChildAndMisfitBoundStop) {
   EXPECT_EQ(m.at(q)->child1, d);
 }
 
+// A child's change on a column that is binary now but was not when the child
+// was made (x0 >= 0 from [-2, 1], x0 <= 1 from [0, 3]) fixes nothing: folded
+// up, it must not become an entry fixing the column at one or at zero (the
+// first once lost the only feasible point of a seeded model).
+TEST(ChainMerge, ChangesThatFixNoBinaryBecomeNoEntry) {
+  struct Case {
+    const char* what;
+    uint8_t type;
+    int32_t value;
+    std::vector<int32_t> codes;  // entries of the merged record
+  } cases[] = {
+      {"x0 >= 0", 2, 0, {}},
+      {"x0 >= 1", 2, 1, {0}},
+      {"x0 <= 1", 1, 1, {}},
+      {"x0 <= 0", 1, 0, {-1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lp lp;
+    lp.cols = {Col{-2, 3, 1, 'I'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}};
+    lp.rows = {Row{'L', 100, {{0, 1}, {1, 1}, {2, 1}}}};
+    Node n(lp);
+    const int32_t root = n.s.root_node;
+    const int32_t p = n.child(root, 1, 1, 0);
+    n.child(root, 2, 1, 1);
+    const int32_t leaf = n.child(p, c.type, 0, c.value);
+    // The column's range has since narrowed to [0, 1] for the whole search.
+    n.s.col_lower[0] = 0;
+    n.s.col_upper[0] = 1;
+    const int32_t k = n.s.ip.col_to_int[0];
+    n.s.ip.int_lower[k] = 0;
+    n.s.ip.int_upper[k] = 1;
+    n.at(leaf)->flags = 0;
+    n.at(leaf)->basis_slot = -1;
+    ASSERT_EQ(heap_insert(&n.s.heap, leaf, &n.s.pool), 0);
+    n.s.current_node = p;
+    bandb_merge_single_child(&n.s, p);
+    std::vector<int32_t> codes;
+    for (int32_t e = n.at(leaf)->entries; e >= 0; e = n.s.pool.entries[e].next)
+      codes.push_back(n.s.pool.entries[e].code);
+    EXPECT_EQ(codes, c.codes);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // GUB fixings and the node presolve gates.
 
