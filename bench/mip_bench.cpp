@@ -21,8 +21,16 @@
 // tag beside cbc's first integer solution, the root gap each cut group closes
 // alone beside cbc with only Gomory cuts, and the coefficient tightening of
 // our presolve beside the rows cbc's preprocessing strengthens.
-//   mip_bench [--quick]      (--quick: T = 2 .. 100)
+// The presolve passes on the samples: the rows and columns removed by the
+// duplicate-column, duplicate-row, dual, elimination and probing passes
+// (from their phase rows in the presolve log), beside cbc by default and with
+// its preprocessing off; then a generated assignment-like model with ten
+// identical columns per pattern, at 10^3 and 10^4 columns (10^5 with
+// --large), to show that grouping duplicates keeps the presolve near linear.
+//   mip_bench [--quick] [--large]   (--quick: T = 2 .. 100)
 #include "blend_lp.h"
+#include "mip_assign_model.h"
+#include "mip_presolve_log.h"
 
 #include "../examples/tolk_blend_scenario.h"
 #include "planner/blend/blendmodel.h"
@@ -154,6 +162,10 @@ struct PresolveFigures {
   int rows = -1, cols = -1, new_rows = -1, new_cols = -1;
   double presolve_seconds = 0, root_bound = 0;
   bool has_root = false;
+  // The rows and columns each phase removed, from its phase rows, and the
+  // presolve's time taken from the arrival of the log lines around it.
+  std::map<std::string, PhaseRemoval> passes;
+  double timed_presolve_seconds = -1;
   // The "coe" rows of the presolve log: how many calls changed the model and
   // the nonzeros they removed.
   int coe_rows = 0, coe_nonzeros = 0;
@@ -287,13 +299,17 @@ Result run_cbc(const std::string& file, const std::string& dir, bool plain,
 // from the log.
 PresolveFigures presolve_figures(QuorvModel* model, int level) {
   PresolveFigures f;
-  std::string log;
-  QVsetModelLogfunc(model, collect_log, &log);
+  TimedPresolveLog timed;
+  QVsetModelLogfunc(model, collect_timed_presolve_log, &timed);
   QVsetModelIntParameter(model, QV_IPARAM_MIP_PRINTLEVEL, 1);
   QVsetModelIntParameter(model, QV_IPARAM_MIP_PREPRINTLEVEL, 1);
   QVsetModelIntParameter(model, QV_IPARAM_MIP_PRELEVEL, level);
+  timed.t0 = Clock::now();
   f.solve = solve_ours(model);
   QVsetModelLogfunc(model, nullptr, nullptr);
+  const std::string& log = timed.text;
+  f.passes = presolve_removals(log);
+  f.timed_presolve_seconds = timed.presolve_seconds();
   std::istringstream in(log);
   std::string line;
   bool table = false;
@@ -623,11 +639,95 @@ struct Totals {
   }
 };
 
+// ---------------------------------------------------------------------------
+// The presolve passes, read from their phase rows in the presolve log.
+
+// The level bit of the duplicate-column, duplicate-row and dual passes.
+constexpr int kPresolveDuplicates = 0x20;
+// The passes shown, by their phase names.
+const char* const kPassNames[] = {"dcp", "drp", "spd", "eli", "pro"};
+// Cbc with only its preprocessing off.
+const char* const kCbcNoPreprocess = "-preprocess off";
+
+// "rows/columns" a pass removed; 0/0 when it has no phase row (it never
+// changed the model, or is not part of the presolve yet).
+std::string removal_text(const PresolveFigures& f, const char* pass) {
+  const auto it = f.passes.find(pass);
+  if (it == f.passes.end()) return "0/0";
+  return std::to_string(it->second.rows) + "/" + std::to_string(it->second.cols);
+}
+
+std::string millis_text(double seconds) {
+  char buf[32];
+  if (seconds < 0) return "-";
+  std::snprintf(buf, sizeof buf, "%.1f", 1000.0 * seconds);
+  return buf;
+}
+
+void print_pass_header() {
+  std::printf("%-8s | %9s | %9s %9s %9s %9s %9s | %8s %8s | %10s %8s | %8s | %s\n", "model",
+              "size", "dcp r/c", "drp r/c", "spd r/c", "eli r/c", "pro r/c", "pre ms",
+              "total s", "cbc prep", "cbc s", "no-prep s", "agree");
+}
+
+void print_pass_row(const std::string& name, const PresolveFigures& on, const Result& cbc,
+                    const Result& no_prep) {
+  const bool agree = same(on.solve, cbc) && same(cbc, no_prep);
+  std::printf("%-8s | %9s |", name.c_str(), size_text(on.rows, on.cols).c_str());
+  for (const char* pass : kPassNames) std::printf(" %9s", removal_text(on, pass).c_str());
+  std::printf(" | %8s %8.3f | %10s %8.3f | %8.3f | %s\n",
+              millis_text(on.timed_presolve_seconds).c_str(), on.solve.seconds,
+              size_text(cbc.processed_rows, cbc.processed_cols).c_str(), cbc.seconds,
+              no_prep.seconds, agree ? "yes" : "NO");
+}
+
+// The generated assignment model with about `columns` columns: ours at the
+// default level and with the duplicate and dual passes off, cbc by default
+// and with its preprocessing off on the same model written as an MPS file.
+void run_assign_model(QuorvEnv* env, const std::string& dir, int columns) {
+  const AssignModel a = make_assign_model(columns);
+  PresolveFigures on, no_dup;
+  const std::string mps = dir + "/assign.mps";
+  bool written = false;
+  for (int level : {kPresolveDefault, kPresolveDefault & ~kPresolveDuplicates}) {
+    int code = 0;
+    QuorvModel* model = QVcreateModel(env, &code);
+    QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, kSampleSeconds);
+    if (model != nullptr && load_assign_model(model, a) == 0) {
+      if (!written) written = QVwriteMPSFile(model, mps.c_str(), 1) == 0;
+      (level == kPresolveDefault ? on : no_dup) = presolve_figures(model, level);
+    }
+    QVdeleteModel(&model);
+  }
+  Result cbc, no_prep;
+  if (written) {
+    cbc = run_cbc(mps, dir, false);
+    no_prep = run_cbc(mps, dir, false, false, kCbcNoPreprocess);
+  }
+  const auto dcp = on.passes.find("dcp");
+  const std::string dcp_cols = dcp == on.passes.end() ? "0" : std::to_string(dcp->second.cols);
+  char per_column[32] = "-";
+  if (on.timed_presolve_seconds >= 0 && a.cols > 0)
+    std::snprintf(per_column, sizeof per_column, "%.2f", 1e6 * on.timed_presolve_seconds / a.cols);
+  const bool agree = written && same(on.solve, cbc) && same(cbc, no_prep) && same(on.solve, no_dup.solve);
+  std::printf("%7d %6d | %8s %10s | %8s %8s %9s | %8.3f %8.3f | %10s %8.3f %9.3f | %s\n", a.cols,
+              a.rows, dcp_cols.c_str(), size_text(on.new_rows, on.new_cols).c_str(),
+              millis_text(on.timed_presolve_seconds).c_str(),
+              millis_text(no_dup.timed_presolve_seconds).c_str(), per_column, on.solve.seconds,
+              no_dup.solve.seconds, size_text(cbc.processed_rows, cbc.processed_cols).c_str(),
+              cbc.seconds, no_prep.seconds, agree ? "yes" : "NO");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  bool quick = false, large = false;
+  for (int k = 1; k < argc; ++k) {
+    const std::string arg = argv[k];
+    if (arg == "--quick") quick = true;
+    if (arg == "--large") large = true;
+  }
   QTemporaryDir work;
   const std::string dir = work.path().toStdString();
   int code = 0;
@@ -689,6 +789,24 @@ int main(int argc, char** argv) {
               kPresolveDefault);
   print_presolve_header();
   for (const PresolveRow& r : presolve_rows) print_presolve_row(r.name, r.on, r.off, r.cbc);
+  std::printf("\n== presolve passes on the samples (r/c: rows/columns each removed, from its "
+              "phase rows; pre ms: the presolve call; cbc prep: its processed model; no-prep: "
+              "cbc %s)\n",
+              kCbcNoPreprocess);
+  print_pass_header();
+  for (const PresolveRow& r : presolve_rows) {
+    const std::string path = std::string(MIP_BENCH_DATA) + "/" + r.name + ".mps";
+    print_pass_row(r.name, r.on, r.cbc, run_cbc(path, dir, false, false, kCbcNoPreprocess));
+  }
+  std::printf("\n== generated assignment model, 10 identical columns per pattern (pre ms: the "
+              "presolve call at level %d, and no-dup without bit 0x%x: no dcp, drp, spd; cbc by "
+              "default and %s)\n",
+              kPresolveDefault, kPresolveDuplicates, kCbcNoPreprocess);
+  std::printf("%7s %6s | %8s %10s | %8s %8s %9s | %8s %8s | %10s %8s %9s | %s\n", "columns",
+              "rows", "dcp cols", "new size", "pre ms", "no-dup ms", "us/col", "total s",
+              "no-dup s", "cbc prep", "cbc s", "no-prep s", "agree");
+  for (int columns : {1000, 10000, 100000})
+    if (columns < 100000 || large) run_assign_model(env, dir, columns);
   std::printf("\n== root cuts on the samples (closed: share of the root gap, opt from cbc)\n");
   print_root_header();
   for (const RootRow& r : roots) print_root_row(r.name, r.ours, r.cbc, r.cuts_only);

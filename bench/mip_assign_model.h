@@ -1,0 +1,29 @@
+// A generated assignment-like MIP whose columns come in groups of identical
+// patterns, for timing the presolve's grouping of duplicate columns: every
+// task is given to exactly one resource, every resource has a weight
+// capacity, and each (task, resource) pair is offered by `copies`
+// interchangeable binary columns (same rows, same coefficients, same cost).
+#pragma once
+
+#include "quorv.h"
+
+#include <vector>
+
+struct AssignModel {
+  int tasks = 0, resources = 0, copies = 0;
+  int rows = 0, cols = 0;
+  // Column-wise: column j has its entries at start[j] .. start[j + 1] - 1.
+  std::vector<int> start, index;
+  std::vector<double> value, cost, rhs;
+  std::vector<char> row_type;
+};
+
+// About `columns` columns: 5 resources, 10 copies, columns / 50 tasks (at
+// least one). Task weights 1..20, costs 1..100 per pair, from the library's
+// generator with a fixed seed; each resource may carry 40% of all weight,
+// so that the cheapest choice of most tasks stays open.
+AssignModel make_assign_model(int columns);
+
+// Loads it into an empty model as a minimization with binary columns;
+// 0 or the library's error code.
+int load_assign_model(QuorvModel* model, const AssignModel& a);
