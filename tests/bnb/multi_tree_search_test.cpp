@@ -297,9 +297,10 @@ TEST(MultiTreeSearch, IndependentBlocksGiveTheSingleTreeOptimum) {
     }
   }
   // The split must really be searched, and trees really switched (the
-  // presolve's merging of parallel columns settles a few of the models
-  // before any search: 97 of the 600 solves are searched as trees).
-  EXPECT_GT(searched_as_trees, 90);
+  // presolve's duplicate-column, dual and elimination passes settle some of
+  // the models before any search: 90 of the 600 solves are searched as
+  // trees).
+  EXPECT_GT(searched_as_trees, 75);
   EXPECT_GT(switched, 50);
   EXPECT_GT(compared, 100);
 }
