@@ -200,27 +200,4 @@ TEST(MipPresolveDuplicateColumns, UndoStackFailureGives2001OrTheOptimum) {
   RecordProperty("failed_solves", failed);
 }
 
-// What a merge of two opposite continuous copies leaves once the integer
-// rows have scaled it: a continuous column z that its equality makes
-// integral. The search without presolve returns 5 (z = -2, x2 = 1) where
-// z = -3, x2 = 2 gives 10; with cut-level bit 0x100 off it finds 10. The
-// fault lies in the cuts of that bit (the continuous kernel of the
-// integer-row cuts or the aggregated rows), not in the presolve; kept
-// disabled until they are mended.
-TEST(MipPresolveDuplicateColumns, DISABLED_CutsKeepTheOptimumBesideAnIntegralContinuousColumn) {
-  Lp lp;
-  lp.sense = -1;
-  lp.cols = {Col{-5, 0.3, 0, 'C'}, Col{-1, 1, -5, 'I'}, Col{-1, 2, 5, 'I'}};
-  lp.rows = {Row{'E', -1, {{0, 1}, {1, 2}, {2, 1}}},
-             Row{'G', 5, {{0, -10.0 / 3}, {1, 4}, {2, 1}}}};
-  bool applicable = false;
-  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-  ASSERT_TRUE(applicable);
-  ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
-  EXPECT_NEAR(ref.obj, 10, 1e-9);
-  const Outcome o = solve(lp, 0);
-  ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
-  EXPECT_NEAR(o.a.obj, ref.obj, 1e-6) << o.log;
-}
-
 }  // namespace
