@@ -64,8 +64,13 @@ struct Outcome {
   std::string log;
 };
 
-Outcome solve_both(const Lp& lp, const std::string& name) {
+// Both solves read the model's minimisation form from one MPS file (which
+// carries no sense); the objectives come back in the model's own sense.
+Outcome solve_both(const Lp& given, const std::string& name) {
   Outcome o;
+  Lp lp = given;
+  for (Col& c : lp.cols) c.cost *= given.sense;
+  lp.sense = 1;
   const std::string mps = "/tmp/tklsknap_enum_" + name + ".mps";
   miprand::write_mps(lp, mps);
   const int n = static_cast<int>(lp.cols.size());
@@ -81,6 +86,8 @@ Outcome solve_both(const Lp& lp, const std::string& name) {
   QVgetInfo(model, QV_IINFO_MIP_BRANCHCOUNT, &o.branches);
   QVdeleteModel(&model);
   QVdeleteEnv(&env);
+  o.ours.obj *= given.sense;
+  o.peer.obj *= given.sense;
   return o;
 }
 
@@ -226,6 +233,78 @@ TEST(LinkingEnumeration, WalksThatSettleNothingOrSettleWithoutASolve) {
     EXPECT_EQ(w.m->mipsol->MIPstatus == QV_STATUS_FEASIBLE, c.point) << c.name;
     w.expect_all_back(c.name);
   }
+}
+
+// Seeded facility models: 4 to 10 switches, 50 to 60 customers with
+// demands 1 to 3, capacities at or above the whole demand (so the switch
+// rows only switch), random opening and service costs, licence binaries on
+// some customers, and either sense (a maximised model carries the negated
+// costs). The walk on the state settles each at the peer's optimum.
+Lp seeded_facility_model(uint32_t seed) {
+  testlcg::Lcg g{seed};
+  const int f_count = g.in(4, 10), c_count = g.in(50, 60);
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  std::vector<int> demand(c_count);
+  int total = 0;
+  for (int& d : demand) total += (d = g.in(1, 3));
+  for (int f = 0; f < f_count; ++f)
+    lp.cols.push_back(Col{0, 1, lp.sense * (5.0 + g.in(0, 120)), 'B'});
+  const auto x = [&](int f, int c) { return f_count + f * c_count + c; };
+  for (int f = 0; f < f_count; ++f)
+    for (int c = 0; c < c_count; ++c)
+      lp.cols.push_back(Col{0, 1, lp.sense * (0.5 * g.in(1, 30)), 'C'});
+  for (int c = 0; c < c_count; ++c) {
+    Row r{'E', 1, {}};
+    for (int f = 0; f < f_count; ++f) r.entries.push_back({x(f, c), 1.0});
+    lp.rows.push_back(r);
+  }
+  for (int f = 0; f < f_count; ++f) {
+    Row r{'L', 0, {{f, -(total + g.in(0, 20))}}};
+    for (int c = 0; c < c_count; ++c) r.entries.push_back({x(f, c), double(demand[c])});
+    lp.rows.push_back(r);
+  }
+  for (int c = 0; c < c_count; ++c) {
+    if (!g.chance(40)) continue;
+    const int w = static_cast<int>(lp.cols.size());
+    lp.cols.push_back(Col{0, 1, lp.sense * (0.5 * g.in(0, 8)), 'B'});
+    lp.rows.push_back(Row{'L', 0, {{x(g.in(0, f_count - 1), c), 1.0}, {w, -1.0}}});
+  }
+  return lp;
+}
+
+TEST(LinkingEnumeration, SeededFacilityModelsAgreeWithThePeer) {
+  if (!miprand::have_cbc()) GTEST_SKIP() << "cbc is not installed";
+  int walked = 0;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const Lp lp = seeded_facility_model(seed);
+    const Outcome o = solve_both(lp, "seed" + std::to_string(seed));
+    ASSERT_EQ(o.peer.kind, miprand::Answer::kOptimal) << seed;
+    const double tol = 1e-6 * (1.0 + std::fabs(o.peer.obj));
+    EXPECT_EQ(o.ours.status, QV_STATUS_GLOBAL_OPTIMUM) << seed;
+    EXPECT_NEAR(o.ours.obj, o.peer.obj, tol) << seed;
+    EXPECT_EQ(miprand::point_faults(lp, o.ours.x), "") << seed;
+    // The walk itself on the search state.
+    StateFixture fx(lp, false);
+    QuorvModel* m = fx.h.get();
+    ASSERT_EQ(model_ensure_mip_solution(m), 0);
+    m->mipsol->MIPstatus = QV_STATUS_UNKNOWN;
+    m->LPPam->mipActive = 1;
+    QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 0);
+    fx.s.start_time = timer_now();
+    int32_t easy = 0;
+    if (tklsknap_detect_binary_bound_structure(&fx.s, &easy) == 0) continue;
+    int32_t settled = -1;
+    EXPECT_EQ(tklsknap_subsolve_with_fixings(&fx.s, 1000, &settled), 0) << seed;
+    if (settled != 1) continue;
+    ++walked;
+    ASSERT_EQ(m->mipsol->MIPstatus, QV_STATUS_FEASIBLE) << seed;
+    EXPECT_NEAR(m->mipsol->MIPobjval, o.peer.obj, tol) << seed;
+    const std::vector<double> px(m->mipsol->x, m->mipsol->x + lp.cols.size());
+    EXPECT_EQ(miprand::point_faults(lp, px), "") << seed;
+  }
+  // The models are built for the walk: most of them must reach its end.
+  EXPECT_GE(walked, 8);
 }
 
 int stop_request(QuorvModel*, int, void*) { return 1; }
