@@ -66,7 +66,9 @@ struct Outcome {
 
 // Both solves read the model's minimisation form from one MPS file (which
 // carries no sense); the objectives come back in the model's own sense.
-Outcome solve_both(const Lp& given, const std::string& name) {
+// With a margin, the search gets the peer's optimum plus the margin as its
+// cutoff.
+Outcome solve_both(const Lp& given, const std::string& name, double cutoff_margin = 0.0) {
   Outcome o;
   Lp lp = given;
   for (Col& c : lp.cols) c.cost *= given.sense;
@@ -80,6 +82,8 @@ Outcome solve_both(const Lp& given, const std::string& name) {
   QuorvModel* model = QVcreateModel(env, &code);
   EXPECT_EQ(QVreadMPSFile(model, mps.c_str(), 1), 0);
   QVsetModelLogfunc(model, miprand::collect_log, &o.log);
+  if (cutoff_margin != 0.0 && o.peer.kind == miprand::Answer::kOptimal)
+    QVsetModelDouParameter(model, QV_DPARAM_MIP_CUTOFFOBJ, o.peer.obj + cutoff_margin);
   o.ours.rc = QVsolveMIP(model, &o.ours.status);
   o.ours.x.assign(n, 0.0);
   QVgetMIPSolution(model, &o.ours.obj, o.ours.x.data());
@@ -95,12 +99,15 @@ TEST(LinkingEnumeration, FacilityModelClosesWithoutATreeAtThePeersOptimum) {
   if (!miprand::have_cbc()) GTEST_SKIP() << "cbc is not installed";
   struct Case {
     const char* name;
-    double cap, open_cost;
+    double cap, open_cost, cutoff_margin;
   };
-  const Case cases[] = {{"exact", 100.0, 30.0}, {"loose", 150.0, 60.0}, {"costly", 100.0, 150.0}};
+  const Case cases[] = {{"exact", 100.0, 30.0, 0.0},
+                        {"loose", 150.0, 60.0, 0.0},
+                        {"costly", 100.0, 150.0, 0.0},
+                        {"cutoff just above the optimum", 100.0, 30.0, 0.5}};
   for (const Case& c : cases) {
     const Lp lp = facility_model(8, 50, c.cap, c.open_cost);
-    const Outcome o = solve_both(lp, c.name);
+    const Outcome o = solve_both(lp, c.name, c.cutoff_margin);
     ASSERT_EQ(o.peer.kind, miprand::Answer::kOptimal) << c.name;
     EXPECT_EQ(o.ours.rc, 0) << c.name;
     EXPECT_EQ(o.ours.status, QV_STATUS_GLOBAL_OPTIMUM) << c.name;
