@@ -157,6 +157,9 @@ struct PresolveFigures {
   // The "coe" rows of the presolve log: how many calls changed the model and
   // the nonzeros they removed.
   int coe_rows = 0, coe_nonzeros = 0;
+  // The "eli" rows: calls that changed the model, and the rows and columns
+  // they removed.
+  int eli_calls = 0, eli_rows = 0, eli_cols = 0;
   Result solve;
 };
 
@@ -294,7 +297,7 @@ PresolveFigures presolve_figures(QuorvModel* model, int level) {
   std::istringstream in(log);
   std::string line;
   bool table = false;
-  int last_nonzeros = -1;
+  int last_nonzeros = -1, last_rows = -1, last_cols = -1;
   while (std::getline(in, line)) {
     int m = 0, n = 0;
     char phase[8] = "";
@@ -304,7 +307,14 @@ PresolveFigures presolve_figures(QuorvModel* model, int level) {
         ++f.coe_rows;
         f.coe_nonzeros += last_nonzeros - pnz;
       }
+      if (std::strcmp(phase, "eli") == 0 && last_rows >= 0) {
+        ++f.eli_calls;
+        f.eli_rows += last_rows - pr;
+        f.eli_cols += last_cols - pc;
+      }
       last_nonzeros = pnz;
+      last_rows = pr;
+      last_cols = pc;
     }
     if (std::sscanf(line.c_str(), "Ori. size (m, n, nz,  nip): %d, %d", &m, &n) == 2) {
       f.rows = f.new_rows = m;
@@ -770,6 +780,13 @@ int main(int argc, char** argv) {
     std::printf("%-8s | %9d %11d | %14s %14s | %s\n", r.name.c_str(), r.on.coe_rows,
                 r.on.coe_nonzeros, root_on, root_off, count_text(r.cbc.strengthened_rows).c_str());
   }
+
+  std::printf("\n== elimination (\"eli\") on the samples\n");
+  std::printf("%-8s | %9s %12s %12s | %11s %11s\n", "model", "eli calls", "rows removed",
+              "cols removed", "ours (s)", "pre off (s)");
+  for (const PresolveRow& r : presolve_rows)
+    std::printf("%-8s | %9d %12d %12d | %11.3f %11.3f\n", r.name.c_str(), r.on.eli_calls,
+                r.on.eli_rows, r.on.eli_cols, r.on.solve.seconds, r.off.solve.seconds);
 
   // 2. The coal-blend loop.
   const QString programFolder = QCoreApplication::applicationDirPath();

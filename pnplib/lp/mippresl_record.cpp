@@ -307,7 +307,11 @@ int mippresl_push_eliminated_row(MipPresolveWork* work, PresolveRecord* record,
   int32_t* ints = mippresl_reserve_ints(record, k + 4);
   if (ints == nullptr) return 0;
   double* reals = mippresl_reserve_reals(record, k + 4);
-  if (reals == nullptr) return 0;
+  if (reals == nullptr) {
+    // All or nothing: the stacks stay replayable.
+    record->int_count -= k + 4;
+    return 0;
+  }
   int32_t w = 0;
   for (int32_t e = 0; e < row->count; ++e) {
     mark_recorded(record, row->index[e]);

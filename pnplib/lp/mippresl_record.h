@@ -171,6 +171,8 @@ int mippresl_push_fix_column(MipPresolveWork* work, PresolveRecord* record, int3
                              PresolveCounts* counts, const SparseVec* entries);
 int mippresl_push_substitute_literal(MipPresolveWork* work, PresolveRecord* record, int32_t d,
                                      int32_t kept);
+// The eliminated-row pusher is all or nothing: when its second reservation
+// fails it takes the first back, so the stacks stay replayable.
 int mippresl_push_eliminated_row(MipPresolveWork* work, PresolveRecord* record,
                                  const double* lower, const double* upper, double rhs,
                                  const SparseVec* row, int32_t col, double pivot);

@@ -1,7 +1,7 @@
 // The pass table of the library: the passes that are built, the upkeep of
 // the copy, the phase report, and stand-ins that answer "nothing changed"
 // for the passes that are not part of the library yet (GUB rows and
-// stages, elimination, probing and the closing variable-bound step).
+// stages, probing and the closing variable-bound step).
 #include <algorithm>
 #include <cstddef>
 #include <new>
@@ -17,6 +17,7 @@
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipdrp.h"
 #include "pnplib/mip/mipdub.h"
+#include "pnplib/mip/mipeli.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
 
@@ -127,7 +128,13 @@ int duplicate_rows(MippreCall* c) {
   count_new_binaries(c);
   return r;
 }
-int eliminate(MippreCall*, int, int, int32_t*) { return 0; }
+int eliminate(MippreCall* c, int allow_vub, int singletons, int32_t* error) {
+  MipPresolveWork* w = c->work;
+  return mipeli_eliminate_columns(w, w->lp, w->intdata, w->col_lower, w->col_upper, w->cost,
+                                  w->row_rhs, w->col_nrows, c->int_scratch + w->lp->nrows,
+                                  c->dbl_scratch, c->mip, c->record, c->stats, c->int_scratch,
+                                  w->col_mark, allow_vub, singletons, 1, c->fill_used, error);
+}
 // "dcp": the pass's first call of a run (no fruitless call before) is its
 // round 0, the one that also tries the pairwise dominance.
 int duplicate_columns(MippreCall* c, int idle) {

@@ -34,12 +34,13 @@ void expect_agrees(const Lp& lp, std::string* log_on) {
   bool applicable = false;
   const miprand::Answer ref = miprand::enumerate(lp, &applicable);
   ASSERT_TRUE(applicable);
-  // The duplicate and dual passes (level bit 0x20) may settle a crafted
-  // model before the late steps see it: the log is read without them.
-  for (int prelevel : {1022, 990, 0}) {
+  // The duplicate and dual passes (level bit 0x20) and the elimination pass
+  // (0x10) may settle a crafted model before the late steps see it: the log
+  // is read without them.
+  for (int prelevel : {1022, 974, 0}) {
     SCOPED_TRACE("prelevel " + std::to_string(prelevel));
     const Outcome o = solve(lp, prelevel);
-    if (prelevel == 990 && log_on != nullptr) *log_on = o.log;
+    if (prelevel == 974 && log_on != nullptr) *log_on = o.log;
     ASSERT_EQ(o.a.kind, ref.kind) << o.log;
     if (ref.kind != miprand::Answer::kOptimal) continue;
     EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;

@@ -261,11 +261,13 @@ TEST(MipPresolveTwoValueColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
     if (!applicable) continue;
     ++judged;
     infeasible += ref.kind == miprand::Answer::kInfeasible;
-    for (int prelevel : {1022, 0}) {
+    // 1006: without the elimination pass, which takes many of these
+    // two-column equalities before "sp3" sees them.
+    for (int prelevel : {1022, 1006, 0}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
       const Outcome o = solve(lp, prelevel);
       ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      if (prelevel == 1006 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
       if (ref.kind != miprand::Answer::kOptimal) continue;
       EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
       EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
@@ -306,7 +308,9 @@ TEST(MipPresolveTwoValueColumns, CraftedEqualities) {
     const miprand::Answer ref = miprand::enumerate(lp, &applicable);
     ASSERT_TRUE(applicable);
     ASSERT_EQ(ref.kind, c.kind);
-    const Outcome o = solve(lp, 1022);
+    ASSERT_EQ(solve(lp, 1022).a.kind, c.kind);
+    // Without the elimination pass, which would take the equality first.
+    const Outcome o = solve(lp, 1006);
     ASSERT_EQ(o.a.kind, c.kind) << o.log;
     if (c.kind == miprand::Answer::kOptimal) {
       if (c.sp3) {
@@ -368,11 +372,13 @@ TEST(MipPresolveSwitchRows, AgreeWithEnumerationWithPresolveOnAndOff) {
     const miprand::Answer ref = miprand::enumerate(lp, &applicable);
     if (!applicable) continue;
     ++judged;
-    for (int prelevel : {1022, 0}) {
+    // 1006: without the elimination pass, which takes many of these
+    // two-column equalities before "sp3" sees them.
+    for (int prelevel : {1022, 1006, 0}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
       const Outcome o = solve(lp, prelevel);
       ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      if (prelevel == 1006 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
       if (ref.kind != miprand::Answer::kOptimal) continue;
       EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
       EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;

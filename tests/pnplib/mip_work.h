@@ -1,5 +1,6 @@
 // A MIP presolve copy (MipPresolveWork) over the LP presolve fixture's
-// arrays, with integer bounds for the listed integer columns.
+// arrays, with integer bounds for the listed integer columns (and, when
+// asked, more free matrix slots and row slots behind the rows).
 #pragma once
 
 #include <climits>
@@ -16,7 +17,8 @@ namespace presolvetest {
 // integer columns.
 class MipWork {
  public:
-  MipWork(const WorkLp& lp, std::vector<int32_t> ints) : pw(lp) {
+  MipWork(const WorkLp& lp, std::vector<int32_t> ints, int extraNnz = 16, int32_t extraRows = 0)
+      : pw(lp, extraNnz, 0, extraRows) {
     const int32_t n = static_cast<int32_t>(lp.cols.size());
     colToInt_.assign(n, -1);
     for (int32_t j : ints) {

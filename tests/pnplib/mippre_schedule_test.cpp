@@ -309,3 +309,31 @@ TEST(MipPassLoop, PreparationOfColumns) {
 }
 
 }  // namespace
+
+// The elimination pass's fill limit: a model with quadratic or cone data
+// gets 100 + (fill - 100) / 10 once the limit exceeds 100.
+TEST(MipPassLoop, EliminationFillLimitWithQuadraticData) {
+  struct Case {
+    int32_t fill, qc_nnz, cones, want;
+  };
+  const Case cases[] = {{1000, 1, 0, 190}, {1000, 0, 0, 1000}, {1000, 0, 2, 190},
+                        {100, 1, 0, 100},  {155, 1, 0, 105}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.fill) + " " + std::to_string(k.qc_nnz) + " " +
+                 std::to_string(k.cones));
+    Script s;
+    g = &s;
+    BbLpData lp{};
+    lp.qc_nnz = k.qc_nnz;
+    lp.ncones = k.cones;
+    MipPresolveWork work{};
+    work.lp = &lp;
+    PresolveCounts stats{10, 10, 5, 0, 30};
+    int32_t gub_stale = 1, changed = 0;
+    MippreCall c{&kMock, &work, nullptr, nullptr, nullptr, nullptr, MIPPRE_LEVEL_INT_ROWS, k.fill,
+                 0, -1, &changed, &stats, 0, nullptr, Timestamp{}, 0, &gub_stale, 1, 1, 0, 1};
+    runMIPPresolvePasses(&c);
+    g = nullptr;
+    EXPECT_EQ(c.fill_used, k.want);
+  }
+}

@@ -30,8 +30,9 @@ struct WorkLp {
 class PresolveWork {
  public:
   // extraNnz free slots in the matrix; recordCap entries on each undo stack
-  // (0: enough for the model).
-  explicit PresolveWork(const WorkLp& lp, int extraNnz = 16, int32_t recordCap = 0) {
+  // (0: enough for the model); extraRows row slots behind the model's rows.
+  explicit PresolveWork(const WorkLp& lp, int extraNnz = 16, int32_t recordCap = 0,
+                        int32_t extraRows = 0) {
     int code = -1;
     env_ = QVcreateEnv(&code, nullptr);
     model_ = QVcreateModel(env_, &code);
@@ -42,12 +43,12 @@ class PresolveWork {
     const double tol = std::max(model_->LPPam->aijZeroTol, 1e-10);
     int32_t nnz = 0;
     for (const Col& c : lp.cols) nnz += static_cast<int32_t>(c.e.size());
-    EXPECT_EQ(bblpdata_build(model_, 0, 1, &lp_, 0, 0, extraNnz, tol / 100, 0, 0), 0);
+    EXPECT_EQ(bblpdata_build(model_, 0, 1, &lp_, extraRows, 0, extraNnz, tol / 100, 0, 0), 0);
     lp_.zero_tol = tol;
     lower_.assign(n + 1, 0.0);
     upper_.assign(n + 1, 0.0);
     cost_.assign(n + 1, 0.0);
-    rhs_.assign(m + 1, 0.0);
+    rhs_.assign(m + extraRows + 1, 0.0);
     nrows_.assign(n + 1, 0);
     scratch_.assign(5 * (n + m) + 8, 0.0);
     list_.assign(5 * (n + m) + 8, 0);

@@ -1,0 +1,210 @@
+// Pivot-row choice of the elimination pass: whether column j may be
+// substituted out and through which equality row. A column qualifies when it
+// is free, implied free by the bounds its rows imply, or when its chosen row
+// has one other entry (its bounds then move onto that entry's column). The
+// shortest admissible equality row wins. Rows that imply a lower and an
+// upper bound that meet fix the column instead.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+#include "bnb/data/bbipdata.h"
+#include "bnb/data/bblpdata.h"
+#include "clib/base/bnbsolve_params.h"
+#include "clib/base/lmatrix.h"
+#include "pnplib/mip/mipeli_state.h"
+
+namespace {
+
+constexpr double kInfSums = 1e28;
+constexpr double kInfinite = 1e30;
+constexpr double kLarge = 1e8;
+// Implied bounds are read from rows up to this length, each summed afresh
+// from its entries (never from running sums that may have drifted).
+constexpr int32_t kImpliedRowLength = 500;
+
+bool gub_row(const BbLpData* lp, int32_t i) {
+  return lp->row_type[i] == RC_GUB || lp->row_type[i] == RC_GUB_REV;
+}
+
+// Bounds of x_j that row i implies from its other columns' bounds, widened
+// by the rounding error of the sums so that they are never too tight. Row i
+// is read into p->B.
+void implied_by_row(EliPass* p, int32_t i, int32_t j, double aj, bool* has_lo, double* lo,
+                    bool* has_up, double* up) {
+  *has_lo = *has_up = false;
+  const BbLpData* lp = p->lp;
+  mipeli_load_row(p, i, &p->B);
+  double minf = 0.0, maxf = 0.0, mag = std::fabs(p->rhs[i]);
+  int32_t mininf = 0, maxinf = 0;
+  for (int32_t e = 0; e < p->B.count; ++e) {
+    const int32_t k = p->B.idx[e];
+    if (k == j) continue;
+    const double v = p->B.val[e], l = p->lower[k], u = p->upper[k];
+    const bool lf = l > -kInfSums, uf = u < kInfSums;
+    const double lo_term = v > 0 ? l : u, hi_term = v > 0 ? u : l;
+    if (v > 0 ? lf : uf) {
+      minf += v * lo_term;
+      mag += std::fabs(v * lo_term);
+    } else {
+      ++mininf;
+    }
+    if (v > 0 ? uf : lf) {
+      maxf += v * hi_term;
+      mag += std::fabs(v * hi_term);
+    } else {
+      ++maxinf;
+    }
+  }
+  mipeli_clear_vector(&p->B);
+  const double slack = 1e-12 * (mag + 1.0) / std::fabs(aj);
+  const int32_t sense = lp->row_sense[i];
+  if ((sense == BB_SENSE_E || sense == BB_SENSE_L) && mininf == 0) {
+    const double b = (p->rhs[i] - minf) / aj;
+    if (aj > 0) *has_up = true, *up = b + slack;
+    else *has_lo = true, *lo = b - slack;
+  }
+  if ((sense == BB_SENSE_E || sense == BB_SENSE_G) && maxinf == 0) {
+    const double b = (p->rhs[i] - maxf) / aj;
+    if (aj > 0) {
+      if (!*has_lo || b - slack > *lo) *has_lo = true, *lo = b - slack;
+    } else {
+      if (!*has_up || b + slack < *up) *has_up = true, *up = b + slack;
+    }
+  }
+}
+
+}  // namespace
+
+int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t prod_bound,
+                            double t_rel, int32_t* pivot_row, int32_t* implied_free,
+                            int32_t* pivot_len) {
+  BbLpData* lp = p->lp;
+  const MipParamBlock* mip = p->mip;
+  *pivot_row = -1;
+  *implied_free = 0;
+  *pivot_len = 0;
+  const double l = p->lower[j], u = p->upper[j];
+  const int32_t ij = mipeli_int_index(p, j);
+  const bool is_int = ij >= 0;
+  const bool marked_cont = !is_int && p->imark != nullptr && p->imark[j] != 0;
+  const bool int_like = is_int || marked_cont;
+  const EliVector& A = p->A;
+  const int32_t c = A.count;
+  if (c == 0) return 0;
+
+  // A column in a row with quadratic or cone data stays: substituting it
+  // would change that row's linear part behind its nonlinear terms.
+  double M = 0.0, mu = INFINITY;
+  for (int32_t e = 0; e < c; ++e) {
+    if (mipeli_quadratic_row(p, A.idx[e])) return 0;
+    const double v = std::fabs(A.val[e]);
+    M = std::max(M, v);
+    if (v > 1e-10) mu = std::min(mu, v);
+  }
+
+  int32_t pivot = -1, plen = INT_MAX, ngub = 0;
+  double pa = 0.0;
+  bool vub = false, has_lo = false, has_up = false, gub_lo = false, gub_up = false;
+  double Lp = l, Up = u;
+  for (int32_t e = 0; e < c; ++e) {
+    const int32_t i = A.idx[e];
+    const double ai = A.val[e], abs_ai = std::fabs(ai);
+    const int32_t sense = lp->row_sense[i];
+    if (gub_row(lp, i)) ++ngub;
+    if (sense != BB_SENSE_E && lp->row_type[i] == RC_SWITCH && !p->allow_vub && !int_like)
+      vub = true;
+    if (sense == BB_SENSE_E && lp->row_nnz[i] <= len_bound && std::fabs(p->rhs[i]) < kLarge &&
+        mu > abs_ai * 1e-8 && M < abs_ai * 1e8) {
+      const int32_t k = mipeli_row_length(p, i);
+      const int64_t prod = int64_t{c - 1} * (k - 1) - c - k + 1;
+      if (k <= len_bound && prod < prod_bound) {
+        const double R = p->rowmax[i];
+        auto relative_ok = [&]() {
+          return abs_ai >= t_rel * R || k == 2 || (abs_ai >= t_rel * R / 100 && k < 5);
+        };
+        auto admissible = [&]() {
+          if (marked_cont && k == 2) return true;
+          if (is_int || marked_cont)
+            return std::trunc(abs_ai + 0.5) >= 1.0 && (pivot < 0 || abs_ai < std::fabs(pa));
+          return relative_ok();
+        };
+        bool take = false;
+        if (pivot < 0 || k < plen) {
+          take = admissible();
+        } else if (k == plen) {
+          if (int_like)
+            take = p->loop_mark != nullptr && p->loop_mark[i] != 0 && admissible();
+          else
+            take = abs_ai > std::fabs(pa) && relative_ok();
+        }
+        if (take) {
+          pivot = i;
+          plen = k;
+          pa = ai;
+        }
+      }
+    }
+    if (abs_ai > 1e-4 && sense != BB_SENSE_FREE && !(lp->row_flags[i] & BB_ROW_STALE) &&
+        lp->row_nnz[i] <= kImpliedRowLength) {
+      bool hl = false, hu = false;
+      double il = 0.0, iu = 0.0;
+      implied_by_row(p, i, j, ai, &hl, &il, &hu, &iu);
+      const bool long_gub = gub_row(lp, i) && lp->row_nnz[i] - std::abs(sense) > 2;
+      if (hu && iu <= Up && Up <= kLarge) {
+        Up = iu;
+        has_up = true;
+        gub_up = long_gub;
+      }
+      if (hl && il >= Lp && Lp >= -kLarge) {
+        Lp = il;
+        has_lo = true;
+        gub_lo = long_gub;
+      }
+    }
+  }
+
+  const double itol = mip->intTol;
+  if (is_int) {
+    if (Lp > -kLarge) Lp = std::ceil(Lp - itol);
+    if (Up < kLarge) Up = std::floor(Up + itol);
+  }
+
+  if (std::fabs(Up - Lp) < mip->zeroTol && Lp > -kInfSums && Up < kInfSums) {
+    // The rows fix the column.
+    mipeli_load_column(p, j, &p->C);
+    mipeli_set_bounds(p, j, Lp, Lp);
+    int32_t rows[100];
+    int32_t nr = 0;
+    for (int32_t e = 0; e < p->C.count && nr < 100; ++e) rows[nr++] = p->C.idx[e];
+    mipeli_clear_vector(&p->C);
+    if (mipeli_fix_column(p, j) == 0) return -3;
+    for (int32_t q = 0; q < nr; ++q) {
+      const int32_t i = rows[q];
+      if ((lp->row_flags[i] & BB_ROW_DROPPED) || mipeli_row_length(p, i) != 1) continue;
+      const int s = mipeli_process_singleton_row(p, i);
+      if (s > 2) return -3;
+      if (s < 0) {
+        *p->infeasible = 1;
+        return -1;
+      }
+    }
+    return 2;
+  }
+
+  bool free = (l <= -kInfinite || (has_lo && l <= Lp)) && (u >= kInfinite || (has_up && Up <= u)) &&
+              Lp + mip->feasTol < Up &&
+              (l <= -kInfSums || u >= kInfSums || u - l > 100 * mip->feasTol);
+  if (pivot < 0) return 0;
+  if (vub && plen > 2) return 0;
+  p->pflag[j] |= ELI_TRIED;
+  if (free && gub_lo && gub_up && c == 3 && ngub == 3) free = false;
+  if (free && plen > 2 && lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_SWITCHED))
+    free = false;
+  if (free) p->pflag[j] |= ELI_IMPLIED_FREE;
+  *implied_free = free ? 1 : 0;
+  *pivot_row = pivot;
+  *pivot_len = plen;
+  const double pm = std::fabs(pa);
+  return (free || plen == 2) && pm * 1e-8 < mu && M < pm * 1e8 ? 1 : 0;
+}
