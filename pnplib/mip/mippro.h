@@ -294,3 +294,36 @@ int probe_collect_results(MipPresolveWork* work, int32_t j, int32_t ncols, doubl
                           int32_t* row_state, int32_t* col_marks, int32_t* row_position,
                           PresolveCounts* counts, int extend_always, int32_t* n_extended,
                           int plant_location);
+
+// Integer bounds at or beyond these stand for infinity.
+constexpr int32_t PROBE_INT_PLUS_INFINITY = 2147483645;
+constexpr int32_t PROBE_INT_MINUS_INFINITY = -2147483646;
+int probe_int_lower_infinite(int32_t lo);
+int probe_int_upper_infinite(int32_t hi);
+// Upper minus lower integer bound in 64 bits; INT64_MAX when either is
+// infinite.
+int64_t probe_int_range(int32_t lo, int32_t hi);
+
+// The probing candidates: live integer columns (in restricted mode only
+// those not counted as binary), in integer-index form. Binaries (range at
+// most 1) come first, by the weight of their rows (an equality row counts
+// half its length, any other row its length less one), then general
+// integers by rows times range (range capped at 1000); ties by integer
+// index. pairs: scratch of two ints per integer column. Returns the count.
+int32_t probe_candidates(const MipPresolveWork* work, int restricted, int32_t* pairs,
+                         int32_t* list);
+
+// The split of a probe of a column with integer bounds [lo, hi]: the down
+// side is x <= *down, the up side x >= *up = *down + 1. round and the step
+// width *s choose it: round 0 halves a finite range, odd rounds step up from
+// the lower bound, even rounds down from the upper bound (a width that no
+// longer fits falls back to 1). A binary is split at 0 | 1. 0 when no split
+// moves both bounds inward (the column is then not probed).
+int probe_first_split(int32_t lo, int32_t hi, int binary, int32_t round, int32_t* s,
+                      int32_t* down, int32_t* up);
+// The second probe of a general integer whose first probe found nothing:
+// the split at the other end of the range; with an infinite upper bound at
+// 10000, or just above the lower bound when that lies at or beyond 10000.
+// 0 when there is none.
+int probe_second_split(int32_t lo, int32_t hi, int32_t round, int32_t* s, int32_t* down,
+                       int32_t* up);
