@@ -327,3 +327,38 @@ int probe_first_split(int32_t lo, int32_t hi, int binary, int32_t round, int32_t
 // 0 when there is none.
 int probe_second_split(int32_t lo, int32_t hi, int32_t round, int32_t* s, int32_t* down,
                        int32_t* up);
+
+// The probe state of a column (PROBE_STATE_BYTES from col_probe + 6 * j):
+// flags, lifting count, the integer range (at most 32767) and row count
+// when it was last probed.
+int32_t probe_state_range(const uint8_t* state);
+int32_t probe_state_nrows(const uint8_t* state);
+
+// Whether the pass probes a candidate now (nrows: its live row count, lo/hi
+// its integer bounds, lower/upper its bounds). Removed, fixed, very long and
+// substituted columns never; a column never probed always; a probed column
+// again when, with lifting or an applying pass, a reduction waits for it, or
+// when its rows or range moved or its last probe found something (in the
+// first sweep also in a restricted or more-effort pass). A restricted pass
+// takes only columns with finite integer bounds.
+int probe_selects_column(const uint8_t* state, int32_t nrows, int32_t lo, int32_t hi,
+                         double lower, double upper, int first_sweep, int restricted,
+                         int more_effort, int lifting, int apply);
+// Clears the marks a new visit replaces.
+void probe_clear_visit_flags(uint8_t* state, int lifting, int apply);
+// The marks a visit leaves on a live column without a one-sided fixing:
+// probed (unit step only) and found-something, its row count and range;
+// the step width *s and the fixing count start over. A removed column
+// (nrows -1) only starts them over.
+void probe_record_visit(uint8_t* state, int32_t nrows, int32_t lo, int32_t hi, int found,
+                        int32_t* s, int32_t* fixings);
+// A column in a quarter of the rows (at least 100 rows) is not probed
+// without more effort.
+int probe_column_too_wide(int32_t nrows, int32_t m, int more_effort);
+// The queue limit of the next probe: 1000, or 100 (50) once probes force on
+// average more than 400 (at least 1000) columns, unless level bit 0x400.
+int32_t probe_effort_limit(int64_t probes, int64_t implications, int32_t level);
+// After more than 1000 probes forcing more than 300 columns each on average
+// and nothing gained, probing stops for the rest of the presolve.
+int probe_gives_up(int64_t probes, int64_t implications, int32_t level, int changed,
+                   int rewritten, int32_t substitutions);
