@@ -362,3 +362,24 @@ int32_t probe_effort_limit(int64_t probes, int64_t implications, int32_t level);
 // and nothing gained, probing stops for the rest of the presolve.
 int probe_gives_up(int64_t probes, int64_t implications, int32_t level, int changed,
                    int rewritten, int32_t substitutions);
+
+// One run of the probing pass: round, restricted, apply; writes its status
+// (0, 1 or -1) and its stop request (0, 4 or 5); returns 1 when it reduced
+// the model, 0 when not, negative when the model is infeasible, 3 or more on
+// failure.
+using ProbePassRun = int (*)(void* ctx, int32_t round, int restricted, int apply,
+                             int32_t* status, int32_t* stop);
+
+// The runs of one probing step from probing round *round: the first run
+// (applying only after round 0); with only binaries a second, applying run
+// (apply + 10) in round 0 when apply is set; with general integers a second,
+// restricted run in round 0, and a third, restricted run (round at most 3)
+// after the second, in round 1, or in later rounds with lift_mode 1, while
+// some live integer column has a range other than one. nint and nbin are
+// read after each run. Leaves *round one past the last run's round and the
+// pass status in *status (when nonzero). Returns 3 on failure, -1 when
+// infeasible, the stop request 4 or 5 when the pass asked to stop, 1 when
+// the pass reduced the model, else 0.
+int probe_step_runs(ProbePassRun pass, void* ctx, const MipPresolveWork* work,
+                    const int32_t* nint, const int32_t* nbin, int apply, int lift_mode,
+                    int32_t* round, int32_t* status, int32_t* stop);
