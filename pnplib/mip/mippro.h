@@ -383,3 +383,25 @@ using ProbePassRun = int (*)(void* ctx, int32_t round, int restricted, int apply
 int probe_step_runs(ProbePassRun pass, void* ctx, const MipPresolveWork* work,
                     const int32_t* nint, const int32_t* nbin, int apply, int lift_mode,
                     int32_t* round, int32_t* status, int32_t* stop);
+
+// A column that the two sides of a probe of a binary fix at two values:
+// slope * x_binary - x_dependent = constant.
+struct ProbeSubstitution {
+  int32_t binary;
+  int32_t dependent;
+  double slope;
+  double minus_one;
+  double constant;
+};
+constexpr int32_t PROBE_SUBSTITUTION_CAP = 250;
+
+// Writes the recorded substitutions, in order, as link rows behind the
+// copy's rows (a record whose columns are no longer both in some row, or
+// for which the copy has no room, writes none) and substitutes the
+// dependent columns out. Scratch as the substitution needs it (ints 2n +
+// records, doubles 2m). Sets *changed when a column went; returns 0, -1
+// (infeasible) or 3 (an undo record could not be pushed).
+int probe_substitute_recorded(MipPresolveWork* work, const ProbeSubstitution* records, int32_t n,
+                              int32_t* int_scratch, double* dbl_scratch,
+                              const MipParamBlock* params, PresolveRecord* record,
+                              PresolveCounts* counts, int* changed);
