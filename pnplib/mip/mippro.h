@@ -405,3 +405,14 @@ int probe_substitute_recorded(MipPresolveWork* work, const ProbeSubstitution* re
                               int32_t* int_scratch, double* dbl_scratch,
                               const MipParamBlock* params, PresolveRecord* record,
                               PresolveCounts* counts, int* changed);
+
+// Whether the pass compacts the matrices after a probe: not while
+// substitution records wait for their rows; else once the nonzeros fell
+// below 85% of the count at the last compaction, or by more than 1000 with
+// fewer than 100 free slots left in the row-wise copy.
+int probe_wants_compaction(int64_t nnz, int64_t nnz_at_compaction, int64_t free_row_slots,
+                           int32_t pending_substitutions);
+
+// Conflict edges stand only between live columns with bounds [0, 1]: every
+// other column loses the edges of both its literals.
+void probe_clear_nonbinary_nodes(MipPresolveWork* work);

@@ -86,3 +86,10 @@ int probe_gives_up(int64_t probes, int64_t implications, int32_t level, int chan
   return probes > 1000 && implications > 300 * probes && !(level & 0x400) && !changed &&
          !rewritten && substitutions == 0;
 }
+
+int probe_wants_compaction(int64_t nnz, int64_t nnz_at_compaction, int64_t free_row_slots,
+                           int32_t pending_substitutions) {
+  if (pending_substitutions != 0) return 0;
+  return 100 * nnz < 85 * nnz_at_compaction ||
+         (nnz_at_compaction - nnz > 1000 && free_row_slots < 100);
+}

@@ -170,3 +170,28 @@ TEST(ProbeLimits, WideColumnsEffortAndGivingUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProbeCompaction, Table) {
+  struct Case {
+    const char* name;
+    int64_t nnz, last, free_slots;
+    int32_t pending;
+    int want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"fell below 85%", 849, 1000, 5000, 0, 1},
+           {"exactly 85% is not below", 850, 1000, 5000, 0, 0},
+           {"fell by more than 1000 with little room", 98999, 100000, 99, 0, 1},
+           {"fell by 1000 exactly", 99000, 100000, 99, 0, 0},
+           {"fell by more than 1000 with room left", 98999, 100000, 100, 0, 0},
+           {"never while substitutions wait", 10, 100000, 0, 1, 0},
+           {"counts past 32 bits", 3000000000LL, 4000000000LL, 1000, 0, 1},
+       }) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(probe_wants_compaction(c.nnz, c.last, c.free_slots, c.pending), c.want);
+  }
+}
+
+}  // namespace
