@@ -416,3 +416,9 @@ int probe_wants_compaction(int64_t nnz, int64_t nnz_at_compaction, int64_t free_
 // Conflict edges stand only between live columns with bounds [0, 1]: every
 // other column loses the edges of both its literals.
 void probe_clear_nonbinary_nodes(MipPresolveWork* work);
+
+// After a side of the probe proved infeasible and the column's bounds moved
+// to [lo, hi]: from the second such fixing of one visit on, the step width
+// *s doubles while it stays below an eighth of the range left; otherwise
+// the fixing count rises.
+void probe_after_one_sided(int32_t lo, int32_t hi, int32_t* s, int32_t* fixings);

@@ -93,3 +93,13 @@ int probe_wants_compaction(int64_t nnz, int64_t nnz_at_compaction, int64_t free_
   return 100 * nnz < 85 * nnz_at_compaction ||
          (nnz_at_compaction - nnz > 1000 && free_row_slots < 100);
 }
+
+void probe_after_one_sided(int32_t lo, int32_t hi, int32_t* s, int32_t* fixings) {
+  const int64_t range = probe_int_range(lo, hi);
+  // An infinite range lets the width grow only as far as an int holds it.
+  const int64_t limit = range == INT64_MAX ? (int64_t{1} << 29) : range / 8;
+  if (*fixings > 0 && *s < limit && *s < (int32_t{1} << 29))
+    *s *= 2;
+  else
+    ++*fixings;
+}

@@ -195,3 +195,30 @@ TEST(ProbeCompaction, Table) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProbeAfterOneSided, Table) {
+  struct Case {
+    const char* name;
+    int32_t lo, hi, s, fixings;
+    int32_t s_after, fixings_after;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"the first fixing of a visit only counts", 1, 100, 1, 0, 1, 1},
+           {"the second doubles the width", 2, 100, 1, 1, 2, 1},
+           {"and doubles again", 4, 100, 2, 1, 4, 1},
+           {"not once the width reaches an eighth of the range", 60, 100, 5, 1, 5, 2},
+           {"just below an eighth it still doubles", 60, 100, 4, 1, 8, 1},
+           {"an infinite range doubles", 5, INT_MAX, 1024, 1, 2048, 1},
+           {"an infinite range never overflows the width", 5, INT_MAX, 1 << 29, 1, 1 << 29, 2},
+       }) {
+    SCOPED_TRACE(c.name);
+    int32_t s = c.s, fixings = c.fixings;
+    probe_after_one_sided(c.lo, c.hi, &s, &fixings);
+    EXPECT_EQ(s, c.s_after);
+    EXPECT_EQ(fixings, c.fixings_after);
+  }
+}
+
+}  // namespace
