@@ -294,3 +294,131 @@ int probe_collect_results(MipPresolveWork* work, int32_t j, int32_t ncols, doubl
                           int32_t* row_state, int32_t* col_marks, int32_t* row_position,
                           PresolveCounts* counts, int extend_always, int32_t* n_extended,
                           int plant_location);
+
+// Integer bounds at or beyond these stand for infinity.
+constexpr int32_t PROBE_INT_PLUS_INFINITY = 2147483645;
+constexpr int32_t PROBE_INT_MINUS_INFINITY = -2147483646;
+int probe_int_lower_infinite(int32_t lo);
+int probe_int_upper_infinite(int32_t hi);
+// Upper minus lower integer bound in 64 bits; INT64_MAX when either is
+// infinite.
+int64_t probe_int_range(int32_t lo, int32_t hi);
+
+// The probing candidates: live integer columns (in restricted mode only
+// those not counted as binary), in integer-index form. Binaries (range at
+// most 1) come first, by the weight of their rows (an equality row counts
+// half its length, any other row its length less one), then general
+// integers by rows times range (range capped at 1000); ties by integer
+// index. pairs: scratch of two ints per integer column. Returns the count.
+int32_t probe_candidates(const MipPresolveWork* work, int restricted, int32_t* pairs,
+                         int32_t* list);
+
+// The split of a probe of a column with integer bounds [lo, hi]: the down
+// side is x <= *down, the up side x >= *up = *down + 1. round and the step
+// width *s choose it: round 0 halves a finite range, odd rounds step up from
+// the lower bound, even rounds down from the upper bound (a width that no
+// longer fits falls back to 1). A binary is split at 0 | 1. 0 when no split
+// moves both bounds inward (the column is then not probed).
+int probe_first_split(int32_t lo, int32_t hi, int binary, int32_t round, int32_t* s,
+                      int32_t* down, int32_t* up);
+// The second probe of a general integer whose first probe found nothing:
+// the split at the other end of the range; with an infinite upper bound at
+// 10000, or just above the lower bound when that lies at or beyond 10000.
+// 0 when there is none.
+int probe_second_split(int32_t lo, int32_t hi, int32_t round, int32_t* s, int32_t* down,
+                       int32_t* up);
+
+// The probe state of a column (PROBE_STATE_BYTES from col_probe + 6 * j):
+// flags, lifting count, the integer range (at most 32767) and row count
+// when it was last probed.
+int32_t probe_state_range(const uint8_t* state);
+int32_t probe_state_nrows(const uint8_t* state);
+
+// Whether the pass probes a candidate now (nrows: its live row count, lo/hi
+// its integer bounds, lower/upper its bounds). Removed, fixed, very long and
+// substituted columns never; a column never probed always; a probed column
+// again when, with lifting or an applying pass, a reduction waits for it, or
+// when its rows or range moved or its last probe found something (in the
+// first sweep also in a restricted or more-effort pass). A restricted pass
+// takes only columns with finite integer bounds.
+int probe_selects_column(const uint8_t* state, int32_t nrows, int32_t lo, int32_t hi,
+                         double lower, double upper, int first_sweep, int restricted,
+                         int more_effort, int lifting, int apply);
+// Clears the marks a new visit replaces.
+void probe_clear_visit_flags(uint8_t* state, int lifting, int apply);
+// The marks a visit leaves on a live column without a one-sided fixing:
+// probed (unit step only) and found-something, its row count and range;
+// the step width *s and the fixing count start over. A removed column
+// (nrows -1) only starts them over.
+void probe_record_visit(uint8_t* state, int32_t nrows, int32_t lo, int32_t hi, int found,
+                        int32_t* s, int32_t* fixings);
+// A column in a quarter of the rows (at least 100 rows) is not probed
+// without more effort.
+int probe_column_too_wide(int32_t nrows, int32_t m, int more_effort);
+// The queue limit of the next probe: 1000, or 100 (50) once probes force on
+// average more than 400 (at least 1000) columns, unless level bit 0x400.
+int32_t probe_effort_limit(int64_t probes, int64_t implications, int32_t level);
+// After more than 1000 probes forcing more than 300 columns each on average
+// and nothing gained, probing stops for the rest of the presolve.
+int probe_gives_up(int64_t probes, int64_t implications, int32_t level, int changed,
+                   int rewritten, int32_t substitutions);
+
+// One run of the probing pass: round, restricted, apply; writes its status
+// (0, 1 or -1) and its stop request (0, 4 or 5); returns 1 when it reduced
+// the model, 0 when not, negative when the model is infeasible, 3 or more on
+// failure.
+using ProbePassRun = int (*)(void* ctx, int32_t round, int restricted, int apply,
+                             int32_t* status, int32_t* stop);
+
+// The runs of one probing step from probing round *round: the first run
+// (applying only after round 0); with only binaries a second, applying run
+// (apply + 10) in round 0 when apply is set; with general integers a second,
+// restricted run in round 0, and a third, restricted run (round at most 3)
+// after the second, in round 1, or in later rounds with lift_mode 1, while
+// some live integer column has a range other than one. nint and nbin are
+// read after each run. Leaves *round one past the last run's round and the
+// pass status in *status (when nonzero). Returns 3 on failure, -1 when
+// infeasible, the stop request 4 or 5 when the pass asked to stop, 1 when
+// the pass reduced the model, else 0.
+int probe_step_runs(ProbePassRun pass, void* ctx, const MipPresolveWork* work,
+                    const int32_t* nint, const int32_t* nbin, int apply, int lift_mode,
+                    int32_t* round, int32_t* status, int32_t* stop);
+
+// A column that the two sides of a probe of a binary fix at two values:
+// slope * x_binary - x_dependent = constant.
+struct ProbeSubstitution {
+  int32_t binary;
+  int32_t dependent;
+  double slope;
+  double minus_one;
+  double constant;
+};
+constexpr int32_t PROBE_SUBSTITUTION_CAP = 250;
+
+// Writes the recorded substitutions, in order, as link rows behind the
+// copy's rows (a record whose columns are no longer both in some row, or
+// for which the copy has no room, writes none) and substitutes the
+// dependent columns out. Scratch as the substitution needs it (ints 2n +
+// records, doubles 2m). Sets *changed when a column went; returns 0, -1
+// (infeasible) or 3 (an undo record could not be pushed).
+int probe_substitute_recorded(MipPresolveWork* work, const ProbeSubstitution* records, int32_t n,
+                              int32_t* int_scratch, double* dbl_scratch,
+                              const MipParamBlock* params, PresolveRecord* record,
+                              PresolveCounts* counts, int* changed);
+
+// Whether the pass compacts the matrices after a probe: not while
+// substitution records wait for their rows; else once the nonzeros fell
+// below 85% of the count at the last compaction, or by more than 1000 with
+// fewer than 100 free slots left in the row-wise copy.
+int probe_wants_compaction(int64_t nnz, int64_t nnz_at_compaction, int64_t free_row_slots,
+                           int32_t pending_substitutions);
+
+// Conflict edges stand only between live columns with bounds [0, 1]: every
+// other column loses the edges of both its literals.
+void probe_clear_nonbinary_nodes(MipPresolveWork* work);
+
+// After a side of the probe proved infeasible and the column's bounds moved
+// to [lo, hi]: from the second such fixing of one visit on, the step width
+// *s doubles while it stays below an eighth of the range left; otherwise
+// the fixing count rises.
+void probe_after_one_sided(int32_t lo, int32_t hi, int32_t* s, int32_t* fixings);
