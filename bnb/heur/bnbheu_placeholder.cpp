@@ -8,8 +8,3 @@
 // Sub-MIP restart: not available, so the caller searches the tree itself
 // (answering 0 would end the search as if the restart had settled it).
 int bnbheu_submip_heuristic(BnbState*) { return QVERR_NOT_AVAILABLE; }
-// Objective heuristic: nothing proved.
-int bnbheu_objective_heuristic(BnbState*, int32_t, int32_t* proved) {
-  *proved = 0;
-  return 0;
-}

@@ -161,4 +161,6 @@ int bnbheu_enumeration_heuristic(BnbState* state, int32_t* bound_buffer, int32_t
 // found a point. The tree heuristic is declared in bnb/heur/bnbheu_tree_pass.h.
 int bnbheu_rounding_heuristic(BnbState* state, double feas_tol);
 int bnbheu_node_subsearch(BnbState* state, int32_t* done, int32_t flag);
-int bnbheu_objective_heuristic(BnbState* state, int32_t mode, int32_t* proved);
+// Objective levels (bnb/heur/bnbheu_objective_levels.h): `time` seconds for
+// each level's sub-solve (negative: none).
+int bnbheu_objective_heuristic(BnbState* state, int32_t time, int32_t mode, int32_t* proved);

@@ -497,7 +497,13 @@ struct TreeSearch {
     const int32_t here = s->current_node, root = tree_root_of(s);
     if (here >= 0 && here != root) node_path_to_root(here, root, s, nullptr);
     int32_t proved = 0;
-    const int h = bnbheu_objective_heuristic(s, -1, &proved);
+    // Each level's sub-solve may take what is left of the search's limit.
+    const int32_t secs_left =
+        s->has_time_limit
+            ? std::max(0, s->time_limit -
+                              timer_hundredths(timer_diff(timer_now(), s->start_time)) / 100)
+            : -1;
+    const int h = bnbheu_objective_heuristic(s, secs_left, -1, &proved);
     if (here >= 0 && here != root) node_path_to_root(root, here, s, nullptr);
     if (h == QVERR_INTERRUPT) {
       result = h;

@@ -506,7 +506,7 @@ TEST(TreePlaceholders, AnswerNothingAndChangeNothing) {
               0);
     EXPECT_EQ(err, 0);
   }
-  EXPECT_EQ(bnbheu_objective_heuristic(&n.s, -1, &proved), 0);
+  EXPECT_EQ(bnbheu_objective_heuristic(&n.s, -1, -1, &proved), 0);
   EXPECT_EQ(proved, 0);
   EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_lower, n.s.ip.int_lower + 3), lo);
   EXPECT_EQ(std::vector<int32_t>(n.s.ip.int_upper, n.s.ip.int_upper + 3), up);
