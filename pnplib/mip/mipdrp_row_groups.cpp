@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
@@ -110,6 +111,161 @@ int merge_bound_rows(MipPresolveWork* work, const MipParamBlock* params, Presolv
   return changed ? 1 : 0;
 }
 
+// A switching row read afresh from its coefficients and the current
+// bounds (its class may date from before other reductions): a binary y,
+// the row's first, and other columns with positive oriented coefficients
+// and lower bound 0. At y = off the row's right-hand side is rhs_off; when
+// that is 0 the row holds the other columns at 0 there.
+struct Switch {
+  int32_t y = -1;
+  double g = 0.0;        // y's oriented coefficient
+  int off = 0;           // the value of y that switches the others off
+  double rhs_off = 0.0;  // oriented right-hand side at y = off
+  double max_on = 0.0;   // oriented activity of the others at their upper bounds
+  int32_t others = 0;
+};
+
+bool read_switch(const MipPresolveWork* w, int32_t r, Switch* s) {
+  const BbLpData* lp = w->lp;
+  const LMatrix* rm = lp->row_matrix;
+  if (lp->row_flags[r] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) return false;
+  if (lp->row_sense[r] != BB_SENSE_L && lp->row_sense[r] != BB_SENSE_G) return false;
+  const double sr = lp->row_sense[r];
+  *s = Switch{};
+  for (int32_t k = rm->start[r]; k < rm->start[r + 1]; ++k) {
+    const int32_t j = rm->index[k];
+    if (rm->value[k] == 0.0 || w->col_nrows[j] < 0) continue;
+    if (s->y < 0 && binary(w, j)) {
+      s->y = j;
+      s->g = sr * rm->value[k];
+      continue;
+    }
+    const double a = sr * rm->value[k];
+    if (!(a > 0) || w->col_lower[j] != 0.0 || !(w->col_upper[j] < 1e20)) return false;
+    s->max_on += a * w->col_upper[j];
+    ++s->others;
+  }
+  if (s->y < 0 || s->others == 0) return false;
+  s->off = s->g < 0 ? 0 : 1;
+  s->rhs_off = sr * w->row_rhs[r] - (s->off == 1 ? s->g : 0.0);
+  return true;
+}
+
+double small(const MipParamBlock* params, double b) {
+  return params->zeroTol * (1.0 + std::fabs(b));
+}
+
+// At y = off the row holds its other columns at 0 (or has no point there).
+bool switches_off(const MipParamBlock* params, const Switch& s) {
+  return s.rhs_off <= small(params, s.rhs_off);
+}
+
+// The row says no more than "y = off holds the others at 0": at the other
+// value of y it cannot bind.
+bool pure_switch(const MipParamBlock* params, const Switch& s, double rhs) {
+  const double rhs_on = rhs - (s.off == 0 ? s.g : 0.0);
+  return std::fabs(s.rhs_off) <= small(params, rhs) && s.max_on <= rhs_on + small(params, rhs_on);
+}
+
+// Switching rows of one group: a row that says only what another already
+// says is removed, and a row I that only switches its columns off is folded
+// into another row J over the same columns with the same signs, which then
+// takes I's switch as well. Every step keeps the set of points (primal).
+int reduce_switch_rows(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* stats,
+                       int32_t v, int32_t* list) {
+  BbLpData* lp = work->lp;
+  const LMatrix* rm = lp->row_matrix;
+  double* b = work->row_rhs;
+  // I's oriented coefficients by column, zero again after each I.
+  std::vector<double> in_i(lp->ncols, 0.0);
+  bool changed = false;
+  for (int32_t i = 0; i < v; ++i) {
+    if (list[i] < 0) continue;
+    const int32_t I = list[i];
+    const int32_t t = lp->row_type[I];
+    if (t != RC_DISAGG && t != RC_DISAGG_EXACT && t != RC_DISAGG_LOOSE) continue;
+    Switch si;
+    if (!read_switch(work, I, &si)) continue;
+    const double sI = lp->row_sense[I];
+    const bool i_pure = pure_switch(params, si, sI * b[I]);
+    const bool i_off = switches_off(params, si);
+    int32_t ni = 0;
+    for (int32_t k = rm->start[I]; k < rm->start[I + 1]; ++k)
+      if (rm->value[k] != 0.0 && work->col_nrows[rm->index[k]] >= 0) {
+        in_i[rm->index[k]] = sI * rm->value[k];
+        ++ni;
+      }
+    bool i_gone = false;
+    for (int32_t j = 0; j < v && !i_gone; ++j) {
+      if (j == i || list[j] < 0) continue;
+      const int32_t J = list[j];
+      const double sJ = lp->row_sense[J] == BB_SENSE_E ? 1.0 : lp->row_sense[J];
+      if (lp->row_sense[J] == BB_SENSE_FREE || (lp->row_flags[J] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)))
+        continue;
+      // J over exactly I's columns, each with I's oriented sign.
+      int32_t nj = 0;
+      bool same = true;
+      double c = 0.0;
+      for (int32_t k = rm->start[J]; k < rm->start[J + 1] && same; ++k) {
+        const int32_t col = rm->index[k];
+        if (rm->value[k] == 0.0 || work->col_nrows[col] < 0) continue;
+        if (!(in_i[col] * sJ * rm->value[k] > 0)) same = false;
+        if (col == si.y) c = rm->value[k];
+        ++nj;
+      }
+      if (!same || nj != ni) continue;
+      // J says only "y = off holds the columns at 0", which I says too.
+      Switch sj;
+      if (i_off && read_switch(work, J, &sj) && sj.y == si.y && sj.off == si.off &&
+          pure_switch(params, sj, sJ * b[J])) {
+        mippresl_remove_row(J, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
+        list[j] = -1 - J;
+        changed = true;
+        continue;
+      }
+      if (!i_pure) continue;
+      const double cp = sJ * c;
+      const double rhs_off = sJ * b[J] - (si.off == 1 ? cp : 0.0);
+      if (std::fabs(rhs_off) < params->zeroTol) {
+        // J holds the columns at 0 at y = off already.
+        i_gone = true;
+        continue;
+      }
+      if (lp->row_sense[J] == BB_SENSE_E) continue;
+      // Folding drops J at y = off with the columns at 0: it must hold
+      // there, else J excludes y = off and the fold would let it back in.
+      if (!(rhs_off > 0)) continue;
+      if (!(lp->row_flags[J] & BB_ROW_STALE)) ++lp->stale_rows;
+      lp->row_flags[J] |= BB_ROW_STALE;
+      lp->row_type[J] = RC_MIXED;
+      double gy;
+      if (si.off == 1) {
+        gy = b[J];
+      } else {
+        gy = c - b[J];
+        b[J] = 0.0;
+      }
+      if (std::fabs(gy) < params->zeroTol) {
+        set_entry(lp, J, si.y, 0.0);
+        --work->col_nrows[si.y];
+        --stats->nonzeros;
+        --lp->row_nnz[J];
+        list[j] = -1 - J;
+      } else {
+        set_entry(lp, J, si.y, gy);
+      }
+      i_gone = true;
+    }
+    for (int32_t k = rm->start[I]; k < rm->start[I + 1]; ++k) in_i[rm->index[k]] = 0.0;
+    if (i_gone) {
+      mippresl_remove_row(I, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
+      list[i] = -1 - I;
+      changed = true;
+    }
+  }
+  return changed ? 1 : 0;
+}
+
 }  // namespace
 
 int mipdub_reduce_row_group_by_class(MipPresolveWork* work, const MipParamBlock* params,
@@ -119,11 +275,14 @@ int mipdub_reduce_row_group_by_class(MipPresolveWork* work, const MipParamBlock*
   const BbLpData* lp = work->lp;
   // Tail-free rows first; only they take part.
   std::stable_partition(list, list + count, [&](int32_t r) { return tail[r] == 0; });
-  int32_t v = 0, bounds = 0;
+  int32_t v = 0, bounds = 0, switches = 0;
   while (v < count && tail[list[v]] == 0) {
-    if (lp->row_type[list[v]] == RC_SWITCH) ++bounds;
+    const int32_t t = lp->row_type[list[v]];
+    if (t == RC_SWITCH) ++bounds;
+    if (t == RC_DISAGG || t == RC_DISAGG_EXACT || t == RC_SWITCH) ++switches;
     ++v;
   }
   if (bounds >= 2) return merge_bound_rows(work, params, stats, v, list);
+  if (switches >= 1) return reduce_switch_rows(work, params, stats, v, list);
   return 0;
 }
