@@ -2,9 +2,10 @@
 // negated (the sense turned with the sign), some with a column of their
 // own, some paired with a row bounding the same form from the other side,
 // beside plant-location rows, set rows with a knapsack over the same
-// binaries and switching rows of one binary over the same columns. Solved through QVsolveMIP at the duplicate level alone and at
-// the default, each answer checked against enumeration and every point
-// against the model in its own units.
+// binaries and switching rows of one binary over the same columns. Solved
+// through QVsolveMIP at the duplicate level alone and at the default, each
+// answer checked against enumeration and every point against the model in
+// its own units.
 #include <gtest/gtest.h>
 
 #include <cmath>
