@@ -1,7 +1,9 @@
 // The reductions of one pattern group by the rows' classes, before the
-// pairwise step. Two variable-bound rows on the same binary y and column x
-// each bound x at y = 0 and at y = 1; one row holding the tighter bound of
-// each case states both (primal: a binary takes no other value, so the
+// pairwise step: a set row against knapsack rows over the same binaries,
+// switching rows of one binary, and variable-bound rows on one pair. Two
+// variable-bound rows on the same binary y and column x each bound x at
+// y = 0 and at y = 1; one row holding the tighter bound of each case states
+// both (primal: a binary takes no other value, so the
 // merged row holds at exactly the points where the two rows held).
 #include <algorithm>
 #include <cmath>
@@ -321,10 +323,21 @@ int fix_binary(MipPresolveWork* w, PresolveCounts* stats, PresolveRecord* record
   return mippresl_remove_column(w, record, j, stats, 1) == 0 ? 3 : 0;
 }
 
+// An inequality that always holds tight becomes an equality: its slack
+// leaves the row's terms.
+void make_equality(BbLpData* lp, int32_t r) {
+  --lp->row_nnz[r];
+  if (lp->row_sense[r] == BB_SENSE_L) --lp->min_finite[r];
+  else --lp->max_finite[r];
+  lp->row_sense[r] = BB_SENSE_E;
+}
+
 // A set (or unit binary) row G against knapsack rows K over the same
 // binaries: read in common literals, G allows at most betaG of them and K
 // weighs them against betaK. The rows must hold the same live columns:
-// entries are matched by column, never by position.
+// entries are matched by column, never by position. Every step keeps the
+// set of points (primal). A covering row is not merged into a
+// plant-location row as the other side of a range with an appended slack.
 int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
                          PresolveCounts* stats, PresolveRecord* record, int32_t v, int32_t* list,
                          int32_t gpos) {
@@ -516,10 +529,7 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
       if (betaK - ft <= Lk1 + wt[0]) {
         if (Lk >= betaK && Lk1 < betaK - ft && integral) {
           // K needs k literals and G allows k: G holds with equality.
-          if (senseG == BB_SENSE_L) --lp->min_finite[G];
-          if (senseG == BB_SENSE_G) --lp->max_finite[G];
-          --lp->row_nnz[G];
-          lp->row_sense[G] = BB_SENSE_E;
+          make_equality(lp, G);
           return 1;
         }
         continue;
@@ -559,10 +569,7 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
         return 1;
       }
       if (a == k && integral) {
-        if (senseG == BB_SENSE_L) --lp->min_finite[G];
-        if (senseG == BB_SENSE_G) --lp->max_finite[G];
-        --lp->row_nnz[G];
-        lp->row_sense[G] = BB_SENSE_E;
+        make_equality(lp, G);
         return 1;
       }
     }
