@@ -1,10 +1,11 @@
 // Seeded small MIPs built around repeated rows: rows copied, doubled or
 // negated (the sense turned with the sign), some with a column of their
 // own, some paired with a row bounding the same form from the other side,
-// beside plant-location rows and set rows with a knapsack over the same
-// binaries. Solved through QVsolveMIP at the duplicate level alone and at
-// the default, each answer checked against enumeration and every point
-// against the model in its own units.
+// beside plant-location rows, set rows with a knapsack over the same
+// binaries and switching rows of one binary over the same columns. Solved
+// through QVsolveMIP at the duplicate level alone and at the default, each
+// answer checked against enumeration and every point against the model in
+// its own units.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,6 +148,25 @@ Lp duplicate_rows_model(uint32_t seed) {
       derived.push_back(Row{type, f * g.in(0, 2), {{x, f}, {y, f * a}}});
     }
     derived.push_back(Row{'L', static_cast<double>(g.in(2, 5)), {{x, 1}, {y, 1}, {0, 1}}});
+  }
+  // Switching rows over the same integers x, w and a binary y: the same
+  // switch again, looser, a row that excludes the switched-off point, or a
+  // general row with the switch's signs that can take the switch over.
+  if (g.chance(40)) {
+    const int x = static_cast<int>(lp.cols.size()), w = x + 1, y = x + 2;
+    lp.cols.push_back(Col{0, static_cast<double>(g.in(1, 3)), static_cast<double>(g.in(-3, 3)), 'I'});
+    lp.cols.push_back(Col{0, 2, static_cast<double>(g.in(-3, 3)), 'I'});
+    lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-3, 3)), 'I'});
+    const bool off1 = g.chance(30);  // the others are held at 0 by y = 1
+    const int nrows = g.in(2, 3);
+    for (int t = 0; t < nrows; ++t) {
+      const double big = g.in(1, 10);
+      const double f = g.chance(30) ? -1 : 1;
+      const double rhs = (off1 ? big : 0) + (g.chance(40) ? g.in(-1, 4) : 0);
+      derived.push_back(Row{f < 0 ? 'G' : 'L', f * rhs,
+                            {{x, f * g.in(1, 2)}, {w, f * g.in(1, 3)}, {y, f * (off1 ? big : -big)}}});
+    }
+    derived.push_back(Row{'L', static_cast<double>(g.in(2, 5)), {{x, 1}, {w, 1}, {0, 1}}});
   }
   for (Row& r : derived) rows.insert(rows.begin() + g.in(0, static_cast<int>(rows.size())), r);
   lp.rows = rows;
