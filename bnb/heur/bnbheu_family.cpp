@@ -309,6 +309,7 @@ int bnbheu_solve_sub_mip(BnbState* s, BnbheuScope* scope, const BnbheuSubMipArgs
   // parent's.
   const CutAuditHook* audit = divbandb_audit_hook();
   divbandb_set_audit_hook(nullptr);
+  if (m->mipsol != nullptr) ++m->mipsol->heuSubsolves;
   *sub_rc = bnbsolve_solve_sub_mip(
       m, a.time_limit, a.time_left, a.print_level, a.cutoff_flag, a.cutoff, a.cutoff_cap,
       &s->lp_count, &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, reference,

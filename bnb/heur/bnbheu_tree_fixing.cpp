@@ -233,8 +233,9 @@ bool FixingPhase::structured_steps(int32_t round) {
         c_.restricted_wanted = 1;
         c_.gub_hit = 1;
       }
-      const int32_t depth = s_->model->mipsol != nullptr ? s_->model->mipsol->heuLevel : 0;
-      if (!(depth > 2 && c_.fixed < c_.budget)) return true;
+      // After a few heuristic sub-MIPs the phase goes on fixing.
+      const int32_t subsolves = s_->model->mipsol != nullptr ? s_->model->mipsol->heuSubsolves : 0;
+      if (!(subsolves > 2 && c_.fixed < c_.budget)) return true;
     }
   }
   if (m / 8 < sec.n_plant) {

@@ -155,6 +155,27 @@ struct TreeTimeLimit {
 };
 int32_t bnbheu_tree_time_limit(const TreeTimeLimit& in);
 
+// The heuristic level of the restricted solve. The MIP solution counts the
+// heuristic sub-MIPs of the solve (`subsolves`) against a limit of twice
+// the heuristic level it started with; past it the restricted solves run
+// at level 1.
+struct TreeLevelChoice {
+  int32_t n = 0, m = 0, nint = 0, nbin = 0, fixed = 0;
+  int32_t heu_level = 0;       // the model's level when the pass began
+  int32_t is_sub_mip = 0, nonlinear = 0, light_search = 0, gub_hit = 0;
+  int32_t gub_rows = 0;        // GUB rows, equalities and inequalities
+  int32_t allint_rows = 0;     // rows over every integer column
+  int32_t oneway_free = 0;
+  int32_t remaining = 36000;
+  int32_t t1 = 0;              // whole seconds of the longest relaxation solve
+  int32_t subsolves = 0, subsolve_limit = 0;
+  // In and out.
+  int32_t restricted_wanted = 0, level_bonus = 0, time_limit = 0;
+  // Out: the level to set, or -1 to leave the model's level alone.
+  int32_t level = -1;
+};
+void bnbheu_tree_restricted_level(TreeLevelChoice* c);
+
 // ---------------------------------------------------------------------------
 // The restricted solve a pass calls: the search's restricted sub-MIP in
 // place; a test may put its own in.

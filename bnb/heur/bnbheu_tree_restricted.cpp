@@ -146,46 +146,34 @@ int32_t Finish::time_limit(int32_t fixed, int32_t remaining) {
 }
 
 void Finish::choose_heu_level(int32_t fixed, int32_t remaining, int32_t* tl) {
-  const int32_t n = c_.n, m = c_.m, nint = c_.nint;
-  const bool sub = s_->is_sub_mip != 0;
-  const int32_t gubs = c_.sections.n_gub_eq + c_.sections.n_gub;
-  const int32_t depth = s_->model->mipsol != nullptr ? s_->model->mipsol->heuLevel : 0;
-  const bool narrow = !bnbheu_tree_model_wide(n, m, s_->ip.nbin) && 2LL * fixed <= nint &&
-                      c_.sections.n_allint == 0 && (c_.light_search == 0 || fixed < 11) &&
-                      n <= 10LL * nint;
-  int32_t& rw = c_.restricted_wanted;
-  int32_t& bonus = c_.restricted_level_bonus;
-  if (c_.heu_level < 4 && bonus != 2 &&
-      (((narrow || sub) && 5LL * nint < n && nint < 50) || (!narrow && !sub))) {
-    rw = 1;
-    if (n / (m + 1) > 100) bonus = 1;
-  }
-  if (((has_nonlinear_data(s_) && sub && rw > 0 && fixed < 100) || depth > 2) && c_.gub_hit == 0)
-    rw = 0;
-  if (m <= 2LL * gubs && n - fixed > 1000 && depth < 4) rw = 1;
-  int32_t level = c_.heu_level;
-  bool set = false;
-  if (s_->lp_time_max.seconds < 2 && c_.heu_level < 2 && nint > 100 && rw == 0 &&
-      c_.light_search == 0) {
-    level = 1;
-    set = true;
-  } else if (rw != 0) {
-    bool leave = false;
-    if (sub) {
-      if ((c_.light_search == 0 || nint <= 2LL * fixed) && c_.gub_hit == 0 && gubs != m)
-        leave = true;
-      else
-        bonus = 0;
-    }
-    if (!leave) {
-      level = c_.heu_level + 1 + bonus;
-      set = true;
-    }
-    if ((rw == 1 || (nint / 2 < c_.oneway_free && nint / 4 < fixed)) && !sub)
-      *tl = std::min(remaining / 2, *tl + 10);
-  }
-  if (set && level != c_.heu_level) {
-    if (QVsetModelIntParameter(s_->model, QV_IPARAM_MIP_HEULEVEL, level) == 0)
+  const MipSolution* mip = s_->model->mipsol;
+  TreeLevelChoice ch;
+  ch.n = c_.n;
+  ch.m = c_.m;
+  ch.nint = c_.nint;
+  ch.nbin = s_->ip.nbin;
+  ch.fixed = fixed;
+  ch.heu_level = c_.heu_level;
+  ch.is_sub_mip = s_->is_sub_mip != 0 ? 1 : 0;
+  ch.nonlinear = has_nonlinear_data(s_) ? 1 : 0;
+  ch.light_search = c_.light_search;
+  ch.gub_hit = c_.gub_hit;
+  ch.gub_rows = c_.sections.n_gub_eq + c_.sections.n_gub;
+  ch.allint_rows = c_.sections.n_allint;
+  ch.oneway_free = c_.oneway_free;
+  ch.remaining = remaining;
+  ch.t1 = s_->lp_time_max.seconds;
+  ch.subsolves = mip != nullptr ? mip->heuSubsolves : 0;
+  ch.subsolve_limit = mip != nullptr ? mip->heuSubsolveLimit : 0;
+  ch.restricted_wanted = c_.restricted_wanted;
+  ch.level_bonus = c_.restricted_level_bonus;
+  ch.time_limit = *tl;
+  bnbheu_tree_restricted_level(&ch);
+  c_.restricted_wanted = ch.restricted_wanted;
+  c_.restricted_level_bonus = ch.level_bonus;
+  *tl = ch.time_limit;
+  if (ch.level >= 0 && ch.level != c_.heu_level) {
+    if (QVsetModelIntParameter(s_->model, QV_IPARAM_MIP_HEULEVEL, ch.level) == 0)
       level_changed_ = true;
   }
 }
@@ -462,6 +450,42 @@ int32_t bnbheu_tree_time_limit(const TreeTimeLimit& in) {
   else
     t = std::min<int64_t>(t, std::max<int64_t>(60, 100LL * in.t2 + 100LL * in.t1 + 100));
   return static_cast<int32_t>(std::clamp<int64_t>(t, 0, INT32_MAX));
+}
+
+void bnbheu_tree_restricted_level(TreeLevelChoice* c) {
+  const int32_t n = c->n, m = c->m, nint = c->nint, fixed = c->fixed;
+  const bool sub = c->is_sub_mip != 0;
+  const bool narrow = !bnbheu_tree_model_wide(n, m, c->nbin) && 2LL * fixed <= nint &&
+                      c->allint_rows == 0 && (c->light_search == 0 || fixed < 11) &&
+                      n <= 10LL * nint;
+  int32_t& rw = c->restricted_wanted;
+  int32_t& bonus = c->level_bonus;
+  if (c->heu_level < 4 && bonus != 2 &&
+      (((narrow || sub) && 5LL * nint < n && nint < 50) || (!narrow && !sub))) {
+    rw = 1;
+    if (n / (m + 1) > 100) bonus = 1;
+  }
+  if (((c->nonlinear != 0 && sub && rw > 0 && fixed < 100) || c->subsolves > 2) &&
+      c->gub_hit == 0)
+    rw = 0;
+  if (m <= 2LL * c->gub_rows && n - fixed > 1000 && c->subsolves < 4) rw = 1;
+  c->level = -1;
+  if (c->t1 < 2 && c->heu_level < 2 && nint > 100 && rw == 0 && c->light_search == 0) {
+    c->level = 1;
+  } else if (c->subsolves >= c->subsolve_limit) {
+    c->level = 1;
+  } else if (rw != 0) {
+    bool leave = false;
+    if (sub) {
+      if ((c->light_search == 0 || nint <= 2LL * fixed) && c->gub_hit == 0 && c->gub_rows != m)
+        leave = true;
+      else
+        bonus = 0;
+    }
+    if (!leave) c->level = c->heu_level + 1 + bonus;
+    if ((rw == 1 || (nint / 2 < c->oneway_free && nint / 4 < fixed)) && !sub)
+      c->time_limit = std::min(c->remaining / 2, c->time_limit + 10);
+  }
 }
 
 void bnbheu_set_tree_restricted_hook(BnbheuTreeRestrictedFn fn, void* data) {

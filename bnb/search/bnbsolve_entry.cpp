@@ -603,6 +603,8 @@ void MipSolve::search() {
     if (w != m) QVsetModelIntParameter(m, QV_IPARAM_NLP_PRINTLEVEL, quiet ? 0 : 1);
     if (!quiet && !nonlinear) QVsetModelIntParameter(w, QV_IPARAM_LP_PRINTLEVEL, 1);
     w->mipsol->heuLevel = 2 * heu;
+    w->mipsol->heuSubsolves = 0;
+    w->mipsol->heuSubsolveLimit = 2 * heu;
     error = bandb_solve(&state, 1);
     if (error == QVERR_ITER_LIMIT) state.stop_reason = BNB_STOP_ITERATIONS;
 

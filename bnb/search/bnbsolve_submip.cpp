@@ -105,6 +105,8 @@ void copy_search_words(MipSolution* to, const MipSolution* from) {
   to->opttime = from->opttime;
   to->lastBranchStatus = from->lastBranchStatus;
   to->lastBranchObj = from->lastBranchObj;
+  to->heuSubsolves = from->heuSubsolves;
+  to->heuSubsolveLimit = from->heuSubsolveLimit;
 }
 void copy_counter_words(MipSolution* to, const MipSolution* from) {
   std::memcpy(to->cutCounts, from->cutCounts, sizeof(to->cutCounts));

@@ -130,6 +130,11 @@ struct MipSolution {
   int32_t newIpSol;
   int32_t lastLpType;
   int32_t heuLevel;
+  // Heuristic sub-MIPs run in this solve, nested ones included, and the
+  // count at which the tree heuristic's restricted solves drop to heuristic
+  // level 1 (twice QV_IPARAM_MIP_HEULEVEL at the start of the search).
+  int32_t heuSubsolves;
+  int32_t heuSubsolveLimit;
   int32_t lastBranchStatus;  // -1: none
   double lastBranchObj;
   int32_t incumbentCount;

@@ -224,6 +224,7 @@ TEST(RestrictedSolve, ProvesTheRestrictionAndHandsOverItsOptimum) {
   t.expect_model_back();
   EXPECT_EQ(t.m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
   EXPECT_NEAR(t.m->mipsol->MIPobjval, 240.0, 1e-9);
+  EXPECT_EQ(t.m->mipsol->heuSubsolves, 1);  // the solve's count of heuristic sub-MIPs
   EXPECT_EQ(t.fx.s.incumbent_count, 1);
   EXPECT_NEAR(t.fx.s.incumbent_obj, 240.0, 1e-9);
 }

@@ -173,6 +173,50 @@ TEST(RoundingHeuristic, NonlinearRowsAreRefusedUntouched) {
   }
 }
 
+TEST(RoundingHeuristic, RepairPassesEndWithOrWithoutAPoint) {
+  // x0 integer in [0, 1] at 0.5, and a continuous y in [0, 2] at 1 where
+  // the row has one.
+  struct Case {
+    const char* name;
+    bool with_continuous;
+    double rhs;
+    int result;
+  } cases[] = {
+      // 2 x0 = 1 holds for no integer x0: the passes give up.
+      {"no column can mend the row", false, 1.0, 0},
+      // x0 + y = 1.5: rounding x0 either way leaves y to mend the row.
+      {"the continuous column mends the row", true, 1.5, 1},
+  };
+  for (const Case& c : cases) {
+    Lp lp;
+    lp.cols.push_back(Col{0, 1, 1.0, 'I'});
+    Row r{'E', c.rhs, {{0, c.with_continuous ? 1.0 : 2.0}}};
+    if (c.with_continuous) {
+      lp.cols.push_back(Col{0, 2, 1.0, 'C'});
+      r.entries.push_back({1, 1.0});
+    }
+    lp.rows.push_back(r);
+    bnbtest::StateFixture f{lp, false};
+    EXPECT_EQ(bandb_classify_constraints(&f.s), 0);
+    f.s.snapshot.x[0] = 0.5;
+    f.s.snapshot.reduced_costs[0] = 0.0;
+    if (c.with_continuous) {
+      f.s.snapshot.x[1] = 1.0;
+      f.s.snapshot.reduced_costs[1] = 0.0;
+    }
+    const RowMatrixCopy before(f.s.lp.row_matrix);
+    EXPECT_EQ(bnbheu_rounding_heuristic(&f.s, 1e-7), c.result) << c.name;
+    EXPECT_TRUE(RowMatrixCopy(f.s.lp.row_matrix) == before) << c.name;
+    EXPECT_EQ(f.s.status, c.result == 1 ? BNB_HAS_INCUMBENT : BNB_NOTHING_KNOWN) << c.name;
+    if (c.result == 1) {
+      const double* x = f.s.snapshot.x;
+      EXPECT_TRUE(x[0] == 0.0 || x[0] == 1.0) << c.name;
+      EXPECT_NEAR(x[0] + x[1], c.rhs, 2e-7) << c.name;  // within the row tolerance
+      EXPECT_EQ(f.s.refused_points, 0) << c.name;
+    }
+  }
+}
+
 TEST(RoundingHeuristic, StepPassNeedsTwoOneSidedColumns) {
   // Three integer columns in [0, 5] with cost 1 in one row x0 + x1 + x2 <= rhs.
   // A stepped column goes up to the next integer where the row allows it.

@@ -173,6 +173,44 @@ TEST(TreeHeuristicRules, RestrictedTimeLimit) {
   }
 }
 
+TEST(TreeHeuristicRules, RestrictedLevel) {
+  // Base shape: 300 columns, 100 rows, 200 binaries of which 150 fixed (not
+  // narrow), heuristic level 3, a limit of 6 sub-MIPs.
+  struct Case {
+    const char* name;
+    int32_t n, gub_rows, heu_level, t1, subsolves, limit, gub_hit;
+    int32_t level, wanted, time_limit;
+  };
+  const Case cases[] = {
+      {"first sub-MIPs: level raised, ten seconds more", 300, 0, 3, 5, 0, 6, 0, 4, 1, 30},
+      {"more than two sub-MIPs: left alone", 300, 0, 3, 5, 3, 6, 0, -1, 0, 20},
+      {"more than two, but a GUB hit", 300, 0, 3, 5, 3, 6, 1, 4, 1, 30},
+      {"the limit reached: level 1", 300, 0, 3, 5, 6, 6, 0, 1, 0, 20},
+      {"the limit reached with a GUB hit: level 1", 300, 0, 3, 5, 7, 6, 1, 1, 1, 20},
+      {"GUB rows over a large model: fewer than four", 1300, 50, 3, 5, 3, 6, 0, 4, 1, 30},
+      {"GUB rows over a large model: four", 1300, 50, 3, 5, 4, 6, 0, -1, 0, 20},
+      {"short relaxations at level 1: level 1", 300, 0, 1, 0, 3, 10, 0, 1, 0, 20},
+  };
+  for (const Case& c : cases) {
+    TreeLevelChoice ch;
+    ch.n = c.n;
+    ch.m = 100;
+    ch.nint = ch.nbin = 200;
+    ch.fixed = 150;
+    ch.heu_level = c.heu_level;
+    ch.gub_rows = c.gub_rows;
+    ch.gub_hit = c.gub_hit;
+    ch.t1 = c.t1;
+    ch.subsolves = c.subsolves;
+    ch.subsolve_limit = c.limit;
+    ch.time_limit = 20;
+    bnbheu_tree_restricted_level(&ch);
+    EXPECT_EQ(ch.level, c.level) << c.name;
+    EXPECT_EQ(ch.restricted_wanted, c.wanted) << c.name;
+    EXPECT_EQ(ch.time_limit, c.time_limit) << c.name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The cascade with a scripted pass.
 
@@ -466,11 +504,18 @@ struct PassBench {
 
 TEST(TreePass, OutOfMemoryInTheRestrictedSolveGivesEverythingBack) {
   PassBench b(binary_model());
+  // The solve has run its heuristic sub-MIPs up to the limit: the
+  // restricted solve runs at level 1, and the model's level 3 comes back.
+  QVsetModelIntParameter(b.fx.s.model, QV_IPARAM_MIP_HEULEVEL, 3);
+  ASSERT_EQ(model_ensure_mip_solution(b.fx.s.model), 0);
+  b.fx.s.model->mipsol->heuSubsolveLimit = 6;
+  b.fx.s.model->mipsol->heuSubsolves = 6;
   const Snapshot before(b.fx.s);
   b.probe.answer.status = 2001;
   EXPECT_EQ(b.run(), 2001);
   EXPECT_EQ(b.status, 2001);
   ASSERT_EQ(b.probe.calls, 1);
+  EXPECT_EQ(b.probe.heu_level, 1);
   // The restricted solve saw fixings, in the integer bounds and the model.
   int fixed = 0;
   for (size_t k = 0; k < b.probe.lower.size(); ++k)
