@@ -69,6 +69,12 @@ int build(QuorvModel* copy, QuorvModel* source, int32_t mode) {
   const double* values = numbers > 0 ? d->numbers.values : nullptr;
   std::vector<double> start(v.start, v.start + v.count);
 
+  // The copy's lists address the source's strings by the same operands:
+  // their values go along (the texts are not needed to evaluate them).
+  if (d->strings.count > 0 && d->strings.values != nullptr) {
+    const int rc = loadnlp_set_string_values(copy, d->strings.count, d->strings.values);
+    if (rc != QVERR_OK) return rc;
+  }
   if (mode == -8) {
     const int32_t from = cons.start[cons.rowCount];
     const int32_t dWords = cons.wordCount - from;
@@ -91,12 +97,6 @@ int build(QuorvModel* copy, QuorvModel* source, int32_t mode) {
   }
   copy->NLPPam->NLP_CONVEXRELAX = mode;
   copy->instructLoadType = 1;
-  // The copy's lists address the source's strings by the same operands:
-  // their values go along (the texts are not needed to evaluate them).
-  if (d->strings.count > 0 && d->strings.values != nullptr) {
-    const int rc = loadnlp_set_string_values(copy, d->strings.count, d->strings.values);
-    if (rc != QVERR_OK) return rc;
-  }
   std::vector<int> code, objBeg, objLen, conBeg, conLen;
   std::vector<int> senses(static_cast<size_t>(obj.rowCount), sense);
   for (const CodeBuffer* b : {&obj, &cons}) {

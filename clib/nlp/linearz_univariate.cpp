@@ -514,3 +514,72 @@ int linearz_relax_univariate_split(QuorvModel* m, int32_t z, int32_t selector, i
   return linearz_emit_univariate_cuts(m, z, selector, m->GOPPam->boxTol, j, t, u, first, end, 0,
                                       curv, 1);
 }
+
+int linearz_emit_piecewise_secants(QuorvModel* m, QuorvModel* target, int32_t z, double lo,
+                                   double mid, double hi, int32_t selector, int32_t j,
+                                   int32_t first, int32_t end, char sense, int32_t level,
+                                   int32_t form) {
+  if (form != 0 && (target == nullptr || target->instr == nullptr)) return QVERR_NULL_POINTER;
+  QuorvModel* out = form != 0 ? target : m;
+  const double w = form != 0 ? kShiftedGrid : 0.0;
+  const double B = m->GOPPam->boxTol;
+  const int32_t n = level <= 0 ? 1 : (1 << std::min(level, 20));
+  std::vector<double> breaks;
+  for (int32_t i = 1; i <= n - 1; ++i) {
+    const double k = (n - i) * (1.0 - w);
+    const double p = w == 0.0 ? lo + i * (hi - lo) / n : (k * lo + (n - k) * hi) / n;
+    if (std::fabs(p - mid) > B) breaks.push_back(p);
+  }
+  breaks.push_back(hi);
+  const double inv_e = std::exp(-1.0);
+  if (lo < inv_e && inv_e < hi) breaks.push_back(inv_e);
+  auto less = [](double a, double b) { return linearz_compare_doubles(&a, &b) < 0; };
+  std::stable_sort(breaks.begin(), breaks.end(), less);
+
+  VariableTable* vars = &m->instr->variables;
+  UniFn fn(m, selector, j, first, end);
+  double prev = lo, fprev = 0.0;
+  int rc = fn.value(prev, &fprev);
+  if (rc != QVERR_OK) return rc;
+  std::vector<int32_t> pieces;  // the w_k
+  for (const double c : breaks) {
+    double fc = 0.0;
+    rc = fn.value(c, &fc);
+    if (rc != QVERR_OK) return rc;
+    // The chord's values at the ends of the whole range bound its variable.
+    const double slope = c != prev ? (fc - fprev) / (c - prev) : 0.0;
+    const double ylo = fprev + slope * (lo - prev), yhi = fprev + slope * (hi - prev);
+    int32_t wk = -1;
+    rc = linearz_add_aux_var(vars, std::min(ylo, yhi), std::max(ylo, yhi), 'C', &wk);
+    if (rc != QVERR_OK) return rc;
+    pieces.push_back(wk);
+    rc = ok11(linearz_emit_secant_row(cons(out), nums(out), B, 0.0, wk, j, prev, fprev, c, fc,
+                                      sense));
+    if (rc != QVERR_OK) return rc;
+    prev = c;
+    fprev = fc;
+  }
+  const int32_t k = static_cast<int32_t>(pieces.size());
+  std::vector<int32_t> binaries(k), parts(k);
+  for (int32_t i = 0; i < k && rc == QVERR_OK; ++i)
+    rc = linearz_add_aux_var(vars, 0.0, 1.0, 'B', &binaries[i]);
+  for (int32_t i = 0; i < k && rc == QVERR_OK; ++i)
+    rc = linearz_add_aux_var(vars, std::min(vars->lower[pieces[i]], 0.0),
+                             std::max(vars->upper[pieces[i]], 0.0), 'C', &parts[i]);
+  if (rc != QVERR_OK) return rc;
+  CodeBuffer* b = cons(out);
+  // z - (v_1 + ... + v_k) = 0
+  rc = linearz_list_append(b, EP_PUSH_VAR, z);
+  for (int32_t i = 0; i < k && rc == QVERR_OK; ++i) rc = linearz_list_append(b, EP_PUSH_VAR, parts[i]);
+  if (rc == QVERR_OK) rc = linearz_list_append(b, EP_SUM, k);
+  if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MINUS, 0);
+  if (rc == QVERR_OK) rc = linearz_end_row(b, 'E');
+  // One piece chosen: the binaries sum to 1.
+  for (int32_t i = 0; i < k && rc == QVERR_OK; ++i)
+    rc = linearz_list_append(b, EP_PUSH_VAR, binaries[i]);
+  if (rc == QVERR_OK) rc = linearz_list_append(b, EP_SUM, k);
+  if (rc == QVERR_OK) rc = linearz_list_append(b, EP_PUSH_NUM, -6);
+  if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MINUS, 0);
+  if (rc == QVERR_OK) rc = linearz_end_row(b, 'E');
+  return rc;
+}

@@ -1,6 +1,7 @@
 // MIP postsolve of one point: replays the MIP undo stack from the top on
 // local copies of the counts, restoring primal values only. Cheap and free
 // of side effects on the stacks, so it runs for every incumbent.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -32,8 +33,23 @@ void split_merged(double y, double l1, double u1, double l2, double u2, double f
   else if (U < u2) c2 = U;
   else if (!up_inf(u2)) c2 = u2;
   else c2 = 0.0;
+  double c1 = (y - c2) / f;
+  // With huge finite bounds the rule above puts x1 and x2 at opposite
+  // bounds like -1e20 and 1e20: y is lost to rounding, and so is every
+  // other term of a row or the objective summed beside them. A continuous
+  // split may take any x2 of its range: then it takes the one nearest 0.
+  constexpr double kHuge = 1e15;
+  if (!integer && (std::fabs(c2) >= kHuge || std::fabs(c1) >= kHuge ||
+                   std::fabs(f * c1 + c2 - y) > 1e-9 * std::max(1.0, std::fabs(y)))) {
+    const double lo = std::max(L, lo_inf(l2) ? -1e30 : l2);
+    const double hi = std::min(U, up_inf(u2) ? 1e30 : u2);
+    if (lo <= hi) {
+      c2 = std::min(std::max(0.0, lo), hi);
+      c1 = (y - c2) / f;
+    }
+  }
   *x2 = c2;
-  *x1 = (y - c2) / f;
+  *x1 = c1;
 }
 
 }  // namespace

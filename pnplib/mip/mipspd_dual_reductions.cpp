@@ -29,6 +29,12 @@ constexpr int16_t kFreeUp = 4;
 constexpr int16_t kInEquality = 7;
 
 bool finite_low(double l) { return l > -BB_INF_SUMS; }
+// A column is not fixed at a bound this large: the simplex reads it as
+// infinite, and summed into the rows' activities it swamps every other
+// term (x = 1e20 left the rows' other terms to rounding, and the presolve
+// then called a feasible model infeasible). Such a column is left as one
+// its cost drives without limit.
+constexpr double kHugeBound = 1e15;
 bool finite_up(double u) { return u < BB_INF_SUMS; }
 
 // An inequality loses its slack term: its slack's finite side leaves the
@@ -534,8 +540,9 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
         finite_low(work->col_lower[j]) && finite_up(work->col_upper[j]))
       continue;
     if (cls == kFreeUp) {
-      if (c <= z && !(work->col_upper[j] >= BB_INF_SUMS && std::fabs(work->cost[j]) <= z)) {
-        if (work->col_upper[j] >= BB_INF_SUMS) return -2;
+      const bool huge = work->col_upper[j] >= kHugeBound;
+      if (c <= z && !(huge && std::fabs(work->cost[j]) <= z)) {
+        if (huge) return -2;
         const int res = integer ? fix_integer(p, j, true) : fix_continuous(p, j, work->col_upper[j]);
         if (res != 0) return res;
         p.changed = true;
@@ -554,8 +561,9 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
         if (res != 0) return res;
       }
     } else {
-      if (c >= -z && !(work->col_lower[j] <= -BB_INF_SUMS && std::fabs(work->cost[j]) <= z)) {
-        if (work->col_lower[j] <= -BB_INF_SUMS) return -2;
+      const bool huge = work->col_lower[j] <= -kHugeBound;
+      if (c >= -z && !(huge && std::fabs(work->cost[j]) <= z)) {
+        if (huge) return -2;
         const int res =
             integer ? fix_integer(p, j, false) : fix_continuous(p, j, work->col_lower[j]);
         if (res != 0) return res;

@@ -27,6 +27,7 @@ struct Outcome {
   int status = -1;
   double obj = 0.0;
   std::vector<double> lower, upper;
+  std::vector<double> x;  // the point of an optimum
 };
 
 Outcome solve(const Lp& lp, int prelevel) {
@@ -37,6 +38,10 @@ Outcome solve(const Lp& lp, int prelevel) {
   o.rc = QVsolveMIP(h.get(), &o.status);
   QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &o.obj);
   const size_t n = lp.cols.size();
+  if (o.status == QV_STATUS_GLOBAL_OPTIMUM) {
+    o.x.assign(n, 0.0);
+    EXPECT_EQ(QVgetMIPPrimalSolution(h.get(), o.x.data()), 0);
+  }
   o.lower.assign(n, 0.0);
   o.upper.assign(n, 0.0);
   QVgetLPData(h.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -111,6 +116,50 @@ Lp tightened_bounds() {
   return lp;
 }
 
+// Two parallel continuous columns at bounds of 1e20 with equal costs:
+// merged, and the merged value split back as -1e20 and 1e20, where rounding
+// lost it (and the other terms of the objective beside them). min -4x0 +
+// 6x1 + 2x2 + 4x3 - 4x4 with x0 + 3x1 + 6x2 + 6x3 + x4 <= 3 has -30 at
+// x1 = -1 (seen as 0 from a singleton merge, at the presolve's own point).
+Lp parallel_singletons_at_huge_bounds() {
+  Lp lp;
+  lp.cols = {Col{-1e20, 1e20, -4}, Col{-1, 5, 6, 'I'}, Col{0, 1, 2, 'I'}, Col{0, 1, 4, 'I'},
+             Col{-1e20, 1e20, -4}};
+  lp.rows = {Row{'G', -3, {{0, -1}, {1, -3}, {2, -6}, {3, -6}, {4, -1}}}};
+  return lp;
+}
+
+// The same for a pair of identical columns x0, x5 in four rows (the
+// duplicate-column merge): -90 was reported for a point whose objective
+// read 0.
+Lp duplicate_columns_at_huge_bounds() {
+  Lp lp;
+  lp.cols = {Col{-1e20, kInf, 6},      Col{-kInf, 6, 4, 'I'}, Col{-1e20, 1e20, 2, 'I'},
+             Col{-1, 0, -5},           Col{0, 1, -2, 'I'},    Col{-1e20, kInf, 6}};
+  lp.rows = {Row{'E', 85, {{0, -6}, {2, -6}, {3, -6}, {4, 1}, {5, -6}}},
+             Row{'E', 55, {{0, -3}, {1, -6}, {2, 2.5}, {5, -3}}},
+             Row{'L', 6.5, {{0, 6}, {1, 5}, {2, -2}, {4, -1}, {5, 6}}},
+             Row{'G', 29.85, {{0, 1}, {2, -6}, {4, 2.6}, {5, 1}}}};
+  return lp;
+}
+
+// x0 is free to rise in every row and its cost wants it up: the dual
+// fixing put it at its bound 1e20, after which the rows' sums had lost
+// their other terms and the presolve called the model infeasible. Integer
+// points exist (x1 = 1, x2 = 4, x5 = 0 with x0 large); the cost drives x0
+// without limit.
+Lp dual_fixing_at_a_huge_bound() {
+  Lp lp;
+  lp.cols = {Col{-1e20, 1e20, -1},   Col{1, kInf, 1, 'I'},  Col{1, 8, 4, 'I'},
+             Col{-5, -5, -5, 'I'},   Col{-1e20, 1e20, -5},  Col{-1e20, 1, -3, 'I'}};
+  lp.rows = {Row{'L', 28.7, {{1, 5}}},
+             Row{'E', -37, {{1, 3}, {2, -2.5}, {3, 6}, {5, 6}}},
+             Row{'L', -40.65, {{0, -2}, {1, -0.75}, {2, -3}, {3, 3.1}, {4, -1.4}, {5, 1.5}}},
+             Row{'G', 1, {{0, 2}, {2, 6}, {4, -3}}},
+             Row{'G', -50, {{1, -6}, {2, -4}, {5, 1}}}};
+  return lp;
+}
+
 TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
   const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
@@ -120,6 +169,7 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
     Lp lp;
     const std::set<int>* statuses;
     double obj;  // checked for an optimum
+    std::vector<int> levels = {-1, 0};
   } cases[] = {
       {"column driven without limit", driven_column(), &unbounded, 0},
       {"driven column, rest infeasible", driven_column_infeasible_rest(), &infeasible, 0},
@@ -127,15 +177,28 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
       {"huge finite bounds in rows", huge_bounds_in_rows(), &optimal, -261.7},
       {"bounds tightened in the model", tightened_bounds(), &optimal, -11},
       {"huge bound in an integral row", huge_bound_in_an_integral_row(), &optimal, 62},
+      {"parallel singletons at huge bounds", parallel_singletons_at_huge_bounds(), &optimal, -30,
+       {-1, 0, 2, 32}},
+      {"duplicate columns at huge bounds", duplicate_columns_at_huge_bounds(), &optimal, -90,
+       {-1, 0, 32}},
+      {"dual fixing at a huge bound", dual_fixing_at_a_huge_bound(), &unbounded, 0,
+       {-1, 0, 34, 686}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int prelevel : {-1, 0}) {
+    for (int prelevel : c.levels) {
       SCOPED_TRACE(prelevel);
       const Outcome o = solve(c.lp, prelevel);
       ASSERT_EQ(o.rc, 0);
       EXPECT_EQ(c.statuses->count(o.status), 1u) << "status " << o.status;
-      if (c.statuses == &optimal) EXPECT_NEAR(o.obj, c.obj, 1e-9);
+      if (c.statuses == &optimal) {
+        EXPECT_NEAR(o.obj, c.obj, 1e-9);
+        // The point itself has that objective, summed in double precision.
+        double at = 0.0;
+        for (size_t j = 0; j < c.lp.cols.size(); ++j) at += c.lp.cols[j].cost * o.x[j];
+        at += c.lp.obj_const;
+        EXPECT_NEAR(at, c.obj, 1e-6);
+      }
       // The user's bounds are as they were loaded.
       for (size_t j = 0; j < c.lp.cols.size(); ++j) {
         EXPECT_EQ(o.lower[j], c.lp.cols[j].lower) << j;

@@ -956,6 +956,22 @@ TEST_F(ConvexRelax, SubmodelCopiesCarryTheStringList) {
       }
       QVdeleteModel(&copy);
     }
+    // The bound-search copy of the open words after the last row (the
+    // objective x, then the comparison row) reads the same values.
+    CodeBuffer* open = &src->instr->constraints;
+    for (const int32_t w : {V, 0, V, 0, V, 1, EP_PLUS, EP_PUSH_STR, 0, EP_PUSH_STR, 1, EP_GTHAN,
+                            EP_MINUS})
+      ASSERT_EQ(linearz_push_word(open, w), 0);
+    QuorvModel* copy = nullptr;
+    ASSERT_EQ(convexr_build_submodel(&copy, src, -8), 0) << c.s0;
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->instr->strings.count, 2) << c.s0;
+    double v0 = 0.0, v1 = 0.0;
+    ASSERT_EQ(QVgetStringValue(copy, 0, &v0), 0);
+    ASSERT_EQ(QVgetStringValue(copy, 1, &v1), 0);
+    EXPECT_EQ(v0 > v1, c.optimum > 0.0) << c.s0;
+    QVdeleteModel(&copy);
+    open->wordCount = open->end[open->rowCount - 1];
     // The source keeps its own list.
     double v = 0.0;
     EXPECT_EQ(QVgetStringValue(src, 0, &v), 0);

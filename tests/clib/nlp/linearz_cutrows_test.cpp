@@ -314,3 +314,72 @@ TEST_F(CutRows, EnclosureThroughAnAnchor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The piecewise variant over EXP on [0, 1] at level 1 (grid point 0.5, mid
+// 0.2): breakpoints 1/e, 0.5 and 1 give three chords, each on a variable
+// bounded by the chord's values at 0 and 1; three binaries and three parts
+// follow, then z - (v1 + v2 + v3) = 0 and b1 + b2 + b3 = 1. Form 1 writes
+// the rows to the target and asks for one.
+TEST_F(CutRows, PiecewiseSecantsOverTheGrid) {
+  QuorvModel* m = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
+  Lists lists;
+  lists.objective(1, {V, 2});
+  lists.row('E', {V, 0, EP_EXP, V, 2, EP_MINUS});
+  ASSERT_EQ(lists.load(m, 3, {0, 0, 0}, {1, 1, 10}), 0);
+  VariableTable* v = &m->instr->variables;
+  const int32_t count = v->count, integers = v->integerCount;
+  const int32_t rows0 = m->instr->constraints.rowCount;
+  v->start[0] = 0.7;
+  EXPECT_EQ(linearz_emit_piecewise_secants(m, nullptr, 2, 0.0, 0.2, 1.0, 1, 0, first(m),
+                                           first(m) + 3, 'L', 1, 1),
+            QVERR_NULL_POINTER);
+  ASSERT_EQ(linearz_emit_piecewise_secants(m, nullptr, 2, 0.0, 0.2, 1.0, 1, 0, first(m),
+                                           first(m) + 3, 'L', 1, 0),
+            0);
+  EXPECT_DOUBLE_EQ(v->start[0], 0.7);
+  ASSERT_EQ(v->count, count + 9);
+  EXPECT_EQ(v->integerCount, integers + 3);
+  const CodeBuffer* b = &m->instr->constraints;
+  ASSERT_EQ(b->rowCount, rows0 + 5);
+  const double brk[4] = {0.0, std::exp(-1.0), 0.5, 1.0};
+  for (int k = 0; k < 3; ++k) {
+    const double x1 = brk[k], x2 = brk[k + 1];
+    const double s = (std::exp(x2) - std::exp(x1)) / (x2 - x1);
+    const double ylo = std::exp(x1) - s * x1, yhi = ylo + s;
+    const int32_t w = count + k;
+    EXPECT_NEAR(v->lower[w], std::min(ylo, yhi), 1e-12) << k;
+    EXPECT_NEAR(v->upper[w], std::max(ylo, yhi), 1e-12) << k;
+    EXPECT_EQ(v->types[w], 'C');
+    EXPECT_EQ(v->types[count + 3 + k], 'B');
+    EXPECT_EQ(v->lower[count + 6 + k], std::min(v->lower[w], 0.0));
+    EXPECT_EQ(v->upper[count + 6 + k], std::max(v->upper[w], 0.0));
+    // The secant row of w_k: zero with w_k on the chord at any x.
+    EXPECT_EQ(b->kind[rows0 + k], 'L');
+    for (const double x : {0.0, 0.3, 1.0}) {
+      std::vector<double> pt(v->count, 0.0);
+      pt[0] = x;
+      pt[w] = ylo + s * x;
+      double val = NAN;
+      ASSERT_EQ(QVexecuteInstruct(m, 1, 1, rows0 + k, 0, 0, 0, pt.data(), nullptr, nullptr, &val,
+                                  nullptr, nullptr, nullptr),
+                0);
+      EXPECT_NEAR(val, 0.0, 1e-9) << k << " at " << x;
+    }
+  }
+  const std::vector<int32_t> sum_row(b->words + b->start[rows0 + 3], b->words + b->end[rows0 + 3]);
+  EXPECT_EQ(sum_row, (std::vector<int32_t>{EP_PUSH_VAR, 2, EP_PUSH_VAR, count + 6, EP_PUSH_VAR,
+                                           count + 7, EP_PUSH_VAR, count + 8, EP_SUM, 3,
+                                           EP_MINUS}));
+  const std::vector<int32_t> one_row(b->words + b->start[rows0 + 4], b->words + b->end[rows0 + 4]);
+  EXPECT_EQ(one_row, (std::vector<int32_t>{EP_PUSH_VAR, count + 3, EP_PUSH_VAR, count + 4,
+                                           EP_PUSH_VAR, count + 5, EP_SUM, 3, EP_PUSH_NUM, -6,
+                                           EP_MINUS}));
+  EXPECT_EQ(b->kind[rows0 + 3], 'E');
+  EXPECT_EQ(b->kind[rows0 + 4], 'E');
+  QVdeleteModel(&m);
+}
+
+}  // namespace
