@@ -833,17 +833,26 @@ int main(int argc, char** argv) {
   std::printf("%-8s | %8s %7s %7s | %8s %7s %7s | %7s | %8s %8s | %s / %s\n", "model", "on s",
               "branch", "LPs", "off s", "branch", "LPs", "closed", "cbc s", "c-o s",
               "root cuts by family", "tree cuts by family");
+  // The "/h0" rows run without heuristics, whose inner searches (not the
+  // main tree) settle some samples; the tree's cut passes skip inner
+  // searches.
   for (const RootRow& r : roots) {
-    const std::string path = std::string(MIP_BENCH_DATA) + "/" + r.name + ".mps";
-    const Result on = solve_sample(env, path, {}, true);
-    const Result off = solve_sample(env, path, {{QV_IPARAM_MIP_CUTLEVEL_TREE, 0}}, true);
-    const double opt = r.cbc.solved ? r.cbc.objective : on.objective;
-    std::printf("%-8s | %8.3f %7s %7s | %8.3f %7s %7s | %7s | %8.3f %8.3f | %s / %s\n",
-                r.name.c_str(), on.seconds, count_text(on.nodes).c_str(),
-                count_text(on.lps).c_str(), off.seconds, count_text(off.nodes).c_str(),
-                count_text(off.lps).c_str(), closed_text(on.lp_bound, on.root_bound, opt).c_str(),
-                r.cbc.seconds, r.cuts_only.seconds, family_text(off).c_str(),
-                family_text(on, &off).c_str());
+    for (const int heu : {-1, 0}) {
+      const std::string path = std::string(MIP_BENCH_DATA) + "/" + r.name + ".mps";
+      std::vector<std::pair<int, int>> params;
+      if (heu == 0) params.push_back({QV_IPARAM_MIP_HEULEVEL, 0});
+      const Result on = solve_sample(env, path, params, true);
+      params.push_back({QV_IPARAM_MIP_CUTLEVEL_TREE, 0});
+      const Result off = solve_sample(env, path, params, true);
+      const double opt = r.cbc.solved ? r.cbc.objective : on.objective;
+      const std::string label = r.name + (heu == 0 ? "/h0" : "");
+      std::printf("%-8s | %8.3f %7s %7s | %8.3f %7s %7s | %7s | %8.3f %8.3f | %s / %s\n",
+                  label.c_str(), on.seconds, count_text(on.nodes).c_str(),
+                  count_text(on.lps).c_str(), off.seconds, count_text(off.nodes).c_str(),
+                  count_text(off.lps).c_str(),
+                  closed_text(on.lp_bound, on.root_bound, opt).c_str(), r.cbc.seconds,
+                  r.cuts_only.seconds, family_text(off).c_str(), family_text(on, &off).c_str());
+    }
   }
 
   // 3. Search features on the samples.
