@@ -491,6 +491,8 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
       }
     }
 
+    // A pass whose cuts stay counts among the solve's cut passes.
+    if (k > 0 && model->mipsol != nullptr) ++model->mipsol->cutPassCount;
     if (k > 0 && s->print_level > 1 && s->is_sub_mip == 0 && model->logDispatch != nullptr) {
       double mul = 1.0;
       QVgetModelDouParameter(model, QV_DPARAM_OBJPRINTMUL, &mul);

@@ -83,6 +83,9 @@ TEST(DisaggregationPass, PlantRowImpliedByItsCutsLeavesTheLp) {
   // for good.
   ASSERT_EQ(r.pool(), 3);
   EXPECT_EQ(r.f.h.get()->rowTypes[0], 'N');
+  // The pass counts among the solve's cut passes.
+  ASSERT_NE(r.f.h.get()->mipsol, nullptr);
+  EXPECT_EQ(r.f.h.get()->mipsol->cutPassCount, 1);
   for (int32_t k = 0; k < 3; ++k) {
     uint8_t flags = 0;
     cutpool_get_cut_flags(r.f.h.get(), 1, &k, &flags);
