@@ -573,6 +573,20 @@ void print_root_row(const std::string& name, const Result& o, const Result& c,
               fam.empty() ? "-" : fam.c_str());
 }
 
+// Cuts per family as "name=count", each count taken less the same family's
+// count in `less` (none when not positive).
+std::string family_text(const Result& r, const Result* less = nullptr) {
+  std::string fam;
+  for (const auto& f : r.cuts) {
+    int v = f.second;
+    if (less != nullptr)
+      for (const auto& g : less->cuts)
+        if (g.first == f.first) v -= g.second;
+    if (v > 0) fam += (fam.empty() ? "" : " ") + f.first + "=" + std::to_string(v);
+  }
+  return fam.empty() ? "-" : fam;
+}
+
 // One of our solves of a sample with parameters set: time, branches, LPs,
 // the first incumbent and the heuristics' time; with root = true the root
 // figures of solve_ours instead of the first incumbent.
@@ -811,6 +825,36 @@ int main(int argc, char** argv) {
   print_root_header();
   for (const RootRow& r : roots) print_root_row(r.name, r.ours, r.cbc, r.cuts_only);
 
+  // Cuts in the tree: the default beside the tree's cut level 0. The root
+  // is the same in both, so the off run's counts are the root's and the
+  // difference is what the tree filed.
+  std::printf("\n== cuts in the tree on the samples (off: tree cut level 0; root cuts: the off "
+              "run's; tree cuts: on less off)\n");
+  std::printf("%-8s | %8s %7s %7s | %8s %7s %7s | %7s | %8s %8s | %s / %s\n", "model", "on s",
+              "branch", "LPs", "off s", "branch", "LPs", "closed", "cbc s", "c-o s",
+              "root cuts by family", "tree cuts by family");
+  // The "/h0" rows run without heuristics, whose inner searches (not the
+  // main tree) settle some samples; the tree's cut passes skip inner
+  // searches.
+  for (const RootRow& r : roots) {
+    for (const int heu : {-1, 0}) {
+      const std::string path = std::string(MIP_BENCH_DATA) + "/" + r.name + ".mps";
+      std::vector<std::pair<int, int>> params;
+      if (heu == 0) params.push_back({QV_IPARAM_MIP_HEULEVEL, 0});
+      const Result on = solve_sample(env, path, params, true);
+      params.push_back({QV_IPARAM_MIP_CUTLEVEL_TREE, 0});
+      const Result off = solve_sample(env, path, params, true);
+      const double opt = r.cbc.solved ? r.cbc.objective : on.objective;
+      const std::string label = r.name + (heu == 0 ? "/h0" : "");
+      std::printf("%-8s | %8.3f %7s %7s | %8.3f %7s %7s | %7s | %8.3f %8.3f | %s / %s\n",
+                  label.c_str(), on.seconds, count_text(on.nodes).c_str(),
+                  count_text(on.lps).c_str(), off.seconds, count_text(off.nodes).c_str(),
+                  count_text(off.lps).c_str(),
+                  closed_text(on.lp_bound, on.root_bound, opt).c_str(), r.cbc.seconds,
+                  r.cuts_only.seconds, family_text(off).c_str(), family_text(on, &off).c_str());
+    }
+  }
+
   // 3. Search features on the samples.
   // Strong branching: off (level 0) beside the default.
   std::printf("\n== strong branching on the samples (off: level 0; on: the default)\n");
@@ -930,6 +974,10 @@ int main(int argc, char** argv) {
   // Strong branching over the loop: our solves with it off (level 0).
   double time_sb_off = 0;
   long branches_sb_off = 0, branches_sb_on = 0;
+  // Cuts over the loop: our solves with no cuts at the root or in the tree.
+  double time_cuts_off = 0;
+  long branches_cuts_off = 0;
+  bool cuts_off_agree = true;
   int solves = 0;
   std::vector<PresolveRow> blend_rows;
   const std::string lp_path = dir + "/blend.lp";
@@ -951,6 +999,17 @@ int main(int argc, char** argv) {
         const Result sb = solve_ours(model);
         time_sb_off += sb.seconds;
         branches_sb_off += std::max(sb.nodes, 0L);
+      }
+      QVdeleteModel(&model);
+      // Without cuts, at the root and in the tree.
+      model = QVcreateModel(env, &code);
+      if (load_parsed(model, parsed) == 0) {
+        QVsetModelIntParameter(model, QV_IPARAM_MIP_CUTLEVEL_TOP, 0);
+        QVsetModelIntParameter(model, QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
+        const Result nc = solve_ours(model);
+        time_cuts_off += nc.seconds;
+        branches_cuts_off += std::max(nc.nodes, 0L);
+        cuts_off_agree = cuts_off_agree && same(nc, on.solve);
       }
       QVdeleteModel(&model);
     }
@@ -986,6 +1045,11 @@ int main(int argc, char** argv) {
               "%.2f ms without (level 0, %ld branches)\n",
               solves > 0 ? 1000.0 * time_on / solves : 0.0, branches_sb_on,
               solves > 0 ? 1000.0 * time_sb_off / solves : 0.0, branches_sb_off);
+  std::printf("blend loop cuts: per solve %.2f ms with them (default, %ld branches), %.2f ms "
+              "without (root and tree cut levels 0, %ld branches); optima %s\n",
+              solves > 0 ? 1000.0 * time_on / solves : 0.0, branches_sb_on,
+              solves > 0 ? 1000.0 * time_cuts_off / solves : 0.0, branches_cuts_off,
+              cuts_off_agree ? "agree" : "DIFFER");
   std::printf("\n== MIP presolve over the blend loop\n");
   print_presolve_header();
   for (const PresolveRow& r : blend_rows) print_presolve_row(r.name, r.on, r.off, r.cbc);

@@ -502,6 +502,67 @@ struct CliqueRun {
     return -1;
   }
 
+  // The literals of rows a and b (each once), and the fractional ones that
+  // lie in only one of them.
+  void two_row_union(int32_t a, int32_t b, std::vector<int32_t>* merged,
+                     std::vector<int32_t>* only_one) const {
+    const std::vector<int32_t> la = row_literals(a), lb = row_literals(b);
+    *merged = la;
+    for (int32_t l : lb)
+      if (std::find(merged->begin(), merged->end(), l) == merged->end()) merged->push_back(l);
+    only_one->clear();
+    for (int32_t l : *merged) {
+      const bool in_a = std::find(la.begin(), la.end(), l) != la.end();
+      const bool in_b = std::find(lb.begin(), lb.end(), l) != lb.end();
+      if (in_a != in_b && fractional(col(l))) only_one->push_back(l);
+    }
+  }
+
+  // The literals lying in at least two of the three rows, in ascending
+  // column order: any two of them share a row. False when fewer than two
+  // qualify or a column's two literals both do (no clique of literals).
+  bool clique_from_rows(const std::vector<int32_t>& rows, std::vector<int32_t>* clique) const {
+    std::vector<std::vector<int32_t>> lits;
+    for (int32_t r : rows) lits.push_back(row_literals(r));
+    clique->clear();
+    for (const auto& row : lits)
+      for (int32_t l : row) {
+        if (std::find(clique->begin(), clique->end(), l) != clique->end()) continue;
+        int32_t in = 0;
+        for (const auto& other : lits) in += std::find(other.begin(), other.end(), l) != other.end();
+        if (in >= 2) clique->push_back(l);
+      }
+    std::sort(clique->begin(), clique->end(),
+              [&](int32_t p, int32_t q) { return col(p) < col(q); });
+    for (size_t i = 1; i < clique->size(); ++i)
+      if (col((*clique)[i]) == col((*clique)[i - 1])) return false;
+    return clique->size() >= 2;
+  }
+
+  // Of the rows, the one whose clique members carry the least value; on a
+  // tie within 1e-6 the one with more members gives way, the smaller stays.
+  int32_t weakest_row(const std::vector<int32_t>& rows, const std::vector<int32_t>& clique) const {
+    int32_t best = -1, best_count = 0;
+    double best_sum = 0.0;
+    for (int32_t r : rows) {
+      const std::vector<int32_t> in_r = row_literals(r);
+      double sum = 0.0;
+      int32_t cnt = 0;
+      for (int32_t l : clique)
+        if (std::find(in_r.begin(), in_r.end(), l) != in_r.end()) {
+          sum += val(l);
+          ++cnt;
+        }
+      const bool tie = best >= 0 && std::fabs(sum - best_sum) <= 1e-6;
+      if (best < 0 || (!tie && sum < best_sum) || (tie && cnt > best_count)) {
+        best = r;
+        best_sum = sum;
+        best_count = cnt;
+      }
+    }
+    return best;
+  }
+
   // The root's cliques from three intersecting packing rows: the literals
   // that lie in at least two of them pairwise share a row. Columns of a
   // filed clique get root_mark 2 (fractional) or 1.
@@ -531,37 +592,40 @@ struct CliqueRun {
       double sum1 = 0.0, sum2 = 0.0;
       const int32_t r1 = pick_row(frac0, in_list, used_row, {r0}, lits0, &sum1);
       if (r1 < 0) continue;
-      // Merged members; the third row through a fractional literal of only one.
-      const std::vector<int32_t> lits1 = row_literals(r1);
-      std::vector<int32_t> merged(lits0);
-      for (int32_t l : lits1)
-        if (std::find(merged.begin(), merged.end(), l) == merged.end()) merged.push_back(l);
-      std::vector<int32_t> only_one;
-      for (int32_t l : merged) {
-        const bool a = std::find(lits0.begin(), lits0.end(), l) != lits0.end();
-        const bool b = std::find(lits1.begin(), lits1.end(), l) != lits1.end();
-        if (a != b && fractional(col(l))) only_one.push_back(l);
-      }
+      // The third row through a fractional literal of only one of the two.
+      std::vector<int32_t> merged, only_one;
+      two_row_union(r0, r1, &merged, &only_one);
       const int32_t r2 = pick_row(only_one, in_list, used_row, {r0, r1}, merged, &sum2);
       if (r2 < 0 || !(sum1 + sum2 > 0.5)) continue;
-      const std::vector<int32_t> lits2 = row_literals(r2);
+      std::vector<int32_t> rows = {r0, r1, r2};
       std::vector<int32_t> clique;
-      for (int32_t l : merged) {
-        int32_t in = 0;
-        in += std::find(lits0.begin(), lits0.end(), l) != lits0.end();
-        in += std::find(lits1.begin(), lits1.end(), l) != lits1.end();
-        in += std::find(lits2.begin(), lits2.end(), l) != lits2.end();
-        if (in >= 2) clique.push_back(l);
+      if (!clique_from_rows(rows, &clique)) continue;
+      // One swap: the row whose members carry least value gives way to a
+      // row found through the other two, when the new clique is violated
+      // by more than the smaller of 0.5 and half the violation.
+      const double violation = excess(clique);
+      if (violation > 0) {
+        const int32_t weak = weakest_row(rows, clique);
+        std::vector<int32_t> two;
+        for (int32_t r : rows)
+          if (r != weak) two.push_back(r);
+        std::vector<int32_t> pool2, merged2;
+        two_row_union(two[0], two[1], &merged2, &pool2);
+        double sum3 = 0.0;
+        const int32_t r3 = pick_row(pool2, in_list, used_row, rows, merged2, &sum3);
+        if (r3 >= 0) {
+          std::vector<int32_t> swapped = {two[0], two[1], r3};
+          std::vector<int32_t> other;
+          if (clique_from_rows(swapped, &other) &&
+              excess(other) > std::min(0.5, 0.5 * violation)) {
+            clique.swap(other);
+            rows.swap(swapped);
+          }
+        }
       }
-      // A column whose two literals both qualify would make the set no
-      // clique of literals; such a set is left.
-      bool clash = false;
-      for (size_t i = 0; i < clique.size() && !clash; ++i)
-        for (size_t q = i + 1; q < clique.size(); ++q)
-          if (col(clique[i]) == col(clique[q])) clash = true;
-      if (clash || clique.size() < 2 || !(excess(clique) >= min_violation)) continue;
+      if (!(excess(clique) >= min_violation)) continue;
       for (int32_t l : clique) root_mark[col(l)] = fractional(col(l)) ? 2 : 1;
-      used_row[r0] = used_row[r1] = used_row[r2] = 1;
+      for (int32_t r : rows) used_row[r] = 1;
       const int rc = file_clique(clique);
       if (rc != 1) return rc;
       answer = 1;

@@ -22,6 +22,7 @@
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/bandb_tree.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -69,6 +70,19 @@ double net_rhs(const BnbState* s, int32_t r, const double* lower, const double* 
     if (lower[j] == upper[j]) b -= rm->value[e] * lower[j];
   }
   return b;
+}
+
+// True when an incumbent or a cutoff is in force and the relaxation's
+// objective z (the model's sense) reaches it within the relative tolerance.
+bool bound_reaches_cutoff(const BnbState* s, double z) {
+  const double sm = s->lp.sense_mult;
+  bool applies = s->use_cutoff_obj > 0;
+  double c = applies ? sm * s->cutoff_obj : BB_INF;
+  if (s->status == BNB_HAS_INCUMBENT || s->status == BNB_OPTIMAL) {
+    c = std::min(c, sm * s->incumbent_obj);
+    applies = true;
+  }
+  return applies && c - (1 + std::fabs(c)) * s->rel_opt_tol < sm * z;
 }
 
 }  // namespace
@@ -233,7 +247,7 @@ void divbandb_retire_disaggregated_rows(BnbState* s) {
 
 int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts,
                                  int32_t room, int32_t cut_level, CutFamilyCounts* counts,
-                                 int32_t* result) {
+                                 int32_t* result, int32_t check_candidate) {
   *result = 0;
   QuorvModel* model = s->model;
   RowClassLists& lists = s->row_lists;
@@ -248,6 +262,13 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
     const double* lower = s->col_lower;
     const double* upper = s->col_upper;
     const int32_t first = pool_count(model);
+    const int32_t ncols = s->lp.ncols, mrows = s->lp.nrows;
+    // The basis before the pass: the solve with the cuts starts from it.
+    std::vector<int> saved;
+    if (s->basis_state != 0) {
+      saved.assign(static_cast<size_t>(ncols) + mrows + first, 0);
+      if (QVgetBasis(model, saved.data(), saved.data() + ncols) != 0) saved.clear();
+    }
     // Which listed row each new cut came from: plant rows as t, others -1 - t.
     std::vector<int32_t> source;
     int32_t count = 0;
@@ -347,8 +368,21 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
     int32_t k = count;
     if (k == 0) return 0;
 
-    // One solve with the cuts.
+    // One solve with the cuts, from the columns' and model rows' statuses of
+    // before the pass; the new cut rows keep theirs.
     if (bandb_grow_work_arrays(s) != 0) return QVERR_NO_MEMORY;
+    if (!saved.empty()) {
+      const size_t head = static_cast<size_t>(ncols) + mrows;
+      std::vector<int> now(head + pool_count(model), 0);
+      if (QVgetBasis(model, now.data(), now.data() + ncols) == 0 &&
+          !std::equal(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(head),
+                      now.begin())) {
+        std::copy(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(head), now.begin());
+        (void)QVloadBasis(model, now.data(), now.data() + ncols);
+      }
+    }
+    s->basis_state =
+        (ncols / (mrows + 1) > 100 || k > 1000) && s->top_opt == 3 ? 0 : 2;
     int relax = 0, lp_status = 0;
     int32_t node_done = 0, trouble = 0, frac = 0, room_left = room, allowance = room;
     int64_t nnz = 0;
@@ -378,13 +412,33 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
         if (lists.plant_rows[t].cuts > 0) lists.plant_rows[t].cuts = 0;
       for (int32_t t = 0; t < lists.disagg_count; ++t)
         if (lists.disagg_rows[t].cuts > 0) lists.disagg_rows[t].cuts = 0;
-      s->basis_state = 0;
+      s->basis_state = 2;
+      if (saved.empty() || QVloadBasis(model, saved.data(), saved.data() + ncols) != 0)
+        s->basis_state = 0;
       int st = 0;
       int32_t doubtful = 0;
       bandb_solve_relaxation(s, &st, -1, 4, s->work_f64, 0, &doubtful, 0);
       (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
       return 0;
     }
+
+    // A fractional point is tried as a candidate; a point found may bring
+    // the cutoff down to the bound.
+    if (check_candidate != 0) {
+      int32_t weak = 0, fixed_frac = 0;
+      const int32_t nfrac =
+          bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &weak, &fixed_frac,
+                                      s->int_tol, s->rel_int_tol);
+      if (nfrac >= 1) {
+        int found = 0;
+        const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
+                                             s->snapshot.objective, nfrac, weak,
+                                             s->ip.frac_list, &found, s->work_i32, s->work_f64);
+        if (rc != 0) return rc;
+      }
+    }
+    if (relax != BNB_RELAX_DOUBTFUL && bound_reaches_cutoff(s, s->snapshot.objective))
+      *result = 2;
 
     // The pass's slack cuts leave again; their rows count them no more.
     std::vector<int32_t> slack;
@@ -437,6 +491,8 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
       }
     }
 
+    // A pass whose cuts stay counts among the solve's cut passes.
+    if (k > 0 && model->mipsol != nullptr) ++model->mipsol->cutPassCount;
     if (k > 0 && s->print_level > 1 && s->is_sub_mip == 0 && model->logDispatch != nullptr) {
       double mul = 1.0;
       QVgetModelDouParameter(model, QV_DPARAM_OBJPRINTMUL, &mul);

@@ -10,12 +10,15 @@ struct CutFamilyCounts;
 // bit 0x10) and disaggregation row (bit 0x20) within room, solves the
 // relaxation once, removes the pass's slack cuts and retires the rows its
 // cuts imply; logs " CUT PASS=DISAGG". The cuts that stay move *cuts_added
-// and *disagg_cuts. *result: 1 when the relaxation turned integral or
-// infeasible, 2 when its bound reached the cutoff, else 0. Returns 0, 2001,
-// or the interrupt or limit code of the solve.
+// and *disagg_cuts. The solve starts from the basis the LP had before the
+// pass (columns and model rows; the new cut rows as they came in). With
+// check_candidate set, a fractional point after the solve is tried as a
+// candidate. *result: 1 when the relaxation turned integral or infeasible,
+// 2 when its bound reached the cutoff, else 0. Returns 0, 2001, the
+// candidate check's error, or the interrupt or limit code of the solve.
 int divbandb_disaggregation_pass(BnbState* state, int32_t* cuts_added, int32_t* disagg_cuts,
                                  int32_t room, int32_t cut_level, CutFamilyCounts* counts,
-                                 int32_t* result);
+                                 int32_t* result, int32_t check_candidate = 0);
 
 // The pass's cuts of one plant-location row (sign -1 for a >= row): x_i <= y
 // for every flow, held in the pool. 1 when one was filed, 0 when none, or

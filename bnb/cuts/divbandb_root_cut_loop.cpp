@@ -205,7 +205,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     int32_t result = 0;
     const int rc = divbandb_disaggregation_pass(s, &cuts_added, &disagg_cuts,
                                                 std::min(room, disagg_allowance), cut_level,
-                                                &pass_counts, &result);
+                                                &pass_counts, &result, heu_level >= 1 ? 1 : 0);
     if (rc != 0 && rc != QVERR_NOT_AVAILABLE) return rc;
     if (result != 0) {
       *stop = result;

@@ -48,7 +48,9 @@ constexpr StatLine kStatLines[] = {
     {"\n ECardinality cuts added    :%u", CUTF_ECARD, -1},
 };
 
-// The MIP information item of each family total and the counters it sums.
+// The MIP information item of each family total and the counters it sums,
+// up to the first -1 (the entries after it are zero, the object cut's
+// index, and are not read).
 struct InfoSum {
   int32_t info;
   int families[5];
@@ -150,8 +152,10 @@ void divbandb_accumulate_cut_statistics(const CutFamilyCounts* counts, QuorvMode
   if (model == nullptr || model->mipsol == nullptr) return;
   for (const InfoSum& s : kInfoSums) {
     int32_t add = 0;
-    for (int f : s.families)
-      if (f >= 0) add += counts->count[f];
+    for (int f : s.families) {
+      if (f < 0) break;
+      add += counts->count[f];
+    }
     model->mipsol->cutCounts[s.info - QV_IINFO_MIP_GUB_COVER_CUTS] += add;
   }
 }

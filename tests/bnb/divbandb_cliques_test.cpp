@@ -96,6 +96,22 @@ struct CliqueCase {
   std::vector<Cut> cuts;
 };
 
+// Twelve binaries in one packing row, one graph edge {x0, x1}; x0 at v,
+// the others at 0.09: only x0's literal can start a clique.
+CliqueCase start_at(const char* what, double v, bool cut) {
+  Row r{'L', 1, {}};
+  std::vector<double> x(12, 0.09);
+  x[0] = v;
+  std::vector<int32_t> all;
+  for (int j = 0; j < 12; ++j) {
+    r.entries.push_back({j, 1.0});
+    all.push_back(j);
+  }
+  std::vector<Cut> cuts;
+  if (cut) cuts.push_back({"CLIQUE", 1, all, std::vector<double>(12, 1.0)});
+  return {what, binaries(12, {r}), {{0, 1}}, x, 0, cuts};
+}
+
 TEST(CliqueCuts, CliquesOfGraphAndRows) {
   const std::vector<std::pair<int32_t, int32_t>> triangle = {{0, 1}, {1, 2}, {0, 2}};
   const std::vector<std::pair<int32_t, int32_t>> k4 = {{0, 1}, {0, 2}, {0, 3},
@@ -114,11 +130,22 @@ TEST(CliqueCuts, CliquesOfGraphAndRows) {
        binaries(3, {Row{'L', 1, {{1, 1}, {2, 1}}}, Row{'L', 1, {{0, 1}, {2, 1}}}}), {{0, 1}},
        {0.5, 0.5, 0.5}, 0, {{"CLIQUE", 1, {0, 1, 2}, {1, 1, 1}}}},
       {"no violated clique", binaries(3), triangle, {0.3, 0.3, 0.3}, 0, {}},
+      start_at("a literal above 0.1 starts", 0.1001, true),
+      start_at("a literal at exactly 0.1 does not start", 0.1, false),
       // No graph edges: three packing rows whose pairs cover x0, x1, x2.
       {"three packing rows at the root",
        binaries(3, {Row{'L', 1, {{0, 1}, {1, 1}}}, Row{'L', 1, {{1, 1}, {2, 1}}},
                     Row{'L', 1, {{0, 1}, {2, 1}}}}),
        {}, {0.5, 0.5, 0.5}, 0, {{"CLIQUE", 1, {0, 1, 2}, {1, 1, 1}}}},
+      // The rows {0, 1, 2, 5}, {1, 2, 4, 5}, {0, 4, 5} give the clique
+      // {0, 1, 2, 4, 5} (violation 1.8); its weakest row {0, 4, 5} (value
+      // 1.5) gives way to {0, 2, 5}, whose clique {0, 1, 2, 5} is violated by
+      // 1.1, more than 0.5, and is filed in its place.
+      {"weakest of three packing rows swapped",
+       binaries(6, {Row{'L', 1, {{1, 1}, {2, 1}, {4, 1}, {5, 1}}},
+                    Row{'L', 1, {{0, 1}, {1, 1}, {2, 1}, {5, 1}}},
+                    Row{'L', 1, {{0, 1}, {4, 1}, {5, 1}}}, Row{'L', 1, {{0, 1}, {2, 1}, {5, 1}}}}),
+       {}, {0.2, 0.5, 0.8, 0.2, 0.7, 0.6}, 0, {{"CLIQUE", 1, {0, 1, 2, 5}, {1, 1, 1, 1}}}},
       {"three packing rows below the root",
        binaries(3, {Row{'L', 1, {{0, 1}, {1, 1}}}, Row{'L', 1, {{1, 1}, {2, 1}}},
                     Row{'L', 1, {{0, 1}, {2, 1}}}}),

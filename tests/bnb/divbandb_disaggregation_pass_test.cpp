@@ -83,6 +83,9 @@ TEST(DisaggregationPass, PlantRowImpliedByItsCutsLeavesTheLp) {
   // for good.
   ASSERT_EQ(r.pool(), 3);
   EXPECT_EQ(r.f.h.get()->rowTypes[0], 'N');
+  // The pass counts among the solve's cut passes.
+  ASSERT_NE(r.f.h.get()->mipsol, nullptr);
+  EXPECT_EQ(r.f.h.get()->mipsol->cutPassCount, 1);
   for (int32_t k = 0; k < 3; ++k) {
     uint8_t flags = 0;
     cutpool_get_cut_flags(r.f.h.get(), 1, &k, &flags);
@@ -344,3 +347,41 @@ TEST(DisaggregationPass, RetiresOnlyRowsItsCutsImply) {
 }
 
 }  // namespace
+
+// With the candidate check on, the fractional point of the cut LP (y = 0.5,
+// flows 0.5) is tried as a candidate: its rounding gives the search a point
+// (all zero, objective 0, the optimum); without the check the search still
+// has none.
+TEST(DisaggregationPass, TheCandidateCheckTriesTheCutPoint) {
+  for (const int32_t check : {0, 1}) {
+    SCOPED_TRACE(check);
+    Root r(plant(3));
+    int32_t added = 0, disagg = 0, result = -1;
+    ASSERT_EQ(divbandb_disaggregation_pass(&r.f.s, &added, &disagg, 20, 0x30, nullptr, &result,
+                                           check),
+              0);
+    EXPECT_EQ(result, 0);
+    EXPECT_NEAR(r.f.s.snapshot.objective, -1.0, 1e-9);
+    if (check == 0) {
+      EXPECT_NE(r.f.s.status, BNB_HAS_INCUMBENT);
+    } else {
+      ASSERT_EQ(r.f.s.status, BNB_HAS_INCUMBENT);
+      EXPECT_NEAR(r.f.s.incumbent_obj, 0.0, 1e-9);
+    }
+  }
+}
+
+// An incumbent that the bound after the pass (-1) reaches ends the pass
+// with result 2; one above the bound does not.
+TEST(DisaggregationPass, BoundAtTheIncumbentEndsTheRoot) {
+  for (const double cutoff : {-1.0, -0.5}) {
+    SCOPED_TRACE(cutoff);
+    Root r(plant(3));
+    r.f.s.status = BNB_HAS_INCUMBENT;
+    r.f.s.incumbent_obj = cutoff;
+    int32_t added = 0, disagg = 0, result = -1;
+    ASSERT_EQ(divbandb_disaggregation_pass(&r.f.s, &added, &disagg, 20, 0x30, nullptr, &result),
+              0);
+    EXPECT_EQ(result, cutoff == -1.0 ? 2 : 0);
+  }
+}

@@ -1,6 +1,7 @@
 // Workspace preparation: row kinds and the row order (ties in row order,
 // rows without unfixed columns last), and the variable-bound rows passing a
-// binary link on, also through a second row.
+// binary link on, also through a second row; the information words of the
+// cut statistics.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
+#include "clib/base/model.h"
 #include "cut_test_state.h"
 
 namespace {
@@ -73,6 +75,26 @@ TEST(MarkVariableBoundRows, LinksPassOn) {
   for (int32_t j : {0, 1, 2}) EXPECT_EQ(t.ws.vub_link[j], 5) << j;
   EXPECT_EQ(t.ws.vub_link[n + 1], 5);  // the row's own word
   EXPECT_EQ(t.ws.vub_link[n + 0], 0);  // passed on in a sweep: left alone
+}
+
+// The information words sum their own families only: the object cuts'
+// count (family index 0) must not reach the words of other families.
+TEST(CutStatistics, InformationWordsSumTheirOwnFamilies) {
+  bnbtest::ModelHolder h;
+  ASSERT_EQ(model_ensure_mip_solution(h.get()), 0);
+  CutFamilyCounts counts{};
+  counts.count[CUTF_OBJ] = 1;
+  counts.count[CUTF_COVER] = 3;
+  divbandb_accumulate_cut_statistics(&counts, h.get());
+  const auto word = [&](int id) { return h.get()->mipsol->cutCounts[id - QV_IINFO_MIP_GUB_COVER_CUTS]; };
+  EXPECT_EQ(word(QV_IINFO_MIP_OBJ_CUT), 1);
+  EXPECT_EQ(word(QV_IINFO_MIP_KNAPSUR_COVER_CUTS), 3);
+  for (int id : {QV_IINFO_MIP_CONTRA_CUTS, QV_IINFO_MIP_GUB_COVER_CUTS, QV_IINFO_MIP_LIFT_CUTS,
+                 QV_IINFO_MIP_FLOW_COVER_CUTS, QV_IINFO_MIP_GOMORY_CUTS, QV_IINFO_MIP_GCD_CUTS,
+                 QV_IINFO_MIP_CLIQUE_CUTS, QV_IINFO_MIP_DISAGG_CUTS, QV_IINFO_MIP_PLAN_LOC_CUTS,
+                 QV_IINFO_MIP_LATTICE_CUTS, QV_IINFO_MIP_COEF_REDC_CUTS,
+                 QV_IINFO_MIP_CARDGUB_CUTS})
+    EXPECT_EQ(word(id), 0) << id;
 }
 
 }  // namespace

@@ -324,6 +324,34 @@ TEST(TreeCutRepeat, TwoSolvesFileTheSameCuts) {
   }
 }
 
+// Two solves of one model with cuts at the root and deep in the tree take
+// the same branches and LPs and count the same cuts of every family.
+TEST(TreeCutRepeat, TwoSolvesTakeTheSameBranchesLpsAndCuts) {
+  const auto run = [](const Lp& lp) {
+    bnbtest::ModelHolder h;
+    EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTDEPTH, kDeep);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
+    int status = -1;
+    EXPECT_EQ(QVsolveMIP(h.get(), &status), 0);
+    std::vector<int> info;
+    for (int q : {QV_IINFO_MIP_BRANCHCOUNT, QV_IINFO_MIP_LPCOUNT})
+      info.push_back(0), QVgetInfo(h.get(), q, &info.back());
+    for (int q = QV_IINFO_MIP_NUM_TOTAL_CUTS; q <= QV_IINFO_MIP_CONTRA_CUTS; ++q)
+      info.push_back(0), QVgetInfo(h.get(), q, &info.back());
+    return info;
+  };
+  int branched = 0;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Lp lp = tree_model(seed, seed % 2 == 0, 8);
+    const std::vector<int> a = run(lp), b = run(lp);
+    EXPECT_EQ(a, b);
+    branched += a[0] > 0;
+  }
+  EXPECT_GT(branched, 3);
+}
+
 // The node pass's early answers, on a state outside any tree.
 TEST(TreeCutPass, EarlyAnswersLeaveThePoolAlone) {
   Lp with_ints;
