@@ -32,6 +32,14 @@
 
 struct MipParamBlock;
 
+// No column is fixed at a bound this large by a dual argument: the simplex
+// reads such a bound as infinite, and a value of 1e20 summed into a row's
+// activity swamps every other term, so the presolve after it can call a
+// feasible model infeasible. A reduction that would fix there leaves the
+// model to the search instead, as for a column its cost drives without
+// limit.
+constexpr double MIPDUB_HUGE_FIXING = 1e15;
+
 // Sort record of mipdub_compare_by_value: a key and a value.
 struct MipdubKeyValue {
   int32_t key;

@@ -91,7 +91,7 @@ int mipdub_merge_parallel_continuous(MipPresolveWork* w, PresolveRecord* record,
           ++q;
           continue;
         }
-        if (std::fabs(value) >= BB_INF_SUMS) return -2;
+        if (std::fabs(value) >= MIPDUB_HUGE_FIXING) return -2;
         const int32_t j = fix_t != 0 ? t : v;
         if (mipdub_fix_continuous_at_bound(w, record, counts, j, value) == 3) return 3;
         changed = 1;

@@ -33,9 +33,10 @@ double first_coef(const BbLpData* lp, int32_t j) { return lp->col_matrix->value[
 
 bool is_integer(const MipPresolveWork* w, int32_t j) { return w->intdata->col_to_int[j] >= 0; }
 
-// A bound value counts as infinite for the column's kind.
+// A bound value counts as infinite for the column's kind; a huge finite
+// one is not fixed at either.
 bool infinite_bound(const MipPresolveWork* w, int32_t j, double value) {
-  if (std::fabs(value) >= BB_INF_SUMS) return true;
+  if (std::fabs(value) >= MIPDUB_HUGE_FIXING) return true;
   return is_integer(w, j) && (value >= 2147483645.0 || value <= -2147483646.0);
 }
 

@@ -18,6 +18,7 @@
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mipdrp.h"
+#include "pnplib/mip/mipdub.h"
 
 namespace {
 
@@ -29,12 +30,9 @@ constexpr int16_t kFreeUp = 4;
 constexpr int16_t kInEquality = 7;
 
 bool finite_low(double l) { return l > -BB_INF_SUMS; }
-// A column is not fixed at a bound this large: the simplex reads it as
-// infinite, and summed into the rows' activities it swamps every other
-// term (x = 1e20 left the rows' other terms to rounding, and the presolve
-// then called a feasible model infeasible). Such a column is left as one
-// its cost drives without limit.
-constexpr double kHugeBound = 1e15;
+// A column whose cost drives it to a bound beyond this is left as one its
+// cost drives without limit.
+constexpr double kHugeBound = MIPDUB_HUGE_FIXING;
 bool finite_up(double u) { return u < BB_INF_SUMS; }
 
 // An inequality loses its slack term: its slack's finite side leaves the

@@ -160,6 +160,20 @@ Lp dual_fixing_at_a_huge_bound() {
   return lp;
 }
 
+// Two continuous columns of one equality, neither dominating the other in
+// both directions: the duplicate-column step fixed x3 at its bound -1e20,
+// and the equality's other terms were lost to rounding beside it (the
+// presolve called the model infeasible). x1 is free with cost -1: the cost
+// drives it without limit.
+Lp parallel_singletons_fixed_at_a_huge_bound() {
+  Lp lp;
+  lp.cols = {Col{2, 4, 3, 'I'},      Col{-1e20, 1e20, -1}, Col{-kInf, 1, 3},
+             Col{-1e20, 1e20, 2},    Col{-1e20, 1e20, 6},  Col{0, 1, -2, 'I'},
+             Col{-5, -1, 4}};
+  lp.rows = {Row{'E', -30.4, {{0, -6}, {2, -1}, {3, 1.35}}}};
+  return lp;
+}
+
 TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
   const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
@@ -183,6 +197,8 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
        {-1, 0, 32}},
       {"dual fixing at a huge bound", dual_fixing_at_a_huge_bound(), &unbounded, 0,
        {-1, 0, 34, 686}},
+      {"parallel singletons fixed at a huge bound", parallel_singletons_fixed_at_a_huge_bound(),
+       &unbounded, 0, {-1, 0, 32}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
