@@ -157,29 +157,12 @@ struct Transport {
     }
     return out;
   }
-  // The model's rows, costs and matrix, flattened.
-  std::vector<double> model_data() {
-    std::vector<double> out;
-    for (int32_t i = 0; i < m->numRows; ++i) {
-      out.push_back(m->rhs[i]);
-      out.push_back(m->rowTypes[i]);
-    }
-    for (int32_t j = 0; j < m->numCols; ++j) {
-      out.push_back(m->objCoef[j]);
-      for (int32_t e = m->colStart[j]; e < m->colStart[j] + m->colLen[j]; ++e) {
-        out.push_back(m->rowIndex[e]);
-        out.push_back(m->aValues[e]);
-      }
-    }
-    out.push_back(m->objConst);
-    return out;
-  }
   void take_picture() {
     lower.assign(m->lower, m->lower + m->numCols);
     upper.assign(m->upper, m->upper + m->numCols);
     types.assign(m->colTypes, m->colTypes + m->numCols);
     rows_before = row_matrix();
-    data_before = model_data();
+    data_before = bnbtest::model_data(m);
   }
   void run(int32_t time_left2 = 100, int32_t* deactivated = nullptr) {
     take_picture();
@@ -198,7 +181,7 @@ struct Transport {
     EXPECT_EQ(m->numRows, 5);
     ASSERT_NE(fx.s.lp.row_matrix, nullptr);
     EXPECT_EQ(row_matrix(), rows_before);
-    EXPECT_EQ(model_data(), data_before);
+    EXPECT_EQ(bnbtest::model_data(m), data_before);
   }
   void expect_outputs(int32_t e, int32_t c, int32_t o, int32_t st, int32_t n, int32_t b) {
     EXPECT_EQ(error, e);
