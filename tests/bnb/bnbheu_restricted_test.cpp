@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bnb/heur/bnbheu_restricted.h"
 #include "bnb_state_fixture.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -248,6 +250,37 @@ TEST(RestrictedSolve, NothingBetterInsideTheRestrictionKeepsTheRecord) {
     EXPECT_EQ(t.m->mipsol->MIPstatus, c.want_status);
     EXPECT_EQ(t.m->mipsol->MIPobjval, obj0);
     if (c.remembered) EXPECT_EQ(std::vector<double>(t.m->mipsol->x, t.m->mipsol->x + 6), x0);
+    EXPECT_EQ(t.fx.s.incumbent_count, 0);
+  }
+}
+
+// Every relaxation of the sub-solve fails with the code: nothing is
+// claimed, the codes the caller must see reach it, the record keeps its
+// incumbent, and the model and its MIP parameters are as they were.
+int failing_optimize(QuorvModel*, int, void* data) { return *static_cast<int*>(data); }
+
+TEST(RestrictedSolve, FailuresOfTheSubSolveGiveEverythingBack) {
+  struct Case {
+    int code;
+    int32_t error;  // what the caller is told
+  };
+  const Case cases[] = {{QVERR_NO_MEMORY, 0}, {QVERR_TIME_LIMIT, 0},
+                        {QVERR_INTERRUPT, QVERR_INTERRUPT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Transport t;
+    t.remember_250();
+    MipParamBlock params{};
+    std::memcpy(&params, t.m->MIPPam, sizeof(params));
+    int code = c.code;
+    bandb_set_optimize_hook(failing_optimize, &code);
+    t.run();
+    bandb_set_optimize_hook(nullptr, nullptr);
+    t.expect_outputs(c.error, 0, 0, 0, 0, 0);
+    t.expect_model_back();
+    EXPECT_EQ(std::memcmp(&params, t.m->MIPPam, sizeof(params)), 0);
+    EXPECT_EQ(t.m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
+    EXPECT_EQ(t.m->mipsol->MIPobjval, 250.0);
     EXPECT_EQ(t.fx.s.incumbent_count, 0);
   }
 }
