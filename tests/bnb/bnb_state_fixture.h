@@ -73,6 +73,28 @@ struct StateFixture {
   }
 };
 
+// While it lives, every relaxation the search solves fails with `code`.
+struct FailingRelaxations {
+  explicit FailingRelaxations(int c) : code(c) { bandb_set_optimize_hook(fail, this); }
+  ~FailingRelaxations() { bandb_set_optimize_hook(nullptr, nullptr); }
+  FailingRelaxations(const FailingRelaxations&) = delete;
+  FailingRelaxations& operator=(const FailingRelaxations&) = delete;
+  static int fail(QuorvModel*, int, void* data) {
+    return static_cast<FailingRelaxations*>(data)->code;
+  }
+  int code;
+};
+
+// The failures a heuristic's sub-solve is tested with, and the stop reason
+// each gives a search that ends on it.
+struct FailureCase {
+  int code;
+  int32_t reason;
+};
+inline constexpr FailureCase kFailureCases[] = {{QVERR_NO_MEMORY, BNB_STOP_UNFINISHED},
+                                                {QVERR_TIME_LIMIT, BNB_STOP_TIME},
+                                                {QVERR_INTERRUPT, BNB_STOP_INTERRUPT}};
+
 // The model's rows, costs and matrix, flattened: per row its right-hand
 // side and type, per column its cost and entries, then the constant.
 inline std::vector<double> model_data(const QuorvModel* m) {

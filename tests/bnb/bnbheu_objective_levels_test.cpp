@@ -186,17 +186,8 @@ TEST(ObjectiveLevels, EmptyLevelOfTheIncumbentProvesIt) {
 // Every relaxation of a level's sub-solve fails with the code: the search
 // ends with it, the record keeps its incumbent, and the model, its types,
 // its MIP parameters and the pool cut come back as they were.
-int failing_optimize(QuorvModel*, int, void* data) { return *static_cast<int*>(data); }
-
 TEST(ObjectiveLevels, FailuresOfALevelSolveGiveEverythingBack) {
-  struct Case {
-    int code;
-    int32_t reason;
-  };
-  const Case cases[] = {{QVERR_NO_MEMORY, BNB_STOP_UNFINISHED},
-                        {QVERR_TIME_LIMIT, BNB_STOP_TIME},
-                        {QVERR_INTERRUPT, BNB_STOP_INTERRUPT}};
-  for (const Case& c : cases) {
+  for (const bnbtest::FailureCase& c : bnbtest::kFailureCases) {
     SCOPED_TRACE(c.code);
     Transport t;
     t.remember(250.0, kPoint250);
@@ -204,10 +195,11 @@ TEST(ObjectiveLevels, FailuresOfALevelSolveGiveEverythingBack) {
     const std::vector<double> data = bnbtest::model_data(t.m);
     MipParamBlock params{};
     std::memcpy(&params, t.m->MIPPam, sizeof(params));
-    int code = c.code;
-    bandb_set_optimize_hook(failing_optimize, &code);
-    const int rc = t.run();
-    bandb_set_optimize_hook(nullptr, nullptr);
+    int rc = 0;
+    {
+      bnbtest::FailingRelaxations failing(c.code);
+      rc = t.run();
+    }
     EXPECT_EQ(rc, c.code);
     EXPECT_EQ(t.s.stop_reason, c.reason);
     EXPECT_EQ(t.optimal, 0);

@@ -257,8 +257,6 @@ TEST(RestrictedSolve, NothingBetterInsideTheRestrictionKeepsTheRecord) {
 // Every relaxation of the sub-solve fails with the code: nothing is
 // claimed, the codes the caller must see reach it, the record keeps its
 // incumbent, and the model and its MIP parameters are as they were.
-int failing_optimize(QuorvModel*, int, void* data) { return *static_cast<int*>(data); }
-
 TEST(RestrictedSolve, FailuresOfTheSubSolveGiveEverythingBack) {
   struct Case {
     int code;
@@ -272,10 +270,10 @@ TEST(RestrictedSolve, FailuresOfTheSubSolveGiveEverythingBack) {
     t.remember_250();
     MipParamBlock params{};
     std::memcpy(&params, t.m->MIPPam, sizeof(params));
-    int code = c.code;
-    bandb_set_optimize_hook(failing_optimize, &code);
-    t.run();
-    bandb_set_optimize_hook(nullptr, nullptr);
+    {
+      bnbtest::FailingRelaxations failing(c.code);
+      t.run();
+    }
     t.expect_outputs(c.error, 0, 0, 0, 0, 0);
     t.expect_model_back();
     EXPECT_EQ(std::memcmp(&params, t.m->MIPPam, sizeof(params)), 0);

@@ -214,27 +214,16 @@ TEST(SubMipRestart, TheUsersCallbackSeesTheFreshSolvesPoints) {
 }
 
 // Every relaxation of the fresh solve fails with the code.
-struct Failing {
-  int code;
-};
-int failing_optimize(QuorvModel*, int, void* data) { return static_cast<Failing*>(data)->code; }
-
 TEST(SubMipRestart, FailuresOfTheFreshSolveGiveEverythingBack) {
-  struct Case {
-    int code;
-    int32_t reason;
-  };
-  const Case cases[] = {{QVERR_NO_MEMORY, BNB_STOP_UNFINISHED},
-                        {QVERR_TIME_LIMIT, BNB_STOP_TIME},
-                        {QVERR_INTERRUPT, BNB_STOP_INTERRUPT}};
-  for (const Case& c : cases) {
+  for (const bnbtest::FailureCase& c : bnbtest::kFailureCases) {
     SCOPED_TRACE(c.code);
     Restart t;
     t.remember(250.0, kPoint250);
-    Failing f{c.code};
-    bandb_set_optimize_hook(failing_optimize, &f);
-    const int rc = t.run();
-    bandb_set_optimize_hook(nullptr, nullptr);
+    int rc = 0;
+    {
+      bnbtest::FailingRelaxations failing(c.code);
+      rc = t.run();
+    }
     EXPECT_EQ(rc, c.code);
     EXPECT_EQ(t.s.stop_reason, c.reason);
     EXPECT_EQ(t.m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
