@@ -594,9 +594,9 @@ int tklsknap_solve_components(BnbState* s, int32_t* more, int32_t time_limit) {
   // model whose other components are already fixed, closed a tree holding
   // the optimum (an independent-blocks model of five blocks, two of them
   // solved and fixed here, one continuous: the second tree's root
-  // relaxation came back infeasible, its part stayed at the rounding
-  // point's and the search ended one unit short of its optimum; the same
-  // layout given before the split, with nothing fixed by it, is searched
-  // soundly).
+  // relaxation held the optimum, yet the node presolve closed that node as
+  // infeasible on its next pass, its part stayed at the rounding point's
+  // and the search ended one unit short of its optimum; the same layout
+  // given before the split, with nothing fixed by it, is searched soundly).
   return 0;
 }
