@@ -179,6 +179,10 @@ int BnbheuScope::attach_and_hide_pool() {
   int rc = record({Kind::kPool, 0, m->cutRowsAttached, 0.0, m->cutPool});
   if (rc != 0) return rc;
   rc = cutpool_attach_to_lp(m);
+  // Whether the rows stand in the LP now: an empty pool, or a model not in
+  // its MIP phase, attaches nothing, and its column counts may be those of
+  // cuts since deleted.
+  log_.back().old_double = m->cutRowsAttached != 0 ? 1.0 : 0.0;
   // Hidden: the cut rows stay in the LP, the sub-solve sees no pool.
   m->cutPool = nullptr;
   m->cutRowsAttached = 0;
@@ -265,7 +269,7 @@ int BnbheuScope::restore() {
         // The pool comes back attached as it was before, then its rows
         // leave the LP unless they stood there already.
         m->cutPool = static_cast<CutPool*>(e.old_pool);
-        m->cutRowsAttached = m->cutPool != nullptr ? 1 : 0;
+        m->cutRowsAttached = m->cutPool != nullptr && e.old_double != 0.0 ? 1 : 0;
         if (e.old_int == 0) keep(cutpool_detach_from_lp(m));
         break;
       case Kind::kAllBounds:
@@ -310,18 +314,53 @@ int bnbheu_solve_sub_mip(BnbState* s, BnbheuScope* scope, const BnbheuSubMipArgs
   const CutAuditHook* audit = divbandb_audit_hook();
   divbandb_set_audit_hook(nullptr);
   if (m->mipsol != nullptr) ++m->mipsol->heuSubsolves;
+  const int32_t active = a.active_nodes != BNBHEU_FROM_STATE
+                             ? a.active_nodes
+                             : s->active_nodes + s->outer_active_nodes;
+  QV_MIP_CALLBACK_FUNC callback = nullptr;
+  void* callback_data = nullptr;
+  if (a.with_callback != 0) {
+    callback = a.callback != nullptr ? a.callback
+                                     : reinterpret_cast<QV_MIP_CALLBACK_FUNC>(s->mip_callback);
+    callback_data = a.callback != nullptr ? a.callback_data : s->mip_callback_data;
+  }
   *sub_rc = bnbsolve_solve_sub_mip(
       m, a.time_limit, a.time_left, a.print_level, a.cutoff_flag, a.cutoff, a.cutoff_cap,
       &s->lp_count, &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, reference,
-      s->active_nodes + s->outer_active_nodes, bound_mode, a.switch_node_rule,
-      a.with_callback != 0 ? reinterpret_cast<QV_MIP_CALLBACK_FUNC>(s->mip_callback) : nullptr,
-      10000, 0, s->heuristic_context, &tol_met, &in_presolve, &s->lsol_state,
-      &s->last_incumbent_time, a.aopt_time_limit, gap_time, a.gap,
-      a.with_conflict_graph != 0 ? s->conflict_graph : nullptr, a.presolve_level, a.inner_mode,
-      s->incumbent_obj, a.with_callback != 0 ? s->mip_callback_data : nullptr);
+      active, bound_mode, a.switch_node_rule, callback, a.node_limit, 0, s->heuristic_context,
+      &tol_met, &in_presolve, &s->lsol_state, &s->last_incumbent_time, a.aopt_time_limit,
+      gap_time, a.gap, a.with_conflict_graph != 0 ? s->conflict_graph : nullptr,
+      a.presolve_level, a.inner_mode, s->incumbent_obj, callback_data);
   divbandb_set_audit_hook(audit);
   if (a.tol_met != nullptr) *a.tol_met = tol_met;
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+BnbheuHandedDown bnbheu_hand_down(const BnbState* s, double* kept, int32_t cutoff_kind) {
+  BnbheuHandedDown h;
+  const MipSolution* mip = s->model->mipsol;
+  const double sm = s->lp.sense_mult;
+  h.status0 = mip->MIPstatus;
+  h.obj0 = mip->MIPobjval;
+  h.had = h.status0 == QV_STATUS_FEASIBLE;
+  if (h.had) {
+    h.kind = 2;
+    h.value = h.obj0;
+    std::copy(mip->x, mip->x + s->model->numCols, kept);
+  }
+  if (s->use_cutoff_obj != 0 && (h.kind == 0 || sm * s->cutoff_obj < sm * h.value)) {
+    h.value = s->cutoff_obj;
+    h.kind = h.kind != 0 && cutoff_kind != 0 ? cutoff_kind : s->use_cutoff_obj;
+  }
+  return h;
+}
+
+double bnbheu_reference_bound(const BnbState* s) {
+  if (s->outer_bound_mode == 1) return s->outer_bound;
+  if (s->outer_bound_mode > 1) return std::max(s->best_bound, s->outer_bound);
+  return s->best_bound;
 }
 
 // ---------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 struct BnbState;
+struct QuorvModel;
 
 // ---------------------------------------------------------------------------
 // The incumbent gate.
@@ -131,6 +132,14 @@ struct BnbheuSubMipArgs {
   int32_t presolve_level = 0;
   int32_t with_conflict_graph = 1;
   int32_t* tol_met = nullptr;    // out: the inner search stopped on its tolerance
+  // Nodes the inner search may keep (-1 none) and the active nodes it is
+  // told the parent holds (from the state: its own and those handed down).
+  int32_t node_limit = 10000;
+  int32_t active_nodes = BNBHEU_FROM_STATE;
+  // A callback of the caller's own in place of the user's (with_callback
+  // must be 1); its data is handed with it.
+  int (*callback)(QuorvModel*, void*, double, double*) = nullptr;
+  void* callback_data = nullptr;
 };
 
 // Solves the working model as it stands (the caller has made its changes
@@ -142,6 +151,26 @@ struct BnbheuSubMipArgs {
 // the sub-solve's own code.
 int bnbheu_solve_sub_mip(BnbState* state, BnbheuScope* scope, const BnbheuSubMipArgs& args,
                          int* sub_rc);
+
+// What a sub-MIP is handed of the parent's incumbent: the model's record
+// as it stands (a point of status 5 kept in `kept`, which must hold one
+// value per column) and the value and kind of the cutoff the sub-solve
+// starts with: the incumbent (kind 2), replaced by the user's cutoff where
+// that is in force and lower; `cutoff_kind` is the kind such a cutoff
+// takes (0: its own in-use setting).
+struct BnbheuHandedDown {
+  bool had = false;        // the record held a point (status 5)
+  int32_t status0 = 0;     // the record's status and objective before
+  double obj0 = 0.0;
+  int32_t kind = 0;        // 0 none
+  double value = 0.0;
+};
+BnbheuHandedDown bnbheu_hand_down(const BnbState* state, double* kept, int32_t cutoff_kind);
+
+// The reference bound of a sub-solve: the best bound, or the bound handed
+// down by an enclosing search (its hand-down mode 1 takes that bound, a
+// higher mode the larger of the two).
+double bnbheu_reference_bound(const BnbState* state);
 
 // ---------------------------------------------------------------------------
 // Proof and row filing.

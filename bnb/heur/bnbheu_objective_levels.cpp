@@ -200,20 +200,12 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
       double rhs = b - sm * k0;
       cutpool_set_cut_rhs(model, 1, &pos, &rhs);
       // The incumbent, kept; the cutoff when it is in force and lower.
-      const bool had = mip->MIPstatus == QV_STATUS_FEASIBLE;
-      const int32_t status0 = mip->MIPstatus;
-      const double obj0 = mip->MIPobjval;
-      int32_t kind = 0;
-      double value = kNone * sm;
-      if (had) {
-        kind = 2;
-        value = obj0;
-        std::copy(mip->x, mip->x + n, kept_x.begin());
-      }
-      if (s->use_cutoff_obj != 0 && (kind == 0 || sm * s->cutoff_obj < sm * value)) {
-        value = s->cutoff_obj;
-        kind = s->use_cutoff_obj;
-      }
+      const BnbheuHandedDown hd = bnbheu_hand_down(s, kept_x.data(), 0);
+      const bool had = hd.had;
+      const int32_t status0 = hd.status0;
+      const double obj0 = hd.obj0;
+      const int32_t kind = hd.kind;
+      const double value = kind != 0 ? hd.value : kNone * sm;
       const double v = sm * value;
       if (kind != 0 &&
           (std::fabs(v - s->best_bound) / (std::fabs(v) + 1.0) < s->rel_opt_tol ||
@@ -221,11 +213,7 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
         settle();
         break;
       }
-      double reference = s->best_bound;
-      if (s->outer_bound_mode == 1)
-        reference = s->outer_bound;
-      else if (s->outer_bound_mode > 1)
-        reference = std::max(s->best_bound, s->outer_bound);
+      double reference = bnbheu_reference_bound(s);
 
       // The level's sub-solve.
       int r = 0;

@@ -73,11 +73,7 @@ void bnbheu_solve_restricted_in_place(BnbState* s, int32_t* /*work*/, int32_t bu
   // restricted solve offers whole points only, so it leaves such a search
   // alone.
   if (s->ntrees >= 2) return;
-  double reference = s->best_bound;
-  if (s->outer_bound_mode == 1)
-    reference = s->outer_bound;
-  else if (s->outer_bound_mode > 1)
-    reference = std::max(s->best_bound, s->outer_bound);
+  double reference = bnbheu_reference_bound(s);
 
   const int32_t n = model->numCols;
   const double sm = s->lp.sense_mult;
@@ -103,20 +99,11 @@ void bnbheu_solve_restricted_in_place(BnbState* s, int32_t* /*work*/, int32_t bu
   const int32_t L = bnbheu_restricted_time_limit(h0, budget, time_left);
 
   // 4. The incumbent handed to the sub-solve.
-  const int32_t status0 = mip->MIPstatus;
-  const double obj0 = mip->MIPobjval;
-  const bool had = status0 == QV_STATUS_FEASIBLE;
-  int32_t kind = 0;
-  double value = 0.0;
-  if (had) {
-    kind = 2;
-    value = obj0;
-    std::copy(mip->x, mip->x + n, kept_x.begin());
-  }
-  if (s->use_cutoff_obj != 0 && (kind == 0 || sm * s->cutoff_obj < sm * value)) {
-    value = s->cutoff_obj;
-    kind = s->use_cutoff_obj;
-  }
+  const BnbheuHandedDown hd = bnbheu_hand_down(s, kept_x.data(), 0);
+  const double obj0 = hd.obj0;
+  const bool had = hd.had;
+  const int32_t kind = hd.kind;
+  const double value = hd.value;
 
   int r = 0;
   int32_t tol_met = 0;

@@ -592,7 +592,11 @@ int tklsknap_solve_components(BnbState* s, int32_t* more, int32_t time_limit) {
   // The components left unsolved go to the one search tree together. They
   // are not laid out as separate trees: the search by trees, started on a
   // model whose other components are already fixed, closed a tree holding
-  // the optimum (an independent-blocks model of four blocks, two of them
-  // fixed here, ended one unit short of its optimum).
+  // the optimum (an independent-blocks model of five blocks, two of them
+  // solved and fixed here, one continuous: the second tree's root
+  // relaxation held the optimum, yet the node presolve closed that node as
+  // infeasible on its next pass, its part stayed at the rounding point's
+  // and the search ended one unit short of its optimum; the same layout
+  // given before the split, with nothing fixed by it, is searched soundly).
   return 0;
 }

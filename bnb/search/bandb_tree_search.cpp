@@ -1038,8 +1038,6 @@ struct TreeSearch {
 }  // namespace
 
 int bandb_tree_search(BnbState* state, int32_t time_limit, int32_t allow_restart) {
-  // The sub-MIP heuristic does not exist yet: no hand-over to it.
-  allow_restart = 0;
   TreeSearch t(state, time_limit, allow_restart);
   Turn turn = t.start();
   while (turn == Turn::kGoOn) turn = t.turn();

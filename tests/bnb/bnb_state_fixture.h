@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
+#include "clib/base/timer.h"
+#include "clib/simplex/spx_params.h"
+#include "quorv.h"
 
 namespace bnbtest {
 
@@ -56,6 +61,57 @@ struct StateFixture {
     }
     return r;
   }
+  // As inside a running search: the model's MIP record without a point,
+  // the MIP phase on, no log, the clock started.
+  void as_inside_the_search() {
+    QuorvModel* m = h.get();
+    EXPECT_EQ(model_ensure_mip_solution(m), 0);
+    m->mipsol->MIPstatus = QV_STATUS_UNKNOWN;
+    m->LPPam->mipActive = 1;
+    QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 0);
+    s.start_time = timer_now();
+  }
 };
+
+// While it lives, every relaxation the search solves fails with `code`.
+struct FailingRelaxations {
+  explicit FailingRelaxations(int c) : code(c) { bandb_set_optimize_hook(fail, this); }
+  ~FailingRelaxations() { bandb_set_optimize_hook(nullptr, nullptr); }
+  FailingRelaxations(const FailingRelaxations&) = delete;
+  FailingRelaxations& operator=(const FailingRelaxations&) = delete;
+  static int fail(QuorvModel*, int, void* data) {
+    return static_cast<FailingRelaxations*>(data)->code;
+  }
+  int code;
+};
+
+// The failures a heuristic's sub-solve is tested with, and the stop reason
+// each gives a search that ends on it.
+struct FailureCase {
+  int code;
+  int32_t reason;
+};
+inline constexpr FailureCase kFailureCases[] = {{QVERR_NO_MEMORY, BNB_STOP_UNFINISHED},
+                                                {QVERR_TIME_LIMIT, BNB_STOP_TIME},
+                                                {QVERR_INTERRUPT, BNB_STOP_INTERRUPT}};
+
+// The model's rows, costs and matrix, flattened: per row its right-hand
+// side and type, per column its cost and entries, then the constant.
+inline std::vector<double> model_data(const QuorvModel* m) {
+  std::vector<double> out;
+  for (int32_t i = 0; i < m->numRows; ++i) {
+    out.push_back(m->rhs[i]);
+    out.push_back(m->rowTypes[i]);
+  }
+  for (int32_t j = 0; j < m->numCols; ++j) {
+    out.push_back(m->objCoef[j]);
+    for (int32_t e = m->colStart[j]; e < m->colStart[j] + m->colLen[j]; ++e) {
+      out.push_back(m->rowIndex[e]);
+      out.push_back(m->aValues[e]);
+    }
+  }
+  out.push_back(m->objConst);
+  return out;
+}
 
 }  // namespace bnbtest

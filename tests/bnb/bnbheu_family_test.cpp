@@ -9,7 +9,9 @@
 
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb_state_fixture.h"
+#include "clib/base/cutpool.h"
 #include "clib/base/model.h"
+#include "clib/simplex/spx_params.h"
 
 namespace {
 
@@ -121,6 +123,58 @@ TEST(HeuristicScope, GivesBackEveryChangeOnAnEarlyReturn) {
   for (int32_t i = 0; i < f.s.lp.nrows; ++i) {
     EXPECT_DOUBLE_EQ(f.s.lp.rhs_minus_min[i], rmin[i]) << i;
     EXPECT_DOUBLE_EQ(f.s.lp.rhs_minus_max[i], rmax[i]) << i;
+  }
+}
+
+// The pool given back as it stood: a pool whose rows were attached once
+// and whose cuts have all been deleted since attaches nothing, and giving
+// it back must not take its old rows' entries out of the columns again.
+TEST(HeuristicScope, PoolThatAttachesNothingLeavesTheColumnsAlone) {
+  struct Case {
+    const char* name;
+    bool delete_cuts;  // the pool is emptied after its rows stood once
+    bool attached;     // its rows stand in the LP at the start
+  };
+  const Case cases[] = {{"emptied pool", true, false},
+                        {"pool with a cut, detached", false, false},
+                        {"pool with a cut, attached", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bnbtest::StateFixture f(gate_model(), false);
+    QuorvModel* m = f.h.get();
+    m->LPPam->mipActive = 1;
+    ASSERT_EQ(cutpool_grow(m, 4, 0), 0);
+    const int8_t active = CUT_ACTIVE;
+    const char sense = 'L';
+    const int32_t starts[2] = {0, 2};
+    const int32_t cols[2] = {0, 1};
+    const double coef[2] = {1, 1};
+    const double rhs = 7;
+    ASSERT_EQ(cutpool_add_cuts(m, 1, &active, &sense, starts, coef, cols, &rhs, 1), 0);
+    ASSERT_EQ(cutpool_attach_to_lp(m), 0);
+    ASSERT_EQ(m->cutRowsAttached, 1);
+    ASSERT_EQ(cutpool_detach_from_lp(m), 0);
+    if (c.delete_cuts) {
+      const int32_t k = 0;
+      ASSERT_EQ(cutpool_delete_cuts(m, 1, &k, nullptr), 0);
+      ASSERT_EQ(m->cutPool->count, 0);
+    }
+    if (c.attached) {
+      ASSERT_EQ(cutpool_attach_to_lp(m), 0);
+    }
+    const std::vector<int32_t> len(m->colLen, m->colLen + m->numCols);
+    const int32_t rows = m->numRows, attached = m->cutRowsAttached;
+    CutPool* pool = m->cutPool;
+    {
+      BnbheuScope scope(&f.s);
+      ASSERT_EQ(scope.attach_and_hide_pool(), 0);
+      EXPECT_EQ(m->cutPool, nullptr);
+      EXPECT_EQ(scope.restore(), 0);
+    }
+    EXPECT_EQ(m->cutPool, pool);
+    EXPECT_EQ(m->cutRowsAttached, attached);
+    EXPECT_EQ(m->numRows, rows);
+    EXPECT_EQ(std::vector<int32_t>(m->colLen, m->colLen + m->numCols), len);
   }
 }
 

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "bnb/heur/bnbheu_objective_levels.h"
 #include "bnb_state_fixture.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/simplex/spx_params.h"
@@ -179,6 +181,36 @@ TEST(ObjectiveLevels, EmptyLevelOfTheIncumbentProvesIt) {
   EXPECT_EQ(t.s.incumbent_count, 0);
   EXPECT_NEAR(t.s.best_bound, 241.0, 1e-9);
   t.expect_settings_back();
+}
+
+// Every relaxation of a level's sub-solve fails with the code: the search
+// ends with it, the record keeps its incumbent, and the model, its types,
+// its MIP parameters and the pool cut come back as they were.
+TEST(ObjectiveLevels, FailuresOfALevelSolveGiveEverythingBack) {
+  for (const bnbtest::FailureCase& c : bnbtest::kFailureCases) {
+    SCOPED_TRACE(c.code);
+    Transport t;
+    t.remember(250.0, kPoint250);
+    t.s.best_bound = 237.3;
+    const std::vector<double> data = bnbtest::model_data(t.m);
+    MipParamBlock params{};
+    std::memcpy(&params, t.m->MIPPam, sizeof(params));
+    int rc = 0;
+    {
+      bnbtest::FailingRelaxations failing(c.code);
+      rc = t.run();
+    }
+    EXPECT_EQ(rc, c.code);
+    EXPECT_EQ(t.s.stop_reason, c.reason);
+    EXPECT_EQ(t.optimal, 0);
+    EXPECT_EQ(t.m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
+    EXPECT_EQ(t.m->mipsol->MIPobjval, 250.0);
+    EXPECT_EQ(std::vector<double>(t.m->mipsol->x, t.m->mipsol->x + 6), kPoint250);
+    EXPECT_EQ(std::memcmp(&params, t.m->MIPPam, sizeof(params)), 0);
+    EXPECT_EQ(bnbtest::model_data(t.m), data);
+    t.expect_settings_back();
+    t.expect_cut(238.0);
+  }
 }
 
 TEST(ObjectiveLevels, NothingToSearch) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bnb/heur/bnbheu_restricted.h"
 #include "bnb_state_fixture.h"
+#include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -157,29 +159,12 @@ struct Transport {
     }
     return out;
   }
-  // The model's rows, costs and matrix, flattened.
-  std::vector<double> model_data() {
-    std::vector<double> out;
-    for (int32_t i = 0; i < m->numRows; ++i) {
-      out.push_back(m->rhs[i]);
-      out.push_back(m->rowTypes[i]);
-    }
-    for (int32_t j = 0; j < m->numCols; ++j) {
-      out.push_back(m->objCoef[j]);
-      for (int32_t e = m->colStart[j]; e < m->colStart[j] + m->colLen[j]; ++e) {
-        out.push_back(m->rowIndex[e]);
-        out.push_back(m->aValues[e]);
-      }
-    }
-    out.push_back(m->objConst);
-    return out;
-  }
   void take_picture() {
     lower.assign(m->lower, m->lower + m->numCols);
     upper.assign(m->upper, m->upper + m->numCols);
     types.assign(m->colTypes, m->colTypes + m->numCols);
     rows_before = row_matrix();
-    data_before = model_data();
+    data_before = bnbtest::model_data(m);
   }
   void run(int32_t time_left2 = 100, int32_t* deactivated = nullptr) {
     take_picture();
@@ -198,7 +183,7 @@ struct Transport {
     EXPECT_EQ(m->numRows, 5);
     ASSERT_NE(fx.s.lp.row_matrix, nullptr);
     EXPECT_EQ(row_matrix(), rows_before);
-    EXPECT_EQ(model_data(), data_before);
+    EXPECT_EQ(bnbtest::model_data(m), data_before);
   }
   void expect_outputs(int32_t e, int32_t c, int32_t o, int32_t st, int32_t n, int32_t b) {
     EXPECT_EQ(error, e);
@@ -266,6 +251,35 @@ TEST(RestrictedSolve, NothingBetterInsideTheRestrictionKeepsTheRecord) {
     EXPECT_EQ(t.m->mipsol->MIPstatus, c.want_status);
     EXPECT_EQ(t.m->mipsol->MIPobjval, obj0);
     if (c.remembered) EXPECT_EQ(std::vector<double>(t.m->mipsol->x, t.m->mipsol->x + 6), x0);
+    EXPECT_EQ(t.fx.s.incumbent_count, 0);
+  }
+}
+
+// Every relaxation of the sub-solve fails with the code: nothing is
+// claimed, the codes the caller must see reach it, the record keeps its
+// incumbent, and the model and its MIP parameters are as they were.
+TEST(RestrictedSolve, FailuresOfTheSubSolveGiveEverythingBack) {
+  struct Case {
+    int code;
+    int32_t error;  // what the caller is told
+  };
+  const Case cases[] = {{QVERR_NO_MEMORY, 0}, {QVERR_TIME_LIMIT, 0},
+                        {QVERR_INTERRUPT, QVERR_INTERRUPT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Transport t;
+    t.remember_250();
+    MipParamBlock params{};
+    std::memcpy(&params, t.m->MIPPam, sizeof(params));
+    {
+      bnbtest::FailingRelaxations failing(c.code);
+      t.run();
+    }
+    t.expect_outputs(c.error, 0, 0, 0, 0, 0);
+    t.expect_model_back();
+    EXPECT_EQ(std::memcmp(&params, t.m->MIPPam, sizeof(params)), 0);
+    EXPECT_EQ(t.m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
+    EXPECT_EQ(t.m->mipsol->MIPobjval, 250.0);
     EXPECT_EQ(t.fx.s.incumbent_count, 0);
   }
 }

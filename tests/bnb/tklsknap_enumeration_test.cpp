@@ -294,11 +294,7 @@ TEST(LinkingEnumeration, SeededFacilityModelsAgreeWithThePeer) {
     // The walk itself on the search state.
     StateFixture fx(lp, false);
     QuorvModel* m = fx.h.get();
-    ASSERT_EQ(model_ensure_mip_solution(m), 0);
-    m->mipsol->MIPstatus = QV_STATUS_UNKNOWN;
-    m->LPPam->mipActive = 1;
-    QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 0);
-    fx.s.start_time = timer_now();
+    fx.as_inside_the_search();
     int32_t easy = 0;
     if (tklsknap_detect_binary_bound_structure(&fx.s, &easy) == 0) continue;
     int32_t settled = -1;
