@@ -72,3 +72,11 @@ int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* param
 int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
                            const MipParamBlock* params, PresolveCounts* stats,
                            int32_t* int_scratch, double* real_scratch, int keep_inequalities);
+
+// A binary j that lies in exactly two rows against the other members of
+// those rows (covering or packing readings of set and plant-location
+// rows): dominated members fixed, or j fixed, or a conflict edge (dual).
+// mark: max(n, m) ints, zero on entry and exit. 0, 1 or 3.
+int mipdub_two_row_dominance(MipPresolveWork* work, int32_t j, PresolveRecord* record,
+                             const MipParamBlock* params, PresolveCounts* stats, int32_t* mark,
+                             double* slot_value, int32_t* slot_row);
