@@ -334,11 +334,10 @@ void make_equality(BbLpData* lp, int32_t r) {
 
 // Covering row G and plant-location row K over the same binaries, checked
 // on the rows themselves: read in K's literals (the literal that adds its
-// weight to K oriented as <=), K says  units <= A * open  (y's weight A,
-// open the literal of y that frees K) and G says  units >= open  (G's
-// literal of each unit member is K's, of y the other one). Together, on
-// binaries: units - A * open lies in [-(A - 1), 0], so K becomes an
-// equality with a slack in [0, A - 1] and G goes (primal).
+// weight to K oriented as <=; for y, "closed"), K says  units + A closed
+// <= A  (y's weight A) and G, over the same literals,  units + closed >= 1.
+// Together, on binaries: units + A closed - A lies in [-(A - 1), 0], so K
+// becomes an equality with a slack in [0, A - 1] and G goes (primal).
 bool covering_fits_plant(const MipPresolveWork* w, int32_t G, int32_t K, const MipParamBlock* params,
                          int32_t* y_out, double* weight) {
   const BbLpData* lp = w->lp;
@@ -369,14 +368,12 @@ bool covering_fits_plant(const MipPresolveWork* w, int32_t G, int32_t K, const M
       return false;
     ++nK;
     if (a < 0) H += std::fabs(a);
-    const bool unit = std::fabs(std::fabs(a) - 1.0) <= params->zeroTol;
-    if (!unit) {
+    // G's literal of every column is K's: of y, the closed plant.
+    if (gc[c] * a < 0) return false;
+    if (std::fabs(std::fabs(a) - 1.0) > params->zeroTol) {
       if (y >= 0 || std::fabs(a) < 1.5) return false;
       y = c;
       A = std::fabs(a);
-      if (gc[c] * a > 0) return false;  // G's literal of y: the other one
-    } else if (gc[c] * a < 0) {
-      return false;
     }
   }
   if (y < 0 || nK != nG || std::fabs(H - A) > params->feasTol) return false;

@@ -228,8 +228,11 @@ Lp plant_model(uint32_t seed) {
     }
     k.entries.push_back({y, -static_cast<double>(g.chance(70) ? u : u - 1)});
     cover.entries.push_back({y, -1.0});
+    // The covering row ahead of the plant row or behind it.
+    const int cover_at = g.in(0, 2);
+    if (cover_at == 1) lp.rows.push_back(cover);
     lp.rows.push_back(k);
-    if (g.chance(50)) lp.rows.push_back(cover);
+    if (cover_at == 2) lp.rows.push_back(cover);
   }
   const int others = g.in(1, 2);
   for (int r = 0; r < others; ++r) {
