@@ -10,6 +10,7 @@
 // optimum.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
@@ -467,6 +468,12 @@ int plant_merge(Pass& p, int32_t j, int32_t i, double s, double aj) {
     p.slot_value[kept] = p.slot_value[t];
     ++kept;
   }
+  // j's vector in row order, as the column-wise copy keeps its vectors.
+  for (int32_t t = 1; t < kept; ++t)
+    for (int32_t u = t; u > 0 && p.slot_row[u - 1] > p.slot_row[u]; --u) {
+      std::swap(p.slot_row[u - 1], p.slot_row[u]);
+      std::swap(p.slot_value[u - 1], p.slot_value[u]);
+    }
   lp->row_type[i] = RC_KNAP;
   if (!(lp->row_flags[i] & BB_ROW_STALE)) ++lp->stale_rows;
   lp->row_flags[i] |= BB_ROW_STALE | BB_ROW_DROPPED;
