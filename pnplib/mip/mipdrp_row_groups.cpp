@@ -382,6 +382,42 @@ bool covering_fits_plant(const MipPresolveWork* w, int32_t G, int32_t K, const M
   return true;
 }
 
+// Covering row G over binaries excludes exactly one point: every literal
+// of G at 0. When row K over the same columns excludes that point too, K
+// implies G, which may go (primal).
+bool covering_implied(const MipPresolveWork* w, int32_t G, int32_t K, const MipParamBlock* params) {
+  const BbLpData* lp = w->lp;
+  const LMatrix* rm = lp->row_matrix;
+  const int32_t sG = lp->row_sense[G], sK = lp->row_sense[K];
+  if (sG != BB_SENSE_L && sG != BB_SENSE_G) return false;
+  const double sigma = sG == BB_SENSE_G ? 1.0 : -1.0;  // G as >=
+  std::vector<double> x(lp->ncols, -1.0);
+  double rG = sigma * w->row_rhs[G];
+  for (int32_t e = rm->start[G]; e < rm->start[G + 1]; ++e) {
+    const int32_t c = rm->index[e];
+    const double g = rm->value[e];
+    if (g == 0.0 || w->col_nrows[c] < 0) continue;
+    if (!binary(w, c) || w->col_lower[c] != 0.0 || w->col_upper[c] != 1.0 ||
+        std::fabs(std::fabs(g) - 1.0) > params->zeroTol)
+      return false;
+    // The literal at 0: x = 0 for a positive term, x = 1 for a negative one.
+    x[c] = sigma * g > 0 ? 0.0 : 1.0;
+    if (sigma * g < 0) rG += 1.0;
+  }
+  if (std::fabs(rG - 1.0) > 1e-9) return false;
+  double act = 0.0;
+  for (int32_t e = rm->start[K]; e < rm->start[K + 1]; ++e) {
+    const int32_t c = rm->index[e];
+    if (rm->value[e] == 0.0 || w->col_nrows[c] < 0) continue;
+    if (x[c] < 0) return false;  // a column of K outside G
+    act += rm->value[e] * x[c];
+  }
+  const double b = w->row_rhs[K], t = tolb(params, b);
+  if (sK == BB_SENSE_L) return act > b + t;
+  if (sK == BB_SENSE_G) return act < b - t;
+  return std::fabs(act - b) > t;
+}
+
 // A set (or unit binary) row G against knapsack rows K over the same
 // binaries: read in common literals, G allows at most betaG of them and K
 // weighs them against betaK. The rows must hold the same live columns:
@@ -436,6 +472,12 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
     if (tG == RC_GLB || tG == RC_GLB_REV) {
       const double sG = tG == RC_GLB ? -1.0 : 1.0;
       const bool implied = sK == BB_SENSE_E || sK * agree == sG;
+      if (implied && lp->row_type[K] == RC_PLANTLOC && covering_implied(work, G, K, params)) {
+        clear();
+        mippresl_remove_row(G, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
+        list[gpos] = -1 - G;
+        return 1;
+      }
       if (implied && lp->row_type[K] != RC_PLANTLOC) {
         const double o = sK == BB_SENSE_E ? sG * agree : sK;
         double beta = o * b[K], w1 = 0, w2 = 0;
