@@ -31,6 +31,14 @@ int mipdub_reduce_parallel_pair_singletons(MipPresolveWork* work, const MipParam
                                            double ratio, int32_t* removed_row,
                                            int32_t* rewritten_row);
 
+// Whether the copy may take one more appended column with one entry, and
+// the appending of a continuous column [0, upper] at cost 0 whose single
+// entry (coef) sits in row P (the column-wise copy only: the caller's
+// compaction rebuilds the row-wise one). false when there is no room.
+bool mipdrp_can_append_slack(const MipPresolveWork* work, const PresolveRecord* record);
+bool mipdrp_append_slack(MipPresolveWork* work, PresolveCounts* stats, int32_t P, double coef,
+                         double upper);
+
 // The reductions of one pattern group by row class (variable-bound rows on
 // the same pair merged), before the pairwise step: `list` holds `count`
 // rows and is reordered with the tail-free rows first; rows removed or
@@ -72,3 +80,11 @@ int mipdub_find_duplicate_rows(MipPresolveWork* work, const MipParamBlock* param
 int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
                            const MipParamBlock* params, PresolveCounts* stats,
                            int32_t* int_scratch, double* real_scratch, int keep_inequalities);
+
+// A binary j that lies in exactly two rows against the other members of
+// those rows (covering or packing readings of set and plant-location
+// rows): dominated members fixed, or j fixed, or a conflict edge (dual).
+// mark: max(n, m) ints, zero on entry and exit. 0, 1 or 3.
+int mipdub_two_row_dominance(MipPresolveWork* work, int32_t j, PresolveRecord* record,
+                             const MipParamBlock* params, PresolveCounts* stats, int32_t* mark,
+                             double* slot_value, int32_t* slot_row);

@@ -16,6 +16,47 @@
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mipdrp.h"
 
+// Appends a continuous column [0, upper] at cost 0 whose single entry sits
+// in row P; false when the copy may take no further column or has no room.
+bool mipdrp_can_append_slack(const MipPresolveWork* work, const PresolveRecord* record) {
+  const BbLpData* lp = work->lp;
+  const int32_t j = lp->ncols;
+  if (j >= record->orig_cols + lp->col_extra_cap) return false;
+  const LMatrix* cm = lp->col_matrix;
+  if (j + 1 > cm->vec_cap || cm->start[j] + 1 > cm->nnz_cap ||
+      cm->start[j] + 1 > lp->row_matrix->nnz_cap)
+    return false;
+  const BbIpData* ip = work->intdata;
+  if (ip != nullptr && ip->col_to_int != nullptr && j > ip->map_cap) return false;
+  return true;
+}
+
+bool mipdrp_append_slack(MipPresolveWork* work, PresolveCounts* stats, int32_t P, double coef,
+                   double upper) {
+  BbLpData* lp = work->lp;
+  LMatrix* cm = lp->col_matrix;
+  const int32_t j = lp->ncols;
+  if (lmatrix_extend_vectors(cm, j + 1) == 0) return false;
+  const int32_t s = cm->start[j];
+  cm->index[s] = P;
+  cm->value[s] = coef;
+  cm->start[j + 1] = s + 1;
+  work->col_nrows[j] = 1;
+  work->cost[j] = 0.0;
+  work->col_lower[j] = 0.0;
+  work->col_upper[j] = upper;
+  BbIpData* ip = work->intdata;
+  if (ip != nullptr && ip->col_to_int != nullptr) ip->col_to_int[j] = -1;
+  if (work->col_mark != nullptr) work->col_mark[j] = 0;
+  if (work->col_flag != nullptr) work->col_flag[j] = 0;
+  if (lp->col_class != nullptr) lp->col_class[j] = 0;
+  if (lp->col_flags != nullptr) lp->col_flags[j] = 0;
+  lp->ncols = j + 1;
+  ++stats->cols;
+  ++stats->nonzeros;
+  return true;
+}
+
 namespace {
 
 constexpr double kRhsFloor = 1e-4;     // right-hand sides read as nonzero by the dominance test
@@ -99,47 +140,6 @@ Dominance dominance(const MipPresolveWork* work, const MipParamBlock* params, in
   if (less == 0 && greater == 0) return kRemoveR;
   if (less > 0 && greater == 0 && set != 3) return kRemoveR;
   return kNone;
-}
-
-// Appends a continuous column [0, upper] at cost 0 whose single entry sits
-// in row P; false when the copy may take no further column or has no room.
-bool can_append_column(const MipPresolveWork* work, const PresolveRecord* record) {
-  const BbLpData* lp = work->lp;
-  const int32_t j = lp->ncols;
-  if (j >= record->orig_cols + lp->col_extra_cap) return false;
-  const LMatrix* cm = lp->col_matrix;
-  if (j + 1 > cm->vec_cap || cm->start[j] + 1 > cm->nnz_cap ||
-      cm->start[j] + 1 > lp->row_matrix->nnz_cap)
-    return false;
-  const BbIpData* ip = work->intdata;
-  if (ip != nullptr && ip->col_to_int != nullptr && j > ip->map_cap) return false;
-  return true;
-}
-
-bool append_column(MipPresolveWork* work, PresolveCounts* stats, int32_t P, double coef,
-                   double upper) {
-  BbLpData* lp = work->lp;
-  LMatrix* cm = lp->col_matrix;
-  const int32_t j = lp->ncols;
-  if (lmatrix_extend_vectors(cm, j + 1) == 0) return false;
-  const int32_t s = cm->start[j];
-  cm->index[s] = P;
-  cm->value[s] = coef;
-  cm->start[j + 1] = s + 1;
-  work->col_nrows[j] = 1;
-  work->cost[j] = 0.0;
-  work->col_lower[j] = 0.0;
-  work->col_upper[j] = upper;
-  BbIpData* ip = work->intdata;
-  if (ip != nullptr && ip->col_to_int != nullptr) ip->col_to_int[j] = -1;
-  if (work->col_mark != nullptr) work->col_mark[j] = 0;
-  if (work->col_flag != nullptr) work->col_flag[j] = 0;
-  if (lp->col_class != nullptr) lp->col_class[j] = 0;
-  if (lp->col_flags != nullptr) lp->col_flags[j] = 0;
-  lp->ncols = j + 1;
-  ++stats->cols;
-  ++stats->nonzeros;
-  return true;
 }
 
 void mark_stale(BbLpData* lp, int32_t r) {
@@ -258,7 +258,7 @@ PairOutcome pair_rules(PairStep& st, int32_t P, int32_t Q, int32_t pos_p, int32_
     return out;
   }
   // A range pair: the two rows bound one linear form from both sides.
-  if (!can_append_column(work, st.record)) return out;
+  if (!mipdrp_can_append_slack(work, st.record)) return out;
   if (st.build_ranges == 0) {
     mark_pair(st, pos_p, pos_q);
     return out;
@@ -267,7 +267,7 @@ PairOutcome pair_rules(PairStep& st, int32_t P, int32_t Q, int32_t pos_p, int32_
   const double w = sP == BB_SENSE_L ? b[P] - ratio * b[Q] : ratio * b[Q] - b[P];
   if (w > st.params->zeroTol && w < kNarrowRange) return out;
   const double upper = w > st.params->zeroTol ? w : 0.0;
-  if (!append_column(work, st.stats, P, sP == BB_SENSE_L ? 1.0 : -1.0, upper)) return out;
+  if (!mipdrp_append_slack(work, st.stats, P, sP == BB_SENSE_L ? 1.0 : -1.0, upper)) return out;
   mark_stale(lp, P);
   lp->row_type[P] = RC_MIXED;
   lp->row_sense[P] = BB_SENSE_E;

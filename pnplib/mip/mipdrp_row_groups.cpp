@@ -332,12 +332,99 @@ void make_equality(BbLpData* lp, int32_t r) {
   lp->row_sense[r] = BB_SENSE_E;
 }
 
+// Covering row G and plant-location row K over the same binaries, checked
+// on the rows themselves: read in K's literals (the literal that adds its
+// weight to K oriented as <=; for y, "closed"), K says  units + A closed
+// <= A  (y's weight A) and G, over the same literals,  units + closed >= 1.
+// Together, on binaries: units + A closed - A lies in [-(A - 1), 0], so K
+// becomes an equality with a slack in [0, A - 1] and G goes (primal).
+bool covering_fits_plant(const MipPresolveWork* w, int32_t G, int32_t K, const MipParamBlock* params,
+                         int32_t* y_out, double* weight) {
+  const BbLpData* lp = w->lp;
+  const LMatrix* rm = lp->row_matrix;
+  const int32_t sK = lp->row_sense[K], sG = lp->row_sense[G];
+  if ((sK != BB_SENSE_L && sK != BB_SENSE_G) || (sG != BB_SENSE_L && sG != BB_SENSE_G)) return false;
+  const double rho = sK, sigma = sG == BB_SENSE_G ? 1.0 : -1.0;  // K as <=, G as >=
+  std::vector<double> gc(lp->ncols, 0.0);
+  double rG = sigma * w->row_rhs[G];
+  int32_t nG = 0;
+  for (int32_t e = rm->start[G]; e < rm->start[G + 1]; ++e) {
+    const int32_t c = rm->index[e];
+    const double g = rm->value[e];
+    if (g == 0.0 || w->col_nrows[c] < 0) continue;
+    if (std::fabs(std::fabs(g) - 1.0) > params->zeroTol) return false;
+    gc[c] = sigma * g;
+    if (sigma * g < 0) rG += 1.0;
+    ++nG;
+  }
+  if (std::fabs(rG - 1.0) > 1e-9) return false;
+  double H = rho * w->row_rhs[K], A = 0.0;
+  int32_t y = -1, nK = 0;
+  for (int32_t e = rm->start[K]; e < rm->start[K + 1]; ++e) {
+    const int32_t c = rm->index[e];
+    const double a = rho * rm->value[e];
+    if (a == 0.0 || w->col_nrows[c] < 0) continue;
+    if (!binary(w, c) || w->col_lower[c] != 0.0 || w->col_upper[c] != 1.0 || gc[c] == 0.0)
+      return false;
+    ++nK;
+    if (a < 0) H += std::fabs(a);
+    // G's literal of every column is K's: of y, the closed plant.
+    if (gc[c] * a < 0) return false;
+    if (std::fabs(std::fabs(a) - 1.0) > params->zeroTol) {
+      if (y >= 0 || std::fabs(a) < 1.5) return false;
+      y = c;
+      A = std::fabs(a);
+    }
+  }
+  if (y < 0 || nK != nG || std::fabs(H - A) > params->feasTol) return false;
+  *y_out = y;
+  *weight = A;
+  return true;
+}
+
+// Covering row G over binaries excludes exactly one point: every literal
+// of G at 0. When row K over the same columns excludes that point too, K
+// implies G, which may go (primal).
+bool covering_implied(const MipPresolveWork* w, int32_t G, int32_t K, const MipParamBlock* params) {
+  const BbLpData* lp = w->lp;
+  const LMatrix* rm = lp->row_matrix;
+  const int32_t sG = lp->row_sense[G], sK = lp->row_sense[K];
+  if (sG != BB_SENSE_L && sG != BB_SENSE_G) return false;
+  const double sigma = sG == BB_SENSE_G ? 1.0 : -1.0;  // G as >=
+  std::vector<double> x(lp->ncols, -1.0);
+  double rG = sigma * w->row_rhs[G];
+  for (int32_t e = rm->start[G]; e < rm->start[G + 1]; ++e) {
+    const int32_t c = rm->index[e];
+    const double g = rm->value[e];
+    if (g == 0.0 || w->col_nrows[c] < 0) continue;
+    if (!binary(w, c) || w->col_lower[c] != 0.0 || w->col_upper[c] != 1.0 ||
+        std::fabs(std::fabs(g) - 1.0) > params->zeroTol)
+      return false;
+    // The literal at 0: x = 0 for a positive term, x = 1 for a negative one.
+    x[c] = sigma * g > 0 ? 0.0 : 1.0;
+    if (sigma * g < 0) rG += 1.0;
+  }
+  if (std::fabs(rG - 1.0) > 1e-9) return false;
+  double act = 0.0;
+  for (int32_t e = rm->start[K]; e < rm->start[K + 1]; ++e) {
+    const int32_t c = rm->index[e];
+    if (rm->value[e] == 0.0 || w->col_nrows[c] < 0) continue;
+    if (x[c] < 0) return false;  // a column of K outside G
+    act += rm->value[e] * x[c];
+  }
+  const double b = w->row_rhs[K], t = tolb(params, b);
+  if (sK == BB_SENSE_L) return act > b + t;
+  if (sK == BB_SENSE_G) return act < b - t;
+  return std::fabs(act - b) > t;
+}
+
 // A set (or unit binary) row G against knapsack rows K over the same
 // binaries: read in common literals, G allows at most betaG of them and K
 // weighs them against betaK. The rows must hold the same live columns:
 // entries are matched by column, never by position. Every step keeps the
-// set of points (primal). A covering row is not merged into a
-// plant-location row as the other side of a range with an appended slack.
+// set of points (primal). A covering row G and a plant-location row K
+// that bound one form from both sides become K as a range: an equality
+// with an appended slack.
 int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
                          PresolveCounts* stats, PresolveRecord* record, int32_t v, int32_t* list,
                          int32_t gpos) {
@@ -385,6 +472,12 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
     if (tG == RC_GLB || tG == RC_GLB_REV) {
       const double sG = tG == RC_GLB ? -1.0 : 1.0;
       const bool implied = sK == BB_SENSE_E || sK * agree == sG;
+      if (implied && lp->row_type[K] == RC_PLANTLOC && covering_implied(work, G, K, params)) {
+        clear();
+        mippresl_remove_row(G, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
+        list[gpos] = -1 - G;
+        return 1;
+      }
       if (implied && lp->row_type[K] != RC_PLANTLOC) {
         const double o = sK == BB_SENSE_E ? sG * agree : sK;
         double beta = o * b[K], w1 = 0, w2 = 0;
@@ -405,6 +498,23 @@ int reduce_set_knap_rows(MipPresolveWork* work, const MipParamBlock* params,
           list[gpos] = -1 - G;
           return 1;
         }
+      }
+      int32_t y = -1;
+      double A = 0.0;
+      if (!implied && lp->row_type[K] == RC_PLANTLOC && i == v - 1 &&
+          lp->row_sense[G] != BB_SENSE_E && sK != BB_SENSE_E &&
+          mipdrp_can_append_slack(work, record) &&
+          covering_fits_plant(work, G, K, params, &y, &A)) {
+        clear();
+        if (!mipdrp_append_slack(work, stats, K, sK == BB_SENSE_L ? 1.0 : -1.0, A - 1.0)) return 0;
+        if (!(lp->row_flags[K] & BB_ROW_STALE)) ++lp->stale_rows;
+        lp->row_flags[K] |= BB_ROW_STALE;
+        lp->row_type[K] = RC_MIXED;
+        lp->row_sense[K] = BB_SENSE_E;
+        mippresl_remove_row(G, work, stats, 0, 0, nullptr, nullptr, nullptr, 0);
+        list[gpos] = -1 - G;
+        list[i] = -1 - K;
+        return 1;
       }
     }
     // 3. Orientation.

@@ -22,6 +22,7 @@
 //   mipdub_pair_dominance.cpp     pairwise dominance of integer columns
 //   mipdub_identical.cpp          covering rows and sum bounds of identical columns
 //   mipdub_singleton_binaries.cpp duplicate binaries of one row
+//   mipdub_knapsack_bound.cpp     the knapsack bound of a split free integer
 //   mipdub_integer_columns.cpp    integer parallel columns
 //   mipdub_duplicate_columns.cpp  the pass and its continuous step
 #pragma once
@@ -130,6 +131,12 @@ void mipdub_identical_sum_bounds(BbLpData* lp, const BbIpData* ip, const double*
 int mipdub_tighten_identical_sum(MipPresolveWork* work, PresolveRecord* record,
                                  const MipParamBlock* params, PresolveCounts* counts, int32_t q,
                                  int32_t* count, int32_t* members);
+// The halves t, v (|R| = 1, one live row each) of a split free integer:
+// the bound a knapsack over their row's other columns gives at an optimum.
+// 0, 1 (bounded or fixed), 3.
+int mipdub_knapsack_bound(MipPresolveWork* work, PresolveRecord* record,
+                          const MipParamBlock* params, PresolveCounts* counts, int32_t t,
+                          int32_t v, double R);
 // Binaries of one pattern group whose only live row is one row r.
 int mipdub_reduce_singleton_binaries(MipPresolveWork* work, PresolveRecord* record,
                                      const MipParamBlock* params, PresolveCounts* counts,

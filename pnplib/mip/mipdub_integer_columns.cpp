@@ -3,7 +3,9 @@
 // column where every integer of the merged range splits back into
 // integers (primal); otherwise dominance fixes or bounds a column (dual),
 // identical columns get the bounds their rows imply on their sum (dual),
-// and binaries left alone in one set row keep only the cheapest literal.
+// the halves of a split free integer get a knapsack bound (dual), and
+// binaries left alone in one row keep only the cheapest literal of a set
+// row or get conflict edges (dual).
 #include <algorithm>
 #include <cmath>
 
@@ -217,6 +219,17 @@ int findDuplicateColumns(MipPresolveWork* w, PresolveRecord* record, const MipPa
               continue;
             }
             if (w->col_nrows[t] < 0) break;
+          } else if (w->col_nrows[t] == 1 && std::fabs(R) == 1.0) {
+            const int kb = mipdub_knapsack_bound(w, record, params, counts, t, v, R);
+            if (kb == 3) return 3;
+            if (kb == 1) {
+              changed = 1;
+              if (w->col_nrows[t] < 0) break;
+              if (w->col_nrows[v] < 0) {
+                set[q] = set[--setn];
+                continue;
+              }
+            }
           }
         }
         ++q;

@@ -10,6 +10,7 @@
 // optimum.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
@@ -19,6 +20,7 @@
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mipdrp.h"
 #include "pnplib/mip/mipdub.h"
+#include "pnplib/mip/mippre_edit.h"
 
 namespace {
 
@@ -85,6 +87,11 @@ struct Pass {
   int keep_inequalities;
   bool changed = false;
   bool compact = false;
+  // Scratch of the plant-location merge: row to slot number plus one
+  // (zero on entry and exit), the slots' values and rows.
+  int32_t* row_slot = nullptr;
+  double* slot_value = nullptr;
+  int32_t* slot_row = nullptr;
 };
 
 // A continuous column fixed at v: the other bound moves in the sums, then
@@ -370,6 +377,230 @@ int plant_member_dominance(Pass& p, int32_t j, int32_t i, double aj) {
   return r != 0 ? r : 1;
 }
 
+// The big member j of plant-location row i takes the place of the unit
+// members: x_k = x_j (or 1 - x_j for a complemented literal) for each unit
+// member k, their entries in other rows summed onto j by row, their costs
+// onto j, row i removed. Nothing changes when the undo stack cannot grow
+// (3) or the column matrix has no room (0); 1 when merged.
+int plant_merge(Pass& p, int32_t j, int32_t i, double s, double aj) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  LMatrix* cm = lp->col_matrix;
+  LMatrix* rm = lp->row_matrix;
+  PresolveCounts* st = p.stats;
+  const double eps0 = p.params->zeroTol;
+  // Room first, so that the merge is all or nothing: one literal record per
+  // unit member, and j's vector may take one entry per other row.
+  int32_t units = 0, entries = 0;
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    if (k == j || rm->value[e] == 0.0 || w->col_nrows[k] < 0) continue;
+    if (lp->col_flags != nullptr && (lp->col_flags[k] & BB_COL_NONLINEAR)) return 0;
+    ++units;
+    for (int32_t q = cm->start[k]; q < cm->start[k + 1]; ++q) {
+      const int32_t r = cm->index[q];
+      if (r == i || cm->value[q] == 0.0 || (lp->row_flags[r] & BB_ROW_DROPPED)) continue;
+      if (lp->row_flags[r] & BB_ROW_NONLINEAR) return 0;
+      ++entries;
+    }
+  }
+  if (mippre_edit_reserve(p.record, 3 * units, 0) == 0) return 3;
+  const int32_t len = cm->start[j + 1] - cm->start[j];
+  const int32_t grow = entries > len ? entries - len : 0;
+  if (grow > 0 && cm->nnz_cap - cm->start[cm->nvec] < grow) {
+    mippresl_compact_columns(lp, w->col_nrows, 0);
+    if (cm->nnz_cap - cm->start[cm->nvec] < grow) return 0;
+  }
+  const double sj = s * aj > 0 ? 1.0 : -1.0;
+  int32_t nslots = 0;
+  double cost_j = w->cost[j];
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double ak = rm->value[e];
+    if (k == j || ak == 0.0 || w->col_nrows[k] < 0) continue;
+    // q < 0: x_k = x_j; q > 0: x_k = 1 - x_j.
+    const double q = (s * ak > 0 ? 1.0 : -1.0) * sj;
+    --st->nonzeros;
+    mippresl_push_substitute_literal(w, p.record, q >= 0 ? k : ~k, j);
+    for (int32_t t = cm->start[k]; t < cm->start[k + 1]; ++t) {
+      const int32_t r = cm->index[t];
+      const double a = cm->value[t];
+      if (r == i || a == 0.0 || (lp->row_flags[r] & BB_ROW_DROPPED)) continue;
+      --lp->row_nnz[r];
+      --st->nonzeros;
+      if (p.row_slot[r] == 0) {
+        p.slot_row[nslots] = r;
+        p.slot_value[nslots] = 0.0;
+        p.row_slot[r] = ++nslots;
+      }
+      if (q <= 0) {
+        p.slot_value[p.row_slot[r] - 1] += a;
+      } else {
+        p.slot_value[p.row_slot[r] - 1] -= a;
+        w->row_rhs[r] -= a;
+      }
+    }
+    w->col_nrows[k] = -1;
+    --st->cols;
+    --st->int_cols;
+    if (w->col_flag != nullptr && w->col_flag[k] != 0) {
+      w->col_flag[k] = 0;
+      --st->bin_cols;
+    }
+    if (q <= 0) {
+      cost_j += w->cost[k];
+    } else {
+      cost_j -= w->cost[k];
+      lp->obj_const += w->cost[k];
+    }
+  }
+  auto refresh = [&](int32_t r) {
+    bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
+                           ip->int_lower, ip->int_upper, r, w->col_nrows);
+    lp->row_type[r] = RC_MIXED;
+  };
+  int32_t kept = 0;
+  for (int32_t t = 0; t < nslots; ++t) {
+    const int32_t r = p.slot_row[t];
+    p.row_slot[r] = 0;
+    if (std::fabs(p.slot_value[t]) <= eps0) {
+      refresh(r);
+      continue;
+    }
+    p.slot_row[kept] = r;
+    p.slot_value[kept] = p.slot_value[t];
+    ++kept;
+  }
+  // j's vector in row order, as the column-wise copy keeps its vectors.
+  for (int32_t t = 1; t < kept; ++t)
+    for (int32_t u = t; u > 0 && p.slot_row[u - 1] > p.slot_row[u]; --u) {
+      std::swap(p.slot_row[u - 1], p.slot_row[u]);
+      std::swap(p.slot_value[u - 1], p.slot_value[u]);
+    }
+  lp->row_type[i] = RC_KNAP;
+  if (!(lp->row_flags[i] & BB_ROW_STALE)) ++lp->stale_rows;
+  lp->row_flags[i] |= BB_ROW_STALE | BB_ROW_DROPPED;
+  --st->rows;
+  w->cost[j] = cost_j;
+  lp->obj_flags |= BB_ROW_STALE;
+  st->nonzeros += kept - 1;
+  w->col_nrows[j] = kept;
+  // j's entries: in each kept row the first entry of a column now gone
+  // (a unit member's) becomes j's.
+  for (int32_t t = 0; t < kept; ++t) {
+    const int32_t r = p.slot_row[t];
+    for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+      if (w->col_nrows[rm->index[e]] >= 0) continue;
+      rm->index[e] = j;
+      rm->value[e] = p.slot_value[t];
+      break;
+    }
+    refresh(r);
+  }
+  lp->col_class[j] = 6;
+  const int32_t have = cm->start[j + 1] - cm->start[j];
+  if (have < kept) mippresl_open_column_space(lp, w->col_nrows, j, kept - have);
+  for (int32_t e = cm->start[j], t = 0; e < cm->start[j + 1]; ++e, ++t) {
+    cm->index[e] = t < kept ? p.slot_row[t] : lp->nrows - 1;
+    cm->value[e] = t < kept ? p.slot_value[t] : 0.0;
+  }
+  return 1;
+}
+
+// Sets coefficient a of column j in row i in both matrix copies and
+// refreshes the row.
+void set_coefficient(MipPresolveWork* w, int32_t i, int32_t j, double a) {
+  BbLpData* lp = w->lp;
+  const BbIpData* ip = w->intdata;
+  LMatrix* cm = lp->col_matrix;
+  LMatrix* rm = lp->row_matrix;
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e)
+    if (rm->index[e] == j) rm->value[e] = a;
+  for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e)
+    if (cm->index[e] == i) cm->value[e] = a;
+  bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
+                         ip->int_lower, ip->int_upper, i, w->col_nrows);
+}
+
+// The big member j (weight A = |a_j| > 1) of plant-location row i, read in
+// literals as  sum of unit literals <= A * (j's open literal)  with H = A.
+// A j whose open literal costs nothing opens (dual: j has no other row).
+// Otherwise, with every unit member free to drop its literal and every
+// unit literal gaining (P = 0), when opening costs at least what all unit
+// members but the least gaining one bring (c_j <= Sn - m_max) and less
+// than all of them (Sn < c_j): a plant open for a proper subset is no
+// better than closed with those members dropped, so some optimum has all
+// unit literals equal to the open literal, and the members merge into j
+// (dual). A weight above the unit count first comes down to it (the same
+// binary points), or the merge would forbid opening. 0, 1 or 3.
+int plant_big_dominance(Pass& p, int32_t j, int32_t i, double aj) {
+  MipPresolveWork* w = p.work;
+  BbLpData* lp = w->lp;
+  const int32_t sense = lp->row_sense[i];
+  if (sense != BB_SENSE_L && sense != BB_SENSE_G && sense != BB_SENSE_E) return 0;
+  const double s = sense == BB_SENSE_G ? -1.0 : 1.0;
+  const double eps0 = p.params->zeroTol, eps1 = p.params->feasTol;
+  const double obj = lp->obj_sense;
+  const LMatrix* rm = lp->row_matrix;
+  double H = s * w->row_rhs[i];
+  int32_t U = 0, P = 0;
+  bool all_free = true;
+  double m_min = 0.0, m_max = 0.0, Sn = 0.0;
+  for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
+    const int32_t k = rm->index[e];
+    const double a = rm->value[e];
+    if (a == 0.0 || w->col_nrows[k] < 0) continue;
+    if (!binary_column(w, k)) return 0;
+    if (s * a < 0) H += std::fabs(a);
+    if (k == j) continue;
+    if (std::fabs(std::fabs(a) - 1.0) > eps0) return 0;
+    const double ck = obj * w->cost[k] * (s * a > 0 ? 1.0 : -1.0);
+    if (U == 0 || ck < m_min) m_min = ck;
+    if (U == 0 || ck > m_max) m_max = ck;
+    ++U;
+    if (ck > 0) ++P;
+    else Sn += ck;
+    if ((s * a < 0 && lp->col_class[k] != kFreeUp) || (s * a > 0 && lp->col_class[k] != kFreeDown))
+      all_free = false;
+  }
+  const double A = std::fabs(aj);
+  if (H < A - eps1 || U == 0) return 0;
+  const double sj = s * aj > 0 ? 1.0 : -1.0;
+  const double cj = obj * w->cost[j] * sj;
+  if (!(all_free && cj < 0 && Sn < cj)) {
+    // Open j when its open literal costs nothing.
+    if (!all_free || sense == BB_SENSE_E || cj < 0) return 0;
+    const int r = fix_integer(p, j, sj < 0);
+    if (r != 0) return r;
+    lp->row_type[i] = RC_KNAP;
+    return 1;
+  }
+  // The merge test.
+  if (P > 0 || cj > Sn - m_max) return 0;
+  if (!(cj <= Sn - m_min)) return 0;
+  // The row must read exactly  sum <= A * open  (H = A) for the closed
+  // point to stay; a weight above U comes down to U (the complemented
+  // orientation would move the right-hand side too: left alone).
+  if (std::fabs(H - A) >= eps1) return 0;
+  if (A > U + eps1) {
+    if (sj > 0) return 0;
+    set_coefficient(w, i, j, aj > 0 ? U : -U);
+    H = U;
+  }
+  if (std::fabs(H - U) >= eps1) {
+    // Fewer than all members fit an open plant: the closed point is an
+    // optimum, and the row may hold as an equality.
+    drop_slack(lp, i);
+    if (!(lp->row_flags[i] & BB_ROW_STALE)) ++lp->stale_rows;
+    lp->row_flags[i] |= BB_ROW_STALE;
+    mark_row_columns(w, i);
+    lp->row_type[i] = RC_MIXED;
+    return 1;
+  }
+  return plant_merge(p, j, i, s, aj);
+}
+
 // A binary alone in one set row, against the row's other members. The
 // row is read in literals (x_k, or 1 - x_k for a negative coefficient of
 // the row oriented as <=): at most one literal is 1 (a packing row) or at
@@ -392,7 +623,10 @@ int single_row_dominance(Pass& p, int32_t j) {
   const bool covering_class = type == RC_GLB || type == RC_GLB_REV;
   if (type == RC_IKNAP || type == RC_KNAP || type == RC_BOTH_SIGNS || type == RC_KNAP_ONE)
     return knapsack_dominance(p, j, i, aj);
-  if (type == RC_PLANTLOC) return plant_member_dominance(p, j, i, aj);
+  if (type == RC_PLANTLOC) {
+    if (std::fabs(aj) > 1.0 + p.params->feasTol) return plant_big_dominance(p, j, i, aj);
+    return plant_member_dominance(p, j, i, aj);
+  }
   if (!packing_class && !covering_class) return 0;
   const int32_t sense = lp->row_sense[i];
   if (sense != BB_SENSE_L && sense != BB_SENSE_G) return 0;
@@ -463,13 +697,15 @@ int single_row_dominance(Pass& p, int32_t j) {
 int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
                            const MipParamBlock* params, PresolveCounts* stats,
                            int32_t* int_scratch, double* real_scratch, int keep_inequalities) {
-  (void)real_scratch;
   BbLpData* lp = work->lp;
   BbIpData* ip = work->intdata;
   const int32_t n = lp->ncols, m = lp->nrows;
   const int32_t nm = n > m ? n : m;
   if (lp->col_class == nullptr || ip == nullptr || ip->col_to_int == nullptr) return 0;
   Pass p{work, record, params, stats, keep_inequalities};
+  p.row_slot = int_scratch;
+  p.slot_row = int_scratch + nm;
+  p.slot_value = real_scratch;
 
   // 1. Classes, the rows the locks show tight, the switching pairs.
   bblpdata_classify_columns(lp->model, lp, lp->col_class, lp->row_type, ip->col_to_int, nullptr,
@@ -506,8 +742,12 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
     }
     p.changed = true;
     if (r == 2) p.compact = true;
-    // The row is an equality now: its columns no longer move freely.
+    // The row is an equality now: its columns no longer move freely. The
+    // singleton step may have left it an inequality over the other columns
+    // (the singleton's range turned into its slack): the locks spoke of the
+    // row with the singleton, so their verdict goes.
     if (!(lp->row_flags[i] & BB_ROW_DROPPED)) mark_row_columns(work, i);
+    lp->row_flags[i] &= ~BB_ROW_MAKE_EQUAL;
   }
 
   // 3. Two-column rows tight at an optimum lose their slack.
@@ -553,6 +793,11 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
           p.changed = true;
           p.compact = true;
         }
+      } else if (work->col_nrows[j] == 2 && integer) {
+        const int res = mipdub_two_row_dominance(work, j, record, params, stats, int_scratch,
+                                                 real_scratch, int_scratch + nm);
+        if (res == 3) return 3;
+        if (res != 0) p.changed = true;
       }
       if (work->col_nrows[j] == 1 && c > -z) {
         const int res = singleton_rules(p, j, false, c);
@@ -570,6 +815,11 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
       }
       if (work->col_nrows[j] == 1 && integer) {
         const int res = single_row_dominance(p, j);
+        if (res == 3) return 3;
+        if (res != 0) p.changed = true;
+      } else if (work->col_nrows[j] == 2 && integer) {
+        const int res = mipdub_two_row_dominance(work, j, record, params, stats, int_scratch,
+                                                 real_scratch, int_scratch + nm);
         if (res == 3) return 3;
         if (res != 0) p.changed = true;
       }

@@ -200,4 +200,91 @@ TEST(MipPresolveDuplicateColumns, UndoStackFailureGives2001OrTheOptimum) {
   RecordProperty("failed_solves", failed);
 }
 
+// Plants y (binary, a cost to open) over unit members x (binary, mostly
+// gaining) in rows  sum x - w y <= 0  (w at most the member count), now
+// and then with the covering row  sum x - y >= 0  over the same columns;
+// the members also lie in set or knapsack rows with each other and with
+// binaries found in no other row. The dual reductions compare the plants
+// and members, the duplicate-row pass sees the plant and covering rows.
+Lp plant_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(70) ? 1 : -1;
+  const double s = lp.sense;
+  const int plants = g.in(1, 2);
+  std::vector<int> units;
+  for (int p = 0; p < plants; ++p) {
+    const int u = g.in(2, 3);
+    const int y = static_cast<int>(lp.cols.size());
+    lp.cols.push_back(Col{0, 1, s * g.in(1, 3 * u), 'B'});
+    Row k{'L', 0, {}};
+    Row cover{'G', 0, {}};
+    for (int t = 0; t < u; ++t) {
+      const int x = static_cast<int>(lp.cols.size());
+      lp.cols.push_back(Col{0, 1, s * g.in(-4, 1), 'B'});
+      units.push_back(x);
+      k.entries.push_back({x, 1.0});
+      cover.entries.push_back({x, 1.0});
+    }
+    k.entries.push_back({y, -static_cast<double>(g.chance(70) ? u : u - 1)});
+    cover.entries.push_back({y, -1.0});
+    // The covering row ahead of the plant row or behind it.
+    const int cover_at = g.in(0, 2);
+    if (cover_at == 1) lp.rows.push_back(cover);
+    lp.rows.push_back(k);
+    if (cover_at == 2) lp.rows.push_back(cover);
+  }
+  const int others = g.in(1, 2);
+  for (int r = 0; r < others; ++r) {
+    Row row{'L', 1, {}};
+    const bool knap = g.chance(50);
+    double sum = 0;
+    for (int x : units)
+      if (g.chance(50)) {
+        const double a = knap ? g.in(1, 4) : 1.0;
+        row.entries.push_back({x, a});
+        sum += a;
+      }
+    // Binaries alone in this row.
+    const int lone = knap ? g.in(0, 2) : 0;
+    for (int t = 0; t < lone; ++t) {
+      const int c = static_cast<int>(lp.cols.size());
+      lp.cols.push_back(Col{0, 1, s * g.in(-5, 2), 'B'});
+      row.entries.push_back({c, 1.0});
+      sum += 1;
+    }
+    if (row.entries.size() < 2) continue;
+    if (knap) row.rhs = std::floor(sum * g.in(30, 80) / 100.0);
+    lp.rows.push_back(row);
+  }
+  return lp;
+}
+
+TEST(MipPresolveDualReductions, PlantLocationModelsAgreeWithEnumeration) {
+  int judged = 0, spd = 0, drp = 0;
+  for (uint32_t seed = 1; seed <= 600; ++seed) {
+    const Lp lp = plant_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    for (int prelevel : {32, 1022}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel) +
+                   "\n" + miprand::describe(lp));
+      const Outcome o = solve(lp, prelevel);
+      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
+      spd += phase_rows(o.log, "spd") > 0;
+      drp += phase_rows(o.log, "drp") > 0;
+      if (ref.kind != miprand::Answer::kOptimal) continue;
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+  EXPECT_GT(judged, 500);
+  EXPECT_GT(spd, 100);
+  RecordProperty("spd_models", spd);
+  RecordProperty("drp_models", drp);
+}
+
 }  // namespace
+

@@ -16,6 +16,7 @@
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mip_brute.h"
 #include "mip_work.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mipdub.h"
@@ -26,6 +27,7 @@ namespace {
 using presolvetest::Col;
 using presolvetest::MipWork;
 using presolvetest::WorkLp;
+using presolvetest::brute_optimum;
 using presolvetest::live_row;
 
 struct MipRec {
@@ -431,47 +433,6 @@ TEST(MipDuplicateColumns, EqualCostsClearTheKeptColumnsEdges) {
   int32_t k = 0;
   EXPECT_EQ(bnbgraph_list_neighbours(g, 0, &k, nullptr), 0);
   bnbgraph_free(&g);
-}
-
-// Brute force over the integer boxes of a small copy: the least min-form
-// cost, or NaN when no point holds every row.
-double brute_optimum(const WorkLp& lp, const std::vector<double>& lo, const std::vector<double>& up) {
-  const size_t n = lp.cols.size();
-  std::vector<double> x(lo);
-  double best = std::nan("");
-  while (true) {
-    bool ok = true;
-    for (size_t i = 0; i < lp.b.size() && ok; ++i) {
-      double act = 0;
-      for (size_t j = 0; j < n; ++j)
-        for (const auto& e : lp.cols[j].e)
-          if (e.first == static_cast<int>(i)) act += e.second * x[j];
-      const char t = lp.types[i];
-      ok = t == 'L' ? act <= lp.b[i] + 1e-9 : t == 'G' ? act >= lp.b[i] - 1e-9
-                                                       : std::fabs(act - lp.b[i]) <= 1e-9;
-    }
-    if (ok) {
-      double z = 0;
-      for (size_t j = 0; j < n; ++j) z += lp.sense * lp.cols[j].c * x[j];
-      if (std::isnan(best) || z < best) best = z;
-    }
-    size_t j = 0;
-    for (; j < n; ++j) {
-      if (x[j] + 1 <= up[j]) {
-        x[j] += 1;
-        break;
-      }
-      x[j] = lo[j];
-    }
-    if (j == n) break;
-  }
-  return best;
-}
-
-double brute_optimum(const WorkLp& lp) {
-  std::vector<double> lo, up;
-  for (const Col& c : lp.cols) lo.push_back(c.l), up.push_back(c.u);
-  return brute_optimum(lp, lo, up);
 }
 
 TEST(MipDuplicateColumns, PairwiseDominanceOfIntegers) {

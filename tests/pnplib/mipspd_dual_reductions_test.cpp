@@ -5,12 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "bnb/data/bblpdata.h"
+#include "bnb/cuts/bnbgraph.h"
+#include "mip_brute.h"
 #include "mip_work.h"
+#include "pnplib/mip/mippre.h"
+#include "pnplib/mip/mippre_edit.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipdrp.h"
 
@@ -22,7 +28,10 @@ using presolvetest::WorkLp;
 
 constexpr double kInf = 1e30;
 
-int run_pass(MipWork& m, int keep_inequalities) {
+// The pass after the row classification; `reclass` may overrule the
+// classes the classification gave.
+int run_pass(MipWork& m, int keep_inequalities,
+             const std::function<void(MipWork&)>& reclass = nullptr) {
   const BbLpData& lp = m.pw.lp_;
   const int32_t nm = std::max(lp.ncols, lp.nrows) + 1;
   std::vector<int32_t> cls_int(lp.ncols + 1, 0);
@@ -30,6 +39,7 @@ int run_pass(MipWork& m, int keep_inequalities) {
   int32_t status = 0;
   mippresl_classify_rows(&m.w, &m.params_, cls_int.data(), cls_dbl.data(), &status);
   EXPECT_GE(status, 0);
+  if (reclass) reclass(m);
   std::vector<int32_t> ints(2 * nm, 3);
   std::vector<double> reals(nm, 0.0);
   const int r = mipdub_dual_reductions(&m.w, &m.pw.record_, &m.params_, &m.counts, ints.data(),
@@ -292,6 +302,289 @@ TEST(MipDualReductions, AUnitMemberAloneInAPlantLocationRow) {
     EXPECT_EQ(m.w.col_nrows[0] < 0 ? static_cast<int>(m.w.col_lower[0]) : -1, tc.x1);
     EXPECT_EQ(m.w.col_nrows[y] < 0 ? static_cast<int>(m.w.col_lower[y]) : -1, tc.y);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using presolvetest::SeededInts;
+using presolvetest::brute_optimum;
+
+// Every binary point of the copy's live columns that holds the copy's live
+// rows, mapped back to the user's columns by the point replay. Each
+// mapped point must hold the model's rows and the conflict edges and have
+// the copy's objective; the least of them must be the model's optimum.
+// Returns how many copy points there were.
+int check_copy_against_model(const MipWork& m, const WorkLp& lp, const ConflictGraph* g) {
+  const BbLpData& l = m.pw.lp_;
+  const int32_t n = l.ncols;
+  std::vector<int32_t> live;
+  for (int32_t j = 0; j < n; ++j)
+    if (m.w.col_nrows[j] >= 0) live.push_back(j);
+  std::vector<std::pair<int32_t, int32_t>> edges;
+  if (g != nullptr)
+    for (int32_t u = 0; u < 2 * n; ++u) {
+      int32_t count = 0;
+      bnbgraph_list_neighbours(g, u, &count, nullptr);
+      std::vector<int32_t> list(count);
+      bnbgraph_list_neighbours(g, u, &count, list.data());
+      for (int32_t v : list)
+        if (u < v) edges.push_back({u, v});
+    }
+  const double opt = brute_optimum(lp);
+  double best = std::nan("");
+  int points = 0;
+  const int32_t nl = static_cast<int32_t>(live.size());
+  for (int32_t mask = 0; mask < (1 << nl); ++mask) {
+    std::vector<double> x(n, 0.0);
+    for (int32_t j = 0; j < n; ++j)
+      if (m.w.col_nrows[j] < 0) x[j] = m.w.col_lower[j];
+    bool in_box = true;
+    for (int32_t t = 0; t < nl; ++t) {
+      const int32_t j = live[t];
+      x[j] = (mask >> t) & 1;
+      if (x[j] < m.w.col_lower[j] || x[j] > m.w.col_upper[j]) in_box = false;
+    }
+    if (!in_box) continue;
+    bool ok = true;
+    for (int32_t i = 0; i < l.nrows && ok; ++i) {
+      if (l.row_flags[i] & BB_ROW_DROPPED) continue;
+      double act = 0.0;
+      const LMatrix* rm = l.row_matrix;
+      for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e)
+        if (m.w.col_nrows[rm->index[e]] >= 0) act += rm->value[e] * x[rm->index[e]];
+      const double b = m.w.row_rhs[i];
+      const int32_t s = l.row_sense[i];
+      ok = s == BB_SENSE_L ? act <= b + 1e-9
+                           : s == BB_SENSE_G ? act >= b - 1e-9
+                                             : s == BB_SENSE_E ? std::fabs(act - b) <= 1e-9 : true;
+    }
+    if (!ok) continue;
+    ++points;
+    double z = l.obj_const;
+    for (int32_t j : live) z += m.w.cost[j] * x[j];
+    z *= lp.sense;
+    PresolveRecord rec = m.pw.record_;
+    rec.orig_cols = n;
+    EXPECT_EQ(mippre_postsolve_point(&rec, nullptr, x.data(), nullptr, nullptr), 0);
+    std::vector<double> lo(x), up(x);
+    EXPECT_DOUBLE_EQ(brute_optimum(lp, lo, up), z) << "copy point " << mask;
+    for (const auto& [u, v] : edges) {
+      const bool hu = u < n ? x[u] == 1.0 : x[u - n] == 0.0;
+      const bool hv = v < n ? x[v] == 1.0 : x[v - n] == 0.0;
+      EXPECT_FALSE(hu && hv) << "edge " << u << " " << v;
+    }
+    if (std::isnan(best) || z < best) best = z;
+  }
+  if (std::isnan(opt)) EXPECT_TRUE(std::isnan(best));
+  else EXPECT_DOUBLE_EQ(best, opt);
+  return points;
+}
+
+// Plant-location row 0: x1 + x2 + x3 - w y <= 0 with y (column 0) in no
+// other row; x1 + x2 + z <= 2 and x3 + z <= 1 hold the unit members and
+// let them fall freely; z costs -1.
+TEST(MipDualReductions, TheBigMemberOfAPlantLocationRow) {
+  struct Case {
+    std::string name;
+    double weight;       // w
+    double y_cost;
+    bool force_class;    // row 0 made a plant-location row by hand
+    bool merged;
+  };
+  const std::vector<Case> cases = {
+      // c_y = -5 lies in [Sn, Sn - m_max] = [-6, -4]: open means all three.
+      {"opening pays only with all members: they merge into y", 3, 5, false, true},
+      // Weight 4 with three members: the equality would forbid opening;
+      // the weight comes down to 3 first.
+      {"a weight above the member count comes down first", 4, 5, true, true},
+      {"opening pays with two members: no merge", 3, 1, false, false},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const WorkLp lp{1, "LLL", {0, 2, 1},
+                    {Col{tc.y_cost, 0, 1, {{0, -tc.weight}}}, Col{-2, 0, 1, {{0, 1}, {1, 1}}},
+                     Col{-2, 0, 1, {{0, 1}, {1, 1}}}, Col{-2, 0, 1, {{0, 1}, {2, 1}}},
+                     Col{-1, 0, 1, {{1, 1}, {2, 1}}}}};
+    MipWork m(lp, {0, 1, 2, 3, 4}, 24);
+    auto reclass = [&](MipWork& mw) {
+      if (tc.force_class) mw.pw.lp_.row_type[0] = RC_PLANTLOC;
+    };
+    EXPECT_GE(run_pass(m, 0, reclass), 0);
+    const BbLpData& l = m.pw.lp_;
+    EXPECT_EQ((l.row_flags[0] & BB_ROW_DROPPED) != 0, tc.merged);
+    if (tc.merged) {
+      int32_t literals = 0;
+      for (int32_t t = 0; t < m.pw.record_.int_count; ++t)
+        literals += m.pw.record_.int_stack[t] == POSTSOLVE_LITERAL;
+      EXPECT_EQ(literals, 3);
+      for (int32_t k = 1; k <= 3; ++k) EXPECT_LT(m.w.col_nrows[k], 0);
+    }
+    MippreCopyFault fault{};
+    EXPECT_EQ(mippre_check_copy(&m.w, &m.counts, &fault), 1)
+        << "fault " << fault.kind << " at " << fault.index << " / " << fault.other;
+    EXPECT_GT(check_copy_against_model(m, lp, nullptr), 0);
+  }
+}
+
+// A binary j (column 0) in two rows: covering rows (case C) and set rows
+// (case D), against partners that lie only in those rows.
+TEST(MipDualReductions, ABinaryInTwoRows) {
+  struct Case {
+    std::string name;
+    std::string types;
+    std::vector<double> b;
+    std::vector<Col> cols;
+    double j_value;          // -1: j stays
+    std::vector<std::pair<int32_t, int32_t>> edges;
+  };
+  const std::vector<Case> cases = {
+      // A: j + a >= 1, B: j + b + c >= 1. j costs 2.5; a -1, b 3: no
+      // fixing (3 > 2.5) but -1 + 3 <= 2.5: j and b are never both 1.
+      {"covering rows: the sum of the partners is cheaper, one of them dearer", "GG", {1, 1},
+       {Col{2.5, 0, 1, {{0, 1}, {1, 1}}}, Col{-1, 0, 1, {{0, 1}}}, Col{3, 0, 1, {{1, 1}}},
+        Col{4, 0, 1, {{1, 1}}}},
+       -1, {{0, 2}}},
+      {"covering rows: both partners cheaper", "GG", {1, 1},
+       {Col{2.5, 0, 1, {{0, 1}, {1, 1}}}, Col{1, 0, 1, {{0, 1}}}, Col{1, 0, 1, {{1, 1}}},
+        Col{4, 0, 1, {{1, 1}}}},
+       0, {}},
+      {"covering rows: a partner of both rows takes over", "GG", {1, 1},
+       {Col{2.5, 0, 1, {{0, 1}, {1, 1}}}, Col{2, 0, 1, {{0, 1}, {1, 1}}}, Col{3, 0, 1, {{1, 1}}}},
+       0, {}},
+      // A: j + k <= 1, B: j + k + b <= 1: j gains 3, k 2, b 1.
+      {"set rows: the partners give their 1 to j", "LL", {1, 1},
+       {Col{-3, 0, 1, {{0, 1}, {1, 1}}}, Col{-2, 0, 1, {{0, 1}, {1, 1}}}, Col{-1, 0, 1, {{1, 1}}}},
+       -1, {}},
+      // b's set row alone gives b the 1 (b gains most), which sends j to 0.
+      {"set rows: a partner gaining more keeps its place", "LL", {1, 1},
+       {Col{-1, 0, 1, {{0, 1}, {1, 1}}}, Col{-2, 0, 1, {{0, 1}, {1, 1}}}, Col{-3, 0, 1, {{1, 1}}}},
+       0, {}},
+  };
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    const WorkLp lp{1, tc.types.c_str(), tc.b, tc.cols};
+    std::vector<int32_t> ints;
+    for (size_t j = 0; j < tc.cols.size(); ++j) ints.push_back(static_cast<int32_t>(j));
+    MipWork m(lp, ints);
+    const int32_t n = static_cast<int32_t>(tc.cols.size());
+    ConflictGraph* g = bnbgraph_create(n, 16);
+    ASSERT_NE(g, nullptr);
+    m.w.graph = g;
+    EXPECT_GE(run_pass(m, 0), 0);
+    if (tc.j_value < 0) EXPECT_GE(m.w.col_nrows[0], 0);
+    else EXPECT_EQ(m.w.col_nrows[0] < 0 ? m.w.col_lower[0] : -1.0, tc.j_value);
+    std::vector<std::pair<int32_t, int32_t>> found;
+    for (int32_t u = 0; u < n; ++u) {
+      int32_t count = 0;
+      bnbgraph_list_neighbours(g, u, &count, nullptr);
+      std::vector<int32_t> list(count);
+      bnbgraph_list_neighbours(g, u, &count, list.data());
+      for (int32_t v : list)
+        if (u < v) found.push_back({u, v});
+    }
+    EXPECT_EQ(found, tc.edges);
+    check_copy_against_model(m, lp, g);
+    bnbgraph_free(&g);
+  }
+}
+
+// Seeded models of binaries in set, covering, plant-location and knapsack
+// rows: the pass keeps an optimum, every point of the copy maps back to a
+// point of the model with the same objective, and the edges hold there.
+TEST(MipDualReductions, SeededBinaryModelsKeepTheirOptimum) {
+  SeededInts rnd{4242u};
+  int changed = 0;
+  for (int seed = 0; seed < 400; ++seed) {
+    SCOPED_TRACE(seed);
+    const int32_t n = rnd(4, 7), rows = rnd(2, 4);
+    std::vector<Col> cols(n);
+    for (auto& c : cols) c = Col{static_cast<double>(rnd(-5, 5)), 0, 1, {}};
+    std::string types;
+    std::vector<double> b;
+    for (int32_t i = 0; i < rows; ++i) {
+      const int kind = rnd(0, 3);
+      std::vector<int32_t> members;
+      for (int32_t j = 0; j < n; ++j)
+        if (rnd(0, 2) == 0) members.push_back(j);
+      if (members.size() < 2) members = {static_cast<int32_t>(rnd(0, n / 2 - 1)),
+                                         static_cast<int32_t>(rnd(n / 2, n - 1))};
+      const int32_t u = static_cast<int32_t>(members.size()) - 1;
+      for (size_t t = 0; t < members.size(); ++t) {
+        double a = 1.0;
+        if (kind == 2 && t == 0) a = -std::max(1, u - rnd(0, 1));  // plant y
+        if (kind == 3) a = rnd(1, 4);
+        cols[members[t]].e.push_back({i, a});
+      }
+      // 0 packing, 1 covering, 2 plant-location, 3 knapsack.
+      types += kind == 1 ? 'G' : 'L';
+      b.push_back(kind == 0 || kind == 1 ? 1.0 : kind == 2 ? 0.0 : rnd(2, 6));
+    }
+    const WorkLp lp{rnd(0, 3) ? 1 : -1, types.c_str(), b, cols};
+    std::vector<int32_t> ints;
+    for (int32_t j = 0; j < n; ++j) ints.push_back(j);
+    MipWork m(lp, ints, 32);
+    ConflictGraph* g = bnbgraph_create(n, 32);
+    ASSERT_NE(g, nullptr);
+    m.w.graph = g;
+    const int r = run_pass(m, 0);
+    ASSERT_GE(r, 0);
+    changed += r;
+    MippreCopyFault fault{};
+    EXPECT_EQ(mippre_check_copy(&m.w, &m.counts, &fault), 1)
+        << "fault " << fault.kind << " at " << fault.index << " / " << fault.other;
+    check_copy_against_model(m, lp, g);
+    bnbgraph_free(&g);
+  }
+  EXPECT_GT(changed, 100);
+}
+
+// Seeded plant-location models: plants y alone in their row over unit
+// members that also lie in packing or knapsack rows among themselves, with
+// costs around the merge test's bounds; some rows carry a weight above the
+// member count (classed as plant-location rows by hand).
+TEST(MipDualReductions, SeededPlantLocationModelsKeepTheirOptimum) {
+  SeededInts rnd{9090u};
+  int merged = 0;
+  for (int seed = 0; seed < 300; ++seed) {
+    SCOPED_TRACE(seed);
+    const int32_t units = rnd(2, 4), n = units + 2;  // y, units, one more binary
+    const int32_t weight = units + (rnd(0, 3) == 0 ? 1 : 0);
+    std::vector<Col> cols(n);
+    cols[0] = Col{static_cast<double>(rnd(1, 3 * units)), 0, 1, {{0, -1.0 * weight}}};
+    for (int32_t k = 1; k <= units; ++k)
+      cols[k] = Col{static_cast<double>(rnd(-4, 1)), 0, 1, {{0, 1}}};
+    cols[n - 1] = Col{static_cast<double>(rnd(-3, 2)), 0, 1, {}};
+    std::string types = "L";
+    std::vector<double> b{0};
+    const int32_t rows = rnd(1, 2);
+    for (int32_t i = 1; i <= rows; ++i) {
+      const bool knap = rnd(0, 1) == 1;
+      int32_t members = 0;
+      for (int32_t k = 1; k < n; ++k)
+        if (rnd(0, 1) == 1) {
+          cols[k].e.push_back({i, knap ? static_cast<double>(rnd(1, 3)) : 1.0});
+          ++members;
+        }
+      types += 'L';
+      b.push_back(knap ? rnd(1, 2 * members + 1) : 1.0);
+    }
+    const WorkLp lp{1, types.c_str(), b, cols};
+    std::vector<int32_t> ints;
+    for (int32_t j = 0; j < n; ++j) ints.push_back(j);
+    MipWork m(lp, ints, 32);
+    auto reclass = [&](MipWork& mw) {
+      if (weight > units) mw.pw.lp_.row_type[0] = RC_PLANTLOC;
+    };
+    ASSERT_GE(run_pass(m, 0, reclass), 0);
+    if (m.pw.lp_.col_class[0] == 6) ++merged;
+    MippreCopyFault fault{};
+    EXPECT_EQ(mippre_check_copy(&m.w, &m.counts, &fault), 1)
+        << "fault " << fault.kind << " at " << fault.index << " / " << fault.other;
+    check_copy_against_model(m, lp, nullptr);
+  }
+  EXPECT_GT(merged, 10);
 }
 
 }  // namespace
