@@ -1,0 +1,372 @@
+// The GUB pass on small rows as printed: the big-coefficient and knapsack
+// strengthening, the fixing by row classes and the row analysis against
+// GUB rows, each case read back from the copy and the copy checked after
+// every call (both matrices agree, counts and activities recount, rows
+// sorted).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include "pnplib/lp/mippresl_matrix.h"
+#include <string>
+#include <vector>
+
+#include "bnb/data/bblpdata.h"
+#include "clib/base/lmatrix.h"
+#include "mip_work.h"
+#include "pnplib/mip/mipgub.h"
+#include "pnplib/mip/mippre_edit.h"
+
+namespace {
+
+using presolvetest::Col;
+using presolvetest::MipWork;
+using presolvetest::WorkLp;
+
+struct RowSpec {
+  char type;
+  double rhs;
+  std::vector<std::pair<int, double>> e;
+};
+struct ColSpec {
+  double cost, lower, upper;
+  bool integer = true;
+};
+
+WorkLp make_lp(const std::vector<ColSpec>& cols, const std::vector<RowSpec>& rows,
+               std::string* types) {
+  WorkLp lp{1, nullptr, {}, {}};
+  for (const RowSpec& r : rows) {
+    types->push_back(r.type);
+    lp.b.push_back(r.rhs);
+  }
+  for (size_t j = 0; j < cols.size(); ++j) {
+    Col c{cols[j].cost, cols[j].lower, cols[j].upper, {}};
+    for (size_t i = 0; i < rows.size(); ++i)
+      for (auto [col, v] : rows[i].e)
+        if (col == static_cast<int>(j)) c.e.push_back({static_cast<int>(i), v});
+    lp.cols.push_back(c);
+  }
+  lp.types = types->c_str();
+  return lp;
+}
+
+struct Fixture {
+  Fixture(const std::vector<ColSpec>& cols, const std::vector<RowSpec>& rows)
+      : lp(make_lp(cols, rows, &types)), m(lp, ints_of(cols), 32) {
+    ps.work = &m.w;
+    ps.record = &m.pw.record_;
+    ps.mip = &m.params_;
+    ps.counts = &m.counts;
+    const int32_t n = static_cast<int32_t>(cols.size());
+    ps.group_of.assign(n + 1, 0);
+    ps.fixed_cols.assign(3 * n + 8, 0);
+    ps.merge_list.assign(n + 8, 0);
+  }
+  static std::vector<int32_t> ints_of(const std::vector<ColSpec>& cols) {
+    std::vector<int32_t> out;
+    for (size_t j = 0; j < cols.size(); ++j)
+      if (cols[j].integer) out.push_back(static_cast<int32_t>(j));
+    return out;
+  }
+  // The row as printed: "2x0 + 1x1 <= 2" over its live entries.
+  std::string row(int32_t i) const {
+    const BbLpData& l = m.pw.lp_;
+    if ((l.row_flags[i] & BB_ROW_DROPPED) != 0) return "removed";
+    const std::vector<double> a = presolvetest::live_row(m, i);
+    std::string s;
+    for (size_t j = 0; j < a.size(); ++j) {
+      if (a[j] == 0.0) continue;
+      char buf[64];
+      std::snprintf(buf, sizeof buf, "%s%gx%zu", s.empty() ? "" : " + ", a[j], j);
+      s += buf;
+    }
+    const char* op = l.row_sense[i] == BB_SENSE_L ? " <= " : l.row_sense[i] == BB_SENSE_G ? " >= " : " = ";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", m.w.row_rhs[i]);
+    return s + op + buf;
+  }
+  // The copy is sound: matrices, counts, activities, sorted rows.
+  void check() {
+    MippreCopyFault f{};
+    EXPECT_EQ(mippre_check_copy(&m.w, &m.counts, &f), 1)
+        << "fault " << f.kind << " at " << f.index << "/" << f.other;
+    const LMatrix* rm = m.pw.lp_.row_matrix;
+    for (int32_t i = 0; i < rm->nvec; ++i) {
+      int32_t last = -1;
+      for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+        if (rm->value[k] == 0.0) continue;
+        EXPECT_GT(rm->index[k], last) << "row " << i << " not sorted";
+        last = rm->index[k];
+      }
+    }
+    for (int32_t v : ps.group_of) EXPECT_EQ(v, 0);
+  }
+  int32_t fixed_at(int32_t j) const {
+    return m.w.col_nrows[j] < 0 ? static_cast<int32_t>(m.w.col_lower[j]) : -1;
+  }
+  int detect(int level_flag = 1, int classify_first = 1) {
+    int32_t swept = 0;
+
+    const int r = mipgub_detect_gub_rows(&m.w, &m.pw.record_, &m.params_, &m.counts,
+                                         classify_first, level_flag, 0, -1, &swept);
+    swept_out = swept;
+    check();
+    return r;
+  }
+
+  // Row r analysed alone against the GUB rows of the classified copy.
+  int analyse(int32_t r, int late_mode = 0, int candidate = 0) {
+    int32_t st = 0;
+    std::vector<int32_t> ii(4 * (m.pw.lp_.ncols + m.pw.lp_.nrows) + 8);
+    std::vector<double> dd(4 * (m.pw.lp_.ncols + m.pw.lp_.nrows) + 8);
+    mippresl_classify_rows(&m.w, &m.params_, ii.data(), dd.data(), &st);
+    ps.level_flag = 1;
+    mipgub_build_memberships(&ps);
+    GubRowContext cx;
+    const int res = mipgub_reduce_row_by_gubs(&ps, &cx, r, late_mode, candidate);
+    check();
+    for (int32_t v : ps.score) EXPECT_EQ(v, 0);
+    return res;
+  }
+
+  std::string types;
+  WorkLp lp;
+  MipWork m;
+  GubPassState ps;
+  int32_t swept_out = -1;
+};
+
+const ColSpec kBin{0, 0, 1};
+ColSpec bin(double cost) { return ColSpec{cost, 0, 1}; }
+
+TEST(MipGubRows, BigCoefficientCutToTheRightHandSide) {
+  struct Case {
+    const char* name;
+    RowSpec row;
+    int result;
+    std::string after;
+    int cls;
+  };
+  const std::vector<Case> cases = {
+      {"x + 3y <= 3 becomes a GUB row", {'L', 3, {{0, 1}, {1, 3}}}, 1, "1x0 + 1x1 <= 1", RC_GUB},
+      {"x1 + x2 + 5y >= 2 becomes a plant-location row", {'G', 2, {{0, 1}, {1, 1}, {2, 5}}}, 1,
+       "1x0 + 1x1 + 2x2 >= 2", RC_PLANTLOC},
+      {"x + 3y >= 1 becomes a GUB row read negated", {'G', 1, {{0, 1}, {1, 3}}}, 1,
+       "1x0 + 1x1 >= 1", RC_GUB_REV},
+      {"-x + 2y >= -1 drops y", {'G', -1, {{0, -1}, {1, 2}}}, 1, "-1x0 >= -1", RC_KNAP_ONE},
+      {"an equality is left", {'E', 1, {{0, 1}, {1, 3}}}, 0, "1x0 + 3x1 = 1", RC_KNAP_ONE},
+      {"two big coefficients are left", {'L', 3, {{0, 2}, {1, 3}}}, 0, "2x0 + 3x1 <= 3", RC_KNAP_ONE},
+      {"a big coefficient within the right-hand side is left", {'G', 3, {{0, 1}, {1, 3}}}, 0,
+       "1x0 + 3x1 >= 3", RC_KNAP_ONE},
+      {"a negative right-hand side in >= form is left", {'G', -2, {{0, 1}, {1, 3}}}, 0,
+       "1x0 + 3x1 >= -2", RC_KNAP_ONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f({kBin, kBin, kBin}, {c.row});
+    f.m.pw.lp_.row_type[0] = RC_KNAP_ONE;
+    EXPECT_EQ(mipgub_reduce_big_coefficient(0, &f.m.w, &f.m.params_, &f.m.counts), c.result);
+    EXPECT_EQ(f.row(0), c.after);
+    EXPECT_EQ(f.m.pw.lp_.row_type[0], c.cls);
+    f.check();
+  }
+}
+
+TEST(MipGubRows, KnapsackRowsStrengthened) {
+  struct Case {
+    const char* name;
+    RowSpec row;
+    std::vector<int> results;  // of the successive calls
+    std::string after;
+  };
+  const std::vector<Case> cases = {
+      {"coefficients cut to the excess", {'L', 6, {{0, 5}, {1, 2}}}, {1, 0}, "1x0 + 1x1 <= 1"},
+      {"rewritten with K and 1", {'L', 3, {{0, 3}, {1, 3}, {2, 1.5}, {3, 1.5}}}, {1, 0},
+       "2x0 + 2x1 + 1x2 + 1x3 <= 2"},
+      {"small sum not above the count: left", {'L', 3, {{0, 3}, {1, 3}, {2, 0.5}, {3, 0.5}}}, {0},
+       "3x0 + 3x1 + 0.5x2 + 0.5x3 <= 3"},
+      {"unit big coefficients: rewritten", {'L', 1, {{0, 1}, {1, 1}, {2, 0.5}, {3, 0.5}}}, {1, 0},
+       "2x0 + 2x1 + 1x2 + 1x3 <= 2"},
+      {"tightened, then rewritten", {'L', 4, {{0, 4}, {1, 1.5}, {2, 1.5}}}, {1, 1, 0},
+       "2x0 + 1x1 + 1x2 <= 2"},
+      {"a >= row comes out as <=", {'G', -3, {{0, -3}, {1, -3}, {2, -1.5}, {3, -1.5}}}, {1, 0},
+       "2x0 + 2x1 + 1x2 + 1x3 <= 2"},
+      {"an equality is left", {'E', 3, {{0, 3}, {1, 3}, {2, 1.5}, {3, 1.5}}}, {0},
+       "3x0 + 3x1 + 1.5x2 + 1.5x3 = 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f({kBin, kBin, kBin, kBin}, {c.row});
+    f.m.pw.lp_.row_type[0] = RC_KNAP;
+    for (int expected : c.results) EXPECT_EQ(mipgub_strengthen_knapsack_row(&f.ps, 0), expected);
+    EXPECT_EQ(f.row(0), c.after);
+    f.check();
+  }
+}
+
+TEST(MipGubRows, KnapsackFixingLeavesItsUndoRecord) {
+  Fixture f({kBin, kBin, kBin}, {{'L', 4, {{0, 5}, {1, 3}, {2, 3}}}});
+  f.m.pw.lp_.row_type[0] = RC_KNAP;
+  EXPECT_EQ(mipgub_strengthen_knapsack_row(&f.ps, 0), 1);
+  EXPECT_EQ(f.fixed_at(0), 0);
+  const PresolveRecord& rec = f.m.pw.record_;
+  ASSERT_EQ(rec.int_count, 3);
+  EXPECT_EQ(std::vector<int32_t>(rec.int_stack, rec.int_stack + 3), (std::vector<int32_t>{0, 0, 4}));
+  f.check();
+}
+
+TEST(MipGubRows, FixingByRowClasses) {
+  struct Case {
+    const char* name;
+    std::vector<ColSpec> cols;
+    std::vector<RowSpec> rows;
+    int obj_sense;
+    int32_t fixed0;  // x0 afterwards: -1 left, else its value
+  };
+  const std::vector<Case> cases = {
+      {"only in <= GUB rows, no cost: 0", {kBin, bin(-1), bin(-1)},
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}}, 1, 0},
+      {"a negative cost keeps it", {bin(-1), bin(-1), bin(-1)},
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}}, 1, -1},
+      {"maximising a positive cost keeps it", {bin(1), bin(1), bin(1)},
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}}, -1, -1},
+      {"an equality GUB row keeps it", {kBin, bin(-1), bin(-1)},
+       {{'E', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}}, 1, -1},
+      {"only in covering rows, no cost: 1", {kBin, bin(1), bin(1)},
+       {{'G', 1, {{0, 1}, {1, 1}}}, {'G', 1, {{0, 1}, {2, 1}}}}, 1, 1},
+      {"the big column of its plant-location rows: 1", {kBin, bin(1), bin(1), bin(1)},
+       {{'L', 0, {{1, 1}, {2, 1}, {3, 1}, {0, -3}}}}, 1, 1},
+      {"a knapsack row keeps it", {kBin, bin(-1), bin(-1)},
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 4, {{0, 3}, {1, 2}, {2, 2}}}}, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(c.cols, c.rows);
+    f.m.pw.lp_.obj_sense = c.obj_sense;
+    f.detect();
+    EXPECT_EQ(f.fixed_at(0), c.fixed0);
+  }
+}
+
+TEST(MipGubRows, RowAnalysisAgainstGubRows) {
+  struct Case {
+    const char* name;
+    std::vector<ColSpec> cols;
+    std::vector<RowSpec> rows;  // the row analysed first; a filler row is added last
+    int result;
+    std::vector<std::string> after;  // the rows as printed afterwards
+    std::vector<int32_t> fixed;      // per column: -1 live, else its value
+  };
+  const ColSpec cont_half{0, 0, 0.5, false};
+  const std::vector<Case> cases = {
+      {"a GUB row inside the analysed one leaves", {kBin, kBin, kBin},
+       {{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1,
+       {"1x0 + 1x1 + 1x2 <= 1", "removed"}, {-1, -1, -1}},
+      {"of two identical GUB rows one leaves", {kBin, kBin},
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1, {"1x0 + 1x1 <= 1", "removed"},
+       {-1, -1}},
+      {"a GUB row inside a larger one is redundant", {kBin, kBin, kBin},
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}}}, 1,
+       {"removed", "1x0 + 1x1 + 1x2 <= 1"}, {-1, -1, -1}},
+      {"at most one of two and of their complements: an equality", {kBin, kBin},
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', -1, {{0, -1}, {1, -1}}}}, 1,
+       {"removed", "-1x0 + -1x1 = -1"}, {-1, -1}},
+      {"three columns and their complements: infeasible", {kBin, kBin, kBin},
+       {{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', -2, {{0, -1}, {1, -1}, {2, -1}}}}, -1, {}, {}},
+      {"a row the group keeps below its side leaves", {kBin, kBin, kBin},
+       {{'L', 4, {{0, 1}, {1, 1}, {2, 3}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1,
+       {"removed", "1x0 + 1x1 <= 1"}, {-1, -1, -1}},
+      {"a forced group: the GUB row's other literal goes, the GUB row is an equality",
+       {kBin, kBin, kBin, cont_half},
+       {{'G', 1, {{0, 1}, {1, 1}, {3, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}}}, 1,
+       {"removed", "1x0 + 1x1 = 1"}, {-1, -1, 0, -1}},
+      {"a member lifted to the room its group leaves", {kBin, kBin, kBin},
+       {{'L', 12, {{0, 1}, {1, 3}, {2, 10}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1,
+       {"2x0 + 3x1 + 10x2 <= 12", "1x0 + 1x1 <= 1"}, {-1, -1, -1}},
+      {"no room for the group: the single column's coefficient is reduced instead",
+       {kBin, kBin, kBin},
+       {{'L', 10, {{0, 1}, {1, 3}, {2, 10}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1,
+       {"1x0 + 3x1 + 3x2 <= 3", "1x0 + 1x1 <= 1"}, {-1, -1, -1}},
+      {"an exactly-one group of one coefficient leaves the row", {kBin, kBin, kBin, kBin},
+       {{'L', 5, {{0, 3}, {1, 3}, {2, 2}, {3, 2}}}, {'E', 1, {{0, 1}, {1, 1}}}}, 2,
+       {"2x2 + 2x3 <= 2", "1x0 + 1x1 = 1"}, {-1, -1, -1, -1}},
+      {"the same with a complemented member", {kBin, kBin, kBin, kBin},
+       {{'L', 2, {{0, 3}, {1, -3}, {2, 2}, {3, 2}}}, {'E', 0, {{0, 1}, {1, -1}}}}, 2,
+       {"2x2 + 2x3 <= 2", "1x0 + -1x1 = 0"}, {-1, -1, -1, -1}},
+      {"a member that cannot be 1 is fixed", {kBin, kBin, kBin},
+       {{'L', 4, {{0, 1}, {1, 5}, {2, 3}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1,
+       {"1x0 + 3x2 <= 4", "1x0 <= 1"}, {-1, 0, -1}},
+      {"the greedy cover takes the best-scoring GUB row", {kBin, kBin, kBin, kBin, kBin},
+       {{'L', 6, {{0, 2}, {1, 3}, {2, 4}, {3, 5}, {4, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}},
+        {'L', 1, {{2, 1}, {3, 1}}}}, 1,
+       {"2x0 + 3x1 + 4x2 + 4x3 + 1x4 <= 5"}, {-1, -1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RowSpec> rows = c.rows;
+    RowSpec filler{'L', 100, {}};
+    for (size_t j = 0; j < c.cols.size(); ++j) filler.e.push_back({static_cast<int>(j), 7.0 + j});
+    rows.push_back(filler);
+    Fixture f(c.cols, rows);
+    const int r = f.analyse(0);
+    if (c.result < 0) {
+      EXPECT_LT(r, 0);
+      continue;
+    }
+    EXPECT_EQ(r, c.result);
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(f.row(static_cast<int32_t>(i)), c.after[i]);
+    for (size_t j = 0; j < c.fixed.size(); ++j)
+      EXPECT_EQ(f.fixed_at(static_cast<int32_t>(j)), c.fixed[j]) << "column " << j;
+  }
+}
+
+TEST(MipGubRows, GateAndForcingRows) {
+  // No row of a GUB-type class: the sweeps are not reached.
+  {
+    Fixture f({bin(-1), bin(-1), {0, 0, 1, false}}, {{'L', 4, {{0, 2}, {1, 3}, {2, 1}}}});
+    EXPECT_EQ(f.detect(), 0);
+    EXPECT_EQ(f.swept_out, 1);
+  }
+  // A GUB row whose literal became true allows none: the others go to 0.
+  {
+    Fixture f({bin(-1), bin(-1), bin(-1)}, {{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 5, {{0, 1}, {1, 2}, {2, 3}}}});
+    f.m.w.col_lower[0] = 1;
+    ASSERT_EQ(mipgub_fix_column(&f.m.w, &f.m.pw.record_, &f.m.counts, 0, 1), 1);
+    f.m.pw.lp_.row_type[0] = RC_GUB;
+    f.m.pw.lp_.row_type[1] = RC_KNAP;
+    f.detect(1, 0);
+    EXPECT_EQ(f.fixed_at(1), 0);
+    EXPECT_EQ(f.fixed_at(2), 0);
+  }
+}
+
+TEST(MipGubRows, RowMeaning) {
+  struct Case {
+    const char* name;
+    RowSpec row;
+    int32_t orient;
+    int32_t verdict;
+    double e;
+  };
+  const std::vector<Case> cases = {
+      {"x0 + x1 <= 1", {'L', 1, {{0, 1}, {1, 1}}}, 1, GUB_VERDICT_GUB, 1},
+      {"x0 - x1 <= 0 (a complement)", {'L', 0, {{0, 1}, {1, -1}}}, 1, GUB_VERDICT_GUB, 1},
+      {"x0 + x1 <= 0", {'L', 0, {{0, 1}, {1, 1}}}, 1, GUB_VERDICT_FORCING, 0},
+      {"x0 + x1 <= -1", {'L', -1, {{0, 1}, {1, 1}}}, 1, GUB_VERDICT_INFEASIBLE, -1},
+      {"x0 + x1 + x2 >= 1 read negated", {'G', 1, {{0, 1}, {1, 1}, {2, 1}}}, -1,
+       GUB_VERDICT_COVERING, 2},
+      {"a <= row read negated", {'L', 1, {{0, 1}, {1, 1}}}, -1, GUB_VERDICT_NONE, 1},
+      {"x1 + x2 - 2y <= 0", {'L', 0, {{0, 1}, {1, 1}, {2, -2}}}, 1, GUB_VERDICT_PLANT, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f({kBin, kBin, kBin}, {c.row});
+    GubRowMeaning mr;
+    mipgub_read_row(&f.m.w, 0, c.orient, &mr);
+    EXPECT_EQ(mr.verdict, c.verdict);
+    EXPECT_DOUBLE_EQ(mr.e, c.e);
+  }
+}
+
+}  // namespace
