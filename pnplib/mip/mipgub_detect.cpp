@@ -256,6 +256,7 @@ void mipgub_build_memberships(GubPassState* ps) {
   }
   ps->score.assign(entries, 0);
   ps->counter.assign(entries, 0);
+  ps->col_pos.assign(n + 1, 0);
 }
 
 int mipgub_propagate_fixed(GubPassState* ps, int32_t from) {
@@ -363,12 +364,6 @@ int mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
   } catch (const std::bad_alloc&) {
     return 3;
   }
-}
-
-int mipgub_reduce_plant_location_row(GubPassState* ps, int32_t r) {
-  (void)ps;
-  (void)r;
-  return 0;
 }
 
 int mipgub_check_state(const GubPassState* ps) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -78,7 +77,7 @@ Lp gub_model(uint32_t seed) {
     lp.cols.push_back(c);
   }
   const int total = static_cast<int>(lp.cols.size());
-  const int m = g.in(2, 6);
+  const int m = g.in(2, 8);
   for (int i = 0; i < m; ++i) {
     Row r;
     const int family = g.in(0, 5);
@@ -152,7 +151,6 @@ TEST(MipGubPass, RandomGubModelsAgreeWithEnumeration) {
       EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
     }
   }
-  std::printf("judged %d infeasible %d spg %d\n", judged, infeasible, spgRows);
   EXPECT_GT(judged, 600);
   EXPECT_GT(infeasible, 10);
   // The pass has to have changed these models often for the judgement to

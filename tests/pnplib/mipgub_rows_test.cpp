@@ -115,18 +115,33 @@ struct Fixture {
     return r;
   }
 
-  // Row r analysed alone against the GUB rows of the classified copy.
-  int analyse(int32_t r, int late_mode = 0, int candidate = 0) {
+  void prepare() {
     int32_t st = 0;
     std::vector<int32_t> ii(4 * (m.pw.lp_.ncols + m.pw.lp_.nrows) + 8);
     std::vector<double> dd(4 * (m.pw.lp_.ncols + m.pw.lp_.nrows) + 8);
     mippresl_classify_rows(&m.w, &m.params_, ii.data(), dd.data(), &st);
     ps.level_flag = 1;
     mipgub_build_memberships(&ps);
-    GubRowContext cx;
-    const int res = mipgub_reduce_row_by_gubs(&ps, &cx, r, late_mode, candidate);
+  }
+  void check_marks() {
     check();
     for (int32_t v : ps.score) EXPECT_EQ(v, 0);
+    for (int32_t v : ps.counter) EXPECT_EQ(v, 0);
+    for (int32_t v : ps.col_pos) EXPECT_EQ(v, 0);
+  }
+  // Row r analysed alone against the GUB rows of the classified copy.
+  int analyse(int32_t r, int late_mode = 0, int candidate = 0) {
+    prepare();
+    GubRowContext cx;
+    const int res = mipgub_reduce_row_by_gubs(&ps, &cx, r, late_mode, candidate);
+    check_marks();
+    return res;
+  }
+  // The plant-location step on row r.
+  int plant(int32_t r) {
+    prepare();
+    const int res = mipgub_reduce_plant_location_row(&ps, r);
+    check_marks();
     return res;
   }
 
@@ -318,6 +333,56 @@ TEST(MipGubRows, RowAnalysisAgainstGubRows) {
     for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(f.row(static_cast<int32_t>(i)), c.after[i]);
     for (size_t j = 0; j < c.fixed.size(); ++j)
       EXPECT_EQ(f.fixed_at(static_cast<int32_t>(j)), c.fixed[j]) << "column " << j;
+  }
+}
+
+TEST(MipGubRows, PlantLocationRowsAgainstGubRows) {
+  struct Case {
+    const char* name;
+    std::vector<RowSpec> rows;  // the plant-location row first
+    int result;
+    std::string after;
+    std::vector<int32_t> fixed;  // x1.. then y, -1 live
+  };
+  // Columns: 0 y, 1..4 x1..x4, 5 z.
+  const std::vector<Case> cases = {
+      {"y + x1 <= 1: x1 goes to 0",
+       {{'L', 0, {{1, 1}, {2, 1}, {3, 1}, {0, -3}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1,
+       "-3x0 + 1x2 + 1x3 <= 0", {0, -1, -1, -1, -1, -1}},
+      {"at most one of not-y and not-x1: y goes to 1",
+       {{'L', 0, {{1, 1}, {2, 1}, {3, 1}, {0, -3}}}, {'L', -1, {{0, -1}, {1, -1}}}}, 1, "1x1 + 1x2 + 1x3 <= 3",
+       {-1, -1, -1, -1, -1, 1}},
+      {"x1 - y <= 0: one unit implied, the big coefficient shrinks",
+       {{'L', 0, {{1, 1}, {2, 1}, {3, 1}, {0, -3}}}, {'L', 0, {{1, 1}, {0, -1}}}}, 2,
+       "-2x0 + 1x2 + 1x3 <= 0", {-1, -1, -1, -1, -1, -1}},
+      {"two agreeing units: only one is taken",
+       {{'L', 0, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {0, -4}}}, {'L', 0, {{1, 1}, {2, 1}, {0, -1}}}}, 2,
+       "-3x0 + 1x1 + 1x3 + 1x4 <= 0", {-1, -1, -1, -1, -1, -1}},
+      {"an equality too short without y: all fixed, the row leaves",
+       {{'E', 0, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {0, -4}}},
+        {'L', 0, {{1, 1}, {2, 1}, {5, 1}, {0, -1}}}}, 1, "removed", {0, 0, 0, 0, 0, 0}},
+      {"y or not x1 or not x2: everything at 1, the row leaves",
+       {{'E', 0, {{1, 1}, {2, 1}, {3, 1}, {0, -3}}}, {'L', -1, {{0, 1}, {1, -1}, {2, -1}}}}, 1,
+       "removed", {1, 1, 1, -1, -1, 1}},
+      {"two non-unit coefficients: nothing",
+       {{'L', 0, {{1, 2}, {2, 1}, {3, 1}, {0, -3}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 0,
+       "-3x0 + 2x1 + 1x2 + 1x3 <= 0", {-1, -1, -1, -1, -1, -1}},
+      {"y in no other GUB row: nothing",
+       {{'L', 0, {{1, 1}, {2, 1}, {3, 1}, {0, -3}}}, {'L', 1, {{2, 1}, {1, 1}}}}, 0,
+       "-3x0 + 1x1 + 1x2 + 1x3 <= 0", {-1, -1, -1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RowSpec> rows = c.rows;
+    RowSpec filler{'L', 100, {}};
+    for (int j = 0; j < 6; ++j) filler.e.push_back({j, 7.0 + j});
+    rows.push_back(filler);
+    Fixture f({kBin, kBin, kBin, kBin, kBin, kBin}, rows);
+    EXPECT_EQ(f.plant(0), c.result);
+    std::string after = f.row(0);
+    EXPECT_EQ(after, c.after);
+    for (int j = 1; j <= 5; ++j) EXPECT_EQ(f.fixed_at(j), c.fixed[j - 1]) << "column " << j;
+    EXPECT_EQ(f.fixed_at(0), c.fixed[5]) << "y";
   }
 }
 
