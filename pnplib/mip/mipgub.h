@@ -118,7 +118,14 @@ struct GubRowContext {
   double slack_min = 0.0, slack_max = 0.0;
   int32_t nfin_min = 0, nfin_max = 0;
   int32_t changed = 0, dropped = 0;
+  // The single-column groups the slacks count (-1: ngroups - ngub).
+  int32_t full_groups = -1;
 };
+
+// The single-column groups whose terms the slacks count.
+inline int32_t gub_full(const GubRowContext& cx) {
+  return cx.full_groups >= 0 ? cx.full_groups : cx.ngroups - cx.ngub;
+}
 
 // The signed coefficient of position q.
 inline double gub_signed(const GubRowContext& cx, int32_t q) {
@@ -138,6 +145,9 @@ int mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx);
 // Coefficient tightening over the groups (listed: by group_order).
 void mipgub_tighten_gub_coefficients_listed(GubPassState* ps, GubRowContext* cx);
 void mipgub_tighten_gub_coefficients(GubPassState* ps, GubRowContext* cx, int shift_ok);
+// The pair bound of a row against a second short row over its single
+// binaries: 0, 1 the row was removed, or a removal result.
+int mipgub_pair_bound(GubPassState* ps, GubRowContext* cx);
 // The row analysis: 0 nothing, 1 or 2 changed, 3 memory, negative
 // infeasible, or a removal result outside 0..2.
 int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, int late_mode,

@@ -56,7 +56,7 @@ struct Tightener {
     BbLpData* lp = w->lp;
     const int32_t r = cx->r, s = lp->row_sense[r];
     if (cx->min_pos[g] < 0 || cx->max_pos[g] < 0) return false;
-    const int32_t full = cx->ngroups - cx->ngub;
+    const int32_t full = gub_full(*cx);
     // Shift of an exactly-one group whose members share one coefficient.
     if (std::abs(cx->lit_code[cx->max_pos[g]]) == 2 && ps->level_flag == 1 && shift_ok == 1) {
       const double wv = gub_signed(*cx, cx->max_pos[g]);
@@ -129,7 +129,7 @@ struct Tightener {
       if (uf) tmin += a * u, --fmin;
       if (lf) tmax += a * l, --fmax;
     }
-    const int32_t full = cx->ngroups - cx->ngub;
+    const int32_t full = gub_full(*cx);
     double na = a, bnd = 0.0;
     if (s == BB_SENSE_L && fmax == full - 1 && (lf || uf)) {
       double D1 = 0.0, D2 = 0.0;

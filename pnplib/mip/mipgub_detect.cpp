@@ -283,6 +283,7 @@ int mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
   (void)late_round;
   *swept_out = 1;
   BbLpData* lp = work->lp;
+
   const int32_t n = lp->ncols, m = lp->nrows;
   try {
     GubPassState ps;

@@ -287,10 +287,20 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
   for (int rebuild = 0; rebuild < kMaxRebuilds; ++rebuild) {
     int result = 0;
     if (ra.build(&result) != 0) return result;
+    const bool inequality = lp->row_sense[r] != BB_SENSE_E;
     if (cx->ngub == 0) {
-      // The pair bound of a row without GUB groups is not part of the pass.
-      ra.clear();
-      return cx->changed;
+      // Without GUB groups only the candidate sweep's knapsack-like rows go
+      // on, to the pair bound.
+      if (candidate_mode != 0 && inequality && cx->changed == 0 &&
+          (rc == RC_KNAP || rc == RC_KNAP_ONE || rc == RC_IKNAP)) {
+        ra.slacks();
+        const int q = mipgub_pair_bound(ps, cx);
+        ra.clear();
+        if (q != 0) return q;
+      } else {
+        ra.clear();
+      }
+      return cx->changed + (cx->dropped != 0 ? 1 : 0);
     }
     if ((rc == RC_GUB || rc == RC_GUB_REV) && late_mode != 0) {
       ra.clear();
@@ -336,6 +346,13 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
       continue;
     }
     mipgub_tighten_gub_coefficients_listed(ps, cx);
+    if (cx->changed == 0 && inequality && rc != RC_GUB && rc != RC_GUB_REV && rc != RC_PLANTLOC) {
+      const int p = mipgub_pair_bound(ps, cx);
+      if (p != 0) {
+        ra.clear();
+        return p;
+      }
+    }
     ra.clear();
     return cx->changed + (cx->dropped != 0 ? 1 : 0);
   }

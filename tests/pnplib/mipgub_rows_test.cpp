@@ -336,6 +336,43 @@ TEST(MipGubRows, RowAnalysisAgainstGubRows) {
   }
 }
 
+TEST(MipGubRows, PairBoundInCandidateMode) {
+  const ColSpec w{0, 0, 1, false};
+  struct Case {
+    const char* name;
+    std::vector<ColSpec> cols;
+    std::vector<RowSpec> rows;
+    int result;
+    std::vector<std::string> after;
+  };
+  const std::vector<Case> cases = {
+      {"a second row with small coefficients follows and leaves", {kBin, kBin},
+       {{'L', 5, {{0, 4}, {1, 6}}}, {'L', 3, {{0, 2}, {1, 2}}}}, 1,
+       {"4x0 + 6x1 <= 5", "removed"}},
+      {"a second row that does not follow bounds the first", {kBin, kBin, w},
+       {{'L', 10, {{0, 4}, {1, 6}, {2, 1}}}, {'L', 4, {{0, 2}, {1, 3}}}}, 0,
+       {"4x0 + 6x1 + 1x2 <= 10", "2x0 + 3x1 <= 4"}},
+      {"the bound makes the first row redundant", {kBin, kBin, w},
+       {{'L', 7, {{0, 4}, {1, 6}, {2, 1}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1,
+       {"removed"}},
+      {"a second row with a column outside the first is skipped", {kBin, kBin, kBin},
+       {{'L', 5, {{0, 4}, {1, 6}}}, {'L', 3, {{0, 2}, {1, 2}, {2, 1}}}}, 0,
+       {"4x0 + 6x1 <= 5", "2x0 + 2x1 + 1x2 <= 3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f(c.cols, c.rows);
+    f.prepare();
+    f.m.pw.lp_.row_type[0] = RC_KNAP;
+    f.m.pw.lp_.row_type[1] = RC_KNAP;
+    GubRowContext cx;
+    const int res = mipgub_reduce_row_by_gubs(&f.ps, &cx, 0, 0, 1);
+    f.check_marks();
+    EXPECT_EQ(res, c.result);
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(f.row(static_cast<int32_t>(i)), c.after[i]);
+  }
+}
+
 TEST(MipGubRows, PlantLocationRowsAgainstGubRows) {
   struct Case {
     const char* name;
