@@ -145,6 +145,13 @@ int mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx);
 // Coefficient tightening over the groups (listed: by group_order).
 void mipgub_tighten_gub_coefficients_listed(GubPassState* ps, GubRowContext* cx);
 void mipgub_tighten_gub_coefficients(GubPassState* ps, GubRowContext* cx, int shift_ok);
+// A GUB row r covered by the GUB rows A and B extended by the literals they
+// share outside it. 1 extended, 0 left (no shared literal, or no room).
+int mipgub_extend_gub_row(GubPassState* ps, int32_t r, int32_t A, int32_t B, int* changed);
+// The extension, then A and B removed where the extended row holds all of
+// their literals (inequalities only). 0 nothing, 1 changed, or a removal
+// result outside 0..2.
+int mipgub_extend_and_absorb(GubPassState* ps, int32_t r, int32_t A, int32_t B);
 // The pair bound of a row against a second short row over its single
 // binaries: 0, 1 the row was removed, or a removal result.
 int mipgub_pair_bound(GubPassState* ps, GubRowContext* cx);

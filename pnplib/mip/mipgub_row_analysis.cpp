@@ -302,9 +302,28 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
       }
       return cx->changed + (cx->dropped != 0 ? 1 : 0);
     }
-    if ((rc == RC_GUB || rc == RC_GUB_REV) && late_mode != 0) {
-      ra.clear();
-      return cx->changed;
+    if (rc == RC_GUB || rc == RC_GUB_REV) {
+      // A GUB row split between two GUB rows: the literals they share.
+      if (late_mode == 0 && inequality && cx->ngub == 2 && cx->ngroups == 2 &&
+          cx->group_gub_row[0] >= 0 && cx->group_gub_row[1] >= 0 && mipgub_is_true_gub(w, r)) {
+        const int32_t d = mipgub_gub_orient(w, r);
+        bool plain = true;
+        // Every literal of r is a literal of A or B.
+        for (int32_t q = 0; q < cx->len; ++q)
+          plain = plain && cx->lit_code[q] * d * cx->row_vals[q] > 0;
+        if (plain) {
+          const int32_t A = cx->group_gub_row[0], B = cx->group_gub_row[1];
+          ra.clear();
+          const int q = mipgub_extend_and_absorb(ps, r, A, B);
+          if (q != 0) return q == 1 ? 1 : q;
+          result = 0;
+          if (ra.build(&result) != 0) return result;
+        }
+      }
+      if (late_mode != 0) {
+        ra.clear();
+        return cx->changed;
+      }
     }
     ra.slacks();
     const int32_t fixed_before = ps->n_fixed;

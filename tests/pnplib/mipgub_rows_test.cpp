@@ -52,8 +52,8 @@ WorkLp make_lp(const std::vector<ColSpec>& cols, const std::vector<RowSpec>& row
 }
 
 struct Fixture {
-  Fixture(const std::vector<ColSpec>& cols, const std::vector<RowSpec>& rows)
-      : lp(make_lp(cols, rows, &types)), m(lp, ints_of(cols), 32) {
+  Fixture(const std::vector<ColSpec>& cols, const std::vector<RowSpec>& rows, int extra = 32)
+      : lp(make_lp(cols, rows, &types)), m(lp, ints_of(cols), extra) {
     ps.work = &m.w;
     ps.record = &m.pw.record_;
     ps.mip = &m.params_;
@@ -333,6 +333,43 @@ TEST(MipGubRows, RowAnalysisAgainstGubRows) {
     for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(f.row(static_cast<int32_t>(i)), c.after[i]);
     for (size_t j = 0; j < c.fixed.size(); ++j)
       EXPECT_EQ(f.fixed_at(static_cast<int32_t>(j)), c.fixed[j]) << "column " << j;
+  }
+}
+
+TEST(MipGubRows, GubRowExtendedByTheLiteralsItsCoversShare) {
+  struct Case {
+    const char* name;
+    std::vector<RowSpec> rows;
+    int extra;
+    int result;
+    std::vector<std::string> after;
+  };
+  const std::vector<Case> cases = {
+      {"x4 conflicts with every literal: it joins, both covers follow",
+       {{'L', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {4, 1}}},
+        {'L', 1, {{2, 1}, {3, 1}, {4, 1}}}}, 32, 1,
+       {"1x0 + 1x1 + 1x2 + 1x3 + 1x4 <= 1", "removed", "removed"}},
+      {"the complement of x4 joins and the right-hand side drops",
+       {{'L', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}, {'L', 0, {{0, 1}, {1, 1}, {4, -1}}},
+        {'L', 0, {{2, 1}, {3, 1}, {4, -1}}}}, 32, 1,
+       {"1x0 + 1x1 + 1x2 + 1x3 + -1x4 <= 0", "removed", "removed"}},
+      {"a cover over complements of the row's literals: no extension",
+       {{'L', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}, {'L', -1, {{0, -1}, {1, -1}, {4, 1}}},
+        {'L', 1, {{2, 1}, {3, 1}, {4, 1}}}}, 32, 1, {}},
+      {"no free slot: nothing changes",
+       {{'L', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {4, 1}}},
+        {'L', 1, {{2, 1}, {3, 1}, {4, 1}}}}, 0, 0,
+       {"1x0 + 1x1 + 1x2 + 1x3 <= 1", "1x0 + 1x1 + 1x4 <= 1", "1x2 + 1x3 + 1x4 <= 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RowSpec> rows = c.rows;
+    rows.push_back({'L', 100, {{0, 7}, {1, 8}, {2, 9}, {3, 10}, {4, 11}}});
+    Fixture f({kBin, kBin, kBin, kBin, kBin}, rows, c.extra);
+    EXPECT_EQ(f.analyse(0), c.result);
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(f.row(static_cast<int32_t>(i)), c.after[i]);
+    // x4 never enters through covers that speak of other literals.
+    if (c.after.empty()) EXPECT_EQ(f.row(0).find("x4"), std::string::npos) << f.row(0);
   }
 }
 
