@@ -231,6 +231,21 @@ TEST(MipGubRows, KnapsackFixingLeavesItsUndoRecord) {
   f.check();
 }
 
+// A fixing whose undo record cannot be stored changes nothing and answers 3.
+TEST(MipGubRows, KnapsackFixingWithoutUndoRoomChangesNothing) {
+  Fixture f({kBin, kBin, kBin}, {{'L', 4, {{0, 5}, {1, 3}, {2, 3}}}});
+  f.m.pw.lp_.row_type[0] = RC_KNAP;
+  PresolveRecord& rec = f.m.pw.record_;
+  rec.int_count = rec.int_cap;  // a full stack that must grow for the record
+  mippresl_fail_growth_after(1);
+  EXPECT_EQ(mipgub_strengthen_knapsack_row(&f.ps, 0), 3);
+  mippresl_fail_growth_after(0);
+  rec.int_count = 0;
+  EXPECT_EQ(f.fixed_at(0), -1);
+  EXPECT_EQ(f.m.w.col_upper[0], 1.0);
+  f.check();
+}
+
 TEST(MipGubRows, FixingByRowClasses) {
   struct Case {
     const char* name;
