@@ -175,6 +175,11 @@ int mipgub_fix_binaries_by_row_classes(GubPassState* ps);
 // A plant-location row against the GUB rows of its big column: 0, 1 fixed,
 // 2 tightened, 3, or a removal result.
 int mipgub_reduce_plant_location_row(GubPassState* ps, int32_t r);
+// Sets up the pass state over the copy (its lists sized for the columns).
+void mipgub_begin_pass(GubPassState* ps, MipPresolveWork* work, PresolveRecord* record,
+                       const MipParamBlock* mip, PresolveCounts* counts);
+// Classifies every row of the copy: 0, or -1 when a row cannot hold.
+int mipgub_classify_rows(MipPresolveWork* work, const MipParamBlock* mip);
 // Builds the GUB memberships of the pass from the rows' current classes:
 // the list, the per-column incidence and the per-entry scratch.
 void mipgub_build_memberships(GubPassState* ps);
@@ -182,6 +187,35 @@ void mipgub_build_memberships(GubPassState* ps);
 // list position `from` on (the list grows while it is walked). 0, 1 changed,
 // or a result outside 0..2.
 int mipgub_propagate_fixed(GubPassState* ps, int32_t from);
+
+// ---------------------------------------------------------------------------
+// The conflict-graph pass "sgc".
+
+// What one shared row says about a pair x, y with relation bits `flags`.
+struct GubPairOutcome {
+  int32_t fix_col = -1;  // a column to fix, at fix_value
+  int fix_value = 0;
+  int pair = 0;          // 1 equal, 2 complementary
+  int implied = 0;       // edge bits the row states
+  int row_changed = 0;
+  int row_rewritten = 0;
+  int x_left = 0;        // x's entry left the row
+};
+// The pair rules on row r with x's coefficient a and y's b. True when the
+// scan of y's rows ends (a fixing or a row change).
+bool mipgub_apply_pair_rules(GubPassState* ps, int32_t r, int32_t x, int32_t y, double a, double b,
+                             int flags, GubPairOutcome* out);
+// The conditional-activity rules on x's marked rows. flags: the relation
+// bits of every column with x (0 none); count_a, count_b per row. 0, 1
+// changed, 2 x fixed, 3 memory.
+int mipgub_conditional_rules(GubPassState* ps, int32_t x, const std::vector<int32_t>& flags,
+                             std::vector<int32_t>* marker, const std::vector<int32_t>& count_a,
+                             const std::vector<int32_t>& count_b, int* rows_changed);
+// "sgc": 0 nothing changed, 1 or 2 changed, 3 memory, -1 infeasible, or a
+// singleton result outside 0..2.
+int mipgub_reduce_by_conflict_graph(MipPresolveWork* work, PresolveRecord* record,
+                                    const MipParamBlock* mip, PresolveCounts* counts,
+                                    int classify);
 
 // "spg": the pass over the working copy. 0 nothing changed, 1 changed, 2
 // changed with the level-2 flag, 3 memory, -1 infeasible.

@@ -259,6 +259,26 @@ void mipgub_build_memberships(GubPassState* ps) {
   ps->col_pos.assign(n + 1, 0);
 }
 
+void mipgub_begin_pass(GubPassState* ps, MipPresolveWork* work, PresolveRecord* record,
+                       const MipParamBlock* mip, PresolveCounts* counts) {
+  ps->work = work;
+  ps->record = record;
+  ps->mip = mip;
+  ps->counts = counts;
+  const size_t n = static_cast<size_t>(work->lp->ncols);
+  ps->fixed_cols.assign(3 * n + 8, 0);
+  ps->merge_list.assign(n + 8, 0);
+}
+
+int mipgub_classify_rows(MipPresolveWork* work, const MipParamBlock* mip) {
+  const size_t n = static_cast<size_t>(work->lp->ncols), m = static_cast<size_t>(work->lp->nrows);
+  std::vector<int32_t> ints(n + m + 8, 0);
+  std::vector<double> reals(2 * n + m + 8, 0.0);
+  int32_t status = 0;
+  mippresl_classify_rows(work, const_cast<MipParamBlock*>(mip), ints.data(), reals.data(), &status);
+  return status < 0 ? -1 : 0;
+}
+
 int mipgub_propagate_fixed(GubPassState* ps, int32_t from) {
   MipPresolveWork* w = ps->work;
   const LMatrix* cm = w->lp->col_matrix;
@@ -287,22 +307,10 @@ int mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
   const int32_t n = lp->ncols, m = lp->nrows;
   try {
     GubPassState ps;
-    ps.work = work;
-    ps.record = record;
-    ps.mip = mip;
-    ps.counts = counts;
+    mipgub_begin_pass(&ps, work, record, mip, counts);
     ps.level_flag = level_flag;
     ps.group_of.assign(n + 1, 0);
-    ps.fixed_cols.assign(3 * static_cast<size_t>(n) + 8, 0);
-    ps.merge_list.assign(static_cast<size_t>(n) + 8, 0);
-    if (classify_first != 0) {
-      std::vector<int32_t> ints(static_cast<size_t>(n) + m + 8, 0);
-      std::vector<double> reals(2 * static_cast<size_t>(n) + m + 8, 0.0);
-      int32_t status = 0;
-      mippresl_classify_rows(work, const_cast<MipParamBlock*>(mip), ints.data(), reals.data(),
-                             &status);
-      if (status < 0) return -1;
-    }
+    if (classify_first != 0 && mipgub_classify_rows(work, mip) < 0) return -1;
     int32_t gub_type_rows = 0;
     for (int32_t r = 0; r < m; ++r) {
       if ((lp->row_flags[r] & BB_ROW_DROPPED) != 0) continue;

@@ -152,6 +152,10 @@ int detect_gub_rows(MippreCall* c, int classify_first, int limit) {
   if (r > 0 && r < 3) count_new_binaries(c);
   return r;
 }
+// "sgc": the conflict-graph pass.
+int gub_conflict(MippreCall* c, int classify) {
+  return mipgub_reduce_by_conflict_graph(c->work, c->record, c->mip, c->stats, classify);
+}
 // Probing is not built: it stops itself at its first call.
 int probing(MippreCall* c, int) {
   c->state.pro_stop = 1;
@@ -245,7 +249,7 @@ const MippreSchedule kSchedule = {
     probing,                // probing
     variable_bound_rows,    // variable_bound_rows
     coefficients,           // coefficient_tightening
-    nothing1,               // gub_conflict
+    gub_conflict,           // gub_conflict
     nothing1,               // gub_membership
     nothing,                // gub_set_rows
     variable_bounds,        // sp3_step

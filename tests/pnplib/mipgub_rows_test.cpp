@@ -14,6 +14,7 @@
 #include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "mip_work.h"
+#include "bnb/cuts/bnbgraph.h"
 #include "pnplib/mip/mipgub.h"
 #include "pnplib/mip/mippre_edit.h"
 
@@ -52,8 +53,9 @@ WorkLp make_lp(const std::vector<ColSpec>& cols, const std::vector<RowSpec>& row
 }
 
 struct Fixture {
-  Fixture(const std::vector<ColSpec>& cols, const std::vector<RowSpec>& rows, int extra = 32)
-      : lp(make_lp(cols, rows, &types)), m(lp, ints_of(cols), extra) {
+  Fixture(const std::vector<ColSpec>& cols, const std::vector<RowSpec>& rows, int extra = 32,
+          int32_t extra_rows = 0)
+      : lp(make_lp(cols, rows, &types)), m(lp, ints_of(cols), extra, extra_rows) {
     ps.work = &m.w;
     ps.record = &m.pw.record_;
     ps.mip = &m.params_;
@@ -151,6 +153,14 @@ struct Fixture {
   GubPassState ps;
   int32_t swept_out = -1;
 };
+
+// A loose row over every column that keeps each column in two rows at
+// least, so that no singleton follow-up takes the small models apart.
+void add_filler(std::vector<RowSpec>* rows, size_t ncols) {
+  RowSpec filler{'L', 100, {}};
+  for (size_t j = 0; j < ncols; ++j) filler.e.push_back({static_cast<int>(j), 7.0 + j});
+  rows->push_back(filler);
+}
 
 const ColSpec kBin{0, 0, 1};
 ColSpec bin(double cost) { return ColSpec{cost, 0, 1}; }
@@ -335,9 +345,7 @@ TEST(MipGubRows, RowAnalysisAgainstGubRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<RowSpec> rows = c.rows;
-    RowSpec filler{'L', 100, {}};
-    for (size_t j = 0; j < c.cols.size(); ++j) filler.e.push_back({static_cast<int>(j), 7.0 + j});
-    rows.push_back(filler);
+    add_filler(&rows, c.cols.size());
     Fixture f(c.cols, rows);
     const int r = f.analyse(0);
     if (c.result < 0) {
@@ -379,12 +387,14 @@ TEST(MipGubRows, GubRowExtendedByTheLiteralsItsCoversShare) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<RowSpec> rows = c.rows;
-    rows.push_back({'L', 100, {{0, 7}, {1, 8}, {2, 9}, {3, 10}, {4, 11}}});
+    add_filler(&rows, 5);
     Fixture f({kBin, kBin, kBin, kBin, kBin}, rows, c.extra);
     EXPECT_EQ(f.analyse(0), c.result);
     for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(f.row(static_cast<int32_t>(i)), c.after[i]);
     // x4 never enters through covers that speak of other literals.
-    if (c.after.empty()) EXPECT_EQ(f.row(0).find("x4"), std::string::npos) << f.row(0);
+    if (c.after.empty()) {
+      EXPECT_EQ(f.row(0).find("x4"), std::string::npos) << f.row(0);
+    }
   }
 }
 
@@ -463,15 +473,94 @@ TEST(MipGubRows, PlantLocationRowsAgainstGubRows) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<RowSpec> rows = c.rows;
-    RowSpec filler{'L', 100, {}};
-    for (int j = 0; j < 6; ++j) filler.e.push_back({j, 7.0 + j});
-    rows.push_back(filler);
+    add_filler(&rows, 6);
     Fixture f({kBin, kBin, kBin, kBin, kBin, kBin}, rows);
     EXPECT_EQ(f.plant(0), c.result);
     std::string after = f.row(0);
     EXPECT_EQ(after, c.after);
     for (int j = 1; j <= 5; ++j) EXPECT_EQ(f.fixed_at(j), c.fixed[j - 1]) << "column " << j;
     EXPECT_EQ(f.fixed_at(0), c.fixed[5]) << "y";
+  }
+}
+
+// Literal nodes of the conflict graph: column j at 1 is j, at 0 is j + n.
+struct Edge {
+  int32_t u, v;
+};
+
+TEST(MipGubRows, ConflictGraphRelationsWithSharedRows) {
+  const ColSpec cont{0, 0, 1, false};
+  struct Case {
+    const char* name;
+    std::vector<ColSpec> cols;
+    std::vector<RowSpec> rows;
+    std::vector<Edge> edges;         // over n columns: literal j or j + n
+    std::vector<std::string> after;  // rows as printed
+    std::vector<int32_t> fixed;      // per column: -1 live, else its value
+  };
+  // n = 4 unless said otherwise: x0 x1 x2 x3.
+  const std::vector<Case> cases = {
+      {"bits 2 and 4: x0 at 0 without a row", {kBin, kBin, kBin, kBin},
+       {{'L', 3, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}}, {{0, 1}, {0, 1 + 4}}, {}, {0, -1, -1, -1}},
+      {"bits 8 and 16: x0 at 1", {kBin, kBin, kBin, kBin},
+       {{'L', 3, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}}, {{0 + 4, 1}, {0 + 4, 1 + 4}}, {},
+       {1, -1, -1, -1}},
+      {"bits 4 and 8 between x0 and x3: x3 = x0 through a link row", {kBin, kBin, kBin, kBin},
+       {{'L', 3, {{0, 1}, {1, 1}, {2, 1}, {3, 2}}}, {'L', 3, {{0, 2}, {1, 1}, {3, 1}}}},
+       {{3, 0 + 4}, {3 + 4, 0}}, {}, {-1, -1, -1, -2}},
+      {"bits 2 and 16: x1 = 1 - x0", {kBin, kBin, kBin, kBin},
+       {{'L', 3, {{0, 1}, {1, 1}, {2, 1}, {3, 2}}}, {'L', 3, {{0, 2}, {1, 1}, {3, 1}}}},
+       {{0, 1}, {0 + 4, 1 + 4}}, {}, {-1, -2, -1, -1}},
+      {"GUB row x0 + x1 + x2 <= 1 with bit 16: complementary", {kBin, kBin, kBin, kBin},
+       {{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 5, {{0, 2}, {1, 3}, {2, 1}, {3, 1}}}},
+       {{0 + 4, 1 + 4}}, {}, {-1, -2, -1, -1}},
+      {"covering row with bit 4: x0 leaves it", {kBin, kBin, kBin, kBin},
+       {{'G', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 5, {{0, 2}, {1, 3}, {2, 1}, {3, 1}}}},
+       {{0, 1 + 4}}, {}, {-1}},
+      {"covering row over a complement with bit 16: x0 leaves, the right-hand side is 1",
+       {kBin, kBin, kBin, kBin},
+       {{'G', 0, {{0, -1}, {1, 1}, {2, 1}}}, {'L', 5, {{0, 2}, {1, 3}, {2, 1}, {3, 1}}}},
+       {{0 + 4, 1 + 4}}, {"1x1 + 1x2 >= 1"}, {-1, -1, -1, -1}},
+      {"2x0 + 2x1 <= 1 with bit 2: x0 at 0", {kBin, kBin, kBin, kBin},
+       {{'L', 1, {{0, 2}, {1, 2}}}, {'L', 5, {{0, 2}, {1, 3}, {2, 1}, {3, 1}}}}, {{0, 1}}, {},
+       {0, -1, -1, -1}},
+      {"GUB row x0 + x1 <= 1 states edge 2: the edge goes", {kBin, kBin, kBin, kBin},
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 5, {{0, 2}, {1, 3}, {2, 1}, {3, 1}}}}, {{0, 1}},
+       {"1x0 + 1x1 <= 1"}, {-1, -1, -1, -1}},
+      {"x0 = 1 forces x1 = x2 = 1 past the row's room: x0 at 0", {kBin, kBin, kBin, cont},
+       {{'L', 2, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}, {'L', 9, {{0, 2}, {1, 3}, {2, 4}, {3, 1}}}},
+       {{0, 1 + 4}, {0, 2 + 4}}, {}, {0, -1, -1, -1}},
+      {"x0 = 1 leaves room in its row: its coefficient rises", {kBin, kBin, cont, kBin},
+       {{'L', 4, {{0, 1}, {1, 3}, {2, 1}}}, {'L', 9, {{0, 2}, {1, 3}, {2, 1}, {3, 4}}}}, {{0, 1}},
+       {"3x0 + 3x1 + 1x2 <= 4"}, {-1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RowSpec> rows = c.rows;
+    add_filler(&rows, c.cols.size());
+    Fixture f(c.cols, rows, 32, 4);
+    const int32_t n = static_cast<int32_t>(c.cols.size());
+    ConflictGraph* g = bnbgraph_create(n, 64);
+    ASSERT_NE(g, nullptr);
+    for (const Edge& e : c.edges) ASSERT_EQ(bnbgraph_add_edge(g, e.u, e.v, 1, 0), 1);
+    f.m.w.graph = g;
+    mipgub_reduce_by_conflict_graph(&f.m.w, &f.m.pw.record_, &f.m.params_, &f.m.counts, 1);
+    f.check();
+    for (size_t i = 0; i < c.after.size(); ++i) EXPECT_EQ(f.row(static_cast<int32_t>(i)), c.after[i]);
+    for (size_t j = 0; j < c.fixed.size(); ++j) {
+      // -2: substituted out (the column has left without a fixed value of its own).
+      if (c.fixed[j] == -2) EXPECT_LT(f.m.w.col_nrows[j], 0) << "column " << j;
+      else EXPECT_EQ(f.fixed_at(static_cast<int32_t>(j)), c.fixed[j]) << "column " << j;
+    }
+    if (std::string(c.name).find("leaves it") != std::string::npos) {
+      EXPECT_EQ(presolvetest::live_row(f.m, 0)[0], 0.0);
+    }
+    if (std::string(c.name).find("edge goes") != std::string::npos) {
+      int32_t cnt = -1;
+      bnbgraph_list_neighbours(g, 0, &cnt, nullptr);
+      EXPECT_EQ(cnt, 0);
+    }
+    bnbgraph_free(&g);
   }
 }
 
