@@ -178,7 +178,8 @@ int mipgub_reduce_plant_location_row(GubPassState* ps, int32_t r);
 // Sets up the pass state over the copy (its lists sized for the columns).
 void mipgub_begin_pass(GubPassState* ps, MipPresolveWork* work, PresolveRecord* record,
                        const MipParamBlock* mip, PresolveCounts* counts);
-// Classifies every row of the copy: 0, or -1 when a row cannot hold.
+// Classifies every row of the copy (compacted first): 0, or -1 when a row
+// cannot hold.
 int mipgub_classify_rows(MipPresolveWork* work, const MipParamBlock* mip);
 // Builds the GUB memberships of the pass from the rows' current classes:
 // the list, the per-column incidence and the per-entry scratch.

@@ -271,6 +271,10 @@ void mipgub_begin_pass(GubPassState* ps, MipPresolveWork* work, PresolveRecord* 
 }
 
 int mipgub_classify_rows(MipPresolveWork* work, const MipParamBlock* mip) {
+  // The classifier reads a removed column's entries as a fixed term and
+  // takes it off the right-hand side, which already holds it: the entries
+  // of removed columns go first.
+  mippresl_compact_columns(work->lp, work->col_nrows, 1);
   const size_t n = static_cast<size_t>(work->lp->ncols), m = static_cast<size_t>(work->lp->nrows);
   std::vector<int32_t> ints(n + m + 8, 0);
   std::vector<double> reals(2 * n + m + 8, 0.0);

@@ -5,6 +5,7 @@
 // sorted).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include "pnplib/lp/mippresl_matrix.h"
@@ -16,7 +17,9 @@
 #include "mip_work.h"
 #include "bnb/cuts/bnbgraph.h"
 #include "pnplib/mip/mipgub.h"
+#include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_edit.h"
+#include "test_lcg.h"
 
 namespace {
 
@@ -610,6 +613,174 @@ TEST(MipGubRows, RowMeaning) {
     EXPECT_EQ(mr.verdict, c.verdict);
     EXPECT_DOUBLE_EQ(mr.e, c.e);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Seeded pure 0-1 models of GUB, covering, knapsack and plant-location rows
+// with a conflict graph of true two-literal relations (read off the model's
+// feasible points): "spg" and then "sgc" run on the copy, and every point
+// of the reduced copy, postsolved, must be a point of the model, the best of
+// them the model's optimum.
+struct Model {
+  std::vector<ColSpec> cols;
+  std::vector<RowSpec> rows;
+};
+
+Model random_model(uint32_t seed) {
+  testlcg::Lcg g{seed};
+  Model md;
+  const int n = g.in(4, 7);
+  for (int j = 0; j < n; ++j) md.cols.push_back(bin(g.in(-6, 6)));
+  const int m = g.in(2, 5);
+  for (int i = 0; i < m; ++i) {
+    RowSpec r{'L', 0, {}};
+    const int k = g.in(2, std::min(n, 4));
+    std::vector<int> cs;
+    while (static_cast<int>(cs.size()) < k) {
+      const int j = g.in(0, n - 1);
+      if (std::find(cs.begin(), cs.end(), j) == cs.end()) cs.push_back(j);
+    }
+    const int family = g.in(0, 3);
+    int comp = 0;
+    double sum = 0;
+    for (size_t t = 0; t < cs.size(); ++t) {
+      double a = 1.0;
+      if (family == 2) a = g.in(1, 7);
+      if (family == 3 && t == 0) a = -static_cast<double>(g.in(1, k - 1));
+      if (family < 2 && g.chance(20)) a = -1.0, ++comp;
+      r.e.push_back({cs[t], a});
+      sum += std::fabs(a);
+    }
+    if (family == 0) r = RowSpec{g.chance(30) ? 'E' : 'L', 1.0 - comp, r.e};
+    if (family == 1) r = RowSpec{'G', 1.0 - comp, r.e};
+    if (family == 2) r = RowSpec{'L', std::floor(sum * g.in(30, 80) / 100.0), r.e};
+    if (family == 3) r = RowSpec{g.chance(25) ? 'E' : 'L', 0.0, r.e};
+    md.rows.push_back(r);
+  }
+  return md;
+}
+
+bool holds(const RowSpec& r, const std::vector<double>& x) {
+  double act = 0;
+  for (auto [j, a] : r.e) act += a * x[j];
+  if (r.type == 'L') return act <= r.rhs + 1e-9;
+  if (r.type == 'G') return act >= r.rhs - 1e-9;
+  return std::fabs(act - r.rhs) <= 1e-9;
+}
+
+TEST(MipGubRows, SeededModelsKeepTheirOptimumThroughBothPasses) {
+  int judged = 0, reduced = 0, with_edges = 0, sgc_changed = 0;
+  for (uint32_t seed = 1; seed <= 2000; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Model md = random_model(seed);
+    const int n = static_cast<int>(md.cols.size());
+    // The model's feasible points and optimum.
+    std::vector<std::vector<double>> feasible;
+    double best = 1e30;
+    for (int mask = 0; mask < (1 << n); ++mask) {
+      std::vector<double> x(n);
+      for (int j = 0; j < n; ++j) x[j] = (mask >> j) & 1;
+      bool ok = true;
+      for (const RowSpec& r : md.rows) ok = ok && holds(r, x);
+      if (!ok) continue;
+      feasible.push_back(x);
+      double obj = 0;
+      for (int j = 0; j < n; ++j) obj += md.cols[j].cost * x[j];
+      best = std::min(best, obj);
+    }
+    Fixture f(md.cols, md.rows, 64, 8);
+    ConflictGraph* g = bnbgraph_create(n, 256);
+    ASSERT_NE(g, nullptr);
+    testlcg::Lcg pick{seed * 7919u};
+    // Every pair of literals of different columns that no feasible point
+    // has both true is a true relation; some of them go into the graph.
+    for (int u = 0; u < 2 * n; ++u)
+      for (int v = u + 1; v < 2 * n; ++v) {
+        if (u % n == v % n || !pick.chance(40)) continue;
+        bool conflict = true;
+        for (const auto& x : feasible) {
+          const bool tu = u < n ? x[u] == 1 : x[u - n] == 0;
+          const bool tv = v < n ? x[v] == 1 : x[v - n] == 0;
+          conflict = conflict && !(tu && tv);
+        }
+        if (conflict && bnbgraph_add_edge(g, u, v, 1, 0) == 1) ++with_edges;
+      }
+    f.m.w.graph = g;
+    f.m.pw.record_.reduced_cols = n;
+    int32_t swept = 0;
+    const int r1 = mipgub_detect_gub_rows(&f.m.w, &f.m.pw.record_, &f.m.params_, &f.m.counts, 1, 1,
+                                          1, -1, &swept);
+    f.check();
+    int r2 = 0;
+    if (r1 >= 0 && r1 < 3) {
+      r2 = mipgub_reduce_by_conflict_graph(&f.m.w, &f.m.pw.record_, &f.m.params_, &f.m.counts, 1);
+      f.check();
+    }
+    ASSERT_NE(r1, 3);
+    ASSERT_NE(r2, 3);
+    ++judged;
+    if (r1 < 0 || r2 < 0) {
+      EXPECT_TRUE(feasible.empty()) << "reported infeasible";
+      bnbgraph_free(&g);
+      continue;
+    }
+    reduced += (r1 > 0 || r2 > 0) ? 1 : 0;
+    sgc_changed += r2 > 0;
+    // The reduced copy's points over its live columns, postsolved.
+    const BbLpData& lp = f.m.pw.lp_;
+    const LMatrix* rm = lp.row_matrix;
+    std::vector<int> live;
+    for (int j = 0; j < n; ++j)
+      if (f.m.w.col_nrows[j] >= 0) live.push_back(j);
+    // Live columns over their (small) integer ranges: merged columns may
+    // span more than 0 and 1.
+    double rbest = 1e30;
+    std::vector<double> in(n, 0.0);
+    for (int j = 0; j < n; ++j) in[j] = f.m.w.col_lower[j];
+    for (bool more = true; more;) {
+      bool ok = true;
+      for (int32_t i = 0; i < lp.nrows && ok; ++i) {
+        if ((lp.row_flags[i] & BB_ROW_DROPPED) != 0) continue;
+        double act = 0;
+        for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
+          if (f.m.w.col_nrows[rm->index[k]] >= 0) act += rm->value[k] * in[rm->index[k]];
+        const double b = f.m.w.row_rhs[i];
+        const int32_t s = lp.row_sense[i];
+        ok = s == BB_SENSE_L ? act <= b + 1e-9 : s == BB_SENSE_G ? act >= b - 1e-9
+                                                                 : std::fabs(act - b) <= 1e-9;
+      }
+      if (ok) {
+        std::vector<double> out(n, 0.0);
+        int err = 0;
+        ASSERT_EQ(mippre_postsolve_point(&f.m.pw.record_, nullptr, out.data(), in.data(), &err), 0);
+        bool model_point = true;
+        for (const RowSpec& r : md.rows) model_point = model_point && holds(r, out);
+        EXPECT_TRUE(model_point) << "a reduced point maps outside the model";
+        double obj = 0;
+        for (int j = 0; j < n; ++j) obj += md.cols[j].cost * out[j];
+        rbest = std::min(rbest, obj);
+      }
+      // Next point: the live columns counted like digits.
+      more = false;
+      for (int j : live) {
+        if (in[j] + 1 <= f.m.w.col_upper[j]) {
+          in[j] += 1;
+          more = true;
+          break;
+        }
+        in[j] = f.m.w.col_lower[j];
+      }
+    }
+    EXPECT_NEAR(rbest, best, 1e-9) << (feasible.empty() ? "model infeasible" : "optimum");
+    bnbgraph_free(&g);
+  }
+  EXPECT_GT(judged, 1900);
+  EXPECT_GT(reduced, 1500);
+  EXPECT_GT(with_edges, 10000);
+  EXPECT_GT(sgc_changed, 500);
 }
 
 }  // namespace
