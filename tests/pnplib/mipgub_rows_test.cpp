@@ -567,6 +567,34 @@ TEST(MipGubRows, ConflictGraphRelationsWithSharedRows) {
   }
 }
 
+// One call hands at most 250 pairs to the link-row substitution: of 260
+// columns equal to x0 by their edges, 250 leave and 9 stay.
+TEST(MipGubRows, ConflictGraphPassKeepsItsPairLimit) {
+  const int32_t n = 260;
+  std::vector<ColSpec> cols(n, kBin);
+  RowSpec a{'L', 1000, {}}, b{'G', -1000, {}};
+  for (int32_t j = 0; j < n; ++j) {
+    a.e.push_back({j, 1.0 + j % 7});
+    b.e.push_back({j, -(2.0 + j % 5)});
+  }
+  Fixture f(cols, {a, b}, 4 * n, n + 8);
+  ConflictGraph* g = bnbgraph_create(n, 4 * n);
+  ASSERT_NE(g, nullptr);
+  for (int32_t j = 1; j < n; ++j) {
+    ASSERT_EQ(bnbgraph_add_edge(g, 0, j + n, 1, 0), 1);  // x0 <= xj
+    ASSERT_EQ(bnbgraph_add_edge(g, n, j, 1, 0), 1);      // xj <= x0
+  }
+  f.m.w.graph = g;
+  EXPECT_GT(mipgub_reduce_by_conflict_graph(&f.m.w, &f.m.pw.record_, &f.m.params_, &f.m.counts, 1),
+            0);
+  f.check();
+  int32_t live = 0;
+  for (int32_t j = 0; j < n; ++j) live += f.m.w.col_nrows[j] >= 0 ? 1 : 0;
+  EXPECT_EQ(live, n - 250);
+  EXPECT_GE(f.m.w.col_nrows[0], 0);
+  bnbgraph_free(&g);
+}
+
 TEST(MipGubRows, GateAndForcingRows) {
   // No row of a GUB-type class: the sweeps are not reached.
   {
