@@ -152,6 +152,12 @@ int mipgub_extend_gub_row(GubPassState* ps, int32_t r, int32_t A, int32_t B, int
 // their literals (inequalities only). 0 nothing, 1 changed, or a removal
 // result outside 0..2.
 int mipgub_extend_and_absorb(GubPassState* ps, int32_t r, int32_t A, int32_t B);
+// An equality GUB row r (the analysed row, cx) substituted into the GUB row
+// s that covers most of its literals: s loses them and gains r's other
+// literals negated (class 25 afterwards, its list entry spent). Outside
+// late_mode only with one such literal. 4 when s was rewritten, else 0;
+// sets the pass's deferred-sweep flag when the row qualifies.
+int mipgub_substitute_equality_gub(GubPassState* ps, GubRowContext* cx, int late_mode);
 // The pair bound of a row against a second short row over its single
 // binaries: 0, 1 the row was removed, or a removal result.
 int mipgub_pair_bound(GubPassState* ps, GubRowContext* cx);

@@ -172,6 +172,29 @@ class Pass {
     return 0;
   }
 
+  // Sweep D: the GUB rows again in late mode, where equality GUB rows are
+  // substituted into their covers with more literals.
+  int sweep_d() {
+    for (size_t t = 0; t < ps_->gub_row_list.size(); ++t) {
+      for (int rep = 0; rep < kMaxRowRepeats; ++rep) {
+        const int32_t r = ps_->gub_row_list[t];
+        if (r < 0 || dropped(r) || !within_limit(r)) break;
+        const int res = mipgub_reduce_row_by_gubs(ps_, &cx_, r, 1, 0);
+        if (res < 0) return -1;
+        if (res == 3) return 3;
+        if (res == 0) break;
+        changed = 1;
+        if (res == 1 || res == 2) {
+          if (res == 2) level2 = 1;
+          if (ps_->gub_row_list[t] >= 0) ps_->gub_row_list[t] = -(r + lp_->nrows + 2);
+          break;
+        }
+        level2 = 1;
+      }
+    }
+    return 0;
+  }
+
   int changed = 0, level2 = 0;
 
  private:
@@ -304,7 +327,6 @@ int mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
                            const MipParamBlock* mip, PresolveCounts* counts, int classify_first,
                            int level_flag, int late_round, int32_t row_length_limit,
                            int32_t* swept_out) {
-  (void)late_round;
   *swept_out = 1;
   BbLpData* lp = work->lp;
 
@@ -370,6 +392,8 @@ int mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
     int q = pass.sweep_a();
     if (q == 0 && plant_units > 0) q = pass.sweep_b();
     if (q == 0) q = pass.sweep_c();
+    if (q == 0 && ps.deferred_sweep != 0 && late_round != 0 && !ps.gub_row_list.empty())
+      q = pass.sweep_d();
     if (q < 0) return -1;
     if (q > 2) return q;
     changed |= pass.changed;

@@ -87,3 +87,75 @@ int mipgub_extend_and_absorb(GubPassState* ps, int32_t r, int32_t A, int32_t B) 
   }
   return 1;
 }
+
+int mipgub_substitute_equality_gub(GubPassState* ps, GubRowContext* cx, int late_mode) {
+  MipPresolveWork* w = ps->work;
+  BbLpData* lp = w->lp;
+  LMatrix* rm = lp->row_matrix;
+  const int32_t r = cx->r;
+  if (lp->row_sense[r] != BB_SENSE_E || cx->len <= 2) return 0;
+  // g*: the GUB group of a GUB row with the most members.
+  int32_t gs = -1, N = 0;
+  for (int32_t g = 0; g < cx->ngub; ++g) {
+    if (cx->group_gub_row[g] < 0) continue;
+    int32_t cnt = 0;
+    for (int32_t q = 0; q < cx->len; ++q) cnt += ps->group_of[cx->row_cols[q]] == g + 1 ? 1 : 0;
+    if (cnt > N) N = cnt, gs = g;
+  }
+  const int32_t L = cx->len;
+  if (gs < 0 || N < 3 || !(L - N < std::max(N / 2, 2))) return 0;
+  const int32_t s = cx->group_gub_row[gs];
+  const double fr = mipgub_gub_orient(w, r), fs = mipgub_gub_orient(w, s);
+  // r's literals must be the groups' literals; the other positions go into s.
+  std::vector<int32_t> recorded;
+  for (int32_t q = 0; q < cx->len; ++q) {
+    const double v = cx->row_vals[q] * fr;
+    if ((v > 0) != (cx->lit_code[q] > 0)) return 0;
+    if (ps->group_of[cx->row_cols[q]] != gs + 1) recorded.push_back(q);
+  }
+  if (static_cast<int32_t>(recorded.size()) > std::max(N - 3, 1)) return 0;
+  ps->deferred_sweep = 1;
+  if (late_mode == 0 && recorded.size() != 1) return 0;
+  // s without the members of g*, with r's other literals negated.
+  std::vector<std::pair<int32_t, double>> entries;
+  int32_t len_s = 0;
+  for (int32_t k = rm->start[s]; k < rm->start[s + 1]; ++k) {
+    const int32_t c = bb_entry_column(rm->index[k]);
+    const double a = rm->value[k];
+    if (!bb_nonzero(a) || w->col_nrows[c] < 0) continue;
+    ++len_s;
+    if (ps->group_of[c] == gs + 1) continue;
+    entries.push_back({c, a});
+  }
+  if (late_mode == 0 && len_s > N + 1) return 0;
+  for (int32_t q : recorded) {
+    const int32_t c = cx->row_cols[q];
+    for (const auto& e : entries)
+      if (e.first == c) return 0;  // already in s: the rewrite would repeat it
+    entries.push_back({c, -cx->row_vals[q] * fr * fs});
+  }
+  std::sort(entries.begin(), entries.end());
+  if (static_cast<int32_t>(entries.size()) > rm->start[s + 1] - rm->start[s]) return 0;
+  // Counts: the members leave s, the recorded columns enter it.
+  for (int32_t q = 0; q < cx->len; ++q)
+    if (ps->group_of[cx->row_cols[q]] == gs + 1) --w->col_nrows[cx->row_cols[q]];
+  for (int32_t q : recorded) ++w->col_nrows[cx->row_cols[q]];
+  ps->counts->nonzeros += static_cast<int32_t>(recorded.size()) - N;
+  int32_t k = rm->start[s];
+  for (const auto& e : entries) {
+    rm->index[k] = e.first;
+    rm->value[k++] = e.second;
+  }
+  for (; k < rm->start[s + 1]; ++k) rm->index[k] = 0, rm->value[k] = 0.0;
+  w->row_rhs[s] -= fr * fs * w->row_rhs[r];
+  lp->row_type[s] = RC_GKNAP;
+  for (size_t t = 0; t < ps->gub_row_list.size(); ++t)
+    if (ps->gub_row_list[t] == s) ps->gub_row_list[t] = -1 - (lp->nrows + s);
+  // The column-wise copy follows the row-wise one at once.
+  for (int32_t q = 0; q < cx->len; ++q) ps->group_of[cx->row_cols[q]] = 0;
+  mippresl_compact_rows(lp, w->col_nrows, 1);
+  mipgub_refresh_row(w, s);
+  cx->changed = 1;
+  cx->dropped = 3;
+  return 4;
+}

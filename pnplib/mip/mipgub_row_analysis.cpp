@@ -320,6 +320,14 @@ int mipgub_reduce_row_by_gubs(GubPassState* ps, GubRowContext* cx, int32_t r, in
           if (ra.build(&result) != 0) return result;
         }
       }
+      // An equality GUB row substituted into the GUB row covering most of
+      // its literals.
+      bool exactly_one = false;
+      for (int32_t q = 0; q < cx->len; ++q)
+        exactly_one = exactly_one || std::abs(cx->lit_code[q]) == 2;
+      if (!exactly_one && cx->ngroups > 1 && mipgub_is_true_gub(w, r)) {
+        if (mipgub_substitute_equality_gub(ps, cx, late_mode) == 4) return cx->changed + 3;
+      }
       if (late_mode != 0) {
         ra.clear();
         return cx->changed;

@@ -401,6 +401,47 @@ TEST(MipGubRows, GubRowExtendedByTheLiteralsItsCoversShare) {
   }
 }
 
+TEST(MipGubRows, EqualityGubRowSubstitutedIntoItsCover) {
+  struct Case {
+    const char* name;
+    int32_t ncols;
+    std::vector<RowSpec> rows;
+    int late_mode;
+    int result;
+    std::string cover_after;  // row 1
+    int cover_class;
+  };
+  const std::vector<Case> cases = {
+      {"x0 + x1 + x2 + x3 = 1 into x0 + x1 + x2 + x4 <= 1", 5,
+       {{'E', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}, {4, 1}}}}, 0,
+       4, "-1x3 + 1x4 <= 0", RC_GKNAP},
+      {"the same row as <= is never substituted", 5,
+       {{'L', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}, {4, 1}}}}, 0,
+       0, "1x0 + 1x1 + 1x2 + 1x4 <= 1", RC_GUB},
+      {"two other literals: only in late mode", 9,
+       {{'E', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}},
+        {'L', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {8, 1}}}}, 1, 4,
+       "-1x6 + -1x7 + 1x8 <= 0", RC_GKNAP},
+      {"two other literals outside late mode: left", 9,
+       {{'E', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}}},
+        {'L', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {8, 1}}}}, 0, 0,
+       "1x0 + 1x1 + 1x2 + 1x3 + 1x4 + 1x5 + 1x8 <= 1", RC_GUB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<RowSpec> rows = c.rows;
+    add_filler(&rows, c.ncols);
+    Fixture f(std::vector<ColSpec>(c.ncols, kBin), rows);
+    EXPECT_EQ(f.analyse(0, c.late_mode), c.result);
+    EXPECT_EQ(f.row(1), c.cover_after);
+    EXPECT_EQ(f.m.pw.lp_.row_type[1], c.cover_class);
+    if (c.result == 4) {
+      EXPECT_EQ(f.ps.deferred_sweep, 1);
+      EXPECT_LT(f.ps.gub_row_list[1], -f.m.pw.lp_.nrows);
+    }
+  }
+}
+
 TEST(MipGubRows, PairBoundInCandidateMode) {
   const ColSpec w{0, 0, 1, false};
   struct Case {
