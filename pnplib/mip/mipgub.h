@@ -231,6 +231,8 @@ int mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
                            int level_flag, int late_round, int32_t row_length_limit,
                            int32_t* swept_out);
 
+// 1 when the pass's mark arrays are all zero.
+int mipgub_marks_clear(const GubPassState* ps);
 // Debug checker run at the pass boundaries: both copies agree, counts match
 // recounts, rows sorted by column, activities match and the pass's mark
 // arrays are zero. 1 when everything holds.

@@ -4,6 +4,7 @@
 // row and GUB row analysed against the GUB rows its binaries lie in, with
 // the fixings followed up through the shared bound pass.
 #include <algorithm>
+#include <cassert>
 #include <new>
 
 #include "bnb/cuts/divbandb_gub_covers.h"
@@ -396,6 +397,8 @@ int mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
       q = pass.sweep_d();
     if (q < 0) return -1;
     if (q > 2) return q;
+    // Every row step clears the marks it set.
+    assert(mipgub_marks_clear(&ps));
     changed |= pass.changed;
     return changed + (changed != 0 ? pass.level2 : 0);
   } catch (const std::bad_alloc&) {
@@ -403,14 +406,23 @@ int mipgub_detect_gub_rows(MipPresolveWork* work, PresolveRecord* record,
   }
 }
 
+int mipgub_marks_clear(const GubPassState* ps) {
+  for (const std::vector<int32_t>* marks : {&ps->group_of, &ps->score, &ps->counter, &ps->col_pos})
+    for (int32_t v : *marks)
+      if (v != 0) return 0;
+  return 1;
+}
+
 int mipgub_check_state(const GubPassState* ps) {
-  for (int32_t v : ps->group_of)
-    if (v != 0) return 0;
-  for (int32_t v : ps->score)
-    if (v != 0) return 0;
-  for (int32_t v : ps->counter)
-    if (v != 0) return 0;
-  for (int32_t v : ps->col_pos)
-    if (v != 0) return 0;
+  if (mipgub_marks_clear(ps) == 0) return 0;
+  const LMatrix* rm = ps->work->lp->row_matrix;
+  for (int32_t i = 0; i < rm->nvec; ++i) {
+    int32_t last = -1;
+    for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+      if (rm->value[k] == 0.0) continue;
+      if (bb_entry_column(rm->index[k]) <= last) return 0;
+      last = bb_entry_column(rm->index[k]);
+    }
+  }
   return mippre_check_copy(ps->work, ps->counts, nullptr);
 }

@@ -130,6 +130,7 @@ struct Fixture {
   }
   void check_marks() {
     check();
+    EXPECT_EQ(mipgub_check_state(&ps), 1);
     for (int32_t v : ps.score) EXPECT_EQ(v, 0);
     for (int32_t v : ps.counter) EXPECT_EQ(v, 0);
     for (int32_t v : ps.col_pos) EXPECT_EQ(v, 0);
