@@ -443,6 +443,64 @@ TEST(MipGubRows, EqualityGubRowSubstitutedIntoItsCover) {
   }
 }
 
+// The bound tightening on a hand-set context of one integer column x0 with
+// coefficient a in row 0: the rounding of implied bounds, the infeasibility
+// margin and the equality test.
+TEST(MipGubRows, BoundTighteningTables) {
+  struct Case {
+    const char* name;
+    char sense;
+    double a;
+    double slack_min, slack_max;
+    int result;
+    int32_t lower, upper;  // x0's integer bounds afterwards
+    int equality;          // the row became an equality
+  };
+  // x0 in [-10, 10]; a > 0 on a <= row: upper bound slack_min / a - 10.
+  const std::vector<Case> cases = {
+      {"2.9999995 rounds to 3", 'L', 1, 12.9999995, -30, 0, -10, 3, 0},
+      {"2.7 rounds to 2", 'L', 1, 12.7, -30, 0, -10, 2, 0},
+      {"-2.5 rounds to -3", 'L', 1, 7.5, -30, 0, -10, -3, 0},
+      {"lower 2.5 rounds to 3", 'L', -1, 7.5, -30, 0, 3, 10, 0},
+      {"lower 2.00000005 stays 2", 'L', -1, 7.99999995, -30, 0, 2, 10, 0},
+      {"lower -2.5 rounds to -2", 'L', -1, 12.5, -30, 0, -2, 10, 0},
+      {"lower -2 stays -2", 'L', -1, 12, -30, 0, -2, 10, 0},
+      {"an implied bound of 1e8 or more is not used", 'L', 1e-5, 1e4, -30, 0, -10, 10, 0},
+      {">= row 2e-7 short of its side: infeasible", 'G', 1, 30, 2e-7, -1, -10, 10, 0},
+      {">= row 1e-8 short: not infeasible, x0 at its upper bound", 'G', 1, 30, 1e-8, 0, 10, 10, 0},
+      {"minimum 5e-10 from the side: an equality", 'L', 1, 5e-10, -20, 0, -10, -10, 1},
+      {"minimum 2e-9 from the side: no equality", 'L', 1, 2e-9, -20, 0, -10, -10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f({{0, -10, 10}, kBin}, {{c.sense, 0, {{0, c.a}, {1, 1}}}, {'L', 100, {{0, 1}, {1, 1}}}});
+    GubRowContext cx;
+    cx.r = 0;
+    cx.len = 1;
+    cx.row_cols = {0};
+    cx.row_vals = {c.a};
+    cx.row_slot = {f.m.pw.lp_.row_matrix->start[0]};
+    cx.lit_code = {3};
+    cx.ngub = 0;
+    cx.ngroups = 1;
+    cx.min_pos = cx.max_pos = {0};
+    cx.group_gub_row = {-1};
+    cx.group_vals = {0.0};
+    double smin = c.slack_min, smax = c.slack_max;
+    int32_t fmin = 1, fmax = 1;
+    int changed = 0, again = 0;
+    f.ps.group_of[0] = 1;
+    const int res = mipgub_tighten_row_bounds_by_gubs(&f.ps, &cx, &smin, &smax, &fmin, &fmax,
+                                                      &changed, &again, 0);
+    f.ps.group_of[0] = 0;
+    EXPECT_EQ(res, c.result);
+    if (res < 0) continue;
+    EXPECT_EQ(f.m.int_lower(0), c.lower);
+    EXPECT_EQ(f.m.int_upper(0), c.upper);
+    EXPECT_EQ(f.m.pw.lp_.row_sense[0] == BB_SENSE_E ? 1 : 0, c.equality);
+  }
+}
+
 TEST(MipGubRows, PairBoundInCandidateMode) {
   const ColSpec w{0, 0, 1, false};
   struct Case {
