@@ -341,6 +341,8 @@ TEST(MipGubRows, RowAnalysisAgainstGubRows) {
       {"a member that cannot be 1 is fixed", {kBin, kBin, kBin},
        {{'L', 4, {{0, 1}, {1, 5}, {2, 3}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1,
        {"1x0 + 3x2 <= 4", "1x0 <= 1"}, {-1, 0, -1}},
+      {"one group that cannot take a member: its members go to 0", {kBin, kBin, cont_half},
+       {{'L', 1, {{0, 2}, {1, 3}, {2, 1}}}, {'L', 1, {{0, 1}, {1, 1}}}}, 1, {}, {0, 0, -1}},
       {"the greedy cover takes the best-scoring GUB row", {kBin, kBin, kBin, kBin, kBin},
        {{'L', 6, {{0, 2}, {1, 3}, {2, 4}, {3, 5}, {4, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}},
         {'L', 1, {{2, 1}, {3, 1}}}}, 1,
