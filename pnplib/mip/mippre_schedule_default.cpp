@@ -18,6 +18,7 @@
 #include "pnplib/mip/mipdrp.h"
 #include "pnplib/mip/mipdub.h"
 #include "pnplib/mip/mipeli.h"
+#include "pnplib/mip/mipgub.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 int nothing(MippreCall*) { return 0; }
 int nothing1(MippreCall*, int) { return 0; }
-int nothing2(MippreCall*, int, int) { return 0; }
 
 int integralize(MippreCall* c, int flag) {
   const int32_t m = c->work->lp->nrows;
@@ -140,6 +140,22 @@ int eliminate(MippreCall* c, int allow_vub, int singletons, int32_t* error) {
 int duplicate_columns(MippreCall* c, int idle) {
   return mipdub_find_duplicate_columns(c->work, c->record, c->mip, c->stats, idle);
 }
+// "spg": the GUB pass; integer columns left with bounds 0 and 1 count as
+// binaries after a change.
+int detect_gub_rows(MippreCall* c, int classify_first, int limit) {
+  MipPresolveWork* w = c->work;
+  int32_t swept_out = 1;
+  const int r = mipgub_detect_gub_rows(w, c->record, c->mip, c->stats, classify_first,
+                                       (c->level & MIPPRE_LEVEL_COEFFICIENTS) != 0 ? 1 : 0,
+                                       c->state.dup_stage != 0 ? 1 : 0, limit, &swept_out);
+  c->state.gub_hint = swept_out;
+  if (r > 0 && r < 3) count_new_binaries(c);
+  return r;
+}
+// "sgc": the conflict-graph pass.
+int gub_conflict(MippreCall* c, int classify) {
+  return mipgub_reduce_by_conflict_graph(c->work, c->record, c->mip, c->stats, classify);
+}
 // Probing is not built: it stops itself at its first call.
 int probing(MippreCall* c, int) {
   c->state.pro_stop = 1;
@@ -223,7 +239,7 @@ const MippreSchedule kSchedule = {
     propagate,              // propagate_bounds
     implied_bounds,         // implied_bound_step
     knapsack,               // single_knapsack
-    nothing2,               // detect_gub_rows
+    detect_gub_rows,        // detect_gub_rows
     equalities,             // integer_equalities
     dual_reductions,        // doubleton_rows
     duplicate_columns,      // duplicate_columns
@@ -233,7 +249,7 @@ const MippreSchedule kSchedule = {
     probing,                // probing
     variable_bound_rows,    // variable_bound_rows
     coefficients,           // coefficient_tightening
-    nothing1,               // gub_conflict
+    gub_conflict,           // gub_conflict
     nothing1,               // gub_membership
     nothing,                // gub_set_rows
     variable_bounds,        // sp3_step

@@ -166,11 +166,14 @@ TEST(MipPresolveLateSteps, SeededModelsAgreeWithEnumeration) {
     if (!applicable) continue;
     ++judged;
     optimal += ref.kind == miprand::Answer::kOptimal;
-    for (int prelevel : {1022, 990, 0}) {
+    for (int prelevel : {1022, 990, 862, 0}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
       const Outcome o = solve(lp, prelevel);
       ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel == 990) {  // without the duplicate and dual passes
+      // The late steps' log rows are read without the duplicate and dual
+      // passes, and without the GUB phases, which now take some of their
+      // columns first.
+      if (prelevel == 862) {
         spg += shows(o.log, "spg");
         sps += shows(o.log, "sps");
         sp2 += shows(o.log, "sp2");

@@ -1,0 +1,161 @@
+// Seeded small 0-1 models rich in GUB rows (some equalities, some over
+// complements), covering rows, rows with one big coefficient, knapsack rows
+// and plant-location rows, solved with the GUB level of the presolve and
+// with the default and judged against exhaustive enumeration: the optimum,
+// infeasibility and every reported point in the model's own units.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bnb_lp.h"
+#include "mip_random.h"
+#include "mippre_solve.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+using testlcg::Lcg;
+
+// A row over distinct random columns of [0, n).
+std::vector<int> pick(Lcg& g, int n, int k) {
+  std::vector<int> cols;
+  while (static_cast<int>(cols.size()) < k) {
+    const int j = g.in(0, n - 1);
+    bool seen = false;
+    for (int c : cols) seen = seen || c == j;
+    if (!seen) cols.push_back(j);
+  }
+  return cols;
+}
+
+// One literal of 2 to 5 (some complemented) against 1: at most one for
+// 'L', exactly one for 'E', at least one for 'G'.
+Row unit_row(Lcg& g, int n, char type) {
+  Row r;
+  const int k = g.in(2, std::min(n, 5));
+  int comp = 0;
+  for (int j : pick(g, n, k)) {
+    const bool c = g.chance(20);
+    r.entries.push_back({j, c ? -1.0 : 1.0});
+    comp += c ? 1 : 0;
+  }
+  r.type = type;
+  r.rhs = 1 - comp;
+  return r;
+}
+
+// Negates a row (the same constraint read the other way).
+void flip(Row& r) {
+  for (auto& e : r.entries) e.second = -e.second;
+  r.rhs = -r.rhs;
+  r.type = r.type == 'L' ? 'G' : r.type == 'G' ? 'L' : 'E';
+}
+
+Lp gub_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const int n = g.in(5, 10);
+  for (int j = 0; j < n; ++j) {
+    Col c;
+    c.type = 'B';
+    c.lower = 0;
+    c.upper = 1;
+    c.cost = g.in(-8, 8);
+    lp.cols.push_back(c);
+  }
+  if (g.chance(25)) {
+    Col c;
+    c.type = 'C';
+    c.lower = 0;
+    c.upper = g.in(1, 4);
+    c.cost = g.in(-3, 3);
+    lp.cols.push_back(c);
+  }
+  const int total = static_cast<int>(lp.cols.size());
+  const int m = g.in(2, 8);
+  for (int i = 0; i < m; ++i) {
+    Row r;
+    const int family = g.in(0, 5);
+    switch (family) {
+      case 0:
+      case 1:  // GUB: at most (exactly) one literal, some complemented
+        r = unit_row(g, n, g.chance(30) ? 'E' : 'L');
+        break;
+      case 2:  // covering: at least one literal
+        r = unit_row(g, n, 'G');
+        break;
+      case 3: {  // one big coefficient
+        const int k = g.in(2, std::min(n, 5));
+        const std::vector<int> cols = pick(g, n, k);
+        for (size_t t = 0; t < cols.size(); ++t)
+          r.entries.push_back({cols[t], t == 0 ? static_cast<double>(g.in(2, 7)) : 1.0});
+        r.type = g.chance(50) ? 'L' : 'G';
+        r.rhs = g.in(0, k);
+        break;
+      }
+      case 4: {  // knapsack, now and then with the continuous column
+        const int k = g.in(2, std::min(n, 6));
+        double sum = 0;
+        for (int j : pick(g, n, k)) {
+          const double a = g.in(1, 9) * (g.chance(20) ? 0.5 : 1.0);
+          r.entries.push_back({j, a});
+          sum += a;
+        }
+        if (total > n && g.chance(40)) r.entries.push_back({n, static_cast<double>(g.in(1, 3))});
+        r.type = g.chance(70) ? 'L' : 'G';
+        r.rhs = std::floor(sum * g.in(30, 80) / 100.0);
+        break;
+      }
+      default: {  // plant location: units only with the big column open
+        const int k = g.in(3, std::min(n, 6));
+        const std::vector<int> cols = pick(g, n, k);
+        const int units = k - 1;
+        const int cap = g.in(1, units);
+        for (size_t t = 1; t < cols.size(); ++t) r.entries.push_back({cols[t], 1.0});
+        r.entries.push_back({cols[0], -static_cast<double>(cap)});
+        r.type = g.chance(25) ? 'E' : 'L';
+        r.rhs = 0;
+        break;
+      }
+    }
+    if (g.chance(20)) flip(r);
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+using mippretest::Outcome;
+using mippretest::solve;
+
+TEST(MipGubPass, RandomGubModelsAgreeWithEnumeration) {
+  int judged = 0, spgRows = 0, infeasible = 0;
+  for (uint32_t seed = 1; seed <= 700; ++seed) {
+    const Lp lp = gub_model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++judged;
+    infeasible += ref.kind == miprand::Answer::kInfeasible;
+    for (int prelevel : {0x180, 1022}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
+      if (o.log.find("\n spg ") != std::string::npos) ++spgRows;
+      if (ref.kind != miprand::Answer::kOptimal) continue;
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+  EXPECT_GT(judged, 600);
+  EXPECT_GT(infeasible, 10);
+  // The pass has to have changed these models often for the judgement to
+  // say anything.
+  EXPECT_GT(spgRows, 200);
+}
+
+}  // namespace
