@@ -206,9 +206,15 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   if (root && s->in_tree == 0 && (ctx->added == nullptr || *ctx->added == 0) &&
       (J() > 100 * C() || J() > (4.0 / 3.0) * L * P)) {
     int32_t deleted = 0;
-    if (divbandb_delete_flagged_slack_cuts(s, &deleted) > 0) {
-      int status = 0;
-      if (QVgetSolutionStatus(model, &status) != 0 || status != QV_STATUS_OPTIMUM) {
+    int relax = 0;
+    if (divbandb_delete_flagged_slack_cuts(s, &deleted, &relax) > 0) {
+      // The re-solve's outcome: solved, a stop or failure to hand up, or
+      // no tableau this time.
+      if (relax == QVERR_NO_MEMORY || relax == QVERR_ITER_LIMIT || relax == QVERR_TIME_LIMIT ||
+          relax == QVERR_INTERRUPT)
+        return relax;
+      if (relax != QV_STATUS_GLOBAL_OPTIMUM && relax != QV_STATUS_OPTIMUM &&
+          relax != BNB_RELAX_DOUBTFUL) {
         s->lp_refactor = 0;
         return 0;
       }

@@ -377,9 +377,12 @@ TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
   double* const own_x = s.snapshot.x;
   s.snapshot.x = x.data();
   int32_t deleted = 3;
-  EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 2);
+  int relax = -1;
+  EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted, &relax), 2);
   s.snapshot.x = own_x;
   EXPECT_EQ(deleted, 5);
+  // The re-solve after the deletion reports its relaxation status.
+  EXPECT_TRUE(relax == QV_STATUS_GLOBAL_OPTIMUM || relax == QV_STATUS_OPTIMUM) << relax;
   EXPECT_EQ(s.basis_cut_count, 5);
   EXPECT_EQ(s.basis_cut_length, 80);
   int32_t count = 0;
