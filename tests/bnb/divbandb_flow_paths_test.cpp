@@ -466,25 +466,38 @@ TEST(FlowPaths, RowsOfAnotherTreeStartNoPath) {
   }
 }
 
+int stop_request(QuorvModel*, int, void*) { return 1; }
+
 // The progress check runs before rows 201, 301, ...: with the time limit
 // long past, a pass over 150 rows ends normally and one over 250 rows stops
-// with 2017 and returns 0.
+// with 2017 and returns 0; a user's stop request gives 2023 the same way.
 TEST(FlowPaths, TimeLimitReachedMidPass) {
   struct Case {
     int rows;
+    bool user_stop;
     int error;
   };
-  const Case cases[] = {{150, 0}, {200, 0}, {201, QVERR_TIME_LIMIT}, {250, QVERR_TIME_LIMIT}};
+  const Case cases[] = {{150, false, 0},
+                        {200, false, 0},
+                        {201, false, QVERR_TIME_LIMIT},
+                        {250, false, QVERR_TIME_LIMIT},
+                        {150, true, 0},
+                        {250, true, QVERR_INTERRUPT}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    SCOPED_TRACE(std::to_string(c.rows) + " rows" + (c.user_stop ? ", user stop" : ""));
     Lp lp;
     lp.cols = {Col{0, 10, 1, 'C'}, Col{0, 1, 1, 'B'}};
     for (int r = 0; r < c.rows; ++r) lp.rows.push_back(Row{'L', 5.0 + r, {{0, 1}, {1, 1}}});
     PassSetup su(lp, {1.0, 0.5}, {}, {});
     ASSERT_TRUE(su.t.ok);
-    su.t.s.has_time_limit = 1;
-    su.t.s.time_limit = 1;
-    su.t.s.start_time = Timestamp{0, 0};
+    if (c.user_stop) {
+      QVsetCallback(su.t.h.get(), stop_request, nullptr);
+      QVsetModelDouParameter(su.t.h.get(), QV_DPARAM_CALLBACKFREQ, 0.0);
+    } else {
+      su.t.s.has_time_limit = 1;
+      su.t.s.time_limit = 1;
+      su.t.s.start_time = Timestamp{0, 0};
+    }
     EXPECT_EQ(su.run(su.pass(-1)), 0);
     EXPECT_EQ(su.error, c.error);
   }
