@@ -503,46 +503,52 @@ TEST(FlowPaths, TimeLimitReachedMidPass) {
   }
 }
 
-// Whole solves with the cuts on give the optimum of the solve without cuts,
-// and every cut filed on the way keeps every feasible point.
+// Whole solves with the cuts on (every family, and the path cuts alone at
+// the root and in the tree) give the optimum of the solve without cuts, and
+// every cut filed on the way keeps every feasible point.
 TEST(FlowPaths, SeededFixedChargeSolvesKeepTheOptimum) {
   int solved = 0;
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const FixedCharge m = seeded_fixed_charge(seed);
-    double plain = 0.0;
-    int plain_status = 0;
-    {
+  for (uint32_t seed = 1; seed <= 40; ++seed)
+    for (const int level : {-1, 4}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
+      const FixedCharge m = seeded_fixed_charge(seed);
+      double plain = 0.0;
+      int plain_status = 0;
+      {
+        bnbtest::ModelHolder h;
+        ASSERT_EQ(bnbtest::load(h.get(), m.lp), 0);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+        ASSERT_EQ(QVsolveMIP(h.get(), &plain_status), 0);
+        QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &plain);
+      }
+      Recorder rec;
       bnbtest::ModelHolder h;
       ASSERT_EQ(bnbtest::load(h.get(), m.lp), 0);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
-      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0);
-      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
-      ASSERT_EQ(QVsolveMIP(h.get(), &plain_status), 0);
-      QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &plain);
+      if (level >= 0) {
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, level);
+      }
+      const CutAuditHook hook{record_cut, record_bound, &rec};
+      divbandb_set_audit_hook(&hook);
+      int status = 0;
+      const int rc = QVsolveMIP(h.get(), &status);
+      divbandb_set_audit_hook(nullptr);
+      ASSERT_EQ(rc, 0);
+      EXPECT_EQ(status, plain_status);
+      if (status == QV_STATUS_GLOBAL_OPTIMUM) {
+        double obj = 0.0;
+        QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &obj);
+        EXPECT_NEAR(obj, plain, 1e-6 * (1.0 + std::fabs(plain)));
+        ++solved;
+      }
+      EXPECT_EQ(first_invalid(m.lp, rec), "");
     }
-    Recorder rec;
-    bnbtest::ModelHolder h;
-    ASSERT_EQ(bnbtest::load(h.get(), m.lp), 0);
-    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
-    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
-    const CutAuditHook hook{record_cut, record_bound, &rec};
-    divbandb_set_audit_hook(&hook);
-    int status = 0;
-    const int rc = QVsolveMIP(h.get(), &status);
-    divbandb_set_audit_hook(nullptr);
-    ASSERT_EQ(rc, 0);
-    EXPECT_EQ(status, plain_status);
-    if (status == QV_STATUS_GLOBAL_OPTIMUM) {
-      double obj = 0.0;
-      QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &obj);
-      EXPECT_NEAR(obj, plain, 1e-6 * (1.0 + std::fabs(plain)));
-      ++solved;
-    }
-    EXPECT_EQ(first_invalid(m.lp, rec), "");
-  }
-  EXPECT_GT(solved, 30);
+  EXPECT_GT(solved, 60);
 }
 
 }  // namespace
