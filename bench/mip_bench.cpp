@@ -19,7 +19,9 @@
 // Then the search's features on the samples: strong branching off and on
 // (and its cost per solve over the blend loop), the first incumbent with its
 // tag beside cbc's first integer solution, the root gap each cut group closes
-// alone beside cbc with only Gomory cuts, and the coefficient tightening of
+// alone beside cbc with only Gomory cuts (with the root cut loop's time with
+// every family and with the tableau cuts alone, and the simplex iterations
+// the cut re-solves take), and the coefficient tightening of
 // our presolve beside the rows cbc's preprocessing strengthens.
 // The presolve passes on the samples: the rows and columns removed by the
 // duplicate-column, duplicate-row, dual, elimination and probing passes
@@ -82,6 +84,7 @@ struct Result {
   double seconds = 0;
   long nodes = -1;      // branches (ours) or enumerated nodes (cbc); -1 unknown
   long lps = -1;
+  long sim_iters = -1;  // ours: QV_IINFO_MIP_SIM_ITER
   int status = -1;
   int processed_rows = -1, processed_cols = -1;  // cbc's preprocessed model
   // Root figures (NaN when not known): the LP bound and the bound after the
@@ -213,9 +216,10 @@ Result solve_ours(QuorvModel* model, bool root = false) {
   r.ran = true;
   // A stopped search (time limit) shows its code as a negative status.
   if (rc != 0) r.status = -rc;
-  int branches = 0, lps = 0;
+  int branches = 0, lps = 0, iters = 0;
   QVgetInfo(model, QV_IINFO_MIP_BRANCHCOUNT, &branches);
   QVgetInfo(model, QV_IINFO_MIP_LPCOUNT, &lps);
+  if (QVgetInfo(model, QV_IINFO_MIP_SIM_ITER, &iters) == 0) r.sim_iters = iters;
   r.nodes = branches;
   r.lps = lps;
   if (rc == 0 && r.status == QV_STATUS_GLOBAL_OPTIMUM) {
@@ -873,6 +877,10 @@ int main(int argc, char** argv) {
     std::vector<Result> groups;
     Result cbc_gomory;
     double lp = std::nan(""), opt = 0;
+    // Simplex iterations of a search stopped after its first branch, with
+    // the heuristics and strong branching off: no cuts, every family, the
+    // tableau cuts alone. The difference to no cuts is the cut re-solves'.
+    long iters_none = -1, iters_all = -1, iters_tableau = -1;
   };
   const std::pair<const char*, int> kGroups[] = {
       {"all", 22526}, {"GMRY/MIGC", 0x100 | 0x4000}, {"tableau", 0x1000},
@@ -900,6 +908,17 @@ int main(int argc, char** argv) {
     }
     g.cbc_gomory = run_cbc(path, dir, false, false,
                            "-preprocess off -heuristics off -cuts off -gomoryCuts root");
+    auto first_branch_iters = [&](int level) {
+      return solve_sample(env, path,
+                          {{QV_IPARAM_MIP_CUTLEVEL_TOP, level},
+                           {QV_IPARAM_MIP_BRANCH_LIMIT, 1},
+                           {QV_IPARAM_MIP_HEULEVEL, 0},
+                           {QV_IPARAM_MIP_STRONGBRANCHLEVEL, 0}})
+          .sim_iters;
+    };
+    g.iters_none = first_branch_iters(0);
+    g.iters_all = first_branch_iters(kGroups[0].second);
+    g.iters_tableau = first_branch_iters(0x1000);
     group_rows.push_back(g);
   }
   std::printf("\n== first incumbent on the samples (ours: tag, branches by then; heur s: "
@@ -918,19 +937,27 @@ int main(int argc, char** argv) {
                 value_text(f.cbc.first_value).c_str(), seconds_text(f.plain.first_seconds).c_str(),
                 value_text(f.plain.first_value).c_str());
   std::printf("\n== root gap closed by each cut group alone (root cut level; cbc cuts-only and "
-              "cbc with only Gomory cuts at the root)\n");
+              "cbc with only Gomory cuts at the root; cut s: the root cut loop's time with every "
+              "family and with the tableau cuts alone; re-it: simplex iterations of the cut "
+              "re-solves, a search stopped after one branch with heuristics and strong branching "
+              "off less the same without cuts)\n");
   std::printf("%-8s |", "model");
   for (const auto& group : kGroups) std::printf(" %10s", group.first);
-  std::printf(" | %10s %10s | %s\n", "cbc cuts", "cbc gomory", "cut s (all)");
+  std::printf(" | %10s %10s | %11s %9s | %9s %9s\n", "cbc cuts", "cbc gomory", "cut s (all)",
+              "tab cut s", "re-it all", "re-it tab");
   for (size_t k = 0; k < group_rows.size(); ++k) {
     const GroupRow& g = group_rows[k];
     std::printf("%-8s |", g.name.c_str());
     for (const Result& r : g.groups)
       std::printf(" %10s", closed_text(g.lp, r.root_bound, g.opt).c_str());
-    std::printf(" | %10s %10s | %.3f\n",
+    auto extra = [&](long with) {
+      return with >= 0 && g.iters_none >= 0 ? std::to_string(with - g.iters_none) : std::string("-");
+    };
+    std::printf(" | %10s %10s | %11.3f %9.3f | %9s %9s\n",
                 closed_text(roots[k].cuts_only.lp_bound, roots[k].cuts_only.root_bound, g.opt).c_str(),
                 closed_text(g.cbc_gomory.lp_bound, g.cbc_gomory.root_bound, g.opt).c_str(),
-                g.groups[0].cut_seconds);
+                g.groups[0].cut_seconds, g.groups[2].cut_seconds, extra(g.iters_all).c_str(),
+                extra(g.iters_tableau).c_str());
   }
   std::printf("\n== coefficient tightening (\"coe\") on the samples\n");
   std::printf("%-8s | %9s %11s | %14s %14s | %s\n", "model", "coe calls", "nz removed",

@@ -61,6 +61,7 @@ int32_t divbandb_deactivate_slack_cuts_listed(BnbState* s, const double* x, doub
   cutpool_list_slack_active_cuts(model, x, s->col_lower, s->col_upper, list.data(), &listed,
                                  static_cast<int32_t>(list.size()), tol, min_nnz);
   if (listed == 0) return 0;
+  s->lp_refactor = 1;
   std::vector<int32_t> take;
   if (wanted < 0 || wanted >= listed || listed >= n) {
     for (int32_t i = 0; i < listed; ++i) take.push_back(list[i].position);

@@ -24,6 +24,8 @@
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_rounding_kernel.h"
+#include "bnb/cuts/divbandb_simplify_aggregate.h"
+#include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
 #include "bnb/cuts/divbandb_slack_entry.h"
@@ -51,6 +53,9 @@ constexpr int32_t kContinuousExcess = 1000;
 constexpr int32_t kProgressEvery = 100;
 constexpr int32_t kProgressLocation = 5;
 constexpr uint8_t kPathMark = 2;     // done mark of a row while it is on the path
+constexpr double kSimplifyTol = 0.01;  // "near the lower bound" of the simplification rounds
+constexpr double kAcceptScore = 0.1;   // a scored aggregate at least this violated ends the path
+constexpr double kAcceptFirst = 0.25;  // ... and this much in the first iteration
 
 using divbandb_agg::is_fixed;
 using divbandb_agg::is_integer;
@@ -165,6 +170,7 @@ class FlowPath {
   double scaled_violation(int32_t sense, int32_t nnz, const int32_t* idx, const double* val,
                           double rhs) const;
   void rounding_attempt();
+  bool simplified_aggregate(bool first);
   void separate();
   void join_path(int32_t r);
   void restore();
@@ -209,6 +215,7 @@ class FlowPath {
   int32_t path_n_ = 0;
   int32_t plain_elims_ = 0;
   int32_t second_elims_ = 0;
+  bool scored_ = false;  // the holder holds a simplified aggregate's cut
 };
 
 Kind FlowPath::classify(int32_t j, double a, bool* linked) const {
@@ -447,7 +454,8 @@ int32_t FlowPath::compact() {
 }
 
 // sense * (sum val x - rhs) over the largest weight that can move against
-// it; structural entries only.
+// it. A slack entry counts at its absolute slack value, weighted by its
+// row's largest coefficient.
 double FlowPath::scaled_violation(int32_t sense, int32_t nnz, const int32_t* idx,
                                   const double* val, double rhs) const {
   const double sg = sense < 0 ? -1.0 : 1.0;
@@ -456,6 +464,15 @@ double FlowPath::scaled_violation(int32_t sense, int32_t nnz, const int32_t* idx
     const double a = val[e];
     if (!(std::fabs(a) > 1e-10)) continue;
     const int32_t j = idx[e];
+    if (j >= n_) {
+      const int32_t r = j - n_;
+      if (r >= m_) continue;
+      const double v = slack_value(c_.slacks, r);
+      act += a * v;
+      const double w = s_->row_max_coef != nullptr ? s_->row_max_coef[r] : 1.0;
+      if (sg * a < 0.0 || v > 0.0) big = std::max(big, std::fabs(a) * w);
+      continue;
+    }
     act += a * c_.x[j];
     const bool moves = sg * a > 0.0 ? c_.x[j] > ws_->lower[j] : c_.x[j] < ws_->upper[j];
     if (moves) big = std::max(big, std::fabs(a));
@@ -536,6 +553,71 @@ void FlowPath::rounding_attempt() {
                            nullptr, n_, 1, s_);
 }
 
+// The simplification rounds on a copy of the aggregate: the running
+// aggregate keeps the continuous columns the path is still to eliminate,
+// the copy gives them way to their bounds and tightens the integer
+// coefficients. A copy violated by more than the thresholds, rewritten in
+// structural columns, is scored under "FLOP". True when the holder's cut
+// now ends the path.
+bool FlowPath::simplified_aggregate(bool first) {
+  const double tau = s_->cut_tol;
+  int32_t k = 0;
+  for (int32_t i = 0; i < len_; ++i) {
+    if (!(std::fabs(coef_[i]) > s_->zero_tol)) continue;
+    cut_idx_[k] = idx_[i];
+    cut_val_[k] = coef_[i];
+    ++k;
+  }
+  if (k == 0) return false;
+  double rhs = b_;
+  bool changed = false;
+  // One round: a second run when the first dropped entries.
+  auto round = [&](int32_t mode, double tol) {
+    int32_t dropped = 0, again = 0;
+    int32_t got = divbandb_simplify_aggregate(s_, ws_->lower, ws_->upper, c_.x, c_.slacks, c_.dir,
+                                              k, cut_idx_, cut_val_, &rhs, nullptr, &dropped,
+                                              mode, tol);
+    int32_t drops = dropped;
+    if (dropped > 0) {
+      got += divbandb_simplify_aggregate(s_, ws_->lower, ws_->upper, c_.x, c_.slacks, c_.dir, k,
+                                         cut_idx_, cut_val_, &rhs, nullptr, &again, mode, tol);
+      drops += again;
+    }
+    if (mode == SIMPLIFY_ALL ? got > 0 : got > drops) changed = true;
+  };
+  if (c_.substitute != 0) {
+    round(SIMPLIFY_AT_LOWER, kSimplifyTol);
+    round(SIMPLIFY_ALL, kSimplifyTol);
+  } else {
+    round(SIMPLIFY_ALL, tau);
+  }
+  if (!changed) return false;
+  int32_t nc = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    if (!(std::fabs(cut_val_[i]) > s_->zero_tol)) continue;
+    cut_idx_[nc] = cut_idx_[i];
+    cut_val_[nc] = cut_val_[i];
+    ++nc;
+  }
+  if (nc == 0) return false;
+  const int32_t sense = c_.dir < 0 ? -1 : 1;
+  double v = scaled_violation(sense, nc, cut_idx_, cut_val_, rhs);
+  if (!(v > tau && v > c_.min_violation)) return false;
+  // In structural columns (through the finisher), measured again.
+  if (divbandb_substitute_slacks(s_, ws_, &nc, cut_idx_, cut_val_, &rhs, sense, K_, down_i_) == 0 ||
+      nc == 0)
+    return false;
+  v = scaled_violation(sense, nc, cut_idx_, cut_val_, rhs);
+  if (!(v > tau && v > c_.min_violation)) return false;
+  if (divbandb_score_cut(c_.holder, sense, nc, rhs, cut_idx_, cut_val_, "FLOP", v,
+                         c_.min_violation, s_->zero_tol, s_->int_tol, ws_->lower, ws_->upper,
+                         c_.x, nullptr, n_, 1, s_) != 1)
+    return false;
+  scored_ = true;
+  const double got = c_.holder->violation;
+  return got > kAcceptScore && (!first || got > kAcceptFirst);
+}
+
 void FlowPath::separate() {
   const int32_t k = compact();
   if (k <= 0 || !(2 * k < down1_len_) || down_i_len_ <= 2 * n_) return;
@@ -608,6 +690,7 @@ int FlowPath::run() {
   int32_t limit = c_.agg_limit < 0 ? kDefaultSteps : 2 * c_.agg_limit;
   int32_t steps = 0, fails = 0, elims = 0, substitutions = 0;
   bool first = true;
+  bool dirty = true;  // the aggregate changed since its last simplification
   while (steps < limit && fails < 2 * limit + steps) {
     // 6. Linked columns.
     bool substituted = false;
@@ -621,6 +704,8 @@ int FlowPath::run() {
         rounding_attempt();
       }
     }
+    if ((substituted || dirty) && simplified_aggregate(first)) break;
+    dirty = false;
     bool used_row = false;
     int32_t new_cols = 0;
     if (!first) {
@@ -693,13 +778,14 @@ int FlowPath::run() {
       ++list_pos_;
       new_cols = eliminate(j, r, c);
       used_row = true;
+      dirty = true;
       ++elims;
       linked = count_linked();
       if (new_cols == 0 && !substituted && elims % 10 != 0) continue;
     }
     first = false;
-    // 11. Integer-row cuts on the aggregate.
-    separate();
+    // 11. Integer-row cuts on the aggregate, until an aggregate was scored.
+    if (!scored_) separate();
     if (used_row && new_cols > 0) ++steps;
   }
   // 12. Finish.
@@ -708,6 +794,15 @@ int FlowPath::run() {
     *c_.path_count = path_n_;
   }
   const bool has_cut = h->sense != 0 && h->violation > c_.min_violation;
+  if (scored_) {
+    // A scored aggregate: the holder's cut is filed as it stands.
+    restore();
+    if (!has_cut) return 0;
+    return divbandb_file_holder_cut(s_, ws_, h, c_.limit, c_.count, c_.counts, down2_,
+                                    down2_len_, down_i_, down_i_len_) == 2
+               ? FLOWPATH_FILED
+               : 0;
+  }
   if (has_cut || elims > 0 || substitutions > 0) {
     const int32_t k = compact();
     restore();
@@ -768,6 +863,7 @@ int divbandb_flow_paths_pass(BnbState* s, const FlowPathPass& pass) {
   const LMatrix* rm = s->lp.row_matrix;
   int result = 0;
   int32_t visited = 0;
+  const bool multi = s->ntrees > 0 && s->col_tree != nullptr && s->current_tree >= 0;
   for (int32_t p = std::max(pass.from, 0); p < std::min(pass.to, m); ++p) {
     // 1. Progress.
     if (visited > kProgressEvery && visited % kProgressEvery == 0) {
@@ -795,15 +891,18 @@ int divbandb_flow_paths_pass(BnbState* s, const FlowPathPass& pass) {
     const bool ge = sense == BB_SENSE_G;
     const double rho = ge ? -1.0 : 1.0;
     int32_t k = 0, continuous = 0;
+    bool other_tree = false;
     for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
       const int32_t j = rm->index[e];
       if (is_fixed(ws, j) || rm->value[e] == 0.0) continue;
+      if (multi && s->col_tree[j] != s->current_tree + 1) other_tree = true;
       row_idx[k] = j;
       row_coef[k] = rho * rm->value[e];
       ++k;
       if (!is_integer(s, j)) ++continuous;
     }
-    if (k == 0) continue;
+    // While the search solves one tree, rows reaching into another are left.
+    if (k == 0 || other_tree) continue;
     const double rhs = rho * ws->row_rhs[r];
     // 5. The pass's room.
     if (*pass.count >= pass.limit) break;

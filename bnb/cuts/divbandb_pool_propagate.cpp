@@ -251,7 +251,8 @@ int divbandb_propagate_pool_cuts(BnbState* s, int32_t delete_flag, int32_t tight
 }
 
 int32_t divbandb_remove_slack_cuts(BnbState* s, double tol, int32_t* added, int32_t* room,
-                                   const double* x, const int32_t* cuts, int32_t count) {
+                                   const double* x, const int32_t* cuts, int32_t count,
+                                   int* relax_status) {
   QuorvModel* model = s->model;
   std::vector<int32_t> removal;
   for (int32_t i = 0; i < count; ++i)
@@ -293,6 +294,7 @@ int32_t divbandb_remove_slack_cuts(BnbState* s, double tol, int32_t* added, int3
   int32_t doubtful = 0;
   bandb_solve_relaxation(s, &status, s->has_time_limit ? s->time_limit : -1, 10, s->work_f64, 0,
                          &doubtful, 0);
+  if (relax_status != nullptr) *relax_status = status;
   *added -= removed;
   *room += removed;
   return removed;

@@ -26,6 +26,8 @@ int divbandb_apply_cut_bound(BnbState* state, int32_t r, double value, int32_t f
 // Removes the listed cuts that are slack at x (inactive ones included):
 // the kept cuts' row statuses and slack integer indices move with them, and
 // the relaxation is solved again from the compacted basis. *added shrinks
-// and *room grows by the number removed, which is returned.
+// and *room grows by the number removed, which is returned. relax_status
+// (may be null) gets the re-solve's relaxation status when one ran.
 int32_t divbandb_remove_slack_cuts(BnbState* state, double tol, int32_t* added, int32_t* room,
-                                   const double* x, const int32_t* cuts, int32_t count);
+                                   const double* x, const int32_t* cuts, int32_t count,
+                                   int* relax_status = nullptr);

@@ -223,17 +223,27 @@ int divbandb_separate_row_flow_and_integer(BnbState* state, CutWorkspace* ws, in
   }
   if (holder->sense == 0 || !(holder->violation > min_violation)) return -1;
   if (add == 0) return 1;
+  return divbandb_file_holder_cut(state, ws, holder, limit, count, counts, dscratch2,
+                                  dscratch2_len, iscratch3, iscratch3_len);
+}
+
+int divbandb_file_holder_cut(BnbState* state, CutWorkspace* ws, const BestCutSlot* holder,
+                             int32_t limit, int32_t* count, CutFamilyCounts* counts,
+                             double* dscratch, int32_t dscratch_len, int32_t* iscratch,
+                             int32_t iscratch_len) {
+  const int32_t n = state->lp.ncols;
   // The cut in structural columns, rewritten in the lent scratch.
-  const int32_t room = std::min(dscratch2_len, third ? iscratch3_len - n : 0);
-  if (dscratch2 == nullptr || holder->nnz > room) return -1;
-  int32_t* ccols = iscratch3 + n;
-  double* ccoefs = dscratch2;
+  const int32_t room =
+      std::min(dscratch_len, iscratch != nullptr && iscratch_len >= 2 * n ? iscratch_len - n : 0);
+  if (holder->sense == 0 || dscratch == nullptr || holder->nnz > room) return -1;
+  int32_t* ccols = iscratch + n;
+  double* ccoefs = dscratch;
   std::copy(holder->index, holder->index + holder->nnz, ccols);
   std::copy(holder->value, holder->value + holder->nnz, ccoefs);
   int32_t cnnz = holder->nnz;
   double crhs = holder->rhs;
   if (divbandb_substitute_slacks(state, ws, &cnnz, ccols, ccoefs, &crhs, holder->sense, room,
-                                 iscratch3) == 0)
+                                 iscratch) == 0)
     return -1;
   return divbandb_add_counted_cut(state, limit, holder->sense, crhs, cnnz, ccols, ccoefs, count,
                                   ws->row_rhs, holder->tag, counts) == 1

@@ -41,6 +41,15 @@ int divbandb_separate_row_flow_and_integer(BnbState* state, CutWorkspace* ws, in
                                            int32_t limit, int32_t* count, CutFamilyCounts* counts,
                                            BestCutSlot* holder, int32_t add, int32_t skip_integer);
 
+// Files the holder's cut in structural columns (slack entries rewritten
+// through their rows) under its tag; 2 when the pool took it, else -1.
+// iscratch holds at least 2n entries, its first n 0 on entry and on return;
+// dscratch the rewritten cut's coefficients.
+int divbandb_file_holder_cut(BnbState* state, CutWorkspace* ws, const BestCutSlot* holder,
+                             int32_t limit, int32_t* count, CutFamilyCounts* counts,
+                             double* dscratch, int32_t dscratch_len, int32_t* iscratch,
+                             int32_t iscratch_len);
+
 // Replaces the slack of LP row v in the holder's cut by its definition
 // e s = rhs - a x over the row's entries (e = -1 for a >= row), drops the
 // entries that cancel and recounts the holder.

@@ -206,9 +206,18 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   if (root && s->in_tree == 0 && (ctx->added == nullptr || *ctx->added == 0) &&
       (J() > 100 * C() || J() > (4.0 / 3.0) * L * P)) {
     int32_t deleted = 0;
-    if (divbandb_delete_flagged_slack_cuts(s, &deleted) > 0) {
-      int status = 0;
-      if (QVgetSolutionStatus(model, &status) != 0 || status != QV_STATUS_OPTIMUM) return 0;
+    int relax = 0;
+    if (divbandb_delete_flagged_slack_cuts(s, &deleted, &relax) > 0) {
+      // The re-solve's outcome: solved, a stop or failure to hand up, or
+      // no tableau this time.
+      if (relax == QVERR_NO_MEMORY || relax == QVERR_ITER_LIMIT || relax == QVERR_TIME_LIMIT ||
+          relax == QVERR_INTERRUPT)
+        return relax;
+      if (relax != QV_STATUS_GLOBAL_OPTIMUM && relax != QV_STATUS_OPTIMUM &&
+          relax != BNB_RELAX_DOUBTFUL) {
+        s->lp_refactor = 0;
+        return 0;
+      }
       if (lp_snapshot_take(&s->snapshot, model, 1, nullptr) != 0) return 0;
     }
   }
@@ -260,10 +269,12 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   best.value = best_value.data();
   best.capacity = total + 1000;
 
-  // 5. A factorised basis.
-  if (!query_has_basis_factor(model)) {
+  // 5. A factorised basis that matches the LP's rows.
+  if (!query_has_basis_factor(model) || s->lp_refactor != 0) {
+    const Timestamp t0 = timer_now();
     std::vector<int> cbasis(n), rbasis(static_cast<size_t>(m) + cuts);
     if (QVgetBasis(model, cbasis.data(), rbasis.data()) != 0) return 0;
+    s->lp_refactor = 0;
     int saved_limit = 0;
     double saved_tol = 0.0;
     QVgetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, &saved_limit);
@@ -291,6 +302,7 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
       QVloadBasis(model, cbasis.data(), rbasis.data());
       return rc == QVERR_INTERRUPT ? QVERR_INTERRUPT : 0;
     }
+    s->cut_resolve_time = timer_add(s->cut_resolve_time, timer_diff(timer_now(), t0));
     if (lp_snapshot_take(&s->snapshot, model, 1, nullptr) != 0) return 0;
     std::copy(s->snapshot.x, s->snapshot.x + n, xcopy.begin());
   }
@@ -311,8 +323,11 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   if (QVgetBasis(model, cstat.data(), rstat.data()) != 0) return 0;
   const double f0 = divbandb_tableau_threshold(s->int_tol);
   std::vector<TableauCandidate> cand;
+  // While the search solves one tree at a time, only its columns.
+  const bool multi = s->ntrees > 0 && s->col_tree != nullptr && s->current_tree >= 0;
   for (int32_t j = 0; j < n; ++j) {
     if (cstat[j] < 0 || ws->lower[j] == ws->upper[j]) continue;
+    if (multi && s->col_tree[j] != s->current_tree + 1) continue;
     const int32_t vub = ws->vub_link != nullptr ? ws->vub_link[j] : 0;
     const int32_t vbl = ws->var_bound_link != nullptr ? ws->var_bound_link[j] : 0;
     const double xj = x[j];

@@ -102,5 +102,7 @@ double divbandb_tableau_slack_range(BnbState* state, int32_t i);
 // Deletes the inactive tableau cuts (flag 0x10, not kept, not equalities,
 // 10 nonzeros or more) that are slack at the LP point, through the pool's
 // renumbering removal, and solves the relaxation again. Root only. Returns
-// the number deleted; *deleted grows by it.
-int32_t divbandb_delete_flagged_slack_cuts(BnbState* state, int32_t* deleted);
+// the number deleted; *deleted grows by it and *relax_status (may be null)
+// gets the re-solve's relaxation status.
+int32_t divbandb_delete_flagged_slack_cuts(BnbState* state, int32_t* deleted,
+                                           int* relax_status = nullptr);

@@ -8,7 +8,7 @@
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 
-int32_t divbandb_delete_flagged_slack_cuts(BnbState* s, int32_t* deleted) {
+int32_t divbandb_delete_flagged_slack_cuts(BnbState* s, int32_t* deleted, int* relax_status) {
   if (s->cut_node_depth != 0 || s->in_tree != 0) return 0;
   QuorvModel* model = s->model;
   const int32_t n = s->lp.ncols;
@@ -42,7 +42,8 @@ int32_t divbandb_delete_flagged_slack_cuts(BnbState* s, int32_t* deleted) {
   }
   int32_t added = 0, room = 0;
   const int32_t removed = divbandb_remove_slack_cuts(
-      s, s->cut_tol, &added, &room, x, going.data(), static_cast<int32_t>(going.size()));
+      s, s->cut_tol, &added, &room, x, going.data(), static_cast<int32_t>(going.size()),
+      relax_status);
   *deleted += removed;
   return removed;
 }

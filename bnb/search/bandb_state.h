@@ -224,6 +224,10 @@ struct BnbState {
   int32_t lp_time_rows;    // rows plus cuts when lp_time_max was last raised
   int32_t own_lp_count;
   Timestamp lp_time_total;
+  Timestamp cut_resolve_time;  // relaxation re-solves the tableau cuts asked for
+  // The LP's factorization no longer matches its rows (cuts were taken out
+  // of it); the tableau cuts re-solve before they read a tableau row.
+  int32_t lp_refactor;
   int32_t coef_change_count;
   int32_t row_change_count;
   int32_t node_scale_mode;

@@ -184,9 +184,11 @@ TEST(FlowPaths, SeededFixedChargeCutsKeepEveryFeasiblePoint) {
   struct Case {
     int32_t agg_limit;
     int32_t substitute;
+    int32_t cut_level;  // 4: the path cuts alone
   };
-  const Case cases[] = {{-1, 0}, {-1, 1}, {1, 0}, {3, 1}};
-  int filed = 0, passes_with_cut = 0;
+  const Case cases[] = {{-1, 0, 22526}, {-1, 1, 22526}, {1, 0, 22526},
+                        {3, 1, 22526},  {-1, 0, 4},     {-1, 1, 4}};
+  int filed = 0, passes_with_cut = 0, path_cuts_alone = 0;
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const bool ge = seed > 30;
     const FixedCharge m = seeded_fixed_charge(seed, ge);
@@ -194,12 +196,13 @@ TEST(FlowPaths, SeededFixedChargeCutsKeepEveryFeasiblePoint) {
     if (!relaxation_point(m.lp, &x)) continue;
     for (const Case& c : cases) {
       SCOPED_TRACE("seed " + std::to_string(seed) + (ge ? " (>= shipping)" : "") + " limit " +
-                   std::to_string(c.agg_limit) +
-                   " substitute " + std::to_string(c.substitute));
+                   std::to_string(c.agg_limit) + " substitute " +
+                   std::to_string(c.substitute) + " level " + std::to_string(c.cut_level));
       PassSetup su(m.lp, x, production_links(m), shipping_slack_links(m));
       ASSERT_TRUE(su.t.ok);
       FlowPathPass p = su.pass(c.agg_limit);
       p.substitute = c.substitute;
+      p.cut_level = c.cut_level;
       const int got = su.run(p);
       EXPECT_EQ(su.error, 0);
       EXPECT_TRUE(su.marks_are_done_marks());
@@ -214,10 +217,14 @@ TEST(FlowPaths, SeededFixedChargeCutsKeepEveryFeasiblePoint) {
       EXPECT_EQ(first_invalid(m.lp, su.rec), "");
       filed += su.count;
       if (got == 1) ++passes_with_cut;
+      if (c.cut_level == 4) path_cuts_alone += su.counts.count[CUTF_PFLOW];
     }
   }
   EXPECT_GT(filed, 10);
   EXPECT_GT(passes_with_cut, 5);
+  // Most path cuts alone come from simplified aggregates (about a quarter
+  // without them).
+  EXPECT_GT(path_cuts_alone, 80);
 }
 
 // A path from the shipping row of a period: its path holds the start row and
@@ -324,6 +331,43 @@ TEST(FlowPaths, RowsJoinThePathOnlyWithTheirSlackDroppable) {
   }
 }
 
+// The model above with the demand an equality and q in [0, 2], path cuts
+// alone: p gives way to its bound 10 y, the shipment f is eliminated
+// through the demand row, and the aggregate -10 y - 2 q <= -3 has room -3,
+// which pulls y's coefficient to 3: 3 y + 2 q >= 3 (cut off at y = 0.3,
+// q = 0) is filed as a path cut. (Without the simplification the path
+// ends in a flow cover of its last aggregate, tagged "FLOW".)
+TEST(FlowPaths, SimplifiedAggregateGivesTheDemandCut) {
+  Lp lp;
+  lp.cols = {Col{0, 10, -10, 'C'}, Col{0, 10, 0, 'C'}, Col{0, 1, 1, 'B'}, Col{0, 2, 1, 'I'}};
+  lp.rows = {Row{'L', 0, {{0, 1}, {1, -1}}}, Row{'E', 3, {{0, 1}, {3, 2}}},
+             Row{'L', 0, {{1, 1}, {2, -10}}}};
+  PassSetup su(lp, {3, 3, 0.3, 0}, {{1, 2}}, {{0, 2}});
+  ASSERT_TRUE(su.t.ok);
+  FlowPathPass p = su.pass(-1);
+  p.cut_level = 4;
+  EXPECT_EQ(su.run(p), 1);
+  EXPECT_EQ(su.error, 0);
+  ASSERT_EQ(su.rec.cuts.size(), 1u);
+  const FiledCut& cut = su.rec.cuts[0];
+  EXPECT_EQ(cut.tag, "FLOP");
+  EXPECT_EQ(su.counts.count[CUTF_PFLOW], 1);
+  // Read as >= with y's coefficient 3.
+  const double sg = cut.sense < 0 ? 1.0 : -1.0;
+  double y = 0.0, q = 0.0, other = 0.0;
+  for (size_t e = 0; e < cut.index.size(); ++e) {
+    if (cut.index[e] == 2) y = sg * cut.value[e];
+    else if (cut.index[e] == 3) q = sg * cut.value[e];
+    else other += std::fabs(cut.value[e]);
+  }
+  ASSERT_GT(y, 0.0);
+  EXPECT_NEAR(q / y, 2.0 / 3.0, 1e-9);
+  EXPECT_NEAR(sg * cut.rhs / y, 1.0, 1e-9);
+  EXPECT_EQ(other, 0.0);
+  EXPECT_EQ(first_invalid(lp, su.rec), "");
+  EXPECT_TRUE(su.marks_are_done_marks());
+}
+
 // 2 q - p <= 1 with p <= 3 y at (q, p, y) = (1, 1, 1/3): once p gives way
 // to its bound the rounding of 2 q - 3 y <= 1 cuts the node off with q <= y
 // (or an equivalent), filed as a path cut when the integer-row families are
@@ -392,70 +436,119 @@ TEST(FlowPaths, CallsThatDoNothing) {
   }
 }
 
+// A search split into trees: rows whose columns lie in the tree being
+// solved start paths as before; with every column in another tree no row
+// starts one.
+TEST(FlowPaths, RowsOfAnotherTreeStartNoPath) {
+  const FixedCharge m = seeded_fixed_charge(3);
+  std::vector<double> x;
+  ASSERT_TRUE(relaxation_point(m.lp, &x));
+  int32_t alone = 0;
+  {
+    PassSetup su(m.lp, x, production_links(m), shipping_slack_links(m));
+    ASSERT_TRUE(su.t.ok);
+    (void)su.run(su.pass(-1));
+    alone = su.count;
+  }
+  ASSERT_GT(alone, 0);
+  for (const int32_t tree : {1, 2}) {
+    SCOPED_TRACE("columns in tree " + std::to_string(tree));
+    PassSetup su(m.lp, x, production_links(m), shipping_slack_links(m));
+    ASSERT_TRUE(su.t.ok);
+    std::vector<int32_t> col_tree(su.t.s.lp.ncols, tree);
+    su.t.s.ntrees = 2;
+    su.t.s.current_tree = 0;
+    su.t.s.col_tree = col_tree.data();
+    (void)su.run(su.pass(-1));
+    su.t.s.col_tree = nullptr;
+    su.t.s.ntrees = 0;
+    EXPECT_EQ(su.count, tree == 1 ? alone : 0);
+  }
+}
+
+int stop_request(QuorvModel*, int, void*) { return 1; }
+
 // The progress check runs before rows 201, 301, ...: with the time limit
 // long past, a pass over 150 rows ends normally and one over 250 rows stops
-// with 2017 and returns 0.
+// with 2017 and returns 0; a user's stop request gives 2023 the same way.
 TEST(FlowPaths, TimeLimitReachedMidPass) {
   struct Case {
     int rows;
+    bool user_stop;
     int error;
   };
-  const Case cases[] = {{150, 0}, {200, 0}, {201, QVERR_TIME_LIMIT}, {250, QVERR_TIME_LIMIT}};
+  const Case cases[] = {{150, false, 0},
+                        {200, false, 0},
+                        {201, false, QVERR_TIME_LIMIT},
+                        {250, false, QVERR_TIME_LIMIT},
+                        {150, true, 0},
+                        {250, true, QVERR_INTERRUPT}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rows) + " rows");
+    SCOPED_TRACE(std::to_string(c.rows) + " rows" + (c.user_stop ? ", user stop" : ""));
     Lp lp;
     lp.cols = {Col{0, 10, 1, 'C'}, Col{0, 1, 1, 'B'}};
     for (int r = 0; r < c.rows; ++r) lp.rows.push_back(Row{'L', 5.0 + r, {{0, 1}, {1, 1}}});
     PassSetup su(lp, {1.0, 0.5}, {}, {});
     ASSERT_TRUE(su.t.ok);
-    su.t.s.has_time_limit = 1;
-    su.t.s.time_limit = 1;
-    su.t.s.start_time = Timestamp{0, 0};
+    if (c.user_stop) {
+      QVsetCallback(su.t.h.get(), stop_request, nullptr);
+      QVsetModelDouParameter(su.t.h.get(), QV_DPARAM_CALLBACKFREQ, 0.0);
+    } else {
+      su.t.s.has_time_limit = 1;
+      su.t.s.time_limit = 1;
+      su.t.s.start_time = Timestamp{0, 0};
+    }
     EXPECT_EQ(su.run(su.pass(-1)), 0);
     EXPECT_EQ(su.error, c.error);
   }
 }
 
-// Whole solves with the cuts on give the optimum of the solve without cuts,
-// and every cut filed on the way keeps every feasible point.
+// Whole solves with the cuts on (every family, and the path cuts alone at
+// the root and in the tree) give the optimum of the solve without cuts, and
+// every cut filed on the way keeps every feasible point.
 TEST(FlowPaths, SeededFixedChargeSolvesKeepTheOptimum) {
   int solved = 0;
-  for (uint32_t seed = 1; seed <= 40; ++seed) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    const FixedCharge m = seeded_fixed_charge(seed);
-    double plain = 0.0;
-    int plain_status = 0;
-    {
+  for (uint32_t seed = 1; seed <= 40; ++seed)
+    for (const int level : {-1, 4}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " level " + std::to_string(level));
+      const FixedCharge m = seeded_fixed_charge(seed);
+      double plain = 0.0;
+      int plain_status = 0;
+      {
+        bnbtest::ModelHolder h;
+        ASSERT_EQ(bnbtest::load(h.get(), m.lp), 0);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+        ASSERT_EQ(QVsolveMIP(h.get(), &plain_status), 0);
+        QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &plain);
+      }
+      Recorder rec;
       bnbtest::ModelHolder h;
       ASSERT_EQ(bnbtest::load(h.get(), m.lp), 0);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
-      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0);
-      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
       QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
-      ASSERT_EQ(QVsolveMIP(h.get(), &plain_status), 0);
-      QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &plain);
+      if (level >= 0) {
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
+        QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, level);
+      }
+      const CutAuditHook hook{record_cut, record_bound, &rec};
+      divbandb_set_audit_hook(&hook);
+      int status = 0;
+      const int rc = QVsolveMIP(h.get(), &status);
+      divbandb_set_audit_hook(nullptr);
+      ASSERT_EQ(rc, 0);
+      EXPECT_EQ(status, plain_status);
+      if (status == QV_STATUS_GLOBAL_OPTIMUM) {
+        double obj = 0.0;
+        QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &obj);
+        EXPECT_NEAR(obj, plain, 1e-6 * (1.0 + std::fabs(plain)));
+        ++solved;
+      }
+      EXPECT_EQ(first_invalid(m.lp, rec), "");
     }
-    Recorder rec;
-    bnbtest::ModelHolder h;
-    ASSERT_EQ(bnbtest::load(h.get(), m.lp), 0);
-    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
-    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
-    const CutAuditHook hook{record_cut, record_bound, &rec};
-    divbandb_set_audit_hook(&hook);
-    int status = 0;
-    const int rc = QVsolveMIP(h.get(), &status);
-    divbandb_set_audit_hook(nullptr);
-    ASSERT_EQ(rc, 0);
-    EXPECT_EQ(status, plain_status);
-    if (status == QV_STATUS_GLOBAL_OPTIMUM) {
-      double obj = 0.0;
-      QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &obj);
-      EXPECT_NEAR(obj, plain, 1e-6 * (1.0 + std::fabs(plain)));
-      ++solved;
-    }
-    EXPECT_EQ(first_invalid(m.lp, rec), "");
-  }
-  EXPECT_GT(solved, 30);
+  EXPECT_GT(solved, 60);
 }
 
 }  // namespace

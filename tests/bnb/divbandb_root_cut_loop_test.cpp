@@ -15,7 +15,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb_test_model.h"
 #include "cut_test_state.h"
-#include "p0548_optimum.h"
+#include "sample_optima.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 
@@ -90,6 +90,10 @@ void audit_cut(void* user, const char* tag, int32_t sense, double rhs, int32_t n
 void audit_bound(void* user, int32_t column, int32_t is_upper, double bound) {
   auto* a = static_cast<Audit*>(user);
   ++a->bounds;
+  // Bounds derived through the objective (reduced costs, the objective
+  // cut) need to keep only points better than the cutoff.
+  const double cutoff = divbandb_audit_cutoff();
+  if (a->best >= cutoff - kTol * (1.0 + std::fabs(cutoff))) return;
   for (const auto& p : a->points) {
     if (column >= static_cast<int32_t>(p.size())) continue;
     const double v = p[column];
@@ -136,12 +140,21 @@ struct SampleCase {
   int cut_level;  // the root's; the tree's stays at its default
 };
 
+// Every cut and bound filed keeps the sample's optimal point, with every
+// family and with each group alone: the rounding families (0x100 | 0x4000),
+// the tableau cuts (0x1000), the flow covers and flow paths (0x40 | 0x4)
+// and the GUB covers (0x2) among them. (p0548 with the tableau cuts or the
+// flow cuts alone searches for many seconds: the benchmark runs those.)
 TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
   const SampleCase cases[] = {
       {"p0033", 3089, 22526}, {"p0033", 3089, 0x8},   {"p0033", 3089, 0x80},
       {"p0033", 3089, 0x100}, {"p0033", 3089, 0x200}, {"p0033", 3089, 0x400},
       {"lseu", 1120, 22526},  {"lseu", 1120, 0x100},  {"lseu", 1120, 0x200},
       {"lseu", 1120, 0x400},  {"p0548", 8691, 22526},
+      {"p0033", 3089, 0x4100}, {"p0033", 3089, 0x1000}, {"p0033", 3089, 0x44},
+      {"p0033", 3089, 0x2},    {"lseu", 1120, 0x4100},  {"lseu", 1120, 0x1000},
+      {"lseu", 1120, 0x44},    {"lseu", 1120, 0x2},     {"p0548", 8691, 0x4100},
+      {"p0548", 8691, 0x2},
   };
   for (const SampleCase& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -155,12 +168,9 @@ TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
     int n = 0;
     QVgetInfo(h.get(), QV_IINFO_NUM_VARS, &n);
     Audit audit;
-    if (std::string(c.name) == "p0548") {
-      std::vector<double> opt(static_cast<size_t>(n), 0.0);
-      for (int j : kP0548OptimalOnes) opt[j] = 1.0;
-      audit.points.push_back(opt);
-      audit.best = c.optimum;
-    }
+    audit.points.push_back(sample_optimal_point(c.name, n));
+    ASSERT_EQ(audit.points.back().size(), static_cast<size_t>(n));
+    audit.best = c.optimum;
     HookScope scope(&audit);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, c.cut_level);
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 400000);

@@ -10,7 +10,12 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_family_placeholders.h"
+#include "bnb/cuts/divbandb_prepare_workspace.h"
 #include "bnb/cuts/divbandb_tableau_cuts.h"
+#include "bnb/cuts/divbandb_workspace.h"
+#include "bnb/search/lp_snapshot.h"
+#include "clib/simplex/spx_params.h"
 #include "bnb/data/bbipdata.h"
 #include "bnb_lp.h"
 #include "bnb_state_fixture.h"
@@ -217,6 +222,100 @@ TEST(TableauCuts, SeededMixedModelsKeepEveryFeasiblePoint) {
   EXPECT_GT(gomory, 20);
 }
 
+// One tableau pass at the solved root of a seeded mixed model, straight
+// through the separator; the cuts it filed.
+struct TableauRoot {
+  bnbtest::StateFixture f;
+  CutWorkspace ws{};
+  BestCutSlot holder{};
+  std::vector<int32_t> hi = std::vector<int32_t>(200);
+  std::vector<double> hv = std::vector<double>(200), dwork = std::vector<double>(4000);
+  std::vector<int32_t> iwork = std::vector<int32_t>(4000);
+  CutFamilyCounts counts{};
+  int32_t added = 0;
+  bool ok = false;
+  explicit TableauRoot(const Lp& lp) : f(lp, true) {
+    EXPECT_EQ(model_ensure_solution(f.h.get()), 0);
+    EXPECT_EQ(bandb_classify_constraints(&f.s), 0);
+    EXPECT_EQ(bblpdata_ensure_row_matrix(&f.s.lp), 1);
+    EXPECT_EQ(cutpool_grow(f.h.get(), 50, 0), 0);
+    f.h.get()->LPPam->mipActive = 1;
+    int st = 0;
+    int32_t doubtful = 0;
+    bandb_solve_relaxation(&f.s, &st, -1, 4, f.s.work_f64, 0, &doubtful, 0);
+    ok = (st == 1 || st == 2) &&
+         lp_snapshot_take(&f.s.snapshot, f.h.get(), 1, f.s.work_i32) == 0 &&
+         divbandb_cut_workspace_init(&ws, &f.s, 50) == 1;
+    int32_t gub = 0, knap = 0;
+    ok = ok && divbandb_prepare_workspace(&f.s, &ws, f.s.snapshot.x, &gub, &knap) == 0;
+    for (size_t r = 0; r < lp.rows.size(); ++r) ws.row_rhs[r] = lp.rows[r].rhs;
+    holder.index = hi.data();
+    holder.value = hv.data();
+    holder.capacity = static_cast<int32_t>(hi.size());
+  }
+  ~TableauRoot() {
+    divbandb_cut_workspace_free(&ws);
+    f.h.get()->LPPam->mipActive = 0;
+  }
+  int32_t run() {
+    CutPassContext c{};
+    c.ws = &ws;
+    c.counts = &counts;
+    c.holder = &holder;
+    c.x = f.s.snapshot.x;
+    c.threshold = c.second_tol = c.floor = 0.01;
+    c.limit = 50;
+    c.cut_level = 22526 | 0x1000;
+    c.added = &added;
+    c.dscratch = dwork.data();
+    c.dscratch_len = static_cast<int32_t>(dwork.size());
+    c.iscratch = iwork.data();
+    c.iscratch_len = static_cast<int32_t>(iwork.size());
+    int32_t found = 0;
+    EXPECT_EQ(divbandb_separate_tableau_cuts(&f.s, &c, &found), 0);
+    return found;
+  }
+};
+
+// The tableau pass re-solves first when the LP lost rows since its last
+// factorization (the flag goes, the cuts are those of the pass without
+// it); while the search solves one tree at a time, only the tree's columns
+// are candidates (every column in another tree: no cut).
+TEST(TableauCuts, RefactorFlagAndTreeFilter) {
+  int with_cuts = 0;
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Lp lp = seeded_mixed(seed);
+    int32_t plain = 0;
+    {
+      TableauRoot r(lp);
+      ASSERT_TRUE(r.ok);
+      plain = r.run();
+    }
+    if (plain > 0) ++with_cuts;
+    {
+      TableauRoot r(lp);
+      ASSERT_TRUE(r.ok);
+      r.f.s.lp_refactor = 1;
+      EXPECT_EQ(r.run(), plain);
+      EXPECT_EQ(r.f.s.lp_refactor, 0);
+    }
+    for (const int32_t tree : {1, 2}) {
+      TableauRoot r(lp);
+      ASSERT_TRUE(r.ok);
+      std::vector<int32_t> col_tree(r.f.s.lp.ncols, tree);
+      r.f.s.ntrees = 2;
+      r.f.s.current_tree = 0;
+      r.f.s.col_tree = col_tree.data();
+      const int32_t got = r.run();
+      r.f.s.col_tree = nullptr;
+      r.f.s.ntrees = 0;
+      EXPECT_EQ(got, tree == 1 ? plain : 0) << "tree " << tree;
+    }
+  }
+  EXPECT_GT(with_cuts, 5);
+}
+
 // Old tableau cuts leave before new ones come: of the inactive cuts with
 // the tableau flag and ten entries or more, those slack at the point go
 // (the kept one, the equality, the short one, the untagged one and the tight
@@ -278,9 +377,12 @@ TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
   double* const own_x = s.snapshot.x;
   s.snapshot.x = x.data();
   int32_t deleted = 3;
-  EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 2);
+  int relax = -1;
+  EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted, &relax), 2);
   s.snapshot.x = own_x;
   EXPECT_EQ(deleted, 5);
+  // The re-solve after the deletion reports its relaxation status.
+  EXPECT_TRUE(relax == QV_STATUS_GLOBAL_OPTIMUM || relax == QV_STATUS_OPTIMUM) << relax;
   EXPECT_EQ(s.basis_cut_count, 5);
   EXPECT_EQ(s.basis_cut_length, 80);
   int32_t count = 0;
