@@ -217,6 +217,27 @@ int mipdub_push_merge_columns(int32_t a, int32_t b, int32_t literal, int complem
 int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y,
                              uint8_t* done = nullptr, PresolveCounts* stats = nullptr);
 
+// The plant-location step of the variable-bound pass for the binary j:
+// pairs of j's plant-location rows (l_1 + ... + l_k + B*l_y <= B over
+// literals) that share columns with the same literals. A pure row (B = k)
+// whose unit members include the other row's big column loses one from B
+// and its right-hand side; of two rows with the same big column, a pure
+// one loses the shared members. Rows marked in done are not read;
+// rewritten rows get marked. 2 when a row changed (entries set to 0 wait
+// for the pass's compaction), else 0.
+int mippre_plant_location_step(MipPresolveWork* work, const MipParamBlock* params, int32_t j,
+                               uint8_t* done, PresolveCounts* stats);
+// Row r, a pure plant-location inequality whose members hold c literals of
+// which at most one can be 1, gets B and its right-hand side lowered by
+// c - 1 (kept at B >= 1). 1 when r changed, else 0.
+int mippre_reduce_plant_coefficient(MipPresolveWork* work, int32_t r, int32_t c, double tol);
+// Row r, a pure plant-location inequality with big column y, loses its unit
+// members among the shared columns (another row holds them at 0 when
+// l_y = 1); B falls by their number. 1 when r changed, else 0.
+int mippre_drop_shared_plant_columns(MipPresolveWork* work, int32_t y, int32_t r,
+                                     const int32_t* shared, int32_t nshared,
+                                     PresolveCounts* stats, double tol);
+
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a
 // class that a slack helps (continuous, mixed, switch rows only with

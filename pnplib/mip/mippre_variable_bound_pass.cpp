@@ -10,7 +10,9 @@
 // row x_0 + x_1 + ... <= (u_0 + u_1 + ...)*y when the level word asks for
 // it: with y = 0 every x_k is 0 either way, with y = 1 the bounds hold
 // anyway. A binary that switches another column on through one bound row
-// then bounds that column from its other rows (mippre_switch_steps.cpp).
+// then bounds that column from its other rows (mippre_switch_steps.cpp);
+// one in two or more plant-location rows has them compared pairwise
+// (mippre_plant_location_step.cpp).
 // Rows rewritten here are marked done for the rest of the pass: the
 // row-wise copy of a folded row is rebuilt only when the pass ends.
 #include <cmath>
@@ -241,7 +243,12 @@ class VariableBoundPass {
       if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) != 0) fold(j, pairs);
       return 0;
     }
-    if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) return 0;
+    if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) {
+      if (plant < 2 || mippre_plant_location_step(w_, p_, j, done_.data(), stats_) == 0) return 0;
+      folded_ = true;  // entries set to 0 leave at the compaction
+      changed_ = true;
+      return 0;
+    }
     const int r = mippre_switch_bound_step(w_, p_, j, done_.data(), stats_);
     if (r == 3) return 3;
     if (r == 2) folded_ = true;  // a row-wise copy to rebuild

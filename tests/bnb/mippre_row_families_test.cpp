@@ -100,6 +100,35 @@ Lp family_model(uint32_t seed) {
 using mippretest::Outcome;
 using mippretest::solve;
 
+// A seeded sweep judged against enumeration at several presolve levels:
+// how many models were judged and found infeasible, and in how many the log
+// at show_level holds the phase row `row`.
+struct Sweep {
+  int judged = 0, infeasible = 0, shown = 0;
+};
+template <class Make>
+void sweep(Make make, uint32_t last, const std::vector<int>& levels, int show_level,
+           const std::string& row, Sweep* out) {
+  for (uint32_t seed = 1; seed <= last; ++seed) {
+    const Lp lp = make(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++out->judged;
+    out->infeasible += ref.kind == miprand::Answer::kInfeasible;
+    for (int prelevel : levels) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
+      if (prelevel == show_level && o.log.find("\n " + row + " ") != std::string::npos)
+        ++out->shown;
+      if (ref.kind != miprand::Answer::kOptimal) continue;
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+}
+
 TEST(MipPresolveRowFamilies, AgreeWithEnumerationWithPresolveOnAndOff) {
   int judged = 0, coeRows = 0, sp4Rows = 0, optimal = 0, infeasible = 0;
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
@@ -253,31 +282,15 @@ Lp two_value_model(uint32_t seed) {
 }
 
 TEST(MipPresolveTwoValueColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
-  int judged = 0, sp3Models = 0, infeasible = 0;
-  for (uint32_t seed = 1; seed <= 800; ++seed) {
-    const Lp lp = two_value_model(seed);
-    bool applicable = false;
-    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-    if (!applicable) continue;
-    ++judged;
-    infeasible += ref.kind == miprand::Answer::kInfeasible;
-    // 1006: without the elimination pass, which takes many of these
-    // two-column equalities before "sp3" sees them.
-    for (int prelevel : {1022, 1006, 0}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel == 1006 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
-      if (ref.kind != miprand::Answer::kOptimal) continue;
-      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
-      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-    }
-  }
-  EXPECT_GT(judged, 500);
-  EXPECT_GT(infeasible, 10);
+  // 1006: without the elimination pass, which takes many of these
+  // two-column equalities before "sp3" sees them.
+  Sweep t;
+  sweep(two_value_model, 800, {1022, 1006, 0}, 1006, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.infeasible, 10);
   // Bound propagation settles most of them first; a few reach the pass.
-  EXPECT_GT(sp3Models, 0);
-  RecordProperty("sp3_models", sp3Models);
+  EXPECT_GT(t.shown, 0);
+  RecordProperty("sp3_models", t.shown);
 }
 
 TEST(MipPresolveTwoValueColumns, CraftedEqualities) {
@@ -365,28 +378,13 @@ Lp switch_model(uint32_t seed) {
 }
 
 TEST(MipPresolveSwitchRows, AgreeWithEnumerationWithPresolveOnAndOff) {
-  int judged = 0, sp3Models = 0;
-  for (uint32_t seed = 1; seed <= 800; ++seed) {
-    const Lp lp = switch_model(seed);
-    bool applicable = false;
-    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-    if (!applicable) continue;
-    ++judged;
-    // 1006: without the elimination pass, which takes many of these
-    // two-column equalities before "sp3" sees them.
-    for (int prelevel : {1022, 1006, 0}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel == 1006 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
-      if (ref.kind != miprand::Answer::kOptimal) continue;
-      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
-      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-    }
-  }
-  EXPECT_GT(judged, 500);
-  EXPECT_GT(sp3Models, 0);
-  RecordProperty("sp3_models", sp3Models);
+  // 1006: without the elimination pass, which takes many of these
+  // two-column rows before "sp3" sees them.
+  Sweep t;
+  sweep(switch_model, 800, {1022, 1006, 0}, 1006, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.shown, 0);
+  RecordProperty("sp3_models", t.shown);
 }
 
 // x - 10y <= 0 with x in [0, 10], and a second row on y, x and w in [0, 5]:
@@ -428,6 +426,98 @@ TEST(MipPresolveSwitchRows, CraftedBoundRows) {
         EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
       }
     }
+  }
+}
+
+// Plant-location rows l_1 + ... + l_k + B*l_y <= B over binaries (a literal
+// is a column or its complement), pure (B = k) and not, sharing members and
+// big columns, beside a knapsack row: the variable-bound pass compares such
+// rows of one binary and rewrites some of them.
+Lp plant_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const int n = g.in(5, 8);
+  for (int j = 0; j < n; ++j) lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-6, 6)), 'B'});
+  const int bigs = g.in(1, 2);  // columns 0 .. bigs-1 are the usual big columns
+  const int m = g.in(2, 4);
+  for (int i = 0; i < m; ++i) {
+    // The big column: a usual one, or now and then a member of another row.
+    const int y = g.chance(70) ? g.in(0, bigs - 1) : g.in(0, n - 1);
+    std::vector<int> members;
+    for (int j = 0; j < n; ++j)
+      if (j != y && g.chance(j < bigs + 3 ? 75 : 40)) members.push_back(j);
+    if (members.size() < 2) members = {y == 0 ? 1 : 0, y == n - 1 ? n - 2 : n - 1};
+    const int k = static_cast<int>(members.size());
+    const int B = g.chance(65) ? k : g.in(2, k);
+    Row r{'L', static_cast<double>(B), {}};
+    // Complements: the same columns complemented in every row now and
+    // then, so that literals match; a column complemented in one row only
+    // now and then, so that they clash.
+    auto literal = [&](int j, double a) {
+      const bool complemented = (j % 3 == 2 && seed % 2 == 0) || g.chance(8);
+      if (complemented) r.rhs -= a;
+      r.entries.push_back({j, complemented ? -a : a});
+    };
+    literal(y, B);
+    for (int j : members) literal(j, 1.0);
+    if (g.chance(20)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = 'G';
+    }
+    lp.rows.push_back(r);
+  }
+  if (g.chance(60)) {
+    Row r{'L', 0, {}};
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (g.chance(40)) continue;
+      const double a = g.in(1, 9);
+      r.entries.push_back({j, a});
+      sum += a;
+    }
+    if (r.entries.empty()) r.entries.push_back({n - 1, 1.0});
+    r.rhs = std::floor(sum * g.in(30, 80) / 100.0);
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolvePlantRows, AgreeWithEnumerationWithPresolveOnAndOff) {
+  // 990: without the duplicate and dual passes (level bit 0x20), which
+  // settle many of these rows before "sp3" sees them.
+  Sweep t;
+  sweep(plant_model, 600, {1022, 990, 0}, 990, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.shown, 100);
+  RecordProperty("sp3_models", t.shown);
+}
+
+// x1 + x2 + x3 + x4 + 4z <= 4 beside x1 + x4 + x5 + 3x2 <= 3: x2 excludes
+// x1 and x4, but x1 and x4 may be 1 together, so the first row keeps room
+// for three members (z = 0, x2 = 0, x1 = x3 = x4 = 1 is the optimum here).
+TEST(MipPresolvePlantRows, SharedMembersThatAreNotExclusiveKeepTheirRoom) {
+  Lp lp;
+  lp.sense = -1;
+  lp.cols = {Col{0, 1, 2, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 2, 'B'},
+             Col{0, 1, 2, 'B'}, Col{0, 1, -1, 'B'}, Col{0, 1, 1, 'B'}};
+  lp.rows = {Row{'L', 4, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 4}}},
+             Row{'L', 3, {{0, 1}, {3, 1}, {4, 1}, {1, 3}}}};
+  bool applicable = false;
+  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+  ASSERT_TRUE(applicable);
+  ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+  ASSERT_NEAR(ref.obj, 6, 1e-9);
+  for (int prelevel : {1022, 990, 0}) {
+    SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+    const Outcome o = solve(lp, prelevel);
+    ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+    if (prelevel == 990) {
+      EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
+    }
+    EXPECT_NEAR(o.a.obj, 6, 1e-9) << o.log;
+    EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
   }
 }
 
