@@ -193,9 +193,21 @@ int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, Presolve
 // general integer column close the integer column on its two possible
 // values (fixing it when only one is possible, or rewriting it as an
 // offset plus a multiple of a 0-1 column). 0 nothing, 1 changed, -1
-// infeasible, 3 memory.
+// infeasible, 3 memory. With general_integers (the pass loop's closing
+// call) it visits the general integer columns instead of the binaries.
 int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
-                               const MipParamBlock* params, PresolveCounts* stats);
+                               const MipParamBlock* params, PresolveCounts* stats,
+                               int general_integers = 0);
+
+// The general-integer step of the variable-bound pass for column j >= 0: a
+// switch row j <= u*y (y binary), a row j <= x (or j = x) and a
+// three-entry integer row that gives x <= j when y = 1 make j integral at
+// every point: the row j <= x becomes j = x when x gains nothing from
+// lying above j, else j becomes continuous. mark: one int per column, all
+// 0, left so. Rows marked in done are not read. 1 when j changed, else 0.
+int mippre_integer_link_step(MipPresolveWork* work, const MipParamBlock* params,
+                             PresolveCounts* stats, int32_t j, const uint8_t* done,
+                             int32_t* mark);
 
 // Pushes the undo record of columns a and b merged into one (the literal,
 // or its complement when complemented is set) as b + factor*a; the bounds

@@ -12,7 +12,8 @@
 // anyway. A binary that switches another column on through one bound row
 // then bounds that column from its other rows (mippre_switch_steps.cpp);
 // one in two or more plant-location rows has them compared pairwise
-// (mippre_plant_location_step.cpp).
+// (mippre_plant_location_step.cpp). The pass loop's closing call visits
+// the general integers instead (mippre_integer_link_step.cpp).
 // Rows rewritten here are marked done for the rest of the pass: the
 // row-wise copy of a folded row is rebuilt only when the pass ends.
 #include <cmath>
@@ -39,9 +40,9 @@ constexpr int64_t kIntHigh = 2147483645;
 class VariableBoundPass {
  public:
   VariableBoundPass(MipPresolveWork* w, PresolveRecord* rec, const MipParamBlock* p,
-                    PresolveCounts* stats)
+                    PresolveCounts* stats, int general_integers)
       : w_(w), lp_(w->lp), ip_(w->intdata), rec_(rec), p_(p), stats_(stats),
-        tint_(std::fmax(p->intTol, 1e-6)) {}
+        tint_(std::fmax(p->intTol, 1e-6)), general_integers_(general_integers != 0) {}
 
   int run() {
     try {
@@ -50,6 +51,19 @@ class VariableBoundPass {
       return 3;
     }
     int r = 0;
+    if (general_integers_) {
+      try {
+        marks_.assign(static_cast<size_t>(lp_->ncols), 0);
+      } catch (const std::bad_alloc&) {
+        return 3;
+      }
+      for (int32_t j = 0; j < lp_->ncols; ++j) {
+        if (w_->col_nrows[j] < 2 || slot(j) < 0 || binary(j)) continue;
+        if (mippre_integer_link_step(w_, p_, stats_, j, done_.data(), marks_.data()) != 0)
+          changed_ = true;
+      }
+      return changed_ ? 1 : 0;
+    }
     for (int32_t j = 0; j < lp_->ncols && r == 0; ++j) {
       if (w_->col_nrows[j] < 2 || !binary(j)) continue;
       r = column(j);
@@ -263,6 +277,8 @@ class VariableBoundPass {
   const MipParamBlock* p_;
   PresolveCounts* stats_;
   double tint_;
+  bool general_integers_;
+  std::vector<int32_t> marks_;  // the general-integer step's column marks, all 0 between columns
   bool changed_ = false;
   bool folded_ = false;
   std::vector<uint8_t> done_;  // rows rewritten in this pass: not used again
@@ -271,7 +287,8 @@ class VariableBoundPass {
 }  // namespace
 
 int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
-                               const MipParamBlock* params, PresolveCounts* stats) {
+                               const MipParamBlock* params, PresolveCounts* stats,
+                               int general_integers) {
   if (work->lp->col_matrix == nullptr || work->lp->row_matrix == nullptr) return 0;
-  return VariableBoundPass(work, record, params, stats).run();
+  return VariableBoundPass(work, record, params, stats, general_integers).run();
 }

@@ -429,6 +429,134 @@ TEST(MipPresolveSwitchRows, CraftedBoundRows) {
   }
 }
 
+// Rows on which two reductions of switched columns would cut off the
+// optimum, solved at every presolve level: taking y1 and y2 out of
+// x + y1 + y2 - 10z <= 0 at their upper bounds because x = y1 + y2 leaves
+// x - 2z <= 0 (x = 5 lost), and taking x1 out of x1 + x2 - 6y <= 0 through
+// its bound row x1 <= 5y leaves x2 - y <= 0 (x2 = 5 lost).
+TEST(MipPresolveSwitchRows, RowsWhoseSubstitutionWouldCutOffTheOptimum) {
+  struct Case {
+    std::string name;
+    Lp lp;
+    double obj;
+  };
+  std::vector<Case> cases;
+  {
+    Lp lp;
+    lp.sense = -1;
+    lp.cols = {Col{0, 8, 1, 'C'}, Col{0, 5, 0, 'C'}, Col{0, 3, 0, 'C'}, Col{0, 1, -1, 'B'}};
+    lp.rows = {Row{'E', 0, {{0, 1}, {1, -1}, {2, -1}}},
+               Row{'L', 0, {{0, 1}, {1, 1}, {2, 1}, {3, -10}}}};
+    cases.push_back({"flow row x = y1 + y2", lp, 4});
+  }
+  for (char type : {'C', 'I'}) {
+    Lp lp;
+    lp.sense = -1;
+    lp.cols = {Col{0, 5, 0, type}, Col{0, 5, 1, type}, Col{0, 1, -1, 'B'}};
+    lp.rows = {Row{'L', 0, {{0, 1}, {1, 1}, {2, -6}}}, Row{'L', 0, {{0, 1}, {2, -5}}},
+               Row{'L', 0, {{1, 1}, {2, -5}}}};
+    cases.push_back({std::string("bound rows of x1 and x2 beside their sum's row, ") + type, lp, 4});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int prelevel : {1022, 990, 1006, 0}) {
+      SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(c.lp, prelevel);
+      ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+      EXPECT_NEAR(o.a.obj, c.obj, 1e-7) << o.log;
+      EXPECT_EQ(miprand::point_faults(c.lp, o.a.x), "") << o.log;
+    }
+  }
+}
+
+// A general integer j >= 0 switched by a binary y (j <= u*y), tied to an
+// integer x by j <= x (sometimes an equality or written as >=) and by a
+// three-entry row x - j <= d*(1 - y), beside a few other rows: the closing
+// variable-bound call reads j off as integral, or ties j to x.
+Lp integer_link_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double u = g.in(2, 5);
+  lp.cols.push_back(Col{0, u, static_cast<double>(g.in(-5, 5)), 'I'});
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-5, 5)), 'B'});
+  const double xl = g.in(-1, 1);
+  lp.cols.push_back(Col{xl, xl + g.in(2, 5), static_cast<double>(g.in(-5, 5)), 'I'});
+  const int n = g.in(3, 5);
+  for (int j = 3; j < n; ++j)
+    lp.cols.push_back(g.chance(50) ? Col{0, 1, static_cast<double>(g.in(-4, 4)), 'B'}
+                                   : Col{0, static_cast<double>(g.in(1, 4)),
+                                         static_cast<double>(g.in(-4, 4)), 'I'});
+  auto flip = [&](Row r) {
+    if (r.type != 'E' && g.chance(30)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = r.type == 'L' ? 'G' : 'L';
+    }
+    return r;
+  };
+  lp.rows.push_back(flip(Row{'L', 0, {{0, 1}, {1, -u}}}));
+  lp.rows.push_back(flip(Row{g.chance(20) ? 'E' : 'L', 0, {{0, 1}, {2, -1}}}));
+  const double d = g.in(1, 2);
+  lp.rows.push_back(flip(Row{g.chance(15) ? 'E' : 'L', d, {{0, -1}, {2, 1}, {1, d}}}));
+  const int m = g.in(0, 2);
+  for (int i = 0; i < m; ++i) {
+    Row r;
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (g.chance(40)) continue;
+      const double c = g.in(-3, 3);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * 3;
+    }
+    if (r.entries.size() < 2) r.entries = {{2, 1.0}, {n - 1, 1.0}};
+    r.type = "LG"[g.in(0, 1)];
+    r.rhs = g.in(-2, static_cast<int>(sum * 0.5));
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveIntegerLinks, AgreeWithEnumerationWithPresolveOnAndOff) {
+  // 990: without the duplicate and dual passes, 1006 without the
+  // elimination pass: both take many of these rows first.
+  Sweep t;
+  sweep(integer_link_model, 600, {1022, 990, 1006, 0}, 1006, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.shown, 0);
+  RecordProperty("sp3_models", t.shown);
+}
+
+// j <= 5y, j <= x and x - j <= 1 - y over integers j, x in [0, 5] and the
+// binary y: the closing "sp3" makes j continuous (x's cost asks for a larger
+// x) or turns j <= x into j = x (x's cost asks for a smaller one), and the
+// optimum stays.
+TEST(MipPresolveIntegerLinks, CraftedRowsShowTheClosingCall) {
+  for (double xcost : {1.0, -1.0}) {
+    SCOPED_TRACE("x's cost " + std::to_string(xcost));
+    Lp lp;
+    lp.sense = -1;
+    lp.cols = {Col{0, 5, 1, 'I'}, Col{0, 1, -1.5, 'B'}, Col{0, 5, xcost, 'I'}};
+    lp.rows = {Row{'L', 0, {{0, 1}, {1, -5}}}, Row{'L', 0, {{0, 1}, {2, -1}}},
+               Row{'L', 1, {{0, -1}, {2, 1}, {1, 1}}}, Row{'L', 7.5, {{0, 1}, {2, 1}}}};
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    ASSERT_TRUE(applicable);
+    ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+    for (int prelevel : {1022, 1006, 0}) {
+      SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+      if (prelevel != 0) {
+        EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
+      }
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-9) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+}
+
 // Plant-location rows l_1 + ... + l_k + B*l_y <= B over binaries (a literal
 // is a column or its complement), pure (B = k) and not, sharing members and
 // big columns, beside a knapsack row: the variable-bound pass compares such
