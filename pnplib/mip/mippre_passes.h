@@ -229,6 +229,19 @@ int mipdub_push_merge_columns(int32_t a, int32_t b, int32_t literal, int complem
 int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y,
                              uint8_t* done = nullptr, PresolveCounts* stats = nullptr);
 
+// Writes v as the coefficient of column c in row r in both matrix copies
+// (entries that are there; none is added). The counts are the caller's.
+void mippre_set_coefficient(BbLpData* lp, int32_t r, int32_t c, double v);
+
+// The disaggregation step of the variable-bound pass for the binary y: in
+// every exact row c_1*x_1 + ... + c_k*x_k <= B*l of y's literal l (x_i in
+// [0, u_i], c_i > 0, B = sum c_i*u_i) with two or more columns, the columns
+// that have a bound row x <= u*l over the same literal leave, and B falls
+// by their c_i*u_i. Rows marked in done are not read. 2 when a row changed
+// (entries set to 0 wait for the pass's compaction), else 0.
+int mippre_substitute_disaggregation_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                          PresolveCounts* stats, int32_t y, const uint8_t* done);
+
 // The plant-location step of the variable-bound pass for the binary j:
 // pairs of j's plant-location rows (l_1 + ... + l_k + B*l_y <= B over
 // literals) that share columns with the same literals. A pure row (B = k)

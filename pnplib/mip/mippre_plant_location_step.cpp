@@ -98,15 +98,6 @@ const Member* find_member(const PlantRow& p, int32_t c) {
   return nullptr;
 }
 
-void write_entry(BbLpData* lp, int32_t r, int32_t c, double v) {
-  const LMatrix* rm = lp->row_matrix;
-  for (int32_t k = rm->start[r]; k < rm->start[r + 1]; ++k)
-    if (rm->index[k] == c) rm->value[k] = v;
-  const LMatrix* cm = lp->col_matrix;
-  for (int32_t k = cm->start[c]; k < cm->start[c + 1]; ++k)
-    if (cm->index[k] == r) cm->value[k] = v;
-}
-
 // Writes p back with big coefficient B over the members not in `drop`:
 // coefficients L*literal (B on the big column, which leaves at B = 0) and
 // the right-hand side that keeps the literal form's right-hand side at B.
@@ -115,7 +106,7 @@ void rewrite(MipPresolveWork* w, PlantRow* p, double B, const std::vector<int32_
   BbLpData* lp = w->lp;
   const int32_t r = p->row;
   auto leave = [&](int32_t c) {
-    write_entry(lp, r, c, 0.0);
+    mippre_set_coefficient(lp, r, c, 0.0);
     --w->col_nrows[c];
     --lp->row_nnz[r];
     if (stats != nullptr) --stats->nonzeros;
@@ -131,7 +122,7 @@ void rewrite(MipPresolveWork* w, PlantRow* p, double B, const std::vector<int32_
       continue;
     }
     const double mag = m.big ? B : 1.0;
-    if (m.big) write_entry(lp, r, m.col, p->L * m.literal * mag);
+    if (m.big) mippre_set_coefficient(lp, r, m.col, p->L * m.literal * mag);
     if (m.literal < 0) complements += mag;
     kept.push_back(m);
   }

@@ -11,7 +11,9 @@
 // it: with y = 0 every x_k is 0 either way, with y = 1 the bounds hold
 // anyway. A binary that switches another column on through one bound row
 // then bounds that column from its other rows (mippre_switch_steps.cpp);
-// one in two or more plant-location rows has them compared pairwise
+// without that fold, a column with its own bound row leaves the other
+// rows that switch it with y (mippre_disaggregation_step.cpp); a binary in
+// two or more plant-location rows has them compared pairwise
 // (mippre_plant_location_step.cpp). The pass loop's closing call visits
 // the general integers instead (mippre_integer_link_step.cpp).
 // Rows rewritten here are marked done for the rest of the pass: the
@@ -231,6 +233,14 @@ class VariableBoundPass {
       if (w_->col_nrows[j] < 0) break;
     }
     if (w_->col_nrows[j] < 2 || !binary(j)) return 0;
+    // Without the fold of bound rows, columns with a bound row leave the
+    // exact rows of the same switch.
+    if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) == 0 &&
+        mippre_substitute_disaggregation_rows(w_, p_, stats_, j, done_.data()) != 0) {
+      folded_ = true;  // entries set to 0 leave at the compaction
+      changed_ = true;
+      return 0;
+    }
     // Two or more bound rows belong to their aggregation, and plant-location
     // and knapsack rows to the plant-location step: neither is done here.
     int32_t plant = 0, knap = 0;

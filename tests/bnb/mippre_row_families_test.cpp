@@ -557,6 +557,104 @@ TEST(MipPresolveIntegerLinks, CraftedRowsShowTheClosingCall) {
   }
 }
 
+// A binary y switching columns x_i in [0, u_i] through an exact row
+// c_1*x_1 + ... <= (c_1*u_1 + ...)*l (l = y, or 1 - y; now and then with a
+// smaller right-hand side), beside bound rows
+// x_i <= u*l of some of them (now and then over the other literal, or
+// below the column's bound) and a row over everything: without the fold
+// of bound rows (level bit 0x100) "sp3" takes columns with a bound row out
+// of the exact row.
+Lp disaggregation_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-6, 6)), 'B'});
+  const int k = g.in(2, 4);
+  for (int j = 1; j <= k; ++j)
+    lp.cols.push_back(Col{0, static_cast<double>(g.in(1, 3)), static_cast<double>(g.in(-4, 4)),
+                          j == k && g.chance(40) ? 'C' : 'I'});
+  // The row switching columns with l: sum <= B*l is sum - B*y <= 0 or
+  // sum + B*y <= B.
+  auto switch_row = [&](const std::vector<std::pair<int, double>>& terms, double B, bool on) {
+    Row r{'L', on ? 0.0 : B, terms};
+    r.entries.push_back({0, on ? -B : B});
+    if (g.chance(30)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = 'G';
+    }
+    return r;
+  };
+  const bool on = g.chance(60);
+  std::vector<std::pair<int, double>> terms;
+  double B = 0;
+  for (int j = 1; j <= k; ++j) {
+    if (j > 2 && g.chance(30)) continue;
+    const double c = g.chance(70) ? 1 : g.in(2, 3);
+    terms.push_back({j, c});
+    B += c * lp.cols[j].upper;
+  }
+  // Now and then the row is loose: B below the sum of its columns' bounds.
+  lp.rows.push_back(switch_row(terms, B - (g.chance(20) ? 1 : 0), on));
+  for (const auto& t : terms) {
+    if (g.chance(35)) continue;
+    const double u = lp.cols[t.first].upper - (g.chance(15) ? 1 : 0);
+    const double c = g.chance(70) ? 1 : 2;
+    lp.rows.push_back(switch_row({{t.first, c}}, c * u, g.chance(80) ? on : !on));
+  }
+  Row r{"LG"[g.in(0, 1)], 0, {}};
+  double sum = 0;
+  for (int j = 0; j <= k; ++j) {
+    const double c = g.in(-3, 3);
+    if (c == 0) continue;
+    r.entries.push_back({j, c});
+    sum += std::fabs(c) * lp.cols[j].upper;
+  }
+  if (!r.entries.empty()) {
+    r.rhs = g.in(-2, static_cast<int>(sum * 0.6));
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveDisaggregationRows, AgreeWithEnumerationWithPresolveOnAndOff) {
+  // 686: the tree's level, which does not fold bound rows; 670 is it
+  // without the elimination pass, which takes many of these rows first.
+  Sweep t;
+  sweep(disaggregation_model, 600, {1022, 686, 670, 0}, 670, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.shown, 0);
+  RecordProperty("sp3_models", t.shown);
+}
+
+// x1 + x2 - 8y <= 0 with x1 in [0, 5], x2 in [0, 3] and the bound row
+// x1 - 5y <= 0: at the tree's level "sp3" takes x1 out of the first row,
+// which becomes x2 - 3y <= 0, and the optimum stays.
+TEST(MipPresolveDisaggregationRows, CraftedRowsShowTheVariableBoundPass) {
+  for (int sense : {1, -1}) {
+    SCOPED_TRACE("sense " + std::to_string(sense));
+    Lp lp;
+    lp.sense = sense;
+    lp.cols = {Col{0, 1, -2.5 * sense, 'B'}, Col{0, 5, 1, 'I'}, Col{0, 3, 1.5, 'I'}};
+    lp.rows = {Row{'L', 0, {{1, 1}, {2, 1}, {0, -8}}}, Row{'L', 0, {{1, 1}, {0, -5}}},
+               Row{'L', 11, {{1, 2}, {2, 3}, {0, 1}}}};
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    ASSERT_TRUE(applicable);
+    ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+    for (int prelevel : {686, 670, 0}) {
+      SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+      if (prelevel == 670) {
+        EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
+      }
+      EXPECT_NEAR(o.a.obj, ref.obj, 1e-9) << o.log;
+      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+    }
+  }
+}
+
 // Plant-location rows l_1 + ... + l_k + B*l_y <= B over binaries (a literal
 // is a column or its complement), pure (B = k) and not, sharing members and
 // big columns, beside a knapsack row: the variable-bound pass compares such
