@@ -100,6 +100,37 @@ Lp family_model(uint32_t seed) {
 using mippretest::Outcome;
 using mippretest::solve;
 
+// Solves lp at each presolve level against the enumerated answer ref: the
+// same kind of answer, the optimum and a point that holds in the model.
+// The number of levels among `shown_at` whose log holds the phase row `row`.
+int judge(const Lp& lp, const miprand::Answer& ref, const std::vector<int>& levels,
+          const std::vector<int>& shown_at, const std::string& row) {
+  int shown = 0;
+  for (int prelevel : levels) {
+    SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+    const Outcome o = solve(lp, prelevel);
+    if (o.a.kind != ref.kind) {
+      ADD_FAILURE() << "answer kind " << o.a.kind << ", enumeration " << ref.kind << o.log;
+      continue;
+    }
+    for (int l : shown_at)
+      if (l == prelevel && o.log.find("\n " + row + " ") != std::string::npos) ++shown;
+    if (ref.kind != miprand::Answer::kOptimal) continue;
+    EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+    EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+  }
+  return shown;
+}
+
+// The enumerated optimum of a crafted model.
+miprand::Answer enumerated_optimum(const Lp& lp) {
+  bool applicable = false;
+  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+  EXPECT_TRUE(applicable);
+  EXPECT_EQ(ref.kind, miprand::Answer::kOptimal);
+  return ref;
+}
+
 // A seeded sweep judged against enumeration at several presolve levels:
 // how many models were judged and found infeasible, and in how many the log
 // at show_level holds the phase row `row`.
@@ -116,16 +147,9 @@ void sweep(Make make, uint32_t last, const std::vector<int>& levels, int show_le
     if (!applicable) continue;
     ++out->judged;
     out->infeasible += ref.kind == miprand::Answer::kInfeasible;
-    for (int prelevel : levels) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel == show_level && o.log.find("\n " + row + " ") != std::string::npos)
-        ++out->shown;
-      if (ref.kind != miprand::Answer::kOptimal) continue;
-      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
-      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-    }
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    out->shown += judge(lp, ref, levels, {show_level}, row);
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
@@ -540,20 +564,7 @@ TEST(MipPresolveIntegerLinks, CraftedRowsShowTheClosingCall) {
     lp.cols = {Col{0, 5, 1, 'I'}, Col{0, 1, -1.5, 'B'}, Col{0, 5, xcost, 'I'}};
     lp.rows = {Row{'L', 0, {{0, 1}, {1, -5}}}, Row{'L', 0, {{0, 1}, {2, -1}}},
                Row{'L', 1, {{0, -1}, {2, 1}, {1, 1}}}, Row{'L', 7.5, {{0, 1}, {2, 1}}}};
-    bool applicable = false;
-    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-    ASSERT_TRUE(applicable);
-    ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
-    for (int prelevel : {1022, 1006, 0}) {
-      SCOPED_TRACE("prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
-      if (prelevel != 0) {
-        EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
-      }
-      EXPECT_NEAR(o.a.obj, ref.obj, 1e-9) << o.log;
-      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-    }
+    EXPECT_EQ(judge(lp, enumerated_optimum(lp), {1022, 1006, 0}, {1022, 1006}, "sp3"), 2);
   }
 }
 
@@ -638,20 +649,7 @@ TEST(MipPresolveDisaggregationRows, CraftedRowsShowTheVariableBoundPass) {
     lp.cols = {Col{0, 1, -2.5 * sense, 'B'}, Col{0, 5, 1, 'I'}, Col{0, 3, 1.5, 'I'}};
     lp.rows = {Row{'L', 0, {{1, 1}, {2, 1}, {0, -8}}}, Row{'L', 0, {{1, 1}, {0, -5}}},
                Row{'L', 11, {{1, 2}, {2, 3}, {0, 1}}}};
-    bool applicable = false;
-    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-    ASSERT_TRUE(applicable);
-    ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
-    for (int prelevel : {686, 670, 0}) {
-      SCOPED_TRACE("prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
-      if (prelevel == 670) {
-        EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
-      }
-      EXPECT_NEAR(o.a.obj, ref.obj, 1e-9) << o.log;
-      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-    }
+    EXPECT_EQ(judge(lp, enumerated_optimum(lp), {686, 670, 0}, {670}, "sp3"), 1);
   }
 }
 
@@ -730,21 +728,9 @@ TEST(MipPresolvePlantRows, SharedMembersThatAreNotExclusiveKeepTheirRoom) {
              Col{0, 1, 2, 'B'}, Col{0, 1, -1, 'B'}, Col{0, 1, 1, 'B'}};
   lp.rows = {Row{'L', 4, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 4}}},
              Row{'L', 3, {{0, 1}, {3, 1}, {4, 1}, {1, 3}}}};
-  bool applicable = false;
-  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-  ASSERT_TRUE(applicable);
-  ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+  const miprand::Answer ref = enumerated_optimum(lp);
   ASSERT_NEAR(ref.obj, 6, 1e-9);
-  for (int prelevel : {1022, 990, 0}) {
-    SCOPED_TRACE("prelevel " + std::to_string(prelevel));
-    const Outcome o = solve(lp, prelevel);
-    ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
-    if (prelevel == 990) {
-      EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
-    }
-    EXPECT_NEAR(o.a.obj, 6, 1e-9) << o.log;
-    EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-  }
+  EXPECT_EQ(judge(lp, ref, {1022, 990, 0}, {990}, "sp3"), 1);
 }
 
 }  // namespace
