@@ -2,15 +2,18 @@
 // over the literal l (y, or 1 - y for a row that switches its columns off
 // at y = 1), a row
 //   c_1*x_1 + ... + c_k*x_k <= B*l,   c_i > 0, x_i in [0, u_i],
-// holds every x_i at 0 when l = 0; it is exact when B = c_1*u_1 + ... +
-// c_k*u_k, so that l = 1 leaves it redundant. A bound row x <= u*l (u the
-// column's upper bound) is the exact row of one column. A column x_i of an
-// exact row of two or more columns that has its own bound row over the
-// same literal leaves the exact row, whose B falls by c_i*u_i: with l = 0
-// the bound row holds x_i at 0, with l = 1 both rows are redundant, and the
-// exact row is the sum of what is left and the bound row in the
-// relaxation too. A bound row over the other literal would not do: with
-// it, l = 1 no longer holds x_i at 0.
+// holds every x_i at 0 when l = 0; it is exact when B is at least
+// c_1*u_1 + ... + c_k*u_k, so that l = 1 leaves it redundant. A bound row
+// x <= u*l (u the column's upper bound) is the exact row of one column. A
+// column x_i of an exact row of two or more columns that another such row
+// of the same literal also holds leaves the exact row, whose B falls by
+// c_i*u_i: with l = 0 the other row holds x_i at 0, with l = 1 the exact
+// row is redundant before and after. The rows are taken in turn and a
+// column leaves only while another row still holds it, so one row always
+// does; rows whose B is below the sum (x1 + x2 <= 6y beside x1 <= 5y)
+// never lose a column, as the rest would then be held too low
+// (x2 <= y). A row over the other literal would not do: with it, l = 1
+// no longer holds x_i at 0.
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -36,6 +39,7 @@ struct ForcingRow {
   int32_t L = 1;       // +1 for a <= row, -1 for a >= row
   int32_t literal = 1;  // +1: l = y, -1: l = 1 - y
   double B = 0.0;
+  bool exact = false;  // B at least the sum of c_i*u_i
   std::vector<Member> members;
 };
 
@@ -71,7 +75,7 @@ bool read_forcing_row(const MipPresolveWork* w, int32_t i, int32_t y, double tol
   const double rest = oy < 0 ? rho : rho - oy;
   f.B = std::fabs(oy);
   if (std::fabs(rest) > tol) return false;
-  if (std::fabs(f.B - sum) > tol * std::fmax(1.0, f.B)) return false;  // exact rows only
+  f.exact = f.B >= sum - tol * std::fmax(1.0, f.B);
   *out = std::move(f);
   return true;
 }
@@ -101,25 +105,29 @@ int mippre_substitute_disaggregation_rows(MipPresolveWork* w, const MipParamBloc
     ForcingRow f;
     if (read_forcing_row(w, i, y, tol, &f)) rows.push_back(std::move(f));
   }
-  // A bound row's column and literal.
-  auto has_bound_row = [&](int32_t x, int32_t literal) {
-    for (const ForcingRow& f : rows)
-      if (f.members.size() == 1 && f.members[0].col == x && f.literal == literal &&
-          std::fabs(f.B - f.members[0].c * w->col_upper[x]) <= tol * std::fmax(1.0, f.B))
-        return true;
+  // Whether a row other than `except` over the literal still holds x.
+  auto held_elsewhere = [&](int32_t x, int32_t literal, const ForcingRow* except) {
+    for (const ForcingRow& f : rows) {
+      if (&f == except || f.literal != literal) continue;
+      for (const Member& m : f.members)
+        if (m.col == x) return true;
+    }
     return false;
   };
   int changed = 0;
   for (ForcingRow& f : rows) {
-    if (f.members.size() < 2) continue;
+    if (f.members.size() < 2 || !f.exact) continue;
     std::vector<Member> kept;
     double B = f.B;
-    for (const Member& m : f.members) {
-      if (!has_bound_row(m.col, f.literal)) {
+    for (size_t k = 0; k < f.members.size(); ++k) {
+      const Member m = f.members[k];
+      if (!held_elsewhere(m.col, f.literal, &f)) {
         kept.push_back(m);
         continue;
       }
       B -= m.c * w->col_upper[m.col];
+      // The row holds x no longer (later members may lean on other rows).
+      f.members[k].col = -1;
       mippre_set_coefficient(lp, f.row, m.col, 0.0);
       --w->col_nrows[m.col];
       --lp->row_nnz[f.row];

@@ -235,10 +235,11 @@ void mippre_set_coefficient(BbLpData* lp, int32_t r, int32_t c, double v);
 
 // The disaggregation step of the variable-bound pass for the binary y: in
 // every exact row c_1*x_1 + ... + c_k*x_k <= B*l of y's literal l (x_i in
-// [0, u_i], c_i > 0, B = sum c_i*u_i) with two or more columns, the columns
-// that have a bound row x <= u*l over the same literal leave, and B falls
-// by their c_i*u_i. Rows marked in done are not read. 2 when a row changed
-// (entries set to 0 wait for the pass's compaction), else 0.
+// [0, u_i], c_i > 0, B >= sum c_i*u_i) with two or more columns, the
+// columns that another row c*x + ... <= B'*l of the same literal still
+// holds (a bound row x <= u*l among them) leave, and B falls by their
+// c_i*u_i. Rows marked in done are not read. 2 when a row changed (entries
+// set to 0 wait for the pass's compaction), else 0.
 int mippre_substitute_disaggregation_rows(MipPresolveWork* work, const MipParamBlock* params,
                                           PresolveCounts* stats, int32_t y, const uint8_t* done);
 

@@ -572,9 +572,9 @@ TEST(MipPresolveIntegerLinks, CraftedRowsShowTheClosingCall) {
 // c_1*x_1 + ... <= (c_1*u_1 + ...)*l (l = y, or 1 - y; now and then with a
 // smaller right-hand side), beside bound rows
 // x_i <= u*l of some of them (now and then over the other literal, or
-// below the column's bound) and a row over everything: without the fold
-// of bound rows (level bit 0x100) "sp3" takes columns with a bound row out
-// of the exact row.
+// below the column's bound), now and then a second such row, and a row
+// over everything: without the fold of bound rows (level bit 0x100) "sp3"
+// takes columns that another row holds out of the exact row.
 Lp disaggregation_model(uint32_t seed) {
   Lcg g{seed};
   Lp lp;
@@ -607,6 +607,19 @@ Lp disaggregation_model(uint32_t seed) {
   }
   // Now and then the row is loose: B below the sum of its columns' bounds.
   lp.rows.push_back(switch_row(terms, B - (g.chance(20) ? 1 : 0), on));
+  if (g.chance(40)) {
+    // A second row over some of the same columns, exact or loose, over
+    // either literal.
+    std::vector<std::pair<int, double>> more;
+    double B2 = 0;
+    for (int j = 1; j <= k; ++j) {
+      if (g.chance(40)) continue;
+      more.push_back({j, 1.0});
+      B2 += lp.cols[j].upper;
+    }
+    if (!more.empty())
+      lp.rows.push_back(switch_row(more, B2 + g.in(-1, 1), g.chance(80) ? on : !on));
+  }
   for (const auto& t : terms) {
     if (g.chance(35)) continue;
     const double u = lp.cols[t.first].upper - (g.chance(15) ? 1 : 0);

@@ -1,6 +1,6 @@
 // The disaggregation step of the variable-bound pass on hand-made copies:
 // the binary y (column 0) switches x1 in [0, 5] and x2 in [0, 3]
-// (columns 1 and 2, continuous) through an exact row and bound rows. Each
+// (columns 1 and 2, continuous) through an exact row and other rows. Each
 // case gives the rows afterwards and checks on a grid of points that the
 // rows admit what they admitted before.
 #include <gtest/gtest.h>
@@ -70,7 +70,7 @@ class SwitchCopy {
   std::string types_;
 };
 
-TEST(MipDisaggregationStep, ColumnsWithABoundRowLeaveTheExactRow) {
+TEST(MipDisaggregationStep, ColumnsHeldByAnotherRowLeaveTheExactRow) {
   struct Case {
     std::string name;
     std::vector<SwitchRow> rows, after;
@@ -92,8 +92,13 @@ TEST(MipDisaggregationStep, ColumnsWithABoundRowLeaveTheExactRow) {
       // lose x1 = 0, x2 = 3, y = 1.
       {"a row below the sum of its columns' bounds: nothing", {{'L', 0, {-6, 1, 1}}, b1},
        {{'L', 0, {-6, 1, 1}}, b1}},
-      {"a bound row below the column's bound: nothing", {{'L', 0, {-8, 1, 1}}, {'L', 0, {-4, 1, 0}}},
-       {{'L', 0, {-8, 1, 1}}, {'L', 0, {-4, 1, 0}}}},
+      {"a loose row holds both columns for the exact row", {{'L', 0, {-8, 1, 1}}, {'L', 0, {-6, 1, 1}}},
+       {{'L', 0, {0, 0, 0}}, {'L', 0, {-6, 1, 1}}}},
+      {"the same exact row twice: one keeps the columns", {{'L', 0, {-8, 1, 1}}, {'G', 0, {8, -1, -1}}},
+       {{'L', 0, {0, 0, 0}}, {'G', 0, {8, -1, -1}}}},
+      {"a right-hand side above the sum", {{'L', 0, {-9, 1, 1}}, b1}, {{'L', 0, {-4, 0, 1}}, b1}},
+      {"a bound row below the column's bound holds x1 too", {{'L', 0, {-8, 1, 1}}, {'L', 0, {-4, 1, 0}}},
+       {{'L', 0, {-3, 0, 1}}, {'L', 0, {-4, 1, 0}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -190,33 +190,30 @@ TEST(MipPlantLocationStep, RowRoutines) {
   }
 }
 
-// Through the pass: with the GUB level bit the binary z of two pure rows
-// with one big column has them compared, and the pass's compaction leaves
-// the shared columns out of the first row in both matrix copies.
+// Through the pass: with the GUB level bit the binary x1 of the rows
+// x1 + x2 + x3 + x4 + 4z <= 4 and x1 + x4 + x5 + 3x2 <= 3 has them compared
+// and the first row's big coefficient drops by one; without it nothing
+// changes (the disaggregation step reads only the second row as switching
+// its columns with x2, and the first alone with z).
 TEST(MipPlantLocationStep, ThePassComparesTheRowsOfABinary) {
   for (int32_t level : {MIPPRE_LEVEL_GUB, 0}) {
     SCOPED_TRACE("level " + std::to_string(level));
     std::string types;
-    const auto pm =
-        plant_copy({{'L', 3, {1, 1, 1, 0, 3}}, {'L', 3, {1, 1, 0, 1, 3}}}, 5, &types);
+    const std::vector<PlantRowSpec> rows = {{'L', 4, {1, 1, 1, 1, 0, 4}},
+                                            {'L', 3, {1, 3, 0, 1, 1, 0}}};
+    const auto pm = plant_copy(rows, 6, &types);
     MipWork& m = *pm;
     m.w.level = level;
-    const int64_t nnz = m.counts.nonzeros;
     const int r = mippre_variable_bound_pass(&m.w, &m.pw.record_, &m.params_, &m.counts);
-    if (level == 0) {
-      EXPECT_EQ(r, 0);
-      EXPECT_EQ(live_row(m, 0), (std::vector<double>{1, 1, 1, 0, 3}));
-      continue;
-    }
-    EXPECT_EQ(r, 1);
-    EXPECT_EQ(live_row(m, 0), (std::vector<double>{0, 0, 1, 0, 1}));
-    EXPECT_DOUBLE_EQ(m.w.row_rhs[0], 1);
-    EXPECT_EQ(m.counts.nonzeros, nnz - 2);
-    EXPECT_EQ(m.w.col_nrows[0], 1);
-    EXPECT_EQ(m.w.col_nrows[1], 1);
+    EXPECT_EQ(r, level == 0 ? 0 : 1);
+    EXPECT_EQ(live_row(m, 0),
+              level == 0 ? rows[0].a : (std::vector<double>{1, 1, 1, 1, 0, 3}));
+    EXPECT_DOUBLE_EQ(m.w.row_rhs[0], level == 0 ? 4 : 3);
+    EXPECT_EQ(live_row(m, 1), rows[1].a);
+    // The column-wise copy holds the same value.
     const LMatrix* cm = m.pw.lp_.col_matrix;
-    EXPECT_EQ(cm->start[1] - cm->start[0], 1);
-    EXPECT_EQ(cm->index[cm->start[0]], 1);
+    EXPECT_EQ(cm->start[6] - cm->start[5], 1);
+    EXPECT_DOUBLE_EQ(cm->value[cm->start[5]], level == 0 ? 4 : 3);
   }
 }
 
