@@ -16,6 +16,7 @@
 // no longer holds x_i at 0.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "bnb/data/bbipdata.h"

@@ -22,6 +22,7 @@
 // no record is needed; rewritten rows are marked done for the pass.
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "bnb/data/bbipdata.h"
