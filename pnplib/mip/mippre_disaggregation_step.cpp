@@ -16,6 +16,7 @@
 // no longer holds x_i at 0.
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -106,29 +107,24 @@ int mippre_substitute_disaggregation_rows(MipPresolveWork* w, const MipParamBloc
     ForcingRow f;
     if (read_forcing_row(w, i, y, tol, &f)) rows.push_back(std::move(f));
   }
-  // Whether a row other than `except` over the literal still holds x.
-  auto held_elsewhere = [&](int32_t x, int32_t literal, const ForcingRow* except) {
-    for (const ForcingRow& f : rows) {
-      if (&f == except || f.literal != literal) continue;
-      for (const Member& m : f.members)
-        if (m.col == x) return true;
-    }
-    return false;
-  };
+  // How many of the rows over each literal hold a column now.
+  std::unordered_map<int64_t, int32_t> holders;
+  auto key = [](int32_t x, int32_t literal) { return 2 * static_cast<int64_t>(x) + (literal > 0); };
+  for (const ForcingRow& f : rows)
+    for (const Member& m : f.members) ++holders[key(m.col, f.literal)];
   int changed = 0;
   for (ForcingRow& f : rows) {
     if (f.members.size() < 2 || !f.exact) continue;
     std::vector<Member> kept;
     double B = f.B;
-    for (size_t k = 0; k < f.members.size(); ++k) {
-      const Member m = f.members[k];
-      if (!held_elsewhere(m.col, f.literal, &f)) {
+    for (const Member& m : f.members) {
+      int32_t& held = holders[key(m.col, f.literal)];
+      if (held < 2) {
         kept.push_back(m);
         continue;
       }
+      --held;
       B -= m.c * w->col_upper[m.col];
-      // The row holds x no longer (later members may lean on other rows).
-      f.members[k].col = -1;
       mippre_set_coefficient(lp, f.row, m.col, 0.0);
       --w->col_nrows[m.col];
       --lp->row_nnz[f.row];

@@ -22,6 +22,7 @@
 // no record is needed; rewritten rows are marked done for the pass.
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -183,21 +184,25 @@ int mippre_plant_location_step(MipPresolveWork* w, const MipParamBlock* params, 
     return pure(p, tol) && lp->row_sense[p.row] != BB_SENSE_E;
   };
   for (size_t a = 0; a < rows.size(); ++a) {
+    // r1's literals by column (r1 changes only at the end of its turn).
+    std::unordered_map<int32_t, int32_t> in_r1;
+    for (const Member& m : rows[a].members) in_r1[m.col] = m.literal;
     for (size_t b = a + 1; b < rows.size();) {
       PlantRow& r1 = rows[a];
       PlantRow& r2 = rows[b];
       std::vector<int32_t> shared;
       bool conflict = false;
+      bool y1_in_r2 = false;
       for (const Member& m : r2.members) {
-        const Member* o = find_member(r1, m.col);
-        if (o == nullptr) continue;
-        if (o->literal != m.literal) conflict = true;
+        y1_in_r2 = y1_in_r2 || m.col == r1.big_col;
+        const auto o = in_r1.find(m.col);
+        if (o == in_r1.end()) continue;
+        if (o->second != m.literal) conflict = true;
         shared.push_back(m.col);
       }
       int32_t target = -1;  // 1: r1 rewritten, 2: r2 rewritten
       if (!conflict && shared.size() >= 2) {
-        const bool y1_in_r2 = find_member(r2, r1.big_col) != nullptr;
-        const bool y2_in_r1 = find_member(r1, r2.big_col) != nullptr;
+        const bool y2_in_r1 = in_r1.count(r2.big_col) != 0;
         if (r1.big_col == r2.big_col) {
           const bool p1 = rewritable(r1), p2 = rewritable(r2);
           const int32_t t = p1 && (r2.k() <= r1.k() || !p2) ? 1 : p2 ? 2 : -1;
