@@ -193,9 +193,21 @@ int mippre_sp4_pass(MipPresolveWork* work, const MipParamBlock* params, Presolve
 // general integer column close the integer column on its two possible
 // values (fixing it when only one is possible, or rewriting it as an
 // offset plus a multiple of a 0-1 column). 0 nothing, 1 changed, -1
-// infeasible, 3 memory.
+// infeasible, 3 memory. With general_integers (the pass loop's closing
+// call) it visits the general integer columns instead of the binaries.
 int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
-                               const MipParamBlock* params, PresolveCounts* stats);
+                               const MipParamBlock* params, PresolveCounts* stats,
+                               int general_integers = 0);
+
+// The general-integer step of the variable-bound pass for column j >= 0: a
+// switch row j <= u*y (y binary), a row j <= x (or j = x) and a
+// three-entry integer row that gives x <= j when y = 1 make j integral at
+// every point: the row j <= x becomes j = x when x gains nothing from
+// lying above j, else j becomes continuous. mark: one int per column, all
+// 0, left so. Rows marked in done are not read. 1 when j changed, else 0.
+int mippre_integer_link_step(MipPresolveWork* work, const MipParamBlock* params,
+                             PresolveCounts* stats, int32_t j, const uint8_t* done,
+                             int32_t* mark);
 
 // Pushes the undo record of columns a and b merged into one (the literal,
 // or its complement when complemented is set) as b + factor*a; the bounds
@@ -216,6 +228,41 @@ int mipdub_push_merge_columns(int32_t a, int32_t b, int32_t literal, int complem
 // the bound row's row-wise copy then stale until the caller rebuilds it.
 int mippre_switch_bound_step(MipPresolveWork* work, const MipParamBlock* params, int32_t y,
                              uint8_t* done = nullptr, PresolveCounts* stats = nullptr);
+
+// Writes v as the coefficient of column c in row r in both matrix copies
+// (entries that are there; none is added). The counts are the caller's.
+void mippre_set_coefficient(BbLpData* lp, int32_t r, int32_t c, double v);
+
+// The disaggregation step of the variable-bound pass for the binary y: in
+// every exact row c_1*x_1 + ... + c_k*x_k <= B*l of y's literal l (x_i in
+// [0, u_i], c_i > 0, B >= sum c_i*u_i) with two or more columns, the
+// columns that another row c*x + ... <= B'*l of the same literal still
+// holds (a bound row x <= u*l among them) leave, and B falls by their
+// c_i*u_i. Rows marked in done are not read. 2 when a row changed (entries
+// set to 0 wait for the pass's compaction), else 0.
+int mippre_substitute_disaggregation_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                          PresolveCounts* stats, int32_t y, const uint8_t* done);
+
+// The plant-location step of the variable-bound pass for the binary j:
+// pairs of j's plant-location rows (l_1 + ... + l_k + B*l_y <= B over
+// literals) that share columns with the same literals. A pure row (B = k)
+// whose unit members include the other row's big column loses one from B
+// and its right-hand side; of two rows with the same big column, a pure
+// one loses the shared members. Rows marked in done are not read;
+// rewritten rows get marked. 2 when a row changed (entries set to 0 wait
+// for the pass's compaction), else 0.
+int mippre_plant_location_step(MipPresolveWork* work, const MipParamBlock* params, int32_t j,
+                               uint8_t* done, PresolveCounts* stats);
+// Row r, a pure plant-location inequality whose members hold c literals of
+// which at most one can be 1, gets B and its right-hand side lowered by
+// c - 1 (kept at B >= 1). 1 when r changed, else 0.
+int mippre_reduce_plant_coefficient(MipPresolveWork* work, int32_t r, int32_t c, double tol);
+// Row r, a pure plant-location inequality with big column y, loses its unit
+// members among the shared columns (another row holds them at 0 when
+// l_y = 1); B falls by their number. 1 when r changed, else 0.
+int mippre_drop_shared_plant_columns(MipPresolveWork* work, int32_t y, int32_t r,
+                                     const int32_t* shared, int32_t nshared,
+                                     PresolveCounts* stats, double tol);
 
 // Makes the slacks of qualifying inequality rows explicit (driver, between
 // the two pass-loop calls of a run): every live linear inequality row of a

@@ -167,6 +167,11 @@ int variable_bound_rows(MippreCall* c) {
 int variable_bounds(MippreCall* c) {
   return mippre_variable_bound_pass(c->work, c->record, c->mip, c->stats);
 }
+// The closing "sp3": the general integers (no flow-row fold, which would
+// cut off feasible points).
+int variable_bounds_closing(MippreCall* c) {
+  return mippre_variable_bound_pass(c->work, c->record, c->mip, c->stats, 1);
+}
 int coefficients(MippreCall* c) {
   return mippre_coefficient_tightening(c->work, c->mip, c->stats, c->record, c->int_scratch,
                                        c->dbl_scratch);
@@ -253,7 +258,7 @@ const MippreSchedule kSchedule = {
     nothing1,               // gub_membership
     nothing,                // gub_set_rows
     variable_bounds,        // sp3_step
-    nothing,                // sp3_finish
+    variable_bounds_closing,  // sp3_finish
     shift_unit_range,       // shift_unit_range
     compact_columns,
     compact_rows,

@@ -10,7 +10,12 @@
 // row x_0 + x_1 + ... <= (u_0 + u_1 + ...)*y when the level word asks for
 // it: with y = 0 every x_k is 0 either way, with y = 1 the bounds hold
 // anyway. A binary that switches another column on through one bound row
-// then bounds that column from its other rows (mippre_switch_steps.cpp).
+// then bounds that column from its other rows (mippre_switch_steps.cpp);
+// without that fold, a column with its own bound row leaves the other
+// rows that switch it with y (mippre_disaggregation_step.cpp); a binary in
+// two or more plant-location rows has them compared pairwise
+// (mippre_plant_location_step.cpp). The pass loop's closing call visits
+// the general integers instead (mippre_integer_link_step.cpp).
 // Rows rewritten here are marked done for the rest of the pass: the
 // row-wise copy of a folded row is rebuilt only when the pass ends.
 #include <cmath>
@@ -37,9 +42,9 @@ constexpr int64_t kIntHigh = 2147483645;
 class VariableBoundPass {
  public:
   VariableBoundPass(MipPresolveWork* w, PresolveRecord* rec, const MipParamBlock* p,
-                    PresolveCounts* stats)
+                    PresolveCounts* stats, int general_integers)
       : w_(w), lp_(w->lp), ip_(w->intdata), rec_(rec), p_(p), stats_(stats),
-        tint_(std::fmax(p->intTol, 1e-6)) {}
+        tint_(std::fmax(p->intTol, 1e-6)), general_integers_(general_integers != 0) {}
 
   int run() {
     try {
@@ -48,6 +53,19 @@ class VariableBoundPass {
       return 3;
     }
     int r = 0;
+    if (general_integers_) {
+      try {
+        marks_.assign(static_cast<size_t>(lp_->ncols), 0);
+      } catch (const std::bad_alloc&) {
+        return 3;
+      }
+      for (int32_t j = 0; j < lp_->ncols; ++j) {
+        if (w_->col_nrows[j] < 2 || slot(j) < 0 || binary(j)) continue;
+        if (mippre_integer_link_step(w_, p_, stats_, j, done_.data(), marks_.data()) != 0)
+          changed_ = true;
+      }
+      return changed_ ? 1 : 0;
+    }
     for (int32_t j = 0; j < lp_->ncols && r == 0; ++j) {
       if (w_->col_nrows[j] < 2 || !binary(j)) continue;
       r = column(j);
@@ -215,6 +233,14 @@ class VariableBoundPass {
       if (w_->col_nrows[j] < 0) break;
     }
     if (w_->col_nrows[j] < 2 || !binary(j)) return 0;
+    // Without the fold of bound rows, columns with a bound row leave the
+    // exact rows of the same switch.
+    if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) == 0 &&
+        mippre_substitute_disaggregation_rows(w_, p_, stats_, j, done_.data()) != 0) {
+      folded_ = true;  // entries set to 0 leave at the compaction
+      changed_ = true;
+      return 0;
+    }
     // Two or more bound rows belong to their aggregation, and plant-location
     // and knapsack rows to the plant-location step: neither is done here.
     int32_t plant = 0, knap = 0;
@@ -241,7 +267,12 @@ class VariableBoundPass {
       if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) != 0) fold(j, pairs);
       return 0;
     }
-    if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) return 0;
+    if ((w_->level & MIPPRE_LEVEL_GUB) != 0 && (plant >= 2 || knap >= 2)) {
+      if (plant < 2 || mippre_plant_location_step(w_, p_, j, done_.data(), stats_) == 0) return 0;
+      folded_ = true;  // entries set to 0 leave at the compaction
+      changed_ = true;
+      return 0;
+    }
     const int r = mippre_switch_bound_step(w_, p_, j, done_.data(), stats_);
     if (r == 3) return 3;
     if (r == 2) folded_ = true;  // a row-wise copy to rebuild
@@ -256,6 +287,8 @@ class VariableBoundPass {
   const MipParamBlock* p_;
   PresolveCounts* stats_;
   double tint_;
+  bool general_integers_;
+  std::vector<int32_t> marks_;  // the general-integer step's column marks, all 0 between columns
   bool changed_ = false;
   bool folded_ = false;
   std::vector<uint8_t> done_;  // rows rewritten in this pass: not used again
@@ -264,7 +297,8 @@ class VariableBoundPass {
 }  // namespace
 
 int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
-                               const MipParamBlock* params, PresolveCounts* stats) {
+                               const MipParamBlock* params, PresolveCounts* stats,
+                               int general_integers) {
   if (work->lp->col_matrix == nullptr || work->lp->row_matrix == nullptr) return 0;
-  return VariableBoundPass(work, record, params, stats).run();
+  return VariableBoundPass(work, record, params, stats, general_integers).run();
 }

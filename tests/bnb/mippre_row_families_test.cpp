@@ -100,6 +100,59 @@ Lp family_model(uint32_t seed) {
 using mippretest::Outcome;
 using mippretest::solve;
 
+// Solves lp at each presolve level against the enumerated answer ref: the
+// same kind of answer, the optimum and a point that holds in the model.
+// The number of levels among `shown_at` whose log holds the phase row `row`.
+int judge(const Lp& lp, const miprand::Answer& ref, const std::vector<int>& levels,
+          const std::vector<int>& shown_at, const std::string& row) {
+  int shown = 0;
+  for (int prelevel : levels) {
+    SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+    const Outcome o = solve(lp, prelevel);
+    if (o.a.kind != ref.kind) {
+      ADD_FAILURE() << "answer kind " << o.a.kind << ", enumeration " << ref.kind << o.log;
+      continue;
+    }
+    for (int l : shown_at)
+      if (l == prelevel && o.log.find("\n " + row + " ") != std::string::npos) ++shown;
+    if (ref.kind != miprand::Answer::kOptimal) continue;
+    EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
+    EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+  }
+  return shown;
+}
+
+// The enumerated optimum of a crafted model.
+miprand::Answer enumerated_optimum(const Lp& lp) {
+  bool applicable = false;
+  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+  EXPECT_TRUE(applicable);
+  EXPECT_EQ(ref.kind, miprand::Answer::kOptimal);
+  return ref;
+}
+
+// A seeded sweep judged against enumeration at several presolve levels:
+// how many models were judged and found infeasible, and in how many the log
+// at show_level holds the phase row `row`.
+struct Sweep {
+  int judged = 0, infeasible = 0, shown = 0;
+};
+template <class Make>
+void sweep(Make make, uint32_t last, const std::vector<int>& levels, int show_level,
+           const std::string& row, Sweep* out) {
+  for (uint32_t seed = 1; seed <= last; ++seed) {
+    const Lp lp = make(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++out->judged;
+    out->infeasible += ref.kind == miprand::Answer::kInfeasible;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    out->shown += judge(lp, ref, levels, {show_level}, row);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
 TEST(MipPresolveRowFamilies, AgreeWithEnumerationWithPresolveOnAndOff) {
   int judged = 0, coeRows = 0, sp4Rows = 0, optimal = 0, infeasible = 0;
   for (uint32_t seed = 1; seed <= 1500; ++seed) {
@@ -253,31 +306,15 @@ Lp two_value_model(uint32_t seed) {
 }
 
 TEST(MipPresolveTwoValueColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
-  int judged = 0, sp3Models = 0, infeasible = 0;
-  for (uint32_t seed = 1; seed <= 800; ++seed) {
-    const Lp lp = two_value_model(seed);
-    bool applicable = false;
-    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-    if (!applicable) continue;
-    ++judged;
-    infeasible += ref.kind == miprand::Answer::kInfeasible;
-    // 1006: without the elimination pass, which takes many of these
-    // two-column equalities before "sp3" sees them.
-    for (int prelevel : {1022, 1006, 0}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel == 1006 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
-      if (ref.kind != miprand::Answer::kOptimal) continue;
-      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
-      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-    }
-  }
-  EXPECT_GT(judged, 500);
-  EXPECT_GT(infeasible, 10);
+  // 1006: without the elimination pass, which takes many of these
+  // two-column equalities before "sp3" sees them.
+  Sweep t;
+  sweep(two_value_model, 800, {1022, 1006, 0}, 1006, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.infeasible, 10);
   // Bound propagation settles most of them first; a few reach the pass.
-  EXPECT_GT(sp3Models, 0);
-  RecordProperty("sp3_models", sp3Models);
+  EXPECT_GT(t.shown, 0);
+  RecordProperty("sp3_models", t.shown);
 }
 
 TEST(MipPresolveTwoValueColumns, CraftedEqualities) {
@@ -365,28 +402,13 @@ Lp switch_model(uint32_t seed) {
 }
 
 TEST(MipPresolveSwitchRows, AgreeWithEnumerationWithPresolveOnAndOff) {
-  int judged = 0, sp3Models = 0;
-  for (uint32_t seed = 1; seed <= 800; ++seed) {
-    const Lp lp = switch_model(seed);
-    bool applicable = false;
-    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-    if (!applicable) continue;
-    ++judged;
-    // 1006: without the elimination pass, which takes many of these
-    // two-column equalities before "sp3" sees them.
-    for (int prelevel : {1022, 1006, 0}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel == 1006 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
-      if (ref.kind != miprand::Answer::kOptimal) continue;
-      EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
-      EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-    }
-  }
-  EXPECT_GT(judged, 500);
-  EXPECT_GT(sp3Models, 0);
-  RecordProperty("sp3_models", sp3Models);
+  // 1006: without the elimination pass, which takes many of these
+  // two-column rows before "sp3" sees them.
+  Sweep t;
+  sweep(switch_model, 800, {1022, 1006, 0}, 1006, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.shown, 0);
+  RecordProperty("sp3_models", t.shown);
 }
 
 // x - 10y <= 0 with x in [0, 10], and a second row on y, x and w in [0, 5]:
@@ -429,6 +451,299 @@ TEST(MipPresolveSwitchRows, CraftedBoundRows) {
       }
     }
   }
+}
+
+// Rows on which two reductions of switched columns would cut off the
+// optimum, solved at every presolve level: taking y1 and y2 out of
+// x + y1 + y2 - 10z <= 0 at their upper bounds because x = y1 + y2 leaves
+// x - 2z <= 0 (x = 5 lost), and taking x1 out of x1 + x2 - 6y <= 0 through
+// its bound row x1 <= 5y leaves x2 - y <= 0 (x2 = 5 lost).
+TEST(MipPresolveSwitchRows, RowsWhoseSubstitutionWouldCutOffTheOptimum) {
+  struct Case {
+    std::string name;
+    Lp lp;
+    double obj;
+  };
+  std::vector<Case> cases;
+  {
+    Lp lp;
+    lp.sense = -1;
+    lp.cols = {Col{0, 8, 1, 'C'}, Col{0, 5, 0, 'C'}, Col{0, 3, 0, 'C'}, Col{0, 1, -1, 'B'}};
+    lp.rows = {Row{'E', 0, {{0, 1}, {1, -1}, {2, -1}}},
+               Row{'L', 0, {{0, 1}, {1, 1}, {2, 1}, {3, -10}}}};
+    cases.push_back({"flow row x = y1 + y2", lp, 4});
+  }
+  for (char type : {'C', 'I'}) {
+    Lp lp;
+    lp.sense = -1;
+    lp.cols = {Col{0, 5, 0, type}, Col{0, 5, 1, type}, Col{0, 1, -1, 'B'}};
+    lp.rows = {Row{'L', 0, {{0, 1}, {1, 1}, {2, -6}}}, Row{'L', 0, {{0, 1}, {2, -5}}},
+               Row{'L', 0, {{1, 1}, {2, -5}}}};
+    cases.push_back({std::string("bound rows of x1 and x2 beside their sum's row, ") + type, lp, 4});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int prelevel : {1022, 990, 1006, 0}) {
+      SCOPED_TRACE("prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(c.lp, prelevel);
+      ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+      EXPECT_NEAR(o.a.obj, c.obj, 1e-7) << o.log;
+      EXPECT_EQ(miprand::point_faults(c.lp, o.a.x), "") << o.log;
+    }
+  }
+}
+
+// A general integer j >= 0 switched by a binary y (j <= u*y), tied to an
+// integer x by j <= x (sometimes an equality or written as >=) and by a
+// three-entry row x - j <= d*(1 - y), beside a few other rows: the closing
+// variable-bound call reads j off as integral, or ties j to x.
+Lp integer_link_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double u = g.in(2, 5);
+  lp.cols.push_back(Col{0, u, static_cast<double>(g.in(-5, 5)), 'I'});
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-5, 5)), 'B'});
+  const double xl = g.in(-1, 1);
+  lp.cols.push_back(Col{xl, xl + g.in(2, 5), static_cast<double>(g.in(-5, 5)), 'I'});
+  const int n = g.in(3, 5);
+  for (int j = 3; j < n; ++j)
+    lp.cols.push_back(g.chance(50) ? Col{0, 1, static_cast<double>(g.in(-4, 4)), 'B'}
+                                   : Col{0, static_cast<double>(g.in(1, 4)),
+                                         static_cast<double>(g.in(-4, 4)), 'I'});
+  auto flip = [&](Row r) {
+    if (r.type != 'E' && g.chance(30)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = r.type == 'L' ? 'G' : 'L';
+    }
+    return r;
+  };
+  lp.rows.push_back(flip(Row{'L', 0, {{0, 1}, {1, -u}}}));
+  lp.rows.push_back(flip(Row{g.chance(20) ? 'E' : 'L', 0, {{0, 1}, {2, -1}}}));
+  const double d = g.in(1, 2);
+  lp.rows.push_back(flip(Row{g.chance(15) ? 'E' : 'L', d, {{0, -1}, {2, 1}, {1, d}}}));
+  const int m = g.in(0, 2);
+  for (int i = 0; i < m; ++i) {
+    Row r;
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (g.chance(40)) continue;
+      const double c = g.in(-3, 3);
+      if (c == 0) continue;
+      r.entries.push_back({j, c});
+      sum += std::fabs(c) * 3;
+    }
+    if (r.entries.size() < 2) r.entries = {{2, 1.0}, {n - 1, 1.0}};
+    r.type = "LG"[g.in(0, 1)];
+    r.rhs = g.in(-2, static_cast<int>(sum * 0.5));
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveIntegerLinks, AgreeWithEnumerationWithPresolveOnAndOff) {
+  // 990: without the duplicate and dual passes, 1006 without the
+  // elimination pass: both take many of these rows first.
+  Sweep t;
+  sweep(integer_link_model, 600, {1022, 990, 1006, 0}, 1006, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.shown, 0);
+  RecordProperty("sp3_models", t.shown);
+}
+
+// j <= 5y, j <= x and x - j <= 1 - y over integers j, x in [0, 5] and the
+// binary y: the closing "sp3" makes j continuous (x's cost asks for a larger
+// x) or turns j <= x into j = x (x's cost asks for a smaller one), and the
+// optimum stays.
+TEST(MipPresolveIntegerLinks, CraftedRowsShowTheClosingCall) {
+  for (double xcost : {1.0, -1.0}) {
+    SCOPED_TRACE("x's cost " + std::to_string(xcost));
+    Lp lp;
+    lp.sense = -1;
+    lp.cols = {Col{0, 5, 1, 'I'}, Col{0, 1, -1.5, 'B'}, Col{0, 5, xcost, 'I'}};
+    lp.rows = {Row{'L', 0, {{0, 1}, {1, -5}}}, Row{'L', 0, {{0, 1}, {2, -1}}},
+               Row{'L', 1, {{0, -1}, {2, 1}, {1, 1}}}, Row{'L', 7.5, {{0, 1}, {2, 1}}}};
+    EXPECT_EQ(judge(lp, enumerated_optimum(lp), {1022, 1006, 0}, {1022, 1006}, "sp3"), 2);
+  }
+}
+
+// A binary y switching columns x_i in [0, u_i] through an exact row
+// c_1*x_1 + ... <= (c_1*u_1 + ...)*l (l = y, or 1 - y; now and then with a
+// smaller right-hand side), beside bound rows
+// x_i <= u*l of some of them (now and then over the other literal, or
+// below the column's bound), now and then a second such row, and a row
+// over everything: without the fold of bound rows (level bit 0x100) "sp3"
+// takes columns that another row holds out of the exact row.
+Lp disaggregation_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-6, 6)), 'B'});
+  const int k = g.in(2, 4);
+  for (int j = 1; j <= k; ++j)
+    lp.cols.push_back(Col{0, static_cast<double>(g.in(1, 3)), static_cast<double>(g.in(-4, 4)),
+                          j == k && g.chance(40) ? 'C' : 'I'});
+  // The row switching columns with l: sum <= B*l is sum - B*y <= 0 or
+  // sum + B*y <= B.
+  auto switch_row = [&](const std::vector<std::pair<int, double>>& terms, double B, bool on) {
+    Row r{'L', on ? 0.0 : B, terms};
+    r.entries.push_back({0, on ? -B : B});
+    if (g.chance(30)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = 'G';
+    }
+    return r;
+  };
+  const bool on = g.chance(60);
+  std::vector<std::pair<int, double>> terms;
+  double B = 0;
+  for (int j = 1; j <= k; ++j) {
+    if (j > 2 && g.chance(30)) continue;
+    const double c = g.chance(70) ? 1 : g.in(2, 3);
+    terms.push_back({j, c});
+    B += c * lp.cols[j].upper;
+  }
+  // Now and then the row is loose: B below the sum of its columns' bounds.
+  lp.rows.push_back(switch_row(terms, B - (g.chance(20) ? 1 : 0), on));
+  if (g.chance(40)) {
+    // A second row over some of the same columns, exact or loose, over
+    // either literal.
+    std::vector<std::pair<int, double>> more;
+    double B2 = 0;
+    for (int j = 1; j <= k; ++j) {
+      if (g.chance(40)) continue;
+      more.push_back({j, 1.0});
+      B2 += lp.cols[j].upper;
+    }
+    if (!more.empty())
+      lp.rows.push_back(switch_row(more, B2 + g.in(-1, 1), g.chance(80) ? on : !on));
+  }
+  for (const auto& t : terms) {
+    if (g.chance(35)) continue;
+    const double u = lp.cols[t.first].upper - (g.chance(15) ? 1 : 0);
+    const double c = g.chance(70) ? 1 : 2;
+    lp.rows.push_back(switch_row({{t.first, c}}, c * u, g.chance(80) ? on : !on));
+  }
+  Row r{"LG"[g.in(0, 1)], 0, {}};
+  double sum = 0;
+  for (int j = 0; j <= k; ++j) {
+    const double c = g.in(-3, 3);
+    if (c == 0) continue;
+    r.entries.push_back({j, c});
+    sum += std::fabs(c) * lp.cols[j].upper;
+  }
+  if (!r.entries.empty()) {
+    r.rhs = g.in(-2, static_cast<int>(sum * 0.6));
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolveDisaggregationRows, AgreeWithEnumerationWithPresolveOnAndOff) {
+  // 686: the tree's level, which does not fold bound rows; 670 is it
+  // without the elimination pass, which takes many of these rows first.
+  Sweep t;
+  sweep(disaggregation_model, 600, {1022, 686, 670, 0}, 670, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.shown, 0);
+  RecordProperty("sp3_models", t.shown);
+}
+
+// x1 + x2 - 8y <= 0 with x1 in [0, 5], x2 in [0, 3] and the bound row
+// x1 - 5y <= 0: at the tree's level "sp3" takes x1 out of the first row,
+// which becomes x2 - 3y <= 0, and the optimum stays.
+TEST(MipPresolveDisaggregationRows, CraftedRowsShowTheVariableBoundPass) {
+  for (int sense : {1, -1}) {
+    SCOPED_TRACE("sense " + std::to_string(sense));
+    Lp lp;
+    lp.sense = sense;
+    lp.cols = {Col{0, 1, -2.5 * sense, 'B'}, Col{0, 5, 1, 'I'}, Col{0, 3, 1.5, 'I'}};
+    lp.rows = {Row{'L', 0, {{1, 1}, {2, 1}, {0, -8}}}, Row{'L', 0, {{1, 1}, {0, -5}}},
+               Row{'L', 11, {{1, 2}, {2, 3}, {0, 1}}}};
+    EXPECT_EQ(judge(lp, enumerated_optimum(lp), {686, 670, 0}, {670}, "sp3"), 1);
+  }
+}
+
+// Plant-location rows l_1 + ... + l_k + B*l_y <= B over binaries (a literal
+// is a column or its complement), pure (B = k) and not, sharing members and
+// big columns, beside a knapsack row: the variable-bound pass compares such
+// rows of one binary and rewrites some of them.
+Lp plant_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const int n = g.in(5, 8);
+  for (int j = 0; j < n; ++j) lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-6, 6)), 'B'});
+  const int bigs = g.in(1, 2);  // columns 0 .. bigs-1 are the usual big columns
+  const int m = g.in(2, 4);
+  for (int i = 0; i < m; ++i) {
+    // The big column: a usual one, or now and then a member of another row.
+    const int y = g.chance(70) ? g.in(0, bigs - 1) : g.in(0, n - 1);
+    std::vector<int> members;
+    for (int j = 0; j < n; ++j)
+      if (j != y && g.chance(j < bigs + 3 ? 75 : 40)) members.push_back(j);
+    if (members.size() < 2) members = {y == 0 ? 1 : 0, y == n - 1 ? n - 2 : n - 1};
+    const int k = static_cast<int>(members.size());
+    const int B = g.chance(65) ? k : g.in(2, k);
+    Row r{'L', static_cast<double>(B), {}};
+    // Complements: the same columns complemented in every row now and
+    // then, so that literals match; a column complemented in one row only
+    // now and then, so that they clash.
+    auto literal = [&](int j, double a) {
+      const bool complemented = (j % 3 == 2 && seed % 2 == 0) || g.chance(8);
+      if (complemented) r.rhs -= a;
+      r.entries.push_back({j, complemented ? -a : a});
+    };
+    literal(y, B);
+    for (int j : members) literal(j, 1.0);
+    if (g.chance(20)) {
+      for (auto& e : r.entries) e.second = -e.second;
+      r.rhs = -r.rhs;
+      r.type = 'G';
+    }
+    lp.rows.push_back(r);
+  }
+  if (g.chance(60)) {
+    Row r{'L', 0, {}};
+    double sum = 0;
+    for (int j = 0; j < n; ++j) {
+      if (g.chance(40)) continue;
+      const double a = g.in(1, 9);
+      r.entries.push_back({j, a});
+      sum += a;
+    }
+    if (r.entries.empty()) r.entries.push_back({n - 1, 1.0});
+    r.rhs = std::floor(sum * g.in(30, 80) / 100.0);
+    lp.rows.push_back(r);
+  }
+  return lp;
+}
+
+TEST(MipPresolvePlantRows, AgreeWithEnumerationWithPresolveOnAndOff) {
+  // 990: without the duplicate and dual passes (level bit 0x20), which
+  // settle many of these rows before "sp3" sees them.
+  Sweep t;
+  sweep(plant_model, 600, {1022, 990, 0}, 990, "sp3", &t);
+  EXPECT_GT(t.judged, 500);
+  EXPECT_GT(t.shown, 100);
+  RecordProperty("sp3_models", t.shown);
+}
+
+// x1 + x2 + x3 + x4 + 4z <= 4 beside x1 + x4 + x5 + 3x2 <= 3: x2 excludes
+// x1 and x4, but x1 and x4 may be 1 together, so the first row keeps room
+// for three members (z = 0, x2 = 0, x1 = x3 = x4 = 1 is the optimum here).
+TEST(MipPresolvePlantRows, SharedMembersThatAreNotExclusiveKeepTheirRoom) {
+  Lp lp;
+  lp.sense = -1;
+  lp.cols = {Col{0, 1, 2, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 2, 'B'},
+             Col{0, 1, 2, 'B'}, Col{0, 1, -1, 'B'}, Col{0, 1, 1, 'B'}};
+  lp.rows = {Row{'L', 4, {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {5, 4}}},
+             Row{'L', 3, {{0, 1}, {3, 1}, {4, 1}, {1, 3}}}};
+  const miprand::Answer ref = enumerated_optimum(lp);
+  ASSERT_NEAR(ref.obj, 6, 1e-9);
+  EXPECT_EQ(judge(lp, ref, {1022, 990, 0}, {990}, "sp3"), 1);
 }
 
 }  // namespace
