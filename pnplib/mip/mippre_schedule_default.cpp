@@ -20,6 +20,7 @@
 #include "pnplib/mip/mipeli.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
+#include "pnplib/mip/mippro.h"
 
 namespace {
 
@@ -140,11 +141,7 @@ int eliminate(MippreCall* c, int allow_vub, int singletons, int32_t* error) {
 int duplicate_columns(MippreCall* c, int idle) {
   return mipdub_find_duplicate_columns(c->work, c->record, c->mip, c->stats, idle);
 }
-// Probing is not built: it stops itself at its first call.
-int probing(MippreCall* c, int) {
-  c->state.pro_stop = 1;
-  return 0;
-}
+int probing(MippreCall* c, int lift_mode) { return mippre_probing_step(c, lift_mode); }
 int variable_bound_rows(MippreCall* c) {
   return mippre_tighten_variable_bound_rows(c->work, c->mip, c->stats, 0, c->int_scratch);
 }
