@@ -39,8 +39,6 @@ int32_t int_upper_of(double v) {
   if (!(v < static_cast<double>(BB_INT_UP_INFINITE))) return BB_INT_PLUS_INF;
   return static_cast<int32_t>(std::llround(v));
 }
-double double_lower_of(int32_t v) { return v >= BB_INT_LO_FINITE ? v : -BB_INF; }
-double double_upper_of(int32_t v) { return v < BB_INT_UP_INFINITE ? v : BB_INF; }
 
 struct Probe {
   MipPresolveWork* w;
@@ -102,8 +100,10 @@ struct Probe {
         bblpdata_change_int_upper(lp, c, ip->int_upper[k], iu);
         ip->int_upper[k] = iu;
       }
-      w->col_lower[c] = double_lower_of(il);
-      w->col_upper[c] = double_upper_of(iu);
+      // The doubles keep the values given: a huge finite double (1e20) of
+      // an integer column with an infinite integer bound stays as it was.
+      w->col_lower[c] = l;
+      w->col_upper[c] = u;
       return;
     }
     if (w->col_lower[c] != l) {
@@ -372,11 +372,11 @@ struct Probe {
       if (side_up) {
         bblpdata_change_int_lower(lp, j, ip->int_lower[ip->col_to_int[j]], L);
         ip->int_lower[ip->col_to_int[j]] = L;
-        w->col_lower[j] = double_lower_of(L);
+        w->col_lower[j] = pw->lower[j];
       } else {
         bblpdata_change_int_upper(lp, j, ip->int_upper[ip->col_to_int[j]], U);
         ip->int_upper[ip->col_to_int[j]] = U;
-        w->col_upper[j] = double_upper_of(U);
+        w->col_upper[j] = pw->upper[j];
       }
       for (int32_t p = 0; p < list.n; ++p) {
         const int32_t c = list.entry[p];

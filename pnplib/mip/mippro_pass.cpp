@@ -36,6 +36,10 @@ constexpr int32_t kLiftCap = 100;
 // A column whose one side keeps failing is probed again at once; this many
 // repeats end the visit whatever its range.
 constexpr int32_t kRepeatCap = 64;
+// A column singleton that its cost drives without limit (or a row whose
+// multiplier has the wrong sign) proves no infeasibility: the model may be
+// unbounded, and the search decides on the unreduced model.
+constexpr int kUnboundedOrInfeasible = -2;
 
 struct Pass {
   MipPresolveWork* w;
@@ -279,7 +283,8 @@ struct Pass {
         if (w->col_nrows[c] != 1) continue;
         const int r = mippresl_process_column_singleton(w, record, params, stats, 0, c, 0, 0,
                                                         nullptr, nullptr, nullptr);
-        if (r < 0 || r >= 3) return r;
+        if (r < 0) return kUnboundedOrInfeasible;
+        if (r >= 3) return r;
         if (r > 0) changed = 1;
       }
       sync_all();
@@ -306,7 +311,8 @@ struct Pass {
         if (w->col_nrows[c] != 1) continue;
         const int s = mippresl_process_column_singleton(w, record, params, stats, 0, c, 0, 0,
                                                         nullptr, nullptr, nullptr);
-        if (s < 0 || s >= 3) return s;
+        if (s < 0) return kUnboundedOrInfeasible;
+        if (s >= 3) return s;
         if (s > 0) ++processed;
       }
       sync_all();
@@ -389,7 +395,9 @@ struct Pass {
           continue;
         }
         if (changed) {
-          const int t = bblpdata_tighten_column(j, lp, model, 0, params->intTol, 0, 0.0,
+          // No model: the refreshed bounds belong to the copy, never to the
+          // user's model.
+          const int t = bblpdata_tighten_column(j, lp, nullptr, 0, params->intTol, 0, 0.0,
                                                 ip->col_to_int, ip->int_lower, ip->int_upper,
                                                 w->row_rhs, w->col_lower, w->col_upper, nullptr,
                                                 1);
@@ -521,6 +529,7 @@ struct StepContext {
   int32_t more_effort;
   int32_t lift_mode;
   int reduced;
+  int negative;  // the last negative answer of a run
 };
 
 // Integer columns left with bounds 0 and 1 count as binaries.
@@ -545,6 +554,7 @@ int run_pass(void* ctx, int32_t round, int restricted, int apply, int32_t* statu
   const int r = probe_probing_pass(c->work, c->mip, c->record, c->stats, c->model, args, status,
                                    stop);
   if (r == 1) sc->reduced = 1;
+  if (r < 0) sc->negative = r;
   count_binaries(c->work, c->stats);
   return r;
 }
@@ -569,14 +579,14 @@ int mippre_probing_step(MippreCall* c, int lift_mode) {
   }
   // The call count the sweeps' probing gates read.
   ++st.pro_count;
-  StepContext ctx{c, c->level, (c->level & kLevelMoreEffort) != 0 ? 1 : 0, lift_mode, 0};
+  StepContext ctx{c, c->level, (c->level & kLevelMoreEffort) != 0 ? 1 : 0, lift_mode, 0, 0};
   const int apply = (c->level & kLevelApply) != 0 ? 1 : 0;
   int32_t status = 0, stop = 0;
   const int r = probe_step_runs(run_pass, &ctx, w, &c->stats->int_cols, &c->stats->bin_cols,
                                 apply, lift_mode, &st.pro_aux, &status, &stop);
   if (w->probing_enabled == 0) st.pro_stop = 1;
   if (r == 3) return 3;
-  if (r < 0) return -1;
+  if (r < 0) return ctx.negative == kUnboundedOrInfeasible ? kUnboundedOrInfeasible : -1;
   // Whatever the pass reduced stands, also when it asked to stop.
   const bool reduced = r == 1 || ctx.reduced != 0;
   if (reduced) {
