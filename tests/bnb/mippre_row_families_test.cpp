@@ -110,15 +110,17 @@ TEST(MipPresolveRowFamilies, AgreeWithEnumerationWithPresolveOnAndOff) {
     ++judged;
     optimal += ref.kind == miprand::Answer::kOptimal;
     infeasible += ref.kind == miprand::Answer::kInfeasible;
-    for (int prelevel : {1022, 0}) {
+    // The rows are counted without probing (level bit 0x4), which may
+    // settle a model before the coefficient stage sees it.
+    for (int prelevel : {1022, 1018, 0}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
       const Outcome o = solve(lp, prelevel);
       ASSERT_EQ(o.a.kind, ref.kind) << o.log;
       if (ref.kind != miprand::Answer::kOptimal) continue;
       EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
       EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-      if (prelevel != 0 && o.log.find("\n coe ") != std::string::npos) ++coeRows;
-      if (prelevel != 0 && o.log.find("\n sp4 ") != std::string::npos) ++sp4Rows;
+      if (prelevel == 1018 && o.log.find("\n coe ") != std::string::npos) ++coeRows;
+      if (prelevel == 1018 && o.log.find("\n sp4 ") != std::string::npos) ++sp4Rows;
     }
   }
   EXPECT_GT(judged, 1000);
@@ -263,11 +265,11 @@ TEST(MipPresolveTwoValueColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
     infeasible += ref.kind == miprand::Answer::kInfeasible;
     // 1006: without the elimination pass, which takes many of these
     // two-column equalities before "sp3" sees them.
-    for (int prelevel : {1022, 1006, 0}) {
+    for (int prelevel : {1022, 1002, 0}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
       const Outcome o = solve(lp, prelevel);
       ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel == 1006 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      if (prelevel == 1002 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
       if (ref.kind != miprand::Answer::kOptimal) continue;
       EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
       EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
@@ -310,7 +312,7 @@ TEST(MipPresolveTwoValueColumns, CraftedEqualities) {
     ASSERT_EQ(ref.kind, c.kind);
     ASSERT_EQ(solve(lp, 1022).a.kind, c.kind);
     // Without the elimination pass, which would take the equality first.
-    const Outcome o = solve(lp, 1006);
+    const Outcome o = solve(lp, 1002);
     ASSERT_EQ(o.a.kind, c.kind) << o.log;
     if (c.kind == miprand::Answer::kOptimal) {
       if (c.sp3) {
@@ -374,11 +376,11 @@ TEST(MipPresolveSwitchRows, AgreeWithEnumerationWithPresolveOnAndOff) {
     ++judged;
     // 1006: without the elimination pass, which takes many of these
     // two-column equalities before "sp3" sees them.
-    for (int prelevel : {1022, 1006, 0}) {
+    for (int prelevel : {1022, 1002, 0}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
       const Outcome o = solve(lp, prelevel);
       ASSERT_EQ(o.a.kind, ref.kind) << o.log;
-      if (prelevel == 1006 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
+      if (prelevel == 1002 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
       if (ref.kind != miprand::Answer::kOptimal) continue;
       EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
       EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
@@ -415,12 +417,12 @@ TEST(MipPresolveSwitchRows, CraftedBoundRows) {
       bool applicable = false;
       const miprand::Answer ref = miprand::enumerate(lp, &applicable);
       ASSERT_TRUE(applicable);
-      for (int prelevel : {1022, 990, 0}) {
+      for (int prelevel : {1022, 986, 0}) {
         const Outcome o = solve(lp, prelevel);
         ASSERT_EQ(o.a.kind, ref.kind) << o.log;
         // Shown without the duplicate and dual passes (level bit 0x20),
         // which may settle the rows first.
-        if (prelevel == 990 && c.sp3) {
+        if (prelevel == 986 && c.sp3) {
           EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
         }
         if (ref.kind != miprand::Answer::kOptimal) continue;
