@@ -532,3 +532,8 @@ int probe_probing_pass(MipPresolveWork* work, const MipParamBlock* params,
 // check. Returns 0, -1 (infeasible), 3 (failure), or 4 / 5 when a progress
 // check asked to stop, also when the pass changed nothing.
 int mippre_probing_step(MippreCall* c, int lift_mode);
+
+// A debug check the tests install: called with the copy after every probe
+// and at the end of every probing pass (null: none).
+using ProbeCopyCheck = void (*)(const MipPresolveWork* work, const PresolveCounts* counts);
+extern ProbeCopyCheck probe_copy_check;

@@ -400,9 +400,40 @@ struct Probe {
       clear_list_marks();
       clear_rows_of_j_and_list();
       list.n = list.nfix = 0;
+      // Nothing to propagate, but the scan of j's rows ends at a row the new
+      // bound breaks: j's rows are tested under it.
+      if (opened == 0 && breaks_a_row(side_up, new_bound)) infeasible = true;
     }
     if (infeasible) (side_up ? infeasible_up : infeasible_down) = true;
     return 0;
+  }
+
+  // Whether j's rows fail with j's bound moved to new_bound (the copy is
+  // left as it was).
+  bool breaks_a_row(int side_up, int32_t new_bound) {
+    const int32_t k = ip->col_to_int[j];
+    const double before = side_up ? w->col_lower[j] : w->col_upper[j];
+    if (side_up) {
+      bblpdata_change_int_lower(lp, j, L, new_bound);
+      ip->int_lower[k] = new_bound;
+      w->col_lower[j] = new_bound;
+    } else {
+      bblpdata_change_int_upper(lp, j, U, new_bound);
+      ip->int_upper[k] = new_bound;
+      w->col_upper[j] = new_bound;
+    }
+    const bool fails =
+        probe_check_column_rows(w, w->col_lower, w->col_upper, w->row_rhs, params, j) < 0;
+    if (side_up) {
+      bblpdata_change_int_lower(lp, j, new_bound, L);
+      ip->int_lower[k] = L;
+      w->col_lower[j] = before;
+    } else {
+      bblpdata_change_int_upper(lp, j, new_bound, U);
+      ip->int_upper[k] = U;
+      w->col_upper[j] = before;
+    }
+    return fails;
   }
 
   void note_implication(int32_t c, uint8_t flag, uint8_t state_flag) {

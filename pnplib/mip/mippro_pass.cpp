@@ -23,6 +23,8 @@
 #include "pnplib/mip/mippre_schedule.h"
 #include "pnplib/mip/mippro.h"
 
+ProbeCopyCheck probe_copy_check = nullptr;
+
 namespace {
 
 constexpr int32_t kLevelApply = 0x8;
@@ -431,6 +433,7 @@ struct Pass {
           const int r = probe_one_column(w, params, stats, record, j, lo, up, hi, down,
                                          settings, &pw);
           if (r >= 3) return r;
+          if (probe_copy_check != nullptr) probe_copy_check(w, stats);
           ++probes;
           if (pw.found != 0) {
             *status = 1;
@@ -565,7 +568,9 @@ int probe_probing_pass(MipPresolveWork* work, const MipParamBlock* params,
                        PresolveRecord* record, PresolveCounts* stats, QuorvModel* model,
                        const ProbePassArgs& args, int32_t* status, int32_t* stop) {
   Pass pass(work, params, record, stats, model, args);
-  return pass.run(status, stop);
+  const int r = pass.run(status, stop);
+  if (probe_copy_check != nullptr && r >= 0 && r < 3) probe_copy_check(work, stats);
+  return r;
 }
 
 int mippre_probing_step(MippreCall* c, int lift_mode) {
