@@ -3,6 +3,7 @@
 // the substitution of the columns probes tied to a binary; and the step
 // "pro" of the pass loop that runs it.
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -325,6 +326,9 @@ struct Pass {
 
   // Moves j's bound after a one-sided probe: 0, or a result to return.
   int one_sided(int32_t j, int32_t k, int upper_side_failed, int32_t down, int32_t up) {
+    // A split lies inside the bounds: either move is inward.
+    assert(upper_side_failed ? down < ip->int_upper[k] && down >= ip->int_lower[k]
+                             : up > ip->int_lower[k] && up <= ip->int_upper[k]);
     changed = 1;
     if (upper_side_failed) {
       bblpdata_change_int_upper(lp, j, ip->int_upper[k], down);
@@ -521,6 +525,8 @@ struct Pass {
       if (r != 0) return r;
       if (sub_changed) changed = 1;
     }
+    // Rows the pass rewrote ask for a reduced model like any found reduction.
+    if (rewritten) *status = 1;
     if (*stop != 0) *stop = *stop < 0 ? MIPPRE_STOP_INTERRUPT : MIPPRE_STOP_TIME;
     return changed;
   }
@@ -594,10 +600,13 @@ int mippre_probing_step(MippreCall* c, int lift_mode) {
   if (r < 0) return ctx.negative == kUnboundedOrInfeasible ? kUnboundedOrInfeasible : -1;
   // Whatever the pass reduced stands, also when it asked to stop.
   const bool reduced = r == 1 || ctx.reduced != 0;
+  // The pass status goes to the loop's change count: 1 when a probe
+  // rewrote rows or found structure (a reduced model is needed), -1 when
+  // only bounds moved (the builder sees removed columns for itself).
+  if (status != 0) st.pro_changes = status > 0 ? 1 : -1;
   if (reduced) {
     st.again = 1;
     st.dirty = 1;
-    st.pro_changes = 1;
   }
   if (stop != 0) return stop;
   if (!reduced) return 0;
