@@ -6,8 +6,10 @@
 // probe and every pass; a failed undo-stack growth gives 2001 or the optimum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "bnb_lp.h"
 #include "mip_random.h"
@@ -130,6 +132,57 @@ TEST(ProbingSolve, SeededModelsAgreeWithEnumeration) {
   EXPECT_GT(probed, 100);
   EXPECT_GT(g_checks, 1000);
   EXPECT_EQ(g_faults, 0);
+}
+
+// The phase codes the progress callback reads at location 12; it asks to
+// stop at the first "pro" phase when told to.
+struct Phases {
+  std::vector<int> codes;
+  bool stop_at_probing = false;
+};
+int record_phase(QuorvModel* m, int location, void* data) {
+  auto* p = static_cast<Phases*>(data);
+  if (location != 12) return 0;
+  int code = -1;
+  EXPECT_EQ(QVgetCallbackInfo(m, 12, 1901, &code), 0);
+  p->codes.push_back(code);
+  return p->stop_at_probing && code == 4 ? 1 : 0;
+}
+
+int solve_with_phases(const Lp& lp, Phases* phases, std::string* log) {
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  QuorvModel* model = QVcreateModel(env, &code);
+  EXPECT_EQ(bnbtest::load(model, lp), 0);
+  QVsetModelLogfunc(model, mippretest::keep_log, log);
+  QVsetModelIntParameter(model, QV_IPARAM_MIP_PREPRINTLEVEL, 1);
+  QVsetCallback(model, record_phase, phases);
+  int status = 0;
+  const int rc = QVsolveMIP(model, &status);
+  QVdeleteModel(&model);
+  QVdeleteEnv(&env);
+  return rc;
+}
+
+// A "pro" log row comes with phase code 4 at location 12, and a stop asked
+// there ends the solve with 2023.
+TEST(ProbingSolve, PhaseFourAtLocationTwelveAndItsStop) {
+  int shown = 0;
+  for (uint32_t seed = 1; seed <= 200 && shown < 5; ++seed) {
+    const Lp lp = probing_model(seed);
+    Phases phases;
+    std::string log;
+    ASSERT_EQ(solve_with_phases(lp, &phases, &log), 0);
+    if (log.find("\n pro ") == std::string::npos) continue;
+    ++shown;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    EXPECT_NE(std::find(phases.codes.begin(), phases.codes.end(), 4), phases.codes.end()) << log;
+    Phases stopping;
+    stopping.stop_at_probing = true;
+    std::string log2;
+    EXPECT_EQ(solve_with_phases(lp, &stopping, &log2), 2023) << log2;
+  }
+  EXPECT_EQ(shown, 5);
 }
 
 // Every growth of the undo stacks failing in turn: the solve answers 2001
