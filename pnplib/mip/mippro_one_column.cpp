@@ -312,6 +312,11 @@ struct Probe {
       if (probe_check_column_rows(w, w->col_lower, w->col_upper, w->row_rhs, params, j) < 0)
         infeasible = true;
       if (!infeasible) moved = propagate(side_up, graph_fixings, &infeasible);
+      // Fixings the rounds never reached (a limit stopped them first) are
+      // columns like every other entry from here on.
+      for (int32_t p = 0; p < list.nfix; ++p)
+        if (list.entry[p] < 0) list.entry[p] = -1 - list.entry[p];
+      list.nfix = 0;
       // 8. The conflict graph's fixings.
       for (int32_t p = 0; p < list.n && !infeasible; ++p) {
         const int32_t c = list.entry[p];

@@ -190,6 +190,38 @@ TEST(ProbeOneColumn, GeneralIntegerKeepsNoImplications) {
   expect_sound(m, "general integer");
 }
 
+// A down side whose conflict-graph fixings alone exceed the list limit runs
+// no propagation round: its fixings are never applied, and everything is
+// as before the probe.
+TEST(ProbeOneColumn, FixingsBeyondTheListLimitLeaveTheCopyAsItWas) {
+  const int32_t n = 121;
+  WorkLp lp{1, "L", {200}, {}};
+  std::vector<int32_t> ints;
+  for (int32_t c = 0; c < n; ++c) {
+    lp.cols.push_back(Col{0, 0, 1, {{0, 1}}});
+    ints.push_back(c);
+  }
+  MipWork m(lp, ints);
+  ConflictGraph* g = bnbgraph_create(n, 4 * n);
+  ASSERT_NE(g, nullptr);
+  // x0 = 0 rules out x_k = 0 for every other k: the down side lists 120
+  // fixings at the upper bound.
+  for (int32_t k = 1; k < n; ++k) bnbgraph_add_edge(g, n + 0, n + k, 1, 8 * n);
+  m.w.graph = g;
+  Scratch s(m);
+  const std::vector<double> lower(m.w.col_lower, m.w.col_lower + n);
+  const std::vector<double> upper(m.w.col_upper, m.w.col_upper + n);
+  EXPECT_GE(probe(m, s, 0, 0), 0);
+  for (int32_t c = 0; c < n; ++c) {
+    EXPECT_EQ(m.w.col_lower[c], lower[c]) << c;
+    EXPECT_EQ(m.w.col_upper[c], upper[c]) << c;
+    EXPECT_EQ(s.pw.list.mark[c], 0) << c;
+  }
+  expect_sound(m, "graph fixings beyond the list limit");
+  bnbgraph_free(&g);
+  m.w.graph = nullptr;
+}
+
 // The implications of a probed binary land on the graph's literals when the
 // graph has room for more columns than the copy holds.
 TEST(ProbeOneColumn, EdgesUseTheGraphsColumnCount) {
