@@ -126,6 +126,13 @@ struct MipPresolveWork {
   // Probe state of each column, 6 bytes: flags, lifting count, integer range
   // and row count at the last probe; may be absent.
   uint8_t* col_probe = nullptr;
+  // Per row: lifting candidates counted into the row but not inserted; may
+  // be absent.
+  int16_t* row_probe_fail = nullptr;
+  // The nonzero count when the probing pass started, and whether probing
+  // may still run in this presolve (cleared when it gives up).
+  int32_t probe_base_nnz = 0;
+  int32_t probing_enabled = 1;
 };
 
 // A sparse row or column of the presolve copy.

@@ -254,6 +254,22 @@ int Tighten::general(int32_t i) {
     if (uf) {
       if (a > 0) { smx += a * u; --cmx; } else { smn += a * u; --cmn; }
     }
+    // Taking a huge finite term of the column back out of the stored sums
+    // leaves rounding noise of its size where the other terms were (a bound
+    // of 1e20 is finite in the sums): the other terms are summed afresh.
+    if ((lf && std::fabs(a * l) >= kBig) || (uf && std::fabs(a * u) >= kBig)) {
+      int32_t terms = 0, maxf = 0, minf = 0;
+      double fmax = 0.0, fmin = 0.0, coef = 0.0;
+      bblpdata_row_activity_sums(lp_, w_->row_rhs, w_->col_lower, w_->col_upper,
+                                 ip_ != nullptr ? ip_->col_to_int : nullptr,
+                                 ip_ != nullptr ? ip_->int_lower : nullptr,
+                                 ip_ != nullptr ? ip_->int_upper : nullptr, i, w_->col_nrows, j,
+                                 &terms, &maxf, &minf, &fmax, &fmin, &coef);
+      smn = fmin;
+      smx = fmax;
+      cmn = minf == terms ? n - 1 : -1;
+      cmx = maxf == terms ? n - 1 : -1;
+    }
     const double up = a > 0 ? smn / a : smx / a;
     const double lo = a > 0 ? smx / a : smn / a;
     const bool upOk = (a > 0 ? cmn : cmx) == n - 1 && (uf ? up <= u : up < kBig);

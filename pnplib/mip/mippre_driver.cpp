@@ -43,6 +43,7 @@ struct DriverData {
   std::vector<double> dscratch;
   std::vector<int32_t> iscratch;
   std::vector<uint8_t> col_mark, col_flag, col_info;
+  std::vector<int16_t> row_probe_fail;
   std::vector<int32_t> locks;
   SemicontList semicont{};
   ObjectiveQuadAdditions quad;  // objective terms of the quadratic-row step
@@ -115,6 +116,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
     d.col_mark.assign(static_cast<size_t>(N) + M + 1, 0);
     d.col_flag.assign(static_cast<size_t>(N) + 1, 0);
     d.col_info.assign(6 * (static_cast<size_t>(N) + 1), 0);
+    d.row_probe_fail.assign(static_cast<size_t>(M) + 1, 0);
     d.locks.assign(static_cast<size_t>(N) + 1, 0);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
@@ -131,6 +133,8 @@ int mippre_presolve_mip(const MippreArgs& args) {
   MipPresolveWork work{d.col_flag.data(), d.lower.data(), d.upper.data(), rhs, cost,
                        d.nrows.data(), &d.lp, &d.ip, nullptr, record, &params, 0};
   work.col_mark = d.col_mark.data();
+  work.col_probe = d.col_info.data();
+  work.row_probe_fail = d.row_probe_fail.data();
   work.level = args.level;
   work.top_level = args.topLevel;
   work.cutoff_flag = args.cutoffFlag;

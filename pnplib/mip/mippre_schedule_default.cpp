@@ -21,6 +21,7 @@
 #include "pnplib/mip/mipgub.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
+#include "pnplib/mip/mippro.h"
 
 namespace {
 
@@ -156,11 +157,7 @@ int detect_gub_rows(MippreCall* c, int classify_first, int limit) {
 int gub_conflict(MippreCall* c, int classify) {
   return mipgub_reduce_by_conflict_graph(c->work, c->record, c->mip, c->stats, classify);
 }
-// Probing is not built: it stops itself at its first call.
-int probing(MippreCall* c, int) {
-  c->state.pro_stop = 1;
-  return 0;
-}
+int probing(MippreCall* c, int lift_mode) { return mippre_probing_step(c, lift_mode); }
 int variable_bound_rows(MippreCall* c) {
   return mippre_tighten_variable_bound_rows(c->work, c->mip, c->stats, 0, c->int_scratch);
 }

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 
+#include "clib/base/timer.h"
+
 struct BbLpData;
+struct QuorvModel;
+struct MippreCall;
 struct BbIpData;
 
 // qsort order of ints that name literals: an entry x < 0 stands for the
@@ -422,3 +426,114 @@ void probe_clear_nonbinary_nodes(MipPresolveWork* work);
 // *s doubles while it stays below an eighth of the range left; otherwise
 // the fixing count rises.
 void probe_after_one_sided(int32_t lo, int32_t hi, int32_t* s, int32_t* fixings);
+
+struct MipPresolveWork;
+struct PresolveRecord;
+struct PresolveCounts;
+
+// The work areas of the probes of one pass (all from the caller; n columns,
+// m rows) and what a probe hands back.
+struct ProbeWork {
+  double* lower;  // the bounds as they stand between probes (n each)
+  double* upper;
+  ProbeColumnList list;   // mark zero between probes
+  int32_t* row_status;    // m, zero between probes
+  int32_t* up_cols;       // the up side's changed columns (n) ...
+  double* up_pairs;       // ... with the bounds it left (2n)
+  int32_t n_up;
+  int32_t* row_list;      // m
+  int32_t n_rows;
+  int32_t* impl_cols;     // n: columns a side fixed, each once
+  int32_t n_impl;
+  uint8_t* impl_flags;    // n, PROBE_UP_ / PROBE_DOWN_ bits, zero between probes
+  const double* ge_threshold;
+  const double* le_threshold;
+  int32_t* col_marks;     // n, zero between probes
+  int32_t* row_marks;     // m, zero between probes
+  int32_t* row_position;  // m, zero between probes
+  int32_t* partners;      // n
+  int32_t* temp;          // n + m
+  ProbeSubstitution* subs;  // PROBE_SUBSTITUTION_CAP records
+  int32_t n_subs;
+  // Of the last probe: the largest answer of the row strengthenings (at
+  // least 1 once side bounds or lifting changed something) and the
+  // PROBE_ROW_SHRANK / PROBE_COLUMN_SHRANK report.
+  int32_t found;
+  int32_t change_flags;
+  // Over the pass: columns forced by probe sides.
+  int64_t implications;
+};
+
+// How a pass probes: its round, apply (0, 1, 10, 11), more effort, the
+// level bits, lifting (0 off), the queue limit and the lifting cap.
+struct ProbeSettings {
+  int32_t round;
+  int32_t apply;
+  int32_t more_effort;
+  int32_t level;
+  int32_t lift_mode;
+  int32_t effort;
+  int32_t lift_cap;
+};
+
+// Probes integer column j (integer bounds [L, U]) at the split x_j <= down
+// against x_j >= up = down + 1: the up side first, then the down side, each
+// propagated through the copy within its limits; then the two outcomes are
+// compared. Returns -1 when the down side is infeasible, -2 when the up side
+// is, -3 when both are; otherwise the changed part (1 when rows were
+// rewritten or a column was fixed for good) plus the outcome part (1 when a
+// reduction was applied); 3 or more on failure. j's own bounds are left as
+// they were; every other column's bounds and the copy's sums are as before
+// apart from the reductions applied (bounds both sides imply, removals,
+// rescalings, row strengthenings). Reductions that take both sides (the
+// bounds they imply, rescalings, substitution records, removals of columns
+// both sides fix) are made only when both sides are feasible.
+int probe_one_column(MipPresolveWork* work, const MipParamBlock* params, PresolveCounts* counts,
+                     PresolveRecord* record, int32_t j, int32_t L, int32_t up, int32_t U,
+                     int32_t down, const ProbeSettings& settings, ProbeWork* pw);
+
+// Rounding of implied integer bounds, forgiving tol: floor(u + tol) and
+// ceil(l - tol), in 64 bits.
+int64_t probe_round_upper(double u, double tol);
+int64_t probe_round_lower(double l, double tol);
+
+// One run of the probing pass as the step makes it: the probing round,
+// restricted (only integer columns not counted as binary, with finite
+// bounds), apply (0, 1, 10 or 11: above 10 columns with the reducible mark
+// are probed again), more effort, the level bits, the lifting mode of the
+// pass loop (lifting runs with level bit 0x200 and a nonzero mode), and the
+// progress check's time limit (negative: no checks) and start.
+struct ProbePassArgs {
+  int32_t round;
+  int32_t restricted;
+  int32_t apply;
+  int32_t more_effort;
+  int32_t level;
+  int32_t lift_mode;
+  int32_t time_limit;
+  Timestamp start;
+};
+
+// The probing pass over the candidates in their order, at most four sweeps.
+// Writes *status (0, 1 when a probe found something, -1 when only bounds
+// moved) and *stop (0, 4 interrupt or callback, 5 time limit). Returns 1
+// when it reduced the model, 0 when not, -1 when the model is infeasible,
+// 3 or more on failure. Clears work->probing_enabled when it gives up.
+int probe_probing_pass(MipPresolveWork* work, const MipParamBlock* params,
+                       PresolveRecord* record, PresolveCounts* stats, QuorvModel* model,
+                       const ProbePassArgs& args, int32_t* status, int32_t* stop);
+
+// The step "pro" of the pass loop (lift_mode 0, 1 or 2). Does nothing while
+// the loop's round has changed something, probing is stopped or off in the
+// level, or probing gave up. Otherwise counts the call (pro_count is the
+// step's call count, which the loop's probing gates read), makes the runs
+// of the probing pass and, when they reduced the model, sets again, dirty
+// and pro_changes and writes the "pro" log row (phase 4) with its progress
+// check. Returns 0, -1 (infeasible), 3 (failure), or 4 / 5 when a progress
+// check asked to stop, also when the pass changed nothing.
+int mippre_probing_step(MippreCall* c, int lift_mode);
+
+// A debug check the tests install: called with the copy after every probe
+// and at the end of every probing pass (null: none).
+using ProbeCopyCheck = void (*)(const MipPresolveWork* work, const PresolveCounts* counts);
+extern ProbeCopyCheck probe_copy_check;

@@ -148,6 +148,9 @@ int probe_collect_results(MipPresolveWork* work, int32_t j, int32_t ncols, doubl
           }
         }
         if (graph != nullptr && j_binary && live_binary(work, k) && j < graph->n && k < graph->n) {
+          // The graph's complement literals stand graph->n above their
+          // columns, whatever the copy's column count.
+          const int32_t n = graph->n;
           if (pass == 0) {
             if ((fk & PROBE_UP_ZERO) != 0 && !cover_zero) bnbgraph_add_edge(graph, j, k, 1, slot_limit);
             if ((fk & PROBE_UP_NONZERO) != 0 && !cover_one)

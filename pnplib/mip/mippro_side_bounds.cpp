@@ -55,10 +55,6 @@ void mark_stale(BbLpData* lp, int32_t r) {
   }
 }
 
-// Integer bounds from real ones: an upper bound rounds down and a lower
-// bound up, each forgiving the integrality tolerance, in 64 bits.
-int64_t int_upper_of(double u, double tol) { return static_cast<int64_t>(std::floor(u + tol)); }
-int64_t int_lower_of(double l, double tol) { return static_cast<int64_t>(std::ceil(l - tol)); }
 
 // Row r of p, with the sense s, is redundant by the global bounds when x_p
 // takes the value `loose` (c and p left out).
@@ -159,7 +155,7 @@ int probe_apply_side_bounds(MipPresolveWork* work, const MipParamBlock* params,
         upper[c] = iu;
         tightened = true;
       } else {
-        const int64_t nu = std::max<int64_t>(int_upper_of(iu, params->intTol), ip->int_lower[k]);
+        const int64_t nu = std::max<int64_t>(probe_round_upper(iu, params->intTol), ip->int_lower[k]);
         if (nu < ip->int_upper[k]) {
           bblpdata_change_int_upper(lp, c, ip->int_upper[k], static_cast<int32_t>(nu));
           ip->int_upper[k] = static_cast<int32_t>(nu);
@@ -174,7 +170,7 @@ int probe_apply_side_bounds(MipPresolveWork* work, const MipParamBlock* params,
         lower[c] = il;
         tightened = true;
       } else {
-        const int64_t nl = std::min<int64_t>(int_lower_of(il, params->intTol), ip->int_upper[k]);
+        const int64_t nl = std::min<int64_t>(probe_round_lower(il, params->intTol), ip->int_upper[k]);
         if (nl > ip->int_lower[k]) {
           bblpdata_change_int_lower(lp, c, ip->int_lower[k], static_cast<int32_t>(nl));
           ip->int_lower[k] = static_cast<int32_t>(nl);

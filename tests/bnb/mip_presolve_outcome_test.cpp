@@ -282,6 +282,9 @@ TEST(MipPresolveOutcome, ProgressItemsAtLocationTwelve) {
     SCOPED_TRACE(stop);
     ModelHolder h;
     ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    // Without the explicit slack columns (level bit 0x40), which add
+    // columns between the runs before a later phase reports.
+    ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 1022 & ~0x40), 0);
     PresolveProgress p;
     if (stop != 0) p.stop_at = 0;
     ASSERT_EQ(QVsetCallback(h.get(), presolve_progress, &p), 0);

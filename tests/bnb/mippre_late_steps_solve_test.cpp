@@ -34,13 +34,13 @@ void expect_agrees(const Lp& lp, std::string* log_on) {
   bool applicable = false;
   const miprand::Answer ref = miprand::enumerate(lp, &applicable);
   ASSERT_TRUE(applicable);
-  // The duplicate and dual passes (level bit 0x20) and the elimination pass
-  // (0x10) may settle a crafted model before the late steps see it: the
-  // log is read without them.
-  for (int prelevel : {1022, 974, 0}) {
+  // The duplicate and dual passes (level bit 0x20), the elimination pass
+  // (0x10) and probing (0x4) may settle a crafted model before the late
+  // steps see it: the log is read without them.
+  for (int prelevel : {1022, 970, 0}) {
     SCOPED_TRACE("prelevel " + std::to_string(prelevel));
     const Outcome o = solve(lp, prelevel);
-    if (prelevel == 974 && log_on != nullptr) *log_on = o.log;
+    if (prelevel == 970 && log_on != nullptr) *log_on = o.log;
     ASSERT_EQ(o.a.kind, ref.kind) << o.log;
     if (ref.kind != miprand::Answer::kOptimal) continue;
     EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
@@ -166,14 +166,14 @@ TEST(MipPresolveLateSteps, SeededModelsAgreeWithEnumeration) {
     if (!applicable) continue;
     ++judged;
     optimal += ref.kind == miprand::Answer::kOptimal;
-    for (int prelevel : {1022, 990, 862, 0}) {
+    for (int prelevel : {1022, 986, 858, 0}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
       const Outcome o = solve(lp, prelevel);
       ASSERT_EQ(o.a.kind, ref.kind) << o.log;
       // The late steps' log rows are read without the duplicate and dual
-      // passes, and without the GUB phases, which now take some of their
+      // passes, probing and the GUB phases, which now take some of their
       // columns first.
-      if (prelevel == 862) {
+      if (prelevel == 858) {
         spg += shows(o.log, "spg");
         sps += shows(o.log, "sps");
         sp2 += shows(o.log, "sp2");

@@ -163,15 +163,17 @@ TEST(MipPresolveRowFamilies, AgreeWithEnumerationWithPresolveOnAndOff) {
     ++judged;
     optimal += ref.kind == miprand::Answer::kOptimal;
     infeasible += ref.kind == miprand::Answer::kInfeasible;
-    for (int prelevel : {1022, 0}) {
+    // The rows are counted without probing (level bit 0x4), which may
+    // settle a model before the coefficient stage sees it.
+    for (int prelevel : {1022, 1018, 0}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
       const Outcome o = solve(lp, prelevel);
       ASSERT_EQ(o.a.kind, ref.kind) << o.log;
       if (ref.kind != miprand::Answer::kOptimal) continue;
       EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
       EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
-      if (prelevel != 0 && o.log.find("\n coe ") != std::string::npos) ++coeRows;
-      if (prelevel != 0 && o.log.find("\n sp4 ") != std::string::npos) ++sp4Rows;
+      if (prelevel == 1018 && o.log.find("\n coe ") != std::string::npos) ++coeRows;
+      if (prelevel == 1018 && o.log.find("\n sp4 ") != std::string::npos) ++sp4Rows;
     }
   }
   EXPECT_GT(judged, 1000);
@@ -306,10 +308,10 @@ Lp two_value_model(uint32_t seed) {
 }
 
 TEST(MipPresolveTwoValueColumns, AgreeWithEnumerationWithPresolveOnAndOff) {
-  // 1006: without the elimination pass, which takes many of these
+  // 1002: without the elimination pass and probing, which take many of these
   // two-column equalities before "sp3" sees them.
   Sweep t;
-  sweep(two_value_model, 800, {1022, 1006, 0}, 1006, "sp3", &t);
+  sweep(two_value_model, 800, {1022, 1002, 0}, 1002, "sp3", &t);
   EXPECT_GT(t.judged, 500);
   EXPECT_GT(t.infeasible, 10);
   // Bound propagation settles most of them first; a few reach the pass.
@@ -347,7 +349,7 @@ TEST(MipPresolveTwoValueColumns, CraftedEqualities) {
     ASSERT_EQ(ref.kind, c.kind);
     ASSERT_EQ(solve(lp, 1022).a.kind, c.kind);
     // Without the elimination pass, which would take the equality first.
-    const Outcome o = solve(lp, 1006);
+    const Outcome o = solve(lp, 1002);
     ASSERT_EQ(o.a.kind, c.kind) << o.log;
     if (c.kind == miprand::Answer::kOptimal) {
       if (c.sp3) {
@@ -402,10 +404,10 @@ Lp switch_model(uint32_t seed) {
 }
 
 TEST(MipPresolveSwitchRows, AgreeWithEnumerationWithPresolveOnAndOff) {
-  // 1006: without the elimination pass, which takes many of these
+  // 1002: without the elimination pass and probing, which take many of these
   // two-column rows before "sp3" sees them.
   Sweep t;
-  sweep(switch_model, 800, {1022, 1006, 0}, 1006, "sp3", &t);
+  sweep(switch_model, 800, {1022, 1002, 0}, 1002, "sp3", &t);
   EXPECT_GT(t.judged, 500);
   EXPECT_GT(t.shown, 0);
   RecordProperty("sp3_models", t.shown);
@@ -437,12 +439,12 @@ TEST(MipPresolveSwitchRows, CraftedBoundRows) {
       bool applicable = false;
       const miprand::Answer ref = miprand::enumerate(lp, &applicable);
       ASSERT_TRUE(applicable);
-      for (int prelevel : {1022, 990, 0}) {
+      for (int prelevel : {1022, 986, 0}) {
         const Outcome o = solve(lp, prelevel);
         ASSERT_EQ(o.a.kind, ref.kind) << o.log;
         // Shown without the duplicate and dual passes (level bit 0x20),
         // which may settle the rows first.
-        if (prelevel == 990 && c.sp3) {
+        if (prelevel == 986 && c.sp3) {
           EXPECT_NE(o.log.find("\n sp3 "), std::string::npos) << o.log;
         }
         if (ref.kind != miprand::Answer::kOptimal) continue;

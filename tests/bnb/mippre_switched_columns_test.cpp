@@ -162,9 +162,12 @@ TEST(MipPresolveSwitchedColumns, CraftedRowShowsTheCoefficientStage) {
   bool applicable = false;
   const miprand::Answer ref = miprand::enumerate(lp, &applicable);
   ASSERT_TRUE(applicable);
-  const Outcome on = solve(lp, 1022);
+  // The stage is read without probing (level bit 0x4), which may settle
+  // the rows first.
+  const Outcome on = solve(lp, 1018);
   EXPECT_NE(on.log.find("\n coe "), std::string::npos) << on.log;
   judge(lp, ref, on);
+  judge(lp, ref, solve(lp, 1022));
   judge(lp, ref, solve(lp, 0));
 }
 
@@ -246,9 +249,9 @@ TEST(MipPresolveComplementedSwitches, CraftedRowShowsTheVariableBoundPass) {
     const miprand::Answer ref = miprand::enumerate(lp, &applicable);
     ASSERT_TRUE(applicable);
     const Outcome on = solve(lp, 1022);
-    // Without the duplicate and dual passes (level bit 0x20), which may
-    // settle the rows first.
-    const Outcome shown = solve(lp, 990);
+    // Without the duplicate and dual passes (level bit 0x20) and probing
+    // (0x4), which may settle the rows first.
+    const Outcome shown = solve(lp, 986);
     EXPECT_NE(shown.log.find("\n sp3 "), std::string::npos) << shown.log;
     judge(lp, ref, on);
     judge(lp, ref, solve(lp, 0));
@@ -331,9 +334,9 @@ TEST(MipPresolveFoldedSwitches, CraftedRowsShowTheVariableBoundPass) {
     const miprand::Answer ref = miprand::enumerate(lp, &applicable);
     ASSERT_TRUE(applicable);
     const Outcome on = solve(lp, 1022);
-    // Without the duplicate and dual passes (level bit 0x20), which may
-    // settle the rows first.
-    const Outcome shown = solve(lp, 990);
+    // Without the duplicate and dual passes (level bit 0x20) and probing
+    // (0x4), which may settle the rows first.
+    const Outcome shown = solve(lp, 986);
     EXPECT_NE(shown.log.find("\n sp3 "), std::string::npos) << shown.log;
     judge(lp, ref, on);
     judge(lp, ref, solve(lp, 0));

@@ -86,6 +86,7 @@ TEST(ProbeColumnImpliedBounds, Table) {
     MipWork m(c.lp, c.ints);
     std::vector<int32_t> status(m.pw.lp_.nrows, c.touched ? 1 : 0);
     std::vector<int16_t> colflags(m.pw.lp_.ncols, 0);
+    int16_t* const own_flags = m.pw.lp_.col_flags;  // given back before the copy is freed
     if (c.nonlinear) {
       colflags[0] = BB_COL_NONLINEAR;
       m.pw.lp_.col_flags = colflags.data();
@@ -96,7 +97,7 @@ TEST(ProbeColumnImpliedBounds, Table) {
     EXPECT_NEAR(r.lo, c.lo, 1e-12) << c.name;
     EXPECT_NEAR(r.up, c.up, 1e-12) << c.name;
     EXPECT_EQ(r.rup, c.rup) << c.name;
-    if (c.nonlinear) m.pw.lp_.col_flags = nullptr;
+    m.pw.lp_.col_flags = own_flags;
   }
 }
 

@@ -80,6 +80,7 @@ TEST(ProbeRowQueueKind, Table) {
     lp.row_type[0] = c.row_class;
     std::vector<int16_t> classes(lp.ncols, 0);
     classes[c.col] = c.col_class;
+    int16_t* const own_classes = lp.col_class;  // given back before the copy is freed
     lp.col_class = classes.data();
     const std::vector<double> start_lower(m.w.col_lower, m.w.col_lower + lp.ncols);
     const std::vector<double> start_upper(m.w.col_upper, m.w.col_upper + lp.ncols);
@@ -91,7 +92,7 @@ TEST(ProbeRowQueueKind, Table) {
                                    start_lower.data(), start_upper.data(), 0, c.col),
               c.expect)
         << c.name;
-    lp.col_class = nullptr;
+    lp.col_class = own_classes;
   }
 }
 
