@@ -263,7 +263,9 @@ TEST(FlowCover, RowsWithoutCut) {
 // by such a bound would leave its own constants to rounding, so whatever
 // cut comes must still hold at every feasible point. The first row is the
 // one of a root where a lifted cover on it gave 2 x4 <= 0 and cut off the
-// optimum (x4 = 2.125).
+// optimum (x4 = 2.125); on the second the knapsack cover lost the outflow's
+// bound 5 to rounding and gave a cut with right-hand side 0 that removed
+// feasible points.
 TEST(FlowCover, HugeBoundsKeepEveryFeasiblePoint) {
   const RowCase cases[] = {
       {"inflow down to -1e20 beside an unbounded one",
@@ -283,7 +285,7 @@ TEST(FlowCover, HugeBoundsKeepEveryFeasiblePoint) {
        10,
        {8, 2, 1, 0.25, 0},
        {3, 4, 0, 0, 0},
-       {{8, 7, 1, 1, 5}, {8, 2, 1, 1, 0}, {0, 0, 0, 0, -1e6}, {8, 8, 1, 1, 5}}},
+       {{8, 7, 1, 1, 5}, {8, 2, 1, 1, 0}, {0, 8, 0, 1, 0}, {0, 0, 0, 0, -10}}},
   };
   for (const RowCase& c : cases) {
     for (Builder which : {kLifted, kKnapsack}) {
