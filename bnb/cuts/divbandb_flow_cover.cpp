@@ -18,7 +18,6 @@
 namespace {
 
 constexpr double kUnbounded = 1e8;         // capacities at and above count as none
-constexpr double kUnboundedBelow = -1e28;  // lower bounds at and below count as none
 constexpr double kNoCapacity = 1e30;       // capacity of an unbounded outflow
 constexpr double kTinyCoef = 1e-10;        // left out of the violation
 constexpr double kFlowTol = 1e-6;          // tolerance of the cover and lifting steps
@@ -209,8 +208,12 @@ void divbandb_lifted_flow_cover(BnbState* state, CutWorkspace* ws, int32_t* nnz,
     if (j < n) {
       l = lower[j];
       u = upper[j];
+      // A lower bound of -1e8 or less (not only one beyond -1e28) counts as
+      // none here, as an upper bound of 1e8 or more does: moved into b it
+      // would swamp the row's own constants in rounding, and the unshift of
+      // the cut would not give them back.
       if (l < 0.0) {
-        if (l <= kUnboundedBelow || ws->vub_link[j] > 0) return;
+        if (l <= -kUnbounded || ws->vub_link[j] > 0) return;
         b -= a * l;
         shifted = true;
       }
@@ -228,7 +231,10 @@ void divbandb_lifted_flow_cover(BnbState* state, CutWorkspace* ws, int32_t* nnz,
         }
       }
       if (!bounded && a > 0.0) {
-        if (!shifted && l > 0.0) b -= a * l;
+        if (!shifted && l > 0.0) {
+          if (l >= kUnbounded) return;  // as a huge negative lower bound above
+          b -= a * l;
+        }
         continue;
       }
     }

@@ -75,7 +75,10 @@ int divbandb_separate_knapsack_flow_cover(BnbState* state, CutWorkspace* ws, con
     if (structural) {
       l = lower[j];
       u = upper[j];
-      if (l < 0.0 && l <= -kInfinite) return 0;
+      // A lower bound of magnitude 1e8 or more (not only one beyond -1e28)
+      // counts as none, as an upper bound there does: shifted into b it
+      // would swamp the row's own constants in rounding.
+      if (std::fabs(l) >= kUnbounded) return 0;
       if (l != 0.0 && ws->vub_link[j] != 0) return 0;
       if (l != 0.0) {
         b -= a * l;

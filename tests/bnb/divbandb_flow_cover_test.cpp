@@ -17,6 +17,7 @@
 #include "bnb/cuts/divbandb_knapsack_flow_cover.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
+#include "cut_audit.h"
 #include "cut_test_state.h"
 #include "quorv.h"
 
@@ -211,39 +212,120 @@ TEST(FlowCover, KnapsackCoverRowsWithoutCut) {
   EXPECT_EQ(run_builder(t, 1, cols, coefs, 400, x, {}, kKnapsack).found, 1);
 }
 
+// One row handed to a builder in direction 1: the columns of its model, the
+// row, the node point, the columns' vub_link words (missing ones 0) and,
+// where the case judges cuts, feasible points.
+struct RowCase {
+  const char* name;
+  std::vector<Col> cols;
+  std::vector<int32_t> index;
+  std::vector<double> coef;
+  double rhs;
+  std::vector<double> x;
+  std::vector<int32_t> links;
+  std::vector<std::vector<double>> points;
+  Lp model() const {
+    Lp lp;
+    lp.cols = cols;
+    lp.rows = {Row{'L', rhs, {{index[0], coef[0]}}}};
+    return lp;
+  }
+  void link(CutTestState& t) const {
+    for (size_t j = 0; j < links.size(); ++j) t.ws.vub_link[j] = links[j];
+  }
+};
+
 // Rows that give no flow cut.
 TEST(FlowCover, RowsWithoutCut) {
-  struct Case {
-    const char* name;
-    std::vector<Col> cols;
-    std::vector<int32_t> index;
-    std::vector<double> coef;
-    double rhs;
-    std::vector<double> x;
-    bool link;  // column 0 bounded by binary 2
-  };
-  const Case cases[] = {
+  const RowCase cases[] = {
       {"binaries only", {Col{0, 1, 0, 'B'}, Col{0, 1, 0, 'B'}, Col{0, 1, 0, 'B'}}, {0, 1, 2},
-       {3, 4, 5}, 6, {1, 0.75, 0}, false},
+       {3, 4, 5}, 6, {1, 0.75, 0}, {}, {}},
       // Column 1 has no lower bound; its coefficient counts as 0 but still
       // ends the flow set.
       {"unbounded below", {Col{0, 8, 0, 'C'}, Col{-1e30, 5, 0, 'C'}, Col{0, 1, 0, 'B'}},
-       {0, 1}, {1, 1e-12}, 5, {8, 0, 0.5}, true},
+       {0, 1}, {1, 1e-12}, 5, {8, 0, 0.5}, {3}, {}},
       // No binary in the flow set and every y* is 0 or 1.
       {"no fractional binary", {Col{0, 8, 0, 'C'}, Col{0, 8, 0, 'C'}, Col{0, 1, 0, 'B'}},
-       {0, 1}, {1, 1}, 10, {8, 2, 1}, true},
+       {0, 1}, {1, 1}, 10, {8, 2, 1}, {3}, {}},
   };
-  for (const Case& c : cases) {
+  for (const RowCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Lp lp;
-    lp.cols = c.cols;
-    lp.rows = {Row{'L', c.rhs, {{0, 1}}}};
-    CutTestState t(lp);
+    CutTestState t(c.model());
     ASSERT_TRUE(t.ok);
-    if (c.link) t.ws.vub_link[0] = 2 + 1;
+    c.link(t);
     const FlowRun r = run_builder(t, 1, c.index, c.coef, c.rhs, c.x, {});
     EXPECT_EQ(r.found, 0);
     for (int32_t j = 1; j < t.s.lp.ncols; ++j) EXPECT_EQ(t.ws.vub_link[j], 0) << j;
+  }
+}
+
+// Columns with huge but finite bounds (-1e20 and the like): shifting the row
+// by such a bound would leave its own constants to rounding, so whatever
+// cut comes must still hold at every feasible point. The first row is the
+// one of a root where a lifted cover on it gave 2 x4 <= 0 and cut off the
+// optimum (x4 = 2.125); on the second the knapsack cover lost the outflow's
+// bound 5 to rounding and gave a cut with right-hand side 0 that removed
+// feasible points.
+TEST(FlowCover, HugeBoundsKeepEveryFeasiblePoint) {
+  const RowCase cases[] = {
+      {"inflow down to -1e20 beside an unbounded one",
+       {Col{-1, 0, 0, 'I'}, Col{-2, 2, 0, 'C'}, Col{0, 1, 0, 'B'}, Col{-3, 9, 0, 'I'},
+        Col{-1e20, 6.125, 0, 'C'}, Col{-2, 1e30, 0, 'I'}},
+       {1, 2, 4, 5},
+       {-0.75, 3, 2, 5},
+       0.75,
+       {0, -2, 0.8, -3, 2.925, -1.8},
+       {},
+       {{0, -2, 0, -3, 2.125, -1}, {0, -1, 1, -3, 3.5, -2}, {0, 2, 0, -3, -1e6, 1}}},
+      {"switched flows beside an outflow down to -1e20",
+       {Col{0, 8, 0, 'C'}, Col{0, 8, 0, 'C'}, Col{0, 1, 0, 'B'}, Col{0, 1, 0, 'B'},
+        Col{-1e20, 5, 0, 'C'}},
+       {0, 1, 4},
+       {1, 1, -1},
+       10,
+       {8, 2, 1, 0.25, 0},
+       {3, 4, 0, 0, 0},
+       {{8, 7, 1, 1, 5}, {8, 2, 1, 1, 0}, {0, 8, 0, 1, 0}, {0, 0, 0, 0, -10}}},
+  };
+  for (const RowCase& c : cases) {
+    for (Builder which : {kLifted, kKnapsack}) {
+      SCOPED_TRACE(std::string(c.name) + (which == kLifted ? " lifted" : " knapsack"));
+      CutTestState t(c.model());
+      ASSERT_TRUE(t.ok);
+      c.link(t);
+      Slot h;
+      if (run_into(t, which, 1, c.index, c.coef, c.rhs, c.x, nullptr, 1e-4, &h.slot) == 0)
+        continue;
+      for (const auto& p : c.points) {
+        double act = 0.0;
+        for (int32_t q = 0; q < h.slot.nnz; ++q) act += h.slot.value[q] * p[h.slot.index[q]];
+        EXPECT_LE(act, h.slot.rhs + 1e-6 * (1.0 + std::fabs(h.slot.rhs)))
+            << "cut cuts off a feasible point";
+      }
+    }
+  }
+}
+
+// The whole model of that root, without presolve, at the default cut level
+// and at the flow paths' and the aggregation's bits alone: the optimum
+// -31.25 (x1 = -2, x3 = -3, x4 = 2.125, x5 = -1) stays, and no filed cut
+// removes it or the next best point (-31).
+TEST(FlowCover, HugeBoundsModelKeepsItsOptimum) {
+  Lp lp;
+  lp.cols = {Col{-1, 0, -2, 'I'},    Col{-2, 2, 6, 'C'},         Col{0, 1, 0, 'B'},
+             Col{-3, 1e20, 4, 'I'}, Col{-1e20, 1e30, -2, 'C'}, Col{-1e20, 1e20, 3, 'I'}};
+  lp.rows = {Row{'G', -43.75, {{0, 5}, {2, 5}, {3, -5}}},
+             Row{'G', -0.75, {{1, 0.75}, {2, -3}, {4, -2}, {5, -5}}},
+             Row{'G', -12, {{0, 5}, {1, 1}, {2, 1}, {5, 6}}}};
+  for (const int level : {22526, 0x4, 0x100, 0x104}) {
+    SCOPED_TRACE("cut level " + std::to_string(level));
+    bnbtest::PointAudit audit;
+    audit.points = {{0, -2, 0, -3, 2.125, -1}, {0, -1, 1, -3, 3.5, -2}};
+    audit.objective = {-31.25, -31};
+    double obj = 0.0;
+    ASSERT_EQ(bnbtest::audited_solve(lp, &audit, level, true, &obj), QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(obj, -31.25, 1e-6);
+    EXPECT_EQ(audit.fault, "");
   }
 }
 

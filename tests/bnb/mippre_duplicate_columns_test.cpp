@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bnb_lp.h"
+#include "cut_audit.h"
 #include "mip_random.h"
 #include "mippre_solve.h"
 #include "pnplib/lp/mippresl_record.h"
@@ -284,6 +285,41 @@ TEST(MipPresolveDualReductions, PlantLocationModelsAgreeWithEnumeration) {
   EXPECT_GT(spd, 100);
   RecordProperty("spd_models", spd);
   RecordProperty("drp_models", drp);
+}
+
+// What a merge of two opposite continuous copies leaves once the integer
+// rows have scaled it: a continuous column z that its equality makes
+// integral. Without presolve, with cut-level bit 0x100 alone and at the
+// default, the optimum 10 (z = -3, x1 = 0, x2 = 2) is found and every cut
+// filed keeps every feasible point.
+TEST(MipPresolveDuplicateColumns, CutsKeepTheOptimumBesideAnIntegralContinuousColumn) {
+  Lp lp;
+  lp.sense = -1;
+  lp.cols = {Col{-5, 0.3, 0, 'C'}, Col{-1, 1, -5, 'I'}, Col{-1, 2, 5, 'I'}};
+  lp.rows = {Row{'E', -1, {{0, 1}, {1, 2}, {2, 1}}},
+             Row{'G', 5, {{0, -10.0 / 3}, {1, 4}, {2, 1}}}};
+  bool applicable = false;
+  const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+  ASSERT_TRUE(applicable);
+  ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+  EXPECT_NEAR(ref.obj, 10, 1e-9);
+  for (const int level : {0x100, 22526}) {
+    SCOPED_TRACE("cut level " + std::to_string(level));
+    bnbtest::PointAudit audit;
+    // z follows from the equality; the audit's values are minimisation ones.
+    for (int x1 = -1; x1 <= 1; ++x1)
+      for (int x2 = -1; x2 <= 2; ++x2) {
+        const double z = -1.0 - 2 * x1 - x2;
+        if (z < -5 || z > 0.3 || -10.0 / 3 * z + 4 * x1 + x2 < 5) continue;
+        audit.points.push_back({z, double(x1), double(x2)});
+        audit.objective.push_back(5.0 * x1 - 5.0 * x2);
+      }
+    ASSERT_FALSE(audit.points.empty());
+    double obj = 0.0;
+    ASSERT_EQ(bnbtest::audited_solve(lp, &audit, level, true, &obj), QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(obj, ref.obj, 1e-6);
+    EXPECT_EQ(audit.fault, "");
+  }
 }
 
 }  // namespace
