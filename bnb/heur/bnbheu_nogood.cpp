@@ -13,6 +13,10 @@
 
 namespace {
 
+// The propagation rounds of a pattern reduction, as many as the search's
+// own fix-point propagation runs.
+constexpr int32_t kMaxPropagationRounds = 11;
+
 // Fixed at a starting bound: raised to the starting upper bound or lowered
 // to the starting lower bound.
 bool fixed_at_start_bound(int32_t k, const int32_t* cl, const int32_t* cu, const int32_t* ol,
@@ -126,11 +130,16 @@ int32_t bnbheu_reduce_fixing_pattern(BnbState* s, int32_t* cl, int32_t* cu, cons
       release(s, list[k], k, cl, cu, ol, ou);
   }
   // Propagation from the fixings, under the incumbent (the model's sense)
-  // as objective bound.
+  // as objective bound. The rounds are limited: two integer columns that
+  // are unbounded on one side and bound each other through rows that no
+  // point meets move their finite bounds by a few units per round, without
+  // a crossing, for as long as the 32-bit store lasts. Every round only
+  // derives bounds the fixings imply, so stopping early keeps the check
+  // below sound; it may merely miss a reduction.
   const bool has_incumbent = s->status == BNB_HAS_INCUMBENT || s->status == BNB_OPTIMAL ||
                              s->status == BNB_STOPPED;
   const double bound = s->incumbent_obj;
-  for (;;) {
+  for (int32_t round = 0; round < kMaxPropagationRounds; ++round) {
     int32_t nfixed = 0;
     const int r = bblpdata_tighten_and_store_bounds(
         &s->lp, s->model, 0, nint, s->int_tol, has_incumbent ? 1 : 0, bound, list,

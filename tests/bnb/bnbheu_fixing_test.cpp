@@ -387,6 +387,58 @@ TEST(BnbheuReducePattern, Table) {
   }
 }
 
+// b binary, x and y integers unbounded below with upper bound 10:
+// x - y >= 1 and y - x + 2 b >= 1. With b fixed at 0 no point is left, yet
+// no bound crosses: each round of propagation only lowers the upper bounds
+// of x and y by a step, down to the end of the 32-bit store. The reduction
+// still ends in a few rounds and decides on what those rounds derived.
+TEST(BnbheuReducePattern, BoundsThatCreepWithoutEndStopTheRounds) {
+  struct Case {
+    const char* name;
+    int32_t x_upper;  // x's tightening, which is no fixing
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"the first rounds imply the tightening", 5, 1},
+      {"a tightening beyond the rounds' reach", -1000000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.cols = {bin(), Col{-1e30, 10, 0, 'I'}, Col{-1e30, 10, 0, 'I'}};
+    lp.rows = {Row{'G', 1, {{1, 1}, {2, -1}}}, Row{'G', 1, {{0, 2}, {1, -1}, {2, 1}}}};
+    Dive d(lp, {RC_UNCLASSIFIED, RC_UNCLASSIFIED});
+    BnbState* s = d.s();
+    d.fix(0, 0);
+    const int32_t col_b = 0, col_x = 1, kx = d.fx.k(1);
+    const double zero = 0.0, xu = c.x_upper;
+    bnb_modify_upper_bounds(s, 1, &col_b, &zero);
+    bblpdata_change_int_upper(&s->lp, 1, s->ip.int_upper[kx], c.x_upper);
+    s->ip.int_upper[kx] = c.x_upper;
+    bnb_modify_upper_bounds(s, 1, &col_x, &xu);
+    std::vector<int32_t> sl(s->ip.nint), su(s->ip.nint);
+    std::vector<double> scratch(64);
+    EXPECT_EQ(bnbheu_reduce_fixing_pattern(s, s->ip.int_lower, s->ip.int_upper, d.ol.data(),
+                                           d.ou.data(), sl.data(), su.data(), scratch.data()),
+              c.result);
+    EXPECT_EQ(su[kx], c.x_upper);
+    EXPECT_EQ(d.state_of(0), 0);
+    d.expect_sums_fresh();
+    if (c.result != 1) continue;
+    // Only the fixing stands, and the row over it keeps every point: none
+    // has b = 0.
+    EXPECT_EQ(d.up(1), 10);
+    EXPECT_EQ(d.up(2), 10);
+    EXPECT_EQ(s->model->upper[1], 10.0);
+    EXPECT_EQ(s->model->upper[2], 10.0);
+    const Nogood g = build_row(d, BnbheuRowSections{});
+    ASSERT_EQ(g.count, 1);
+    EXPECT_EQ(g.index[0], 0);
+    EXPECT_EQ(g.coef[0], 1.0);
+    EXPECT_EQ(g.rhs, 1.0);
+  }
+}
+
 // Binaries x0..x2 with continuous z0..z3: x0 in a disaggregation row
 // z0 <= 5 x0; x1 in two that disagree (z1 <= 5 x1 holds it at 1, x1 + z2 <= 1
 // lets it go down); x2 in a switch row z3 <= 4 x2.

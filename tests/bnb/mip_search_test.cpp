@@ -266,6 +266,35 @@ TEST(MipSampleHeld, P0548AroundAnOptimumEndsAtIt) {
 }
 
 // ---------------------------------------------------------------------------
+// A model of the random harness on which the search once never ended: x0,
+// x2 and x6 are open below (x0 also above, at the engine's 1e20), and a
+// pattern of the tree heuristic left two of them bounding each other from
+// above through rows that no point of the pattern meets, so that bound
+// propagation lowered their upper bounds by a few units a round without
+// end. The optimum 43 is cbc's.
+
+TEST(MipHarnessModels, OpenBelowIntegersThatBoundEachOtherEndAtTheOptimum) {
+  const double huge = 1e20, inf = 1e30;
+  Lp lp;
+  lp.cols = {Col{-huge, huge, 4, 'I'}, Col{0, 0, 0, 'I'},      Col{-huge, 7, -4, 'I'},
+             Col{-inf, inf, -2, 'C'},  Col{0, 1, 3, 'I'},      Col{0, 1, 6, 'I'},
+             Col{-huge, -2, -5, 'I'}};
+  lp.rows = {Row{'G', 13.25, {{1, 5}, {2, -2}, {3, -3}, {4, 3}, {5, 4}}},
+             Row{'E', 23, {{0, 5}, {2, -5}, {4, -0.5}, {6, 4}}},
+             Row{'E', 0, {{3, -2}}},
+             Row{'G', -0.5, {{4, 4}}},
+             Row{'L', 21, {{1, 5}, {3, -6}, {5, -6}, {6, -2.5}}}};
+  ModelHolder h;
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  const ModelData d = read_back(h.get());
+  const MipOutcome r = solve_mip(h.get(), d.n);
+  ASSERT_EQ(r.rc, 0);
+  ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+  EXPECT_NEAR(r.obj, 43.0, 1e-6);
+  EXPECT_EQ(point_faults(d, r.x), "");
+}
+
+// ---------------------------------------------------------------------------
 // Seeded random models.
 
 using miprand::Lcg;
