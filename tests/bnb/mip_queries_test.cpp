@@ -74,6 +74,25 @@ TEST(BestBounds, InfeasibleRowsStopWithoutWriting) {
   EXPECT_EQ(up, std::vector<double>(2, -7));
 }
 
+// Two integers open below that bound each other through rows no point
+// meets: each pass lowers both upper bounds by a few units, without end.
+// The query stops after its passes with bounds that still hold (or finds
+// the rows infeasible), whatever the column type.
+TEST(BestBounds, BoundsThatCreepWithoutEndStop) {
+  for (const char type : {'I', 'C'}) {
+    Lp lp;
+    lp.cols = {{-1e30, 10, 0, type}, {-1e30, 10, 0, type}};
+    lp.rows = {{'G', 1, {{0, 1}, {1, -1}}}, {'G', 1, {{1, 1}, {0, -1}}}};
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    std::vector<double> lo(2, 0.0), up(2, 0.0);
+    const int rc = QVgetBestBounds(h.get(), lo.data(), up.data());
+    EXPECT_TRUE(rc == 0 || rc == 2009) << type << " " << rc;
+    if (rc == 0)
+      for (int j = 0; j < 2; ++j) EXPECT_LE(up[j], 10.0) << type;
+  }
+}
+
 TEST(BestBounds, ModelWithoutColumns) {
   ModelHolder h;
   Lp lp;
