@@ -18,6 +18,8 @@
 
 namespace {
 
+constexpr int kMaxPasses = 1000;
+
 // The LP copy and integer data of one query, released together.
 struct Copies {
   BbLpData lp{};
@@ -56,9 +58,12 @@ int best_bounds(QuorvModel* model, double* lower, double* upper) {
     mem_free(work);
     return QVERR_INTERNAL;
   }
-  // Passes until none tightens. Crossing bounds prove the rows infeasible:
-  // there are no best bounds to report, and repeating would not end.
-  for (;;) {
+  // Passes until none tightens, or at most kMaxPasses of them: rows that
+  // bound two open columns by each other (x - y >= 1, y - x >= 1) move
+  // their bounds a few units per pass without end. Every pass keeps valid
+  // bounds, so stopping early only reports weaker ones. Crossing bounds
+  // prove the rows infeasible: there are no best bounds to report.
+  for (int pass = 0; pass < kMaxPasses; ++pass) {
     const int cont = bblpdata_tighten_column_bounds(&c.lp, wl, wu, rhs.data(), 0, 0.0,
                                                     c.ip.col_to_int, c.ip.int_lower,
                                                     c.ip.int_upper, 0, 0, p.feasTol, p.zeroTol,
