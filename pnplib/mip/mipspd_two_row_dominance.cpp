@@ -241,7 +241,9 @@ int covering_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
   if (bestA < 0 || bestB < 0 || !(mA + mB <= cj)) return 0;
   if (std::fmax(mA, mB) <= cj) return fix_literal_zero(c, j, A.orient, A.aj);
   if (w->graph == nullptr || w->graph->n < lp->ncols) return 0;
-  const int32_t n = lp->ncols;
+  // Complement literals stand graph->n above their columns (the graph may
+  // hold more columns than the copy).
+  const int32_t n = w->graph->n;
   const bool take_a = mB <= mA;
   const RowView& X = take_a ? A : B;
   const int32_t k = take_a ? bestA : bestB;
@@ -250,7 +252,7 @@ int covering_pair(TwoRows& c, int32_t j, const RowView& A, const RowView& B) {
     if (col == k) ak = a;
   });
   bnbgraph_add_edge(w->graph, literal(j, A.orient, A.aj, n), literal(k, X.orient, ak, n), 1,
-                    3 * n);
+                    3 * lp->ncols);
   return 0;
 }
 
