@@ -90,8 +90,10 @@ void singleton_binary_edges(MipPresolveWork* w, int32_t r, double sigma, int32_t
       // value, which costs cost(c) (rising) or -cost(c) (falling).
       const double ci = wi <= 0 ? obj * w->cost[c] : -obj * w->cost[c];
       if (!(-gain <= ci)) continue;
-      const int32_t lit_k = dir < 0 ? k : k + n;
-      const int32_t lit_i = wi >= 0 ? c + n : c;
+      // Complement literals stand graph->n above their columns, and the
+      // graph may hold more columns than the copy.
+      const int32_t lit_k = dir < 0 ? k : k + graph->n;
+      const int32_t lit_i = wi >= 0 ? c + graph->n : c;
       bnbgraph_add_edge(graph, lit_k, lit_i, 1, 3 * n);
       break;
     }

@@ -16,6 +16,7 @@
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/lp/mippresl_reduce.h"
+#include "pnplib/mip/mipgub.h"
 #include "pnplib/mip/mippre_edit.h"
 #include "pnplib/mip/mippro.h"
 
@@ -45,6 +46,17 @@ bool live_binary(const MipPresolveWork* w, int32_t c) {
   return w->col_nrows[c] >= 0 && k >= 0 && ip->int_lower[k] == 0 && ip->int_upper[k] == 1;
 }
 
+// 1 when the live entries of row r, read in orientation s, are unit
+// binaries whose literals may sum to 1 at least: a row of that class whose
+// capacity fell below 1 (a literal fixed at 1 leaves the class standing)
+// says more than "at most one" and is not implied by a set-packing row.
+bool room_for_one(const MipPresolveWork* w, int32_t r, double s) {
+  GubRowMeaning m;
+  mipgub_read_row(w, r, s < 0 ? -1 : 1, &m);
+  return m.verdict != GUB_VERDICT_NONE && m.verdict != GUB_VERDICT_FORCING &&
+         m.verdict != GUB_VERDICT_INFEASIBLE && m.nother == 0 && m.big_col < 0;
+}
+
 int32_t find_in_row(const LMatrix* rm, int32_t r, int32_t c) {
   for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e)
     if (bb_entry_column(rm->index[e]) == c && bb_nonzero(rm->value[e])) return e;
@@ -68,9 +80,11 @@ int probe_collect_results(MipPresolveWork* work, int32_t j, int32_t ncols, doubl
   std::vector<int32_t> j_rows, accepted, candidates, touched;
   std::vector<int32_t> counted;      // per row: members counted in this pass
   std::vector<uint8_t> down_from_up;  // per row: counted down from an up-side acceptance
+  std::vector<int8_t> true_gub;       // per row: 0 not read yet, 1 a set-packing row, -1 not
   try {
     counted.assign(lp->nrows, 0);
     down_from_up.assign(lp->nrows, 0);
+    true_gub.assign(lp->nrows, 0);
     // 1. j's rows and the live listed columns.
     for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e) {
       const int32_t r = cm->index[e];
@@ -125,6 +139,10 @@ int probe_collect_results(MipPresolveWork* work, int32_t j, int32_t ncols, doubl
           bool counts_k = false;
           bool plant = false;
           if (cls == RC_GUB || cls == RC_GUB_REV) {
+            // Only a row that still says "at most one literal" by its live
+            // entries takes j's literal.
+            if (true_gub[r] == 0) true_gub[r] = mipgub_is_true_gub(work, r) != 0 ? 1 : -1;
+            if (true_gub[r] < 0) continue;
             counts_k = pass == 0 ? ((a == s && (fk & f_zero) != 0) || (a == -s && (fk & f_one) != 0))
                                  : ((a == -s && (fk & f_one) != 0) || (a == s && (fk & f_zero) != 0));
           } else if (plant_location != 0 && cls == RC_PLANTLOC && lp->row_sense[r] != BB_SENSE_E &&
@@ -327,6 +345,7 @@ int probe_collect_results(MipPresolveWork* work, int32_t j, int32_t ncols, doubl
           if (!packing && c5 != RC_PLANTLOC) continue;
           if (lp->row_sense[r5] == BB_SENSE_E) continue;
           const double s5 = orientation(lp, r5);
+          if (!room_for_one(work, r5, s5)) continue;
           bool inside = true;
           for (int32_t f = rm->start[r5]; f < rm->start[r5 + 1] && inside; ++f) {
             const int32_t c = bb_entry_column(rm->index[f]);

@@ -724,11 +724,11 @@ Lp plant_model(uint32_t seed) {
 }
 
 TEST(MipPresolvePlantRows, AgreeWithEnumerationWithPresolveOnAndOff) {
-  // 990: without the duplicate and dual passes (level bit 0x20), which
-  // settle many of these rows before "sp3" sees them; the GUB passes that
-  // run before it at this level take some more.
+  // 986: without the duplicate and dual passes (level bit 0x20) and
+  // probing (0x4), which settle many of these rows before "sp3" sees them;
+  // the GUB passes that run before it at this level take some more.
   Sweep t;
-  sweep(plant_model, 600, {1022, 990, 0}, 990, "sp3", &t);
+  sweep(plant_model, 600, {1022, 990, 986, 0}, 986, "sp3", &t);
   EXPECT_GT(t.judged, 500);
   EXPECT_GT(t.shown, 50);
   RecordProperty("sp3_models", t.shown);
@@ -737,6 +737,7 @@ TEST(MipPresolvePlantRows, AgreeWithEnumerationWithPresolveOnAndOff) {
 // x1 + x2 + x3 + x4 + 4z <= 4 beside x1 + x4 + x5 + 3x2 <= 3: x2 excludes
 // x1 and x4, but x1 and x4 may be 1 together, so the first row keeps room
 // for three members (z = 0, x2 = 0, x1 = x3 = x4 = 1 is the optimum here).
+// The rewrite is seen at 986, without probing (which takes the rows first).
 TEST(MipPresolvePlantRows, SharedMembersThatAreNotExclusiveKeepTheirRoom) {
   Lp lp;
   lp.sense = -1;
@@ -746,7 +747,7 @@ TEST(MipPresolvePlantRows, SharedMembersThatAreNotExclusiveKeepTheirRoom) {
              Row{'L', 3, {{0, 1}, {3, 1}, {4, 1}, {1, 3}}}};
   const miprand::Answer ref = enumerated_optimum(lp);
   ASSERT_NEAR(ref.obj, 6, 1e-9);
-  EXPECT_EQ(judge(lp, ref, {1022, 990, 0}, {990}, "sp3"), 1);
+  EXPECT_EQ(judge(lp, ref, {1022, 990, 986, 0}, {986}, "sp3"), 1);
 }
 
 }  // namespace

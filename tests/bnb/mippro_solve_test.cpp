@@ -134,6 +134,66 @@ TEST(ProbingSolve, SeededModelsAgreeWithEnumeration) {
   EXPECT_EQ(g_faults, 0);
 }
 
+// Models whose optimum probing lost together with the passes before it.
+// "row fixed at one": x1 - 5x0 <= 0 beside x0 = x2 + x3 comes to probing
+// as -x0 + x1 <= 0, which stays classed a set-packing row when x1 is fixed
+// at 1 and reads x0 >= 1; the probe of x4 (x4 = 0 forces x0 = 1) must not
+// extend it as if it still had room for one literal (that forced x4 = 1).
+// "graph offset": the singleton-binary edges of the duplicate-column pass
+// wrote complement literals ncols above their columns in a graph of more
+// columns, giving x4 -> x2 instead of x4 -> x8, which probing's conflict
+// step then fixed x4 by (0x24: probing with the duplicate and dual passes).
+struct LostOptimum {
+  const char* name;
+  Lp lp;
+  double optimum;
+};
+
+std::vector<LostOptimum> lost_optimum_cases() {
+  std::vector<LostOptimum> cases;
+  {
+    Lp lp;
+    lp.sense = 1;
+    lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 5, -4, 'I'}, Col{0, 1, 0, 'B'},
+               Col{0, 1, 0, 'B'}, Col{0, 3, 3, 'I'},  Col{0, 2, 3, 'I'}};
+    lp.rows = {Row{'L', 0, {{1, 1}, {0, -5}}}, Row{'E', 0, {{0, 1}, {2, -1}, {3, -1}}},
+               Row{'L', 1, {{1, 3}, {2, -1}, {3, -2}, {4, -2}, {5, 2}}},
+               Row{'L', 3, {{1, 3}}}};
+    cases.push_back({"row fixed at one", lp, -3});
+  }
+  {
+    Lp lp;
+    lp.sense = 1;
+    for (double c : {4, -4, 0, -1, 2, -2, -2, -1, -4}) lp.cols.push_back(Col{0, 1, c, 'B'});
+    lp.rows = {Row{'L', 0, {{1, 1}, {2, 1}, {3, 1}, {0, -2}}},
+               Row{'G', 0, {{1, 1}, {2, 1}, {3, 1}, {0, -1}}},
+               Row{'L', 0, {{5, 1}, {6, 1}, {4, -2}}}, Row{'L', 1, {{2, 1}, {3, 1}, {6, 1}}},
+               Row{'L', 4, {{1, 1}, {2, 2}, {5, 2}, {7, 1}, {8, 1}}}};
+    cases.push_back({"graph offset", lp, -7});
+  }
+  return cases;
+}
+
+TEST(ProbingSolve, ModelsThatLostTheirOptimumKeepIt) {
+  CheckInstalled installed;
+  for (const LostOptimum& t : lost_optimum_cases()) {
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(t.lp, &applicable);
+    ASSERT_TRUE(applicable);
+    ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+    ASSERT_NEAR(ref.obj, t.optimum, 1e-9) << t.name;
+    for (int prelevel : {1022, 990, 46, 36, 12, 0}) {
+      SCOPED_TRACE(std::string(t.name) + " prelevel " + std::to_string(prelevel));
+      const mippretest::Outcome o = mippretest::solve(t.lp, prelevel);
+      ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+      EXPECT_NEAR(o.a.obj, t.optimum, 1e-6) << o.log;
+      EXPECT_EQ(miprand::point_faults(t.lp, o.a.x), "") << o.log;
+    }
+  }
+  EXPECT_GT(g_checks, 20);  // probing ran
+  EXPECT_EQ(g_faults, 0);
+}
+
 // The phase codes the progress callback reads at location 12; it asks to
 // stop at the first "pro" phase when told to.
 struct Phases {

@@ -16,6 +16,7 @@
 #include "bnb/data/bbipdata.h"
 #include "bnb/data/bblpdata.h"
 #include "mip_brute.h"
+#include "graph_edges.h"
 #include "mip_work.h"
 #include "pnplib/mip/mipdub.h"
 
@@ -40,18 +41,7 @@ std::pair<std::vector<double>, std::vector<double>> box(const double* lo, const 
   return {l, u};
 }
 
-std::vector<std::pair<int32_t, int32_t>> edges_of(const ConflictGraph* g) {
-  std::vector<std::pair<int32_t, int32_t>> out;
-  for (int32_t u = 0; u < 2 * g->n; ++u) {
-    int32_t count = 0;
-    bnbgraph_list_neighbours(g, u, &count, nullptr);
-    std::vector<int32_t> list(count);
-    bnbgraph_list_neighbours(g, u, &count, list.data());
-    for (int32_t v : list)
-      if (u < v) out.push_back({u, v});
-  }
-  return out;
-}
+using presolvetest::edges_of;
 
 void mark_binaries(MipWork& m, const std::vector<int32_t>& bins) {
   m.w.intdata->nbin = static_cast<int32_t>(bins.size());

@@ -14,6 +14,7 @@
 #include "bnb/data/bblpdata.h"
 #include "bnb/cuts/bnbgraph.h"
 #include "mip_brute.h"
+#include "graph_edges.h"
 #include "mip_work.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_edit.h"
@@ -315,6 +316,8 @@ using presolvetest::brute_optimum;
 // rows, mapped back to the user's columns by the point replay. Each
 // mapped point must hold the model's rows and the conflict edges and have
 // the copy's objective; the least of them must be the model's optimum.
+using presolvetest::edges_of;
+
 // Returns how many copy points there were.
 int check_copy_against_model(const MipWork& m, const WorkLp& lp, const ConflictGraph* g) {
   const BbLpData& l = m.pw.lp_;
@@ -323,15 +326,7 @@ int check_copy_against_model(const MipWork& m, const WorkLp& lp, const ConflictG
   for (int32_t j = 0; j < n; ++j)
     if (m.w.col_nrows[j] >= 0) live.push_back(j);
   std::vector<std::pair<int32_t, int32_t>> edges;
-  if (g != nullptr)
-    for (int32_t u = 0; u < 2 * n; ++u) {
-      int32_t count = 0;
-      bnbgraph_list_neighbours(g, u, &count, nullptr);
-      std::vector<int32_t> list(count);
-      bnbgraph_list_neighbours(g, u, &count, list.data());
-      for (int32_t v : list)
-        if (u < v) edges.push_back({u, v});
-    }
+  if (g != nullptr) edges = edges_of(g);
   const double opt = brute_optimum(lp);
   double best = std::nan("");
   int points = 0;
@@ -446,6 +441,12 @@ TEST(MipDualReductions, ABinaryInTwoRows) {
        {Col{2.5, 0, 1, {{0, 1}, {1, 1}}}, Col{-1, 0, 1, {{0, 1}}}, Col{3, 0, 1, {{1, 1}}},
         Col{4, 0, 1, {{1, 1}}}},
        -1, {{0, 2}}},
+      // B: j + (1 - b) + c >= 1: b's literal is its complement (cost 3),
+      // and j and 1 - b are never both 1.
+      {"covering rows: the dearer partner is a complement", "GG", {1, 0},
+       {Col{2.5, 0, 1, {{0, 1}, {1, 1}}}, Col{-1, 0, 1, {{0, 1}}}, Col{-3, 0, 1, {{1, -1}}},
+        Col{4, 0, 1, {{1, 1}}}},
+       -1, {{0, 4 + 2}}},
       {"covering rows: both partners cheaper", "GG", {1, 1},
        {Col{2.5, 0, 1, {{0, 1}, {1, 1}}}, Col{1, 0, 1, {{0, 1}}}, Col{1, 0, 1, {{1, 1}}},
         Col{4, 0, 1, {{1, 1}}}},
@@ -462,31 +463,30 @@ TEST(MipDualReductions, ABinaryInTwoRows) {
        {Col{-1, 0, 1, {{0, 1}, {1, 1}}}, Col{-2, 0, 1, {{0, 1}, {1, 1}}}, Col{-3, 0, 1, {{1, 1}}}},
        0, {}},
   };
+  // The edges are listed with complements n above their columns; the graph
+  // may hold more columns than the copy (the presolve's does), and its
+  // complements stand its own column count above.
   for (const Case& tc : cases) {
-    SCOPED_TRACE(tc.name);
-    const WorkLp lp{1, tc.types.c_str(), tc.b, tc.cols};
-    std::vector<int32_t> ints;
-    for (size_t j = 0; j < tc.cols.size(); ++j) ints.push_back(static_cast<int32_t>(j));
-    MipWork m(lp, ints);
     const int32_t n = static_cast<int32_t>(tc.cols.size());
-    ConflictGraph* g = bnbgraph_create(n, 16);
-    ASSERT_NE(g, nullptr);
-    m.w.graph = g;
-    EXPECT_GE(run_pass(m, 0), 0);
-    if (tc.j_value < 0) EXPECT_GE(m.w.col_nrows[0], 0);
-    else EXPECT_EQ(m.w.col_nrows[0] < 0 ? m.w.col_lower[0] : -1.0, tc.j_value);
-    std::vector<std::pair<int32_t, int32_t>> found;
-    for (int32_t u = 0; u < n; ++u) {
-      int32_t count = 0;
-      bnbgraph_list_neighbours(g, u, &count, nullptr);
-      std::vector<int32_t> list(count);
-      bnbgraph_list_neighbours(g, u, &count, list.data());
-      for (int32_t v : list)
-        if (u < v) found.push_back({u, v});
+    for (const int32_t gn : {n, n + 3}) {
+      SCOPED_TRACE(tc.name + ", graph of " + std::to_string(gn) + " columns");
+      const WorkLp lp{1, tc.types.c_str(), tc.b, tc.cols};
+      std::vector<int32_t> ints;
+      for (size_t j = 0; j < tc.cols.size(); ++j) ints.push_back(static_cast<int32_t>(j));
+      MipWork m(lp, ints);
+      ConflictGraph* g = bnbgraph_create(gn, 16);
+      ASSERT_NE(g, nullptr);
+      m.w.graph = g;
+      EXPECT_GE(run_pass(m, 0), 0);
+      if (tc.j_value < 0) EXPECT_GE(m.w.col_nrows[0], 0);
+      else EXPECT_EQ(m.w.col_nrows[0] < 0 ? m.w.col_lower[0] : -1.0, tc.j_value);
+      auto in_graph = [&](int32_t v) { return v < n ? v : gn + (v - n); };
+      std::vector<std::pair<int32_t, int32_t>> expected;
+      for (const auto& e : tc.edges) expected.push_back({in_graph(e.first), in_graph(e.second)});
+      EXPECT_EQ(edges_of(g), expected);
+      if (gn == n) check_copy_against_model(m, lp, g);
+      bnbgraph_free(&g);
     }
-    EXPECT_EQ(found, tc.edges);
-    check_copy_against_model(m, lp, g);
-    bnbgraph_free(&g);
   }
 }
 
