@@ -143,6 +143,13 @@ struct Fixture {
     check_marks();
     return res;
   }
+  // The GUB membership pass "sg2" on the classified copy.
+  int membership(int32_t level, int rule_b) {
+    const int r = mipgub_reduce_by_gub_membership(&m.w, &m.pw.record_, &m.params_, &m.counts, 1,
+                                                  0, level, rule_b);
+    check();
+    return r;
+  }
   // The plant-location step on row r.
   int plant(int32_t r) {
     prepare();
@@ -714,6 +721,128 @@ TEST(MipGubRows, GateAndForcingRows) {
     f.detect(1, 0);
     EXPECT_EQ(f.fixed_at(1), 0);
     EXPECT_EQ(f.fixed_at(2), 0);
+  }
+}
+
+// Rule A: stars of two-term GUB rows summed into their first row.
+TEST(MipGubRows, StarsOfTwoTermGubRowsSummed) {
+  struct Case {
+    const char* what;
+    std::vector<RowSpec> rows;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"inequalities",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {3, 1}}}},
+       {"3x0 + 1x1 + 1x2 + 1x3 <= 3", "removed", "removed"}},
+      {"equalities",
+       {{'E', 1, {{0, 1}, {1, 1}}}, {'E', 1, {{0, 1}, {2, 1}}}, {'E', 1, {{0, 1}, {3, 1}}}},
+       {"3x0 + 1x1 + 1x2 + 1x3 = 3", "removed", "removed"}},
+      {"one equality, one inequality",
+       {{'E', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}},
+       {"1x0 + 1x1 = 1", "1x0 + 1x2 <= 1"}},
+      {"complemented shared literal",
+       {{'L', 0, {{0, 1}, {1, -1}}}, {'L', 0, {{2, 1}, {1, -1}}}},
+       {"1x0 + -2x1 + 1x2 <= 0", "removed"}},
+      {"a three-term row ends the growth",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}, {3, 1}}}},
+       {"1x0 + 1x1 <= 1", "1x0 + 1x2 + 1x3 <= 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RowSpec> rows = c.rows;
+    add_filler(&rows, 4);
+    Fixture f({bin(-1), bin(-2), bin(-3), bin(-4)}, rows);
+    const int r = f.membership(0x100, 0);
+    for (size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(f.row(i), c.want[i]) << "row " << i;
+    const bool changed = c.want.size() > 1 && c.want[1] == "removed";
+    EXPECT_EQ(r, changed ? 2 : 0);
+    if (changed) EXPECT_EQ(f.m.pw.lp_.row_type[0], RC_MIXED);
+  }
+}
+
+// Rule B: rows inside one another and uniform clusters of GUB rows.
+TEST(MipGubRows, GubClustersReducedAndRewritten) {
+  struct Case {
+    const char* what;
+    std::vector<RowSpec> rows;
+    int extra;
+    int result;
+    std::vector<std::string> want;
+    std::vector<int32_t> fixed;  // value per column, -1 free
+  };
+  const std::vector<RowSpec> cycle5 = {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{1, 1}, {2, 1}}},
+                                       {'L', 1, {{2, 1}, {3, 1}}}, {'L', 1, {{3, 1}, {4, 1}}},
+                                       {'L', 1, {{0, 1}, {4, 1}}}};
+  std::vector<RowSpec> cycle5e = cycle5;
+  for (RowSpec& r : cycle5e) r.type = 'E';
+  const std::vector<Case> cases = {
+      {"contained inequality",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {3, 1}}},
+        {'L', 1, {{1, 1}, {4, 1}}}},
+       32, 2, {"removed", "1x0 + 1x1 + 1x2 <= 1"}, {-1, -1, -1, -1, -1}},
+      {"contained equality fixes the outer literals",
+       {{'E', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {3, 1}}},
+        {'L', 1, {{1, 1}, {4, 1}}}},
+       32, 2, {"1x0 + 1x1 = 1", "removed"}, {-1, -1, 0, -1, -1}},
+      {"triangle becomes a clique",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{1, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}},
+       32, 2, {"1x0 + 1x1 + 1x2 <= 1", "removed", "removed"}, {-1, -1, -1, -1, -1}},
+      {"triangle over complements",
+       {{'L', 0, {{0, 1}, {1, -1}}}, {'L', 1, {{0, 1}, {2, 1}}}, {'L', 0, {{2, 1}, {1, -1}}}},
+       32, 2, {"1x0 + -1x1 + 1x2 <= 0", "removed", "removed"}, {-1, -1, -1, -1, -1}},
+      {"5-cycle with room", cycle5, 32, 2,
+       {"2x0 + 1x1 + 1x4 <= 2", "1x1 + 1x2 <= 1", "1x2 + 1x3 <= 1", "1x3 + 1x4 <= 1",
+        "1x0 + 1x1 + 1x2 + 1x3 + 1x4 <= 2"},
+       {-1, -1, -1, -1, -1}},
+      {"5-cycle without room", cycle5, 9, 0,
+       {"1x0 + 1x1 <= 1", "1x1 + 1x2 <= 1", "1x2 + 1x3 <= 1", "1x3 + 1x4 <= 1", "1x0 + 1x4 <= 1"},
+       {-1, -1, -1, -1, -1}},
+      {"4-cycle unchanged",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{1, 1}, {2, 1}}}, {'L', 1, {{2, 1}, {3, 1}}},
+        {'L', 1, {{0, 1}, {3, 1}}}},
+       32, 0, {"1x0 + 1x1 <= 1", "1x1 + 1x2 <= 1", "1x2 + 1x3 <= 1", "1x0 + 1x3 <= 1"},
+       {-1, -1, -1, -1, -1}},
+      {"equality 5-cycle has no 0-1 point", cycle5e, 32, -1,
+       {"1x0 + 1x1 = 1", "1x1 + 1x2 = 1", "1x2 + 1x3 = 1", "1x3 + 1x4 = 1", "1x0 + 1x4 = 1"},
+       {-1, -1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RowSpec> rows = c.rows;
+    add_filler(&rows, 5);
+    // The filler's own nonzeros take the free space of the tight case.
+    Fixture f({bin(-1), bin(-2), bin(-3), bin(-4), bin(-5)}, rows, c.extra);
+    const int32_t nnz = f.m.counts.nonzeros;
+    EXPECT_EQ(f.membership(0, 1), c.result);
+    for (size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(f.row(i), c.want[i]) << "row " << i;
+    for (size_t j = 0; j < c.fixed.size(); ++j) EXPECT_EQ(f.fixed_at(j), c.fixed[j]) << "x" << j;
+    if (c.result == 0 || c.result == -1) EXPECT_EQ(f.m.counts.nonzeros, nnz);
+  }
+}
+
+TEST(MipGubRows, RoomForAGrowingRow) {
+  // Rows 0..2 of 2 slots each; row 1 removed; row 0 asks for 4.
+  std::vector<RowSpec> rows = {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{2, 1}, {3, 1}}},
+                               {'L', 1, {{1, 1}, {3, 1}}}};
+  for (int donor_before : {0, 1}) {
+    SCOPED_TRACE(donor_before);
+    Fixture f({kBin, kBin, kBin, kBin}, rows, 0);
+    BbLpData& lp = f.m.pw.lp_;
+    const int32_t removed = donor_before != 0 ? 0 : 1, grown = donor_before != 0 ? 2 : 0;
+    lp.row_flags[removed] |= BB_ROW_DROPPED;
+    const LMatrix* rm = lp.row_matrix;
+    ASSERT_EQ(mipgub_make_room_in_row(&lp, grown, 4), 1);
+    EXPECT_EQ(rm->start[grown + 1] - rm->start[grown], 4);
+    EXPECT_EQ(rm->start[removed + 1] - rm->start[removed], 0);
+    EXPECT_EQ(rm->start[rm->nvec], 6);
+    // Nothing to give and no free space: nothing moves.
+    const std::vector<int32_t> before(rm->start, rm->start + rm->nvec + 1);
+    EXPECT_EQ(mipgub_make_room_in_row(&lp, 1, 8), 0);
+    EXPECT_EQ(std::vector<int32_t>(rm->start, rm->start + rm->nvec + 1), before);
+    // A longer row keeps its first slots; the rest become empty.
+    ASSERT_EQ(mipgub_make_room_in_row(&lp, grown, 1), 1);
+    EXPECT_EQ(rm->value[rm->start[grown] + 1], 0.0);
   }
 }
 
