@@ -300,3 +300,28 @@ int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* recor
                                     const MipParamBlock* mip, PresolveCounts* counts,
                                     int classify_first, int unused, int32_t level,
                                     int rule_b_enabled);
+
+// ---------------------------------------------------------------------------
+// The set-row pass "sg3" (mipgub_set_rows.cpp).
+
+// Mark arrays of one pass run, zero between pivot rows.
+struct GubSetRowScratch {
+  std::vector<int32_t> col_sign;  // per column: the literal's sign in the pivot (or a merged row)
+  std::vector<int32_t> row_mark;  // per row: 1 queued, 2 pivot, -1 clashing
+  std::vector<int32_t> col_mark;  // per column: 1 pivot column, raised per merged pair row
+};
+// 1 when row r is a live covering row (class 4 or 22) by its entries: unit
+// binaries only, at least one literal true, none of them fixed.
+int mipgub_true_cover(const MipPresolveWork* work, int32_t r);
+// The live literals of a covering row.
+int32_t mipgub_cover_length(const MipPresolveWork* work, int32_t r);
+// The pivot row r against the covering rows sharing its columns: 0
+// nothing, 1 a row removed, resolved or a column fixed, 2 rows aggregated
+// into a knapsack row, 3 memory, or a removal result outside 0..2.
+int mipgub_merge_set_row(GubPassState* ps, GubSetRowScratch* sc, int32_t r, int mode);
+// 1 when the scratch's mark arrays are all zero.
+int mipgub_set_row_marks_clear(const GubSetRowScratch* sc);
+// "sg3": 0 nothing changed, 2 changed, 3 memory, -1 infeasible.
+int mipgub_reduce_by_set_rows(MipPresolveWork* work, PresolveRecord* record,
+                              const MipParamBlock* mip, PresolveCounts* counts,
+                              int classify_first, int level_flag);

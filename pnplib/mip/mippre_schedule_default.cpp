@@ -24,7 +24,6 @@
 
 namespace {
 
-int nothing(MippreCall*) { return 0; }
 
 int integralize(MippreCall* c, int flag) {
   const int32_t m = c->work->lp->nrows;
@@ -161,6 +160,10 @@ int gub_membership(MippreCall* c, int stale) {
   return mipgub_reduce_by_gub_membership(c->work, c->record, c->mip, c->stats, 0, 0, c->level,
                                          stale);
 }
+// "sg3": the set-row pass over covering rows.
+int gub_set_rows(MippreCall* c) {
+  return mipgub_reduce_by_set_rows(c->work, c->record, c->mip, c->stats, 0, 0);
+}
 // Probing is not built: it stops itself at its first call.
 int probing(MippreCall* c, int) {
   c->state.pro_stop = 1;
@@ -261,7 +264,7 @@ const MippreSchedule kSchedule = {
     coefficients,           // coefficient_tightening
     gub_conflict,           // gub_conflict
     gub_membership,         // gub_membership
-    nothing,                // gub_set_rows
+    gub_set_rows,           // gub_set_rows
     variable_bounds,        // sp3_step
     variable_bounds_closing,  // sp3_finish
     shift_unit_range,       // shift_unit_range

@@ -135,6 +135,21 @@ Lp gub_model(uint32_t seed) {
   return lp;
 }
 
+// A knapsack row over 2 to 5 binaries with its right-hand side at 30 to
+// 80 percent of its coefficients' sum.
+Row knapsack_row(Lcg& g, int n) {
+  Row r;
+  double sum = 0;
+  for (int j : pick(g, n, g.in(2, std::min(n, 5)))) {
+    const double a = g.in(1, 9);
+    r.entries.push_back({j, a});
+    sum += a;
+  }
+  r.type = 'L';
+  r.rhs = std::floor(sum * g.in(30, 80) / 100.0);
+  return r;
+}
+
 // Two-term GUB rows laid as stars, odd and even cycles and triangles over a
 // few binaries (some equalities, some over complements, some read the
 // other way), with a covering row and a knapsack row beside them: the rows
@@ -169,18 +184,50 @@ Lp cluster_model(uint32_t seed) {
   }
   if (g.chance(50)) lp.rows.push_back(unit_row(g, n, 'G'));
   if (g.chance(50)) lp.rows.push_back(unit_row(g, n, 'L'));
-  if (g.chance(40)) {
+  if (g.chance(40)) lp.rows.push_back(knapsack_row(g, n));
+  return lp;
+}
+
+// Covering rows of three literals or more around shared cores: copies,
+// supersets, rows that differ in one literal or clash in one, and rows
+// with literals of their own; now and then a GUB row and a knapsack row.
+Lp cover_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  const int n = binaries(g, &lp);
+  auto cover = [&](const std::vector<std::pair<int, double>>& lits) {
     Row r;
-    double sum = 0;
-    for (int j : pick(g, n, g.in(2, std::min(n, 5)))) {
-      const double a = g.in(1, 9);
-      r.entries.push_back({j, a});
-      sum += a;
+    int comp = 0;
+    for (const auto& [j, v] : lits) {
+      r.entries.push_back({j, v});
+      comp += v < 0 ? 1 : 0;
     }
-    r.type = 'L';
-    r.rhs = std::floor(sum * g.in(30, 80) / 100.0);
+    r.type = 'G';
+    r.rhs = 1 - comp;
+    if (g.chance(20)) flip(r);
     lp.rows.push_back(r);
+  };
+  const int cores = g.in(1, 2);
+  for (int c = 0; c < cores; ++c) {
+    const std::vector<int> cols = pick(g, n, std::min(n, 7));
+    const int core = g.in(2, 3);
+    std::vector<std::pair<int, double>> base;
+    for (int t = 0; t < core; ++t) base.push_back({cols[t], g.chance(15) ? -1.0 : 1.0});
+    const int rows = g.in(2, 4);
+    for (int k = 0; k < rows; ++k) {
+      std::vector<std::pair<int, double>> lits = base;
+      const int own = g.chance(30) ? 2 : 1;
+      for (int t = 0; t < own; ++t) {
+        const int j = cols[core + g.in(0, static_cast<int>(cols.size()) - core - 1)];
+        bool seen = false;
+        for (const auto& e : lits) seen = seen || e.first == j;
+        if (!seen) lits.push_back({j, g.chance(20) ? -1.0 : 1.0});
+      }
+      cover(lits);
+    }
   }
+  if (g.chance(40)) lp.rows.push_back(unit_row(g, n, 'L'));
+  if (g.chance(40)) lp.rows.push_back(knapsack_row(g, n));
   return lp;
 }
 
@@ -231,6 +278,14 @@ TEST(MipGubPass, GubClusterModelsAgreeWithEnumeration) {
   const Tally t = judge(cluster_model, 400, "\n sg2 ");
   EXPECT_GT(t.judged, 350);
   EXPECT_GT(t.infeasible, 5);
+  EXPECT_GT(t.rows, 100);
+}
+
+// Covering rows around shared cores: the set-row pass removes, resolves and
+// aggregates them ("sg3" log rows), and the optimum stays.
+TEST(MipGubPass, CoveringRowModelsAgreeWithEnumeration) {
+  const Tally t = judge(cover_model, 400, "\n sg3 ");
+  EXPECT_GT(t.judged, 350);
   EXPECT_GT(t.rows, 100);
 }
 
