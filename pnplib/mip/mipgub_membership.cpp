@@ -102,7 +102,6 @@ int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* recor
       for (int32_t r : list) {
         if (!usable(r) || mipgub_structural_length(lp, r) != 2) continue;
         const int q = mipgub_aggregate_gub_star(&ps, &sc, r);
-        assert(mipgub_cluster_marks_clear(&sc));
         if (q < 0) return -1;
         if (q == 3) return 3;
         if (q != 0) rule_a = 1;
@@ -131,10 +130,11 @@ int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* recor
         const int q = mipgub_reduce_gub_cluster(&ps, &sc, r, mn);
         if (q < 0) return q;
         if (q > 2) return q;
-        assert(mipgub_cluster_marks_clear(&sc));
         if (q != 0) changed = 1;
       }
     }
+    // Every rule call clears the marks it set.
+    assert(mipgub_cluster_marks_clear(&sc));
     return changed != 0 ? 2 : 0;
   } catch (const std::bad_alloc&) {
     return 3;

@@ -400,11 +400,12 @@ int mipgub_reduce_by_set_rows(MipPresolveWork* work, PresolveRecord* record,
         }
         if (most <= 1) continue;
         const int q = mipgub_merge_set_row(&ps, &sc, r, mode);
-        assert(q == 3 || mipgub_set_row_marks_clear(&sc));
         if (q < 0) return -1;
         if (q == 3) return 3;
         if (q != 0) changed = 1;
       }
+    // Every pivot clears the marks it set.
+    assert(mipgub_set_row_marks_clear(&sc));
     if (changed == 0) return 0;
     mippresl_compact_columns(lp, work->col_nrows, 1);
     lmatrix_transpose(lp->row_matrix, lp->col_matrix);

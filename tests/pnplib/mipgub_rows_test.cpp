@@ -908,6 +908,26 @@ TEST(MipGubRows, ShortenedCoveringRowsResolveToAFixing) {
   EXPECT_EQ(f.fixed_at(0), 1);
 }
 
+// A GUB row whose literal became true since the classification allows no
+// other literal: "sg2" fixes them false and removes the row instead of
+// trusting its class.
+TEST(MipGubRows, SpentGubRowFixesItsLiterals) {
+  std::vector<RowSpec> rows = {{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {3, 1}}},
+                               {'L', 1, {{1, 1}, {3, 1}}}};
+  add_filler(&rows, 4);
+  Fixture f({kBin, kBin, kBin, kBin}, rows);
+  f.prepare();
+  ASSERT_EQ(mipgub_fix_column(&f.m.w, &f.m.pw.record_, &f.m.counts, 2, 1), 1);
+  EXPECT_EQ(mipgub_reduce_by_gub_membership(&f.m.w, &f.m.pw.record_, &f.m.params_, &f.m.counts, 0,
+                                            0, 0x100, 1),
+            2);
+  f.check();
+  EXPECT_EQ(f.row(0), "removed");
+  EXPECT_EQ(f.fixed_at(0), 0);
+  EXPECT_EQ(f.fixed_at(1), 0);
+  EXPECT_EQ(f.fixed_at(3), -1);
+}
+
 TEST(MipGubRows, RoomForAGrowingRow) {
   // Rows 0..2 of 2 slots each; row 1 removed; row 0 asks for 4.
   std::vector<RowSpec> rows = {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{2, 1}, {3, 1}}},
