@@ -723,11 +723,13 @@ Lp plant_model(uint32_t seed) {
 
 TEST(MipPresolvePlantRows, AgreeWithEnumerationWithPresolveOnAndOff) {
   // 990: without the duplicate and dual passes (level bit 0x20), which
-  // settle many of these rows before "sp3" sees them.
+  // settle many of these rows before "sp3" sees them. The GUB membership
+  // pass "sg2" settles some more of them first (unit rows held inside other
+  // GUB rows): about 85 of the models still show "sp3".
   Sweep t;
   sweep(plant_model, 600, {1022, 990, 0}, 990, "sp3", &t);
   EXPECT_GT(t.judged, 500);
-  EXPECT_GT(t.shown, 100);
+  EXPECT_GT(t.shown, 60);
   RecordProperty("sp3_models", t.shown);
 }
 
