@@ -237,3 +237,91 @@ int mipgub_marks_clear(const GubPassState* ps);
 // recounts, rows sorted by column, activities match and the pass's mark
 // arrays are zero. 1 when everything holds.
 int mipgub_check_state(const GubPassState* ps);
+
+// ---------------------------------------------------------------------------
+// The GUB membership pass "sg2".
+
+struct LMatrix;
+struct BbLpData;
+
+// Scratch of one pass run: the mark arrays (zero between rule calls) and the
+// work lists of one rule call.
+struct GubClusterScratch {
+  std::vector<int32_t> col_mark;        // per column: signed multiplicity of its literal
+  std::vector<int32_t> row_mark;        // per row: 0, 1 candidate, 2 start row, -1 rejected
+  std::vector<int32_t> start_position;  // per column: 1-based place in the start row
+  std::vector<int32_t> cluster_columns, cluster_rows;
+};
+
+// Live terms of row r: row_nnz without the slack of an inequality.
+int32_t mipgub_structural_length(const BbLpData* lp, int32_t r);
+// Free slots after the last vector of a matrix.
+int32_t mipgub_free_slots(const LMatrix* m);
+// 1 when row b can be given `need` slots: it has them, a removed row (or one
+// of the `leaving` rows about to be removed) has enough, or the free space
+// at the end does.
+int mipgub_room_possible(const BbLpData* lp, int32_t b, int32_t need, const int32_t* leaving,
+                         int32_t nleaving);
+// Gives row b at least `need` stored slots in place: from the first removed
+// row large enough, else from the free space at the end (never past the
+// capacity), moving the rows between; slots from `need` on become empty.
+// 1, or 0 with nothing changed when there is no room.
+int mipgub_make_room_in_row(BbLpData* lp, int32_t b, int32_t need);
+// 1 when column col can take an entry for row without insertion: it holds
+// one for row, a dead entry, or one of a `leaving` row.
+int mipgub_column_takes_entry(const MipPresolveWork* w, int32_t col, int32_t row,
+                              const int32_t* leaving, int32_t nleaving);
+// Writes (row, v) into column col: overwrite (0), reuse of a dead entry (1),
+// or, when allowed and there is room, a new last entry of the column with
+// the later columns moved up (2); -1 when none is possible. A new nonzero
+// raises col_nrows and the count.
+int mipgub_put_column_entry(MipPresolveWork* w, PresolveCounts* counts, int32_t col, int32_t row,
+                            double v, int allow_insert);
+// Rewrites row r as the sorted entries (a superset of its live columns) in
+// both copies, sets row_nnz and recomputes the activity records. 1, or 0
+// when the row gets no room (nothing changed).
+int mipgub_write_row(MipPresolveWork* w, PresolveCounts* counts, int32_t r,
+                     const std::vector<std::pair<int32_t, double>>& entries, int allow_insert,
+                     int* inserted);
+// Rule A: the star of two-term GUB rows around r0 summed into r0. 0, 1, or
+// 2 when r0 keeps spare slots.
+int mipgub_aggregate_gub_star(GubPassState* ps, GubClusterScratch* sc, int32_t r0);
+// Rule B: containment and the uniform cluster around r0. 0, 1 or 2
+// changed, 3 memory, -1 infeasible, or a removal result outside 0..2.
+int mipgub_reduce_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t r0,
+                              int32_t floor);
+// The rewrites of a uniform cluster (chosen rows 0..l-1, multiplicity t).
+// 0, 1, 2 changed, -1 an equality cluster without a 0-1 point.
+int mipgub_rewrite_gub_cluster(GubPassState* ps, GubClusterScratch* sc, int32_t l, int32_t t);
+// 1 when the scratch's mark arrays are all zero.
+int mipgub_cluster_marks_clear(const GubClusterScratch* sc);
+// "sg2": 0 nothing changed, 2 changed, -1 infeasible, 3 memory.
+int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* record,
+                                    const MipParamBlock* mip, PresolveCounts* counts,
+                                    int classify_first, int unused, int32_t level,
+                                    int rule_b_enabled);
+
+// ---------------------------------------------------------------------------
+// The set-row pass "sg3" (mipgub_set_rows.cpp).
+
+// Mark arrays of one pass run, zero between pivot rows.
+struct GubSetRowScratch {
+  std::vector<int32_t> col_sign;  // per column: the literal's sign in the pivot (or a merged row)
+  std::vector<int32_t> row_mark;  // per row: 1 queued, 2 pivot, -1 clashing
+  std::vector<int32_t> col_mark;  // per column: 1 pivot column, raised per merged pair row
+};
+// 1 when row r is a live covering row (class 4 or 22) by its entries: unit
+// binaries only, at least one literal true, none of them fixed.
+int mipgub_true_cover(const MipPresolveWork* work, int32_t r);
+// The live literals of a covering row.
+int32_t mipgub_cover_length(const MipPresolveWork* work, int32_t r);
+// The pivot row r against the covering rows sharing its columns: 0
+// nothing, 1 a row removed, resolved or a column fixed, 2 rows aggregated
+// into a knapsack row, 3 memory, or a removal result outside 0..2.
+int mipgub_merge_set_row(GubPassState* ps, GubSetRowScratch* sc, int32_t r, int mode);
+// 1 when the scratch's mark arrays are all zero.
+int mipgub_set_row_marks_clear(const GubSetRowScratch* sc);
+// "sg3": 0 nothing changed, 2 changed, 3 memory, -1 infeasible.
+int mipgub_reduce_by_set_rows(MipPresolveWork* work, PresolveRecord* record,
+                              const MipParamBlock* mip, PresolveCounts* counts,
+                              int classify_first, int level_flag);

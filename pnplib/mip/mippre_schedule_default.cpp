@@ -25,8 +25,6 @@
 
 namespace {
 
-int nothing(MippreCall*) { return 0; }
-int nothing1(MippreCall*, int) { return 0; }
 
 int integralize(MippreCall* c, int flag) {
   const int32_t m = c->work->lp->nrows;
@@ -157,6 +155,16 @@ int detect_gub_rows(MippreCall* c, int classify_first, int limit) {
 int gub_conflict(MippreCall* c, int classify) {
   return mipgub_reduce_by_conflict_graph(c->work, c->record, c->mip, c->stats, classify);
 }
+// "sg2": the GUB membership pass; the cluster rule runs while the GUB
+// rows are stale.
+int gub_membership(MippreCall* c, int stale) {
+  return mipgub_reduce_by_gub_membership(c->work, c->record, c->mip, c->stats, 0, 0, c->level,
+                                         stale);
+}
+// "sg3": the set-row pass over covering rows.
+int gub_set_rows(MippreCall* c) {
+  return mipgub_reduce_by_set_rows(c->work, c->record, c->mip, c->stats, 0, 0);
+}
 int probing(MippreCall* c, int lift_mode) { return mippre_probing_step(c, lift_mode); }
 int variable_bound_rows(MippreCall* c) {
   return mippre_tighten_variable_bound_rows(c->work, c->mip, c->stats, 0, c->int_scratch);
@@ -252,8 +260,8 @@ const MippreSchedule kSchedule = {
     variable_bound_rows,    // variable_bound_rows
     coefficients,           // coefficient_tightening
     gub_conflict,           // gub_conflict
-    nothing1,               // gub_membership
-    nothing,                // gub_set_rows
+    gub_membership,         // gub_membership
+    gub_set_rows,           // gub_set_rows
     variable_bounds,        // sp3_step
     variable_bounds_closing,  // sp3_finish
     shift_unit_range,       // shift_unit_range

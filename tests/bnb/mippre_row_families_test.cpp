@@ -726,7 +726,8 @@ Lp plant_model(uint32_t seed) {
 TEST(MipPresolvePlantRows, AgreeWithEnumerationWithPresolveOnAndOff) {
   // 986: without the duplicate and dual passes (level bit 0x20) and
   // probing (0x4), which settle many of these rows before "sp3" sees them;
-  // the GUB passes that run before it at this level take some more.
+  // the GUB passes that run before it at this level ("sg2" holds unit rows
+  // inside other GUB rows) take some more.
   Sweep t;
   sweep(plant_model, 600, {1022, 990, 986, 0}, 986, "sp3", &t);
   EXPECT_GT(t.judged, 500);

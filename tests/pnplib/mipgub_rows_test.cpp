@@ -143,6 +143,20 @@ struct Fixture {
     check_marks();
     return res;
   }
+  // The GUB membership pass "sg2" on the classified copy.
+  int membership(int32_t level, int rule_b) {
+    const int r = mipgub_reduce_by_gub_membership(&m.w, &m.pw.record_, &m.params_, &m.counts, 1,
+                                                  0, level, rule_b);
+    check();
+    return r;
+  }
+  // The set-row pass "sg3".
+  int set_rows(int classify_first = 1) {
+    const int r = mipgub_reduce_by_set_rows(&m.w, &m.pw.record_, &m.params_, &m.counts,
+                                            classify_first, 0);
+    check();
+    return r;
+  }
   // The plant-location step on row r.
   int plant(int32_t r) {
     prepare();
@@ -714,6 +728,228 @@ TEST(MipGubRows, GateAndForcingRows) {
     f.detect(1, 0);
     EXPECT_EQ(f.fixed_at(1), 0);
     EXPECT_EQ(f.fixed_at(2), 0);
+  }
+}
+
+// Rule A: stars of two-term GUB rows summed into their first row.
+TEST(MipGubRows, StarsOfTwoTermGubRowsSummed) {
+  struct Case {
+    const char* what;
+    std::vector<RowSpec> rows;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"inequalities",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {3, 1}}}},
+       {"3x0 + 1x1 + 1x2 + 1x3 <= 3", "removed", "removed"}},
+      {"equalities",
+       {{'E', 1, {{0, 1}, {1, 1}}}, {'E', 1, {{0, 1}, {2, 1}}}, {'E', 1, {{0, 1}, {3, 1}}}},
+       {"3x0 + 1x1 + 1x2 + 1x3 = 3", "removed", "removed"}},
+      {"one equality, one inequality",
+       {{'E', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}},
+       {"1x0 + 1x1 = 1", "1x0 + 1x2 <= 1"}},
+      {"complemented shared literal",
+       {{'L', 0, {{0, 1}, {1, -1}}}, {'L', 0, {{2, 1}, {1, -1}}}},
+       {"1x0 + -2x1 + 1x2 <= 0", "removed"}},
+      {"a three-term row ends the growth",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {2, 1}, {3, 1}}}},
+       {"1x0 + 1x1 <= 1", "1x0 + 1x2 + 1x3 <= 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RowSpec> rows = c.rows;
+    add_filler(&rows, 4);
+    Fixture f({bin(-1), bin(-2), bin(-3), bin(-4)}, rows);
+    const int r = f.membership(0x100, 0);
+    for (size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(f.row(i), c.want[i]) << "row " << i;
+    const bool changed = c.want.size() > 1 && c.want[1] == "removed";
+    EXPECT_EQ(r, changed ? 2 : 0);
+    if (changed) {
+      EXPECT_EQ(f.m.pw.lp_.row_type[0], RC_MIXED);
+    }
+  }
+}
+
+// Rule B: rows inside one another and uniform clusters of GUB rows.
+TEST(MipGubRows, GubClustersReducedAndRewritten) {
+  struct Case {
+    const char* what;
+    std::vector<RowSpec> rows;
+    int extra;
+    int result;
+    std::vector<std::string> want;
+    std::vector<int32_t> fixed;  // value per column, -1 free
+  };
+  const std::vector<RowSpec> cycle5 = {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{1, 1}, {2, 1}}},
+                                       {'L', 1, {{2, 1}, {3, 1}}}, {'L', 1, {{3, 1}, {4, 1}}},
+                                       {'L', 1, {{0, 1}, {4, 1}}}};
+  std::vector<RowSpec> cycle5e = cycle5;
+  for (RowSpec& r : cycle5e) r.type = 'E';
+  const std::vector<Case> cases = {
+      {"contained inequality",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {3, 1}}},
+        {'L', 1, {{1, 1}, {4, 1}}}},
+       32, 2, {"removed", "1x0 + 1x1 + 1x2 <= 1"}, {-1, -1, -1, -1, -1}},
+      {"contained equality fixes the outer literals",
+       {{'E', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {3, 1}}},
+        {'L', 1, {{1, 1}, {4, 1}}}},
+       32, 2, {"1x0 + 1x1 = 1", "removed"}, {-1, -1, 0, -1, -1}},
+      {"triangle becomes a clique",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{1, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {2, 1}}}},
+       32, 2, {"1x0 + 1x1 + 1x2 <= 1", "removed", "removed"}, {-1, -1, -1, -1, -1}},
+      {"triangle over complements",
+       {{'L', 0, {{0, 1}, {1, -1}}}, {'L', 1, {{0, 1}, {2, 1}}}, {'L', 0, {{2, 1}, {1, -1}}}},
+       32, 2, {"1x0 + -1x1 + 1x2 <= 0", "removed", "removed"}, {-1, -1, -1, -1, -1}},
+      {"5-cycle with room", cycle5, 32, 2,
+       {"2x0 + 1x1 + 1x4 <= 2", "1x1 + 1x2 <= 1", "1x2 + 1x3 <= 1", "1x3 + 1x4 <= 1",
+        "1x0 + 1x1 + 1x2 + 1x3 + 1x4 <= 2"},
+       {-1, -1, -1, -1, -1}},
+      {"5-cycle without room", cycle5, 9, 0,
+       {"1x0 + 1x1 <= 1", "1x1 + 1x2 <= 1", "1x2 + 1x3 <= 1", "1x3 + 1x4 <= 1", "1x0 + 1x4 <= 1"},
+       {-1, -1, -1, -1, -1}},
+      {"4-cycle unchanged",
+       {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{1, 1}, {2, 1}}}, {'L', 1, {{2, 1}, {3, 1}}},
+        {'L', 1, {{0, 1}, {3, 1}}}},
+       32, 0, {"1x0 + 1x1 <= 1", "1x1 + 1x2 <= 1", "1x2 + 1x3 <= 1", "1x0 + 1x3 <= 1"},
+       {-1, -1, -1, -1, -1}},
+      {"equality 5-cycle has no 0-1 point", cycle5e, 32, -1,
+       {"1x0 + 1x1 = 1", "1x1 + 1x2 = 1", "1x2 + 1x3 = 1", "1x3 + 1x4 = 1", "1x0 + 1x4 = 1"},
+       {-1, -1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RowSpec> rows = c.rows;
+    add_filler(&rows, 5);
+    // The filler's own nonzeros take the free space of the tight case.
+    Fixture f({bin(-1), bin(-2), bin(-3), bin(-4), bin(-5)}, rows, c.extra);
+    const int32_t nnz = f.m.counts.nonzeros;
+    EXPECT_EQ(f.membership(0, 1), c.result);
+    for (size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(f.row(i), c.want[i]) << "row " << i;
+    for (size_t j = 0; j < c.fixed.size(); ++j) EXPECT_EQ(f.fixed_at(j), c.fixed[j]) << "x" << j;
+    if (c.result == 0 || c.result == -1) {
+      EXPECT_EQ(f.m.counts.nonzeros, nnz);
+    }
+  }
+}
+
+// Covering rows: dominance, resolution, and aggregation into knapsack rows
+// with exactly their 0-1 points.
+TEST(MipGubRows, CoveringRowsMergedIntoKnapsackRows) {
+  struct Case {
+    const char* what;
+    std::vector<RowSpec> rows;
+    int result;
+    std::vector<std::string> want;
+    std::vector<int32_t> fixed;  // value per column of the first four, -1 free
+  };
+  const RowSpec pivot{'G', 1, {{0, 1}, {1, 1}, {2, 1}}};          // x1 + x2 + a
+  const RowSpec pair1{'G', 1, {{0, 1}, {1, 1}, {3, 1}}};          // x1 + x2 + b1
+  const RowSpec pair2{'G', 1, {{0, 1}, {1, 1}, {4, 1}}};          // x1 + x2 + b2
+  const RowSpec near{'G', 1, {{0, 1}, {1, 1}, {5, 1}, {6, 1}}};   // x1 + x2 + y1 + y2
+  const std::vector<Case> cases = {
+      {"identical rows", {pivot, pivot}, 2, {"1x0 + 1x1 + 1x2 >= 1", "removed"}, {-1, -1, -1, -1}},
+      {"a row holding the pivot's literals",
+       {pivot, {'G', 1, {{0, 1}, {1, 1}, {2, 1}, {3, 1}}}}, 2,
+       {"1x0 + 1x1 + 1x2 >= 1", "removed"}, {-1, -1, -1, -1}},
+      {"resolution", {pivot, {'G', 0, {{0, 1}, {1, 1}, {2, -1}}}}, 2,
+       {"removed", "1x0 + 1x1 >= 1"}, {-1, -1, -1, -1}},
+      {"pair rows", {pivot, pair1, pair2}, 2,
+       {"3x0 + 3x1 + 1x2 + 1x3 + 1x4 >= 3", "removed", "removed"}, {-1, -1, -1, -1}},
+      {"pair rows and a near row", {pivot, pair1, pair2, near}, 2,
+       {"7x0 + 7x1 + 2x2 + 2x3 + 2x4 + 1x5 + 1x6 >= 7", "removed", "removed", "removed"},
+       {-1, -1, -1, -1}},
+      {"one near row (mode 1)", {pivot, near}, 2,
+       {"removed", "3x0 + 3x1 + 2x2 + 1x5 + 1x6 >= 3"}, {-1, -1, -1, -1}},
+      {"a complemented common literal", {{'G', 0, {{0, -1}, {1, 1}, {2, 1}}},
+                                         {'G', 0, {{0, -1}, {1, 1}, {3, 1}}}},
+       2, {"-2x0 + 2x1 + 1x2 + 1x3 >= 0", "removed"}, {-1, -1, -1, -1}},
+      {"an equality is never a pivot", {{'E', 1, {{0, 1}, {1, 1}}}, {'E', 1, {{0, 1}, {1, 1}}}}, 0,
+       {"1x0 + 1x1 = 1", "1x0 + 1x1 = 1"}, {-1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<RowSpec> rows = c.rows;
+    add_filler(&rows, 7);
+    std::vector<ColSpec> cols(7, kBin);
+    Fixture f(cols, rows);
+    EXPECT_EQ(f.set_rows(), c.result);
+    for (size_t i = 0; i < c.want.size(); ++i) EXPECT_EQ(f.row(i), c.want[i]) << "row " << i;
+    for (size_t j = 0; j < c.fixed.size(); ++j) EXPECT_EQ(f.fixed_at(j), c.fixed[j]) << "x" << j;
+  }
+}
+
+// A covering row whose literal became true after the classification says
+// nothing any more: it must not remove the row its literals lie in.
+TEST(MipGubRows, StaleCoveringRowIsNoPivot) {
+  std::vector<RowSpec> rows = {{'G', 1, {{0, 1}, {1, 1}, {2, 1}}},
+                               {'G', 1, {{0, 1}, {1, 1}, {3, 1}}}};
+  add_filler(&rows, 4);
+  Fixture f({kBin, kBin, kBin, kBin}, rows);
+  f.prepare();
+  ASSERT_EQ(mipgub_fix_column(&f.m.w, &f.m.pw.record_, &f.m.counts, 2, 1), 1);
+  f.set_rows(0);
+  EXPECT_EQ(f.row(1), "1x0 + 1x1 + 1x3 >= 1");
+}
+
+// Two-literal covering rows are GUB rows to the classification; rows that
+// lost a literal to a fixing since keep their covering class and resolve:
+// (x0 or x1) and (x0 or not x1) fix x0 to 1.
+TEST(MipGubRows, ShortenedCoveringRowsResolveToAFixing) {
+  std::vector<RowSpec> rows = {{'G', 1, {{0, 1}, {1, 1}, {2, 1}}},
+                               {'G', 0, {{0, 1}, {1, -1}, {3, 1}}}};
+  add_filler(&rows, 4);
+  Fixture f({kBin, kBin, kBin, kBin}, rows);
+  f.prepare();
+  ASSERT_EQ(f.m.pw.lp_.row_type[1], RC_GLB);
+  for (int32_t j : {2, 3}) ASSERT_EQ(mipgub_fix_column(&f.m.w, &f.m.pw.record_, &f.m.counts, j, 0), 1);
+  EXPECT_EQ(f.set_rows(0), 2);
+  EXPECT_EQ(f.row(0), "removed");
+  EXPECT_EQ(f.row(1), "removed");
+  EXPECT_EQ(f.fixed_at(0), 1);
+}
+
+// A GUB row whose literal became true since the classification allows no
+// other literal: "sg2" fixes them false and removes the row instead of
+// trusting its class.
+TEST(MipGubRows, SpentGubRowFixesItsLiterals) {
+  std::vector<RowSpec> rows = {{'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, {'L', 1, {{0, 1}, {3, 1}}},
+                               {'L', 1, {{1, 1}, {3, 1}}}};
+  add_filler(&rows, 4);
+  Fixture f({kBin, kBin, kBin, kBin}, rows);
+  f.prepare();
+  ASSERT_EQ(mipgub_fix_column(&f.m.w, &f.m.pw.record_, &f.m.counts, 2, 1), 1);
+  EXPECT_EQ(mipgub_reduce_by_gub_membership(&f.m.w, &f.m.pw.record_, &f.m.params_, &f.m.counts, 0,
+                                            0, 0x100, 1),
+            2);
+  f.check();
+  EXPECT_EQ(f.row(0), "removed");
+  EXPECT_EQ(f.fixed_at(0), 0);
+  EXPECT_EQ(f.fixed_at(1), 0);
+  EXPECT_EQ(f.fixed_at(3), -1);
+}
+
+TEST(MipGubRows, RoomForAGrowingRow) {
+  // Rows 0..2 of 2 slots each; row 1 removed; row 0 asks for 4.
+  std::vector<RowSpec> rows = {{'L', 1, {{0, 1}, {1, 1}}}, {'L', 1, {{2, 1}, {3, 1}}},
+                               {'L', 1, {{1, 1}, {3, 1}}}};
+  for (int donor_before : {0, 1}) {
+    SCOPED_TRACE(donor_before);
+    Fixture f({kBin, kBin, kBin, kBin}, rows, 0);
+    BbLpData& lp = f.m.pw.lp_;
+    const int32_t removed = donor_before != 0 ? 0 : 1, grown = donor_before != 0 ? 2 : 0;
+    lp.row_flags[removed] |= BB_ROW_DROPPED;
+    const LMatrix* rm = lp.row_matrix;
+    ASSERT_EQ(mipgub_make_room_in_row(&lp, grown, 4), 1);
+    EXPECT_EQ(rm->start[grown + 1] - rm->start[grown], 4);
+    EXPECT_EQ(rm->start[removed + 1] - rm->start[removed], 0);
+    EXPECT_EQ(rm->start[rm->nvec], 6);
+    // Nothing to give and no free space: nothing moves.
+    const std::vector<int32_t> before(rm->start, rm->start + rm->nvec + 1);
+    EXPECT_EQ(mipgub_make_room_in_row(&lp, 1, 8), 0);
+    EXPECT_EQ(std::vector<int32_t>(rm->start, rm->start + rm->nvec + 1), before);
+    // A longer row keeps its first slots; the rest become empty.
+    ASSERT_EQ(mipgub_make_room_in_row(&lp, grown, 1), 1);
+    EXPECT_EQ(rm->value[rm->start[grown] + 1], 0.0);
   }
 }
 
