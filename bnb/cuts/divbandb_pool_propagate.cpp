@@ -55,12 +55,15 @@ Residuals residuals(const BnbState* s, int32_t nnz, const int32_t* cols, const d
       continue;
     }
     ++r.unfixed;
+    // A bound of 1e8 or more (-1e20, say) counts as none: summed into the
+    // residual it would swamp the cut's own constants in rounding, and the
+    // bound implied for another column would come out of that rounding.
     const double bmin = a > 0.0 ? l : u, bmax = a > 0.0 ? u : l;
-    if (std::fabs(bmin) < kInfinite) {
+    if (std::fabs(bmin) < kFreeBound) {
       r.rmin -= a * bmin;
       ++r.fin_min;
     }
-    if (std::fabs(bmax) < kInfinite) {
+    if (std::fabs(bmax) < kFreeBound) {
       r.rmax -= a * bmax;
       ++r.fin_max;
     }

@@ -22,6 +22,7 @@
 #include "bnb_test_model.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
+#include "cut_audit.h"
 #include "cut_lp_audit.h"
 #include "cut_test_state.h"
 #include "quorv.h"
@@ -404,6 +405,33 @@ TEST(TableauCuts, OldSlackTableauCutsAreDeleted) {
   EXPECT_EQ(divbandb_delete_flagged_slack_cuts(&s, &deleted), 0);
   s.snapshot.x = own_x;
   s.cut_node_depth = 0;
+}
+
+// Columns with huge but finite bounds (x0 integer up to 1e20, x2 down to
+// -1e20): at the default cut level, without presolve, the root still finds
+// the optimum -21 (8, -7, 2, 0, 0), and no filed cut or bound removes it.
+// The propagation over the pool took x2's -1e20 into a tableau cut's
+// residual, read x2 <= 0 out of the rounding, and the cuts that followed
+// left the root infeasible.
+TEST(TableauCuts, HugeBoundsModelKeepsItsOptimum) {
+  Lp lp;
+  lp.cols = {Col{2, 1e20, 1, 'I'}, Col{-1e30, 1e30, 3, 'I'}, Col{-1e20, 2, -4, 'C'},
+             Col{0, 1, -2, 'B'}, Col{0, 1, 3, 'B'}};
+  lp.rows = {Row{'L', 6, {{0, -1}, {2, 1}, {3, 2}, {4, 5}}},
+             Row{'L', 37.8, {{0, -0.4}, {1, -6}, {2, -6}, {3, -1.5}}},
+             Row{'E', -4, {{0, 3}, {1, 4}, {3, -3}}},
+             Row{'G', -1, {{3, -2.4}}},
+             Row{'G', -39.2, {{0, -4}, {2, -1}, {4, -5}}}};
+  for (const int level : {22526, 0x1000, 0}) {
+    SCOPED_TRACE("cut level " + std::to_string(level));
+    bnbtest::PointAudit audit;
+    audit.points = {{8, -7, 2, 0, 0}};
+    audit.objective = {-21};
+    double obj = 0.0;
+    ASSERT_EQ(bnbtest::audited_solve(lp, &audit, level, true, &obj), QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(obj, -21, 1e-6);
+    EXPECT_EQ(audit.fault, "");
+  }
 }
 
 }  // namespace
