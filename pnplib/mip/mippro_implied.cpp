@@ -22,6 +22,10 @@ constexpr double kEqualSums = 1e-10;
 constexpr double kDriftMark = 1e-9;
 constexpr double kDriftClear = 1e-14;
 constexpr double kCostZero = 1e-10;
+// A term of c this large taken out of a row's stored sums leaves the rest
+// to rounding (a huge finite bound such as 1e20 swallows the other terms):
+// the rest is summed afresh instead.
+constexpr double kCancellingTerm = 1e10;
 
 // Structured classes whose sums are trusted as they stand.
 bool trusted_class(const BbLpData* lp, int32_t r) {
@@ -150,7 +154,17 @@ void probe_column_implied_bounds(int32_t c, MipPresolveWork* work, const double*
     const bool have_min = w_o == x - 1, have_max = y_o == x - 1;
     bool up_ok = false, lo_ok = false;
     double up_cand = 0.0, lo_cand = 0.0;
-    if (a > 0) {
+    const bool cancels = (min_finite && std::fabs(a * (min_by_lower ? l : u)) >= kCancellingTerm) ||
+                         (max_finite && std::fabs(a * (min_by_lower ? u : l)) >= kCancellingTerm);
+    if (cancels) {
+      // Rows whose sums are not summed afresh give no bound then.
+      const Fresh f = recompute_row(work, lower, upper, c, r);
+      if (!f.done) continue;
+      lo_ok = f.lower_valid;
+      lo_cand = f.lower;
+      up_ok = f.upper_valid;
+      up_cand = f.upper;
+    } else if (a > 0) {
       up_ok = have_min;
       up_cand = smin_o / a;
       lo_ok = have_max;

@@ -171,18 +171,52 @@ std::vector<LostOptimum> lost_optimum_cases() {
                Row{'L', 4, {{1, 1}, {2, 2}, {5, 2}, {7, 1}, {8, 1}}}};
     cases.push_back({"graph offset", lp, -7});
   }
+  // "huge bound": open sides written as the finite 1e20. Taking a term of
+  // a column at such a bound out of a row's stored sums left nothing of the
+  // other terms; x0 >= 0 came out of -4x0 - 4x3 + 4x5 <= -20 (x0 = -1 at
+  // the optimum), and the implied bounds of the two others cut -93.5 and
+  // -20.5 off.
+  const double H = 1e20, I = 1e30;
+  {
+    Lp lp;
+    lp.sense = 1;
+    lp.cols = {Col{-1, H, 3, 'C'}, Col{-2, 6, 4, 'I'}, Col{0, 1, 3, 'B'}, Col{-H, H, 3, 'I'},
+               Col{3, 3, 3, 'C'},  Col{-H, H, -1, 'I'}};
+    lp.rows = {Row{'L', -20, {{0, -4}, {3, -4}, {5, 4}}},
+               Row{'E', -9.5, {{1, 1.5}, {3, -0.4}, {4, -2}}}};
+    cases.push_back({"huge bound, row of three", lp, 18});
+  }
+  {
+    Lp lp;
+    lp.sense = 1;
+    lp.cols = {Col{-H, 10, 4, 'I'}, Col{-3, I, 6, 'I'}, Col{0, 1, 6, 'B'}, Col{-H, H, -6, 'C'},
+               Col{0, 1, -3, 'B'},  Col{0, 1, 6, 'B'}, Col{0, 1, 1, 'B'}};
+    lp.rows = {Row{'L', 20.25, {{0, 6}, {1, 3}, {2, 1}, {4, 6}, {5, 0.5}, {6, 2}}},
+               Row{'E', -22, {{0, 6}, {1, -5}, {3, -4}, {4, -4}, {5, -0.65}, {6, -1}}}};
+    cases.push_back({"huge bound, binaries", lp, -93.5});
+  }
+  {
+    Lp lp;
+    lp.sense = 1;
+    lp.cols = {Col{-1, I, -1, 'I'}, Col{-H, H, 2, 'C'}, Col{-5, 2, -4, 'I'}, Col{2, 10, -1, 'C'}};
+    lp.rows = {Row{'E', -9, {{0, -4}, {1, 3}, {2, -0.5}}}, Row{'L', 2.75, {{3, 0.5}}}};
+    cases.push_back({"huge bound, equality", lp, -20.5});
+  }
   return cases;
 }
 
 TEST(ProbingSolve, ModelsThatLostTheirOptimumKeepIt) {
   CheckInstalled installed;
   for (const LostOptimum& t : lost_optimum_cases()) {
+    // Models with open integers are not enumerated; their optimum is
+    // given (the presolve-free solve must agree with it).
     bool applicable = false;
     const miprand::Answer ref = miprand::enumerate(t.lp, &applicable);
-    ASSERT_TRUE(applicable);
-    ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
-    ASSERT_NEAR(ref.obj, t.optimum, 1e-9) << t.name;
-    for (int prelevel : {1022, 990, 46, 36, 12, 0}) {
+    if (applicable) {
+      ASSERT_EQ(ref.kind, miprand::Answer::kOptimal);
+      ASSERT_NEAR(ref.obj, t.optimum, 1e-9) << t.name;
+    }
+    for (int prelevel : {1022, 990, 46, 36, 12, 6, 4, 0}) {
       SCOPED_TRACE(std::string(t.name) + " prelevel " + std::to_string(prelevel));
       const mippretest::Outcome o = mippretest::solve(t.lp, prelevel);
       ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
@@ -272,3 +306,4 @@ TEST(ProbingSolve, FailedStackGrowthGives2001OrTheOptimum) {
 }
 
 }  // namespace
+
