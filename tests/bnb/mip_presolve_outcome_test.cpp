@@ -174,6 +174,20 @@ Lp parallel_singletons_fixed_at_a_huge_bound() {
   return lp;
 }
 
+// x1 <= 3 is bounded below at -1e20 in a row whose binaries x0 - 3 and x3
+// form a GUB row: the GUB pass took x1's huge term back out of the row's
+// sums, read 0 where 23 belonged and set x1 <= 0 (-16 came back). The
+// optimum -24 is at x = (4, 3, 3, 0).
+Lp huge_bound_beside_gub_members() {
+  Lp lp;
+  lp.cols = {Col{-1, 7, -3, 'I'}, Col{-1e20, 3, -3, 'I'}, Col{1, 1e20, -1, 'I'},
+             Col{0, 1, 0, 'B'}};
+  lp.rows = {Row{'G', -18, {{0, -4}, {3, -5}}},
+             Row{'G', -4, {{0, 2}, {1, -0.65}, {2, -3}, {3, 6}}}, Row{'L', -8, {{0, -3}}},
+             Row{'L', -11, {{0, -3}, {2, -1}, {3, 3}}}};
+  return lp;
+}
+
 TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
   const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
@@ -199,6 +213,8 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
        {-1, 0, 34, 686}},
       {"parallel singletons fixed at a huge bound", parallel_singletons_fixed_at_a_huge_bound(),
        &unbounded, 0, {-1, 0, 32}},
+      {"huge bound beside GUB members", huge_bound_beside_gub_members(), &optimal, -24,
+       {-1, 0, 1022, 1022 & ~0x2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
