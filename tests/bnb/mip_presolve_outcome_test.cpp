@@ -188,6 +188,22 @@ Lp huge_bound_beside_gub_members() {
   return lp;
 }
 
+// The equality fixes x0 = -1, x2 = 2, x4 = 1 and the free x5 takes the
+// second row away; the integer-row rounding of the first row then had the
+// rows classified with the removed columns' entries still in place, read
+// as fixed terms off right-hand sides that already held them: the
+// equality read 0 = 11 and the model was called infeasible (optimum 26).
+Lp fixed_columns_before_row_rounding() {
+  Lp lp;
+  lp.cols = {Col{-1e20, 0, 3, 'I'},  Col{-kInf, -2, -4, 'I'}, Col{-3, 2, 5, 'I'},
+             Col{-3, 3, -2, 'I'},    Col{0, 1, 0, 'B'},       Col{-kInf, kInf, -1},
+             Col{-1, 5, 3, 'I'}};
+  lp.rows = {Row{'L', -13.55, {{1, 1}, {2, -0.65}, {3, 1.5}, {4, -6}}},
+             Row{'G', 9, {{0, -4}, {1, 5}, {2, -2}, {4, 1}, {5, -3}, {6, 6}}},
+             Row{'E', 11, {{0, 1}, {2, 4}, {4, 4}}}};
+  return lp;
+}
+
 TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
   const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
@@ -215,6 +231,8 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
        &unbounded, 0, {-1, 0, 32}},
       {"huge bound beside GUB members", huge_bound_beside_gub_members(), &optimal, -24,
        {-1, 0, 1022, 1022 & ~0x2}},
+      {"fixed columns before the row rounding", fixed_columns_before_row_rounding(), &optimal,
+       26, {-1, 0, 1022, 1022 & ~0x2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
