@@ -18,6 +18,12 @@
 // ---------------------------------------------------------------------------
 // Row semantics (mipgub_row_meaning.cpp).
 
+// A column bound at or beyond this magnitude counts as infinite in the
+// activity sums of a row read against its GUB rows: a huge finite term in
+// the sums swamps the others, and taking it back out leaves rounding noise
+// where the residual belonged.
+constexpr double MIPGUB_HUGE_BOUND = 1e15;
+
 // What the live entries of a row say about its literals, read in the
 // orientation `orient` (+1: the row as it stands, -1: negated) in
 // less-or-equal form: sum of unit literals (+ |big| * big literal) <= e.

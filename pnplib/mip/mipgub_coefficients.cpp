@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kInf = 1e28;
+constexpr double kInf = MIPGUB_HUGE_BOUND;
 
 struct Tightener {
   GubPassState* ps;

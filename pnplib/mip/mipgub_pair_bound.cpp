@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kInf = 1e28;
+constexpr double kInf = MIPGUB_HUGE_BOUND;
 constexpr int32_t kMaxMembers = 5;
 constexpr int32_t kMaxColumnRows = 10;
 

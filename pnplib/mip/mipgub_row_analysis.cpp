@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kInf = 1e28;
+constexpr double kInf = MIPGUB_HUGE_BOUND;
 // Rebuilds of one row's context within one analysis (each follows a fixing
 // or a GUB row made an equality).
 constexpr int kMaxRebuilds = 8;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kInf = 1e28;
+constexpr double kInf = MIPGUB_HUGE_BOUND;
 
 double min_contrib(const GubRowContext& cx, int32_t g) {
   const double a = gub_signed(cx, cx.min_pos[g]);

@@ -151,7 +151,13 @@ int open_phases(MippreCall* c) {
   }
   const int nr = f->normalize_rows(c, 1, 0);
   if (nr < 0) return -1;
-  if (nr > 0 && f->classify_rows(c) < 0) return -1;
+  // The classifier reads the entries of removed columns as fixed terms and
+  // takes them off right-hand sides that already hold them: those entries
+  // go first.
+  if (nr > 0) {
+    f->compact_columns(c);
+    if (f->classify_rows(c) < 0) return -1;
+  }
   return 0;
 }
 

@@ -174,6 +174,36 @@ Lp parallel_singletons_fixed_at_a_huge_bound() {
   return lp;
 }
 
+// x1 <= 3 is bounded below at -1e20 in a row whose binaries x0 - 3 and x3
+// form a GUB row: the GUB pass took x1's huge term back out of the row's
+// sums, read 0 where 23 belonged and set x1 <= 0 (-16 came back). The
+// optimum -24 is at x = (4, 3, 3, 0).
+Lp huge_bound_beside_gub_members() {
+  Lp lp;
+  lp.cols = {Col{-1, 7, -3, 'I'}, Col{-1e20, 3, -3, 'I'}, Col{1, 1e20, -1, 'I'},
+             Col{0, 1, 0, 'B'}};
+  lp.rows = {Row{'G', -18, {{0, -4}, {3, -5}}},
+             Row{'G', -4, {{0, 2}, {1, -0.65}, {2, -3}, {3, 6}}}, Row{'L', -8, {{0, -3}}},
+             Row{'L', -11, {{0, -3}, {2, -1}, {3, 3}}}};
+  return lp;
+}
+
+// The equality fixes x0 = -1, x2 = 2, x4 = 1 and the free x5 takes the
+// second row away; the integer-row rounding of the first row then had the
+// rows classified with the removed columns' entries still in place, read
+// as fixed terms off right-hand sides that already held them: the
+// equality read 0 = 11 and the model was called infeasible (optimum 26).
+Lp fixed_columns_before_row_rounding() {
+  Lp lp;
+  lp.cols = {Col{-1e20, 0, 3, 'I'},  Col{-kInf, -2, -4, 'I'}, Col{-3, 2, 5, 'I'},
+             Col{-3, 3, -2, 'I'},    Col{0, 1, 0, 'B'},       Col{-kInf, kInf, -1},
+             Col{-1, 5, 3, 'I'}};
+  lp.rows = {Row{'L', -13.55, {{1, 1}, {2, -0.65}, {3, 1.5}, {4, -6}}},
+             Row{'G', 9, {{0, -4}, {1, 5}, {2, -2}, {4, 1}, {5, -3}, {6, 6}}},
+             Row{'E', 11, {{0, 1}, {2, 4}, {4, 4}}}};
+  return lp;
+}
+
 TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
   const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
@@ -199,6 +229,10 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
        {-1, 0, 34, 686}},
       {"parallel singletons fixed at a huge bound", parallel_singletons_fixed_at_a_huge_bound(),
        &unbounded, 0, {-1, 0, 32}},
+      {"huge bound beside GUB members", huge_bound_beside_gub_members(), &optimal, -24,
+       {-1, 0, 1022, 1022 & ~0x2}},
+      {"fixed columns before the row rounding", fixed_columns_before_row_rounding(), &optimal,
+       26, {-1, 0, 1022, 1022 & ~0x2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
