@@ -13,6 +13,9 @@
 
 namespace {
 
+// Rounds of the propagation from a pattern's fixings.
+constexpr int32_t kPropagationRounds = 11;
+
 // Fixed at a starting bound: raised to the starting upper bound or lowered
 // to the starting lower bound.
 bool fixed_at_start_bound(int32_t k, const int32_t* cl, const int32_t* cu, const int32_t* ol,
@@ -130,7 +133,10 @@ int32_t bnbheu_reduce_fixing_pattern(BnbState* s, int32_t* cl, int32_t* cu, cons
   const bool has_incumbent = s->status == BNB_HAS_INCUMBENT || s->status == BNB_OPTIMAL ||
                              s->status == BNB_STOPPED;
   const double bound = s->incumbent_obj;
-  for (;;) {
+  // At most as many rounds as the fix-point propagation takes: a pass that
+  // keeps reporting a moved bound (seeded model 1749 of the harness) never
+  // ended the loop.
+  for (int32_t round = 0; round < kPropagationRounds; ++round) {
     int32_t nfixed = 0;
     const int r = bblpdata_tighten_and_store_bounds(
         &s->lp, s->model, 0, nint, s->int_tol, has_incumbent ? 1 : 0, bound, list,
