@@ -14,6 +14,7 @@
 #include "bnb/heur/tklsknap_frontier_dp.h"
 #include "bnb/heur/tklsknap_knapsack_structure.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/search/bandb_trees.h"
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
@@ -443,6 +444,39 @@ int offer_fixed_point(Split& w, const std::vector<double>& point, int* err) {
   return accepted != 0 && s->incumbent_count > before && s->status == BNB_HAS_INCUMBENT ? 1 : 0;
 }
 
+// Records the components left unsolved for the search by trees: those with
+// integer columns numbered from 1 in component order, the continuous-only
+// ones counted and left outside every tree, every fixed column's value.
+int record_layout(Split& w, const std::vector<std::vector<int32_t>>& cols,
+                  const std::vector<char>& unsolved) {
+  BnbState* s = w.s;
+  std::vector<int32_t> component(static_cast<size_t>(w.n), -1), members, end;
+  std::vector<double> fixed(static_cast<size_t>(w.n), 0.0);
+  int32_t k = 0, total = 0, continuous = 0;
+  for (size_t c = 0; c < cols.size(); ++c) {
+    if (unsolved[c] == 0) continue;
+    ++total;
+    const bool has_int =
+        std::any_of(cols[c].begin(), cols[c].end(), [&](int32_t j) { return is_integer(s, j); });
+    if (!has_int) {
+      ++continuous;
+      continue;
+    }
+    ++k;
+    for (int32_t j : cols[c]) {
+      component[static_cast<size_t>(j)] = k;
+      members.push_back(j);
+    }
+    end.push_back(static_cast<int32_t>(members.size()));
+  }
+  for (int32_t j = 0; j < w.n; ++j)
+    if (s->col_lower[j] == s->col_upper[j]) fixed[static_cast<size_t>(j)] = s->col_lower[j];
+  if (k < 2) return 0;
+  const ComponentLayout layout{k,           total,         continuous,     fixed.data(),
+                               component.data(), members.data(), end.data()};
+  return bandb_adopt_components(s, layout);
+}
+
 // The model as a whole to the exact solvers of small models.
 int whole_model(Split& w, int32_t time_limit, int32_t* more) {
   bool solved = false;
@@ -506,6 +540,7 @@ int tklsknap_solve_components(BnbState* s, int32_t* more, int32_t time_limit) {
 
   const int32_t presolved = s->user_model != nullptr ? 1 : 0;
   int32_t unsolved = 0;
+  std::vector<char> unsolved_mark(static_cast<size_t>(comps), 0);
   bool infeasible = false, ended = false;
   int error = 0;
   // Bounds and right-hand sides that show one component only: every other
@@ -577,6 +612,7 @@ int tklsknap_solve_components(BnbState* s, int32_t* more, int32_t time_limit) {
       }
     } else {
       ++unsolved;
+      unsolved_mark[static_cast<size_t>(c)] = 1;
     }
   }
 
@@ -589,14 +625,7 @@ int tklsknap_solve_components(BnbState* s, int32_t* more, int32_t time_limit) {
     if (offer_fixed_point(w, w.lo, &err) == 1) *more = 0;
     return err;
   }
-  // The components left unsolved go to the one search tree together. They
-  // are not laid out as separate trees: the search by trees, started on a
-  // model whose other components are already fixed, closed a tree holding
-  // the optimum (an independent-blocks model of five blocks, two of them
-  // solved and fixed here, one continuous: the second tree's root
-  // relaxation held the optimum, yet the node presolve closed that node as
-  // infeasible on its next pass, its part stayed at the rounding point's
-  // and the search ended one unit short of its optimum; the same layout
-  // given before the split, with nothing fixed by it, is searched soundly).
+  if (unsolved < 2) return 0;
+  return record_layout(w, cols, unsolved_mark);
   return 0;
 }

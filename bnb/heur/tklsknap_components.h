@@ -2,8 +2,9 @@
 // into independent components (no row joins two of them); each small one is
 // solved exactly on its own and its columns fixed at that solution. When
 // every component is solved the fixed point is the optimum; when one is
-// infeasible, so is the model; the ones left unsolved go to the search
-// together. A model that does not split goes whole to the exact solvers of
+// infeasible, so is the model; two or more left unsolved, those with
+// integer columns are recorded as the trees of a split search (the
+// continuous-only ones stay outside every tree). A model that does not split goes whole to the exact solvers of
 // small models. (tklsknap_solve_components itself is declared
 // with the driver's other neighbours in bnb/search/mip_neighbours.h.)
 #pragma once

@@ -144,6 +144,9 @@ int tklsknap_knapsack_core(QuorvModel* model, int32_t m, int32_t* items, const d
   // 4. Exchange one unit of an earlier item for one more of the critical item.
   double Best = A;
   const int32_t s = items[crit];
+  // The item the exchange took a unit from: the bound below fixes the
+  // items before s at their greedy amounts, one unit above its amount now.
+  int32_t moved = -1;
   if (crit > 0) {
     const double D = a[s] * (amount[s] + 1) - Rc;
     int32_t tsel = -1;
@@ -158,6 +161,7 @@ int tklsknap_knapsack_core(QuorvModel* model, int32_t m, int32_t* items, const d
     if (tsel >= 0 && A <= Vc + g[s] * (amount[s] + 1) - g[tsel]) {
       amount[tsel] -= 1;
       amount[s] += 1;
+      moved = tsel;
       double cap = Rc - a[s] * amount[s] + a[tsel];
       double val = Vc + g[s] * amount[s] - g[tsel];
       for (int32_t pos = crit + 1; pos < cnt; ++pos) {
@@ -179,21 +183,33 @@ int tklsknap_knapsack_core(QuorvModel* model, int32_t m, int32_t* items, const d
   }
 
   // 6-7. Fix items by the bound and move the unfixed ones to the front.
+  // An item before s whose bound test holds keeps its greedy amount in
+  // every better point: one unit less loses more than the gap. Fixed at the
+  // exchange's amount instead (one unit short for the item it took from),
+  // it cut the optimum out of the programme (gains 14, 10, 17, 19, 14, 7,
+  // weights 10, 9, 13, 17, 14, 3, bounds 2, 2, 1, 1, 3, 1, capacity 50:
+  // 64 against 66).
   double F = 0.0;
   double G = 0.0;
   int32_t mu = 0;
+  bool moved_fixed = false;
   for (int32_t pos = 0; pos < cnt; ++pos) {
     const int32_t j = items[pos];
     bool fixed = false;
+    int32_t held = amount[j];
     if (pos < crit) {
       fixed = Best > U - g[j] + a[j] * crit_ratio;
+      if (j == moved) {
+        held += 1;
+        moved_fixed = fixed;
+      }
     } else if (pos > crit && amount[j] <= 0) {
       fixed = Best > U + g[j] - a[j] * crit_ratio;
-      if (fixed) amount[j] = 0;
+      if (fixed) amount[j] = held = 0;
     }
     if (fixed) {
-      F += g[j] * amount[j];
-      G += a[j] * amount[j];
+      F += g[j] * held;
+      G += a[j] * held;
     } else {
       std::swap(items[mu], items[pos]);
       ++mu;
@@ -309,6 +325,8 @@ int tklsknap_knapsack_core(QuorvModel* model, int32_t m, int32_t* items, const d
     amount[j] = best_k;
     cur = best_p;
   }
+  // The rebuilt point has every fixed item at its fixed amount.
+  if (moved_fixed) amount[moved] += 1;
   *best = F + Vstar;
   return 0;
 }

@@ -65,14 +65,31 @@ int bandb_fix_and_propagate(BnbState* state, int32_t* count_out, int32_t* work, 
   const int32_t n = s->lp.ncols;
   const int32_t nint = s->ip.nint;
   int32_t* marks = nullptr;
+  // The integer columns the tightening runs over: all of them, or in
+  // multi-tree mode with marks only those of the current tree. The other
+  // trees' columns are left out of the list rather than handed to the
+  // tightening as masked: a masked column is also left out of the activity
+  // sums the tightening recomputes (the objective's among them), and sums
+  // without the other trees' and the fixed columns' terms, held against the
+  // whole model's cutoff, closed sides that kept the optimum.
+  const int32_t* list = s->ip.int_list;
+  int32_t listed = nint;
+  std::vector<int32_t> own;
   if (work != nullptr && int64_t{cap} >= int64_t{nint} + n) {
     marks = work + nint;
     std::fill(marks, marks + n, 0);
-    if (s->ntrees != 0 && s->current_tree >= 0 && s->col_tree != nullptr)
+    if (s->ntrees != 0 && s->current_tree >= 0 && s->col_tree != nullptr) {
+      own.reserve(static_cast<size_t>(nint));
       for (int32_t k = 0; k < nint; ++k) {
         const int32_t j = s->ip.int_list[k];
-        if (s->col_tree[j] != s->current_tree + 1) marks[j] = -1;
+        if (s->col_tree[j] != s->current_tree + 1)
+          marks[j] = -1;
+        else
+          own.push_back(j);
       }
+      list = own.data();
+      listed = static_cast<int32_t>(own.size());
+    }
   }
   double C;
   const bool use_cutoff = bandb_propagation_cutoff(s, &C);
@@ -88,9 +105,9 @@ int bandb_fix_and_propagate(BnbState* state, int32_t* count_out, int32_t* work, 
   for (int32_t round = 0; round < kMaxRounds; ++round) {
     int32_t fixed = 0;
     const int rc = bblpdata_tighten_and_store_bounds(
-        &s->lp, s->model, 0, nint, s->int_tol, use_cutoff, C, s->ip.int_list, s->ip.col_to_int,
+        &s->lp, s->model, 0, listed, s->int_tol, use_cutoff, C, list, s->ip.col_to_int,
         s->ip.int_lower, s->ip.int_upper, s->model->rhs, const_cast<double*>(lower),
-        const_cast<double*>(upper), s->work_f64, marks, &fixed, 0, 0);
+        const_cast<double*>(upper), s->work_f64, nullptr, &fixed, 0, 0);
     *count_out += fixed;
     if (rc < 0) return rc;
     if (rc == 0) break;

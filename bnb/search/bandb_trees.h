@@ -39,9 +39,10 @@ int bandb_adopt_components(BnbState* state, const ComponentLayout& layout);
 // columns fixed outside the trees is summed into `fixed_obj_sum`.
 void bandb_fix_columns_outside_trees(BnbState* state);
 
-// Where a layout of trees can be given while the component split records
-// none itself: nothing in the library sets it; a test sets it to lay out a
-// block-diagonal model. Called by the driver in place of the split: when
-// it lays out trees, the split does not run.
+// Where a layout of trees can be given in place of the one the component
+// split records: nothing in the library sets it; a test sets it to lay out
+// a block-diagonal model before the split, with nothing fixed. Called by
+// the driver before the split: when it lays out trees, the split does not
+// run.
 using ComponentSeam = int (*)(BnbState* state);
 extern ComponentSeam bandb_component_seam;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_trees.h"
 #include "bnb/tree/branching.h"
@@ -262,8 +263,16 @@ bool optimal(const Solved& s) {
   return s.rc == 0 && (s.status == QV_STATUS_OPTIMUM || s.status == QV_STATUS_GLOBAL_OPTIMUM);
 }
 
+// Without the seam the component split lays out the blocks it leaves
+// unsolved as trees of their own, those it solved fixed outside every tree.
+// Seed 103 at prelevel 0 lost its optimum this way (two blocks solved by
+// the split): the strong-branching trial at the second tree's root closed
+// the side holding the optimum, its propagation having summed the
+// objective over that tree's columns alone against the whole model's
+// cutoff.
 TEST(MultiTreeSearch, IndependentBlocksGiveTheSingleTreeOptimum) {
-  int searched_as_trees = 0, switched = 0, compared = 0;
+  int searched_as_trees = 0, switched = 0, compared = 0, split_as_trees = 0;
+  bool seed_103_split = false;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
     const BlockModel bm = block_model(seed, seed % 3 == 0);
     bool applicable = false;
@@ -272,7 +281,11 @@ TEST(MultiTreeSearch, IndependentBlocksGiveTheSingleTreeOptimum) {
     for (int prelevel : {0, 1022}) {
       SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel) +
                    "\n" + miprand::describe(bm.lp));
-      const Solved one = solve(bm.lp, prelevel, false);
+      const Solved one = solve(bm.lp, prelevel, true);
+      if (one.log.find(" tree=1") != std::string::npos) {
+        ++split_as_trees;
+        if (seed == 103 && prelevel == 0) seed_103_split = true;
+      }
       Solved trees;
       {
         BlockSeam seam;
@@ -293,9 +306,12 @@ TEST(MultiTreeSearch, IndependentBlocksGiveTheSingleTreeOptimum) {
       EXPECT_NEAR(trees.obj, e.obj, 1e-6 * (1 + std::fabs(e.obj)));
       EXPECT_NEAR(one.obj, e.obj, 1e-6 * (1 + std::fabs(e.obj)));
       EXPECT_EQ(miprand::point_faults(bm.lp, trees.x), "");
+      EXPECT_EQ(miprand::point_faults(bm.lp, one.x), "");
       ++compared;
     }
   }
+  EXPECT_TRUE(seed_103_split);
+  EXPECT_GT(split_as_trees, 5);
   // The split must really be searched, and trees really switched (the
   // presolve's duplicate-column, dual and elimination passes settle some of
   // the models before any search: 90 of the 600 solves are searched as
@@ -491,6 +507,48 @@ TEST(MultiTreeOffer, BoundSumCountsTheConstantOnce) {
   s.tree_obj_bound[1] = 7;
   EXPECT_DOUBLE_EQ(bnb_multitree_bound_sum(&s, 0), 10 + 2 + 7);
   EXPECT_DOUBLE_EQ(bnb_multitree_bound_sum(&s, 1), 10 + 2 + 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The fix-point propagation at a tree of a split search tightens that
+// tree's columns only, but reads the objective over every column: min
+// -10 x0 + x1 + x2 + x3 + x4, x0 fixed at 5 outside the trees, trees
+// {x1, x2} and {x3, x4} (x1 + x2 >= 1 and x3 + x4 >= 1), integers in
+// [0, 3], cutoff -48. -50 + x1 <= -48 (the rest at 0) gives x1, x2 <= 2;
+// summed over the tree's own columns (the sums recomputed without the
+// fixed column and the other tree), x1 + x2 <= -48 read as infeasible.
+TEST(MultiTreePropagation, TheCutoffRowKeepsTheColumnsOutsideTheTree) {
+  Lp lp;
+  lp.cols.push_back(Col{5, 5, -10, 'I'});
+  for (int j = 1; j <= 4; ++j) lp.cols.push_back(Col{0, 3, 1, 'I'});
+  lp.rows.push_back(Row{'G', 1, {{1, 1}, {2, 1}}});
+  lp.rows.push_back(Row{'G', 1, {{3, 1}, {4, 1}}});
+  bnbtest::StateFixture f(lp, false);
+  BnbState& s = f.s;
+  const std::vector<double> fixed = {5, 0, 0, 0, 0};
+  const std::vector<int32_t> component = {-1, 1, 1, 2, 2}, members = {1, 2, 3, 4}, end = {2, 4};
+  const ComponentLayout layout{2, 2, 0, fixed.data(), component.data(), members.data(),
+                               end.data()};
+  ASSERT_EQ(bandb_adopt_components(&s, layout), 0);
+  s.current_tree = 0;
+  s.status = BNB_HAS_INCUMBENT;
+  s.cutoff = -48;
+  // The search's updates flag the objective's sums stale after enough
+  // changes: the tightening then recomputes them.
+  s.lp.obj_flags |= BB_ROW_STALE;
+  std::vector<int32_t> work(static_cast<size_t>(s.ip.nint + s.lp.ncols));
+  int32_t count = 0;
+  const int r = bandb_fix_and_propagate(&s, &count, work.data(), static_cast<int32_t>(work.size()),
+                                        -1, nullptr, nullptr, s.col_lower, s.col_upper);
+  ASSERT_GE(r, 0);
+  EXPECT_EQ(s.ip.int_upper[f.k(1)], 2);
+  EXPECT_EQ(s.ip.int_upper[f.k(2)], 2);
+  // The other tree keeps its bounds.
+  EXPECT_EQ(s.ip.int_upper[f.k(3)], 3);
+  EXPECT_EQ(s.ip.int_upper[f.k(4)], 3);
 }
 
 }  // namespace

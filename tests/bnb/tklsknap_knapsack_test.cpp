@@ -196,6 +196,11 @@ TEST(Knapsack, EdgeCases) {
       {"zero weight without limit", {1, {0, 3}, 1, {-2, -1}, {2147483645, 1}}, 8, 0, {}},
       {"no point fits", {1, {1, 1}, -1, {1, 1}, {}}, 8, 2, {}},
       {"bounded item in binary parts", {1, {2, 3}, 13, {-3, -4}, {6, 3}}, 0, -19, {5, 1}},
+      // The exchange takes the last item's unit for the critical one; the
+      // bound then keeps the last item at its greedy amount 1, not 0.
+      {"item of the exchange fixed at its greedy amount",
+       {1, {10, 9, 13, 17, 14, 3}, 50, {-14, -10, -17, -19, -14, -7}, {2, 2, 1, 1, 3, 1}}, 0, -66,
+       {2, 0, 1, 0, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
