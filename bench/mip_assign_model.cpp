@@ -67,3 +67,85 @@ int load_assign_model(QuorvModel* model, const AssignModel& a) {
   std::vector<char> vt(static_cast<size_t>(a.cols), 'B');
   return QVloadVarType(model, vt.data());
 }
+
+namespace {
+
+// Appends a binary column with entries `rows` (coefficient `values`, or 1).
+void add_column(AssignModel* a, const std::vector<int>& rows, const std::vector<double>& values,
+                double cost) {
+  a->start.push_back(static_cast<int>(a->index.size()));
+  for (size_t k = 0; k < rows.size(); ++k) {
+    a->index.push_back(rows[k]);
+    a->value.push_back(values.empty() ? 1.0 : values[k]);
+  }
+  a->cost.push_back(cost);
+  ++a->cols;
+}
+
+constexpr int kBlock = 4;
+constexpr int kChoices = 5;
+constexpr int kCustomersPerFacility = 10;
+constexpr int kFacilityLimit = 25;
+constexpr int kMaxOpenCost = 50;
+
+}  // namespace
+
+AssignModel make_set_partition_model(int rows) {
+  AssignModel a;
+  const int blocks = rows / kBlock < 1 ? 1 : rows / kBlock;
+  a.rows = blocks * kBlock;
+  a.rhs.assign(static_cast<size_t>(a.rows), 1.0);
+  a.row_type.assign(static_cast<size_t>(a.rows), 'E');
+  BenchRng rng;
+  const std::vector<std::vector<int>> patterns = {{0, 1, 2, 3}, {0, 1}, {2, 3}, {0, 2}, {1, 3},
+                                                  {0}, {1}, {2}, {3}};
+  for (int b = 0; b < blocks; ++b) {
+    const int first = b * kBlock;
+    for (const std::vector<int>& p : patterns) {
+      std::vector<int> at;
+      for (int k : p) at.push_back(first + k);
+      add_column(&a, at, {}, 1 + rng.below(kMaxCost));
+    }
+    if (blocks > 1) {
+      const int next = ((b + 1) % blocks) * kBlock;
+      add_column(&a, {first + 2, first + 3, next, next + 1}, {}, 1 + rng.below(kMaxCost));
+    }
+  }
+  a.start.push_back(static_cast<int>(a.index.size()));
+  return a;
+}
+
+AssignModel make_facility_model(int rows) {
+  AssignModel a;
+  const int facilities = rows / (kCustomersPerFacility + 1) < 1 ? 1 : rows / (kCustomersPerFacility + 1);
+  const int customers = facilities * kCustomersPerFacility;
+  a.tasks = customers;
+  a.resources = facilities;
+  a.rows = customers + facilities;
+  // Rows 0 .. customers-1: each customer once; then per facility
+  // "assigned - limit * open <= 0".
+  a.rhs.assign(static_cast<size_t>(a.rows), 1.0);
+  a.row_type.assign(static_cast<size_t>(a.rows), 'E');
+  for (int f = 0; f < facilities; ++f) {
+    a.rhs[static_cast<size_t>(customers + f)] = 0.0;
+    a.row_type[static_cast<size_t>(customers + f)] = 'L';
+  }
+  BenchRng rng;
+  for (int c = 0; c < customers; ++c) {
+    // Its own facility and four more nearby ones, all different.
+    const int home = c / kCustomersPerFacility;
+    const int choices = facilities < kChoices ? facilities : kChoices;
+    for (int k = 0; k < choices; ++k) {
+      const int f = (home + k * (1 + static_cast<int>(rng.below(3)))) % facilities;
+      bool seen = false;
+      for (int j = a.start.empty() ? 0 : static_cast<int>(a.start.size()) - k; j < static_cast<int>(a.start.size()); ++j)
+        seen = seen || a.index[static_cast<size_t>(a.start[static_cast<size_t>(j)] + 1)] == customers + f;
+      if (seen) continue;
+      add_column(&a, {c, customers + f}, {1.0, 1.0}, 1 + rng.below(kMaxCost));
+    }
+  }
+  for (int f = 0; f < facilities; ++f)
+    add_column(&a, {customers + f}, {-static_cast<double>(kFacilityLimit)}, 1 + rng.below(kMaxOpenCost));
+  a.start.push_back(static_cast<int>(a.index.size()));
+  return a;
+}

@@ -27,3 +27,17 @@ AssignModel make_assign_model(int columns);
 // Loads it into an empty model as a minimization with binary columns;
 // 0 or the library's error code.
 int load_assign_model(QuorvModel* model, const AssignModel& a);
+
+// A set-partitioning model of about `rows` rows (a multiple of 4): the rows
+// come in blocks of four, each block offered every column pattern over its
+// own rows (the whole block, the pairs, the singletons) with costs 1..100,
+// plus one column over two neighbouring blocks per block; every row is
+// covered exactly once.
+AssignModel make_set_partition_model(int rows);
+
+// A facility-location model of about `rows` rows: `rows` / 11 facilities,
+// ten customers per facility, each customer served by exactly one of five
+// facilities it may use (binary assignment columns, costs 1..100); every
+// facility has an open column (cost 1..50) and a row allowing its
+// assignments only when it is open (at most 25 customers).
+AssignModel make_facility_model(int rows);

@@ -29,6 +29,11 @@
 // its preprocessing off; then a generated assignment-like model with ten
 // identical columns per pattern, at 10^3 and 10^4 columns (10^5 with
 // --large), to show that grouping duplicates keeps the presolve near linear.
+// The GUB passes on the samples: the rows, nonzeros and columns (binaries
+// fixed) removed by "spg", "sgc", "sg2" and "sg3", beside the same cbc runs;
+// then generated set-partitioning and facility-location models at 10^3 and
+// 10^4 rows (10^5 with --large), at the default level and with the GUB bit
+// off, to show that these passes scale.
 //   mip_bench [--quick] [--large]   (--quick: T = 2 .. 100)
 #include "blend_lp.h"
 #include "mip_assign_model.h"
@@ -699,6 +704,91 @@ void print_pass_row(const std::string& name, const PresolveFigures& on, const Re
               no_prep.seconds, agree ? "yes" : "NO");
 }
 
+// The GUB passes, by their phase names, and their level bit.
+const char* const kGubPassNames[] = {"spg", "sgc", "sg2", "sg3"};
+constexpr int kPresolveGub = 0x80;
+// Our time limit, and cbc's, on a generated GUB model.
+constexpr int kGeneratedSeconds = 10;
+
+// "rows/nonzeros/columns" a pass removed; 0/0/0 without a phase row.
+std::string gub_removal_text(const PresolveFigures& f, const char* pass) {
+  const auto it = f.passes.find(pass);
+  if (it == f.passes.end()) return "0/0/0";
+  return std::to_string(it->second.rows) + "/" + std::to_string(it->second.nonzeros) + "/" +
+         std::to_string(it->second.cols);
+}
+
+void print_gub_pass_header() {
+  std::printf("%-8s | %9s | %13s %13s %13s %13s | %8s %8s | %10s %8s | %8s | %s\n", "model",
+              "size", "spg r/nz/c", "sgc r/nz/c", "sg2 r/nz/c", "sg3 r/nz/c", "pre ms",
+              "total s", "cbc prep", "cbc s", "no-prep s", "agree");
+}
+
+void print_gub_pass_row(const std::string& name, const PresolveFigures& on, const Result& cbc,
+                        const Result& no_prep) {
+  const bool agree = same(on.solve, cbc) && same(cbc, no_prep);
+  std::printf("%-8s | %9s |", name.c_str(), size_text(on.rows, on.cols).c_str());
+  for (const char* pass : kGubPassNames) std::printf(" %13s", gub_removal_text(on, pass).c_str());
+  std::printf(" | %8s %8.3f | %10s %8.3f | %8.3f | %s\n",
+              millis_text(on.timed_presolve_seconds).c_str(), on.solve.seconds,
+              size_text(cbc.processed_rows, cbc.processed_cols).c_str(), cbc.seconds,
+              no_prep.seconds, agree ? "yes" : "NO");
+}
+
+// A result stopped at the time limit shows "stop" in place of agreement.
+std::string agree_text(const Result& a, const Result& b) {
+  if (!a.solved || !b.solved) return "stop";
+  return same(a, b) ? "yes" : "NO";
+}
+
+// Solves a generated model with the presolve at the default level and
+// without the bits `off_bits`, each with a time limit of `seconds`; writes it
+// to `mps` on the way and says whether that went.
+bool solve_generated(QuorvEnv* env, const AssignModel& a, const std::string& mps, int off_bits,
+                     int seconds, PresolveFigures* on, PresolveFigures* off) {
+  bool written = false;
+  for (int level : {kPresolveDefault, kPresolveDefault & ~off_bits}) {
+    int code = 0;
+    QuorvModel* model = QVcreateModel(env, &code);
+    QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, seconds);
+    if (model != nullptr && load_assign_model(model, a) == 0) {
+      if (!written) written = QVwriteMPSFile(model, mps.c_str(), 1) == 0;
+      *(level == kPresolveDefault ? on : off) = presolve_figures(model, level);
+    }
+    QVdeleteModel(&model);
+  }
+  return written;
+}
+
+// A generated GUB model: ours at the default level and without the GUB bit,
+// cbc by default and with its preprocessing off on the same model written as
+// an MPS file, each with a time limit of kGeneratedSeconds.
+void run_gub_model(QuorvEnv* env, const std::string& dir, const char* kind, const AssignModel& a) {
+  PresolveFigures on, no_gub;
+  const std::string mps = dir + "/gub.mps";
+  const bool written =
+      solve_generated(env, a, mps, kPresolveGub, kGeneratedSeconds, &on, &no_gub);
+  Result cbc, no_prep;
+  const std::string limit = "-sec " + std::to_string(kGeneratedSeconds);
+  if (written) {
+    cbc = run_cbc(mps, dir, false, false, limit);
+    no_prep = run_cbc(mps, dir, false, false, std::string(kCbcNoPreprocess) + " " + limit);
+  }
+  std::string removed;
+  for (const char* pass : kGubPassNames) {
+    char cell[32];
+    std::snprintf(cell, sizeof cell, " %13s", gub_removal_text(on, pass).c_str());
+    removed += cell;
+  }
+  std::printf("%-8s %7d %7d |%s | %10s | %8s %8s | %8.3f %8.3f | %10s %8.3f %9.3f | %s %s\n", kind,
+              a.rows, a.cols, removed.c_str(), size_text(on.new_rows, on.new_cols).c_str(),
+              millis_text(on.timed_presolve_seconds).c_str(),
+              millis_text(no_gub.timed_presolve_seconds).c_str(), on.solve.seconds,
+              no_gub.solve.seconds, size_text(cbc.processed_rows, cbc.processed_cols).c_str(),
+              cbc.seconds, no_prep.seconds, agree_text(on.solve, cbc).c_str(),
+              agree_text(no_gub.solve, no_prep).c_str());
+}
+
 // The generated assignment model with about `columns` columns: ours at the
 // default level and with the duplicate and dual passes off, cbc by default
 // and with its preprocessing off on the same model written as an MPS file.
@@ -706,17 +796,8 @@ void run_assign_model(QuorvEnv* env, const std::string& dir, int columns) {
   const AssignModel a = make_assign_model(columns);
   PresolveFigures on, no_dup;
   const std::string mps = dir + "/assign.mps";
-  bool written = false;
-  for (int level : {kPresolveDefault, kPresolveDefault & ~kPresolveDuplicates}) {
-    int code = 0;
-    QuorvModel* model = QVcreateModel(env, &code);
-    QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, kSampleSeconds);
-    if (model != nullptr && load_assign_model(model, a) == 0) {
-      if (!written) written = QVwriteMPSFile(model, mps.c_str(), 1) == 0;
-      (level == kPresolveDefault ? on : no_dup) = presolve_figures(model, level);
-    }
-    QVdeleteModel(&model);
-  }
+  const bool written =
+      solve_generated(env, a, mps, kPresolveDuplicates, kSampleSeconds, &on, &no_dup);
   Result cbc, no_prep;
   if (written) {
     cbc = run_cbc(mps, dir, false);
@@ -812,10 +893,19 @@ int main(int argc, char** argv) {
               "cbc %s)\n",
               kCbcNoPreprocess);
   print_pass_header();
+  std::vector<Result> no_preps;
   for (const PresolveRow& r : presolve_rows) {
     const std::string path = std::string(MIP_BENCH_DATA) + "/" + r.name + ".mps";
-    print_pass_row(r.name, r.on, r.cbc, run_cbc(path, dir, false, false, kCbcNoPreprocess));
+    no_preps.push_back(run_cbc(path, dir, false, false, kCbcNoPreprocess));
+    print_pass_row(r.name, r.on, r.cbc, no_preps.back());
   }
+  std::printf("\n== GUB passes on the samples (r/nz/c: rows, nonzeros and columns (binaries "
+              "fixed) each removed, from its phase rows; pre ms: the presolve call; cbc runs as "
+              "above)\n");
+  print_gub_pass_header();
+  for (size_t k = 0; k < presolve_rows.size(); ++k)
+    print_gub_pass_row(presolve_rows[k].name, presolve_rows[k].on, presolve_rows[k].cbc,
+                       no_preps[k]);
   std::printf("\n== generated assignment model, 10 identical columns per pattern (pre ms: the "
               "presolve call at level %d, and no-dup without bit 0x%x: no dcp, drp, spd; cbc by "
               "default and %s)\n",
@@ -825,6 +915,19 @@ int main(int argc, char** argv) {
               "no-dup s", "cbc prep", "cbc s", "no-prep s", "agree");
   for (int columns : {1000, 10000, 100000})
     if (columns < 100000 || large) run_assign_model(env, dir, columns);
+  std::printf("\n== generated GUB models (r/nz/c per pass at level %d; pre ms: the presolve "
+              "call, and no-gub without bit 0x%x; cbc by default and %s; %d s limit on each, "
+              "agree: ours/cbc and no-gub/no-prep, stop when one was stopped)\n",
+              kPresolveDefault, kPresolveGub, kCbcNoPreprocess, kGeneratedSeconds);
+  std::printf("%-8s %7s %7s | %13s %13s %13s %13s | %10s | %8s %8s | %8s %8s | %10s %8s %9s | %s\n",
+              "model", "rows", "columns", "spg r/nz/c", "sgc r/nz/c", "sg2 r/nz/c", "sg3 r/nz/c",
+              "new size", "pre ms", "no-gub ms", "total s", "no-gub s", "cbc prep", "cbc s",
+              "no-prep s", "agree");
+  for (int rows : {1000, 10000, 100000})
+    if (rows < 100000 || large) {
+      run_gub_model(env, dir, "setpart", make_set_partition_model(rows));
+      run_gub_model(env, dir, "facility", make_facility_model(rows));
+    }
   std::printf("\n== root cuts on the samples (closed: share of the root gap, opt from cbc)\n");
   print_root_header();
   for (const RootRow& r : roots) print_root_row(r.name, r.ours, r.cbc, r.cuts_only);

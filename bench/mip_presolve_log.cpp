@@ -67,6 +67,7 @@ std::map<std::string, PhaseRemoval> presolve_removals(const std::string& log) {
     ++r.calls;
     r.rows += rows[k - 1].rows - rows[k].rows;
     r.cols += rows[k - 1].cols - rows[k].cols;
+    r.nonzeros += rows[k - 1].nonzeros - rows[k].nonzeros;
   }
   return out;
 }

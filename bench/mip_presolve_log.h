@@ -16,12 +16,12 @@ struct PresolvePhaseRow {
   long rows = 0, cols = 0, nonzeros = 0, ints = 0, bins = 0;
 };
 
-// The rows and columns one phase name removed over a presolve: per row of
-// that name, the sizes of the row before it minus its own (negative when the
-// phase added some). `calls` counts its rows.
+// The rows, columns and nonzeros one phase name removed over a presolve: per
+// row of that name, the sizes of the row before it minus its own (negative
+// when the phase added some). `calls` counts its rows.
 struct PhaseRemoval {
   int calls = 0;
-  long rows = 0, cols = 0;
+  long rows = 0, cols = 0, nonzeros = 0;
 };
 
 // The phase rows of every MIP presolve table in a log, in order. A table
