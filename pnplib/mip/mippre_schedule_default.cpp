@@ -1,7 +1,5 @@
-// The pass table of the library: the passes that are built, the upkeep of
-// the copy, the phase report, and stand-ins that answer "nothing changed"
-// for the passes that are not part of the library yet (GUB rows and
-// stages, probing and the closing variable-bound step).
+// The pass table of the library: the passes, the upkeep of the copy and
+// the phase report.
 #include <algorithm>
 #include <cstddef>
 #include <new>
