@@ -541,7 +541,7 @@ int linearz_emit_piecewise_secants(QuorvModel* m, QuorvModel* target, int32_t z,
   double prev = lo, fprev = 0.0;
   int rc = fn.value(prev, &fprev);
   if (rc != QVERR_OK) return rc;
-  std::vector<int32_t> pieces;  // the w_k
+  std::vector<int32_t> chords;  // the w_k
   for (const double c : breaks) {
     double fc = 0.0;
     rc = fn.value(c, &fc);
@@ -552,20 +552,20 @@ int linearz_emit_piecewise_secants(QuorvModel* m, QuorvModel* target, int32_t z,
     int32_t wk = -1;
     rc = linearz_add_aux_var(vars, std::min(ylo, yhi), std::max(ylo, yhi), 'C', &wk);
     if (rc != QVERR_OK) return rc;
-    pieces.push_back(wk);
+    chords.push_back(wk);
     rc = ok11(linearz_emit_secant_row(cons(out), nums(out), B, 0.0, wk, j, prev, fprev, c, fc,
                                       sense));
     if (rc != QVERR_OK) return rc;
     prev = c;
     fprev = fc;
   }
-  const int32_t k = static_cast<int32_t>(pieces.size());
+  const int32_t k = static_cast<int32_t>(chords.size());
   std::vector<int32_t> binaries(k), parts(k);
   for (int32_t i = 0; i < k && rc == QVERR_OK; ++i)
     rc = linearz_add_aux_var(vars, 0.0, 1.0, 'B', &binaries[i]);
   for (int32_t i = 0; i < k && rc == QVERR_OK; ++i)
-    rc = linearz_add_aux_var(vars, std::min(vars->lower[pieces[i]], 0.0),
-                             std::max(vars->upper[pieces[i]], 0.0), 'C', &parts[i]);
+    rc = linearz_add_aux_var(vars, std::min(vars->lower[chords[i]], 0.0),
+                             std::max(vars->upper[chords[i]], 0.0), 'C', &parts[i]);
   if (rc != QVERR_OK) return rc;
   CodeBuffer* b = cons(out);
   // z - (v_1 + ... + v_k) = 0
@@ -574,7 +574,7 @@ int linearz_emit_piecewise_secants(QuorvModel* m, QuorvModel* target, int32_t z,
   if (rc == QVERR_OK) rc = linearz_list_append(b, EP_SUM, k);
   if (rc == QVERR_OK) rc = linearz_list_append(b, EP_MINUS, 0);
   if (rc == QVERR_OK) rc = linearz_end_row(b, 'E');
-  // One piece chosen: the binaries sum to 1.
+  // One segment chosen: the binaries sum to 1.
   for (int32_t i = 0; i < k && rc == QVERR_OK; ++i)
     rc = linearz_list_append(b, EP_PUSH_VAR, binaries[i]);
   if (rc == QVERR_OK) rc = linearz_list_append(b, EP_SUM, k);

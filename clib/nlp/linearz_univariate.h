@@ -119,14 +119,14 @@ int linearz_relax_univariate(QuorvModel* m, int32_t z, int32_t selector, int32_t
                              double u, double r, int32_t first, int32_t end, int32_t shape,
                              int32_t sides);
 
-// A piecewise-linear variant of the grid cuts (no caller in the library):
+// A segmented variant of the grid cuts (no caller in the library):
 // over the breakpoints of the grid of `linearz_add_univariate_cut_rows`
 // (form and its shift alike, points within BOXTOL of mid left out), hi, and
-// 1/e when it lies inside, each piece's chord gets a continuous variable w_k
+// 1/e when it lies inside, each segment's chord gets a continuous variable w_k
 // bounded by the chord's values at lo and hi with the secant row
 // w_k `sense` chord(x_j); then k binaries and k continuous v_k, and the
 // rows z - sum v_k = 0 and sum of the binaries = 1. No row ties v_k to w_k
-// or to its binary, so the rows alone do not make z follow the pieces.
+// or to its binary, so the rows alone do not make z follow the segments.
 // Rows go to M's list (form 0) or to target's (form 1); the variables are
 // appended to M's table. 0, 2001, 2010 (form 1 without a target), 2065 or
 // an evaluation error.

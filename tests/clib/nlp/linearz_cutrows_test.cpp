@@ -317,12 +317,12 @@ TEST_F(CutRows, EnclosureThroughAnAnchor) {
 
 namespace {
 
-// The piecewise variant over EXP on [0, 1] at level 1 (grid point 0.5, mid
+// The segmented variant over EXP on [0, 1] at level 1 (grid point 0.5, mid
 // 0.2): breakpoints 1/e, 0.5 and 1 give three chords, each on a variable
 // bounded by the chord's values at 0 and 1; three binaries and three parts
 // follow, then z - (v1 + v2 + v3) = 0 and b1 + b2 + b3 = 1. Form 1 writes
 // the rows to the target and asks for one.
-TEST_F(CutRows, PiecewiseSecantsOverTheGrid) {
+TEST_F(CutRows, SegmentSecantsOverTheGrid) {
   QuorvModel* m = fresh_model();
   ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1), 0);
   Lists lists;
