@@ -444,13 +444,6 @@ int offer_fixed_point(Split& w, const std::vector<double>& point, int* err) {
   return accepted != 0 && s->incumbent_count > before && s->status == BNB_HAS_INCUMBENT ? 1 : 0;
 }
 
-// The components left unsolved go to the one search tree together, not to
-// trees of their own: with the layout below a linearized model (a SUMIF
-// over an integer key, big-M rows, maximised) ended at 0 against its
-// optimum 5 (Linearize.OptimaOverIntegerGridsMatchBruteForce), cause not
-// found yet. The layout itself and the tree propagation it needed are kept.
-constexpr bool kComponentTrees = false;
-
 // Records the components left unsolved for the search by trees: those with
 // integer columns numbered from 1 in component order, the continuous-only
 // ones counted and left outside every tree, every fixed column's value.
@@ -632,7 +625,6 @@ int tklsknap_solve_components(BnbState* s, int32_t* more, int32_t time_limit) {
     if (offer_fixed_point(w, w.lo, &err) == 1) *more = 0;
     return err;
   }
-  if (unsolved < 2 || !kComponentTrees) return 0;
+  if (unsolved < 2) return 0;
   return record_layout(w, cols, unsolved_mark);
-  return 0;
 }

@@ -13,6 +13,7 @@
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "pnplib/mip/mippre.h"
 #include "quorv.h"
 
 ComponentSeam bandb_component_seam = nullptr;
@@ -21,9 +22,8 @@ namespace {
 
 // Integer values beyond this magnitude are not measured for integrality.
 constexpr double kIntRange = 2147483646.0;
-// Share of the integrality tolerance above which a value is fractional
-// whatever its magnitude.
-constexpr double kFracCeiling = 100.0;
+// Integer values from this magnitude on are not rounded by the point check.
+constexpr double kRoundRange = 1e8;
 // Row allowance of a tree part: that of the final point check.
 constexpr double kRowShare = 100.0;
 constexpr double kRowFloor = 1e-6;
@@ -47,39 +47,44 @@ double tree_part(const BnbState* s, int32_t t, const double* x) {
   return v;
 }
 
-// Whether the integer columns of tree t are integral at x.
+// Whether the integer columns of tree t are integral at x as the incumbent
+// check reads a point (within its integrality allowance, inside their
+// bounds). The tree's parts pass the same tests the combined point meets
+// at the end: a part that check would refuse must not become the tree's
+// best, and a part it takes must not be lost (a node whose relaxation the
+// candidate lists read as integral closes with its point).
 bool tree_integral(const BnbState* s, int32_t t, const double* x) {
-  const double bigm_tol = std::clamp(s->int_tol * s->int_tol, 1e-16, 1e-10);
   for (int32_t q = group_begin(s, t); q < s->tree_col_end[t]; ++q) {
     const int32_t j = s->tree_cols[q];
     const int32_t k = s->ip.col_to_int[j];
     if (k < 0) continue;
     const double v = x[j];
-    double frac = 0.0;
-    if (std::fabs(v) <= kIntRange) {
-      if (v < s->ip.int_lower[k] - s->int_tol || v > s->ip.int_upper[k] + s->int_tol) {
-        frac = 0.5;
-      } else {
-        const double f = std::fabs(v - std::trunc(v));
-        frac = std::min(f, 1.0 - f);
-      }
-    }
-    const bool bigm = s->lp.col_flags != nullptr && (s->lp.col_flags[j] & BB_COL_BIGM) != 0;
-    if ((frac > s->int_tol && frac / (std::fabs(v) + 1.0) > s->rel_int_tol) ||
-        frac > kFracCeiling * s->int_tol || (bigm && frac > bigm_tol))
+    if (std::fabs(v) > kIntRange) continue;
+    if (v < s->ip.int_lower[k] - s->int_tol || v > s->ip.int_upper[k] + s->int_tol) return false;
+    if (std::fabs(v) < kRoundRange &&
+        !bandb_point_within(0.0, std::fabs(v - std::round(v)), s->feas_tol, s->int_tol))
       return false;
   }
   return true;
 }
 
 // Whether tree t's rows hold at x, within the allowance of the final point
-// check. A tree part that breaks its rows must not become the tree's best:
-// its cutoff would prune the tree's true points, and the combined point
-// would be refused at the end anyway.
+// check; in a linearized model also within its row cap, at x and with the
+// integers rounded. A tree part that breaks its rows must not become the
+// tree's best: its cutoff would prune the tree's true points, and the
+// combined point would be refused at the end anyway.
 struct TreeRows {
   std::vector<int32_t> tree;  // per row, its tree (-1 none)
-  std::vector<double> slacks;
+  std::vector<double> slacks, rounded_slacks;
   bool ready = false, usable = false;
+
+  static bool slacks_at(QuorvModel* m, const double* x, std::vector<double>* out) {
+    int32_t errors = 0;
+    QVcalSlacks(m, x, out->data(), &errors, 0, 0);
+    if (errors != 0) return false;
+    mippre_clear_rounding_noise(m, x, out->data());
+    return true;
+  }
 
   void prepare(BnbState* s, const double* x) {
     ready = true;
@@ -87,31 +92,49 @@ struct TreeRows {
     const LMatrix* R = s->lp.row_matrix;
     const int32_t rows = std::min(m->numRows, s->lp.nrows);
     if (R == nullptr || m->rowTypes == nullptr) return;
+    std::vector<double> rounded;
+    const size_t width = static_cast<size_t>(std::max(m->numRows, s->lp.nrows)) + 1;
     try {
       tree.assign(static_cast<size_t>(rows), -1);
-      slacks.assign(static_cast<size_t>(std::max(m->numRows, s->lp.nrows)) + 1, 0.0);
+      slacks.assign(width, 0.0);
+      if (s->lnz_delta > 0) {
+        rounded_slacks.assign(width, 0.0);
+        rounded.assign(static_cast<size_t>(m->numCols) + 1, 0.0);
+      }
     } catch (const std::bad_alloc&) {
       return;
     }
     for (int32_t i = 0; i < rows; ++i)
       for (int32_t q = R->start[i]; q < R->start[i + 1] && tree[i] < 0; ++q)
         if (s->col_tree[R->index[q]] > 0) tree[i] = s->col_tree[R->index[q]] - 1;
-    int32_t errors = 0;
-    QVcalSlacks(m, x, slacks.data(), &errors, 0, 0);
-    usable = errors == 0;
+    usable = slacks_at(m, x, &slacks);
+    if (usable && s->lnz_delta > 0) {
+      int32_t errors = 0;
+      usable = mippre_round_point_and_measure(m, x, rounded.data(), nullptr, nullptr, &errors) ==
+                   1 &&
+               errors == 0 && slacks_at(m, rounded.data(), &rounded_slacks);
+    }
+  }
+
+  static double violation(char type, double sl) {
+    if (type == 'L') return -sl;
+    if (type == 'G') return sl;
+    if (type == 'E') return std::fabs(sl);
+    return 0.0;
   }
 
   bool hold(BnbState* s, int32_t t, const double* x) {
     if (!ready) prepare(s, x);
     if (!usable) return false;
-    const double allow = std::max(kRowShare * s->feas_tol, kRowFloor);
+    double allow = std::max(kRowShare * s->feas_tol, kRowFloor);
+    const bool linearized = s->lnz_delta > 0;
+    const double cap = linearized ? bandb_linearized_feas_cap(s->lnz_delta) : 0.0;
+    if (linearized) allow = std::min(allow, cap);
     const char* type = s->model->rowTypes;
     for (size_t i = 0; i < tree.size(); ++i) {
       if (tree[i] != t) continue;
-      const double sl = slacks[i];
-      if ((type[i] == 'L' && -sl > allow) || (type[i] == 'G' && sl > allow) ||
-          (type[i] == 'E' && std::fabs(sl) > allow))
-        return false;
+      if (violation(type[i], slacks[i]) > allow) return false;
+      if (linearized && violation(type[i], rounded_slacks[i]) > cap) return false;
     }
     return true;
   }

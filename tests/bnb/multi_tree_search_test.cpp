@@ -263,13 +263,13 @@ bool optimal(const Solved& s) {
   return s.rc == 0 && (s.status == QV_STATUS_OPTIMUM || s.status == QV_STATUS_GLOBAL_OPTIMUM);
 }
 
-// Without the seam the component split would lay out the blocks it leaves
-// unsolved as trees of their own (switched off for now), those it solved
-// fixed outside every tree. Seed 103 at prelevel 0 lost its optimum that
-// way (two blocks solved by the split): the strong-branching trial at the
-// second tree's root closed the side holding the optimum, its propagation
-// having summed the objective over that tree's columns alone against the
-// whole model's cutoff.
+// Without the seam the component split lays out the blocks it leaves
+// unsolved as trees of their own, those it solved fixed outside every tree.
+// Seed 103 at prelevel 0 lost its optimum this way (two blocks solved by
+// the split): the strong-branching trial at the second tree's root closed
+// the side holding the optimum, its propagation having summed the
+// objective over that tree's columns alone against the whole model's
+// cutoff.
 TEST(MultiTreeSearch, IndependentBlocksGiveTheSingleTreeOptimum) {
   int searched_as_trees = 0, switched = 0, compared = 0, split_as_trees = 0;
   bool seed_103_split = false;
@@ -310,10 +310,8 @@ TEST(MultiTreeSearch, IndependentBlocksGiveTheSingleTreeOptimum) {
       ++compared;
     }
   }
-  // The split lays out no trees of its own while that layout is switched
-  // off (bnb/heur/tklsknap_components.cpp); the seam above lays them out.
-  (void)seed_103_split;
-  RecordProperty("split_as_trees", split_as_trees);
+  EXPECT_TRUE(seed_103_split);
+  EXPECT_GT(split_as_trees, 5);
   // The split must really be searched, and trees really switched (the
   // presolve's duplicate-column, dual and elimination passes settle some of
   // the models before any search: 90 of the 600 solves are searched as

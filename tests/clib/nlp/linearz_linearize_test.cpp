@@ -144,7 +144,11 @@ TEST_F(Linearize, FixedArgumentsGiveTheOperatorsValues) {
 }
 
 TEST_F(Linearize, OptimaOverIntegerGridsMatchBruteForce) {
-  // Over x0, x1 integer in [-2, 2] (x2 binary where used).
+  // Over x0, x1 integer in [-2, 2] (x2 binary where used). Where x2 is not
+  // used it stands alone, and the search runs the model as two trees: the
+  // trees' points must pass the same checks as the whole model's (a near
+  // integer at a big-M column the node took as integral once closed the
+  // node that held the optimum: SUMIF gave 0 against 5).
   const Expr cases[] = {
       {"ABS(x0 - x1)", {V, 0, V, 1, SUB, EP_ABS}, {}},
       {"MAX(x0, x1) - MIN(x0, 2x1)", {V, 0, V, 1, EP_MAX, 2, V, 0, N, 0, V, 1, MUL, EP_MIN, 2, SUB},
