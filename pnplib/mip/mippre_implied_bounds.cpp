@@ -21,6 +21,10 @@ namespace {
 constexpr double kInfSums = 1e28;
 constexpr double kNewUpperLimit = 1e5;   // an implied bound replacing no bound
 constexpr double kNewLowerLimit = -1e8;
+// A bound of this magnitude or more stands for none here: stepping it
+// inwards by the row sums it feeds (-1e20, -1.1e19, -1.2e18 ... from one
+// call to the next) leaves bounds the LP cannot work beside.
+constexpr double kHugeBound = 1e15;
 constexpr int32_t kMaxRounds = 10;
 // Set on a column by probing: it counts as linked to integer structure.
 constexpr int16_t kColProbed = 0x1000;
@@ -93,7 +97,8 @@ int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params
           mippresl_column_bounds_from_rows(work, j, work->cutoff_flag, work->cutoff, &b);
           const bool linked =
               b.special || (lp->col_flags != nullptr && (lp->col_flags[j] & kColProbed));
-          const bool lfin = l > -kInfSums, ufin = u < kInfSums;
+          const bool lfin = l > -kInfSums && l > -kHugeBound;
+          const bool ufin = u < kInfSums && u < kHugeBound;
           if (b.has_upper && u < b.upper) {
             b.has_upper = 0;
             b.upper = u;

@@ -204,6 +204,21 @@ Lp fixed_columns_before_row_rounding() {
   return lp;
 }
 
+// x0 and x1 at bounds of -1e20 feed each other's row sums: the implied
+// bound step took each sum as a finite bound and stepped both lower bounds
+// in by a factor of about 9 per call (-1.1e19, -1.2e18 ... -1.6e14), which
+// the reduced model kept; its LP then lost digits and gave 9.375, at x0 =
+// 4 + 11/32, against 172 / 9.9 - 8.
+Lp implied_bounds_from_huge_bounds() {
+  Lp lp;
+  lp.cols = {Col{-1e20, 1e20, 4}, Col{-1e20, 1e20, 0}, Col{0, 1, -6, 'I'}, Col{-1, 2, -1, 'I'},
+             Col{0, 1, 2, 'I'}};
+  lp.rows = {Row{'G', 17.7, {{0, 6}, {1, -0.65}, {2, 2}, {4, -1.4}}},
+             Row{'G', 38, {{0, 6}, {1, 1}, {3, -2}, {4, 4}}},
+             Row{'G', 16, {{0, -4}, {1, 4}, {2, -2}, {4, 2}}}};
+  return lp;
+}
+
 TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
   const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
@@ -233,6 +248,8 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
        {-1, 0, 1022, 1022 & ~0x2}},
       {"fixed columns before the row rounding", fixed_columns_before_row_rounding(), &optimal,
        26, {-1, 0, 1022, 1022 & ~0x2}},
+      {"implied bounds from huge bounds", implied_bounds_from_huge_bounds(), &optimal,
+       172.0 / 9.9 - 8, {-1, 0, 200}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
