@@ -402,11 +402,13 @@ struct Pass {
         }
         if (changed) {
           // No model: the refreshed bounds belong to the copy, never to the
-          // user's model.
+          // user's model. Columns that left are masked out: their terms are
+          // already in the right-hand sides, and a row summed afresh would
+          // count them twice.
           const int t = bblpdata_tighten_column(j, lp, nullptr, 0, params->intTol, 0, 0.0,
                                                 ip->col_to_int, ip->int_lower, ip->int_upper,
-                                                w->row_rhs, w->col_lower, w->col_upper, nullptr,
-                                                1);
+                                                w->row_rhs, w->col_lower, w->col_upper,
+                                                w->col_nrows, 1);
           if (t < 0) return -1;
           if (t > 0) {
             sync_copy(j);

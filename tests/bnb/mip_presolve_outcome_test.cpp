@@ -219,6 +219,23 @@ Lp implied_bounds_from_huge_bounds() {
   return lp;
 }
 
+// Probing with the row scaling: the sweep's refresh of an integer's bounds
+// summed rows afresh without leaving out a column fixed and removed in the
+// same pass (x0 at -6, already in the right-hand side), counted it twice and
+// took x1 to its lower value, which forced x4 = 1: -2 against -8 (x0 = -3,
+// x1 = 5, x2 = 1, x3 = 8, x4 = 0).
+Lp probing_beside_a_removed_column() {
+  Lp lp;
+  lp.cols = {Col{-1e20, 1e20, -4}, Col{-1, 1e20, 0, 'I'}, Col{0, 1, 1, 'I'},
+             Col{-1e20, kInf, 0, 'I'}, Col{0, 1, 6, 'I'}, Col{-3, -3, 1, 'I'}, Col{3, 3, -6}};
+  lp.rows = {Row{'G', 3.95, {{0, -2}, {1, -1.5}, {2, -1}, {3, 0.5}, {5, -0.9}}},
+             Row{'L', 48, {{0, -4}, {1, -1}, {3, 4}, {4, -4}, {5, -3}}},
+             Row{'L', 10.5, {{0, 3}, {1, 1}, {2, 5}, {4, 0.75}, {6, 3}}},
+             Row{'L', -8.8, {{0, -1.4}, {2, -6}, {3, -1}}},
+             Row{'E', 2.5, {{0, -1}, {1, 2}, {2, 1.5}, {4, 4}, {6, -4}}}};
+  return lp;
+}
+
 TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
   const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
@@ -250,6 +267,8 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
        26, {-1, 0, 1022, 1022 & ~0x2}},
       {"implied bounds from huge bounds", implied_bounds_from_huge_bounds(), &optimal,
        172.0 / 9.9 - 8, {-1, 0, 200}},
+      {"probing beside a removed column", probing_beside_a_removed_column(), &optimal, -8,
+       {-1, 0, 6}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
