@@ -86,14 +86,6 @@ int lp_snapshot_take(LpSnapshot* s, QuorvModel* model, int32_t with_reduced_cost
   int result = QVERR_OK;
   if (with_reduced_costs && s->reduced_costs != nullptr) {
     if (QVgetReducedCosts(model, s->reduced_costs) != QVERR_OK) return QVERR_INTERNAL;
-    s->rc_bound = s->objective;
-    for (int32_t j = 0; j < s->n; ++j) {
-      const double d = s->reduced_costs[j];
-      if (sign * d >= 0 && model->lower[j] > -QV_INFINITY)
-        s->rc_bound -= d * model->lower[j];
-      else if (sign * d < 0 && model->upper[j] < QV_INFINITY)
-        s->rc_bound -= d * model->upper[j];
-    }
     if (basis_work != nullptr) {
       int32_t nqc = 0, ncone = 0, nnl = 0, nnl_obj = 0;
       QVgetDimensions(model, nullptr, nullptr, nullptr, nullptr, &nqc, &ncone, &nnl, &nnl_obj,
@@ -109,6 +101,16 @@ int lp_snapshot_take(LpSnapshot* s, QuorvModel* model, int32_t with_reduced_cost
           result = rc;
         }
       }
+    }
+    // The bound's constant from the cleaned reduced costs: a basic column's
+    // round-off (1e-16 at a bound of 1e20) would otherwise stay in it.
+    s->rc_bound = s->objective;
+    for (int32_t j = 0; j < s->n; ++j) {
+      const double d = s->reduced_costs[j];
+      if (sign * d >= 0 && model->lower[j] > -QV_INFINITY)
+        s->rc_bound -= d * model->lower[j];
+      else if (sign * d < 0 && model->upper[j] < QV_INFINITY)
+        s->rc_bound -= d * model->upper[j];
     }
     if (s->duals != nullptr) {
       for (int32_t i = 0; i < s->m; ++i) {

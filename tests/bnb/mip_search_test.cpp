@@ -294,6 +294,35 @@ TEST(MipHarnessModels, OpenBelowIntegersThatBoundEachOtherEndAtTheOptimum) {
   EXPECT_EQ(point_faults(d, r.x), "");
 }
 
+// Another: x1 free and x4 at the engine's 1e20 are basic at the root, x4
+// with a reduced cost of round-off size. The offset of the root's
+// reduced-cost bound was summed before such reduced costs were cleaned, so
+// it carried 1e-16 times -1e20; the root probing of x2 then read the side
+// x2 = 1, which holds the optimum, as cut off (-33.6 against -45.775, x0 =
+// 6, x1 = 4.15, x3 = -4, x4 = -3.375).
+TEST(MipHarnessModels, RoundOffReducedCostsAtHugeBoundsLeaveTheRootBound) {
+  const double huge = 1e20, inf = 1e30;
+  Lp lp;
+  lp.cols = {Col{1, 6, -2, 'C'}, Col{-inf, inf, -6, 'C'}, Col{0, 1, -4, 'I'},
+             Col{-inf, -4, -3, 'C'}, Col{-huge, huge, 5, 'C'}};
+  lp.rows = {Row{'L', 27.5, {{1, 5}, {4, -2}}},
+             Row{'G', 38.2, {{0, 3}, {1, 2}, {4, -6}}},
+             Row{'L', 11.5, {{0, -0.15}, {1, 1.5}, {2, -5}, {3, -1}, {4, -1.25}}},
+             Row{'G', 12.5, {{0, -1.4}, {1, 6}, {2, -4}}}};
+  for (int prelevel : {-1, 0}) {
+    SCOPED_TRACE(prelevel);
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    if (prelevel >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
+    const ModelData d = read_back(h.get());
+    const MipOutcome r = solve_mip(h.get(), d.n);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(r.obj, -45.775, 1e-6);
+    EXPECT_EQ(point_faults(d, r.x), "");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Seeded random models.
 
