@@ -56,8 +56,13 @@ void divbandb_gcd_cut(const BnbState* s, int32_t n, const double* a, double b, i
     if (c == 0.0 || !is_integer(index[i])) continue;
     const double A = std::fabs(c);
     if (A >= kUnbounded) return;
-    if (integral(A))
+    if (integral(A)) {
+      // Taken whole from here on: the divisor and the rounding to even
+      // read it as the integer it stands for (a coefficient of
+      // 2.9999999999999996, truncated to 2, passed for even).
+      cut[i] = std::round(c);
       g = cut_int_gcd(g, static_cast<int32_t>(std::round(A)));
+    }
     else if (c >= 0.0 || (point(index[i]) >= 0.01 && A >= 1.0))
       fractional = true;
     else

@@ -104,13 +104,21 @@ bool Integralizer::scale_column(int32_t c, double f) {
 void Integralizer::divide_row(int32_t i, double d) {
   LMatrix* r = lp_->row_matrix;
   LMatrix* cm = lp_->col_matrix;
+  // The row is integral after the division: values the division leaves a
+  // rounding away from a whole number (0.6 / 0.2 = 2.9999999999999996)
+  // are stored whole, or the cuts that read the row as integral derive
+  // from a coefficient that is not.
+  const auto divided = [&](double v) {
+    const double q = v / d, k = std::round(q);
+    return std::fabs(q - k) <= (std::fabs(k) + 1) * tol_ ? k : q;
+  };
   for (int32_t e = r->start[i]; e < r->start[i + 1]; ++e) {
     const int32_t c = r->index[e];
-    r->value[e] /= d;
+    r->value[e] = divided(r->value[e]);
     for (int32_t k = cm->start[c]; k < cm->start[c + 1]; ++k)
-      if (cm->index[k] == i) cm->value[k] /= d;
+      if (cm->index[k] == i) cm->value[k] = divided(cm->value[k]);
   }
-  w_->row_rhs[i] /= d;
+  w_->row_rhs[i] = divided(w_->row_rhs[i]);
   lp_->row_flags[i] |= BB_ROW_STALE;
 }
 

@@ -73,6 +73,15 @@ TEST(GcdCut, ExactCuts) {
   EXPECT_EQ(rhs, 6);
   EXPECT_EQ(t.gcd({0, 1}, {2.5, 2}, 3, -1, {10, 10}, x, &cut, &rhs), 0);
   EXPECT_EQ(t.gcd({0, 1}, {1e8, 2}, 3, -1, {10, 10}, x, &cut, &rhs), 0);
+  // An integral coefficient a division left a rounding below 3 (0.6 / 0.2)
+  // counts as 3: truncated to 2 it passed for even and stayed in the cut,
+  // which then cut off (0, 1, 3) with the continuous column at 0, a point
+  // of the row (-12 + 9 = -3).
+  EXPECT_EQ(t.gcd({0, 1, 2, 4}, {-5, -12, 2.9999999999999996, 1}, -2.9999999999999996, -1,
+                  {1, 1, 3, 14}, {0, 1, 3, 0, 0}, &cut, &rhs),
+            -1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(cut[i], std::round(cut[i])) << i;
+  EXPECT_GE(cut[1] * 1 + cut[2] * 3, rhs);
   // A <= row: -4 x1 - 6 x2 <= -5 gives the same cut negated.
   EXPECT_EQ(t.gcd({0, 1}, {-4, -6}, -5, 1, {10, 10}, x, &cut, &rhs), 1);
   EXPECT_EQ(cut, (std::vector<double>{-4, -6}));

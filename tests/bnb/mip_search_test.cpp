@@ -323,6 +323,35 @@ TEST(MipHarnessModels, RoundOffReducedCostsAtHugeBoundsLeaveTheRootBound) {
   }
 }
 
+// A third: the component split solved x1 .. x6 as a model of its own and
+// kept an answer one short. There the row -x2 + x3 - 3 x5 + 0.6 x6 <= -9
+// became integral by a division by 0.2 that left 2.9999999999999996 for x6,
+// and the GCD cut truncated that to 2, took it for even and cut off the
+// optimum (-8 against -9 at x0 = 1, x4 = x5 = x6 = 4, the rest 0).
+TEST(MipHarnessModels, NearIntegralCoefficientsOfAnIntegralRowKeepTheOptimum) {
+  const double huge = 1e20;
+  Lp lp;
+  lp.cols = {Col{1, 1, -5, 'C'},   Col{0, 1, 5, 'I'},  Col{0, 1, 1, 'I'},
+             Col{0, 1, 5, 'I'},    Col{-4, 4, -2, 'I'}, Col{-huge, huge, 2, 'I'},
+             Col{0, 4, -1, 'I'}};
+  lp.rows = {Row{'L', 12.75, {{0, -5}, {2, 6}, {4, -6}, {5, 1}}},
+             Row{'L', -1.5, {{0, -2.5}, {4, -0.5}}},
+             Row{'L', 0.7, {{3, -5}, {5, 2}, {6, -6}}},
+             Row{'L', -9, {{2, -1}, {3, 1}, {5, -3}, {6, 0.6}}}};
+  for (int prelevel : {-1, 0, 2, 8}) {
+    SCOPED_TRACE(prelevel);
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    if (prelevel >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
+    const ModelData d = read_back(h.get());
+    const MipOutcome r = solve_mip(h.get(), d.n);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(r.obj, -9, 1e-6);
+    EXPECT_EQ(point_faults(d, r.x), "");
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Seeded random models.
 

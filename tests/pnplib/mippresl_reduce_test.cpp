@@ -387,6 +387,23 @@ TEST(MipIntegralRows, ContinuousColumnsFoundIntegral) {
   }
 }
 
+TEST(MipIntegralRows, DividedRowsAreWhole) {
+  // x + 0.6 y <= 1.8 over integers is divided by 0.2: 0.6 / 0.2 is
+  // 2.9999999999999996 in floating point, but the row now counts as
+  // integral and its readers (the GCD cut's rounding to even truncated it
+  // to 2) must see 5 x + 3 y <= 9, in both copies of the matrix.
+  MipWork m({1, "L", {1.8}, {{0, 0, 10, {{0, 1}}}, {0, 0, 10, {{0, 0.6}}}}}, {0, 1});
+  std::vector<uint8_t> marks(4, 0);
+  std::vector<int32_t> counts(1, 0), area(16, 0);
+  EXPECT_GE(mippresl_integralize_rows(&m.w, &m.pw.record_, &m.params_, marks.data(),
+                                      counts.data(), area.data(), 1),
+            0);
+  EXPECT_EQ(live_row(m, 0), (std::vector<double>{5, 3}));
+  EXPECT_EQ(m.w.row_rhs[0], 9.0);
+  const LMatrix* cm = m.pw.lp_.col_matrix;
+  EXPECT_EQ(cm->value[cm->start[1]], 3.0);
+}
+
 TEST(MipIntegralRows, ColumnTransformation) {
   struct Case {
     const char* name;
