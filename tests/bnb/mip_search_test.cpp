@@ -5,6 +5,8 @@
 // integrality, and its objective recomputed.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -294,6 +296,23 @@ TEST(MipHarnessModels, OpenBelowIntegersThatBoundEachOtherEndAtTheOptimum) {
   EXPECT_EQ(point_faults(d, r.x), "");
 }
 
+// Solves lp at each presolve level (-1 the default) and expects the
+// optimum obj at a point that keeps the model.
+void expect_optimum_at_levels(const Lp& lp, std::initializer_list<int> levels, double obj) {
+  for (int prelevel : levels) {
+    SCOPED_TRACE(prelevel);
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    if (prelevel >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
+    const ModelData d = read_back(h.get());
+    const MipOutcome r = solve_mip(h.get(), d.n);
+    ASSERT_EQ(r.rc, 0);
+    ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(r.obj, obj, 1e-6);
+    EXPECT_EQ(point_faults(d, r.x), "");
+  }
+}
+
 // Another: x1 free and x4 at the engine's 1e20 are basic at the root, x4
 // with a reduced cost of round-off size. The offset of the root's
 // reduced-cost bound was summed before such reduced costs were cleaned, so
@@ -309,18 +328,7 @@ TEST(MipHarnessModels, RoundOffReducedCostsAtHugeBoundsLeaveTheRootBound) {
              Row{'G', 38.2, {{0, 3}, {1, 2}, {4, -6}}},
              Row{'L', 11.5, {{0, -0.15}, {1, 1.5}, {2, -5}, {3, -1}, {4, -1.25}}},
              Row{'G', 12.5, {{0, -1.4}, {1, 6}, {2, -4}}}};
-  for (int prelevel : {-1, 0}) {
-    SCOPED_TRACE(prelevel);
-    ModelHolder h;
-    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-    if (prelevel >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
-    const ModelData d = read_back(h.get());
-    const MipOutcome r = solve_mip(h.get(), d.n);
-    ASSERT_EQ(r.rc, 0);
-    ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
-    EXPECT_NEAR(r.obj, -45.775, 1e-6);
-    EXPECT_EQ(point_faults(d, r.x), "");
-  }
+  expect_optimum_at_levels(lp, {-1, 0}, -45.775);
 }
 
 // A third: the component split solved x1 .. x6 as a model of its own and
@@ -338,18 +346,7 @@ TEST(MipHarnessModels, NearIntegralCoefficientsOfAnIntegralRowKeepTheOptimum) {
              Row{'L', -1.5, {{0, -2.5}, {4, -0.5}}},
              Row{'L', 0.7, {{3, -5}, {5, 2}, {6, -6}}},
              Row{'L', -9, {{2, -1}, {3, 1}, {5, -3}, {6, 0.6}}}};
-  for (int prelevel : {-1, 0, 2, 8}) {
-    SCOPED_TRACE(prelevel);
-    ModelHolder h;
-    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-    if (prelevel >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
-    const ModelData d = read_back(h.get());
-    const MipOutcome r = solve_mip(h.get(), d.n);
-    ASSERT_EQ(r.rc, 0);
-    ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
-    EXPECT_NEAR(r.obj, -9, 1e-6);
-    EXPECT_EQ(point_faults(d, r.x), "");
-  }
+  expect_optimum_at_levels(lp, {-1, 0, 2, 8}, -9);
 }
 
 // ---------------------------------------------------------------------------
