@@ -73,6 +73,9 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
     int lf = 0, uf = 0;
     mipeli_bound_flags(p, k, &lf, &uf);
     const double lk = p->lower[k], uk = p->upper[k];
+    // A coefficient change at a huge bound moves the sums by its size:
+    // those rows are summed afresh.
+    const bool large_k = (lf && std::fabs(lk) > kLarge) || (uf && std::fabs(uk) > kLarge);
     mipeli_load_column(p, k, &p->C);
     for (int32_t e = 0; e < A.count; ++e) {
       const int32_t i = A.idx[e];
@@ -93,6 +96,7 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
       } else {
         continue;
       }
+      if (large_k) mipeli_mark_stale(lp, i);
       lp->row_flags[i] &= static_cast<int16_t>(~BB_ROW_INTEGRAL);
       lp->row_type[i] = RC_MIXED;
       p->rowmax[i] = std::max(p->rowmax[i], std::fabs(w));

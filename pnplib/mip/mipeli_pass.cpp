@@ -239,6 +239,9 @@ void mipeli_set_bounds(EliPass* p, int32_t k, double l, double u) {
   int lf = 0, uf = 0;
   mipeli_bound_flags(p, k, &lf, &uf);
   const double l0 = p->lower[k], u0 = p->upper[k];
+  // A huge bound's term taken out of the sums leaves rounding noise of its
+  // size in place of the other terms, as one put in does.
+  const bool large_before = (lf && std::fabs(l0) > 1e8) || (uf && std::fabs(u0) > 1e8);
   for (int32_t e = 0; e < p->C.count; ++e)
     mippresl_remove_activity_term(lp, p->C.idx[e], p->C.val[e], l0, u0, lf, uf);
   p->lower[k] = l;
@@ -249,7 +252,8 @@ void mipeli_set_bounds(EliPass* p, int32_t k, double l, double u) {
     if (u >= kIntLowInf && u <= kIntUpInf) p->ip->int_upper[ik] = static_cast<int32_t>(u);
   }
   mipeli_bound_flags(p, k, &lf, &uf);
-  const bool large = (lf && std::fabs(l) > 1e8) || (uf && std::fabs(u) > 1e8);
+  const bool large =
+      large_before || (lf && std::fabs(l) > 1e8) || (uf && std::fabs(u) > 1e8);
   for (int32_t e = 0; e < p->C.count; ++e) {
     mippresl_add_activity_term(lp, p->C.idx[e], p->C.val[e], l, u, lf, uf);
     if (large) mipeli_mark_stale(lp, p->C.idx[e]);

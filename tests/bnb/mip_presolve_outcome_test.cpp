@@ -236,6 +236,22 @@ Lp probing_beside_a_removed_column() {
   return lp;
 }
 
+// The elimination substituted x3 out through the equality and changed x2's
+// coefficient in the last row while x2's upper bound was 1e20: the row's
+// stored sums moved by 1.3e20 and lost their other terms, and the dual
+// bound step then read x0 <= 1 from them: infeasible against 5.625.
+Lp elimination_beside_a_huge_bound() {
+  Lp lp;
+  lp.cols = {Col{-1e20, 1e20, 3, 'I'}, Col{-2, 5, -3, 'I'}, Col{-5, 1e20, 5},
+             Col{-kInf, kInf, -5},     Col{0, 1, 3, 'I'},   Col{-3, -1, 6, 'I'}};
+  lp.rows = {Row{'L', -3, {{5, 1}}},
+             Row{'L', 34, {{1, 6}, {2, -1.25}, {3, -1}, {5, -1}}},
+             Row{'L', -11.5, {{2, -1.25}, {3, 4}, {4, 1.5}, {5, -1}}},
+             Row{'E', 6, {{2, 2}, {3, -1.5}}},
+             Row{'L', -28, {{0, -3}, {1, -4}, {2, 4}, {3, -1}}}};
+  return lp;
+}
+
 TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
   const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
@@ -269,6 +285,8 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
        172.0 / 9.9 - 8, {-1, 0, 200}},
       {"probing beside a removed column", probing_beside_a_removed_column(), &optimal, -8,
        {-1, 0, 6}},
+      {"elimination beside a huge bound", elimination_beside_a_huge_bound(), &optimal, 5.625,
+       {-1, 0, 16}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
