@@ -425,7 +425,10 @@ void bblpdata_count_column_locks(BbLpData* lp, const uint8_t* row_type, const in
       int32_t s = -1, conts = 0;
       double as = 0.0;
       bool any_int = false, all_int = true, ok = true;
-      double R = rhs[i];
+      // The right-hand side less the others at the bounds that leave s the
+      // most room.
+      double worst = rhs[i];
+      bool worst_finite = true;
       int32_t count = 0;
       for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
         const int32_t x = bb_entry_column(rm->index[k]);
@@ -445,7 +448,9 @@ void bblpdata_count_column_locks(BbLpData* lp, const uint8_t* row_type, const in
         const bool is_int = col_to_int != nullptr && col_to_int[x] >= 0;
         any_int = any_int || is_int;
         all_int = all_int && is_int;
-        R -= sigma * a > 0 ? a * upper[x] : a * lower[x];
+        const double far = sigma * a > 0 ? lower[x] : upper[x];
+        if (std::fabs(far) >= BB_INF) worst_finite = false;
+        worst -= a * far;
         ok = column_ok(x, a, &count);
       }
       if (!ok) continue;
@@ -453,8 +458,14 @@ void bblpdata_count_column_locks(BbLpData* lp, const uint8_t* row_type, const in
       if (any_int && !(all_int && (lp->row_flags[i] & BB_ROW_INTEGRAL) && b_integral)) continue;
       const double cs = obj[s] * lp->sense_mult;
       const double sas = sigma * as;
-      if ((sas > 0 && cs < -tol && R / as <= upper[s]) ||
-          (sas < 0 && cs > tol && R / as <= lower[s])) {
+      // s, alone in the row, moves towards the bound its cost prefers
+      // until the row binds: the row holds with equality at every optimum
+      // when it binds before s's bound whatever the others are. (The others
+      // are integers here; moved in whole steps they may overshoot the
+      // slack, so their own bounds cannot be assumed.)
+      if (!worst_finite) continue;
+      const double t = worst / as;
+      if ((sas > 0 && cs < -tol && t <= upper[s]) || (sas < 0 && cs > tol && t >= lower[s])) {
         lp->row_flags[i] |= BB_ROW_MAKE_EQUAL;
         ++flagged;
       }

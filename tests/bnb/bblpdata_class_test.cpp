@@ -305,6 +305,64 @@ TEST(ColumnLocks, PackingRowPushedToEquality) {
   }
 }
 
+// A mixed row whose one continuous column s is alone in it: the row may be
+// stated as an equality only when it binds before s reaches the bound its
+// cost pushes it to, whatever values the integers take.
+TEST(ColumnLocks, MixedRowBindsBeforeTheContinuousBound) {
+  struct Case {
+    const char* name;
+    Lp lp;
+    int32_t row;
+    bool equal;
+  };
+  const Case cases[] = {
+      // x0 <= -2, x1 = -2 leaves s = 160 with slack 2 (the optimum there):
+      // at x0's upper bound the row would bind at s = 37, but x0 = 3 is not
+      // where the integers lie at every optimum.
+      {"integers at their bounds are no proof",
+       {{{-59, 3, -1, 'I'}, {-2, 8, 4, 'I'}, {40, 160, -0.05}},
+        {{'G', -47, {{0, 1}, {1, -6}}}, {'G', -272, {{0, -25}, {1, 80}, {2, -1}}}}},
+       1,
+       false},
+      // s >= x + y with s preferring low: s = max(6, x + y) leaves slack
+      // for x + y < 6.
+      {"lower bound above some binding values",
+       {{{0, 5, 0, 'I'}, {0, 5, 0, 'I'}, {6, 100, 1}}, {{'L', 0, {{0, 1}, {1, 1}, {2, -1}}}}},
+       0,
+       false},
+      // s = max(-10, x + y) = x + y: the row binds at every optimum.
+      {"lower bound below every binding value",
+       {{{0, 5, 0, 'I'}, {0, 5, 0, 'I'}, {-10, 100, 1}}, {{'L', 0, {{0, 1}, {1, 1}, {2, -1}}}}},
+       0,
+       true},
+      // s <= 10 - x - y with s preferring high: binds below 12 for every x, y.
+      {"upper bound above every binding value",
+       {{{0, 5, 0, 'I'}, {0, 5, 0, 'I'}, {0, 12, -1}}, {{'L', 10, {{0, 1}, {1, 1}, {2, 1}}}}},
+       0,
+       true},
+      // ... but with s <= 7 it binds only for x + y >= 3.
+      {"upper bound inside the binding values",
+       {{{0, 5, 0, 'I'}, {0, 5, 0, 'I'}, {0, 7, -1}}, {{'L', 10, {{0, 1}, {1, 1}, {2, 1}}}}},
+       0,
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Classified c(k.lp);
+    const std::vector<int16_t> cls = column_classes(c);
+    std::vector<int32_t> locks(c.lp.ncols, -9);
+    std::vector<double> obj;
+    for (const Col& col : k.lp.cols) obj.push_back(col.cost);
+    QVgetLPData(c.h.get(), nullptr, nullptr, nullptr, c.rhs.data(), nullptr, nullptr, nullptr,
+                nullptr, nullptr, nullptr, nullptr);
+    int32_t nrows = -1;
+    bblpdata_count_column_locks(&c.lp, c.lp.row_type, cls.data(), 0, 1e-9, c.ip.col_to_int,
+                                c.ip.int_lower, c.ip.int_upper, c.ip.nint, &nrows, nullptr,
+                                obj.data(), c.lp.lower, c.lp.upper, c.rhs.data(), locks.data());
+    EXPECT_EQ((c.lp.row_flags[k.row] & BB_ROW_MAKE_EQUAL) != 0, k.equal);
+  }
+}
+
 TEST(ContinuousPart, IntegralWhenSlackLikeSingletons) {
   for (double coef : {1.0, 2.0}) {
     Lp lp;

@@ -349,6 +349,18 @@ TEST(MipHarnessModels, NearIntegralCoefficientsOfAnIntegralRowKeepTheOptimum) {
   expect_optimum_at_levels(lp, {-1, 0, 2, 8}, -9);
 }
 
+// And: x2 is alone in the second row and wants up, so the search read that
+// row as one that binds at every optimum, a rule resting on x0 and x1 at
+// their bounds; x0 moves in whole steps of 25 in the row, and at the
+// optimum (x0 = x1 = -2, x2 = 160) the row keeps a slack of 2. The node
+// x0 <= -2 was closed as infeasible (-13.85 against -14).
+TEST(MipHarnessModels, AMixedRowWithSlackAtTheOptimumIsNoEquality) {
+  Lp lp;
+  lp.cols = {Col{-59, 3, -1, 'I'}, Col{-2, 8, 4, 'I'}, Col{40, 160, -0.05, 'C'}};
+  lp.rows = {Row{'G', -47, {{0, 1}, {1, -6}}}, Row{'G', -272, {{0, -25}, {1, 80}, {2, -1}}}};
+  expect_optimum_at_levels(lp, {-1, 0}, -14);
+}
+
 // ---------------------------------------------------------------------------
 // Seeded random models.
 
