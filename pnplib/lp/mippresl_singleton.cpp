@@ -19,6 +19,8 @@ constexpr double kBig = 1e8;
 // the value would swamp every digit of its row's right-hand side and of the
 // objective's constant. It counts as driven without limit.
 constexpr double kHugeBound = 1e10;
+// An own term of this size is not taken back out of the stored sums.
+constexpr double kCancelTerm = 1e8;
 // Relative margin an implied bound must keep when support arrays are asked.
 constexpr double kSupportMargin = 1e-5;
 constexpr int32_t kIntLowInf = -2147483646;
@@ -146,6 +148,17 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
         rmin += a * u;
         --cmin;
       }
+    }
+    if ((lfin && std::fabs(a * l) >= kCancelTerm) || (ufin && std::fabs(a * u) >= kCancelTerm)) {
+      // Taking a huge own term (a bound of 1e20) back out of the stored
+      // sums leaves rounding noise of its size in place of the other
+      // terms: the others are summed afresh.
+      int32_t terms = 0;
+      bblpdata_row_activity_sums(lp, w->row_rhs, w->col_lower, w->col_upper,
+                                 ip != nullptr ? ip->col_to_int : nullptr,
+                                 ip != nullptr ? ip->int_lower : nullptr,
+                                 ip != nullptr ? ip->int_upper : nullptr, i, w->col_nrows, j,
+                                 &terms, &cmax, &cmin, &rmax, &rmin, nullptr);
     }
     int F = 0;
     if (!lfin && l <= -kInf) F |= 2;

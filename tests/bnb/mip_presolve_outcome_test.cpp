@@ -252,6 +252,21 @@ Lp elimination_beside_a_huge_bound() {
   return lp;
 }
 
+// x3 at [-2, 1e20] is left alone in an equality: the column-singleton step
+// took its 1e20 term back out of the row's stored sums, read the lower
+// bound -2 as implied and removed x3 with its row; the reduced model's
+// optimum broke that row by 27 and the solve ended with status unknown.
+Lp singleton_beside_a_huge_bound() {
+  Lp lp;
+  lp.cols = {Col{2, 6, -6, 'I'}, Col{-kInf, kInf, 6, 'I'}, Col{-1, kInf, -3},
+             Col{-2, 1e20, 2},   Col{-2, kInf, 1}};
+  lp.rows = {Row{'G', -7.3, {{1, -1.9}, {2, 1}}},
+             Row{'E', 0, {{4, -1}}},
+             Row{'E', -18.05, {{1, 1.35}, {2, -1}, {3, -5}, {4, 1}}},
+             Row{'E', -3, {{0, -3}, {1, 2}, {2, 1}, {3, -4}, {4, -1}}}};
+  return lp;
+}
+
 TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   const std::set<int> unbounded = {QV_STATUS_UNBOUNDED, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
   const std::set<int> infeasible = {QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE_OR_UNBOUNDED};
@@ -287,6 +302,8 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
        {-1, 0, 6}},
       {"elimination beside a huge bound", elimination_beside_a_huge_bound(), &optimal, 5.625,
        {-1, 0, 16}},
+      {"column singleton beside a huge bound", singleton_beside_a_huge_bound(), &optimal,
+       -2413.0 / 18, {-1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
