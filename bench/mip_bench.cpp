@@ -693,15 +693,24 @@ void print_pass_header() {
               "total s", "cbc prep", "cbc s", "no-prep s", "agree");
 }
 
-void print_pass_row(const std::string& name, const PresolveFigures& on, const Result& cbc,
-                    const Result& no_prep) {
+// One row of a pass table: the cells of the passes' removals (each `width`
+// wide), then the presolve time, the totals and cbc's runs.
+template <typename Cell, size_t N>
+void print_removal_row(const std::string& name, const PresolveFigures& on, const Result& cbc,
+                       const Result& no_prep, const char* const (&passes)[N], int width,
+                       Cell cell) {
   const bool agree = same(on.solve, cbc) && same(cbc, no_prep);
   std::printf("%-8s | %9s |", name.c_str(), size_text(on.rows, on.cols).c_str());
-  for (const char* pass : kPassNames) std::printf(" %9s", removal_text(on, pass).c_str());
+  for (const char* pass : passes) std::printf(" %*s", width, cell(on, pass).c_str());
   std::printf(" | %8s %8.3f | %10s %8.3f | %8.3f | %s\n",
               millis_text(on.timed_presolve_seconds).c_str(), on.solve.seconds,
               size_text(cbc.processed_rows, cbc.processed_cols).c_str(), cbc.seconds,
               no_prep.seconds, agree ? "yes" : "NO");
+}
+
+void print_pass_row(const std::string& name, const PresolveFigures& on, const Result& cbc,
+                    const Result& no_prep) {
+  print_removal_row(name, on, cbc, no_prep, kPassNames, 9, removal_text);
 }
 
 // The GUB passes, by their phase names, and their level bit.
@@ -726,13 +735,7 @@ void print_gub_pass_header() {
 
 void print_gub_pass_row(const std::string& name, const PresolveFigures& on, const Result& cbc,
                         const Result& no_prep) {
-  const bool agree = same(on.solve, cbc) && same(cbc, no_prep);
-  std::printf("%-8s | %9s |", name.c_str(), size_text(on.rows, on.cols).c_str());
-  for (const char* pass : kGubPassNames) std::printf(" %13s", gub_removal_text(on, pass).c_str());
-  std::printf(" | %8s %8.3f | %10s %8.3f | %8.3f | %s\n",
-              millis_text(on.timed_presolve_seconds).c_str(), on.solve.seconds,
-              size_text(cbc.processed_rows, cbc.processed_cols).c_str(), cbc.seconds,
-              no_prep.seconds, agree ? "yes" : "NO");
+  print_removal_row(name, on, cbc, no_prep, kGubPassNames, 13, gub_removal_text);
 }
 
 // A result stopped at the time limit shows "stop" in place of agreement.

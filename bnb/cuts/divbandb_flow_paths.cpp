@@ -561,13 +561,19 @@ void FlowPath::rounding_attempt() {
 // now ends the path.
 bool FlowPath::simplified_aggregate(bool first) {
   const double tau = s_->cut_tol;
-  int32_t k = 0;
-  for (int32_t i = 0; i < len_; ++i) {
-    if (!(std::fabs(coef_[i]) > s_->zero_tol)) continue;
-    cut_idx_[k] = idx_[i];
-    cut_val_[k] = coef_[i];
-    ++k;
-  }
+  // The entries above the zero tolerance, in order, into the cut arrays
+  // (in place when the source is the cut arrays themselves).
+  auto keep_nonzero = [&](const int32_t* idx, const double* val, int32_t n) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (!(std::fabs(val[i]) > s_->zero_tol)) continue;
+      cut_idx_[kept] = idx[i];
+      cut_val_[kept] = val[i];
+      ++kept;
+    }
+    return kept;
+  };
+  const int32_t k = keep_nonzero(idx_, coef_, len_);
   if (k == 0) return false;
   double rhs = b_;
   bool changed = false;
@@ -592,13 +598,7 @@ bool FlowPath::simplified_aggregate(bool first) {
     round(SIMPLIFY_ALL, tau);
   }
   if (!changed) return false;
-  int32_t nc = 0;
-  for (int32_t i = 0; i < k; ++i) {
-    if (!(std::fabs(cut_val_[i]) > s_->zero_tol)) continue;
-    cut_idx_[nc] = cut_idx_[i];
-    cut_val_[nc] = cut_val_[i];
-    ++nc;
-  }
+  int32_t nc = keep_nonzero(cut_idx_, cut_val_, k);
   if (nc == 0) return false;
   const int32_t sense = c_.dir < 0 ? -1 : 1;
   double v = scaled_violation(sense, nc, cut_idx_, cut_val_, rhs);
