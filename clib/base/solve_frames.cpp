@@ -1083,6 +1083,16 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
     sol->carryNlpIter = child->sol->carryNlpIter;
   }
   int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
+  // The barrier checked its optimum in the presolved model's data; the
+  // point restored from it must hold the model's own rows and bounds too,
+  // or the model is solved as it stands.
+  if (b == QVERR_OK && quadratic && (method == 0 || method == 3) &&
+      sol->model_status == QV_STATUS_GLOBAL_OPTIMUM &&
+      optimize_model_violation(m, m->LPPam->feasTol) > 0.0) {
+    if (m->LPPam->lpPrintLevel > 0 && m->logDispatch != nullptr)
+      frame_log(m, "\nThe restored point breaks the model: solved without presolve.");
+    b = optimize_nlp(m, method, 0);
+  }
   if (r == QVERR_NOT_CONVEX) {
     // The barrier's verdict on the child holds for the model.
     if (m->MIPPam != nullptr) m->MIPPam->nlpConvex = 0;
