@@ -19,21 +19,19 @@ namespace {
 using MarosFile = mpstest::SharedCase;
 
 // Files that take more than a second here, and minutes under the sanitizers.
+// No time limit: the outcome must not depend on the machine's speed.
 const std::set<std::string> kLarge = {"CVXQP2_L", "CONT-101", "Q25FV47", "QSHIP12L", "AUG2DCQP"};
 // Files the barrier does not solve yet: they must end with 2019.
 const std::set<std::string> kNotYetSolved = {};
 // The published optima of these two are rounded.
 const std::set<std::string> kRoundedOptimum = {"HUES-MOD", "HUESTIS"};
 constexpr double kFeasibility = 1e-6;
-constexpr int kTimeLimit = 60;
 
 class BarrierMaros : public mpstest::SharedFileTest {
  protected:
   void SetUp() override {
     if (mpstest::kSanitized && kLarge.count(GetParam().name) != 0) GTEST_SKIP() << "large model";
     open_case("maros-meszaros", ".qps", 0);
-    if (IsSkipped() || HasFatalFailure()) return;
-    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_SOLVER_TIMLMT, kTimeLimit), 0);
   }
 };
 

@@ -1,5 +1,5 @@
 // The barrier on every shared Netlib model, presolve off: the optimum of
-// optima.csv, an optimal basis loaded that the simplex takes as it is, and
+// optima.csv, reached by the interior method itself, an optimal basis loaded that the simplex takes as it is, and
 // interior iterations counted beside the clean-up pivots.
 #include <gtest/gtest.h>
 
@@ -19,6 +19,10 @@ using NetlibModel = mpstest::SharedCase;
 // Models that take minutes under the sanitizers.
 const std::set<std::string> kLarge = {"pilot87", "d2q06c", "greenbea", "fit2p", "maros-r7",
                                       "80bau3b", "pilot",  "dfl001",   "d6cube"};
+
+// Models whose interior method stops short of the optimum (crossover
+// finishes them).
+const std::set<std::string> kInteriorNotYet = {"greenbea"};
 
 class BarrierNetlib : public mpstest::SharedFileTest {
  protected:
@@ -45,6 +49,13 @@ TEST_P(BarrierNetlib, ReachesTheOptimumWithAnOptimalBasis) {
   ASSERT_EQ(QVgetInfo(model_, QV_IINFO_IPM_STATUS, &ipmStatus), 0);
   EXPECT_EQ(basic, 2);
   EXPECT_EQ(method, 3);
+  // The interior method reaches the optimum itself, before crossover.
+  if (kInteriorNotYet.count(GetParam().name) == 0) {
+    EXPECT_EQ(ipmStatus, 1);
+    double ipmObj = 0.0;
+    ASSERT_EQ(QVgetInfo(model_, QV_DINFO_IPM_POBJ, &ipmObj), 0);
+    EXPECT_NEAR(ipmObj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  }
   EXPECT_GT(barIter, 0);
   EXPECT_LT(barIter, 1000);
 
