@@ -5,7 +5,9 @@
 // .mps file. Ours runs in this process: interior iterations and seconds,
 // crossover pivots and seconds (split at the start of basis identification,
 // which the progress callback sees at location 3), and the nonzeros of the
-// normal-equations factor. CLP's figures are the iterations and solve time it
+// normal-equations factor, and the interior method's own status before
+// crossover (1 for an optimum of its own) with its objective's relative
+// error against optima.csv. CLP's figures are the iterations and solve time it
 // prints; GLPK's is the wall time of its process. All our times and CLP's are
 // processor seconds. Ratios are ours over the peer's; the last line gives
 // their geometric means over the models both solved to the optimum.
@@ -43,6 +45,8 @@ struct Ours {
   double ipmSeconds = NAN;
   double crossSeconds = NAN;
   double factorNonzeros = NAN;
+  int ipmStatus = -1;
+  double ipmObj = NAN;
 };
 
 struct Watch {
@@ -86,6 +90,8 @@ Ours solve_ours(const std::string& path) {
     QVgetInfo(model, QV_DINFO_POBJ, &o.obj);
     QVgetInfo(model, QV_IINFO_BAR_ITER, &o.barIter);
     QVgetInfo(model, QV_IINFO_SIM_ITER, &o.pivots);
+    QVgetInfo(model, QV_IINFO_IPM_STATUS, &o.ipmStatus);
+    QVgetInfo(model, QV_DINFO_IPM_POBJ, &o.ipmObj);
   } else {
     o.status = "error " + std::to_string(code);
   }
@@ -143,9 +149,9 @@ int main(int argc, char** argv) {
       std::filesystem::temp_directory_path() / ("barrier_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(tmp);
 
-  std::printf("%-10s %5s %8s %7s %8s %10s %-8s | %5s %8s %7s | %8s %7s\n", "model", "iter",
-              "ipm s", "pivots", "xover s", "factor nz", "ours", "clp it", "clp s", "ratio",
-              "glpk s", "ratio");
+  std::printf("%-10s %5s %8s %3s %9s %7s %8s %10s %-8s | %5s %8s %7s | %8s %7s\n", "model",
+              "iter", "ipm s", "ipm", "ipm err", "pivots", "xover s", "factor nz", "ours", "clp it",
+              "clp s", "ratio", "glpk s", "ratio");
   Mean clpMean, glpkMean;
   for (const auto& [name, optimum] : optima) {
     if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
@@ -157,8 +163,10 @@ int main(int argc, char** argv) {
     const Ours o = solve_ours(path);
     const bool oursOk = o.status == "optimal" && near(o.obj, optimum);
     const double ours = o.ipmSeconds + o.crossSeconds;
-    std::printf("%-10s %5d %8.3f %7d %8.3f %10.0f %-8s |", name.c_str(), o.barIter, o.ipmSeconds,
-                o.pivots, o.crossSeconds, o.factorNonzeros, oursOk ? "ok" : o.status.c_str());
+    const double ipmErr = std::fabs(o.ipmObj - optimum) / std::max(1.0, std::fabs(optimum));
+    std::printf("%-10s %5d %8.3f %3d %9.2e %7d %8.3f %10.0f %-8s |", name.c_str(), o.barIter,
+                o.ipmSeconds, o.ipmStatus, ipmErr, o.pivots, o.crossSeconds, o.factorNonzeros,
+                oursOk ? "ok" : o.status.c_str());
     if (peers) {
       RunResult clp = run_program({"clp", path, "-presolve", "off", "-barrier"}, timeout);
       parse_clp(&clp);

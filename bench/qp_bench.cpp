@@ -9,7 +9,17 @@
 // CLP's; the last line gives their geometric mean over the models both
 // solved with agreeing objectives.
 //
+// With --maros the shared Maros-Meszaros set instead: per file our status,
+// objective error, iterations, processor seconds and factor nonzeros (with a
+// 60-s limit), the point checked in the model's own data, and CLP's
+// objective error and time (`clp FILE -sec 60 -barrier`); then each side's
+// count of files solved (the optimum of optima.csv to 1e-6 of max(1, |f*|),
+// 1e-5 for the two files with rounded optima, and for ours the rows and
+// bounds to 1e-6) and the geometric mean of our time over CLP's where both
+// solve and CLP takes at least 0.05 s.
+//
 // Usage: qp_bench [--timeout S] [--no-peers] [--small]
+//        qp_bench --maros [--data DIR] [--no-peers] [FILE...]
 // The peer comes from scripts/install-deps --bench (coinor-clp).
 #include <algorithm>
 #include <cmath>
@@ -26,6 +36,8 @@
 #include "bench_process.h"
 #include "clib/base/model.h"
 #include "clib/dazor/msk_task.h"
+#include "mps_test_reader.h"
+#include "qp_point_check.h"
 #include "quorv.h"
 
 namespace {
@@ -228,7 +240,7 @@ int watch_factor(QuorvModel* m, int location, void* data) {
   return 0;
 }
 
-Ours solve_ours(const std::string& path) {
+Ours solve_ours(const std::string& path, int timeLimit = -1, mpstest::PointCheck* check = nullptr) {
   Ours o;
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
@@ -240,6 +252,7 @@ Ours solve_ours(const std::string& path) {
   }
   QVsetModelDouParameter(model, QV_DPARAM_CALLBACKFREQ, 0.0);
   QVsetCallback(model, watch_factor, &o.factorNonzeros);
+  if (timeLimit > 0) QVsetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, timeLimit);
   int status = 0;
   const double start = cpu_seconds();
   code = QVoptimize(model, 3, &status);
@@ -248,6 +261,12 @@ Ours solve_ours(const std::string& path) {
     o.status = status == QV_STATUS_GLOBAL_OPTIMUM ? "optimal" : "status " + std::to_string(status);
     QVgetInfo(model, QV_DINFO_POBJ, &o.obj);
     QVgetInfo(model, QV_IINFO_BAR_ITER, &o.iter);
+    if (check != nullptr && status == QV_STATUS_GLOBAL_OPTIMUM) {
+      int n = 0;
+      QVgetInfo(model, QV_IINFO_NUM_VARS, &n);
+      std::vector<double> x(n);
+      if (QVgetPrimalSolution(model, x.data()) == 0) *check = mpstest::check_qp_point(model, x);
+    }
   } else {
     o.status = "error " + std::to_string(code);
   }
@@ -258,19 +277,90 @@ Ours solve_ours(const std::string& path) {
 
 bool near(double a, double b) { return std::fabs(a - b) <= kRelTol * std::max(1.0, std::fabs(b)); }
 
+// The Maros-Meszaros set beside CLP.
+int run_maros(const std::string& dataDir, bool peers, const std::vector<std::string>& only,
+              const std::filesystem::path& tmp) {
+  constexpr int kLimit = 60;
+  constexpr double kFeasTol = 1e-6;
+  std::vector<std::pair<std::string, double>> optima;
+  std::string error;
+  if (!mpstest::read_optima(dataDir + "/optima.csv", &optima, &error)) {
+    std::fprintf(stderr, "qp_bench: %s\n", error.c_str());
+    return 1;
+  }
+  std::sort(optima.begin(), optima.end());
+  auto rel_error = [](double got, double want) {
+    return std::fabs(got - want) / std::max(1.0, std::fabs(want));
+  };
+  std::printf("%-10s %-10s %9s %5s %8s %11s %8s | %9s %8s\n", "model", "ours", "obj err", "iter",
+              "ours s", "factor nz", "viol", "clp err", "clp s");
+  int oursSolved = 0, clpSolved = 0, files = 0;
+  double logSum = 0.0;
+  int count = 0;
+  for (const auto& [name, optimum] : optima) {
+    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+    const std::string path = (tmp / (name + ".qps")).string();
+    if (!mpstest::unpack_to(dataDir + "/" + name + ".qps.gz", path, &error)) {
+      std::printf("%-10s %s\n", name.c_str(), error.c_str());
+      continue;
+    }
+    ++files;
+    mpstest::PointCheck check;
+    const Ours o = solve_ours(path, kLimit, &check);
+    const double objTol = name == "HUES-MOD" || name == "HUESTIS" ? 1e-5 : 1e-6;
+    const double err = rel_error(o.obj, optimum);
+    const bool ok = o.status == "optimal" && err <= objTol && check.read && check.violation <= kFeasTol;
+    if (ok) ++oursSolved;
+    std::printf("%-10s %-10s %9.2e %5d %8.3f %11.0f %8.1e |", name.c_str(),
+                ok ? "ok" : o.status.c_str(), o.status == "optimal" ? err : NAN, o.iter, o.seconds,
+                o.factorNonzeros, check.read ? check.violation : NAN);
+    if (peers) {
+      RunResult clp = run_program({"clp", path, "-sec", std::to_string(kLimit), "-barrier"},
+                                  kLimit + 30.0);
+      parse_clp(&clp);
+      const double cerr = clp.status == "optimal" ? rel_error(clp.obj, optimum) : NAN;
+      const bool clpOk = clp.status == "optimal" && cerr <= objTol;
+      if (clpOk) ++clpSolved;
+      if (ok && clpOk && clp.solveSeconds >= 0.05) {
+        logSum += std::log(o.seconds / clp.solveSeconds);
+        ++count;
+      }
+      std::printf(" %9.2e %8.3f%s", cerr, clp.solveSeconds, clpOk ? "" : " (not solved)");
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+    std::filesystem::remove(path);
+  }
+  std::printf("solved: ours %d, clp %d of %d files; geometric mean ours/clp %.3f over %d files\n",
+              oursSolved, peers ? clpSolved : -1, files, count > 0 ? std::exp(logSum / count) : NAN,
+              count);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double timeout = 600.0;
-  bool peers = true, small = false;
+  bool peers = true, small = false, maros = false;
+  std::string dataDir = mpstest::test_data_dir() + "/maros-meszaros";
+  std::vector<std::string> only;
   for (int k = 1; k < argc; ++k) {
     if (std::strcmp(argv[k], "--timeout") == 0 && k + 1 < argc) timeout = std::atof(argv[++k]);
     else if (std::strcmp(argv[k], "--no-peers") == 0) peers = false;
     else if (std::strcmp(argv[k], "--small") == 0) small = true;
+    else if (std::strcmp(argv[k], "--maros") == 0) maros = true;
+    else if (std::strcmp(argv[k], "--data") == 0 && k + 1 < argc) dataDir = argv[++k];
+    else only.push_back(argv[k]);
   }
   const std::filesystem::path tmp =
       std::filesystem::temp_directory_path() / ("qp_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(tmp);
+  if (maros) {
+    const int rc = run_maros(dataDir, peers, only, tmp);
+    std::error_code ec;
+    std::filesystem::remove_all(tmp, ec);
+    return rc;
+  }
   const std::vector<int> sizes = small ? std::vector<int>{200, 1000}
                                        : std::vector<int>{200, 1000, 5000, 20000};
   std::vector<Gen> qps;

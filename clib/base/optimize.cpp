@@ -77,7 +77,7 @@ int dispatch(QuorvModel* m, int method) {
   // Cones only.
   if (m->qcStoreDirty != 0) (void)model_compact_qc_store(m);
   if (method != 0 && method != 3) return QVERR_SOLVER_TYPE;
-  return optimize_nlp(m, 0, m->LPPam->preLevel);
+  return optimize_nlp_barrier(m, m->LPPam->preLevel, true);
 }
 
 int optimize(QuorvModel* model, int method, int* status) {

@@ -68,6 +68,17 @@ double optimize_model_violation(const QuorvModel* m, double feasTol) {
       magnitude[i] += std::fabs(term);
     }
   }
+  // The quadratic parts of quadratic rows (½q for a square, q for a
+  // product); the objective's terms (row -1) play no part.
+  if (m->numQcNonzeros > 0 && m->qcRow != nullptr && m->qcCol1 != nullptr &&
+      m->qcCol2 != nullptr && m->qcCoef != nullptr)
+    for (int32_t k = 0; k < m->numQcNonzeros; ++k) {
+      const int32_t i = m->qcRow[k], a = m->qcCol1[k], b = m->qcCol2[k];
+      if (i < 0 || i >= rows || a < 0 || a >= n || b < 0 || b >= n) continue;
+      const double term = m->qcCoef[k] * sol->x[a] * sol->x[b] * (a == b ? 0.5 : 1.0);
+      activity[i] += term;
+      magnitude[i] += std::fabs(term);
+    }
   for (int32_t i = 0; i < rows; ++i) {
     const char sense = m->rowTypes != nullptr ? m->rowTypes[i] : 'L';
     const double b = m->rhs[i];

@@ -743,17 +743,6 @@ namespace {
 
 bool has_qc_or_cones(const QuorvModel* m) { return m->numQcNonzeros > 0 || m->numCones > 0; }
 
-// The interior-point kit on a model with quadratic terms or cones.
-int optimize_nlp_barrier(QuorvModel* m, int level) {
-  if (m->sol != nullptr) m->sol->method = kMethodWordBarrier;
-  const int r = derov4_optimize(m, m->LPPam->lpPrintLevel, level);
-  if (r == QVERR_NOT_CONVEX) {
-    if (m->MIPPam != nullptr) m->MIPPam->nlpConvex = 0;
-    if (m->sol != nullptr) m->sol->model_status = QV_STATUS_SOLVER_ERROR;
-  }
-  if (r == QVERR_OK && m->callback != nullptr) (void)frame_callback(m, CB_LOC_OPTIMIZE);
-  return r;
-}
 
 // Method words of the local solves (the method used plus 1).
 constexpr int32_t kMethodWordLocal = 8;
@@ -817,11 +806,29 @@ int optimize_nlp_local(QuorvModel* m, int method) {
 
 }  // namespace
 
+// The interior-point kit on a model with quadratic terms or cones. The
+// finished barrier's callback may ask to stop a cone-only model (the
+// result is then 2023); a model with quadratic terms goes on regardless.
+int optimize_nlp_barrier(QuorvModel* m, int level, bool stopOnAnswer) {
+  if (m->sol != nullptr) m->sol->method = kMethodWordBarrier;
+  const int r = derov4_optimize(m, m->LPPam->lpPrintLevel, level);
+  if (r == QVERR_NOT_CONVEX) {
+    if (m->MIPPam != nullptr) m->MIPPam->nlpConvex = 0;
+    if (m->sol != nullptr) m->sol->model_status = QV_STATUS_SOLVER_ERROR;
+  }
+  if (r == QVERR_OK && m->callback != nullptr && frame_callback(m, CB_LOC_OPTIMIZE) != 0 &&
+      stopOnAnswer) {
+    m->lastError = QVERR_INTERRUPT;
+    return QVERR_INTERRUPT;
+  }
+  return r;
+}
+
 int optimize_nlp(QuorvModel* m, int method, int level) {
   if (has_qc_or_cones(m)) {
     if (method == 7) method = 4;
     if (m->qcStoreDirty != 0) (void)model_compact_qc_store(m);
-    if (method == 0 || method == 3) return optimize_nlp_barrier(m, level);
+    if (method == 0 || method == 3) return optimize_nlp_barrier(m, level, false);
     if (method != 4 || m->numCones > 0) return QVERR_SOLVER_TYPE;
     method = 7;
   }
@@ -1076,6 +1083,16 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
     sol->carryNlpIter = child->sol->carryNlpIter;
   }
   int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
+  // The barrier checked its optimum in the presolved model's data; the
+  // point restored from it must hold the model's own rows and bounds too,
+  // or the model is solved as it stands.
+  if (b == QVERR_OK && quadratic && (method == 0 || method == 3) &&
+      sol->model_status == QV_STATUS_GLOBAL_OPTIMUM &&
+      optimize_model_violation(m, m->LPPam->feasTol) > 0.0) {
+    if (m->LPPam->lpPrintLevel > 0 && m->logDispatch != nullptr)
+      frame_log(m, "\nThe restored point breaks the model: solved without presolve.");
+    b = optimize_nlp(m, method, 0);
+  }
   if (r == QVERR_NOT_CONVEX) {
     // The barrier's verdict on the child holds for the model.
     if (m->MIPPam != nullptr) m->MIPPam->nlpConvex = 0;

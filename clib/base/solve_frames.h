@@ -58,6 +58,10 @@ int optimize_presolved_nlp(QuorvModel* model, int method);
 // The solve of a nonlinear, quadratic or cone model without presolve: the
 // interior-point kit for methods 0 and 3 on quadratic and cone models.
 int optimize_nlp(QuorvModel* model, int method, int level);
+// The interior-point kit on a model with quadratic terms or cones;
+// `stopOnAnswer` makes a nonzero answer of the finished barrier's callback
+// end the solve with 2023.
+int optimize_nlp_barrier(QuorvModel* model, int level, bool stopOnAnswer);
 // Solves a nonlinear model once more from its own primal values, without
 // the start-point heuristic (the post-solve pass after a presolve).
 int optimize_nlp_resolve(QuorvModel* model, int method);

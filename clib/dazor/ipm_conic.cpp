@@ -1,14 +1,17 @@
 // The conic interior-point method. Each iteration solves the quasi-definite
 // system
 //
-//   [ δI   Aᵀ   Gᵀ  ] [dx]   [rx]
+//   [ P+δI Aᵀ   Gᵀ  ] [dx]   [rx]
 //   [ A   −δI   0   ] [dy] = [ry]
 //   [ G    0   −W²  ] [dz]   [rz]
 //
 // in LDLᵀ form over CHOLMOD (one symbolic analysis per task with a fixed
 // ordering, one numeric factor per iteration), with iterative refinement
 // against the system without the regularisation δ. One factor serves three
-// solves: the column of τ, the predictor and the corrector. W is the
+// solves: the column of τ, the predictor and the corrector. The objective's
+// form P stays in the system as it is, so the factor keeps its sparsity
+// and the ordering is chosen for the whole system; the τ row carries
+// xᵀPx/τ, linearised in each direction. W is the
 // Nesterov-Todd scaling: diagonal on the orthant, η(2w̄w̄ᵀ − J)^½ on a cone.
 // A small cone's block of W² goes into the system whole; a larger one as
 // W² = η²(I + 2w̄w̄ᵀ − 2e₀e₀ᵀ) with two extra unknowns
@@ -47,6 +50,9 @@ constexpr int kNoProgressLimit = 20;
 constexpr int32_t kDenseConeLimit = 32;
 constexpr double kEndGame = 1e6;
 constexpr double kNearFactor = 1e2;
+// Tightenings of the tolerances when a point is refused, each by kTighten.
+constexpr int kTightenLimit = 3;
+constexpr double kTighten = 1e-2;
 
 double inf_norm(const std::vector<double>& v) {
   double r = 0.0;
@@ -58,6 +64,14 @@ double dot(const std::vector<double>& a, const std::vector<double>& b) {
   double r = 0.0;
   for (size_t i = 0; i < a.size(); ++i) r += a[i] * b[i];
   return r;
+}
+
+// P v for a matrix holding both triangles.
+void times_sym(const ConicMatrix& p, const std::vector<double>& v, std::vector<double>& out) {
+  out.assign(v.size(), 0.0);
+  if (p.rows == 0) return;
+  for (size_t j = 0; j < v.size(); ++j)
+    for (int64_t e = p.colBegin[j]; e < p.colBegin[j + 1]; ++e) out[p.rowIdx[e]] += p.val[e] * v[j];
 }
 
 // A matrix by rows, for the pattern of the system.
@@ -99,8 +113,9 @@ double jnorm2(const double* u, int32_t k) {
 
 class ConicSolver {
  public:
-  ConicSolver(const ConicProblem& p, const IpmControl& c, double sign, double cst)
-      : p_(p), ctl_(c), objSign_(sign), objConst_(cst) {}
+  ConicSolver(const ConicProblem& p, const IpmControl& c, double sign, double cst,
+              const ConicAccept& accept)
+      : p_(p), ctl_(c), objSign_(sign), objConst_(cst), accept_(accept) {}
   ~ConicSolver() { release(); }
   ConicOutcome run();
 
@@ -134,6 +149,8 @@ class ConicSolver {
   const ConicProblem& p_;
   const IpmControl& ctl_;
   double objSign_, objConst_;
+  const ConicAccept& accept_;
+  double tighten_ = 1.0;  // share of the control's tolerances in force
   int32_t m_ = 0;  // rows of G
   int32_t nu_ = 0; // degree of the cone
   RowForm aRows_, gRows_;
@@ -147,6 +164,10 @@ class ConicSolver {
   std::vector<int64_t> lowRank_;
   int64_t dim_ = 0;
   bool low_rank(size_t c) const { return lowRank_[c] >= 0; }
+  bool hasP() const { return p_.p.rows > 0; }
+  // P x of the current point and xᵀPx.
+  std::vector<double> px_;
+  double xpx_ = 0.0;
   std::vector<double> lambda_;
   // Residuals.
   std::vector<double> rx_, ry_, rz_;
@@ -187,6 +208,10 @@ int ConicSolver::setup() {
   int64_t dim = static_cast<int64_t>(n) + pr + m_;
   // Entries of the upper triangle, column by column.
   int64_t nnz = dim + static_cast<int64_t>(aRows_.col.size()) + static_cast<int64_t>(gRows_.col.size());
+  if (hasP())
+    for (int32_t j = 0; j < n; ++j)
+      for (int64_t e = p_.p.colBegin[j]; e < p_.p.colBegin[j + 1]; ++e)
+        if (p_.p.rowIdx[e] < j) ++nnz;
   lowRank_.assign(p_.cones.size(), -1);
   for (size_t c = 0; c < p_.cones.size(); ++c) {
     const int32_t k = p_.cones[c];
@@ -216,6 +241,9 @@ int ConicSolver::setup() {
   int64_t col = 0;
   for (int32_t j = 0; j < n; ++j) {
     cp[col++] = pos;
+    if (hasP())
+      for (int64_t e = p_.p.colBegin[j]; e < p_.p.colBegin[j + 1]; ++e)
+        if (p_.p.rowIdx[e] < j) ri[pos++] = p_.p.rowIdx[e];
     ri[pos++] = j;
   }
   for (int32_t i = 0; i < pr; ++i) {
@@ -254,7 +282,15 @@ void ConicSolver::fill_values() {
   const int32_t pr = p_.a.rows;
   auto* x = static_cast<double*>(k_->x);
   int64_t pos = 0;
-  for (int32_t j = 0; j < n; ++j) x[pos++] = delta_;
+  for (int32_t j = 0; j < n; ++j) {
+    double d = delta_;
+    if (hasP())
+      for (int64_t e = p_.p.colBegin[j]; e < p_.p.colBegin[j + 1]; ++e) {
+        if (p_.p.rowIdx[e] < j) x[pos++] = p_.p.val[e];
+        else if (p_.p.rowIdx[e] == j) d += p_.p.val[e];
+      }
+    x[pos++] = d;
+  }
   for (int32_t i = 0; i < pr; ++i) {
     for (int64_t e = aRows_.begin[i]; e < aRows_.begin[i + 1]; ++e) x[pos++] = aRows_.val[e];
     x[pos++] = -delta_;
@@ -407,6 +443,11 @@ void ConicSolver::times_k(const std::vector<double>& v, std::vector<double>& out
     }
     out[j] = t;
   }
+  if (hasP()) {
+    std::vector<double> xs(vx, vx + n), pv;
+    times_sym(p_.p, xs, pv);
+    for (int32_t j = 0; j < n; ++j) out[j] += pv[j];
+  }
   times_w2(vz, w2z);
   for (int32_t k = 0; k < m_; ++k) out[n + pr + k] -= w2z[k];
   // A low-rank cone's rows hold −η²z + √2η w̄ p + √2η e₀ q, which equals
@@ -500,21 +541,28 @@ void ConicSolver::residuals() {
     }
     rx_[j] = t + p_.c[j] * pt_.tau;
   }
+  times_sym(p_.p, pt_.x, px_);
+  xpx_ = hasP() ? dot(px_, pt_.x) : 0.0;
+  if (hasP())
+    for (int32_t j = 0; j < n; ++j) rx_[j] += px_[j];
   for (int32_t i = 0; i < pr; ++i) ry_[i] -= p_.b[i] * pt_.tau;
   for (int32_t k = 0; k < m_; ++k) rz_[k] += pt_.s[k] - p_.h[k] * pt_.tau;
-  rt_ = pt_.kappa + dot(p_.c, pt_.x) + dot(p_.b, pt_.y) + dot(p_.h, pt_.z);
+  rt_ = pt_.kappa + dot(p_.c, pt_.x) + dot(p_.b, pt_.y) + dot(p_.h, pt_.z) + xpx_ / pt_.tau;
 }
 
 double ConicSolver::mu() const { return (dot(pt_.s, pt_.z) + pt_.tau * pt_.kappa) / (nu_ + 1); }
 
 void ConicSolver::figures(IpmProgress* pr) const {
   const double t = pt_.tau;
-  const double pobj = dot(p_.c, pt_.x) / t;
-  const double dobj = -(dot(p_.b, pt_.y) + dot(p_.h, pt_.z)) / t;
+  const double half = 0.5 * xpx_ / (t * t);
+  const double pobj = dot(p_.c, pt_.x) / t + half;
+  const double dobj = -(dot(p_.b, pt_.y) + dot(p_.h, pt_.z)) / t - half;
   pr->pfeas = std::max(inf_norm(ry_), inf_norm(rz_)) / t / (1.0 + std::max(normB_, normH_));
   pr->dfeas = inf_norm(rx_) / t / (1.0 + normC_);
-  pr->gap = std::fabs(pobj - dobj) / (1.0 + std::fabs(pobj));
+  // The gap against the task's objective with its constant: a constant
+  // far from the optimum must not loosen the stop.
   pr->pobj = objSign_ * pobj + objConst_;
+  pr->gap = std::fabs(pobj - dobj) / std::max(1.0, std::fabs(pr->pobj));
   pr->dobj = objSign_ * dobj + objConst_;
   pr->mu = mu();
 }
@@ -527,7 +575,8 @@ IpmStatus ConicSolver::classify() const {
   const double dray = -(dot(p_.b, pt_.y) + dot(p_.h, pt_.z));
   if (dray > 0.0) {
     double res = 0.0;
-    for (int32_t j = 0; j < n; ++j) res = std::max(res, std::fabs(rx_[j] - p_.c[j] * pt_.tau));
+    for (int32_t j = 0; j < n; ++j)
+      res = std::max(res, std::fabs(rx_[j] - p_.c[j] * pt_.tau - (hasP() ? px_[j] : 0.0)));
     if (res <= ctl_.tolInfeas * dray * (1.0 + normC_) / (1.0 + normB_ + normH_) ||
         res <= 1e-12 * dray)
       return IpmStatus::PrimalInfeasible;
@@ -537,6 +586,7 @@ IpmStatus ConicSolver::classify() const {
     double res = 0.0;
     for (int32_t i = 0; i < p_.a.rows; ++i) res = std::max(res, std::fabs(ry_[i] + p_.b[i] * pt_.tau));
     for (int32_t k = 0; k < m_; ++k) res = std::max(res, std::fabs(rz_[k] + p_.h[k] * pt_.tau));
+    if (hasP()) res = std::max(res, inf_norm(px_));
     if (res <= ctl_.tolInfeas * (-cx) * (1.0 + normB_ + normH_) / (1.0 + normC_) ||
         res <= 1e-12 * -cx)
       return IpmStatus::DualInfeasible;
@@ -559,10 +609,13 @@ bool ConicSolver::direction(double d, const std::vector<double>& rs, double rtk,
   const double* x2 = sol.data();
   const double* y2 = sol.data() + n;
   const double* z2 = sol.data() + n + pr;
-  double num = d * rt_ + rtk / pt_.tau, den = pt_.kappa / pt_.tau;
+  // The τ row with xᵀPx/τ linearised: (c + 2Pξ)ᵀdx − ξᵀPξ dτ.
+  const double tau = pt_.tau;
+  double num = d * rt_ + rtk / tau, den = pt_.kappa / tau + xpx_ / (tau * tau);
   for (int32_t j = 0; j < n; ++j) {
-    num += p_.c[j] * x2[j];
-    den -= p_.c[j] * x1_[j];
+    const double cj = p_.c[j] + (hasP() ? 2.0 * px_[j] / tau : 0.0);
+    num += cj * x2[j];
+    den -= cj * x1_[j];
   }
   for (int32_t i = 0; i < pr; ++i) {
     num += p_.b[i] * y2[i];
@@ -581,11 +634,15 @@ bool ConicSolver::direction(double d, const std::vector<double>& rs, double rtk,
   for (int32_t j = 0; j < n; ++j) dir->x[j] = x2[j] + dtau * x1_[j];
   for (int32_t i = 0; i < pr; ++i) dir->y[i] = y2[i] + dtau * y1_[i];
   for (int32_t k = 0; k < m_; ++k) dir->z[k] = z2[k] + dtau * z1_[k];
-  // ds = W (q − W dz).
-  std::vector<double> wdz, t(m_);
-  times_w(dir->z, wdz, false);
-  for (int32_t k = 0; k < m_; ++k) t[k] = q[k] - wdz[k];
-  times_w(t, dir->s, false);
+  // ds from the cone rows' own equation G dx + ds − h dτ = −d·rz, so that
+  // their residual follows the step exactly even where W² spans many
+  // orders and the solve leaves an error in those rows; W (q − W dz) would
+  // carry that error into s.
+  dir->s.assign(m_, 0.0);
+  for (int32_t j = 0; j < n; ++j)
+    for (int64_t e = p_.g.colBegin[j]; e < p_.g.colBegin[j + 1]; ++e)
+      dir->s[p_.g.rowIdx[e]] -= p_.g.val[e] * dir->x[j];
+  for (int32_t k = 0; k < m_; ++k) dir->s[k] += p_.h[k] * dtau - d * rz_[k];
   dir->kappa = (rtk - pt_.kappa * dtau) / pt_.tau;
   return true;
 }
@@ -666,7 +723,8 @@ ConicOutcome ConicSolver::run() {
   IpmProgress prog, bestProg;
   ConicPoint best;
   double bestMerit = INFINITY;
-  int sinceBest = 0, tinySteps = 0;
+  int sinceBest = 0, tinySteps = 0, tightenings = 0;
+  double tolP = ctl_.tolPfeas, tolD = ctl_.tolDfeas, tolG = ctl_.tolRelGap;
   auto stall = [&]() {
     if (std::isfinite(bestMerit)) {
       pt_ = best;
@@ -688,7 +746,7 @@ ConicOutcome ConicSolver::run() {
       break;
     }
     const double merit = std::max(
-        {prog.pfeas / ctl_.tolPfeas, prog.dfeas / ctl_.tolDfeas, prog.gap / ctl_.tolRelGap});
+        {prog.pfeas / tolP, prog.dfeas / tolD, prog.gap / tolG});
     if (merit < bestMerit && pt_.tau > kRayLean * pt_.kappa) {
       bestMerit = merit;
       best = pt_;
@@ -698,9 +756,18 @@ ConicOutcome ConicSolver::run() {
       stall();
       break;
     }
-    if (prog.pfeas <= ctl_.tolPfeas && prog.dfeas <= ctl_.tolDfeas && prog.gap <= ctl_.tolRelGap) {
-      out.status = IpmStatus::Optimal;
-      break;
+    if (prog.pfeas <= tolP && prog.dfeas <= tolD && prog.gap <= tolG) {
+      if (!accept_ || tightenings >= kTightenLimit || accept_(pt_)) {
+        out.status = IpmStatus::Optimal;
+        break;
+      }
+      ++tightenings;
+      tighten_ *= kTighten;
+      tolP = ctl_.tolPfeas * tighten_;
+      tolD = ctl_.tolDfeas * tighten_;
+      tolG = ctl_.tolRelGap * tighten_;
+      bestMerit = std::max({prog.pfeas / tolP, prog.dfeas / tolD, prog.gap / tolG});
+      sinceBest = 0;
     }
     const IpmStatus ray = classify();
     if (ray != IpmStatus::Failed) {
@@ -778,9 +845,9 @@ ConicOutcome ConicSolver::run() {
 }  // namespace
 
 ConicOutcome ipm_conic_solve(const ConicProblem& problem, const IpmControl& control,
-                             double objSign, double objConst) {
+                             double objSign, double objConst, const ConicAccept& accept) {
   try {
-    ConicSolver solver(problem, control, objSign, objConst);
+    ConicSolver solver(problem, control, objSign, objConst, accept);
     return solver.run();
   } catch (const std::bad_alloc&) {
     ConicOutcome out;

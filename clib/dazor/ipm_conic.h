@@ -2,9 +2,9 @@
 // primal-dual method with Nesterov-Todd scaling and Mehrotra's predictor and
 // corrector on the homogeneous self-dual embedding of the conic program
 //
-//   minimise cᵀx  subject to  A x = b,  G x + s = h,  s ∈ K,
+//   minimise cᵀx + ½xᵀPx  subject to  A x = b,  G x + s = h,  s ∈ K,
 //
-// where K is a nonnegative orthant (the first `orthant` rows of G) followed
+// with P positive semidefinite (within rounding) and where K is a nonnegative orthant (the first `orthant` rows of G) followed
 // by second-order cones s₀ ≥ ‖s₁..‖ (one block per entry of `cones`). The
 // embedding ends with an optimal point (τ > 0) or a certificate that the
 // primal or the dual has no feasible point (τ → 0).
@@ -27,6 +27,8 @@ struct ConicMatrix {
 struct ConicProblem {
   int32_t n = 0;  // columns of A and G
   std::vector<double> c;
+  // The objective's form, both triangles by columns (rows == 0 for none).
+  ConicMatrix p;
   ConicMatrix a;  // equations
   std::vector<double> b;
   ConicMatrix g;  // cone rows
@@ -49,6 +51,10 @@ struct ConicOutcome {
 };
 
 // Objectives in `progress` are those of the conic program, turned into the
-// task's terms by `objSign` and `objConst`.
+// task's terms by `objSign` and `objConst`. A point within the tolerances is
+// handed to `accept` when that is set; one it refuses makes the method go on
+// with tolerances a hundred times tighter (up to three times), from where it
+// stands.
+using ConicAccept = std::function<bool(const ConicPoint&)>;
 ConicOutcome ipm_conic_solve(const ConicProblem& problem, const IpmControl& control,
-                             double objSign, double objConst);
+                             double objSign, double objConst, const ConicAccept& accept = {});

@@ -1,8 +1,8 @@
 // The quadratic and cone calls of a task, and MSK_optimize on such a task:
 // every quadratic form is factorized (the convexity test), and the task
-// becomes a conic program for the conic interior-point method. A form
-// ½xᵀQx with Q = LLᵀ bounded by t becomes the rotated cone 2·t·1 ≥ ‖Lᵀx‖²,
-// so the objective's form and each quadratic row get one cone; the row
+// becomes a conic program for the conic interior-point method. The
+// objective's form enters the method as it is; a quadratic row's form ½xᵀQx
+// with Q = LLᵀ bounded by t becomes the rotated cone 2·t·1 ≥ ‖Lᵀx‖², the row
 // itself keeps its bounds on aᵀx + t, and its dual is the row's dual.
 #include <suitesparse/cholmod.h>
 
@@ -20,10 +20,17 @@ namespace {
 
 constexpr double kInf = 1e30;
 // A form passes the convexity test when Q + ε·I has a Cholesky factor, with
-// ε this share of the largest diagonal entry (at least of 1): singular
-// positive semidefinite forms pass, forms with a negative curvature beyond
-// rounding do not.
-constexpr double kConvexTolerance = 1e-10;
+// ε this share of Q's norm (the largest row sum of magnitudes): singular
+// positive semidefinite forms pass, and so do forms whose most negative
+// eigenvalue is rounding of the published data (-1.27e-5 against 10.8);
+// a negative curvature beyond that (-0.01 against 10) does not. The ε·I of
+// the test never reaches the objective.
+constexpr double kConvexTolerance = 1e-5;
+// The shift of a quadratic row's factor (a share of its largest diagonal
+// entry, at least of 1): small enough to leave the row as it is within
+// rounding; a row that is convex only within kConvexTolerance takes the
+// factor of its test.
+constexpr double kRowShift = 1e-10;
 const double kHalfRoot = std::sqrt(0.5);
 
 bool finite_bound(double v) { return std::fabs(v) < kInf; }
@@ -40,10 +47,13 @@ struct FormFactor {
   std::vector<Row> rows;
 };
 
-// Factorizes sign·Q of the terms; false when the form is not convex.
+// Factorizes sign·Q + ε·I of the terms, with ε = kRowShift of the largest
+// diagonal entry (at least of 1) for `tight`, else kConvexTolerance of Q's
+// norm. Returns 0, 1 without memory, 2 on a failure of the factorization,
+// 3 when the form is not convex; `out` may be null for the test alone.
 int factor_form(const std::vector<int32_t>& ti, const std::vector<int32_t>& tj,
                 const std::vector<double>& tv, const std::vector<size_t>& terms, double sign,
-                FormFactor* out) {
+                bool tight, FormFactor* out) {
   std::vector<int32_t> vars;
   for (size_t t : terms) {
     vars.push_back(ti[t]);
@@ -63,8 +73,15 @@ int factor_form(const std::vector<int32_t>& ti, const std::vector<int32_t>& tj,
     if (a > b) std::swap(a, b);
     entries[{b, a}] += sign * tv[t];
   }
-  for (const auto& [rc, v] : entries)
+  std::vector<double> rowSum(k, 0.0);
+  for (const auto& [rc, v] : entries) {
     if (rc.first == rc.second) diag = std::max(diag, std::fabs(v));
+    rowSum[rc.first] += std::fabs(v);
+    if (rc.first != rc.second) rowSum[rc.second] += std::fabs(v);
+  }
+  double norm = 0.0;
+  for (double r : rowSum) norm = std::max(norm, r);
+  const double shift = tight ? kRowShift * diag : norm > 0.0 ? kConvexTolerance * norm : 1.0;
   cholmod_common cm;
   if (!cholmod_l_start(&cm)) return 2;
   cm.print = 0;
@@ -92,12 +109,12 @@ int factor_form(const std::vector<int32_t>& ti, const std::vector<int32_t>& tj,
     }
     while (col < k) p[++col] = pos;
     l = cholmod_l_analyze(q, &cm);
-    double beta[2] = {kConvexTolerance * diag, 0.0};
+    double beta[2] = {shift, 0.0};
     if (l == nullptr) {
       result = 1;
     } else if (!cholmod_l_factorize_p(q, beta, nullptr, 0, l, &cm) || cm.status != CHOLMOD_OK) {
       result = cm.status == CHOLMOD_OUT_OF_MEMORY ? 1 : 3;
-    } else {
+    } else if (out != nullptr) {
       const auto* perm = static_cast<const SuiteSparse_long*>(l->Perm);
       ls = cholmod_l_factor_to_sparse(l, &cm);
       if (ls == nullptr) {
@@ -130,6 +147,8 @@ struct ConicBuild {
   std::vector<int32_t> colLo, colUp, colEq;
   std::vector<int32_t> rowLo, rowUp, rowEq;
   std::vector<int32_t> taskCone;  // cone block of each task cone
+  // The objective's form in the program's sense, per column its rows.
+  std::vector<std::map<int32_t, double>> objForm;
   double objSign = 1.0;
 
   int32_t new_column(double cost) {
@@ -228,11 +247,15 @@ int build(const KitTask& t, ConicBuild* cb) {
   if (!q.objV.empty()) {
     std::vector<size_t> terms(q.objV.size());
     for (size_t t = 0; t < terms.size(); ++t) terms[t] = t;
-    FormFactor f;
-    const int rc = factor_form(q.objI, q.objJ, q.objV, terms, sg, &f);
+    const int rc = factor_form(q.objI, q.objJ, q.objV, terms, sg, false, nullptr);
     if (rc == 1) return MSK_RES_ERR_SPACE;
     if (rc != 0) return MSK_RES_ERR_OBJ_Q_NOT_PSD;
-    cb->bound_form(cb->new_column(1.0), std::move(f));
+    cb->objForm.assign(nk, {});
+    for (size_t t = 0; t < terms.size(); ++t) {
+      const int32_t i = q.objI[t], j = q.objJ[t];
+      cb->objForm[j][i] += sg * q.objV[t];
+      if (i != j) cb->objForm[i][j] += sg * q.objV[t];
+    }
   }
   for (int32_t i = 0; i < mk; ++i) {
     const int32_t key = lp.rowKey[i];
@@ -241,7 +264,8 @@ int build(const KitTask& t, ConicBuild* cb) {
       if (key != KIT_BK_UP && key != KIT_BK_LO) return MSK_RES_ERR_CON_Q_NOT_PSD;
       const double s = key == KIT_BK_UP ? 1.0 : -1.0;
       FormFactor f;
-      const int rc = factor_form(q.conI, q.conJ, q.conV, rowTerms[i], s, &f);
+      int rc = factor_form(q.conI, q.conJ, q.conV, rowTerms[i], s, true, &f);
+      if (rc == 3) rc = factor_form(q.conI, q.conJ, q.conV, rowTerms[i], s, false, &f);
       if (rc == 1) return MSK_RES_ERR_SPACE;
       if (rc != 0) return s > 0 ? MSK_RES_ERR_CON_Q_NOT_PSD : MSK_RES_ERR_CON_Q_NOT_NSD;
       const int32_t tcol = cb->new_column(0.0);
@@ -319,6 +343,19 @@ ConicProblem problem_of(const ConicBuild& cb) {
     }
   }
   p.g = assemble(rows, p.n);
+  if (!cb.objForm.empty()) {
+    p.p.rows = p.n;
+    p.p.colBegin.assign(1, 0);
+    for (int32_t j = 0; j < p.n; ++j) {
+      if (j < static_cast<int32_t>(cb.objForm.size()))
+        for (const auto& [i, v] : cb.objForm[j])
+          if (v != 0.0) {
+            p.p.rowIdx.push_back(i);
+            p.p.val.push_back(v);
+          }
+      p.p.colBegin.push_back(static_cast<int64_t>(p.p.rowIdx.size()));
+    }
+  }
   return p;
 }
 
@@ -327,6 +364,99 @@ double form_value(const std::vector<int32_t>& ti, const std::vector<int32_t>& tj
                   const std::vector<double>& tv, size_t t, const std::vector<double>& x) {
   const double v = tv[t] * x[ti[t]] * x[tj[t]];
   return ti[t] == tj[t] ? 0.5 * v : v;
+}
+
+// The dual objective of the returned duals in the task's terms: the bound
+// terms of the rows and columns, −½xᵀQx of the objective's form and ½yᵢxᵀQᵢx
+// of each quadratic row (the Lagrangian's value where it is stationary).
+double dual_objective(const KitTask& t, const KitSolution& sol) {
+  const KitLp& lp = t.lp;
+  const KitQuadratic& q = t.quad;
+  double d = lp.cfix;
+  auto bounds = [&d](int32_t key, double lo, double up, double dl, double du) {
+    if ((key == KIT_BK_LO || key == KIT_BK_RA || key == KIT_BK_FX) && finite_bound(lo)) d += dl * lo;
+    if ((key == KIT_BK_UP || key == KIT_BK_RA || key == KIT_BK_FX) && finite_bound(up)) d -= du * up;
+  };
+  for (int32_t i = 0; i < lp.numRows; ++i)
+    bounds(lp.rowKey[i], lp.rowLo[i], lp.rowUp[i], sol.slc[i], sol.suc[i]);
+  for (int32_t j = 0; j < lp.numCols; ++j)
+    bounds(lp.colKey[j], lp.colLo[j], lp.colUp[j], sol.slx[j], sol.sux[j]);
+  for (size_t k = 0; k < q.objV.size(); ++k) d -= form_value(q.objI, q.objJ, q.objV, k, sol.xx);
+  for (size_t k = 0; k < q.conV.size(); ++k)
+    d += sol.y[q.conK[k]] * form_value(q.conI, q.conJ, q.conV, k, sol.xx);
+  return d;
+}
+
+// The check of a point and its duals in the task's own data before the
+// point may be called optimal: every row and bound held (relative to
+// max(1, |bound|)), c + Qx − Σ yᵢ∇gᵢ(x) − s_l + s_u − s_n = 0 relative to
+// the size of c + Qx, and the dual objective of the returned duals against
+// the primal one relative to max(1, |objective|).
+struct PointQuality {
+  double primal = 0.0, dual = 0.0, gap = 0.0;
+};
+constexpr double kCheckPrimal = 1e-6;
+constexpr double kCheckDual = 1e-6;
+constexpr double kCheckGap = 1e-7;
+
+PointQuality point_quality(const KitTask& t, const KitSolution& sol) {
+  const KitLp& lp = t.lp;
+  const KitQuadratic& q = t.quad;
+  const int32_t nk = lp.numCols;
+  PointQuality pq;
+  auto viol = [&pq](int32_t key, double lo, double up, double v) {
+    if ((key == KIT_BK_LO || key == KIT_BK_RA || key == KIT_BK_FX) && finite_bound(lo))
+      pq.primal = std::max(pq.primal, (lo - v) / std::max(1.0, std::fabs(lo)));
+    if ((key == KIT_BK_UP || key == KIT_BK_RA || key == KIT_BK_FX) && finite_bound(up))
+      pq.primal = std::max(pq.primal, (v - up) / std::max(1.0, std::fabs(up)));
+  };
+  for (int32_t j = 0; j < nk; ++j) viol(lp.colKey[j], lp.colLo[j], lp.colUp[j], sol.xx[j]);
+  for (int32_t i = 0; i < lp.numRows; ++i) viol(lp.rowKey[i], lp.rowLo[i], lp.rowUp[i], sol.xc[i]);
+  // Cones: the member beyond the first (or the two first) may not outgrow it.
+  for (size_t k = 0; k < q.coneType.size(); ++k) {
+    const int64_t b = q.coneBegin[k], e = q.coneBegin[k + 1];
+    const bool rot = q.coneType[k] == KIT_CT_RQUAD;
+    double rest = 0.0;
+    for (int64_t m = b + (rot ? 2 : 1); m < e; ++m)
+      rest += sol.xx[q.coneMembers[m]] * sol.xx[q.coneMembers[m]];
+    const double x0 = sol.xx[q.coneMembers[b]];
+    double v = 0.0;
+    if (rot) {
+      const double x1 = sol.xx[q.coneMembers[b + 1]];
+      v = std::max({-x0, -x1, std::sqrt(rest) - std::sqrt(std::max(2.0 * x0 * x1, 0.0))});
+    } else {
+      v = std::sqrt(rest) - x0;
+    }
+    pq.primal = std::max(pq.primal, v / std::max(1.0, std::sqrt(rest)));
+  }
+  // The gradient of the Lagrangian, and the size of c + Qx beside it.
+  std::vector<double> g(nk), size(nk);
+  for (int32_t j = 0; j < nk; ++j) {
+    g[j] = lp.c[j];
+    for (int64_t e = lp.colBegin[j]; e < lp.colBegin[j + 1]; ++e) g[j] -= sol.y[lp.rowIdx[e]] * lp.val[e];
+  }
+  std::vector<double> qx(nk, 0.0);
+  auto add_form = [&sol](const std::vector<int32_t>& ti, const std::vector<int32_t>& tj,
+                         const std::vector<double>& tv, size_t k, double w, std::vector<double>& out) {
+    out[ti[k]] += w * tv[k] * sol.xx[tj[k]];
+    if (ti[k] != tj[k]) out[tj[k]] += w * tv[k] * sol.xx[ti[k]];
+  };
+  for (size_t k = 0; k < q.objV.size(); ++k) add_form(q.objI, q.objJ, q.objV, k, 1.0, qx);
+  for (size_t k = 0; k < q.conV.size(); ++k)
+    add_form(q.conI, q.conJ, q.conV, k, -sol.y[q.conK[k]], g);
+  double scale = 1.0;
+  for (int32_t j = 0; j < nk; ++j) {
+    g[j] += qx[j] - sol.slx[j] + sol.sux[j] - sol.snx[j];
+    size[j] = std::fabs(lp.c[j] + qx[j]);
+    scale = std::max(scale, size[j]);
+  }
+  for (int32_t j = 0; j < nk; ++j) pq.dual = std::max(pq.dual, std::fabs(g[j]) / scale);
+  pq.gap = std::fabs(sol.pobj - sol.dobj) / std::max(1.0, std::fabs(sol.pobj));
+  return pq;
+}
+
+bool point_passes(const PointQuality& pq) {
+  return pq.primal <= kCheckPrimal && pq.dual <= kCheckDual && pq.gap <= kCheckGap;
 }
 
 // The point in the task's terms: values, activities, duals, cone duals,
@@ -397,10 +527,14 @@ void recover(const KitTask& t, const ConicBuild& cb, const ConicProblem& p,
       pobj += form_value(q.objI, q.objJ, q.objV, k, sol->xx);
   }
   sol->pobj = pobj;
-  double dobj = 0.0;
-  for (int32_t i = 0; i < p.a.rows; ++i) dobj -= p.b[i] * pt.y[i];
-  for (int32_t k = 0; k < p.g.rows; ++k) dobj -= p.h[k] * pt.z[k];
-  sol->dobj = sg * dobj / div + (ray ? 0.0 : lp.cfix);
+  if (ray) {
+    double dobj = 0.0;
+    for (int32_t i = 0; i < p.a.rows; ++i) dobj -= p.b[i] * pt.y[i];
+    for (int32_t k = 0; k < p.g.rows; ++k) dobj -= p.h[k] * pt.z[k];
+    sol->dobj = sg * dobj;
+  } else {
+    sol->dobj = dual_objective(t, *sol);
+  }
   // Violations of the bounds, rows and cones.
   double pfeas = 0.0;
   auto viol = [&pfeas](int32_t key, double lo, double up, double v) {
@@ -568,7 +702,23 @@ int msk_optimize_conic(KitTask* t) {
     return t->callback(t, t->callbackHandle, MSK_CALLBACK_INTPNT) != 0;
   };
   if (logIpm) ctl.log = [t](const char* text) { msk_task_write(t, 1, text); };
-  const ConicOutcome out = ipm_conic_solve(prob, ctl, cb.objSign, lp.cfix);
+  // A point within the method's tolerances must also pass the check in the
+  // task's data; one that does not makes the method go on with tighter
+  // tolerances, and one that still fails at the end is not called optimal.
+  KitSolution checked;
+  auto check = [&](const ConicPoint& pt) {
+    recover(*t, cb, prob, pt, false, &checked);
+    const PointQuality pq = point_quality(*t, checked);
+    if (logIpm) {
+      std::snprintf(line, sizeof line, "Point check: primal %.2e, dual %.2e, gap %.2e\n",
+                    pq.primal, pq.dual, pq.gap);
+      msk_task_write(t, 1, line);
+    }
+    return point_passes(pq);
+  };
+  const ConicOutcome out = ipm_conic_solve(prob, ctl, cb.objSign, lp.cfix, check);
+  const bool passed = (out.status == IpmStatus::Optimal || out.status == IpmStatus::NearOptimal) &&
+                      check(out.point);
   KitInfo& info = t->info;
   info.intpntIter = out.last.iter;
   info.factorNonzeros = static_cast<double>(out.factorNonzeros);
@@ -587,12 +737,16 @@ int msk_optimize_conic(KitTask* t) {
   int32_t prosta = KIT_PROSTA_UNKNOWN, solsta = KIT_SOLSTA_UNKNOWN;
   switch (out.status) {
     case IpmStatus::Optimal:
-      prosta = KIT_PROSTA_PRIM_AND_DUAL_FEAS;
-      solsta = KIT_SOLSTA_OPTIMAL;
+      if (passed) {
+        prosta = KIT_PROSTA_PRIM_AND_DUAL_FEAS;
+        solsta = KIT_SOLSTA_OPTIMAL;
+      }
       break;
     case IpmStatus::NearOptimal:
-      prosta = KIT_PROSTA_PRIM_AND_DUAL_FEAS;
-      solsta = KIT_SOLSTA_NEAR_OPTIMAL;
+      if (passed) {
+        prosta = KIT_PROSTA_PRIM_AND_DUAL_FEAS;
+        solsta = KIT_SOLSTA_NEAR_OPTIMAL;
+      }
       break;
     case IpmStatus::PrimalInfeasible:
       prosta = KIT_PROSTA_PRIM_INFEAS;

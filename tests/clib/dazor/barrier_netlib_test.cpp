@@ -1,80 +1,37 @@
 // The barrier on every shared Netlib model, presolve off: the optimum of
-// optima.csv, an optimal basis loaded that the simplex takes as it is, and
+// optima.csv, reached by the interior method itself, an optimal basis loaded that the simplex takes as it is, and
 // interior iterations counted beside the clean-up pivots.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "mps_test_reader.h"
+#include "shared_case.h"
 #include "quorv.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-bool in_ci() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::strcmp(ci, "true") == 0;
-}
-
-std::string netlib_dir() { return mpstest::test_data_dir() + "/netlib"; }
-
-struct NetlibModel {
-  std::string name;
-  double optimum;
-};
-void PrintTo(const NetlibModel& c, std::ostream* os) { *os << c.name; }
-
-std::vector<NetlibModel> netlib_models() {
-  std::vector<std::pair<std::string, double>> rows;
-  std::string error;
-  std::vector<NetlibModel> out;
-  if (!mpstest::read_optima(netlib_dir() + "/optima.csv", &rows, &error)) return out;
-  for (const auto& [name, value] : rows) out.push_back({name, value});
-  return out;
-}
+using NetlibModel = mpstest::SharedCase;
 
 // Models that take minutes under the sanitizers.
 const std::set<std::string> kLarge = {"pilot87", "d2q06c", "greenbea", "fit2p", "maros-r7",
                                       "80bau3b", "pilot",  "dfl001",   "d6cube"};
 
-class BarrierNetlib : public ::testing::TestWithParam<NetlibModel> {
+// Models whose interior method stops short of the optimum (crossover
+// finishes them).
+const std::set<std::string> kInteriorNotYet = {"greenbea"};
+
+class BarrierNetlib : public mpstest::SharedFileTest {
  protected:
   void SetUp() override {
-    if (kSanitized && kLarge.count(GetParam().name) != 0) GTEST_SKIP() << "large model";
-    path_ = ::testing::TempDir() + "barrier_netlib_" + GetParam().name + ".mps";
-    std::string error;
-    if (!mpstest::unpack_to(netlib_dir() + "/" + GetParam().name + ".mps.gz", path_, &error)) {
-      if (!in_ci()) GTEST_SKIP() << "no Netlib data: " << error;
-      FAIL() << error;
-    }
-    int rc = -1;
-    env_ = QVcreateEnv(&rc, nullptr);
-    ASSERT_NE(env_, nullptr);
-    model_ = QVcreateModel(env_, &rc);
-    ASSERT_NE(model_, nullptr);
-    ASSERT_EQ(QVreadMPSFile(model_, path_.c_str(), 1), 0);
+    if (mpstest::kSanitized && kLarge.count(GetParam().name) != 0) GTEST_SKIP() << "large model";
+    open_case("netlib", ".mps", 1);
+    if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRELEVEL, 0), 0);
   }
-  void TearDown() override {
-    if (model_ != nullptr) QVdeleteModel(&model_);
-    if (env_ != nullptr) QVdeleteEnv(&env_);
-    if (!path_.empty()) std::remove(path_.c_str());
-  }
-  QuorvEnv* env_ = nullptr;
-  QuorvModel* model_ = nullptr;
-  std::string path_;
 };
 
 TEST_P(BarrierNetlib, ReachesTheOptimumWithAnOptimalBasis) {
@@ -92,6 +49,13 @@ TEST_P(BarrierNetlib, ReachesTheOptimumWithAnOptimalBasis) {
   ASSERT_EQ(QVgetInfo(model_, QV_IINFO_IPM_STATUS, &ipmStatus), 0);
   EXPECT_EQ(basic, 2);
   EXPECT_EQ(method, 3);
+  // The interior method reaches the optimum itself, before crossover.
+  if (kInteriorNotYet.count(GetParam().name) == 0) {
+    EXPECT_EQ(ipmStatus, 1);
+    double ipmObj = 0.0;
+    ASSERT_EQ(QVgetInfo(model_, QV_DINFO_IPM_POBJ, &ipmObj), 0);
+    EXPECT_NEAR(ipmObj, want, 1e-6 * std::max(1.0, std::fabs(want)));
+  }
   EXPECT_GT(barIter, 0);
   EXPECT_LT(barIter, 1000);
 
@@ -111,14 +75,8 @@ TEST_P(BarrierNetlib, ReachesTheOptimumWithAnOptimalBasis) {
   EXPECT_NEAR(obj, want, 1e-6 * std::max(1.0, std::fabs(want)));
 }
 
-std::string model_name(const ::testing::TestParamInfo<NetlibModel>& info) {
-  std::string s = info.param.name;
-  for (char& c : s)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return s;
-}
-
-INSTANTIATE_TEST_SUITE_P(Shared, BarrierNetlib, ::testing::ValuesIn(netlib_models()), model_name);
+INSTANTIATE_TEST_SUITE_P(Shared, BarrierNetlib, ::testing::ValuesIn(mpstest::shared_cases("netlib")),
+                         mpstest::shared_case_name<::testing::TestParamInfo<NetlibModel>>);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(BarrierNetlib);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "quorv.h"
+#include "test_lcg.h"
 #include "tiny_lp.h"
 
 namespace {
@@ -46,10 +47,11 @@ class BarrierQp : public ::testing::Test {
   void TearDown() override {
     if (env_ != nullptr) QVdeleteEnv(&env_);
   }
-  Solved solve(const Model& md, int method) {
+  Solved solve(const Model& md, int method, QV_CALLBACK_FUNC callback = nullptr) {
     Solved s;
     int rc = -1;
     QuorvModel* m = QVcreateModel(env_, &rc);
+    if (callback != nullptr) EXPECT_EQ(QVsetCallback(m, callback, nullptr), 0);
     EXPECT_EQ(tiny_lp_load(m, md.lp), 0);
     if (!md.quad.empty()) {
       std::vector<int> r, a, b;
@@ -279,6 +281,148 @@ TEST_F(BarrierQp, ModelsFromMpsFilesWithQuadraticAndConeSections) {
     QVdeleteModel(&m);
     std::remove(path.c_str());
   }
+}
+
+// A form whose most negative eigenvalue is rounding against its norm is
+// convex and solves with its own objective: on the row x0 + x1 = 1 the
+// model is ½xᵀQx + cᵀx along one line, whose optimum is exact. A negative
+// eigenvalue beyond rounding is refused before any iteration.
+TEST_F(BarrierQp, ConvexityWithinRoundingOfTheFormsNorm) {
+  struct Case {
+    const char* name;
+    double big, small;
+    bool convex;
+  };
+  const Case cases[] = {
+      {"rounding of published data", 10.8, -1.27e-5, true},
+      {"exactly singular", 10.8, 0.0, true},
+      {"negative curvature", 10.0, -0.01, false},
+  };
+  const double angle = 0.3, c0 = 1.0, c1 = -2.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Q = V diag(big, small) Vᵀ with V the rotation by the angle.
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    const double q00 = c.big * cs * cs + c.small * sn * sn;
+    const double q11 = c.big * sn * sn + c.small * cs * cs;
+    const double q01 = (c.big - c.small) * cs * sn;
+    Model md{c.name, {}, {{-1, 0, 0, q00}, {-1, 1, 1, q11}, {-1, 0, 1, q01}}, "", {}, {}};
+    md.lp.row('E', 1).col(c0, -kInf, kInf, {{0, 1}}).col(c1, -kInf, kInf, {{0, 1}});
+    const Solved s = solve(md, 3);
+    if (!c.convex) {
+      EXPECT_EQ(s.rc, 2018);
+      EXPECT_EQ(s.status, QV_STATUS_SOLVER_ERROR);
+      EXPECT_EQ(s.convex, 0);
+      continue;
+    }
+    // x = (t, 1 − t): f(t) = ½(q00 t² + 2 q01 t (1 − t) + q11 (1 − t)²) + c0 t + c1 (1 − t).
+    const double curv = q00 - 2.0 * q01 + q11;
+    const double slope0 = q01 - q11 + c0 - c1;
+    const double t = -slope0 / curv;
+    const double f = 0.5 * (q00 * t * t + 2.0 * q01 * t * (1 - t) + q11 * (1 - t) * (1 - t)) +
+                     c0 * t + c1 * (1 - t);
+    ASSERT_EQ(s.rc, 0);
+    ASSERT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(s.x[0], t, 1e-8);
+    EXPECT_NEAR(s.x[1], 1.0 - t, 1e-8);
+    EXPECT_NEAR(s.pobj, f, 1e-8 * std::max(1.0, std::fabs(f)));
+  }
+}
+
+// The gap is measured against the model's objective with its constant: an
+// objective near 0 beside a constant of 1.4e4 is right to 1e-8, not to
+// 1e-8 of the constant. min Σ (x_j − t_j)² written as ½xᵀ(2I)x − 2tᵀx + Σt²
+// with Σ x ≤ Σ t − 0.03: optimum 0.03²/n at x_j = t_j − 0.03/n.
+TEST_F(BarrierQp, ObjectiveNearZeroBesideALargeConstant) {
+  constexpr int kCols = 12;
+  Model md{"large constant", {}, {}, "", {}, {}};
+  double sumT = 0.0, sumT2 = 0.0;
+  std::vector<std::pair<int, double>> entry{{0, 1.0}};
+  for (int j = 0; j < kCols; ++j) {
+    const double t = 20.0 + 3.0 * j;
+    sumT += t;
+    sumT2 += t * t;
+    md.lp.col(-2.0 * t, -kInf, kInf, entry);
+    md.quad.push_back({-1, j, j, 2.0});
+  }
+  md.lp.row('L', sumT - 0.03);
+  md.lp.objConst = sumT2;
+  ASSERT_GT(sumT2, 1e4);
+  const Solved s = solve(md, 3);
+  ASSERT_EQ(s.rc, 0);
+  ASSERT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
+  EXPECT_NEAR(s.pobj, 0.03 * 0.03 / kCols, 1e-8);
+  for (int j = 0; j < kCols; ++j) EXPECT_NEAR(s.x[j], 20.0 + 3.0 * j - 0.03 / kCols, 1e-6) << j;
+}
+
+// Duals of quadratic rows a user can use: the gradient of the Lagrangian
+// vanishes to 1e-6 in the model's terms, on the two-variable model worked
+// by hand and on seeded random convex models.
+TEST_F(BarrierQp, QuadraticRowDualsMeetStationarity) {
+  {
+    // min x0 + 2x1 with x0² + x1² ≤ 5: −5 at (−1, −2), row dual −0.5 (a
+    // second row x0 ≤ 10 stays slack).
+    Model md{"circle", {}, {{0, 0, 0, 2}, {0, 1, 1, 2}}, "", {}, {}};
+    md.lp.row('L', 5).row('L', 10).col(1, -kInf, kInf, {{1, 1}}).col(2, -kInf, kInf, {});
+    const Solved s = solve(md, 3);
+    ASSERT_EQ(s.rc, 0);
+    ASSERT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(s.pobj, -5.0, 1e-6);
+    EXPECT_NEAR(s.x[0], -1.0, 1e-6);
+    EXPECT_NEAR(s.x[1], -2.0, 1e-6);
+    EXPECT_NEAR(s.y[0], -0.5, 1e-6);
+    EXPECT_NEAR(s.d[0], 0.0, 1e-6);
+    EXPECT_NEAR(s.d[1], 0.0, 1e-6);
+  }
+  constexpr int kRows = 17, kCols = 24;
+  for (uint32_t seed : {3u, 18u, 29u}) {
+    SCOPED_TRACE(seed);
+    testlcg::Lcg r{seed};
+    auto unit = [&r] { return r.next() / 32768.0 - 0.5; };
+    Model md{"random", {}, {}, "", {}, {}};
+    md.lp.objSense = seed % 2 == 0 ? -1 : 1;
+    std::vector<std::vector<std::pair<int, double>>> cols(kCols);
+    for (int i = 0; i < kRows; ++i) {
+      md.lp.row('L', 1.0 + r.next() % 5);
+      // ½xᵀ(BBᵀ + 0.1 I)x over three columns, with B random.
+      const int first = r.next() % (kCols - 2);
+      const int picked[3] = {first, first + 1 + r.next() % (kCols - 2 - first),
+                             kCols - 1};
+      double b[3][3];
+      for (auto& row : b)
+        for (double& v : row) v = unit();
+      for (int a = 0; a < 3; ++a)
+        for (int e = a; e < 3; ++e) {
+          double v = a == e ? 0.1 : 0.0;
+          for (int k = 0; k < 3; ++k) v += b[a][k] * b[e][k];
+          md.quad.push_back({i, picked[a], picked[e], v});
+        }
+      for (int e = 0; e < 4; ++e) cols[r.next() % kCols].push_back({i, unit()});
+    }
+    for (int j = 0; j < kCols; ++j) {
+      std::stable_sort(cols[j].begin(), cols[j].end(),
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+      cols[j].erase(std::unique(cols[j].begin(), cols[j].end(),
+                                [](const auto& a, const auto& b) { return a.first == b.first; }),
+                    cols[j].end());
+      md.lp.col(unit(), -10.0, 10.0, cols[j]);
+    }
+    const Solved s = solve(md, 3);
+    ASSERT_EQ(s.rc, 0);
+    ASSERT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
+    const std::vector<double> g = gradient_residual(md, s);
+    for (int j = 0; j < kCols; ++j) EXPECT_NEAR(s.d[j] + s.dc[j], g[j], 1e-6) << j;
+  }
+}
+
+int answer_stop(QuorvModel*, int, void*) { return 1; }
+
+// A cone-only model whose finished barrier's callback asks to stop ends
+// with 2023, whichever of the two barrier methods was asked for.
+TEST_F(BarrierQp, FinishedBarrierCallbackStopsAConeModel) {
+  Model cone{"cone", {}, {}, "Q", {0, 3}, {0, 1, 2}};
+  cone.lp.row('E', 2).col(1, 0, kInf, {}).col(0, -kInf, kInf, {{0, 1}}).col(0, -kInf, kInf, {{0, 1}});
+  for (int method : {0, 3}) EXPECT_EQ(solve(cone, method, answer_stop).rc, 2023) << method;
 }
 
 }  // namespace
