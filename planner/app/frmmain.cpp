@@ -445,10 +445,15 @@ void FrmMain::munSJHY_Click() {
 void FrmMain::RunPlan() {
   TelvdRunner engine(Tv::ProgramLibrary());
   EngineRunner& runner = runner_ ? *runner_ : engine;
-  setEnabled(false);  // the run holds the window until the last total
-  const BlendRun::Outcome o =
-      BlendRun::RunPlan(*this, gPublic::ChanMode(), runner, gPublic::ProgramFolder(), &meiArray_);
-  setEnabled(true);
+  BlendRun::Outcome o;
+  {
+    // The run holds the window until the last total; what the user clicks
+    // or types meanwhile is dropped, never run afterwards.
+    BusyScope busy;
+    setEnabled(false);
+    o = BlendRun::RunPlan(*this, gPublic::ChanMode(), runner, gPublic::ProgramFolder(), &meiArray_);
+    setEnabled(true);
+  }
   if (o.kind == BlendRun::Outcome::Stored) {
     OpenLishi();
     return;
