@@ -166,13 +166,20 @@ void FrmTest::CompactRows() { GridRows::CompactRows(*this); }
 
 void FrmTest::SetTxtValue(const std::vector<Mei>& coals) { GridRows::SetTxtValue(*this, coals); }
 
-std::optional<std::vector<int16_t>> FrmTest::RatioArray(int* badRow) const {
+std::optional<std::vector<int16_t>> FrmTest::RatioArray(QString* refusal) const {
   std::vector<int16_t> ratios;
   for (size_t i = 0; i < meiArray_.size(); ++i) {
     // The current rounding mode rounds halves to the even neighbour.
     const double r = std::nearbyint(CommonFunction::ParseNumber(meiArray_[i].Kucun).value_or(0.0));
-    if (r < std::numeric_limits<int16_t>::min() || r > std::numeric_limits<int16_t>::max()) {
-      if (badRow) *badRow = static_cast<int>(i);
+    const QString row = QStringLiteral("第") + QString::number(i + 1);
+    // A ratio is a share of the blend: a negative one would take coal out
+    // and give means beyond every coal's value.
+    if (r < 0) {
+      if (refusal) *refusal = row + QStringLiteral("行的配比不能为负数");
+      return std::nullopt;
+    }
+    if (r > std::numeric_limits<int16_t>::max()) {
+      if (refusal) *refusal = row + QStringLiteral("行的配比必须是0到32767之间的整数");
       return std::nullopt;
     }
     ratios.push_back(static_cast<int16_t>(r));
@@ -198,10 +205,10 @@ void FrmTest::Command1_Click() {
     return;
   }
   meiArray_ = GridRows::ReadRows(*this);
-  int badRow = 0;
-  const auto ratios = RatioArray(&badRow);
+  QString refusal;
+  const auto ratios = RatioArray(&refusal);
   if (!ratios) {
-    say(QStringLiteral("第") + QString::number(badRow + 1) + QStringLiteral("行的配比必须是-32768到32767之间的整数"));
+    say(refusal);
     return;
   }
   // The means divide by the total weight: a total of 0, or one beyond the
