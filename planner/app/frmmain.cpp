@@ -399,8 +399,7 @@ void FrmMain::ExitQuestion() {
 }
 
 void FrmMain::OpenKucun() {
-  if (!FrmKucun::Instance()) FrmLoading::Run([] { new FrmKucun(); });
-  FrmKucun::Open();
+  FrmKucun::Open(true);
 }
 
 FrmLishi* FrmMain::Lishi() const { return lishi_.data(); }
