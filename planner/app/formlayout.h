@@ -8,6 +8,7 @@
 
 class QColor;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace tolk::FormLayout {
@@ -27,6 +28,13 @@ void SetTextColor(QWidget* control, const QColor& color);
 
 // Fills the control's background with the colour.
 void SetBackColor(QWidget* control, const QColor& color);
+
+// Sets the text of a box and shows it from its first character: a box
+// narrower than its value shows the start of a name and a number's leading
+// digits, never only its tail.
+void ShowText(QLineEdit* box, const QString& text);
+// Returns the box to its first character whenever it loses the focus.
+void StartOnFocusOut(QLineEdit* box);
 
 // Writes the Tag of every placed control under form: left, top, width,
 // height and font size, each followed by one blank.

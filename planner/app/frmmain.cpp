@@ -236,6 +236,7 @@ void FrmMain::buildGrid() {
       auto* box = new QLineEdit(fraTop);
       SetIndex(box, kGridControlNames[c], i);
       Place(box, 600 + 720 * c, top, 615, 375);
+      FormLayout::StartOnFocusOut(box);
       grid_[i][c] = box;
     }
     btnDel_[i] = new QPushButton(QStringLiteral("删除"), fraTop);
@@ -464,7 +465,7 @@ void FrmMain::RunPlan() {
 void FrmMain::SetTxtValue(const std::vector<Mei>& coals) { GridRows::SetTxtValue(*this, coals); }
 
 QString FrmMain::cell(int row, GridCol col) const { return grid_[row][col]->text(); }
-void FrmMain::setCell(int row, GridCol col, const QString& text) { grid_[row][col]->setText(text); }
+void FrmMain::setCell(int row, GridCol col, const QString& text) { FormLayout::ShowText(grid_[row][col], text); }
 bool FrmMain::mustUse(int row) const { return chk_[row]->isChecked(); }
 void FrmMain::setMustUse(int row, bool on) { chk_[row]->setChecked(on); }
 QString FrmMain::targetMin(int quality) const { return min_[quality]->text(); }

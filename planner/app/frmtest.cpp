@@ -91,6 +91,7 @@ FrmTest::FrmTest(QWidget* parent) : QWidget(parent) {
       box->setObjectName(QString::fromLatin1(kGridControlNames[tc.col]));
       box->setProperty("Index", i);
       Place(box, left, 720 + 480 * i, 615, 375);
+      FormLayout::StartOnFocusOut(box);
       grid_[i][tc.col] = box;
     }
   }
@@ -107,6 +108,7 @@ FrmTest::FrmTest(QWidget* parent) : QWidget(parent) {
   Place(frame1, 120, 6480, 14535, 975);
   txtResult_ = new QLineEdit(frame1);
   txtResult_->setObjectName(QStringLiteral("txtResult"));
+  FormLayout::StartOnFocusOut(txtResult_);
   Place(txtResult_, 120, 360, 13935, 375);
 
   auto* command1 = new QPushButton(QStringLiteral("计算混合后的指标"), this);
@@ -139,7 +141,7 @@ FrmTest* FrmTest::Open() {
 }
 
 QString FrmTest::cell(int row, GridCol col) const { return grid_[row][col]->text(); }
-void FrmTest::setCell(int row, GridCol col, const QString& text) { grid_[row][col]->setText(text); }
+void FrmTest::setCell(int row, GridCol col, const QString& text) { FormLayout::ShowText(grid_[row][col], text); }
 QString FrmTest::Result() const { return txtResult_->text(); }
 
 void FrmTest::tbrMenu_ButtonClick(int index) {
@@ -227,7 +229,7 @@ void FrmTest::Command1_Click() {
     say(QStringLiteral("配比合计为0，无法计算混合后的指标，请重新填写配比"));
     return;
   }
-  txtResult_->setText(ResultText(GridRows::BlendQuality(meiArray_, weights, chan)));
+  FormLayout::ShowText(txtResult_, ResultText(GridRows::BlendQuality(meiArray_, weights, chan)));
 }
 
 }  // namespace tolk

@@ -129,10 +129,10 @@ FrmUpdate::FrmUpdate(int32_t id, QWidget* parent) : QDialog(parent), id_(id) {
   if (id_ != 0) {
     Mei m;
     if (!DaoFunction::LoadMei(id_, &m)) ReportDatabaseFailure();
-    txtName_->setText(m.MingCheng);
+    FormLayout::ShowText(txtName_, m.MingCheng);
     for (size_t k = 0; k < boxes_.size(); ++k)
-      boxes_[k]->setText(kValueBoxes[k].field ? CommonFunction::FormatNum(m.*kValueBoxes[k].field)
-                                              : CommonFunction::FormatNum(m.JiaGe()));
+      FormLayout::ShowText(boxes_[k], kValueBoxes[k].field ? CommonFunction::FormatNum(m.*kValueBoxes[k].field)
+                                                           : CommonFunction::FormatNum(m.JiaGe()));
   }
 }
 
