@@ -3,6 +3,7 @@
 #include "planner/core/commonfunction.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -72,6 +73,20 @@ void ShowText(QLineEdit* box, const QString& text) {
 }
 
 void StartOnFocusOut(QLineEdit* box) { new HomeOnFocusOut(box); }
+
+void FitFont(QWidget* control, const QString& text, int width) {
+  constexpr double kSmallest = 6.0;  // points: below that nothing reads
+  QFont f = control->font();
+  double size = f.pointSizeF();
+  if (size <= 0) return;
+  while (size > kSmallest && QFontMetricsF(f, control).horizontalAdvance(text) > width) {
+    size = std::max(kSmallest, size - 0.25);
+    f.setPointSizeF(size);
+  }
+  control->setFont(f);
+}
+
+void FitLabelFont(QLabel* label) { FitFont(label, label->text(), label->contentsRect().width()); }
 
 void WriteTags(QWidget* form) {
   for (QWidget* w : form->findChildren<QWidget*>()) {

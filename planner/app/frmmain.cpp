@@ -230,6 +230,9 @@ void FrmMain::buildGrid() {
     const int top = 720 + 480 * i;
     chk_[i] = new QCheckBox(QString::number(i + 1), fraTop);
     SetIndex(chk_[i], "chk", i);
+    // The row number stands between the box and the name in 375 twips:
+    // little room between the two.
+    chk_[i]->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     if (i == 9) Place(chk_[i], 100, top + 60, 495, 255);
     else Place(chk_[i], 120, top + 60, 375, 255);
     for (int c = 0; c < kGridCols; ++c) {
@@ -295,6 +298,9 @@ void FrmMain::buildBottom() {
                            QStringLiteral("煤名称和价格请务必填写，不要填\"%\"，如全水12.3%请填12.3"), 6000,
                            360, 4800, 255);
   SetTextColor(note, Qt::red);
+  // The note is read to its end ("请填12.3"): its font is chosen to fit the
+  // design width.
+  FormLayout::FitLabelFont(note);
   chkJingque_ = new QCheckBox(QStringLiteral("精确控制"), fraBottom);
   chkJingque_->setObjectName(QStringLiteral("chkJingque"));
   Place(chkJingque_, 10920, 360, 1200, 255);

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +247,15 @@ TEST_F(EntryTest, EveryFailedCheckIsOneLineInTableOrder) {
     if (*c.text) EXPECT_EQ(prompter.lines, QStringList{"Tolkan软件|0|" + QString::fromUtf8(c.text)});
   }
   EXPECT_EQ(count("meitan"), 7);  // only the last case saved
+}
+
+TEST_F(EntryTest, TheRedNoteIsOneLine) {
+  FrmUpdate d(0);
+  QLabel* note = nullptr;
+  for (QLabel* l : d.findChildren<QLabel*>())
+    if (l->text() == "红色字为必填项") note = l;
+  ASSERT_NE(note, nullptr);
+  EXPECT_LE(QFontMetricsF(note->font(), note).horizontalAdvance(note->text()), note->contentsRect().width());
 }
 
 TEST_F(EntryTest, AddStoresDisplayFormAndShowsTheInventory) {

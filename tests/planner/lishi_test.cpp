@@ -7,6 +7,8 @@
 #include "plandb.h"
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -190,6 +192,24 @@ TEST_F(LishiTest, RefusesMissingTonsAndEmptyLists) {
   win->ShowPlan();
   convert("100");
   EXPECT_EQ(ratios(0, 2), (QStringList{"0", "0"}));
+}
+
+// A heat value of four digits with its two decimals is shown whole, not
+// elided, in every column of the coal and solution lists, on the narrow
+// columns of a 1024-pixel screen too.
+TEST_F(LishiTest, FourDigitValuesShowWholeInEveryColumn) {
+  plan("x", {{"A", ""}, {"B", ""}}, {{{1, 1}, 1650}});
+  sql("update lishi_peibibiao set ReLiang = '6485.00', GaoWeiReLiang = '7145.45'");
+  for (double screen : {1024.0, 1280.0}) {
+    FrmLishi& w = open(screen);
+    for (QTreeWidget* list : {w.lsvMid(), w.lsvBottom()}) {
+      const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+      const double need = QFontMetricsF(list->font(), list).horizontalAdvance("6485.00") + margin;
+      for (int c = 1; c < list->columnCount(); ++c)
+        if (list->columnWidth(c) > 0)
+          EXPECT_LE(need, list->columnWidth(c)) << list->objectName().toStdString() << " column " << c << " at " << screen;
+    }
+  }
 }
 
 TEST_F(LishiTest, HideFlagsHideQualityColumnsByPosition) {
