@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -46,11 +47,15 @@ BusyScope::BusyScope() : dropInput_(new InputDropper) { QApplication::setOverrid
 
 BusyScope::~BusyScope() {
   QApplication::restoreOverrideCursor();
-  // Input queued during the work comes out on the next turns of the event
-  // loop; the dropper goes after two of them, so that what the window system
-  // held back is delivered to it first.
+  // Input given during the work is still queued: on the event loop's next
+  // turn the dropper takes what Qt holds and, after a round trip to the
+  // window system, what the window system still held back, and only then
+  // lets input through again.
   QObject* dropper = dropInput_;
-  QTimer::singleShot(0, dropper, [dropper] { QTimer::singleShot(0, dropper, [dropper] { delete dropper; }); });
+  QTimer::singleShot(0, dropper, [dropper] {
+    QGuiApplication::sync();
+    dropper->deleteLater();
+  });
 }
 
 FrmLoading::FrmLoading(QWidget* parent) : QWidget(parent) {
