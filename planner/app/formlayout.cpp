@@ -2,7 +2,10 @@
 
 #include "planner/core/commonfunction.h"
 
+#include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPalette>
 #include <QRect>
 #include <QVariant>
@@ -14,7 +17,22 @@
 namespace tolk::FormLayout {
 namespace {
 const char* const kDesign = "designRect";
-}
+
+// Puts the cursor of its box at the start when the focus leaves it.
+class HomeOnFocusOut : public QObject {
+ public:
+  explicit HomeOnFocusOut(QLineEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == box_ && event->type() == QEvent::FocusOut) box_->setCursorPosition(0);
+    return false;
+  }
+
+ private:
+  QLineEdit* box_;
+};
+}  // namespace
 
 int TwipsToPx(double twips, int dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
 
@@ -48,6 +66,27 @@ void SetBackColor(QWidget* control, const QColor& color) {
   control->setPalette(p);
   control->setAutoFillBackground(true);
 }
+
+void ShowText(QLineEdit* box, const QString& text) {
+  box->setText(text);
+  box->setCursorPosition(0);
+}
+
+void StartOnFocusOut(QLineEdit* box) { new HomeOnFocusOut(box); }
+
+void FitFont(QWidget* control, const QString& text, int width) {
+  constexpr double kSmallest = 6.0;  // points: below that nothing reads
+  QFont f = control->font();
+  double size = f.pointSizeF();
+  if (size <= 0) return;
+  while (size > kSmallest && QFontMetricsF(f, control).horizontalAdvance(text) > width) {
+    size = std::max(kSmallest, size - 0.25);
+    f.setPointSizeF(size);
+  }
+  control->setFont(f);
+}
+
+void FitLabelFont(QLabel* label) { FitFont(label, label->text(), label->contentsRect().width()); }
 
 void WriteTags(QWidget* form) {
   for (QWidget* w : form->findChildren<QWidget*>()) {

@@ -8,6 +8,7 @@
 
 class QColor;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace tolk::FormLayout {
@@ -27,6 +28,20 @@ void SetTextColor(QWidget* control, const QColor& color);
 
 // Fills the control's background with the colour.
 void SetBackColor(QWidget* control, const QColor& color);
+
+// Sets the text of a box and shows it from its first character: a box
+// narrower than its value shows the start of a name and a number's leading
+// digits, never only its tail.
+void ShowText(QLineEdit* box, const QString& text);
+// Returns the box to its first character whenever it loses the focus.
+void StartOnFocusOut(QLineEdit* box);
+
+// Lowers the control's font, in quarter points from its present size, until
+// text fits into width pixels on one line: a caption that the design gives a
+// fixed width is shown whole whatever font the desktop offers.
+void FitFont(QWidget* control, const QString& text, int width);
+// FitFont for a label over its own width.
+void FitLabelFont(QLabel* label);
 
 // Writes the Tag of every placed control under form: left, top, width,
 // height and font size, each followed by one blank.

@@ -126,11 +126,17 @@ FrmKucun::~FrmKucun() = default;
 
 FrmKucun* FrmKucun::Instance() { return g_frmKucun.data(); }
 
-FrmKucun* FrmKucun::Open() {
+FrmKucun* FrmKucun::Open(bool behindLoading) {
   FrmKucun* w = g_frmKucun.data();
   if (!w) {
-    w = new FrmKucun();
-    w->setAttribute(Qt::WA_DeleteOnClose);
+    // Unloaded when closed: its filter and list go with it, and the next
+    // opening loads the catalogue afresh.
+    auto load = [&w] {
+      w = new FrmKucun();
+      w->setAttribute(Qt::WA_DeleteOnClose);
+    };
+    if (behindLoading) FrmLoading::Run(load);
+    else load();
   }
   w->showMaximized();
   w->raise();

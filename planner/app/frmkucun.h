@@ -24,8 +24,9 @@ class FrmKucun : public QWidget {
 
   // The open inventory window, nullptr when none is open.
   static FrmKucun* Instance();
-  // The open window, or a newly loaded one; shown maximised, not modal.
-  static FrmKucun* Open();
+  // The open window, or a newly loaded one (behind the waiting window when
+  // behindLoading); shown maximised, not modal, unloaded when closed.
+  static FrmKucun* Open(bool behindLoading = false);
 
   // Fills the list again in the current filter.
   void addLIST();

@@ -228,9 +228,13 @@ int FrmLishi::ShovelWeightColumn() const {
 
 void FrmLishi::Command1_Click() {
   const QString tons = txtZhongliang_->text();
-  // A tons text that is not a number is refused like an empty one.
-  if (tons.isEmpty() || !CommonFunction::IsNumeric(tons)) {
-    CurrentPrompter().message(gPublic::AppTitle, MsgIcon::None, QStringLiteral("您要配多少吨，请先填写"));
+  auto say = [](const QString& text) { CurrentPrompter().message(gPublic::AppTitle, MsgIcon::None, text); };
+  if (tons.isEmpty()) {
+    say(QStringLiteral("您要配多少吨，请先填写"));
+    return;
+  }
+  if (!CommonFunction::IsNumeric(tons)) {
+    say(QStringLiteral("请将配多少吨煤填写成数字！"));
     return;
   }
   if (lsvBottom_->topLevelItemCount() == 0) return;
@@ -238,6 +242,12 @@ void FrmLishi::Command1_Click() {
   planChanMode_ = lbZhibiao_->text().startsWith(BlendRun::kShovelMark);
   if (command1_->text() == kRestore) {
     Restore();
+    return;
+  }
+  // Whole tons of clean coal: a blend of no or negative weight has no tons
+  // to share out, and the list keeps its ratios.
+  if (total <= 0) {
+    say(QStringLiteral("配多少吨必须大于0，请重新填写"));
     return;
   }
   const int m = lsvMid_->topLevelItemCount();

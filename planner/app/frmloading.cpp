@@ -3,10 +3,60 @@
 #include "planner/app/formlayout.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 
 namespace tolk {
+namespace {
+
+// Swallows the user's input to every window while installed.
+class InputDropper : public QObject {
+ public:
+  InputDropper() { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+BusyScope::BusyScope() : dropInput_(new InputDropper) { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+BusyScope::~BusyScope() {
+  QApplication::restoreOverrideCursor();
+  // Input given during the work is still queued: on the event loop's next
+  // turn the dropper takes what Qt holds and, after a round trip to the
+  // window system, what the window system still held back, and only then
+  // lets input through again.
+  QObject* dropper = dropInput_;
+  QTimer::singleShot(0, dropper, [dropper] {
+    QGuiApplication::sync();
+    dropper->deleteLater();
+  });
+}
 
 FrmLoading::FrmLoading(QWidget* parent) : QWidget(parent) {
   using FormLayout::Place;
@@ -31,6 +81,7 @@ void PaintNow(QWidget* w) {
 }
 
 void FrmLoading::Run(const std::function<void()>& load) {
+  BusyScope busy;
   QPointer<FrmLoading> w = new FrmLoading();
   w->setAttribute(Qt::WA_DeleteOnClose);
   w->show();

@@ -230,12 +230,16 @@ void FrmMain::buildGrid() {
     const int top = 720 + 480 * i;
     chk_[i] = new QCheckBox(QString::number(i + 1), fraTop);
     SetIndex(chk_[i], "chk", i);
+    // The row number stands between the box and the name in 375 twips:
+    // little room between the two.
+    chk_[i]->setStyleSheet(QStringLiteral("QCheckBox { spacing: 2px; }"));
     if (i == 9) Place(chk_[i], 100, top + 60, 495, 255);
     else Place(chk_[i], 120, top + 60, 375, 255);
     for (int c = 0; c < kGridCols; ++c) {
       auto* box = new QLineEdit(fraTop);
       SetIndex(box, kGridControlNames[c], i);
       Place(box, 600 + 720 * c, top, 615, 375);
+      FormLayout::StartOnFocusOut(box);
       grid_[i][c] = box;
     }
     btnDel_[i] = new QPushButton(QStringLiteral("删除"), fraTop);
@@ -294,6 +298,9 @@ void FrmMain::buildBottom() {
                            QStringLiteral("煤名称和价格请务必填写，不要填\"%\"，如全水12.3%请填12.3"), 6000,
                            360, 4800, 255);
   SetTextColor(note, Qt::red);
+  // The note is read to its end ("请填12.3"): its font is chosen to fit the
+  // design width.
+  FormLayout::FitLabelFont(note);
   chkJingque_ = new QCheckBox(QStringLiteral("精确控制"), fraBottom);
   chkJingque_->setObjectName(QStringLiteral("chkJingque"));
   Place(chkJingque_, 10920, 360, 1200, 255);
@@ -399,8 +406,7 @@ void FrmMain::ExitQuestion() {
 }
 
 void FrmMain::OpenKucun() {
-  if (!FrmKucun::Instance()) FrmLoading::Run([] { new FrmKucun(); });
-  FrmKucun::Open();
+  FrmKucun::Open(true);
 }
 
 FrmLishi* FrmMain::Lishi() const { return lishi_.data(); }
@@ -445,10 +451,15 @@ void FrmMain::munSJHY_Click() {
 void FrmMain::RunPlan() {
   TelvdRunner engine(Tv::ProgramLibrary());
   EngineRunner& runner = runner_ ? *runner_ : engine;
-  setEnabled(false);  // the run holds the window until the last total
-  const BlendRun::Outcome o =
-      BlendRun::RunPlan(*this, gPublic::ChanMode(), runner, gPublic::ProgramFolder(), &meiArray_);
-  setEnabled(true);
+  BlendRun::Outcome o;
+  {
+    // The run holds the window until the last total; what the user clicks
+    // or types meanwhile is dropped, never run afterwards.
+    BusyScope busy;
+    setEnabled(false);
+    o = BlendRun::RunPlan(*this, gPublic::ChanMode(), runner, gPublic::ProgramFolder(), &meiArray_);
+    setEnabled(true);
+  }
   if (o.kind == BlendRun::Outcome::Stored) {
     OpenLishi();
     return;
@@ -460,7 +471,7 @@ void FrmMain::RunPlan() {
 void FrmMain::SetTxtValue(const std::vector<Mei>& coals) { GridRows::SetTxtValue(*this, coals); }
 
 QString FrmMain::cell(int row, GridCol col) const { return grid_[row][col]->text(); }
-void FrmMain::setCell(int row, GridCol col, const QString& text) { grid_[row][col]->setText(text); }
+void FrmMain::setCell(int row, GridCol col, const QString& text) { FormLayout::ShowText(grid_[row][col], text); }
 bool FrmMain::mustUse(int row) const { return chk_[row]->isChecked(); }
 void FrmMain::setMustUse(int row, bool on) { chk_[row]->setChecked(on); }
 QString FrmMain::targetMin(int quality) const { return min_[quality]->text(); }

@@ -91,6 +91,7 @@ FrmTest::FrmTest(QWidget* parent) : QWidget(parent) {
       box->setObjectName(QString::fromLatin1(kGridControlNames[tc.col]));
       box->setProperty("Index", i);
       Place(box, left, 720 + 480 * i, 615, 375);
+      FormLayout::StartOnFocusOut(box);
       grid_[i][tc.col] = box;
     }
   }
@@ -107,6 +108,7 @@ FrmTest::FrmTest(QWidget* parent) : QWidget(parent) {
   Place(frame1, 120, 6480, 14535, 975);
   txtResult_ = new QLineEdit(frame1);
   txtResult_->setObjectName(QStringLiteral("txtResult"));
+  FormLayout::StartOnFocusOut(txtResult_);
   Place(txtResult_, 120, 360, 13935, 375);
 
   auto* command1 = new QPushButton(QStringLiteral("计算混合后的指标"), this);
@@ -139,7 +141,7 @@ FrmTest* FrmTest::Open() {
 }
 
 QString FrmTest::cell(int row, GridCol col) const { return grid_[row][col]->text(); }
-void FrmTest::setCell(int row, GridCol col, const QString& text) { grid_[row][col]->setText(text); }
+void FrmTest::setCell(int row, GridCol col, const QString& text) { FormLayout::ShowText(grid_[row][col], text); }
 QString FrmTest::Result() const { return txtResult_->text(); }
 
 void FrmTest::tbrMenu_ButtonClick(int index) {
@@ -166,13 +168,20 @@ void FrmTest::CompactRows() { GridRows::CompactRows(*this); }
 
 void FrmTest::SetTxtValue(const std::vector<Mei>& coals) { GridRows::SetTxtValue(*this, coals); }
 
-std::optional<std::vector<int16_t>> FrmTest::RatioArray(int* badRow) const {
+std::optional<std::vector<int16_t>> FrmTest::RatioArray(QString* refusal) const {
   std::vector<int16_t> ratios;
   for (size_t i = 0; i < meiArray_.size(); ++i) {
     // The current rounding mode rounds halves to the even neighbour.
     const double r = std::nearbyint(CommonFunction::ParseNumber(meiArray_[i].Kucun).value_or(0.0));
-    if (r < std::numeric_limits<int16_t>::min() || r > std::numeric_limits<int16_t>::max()) {
-      if (badRow) *badRow = static_cast<int>(i);
+    const QString row = QStringLiteral("第") + QString::number(i + 1);
+    // A ratio is a share of the blend: a negative one would take coal out
+    // and give means beyond every coal's value.
+    if (r < 0) {
+      if (refusal) *refusal = row + QStringLiteral("行的配比不能为负数");
+      return std::nullopt;
+    }
+    if (r > std::numeric_limits<int16_t>::max()) {
+      if (refusal) *refusal = row + QStringLiteral("行的配比必须是0到32767之间的整数");
       return std::nullopt;
     }
     ratios.push_back(static_cast<int16_t>(r));
@@ -198,10 +207,10 @@ void FrmTest::Command1_Click() {
     return;
   }
   meiArray_ = GridRows::ReadRows(*this);
-  int badRow = 0;
-  const auto ratios = RatioArray(&badRow);
+  QString refusal;
+  const auto ratios = RatioArray(&refusal);
   if (!ratios) {
-    say(QStringLiteral("第") + QString::number(badRow + 1) + QStringLiteral("行的配比必须是-32768到32767之间的整数"));
+    say(refusal);
     return;
   }
   // The means divide by the total weight: a total of 0, or one beyond the
@@ -220,7 +229,7 @@ void FrmTest::Command1_Click() {
     say(QStringLiteral("配比合计为0，无法计算混合后的指标，请重新填写配比"));
     return;
   }
-  txtResult_->setText(ResultText(GridRows::BlendQuality(meiArray_, weights, chan)));
+  FormLayout::ShowText(txtResult_, ResultText(GridRows::BlendQuality(meiArray_, weights, chan)));
 }
 
 }  // namespace tolk

@@ -43,9 +43,10 @@ class FrmTest : public QWidget, public CoalGrid {
   void ClearGrid();
   // Moves filled rows up over empty ones, keeping their order.
   void CompactRows();
-  // The ratios of the coals read last, 16-bit whole numbers (halves to
-  // even); nothing when one does not fit, its row in *badRow.
-  std::optional<std::vector<int16_t>> RatioArray(int* badRow = nullptr) const;
+  // The ratios of the coals read last, whole numbers from 0 to 32767
+  // (halves to even); nothing when one is negative or too large, with the
+  // message naming its row in *refusal.
+  std::optional<std::vector<int16_t>> RatioArray(QString* refusal = nullptr) const;
   // Fills picked coals into the empty rows (the coal picker calls this).
   void SetTxtValue(const std::vector<Mei>& coals);
   const std::vector<Mei>& MeiArray() const { return meiArray_; }

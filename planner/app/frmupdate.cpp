@@ -91,6 +91,8 @@ FrmUpdate::FrmUpdate(int32_t id, QWidget* parent) : QDialog(parent), id_(id) {
   QLabel* strip = FormLayout::PlaceLabel(picture1, "Label1", QStringLiteral("红色字为必填项"), 120, 480, 1100, 1000);
   strip->setWordWrap(true);
   FormLayout::SetTextColor(strip, Qt::red);
+  // One line: a glyph wrapped onto a line of its own reads as a fault.
+  FormLayout::FitLabelFont(strip);
 
   auto* frame1 = new QGroupBox(QStringLiteral("煤种详细信息"), this);
   frame1->setObjectName(QStringLiteral("Frame1"));
@@ -129,10 +131,10 @@ FrmUpdate::FrmUpdate(int32_t id, QWidget* parent) : QDialog(parent), id_(id) {
   if (id_ != 0) {
     Mei m;
     if (!DaoFunction::LoadMei(id_, &m)) ReportDatabaseFailure();
-    txtName_->setText(m.MingCheng);
+    FormLayout::ShowText(txtName_, m.MingCheng);
     for (size_t k = 0; k < boxes_.size(); ++k)
-      boxes_[k]->setText(kValueBoxes[k].field ? CommonFunction::FormatNum(m.*kValueBoxes[k].field)
-                                              : CommonFunction::FormatNum(m.JiaGe()));
+      FormLayout::ShowText(boxes_[k], kValueBoxes[k].field ? CommonFunction::FormatNum(m.*kValueBoxes[k].field)
+                                                           : CommonFunction::FormatNum(m.JiaGe()));
   }
 }
 

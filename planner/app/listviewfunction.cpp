@@ -8,10 +8,12 @@
 #include "planner/core/filefunction.h"
 #include "planner/core/gpublic.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace tolk::ListViewFunction {
@@ -45,6 +47,8 @@ const Column kPlanQualityColumns[] = {
     {"价格", -2, "JiaGe"}};
 
 constexpr int kRatioColumns = 10;
+// Width of every value column of the coal set.
+constexpr int kValueColumnTwips = 900;
 
 QString ValueText(const Value& v) {
   if (const auto* s = std::get_if<QString>(&v)) return *s;
@@ -60,6 +64,18 @@ void ResetColumns(QTreeWidget* list, const QStringList& captions, const std::vec
   list->header()->setStretchLastSection(false);
   list->header()->setMinimumSectionSize(0);
   for (int c = 0; c < static_cast<int>(twips.size()); ++c) SetColumnTwips(list, c, twips[c]);
+}
+
+// The font of a list whose values ("6485.00", two decimals of a four-digit
+// value) show whole in its narrowest value column of columnTwips: the CJK
+// face that the names are drawn in anyway, whose digits are narrow, at the
+// largest size that fits.
+void FitValues(QTreeWidget* list, int columnTwips) {
+  QFont f = list->font();
+  f.setFamilies({QStringLiteral("Noto Sans CJK SC"), QApplication::font().family()});
+  list->setFont(f);
+  const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+  FormLayout::FitFont(list, QStringLiteral("0000.00"), FormLayout::TwipsToPx(columnTwips, list->logicalDpiX()) - margin);
 }
 
 // Keeps a list sorted by its key after it is filled again.
@@ -97,6 +113,7 @@ void SetCoalColumns(QTreeWidget* list) {
     widths.push_back(c.width);
   }
   ResetColumns(list, captions, widths);
+  FitValues(list, kValueColumnTwips);
 }
 
 void SetPlanColumns(QTreeWidget* list, double screenWidthPx) {
@@ -112,6 +129,7 @@ void SetPlanColumns(QTreeWidget* list, double screenWidthPx) {
     widths.push_back(c.width == -2 ? w + 100 : w);
   }
   ResetColumns(list, captions, widths);
+  FitValues(list, w);
 }
 
 void NameRatioColumns(QTreeWidget* list, const QString& names) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -23,18 +24,20 @@ QMessageBox::Icon BoxIcon(MsgIcon icon) {
   }
 }
 
-// The file dialog takes "Name (*.ext)" filters; the program writes them as
-// pairs "Name|*.ext|...".
+}  // namespace
+
 QString DialogFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
   QStringList out;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-    out << parts[i] + QStringLiteral(" (") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-               QLatin1Char(')');
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    const QString patterns = QStringLiteral("(") + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                             QLatin1Char(')');
+    // A description that shows its patterns already ("备份卡(*.bak)") keeps
+    // them once.
+    out << (parts[i].trimmed().endsWith(patterns) ? parts[i] : parts[i] + QLatin1Char(' ') + patterns);
+  }
   return out.isEmpty() ? filter : out.join(QStringLiteral(";;"));
 }
-
-}  // namespace
 
 Prompter& CurrentPrompter() {
   static DialogPrompter dialogs;
@@ -75,7 +78,12 @@ QString DialogPrompter::file(const QString& title, const QString& filter, const 
 
 void DialogPrompter::open(const QString& address) {
   const QUrl url = QUrl::fromUserInput(address);
-  QDesktopServices::openUrl(url);
+  if (QDesktopServices::openUrl(url)) return;
+  // Without a program for it the desktop opens nothing; the user hears why
+  // the answer OK, or the help item, showed nothing.
+  const QString what = url.isLocalFile() ? QStringLiteral("无法打开文件：") + QDir::toNativeSeparators(url.toLocalFile())
+                                         : QStringLiteral("无法打开网页：") + address;
+  message(gPublic::AppTitle, MsgIcon::Exclamation, what);
 }
 
 }  // namespace tolk

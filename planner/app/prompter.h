@@ -32,6 +32,11 @@ void ReportDatabaseFailure();
 // Installs a prompter (not owned); nullptr returns to the dialogs.
 void SetPrompter(Prompter* prompter);
 
+// The file dialog's filter for the program's "Name|*.ext|Name|*.a;*.b"
+// pairs: "Name (*.ext);;Name (*.a *.b)", the patterns not repeated when the
+// name ends with them already.
+QString DialogFilter(const QString& filter);
+
 class DialogPrompter : public Prompter {
  public:
   void message(const QString& title, MsgIcon icon, const QString& text) override;

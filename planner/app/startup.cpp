@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLockFile>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -33,8 +35,20 @@ bool CreateBakupFolder(const QString& programFolder) {
   return folder.mkdir(QStringLiteral("bakup"));
 }
 
+QTranslator* InstallQtTranslations() {
+  auto* qt = new QTranslator(QCoreApplication::instance());
+  if (!qt->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(qt)) {
+    delete qt;
+    return nullptr;
+  }
+  return qt;
+}
+
 int TolkdeskMain(int argc, char** argv) {
   QApplication app(argc, argv);
+  // The program speaks Chinese; so do the dialogs that Qt draws for it.
+  InstallQtTranslations();
   QFont font = QApplication::font();
   font.setPointSizeF(9);
   QApplication::setFont(font);

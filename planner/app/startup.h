@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QTranslator;
+
 namespace tolk {
 
 // Ends the program at once with the given status: every event loop returns
@@ -14,6 +16,11 @@ bool ProgramEnding();
 // Creates "bakup" under the program folder when it is missing; false when it
 // cannot be made (the start goes on).
 bool CreateBakupFolder(const QString& programFolder);
+
+// Installs Qt's own Chinese texts (the buttons of message boxes, the file
+// dialogs) from Qt's translations folder; the translator belongs to the
+// application. nullptr when the folder has none: Qt's texts stay English.
+QTranslator* InstallQtTranslations();
 
 // The whole program: tolkdesk [--script FILE [--out FILE]].
 int TolkdeskMain(int argc, char** argv);

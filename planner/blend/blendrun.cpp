@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cmath>
+
 #include <sqlite3.h>
 
 namespace tolk::BlendRun {
@@ -181,7 +183,7 @@ Outcome RunPlan(PlanInput& input, bool chanMode, EngineRunner& runner, const QSt
       return out;
     }
     clock.start();
-    const EngineResult r = runner.RunEngine(modelPath, n);
+    EngineResult r = runner.RunEngine(modelPath, n);
     spent.engineSeconds = clock.nsecsElapsed() * 1e-9;
     if (r.kind == EngineResult::Failed) {
       out.message = r.reason;
@@ -191,6 +193,11 @@ Outcome RunPlan(PlanInput& input, bool chanMode, EngineRunner& runner, const QSt
       recordTotal();
       continue;
     }
+    // The ratios are whole parts of the total: the engine's integer values
+    // come back with rounding noise (2.9999999999999987 for 3), so the blend,
+    // its price and the stored ratios are all taken from the nearest whole
+    // numbers. The objective stays as the engine returned it.
+    for (int i = 0; i < n && i < static_cast<int>(r.values.size()); ++i) r.values[i] = std::nearbyint(r.values[i]);
     spent.solved = true;
     spent.objective = r.values.back();
     clock.start();

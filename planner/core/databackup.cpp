@@ -50,6 +50,9 @@ QString BackupPath(const QString& programFolder, const QDate& day) {
 bool Backup(const QString& databasePath, const QString& target) {
   // The file is copied whole; a connection held open could be writing it.
   if (Dbconnection::IsOpen()) return false;
+  // A day's backup may be the only good copy left: a damaged or foreign
+  // database never takes its place.
+  if (!IsCoalDatabase(databasePath)) return false;
   return CopyOver(databasePath, target);
 }
 

@@ -12,8 +12,8 @@ QString BackupPath(const QString& programFolder, const QDate& day);
 
 // Copies the database byte for byte to target through a temporary file in
 // target's folder, renamed over target. False when the connection is open,
-// the folder is missing or not a folder, or the copy fails; target is then
-// as it was.
+// the database is not a sound coal database (IsCoalDatabase), the folder is
+// missing or not a folder, or the copy fails; target is then as it was.
 bool Backup(const QString& databasePath, const QString& target);
 
 // True when SQLite opens the file, it holds the four tables of the planner

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
 #include <memory>
 
 namespace tolk {
@@ -74,6 +75,39 @@ TEST_F(BackupTest, BackupFailsWithoutFolderOrWhileTheDatabaseIsHeldOpen) {
   QFile::remove(dir.filePath("bakup"));
   menu("munSJBF");
   EXPECT_EQ(prompter.lines, QStringList({failure, failure, failure}));
+}
+
+// The day's backup is often the only good copy: a database that the restore
+// would refuse never replaces it, nor does a missing one.
+TEST_F(BackupTest, UnsoundDatabaseLeavesTheDaysBackupByteForByte) {
+  menu("munSJBF");
+  const QByteArray good = Bytes(today());
+  ASSERT_EQ(good, Bytes(path));
+  ASSERT_GT(good.size(), 5000);
+  const QString failure = "运行错误|" + QString::number(int(MsgIcon::Exclamation)) + "|不能完成数据备份！";
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+  };
+  const Case cases[] = {
+      {"cut to 5000 bytes", [this] { Write(path, Bytes(path).left(5000)); }},
+      {"empty", [this] { Write(path, ""); }},
+      {"a text file", [this] { Write(path, "[config]\r\nchan=1\r\n"); }},
+      {"a table missing", [this] { sql("drop table lishi_peibibiao"); }},
+      {"missing", [this] { QFile::remove(path); }},
+  };
+  const QByteArray sound = Bytes(path);
+  for (const Case& c : cases) {
+    Write(path, sound);
+    c.spoil();
+    prompter.lines.clear();
+    menu("munSJBF");
+    EXPECT_EQ(prompter.lines, QStringList{failure}) << c.name;
+    EXPECT_EQ(Bytes(today()), good) << c.name;
+    EXPECT_EQ(QDir(dir.filePath("bakup")).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(today()).fileName()})
+        << c.name;
+  }
 }
 
 TEST_F(BackupTest, RestorePutsASoundBackupInPlace) {

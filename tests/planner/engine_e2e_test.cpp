@@ -2,15 +2,22 @@
 // this build. These checks wait for an engine that solves: while
 // libtelvd10.so is missing or cannot solve a one-variable integer model, they
 // skip and say why.
+#include "planner/app/frmlishi.h"
+#include "planner/app/frmmain.h"
+#include "planner/app/prompter.h"
 #include "planner/blend/blendmodel.h"
 #include "planner/blend/blendrun.h"
 #include "planner/blend/tv.h"
 
 #include "../../examples/tolk_blend_scenario.h"
 #include "plandb.h"
+#include "testprompter.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -96,6 +103,62 @@ TEST_F(EngineRunTest, RatioTotalTwoHasNoBlend) {
   EXPECT_EQ(o.kind, BlendRun::Outcome::NoPlan);
   EXPECT_EQ(o.message, "没有配比方案");
   EXPECT_EQ(count("lishi_fangan"), 0);
+}
+
+// The worked example through the windows: the main window's grid and
+// targets, its run button, and the history window's conversion to tons.
+TEST_F(EngineRunTest, WorkedExampleThroughTheWindowsStoresWholeRatios) {
+  REQUIRE_ENGINE();
+  TestPrompter prompter;
+  SetPrompter(&prompter);
+  TelvdRunner runner(EngineLibrary());
+  {
+    FrmMain w;
+    w.SetEngineRunner(&runner);
+    auto box = [&](const QString& name) { return w.findChild<QLineEdit*>(name); };
+    // The grid rows of the example, box by box.
+    for (QLineEdit* e : w.findChildren<QLineEdit*>()) {
+      const QVariant index = e->property("Index");
+      if (!index.isValid() || index.toInt() > 2) continue;
+      for (GridCol c : {ColMingcheng, ColJiage, ColLiu, ColHuifen, ColKuCun})
+        if (e->objectName() == kGridControlNames[c]) e->setText(input.cell(index.toInt(), c));
+    }
+    w.setMustUse(1, true);
+    box("txtLiuMax")->setText("0.8");
+    box("txtHuifenMax")->setText("11");
+    box("txtZhongliang")->setText("400");
+    box("txtChanshu")->setText("10");
+    w.findChild<QPushButton*>("Command1")->click();
+    EXPECT_TRUE(prompter.lines.isEmpty()) << prompter.lines.join('\n').toStdString();
+    ASSERT_NE(w.Lishi(), nullptr);
+    FrmLishi& lishi = *w.Lishi();
+    QTreeWidget* list = lishi.lsvBottom();
+    ASSERT_EQ(list->topLevelItemCount(), 8);
+    EXPECT_EQ(list->topLevelItem(0)->text(26), "495.00");
+    EXPECT_EQ(rows("select count(*) from lishi_peibibiao where d1 <> round(d1) or d2 <> round(d2) or d3 <> round(d3) "
+                   "or typeof(d1) = 'null'"),
+              QStringList{"0"});
+    EXPECT_EQ(rows("select d1, d2, d3 from lishi_peibibiao where jiage = 495"), QStringList{"7.0|2.0|1.0"});
+    // The tons: refused when not a number or not above 0, the list kept.
+    auto convert = [&](const QString& tons) {
+      lishi.findChild<QLineEdit*>("txtZhongliang")->setText(tons);
+      lishi.findChild<QPushButton*>("Command1")->click();
+    };
+    auto first = [&] {
+      QStringList t;
+      for (int c = 1; c <= 3; ++c) t << list->topLevelItem(0)->text(c);
+      return t;
+    };
+    convert("-100");
+    convert("abc");
+    EXPECT_EQ(prompter.lines, (QStringList{"Tolkan软件|0|配多少吨必须大于0，请重新填写",
+                                           "Tolkan软件|0|请将配多少吨煤填写成数字！"}));
+    EXPECT_EQ(first(), (QStringList{"7", "2", "1"}));
+    convert("400");
+    EXPECT_EQ(first(), (QStringList{"280.00", "80.00", "40.00"}));
+    delete w.Lishi();
+  }
+  SetPrompter(nullptr);
 }
 
 // The example's scenario through the program itself: tolkdesk --script

@@ -14,9 +14,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace tolk {
@@ -184,6 +186,37 @@ TEST_F(KucunTest, TheMainWindowOpensTheInventoryBehindTheWaitingWindow) {
   EXPECT_EQ(names().size(), 4);
 }
 
+// A closed inventory is gone: reopened after a coal was added, it counts and
+// lists the whole catalogue again with an empty search box.
+TEST_F(KucunTest, ClosedInventoryIsUnloadedAndReopensWithTheWholeCatalogue) {
+  FrmMain main;
+  main.findChild<QAction*>("munCangKu")->trigger();
+  ASSERT_NE(FrmKucun::Instance(), nullptr);
+  search("肥");
+  ASSERT_EQ(names(), QStringList{"肥煤B"});
+  FrmKucun::Instance()->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(FrmKucun::Instance(), nullptr);
+  // 增加煤种: the entry dialog saves 新煤Z and shows the inventory.
+  QTimer::singleShot(0, [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<FrmUpdate*>(w); d && d->isVisible()) {
+        d->box("txtName")->setText("新煤Z");
+        d->box("txtJiage")->setText("900");
+        d->btnSubmit_Click();
+      }
+  });
+  main.findChild<QAction*>("munADD")->trigger();
+  ASSERT_EQ(count("meitan"), 7);
+  main.findChild<QAction*>("munCangKu")->trigger();
+  FrmKucun* w = FrmKucun::Instance();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->labCONUT()->text(), "7 种");
+  EXPECT_EQ(names().size(), 7);
+  EXPECT_TRUE(names().contains("新煤Z"));
+  EXPECT_EQ(w->txtSearch()->text(), "");
+}
+
 class EntryTest : public KucunTest {
  protected:
   void fill(FrmUpdate& d, std::initializer_list<std::pair<const char*, const char*>> values) {
@@ -214,6 +247,15 @@ TEST_F(EntryTest, EveryFailedCheckIsOneLineInTableOrder) {
     if (*c.text) EXPECT_EQ(prompter.lines, QStringList{"Tolkan软件|0|" + QString::fromUtf8(c.text)});
   }
   EXPECT_EQ(count("meitan"), 7);  // only the last case saved
+}
+
+TEST_F(EntryTest, TheRedNoteIsOneLine) {
+  FrmUpdate d(0);
+  QLabel* note = nullptr;
+  for (QLabel* l : d.findChildren<QLabel*>())
+    if (l->text() == "红色字为必填项") note = l;
+  ASSERT_NE(note, nullptr);
+  EXPECT_LE(QFontMetricsF(note->font(), note).horizontalAdvance(note->text()), note->contentsRect().width());
 }
 
 TEST_F(EntryTest, AddStoresDisplayFormAndShowsTheInventory) {

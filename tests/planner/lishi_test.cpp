@@ -7,6 +7,8 @@
 #include "plandb.h"
 
 #include <QDir>
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -167,15 +169,47 @@ TEST_F(LishiTest, ShovelModeOnlyFromTheDescriptionsMark) {
 TEST_F(LishiTest, RefusesMissingTonsAndEmptyLists) {
   plan("x", {{"A", ""}, {"B", ""}}, {{{1, 1}, 700}});
   open();
-  convert("");
-  convert("abc");
-  EXPECT_EQ(prompter.lines, (QStringList{"!Tolkan软件|您要配多少吨，请先填写", "!Tolkan软件|您要配多少吨，请先填写"}));
-  EXPECT_EQ(ratios(0, 2), (QStringList{"1", "1"}));
+  // Each refusal has its message; the list keeps its ratios and the button
+  // goes on converting.
+  struct Case {
+    const char* tons;
+    const char* message;
+  } cases[] = {{"", "您要配多少吨，请先填写"},
+               {"abc", "请将配多少吨煤填写成数字！"},
+               {"-100", "配多少吨必须大于0，请重新填写"},
+               {"0", "配多少吨必须大于0，请重新填写"},
+               {"0.4", "配多少吨必须大于0，请重新填写"}};
+  for (const Case& c : cases) {
+    prompter.lines.clear();
+    convert(c.tons);
+    EXPECT_EQ(prompter.lines, QStringList{QString("!Tolkan软件|") + c.message}) << c.tons;
+    EXPECT_EQ(ratios(0, 2), (QStringList{"1", "1"})) << c.tons;
+    EXPECT_EQ(caption(), "把如下比例转换成吨") << c.tons;
+  }
+  prompter.lines.clear();
   // Ratios that add up to 0 cannot be shared out: the row stays as it is.
   sql("update lishi_peibibiao set d1=0, d2=0");
   win->ShowPlan();
   convert("100");
   EXPECT_EQ(ratios(0, 2), (QStringList{"0", "0"}));
+}
+
+// A heat value of four digits with its two decimals is shown whole, not
+// elided, in every column of the coal and solution lists, on the narrow
+// columns of a 1024-pixel screen too.
+TEST_F(LishiTest, FourDigitValuesShowWholeInEveryColumn) {
+  plan("x", {{"A", ""}, {"B", ""}}, {{{1, 1}, 1650}});
+  sql("update lishi_peibibiao set ReLiang = '6485.00', GaoWeiReLiang = '7145.45'");
+  for (double screen : {1024.0, 1280.0}) {
+    FrmLishi& w = open(screen);
+    for (QTreeWidget* list : {w.lsvMid(), w.lsvBottom()}) {
+      const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+      const double need = QFontMetricsF(list->font(), list).horizontalAdvance("6485.00") + margin;
+      for (int c = 1; c < list->columnCount(); ++c)
+        if (list->columnWidth(c) > 0)
+          EXPECT_LE(need, list->columnWidth(c)) << list->objectName().toStdString() << " column " << c << " at " << screen;
+    }
+  }
 }
 
 TEST_F(LishiTest, HideFlagsHideQualityColumnsByPosition) {

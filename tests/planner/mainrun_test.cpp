@@ -5,10 +5,14 @@
 
 #include "plandb.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 namespace tolk {
@@ -28,10 +32,17 @@ class EvenRunner : public EngineRunner {
  public:
   EngineResult RunEngine(const QString&, int n) override {
     ++runs;
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (!cursor || cursor->shape() != Qt::WaitCursor) ++runsWithoutWaitCursor;
+    if (duringRun) duringRun();
     EngineResult r;
     if (fail) {
       r.kind = EngineResult::Failed;
       r.reason = "无法加载计算引擎库 libtelvd10.so：missing";
+      return r;
+    }
+    if (noSolution) {
+      r.kind = EngineResult::NoResult;
       return r;
     }
     r.kind = EngineResult::Solution;
@@ -40,7 +51,10 @@ class EvenRunner : public EngineRunner {
     return r;
   }
   int runs = 0;
+  int runsWithoutWaitCursor = 0;
   bool fail = false;
+  bool noSolution = false;
+  std::function<void()> duringRun;
 };
 
 class MainRunTest : public PlanDbTest {
@@ -94,6 +108,55 @@ TEST_F(MainRunTest, EngineLibraryFailureIsOneMessageAndTheWindowGoesOn) {
   EXPECT_EQ(w->Lishi(), nullptr);
   EXPECT_TRUE(w->isEnabled());
   EXPECT_EQ(count("lishi_fangan"), 0);
+}
+
+// Clicks and keys given while the run holds the window reach it through the
+// window system's queue once the run is over; they are dropped, not run as a
+// second plan. Both ends of a run: the history window opened, or the message.
+TEST_F(MainRunTest, InputDuringTheRunIsDroppedAndTheRunShowsTheWaitCursor) {
+  w->show();
+  QWindow* window = w->windowHandle();
+  ASSERT_NE(window, nullptr);
+  auto* start = w->findChild<QPushButton*>("Command1");
+  const QPointF at = start->mapTo(w.get(), start->rect().center());
+  const QPointF global = start->mapToGlobal(start->rect().center());
+  auto click = [&] {
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+      QCoreApplication::postEvent(window, new QMouseEvent(t, at, at, global, Qt::LeftButton,
+                                                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                          Qt::NoModifier));
+  };
+  auto settle = [] {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  };
+  start->setFocus();
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "stored" : "no plan");
+    runner.noSolution = !stored;
+    runner.runs = 0;
+    prompter.lines.clear();
+    runner.duringRun = [&] {
+      if (runner.runs != 1) return;
+      click();
+      click();
+      QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+      QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, " "));
+    };
+    start->click();
+    settle();
+    EXPECT_EQ(runner.runs, 2);
+    EXPECT_EQ(count("lishi_fangan"), stored ? 1 : 0);
+    EXPECT_EQ(prompter.lines, stored ? QStringList() : QStringList{"Tolkan软件|没有配比方案"});
+    EXPECT_EQ(runner.runsWithoutWaitCursor, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w->isEnabled());
+    w->activateWindow();
+  }
+  // Once the queue is through, the window takes clicks again.
+  runner.duringRun = nullptr;
+  click();
+  settle();
+  EXPECT_EQ(count("lishi_fangan"), 2);
 }
 
 }  // namespace

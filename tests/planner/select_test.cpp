@@ -7,6 +7,7 @@
 #include "testprompter.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
@@ -157,6 +158,62 @@ TEST_F(SelectTest, FromTheCalculatorTheCoalsGoThereWithTheStockInTheRatioColumn)
   EXPECT_TRUE(sawPicker);
   EXPECT_EQ(row(*calc, 1), "甲||10.00|3000.00||0");
   EXPECT_EQ(main->cell(0, ColMingcheng), "");
+}
+
+// Boxes narrower than their values show them from the first character:
+// after the picker fills the grid, after a calculation, and when the focus
+// leaves a box that was typed into.
+TEST_F(SelectTest, FilledBoxesShowTheirValuesFromTheFirstCharacter) {
+  sql("insert into meitan (Name, ReLiang, HuiFen, kucun, JiaGe) values ('焦煤A', '6900', '10.5', '3000', 1650)");
+  sql("insert into meitan (Name, ReLiang, HuiFen, kucun, JiaGe) values ('补充煤0', '5800', '12', '2000', 1200)");
+  auto box = [](QWidget* win, GridCol col, int row) {
+    for (QLineEdit* e : win->findChildren<QLineEdit*>(kGridControlNames[col]))
+      if (e->property("Index").toInt() == row) return e;
+    return static_cast<QLineEdit*>(nullptr);
+  };
+  auto notAtStart = [](QWidget* win) {
+    QStringList out;
+    for (QLineEdit* e : win->findChildren<QLineEdit*>())
+      if (!e->text().isEmpty() && e->cursorPosition() != 0) out << e->objectName() + "(" + e->property("Index").toString() + ")";
+    return out;
+  };
+  main = std::make_unique<FrmMain>();
+  main->show();
+  ASSERT_TRUE(main->findChild<ToolbarControl*>("tbrMenu")->clickButton(2));
+  FrmSelect* shown = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* s = qobject_cast<FrmSelect*>(w); s && s->isVisible()) shown = s;
+  ASSERT_NE(shown, nullptr);
+  for (int i = 0; i < shown->lsvTop()->topLevelItemCount(); ++i)
+    if (shown->lsvTop()->topLevelItem(i)->text(1).contains("煤")) shown->lsvTop_ItemClick(shown->lsvTop()->topLevelItem(i));
+  shown->TransferChecked();
+  EXPECT_EQ(box(main.get(), ColMingcheng, 0)->text(), "焦煤A");
+  EXPECT_EQ(box(main.get(), ColJiage, 0)->text(), "1650.00");
+  EXPECT_EQ(box(main.get(), ColReliang, 0)->text(), "6900.00");
+  EXPECT_EQ(box(main.get(), ColMingcheng, 1)->text(), "补充煤0");
+  EXPECT_EQ(notAtStart(main.get()), QStringList());
+  // A box typed into shows its start again once the focus moves on.
+  QApplication::setActiveWindow(main.get());
+  QLineEdit* price = box(main.get(), ColJiage, 1);
+  price->setFocus();
+  price->setText("1200.00");
+  ASSERT_EQ(QApplication::focusWidget(), price);
+  ASSERT_EQ(price->cursorPosition(), 7);
+  box(main.get(), ColJiage, 2)->setFocus();
+  EXPECT_EQ(price->cursorPosition(), 0);
+
+  calc = std::make_unique<FrmTest>();
+  calc->setCell(0, ColMingcheng, "焦煤A");
+  calc->setCell(0, ColKuCun, "1");
+  calc->setCell(0, ColJiage, "1650");
+  calc->setCell(1, ColMingcheng, "补充煤0");
+  calc->setCell(1, ColKuCun, "1");
+  calc->setCell(1, ColJiage, "1200");
+  calc->Command1_Click();
+  QLineEdit* result = calc->findChild<QLineEdit*>("txtResult");
+  EXPECT_TRUE(result->text().startsWith("内水："));
+  EXPECT_EQ(result->cursorPosition(), 0);
+  EXPECT_EQ(notAtStart(calc.get()), QStringList());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "planner/app/formlayout.h"
 #include "planner/app/frmconnect.h"
 #include "planner/app/frmmain.h"
+#include "planner/app/pictures.h"
 #include "planner/app/prompter.h"
 #include "planner/app/startup.h"
 #include "planner/core/daofunction.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +171,29 @@ TEST_F(MainWindowTest, ControlsFollowTwoResizes) {
     EXPECT_EQ(banner->x(), FormLayout::TwipsToPx(FormLayout::PxToTwips(size.width(), dx) - 7600, dx));
     EXPECT_EQ(get<QCheckBox>("chkAll")->width(), FormLayout::TwipsToPx(8000, dx));
   }
+}
+
+// At the screen sizes plants use, the main window's fixed-width captions are
+// read whole: the red note to its end, the row numbers of the must-use boxes
+// beside their boxes, and the toolbar pictures at the bar's size.
+TEST_F(MainWindowTest, CaptionsShowWholeAtCommonScreenSizes) {
+  open();
+  QLabel* note = get<QLabel>("Label2");
+  ASSERT_TRUE(note->text().endsWith("请填12.3"));
+  for (QSize size : {QSize(1024, 768 - 50), QSize(1280, 900 - 50)}) {
+    const int menu = w->height() - w->client()->height();
+    w->resize(size.width(), size.height() + menu);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->client()->size(), size);
+    EXPECT_LE(QFontMetricsF(note->font(), note).horizontalAdvance(note->text()), note->contentsRect().width())
+        << size.width();
+    for (int i = 0; i < kGridRows; ++i) {
+      QCheckBox* chk = get<QCheckBox>("chk", i);
+      EXPECT_LE(chk->sizeHint().width(), chk->width()) << "chk(" << i << ") at " << size.width();
+    }
+  }
+  for (int image : {1, 2, 3, 4, 6})
+    EXPECT_EQ(Pictures::ToolImage(image).actualSize(QSize(32, 32)), QSize(32, 32)) << image;
 }
 
 TEST_F(MainWindowTest, PreciseControlKeepsTypedLimits) {
