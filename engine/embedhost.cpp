@@ -156,9 +156,8 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
     t.inputLineOrig[to] = 0;
   }
   t.lineLength = 0;
-  const char *m = mode == 1 ? "r" : "w";
-  std::FILE *f = std::fopen(orig.c_str(), m);
-  if (f == nullptr) f = std::fopen(upper.c_str(), m);
+  std::FILE *f = openHostFile(t, orig, mode);
+  if (f == nullptr) f = openHostFile(t, upper, mode);
   if (f == nullptr) {
     std::puts(" Unable to open file");
     return;

@@ -258,7 +258,8 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
     std::memset(name, ' ', kFileNameRoom);
     name[kFileNameRoom] = 0;
     int32_t room = kFileNameRoom - 1;
-    ::FGETFILENAME2(&mode, &room, name);
+    int32_t dialog = mode == 1 ? 1 : 0;
+    ::FGETFILENAME2(&dialog, &room, name);
     length = std::clamp(room, 0, kFileNameRoom - 1);
     length = static_cast<int32_t>(strnlen(name, static_cast<std::size_t>(length)));
     length = trimmedLength(name, length);
@@ -277,7 +278,7 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
   std::memcpy(t.inputLineOrig, name, static_cast<std::size_t>(length) + 1);
   t.readPos = 1;
   if (length > 0) {
-    std::FILE *f = std::fopen(name, mode == 1 ? "r" : "w");
+    std::FILE *f = openHostFile(t, std::string(name, static_cast<std::size_t>(length)), mode);
     if (f == nullptr) {
       setTextArg(t.messageText, std::string_view(name, static_cast<std::size_t>(length)));
       ERRMSH(t, 7);

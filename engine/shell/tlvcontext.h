@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "quorv.h"
@@ -388,6 +389,10 @@ struct TlvContext {
   // the engine's prompts.
   int32_t desktopWindow = 0;
 
+  // The file SAVE is writing under a temporary name, the one it replaces,
+  // and a counter that makes temporary names unique within the process.
+  std::string replaceTarget, replaceTemp;
+  int32_t replaceSerial = 0;
 };
 
 // The C stream of a stream number; null for the console or a number that
@@ -397,6 +402,15 @@ std::FILE *streamFile(const TlvContext &t, int32_t stream);
 int32_t streamAdd(TlvContext &t, std::FILE *file);
 // Closes the stream of a number and sets the holder to 0; -1 when it is 0.
 int32_t streamClose(TlvContext &t, int32_t &stream);
+
+// The LUNGET2 mode of a file that replaces its target only when complete.
+inline constexpr int32_t kReplaceFile = 2;
+// Opens the file a host has named: mode 1 to read, kReplaceFile to replace
+// (a new file beside the target), any other to write.
+std::FILE *openHostFile(TlvContext &t, const std::string &name, int32_t mode);
+// Closes a kReplaceFile stream; when keep is true and every write went
+// through, renames it over its target (true), else removes it (false).
+bool finishReplace(TlvContext &t, int32_t &stream, bool keep);
 
 }  // namespace telvar
 

@@ -18,4 +18,15 @@ status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after TAKE"
 echo "$out" | grep -q "\[Error Code:    7\]" || fail "error 7"
 echo "$out" | grep -q "^ nosuchfile.ltx" || fail "the file's name"
+# A model saved over the file it was taken from keeps its line wider than
+# the terminal, and solves the same when taken back.
+wide="! $(printf '%0102d' 0);"
+printf 'MODEL:\nMAX = 3*X + 2*Y;\n%s\nX + Y <= 700;\nEND\n' "$wide" > saved_model.tlv
+out=$(printf 'TAKE saved_model.tlv\nSAVE saved_model.tlv\nQUIT\n' | "$telvar")
+echo "$out" | grep -q "Error Code" && fail "an error on SAVE"
+grep -qF "   2]$wide" saved_model.tlv || fail "the wide line saved whole"
+grep -q "Increase the terminal width" saved_model.tlv && fail "a message in the saved file"
+out=$(printf 'TAKE saved_model.tlv\nGO\nQUIT\n' | "$telvar")
+echo "$out" | grep -q "Objective value: *2100.000" || fail "objective 2100 after SAVE"
+rm -f saved_model.tlv
 echo "telvar scripts passed"
