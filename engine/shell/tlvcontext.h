@@ -297,6 +297,9 @@ struct TlvContext {
   int32_t genRowCount = 0;
   int32_t genNonlinearRows = 0, genNonlinearVars = 0;
   int32_t genHasObjective = 0;
+  // The status that settled an integer search's "infeasible or unbounded"
+  // (0 when none did); it stands for the library's 6 until the next solve.
+  int32_t settledMipStatus = 0;
   // Statistics of the generated model (GENERATE) and the matrix copy's
   // entry count (BUILDMATRIX).
   int32_t genNonzeros = 0, genNonlinearNonzeros = 0, genQuadNonzeros = 0;
