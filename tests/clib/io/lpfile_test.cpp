@@ -227,6 +227,24 @@ TEST_F(LpFileTest, ReaderMessagesAndCodes) {
   EXPECT_EQ(QVreadQuorvFile(models_.fresh(), dir_.file("none.lp").c_str()), 2002);
 }
 
+TEST_F(LpFileTest, FileErrorOfALongLineFitsALineRecord) {
+  // The recorded line is cut to 255 characters: QVgetFileError writes at
+  // most 256 bytes, whatever the length of the line that failed.
+  std::string line = " x";
+  for (int k = 0; k < 400; ++k) line += " + y";
+  line += " <= <= 1";
+  ASSERT_GT(line.size(), 1600u);
+  EXPECT_EQ(read_text("max x st\n" + line + "\n"), 2003);
+  char guarded[2048];
+  std::memset(guarded, 'G', sizeof guarded);
+  int at = -1;
+  EXPECT_EQ(QVgetFileError(model(), &at, guarded), 0);
+  EXPECT_EQ(at, 2);
+  EXPECT_EQ(std::strlen(guarded), 255u);
+  EXPECT_EQ(std::string(guarded, 255), line.substr(0, 255));
+  for (size_t k = 256; k < sizeof guarded; ++k) ASSERT_EQ(guarded[k], 'G') << k;
+}
+
 TEST_F(LpFileTest, ReaderTakesLargeFiles) {
   // 20000 columns outgrow the name table's first size; 20000 bound lines
   // with signs read too.

@@ -125,6 +125,18 @@ TEST_F(MpiFileTest, ReaderSections) {
   }
 }
 
+TEST_F(MpiFileTest, FileErrorOfALongLineFitsALineRecord) {
+  const std::string line = "  " + std::string(1600, 'Z');
+  EXPECT_EQ(read_text("BEGINMODEL\n" + line + "\n"), 2008);
+  EXPECT_EQ(error_line(), 2);
+  char guarded[2048];
+  std::memset(guarded, 'G', sizeof guarded);
+  int at = -1;
+  EXPECT_EQ(QVgetFileError(model(), &at, guarded), 0);
+  EXPECT_EQ(std::strlen(guarded), 255u);
+  for (size_t k = 256; k < sizeof guarded; ++k) ASSERT_EQ(guarded[k], 'G') << k;
+}
+
 TEST_F(MpiFileTest, HeaderLinesInsideInstructions) {
   // "EP_PUSH_STR L" starts a constraint named EP_PUSH_STR; "EP_PUSH_VAR L"
   // pushes the variable L.
