@@ -166,6 +166,12 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
 }
 
 
+void GETRTIC(const char *, int32_t, double &, int32_t &status, int32_t) {
+  // The embedding host has no way to supply an open value: stop the request
+  // so that the caller reports the value as missing instead of using 1e307.
+  status = 1;
+}
+
 // The embedding host has no command window to flush and no pager.
 void PRINTB() {}
 void MORE() {}

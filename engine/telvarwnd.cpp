@@ -7,6 +7,8 @@
 // of the engine calls these routines under the same names as those of the
 // embedding build (embedhost.cpp), which this file replaces.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -292,6 +294,35 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
     }
   }
   t.lineLength = 0;
+}
+
+void GETRTIC(const char *name, int32_t, double &value, int32_t &status, int32_t length) {
+  // The host's response box asks for the value by the variable's name; the
+  // answer is the number on the next line. No number (an empty line, a word,
+  // the end of input) stops the request.
+  std::string prompt(name, static_cast<std::size_t>(std::max(length, 0)));
+  prompt += "?";
+  if (prompt.size() % 2 != 0) prompt += ' ';
+  const std::string cells = promptCells(prompt.data(), static_cast<int32_t>(prompt.size() / 2));
+  char buf[kHostRoom + 1];
+  std::memset(buf, 0, sizeof buf);
+  int32_t room = kHostRoom;
+  ::PRINTB();
+  ::GETRSPC(cells.data(), buf, &room);
+  const int32_t n = hostLineLength(buf, room);
+  const char *first = buf, *last = buf + n;
+  while (first < last && (*first == ' ' || *first == '\t')) ++first;
+  while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+  if (first < last && *first == '+') ++first;
+  double answer = 0.0;
+  const auto r = std::from_chars(first, last, answer);
+  if (first == last || r.ec != std::errc() || r.ptr != last || !std::isfinite(answer) ||
+      std::fabs(answer) >= kInfinity) {
+    status = 1;
+    return;
+  }
+  value = answer;
+  status = 0;
 }
 
 void PRINTB() { ::PRINTB(); }

@@ -265,10 +265,8 @@ bool LOOK2(TlvContext &t, int32_t first, int32_t last, int32_t scramble, const c
     if (std::fwrite(text, 1, n, file) != n || std::fputc('\n', file) == EOF) writeFailed = true;
   };
   auto emitText = [&](const std::string &line) { emit(line.data(), line.size()); };
-  if (framed) {
-    emitText(scrambled ? "  HMODEL:" : "  MODEL:");
-    ++t.listLineCount;
-  }
+  // The console's output routine counts every line it shows for the pager.
+  if (framed) emitText(scrambled ? "  HMODEL:" : "  MODEL:");
   const int32_t digits = static_cast<int32_t>(std::to_string(last).size());
   const int32_t width = file == nullptr ? t.opt.LINLEN : kListingMax;
   char chain = 0;
@@ -302,7 +300,6 @@ bool LOOK2(TlvContext &t, int32_t first, int32_t last, int32_t scramble, const c
     const std::string line = " " + field + text.substr(0, static_cast<std::size_t>(take));
     if (scrambled) writeScrambled(line);
     else emitText(line);
-    ++t.listLineCount;
   }
   // Every password character travels at least once.
   while (scrambled && counter < 9) writeScrambled(std::string());

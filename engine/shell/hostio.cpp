@@ -164,12 +164,6 @@ void CLRSTAT(int32_t) {}
 void UPDATESOLVEBUTTONS(int32_t) {}
 void DISPLAYSTATUSBAR(int32_t) {}
 
-void GETRTIC(const char *, int32_t, double &, int32_t &status, int32_t) {
-  // The embedding host has no way to supply an open value: stop the request
-  // so that the caller reports the value as missing instead of using 1e307.
-  status = 1;
-}
-
 }  // namespace telvar
 
 using namespace telvar;
