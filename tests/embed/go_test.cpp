@@ -153,6 +153,33 @@ TEST(Go, PointerTransfersPastARegisteredLengthAreRefused) {
   }
 }
 
+// The generated model shows a right-hand side as a magnitude after its
+// sign token: a row whose right-hand side is -0 reads ">= 0".
+TEST(Go, GenPrintsNoNegativeZero) {
+  const GoRun r = runGo("MODEL:\nMIN = X + Y;\nX + Y >= -0;\nEND\n", 0, "", "GEN\n");
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(hasLine(r.log, "   [_2] X + Y >= 0 ;"));
+  for (const std::string &line : r.log) EXPECT_EQ(line.find("-0 ;"), std::string::npos) << line;
+}
+
+// An undefined operation in a calculation is error 69 with its text, which
+// reaches the host's error callback.
+TEST(Go, UndefinedArithmeticIsReportedWithItsText) {
+  const std::string modelPath = testFile("tlv");
+  std::ofstream(modelPath) << "MODEL:\nCALC:\nZ = 0;\nA = 1 / Z;\nENDCALC\nEND\n";
+  ErrorLog errors;
+  TlvEnv *env = QVcreateEnvTlv();
+  ASSERT_NE(env, nullptr);
+  QVsetCallbackErrorTlv(env, recordErrorText, &errors);
+  const std::string script = "take " + modelPath + "\nGO\nQUIT\n";
+  EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
+  QVdeleteEnvTlv(env);
+  EXPECT_EQ(errors.numbers, std::vector<int>{69});
+  EXPECT_NE(errors.texts.find(" Undefined arithmetic operation in expression:       1."),
+            std::string::npos)
+      << errors.texts;
+}
+
 // A nonlinear model goes to the library's local solver: a local optimum,
 // min (X-3)^2 + (Y+1)^2 + X*Y over X + Y >= 1 with Y free, at X = 14/3,
 // Y = -10/3 (the row slack).
