@@ -59,12 +59,24 @@ void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_
       }
       int32_t count = kHostLineMax;
       int32_t ignored = 1;
-      hostServices().GETCALLINPUT(&t.HostHandle, buf, &ignored, &count);
+      int32_t stop = hostServices().GETCALLINPUT(&t.HostHandle, buf, &ignored, &count);
       if (count <= 0) {
         t.endOfInput = true;
         len = 0;
         pos = 0;
         return;
+      }
+      // A line longer than the host's line is refused whole: its pieces
+      // would read as lines of their own.
+      if (stop != 0 && stop != '\r' && stop != '\n') {
+        while (stop != 0 && stop != '\r' && stop != '\n') {
+          char rest[kHostLineMax];
+          int32_t more = kHostLineMax;
+          stop = hostServices().GETCALLINPUT(&t.HostHandle, rest, &ignored, &more);
+          if (more <= 0) break;
+        }
+        ERRMSH(t, 3);
+        continue;
       }
       n = count > kHostLineMax ? kHostLineMax : count;
     }

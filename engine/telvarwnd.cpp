@@ -57,6 +57,13 @@ int32_t hostLineLength(const char *buf, int32_t written) {
   return static_cast<int32_t>(strnlen(buf, static_cast<std::size_t>(n)));
 }
 
+// Whether a piece the host handed over, in a room one longer than a line,
+// filled it: the line is longer than a line may be.
+bool overlongPiece(const char *buf, int32_t written) {
+  const int32_t n = std::clamp(written, 0, kHostRoom + 1);
+  return static_cast<int32_t>(strnlen(buf, static_cast<std::size_t>(n))) > kHostRoom;
+}
+
 // Ends the top input level (a file is closed) and makes the level below
 // current, or the base unit when none is left.
 void dropLevel(TlvContext &t) {
@@ -145,8 +152,20 @@ void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_
           pos = 1;
           return;
         }
-        int32_t room = kHostRoom, flags = 0;
+        // One character more than a line may hold tells a longer line.
+        int32_t room = kHostRoom + 1, flags = 0;
         ::EVENTLOOP(buf, &room, &flags);
+        if ((flags & 1) == 0 && overlongPiece(buf, room)) {
+          // The rest comes in further pieces; the line is refused whole.
+          for (int32_t piece = room; (flags & 1) == 0 && piece == kHostRoom + 1;) {
+            char rest[kHostRoom + 2];
+            piece = kHostRoom + 1;
+            ::EVENTLOOP(rest, &piece, &flags);
+            piece = static_cast<int32_t>(strnlen(rest, static_cast<std::size_t>(std::clamp(piece, 0, kHostRoom + 1))));
+          }
+          ERRMSH(t, 3);
+          if ((flags & 1) == 0) continue;
+        }
         if ((flags & 1) != 0) {
           t.endOfInput = true;
           std::memcpy(line, "QUIT", 4);

@@ -29,4 +29,10 @@ grep -q "Increase the terminal width" saved_model.tlv && fail "a message in the 
 out=$(printf 'TAKE saved_model.tlv\nGO\nQUIT\n' | "$telvar")
 echo "$out" | grep -q "Objective value: *2100.000" || fail "objective 2100 after SAVE"
 rm -f saved_model.tlv
+# A typed line longer than the host's 202 characters is refused whole: its
+# pieces are not read as commands, and the lines after it are.
+long=$(printf '%0300d' 0)
+out=$(printf 'MODEL:\nMAX = 2*X + 3*Y;\n%s\nX + Y <= 4;\nX + 3*Y <= 6;\nEND\nGO\nQUIT\n' "$long" | "$telvar")
+echo "$out" | grep -q "\[Error Code:    3\]" || fail "error 3 for a long line"
+echo "$out" | grep -q "Objective value: *9.000000" || fail "objective 9 after a long line"
 echo "telvar scripts passed"

@@ -161,6 +161,22 @@ TEST_F(ModelText, ARefusedSaveLeavesTheExistingFileAsItWas) {
   EXPECT_EQ(entries, 1);
 }
 
+TEST_F(ModelText, OverlengthLinesAreRefusedWholeNotReadInPieces) {
+  // A file line may hold 200 characters (a CR before the line end aside),
+  // a line of the host's script 202: a longer one is refused with error 3
+  // and reading goes on after it, never with its pieces as lines.
+  const std::string fits(200, 'f');
+  const std::string member = std::string(195, 'x') + " ABCDEFGH";
+  std::ofstream(testPath("long.tlv")) << "MODEL:\n" << fits << "\r\n" << member << "\nB;\nEND\n";
+  commands("TAKE " + testPath("long.tlv") + "\nQUIT\n");
+  EXPECT_EQ(modelText(), (V{fits, "B;"}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{3}));
+  fakeHost().errors.clear();
+  commands("MODEL\nA;\n" + std::string(202, 'h') + "\n" + std::string(240, 'o') + "\nC;\nEND\nQUIT\n");
+  EXPECT_EQ(modelText(), (V{"A;", std::string(202, 'h'), "C;"}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{3}));
+}
+
 TEST_F(ModelText, ManyLinesGrowBothBlocksAndEveryCommandCutsThem) {
   std::string script = "MODEL\n";
   for (int k = 1; k <= 600; ++k) script += "ROW" + std::to_string(k) + " = " + std::to_string(k) + ";\n";
