@@ -202,7 +202,11 @@ TEST_F(LpFileTest, ReaderMessagesAndCodes) {
       {"max x st\nc1: x >= 1", 2003,
        "LEX ERROR: :\nParsing Error: parse error\nConstraint=1 Term=1\n", 2},
       {"max x st x <= 1\n\n>= -5", 2003, "Parsing Error: parse error\nConstraint=2 Term=0\n", 3},
-      {"max x st x <= 1\n y * <= 2", 0, "LEX ERROR: *\n", 0},
+      // A skipped character is reported where it stands and the read goes
+      // on, but the read fails at its line: a name may have lost a part.
+      {"max x st x <= 1\n y * <= 2", 2003, "LEX ERROR: *\n", 2},
+      {"max x st\n c\xb9\xab\xcb\xbe + x <= 1\n x <= 2", 2003,
+       "LEX ERROR: \xb9\nLEX ERROR: \xab\nLEX ERROR: \xcb\nLEX ERROR: \xbe\n", 2},
       {"max x st\n x <= 1000000000000000000000000000000000000000000000000000000000000000000000000"
        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
