@@ -300,6 +300,9 @@ struct TlvContext {
   // The status that settled an integer search's "infeasible or unbounded"
   // (0 when none did); it stands for the library's 6 until the next solve.
   int32_t settledMipStatus = 0;
+  // The lexer met a name longer than 32 characters (its text is in
+  // errorText); the compile error it causes is reported as message 36.
+  int32_t longNameSeen = 0;
   // Statistics of the generated model (GENERATE) and the matrix copy's
   // entry count (BUILDMATRIX).
   int32_t genNonzeros = 0, genNonlinearNonzeros = 0, genQuadNonzeros = 0;
