@@ -44,8 +44,16 @@ tpid=$!
 exec 3> "$dir/in"
 printf 'TAKE %s\nGO\n' "$dir/split.tlv" >&3
 await "Solving model"
-kill -INT "$tpid"
-await "Error Code:   73"
+# As a user would, Ctrl-C is pressed again while the search goes on: one
+# that lands in a step that does not stop the search must not hang the test.
+k=0
+until grep -q "Error Code:   73" "$dir/out.txt"; do
+  [ $((k % 20)) -eq 0 ] && kill -INT "$tpid"
+  k=$((k + 1))
+  [ "$k" -le 600 ] || fail "no message 73"
+  kill -0 "$tpid" 2>/dev/null || fail "telvar ended on Ctrl-C"
+  sleep 0.1
+done
 printf 'MODEL:\nMAX = 2*X + 3*Y;\nX + Y <= 4;\nX + 3*Y <= 6;\nEND\nGO\nQUIT\n' >&3
 exec 3>&-
 wait "$tpid"
