@@ -10,7 +10,25 @@
 #include <cstring>
 #include <string>
 
+#include "quorv.h"
 #include "telvf10.h"
+
+namespace {
+
+// Ctrl-C stops the solve that runs, through the library's handler, and never
+// ends the program. Setting the library's Ctrl-C parameter through a setter
+// installs that handler and clears its flag: done before every command line
+// is read, a Ctrl-C typed at the prompt does not stop the next solve.
+}  // namespace
+
+void armInterrupt() {
+  static QuorvEnv *env = [] {
+    int error = 0;
+    QuorvEnv *e = QVcreateEnv(&error, nullptr);
+    return error == 0 ? e : nullptr;
+  }();
+  if (env != nullptr) QVsetEnvIntParameter(env, QV_IPARAM_ALLOW_CNTRLBREAK, 1);
+}
 
 namespace {
 
@@ -100,6 +118,7 @@ TLV_EXPORT void GETRSPC(const char *promptCells, char *line, int32_t *length) {
 }
 
 TLV_EXPORT void EVENTLOOP(char *line, int32_t *length, int32_t *flags) {
+  armInterrupt();
   *flags = 0;
   if (!nextChars(line, length)) *flags |= 1;
 }

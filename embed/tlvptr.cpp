@@ -19,13 +19,22 @@ void clearPointers(TlvEnv *env) {
 
 namespace {
 
+// The answer to the engine when an array whose length the host gave is too
+// short for the transfer; the length then comes back in the count.
+constexpr int32_t kShortArray = 2;
+
 // The host array of pointer number n for a transfer of `count` doubles, or
-// NULL when n names none or the transfer would pass the end of an array
-// whose length the host gave.
-double *hostArray(TlvEnv *env, const int32_t *n, const int32_t *count) {
+// NULL when n names none (*answer 1) or the transfer would pass the end of
+// an array whose length the host gave (*answer kShortArray, nothing moved).
+double *hostArray(TlvEnv *env, const int32_t *n, int32_t *count, int32_t *answer) {
+  *answer = 1;
   if (n == nullptr || *n < 1 || *n > env->pointerCount) return nullptr;
   const int32_t length = env->pointerLengths[*n - 1];
-  if (length != telvd::kLengthUnknown && count != nullptr && *count > length) return nullptr;
+  if (length != telvd::kLengthUnknown && count != nullptr && *count > length) {
+    *answer = kShortArray;
+    *count = length;
+    return nullptr;
+  }
   return env->pointers[*n - 1];
 }
 
@@ -87,8 +96,9 @@ extern "C" int QVsetCallbackErrorTlv(TlvEnv *env, TlvErrorCallback fn, void *use
 TLVD_EXPORT int32_t GETPTRVALS(void **handle, int32_t *n, int32_t *count, double *values) {
   TlvEnv *env = telvd::envOf(handle);
   if (env == nullptr || env->pointers == nullptr) return 1;
-  const double *from = hostArray(env, n, count);
-  if (from == nullptr) return 1;
+  int32_t answer = 1;
+  const double *from = hostArray(env, n, count, &answer);
+  if (from == nullptr) return answer;
   if (count != nullptr && *count > 0) std::memcpy(values, from, sizeof(double) * size_t(*count));
   telvd::clearFpStatus();
   return 0;
@@ -98,8 +108,9 @@ TLVD_EXPORT int32_t PUTPTRVALS(void **handle, int32_t *n, int32_t *count, double
   TlvEnv *env = telvd::envOf(handle);
   if (env == nullptr) return 1;
   if (env->pointers == nullptr) return 0;  // nothing registered: nothing to write to
-  double *to = hostArray(env, n, count);
-  if (to == nullptr) return 1;
+  int32_t answer = 1;
+  double *to = hostArray(env, n, count, &answer);
+  if (to == nullptr) return answer;
   if (count != nullptr && *count > 0) std::memcpy(to, values, sizeof(double) * size_t(*count));
   telvd::clearFpStatus();
   return 0;

@@ -59,12 +59,24 @@ void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_
       }
       int32_t count = kHostLineMax;
       int32_t ignored = 1;
-      hostServices().GETCALLINPUT(&t.HostHandle, buf, &ignored, &count);
+      int32_t stop = hostServices().GETCALLINPUT(&t.HostHandle, buf, &ignored, &count);
       if (count <= 0) {
         t.endOfInput = true;
         len = 0;
         pos = 0;
         return;
+      }
+      // A line longer than the host's line is refused whole: its pieces
+      // would read as lines of their own.
+      if (stop != 0 && stop != '\r' && stop != '\n') {
+        while (stop != 0 && stop != '\r' && stop != '\n') {
+          char rest[kHostLineMax];
+          int32_t more = kHostLineMax;
+          stop = hostServices().GETCALLINPUT(&t.HostHandle, rest, &ignored, &more);
+          if (more <= 0) break;
+        }
+        ERRMSH(t, 3);
+        continue;
       }
       n = count > kHostLineMax ? kHostLineMax : count;
     }
@@ -156,9 +168,8 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
     t.inputLineOrig[to] = 0;
   }
   t.lineLength = 0;
-  const char *m = mode == 1 ? "r" : "w";
-  std::FILE *f = std::fopen(orig.c_str(), m);
-  if (f == nullptr) f = std::fopen(upper.c_str(), m);
+  std::FILE *f = openHostFile(t, orig, mode);
+  if (f == nullptr) f = openHostFile(t, upper, mode);
   if (f == nullptr) {
     std::puts(" Unable to open file");
     return;
@@ -166,6 +177,12 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
   stream = streamAdd(t, f);
 }
 
+
+void GETRTIC(const char *, int32_t, double &, int32_t &status, int32_t) {
+  // The embedding host has no way to supply an open value: stop the request
+  // so that the caller reports the value as missing instead of using 1e307.
+  status = 1;
+}
 
 // The embedding host has no command window to flush and no pager.
 void PRINTB() {}

@@ -7,6 +7,8 @@
 // of the engine calls these routines under the same names as those of the
 // embedding build (embedhost.cpp), which this file replaces.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -53,6 +55,13 @@ int32_t outermostUnit(const TlvContext &t) {
 int32_t hostLineLength(const char *buf, int32_t written) {
   const int32_t n = std::clamp(written, 0, kHostRoom);
   return static_cast<int32_t>(strnlen(buf, static_cast<std::size_t>(n)));
+}
+
+// Whether a piece the host handed over, in a room one longer than a line,
+// filled it: the line is longer than a line may be.
+bool overlongPiece(const char *buf, int32_t written) {
+  const int32_t n = std::clamp(written, 0, kHostRoom + 1);
+  return static_cast<int32_t>(strnlen(buf, static_cast<std::size_t>(n))) > kHostRoom;
 }
 
 // Ends the top input level (a file is closed) and makes the level below
@@ -143,8 +152,20 @@ void GETTXT(TlvContext &t, const char *prompt, int32_t pairs, char *line, int32_
           pos = 1;
           return;
         }
-        int32_t room = kHostRoom, flags = 0;
+        // One character more than a line may hold tells a longer line.
+        int32_t room = kHostRoom + 1, flags = 0;
         ::EVENTLOOP(buf, &room, &flags);
+        if ((flags & 1) == 0 && overlongPiece(buf, room)) {
+          // The rest comes in further pieces; the line is refused whole.
+          for (int32_t piece = room; (flags & 1) == 0 && piece == kHostRoom + 1;) {
+            char rest[kHostRoom + 2];
+            piece = kHostRoom + 1;
+            ::EVENTLOOP(rest, &piece, &flags);
+            piece = static_cast<int32_t>(strnlen(rest, static_cast<std::size_t>(std::clamp(piece, 0, kHostRoom + 1))));
+          }
+          ERRMSH(t, 3);
+          if ((flags & 1) == 0) continue;
+        }
         if ((flags & 1) != 0) {
           t.endOfInput = true;
           std::memcpy(line, "QUIT", 4);
@@ -258,7 +279,8 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
     std::memset(name, ' ', kFileNameRoom);
     name[kFileNameRoom] = 0;
     int32_t room = kFileNameRoom - 1;
-    ::FGETFILENAME2(&mode, &room, name);
+    int32_t dialog = mode == 1 ? 1 : 0;
+    ::FGETFILENAME2(&dialog, &room, name);
     length = std::clamp(room, 0, kFileNameRoom - 1);
     length = static_cast<int32_t>(strnlen(name, static_cast<std::size_t>(length)));
     length = trimmedLength(name, length);
@@ -277,7 +299,7 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
   std::memcpy(t.inputLineOrig, name, static_cast<std::size_t>(length) + 1);
   t.readPos = 1;
   if (length > 0) {
-    std::FILE *f = std::fopen(name, mode == 1 ? "r" : "w");
+    std::FILE *f = openHostFile(t, std::string(name, static_cast<std::size_t>(length)), mode);
     if (f == nullptr) {
       setTextArg(t.messageText, std::string_view(name, static_cast<std::size_t>(length)));
       ERRMSH(t, 7);
@@ -291,6 +313,35 @@ void LUNGET2(TlvContext &t, int32_t &stream, int32_t mode) {
     }
   }
   t.lineLength = 0;
+}
+
+void GETRTIC(const char *name, int32_t, double &value, int32_t &status, int32_t length) {
+  // The host's response box asks for the value by the variable's name; the
+  // answer is the number on the next line. No number (an empty line, a word,
+  // the end of input) stops the request.
+  std::string prompt(name, static_cast<std::size_t>(std::max(length, 0)));
+  prompt += "?";
+  if (prompt.size() % 2 != 0) prompt += ' ';
+  const std::string cells = promptCells(prompt.data(), static_cast<int32_t>(prompt.size() / 2));
+  char buf[kHostRoom + 1];
+  std::memset(buf, 0, sizeof buf);
+  int32_t room = kHostRoom;
+  ::PRINTB();
+  ::GETRSPC(cells.data(), buf, &room);
+  const int32_t n = hostLineLength(buf, room);
+  const char *first = buf, *last = buf + n;
+  while (first < last && (*first == ' ' || *first == '\t')) ++first;
+  while (last > first && (last[-1] == ' ' || last[-1] == '\t' || last[-1] == '\r')) --last;
+  if (first < last && *first == '+') ++first;
+  double answer = 0.0;
+  const auto r = std::from_chars(first, last, answer);
+  if (first == last || r.ec != std::errc() || r.ptr != last || !std::isfinite(answer) ||
+      std::fabs(answer) >= kInfinity) {
+    status = 1;
+    return;
+  }
+  value = answer;
+  status = 0;
 }
 
 void PRINTB() { ::PRINTB(); }

@@ -386,7 +386,9 @@ QV_API int QVloadEnvParameter(QuorvEnv *pEnv, const char *pszFname, int nCount,
  * item per line: label, printf format (one conversion: d, i, u or x for an
  * integer item, e, f or g for a double, s for a text) and item name. Returns
  * the code of the last item read; 2025 when a file's format does not fit its
- * item (the item is skipped). Both buffers must hold the whole line. */
+ * item (the item is skipped), and 2025 with both texts empty when an item
+ * would print more than 268 characters. Both buffers must hold the whole
+ * line. */
 QV_API int QVgetFormattedInfo(QuorvModel *pModel, const char *pszFname, char *pachLabels,
                               char *pachValues, int nLayout);
 

@@ -325,6 +325,30 @@ char sole_conversion(const char* format) {
   return found;
 }
 
+// Whether a width or precision of the format alone asks for more than an
+// item's piece may hold (such a format is not handed to printf at all).
+bool asks_too_wide(const char* format) {
+  for (const char* p = format; *p != '\0'; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (is_flag(*p)) ++p;
+    for (int pass = 0; pass < 2; ++pass) {
+      if (pass == 1) {
+        if (*p != '.') break;
+        ++p;
+      }
+      long number = 0;
+      for (; is_digit(*p); ++p) {
+        number = number * 10 + (*p - '0');
+        if (number > kTextItemBytes) return true;
+      }
+    }
+    if (*p == '\0') break;
+  }
+  return false;
+}
+
 bool conversion_fits(Kind kind, char conv) {
   switch (kind) {
     case Kind::Int:
@@ -341,12 +365,21 @@ bool conversion_fits(Kind kind, char conv) {
   return false;
 }
 
+// The longest piece an item may print, label or value: its text buffer.
+constexpr int kMaxPiece = kTextItemBytes;
+
+// The text of a format and its arguments; `tooLong` is set, and nothing is
+// printed, when it would be longer than an item's piece may be.
 template <typename... A>
-std::string formatted(const char* format, A... args) {
+std::string formatted(bool* tooLong, const char* format, A... args) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
   const int n = std::snprintf(nullptr, 0, format, args...);
+  if (n > kMaxPiece) {
+    if (tooLong != nullptr) *tooLong = true;
+    return std::string();
+  }
   if (n <= 0) return std::string();
   std::string text(static_cast<size_t>(n) + 1, '\0');
   std::snprintf(text.data(), text.size(), format, args...);
@@ -416,7 +449,7 @@ int print_listing(QuorvModel* model, char* labels, char* values) {
       int v = 0;
       status = QVgetModelIntParameter(model, e.id, &v);
       if (status != QVERR_OK) continue;
-      value = formatted("%d, ", v);
+      value = formatted(nullptr, "%d, ", v);
     } else {
       double v = 0.0;
       status = QVgetModelDouParameter(model, e.id, &v);
@@ -446,6 +479,10 @@ int fmtinfo_print_layout(QuorvModel* model, const FmtInfoItem* layout, char* lab
   if (values != nullptr) values[0] = '\0';
   int status = QVERR_OK;
   bool badFormat = false;
+  // Every piece is made before any is written: a width or precision that
+  // would print more than a piece may hold refuses the whole line.
+  bool tooLong = false;
+  std::vector<std::string> valuePieces, labelPieces;
   for (const FmtInfoItem* it = layout; it->itemName[0] != '\0'; ++it) {
     char name[INFO_NAME_LEN + 1];
     copy_field(name, sizeof name, it->itemName, strnlen(it->itemName, sizeof it->itemName));
@@ -472,38 +509,42 @@ int fmtinfo_print_layout(QuorvModel* model, const FmtInfoItem* layout, char* lab
       badFormat = true;
       continue;
     }
+    if (asks_too_wide(format)) {
+      tooLong = true;
+      continue;
+    }
 
     std::string value;
     switch (kind) {
       case Kind::Double: {
         double v = 0.0;
         status = QVgetInfo(model, id, &v);
-        if (status == QVERR_OK) value = formatted(format, v);
+        if (status == QVERR_OK) value = formatted(&tooLong, format, v);
         break;
       }
       case Kind::Int: {
         int v = 0;
         status = QVgetInfo(model, id, &v);
-        if (status == QVERR_OK) value = formatted(format, v);
+        if (status == QVERR_OK) value = formatted(&tooLong, format, v);
         break;
       }
       case Kind::Text: {
         char text[kTextItemBytes] = {};
         status = QVgetInfo(model, id, text);
         text[kTextItemBytes - 1] = '\0';
-        if (status == QVERR_OK) value = formatted(format, static_cast<const char*>(text));
+        if (status == QVERR_OK) value = formatted(&tooLong, format, static_cast<const char*>(text));
         break;
       }
       case Kind::DoubleParam: {
         double v = 0.0;
         status = QVgetModelDouParameter(model, id, &v);
-        if (status == QVERR_OK) value = formatted(format, v);
+        if (status == QVERR_OK) value = formatted(&tooLong, format, v);
         break;
       }
       case Kind::IntParam: {
         int v = 0;
         status = QVgetModelIntParameter(model, id, &v);
-        if (status == QVERR_OK) value = formatted(format, v);
+        if (status == QVERR_OK) value = formatted(&tooLong, format, v);
         break;
       }
       case Kind::None:
@@ -512,9 +553,12 @@ int fmtinfo_print_layout(QuorvModel* model, const FmtInfoItem* layout, char* lab
     if (status != QVERR_OK) continue;
     char label[sizeof it->label + 1];
     copy_field(label, sizeof label, it->label, strnlen(it->label, sizeof it->label));
-    append(values, value);
-    append(labels, formatted(labelFormat.c_str(), static_cast<const char*>(label)));
+    valuePieces.push_back(value);
+    labelPieces.push_back(formatted(&tooLong, labelFormat.c_str(), static_cast<const char*>(label)));
   }
+  if (tooLong) return QVERR_INPUT;
+  for (const std::string& piece : valuePieces) append(values, piece);
+  for (const std::string& piece : labelPieces) append(labels, piece);
   return badFormat ? QVERR_INPUT : status;
 }
 

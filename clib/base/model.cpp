@@ -4,6 +4,7 @@
 #include "model.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "clib/base/bnbsolve_params.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr double MODEL_INFINITY = 1e30;
 constexpr int32_t DEFAULT_STRING_LENLMT = 20;
+// The least feasibility or optimality tolerance a model accepts.
+constexpr double kLeastModelTolerance = 1e-16;
 
 // A private copy of one of the environment's parameter blocks, word for word.
 template <typename Block>
@@ -331,6 +334,12 @@ QuorvModel* model_create(QuorvEnv* env, int* code) {
     env->models = node;
     model->env = env;
     rc = copy_param_block(&model->LPPam, env->LPPam);
+    // An environment takes tolerances of 0 (and -0); a model accepts none
+    // below 1e-16 and starts from that instead.
+    if (rc == QVERR_OK && model->LPPam != nullptr) {
+      for (double* tol : {&model->LPPam->feasTol, &model->LPPam->optTol})
+        if (!(*tol >= kLeastModelTolerance)) *tol = kLeastModelTolerance;
+    }
   }
   if (rc == QVERR_OK) rc = copy_param_block(&model->MIPPam, env->MIPPam);
   if (rc == QVERR_OK) rc = copy_param_block(&model->NLPPam, env->NLPPam);

@@ -62,6 +62,8 @@ struct Range {
 };
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+// The least tolerance a model accepts.
+constexpr double kModelTolMin = 1e-16;
 
 constexpr Range kAny{RangeMode::Any, 0.0, 0.0, false, false};
 constexpr Range kRefused{RangeMode::Refused, 0.0, 0.0, false, false};
@@ -139,10 +141,10 @@ constexpr Rule kRules[] = {
     PS(QV_IPARAM_SOLVER_IUSOL, AT_LP(iuSol), between(0, 1), between(0, 1), IuSol),
     PS(QV_IPARAM_SOLVER_TIMLMT, AT_LP(timeLimit), atLeast(-1), kAny, TimeLimit),
     PS(QV_DPARAM_SOLVER_CUTOFFVAL, AT_LP(cutoff), kAny, kRefused, Cutoff),
-    PS(QV_DPARAM_SOLVER_FEASTOL, AT_LP(feasTol), atLeast(1e-16), atLeast(0), FeasTol),
+    PS(QV_DPARAM_SOLVER_FEASTOL, AT_LP(feasTol), atLeast(kModelTolMin), atLeast(0), FeasTol),
     PE(QV_IPARAM_SOLVER_RESTART, AT_LP(restart), atLeast(0), between(0, 1)),
     P(QV_IPARAM_SOLVER_IPMSOL, AT_LP(ipmSol), between(0, 2)),
-    PS(QV_DPARAM_SOLVER_OPTTOL, AT_LP(optTol), atLeast(1e-16), atLeast(0), OptTol),
+    PS(QV_DPARAM_SOLVER_OPTTOL, AT_LP(optTol), atLeast(kModelTolMin), atLeast(0), OptTol),
     PS(QV_IPARAM_SOLVER_USECUTOFFVAL, AT_LP(useCutoff), kAny, kAny, UseCutoff),
 
     PF(QV_IPARAM_NLP_SOLVE_AS_LP, AT_NLP(NLP_SOLVE_AS_LP), atLeast(0), atLeast(0), kNoBlock2024),
@@ -660,6 +662,8 @@ int param_set_model(QuorvModel* model, int32_t id, void* value) {
   if (r == nullptr || r->home == Home::None) return QVERR_PARAM_NOT_SETTABLE;
 
   Value v = read_value(*r, value);
+  // No parameter takes an infinity or a NaN, whatever its range.
+  if (!is_int(*r) && !std::isfinite(v.d)) return QVERR_PARAM_RANGE;
   if (r->special == Special::ObjSense) {
     if (v.i != 1 && v.i != -1) return QVERR_OBJSENSE;
   } else if (!in_range(r->model, v.d)) {
@@ -700,6 +704,7 @@ int param_set_env(QuorvEnv* env, int32_t id, void* value) {
   }
 
   Value v = read_value(*r, value);
+  if (!is_int(*r) && !std::isfinite(v.d)) return QVERR_PARAM_RANGE;
   if (!in_range(r->env, v.d)) return QVERR_PARAM_RANGE;
 
   Blocks b = blocks_of(env);

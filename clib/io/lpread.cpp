@@ -181,6 +181,10 @@ void lpread_scan(LpScanner* s) {
     const size_t best = std::max({label_len, name_len, num_len, subject_len});
     if (best == 0) {
       lex_error(c);
+      if (s->skipped_line == 0) {
+        s->skipped_line = s->line;
+        s->skipped_line_start = s->line_start;
+      }
       s->pos = p + 1;
       continue;
     }

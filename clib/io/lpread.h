@@ -45,6 +45,10 @@ struct LpScanner {
   // of the text names.
   int32_t token_line = 1;
   size_t token_line_start = 0;
+  // The line of the first character skipped (0 none): the text read is not
+  // the text written, so the read fails there once it is through.
+  int32_t skipped_line = 0;
+  size_t skipped_line_start = 0;
 
   LpToken kind = LpToken::End;
   std::string_view word;  // the token's text (without ")" for a label)

@@ -16,6 +16,9 @@ constexpr size_t kShownNameLength = 40;
 }  // namespace
 
 void modelfile_record_line(QuorvModel* m, int32_t line, const char* text, size_t length) {
+  // QVgetFileError copies the text into the caller's buffer of a line
+  // record: 255 characters and the NUL.
+  length = std::min(length, static_cast<size_t>(kModelFileErrorTextCap));
   mem_release(&m->fileErrText);
   m->fileErrLine = line;
   if (mem_malloc_bytes(&m->fileErrText, static_cast<int64_t>(length) + 1, "modelfile",

@@ -151,6 +151,19 @@ int refill_block(MpsLineSource* src) {
 int next_physical_line(MpsLineSource* src, int32_t* begin, int32_t* end) {
   for (;;) {
     const char* from = src->buffer + src->lineEnd;
+    if (src->skipping) {
+      const void* nl = std::memchr(from, '\n', static_cast<size_t>(src->held - src->lineEnd));
+      if (nl != nullptr) {
+        src->lineEnd = static_cast<int32_t>(static_cast<const char*>(nl) - src->buffer) + 1;
+        src->skipping = 0;
+        continue;
+      }
+      if (src->atEnd) return MPS_END_OF_FILE;
+      src->lineEnd = src->held;
+      const int rc = refill_block(src);
+      if (rc != QVERR_OK) return rc;
+      continue;
+    }
     const void* nl = std::memchr(from, '\n', static_cast<size_t>(src->held - src->lineEnd));
     if (nl != nullptr) {
       *begin = src->lineEnd;
@@ -170,8 +183,17 @@ int next_physical_line(MpsLineSource* src, int32_t* begin, int32_t* end) {
       }
       return MPS_END_OF_FILE;
     }
-    // A line that fills a whole block has no end in sight: the file ends.
-    if (src->lineEnd == 0 && src->held >= MPS_BLOCK_BYTES) return MPS_END_OF_FILE;
+    // A line that fills a whole block is delivered with what the block
+    // holds of it, which is more than a line may carry (a comment is read
+    // over, anything else is refused as its own line); its rest is read over.
+    if (src->lineEnd == 0 && src->held >= MPS_BLOCK_BYTES) {
+      *begin = 0;
+      *end = src->held;
+      src->prevLineEnd = 0;
+      src->lineEnd = src->held;
+      src->skipping = 1;
+      return QVERR_OK;
+    }
     const int rc = refill_block(src);
     if (rc != QVERR_OK) return rc;
   }
@@ -431,6 +453,7 @@ void rewind_source(MpsLineSource* src) {
   src->lineEnd = 0;
   src->prevLineEnd = 0;
   src->atEnd = 0;
+  src->skipping = 0;
   src->lineNumber = 0;
   src->buffer[0] = '\0';
 }

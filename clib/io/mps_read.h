@@ -86,6 +86,7 @@ struct MpsLineSource {
   int32_t prevLineEnd;  // where the current line starts
   int32_t atEnd;        // the file has no further bytes
   int32_t lineNumber;   // physical lines delivered, from 1
+  int32_t skipping;     // the rest of a line longer than a block is read over
 };
 
 // What the counting pass finds, to size the first allocations.

@@ -517,6 +517,12 @@ int ModelWriter::run(const char* fileName) {
   int rc = prepare_names();
   if (rc == QVERR_OK) rc = prepare_set_tags();
   if (rc == QVERR_OK) rc = check_numbers();
+  // Nonlinear terms live in the instruction lists, which no MPS section
+  // carries: written without them the file would hold another model.
+  if (rc == QVERR_OK && m_->instrLoaded != 0 &&
+      (m_->numNlpNonzeros > 0 || m_->numNlpObjNonzeros > 0))
+    rc = refuse("The model has nonlinear terms in instruction lists; MPS carries linear and "
+                "quadratic models only.");
   // The reader takes a CSECTION line in the free layout only.
   if (rc == QVERR_OK && fixed_ && m_->numCones > 0)
     rc = refuse("Cones are carried by the free layout only.");

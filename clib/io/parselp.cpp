@@ -31,6 +31,7 @@ class Parser {
   void next() { lpread_scan(s_); }
   bool at(LpToken kind) const { return s_->kind == kind; }
   int syntax_error();
+  int line_error(int32_t line, size_t start);
   int add_term(double coef);
   int expression(bool* any);
   int store_objective();
@@ -53,13 +54,17 @@ class Parser {
 int Parser::syntax_error() {
   std::fprintf(stderr, "Parsing Error: %s\n", "parse error");
   std::fprintf(stderr, "Constraint=%d Term=%d\n", rows_done_, terms_);
+  return line_error(s_->token_line, s_->token_line_start);
+}
+
+// Records the line that begins at `start` for QVgetFileError; 2003.
+int Parser::line_error(int32_t line, size_t start) {
   const std::string_view t = s_->text;
-  const size_t start = s_->token_line_start;
   size_t end = t.find('\n', start);
   if (end == std::string_view::npos) end = t.size();
   size_t len = end - start;
   if (len > 0 && t[start + len - 1] == '\r') --len;
-  modelfile_record_line(m_, s_->token_line, t.data() + start, len);
+  modelfile_record_line(m_, line, t.data() + start, len);
   return QVERR_MPS_FILE;
 }
 
@@ -281,7 +286,12 @@ int Parser::run() {
   rc = constraints();
   if (rc != QVERR_OK) return rc;
   if (at(LpToken::EndWord)) next();
-  return sections();
+  rc = sections();
+  // A character the scanner skipped (a byte of a name outside the token set)
+  // may have joined two names or lost a column: the read is refused at its
+  // line.
+  if (rc == QVERR_OK && s_->skipped_line > 0) return line_error(s_->skipped_line, s_->skipped_line_start);
+  return rc;
 }
 
 }  // namespace

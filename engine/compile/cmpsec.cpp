@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "shell/engine.h"
+#include "shell/errtable.h"
 #include "memory/blkgrow.h"
 #include "compile/cmplink.h"
 #include "data/linkinput.h"
@@ -566,6 +567,7 @@ int32_t SectionCompiler::import() {
               data_ == 1 ? 1 : 0, data_ == 2 ? 1 : 0, result);
     else if (result == 1) result = 134;
     else if (result == 2) result = 41;
+    else if (result == 4) result = kShortPointerArray - kCompileMessageOffset;
     else result = 6;
     if (result == 1) result = 204;
     rlsblk(t_.blocks, block);

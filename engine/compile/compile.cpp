@@ -15,6 +15,9 @@
 #include "analyze/symxec.h"
 
 namespace telvar {
+
+// The message of a name longer than 32 characters, which the lexer refuses.
+constexpr int32_t kLongNameMessage = 36;
 namespace {
 
 void trace(TlvContext &t, const std::string &line) { LPRINT(t, t.currentOutput, line); }
@@ -139,6 +142,7 @@ bool compileBody(TlvContext &t) {
   t.MODPTR = modelPrefix(t, len);
   t.inCalc = 0;
   t.inSubmodel = 0;
+  t.longNameSeen = 0;
 
   int32_t state = 1;
   for (;;) {
@@ -158,6 +162,8 @@ bool compileBody(TlvContext &t) {
     if (stopped(t)) return false;
     if (code > 0) {
       t.errNum1 = errorPos;
+      if (t.longNameSeen != 0) code = kLongNameMessage - 10;
+      t.longNameSeen = 0;
       ERRMSH(t, code + 10);
       CINIT(t, error);
       return false;

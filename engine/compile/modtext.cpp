@@ -245,20 +245,30 @@ bool replaceModelText(TlvContext &t, const std::vector<std::string> &lines) {
   return stored;
 }
 
-void LOOK2(TlvContext &t, int32_t first, int32_t last, int32_t scramble, const char *password,
-           int32_t whole, int32_t truncate) {
+bool LOOK2(TlvContext &t, int32_t first, int32_t last, int32_t scramble, const char *password,
+           int32_t whole, int32_t truncate, std::FILE *file) {
   first = std::max(first, 1);
   last = std::min(last, t.modelLines);
   // Outside a run the work array, and with it the text, is gone.
-  if (last < first || t.work == nullptr || t.lineIndexBlock <= 0 || t.textBlock <= 0) return;
+  if (last < first || t.work == nullptr || t.lineIndexBlock <= 0 || t.textBlock <= 0) return true;
   const bool scrambled = (scramble & 1) != 0;
   const bool framed = ((whole & 1) != 0 || (first == 1 && last == t.modelLines)) && t.rowSyntax == 0;
   const int32_t out = t.currentOutput;
-  if (framed) {
-    LPRINT(t, out, scrambled ? "  HMODEL:" : "  MODEL:");
-    ++t.listLineCount;
-  }
+  bool writeFailed = false;
+  // A file is no terminal: its lines are written whole, and only the
+  // scrambler's line buffer limits a line.
+  auto emit = [&](const char *text, std::size_t n) {
+    if (file == nullptr) {
+      LPRINT(t, out, text, static_cast<int32_t>(n));
+      return;
+    }
+    if (std::fwrite(text, 1, n, file) != n || std::fputc('\n', file) == EOF) writeFailed = true;
+  };
+  auto emitText = [&](const std::string &line) { emit(line.data(), line.size()); };
+  // The console's output routine counts every line it shows for the pager.
+  if (framed) emitText(scrambled ? "  HMODEL:" : "  MODEL:");
   const int32_t digits = static_cast<int32_t>(std::to_string(last).size());
+  const int32_t width = file == nullptr ? t.opt.LINLEN : kListingMax;
   char chain = 0;
   int32_t counter = 0;
   const char firstKey = scrambled ? firstScrambleKey(t) : ' ';
@@ -269,27 +279,36 @@ void LOOK2(TlvContext &t, int32_t first, int32_t last, int32_t scramble, const c
     ++counter;
     const char key = counter == 1 ? firstKey : password[(counter - 2) % 8];
     const int32_t n = LKRYPT(buf, key, chain, counter, scrambleNoise(t, counter));
-    LPRINT(t, out, buf, n);
+    emit(buf, static_cast<std::size_t>(n));
   };
   for (int32_t k = first; k <= last; ++k) {
     const std::string field = t.rowSyntax == 0 ? "  " + PRTLNM(k, digits) : std::string();
     const int32_t nf = static_cast<int32_t>(field.size());
     const std::string text = modelLine(t, k);
-    int32_t take = std::min(static_cast<int32_t>(text.size()), std::max(0, t.opt.LINLEN - nf));
-    take = std::min(take, kListingMax - 1 - nf);
-    if (truncate == 0 && nf + take >= t.opt.LINLEN - (scrambled ? 2 : 0)) {
+    int32_t take = static_cast<int32_t>(text.size());
+    if (file == nullptr || scrambled) {
+      take = std::min(take, std::max(0, width - nf));
+      take = std::min(take, kListingMax - 1 - nf);
+    }
+    const bool tooWide = file == nullptr || scrambled ? nf + take >= width - (scrambled ? 2 : 0)
+                                                      : false;
+    if (truncate == 0 && tooWide) {
       t.errNum1 = k;
       ERRMSH(t, 113);
-      return;
+      return false;
     }
     const std::string line = " " + field + text.substr(0, static_cast<std::size_t>(take));
     if (scrambled) writeScrambled(line);
-    else LPRINT(t, out, line);
-    ++t.listLineCount;
+    else emitText(line);
   }
   // Every password character travels at least once.
   while (scrambled && counter < 9) writeScrambled(std::string());
-  if (framed) LPRINT(t, out, "  END");
+  if (framed) emitText("  END");
+  if (writeFailed) {
+    ERRMSH(t, 195);
+    return false;
+  }
+  return true;
 }
 
 void DELINE(TlvContext &t, int32_t first, int32_t last) { deleteLines(t, first, last, true); }

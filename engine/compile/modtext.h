@@ -15,6 +15,7 @@
 #define TELVAR_MODTEXT_H
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,14 @@ void GETMOD(TlvContext &t, int32_t mode, int32_t hiddenInput, int32_t syntax,
 // old text and all memory of the old model are released. False when a line
 // could not be stored (its message is given; the lines before it stay).
 bool replaceModelText(TlvContext &t, const std::vector<std::string> &lines);
-// Lists lines first to last on the current output. scramble 1 writes the
-// scrambled form with the 8-character password; whole 1 frames even a
-// partial range; truncate 1 cuts lines that are too wide, 0 stops with 113.
-void LOOK2(TlvContext &t, int32_t first, int32_t last, int32_t scramble, const char *password,
-           int32_t whole, int32_t truncate);
+// Lists lines first to last on the current output, or into a file. scramble
+// 1 writes the scrambled form with the 8-character password; whole 1 frames
+// even a partial range; truncate 1 cuts lines that are too wide for the
+// terminal, 0 stops with 113. Into a file, lines are written whole (a
+// scrambled one must fit the scrambler's buffer). False when the listing
+// stopped early or a write failed; the message has been given.
+bool LOOK2(TlvContext &t, int32_t first, int32_t last, int32_t scramble, const char *password,
+           int32_t whole, int32_t truncate, std::FILE *file = nullptr);
 // The number field of a listing: the line number right-justified in width
 // columns followed by "]".
 std::string PRTLNM(int32_t line, int32_t width);

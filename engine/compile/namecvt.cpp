@@ -147,12 +147,27 @@ void ENKODY(TlvContext &t, const char *line, int32_t &pos, int32_t lineLength, c
     return;
   }
   name[n++] = c;
-  while (n < kNameLength && pos < lineLength) {
+  auto nameChar = [](char d) {
+    KSHIFT(d, d);
+    return (d >= 'A' && d <= 'Z') || (d >= '0' && d <= '9') || d == '_';
+  };
+  const int32_t first = pos - 1;
+  while (n < kNameLength && pos < lineLength && nameChar(line[pos])) {
     char d = line[pos];
     KSHIFT(d, d);
-    if (!((d >= 'A' && d <= 'Z') || (d >= '0' && d <= '9') || d == '_')) break;
     name[n++] = d;
     ++pos;
+  }
+  if (pos < lineLength && nameChar(line[pos])) {
+    // A name longer than a name may be is no name: cut, it would read as
+    // two. It is kept for the message and nothing is matched.
+    int32_t end = pos;
+    while (end < lineLength && nameChar(line[end])) ++end;
+    setTextArg(t.errorText, std::string_view(line + first, static_cast<std::size_t>(end - first)));
+    t.longNameSeen = 1;
+    std::memset(name, ' ', sizeof name);
+    n = 0;
+    pos = saved;
   }
 }
 

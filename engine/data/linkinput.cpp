@@ -401,7 +401,16 @@ void GETPNTRD(int32_t *work, TlvContext &t, int32_t objectCount, const LinkTextL
       int32_t n = sizes[static_cast<std::size_t>(k)], p = pointers[static_cast<std::size_t>(k)];
       if (n > 0) {
         double *into = RealBlock(work, t.blocks, valueBlock).data() + (next - 1);
-        if (h.GETPTRVALS == nullptr || h.GETPTRVALS(&t.HostHandle, &p, &n, into) != 0) {
+        const int32_t needed = n;
+        const int32_t answer = h.GETPTRVALS != nullptr ? h.GETPTRVALS(&t.HostHandle, &p, &n, into) : 1;
+        if (answer == TLV_POINTER_SHORT) {
+          t.errNum2 = p;
+          t.errNum3 = needed;
+          t.errNum4 = n;
+          result = 4;
+          return;
+        }
+        if (answer != 0) {
           result = 1;
           return;
         }

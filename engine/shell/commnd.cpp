@@ -541,14 +541,15 @@ void solutionReport(TlvContext &t, int32_t allValues) {
 
 void saveCommand(TlvContext &t) {
   if (!needModel(t)) return;
+  // The listing goes into a new file that replaces the named one only when
+  // complete; a refused line or a failed write is reported on the screen
+  // and leaves an existing file as it was.
   int32_t stream = 0;
-  LUNGET2(t, stream, 0);
+  LUNGET2(t, stream, kReplaceFile);
   if (stream == 0) return;
-  const int32_t saved = t.currentOutput;
-  t.currentOutput = stream;
-  LOOK2(t, 1, t.modelLines, t.hiddenModel, t.hidePassword, -1, 0);
-  streamClose(t, stream);
-  t.currentOutput = saved;
+  const bool complete =
+      LOOK2(t, 1, t.modelLines, t.hiddenModel, t.hidePassword, -1, 0, streamFile(t, stream));
+  if (!finishReplace(t, stream, complete) && complete) ERRMSH(t, 195);
 }
 
 // SMPS and SMPI: the file named on the line must be writable before the

@@ -324,7 +324,7 @@ void ERRMSH(TlvContext &t, int32_t n) {
       p.printMarkup("~ The optimizer failed due to a serious error.  Please refer");
       p.printMarkup("~ to your documentation under Appendix B, \"Error Messages\".");
       p.blank();
-    } else if (n < 0 || n > 263 || !printMessage(t, p, out, n)) {
+    } else if (n < 0 || n > kShortPointerArray || !printMessage(t, p, out, n)) {
       closing = false;
     }
     if (closing) {

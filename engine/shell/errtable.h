@@ -1,5 +1,5 @@
 // The texts of the numbered messages, one entry per code that has a text of
-// its own (codes 66, 69, 129, 146, 191, 222, 231, 234 and 236 are composed
+// its own (codes 66, 129, 146, 191, 222, 231, 234 and 236 are composed
 // in code). Lines starting with ~ are free lines; the fragments in braces are
 // the message arguments (see errmsh.cpp).
 #ifndef TELVAR_ERRTABLE_H
@@ -10,6 +10,14 @@
 namespace telvar {
 
 inline constexpr int32_t kMaxMessageLines = 8;
+
+// The message of a host array, registered with its length, that is too
+// short for the values of an @POINTER() transfer (the last code).
+// Its arguments: errNum2 the pointer, errNum3 the values needed, errNum4
+// the array's length (errNum1 is the column of a compile error).
+inline constexpr int32_t kShortPointerArray = 264;
+// The compiler's error codes stand this far below their message numbers.
+inline constexpr int32_t kCompileMessageOffset = 10;
 
 struct MessageText {
   int32_t code;
@@ -83,6 +91,8 @@ inline constexpr MessageText kMessageTable[] = {
     {65, 'X', {" Improper use of @WARN() function."}},
     {67, 'X', {" Unsupported string arithmetic operation."}},
     {68, 'X', {" Multiple objective functions in model."}},
+    // A negative row number stands for the internal error 172 (see errmsh.cpp).
+    {69, 'X', {" Undefined arithmetic operation in expression:{N1:8}."}},
     {70, 'X', {" Subscript out of range on attribute:", "{B3}{ATTR}"}},
     {71, 'X', {" Improper use of a variable domain function", " (e.g., @GIN, @BIN, @FREE or @BND)."}},
     {72, 'X', {"~ Unable to solve for fixed variable:", "{B4}{VDX2:196}", "  in constraint:", "{B4}{RDX1:196}", "~ Loosening the variable's bounds may help."}},
@@ -243,6 +253,10 @@ inline constexpr MessageText kMessageTable[] = {
     {261, 'X', {"~ Invalid argument for @RELEASE().  Arguments must be", "~ single variable references, e.g., @RELEASE( X)."}},
     {262, 'X', {"~ Invalid argument for @APISET( param-id, 'int|double', value)"}},
     {263, '=', {"~ Model was found to be feasible and cannot be debugged."}},
+    // A host array registered with its length is too short for the values
+    // of an @POINTER() transfer; nothing was moved.
+    {kShortPointerArray, ' ', {"~ The host array of @POINTER() is too short:",
+                               "~ pointer{N2}, values needed{N3}, array length{N4}."}},
 };
 
 }  // namespace telvar

@@ -5,6 +5,7 @@
 // itself (GETTXT, LPRINTLF, DMPSTR, LUNGET2, PRINTB, MORE) are those of the
 // build: embedhost.cpp for the embedding interface, telvarwnd.cpp for the
 // console host.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -57,15 +58,31 @@ void echoLine(TlvContext &t, const char *prompt, int32_t pairs, const char *line
 bool readTakeLine(TlvContext &t, char *buf, int32_t &n) {
   std::FILE *f = streamFile(t, t.currentInput);
   if (f == nullptr) return false;
-  char tmp[kFileLineMax + 3];
-  if (std::fgets(tmp, static_cast<int>(kFileLineMax + 2), f) == nullptr) return false;
-  n = static_cast<int32_t>(std::strlen(tmp));
-  if (n > 0 && tmp[n - 1] == '\n') --n;
-  // A line written with CR LF loses its CR as well.
-  if (n > 0 && tmp[n - 1] == '\r') --n;
-  if (n > t.lineCapacity) n = t.lineCapacity;
-  std::memcpy(buf, tmp, static_cast<std::size_t>(n));
-  return true;
+  const int32_t capacity = std::min(t.lineCapacity, kFileLineMax);
+  for (;;) {
+    // The whole physical line is read; only its first characters are kept.
+    char tmp[kFileLineMax + 2];
+    int64_t length = 0;
+    int c = 0;
+    while ((c = std::getc(f)) != EOF && c != '\n') {
+      if (length < static_cast<int64_t>(sizeof tmp)) tmp[length] = static_cast<char>(c);
+      ++length;
+    }
+    if (c == EOF && length == 0) return false;
+    // A line written with CR LF loses its CR as well.
+    if (length > 0 && length <= static_cast<int64_t>(sizeof tmp) && tmp[length - 1] == '\r') --length;
+    else if (length > static_cast<int64_t>(sizeof tmp)) length = sizeof tmp;
+    if (length > capacity) {
+      // Cut into pieces the line would read as other lines, or lose its
+      // end: it is refused whole and reading goes on after it.
+      ERRMSH(t, 3);
+      if (c == EOF) return false;
+      continue;
+    }
+    n = static_cast<int32_t>(length);
+    std::memcpy(buf, tmp, static_cast<std::size_t>(n));
+    return true;
+  }
 }
 
 bool nextWordOnLine(const TlvContext &t, const char *line, int32_t &pos, int32_t len, int32_t flag) {
@@ -163,12 +180,6 @@ void CLRSTS(int32_t) {}
 void CLRSTAT(int32_t) {}
 void UPDATESOLVEBUTTONS(int32_t) {}
 void DISPLAYSTATUSBAR(int32_t) {}
-
-void GETRTIC(const char *, int32_t, double &, int32_t &status, int32_t) {
-  // The embedding host has no way to supply an open value: stop the request
-  // so that the caller reports the value as missing instead of using 1e307.
-  status = 1;
-}
 
 }  // namespace telvar
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "quorv.h"
@@ -296,6 +297,12 @@ struct TlvContext {
   int32_t genRowCount = 0;
   int32_t genNonlinearRows = 0, genNonlinearVars = 0;
   int32_t genHasObjective = 0;
+  // The status that settled an integer search's "infeasible or unbounded"
+  // (0 when none did); it stands for the library's 6 until the next solve.
+  int32_t settledMipStatus = 0;
+  // The lexer met a name longer than 32 characters (its text is in
+  // errorText); the compile error it causes is reported as message 36.
+  int32_t longNameSeen = 0;
   // Statistics of the generated model (GENERATE) and the matrix copy's
   // entry count (BUILDMATRIX).
   int32_t genNonzeros = 0, genNonlinearNonzeros = 0, genQuadNonzeros = 0;
@@ -388,6 +395,10 @@ struct TlvContext {
   // the engine's prompts.
   int32_t desktopWindow = 0;
 
+  // The file SAVE is writing under a temporary name, the one it replaces,
+  // and a counter that makes temporary names unique within the process.
+  std::string replaceTarget, replaceTemp;
+  int32_t replaceSerial = 0;
 };
 
 // The C stream of a stream number; null for the console or a number that
@@ -397,6 +408,15 @@ std::FILE *streamFile(const TlvContext &t, int32_t stream);
 int32_t streamAdd(TlvContext &t, std::FILE *file);
 // Closes the stream of a number and sets the holder to 0; -1 when it is 0.
 int32_t streamClose(TlvContext &t, int32_t &stream);
+
+// The LUNGET2 mode of a file that replaces its target only when complete.
+inline constexpr int32_t kReplaceFile = 2;
+// Opens the file a host has named: mode 1 to read, kReplaceFile to replace
+// (a new file beside the target), any other to write.
+std::FILE *openHostFile(TlvContext &t, const std::string &name, int32_t mode);
+// Closes a kReplaceFile stream; when keep is true and every write went
+// through, renames it over its target (true), else removes it (false).
+bool finishReplace(TlvContext &t, int32_t &stream, bool keep);
 
 }  // namespace telvar
 

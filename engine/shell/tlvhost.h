@@ -38,13 +38,17 @@ typedef struct TlvProgressBlock {
  * percentage of the generation done, then words the host does not read. */
 enum { TLV_PROGRESS_DOUBLES = 16 };
 
+enum { TLV_POINTER_SHORT = 2 };
+
 typedef struct TlvHostServices {
   /* Next script line into buf (count: in capacity, out characters);
    * returns the character that stopped the copy, 0 at the end. */
   int32_t (*GETCALLINPUT)(void **handle, char *buf, int32_t *ignoredLength, int32_t *count);
   /* Lets the host's message queue run once; nonzero when a message waits. */
   int32_t (*WINDOZ)(void);
-  /* Copy count doubles from / to host pointer n (1-based). */
+  /* Copy count doubles from / to host pointer n (1-based): 0 done, 1 no
+   * such pointer, TLV_POINTER_SHORT when the host's array is shorter than
+   * count (its length then comes back in *count; nothing is copied). */
   int32_t (*GETPTRVALS)(void **handle, int32_t *n, int32_t *count, double *values);
   int32_t (*PUTPTRVALS)(void **handle, int32_t *n, int32_t *count, double *values);
   /* A printed numbered error: its number and its text (NUL-terminated). */

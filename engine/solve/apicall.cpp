@@ -358,6 +358,20 @@ QuorvModel *APICREATEMODEL(QuorvEnv *const &env, int32_t *error) {
 
 int32_t APIDELETEENV(QuorvEnv *&env) { return QVdeleteEnv(&env); }
 
+int32_t APILOADLPDATA(QuorvModel *const &model, const int32_t &constraints,
+                      const int32_t &variables, const int32_t &sense, const double &constant,
+                      const double *c, const double *b, const char *rowTypes,
+                      const int32_t &nonzeros, const int32_t *columnStart,
+                      const int32_t *columnLength, const double *coefs, const int32_t *rows,
+                      const double *lower, const double *upper) {
+  return QVloadLPData(model, constraints, variables, sense, constant, c, b, rowTypes, nonzeros,
+                      columnStart, columnLength, coefs, rows, lower, upper);
+}
+
+int32_t APILOADVARTYPE(QuorvModel *const &model, const char *types) {
+  return QVloadVarType(model, types);
+}
+
 // ---- counts of a loaded model ----
 namespace {
 struct Dimensions {

@@ -158,6 +158,13 @@ int TELVUSERINSTRUCTCALLBACK(QuorvModel *model, int argumentCount, double *argum
 int32_t APIDELETEMODEL(QuorvModel *&model);
 QuorvModel *APICREATEMODEL(QuorvEnv *const &env, int32_t *error);
 int32_t APIDELETEENV(QuorvEnv *&env);
+int32_t APILOADLPDATA(QuorvModel *const &model, const int32_t &constraints,
+                      const int32_t &variables, const int32_t &sense, const double &constant,
+                      const double *c, const double *b, const char *rowTypes,
+                      const int32_t &nonzeros, const int32_t *columnStart,
+                      const int32_t *columnLength, const double *coefs, const int32_t *rows,
+                      const double *lower, const double *upper);
+int32_t APILOADVARTYPE(QuorvModel *const &model, const char *types);
 
 // ---- counts of a loaded model (2001 when memory runs out) ----
 int32_t QVgetNLPConstraintCount(QuorvModel *const &model, int32_t &count);

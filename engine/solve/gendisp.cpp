@@ -6,6 +6,7 @@
 // and function names only where the generator marked them.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <new>
 #include <string>
 #include <vector>
@@ -271,12 +272,14 @@ int32_t DISPLAYLINEARROW(TlvContext &t, int32_t row) {
   if (objective) {
     if (rhs != 0.0) {
       MOVETOBUFFER(t, b, rhs > 0 ? "+" : "-");
-      MOVETOBUFFER(t, b, numberText(rhs < 0 ? -rhs : rhs));
+      MOVETOBUFFER(t, b, numberText(std::fabs(rhs)));
     }
   } else {
+    // The sign is a token of its own and the number a magnitude: a
+    // right-hand side of -0 prints as 0.
     MOVETOBUFFER(t, b, type == 'L' ? "<=" : type == 'G' ? ">=" : "=");
     if (rhs < 0) MOVETOBUFFER(t, b, "-");
-    MOVETOBUFFER(t, b, numberText(rhs < 0 ? -rhs : rhs));
+    MOVETOBUFFER(t, b, numberText(std::fabs(rhs)));
   }
   MOVETOBUFFER(t, b, ";");
   LPRINT(t, t.currentOutput, b.text);

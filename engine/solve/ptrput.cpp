@@ -9,6 +9,7 @@
 
 #include "compile/compiler.h"
 #include "shell/engine.h"
+#include "shell/errtable.h"
 #include "generate/genlayout.h"
 #include "data/linkinput.h"
 #include "analyze/mathfn.h"
@@ -195,17 +196,28 @@ int32_t PTRPUT(TlvContext &t, int32_t pointer, const char *name, int32_t code) {
   std::vector<double> values;
   const int32_t r = objectValues(t, name, code, values);
   if (r != 0) return r;
+  return PUTPOINTERVALUES(t, pointer, values) ? 0 : 2;
+}
+
+bool PUTPOINTERVALUES(TlvContext &t, int32_t pointer, std::vector<double> &values) {
   int32_t n = pointer;
   int32_t count = static_cast<int32_t>(values.size());
   const TlvHostServices &h = hostServices();
   const int32_t answer =
       h.PUTPTRVALS != nullptr ? h.PUTPTRVALS(&t.HostHandle, &n, &count, values.data()) : 1;
+  if (answer == TLV_POINTER_SHORT) {
+    t.errNum2 = pointer;
+    t.errNum3 = static_cast<int32_t>(values.size());
+    t.errNum4 = count;
+    ERRMSH(t, kShortPointerArray);
+    return false;
+  }
   if (answer != 0) {
     t.errNum1 = pointer;
     ERRMSH(t, 107);
-    return 2;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 int32_t PTRPUT2(TlvContext &t, int32_t &valueBlock, int32_t &capacity, const char *name,

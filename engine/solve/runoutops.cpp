@@ -519,13 +519,7 @@ class Runner {
     std::vector<double> values(static_cast<std::size_t>(std::max(lastPosition, 1)), 0.0);
     for (int32_t p = 1; p <= lastPosition; ++p) values[static_cast<std::size_t>(p - 1)] = layout::realOf(t_, block, p);
     rlsblk(t_.blocks, block);
-    const TlvHostServices &h = hostServices();
-    int32_t count = lastPosition;
-    const int32_t answer = h.PUTPTRVALS != nullptr ? h.PUTPTRVALS(&t_.HostHandle, &pointer, &count, values.data()) : 1;
-    if (answer != 0) {
-      t_.errNum1 = pointer;
-      ERRMSH(t_, 107);
-    }
+    PUTPOINTERVALUES(t_, pointer, values);
     return true;
   }
 

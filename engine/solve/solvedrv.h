@@ -26,6 +26,16 @@ inline constexpr int32_t kStatusCutoff = 10;
 inline constexpr int32_t kStatusSolverError = 11;
 inline constexpr int32_t kStatusUnknown = 12;
 
+// Hands the values to the host's @POINTER() array; false when the host
+// refused them (a pointer it does not know, message 107, or an array too
+// short for them, a message naming the pointer, the count and the length).
+bool PUTPOINTERVALUES(TlvContext &t, int32_t pointer, std::vector<double> &values);
+
+// The status of an integer model whose search ended "infeasible or
+// unbounded" (6), settled by its relaxation and a search for any integer
+// point: 4, 3, or 6 when neither tells.
+int32_t SETTLEMIPSTATUS(TlvContext &t);
+
 // ---- the solve driver (SOLVER itself is declared in engine.h) ----
 int32_t GENMOD(TlvContext &t, int32_t submodelCount, const int32_t *submodelList);
 void SAVEPARAMS(TlvContext &t, int32_t &intBlock, int32_t &realBlock);

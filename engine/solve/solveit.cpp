@@ -410,6 +410,12 @@ bool integerOutcome(SolveRun &run) {
     libraryError(t, code, "QVgetCurrentMipSolutionInfo");
     return false;
   }
+  int32_t status = 0;
+  if (run.state == kInterruptNone && APIGETINFO(t.libModel, QV_IINFO_MIP_STATUS, &status) == 0 &&
+      status == kStatusInfeasibleOrUnbounded) {
+    t.settledMipStatus = SETTLEMIPSTATUS(t);
+    SETMODELSTATUS(t);
+  }
   return true;
 }
 

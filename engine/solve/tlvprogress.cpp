@@ -5,15 +5,13 @@
 #include "solve/tlvprogress.h"
 
 #include "solve/apicall.h"
+#include "solve/solvedrv.h"
 #include "shell/engine.h"
 #include "shell/telvfd10.h"
 
 namespace telvar {
 
 namespace {
-constexpr int32_t kStatusUnknown = 12;
-constexpr int32_t kStatusFeasible = 5;
-constexpr int32_t kStatusOptimal = 1;
 
 // Generation callback locations of the library.
 constexpr int32_t kGenStart = 7, kGenProcessing = 8, kGenEnd = 9;
@@ -111,6 +109,7 @@ void SETMODELSTATUS(TlvContext &t) {
   if (status == 7 || status == 2) status = kStatusOptimal;
   if (t.genHasObjective == 0 && (status == 8 || status == kStatusOptimal))
     status = kStatusFeasible;
+  if (status == kStatusInfeasibleOrUnbounded && t.settledMipStatus != 0) status = t.settledMipStatus;
   t.solverStatus = status;
   t.progress.status = status;
 }
@@ -127,6 +126,7 @@ void UPDATEFINALSOLUTIONSTATUS(TlvContext &t) {
 void RESETSOLVERSTATUS(TlvContext &t) {
   t.objectiveValue = 0.0;
   t.bestBound = 0.0;
+  t.settledMipStatus = 0;
   TlvProgressBlock &p = t.progress;
   p.status = p.flag = p.solverKind = p.iterations = p.stopRequest = 0;
   p.genPhase = p.retrieving = p.reserved13 = p.modelClass = p.debugWord = 0;

@@ -5,6 +5,34 @@
 
 namespace xlx {
 
+namespace {
+
+// Frees the subtrees below the children given, one node at a time: each node
+// hands its own children over before it is deleted.
+void releaseIteratively(std::vector<std::unique_ptr<XmlNode>> &&children) {
+  std::vector<std::unique_ptr<XmlNode>> pending = std::move(children);
+  while (!pending.empty()) {
+    std::unique_ptr<XmlNode> node = std::move(pending.back());
+    pending.pop_back();
+    for (auto &c : node->children) pending.push_back(std::move(c));
+    node->children.clear();
+  }
+}
+
+}  // namespace
+
+XmlNode::~XmlNode() { releaseIteratively(std::move(children)); }
+
+XmlNode &XmlNode::operator=(XmlNode &&other) noexcept {
+  if (this == &other) return *this;
+  releaseIteratively(std::move(children));
+  kind = other.kind;
+  name = std::move(other.name);
+  attrs = std::move(other.attrs);
+  children = std::move(other.children);
+  return *this;
+}
+
 const std::string *XmlNode::attr(const std::string &key) const {
   for (const auto &a : attrs)
     if (a.first == key) return &a.second;
@@ -49,8 +77,19 @@ std::vector<XmlNode *> XmlNode::childrenNamed(const std::string &local) const {
 std::string XmlNode::text() const {
   if (kind == kText) return name;
   std::string s;
-  for (const auto &c : children)
-    if (c->kind != kComment) s += c->text();
+  // Depth first, children in order: the stack holds them last first.
+  std::vector<const XmlNode *> stack;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    const XmlNode *n = stack.back();
+    stack.pop_back();
+    if (n->kind == kComment) continue;
+    if (n->kind == kText) {
+      s += n->name;
+      continue;
+    }
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(it->get());
+  }
   return s;
 }
 
@@ -113,25 +152,43 @@ void escape(std::string &out, const std::string &s, bool attribute) {
   }
 }
 
-void write(std::string &out, const XmlNode &n) {
-  switch (n.kind) {
-    case XmlNode::kText: escape(out, n.name, false); return;
-    case XmlNode::kComment: out += "<!--" + n.name + "-->"; return;
-    case XmlNode::kElement: break;
+// Writes a node and its subtree; open elements wait on a stack with the
+// index of their next child.
+void write(std::string &out, const XmlNode &top) {
+  std::vector<std::pair<const XmlNode *, std::size_t>> open;
+  const XmlNode *next = &top;
+  for (;;) {
+    if (next != nullptr) {
+      const XmlNode &n = *next;
+      next = nullptr;
+      switch (n.kind) {
+        case XmlNode::kText: escape(out, n.name, false); break;
+        case XmlNode::kComment: out += "<!--" + n.name + "-->"; break;
+        case XmlNode::kElement:
+          out += '<' + n.name;
+          for (const auto &a : n.attrs) {
+            out += ' ' + a.first + "=\"";
+            escape(out, a.second, true);
+            out += '"';
+          }
+          if (n.children.empty()) {
+            out += "/>";
+          } else {
+            out += '>';
+            open.emplace_back(&n, 0);
+          }
+          break;
+      }
+    }
+    if (open.empty()) return;
+    auto &[element, index] = open.back();
+    if (index < element->children.size()) {
+      next = element->children[index++].get();
+    } else {
+      out += "</" + element->name + '>';
+      open.pop_back();
+    }
   }
-  out += '<' + n.name;
-  for (const auto &a : n.attrs) {
-    out += ' ' + a.first + "=\"";
-    escape(out, a.second, true);
-    out += '"';
-  }
-  if (n.children.empty()) {
-    out += "/>";
-    return;
-  }
-  out += '>';
-  for (const auto &c : n.children) write(out, *c);
-  out += "</" + n.name + '>';
 }
 
 }  // namespace

@@ -18,6 +18,13 @@ struct XmlNode {
   std::vector<std::pair<std::string, std::string>> attrs;
   std::vector<std::unique_ptr<XmlNode>> children;
 
+  // A part may nest elements a million deep: a tree is freed, read and
+  // written without recursion, so its depth never reaches the stack.
+  XmlNode() = default;
+  XmlNode(XmlNode &&) = default;
+  XmlNode &operator=(XmlNode &&other) noexcept;
+  ~XmlNode();
+
   const std::string *attr(const std::string &key) const;
   void setAttr(const std::string &key, const std::string &value);
   void removeAttr(const std::string &key);

@@ -174,4 +174,26 @@ TEST_F(ConsoleRun, TheEchoLeavesPasswordsOut) {
   EXPECT_NE(all.find("Model is now hidden."), std::string::npos) << all;
 }
 
+TEST_F(ConsoleRun, OpenDataValuesAreAskedForByNameInTheResponseBox) {
+  struct Case {
+    std::vector<std::string> responses;
+    const char *printed;
+  } cases[] = {
+      {{"5"}, "Objective value:                              15.00000"},
+      {{"  2.5e0 "}, "Objective value:                              7.500000"},
+      // No number: the request stops, as the user's cancel would.
+      {{"many"}, " A user interrupt occurred."},
+      {{}, " A user interrupt occurred."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.printed);
+    host = FakeHost{};
+    host.responses.assign(c.responses.begin(), c.responses.end());
+    run({"MODEL:", "MAX = 3*X;", "X <= CAP;", "DATA:", "CAP = ?;", "ENDDATA", "END", "GO"});
+    ASSERT_FALSE(host.responsePrompts.empty());
+    EXPECT_EQ(host.responsePrompts.front().substr(0, 4), "CAP?");
+    EXPECT_TRUE(host.printed(c.printed)) << host.text();
+  }
+}
+
 }  // namespace

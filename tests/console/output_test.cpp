@@ -37,6 +37,24 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Paging,
                          ::testing::Values(PageCase{"PAGE 20", 20}, PageCase{"PAGE 7", 7},
                                            PageCase{"PAGE 0", 0}, PageCase{"MEM", 0}));
 
+TEST_F(ConsoleRun, ListingsCountEachLineOnceForThePager) {
+  std::vector<std::string> lines = {"PAGE 20", "MODEL:"};
+  for (int k = 1; k <= 60; ++k) lines.push_back("X" + std::to_string(k) + " = " + std::to_string(k) + ";");
+  lines.insert(lines.end(), {"END", "LOOK ALL"});
+  run(lines);
+  const std::size_t start = host.eventAt.at(lines.size() - 1);
+  const std::size_t end = host.eventAt.at(lines.size());
+  ASSERT_GT(end - start, 60u);
+  ASSERT_FALSE(host.moreAt.empty());
+  std::size_t previous = start;
+  for (std::size_t at : host.moreAt) {
+    if (at <= start) continue;
+    EXPECT_EQ(at - previous, 20u);
+    previous = at;
+  }
+  EXPECT_LE(end - previous, 20u);
+}
+
 TEST_F(ConsoleRun, NoPagingInBatchModeOrWhileACommandFileRuns) {
   writeFile("help.ltx", "HELP SET\n");
   run({"PAGE 20", "TAKE help.ltx", "BATCH", "HELP SET"});

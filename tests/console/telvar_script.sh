@@ -18,4 +18,21 @@ status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after TAKE"
 echo "$out" | grep -q "\[Error Code:    7\]" || fail "error 7"
 echo "$out" | grep -q "^ nosuchfile.ltx" || fail "the file's name"
+# A model saved over the file it was taken from keeps its line wider than
+# the terminal, and solves the same when taken back.
+wide="! $(printf '%0102d' 0);"
+printf 'MODEL:\nMAX = 3*X + 2*Y;\n%s\nX + Y <= 700;\nEND\n' "$wide" > saved_model.tlv
+out=$(printf 'TAKE saved_model.tlv\nSAVE saved_model.tlv\nQUIT\n' | "$telvar")
+echo "$out" | grep -q "Error Code" && fail "an error on SAVE"
+grep -qF "   2]$wide" saved_model.tlv || fail "the wide line saved whole"
+grep -q "Increase the terminal width" saved_model.tlv && fail "a message in the saved file"
+out=$(printf 'TAKE saved_model.tlv\nGO\nQUIT\n' | "$telvar")
+echo "$out" | grep -q "Objective value: *2100.000" || fail "objective 2100 after SAVE"
+rm -f saved_model.tlv
+# A typed line longer than the host's 202 characters is refused whole: its
+# pieces are not read as commands, and the lines after it are.
+long=$(printf '%0300d' 0)
+out=$(printf 'MODEL:\nMAX = 2*X + 3*Y;\n%s\nX + Y <= 4;\nX + 3*Y <= 6;\nEND\nGO\nQUIT\n' "$long" | "$telvar")
+echo "$out" | grep -q "\[Error Code:    3\]" || fail "error 3 for a long line"
+echo "$out" | grep -q "Objective value: *9.000000" || fail "objective 9 after a long line"
 echo "telvar scripts passed"

@@ -56,6 +56,19 @@ int recordError(TlvEnv *, void *data, int number, const char *) {
   return 0;
 }
 
+// The numbers and texts of the errors the engine reports.
+struct ErrorLog {
+  std::vector<int> numbers;
+  std::string texts;
+};
+
+int recordErrorText(TlvEnv *, void *data, int number, const char *text) {
+  auto *log = static_cast<ErrorLog *>(data);
+  log->numbers.push_back(number);
+  log->texts += text;
+  return 0;
+}
+
 // Writes the model to a file and runs the planner's script on it, with
 // `before` ahead of the take and `pointerCount` host doubles (-1 before).
 GoRun runGo(const std::string &model, int pointerCount, const std::string &before = "",
@@ -99,8 +112,9 @@ TEST(Go, M1ReachesTheHostsDoublesAndTheLogByteForByte) {
 }
 
 // Host arrays registered with their length: a model that reads or writes
-// more doubles than an array holds gets its @POINTER error, and the host's
-// memory after the array is neither read nor written.
+// more doubles than an array holds is told which pointer, how many values it
+// needs and how long the array is; the host's array and the memory after it
+// are neither read nor written.
 TEST(Go, PointerTransfersPastARegisteredLengthAreRefused) {
   const std::string modelPath = testFile("tlv");
   std::ofstream(modelPath) << "MODEL:\nSETS:\nS /1..3/: V, C;\nENDSETS\nMIN = @SUM(S: V);\n"
@@ -111,28 +125,59 @@ TEST(Go, PointerTransfersPastARegisteredLengthAreRefused) {
     int inLength, outLength;
     std::vector<int> errors;
     std::vector<double> out;  // the output array and the double after it
+    const char *text;
   } cases[] = {
-      {"both arrays long enough", 3, 3, {}, {1, 2, 3, -1}},
-      {"a read past the input", 2, 3, {144}, {-1, -1, -1, -1}},
-      {"a write past the output", 3, 2, {107}, {-1, -1, -1, -1}},
+      {"both arrays long enough", 3, 3, {}, {1, 2, 3, -1}, ""},
+      {"a read past the input", 2, 3, {264}, {-1, -1, -1, -1},
+       "pointer 1, values needed 3, array length 2."},
+      {"a write past the output", 3, 2, {264}, {-1, -1, -1, -1},
+       "pointer 2, values needed 3, array length 2."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     // The input's fourth double lies beyond every length given.
     std::vector<double> in = {1, 2, 3, 99}, out(4, -1.0);
-    std::vector<int> errors;
+    ErrorLog errors;
     TlvEnv *env = QVcreateEnvTlv();
     ASSERT_NE(env, nullptr);
     int count = 0;
     ASSERT_EQ(QVsetPointerLenTlv(env, in.data(), c.inLength, &count), 0);
     ASSERT_EQ(QVsetPointerLenTlv(env, out.data(), c.outLength, &count), 0);
-    QVsetCallbackErrorTlv(env, recordError, &errors);
+    QVsetCallbackErrorTlv(env, recordErrorText, &errors);
     const std::string script = "take " + modelPath + "\nGO\nQUIT\n";
     EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
     QVdeleteEnvTlv(env);
-    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(errors.numbers, c.errors);
+    EXPECT_NE(errors.texts.find(c.text), std::string::npos) << errors.texts;
     EXPECT_EQ(out, c.out);
   }
+}
+
+// The generated model shows a right-hand side as a magnitude after its
+// sign token: a row whose right-hand side is -0 reads ">= 0".
+TEST(Go, GenPrintsNoNegativeZero) {
+  const GoRun r = runGo("MODEL:\nMIN = X + Y;\nX + Y >= -0;\nEND\n", 0, "", "GEN\n");
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(hasLine(r.log, "   [_2] X + Y >= 0 ;"));
+  for (const std::string &line : r.log) EXPECT_EQ(line.find("-0 ;"), std::string::npos) << line;
+}
+
+// An undefined operation in a calculation is error 69 with its text, which
+// reaches the host's error callback.
+TEST(Go, UndefinedArithmeticIsReportedWithItsText) {
+  const std::string modelPath = testFile("tlv");
+  std::ofstream(modelPath) << "MODEL:\nCALC:\nZ = 0;\nA = 1 / Z;\nENDCALC\nEND\n";
+  ErrorLog errors;
+  TlvEnv *env = QVcreateEnvTlv();
+  ASSERT_NE(env, nullptr);
+  QVsetCallbackErrorTlv(env, recordErrorText, &errors);
+  const std::string script = "take " + modelPath + "\nGO\nQUIT\n";
+  EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
+  QVdeleteEnvTlv(env);
+  EXPECT_EQ(errors.numbers, std::vector<int>{69});
+  EXPECT_NE(errors.texts.find(" Undefined arithmetic operation in expression:       1."),
+            std::string::npos)
+      << errors.texts;
 }
 
 // A nonlinear model goes to the library's local solver: a local optimum,

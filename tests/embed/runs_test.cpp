@@ -177,15 +177,16 @@ TEST_F(Run, LinesWithoutQuitEachGetTheirErrorAndTheRunSucceeds) {
   EXPECT_NE(errors.texts[1].find("ZB"), std::string::npos);
 }
 
-TEST_F(Run, ALineLongerThanTheEngineTakesArrivesInTwoFragments) {
+TEST_F(Run, ALineLongerThanTheEngineTakesIsRefusedWhole) {
+  // Neither of its pieces runs as a command: the line gets error 3 and the
+  // line after it runs.
   Errors errors;
   ASSERT_EQ(QVsetCallbackErrorTlv(env, collect, &errors), 0);
-  const std::string script = std::string(202, 'Z') + std::string(48, 'Y') + "\nQUIT\n";
+  const std::string script = std::string(202, 'Z') + std::string(48, 'Y') + "\nYYY\nQUIT\n";
   EXPECT_EQ(QVexecuteScriptTlv(env, script.c_str()), 0);
-  ASSERT_EQ(errors.numbers, (std::vector<int>{117, 117}));
-  EXPECT_EQ(errors.texts[0].find('Y'), std::string::npos);
-  EXPECT_NE(errors.texts[0].find("ZZZZ"), std::string::npos);
-  EXPECT_NE(errors.texts[1].find(" Invalid command: " + std::string(48, 'Y')), std::string::npos);
+  ASSERT_EQ(errors.numbers, (std::vector<int>{3, 117}));
+  EXPECT_NE(errors.texts[0].find(" Overlength line"), std::string::npos);
+  EXPECT_NE(errors.texts[1].find(" Invalid command: YYY"), std::string::npos);
 }
 
 TEST_F(Run, EveryRunOfOneEnvironmentSolvesItsModel) {

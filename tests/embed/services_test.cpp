@@ -165,10 +165,10 @@ TEST_F(HostPointers, ARegisteredLengthRefusesTransfersPastIt) {
   } cases[] = {
       {"within", 4, 3, 0},
       {"exactly the length", 4, 4, 0},
-      {"one past the end", 4, 5, 1},
-      {"far past the end", 4, 1000, 1},
+      {"one past the end", 4, 5, TLV_POINTER_SHORT},
+      {"far past the end", 4, 1000, TLV_POINTER_SHORT},
       {"an empty array, nothing asked", 0, 0, 0},
-      {"an empty array", 0, 1, 1},
+      {"an empty array", 0, 1, TLV_POINTER_SHORT},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,11 +181,15 @@ TEST_F(HostPointers, ARegisteredLengthRefusesTransfersPastIt) {
     std::vector<double> transfer(size_t(c.count) + 1, -2.0);
     int32_t n = 1, k = c.count;
     EXPECT_EQ(PUTPTRVALS(&handle, &n, &k, transfer.data()), c.result);
+    // A refused transfer hands back the array's length.
+    EXPECT_EQ(k, c.result == 0 ? c.count : c.length);
     const size_t written = c.result == 0 ? size_t(c.count) : 0;
     for (size_t i = 0; i < host.size(); ++i)
       EXPECT_EQ(host[i], i < written ? -2.0 : 5.0) << "double " << i;
     std::fill(transfer.begin(), transfer.end(), 9.0);
+    k = c.count;
     EXPECT_EQ(GETPTRVALS(&handle, &n, &k, transfer.data()), c.result);
+    EXPECT_EQ(k, c.result == 0 ? c.count : c.length);
     EXPECT_EQ(transfer[0], c.result == 0 && c.count > 0 ? -2.0 : 9.0);
   }
   // A negative length is refused and registers nothing.
@@ -208,7 +212,7 @@ TEST_F(HostPointers, LengthsFollowTheirPointerNumbers) {
   double values[5] = {1, 2, 3, 4, 5};
   struct Case {
     int32_t n, count, result;
-  } cases[] = {{1, 2, 0}, {1, 3, 1}, {2, 5, 0}, {3, 3, 0}, {3, 4, 1}};
+  } cases[] = {{1, 2, 0}, {1, 3, TLV_POINTER_SHORT}, {2, 5, 0}, {3, 3, 0}, {3, 4, TLV_POINTER_SHORT}};
   for (const Case &t : cases) {
     int32_t n = t.n, k = t.count;
     EXPECT_EQ(PUTPTRVALS(&handle, &n, &k, values), t.result) << t.n << " " << t.count;

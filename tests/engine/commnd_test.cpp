@@ -112,6 +112,25 @@ TEST_F(Commands, SolveSideWithModelTextCannotGenerate) {
   EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{104, 191, 191, 123, 122, 92, 92}));
 }
 
+// A quadratic objective kept as instruction lists (USEQPR 0) cannot be
+// written as MPS: the library refuses it before a file exists, and the
+// command names the routine. Recognised as quadratic it is written whole.
+TEST_F(Commands, SmpsOfInstructionListsIsRefusedNotWrittenWithoutTheObjective) {
+  const std::string model = "MODEL\nMIN = X^2 + X*Y + Y^2 - X;\nX + Y >= 1;\nEND\n";
+  const auto lines = run(model + "SMPS nl.mps\nQUIT\n");
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{191}));
+  EXPECT_TRUE(hasLine(lines, "  The QUORV API returned the following error code: 2029"));
+  EXPECT_TRUE(hasLine(lines, "  QUORV API routine: QVwriteMPSFile"));
+  EXPECT_FALSE(std::ifstream("nl.mps").good());
+  fakeHost().errors.clear();
+  run(model + "SET USEQPR 1\nSMPS qp.mps\nQUIT\n");
+  EXPECT_TRUE(errorNumbers().empty());
+  std::ifstream in("qp.mps");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("QSECTION"), std::string::npos);
+  EXPECT_NE(text.find("    X  1                -1"), std::string::npos) << text;
+}
+
 // DEBUG generates with MREGEN 2 and analyses at the level DBGLVL; both
 // options are as they were afterwards, on the path that analyses and on
 // those that refuse.

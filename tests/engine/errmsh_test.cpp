@@ -45,10 +45,10 @@ TEST_F(Messages, Code83IsReportedAs70) {
 }
 
 TEST_F(Messages, SeriousErrorsAndCodesWithoutText) {
-  const auto lines = raise({10000, 123456, 264, -5, 9});
+  const auto lines = raise({10000, 123456, 265, -5, 9});
   EXPECT_EQ(findLine(lines, " [Error Code:10000]"), 1);
   EXPECT_TRUE(hasLine(lines, " [Error Code:*****]"));
-  EXPECT_TRUE(hasLine(lines, " [Error Code:  264]"));
+  EXPECT_TRUE(hasLine(lines, " [Error Code:  265]"));
   EXPECT_TRUE(hasLine(lines, " [Error Code:   -5]"));
   ASSERT_EQ(fakeHost().errors.size(), 5u);
   EXPECT_EQ(fakeHost().errors[0].number, 10000);

@@ -20,18 +20,23 @@ class HostIo : public EngineTest {
   }
 };
 
-TEST_F(HostIo, LongHostLineArrivesIn202AndTheRest) {
-  fakeHost().script = std::string(250, 'A') + "\n";
+TEST_F(HostIo, LongHostLineIsRefusedWholeAndTheNextOneRead) {
+  fakeHost().script = std::string(202, 'F') + "\n" + std::string(250, 'A') + "\nB\n";
   EXPECT_EQ(nextLine(), 202);
-  EXPECT_EQ(nextLine(), 48);
+  EXPECT_TRUE(fakeHost().errors.empty());
+  EXPECT_EQ(nextLine(), 1);
+  ASSERT_EQ(fakeHost().errors.size(), 1u);
+  EXPECT_EQ(fakeHost().errors[0].number, 3);
   EXPECT_FALSE(ctx().endOfInput);
   EXPECT_EQ(nextLine(), 0);
   EXPECT_TRUE(ctx().endOfInput);
 }
 
-TEST_F(HostIo, LongTakeLineArrivesIn200AndTheRestWithoutItsCr) {
+TEST_F(HostIo, LongTakeLineIsRefusedWholeAndA200CharacterOneKeptWithoutItsCr) {
   {
     std::ofstream f("long.txt", std::ios::binary);
+    for (int k = 1; k <= 200; ++k) f << static_cast<char>('A' + k % 26);
+    f << "\r\n";
     for (int k = 1; k <= 250; ++k) f << static_cast<char>('A' + k % 26);
     f << "\r\nB\tC\r\n";
   }
@@ -44,9 +49,10 @@ TEST_F(HostIo, LongTakeLineArrivesIn200AndTheRestWithoutItsCr) {
   t.currentInput = s;
   EXPECT_EQ(nextLine(), 200);
   EXPECT_EQ(t.inputLine[199], static_cast<char>('A' + 200 % 26));
-  EXPECT_EQ(nextLine(), 49);  // characters 202 to 250
-  EXPECT_EQ(t.inputLine[0], static_cast<char>('A' + 202 % 26));
-  EXPECT_EQ(nextLine(), 3);
+  EXPECT_TRUE(fakeHost().errors.empty());
+  EXPECT_EQ(nextLine(), 3);  // the 250 characters are refused, B C follows
+  ASSERT_EQ(fakeHost().errors.size(), 1u);
+  EXPECT_EQ(fakeHost().errors[0].number, 3);
   EXPECT_EQ(std::string(t.inputLine, 3), "B C");
   fakeHost().script = "QUIT";
   EXPECT_EQ(nextLine(), 0);  // the file ended: an empty line, input is the host's again
@@ -59,7 +65,7 @@ TEST_F(HostIo, LongTakeLineArrivesIn200AndTheRestWithoutItsCr) {
 TEST_F(HostIo, EchoShowsThePromptAndAtMost198Characters) {
   ctx().opt.ECHOIN = 1;
   ctx().opt.LINLEN = 200;
-  const auto lines = run("GO\n" + std::string(210, 'Q') + "\nQUIT\n");
+  const auto lines = run("GO\n" + std::string(202, 'Q') + "\nQUIT\n");
   EXPECT_TRUE(hasLine(lines, ": GO"));
   EXPECT_TRUE(hasLine(lines, ": " + std::string(198, 'Q')));
 }

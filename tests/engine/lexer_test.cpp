@@ -236,11 +236,22 @@ TEST_F(Lexer, NameReaderAndNameFixing) {
   telvar::ENKODY(t, "9A", pos, 2, name, n);
   EXPECT_EQ(n, 2);
   t.digitStartAllowed = 0;
+  // A name of 32 characters is read whole; a longer one is no name (it is
+  // not cut into two) and is kept for the message.
+  const std::string fullName(32, 'c');
+  pos = 0;
+  telvar::ENKODY(t, (fullName + "+").c_str(), pos, 33, name, n);
+  EXPECT_EQ(n, 32);
+  EXPECT_EQ(pos, 32);
+  EXPECT_EQ(t.longNameSeen, 0);
   const std::string longName(40, 'b');
   pos = 0;
   telvar::ENKODY(t, longName.c_str(), pos, 40, name, n);
-  EXPECT_EQ(n, 32);
-  EXPECT_EQ(pos, 32);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(pos, 0);
+  EXPECT_EQ(t.longNameSeen, 1);
+  EXPECT_EQ(std::string(t.errorText, 40), longName);
+  t.longNameSeen = 0;
 
   struct FixCase {
     std::string in;

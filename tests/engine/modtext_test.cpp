@@ -2,6 +2,7 @@
 // the row-oriented syntax, the host's script ending early, memory running
 // out), LOOK and its width limit, DEL, ALT, the line inserter, the
 // compile-error display and the model line of execution errors.
+#include <filesystem>
 #include <fstream>
 
 #include "textstore_fixture.h"
@@ -128,6 +129,52 @@ TEST_F(ModelText, SavedListingsReadBackWithTake) {
   EXPECT_EQ(modelText(), (V{" MIN X", " ST", " X > 1", "END"}));
   EXPECT_EQ(ctx().rowSyntax, 1);
   EXPECT_TRUE(errorNumbers().empty());
+}
+
+TEST_F(ModelText, SaveWritesLinesWiderThanTheTerminalWhole) {
+  // A comment wider than the default terminal (76 columns) is written whole,
+  // and no message text goes into the file.
+  const std::string comment = "! " + std::string(102, 'c');
+  const std::string file = testPath("wide.tlv");
+  commands("MODEL\nMAX = 3*X;\n" + comment + "\nX <= 700;\nEND\nSAVE " + file + "\nQUIT\n");
+  EXPECT_TRUE(errorNumbers().empty());
+  EXPECT_EQ(splitLines(readFile(file)),
+            (V{"  MODEL:", "   1]MAX = 3*X;", "   2]" + comment, "   3]X <= 700;", "  END"}));
+  commands("MODEL\nZ;\nEND\nTAKE " + file + "\nQUIT\n");
+  EXPECT_EQ(modelText(), (V{"MAX = 3*X;", comment, "X <= 700;"}));
+}
+
+TEST_F(ModelText, ARefusedSaveLeavesTheExistingFileAsItWas) {
+  // A hidden model's line must fit the scrambler's buffer: the refusal is
+  // shown on the screen and the file keeps its old text.
+  const std::string file = testPath("kept.tlv");
+  std::ofstream(file) << "old text\n";
+  const auto lines = commands("MODEL\nA = 1;\n! " + std::string(196, 'w') +
+                              "\nEND\nHIDE pw1\npw1\nSAVE " + file + "\nQUIT\n");
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{113}));
+  EXPECT_TRUE(hasLine(lines, " LOOK/SAVE failed ... the following line is too long:       2"));
+  EXPECT_EQ(readFile(file), "old text\n");
+  // Nothing of the attempt is left beside it.
+  int entries = 0;
+  for (const auto &e : std::filesystem::directory_iterator(std::filesystem::absolute(file).parent_path()))
+    entries += e.path().filename().string().rfind(file, 0) == 0 ? 1 : 0;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(ModelText, OverlengthLinesAreRefusedWholeNotReadInPieces) {
+  // A file line may hold 200 characters (a CR before the line end aside),
+  // a line of the host's script 202: a longer one is refused with error 3
+  // and reading goes on after it, never with its pieces as lines.
+  const std::string fits(200, 'f');
+  const std::string member = std::string(195, 'x') + " ABCDEFGH";
+  std::ofstream(testPath("long.tlv")) << "MODEL:\n" << fits << "\r\n" << member << "\nB;\nEND\n";
+  commands("TAKE " + testPath("long.tlv") + "\nQUIT\n");
+  EXPECT_EQ(modelText(), (V{fits, "B;"}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{3}));
+  fakeHost().errors.clear();
+  commands("MODEL\nA;\n" + std::string(202, 'h') + "\n" + std::string(240, 'o') + "\nC;\nEND\nQUIT\n");
+  EXPECT_EQ(modelText(), (V{"A;", std::string(202, 'h'), "C;"}));
+  EXPECT_EQ(errorNumbers(), (std::vector<int32_t>{3}));
 }
 
 TEST_F(ModelText, ManyLinesGrowBothBlocksAndEveryCommandCutsThem) {

@@ -214,8 +214,9 @@ public final class Telvd10Test {
       expect(out[0], a, "the echo of " + a);
     }
 
-    // A model that writes more doubles than an array holds gets its pointer
-    // error; the array and the one registered after it stay as they were.
+    // A model that writes more doubles than an array holds is told the
+    // pointer, the values needed and the array's length; the array and the
+    // one registered after it stay as they were.
     Telvd10.QVclearPointersTlv(h);
     double[] shortArray = {-1, -1}, next = {-7};
     Telvd10.QVsetPointerTlv(h, shortArray, count);
@@ -226,7 +227,7 @@ public final class Telvd10Test {
         "MODEL:\nSETS:\nS /1..3/: V;\nENDSETS\nMIN = @SUM(S: V);\n@FOR(S(I): V(I) >= I);\n"
             + "DATA:\n@POINTER(1) = V;\nENDDATA\nEND\n");
     expect(Telvd10.QVexecuteScriptTlv(h, three), 0, "running the three-value model");
-    expect(errors.numbers, Arrays.asList(107), "pointer error of a write past the array");
+    expect(errors.numbers, Arrays.asList(264), "short-array error of a write past the array");
     expect(Arrays.asList(shortArray[0], shortArray[1], next[0]), Arrays.asList(-1.0, -1.0, -7.0),
         "arrays after the refused write");
     expect(Telvd10.QVdeleteEnvTlv(h), 0, "deleting with arrays registered");

@@ -221,6 +221,52 @@ TEST_F(XlxLink, OutputStatementItemsAndTheRangeRest) {
   EXPECT_EQ(members("Data!A2:A3", 4, &status), (std::vector<std::string>{"label", "-2.5"}));
 }
 
+// Replaces one part of a workbook file.
+void replacePart(const std::string &file, const std::string &part, const std::string &bytes) {
+  int err = 0;
+  zip_t *z = zip_open(file.c_str(), 0, &err);
+  ASSERT_NE(z, nullptr);
+  zip_source_t *src = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+  ASSERT_NE(src, nullptr);
+  ASSERT_GE(zip_file_add(z, part.c_str(), src, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(z), 0);
+}
+
+TEST_F(XlxLink, SheetsNestedAMillionDeepReadOrFailWithoutCrashing) {
+  const std::string sheet = zipPart(file_, "xl/worksheets/sheet1.xml");
+  const std::size_t end = sheet.find("</sheetData>");
+  ASSERT_NE(end, std::string::npos);
+  std::string open, close;
+  for (int k = 0; k < 1000000; ++k) {
+    open += "<x>";
+    close += "</x>";
+  }
+  // Closed: the rows beside the nest read as before, and the sheet is
+  // written back whole.
+  ASSERT_EQ(XLXEXIT(&h_), 1);
+  replacePart(file_, "xl/worksheets/sheet1.xml",
+              sheet.substr(0, end) + open + "deep" + close + sheet.substr(end));
+  ASSERT_EQ(XLXINIT(&h_), 1);
+  ASSERT_EQ(XLXOPENFILE(&h_, Text(file_).b), 1);
+  EXPECT_EQ(numbers("COST"), (std::vector<double>{2, 3}));
+  const double v = 5;
+  const void *items[] = {&v, &v};
+  const int32_t kinds[] = {0, 0}, n = 2, keep = 0;
+  int32_t cells = 0, written = 0;
+  ASSERT_EQ(XLXMIXEDRANGEWRITE(&h_, Text("X").b, &n, kinds, items, &keep, &cells, &written), 1);
+  reopen();
+  EXPECT_EQ(numbers("X"), (std::vector<double>{5, 5}));
+  EXPECT_NE(zipPart(file_, "xl/worksheets/sheet1.xml").find(open + "deep" + close), std::string::npos);
+  // Never closed: the sheet does not parse, and reading it fails.
+  ASSERT_EQ(XLXEXIT(&h_), 1);
+  replacePart(file_, "xl/worksheets/sheet1.xml", sheet.substr(0, end) + open);
+  ASSERT_EQ(XLXINIT(&h_), 1);
+  ASSERT_EQ(XLXOPENFILE(&h_, Text(file_).b), 1);
+  int32_t result = -1;
+  EXPECT_TRUE(numbers("COST", &result).empty());
+  EXPECT_EQ(result, 0);
+}
+
 TEST_F(XlxLink, FailedSaveLeavesTheFileAndNoStrayFile) {
   const double v = 5;
   const void *items[] = {&v};

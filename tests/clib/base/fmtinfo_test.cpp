@@ -170,6 +170,12 @@ TEST_F(FmtInfoTest, CallerLayoutFiles) {
       // The label's format would print the label with %d.
       {"cons a%d QV_IINFO_NUM_CONS\n", 2025, "", ""},
       {"cons [%%%x] QV_IINFO_NUM_CONS\n", 0, "[%cons]", "[%2]"},
+      // A width or precision that would print more than an item's 268
+      // characters refuses the whole line before anything is printed.
+      {"Rows %9000000d QV_IINFO_NUM_CONS\ncons %d QV_IINFO_NUM_CONS\n", 2025, "", ""},
+      {"cons %d QV_IINFO_NUM_CONS\nobj %.300e QV_DINFO_POBJ\n", 2025, "", ""},
+      {"obj %269f QV_DINFO_POBJ\n", 2025, "", ""},
+      {"Rows %8d QV_IINFO_NUM_CONS\n", 0, "    Rows", "       2"},
       // Over-long tokens are cut to their fields: the label to 31 characters,
       // the format to 11.
       {"labellabellabellabellabellabellabellabel %-40.35g---- QV_DINFO_POBJ\n", 0,

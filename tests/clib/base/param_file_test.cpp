@@ -2,9 +2,12 @@
 // reading files back into models and environments with the echo lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -298,6 +301,53 @@ TEST_F(ParamFileTest, RefusedValueModelAndEnvironment) {
   EXPECT_EQ(QVreadEnvParameter(env_, path.c_str()), 2024);
   EXPECT_EQ(envLog.rfind("\nReading environment parameters from " + path + "\n", 0), 0u);
   EXPECT_NE(envLog.find(std::string("\n") + e->label + ": error=2024"), std::string::npos) << envLog;
+}
+
+TEST_F(ParamFileTest, NonFiniteValuesAreRefusedAndChangeNothing) {
+  struct Case {
+    const char* line;
+    int id;
+  } cases[] = {
+      {"QV_DPARAM_SOLVER_FEASTOL = inf\n", QV_DPARAM_SOLVER_FEASTOL},
+      {"QV_DPARAM_SOLVER_FEASTOL = -inf\n", QV_DPARAM_SOLVER_FEASTOL},
+      {"QV_DPARAM_MIP_INTTOL = nan\n", QV_DPARAM_MIP_INTTOL},
+      {"QV_DPARAM_SOLVER_OPTTOL = NaN\n", QV_DPARAM_SOLVER_OPTTOL},
+  };
+  const std::string path = dir_.file("nonfinite.par");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    write_text(path, c.line);
+    double before = 0.0, after = 0.0;
+    ASSERT_EQ(QVgetModelDouParameter(model_, c.id, &before), 0);
+    EXPECT_EQ(QVreadModelParameter(model_, path.c_str()), 2024);
+    ASSERT_EQ(QVgetModelDouParameter(model_, c.id, &after), 0);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+    ASSERT_EQ(QVgetEnvDouParameter(env_, c.id, &before), 0);
+    EXPECT_EQ(QVreadEnvParameter(env_, path.c_str()), 2024);
+    ASSERT_EQ(QVgetEnvDouParameter(env_, c.id, &after), 0);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
+  }
+  // Every double setter refuses them, of a model and of an environment.
+  for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(QVsetModelDouParameter(model_, QV_DPARAM_SOLVER_FEASTOL, bad), 2024);
+    EXPECT_EQ(QVsetEnvDouParameter(env_, QV_DPARAM_MIP_CUTOFFOBJ, bad), 2024);
+    EXPECT_EQ(QVsetModelParameter(model_, QV_DPARAM_MIP_CUTOFFOBJ, &bad), 2024);
+  }
+}
+
+TEST_F(ParamFileTest, AnEnvironmentToleranceOfZeroReachesModelsAsTheirLeast) {
+  for (double zero : {0.0, -0.0}) {
+    ASSERT_EQ(QVsetEnvDouParameter(env_, QV_DPARAM_SOLVER_FEASTOL, zero), 0);
+    int error = 0;
+    QuorvModel* m = QVcreateModel(env_, &error);
+    ASSERT_NE(m, nullptr);
+    double tol = -1.0;
+    ASSERT_EQ(QVgetModelDouParameter(m, QV_DPARAM_SOLVER_FEASTOL, &tol), 0);
+    EXPECT_EQ(tol, 1e-16);
+    EXPECT_FALSE(std::signbit(tol));
+    QVdeleteModel(&m);
+  }
 }
 
 TEST_F(ParamFileTest, CallerListRules) {

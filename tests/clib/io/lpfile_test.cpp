@@ -202,7 +202,11 @@ TEST_F(LpFileTest, ReaderMessagesAndCodes) {
       {"max x st\nc1: x >= 1", 2003,
        "LEX ERROR: :\nParsing Error: parse error\nConstraint=1 Term=1\n", 2},
       {"max x st x <= 1\n\n>= -5", 2003, "Parsing Error: parse error\nConstraint=2 Term=0\n", 3},
-      {"max x st x <= 1\n y * <= 2", 0, "LEX ERROR: *\n", 0},
+      // A skipped character is reported where it stands and the read goes
+      // on, but the read fails at its line: a name may have lost a part.
+      {"max x st x <= 1\n y * <= 2", 2003, "LEX ERROR: *\n", 2},
+      {"max x st\n c\xb9\xab\xcb\xbe + x <= 1\n x <= 2", 2003,
+       "LEX ERROR: \xb9\nLEX ERROR: \xab\nLEX ERROR: \xcb\nLEX ERROR: \xbe\n", 2},
       {"max x st\n x <= 1000000000000000000000000000000000000000000000000000000000000000000000000"
        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
@@ -225,6 +229,24 @@ TEST_F(LpFileTest, ReaderMessagesAndCodes) {
   EXPECT_EQ(QVreadQuorvFile(model(), path.c_str()), 2030);
   EXPECT_EQ(model()->numCols, 1);
   EXPECT_EQ(QVreadQuorvFile(models_.fresh(), dir_.file("none.lp").c_str()), 2002);
+}
+
+TEST_F(LpFileTest, FileErrorOfALongLineFitsALineRecord) {
+  // The recorded line is cut to 255 characters: QVgetFileError writes at
+  // most 256 bytes, whatever the length of the line that failed.
+  std::string line = " x";
+  for (int k = 0; k < 400; ++k) line += " + y";
+  line += " <= <= 1";
+  ASSERT_GT(line.size(), 1600u);
+  EXPECT_EQ(read_text("max x st\n" + line + "\n"), 2003);
+  char guarded[2048];
+  std::memset(guarded, 'G', sizeof guarded);
+  int at = -1;
+  EXPECT_EQ(QVgetFileError(model(), &at, guarded), 0);
+  EXPECT_EQ(at, 2);
+  EXPECT_EQ(std::strlen(guarded), 255u);
+  EXPECT_EQ(std::string(guarded, 255), line.substr(0, 255));
+  for (size_t k = 256; k < sizeof guarded; ++k) ASSERT_EQ(guarded[k], 'G') << k;
 }
 
 TEST_F(LpFileTest, ReaderTakesLargeFiles) {

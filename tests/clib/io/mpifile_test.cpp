@@ -125,6 +125,18 @@ TEST_F(MpiFileTest, ReaderSections) {
   }
 }
 
+TEST_F(MpiFileTest, FileErrorOfALongLineFitsALineRecord) {
+  const std::string line = "  " + std::string(1600, 'Z');
+  EXPECT_EQ(read_text("BEGINMODEL\n" + line + "\n"), 2008);
+  EXPECT_EQ(error_line(), 2);
+  char guarded[2048];
+  std::memset(guarded, 'G', sizeof guarded);
+  int at = -1;
+  EXPECT_EQ(QVgetFileError(model(), &at, guarded), 0);
+  EXPECT_EQ(std::strlen(guarded), 255u);
+  for (size_t k = 256; k < sizeof guarded; ++k) ASSERT_EQ(guarded[k], 'G') << k;
+}
+
 TEST_F(MpiFileTest, HeaderLinesInsideInstructions) {
   // "EP_PUSH_STR L" starts a constraint named EP_PUSH_STR; "EP_PUSH_VAR L"
   // pushes the variable L.
@@ -420,6 +432,60 @@ TEST_F(MpiFileTest, RandomModelsRoundTrip) {
       }
   }
   EXPECT_GE(loaded, 20);
+}
+
+// The MPS writer has no section for instruction lists: a model whose
+// objective or rows hold nonlinear terms there is refused before a file is
+// made, with the reason, while linear lists are written as the matrix.
+TEST_F(MpiFileTest, MpsWriterRefusesNonlinearInstructionLists) {
+  const int obj_sense = 1;
+  const char con_type = 'G';
+  const double numbers[] = {1};
+  const double lb[] = {0, 0}, ub[] = {10, 10};
+  struct Case {
+    const char* what;
+    std::vector<int> code;  // objective words first, then the row's
+    int obj_len;
+    int expected;
+  };
+  const Case cases[] = {
+      // x0 * x0 - x1; x0 + x1 >= 1
+      {"quadratic objective",
+       {EP_PUSH_VAR, 0, EP_PUSH_VAR, 0, EP_MULTIPLY, EP_PUSH_VAR, 1, EP_MINUS, EP_PUSH_VAR, 0,
+        EP_PUSH_VAR, 1, EP_PLUS, EP_PUSH_NUM, 0, EP_MINUS},
+       8, 2029},
+      // x1; x0 * x1 >= 1
+      {"nonlinear row",
+       {EP_PUSH_VAR, 1, EP_PUSH_VAR, 0, EP_PUSH_VAR, 1, EP_MULTIPLY, EP_PUSH_NUM, 0, EP_MINUS},
+       2, 2029},
+      // x0 + x1; x0 + x1 >= 1
+      {"linear lists",
+       {EP_PUSH_VAR, 0, EP_PUSH_VAR, 1, EP_PLUS, EP_PUSH_VAR, 0, EP_PUSH_VAR, 1, EP_PLUS,
+        EP_PUSH_NUM, 0, EP_MINUS},
+       5, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QuorvModel* m = models_.fresh();
+    QVsetModelIntParameter(m, QV_IPARAM_INSTRUCT_LOADTYPE, 1);
+    const int obj_beg = 0, con_beg = c.obj_len;
+    const int con_len = static_cast<int>(c.code.size()) - c.obj_len;
+    ASSERT_EQ(QVloadNLPCode(m, 1, 1, 2, 1, &obj_sense, &con_type, nullptr, c.code.data(),
+                            static_cast<int>(c.code.size()), nullptr, numbers, nullptr, &obj_beg,
+                            &c.obj_len, &con_beg, &con_len, lb, ub),
+              0);
+    const std::string path = dir_.file("nl.mps");
+    std::remove(path.c_str());
+    EXPECT_EQ(QVwriteMPSFile(m, path.c_str(), 0), c.expected);
+    EXPECT_EQ(exists(path), c.expected == 0);
+    if (c.expected != 0) {
+      int line = -1;
+      char text[1024] = {};
+      EXPECT_EQ(QVgetFileError(m, &line, text), 0);
+      EXPECT_EQ(line, 0);
+      EXPECT_NE(std::string(text).find("instruction lists"), std::string::npos) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -1017,6 +1017,27 @@ TEST_F(MpsReadTest, LinesAcrossReadBlocks) {
   EXPECT_EQ(file_error(), (std::pair<int, std::string>{lines + 1, "ENDOFIT"}));
 }
 
+TEST_F(MpsReadTest, LinesLongerThanABlock) {
+  const std::string head = "NAME\nROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c 2\n";
+  const std::string tail = " y obj 1 c 1\nRHS\n rhs c 3\nENDATA\n";
+  // A comment of any length is read over.
+  for (size_t length : {1024u, 300u * 1024u, 2u * MPS_BLOCK_BYTES + 5u}) {
+    SCOPED_TRACE(length);
+    ASSERT_EQ(read(head + "*" + std::string(length, 'c') + "\n" + tail, 0), 0)
+        << file_error().first;
+    EXPECT_EQ(rows(), 1);  // the objective and c
+    EXPECT_EQ(cols(), 2);
+    EXPECT_EQ(model_->rhs[0], 3.0);
+  }
+  // A long data line is refused as its own line, however long it is.
+  for (size_t length : {1024u, 300u * 1024u}) {
+    SCOPED_TRACE(length);
+    const std::string data = " y obj 1 c " + std::string(length, '1');
+    EXPECT_EQ(read(head + data + "\n" + tail, 0), 2003);
+    EXPECT_EQ(file_error(), (std::pair<int, std::string>{7, data.substr(0, MPS_LINE_CAP)}));
+  }
+}
+
 // Numbers read the same in any locale and with the exponent letters d and D.
 TEST(MpsReadNumbers, ParseFields) {
   struct Case {
