@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/cut_arith.h"
 
 namespace {
 

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "bnb/cuts/cardgub2_cut_pass.h"
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/cutpool_mip.h"
-#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/cuts/divbandb_resolve_after_cuts.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
@@ -19,15 +18,16 @@
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_variable_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
-#include "clib/base/qverr.h"
 #include "clib/base/query_solution.h"
+#include "clib/base/qverr.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/cut_arith.h"
 #include "quorv.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_flow_cover.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/heur/tklsknap_knapsack.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/tklsknap_knapsack.h"
 
 namespace {
 

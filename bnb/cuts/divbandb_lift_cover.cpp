@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/cut_arith.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/cut_arith.h"
 
 namespace {
 

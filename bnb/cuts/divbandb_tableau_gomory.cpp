@@ -12,10 +12,10 @@
 #include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_tableau_cuts.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 

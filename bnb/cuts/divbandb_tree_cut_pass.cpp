@@ -33,9 +33,6 @@
 #include "bnb/cuts/divbandb_tighten_bounds.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
@@ -43,6 +40,9 @@
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

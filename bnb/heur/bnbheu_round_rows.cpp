@@ -11,10 +11,10 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/cuts/cut_arith.h"
-#include "bnb/data/bbipdata.h"
 #include "bnb/heur/bnbheu_rounding.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/cut_arith.h"
 #include "quorv.h"
 
 namespace {

@@ -11,13 +11,13 @@
 #include <cmath>
 #include <new>
 
-#include "bnb/cuts/cut_arith.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/cut_arith.h"
 #include "quorv.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

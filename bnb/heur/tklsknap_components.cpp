@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/heur/tklsknap_frontier_dp.h"
 #include "bnb/heur/tklsknap_knapsack_structure.h"
@@ -21,6 +20,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

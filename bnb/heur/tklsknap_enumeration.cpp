@@ -13,7 +13,6 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_restricted.h"
 #include "bnb/heur/tklsknap_fix_and_propagate.h"
 #include "bnb/heur/tklsknap_rows.h"
@@ -24,6 +23,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
 
 void tklsknap_restore_integer_bounds(BnbState* state, const int32_t* saved_lower,
                                      const int32_t* saved_upper, const int32_t* lower,

@@ -10,12 +10,12 @@
 #include <cmath>
 #include <new>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/tklsknap_rows.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/heur/tklsknap_knapsack.h"
 #include "bnb/heur/tklsknap_rows.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/tklsknap_knapsack.h"
 
 namespace {
 

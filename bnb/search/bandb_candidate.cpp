@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/nlp/instr_placeholder.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "bnb/cuts/cut_arith.h"
-#include "bnb/cuts/divbandb_implied_integers.h"
 #include "bnb/cuts/cutpool_row_lists.h"
+#include "bnb/cuts/divbandb_implied_integers.h"
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/cut_arith.h"
 #include "quorv.h"
 
 namespace {

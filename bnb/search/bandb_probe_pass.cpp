@@ -10,10 +10,10 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bblpdata_terms.h"
-#include "clib/base/lmatrix.h"
 #include "bnb/search/mip_neighbours.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

@@ -9,21 +9,21 @@
 #include <new>
 #include <vector>
 
-#include "bnb/search/bandb_root_resolve.h"
-#include "bnb/cuts/divbandb_tree_bounds.h"
-#include "bnb/search/bandb_state.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
-#include "bnb/tree/branching.h"
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
+#include "bnb/cuts/divbandb_tree_bounds.h"
+#include "bnb/search/bandb_root_resolve.h"
+#include "bnb/search/bandb_state.h"
 #include "bnb/search/cut_lattice.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/tree/branching.h"
 #include "bnb/tree/node_cmp.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
 #include "clib/base/timer.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

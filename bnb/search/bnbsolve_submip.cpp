@@ -12,15 +12,14 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
 #include "bnb/search/bnbsolve_entry.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
-#include "pnplib/lp/mippresl_record.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/mip/mippre.h"
 #include "quorv.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/geneli.h"
 #include "pnplib/lp/mippresl_matrix.h"
 

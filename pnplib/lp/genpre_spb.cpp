@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_coefficient_rows.h"
 

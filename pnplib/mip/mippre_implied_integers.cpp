@@ -3,10 +3,10 @@
 // binary or fixed ones, shifted to start at 0.
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/mip/mippre_passes.h"
 
