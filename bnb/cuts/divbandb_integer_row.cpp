@@ -17,6 +17,7 @@
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/qverr.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ constexpr double kTinyCoef = 1e-10;
 constexpr double kNormFloor = 1e-6;
 constexpr double kHugeUnitRhs = 1e8;
 
-constexpr int32_t kBitCover = 8;
-constexpr int32_t kBitLattice = 0x80;
-constexpr int32_t kBitKernel = 0x100;
-constexpr int32_t kBitCoef = 0x200;
-constexpr int32_t kBitGcd = 0x400;
-constexpr int32_t kBitImplication = 0x4000;
 
 // The family table: code, tag, whether the finisher runs before scoring.
 struct IntRowFamily {
@@ -193,7 +188,7 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
                                   CutWorkspace* ws, int32_t /*origin*/) {
   if (state == nullptr || ws == nullptr) return 0;
   // 1. The knapsack cover on the row as given.
-  if ((cut_level & kBitCover) != 0 && holder != nullptr && n > 0) {
+  if ((cut_level & MIPCUT_LIFT) != 0 && holder != nullptr && n > 0) {
     const int32_t dthird = dscratch_len / 3;
     const int32_t ihalf = iscratch_len / 2;
     KnapCoverScratch sc{dscratch,          std::min(dthird, n), iscratch, ihalf,
@@ -279,7 +274,7 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
   }
   int32_t level = cut_level;
   if (n_int == 0) {
-    const int32_t cont_bits = kBitKernel | kBitCoef | kBitImplication;
+    const int32_t cont_bits = MIPCUT_GOMORY | MIPCUT_COEF | MIPCUT_IMPLICATION;
     if (n_sc == 0 || (level & cont_bits) == 0) {
       restore();
       return 0;
@@ -301,16 +296,16 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
                                            work, work_len, min_violation, eps, ncols, state,
                                            holder, family, &last_violation, source_row, ws) != 0;
   };
-  if ((level & kBitCover) != 0 && n_nonbin == 0 && run(INTROW_LIFT, delta)) found = true;
-  if ((level & kBitLattice) != 0 && mode != 0) (void)run(INTROW_LATC, 0);
-  if ((level & kBitKernel) != 0 && run(INTROW_GMRY, delta)) found = strong = true;
-  if ((level & kBitImplication) != 0 && mode == 2 && !strong && run(INTROW_MIGC, delta))
+  if ((level & MIPCUT_LIFT) != 0 && n_nonbin == 0 && run(INTROW_LIFT, delta)) found = true;
+  if ((level & MIPCUT_LATTICE) != 0 && mode != 0) (void)run(INTROW_LATC, 0);
+  if ((level & MIPCUT_GOMORY) != 0 && run(INTROW_GMRY, delta)) found = strong = true;
+  if ((level & MIPCUT_IMPLICATION) != 0 && mode == 2 && !strong && run(INTROW_MIGC, delta))
     found = strong = true;
   if (!(stop_after_strong != 0 && strong)) {
-    if ((level & kBitCoef) != 0 && run(INTROW_COFR, delta)) found = true;
-    if ((level & kBitGcd) != 0 && run(INTROW_GCDC, delta)) found = true;
+    if ((level & MIPCUT_COEF) != 0 && run(INTROW_COFR, delta)) found = true;
+    if ((level & MIPCUT_GCD) != 0 && run(INTROW_GCDC, delta)) found = true;
   }
-  if ((level & kBitImplication) != 0 && mode == 1 && !(found && last_violation >= 0.5) &&
+  if ((level & MIPCUT_IMPLICATION) != 0 && mode == 1 && !(found && last_violation >= 0.5) &&
       run(INTROW_MIGC, delta))
     found = true;
 

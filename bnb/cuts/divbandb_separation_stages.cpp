@@ -27,15 +27,10 @@
 #include "clib/base/lmatrix.h"
 #include "clib/base/qverr.h"
 #include "mipbase/bblpdata.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
-constexpr int32_t kBitGubClique = 0x2;
-constexpr int32_t kBitFlowPath = 0x4;
-constexpr int32_t kBitRowFamilies = 0x10;
-constexpr int32_t kBitOneBin = 0x20;
-constexpr int32_t kBitAggregate = 0x40;
-constexpr int32_t kBitAggregateToo = 0x100;
 constexpr int32_t kFlowPathCap = 50;
 constexpr int32_t kProgressEvery = 100;
 constexpr int32_t kProgressLocation = 5;
@@ -49,8 +44,8 @@ struct StructureEntry {
   StructureFamily run;
 };
 constexpr StructureEntry kStructureFamilies[] = {
-    {"GUB", kBitGubClique, divbandb_separate_gub_covers},
-    {"CLIQUE", kBitGubClique, divbandb_separate_cliques},
+    {"GUB", MIPCUT_GUB, divbandb_separate_gub_covers},
+    {"CLIQUE", MIPCUT_GUB, divbandb_separate_cliques},
     {"WH", 0, divbandb_separate_wh},
 };
 
@@ -302,7 +297,7 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
     *added += found;
     if (gub) gub_count = found;
     if (f.run == divbandb_separate_cliques) clique_cuts = found;
-    if (f.run == divbandb_separate_cliques && c.cut_level == kBitGubClique) return 1;
+    if (f.run == divbandb_separate_cliques && c.cut_level == MIPCUT_GUB) return 1;
   }
 
   // Row loop up to the first row of a class the stage does not separate.
@@ -324,12 +319,12 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
       continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
-    if ((c.cut_level & kBitOneBin) != 0 && room_left(a, *added) >= 1 &&
+    if ((c.cut_level & MIPCUT_DISAGG) != 0 && room_left(a, *added) >= 1 &&
         separate_onebin_row(s, a, v, nnz, added) == 1) {
       ws->row_bytes[v] = 1;
       continue;
     }
-    if ((c.cut_level & kBitRowFamilies) != 0 && room_left(a, *added) >= 1) {
+    if ((c.cut_level & MIPCUT_PLANT) != 0 && room_left(a, *added) >= 1) {
       bool all_binary = true, unit = true;
       for (int32_t k = 0; k < nnz; ++k) {
         const int32_t j = a->iwork[k];
@@ -363,7 +358,7 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   // Disaggregation by rows and over the bounded columns.
   int32_t p1 = p0;
   int32_t disagg = 0;
-  if ((c.cut_level & kBitOneBin) != 0 && a->fruitless_prev == 0) {
+  if ((c.cut_level & MIPCUT_DISAGG) != 0 && a->fruitless_prev == 0) {
     int32_t found = 0;
     int rc = family_error(divbandb_separate_disaggregation_rows(s, &c, &p1, &found));
     // Counted at once: the next family files against the same room.
@@ -429,7 +424,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
   *met_aggregate = 0;
   const int32_t start = *added;
   int32_t flow_paths = 0;
-  if (repeat_index == 0 && (c.cut_level & kBitFlowPath) != 0) {
+  if (repeat_index == 0 && (c.cut_level & MIPCUT_FLOW) != 0) {
     const int rc = family_error(divbandb_separate_flow_paths(s, &c, from, to, a->agg_limit, &flow_paths));
     if (rc != 0) {
       *error = rc;
@@ -456,7 +451,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
     if (room_left(a, *added) < 1) continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
-    if (repeat_index == 0 && (c.cut_level & kBitOneBin) != 0 &&
+    if (repeat_index == 0 && (c.cut_level & MIPCUT_DISAGG) != 0 &&
         separate_onebin_row(s, a, v, nnz, added) == 1) {
       ws->row_bytes[v] = 1;
       continue;
@@ -465,7 +460,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
       ws->row_bytes[v] = 1;
       continue;
     }
-    if ((c.cut_level & (kBitAggregate | kBitAggregateToo)) == 0) continue;
+    if ((c.cut_level & (MIPCUT_KNAPSACK | MIPCUT_GOMORY)) == 0) continue;
     int32_t continuous = 0;
     for (int32_t k = 0; k < nnz; ++k)
       if (s->ip.col_to_int[a->iwork[k]] < 0) ++continuous;

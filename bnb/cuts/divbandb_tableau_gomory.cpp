@@ -16,6 +16,7 @@
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "mipbase/bblpdata.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -23,7 +24,6 @@ constexpr double kTiny = 1e-10;
 constexpr double kFinite = 1e28;    // bounds at or beyond are infinite
 constexpr double kNoRange = 1e30;
 constexpr double kRowTol = 1e-7;    // the feasibility tolerance copy
-constexpr int32_t kTagBit = 0x4000;  // a strong cut is scored, not filed
 
 // The nearest integer within t, else the ceiling and floor of g.
 void round_both(double g, double t, double* c, double* f) {
@@ -282,7 +282,7 @@ int divbandb_gomory_cut(const TableauCall& call, int32_t k, const int32_t* rows,
     const double mv = call.min_violation;
     const bool wide = N >= std::max(50, n / 100);
     const bool strong = K > mv && !(wide && K < 0.1);
-    if (K > mv && (!wide || K >= 0.1) && (level & kTagBit) == 0) {
+    if (K > mv && (!wide || K >= 0.1) && (level & MIPCUT_IMPLICATION) == 0) {
       if (divbandb_add_cut(s, call.limit, csense, s->zero_tol, crhs, N,
                            w.cut_index, w.cut_value, call.count, 0, ws->row_rhs, 1, tag) != 1)
         return 0;

@@ -15,6 +15,7 @@
 #include "bnb/tree/branching.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -335,7 +336,7 @@ int32_t bandb_dominance_fixing(BnbState* state, int32_t* marks, int32_t* work, d
     lower[j] = s->ip.int_lower[k];
     upper[j] = s->ip.int_upper[k];
     ++fixed;
-    if (binary && (s->prelevel_tree & 0x80)) {
+    if (binary && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
       int32_t st = 0;
       bandb_propagate_graph_fixing(s, j, -1, &st);
     }

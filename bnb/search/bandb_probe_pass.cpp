@@ -14,6 +14,7 @@
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
 #include "mipbase/bnbgraph.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -312,12 +313,12 @@ struct Pass {
   int follow(int32_t j) {
     const int32_t k = s->ip.col_to_int[j];
     if (k < 0 || il[k] != iu[k]) return 0;
-    if (s->prelevel_tree & 0x80) {
+    if (s->prelevel_tree & MIPPRE_LEVEL_GUB) {
       const int32_t g = bandb_probe_graph_follow(s, j, w.saved_lower, w.saved_upper);
       if (g < 0) return -1;
       result += g;
     }
-    if (s->prelevel_tree & 0x2) {
+    if (s->prelevel_tree & MIPPRE_LEVEL_INT_ROWS) {
       const int32_t g = bandb_fix_gub_members(j, s, w.queue, w.saved_lower, w.saved_upper);
       if (g < 0) return -1;
       result += g;
@@ -386,7 +387,7 @@ int bandb_probe_pass(BnbState* state, int32_t lim, const int32_t* candidates, do
       if (cls != 3 && xj != 0.0) {
         p.probe(j, k, true, false, 0);
         if (p.follow(j) < 0) return -1;
-        if (p.merged && p.merge_count > 0 && (s->prelevel_tree & 0x80)) {
+        if (p.merged && p.merge_count > 0 && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
           for (int32_t t = 0; t < p.merge_count; ++t) {
             const int32_t g =
                 bandb_probe_graph_follow(s, w.merge_list[t], w.saved_lower, w.saved_upper);

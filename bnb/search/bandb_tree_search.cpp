@@ -24,6 +24,7 @@
 #include "clib/base/timer.h"
 #include "mipbase/bb_format.h"
 #include "mipbase/bblpdata_terms.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
@@ -477,7 +478,7 @@ struct TreeSearch {
   // may prove the incumbent. The completion test ends the search before
   // the bound gets there, so the test holds only when that one does not.
   Turn grid_shortcut() {
-    if (!(s->obj_step_divisor > 0) || multi || !(s->cut_level_tree & 0x800) ||
+    if (!(s->obj_step_divisor > 0) || multi || !(s->cut_level_tree & MIPCUT_OBJECTIVE) ||
         s->lp.has_nonlinear != 0)
       return Turn::kGoOn;
     const double rb = bnb_round_bound_to_grid(s, s->best_bound);

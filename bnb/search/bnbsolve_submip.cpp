@@ -20,14 +20,15 @@
 #include "clib/base/timer.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bnbgraph.h"
+#include "mipbase/mip_level_bits.h"
 #include "pnplib/mip/mippre.h"
 #include "quorv.h"
 
 namespace {
 
 // Cut-level bits the inner search drops under QV_IPARAM_MIP_USE_CUTS_HEU -1.
-constexpr int32_t kInnerDropTop = 0x800 | 0x4000;
-constexpr int32_t kInnerDropTree = 0x800;
+constexpr int32_t kInnerDropTop = MIPCUT_OBJECTIVE | MIPCUT_IMPLICATION;
+constexpr int32_t kInnerDropTree = MIPCUT_OBJECTIVE;
 // Limits of a cut-down inner search.
 constexpr int32_t kInnerCutPassTop = 20;
 constexpr int32_t kInnerNonImpPasses = 2;
