@@ -13,6 +13,7 @@
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "mipbase/bnbgraph.h"
 #include "mipbase/mip_level_bits.h"
 
@@ -380,11 +381,11 @@ int bandb_probe_pass(BnbState* state, int32_t lim, const int32_t* candidates, do
     const int16_t cls = s->lp.col_class != nullptr ? s->lp.col_class[j] : 0;
     const double xj = x != nullptr ? x[j] : 0.5;
     if (p.il[k] == 0 && p.iu[k] == 1) {
-      if (cls != 4 && xj != 1.0) {
+      if (cls != CC_UP_FREE && xj != 1.0) {
         p.probe(j, k, true, true, 0);
         if (p.follow(j) < 0) return -1;
       }
-      if (cls != 3 && xj != 0.0) {
+      if (cls != CC_DOWN_FREE && xj != 0.0) {
         p.probe(j, k, true, false, 0);
         if (p.follow(j) < 0) return -1;
         if (p.merged && p.merge_count > 0 && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
@@ -411,8 +412,8 @@ int bandb_probe_pass(BnbState* state, int32_t lim, const int32_t* candidates, do
       const int32_t v = static_cast<int32_t>(vd);
       // A point beyond the finite integer range gives no side to try.
       if (v < BB_INT_LO_FINITE || v >= BB_INT_UP_INFINITE - 1) continue;
-      if (cls != 4) p.probe(j, k, false, true, v);
-      if (cls != 3) p.probe(j, k, false, false, v);
+      if (cls != CC_UP_FREE) p.probe(j, k, false, true, v);
+      if (cls != CC_DOWN_FREE) p.probe(j, k, false, false, v);
       // Both sides closed: no value of the column is left.
       if (w.saved_lower[k] > w.saved_upper[k]) return -1;
     }

@@ -69,7 +69,7 @@ int mippre_append_slack_column(MipPresolveWork* work, PresolveCounts* stats, int
   if (ip != nullptr && ip->col_to_int != nullptr) ip->col_to_int[j] = -1;
   if (work->col_mark != nullptr) work->col_mark[j] = 0;
   if (work->col_flag != nullptr) work->col_flag[j] = 0;
-  if (lp->col_class != nullptr) lp->col_class[j] = 0;
+  if (lp->col_class != nullptr) lp->col_class[j] = CC_UNCLASSIFIED;
   if (lp->col_flags != nullptr) lp->col_flags[j] = 0;
   lp->ncols = j + 1;
   lp->row_sense[row] = BB_SENSE_E;

@@ -29,10 +29,6 @@ constexpr int32_t kIntUpInf = 2147483645;
 constexpr double kCancelTerm = 1e8;
 // New bounds of this magnitude or more are not worth having.
 constexpr double kBoundLimit = 1e5;
-// Column classes: raising the column moves every row towards (3) or away
-// from (4) its limit.
-constexpr int16_t kClassRaisingTightens = 3;
-constexpr int16_t kClassRaisingRelaxes = 4;
 
 struct DualStep {
   MipPresolveWork* w;
@@ -170,7 +166,7 @@ int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* par
     int32_t count = 0;
     double best = 0.0;
     bool done = false;
-    if (cls == kClassRaisingRelaxes && cs >= 0) {
+    if (cls == CC_UP_FREE && cs >= 0) {
       const bool complete = d.scan(j, true, &best, iscratch, &count);
       if (complete && integer && std::fabs(best) < kBoundLimit && best < u - tol) {
         const double t = std::trunc(best + 0.5);
@@ -181,7 +177,7 @@ int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* par
         d.set_upper(j, std::max(best, l));
         done = true;
       }
-    } else if (cls == kClassRaisingTightens && cs <= 0) {
+    } else if (cls == CC_DOWN_FREE && cs <= 0) {
       const bool complete = d.scan(j, false, &best, iscratch, &count);
       if (complete && integer && std::fabs(best) < kBoundLimit && best > l + tol) {
         const double t = std::trunc(best + params->intTol);

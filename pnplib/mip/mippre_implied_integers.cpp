@@ -48,7 +48,7 @@ int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* 
         !(up - lo < 1.5))
       continue;
     const bool last_continuous =
-        (lp->col_class != nullptr && (lp->col_class[j] == 3 || lp->col_class[j] == 4)) &&
+        (lp->col_class != nullptr && (lp->col_class[j] == CC_DOWN_FREE || lp->col_class[j] == CC_UP_FREE)) &&
         stats->int_cols + 1 == stats->cols;
     if (integer_equality_entries(lp, j, row_count) < 1 && !last_continuous) continue;
     if (ip->int_spare <= 0) continue;

@@ -75,7 +75,7 @@ int mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
     upper[j] = kInf;
     if (work->col_mark != nullptr) work->col_mark[j] = 0;
     if (work->col_flag != nullptr) work->col_flag[j] = 0;
-    if (lp->col_class != nullptr) lp->col_class[j] = 0;
+    if (lp->col_class != nullptr) lp->col_class[j] = CC_UNCLASSIFIED;
     if (lp->col_flags != nullptr) lp->col_flags[j] = 0;
     lp->ncols = j + 1;
     lp->row_sense[i] = BB_SENSE_E;

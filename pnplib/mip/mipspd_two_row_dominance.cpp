@@ -33,9 +33,6 @@
 
 namespace {
 
-constexpr int16_t kFreeDown = 3;
-constexpr int16_t kFreeUp = 4;
-
 struct TwoRows {
   MipPresolveWork* w;
   PresolveRecord* record;
@@ -52,7 +49,7 @@ bool binary_column(const MipPresolveWork* w, int32_t k) {
 }
 
 bool dual_free(const BbLpData* lp, int32_t k) {
-  return lp->col_class[k] == kFreeDown || lp->col_class[k] == kFreeUp;
+  return lp->col_class[k] == CC_DOWN_FREE || lp->col_class[k] == CC_UP_FREE;
 }
 
 double sgn(double x) { return x < 0 ? -1.0 : 1.0; }
