@@ -19,7 +19,6 @@ namespace {
 
 // Switching rows looked at per kind and binary.
 constexpr int32_t kSwitchRowsPerKind = 10;
-constexpr double kFinite = 1e28;
 
 bool in_set(int32_t code, std::initializer_list<int32_t> set) {
   return std::find(set.begin(), set.end(), code) != set.end();
@@ -168,7 +167,7 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
       if (rows > 1) {
         cls = CC_EQUALITIES;
       } else {
-        const bool lf = std::fabs(d.lower[j]) < kFinite, uf = std::fabs(d.upper[j]) < kFinite;
+        const bool lf = std::fabs(d.lower[j]) < BB_INF_SUMS, uf = std::fabs(d.upper[j]) < BB_INF_SUMS;
         if (lf && uf)
           cls = CC_EQ_BOUNDED;
         else if ((eq_coef > 0 && !uf) || (eq_coef < 0 && !lf))

@@ -17,12 +17,11 @@
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 #include "mipbase/mip_level_bits.h"
 
 namespace {
 
-constexpr double kHuge = 1e28;
-constexpr double kInfinity = 1e30;
 constexpr double kTinyCoef = 1e-10;
 constexpr double kNormFloor = 1e-6;
 constexpr double kHugeUnitRhs = 1e8;
@@ -54,7 +53,7 @@ double slack_range(BnbState* s, int32_t idx, int32_t ncols) {
   if (r < s->lp.nrows) {
     if (s->lp.row_sense[r] == BB_SENSE_E || (s->lp.row_flags[r] & BB_ROW_MAKE_EQUAL) != 0)
       return 0.0;
-    return s->row_slack_range != nullptr ? s->row_slack_range[r] : kInfinity;
+    return s->row_slack_range != nullptr ? s->row_slack_range[r] : BB_INF;
   }
   return cutpool_get_cut_bound(s->model, r - s->lp.nrows);
 }
@@ -77,7 +76,7 @@ double measure_violation(BnbState* s, int32_t delta, int32_t n, const double* cu
       weight = std::fabs(c);
     } else {
       v = slack_values != nullptr ? std::fabs(slack_values[j - ncols]) : 0.0;
-      R = kInfinity;
+      R = BB_INF;
       const int32_t r = j - ncols;
       const double big = r < s->lp.nrows
                              ? (s->row_max_coef != nullptr ? s->row_max_coef[r] : 1.0)
@@ -225,15 +224,15 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
     const double l = lower[j], u = upper[j];
     if (l == 0.0) {
       ranges[done] = u;
-    } else if (l > -kHuge) {
+    } else if (l > -BB_INF_SUMS) {
       b -= coef[done] * l;
-      ranges[done] = u >= kHuge ? kInfinity : u - l;
-    } else if (l <= -kInfinity && u < kHuge) {
+      ranges[done] = u >= BB_INF_SUMS ? BB_INF : u - l;
+    } else if (l <= -BB_INF && u < BB_INF_SUMS) {
       b -= coef[done] * u;
       coef[done] = -coef[done];
       lower[j] = -u;
       x[j] = -x[j];
-      ranges[done] = kInfinity;
+      ranges[done] = BB_INF;
       rewrite[done] = kReflected;
     } else {
       usable = false;
@@ -246,7 +245,7 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
       coef[i] = -coef[i];
       if (rewrite[i] == kReflected) {
         const int32_t j = index[i];
-        lower[j] = -kInfinity;
+        lower[j] = -BB_INF;
         x[j] = -x[j];
       }
     }
@@ -322,8 +321,8 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
     double& c = holder->value[e];
     if (j >= ncols) continue;
     const double l = lower[j];
-    if (l < -kHuge) {
-      if (upper[j] < kHuge) {
+    if (l < -BB_INF_SUMS) {
+      if (upper[j] < BB_INF_SUMS) {
         holder->rhs -= upper[j] * c;
         c = -c;
       }

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr double kTiny = 1e-10;
-constexpr double kFinite = 1e28;    // bounds at or beyond are infinite
 constexpr double kNoRange = 1e30;
 constexpr double kRowTol = 1e-7;    // the feasibility tolerance copy
 
@@ -188,10 +187,10 @@ int divbandb_gomory_cut(const TableauCall& call, int32_t k, const int32_t* rows,
         continue;
       }
       const double l = lower[j], up = upper[j];
-      if (l > -kFinite) {
+      if (l > -BB_INF_SUMS) {
         beta -= a * l;
-        w.range[done] = up >= kFinite ? kNoRange : up - l;
-      } else if (up < kFinite) {
+        w.range[done] = up >= BB_INF_SUMS ? kNoRange : up - l;
+      } else if (up < BB_INF_SUMS) {
         beta -= a * up;
         a = -a;
         w.lower[j] = -up;
@@ -213,11 +212,11 @@ int divbandb_gomory_cut(const TableauCall& call, int32_t k, const int32_t* rows,
     for (int32_t e = 0; e < done; ++e) {
       const int32_t j = w.row_index[e];
       double c = csense != 0 ? w.cut[e] : 0.0;
-      if (j < n && lower[j] <= -kFinite) {
+      if (j < n && lower[j] <= -BB_INF_SUMS) {
         w.lower[j] = lower[j];
         w.x[j] = x[j];
         w.row_value[e] = -w.row_value[e];
-        if (upper[j] < kFinite) {
+        if (upper[j] < BB_INF_SUMS) {
           crhs -= upper[j] * c;
           c = -c;
         }

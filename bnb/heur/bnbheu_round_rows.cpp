@@ -21,8 +21,6 @@
 namespace {
 
 constexpr double kUnrounded = 1e30;
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 constexpr int kRepairPasses = 11;
 // The objective push moves one column by one unit per sweep; a column whose
 // rows hardly bind it would keep it sweeping, so the sweeps are bounded.
@@ -66,22 +64,22 @@ void ranges(BnbheuRounding& w) {
     }
     for (int32_t q = w.col_start[j]; q < w.col_end(j); ++q) {
       const int32_t i = w.row_index[q];
-      if (i >= w.m || w.U[i] == kInf || w.L[i] == -kInf) continue;
+      if (i >= w.m || w.U[i] == BB_INF || w.L[i] == -BB_INF) continue;
       const double a = w.value[q];
       if (a <= 0) {
-        if (lo < -kInfSums) {
-          w.L[i] = -kInf;
-        } else if (hi > kInfSums) {
-          w.U[i] = kInf;
+        if (lo < -BB_INF_SUMS) {
+          w.L[i] = -BB_INF;
+        } else if (hi > BB_INF_SUMS) {
+          w.U[i] = BB_INF;
         } else {
           w.L[i] -= a * lo;
           w.U[i] -= a * hi;
         }
       } else {
-        if (lo < -kInfSums) {
-          w.U[i] = kInf;
-        } else if (hi > kInfSums) {
-          w.L[i] = -kInf;
+        if (lo < -BB_INF_SUMS) {
+          w.U[i] = BB_INF;
+        } else if (hi > BB_INF_SUMS) {
+          w.L[i] = -BB_INF;
         } else {
           w.U[i] -= a * lo;
           w.L[i] -= a * hi;
@@ -117,7 +115,7 @@ void round_column(BnbheuRounding& w, int32_t j, int d) {
   w.D[j] = v + d;
   for (int32_t q = w.col_start[j]; q < w.col_end(j); ++q) {
     const int32_t i = w.row_index[q];
-    if (i >= w.m || w.U[i] == kInf || w.L[i] == -kInf) continue;
+    if (i >= w.m || w.U[i] == BB_INF || w.L[i] == -BB_INF) continue;
     const double a = w.value[q];
     const int32_t rs = w.row_sense[i];
     // Which side of the range the move uses, and whether the row is tested.
@@ -130,9 +128,9 @@ void round_column(BnbheuRounding& w, int32_t j, int d) {
       if (w.queued[i] == 0 && w.feasible) enqueue(w, i);
     }
     if (upper_side) {
-      if (w.U[i] < kInf) w.U[i] += a <= 0 ? a : -a;
+      if (w.U[i] < BB_INF) w.U[i] += a <= 0 ? a : -a;
     } else {
-      if (w.L[i] > -kInf) w.L[i] -= a <= 0 ? a : -a;
+      if (w.L[i] > -BB_INF) w.L[i] -= a <= 0 ? a : -a;
     }
   }
 }
@@ -378,14 +376,14 @@ int bnbheu_need_direction(const BnbheuRounding& w, int32_t k) {
     if (i >= w.m || a == 0.0) continue;
     const int32_t rs = w.row_sense[i];
     const double Ui = w.U[i], Li = w.L[i];
-    if (rs == 1 && Ui != kInf) {
+    if (rs == 1 && Ui != BB_INF) {
       if (a > 0) {
         if (Ui / a < 1 - tol) rec_p(1 - Ui / a);
       } else {
         const double v = Ui / a - 1;
         if (v > tol) rec_q(v);
       }
-    } else if (rs < 0 && Li != -kInf) {
+    } else if (rs < 0 && Li != -BB_INF) {
       if (a > 0) {
         const double v = Li / a - 1;
         if (v > tol) rec_q(v);

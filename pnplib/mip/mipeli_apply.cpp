@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 constexpr double kLarge = 1e8;
 constexpr double kIntRange = 2147483645.0;
 
@@ -144,12 +143,12 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
   const double l0 = lo, u0 = hi;
   const bool down = a * bk > 0;
   auto at_bound = [&](double v) { return (rhs_r - a * v) / bk; };
-  if (lj > -kInfSums) {
+  if (lj > -BB_INF_SUMS) {
     const double v = at_bound(lj);
     if (down) hi = std::min(hi, v);
     else lo = std::max(lo, v);
   }
-  if (uj < kInfSums) {
+  if (uj < BB_INF_SUMS) {
     const double v = at_bound(uj);
     if (down) lo = std::max(lo, v);
     else hi = std::min(hi, v);

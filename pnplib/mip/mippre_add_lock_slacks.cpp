@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr double kCostFloor = 1e-6;
 constexpr int32_t kIntLow = -2147483645;
 constexpr int32_t kIntHigh = 2147483645;
@@ -65,7 +64,7 @@ int mippre_append_slack_column(MipPresolveWork* work, PresolveCounts* stats, int
   work->col_nrows[j] = 1;
   work->cost[j] = 0.0;
   work->col_lower[j] = 0.0;
-  work->col_upper[j] = kInf;
+  work->col_upper[j] = BB_INF;
   if (ip != nullptr && ip->col_to_int != nullptr) ip->col_to_int[j] = -1;
   if (work->col_mark != nullptr) work->col_mark[j] = 0;
   if (work->col_flag != nullptr) work->col_flag[j] = 0;

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr double kInfSums = 1e28;
-constexpr double kInf = 1e30;
 constexpr int32_t kIntLowInf = -2147483646;
 constexpr int32_t kIntUpInf = 2147483645;
 // An own bound term of this size or more is not taken back out of the
@@ -45,11 +43,11 @@ struct DualStep {
   }
   bool lower_finite(int32_t j) const {
     const int32_t q = int_index(j);
-    return w->col_lower[j] > -kInfSums && (q < 0 || ip->int_lower[q] > kIntLowInf);
+    return w->col_lower[j] > -BB_INF_SUMS && (q < 0 || ip->int_lower[q] > kIntLowInf);
   }
   bool upper_finite(int32_t j) const {
     const int32_t q = int_index(j);
-    return w->col_upper[j] < kInfSums && (q < 0 || ip->int_upper[q] < kIntUpInf);
+    return w->col_upper[j] < BB_INF_SUMS && (q < 0 || ip->int_upper[q] < kIntUpInf);
   }
 
   // Removes row r (upper: it is a <= row, else a >= row) when every live
@@ -64,7 +62,7 @@ struct DualStep {
         const double a = rm->value[e];
         if (w->col_nrows[k] < 0 || a == 0.0) continue;
         const bool needsUpper = (a > 0) == upper;
-        if (needsUpper ? !(w->col_upper[k] < kInfSums) : !(w->col_lower[k] > -kInfSums)) return;
+        if (needsUpper ? !(w->col_upper[k] < BB_INF_SUMS) : !(w->col_lower[k] > -BB_INF_SUMS)) return;
         if (pass == 0) continue;
         if (needsUpper && kept_upper != nullptr) kept_upper[k] = w->col_upper[k];
         if (!needsUpper && kept_lower != nullptr) kept_lower[k] = w->col_lower[k];
@@ -108,7 +106,7 @@ struct DualStep {
     const LMatrix* cm = lp->col_matrix;
     const double own = raise ? w->col_lower[j] : w->col_upper[j];
     const int ownFinite = raise ? lower_finite(j) : upper_finite(j);
-    *best = raise ? -kInf : kInf;
+    *best = raise ? -BB_INF : BB_INF;
     for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e) {
       const int32_t r = cm->index[e];
       const double a = cm->value[e];

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 constexpr int32_t kSortLimit = 10000;  // more movable columns: no comparison sort
 constexpr int32_t kMovesPerRow = 101;
 constexpr int32_t kMarkFinal = -2;
@@ -149,7 +148,7 @@ struct Trial {
         mark[j] = kMarkFinal;
         apply(j, lo);
       } else if (cls(j) == CC_DOWN_FREE) {
-        if (lo > -kInfSums) {
+        if (lo > -BB_INF_SUMS) {
           if (p > ztol) mark[j] = kMarkFinal;
           apply(j, lower(j));
         } else if (p > ztol) {
@@ -158,7 +157,7 @@ struct Trial {
           free_list->push_back(j);
         }
       } else {
-        if (up < kInfSums) {
+        if (up < BB_INF_SUMS) {
           if (p < -ztol) mark[j] = kMarkFinal;
           apply(j, upper(j));
         } else if (p < -ztol) {
@@ -191,8 +190,8 @@ struct Trial {
     for (const Candidate& c : records) {
       const int32_t j = c.index;
       const bool up = cls(j) == CC_DOWN_FREE;
-      double t = up ? (w->col_upper[j] < kInfSums ? upper(j) : kInfSums)
-                    : (w->col_lower[j] > -kInfSums ? lower(j) : -kInfSums);
+      double t = up ? (w->col_upper[j] < BB_INF_SUMS ? upper(j) : BB_INF_SUMS)
+                    : (w->col_lower[j] > -BB_INF_SUMS ? lower(j) : -BB_INF_SUMS);
       t = furthest(j, t);
       if (t != x[j]) apply(j, t);
     }
@@ -204,7 +203,7 @@ struct Trial {
   bool repair(const std::vector<Candidate>& movable) {
     for (const Candidate& c : movable) {
       const int32_t j = c.index;
-      if (cls(j) == CC_DOWN_FREE ? w->col_upper[j] < kInfSums : w->col_lower[j] > -kInfSums)
+      if (cls(j) == CC_DOWN_FREE ? w->col_upper[j] < BB_INF_SUMS : w->col_lower[j] > -BB_INF_SUMS)
         apply(j, cls(j) == CC_DOWN_FREE ? w->col_upper[j] : w->col_lower[j]);
     }
     for (int32_t& k : mark)
@@ -262,9 +261,9 @@ struct Trial {
       const double p = pull(j);
       double other = 0.0;
       if (cls(j) == CC_UP_FREE && x[j] == w->col_upper[j] && p > ztol)
-        other = w->col_lower[j] > -kInfSums ? lower(j) : -kInfSums;
+        other = w->col_lower[j] > -BB_INF_SUMS ? lower(j) : -BB_INF_SUMS;
       else if (cls(j) == CC_DOWN_FREE && x[j] == w->col_lower[j] && p < -ztol)
-        other = w->col_upper[j] < kInfSums ? upper(j) : kInfSums;
+        other = w->col_upper[j] < BB_INF_SUMS ? upper(j) : BB_INF_SUMS;
       else
         continue;
       if (keeps(j, other - x[j])) finish.push_back({j, length(j), -std::fabs(w->cost[j])});
@@ -273,8 +272,8 @@ struct Trial {
     for (const Candidate& c : finish) {
       const int32_t j = c.index;
       double other = cls(j) == CC_UP_FREE
-                         ? (w->col_lower[j] > -kInfSums ? lower(j) : -kInfSums)
-                         : (w->col_upper[j] < kInfSums ? upper(j) : kInfSums);
+                         ? (w->col_lower[j] > -BB_INF_SUMS ? lower(j) : -BB_INF_SUMS)
+                         : (w->col_upper[j] < BB_INF_SUMS ? upper(j) : BB_INF_SUMS);
       if (!keeps(j, other - x[j])) continue;
       if (q(j) >= 0) {
         const double tr = std::trunc(other);

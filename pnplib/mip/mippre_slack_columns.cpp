@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 
 // Classes whose rows take a slack whatever their columns.
 bool slack_class(int32_t c) {
@@ -72,7 +71,7 @@ int mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
     col_nrows[j] = 1;
     cost[j] = 0.0;
     lower[j] = 0.0;
-    upper[j] = kInf;
+    upper[j] = BB_INF;
     if (work->col_mark != nullptr) work->col_mark[j] = 0;
     if (work->col_flag != nullptr) work->col_flag[j] = 0;
     if (lp->col_class != nullptr) lp->col_class[j] = CC_UNCLASSIFIED;
