@@ -290,7 +290,7 @@ int genpre_singleton_passes(LpPresolveWork* w, PresolveRecord* record, PassEnv* 
       ++k;
     } while (k == 1 || r1 == 2 || r2 == 2);
     if (cycleChanged) {
-      *stopCode = genpre_pass_log(env, "sp1", 2, env->timeLimit);
+      *stopCode = genpre_pass_log(env, "sp1", PRELEVEL_SINGLETONS, env->timeLimit);
       if (*stopCode != 0) return 0;
     }
     const int r3 = rowsOnly ? 0 : genpre_tighten_bounds(w, record, env);
@@ -306,7 +306,7 @@ int genpre_singleton_passes(LpPresolveWork* w, PresolveRecord* record, PassEnv* 
     if (r3 == PASS_OUT_OF_MEMORY) return r3;
     if (r3 < 0) return -1;
     if (r3 > 0) {
-      *stopCode = genpre_pass_log(env, "spb", 4, env->timeLimit);
+      *stopCode = genpre_pass_log(env, "spb", PRELEVEL_BOUNDS, env->timeLimit);
       *changed = 1;
       if (*stopCode != 0) return 0;
       continue;
