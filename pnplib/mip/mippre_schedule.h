@@ -115,6 +115,10 @@ struct MippreCall {
   int32_t first_run;
   int32_t* gub_stale;
   int32_t run_counter;
+  // flag_a: 0 only in the first run of a level with MIPPRE_LEVEL_TWO_RUNS,
+  // which leaves the second run its share; flag_b: 1 only in that first
+  // run; flag_c: 1 for the driver's main calls, 0 for the follow-up call
+  // over explicit slack columns.
   int32_t flag_a, flag_b, flag_c;
   uint8_t* col_info = nullptr;  // 6 bytes per column, may be absent
   int32_t* locks = nullptr;     // per column, for the lock count; may be absent
