@@ -35,18 +35,32 @@ constexpr int32_t kFlowPathCap = 50;
 constexpr int32_t kProgressEvery = 100;
 constexpr int32_t kProgressLocation = 5;
 
+// What the stage does around one structure-wide family: run it only while
+// the pass has knapsack rows, room, no repeat and no fruitless previous
+// pass, and GUB covers are allowed; keep its count as the GUB cover count
+// that the row loop reads; keep its count as the clique cut count that the
+// binary-row cuts read; end the stage after it when the cut level holds its
+// bit alone.
+enum StructureRule : uint32_t {
+  kNeedsKnapsackRows = 1u << 0,
+  kCountsGubCovers = 1u << 1,
+  kCountsCliques = 1u << 2,
+  kEndsStageAlone = 1u << 3,
+};
+
 // The structure-wide families of stage A in their fixed order: name, the
-// cut-level bit that enables them (0: always), the family.
+// cut-level bit that enables them (0: always), the family, its rules.
 using StructureFamily = int (*)(BnbState*, CutPassContext*, int32_t*);
 struct StructureEntry {
   const char* name;
   int32_t bit;
   StructureFamily run;
+  uint32_t rules;
 };
 constexpr StructureEntry kStructureFamilies[] = {
-    {"GUB", MIPCUT_GUB, divbandb_separate_gub_covers},
-    {"CLIQUE", MIPCUT_GUB, divbandb_separate_cliques},
-    {"WH", 0, divbandb_separate_wh},
+    {"GUB", MIPCUT_GUB, divbandb_separate_gub_covers, kNeedsKnapsackRows | kCountsGubCovers},
+    {"CLIQUE", MIPCUT_GUB, divbandb_separate_cliques, kCountsCliques | kEndsStageAlone},
+    {"WH", 0, divbandb_separate_wh, 0},
 };
 
 // A family that is not available found nothing; any other code is an error.
@@ -284,9 +298,9 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   // Structure-wide families.
   for (const StructureEntry& f : kStructureFamilies) {
     if (f.bit != 0 && (c.cut_level & f.bit) == 0) continue;
-    const bool gub = f.run == divbandb_separate_gub_covers;
-    if (gub && !(a->knap_rows > 0 && a->repeat_flag == 0 && room_left(a, *added) >= 1 &&
-                 a->fruitless_prev == 0 && a->gub_allowed != 0))
+    if ((f.rules & kNeedsKnapsackRows) != 0 &&
+        !(a->knap_rows > 0 && a->repeat_flag == 0 && room_left(a, *added) >= 1 &&
+          a->fruitless_prev == 0 && a->gub_allowed != 0))
       continue;
     int32_t found = 0;
     const int rc = family_error(f.run(s, &c, &found));
@@ -295,9 +309,9 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
       return 0;
     }
     *added += found;
-    if (gub) gub_count = found;
-    if (f.run == divbandb_separate_cliques) clique_cuts = found;
-    if (f.run == divbandb_separate_cliques && c.cut_level == MIPCUT_GUB) return 1;
+    if ((f.rules & kCountsGubCovers) != 0) gub_count = found;
+    if ((f.rules & kCountsCliques) != 0) clique_cuts = found;
+    if ((f.rules & kEndsStageAlone) != 0 && c.cut_level == f.bit) return 1;
   }
 
   // Row loop up to the first row of a class the stage does not separate.

@@ -9,8 +9,9 @@
 #include "mipbase/mip_level_bits.h"
 #include "pnplib/lp/mippresl_record.h"
 
-// Result of a pass: 0 nothing changed, 1 rows or bounds changed, 2 a column
-// left too; 3 memory ran out; -1 - i row i proves the model infeasible.
+// Result of a pass: PASS_UNCHANGED; PASS_CHANGED, rows or bounds changed;
+// PASS_AGAIN, a column left too; PASS_OUT_OF_MEMORY; -1 - i row i proves the
+// model infeasible.
 // Other negative values and values above 3 are passed up from the shared
 // reductions unchanged.
 

@@ -14,8 +14,9 @@ struct QuorvModel;
 struct MippreCall;
 
 // The passes and the upkeep of one pass-loop call. Every pass answers in the
-// pass results of mippre_passes.h (0 nothing, 1/2 changed, 3 memory,
-// negative infeasible or unbounded); out values go into call->state.
+// PASS_* results of mippresl_record.h (nothing, changed, changed again, out
+// of memory) or negative (infeasible or unbounded); out values go into
+// call->state.
 struct MippreSchedule {
   int (*scale_step)(MippreCall* c);                                // "sca"
   int (*integralize_rows)(MippreCall* c, int flag);                // "sp0", "spi"
