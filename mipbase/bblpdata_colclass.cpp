@@ -106,7 +106,8 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
     }
     if (lp->col_flags[j] & BB_COL_PRESOLVE) {
       const int32_t first = cm->start[j] < cm->start[j + 1] ? cm->index[cm->start[j]] : -1;
-      col_class[j] = first >= 0 && (lp->row_flags[first] & BB_ROW_PRESOLVE_UP) ? CC_EQ_UNBOUNDED : CC_EQ_SINGLE;
+      col_class[j] = first >= 0 && (lp->row_flags[first] & BB_ROW_PRESOLVE_UP) ? CC_EQ_UNBOUNDED
+                                                                               : CC_EQ_SINGLE;
       continue;
     }
     if (lp->col_flags[j] & BB_COL_NONLINEAR) {
@@ -167,7 +168,8 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
       if (rows > 1) {
         cls = CC_EQUALITIES;
       } else {
-        const bool lf = std::fabs(d.lower[j]) < BB_INF_SUMS, uf = std::fabs(d.upper[j]) < BB_INF_SUMS;
+        const bool lf = std::fabs(d.lower[j]) < BB_INF_SUMS,
+                   uf = std::fabs(d.upper[j]) < BB_INF_SUMS;
         if (lf && uf)
           cls = CC_EQ_BOUNDED;
         else if ((eq_coef > 0 && !uf) || (eq_coef < 0 && !lf))
@@ -190,7 +192,8 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
     } else {
       cls = CC_TWO_WAY;
     }
-    if ((cls == CC_EQUALITIES || cls == CC_TWO_WAY || cls == CC_IN_EQUALITY) && pack_pos && pack_neg)
+    if ((cls == CC_EQUALITIES || cls == CC_TWO_WAY || cls == CC_IN_EQUALITY) && pack_pos &&
+        pack_neg)
       cls = CC_PACKING_BOTH;
     col_class[j] = cls;
   }
@@ -242,7 +245,8 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
   // rows over columns of one direction become class 12.
   if (col_to_int != nullptr && row_type != nullptr) {
     for (int32_t j = 0; j < n; ++j) {
-      if (col_to_int[j] < 0 || !in_set(col_class[j], {CC_TWO_WAY, CC_SWITCH_DOWN, CC_SWITCH_UP})) continue;
+      if (col_to_int[j] < 0 || !in_set(col_class[j], {CC_TWO_WAY, CC_SWITCH_DOWN, CC_SWITCH_UP}))
+        continue;
       bool all = true;
       for (int32_t k = cm->start[j]; k < cm->start[j + 1] && all; ++k) {
         const int32_t r = cm->index[k];
@@ -250,7 +254,8 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
         if (!bb_nonzero(a) || lp->row_sense[r] == BB_SENSE_FREE || row_type[r] == RC_REDUNDANT)
           continue;
         if (lock_of(lp, r, a) >= 0) continue;
-        if (!in_set(row_type[r], {RC_SWITCH, RC_DISAGG, RC_DISAGG_EXACT, RC_BIN_MIN_TIGHT, RC_DISAGG_LOOSE})) {
+        if (!in_set(row_type[r],
+                    {RC_SWITCH, RC_DISAGG, RC_DISAGG_EXACT, RC_BIN_MIN_TIGHT, RC_DISAGG_LOOSE})) {
           all = false;
           break;
         }
@@ -298,7 +303,9 @@ void bblpdata_mark_bigm_columns(BbLpData* lp, const BbIpData* ip, double thresho
   std::vector<Big> big;
   for (int32_t i = 0; i < lp->nrows; ++i) {
     if (lp->row_flags[i] & BB_ROW_DROPPED) continue;
-    if (!in_set(lp->row_type[i], {7, 8, 9, 12, 19, 20, 21, 27})) continue;
+    if (!in_set(lp->row_type[i], {RC_DISAGG, RC_MIXED_BIN, RC_MIXED, RC_SWITCH, RC_DISAGG_EXACT,
+                                  RC_BIN_MIN_TIGHT, RC_BIN_MAX_TIGHT, RC_DISAGG_LOOSE}))
+      continue;
     double r = rhs[i];
     double M = 0.0;
     int32_t entries = 0;
@@ -409,7 +416,7 @@ void bblpdata_count_column_locks(BbLpData* lp, const uint8_t* row_type, const in
       }
       return true;
     };
-    if (in_set(cls, {1, 3, 4, 15, 22})) {
+    if (in_set(cls, {RC_IKNAP, RC_GUB, RC_GLB, RC_GUB_REV, RC_GLB_REV})) {
       int32_t count = 0;
       bool ok = true;
       for (int32_t k = rm->start[i]; k < rm->start[i + 1] && ok; ++k) {
@@ -484,7 +491,9 @@ int bblpdata_continuous_part_integral(const BbLpData* lp, const BbIpData* ip,
   auto integral = [t](double v) { return std::fabs(v - std::round(v)) <= t; };
   for (int32_t i = 0; i < lp->nrows; ++i) {
     if (lp->row_sense[i] == BB_SENSE_FREE) continue;
-    if (in_set(lp->row_type[i], {1, 3, 4, 6, 15, 22, 26, 28})) continue;
+    if (in_set(lp->row_type[i], {RC_IKNAP, RC_GUB, RC_GLB, RC_PLANTLOC, RC_GUB_REV, RC_GLB_REV,
+                                 RC_PLANTLOC_REV, RC_GINVAR}))
+      continue;
     if (ip->col_to_int != nullptr && n + i < ip->map_cap && ip->col_to_int[n + i] >= 0) continue;
     if (!(lp->row_flags[i] & BB_ROW_INTEGRAL)) return 0;
     for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {

@@ -27,17 +27,22 @@ enum MipCutLevelBits : int32_t {
 };
 
 // Bits of the presolve level word. Before the search they switch the MIP
-// presolve's passes; in the node presolve (prelevel_tree) the same bits
-// switch the node-level counterparts named second.
-constexpr int32_t MIPPRE_LEVEL_INT_ROWS = 0x2;      // integer reasoning on rows; implied integer bounds and GUB member fixing
+// presolve's passes (first meaning below); in the node presolve
+// (prelevel_tree) the same bits switch the node-level steps (second meaning).
+//   0x2   integer reasoning on rows / implied integer bounds, GUB member fixing
+//   0x8   coefficient tightening / row strengthening
+//   0x20  duplicate rows and columns / single-row dominance, dual fixing
+//   0x80  GUB phases / conflict-graph propagation of fixings
+//   0x200 lifting in probing / coefficient tightening from probe records
+constexpr int32_t MIPPRE_LEVEL_INT_ROWS = 0x2;
 constexpr int32_t MIPPRE_LEVEL_PROBING = 0x4;       // probing
-constexpr int32_t MIPPRE_LEVEL_COEFFICIENTS = 0x8;  // coefficient tightening; row strengthening
+constexpr int32_t MIPPRE_LEVEL_COEFFICIENTS = 0x8;
 constexpr int32_t MIPPRE_LEVEL_ELIMINATION = 0x10;  // elimination, doubleton rows
-constexpr int32_t MIPPRE_LEVEL_DUPLICATES = 0x20;   // duplicate rows and columns; single-row dominance and dual fixing
+constexpr int32_t MIPPRE_LEVEL_DUPLICATES = 0x20;
 constexpr int32_t MIPPRE_LEVEL_SLACKS = 0x40;       // explicit slack columns
-constexpr int32_t MIPPRE_LEVEL_GUB = 0x80;          // GUB phases; conflict-graph propagation of fixings
+constexpr int32_t MIPPRE_LEVEL_GUB = 0x80;
 constexpr int32_t MIPPRE_LEVEL_TWO_RUNS = 0x100;    // a second run of the pass loop
-constexpr int32_t MIPPRE_LEVEL_LIFTING = 0x200;     // lifting in probing; coefficient tightening from probe records
+constexpr int32_t MIPPRE_LEVEL_LIFTING = 0x200;
 constexpr int32_t MIPPRE_LEVEL_NO_LIMITS = 0x400;   // no effort limits in the sweeps
 constexpr int32_t MIPPRE_LEVEL_DEFAULT = 1022;
 constexpr int32_t MIPPRE_LEVEL_TREE_DEFAULT = 686;

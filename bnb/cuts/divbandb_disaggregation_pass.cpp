@@ -251,8 +251,8 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
   QuorvModel* model = s->model;
   RowClassLists& lists = s->row_lists;
   if (s->ip.nint <= 0 || (lists.plant_count == 0 && lists.disagg_count == 0) ||
-      (cut_level & (MIPCUT_PLANT | MIPCUT_DISAGG)) == 0 || room <= 0 || s->lp.row_matrix == nullptr ||
-      s->lp.row_type == nullptr || model->rhs == nullptr)
+      (cut_level & (MIPCUT_PLANT | MIPCUT_DISAGG)) == 0 || room <= 0 ||
+      s->lp.row_matrix == nullptr || s->lp.row_type == nullptr || model->rhs == nullptr)
     return 0;
   if (s->snapshot.x == nullptr ||
       bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, nullptr) != 0)

@@ -209,7 +209,8 @@ int divbandb_propagate_pool_cuts(BnbState* s, int32_t delete_flag, int32_t tight
     for (int32_t e = 0; e < nnz; ++e) {
       const int32_t j = cols[e];
       const double l = s->col_lower[j], u = s->col_upper[j];
-      if (!integer_like(s, j) || l == u || std::fabs(l) >= BB_INF_SUMS || std::fabs(u) >= BB_INF_SUMS)
+      if (!integer_like(s, j) || l == u || std::fabs(l) >= BB_INF_SUMS ||
+          std::fabs(u) >= BB_INF_SUMS)
         continue;
       const double a = sg * coef[e];
       double d = r.rmax + a * (a > 0.0 ? u : l) - a * l;

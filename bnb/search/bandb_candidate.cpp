@@ -310,7 +310,9 @@ int bandb_check_candidate(BnbState* state, const double* x, const double* slacks
     const int32_t j = list[i];
     if (!takes_part(s, j)) continue;
     const int16_t cls = col_class(s, j);
-    if (cls != CC_DOWN_FREE && cls != CC_UP_FREE && cls != CC_LINKED && cls != CC_SWITCH_DOWN && cls != CC_SWITCH_UP) return 0;
+    if (cls != CC_DOWN_FREE && cls != CC_UP_FREE && cls != CC_LINKED && cls != CC_SWITCH_DOWN &&
+        cls != CC_SWITCH_UP)
+      return 0;
     if (cls == CC_SWITCH_DOWN || cls == CC_SWITCH_UP) ++n1415;
   }
   for (int32_t i = 0; i < count; ++i)

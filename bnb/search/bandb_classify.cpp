@@ -381,7 +381,8 @@ int derive_priorities(BnbState* s, std::vector<int32_t>* groups) {
     const bool no_cost = !(std::fabs(model->objCoef[j]) > s->zero_tol);
     if ((cls == CC_SWITCH_DOWN || cls == CC_SWITCH_UP) && no_cost) {
       label[j] = std::min(l0, -1);
-    } else if ((cls == CC_DOWN_FREE || cls == CC_UP_FREE) && no_cost && cm->start[j + 1] - cm->start[j] == 1) {
+    } else if ((cls == CC_DOWN_FREE || cls == CC_UP_FREE) && no_cost &&
+               cm->start[j + 1] - cm->start[j] == 1) {
       const int32_t r = cm->index[cm->start[j]];
       if (lp.row_sense[r] != BB_SENSE_E && !(lp.row_flags[r] & BB_ROW_MAKE_EQUAL))
         label[j] = std::min(label[j], l0 - 1);

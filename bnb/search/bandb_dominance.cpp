@@ -290,7 +290,8 @@ bool DominanceRules::dual_direction(int32_t j, double* d) const {
 
 void DominanceRules::dual_fix(int32_t j) {
   const int32_t k = s->ip.col_to_int[j];
-  if (s->lp.col_class[j] == CC_DOWN_FREE || s->lp.col_class[j] == CC_UP_FREE || int_fixed(k)) return;
+  if (s->lp.col_class[j] == CC_DOWN_FREE || s->lp.col_class[j] == CC_UP_FREE || int_fixed(k))
+    return;
   double d = 0.0;
   if (!dual_direction(j, &d)) return;
   if (d > 0)

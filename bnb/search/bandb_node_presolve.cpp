@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr int32_t kPrelevelMask = MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_DUPLICATES | MIPPRE_LEVEL_GUB;
+constexpr int32_t kPrelevelMask =
+    MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_DUPLICATES | MIPPRE_LEVEL_GUB;
 constexpr int32_t kMaxPasses = 11;
 
 int32_t tree_root_of(const BnbState* s) {

@@ -66,7 +66,8 @@ int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* 
     g = std::fabs(c - s->root_lp_obj);
     f = bandb_gap_fraction(g / (1.0 + std::fabs(c)));
   }
-  if (do_probe == 0 || !(s->prelevel_tree & MIPPRE_LEVEL_PROBING) || nint <= 0 || !bandb_probe_at_root(s))
+  if (do_probe == 0 || !(s->prelevel_tree & MIPPRE_LEVEL_PROBING) || nint <= 0 ||
+      !bandb_probe_at_root(s))
     return 0;
 
   std::vector<CoefChange> records(BB_PROBE_RECORD_CAP);

@@ -137,7 +137,9 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
   if (s->lp.col_class != nullptr) {
     const int16_t cls = s->lp.col_class[x];
     if (cls == CC_DOWN_FREE || cls == CC_UP_FREE) mode = 1;
-    if ((cls == CC_UP_FREE && dtype == NODE_TYPE_UP) || (cls == CC_DOWN_FREE && dtype == NODE_TYPE_DOWN)) mode = 2;
+    if ((cls == CC_UP_FREE && dtype == NODE_TYPE_UP) ||
+        (cls == CC_DOWN_FREE && dtype == NODE_TYPE_DOWN))
+      mode = 2;
   }
 
   // 7. Room below the cutoff.

@@ -77,7 +77,8 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
   bool fixing = true;
   if (s->lp.col_class != nullptr) {
     const int16_t cls = s->lp.col_class[x];
-    if ((cls == CC_UP_FREE && ttype == NODE_TYPE_UP) || (cls == CC_DOWN_FREE && ttype == NODE_TYPE_DOWN))
+    if ((cls == CC_UP_FREE && ttype == NODE_TYPE_UP) ||
+        (cls == CC_DOWN_FREE && ttype == NODE_TYPE_DOWN))
       fixing = false;
   }
 

@@ -62,7 +62,8 @@ struct DualStep {
         const double a = rm->value[e];
         if (w->col_nrows[k] < 0 || a == 0.0) continue;
         const bool needsUpper = (a > 0) == upper;
-        if (needsUpper ? !(w->col_upper[k] < BB_INF_SUMS) : !(w->col_lower[k] > -BB_INF_SUMS)) return;
+        if (needsUpper ? !(w->col_upper[k] < BB_INF_SUMS) : !(w->col_lower[k] > -BB_INF_SUMS))
+          return;
         if (pass == 0) continue;
         if (needsUpper && kept_upper != nullptr) kept_upper[k] = w->col_upper[k];
         if (!needsUpper && kept_lower != nullptr) kept_lower[k] = w->col_lower[k];

@@ -555,7 +555,8 @@ int plant_big_dominance(Pass& p, int32_t j, int32_t i, double aj) {
     ++U;
     if (ck > 0) ++P;
     else Sn += ck;
-    if ((s * a < 0 && lp->col_class[k] != CC_UP_FREE) || (s * a > 0 && lp->col_class[k] != CC_DOWN_FREE))
+    if ((s * a < 0 && lp->col_class[k] != CC_UP_FREE) ||
+        (s * a > 0 && lp->col_class[k] != CC_DOWN_FREE))
       all_free = false;
   }
   const double A = std::fabs(aj);
