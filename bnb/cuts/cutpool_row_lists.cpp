@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/mem.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 

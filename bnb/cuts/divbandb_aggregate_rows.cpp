@@ -18,15 +18,14 @@
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 constexpr double kHuge = 1e8;         // coefficients and right-hand sides beyond are unusable
-constexpr double kInfinite = 1e28;    // bounds from here on are none
 constexpr double kViolated = 1e-6;    // rows violated by this much are left alone
 constexpr double kCandidateTol = 1e-5;
 constexpr int32_t kDefaultSteps = 6;
@@ -85,12 +84,12 @@ bool marked(const BnbState* s, const CutWorkspace* ws, const double* x, int32_t 
   const double lo = ws->lower[j], up = ws->upper[j];
   const int32_t lu = upper_link(ws, j), ll = lower_link(ws, j);
   if (lu == 0 && ll == 0) {
-    if (need_lower) return lo <= -kInfinite || x[j] - lo >= tau;
-    return up >= kInfinite || up - x[j] >= tau;
+    if (need_lower) return lo <= -BB_INF_SUMS || x[j] - lo >= tau;
+    return up >= BB_INF_SUMS || up - x[j] >= tau;
   }
   if (mode <= 1 && bound_distance(ws, j) > tau) return true;
   const bool side_link = need_lower ? ll != 0 : lu != 0;
-  const bool side_bound = need_lower ? lo > -kInfinite : up < kInfinite;
+  const bool side_bound = need_lower ? lo > -BB_INF_SUMS : up < BB_INF_SUMS;
   return !side_link && !side_bound;
 }
 
@@ -219,7 +218,7 @@ bool Aggregation::row_filters(int32_t r, double ar, double p) const {
       // Only the slack of a <= row is tracked (see slack_terms).
       if (sense != BB_SENSE_L || !tracking_ || !tight || path_n_ >= kMaxPath) return false;
       const double range = s_->row_slack_range != nullptr ? s_->row_slack_range[r] : 1e30;
-      if (!(range < kInfinite)) return false;
+      if (!(range < BB_INF_SUMS)) return false;
     } else {
       if (!tight && !(c_.mode >= 2 && !tracking_)) return false;
       if (tracking_ && path_n_ >= kMaxPath) return false;
@@ -732,7 +731,7 @@ int divbandb_evaluate_aggregation(const BnbState* state, const CutWorkspace* ws,
     const bool need_lower = dir * c > 0.0;
     const int32_t lu = upper_link(ws, k), ll = lower_link(ws, k);
     const bool links = lu != 0 || ll != 0;
-    const bool side_bound = need_lower ? ws->lower[k] > -kInfinite : ws->upper[k] < kInfinite;
+    const bool side_bound = need_lower ? ws->lower[k] > -BB_INF_SUMS : ws->upper[k] < BB_INF_SUMS;
     const bool side_link = need_lower ? ll != 0 : lu != 0;
     if (pos_map[k] == 0) {
       if (!links) {

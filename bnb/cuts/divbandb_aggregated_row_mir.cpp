@@ -13,13 +13,13 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
 
 // Level bits the long-row rule keeps.
-constexpr int32_t kLongRowBit = 0x100;
-constexpr int32_t kLongRowKeep = 0x100 | 0x200 | 0x400 | 0x4000;
+constexpr int32_t kLongRowKeep = MIPCUT_GOMORY | MIPCUT_COEF | MIPCUT_GCD | MIPCUT_IMPLICATION;
 
 struct TableauCounter {
   const char* tag;
@@ -192,7 +192,7 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
   }
   // 7. Very long rows keep only the long-row bits.
   int32_t level = ctx.level;
-  if (k > 1000 && ((n_int > 1000 && !skip_integer) || k > 2000) && (level & kLongRowBit) != 0)
+  if (k > 1000 && ((n_int > 1000 && !skip_integer) || k > 2000) && (level & MIPCUT_GOMORY) != 0)
     level &= kLongRowKeep;
   // 8. Mode word and nonzero limit.
   int32_t mode = ctx.mode;

@@ -13,12 +13,11 @@
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
-constexpr double kInfiniteBound = 1e28;
 constexpr double kImpliedMargin = 1e-5;
 // The tree passes' threshold of the plant-location pairs.
 constexpr double kTreePlantThreshold = 5.5625e-5;
@@ -73,7 +72,7 @@ int divbandb_binary_row_cuts(BnbState* s, const CutWorkspace* ws, int32_t k, dou
       continue;
     }
     all_binary = false;
-    if (lower[j] <= -kInfiniteBound || upper[j] >= kInfiniteBound) return 0;
+    if (lower[j] <= -BB_INF_SUMS || upper[j] >= BB_INF_SUMS) return 0;
     c -= sa <= 0 ? sa * upper[j] : sa * lower[j];
   }
   if (!all_binary) return 0;

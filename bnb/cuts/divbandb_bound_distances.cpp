@@ -7,10 +7,10 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
-constexpr double kInfinite = 1e28;
 constexpr double kNone = 1e30;
 constexpr double kFractional = 1e-5;  // a link value this far from an integer counts as fractional
 constexpr int16_t kColImpliedIntegral = 0x08;
@@ -49,8 +49,8 @@ void divbandb_bound_distances(const BnbState* s, const CutWorkspace* ws, const d
     const int32_t kl = ws->var_bound_link != nullptr ? ws->var_bound_link[j] : 0;
     if (ku == 0 && kl == 0) {
       double d = kNone;
-      if (l > -kInfinite) d = v - l;
-      if (u < kInfinite) d = std::min(d, u - v);
+      if (l > -BB_INF_SUMS) d = v - l;
+      if (u < BB_INF_SUMS) d = std::min(d, u - v);
       out[j] = d;
       continue;
     }
@@ -72,7 +72,7 @@ void divbandb_bound_distances(const BnbState* s, const CutWorkspace* ws, const d
         up = f >= kFractional ? f : 0.0;
       }
     } else {
-      up = u >= kInfinite ? kNone : (v >= u - T ? 0.0 : 1.0);
+      up = u >= BB_INF_SUMS ? kNone : (v >= u - T ? 0.0 : 1.0);
     }
     double low;
     if (kl > 0) {

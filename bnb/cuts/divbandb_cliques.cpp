@@ -12,16 +12,16 @@
 #include <new>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 

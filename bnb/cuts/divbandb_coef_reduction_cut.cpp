@@ -4,14 +4,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/cut_arith.h"
 
 namespace {
 
 constexpr double kUnbounded = 1e8;
-constexpr double kInfiniteRange = 1e30;
 constexpr int16_t kColImpliedIntegral = 0x08;
 
 }  // namespace
@@ -99,7 +99,7 @@ void divbandb_coefficient_reduction_cut(const BnbState* s, int32_t n, const doub
     const double r = ranges[i];
     const double lc = link_coef(j);
     auto small = [&](double mag) {
-      if (r >= kInfiniteRange) infinite_small = true;
+      if (r >= BB_INF) infinite_small = true;
       else S += mag * r;
     };
     if (lc > 0.0 && sign * a[i] > 0.0) {

@@ -7,10 +7,9 @@
 #include <vector>
 
 #include "bnb/cuts/cardgub2_cut_pass.h"
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/cutpool_mip.h"
-#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/cuts/divbandb_resolve_after_cuts.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
@@ -19,23 +18,23 @@
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_variable_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
-#include "clib/base/qverr.h"
 #include "clib/base/query_solution.h"
+#include "clib/base/qverr.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/cut_arith.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
 
 constexpr double kThresholdStart = 0.25;
 constexpr double kSecondTolStart = 0.00055625;
-constexpr int32_t kTableauBit = 0x1000;
-constexpr int32_t kCardinalityBit = 0x2000;
 constexpr int32_t kEnumerationMaxFractional = 14;
 constexpr int32_t kTableauCadence = 20;
 constexpr int32_t kHeuristicEvery = 6;
@@ -188,13 +187,13 @@ struct Loop {
   }
 
   bool tableau_can_help() const {
-    return (level & kTableauBit) != 0 && tableau_passes < 4 &&
+    return (level & MIPCUT_TABLEAU) != 0 && tableau_passes < 4 &&
            (a->budget < 0 || tableau_passes == 0) && a->max_nonimp != 0;
   }
 
   // Whether a requested tableau pass could run in this call at all.
   bool tableau_can_run() const {
-    return s->nonlinear == 0 && a->tableau_allowed != 0 && (level & kTableauBit) != 0 &&
+    return s->nonlinear == 0 && a->tableau_allowed != 0 && (level & MIPCUT_TABLEAU) != 0 &&
            (a->tableau_cap < 0 || tableau_passes < a->tableau_cap) &&
            query_has_basis_factor(model);
   }
@@ -290,7 +289,7 @@ void Loop::run() {
               model->logDispatch != nullptr)
             bb_log_format(model, "\n WARNING: The cut pool is empty, deleting cuts with slack num=%u ",
                           static_cast<unsigned>(k));
-          level &= ~kTableauBit;
+          level &= ~MIPCUT_TABLEAU;
         }
       }
       if (*a->room == 0) {
@@ -341,7 +340,7 @@ void Loop::run() {
             (in_call > 0 && *a->pass_counter - tableau_last >= kTableauCadence &&
              (in_call - react_passes) % kTableauCadence == 0);
         if (factor && s->nonlinear == 0 && tableau_turn && *a->room - *a->reserve >= 1 &&
-            a->tableau_allowed != 0 && (level & kTableauBit) != 0 &&
+            a->tableau_allowed != 0 && (level & MIPCUT_TABLEAU) != 0 &&
             (a->tableau_cap < 0 || tableau_passes < a->tableau_cap)) {
           int32_t found = 0;
           err = tableau_pass(&found);
@@ -384,7 +383,7 @@ void Loop::run() {
               !ran_tableau && s->nonlinear == 0) {
             // The tableau and cardinality families get their chance here.
             if (*a->room - *a->reserve - filed >= 1 && a->tableau_allowed != 0 &&
-                (level & kTableauBit) != 0 &&
+                (level & MIPCUT_TABLEAU) != 0 &&
                 (a->tableau_cap < 0 || tableau_passes < a->tableau_cap)) {
               int32_t found = 0;
               err = tableau_pass(&found);
@@ -397,7 +396,7 @@ void Loop::run() {
               ran_tableau = true;
               filed += found;
             }
-            if (s->is_sub_mip == 0 && (level & kCardinalityBit) != 0 &&
+            if (s->is_sub_mip == 0 && (level & MIPCUT_CARDINALITY) != 0 &&
                 a->tableau_allowed != 0 && *a->room - *a->reserve - filed >= 1 && filed == 0 &&
                 card_tries >= 0 && card_tries < 3) {
               int32_t added_c = 0;

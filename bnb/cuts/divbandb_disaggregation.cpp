@@ -17,15 +17,14 @@
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
-constexpr double kInfiniteBound = 1e28;
 constexpr double kActiveValue = 1e-6;
 constexpr uint8_t kDisaggCutFlag = 0x02;
 
@@ -51,7 +50,7 @@ double room_with_binary_off(int32_t k, const int32_t* cols, const double* coefs,
     if (e == y || e == c) continue;
     const double a = coefs[e];
     const double least = a > 0 ? a * lower[cols[e]] : a * upper[cols[e]];
-    if (!(std::fabs(a > 0 ? lower[cols[e]] : upper[cols[e]]) < kInfiniteBound))
+    if (!(std::fabs(a > 0 ? lower[cols[e]] : upper[cols[e]]) < BB_INF_SUMS))
       return HUGE_VAL;
     room -= least;
   }
@@ -63,7 +62,7 @@ double room_with_binary_off(int32_t k, const int32_t* cols, const double* coefs,
 bool divbandb_row_switches_column(const BnbState* s, int32_t k, const int32_t* cols,
                                   const double* coefs, double beta, int32_t y, int32_t c,
                                   const double* lower, const double* upper) {
-  if (!(coefs[c] > 0) || !(upper[cols[c]] < kInfiniteBound)) return false;
+  if (!(coefs[c] > 0) || !(upper[cols[c]] < BB_INF_SUMS)) return false;
   const double room = room_with_binary_off(k, cols, coefs, beta, y, c, lower, upper);
   return room <= s->feas_tol * (1.0 + std::fabs(beta));
 }
@@ -304,7 +303,7 @@ int32_t divbandb_disaggregation_over_binaries(BnbState* s, int32_t from, int32_t
         continue;
       }
       const double bound = a >= 0 ? lower[c] : upper[c];
-      if (!(std::fabs(bound) < kInfiniteBound)) {
+      if (!(std::fabs(bound) < BB_INF_SUMS)) {
         finite = false;
         continue;
       }

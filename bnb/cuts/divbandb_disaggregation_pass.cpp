@@ -12,27 +12,26 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
-#include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
+#include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_pool_propagate.h"
 #include "bnb/cuts/divbandb_resolve_after_cuts.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr int32_t kBitPlant = 0x10;
-constexpr int32_t kBitDisagg = 0x20;
 // The source of a pass cut that no listed row gave (a one-binary cut).
 constexpr int32_t kNoListedRow = INT32_MIN;
 
@@ -252,8 +251,8 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
   QuorvModel* model = s->model;
   RowClassLists& lists = s->row_lists;
   if (s->ip.nint <= 0 || (lists.plant_count == 0 && lists.disagg_count == 0) ||
-      (cut_level & (kBitPlant | kBitDisagg)) == 0 || room <= 0 || s->lp.row_matrix == nullptr ||
-      s->lp.row_type == nullptr || model->rhs == nullptr)
+      (cut_level & (MIPCUT_PLANT | MIPCUT_DISAGG)) == 0 || room <= 0 ||
+      s->lp.row_matrix == nullptr || s->lp.row_type == nullptr || model->rhs == nullptr)
     return 0;
   if (s->snapshot.x == nullptr ||
       bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, nullptr) != 0)
@@ -277,7 +276,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
       for (int32_t k = from; k < pool_count(model); ++k) source.push_back(tag);
     };
     bool refused = false;
-    if ((cut_level & kBitPlant) != 0) {
+    if ((cut_level & MIPCUT_PLANT) != 0) {
       for (int32_t t = 0; t < lists.plant_count && !refused; ++t) {
         RowCutPair& p = lists.plant_rows[t];
         const int32_t r = p.row;
@@ -296,7 +295,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
         if (rc < 0) refused = true;
       }
     }
-    if ((cut_level & kBitDisagg) != 0) {
+    if ((cut_level & MIPCUT_DISAGG) != 0) {
       for (int32_t t = 0; t < lists.disagg_count && !refused; ++t) {
         RowCutPair& p = lists.disagg_rows[t];
         const int32_t r = p.row;
@@ -318,7 +317,7 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
     // Mixed rows: the one-binary cut on every row of the mixed classes that
     // holds a column of unit range and a binary (its cuts name no listed row).
     int32_t onebin = 0;
-    if ((cut_level & kBitDisagg) != 0 && !refused) {
+    if ((cut_level & MIPCUT_DISAGG) != 0 && !refused) {
       const LMatrix* rm = s->lp.row_matrix;
       std::vector<int32_t> cols;
       std::vector<double> coefs, out, dscratch;

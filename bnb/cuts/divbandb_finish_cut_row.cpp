@@ -9,13 +9,12 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 constexpr double kZeroCoef = 1e-10;
 constexpr double kUnbounded = 1e8;   // ranges and bounds from here on count as unbounded
-constexpr double kInfinity = 1e30;
-constexpr double kHugeRange = 1e28;
 constexpr int16_t kColImpliedIntegral = 0x08;
 
 // The tag counted by the counted filing, and its family.
@@ -48,12 +47,12 @@ struct Finisher {
   int32_t nrows = 0;
 
   double slack_range(int32_t idx) const {
-    if (s == nullptr) return kInfinity;
+    if (s == nullptr) return BB_INF;
     if (idx < ncols + nrows) {
       const int32_t r = idx - ncols;
       if (s->lp.row_sense[r] == BB_SENSE_E || (s->lp.row_flags[r] & BB_ROW_MAKE_EQUAL) != 0)
         return 0.0;
-      return s->row_slack_range != nullptr ? s->row_slack_range[r] : kInfinity;
+      return s->row_slack_range != nullptr ? s->row_slack_range[r] : BB_INF;
     }
     return cutpool_get_cut_bound(s->model, idx - ncols - nrows);
   }
@@ -69,7 +68,7 @@ struct Finisher {
     }
     if (e.structural) {
       e.lower = ws != nullptr ? ws->lower[j] : (s != nullptr ? s->col_lower[j] : 0.0);
-      e.upper = ws != nullptr ? ws->upper[j] : (s != nullptr ? s->col_upper[j] : kInfinity);
+      e.upper = ws != nullptr ? ws->upper[j] : (s != nullptr ? s->col_upper[j] : BB_INF);
     } else {
       e.lower = 0.0;
       e.upper = slack_range(j);
@@ -120,7 +119,7 @@ int divbandb_finish_cut_row(int32_t n, double* a, const double* ranges, double* 
         if (a[i] * sigma >= 0.0) {
           a[i] = 0.0;
           changed = 1;
-        } else if (ranges[i] < kInfinity) {
+        } else if (ranges[i] < BB_INF) {
           b -= a[i] * ranges[i];
           a[i] = 0.0;
           changed = 1;
@@ -130,7 +129,7 @@ int divbandb_finish_cut_row(int32_t n, double* a, const double* ranges, double* 
       const Entry e = f.entry(i);
       if (!e.structural) continue;
       const double bound = a[i] * sigma >= 0.0 ? e.lower : e.upper;
-      if (std::fabs(bound) >= kInfinity) continue;
+      if (std::fabs(bound) >= BB_INF) continue;
       b -= a[i] * bound;
       a[i] = 0.0;
       changed = 1;
@@ -169,7 +168,7 @@ int divbandb_finish_cut_row(int32_t n, double* a, const double* ranges, double* 
       r = ranges[i];
     } else if (e.structural) {
       if (e.lower <= -kUnbounded) return finish();
-      r = e.upper < kInfinity ? e.upper - e.lower : e.upper;
+      r = e.upper < BB_INF ? e.upper - e.lower : e.upper;
       D -= a[i] * e.lower;
       S += a[i] * e.lower;
     } else {
@@ -294,7 +293,7 @@ int divbandb_finish_cut_row(int32_t n, double* a, const double* ranges, double* 
       double r;
       if (ranges != nullptr) {
         r = ranges[i];
-        if (r >= kHugeRange && e.upper <= kHugeRange) continue;
+        if (r >= BB_INF_SUMS && e.upper <= BB_INF_SUMS) continue;
       } else {
         r = e.upper - e.lower;
       }

@@ -14,11 +14,11 @@
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 constexpr double kUnbounded = 1e8;         // capacities at and above count as none
-constexpr double kNoCapacity = 1e30;       // capacity of an unbounded outflow
 constexpr double kTinyCoef = 1e-10;        // left out of the violation
 constexpr double kFlowTol = 1e-6;          // tolerance of the cover and lifting steps
 constexpr int32_t kInCover = 1;
@@ -86,7 +86,7 @@ double divbandb_flow_slack_upper(BnbState* s, int32_t idx) {
   if (r < s->lp.nrows) {
     if (s->lp.row_sense[r] == BB_SENSE_E || (s->lp.row_flags[r] & BB_ROW_MAKE_EQUAL) != 0)
       return 0.0;
-    return s->row_slack_range != nullptr ? s->row_slack_range[r] : kNoCapacity;
+    return s->row_slack_range != nullptr ? s->row_slack_range[r] : BB_INF;
   }
   return cutpool_get_cut_bound(s->model, r - s->lp.nrows);
 }
@@ -246,7 +246,7 @@ void divbandb_lifted_flow_cover(BnbState* state, CutWorkspace* ws, int32_t* nnz,
     it->column[k] = j;
     it->a[k] = a;
     it->type[k] = (binary ? 2 : 1) * (a > 0.0 ? 1 : -1);
-    it->u[k] = u >= kUnbounded ? kNoCapacity : aa * width;
+    it->u[k] = u >= kUnbounded ? BB_INF : aa * width;
     it->f[k] = aa * value;
     it->ystar[k] = 1.0;
     it->partner[k] = -1;
@@ -307,7 +307,7 @@ void divbandb_lifted_flow_cover(BnbState* state, CutWorkspace* ws, int32_t* nnz,
         it->ratio[t] = it->ystar[t] / u;
       }
     } else if (it->f[t] > eps) {
-      if (u >= kNoCapacity) return;
+      if (u >= BB_INF) return;
       if (u <= 0.0) continue;
       it->ratio[t] = (1.0 - it->ystar[t]) / u;
       it->status[t] = it->f[t] <= u * it->ystar[t] - eps ? 2 : 1;
@@ -318,7 +318,7 @@ void divbandb_lifted_flow_cover(BnbState* state, CutWorkspace* ws, int32_t* nnz,
     int32_t best = -1;
     double least = 0.0;
     for (int32_t t = 0; t < k; ++t) {
-      if (it->status[t] != 2 || it->u[t] >= kNoCapacity) continue;
+      if (it->status[t] != 2 || it->u[t] >= BB_INF) continue;
       const double v = it->u[t] * it->ystar[t] - it->f[t];
       if (best < 0 || v < least) {
         best = t;

@@ -21,27 +21,25 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_aggregate_rows.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
-#include "bnb/cuts/divbandb_integer_row.h"
-#include "bnb/cuts/divbandb_row_cut_entry.h"
-#include "bnb/cuts/divbandb_rounding_kernel.h"
-#include "bnb/cuts/divbandb_simplify_aggregate.h"
-#include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
+#include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_rounding_kernel.h"
+#include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
+#include "bnb/cuts/divbandb_simplify_aggregate.h"
 #include "bnb/cuts/divbandb_slack_entry.h"
+#include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 constexpr double kHuge = 1e8;        // coefficients and right-hand sides beyond are unusable
-constexpr double kInfinite = 1e28;   // bounds from here on are none
-constexpr double kNoBound = 1e30;    // a lower bound at or below -kNoBound is none at all
 constexpr double kLeast = 1e-6;      // least movable weight a violation is scaled by
 constexpr double kViolated = 1e-6;   // rows violated by this much start or join no path
 constexpr double kPivotTol = 1e-5;   // least pivot coefficient in a row (with the cut tolerance)
@@ -227,7 +225,7 @@ Kind FlowPath::classify(int32_t j, double a, bool* linked) const {
   const bool tight = c_.tight != 0;
   *linked = false;
   if (lu == 0 && ll == 0) {
-    if ((sa > 0.0 && lo > -kInfinite && bd < tau && tight) || (sa < 0.0 && up < kInfinite))
+    if ((sa > 0.0 && lo > -BB_INF_SUMS && bd < tau && tight) || (sa < 0.0 && up < BB_INF_SUMS))
       return Kind::kPlain;
     return Kind::kMarked;
   }
@@ -236,7 +234,7 @@ Kind FlowPath::classify(int32_t j, double a, bool* linked) const {
     *linked = true;
     return tight || bd < tau ? Kind::kPlain : Kind::kNone;
   }
-  const bool no_side_bound = sa > 0.0 ? lo <= -kInfinite : up >= kInfinite;
+  const bool no_side_bound = sa > 0.0 ? lo <= -BB_INF_SUMS : up >= BB_INF_SUMS;
   if (bd <= tau || !tight || no_side_bound) return Kind::kMarked;
   return Kind::kPlain;
 }
@@ -503,18 +501,18 @@ void FlowPath::rounding_attempt() {
     const int32_t j = r_idx_[e];
     const double a = -c_.dir * r_val_[e];
     const double l = ws_->lower[j], u = ws_->upper[j];
-    if (l > -kInfinite) {
+    if (l > -BB_INF_SUMS) {
       beta -= a * l;
       r_val_[e] = a;
       lw_[j] = l;
       xw_[j] = c_.x[j];
-      range_[e] = u >= kInfinite ? kNoBound : u - l;
-    } else if (l <= -kNoBound && u < kInfinite) {
+      range_[e] = u >= BB_INF_SUMS ? BB_INF : u - l;
+    } else if (l <= -BB_INF && u < BB_INF_SUMS) {
       beta -= a * u;
       r_val_[e] = -a;
       lw_[j] = -u;
       xw_[j] = -c_.x[j];
-      range_[e] = kNoBound;
+      range_[e] = BB_INF;
     } else {
       return;
     }
@@ -531,7 +529,7 @@ void FlowPath::rounding_attempt() {
     const int32_t j = r_idx_[e];
     double cv = cut_[e];
     const double l = ws_->lower[j];
-    if (l > -kInfinite) {
+    if (l > -BB_INF_SUMS) {
       crhs += cv * l;
     } else {
       crhs -= cv * ws_->upper[j];

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/cut_arith.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/divbandb_rounding_cut.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 

@@ -17,21 +17,15 @@
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
-constexpr double kHuge = 1e28;
-constexpr double kInfinity = 1e30;
 constexpr double kTinyCoef = 1e-10;
 constexpr double kNormFloor = 1e-6;
 constexpr double kHugeUnitRhs = 1e8;
 
-constexpr int32_t kBitCover = 8;
-constexpr int32_t kBitLattice = 0x80;
-constexpr int32_t kBitKernel = 0x100;
-constexpr int32_t kBitCoef = 0x200;
-constexpr int32_t kBitGcd = 0x400;
-constexpr int32_t kBitImplication = 0x4000;
 
 // The family table: code, tag, whether the finisher runs before scoring.
 struct IntRowFamily {
@@ -59,7 +53,7 @@ double slack_range(BnbState* s, int32_t idx, int32_t ncols) {
   if (r < s->lp.nrows) {
     if (s->lp.row_sense[r] == BB_SENSE_E || (s->lp.row_flags[r] & BB_ROW_MAKE_EQUAL) != 0)
       return 0.0;
-    return s->row_slack_range != nullptr ? s->row_slack_range[r] : kInfinity;
+    return s->row_slack_range != nullptr ? s->row_slack_range[r] : BB_INF;
   }
   return cutpool_get_cut_bound(s->model, r - s->lp.nrows);
 }
@@ -82,7 +76,7 @@ double measure_violation(BnbState* s, int32_t delta, int32_t n, const double* cu
       weight = std::fabs(c);
     } else {
       v = slack_values != nullptr ? std::fabs(slack_values[j - ncols]) : 0.0;
-      R = kInfinity;
+      R = BB_INF;
       const int32_t r = j - ncols;
       const double big = r < s->lp.nrows
                              ? (s->row_max_coef != nullptr ? s->row_max_coef[r] : 1.0)
@@ -193,7 +187,7 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
                                   CutWorkspace* ws, int32_t /*origin*/) {
   if (state == nullptr || ws == nullptr) return 0;
   // 1. The knapsack cover on the row as given.
-  if ((cut_level & kBitCover) != 0 && holder != nullptr && n > 0) {
+  if ((cut_level & MIPCUT_LIFT) != 0 && holder != nullptr && n > 0) {
     const int32_t dthird = dscratch_len / 3;
     const int32_t ihalf = iscratch_len / 2;
     KnapCoverScratch sc{dscratch,          std::min(dthird, n), iscratch, ihalf,
@@ -230,15 +224,15 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
     const double l = lower[j], u = upper[j];
     if (l == 0.0) {
       ranges[done] = u;
-    } else if (l > -kHuge) {
+    } else if (l > -BB_INF_SUMS) {
       b -= coef[done] * l;
-      ranges[done] = u >= kHuge ? kInfinity : u - l;
-    } else if (l <= -kInfinity && u < kHuge) {
+      ranges[done] = u >= BB_INF_SUMS ? BB_INF : u - l;
+    } else if (l <= -BB_INF && u < BB_INF_SUMS) {
       b -= coef[done] * u;
       coef[done] = -coef[done];
       lower[j] = -u;
       x[j] = -x[j];
-      ranges[done] = kInfinity;
+      ranges[done] = BB_INF;
       rewrite[done] = kReflected;
     } else {
       usable = false;
@@ -251,7 +245,7 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
       coef[i] = -coef[i];
       if (rewrite[i] == kReflected) {
         const int32_t j = index[i];
-        lower[j] = -kInfinity;
+        lower[j] = -BB_INF;
         x[j] = -x[j];
       }
     }
@@ -279,7 +273,7 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
   }
   int32_t level = cut_level;
   if (n_int == 0) {
-    const int32_t cont_bits = kBitKernel | kBitCoef | kBitImplication;
+    const int32_t cont_bits = MIPCUT_GOMORY | MIPCUT_COEF | MIPCUT_IMPLICATION;
     if (n_sc == 0 || (level & cont_bits) == 0) {
       restore();
       return 0;
@@ -301,16 +295,16 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
                                            work, work_len, min_violation, eps, ncols, state,
                                            holder, family, &last_violation, source_row, ws) != 0;
   };
-  if ((level & kBitCover) != 0 && n_nonbin == 0 && run(INTROW_LIFT, delta)) found = true;
-  if ((level & kBitLattice) != 0 && mode != 0) (void)run(INTROW_LATC, 0);
-  if ((level & kBitKernel) != 0 && run(INTROW_GMRY, delta)) found = strong = true;
-  if ((level & kBitImplication) != 0 && mode == 2 && !strong && run(INTROW_MIGC, delta))
+  if ((level & MIPCUT_LIFT) != 0 && n_nonbin == 0 && run(INTROW_LIFT, delta)) found = true;
+  if ((level & MIPCUT_LATTICE) != 0 && mode != 0) (void)run(INTROW_LATC, 0);
+  if ((level & MIPCUT_GOMORY) != 0 && run(INTROW_GMRY, delta)) found = strong = true;
+  if ((level & MIPCUT_IMPLICATION) != 0 && mode == 2 && !strong && run(INTROW_MIGC, delta))
     found = strong = true;
   if (!(stop_after_strong != 0 && strong)) {
-    if ((level & kBitCoef) != 0 && run(INTROW_COFR, delta)) found = true;
-    if ((level & kBitGcd) != 0 && run(INTROW_GCDC, delta)) found = true;
+    if ((level & MIPCUT_COEF) != 0 && run(INTROW_COFR, delta)) found = true;
+    if ((level & MIPCUT_GCD) != 0 && run(INTROW_GCDC, delta)) found = true;
   }
-  if ((level & kBitImplication) != 0 && mode == 1 && !(found && last_violation >= 0.5) &&
+  if ((level & MIPCUT_IMPLICATION) != 0 && mode == 1 && !(found && last_violation >= 0.5) &&
       run(INTROW_MIGC, delta))
     found = true;
 
@@ -327,8 +321,8 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
     double& c = holder->value[e];
     if (j >= ncols) continue;
     const double l = lower[j];
-    if (l < -kHuge) {
-      if (upper[j] < kHuge) {
+    if (l < -BB_INF_SUMS) {
+      if (upper[j] < BB_INF_SUMS) {
         holder->rhs -= upper[j] * c;
         c = -c;
       }

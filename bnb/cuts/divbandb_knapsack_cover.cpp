@@ -8,11 +8,11 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/heur/tklsknap_knapsack.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/tklsknap_knapsack.h"
 
 namespace {
 

@@ -8,14 +8,13 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_flow_cover.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/heur/tklsknap_knapsack.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/tklsknap_knapsack.h"
 
 namespace {
 
 constexpr double kUnbounded = 1e8;
-constexpr double kInfinite = 1e28;
-constexpr double kNoCapacity = 1e30;
 constexpr double kFlowTol = 1e-6;    // the flow tolerance of the fractionality test
 constexpr double kCoverTol = 1e-5;   // least excess of a cover
 constexpr double kTinyCoef = 1e-10;
@@ -110,7 +109,7 @@ int divbandb_separate_knapsack_flow_cover(BnbState* state, CutWorkspace* ws, con
         continue;
       }
     }
-    if (u >= kInfinite && a < 0.0) return 0;
+    if (u >= BB_INF_SUMS && a < 0.0) return 0;
     icol[k] = j;
     ia[k] = a;
     il[k] = shifted ? l : 0.0;
@@ -120,7 +119,7 @@ int divbandb_separate_knapsack_flow_cover(BnbState* state, CutWorkspace* ws, con
       iu[k] = a;
       ibin[k] = j + 1;
     } else {
-      iu[k] = u >= kInfinite ? kNoCapacity : a * width;
+      iu[k] = u >= BB_INF_SUMS ? BB_INF : a * width;
       if (!shifted && link >= 1 && link <= n && divbandb_flow_is_binary(state, ws, link - 1)) {
         ibin[k] = link;
         linked = true;
@@ -182,7 +181,7 @@ int divbandb_separate_knapsack_flow_cover(BnbState* state, CutWorkspace* ws, con
   int32_t* order = iwork;
   if (iwork_len < k) return 0;
   for (int32_t t = 0; t < k; ++t) order[t] = t;
-  auto ratio = [&](int32_t t) { return iu[t] > 0.0 ? iw[t] / iu[t] : kNoCapacity; };
+  auto ratio = [&](int32_t t) { return iu[t] > 0.0 ? iw[t] / iu[t] : BB_INF; };
   std::sort(order, order + k, [&](int32_t p, int32_t q) {
     const double rp = ratio(p), rq = ratio(q);
     if (rp != rq) return rp < rq;

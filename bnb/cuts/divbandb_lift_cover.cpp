@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/cut_arith.h"
 
 namespace {
 
-constexpr double kNoCapacity = 1e30;
 constexpr double kUnbounded = 1e8;
 constexpr double kLeastViolation = 0.05;
 
@@ -174,11 +174,11 @@ int divbandb_lifted_cover_cut(BnbState* state, int32_t n, const int32_t* index, 
       ++k;
       if (ai >= 0.0) P += ai;
     } else if (ai < 0.0) {
-      b = ranges[i] >= kUnbounded || b == kNoCapacity ? kNoCapacity : b + std::fabs(ai) * ranges[i];
+      b = ranges[i] >= kUnbounded || b == BB_INF ? BB_INF : b + std::fabs(ai) * ranges[i];
     }
   }
   const int32_t left = scratch_len - 3 * n - item_room;
-  if (b == kNoCapacity || b - P >= 0.0 || left <= k + 11) return 0;
+  if (b == BB_INF || b - P >= 0.0 || left <= k + 11) return 0;
   double* weight = scratch;
   double* value = scratch + n;
   double* key = scratch + 2 * n;

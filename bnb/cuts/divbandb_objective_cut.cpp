@@ -14,11 +14,11 @@
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr int32_t kObjectiveCutBit = 0x800;  // cut level: objective cuts
 constexpr int32_t kCutInForce = OBJCUT_IN_FORCE;
 constexpr double kZeroTol = 1e-10;
 
@@ -116,7 +116,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
 
   // Split searches keep one bound per tree; the cut would mix them.
   if (s->ntrees != 0) return 0;
-  if ((cut_level & kObjectiveCutBit) == 0 && !in_force) return 0;
+  if ((cut_level & MIPCUT_OBJECTIVE) == 0 && !in_force) return 0;
   if (s->lp.obj_nnz == 1) return 0;
   if (!in_force && (budget == nullptr || *budget == 0)) return 0;
   if (s->lp.qc_rows > 0) return 0;

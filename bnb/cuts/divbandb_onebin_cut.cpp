@@ -6,13 +6,13 @@
 
 #include <cmath>
 
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/cut_arith.h"
 
 namespace {
 
-constexpr double kInfinite = 1e28;
 constexpr double kFarBinary = 0.99;
 constexpr double kCloserBy = 0.9;
 constexpr double kDistanceClose = 0.1;
@@ -132,17 +132,17 @@ int divbandb_separate_onebin(BnbState* state, double rhs, int32_t nnz, const int
     if (i == o.y) continue;
     const int32_t j = cols[i];
     const double ck = o.c(i), l = lower[j], u = upper[j];
-    if (l <= -kInfinite) return 0;
+    if (l <= -BB_INF_SUMS) return 0;
     if (std::fabs(ck) * std::fabs(l) > kLargestTerm) return 0;
-    if (u < kInfinite && std::fabs(ck) * std::fabs(u) > kLargestTerm) return 0;
-    least += (ck >= 0.0 || u >= kInfinite) ? ck * l : ck * u;
-    if (ck < 0.0 && u >= kInfinite) {
+    if (u < BB_INF_SUMS && std::fabs(ck) * std::fabs(u) > kLargestTerm) return 0;
+    least += (ck >= 0.0 || u >= BB_INF_SUMS) ? ck * l : ck * u;
+    if (ck < 0.0 && u >= BB_INF_SUMS) {
       ++n_unbounded_up_neg;
       u_pos = i;
       V += -ck * (x[j] - l);
     }
     const double r = u - l;
-    if (r > kInfinite) ++n_infinite_range;
+    if (r > BB_INF_SUMS) ++n_infinite_range;
     else M = std::fmax(M, std::fabs(ck) * r);
   }
   const double beta = sign * rhs;
@@ -252,7 +252,7 @@ int divbandb_separate_onebin(BnbState* state, double rhs, int32_t nnz, const int
   for (int32_t i = 0; i < nnz; ++i) {
     if (i == o.y) continue;
     const double ck = o.c(i);
-    if (!(ck < 0.0 && upper[cols[i]] >= kInfinite)) continue;
+    if (!(ck < 0.0 && upper[cols[i]] >= BB_INF_SUMS)) continue;
     if (std::fabs(ck) < kTinyCoef) return 0;
     iscratch[count++] = i;
   }

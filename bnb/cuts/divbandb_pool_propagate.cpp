@@ -9,11 +9,11 @@
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr double kInfinite = 1e28;
 constexpr double kTinyCoef = 1e-8;      // coefficients at or below this imply no bound
 constexpr double kFreeBound = 1e8;      // an implied bound for an infinite one must lie inside
 constexpr double kMergeWidth = 1e-5;    // nearly equal continuous bounds merge within this
@@ -192,8 +192,8 @@ int divbandb_propagate_pool_cuts(BnbState* s, int32_t delete_flag, int32_t tight
           t = v;
         }
         const bool tighter =
-            is_upper ? (u >= kInfinite && t < kFreeBound) || t < u - (std::fabs(u) + 1.0) * ef
-                     : (l <= -kInfinite && t > -kFreeBound) || t > l + (std::fabs(l) + 1.0) * ef;
+            is_upper ? (u >= BB_INF_SUMS && t < kFreeBound) || t < u - (std::fabs(u) + 1.0) * ef
+                     : (l <= -BB_INF_SUMS && t > -kFreeBound) || t > l + (std::fabs(l) + 1.0) * ef;
         if (!tighter) continue;
         if (is_upper ? t < l - (std::fabs(t) + 1.0) * f : t > u + (std::fabs(t) + 1.0) * f)
           return -1;
@@ -209,7 +209,8 @@ int divbandb_propagate_pool_cuts(BnbState* s, int32_t delete_flag, int32_t tight
     for (int32_t e = 0; e < nnz; ++e) {
       const int32_t j = cols[e];
       const double l = s->col_lower[j], u = s->col_upper[j];
-      if (!integer_like(s, j) || l == u || std::fabs(l) >= kInfinite || std::fabs(u) >= kInfinite)
+      if (!integer_like(s, j) || l == u || std::fabs(l) >= BB_INF_SUMS ||
+          std::fabs(u) >= BB_INF_SUMS)
         continue;
       const double a = sg * coef[e];
       double d = r.rmax + a * (a > 0.0 ? u : l) - a * l;

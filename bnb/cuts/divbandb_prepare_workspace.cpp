@@ -5,12 +5,12 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/cuts/cut_arith.h"
 #include "bnb/cuts/divbandb_bound_distances.h"
 #include "bnb/cuts/divbandb_variable_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/cut_arith.h"
 #include "quorv.h"
 
 namespace {

@@ -14,8 +14,6 @@
 #include "bnb/cuts/divbandb_prepare_workspace.h"
 #include "bnb/cuts/divbandb_root_tree_gate.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
@@ -24,6 +22,9 @@
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 int bandb_classify_root_rows(BnbState* state);
@@ -258,7 +259,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     g.plant_late = 0;
     for (int32_t k = 0; k < s->ip.nint && s->lp.col_class != nullptr; ++k) {
       const int32_t cls = s->lp.col_class[s->ip.int_list[k]];
-      if (cls == 3 || cls == 4) ++g.oneway_int;
+      if (cls == CC_DOWN_FREE || cls == CC_UP_FREE) ++g.oneway_int;
     }
     g.bar_iter = model->mipsol != nullptr ? model->mipsol->bar_iter : 0;
     g.secs_left = s->has_time_limit

@@ -14,10 +14,10 @@
 #include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
-constexpr int32_t kBitFlow = 4;
 constexpr int32_t kOriginFirstPass = 1;
 constexpr int32_t kOriginSecondPass = 2;
 // Origins of the one-row entry: the row, and the row rewritten with bounds,
@@ -123,7 +123,7 @@ int divbandb_separate_flow_cover(BnbState* state, int32_t v, int32_t limit, int3
         pass == 0 ? kOriginFirstPass : kOriginSecondPass);
     if (slack_appended && holder->sense != 0)
       divbandb_remove_row_slack(state, holder, v, k, cols, coefs, rhs, x, ws);
-    if ((cut_level & kBitFlow) != 0 && state->lp.row_type != nullptr &&
+    if ((cut_level & MIPCUT_FLOW) != 0 && state->lp.row_type != nullptr &&
         flow_class(state->lp.row_type[v])) {
       // The integer-row cuts are done with the scratch: the flow cover
       // takes it, the position map of its slack substitution at the end.
@@ -187,7 +187,7 @@ int divbandb_separate_row_flow_and_integer(BnbState* state, CutWorkspace* ws, in
             dir, coefs, cols, k, b, x, slacks, dscratch1, dscratch1 + k, dscratch1_len - k,
             iscratch3 + n, iscratch3_len - n, cut_level, min_violation, 1e-6, n, state, holder,
             turn, 0, -1, ws, turn == 0 ? kOriginRow : kOriginRowBack);
-      if ((cut_level & kBitFlow) != 0) {
+      if ((cut_level & MIPCUT_FLOW) != 0) {
         int found = 0;
         if (dscratch2_len >= k)
           found = divbandb_build_flow_cover(state, ws, dir, k, cols, coefs, b, x, slacks,

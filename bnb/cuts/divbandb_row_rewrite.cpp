@@ -9,12 +9,11 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 constexpr double kUnbounded = 1e8;     // bounds from here on are unusable in cut arithmetic
-constexpr double kInfinite = 1e28;
-constexpr double kNoLower = 1e30;      // a lower bound at or below -kNoLower is none
 constexpr double kLinkIntTol = 1e-4;   // least integrality tolerance of the lower form
 constexpr double kEqualAtNode = 10.0;  // times tau: a bound row holds with equality
 constexpr int16_t kColImpliedIntegral = 0x08;
@@ -117,7 +116,7 @@ int divbandb_classify_row_for_flow(const BnbState* state, const CutWorkspace* ws
     const bool needs_lower = sg * a > 0.0;
     const bool has_upper = c.upper_link(j) != 0, has_lower = c.lower_link(j) != 0;
     if (needs_lower ? has_lower : has_upper) {
-      if (needs_lower ? lo[j] <= -kInfinite : up[j] >= kInfinite) return unchanged;
+      if (needs_lower ? lo[j] <= -BB_INF_SUMS : up[j] >= BB_INF_SUMS) return unchanged;
       ++usable;
     } else if (!has_upper && !has_lower && c.integer(j)) {
       ++usable;
@@ -204,7 +203,7 @@ int divbandb_classify_row_for_flow(const BnbState* state, const CutWorkspace* ws
       continue;
     }
     // Only the other side has a link.
-    if (variant == 1 && needs_lower && ku > 0 && kl == 0 && lo[j] >= 0.0 && up[j] < kInfinite) {
+    if (variant == 1 && needs_lower && ku > 0 && kl == 0 && lo[j] >= 0.0 && up[j] < BB_INF_SUMS) {
       // x >= u (y - 1) holds for a column at least 0 with x <= u y.
       bool comp = false;
       const int32_t y = c.link_column(ku, &comp);
@@ -251,7 +250,7 @@ int32_t substitute_links(const BnbState* state, const CutWorkspace* ws, const do
     const int32_t j = index[i];
     if (j >= n + m) return 0;
     if (j >= n || std::fabs(coef[i]) <= zeta) continue;
-    if (sg * coef[i] <= 0.0 ? ws->lower[j] <= -kNoLower : ws->upper[j] >= kUnbounded) return 0;
+    if (sg * coef[i] <= 0.0 ? ws->lower[j] <= -BB_INF : ws->upper[j] >= kUnbounded) return 0;
   }
   // The partner's entry: its position, appended when new (-1: no room or
   // eliminated).

@@ -22,36 +22,45 @@
 #include "bnb/cuts/divbandb_row_rewrite.h"
 #include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
-constexpr int32_t kBitGubClique = 0x2;
-constexpr int32_t kBitFlowPath = 0x4;
-constexpr int32_t kBitRowFamilies = 0x10;
-constexpr int32_t kBitOneBin = 0x20;
-constexpr int32_t kBitAggregate = 0x40;
-constexpr int32_t kBitAggregateToo = 0x100;
 constexpr int32_t kFlowPathCap = 50;
 constexpr int32_t kProgressEvery = 100;
 constexpr int32_t kProgressLocation = 5;
 
+// What the stage does around one structure-wide family: run it only while
+// the pass has knapsack rows, room, no repeat and no fruitless previous
+// pass, and GUB covers are allowed; keep its count as the GUB cover count
+// that the row loop reads; keep its count as the clique cut count that the
+// binary-row cuts read; end the stage after it when the cut level holds its
+// bit alone.
+enum StructureRule : uint32_t {
+  kNeedsKnapsackRows = 1u << 0,
+  kCountsGubCovers = 1u << 1,
+  kCountsCliques = 1u << 2,
+  kEndsStageAlone = 1u << 3,
+};
+
 // The structure-wide families of stage A in their fixed order: name, the
-// cut-level bit that enables them (0: always), the family.
+// cut-level bit that enables them (0: always), the family, its rules.
 using StructureFamily = int (*)(BnbState*, CutPassContext*, int32_t*);
 struct StructureEntry {
   const char* name;
   int32_t bit;
   StructureFamily run;
+  uint32_t rules;
 };
 constexpr StructureEntry kStructureFamilies[] = {
-    {"GUB", kBitGubClique, divbandb_separate_gub_covers},
-    {"CLIQUE", kBitGubClique, divbandb_separate_cliques},
-    {"WH", 0, divbandb_separate_wh},
+    {"GUB", MIPCUT_GUB, divbandb_separate_gub_covers, kNeedsKnapsackRows | kCountsGubCovers},
+    {"CLIQUE", MIPCUT_GUB, divbandb_separate_cliques, kCountsCliques | kEndsStageAlone},
+    {"WH", 0, divbandb_separate_wh, 0},
 };
 
 // A family that is not available found nothing; any other code is an error.
@@ -289,9 +298,9 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   // Structure-wide families.
   for (const StructureEntry& f : kStructureFamilies) {
     if (f.bit != 0 && (c.cut_level & f.bit) == 0) continue;
-    const bool gub = f.run == divbandb_separate_gub_covers;
-    if (gub && !(a->knap_rows > 0 && a->repeat_flag == 0 && room_left(a, *added) >= 1 &&
-                 a->fruitless_prev == 0 && a->gub_allowed != 0))
+    if ((f.rules & kNeedsKnapsackRows) != 0 &&
+        !(a->knap_rows > 0 && a->repeat_flag == 0 && room_left(a, *added) >= 1 &&
+          a->fruitless_prev == 0 && a->gub_allowed != 0))
       continue;
     int32_t found = 0;
     const int rc = family_error(f.run(s, &c, &found));
@@ -300,9 +309,9 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
       return 0;
     }
     *added += found;
-    if (gub) gub_count = found;
-    if (f.run == divbandb_separate_cliques) clique_cuts = found;
-    if (f.run == divbandb_separate_cliques && c.cut_level == kBitGubClique) return 1;
+    if ((f.rules & kCountsGubCovers) != 0) gub_count = found;
+    if ((f.rules & kCountsCliques) != 0) clique_cuts = found;
+    if ((f.rules & kEndsStageAlone) != 0 && c.cut_level == f.bit) return 1;
   }
 
   // Row loop up to the first row of a class the stage does not separate.
@@ -324,12 +333,12 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
       continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
-    if ((c.cut_level & kBitOneBin) != 0 && room_left(a, *added) >= 1 &&
+    if ((c.cut_level & MIPCUT_DISAGG) != 0 && room_left(a, *added) >= 1 &&
         separate_onebin_row(s, a, v, nnz, added) == 1) {
       ws->row_bytes[v] = 1;
       continue;
     }
-    if ((c.cut_level & kBitRowFamilies) != 0 && room_left(a, *added) >= 1) {
+    if ((c.cut_level & MIPCUT_PLANT) != 0 && room_left(a, *added) >= 1) {
       bool all_binary = true, unit = true;
       for (int32_t k = 0; k < nnz; ++k) {
         const int32_t j = a->iwork[k];
@@ -363,7 +372,7 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   // Disaggregation by rows and over the bounded columns.
   int32_t p1 = p0;
   int32_t disagg = 0;
-  if ((c.cut_level & kBitOneBin) != 0 && a->fruitless_prev == 0) {
+  if ((c.cut_level & MIPCUT_DISAGG) != 0 && a->fruitless_prev == 0) {
     int32_t found = 0;
     int rc = family_error(divbandb_separate_disaggregation_rows(s, &c, &p1, &found));
     // Counted at once: the next family files against the same room.
@@ -429,7 +438,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
   *met_aggregate = 0;
   const int32_t start = *added;
   int32_t flow_paths = 0;
-  if (repeat_index == 0 && (c.cut_level & kBitFlowPath) != 0) {
+  if (repeat_index == 0 && (c.cut_level & MIPCUT_FLOW) != 0) {
     const int rc = family_error(divbandb_separate_flow_paths(s, &c, from, to, a->agg_limit, &flow_paths));
     if (rc != 0) {
       *error = rc;
@@ -456,7 +465,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
     if (room_left(a, *added) < 1) continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
-    if (repeat_index == 0 && (c.cut_level & kBitOneBin) != 0 &&
+    if (repeat_index == 0 && (c.cut_level & MIPCUT_DISAGG) != 0 &&
         separate_onebin_row(s, a, v, nnz, added) == 1) {
       ws->row_bytes[v] = 1;
       continue;
@@ -465,7 +474,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
       ws->row_bytes[v] = 1;
       continue;
     }
-    if ((c.cut_level & (kBitAggregate | kBitAggregateToo)) == 0) continue;
+    if ((c.cut_level & (MIPCUT_KNAPSACK | MIPCUT_GOMORY)) == 0) continue;
     int32_t continuous = 0;
     for (int32_t k = 0; k < nnz; ++k)
       if (s->ip.col_to_int[a->iwork[k]] < 0) ++continuous;

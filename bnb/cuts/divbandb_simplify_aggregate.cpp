@@ -24,11 +24,11 @@
 
 #include "bnb/cuts/divbandb_aggregate_columns.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 constexpr double kHuge = 1e8;       // widths and rooms beyond are unusable
-constexpr double kInfinite = 1e28;  // bounds from here on are none
 constexpr double kMinChange = 1e-4; // a tightening must move c by this times (|c| + 1)
 
 double slack_range(const BnbState* s, int32_t r) {
@@ -59,7 +59,7 @@ int32_t divbandb_simplify_aggregate(const BnbState* s, const double* lower, cons
   };
   auto droppable_column = [&](int32_t j, double c) {
     return c > 0.0 && !divbandb_agg::is_integer(s, j) && lower[j] != upper[j] &&
-           lower[j] >= 0.0 && lower[j] < kInfinite;
+           lower[j] >= 0.0 && lower[j] < BB_INF_SUMS;
   };
 
   // 1. Whether the room can be measured at all; nothing changes before.
@@ -76,11 +76,11 @@ int32_t divbandb_simplify_aggregate(const BnbState* s, const double* lower, cons
     const double l = lower[j], u = upper[j];
     if (l == u) continue;
     if (c > 0.0) {
-      if (u < kInfinite) continue;
+      if (u < BB_INF_SUMS) continue;
       if (droppable_column(j, c) && may_drop_column(j)) continue;
       return 0;
     }
-    if (l <= -kInfinite) room_finite = false;  // the term rises without bound
+    if (l <= -BB_INF_SUMS) room_finite = false;  // the term rises without bound
   }
 
   // The room, with the unbounded droppable entries dropped.
@@ -109,10 +109,10 @@ int32_t divbandb_simplify_aggregate(const BnbState* s, const double* lower, cons
     }
     const double l = lower[j], u = upper[j];
     if (l == u || c < 0.0) {
-      if (l > -kInfinite) room -= c * l;
+      if (l > -BB_INF_SUMS) room -= c * l;
       continue;
     }
-    if (u >= kInfinite) {
+    if (u >= BB_INF_SUMS) {
       // Droppable (checked above): the right-hand side moves, nothing stays.
       room -= c * l;
       drop(i, c, l);
@@ -147,7 +147,7 @@ int32_t divbandb_simplify_aggregate(const BnbState* s, const double* lower, cons
       double c = sg * coef[i];
       if (j >= n || !(std::fabs(c) > zeta) || !divbandb_agg::is_integer(s, j)) continue;
       const double l = lower[j], u = upper[j];
-      if (l == u || !(l > -kInfinite)) continue;
+      if (l == u || !(l > -BB_INF_SUMS)) continue;
       const double a0 = std::fabs(c);
       if (c < 0.0 && l == std::floor(l)) {
         const double cn = pulled(c, room);
@@ -157,7 +157,7 @@ int32_t divbandb_simplify_aggregate(const BnbState* s, const double* lower, cons
           ++tightened;
         }
       }
-      if (c > 0.0 && u < kInfinite && u == std::floor(u)) {
+      if (c > 0.0 && u < BB_INF_SUMS && u == std::floor(u)) {
         const double cn = -pulled(-c, room);
         if (std::fabs(cn - c) > kMinChange * (a0 + 1.0)) {
           beta += (cn - c) * u;

@@ -1,9 +1,9 @@
 // The sign convention of slack entries in cut rows.
 #include "bnb/cuts/divbandb_slack_entry.h"
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
+#include "mipbase/bblpdata.h"
 
 int32_t divbandb_slack_sign(BnbState* state, int32_t idx) {
   const int32_t r = idx - state->lp.ncols;

@@ -4,16 +4,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/cuts/divbandb_bound_distances.h"
 #include "bnb/cuts/cut_row_writer.h"
+#include "bnb/cuts/divbandb_bound_distances.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 constexpr double kBigUpper = 1e8;     // a continuous upper bound from here on is unusable
-constexpr double kHuge = 1e28;
 constexpr double kLinkUsable = 0.9;   // least value of a link's binary for the lower form
 
 struct Rewriter {
@@ -80,9 +80,9 @@ int divbandb_substitute_variable_bounds(const BnbState* state, int32_t* nnz, int
       if (upper[j] >= kBigUpper && cont) return unchanged;
       if (rw.link(j) > 0) ++kept;
     } else if (rw.usable(j)) {
-      if (lower[j] <= -kHuge && cont) return unchanged;
+      if (lower[j] <= -BB_INF_SUMS && cont) return unchanged;
       ++kept;
-    } else if (lower[j] <= -kHuge && cont) {
+    } else if (lower[j] <= -BB_INF_SUMS && cont) {
       return unchanged;
     }
   }
@@ -111,7 +111,7 @@ int divbandb_substitute_variable_bounds(const BnbState* state, int32_t* nnz, int
     const double u = upper[j];
     const int32_t k = rw.link(j);
     const bool lower_form = sg * a > 0.0 && rw.usable(j);
-    const bool upper_form = sg * a <= 0.0 && k > 0 && !(!cont && u >= kHuge);
+    const bool upper_form = sg * a <= 0.0 && k > 0 && !(!cont && u >= BB_INF_SUMS);
     if (upper_form || lower_form) {
       // Upper form x <= u y; lower form x >= u (y - 1) for x >= 0.
       bool comp = false;
@@ -135,7 +135,7 @@ int divbandb_substitute_variable_bounds(const BnbState* state, int32_t* nnz, int
     }
     const bool use_upper = sg * a <= 0.0;
     const double bound = use_upper ? upper[j] : lower[j];
-    const bool finite = use_upper ? bound < kHuge : bound > -kHuge;
+    const bool finite = use_upper ? bound < BB_INF_SUMS : bound > -BB_INF_SUMS;
     if (cont || (finite && std::fabs(x[j] - bound) <= rw.tau)) {
       b -= a * bound;
       continue;

@@ -12,16 +12,17 @@
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/lp_snapshot.h"
 #include "clib/base/callback.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
-#include "clib/base/qverr.h"
 #include "clib/base/query_solution.h"
+#include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
@@ -29,8 +30,7 @@ namespace {
 constexpr double kTiny = 1e-10;
 constexpr int32_t kProgressLocation = 5;
 constexpr int32_t kProgressEvery = 100;
-constexpr int32_t kTagBit = 0x4000;
-constexpr int32_t kFlowBits = 0x4 | 0x8;
+constexpr int32_t kFlowBits = MIPCUT_FLOW | MIPCUT_LIFT;
 constexpr int16_t kImpliedIntegral = 0x8;  // column flag: continuous, found integral
 constexpr int32_t kDenseRow = 2000;         // entries above which the flow bits go
 
@@ -117,7 +117,7 @@ int divbandb_tableau_row_cut(const TableauCall& call, int32_t k, const int32_t* 
       w.row_value[entries] = sg * u[q];
       ++entries;
     }
-    if (g != 0 && (level & kTagBit) != 0) level = kTagBit;
+    if (g != 0 && (level & MIPCUT_IMPLICATION) != 0) level = MIPCUT_IMPLICATION;
     if (entries > kDenseRow) level &= ~kFlowBits;
     AggregatedRowContext ctx{ws,        call.slot,  call.best,     call.counts,
                              w.limit1,  total,      1,             level,

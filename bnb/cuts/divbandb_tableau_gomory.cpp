@@ -12,18 +12,17 @@
 #include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_tableau_cuts.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
 constexpr double kTiny = 1e-10;
-constexpr double kFinite = 1e28;    // bounds at or beyond are infinite
 constexpr double kNoRange = 1e30;
 constexpr double kRowTol = 1e-7;    // the feasibility tolerance copy
-constexpr int32_t kTagBit = 0x4000;  // a strong cut is scored, not filed
 
 // The nearest integer within t, else the ceiling and floor of g.
 void round_both(double g, double t, double* c, double* f) {
@@ -188,10 +187,10 @@ int divbandb_gomory_cut(const TableauCall& call, int32_t k, const int32_t* rows,
         continue;
       }
       const double l = lower[j], up = upper[j];
-      if (l > -kFinite) {
+      if (l > -BB_INF_SUMS) {
         beta -= a * l;
-        w.range[done] = up >= kFinite ? kNoRange : up - l;
-      } else if (up < kFinite) {
+        w.range[done] = up >= BB_INF_SUMS ? kNoRange : up - l;
+      } else if (up < BB_INF_SUMS) {
         beta -= a * up;
         a = -a;
         w.lower[j] = -up;
@@ -213,11 +212,11 @@ int divbandb_gomory_cut(const TableauCall& call, int32_t k, const int32_t* rows,
     for (int32_t e = 0; e < done; ++e) {
       const int32_t j = w.row_index[e];
       double c = csense != 0 ? w.cut[e] : 0.0;
-      if (j < n && lower[j] <= -kFinite) {
+      if (j < n && lower[j] <= -BB_INF_SUMS) {
         w.lower[j] = lower[j];
         w.x[j] = x[j];
         w.row_value[e] = -w.row_value[e];
-        if (upper[j] < kFinite) {
+        if (upper[j] < BB_INF_SUMS) {
           crhs -= upper[j] * c;
           c = -c;
         }
@@ -282,7 +281,7 @@ int divbandb_gomory_cut(const TableauCall& call, int32_t k, const int32_t* rows,
     const double mv = call.min_violation;
     const bool wide = N >= std::max(50, n / 100);
     const bool strong = K > mv && !(wide && K < 0.1);
-    if (K > mv && (!wide || K >= 0.1) && (level & kTagBit) == 0) {
+    if (K > mv && (!wide || K >= 0.1) && (level & MIPCUT_IMPLICATION) == 0) {
       if (divbandb_add_cut(s, call.limit, csense, s->zero_tol, crhs, N,
                            w.cut_index, w.cut_value, call.count, 0, ws->row_rhs, 1, tag) != 1)
         return 0;

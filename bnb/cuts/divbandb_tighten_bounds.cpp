@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "bnb/cuts/divbandb_add_cut.h"
-#include "bnb/data/bbipdata.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/model.h"
+#include "mipbase/bbipdata.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <new>
 
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata_terms.h"
 
 int divbandb_record_tree_cut_bounds(BnbState* s) {
   if (s == nullptr || s->col_lower == nullptr || s->col_upper == nullptr) return 0;

@@ -33,9 +33,6 @@
 #include "bnb/cuts/divbandb_tighten_bounds.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
@@ -43,6 +40,10 @@
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
@@ -50,10 +51,6 @@ namespace {
 constexpr double kViolationFloor = 0.0055625;
 constexpr int32_t kPerPassCap = 100;
 constexpr int32_t kMaxEnumFractional = 14;
-constexpr int32_t kObjectiveCutBit = 0x800;
-constexpr int32_t kCliqueBit = 0x2;
-constexpr int32_t kPlantBit = 0x10;
-constexpr int32_t kDisaggBit = 0x20;
 constexpr double kCheapReactivateFactor = 1000.0;
 
 int32_t pool_count_of(QuorvModel* model) {
@@ -366,7 +363,7 @@ int divbandb_tree_cut_pass_with_objective_cuts(BnbState* s, int32_t* cuts_added,
 
 int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts,
                                   int32_t room, int32_t cut_level) {
-  if ((cut_level & (kPlantBit | kDisaggBit)) == 0 || s->lp.row_type == nullptr ||
+  if ((cut_level & (MIPCUT_PLANT | MIPCUT_DISAGG)) == 0 || s->lp.row_type == nullptr ||
       s->lp.row_matrix == nullptr || s->snapshot.x == nullptr || room <= 0 || no_sound_bounds(s))
     return 0;
   const RowClassLists& lists = s->row_lists;
@@ -423,7 +420,7 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
     }
     return false;
   };
-  if (prepared && (cut_level & kPlantBit) != 0) {
+  if (prepared && (cut_level & MIPCUT_PLANT) != 0) {
     for (int32_t q = 0; q < lists.plant_count && added < room; ++q) {
       const RowCutPair& p = lists.plant_rows[q];
       if (p.cuts < 0 || p.row >= m) continue;
@@ -440,7 +437,7 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
     }
   }
   int32_t disagg_before = added;
-  if (prepared && (cut_level & kDisaggBit) != 0) {
+  if (prepared && (cut_level & MIPCUT_DISAGG) != 0) {
     std::vector<int32_t> bounding(static_cast<size_t>(n) + 1, 0);
     std::vector<double> bounding_value(static_cast<size_t>(n) + 1, 0.0);
     divbandb_collect_binary_bounds(s, lower, upper, x, arr.ws.row_rhs, bounding.data(),
@@ -529,7 +526,7 @@ int divbandb_tree_clique_disaggregation_pass(BnbState* s, int32_t* cuts_added, i
   if (*err == 0 && !row_limit_reached(s, k)) {
     const int32_t before = added;
     if (divbandb_node_row_family_cuts(s, &added, &disagg, room, cut_level) != 0) changed = true;
-    if ((cut_level & kCliqueBit) != 0 && !changed && room > 0 && !no_sound_bounds(s)) {
+    if ((cut_level & MIPCUT_GUB) != 0 && !changed && room > 0 && !no_sound_bounds(s)) {
       PassArrays arr;
       if (arr.build(s, room) != 0) {
         const bool view_on = needs_view(s);

@@ -8,11 +8,11 @@
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 constexpr double kBig = 1e8;
-constexpr double kInfinite = 1e28;
 constexpr double kTieLow = 0.001;   // a link value below this counts as nearly 0
 constexpr double kTieHigh = 0.999;  // above this as nearly 1
 
@@ -105,7 +105,7 @@ void divbandb_collect_variable_bounds(const BnbState* s, CutWorkspace* ws, const
         } else if (std::fabs(r - d) <= T && sg * d > 0 && sg * k > 0 && Ux < kBig &&
                    Ux - r / k < z) {
           if (*vub < 1 || c.value(*vub) > 1.0 - x[y]) *vub = n + y + 1;
-        } else if (r == 0.0 && sg * d > 0 && sg * k < 0 && Ly > -kInfinite &&
+        } else if (r == 0.0 && sg * d > 0 && sg * k < 0 && Ly > -BB_INF_SUMS &&
                    (r - d * Ly) / k >= Lx) {
           if (Ly == 0.0 && ws->var_bound_coef != nullptr) {
             ws->var_bound_coef[xc] = -d / k;
@@ -116,7 +116,7 @@ void divbandb_collect_variable_bounds(const BnbState* s, CutWorkspace* ws, const
         } else if (cont && sg * d < 0 && sg * k > 0 && Uy < kBig &&
                    Ux >= (r - T) - Uy * d / k) {
           if (*vub < 1) *vub = row_code;
-        } else if (cont && sg * d > 0 && sg * k < 0 && Ly > -kInfinite &&
+        } else if (cont && sg * d > 0 && sg * k < 0 && Ly > -BB_INF_SUMS &&
                    (r - Ly * d) / k >= Lx) {
           *vlb = row_code;
         } else if (cont && sg * d < 0 && sg * k > 0) {
@@ -137,7 +137,7 @@ void divbandb_collect_variable_bounds(const BnbState* s, CutWorkspace* ws, const
         } else {
           c.offer_tie(vub, y + 1, x[y]);
         }
-      } else if (sg * d > 0 && sg * k < 0 && Ly > -kInfinite && Lx <= (r - Ly * d) / k) {
+      } else if (sg * d > 0 && sg * k < 0 && Ly > -BB_INF_SUMS && Lx <= (r - Ly * d) / k) {
         *vlb = row_code;
       }
       continue;

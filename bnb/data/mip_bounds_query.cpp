@@ -4,16 +4,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
+#include "clib/base/api_guard.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
-#include "clib/base/api_guard.h"
 #include "clib/base/load.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

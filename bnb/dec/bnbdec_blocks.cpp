@@ -9,13 +9,13 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bb_format.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/bnbdec_build.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "mipbase/bb_format.h"
 #include "pnplib/mip/mippre.h"
 #include "quorv.h"
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bb_format.h"
 #include "clib/base/bnbdec_build.h"
 #include "clib/base/dual_model.h"
 #include "clib/base/model.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bb_format.h"
 #include "quorv.h"
 
 namespace {

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/heur/bnbheu_fixing.h"
 #include "bnb/heur/bnbheu_fixing_matrix.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

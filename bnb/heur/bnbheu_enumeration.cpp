@@ -19,6 +19,7 @@
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
@@ -27,8 +28,6 @@ constexpr int32_t kFreeTarget = 12;      // free columns the release aims at
 constexpr double kLeastFixTol = 0.001;   // the at-bound tolerance is at least this
 constexpr double kViolation = 0.001;     // least violation of the row at x
 constexpr double kViolationAfter = 0.0001;  // the same once a new incumbent came in
-constexpr int32_t kClassLowerHarmless = 3;  // lowering never hurts a row
-constexpr int32_t kClassRaiseHarmless = 4;  // raising never hurts a row
 constexpr int kRelaxMethod = 4;
 constexpr int kTroubled = 2019;
 
@@ -141,7 +140,7 @@ int bnbheu_enumeration_heuristic(BnbState* s, int32_t* bound_buffer, int32_t buf
         const int32_t e = fixed_list[p];
         const int32_t j = e >= 0 ? e : -1 - e;
         const int32_t cls = lp.col_class != nullptr ? lp.col_class[j] : 0;
-        if (!((e < 0 && cls == kClassRaiseHarmless) || (e >= 0 && cls == kClassLowerHarmless)))
+        if (!((e < 0 && cls == CC_UP_FREE) || (e >= 0 && cls == CC_DOWN_FREE)))
           continue;
         if (pick < 0) {
           pick = static_cast<int32_t>(p);

@@ -7,11 +7,11 @@
 #include <new>
 
 #include "bnb/cuts/divbandb_add_cut.h"
-#include "bnb/data/bb_format.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bnbsolve_submip.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
+#include "mipbase/bb_format.h"
 #include "quorv.h"
 
 namespace {

@@ -14,13 +14,13 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

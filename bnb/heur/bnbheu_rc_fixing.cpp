@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_fixing.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 

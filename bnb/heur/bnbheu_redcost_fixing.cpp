@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/heur/bnbheu_restricted.h"
 #include "bnb/search/bandb_state.h"
@@ -22,6 +21,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

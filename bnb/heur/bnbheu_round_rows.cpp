@@ -11,25 +11,22 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/cuts/cut_arith.h"
-#include "bnb/data/bbipdata.h"
 #include "bnb/heur/bnbheu_rounding.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/cut_arith.h"
 #include "quorv.h"
 
 namespace {
 
 constexpr double kUnrounded = 1e30;
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
-constexpr int16_t kLowerNeverHurts = 3;
-constexpr int16_t kRaiseNeverHurts = 4;
 constexpr int kRepairPasses = 11;
 // The objective push moves one column by one unit per sweep; a column whose
 // rows hardly bind it would keep it sweeping, so the sweeps are bounded.
 constexpr int kPushSweeps = 10000;
 
-bool one_sided(int16_t c) { return c == kLowerNeverHurts || c == kRaiseNeverHurts; }
+bool one_sided(int16_t c) { return c == CC_DOWN_FREE || c == CC_UP_FREE; }
 
 void ranges(BnbheuRounding& w) {
   for (int32_t i = 0; i < w.m; ++i) w.U[i] = w.L[i] = w.rhs[i];
@@ -45,9 +42,9 @@ void ranges(BnbheuRounding& w) {
     } else {
       w.D[j] = kUnrounded;
       const double k = std::trunc(w.x[j]);
-      if (w.cls[j] == kLowerNeverHurts) {
+      if (w.cls[j] == CC_DOWN_FREE) {
         lo = hi = w.lower[j];
-      } else if (w.cls[j] == kRaiseNeverHurts) {
+      } else if (w.cls[j] == CC_UP_FREE) {
         lo = hi = w.upper[j];
       } else if (w.lower[j] < k && k < w.upper[j]) {
         if (k <= w.x[j]) {
@@ -67,22 +64,22 @@ void ranges(BnbheuRounding& w) {
     }
     for (int32_t q = w.col_start[j]; q < w.col_end(j); ++q) {
       const int32_t i = w.row_index[q];
-      if (i >= w.m || w.U[i] == kInf || w.L[i] == -kInf) continue;
+      if (i >= w.m || w.U[i] == BB_INF || w.L[i] == -BB_INF) continue;
       const double a = w.value[q];
       if (a <= 0) {
-        if (lo < -kInfSums) {
-          w.L[i] = -kInf;
-        } else if (hi > kInfSums) {
-          w.U[i] = kInf;
+        if (lo < -BB_INF_SUMS) {
+          w.L[i] = -BB_INF;
+        } else if (hi > BB_INF_SUMS) {
+          w.U[i] = BB_INF;
         } else {
           w.L[i] -= a * lo;
           w.U[i] -= a * hi;
         }
       } else {
-        if (lo < -kInfSums) {
-          w.U[i] = kInf;
-        } else if (hi > kInfSums) {
-          w.L[i] = -kInf;
+        if (lo < -BB_INF_SUMS) {
+          w.U[i] = BB_INF;
+        } else if (hi > BB_INF_SUMS) {
+          w.L[i] = -BB_INF;
         } else {
           w.U[i] -= a * lo;
           w.L[i] -= a * hi;
@@ -118,7 +115,7 @@ void round_column(BnbheuRounding& w, int32_t j, int d) {
   w.D[j] = v + d;
   for (int32_t q = w.col_start[j]; q < w.col_end(j); ++q) {
     const int32_t i = w.row_index[q];
-    if (i >= w.m || w.U[i] == kInf || w.L[i] == -kInf) continue;
+    if (i >= w.m || w.U[i] == BB_INF || w.L[i] == -BB_INF) continue;
     const double a = w.value[q];
     const int32_t rs = w.row_sense[i];
     // Which side of the range the move uses, and whether the row is tested.
@@ -131,9 +128,9 @@ void round_column(BnbheuRounding& w, int32_t j, int d) {
       if (w.queued[i] == 0 && w.feasible) enqueue(w, i);
     }
     if (upper_side) {
-      if (w.U[i] < kInf) w.U[i] += a <= 0 ? a : -a;
+      if (w.U[i] < BB_INF) w.U[i] += a <= 0 ? a : -a;
     } else {
-      if (w.L[i] > -kInf) w.L[i] -= a <= 0 ? a : -a;
+      if (w.L[i] > -BB_INF) w.L[i] -= a <= 0 ? a : -a;
     }
   }
 }
@@ -152,8 +149,8 @@ int fill_direction(const BnbheuRounding& w, int32_t j) {
     d = k - w.x[j] <= 0.5 ? 1 : 0;
   else
     d = w.x[j] - k > 0.5 ? 1 : 0;
-  if (w.cls[j] == kRaiseNeverHurts) d = 1;
-  if (w.cls[j] == kLowerNeverHurts) d = 0;
+  if (w.cls[j] == CC_UP_FREE) d = 1;
+  if (w.cls[j] == CC_DOWN_FREE) d = 0;
   return d;
 }
 
@@ -233,7 +230,7 @@ bool repair_integer(BnbheuRounding& w, int32_t j) {
   const double d = w.D[j];
   const double lo = w.lower[j], up = w.upper[j];
   double t = 0.0;
-  if (w.cls[j] == kLowerNeverHurts && d > lo) {
+  if (w.cls[j] == CC_DOWN_FREE && d > lo) {
     for (int32_t q = w.col_start[j]; q < w.col_end(j); ++q) {
       const int32_t i = w.row_index[q];
       const double a = w.value[q];
@@ -243,7 +240,7 @@ bool repair_integer(BnbheuRounding& w, int32_t j) {
         if (t < lo - d) t = lo - d;
       }
     }
-  } else if (w.cls[j] == kRaiseNeverHurts && d < up) {
+  } else if (w.cls[j] == CC_UP_FREE && d < up) {
     for (int32_t q = w.col_start[j]; q < w.col_end(j); ++q) {
       const int32_t i = w.row_index[q];
       const double a = w.value[q];
@@ -329,14 +326,14 @@ void objective_push(BnbheuRounding& w, const std::vector<double>& c) {
   std::vector<int32_t> cols(w.free_list.begin(), w.free_list.begin() + w.nint_free);
   std::vector<double> key(static_cast<size_t>(w.n), 0.0);
   for (const int32_t j : cols)
-    key[j] = w.cls[j] == kRaiseNeverHurts ? -c[j] * w.sense : c[j] * w.sense;
+    key[j] = w.cls[j] == CC_UP_FREE ? -c[j] * w.sense : c[j] * w.sense;
   cut_heap_sort_by_value(static_cast<int32_t>(cols.size()), cols.data(), key.data());
   for (int sweep = 0; sweep < kPushSweeps; ++sweep) {
     bool moved = false;
     for (const int32_t j : cols) {
       if (!(key[j] < 0)) continue;
-      const bool up = w.cls[j] == kLowerNeverHurts && w.D[j] < w.upper[j];
-      const bool down = w.cls[j] == kRaiseNeverHurts && w.D[j] > w.lower[j];
+      const bool up = w.cls[j] == CC_DOWN_FREE && w.D[j] < w.upper[j];
+      const bool down = w.cls[j] == CC_UP_FREE && w.D[j] > w.lower[j];
       if (!up && !down) continue;
       bool blocked = false;
       for (int32_t q = w.col_start[j]; q < w.col_end(j) && !blocked; ++q) {
@@ -379,14 +376,14 @@ int bnbheu_need_direction(const BnbheuRounding& w, int32_t k) {
     if (i >= w.m || a == 0.0) continue;
     const int32_t rs = w.row_sense[i];
     const double Ui = w.U[i], Li = w.L[i];
-    if (rs == 1 && Ui != kInf) {
+    if (rs == 1 && Ui != BB_INF) {
       if (a > 0) {
         if (Ui / a < 1 - tol) rec_p(1 - Ui / a);
       } else {
         const double v = Ui / a - 1;
         if (v > tol) rec_q(v);
       }
-    } else if (rs < 0 && Li != -kInf) {
+    } else if (rs < 0 && Li != -BB_INF) {
       if (a > 0) {
         const double v = Li / a - 1;
         if (v > tol) rec_q(v);

@@ -11,20 +11,18 @@
 #include <cmath>
 #include <new>
 
-#include "bnb/cuts/cut_arith.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/cut_arith.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr int16_t kLowerNeverHurts = 3;  // lowering the column keeps every row
-constexpr int16_t kRaiseNeverHurts = 4;  // raising it keeps every row
-constexpr int16_t kLowerWithRelief = 12;
 constexpr double kFracLimit = 1e-5;
 constexpr int32_t kIncumbentKnown = 3;
 constexpr int32_t kRoundingSource = 4;
@@ -97,9 +95,9 @@ void build_free_list(BnbheuRounding& w, bool count_classes) {
         w.D[j] = std::fabs(w.rc[j]) + 1.0;
       }
       if (count_classes) {
-        if (w.cls[j] == kLowerNeverHurts) ++w.n_class3;
-        if (w.cls[j] == kRaiseNeverHurts) ++w.n_class4;
-        if (w.cls[j] == kLowerWithRelief) ++w.n_class12;
+        if (w.cls[j] == CC_DOWN_FREE) ++w.n_class3;
+        if (w.cls[j] == CC_UP_FREE) ++w.n_class4;
+        if (w.cls[j] == CC_LINKED) ++w.n_class12;
       }
     }
     if (pass == 0) w.nint_free = static_cast<int32_t>(w.free_list.size());
@@ -136,7 +134,7 @@ bool class12_pass(BnbheuRounding& w, const LMatrix* rows) {
   std::vector<std::pair<float, int32_t>> cand;
   for (int32_t p = 0; p < w.nint_free; ++p) {
     const int32_t j = w.free_list[p];
-    if (w.cls[j] != kLowerWithRelief) continue;
+    if (w.cls[j] != CC_LINKED) continue;
     const double t = std::trunc(w.x[j]);
     const double nearest = w.x[j] > t + 0.5 ? t + 1.0 : t;
     if (!(std::fabs(w.x[j] - nearest) > w.tol / 1000.0)) continue;
@@ -148,9 +146,9 @@ bool class12_pass(BnbheuRounding& w, const LMatrix* rows) {
       for (int32_t r = rows->start[i]; r < rows->start[i + 1]; ++r) {
         const int32_t k = bb_entry_column(rows->index[r]);
         if (k == j) continue;
-        if (w.cls[k] == kLowerNeverHurts && w.lower[k] > -1e30) {
+        if (w.cls[k] == CC_DOWN_FREE && w.lower[k] > -1e30) {
           score += -c[k] * (w.x[k] - w.lower[k]);
-        } else if (w.cls[k] == kRaiseNeverHurts && w.upper[k] < 1e30) {
+        } else if (w.cls[k] == CC_UP_FREE && w.upper[k] < 1e30) {
           score += -c[k] * (w.upper[k] - w.x[k]);
         } else {
           ok = false;
@@ -182,7 +180,7 @@ bool class12_pass(BnbheuRounding& w, const LMatrix* rows) {
         for (int32_t r = rows->start[i]; r < rows->start[i + 1]; ++r) {
           const int32_t k = bb_entry_column(rows->index[r]);
           if (k == j) continue;
-          move_to(w, k, w.cls[k] == kLowerNeverHurts ? w.lower[k] : w.upper[k]);
+          move_to(w, k, w.cls[k] == CC_DOWN_FREE ? w.lower[k] : w.upper[k]);
         }
       }
       w.x[j] = fl;
@@ -217,7 +215,7 @@ bool class12_pass(BnbheuRounding& w, const LMatrix* rows) {
 // Moves a fractional class-3 or class-4 integer column by one step where
 // its rows allow it.
 void step_column(BnbheuRounding& w, int32_t j) {
-  if (w.cls[j] != kLowerNeverHurts && w.cls[j] != kRaiseNeverHurts) return;
+  if (w.cls[j] != CC_DOWN_FREE && w.cls[j] != CC_UP_FREE) return;
   const BnbState* s = w.state;
   const int32_t k = w.col_to_int[j];
   const double ilo = s->ip.int_lower[k], iup = s->ip.int_upper[k];
@@ -288,9 +286,9 @@ bool bnbheu_step_pass(BnbheuRounding& w) {
     const bool fractional =
         b == 0.5 || (b > s->int_tol && b / (std::fabs(w.x[j]) + 1.0) > s->rel_int_tol);
     if (!fractional) continue;
-    if (w.cls[j] == kLowerNeverHurts)
+    if (w.cls[j] == CC_DOWN_FREE)
       recs.push_back({static_cast<float>(a), j});
-    else if (w.cls[j] == kRaiseNeverHurts)
+    else if (w.cls[j] == CC_UP_FREE)
       recs.push_back({static_cast<float>(1.0 - a), j});
     else
       break;

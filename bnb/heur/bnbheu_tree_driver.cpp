@@ -12,20 +12,18 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {
 
 constexpr double kNoValue = 1e30;
 constexpr int32_t kSbLevelCap = 10;
-constexpr int32_t kClassOneWayDown = 3;
-constexpr int32_t kClassOneWayUp = 4;
 constexpr int32_t kMaxMode = 10;
 
 int32_t clamp0(int32_t r) { return std::max(r, 0); }
@@ -440,7 +438,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
     const int32_t j = s->ip.int_list[k];
     if (col_status[j] >= 0) ++sh.basic_int;
     if (use_basis != 0 && opening != 0 && s->lp.col_class != nullptr &&
-        (s->lp.col_class[j] == kClassOneWayDown || s->lp.col_class[j] == kClassOneWayUp))
+        (s->lp.col_class[j] == CC_DOWN_FREE || s->lp.col_class[j] == CC_UP_FREE))
       ++sh.oneway_int;
   }
   for (int32_t i = 0; i < m; ++i)

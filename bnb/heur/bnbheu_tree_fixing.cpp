@@ -14,7 +14,6 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_fixing.h"
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/search/bandb_state.h"
@@ -24,6 +23,7 @@
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

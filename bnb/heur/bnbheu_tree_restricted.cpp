@@ -14,7 +14,6 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/heur/bnbheu_fixing.h"
 #include "bnb/heur/bnbheu_restricted.h"
@@ -26,6 +25,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

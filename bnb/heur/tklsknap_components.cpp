@@ -9,7 +9,6 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/heur/tklsknap_frontier_dp.h"
 #include "bnb/heur/tklsknap_knapsack_structure.h"
@@ -21,11 +20,11 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr int32_t kIntMinusInf = -2147483646;
 constexpr int32_t kIntPlusInf = 2147483645;
 constexpr int32_t kSmallContinuousCap = 1000;
@@ -53,8 +52,8 @@ void current_bounds(const BnbState* s, std::vector<double>& lo, std::vector<doub
     const int32_t k = s->ip.col_to_int != nullptr ? s->ip.col_to_int[j] : -1;
     if (k >= 0) {
       const int32_t l = s->ip.int_lower[k], u = s->ip.int_upper[k];
-      lo[j] = l <= kIntMinusInf ? -kInf : l;
-      up[j] = u >= kIntPlusInf ? kInf : u;
+      lo[j] = l <= kIntMinusInf ? -BB_INF : l;
+      up[j] = u >= kIntPlusInf ? BB_INF : u;
     } else {
       lo[j] = s->col_lower[j];
       up[j] = s->col_upper[j];
@@ -82,7 +81,7 @@ bool splittable(BnbState* s) {
     }
   if (m->rowRanges != nullptr)
     for (int32_t i = 0; i < m->numRows; ++i)
-      if (m->rowRanges[i] != 0.0 && std::fabs(m->rowRanges[i]) < kInf) return false;
+      if (m->rowRanges[i] != 0.0 && std::fabs(m->rowRanges[i]) < BB_INF) return false;
   return s->lp.row_matrix != nullptr || bblpdata_ensure_row_matrix(&s->lp) == 1;
 }
 

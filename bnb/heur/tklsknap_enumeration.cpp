@@ -13,7 +13,6 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/bnbheu_restricted.h"
 #include "bnb/heur/tklsknap_fix_and_propagate.h"
 #include "bnb/heur/tklsknap_rows.h"
@@ -24,6 +23,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
 
 void tklsknap_restore_integer_bounds(BnbState* state, const int32_t* saved_lower,
                                      const int32_t* saved_upper, const int32_t* lower,
@@ -35,8 +35,6 @@ constexpr int32_t kTriedLower = 2;
 constexpr int32_t kTriedUpper = 4;
 constexpr int32_t kProgressLocation = 5;
 constexpr int32_t kProgressPeriod = 100;
-constexpr int16_t kClassPrefersLower = 3;
-constexpr int16_t kClassPrefersUpper = 4;
 
 struct ScoreRecord {
   int32_t column;
@@ -287,8 +285,8 @@ int Enumeration::run(int32_t* settled) {
       if (rc == nullptr) {
         score = f + cj / n;
       } else {
-        if ((col_class(j) == kClassPrefersLower && x[j] == 1.0) ||
-            (col_class(j) == kClassPrefersUpper && x[j] == 0.0))
+        if ((col_class(j) == CC_DOWN_FREE && x[j] == 1.0) ||
+            (col_class(j) == CC_UP_FREE && x[j] == 0.0))
           f = 1.0;
         score = std::max(f, 1e-8) * std::fabs(rc[j]) + f + f * cj / n;
       }
@@ -359,9 +357,9 @@ int Enumeration::run(int32_t* settled) {
         const int16_t cls = col_class(q);
         if (x != nullptr)
           upper = !(x[q] < 0.5);
-        else if (cls == kClassPrefersUpper)
+        else if (cls == CC_UP_FREE)
           upper = true;
-        else if (cls == kClassPrefersLower)
+        else if (cls == CC_DOWN_FREE)
           upper = false;
         else
           upper = sm * cost(q) <= 0.0;
@@ -374,7 +372,7 @@ int Enumeration::run(int32_t* settled) {
     else
       fix_lower(q);
     const int16_t cls = col_class(q);
-    if (!((upper && cls == kClassPrefersUpper) || (!upper && cls == kClassPrefersLower))) {
+    if (!((upper && cls == CC_UP_FREE) || (!upper && cls == CC_DOWN_FREE))) {
       int32_t row = -1;
       double excess = 0.0;
       if (tklsknap_check_column_rows(s, q, rhs_.data(), &row, &excess, nullptr) < 0) continue;

@@ -10,14 +10,14 @@
 #include <numeric>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {
@@ -27,9 +27,6 @@ constexpr int32_t kTriedLower = 2;
 constexpr int32_t kTriedUpper = 4;
 // The progress check runs every this many steps.
 constexpr int32_t kProgressSteps = 100;
-// Column classes: lowering (3) or raising (4) the column breaks no row.
-constexpr int16_t kClassDownFree = 3;
-constexpr int16_t kClassUpFree = 4;
 // Bounds of the optimistic objective bound that count as finite.
 constexpr double kFiniteBound = 2147483645.0;
 
@@ -536,12 +533,12 @@ int tklsknap_fix_and_propagate_search(BnbState* s, const double* x, const double
       sc = f + std::fabs(c) / n;
     } else {
       const int16_t cls = s->lp.col_class[j];
-      if ((cls == kClassDownFree && x[j] == 1.0) || (cls == kClassUpFree && x[j] == 0.0)) f = 1.0;
+      if ((cls == CC_DOWN_FREE && x[j] == 1.0) || (cls == CC_UP_FREE && x[j] == 0.0)) f = 1.0;
       sc = f * std::fabs(c) / n + std::max(f, 1e-8) * std::fabs(rc[j]) + f;
     }
     score[cands.size()] = sc;
     cands.push_back(j);
-    dwork[j] = s->lp.col_class[j] == kClassUpFree ? up : lo;
+    dwork[j] = s->lp.col_class[j] == CC_UP_FREE ? up : lo;
     fp.open_cand_ += c * fp.preferred(j, lo, up);
   }
   // The other columns' preferred bounds.
@@ -667,9 +664,9 @@ int tklsknap_fix_and_propagate_search(BnbState* s, const double* x, const double
       if (x != nullptr) {
         const double f = x[j] - fp.saved_lo_[k];
         side = f < 0.5 ? 0 : 1;
-      } else if (cls == kClassUpFree) {
+      } else if (cls == CC_UP_FREE) {
         side = 1;
-      } else if (cls == kClassDownFree) {
+      } else if (cls == CC_DOWN_FREE) {
         side = 0;
       } else {
         side = sm * fp.cost(j) <= 0 ? 1 : 0;
@@ -683,7 +680,7 @@ int tklsknap_fix_and_propagate_search(BnbState* s, const double* x, const double
     const int32_t j = fp.cand_[p];
     if (fp.bound_usable_ && cutoff <= sm * fp.B()) continue;
     const int16_t cls = s->lp.col_class[j];
-    if (!((side == 1 && cls == kClassUpFree) || (side == 0 && cls == kClassDownFree))) {
+    if (!((side == 1 && cls == CC_UP_FREE) || (side == 0 && cls == CC_DOWN_FREE))) {
       double excess = 0;
       int32_t row = -1;
       if (tklsknap_check_column_rows(s, j, rhs, &row, &excess, nullptr) < 0) continue;

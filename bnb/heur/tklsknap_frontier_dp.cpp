@@ -10,12 +10,12 @@
 #include <cmath>
 #include <new>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/tklsknap_rows.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
@@ -26,8 +26,6 @@ constexpr int32_t kCrowdedColumns = 12;   // integer columns per f that make a r
 constexpr int32_t kCrowdedRows = 4;       // crowded rows per f allowed
 constexpr int32_t kSortedEntries = 5;     // columns with more entries stay unsorted at the end
 constexpr int32_t kDominanceBelow = 1001; // the pairwise dominance pass runs below this count
-constexpr double kInfinite = 1e30;
-constexpr double kHuge = 1e28;            // a bound from here on counts as infinite
 
 bool is_gub(uint8_t code) { return code == RC_GUB || code == RC_GUB_REV; }
 
@@ -99,8 +97,8 @@ int tklsknap_frontier_dp_prepare(const BnbState* state, const double* lower, con
       continue;
     }
     if (tklsknap_is_integer(state, j)) continue;
-    const bool lo_fin = lower[j] > -kHuge;
-    const bool up_fin = upper[j] < kHuge;
+    const bool lo_fin = lower[j] > -BB_INF_SUMS;
+    const bool up_fin = upper[j] < BB_INF_SUMS;
     if (lo_fin && up_fin) return 0;
     int32_t nnz = 0, row = -1;
     double a = 0.0;
@@ -238,7 +236,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
   }
   std::vector<int32_t> slot_act(m, -1), slot_neg(m, -1);
   std::vector<char> slot_used(nslots, 0);
-  std::vector<double> lo(nslots, -kInfinite), hi(nslots, kInfinite);
+  std::vector<double> lo(nslots, -BB_INF), hi(nslots, BB_INF);
 
   // The state store: slot values, objective and history record per state.
   std::vector<double> vals, sobj;
@@ -406,8 +404,8 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
         if (*slot < 0) continue;
         for (int64_t s = 0; s < count; ++s) vals[s * nslots + *slot] = 0.0;
         slot_used[*slot] = 0;
-        lo[*slot] = -kInfinite;
-        hi[*slot] = kInfinite;
+        lo[*slot] = -BB_INF;
+        hi[*slot] = BB_INF;
         *slot = -1;
       }
     });
@@ -426,8 +424,8 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
     if (tklsknap_is_integer(state, j)) continue;
     // A continuous column without entries sits at the finite bound its
     // cost favours (the lower one without a cost), else at 0.
-    const bool lo_fin = lower[j] > -kHuge;
-    const bool up_fin = upper[j] < kHuge;
+    const bool lo_fin = lower[j] > -BB_INF_SUMS;
+    const bool up_fin = upper[j] < BB_INF_SUMS;
     const double sc = sense * obj[j];
     if (lo_fin && (sc >= 0.0 || std::fabs(obj[j]) <= state->zero_tol || !up_fin))
       x[j] = lower[j];
@@ -446,8 +444,8 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
     double a = 0.0;
     tklsknap_for_bound_rows(lp, sj, [&](int32_t, double c) { a = c; });
     double value = (b[i] - act[i]) / a;
-    if (lower[sj] > -kHuge) value += lower[sj];
-    else if (upper[sj] < kHuge) value += upper[sj];
+    if (lower[sj] > -BB_INF_SUMS) value += lower[sj];
+    else if (upper[sj] < BB_INF_SUMS) value += upper[sj];
     x[sj] = std::clamp(value, lower[sj], upper[sj]);
   }
   // The point must hold every row before it is reported.

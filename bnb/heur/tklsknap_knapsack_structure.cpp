@@ -10,18 +10,16 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/heur/tklsknap_knapsack.h"
 #include "bnb/heur/tklsknap_rows.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/tklsknap_knapsack.h"
 
 namespace {
 
-constexpr double kInfinite = 1e30;
-constexpr double kHuge = 1e28;               // a bound from here on counts as infinite
 constexpr double kMaxAmount = 2147482647.0;  // largest amount an item may be fixed at
 constexpr int32_t kOpenBound = 2147483647;   // item bound standing for "no bound"
 constexpr double kOpenFrom = 2147483645.0;
@@ -95,8 +93,8 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
       a = v;
     });
     if (std::fabs(obj[j]) > zt) {
-      if (nnz == 0 || (nnz == 1 && (row_def[row] >= 0 || upper[j] < kInfinite ||
-                                    lower[j] > kInfinite))) {
+      if (nnz == 0 || (nnz == 1 && (row_def[row] >= 0 || upper[j] < BB_INF ||
+                                    lower[j] > BB_INF))) {
         *status = KSTRUCT_COLLISION;
         return 0;
       }
@@ -149,7 +147,7 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
     // The slack bound that limits the activity from above: the finite upper
     // bound (with the row's right-hand side 0), else the lower bound.
     double beta;
-    if (upper[slack] < kInfinite) {
+    if (upper[slack] < BB_INF) {
       if (rhs[krow] != 0.0 || link >= 0) return 0;
       beta = upper[slack];
       sigma = -sign(slack_coef);
@@ -160,7 +158,7 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
     if (link >= 0) return 0;
     cap = sigma * (rhs[krow] - slack_coef * beta);
   } else if (link >= 0) {
-    if (upper[link] < kInfinite) return 0;
+    if (upper[link] < BB_INF) return 0;
     int32_t r[2] = {-1, -1};
     double c[2] = {0.0, 0.0};
     int32_t k = 0;
@@ -190,9 +188,9 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
       else stray = true;
     });
     if (stray) return 0;
-    if (lower[j] > -kHuge) {
+    if (lower[j] > -BB_INF_SUMS) {
       dir[j] = 1;
-    } else if (upper[j] < kHuge) {
+    } else if (upper[j] < BB_INF_SUMS) {
       dir[j] = -1;
     } else {
       *status = KSTRUCT_OPEN_COMPLEMENT;
@@ -209,7 +207,7 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
     // Items of the wrong sign with lower bound 0 are complemented.
     for (int32_t p = 0; p < cnt; ++p) {
       const int32_t j = items[p];
-      if (dir[j] == 1 && lower[j] == 0.0 && upper[j] < kInfinite && weight[j] < 0.0) {
+      if (dir[j] == 1 && lower[j] == 0.0 && upper[j] < BB_INF && weight[j] < 0.0) {
         dir[j] = -1;
         cap -= weight[j] * upper[j];
       }
@@ -234,13 +232,13 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
     if (w >= 0.0 && g <= 0.0) {
       fix = 0.0;
     } else if (w <= 0.0 && g >= 0.0) {
-      if (range >= kHuge) {
+      if (range >= BB_INF_SUMS) {
         *status = g > 0.0 ? KSTRUCT_NO_SHAPE : KSTRUCT_UNUSABLE;
         return 0;
       }
       fix = range;
     } else if (w < 0.0 && g < 0.0) {
-      if (range >= kHuge) {
+      if (range >= BB_INF_SUMS) {
         *status = KSTRUCT_OPEN_COMPLEMENT;
         return 0;
       }
@@ -295,9 +293,9 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
       x[j] = base + dir[j] * static_cast<double>(amount[j]);
     } else if (lower[j] == upper[j]) {
       x[j] = lower[j];
-    } else if (lower[j] > -kHuge) {
+    } else if (lower[j] > -BB_INF_SUMS) {
       x[j] = lower[j];
-    } else if (upper[j] < kHuge) {
+    } else if (upper[j] < BB_INF_SUMS) {
       x[j] = upper[j];
     } else {
       x[j] = 0.0;

@@ -7,11 +7,11 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/heur/tklsknap_components.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 
 // Calls fn(row, coefficient) for the entries of column j in rows that are
 // not free.

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bnb/search/bandb_state.h"
-#include "bnb/data/bbipdata.h"
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
+#include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "mipbase/bbipdata.h"
 
 namespace {
 

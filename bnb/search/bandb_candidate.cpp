@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/nlp/instr_placeholder.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 
@@ -77,15 +78,15 @@ void shift(Check& c, int32_t j, double d) {
 void safe_round(Check& c, int32_t j) {
   const int16_t cls = col_class(c.s, j);
   double nv = c.x[j];
-  if (cls == 3) nv = std::max(std::floor(c.x[j]), int_lo(c.s, j));
-  if (cls == 4) nv = std::min(std::ceil(c.x[j]), int_up(c.s, j));
+  if (cls == CC_DOWN_FREE) nv = std::max(std::floor(c.x[j]), int_lo(c.s, j));
+  if (cls == CC_UP_FREE) nv = std::min(std::ceil(c.x[j]), int_up(c.s, j));
   shift(c, j, c.x[j] - nv);
 }
 
 float level_score(const BnbState* s, int32_t j, double xj, int16_t cls) {
   double f = xj - std::trunc(xj);
   if (f < 0) f = 0;
-  if (cls == 4) f = 1.0 - f;
+  if (cls == CC_UP_FREE) f = 1.0 - f;
   const double lev = s->lp.obj_level != nullptr ? s->lp.obj_level[j] : 0;
   return static_cast<float>((lev + 1.0) * f);
 }
@@ -101,7 +102,7 @@ void move_sb_column(Check& c, int32_t j, double v) {
       for (int32_t q = R->start[r]; q < R->start[r + 1]; ++q) {
         const int32_t k = R->index[q];
         if (k == j) continue;
-        const double bnd = col_class(c.s, k) == 3 ? c.m->lower[k] : c.m->upper[k];
+        const double bnd = col_class(c.s, k) == CC_DOWN_FREE ? c.m->lower[k] : c.m->upper[k];
         shift(c, k, c.x[k] - bnd);
       }
     }
@@ -129,7 +130,7 @@ int repair_sb_columns(Check& c, int32_t count, const int32_t* list) {
   std::vector<Cand> cands;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t j = list[i];
-    if (!takes_part(s, j) || col_class(s, j) != 12) continue;
+    if (!takes_part(s, j) || col_class(s, j) != CC_LINKED) continue;
     if (std::fabs(c.x[j] - std::round(c.x[j])) <= s->feas_tol / 1000) continue;
     const double t = std::trunc(c.x[j]);
     double sc = cost(c, j) * (t - c.x[j]);
@@ -196,11 +197,11 @@ int round_linked_columns(Check& c, int32_t strong, const int32_t* list) {
     const int32_t j = list[i];
     if (!takes_part(s, j)) continue;
     const int16_t cls = col_class(s, j);
-    if (cls != 14 && cls != 15 && cls != 6) continue;
+    if (cls != CC_SWITCH_DOWN && cls != CC_SWITCH_UP && cls != CC_TWO_WAY) continue;
     const double L = int_lo(s, j), U = int_up(s, j);
     const double g = c.sense * cost(c, j);
     double first, other;
-    if (cls == 14 || (cls == 6 && g > 0)) {
+    if (cls == CC_SWITCH_DOWN || (cls == CC_TWO_WAY && g > 0)) {
       first = std::max(std::floor(c.x[j]), L);
       other = first >= U ? first : first + 1;
     } else {
@@ -238,10 +239,10 @@ void push_columns(Check& c, const double* x0) {
     if (j < 0 || j >= c.n || !takes_part(s, j)) continue;
     if (s->col_lower[j] == s->col_upper[j]) continue;
     const int16_t cls = col_class(s, j);
-    if (cls != 3 && cls != 4) continue;
+    if (cls != CC_DOWN_FREE && cls != CC_UP_FREE) continue;
     const bool integer = s->ip.col_to_int[j] >= 0;
     if (integer) {
-      const double b = cls == 3 ? int_lo(s, j) : int_up(s, j);
+      const double b = cls == CC_DOWN_FREE ? int_lo(s, j) : int_up(s, j);
       if (std::fabs(x0[j] - b) > s->int_tol) continue;
     }
     const double g = c.sense * cost(c, j);
@@ -309,11 +310,13 @@ int bandb_check_candidate(BnbState* state, const double* x, const double* slacks
     const int32_t j = list[i];
     if (!takes_part(s, j)) continue;
     const int16_t cls = col_class(s, j);
-    if (cls != 3 && cls != 4 && cls != 12 && cls != 14 && cls != 15) return 0;
-    if (cls == 14 || cls == 15) ++n1415;
+    if (cls != CC_DOWN_FREE && cls != CC_UP_FREE && cls != CC_LINKED && cls != CC_SWITCH_DOWN &&
+        cls != CC_SWITCH_UP)
+      return 0;
+    if (cls == CC_SWITCH_DOWN || cls == CC_SWITCH_UP) ++n1415;
   }
   for (int32_t i = 0; i < count; ++i)
-    if (takes_part(s, list[i]) && col_class(s, list[i]) == 12) ++n12;
+    if (takes_part(s, list[i]) && col_class(s, list[i]) == CC_LINKED) ++n12;
 
   Check c{s, m, work, work + n, objective, s->lp.sense_mult, n, mrows};
   std::memcpy(c.x, x, sizeof(double) * n);
@@ -348,7 +351,7 @@ int bandb_check_candidate(BnbState* state, const double* x, const double* slacks
     const int32_t j = list[i];
     if (!takes_part(s, j)) continue;
     const int16_t cls = col_class(s, j);
-    if (cls == 3 || cls == 4) safe_round(c, j);
+    if (cls == CC_DOWN_FREE || cls == CC_UP_FREE) safe_round(c, j);
   }
   if (n12 > 0 && repair_sb_columns(c, count, list) == 0) return 0;
   if (n1415 > 0 && round_linked_columns(c, strong, list) == 0) return 0;
@@ -358,7 +361,7 @@ int bandb_check_candidate(BnbState* state, const double* x, const double* slacks
     const int32_t j = list[i];
     if (!takes_part(s, j)) continue;
     const int16_t cls = col_class(s, j);
-    if (cls == 3 || cls == 4) pairs[np++] = {j, level_score(s, j, x[j], cls)};
+    if (cls == CC_DOWN_FREE || cls == CC_UP_FREE) pairs[np++] = {j, level_score(s, j, x[j], cls)};
   }
   for (int32_t i = count - 1; i >= strong; --i) {
     const int32_t j = list[i];
@@ -396,7 +399,7 @@ int bandb_check_candidate(BnbState* state, const double* x, const double* slacks
       continue;
     }
     const int16_t cls = col_class(s, j);
-    if (cls != 3 && cls != 4) return 0;
+    if (cls != CC_DOWN_FREE && cls != CC_UP_FREE) return 0;
     pairs[np++] = {j, level_score(s, j, x[j], cls)};
     safe_round(c, j);
   }

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "bnb/cuts/cut_arith.h"
-#include "bnb/cuts/divbandb_implied_integers.h"
 #include "bnb/cuts/cutpool_row_lists.h"
+#include "bnb/cuts/divbandb_implied_integers.h"
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/cut_arith.h"
 #include "quorv.h"
 
 namespace {
@@ -378,13 +379,14 @@ int derive_priorities(BnbState* s, std::vector<int32_t>* groups) {
   for (int32_t j = 0; j < n; ++j) {
     const int16_t cls = lp.col_class[j];
     const bool no_cost = !(std::fabs(model->objCoef[j]) > s->zero_tol);
-    if ((cls == 14 || cls == 15) && no_cost) {
+    if ((cls == CC_SWITCH_DOWN || cls == CC_SWITCH_UP) && no_cost) {
       label[j] = std::min(l0, -1);
-    } else if ((cls == 3 || cls == 4) && no_cost && cm->start[j + 1] - cm->start[j] == 1) {
+    } else if ((cls == CC_DOWN_FREE || cls == CC_UP_FREE) && no_cost &&
+               cm->start[j + 1] - cm->start[j] == 1) {
       const int32_t r = cm->index[cm->start[j]];
       if (lp.row_sense[r] != BB_SENSE_E && !(lp.row_flags[r] & BB_ROW_MAKE_EQUAL))
         label[j] = std::min(label[j], l0 - 1);
-    } else if (cls == 12 || cls == 13) {
+    } else if (cls == CC_LINKED || cls == CC_UNUSED13) {
       label[j] = std::min(label[j], -1);
     }
   }

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/modify.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

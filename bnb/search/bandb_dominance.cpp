@@ -15,6 +15,8 @@
 #include "bnb/tree/branching.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -288,7 +290,8 @@ bool DominanceRules::dual_direction(int32_t j, double* d) const {
 
 void DominanceRules::dual_fix(int32_t j) {
   const int32_t k = s->ip.col_to_int[j];
-  if (s->lp.col_class[j] == 3 || s->lp.col_class[j] == 4 || int_fixed(k)) return;
+  if (s->lp.col_class[j] == CC_DOWN_FREE || s->lp.col_class[j] == CC_UP_FREE || int_fixed(k))
+    return;
   double d = 0.0;
   if (!dual_direction(j, &d)) return;
   if (d > 0)
@@ -335,7 +338,7 @@ int32_t bandb_dominance_fixing(BnbState* state, int32_t* marks, int32_t* work, d
     lower[j] = s->ip.int_lower[k];
     upper[j] = s->ip.int_upper[k];
     ++fixed;
-    if (binary && (s->prelevel_tree & 0x80)) {
+    if (binary && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
       int32_t st = 0;
       bandb_propagate_graph_fixing(s, j, -1, &st);
     }
@@ -350,7 +353,7 @@ int32_t bandb_dominance_fixing(BnbState* state, int32_t* marks, int32_t* work, d
   for (int32_t j = 0; j < n; ++j) {
     if (s->ip.col_to_int[j] >= 0 || lower[j] == upper[j]) continue;
     if ((s->lp.col_flags[j] & BB_COL_NONLINEAR) || outside(j)) continue;
-    if (s->lp.col_class[j] == 3 || s->lp.col_class[j] == 4) continue;
+    if (s->lp.col_class[j] == CC_DOWN_FREE || s->lp.col_class[j] == CC_UP_FREE) continue;
     double d = 0.0;
     if (!rules.dual_direction(j, &d)) continue;
     if (d > 0 && lower[j] > -BB_INF_SUMS) {

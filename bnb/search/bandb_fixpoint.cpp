@@ -13,6 +13,7 @@
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ int bandb_fix_and_propagate(BnbState* state, int32_t* count_out, int32_t* work, 
   }
   double C;
   const bool use_cutoff = bandb_propagation_cutoff(s, &C);
-  const bool follow = work != nullptr && cap >= nint && (s->prelevel_tree & 0x80) != 0;
+  const bool follow = work != nullptr && cap >= nint && (s->prelevel_tree & MIPPRE_LEVEL_GUB) != 0;
   if (column != -1 && follow) {
     int32_t st = 0;
     bandb_apply_implications(s, column, work, nint, &st);

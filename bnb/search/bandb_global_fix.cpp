@@ -16,6 +16,7 @@
 #include "bnb/search/mip_neighbours.h"
 #include "bnb/tree/branching.h"
 #include "bnb/tree/node_tree.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct Run {
     ++s->fixed_int_count;
     ++s->global_fix_count;
     ++fixed;
-    if (was_binary && (s->prelevel_tree & 0x80)) {
+    if (was_binary && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
       int32_t count = 0;
       bandb_propagate_graph_fixing(s, j, -1, &count);
     }

@@ -9,10 +9,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
+#include "mipbase/bnbgraph.h"
 #include "quorv.h"
 
 namespace {

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -366,7 +367,7 @@ int bandb_propagate_change(BnbState* state, int32_t column, int32_t at_upper,
   const int32_t il = s->ip.int_lower[p], iu = s->ip.int_upper[p];
   *out_lower = il;
   *out_upper = iu;
-  if ((s->prelevel_tree & 0x2) == 0 || il == iu) return 0;
+  if ((s->prelevel_tree & MIPPRE_LEVEL_INT_ROWS) == 0 || il == iu) return 0;
   const bool up_finite = iu < BB_INT_UP_INFINITE;
   const bool lo_finite = il >= BB_INT_LO_FINITE;
   const double Lo = lo_finite ? il : 0.0;

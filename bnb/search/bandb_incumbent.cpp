@@ -6,16 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "bnb/data/bb_format.h"
 #include "bnb/search/bandb_state.h"
-#include "clib/io/soluio.h"
 #include "bnb/search/cut_lattice.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
+#include "clib/io/soluio.h"
 #include "clib/nlp/instr_placeholder.h"
+#include "mipbase/bb_format.h"
 #include "pnplib/mip/mippre.h"
-#include "pnplib/lp/mippresl_record.h"
 #include "quorv.h"
 
 namespace {

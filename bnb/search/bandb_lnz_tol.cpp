@@ -11,11 +11,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/mip/mippre.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

@@ -11,10 +11,12 @@
 #include "bnb/tree/branching.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
-constexpr int32_t kPrelevelMask = 0x2 | 0x20 | 0x80;
+constexpr int32_t kPrelevelMask =
+    MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_DUPLICATES | MIPPRE_LEVEL_GUB;
 constexpr int32_t kMaxPasses = 11;
 
 int32_t tree_root_of(const BnbState* s) {
@@ -138,11 +140,11 @@ int bandb_node_presolve_driver(BnbState* state, int32_t work_limit, int32_t forc
   if (node() != nullptr && eligible && !pool_flooded(s) &&
       (node()->type == NODE_TYPE_DOWN || node()->type == NODE_TYPE_UP)) {
     const int32_t u = node()->column;
-    if ((s->lp.col_flags[u] & BB_COL_IN_PACKING) && (s->prelevel_tree & 0x80)) {
+    if ((s->lp.col_flags[u] & BB_COL_IN_PACKING) && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
       *stop_out = bandb_gub_fixings(s, u, cur == root ? -1 : cur, &result);
     }
     if (*stop_out == 0 && s->col_lower[u] == 0.0 && s->col_upper[u] == 1.0 && result >= 0 &&
-        (s->prelevel_tree & 0x80)) {
+        (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
       *stop_out = bandb_propagate_graph_fixing(s, u, cur, &result);
     }
     if (*stop_out != 0 || result < 0) return std::min(result, 0);

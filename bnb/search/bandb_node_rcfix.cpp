@@ -10,6 +10,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/model.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
     int code = 0;
     int32_t nl = l, nu = u;
     bool side_flag = false;
-    if (s->prelevel_tree & 0x2) {
+    if (s->prelevel_tree & MIPPRE_LEVEL_INT_ROWS) {
       int32_t pl, pu, gub;
       const int r = bandb_propagate_change(s, j, upper_side, &pl, &pu, &gub);
       side_flag = gub != 0;
@@ -178,7 +179,7 @@ int bandb_node_redcost_fixing(BnbState* state, int32_t node, int32_t* work) {
       }
     }
     s->ip.int_flags[k] |= IP_FLAG_BRANCHED;
-    if (was_binary && il[k] == iu[k] && (s->prelevel_tree & 0x80)) {
+    if (was_binary && il[k] == iu[k] && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
       int32_t count = 0;
       bandb_propagate_graph_fixing(s, j, node, &count);
     }

@@ -15,6 +15,7 @@
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
@@ -171,7 +172,7 @@ struct NodeRounds {
       retake = 1;
       if (!solved(*status)) return Turn::kExit;
     }
-    if (!multi && at_root && (s->prelevel_tree & 0x4)) {
+    if (!multi && at_root && (s->prelevel_tree & MIPPRE_LEVEL_PROBING)) {
       if (retake) {
         const int r = take();
         if (r != 0) return give(r);

@@ -11,6 +11,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/model.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const
   int32_t graph_count = 0;
   const bool obj_ok = s->lp.nonlinear_obj_terms == 0 ||
                       (s->lp.nlp_convex != 0 && s->lp.qc_nnz != 0 && s->lp.ncones != 0);
-  if (s->prelevel_tree & 0x2) {
+  if (s->prelevel_tree & MIPPRE_LEVEL_INT_ROWS) {
     for (int32_t k = 0; k < s->ip.nint; ++k) {
       const int32_t j = s->ip.int_list[k];
       if (il[k] == iu[k] || outside(j)) continue;
@@ -162,7 +163,7 @@ int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const
       if ((lo_found || lf) && (up_found || uf) && nu < nl) return -1;
       pass.record_bounds(j, k, L, U, lf, uf, lo_found, up_found, static_cast<int32_t>(nl),
                          static_cast<int32_t>(nu), ib.lb, ib.ub);
-      if (il[k] == iu[k] && (s->prelevel_tree & 0x80)) {
+      if (il[k] == iu[k] && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
         int32_t count = 0;
         bandb_propagate_graph_fixing(s, j, node, &count);
         if (count < 0) return -1;
@@ -170,7 +171,7 @@ int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const
       }
     }
   }
-  if (marks != nullptr && pass.status == 0 && (s->prelevel_tree & 0x20)) {
+  if (marks != nullptr && pass.status == 0 && (s->prelevel_tree & MIPPRE_LEVEL_DUPLICATES)) {
     int32_t* handled = colwork + n;
     std::fill(handled, handled + rows, 0);
     DominanceRules rules{s, marks, handled, colwork, col_lower, col_upper, rhs, true,

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

@@ -5,12 +5,12 @@
 // set-packing rows for good, each followed through the conflict graph.
 #include <cmath>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 

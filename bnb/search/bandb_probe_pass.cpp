@@ -10,10 +10,12 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -312,12 +314,12 @@ struct Pass {
   int follow(int32_t j) {
     const int32_t k = s->ip.col_to_int[j];
     if (k < 0 || il[k] != iu[k]) return 0;
-    if (s->prelevel_tree & 0x80) {
+    if (s->prelevel_tree & MIPPRE_LEVEL_GUB) {
       const int32_t g = bandb_probe_graph_follow(s, j, w.saved_lower, w.saved_upper);
       if (g < 0) return -1;
       result += g;
     }
-    if (s->prelevel_tree & 0x2) {
+    if (s->prelevel_tree & MIPPRE_LEVEL_INT_ROWS) {
       const int32_t g = bandb_fix_gub_members(j, s, w.queue, w.saved_lower, w.saved_upper);
       if (g < 0) return -1;
       result += g;
@@ -379,14 +381,14 @@ int bandb_probe_pass(BnbState* state, int32_t lim, const int32_t* candidates, do
     const int16_t cls = s->lp.col_class != nullptr ? s->lp.col_class[j] : 0;
     const double xj = x != nullptr ? x[j] : 0.5;
     if (p.il[k] == 0 && p.iu[k] == 1) {
-      if (cls != 4 && xj != 1.0) {
+      if (cls != CC_UP_FREE && xj != 1.0) {
         p.probe(j, k, true, true, 0);
         if (p.follow(j) < 0) return -1;
       }
-      if (cls != 3 && xj != 0.0) {
+      if (cls != CC_DOWN_FREE && xj != 0.0) {
         p.probe(j, k, true, false, 0);
         if (p.follow(j) < 0) return -1;
-        if (p.merged && p.merge_count > 0 && (s->prelevel_tree & 0x80)) {
+        if (p.merged && p.merge_count > 0 && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
           for (int32_t t = 0; t < p.merge_count; ++t) {
             const int32_t g =
                 bandb_probe_graph_follow(s, w.merge_list[t], w.saved_lower, w.saved_upper);
@@ -410,8 +412,8 @@ int bandb_probe_pass(BnbState* state, int32_t lim, const int32_t* candidates, do
       const int32_t v = static_cast<int32_t>(vd);
       // A point beyond the finite integer range gives no side to try.
       if (v < BB_INT_LO_FINITE || v >= BB_INT_UP_INFINITE - 1) continue;
-      if (cls != 4) p.probe(j, k, false, true, v);
-      if (cls != 3) p.probe(j, k, false, false, v);
+      if (cls != CC_UP_FREE) p.probe(j, k, false, true, v);
+      if (cls != CC_DOWN_FREE) p.probe(j, k, false, false, v);
       // Both sides closed: no value of the column is left.
       if (w.saved_lower[k] > w.saved_upper[k]) return -1;
     }

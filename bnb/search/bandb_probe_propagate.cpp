@@ -7,11 +7,11 @@
 // probing pass undoes everything from its saved copies.
 #include <cmath>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/mip_neighbours.h"
 #include "bnb/tree/node_tree.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* 
     g = std::fabs(c - s->root_lp_obj);
     f = bandb_gap_fraction(g / (1.0 + std::fabs(c)));
   }
-  if (do_probe == 0 || !(s->prelevel_tree & 0x4) || nint <= 0 || !bandb_probe_at_root(s))
+  if (do_probe == 0 || !(s->prelevel_tree & MIPPRE_LEVEL_PROBING) || nint <= 0 ||
+      !bandb_probe_at_root(s))
     return 0;
 
   std::vector<CoefChange> records(BB_PROBE_RECORD_CAP);
@@ -141,7 +143,7 @@ int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* 
     records[kept++] = c;
   }
   if (kept > 0 && s->user_model != nullptr && !nonlinear && pass == 0 &&
-      (s->prelevel_tree & 0x200)) {
+      (s->prelevel_tree & MIPPRE_LEVEL_LIFTING)) {
     if (bandb_tighten_coefficients(s, kept, records.data(), row_marks.data(), col_marks.data()) >
         0) {
       if (changes != nullptr) *changes = count;

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
+#include "mipbase/bblpdata.h"
 
 struct BnbState;
 struct BbLpData;

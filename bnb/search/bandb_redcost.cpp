@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bblpdata_terms.h"
-#include "clib/base/lmatrix.h"
 #include "bnb/search/mip_neighbours.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

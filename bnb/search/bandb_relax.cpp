@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "bnb/search/bandb_state.h"
 #include "bnb/cuts/cutpool_mip.h"
-#include "bnb/data/bblpdata_terms.h"
+#include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
 #include "clib/base/timer.h"
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

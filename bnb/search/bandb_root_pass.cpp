@@ -5,11 +5,12 @@
 #include <cmath>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bblpdata_terms.h"
-#include "clib/base/lmatrix.h"
 #include "bnb/search/mip_neighbours.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {
@@ -17,8 +18,6 @@ namespace {
 // Coefficients a variable-bound row may have.
 constexpr double kCoefMin = 1e-5;
 constexpr double kCoefMax = 1e8;
-// Column class of a binary that only switches variable upper bounds.
-constexpr int16_t kClassSwitchOnly = 14;
 
 bool usable_coef(double a) { return std::fabs(a) > kCoefMin && std::fabs(a) < kCoefMax; }
 
@@ -69,7 +68,7 @@ int bandb_vub_row_pass(BnbState* state, int32_t mode) {
     const bool vub = sigma * ax > 0 && U < BB_INF_SUMS && b / ax - state->zero_tol <= U &&
                      (b - ay) / ax - state->zero_tol <= U;
     if (!vub) continue;
-    const bool strict = state->lp.col_class[y] == kClassSwitchOnly &&
+    const bool strict = state->lp.col_class[y] == CC_SWITCH_DOWN &&
                         model->objCoef[y] * state->lp.sense_mult > -state->zero_tol;
 
     if (mode == 0) {
@@ -134,7 +133,7 @@ int bandb_try_short_search(BnbState* state, int* error) {
     if (static_cast<int64_t>(state->ip.int_upper[t]) - state->ip.int_lower[t] != 1) continue;
     ++k;
     const int16_t cls = state->lp.col_class[state->ip.int_list[t]];
-    if (cls == 3 || cls == 4) ++locked;
+    if (cls == CC_DOWN_FREE || cls == CC_UP_FREE) ++locked;
   }
   if (locked != k) {
     if (k > 99) return 0;

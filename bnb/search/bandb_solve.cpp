@@ -6,18 +6,18 @@
 #include <cstring>
 #include <vector>
 
-#include "bnb/search/bandb_state.h"
-#include "bnb/search/bandb_trees.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
-#include "clib/base/cutpool.h"
-#include "clib/base/lmatrix.h"
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/search/bandb_propagate.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb/search/bandb_trees.h"
 #include "bnb/search/mip_neighbours.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata_terms.h"
+#include "bnb/cuts/cutpool_mip.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
-#include "bnb/cuts/cutpool_mip.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

@@ -31,9 +31,7 @@
 
 #include <cstdint>
 
-#include "bnb/data/bbipdata.h"
 #include "bnb/cuts/cutpool_row_lists.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb/tree/heap.h"
@@ -41,6 +39,8 @@
 #include "bnb/tree/node_pool.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 
 struct QuorvModel;
 struct MipParamBlock;

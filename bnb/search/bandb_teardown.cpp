@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "bnb/search/bandb_state.h"
-#include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
+#include "bnb/search/bandb_state.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 template <typename T>

@@ -18,6 +18,7 @@
 #include "bnb/search/mip_neighbours.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/model.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
@@ -240,14 +241,14 @@ int bandb_tighten_bounds(BnbState* state, int32_t at_node) {
     if (infeasible) break;
     // Dominance fixing changes the working integer bounds directly, which
     // below the root the presolve pass's own dominance rules do recorded.
-    if (dominance && !local && (s->prelevel_tree & 0x20))
+    if (dominance && !local && (s->prelevel_tree & MIPPRE_LEVEL_DUPLICATES))
       repeat = bandb_dominance_fixing(s, marks, mark_work, lo, up, rhs) != 0;
     const bool rounded = bandb_round_implied_integers(s, lo, up, !local);
     if (!rounded && !repeat) break;
     changed = true;
   }
   // Final part, also after an infeasible verdict.
-  if (s->user_model != nullptr && (s->prelevel_tree & 0x8) && !local &&
+  if (s->user_model != nullptr && (s->prelevel_tree & MIPPRE_LEVEL_COEFFICIENTS) && !local &&
       !(s->ntrees != 0 && s->current_tree >= 0)) {
     if (bandb_strengthen_rows(s, lo, up, rhs) != 0) changed = true;
   }

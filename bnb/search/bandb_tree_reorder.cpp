@@ -19,6 +19,7 @@
 #include "bnb/tree/node_tree.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {
@@ -135,8 +136,10 @@ int32_t bandb_tree_reorder(BnbState* state, int32_t node, int32_t* out_node, int
   int32_t mode = 0;
   if (s->lp.col_class != nullptr) {
     const int16_t cls = s->lp.col_class[x];
-    if (cls == 3 || cls == 4) mode = 1;
-    if ((cls == 4 && dtype == NODE_TYPE_UP) || (cls == 3 && dtype == NODE_TYPE_DOWN)) mode = 2;
+    if (cls == CC_DOWN_FREE || cls == CC_UP_FREE) mode = 1;
+    if ((cls == CC_UP_FREE && dtype == NODE_TYPE_UP) ||
+        (cls == CC_DOWN_FREE && dtype == NODE_TYPE_DOWN))
+      mode = 2;
   }
 
   // 7. Room below the cutoff.

@@ -9,21 +9,22 @@
 #include <new>
 #include <vector>
 
-#include "bnb/search/bandb_root_resolve.h"
-#include "bnb/cuts/divbandb_tree_bounds.h"
-#include "bnb/search/bandb_state.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
-#include "bnb/tree/branching.h"
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
+#include "bnb/cuts/divbandb_tree_bounds.h"
+#include "bnb/search/bandb_root_resolve.h"
+#include "bnb/search/bandb_state.h"
 #include "bnb/search/cut_lattice.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/tree/branching.h"
 #include "bnb/tree/node_cmp.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
 #include "clib/base/timer.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
@@ -477,7 +478,7 @@ struct TreeSearch {
   // may prove the incumbent. The completion test ends the search before
   // the bound gets there, so the test holds only when that one does not.
   Turn grid_shortcut() {
-    if (!(s->obj_step_divisor > 0) || multi || !(s->cut_level_tree & 0x800) ||
+    if (!(s->obj_step_divisor > 0) || multi || !(s->cut_level_tree & MIPCUT_OBJECTIVE) ||
         s->lp.has_nonlinear != 0)
       return Turn::kGoOn;
     const double rb = bnb_round_bound_to_grid(s, s->best_bound);

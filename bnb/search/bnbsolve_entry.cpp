@@ -9,16 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "bnb/cuts/cutpool_mip.h"
 #include "bnb/dec/bnbdec_blocks.h"
 #include "bnb/dec/bnbdec_linked.h"
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bnbsolve_entry.h"
 #include "bnb/search/bnbsolve_sets.h"
 #include "clib/base/bnbsolve_params.h"
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/cuts/cutpool_mip.h"
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
@@ -29,8 +26,10 @@
 #include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/mip/mippre.h"
-#include "pnplib/lp/mippresl_record.h"
 #include "quorv.h"
 
 int bandb_solve(BnbState* state, int32_t top_level);

@@ -15,11 +15,11 @@
 #include <cmath>
 #include <string>
 
-#include "bnb/data/bb_format.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bb_format.h"
 #include "quorv.h"
 
 namespace {

@@ -12,23 +12,23 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
 #include "bnb/search/bnbsolve_entry.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
-#include "pnplib/lp/mippresl_record.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bnbgraph.h"
+#include "mipbase/mip_level_bits.h"
 #include "pnplib/mip/mippre.h"
 #include "quorv.h"
 
 namespace {
 
 // Cut-level bits the inner search drops under QV_IPARAM_MIP_USE_CUTS_HEU -1.
-constexpr int32_t kInnerDropTop = 0x800 | 0x4000;
-constexpr int32_t kInnerDropTree = 0x800;
+constexpr int32_t kInnerDropTop = MIPCUT_OBJECTIVE | MIPCUT_IMPLICATION;
+constexpr int32_t kInnerDropTree = MIPCUT_OBJECTIVE;
 // Limits of a cut-down inner search.
 constexpr int32_t kInnerCutPassTop = 20;
 constexpr int32_t kInnerNonImpPasses = 2;

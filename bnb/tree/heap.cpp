@@ -3,10 +3,10 @@
 
 #include <cstring>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/tree/node_pool.h"
 #include "clib/base/mem.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cmath>
 
 #include "bnb/cuts/cutpool_mip.h"
-#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_add_cut.h"
-#include "bnb/data/bblpdata_terms.h"
+#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -307,7 +308,7 @@ int node_branch(int32_t node, BnbState* state, int* resolve_out, int32_t second_
     position = base + pick;
   }
 
-  if (results != nullptr && results->count > 0 && (state->cut_level_tree & 0x800) != 0) {
+  if (results != nullptr && results->count > 0 && (state->cut_level_tree & MIPCUT_OBJECTIVE) != 0) {
     const int32_t acted = node_make_bobj_cut(state, results, cols[position], depth,
                                              state->snapshot.objective);
     if (acted != 0) {

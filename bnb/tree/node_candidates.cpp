@@ -9,16 +9,13 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 // A fractional part this close to an integer does not raise the priority
 // maximum of the class.
 constexpr double kClassFracTol = 1e-4;
-// Column classes whose candidates get a small bonus or malus.
-constexpr int16_t kClassPreferA = 3;
-constexpr int16_t kClassPreferB = 4;
-constexpr int16_t kClassKeep = 16;
 
 void swap_candidates(int32_t* cols, double* fracs, int32_t* floors, int32_t a, int32_t b) {
   std::swap(cols[a], cols[b]);
@@ -68,7 +65,7 @@ int16_t column_class(const BnbState* state, int32_t column) {
 
 bool preferred_class(const BnbState* state, int32_t column) {
   const int16_t c = column_class(state, column);
-  return c == kClassPreferA || c == kClassPreferB;
+  return c == CC_DOWN_FREE || c == CC_UP_FREE;
 }
 
 // Range of the integer bounds of index k, in 64 bits (the infinities are
@@ -129,7 +126,7 @@ void node_partition_candidates(int32_t n, int32_t* cols, double* fracs, int32_t*
       pmax = p;
       have_max = true;
       ++counted;
-    } else if (keep16 && column_class(state, cols[i]) == kClassKeep) {
+    } else if (keep16 && column_class(state, cols[i]) == CC_PACKING_BOTH) {
       ++counted;
     }
   }
@@ -143,7 +140,7 @@ void node_partition_candidates(int32_t n, int32_t* cols, double* fracs, int32_t*
     for (int32_t i = h; i < end;) {
       const bool in_class =
           (have_max && priority[cols[i]] == pmax && class_fractional(fracs[i])) ||
-          (keep16 && column_class(state, cols[i]) == kClassKeep);
+          (keep16 && column_class(state, cols[i]) == CC_PACKING_BOTH);
       if (in_class) {
         swap_candidates(cols, fracs, floors, i, end - 1);
         --end;

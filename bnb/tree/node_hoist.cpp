@@ -18,6 +18,7 @@
 #include "bnb/tree/node_tree.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {
@@ -76,7 +77,8 @@ int32_t node_hoist_branch_change(BnbState* state, int32_t C, int32_t T, int32_t 
   bool fixing = true;
   if (s->lp.col_class != nullptr) {
     const int16_t cls = s->lp.col_class[x];
-    if ((cls == 4 && ttype == NODE_TYPE_UP) || (cls == 3 && ttype == NODE_TYPE_DOWN))
+    if ((cls == CC_UP_FREE && ttype == NODE_TYPE_UP) ||
+        (cls == CC_DOWN_FREE && ttype == NODE_TYPE_DOWN))
       fixing = false;
   }
 

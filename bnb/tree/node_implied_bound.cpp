@@ -7,18 +7,18 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 
 // Working bounds inside these make j's range finite.
 constexpr double kIntBoundLow = -2147483646.0;
 constexpr double kIntBoundHigh = 2147483645.0;
-constexpr double kInfinite = 1e30;
 // An implied bound at or beyond this size is not worth a node.
 constexpr double kLargestBound = 1e8;
 constexpr uint8_t kTypeLpUpper = 8;
@@ -74,11 +74,11 @@ Implied implied_change(const BnbState* s, int32_t r, double a, Change* out) {
     }
   }
   if (m < 0) return Implied::kNoColumn;
-  if (!(s->col_lower[m] <= -kInfinite || s->col_upper[m] >= kInfinite)) return Implied::kNoColumn;
+  if (!(s->col_lower[m] <= -BB_INF || s->col_upper[m] >= BB_INF)) return Implied::kNoColumn;
   const int16_t f = lp.row_flags[r];
   double h = std::fabs(a / l);
   if ((l > 0 && (f & BB_ROW_PRESOLVE_UP)) || (l < 0 && (f & BB_ROW_PRESOLVE_DOWN))) {
-    if (s->model->upper[m] < kInfinite) return Implied::kRefused;
+    if (s->model->upper[m] < BB_INF) return Implied::kRefused;
     h = std::max(h + s->col_lower[m], 0.0);
     if (h >= kLargestBound) return Implied::kRefused;
     int32_t b = static_cast<int32_t>(h);
@@ -86,7 +86,7 @@ Implied implied_change(const BnbState* s, int32_t r, double a, Change* out) {
     *out = {kTypeLpUpper, m, kNoUpper, b};
     return Implied::kMade;
   }
-  if (s->model->lower[m] > -kInfinite) return Implied::kRefused;
+  if (s->model->lower[m] > -BB_INF) return Implied::kRefused;
   h = std::min(h + s->col_upper[m], 0.0);
   if (!(h > -kLargestBound)) return Implied::kRefused;
   int32_t b = static_cast<int32_t>(h);

@@ -9,12 +9,12 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

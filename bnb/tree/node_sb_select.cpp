@@ -16,6 +16,7 @@
 #include "bnb/tree/node_tree.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {
@@ -388,7 +389,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
         const int16_t cls = lp.col_class[j];
         const double c =
             s->model->objCoef != nullptr ? std::fabs(s->model->objCoef[j]) : 0.0;
-        if ((cls == 3 && is_down) || (cls == 4 && !is_down))
+        if ((cls == CC_DOWN_FREE && is_down) || (cls == CC_UP_FREE && !is_down))
           shortcut = c * dist < (std::fabs(z) + 1.0) * s->rel_opt_tol ||
                      (dist < 1e-5 && c * dist < (std::fabs(z) + 1.0) * 1e-5);
       }

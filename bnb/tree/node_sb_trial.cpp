@@ -9,7 +9,6 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
@@ -20,6 +19,7 @@
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bnbgraph.h"
 #include "quorv.h"
 
 namespace {

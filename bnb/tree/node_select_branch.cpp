@@ -19,6 +19,7 @@
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
 namespace {
@@ -107,7 +108,7 @@ void learn_by_strong_branching(BnbState* s, int32_t n, int32_t* cols, double* fr
         ++removed;
       }
   };
-  const bool graph_fixings = (s->prelevel_tree & 0x80) != 0;
+  const bool graph_fixings = (s->prelevel_tree & MIPPRE_LEVEL_GUB) != 0;
 
   bool end = false;
   for (int32_t pos = 0; pos < unknown && !end; ++pos) {

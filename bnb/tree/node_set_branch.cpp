@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

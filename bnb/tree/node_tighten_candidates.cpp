@@ -11,6 +11,7 @@
 #include "bnb/search/bandb_tree.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/qverr.h"
+#include "mipbase/mip_level_bits.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int record_tightening(BnbState* s, int32_t node, int32_t c, bool side_lower, int
       s->pool.entries[e].next = N->entries;
       N->entries = e;
     }
-    if (graph_step && (s->prelevel_tree & 0x80)) {
+    if (graph_step && (s->prelevel_tree & MIPPRE_LEVEL_GUB)) {
       int32_t k = 0;
       if (bandb_propagate_graph_fixing(s, c, node, &k) != QVERR_OK) return QVERR_NO_MEMORY;
       if (k < 0) return -1;

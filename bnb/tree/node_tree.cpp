@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/model.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -14,6 +13,7 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/ctrylle.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <new>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/geneli.h"
 #include "pnplib/lp/mippresl_matrix.h"
 

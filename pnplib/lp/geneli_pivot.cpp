@@ -4,23 +4,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/geneli.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 // The relative pivot tolerance of the pass.
 constexpr double kRelPivot = 0.001;
 // Bounds and right-hand sides beyond this are never taken as implied or
 // substituted through.
 constexpr double kBig = 1e8;
 
-bool lfin(double l) { return l > -kInfSums; }
-bool ufin(double u) { return u < kInfSums; }
+bool lfin(double l) { return l > -BB_INF_SUMS; }
+bool ufin(double u) { return u < BB_INF_SUMS; }
 
 bool removed(const BbLpData* lp, int32_t r) { return (lp->row_flags[r] & BB_ROW_DROPPED) != 0; }
 bool row_nonlinear(const BbLpData* lp, int32_t r) {
@@ -161,10 +159,10 @@ bool geneli_choose_pivot_row(EliPass* pass, int32_t j, const std::vector<EliEntr
   const LpPresolveWork* w = pass->w;
   const BbLpData* lp = pass->lp;
   const double L = w->col_lower[j], U = w->col_upper[j];
-  const bool free = U >= kInfSums && L <= -kInfSums;
+  const bool free = U >= BB_INF_SUMS && L <= -BB_INF_SUMS;
   const int64_t F = (std::min(T / 16, 2) + 1) * 2 * int64_t{B};
   const int64_t c = static_cast<int64_t>(col.size());
-  double colmax = 0.0, colmin = kInf;
+  double colmax = 0.0, colmin = BB_INF;
   int32_t best = -1, bestR = 0;
   double bestA = 0.0;
   double impL = L, impU = U;
@@ -216,7 +214,7 @@ bool geneli_choose_pivot_row(EliPass* pass, int32_t j, const std::vector<EliEntr
   }
   bool impFree = free;
   if (!free) {
-    impFree = (!(L > -kInf) || foundL) && (!(U < kInf) || foundU) &&
+    impFree = (!(L > -BB_INF) || foundL) && (!(U < BB_INF) || foundU) &&
               impU - impL > w->feas_tol && (!lfin(L) || !ufin(U) || U - L > 100 * w->feas_tol);
   }
   uint8_t& mark = pass->store.col_marks[j];
@@ -274,7 +272,7 @@ bool geneli_check_substitution(EliPass* pass, int32_t i, const std::vector<EliEn
   *estimate = est;
   *new_entries = fresh;
   const double lj = w->col_lower[j], uj = w->col_upper[j];
-  if (row.size() == 2 && !implied_free && (lj > -kInf || uj < kInf)) {
+  if (row.size() == 2 && !implied_free && (lj > -BB_INF || uj < BB_INF)) {
     const EliEntry& other = row[0].index == j ? row[1] : row[0];
     const int32_t k = other.index;
     if (w->nl_guard && col_nonlinear(lp, k)) return false;

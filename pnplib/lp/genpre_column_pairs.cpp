@@ -5,29 +5,27 @@
 
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 // Coefficients this small tell nothing about a column's bounds.
 constexpr double kTinyCoef = 1e-8;
 // A bound times a coefficient this large makes the rest of the row too
 // inexact to imply anything.
 constexpr double kHugeProduct = 1e16;
 
-bool lfin(double l) { return l > -kInfSums; }
-bool ufin(double u) { return u < kInfSums; }
+bool lfin(double l) { return l > -BB_INF_SUMS; }
+bool ufin(double u) { return u < BB_INF_SUMS; }
 
 // Sets a finite bound to the library's infinity.
 void relax_lower(LpPresolveWork* w, int32_t c) {
-  if (w->col_lower[c] > -kInf) genpre_set_col_lower(w, c, -kInf);
+  if (w->col_lower[c] > -BB_INF) genpre_set_col_lower(w, c, -BB_INF);
 }
 void relax_upper(LpPresolveWork* w, int32_t c) {
-  if (w->col_upper[c] < kInf) genpre_set_col_upper(w, c, kInf);
+  if (w->col_upper[c] < BB_INF) genpre_set_col_upper(w, c, BB_INF);
 }
 
 struct Needs {
@@ -90,11 +88,11 @@ int PairRules::merge(int32_t j, int32_t k, double r) {
   const double lj = L[j], uj = U[j], lk = L[k], uk = U[k];
   double lo, up;
   if (r >= 0) {
-    lo = lfin(lk) && lfin(lj) ? lk + r * lj : -kInf;
-    up = ufin(uk) && ufin(uj) ? uk + r * uj : kInf;
+    lo = lfin(lk) && lfin(lj) ? lk + r * lj : -BB_INF;
+    up = ufin(uk) && ufin(uj) ? uk + r * uj : BB_INF;
   } else {
-    lo = lfin(lk) && ufin(uj) ? lk + r * uj : -kInf;
-    up = ufin(uk) && lfin(lj) ? uk + r * lj : kInf;
+    lo = lfin(lk) && ufin(uj) ? lk + r * uj : -BB_INF;
+    up = ufin(uk) && lfin(lj) ? uk + r * lj : BB_INF;
   }
   int32_t* ints = mippresl_reserve_ints(k_->record, 3);
   if (ints == nullptr) return PASS_OUT_OF_MEMORY;
@@ -146,7 +144,7 @@ int PairRules::proportional(int32_t j, int32_t k, int32_t q, double r, double d,
   genpre_set_col_upper(w_, k, 0.0);
   genpre_set_col_lower(w_, k, 0.0);
   *next = Next::kSameQ;
-  return fix(k, j, k, q, 0.0, -kInf, kInf);
+  return fix(k, j, k, q, 0.0, -BB_INF, BB_INF);
 }
 
 int PairRules::dominate(int32_t j, int32_t k, int32_t q, double r, double d, Needs nj, Needs nk,

@@ -4,16 +4,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_doubleton_plan.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 
 bool integral_ratio(double r, double tol) {
   return std::fabs(r) <= 1e8 && std::fabs(r - std::trunc(r + 0.5)) <= tol;
@@ -63,8 +62,8 @@ int genpre_process_doubleton_row(LpPresolveWork* w, const LpParamBlock* params,
   if (pl.r >= 0) {
     const double ql = w->col_lower[q], qu = w->col_upper[q];
     mippresl_doubleton_rewrite_row(lp, w->col_nrows, w->row_rhs, counts, pl, lp_, up_,
-                                   lp_ > -kInfSums, up_ < kInfSums, ql, qu, ql > -kInfSums,
-                                   qu < kInfSums, false);
+                                   lp_ > -BB_INF_SUMS, up_ < BB_INF_SUMS, ql, qu, ql > -BB_INF_SUMS,
+                                   qu < BB_INF_SUMS, false);
   }
   if (w->col_lower[q] > w->col_upper[q] + feastol) return -1;
   return 2;

@@ -6,18 +6,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_column_pairs.h"
 #include "pnplib/lp/genpre_passes.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
 
-bool lower_infinite(double l) { return l <= -kInf; }
-bool upper_infinite(double u) { return u >= kInf; }
+bool lower_infinite(double l) { return l <= -BB_INF; }
+bool upper_infinite(double u) { return u >= BB_INF; }
 
 bool col_nonlinear(const BbLpData* lp, int32_t j) {
   return lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
@@ -53,8 +52,8 @@ int genpre_dual_bounds(LpPresolveWork* w, PresolveRecord* record, PassEnv* env) 
   int32_t* mark = env->list;
 
   for (int32_t i = 0; i < m; ++i) {
-    ylo[i] = -kInf;
-    yhi[i] = kInf;
+    ylo[i] = -BB_INF;
+    yhi[i] = BB_INF;
   }
   for (int32_t j = 0; j < n; ++j)
     mark[j] = col_nonlinear(lp, j) ? -1 : (w->col_nrows[j] == 1 ? 1 : 0);
@@ -98,7 +97,7 @@ int genpre_dual_bounds(LpPresolveWork* w, PresolveRecord* record, PassEnv* env) 
   }
   if (!anyBound) return 0;
   for (int32_t i = 0; i < m; ++i)
-    if (ylo[i] > -kInf && yhi[i] < kInf && yhi[i] < ylo[i] - (std::fabs(ylo[i]) + 1) * tol)
+    if (ylo[i] > -BB_INF && yhi[i] < BB_INF && yhi[i] < ylo[i] - (std::fabs(ylo[i]) + 1) * tol)
       return -2;
 
   // B. The reduced-cost range of every linear column.
@@ -113,9 +112,9 @@ int genpre_dual_bounds(LpPresolveWork* w, PresolveRecord* record, PassEnv* env) 
       if (a == 0.0 || !row_live(lp, i)) continue;
       const double forMin = a > 0 ? yhi[i] : ylo[i];
       const double forMax = a > 0 ? ylo[i] : yhi[i];
-      if (forMin <= -kInf || forMin >= kInf) minOk = false;
+      if (forMin <= -BB_INF || forMin >= BB_INF) minOk = false;
       else dmin -= a * forMin;
-      if (forMax <= -kInf || forMax >= kInf) maxOk = false;
+      if (forMax <= -BB_INF || forMax >= BB_INF) maxOk = false;
       else dmax -= a * forMax;
     }
     if (!minOk && !maxOk) continue;

@@ -4,21 +4,20 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_column_pairs.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 // A merged pair with a bound this large leaves its rows' sums too inexact
 // for further updates: they are recomputed before their next use.
 constexpr double kStaleBound = 1e11;
 
-bool lfin(double l) { return l > -kInfSums; }
-bool ufin(double u) { return u < kInfSums; }
+bool lfin(double l) { return l > -BB_INF_SUMS; }
+bool ufin(double u) { return u < BB_INF_SUMS; }
 
 // a_j / a_k at the first position where both columns hold a live
 // coefficient (the duplicate search matched them position by position).

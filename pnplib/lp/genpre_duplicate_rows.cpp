@@ -8,17 +8,15 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_column_pairs.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 
 bool col_nonlinear(const BbLpData* lp, int32_t j) {
   return lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
@@ -174,8 +172,8 @@ int DuplicateRows::combine(int32_t i, int32_t i2, double r, double d, bool* done
   for (int t = 0; t < 2; ++t) {
     const double l = w_->col_lower[cols[t]], u = w_->col_upper[cols[t]];
     double& v = vals[t];
-    if (l > -kInfSums && std::fabs(l - v) < (std::fabs(l) + 1) * tol_raw_) v = l;
-    else if (u < kInfSums && std::fabs(u - v) < (std::fabs(u) + 1) * tol_raw_) v = u;
+    if (l > -BB_INF_SUMS && std::fabs(l - v) < (std::fabs(l) + 1) * tol_raw_) v = l;
+    else if (u < BB_INF_SUMS && std::fabs(u - v) < (std::fabs(u) + 1) * tol_raw_) v = u;
     else return 1;
   }
   if (w_->start_basis != nullptr && col_basic(s2) && col_basic(s1)) return 1;
@@ -275,7 +273,7 @@ int genpre_analyse_doubleton(LpPresolveWork* w, const LpParamBlock* params, int3
     Range r{false, false, 0, 0};
     const bool falling = cb / ca > 0;
     const double fromL = (d - cb * lb) / ca, fromU = (d - cb * ub) / ca;
-    const bool lOk = lb > -kInfSums, uOk = ub < kInfSums;
+    const bool lOk = lb > -BB_INF_SUMS, uOk = ub < BB_INF_SUMS;
     if (falling) {
       r.up_ok = lOk;
       r.up = fromL;
@@ -292,14 +290,14 @@ int genpre_analyse_doubleton(LpPresolveWork* w, const LpParamBlock* params, int3
   const Range r0 = implied(c0, c1, d, l1, u1);
   const Range r1 = implied(c1, c0, d, l0, u0);
   auto both_implied = [&](const Range& r, double l, double u) {
-    const bool lo = l <= -kInf || (r.lo_ok && r.lo >= l - tol);
-    const bool up = u >= kInf || (r.up_ok && r.up <= u + tol);
+    const bool lo = l <= -BB_INF || (r.lo_ok && r.lo >= l - tol);
+    const bool up = u >= BB_INF || (r.up_ok && r.up <= u + tol);
     return lo && up;
   };
   if (both_implied(r0, l0, u0) || both_implied(r1, l1, u1)) return 0;
   const double lo = r0.lo_ok ? std::max(l0, r0.lo) : l0;
   const double up = r0.up_ok ? std::min(u0, r0.up) : u0;
-  if (lo > -kInfSums && up < kInfSums && std::fabs(up - lo) < tol) {
+  if (lo > -BB_INF_SUMS && up < BB_INF_SUMS && std::fabs(up - lo) < tol) {
     *z0 = lo;
     *z1 = (d - c0 * lo) / c1;
     return lo >= l0 - feastol && lo <= u0 + feastol ? 2 : -1;

@@ -9,12 +9,11 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 
 double clamp_to(double v, double lo, double hi) { return std::max(std::min(v, hi), lo); }
 

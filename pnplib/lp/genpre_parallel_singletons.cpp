@@ -4,15 +4,14 @@
 // goes to a bound, or the model has no finite optimum.
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_column_pairs.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 
 // The column's single live coefficient, moved to the front of its entries.
 double single_coef(const LpPresolveWork* w, int32_t c) {
@@ -31,10 +30,10 @@ void singleton_merge_rows(LpPresolveWork* w, int32_t j, int32_t k, double, doubl
   const int32_t i = lp->col_matrix->index[lp->col_matrix->start[k]];
   const double aj = single_coef(w, j), ak = single_coef(w, k);
   const double lj = w->col_lower[j], uj = w->col_upper[j];
-  mippresl_remove_activity_term(lp, i, aj, lj, uj, lj > -kInfSums, uj < kInfSums);
-  mippresl_remove_activity_term(lp, i, ak, lk, uk, lk > -kInfSums, uk < kInfSums);
+  mippresl_remove_activity_term(lp, i, aj, lj, uj, lj > -BB_INF_SUMS, uj < BB_INF_SUMS);
+  mippresl_remove_activity_term(lp, i, ak, lk, uk, lk > -BB_INF_SUMS, uk < BB_INF_SUMS);
   const double nl = w->col_lower[k], nu = w->col_upper[k];
-  mippresl_add_activity_term(lp, i, ak, nl, nu, nl > -kInfSums, nu < kInfSums);
+  mippresl_add_activity_term(lp, i, ak, nl, nu, nl > -BB_INF_SUMS, nu < BB_INF_SUMS);
 }
 
 // Moves the column's live entries (nonzero, row not removed) to the front in

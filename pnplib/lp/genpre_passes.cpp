@@ -1,10 +1,11 @@
-// The LP presolve's pass loop: free rows once, then cycles of reduction
-// passes until a cycle changes nothing, then a last row sweep. The level bits
-// decide which passes run.
+// The LP presolve's pass loop: free rows once, then cycles until a cycle
+// changes nothing, then a last row sweep. A cycle opens with the row and
+// column sweeps and walks the reduction passes of kLpPasses in table order;
+// the level bits decide which passes run.
 #include <algorithm>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
@@ -16,6 +17,102 @@ void refresh_matrices(LpPresolveWork* w) {
   mippresl_compact_columns(w->lp, w->col_nrows, 1);
   lmatrix_transpose(w->lp->row_matrix, w->lp->col_matrix);
 }
+
+// What the reduction passes of the loop share across its cycles.
+struct LpPassCycle {
+  LpPresolveWork* w;
+  PresolveRecord* record;
+  PassEnv* env;
+  int32_t fillLimit;
+  bool matricesFresh = true;
+  bool eliStarted = false;
+  int32_t drpCalls = 0;
+  int32_t eliMode = 1;
+  int32_t stopCode = 0;
+  int code = 0;  // what the loop returns after kStop
+};
+
+// What one pass did: nothing; reduced the copy (the log gets the pass's
+// line); reduced it in a preparatory step of its own (no line); or stopped
+// the loop with c.code.
+enum class LpPassResult { kNothing, kReduced, kReducedUnlogged, kStop };
+
+LpPassResult stop(LpPassCycle& c, int code) {
+  c.code = code;
+  return LpPassResult::kStop;
+}
+
+LpPassResult run_dual_bounds(LpPassCycle& c) {
+  const int r = genpre_dual_bounds(c.w, c.record, c.env);
+  if (r < 0 || r == PASS_OUT_OF_MEMORY) return stop(c, r);
+  if (r == 0) return LpPassResult::kNothing;
+  c.matricesFresh = false;
+  return LpPassResult::kReduced;
+}
+
+// The duplicate-row search runs in three cycles at most.
+LpPassResult run_duplicate_rows(LpPassCycle& c) {
+  if (c.drpCalls > 2) return LpPassResult::kNothing;
+  const int r = genpre_find_duplicate_rows(c.w, c.record, c.env);
+  ++c.drpCalls;
+  if (r < 0) return stop(c, -1);
+  if (r == PASS_OUT_OF_MEMORY) return stop(c, r);
+  return r != 0 ? LpPassResult::kReduced : LpPassResult::kNothing;
+}
+
+LpPassResult run_duplicate_columns(LpPassCycle& c) {
+  const int r = genpre_find_duplicate_columns(c.w, c.record, c.env);
+  if (r < 0 || r == PASS_OUT_OF_MEMORY) return stop(c, r);
+  if (r == 0) return LpPassResult::kNothing;
+  mippresl_compact_columns(c.w->lp, c.w->col_nrows, 1);
+  return LpPassResult::kReduced;
+}
+
+// The first elimination call runs the row sweeps once more with doubletons
+// allowed; what they reduce ends the cycle before anything is eliminated.
+// Elimination tries its first mode, then its second when the first finds
+// nothing, and stays in the second from then on.
+LpPassResult run_elimination(LpPassCycle& c) {
+  if (!c.eliStarted) {
+    c.eliStarted = true;
+    if (c.w->level & PRELEVEL_SINGLETONS) {
+      int32_t changed = 0;
+      const int r = genpre_singleton_passes(c.w, c.record, c.env, &changed, &c.stopCode, 1, 1);
+      if (r > 2 || r < 0) return stop(c, r);
+      if (c.stopCode != 0) return stop(c, c.stopCode);
+      if (changed) return LpPassResult::kReducedUnlogged;
+    }
+  }
+  int32_t error = 0;
+  int r = eliminateColumns(c.w, c.record, c.env, c.eliMode, c.fillLimit, &error);
+  if (error != 0) return stop(c, -1);
+  if (r == 0 && c.eliMode == 1) {
+    c.eliMode = 0;
+    r = eliminateColumns(c.w, c.record, c.env, c.eliMode, c.fillLimit, &error);
+    if (error != 0) return stop(c, -1);
+  }
+  if (r < 0) return stop(c, -1);
+  if (r == PASS_OUT_OF_MEMORY) return stop(c, r);
+  return r != 0 ? LpPassResult::kReduced : LpPassResult::kNothing;
+}
+
+// The reduction passes of one cycle, run in this order when their level bit
+// is set: name (the log's label), level bit, whether a reduction ends the
+// cycle at once, whether the pass waits for a cycle in which no earlier pass
+// reduced anything, and the pass.
+struct LpPass {
+  const char* name;
+  int32_t bit;
+  bool endsCycle;
+  bool needsQuietCycle;
+  LpPassResult (*run)(LpPassCycle& c);
+};
+constexpr LpPass kLpPasses[] = {
+    {"sdb", PRELEVEL_DUAL_BOUNDS, true, false, run_dual_bounds},
+    {"drp", PRELEVEL_DUP_ROWS, false, false, run_duplicate_rows},
+    {"dcp", PRELEVEL_DUP_COLUMNS, false, false, run_duplicate_columns},
+    {"eli", PRELEVEL_ELIMINATE, false, true, run_elimination},
+};
 
 }  // namespace
 
@@ -45,81 +142,30 @@ int genpre_run_passes(LpPresolveWork* w, PresolveRecord* record, PassEnv* env, i
     result = 1;
   }
   genpre_after_pass(w, "free rows");
-  bool matricesFresh = true, eliStarted = false;
-  int32_t drpCalls = 0, eliMode = 1, stopCode = 0;
+  LpPassCycle c{w, record, env, fillLimit};
   for (;;) {
     int32_t cycleReduced = 0, singletonReduced = 0;
     if (level & PRELEVEL_SINGLETONS) {
-      const int r = genpre_singleton_passes(w, record, env, &singletonReduced, &stopCode,
-                                            eliStarted ? 1 : 0, 0);
+      const int r = genpre_singleton_passes(w, record, env, &singletonReduced, &c.stopCode,
+                                            c.eliStarted ? 1 : 0, 0);
       if (r > 2 || r < 0) return r;
-      if (stopCode != 0) return stopCode;
+      if (c.stopCode != 0) return c.stopCode;
     }
-    if (!matricesFresh) {
+    if (!c.matricesFresh) {
       refresh_matrices(w);
-      matricesFresh = true;
+      c.matricesFresh = true;
     }
-    bool endCycle = false;
-    if (level & PRELEVEL_DUAL_BOUNDS) {
-      const int r = genpre_dual_bounds(w, record, env);
-      if (r < 0 || r == PASS_OUT_OF_MEMORY) return r;
-      if (r != 0) {
-        cycleReduced = 1;
-        const int s = genpre_pass_log(env, "sdb", PRELEVEL_DUAL_BOUNDS, env->timeLimit);
-        if (s != 0) return s;
-        matricesFresh = false;
-        endCycle = true;
-      }
-    }
-    if (!endCycle && (level & PRELEVEL_DUP_ROWS) && drpCalls <= 2) {
-      const int r = genpre_find_duplicate_rows(w, record, env);
-      ++drpCalls;
-      if (r < 0) return -1;
-      if (r == PASS_OUT_OF_MEMORY) return r;
-      if (r != 0) {
-        cycleReduced = 1;
-        const int s = genpre_pass_log(env, "drp", PRELEVEL_DUP_ROWS, env->timeLimit);
+    for (const LpPass& p : kLpPasses) {
+      if ((level & p.bit) == 0 || (p.needsQuietCycle && cycleReduced)) continue;
+      const LpPassResult res = p.run(c);
+      if (res == LpPassResult::kStop) return c.code;
+      if (res == LpPassResult::kNothing) continue;
+      cycleReduced = 1;
+      if (res == LpPassResult::kReduced) {
+        const int s = genpre_pass_log(env, p.name, p.bit, env->timeLimit);
         if (s != 0) return s;
       }
-    }
-    if (!endCycle && (level & PRELEVEL_DUP_COLUMNS)) {
-      const int r = genpre_find_duplicate_columns(w, record, env);
-      if (r < 0 || r == PASS_OUT_OF_MEMORY) return r;
-      if (r != 0) {
-        cycleReduced = 1;
-        mippresl_compact_columns(lp, w->col_nrows, 1);
-        const int s = genpre_pass_log(env, "dcp", PRELEVEL_DUP_COLUMNS, env->timeLimit);
-        if (s != 0) return s;
-      }
-    }
-    if (cycleReduced) endCycle = true;
-    if (!endCycle && (level & PRELEVEL_ELIMINATE)) {
-      if (!eliStarted) {
-        eliStarted = true;
-        if (level & PRELEVEL_SINGLETONS) {
-          const int r = genpre_singleton_passes(w, record, env, &cycleReduced, &stopCode, 1, 1);
-          if (r > 2 || r < 0) return r;
-          if (stopCode != 0) return stopCode;
-          if (cycleReduced) endCycle = true;
-        }
-      }
-      if (!endCycle) {
-        int32_t error = 0;
-        int r = eliminateColumns(w, record, env, eliMode, fillLimit, &error);
-        if (error != 0) return -1;
-        if (r == 0 && eliMode == 1) {
-          eliMode = 0;
-          r = eliminateColumns(w, record, env, eliMode, fillLimit, &error);
-          if (error != 0) return -1;
-        }
-        if (r < 0) return -1;
-        if (r == PASS_OUT_OF_MEMORY) return r;
-        if (r != 0) {
-          cycleReduced = 1;
-          const int s = genpre_pass_log(env, "eli", PRELEVEL_ELIMINATE, env->timeLimit);
-          if (s != 0) return s;
-        }
-      }
+      if (p.endsCycle) break;
     }
     if (cycleReduced) {
       *reducedAny = 1;

@@ -1,8 +1,6 @@
 // The passes of the LP presolve as its entry and pass loop call them. Every
-// pass returns 0 (nothing done), 1 or 2 (changed; 2: another sweep may find
-// more), 3 (out of memory) or a negative value (-1 infeasible, -2 unbounded);
-// a stop asked for through the progress check is 4 (interrupt) or 5 (time
-// limit).
+// pass returns one of the PASS_* results (mippresl_record.h) or a negative
+// value (-1 infeasible, -2 unbounded).
 #pragma once
 
 #include <cstdint>
@@ -12,10 +10,6 @@
 #include "pnplib/lp/genpre.h"
 
 struct QuorvModel;
-
-constexpr int PASS_OUT_OF_MEMORY = 3;
-constexpr int PASS_STOP_INTERRUPT = 4;
-constexpr int PASS_STOP_TIME = 5;
 
 // What the passes share besides the work state: the counts the log prints,
 // the scratch arrays and the log and progress settings.

@@ -13,12 +13,12 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
 // Mode of the evaluation callback that asks for partial derivatives alone.
 constexpr int kFdeDerivatives = 2;
 
@@ -53,7 +53,7 @@ double dual_violation(QuorvModel* m, const double* y, const double* d) {
   const double sigma = sense_sign(m);
   double v = 0.0;
   for (int32_t j = 0; j < m->numCols; ++j) {
-    const bool lf = m->lower[j] > -kInf, uf = m->upper[j] < kInf;
+    const bool lf = m->lower[j] > -BB_INF, uf = m->upper[j] < BB_INF;
     const double sd = sigma * d[j];
     if ((lf && !uf && sd < 0) || (!lf && uf && sd > 0) || (!lf && !uf))
       v = std::max(v, std::fabs(d[j]));
@@ -123,8 +123,8 @@ int genpre_solution_infeasibilities(QuorvModel* m, int want_dual, int set_status
   if (set_status) {
     for (int32_t j = 0; j < m->numCols; ++j) {
       const double l = m->lower[j], u = m->upper[j], x = s->x[j];
-      if (l > -kInf && std::fabs(x - l) < 1e-10) s->colBasis[j] = BASTYPE_ATLO;
-      else if (u < kInf && std::fabs(x - u) < 1e-10) s->colBasis[j] = BASTYPE_ATUP;
+      if (l > -BB_INF && std::fabs(x - l) < 1e-10) s->colBasis[j] = BASTYPE_ATLO;
+      else if (u < BB_INF && std::fabs(x - u) < 1e-10) s->colBasis[j] = BASTYPE_ATUP;
       else s->colBasis[j] = BASTYPE_SBAS;
     }
   }
@@ -168,7 +168,7 @@ int genpre_check_basis_solution(QuorvModel* m) {
   for (int32_t j = 0; j < m->numCols; ++j) {
     const int32_t st = s->colBasis[j];
     const double d = s->redcosts[j], sd = sigma * d, l = m->lower[j], u = m->upper[j];
-    const bool lf = l > -kInf, uf = u < kInf;
+    const bool lf = l > -BB_INF, uf = u < BB_INF;
     const bool basicish = st >= 0 || st == BASTYPE_SBAS;
     double c = 0.0;
     if (st >= 0) {

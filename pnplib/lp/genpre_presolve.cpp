@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
-#include "clib/base/qverr.h"
 #include "clib/base/query_solution.h"
+#include "clib/base/qverr.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "quorv.h"

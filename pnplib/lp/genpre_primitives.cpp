@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 #include "quorv.h"
 

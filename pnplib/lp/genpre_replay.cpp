@@ -12,16 +12,15 @@
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 
-bool lfin(double l) { return l > -kInf; }
-bool ufin(double u) { return u < kInf; }
+bool lfin(double l) { return l > -BB_INF; }
+bool ufin(double u) { return u < BB_INF; }
 
 // The replay's view of the columns: original ones in the model's arrays,
 // added ones in the record's.
@@ -73,7 +72,7 @@ Tolerances replay_tolerances(const PresolveRecord* rec, QuorvModel* model) {
 int32_t status_from_value(double x, double l, double u, double tol) {
   if (x < u - tol || x == l) {
     if (x <= l + tol) return BASTYPE_ATLO;
-    if (std::fabs(x) <= tol && l <= -kInf && u >= kInf) return BASTYPE_FNUL;
+    if (std::fabs(x) <= tol && l <= -BB_INF && u >= BB_INF) return BASTYPE_FNUL;
     return BASTYPE_SBAS;
   }
   return BASTYPE_ATUP;
@@ -200,7 +199,7 @@ void Replay::fixed_column(int32_t ib, int32_t rb, int32_t m, int32_t n_word) {
   int32_t s = v <= lo + tol_.p ? BASTYPE_ATLO : BASTYPE_SBAS;
   if (v < up - tol_.p) {
     if (n_word >= 0) {
-      if (s == BASTYPE_SBAS && std::fabs(v) <= tol_.p && lo <= -kInf && up >= kInf)
+      if (s == BASTYPE_SBAS && std::fabs(v) <= tol_.p && lo <= -BB_INF && up >= BB_INF)
         s = BASTYPE_FNUL;
       cols_.s(j) = s;
     } else if (s == BASTYPE_SBAS || std::fabs(dd) < tol_.d) {
@@ -424,11 +423,11 @@ double genpre_split_merged_value(double y, double f, double lr, double ur, doubl
   constexpr double kHuge = 1e15;
   double L, U;
   if (f <= 0) {
-    U = ur >= kHuge ? kInf : y - ur * f;
-    L = lr <= -kHuge ? -kInf : y - lr * f;
+    U = ur >= kHuge ? BB_INF : y - ur * f;
+    L = lr <= -kHuge ? -BB_INF : y - lr * f;
   } else {
-    L = ur >= kHuge ? -kInf : y - ur * f;
-    U = lr <= -kHuge ? kInf : y - lr * f;
+    L = ur >= kHuge ? -BB_INF : y - ur * f;
+    U = lr <= -kHuge ? BB_INF : y - lr * f;
   }
   if (std::fabs(uk - lk) < 1e-9 && L < lk && U <= lk + 1e-9 && lk > -kHuge) return lk;
   if (U < kHuge && U <= uk + 1e-6) return U;
@@ -453,7 +452,7 @@ void Replay::merged(int32_t ib, int32_t rb) {
   if (!tracked()) return;
   const int32_t s2 = status_from_value(x2, l2, u2, tol_.p);
   int32_t s = cols_.s(c2);
-  const bool c1free = l1 <= -kInf && u1 >= kInf;
+  const bool c1free = l1 <= -BB_INF && u1 >= BB_INF;
   if (s2 == BASTYPE_SBAS && s >= 0) {
     cols_.s(c2) = BASTYPE_BAS;
     int32_t s1;
@@ -519,8 +518,8 @@ void Replay::finish() {
   const int32_t n = rec_->orig_cols;
   if (tracked()) {
     for (int32_t j = 0; j < n; ++j) {
-      if (a_.col_status[j] == BASTYPE_ATLO && m->lower[j] > -kInf) a_.x[j] = m->lower[j];
-      else if (a_.col_status[j] == BASTYPE_ATUP && m->upper[j] < kInf) a_.x[j] = m->upper[j];
+      if (a_.col_status[j] == BASTYPE_ATLO && m->lower[j] > -BB_INF) a_.x[j] = m->lower[j];
+      else if (a_.col_status[j] == BASTYPE_ATUP && m->upper[j] < BB_INF) a_.x[j] = m->upper[j];
     }
   }
   int32_t errors = 0;

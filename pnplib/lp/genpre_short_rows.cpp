@@ -4,15 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 
 bool col_nonlinear(const BbLpData* lp, int32_t j) {
   return lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
@@ -103,7 +101,7 @@ int genpre_column_bounds_from_rows(int32_t j, LpPresolveWork* w, double* new_upp
       lo_ok = cmin == t; lo = rmin / a;
     }
     if (up_ok) {
-      const bool first = u >= kInfSums && !*upper_improved;
+      const bool first = u >= BB_INF_SUMS && !*upper_improved;
       if (first ? up < 1e8 : up < *new_upper) {
         *new_upper = up;
         *upper_improved = 1;
@@ -111,7 +109,7 @@ int genpre_column_bounds_from_rows(int32_t j, LpPresolveWork* w, double* new_upp
       }
     }
     if (lo_ok) {
-      const bool first = l <= -kInfSums && !*lower_improved;
+      const bool first = l <= -BB_INF_SUMS && !*lower_improved;
       if (first ? lo > -1e8 : lo > *new_lower) {
         *new_lower = lo;
         *lower_improved = 1;
@@ -119,6 +117,6 @@ int genpre_column_bounds_from_rows(int32_t j, LpPresolveWork* w, double* new_upp
       }
     }
   }
-  (void)kInf;
+  (void)BB_INF;
   return *upper_improved + *lower_improved;
 }

@@ -6,15 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 
 bool col_nonlinear(const BbLpData* lp, int32_t j) {
   return lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
@@ -52,8 +50,8 @@ int genpre_singleton_implied_flags(const LpPresolveWork* w, int32_t i, double a,
   const int32_t cmin = rest.cmin, cmax = rest.cmax;
   const double rmin = rest.rmin, rmax = rest.rmax;
   int f = 0;
-  if (l <= -kInf) f |= 2;
-  if (u >= kInf) f |= 4;
+  if (l <= -BB_INF) f |= 2;
+  if (u >= BB_INF) f |= 4;
   if (!(f & 2)) {
     bool ok = false;
     double v = 0.0;
@@ -89,11 +87,11 @@ int genpre_process_single_column(int32_t j, LpPresolveWork* w, PresolveRecord* r
     if (c == 0.0) {
       v = std::max(l, std::min(u, 0.0));
     } else if (cs < 0) {
-      if (u < kInfSums) v = u;
+      if (u < BB_INF_SUMS) v = u;
       else if (std::fabs(c) >= tol) return -2;
       else v = std::max(l, 0.0);
     } else {
-      if (l > -kInfSums) v = l;
+      if (l > -BB_INF_SUMS) v = l;
       else if (std::fabs(c) >= tol) return -2;
       else v = std::min(u, 0.0);
     }
@@ -126,8 +124,8 @@ int genpre_process_single_column(int32_t j, LpPresolveWork* w, PresolveRecord* r
         // An inequality row's second term is its slack: nothing to substitute into.
         if (q >= 0 && !(w->nl_guard && col_nonlinear(lp, q))) {
           const double rhs = w->row_rhs[i];
-          const bool a_src = a > 0 ? u < kInf : l > -kInf;
-          const bool b_src = a > 0 ? l > -kInf : u < kInf;
+          const bool a_src = a > 0 ? u < BB_INF : l > -BB_INF;
+          const bool b_src = a > 0 ? l > -BB_INF : u < BB_INF;
           const double A = a_src ? rhs - a * (a > 0 ? u : l) : 0.0;
           const double B = b_src ? rhs - a * (a > 0 ? l : u) : 0.0;
           const bool hasL = b > 0 ? a_src : b_src, hasU = b > 0 ? b_src : a_src;

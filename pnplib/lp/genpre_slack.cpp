@@ -5,15 +5,13 @@
 #include <cassert>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 
 // Both matrix copies in step: removed rows, columns and zero entries leave
 // the column-wise matrix, the row-wise copy is rebuilt from it, and the
@@ -57,7 +55,7 @@ int append_slack_column(LpPresolveWork* w, PresolveRecord* record, PresolveCount
   w->row_slack_col[i] = j + 1;
   w->slack_col_row[j] = i + 1;
   w->col_lower[j] = 0.0;
-  w->col_upper[j] = kInf;
+  w->col_upper[j] = BB_INF;
   const int32_t s = cm->start[j];
   cm->index[s] = i;
   cm->value[s] = sense == BB_SENSE_L ? 1.0 : -1.0;
@@ -128,8 +126,8 @@ int genpre_fold_slack_columns(LpPresolveWork* w, PresolveRecord* record, Presolv
     const RowRest rest = genpre_row_rest(lp, r, a, lo, up);
     const int32_t cLo = rest.cmin, cHi = rest.cmax;
     const double rLo = rest.rmin, rHi = rest.rmax;
-    int flags = lo <= -kInfSums ? 2 : 0;
-    if (up >= kInfSums) flags |= 4;
+    int flags = lo <= -BB_INF_SUMS ? 2 : 0;
+    if (up >= BB_INF_SUMS) flags |= 4;
     if (!(flags & 2)) {
       if (cHi == N - 1 && a > 0) {
         if (lo <= rHi / a) flags |= 2;
@@ -149,7 +147,7 @@ int genpre_fold_slack_columns(LpPresolveWork* w, PresolveRecord* record, Presolv
       *genpre_row_status(w, r) = w->start_basis[j] < 0 ? BASTYPE_ATLO : BASTYPE_BAS;
     lp->row_flags[r] |= BB_ROW_STALE;
     double b;
-    if (lo > -kInfSums && (flags & 4)) {
+    if (lo > -BB_INF_SUMS && (flags & 4)) {
       b = lo;
       w->row_rhs[r] -= a * lo;
       lp->row_sense[r] = a >= 0 ? BB_SENSE_L : BB_SENSE_G;

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 
 int genpre_singleton_implied_flags(const LpPresolveWork* w, int32_t i, double a, double l,
@@ -18,7 +18,6 @@ int genpre_singleton_implied_flags(const LpPresolveWork* w, int32_t i, double a,
 
 namespace {
 
-constexpr double kInf = 1e30;
 
 bool col_nonlinear(const BbLpData* lp, int32_t j) {
   return lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
@@ -210,21 +209,21 @@ int genpre_reduce_columns(LpPresolveWork* w, PresolveRecord* record, PassEnv* en
       const double lo = w->col_lower[j], up = w->col_upper[j], c = w->cost[j];
       double v;
       if (c == 0.0) {
-        if (lo > -kInf || up < kInf)
+        if (lo > -BB_INF || up < BB_INF)
           v = std::fabs(lo) < std::fabs(up) ? lo : up;
         else
           v = 0.0;
       } else if (s * c < 0) {
-        if (up >= kInf) {
+        if (up >= BB_INF) {
           if (std::fabs(c) >= eZ) return -1 - (n + j);
-          v = lo > -kInf ? lo : 0.0;
+          v = lo > -BB_INF ? lo : 0.0;
         } else {
           v = up;
         }
       } else {
-        if (lo <= -kInf) {
+        if (lo <= -BB_INF) {
           if (std::fabs(c) >= eZ) return -1 - (n + j);
-          v = up < kInf ? up : 0.0;
+          v = up < BB_INF ? up : 0.0;
         } else {
           v = lo;
         }
@@ -245,10 +244,10 @@ int genpre_reduce_columns(LpPresolveWork* w, PresolveRecord* record, PassEnv* en
           std::fabs(c) > w->aij_tol) {
         // The singleton's cost decides which side of the nonlinear equality
         // binds at an optimum: the other side is dropped.
-        if (s * c >= 0 && w->col_lower[j] <= -kInf) {
+        if (s * c >= 0 && w->col_lower[j] <= -BB_INF) {
           lp->row_sense[r] = a <= 0 ? BB_SENSE_L : BB_SENSE_G;
           changed = 1;
-        } else if (s * c < 0 && w->col_upper[j] >= kInf) {
+        } else if (s * c < 0 && w->col_upper[j] >= BB_INF) {
           lp->row_sense[r] = a <= 0 ? BB_SENSE_G : BB_SENSE_L;
           changed = 1;
         }

@@ -6,17 +6,15 @@
 #include <cmath>
 #include <cstdio>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 
 bool col_nonlinear(const BbLpData* lp, int32_t j) {
   return lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
@@ -44,7 +42,7 @@ int implied_bounds(LpPresolveWork* w, int32_t j, Implied* im) {
   genpre_column_bounds_from_rows(j, w, &im->U, &im->L, &im->upImp, &im->loImp, &im->loRow,
                                  &im->upRow, &doubtful, 0);
   if (!im->upImp && !im->loImp) return 0;
-  const bool upFinite = w->col_upper[j] < kInfSums, loFinite = w->col_lower[j] > -kInfSums;
+  const bool upFinite = w->col_upper[j] < BB_INF_SUMS, loFinite = w->col_lower[j] > -BB_INF_SUMS;
   im->upSide = upFinite || im->upImp;
   im->loSide = loFinite || im->loImp;
   if (!im->loSide) return 0;
@@ -149,9 +147,9 @@ int genpre_fix_forcing_rows(LpPresolveWork* w, PresolveRecord* record, PassEnv* 
           loOk = cLo == N - 1; lo = rLo / a;
         }
         double U2 = u, L2 = l;
-        if (upOk && ((u < kInfSums && up < u) || (u >= kInfSums && up < 1e8))) U2 = up;
-        if (loOk && ((l > -kInfSums && lo > l) || (l <= -kInfSums && lo > -1e8))) L2 = lo;
-        if (!(U2 < kInfSums) || !(L2 > -kInfSums)) {
+        if (upOk && ((u < BB_INF_SUMS && up < u) || (u >= BB_INF_SUMS && up < 1e8))) U2 = up;
+        if (loOk && ((l > -BB_INF_SUMS && lo > l) || (l <= -BB_INF_SUMS && lo > -1e8))) L2 = lo;
+        if (!(U2 < BB_INF_SUMS) || !(L2 > -BB_INF_SUMS)) {
           nforced = 0;
           break;
         }
@@ -167,9 +165,9 @@ int genpre_fix_forcing_rows(LpPresolveWork* w, PresolveRecord* record, PassEnv* 
       for (int32_t t = 0; t < nforced; ++t) {
         const int32_t c = forced[t];
         const double l = w->col_lower[c], u = w->col_upper[c], v = values[t];
-        if (l > -kInf && std::fabs(v - l) <= (std::fabs(l) + 1) * eZ) {
+        if (l > -BB_INF && std::fabs(v - l) <= (std::fabs(l) + 1) * eZ) {
           values[t] = l;
-        } else if (u < kInf && std::fabs(v - u) <= (std::fabs(u) + 1) * eZ) {
+        } else if (u < BB_INF && std::fabs(v - u) <= (std::fabs(u) + 1) * eZ) {
           values[t] = u;
         } else {
           nforced = 0;
@@ -292,7 +290,7 @@ int genpre_singleton_passes(LpPresolveWork* w, PresolveRecord* record, PassEnv* 
       ++k;
     } while (k == 1 || r1 == 2 || r2 == 2);
     if (cycleChanged) {
-      *stopCode = genpre_pass_log(env, "sp1", 2, env->timeLimit);
+      *stopCode = genpre_pass_log(env, "sp1", PRELEVEL_SINGLETONS, env->timeLimit);
       if (*stopCode != 0) return 0;
     }
     const int r3 = rowsOnly ? 0 : genpre_tighten_bounds(w, record, env);
@@ -308,7 +306,7 @@ int genpre_singleton_passes(LpPresolveWork* w, PresolveRecord* record, PassEnv* 
     if (r3 == PASS_OUT_OF_MEMORY) return r3;
     if (r3 < 0) return -1;
     if (r3 > 0) {
-      *stopCode = genpre_pass_log(env, "spb", 4, env->timeLimit);
+      *stopCode = genpre_pass_log(env, "spb", PRELEVEL_BOUNDS, env->timeLimit);
       *changed = 1;
       if (*stopCode != 0) return 0;
       continue;

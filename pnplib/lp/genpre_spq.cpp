@@ -12,18 +12,16 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr double kInfBound = 1e30;
-constexpr double kInfSums = 1e28;
 // An implied bound beyond this magnitude counts only when it lies within a
 // factor of it of the column's own bound.
 constexpr double kImpliedFar = 1e8;
@@ -66,7 +64,7 @@ bool bounds_implied(const LpPresolveWork* w, int32_t i, double a, double l, doub
   BbLpData* lp = w->lp;
   const RowRest rest = genpre_row_rest(lp, i, a, l, u);
   const int32_t nz = lp->row_nnz[i];
-  bool lowerOk = l <= -kInfBound;
+  bool lowerOk = l <= -BB_INF;
   if (!lowerOk) {
     bool have = false;
     double v = 0.0;
@@ -80,7 +78,7 @@ bool bounds_implied(const LpPresolveWork* w, int32_t i, double a, double l, doub
     lowerOk = have && v >= l && (v >= -kImpliedFar || v >= l / kImpliedFar);
   }
   if (!lowerOk) return false;
-  if (u >= kInfBound) return true;
+  if (u >= BB_INF) return true;
   double v = 0.0;
   if (a < 0 && rest.cmax == nz - 1) v = rest.rmax / a;
   else if (a > 0 && rest.cmin == nz - 1) v = rest.rmin / a;

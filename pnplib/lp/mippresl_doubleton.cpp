@@ -5,17 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_doubleton_plan.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 constexpr double kBig = 1e8;
 constexpr int32_t kIntLowInf = -2147483646;
 constexpr int32_t kIntUpInf = 2147483645;
@@ -33,8 +32,8 @@ bool near_integer(double r, double tol) {
 // column's integer bounds count too.
 void bound_flags(const MipPresolveWork* w, int32_t j, int* lf, int* uf) {
   const int32_t k = int_index(w, j);
-  *lf = w->col_lower[j] > -kInfSums && (k < 0 || w->intdata->int_lower[k] >= kIntLowInf);
-  *uf = w->col_upper[j] < kInfSums && (k < 0 || w->intdata->int_upper[k] <= kIntUpInf);
+  *lf = w->col_lower[j] > -BB_INF_SUMS && (k < 0 || w->intdata->int_lower[k] >= kIntLowInf);
+  *uf = w->col_upper[j] < BB_INF_SUMS && (k < 0 || w->intdata->int_upper[k] <= kIntUpInf);
 }
 
 }  // namespace
@@ -137,8 +136,8 @@ int mippresl_process_doubleton_row(MipPresolveWork* w, PresolveRecord* record,
 
   // x_p's second row now holds x_q in its place.
   if (pl.r >= 0) {
-    const bool plf = lpp > -kInfSums && (kp < 0 || ip->int_lower[kp] >= kIntLowInf);
-    const bool puf = upp < kInfSums && (kp < 0 || ip->int_upper[kp] <= kIntUpInf);
+    const bool plf = lpp > -BB_INF_SUMS && (kp < 0 || ip->int_lower[kp] >= kIntLowInf);
+    const bool puf = upp < BB_INF_SUMS && (kp < 0 || ip->int_upper[kp] <= kIntUpInf);
     int lf = 0, uf = 0;
     bound_flags(w, q, &lf, &uf);
     mippresl_doubleton_rewrite_row(lp, w->col_nrows, w->row_rhs, counts, pl, lpp, upp, plf, puf,

@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 constexpr double kBig = 1e8;
 // Largest |b| / |a| (plus one) between the kept and the eliminated column.
 constexpr double kPivotRatio = 5;
@@ -78,8 +76,8 @@ bool mippresl_doubleton_check(const BbLpData* lp, const int32_t* col_nrows, cons
   const int32_t p = pl->p, q = pl->q;
   const double a = pl->a, b = pl->b, rhs = pl->rhs;
   const double lpp = lower[p], upp = upper[p];
-  const bool aSrc = a > 0 ? upp < kInf : lpp > -kInf;
-  const bool bSrc = a > 0 ? lpp > -kInf : upp < kInf;
+  const bool aSrc = a > 0 ? upp < BB_INF : lpp > -BB_INF;
+  const bool bSrc = a > 0 ? lpp > -BB_INF : upp < BB_INF;
   const double A = aSrc ? rhs - a * (a > 0 ? upp : lpp) : 0.0;
   const double B = bSrc ? rhs - a * (a > 0 ? lpp : upp) : 0.0;
   pl->hasL = b > 0 ? aSrc : bSrc;
@@ -118,14 +116,14 @@ bool mippresl_doubleton_check(const BbLpData* lp, const int32_t* col_nrows, cons
       if (col_nrows[rm->index[k]] > 0) m = std::max(m, std::fabs(rm->value[k]));
     if (mippresl_accept_coefficient(lp->row_nnz[r], pl->dn, m, tol, 1000 * tol, 100) == 0)
       return false;
-    if ((hasL || lq > -kInfSums) && (hasU || uq < kInfSums)) {
+    if ((hasL || lq > -BB_INF_SUMS) && (hasU || uq < BB_INF_SUMS)) {
       const double Lc = hasL ? std::max(L, lq) : lq;
       const double Uc = hasU ? std::min(U, uq) : uq;
       if (Uc - Lc > 1000 &&
           (Lc < std::max(10 * lpp, lq) || Uc > std::min(10 * upp, uq) || Uc - Lc > 1e6))
         return false;
-    } else if (lq > -kInfSums || !hasL) {
-      if (uq >= kInfSums && hasU && U > 1000) return false;
+    } else if (lq > -BB_INF_SUMS || !hasL) {
+      if (uq >= BB_INF_SUMS && hasU && U > 1000) return false;
     } else if (L < -1000) {
       return false;
     }

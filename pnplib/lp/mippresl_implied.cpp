@@ -4,14 +4,13 @@
 // marked doubtful-free or stale by how far the two lie apart.
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 
 // A row's (or the objective's) counts and sums with the column's own term
 // still in them, and the count every other term must reach.
@@ -27,7 +26,7 @@ struct Candidates {
 
 // Takes the term a*x (bounds l, u) out and forms the candidates.
 Candidates candidates(Sums s, double a, double l, double u) {
-  const bool lf = l > -kInfSums, uf = u < kInfSums;
+  const bool lf = l > -BB_INF_SUMS, uf = u < BB_INF_SUMS;
   if (a > 0) {
     if (uf) { s.smax += a * u; --s.cmax; }
     if (lf) { s.smin += a * l; --s.cmin; }
@@ -106,8 +105,8 @@ Candidates fresh_candidates(MipPresolveWork* w, const double* lower, const doubl
 // otherwise trusted as exact.
 bool own_term_cancels(double a, double l, double u) {
   constexpr double kCancelTerm = 1e8;
-  return (l > -kInfSums && std::fabs(a * l) >= kCancelTerm) ||
-         (u < kInfSums && std::fabs(a * u) >= kCancelTerm);
+  return (l > -BB_INF_SUMS && std::fabs(a * l) >= kCancelTerm) ||
+         (u < BB_INF_SUMS && std::fabs(a * u) >= kCancelTerm);
 }
 
 bool source_qualifies(const BbLpData* lp, int32_t source) {

@@ -10,16 +10,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/cuts/cut_arith.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/cut_arith.h"
 #include "pnplib/lp/mippresl_integral.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr double kBig = 1e8;
 constexpr double kGcdTol = 1e-7;
 // Smallest coefficient magnitude that may serve as a row divisor.
@@ -172,7 +171,7 @@ int Integralizer::first_stage() {
       if (!(counts_[i] == 1 || (counts_[i] == 2 && inequality && c >= 0 && w_->col_nrows[c] == 1)))
         continue;
       bool integral = integral1(w_->row_rhs[i] / ac, tol_);
-      double d = 0.0, smallest = kInf;
+      double d = 0.0, smallest = BB_INF;
       bool first = true;
       for (int32_t e = rm()->start[i]; e < rm()->start[i + 1]; ++e) {
         const int32_t h = rm()->index[e];
@@ -232,7 +231,7 @@ int Integralizer::second_stage(int32_t* changed) {
     double ac = 0.0;
     bool marksIntegral = integral2(w_->row_rhs[i], tol_);
     bool small = std::fabs(w_->row_rhs[i]) <= kBig;
-    double d = 0.0, smallest = kInf;
+    double d = 0.0, smallest = BB_INF;
     bool first = true;
     for (int32_t e = rm()->start[i]; e < rm()->start[i + 1]; ++e) {
       const int32_t h = rm()->index[e];
@@ -290,7 +289,7 @@ int Integralizer::second_stage(int32_t* changed) {
   // Columns: unit entries in rows of status 1, integral finite bounds.
   auto bounds_integral = [&](int32_t j) {
     const double l = w_->col_lower[j], u = w_->col_upper[j];
-    return (l <= -kInf || integral2(l, tol_)) && (u >= kInf || integral2(u, tol_));
+    return (l <= -BB_INF || integral2(l, tol_)) && (u >= BB_INF || integral2(u, tol_));
   };
   for (bool again = true; again;) {
     again = false;
@@ -511,15 +510,15 @@ int mippresl_scale_shift_column(MipPresolveWork* work, int32_t j, double shift, 
     lp->row_type[r] = kClassMixed;
   }
   double l = lower[j], u = upper[j];
-  const bool lf = l > -kInf, uf = u < kInf;
+  const bool lf = l > -BB_INF, uf = u < BB_INF;
   if (lf) l = (l - shift) / factor;
   if (uf) u = (u - shift) / factor;
   if (factor < 0) {
-    lower[j] = uf ? u : -kInf;
-    upper[j] = lf ? l : kInf;
+    lower[j] = uf ? u : -BB_INF;
+    upper[j] = lf ? l : BB_INF;
   } else {
-    lower[j] = lf ? l : -kInf;
-    upper[j] = uf ? u : kInf;
+    lower[j] = lf ? l : -BB_INF;
+    upper[j] = uf ? u : BB_INF;
   }
   const int32_t k = int_index(intdata, j);
   if (k >= 0) {

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bbipdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
-#include "quorv.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_eval.h"
+#include "quorv.h"
 
 namespace {
 

@@ -83,6 +83,17 @@ constexpr int32_t PRESOLVE_NOTHING_REDUCED = 0;
 constexpr int32_t PRESOLVE_CHILD_BUILT = 1;
 constexpr int32_t PRESOLVE_SOLVED = 2;
 
+// Results of a presolve pass, LP and MIP alike: nothing done, changed,
+// changed with more to find in another sweep, out of memory; a stop asked
+// for through the progress check (interrupt, time limit). A negative result
+// says the model is infeasible or unbounded.
+constexpr int PASS_UNCHANGED = 0;
+constexpr int PASS_CHANGED = 1;
+constexpr int PASS_AGAIN = 2;
+constexpr int PASS_OUT_OF_MEMORY = 3;
+constexpr int PASS_STOP_INTERRUPT = 4;
+constexpr int PASS_STOP_TIME = 5;
+
 // Running counts of the model being presolved ("ncons", "nvars", "nnzA",
 // "nint", "nbin" in the logs).
 struct PresolveCounts {

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 constexpr double kBig = 1e8;
 // A column the cost pushes to a bound of this magnitude is not fixed there:
 // the value would swamp every digit of its row's right-hand side and of the
@@ -127,8 +125,8 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
                              ip != nullptr ? ip->int_lower : nullptr,
                              ip != nullptr ? ip->int_upper : nullptr, i, w->col_nrows);
     double l = w->col_lower[j], u = w->col_upper[j];
-    const bool lfin = l > -kInfSums && (!integer || ip->int_lower[k] > kIntLowInf);
-    const bool ufin = u < kInfSums && (!integer || ip->int_upper[k] < kIntUpInf);
+    const bool lfin = l > -BB_INF_SUMS && (!integer || ip->int_lower[k] > kIntLowInf);
+    const bool ufin = u < BB_INF_SUMS && (!integer || ip->int_upper[k] < kIntUpInf);
     int32_t cmin = lp->min_finite[i], cmax = lp->max_finite[i];
     double rmin = lp->rhs_minus_min[i], rmax = lp->rhs_minus_max[i];
     if (lfin) {
@@ -161,8 +159,8 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
                                  &terms, &cmax, &cmin, &rmax, &rmin, nullptr);
     }
     int F = 0;
-    if (!lfin && l <= -kInf) F |= 2;
-    if (!ufin && u >= kInf) F |= 4;
+    if (!lfin && l <= -BB_INF) F |= 2;
+    if (!ufin && u >= BB_INF) F |= 4;
     const int32_t t = lp->row_nnz[i];
     if (!(F & 2)) {
       bool ok = false;
@@ -196,7 +194,7 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
     if (s == BB_SENSE_L || s == BB_SENSE_G) {
       const double sa = s * a;
       if (sa > 0 && cs < 0) {
-        if (!integer && u >= kInfSums) make_equality();
+        if (!integer && u >= BB_INF_SUMS) make_equality();
       } else if (sa > 0) {
         if (l <= -kHugeBound) {
           if (std::fabs(c) > tol) return -(1 + n + j);
@@ -204,7 +202,7 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
           w->col_upper[j] = l;
         }
       } else if (sa < 0 && cs > 0) {
-        if (!integer && l <= -kInfSums) make_equality();
+        if (!integer && l <= -BB_INF_SUMS) make_equality();
       } else if (sa < 0) {
         if (u >= kHugeBound) {
           if (std::fabs(c) > tol) return -(1 + n + j);
@@ -245,7 +243,7 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
           const double b = rm->value[e];
           if (h == j || b == 0.0 || w->col_nrows[h] < 0) continue;
           const double lh = w->col_lower[h], uh = w->col_upper[h];
-          const bool lf = lh > -kInfSums, uf = uh < kInfSums;
+          const bool lf = lh > -BB_INF_SUMS, uf = uh < BB_INF_SUMS;
           if ((b > 0) != (a > 0)) {
             if (uf) support_upper[h] = uh;
             if (lf) support_lower[h] = lh;
@@ -273,7 +271,7 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
       return 2;
     }
     // The slack of an equality row takes the column's place.
-    if (tryslack && s == BB_SENSE_E && F != 0 && (l > -kInfSums || u < kInfSums)) {
+    if (tryslack && s == BB_SENSE_E && F != 0 && (l > -BB_INF_SUMS || u < BB_INF_SUMS)) {
       int side = 0;  // 1: the row becomes <=, -1: >=
       double kept = 0.0, other = 0.0;
       if ((l > -kBig && (F & 4) && a > 0) || (u < kBig && (F & 2) && a < 0)) {
@@ -299,7 +297,7 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
         lp->obj_const += c * w->row_rhs[i] / a;
         const double d = -a * kept;
         w->row_rhs[i] += d;
-        const bool otherFinite = other > -kInfSums && other < kInfSums;
+        const bool otherFinite = other > -BB_INF_SUMS && other < BB_INF_SUMS;
         if (side == 1) {
           lp->rhs_minus_max[i] += d;
           if (otherFinite) {

@@ -6,16 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 constexpr double kBig = 1e8;
 // Bounds a continuous column may take from the special cases of a row.
 constexpr double kSpecialBound = 1e5;
@@ -48,10 +47,10 @@ class Tighten {
     return ip_ != nullptr && ip_->col_to_int != nullptr ? ip_->col_to_int[j] : -1;
   }
   bool lfin(int32_t j) const {
-    return int_index(j) >= 0 ? w_->col_lower[j] > kIntLowInf : w_->col_lower[j] > -kInfSums;
+    return int_index(j) >= 0 ? w_->col_lower[j] > kIntLowInf : w_->col_lower[j] > -BB_INF_SUMS;
   }
   bool ufin(int32_t j) const {
-    return int_index(j) >= 0 ? w_->col_upper[j] < kIntUpInf : w_->col_upper[j] < kInfSums;
+    return int_index(j) >= 0 ? w_->col_upper[j] < kIntUpInf : w_->col_upper[j] < BB_INF_SUMS;
   }
   void set_lower(int32_t j, double v) {
     bblpdata_change_lower(lp_, j, w_->col_lower[j], v);

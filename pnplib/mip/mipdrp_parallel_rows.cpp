@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mipdrp.h"
 
@@ -49,7 +49,7 @@ bool mipdrp_append_slack(MipPresolveWork* work, PresolveCounts* stats, int32_t P
   if (ip != nullptr && ip->col_to_int != nullptr) ip->col_to_int[j] = -1;
   if (work->col_mark != nullptr) work->col_mark[j] = 0;
   if (work->col_flag != nullptr) work->col_flag[j] = 0;
-  if (lp->col_class != nullptr) lp->col_class[j] = 0;
+  if (lp->col_class != nullptr) lp->col_class[j] = CC_UNCLASSIFIED;
   if (lp->col_flags != nullptr) lp->col_flags[j] = 0;
   lp->ncols = j + 1;
   ++stats->cols;

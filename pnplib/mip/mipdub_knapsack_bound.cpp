@@ -19,11 +19,11 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/heur/tklsknap_knapsack.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/tklsknap_knapsack.h"
 #include "pnplib/mip/mipdub.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cmath>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipdub.h"
 #include "pnplib/mip/mippre_passes.h"

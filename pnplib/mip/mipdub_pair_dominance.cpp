@@ -6,10 +6,10 @@
 // much of the dominated column can remain once the other one is full.
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mipdub.h"
 
 namespace {

@@ -4,11 +4,11 @@
 // cheaper literal can always stand in for the dearer one (dual).
 #include <cmath>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/mip/mipdub.h"
 
 namespace {

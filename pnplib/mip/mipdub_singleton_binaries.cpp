@@ -5,12 +5,12 @@
 // (dual, see singleton_binary_edges).
 #include <cmath>
 
-#include "bnb/cuts/bnbgraph.h"
+#include "mipbase/bnbgraph.h"
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mipdub.h"
 
 namespace {

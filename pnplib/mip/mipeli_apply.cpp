@@ -5,17 +5,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipeli_state.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 constexpr double kLarge = 1e8;
 constexpr double kIntRange = 2147483645.0;
 
@@ -144,12 +143,12 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
   const double l0 = lo, u0 = hi;
   const bool down = a * bk > 0;
   auto at_bound = [&](double v) { return (rhs_r - a * v) / bk; };
-  if (lj > -kInfSums) {
+  if (lj > -BB_INF_SUMS) {
     const double v = at_bound(lj);
     if (down) hi = std::min(hi, v);
     else lo = std::max(lo, v);
   }
-  if (uj < kInfSums) {
+  if (uj < BB_INF_SUMS) {
     const double v = at_bound(uj);
     if (down) lo = std::max(lo, v);
     else hi = std::min(hi, v);

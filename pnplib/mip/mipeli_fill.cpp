@@ -6,14 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mipeli_state.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 
 bool special_class(uint8_t t) {
   return t == RC_PLANTLOC || t == RC_DISAGG || t == RC_DISAGG_EXACT || t == RC_BIN_MAX_TIGHT ||
@@ -91,28 +90,28 @@ int mipeli_test_fill(EliPass* p, int32_t r, int32_t j, double a, int32_t* fill,
     const int32_t k = B.idx[0] == j ? B.idx[1] : B.idx[0];
     const double bk = B.val[B.pos[k] - 1];
     const double lk = p->lower[k], uk = p->upper[k], lj = p->lower[j], uj = p->upper[j];
-    if (lk <= -kInfSums || uk >= kInfSums) {
+    if (lk <= -BB_INF_SUMS || uk >= BB_INF_SUMS) {
       bool has_lo = false, has_hi = false;
       double lo = 0.0, hi = 0.0;
       auto side = [&](double bound) { return (p->rhs[r] - a * bound) / bk; };
       const bool down = a * bk > 0;  // x_k falls as x_j rises
-      if (lj > -kInfSums) {
+      if (lj > -BB_INF_SUMS) {
         if (down) has_hi = true, hi = side(lj);
         else has_lo = true, lo = side(lj);
       }
-      if (uj < kInfSums) {
+      if (uj < BB_INF_SUMS) {
         if (down) has_lo = true, lo = side(uj);
         else has_hi = true, hi = side(uj);
       }
-      if (has_lo && lk > -kInfSums) lo = std::max(lo, lk);
-      if (has_hi && uk < kInfSums) hi = std::min(hi, uk);
+      if (has_lo && lk > -BB_INF_SUMS) lo = std::max(lo, lk);
+      if (has_hi && uk < BB_INF_SUMS) hi = std::min(hi, uk);
       if (has_lo && has_hi) {
         if (hi - lo > 1000 && !(lo >= std::max(lk, 10 * lj) && hi <= std::min(uk, 10 * uj) &&
                                 hi - lo <= 1e6))
           return 0;
       } else if (has_lo || has_hi) {
-        if (uk >= kInfSums && has_hi && hi > 1000) return 0;
-        if (lk <= -kInfSums && has_lo && lo < -1000) return 0;
+        if (uk >= BB_INF_SUMS && has_hi && hi > 1000) return 0;
+        if (lk <= -BB_INF_SUMS && has_lo && lo < -1000) return 0;
       }
     }
   }

@@ -10,19 +10,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipeli.h"
 #include "pnplib/mip/mipeli_state.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 constexpr int32_t kIntLowInf = -2147483646;
 constexpr int32_t kIntUpInf = 2147483645;
 
@@ -215,8 +214,8 @@ bool mipeli_integer_like(const EliPass* p, int32_t j) {
 
 void mipeli_bound_flags(const EliPass* p, int32_t j, int* lf, int* uf) {
   const int32_t k = mipeli_int_index(p, j);
-  *lf = p->lower[j] > -kInfSums && (k < 0 || p->ip->int_lower[k] >= kIntLowInf);
-  *uf = p->upper[j] < kInfSums && (k < 0 || p->ip->int_upper[k] <= kIntUpInf);
+  *lf = p->lower[j] > -BB_INF_SUMS && (k < 0 || p->ip->int_lower[k] >= kIntLowInf);
+  *uf = p->upper[j] < BB_INF_SUMS && (k < 0 || p->ip->int_upper[k] <= kIntUpInf);
 }
 
 void mipeli_mark_stale(BbLpData* lp, int32_t i) {

@@ -8,16 +8,14 @@
 #include <climits>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mipeli_state.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
-constexpr double kInfinite = 1e30;
 constexpr double kLarge = 1e8;
 // Implied bounds are read from rows up to this length, each summed afresh
 // from its entries (never from running sums that may have drifted).
@@ -41,7 +39,7 @@ void implied_by_row(EliPass* p, int32_t i, int32_t j, double aj, bool* has_lo, d
     const int32_t k = p->B.idx[e];
     if (k == j) continue;
     const double v = p->B.val[e], l = p->lower[k], u = p->upper[k];
-    const bool lf = l > -kInfSums, uf = u < kInfSums;
+    const bool lf = l > -BB_INF_SUMS, uf = u < BB_INF_SUMS;
     const double lo_term = v > 0 ? l : u, hi_term = v > 0 ? u : l;
     if (v > 0 ? lf : uf) {
       minf += v * lo_term;
@@ -170,7 +168,7 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
     if (Up < kLarge) Up = std::floor(Up + itol);
   }
 
-  if (std::fabs(Up - Lp) < mip->zeroTol && Lp > -kInfSums && Up < kInfSums) {
+  if (std::fabs(Up - Lp) < mip->zeroTol && Lp > -BB_INF_SUMS && Up < BB_INF_SUMS) {
     // The rows fix the column.
     mipeli_load_column(p, j, &p->C);
     mipeli_set_bounds(p, j, Lp, Lp);
@@ -192,9 +190,9 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
     return 2;
   }
 
-  bool free = (l <= -kInfinite || (has_lo && l <= Lp)) && (u >= kInfinite || (has_up && Up <= u)) &&
+  bool free = (l <= -BB_INF || (has_lo && l <= Lp)) && (u >= BB_INF || (has_up && Up <= u)) &&
               Lp + mip->feasTol < Up &&
-              (l <= -kInfSums || u >= kInfSums || u - l > 100 * mip->feasTol);
+              (l <= -BB_INF_SUMS || u >= BB_INF_SUMS || u - l > 100 * mip->feasTol);
   if (pivot < 0) return 0;
   if (vub && plen > 2) return 0;
   p->pflag[j] |= ELI_TRIED;

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mipeli.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 constexpr double kLarge = 1e8;
 constexpr int32_t kIntLowInf = -2147483646;
 constexpr int32_t kIntUpInf = 2147483645;
@@ -48,8 +47,8 @@ int32_t int_index(const Ctx& x, int32_t j) {
 // column's integer bounds count too.
 void bound_flags(const Ctx& x, int32_t j, int* lf, int* uf) {
   const int32_t k = int_index(x, j);
-  *lf = x.lower[j] > -kInfSums && (k < 0 || x.ip->int_lower[k] >= kIntLowInf);
-  *uf = x.upper[j] < kInfSums && (k < 0 || x.ip->int_upper[k] <= kIntUpInf);
+  *lf = x.lower[j] > -BB_INF_SUMS && (k < 0 || x.ip->int_lower[k] >= kIntLowInf);
+  *uf = x.upper[j] < BB_INF_SUMS && (k < 0 || x.ip->int_upper[k] <= kIntUpInf);
 }
 
 bool large_bound(const Ctx& x, int32_t j) {
@@ -94,7 +93,7 @@ bool bounds_implied(const Ctx& x, int32_t a, int32_t b, double c, double rhs) {
       if (il < kIntLowInf || std::ceil(lo - itol) > static_cast<double>(il)) return false;
     } else {
       const double la = x.lower[a];
-      if (la <= -kInfSums || lo > la + 1e-12 * (1.0 + std::fabs(la))) return false;
+      if (la <= -BB_INF_SUMS || lo > la + 1e-12 * (1.0 + std::fabs(la))) return false;
     }
   }
   if (has_up) {
@@ -103,7 +102,7 @@ bool bounds_implied(const Ctx& x, int32_t a, int32_t b, double c, double rhs) {
       if (iu > kIntUpInf || std::floor(up + itol) < static_cast<double>(iu)) return false;
     } else {
       const double ua = x.upper[a];
-      if (ua >= kInfSums || up < ua - 1e-12 * (1.0 + std::fabs(ua))) return false;
+      if (ua >= BB_INF_SUMS || up < ua - 1e-12 * (1.0 + std::fabs(ua))) return false;
     }
   }
   return true;

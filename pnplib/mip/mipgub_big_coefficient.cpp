@@ -3,10 +3,10 @@
 // right-hand side is cut down to it without changing the row's 0-1 points.
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/mip/mipgub.h"
 
 int mipgub_reduce_big_coefficient(int32_t row, MipPresolveWork* work, const MipParamBlock* mip,

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mipgub.h"
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mipgub.h"
 
 namespace {

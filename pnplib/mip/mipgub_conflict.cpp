@@ -6,12 +6,12 @@
 #include <new>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mipeli.h"

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/mip/mipgub.h"
 
 namespace {

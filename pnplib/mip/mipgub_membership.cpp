@@ -6,16 +6,16 @@
 #include <cassert>
 #include <new>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/mip_level_bits.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mipgub.h"
 
 namespace {
 
-constexpr int32_t kLevelStars = 0x100;
 constexpr int32_t kMaxClusterRowLength = 20;
 
 bool gub_class(const BbLpData* lp, int32_t r) {
@@ -98,7 +98,7 @@ int mipgub_reduce_by_gub_membership(MipPresolveWork* work, PresolveRecord* recor
              gub_class(lp, r);
     };
     int rule_a = 0;
-    if ((level & kLevelStars) != 0)
+    if ((level & MIPPRE_LEVEL_TWO_RUNS) != 0)
       for (int32_t r : list) {
         if (!usable(r) || mipgub_structural_length(lp, r) != 2) continue;
         const int q = mipgub_aggregate_gub_star(&ps, &sc, r);

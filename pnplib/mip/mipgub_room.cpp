@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/mip/mipgub.h"
 
 namespace {

@@ -3,10 +3,10 @@
 // coefficient in both matrix copies, refreshing a row's activity records.
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipgub.h"
 #include "pnplib/mip/mippre_edit.h"

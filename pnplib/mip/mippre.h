@@ -1,11 +1,13 @@
 // The MIP presolve as the search sees it: the driver, the point replay and
-// the measures of a point's feasibility.
+// the measures of a point's feasibility, and the presolve record the search
+// keeps for the replay (PresolveRecord, released with mippresl_free_record).
 #pragma once
 
 #include <cstdint>
 
+#include "pnplib/lp/mippresl_record.h"
+
 struct QuorvModel;
-struct PresolveRecord;
 struct ConflictGraph;
 
 // The arguments of one MIP presolve.

@@ -7,16 +7,15 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_late_steps.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr double kCostFloor = 1e-6;
 constexpr int32_t kIntLow = -2147483645;
 constexpr int32_t kIntHigh = 2147483645;
@@ -65,11 +64,11 @@ int mippre_append_slack_column(MipPresolveWork* work, PresolveCounts* stats, int
   work->col_nrows[j] = 1;
   work->cost[j] = 0.0;
   work->col_lower[j] = 0.0;
-  work->col_upper[j] = kInf;
+  work->col_upper[j] = BB_INF;
   if (ip != nullptr && ip->col_to_int != nullptr) ip->col_to_int[j] = -1;
   if (work->col_mark != nullptr) work->col_mark[j] = 0;
   if (work->col_flag != nullptr) work->col_flag[j] = 0;
-  if (lp->col_class != nullptr) lp->col_class[j] = 0;
+  if (lp->col_class != nullptr) lp->col_class[j] = CC_UNCLASSIFIED;
   if (lp->col_flags != nullptr) lp->col_flags[j] = 0;
   lp->ncols = j + 1;
   lp->row_sense[row] = BB_SENSE_E;

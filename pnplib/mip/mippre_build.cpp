@@ -13,15 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_late_steps.h"

@@ -5,16 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_coefficient_rows.h"
 
 namespace {
 
-constexpr double kInfiniteBound = 1e28;  // bounds at or beyond count as infinite
 constexpr double kWeightBand = 1e-10;    // weights closer than this sort by key
 
 // Sets the coefficient of row i in column j's list of the column-wise copy.
@@ -51,11 +50,11 @@ bool mippre_coe_read_row(const MipPresolveWork* work, int32_t i, double s, bool 
       if (integers_only) return false;
       ++row->ncont;
     }
-    if (v > 0 && work->col_lower[j] > -kInfiniteBound) {
+    if (v > 0 && work->col_lower[j] > -BB_INF_SUMS) {
       idx[row->n] = j;
       val[row->n] = v;
       row->beta -= work->col_lower[j] * v;
-    } else if (v < 0 && work->col_upper[j] < kInfiniteBound) {
+    } else if (v < 0 && work->col_upper[j] < BB_INF_SUMS) {
       idx[row->n] = -1 - j;
       val[row->n] = -v;
       row->beta -= work->col_upper[j] * v;

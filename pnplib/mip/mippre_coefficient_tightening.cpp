@@ -4,9 +4,9 @@
 // until one of them changes it.
 #include <algorithm>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mippre_coefficient_rows.h"
 #include "pnplib/mip/mippre_passes.h"
 

@@ -9,16 +9,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mippre_coefficient_rows.h"
 
 namespace {
 
-constexpr double kInfiniteBound = 1e28;
 constexpr double kLargeBeta = 1e8;        // rule S leaves rows beyond this
 constexpr double kSmallUniform = 0.01;    // equal coefficients below this are scaled
 constexpr double kPairLargeBeta = 1e6;    // the pair rule raises only below this
@@ -66,7 +65,7 @@ int mippre_tighten_covering_row(MipPresolveWork* work, int32_t i, BbLpData* lp, 
     minc = std::min(minc, c[k]);
     maxc = std::max(maxc, c[k]);
     if (c[k] < beta) {
-      if (idx[k] >= 0 ? upper[j] > kInfiniteBound : lower[j] < -kInfiniteBound) return 0;
+      if (idx[k] >= 0 ? upper[j] > BB_INF_SUMS : lower[j] < -BB_INF_SUMS) return 0;
       ++nsmall;
       maxsmall = std::max(maxsmall, c[k]);
       sumsmall += c[k] * range(k);

@@ -20,16 +20,15 @@
 #include <utility>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
 
 constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
-constexpr double kInf = 1e28;
 
 struct Member {
   int32_t col;
@@ -65,7 +64,7 @@ bool read_forcing_row(const MipPresolveWork* w, int32_t i, int32_t y, double tol
       continue;
     }
     const double o = f.L * a;
-    if (!(o > 0) || w->col_lower[c] != 0.0 || !(w->col_upper[c] < kInf)) return false;
+    if (!(o > 0) || w->col_lower[c] != 0.0 || !(w->col_upper[c] < BB_INF_SUMS)) return false;
     if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return false;
     f.members.push_back({c, o});
     sum += o * w->col_upper[c];

@@ -10,20 +10,20 @@
 #include <new>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_build.h"
 #include "pnplib/mip/mippre_late_steps.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
-#include "clib/base/qverr.h"
 #include "quorv.h"
 
 namespace {

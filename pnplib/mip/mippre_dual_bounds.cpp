@@ -10,18 +10,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
-constexpr double kInf = 1e30;
 constexpr int32_t kIntLowInf = -2147483646;
 constexpr int32_t kIntUpInf = 2147483645;
 // An own bound term of this size or more is not taken back out of the
@@ -29,10 +27,6 @@ constexpr int32_t kIntUpInf = 2147483645;
 constexpr double kCancelTerm = 1e8;
 // New bounds of this magnitude or more are not worth having.
 constexpr double kBoundLimit = 1e5;
-// Column classes: raising the column moves every row towards (3) or away
-// from (4) its limit.
-constexpr int16_t kClassRaisingTightens = 3;
-constexpr int16_t kClassRaisingRelaxes = 4;
 
 struct DualStep {
   MipPresolveWork* w;
@@ -49,11 +43,11 @@ struct DualStep {
   }
   bool lower_finite(int32_t j) const {
     const int32_t q = int_index(j);
-    return w->col_lower[j] > -kInfSums && (q < 0 || ip->int_lower[q] > kIntLowInf);
+    return w->col_lower[j] > -BB_INF_SUMS && (q < 0 || ip->int_lower[q] > kIntLowInf);
   }
   bool upper_finite(int32_t j) const {
     const int32_t q = int_index(j);
-    return w->col_upper[j] < kInfSums && (q < 0 || ip->int_upper[q] < kIntUpInf);
+    return w->col_upper[j] < BB_INF_SUMS && (q < 0 || ip->int_upper[q] < kIntUpInf);
   }
 
   // Removes row r (upper: it is a <= row, else a >= row) when every live
@@ -68,7 +62,8 @@ struct DualStep {
         const double a = rm->value[e];
         if (w->col_nrows[k] < 0 || a == 0.0) continue;
         const bool needsUpper = (a > 0) == upper;
-        if (needsUpper ? !(w->col_upper[k] < kInfSums) : !(w->col_lower[k] > -kInfSums)) return;
+        if (needsUpper ? !(w->col_upper[k] < BB_INF_SUMS) : !(w->col_lower[k] > -BB_INF_SUMS))
+          return;
         if (pass == 0) continue;
         if (needsUpper && kept_upper != nullptr) kept_upper[k] = w->col_upper[k];
         if (!needsUpper && kept_lower != nullptr) kept_lower[k] = w->col_lower[k];
@@ -112,7 +107,7 @@ struct DualStep {
     const LMatrix* cm = lp->col_matrix;
     const double own = raise ? w->col_lower[j] : w->col_upper[j];
     const int ownFinite = raise ? lower_finite(j) : upper_finite(j);
-    *best = raise ? -kInf : kInf;
+    *best = raise ? -BB_INF : BB_INF;
     for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e) {
       const int32_t r = cm->index[e];
       const double a = cm->value[e];
@@ -170,7 +165,7 @@ int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* par
     int32_t count = 0;
     double best = 0.0;
     bool done = false;
-    if (cls == kClassRaisingRelaxes && cs >= 0) {
+    if (cls == CC_UP_FREE && cs >= 0) {
       const bool complete = d.scan(j, true, &best, iscratch, &count);
       if (complete && integer && std::fabs(best) < kBoundLimit && best < u - tol) {
         const double t = std::trunc(best + 0.5);
@@ -181,7 +176,7 @@ int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* par
         d.set_upper(j, std::max(best, l));
         done = true;
       }
-    } else if (cls == kClassRaisingTightens && cs <= 0) {
+    } else if (cls == CC_DOWN_FREE && cs <= 0) {
       const bool complete = d.scan(j, false, &best, iscratch, &count);
       if (complete && integer && std::fabs(best) < kBoundLimit && best > l + tol) {
         const double t = std::trunc(best + params->intTol);

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_late_steps.h"
 
@@ -90,7 +90,7 @@ int append_binary_slack(MipPresolveWork* work, PresolveCounts* stats, int32_t ro
   work->col_upper[c] = 1.0;
   if (work->col_mark != nullptr) work->col_mark[c] = 1;
   if (work->col_flag != nullptr) work->col_flag[c] = 1;
-  if (lp->col_class != nullptr) lp->col_class[c] = 0;
+  if (lp->col_class != nullptr) lp->col_class[c] = CC_UNCLASSIFIED;
   if (lp->col_flags != nullptr) lp->col_flags[c] = 0;
   lp->ncols = c + 1;
   lp->row_sense[row] = BB_SENSE_E;

@@ -8,17 +8,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 constexpr double kNewUpperLimit = 1e5;   // an implied bound replacing no bound
 constexpr double kNewLowerLimit = -1e8;
 // A bound of this magnitude or more stands for none here: stepping it
@@ -97,8 +96,8 @@ int mippre_implied_bound_step(MipPresolveWork* work, const MipParamBlock* params
           mippresl_column_bounds_from_rows(work, j, work->cutoff_flag, work->cutoff, &b);
           const bool linked =
               b.special || (lp->col_flags != nullptr && (lp->col_flags[j] & kColProbed));
-          const bool lfin = l > -kInfSums && l > -kHugeBound;
-          const bool ufin = u < kInfSums && u < kHugeBound;
+          const bool lfin = l > -BB_INF_SUMS && l > -kHugeBound;
+          const bool ufin = u < BB_INF_SUMS && u < kHugeBound;
           if (b.has_upper && u < b.upper) {
             b.has_upper = 0;
             b.upper = u;

@@ -3,10 +3,10 @@
 // binary or fixed ones, shifted to start at 0.
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/mip/mippre_passes.h"
 
@@ -47,9 +47,9 @@ int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* 
     if (work->col_nrows[j] < 0 || ip->col_to_int[j] >= 0 || col_mark[j] == 0 || !(lo >= 0) ||
         !(up - lo < 1.5))
       continue;
-    const bool last_continuous =
-        (lp->col_class != nullptr && (lp->col_class[j] == 3 || lp->col_class[j] == 4)) &&
-        stats->int_cols + 1 == stats->cols;
+    const bool last_continuous = (lp->col_class != nullptr && (lp->col_class[j] == CC_DOWN_FREE ||
+                                                               lp->col_class[j] == CC_UP_FREE)) &&
+                                 stats->int_cols + 1 == stats->cols;
     if (integer_equality_entries(lp, j, row_count) < 1 && !last_continuous) continue;
     if (ip->int_spare <= 0) continue;
     // The integral range: a fractional lower bound rounds up, an upper one

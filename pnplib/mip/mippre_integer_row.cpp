@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mippre_coefficient_rows.h"
 

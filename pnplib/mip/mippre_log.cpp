@@ -3,10 +3,10 @@
 // callback and a progress check that may stop the presolve.
 #include <cstdio>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {

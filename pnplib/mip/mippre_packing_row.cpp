@@ -10,18 +10,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_coefficient_rows.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
 
-constexpr double kInfiniteBound = 1e28;
-constexpr double kInfinity = 1e30;
 constexpr double kIntRange = 4294967296.0;  // no 32-bit bound moves this far
 constexpr double kHalfSmallBeta = 1e-5;   // the half rule leaves rows below this
 constexpr double kPairLargeBeta = 1e6;    // the pair rule raises only below this
@@ -63,7 +61,7 @@ int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, d
     minc = std::min(minc, c[k]);
     maxc = std::max(maxc, c[k]);
     if (c[k] < beta) {
-      if (idx[k] >= 0 ? upper[j] > kInfiniteBound : lower[j] < -kInfiniteBound) return 0;
+      if (idx[k] >= 0 ? upper[j] > BB_INF_SUMS : lower[j] < -BB_INF_SUMS) return 0;
       rangesum += c[k] * std::fabs(upper[j] - lower[j]);
       if (lower[j] != upper[j]) ++nfree;
     } else if (!integer || c[k] > beta + tolB) {
@@ -204,7 +202,7 @@ int mippre_tighten_packing_row(MipPresolveWork* work, int32_t i, BbLpData* lp, d
     if (e(0) + minc + e(p) < lim) {
       for (; q < p && e(q) + minc + e(p) < lim; ++q) {
         const int32_t j = column(sorted[q].pos);
-        if (upper[j] >= kInfinity || lower[j] <= -kInfinity) {
+        if (upper[j] >= BB_INF || lower[j] <= -BB_INF) {
           stop = true;
           break;
         }

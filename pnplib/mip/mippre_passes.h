@@ -1,27 +1,17 @@
-// The passes of the MIP presolve over its working copy (MipPresolveWork),
-// and the bits of the presolve level word that switch them on.
+// The passes of the MIP presolve over its working copy (MipPresolveWork);
+// the bits of the presolve level word that switch them on are
+// mipbase/mip_level_bits.h.
 #pragma once
 
 #include <cstdint>
 
 #include "clib/base/timer.h"
+#include "mipbase/mip_level_bits.h"
 #include "pnplib/lp/mippresl_record.h"
 
-// Bits of the level word (QV_IPARAM_MIP_PRELEVEL, QV_IPARAM_MIP_PRELEVEL_TREE).
-constexpr int32_t MIPPRE_LEVEL_INT_ROWS = 0x2;      // integer reasoning on rows
-constexpr int32_t MIPPRE_LEVEL_PROBING = 0x4;       // probing
-constexpr int32_t MIPPRE_LEVEL_COEFFICIENTS = 0x8;  // coefficient tightening
-constexpr int32_t MIPPRE_LEVEL_ELIMINATION = 0x10;  // elimination, doubleton rows
-constexpr int32_t MIPPRE_LEVEL_DUPLICATES = 0x20;   // duplicate rows and columns
-constexpr int32_t MIPPRE_LEVEL_SLACKS = 0x40;       // explicit slack columns
-constexpr int32_t MIPPRE_LEVEL_GUB = 0x80;          // GUB phases
-constexpr int32_t MIPPRE_LEVEL_TWO_RUNS = 0x100;    // a second run of the pass loop
-constexpr int32_t MIPPRE_LEVEL_NO_LIMITS = 0x400;   // no effort limits in the sweeps
-constexpr int32_t MIPPRE_LEVEL_DEFAULT = 1022;
-constexpr int32_t MIPPRE_LEVEL_TREE_DEFAULT = 686;
-
-// Result of a pass: 0 nothing changed, 1 rows or bounds changed, 2 a column
-// left too; 3 memory ran out; -1 - i row i proves the model infeasible.
+// Result of a pass: PASS_UNCHANGED; PASS_CHANGED, rows or bounds changed;
+// PASS_AGAIN, a column left too; PASS_OUT_OF_MEMORY; -1 - i row i proves the
+// model infeasible.
 // Other negative values and values above 3 are passed up from the shared
 // reductions unchanged.
 

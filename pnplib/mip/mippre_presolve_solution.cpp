@@ -10,24 +10,21 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bb_format.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bb_format.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr double kInfSums = 1e28;
 constexpr int32_t kSortLimit = 10000;  // more movable columns: no comparison sort
 constexpr int32_t kMovesPerRow = 101;
-constexpr int16_t kClassLowerSafe = 3;  // the column can be lowered without harm to a row
-constexpr int16_t kClassUpperSafe = 4;  // ... raised
 constexpr int32_t kMarkFinal = -2;
 
 // A column or row with an int and a key; ordered by key, then the int.
@@ -94,7 +91,7 @@ struct Trial {
   // The value column j takes moving towards target t as far as its rows
   // allow, rounded for an integer column and kept within its bounds.
   double furthest(int32_t j, double t) const {
-    const bool up = cls(j) == kClassLowerSafe;
+    const bool up = cls(j) == CC_DOWN_FREE;
     const LMatrix* cm = lp->col_matrix;
     for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e) {
       const int32_t i = cm->index[e];
@@ -150,8 +147,8 @@ struct Trial {
       if (lo == up || w->col_nrows[j] < 0) {
         mark[j] = kMarkFinal;
         apply(j, lo);
-      } else if (cls(j) == kClassLowerSafe) {
-        if (lo > -kInfSums) {
+      } else if (cls(j) == CC_DOWN_FREE) {
+        if (lo > -BB_INF_SUMS) {
           if (p > ztol) mark[j] = kMarkFinal;
           apply(j, lower(j));
         } else if (p > ztol) {
@@ -160,7 +157,7 @@ struct Trial {
           free_list->push_back(j);
         }
       } else {
-        if (up < kInfSums) {
+        if (up < BB_INF_SUMS) {
           if (p < -ztol) mark[j] = kMarkFinal;
           apply(j, upper(j));
         } else if (p < -ztol) {
@@ -171,7 +168,7 @@ struct Trial {
       }
     }
     for (int32_t j : *free_list) {
-      const bool down = cls(j) == kClassLowerSafe;
+      const bool down = cls(j) == CC_DOWN_FREE;
       double t = std::min(std::max(0.0, w->col_lower[j]), w->col_upper[j]);
       const LMatrix* cm = lp->col_matrix;
       for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e) {
@@ -192,9 +189,9 @@ struct Trial {
   void improve(const std::vector<Candidate>& records) {
     for (const Candidate& c : records) {
       const int32_t j = c.index;
-      const bool up = cls(j) == kClassLowerSafe;
-      double t = up ? (w->col_upper[j] < kInfSums ? upper(j) : kInfSums)
-                    : (w->col_lower[j] > -kInfSums ? lower(j) : -kInfSums);
+      const bool up = cls(j) == CC_DOWN_FREE;
+      double t = up ? (w->col_upper[j] < BB_INF_SUMS ? upper(j) : BB_INF_SUMS)
+                    : (w->col_lower[j] > -BB_INF_SUMS ? lower(j) : -BB_INF_SUMS);
       t = furthest(j, t);
       if (t != x[j]) apply(j, t);
     }
@@ -206,8 +203,8 @@ struct Trial {
   bool repair(const std::vector<Candidate>& movable) {
     for (const Candidate& c : movable) {
       const int32_t j = c.index;
-      if (cls(j) == kClassLowerSafe ? w->col_upper[j] < kInfSums : w->col_lower[j] > -kInfSums)
-        apply(j, cls(j) == kClassLowerSafe ? w->col_upper[j] : w->col_lower[j]);
+      if (cls(j) == CC_DOWN_FREE ? w->col_upper[j] < BB_INF_SUMS : w->col_lower[j] > -BB_INF_SUMS)
+        apply(j, cls(j) == CC_DOWN_FREE ? w->col_upper[j] : w->col_lower[j]);
     }
     for (int32_t& k : mark)
       if (k > 0) k = 0;
@@ -231,10 +228,10 @@ struct Trial {
           const double a = rm->value[e];
           if (a == 0.0 || w->col_nrows[k] < 0) continue;
           double v = (x[k] * a + r[i]) / a;
-          if (cls(k) == kClassUpperSafe && x[k] < w->col_upper[k] - ftol) {
+          if (cls(k) == CC_UP_FREE && x[k] < w->col_upper[k] - ftol) {
             v = std::min(std::max(v, x[k]), w->col_upper[k]);
             if (q(k) >= 0) v = std::ceil(v);
-          } else if (cls(k) == kClassLowerSafe && x[k] > w->col_lower[k] + ftol) {
+          } else if (cls(k) == CC_DOWN_FREE && x[k] > w->col_lower[k] + ftol) {
             v = std::min(std::max(v, w->col_lower[k]), x[k]);
             if (q(k) >= 0) v = std::floor(v);
           } else {
@@ -263,10 +260,10 @@ struct Trial {
       if (mark[j] != 0 || w->col_nrows[j] < 0) continue;
       const double p = pull(j);
       double other = 0.0;
-      if (cls(j) == kClassUpperSafe && x[j] == w->col_upper[j] && p > ztol)
-        other = w->col_lower[j] > -kInfSums ? lower(j) : -kInfSums;
-      else if (cls(j) == kClassLowerSafe && x[j] == w->col_lower[j] && p < -ztol)
-        other = w->col_upper[j] < kInfSums ? upper(j) : kInfSums;
+      if (cls(j) == CC_UP_FREE && x[j] == w->col_upper[j] && p > ztol)
+        other = w->col_lower[j] > -BB_INF_SUMS ? lower(j) : -BB_INF_SUMS;
+      else if (cls(j) == CC_DOWN_FREE && x[j] == w->col_lower[j] && p < -ztol)
+        other = w->col_upper[j] < BB_INF_SUMS ? upper(j) : BB_INF_SUMS;
       else
         continue;
       if (keeps(j, other - x[j])) finish.push_back({j, length(j), -std::fabs(w->cost[j])});
@@ -274,13 +271,13 @@ struct Trial {
     sort_candidates(&finish);
     for (const Candidate& c : finish) {
       const int32_t j = c.index;
-      double other = cls(j) == kClassUpperSafe
-                         ? (w->col_lower[j] > -kInfSums ? lower(j) : -kInfSums)
-                         : (w->col_upper[j] < kInfSums ? upper(j) : kInfSums);
+      double other = cls(j) == CC_UP_FREE
+                         ? (w->col_lower[j] > -BB_INF_SUMS ? lower(j) : -BB_INF_SUMS)
+                         : (w->col_upper[j] < BB_INF_SUMS ? upper(j) : BB_INF_SUMS);
       if (!keeps(j, other - x[j])) continue;
       if (q(j) >= 0) {
         const double tr = std::trunc(other);
-        other = cls(j) == kClassLowerSafe ? std::floor(other) : (tr >= other - ftol ? tr : tr + 1);
+        other = cls(j) == CC_DOWN_FREE ? std::floor(other) : (tr >= other - ftol ? tr : tr + 1);
         other = std::min(std::max(other, lower(j)), upper(j));
       }
       if (other != x[j]) apply(j, other);
@@ -322,7 +319,7 @@ int try_solution(MipPresolveWork* work, const MipParamBlock* params, int32_t log
   for (int32_t j = 0; j < n; ++j) {
     const int16_t c = lp->col_class[j];
     if (work->col_lower[j] != work->col_upper[j] && work->col_nrows[j] >= 0 &&
-        c != kClassLowerSafe && c != kClassUpperSafe)
+        c != CC_DOWN_FREE && c != CC_UP_FREE)
       return 0;
   }
   Trial t{work, lp, ip, params->zeroTol, params->feasTol, n, m, {}, {}, {}};
@@ -336,7 +333,7 @@ int try_solution(MipPresolveWork* work, const MipParamBlock* params, int32_t log
   bool allIntegral = true;
   for (int32_t j = 0; j < n; ++j) {
     if (t.mark[j] != 0) continue;
-    const bool low = t.cls(j) == kClassLowerSafe;
+    const bool low = t.cls(j) == CC_DOWN_FREE;
     movable.push_back({j, low ? -t.length(j) : t.length(j), low ? t.pull(j) : -t.pull(j)});
     const double c = std::fabs(work->cost[j]);
     allIntegral = allIntegral && std::fabs(round_half_up(c) - c) < t.ztol;

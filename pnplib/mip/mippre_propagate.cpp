@@ -9,18 +9,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
-constexpr double kInfSums = 1e28;
 constexpr int32_t kMaxInnerRounds = 11;
 constexpr double kTolGrowthLimit = 1e-5;  // the propagation tolerance grows while below
 constexpr double kKeepLimit = 1e5;        // rules K1, K2 and B2
@@ -223,12 +221,12 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock*
       continue;
     }
     // Rule K5: a huge entry bound the rows brought into range is kept.
-    if (kept_upper[j] != up && kept_upper[j] > kSwitchKeepLimit && kept_upper[j] < kInf &&
+    if (kept_upper[j] != up && kept_upper[j] > kSwitchKeepLimit && kept_upper[j] < BB_INF &&
         up < kSwitchKeepLimit) {
       kept_upper[j] = up;
       k.changed = 1;
     }
-    if (kept_lower[j] != lo && kept_lower[j] < -kSwitchKeepLimit && kept_lower[j] > -kInf &&
+    if (kept_lower[j] != lo && kept_lower[j] < -kSwitchKeepLimit && kept_lower[j] > -BB_INF &&
         lo > -kSwitchKeepLimit) {
       kept_lower[j] = lo;
       k.changed = 1;
@@ -242,7 +240,7 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock*
     if (!k.differs(j)) continue;
     *relaxed_out = 1;
     const bool nonlinear = lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
-    if (kept_upper[j] >= kInf && kept_lower[j] <= -kInf && !nonlinear) {
+    if (kept_upper[j] >= BB_INF && kept_lower[j] <= -BB_INF && !nonlinear) {
       // A free column whose rows give it a sign keeps the sign.
       if (lo >= 0) {
         if (lo != 0.0) bblpdata_change_lower(lp, j, lo, 0.0);
@@ -256,12 +254,12 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t, const MipParamBlock*
         k.changed = 1;
       }
     }
-    if (up != kept_upper[j] && up < kInf) {
-      if (up < kInfSums) bblpdata_change_upper(lp, j, up, kept_upper[j]);
+    if (up != kept_upper[j] && up < BB_INF) {
+      if (up < BB_INF_SUMS) bblpdata_change_upper(lp, j, up, kept_upper[j]);
       up = kept_upper[j];
     }
-    if (lo != kept_lower[j] && lo != 0.0 && lo > -kInf) {
-      if (lo > -kInfSums) bblpdata_change_lower(lp, j, lo, kept_lower[j]);
+    if (lo != kept_lower[j] && lo != 0.0 && lo > -BB_INF) {
+      if (lo > -BB_INF_SUMS) bblpdata_change_lower(lp, j, lo, kept_lower[j]);
       lo = kept_lower[j];
     }
   }

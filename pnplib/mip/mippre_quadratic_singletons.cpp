@@ -16,19 +16,18 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_late_steps.h"
 #include "quorv.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr double kImpliedScale = 1e8;
 
 bool row_usable(const BbLpData* lp, int32_t r) {
@@ -49,7 +48,7 @@ bool both_sides_free(const MipPresolveWork* work, int32_t r, int32_t j, double a
                              ip != nullptr ? ip->int_upper : nullptr, r, work->col_nrows, j,
                              &terms, &maxf, &minf, &rmax, &rmin, &own);
   const double L = work->col_lower[j], U = work->col_upper[j];
-  bool low = L <= -kInf, up = U >= kInf;
+  bool low = L <= -BB_INF, up = U >= BB_INF;
   if (!low) {
     double v = 0;
     bool have = false;

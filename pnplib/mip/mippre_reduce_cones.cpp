@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_late_steps.h"
 #include "quorv.h"

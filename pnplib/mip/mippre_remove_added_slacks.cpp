@@ -9,16 +9,15 @@
 // record names gets its postsolved value from nowhere once it is gone.
 #include <cstdint>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_late_steps.h"
 
 namespace {
 
-constexpr double kInfBound = 1e28;
 
 void compact_and_transpose(BbLpData* lp, const int32_t* col_nrows) {
   mippresl_compact_columns(lp, col_nrows, 1);
@@ -54,7 +53,7 @@ int mippre_remove_added_slacks(MipPresolveWork* work, PresolveCounts* stats) {
     if (a == 0.0 || lp->row_sense[k] != BB_SENSE_E) continue;
     if (lp->row_flags[k] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) continue;
     const double L = work->col_lower[j], U = work->col_upper[j];
-    bool lowFree = L <= -kInfBound, upFree = U >= kInfBound;
+    bool lowFree = L <= -BB_INF_SUMS, upFree = U >= BB_INF_SUMS;
     if (lowFree && upFree) continue;  // the row would become free: keep it as it is
     // The row's activity without the slack, summed afresh over live columns.
     int32_t terms = 0, maxf = 0, minf = 0;
@@ -72,7 +71,7 @@ int mippre_remove_added_slacks(MipPresolveWork* work, PresolveCounts* stats) {
     if (!lowFree && !upFree) continue;
     if (work->graph != nullptr && j < work->graph->n) bnbgraph_clear_node(work->graph, j, 1);
     mark_stale(lp, k);
-    if ((L <= -kInfBound || !upFree) && U < kInfBound) {
+    if ((L <= -BB_INF_SUMS || !upFree) && U < BB_INF_SUMS) {
       // rest = rhs - a*s with s <= U: rest >= rhs - a*U for a >= 0.
       work->row_rhs[k] -= a * U;
       lp->row_sense[k] = a >= 0 ? BB_SENSE_G : BB_SENSE_L;

@@ -15,12 +15,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
@@ -38,7 +38,6 @@ constexpr double kMinRowMax = 1e-12;
 constexpr double kRhsFloor = 0.1;
 // A shift may round a row by at most this share of the feasibility tolerance.
 constexpr double kShiftSlack = 1e-3;
-constexpr double kInfinite = 1e28;
 
 bool row_gone(const BbLpData* lp, int32_t r) {
   return (lp->row_flags[r] & BB_ROW_DROPPED) != 0 || lp->row_type[r] == RC_REDUNDANT;
@@ -130,10 +129,10 @@ class ScalePass {
   bool shift_is_tight(int32_t c, double L) const {
     const double tol = params_->feasTol * kShiftSlack;
     const double u = w_->col_upper[c];
-    const double reach = std::max(std::fabs(L), u < kInfinite ? std::fabs(u) : 0.0);
+    const double reach = std::max(std::fabs(L), u < BB_INF_SUMS ? std::fabs(u) : 0.0);
     const double value_error = std::numeric_limits<double>::epsilon() * reach;
     double bound_error = 0.0;
-    if (u < kInfinite) bound_error = std::fabs(difference_error(u, L));
+    if (u < BB_INF_SUMS) bound_error = std::fabs(difference_error(u, L));
     const LMatrix* cm = lp_->col_matrix;
     for (int32_t k = cm->start[c]; k < cm->start[c + 1]; ++k) {
       const int32_t r = cm->index[k];

@@ -14,8 +14,9 @@ struct QuorvModel;
 struct MippreCall;
 
 // The passes and the upkeep of one pass-loop call. Every pass answers in the
-// pass results of mippre_passes.h (0 nothing, 1/2 changed, 3 memory,
-// negative infeasible or unbounded); out values go into call->state.
+// PASS_* results of mippresl_record.h (nothing, changed, changed again, out
+// of memory) or negative (infeasible or unbounded); out values go into
+// call->state.
 struct MippreSchedule {
   int (*scale_step)(MippreCall* c);                                // "sca"
   int (*integralize_rows)(MippreCall* c, int flag);                // "sp0", "spi"
@@ -115,6 +116,10 @@ struct MippreCall {
   int32_t first_run;
   int32_t* gub_stale;
   int32_t run_counter;
+  // flag_a: 0 only in the first run of a level with MIPPRE_LEVEL_TWO_RUNS,
+  // which leaves the second run its share; flag_b: 1 only in that first
+  // run; flag_c: 1 for the driver's main calls, 0 for the follow-up call
+  // over explicit slack columns.
   int32_t flag_a, flag_b, flag_c;
   uint8_t* col_info = nullptr;  // 6 bytes per column, may be absent
   int32_t* locks = nullptr;     // per column, for the lock count; may be absent

@@ -5,12 +5,12 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipdrp.h"

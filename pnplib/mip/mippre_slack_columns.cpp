@@ -7,15 +7,14 @@
 // the reduced model and the postsolve gives them values of their own.
 #include <cstdint>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
 
 // Classes whose rows take a slack whatever their columns.
 bool slack_class(int32_t c) {
@@ -72,10 +71,10 @@ int mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
     col_nrows[j] = 1;
     cost[j] = 0.0;
     lower[j] = 0.0;
-    upper[j] = kInf;
+    upper[j] = BB_INF;
     if (work->col_mark != nullptr) work->col_mark[j] = 0;
     if (work->col_flag != nullptr) work->col_flag[j] = 0;
-    if (lp->col_class != nullptr) lp->col_class[j] = 0;
+    if (lp->col_class != nullptr) lp->col_class[j] = CC_UNCLASSIFIED;
     if (lp->col_flags != nullptr) lp->col_flags[j] = 0;
     lp->ncols = j + 1;
     lp->row_sense[i] = BB_SENSE_E;

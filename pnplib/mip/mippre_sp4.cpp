@@ -13,11 +13,11 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
@@ -25,11 +25,9 @@
 
 namespace {
 
-constexpr double kInfiniteSum = 1e28;     // at or beyond: infinite in activity sums
 constexpr double kSmallCombined = 1e-6;   // a combined coefficient this small is doubtful
 constexpr double kBoundLimit = 10000.0;   // the tightening sets no bound beyond this
 constexpr int32_t kAggregated = 1;
-constexpr double kAbsent = 1e30;         // bounds at or beyond this are absent
 
 bool gub_like(int32_t rc) {
   return rc == RC_GUB || rc == RC_GUB_REV || rc == RC_GLB || rc == RC_GLB_REV;
@@ -286,7 +284,7 @@ class Sp4 {
   // ---- complementary column merge ----------------------------------------
   // Orientation of a continuous column: -1 when only its upper bound exists.
   int32_t orientation(int32_t j) const {
-    return w_->col_lower[j] <= -kAbsent && w_->col_upper[j] < kAbsent ? -1 : 1;
+    return w_->col_lower[j] <= -BB_INF && w_->col_upper[j] < BB_INF ? -1 : 1;
   }
   static bool integral_bound(double b) {
     return b > -2147483648.0 && b < 2147483648.0 && b == static_cast<double>(static_cast<int32_t>(b));
@@ -362,7 +360,7 @@ class Sp4 {
     if (!(std::fabs(s[0] * w_->cost[y[0]] + s[1] * w_->cost[y[1]]) < zt_)) return 0;
     for (int k = 0; k < 2; ++k) {
       const double l = w_->col_lower[y[k]], u = w_->col_upper[y[k]];
-      if (s[k] > 0 && !(u >= kAbsent && l > -kAbsent && integral_bound(l))) return 0;
+      if (s[k] > 0 && !(u >= BB_INF && l > -BB_INF && integral_bound(l))) return 0;
       if (s[k] < 0 && !integral_bound(u)) return 0;
     }
     if (!rows_redundant_at_bound(y[0], s[0], i, y[1]) ||
@@ -423,8 +421,8 @@ class Sp4 {
       moved.push_back({r, -lp_->row_sense[r] * std::fabs(cm->value[p])});
     }
     if (mippresl_push_column_removed(w_, w_->record, R, stats_) == 0) return 3;
-    bblpdata_change_lower(lp_, K, w_->col_lower[K], -kAbsent);
-    w_->col_lower[K] = -kAbsent;
+    bblpdata_change_lower(lp_, K, w_->col_lower[K], -BB_INF);
+    w_->col_lower[K] = -BB_INF;
     LMatrix* rmw = lp_->row_matrix;
     for (const Moved& mv : moved) {
       const int32_t b = rmw->start[mv.row], e = rmw->start[mv.row + 1];
@@ -489,7 +487,7 @@ class Sp4 {
     bool tminF[2], tmaxF[2];
     for (int k = 0; k < 2; ++k) {
       const double l = w_->col_lower[y[k]], u = w_->col_upper[y[k]];
-      const bool lf = l > -kInfiniteSum, uf = u < kInfiniteSum;
+      const bool lf = l > -BB_INF_SUMS, uf = u < BB_INF_SUMS;
       tminF[k] = a[k] > 0 ? lf : uf;
       tmaxF[k] = a[k] > 0 ? uf : lf;
       tmin[k] = a[k] > 0 ? a[k] * l : a[k] * u;
@@ -507,7 +505,7 @@ class Sp4 {
       const int o = 1 - k;
       const bool firstOk = loFinite && tmaxF[o], secondOk = hiFinite && tminF[o];
       const double first = lo - tmax[o], second = hi - tmin[o];
-      double nl = -kInfiniteSum, nu = kInfiniteSum;
+      double nl = -BB_INF_SUMS, nu = BB_INF_SUMS;
       bool hasL = false, hasU = false;
       if (a[k] > 0) {
         if (firstOk) nl = first / a[k], hasL = true;

@@ -25,7 +25,7 @@ int refresh(MippreCall* c, bool full) {
     f->classify_columns(c);
     const int r = f->integralize_rows(c, s.integer_rows ? 1 : 0);
     if (s.integer_rows) {
-      if (r > 2 || r < 0) return r;
+      if (r > PASS_AGAIN || r < 0) return r;
       if (r == 2) *c->changed = 1;
     }
   }
@@ -79,7 +79,7 @@ int eli_row_pass(MippreCall* c) {
   s.sp1_once = true;
   const int r = c->schedule->row_pass(c, 1);
   if (r < 0) return mippre_row_outcome(r);
-  if (r > 2) return 3;
+  if (r > PASS_AGAIN) return PASS_OUT_OF_MEMORY;
   if (r > 0) {
     const int a = c->schedule->report(c, "sp1", 2);
     if (a != 0) {
@@ -119,15 +119,15 @@ int one_sweep(MippreCall* c) {
     int rr = f->row_pass(c, s.sp1_once ? 1 : 0);
     if (rr < 0) return mippre_row_outcome(rr);
     while (true) {
-      if (rr == 1) s.row_changed = true;
-      if (rr == 2) s.row_changed = true, s.again = 1;
-      if (rr == 3) return 3;
+      if (rr == PASS_CHANGED) s.row_changed = true;
+      if (rr == PASS_AGAIN) s.row_changed = true, s.again = 1;
+      if (rr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
       const int cr = f->column_pass(c);
       if (cr < 0) return mippre_negative_outcome(c, cr);
-      if (cr == 1) s.row_changed = true;
-      if (cr == 2) s.row_changed = true, s.again = 1;
-      if (cr == 3) return 3;
-      if (rr != 2 && cr != 2) break;
+      if (cr == PASS_CHANGED) s.row_changed = true;
+      if (cr == PASS_AGAIN) s.row_changed = true, s.again = 1;
+      if (cr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+      if (rr != PASS_AGAIN && cr != PASS_AGAIN) break;
       rr = f->row_pass(c, s.sp1_once ? 1 : 0);
       if (rr < 0) return mippre_row_outcome(rr);
     }
@@ -164,7 +164,7 @@ int one_sweep(MippreCall* c) {
     res = f->single_knapsack(c);
     name = "spk";
   }
-  if (res == 3) return 3;
+  if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (res < 0) return mippre_negative_outcome(c, res);
   if (res > 0) {
     if (f->normalize_rows(c, 1, 0) < 0) return -1;
@@ -182,7 +182,7 @@ int one_sweep(MippreCall* c) {
     else if (s.spg_sweeps < 10 || d < 5) limit = 100;
     else limit = 10;
     const int g = f->detect_gub_rows(c, (s.result || s.row_changed || s.dirty) ? 1 : 0, limit);
-    if (g == 3) return 3;
+    if (g == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (g < 0) return -1;
     s.dirty = 0;
     if (g > 0) {
@@ -210,7 +210,7 @@ int one_sweep(MippreCall* c) {
   if (s.again == 0) {
     int e = f->integer_equalities(c, 1);
     if (e == 0) e = f->integer_equalities(c, -1);
-    if (e == 3) return 3;
+    if (e == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (e < 0) return -1;
     if (e > 0) {
       s.again = 1;
@@ -245,11 +245,11 @@ int one_sweep(MippreCall* c) {
       if (!s.integer_rows) break;
       const int rr = f->row_pass(c, s.sp1_once ? 1 : 0);
       ++s.row_pass_runs;
-      if (rr == 1 || rr == 2) continue;
+      if (rr == PASS_CHANGED || rr == PASS_AGAIN) continue;
       if (rr != 0) stage = rr < 0 ? mippre_row_outcome(rr) : rr;
       break;
     }
-    if (stage == 3) return 3;
+    if (stage == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (stage < 0) return stage;
     if (stage > 0) {
       s.dirty = 1;
@@ -270,7 +270,7 @@ int one_sweep(MippreCall* c) {
     const int r = f->duplicate_columns(c, s.dcp_idle);
     s.dup_stage = 1;
     if (r < 0) return r;
-    if (r == 3) return 3;
+    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r == 0) {
       ++s.dcp_idle;
     } else {
@@ -287,7 +287,7 @@ int one_sweep(MippreCall* c) {
       s.last_phase != 7 && (s.drp_idle < 3 || s.aggressive)) {
     const int r = f->duplicate_rows(c);
     if (r < 0) return -1;
-    if (r == 3) return 3;
+    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r == 0) {
       ++s.drp_idle;
     } else {
@@ -303,7 +303,7 @@ int one_sweep(MippreCall* c) {
     if (s.integer_rows && !s.sp4_done && s.last_phase != 9) {
       const int r = f->sp4_pass(c);
       if (r < 0) return -1;
-      if (r == 3) return 3;
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
       if (r != 0) {
         s.last_phase = 9;
         s.sp4_done = true;
@@ -336,7 +336,7 @@ int one_sweep(MippreCall* c) {
         s.last_phase = 10;
         if (s.dcp_idle != 0) s.dcp_idle = 1;
         if (s.drp_idle != 0) s.drp_idle = 1;
-        if (r > 2) return r;
+        if (r > PASS_AGAIN) return r;
         s.again = r;
         REPORT("eli", 16);
       }
@@ -363,7 +363,7 @@ int one_sweep(MippreCall* c) {
     int r = 0;
     if (s.relaxed == 0) {
       const int v = f->variable_bound_rows(c);
-      if (v == 3) return 3;
+      if (v == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
       if (v < 0) return -1;
       if (v > 0) {
         f->compact_columns(c);
@@ -375,7 +375,7 @@ int one_sweep(MippreCall* c) {
     } else {
       r = f->propagate_bounds(c, 1, 0);
     }
-    if (r == 3) return 3;
+    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r < 0) return mippre_negative_outcome(c, r);
     if (r != 0) {
       if (s.coe_ran == 0) f->compact_rows(c);
@@ -412,7 +412,7 @@ int one_sweep(MippreCall* c) {
         }
         if (r == 0) *c->gub_stale = 0;
       }
-      if (r == 3) return 3;
+      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
       if (r < 0) return -1;
       if (r > 0) {
         s.again = 1;
@@ -451,7 +451,7 @@ int one_sweep(MippreCall* c) {
       const int r = f->eliminate(c, (c->flag_a && s.sp3_done) ? 1 : 0, 0, &error);
       s.eli_at = s.change_sweeps;
       if (error != 0) return -1;
-      if (r > 2) return r;
+      if (r > PASS_AGAIN) return r;
       if (r != 0) {
         ++s.eli_calls;
         *c->gub_stale = 1;
@@ -473,7 +473,7 @@ int one_sweep(MippreCall* c) {
       if (s.change_sweeps == s.eli_at) ++s.change_sweeps;
       s.sp3_done = 1;
     }
-    if (r == 3) return 3;
+    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r < 0) return -1;
     if (r > 0) {
       s.again = 1;
@@ -486,7 +486,7 @@ int one_sweep(MippreCall* c) {
   // 24: unit-range columns.
   if ((s.again || s.row_changed) && s.integer_rows) {
     const int r = f->shift_unit_range(c);
-    if (r == 3) return 3;
+    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r != 0) s.dirty = 1;
   }
   // 25: probing, second site.
@@ -531,15 +531,15 @@ int one_sweep(MippreCall* c) {
   // 30: in-sweep "spi".
   if (s.again == 0 && c->first_run == 1 && s.integer_rows) {
     int r = f->integralize_rows(c, 1);
-    if (r > 2 || r < 0) return r;
+    if (r > PASS_AGAIN || r < 0) return r;
     if (r == 2) *c->changed = 1;
     const int k = f->implied_integers(c);
-    if (k == 3) return 3;
+    if (k == 3) return PASS_OUT_OF_MEMORY;
     s.again = k;
     if (k != 0) {
       s.dirty = 1;
       r = f->integralize_rows(c, 1);
-      if (r > 2 || r < 0) return r;
+      if (r > PASS_AGAIN || r < 0) return r;
       if (r == 2) *c->changed = 1;
       REPORT("spi", 2);
     }

@@ -13,11 +13,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_passes.h"
@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
-constexpr double kInf = 1e28;
 constexpr double kIntRange = 2147483645.0;
 constexpr double kOpen = 1e30;          // a bound at or beyond this is absent
 constexpr double kImpliedLimit = 1e6;   // implied bounds above this are not written
@@ -42,7 +41,7 @@ bool rest_activity(const MipPresolveWork* w, int32_t i, int32_t y, int32_t x, bo
     if (c == y || c == x || e == 0.0 || w->col_nrows[c] < 0) continue;
     const bool at_lower = (e > 0) == low;
     const double bound = at_lower ? w->col_lower[c] : w->col_upper[c];
-    if (std::fabs(bound) >= kInf) return false;
+    if (std::fabs(bound) >= BB_INF_SUMS) return false;
     s += e * bound;
   }
   *sum = s;
@@ -238,7 +237,7 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
       break;
     }
     if (x < 0) continue;
-    if (!(a * s < 0 && b * s > 0 && w->col_lower[x] == 0.0 && w->col_upper[x] < kInf &&
+    if (!(a * s < 0 && b * s > 0 && w->col_lower[x] == 0.0 && w->col_upper[x] < BB_INF_SUMS &&
           std::fabs(a / b + w->col_upper[x]) < p->zeroTol))
       continue;
     if (lp->col_flags != nullptr && (lp->col_flags[x] & BB_COL_NONLINEAR) != 0) continue;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippro.h"
 

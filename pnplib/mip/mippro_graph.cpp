@@ -1,8 +1,8 @@
 // Conflict-graph upkeep at the start of a probing pass.
 #include <cstdint>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bblpdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippro.h"
 

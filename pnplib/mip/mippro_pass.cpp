@@ -9,13 +9,14 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/mip_level_bits.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/lp/mippresl_reduce.h"
@@ -28,10 +29,6 @@ ProbeCopyCheck probe_copy_check = nullptr;
 
 namespace {
 
-constexpr int32_t kLevelApply = 0x8;
-constexpr int32_t kLevelPlantLocation = 0x80;
-constexpr int32_t kLevelLifting = 0x200;
-constexpr int32_t kLevelMoreEffort = 0x400;
 constexpr int32_t kSweeps = 4;
 constexpr int32_t kCheckEvery = 1000;
 constexpr int32_t kTooManyRows = 32767;
@@ -258,7 +255,7 @@ struct Pass {
       const int r = probe_collect_results(
           w, j, pw.n_impl, params->zeroTol, pw.impl_cols, pw.impl_flags, pw.row_list,
           pw.row_marks, pw.col_marks, pw.row_position, stats, add_allowed, &added,
-          (a.level & kLevelPlantLocation) != 0 ? 1 : 0);
+          (a.level & MIPPRE_LEVEL_GUB) != 0 ? 1 : 0);
       additions += added;
       if (additions > start_nnz / 10) add_allowed = 0;
       if (r != 0) {
@@ -351,7 +348,7 @@ struct Pass {
     } catch (const std::bad_alloc&) {
       return 3;
     }
-    lifting = (a.level & kLevelLifting) != 0 && a.lift_mode != 0;
+    lifting = (a.level & MIPPRE_LEVEL_LIFTING) != 0 && a.lift_mode != 0;
     start_nnz = nnz_at_compaction = stats->nonzeros;
     w->probe_base_nnz = stats->nonzeros;
     probe_clear_nonbinary_nodes(w);
@@ -592,8 +589,8 @@ int mippre_probing_step(MippreCall* c, int lift_mode) {
   }
   // The call count the sweeps' probing gates read.
   ++st.pro_count;
-  StepContext ctx{c, c->level, (c->level & kLevelMoreEffort) != 0 ? 1 : 0, lift_mode, 0, 0};
-  const int apply = (c->level & kLevelApply) != 0 ? 1 : 0;
+  StepContext ctx{c, c->level, (c->level & MIPPRE_LEVEL_NO_LIMITS) != 0 ? 1 : 0, lift_mode, 0, 0};
+  const int apply = (c->level & MIPPRE_LEVEL_COEFFICIENTS) != 0 ? 1 : 0;
   int32_t status = 0, stop = 0;
   const int r = probe_step_runs(run_pass, &ctx, w, &c->stats->int_cols, &c->stats->bin_cols,
                                 apply, lift_mode, &st.pro_aux, &status, &stop);

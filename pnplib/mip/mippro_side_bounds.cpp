@@ -6,11 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/mip_level_bits.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre_edit.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t kLevelFoldBounds = 0x100;
 constexpr double kLargeBound = 1e8;
 constexpr double kFoldLimit = 1e6;
 constexpr int32_t kMarkUp = 2;
@@ -204,7 +204,7 @@ int probe_apply_side_bounds(MipPresolveWork* work, const MipParamBlock* params,
   // 4. "x_p at this side forces c to 0" joins a variable-bound row of p.
   const bool wide = k < 0 || static_cast<double>(ip->int_upper[k]) -
                                      static_cast<double>(ip->int_lower[k]) > 1.1;
-  if (!complete || nrows[p] <= 1 || (level & kLevelFoldBounds) == 0 || !wide ||
+  if (!complete || nrows[p] <= 1 || (level & MIPPRE_LEVEL_TWO_RUNS) == 0 || !wide ||
       !(U < BB_INF) || !(std::fabs(v) < tol_a) || !(L >= 0.0))
     return 0;
   if (rm->nnz_cap <= rm->start[rm->nvec] && cm->nnz_cap <= cm->start[cm->nvec]) return 0;

@@ -4,7 +4,7 @@
 // columns with a range of one remain to be turned into binaries.
 #include <cstdint>
 
-#include "bnb/data/bbipdata.h"
+#include "mipbase/bbipdata.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippro.h"
 

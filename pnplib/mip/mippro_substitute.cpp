@@ -2,7 +2,7 @@
 // (x_dep = a * x_bin - b) is written as a link row and substituted out.
 #include <cstdint>
 
-#include "bnb/data/bblpdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mipeli.h"
 #include "pnplib/mip/mippro.h"

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/mip/mippro.h"
 
 void probe_row_slack_thresholds(BbLpData* lp, const BbIpData* ip, const double* lower,

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippro.h"

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <utility>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mipdrp.h"
@@ -23,13 +23,6 @@
 #include "pnplib/mip/mippre_edit.h"
 
 namespace {
-
-// Column classes of the column classification: every row lets the column
-// decrease (3) or increase (4); 7 marks the columns of a row this pass
-// made an equality, which no longer move freely.
-constexpr int16_t kFreeDown = 3;
-constexpr int16_t kFreeUp = 4;
-constexpr int16_t kInEquality = 7;
 
 bool finite_low(double l) { return l > -BB_INF_SUMS; }
 // A column whose cost drives it to a bound beyond this is left as one its
@@ -57,7 +50,8 @@ void mark_row_columns(MipPresolveWork* work, int32_t i) {
   const LMatrix* rm = work->lp->row_matrix;
   for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
     if (rm->value[k] != 0.0 && work->col_nrows[rm->index[k]] >= 0)
-      work->lp->col_class[rm->index[k]] = kInEquality;
+      // A column of a row made an equality no longer moves freely.
+      work->lp->col_class[rm->index[k]] = CC_IN_EQUALITY;
 }
 
 // The first live row of column j with a nonzero entry (coefficient out), or
@@ -297,8 +291,8 @@ int knapsack_dominance(Pass& p, int32_t j, int32_t i, double aj) {
     S += std::fabs(a);
     if (others == 0 || ck < mc) mc = ck;
     ++others;
-    const bool free = (s * a > 0 && lp->col_class[k] == kFreeDown) ||
-                      (s * a < 0 && lp->col_class[k] == kFreeUp);
+    const bool free = (s * a > 0 && lp->col_class[k] == CC_DOWN_FREE) ||
+                      (s * a < 0 && lp->col_class[k] == CC_UP_FREE);
     if (!free) continue;
     F += std::fabs(a);
     ++nf;
@@ -360,8 +354,8 @@ int plant_member_dominance(Pass& p, int32_t j, int32_t i, double aj) {
     }
   }
   if (big != 1 || y == j) return 0;
-  const bool y_free = (s * ay < 0 && lp->col_class[y] == kFreeUp) ||
-                      (s * ay > 0 && lp->col_class[y] == kFreeDown);
+  const bool y_free = (s * ay < 0 && lp->col_class[y] == CC_UP_FREE) ||
+                      (s * ay > 0 && lp->col_class[y] == CC_DOWN_FREE);
   if (!y_free) return 0;
   const double obj = lp->obj_sense;
   const double sj = s * aj > 0 ? 1.0 : -1.0, sy = s * ay > 0 ? 1.0 : -1.0;
@@ -498,7 +492,7 @@ int plant_merge(Pass& p, int32_t j, int32_t i, double s, double aj) {
     }
     refresh(r);
   }
-  lp->col_class[j] = 6;
+  lp->col_class[j] = CC_TWO_WAY;
   const int32_t have = cm->start[j + 1] - cm->start[j];
   if (have < kept) mippresl_open_column_space(lp, w->col_nrows, j, kept - have);
   for (int32_t e = cm->start[j], t = 0; e < cm->start[j + 1]; ++e, ++t) {
@@ -561,7 +555,8 @@ int plant_big_dominance(Pass& p, int32_t j, int32_t i, double aj) {
     ++U;
     if (ck > 0) ++P;
     else Sn += ck;
-    if ((s * a < 0 && lp->col_class[k] != kFreeUp) || (s * a > 0 && lp->col_class[k] != kFreeDown))
+    if ((s * a < 0 && lp->col_class[k] != CC_UP_FREE) ||
+        (s * a > 0 && lp->col_class[k] != CC_DOWN_FREE))
       all_free = false;
   }
   const double A = std::fabs(aj);
@@ -661,7 +656,7 @@ int single_row_dominance(Pass& p, int32_t j) {
     // The literal must move towards 0 (packing) or 1 (covering) freely:
     // x_k down or up as the literal's sign says.
     const bool x_down = (tau < 0) == (sigma > 0);
-    if (lp->col_class[k] != (x_down ? kFreeDown : kFreeUp)) return 0;
+    if (lp->col_class[k] != (x_down ? CC_DOWN_FREE : CC_UP_FREE)) return 0;
     const double ck = sigma * obj * w->cost[k];
     if (first || ck < mc) mc = ck;
     first = false;
@@ -769,7 +764,7 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
   for (int32_t j = 0; j < n; ++j) {
     if (work->col_nrows[j] < 0 || nonlinear_column(lp, j)) continue;
     const int16_t cls = lp->col_class[j];
-    if (cls != kFreeUp && cls != kFreeDown) continue;
+    if (cls != CC_UP_FREE && cls != CC_DOWN_FREE) continue;
     const double c = lp->obj_sense * work->cost[j];
     const bool integer = ip->col_to_int[j] >= 0;
     // An integer bound beyond the integer range is not an integer value.
@@ -777,7 +772,7 @@ int mipdub_dual_reductions(MipPresolveWork* work, PresolveRecord* record,
                     ip->int_upper[ip->col_to_int[j]] > BB_INT_UP_INFINITE) &&
         finite_low(work->col_lower[j]) && finite_up(work->col_upper[j]))
       continue;
-    if (cls == kFreeUp) {
+    if (cls == CC_UP_FREE) {
       const bool huge = work->col_upper[j] >= kHugeBound;
       if (c <= z && !(huge && std::fabs(work->cost[j]) <= z)) {
         if (huge) return -2;

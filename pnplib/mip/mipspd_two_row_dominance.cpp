@@ -22,19 +22,16 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_reduce.h"
 #include "pnplib/mip/mipdrp.h"
 
 namespace {
-
-constexpr int16_t kFreeDown = 3;
-constexpr int16_t kFreeUp = 4;
 
 struct TwoRows {
   MipPresolveWork* w;
@@ -52,7 +49,7 @@ bool binary_column(const MipPresolveWork* w, int32_t k) {
 }
 
 bool dual_free(const BbLpData* lp, int32_t k) {
-  return lp->col_class[k] == kFreeDown || lp->col_class[k] == kFreeUp;
+  return lp->col_class[k] == CC_DOWN_FREE || lp->col_class[k] == CC_UP_FREE;
 }
 
 double sgn(double x) { return x < 0 ? -1.0 : 1.0; }

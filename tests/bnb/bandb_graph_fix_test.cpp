@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bblpdata_conflicts.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "bnb_state_fixture.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_conflicts.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bnb/search/bandb_state.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/mip_neighbours.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

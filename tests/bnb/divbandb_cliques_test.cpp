@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_cliques.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "cut_test_state.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_prepare_workspace.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
-#include "cut_audit.h"
 #include "clib/base/model.h"
+#include "cut_audit.h"
 #include "cut_test_state.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

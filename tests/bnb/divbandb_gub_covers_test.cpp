@@ -12,11 +12,12 @@
 #include "bnb/cuts/divbandb_gub_covers.h"
 #include "bnb/cuts/divbandb_prepare_workspace.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
 #include "cut_audit.h"
 #include "cut_test_state.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/divbandb_gub_incidence.h"
 
 namespace {
 

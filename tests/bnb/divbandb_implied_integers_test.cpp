@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "cut_audit.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 #include "test_lcg.h"
 

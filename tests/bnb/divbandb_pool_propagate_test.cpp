@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_pool_propagate.h"
-#include "bnb/data/bbipdata.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb_state_fixture.h"
 #include "bnb_test_model.h"
 #include "clib/base/cutpool.h"
-#include "bnb_state_fixture.h"
 #include "cut_test_state.h"
+#include "mipbase/bbipdata.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_rounding_cut.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "cut_test_state.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 

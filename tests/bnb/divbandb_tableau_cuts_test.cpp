@@ -15,16 +15,16 @@
 #include "bnb/cuts/divbandb_tableau_cuts.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/lp_snapshot.h"
-#include "clib/simplex/spx_params.h"
-#include "bnb/data/bbipdata.h"
 #include "bnb_lp.h"
 #include "bnb_state_fixture.h"
 #include "bnb_test_model.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
+#include "clib/simplex/spx_params.h"
 #include "cut_audit.h"
 #include "cut_lp_audit.h"
 #include "cut_test_state.h"
+#include "mipbase/bbipdata.h"
 #include "quorv.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_tighten_bounds.h"
-#include "bnb/data/bblpdata.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
 #include "cut_test_state.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "../support/test_lcg.h"
-#include "bnb/cuts/bnbgraph.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_state_fixture.h"
 #include "bnb_test_model.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "bnb_state_fixture.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 

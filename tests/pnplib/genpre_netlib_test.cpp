@@ -18,8 +18,8 @@
 
 #include <unistd.h>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "mps_test_reader.h"
 #include "pnplib/lp/genpre.h"
 #include "quorv.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/model.h"
+#include "column_lp.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_record.h"
-#include "column_lp.h"
 #include "quorv.h"
 
 namespace {

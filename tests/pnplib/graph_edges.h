@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
+#include "mipbase/bnbgraph.h"
 
 namespace presolvetest {
 

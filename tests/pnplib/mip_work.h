@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
 #include "clib/base/bnbsolve_params.h"
+#include "mipbase/bbipdata.h"
 #include "presolve_work.h"
 
 namespace presolvetest {

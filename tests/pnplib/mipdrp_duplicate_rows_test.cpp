@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "mip_work.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mipdrp.h"

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "mip_brute.h"
 #include "graph_edges.h"
+#include "mip_brute.h"
 #include "mip_work.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/mip/mipdub.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "mip_brute.h"
 #include "mip_work.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mipdub.h"
 #include "pnplib/mip/mippre.h"

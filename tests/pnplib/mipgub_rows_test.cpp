@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "mip_work.h"
-#include "bnb/cuts/bnbgraph.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/mip/mipgub.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_edit.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/model.h"
 #include "mip_work.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_build.h"

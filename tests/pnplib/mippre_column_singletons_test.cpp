@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "mip_work.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {

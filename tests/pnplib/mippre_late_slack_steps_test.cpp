@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "column_lp.h"
 #include "late_copy.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre_late_steps.h"
 #include "quorv.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "mip_work.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mippre_passes.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "mip_work.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
-#include "pnplib/lp/mippresl_matrix.h"
 #include "column_lp.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "pnplib/lp/mippresl_matrix.h"
 #include "quorv.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre.h"

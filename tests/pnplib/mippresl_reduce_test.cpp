@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
 #include "clib/base/bnbsolve_params.h"
-#include "bnb/cuts/cut_arith.h"
+#include "mip_work.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/cut_arith.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_reduce.h"
-#include "mip_work.h"
 #include "presolve_work.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "mip_work.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mippro.h"
 
 namespace {

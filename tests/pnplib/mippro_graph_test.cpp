@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "bnb/cuts/bnbgraph.h"
 #include "mip_work.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippro.h"
 

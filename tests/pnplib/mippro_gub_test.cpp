@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "mip_work.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/mip/mippre_edit.h"
 #include "pnplib/mip/mippro.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "mip_work.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_edit.h"
 #include "pnplib/mip/mippro.h"

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/cuts/bnbgraph.h"
-#include "mip_brute.h"
 #include "graph_edges.h"
+#include "mip_brute.h"
 #include "mip_work.h"
-#include "pnplib/mip/mippre.h"
-#include "pnplib/mip/mippre_edit.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipdrp.h"
+#include "pnplib/mip/mippre.h"
+#include "pnplib/mip/mippre_edit.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/simplex/spx_params.h"
 #include "column_lp.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "quorv.h"

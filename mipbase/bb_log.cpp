@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
 
 void bb_log_text(QuorvModel* model, const char* text) {
   if (text == nullptr) return;

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
+#include "bnb/bnb_test_model.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
-#include "bnb_test_model.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

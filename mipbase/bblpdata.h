@@ -307,6 +307,32 @@ int bblpdata_classify_rows(BbLpData* lp, QuorvModel* model, uint8_t* row_type,
 // ---------------------------------------------------------------------------
 // Column classes, big-M columns and locks (bblpdata_colclass.cpp).
 
+// ColClass codes written into col_class. Over the column's counted rows a
+// coefficient is an up-lock when raising the column moves the row towards
+// its limit and a down-lock when lowering it does; equality rows count as
+// rows but lock both ways. Probing negates a code while the column sits in a
+// propagation list.
+enum ColClass : int16_t {
+  CC_UNCLASSIFIED = 0,    // not classified (yet), or a column presolve added
+  CC_FIXED = 1,           // fixed (lower = upper) or masked out
+  CC_NONLINEAR = 2,       // a nonlinear column
+  CC_DOWN_FREE = 3,       // every row an up-lock: lowering the column hurts no row
+  CC_UP_FREE = 4,         // every row a down-lock: raising the column hurts no row
+  CC_EQUALITIES = 5,      // only equality rows, more than one
+  CC_TWO_WAY = 6,         // up- and down-locks, no equality row (and not 14 or 15)
+  CC_IN_EQUALITY = 7,     // equality rows and inequality rows
+  CC_NO_ROWS = 8,         // no counted row
+  CC_EQ_BOUNDED = 9,      // one row, an equality, both bounds finite
+  CC_EQ_SINGLE = 10,      // one row, an equality, not 9 or 11
+  CC_EQ_UNBOUNDED = 11,   // one row, an equality, unbounded in its coefficient's direction
+  CC_LINKED = 12,         // an integer column whose down-locks all lie in switching rows
+                          // over one-way columns
+  CC_UNUSED13 = 13,       // never written
+  CC_SWITCH_DOWN = 14,    // up-locks but for one down-lock in a switching row
+  CC_SWITCH_UP = 15,      // down-locks but for one up-lock in a switching row
+  CC_PACKING_BOTH = 16,   // a 5, 6 or 7 column in packing rows with both orientations
+};
+
 int bblpdata_classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class,
                               const uint8_t* row_type, const int32_t* col_to_int,
                               const int32_t* mask, const double* lower, const double* upper,

@@ -1,12 +1,12 @@
-#include "bnb/data/bb_format.h"
+#include "mipbase/bb_format.h"
 
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <locale.h>
 
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

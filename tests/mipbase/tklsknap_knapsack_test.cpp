@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb/heur/tklsknap_knapsack.h"
 #include "clib/base/timer.h"
+#include "mipbase/tklsknap_knapsack.h"
 
 namespace {
 

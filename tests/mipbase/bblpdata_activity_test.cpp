@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
+#include "bnb/bnb_test_model.h"
 #include "clib/base/lmatrix.h"
-#include "bnb_test_model.h"
 #include "clib/base/rng.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "mps_test_reader.h"
 #include "quorv.h"
 

@@ -1,5 +1,5 @@
 // Integer data of the branch-and-bound and its integrality tests.
-#include "bnb/data/bbipdata.h"
+#include "mipbase/bbipdata.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {

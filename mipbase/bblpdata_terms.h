@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "bnb/data/bblpdata.h"
+#include "mipbase/bblpdata.h"
 
 struct QuorvModel;
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb_test_model.h"
+#include "bnb/bnb_test_model.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The conflict graph's record and operations.
-#include "bnb/cuts/bnbgraph.h"
+#include "mipbase/bnbgraph.h"
 
 #include <algorithm>
 

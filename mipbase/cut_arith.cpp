@@ -1,6 +1,6 @@
 // Greatest common divisors, the heap sort by value and the cut code's sort
 // orders.
-#include "bnb/cuts/cut_arith.h"
+#include "mipbase/cut_arith.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // maximisation of positive gains under a plain capacity, and the search
 // (greedy with the Dantzig bound, one exchange, fixing by bounds, then a
 // dynamic programme over a pruned list of (weight, value) states).
-#include "bnb/heur/tklsknap_knapsack.h"
+#include "mipbase/tklsknap_knapsack.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 

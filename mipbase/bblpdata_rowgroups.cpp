@@ -7,11 +7,11 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ void bblpdata_mark_row_groups(const BbLpData* lp, const BbIpData* ip, const doub
         const int32_t j = bb_entry_column(rm->index[k]);
         const double a = rm->value[k];
         if (!bb_nonzero(a) || lp->col_class == nullptr) continue;
-        if (lp->col_class[j] != 3 && lp->col_class[j] != 4) continue;
+        if (lp->col_class[j] != CC_DOWN_FREE && lp->col_class[j] != CC_UP_FREE) continue;
         if (labels[j] == chosen_label) {
           stopped = true;
           break;

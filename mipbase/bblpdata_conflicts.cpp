@@ -3,15 +3,15 @@
 // of the conflict graph. In a packing row (at most one member at its own
 // side) every pair of members conflicts; in a plant-location row the
 // facility's closed side conflicts with each client it serves.
-#include "bnb/data/bblpdata_conflicts.h"
+#include "mipbase/bblpdata_conflicts.h"
 
 #include <cmath>
 
-#include "bnb/cuts/bnbgraph.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 

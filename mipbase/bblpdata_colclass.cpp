@@ -7,19 +7,18 @@
 #include <new>
 #include <vector>
 
-#include "bnb/data/bbipdata.h"
-#include "bnb/data/bblpdata.h"
-#include "bnb/data/bblpdata_terms.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
 namespace {
 
 // Switching rows looked at per kind and binary.
 constexpr int32_t kSwitchRowsPerKind = 10;
-constexpr double kFinite = 1e28;
 
 bool in_set(int32_t code, std::initializer_list<int32_t> set) {
   return std::find(set.begin(), set.end(), code) != set.end();
@@ -102,16 +101,17 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
   // Per column: rows of its down-locks in class-12 rows (for the last pass).
   for (int32_t j = 0; j < n; ++j) {
     if (d.lower[j] == d.upper[j] || (mask != nullptr && mask[j] < 0)) {
-      col_class[j] = 1;
+      col_class[j] = CC_FIXED;
       continue;
     }
     if (lp->col_flags[j] & BB_COL_PRESOLVE) {
       const int32_t first = cm->start[j] < cm->start[j + 1] ? cm->index[cm->start[j]] : -1;
-      col_class[j] = first >= 0 && (lp->row_flags[first] & BB_ROW_PRESOLVE_UP) ? 11 : 10;
+      col_class[j] = first >= 0 && (lp->row_flags[first] & BB_ROW_PRESOLVE_UP) ? CC_EQ_UNBOUNDED
+                                                                               : CC_EQ_SINGLE;
       continue;
     }
     if (lp->col_flags[j] & BB_COL_NONLINEAR) {
-      col_class[j] = 2;
+      col_class[j] = CC_NONLINEAR;
       continue;
     }
     int32_t up = 0, down = 0, rows = 0, equal = 0, sw_up = 0, sw_down = 0;
@@ -163,35 +163,38 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
     }
     int16_t cls;
     if (rows == 0) {
-      cls = 8;
+      cls = CC_NO_ROWS;
     } else if (equal == rows) {
       if (rows > 1) {
-        cls = 5;
+        cls = CC_EQUALITIES;
       } else {
-        const bool lf = std::fabs(d.lower[j]) < kFinite, uf = std::fabs(d.upper[j]) < kFinite;
+        const bool lf = std::fabs(d.lower[j]) < BB_INF_SUMS,
+                   uf = std::fabs(d.upper[j]) < BB_INF_SUMS;
         if (lf && uf)
-          cls = 9;
+          cls = CC_EQ_BOUNDED;
         else if ((eq_coef > 0 && !uf) || (eq_coef < 0 && !lf))
-          cls = 11;
+          cls = CC_EQ_UNBOUNDED;
         else
-          cls = 10;
+          cls = CC_EQ_SINGLE;
       }
     } else if (equal > 0) {
-      cls = 7;
+      cls = CC_IN_EQUALITY;
     } else if (down == 0) {
-      cls = 3;
+      cls = CC_DOWN_FREE;
     } else if (up == 0) {
-      cls = 4;
+      cls = CC_UP_FREE;
     } else if (rows >= 2 && down == 1 && sw_down == 1) {
-      cls = 14;
+      cls = CC_SWITCH_DOWN;
       if (partner != nullptr) partner[j] = other_column(lp, sw_down_row, j, nullptr);
     } else if (rows >= 2 && up == 1 && sw_up == 1) {
-      cls = 15;
+      cls = CC_SWITCH_UP;
       if (partner != nullptr) partner[j] = other_column(lp, sw_up_row, j, nullptr);
     } else {
-      cls = 6;
+      cls = CC_TWO_WAY;
     }
-    if ((cls == 5 || cls == 6 || cls == 7) && pack_pos && pack_neg) cls = 16;
+    if ((cls == CC_EQUALITIES || cls == CC_TWO_WAY || cls == CC_IN_EQUALITY) && pack_pos &&
+        pack_neg)
+      cls = CC_PACKING_BOTH;
     col_class[j] = cls;
   }
 
@@ -200,12 +203,12 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
   if (row_type != nullptr && col_to_int != nullptr) {
     for (int32_t y = 0; y < n; ++y) {
       if (col_to_int[y] < 0 || d.lower[y] != 0.0 || d.upper[y] != 1.0) continue;
-      if (col_class[y] == 3 || col_class[y] == 4) continue;
+      if (col_class[y] == CC_DOWN_FREE || col_class[y] == CC_UP_FREE) continue;
       int32_t n12 = 0, nsw = 0;
       for (int32_t k = cm->start[y]; k < cm->start[y + 1]; ++k) {
         const int32_t cls = row_type[cm->index[k]];
         if (cls == RC_SWITCH) ++n12;
-        if (in_set(cls, {12, 7, 19, 27})) ++nsw;
+        if (in_set(cls, {RC_SWITCH, RC_DISAGG, RC_DISAGG_EXACT, RC_DISAGG_LOOSE})) ++nsw;
       }
       if (n12 < 1 || nsw < 2) continue;
       std::vector<int32_t> upper_x, lower_x;
@@ -242,7 +245,8 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
   // rows over columns of one direction become class 12.
   if (col_to_int != nullptr && row_type != nullptr) {
     for (int32_t j = 0; j < n; ++j) {
-      if (col_to_int[j] < 0 || !in_set(col_class[j], {6, 14, 15})) continue;
+      if (col_to_int[j] < 0 || !in_set(col_class[j], {CC_TWO_WAY, CC_SWITCH_DOWN, CC_SWITCH_UP}))
+        continue;
       bool all = true;
       for (int32_t k = cm->start[j]; k < cm->start[j + 1] && all; ++k) {
         const int32_t r = cm->index[k];
@@ -250,7 +254,8 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
         if (!bb_nonzero(a) || lp->row_sense[r] == BB_SENSE_FREE || row_type[r] == RC_REDUNDANT)
           continue;
         if (lock_of(lp, r, a) >= 0) continue;
-        if (!in_set(row_type[r], {12, 7, 19, 20, 27})) {
+        if (!in_set(row_type[r],
+                    {RC_SWITCH, RC_DISAGG, RC_DISAGG_EXACT, RC_BIN_MIN_TIGHT, RC_DISAGG_LOOSE})) {
           all = false;
           break;
         }
@@ -258,15 +263,15 @@ int classify_columns(QuorvModel* model, BbLpData* lp, int16_t* col_class, const 
         for (int32_t p = rm->start[r]; p < rm->start[r + 1]; ++p) {
           const int32_t o = bb_entry_column(rm->index[p]);
           if (o == j || !bb_nonzero(rm->value[p])) continue;
-          const bool linked14 = col_class[o] == 14 && row_type[r] == RC_SWITCH &&
+          const bool linked14 = col_class[o] == CC_SWITCH_DOWN && row_type[r] == RC_SWITCH &&
                                 partner != nullptr && partner[o] == j;
-          if (col_class[o] != 3 && col_class[o] != 4 && !linked14) {
+          if (col_class[o] != CC_DOWN_FREE && col_class[o] != CC_UP_FREE && !linked14) {
             all = false;
             break;
           }
         }
       }
-      if (all) col_class[j] = 12;
+      if (all) col_class[j] = CC_LINKED;
     }
   }
   return QVERR_OK;
@@ -298,7 +303,9 @@ void bblpdata_mark_bigm_columns(BbLpData* lp, const BbIpData* ip, double thresho
   std::vector<Big> big;
   for (int32_t i = 0; i < lp->nrows; ++i) {
     if (lp->row_flags[i] & BB_ROW_DROPPED) continue;
-    if (!in_set(lp->row_type[i], {7, 8, 9, 12, 19, 20, 21, 27})) continue;
+    if (!in_set(lp->row_type[i], {RC_DISAGG, RC_MIXED_BIN, RC_MIXED, RC_SWITCH, RC_DISAGG_EXACT,
+                                  RC_BIN_MIN_TIGHT, RC_BIN_MAX_TIGHT, RC_DISAGG_LOOSE}))
+      continue;
     double r = rhs[i];
     double M = 0.0;
     int32_t entries = 0;
@@ -349,7 +356,7 @@ void bblpdata_count_column_locks(BbLpData* lp, const uint8_t* row_type, const in
       continue;
     }
     const int16_t cls = col_class[j];
-    bool eq_or_nl = in_set(cls, {2, 5, 7, 16});
+    bool eq_or_nl = in_set(cls, {CC_NONLINEAR, CC_EQUALITIES, CC_IN_EQUALITY, CC_PACKING_BOTH});
     int32_t down = 0;
     for (int32_t k = cm->start[j]; k < cm->start[j + 1] && !eq_or_nl; ++k) {
       const int32_t r = cm->index[k];
@@ -364,9 +371,9 @@ void bblpdata_count_column_locks(BbLpData* lp, const uint8_t* row_type, const in
     }
     if (eq_or_nl)
       locks[j] = -2;
-    else if (cls == 3)
+    else if (cls == CC_DOWN_FREE)
       locks[j] = 0;
-    else if (cls == 4)
+    else if (cls == CC_UP_FREE)
       locks[j] = length(j);
     else
       locks[j] = down;
@@ -409,7 +416,7 @@ void bblpdata_count_column_locks(BbLpData* lp, const uint8_t* row_type, const in
       }
       return true;
     };
-    if (in_set(cls, {1, 3, 4, 15, 22})) {
+    if (in_set(cls, {RC_IKNAP, RC_GUB, RC_GLB, RC_GUB_REV, RC_GLB_REV})) {
       int32_t count = 0;
       bool ok = true;
       for (int32_t k = rm->start[i]; k < rm->start[i + 1] && ok; ++k) {
@@ -484,7 +491,9 @@ int bblpdata_continuous_part_integral(const BbLpData* lp, const BbIpData* ip,
   auto integral = [t](double v) { return std::fabs(v - std::round(v)) <= t; };
   for (int32_t i = 0; i < lp->nrows; ++i) {
     if (lp->row_sense[i] == BB_SENSE_FREE) continue;
-    if (in_set(lp->row_type[i], {1, 3, 4, 6, 15, 22, 26, 28})) continue;
+    if (in_set(lp->row_type[i], {RC_IKNAP, RC_GUB, RC_GLB, RC_PLANTLOC, RC_GUB_REV, RC_GLB_REV,
+                                 RC_PLANTLOC_REV, RC_GINVAR}))
+      continue;
     if (ip->col_to_int != nullptr && n + i < ip->map_cap && ip->col_to_int[n + i] >= 0) continue;
     if (!(lp->row_flags[i] & BB_ROW_INTEGRAL)) return 0;
     for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
