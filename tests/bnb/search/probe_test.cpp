@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/test_lcg.h"
+#include "support/test_lcg.h"
 #include "bnb/cuts/bnbgraph.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
