@@ -552,7 +552,8 @@ void step_basic_values(SimplexWork* w, double enterOld) {
   w->candBudget -= remark.turned;
 }
 
-// Step 6: too many rows turned infeasible for the list to stay useful.
+// The list rebuild: too many rows turned infeasible for the list to stay
+// useful.
 void rebuild_if_over_budget(SimplexWork* w, bool phase1) {
   if (w->dpickrow != 0 || w->candBudget >= 0) return;
   w->candRebuildsLeft -= 1;

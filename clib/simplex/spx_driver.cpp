@@ -261,7 +261,7 @@ int spx_copy_results(QuorvModel* model) {
   const double feasTol = w->feasTol;
   const double infinity = w->infinity;
 
-  // Step 1: status words.
+  // Status words.
   sol->basicStatus = QV_STATUS_LOADED;
   sol->violationFlags = 0;
   sol->contViolationFlags = 0;
@@ -304,11 +304,11 @@ int spx_copy_results(QuorvModel* model) {
       break;
   }
 
-  // Step 2: primal values.
+  // Primal values.
   if (w->xValues == nullptr) spx_compute_primal(w);
   if (w->xValues == nullptr || w->dValues == nullptr) return QVERR_INTERNAL;
 
-  // Step 3: columns' values and bound violations.
+  // Columns' values and bound violations.
   double maxViolation = 0.0;
   for (int32_t j = 0; j < n; ++j) {
     const double x = w->xValues[j];
@@ -328,7 +328,7 @@ int spx_copy_results(QuorvModel* model) {
     if (v > maxViolation) maxViolation = v;
   }
 
-  // Steps 4 and 5: row duals, slacks and row violations.
+  // Row duals, slacks and row violations.
   for (int32_t i = 0; i < m; ++i) {
     double y = w->dValues[n + i];
     if (w->rowScale != nullptr) y *= w->rowScale[i];
@@ -356,7 +356,7 @@ int spx_copy_results(QuorvModel* model) {
     if (model->rowTypes != nullptr && model->rowTypes[i] == 'G') sol->duals[i] = -sol->duals[i];
   w->primalInfeas = maxViolation;
 
-  // Steps 6 and 7: reduced costs, column statuses and dual infeasibility.
+  // Reduced costs, column statuses and dual infeasibility.
   int32_t basicCount = 0;
   double maxDualInfeas = 0.0;
   bool movedToUpper = false;
@@ -416,7 +416,7 @@ int spx_copy_results(QuorvModel* model) {
     sol->redcosts[j] = L < 0 ? -d : d;
   }
 
-  // Step 8: row statuses, and the rows' dual infeasibility.
+  // Row statuses, and the rows' dual infeasibility.
   int result = QVERR_OK;
   for (int32_t i = 0; i < m && result == QVERR_OK; ++i) {
     const char sense = model->rowTypes != nullptr ? model->rowTypes[i] : 'L';
@@ -449,7 +449,7 @@ int spx_copy_results(QuorvModel* model) {
   w->dualInfeas = maxDualInfeas;
   if (result != QVERR_OK) return result;
 
-  // Step 9: an optimal basis whose values break the model's bounds by far,
+  // Crossed bounds: an optimal basis whose values break the model's bounds by far,
   // with presolve off, comes from crossing bounds: the LP is infeasible.
   const int32_t preLevel = model->LPPam != nullptr ? model->LPPam->preLevel : 0;
   if (w->workStatus == SPX_STATUS_OPTIMAL && maxViolation > kViolationFactor * feasTol &&
@@ -466,7 +466,7 @@ int spx_copy_results(QuorvModel* model) {
     }
   }
 
-  // Step 10: columns moved to their upper bounds make the cut-off objective
+  // The cutoff check: columns moved to their upper bounds make the cut-off objective
   // uncertain when it no longer passes the cutoff.
   if (movedToUpper && L * w->cutoff > L * sol->pobj) {
     sol->primalStatus = QV_STATUS_UNKNOWN;

@@ -245,7 +245,7 @@ void phase2_snapshots(SimplexWork* w) {
 // ---------------------------------------------------------------------------
 // Driver steps
 
-// Steps 2 to 8 of a run: bound copy, ratio type, set-up, warm refresh, fixed
+// Preparation of a run: bound copy, ratio type, set-up, warm refresh, fixed
 // basic columns, cross references, entry message. Returns -1 to go on, else
 // the run's result.
 int dual_prepare(SimplexWork* w, DualContext& c) {
@@ -415,7 +415,8 @@ bool dual_iterate(SimplexWork* w, DualContext& c) {
   }
 }
 
-// Step 10: artificial bounds, perturbation, objective, profile.
+// End processing of a run: artificial bounds, perturbation, objective,
+// profile.
 void dual_end_processing(SimplexWork* w, DualContext& c) {
   const int32_t n = w->numCols;
   const int32_t numVar = n + w->numRows;
@@ -494,7 +495,7 @@ void dual_end_processing(SimplexWork* w, DualContext& c) {
   if (w->workStatus == SPX_STATUS_CUTOFF) w->objValue = w->curObj;
 }
 
-// Step 11, reached by every path out of a run.
+// Clean-up of a run, reached by every path out of it.
 void dual_cleanup(SimplexWork* w, DualContext& c) {
   const int32_t n = w->numCols;
   const int32_t numVar = n + w->numRows;

@@ -332,7 +332,7 @@ void report_optimum(SimplexWork* w) {
   }
 }
 
-// Step 10 of a turn: the same empty step twice in a row.
+// A turn's empty-step check: the same empty step twice in a row.
 void repeated_empty_step(SimplexWork* w) {
   const int32_t updates = spx_update_count(w);
   const bool pending = w->wfact != 0;
@@ -367,7 +367,8 @@ void repeated_empty_step(SimplexWork* w) {
   }
 }
 
-// Step 11 of a turn: the iteration made a feasible basis infeasible.
+// A turn's feasibility-loss check: the iteration made a feasible basis
+// infeasible.
 void lost_feasibility(SimplexWork* w, PrimalRun& run) {
   if (w->npinf > 1 && w->pivZeroTol < kPivTolDoubleBelow) w->pivZeroTol *= 2.0;
   w->recomputeDuals = 1;
@@ -386,7 +387,7 @@ void lost_feasibility(SimplexWork* w, PrimalRun& run) {
   }
 }
 
-// Step 12 of a turn: restart of an infeasible run. False when the run must
+// A turn's restart: an infeasible run starts again. False when the run must
 // stop at once (memory, with run.rc set).
 bool restart_run(SimplexWork* w, PrimalRun& run) {
   run.restarts += 1;
@@ -418,7 +419,7 @@ bool restart_run(SimplexWork* w, PrimalRun& run) {
   return true;
 }
 
-// Step 13 of a turn: outcomes that a fresh factor has not confirmed.
+// A turn's confirmation: outcomes that a fresh factor has not confirmed.
 void confirm_outcome(SimplexWork* w) {
   const int32_t ws = w->workStatus;
   if ((ws == SPX_STATUS_PRIMAL_INFEASIBLE || ws == SPX_STATUS_UNBOUNDED) && w->perturbActive != 0) {
@@ -443,7 +444,8 @@ bool iteration_limit_reached(const SimplexWork* w) {
   return w->iterLimit >= 0 && w->pivots + w->iterBase >= w->iterLimit;
 }
 
-// Start of a run (steps 1.4 to 1.7). 0 or the run's return code.
+// Start of a run: the optimality tolerance, the list of fixed basic
+// columns, the entry message. 0 or the run's return code.
 int start_run(SimplexWork* w, PrimalRun& run) {
   if (w->optTol > w->optTolBase) w->optTol /= 10.0;
 
@@ -619,7 +621,8 @@ void run_loop(SimplexWork* w, PrimalRun& run) {
   }
 }
 
-// End of a run (step 8).
+// End of a run: the optimum's report, the verdicts handed to the other
+// method, the duals kept, the last progress check.
 int end_run(SimplexWork* w, PrimalRun& run) {
   const int32_t n = w->numCols;
   if (w->workStatus == SPX_STATUS_OPTIMAL) report_optimum(w);

@@ -312,7 +312,7 @@ void writeTitle(TextWriter &w, std::string title) {
   w.endStatement();
 }
 
-// Steps 6 to 12: the library model read back and written as statements.
+// The model text: the library model read back and written as statements.
 int32_t writeModelText(TlvContext &t, TextWriter &w, int32_t &varsPatched, int32_t &rowsPatched) {
   MpsModel mps;
   int32_t varNameLength = 0, rowNameLength = 0, nlnnz = 0, nlobj = 0;

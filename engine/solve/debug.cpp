@@ -134,7 +134,7 @@ bool printColumns(TlvContext &t, const AnalysisSet &s, bool &printed) {
   return true;
 }
 
-// Steps 5 to 12 of the debugger on a generated, quietly solved model.
+// The debugger's analysis of a generated, quietly solved model.
 void analyse(TlvContext &t) {
   int32_t vars = 0, rows = 0;
   int32_t code = APIGETDIMENSIONS(t.libModel, &vars, &rows, nullptr, nullptr, nullptr, nullptr,

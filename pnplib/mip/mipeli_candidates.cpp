@@ -23,7 +23,7 @@ constexpr int kNoRoom = 2;
 constexpr int kInfeasible = -1;
 constexpr int kFailed = -3;
 
-// Steps 4 to 11 of a try: column j (loaded in A) through row r.
+// One try's elimination: column j (loaded in A) through row r.
 int attempt(EliPass* p, int32_t j, int32_t r, int32_t f, bool rows_mode) {
   mipeli_load_row(p, r, &p->B);
   double big = 0.0;

@@ -61,7 +61,7 @@ class PlantRow {
   }
 
  private:
-  // Step 1: the live entries, b'' and y. False when the row does not fit.
+  // The scan: the live entries, b'' and y. False when the row does not fit.
   bool scan() {
     const LMatrix* rm = lp_->row_matrix;
     s_ = lp_->row_sense[r_] < 0 ? -1.0 : 1.0;
@@ -128,7 +128,8 @@ class PlantRow {
     return true;
   }
 
-  // Steps 5 to 9 for GUB e: 0 go on with the next GUB, else the result.
+  // The judgement of GUB e by the rules below: 0 go on with the next GUB,
+  // else the result.
   int judge(int32_t e) {
     std::vector<GroupEntry> grp;
     double d = 1;

@@ -39,7 +39,7 @@ class RowAnalysis {
     for (int32_t q = 0; q < cx_->len; ++q) ps_->group_of[cx_->row_cols[q]] = 0;
   }
 
-  // Steps 1 to 3 and 5: the positions, the greedy cover and the single
+  // The row's context: the positions, the greedy cover and the single
   // groups. 0 go on, or a result to return (the marks cleared).
   int build(int* result) {
     GubRowContext& cx = *cx_;
@@ -167,7 +167,7 @@ class RowAnalysis {
     return 0;
   }
 
-  // Step 7: the strengthened activity.
+  // The slacks: the strengthened activity.
   void slacks() {
     GubRowContext& cx = *cx_;
     double B = w_->row_rhs[r_];

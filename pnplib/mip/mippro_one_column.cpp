@@ -221,7 +221,7 @@ struct Probe {
     return 1;
   }
 
-  // Steps 5 to 7: the propagation rounds. True when a bound moved; sets
+  // The propagation rounds. True when a bound moved; sets
   // *infeasible.
   bool propagate(int side_up, int32_t graph_fixings, bool* infeasible) {
     ProbeColumnList& list = pw->list;
@@ -489,7 +489,7 @@ struct Probe {
     return 0;
   }
 
-  // Steps 14 to 19.
+  // The comparison of the two sides: what both imply, the doubles restored.
   int compare() {
     ProbeColumnList& list = pw->list;
     const bool both = !infeasible_up && !infeasible_down;

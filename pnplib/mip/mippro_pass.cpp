@@ -133,7 +133,8 @@ struct Pass {
     pw.upper[c] = w->col_upper[c];
   }
 
-  // Step 18: the rows of j and of every column they move, in turn.
+  // The propagation from a column: the rows of j and of every column they
+  // move, in turn.
   int propagate_from(int32_t j) {
     int32_t count = 1;
     prop_list[0] = j;
@@ -182,7 +183,7 @@ struct Pass {
     return propagate_from(j);
   }
 
-  // Step 5: room for lifted entries.
+  // Room for lifted entries.
   void reserve_lifting_room(int32_t ncand) {
     if (!lifting) return;
     int64_t S = 0;
@@ -238,7 +239,7 @@ struct Pass {
                                 a.more_effort, lifting, a.apply) != 0;
   }
 
-  // Step 14.
+  // The implications of column j collected into the rows.
   int collect(int32_t j) {
     if (pw.n_impl == 0) return 0;
     LMatrix* cm = lp->col_matrix;
@@ -269,7 +270,8 @@ struct Pass {
     return r;
   }
 
-  // Step 17.
+  // Housekeeping: compaction, and the columns and rows that shrank
+  // reduced again.
   int housekeeping() {
     const LMatrix* rm = lp->row_matrix;
     const int64_t free_slots = static_cast<int64_t>(rm->nnz_cap) - rm->start[rm->nvec];
@@ -300,7 +302,8 @@ struct Pass {
     return 0;
   }
 
-  // Step 6's end: the row pass and the singleton scan until both rest.
+  // The end of a sweep: the row pass and the singleton scan until both
+  // rest.
   int end_of_sweep() {
     for (;;) {
       const int r = mippre_row_reduction_pass(w, record, params, stats, nullptr, pw.temp, 1, 0,

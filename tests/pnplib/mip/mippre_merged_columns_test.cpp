@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb_lp.h"
-#include "mip_random.h"
+#include "bnb/bnb_lp.h"
+#include "bnb/mip_random.h"
 #include "mippre_solve.h"
 #include "quorv.h"
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/test_lcg.h"
+#include "support/test_lcg.h"
+#include "mipbase/bnbgraph.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_state_fixture.h"

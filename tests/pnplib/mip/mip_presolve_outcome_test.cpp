@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb_lp.h"
-#include "bnb_test_model.h"
+#include "bnb/bnb_lp.h"
+#include "bnb/bnb_test_model.h"
 #include "quorv.h"
 
 namespace {

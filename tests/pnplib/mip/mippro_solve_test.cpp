@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "bnb_lp.h"
-#include "mip_random.h"
+#include "bnb/bnb_lp.h"
+#include "bnb/mip_random.h"
 #include "mippre_solve.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre_edit.h"

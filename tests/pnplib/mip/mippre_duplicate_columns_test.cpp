@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bnb_lp.h"
-#include "cut_audit.h"
-#include "mip_random.h"
+#include "bnb/bnb_lp.h"
+#include "bnb/cut_audit.h"
+#include "bnb/mip_random.h"
 #include "mippre_solve.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "quorv.h"

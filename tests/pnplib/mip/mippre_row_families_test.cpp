@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "bnb_lp.h"
-#include "mip_random.h"
+#include "bnb/bnb_lp.h"
+#include "bnb/mip_random.h"
 #include "mippre_solve.h"
 #include "quorv.h"
 

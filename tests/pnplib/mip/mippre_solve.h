@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "bnb_lp.h"
-#include "mip_random.h"
+#include "bnb/bnb_lp.h"
+#include "bnb/mip_random.h"
 #include "quorv.h"
 
 namespace mippretest {
