@@ -74,69 +74,61 @@ int gopbbman_box_mean_width(const GopBoxStore* box, double* out) {
   return QVERR_OK;
 }
 
-int gopbbman_box_min_width(const GopBoxStore* box, double* out, int32_t* index) {
-  *out = kInf;
+namespace {
+
+// The extreme width of box 0 over the coordinates that `take` admits: the
+// smallest (below the start) or largest (above it) width measured by
+// `width`; a zero width never qualifies, and the first of equals wins.
+template <typename Take, typename Width>
+void extreme_width(const GopBoxStore* box, bool smallest, double start, Take take, Width width,
+                   double* out, int32_t* index) {
+  *out = start;
   for (int32_t i = 0; i < box->n; ++i) {
-    const double w = box->upper[i] - box->lower[i];
-    if (w < *out && w != 0.0) {
+    if (!take(i)) continue;
+    const double w = width(i);
+    if ((smallest ? w < *out : w > *out) && w != 0.0) {
       *out = w;
       *index = i;
     }
   }
+}
+
+}  // namespace
+
+int gopbbman_box_min_width(const GopBoxStore* box, double* out, int32_t* index) {
+  extreme_width(box, true, kInf, [](int32_t) { return true; },
+                [box](int32_t i) { return box->upper[i] - box->lower[i]; }, out, index);
   return QVERR_OK;
 }
 
 int gopbbman_box_max_width(const GopBoxStore* box, double* out, int32_t* index) {
-  *out = 0.0;
-  for (int32_t i = 0; i < box->n; ++i) {
-    const double w = box->upper[i] - box->lower[i];
-    if (w > *out) {
-      *out = w;
-      *index = i;
-    }
-  }
+  extreme_width(box, false, 0.0, [](int32_t) { return true; },
+                [box](int32_t i) { return box->upper[i] - box->lower[i]; }, out, index);
   return QVERR_OK;
 }
 
 int gopbbman_box_min_width_selected(const GopBoxStore* box, const int32_t* selection, double* out,
                                     int32_t* index) {
-  *out = kInf;
-  for (int32_t i = 0; i < box->n; ++i) {
-    if (!selected(selection, i)) continue;
-    const double w = box->upper[i] - box->lower[i];
-    if (w < *out && w != 0.0) {
-      *out = w;
-      *index = i;
-    }
-  }
+  extreme_width(box, true, kInf, [selection](int32_t i) { return selected(selection, i); },
+                [box](int32_t i) { return box->upper[i] - box->lower[i]; }, out, index);
   return QVERR_OK;
 }
 
 int gopbbman_box_max_width_selected(const GopBoxStore* box, const int32_t* selection, double* out,
                                     int32_t* index) {
-  *out = -kInf;
-  for (int32_t i = 0; i < box->n; ++i) {
-    if (!selected(selection, i)) continue;
-    const double w = box->upper[i] - box->lower[i];
-    if (w > *out && w != 0.0) {
-      *out = w;
-      *index = i;
-    }
-  }
+  extreme_width(box, false, -kInf, [selection](int32_t i) { return selected(selection, i); },
+                [box](int32_t i) { return box->upper[i] - box->lower[i]; }, out, index);
   return QVERR_OK;
 }
 
 int gopbbman_box_max_relative_width_selected(const GopBoxStore* box, const int32_t* selection,
                                              double* out, int32_t* index) {
-  *out = -kInf;
-  for (int32_t i = 0; i < box->n; ++i) {
-    if (!selected(selection, i)) continue;
-    const double w = gopbbman_scaled_diff(2, box->upper[i], box->lower[i], kRelWidthThreshold);
-    if (w > *out && w != 0.0) {
-      *out = w;
-      *index = i;
-    }
-  }
+  extreme_width(
+      box, false, -kInf, [selection](int32_t i) { return selected(selection, i); },
+      [box](int32_t i) {
+        return gopbbman_scaled_diff(2, box->upper[i], box->lower[i], kRelWidthThreshold);
+      },
+      out, index);
   return QVERR_OK;
 }
 
