@@ -125,7 +125,7 @@ class GopDefinedVars : public GopModelTest {};
 TEST_F(GopDefinedVars, BoundsComeFromTheExpressionsRange) {
   // x2 = x0 * x1 and x3 = sqrt(x4) with x4 negative, which has no range.
   Lists l;
-  l.objective({V, 0});
+  l.objective(1, {V, 0});
   l.row('E', {V, 0, V, 1, MUL, V, 2, SUB});
   l.row('E', {V, 4, EP_SQRT, V, 3, SUB});
   QuorvModel* m = load(l, {1, 2, -1e30, -1e30, -2}, {2, 3, 1e30, 1e30, -1}, nullptr,
@@ -153,7 +153,7 @@ TEST_F(GopDefinedVars, BoundsComeFromTheExpressionsRange) {
 
 TEST_F(GopDefinedVars, BoundLimitOnWideSelectedVariables) {
   Lists l;
-  l.objective({V, 0, V, 1, MUL});
+  l.objective(1, {V, 0, V, 1, MUL});
   l.row('L', {V, 0, V, 1, ADD, V, 2, ADD});
   QuorvModel* m = load(l, {-1e30, -1e30, 0}, {1e30, 1e30, 5});
   const int32_t sel[] = {1, 1, 0};

@@ -102,8 +102,8 @@ class GopPointMeasures : public GopModelTest {
   // x0 * x2 >= 1 (row 2).
   QuorvModel* model(const char* types = nullptr) {
     Lists l;
-    l.objective({V, 0, V, 1, ADD, V, 2, ADD});
-    const int two = l.num(2), one = l.num(1);
+    l.objective(1, {V, 0, V, 1, ADD, V, 2, ADD});
+    const int two = num(l, 2), one = num(l, 1);
     l.row('L', {V, 0, V, 1, ADD, N, two, SUB});
     l.row('E', {V, 0, V, 1, SUB});
     l.row('G', {V, 0, V, 2, MUL, N, one, SUB});
