@@ -117,6 +117,19 @@ struct ValueCase {
   double amount;
 };
 
+template <size_t K>
+void check(QuorvModel* m, const ValueCase (&cases)[K], double tol) {
+  for (const ValueCase& c : cases) {
+    ASSERT_EQ(model_ensure_gop_solution(m), 0);
+    for (size_t i = 0; i < c.x.size(); ++i) m->gopsol->x[i] = c.x[i];
+    int32_t at = 99;
+    double amount = 99;
+    EXPECT_EQ(gopbbman_point_violation(m, GOP_POINT_GOP, &at, &amount), c.expected) << c.name;
+    EXPECT_EQ(at, c.index) << c.name;
+    EXPECT_NEAR(amount, c.amount, tol) << c.name;
+  }
+}
+
 TEST_F(GopFeasible, ValueTestOfANonlinearModel) {
   QuorvModel* m = nonlinear("CCI");
   const ValueCase cases[] = {
@@ -128,14 +141,7 @@ TEST_F(GopFeasible, ValueTestOfANonlinearModel) {
       {"row far out", {3, 3, 1}, 0, 0, 5},
   };
   m->instr->variables.upper[2] = 10;
-  for (const ValueCase& c : cases) {
-    set_gop_point(m, c.x);
-    int32_t at = 99;
-    double amount = 99;
-    EXPECT_EQ(gopbbman_point_violation(m, GOP_POINT_GOP, &at, &amount), c.expected) << c.name;
-    EXPECT_EQ(at, c.index) << c.name;
-    EXPECT_NEAR(amount, c.amount, 1e-12) << c.name;
-  }
+  check(m, cases, 1e-12);
   // A feasible point whose worst row is an 'L' row at 1e-7 reports it.
   set_gop_point(m, {2, 2 + 5e-8, 1});
   int32_t at = 99;
@@ -156,14 +162,7 @@ TEST_F(GopFeasible, ValueTestHoldsALinearModelToItsRows) {
       {"within tolerance of a large row", {1 + 1e-10, 0}, 1, 0, 1e-7},
       {"outside a bound", {-1, 0}, 0, 0, -1},
   };
-  for (const ValueCase& c : cases) {
-    set_gop_point(m, c.x);
-    int32_t at = 99;
-    double amount = 99;
-    EXPECT_EQ(gopbbman_point_violation(m, GOP_POINT_GOP, &at, &amount), c.expected) << c.name;
-    EXPECT_EQ(at, c.index) << c.name;
-    EXPECT_NEAR(amount, c.amount, 1e-9) << c.name;
-  }
+  check(m, cases, 1e-9);
 }
 
 TEST(GopVectorMeasures, MagnitudesAndRelativeDifference) {
