@@ -29,7 +29,7 @@ int gopbbman_round_int_values(double* x, const char* types, int32_t n, int32_t m
 // x rounded to the nearest integer, halves away from zero.
 double gopbbman_round_half_away(double x);
 
-// Clamps [a, b] into [-1e30, 1e30].
+// Clamps [a, b] into [-1e30, 1e30]; both ends, whatever the other end is.
 void gopbbman_clamp_interval(double a, double b, double* lower, double* upper);
 
 // For every defining row from firstRow on whose defined variable is at least

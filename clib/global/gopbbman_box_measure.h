@@ -58,9 +58,23 @@ void gopbbman_vector_distance(const double* a, const double* b, int32_t count, d
 void gopbbman_scaled_infeasibility(QuorvModel* a, QuorvModel* b, const GopBoxStore* box,
                                    const int32_t* selection, const double* x, double* out);
 
-// Moves box 0's point into its bounds as gopbbman_box_push repairs it.
-// Returns 0.
+// Distance outside a bound within which a point snaps to the bound.
+constexpr double GOP_REPAIR_SNAP = 1e-10;
+
+// Moves one coordinate p into [l, u]: within 1e-10 outside it snaps to the
+// bound, farther out (or not a number) it goes to the middle, and the
+// result is true.
+bool gopbbman_repair_coordinate(double l, double u, double* p);
+
+// The kind of a box's point after the point had to move: 4 becomes 3, 2
+// becomes 1, any other kind stays.
+int32_t gopbbman_lower_point_status(int32_t status);
+
+// Moves box 0's point (or slot k's) into its bounds coordinate by
+// coordinate; the point's kind is lowered when a coordinate had to go to
+// the middle. Returns 0.
 int gopbbman_point_into_box(GopBoxStore* box);
+void gopbbman_slot_point_into_box(GopBoxStore* store, int32_t k);
 
 // 1 when three arrays of 200 n doubles cannot be allocated, else 0.
 int gopbbman_memory_probe(int32_t n);
