@@ -252,6 +252,12 @@ void enter(GopRunState* s) {
     return;
   }
   if (from == nullptr) from = m->gopsol;
+  // The record shows the run's bounds from the start, so that a progress
+  // callback never reads a bound the search has not proved.
+  if (s->flg_entry_model) {
+    m->gopsol->bestbound = (m->objSense == -1 ? -1.0 : 1.0) * s->glob_floorval;
+    m->gopsol->bestobj = (m->objSense == -1 ? -1.0 : 1.0) * s->glob_objval;
+  }
   s->sim_iter = from->sim_iter;
   s->ipm_iter = from->ipm_iter;
   s->nlp_iter = from->nlp_iter;
