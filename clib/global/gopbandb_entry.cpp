@@ -5,6 +5,7 @@
 // (gopbandb_exit.cpp).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "bnb/data/bbipdata.h"
@@ -23,6 +24,8 @@ namespace {
 
 // Print-level bits: the log lines, the debug output and its silencer.
 constexpr int32_t kPrintLog = 2;
+constexpr int32_t kPrintDebug = 16384;
+constexpr int32_t kPrintSilent = 65536;
 
 int geti(QuorvModel* m, int id) {
   int v = 0;
@@ -170,6 +173,29 @@ void constant_objective(GopRunState* s) {
   }
 }
 
+// Step 11: the call's own debug file, when the print level asks for one.
+// It is created empty in the current folder, named by the mode of the call
+// and its sequence number.
+void open_debug_file(GopRunState* s) {
+  const int32_t level = s->print_level;
+  if ((level & kPrintDebug) == 0 || (level & kPrintSilent) != 0) return;
+  const char* stem = "gopeqn_%d.log";
+  if (s->opt_model_mode == 1)
+    stem = "gopopt_%d.log";
+  else if (s->opt_model_mode == 2)
+    stem = (s->corelevel & 2) != 0 ? "gopubn0_%d.log" : "gopubn1_%d.log";
+  else if (s->opt_model_mode == 3)
+    stem = "gopred_%d.log";
+  char name[64];
+  std::snprintf(name, sizeof name, stem, s->model_seq_no);
+  if (FILE* f = std::fopen(name, "w")) std::fclose(f);
+  s->debug_file = std::fopen(name, "w");
+  gopbandb_debug(s, "Input Model sequence no: %d flg_entry_model=%d\n", s->model_seq_no,
+                 s->flg_entry_model);
+  gopbandb_debug(s, "  opt_model_mode=%d Imodel->GOPPam->opt_model_mode=%d\n",
+                 s->opt_model_mode, s->opt_mode_signed);
+}
+
 // Steps 6 to 21: the run's settings on the caller's model and the run state.
 void enter(GopRunState* s) {
   QuorvModel* m = s->Imodel;
@@ -206,6 +232,7 @@ void enter(GopRunState* s) {
   s->callback_start = timer_cpu_now();
 
   if (s->opt_model_mode != 2) constant_objective(s);
+  open_debug_file(s);
   if (s->opt_model_mode == 0) s->root_floorval = s->known_floorval;
 
   // Step 14: objective limits of the block, in the model's own sense.

@@ -362,6 +362,12 @@ int gopbandb_exit(GopRunState* s, int* status) {
                        ? 1e30
                        : std::min(s->opt_gap, gopbandb_sd(s, s->glob_objval, s->glob_floorval));
     }
+    gopbandb_debug(s, "\n********************* final solution *********************\n");
+    gopbandb_debug(s, "999 No. of iterations in GOP: %d \n", s->niter);
+    if (s->box_store != nullptr) {
+      gopbandb_debug(s, "999 No. of box nodes in GOP: %d \n", s->box_store->tagCount);
+      gopbandb_debug(s, "999 No. of tree depth in GOP: %d \n", s->box_store->max_depth);
+    }
     // Step 6: the settings put back.
     QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, s->saved_autoderiv);
     if (s->flg_entry_model) {
@@ -383,6 +389,15 @@ int gopbandb_exit(GopRunState* s, int* status) {
     if (s->glob_optimality && s->opt_model_mode != 0 &&
         (s->floor_contradicted || gopbandb_sd(s, s->glob_objval, s->glob_floorval) > s->OPTTOL))
       s->glob_optimality = 0;
+    gopbandb_debug(s,
+                   "\nFinal status: glob_optimality=%d n_incumbent_sol=%d clinearity=%d "
+                   "om_feas=%d\n",
+                   s->glob_optimality, s->n_incumbent_sol, s->clinearity, s->om_feas);
+    gopbandb_debug(s,
+                   "    errorcode=%d time_expired=%d iter_expired=%d branch_expired=%d "
+                   "flg_gopbandb_fin=%d\n",
+                   s->errorcode, s->time_expired, s->iter_expired, s->branch_expired,
+                   s->flg_gopbandb_fin);
     // Step 10: times.
     const Timestamp elapsed = timer_diff(timer_now(), s->wall_start);
     s->elapsed_secs = elapsed.seconds;
@@ -450,6 +465,8 @@ int gopbandb_exit(GopRunState* s, int* status) {
     rg->ipm_iter = s->ipm_iter;
     rg->nlp_iter = s->nlp_iter;
   }
+  gopbandb_debug(s, "\nExiting gopbandb: errorcode=%d\n", s->errorcode);
+  if (status != nullptr) gopbandb_debug(s, "\n*Status=%d\n", *status);
   if (s->debug_file != nullptr) std::fclose(s->debug_file);
   s->debug_file = nullptr;
   return s->errorcode;

@@ -4,6 +4,7 @@
 // closes, discards, repeats or splits it.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -134,6 +135,16 @@ void gopbandb_box_loop(GopRunState* s) {
   s->flg_gopbandb_fin = 0;
   bool rebuildOm = false;
   for (;;) {
+    // The debug file starts afresh every 10000 iterations.
+    if (s->debug_file != nullptr && s->niter >= 2 && s->niter % 10000 == 0 &&
+        s->debug_reset_iter != s->niter) {
+      s->debug_reset_iter = s->niter;
+      std::fclose(s->debug_file);
+      const char* name = s->opt_model_mode == 1   ? "gopopt.log"
+                         : s->opt_model_mode == 2 ? "gopunb.log"
+                                                  : "gopeqn.log";
+      s->debug_file = std::fopen(name, "w");
+    }
     const Timestamp elapsed = timer_diff(timer_now(), s->wall_start);
     s->elapsed_secs = elapsed.seconds;
     if (s->gop_time_limit >= 0 && s->gop_time_limit < s->elapsed_secs) {

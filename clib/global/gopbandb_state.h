@@ -36,6 +36,7 @@ struct GopRunState {
   double obj_sign = 1.0;
   int32_t errorcode = 0;
   FILE* debug_file = nullptr;
+  int32_t debug_reset_iter = 0;  // iteration at which the debug file was last started afresh
 
   // Parameter copies (the table of the entry) and derived values.
   double OPTTOL = 1e-6, OPTTOL10 = 1e-5, OPTTOL1000 = 1e-3;

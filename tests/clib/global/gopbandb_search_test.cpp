@@ -291,3 +291,32 @@ TEST_F(GopSearch, ProvesThePublishedOptimum) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every branching mode and every box search mode proves the same optimum.
+TEST_F(GopSearch, SameOptimumUnderEveryBranchingAndSearchMode) {
+  const std::vector<Model> all = models();
+  for (const Model& m : all) {
+    const std::string name = m.name;
+    if (name != "st_e01" && name != "MINLP" && name != "sin x + sin(10x/3)") continue;
+    for (int branchmd = 0; branchmd <= 6; ++branchmd) {
+      for (int bbsrchmd = 0; bbsrchmd <= 2; ++bbsrchmd) {
+        SCOPED_TRACE(name + " branching " + std::to_string(branchmd) + " search " +
+                     std::to_string(bbsrchmd));
+        QuorvModel* q = load(lists_of(m, false), m.lo, m.up, m.types, m.x0);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_BRANCHMD, branchmd), 0);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_BBSRCHMD, bbsrchmd), 0);
+        int status = -1;
+        ASSERT_EQ(QVsolveGOP(q, &status), 0);
+        EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+        ASSERT_NE(q->gopsol, nullptr);
+        EXPECT_NEAR(q->gopsol->bestobj, m.best, 2e-6 * std::max(1.0, std::fabs(m.best)));
+        check_point(m, point_of(q, m.lo.size(), m.types != nullptr));
+      }
+    }
+  }
+}
+
+}  // namespace
