@@ -462,8 +462,117 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
   return s->errorcode == QVERR_OK ? GopStep::kGoOn : GopStep::kEndLoop;
 }
 
+namespace {
+
+// A setting of the caller's model and Om switched for one round.
+struct Switched {
+  int id;
+  bool isDouble;
+  double im = 0.0, om = 0.0;
+};
+
+void save(GopRunState* s, Switched* w) {
+  if (w->isDouble) {
+    QVgetModelDouParameter(s->Imodel, w->id, &w->im);
+    QVgetModelDouParameter(s->Om, w->id, &w->om);
+  } else {
+    int a = 0, b = 0;
+    QVgetModelIntParameter(s->Imodel, w->id, &a);
+    QVgetModelIntParameter(s->Om, w->id, &b);
+    w->im = a;
+    w->om = b;
+  }
+}
+
+void put(GopRunState* s, const Switched& w, double im, double om) {
+  if (w.isDouble) {
+    QVsetModelDouParameter(s->Imodel, w.id, im);
+    QVsetModelDouParameter(s->Om, w.id, om);
+  } else {
+    QVsetModelIntParameter(s->Imodel, w.id, static_cast<int>(im));
+    QVsetModelIntParameter(s->Om, w.id, static_cast<int>(om));
+  }
+}
+
+void fresh_om(GopRunState* s) {
+  QVfreeSolverMemory(s->Om);
+  QVfreeSolutionMemory(s->Om);
+}
+
+// The objective-range flag of the retries: the objective cannot move much.
+bool objective_range_flag(GopRunState* s) {
+  if (s->opt_model_mode == 0 || s->opt_mode_signed == 0) return true;
+  if (s->obj_var < 0) return false;
+  const VariableTable& v = s->Om->instr->variables;
+  const int32_t k = s->obj_var;
+  if (gopbandb_sd(s, v.upper[k], v.lower[k]) <= s->BOXTOL) return true;
+  const VariableTable& iv = s->Imodel->instr->variables;
+  return k < iv.count && iv.lowerCopy != nullptr && iv.upperCopy != nullptr &&
+         gopbandb_sd(s, iv.upperCopy[k], iv.lowerCopy[k]) <= s->BOXTOL;
+}
+
+}  // namespace
+
 GopStep gopbandb_local_search(GopRunState* s) {
   s->om_time_origin = s->Om->createTime;
   if (!s->flg_core_local || (s->box_tight && s->bestin)) return GopStep::kGoOn;
-  return round(s);
+  // The rounds: a round that finds nothing may switch one setting of the
+  // caller's model and Om for one more round; each switch is put back by
+  // the end of the round that follows it.
+  Switched autodev{QV_IPARAM_NLP_AUTODERIV, false}, feastol{QV_DPARAM_NLP_FEASTOL, true};
+  Switched nlppres{QV_IPARAM_NLP_PRELEVEL, false}, mippres{QV_IPARAM_MIP_PRELEVEL, false};
+  bool autodevOn = false, nlppresOn = false, mippresOn = false;
+  for (;;) {
+    const GopStep step = round(s);
+    if (step != GopStep::kGoOn) {
+      if (autodevOn) put(s, autodev, autodev.im, autodev.om), put(s, feastol, feastol.im, feastol.om);
+      if (nlppresOn) put(s, nlppres, nlppres.im, nlppres.om);
+      if (mippresOn) put(s, mippres, mippres.im, mippres.om);
+      return step;
+    }
+    gopbandb_drop_rmodel(s);
+    const double G = gopbandb_sd(s, s->glob_objval, s->curr_box->floorval[0]);
+    const bool r = objective_range_flag(s);
+    // Autodev.
+    if (s->flg_pre_autodev && (s->found_nonc_sol || r) && !s->flg_nonc_sol && !autodevOn) {
+      if (G > s->OPTTOL) {
+        fresh_om(s);
+        save(s, &autodev);
+        save(s, &feastol);
+        const double v = autodev.im != 0.0 ? 0.0 : s->entry_autoderiv;
+        put(s, autodev, v, v);
+        put(s, feastol, s->FLTTOL, s->FLTTOL);
+        autodevOn = true;
+        continue;
+      }
+    } else if (autodevOn) {
+      put(s, autodev, autodev.im, autodev.om);
+      put(s, feastol, feastol.im, feastol.om);
+      autodevOn = false;
+    }
+    // Nlppres.
+    if (s->flg_pre_nlppres && !s->flg_nonc_sol && !s->om_feas && !nlppresOn) {
+      if (G > s->OPTTOL) {
+        fresh_om(s);
+        save(s, &nlppres);
+        const double v = nlppres.im != 0.0 ? 0.0 : 126.0;
+        put(s, nlppres, v, v);
+        nlppresOn = true;
+        continue;
+      }
+    } else if (nlppresOn) {
+      put(s, nlppres, nlppres.im, nlppres.om);
+      nlppresOn = false;
+    }
+    // Mippres, in the first pass only.
+    const bool cond = s->flg_pre_mippres && s->has_int && !s->flg_nonc_sol && !s->om_feas &&
+                      G > s->OPTTOL;
+    if (mippresOn) put(s, mippres, mippres.im, mippres.om);
+    if (!cond || mippresOn || s->niter >= 2) return GopStep::kGoOn;
+    fresh_om(s);
+    save(s, &mippres);
+    const double v = mippres.im != 0.0 ? 0.0 : 126.0;
+    put(s, mippres, v, v);
+    mippresOn = true;
+  }
 }
