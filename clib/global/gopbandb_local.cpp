@@ -300,6 +300,7 @@ GopStep round(GopRunState* s) {
   if (s->flg_entry_model)
     QVsetModelIntParameter(om, QV_IPARAM_NLP_USE_QUORV_CRASH,
                            !s->conv_sol_sharp && s->bestin && s->flg_impvd_lbnd ? 1 : 0);
+  s->flg_nonc_sol = 0;
   // 4: the start point is the relaxation's point.
   if (s->flg_conv_sol && !s->fetch_pt.empty()) {
     std::vector<double> start(static_cast<size_t>(om->numCols), 0.0);
@@ -311,10 +312,32 @@ GopStep round(GopRunState* s) {
     VariableTable& v = om->instr->variables;
     std::copy(start.begin(), start.begin() + std::min<size_t>(start.size(), v.count), v.start);
     if (huge) QVsetModelIntParameter(om, QV_IPARAM_NLP_USE_QUORV_CRASH, 1);
+    // The start point measured on Om.
+    double avgInf = 0.0, maxInf = 0.0, subObj = 0.0, intInf = 0.0;
+    int32_t maxRow = -1, intCol = -1;
+    gopbbman_row_violation_stats(om, s->obj_var, s->obj_con, start.data(), &avgInf, &maxInf,
+                                 &maxRow, &subObj);
+    gopbbman_integrality_violation(om, start.data(), &intInf, &intCol);
+    const double d = gopbandb_sd(s, s->glob_objval, subObj);
+    // 5: a re-optimization in a thin box around a nearly feasible start
+    // point that differs from the incumbent.
+    if (!s->flg_nonc_sol && avgInf <= 0.01 && intInf <= 0.01 &&
+        (s->om_mip ? d > s->OPTTOL : std::fabs(d) > s->WIDTOL) && G > s->OPTTOL) {
+      s->errorcode = prepare_rmodel(s, om, 0);
+      if (s->errorcode == QVERR_OK)
+        s->errorcode = reoptimize(s, s->scratch_box, &s->objval, s->om_mip, d > s->OPTTOL ? 3 : -3);
+      if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
+        s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->om_mip, s->obj_var);
+      if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+      if (s->flg_nonc_sol)
+        s->found_nonc_sol = 1;
+      else
+        gopbandb_drop_rmodel(s);
+    }
   }
   // 6.
-  s->flg_nonc_sol = 0;
-  GopStep step = local_solve(s);
+  GopStep step = GopStep::kGoOn;
+  if (!s->flg_nonc_sol) step = local_solve(s);
   if (step != GopStep::kGoOn) return step;
   // 7: the numerical-error re-optimization.
   if (s->flg_numerr_reopt && !s->flg_nonc_sol && !s->om_feas && s->opt_model_mode != 0 &&
@@ -327,6 +350,27 @@ GopStep round(GopRunState* s) {
       if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
       s->found_nonc_sol = 1;
     }
+    gopbandb_drop_rmodel(s);
+  }
+
+  // 9: the good-solution search of the first pass.
+  if (s->flg_pre_reopt && !s->flg_nonc_sol && !s->om_feas && !s->mippres_switched &&
+      G > s->OPTTOL && s->opt_model_mode != 0 && s->niter == 1) {
+    gopbandb_log(s, "\nSearching for good solution ...\n");
+    s->errorcode = prepare_rmodel(s, om, -2);
+    if (s->errorcode == QVERR_OK) {
+      int mipTime = 0;
+      QVgetModelIntParameter(s->Imodel, QV_IPARAM_MIP_TIMLIM, &mipTime);
+      QVsetModelIntParameter(s->Rmodel, QV_IPARAM_MIP_TIMLIM, mipTime);
+      if ((s->print_level & 2) != 0)
+        QVsetModelIntParameter(s->Rmodel, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
+      double scratch = s->glob_objval;
+      s->errorcode = reoptimize(s, s->curr_box, &scratch, s->has_int, 2);
+    }
+    if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
+      s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->has_int, s->obj_var);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    if (s->flg_nonc_sol) s->found_nonc_sol = 1;
     gopbandb_drop_rmodel(s);
   }
 
@@ -568,11 +612,13 @@ GopStep gopbandb_local_search(GopRunState* s) {
     const bool cond = s->flg_pre_mippres && s->has_int && !s->flg_nonc_sol && !s->om_feas &&
                       G > s->OPTTOL;
     if (mippresOn) put(s, mippres, mippres.im, mippres.om);
+    s->mippres_switched = 0;
     if (!cond || mippresOn || s->niter >= 2) return GopStep::kGoOn;
     fresh_om(s);
     save(s, &mippres);
     const double v = mippres.im != 0.0 ? 0.0 : 126.0;
     put(s, mippres, v, v);
     mippresOn = true;
+    s->mippres_switched = 1;
   }
 }

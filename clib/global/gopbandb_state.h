@@ -173,6 +173,7 @@ struct GopRunState {
   int32_t epsx_stage = 0;
   double bx_redrt = 1e30;
   int32_t narrow_pending = 1;
+  int32_t mippres_switched = 0;  // the round runs with the MIP presolve switched
   Timestamp om_time_origin{};
   std::vector<char> cm_types;  // Cm's types as it was built
   std::vector<double> fetch_pt, box_pt;  // the relaxation's point over Cm's variables
