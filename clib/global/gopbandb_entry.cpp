@@ -353,16 +353,24 @@ int solve_gop(QuorvModel* model, int* status) {
   if (!has_nonlinear_terms(model)) return short_cut(model, status);
   if (model->instr == nullptr || model->instrLoaded == 0) return QVERR_NO_INSTRUCTIONS;
 
-  enter(&s);
-  if (s.errorcode == QVERR_OK) {
-    gopbandb_log(&s, "\nStarting Quorv GOP for Global Optimization ...\n");
-    gopbandb_classify(&s);
+  // Whatever a phase meets, the exit sequence runs: it puts the caller's
+  // settings back and frees what the run built.
+  try {
+    enter(&s);
+    if (s.errorcode == QVERR_OK) {
+      gopbandb_log(&s, "\nStarting Quorv GOP for Global Optimization ...\n");
+      gopbandb_classify(&s);
+    }
+    if (s.errorcode == QVERR_OK && s.GOPstatus != 3 && s.GOPstatus != 4)
+      gopbandb_build_working_models(&s);
+    if (s.errorcode == QVERR_OK && s.Om != nullptr) gopbandb_initial_search(&s);
+    if (s.errorcode == QVERR_OK && s.Om != nullptr && gopbandb_root_box(&s))
+      gopbandb_box_loop(&s);
+  } catch (const std::bad_alloc&) {
+    s.errorcode = QVERR_NO_MEMORY;
+  } catch (...) {
+    s.errorcode = QVERR_INTERNAL;
   }
-  if (s.errorcode == QVERR_OK && s.GOPstatus != 3 && s.GOPstatus != 4)
-    gopbandb_build_working_models(&s);
-  if (s.errorcode == QVERR_OK && s.Om != nullptr) gopbandb_initial_search(&s);
-  if (s.errorcode == QVERR_OK && s.Om != nullptr && gopbandb_root_box(&s))
-    gopbandb_box_loop(&s);
   return gopbandb_exit(&s, status);
 }
 
