@@ -54,6 +54,38 @@ int load_box(GopRunState* s) {
   return rc;
 }
 
+// Whether every integer variable of Om enters only linear rows.
+bool integers_only_linear(const GopRunState* s) {
+  const QuorvModel* om = s->Om;
+  const VariableTable& v = om->instr->variables;
+  const CodeBuffer& c = om->instr->constraints;
+  for (int32_t j = 0; j < v.count && j < om->numCols; ++j) {
+    if (v.types[j] == 'C') continue;
+    if (s->nl_var_flag[static_cast<size_t>(j)]) return false;
+    if (om->colStart == nullptr || om->rowIndex == nullptr) continue;
+    const int32_t end = om->colStart[j] + (om->colLen != nullptr ? om->colLen[j]
+                                                                 : om->colStart[j + 1] - om->colStart[j]);
+    for (int32_t k = om->colStart[j]; k < end; ++k) {
+      const int32_t r = om->rowIndex[k];
+      if (r >= 0 && r < c.rowCount && c.nonlinear != nullptr && c.nonlinear[r] != 0) return false;
+    }
+  }
+  return true;
+}
+
+void pure_lp_integers(GopRunState* s) {
+  if (s->om_int_count < 1) return;
+  const bool empty = s->box_store->last == -1;
+  if (empty && s->pure_lp_int_kept == 0) s->pure_lp_int = integers_only_linear(s);
+  if (empty) s->pure_lp_int_kept = std::max(s->pure_lp_int_kept, s->pure_lp_int);
+  if (s->pure_lp_int_kept == 1) s->pure_lp_int = 1;
+  if (s->pure_lp_int && s->niter >= 2 &&
+      gopbandb_sd(s, s->curr_box->floorval[0], s->root_floorval) > s->WIDTOL) {
+    s->pure_lp_int = 0;
+    s->imp_bnd_request = 1;
+  }
+}
+
 }  // namespace
 
 GopStep gopbandb_tighten_box(GopRunState* s) {
@@ -107,5 +139,7 @@ GopStep gopbandb_tighten_box(GopRunState* s) {
     s->obj_lbn = b->lower[s->obj_var];
     s->obj_ubn = b->upper[s->obj_var];
   }
+  // 7: integer variables that enter only linear rows ("pure LP integers").
+  pure_lp_integers(s);
   return GopStep::kGoOn;
 }
