@@ -16,6 +16,9 @@
 
 namespace {
 
+// Repeats of one box by the reduce-ratio and linearized-relaxation rules.
+constexpr int32_t kMaxRepeats = 100;
+
 // The ceiling of a box set aside without a known point: the upper end of
 // the objective over the box, else its value at the point, else 1e30.
 double box_ceiling(GopRunState* s) {
@@ -87,15 +90,23 @@ GopStep gopbandb_branch(GopRunState* s) {
     }
     return solution_box(s);
   }
-  // Step 4: the repeat rules.
-  if ((s->lnz_mip_solved && (s->opt_gap < 0.1 || absGap < 10.0)) ||
-      (!s->lnz_mip_solved && s->flg_logfnc && s->box_store->last == -1))
-    return GopStep::kRepeat;
-  if (s->rep_rat >= s->bx_redrt ||
-      (gopbandb_sd(s, s->glob_objval, floor) <= 0.01 && s->flg_impvd_lbnd &&
-       s->rep_rat2 >= s->bx_redrt)) {
-    s->lub_repeat = 1;
-    return GopStep::kRepeat;
+  // Step 4: the repeat rules. A box whose floor is never forced up must
+  // not be repeated for ever: once the relaxation's delta stages are spent,
+  // or after kMaxRepeats repeats, a wide box is split.
+  const bool stagesSpent = s->epsx_stage == 2 && s->epsx > 100.0;
+  if (s->repeat_count < kMaxRepeats && !stagesSpent) {
+    if ((s->lnz_mip_solved && (s->opt_gap < 0.1 || absGap < 10.0)) ||
+        (!s->lnz_mip_solved && s->flg_logfnc && s->box_store->last == -1)) {
+      s->repeat_count += 1;
+      return GopStep::kRepeat;
+    }
+    if (s->rep_rat >= s->bx_redrt ||
+        (gopbandb_sd(s, s->glob_objval, floor) <= 0.01 && s->flg_impvd_lbnd &&
+         s->rep_rat2 >= s->bx_redrt)) {
+      s->lub_repeat = 1;
+      s->repeat_count += 1;
+      return GopStep::kRepeat;
+    }
   }
   // Step 5: the split.
   const int32_t bmode = s->opt_model_mode == 2

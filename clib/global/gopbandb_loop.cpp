@@ -184,6 +184,7 @@ void gopbandb_box_loop(GopRunState* s) {
     if (s->errorcode != QVERR_OK) return;
     s->repeat_box = 0;
     s->lub_repeat = 0;
+    s->repeat_count = 0;
     GopStep step;
     do {
       step = pass(s, rebuildOm);

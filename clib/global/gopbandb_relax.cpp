@@ -275,6 +275,10 @@ GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
     s->optstat = 12;
   } else {
     s->optstat = status;
+    if (s->lgfnc_speedy && s->flg_logfnc && (status == 1 || status == 2)) {
+      s->lgfnc_speedy = 0;
+      s->lnz_mip_solved = 1;
+    }
   }
   s->rlxstat = (s->optstat == 1 || s->optstat == 2 || s->optstat == 8) ? 1
                : (s->optstat == 3 ? 2 : 0);

@@ -155,6 +155,7 @@ struct GopRunState {
   int32_t bestin = 0;
   double floor_at_fetch = -1e30;
   int32_t repeat_box = 0, lub_repeat = 0;
+  int32_t repeat_count = 0;  // repeats of the current box by the repeat rules
   int32_t tag_close = 0, tag_new = 0, tag_error = 0, tag_mark = 0;
   int32_t tgc_iter = 1, tmx_tgc_iter = 10;
   int32_t flg_conv_sol = 0, flg_impvd_lbnd = 0, flg_nonc_sol = 0, flg_imp_conv_sol = 0;
