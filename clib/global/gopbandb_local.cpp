@@ -388,6 +388,7 @@ GopStep round(GopRunState* s) {
       s->objval = s->obj_sign * (s->obj_sign > 0 ? hi : lo);
   }
   // C: the re-evaluation on the caller's model.
+  bool verified = false;
   if (s->flg_nonc_sol && !s->incumbent_is_candidate &&
       (!s->om_feas || gopbbman_is_better(om, s->glob_objval, s->objval))) {
     gopbbman_reopt_box(om, s->scratch_box, s->om_mip, 10.0 * s->BOXTOL, GOP_REOPT_ROOT);
@@ -408,22 +409,26 @@ GopStep round(GopRunState* s) {
       else
         s->flg_nonc_sol = 0;
     }
-  } else if (s->flg_nonc_sol && !s->incumbent_is_candidate) {
-    // No improvement on the incumbent: nothing to take.
-    s->flg_nonc_sol = 0;
+    verified = s->flg_nonc_sol != 0;
   }
   // E: the range check against the box floor. A point verified on the
-  // caller's model below the floor proves the floor wrong: the floors come
-  // down to it and the run can no longer claim a global optimum.
+  // caller's model (or the incumbent standing in) below the floor proves the
+  // floor wrong: the floors come down to it and the run can no longer claim
+  // a global optimum. An unverified point far below the floor is dropped.
   if (s->flg_nonc_sol && s->objval < b->floorval[0]) {
     const double d = gopbandb_sd(s, b->floorval[0], s->objval);
-    if (d > s->WIDTOL) s->floor_contradicted = 1;
-    b->floorval[0] = s->objval;
-    s->glob_floorval = std::min(s->glob_floorval, s->objval);
+    if (d <= s->WIDTOL || verified || s->incumbent_is_candidate) {
+      if (d > s->WIDTOL) s->floor_contradicted = 1;
+      b->floorval[0] = s->objval;
+      s->glob_floorval = std::min(s->glob_floorval, s->objval);
+    } else {
+      s->flg_nonc_sol = 0;
+    }
   }
   // F: acceptance.
   if (s->flg_nonc_sol && !s->incumbent_is_candidate) {
-    if ((s->om_feas && !gopbbman_is_better(om, s->glob_objval, s->objval)) ||
+    if (!verified || s->Rmodel == nullptr ||
+        (s->om_feas && !gopbbman_is_better(om, s->glob_objval, s->objval)) ||
         s->objval < s->glob_floorval) {
       gopbandb_drop_rmodel(s);
       return GopStep::kGoOn;
