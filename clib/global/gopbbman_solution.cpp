@@ -1,28 +1,377 @@
-// gopbbman_solution (first cut: every routine answers "not supported").
+// Solution records of the global search and the incumbent save.
 #include "gopbbman_solution.h"
 
-#include "clib/base/qverr.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
-int gopbbman_ensure_gopsol(GopSolution**, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_resize_gopsol(GopSolution**, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_ensure_mipsol(MipSolution**, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_resize_mipsol(MipSolution**, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_ensure_lpsol(LpSolution**, int32_t, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_resize_lpsol(LpSolution**, int32_t, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_gopsol_from_lp(const LpSolution*, GopSolution**, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_gopsol_from_mip(const MipSolution*, GopSolution**, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_add_lp_counters(const LpSolution*, LpSolution*) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_add_mip_counters(const MipSolution*, MipSolution*) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_reset_counters(QuorvModel*) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_save_incumbent(QuorvModel*, QuorvModel*, int32_t, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_copy_lpsol(const LpSolution*, LpSolution**, int32_t,
-                        int32_t, int32_t, int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_lpsol_to_mipsol(const LpSolution*, MipSolution**, int32_t,
-                             int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_copy_mipsol(const MipSolution*, MipSolution**, int32_t,
-                         int32_t) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_confirm_gop_solution(QuorvModel*, int32_t*) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_try_start_point(QuorvModel*) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_is_better(const QuorvModel*, double, double) { return QVERR_NOT_SUPPORTED; }
-int gopbbman_slp_resolve(QuorvModel*, QuorvModel*, int32_t*, int32_t*,
-                         int32_t*) { return QVERR_NOT_SUPPORTED; }
+#include "clib/base/mem.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/global/gop_params.h"
+#include "clib/global/gop_tol.h"
+#include "gopbbman_feasible.h"
+#include "gopbbman_reopt_box.h"
+#include "quorv.h"
+
+namespace {
+
+bool solution_status(int32_t s) { return s == 1 || s == 5 || s == 8; }
+
+template <typename R>
+int fail(R** p, void (*release)(R*)) {
+  release(*p);
+  *p = nullptr;
+  return QVERR_NO_MEMORY;
+}
+
+void release_gop(GopSolution* g) {
+  if (g == nullptr) return;
+  mem_free(g->x);
+  mem_free(g);
+}
+
+void release_mip(MipSolution* m) {
+  if (m == nullptr) return;
+  mem_free(m->rowBasis);
+  mem_free(m->colBasis);
+  mem_free(m->x);
+  mem_free(m->duals);
+  mem_free(m->redcosts);
+  mem_free(m);
+}
+
+// Copies min(a, b) values when the source has them.
+void copy_values(double* to, const double* from, int32_t a, int32_t b) {
+  const int32_t k = std::min(a, b);
+  if (to != nullptr && from != nullptr && k > 0)
+    std::memcpy(to, from, sizeof(double) * static_cast<size_t>(k));
+}
+
+void copy_ints(int32_t* to, const int32_t* from, int32_t a, int32_t b) {
+  const int32_t k = std::min(a, b);
+  if (to != nullptr && from != nullptr && k > 0)
+    std::memcpy(to, from, sizeof(int32_t) * static_cast<size_t>(k));
+}
+
+// The search fields of a record filled from one direct solve: no gap, no
+// boxes, a new solution, the infeasibilities and the solve's time.
+void set_direct_answer(GopSolution* g, double pinfeas, double intfeas, Timestamp time) {
+  g->opt_gap = 0.0;
+  g->value1667 = pinfeas;
+  g->value1668 = intfeas;
+  g->gop_iter = 0;
+  g->gop_box = 0;
+  g->active_boxes = 0;
+  g->new_gop_sol_flag = 1;
+  g->best_iter = 0;
+  g->max_depth = 0;
+  g->GOPtotaltime = timer_copy(time);
+}
+
+}  // namespace
+
+int gopbbman_ensure_gopsol(GopSolution** p, int32_t n) {
+  if (*p != nullptr) return gopbbman_resize_gopsol(p, n);
+  if (mem_calloc(p, 1) != QVERR_OK || *p == nullptr ||
+      mem_calloc_doubles(&(*p)->x, n, "gopbbman", __LINE__) != QVERR_OK)
+    return fail(p, release_gop);
+  (*p)->GOPstatus = QV_STATUS_UNKNOWN;
+  return QVERR_OK;
+}
+
+int gopbbman_resize_gopsol(GopSolution** p, int32_t n) {
+  if (*p == nullptr) return gopbbman_ensure_gopsol(p, n);
+  if (mem_realloc_doubles(&(*p)->x, n, "gopbbman", __LINE__) != QVERR_OK)
+    return fail(p, release_gop);
+  (*p)->GOPstatus = QV_STATUS_UNKNOWN;
+  return QVERR_OK;
+}
+
+int gopbbman_ensure_mipsol(MipSolution** p, int32_t n) {
+  if (*p != nullptr) return gopbbman_resize_mipsol(p, n);
+  if (mem_calloc(p, 1) != QVERR_OK || *p == nullptr ||
+      mem_calloc_doubles(&(*p)->x, n, "gopbbman", __LINE__) != QVERR_OK)
+    return fail(p, release_mip);
+  (*p)->timeToStop = -1;
+  (*p)->lastBranchStatus = -1;
+  (*p)->MIPstatus = QV_STATUS_UNKNOWN;
+  return QVERR_OK;
+}
+
+int gopbbman_resize_mipsol(MipSolution** p, int32_t n) {
+  if (*p == nullptr) return gopbbman_ensure_mipsol(p, n);
+  MipSolution* mip = *p;
+  // Duals, reduced costs and basis computed on demand belong to the old shape.
+  mem_release(&mip->duals);
+  mem_release(&mip->redcosts);
+  mem_release(&mip->rowBasis);
+  mem_release(&mip->colBasis);
+  if (mem_realloc_doubles(&mip->x, n, "gopbbman", __LINE__) != QVERR_OK)
+    return fail(p, release_mip);
+  mip->MIPstatus = QV_STATUS_UNKNOWN;
+  return QVERR_OK;
+}
+
+int gopbbman_ensure_lpsol(LpSolution** p, int32_t rows, int32_t cols) {
+  if (*p != nullptr) return gopbbman_resize_lpsol(p, rows, cols);
+  if (mem_calloc(p, 1) != QVERR_OK || *p == nullptr) return fail(p, model_lpsol_free);
+  if (model_lpsol_reserve(*p, rows, cols) != QVERR_OK) return fail(p, model_lpsol_free);
+  LpSolution* s = *p;
+  s->rowsHeld = rows;
+  s->colsHeld = cols;
+  s->model_status = QV_STATUS_UNKNOWN;
+  s->dualStatus = QV_STATUS_UNKNOWN;
+  s->localStatus = QV_STATUS_UNKNOWN;
+  s->primalStatus = QV_STATUS_UNLOADED;
+  s->basicStatus = QV_STATUS_UNLOADED;
+  s->ipmStatus = QV_STATUS_UNLOADED;
+  return QVERR_OK;
+}
+
+int gopbbman_resize_lpsol(LpSolution** p, int32_t rows, int32_t cols) {
+  if (*p == nullptr) return gopbbman_ensure_lpsol(p, rows, cols);
+  if (model_lpsol_reserve(*p, rows, cols) != QVERR_OK) return fail(p, model_lpsol_free);
+  (*p)->rowsHeld = rows;
+  (*p)->colsHeld = cols;
+  (*p)->model_status = QV_STATUS_UNKNOWN;
+  (*p)->dualStatus = QV_STATUS_UNKNOWN;
+  return QVERR_OK;
+}
+
+int gopbbman_gopsol_from_lp(const LpSolution* lp, GopSolution** gop, int32_t n) {
+  if (gopbbman_ensure_gopsol(gop, n) != QVERR_OK) return QVERR_NO_MEMORY;
+  GopSolution* g = *gop;
+  copy_values(g->x, lp->x, n, std::min(n, lp->colCap));
+  g->bestobj = lp->pobj;
+  g->bestbound = lp->pobj;
+  g->GOPstatus = lp->model_status;
+  g->sim_iter = lp->simIter;
+  g->ipm_iter = lp->barIter;
+  g->nlp_iter = lp->nlpIter;
+  set_direct_answer(g, lp->pinfeas, 0.0, lp->elapsed);
+  return QVERR_OK;
+}
+
+int gopbbman_gopsol_from_mip(const MipSolution* mip, GopSolution** gop, int32_t n) {
+  if (gopbbman_ensure_gopsol(gop, n) != QVERR_OK) return QVERR_NO_MEMORY;
+  GopSolution* g = *gop;
+  copy_values(g->x, mip->x, n, n);
+  g->bestobj = mip->MIPobjval;
+  g->bestbound = mip->MIPobjval;
+  g->GOPstatus = mip->MIPstatus;
+  g->LP_count = mip->LP_count;
+  g->sim_iter = mip->sim_iter;
+  g->ipm_iter = mip->bar_iter;
+  g->nlp_iter = mip->nlp_iter;
+  g->mip_branch = mip->Branch_count;
+  set_direct_answer(g, mip->PFEAS, mip->INTFEAS, mip->tottime);
+  return QVERR_OK;
+}
+
+int gopbbman_add_lp_counters(const LpSolution* from, LpSolution* to) {
+  to->barIter += from->barIter;
+  to->simIter += from->simIter;
+  to->nlpIter += from->nlpIter;
+  to->carryNlpIter += from->carryNlpIter;
+  to->carryBarIter += from->carryBarIter;
+  to->carrySimIter += from->carrySimIter;
+  return QVERR_OK;
+}
+
+int gopbbman_add_mip_counters(const MipSolution* from, MipSolution* to) {
+  to->LP_count += from->LP_count;
+  to->Branch_count += from->Branch_count;
+  to->activeNodes += from->activeNodes;
+  to->sim_iter += from->sim_iter;
+  to->bar_iter += from->bar_iter;
+  to->nlp_iter += from->nlp_iter;
+  to->tottime = timer_add(to->tottime, from->tottime);
+  to->opttime = timer_add(to->opttime, from->opttime);
+  if (to->heuSubsolveLimit == 0) {
+    to->heuSubsolves = from->heuSubsolves;
+    to->heuSubsolveLimit = from->heuSubsolveLimit;
+  }
+  return QVERR_OK;
+}
+
+int gopbbman_reset_counters(QuorvModel* model) {
+  if (model == nullptr) return QVERR_OK;
+  if (LpSolution* s = model->sol) {
+    s->barIter = s->simIter = s->nlpIter = 0;
+    s->carryNlpIter = s->carryBarIter = s->carrySimIter = 0;
+    s->errorRow = -2;
+  }
+  if (MipSolution* m = model->mipsol) {
+    m->LP_count = m->Branch_count = m->activeNodes = 0;
+    m->sim_iter = m->bar_iter = m->nlp_iter = 0;
+  }
+  if (GopSolution* g = model->gopsol) {
+    g->LP_count = g->NLP_count = g->MIP_count = 0;
+    g->sim_iter = g->ipm_iter = g->nlp_iter = g->mip_branch = 0;
+    g->gop_iter = g->gop_box = g->active_boxes = 0;
+    g->best_iter = g->max_depth = g->GOPtotaltime = 0;
+  }
+  return QVERR_OK;
+}
+
+int gopbbman_copy_lpsol(const LpSolution* source, LpSolution** target, int32_t sourceCols,
+                        int32_t targetCols, int32_t sourceRows, int32_t targetRows) {
+  if (gopbbman_resize_lpsol(target, targetRows, targetCols) != QVERR_OK) return QVERR_NO_MEMORY;
+  LpSolution* t = *target;
+  const int32_t sc = std::min(sourceCols, source->colCap);
+  const int32_t sr = std::min(sourceRows, source->rowCap);
+  copy_values(t->x, source->x, sc, targetCols);
+  copy_values(t->redcosts, source->redcosts, sc, targetCols);
+  copy_ints(t->colBasis, source->colBasis, sc, targetCols);
+  copy_values(t->duals, source->duals, sr, targetRows);
+  copy_values(t->slacks, source->slacks, sr, targetRows);
+  copy_ints(t->rowBasis, source->rowBasis, sr, targetRows);
+  t->pobj = source->pobj;
+  t->dobj = source->dobj;
+  t->pinfeas = source->pinfeas;
+  t->dinfeas = source->dinfeas;
+  t->model_status = source->model_status;
+  t->dualStatus = source->dualStatus;
+  t->primalStatus = source->primalStatus;
+  t->localStatus = source->localStatus;
+  t->ipmStatus = source->ipmStatus;
+  t->elapsed = source->elapsed;
+  t->startTime = source->startTime;
+  t->basicStatus = QV_STATUS_LOADED;
+  return QVERR_OK;
+}
+
+int gopbbman_lpsol_to_mipsol(const LpSolution* source, MipSolution** target, int32_t sourceCols,
+                             int32_t targetCols) {
+  if (gopbbman_resize_mipsol(target, targetCols) != QVERR_OK) return QVERR_NO_MEMORY;
+  MipSolution* t = *target;
+  copy_values(t->x, source->x, std::min(sourceCols, source->colCap), targetCols);
+  t->MIPobjval = source->pobj;
+  t->bestbound = source->pobj;
+  const int32_t s = source->model_status;
+  t->MIPstatus = (s == 1 || s == 2) ? 1 : s;
+  t->newIpSol = 1;
+  t->activeNodes = 0;
+  t->lastLpType = 5;
+  std::memset(t->cutCounts, 0, sizeof t->cutCounts);
+  t->cutPassCount = 0;
+  t->incumbentCount = 0;
+  return QVERR_OK;
+}
+
+int gopbbman_copy_mipsol(const MipSolution* source, MipSolution** target, int32_t sourceCols,
+                         int32_t targetCols) {
+  if (gopbbman_resize_mipsol(target, targetCols) != QVERR_OK) return QVERR_NO_MEMORY;
+  MipSolution* t = *target;
+  copy_values(t->x, source->x, sourceCols, targetCols);
+  t->MIPobjval = source->MIPobjval;
+  t->bestbound = source->bestbound;
+  t->MIPstatus = source->MIPstatus;
+  t->activeNodes = source->activeNodes;
+  t->newIpSol = source->newIpSol;
+  t->lastLpType = source->lastLpType;
+  t->PFEAS = source->PFEAS;
+  t->INTFEAS = source->INTFEAS;
+  std::memcpy(t->cutCounts, source->cutCounts, sizeof t->cutCounts);
+  t->cutPassCount = source->cutPassCount;
+  t->incumbentCount = std::max(t->incumbentCount, source->incumbentCount);
+  return QVERR_OK;
+}
+
+int gopbbman_save_incumbent(QuorvModel* source, QuorvModel* target, int32_t mip, int32_t k) {
+  int rc = QVERR_OK;
+  double* x = nullptr;
+  if (mip != 0) {
+    if (source->mipsol == nullptr && source->sol == nullptr) return QVERR_INTERNAL;
+    if (target->mipsol == nullptr && (rc = model_ensure_mip_solution(target)) != QVERR_OK)
+      return rc;
+    rc = source->mipsol != nullptr
+             ? gopbbman_copy_mipsol(source->mipsol, &target->mipsol, source->numCols,
+                                    target->numCols)
+             : gopbbman_lpsol_to_mipsol(source->sol, &target->mipsol, source->numCols,
+                                        target->numCols);
+    if (rc != QVERR_OK) return rc;
+    x = target->mipsol->x;
+  } else {
+    if (source->sol == nullptr) return QVERR_INTERNAL;
+    if (target->sol == nullptr && (rc = model_ensure_solution(target)) != QVERR_OK) return rc;
+    rc = gopbbman_copy_lpsol(source->sol, &target->sol, source->numCols, target->numCols,
+                             source->numRows, target->numRows);
+    if (rc != QVERR_OK) return rc;
+    x = target->sol->x;
+  }
+  if (k < 0 || k >= target->numCols) return QVERR_OK;
+  double value = 0.0;
+  rc = QVexecuteInstruct(target, 1, 0, 0, 0, 0, 0, x, nullptr, nullptr, &value, nullptr, nullptr,
+                         nullptr);
+  if (rc != QVERR_OK) return rc;
+  x[k] = value;
+  if (mip != 0)
+    target->mipsol->MIPobjval = value;
+  else
+    target->sol->pobj = value;
+  return QVERR_OK;
+}
+
+int gopbbman_is_better(const QuorvModel* model, double a, double b) {
+  const GopParamBlock* p = model->GOPPam;
+  const double t = p->optTol / 2;
+  return gopbbman_scaled_diff(p->optChkMd, a, b, p->fltTol) > t && a - b > t ? 1 : 0;
+}
+
+int gopbbman_confirm_gop_solution(QuorvModel* model, int32_t* flag) {
+  GopSolution* g = model->gopsol;
+  if (g == nullptr || !solution_status(g->GOPstatus)) return QVERR_OK;
+  if (gopbbman_is_point_feasible(model, GOP_POINT_GOP) != 1) return QVERR_OK;
+  g->GOPstatus = QV_STATUS_FEASIBLE;
+  if (flag != nullptr) *flag = 1;
+  return QVERR_OK;
+}
+
+int gopbbman_try_start_point(QuorvModel* model) {
+  GopSolution* g = model->gopsol;
+  if (g == nullptr) return QVERR_OK;
+  const double s = model->objSense == -1 ? -1.0 : 1.0;
+  const int32_t n = model->numCols;
+  const bool previous = solution_status(g->GOPstatus);
+  std::vector<double> kept;
+  double keptObj = 0.0;
+  if (previous) {
+    kept.assign(g->x, g->x + n);
+    keptObj = g->bestobj;
+  }
+  if (model->startPoint != nullptr) std::memcpy(g->x, model->startPoint, sizeof(double) * n);
+  const auto restore = [&] {
+    if (!previous) return;
+    std::memcpy(g->x, kept.data(), sizeof(double) * n);
+    g->bestobj = keptObj;
+  };
+  if (gopbbman_is_point_feasible(model, GOP_POINT_GOP) != 1) {
+    restore();
+    return QVERR_OK;
+  }
+  double hi = 0.0;
+  double lo = 0.0;
+  if (gopbbman_objective_interval(model, &hi, &lo, GOP_POINT_GOP, 1) != QVERR_OK) {
+    restore();
+    return QVERR_OK;
+  }
+  // An incumbent stands for a value the objective reaches at most (at least
+  // for a maximization), so it takes the end of the enclosure that the true
+  // value cannot pass.
+  const double value = s > 0 ? hi : lo;
+  if (previous && gopbbman_is_better(model, s * keptObj, s * value) != 1) {
+    restore();
+    return QVERR_OK;
+  }
+  g->bestobj = value;
+  g->GOPstatus = QV_STATUS_FEASIBLE;
+  return QVERR_OK;
+}
+
+int gopbbman_slp_resolve(QuorvModel* /*w*/, QuorvModel* /*s*/, int32_t* /*simTotal*/,
+                         int32_t* /*barTotal*/, int32_t* /*nlpTotal*/) {
+  return QVERR_NOT_SUPPORTED;
+}
