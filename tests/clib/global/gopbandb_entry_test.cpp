@@ -82,7 +82,9 @@ TEST_F(GopEntry, ShortCuts) {
     ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_MIP_BRANCH_LIMIT, 33), 0);
     int status = -1;
     ASSERT_EQ(QVsolveGOP(m, &status), 0);
-    EXPECT_EQ(log, c.line);
+    // The line comes first; the solve's own log may follow it.
+    EXPECT_EQ(log.rfind(c.line, 0), 0u) << log;
+    EXPECT_EQ(log.find("Starting Quorv GOP"), std::string::npos);
     ASSERT_NE(m->gopsol, nullptr);
     EXPECT_EQ(m->gopsol->GOPstatus, status);
     EXPECT_TRUE(status == QV_STATUS_GLOBAL_OPTIMUM || status == QV_STATUS_OPTIMUM) << status;
