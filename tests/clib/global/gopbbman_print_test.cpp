@@ -1,0 +1,73 @@
+// The solution report and the debug log of working models.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "clib/base/model.h"
+#include "clib/global/gopbbman_print.h"
+#include "gop_fixture.h"
+
+namespace {
+
+using namespace goptest;
+
+std::string report(QuorvModel* m, int32_t n, int32_t mip) {
+  FILE* f = std::tmpfile();
+  EXPECT_EQ(gopbbman_print_solution(m, f, 1, n, mip), 0);
+  std::rewind(f);
+  std::string text;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, f) != nullptr) text += buf;
+  std::fclose(f);
+  return text;
+}
+
+class GopPrint : public GopModelTest {
+ protected:
+  QuorvModel* model() {
+    Lists l;
+    l.objective(1, {V, 0, V, 1, MUL});
+    l.row('L', {V, 0, V, 1, ADD});
+    return load(l, {0, 0}, {1, 1});
+  }
+};
+
+TEST_F(GopPrint, MipStatusTwoPrintsTheStatusLinesOnly) {
+  QuorvModel* m = model();
+  ASSERT_EQ(model_ensure_mip_solution(m), 0);
+  m->mipsol->MIPstatus = 2;
+  m->mipsol->Branch_count = 3;
+  const std::string t = report(m, 2, 1);
+  EXPECT_NE(t.find("\nMIP solstatus=2, BRANCH_count=3 objbnd="), std::string::npos) << t;
+  EXPECT_EQ(t.find("Printing"), std::string::npos) << t;
+}
+
+TEST_F(GopPrint, NoVariablesPrintsHeaderAndObjective) {
+  QuorvModel* m = model();
+  ASSERT_EQ(QVoptimize(m, 0, nullptr), 0);
+  const std::string t = report(m, 0, 0);
+  EXPECT_NE(t.find("\nPrinting the solution for first 0 var \n"), std::string::npos) << t;
+  EXPECT_NE(t.find("obj = "), std::string::npos);
+  EXPECT_EQ(t.find("x000"), std::string::npos);
+  const std::string two = report(m, 2, 0);
+  EXPECT_NE(two.find("x0001  "), std::string::npos) << two;
+}
+
+TEST(GopDebugLog, AppendsTextsInOrder) {
+  std::remove("gopmip.dat");
+  char a[] = "first";
+  char b[] = " second\n";
+  gopbbman_log_to_debug_file(nullptr, a, nullptr);
+  gopbbman_log_to_debug_file(nullptr, b, nullptr);
+  gopbbman_log_to_debug_file(nullptr, nullptr, nullptr);
+  std::ifstream in("gopmip.dat");
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), "first second\n");
+  std::remove("gopmip.dat");
+}
+
+}  // namespace
