@@ -124,8 +124,7 @@ double lowest_floor_left(const GopRunState* s) {
 void final_floor(GopRunState* s, double lowestLeft) {
   const GopBoxStore* sol = s->solution_box_store;
   if (s->n_incumbent_sol > 0 && s->errorcode == QVERR_OK && sol != nullptr) {
-    if (s->opt_model_mode != 0)
-      s->glob_floorval = std::max(s->glob_floorval, std::min(lowestLeft, s->glob_objval));
+    if (s->opt_model_mode != 0) s->glob_floorval = std::min(lowestLeft, s->glob_objval);
     else
       s->glob_floorval = 0.0;
   }
@@ -234,7 +233,9 @@ void report(GopRunState* s) {
     gopbandb_log(s, "\n\nCannot reach global optimality due to: \n");
     if (s->flg_gopbandb_fin == 0 && s->errorcode == QVERR_INTERRUPT)
       gopbandb_log(s, "USER INTERRUPT\n\n");
-    else if (s->errorcode != QVERR_OK)
+    else if (s->errorcode != QVERR_OK && !s->time_expired && !s->iter_expired &&
+             !s->branch_expired)
+      // The code of a limit is told by the limit's own reason below.
       gopbandb_log(s, "RETURN ERROR CODE: %d\n\n", s->errorcode);
     else if (s->GOPstatus == QV_STATUS_UNBOUNDED)
       gopbandb_log(s, "THE MODEL IS UNBOUNDED\n\n");

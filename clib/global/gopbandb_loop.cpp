@@ -30,6 +30,15 @@ GopStep gopbandb_close_box(GopRunState* s, int32_t withIncumbent) {
   return GopStep::kNextBox;
 }
 
+void gopbandb_refresh_floor(GopRunState* s) {
+  gopbbman_store_floor(s->box_store, s->curr_box, &s->glob_floorval);
+  // The boxes set aside as solution boxes keep their floors: the bound of
+  // the search is never above the lowest of them.
+  const GopBoxStore* sol = s->solution_box_store;
+  for (int32_t k = 0; sol != nullptr && k <= sol->last; ++k)
+    s->glob_floorval = std::min(s->glob_floorval, sol->floorval[k]);
+}
+
 void gopbandb_offer_log_line(GopRunState* s) {
   if (s->niter < 1) return;
   char line[GOP_LOG_LINE_CAP], tags[GOP_LOG_TAG_CAP];
@@ -111,7 +120,7 @@ GopStep pass(GopRunState* s, bool& rebuildOm) {
   if (s->bestin) gopbandb_put_incumbent_in_box(s);
   // The unboundedness tests belong to the unboundedness-check mode, which
   // the classification of a later version runs.
-  gopbbman_store_floor(s->box_store, s->curr_box, &s->glob_floorval);
+  gopbandb_refresh_floor(s);
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   s->pass_decompptmd = s->maxwidmd == 1 ? 0 : s->decompptmd;
@@ -158,7 +167,7 @@ void gopbandb_box_loop(GopRunState* s) {
       s->errorcode = QVERR_ITER_LIMIT;
       return;
     }
-    gopbbman_store_floor(s->box_store, s->curr_box, &s->glob_floorval);
+    gopbandb_refresh_floor(s);
     gopbandb_offer_log_line(s);
     if (s->opt_model_mode == 0 && s->om_feas && s->OPTTOL > s->gceil) {
       s->opt_gap = std::min(s->opt_gap, s->gceil);

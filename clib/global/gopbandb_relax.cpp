@@ -312,6 +312,21 @@ GopStep solve_relaxation(GopRunState* s) {
       b->floorval[0] = std::max(b->floorval[0], s->obj_sign > 0 ? lo : -hi);
     }
   }
+  // The objective's own expression over the box bounds it too, whatever
+  // becomes of the relaxation's solve.
+  if (s->obj_con >= 0) {
+    const QuorvModel* om = s->Om;
+    const CodeBuffer& c = om->instr->constraints;
+    const VariableTable& ov = om->instr->variables;
+    const GopBoxStore* b = s->curr_box;
+    double value = 0.0, lo = -1e30, hi = 1e30;
+    if (QVexecuteInstruct(s->Om, 3, 1, -1, 0, c.start[s->obj_con], c.end[s->obj_con] - 3, ov.start,
+                          b->lower, b->upper, &value, nullptr, &lo, &hi) == QVERR_OK) {
+      const double bound = s->obj_sign > 0 ? lo : -hi;
+      if (bound > s->curr_box->floorval[0] && std::fabs(bound) < 1e30)
+        s->curr_box->floorval[0] = bound;
+    }
+  }
   if (s->cm_mip) {
     bool fallback = false;
     const GopStep step = solve_mixed_integer(s, &fallback);
@@ -414,7 +429,7 @@ GopStep outcome(GopRunState* s) {
     b->ceiling[0] = s->objval;
     b->mptype[0] = 2;
   }
-  gopbbman_store_floor(s->box_store, b, &s->glob_floorval);
+  gopbandb_refresh_floor(s);
   return GopStep::kGoOn;
 }
 

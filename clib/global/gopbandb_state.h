@@ -227,5 +227,8 @@ int gopbandb_update_record(GopRunState* s);
 int32_t gopbandb_linearity(QuorvModel* m);
 // Deletes Rmodel when it exists.
 void gopbandb_drop_rmodel(GopRunState* s);
+// Raises the global floor to the lowest floor of the open boxes and the
+// current box, and keeps it at most the lowest floor of a solution box.
+void gopbandb_refresh_floor(GopRunState* s);
 // Offers the iteration log line of the current pass.
 void gopbandb_offer_log_line(GopRunState* s);
