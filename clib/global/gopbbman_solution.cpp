@@ -11,7 +11,10 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
+#include "clib/nlp/instr_data.h"
+#include "clib/nlp/nlp_params.h"
 #include "gopbbman_feasible.h"
+#include "gopbbman_solve.h"
 #include "gopbbman_reopt_box.h"
 #include "quorv.h"
 
@@ -371,7 +374,104 @@ int gopbbman_try_start_point(QuorvModel* model) {
   return QVERR_OK;
 }
 
-int gopbbman_slp_resolve(QuorvModel* /*w*/, QuorvModel* /*s*/, int32_t* /*simTotal*/,
-                         int32_t* /*barTotal*/, int32_t* /*nlpTotal*/) {
-  return QVERR_NOT_SUPPORTED;
+namespace {
+
+// Reduced costs, duals and basis statuses of w's answer into s's record.
+void copy_duals(const QuorvModel* w, QuorvModel* s) {
+  const LpSolution* a = w->sol;
+  LpSolution* b = s->sol;
+  const int32_t cols = std::min({w->numCols, a->colCap, b->colCap});
+  const int32_t rows = std::min({w->numRows, a->rowCap, b->rowCap});
+  copy_values(b->redcosts, a->redcosts, cols, cols);
+  copy_ints(b->colBasis, a->colBasis, cols, cols);
+  copy_values(b->duals, a->duals, rows, rows);
+  copy_ints(b->rowBasis, a->rowBasis, rows, rows);
+}
+
+bool answer_status(int32_t st) { return st == 1 || st == 2 || st == 5 || st == 8; }
+
+// The partial derivative of a row (list 0 the objective) at x along column j.
+bool partial(QuorvModel* m, int list, int32_t row, const double* x, int32_t j, double* out) {
+  double value = 0.0;
+  double d = 0.0;
+  if (QVexecuteInstruct(m, 2, list, row, j, 0, 0, x, nullptr, nullptr, &value, &d, nullptr,
+                        nullptr) != 0 ||
+      std::isnan(d))
+    return false;
+  *out = d;
+  return true;
+}
+
+}  // namespace
+
+int gopbbman_slp_resolve(QuorvModel* w, QuorvModel* s, int32_t* simTotal, int32_t* barTotal,
+                         int32_t* nlpTotal) {
+  if (w->numCols != s->numCols || w->numRows != s->numRows || w->sol == nullptr ||
+      w->sol->x == nullptr)
+    return QVERR_OK;
+  const int32_t n = w->numCols;
+  const bool sameMatrix = w->nnz == s->nnz;
+  std::vector<double> x(w->sol->x, w->sol->x + n);
+  std::copy(w->objCoef, w->objCoef + n, s->objCoef);
+  if (sameMatrix && w->nnz > 0) std::copy(w->aValues, w->aValues + w->nnz, s->aValues);
+  if (s->sol != nullptr && answer_status(w->sol->dualStatus)) copy_duals(w, s);
+
+  // Linearize at x: the objective's gradient over its nonlinear columns and
+  // the rows' partials at their nonlinear entries.
+  for (int32_t t = 0; t < w->numNlpObjNonzeros && w->nlpObjCols != nullptr; ++t) {
+    const int32_t j = w->nlpObjCols[t];
+    double d = 0.0;
+    if (j < 0 || j >= n || !partial(w, 0, 0, x.data(), j, &d)) continue;
+    w->objCoef[j] = d;
+    s->objCoef[j] = d;
+  }
+  if (sameMatrix && w->nlpColStart != nullptr && w->nlpColLen != nullptr && w->nlpPos != nullptr) {
+    for (int32_t j = 0; j < n; ++j) {
+      const int32_t len = w->colLen != nullptr ? w->colLen[j] : w->colStart[j + 1] - w->colStart[j];
+      for (int32_t t = 0; t < w->nlpColLen[j]; ++t) {
+        const int32_t pos = w->nlpPos[w->nlpColStart[j] + t];
+        if (pos < 0 || pos >= len) continue;
+        const int64_t slot = static_cast<int64_t>(w->colStart[j]) + pos;
+        const int32_t row = w->rowIndex[slot];
+        double d = 0.0;
+        if (row < 0 || row >= w->instr->constraints.rowCount ||
+            !partial(w, 1, row, x.data(), j, &d))
+          continue;
+        w->aValues[slot] = d;
+        s->aValues[slot] = d;
+      }
+    }
+  }
+
+  std::vector<int> cols(static_cast<size_t>(n));
+  for (int32_t j = 0; j < n; ++j) cols[static_cast<size_t>(j)] = j;
+  int rc = QVmodifyLowerBounds(w, n, cols.data(), s->lower);
+  if (rc == QVERR_OK) rc = QVmodifyUpperBounds(w, n, cols.data(), s->upper);
+  if (rc != QVERR_OK) return rc;
+  w->NLPPam->NLP_SOLVE_AS_LP = 0;
+  rc = QVloadVarStartPoint(w, s->sol != nullptr && s->sol->x != nullptr ? s->sol->x : x.data());
+  if (rc != QVERR_OK) return rc;
+  QVfreeSolverMemory(w);
+  QVfreeSolutionMemory(w);
+  NlpParamBlock* np = w->NLPPam;
+  const int32_t cap = 10 * n;
+  np->NLP_ITRLMT = np->NLP_ITRLMT >= 0 ? std::min(np->NLP_ITRLMT, cap) : cap;
+  np->NLP_FEASTOL = s->NLPPam->NLP_FEASTOL;
+
+  const int solved = gopbbman_optimize_submodel(w, 0, nullptr, s);
+  if (w->sol == nullptr) return QVERR_OK;
+  if (!answer_status(w->sol->model_status) && answer_status(w->sol->dualStatus))
+    w->sol->model_status = w->sol->dualStatus;
+  *simTotal += w->sol->simIter;
+  *barTotal += w->sol->barIter;
+  *nlpTotal += w->sol->nlpIter;
+  if (s->gopsol != nullptr) {
+    s->gopsol->sim_iter = *simTotal;
+    s->gopsol->ipm_iter = *barTotal;
+    s->gopsol->nlp_iter = *nlpTotal;
+  }
+  if (s->sol != nullptr) gopbbman_add_lp_counters(w->sol, s->sol);
+  if (solved == QVERR_OK && s->sol != nullptr && answer_status(w->sol->dualStatus))
+    copy_duals(w, s);
+  return QVERR_OK;
 }

@@ -168,3 +168,43 @@ TEST_F(GopBranch, ViolationModeFallsBackWhenItsChoiceIsNarrowAndFarFromTheIncumb
 }
 
 }  // namespace
+
+namespace {
+
+using namespace goptest;
+
+class GopViolationWeights : public GopModelTest {};
+
+TEST_F(GopViolationWeights, DivisorOfAViolatedQuotientWeighsTenfold) {
+  // x2 = x0 / x1, a defining row of the atomic form.
+  Lists l;
+  l.objective(1, {V, 2});
+  l.row('E', {V, 0, V, 1, DIV, V, 2, SUB});
+  QuorvModel* m = load(l, {1, 1, 0}, {3, 3, 10});
+  m->relaxOpen = 1;
+  m->relaxRowStart = 0;
+  GopBoxStore* curr = nullptr;
+  ASSERT_EQ(gopbbman_box_store_new(&curr, 1, 3), 0);
+  const double lo[] = {1, 1, 0}, up[] = {3, 3, 10}, x[] = {2, 2, 1};
+  gopbbman_box_set(curr, 3, nullptr, nullptr, lo, up, x, nullptr, nullptr, nullptr);
+  const int32_t flags[] = {1, 1, 0};
+  struct Case {
+    double a;  // value of x2 at the evaluation point
+    int32_t expected;
+  };
+  // Violated (1 / 1 - 0.5): x0 gains 0.5, the divisor x1 gains 5. Satisfied:
+  // every weight is 1 and the first of the equal widths wins.
+  const Case cases[] = {{0.5, 1}, {1.0, 0}};
+  for (const Case& c : cases) {
+    const double p[] = {1, 1, c.a};
+    int32_t dir = -1, type = 0;
+    double point = 0;
+    ASSERT_EQ(gopbbman_get_branch_direction(curr, 5, curr, x, flags, m, m, p, &dir, &type, &point,
+                                            0, 0, 1, 1e30),
+              0);
+    EXPECT_EQ(dir, c.expected) << c.a;
+  }
+  gopbbman_box_store_free(curr);
+}
+
+}  // namespace

@@ -71,3 +71,40 @@ TEST(GopDebugLog, AppendsTextsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace goptest;
+
+int stop_callback(QuorvModel*, int, void* data) {
+  ++*static_cast<int*>(data);
+  return 1;  // asks to stop
+}
+
+class GopForward : public GopModelTest {};
+
+TEST_F(GopForward, OwnersCallbackSeesTheEventAndItsBoundMovesFirst) {
+  Lists l;
+  l.objective(1, {V, 0, V, 1, MUL});
+  l.row('L', {V, 0, V, 1, ADD});
+  QuorvModel* owner = load(l, {0, 0}, {1, 1});
+  QuorvModel* w = load(l, {0, 0}, {1, 1});
+  ASSERT_EQ(model_ensure_gop_solution(owner), 0);
+  owner->gopsol->bestbound = -7;
+  int calls = 0;
+  QVsetCallback(owner, stop_callback, &calls);
+  QVsetCallback(w, gopbbman_forward_progress_callback, owner);
+  ASSERT_EQ(model_ensure_mip_solution(w), 0);
+  w->mipsol->bestbound = 3.5;
+  w->mipsol->MIPstatus = 5;
+  EXPECT_EQ(gopbbman_forward_progress_callback(w, 5, owner), QVERR_INTERRUPT);
+  EXPECT_EQ(calls, 1);
+  // The bound is taken even though the owner's callback asked to stop; the
+  // working model's own callback is back in place.
+  double bound = 0;
+  if (QVgetInfo(w, QV_DINFO_MIP_BESTBOUND, &bound) == 0) EXPECT_EQ(owner->gopsol->bestbound, bound);
+  EXPECT_EQ(w->callback, gopbbman_forward_progress_callback);
+  EXPECT_EQ(w->callbackData, owner);
+}
+
+}  // namespace

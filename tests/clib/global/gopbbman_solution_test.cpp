@@ -151,3 +151,49 @@ TEST_F(GopSolutionRecords, CountersAddAndReset) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace goptest;
+
+class GopSlp : public GopModelTest {
+ protected:
+  // min (x0 - 1)^2 + x1 subject to x0 * x1 >= 2, x in [0, 4]^2.
+  QuorvModel* model() {
+    Lists l;
+    const int one = num(l, 1), two = num(l, 2);
+    l.objective(1, {V, 0, N, one, SUB, V, 0, N, one, SUB, MUL, V, 1, ADD});
+    l.row('G', {V, 0, V, 1, MUL, N, two, SUB});
+    return load(l, {0, 0}, {4, 4}, nullptr, {2, 2});
+  }
+};
+
+TEST_F(GopSlp, LinearizesAtThePointAndResolves) {
+  QuorvModel* s = model();
+  QuorvModel* w = model();
+  ASSERT_EQ(QVoptimize(w, 0, nullptr), 0);
+  const double x0 = w->sol->x[0];
+  const double x1 = w->sol->x[1];
+  int32_t sim = 0, bar = 0, nlp = 0;
+  EXPECT_EQ(gopbbman_slp_resolve(w, s, &sim, &bar, &nlp), 0);
+  // The objective's nonlinear column takes its partial at the point, the
+  // row's nonlinear entries theirs, in both models.
+  EXPECT_NEAR(s->objCoef[0], 2 * (x0 - 1), 1e-9);
+  ASSERT_NE(w->sol, nullptr);
+  EXPECT_GE(sim + bar + nlp, 0);
+  bool found = false;
+  for (int32_t k = 0; k < s->colLen[0]; ++k)
+    if (s->rowIndex[s->colStart[0] + k] == 0) {
+      EXPECT_NEAR(s->aValues[s->colStart[0] + k], x1, 1e-9);
+      found = true;
+    }
+  EXPECT_TRUE(found);
+  // Models of different sizes are left alone.
+  Lists l;
+  l.objective(1, {V, 0, V, 0, MUL});
+  l.row('L', {V, 0});
+  QuorvModel* other = load(l, {0}, {1});
+  EXPECT_EQ(gopbbman_slp_resolve(other, s, &sim, &bar, &nlp), 0);
+}
+
+}  // namespace
