@@ -1382,6 +1382,7 @@ QV_API int QVloadInstruct_ref(QuorvModel **pModel, int *nCons, int *nObjs, int *
                               const int *paiObjBeg, const int *panObjLen, const int *paiConBeg,
                               const int *panConLen, const double *padLB, const double *padUB);
 QV_API int QVsolveMIP_ref(QuorvModel **pModel, int *pnStatus);
+QV_API int QVsolveGOP_ref(QuorvModel **pModel, int *pnStatus);
 QV_API int QVgetBestBounds_ref(QuorvModel **pModel, double *padBestL, double *padBestU);
 QV_API int QVdeleteConstraints_ref(QuorvModel **pModel, int *nCons, const int *paiCons);
 QV_API int QVdeleteVariables_ref(QuorvModel **pModel, int *nVars, const int *paiVars);

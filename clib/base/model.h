@@ -571,6 +571,12 @@ int model_free_all(QuorvModel* model);
 int model_reset(QuorvModel* model);
 
 int model_ensure_solution(QuorvModel* model);
+// Gives a continuous solution record room for at least `rows` rows and
+// `cols` columns (kept entries stay, new ones are zero). 0 or 2001 (the
+// record is then partly grown and still consistent in what it had).
+int model_lpsol_reserve(LpSolution* sol, int32_t rows, int32_t cols);
+// Releases a continuous solution record and its arrays (null: nothing).
+void model_lpsol_free(LpSolution* sol);
 int model_resize_solution(QuorvModel* model);
 int model_free_solution(QuorvModel* model);
 int model_ensure_mip_solution(QuorvModel* model);

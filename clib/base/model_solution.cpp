@@ -94,6 +94,25 @@ int grow_solution_cols(LpSolution* sol, int32_t newCap, bool cones) {
 
 }  // namespace
 
+int model_lpsol_reserve(LpSolution* sol, int32_t rows, int32_t cols) {
+  if (rows > sol->rowCap && grow_solution_rows(sol, rows) != QVERR_OK) return QVERR_NO_MEMORY;
+  if (cols > sol->colCap && grow_solution_cols(sol, cols, sol->coneRedcosts != nullptr) != QVERR_OK)
+    return QVERR_NO_MEMORY;
+  return QVERR_OK;
+}
+
+void model_lpsol_free(LpSolution* sol) {
+  if (sol == nullptr) return;
+  mem_free(sol->colBasis);
+  mem_free(sol->rowBasis);
+  mem_free(sol->slacks);    // holds duals
+  mem_free(sol->redcosts);  // holds x
+  mem_free(sol->coneRedcosts);
+  mem_free(sol->ipmSlacks);
+  mem_free(sol->ipmRedcosts);
+  mem_free(sol);
+}
+
 int model_ensure_solution(QuorvModel* m) {
   if (m->sol != nullptr) {
     int rc = model_resize_solution(m);
@@ -151,16 +170,8 @@ int model_resize_solution(QuorvModel* m) {
 }
 
 int model_free_solution(QuorvModel* m) {
-  LpSolution* sol = m->sol;
-  if (sol == nullptr) return QVERR_OK;
-  mem_free(sol->colBasis);
-  mem_free(sol->rowBasis);
-  mem_free(sol->slacks);  // holds duals
-  mem_free(sol->redcosts);  // holds x
-  mem_free(sol->coneRedcosts);
-  mem_free(sol->ipmSlacks);
-  mem_free(sol->ipmRedcosts);
-  mem_free(sol);
+  if (m->sol == nullptr) return QVERR_OK;
+  model_lpsol_free(m->sol);
   m->sol = nullptr;
   return QVERR_OK;
 }

@@ -103,6 +103,11 @@ void for_each_int_list(InstructionData* d, F&& f) {
   f(&d->linColumn);
   f(&d->tapeLinks);
   f(&d->opcodesInUse);
+  f(&d->varUseCount);
+  f(&d->varDefRow);
+  f(&d->varDefOperator);
+  f(&d->varOperatorKind);
+  f(&d->rowOperator);
 }
 
 template <typename F>

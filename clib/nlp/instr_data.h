@@ -289,6 +289,17 @@ struct InstructionData {
   IntList tapeLinks;
   // Opcodes of nonlinear steps met in the model (a set: `count` in use).
   IntList opcodesInUse;
+
+  // The global search's analysis of the lists (gopbbman_operator_kinds):
+  // per variable how often the lists push it, the row that defines it (-1
+  // none) and that row's operator (0 none), and the operator kind of an
+  // operand of a power, logarithm, normal-distribution or IF row; per
+  // constraint row its operator. Empty until the analysis runs.
+  IntList varUseCount;
+  IntList varDefRow;
+  IntList varDefOperator;
+  IntList varOperatorKind;
+  IntList rowOperator;
 };
 
 // Creation values of the record's scalar words.

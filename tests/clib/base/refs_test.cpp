@@ -368,6 +368,14 @@ const std::vector<Case>& cases() {
          QVgetPrimalSolution(f.m, x);
          return with(obs(r, status), x, 4);
        }},
+      {"QVsolveGOP",
+       [](Fixture& f, bool t) {
+         int status = -1;
+         const int r = T(QVsolveGOP(f.m, &status), QVsolveGOP_ref(&f.m, &status));
+         double x[4] = {};
+         QVgetPrimalSolution(f.m, x);
+         return with(obs(r, status), x, 4);
+       }},
       {"QVgetBestBounds",
        [](Fixture& f, bool t) {
          double lo[4] = {}, up[4] = {};
@@ -779,8 +787,8 @@ TEST(ByReferenceTwins, EachGivesWhatItsExportGives) {
 }
 
 TEST(ByReferenceTwins, TheTableCoversEveryTwin) {
-  // 90 twins are exported; every one has a case.
-  EXPECT_EQ(cases().size(), 90u);
+  // 91 twins are exported; every one has a case.
+  EXPECT_EQ(cases().size(), 91u);
 }
 
 TEST(ByReferenceTwins, NullHandlesAndNullAddresses) {

@@ -1,0 +1,629 @@
+// After the relaxation of a box: the re-optimization of the relaxation's
+// point, the objective cutoff on Om, the local search of the box from the
+// relaxation's point, and the re-evaluation and acceptance of the point it
+// finds. A point becomes the incumbent only after it was re-solved on the
+// caller's model within the box, checked row by row, and its objective
+// enclosed by interval arithmetic.
+#include <algorithm>
+#include <cmath>
+
+#include "bnb/data/bbipdata.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/global/gopbandb_state.h"
+#include "clib/global/gopbbman_box_measure.h"
+#include "clib/global/gopbbman_box_store.h"
+#include "clib/global/gopbbman_feasible.h"
+#include "clib/global/gopbbman_filter.h"
+#include "clib/global/gopbbman_reopt_box.h"
+#include "clib/global/gopbbman_reoptimize.h"
+#include "clib/global/gopbbman_solution.h"
+#include "clib/global/gopbbman_solve.h"
+#include "clib/nlp/convexr_submodel.h"
+#include "clib/nlp/instr_data.h"
+#include "clib/nlp/linearz_predicates.h"
+#include "quorv.h"
+
+namespace {
+
+bool nonlinear(const QuorvModel* m) {
+  return m->numNlpNonzeros > 0 || m->numNlpObjNonzeros > 0 || m->numQcNonzeros > 0;
+}
+
+// A fresh Rmodel built from `source`, with the remaining iterations and
+// time of the run.
+int prepare_rmodel(GopRunState* s, QuorvModel* source, int32_t loadCode) {
+  gopbandb_drop_rmodel(s);
+  int rc = convexr_build_submodel(&s->Rmodel, source, loadCode);
+  if (rc != QVERR_OK) return rc;
+  if (s->saved_splex_itrlmt >= 0)
+    QVsetModelIntParameter(s->Rmodel, QV_IPARAM_SPLEX_ITRLMT,
+                           std::max(0, s->saved_splex_itrlmt -
+                                           (s->sim_iter + s->ipm_iter + s->nlp_iter)));
+  if (s->gop_time_limit >= 0)
+    QVsetModelIntParameter(s->Rmodel, QV_IPARAM_SOLVER_TIMLMT,
+                           std::max(0, s->gop_time_limit - s->elapsed_secs));
+  for (int id : {QV_IPARAM_LP_PRINTLEVEL, QV_IPARAM_NLP_PRINTLEVEL, QV_IPARAM_MIP_PRINTLEVEL,
+                 QV_IPARAM_MIP_PREPRINTLEVEL})
+    QVsetModelIntParameter(s->Rmodel, id, 0);
+  return QVERR_OK;
+}
+
+int reoptimize(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag, int32_t mode) {
+  int32_t found = 0;
+  const int rc = gopbbman_reoptimize(s->Imodel, s->Om, s->Rmodel, box, &found, &s->MIP_count,
+                                     &s->sim_iter, &s->ipm_iter, &s->nlp_iter, &s->mip_branch,
+                                     &s->NLP_count, &s->LP_count, slot, intFlag, s->obj_var,
+                                     s->om_int_count, s->nlp_method, s->cm_lp_method, s->obj_sign,
+                                     0, mode, s->debug_file);
+  s->flg_nonc_sol = found;
+  return rc;
+}
+
+// The re-solve of a candidate on the caller's model: a local solve of
+// Rmodel (a copy of the caller's model) within the fixed box `scratch_box`,
+// from the candidate's point, without the nonlinear presolve and cut off at
+// the candidate's value worsened by WIDTOL. On success Rmodel holds the
+// point and *slot its objective in minimization form.
+int resolve_at_point(GopRunState* s, int32_t intFlag, double* slot) {
+  int rc = prepare_rmodel(s, s->opt_model_mode != 0 ? s->Imodel : s->Om, 0);
+  if (rc != QVERR_OK) return rc;
+  QuorvModel* r = s->Rmodel;
+  rc = gopbbman_load_box(r, s->scratch_box, nullptr, -1, 1);
+  if (rc != QVERR_OK) return rc;
+  const int32_t n = std::min(r->numCols, s->scratch_box->n);
+  std::vector<double> start(s->scratch_box->point, s->scratch_box->point + n);
+  start.resize(static_cast<size_t>(r->numCols), 0.0);
+  rc = QVloadVarStartPoint(r, start.data());
+  if (rc != QVERR_OK) return rc;
+  QVsetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, 0);
+  const double cut = s->obj_sign * (*slot + std::max(s->WIDTOL, s->WIDTOL * std::fabs(*slot)));
+  if (std::fabs(*slot) < 1e30) {
+    QVsetModelDouParameter(r, QV_DPARAM_SOLVER_CUTOFFVAL, cut);
+    QVsetModelDouParameter(r, QV_DPARAM_MIP_CUTOFFOBJ, cut);
+  }
+  int32_t status = 0;
+  double objective = 0.0;
+  s->flg_nonc_sol = 0;
+  if (intFlag && bbipdata_count_integers(r) >= 1) {
+    s->MIP_count += 1;
+    rc = gopbbman_solve_mip_submodel(r, nullptr, s->Imodel);
+    if (r->mipsol == nullptr) return linearz_is_acceptable_error(rc) || rc == QVERR_NUMERIC ? 0 : rc;
+    s->sim_iter += r->mipsol->sim_iter;
+    s->ipm_iter += r->mipsol->bar_iter;
+    s->nlp_iter += r->mipsol->nlp_iter;
+    s->mip_branch += r->mipsol->Branch_count;
+    status = r->mipsol->MIPstatus;
+    objective = r->mipsol->MIPobjval;
+  } else {
+    const bool nl = nonlinear(r);
+    if (nl) {
+      s->NLP_count += 1;
+      gopbbman_open_infinite_bounds(r);
+    } else {
+      s->LP_count += 1;
+    }
+    rc = gopbbman_optimize_submodel(r, nl ? s->nlp_method : s->cm_lp_method, &status, s->Imodel);
+    if (nl) gopbbman_intersect_model_bounds(r);
+    if (r->sol == nullptr) return linearz_is_acceptable_error(rc) || rc == QVERR_NUMERIC ? 0 : rc;
+    s->sim_iter += r->sol->simIter;
+    s->ipm_iter += r->sol->barIter;
+    s->nlp_iter += r->sol->nlpIter;
+    status = r->sol->model_status;
+    objective = r->sol->pobj;
+  }
+  if (rc != QVERR_OK && rc != QVERR_NUMERIC && !linearz_is_acceptable_error(rc)) return rc;
+  if (status == 1 || status == 2 || status == 5 || status == 8) {
+    s->flg_nonc_sol = 1;
+    *slot = s->obj_sign * objective;
+  }
+  return QVERR_OK;
+}
+
+// Step 6 of the local search: the local solve of Om from the start point.
+GopStep local_solve(GopRunState* s) {
+  QuorvModel* om = s->Om;
+  const double c = s->obj_sign * (s->gceil + s->OPTTOL);
+  int rc;
+  if (s->om_mip) {
+    if (std::fabs(c) < 1e30) QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, c);
+    s->MIP_count += 1;
+    rc = gopbbman_solve_mip_submodel(om, nullptr, s->Imodel);
+    const MipSolution* mip = om->mipsol;
+    if (mip != nullptr) {
+      s->sim_iter += mip->sim_iter;
+      s->ipm_iter += mip->bar_iter;
+      s->nlp_iter += mip->nlp_iter;
+      s->mip_branch += mip->Branch_count;
+    }
+    if (rc == QVERR_TIME_LIMIT || rc == QVERR_BRANCH_LIMIT) rc = QVERR_OK;
+    if (rc == QVERR_NUMERIC || rc == QVERR_INTERNAL || (mip != nullptr && mip->MIPstatus == 11)) {
+      s->rebuild_om = 1;
+      s->optstat = 11;
+      s->tag_error = 4;
+      rc = QVERR_OK;
+    } else if (rc != QVERR_OK && !linearz_is_acceptable_error(rc)) {
+      s->errorcode = rc;
+      return GopStep::kEndLoop;
+    } else {
+      s->optstat = mip != nullptr ? mip->MIPstatus : 12;
+    }
+    s->flg_nonc_sol = s->optstat == 1 || s->optstat == 2 || s->optstat == 5 || s->optstat == 8;
+  } else {
+    if (std::fabs(c) < 1e30) QVsetModelDouParameter(om, QV_DPARAM_SOLVER_CUTOFFVAL, c);
+    int32_t status = 0;
+    if (!nonlinear(om)) {
+      s->LP_count += 1;
+      rc = gopbbman_optimize_submodel(om, s->cm_lp_method, &status, s->Imodel);
+    } else {
+      gopbbman_open_infinite_bounds(om);
+      s->NLP_count += 1;
+      rc = gopbbman_optimize_submodel(om, s->nlp_method, &status, s->Imodel);
+      gopbbman_intersect_model_bounds(om);
+    }
+    const LpSolution* sol = om->sol;
+    if (sol != nullptr) {
+      s->sim_iter += sol->simIter;
+      s->ipm_iter += sol->barIter;
+      s->nlp_iter += sol->nlpIter;
+    }
+    if (rc == QVERR_NUMERIC || (sol != nullptr && (sol->model_status == 11 ||
+                                                   sol->primalStatus == 11))) {
+      s->rebuild_om = 1;
+      s->optstat = 11;
+      s->tag_error = 5;
+    } else if (rc == QVERR_INTERNAL) {
+      s->rebuild_om = 1;
+      s->tag_error = 100;
+      s->optstat = sol != nullptr ? sol->model_status : 0;
+    } else if (rc != QVERR_OK && !linearz_is_acceptable_error(rc)) {
+      s->errorcode = rc;
+      return GopStep::kEndLoop;
+    } else {
+      s->optstat = sol != nullptr ? sol->model_status : 0;
+    }
+    s->flg_nonc_sol = s->optstat == 1 || s->optstat == 2 || s->optstat == 5 || s->optstat == 8;
+  }
+  if (s->flg_nonc_sol) s->found_nonc_sol = 1;
+  return GopStep::kGoOn;
+}
+
+// Om's current point (its MIP point when the pass solves it as a MIP).
+std::vector<double> om_point(GopRunState* s) {
+  std::vector<double> x(static_cast<size_t>(s->Om->numCols), 0.0);
+  if (s->om_mip)
+    QVgetMIPPrimalSolution(s->Om, x.data());
+  else
+    QVgetPrimalSolution(s->Om, x.data());
+  return x;
+}
+
+// The incumbent takes Rmodel's point; the records of the caller's model
+// take Rmodel's answer (a local solve's "optimal" is a local optimum there).
+int take_incumbent(GopRunState* s) {
+  QuorvModel* im = s->Imodel;
+  QuorvModel* r = s->Rmodel;
+  const bool due = s->opt_model_mode != 0 || gopbandb_sd(s, s->glob_objval, s->known_floorval) <
+                                                 s->OPTTOL;
+  std::vector<double> x(static_cast<size_t>(r->numCols), 0.0);
+  int rc = QVERR_OK;
+  double robj = 0.0;
+  if (r->mipsol != nullptr && s->om_mip) {
+    if (r->mipsol->MIPstatus == 1 || r->mipsol->MIPstatus == 2) r->mipsol->MIPstatus = 8;
+    if (due) rc = gopbbman_copy_mipsol(r->mipsol, &im->mipsol, r->numCols, im->numCols);
+    if (rc == QVERR_OK) rc = QVgetMIPSolution(r, &robj, x.data());
+  } else {
+    if (r->sol == nullptr) return QVERR_INTERNAL;
+    if (r->sol->model_status == 1 || r->sol->model_status == 2) r->sol->model_status = 8;
+    if (r->sol->primalStatus == 1 || r->sol->primalStatus == 2) r->sol->primalStatus = 8;
+    if (due && s->has_int) {
+      rc = gopbbman_lpsol_to_mipsol(r->sol, &r->mipsol, r->numCols, r->numCols);
+      if (rc == QVERR_OK && r->mipsol->MIPstatus == 1) r->mipsol->MIPstatus = 8;
+      if (rc == QVERR_OK)
+        rc = gopbbman_copy_mipsol(r->mipsol, &im->mipsol, r->numCols, im->numCols);
+    } else if (due) {
+      rc = gopbbman_copy_lpsol(r->sol, &im->sol, r->numCols, im->numCols, r->numRows,
+                               im->numRows);
+    }
+    robj = r->sol->pobj;
+    if (rc == QVERR_OK) rc = QVgetPrimalSolution(r, x.data());
+  }
+  if (rc != QVERR_OK) return rc;
+  std::copy(x.begin(), x.begin() + std::min(x.size(), s->incumbent.size()), s->incumbent.begin());
+  if (r->numCols == s->Om->numCols - 1 && s->obj_var == s->Om->numCols - 1)
+    s->incumbent[static_cast<size_t>(s->obj_var)] = robj;
+  return QVERR_OK;
+}
+
+// F: the candidate in Rmodel becomes the incumbent.
+GopStep accept(GopRunState* s) {
+  GopBoxStore* b = s->curr_box;
+  s->epsx = s->DELTATOL;
+  s->epsx_stage = 0;
+  s->glob_objval = s->objval;
+  s->gceil = s->objval;
+  s->om_feas = 1;
+  s->tag_new = 1;
+  s->last_sol_iter = s->niter;
+  s->best_box = b->tag[0];
+  s->best_iter = s->niter;
+  gopbbman_tighten_objective_bounds(b, s->Om, s->Am, s->Cm, s->obj_var, s->obj_sign, s->gceil,
+                                    b->floorval[0], GOP_OBJ_BOUND_STEP);
+  if (s->opt_model_mode != 0 && s->Cm != nullptr) {
+    s->errorcode =
+        gopbbman_add_objective_cuts(s->Cm, s->obj_sign, s->gceil, s->glob_floorval, s->obj_var);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+  }
+  s->errorcode = take_incumbent(s);
+  if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+  gopbbman_box_extend(b, s->incumbent.data());
+  s->bestin = 1;
+  std::copy(s->incumbent.begin(), s->incumbent.begin() + b->n, b->point);
+  b->ceiling[0] = s->objval;
+  b->selkey[0] = 0.0;
+  b->mptype[0] = GOP_BOX_SOLUTION;
+  gopbbman_box_copy(b, s->best_sol_box);
+  // The status of the caller's record: a local optimum at best.
+  QuorvModel* im = s->Imodel;
+  const int32_t st = im->mipsol != nullptr ? im->mipsol->MIPstatus
+                     : im->sol != nullptr  ? im->sol->model_status
+                                           : 0;
+  const bool opt = st == 1 || st == 8 || (!s->om_mip && st == 2);
+  s->GOPstatus = opt ? 8 : (st == 5 ? 5 : 12);
+  if (model_ensure_gop_solution(im) != QVERR_OK) {
+    s->errorcode = QVERR_NO_MEMORY;
+    return GopStep::kEndLoop;
+  }
+  GopSolution* g = im->gopsol;
+  std::fill(g->x, g->x + im->numCols, 0.0);
+  std::copy(s->incumbent.begin(),
+            s->incumbent.begin() + std::min<size_t>(s->incumbent.size(), im->numCols), g->x);
+  g->bestobj = s->obj_sign * s->glob_objval;
+  s->errorcode = gopbandb_update_record(s);
+  return s->errorcode == QVERR_OK ? GopStep::kGoOn : GopStep::kEndLoop;
+}
+
+// One round: the local solve and the judgement of its point.
+GopStep round(GopRunState* s) {
+  GopBoxStore* b = s->curr_box;
+  QuorvModel* om = s->Om;
+  const double G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
+  // 2: limits of Om.
+  if (s->om_mip) {
+    const int32_t t = s->flg_ext_mip_timlim ? 60 : (s->niter == 1 ? 120 : 10);
+    QVsetModelIntParameter(om, QV_IPARAM_MIP_TIMLIM, t);
+  } else {
+    QVsetModelIntParameter(om, QV_IPARAM_SPLEX_ITRLMT,
+                           1000 * std::max({om->numRows, om->numCols, 10}));
+  }
+  QVsetModelIntParameter(om, QV_IPARAM_NLP_ITRLMT, s->nlp_itrlmt_sub);
+  if (s->flg_entry_model)
+    QVsetModelIntParameter(om, QV_IPARAM_NLP_USE_QUORV_CRASH,
+                           !s->conv_sol_sharp && s->bestin && s->flg_impvd_lbnd ? 1 : 0);
+  s->flg_nonc_sol = 0;
+  // 4: the start point is the relaxation's point.
+  if (s->flg_conv_sol && !s->fetch_pt.empty()) {
+    std::vector<double> start(static_cast<size_t>(om->numCols), 0.0);
+    const size_t k = std::min(start.size(), s->fetch_pt.size());
+    std::copy(s->fetch_pt.begin(), s->fetch_pt.begin() + k, start.begin());
+    bool huge = false;
+    for (double& x : start) huge |= std::fabs(x) >= 1e20;
+    QVloadVarStartPoint(om, start.data());
+    VariableTable& v = om->instr->variables;
+    std::copy(start.begin(), start.begin() + std::min<size_t>(start.size(), v.count), v.start);
+    if (huge) QVsetModelIntParameter(om, QV_IPARAM_NLP_USE_QUORV_CRASH, 1);
+    // The start point measured on Om.
+    double avgInf = 0.0, maxInf = 0.0, subObj = 0.0, intInf = 0.0;
+    int32_t maxRow = -1, intCol = -1;
+    gopbbman_row_violation_stats(om, s->obj_var, s->obj_con, start.data(), &avgInf, &maxInf,
+                                 &maxRow, &subObj);
+    gopbbman_integrality_violation(om, start.data(), &intInf, &intCol);
+    const double d = gopbandb_sd(s, s->glob_objval, subObj);
+    // 5: a re-optimization in a thin box around a nearly feasible start
+    // point that differs from the incumbent.
+    if (!s->flg_nonc_sol && avgInf <= 0.01 && intInf <= 0.01 &&
+        (s->om_mip ? d > s->OPTTOL : std::fabs(d) > s->WIDTOL) && G > s->OPTTOL) {
+      s->errorcode = prepare_rmodel(s, om, 0);
+      if (s->errorcode == QVERR_OK)
+        s->errorcode = reoptimize(s, s->scratch_box, &s->objval, s->om_mip, d > s->OPTTOL ? 3 : -3);
+      if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
+        s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->om_mip, s->obj_var);
+      if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+      if (s->flg_nonc_sol)
+        s->found_nonc_sol = 1;
+      else
+        gopbandb_drop_rmodel(s);
+    }
+  }
+  // 6.
+  GopStep step = GopStep::kGoOn;
+  if (!s->flg_nonc_sol) step = local_solve(s);
+  if (step != GopStep::kGoOn) return step;
+  // 7: the numerical-error re-optimization.
+  if (s->flg_numerr_reopt && !s->flg_nonc_sol && !s->om_feas && s->opt_model_mode != 0 &&
+      G > s->OPTTOL && (s->optstat == 11 || s->niter == 1)) {
+    s->errorcode = prepare_rmodel(s, s->Imodel, 0);
+    if (s->errorcode == QVERR_OK) s->errorcode = reoptimize(s, b, &s->objval, s->om_mip, 0);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    if (s->flg_nonc_sol) {
+      s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->om_mip, s->obj_var);
+      if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+      s->found_nonc_sol = 1;
+    }
+    gopbandb_drop_rmodel(s);
+  }
+
+  // 9: the good-solution search of the first pass.
+  if (s->flg_pre_reopt && !s->flg_nonc_sol && !s->om_feas && !s->mippres_switched &&
+      G > s->OPTTOL && s->opt_model_mode != 0 && s->niter == 1) {
+    gopbandb_log(s, "\nSearching for good solution ...\n");
+    s->errorcode = prepare_rmodel(s, om, -2);
+    if (s->errorcode == QVERR_OK) {
+      int mipTime = 0;
+      QVgetModelIntParameter(s->Imodel, QV_IPARAM_MIP_TIMLIM, &mipTime);
+      QVsetModelIntParameter(s->Rmodel, QV_IPARAM_MIP_TIMLIM, mipTime);
+      if ((s->print_level & 2) != 0)
+        QVsetModelIntParameter(s->Rmodel, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
+      double scratch = s->glob_objval;
+      s->errorcode = reoptimize(s, s->curr_box, &scratch, s->has_int, 2);
+    }
+    if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
+      s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->has_int, s->obj_var);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    if (s->flg_nonc_sol) s->found_nonc_sol = 1;
+    gopbandb_drop_rmodel(s);
+  }
+
+  // B: the candidate's value, enclosed at Om's point.
+  if (!s->flg_nonc_sol && s->bestin) {
+    s->objval = s->glob_objval;
+    s->flg_nonc_sol = 1;
+    s->incumbent_is_candidate = 1;
+  } else if (s->flg_nonc_sol) {
+    double hi = 0.0, lo = 0.0;
+    if (gopbbman_objective_interval(om, &hi, &lo, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, 1) !=
+        QVERR_OK)
+      s->flg_nonc_sol = 0;
+    else
+      s->objval = s->obj_sign * (s->obj_sign > 0 ? hi : lo);
+  }
+  // C: the re-evaluation on the caller's model.
+  bool verified = false;
+  if (s->flg_nonc_sol && !s->incumbent_is_candidate &&
+      (!s->om_feas || gopbbman_is_better(om, s->glob_objval, s->objval))) {
+    gopbbman_reopt_box(om, s->scratch_box, s->om_mip, 10.0 * s->BOXTOL, GOP_REOPT_ROOT);
+    const std::vector<double> x = om_point(s);
+    std::copy(x.begin(), x.begin() + std::min<size_t>(x.size(), s->scratch_box->n),
+              s->scratch_box->point);
+    s->errorcode = resolve_at_point(s, s->om_mip, &s->objval);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    if (s->flg_nonc_sol) {
+      const int32_t which = s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP;
+      s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, nullptr, nullptr) == 1;
+      if (s->flg_nonc_sol && (s->relbrndmd & 4) != 0)
+        s->flg_nonc_sol = gopbbman_is_point_feasible(s->Rmodel, which) == 1;
+      double hi = 0.0, lo = 0.0;
+      if (s->flg_nonc_sol &&
+          gopbbman_objective_interval(s->Rmodel, &hi, &lo, which, 1) == QVERR_OK)
+        s->objval = s->obj_sign * (s->obj_sign > 0 ? hi : lo);
+      else
+        s->flg_nonc_sol = 0;
+    }
+    verified = s->flg_nonc_sol != 0;
+  }
+  // E: the range check against the box floor. A point verified on the
+  // caller's model (or the incumbent standing in) below the floor proves the
+  // floor wrong: the floors come down to it and the run can no longer claim
+  // a global optimum. An unverified point far below the floor is dropped.
+  if (s->flg_nonc_sol && s->objval < b->floorval[0]) {
+    const double d = gopbandb_sd(s, b->floorval[0], s->objval);
+    if (d <= s->WIDTOL || verified || s->incumbent_is_candidate) {
+      if (d > s->WIDTOL) s->floor_contradicted = 1;
+      b->floorval[0] = s->objval;
+      s->glob_floorval = std::min(s->glob_floorval, s->objval);
+    } else {
+      s->flg_nonc_sol = 0;
+    }
+  }
+  // F: acceptance.
+  if (s->flg_nonc_sol && !s->incumbent_is_candidate) {
+    if (!verified || s->Rmodel == nullptr ||
+        (s->om_feas && !gopbbman_is_better(om, s->glob_objval, s->objval)) ||
+        s->objval < s->glob_floorval) {
+      gopbandb_drop_rmodel(s);
+      return GopStep::kGoOn;
+    }
+    double pf = 0.0;
+    gopbbman_point_violation(s->Rmodel, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr, &pf);
+    s->pfeas = pf;
+    if (s->om_feas && gopbandb_sd(s, s->glob_objval, s->objval) < s->OPTTOL10 &&
+        s->pfeas > 10.0 * s->om_nlp_feastol) {
+      gopbandb_drop_rmodel(s);
+      return GopStep::kGoOn;
+    }
+    step = accept(s);
+  }
+  gopbandb_drop_rmodel(s);
+  return step;
+}
+
+}  // namespace
+
+GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
+  // 7: the re-optimization of a mixed-integer relaxation's point.
+  if (!s->conv_sol_sharp && s->flg_conv_sol && (s->flg_logfnc || s->has_lin_op) &&
+      s->opt_model_mode != 2 && s->Cm != nullptr && bbipdata_count_integers(s->Cm) >= 1) {
+    s->flg_imp_conv_sol = 0;
+    if (s->reopt_box != nullptr) gopbbman_box_store_free(s->reopt_box);
+    s->reopt_box = nullptr;
+    s->errorcode = gopbbman_box_store_new(&s->reopt_box, 1, s->Cm->instr->variables.count);
+    if (s->errorcode == QVERR_OK) s->errorcode = prepare_rmodel(s, s->Cm, 0);
+    if (s->errorcode == QVERR_OK && !s->fetch_pt.empty())
+      s->errorcode = QVloadVarStartPoint(s->Rmodel, s->fetch_pt.data());
+    if (s->errorcode == QVERR_OK) {
+      QVsetModelDouParameter(s->Rmodel, QV_DPARAM_SOLVER_FEASTOL, 10.0 * s->FLTTOL);
+      const int32_t method = s->cm_lp_method == 2 ? 1 : s->cm_lp_method;
+      int32_t found = 0;
+      s->errorcode = gopbbman_reoptimize(
+          s->Imodel, s->Om, s->Rmodel, s->reopt_box, &found, &s->MIP_count, &s->sim_iter,
+          &s->ipm_iter, &s->nlp_iter, &s->mip_branch, &s->NLP_count, &s->LP_count, &s->objval,
+          s->cm_mip, s->obj_var, s->om_int_count, s->nlp_method, method, s->obj_sign, 0, 6,
+          s->debug_file);
+      s->flg_imp_conv_sol = found;
+      if (s->errorcode == QVERR_OK && found) {
+        s->fetch_pt.assign(static_cast<size_t>(s->Rmodel->numCols), 0.0);
+        QVgetPrimalSolution(s->Rmodel, s->fetch_pt.data());
+        s->box_pt = s->fetch_pt;
+        GopBoxStore* b = s->curr_box;
+        std::copy(s->box_pt.begin(), s->box_pt.begin() + std::min<size_t>(s->box_pt.size(), b->n),
+                  b->point);
+        b->ceiling[0] = s->objval;
+        b->mptype[0] = 2;
+      } else if (s->errorcode == QVERR_OK && s->flg_logfnc) {
+        s->flg_conv_sol = 0;
+      }
+    }
+    gopbandb_drop_rmodel(s);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+  }
+  // 8: later local solves of Om must improve on the incumbent.
+  if (s->obj_var >= 0 && s->opt_model_mode != 0 && s->maxwidmd == 0 && s->om_feas) {
+    VariableTable& v = s->Om->instr->variables;
+    const int32_t k = s->obj_var;
+    const double t = s->obj_sign * (s->glob_objval - 0.99 * s->OPTTOL);
+    if (s->obj_sign > 0) {
+      const double up = std::min(v.upper[k], t);
+      if (up >= v.lower[k] && up <= v.upper[k]) {
+        v.upper[k] = up;
+        QVmodifyUpperBounds(s->Om, 1, &k, &up);
+      }
+    } else {
+      const double lo = std::max(v.lower[k], t);
+      if (lo >= v.lower[k] && lo <= v.upper[k]) {
+        v.lower[k] = lo;
+        QVmodifyLowerBounds(s->Om, 1, &k, &lo);
+      }
+    }
+  }
+  // 9.
+  if (s->has_int && bbipdata_count_integers(s->Om) < 1) s->om_mip = 0;
+  s->errorcode = gopbandb_update_record(s);
+  return s->errorcode == QVERR_OK ? GopStep::kGoOn : GopStep::kEndLoop;
+}
+
+namespace {
+
+// A setting of the caller's model and Om switched for one round.
+struct Switched {
+  int id;
+  bool isDouble;
+  double im = 0.0, om = 0.0;
+};
+
+void save(GopRunState* s, Switched* w) {
+  if (w->isDouble) {
+    QVgetModelDouParameter(s->Imodel, w->id, &w->im);
+    QVgetModelDouParameter(s->Om, w->id, &w->om);
+  } else {
+    int a = 0, b = 0;
+    QVgetModelIntParameter(s->Imodel, w->id, &a);
+    QVgetModelIntParameter(s->Om, w->id, &b);
+    w->im = a;
+    w->om = b;
+  }
+}
+
+void put(GopRunState* s, const Switched& w, double im, double om) {
+  if (w.isDouble) {
+    QVsetModelDouParameter(s->Imodel, w.id, im);
+    QVsetModelDouParameter(s->Om, w.id, om);
+  } else {
+    QVsetModelIntParameter(s->Imodel, w.id, static_cast<int>(im));
+    QVsetModelIntParameter(s->Om, w.id, static_cast<int>(om));
+  }
+}
+
+void fresh_om(GopRunState* s) {
+  QVfreeSolverMemory(s->Om);
+  QVfreeSolutionMemory(s->Om);
+}
+
+// The objective-range flag of the retries: the objective cannot move much.
+bool objective_range_flag(GopRunState* s) {
+  if (s->opt_model_mode == 0 || s->opt_mode_signed == 0) return true;
+  if (s->obj_var < 0) return false;
+  const VariableTable& v = s->Om->instr->variables;
+  const int32_t k = s->obj_var;
+  if (gopbandb_sd(s, v.upper[k], v.lower[k]) <= s->BOXTOL) return true;
+  const VariableTable& iv = s->Imodel->instr->variables;
+  return k < iv.count && iv.lowerCopy != nullptr && iv.upperCopy != nullptr &&
+         gopbandb_sd(s, iv.upperCopy[k], iv.lowerCopy[k]) <= s->BOXTOL;
+}
+
+}  // namespace
+
+GopStep gopbandb_local_search(GopRunState* s) {
+  s->om_time_origin = s->Om->createTime;
+  if (!s->flg_core_local || (s->box_tight && s->bestin)) return GopStep::kGoOn;
+  // The rounds: a round that finds nothing may switch one setting of the
+  // caller's model and Om for one more round; each switch is put back by
+  // the end of the round that follows it.
+  Switched autodev{QV_IPARAM_NLP_AUTODERIV, false}, feastol{QV_DPARAM_NLP_FEASTOL, true};
+  Switched nlppres{QV_IPARAM_NLP_PRELEVEL, false}, mippres{QV_IPARAM_MIP_PRELEVEL, false};
+  bool autodevOn = false, nlppresOn = false, mippresOn = false;
+  for (;;) {
+    const GopStep step = round(s);
+    if (step != GopStep::kGoOn) {
+      if (autodevOn) put(s, autodev, autodev.im, autodev.om), put(s, feastol, feastol.im, feastol.om);
+      if (nlppresOn) put(s, nlppres, nlppres.im, nlppres.om);
+      if (mippresOn) put(s, mippres, mippres.im, mippres.om);
+      return step;
+    }
+    gopbandb_drop_rmodel(s);
+    const double G = gopbandb_sd(s, s->glob_objval, s->curr_box->floorval[0]);
+    const bool r = objective_range_flag(s);
+    // Autodev.
+    if (s->flg_pre_autodev && (s->found_nonc_sol || r) && !s->flg_nonc_sol && !autodevOn) {
+      if (G > s->OPTTOL) {
+        fresh_om(s);
+        save(s, &autodev);
+        save(s, &feastol);
+        const double v = autodev.im != 0.0 ? 0.0 : s->entry_autoderiv;
+        put(s, autodev, v, v);
+        put(s, feastol, s->FLTTOL, s->FLTTOL);
+        autodevOn = true;
+        continue;
+      }
+    } else if (autodevOn) {
+      put(s, autodev, autodev.im, autodev.om);
+      put(s, feastol, feastol.im, feastol.om);
+      autodevOn = false;
+    }
+    // Nlppres.
+    if (s->flg_pre_nlppres && !s->flg_nonc_sol && !s->om_feas && !nlppresOn) {
+      if (G > s->OPTTOL) {
+        fresh_om(s);
+        save(s, &nlppres);
+        const double v = nlppres.im != 0.0 ? 0.0 : 126.0;
+        put(s, nlppres, v, v);
+        nlppresOn = true;
+        continue;
+      }
+    } else if (nlppresOn) {
+      put(s, nlppres, nlppres.im, nlppres.om);
+      nlppresOn = false;
+    }
+    // Mippres, in the first pass only.
+    const bool cond = s->flg_pre_mippres && s->has_int && !s->flg_nonc_sol && !s->om_feas &&
+                      G > s->OPTTOL;
+    if (mippresOn) put(s, mippres, mippres.im, mippres.om);
+    s->mippres_switched = 0;
+    if (!cond || mippresOn || s->niter >= 2) return GopStep::kGoOn;
+    fresh_om(s);
+    save(s, &mippres);
+    const double v = mippres.im != 0.0 ? 0.0 : 126.0;
+    put(s, mippres, v, v);
+    mippresOn = true;
+    s->mippres_switched = 1;
+  }
+}

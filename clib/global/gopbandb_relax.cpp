@@ -1,0 +1,498 @@
+// Lower bounding by convex relaxation: the relaxation model Cm built over
+// the box from the atomic model, solved as a continuous or mixed-integer
+// model with its re-solves and fallbacks, its outcome classified, the floor
+// raised by the relaxation's optimum and the box closed, discarded or kept
+// with the relaxation's point; then the cut rounds around those solves.
+#include <algorithm>
+#include <cmath>
+
+#include "bnb/data/bbipdata.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/global/convexc.h"
+#include "clib/global/gop_params.h"
+#include "clib/global/gopbandb_state.h"
+#include "clib/global/gopbbman_bounds.h"
+#include "clib/global/gopbbman_box_measure.h"
+#include "clib/global/gopbbman_box_store.h"
+#include "clib/global/gopbbman_feasible.h"
+#include "clib/global/gopbbman_filter.h"
+#include "clib/global/gopbbman_reopt_box.h"
+#include "clib/global/gopbbman_solve.h"
+#include "clib/nlp/convexr_submodel.h"
+#include "clib/nlp/instr_data.h"
+#include "clib/nlp/linearz_int.h"
+#include "clib/nlp/linearz_predicates.h"
+#include "quorv.h"
+
+namespace {
+
+bool cm_nonlinear(const QuorvModel* cm) {
+  return cm->numNlpNonzeros > 0 || cm->numNlpObjNonzeros > 0 || cm->numQcNonzeros > 0;
+}
+
+int info_int(QuorvModel* m, int id) {
+  int v = 0;
+  QVgetInfo(m, id, &v);
+  return v;
+}
+
+void model_kind_line(GopRunState* s, QuorvModel* m, const char* name) {
+  const int ints = info_int(m, QV_IINFO_NUM_INT) + info_int(m, QV_IINFO_NUM_BIN);
+  if (gopbandb_linearity(m) == 1)
+    gopbandb_log(s, "\n%s for GOP is LINEAR with nvars=%d ncons=%d INT_vars=%d\n", name,
+                 m->numCols, m->numRows, ints);
+  else
+    gopbandb_log(s, "\n%s for GOP is NONLINEAR with nvars=%d ncons=%d INT_vars=%d NL_vars=%d\n",
+                 name, m->numCols, m->numRows, ints, info_int(m, QV_IINFO_NUM_NLP_VARS));
+}
+
+// Steps 1 to 10: Cm over the box and the way it is solved. kGoOn to solve.
+GopStep build_relaxation(GopRunState* s) {
+  if (s->Cm != nullptr) QVdeleteModel(&s->Cm);
+  s->rlxstat = 0;
+  QuorvModel* from = s->cm_from_om ? s->Om : s->Am;
+  double delta = 0.0;
+  if (s->epsx_stage != 0) {
+    QVgetModelDouParameter(s->Am, QV_DPARAM_GOP_DELTATOL, &delta);
+    QVsetModelDouParameter(s->Am, QV_DPARAM_GOP_DELTATOL, s->epsx);
+  }
+  const bool noSubout = s->flg_entry_model && s->lgfnc_speedy == 0 && (!s->om_feas || s->repeat_box);
+  const int32_t suboutAm = s->Am->GOPPam->suboutMode, suboutOm = s->Om->GOPPam->suboutMode;
+  if (noSubout) s->Am->GOPPam->suboutMode = s->Om->GOPPam->suboutMode = 0;
+  if (s->cm_from_om) s->Om->GOPPam->suboutMode = 0;
+  int rc = convexr_build_submodel(&s->Cm, from, 2);
+  s->Am->GOPPam->suboutMode = suboutAm;
+  s->Om->GOPPam->suboutMode = suboutOm;
+  if (s->epsx_stage != 0) QVsetModelDouParameter(s->Am, QV_DPARAM_GOP_DELTATOL, delta);
+  if (rc == QVERR_NUMERIC) {
+    // A relaxation that meets a numerical error bounds nothing: the box is
+    // dropped and tagged.
+    s->tag_error = 6;
+    if (s->bestin) s->tag_mark = 17;
+    return GopStep::kNextBox;
+  }
+  if (rc != QVERR_OK) {
+    s->errorcode = rc;
+    return GopStep::kEndLoop;
+  }
+  QuorvModel* cm = s->Cm;
+  s->cm_types.assign(cm->instr->variables.types,
+                     cm->instr->variables.types + cm->instr->variables.count);
+  if (noSubout) QVsetModelDouParameter(cm, QV_DPARAM_SOLVER_FEASTOL, s->WIDTOL);
+  if (s->saved_splex_itrlmt >= 0)
+    QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_ITRLMT,
+                           std::max(0, s->saved_splex_itrlmt -
+                                           (s->sim_iter + s->ipm_iter + s->nlp_iter)));
+  if (s->gop_time_limit >= 0) {
+    int current = -1;
+    QVgetModelIntParameter(cm, QV_IPARAM_SOLVER_TIMLMT, &current);
+    const int left = std::max(0, s->gop_time_limit - s->elapsed_secs);
+    QVsetModelIntParameter(cm, QV_IPARAM_SOLVER_TIMLMT,
+                           current >= 0 && current < left ? current : left);
+  }
+  if (s->niter == 1 && gopbandb_logs(s)) {
+    model_kind_line(s, s->Imodel, "Input model");
+    model_kind_line(s, s->Om, "Operation model");
+    model_kind_line(s, s->Am, "Atomic model");
+    model_kind_line(s, cm, "Relaxed model");
+  }
+  s->clinearity *= gopbandb_linearity(cm);
+  if (s->opt_model_mode != 0 && !s->cm_from_om) {
+    rc = gopbbman_add_objective_cuts(cm, s->obj_sign, s->gceil, s->glob_floorval, s->obj_var);
+    if (rc != QVERR_OK) {
+      s->errorcode = rc;
+      return GopStep::kEndLoop;
+    }
+  }
+  gopbandb_drop_rmodel(s);
+  // 8: the kind of solve.
+  bool anyOp = false, allLinearizable = true;
+  for (int32_t i = 0; i < cm->relaxedOpCount; ++i) {
+    anyOp = true;
+    allLinearizable &= linearz_is_linearizable_op(std::abs(cm->relaxedOps[i])) != 0;
+  }
+  s->flg_logfnc = anyOp && allLinearizable;
+  if (s->heu_mode == 4) {
+    s->cm_mip = 1;
+  } else if (s->cm_mip == 0 && s->opt_model_mode >= 1 && bbipdata_count_integers(cm) >= 1) {
+    if (s->flg_logfnc || gopbandb_linearity(s->Am) == 1)
+      s->cm_mip = 1;
+    else if (s->has_lin_op && (s->pure_lp_int || s->om_feas))
+      ;
+    else if (s->pure_lp_int)
+      s->cm_mip = 1;
+  }
+  if (s->opt_model_mode == 2) s->cm_mip = 0;
+  s->lgfnc_speedy =
+      s->cm_mip && s->flg_logfnc && s->opt_model_mode != 2 && s->box_store->last == -1;
+  // 9: tolerance switches by box width.
+  double width = -1e30;
+  int32_t index = -1;
+  gopbbman_box_max_relative_width_selected(s->curr_box, s->nl_var_flag.data(), &width, &index);
+  double cmFeas = 0.0, omFeas = 0.0;
+  QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_FEASTOL, &cmFeas);
+  QVgetModelDouParameter(s->Om, QV_DPARAM_NLP_FEASTOL, &omFeas);
+  if (s->box_width_tol >= width) {
+    if (s->WIDTOL > cmFeas) QVsetModelDouParameter(cm, QV_DPARAM_SOLVER_FEASTOL, s->WIDTOL);
+    if (s->WIDTOL > omFeas) QVsetModelDouParameter(s->Om, QV_DPARAM_NLP_FEASTOL, s->WIDTOL);
+  }
+  if (s->flg_entry_model && !s->om_feas && s->cm_mip == 0 && s->lgfnc_speedy == 0)
+    QVsetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, 0);
+  return GopStep::kGoOn;
+}
+
+// The classified status of a continuous solve. A floor comes only from a
+// relaxation solved to optimality within the solver's own tolerances: an
+// "optimal" answer with a larger primal or dual infeasibility is treated as
+// a numerical failure, not as a bound.
+int32_t classify_continuous(GopRunState* s, int code) {
+  QuorvModel* cm = s->Cm;
+  if (code == QVERR_NUMERIC || code == QVERR_ITER_LIMIT) return 11;
+  if (code != QVERR_OK) return linearz_is_acceptable_error(code) ? 12 : -1;
+  const LpSolution* sol = cm->sol;
+  if (sol == nullptr) return 12;
+  const int32_t status = sol->model_status;
+  if (status == 11) return 11;
+  if (status == 1 || status == 2 || status == 8) {
+    if (cm_nonlinear(cm)) return status;
+    double feas = 1e-7, opt = 1e-7;
+    QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_FEASTOL, &feas);
+    QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_OPTTOL, &opt);
+    const double scale = std::max(1.0, std::fabs(sol->pobj));
+    if (sol->pinfeas <= 10.0 * feas * scale && sol->dinfeas <= 10.0 * opt * scale) return status;
+    return s->cm_resolve_left ? 11 : 6;
+  }
+  return status == 12 ? 6 : status;
+}
+
+void add_counts(GopRunState* s, const LpSolution* sol) {
+  if (sol == nullptr) return;
+  s->sim_iter += sol->simIter;
+  s->ipm_iter += sol->barIter;
+  s->nlp_iter += sol->nlpIter;
+}
+
+// Step 16: the continuous relaxation with its re-solve by the other method.
+GopStep solve_continuous(GopRunState* s) {
+  QuorvModel* cm = s->Cm;
+  if (cm->numCols > 0 && bbipdata_count_integers(cm) >= 1) {
+    std::vector<char> types(static_cast<size_t>(cm->numCols), 'C');
+    QVloadVarType(cm, types.data());
+  }
+  QVsetModelIntParameter(cm, QV_IPARAM_NLP_ITRLMT, s->nlp_itrlmt_sub);
+  QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_ITRLMT,
+                         1000 * std::max({cm->numRows, cm->numCols, 10}));
+  const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
+  if (std::fabs(cutoff) < 1e30) QVsetModelDouParameter(cm, QV_DPARAM_SOLVER_CUTOFFVAL, cutoff);
+  for (;;) {
+    int32_t status = 0;
+    int code;
+    if (!cm_nonlinear(cm)) {
+      s->LP_count += 1;
+      code = gopbbman_optimize_submodel(cm, s->cm_lp_method, &status, s->Imodel);
+    } else {
+      s->NLP_count += 1;
+      code = gopbbman_optimize_submodel(cm, 4, &status, s->Imodel);
+    }
+    add_counts(s, cm->sol);
+    s->optstat = classify_continuous(s, code);
+    if (s->optstat < 0) {
+      s->errorcode = code;
+      return GopStep::kEndLoop;
+    }
+    if (s->optstat == 1 || s->optstat == 2 || s->optstat == 8) {
+      s->rlxstat = 1;
+      return GopStep::kGoOn;
+    }
+    if ((s->optstat == 3 || s->optstat == 10 || s->optstat == 12 || s->optstat == 11 ||
+         s->optstat == 6) &&
+        s->cm_resolve_left && s->opt_model_mode != 2 && !cm_nonlinear(cm)) {
+      s->cm_resolve_left = 0;
+      s->prev_fail_status = s->optstat;
+      s->cm_lp_method = s->cm_lp_method == 1 ? 2 : 1;
+      QVfreeSolverMemory(cm);
+      QVfreeSolutionMemory(cm);
+      continue;
+    }
+    // Only an infeasible (or cut-off) answer confirmed by the re-solve
+    // counts as one; a numerical failure bounds nothing.
+    s->rlxstat = (s->cm_resolve_left == 0 && (s->optstat == 3 || s->optstat == 10) &&
+                  (s->prev_fail_status == 3 || s->prev_fail_status == 10))
+                     ? 2
+                     : 0;
+    return GopStep::kGoOn;
+  }
+}
+
+// Step 17: the mixed-integer relaxation, with its fallback to the
+// continuous one.
+GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
+  QuorvModel* cm = s->Cm;
+  *fallback = false;
+  const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
+  if (std::fabs(cutoff) < 1e30) QVsetModelDouParameter(cm, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
+  s->MIP_count += 1;
+  int code = gopbbman_solve_mip_submodel(cm, nullptr, s->Imodel);
+  const MipSolution* mip = cm->mipsol;
+  if (mip != nullptr) {
+    s->sim_iter += mip->sim_iter;
+    s->ipm_iter += mip->bar_iter;
+    s->nlp_iter += mip->nlp_iter;
+    s->mip_branch += mip->Branch_count;
+  }
+  const int32_t status = mip != nullptr ? mip->MIPstatus : 12;
+  const bool limit = code == QVERR_TIME_LIMIT || code == QVERR_BRANCH_LIMIT ||
+                     code == QVERR_NUMERIC || code == QVERR_INTERNAL;
+  if (s->cm_mip_retry_left &&
+      (limit || (code == QVERR_OK && ((status == 3 && s->bestin && !s->flg_logfnc) ||
+                                      status == 12 || status == 4 || status == 11)))) {
+    s->optstat = 0;
+    s->cm_mip_retry_left = 0;
+    s->cm_mip = 0;
+    if (mip != nullptr && status != 3) {
+      // The search's bound holds over the box whatever stopped it.
+      const double bound = s->obj_sign * mip->bestbound - s->FLTTOL;
+      GopBoxStore* b = s->curr_box;
+      if (bound > b->floorval[0] && std::fabs(mip->bestbound) < 1e30) {
+        b->floorval[0] = bound;
+        s->flg_impvd_lbnd = 1;
+        gopbbman_tighten_objective_bounds(b, s->Om, s->Am, s->Cm, s->obj_var, s->obj_sign,
+                                          s->gceil, b->floorval[0], GOP_OBJ_BOUND_STEP);
+      }
+    }
+    *fallback = true;
+    return GopStep::kGoOn;
+  }
+  if (code == QVERR_NUMERIC || code == QVERR_INTERNAL || code == 11) {
+    s->optstat = 11;
+    s->tag_error = 1;
+  } else if (code != QVERR_OK) {
+    if (!linearz_is_acceptable_error(code)) {
+      s->errorcode = code;
+      return GopStep::kEndLoop;
+    }
+    s->optstat = 12;
+  } else {
+    s->optstat = status;
+    if (s->lgfnc_speedy && s->flg_logfnc && (status == 1 || status == 2)) {
+      s->lgfnc_speedy = 0;
+      s->lnz_mip_solved = 1;
+    }
+  }
+  s->rlxstat = (s->optstat == 1 || s->optstat == 2 || s->optstat == 8) ? 1
+               : (s->optstat == 3 ? 2 : 0);
+  return GopStep::kGoOn;
+}
+
+// Step 12 and what follows: one solve of Cm.
+GopStep solve_relaxation(GopRunState* s) {
+  QuorvModel* cm = s->Cm;
+  QVgetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, &s->cm_saved_prelevel);
+  s->cm_lp_method = s->lp_solver_type;
+  s->flg_conv_sol = 0;
+  s->cm_mip_retry_left = 1;
+  s->wide_bound_retry_left = 1;
+  s->cm_resolve_left = 1;
+  s->prev_fail_status = 0;
+  int v = 0;
+  QVgetModelIntParameter(s->Am, QV_IPARAM_MIP_TIMLIM, &v);
+  QVsetModelIntParameter(cm, QV_IPARAM_MIP_TIMLIM, v);
+  QVgetModelIntParameter(s->Am, QV_IPARAM_MIP_BRANCH_LIMIT, &v);
+  QVsetModelIntParameter(cm, QV_IPARAM_MIP_BRANCH_LIMIT, v);
+  s->errorcode = gopbandb_update_record(s);
+  if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+  // 15: the objective's interval over Cm's bounds is a floor in itself.
+  {
+    const VariableTable& cv = cm->instr->variables;
+    double value = 0.0, lo = -1e30, hi = 1e30;
+    if (QVexecuteInstruct(cm, 3, 0, 0, 0, 0, 0, cv.start, cv.lower, cv.upper, &value, nullptr,
+                          &lo, &hi) == QVERR_OK) {
+      GopBoxStore* b = s->curr_box;
+      b->floorval[0] = std::max(b->floorval[0], s->obj_sign > 0 ? lo : -hi);
+    }
+  }
+  // The objective's own expression over the box bounds it too, whatever
+  // becomes of the relaxation's solve.
+  if (s->obj_con >= 0) {
+    const QuorvModel* om = s->Om;
+    const CodeBuffer& c = om->instr->constraints;
+    const VariableTable& ov = om->instr->variables;
+    const GopBoxStore* b = s->curr_box;
+    double value = 0.0, lo = -1e30, hi = 1e30;
+    if (QVexecuteInstruct(s->Om, 3, 1, -1, 0, c.start[s->obj_con], c.end[s->obj_con] - 3, ov.start,
+                          b->lower, b->upper, &value, nullptr, &lo, &hi) == QVERR_OK) {
+      const double bound = s->obj_sign > 0 ? lo : -hi;
+      if (bound > s->curr_box->floorval[0] && std::fabs(bound) < 1e30)
+        s->curr_box->floorval[0] = bound;
+    }
+  }
+  if (s->cm_mip) {
+    bool fallback = false;
+    const GopStep step = solve_mixed_integer(s, &fallback);
+    if (step != GopStep::kGoOn || !fallback) return step;
+    s->cm_resolve_left = 1;
+    s->prev_fail_status = 0;
+  }
+  const GopStep step = solve_continuous(s);
+  QVsetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, s->cm_saved_prelevel);
+  return step;
+}
+
+// The relaxation's point, over Cm's variables.
+void fetch_point(GopRunState* s) {
+  QuorvModel* cm = s->Cm;
+  s->fetch_pt.assign(static_cast<size_t>(cm->numCols), 0.0);
+  if (s->cm_mip)
+    QVgetMIPPrimalSolution(cm, s->fetch_pt.data());
+  else
+    QVgetPrimalSolution(cm, s->fetch_pt.data());
+}
+
+// The relaxation's outcome for the box (steps 18 to 20 and the judgement
+// of its point). kGoOn keeps the box.
+GopStep outcome(GopRunState* s) {
+  GopBoxStore* b = s->curr_box;
+  if (s->rlxstat == 2) {
+    // A relaxation is a superset of the box's feasible points: it cannot be
+    // infeasible where the incumbent lies. Such an answer is a numerical
+    // failure; the box keeps its floor and goes on to be split.
+    if (s->bestin) {
+      s->rlxstat = 0;
+      return GopStep::kGoOn;
+    }
+    return GopStep::kNextBox;
+  }
+  if (s->rlxstat != 1) return GopStep::kGoOn;
+  s->flg_conv_sol = 1;
+  if (gopbandb_sd(s, s->glob_objval, b->floorval[0]) > s->OPTTOL1000 &&
+      gopbbman_point_violation(s->Cm, s->cm_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr,
+                               nullptr) != 1)
+    s->flg_conv_sol = 0;
+  if (s->flg_conv_sol && (s->relbrndmd & 4) != 0 &&
+      gopbbman_is_point_feasible(s->Cm, s->cm_mip ? GOP_POINT_MIP : GOP_POINT_LP) != 1)
+    s->flg_conv_sol = 0;
+  if (s->flg_conv_sol) {
+    double hi = 0.0, lo = 0.0;
+    if (gopbbman_objective_interval(s->Cm, &hi, &lo, s->cm_mip ? GOP_POINT_MIP : GOP_POINT_LP,
+                                    1) != QVERR_OK) {
+      s->flg_conv_sol = 0;
+    } else {
+      double value = s->obj_sign > 0 ? lo : hi;
+      if (s->obj_var >= 0) {
+        const VariableTable& cv = s->Cm->instr->variables;
+        value = std::min(std::max(value, cv.lower[s->obj_var]), cv.upper[s->obj_var]);
+      }
+      double objval = s->obj_sign * value;
+      // A mixed-integer relaxation's point is optimal only within the
+      // search's gap: its bound is what holds over the box.
+      if (s->cm_mip && s->Cm->mipsol != nullptr && std::fabs(s->Cm->mipsol->bestbound) < 1e30)
+        objval = std::min(objval, s->obj_sign * s->Cm->mipsol->bestbound);
+      s->objval = objval;
+      if (objval > b->floorval[0]) {
+        b->floorval[0] = objval;
+        s->flg_impvd_lbnd = 1;
+        gopbbman_tighten_objective_bounds(b, s->Om, s->Am, s->Cm, s->obj_var, s->obj_sign,
+                                          s->gceil, b->floorval[0], GOP_OBJ_BOUND_STEP);
+      }
+    }
+  }
+  const double G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
+  const double C = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], b->floorval[0])
+                                                    : 1e30;
+  if (std::fabs(G) <= s->OPTTOL && std::fabs(C) <= s->OPTTOL10 &&
+      (s->opt_model_mode != 0 || b->floorval[0] <= s->OPTTOL))
+    s->box_tight = 1;
+  bool verdict = false;
+  if (G <= -s->OPTTOL) {
+    verdict = true;
+  } else if (s->maxwidmd == 0 && s->om_feas && std::fabs(G) <= s->OPTTOL) {
+    verdict = true;
+  } else if (s->opt_model_mode == 0 && b->floorval[0] > s->OPTTOL) {
+    if (s->bestin) s->tag_mark = 6;
+    return GopStep::kNextBox;
+  }
+  if (verdict) {
+    if (!s->bestin) return GopStep::kNextBox;
+    if (s->opt_model_mode == 0 && b->floorval[0] > s->OPTTOL) {
+      s->tag_mark = 6;
+      return GopStep::kNextBox;
+    }
+    return gopbandb_close_box(s, 1);
+  }
+  // 5: the relaxation's point becomes the box's point.
+  fetch_point(s);
+  if (s->flg_conv_sol) {
+    s->box_pt = s->fetch_pt;
+    std::copy(s->box_pt.begin(), s->box_pt.begin() + std::min<size_t>(s->box_pt.size(), b->n),
+              b->point);
+    b->ceiling[0] = s->objval;
+    b->mptype[0] = 2;
+  }
+  gopbandb_refresh_floor(s);
+  return GopStep::kGoOn;
+}
+
+// The cut rounds after a solve; true when Cm was switched to a
+// mixed-integer relaxation and is to be solved again.
+bool after_solve(GopRunState* s) {
+  GopBoxStore* b = s->curr_box;
+  b->floorval[0] = std::max(b->floorval[0], s->glob_floorval);
+  if (s->obj_var >= 0 && s->gceil < 1e30) {
+    double lo = 0.0, up = 0.0;
+    const char type = s->om_types[static_cast<size_t>(s->obj_var)];
+    if (gopbbman_round_int_bounds(b->floorval[0], s->gceil, &lo, &up, type) == 0 &&
+        lo > b->floorval[0])
+      b->floorval[0] = lo;
+  }
+  if (s->flg_conv_sol && s->tgc_iter <= s->tmx_tgc_iter && s->opt_model_mode != 2 &&
+      !s->cm_from_om && s->flg_logfnc == 0) {
+    int32_t added = 0;
+    s->fetch_pt.resize(static_cast<size_t>(s->Cm->numCols));
+    if (convexc_add_cuts(s->Cm, s->Am, s->fetch_pt.data(), s->fetch_pt.data(), 0, &added) ==
+            QVERR_OK &&
+        added > 0) {
+      s->tgc_iter += 1;
+      s->floor_before_solve = b->floorval[0];
+      return true;
+    }
+  }
+  // End of the rounds: the switch to a mixed-integer relaxation.
+  if (s->flg_core_lp && s->flg_core_dev && s->flg_conv_sol && !s->cm_from_om &&
+      s->cm_mip_retry_left && s->cm_mip == 0 && s->cm_switch_left &&
+      std::count_if(s->cm_types.begin(), s->cm_types.end(),
+                    [](char t) { return linearz_is_integer_type(t) != 0; }) >= 1 &&
+      s->tgc_iter <= s->tmx_tgc_iter && !(s->flg_entry_model && !s->om_feas)) {
+    QVfreeSolverMemory(s->Cm);
+    QVfreeSolutionMemory(s->Cm);
+    QVloadVarType(s->Cm, s->cm_types.data());
+    s->cm_mip = 1;
+    s->cm_switch_left = 0;
+    gopbandb_log(s, "\nImproving LBN (it=%d lb=%e tm=%d) ...\n", s->niter, b->floorval[0],
+                 static_cast<int>(timer_diff(timer_cpu_now(), s->cpu_start).seconds));
+    s->floor_before_solve = b->floorval[0];
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+GopStep gopbandb_relax_box(GopRunState* s) {
+  if (!s->flg_core_lp) {
+    s->rlxstat = 0;
+    return GopStep::kGoOn;
+  }
+  GopStep step = GopStep::kGoOn;
+  if (!s->box_tight || s->Cm == nullptr) step = build_relaxation(s);
+  if (step != GopStep::kGoOn) return step;
+  s->cm_switch_left = 1;
+  s->floor_before_solve = s->curr_box->floorval[0];
+  for (;;) {
+    step = solve_relaxation(s);
+    if (step != GopStep::kGoOn) return step;
+    step = outcome(s);
+    if (step != GopStep::kGoOn) return step;
+    if (!after_solve(s)) return GopStep::kGoOn;
+  }
+}

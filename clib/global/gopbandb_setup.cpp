@@ -1,0 +1,238 @@
+// The phases of QVsolveGOP between its entry and the root box: the banner
+// and the census of the model's nonlinear operators, the classification
+// steps that later work adds, the working models Om (operation model) and
+// Am (atomic model) with the objective variable, the box stores and the
+// work arrays, and the initial solution search.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "bnb/data/bbipdata.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/global/gop_params.h"
+#include "clib/global/gop_tol.h"
+#include "clib/global/gopbandb_state.h"
+#include "clib/global/gopbandb_stubs.h"
+#include "clib/global/gopbbman_box_store.h"
+#include "clib/global/gopbbman_log.h"
+#include "clib/nlp/convexr_submodel.h"
+#include "clib/nlp/instr_codes.h"
+#include "clib/nlp/instr_data.h"
+#include "clib/nlp/linearz_predicates.h"
+#include "quorv.h"
+
+namespace {
+
+// The names of the model's nonlinear operator kinds, five to a line.
+void census(GopRunState* s) {
+  const InstructionData* d = s->Imodel->instr;
+  const int32_t k = d->opcodesInUse.count;
+  if (k < 1 || (!gopbandb_logs(s) && s->debug_file == nullptr)) return;
+  const char* head = k == 1 ? "\nThe model contains %d kind of nonlinear function/operator:\n"
+                            : "\nThe model contains %d kinds of nonlinear function/operator:\n";
+  gopbandb_log(s, head, k);
+  gopbandb_debug(s, head, k);
+  char line[GOP_LOG_LINE_CAP] = "";
+  std::vector<int32_t> codes(d->opcodesInUse.items, d->opcodesInUse.items + k);
+  for (int32_t i = 0; i < k; ++i) {
+    gopbbman_opcode_name(line, sizeof line, codes[static_cast<size_t>(i)]);
+    if ((i + 1) % 5 == 0 || i + 1 == k) {
+      gopbandb_log(s, "%s\n", line);
+      gopbandb_debug(s, "%s\n", line);
+      line[0] = '\0';
+    }
+  }
+}
+
+// The operator census of the relaxation's operator list, and the
+// automatic-derivative mode that follows from it.
+int operator_census(GopRunState* s) {
+  QuorvModel* cm = nullptr;
+  int rc = convexr_build_submodel(&cm, s->Imodel, 3);
+  if (rc != QVERR_OK) return rc;
+  for (int32_t i = 0; i < cm->relaxedOpCount; ++i) {
+    const int32_t op = std::abs(cm->relaxedOps[i]);
+    s->has_nl_op |= linearz_is_nonlinear_op(op) != 0 && linearz_is_linearizable_op(op) == 0;
+    s->has_lin_op |= linearz_is_linearizable_op(op) != 0;
+    s->has_nonsmooth_op |= linearz_is_nonsmooth_op(op) != 0;
+    s->has_pel_op |= linearz_is_pel_peb_pps_op(op) != 0;
+  }
+  // Operators the relaxation writes no rows for count by the model's own set.
+  const InstructionData* d = s->Imodel->instr;
+  for (int32_t i = 0; i < d->opcodesInUse.count; ++i) {
+    const int32_t op = d->opcodesInUse.items[i];
+    s->has_nl_op |= linearz_is_nonlinear_op(op) != 0 && linearz_is_linearizable_op(op) == 0;
+    s->has_lin_op |= linearz_is_linearizable_op(op) != 0;
+    s->has_nonsmooth_op |= linearz_is_nonsmooth_op(op) != 0;
+    s->has_pel_op |= linearz_is_pel_peb_pps_op(op) != 0;
+  }
+  QVdeleteModel(&cm);
+  int autoderiv = 0;
+  QVgetModelIntParameter(s->Imodel, QV_IPARAM_NLP_AUTODERIV, &autoderiv);
+  if (s->has_pel_op && autoderiv == 2)
+    QVsetModelIntParameter(s->Imodel, QV_IPARAM_NLP_AUTODERIV, 0);
+  else if (s->has_lin_op)
+    QVsetModelIntParameter(s->Imodel, QV_IPARAM_NLP_AUTODERIV, 2);
+  s->only_linearizable_ops = s->has_lin_op && !s->has_nl_op;
+  return QVERR_OK;
+}
+
+// The objective variable of Om: its objective list is one push of a column
+// whose defining row reads expr - x = 0.
+void objective_variable(GopRunState* s) {
+  const InstructionData* d = s->Om->instr;
+  const CodeBuffer& o = d->objective;
+  s->obj_var = -1;
+  s->obj_con = -1;
+  if (o.rowCount < 1 || o.end[0] - o.start[0] != 2 || o.words[o.start[0]] != EP_PUSH_VAR) return;
+  s->obj_var = o.words[o.start[0] + 1];
+  const CodeBuffer& c = d->constraints;
+  for (int32_t r = 0; r < c.rowCount; ++r) {
+    const int32_t b = c.start[r], e = c.end[r];
+    if (c.kind[r] != 'E' || e - b < 4) continue;
+    if (c.words[e - 3] == EP_PUSH_VAR && c.words[e - 2] == s->obj_var &&
+        c.words[e - 1] == EP_MINUS) {
+      s->obj_con = r;
+      break;
+    }
+  }
+  // The objective is one of the user's own columns when the caller's own
+  // objective is that same single push.
+  const CodeBuffer& io = s->Imodel->instr->objective;
+  if (s->opt_model_mode != 0 && io.rowCount > 0 && io.end[0] - io.start[0] == 2 &&
+      io.words[io.start[0]] == EP_PUSH_VAR && io.words[io.start[0] + 1] == s->obj_var)
+    s->obj_var_is_aux = 0;
+}
+
+int set_limits(GopRunState* s, QuorvModel* w) {
+  if (s->saved_splex_itrlmt >= 0)
+    QVsetModelIntParameter(w, QV_IPARAM_SPLEX_ITRLMT,
+                           std::max(0, s->saved_splex_itrlmt -
+                                           (s->sim_iter + s->ipm_iter + s->nlp_iter)));
+  if (s->gop_time_limit >= 0)
+    QVsetModelIntParameter(w, QV_IPARAM_SOLVER_TIMLMT,
+                           std::max(0, s->gop_time_limit - s->elapsed_secs));
+  return QVERR_OK;
+}
+
+int prepare_om(GopRunState* s) {
+  QuorvModel* om = s->Om;
+  InstructionData* d = om->instr;
+  VariableTable& v = d->variables;
+  const VariableTable& iv = s->Imodel->instr->variables;
+  // Step 1: Om's types as the caller gave them.
+  s->om_types_before.assign(v.types, v.types + v.count);
+  for (int32_t j = 0; j < std::min(v.count, iv.count); ++j) {
+    if (v.types[j] != iv.types[j]) {
+      const char t = iv.types[j];
+      const int rc = QVmodifyVariableType(om, 1, &j, &t);
+      if (rc != QVERR_OK) return rc;
+    }
+  }
+  // Step 3: Om's start point inside its bounds.
+  s->om_nnz_saved = om->nnz;
+  for (int32_t j = 0; j < v.count; ++j)
+    v.start[j] = std::min(std::max(v.start[j], v.lower[j]), v.upper[j]);
+  objective_variable(s);
+  if (s->maxwidmd == 1) {
+    s->box_width_tol = s->WIDTOL;
+    s->decompptmd = 0;
+  }
+  set_limits(s, om);
+  QVfreeSolverMemory(om);
+  QVfreeSolutionMemory(om);
+  s->om_int_count = v.integerCount;
+  // Step 8: the bound limit of mode 1.
+  if (s->usebndlim == 1) {
+    for (int32_t j = 0; j < v.count; ++j) {
+      if (j == s->obj_var && s->obj_var_is_aux) continue;
+      double lo = v.lower[j], up = v.upper[j];
+      if (lo < -s->BNDLIM && up >= -s->BNDLIM) lo = -s->BNDLIM;
+      if (up > s->BNDLIM && lo <= s->BNDLIM) up = s->BNDLIM;
+      if (lo != v.lower[j]) QVmodifyLowerBounds(om, 1, &j, &lo);
+      if (up != v.upper[j]) QVmodifyUpperBounds(om, 1, &j, &up);
+      v.lower[j] = lo;
+      v.upper[j] = up;
+    }
+  }
+  QVsetModelIntParameter(om, QV_IPARAM_NLP_CR_ALG_REFORM, s->algreformmd);
+  QVsetModelIntParameter(om, QV_IPARAM_NLP_LINEARZ, 1);
+  for (int id : {QV_IPARAM_LP_PRINTLEVEL, QV_IPARAM_NLP_PRINTLEVEL, QV_IPARAM_MIP_PRINTLEVEL,
+                 QV_IPARAM_MIP_PREPRINTLEVEL})
+    QVsetModelIntParameter(om, id, 0);
+  // Step 14: the work arrays.
+  s->om_types.assign(v.types, v.types + v.count);
+  s->om_start.assign(v.start, v.start + v.count);
+  s->om_obj_coef.assign(om->objCoef, om->objCoef + om->numCols);
+  s->om_mat_coef.assign(om->aValues, om->aValues + om->nnz);
+  s->nl_var_flag.assign(static_cast<size_t>(v.count), 0);
+  s->incumbent.assign(static_cast<size_t>(v.count), 0.0);
+  s->om_setup_done = 1;
+  return QVERR_OK;
+}
+
+}  // namespace
+
+void gopbandb_classify(GopRunState* s) {
+  census(s);
+  // Quadratic and equation-solving models, the unboundedness pre-check and
+  // the reduced-bound pre-solve come with the classification of a later
+  // version; none of them claims a result yet.
+  s->errorcode = gopbandb_presolve_direct(s);
+  if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_precheck_unbounded(s);
+  if (s->errorcode == QVERR_OK) s->errorcode = operator_census(s);
+  if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_presolve_reduced_bounds(s);
+  if (s->errorcode == QVERR_OK && s->opt_model_mode == 0 && (s->algreformmd & 32) != 0) {
+    s->Imodel->GOPPam->algReformMd &= ~32;
+    s->algreformmd &= ~32;
+  }
+}
+
+void gopbandb_build_working_models(GopRunState* s) {
+  QuorvModel* im = s->Imodel;
+  // Om: the atomic form of the caller's model (its objective as one
+  // variable defined by a row).
+  int rc = convexr_build_submodel(&s->Om, im, s->opt_model_mode != 0 || !s->only_linearizable_ops
+                                                  ? -1
+                                                  : 0);
+  if (rc == QVERR_OK) rc = prepare_om(s);
+  if (rc == QVERR_OK) {
+    // Am: one defining row per operator.
+    int reform = 0;
+    QVgetModelIntParameter(s->Om, QV_IPARAM_NLP_CR_ALG_REFORM, &reform);
+    if (s->flg_core_lp && reform >= 1 && (reform & 128) == 0)
+      QVsetModelIntParameter(s->Om, QV_IPARAM_NLP_CR_ALG_REFORM, reform | 128);
+    rc = convexr_build_submodel(&s->Am, s->Om, 1);
+    QVsetModelIntParameter(s->Om, QV_IPARAM_NLP_CR_ALG_REFORM, reform);
+  }
+  if (rc == QVERR_OK) {
+    set_limits(s, s->Am);
+    const int32_t n = s->Om->instr->variables.count;
+    const int32_t na = s->Am->instr->variables.count;
+    s->work_a.assign(static_cast<size_t>(std::max(n, na)), 0.0);
+    s->work_b.assign(static_cast<size_t>(std::max(n, na)), 0.0);
+    rc = gopbbman_operator_kinds(s->Am);
+  }
+  if (rc == QVERR_OK) rc = gopbandb_update_record(s);
+  if (rc == QVERR_OK) {
+    const int32_t n = s->Om->instr->variables.count;
+    for (GopBoxStore** b : {&s->orig_box, &s->curr_box, &s->best_sol_box, &s->scratch_box})
+      if (rc == QVERR_OK) rc = gopbbman_box_store_new(b, 1, n);
+    if (rc == QVERR_OK) rc = gopbbman_box_store_new(&s->solution_box_store, 2, n);
+    if (rc == QVERR_OK) rc = gopbbman_box_store_new(&s->box_store, std::max(1, 100000 / std::max(n, 1)), n);
+  }
+  if (rc == QVERR_OK) {
+    if (s->has_int)
+      QVsetModelIntParameter(s->Om, QV_IPARAM_MIP_TIMLIM, 120);
+    else
+      QVsetModelIntParameter(s->Om, QV_IPARAM_SPLEX_ITRLMT, s->splex_itrlmt_sub);
+  }
+  s->errorcode = rc;
+}
+
+void gopbandb_initial_search(GopRunState* s) {
+  // The local searches before the box loop belong to a later version; the
+  // loop's own local search in every box finds the first incumbent.
+  s->errorcode = gopbandb_presolve_local_search(s);
+}

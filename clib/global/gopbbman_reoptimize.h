@@ -1,0 +1,21 @@
+// Re-optimization of a box: a local re-solve near the current point whose
+// feasible result the global search takes as a new incumbent.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+struct QuorvModel;
+struct GopBoxStore;
+
+// Re-solves box 0 of `box` in working model r for the current model m and
+// the operation model o, in the given mode; *found is 1 when a verified
+// objective value was obtained and written to *objval (minimization form),
+// and the counters receive the sub-solves' counts. 0 or an error code.
+// For now no re-solve runs: *found is 0 and nothing else changes.
+int gopbbman_reoptimize(QuorvModel* m, QuorvModel* o, QuorvModel* r, GopBoxStore* box,
+                        int32_t* found, int32_t* mipCount, int32_t* simIter, int32_t* barIter,
+                        int32_t* nlpIter, int32_t* mipBranch, int32_t* nlpCount, int32_t* lpCount,
+                        double* objval, int32_t intFlag, int32_t k, int32_t intCount,
+                        int32_t nlpMethod, int32_t lpMethod, double objSign, int32_t autoDeriv,
+                        int32_t mode, FILE* log);

@@ -1,0 +1,178 @@
+// How a global search ends: the limits and their codes, an infeasible
+// model, a relaxation that stays nonlinear, the log at each print level,
+// the caller's settings after the call, and the bound that the progress
+// callback sees.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "clib/global/gop_params.h"
+#include "gop_fixture.h"
+#include "quorv.h"
+
+namespace {
+
+using goptest::Lists;
+using goptest::N;
+using goptest::num;
+using goptest::V;
+
+int collect(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+class GopExit : public goptest::GopModelTest {
+ protected:
+  // min -x0 - x1 s.t. x0 x1 <= 4 over [0, 6] x [0, 4]: -20/3 at (6, 2/3); a
+  // local solve from (1, 4) stops at -5.
+  QuorvModel* st_e01() {
+    Lists l;
+    const int four = num(l, 4);
+    l.objective(1, {V, 0, EP_NEGATE, V, 1, EP_MINUS});
+    l.row('L', {V, 0, V, 1, EP_MULTIPLY, N, four, EP_MINUS});
+    return load(l, {0, 0}, {6, 4}, nullptr, {1, 4});
+  }
+};
+
+TEST_F(GopExit, BranchLimitZeroStopsInTheFirstPass) {
+  QuorvModel* m = st_e01();
+  std::string log;
+  ASSERT_EQ(QVsetModelLogfunc(m, collect, &log), 0);
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_BRANCH_LIMIT, 0), 0);
+  int status = -1;
+  EXPECT_EQ(QVsolveGOP(m, &status), 2039);
+  EXPECT_NE(status, QV_STATUS_GLOBAL_OPTIMUM);
+  ASSERT_NE(m->gopsol, nullptr);
+  EXPECT_EQ(m->gopsol->gop_iter, 1);
+  EXPECT_NE(log.find("\n\n*** Max. Allowable Execution Branches Expired *** \n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("REACHING EXECUTION BRANCH LIMIT\n\n"), std::string::npos);
+  EXPECT_EQ(m->GOPPam->in_gop, 0);
+}
+
+// A model without a feasible point, whose relaxations are linear: the
+// search empties its store and says so.
+TEST_F(GopExit, InfeasibleModel) {
+  Lists l;
+  const int five = num(l, 5);
+  l.objective(1, {V, 0});
+  l.row('G', {V, 0, V, 0, EP_MULTIPLY, N, five, EP_MINUS});  // x^2 >= 5 with x <= 2
+  QuorvModel* m = load(l, {0}, {2});
+  std::string log;
+  ASSERT_EQ(QVsetModelLogfunc(m, collect, &log), 0);
+  int status = -1;
+  EXPECT_EQ(QVsolveGOP(m, &status), 0);
+  EXPECT_EQ(status, QV_STATUS_INFEASIBLE);
+  EXPECT_NE(log.find("NO FEASIBLE SOLUTION IN ORIGINAL MODEL\n\n"), std::string::npos) << log;
+}
+
+// A relaxation that keeps a nonlinear row bounds nothing rigorously: the
+// call says so with 2038 and never claims a global optimum.
+TEST_F(GopExit, NonlinearRelaxationIsNoProof) {
+  Lists l;
+  l.numbers = {10.0, 2.0, 1.0};
+  l.objective(1, {V, 0});
+  l.row('L', {N, 2, V, 0, EP_PTD, EP_EXP, N, 0, EP_MINUS});
+  QuorvModel* m = load(l, {0.2}, {0.8});
+  std::string log;
+  ASSERT_EQ(QVsetModelLogfunc(m, collect, &log), 0);
+  int status = -1;
+  EXPECT_EQ(QVsolveGOP(m, &status), 2038);
+  EXPECT_NE(status, QV_STATUS_GLOBAL_OPTIMUM);
+  EXPECT_EQ(log.find("GLOBAL OPTIMUM is found"), std::string::npos) << log;
+}
+
+TEST_F(GopExit, LogAtEachPrintLevel) {
+  const struct {
+    int level;
+    bool logs;
+  } cases[] = {{0, false}, {1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    QuorvModel* m = st_e01();
+    std::string log;
+    ASSERT_EQ(QVsetModelLogfunc(m, collect, &log), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_PRINTLEVEL, c.level), 0);
+    int status = -1;
+    ASSERT_EQ(QVsolveGOP(m, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    if (!c.logs) {
+      EXPECT_TRUE(log.empty()) << log;
+      continue;
+    }
+    for (const char* line :
+         {"\nStarting Quorv GOP for Global Optimization ...\n",
+          "\n\n  #ITERs    TIME(s)    LOWER BOUND     UPPER BOUND    BOXES\n\n",
+          "\n\n*** Global Optimization Sucessfully Terminated *** \n",
+          "\n\nGLOBAL OPTIMUM is found\n", "Number of global B&B iter    : "})
+      EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+}
+
+// The caller's settings after the call are those before it, except the
+// sub-solvers' print levels, which stay at 0.
+TEST_F(GopExit, SettingsPutBack) {
+  QuorvModel* m = st_e01();
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT, 1000), 0);
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 3), 0);
+  ASSERT_EQ(QVsetModelDouParameter(m, QV_DPARAM_MIP_RELINTTOL, 0.25), 0);
+  int autoderiv = 0, crash = 0, reform = 0;
+  double delta = 0.0;
+  QVgetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, &autoderiv);
+  QVgetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, &crash);
+  QVgetModelIntParameter(m, QV_IPARAM_GOP_ALGREFORMMD, &reform);
+  QVgetModelDouParameter(m, QV_DPARAM_GOP_DELTATOL, &delta);
+  int status = -1;
+  ASSERT_EQ(QVsolveGOP(m, &status), 0);
+  int v = 0;
+  double d = 0.0;
+  QVgetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT, &v);
+  EXPECT_EQ(v, 1000);
+  QVgetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, &v);
+  EXPECT_EQ(v, 3);
+  QVgetModelDouParameter(m, QV_DPARAM_MIP_RELINTTOL, &d);
+  EXPECT_EQ(d, 0.25);
+  QVgetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, &v);
+  EXPECT_EQ(v, autoderiv);
+  QVgetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, &v);
+  EXPECT_EQ(v, crash);
+  QVgetModelIntParameter(m, QV_IPARAM_GOP_ALGREFORMMD, &v);
+  EXPECT_EQ(v, reform);
+  QVgetModelDouParameter(m, QV_DPARAM_GOP_DELTATOL, &d);
+  EXPECT_EQ(d, delta);
+  for (const int id : {QV_IPARAM_LP_PRINTLEVEL, QV_IPARAM_NLP_PRINTLEVEL,
+                       QV_IPARAM_MIP_PRINTLEVEL}) {
+    QVgetModelIntParameter(m, id, &v);
+    EXPECT_EQ(v, 0) << id;
+  }
+  EXPECT_EQ(m->GOPPam->in_gop, 0);
+  EXPECT_EQ(m->GOPPam->gop_runs, 1);
+}
+
+// The progress callback sees the bound of a minimization rise and never
+// pass the optimum.
+struct Seen {
+  std::vector<double> bounds;
+};
+int watch(QuorvModel* m, int, void* data) {
+  if (m->gopsol != nullptr) static_cast<Seen*>(data)->bounds.push_back(m->gopsol->bestbound);
+  return 0;
+}
+
+TEST_F(GopExit, CallbackSeesTheBoundBelowTheOptimum) {
+  QuorvModel* m = st_e01();
+  Seen seen;
+  ASSERT_EQ(QVsetCallback(m, watch, &seen), 0);
+  int status = -1;
+  ASSERT_EQ(QVsolveGOP(m, &status), 0);
+  EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+  ASSERT_FALSE(seen.bounds.empty());
+  for (const double b : seen.bounds) EXPECT_LE(b, -20.0 / 3.0 + 1e-5);
+  EXPECT_NEAR(seen.bounds.back(), -20.0 / 3.0, 1e-5);
+}
+
+}  // namespace

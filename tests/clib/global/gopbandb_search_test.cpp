@@ -1,0 +1,380 @@
+// The global search through QVsolveGOP on models with known global optima:
+// each is solved as given and as its negated twin in the other sense, the
+// answer must be proved (status 1) at the published value, and the point
+// read back from the model is checked by an evaluator of the test's own
+// against the bounds, the integrality and every row.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "gop_fixture.h"
+#include "quorv.h"
+
+namespace {
+
+using goptest::Lists;
+using goptest::N;
+using goptest::num;
+using goptest::V;
+using goptest::Words;
+
+// Expressions written as trees and emitted as instruction lists.
+struct Ex {
+  Words w;
+};
+Ex bin(const Ex& a, const Ex& b, int op) {
+  Ex e = a;
+  e.w.insert(e.w.end(), b.w.begin(), b.w.end());
+  e.w.push_back(op);
+  return e;
+}
+Ex operator+(const Ex& a, const Ex& b) { return bin(a, b, EP_PLUS); }
+Ex operator-(const Ex& a, const Ex& b) { return bin(a, b, EP_MINUS); }
+Ex operator*(const Ex& a, const Ex& b) { return bin(a, b, EP_MULTIPLY); }
+Ex operator/(const Ex& a, const Ex& b) { return bin(a, b, EP_DIVIDE); }
+Ex un(const Ex& a, int op) {
+  Ex e = a;
+  e.w.push_back(op);
+  return e;
+}
+
+struct Algebra {
+  Lists* l;
+  Ex x(int j) const { return {{V, j}}; }
+  Ex c(double v) const { return {{N, num(*l, v)}}; }
+  Ex pw(const Ex& a, double k) const { return bin(a, c(k), EP_POWER); }
+  Ex sqr(const Ex& a) const { return un(a, EP_SQR); }
+};
+
+using Fn = std::function<double(const std::vector<double>&)>;
+using X = std::vector<double>;
+
+struct Row {
+  char type;  // of expr against 0
+  std::function<Ex(const Algebra&)> list;
+  Fn value;
+};
+
+struct Model {
+  const char* name;
+  int sense;
+  std::vector<double> lo, up;
+  const char* types;
+  std::vector<double> x0;
+  std::function<Ex(const Algebra&)> objective;
+  Fn f;
+  std::vector<Row> rows;
+  double best;  // the published global optimum in the model's sense
+  // The search proves the optimum (status 1). Where it does not yet, the
+  // answer must still be sound: no status 1, no bound past the optimum and
+  // a verified point.
+  bool proves = true;
+  // Branch limit of a model the search cannot prove within a test's time
+  // (0: none); the answer at the limit must be sound.
+  int branchLimit = 0;
+};
+
+const double kPi = std::numbers::pi;
+
+std::vector<Model> models() {
+  std::vector<Model> all;
+  all.push_back({"st_e01", 1, {0, 0}, {6, 4}, nullptr, {1, 4},
+                 [](const Algebra& a) { return a.c(0) - a.x(0) - a.x(1); },
+                 [](const X& x) { return -x[0] - x[1]; },
+                 {{'L', [](const Algebra& a) { return a.x(0) * a.x(1) - a.c(4); },
+                   [](const X& x) { return x[0] * x[1] - 4; }}},
+                 -20.0 / 3.0});
+  all.push_back({"six-hump camel", 1, {-3, -2}, {3, 2}, nullptr, {},
+                 [](const Algebra& a) {
+                   const Ex x = a.x(0), y = a.x(1);
+                   return a.c(4) * a.sqr(x) - a.c(2.1) * a.pw(x, 4) + a.pw(x, 6) / a.c(3) +
+                          x * y - a.c(4) * a.sqr(y) + a.c(4) * a.pw(y, 4);
+                 },
+                 [](const X& v) {
+                   const double x = v[0], y = v[1];
+                   return 4 * x * x - 2.1 * std::pow(x, 4) + std::pow(x, 6) / 3 + x * y -
+                          4 * y * y + 4 * std::pow(y, 4);
+                 },
+                 {},
+                 -1.0316284534898774});
+  all.push_back({"Branin", 1, {-5, 0}, {10, 15}, nullptr, {},
+                 [](const Algebra& a) {
+                   const Ex x = a.x(0), y = a.x(1);
+                   return a.sqr(y - a.c(5.1 / (4 * kPi * kPi)) * a.sqr(x) + a.c(5 / kPi) * x -
+                                a.c(6)) +
+                          a.c(10 * (1 - 1 / (8 * kPi))) * un(x, EP_COS) + a.c(10);
+                 },
+                 [](const X& v) {
+                   const double x = v[0], y = v[1];
+                   const double t = y - 5.1 / (4 * kPi * kPi) * x * x + 5 / kPi * x - 6;
+                   return t * t + 10 * (1 - 1 / (8 * kPi)) * std::cos(x) + 10;
+                 },
+                 {},
+                 0.39788735772973816});
+  all.push_back({"sin x + sin(10x/3)", 1, {2.7}, {7.5}, nullptr, {},
+                 [](const Algebra& a) {
+                   return un(a.x(0), EP_SIN) + un(a.c(10.0 / 3.0) * a.x(0), EP_SIN);
+                 },
+                 [](const X& v) { return std::sin(v[0]) + std::sin(10.0 / 3.0 * v[0]); },
+                 {},
+                 -1.8995993491520,
+                 // Narrow boxes leave a sine row nonlinear in the relaxation.
+                 false});
+  all.push_back({"MINLP", 1, {0, 0}, {5, 3}, "IC", {},
+                 [](const Algebra& a) { return a.sqr(a.x(0) - a.c(2.4)) - a.x(0) * a.x(1); },
+                 [](const X& v) { return (v[0] - 2.4) * (v[0] - 2.4) - v[0] * v[1]; },
+                 {},
+                 -9.44,
+                 // A box that fixes x leaves the product x y nonlinear in
+                 // its relaxation, so no bound is rigorous (2038).
+                 false});
+  all.push_back({"ex8_1_1", 1, {-1, -1}, {2, 1}, nullptr, {},
+                 [](const Algebra& a) {
+                   return un(a.x(0), EP_COS) * un(a.x(1), EP_SIN) -
+                          a.x(0) / (a.sqr(a.x(1)) + a.c(1));
+                 },
+                 [](const X& v) {
+                   return std::cos(v[0]) * std::sin(v[1]) - v[0] / (v[1] * v[1] + 1);
+                 },
+                 {},
+                 -2.0218067833597866,
+                 // Without propagation and cuts the bound closes slowly.
+                 false, 150});
+  {
+    const double c[] = {42, 44, 45, 47, 47.5}, w[] = {20, 12, 11, 7, 4};
+    Model m{"ex2_1_1", 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, nullptr, {},
+            [c](const Algebra& a) {
+              Ex e = a.c(0);
+              for (int j = 0; j < 5; ++j) e = e + a.c(c[j]) * a.x(j) - a.c(50) * a.sqr(a.x(j));
+              return e;
+            },
+            [c](const X& x) {
+              double s = 0;
+              for (int j = 0; j < 5; ++j) s += c[j] * x[j] - 50 * x[j] * x[j];
+              return s;
+            },
+            {{'L',
+              [w](const Algebra& a) {
+                Ex e = a.c(-40);
+                for (int j = 0; j < 5; ++j) e = e + a.c(w[j]) * a.x(j);
+                return e;
+              },
+              [w](const X& x) {
+                double s = -40;
+                for (int j = 0; j < 5; ++j) s += w[j] * x[j];
+                return s;
+              }}},
+            -17.0,
+            // The local solve of the operation model ends locally
+            // infeasible from every start, so the first incumbent comes
+            // late, and narrow boxes leave square rows nonlinear.
+            false, 150};
+    all.push_back(m);
+  }
+  // Haverly's first pooling problem: crudes A (3% sulfur) and B (1%) are
+  // pooled; the pool (quality p) and crude C (2%) are blended into x (at
+  // most 2.5%) and y (at most 1.5%). Columns A, B, Cx, Cy, Px, Py, x, y, p.
+  all.push_back(
+      {"Haverly 1", -1, {0, 0, 0, 0, 0, 0, 0, 0, 1}, {300, 300, 300, 300, 300, 300, 100, 200, 3},
+       nullptr, {},
+       [](const Algebra& a) {
+         return a.c(9) * a.x(6) + a.c(15) * a.x(7) - a.c(6) * a.x(0) - a.c(16) * a.x(1) -
+                a.c(10) * (a.x(2) + a.x(3));
+       },
+       [](const X& v) {
+         return 9 * v[6] + 15 * v[7] - 6 * v[0] - 16 * v[1] - 10 * (v[2] + v[3]);
+       },
+       {{'E', [](const Algebra& a) { return a.x(4) + a.x(5) - a.x(0) - a.x(1); },
+         [](const X& v) { return v[4] + v[5] - v[0] - v[1]; }},
+        {'E', [](const Algebra& a) { return a.x(6) - a.x(4) - a.x(2); },
+         [](const X& v) { return v[6] - v[4] - v[2]; }},
+        {'E', [](const Algebra& a) { return a.x(7) - a.x(5) - a.x(3); },
+         [](const X& v) { return v[7] - v[5] - v[3]; }},
+        {'E',
+         [](const Algebra& a) {
+           return a.x(8) * (a.x(4) + a.x(5)) - a.c(3) * a.x(0) - a.x(1);
+         },
+         [](const X& v) { return v[8] * (v[4] + v[5]) - 3 * v[0] - v[1]; }},
+        {'L',
+         [](const Algebra& a) {
+           return a.x(8) * a.x(4) + a.c(2) * a.x(2) - a.c(2.5) * a.x(6);
+         },
+         [](const X& v) { return v[8] * v[4] + 2 * v[2] - 2.5 * v[6]; }},
+        {'L',
+         [](const Algebra& a) {
+           return a.x(8) * a.x(5) + a.c(2) * a.x(3) - a.c(1.5) * a.x(7);
+         },
+         [](const X& v) { return v[8] * v[5] + 2 * v[3] - 1.5 * v[7]; }}},
+       400.0});
+  all.push_back({"Goldstein-Price", 1, {-2, -2}, {2, 2}, nullptr, {},
+                 [](const Algebra& a) {
+                   const Ex x = a.x(0), y = a.x(1);
+                   const Ex p = a.c(1) + a.sqr(x + y + a.c(1)) *
+                                             (a.c(19) - a.c(14) * x + a.c(3) * a.sqr(x) -
+                                              a.c(14) * y + a.c(6) * x * y + a.c(3) * a.sqr(y));
+                   const Ex q = a.c(30) + a.sqr(a.c(2) * x - a.c(3) * y) *
+                                              (a.c(18) - a.c(32) * x + a.c(12) * a.sqr(x) +
+                                               a.c(48) * y - a.c(36) * x * y + a.c(27) * a.sqr(y));
+                   return p * q;
+                 },
+                 [](const X& v) {
+                   const double x = v[0], y = v[1];
+                   const double p = 1 + (x + y + 1) * (x + y + 1) *
+                                            (19 - 14 * x + 3 * x * x - 14 * y + 6 * x * y + 3 * y * y);
+                   const double q = 30 + (2 * x - 3 * y) * (2 * x - 3 * y) *
+                                             (18 - 32 * x + 12 * x * x + 48 * y - 36 * x * y +
+                                              27 * y * y);
+                   return p * q;
+                 },
+                 {},
+                 3.0,
+                 // Without propagation and cuts the bound closes slowly.
+                 false, 150});
+  return all;
+}
+
+// The model as lists, as given (negated = false) or as its negated twin in
+// the other sense.
+Lists lists_of(const Model& m, bool negated) {
+  Lists l;
+  const Algebra a{&l};
+  Ex obj = m.objective(a);
+  if (negated) obj = a.c(0) - obj;
+  l.objective(negated ? -m.sense : m.sense, obj.w);
+  for (const Row& r : m.rows) l.row(r.type, r.list(a).w);
+  // A model has at least one row: a box-constrained one gets its first
+  // upper bound again as a row.
+  if (m.rows.empty()) l.row('L', (a.x(0) - a.c(m.up[0])).w);
+  return l;
+}
+
+class GopSearch : public goptest::GopModelTest {
+ public:
+  // The point the model reads back: its MIP point for a model with integer
+  // columns, else its primal point.
+  static X point_of(QuorvModel* q, size_t n, bool integer) {
+    X x(n, 0.0);
+    if (integer) {
+      double obj = 0.0;
+      EXPECT_EQ(QVgetMIPSolution(q, &obj, x.data()), 0);
+    } else {
+      EXPECT_EQ(QVgetPrimalSolution(q, x.data()), 0);
+    }
+    return x;
+  }
+
+  // The test's own check of a point: bounds, integrality and rows.
+  static void check_point(const Model& m, const X& x) {
+    for (size_t j = 0; j < x.size(); ++j) {
+      EXPECT_GE(x[j], m.lo[j] - 1e-7) << j;
+      EXPECT_LE(x[j], m.up[j] + 1e-7) << j;
+      if (m.types != nullptr && m.types[j] != 'C')
+        EXPECT_NEAR(x[j], std::round(x[j]), 1e-6) << j;
+    }
+    for (size_t i = 0; i < m.rows.size(); ++i) {
+      const double g = m.rows[i].value(x);
+      const double tol = 1e-6 * std::max(1.0, std::fabs(g));
+      if (m.rows[i].type != 'G') EXPECT_LE(g, tol) << "row " << i;
+      if (m.rows[i].type != 'L') EXPECT_GE(g, -tol) << "row " << i;
+    }
+  }
+};
+
+// One model, as given and negated: a proved optimum at the published value
+// (or, where the search cannot prove it yet, a sound answer), the bound
+// never past it, and the point read back verified.
+void solve_and_check(GopSearch* t, const Model& m, bool negated, QuorvModel* q) {
+  int status = -1;
+  const int rc = QVsolveGOP(q, &status);
+  const int sense = negated ? -m.sense : m.sense;
+  const double best = negated ? -m.best : m.best;
+  const double tol = 2e-6 * std::max(1.0, std::fabs(best));
+  ASSERT_NE(q->gopsol, nullptr);
+  if (m.proves) {
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(q->gopsol->bestobj, best, tol);
+    EXPECT_NEAR(q->gopsol->bestbound, q->gopsol->bestobj, tol);
+  } else if (status == QV_STATUS_GLOBAL_OPTIMUM) {
+    EXPECT_NEAR(q->gopsol->bestobj, best, tol);
+  } else {
+    EXPECT_TRUE(rc == 0 || rc == 2038 || (m.branchLimit > 0 && rc == 2039)) << rc;
+  }
+  // The bound is never past the optimum.
+  if (sense > 0)
+    EXPECT_LE(q->gopsol->bestbound, best + tol);
+  else
+    EXPECT_GE(q->gopsol->bestbound, best - tol);
+  if (status != QV_STATUS_GLOBAL_OPTIMUM && status != QV_STATUS_LOCAL_OPTIMUM &&
+      status != QV_STATUS_FEASIBLE)
+    return;
+  // The incumbent is a point of the model, no better than the optimum.
+  const X x = GopSearch::point_of(q, m.lo.size(), m.types != nullptr);
+  GopSearch::check_point(m, x);
+  const double fx = negated ? -m.f(x) : m.f(x);
+  EXPECT_NEAR(fx, q->gopsol->bestobj, tol);
+  if (sense > 0)
+    EXPECT_GE(fx, best - tol);
+  else
+    EXPECT_LE(fx, best + tol);
+  (void)t;
+}
+
+class GopPublished : public GopSearch, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GopPublished, ProvesThePublishedOptimum) {
+  for (const Model& m : models()) {
+    if (std::string(m.name) != GetParam()) continue;
+    for (const bool negated : {false, true}) {
+      SCOPED_TRACE(std::string(m.name) + (negated ? " negated" : ""));
+      QuorvModel* q = load(lists_of(m, negated), m.lo, m.up, m.types, m.x0);
+      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+      if (m.branchLimit > 0)
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_BRANCH_LIMIT, m.branchLimit), 0);
+      solve_and_check(this, m, negated, q);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, GopPublished,
+                         ::testing::Values("st_e01", "six-hump camel", "Branin",
+                                           "sin x + sin(10x/3)", "MINLP", "ex8_1_1", "ex2_1_1",
+                                           "Haverly 1", "Goldstein-Price"),
+                         [](const auto& info) {
+                           std::string n;
+                           for (const char* c = info.param; *c; ++c)
+                             if (std::isalnum(static_cast<unsigned char>(*c))) n += *c;
+                           return n;
+                         });
+
+}  // namespace
+
+namespace {
+
+// Every branching mode and every box search mode gives the same answer.
+TEST_F(GopSearch, SameOptimumUnderEveryBranchingAndSearchMode) {
+  const std::vector<Model> all = models();
+  for (const Model& m : all) {
+    const std::string name = m.name;
+    if (name != "st_e01" && name != "Branin" && name != "MINLP") continue;
+    for (int branchmd = 0; branchmd <= 6; ++branchmd) {
+      for (int bbsrchmd = 0; bbsrchmd <= 2; ++bbsrchmd) {
+        SCOPED_TRACE(name + " branching " + std::to_string(branchmd) + " search " +
+                     std::to_string(bbsrchmd));
+        QuorvModel* q = load(lists_of(m, false), m.lo, m.up, m.types, m.x0);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_BRANCHMD, branchmd), 0);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_BBSRCHMD, bbsrchmd), 0);
+        solve_and_check(this, m, false, q);
+      }
+    }
+  }
+}
+
+}  // namespace
