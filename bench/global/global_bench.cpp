@@ -261,7 +261,8 @@ std::vector<double> start_of(const Case& c) {
 }
 
 // The benchmark's own check of an answer: bounds, integrality and rows at
-// the point, and its value at the published optimum.
+// the point (rows within 1e-6 of their magnitude, as a solver's scaled
+// tolerance allows), and its value at the published optimum.
 bool feasible(const Case& c, const std::vector<double>& x) {
   if (static_cast<int>(x.size()) != c.n()) return false;
   for (int j = 0; j < c.n(); ++j) {
@@ -269,10 +270,20 @@ bool feasible(const Case& c, const std::vector<double>& x) {
     if (!c.varTypes.empty() && c.varTypes[j] == 'I' && std::fabs(x[j] - std::round(x[j])) > 1e-6)
       return false;
   }
-  std::vector<double> r(c.m());
+  // A row's tolerance grows with its magnitude at x: the sum of its terms'
+  // sizes, |dg/dx_j|·max(1, |x_j|), at least 1.
+  std::vector<double> r(c.m()), scale(c.m(), 1.0);
   c.g(x.data(), r.data());
+  std::vector<Dual2> d(c.n()), rd(c.m());
+  for (int j = 0; j < c.n(); ++j) d[j].v = x[j];
+  for (int j = 0; j < c.n(); ++j) {
+    d[j].a = 1;
+    c.gd(d.data(), rd.data());
+    d[j].a = 0;
+    for (int i = 0; i < c.m(); ++i) scale[i] += std::fabs(rd[i].a) * std::max(1.0, std::fabs(x[j]));
+  }
   for (int i = 0; i < c.m(); ++i) {
-    const double tol = 1e-6 * std::max(1.0, std::fabs(r[i]));
+    const double tol = 1e-6 * scale[i];
     if (c.rowTypes[i] != 'G' && r[i] > tol) return false;
     if (c.rowTypes[i] != 'L' && r[i] < -tol) return false;
   }
@@ -549,7 +560,7 @@ Ours run_ours(const Case& c, QuorvEnv* env, int timeLimit) {
 std::string cell(const Answer& a, double ours) {
   if (!a.ran) return "-";
   char b[64];
-  std::snprintf(b, sizeof b, "%12.7f%c %8.4f %7.2f", a.value, a.optimal ? '*' : ' ', a.seconds,
+  std::snprintf(b, sizeof b, "%12.7f%c %8.4f %8.3g", a.value, a.optimal ? '*' : ' ', a.seconds,
                 ours > 0 ? a.seconds / ours : 0.0);
   return b;
 }
@@ -569,7 +580,7 @@ int main(int argc, char** argv) {
               "ours: rc status value bound boxes s", "Ipopt from start: f s ratio",
               "Ipopt 10 starts: best s ratio", "Bonmin B-BB: f s ratio");
   struct Tally {
-    int ran = 0, optimal = 0;
+    int ran = 0, optimal = 0, proved = 0;
     double seconds = 0, ours = 0;
   } tOurs, tIpopt, tMulti, tBonmin;
   const auto add = [](Tally& t, const Answer& a, double ours) {
@@ -602,6 +613,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     ++tOurs.ran;
     tOurs.optimal += o.optimal;
+    tOurs.proved += o.status == QV_STATUS_GLOBAL_OPTIMUM;
     tOurs.seconds += o.seconds;
     tOurs.ours += o.seconds;
     add(tIpopt, ip, o.seconds);
@@ -609,9 +621,10 @@ int main(int argc, char** argv) {
     add(tBonmin, bm, o.seconds);
   }
   const auto summary = [](const char* who, const Tally& t) {
-    std::printf("%-17s at f*: %d of %d, time %.4f s, ratio to ours on the same models %.2f\n", who,
+    std::printf("%-17s at f*: %d of %d, time %.4f s, ratio to ours on the same models %.3g\n", who,
                 t.optimal, t.ran, t.seconds, t.ours > 0 ? t.seconds / t.ours : 0.0);
   };
+  std::printf("ours proved (status 1): %d of %d\n", tOurs.proved, tOurs.ran);
   summary("ours", tOurs);
   summary("Ipopt from start", tIpopt);
   summary("Ipopt 10 starts", tMulti);
