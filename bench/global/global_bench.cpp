@@ -5,6 +5,8 @@
 // ratio to ours; a value marked '*' is at the published optimum within
 // 1e-6·max(1, |f*|) at a point that the benchmark's own check finds
 // feasible. A status 1 away from the published value is marked FAULT.
+// Bonmin's B-BB proves optima of convex models only; on the others its
+// answer is a local one.
 //
 // Each model is written once, as a template over its number type: doubles
 // for the checks, a second-order dual number for the peers' exact
@@ -604,7 +606,7 @@ int main(int argc, char** argv) {
     const Answer bm = run_bonmin(c, md, timeLimit);
     const bool fault = o.status == QV_STATUS_GLOBAL_OPTIMUM && !o.optimal;
     char ours[96];
-    std::snprintf(ours, sizeof ours, "%4d %2d %12.7f%c %12.7f %6d %8.4f%s", o.code, o.status,
+    std::snprintf(ours, sizeof ours, "%4d %2d %12.7f%c %13.7g %6d %8.4f%s", o.code, o.status,
                   o.value, o.optimal ? '*' : ' ', o.bound, o.boxes, o.seconds,
                   fault ? " FAULT" : "");
     std::printf("%-19s %12.7f | %-55s | %-31s | %-31s | %-31s\n", c.name.c_str(), c.best, ours,
@@ -624,11 +626,11 @@ int main(int argc, char** argv) {
     std::printf("%-17s at f*: %d of %d, time %.4f s, ratio to ours on the same models %.3g\n", who,
                 t.optimal, t.ran, t.seconds, t.ours > 0 ? t.seconds / t.ours : 0.0);
   };
-  std::printf("ours proved (status 1): %d of %d\n", tOurs.proved, tOurs.ran);
   summary("ours", tOurs);
   summary("Ipopt from start", tIpopt);
   summary("Ipopt 10 starts", tMulti);
   summary("Bonmin B-BB", tBonmin);
+  std::printf("ours proved (status 1): %d of %d\n", tOurs.proved, tOurs.ran);
   QVdeleteEnv(&env);
   return 0;
 }
