@@ -109,7 +109,7 @@ std::vector<double> row_scales(const QuorvModel* m, const double* x) {
     const int32_t e = m->colLen != nullptr ? b + m->colLen[i] : m->colStart[i + 1];
     for (int32_t k = b; k < e; ++k) {
       const int32_t j = m->rowIndex[k];
-      if (j < 0 || j >= c.rowCount || c.nonlinear[j] != 0) continue;
+      if (j < 0 || j >= c.rowCount || (c.nonlinear != nullptr && c.nonlinear[j] != 0)) continue;
       double& sj = s[static_cast<size_t>(j)];
       sj = std::max(sj, std::fabs(m->aValues[k] * x[i]));
     }
@@ -238,7 +238,7 @@ int gopbbman_point_violation(QuorvModel* model, int32_t selector, int32_t* index
     if (out_of_sense(kind, val, g * scale[static_cast<size_t>(j)]))
       return report(0, j, std::fabs(val));
     const double ref = c.rowValue != nullptr ? std::fabs(c.rowValue[j]) : 0.0;
-    if (nonlinear && c.nonlinear[j] != 0 && s < ref && ref < g && out_of_sense(kind, val, feasTol) &&
+    if (nonlinear && c.nonlinear != nullptr && c.nonlinear[j] != 0 && s < ref && ref < g && out_of_sense(kind, val, feasTol) &&
         std::fabs(val / ref) > g)
       return report(0, j, std::fabs(val));
   }

@@ -509,13 +509,14 @@ TEST_F(SolveLinkTest, QuadraticCounts) {
   EXPECT_EQ(count, 2);
 }
 
-TEST_F(SolveLinkTest, PlaceholderEntriesAnswerNotSupportedAndTouchNothing) {
+TEST_F(SolveLinkTest, GlobalSolveReachesTheLibraryAndMipSlacksNeedAMipSolve) {
   loadLp();
   TlvContext &t = ctx();
   int32_t status = 77;
   double slacks[2] = {5, 5};
-  EXPECT_EQ(telvar::APISOLVEGOP(t.libModel, &status), 2029);
-  EXPECT_EQ(status, 77);
+  // A linear model is settled by the global solver's one LP solve.
+  EXPECT_EQ(telvar::APISOLVEGOP(t.libModel, &status), 0);
+  EXPECT_TRUE(status == QV_STATUS_GLOBAL_OPTIMUM || status == QV_STATUS_OPTIMUM) << status;
   // The MIP slacks exist now; a model the MIP search never solved has none.
   EXPECT_EQ(telvar::APIGETMIPSLACKS(t.libModel, slacks), 2009);
   EXPECT_EQ(slacks[0], 5);
