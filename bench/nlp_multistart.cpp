@@ -125,6 +125,23 @@ Problem goldstein_price() {
   return p;
 }
 
+// Rastrigin's function in two dimensions, 20 + sum x^2 - 10 cos(2 pi x) over
+// [-5.12, 5.12]^2: a local minimum near every integer point, the global one
+// 0 at the origin.
+Problem rastrigin() {
+  Problem p{"Rastrigin 2-D", 2, {-5.12, -5.12}, {5.12, 5.12}, {2.5, -3.5}, 0.0, {}, nullptr};
+  Lists& l = p.lists;
+  const int n20 = l.num(20), n10 = l.num(10), n2pi = l.num(2 * kPi);
+  l.objective({N, n20, V, 0, SQR, ADD, N, n10, N, n2pi, V, 0, MUL, COS, MUL, SUB, V, 1, SQR, ADD,
+               N, n10, N, n2pi, V, 1, MUL, COS, MUL, SUB});
+  p.f = [](const double* x) {
+    double v = 20;
+    for (int i = 0; i < 2; ++i) v += x[i] * x[i] - 10 * std::cos(2 * kPi * x[i]);
+    return v;
+  };
+  return p;
+}
+
 // Haverly's pooling problem: columns a, b (feeds into the pool), cx, cy
 // (feed C to the products), px, py (pool to the products), q (the pool's
 // sulphur); the cost minus the revenue, best -400.
@@ -271,7 +288,7 @@ int main() {
     std::fprintf(stderr, "no environment: %d\n", code);
     return 1;
   }
-  Problem problems[] = {camel(), branin(), sines(), goldstein_price(), haverly()};
+  Problem problems[] = {camel(), branin(), sines(), goldstein_price(), rastrigin(), haverly()};
   for (Problem& p : problems)
     if (p.lists.types.empty()) p.slack_row();
   std::printf("%-20s %3s | %-28s | %-28s | %s\n", "model", "L", "ours: global/runs local  ms",
