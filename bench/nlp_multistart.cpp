@@ -200,7 +200,11 @@ Tally run_ours(QuorvEnv* env, const Problem& p, int maxLocal) {
     t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double f = 0.0;
     int passes = 0;
-    if (code == 0 && QVgetObjective(m, &f) == 0 && status == QV_STATUS_LOCAL_OPTIMUM) {
+    // A local solve that starts on a stationary point may stop there as
+    // feasible rather than locally optimal: both are solutions.
+    const bool solved = status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE ||
+                        status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM;
+    if (code == 0 && QVgetObjective(m, &f) == 0 && solved) {
       if (reached(f, p.global)) ++t.hits;
     } else {
       ++t.failures;
@@ -281,7 +285,8 @@ Tally run_peer(const Problem& p, int maxLocal) {
 
 }  // namespace
 
-int main() {
+// An argument, when given, keeps the models whose name contains it.
+int main(int argc, char** argv) {
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
   if (env == nullptr) {
@@ -294,6 +299,7 @@ int main() {
   std::printf("%-20s %3s | %-28s | %-28s | %s\n", "model", "L", "ours: global/runs local  ms",
               "MLSL-LDS: global/runs local  ms", "time ratio");
   for (const Problem& p : problems) {
+    if (argc > 1 && p.name.find(argv[1]) == std::string::npos) continue;
     for (int maxLocal : {10, 20}) {
       const Tally ours = run_ours(env, p, maxLocal);
       char mine[64], peer[64] = "-", ratio[32] = "-";
