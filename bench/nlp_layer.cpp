@@ -661,6 +661,8 @@ int main(int argc, char** argv) {
               "direct Ipopt: s, iter, evals", "layer: s, iter, evals",
               "QVopt crash 0: s, iter, evals, lp", "QVopt crash 1: s, iter, evals, lp",
               "crash 1, no start: s, iter, evals, lp", "layer/d", "c0/d", "c1/d");
+  double directTotal = 0, offTotal = 0, onTotal = 0;
+  std::vector<std::string> offTarget;
   for (Model& md : models) {
     if (argc > 1 && md.name.find(argv[1]) == std::string::npos) continue;
     const Result d = run_direct(md);
@@ -684,6 +686,26 @@ int main(int argc, char** argv) {
                 md.name.c_str(), cell(d, false).c_str(), cell(l, false).c_str(),
                 cell(off, true).c_str(), cell(on, true).c_str(), cell(cold, true).c_str(),
                 ratio(l), ratio(off), ratio(on));
+    directTotal += d.seconds;
+    offTotal += off.seconds;
+    onTotal += on.seconds;
+    // QVoptimize from the same start must end at the direct call's value.
+    const auto same = [&](const Result& r) {
+      return r.code == 0 && std::fabs(r.objective - d.objective) <=
+                                1e-6 * std::max(1.0, std::fabs(d.objective));
+    };
+    if (!same(off) || !same(on)) offTarget.push_back(md.name);
+  }
+  std::printf("summary          | QVoptimize over direct Ipopt, summed: crash 0 %.2fx, crash 1 "
+              "%.2fx (target 1.2x)",
+              directTotal > 0 ? offTotal / directTotal : 0.0,
+              directTotal > 0 ? onTotal / directTotal : 0.0);
+  if (offTarget.empty()) {
+    std::printf("; every model at direct Ipopt's objective\n");
+  } else {
+    std::printf("; away from direct Ipopt's objective:");
+    for (const std::string& name : offTarget) std::printf(" %s", name.c_str());
+    std::printf("\n");
   }
   QVdeleteEnv(&env);
   return 0;

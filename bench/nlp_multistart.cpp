@@ -125,6 +125,23 @@ Problem goldstein_price() {
   return p;
 }
 
+// Rastrigin's function in two dimensions, 20 + sum x^2 - 10 cos(2 pi x) over
+// [-5.12, 5.12]^2: a local minimum near every integer point, the global one
+// 0 at the origin.
+Problem rastrigin() {
+  Problem p{"Rastrigin 2-D", 2, {-5.12, -5.12}, {5.12, 5.12}, {2.5, -3.5}, 0.0, {}, nullptr};
+  Lists& l = p.lists;
+  const int n20 = l.num(20), n10 = l.num(10), n2pi = l.num(2 * kPi);
+  l.objective({N, n20, V, 0, SQR, ADD, N, n10, N, n2pi, V, 0, MUL, COS, MUL, SUB, V, 1, SQR, ADD,
+               N, n10, N, n2pi, V, 1, MUL, COS, MUL, SUB});
+  p.f = [](const double* x) {
+    double v = 20;
+    for (int i = 0; i < 2; ++i) v += x[i] * x[i] - 10 * std::cos(2 * kPi * x[i]);
+    return v;
+  };
+  return p;
+}
+
 // Haverly's pooling problem: columns a, b (feeds into the pool), cx, cy
 // (feed C to the products), px, py (pool to the products), q (the pool's
 // sulphur); the cost minus the revenue, best -400.
@@ -183,7 +200,11 @@ Tally run_ours(QuorvEnv* env, const Problem& p, int maxLocal) {
     t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double f = 0.0;
     int passes = 0;
-    if (code == 0 && QVgetObjective(m, &f) == 0 && status == QV_STATUS_LOCAL_OPTIMUM) {
+    // A local solve that starts on a stationary point may stop there as
+    // feasible rather than locally optimal: both are solutions.
+    const bool solved = status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE ||
+                        status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM;
+    if (code == 0 && QVgetObjective(m, &f) == 0 && solved) {
       if (reached(f, p.global)) ++t.hits;
     } else {
       ++t.failures;
@@ -264,19 +285,21 @@ Tally run_peer(const Problem& p, int maxLocal) {
 
 }  // namespace
 
-int main() {
+// An argument, when given, keeps the models whose name contains it.
+int main(int argc, char** argv) {
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
   if (env == nullptr) {
     std::fprintf(stderr, "no environment: %d\n", code);
     return 1;
   }
-  Problem problems[] = {camel(), branin(), sines(), goldstein_price(), haverly()};
+  Problem problems[] = {camel(), branin(), sines(), goldstein_price(), rastrigin(), haverly()};
   for (Problem& p : problems)
     if (p.lists.types.empty()) p.slack_row();
   std::printf("%-20s %3s | %-28s | %-28s | %s\n", "model", "L", "ours: global/runs local  ms",
               "MLSL-LDS: global/runs local  ms", "time ratio");
   for (const Problem& p : problems) {
+    if (argc > 1 && p.name.find(argv[1]) == std::string::npos) continue;
     for (int maxLocal : {10, 20}) {
       const Tally ours = run_ours(env, p, maxLocal);
       char mine[64], peer[64] = "-", ratio[32] = "-";

@@ -8,6 +8,7 @@
 
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/cut_lattice.h"
+#include "bnb/search/mip_dual_solution.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
@@ -100,10 +101,37 @@ bool bandb_point_within(double pfeas, double intfeas, double feasTol, double int
          intfeas <= std::max(kPointIntShare * intTol, kPointIntFloor);
 }
 
+namespace {
+
+// A point of a model with nonlinear parts whose integer columns are
+// integral: the continuous columns a rounding or a heuristic left beside
+// the integers were chosen for other values of them, so they are solved
+// again with the integers held before the point stands.
+bool nonlinear_integral_candidate(const BnbState* s, const double* x) {
+  if ((s->lp.has_nonlinear == 0 && s->nonlinear == 0) || s->ip.nint <= 0) return false;
+  for (int32_t k = 0; k < s->ip.nint; ++k) {
+    const double v = x[s->ip.int_list[k]];
+    if (!(std::fabs(v - std::round(v)) <= std::max(kPointIntShare * s->int_tol, kPointIntFloor)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int bandb_new_incumbent(BnbState* state, const double* x, double objective, int32_t node,
                         int32_t log_it, int32_t switch_after, int32_t rebuild,
                         int32_t time_limit, int* err, int32_t code) {
   *err = 0;
+  std::vector<double> resolved;
+  if (nonlinear_integral_candidate(state, x)) {
+    double o = objective;
+    if (bnbsolve_resolve_candidate(state->model, x, objective, state->lp.sense_mult, &resolved,
+                                   &o)) {
+      x = resolved.data();
+      objective = o;
+    }
+  }
   int offered = 0;
   if (std::abs(code) < 100) offered = bandb_offer_solution(state, x, code, err, time_limit, log_it);
   int32_t tag = code;

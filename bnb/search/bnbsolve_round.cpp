@@ -1,6 +1,8 @@
 // QVgetRoundMIPsolution: a point (given, or the MIP solution's) rounded on
 // its integer columns and measured; on request the continuous columns are
-// re-solved with the integers held at the rounded values.
+// re-solved with the integers held at the rounded values. The search's
+// candidates of models with nonlinear parts take the same re-solve.
+#include <cmath>
 #include <cstddef>
 #include <new>
 #include <vector>
@@ -59,6 +61,30 @@ int round_mip_solution(QuorvModel* m, double* x, double* objective, double* infe
 }
 
 }  // namespace
+
+bool bnbsolve_resolve_candidate(QuorvModel* model, const double* x, double objective,
+                                double sense, std::vector<double>* out, double* outObjective) {
+  const int32_t n = model->numCols;
+  try {
+    out->assign(x, x + n);
+    out->push_back(0.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  int status = QV_STATUS_UNKNOWN;
+  if (bnbsolve_resolve_with_integers_at(model, out->data(), &status) != QVERR_OK) return false;
+  if (status != QV_STATUS_GLOBAL_OPTIMUM && status != QV_STATUS_OPTIMUM &&
+      status != QV_STATUS_FEASIBLE && status != QV_STATUS_LOCAL_OPTIMUM)
+    return false;
+  int32_t errors = 0;
+  const double o = QVcalObjective(model, out->data(), &errors);
+  if (errors != 0 || !std::isfinite(o)) return false;
+  // A local re-solve may end in another valley: only a point at least as
+  // good replaces the candidate.
+  if (sense * o > sense * objective + 1e-9 * (1.0 + std::fabs(objective))) return false;
+  *outObjective = o;
+  return true;
+}
 
 extern "C" QV_API int QVgetRoundMIPsolution(QuorvModel* pModel, double* padPrimal, double*,
                                             double* pdObjval, double* pdInfeas, int* pnStatus,

@@ -342,10 +342,12 @@ extern "C" int QVgetMIPSlacks(QuorvModel* model, double* slacks) {
   return QVERR_OK;
 }
 
-int bnbsolve_resolve_with_fixed_integers(QuorvModel* model, double* x, int* status) {
+namespace {
+
+// The fix-resolve-restore with the integer columns held near their values
+// in x by the rounding allowance e.
+int resolve_held(QuorvModel* model, double* x, int* status, double e) {
   *status = QV_STATUS_UNKNOWN;
-  double e = 1e-6;
-  QVgetModelDouParameter(model, QV_DPARAM_MIP_INTTOL, &e);
   HeldIntegers held(model);
   QVfreeSolverMemory(model);
   int rc = held.hold(x, e);
@@ -364,4 +366,21 @@ int bnbsolve_resolve_with_fixed_integers(QuorvModel* model, double* x, int* stat
   held.restore();
   QVfreeSolverMemory(model);
   return rc;
+}
+
+}  // namespace
+
+int bnbsolve_resolve_with_fixed_integers(QuorvModel* model, double* x, int* status) {
+  double e = 1e-6;
+  QVgetModelDouParameter(model, QV_DPARAM_MIP_INTTOL, &e);
+  return resolve_held(model, x, status, e);
+}
+
+int bnbsolve_resolve_with_integers_at(QuorvModel* model, double* x, int* status) {
+  const int32_t n = model->numCols;
+  if (model->colTypes != nullptr)
+    for (int32_t j = 0; j < n; ++j)
+      if (model->colTypes[j] != 'C') x[j] = std::round(x[j]);
+  // With the values integral and no allowance the columns are held at them.
+  return resolve_held(model, x, status, 0.0);
 }

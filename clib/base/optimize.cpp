@@ -4,7 +4,9 @@
 // status and callback) and leaves the solving to one frame.
 #include "optimize.h"
 
+#include <algorithm>
 #include <cfenv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -80,10 +82,132 @@ int dispatch(QuorvModel* m, int method) {
   return optimize_nlp_barrier(m, m->LPPam->preLevel, true);
 }
 
+// Solves run on this thread inside a search of a linearized model's
+// integers; their own solves are the search's and go to the frames.
+thread_local int linearizedSearchDepth = 0;
+
+// A model whose load added integer columns for its nonlinear rows (the
+// linearization's binaries): its continuous problem is only the one given
+// when those columns are integer, so it is solved through the MIP search.
+bool needs_linearized_search(const QuorvModel* m, const LpParamBlock* p) {
+  if (m->instr == nullptr || m->instrLoaded == 0 || m->lnzIntsAdded <= 0) return false;
+  if (linearizedSearchDepth > 0 || p->mipActive != 0 || p->flagInnerNlp != 0 ||
+      p->flagDualModel != 0 || m->inMultistart != 0)
+    return false;
+  if (m->GOPPam != nullptr && m->GOPPam->workingModel != 0) return false;
+  return m->NLPPam == nullptr || m->NLPPam->NLP_SOLVE_AS_LP == 0;
+}
+
+// Largest violation of the rows by slacks (right-hand side minus activity).
+double largest_row_violation(const QuorvModel* m, const double* slacks) {
+  double worst = 0.0;
+  for (int32_t i = 0; i < m->numRows; ++i) {
+    const char type = m->rowTypes != nullptr ? m->rowTypes[i] : 'N';
+    const double s = slacks[i];
+    double v = 0.0;
+    if (type == 'E')
+      v = std::fabs(s);
+    else if (type == 'L')
+      v = -s;
+    else if (type == 'G')
+      v = s;
+    worst = std::max(worst, v);
+  }
+  return worst;
+}
+
+bool usable_mip_status(int s) {
+  return s == QV_STATUS_GLOBAL_OPTIMUM || s == QV_STATUS_OPTIMUM || s == QV_STATUS_FEASIBLE ||
+         s == QV_STATUS_LOCAL_OPTIMUM;
+}
+
+// The continuous problem of a model whose linearization added integers: the
+// MIP search runs with the linearization's integer columns integer and the
+// model's own integer columns continuous (the continuous problem relaxes
+// them), and its point, with the duals of the re-solve at that point's
+// integers, becomes the model's solution. Returns 0 or an error code.
+int optimize_linearized(QuorvModel* m) {
+  const int32_t n = m->numCols;
+  const int32_t rows = m->numRows;
+  // The model's own columns come first; the linearization's follow them.
+  const int32_t own = std::clamp(m->lnzColsBefore, 0, n);
+  std::vector<char> keptTypes;
+  if (m->colTypes != nullptr) {
+    keptTypes.assign(m->colTypes, m->colTypes + n);
+    for (int32_t j = 0; j < own; ++j) m->colTypes[j] = 'C';
+  }
+  ++linearizedSearchDepth;
+  int mipStatus = QV_STATUS_UNKNOWN;
+  int rc = QVsolveMIP(m, &mipStatus);
+  const MipSolution* mip = m->mipsol;
+  std::vector<double> x, duals, redcosts;
+  std::vector<int> colBasis, rowBasis;
+  bool haveDuals = false;
+  if (mip != nullptr && usable_mip_status(mip->MIPstatus) && mip->x != nullptr) {
+    mipStatus = mip->MIPstatus;
+    x.assign(mip->x, mip->x + n);
+    duals.assign(static_cast<size_t>(rows) + 1, 0.0);
+    redcosts.assign(static_cast<size_t>(n) + 1, 0.0);
+    colBasis.assign(static_cast<size_t>(n) + 1, 0);
+    rowBasis.assign(static_cast<size_t>(rows) + 1, 0);
+    std::vector<double> resolved(static_cast<size_t>(n) + 1, 0.0);
+    haveDuals = rc == QVERR_OK &&
+                QVgetDualMIPsolution(m, resolved.data(), duals.data(), redcosts.data(),
+                                     colBasis.data(), rowBasis.data()) == QVERR_OK;
+  }
+  --linearizedSearchDepth;
+  if (!keptTypes.empty()) std::copy(keptTypes.begin(), keptTypes.end(), m->colTypes);
+
+  const int ensured = model_ensure_solution(m);
+  if (ensured != QVERR_OK) return ensured;
+  LpSolution* sol = m->sol;
+  if (mip != nullptr) {
+    sol->simIter = mip->sim_iter;
+    sol->barIter = mip->bar_iter;
+    sol->nlpIter = mip->nlp_iter;
+  }
+  if (x.empty()) {
+    // No point: the search's verdict (infeasible, unbounded, unknown).
+    const bool known = mipStatus == QV_STATUS_INFEASIBLE || mipStatus == QV_STATUS_UNBOUNDED ||
+                       mipStatus == QV_STATUS_INFEASIBLE_OR_UNBOUNDED;
+    const int s = known ? mipStatus : QV_STATUS_UNKNOWN;
+    sol->model_status = s;
+    sol->primalStatus = s;
+    sol->dualStatus = QV_STATUS_UNLOADED;
+    sol->basicStatus = QV_STATUS_UNLOADED;
+    return rc;
+  }
+  std::copy(x.begin(), x.end(), sol->x);
+  int errors = 0;
+  std::vector<double> slacks(static_cast<size_t>(rows) + 1, 0.0);
+  (void)QVcalSlacks(m, sol->x, slacks.data(), &errors, 0, 0);
+  std::copy(slacks.begin(), slacks.begin() + rows, sol->slacks);
+  int objErrors = 0;
+  sol->pobj = QVcalObjective(m, sol->x, &objErrors);
+  sol->pinfeas = largest_row_violation(m, slacks.data());
+  sol->dobj = sol->pobj;
+  sol->model_status = mipStatus;
+  sol->primalStatus = mipStatus;
+  if (haveDuals) {
+    std::copy(duals.begin(), duals.begin() + rows, sol->duals);
+    std::copy(redcosts.begin(), redcosts.begin() + n, sol->redcosts);
+    std::copy(colBasis.begin(), colBasis.begin() + n, sol->colBasis);
+    std::copy(rowBasis.begin(), rowBasis.begin() + rows, sol->rowBasis);
+    sol->dualStatus = mipStatus;
+    sol->basicStatus = QV_STATUS_LOADED;
+  } else {
+    std::fill(sol->duals, sol->duals + rows, 0.0);
+    std::fill(sol->redcosts, sol->redcosts + n, 0.0);
+    sol->dualStatus = QV_STATUS_UNLOADED;
+    sol->basicStatus = QV_STATUS_UNLOADED;
+  }
+  return rc;
+}
+
 int optimize(QuorvModel* model, int method, int* status) {
   const Timestamp entry = timer_now();
   if (model == nullptr) return QVERR_NULL_POINTER;
-  CutPool* const entryPool = model->cutPool;
+  CutPool* entryPool = model->cutPool;
   const int32_t entryAttached = model->cutRowsAttached;
 
   mem_release(&model->colScratch);
@@ -157,7 +281,13 @@ int optimize(QuorvModel* model, int method, int* status) {
     }
 
     bool done = false;
-    if (p->flagInnerNlp == 0 && !mipActive && model->blockNumber == 0) {
+    if (needs_linearized_search(model, p)) {
+      result = optimize_linearized(model);
+      // The search keeps a cut pool of its own making on the model.
+      entryPool = model->cutPool;
+      done = true;
+    }
+    if (!done && p->flagInnerNlp == 0 && !mipActive && model->blockNumber == 0) {
       int solved = 0;
       result = optimize_try_decomposition(model, method, &solved);
       done = result != QVERR_OK || solved != 0;

@@ -191,6 +191,12 @@ int dstore_get(QuorvModel* model, int32_t slot, int32_t i, int32_t j, int32_t k,
 int dstore_reserve(DerivativeStore* store, DoubleList* result, int32_t slots, int64_t length) {
   const int64_t wanted = std::max<int64_t>(length, DSTORE_MIN_LENGTH);
   if (wanted > INT32_MAX) return QVERR_NO_MEMORY;
+  // Buffers are made in slot order and a failure leaves only the last ones
+  // missing: with the last one there every one is, and nothing is to grow.
+  if (store->rows != nullptr && store->slotCount >= slots && store->rowLength >= wanted &&
+      store->slotCount > 0 && store->rows[store->slotCount - 1] != nullptr &&
+      result->capacity >= wanted)
+    return QVERR_OK;
   if (store->rows == nullptr || store->slotCount < slots) {
     double** rows = store->rows;
     if (mem_realloc(&rows, std::max(slots, 1)) != QVERR_OK) return QVERR_NO_MEMORY;

@@ -34,9 +34,12 @@ constexpr int32_t kHessianOrder = 2;
 constexpr int32_t kTaylorHead = 2;
 
 template <typename T>
-int reserve_for(GrowArray<T>* list, int32_t top) {
-  // Room for index top + 2.
-  return growarray_reserve(list, static_cast<int64_t>(top) + 3);
+inline int reserve_for(GrowArray<T>* list, int32_t top) {
+  // Room for index top + 2; every push asks, and the room is there nearly
+  // always.
+  const int64_t needed = static_cast<int64_t>(top) + 3;
+  if (needed <= list->capacity) return QVERR_OK;
+  return growarray_reserve(list, needed);
 }
 
 CodeBuffer* select_buffer(InstructionData* data, int32_t list) {

@@ -83,9 +83,9 @@ int linearz_linearize_product_sign(QuorvModel* model, int32_t r, const LinearzOp
   char K = 0;
   if (en == f + 1) {
     // The whole row is x y: its own kind says what the product must be
-    // ('G' or 'L'); x y = 0 stays as written.
+    // (x = 0 or y = 0 for 'E', one sign for 'G', opposite signs for 'L').
     const char kind = b->kind[r];
-    if (kind == 'G' || kind == 'L') K = kind;
+    if (kind == 'E' || kind == 'G' || kind == 'L') K = kind;
   } else if ((en == f + 8 || en == f + 9) && b->kind[r] == 'E' && is_zero_push(o, f + 1) &&
              w[f + 3] == EP_MINUS && w[f + 4] == EP_NEGATE) {
     // w - x y = 0 or x y + w = 0: the product's sign follows w's. The value

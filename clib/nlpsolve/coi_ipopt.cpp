@@ -30,6 +30,38 @@ std::mutex& coi_ipopt_lock() {
   return lock;
 }
 
+// Barrier settings of a solve that starts where the last one ended: the
+// point is an optimum already, so it is neither pushed off its bounds nor
+// given a barrier term that the optimum does not satisfy.
+constexpr double kWarmPush = 1e-9;
+constexpr double kWarmMu = 1e-9;
+
+// The point and multipliers with which the last solve of a caller's model
+// ended (under the solver lock). A solve of the same caller, bounds, rows
+// and right-hand sides that starts at exactly that point starts from them;
+// any other solve ignores them, and they change only where Ipopt starts,
+// never what it accepts.
+struct LastSolve {
+  const void* usrmem = nullptr;
+  int n = -1, m = -1, spare = -1;
+  bool optimal = false;
+  std::vector<double> lower, upper, rhs;
+  std::vector<int> type;
+  std::vector<double> x, z_lower, z_upper, lambda;
+};
+
+LastSolve& last_solve() {
+  static LastSolve last;
+  return last;
+}
+
+bool resumes_last_solve(const CoiProblem& pb, int m, int spare) {
+  const LastSolve& l = last_solve();
+  return l.optimal && l.usrmem == pb.ctl().usrmem && l.n == pb.n && l.m == m &&
+         l.spare == spare && l.lower == pb.lower && l.upper == pb.upper && l.rhs == pb.rhs &&
+         l.type == pb.type && std::equal(pb.start.begin(), pb.start.end(), l.x.begin());
+}
+
 // Ipopt's own text, line by line, to the message routine.
 class CoiJournal : public Ipopt::Journal {
  public:
@@ -70,7 +102,8 @@ class CoiJournal : public Ipopt::Journal {
 
 class CoiTnlp : public Ipopt::TNLP {
  public:
-  CoiTnlp(CoiProblem& pb, CoiRun& run, int spare) : pb_(pb), run_(run), spare_(spare) {
+  CoiTnlp(CoiProblem& pb, CoiRun& run, int spare, bool warm)
+      : pb_(pb), run_(run), spare_(spare), warm_(warm) {
     kept_ = coi_kept_rows(pb);
     // The Jacobian's pattern: the kept rows' entries in row order.
     for (size_t k = 0; k < kept_.size(); ++k) {
@@ -111,11 +144,21 @@ class CoiTnlp : public Ipopt::TNLP {
     return true;
   }
 
-  bool get_starting_point(Index, bool init_x, Number* x, bool, Number*, Number*, Index, bool,
-                          Number*) override {
+  bool get_starting_point(Index n, bool init_x, Number* x, bool init_z, Number* z_L,
+                          Number* z_U, Index m, bool init_lambda, Number* lambda) override {
     if (init_x) {
       std::copy(pb_.start.begin(), pb_.start.end(), x);
       std::fill(x + pb_.n, x + pb_.n + spare_, 0.0);
+    }
+    const LastSolve& last = last_solve();
+    if (init_z) {
+      if (!warm_ || static_cast<Index>(last.z_lower.size()) != n) return false;
+      std::copy(last.z_lower.begin(), last.z_lower.end(), z_L);
+      std::copy(last.z_upper.begin(), last.z_upper.end(), z_U);
+    }
+    if (init_lambda) {
+      if (!warm_ || static_cast<Index>(last.lambda.size()) != m) return false;
+      std::copy(last.lambda.begin(), last.lambda.end(), lambda);
     }
     return true;
   }
@@ -217,7 +260,7 @@ class CoiTnlp : public Ipopt::TNLP {
     return true;
   }
 
-  void finalize_solution(Ipopt::SolverReturn, Index n, const Number* x, const Number* z_L,
+  void finalize_solution(Ipopt::SolverReturn status, Index n, const Number* x, const Number* z_L,
                          const Number* z_U, Index m, const Number*, const Number* lambda, Number,
                          const Ipopt::IpoptData* data, Ipopt::IpoptCalculatedQuantities*) override {
     run_.x.assign(x, x + pb_.n);
@@ -226,7 +269,20 @@ class CoiTnlp : public Ipopt::TNLP {
     run_.lambda.assign(lambda, lambda + m);
     run_.have_point = true;
     if (data != nullptr) run_.iterations = data->iter_count();
-    (void)n;
+    LastSolve& last = last_solve();
+    last.usrmem = pb_.ctl().usrmem;
+    last.n = pb_.n;
+    last.m = m;
+    last.spare = spare_;
+    last.optimal = status == Ipopt::SUCCESS;
+    last.lower = pb_.lower;
+    last.upper = pb_.upper;
+    last.rhs = pb_.rhs;
+    last.type = pb_.type;
+    last.x.assign(x, x + pb_.n);
+    last.z_lower.assign(z_L, z_L + n);
+    last.z_upper.assign(z_U, z_U + n);
+    last.lambda.assign(lambda, lambda + m);
   }
 
  private:
@@ -237,6 +293,7 @@ class CoiTnlp : public Ipopt::TNLP {
   CoiProblem& pb_;
   CoiRun& run_;
   int spare_;
+  bool warm_;
   std::vector<int> kept_;
   std::vector<Index> jac_row_;
   std::vector<int> jac_pos_;
@@ -292,11 +349,22 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
     o->SetStringValue("jac_d_constant", "yes");
     o->SetStringValue("hessian_constant", "yes");
   }
+  const bool warm = resumes_last_solve(pb, static_cast<int>(coi_kept_rows(pb).size()), spare);
+  if (!warm) last_solve().optimal = false;
+  if (warm) {
+    o->SetStringValue("warm_start_init_point", "yes");
+    o->SetNumericValue("warm_start_bound_push", kWarmPush);
+    o->SetNumericValue("warm_start_bound_frac", kWarmPush);
+    o->SetNumericValue("warm_start_slack_bound_push", kWarmPush);
+    o->SetNumericValue("warm_start_slack_bound_frac", kWarmPush);
+    o->SetNumericValue("warm_start_mult_bound_push", kWarmPush);
+    o->SetNumericValue("mu_init", kWarmMu);
+  }
   // No options file is read: an empty stream stands for it.
   std::istringstream no_file;
   Ipopt::ApplicationReturnStatus st = app->Initialize(no_file);
   if (st == Ipopt::Solve_Succeeded) {
-    Ipopt::SmartPtr<Ipopt::TNLP> tnlp = new CoiTnlp(pb, run, spare);
+    Ipopt::SmartPtr<Ipopt::TNLP> tnlp = new CoiTnlp(pb, run, spare, warm);
     st = app->OptimizeTNLP(tnlp);
   }
   if (Ipopt::IsValid(journal)) journal->flush_rest();

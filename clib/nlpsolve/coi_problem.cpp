@@ -194,10 +194,12 @@ bool CoiProblem::check_row(int r, int errcnt, double g, bool jacobian) {
 bool CoiProblem::evaluate(const double* x, bool jacobian) {
   bool same = have_values && std::equal(x, x + n, eval_x.begin());
   if (same && (have_jac || !jacobian)) return true;
+  // At a point whose values are known only the derivatives are asked for.
+  const bool derivatives_only = same && jacobian;
   eval_x.assign(x, x + n);
   have_values = have_jac = false;
   bool ok = true;
-  int mode = jacobian ? 3 : 1;
+  int mode = derivatives_only ? 2 : jacobian ? 3 : 1;
   for (int i = 0; i < m; ++i) {
     bool has_nl = nl_start[i + 1] > nl_start[i];
     // A linear row is summed here; of a nonlinear row only the linear
@@ -216,6 +218,7 @@ bool CoiProblem::evaluate(const double* x, bool jacobian) {
     int nj = nl_start[i + 1] - nl_start[i];
     ctl_.fdeval(x, &g, dense_.data(), i + ctl_.base, nl_col.data() + nl_start[i], mode, 0,
                 &errcnt, newpt(x), n, nj, ctl_.usrmem);
+    if (derivatives_only) g = value[i] - linear;
     if (!check_row(i, errcnt, g, jacobian)) {
       ok = false;
       continue;

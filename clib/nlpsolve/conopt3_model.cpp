@@ -1,6 +1,7 @@
 // The control vector of one local solve and the model routines behind it:
 // the matrix reader, the row evaluator, the directional second derivative
-// and the Hessian of the Lagrangian of the quadratic terms.
+// and the Hessian of the Lagrangian of the quadratic terms, or of the
+// instruction lists when the library's own second derivatives serve them.
 #include "clib/nlpsolve/conopt3_model.h"
 
 #include <algorithm>
@@ -8,11 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/nlp/devhescal_sparse.h"
+#include "clib/nlp/executenlp.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
 #include "clib/nlpsolve/conopt3_report.h"
@@ -41,6 +45,13 @@ double zero_coef_tol(const QuorvModel* m) {
 }
 
 bool is_quadratic(const QuorvModel* m) { return m->numQcNonzeros > 0; }
+
+// Instruction lists whose second derivatives are the library's own (the
+// routine QV_IPARAM_NLP_AUTOHESS installs): the Lagrangian's Hessian is
+// given whole, with the lists' own sparsity.
+bool own_list_hessian(const QuorvModel* m) {
+  return !is_quadratic(m) && m->instr != nullptr && m->hessFunc == executenlp_hessian_direction;
+}
 
 int32_t column_length(const QuorvModel* m, int32_t j) {
   return m->colLen != nullptr ? m->colLen[j] : m->colStart[j + 1] - m->colStart[j];
@@ -288,10 +299,12 @@ int conopt3_build_control_vector(QuorvModel* m, int** vector) {
   sum += COIDEF_RESLIM(cnt, &reslim);
   sum += COIDEF_DEBUGFV(cnt, &zero);
   sum += COIDEF_MAXSUP(cnt, &maxsup);
-  if (is_quadratic(m)) {
+  const bool lagrangian = is_quadratic(m) || own_list_hessian(m);
+  if (lagrangian) {
     int count = 0, nodrv = 0;
     conopt3_2dlagr(nullptr, nullptr, nullptr, nullptr, nullptr, &nodrv, numvar, numcon, &count, 1,
                    m);
+    if (nodrv != 0) count = 0;
     sum += COIDEF_NUM2D(cnt, &count);
   }
   bool ok = sum == 0;
@@ -304,7 +317,7 @@ int conopt3_build_control_vector(QuorvModel* m, int** vector) {
   ok = ok && COIDEF_FDEVAL(cnt, conopt3_fdeval) == 0;
   if (ok && (is_quadratic(m) || m->hessFunc != nullptr))
     ok = COIDEF_2DDIR(cnt, conopt3_2ddir) == 0;
-  if (ok && is_quadratic(m)) ok = COIDEF_2DLAGR(cnt, conopt3_2dlagr) == 0;
+  if (ok && lagrangian) ok = COIDEF_2DLAGR(cnt, conopt3_2dlagr) == 0;
   ok = ok && COIDEF_OPTION(cnt, conopt3_option) == 0;
   ok = ok && COIDEF_PROGRESS(cnt, conopt3_progress) == 0;
   if (!ok) {
@@ -437,9 +450,54 @@ int conopt3_2ddir(const double* x, const double* dx, double* d2g, int rowno, con
   return 0;
 }
 
-int conopt3_2dlagr(const double*, const double* u, int* hsrw, int* hscl, double* hsvl, int* nodrv,
-                   int, int, int* nhess, int mode, void* usrmem) {
+namespace {
+
+// The Lagrangian of instruction lists: mode 1 plans the pattern (kept in
+// the model's Lagrangian work array for the solve's later calls), mode 2
+// gives it, mode 3 adds the values.
+int list_lagrangian(QuorvModel* m, const double* x, const double* u, int* hsrw, int* hscl,
+                    double* hsvl, int* nodrv, int* nhess, int mode) {
+  *nodrv = 0;
+  if (mode == 1) {
+    *nhess = 0;
+    std::vector<int32_t> plan;
+    if (devhescal_sparse_plan(m, &plan) != QVERR_OK ||
+        !ensure_lagrangian_work(m, static_cast<int64_t>(plan.size()))) {
+      *nodrv = 1;
+      return 0;
+    }
+    std::copy(plan.begin(), plan.end(), m->hessLagrWork);
+    *nhess = devhescal_sparse_entries(m->hessLagrWork);
+    return 0;
+  }
+  const int32_t* plan = m->hessLagrWork;
+  if (plan == nullptr) {
+    *nodrv = 1;
+    return 0;
+  }
+  const int count = std::min(*nhess, devhescal_sparse_entries(plan));
+  if (mode == 2) {
+    for (int k = 0; k < count; ++k) {
+      hsrw[k] = plan[2 + 2 * k];
+      hscl[k] = plan[3 + 2 * k];
+    }
+  } else if (mode == 3) {
+    std::vector<double> values(static_cast<size_t>(devhescal_sparse_entries(plan)), 0.0);
+    if (devhescal_sparse_values(m, plan, x, u, values.data()) != QVERR_OK) {
+      *nodrv = 1;
+      return 0;
+    }
+    for (int k = 0; k < count; ++k) hsvl[k] += values[static_cast<size_t>(k)];
+  }
+  return 0;
+}
+
+}  // namespace
+
+int conopt3_2dlagr(const double* x, const double* u, int* hsrw, int* hscl, double* hsvl,
+                   int* nodrv, int, int, int* nhess, int mode, void* usrmem) {
   QuorvModel* m = model_of(usrmem);
+  if (own_list_hessian(m)) return list_lagrangian(m, x, u, hsrw, hscl, hsvl, nodrv, nhess, mode);
   if (!is_quadratic(m) || m->numQcRows <= 0) {
     if (mode == 1) *nhess = 0;
     return 0;

@@ -222,13 +222,15 @@ int mswquest_diversify(MswSearch* search, double* const* seeds, int32_t seedCoun
         const double* pc = &cand[static_cast<size_t>(c) * n];
         for (int32_t k = last; k < set; ++k)
           nearest[c] = std::min(nearest[c], distance(pc, ref.points[k].data(), n));
-        const int progress = inner_progress(search->model);
-        if (progress != QVERR_OK) return progress;
         if (nearest[c] > far) {
           far = nearest[c];
           pick = c;
         }
       }
+      // One check per round: a round is a pass over the candidates, short
+      // beside the check itself, which resets the floating-point flags.
+      const int progress = inner_progress(search->model);
+      if (progress != QVERR_OK) return progress;
       last = set;
       if (pick < 0) break;
       used[pick] = 1;

@@ -235,6 +235,29 @@ TEST(Go, IntegerColumnInANonlinearRow) {
   EXPECT_NEAR(y[0], 1.0, 1e-5);
 }
 
+// Binaries switching a product's factors: the relaxation's point has Y
+// fractional, and a point that rounds Y and keeps the relaxation's X
+// (-1.248264 at X = (2.4583, 2.5417)) is not the answer; with Y held at
+// (1, 1) the rest reaches -1.25 at X = (2.5, 2.5).
+TEST(Go, IntegerCandidateIsSolvedWithItsIntegersHeld) {
+  const GoRun r = runGo(
+      "MODEL:\nMIN = -1*X1*X2 + 3*Y1 + 2*Y2;\nX1 <= 4*Y1;\nX2 <= 3*Y2;\nX1 + X2 <= 5;\n"
+      "X1^2 + X2 <= 10;\n@BIN(Y1); @BIN(Y2);\nINIT:\nX1 = 0.5; X2 = 0.5;\nENDINIT\nEND\n",
+      0);
+  ASSERT_EQ(r.rc, 0);
+  EXPECT_TRUE(r.errors.empty()) << ::testing::PrintToString(r.errors);
+  const std::string line = lineOf(r.log, "Objective value:");
+  ASSERT_FALSE(line.empty()) << ::testing::PrintToString(r.log);
+  EXPECT_NEAR(std::stod(line.substr(line.find(':') + 1)), -1.25, 1e-6);
+  const double want[] = {2.5, 2.5, 1, 1};
+  const char *names[] = {"X1", "X2", "Y1", "Y2"};
+  for (int j = 0; j < 4; ++j) {
+    const std::vector<double> v = numbersOf(lineOf(r.log, names[j]));
+    ASSERT_GE(v.size(), 1u) << names[j];
+    EXPECT_NEAR(v[0], want[j], 1e-6) << names[j];
+  }
+}
+
 TEST(Go, NonlinearRowLoadedRowByRowNamesItsRow) {
   const GoRun r = runGo("MODEL:\nMAX = X + Y;\n[CAP] X * Y <= 4;\nX <= 3;\nEND\n", 0, "SET LINEAR 1\n");
   EXPECT_EQ(r.errors, (std::vector<int>{235}));

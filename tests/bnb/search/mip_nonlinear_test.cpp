@@ -1,7 +1,8 @@
 // Integer models with quadratic and nonlinear rows through QVsolveMIP,
 // checked against enumeration of the integers with one local solve of the
 // continuous rest for each assignment. The continuous rest of every case is
-// convex once the integers are fixed, so its local solve is its optimum.
+// convex once the integers are fixed, or its local solve from the middle of
+// the box reaches its optimum, so the enumeration's value is the optimum.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,6 +27,7 @@ struct Case {
   int n;
   std::vector<double> lo, up;
   std::string types;  // 'I' or 'C' per column
+  std::vector<double> start = {};  // the search's start point; empty: the lower bounds
 };
 
 // min (x-2.7)^2 + (y-1.6)^2 over x^2 + y^2 <= 9, x + y >= 2; x integer.
@@ -57,6 +59,23 @@ Case logarithm() {
   l.objective(-1, {N, 0, V, 1, MUL, N, 1, V, 0, MUL, EXP, SUB, V, 2, N, 2, SUB, SQR, SUB});
   l.row('L', {V, 1, N, 3, V, 0, ADD, LN, SUB});
   return {"general nonlinear row", l, 3, {0, 0, 0}, {8, 10, 4}, "ICI"};
+}
+
+// min -x1 x2 + 3 y1 + 2 y2 over x1 <= 4 y1, x2 <= 3 y2, x1 + x2 <= 5,
+// x1^2 + x2 <= 10; y binary, from x = (0.5, 0.5), y = (1, 1): the
+// relaxation's point has y fractional, and rounding y while keeping its x
+// gives -1.248264 at (2.4583, 2.5417); with y held at (1, 1) the continuous
+// rest reaches -1.25 at (2.5, 2.5).
+Case switched_product() {
+  Lists l;
+  l.numbers = {-1, 3, 2, 4, 5, 10};
+  l.objective(1, {N, 0, V, 0, MUL, V, 1, MUL, N, 1, V, 2, MUL, ADD, N, 2, V, 3, MUL, ADD});
+  l.row('L', {V, 0, N, 3, V, 2, MUL, SUB});
+  l.row('L', {V, 1, N, 1, V, 3, MUL, SUB});
+  l.row('L', {V, 0, V, 1, ADD, N, 4, SUB});
+  l.row('L', {V, 0, N, 2, POW, V, 1, ADD, N, 5, SUB});
+  return {"product switched by binaries", l, 4, {0, 0, 0, 0}, {5, 5, 1, 1}, "CCII",
+          {0.5, 0.5, 1, 1}};
 }
 
 QuorvModel* new_model(QuorvEnv* env) {
@@ -112,14 +131,13 @@ TEST(MipNonlinear, SearchMatchesEnumerationWithALocalSolveEach) {
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
   ASSERT_NE(env, nullptr);
-  for (const Case& c : {circle(), hyperbola(), logarithm()}) {
+  for (const Case& c : {circle(), hyperbola(), logarithm(), switched_product()}) {
     SCOPED_TRACE(c.name);
     const double expected = enumerate(env, c);
     ASSERT_FALSE(std::isnan(expected));
 
     QuorvModel* m = new_model(env);
-    std::vector<double> start(c.n);
-    for (int j = 0; j < c.n; ++j) start[j] = c.lo[j];
+    std::vector<double> start = c.start.empty() ? c.lo : c.start;
     ASSERT_EQ(c.lists.load(m, c.n, c.lo, c.up, c.types.c_str(), start.data()), 0);
     int status = -1;
     ASSERT_EQ(QVsolveMIP(m, &status), 0);

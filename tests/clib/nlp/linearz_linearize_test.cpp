@@ -213,6 +213,55 @@ TEST_F(Linearize, LinearizationReportCountsWhatWasAdded) {
   EXPECT_EQ(conMap[0], 0);
 }
 
+// A row that is the product x y alone prescribes only its sign: z, b1, b2
+// and five rows replace it, and min x + y over x, y in [-2, 3] is that of
+// the product's row, whether solved as a MIP or as the continuous problem
+// (whose integers are the linearization's).
+TEST_F(Linearize, WholeRowProductsKeepTheirSign) {
+  struct Case {
+    char kind;
+    double best;  // min x + y with x y >= 0, <= 0 or = 0
+  };
+  const Case cases[] = {{'G', -4}, {'L', -2}, {'E', -2}};
+  for (const Case& c : cases) {
+    for (bool continuous : {false, true}) {
+      QuorvModel* m = fresh_model();
+      Lists l;
+      l.objective(1, {V, 0, V, 1, ADD});
+      l.row(c.kind, {V, 0, V, 1, MUL});
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 3), 0);
+      ASSERT_EQ(l.load(m, 2, {-2, -2}, {3, 3}), 0) << c.kind;
+      int rowsBefore = 0, colsBefore = 0, intsBefore = 0, rows = 0, cols = 0, ints = 0;
+      ASSERT_EQ(QVgetLnzInfo(m, &rowsBefore, &colsBefore, &intsBefore, &rows, &cols, &ints,
+                             nullptr, nullptr, nullptr, nullptr),
+                0)
+          << c.kind;
+      EXPECT_EQ(rows, 5) << c.kind;
+      EXPECT_EQ(cols, 3) << c.kind;
+      EXPECT_EQ(ints, 2) << c.kind;
+      int status = -1;
+      std::vector<double> x(static_cast<size_t>(m->numCols));
+      double objective = 0;
+      if (continuous) {
+        ASSERT_EQ(QVoptimize(m, 0, &status), 0) << c.kind;
+        ASSERT_EQ(QVgetPrimalSolution(m, x.data()), 0) << c.kind;
+        ASSERT_EQ(QVgetObjective(m, &objective), 0) << c.kind;
+      } else {
+        ASSERT_EQ(QVsolveMIP(m, &status), 0) << c.kind;
+        ASSERT_EQ(QVgetMIPSolution(m, &objective, x.data()), 0) << c.kind;
+      }
+      EXPECT_TRUE(status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM)
+          << c.kind << " status " << status;
+      EXPECT_NEAR(objective, c.best, 1e-6) << c.kind << (continuous ? " QVoptimize" : "");
+      const double p = x[0] * x[1];
+      if (c.kind == 'G') EXPECT_GE(p, -1e-6) << c.kind;
+      if (c.kind == 'L') EXPECT_LE(p, 1e-6) << c.kind;
+      if (c.kind == 'E') EXPECT_NEAR(p, 0.0, 1e-6) << c.kind;
+      QVdeleteModel(&m);
+    }
+  }
+}
+
 TEST_F(Linearize, ModeOneLeavesLogicAlone) {
   // QV_IPARAM_NLP_LINEARZ 2: ABS is linearized, the comparison stays.
   Lists l;

@@ -170,6 +170,47 @@ INSTANTIATE_TEST_SUITE_P(
                  {kInf, kInf, kInf, kInf}, {0, 0, 0, 0}, -44.0, {0, 1, 2, -1}, 1e-5, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// HS071 from (1, 5, 5, 1) with exact second derivatives: min x0 x3 (x0 + x1
+// + x2) + x2 subject to x0 x1 x2 x3 >= 25, the squares summing to 40, the
+// box [1, 5]. The first attempt ends at the optimum; a further attempt that
+// starts there (after the heuristic, which cannot better a start whose rows
+// are all nonlinear) starts from the optimum's multipliers too, so the
+// whole solve costs what one solve from the start costs (8 iterations).
+TEST(NlpAttempts, AnAttemptFromTheLastOptimumAddsNoIterations) {
+  Lists l;
+  l.numbers = {25.0, 40.0};
+  l.objective(1, {V, 0, V, 3, MUL, V, 0, V, 1, ADD, V, 2, ADD, MUL, V, 2, ADD});
+  l.row('G', {V, 0, V, 1, MUL, V, 2, MUL, V, 3, MUL, N, 0, SUB});
+  l.row('E', {V, 0, SQR, V, 1, SQR, ADD, V, 2, SQR, ADD, V, 3, SQR, ADD, N, 1, SUB});
+  for (int crash : {0, 1}) {
+    SCOPED_TRACE(::testing::Message() << "crash " << crash);
+    int code = 0;
+    QuorvEnv* env = QVcreateEnv(&code, nullptr);
+    QuorvModel* m = QVcreateModel(env, &code);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTOHESS, 1), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, crash), 0);
+    const std::vector<double> start = {1, 5, 5, 1};
+    ASSERT_EQ(l.load(m, 4, {1, 1, 1, 1}, {5, 5, 5, 5}, nullptr, start.data()), 0);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(m, 0, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+    double objective = 0;
+    ASSERT_EQ(QVgetObjective(m, &objective), 0);
+    EXPECT_NEAR(objective, 17.014017, 1e-6);
+    std::vector<double> x(4);
+    ASSERT_EQ(QVgetPrimalSolution(m, x.data()), 0);
+    EXPECT_GE(x[0] * x[1] * x[2] * x[3], 25 - 1e-6);
+    EXPECT_NEAR(x[0] * x[0] + x[1] * x[1] + x[2] * x[2] + x[3] * x[3], 40, 1e-6);
+    int iterations = -1;
+    ASSERT_EQ(QVgetInfo(m, QV_IINFO_NLP_ITER, &iterations), 0);
+    EXPECT_GT(iterations, 0);
+    EXPECT_LE(iterations, 8);
+    QVdeleteModel(&m);
+    QVdeleteEnv(&env);
+  }
+}
+
 // min 9 - 8x0 - 6x1 - 4x2 + 2x0^2 + 2x1^2 + x2^2 + 2x0x1 + 2x0x2 subject to
 // x0 + x1 + 2x2 <= 3, x >= 0, as quadratic data (one half x'Qx).
 TEST_F(LoadFixture, QuadraticDataWithMethodFourReachTheKnownOptimum) {
