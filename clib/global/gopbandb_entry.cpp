@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <new>
 
-#include "bnb/data/bbipdata.h"
+#include "mipbase/bbipdata.h"
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"

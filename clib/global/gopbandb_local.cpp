@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "bnb/data/bbipdata.h"
+#include "mipbase/bbipdata.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_state.h"

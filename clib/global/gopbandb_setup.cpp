@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "bnb/data/bbipdata.h"
+#include "mipbase/bbipdata.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
