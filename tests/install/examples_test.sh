@@ -1,7 +1,8 @@
 #!/bin/sh
 # What scripts/run-example builds and prints: the examples target reaches
 # every library and data file the programs load and no test or benchmark,
-# and the programs print the answers the README quotes.
+# and the programs print the answers the README quotes (the Java one is a
+# test of its own, in the virtual machine's environment).
 #   examples_test.sh BUILD
 build="$1"
 fail() { echo "FAIL: $1"; [ -n "$out" ] && echo "$out"; exit 1; }
@@ -25,7 +26,4 @@ check example_solve_lp "status 2, profit 36"
 check example_run_model "X = 3, Y = 1, PROFIT = 9"
 check example_run_script "script run: 0, 4 host pointers"
 check example_tolk_blend "Price: 1416.50 per ton"
-out=$(cd "$work" && java -Djava.library.path="$build/lib" \
-        -cp "$build/lib/telvd10.jar:$build/bin/RunModel.jar" RunModel 2>&1) || fail "RunModel exit status"
-echo "$out" | grep -qxF "X = 3, Y = 1, PROFIT = 9" || fail "RunModel's results"
 echo "examples passed"
