@@ -133,9 +133,9 @@ void transportRow(int n, const std::string &folder) {
   const int glpRc = std::system(cmd.c_str());
   const double glpMs = msSince(t0);
   const double glpObj = glpRc == 0 ? numberAfter(readFile(out), "OBJ ") : -1.0;
-  std::printf("%-22s %10.1f %10.1f %10.1f %12.0f %14.2f %10.1f %14.2f %8.2f\n",
+  std::printf("%-22s %10.1f %10.1f %12.0f %14.2f %10.1f %14.2f %8.2f\n",
               ("transport " + std::to_string(n) + "x" + std::to_string(n)).c_str(), gen.ms,
-              go.ms - gen.ms, go.ms, peak, objective, glpRc == 0 ? glpMs : -1.0, glpObj,
+              go.ms, peak, objective, glpRc == 0 ? glpMs : -1.0, glpObj,
               glpRc == 0 ? go.ms / glpMs : 0.0);
   std::remove(model.c_str());
   std::remove(mod.c_str());
@@ -171,8 +171,11 @@ int main(int argc, char **argv) {
     const char *tmp = std::getenv("TMPDIR");
     folder = tmp != nullptr ? tmp : "/tmp";
   }
-  std::printf("%-22s %10s %10s %10s %12s %14s %10s %14s %8s\n", "model", "gen ms", "solve ms",
-              "GO ms", "MEM peak", "objective", "glpsol ms", "glpsol obj", "ratio");
+  // The engine reports no split of one GO into generation and solve, and the
+  // GEN run timed apart is no part of the GO run: the difference of the two
+  // came out negative on small models, so only the measured figures show.
+  std::printf("%-22s %10s %10s %12s %14s %10s %14s %8s\n", "model", "gen ms", "GO ms",
+              "MEM peak", "objective", "glpsol ms", "glpsol obj", "ratio");
   transportRow(100, folder);
   transportRow(300, folder);
 
@@ -199,8 +202,8 @@ int main(int argc, char **argv) {
   }
   const double totalMs = msSince(all);
   std::sort(ms.begin(), ms.end());
-  std::printf("%-22s %10s %10s %10.3f %12s %14s %10s %14s %8s  (%d runs, median %.3f ms, %d failed)\n",
-              "20-coal blend per run", "", "", totalMs / runs, "", "", "", "", "", runs,
+  std::printf("%-22s %10s %10.3f %12s %14s %10s %14s %8s  (%d runs, median %.3f ms, %d failed)\n",
+              "20-coal blend per run", "", totalMs / runs, "", "", "", "", "", runs,
               ms[ms.size() / 2], failures);
   std::remove(model.c_str());
   std::remove(logPath.c_str());

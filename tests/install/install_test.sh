@@ -1,0 +1,63 @@
+#!/bin/sh
+# Installs the build into a fresh prefix and uses it as an outside user
+# would: a CMake project through find_package(quorv), a C program through
+# pkg-config, and telvar from the prefix's bin/ with a model piped in. None of
+# it may reach into the sources or the build folder.
+#   install_test.sh SOURCE BUILD WORK [C FLAGS]
+src="$1" build="$2" work="$3" cflags="$4"
+fail() { echo "FAIL: $1"; [ -n "$out" ] && echo "$out"; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work" || fail "cannot make $work"
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 ||
+  { out=$(cat "$work/install.log"); fail "cmake --install"; }
+
+for file in lib/libquorv4_1.so lib/libtelvd10.so lib/libtelvfd10.so lib/libtelvf10.so \
+            lib/libtelvj10.so lib/libtelvxl3.so lib/libtelvdb3.so include/quorv.h \
+            include/telvd10.h bin/telvar bin/tolkdesk libexec/tolkdesk/coal.dat \
+            libexec/tolkdesk/template/list1.xlsx share/java/telvd10.jar \
+            lib/pkgconfig/quorv4_1.pc lib/pkgconfig/telvd10.pc lib/cmake/quorv/quorvConfig.cmake; do
+  [ -e "$prefix/$file" ] || fail "$file not installed"
+done
+
+# No installed file names the source or build folder: not the package
+# files, not a RUNPATH.
+out=$(grep -rl -e "$src" -e "$build" "$prefix/lib/cmake" "$prefix/lib/pkgconfig")
+[ -z "$out" ] || fail "package files name the source or build folder"
+for elf in "$prefix"/lib/*.so "$prefix/bin/telvar" "$prefix/libexec/tolkdesk/tolkdesk"; do
+  out=$(readelf -d "$elf" | grep -E "RPATH|RUNPATH")
+  echo "$out" | grep -q -e "$src" -e "$build" && fail "$elf keeps a path of the build"
+  echo "$out" | grep -q '\$ORIGIN' || fail "$elf has no RUNPATH from its own folder"
+done
+
+# The CMake package: the LP example as an outside project.
+mkdir -p "$work/outside"
+cp "$src/tests/install/outside/CMakeLists.txt" "$src/examples/solve_lp.c" "$work/outside/" ||
+  fail "cannot copy the outside project"
+out=$(cmake -S "$work/outside" -B "$work/outside/build" -DCMAKE_PREFIX_PATH="$prefix" \
+        -DCMAKE_C_FLAGS="$cflags" -DCMAKE_EXE_LINKER_FLAGS="$cflags" 2>&1) ||
+  fail "configuring the outside project"
+out=$(cmake --build "$work/outside/build" 2>&1) || fail "building the outside project"
+out=$("$work/outside/build/solve_lp" 2>&1) || fail "solve_lp exit status"
+echo "$out" | grep -q "^status 2, profit 36$" || fail "solve_lp's optimum"
+
+# pkg-config: a C program over telvd10.h, with the library folder it names
+# as its RUNPATH.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+out=$(pkg-config --cflags --libs quorv4_1) || fail "pkg-config quorv4_1"
+echo "$out" | grep -q -- "-lquorv4_1" || fail "pkg-config quorv4_1 link flags"
+libdir=$(pkg-config --variable=libdir telvd10) || fail "pkg-config telvd10 libdir"
+# shellcheck disable=SC2046,SC2086
+out=$(cc -std=c99 -pedantic-errors $cflags -o "$work/run_script" "$src/examples/run_script.c" \
+        $(pkg-config --cflags --libs telvd10) -Wl,-rpath,"$libdir" 2>&1) ||
+  fail "building run_script through pkg-config"
+out=$(cd "$work" && ./run_script "$work/run_script.log" 2>&1) || fail "run_script exit status"
+echo "$out" | grep -q "^script run: 0, 4 host pointers$" || fail "run_script's status"
+
+# telvar from the prefix, in a folder of its own, with no library path set.
+mkdir -p "$work/session"
+out=$(cd "$work/session" && printf 'MODEL:\nMAX = 2*X + 3*Y;\nX + Y <= 4;\nX + 3*Y <= 6;\nEND\nGO\n' |
+        env -u LD_LIBRARY_PATH "$prefix/bin/telvar" 2>&1) || fail "telvar exit status"
+echo "$out" | grep -q "Objective value: *9.000000" || fail "telvar's objective"
+echo "install test passed"
