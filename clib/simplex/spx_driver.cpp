@@ -203,6 +203,26 @@ int spx_solve_lp(QuorvModel* model, int method) {
     }
   }
 
+  // "Dual infeasible" leaves open whether the LP has a point at all. The
+  // primal settles it from the dual's basis: a ray from a feasible basis
+  // (unbounded), a proved infeasibility, or an optimum after all. Should it
+  // reach none of them the dual's verdict stands.
+  if (work->workStatus == SPX_STATUS_DUAL_INFEASIBLE && lastWasDual) {
+    work->workStatus = SPX_STATUS_RUNNING;
+    work->dualMode = 0;
+    rc = run_primal(work);
+    err = spx_run_error(rc);
+    if (err != QVERR_OK) {
+      spx_set_model_status(model, QV_STATUS_LOADED);
+      return finish(model, err);
+    }
+    const int32_t ws = work->workStatus;
+    if (ws != SPX_STATUS_UNBOUNDED && ws != SPX_STATUS_PRIMAL_INFEASIBLE &&
+        ws != SPX_STATUS_OPTIMAL) {
+      work->workStatus = SPX_STATUS_DUAL_INFEASIBLE;
+    }
+  }
+
   err = spx_unscaled_cleanup(model);
   if (err != QVERR_OK) {
     spx_set_model_status(model, QV_STATUS_LOADED);
