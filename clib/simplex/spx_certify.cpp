@@ -9,8 +9,11 @@
 //
 // The check is made in the model's units: a term d_j x_j is the same number
 // in the scaled and the unscaled LP, only the tolerances differ. Each row of
-// the model may miss its right-hand side, and each bound may be passed, by
-// the model's feasibility tolerance; the gap must outlast all of them.
+// the model may miss its right-hand side by the model's feasibility
+// tolerance (its logical may pass its bounds by that much); the gap must
+// outlast all of them. The bounds of the columns count as they stand: a
+// column passing its bound by the tolerance is no point of the model, and
+// counting it would let a big coefficient hide any proof.
 #include <cmath>
 #include <cstdint>
 
@@ -55,6 +58,9 @@ bool spx_rows_prove_infeasible(const SimplexWork* w, const double* y) {
     target += y[i] * w->rhs[i];
     targetSize += std::fabs(y[i] * w->rhs[i]);
   }
+  // Right-hand sides at the LP's infinity are no numbers to sum: the rows
+  // say nothing this check could weigh, and the method's verdict stands.
+  if (!(targetSize < w->infinity)) return true;
   double lo = 0.0, hi = 0.0, size = targetSize, slack = 0.0;
   bool loOpen = false, hiOpen = false;
   for (int32_t j = 0; j < numVar; ++j) {
@@ -78,8 +84,8 @@ bool spx_rows_prove_infeasible(const SimplexWork* w, const double* y) {
     }
     if (hasLower) size += std::fabs(d * l);
     if (hasUpper) size += std::fabs(d * u);
-    // d_j per model unit of x_j, times the room a bound may be passed by.
-    slack += feasTol * std::fabs(d) / unit_of(w, j);
+    // A logical's d_j per model unit of its row, times the tolerance.
+    if (j >= w->numCols) slack += feasTol * std::fabs(d) / unit_of(w, j);
   }
   const double allowance = slack + kSumRounding * size;
   if (!hiOpen && target > hi + allowance) return true;

@@ -401,6 +401,12 @@ int spx_run_error(int rc);
 // The dual simplex, and the logicals' reduced costs turned into row duals;
 // with flipUnlessSwitch a run that handed over to the primal keeps them.
 int spx_run_dual(SimplexWork* work, bool flipUnlessSwitch);
+// "Dual infeasible" from the dual leaves open whether the LP has a point:
+// the primal settles it from the dual's basis with a ray from a feasible
+// basis (unbounded), a proved infeasibility or an optimum; without one of
+// them the dual's verdict stands. Any other outcome is left alone. Returns
+// the primal's run code, SPX_RUN_DONE when it did not run.
+int spx_settle_dual_infeasible(SimplexWork* work);
 // The model's simplex print level (QV_IPARAM_LP_PRTFG); 0 without an LP block.
 int32_t spx_print_flag(const QuorvModel* model);
 // Fills xValues of all variables from the basis, unscaled and unflipped.
@@ -755,8 +761,9 @@ bool spx_primal_infeasibility_proved(SimplexWork* work);
 
 // Whether the row weights y (by row, m entries, scaled LP) prove that the LP
 // has no point: y^T rhs lies outside the range of sum_j (y^T a_j) x_j over
-// the boxes by more than the model's feasibility tolerance allows in the
-// model's units. Infinite and artificial bounds leave their side open.
+// the boxes by more than the model's feasibility tolerance on each row
+// allows, in the model's units. Infinite and artificial bounds leave their
+// side open.
 bool spx_rows_prove_infeasible(const SimplexWork* work, const double* y);
 // Per-iteration choices of the candidate-list variants 1, 2 and 3: set
 // enterVar (-1 none) and enterDecrease and return the choice's reduced cost

@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Coefficients, TinyCoefficientRow,
                                            RowCase{1e-8, 0.0}));
 
 // min -x - y; x - y <= 1; x, y >= 0: y grows without bound along (1, 1).
-TEST(UnboundedRay, EveryMethodReportsUnbounded) {
+Lp unbounded_lp() {
   Lp lp;
   lp.m = 1, lp.n = 2;
   lp.c = {-1.0, -1.0};
@@ -127,10 +127,42 @@ TEST(UnboundedRay, EveryMethodReportsUnbounded) {
   lp.begin = {0, 1, 2};
   lp.index = {0, 0};
   lp.value = {1.0, -1.0};
-  for_every_solve(lp, [](const Outcome& out) {
+  return lp;
+}
+
+TEST(UnboundedRay, EveryMethodReportsUnbounded) {
+  for_every_solve(unbounded_lp(), [](const Outcome& out) {
     EXPECT_EQ(out.rc, 0);
     EXPECT_EQ(out.status, QV_STATUS_UNBOUNDED);
   });
+}
+
+// The warm start from the kept basis reaches the same verdict as the solve
+// from scratch, also after a change that keeps the kept work object.
+TEST(UnboundedRay, WarmStartReportsUnbounded) {
+  const Lp lp = unbounded_lp();
+  for (int method : {1, 2}) {
+    SCOPED_TRACE(method == 1 ? "primal" : "dual");
+    int code = 0;
+    QuorvEnv* env = QVcreateEnv(&code, nullptr);
+    QuorvModel* model = QVcreateModel(env, &code);
+    ASSERT_EQ(QVloadLPData(model, lp.m, lp.n, 1, 0.0, lp.c.data(), lp.b.data(), lp.types.data(),
+                           static_cast<int>(lp.value.size()), lp.begin.data(), nullptr,
+                           lp.value.data(), lp.index.data(), lp.lower.data(), lp.upper.data()),
+              0);
+    int status = 0;
+    EXPECT_EQ(QVoptimize(model, method, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_UNBOUNDED);
+    EXPECT_EQ(QVoptimize(model, method, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_UNBOUNDED);
+    const int row = 0;
+    const double b = 2.0;
+    EXPECT_EQ(QVmodifyRHS(model, 1, &row, &b), 0);
+    EXPECT_EQ(QVoptimize(model, method, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_UNBOUNDED);
+    QVdeleteModel(&model);
+    QVdeleteEnv(&env);
+  }
 }
 
 }  // namespace
