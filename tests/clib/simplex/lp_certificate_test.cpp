@@ -137,6 +137,27 @@ TEST(UnboundedRay, EveryMethodReportsUnbounded) {
   });
 }
 
+// The same with the open sides written as 1e20, as a modeling layer
+// passes them: the bound lies beyond what the simplex holds as finite
+// (the LP presolve, off here, takes the optimum at the bound instead).
+// min 4 x0 + 2 x1 - 4 x2; x1 + x2 >= 0; x0 >= -1, x1, x2 >= 1.
+TEST(UnboundedRay, HugeFiniteBoundsCountAsOpen) {
+  Lp lp;
+  lp.m = 1, lp.n = 3;
+  lp.c = {4.0, 2.0, -4.0};
+  lp.b = {0.0};
+  lp.types = "G";
+  lp.lower = {-1.0, 1.0, 1.0};
+  lp.upper = {1e20, 1e20, 1e20};
+  lp.begin = {0, 0, 1, 2};
+  lp.index = {0, 0};
+  lp.value = {1.0, 1.0};
+  for_every_solve(lp, [](const Outcome& out) {
+    EXPECT_EQ(out.rc, 0);
+    EXPECT_EQ(out.status, QV_STATUS_UNBOUNDED);
+  });
+}
+
 // The warm start from the kept basis reaches the same verdict as the solve
 // from scratch, also after a change that keeps the kept work object.
 TEST(UnboundedRay, WarmStartReportsUnbounded) {
