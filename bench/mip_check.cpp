@@ -18,7 +18,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
+#include <numeric>
 #include <string>
 
 using namespace miprand;
@@ -27,6 +29,66 @@ using namespace miprand;
 // search that never closes (free duplicate integer columns), as the branch
 // limit does for QVsolveMIP.
 const char* const kGoLimit = "SET ITRLIM 100000\n";
+
+// Whole number v * 10^k for the first k <= 9 that makes every value of
+// `vals` whole (within rounding of the decimal digits they were written
+// with); false when none does or the numbers leave the range of a long long.
+bool as_whole_numbers(const std::vector<double>& vals, std::vector<long long>* out) {
+  double scale = 1.0;
+  for (int k = 0; k <= 9; ++k, scale *= 10.0) {
+    out->clear();
+    bool whole = true;
+    for (double v : vals) {
+      const double t = v * scale;
+      const double r = std::round(t);
+      if (std::fabs(r) > 1e15 || std::fabs(t - r) > 1e-9 * (1.0 + std::fabs(t))) {
+        whole = false;
+        break;
+      }
+      out->push_back(static_cast<long long>(r));
+    }
+    if (whole) return true;
+  }
+  return false;
+}
+
+// A proof that the model has no integer point, or the empty text: an
+// equality row over integer columns (fixed columns count as constants) whose
+// numbers, made whole by one power of ten, have coefficients whose greatest
+// common divisor does not divide the right-hand side. An LP relaxation that
+// is unbounded does not make such a model unbounded.
+std::string row_without_integer_point(const Lp& lp) {
+  for (size_t i = 0; i < lp.rows.size(); ++i) {
+    const Row& row = lp.rows[i];
+    if (row.type != 'E') continue;
+    std::vector<double> vals;
+    double rhs = row.rhs;
+    bool integral = true;
+    for (const auto& [j, a] : row.entries) {
+      const Col& c = lp.cols[static_cast<size_t>(j)];
+      if (a == 0) continue;
+      if (c.lower == c.upper) {
+        rhs -= a * c.lower;
+      } else if (c.type == 'I' || c.type == 'B') {
+        vals.push_back(a);
+      } else {
+        integral = false;
+        break;
+      }
+    }
+    if (!integral || vals.empty()) continue;
+    vals.push_back(rhs);
+    std::vector<long long> whole;
+    if (!as_whole_numbers(vals, &whole)) continue;
+    long long g = 0;
+    for (size_t k = 0; k + 1 < whole.size(); ++k) g = std::gcd(g, whole[k]);
+    if (g != 0 && whole.back() % g != 0)
+      return "row " + std::to_string(i) + " has no integer point: made whole, its coefficients' "
+             "common divisor " + std::to_string(g) + " does not divide its right-hand side " +
+             std::to_string(whole.back());
+  }
+  return "";
+}
 
 int main(int argc, char** argv) {
   uint32_t from = 1, count = 1000;
@@ -108,6 +170,10 @@ int main(int argc, char** argv) {
     if (doubt.empty())
       verdict = cbc && !can_enum ? judge_against_peer(lp, ours, ref, file, &doubt)
                                  : judge(lp, ours, ref);
+    // cbc calls a model unbounded from its relaxation, integer points or not.
+    if (!verdict.empty() && doubt.empty() && ref.kind == Answer::kUnbounded &&
+        ours.kind == Answer::kInfeasible)
+      doubt = row_without_integer_point(lp);
     if (unfinished(ours)) {
       ++stopped;
       std::printf("seed %u (%s) %s: stopped at the branch limit\n", seed, (via_go ? std::string("GO") : setting_text(s)).c_str(),

@@ -52,9 +52,6 @@ constexpr double kCompositeStepShare = 0.01;
 constexpr double kFallbackMinAlpha = 1e-10;
 // Entries of the pivot row that count in the slope of the dual ray test.
 constexpr double kRaySlopeAlpha = 1e-11;
-// Pivot row entries at or below it count as rounding noise when a row is
-// taken as the proof of primal infeasibility.
-constexpr double kRayNoiseAlpha = 1e-13;
 // Bounds at or beyond this magnitude count as absent in dual phase 1.
 constexpr double kPhase1Infinite = 1e30;
 // A free column entering at the end of phase 1 pivots on an entry of at
@@ -345,33 +342,23 @@ void look_back(SimplexWork* w, int32_t at) {
   }
 }
 
-// Whether the pivot row proves that the leaving variable cannot reach its
-// bound (x_r = beta_r - sum alpha_j x_j): the room of every nonbasic variable
-// that moves it the right way, times its entry, falls short of the gap.
-// Entries below the pivot tolerance cannot enter the basis, yet on a wide or
-// unbounded variable they may still close the gap (a tiny coefficient against
-// a huge one); the row then proves nothing. A row within its bounds keeps the
-// verdict of the caller.
+// Whether the pivot row proves the LP infeasible: rho = row r of the basis
+// inverse (in vecB until an entering column is solved) is the dual ray, and
+// it stands only when it proves infeasibility with every bound counted, in
+// the model's units (spx_rows_prove_infeasible). Entries below the pivot
+// tolerance cannot enter the basis, yet on a wide or unbounded variable they
+// may still close the gap (a tiny coefficient against a huge one); the row
+// then proves nothing and the primal takes over.
 bool row_proves_infeasible(const SimplexWork* w) {
-  const int32_t r = w->leaveRow;
-  const int32_t lv = w->basisHead[r];
-  const double x = w->basicValues[r];
-  const bool down = w->leaveToUpper == 1;
-  const double gap = down ? w->upper[lv] - x : x - w->lower[lv];
-  if (gap >= -w->feasTol) return true;
-  double slope = gap;
-  bool open = false;
-  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t) {
-    if (std::fabs(alpha) <= kRayNoiseAlpha) return;
-    const int32_t st = w->basisStatus[j];
-    const double a = down ? -alpha : alpha;
-    if (st == SPX_FREE_AT_ZERO) {
-      open = true;
-    } else if ((st == SPX_AT_LOWER && a < 0.0) || (st == SPX_AT_UPPER && a > 0.0)) {
-      slope += (w->upper[j] - w->lower[j]) * std::fabs(alpha);
-    }
-  });
-  return !open && slope < -w->feasTol;
+  const int32_t m = w->numRows;
+  const SpxVector& rho = w->vecB;
+  std::vector<double> y(static_cast<size_t>(m), 0.0);
+  if (rho.count < 0) {
+    std::copy(rho.value, rho.value + m, y.begin());
+  } else {
+    for (int32_t k = 0; k < rho.count; ++k) y[rho.index[k]] = rho.value[k];
+  }
+  return spx_rows_prove_infeasible(w, y.data());
 }
 
 // No entering variable in dual phases 0 to 2: a fresh factor decides; on a

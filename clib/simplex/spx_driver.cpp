@@ -58,6 +58,20 @@ int spx_run_dual(SimplexWork* work, bool flipUnlessSwitch) {
   return rc;
 }
 
+int spx_settle_dual_infeasible(SimplexWork* work) {
+  if (work->workStatus != SPX_STATUS_DUAL_INFEASIBLE || work->dualMode == 0) return SPX_RUN_DONE;
+  work->workStatus = SPX_STATUS_RUNNING;
+  work->dualMode = 0;
+  const int rc = spx_primal(work);
+  if (rc != SPX_RUN_DONE) return rc;
+  const int32_t ws = work->workStatus;
+  if (ws != SPX_STATUS_UNBOUNDED && ws != SPX_STATUS_PRIMAL_INFEASIBLE &&
+      ws != SPX_STATUS_OPTIMAL) {
+    work->workStatus = SPX_STATUS_DUAL_INFEASIBLE;
+  }
+  return rc;
+}
+
 int spx_run_error(int rc) {
   switch (rc) {
     case SPX_RUN_NO_MEMORY:
@@ -201,6 +215,12 @@ int spx_solve_lp(QuorvModel* model, int method) {
       spx_set_model_status(model, QV_STATUS_LOADED);
       return finish(model, err);
     }
+  }
+
+  err = spx_run_error(spx_settle_dual_infeasible(work));
+  if (err != QVERR_OK) {
+    spx_set_model_status(model, QV_STATUS_LOADED);
+    return finish(model, err);
   }
 
   err = spx_unscaled_cleanup(model);

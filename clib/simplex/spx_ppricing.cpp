@@ -576,14 +576,7 @@ bool spx_primal_infeasibility_proved(SimplexWork* w) {
     }
   });
   if (rc != 0) return false;
-  const int32_t nv = variable_count(w);
-  for (int32_t j = 0; j < nv; ++j) {
-    const int32_t st = w->basisStatus[j];
-    if (!is_priced(st)) continue;
-    const double d = column_reduced_cost(w->columns->vec[j], 0.0, y.data());
-    if (attractive(d, st, w->optTol)) return false;
-  }
-  return true;
+  return spx_rows_prove_infeasible(w, y.data());
 }
 
 int spx_primal_price_all(SimplexWork* w) {

@@ -139,6 +139,9 @@ int spx_reoptimize(QuorvModel* model, int method) {
     if (err != QVERR_OK) return fail(model, QV_STATUS_LOADED, err);
   }
 
+  const int settled = spx_run_error(spx_settle_dual_infeasible(work));
+  if (settled != QVERR_OK) return fail(model, QV_STATUS_LOADED, settled);
+
   const int cleanup = spx_unscaled_cleanup(model);
   if (cleanup != QVERR_OK) return fail(model, QV_STATUS_LOADED, cleanup);
 

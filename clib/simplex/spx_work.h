@@ -401,6 +401,12 @@ int spx_run_error(int rc);
 // The dual simplex, and the logicals' reduced costs turned into row duals;
 // with flipUnlessSwitch a run that handed over to the primal keeps them.
 int spx_run_dual(SimplexWork* work, bool flipUnlessSwitch);
+// "Dual infeasible" from the dual leaves open whether the LP has a point:
+// the primal settles it from the dual's basis with a ray from a feasible
+// basis (unbounded), a proved infeasibility or an optimum; without one of
+// them the dual's verdict stands. Any other outcome is left alone. Returns
+// the primal's run code, SPX_RUN_DONE when it did not run.
+int spx_settle_dual_infeasible(SimplexWork* work);
 // The model's simplex print level (QV_IPARAM_LP_PRTFG); 0 without an LP block.
 int32_t spx_print_flag(const QuorvModel* model);
 // Fills xValues of all variables from the basis, unscaled and unflipped.
@@ -743,12 +749,22 @@ int spx_primal_check_optimal(SimplexWork* work);
 // raises bigM and sets workStatus 5 (restart), returning 0, while the costs
 // allow it; otherwise sets workStatus failStatus and returns 1.
 int spx_primal_weight_test(SimplexWork* work, int32_t failStatus);
-// Whether the basis proves an infeasible primal run: with costs -1 on basic
-// variables below their lower bound, +1 above their upper bound and 0
-// elsewhere, no nonbasic variable has an attractive reduced cost, so no
-// move lowers the sum of infeasibilities. The bigM weight can hide such a
-// move when the objective's part of a reduced cost outweighs it.
+// Whether the basis proves an infeasible primal run: the duals of the costs
+// -1 on basic variables below their lower bound, +1 above their upper bound
+// and 0 elsewhere, taken as row weights, prove it (spx_rows_prove_infeasible).
+// The bigM weight can hide a move that lowers the infeasibility when the
+// objective's part of a reduced cost outweighs it, and a tiny reduced cost
+// on a wide column may still close the gap.
 bool spx_primal_infeasibility_proved(SimplexWork* work);
+
+// Infeasibility proof (spx_certify.cpp)
+
+// Whether the row weights y (by row, m entries, scaled LP) prove that the LP
+// has no point: y^T rhs lies outside the range of sum_j (y^T a_j) x_j over
+// the boxes by more than the model's feasibility tolerance on each row
+// allows, in the model's units. Infinite and artificial bounds leave their
+// side open.
+bool spx_rows_prove_infeasible(const SimplexWork* work, const double* y);
 // Per-iteration choices of the candidate-list variants 1, 2 and 3: set
 // enterVar (-1 none) and enterDecrease and return the choice's reduced cost
 // d (its true sign; 0 without a choice). *fullScanDone records whether the

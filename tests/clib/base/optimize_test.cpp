@@ -393,7 +393,7 @@ TEST_F(LpDriverTest, OutcomesMapToStatusesAndCodes) {
   };
   const Case cases[] = {
       {"infeasible", "LG", 5, 3, -1, 2, 0, 3, 3},
-      {"unbounded", "GG", -2, kInf, -1, 2, 0, 6, 6},
+      {"unbounded", "GG", -2, kInf, -1, 2, 0, 4, 4},
       {"iteration limit", "LG", -2, 3, 0, 2, 2016, 14, 12},
       {"primal simplex", "LG", -2, 3, -1, 1, 0, 2, 2},
   };

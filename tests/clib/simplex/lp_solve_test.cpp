@@ -90,12 +90,12 @@ const LpCase CASES[] = {
      {0, 0}, {INF, INF},
      QV_STATUS_INFEASIBLE, 0, {}, {}, "", ""},
     // The dual simplex proves the dual infeasible, which leaves open whether
-    // the primal is unbounded or infeasible.
+    // the primal is unbounded or infeasible; the primal's ray settles it.
     {"unbounded",
      1, 0.0, {-1, -1}, "L", {1},
      {{1, -1}},
      {0, 0}, {INF, INF},
-     QV_STATUS_INFEASIBLE_OR_UNBOUNDED, 0, {}, {}, "", ""},
+     QV_STATUS_UNBOUNDED, 0, {}, {}, "", ""},
 };
 
 class LpSolve : public ::testing::Test {
@@ -151,8 +151,9 @@ class LpTable : public LpSolve, public ::testing::WithParamInterface<LpCase> {
   void check_known_answer(const LpCase& lp, int method);
 };
 
-// The free choice (the dual) and the primal reach the same answers; only
-// an unbounded model is told apart by the primal, which finds the ray.
+// The free choice (the dual) and the primal reach the same answers; an
+// unbounded model is told apart from an infeasible one by the ray, which the
+// primal finds after the dual's "dual infeasible".
 TEST_P(LpTable, SolvesToTheKnownAnswer) {
   for (int method : {0, 1}) {
     SCOPED_TRACE(method == 0 ? "free choice" : "primal");
@@ -165,9 +166,7 @@ void LpTable::check_known_answer(const LpCase& lp, int method) {
   load(lp);
   const int m = static_cast<int>(lp.b.size());
   const int n = static_cast<int>(lp.c.size());
-  const int want = method == 1 && lp.status == QV_STATUS_INFEASIBLE_OR_UNBOUNDED
-                       ? QV_STATUS_UNBOUNDED
-                       : lp.status;
+  const int want = lp.status;
   int status = -1;
   ASSERT_EQ(QVoptimize(model_, method, &status), 0);
   EXPECT_EQ(status, want);

@@ -612,6 +612,18 @@ std::unique_ptr<DualLp> one_row_lp() {
   return lp;
 }
 
+// The ray of the dual iteration is rho = row 0 of the basis inverse, e_0 with
+// the logical basic. With all columns in [0, 1], x0 + ... + x5 + s = rhs
+// keeps the logical s out of [0, 0] for every point when rhs is beyond 6 or
+// below 0, so the row proves the LP infeasible; between them it does not.
+void set_ray(DualLp* lp, double rhs) {
+  lp->rhs()[0] = rhs;
+  SpxVector& rho = lp->w.vecB;
+  rho.count = 1;
+  rho.index[0] = 0;
+  rho.value[0] = 1.0;
+}
+
 struct Breakpoint {
   int32_t var;
   int32_t status;
@@ -756,6 +768,7 @@ struct NoEnteringCase {
   const char* name;
   bool perturbed;
   bool updates;
+  double rhs;  // of the row: 7 out of reach of the bounds, 2 within
   int32_t status;
   int32_t wfact;
   int32_t phaseMode;
@@ -783,6 +796,7 @@ TEST_P(DualRatioNoEntering, FreshFactorDecides) {
     lp->upper()[6] = 0.0;
     lp->xB()[0] = 2.0;
     w.auxValues.value[0] = -2.0;
+    set_ray(lp.get(), c.rhs);
     testing::internal::CaptureStdout();
     const int rc = phase1 ? spx_dual_ratio_phase1(&w) : spx_dual_ratio_phase2(&w);
     const std::string out = testing::internal::GetCapturedStdout();
@@ -801,11 +815,17 @@ TEST_P(DualRatioNoEntering, FreshFactorDecides) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DualRatioNoEntering,
     ::testing::Values(
-        NoEnteringCase{"dual_unbounded", false, false, SPX_STATUS_PRIMAL_INFEASIBLE, 0, -1, ""},
-        NoEnteringCase{"perturbation_ends", true, false, SPX_STATUS_RUNNING, 5, 0,
+        NoEnteringCase{"dual_unbounded", false, false, 7.0, SPX_STATUS_PRIMAL_INFEASIBLE, 0, -1,
+                       ""},
+        // The row is infeasible at the basis, yet the bounds can close its gap:
+        // no proof, the primal takes over.
+        NoEnteringCase{"row_within_reach", false, false, 2.0, SPX_STATUS_SWITCH_METHOD, 0, -1,
+                       ""},
+        NoEnteringCase{"perturbation_ends", true, false, 7.0, SPX_STATUS_RUNNING, 5, 0,
                        "Ending perturbation. psize_=0, wfact=5, stat=1, npinf=3\n"},
-        NoEnteringCase{"updates_held", false, true, SPX_STATUS_RUNNING, 5, -1, ""},
-        NoEnteringCase{"updates_held_perturbed", true, true, SPX_STATUS_RUNNING, 5, -1, ""}),
+        NoEnteringCase{"updates_held", false, true, 7.0, SPX_STATUS_RUNNING, 5, -1, ""},
+        NoEnteringCase{"updates_held_perturbed", true, true, 7.0, SPX_STATUS_RUNNING, 5, -1,
+                       ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DualRatioPhase2, FixedLogicalsLetAFixedColumnLeave) {
@@ -1175,6 +1195,7 @@ TEST(DualRatioComposite, NoEnteringVariableIgnoresThePerturbation) {
   w.leaveToUpper = 0;
   lp->xB()[0] = -2.0;
   load(lp.get(), {{0, SPX_AT_LOWER, 1.0, 0.5, 0, 1}}, false);
+  set_ray(lp.get(), -2.0);
   EXPECT_EQ(spx_dual_ratio_composite(&w), 2);
   EXPECT_EQ(w.workStatus, SPX_STATUS_PRIMAL_INFEASIBLE);
   EXPECT_EQ(w.perturbActive, 1);
@@ -1219,6 +1240,7 @@ TEST(DualMinRatio, NothingListedIsADualRay) {
   w.phaseMode = 3;
   w.leaveToUpper = 0;
   load(lp.get(), {{0, SPX_AT_LOWER, 1.0, 0.1, 0, 1}}, false);
+  set_ray(lp.get(), -2.0);
   double theta = 0.0;
   int32_t count = 0;
   EXPECT_EQ(spx_dual_minratio1(&w, &theta, &count), 2);
