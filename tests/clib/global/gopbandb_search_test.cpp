@@ -274,14 +274,19 @@ class GopSearch : public goptest::GopModelTest {
     for (size_t j = 0; j < x.size(); ++j) {
       EXPECT_GE(x[j], m.lo[j] - 1e-7) << j;
       EXPECT_LE(x[j], m.up[j] + 1e-7) << j;
-      if (m.types != nullptr && m.types[j] != 'C')
+      if (m.types != nullptr && m.types[j] != 'C') {
         EXPECT_NEAR(x[j], std::round(x[j]), 1e-6) << j;
+      }
     }
     for (size_t i = 0; i < m.rows.size(); ++i) {
       const double g = m.rows[i].value(x);
       const double tol = 1e-6 * std::max(1.0, std::fabs(g));
-      if (m.rows[i].type != 'G') EXPECT_LE(g, tol) << "row " << i;
-      if (m.rows[i].type != 'L') EXPECT_GE(g, -tol) << "row " << i;
+      if (m.rows[i].type != 'G') {
+        EXPECT_LE(g, tol) << "row " << i;
+      }
+      if (m.rows[i].type != 'L') {
+        EXPECT_GE(g, -tol) << "row " << i;
+      }
     }
   }
 };
@@ -328,15 +333,27 @@ void solve_and_check(GopSearch* t, const Model& m, bool negated, QuorvModel* q) 
 
 class GopPublished : public GopSearch, public ::testing::WithParamInterface<const char*> {};
 
+// The two searches that open hundreds of boxes take minutes under the
+// sanitizers; the other models walk the same code there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 TEST_P(GopPublished, ProvesThePublishedOptimum) {
+  const std::string name = GetParam();
+  if (kSanitized && (name == "six-hump camel" || name == "Goldstein-Price"))
+    GTEST_SKIP() << "hundreds of boxes: run in the normal build";
   for (const Model& m : models()) {
-    if (std::string(m.name) != GetParam()) continue;
+    if (m.name != name) continue;
     for (const bool negated : {false, true}) {
       SCOPED_TRACE(std::string(m.name) + (negated ? " negated" : ""));
       QuorvModel* q = load(lists_of(m, negated), m.lo, m.up, m.types, m.x0);
       ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
-      if (m.branchLimit > 0)
+      if (m.branchLimit > 0) {
         ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_BRANCH_LIMIT, m.branchLimit), 0);
+      }
       solve_and_check(this, m, negated, q);
     }
   }
