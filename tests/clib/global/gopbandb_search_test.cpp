@@ -15,6 +15,7 @@
 #include "clib/base/model.h"
 #include "gop_fixture.h"
 #include "quorv.h"
+#include "support/shared_case.h"
 
 namespace {
 
@@ -335,15 +336,9 @@ class GopPublished : public GopSearch, public ::testing::WithParamInterface<cons
 
 // The two searches that open hundreds of boxes take minutes under the
 // sanitizers; the other models walk the same code there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 TEST_P(GopPublished, ProvesThePublishedOptimum) {
   const std::string name = GetParam();
-  if (kSanitized && (name == "six-hump camel" || name == "Goldstein-Price"))
+  if (mpstest::kSanitized && (name == "six-hump camel" || name == "Goldstein-Price"))
     GTEST_SKIP() << "hundreds of boxes: run in the normal build";
   for (const Model& m : models()) {
     if (m.name != name) continue;
