@@ -245,6 +245,11 @@ bool Workbook::open(const std::string &path, std::string *error) {
           shared_.push_back(s);
         }
   }
+  // A sheet that does not parse makes the workbook one that cannot be
+  // opened, rather than a range that reads as empty later.
+  for (std::size_t k = 0; k < sheets_.size(); ++k)
+    if (loadSheet(static_cast<int>(k)) == SheetLoad::kUnreadable)
+      return fail("sheet " + sheets_[k].name + " cannot be read");
   return true;
 }
 
@@ -278,36 +283,41 @@ Lookup Workbook::find(const std::string &range, Area &area) const {
   return Lookup::kFound;
 }
 
-XmlNode *Workbook::sheetData(int sheet) {
-  if (sheet < 0 || sheet >= static_cast<int>(sheets_.size())) return nullptr;
+Workbook::SheetLoad Workbook::loadSheet(int sheet) {
+  if (sheet < 0 || sheet >= static_cast<int>(sheets_.size())) return SheetLoad::kNoData;
   Sheet &s = sheets_[static_cast<std::size_t>(sheet)];
-  if (!s.tree) {
-    std::string bytes;
-    auto tree = std::make_unique<XmlNode>();
-    if (s.part.empty() || !readPart(s.part, bytes) || !parseXml(bytes, *tree, nullptr)) return nullptr;
-    XmlNode *ws = tree->child("worksheet");
-    XmlNode *data = ws != nullptr ? ws->child("sheetData") : nullptr;
-    if (data == nullptr) return nullptr;
-    // Rows and cells may leave their position out; it is written in here
-    // so that every later lookup can go by reference.
-    int row = 0;
-    for (XmlNode *r : data->childrenNamed("row")) {
-      row = r->attr("r") ? std::atoi(r->attr("r")->c_str()) : row + 1;
-      r->setAttr("r", std::to_string(row));
-      int col = 0;
-      for (XmlNode *c : r->childrenNamed("c")) {
-        int rr = 0, cc = 0;
-        if (c->attr("r") && parseCell(*c->attr("r"), rr, cc)) {
-          col = cc;
-        } else {
-          ++col;
-          c->setAttr("r", cellName(row, col));
-        }
+  if (s.tree) return SheetLoad::kLoaded;
+  if (s.part.empty()) return SheetLoad::kNoData;
+  std::string bytes;
+  auto tree = std::make_unique<XmlNode>();
+  if (!readPart(s.part, bytes) || !parseXml(bytes, *tree, nullptr)) return SheetLoad::kUnreadable;
+  XmlNode *ws = tree->child("worksheet");
+  XmlNode *data = ws != nullptr ? ws->child("sheetData") : nullptr;
+  if (data == nullptr) return SheetLoad::kNoData;
+  // Rows and cells may leave their position out; it is written in here
+  // so that every later lookup can go by reference.
+  int row = 0;
+  for (XmlNode *r : data->childrenNamed("row")) {
+    row = r->attr("r") ? std::atoi(r->attr("r")->c_str()) : row + 1;
+    r->setAttr("r", std::to_string(row));
+    int col = 0;
+    for (XmlNode *c : r->childrenNamed("c")) {
+      int rr = 0, cc = 0;
+      if (c->attr("r") && parseCell(*c->attr("r"), rr, cc)) {
+        col = cc;
+      } else {
+        ++col;
+        c->setAttr("r", cellName(row, col));
       }
     }
-    s.tree = std::move(tree);
   }
-  return s.tree->child("worksheet")->child("sheetData");
+  s.tree = std::move(tree);
+  return SheetLoad::kLoaded;
+}
+
+XmlNode *Workbook::sheetData(int sheet) {
+  if (loadSheet(sheet) != SheetLoad::kLoaded) return nullptr;
+  return sheets_[static_cast<std::size_t>(sheet)].tree->child("worksheet")->child("sheetData");
 }
 
 XmlNode *Workbook::cell(int sheet, int row, int col, bool create) {

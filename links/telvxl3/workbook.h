@@ -73,6 +73,10 @@ class Workbook {
     int localSheet = -1;
   };
   bool readPart(const std::string &part, std::string &bytes) const;
+  enum class SheetLoad { kLoaded, kNoData, kUnreadable };
+  // Parses a sheet's part once and keeps its tree; kUnreadable when the part
+  // is named but cannot be read or does not parse.
+  SheetLoad loadSheet(int sheet);
   XmlNode *sheetData(int sheet);
   XmlNode *cell(int sheet, int row, int col, bool create);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 #include <cstring>
 #include <filesystem>
@@ -184,6 +185,23 @@ TEST_F(WorkbookLinks, UnknownRangeIsReported) {
   const auto split = run(shopModel(read, "@OLE('" + book_ + "', 'COST') = X, COST;") + "GO\nQUIT\n");
   EXPECT_GE(findLine(split, " [Error Code:  227]"), 0) << ::testing::PrintToString(split);
   EXPECT_GE(findLine(split, " The following range: COST"), 0) << ::testing::PrintToString(split);
+}
+
+TEST_F(WorkbookLinks, SheetThatDoesNotParseCannotBeOpened) {
+  // The first sheet's elements are left open: the part is no XML document.
+  int err = 0;
+  zip_t *z = zip_open(book_.c_str(), 0, &err);
+  ASSERT_NE(z, nullptr);
+  static const char kBroken[] = "<?xml version=\"1.0\"?><worksheet><sheetData><row r=\"1\"><x><x><x>";
+  zip_source_t *src = zip_source_buffer(z, kBroken, sizeof kBroken - 1, 0);
+  ASSERT_NE(src, nullptr);
+  ASSERT_GE(zip_file_add(z, "xl/worksheets/sheet1.xml", src, ZIP_FL_OVERWRITE), 0);
+  ASSERT_EQ(zip_close(z), 0);
+  const std::string in = "ITEMS, COST = @OLE('" + book_ + "', 'ITEMS', 'COST');";
+  const auto lines = run(shopModel(in, "") + "GO\nQUIT\n");
+  EXPECT_GE(findLine(lines, " [Error Code:   48]"), 0) << ::testing::PrintToString(lines);
+  EXPECT_GE(findLine(lines, " Unable to open file:"), 0) << ::testing::PrintToString(lines);
+  EXPECT_LT(findLine(lines, "  Objective value:"), 0) << ::testing::PrintToString(lines);
 }
 
 }  // namespace

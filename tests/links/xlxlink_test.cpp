@@ -257,11 +257,12 @@ TEST_F(XlxLink, SheetsNestedAMillionDeepReadOrFailWithoutCrashing) {
   reopen();
   EXPECT_EQ(numbers("X"), (std::vector<double>{5, 5}));
   EXPECT_NE(zipPart(file_, "xl/worksheets/sheet1.xml").find(open + "deep" + close), std::string::npos);
-  // Never closed: the sheet does not parse, and reading it fails.
+  // Never closed: the sheet does not parse, so the workbook does not open
+  // (the engine says it cannot open the file) and nothing reads from it.
   ASSERT_EQ(XLXEXIT(&h_), 1);
   replacePart(file_, "xl/worksheets/sheet1.xml", sheet.substr(0, end) + open);
   ASSERT_EQ(XLXINIT(&h_), 1);
-  ASSERT_EQ(XLXOPENFILE(&h_, Text(file_).b), 1);
+  EXPECT_EQ(XLXOPENFILE(&h_, Text(file_).b), 0);
   int32_t result = -1;
   EXPECT_TRUE(numbers("COST", &result).empty());
   EXPECT_EQ(result, 0);
