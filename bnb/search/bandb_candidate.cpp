@@ -12,7 +12,6 @@
 #include "bnb/tree/branching.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
-#include "clib/nlp/instr_placeholder.h"
 #include "mipbase/bblpdata.h"
 #include "mipbase/bblpdata_terms.h"
 

@@ -13,7 +13,6 @@
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
 #include "clib/io/soluio.h"
-#include "clib/nlp/instr_placeholder.h"
 #include "mipbase/bb_format.h"
 #include "pnplib/mip/mippre.h"
 #include "quorv.h"

@@ -13,7 +13,6 @@
 #include "clib/base/model.h"
 #include "clib/base/query_solution.h"
 #include "clib/base/timer.h"
-#include "clib/nlp/instr_placeholder.h"
 #include "clib/simplex/spx_params.h"
 #include "mipbase/bblpdata_terms.h"
 #include "quorv.h"

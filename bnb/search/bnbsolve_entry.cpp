@@ -23,7 +23,6 @@
 #include "clib/base/rng.h"
 #include "clib/base/timer.h"
 #include "clib/global/gop_params.h"
-#include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "mipbase/bb_format.h"

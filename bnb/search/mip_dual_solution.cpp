@@ -11,7 +11,6 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/model.h"
 #include "clib/base/query_links.h"
-#include "clib/nlp/instr_placeholder.h"
 #include "quorv.h"
 #include "clib/base/qverr.h"
 

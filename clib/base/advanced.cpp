@@ -10,7 +10,7 @@
 
 #include "clib/base/lmatrix.h"
 #include "clib/base/hashtabl.h"
-#include "clib/nlp/instr_placeholder.h"
+#include "clib/nlp/conopt_work.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"

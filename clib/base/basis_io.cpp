@@ -13,7 +13,6 @@
 #include "advanced.h"
 #include "clib/base/cutpool.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/instr_placeholder.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "clib/nlp/instr_placeholder.h"
+#include "clib/nlpsolve/nlp_fd.h"
 #include "mem.h"
 #include "model.h"
 #include "qverr.h"

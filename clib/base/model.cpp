@@ -10,7 +10,7 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
-#include "clib/nlp/instr_placeholder.h"
+#include "clib/nlp/instr_data.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/io/iisius_params.h"
 #include "clib/global/gop_params.h"

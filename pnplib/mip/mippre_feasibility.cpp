@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/nlp/instr_placeholder.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/lp/mippresl_record.h"
 

@@ -11,7 +11,6 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "bnb_test_model.h"
-#include "clib/nlp/instr_placeholder.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 

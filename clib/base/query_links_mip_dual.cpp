@@ -1,6 +1,6 @@
-// The re-solve at the MIP incumbent that the cached MIP queries call, and
-// its stand-in for tests. (The simplex work object, the instruction data and
-// the kit task answer from their own folders.)
+// The routine a test installs in place of the re-solve at the MIP incumbent
+// that the cached MIP queries call (null: the real re-solve,
+// bnb/search/mip_dual_solution.cpp).
 #include "query_links.h"
 
 namespace {

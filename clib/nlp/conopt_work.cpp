@@ -1,6 +1,5 @@
-// Stand-ins for the nonlinear local solve until it is part of the library.
-// The restart work's release is complete.
-#include "instr_placeholder.h"
+// The restart work the model keeps for the nonlinear local solver.
+#include "conopt_work.h"
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
