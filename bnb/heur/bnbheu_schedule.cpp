@@ -1,0 +1,358 @@
+// The heuristics of the root LP and of the cut passes, run from one table
+// (see bnbheu_schedule.h). Each row's gate holds the switches and levels
+// that let the heuristic run in its phase; its run function calls the
+// heuristic and folds what it found into the phase's context.
+#include "bnb/heur/bnbheu_schedule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "bnb/heur/bnbheu_tree_pass.h"
+#include "bnb/heur/divbandb_root_tree_gate.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb/search/bandb_tree.h"
+#include "bnb/search/lp_snapshot.h"
+#include "bnb/search/mip_neighbours.h"
+#include "clib/base/cutpool.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/base/timer.h"
+#include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
+#include "quorv.h"
+
+namespace {
+
+// The cut passes run the rounding heuristic on every sixth LP point and the
+// enumeration or the candidate check on the others.
+constexpr int32_t kRoundingEvery = 6;
+// The enumeration takes a cut pass's point with at most this many
+// fractional columns.
+constexpr int32_t kEnumerationMaxFractional = 14;
+// The tree heuristic's integrality tolerance inside the root cut loop.
+constexpr double kTreeIntTol = 0.001;
+
+double seconds_of(Timestamp t) { return timer_hundredths(t) / 100.0; }
+
+bool has_incumbent(const BnbState* s) { return s->status == BNB_HAS_INCUMBENT; }
+
+bool rounding_pass(const BnbheuPhaseContext* c) { return c->pass_count % kRoundingEvery == 0; }
+
+// ---------------------------------------------------------------------------
+// The tree heuristic.
+
+// One run with the room as its row capacity. Its answer (negative:
+// nothing); *result gets its result word, ctx->err its stop code; the rows
+// it filed join the caller's count and leave the room.
+int tree_run(BnbheuPhaseContext* c, int32_t* result) {
+  BnbState* s = c->state;
+  BnbheuTreeRuns& t = c->tree;
+  int32_t pool = 0;
+  cutpool_get_count(s->model, &pool, nullptr);
+  const size_t len = 2 * (static_cast<size_t>(c->n) + std::max(c->m, s->model->numRows) + pool +
+                          std::max(*c->room, 0)) + 4;
+  try {
+    if (t.statuses.size() < len) t.statuses.assign(len, 0);
+  } catch (const std::bad_alloc&) {
+    c->err = QVERR_NO_MEMORY;
+    return 0;
+  }
+  int32_t heu_cuts = 0, heu_rows = 0, finished = 0;
+  int status = 0;
+  const Timestamp start = timer_now();
+  const int r = bnbheu_tree_heuristic(s, t.statuses.data(), static_cast<int32_t>(t.statuses.size()),
+                                      &heu_cuts, std::max(*c->room, 0), 1, 1, 1,
+                                      t.runs == 0 ? 1 : 0, kTreeIntTol, &heu_rows, &status,
+                                      &finished, t.runs);
+  t.hundredths += timer_hundredths(timer_diff(timer_now(), start));
+  ++t.runs;
+  *c->cuts_added += heu_cuts;
+  *c->room -= heu_cuts;
+  if (status != 0) c->err = status;
+  if (r > 0 && finished != 0) *result = finished;
+  if (r > 0) t.found = 1;
+  return r;
+}
+
+BnbheuRun end_on_error_or_result(const BnbheuPhaseContext* c) {
+  return c->err != 0 || c->result != 0 ? BnbheuRun::kEndPhase : BnbheuRun::kGoOn;
+}
+
+// On the root LP, when the model's shape says it pays.
+bool tree_root_gate(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  QuorvModel* model = s->model;
+  if (c->heu_level < 2 || s->ip.nint < 6) return false;
+  RootTreeGateShape g;
+  g.n = c->n;
+  g.m = c->m;
+  g.nint = s->ip.nint;
+  g.heu_level = c->heu_level;
+  g.is_sub_mip = s->is_sub_mip;
+  g.has_incumbent = has_incumbent(s) ? 1 : 0;
+  g.rounding_found = c->rounding_found;
+  // The plant-location and disaggregation pass always runs before the
+  // heuristics of the root LP.
+  g.plant_late = 0;
+  for (int32_t k = 0; k < s->ip.nint && s->lp.col_class != nullptr; ++k) {
+    const int32_t cls = s->lp.col_class[s->ip.int_list[k]];
+    if (cls == CC_DOWN_FREE || cls == CC_UP_FREE) ++g.oneway_int;
+  }
+  g.bar_iter = model->mipsol != nullptr ? model->mipsol->bar_iter : 0;
+  g.secs_left = s->has_time_limit
+                    ? std::max(0, s->time_limit -
+                                      timer_hundredths(timer_diff(timer_now(), s->start_time)) / 100)
+                    : -1;
+  g.switch_rows = model->mipsol != nullptr
+                      ? model->mipsol->rowClassCounts[QV_IINFO_MIP_SB_CONS - QV_IINFO_MIP_GUB_CONS]
+                      : 0;
+  g.disagg_allowance = c->disagg_allowance;
+  g.lp_seconds = seconds_of(s->lp_time_max);
+  g.presolve_seconds = seconds_of(s->presolve_time);
+  double bound = 0.0, cutoff = 0.0;
+  bandb_bound_and_cutoff(s, &bound, &cutoff);
+  const bool gap_ok = !(has_incumbent(s) || s->use_cutoff_obj != 0) ||
+                      divbandb_root_tree_gap_open(cutoff * s->lp.sense_mult, bound, kTreeIntTol);
+  return gap_ok && divbandb_root_tree_considered(g);
+}
+
+BnbheuRun tree_root_run(BnbheuPhaseContext* c) {
+  int32_t result = 0;
+  tree_run(c, &result);
+  c->tree.cuts_at_last = *c->cuts_added;
+  // A stop code or a result word ends the caller's loop at its first test.
+  if (result != 0) c->result = result;
+  if (c->tree.found != 0) c->lp_changed = true;
+  return end_on_error_or_result(c);
+}
+
+// Between the root cut loop's calls, while it pays.
+bool tree_between_gate(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  if (c->heu_level < 2 || c->time_out != 0) return false;
+  double bound = 0.0, cutoff = 0.0;
+  bandb_bound_and_cutoff(s, &bound, &cutoff);
+  RootTreeBetweenState g;
+  g.calls = c->calls;
+  g.is_sub_mip = s->is_sub_mip;
+  g.runs = c->tree.runs;
+  g.found = c->tree.found;
+  g.cuts_since = *c->cuts_added - c->tree.cuts_at_last;
+  g.has_incumbent = has_incumbent(s) ? 1 : 0;
+  g.has_cutoff = s->use_cutoff_obj != 0 ? 1 : 0;
+  g.last_on_budget = c->last_stop_reason == 1 ? 1 : 0;
+  g.heu_seconds = c->tree.hundredths / 100.0;
+  g.lp_seconds = seconds_of(s->lp_time_max);
+  g.cutoff_internal = cutoff * s->lp.sense_mult;
+  g.bound = bound;
+  return divbandb_root_tree_between(g);
+}
+
+// Up to two runs; after a run that filed a row or a bound change the node's
+// LP is solved again and a second run is tried only on the first call of a
+// large model whose gap stays open.
+BnbheuRun tree_between_run(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  QuorvModel* model = s->model;
+  if (c->before_runs != nullptr) c->before_runs(c->before_runs_data);
+  if (has_incumbent(s)) {
+    int32_t dead = 0;
+    (void)bandb_switch_node(s, 1, &dead);
+  }
+  for (int32_t k = 0; k < 2; ++k) {
+    int32_t result = 0;
+    const int r = tree_run(c, &result);
+    if (c->err != 0) break;
+    if (result != 0) {
+      c->result = result;
+      break;
+    }
+    if (r > 0) c->lp_changed = true;
+    if (r != 2) break;
+    // A row or bound change was filed: the LP at the node again.
+    int32_t dead = 0;
+    const int moved = bandb_switch_node(s, 1, &dead);
+    int st = 0;
+    int32_t doubtful = 0;
+    bandb_solve_relaxation(s, &st, s->has_time_limit ? s->time_limit : -1, 4, s->work_f64, 0,
+                           &doubtful, 1);
+    if (st == QVERR_INTERRUPT || st == QVERR_TIME_LIMIT) c->err = st;
+    if (st != 1 && st != 2) break;
+    (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
+    bandb_update_best_bound(s, s->snapshot.objective * s->lp.sense_mult, nullptr, -1, 0, 0);
+    const double b = s->best_bound, t = s->cutoff;
+    const bool near = std::fabs(t - b) <= (1.0 + std::fabs(t)) * 0.005;
+    const bool sparse_tall =
+        5LL * c->m > c->n && c->m > 500 && moved == 0 && std::fabs(t - b) <= 0.1;
+    double gap = 0;
+    int32_t secs = -1;
+    if (c->last_stop_reason == 1 || near || sparse_tall || s->ip.nint < 100 ||
+        bandb_gap_check(s, &gap, &secs) != 0 || c->last_stop_reason != 0 || c->calls != 0 ||
+        s->is_sub_mip != 0)
+      break;
+  }
+  return end_on_error_or_result(c);
+}
+
+bool tree_restart_gate(BnbheuPhaseContext* c) { return c->heu_level >= 2; }
+
+// A restart in the tree files no exclusion rows (the caller's room is 0):
+// only new incumbents remain, and only a failed allocation is passed on.
+BnbheuRun tree_restart_run(BnbheuPhaseContext* c) {
+  int32_t result = 0;
+  (void)tree_run(c, &result);
+  if (c->err != QVERR_NO_MEMORY) c->err = 0;
+  return end_on_error_or_result(c);
+}
+
+// ---------------------------------------------------------------------------
+// The rounding heuristic.
+
+bool rounding_gate(BnbheuPhaseContext* c) {
+  return c->heu_level >= 1 && c->state->nonlinear == 0;
+}
+
+// On the root LP a point found brings the working LP back to the node.
+BnbheuRun rounding_root_run(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  if (bnbheu_rounding_heuristic(s, s->feas_tol) != 0) {
+    c->rounding_found = 1;
+    int32_t dead = 0;
+    if (bandb_switch_node(s, 1, &dead) != 0) c->lp_changed = true;
+  }
+  return BnbheuRun::kGoOn;
+}
+
+bool rounding_pass_gate(BnbheuPhaseContext* c) { return rounding_pass(c) && rounding_gate(c); }
+
+// After the last pass, unless the rounding just ran on this point.
+bool rounding_after_gate(BnbheuPhaseContext* c) {
+  return rounding_gate(c) && (*c->cuts_added == 0 || !rounding_pass(c));
+}
+
+// In the cut passes the snapshot is taken again after a point was found.
+BnbheuRun rounding_point_run(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  if (bnbheu_rounding_heuristic(s, s->feas_tol) != 0)
+    (void)lp_snapshot_take(&s->snapshot, s->model, 1, s->work_i32);
+  return BnbheuRun::kGoOn;
+}
+
+// ---------------------------------------------------------------------------
+// The enumeration heuristic and the candidate check.
+
+// The room is its row allowance only from switch value 3 on.
+void enumeration_call(BnbheuPhaseContext* c, int32_t* lp_outcome) {
+  BnbState* s = c->state;
+  int32_t added = 0;
+  int rc = 0;
+  (void)bnbheu_enumeration_heuristic(s, nullptr, 0, s->use_enum_heu >= 3 ? *c->room : 0, &added,
+                                     &rc, lp_outcome, 1);
+  *c->cuts_added += added;
+  *c->room -= added;
+  c->err = rc;
+}
+
+bool enumeration_root_gate(BnbheuPhaseContext* c) { return c->state->use_enum_heu >= 1; }
+
+// An error or a closed root ends the root cut loop at once.
+BnbheuRun enumeration_root_run(BnbheuPhaseContext* c) {
+  int32_t res = 0;
+  enumeration_call(c, &res);
+  if (c->err == 0 && res > 0) c->result = res;
+  c->leave = c->err != 0 || c->result != 0;
+  return end_on_error_or_result(c);
+}
+
+// A pure integer point with few fractional columns.
+bool enumeration_pass_gate(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  if (rounding_pass(c) || s->use_enum_heu < 1) return false;
+  const int32_t nfrac = bnbheu_phase_fractional(c);
+  return nfrac >= 1 && nfrac <= kEnumerationMaxFractional && s->ip.nint == c->n;
+}
+
+// In a cut pass its result word is not acted on; an error ends the loop.
+BnbheuRun enumeration_pass_run(BnbheuPhaseContext* c) {
+  int32_t res = 0;
+  enumeration_call(c, &res);
+  return end_on_error_or_result(c);
+}
+
+// The point's fractional columns go to the candidate check when no
+// heuristic before it in the phase took the point.
+bool candidate_pass_gate(BnbheuPhaseContext* c) {
+  if (rounding_pass(c) || c->state->use_enum_heu < 1 || c->ran != 0) return false;
+  return bnbheu_phase_fractional(c) >= 1;
+}
+
+BnbheuRun candidate_pass_run(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  int found = 0;
+  c->err = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective,
+                                 c->fractional, c->weak_fractional, s->ip.frac_list, &found,
+                                 s->work_i32, s->work_f64);
+  return end_on_error_or_result(c);
+}
+
+// ---------------------------------------------------------------------------
+// The table, in run order within each phase.
+
+constexpr BnbheuScheduleRow kSchedule[] = {
+    {"enumeration", BnbheuPhase::kRootLp, enumeration_root_gate, enumeration_root_run},
+    {"rounding", BnbheuPhase::kRootLp, rounding_gate, rounding_root_run},
+    {"tree", BnbheuPhase::kRootLp, tree_root_gate, tree_root_run},
+    {"tree", BnbheuPhase::kBetweenCutCalls, tree_between_gate, tree_between_run},
+    {"rounding", BnbheuPhase::kCutPassPoint, rounding_pass_gate, rounding_point_run},
+    {"enumeration", BnbheuPhase::kCutPassPoint, enumeration_pass_gate, enumeration_pass_run},
+    {"candidate", BnbheuPhase::kCutPassPoint, candidate_pass_gate, candidate_pass_run},
+    {"rounding", BnbheuPhase::kAfterCutPasses, rounding_after_gate, rounding_point_run},
+    {"tree", BnbheuPhase::kTreeRestart, tree_restart_gate, tree_restart_run},
+};
+
+thread_local BnbheuSchedule g_schedule{};
+
+BnbheuSchedule current_schedule() {
+  return g_schedule.count != 0 ? g_schedule : bnbheu_default_schedule();
+}
+
+}  // namespace
+
+BnbheuSchedule bnbheu_default_schedule() {
+  return BnbheuSchedule{kSchedule, sizeof(kSchedule) / sizeof(kSchedule[0])};
+}
+
+BnbheuSchedule bnbheu_use_schedule(BnbheuSchedule table) {
+  const BnbheuSchedule before = current_schedule();
+  g_schedule = table.count != 0 ? table : BnbheuSchedule{};
+  return before;
+}
+
+int32_t bnbheu_phase_fractional(BnbheuPhaseContext* c) {
+  if (c->fractional < 0) {
+    BnbState* s = c->state;
+    int32_t weak = 0, fixed_frac = 0;
+    c->fractional = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &weak,
+                                                &fixed_frac, s->int_tol, s->rel_int_tol);
+    c->weak_fractional = weak;
+  }
+  return c->fractional;
+}
+
+void bnbheu_run_phase(BnbheuPhase phase, BnbheuPhaseContext* c) {
+  c->err = 0;
+  c->result = 0;
+  c->leave = false;
+  c->lp_changed = false;
+  c->ran = 0;
+  c->fractional = -1;
+  c->weak_fractional = 0;
+  const BnbheuSchedule t = current_schedule();
+  for (size_t i = 0; i < t.count; ++i) {
+    const BnbheuScheduleRow& row = t.rows[i];
+    if (row.phase != phase || !row.gate(c)) continue;
+    ++c->ran;
+    if (row.run(c) == BnbheuRun::kEndPhase) break;
+  }
+}
