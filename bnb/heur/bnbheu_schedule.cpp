@@ -1,5 +1,5 @@
-// The heuristics of the root LP and of the cut passes, run from one table
-// (see bnbheu_schedule.h). Each row's gate holds the switches and levels
+// The heuristics of the search's LP points, run from one table (see
+// bnbheu_schedule.h). Each row's gate holds the switches and levels
 // that let the heuristic run in its phase; its run function calls the
 // heuristic and folds what it found into the phase's context.
 #include "bnb/heur/bnbheu_schedule.h"
@@ -10,10 +10,13 @@
 
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/heur/divbandb_root_tree_gate.h"
+#include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb/search/mip_neighbours.h"
+#include "bnb/tree/node_pool.h"
+#include "bnb/tree/node_tree.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -296,19 +299,152 @@ BnbheuRun candidate_pass_run(BnbheuPhaseContext* c) {
   return end_on_error_or_result(c);
 }
 
+// At a tree node, from switch value 2 or 4 on: the enumeration from the
+// root's bounds on a pure integer point with few fractional columns, else
+// the candidate check.
+bool node_switch_on(const BnbState* s) { return s->use_enum_heu == 2 || s->use_enum_heu == 4; }
+
+bool enumeration_node_gate(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  if (!node_switch_on(s)) return false;
+  const int32_t nfrac = bnbheu_phase_fractional(c);
+  return nfrac >= 1 && nfrac <= kEnumerationMaxFractional && s->ip.nint == s->lp.ncols;
+}
+
+// An error ends the pass at once; a point that changed the LP takes the
+// snapshot again; a node proved infeasible ends the pass with that status.
+BnbheuRun enumeration_node_run(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  int32_t e = 0, result = 0;
+  const int32_t depth = s->current_node >= 0 ? node_at(&s->pool, s->current_node)->depth : 0;
+  const int32_t r =
+      bandb_enumerate_at_node(s, &e, &result, depth, s->use_enum_heu == 4 ? *c->room : 0);
+  if (e != 0) {
+    c->err = e;
+    c->leave = true;
+    return BnbheuRun::kEndPhase;
+  }
+  if (r != 0 || result != 0) {
+    if (*c->lp_status == 1 || *c->lp_status == 2)
+      (void)lp_snapshot_take(&s->snapshot, s->model, 1, s->work_i32);
+    if (result > 0) {
+      *c->lp_status = BNB_RELAX_INFEASIBLE;
+      c->result = result;
+      c->leave = true;
+    }
+  }
+  return end_on_error_or_result(c);
+}
+
+bool candidate_node_gate(BnbheuPhaseContext* c) {
+  if (!node_switch_on(c->state) || c->ran != 0) return false;
+  return bnbheu_phase_fractional(c) >= 1;
+}
+
+BnbheuRun candidate_node_run(BnbheuPhaseContext* c) {
+  candidate_pass_run(c);
+  c->leave = c->err != 0;
+  return end_on_error_or_result(c);
+}
+
+// In a node's rounds, from switch value 2 or 4 on: few fractional columns
+// of a node with many free unit-range columns, near the top of the tree or
+// at the cut frequency's depths.
+bool enumeration_round_gate(BnbheuPhaseContext* c) {
+  const BnbState* s = c->state;
+  const int32_t frac = s->ip.frac_count;
+  return node_switch_on(s) && frac < 20 && c->free_unit_ints >= 11 && s->unfixed_list_ok != 0 &&
+         !(frac >= 10 && frac >= s->lp.nrows / 10) &&
+         (c->depth < s->cut_depth ||
+          (s->cut_freq != 0 && c->depth % std::max(s->cut_freq, 100) == 0));
+}
+
+// With switch value 4 it works from the root's bounds (the tree's root when
+// the search solves one tree at a time). When it acted the node's LP is
+// solved again: an unusable solve marks the relaxation unreliable, an
+// infeasible one the node infeasible.
+BnbheuRun enumeration_round_run(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  const int32_t from_root = s->use_enum_heu == 4 ? 1 : 0;
+  const bool multi = s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0;
+  const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
+  int32_t added = 0, res = 0;
+  int rc = 0;
+  if (from_root) node_path_to_root(s->current_node, root, s, nullptr);
+  const int r = bnbheu_enumeration_heuristic(s, nullptr, 0, from_root, &added, &rc, &res, 0);
+  if (from_root) node_path_to_root(root, s->current_node, s, nullptr);
+  *c->cuts_added += added;
+  if (r == 0) {
+    c->err = rc;
+    return end_on_error_or_result(c);
+  }
+  c->lp_changed = true;
+  int st = 0;
+  bandb_solve_relaxation(s, &st, s->has_time_limit ? s->time_limit : -1, 4, s->work_f64, 1,
+                         c->doubtful, 1);
+  if (st == 4 || st == 20 || st == 50) res = -1;
+  if (st == 3 || st == 10) res = 1;
+  if (st == QVERR_NO_MEMORY || st == QVERR_ITER_LIMIT || st == QVERR_TIME_LIMIT ||
+      st == QVERR_INTERRUPT)
+    rc = st;
+  if (res < 0) *c->lp_status = BNB_RELAX_UNRELIABLE;
+  if (res > 0) *c->lp_status = BNB_RELAX_INFEASIBLE;
+  c->err = rc;
+  return end_on_error_or_result(c);
+}
+
+// ---------------------------------------------------------------------------
+// The reduced-cost guided fixing at the root.
+
+// Before the root cut loop, at the highest levels, outside a sub-MIP.
+bool redcost_root_gate(BnbheuPhaseContext* c) {
+  return c->state->is_sub_mip == 0 && c->heu_level > 3;
+}
+
+BnbheuRun redcost_root_run(BnbheuPhaseContext* c) {
+  int32_t did = 0, stop = 0;
+  c->err = bnbheu_reduced_cost_fixing(c->state, *c->room, 0, 0, 0, &did, &stop);
+  return end_on_error_or_result(c);
+}
+
+// After the probing rounds that follow the root cut loop, outside a
+// sub-MIP; the second round fixes in more passes.
+bool redcost_probing_gate(BnbheuPhaseContext* c) {
+  return c->heu_level >= 2 && c->state->is_sub_mip == 0;
+}
+
+// Its stop word (a closed root) is the phase's result; what it did asks the
+// search for another round.
+BnbheuRun redcost_probing_run(BnbheuPhaseContext* c) {
+  int32_t did = 0, stop = 0;
+  c->err = bnbheu_reduced_cost_fixing(c->state, *c->room, 1, c->round == 1 ? 3 : 1, 0, &did,
+                                      &stop);
+  if (c->err == 0) {
+    c->result = stop;
+    c->found = did != 0;
+  }
+  return end_on_error_or_result(c);
+}
+
 // ---------------------------------------------------------------------------
 // The table, in run order within each phase.
 
 constexpr BnbheuScheduleRow kSchedule[] = {
+    {"reduced-cost fixing", BnbheuPhase::kRootBeforeCuts, redcost_root_gate, redcost_root_run},
     {"enumeration", BnbheuPhase::kRootLp, enumeration_root_gate, enumeration_root_run},
     {"rounding", BnbheuPhase::kRootLp, rounding_gate, rounding_root_run},
     {"tree", BnbheuPhase::kRootLp, tree_root_gate, tree_root_run},
-    {"tree", BnbheuPhase::kBetweenCutCalls, tree_between_gate, tree_between_run},
     {"rounding", BnbheuPhase::kCutPassPoint, rounding_pass_gate, rounding_point_run},
     {"enumeration", BnbheuPhase::kCutPassPoint, enumeration_pass_gate, enumeration_pass_run},
     {"candidate", BnbheuPhase::kCutPassPoint, candidate_pass_gate, candidate_pass_run},
     {"rounding", BnbheuPhase::kAfterCutPasses, rounding_after_gate, rounding_point_run},
+    {"tree", BnbheuPhase::kBetweenCutCalls, tree_between_gate, tree_between_run},
+    {"reduced-cost fixing", BnbheuPhase::kProbingRound, redcost_probing_gate,
+     redcost_probing_run},
     {"tree", BnbheuPhase::kTreeRestart, tree_restart_gate, tree_restart_run},
+    {"enumeration", BnbheuPhase::kNodeCutPass, enumeration_node_gate, enumeration_node_run},
+    {"candidate", BnbheuPhase::kNodeCutPass, candidate_node_gate, candidate_node_run},
+    {"enumeration", BnbheuPhase::kNodeRound, enumeration_round_gate, enumeration_round_run},
 };
 
 thread_local BnbheuSchedule g_schedule{};
@@ -345,6 +481,7 @@ void bnbheu_run_phase(BnbheuPhase phase, BnbheuPhaseContext* c) {
   c->result = 0;
   c->leave = false;
   c->lp_changed = false;
+  c->found = false;
   c->ran = 0;
   c->fractional = -1;
   c->weak_fractional = 0;

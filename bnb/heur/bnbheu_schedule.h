@@ -1,8 +1,9 @@
-// The heuristics that run on the LP points of the root and of the cut
-// passes, from one table: each row names a heuristic, the phase of the
-// search it runs in, the gate (switches and levels) that lets it run there
-// and the function that runs it. bnbheu_run_phase walks the rows of one
-// phase in table order, so the order of the runs is the order of the rows.
+// The heuristics that run on the LP points of the search (the root, its
+// cut passes, its probing rounds and the tree's nodes), from one table:
+// each row names a heuristic, the phase of the search it runs in, the gate
+// (switches and levels) that lets it run there and the function that runs
+// it. bnbheu_run_phase walks the rows of one phase in table order, so the
+// order of the runs is the order of the rows.
 #pragma once
 
 #include <cstddef>
@@ -13,11 +14,15 @@ struct BnbState;
 
 // When a heuristic runs, named after what the search is doing then.
 enum class BnbheuPhase : int32_t {
+  kRootBeforeCuts,   // the root, after its rounds and before the root cut loop
   kRootLp,           // the root LP, before the root cut loop's first cut-pass call
-  kBetweenCutCalls,  // the root cut loop, after each of its cut-pass calls
   kCutPassPoint,     // the new LP point of each cut pass (at the root and in the tree)
   kAfterCutPasses,   // the last LP point of a cut-pass call that ended normally
+  kBetweenCutCalls,  // the root cut loop, after each of its cut-pass calls
+  kProbingRound,     // the root after the cut loop, after each round of probing
   kTreeRestart,      // the root cut loop called again from the tree: its heuristic only
+  kNodeCutPass,      // a tree node's point, before its cut pass with objective cuts
+  kNodeRound,        // a tree node's first round, when the clique disaggregation added nothing
 };
 
 // What a row that ran tells the phase.
@@ -63,6 +68,17 @@ struct BnbheuPhaseContext {
   // kCutPassPoint, kAfterCutPasses: the heuristic passes of the cut-pass
   // call so far (the current one included).
   int32_t pass_count = 0;
+  // kNodeCutPass: the status of the node's relaxation; a node the
+  // heuristics prove infeasible gets BNB_RELAX_INFEASIBLE.
+  int* lp_status = nullptr;
+  // kProbingRound: the round, from 0.
+  int32_t round = 0;
+  // kNodeRound: the node's depth, its free integer columns of unit range
+  // (the round's census) and the relaxation's doubtful-point count that
+  // every re-solve of the node keeps.
+  int32_t depth = 0;
+  int32_t free_unit_ints = 0;
+  int32_t* doubtful = nullptr;
 
   // Kept across the phases of one root cut loop.
   BnbheuTreeRuns tree;
@@ -73,6 +89,7 @@ struct BnbheuPhaseContext {
   int32_t result = 0;              // a result word that ends the caller (closed root, ...)
   bool leave = false;              // the caller returns at once, without its own wrap-up
   bool lp_changed = false;         // a point changed the node's LP: solve it again
+  bool found = false;              // a search found something worth another round
   int32_t ran = 0;                 // rows of this phase that ran so far
 
   // Within a phase: the LP point's fractional integer columns, counted once
