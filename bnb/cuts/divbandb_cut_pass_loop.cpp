@@ -115,9 +115,7 @@ struct Loop {
 
   // What the heuristics of the passes read: the loop's room, counts and level.
   BnbheuPhaseContext heuristics_context() {
-    BnbheuPhaseContext c;
-    c.state = s;
-    c.heu_level = a->heu_level;
+    BnbheuPhaseContext c = bnbheu_phase_context(s, a->heu_level);
     c.n = n;
     c.m = m;
     c.room = a->room;

@@ -139,11 +139,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   CutFamilyCounts pass_counts{};
 
   // The heuristics' context, kept across the phases of this call.
-  BnbheuPhaseContext heu;
-  heu.state = s;
-  heu.heu_level = heu_level;
-  heu.n = n;
-  heu.m = m;
+  BnbheuPhaseContext heu = bnbheu_phase_context(s, heu_level);
   heu.room = &room;
   heu.cuts_added = &cuts_added;
   heu.disagg_allowance = disagg_allowance;

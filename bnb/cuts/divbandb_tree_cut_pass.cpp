@@ -145,11 +145,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
 
   if (kind.with_objective) {
     // The heuristics on the node's point first.
-    BnbheuPhaseContext heu;
-    heu.state = s;
-    heu.heu_level = s->heu_level;
-    heu.n = s->lp.ncols;
-    heu.m = s->lp.nrows;
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
     heu.room = &room;
     heu.cuts_added = cuts_added;
     heu.lp_status = lp_status;

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/heur/divbandb_root_tree_gate.h"
+#include "bnb/heur/tklsknap_fix_and_propagate.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
@@ -19,6 +22,7 @@
 #include "bnb/tree/node_tree.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
+#include "clib/base/query_solution.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "mipbase/bbipdata.h"
@@ -394,6 +398,125 @@ BnbheuRun enumeration_round_run(BnbheuPhaseContext* c) {
 }
 
 // ---------------------------------------------------------------------------
+// The fixing searches at a solved fractional tree node.
+
+int32_t tree_root_of(const BnbState* s) {
+  if (s->ntrees > 0 && s->tree_root != nullptr && s->current_tree >= 0)
+    return s->tree_root[s->current_tree];
+  return s->root_node;
+}
+
+// Whether a fixing search runs at the node at all: a solved node with
+// fractional columns, the enumeration switch at 2 or 4, linear rows, and
+// the rules of the free-integer counts against the node's value, the dive
+// targets and the searches made so far.
+bool node_fixing_runs(const BnbheuPhaseContext* c) {
+  const BnbState* s = c->state;
+  const int st = *c->lp_status;
+  if (!((st == 1 || st == 2 || st == 50) && node_switch_on(s) && s->ip.frac_count > 0))
+    return false;
+  const double o = c->node_value;
+  const int32_t a = c->free_unit_ints, b = c->free_wide_ints;
+  const bool d = c->binary_like != 0;
+  const int32_t k = std::abs(s->inner_depth);
+  const bool at_root = s->current_node == tree_root_of(s);
+  // The skip tests: too many free unit integers, or too many searches
+  // already for their count (both left out with `second_only`), then a
+  // node value at or above the narrow dive target or any wide free
+  // integer. True when the search may run.
+  auto passes_skip_tests = [&](bool second_only) {
+    if (!second_only) {
+      if (a >= 11) return false;
+      const int32_t q = *c->node_searches;
+      if (q >= 3 && (a >= 10 || (q >= 10 && (a >= 9 || (q >= 100 && (a >= 8 || q >= 1000))))))
+        return false;
+    }
+    return !(o >= c->dive_target_narrow || b > 0);
+  };
+  bool run = false;
+  if (2 * b + a < 6 && a + b > 3 && !at_root && s->inner_depth == 0 && s->ip.nint > 20 &&
+      o > c->dive_target_wide) {
+    run = d || passes_skip_tests(false);
+  } else if (b > 0) {
+    run = passes_skip_tests(false);
+  } else if (a >= 13 - 2 * k || o >= c->dive_target_wide) {
+    if (a >= 10) {
+      if (a >= 18 - 3 * k || std::fabs(o - s->best_bound) >= s->feas_tol)
+        run = passes_skip_tests(false);
+      else
+        run = d || passes_skip_tests(false);
+    } else {
+      run = d || passes_skip_tests(true);
+    }
+  } else {
+    run = d || passes_skip_tests(false);
+  }
+  return run && s->nonlinear == 0;
+}
+
+// The fix-and-propagate search over a binary-like node's columns.
+bool node_dive_gate(BnbheuPhaseContext* c) { return c->binary_like != 0 && node_fixing_runs(c); }
+
+// A complete search settles the node's subtree (the node becomes
+// infeasible); an error stops the tree loop.
+BnbheuRun node_dive_run(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  int32_t complete = 0, found = 0;
+  node_push_bounds_to_lp(s, s->work_f64);
+  const double cut_before = s->cutoff;
+  const int e = tklsknap_fix_and_propagate_search(
+      s, s->snapshot.x, nullptr, &complete, s->work_i32, s->work_i32_len, s->work_f64,
+      s->work_f64_len, 0, 0, &found, nullptr, nullptr, nullptr);
+  if (e != 0) {
+    c->err = e;
+    return BnbheuRun::kEndPhase;
+  }
+  if (complete == 1) {
+    *c->lp_status = BNB_RELAX_INFEASIBLE;
+    c->found = s->cutoff == cut_before;
+  }
+  return BnbheuRun::kGoOn;
+}
+
+// The node sub-search on a node that is not binary-like, with enough fixed
+// unit columns and free ones, near the top or on a narrow node.
+bool node_subsearch_gate(BnbheuPhaseContext* c) {
+  const BnbState* s = c->state;
+  const int32_t a = c->free_unit_ints, f = c->fixed_unit_ints;
+  return c->binary_like == 0 && (f > 10 || (1 < f && f > a / 2)) && a > 3 &&
+         (s->lp.ncols - s->ip.nint < 100 || (c->node_value < c->dive_target_narrow && a > 4) ||
+          c->depth < 10) &&
+         node_fixing_runs(c);
+}
+
+// The node's basis comes back after a search that failed or found a point;
+// a search that proved the subtree empty settles it; an interrupt marks the
+// node's status; a branch or iteration limit stops the tree loop.
+BnbheuRun node_subsearch_run(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  QuorvModel* model = s->model;
+  const int32_t n = s->lp.ncols;
+  // The basis covers the pool's cut rows too while they are in the LP.
+  std::vector<int> saved(static_cast<size_t>(n) + query_solution_rows(model) + 1);
+  QVgetBasis(model, saved.data(), saved.data() + n);
+  int32_t done = 0;
+  const int e = bnbheu_node_subsearch(s, &done, 1);
+  if (e != 0 || done != 0) QVloadBasis(model, saved.data(), saved.data() + n);
+  ++*c->node_searches;
+  if (e == QVERR_INTERRUPT) *c->lp_status = QVERR_INTERRUPT;
+  if (e == QVERR_BRANCH_LIMIT || e == QVERR_ITER_LIMIT) {
+    c->err = e;
+    return BnbheuRun::kEndPhase;
+  }
+  if (e == 0 && done == 0) {
+    *c->lp_status = BNB_RELAX_INFEASIBLE;
+    c->found = true;
+  }
+  if (e == 0 && done == 2) *c->lp_status = QVERR_INTERRUPT;
+  return BnbheuRun::kGoOn;
+}
+
+// ---------------------------------------------------------------------------
 // The reduced-cost guided fixing at the root.
 
 // Before the root cut loop, at the highest levels, outside a sub-MIP.
@@ -445,6 +568,8 @@ constexpr BnbheuScheduleRow kSchedule[] = {
     {"enumeration", BnbheuPhase::kNodeCutPass, enumeration_node_gate, enumeration_node_run},
     {"candidate", BnbheuPhase::kNodeCutPass, candidate_node_gate, candidate_node_run},
     {"enumeration", BnbheuPhase::kNodeRound, enumeration_round_gate, enumeration_round_run},
+    {"fix-and-propagate", BnbheuPhase::kNodeFixing, node_dive_gate, node_dive_run},
+    {"node sub-search", BnbheuPhase::kNodeFixing, node_subsearch_gate, node_subsearch_run},
 };
 
 thread_local BnbheuSchedule g_schedule{};
@@ -463,6 +588,15 @@ BnbheuSchedule bnbheu_use_schedule(BnbheuSchedule table) {
   const BnbheuSchedule before = current_schedule();
   g_schedule = table.count != 0 ? table : BnbheuSchedule{};
   return before;
+}
+
+BnbheuPhaseContext bnbheu_phase_context(BnbState* state, int32_t heu_level) {
+  BnbheuPhaseContext c;
+  c.state = state;
+  c.heu_level = heu_level;
+  c.n = state->lp.ncols;
+  c.m = state->lp.nrows;
+  return c;
 }
 
 int32_t bnbheu_phase_fractional(BnbheuPhaseContext* c) {

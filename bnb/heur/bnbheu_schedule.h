@@ -23,6 +23,7 @@ enum class BnbheuPhase : int32_t {
   kTreeRestart,      // the root cut loop called again from the tree: its heuristic only
   kNodeCutPass,      // a tree node's point, before its cut pass with objective cuts
   kNodeRound,        // a tree node's first round, when the clique disaggregation added nothing
+  kNodeFixing,       // a solved fractional tree node, after its rounds and before its outcome
 };
 
 // What a row that ran tells the phase.
@@ -79,6 +80,17 @@ struct BnbheuPhaseContext {
   int32_t depth = 0;
   int32_t free_unit_ints = 0;
   int32_t* doubtful = nullptr;
+  // kNodeFixing: the node's value (internal), its census (free unit-range
+  // and wider integer columns, integer columns fixed within one unit, a
+  // binary-like node), the tree loop's dive targets and its count of node
+  // sub-searches, which the skip tests read and a sub-search adds to.
+  double node_value = 0.0;
+  int32_t free_wide_ints = 0;
+  int32_t fixed_unit_ints = 0;
+  int32_t binary_like = 0;
+  double dive_target_wide = 0.0;
+  double dive_target_narrow = 0.0;
+  int32_t* node_searches = nullptr;
 
   // Kept across the phases of one root cut loop.
   BnbheuTreeRuns tree;
@@ -89,7 +101,8 @@ struct BnbheuPhaseContext {
   int32_t result = 0;              // a result word that ends the caller (closed root, ...)
   bool leave = false;              // the caller returns at once, without its own wrap-up
   bool lp_changed = false;         // a point changed the node's LP: solve it again
-  bool found = false;              // a search found something worth another round
+  bool found = false;              // a search found something worth another round, or
+                                   // settled a node's subtree with the cutoff as it was
   int32_t ran = 0;                 // rows of this phase that ran so far
 
   // Within a phase: the LP point's fractional integer columns, counted once
@@ -109,6 +122,10 @@ struct BnbheuSchedule {
   const BnbheuScheduleRow* rows = nullptr;
   size_t count = 0;
 };
+
+// A context for `state` at the heuristic level `heu_level`, with the LP's
+// columns and rows as they stand; the caller adds what its phase reads.
+BnbheuPhaseContext bnbheu_phase_context(BnbState* state, int32_t heu_level);
 
 // The built-in table.
 BnbheuSchedule bnbheu_default_schedule();

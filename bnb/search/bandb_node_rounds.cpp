@@ -468,11 +468,7 @@ struct NodeRounds {
   // that acted, and the round goes on when it added rows.
   Turn round_heuristics() {
     int32_t added = 0;
-    BnbheuPhaseContext heu;
-    heu.state = s;
-    heu.heu_level = s->heu_level;
-    heu.n = n;
-    heu.m = s->lp.nrows;
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
     heu.cuts_added = &added;
     heu.lp_status = status;
     heu.depth = depth;

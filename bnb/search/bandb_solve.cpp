@@ -631,11 +631,7 @@ struct SolveDriver {
   // What the heuristics of the root read: the state, its level and the room
   // the pool has left.
   BnbheuPhaseContext heuristics_context(int32_t* room) const {
-    BnbheuPhaseContext c;
-    c.state = state;
-    c.heu_level = state->heu_level;
-    c.n = state->lp.ncols;
-    c.m = state->lp.nrows;
+    BnbheuPhaseContext c = bnbheu_phase_context(state, state->heu_level);
     c.room = room;
     return c;
   }
