@@ -18,6 +18,7 @@
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_variable_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
+#include "bnb/heur/bnbheu_schedule.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
@@ -35,9 +36,7 @@ namespace {
 
 constexpr double kThresholdStart = 0.25;
 constexpr double kSecondTolStart = 0.00055625;
-constexpr int32_t kEnumerationMaxFractional = 14;
 constexpr int32_t kTableauCadence = 20;
-constexpr int32_t kHeuristicEvery = 6;
 constexpr int32_t kSlackListMode = 3;
 constexpr int32_t kSlackDeleteMode = 10;
 
@@ -112,6 +111,17 @@ struct Loop {
     n = s->lp.ncols;
     m = s->lp.nrows;
     level = a->cut_level;
+  }
+
+  // What the heuristics of the passes read: the loop's room, counts and level.
+  BnbheuPhaseContext heuristics_context() {
+    BnbheuPhaseContext c = bnbheu_phase_context(s, a->heu_level);
+    c.n = n;
+    c.m = m;
+    c.room = a->room;
+    c.cuts_added = a->cuts_added;
+    c.pass_count = heur_passes;
+    return c;
   }
 
   // The model's count of cut passes that filed cuts.
@@ -517,38 +527,14 @@ void Loop::run() {
         }
       }
       (void)bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, &int_infeas);
-      // Heuristics on the new point: the rounding every sixth pass, else the
-      // enumeration on a pure integer point with few fractional columns, or
-      // the point's fractional columns offered as a candidate.
+      // The heuristics on the new point.
       ++heur_passes;
-      if (heur_passes % kHeuristicEvery == 0) {
-        if (a->heu_level >= 1 && s->nonlinear == 0 && bnbheu_rounding_heuristic(s, s->feas_tol) != 0)
-          (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
-      } else if (s->use_enum_heu >= 1) {
-        int32_t weak = 0, fixed_frac = 0;
-        const int32_t nfrac =
-            bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &weak, &fixed_frac,
-                                        s->int_tol, s->rel_int_tol);
-        if (nfrac >= 1 && nfrac <= kEnumerationMaxFractional && s->ip.nint == n) {
-          int32_t enum_added = 0, res = 0;
-          int rc = 0;
-          (void)bnbheu_enumeration_heuristic(s, nullptr, 0, s->use_enum_heu >= 3 ? *a->room : 0,
-                                             &enum_added, &rc, &res, 1);
-          *a->cuts_added += enum_added;
-          *a->room -= enum_added;
-          if (rc != 0) {
-            err = rc;
-            break;
-          }
-        } else if (nfrac >= 1) {
-          int found = 0;
-          const int rc = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks,
-                                               s->snapshot.objective, nfrac, weak,
-                                               s->ip.frac_list, &found, s->work_i32, s->work_f64);
-          if (rc != 0) {
-            err = rc;
-            break;
-          }
+      {
+        BnbheuPhaseContext heu = heuristics_context();
+        bnbheu_run_phase(BnbheuPhase::kCutPassPoint, &heu);
+        if (heu.err != 0) {
+          err = heu.err;
+          break;
         }
       }
       // Progress.
@@ -685,11 +671,11 @@ void Loop::run() {
       bb_log_text(model, "\n WARNING: The cut pool is empty, try and increase QV_DPARAM_MIP_ADDCUTPER");
   }
   if (interrupted) err = QVERR_INTERRUPT;
+  // The heuristics once more on the last point of a call that ended normally.
   if (err != QVERR_INTERRUPT && err != QVERR_TIME_LIMIT && *a->node_result == 0 &&
-      !interrupted && !time_marked && a->heu_level >= 1 && s->nonlinear == 0 &&
-      (*a->cuts_added == 0 || heur_passes % kHeuristicEvery != 0)) {
-    if (bnbheu_rounding_heuristic(s, s->feas_tol) != 0)
-      (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
+      !interrupted && !time_marked) {
+    BnbheuPhaseContext heu = heuristics_context();
+    bnbheu_run_phase(BnbheuPhase::kAfterCutPasses, &heu);
   }
   *a->pass_counter -= react_passes;
 }

@@ -12,9 +12,8 @@
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_pool_propagate.h"
 #include "bnb/cuts/divbandb_prepare_workspace.h"
-#include "bnb/cuts/divbandb_root_tree_gate.h"
 #include "bnb/cuts/divbandb_workspace.h"
-#include "bnb/heur/bnbheu_tree_pass.h"
+#include "bnb/heur/bnbheu_schedule.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
@@ -79,48 +78,14 @@ int32_t pool_count_of(QuorvModel* model) {
   return c;
 }
 
-double seconds_of(Timestamp t) { return timer_hundredths(t) / 100.0; }
-
-bool has_incumbent(const BnbState* s) { return s->status == BNB_HAS_INCUMBENT; }
-
-// The tree heuristic's part of the loop: its runs, their time and what
-// they found. Its status area holds a column and a row status for every
-// column, row and pool row the passes may meet.
-struct TreeRuns {
-  int32_t runs = 0;
-  int32_t found = 0;          // a run found a point (or filed a row)
-  int32_t hundredths = 0;     // time the runs took
-  int32_t cuts_at_last = 0;   // cuts added when it last ran
-  std::vector<int32_t> statuses;
-
-  // One run with the room as its row capacity. Its answer (negative:
-  // nothing); *result gets its result word, *err its stop code; the rows it
-  // filed join the loop's count and leave the room.
-  int run(BnbState* s, int32_t n, int32_t m, int32_t* room, int32_t* cuts_added, int32_t* err,
-          int32_t* result) {
-    const size_t len = 2 * (static_cast<size_t>(n) + std::max(m, s->model->numRows) +
-                            pool_count_of(s->model) + std::max(*room, 0)) + 4;
-    try {
-      if (statuses.size() < len) statuses.assign(len, 0);
-    } catch (const std::bad_alloc&) {
-      *err = QVERR_NO_MEMORY;
-      return 0;
-    }
-    int32_t heu_cuts = 0, heu_rows = 0, finished = 0;
-    int status = 0;
-    const Timestamp start = timer_now();
-    const int r = bnbheu_tree_heuristic(s, statuses.data(), static_cast<int32_t>(statuses.size()),
-                                        &heu_cuts, std::max(*room, 0), 1, 1, 1,
-                                        runs == 0 ? 1 : 0, 0.001, &heu_rows, &status, &finished,
-                                        runs);
-    hundredths += timer_hundredths(timer_diff(timer_now(), start));
-    ++runs;
-    *cuts_added += heu_cuts;
-    *room -= heu_cuts;
-    if (status != 0) *err = status;
-    if (r > 0 && finished != 0) *result = finished;
-    if (r > 0) found = 1;
-    return r;
+// The cut statistics published before the tree heuristic runs between
+// calls, so that its sub-solves start from a clean record.
+struct PublishBeforeRuns {
+  BnbState* s;
+  CutFamilyCounts* counts;
+  static void call(void* data) {
+    auto* p = static_cast<PublishBeforeRuns*>(data);
+    publish(p->s, p->counts);
   }
 };
 
@@ -173,19 +138,19 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   // The disaggregation pass's cuts join the statistics of the loop.
   CutFamilyCounts pass_counts{};
 
+  // The heuristics' context, kept across the phases of this call.
+  BnbheuPhaseContext heu = bnbheu_phase_context(s, heu_level);
+  heu.room = &room;
+  heu.cuts_added = &cuts_added;
+  heu.disagg_allowance = disagg_allowance;
+
   if (root_flag == 0) {
-    // A restart in the tree: the tree heuristic only.
-    if (heu_level >= 2) {
-      // No exclusion rows here (capacity 0): only new incumbents remain.
-      const int32_t rows = std::max(m, model->numRows) + pool_count_of(model);
-      std::vector<int32_t> statuses(2 * (static_cast<size_t>(n) + rows) + 4, 0);
-      int32_t heu_cuts = 0, heu_rows = 0, finished = 0;
-      int heu_status = 0;
-      (void)bnbheu_tree_heuristic(s, statuses.data(), static_cast<int32_t>(statuses.size()),
-                                  &heu_cuts, 0, 1, 1, 1, 1, 0.001, &heu_rows, &heu_status,
-                                  &finished, 0);
-      if (heu_status == QVERR_NO_MEMORY) return QVERR_NO_MEMORY;
-    }
+    // A restart in the tree: its heuristic only, with no room for rows.
+    int32_t no_room = 0, no_cuts = 0;
+    heu.room = &no_room;
+    heu.cuts_added = &no_cuts;
+    bnbheu_run_phase(BnbheuPhase::kTreeRestart, &heu);
+    if (heu.err != 0) return heu.err;
     if (can_log(s, 2)) bb_log_text(model, "\n");
     return 0;
   }
@@ -222,70 +187,18 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
   holder.value = arr.slot_value.data();
   holder.capacity = static_cast<int32_t>(arr.slot_index.size());
 
-  // The enumeration heuristic on the root LP.
-  if (s->use_enum_heu >= 1) {
-    int32_t added = 0, res = 0;
-    int rc = 0;
-    (void)bnbheu_enumeration_heuristic(s, nullptr, 0, s->use_enum_heu >= 3 ? room : 0, &added,
-                                       &rc, &res, 1);
-    cuts_added += added;
-    room -= added;
-    if (rc != 0) return rc;
-    if (res > 0) {
-      *stop = res;
-      return 0;
-    }
+  // The heuristics on the root LP.
+  bnbheu_run_phase(BnbheuPhase::kRootLp, &heu);
+  if (heu.leave) {
+    if (heu.err != 0) return heu.err;
+    *stop = heu.result;
+    return 0;
   }
-  bool lp_changed = false, rounding_found = false;
-  if (heu_level >= 1 && s->nonlinear == 0 && bnbheu_rounding_heuristic(s, s->feas_tol) != 0) {
-    rounding_found = true;
-    int32_t dead = 0;
-    if (bandb_switch_node(s, 1, &dead) != 0) lp_changed = true;
-  }
-
-  // The tree heuristic on the root LP, when the model's shape says it pays.
-  TreeRuns tree;
-  {
-    RootTreeGateShape g;
-    g.n = n;
-    g.m = m;
-    g.nint = s->ip.nint;
-    g.heu_level = heu_level;
-    g.is_sub_mip = s->is_sub_mip;
-    g.has_incumbent = has_incumbent(s) ? 1 : 0;
-    g.rounding_found = rounding_found ? 1 : 0;
-    // The plant-location and disaggregation pass always runs before the
-    // heuristics here.
-    g.plant_late = 0;
-    for (int32_t k = 0; k < s->ip.nint && s->lp.col_class != nullptr; ++k) {
-      const int32_t cls = s->lp.col_class[s->ip.int_list[k]];
-      if (cls == CC_DOWN_FREE || cls == CC_UP_FREE) ++g.oneway_int;
-    }
-    g.bar_iter = model->mipsol != nullptr ? model->mipsol->bar_iter : 0;
-    g.secs_left = s->has_time_limit
-                      ? std::max(0, s->time_limit -
-                                        timer_hundredths(timer_diff(timer_now(), s->start_time)) / 100)
-                      : -1;
-    g.switch_rows = model->mipsol != nullptr
-                        ? model->mipsol->rowClassCounts[QV_IINFO_MIP_SB_CONS - QV_IINFO_MIP_GUB_CONS]
-                        : 0;
-    g.disagg_allowance = disagg_allowance;
-    g.lp_seconds = seconds_of(s->lp_time_max);
-    g.presolve_seconds = seconds_of(s->presolve_time);
-    double bound = 0.0, cutoff = 0.0;
-    bandb_bound_and_cutoff(s, &bound, &cutoff);
-    const bool gap_ok = !(has_incumbent(s) || s->use_cutoff_obj != 0) ||
-                        divbandb_root_tree_gap_open(cutoff * s->lp.sense_mult, bound, 0.001);
-    if (heu_level >= 2 && s->ip.nint >= 6 && gap_ok && divbandb_root_tree_considered(g)) {
-      int32_t result = 0;
-      tree.run(s, n, m, &room, &cuts_added, &err, &result);
-      tree.cuts_at_last = cuts_added;
-      // A stop code or a result word ends the loop at its first test.
-      if (result != 0) *stop = result;
-      if (tree.found != 0) lp_changed = true;
-    }
-  }
-  if (!lp_changed && tree.found == 0 && err == 0) {
+  err = heu.err;
+  // A stop code or a result word ends the loop at its first test.
+  if (heu.result != 0) *stop = heu.result;
+  bool lp_changed = heu.lp_changed;
+  if (!lp_changed && err == 0) {
     int32_t dead = 0;
     if (bandb_switch_node(s, 1, &dead) != 0) lp_changed = true;
   }
@@ -423,65 +336,19 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     if (err == QVERR_INTERRUPT || err == QVERR_TIME_LIMIT) break;
     if (err != 0) break;
     if (s->is_sub_mip == 0 && bandb_restart_test(s, 0) != 0) break;
-    // The tree heuristic between calls, while it pays.
+    // The heuristics between calls.
     bool progress = false, tree_found_now = false;
-    if (heu_level >= 2 && time_out == 0) {
-      double bound = 0.0, cutoff = 0.0;
-      bandb_bound_and_cutoff(s, &bound, &cutoff);
-      RootTreeBetweenState g;
-      g.calls = calls;
-      g.is_sub_mip = s->is_sub_mip;
-      g.runs = tree.runs;
-      g.found = tree.found;
-      g.cuts_since = cuts_added - tree.cuts_at_last;
-      g.has_incumbent = has_incumbent(s) ? 1 : 0;
-      g.has_cutoff = s->use_cutoff_obj != 0 ? 1 : 0;
-      g.last_on_budget = stop_reason == 1 ? 1 : 0;
-      g.heu_seconds = tree.hundredths / 100.0;
-      g.lp_seconds = seconds_of(s->lp_time_max);
-      g.cutoff_internal = cutoff * s->lp.sense_mult;
-      g.bound = bound;
-      if (divbandb_root_tree_between(g)) {
-        publish(s, &counts);
-        if (has_incumbent(s)) {
-          int32_t dead = 0;
-          (void)bandb_switch_node(s, 1, &dead);
-        }
-        for (int32_t k = 0; k < 2; ++k) {
-          int32_t result = 0;
-          const int r = tree.run(s, n, m, &room, &cuts_added, &err, &result);
-          if (err != 0) break;
-          if (result != 0) {
-            *stop = result;
-            break;
-          }
-          if (r > 0) {
-            progress = tree_found_now = true;
-            lp_changed = true;
-          }
-          if (r != 2) break;
-          // A row or bound change was filed: the LP at the node again.
-          int32_t dead = 0;
-          const int moved = bandb_switch_node(s, 1, &dead);
-          int st = 0;
-          int32_t doubtful = 0;
-          bandb_solve_relaxation(s, &st, s->has_time_limit ? s->time_limit : -1, 4, s->work_f64,
-                                 0, &doubtful, 1);
-          if (st == QVERR_INTERRUPT || st == QVERR_TIME_LIMIT) err = st;
-          if (st != 1 && st != 2) break;
-          (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
-          bandb_update_best_bound(s, s->snapshot.objective * s->lp.sense_mult, nullptr, -1, 0, 0);
-          const double b = s->best_bound, t = s->cutoff;
-          const bool near = std::fabs(t - b) <= (1.0 + std::fabs(t)) * 0.005;
-          const bool sparse_tall = 5LL * m > n && m > 500 && moved == 0 && std::fabs(t - b) <= 0.1;
-          if (stop_reason == 1 || near || sparse_tall || s->ip.nint < 100 ||
-              bandb_gap_check(s, &gap, &secs) != 0 || stop_reason != 0 || calls != 0 ||
-              s->is_sub_mip != 0)
-            break;
-        }
-        if (err != 0 || *stop != 0) break;
-      }
-    }
+    PublishBeforeRuns before{s, &counts};
+    heu.calls = calls;
+    heu.last_stop_reason = stop_reason;
+    heu.time_out = time_out;
+    heu.before_runs = PublishBeforeRuns::call;
+    heu.before_runs_data = &before;
+    bnbheu_run_phase(BnbheuPhase::kBetweenCutCalls, &heu);
+    if (heu.lp_changed) progress = tree_found_now = lp_changed = true;
+    err = heu.err;
+    if (heu.result != 0) *stop = heu.result;
+    if (err != 0 || *stop != 0) break;
     // The pool propagation with deletion and tightening.
     int32_t word = 0;
     const int pr = divbandb_propagate_pool_cuts(s, 1, 1, &word, &room);
@@ -497,7 +364,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
         (void)cutpool_drop_fixed_columns(model, pool_count_of(model), s->col_lower,
                                          s->col_upper, cstat.data(), 1);
     }
-    tree.cuts_at_last = cuts_added;
+    heu.tree.cuts_at_last = cuts_added;
     // Repeat decision.
     if (time_out != 0) break;
     ++calls;

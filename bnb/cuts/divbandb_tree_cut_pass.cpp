@@ -33,6 +33,7 @@
 #include "bnb/cuts/divbandb_tighten_bounds.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
+#include "bnb/heur/bnbheu_schedule.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
@@ -50,7 +51,6 @@ namespace {
 
 constexpr double kViolationFloor = 0.0055625;
 constexpr int32_t kPerPassCap = 100;
-constexpr int32_t kMaxEnumFractional = 14;
 constexpr double kCheapReactivateFactor = 1000.0;
 
 int32_t pool_count_of(QuorvModel* model) {
@@ -143,39 +143,18 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
   room = std::max(room, 0);
   const int32_t granted = room;
 
-  if (kind.with_objective && (s->use_enum_heu == 2 || s->use_enum_heu == 4)) {
-    // The node's point first: the enumeration on few fractional columns of
-    // an all-integer model, else a candidate check.
-    int32_t weak = 0, fixed_frac = 0;
-    const int32_t nfrac = bbipdata_collect_fractional(&s->ip, s->snapshot.x, s->ip.frac_list, &weak,
-                                                      &fixed_frac, s->int_tol, s->rel_int_tol);
-    if (nfrac >= 1 && nfrac <= kMaxEnumFractional && s->ip.nint == s->lp.ncols) {
-      int32_t e = 0, result = 0;
-      const int32_t depth = s->current_node >= 0 ? node_at(&s->pool, s->current_node)->depth : 0;
-      const int32_t r =
-          bandb_enumerate_at_node(s, &e, &result, depth, s->use_enum_heu == 4 ? room : 0);
-      if (e != 0) {
-        *err = e;
-        return 0;
-      }
-      if (r != 0 || result != 0) {
-        if (*lp_status == 1 || *lp_status == 2)
-          (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
-        if (result > 0) {
-          *lp_status = BNB_RELAX_INFEASIBLE;
-          return 1;
-        }
-      }
-    } else if (nfrac >= 1) {
-      int found = 0;
-      const int rc =
-          bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective, nfrac,
-                                weak, s->ip.frac_list, &found, s->work_i32, s->work_f64);
-      if (rc != 0) {
-        *err = rc;
-        return 0;
-      }
+  if (kind.with_objective) {
+    // The heuristics on the node's point first.
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+    heu.room = &room;
+    heu.cuts_added = cuts_added;
+    heu.lp_status = lp_status;
+    bnbheu_run_phase(BnbheuPhase::kNodeCutPass, &heu);
+    if (heu.err != 0) {
+      *err = heu.err;
+      return 0;
     }
+    if (heu.result > 0) return 1;
   }
 
   if (granted > 0) {

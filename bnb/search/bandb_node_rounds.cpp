@@ -11,6 +11,7 @@
 
 #include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/cuts/divbandb_tree_cut_pass.h"
+#include "bnb/heur/bnbheu_schedule.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/cutpool.h"
@@ -445,7 +446,7 @@ struct NodeRounds {
   }
 
   // Clique disaggregation: only in the tree and in a node's first round;
-  // when it adds nothing, the enumeration heuristic.
+  // when it adds nothing, the heuristics of the round.
   Turn clique_disaggregation() {
     if (rounds > 0 || at_root) return Turn::kExit;
     s->cut_node_depth = depth;
@@ -460,42 +461,24 @@ struct NodeRounds {
       return Turn::kGoOn;
     }
     if (rc != 0) return give(rc);
-    return enumeration_heuristic();
+    return round_heuristics();
   }
 
-  // Enumeration heuristic: on few fractional columns of a binary-like node,
-  // from the node or from the root; the LP is re-solved after it and the
-  // round goes on when it added rows.
-  Turn enumeration_heuristic() {
-    const bool gate =
-        (s->use_enum_heu == 2 || s->use_enum_heu == 4) && s->ip.frac_count < 20 &&
-        out->free_unit_ints >= 11 && s->unfixed_list_ok != 0 &&
-        !(s->ip.frac_count >= 10 && s->ip.frac_count >= s->lp.nrows / 10) &&
-        (depth < s->cut_depth || (s->cut_freq != 0 && depth % std::max(s->cut_freq, 100) == 0));
-    if (!gate) return Turn::kExit;
-    const int32_t enum_root = s->use_enum_heu == 4 ? 1 : 0;
-    const int32_t root = multi ? s->tree_root[s->current_tree] : s->root_node;
-    int32_t added = 0, res = 0;
-    rc = 0;
-    if (enum_root) node_path_to_root(s->current_node, root, s, nullptr);
-    const int r2 = bnbheu_enumeration_heuristic(s, nullptr, 0, enum_root, &added, &rc, &res, 0);
-    if (enum_root) node_path_to_root(root, s->current_node, s, nullptr);
-    if (r2 == 0) {
-      if (rc != 0) return give(rc);
-      return Turn::kExit;
-    }
-    int st = 0;
-    bandb_solve_relaxation(s, &st, s->has_time_limit ? s->time_limit : -1, 4, s->work_f64, 1,
-                           &doubtful, 1);
-    if (st == 4 || st == 20 || st == 50) res = -1;
-    if (st == 3 || st == 10) res = 1;
-    if (st == QVERR_NO_MEMORY || st == QVERR_ITER_LIMIT || st == QVERR_TIME_LIMIT ||
-        st == QVERR_INTERRUPT)
-      rc = st;
-    if (res < 0) *status = BNB_RELAX_UNRELIABLE;
-    if (res > 0) *status = BNB_RELAX_INFEASIBLE;
+  // The heuristics of the round; the LP is re-solved after a heuristic
+  // that acted, and the round goes on when it added rows.
+  Turn round_heuristics() {
+    int32_t added = 0;
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+    heu.cuts_added = &added;
+    heu.lp_status = status;
+    heu.depth = depth;
+    heu.free_unit_ints = out->free_unit_ints;
+    heu.doubtful = &doubtful;
+    bnbheu_run_phase(BnbheuPhase::kNodeRound, &heu);
+    if (heu.ran == 0) return Turn::kExit;
+    rc = heu.err;
     if (rc != 0) return give(rc);
-    if (added == 0) return Turn::kExit;
+    if (!heu.lp_changed || added == 0) return Turn::kExit;
     retake = 1;
     advance = true;
     return Turn::kGoOn;

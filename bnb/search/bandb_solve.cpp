@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/heur/bnbheu_schedule.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_trees.h"
@@ -627,6 +628,14 @@ struct SolveDriver {
     }
   }
 
+  // What the heuristics of the root read: the state, its level and the room
+  // the pool has left.
+  BnbheuPhaseContext heuristics_context(int32_t* room) const {
+    BnbheuPhaseContext c = bnbheu_phase_context(state, state->heu_level);
+    c.room = room;
+    return c;
+  }
+
   // Root cuts: the heuristic level of tiny binary models, then the root cut
   // loop and what its stop or error means for the search.
   void root_cuts() {
@@ -638,14 +647,14 @@ struct SolveDriver {
                              state->cutoff_obj * state->lp.sense_mult < state->best_bound)) &&
                            state->heu_level <= 0;
     if (!skip_cuts) {
-      if (state->is_sub_mip == 0 && state->heu_level > 3) {
-        int32_t did = 0, stop = 0;
-        const int rc = bnbheu_reduced_cost_fixing(state, root_cut_room(state), 0, 0, 0, &did, &stop);
-        if (rc != 0) {
-          error = rc;
-          next = Next::kFinish;
-          return;
-        }
+      // The heuristics before the cut loop.
+      int32_t room = root_cut_room(state);
+      BnbheuPhaseContext heu = heuristics_context(&room);
+      bnbheu_run_phase(BnbheuPhase::kRootBeforeCuts, &heu);
+      if (heu.err != 0) {
+        error = heu.err;
+        next = Next::kFinish;
+        return;
       }
       const int cut_err = divbandb_root_cut_loop(
           state, root_cut_room(state), state->extra_cut_capacity, state->max_cut_pass_top,
@@ -737,24 +746,25 @@ struct SolveDriver {
           if (v < 1) break;
         }
         if (next != Next::kGoOn) break;
-        if (cut_stop != 0 || error != 0 || cut_error != 0 || state->heu_level < 2 ||
-            state->is_sub_mip != 0)
-          break;
-        int32_t did = 0, stop = 0;
-        const int rc = bnbheu_reduced_cost_fixing(state, root_cut_room(state), 1,
-                                                  l == 1 ? 3 : 1, 0, &did, &stop);
-        if (rc != 0) {
-          error = rc;
+        if (cut_stop != 0 || error != 0 || cut_error != 0) break;
+        // The heuristics after the round; without one the rounds end.
+        int32_t room = root_cut_room(state);
+        BnbheuPhaseContext heu = heuristics_context(&room);
+        heu.round = l;
+        bnbheu_run_phase(BnbheuPhase::kProbingRound, &heu);
+        if (heu.ran == 0) break;
+        if (heu.err != 0) {
+          error = heu.err;
           next = Next::kFinish;
           break;
         }
-        if (stop != 0) {
-          if (stop == 1 || state->cutoff < state->best_bound) close_bound(state);
+        if (heu.result != 0) {
+          if (heu.result == 1 || state->cutoff < state->best_bound) close_bound(state);
           state->stop_reason = 0;
           next = Next::kFinish;
           break;
         }
-        if (did == 0) break;
+        if (!heu.found) break;
         if (!(state->cutoff < cutoff_before)) break;
       }
     }

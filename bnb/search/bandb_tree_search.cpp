@@ -12,6 +12,7 @@
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
+#include "bnb/heur/bnbheu_schedule.h"
 #include "bnb/search/bandb_root_resolve.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/cut_lattice.h"
@@ -696,96 +697,34 @@ struct TreeSearch {
     }
   }
 
-  // The fixing searches at a solved fractional node when the enumeration
-  // heuristic is on: the fix-and-propagate search over binary-like columns,
-  // or the node sub-search, as the counts of free integers, the node's
-  // value against the dive targets and the depth decide. A search that
-  // settles the node's subtree makes the node infeasible.
+  // The fixing searches at a solved fractional node, from the heuristics
+  // table: the fix-and-propagate search over binary-like columns, or the
+  // node sub-search, as the counts of free integers, the node's value
+  // against the dive targets and the depth decide. A search that settles
+  // the node's subtree makes the node infeasible; the next pick starts
+  // afresh unless a sibling at the node's depth waits.
   Turn fixing_searches(int* status, const NodeRoundCounts& counts) {
-    if (!((*status == 1 || *status == 2 || *status == 50) &&
-          (s->use_enum_heu == 2 || s->use_enum_heu == 4) && s->ip.frac_count > 0))
-      return Turn::kGoOn;
-    const double o = *status == 50 ? s->best_bound * sm : s->snapshot.objective * sm;
-    const int32_t a = counts.free_unit_ints, b = counts.free_wide_ints;
-    const int32_t c = counts.fixed_unit_ints;
-    const bool d = counts.binary_like != 0;
-    const int32_t k = std::abs(s->inner_depth);
-    const bool at_root = s->current_node == tree_root_of(s);
-    // The skip tests: too many free unit integers, or too many searches
-    // already for their count (both left out with `second_only`), then a
-    // node value at or above the narrow dive target or any wide free
-    // integer. True when the search may run.
-    auto passes_skip_tests = [&](bool second_only) {
-      if (!second_only) {
-        if (a >= 11) return false;
-        const int32_t q = subsearch_count;
-        if (q >= 3 && (a >= 10 || (q >= 10 && (a >= 9 || (q >= 100 && (a >= 8 || q >= 1000))))))
-          return false;
-      }
-      return !(o >= dive_target_narrow || b > 0);
-    };
-    bool run = false;
-    if (2 * b + a < 6 && a + b > 3 && !at_root && s->inner_depth == 0 && s->ip.nint > 20 &&
-        o > dive_target_wide) {
-      run = d || passes_skip_tests(false);
-    } else if (b > 0) {
-      run = passes_skip_tests(false);
-    } else if (a >= 13 - 2 * k || o >= dive_target_wide) {
-      if (a >= 10) {
-        if (a >= 18 - 3 * k || std::fabs(o - s->best_bound) >= s->feas_tol)
-          run = passes_skip_tests(false);
-        else
-          run = d || passes_skip_tests(false);
-      } else {
-        run = d || passes_skip_tests(true);
-      }
-    } else {
-      run = d || passes_skip_tests(false);
+    BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+    heu.lp_status = status;
+    heu.node_value = *status == 50 ? s->best_bound * sm : s->snapshot.objective * sm;
+    heu.free_unit_ints = counts.free_unit_ints;
+    heu.free_wide_ints = counts.free_wide_ints;
+    heu.fixed_unit_ints = counts.fixed_unit_ints;
+    heu.binary_like = counts.binary_like;
+    heu.dive_target_wide = dive_target_wide;
+    heu.dive_target_narrow = dive_target_narrow;
+    heu.node_searches = &subsearch_count;
+    heu.depth = s->current_node >= 0 ? node_at(pool, s->current_node)->depth : 0;
+    bnbheu_run_phase(BnbheuPhase::kNodeFixing, &heu);
+    if (heu.err != 0) {
+      result = heu.err;
+      return Turn::kStop;
     }
-    if (!run || s->nonlinear != 0) return Turn::kGoOn;
-    const int32_t depth = node_at(pool, s->current_node)->depth;
-    if (d) {
-      int32_t complete = 0, found = 0;
-      node_push_bounds_to_lp(s, s->work_f64);
-      const double cut_before = s->cutoff;
-      const int e = tklsknap_fix_and_propagate_search(
-          s, s->snapshot.x, nullptr, &complete, s->work_i32, s->work_i32_len, s->work_f64,
-          s->work_f64_len, 0, 0, &found, nullptr, nullptr, nullptr);
-      if (e != 0) {
-        result = e;
-        return Turn::kStop;
-      }
-      if (complete == 1) {
-        *status = BNB_RELAX_INFEASIBLE;
-        bool sibling = false;
-        for (int32_t i = 0; i < s->pending_count; ++i)
-          if (node_at(pool, s->pending_children[i])->depth == depth) sibling = true;
-        if (!sibling && s->cutoff == cut_before) first_pick = true;
-      }
-    } else if ((c > 10 || (1 < c && c > a / 2)) && a > 3 &&
-               (s->lp.ncols - s->ip.nint < 100 || (o < dive_target_narrow && a > 4) ||
-                depth < 10)) {
-      const int32_t n = s->lp.ncols;
-      // The basis covers the pool's cut rows too while they are in the LP.
-      std::vector<int> saved(static_cast<size_t>(n) + query_solution_rows(model) + 1);
-      QVgetBasis(model, saved.data(), saved.data() + n);
-      int32_t done = 0;
-      const int e = bnbheu_node_subsearch(s, &done, 1);
-      if (e != 0 || done != 0) QVloadBasis(model, saved.data(), saved.data() + n);
-      ++subsearch_count;
-      if (e == QVERR_INTERRUPT) *status = QVERR_INTERRUPT;
-      if (e == QVERR_BRANCH_LIMIT || e == QVERR_ITER_LIMIT) {
-        result = e;
-        return Turn::kStop;
-      }
-      if (e == 0 && done == 0) {
-        *status = BNB_RELAX_INFEASIBLE;
-        bool sibling = false;
-        for (int32_t i = 0; i < s->pending_count; ++i)
-          if (node_at(pool, s->pending_children[i])->depth == depth) sibling = true;
-        if (!sibling) first_pick = true;
-      }
-      if (e == 0 && done == 2) *status = QVERR_INTERRUPT;
+    if (heu.found) {
+      bool sibling = false;
+      for (int32_t i = 0; i < s->pending_count; ++i)
+        if (node_at(pool, s->pending_children[i])->depth == heu.depth) sibling = true;
+      if (!sibling) first_pick = true;
     }
     return Turn::kGoOn;
   }

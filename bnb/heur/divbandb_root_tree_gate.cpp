@@ -1,4 +1,4 @@
-#include "bnb/cuts/divbandb_root_tree_gate.h"
+#include "bnb/heur/divbandb_root_tree_gate.h"
 
 #include <cmath>
 #include <cstdlib>

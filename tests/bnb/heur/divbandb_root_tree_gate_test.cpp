@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bnb/cuts/divbandb_root_tree_gate.h"
+#include "bnb/heur/divbandb_root_tree_gate.h"
 #include "bnb/heur/bnbheu_tree_pass.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_lp.h"
