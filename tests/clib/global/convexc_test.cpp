@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
@@ -17,20 +16,15 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/global/convexc.h"
-#include "clib/global/gopbbman_defrow.h"
-#include "clib/nlp/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
+#include "convexc_fixture.h"
 #include "gop_fixture.h"
 #include "quorv.h"
 
 namespace {
 
-using goptest::Lists;
-using goptest::N;
-using goptest::num;
-using goptest::V;
-using goptest::Words;
-using Point = std::vector<double>;
+// Lists, N, num, V, Words and Point.
+using namespace cuttest;
 
 constexpr double kPi = std::numbers::pi;
 
@@ -77,7 +71,7 @@ bool defined_value(QuorvModel* am, int row, const Point& x, double* y) {
   return true;
 }
 
-class ConvexCuts : public goptest::GopModelTest {
+class ConvexCuts : public cuttest::WorkingModelTest {
  protected:
   // Am: one defining row expr - y = 0 over the operands x_0 .. x_{k-1} and
   // y = x_k, the row walked from row 0 on.
@@ -457,106 +451,26 @@ TEST_F(ConvexCuts, DeepRowGrowsTheStack) {
 // relaxation built from that): cuts at random points hold at every sampled
 // point of the box where all defining rows hold.
 TEST_F(ConvexCuts, CutsOfBuiltWorkingModelsHold) {
-  struct Built {
-    const char* name;
-    std::vector<double> lo, up;
-    std::function<Words(Lists&)> objective;
-  };
-  auto c = [](Lists& l, double v) { return num(l, v); };
-  const std::vector<Built> all = {
-      {"cos x1 sin x2 - x1/(x2^2 + 1)", {-1, -1}, {2, 1},
-       [&](Lists& l) {
-         return Words{V, 0, EP_COS, V, 1, EP_SIN, EP_MULTIPLY, V, 0, V, 1, EP_SQR, N,
-                      c(l, 1), EP_PLUS, EP_DIVIDE, EP_MINUS};
-       }},
-      {"six-hump camel", {-3, -2}, {3, 2},
-       [&](Lists& l) {
-         return Words{N, c(l, 4), V, 0, EP_SQR, EP_MULTIPLY, N, c(l, 2.1), V, 0, N, c(l, 4),
-                      EP_POWER, EP_MULTIPLY, EP_MINUS, V, 0, N, c(l, 6), EP_POWER, N, c(l, 3),
-                      EP_DIVIDE, EP_PLUS, V, 0, V, 1, EP_MULTIPLY, EP_PLUS, N, c(l, 4), V, 1,
-                      EP_SQR, EP_MULTIPLY, EP_MINUS, N, c(l, 4), V, 1, N, c(l, 4), EP_POWER,
-                      EP_MULTIPLY, EP_PLUS};
-       }},
-      {"exp, log, sqrt and quotients", {0.5, 1}, {3, 4},
-       [&](Lists& l) {
-         return Words{V, 0, EP_EXP, V, 1, EP_LN, EP_MINUS, V, 0, V, 1, EP_PLUS, EP_SQRT,
-                      EP_MINUS, V, 0, V, 1, EP_DIVIDE, EP_PLUS, N, c(l, 2), V, 1, EP_DIVIDE,
-                      EP_PLUS, V, 1, N, c(l, 2.5), EP_POWER, EP_PLUS, N, c(l, 2), V, 0,
-                      EP_POWER, EP_PLUS};
-       }},
-  };
-  for (const Built& b : all) {
+  for (const cuttest::BuiltModel& b : cuttest::built_models()) {
     for (const int extra : {0, 1}) {
       SCOPED_TRACE(std::string(b.name) + (extra ? " with extra rows" : ""));
-      Lists l;
-      l.objective(1, b.objective(l));
-      l.row('L', {V, 0, N, num(l, b.up[0]), EP_MINUS});
-      Point mid(b.lo.size());
-      for (size_t j = 0; j < mid.size(); ++j) mid[j] = 0.5 * (b.lo[j] + b.up[j]);
-      QuorvModel* user = load(l, b.lo, b.up, nullptr, mid);
-      QuorvModel *om = nullptr, *am = nullptr, *cm = nullptr;
-      ASSERT_EQ(convexr_build_submodel(&om, user, -1), 0);
-      ASSERT_EQ(convexr_build_submodel(&am, om, 1), 0);
-      ASSERT_EQ(convexr_build_submodel(&cm, am, 2), 0);
-      models_.push_back(cm);
-      models_.push_back(am);
-      models_.push_back(om);
-      const VariableTable& v = am->instr->variables;
-      const CodeBuffer& code = am->instr->constraints;
-      const int n = v.count;
-      ASSERT_NE(am->relaxOpen, 0);
-      // Which variables the defining rows fix.
-      std::vector<GopDefiningRow> defs;
-      std::vector<bool> defined(static_cast<size_t>(n), false);
-      for (int r = am->relaxRowStart; r < code.rowCount; ++r) {
-        GopDefiningRow d{};
-        if (code.nonlinear[r] == 0 || !gopbbman_defining_row(code, r, &d) || d.var >= n ||
-            defined[static_cast<size_t>(d.var)])
-          continue;
-        defined[static_cast<size_t>(d.var)] = true;
-        defs.push_back(d);
-      }
-      ASSERT_FALSE(defs.empty());
-      const int first = static_cast<int>(loadtest::lp_data(cm).rowTypes.size());
+      cuttest::WorkingModels w;
+      build(b, &w);
+      if (HasFatalFailure()) return;
+      const int first = static_cast<int>(loadtest::lp_data(w.cm).rowTypes.size());
       std::mt19937 rng(99);
-      auto uniform = [&](int j) {
-        const double lo = std::max(v.lower[j], -50.0), hi = std::min(v.upper[j], 50.0);
-        return lo < hi ? std::uniform_real_distribution<double>(lo, hi)(rng) : lo;
-      };
-      int added = 0;
-      for (int k = 0; k < 60; ++k) {
-        Point p(static_cast<size_t>(std::max(n, cm->numCols)), 0.0);
-        for (int j = 0; j < n; ++j) p[static_cast<size_t>(j)] = uniform(j);
-        Point last = p;
-        for (double& x : last) x += 0.5;
-        int got = 0;
-        ASSERT_EQ(convexc_add_cuts(cm, am, p.data(), last.data(), extra, &got), 0);
-        added += got;
-      }
-      EXPECT_GT(added, 0);
-      const std::vector<LinearRow> rows = rows_from(cm, first);
+      EXPECT_GT(add_random_cuts(w, rng, 60, extra), 0);
+      const std::vector<LinearRow> rows = rows_from(w.cm, first);
       int judged = 0;
       for (int k = 0; k < 500; ++k) {
-        Point x(static_cast<size_t>(n), 0.0);
-        for (int j = 0; j < n; ++j) x[static_cast<size_t>(j)] = uniform(j);
-        // The defined values, inner operators first, in a few sweeps.
-        bool ok = true;
-        for (int sweep = 0; sweep < 4; ++sweep)
-          for (const GopDefiningRow& d : defs) {
-            double y = 0.0;
-            const int rc = QVexecuteInstruct(am, 1, 1, -1, 0, d.from, d.to, x.data(), nullptr,
-                                             nullptr, &y, nullptr, nullptr, nullptr);
-            if (rc != 0 || !std::isfinite(y)) ok = false;
-            x[static_cast<size_t>(d.var)] = y;
-          }
-        if (!ok) continue;
+        Point x;
+        if (!feasible_point(w, rng, &x)) continue;
         ++judged;
         for (size_t r = 0; r < rows.size(); ++r) {
-          bool known = true;
-          for (const auto& [j, a] : rows[r].terms)
-            known = known && j < n && (defined[static_cast<size_t>(j)] || j < om->numCols);
+          bool all = true;
+          for (const auto& [j, a] : rows[r].terms) all = all && known(w, j);
           double excess = 0.0;
-          if (known && !holds(rows[r], x, &excess)) {
+          if (all && !holds(rows[r], x, &excess)) {
             ADD_FAILURE() << "cut " << r << " cuts off a point by " << excess;
             break;
           }

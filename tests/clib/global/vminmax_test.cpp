@@ -13,17 +13,15 @@
 #include "clib/base/model.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/vminmax.h"
+#include "clib/global/convexc.h"
+#include "convexc_fixture.h"
 #include "gop_fixture.h"
 #include "quorv.h"
 
 namespace {
 
-using goptest::Lists;
-using goptest::N;
-using goptest::num;
-using goptest::V;
-using goptest::Words;
-using Point = std::vector<double>;
+// Lists, N, num, V, Words and Point.
+using namespace cuttest;
 
 // A linear row a . x (type) b over the columns.
 struct Lin {
@@ -201,6 +199,71 @@ TEST_F(VarMinMax, NothingFromAnInfeasibleOrNonlinearRelaxation) {
   EXPECT_EQ(run_.LP_count, 0);
   EXPECT_EQ(store_->upper[0], 10.0);
   EXPECT_EQ(store_->upper[1], 10.0);
+}
+
+class VarMinMaxBuilt : public cuttest::WorkingModelTest {};
+
+// On the relaxation the search builds (with and without convex cuts at
+// random points, on the whole box and on sub-boxes): every point of the
+// box where the defining rows hold stays in the tightened box.
+TEST_F(VarMinMaxBuilt, TightenedBoxKeepsEveryFeasiblePoint) {
+  int moved = 0;
+  for (const cuttest::BuiltModel& b : cuttest::built_models()) {
+    for (const bool cuts : {false, true}) {
+      for (const bool sub : {false, true}) {
+        SCOPED_TRACE(std::string(b.name) + (cuts ? " with cuts" : "") + (sub ? " sub-box" : ""));
+        cuttest::BuiltModel model = b;
+        if (sub) {
+          model.lo[0] = 0.6 * b.lo[0] + 0.4 * b.up[0];
+          model.up[1] = 0.3 * b.lo[1] + 0.7 * b.up[1];
+        }
+        cuttest::WorkingModels w;
+        build(model, &w);
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(w.cm->numNlpNonzeros, 0);
+        std::mt19937 rng(3);
+        if (cuts) add_random_cuts(w, rng, 30, 0);
+        const int n = w.om->instr->variables.count;
+        GopBoxStore* box = nullptr;
+        ASSERT_EQ(gopbbman_box_store_new(&box, 1, n), 0);
+        box->last = 0;
+        const VariableTable& cv = w.cm->instr->variables;
+        for (int j = 0; j < n; ++j) {
+          box->lower[j] = cv.lower[j];
+          box->upper[j] = cv.upper[j];
+          box->point[j] = std::clamp(0.0, cv.lower[j], cv.upper[j]);
+        }
+        const Point lo0(box->lower, box->lower + n), up0(box->upper, box->upper + n);
+        const std::vector<int32_t> nl(static_cast<size_t>(n), 1);
+        const std::string types(static_cast<size_t>(n), 'C');
+        VarMinmaxRun run{};
+        const int rc = var_minmax(w.cm, w.user, box, n, nl.data(), types.c_str(), 0, 0, 1, 0,
+                                  nullptr, &run);
+        EXPECT_EQ(rc, 0);
+        EXPECT_GT(run.LP_count, 0);
+        for (int j = 0; j < n; ++j)
+          moved += (box->upper[j] < up0[j] ? 1 : 0) +
+                   (box->lower[j] > lo0[j] ? 1 : 0);
+        int judged = 0;
+        for (int k = 0; k < 500; ++k) {
+          Point x;
+          if (!feasible_point(w, rng, &x)) continue;
+          ++judged;
+          for (int j = 0; j < n; ++j) {
+            if (!known(w, j)) continue;
+            const double v = x[static_cast<size_t>(j)];
+            const double tol = 1e-9 * std::max(1.0, std::fabs(v));
+            EXPECT_GE(v, box->lower[j] - tol) << j;
+            EXPECT_LE(v, box->upper[j] + tol) << j;
+          }
+        }
+        EXPECT_GT(judged, 100);
+        gopbbman_box_store_free(box);
+      }
+    }
+  }
+  // The relaxation does narrow some bounds (the objective variable's).
+  EXPECT_GT(moved, 0);
 }
 
 }  // namespace
