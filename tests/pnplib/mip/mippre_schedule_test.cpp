@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,7 +90,8 @@ struct LoopRun {
   MippreSweepState state{};
 };
 
-LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int flag_b = 0) {
+LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int flag_b = 0,
+            const std::vector<MippreSweepPhase>* phases = nullptr) {
   g = s;
   MipPresolveWork work{};
   PresolveCounts stats{10, 10, 5, 0, 30};
@@ -98,6 +100,10 @@ LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int fla
   MippreCall c{&kMock, &work, nullptr, nullptr, nullptr, nullptr, level, 100, 0, -1,
                &out.changed, &stats, 0, nullptr, Timestamp{}, first_run, &gub_stale, 1,
                flag_a, flag_b, 1};
+  if (phases != nullptr) {
+    c.phases = phases->data();
+    c.nphases = static_cast<int32_t>(phases->size());
+  }
   out.result = runMIPPresolvePasses(&c);
   out.state = c.state;
   g = nullptr;
@@ -131,6 +137,45 @@ TEST(MipPassLoop, QuietModelRunsTwoSweepsInOrder) {
   want.push_back("normalize");
   EXPECT_EQ(s.calls, want);
   EXPECT_TRUE(s.reports.empty());
+}
+
+// The sweep runs the phases of its table in table order: two rows swapped
+// run swapped, a row left out does not run, and the library's table is the
+// one a call without its own walks.
+TEST(MipPassLoop, SweepFollowsItsPhaseTable) {
+  struct Case {
+    const char* first;
+    const char* second;  // swapped with first; nullptr: first left out
+    std::vector<std::string> sweep;  // the calls of each of the two sweeps
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, {"bound", "knapsack", "spe", "spe", "sp4", "sp3"}},
+      {"sp4", "sp3", {"bound", "knapsack", "spe", "spe", "sp3", "sp4"}},
+      {"spb", "spe", {"spe", "spe", "bound", "knapsack", "sp4", "sp3"}},
+      {"spe", nullptr, {"bound", "knapsack", "sp4", "sp3"}},
+  };
+  const MippreSweepPhase* library = mippre_sweep_phases();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.first != nullptr ? k.first : "library") + " " +
+                 (k.second != nullptr ? k.second : "-"));
+    std::vector<MippreSweepPhase> table(library, library + mippre_sweep_phase_count());
+    auto row = [&table](const char* name) {
+      for (size_t i = 0; i < table.size(); ++i)
+        if (std::string(table[i].name) == name) return i;
+      ADD_FAILURE() << "no phase " << name;
+      return size_t{0};
+    };
+    if (k.first != nullptr && k.second != nullptr) std::swap(table[row(k.first)], table[row(k.second)]);
+    if (k.first != nullptr && k.second == nullptr) table.erase(table.begin() + row(k.first));
+    Script s;
+    run(&s, MIPPRE_LEVEL_INT_ROWS, 0, 1, 0, k.first != nullptr ? &table : nullptr);
+    std::vector<std::string> got;
+    for (const std::string& c : calls_of(s, {"propagate", "implied", "knapsack", "spe", "sp4", "sp3"}))
+      got.push_back(c == "propagate" || c == "implied" ? "bound" : c);
+    std::vector<std::string> want = k.sweep;
+    want.insert(want.end(), k.sweep.begin(), k.sweep.end());
+    EXPECT_EQ(got, want);
+  }
 }
 
 // A productive phase makes the later ones of its sweep stand aside and asks
