@@ -23,7 +23,6 @@ constexpr double kTinyCoef = 1e-8;
 constexpr double kSmallTerm = 1e-6;
 // The first implied bound of a side must lie inside +-kFirstBound.
 constexpr double kFirstBound = 1e8;
-// Integer bound limits of an implied candidate.
 // Rows of at least this many entries are trusted when clean.
 constexpr int32_t kLongRow = 50;
 // Drift between kept and exact values: below kClean clears the doubtful

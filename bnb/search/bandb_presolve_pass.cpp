@@ -15,7 +15,6 @@
 
 namespace {
 
-
 struct Pass {
   BnbState* s;
   int32_t node;  // -1: the working bounds

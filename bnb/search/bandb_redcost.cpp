@@ -15,7 +15,6 @@
 
 namespace {
 
-// Integer bounds beyond these count as infinite in the general records.
 // Reduced costs smaller than this do not strengthen a binary.
 constexpr double kRcTiny = 1e-8;
 // Column upper bounds from here on are too loose to carry a rise.

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 // Integer index of a column whose integer bounds the search tracks, else -1.
 int32_t tracked_index(const BnbState* s, int32_t c) {
   const int32_t p = s->ip.col_to_int[c];

@@ -17,13 +17,10 @@ namespace {
 
 constexpr int32_t kPendingCap = 4;
 constexpr int32_t kMaxNfrac = 32767;
-// Working bounds inside these make a column's range finite for the
-// implied-bound follow-up.
 // Depth down to which a disjunction is tried.
 constexpr int32_t kDisjunctionDepth = 10;
 // Shallow nodes try a disjunction before the column split.
 constexpr bool kBranchOnDisjunctions = true;
-// Integer bounds at or beyond these stand for the infinities.
 
 NodeHeap* current_heap(BnbState* state) {
   if (state->ntrees > 0 && state->tree_heaps != nullptr && state->current_tree >= 0)

@@ -16,7 +16,6 @@
 
 namespace {
 
-// Working bounds inside these make j's range finite.
 // An implied bound at or beyond this size is not worth a node.
 constexpr double kLargestBound = 1e8;
 constexpr uint8_t kTypeLpUpper = 8;

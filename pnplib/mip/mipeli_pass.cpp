@@ -22,7 +22,6 @@
 
 namespace {
 
-
 void push_entry(EliVector* v, int32_t index, double value, int32_t loc) {
   v->idx[v->count] = index;
   v->val[v->count] = value;

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // Removes a fixed column: 0, or PASS_OUT_OF_MEMORY when the undo push
 // failed.
 int remove_fixed(MippreCall* c, int32_t j) {

@@ -165,12 +165,14 @@ TEST(MipPassLoop, SweepFollowsItsPhaseTable) {
       ADD_FAILURE() << "no phase " << name;
       return size_t{0};
     };
-    if (k.first != nullptr && k.second != nullptr) std::swap(table[row(k.first)], table[row(k.second)]);
+    if (k.first != nullptr && k.second != nullptr)
+      std::swap(table[row(k.first)], table[row(k.second)]);
     if (k.first != nullptr && k.second == nullptr) table.erase(table.begin() + row(k.first));
     Script s;
     run(&s, MIPPRE_LEVEL_INT_ROWS, 0, 1, 0, k.first != nullptr ? &table : nullptr);
     std::vector<std::string> got;
-    for (const std::string& c : calls_of(s, {"propagate", "implied", "knapsack", "spe", "sp4", "sp3"}))
+    const std::vector<std::string> watched = {"propagate", "implied", "knapsack", "spe", "sp4", "sp3"};
+    for (const std::string& c : calls_of(s, watched))
       got.push_back(c == "propagate" || c == "implied" ? "bound" : c);
     std::vector<std::string> want = k.sweep;
     want.insert(want.end(), k.sweep.begin(), k.sweep.end());
