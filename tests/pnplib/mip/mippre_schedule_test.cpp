@@ -25,6 +25,7 @@ struct Script {
   std::map<std::string, std::vector<int>> args;    // first int argument per call
   int hint_once = 0;                               // column pass reports a slack candidate
   int stop_at_report = -1;                         // report index answering 5
+  int progress_checks = 0;                         // progress checks between phases
 };
 Script* g = nullptr;
 
@@ -81,7 +82,10 @@ const MippreSchedule kMock = {
       g->reports.push_back(name);
       return static_cast<int>(g->reports.size()) - 1 == g->stop_at_report ? MIPPRE_STOP_TIME : 0;
     },
-    [](MippreCall*) { return 0; },
+    [](MippreCall*) {
+      ++g->progress_checks;
+      return 0;
+    },
 };
 
 struct LoopRun {
@@ -178,6 +182,45 @@ TEST(MipPassLoop, SweepFollowsItsPhaseTable) {
     want.insert(want.end(), k.sweep.begin(), k.sweep.end());
     EXPECT_EQ(got, want);
   }
+}
+
+// A row of a scripted table: notes its name, whether its gate was open and
+// the progress checks so far; the first row asks for another sweep once.
+int g_again_asked = 0;
+int note_phase(MippreCall* c, const char* name, bool open) {
+  g->calls.push_back(std::string(name) + (open ? "" : " shut") + " " +
+                     std::to_string(g->progress_checks));
+  if (std::string(name) == "asks again" && g_again_asked++ == 0) c->state.again = 1;
+  return 0;
+}
+
+// The gate of a row: its level bit and its rules. A quiet row stands aside
+// once an earlier row asked for another sweep, an upkeep row is then called
+// with its gate shut, a row whose bit the level lacks does not run, and a
+// progress check follows a row that asks for one whether it ran or not.
+TEST(MipPassLoop, PhaseRowsFollowTheirGates) {
+  constexpr uint32_t kQuiet = MIPPRE_PHASE_QUIET;
+  const std::vector<MippreSweepPhase> table = {
+      {"asks again", 0, 0, [](MippreCall* c, bool o) { return note_phase(c, "asks again", o); }},
+      {"quiet", 0, kQuiet, [](MippreCall* c, bool o) { return note_phase(c, "quiet", o); }},
+      {"upkeep", 0, kQuiet | MIPPRE_PHASE_UPKEEP,
+       [](MippreCall* c, bool o) { return note_phase(c, "upkeep", o); }},
+      {"gub", MIPPRE_LEVEL_GUB, 0, [](MippreCall* c, bool o) { return note_phase(c, "gub", o); }},
+      {"coefficients", MIPPRE_LEVEL_COEFFICIENTS, kQuiet | MIPPRE_PHASE_CHECK_AFTER,
+       [](MippreCall* c, bool o) { return note_phase(c, "coefficients", o); }},
+      {"last", 0, 0, [](MippreCall* c, bool o) { return note_phase(c, "last", o); }},
+  };
+  Script s;
+  g_again_asked = 0;
+  run(&s, MIPPRE_LEVEL_COEFFICIENTS, 0, 1, 0, &table);
+  std::vector<std::string> got;
+  for (const std::string& c : s.calls)
+    if (c.find(' ') != std::string::npos) got.push_back(c);
+  const std::vector<std::string> want = {
+      "asks again 0", "upkeep shut 0", "last 1",                          // the first sweep
+      "asks again 1", "quiet 1", "upkeep 1", "coefficients 1", "last 2",  // the second
+  };
+  EXPECT_EQ(got, want);
 }
 
 // A productive phase makes the later ones of its sweep stand aside and asks
