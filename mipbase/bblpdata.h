@@ -55,6 +55,9 @@ constexpr double BB_INF = 1e30;
 // up, an upper bound below the mirror value.
 constexpr int32_t BB_INT_LO_FINITE = -2147483645;
 constexpr int32_t BB_INT_UP_INFINITE = 2147483645;
+// An integer lower bound at or below this value stands for minus infinity
+// (BB_INT_LO_FINITE - 1; compared with a double bound the two differ).
+constexpr int32_t BB_INT_LO_INFINITE = -2147483646;
 
 struct BbLpData {
   LMatrix* col_matrix;   // column-wise copy; row indices ascend in every column

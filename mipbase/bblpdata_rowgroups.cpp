@@ -96,8 +96,9 @@ void bblpdata_mark_row_groups(const BbLpData* lp, const BbIpData* ip, const doub
     const int32_t cls = row_type[i];
     const bool equal = lp->row_sense[i] == BB_SENSE_E || (lp->row_flags[i] & BB_ROW_MAKE_EQUAL);
     if (lp->row_flags[i] & BB_ROW_DROPPED) continue;
-    if (equal && in_set(cls, {1, 2, 3, 5, 6, 15, 23, 25, 26, 28})) {
-      const bool light_only = in_set(cls, {6, 23, 26});
+    if (equal && in_set(cls, {RC_IKNAP, RC_KNAP, RC_GUB, RC_KNAP_GROUP, RC_PLANTLOC, RC_GUB_REV,
+                              RC_KNAP_ONE, RC_GKNAP, RC_PLANTLOC_REV, RC_GINVAR})) {
+      const bool light_only = in_set(cls, {RC_PLANTLOC, RC_KNAP_ONE, RC_PLANTLOC_REV});
       GroupCount gc;
       Pick pick;
       for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
@@ -129,7 +130,8 @@ void bblpdata_mark_row_groups(const BbLpData* lp, const BbIpData* ip, const doub
       }
       if (pick.col >= 0) labels[pick.col] = chosen_label;
     } else if (!equal && lp->row_sense[i] != BB_SENSE_FREE &&
-               in_set(cls, {1, 2, 3, 4, 5, 15, 22, 23, 25, 28})) {
+               in_set(cls, {RC_IKNAP, RC_KNAP, RC_GUB, RC_GLB, RC_KNAP_GROUP, RC_GUB_REV,
+                            RC_GLB_REV, RC_KNAP_ONE, RC_GKNAP, RC_GINVAR})) {
       GroupCount gc;
       Pick pick;
       int32_t single_base = -1;

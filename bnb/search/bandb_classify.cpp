@@ -192,7 +192,6 @@ int make_tight_rows_equal(BnbState* s) {
 // and right-hand side are whole then have an integral slack. 0 or 2015.
 int mark_implied_integers(BnbState* s) {
   constexpr int16_t kImpliedInteger = 0x08;
-  constexpr double kIntLow = -2147483646.0, kIntUp = 2147483645.0;
   BbLpData& lp = s->lp;
   const int32_t n = lp.ncols, m = lp.nrows;
   if (s->ip.map_cap < n + m) return 0;
@@ -205,8 +204,8 @@ int mark_implied_integers(BnbState* s) {
     if (mark[j] != 1 || s->ip.col_to_int[j] >= 0) continue;
     lp.col_flags[j] |= kImpliedInteger;
     const double lo = s->col_lower[j], up = s->col_upper[j];
-    const double nlo = lo > kIntLow ? std::ceil(lo - s->int_tol) : lo;
-    const double nup = up < kIntUp ? std::floor(up + s->int_tol) : up;
+    const double nlo = lo > BB_INT_LO_INFINITE ? std::ceil(lo - s->int_tol) : lo;
+    const double nup = up < BB_INT_UP_INFINITE ? std::floor(up + s->int_tol) : up;
     // Bounds with no whole number between them are left for the search to
     // find infeasible; the flag stands.
     if (nlo <= nup) {

@@ -23,9 +23,6 @@ constexpr double kTinyCoef = 1e-8;
 constexpr double kSmallTerm = 1e-6;
 // The first implied bound of a side must lie inside +-kFirstBound.
 constexpr double kFirstBound = 1e8;
-// Integer bound limits of an implied candidate.
-constexpr double kUpLimit = 2147483645.0;
-constexpr double kLoLimit = -2147483646.0;
 // Rows of at least this many entries are trusted when clean.
 constexpr int32_t kLongRow = 50;
 // Drift between kept and exact values: below kClean clears the doubtful
@@ -256,14 +253,14 @@ void bandb_row_implied_bounds(BnbState* state, int32_t start, double C, double c
     int32_t lo_count, up_count;
     candidates(a, q, &lo, &lo_count, &up, &up_count);
     const bool gub = !cut_row && gub_class(lp->row_type[r]);
-    if (up_count == q.terms && up < kUpLimit &&
+    if (up_count == q.terms && up < BB_INT_UP_INFINITE &&
         (out->up_found == 0 ? up < kFirstBound : up < out->ub) && big_enough(a, up)) {
       out->ub = up;
       out->up_found = 1;
       out->up_row = r;
       if (gub) out->gub_flag = 1;
     }
-    if (lo_count == q.terms && lo > kLoLimit &&
+    if (lo_count == q.terms && lo > BB_INT_LO_INFINITE &&
         (out->lo_found == 0 ? lo > -kFirstBound : lo > out->lb) && big_enough(a, lo)) {
       out->lb = lo;
       out->lo_found = 1;

@@ -81,10 +81,11 @@ int bandb_gub_fixings(BnbState* state, int32_t u, int32_t node_index, int32_t* c
     if (r >= s->lp.nrows) continue;
     const double a = m->aValues[q];
     const uint8_t cls = s->lp.row_type[r];
-    const bool gub = (cls == 15 || cls == 3) && std::fabs(a) == 1.0;
-    const bool plant = (cls == 6 || cls == 26) && std::fabs(a) > 1.0;
+    const bool gub = (cls == RC_GUB_REV || cls == RC_GUB) && std::fabs(a) == 1.0;
+    const bool plant = (cls == RC_PLANTLOC || cls == RC_PLANTLOC_REV) && std::fabs(a) > 1.0;
     if (!gub && !plant) continue;
-    const double sg = (s->lp.row_sense[r] == BB_SENSE_G || cls == 15 || cls == 26) ? -1.0 : 1.0;
+    const bool reversed = cls == RC_GUB_REV || cls == RC_PLANTLOC_REV;
+    const double sg = (s->lp.row_sense[r] == BB_SENSE_G || reversed) ? -1.0 : 1.0;
     if (!((v == 1 && a * sg > 0) || (v == 0 && a * sg < 0))) continue;
     const LMatrix* R = s->lp.row_matrix;
     if (R == nullptr) continue;

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr double kIntLowLimit = -2147483646.0;
-constexpr double kIntUpLimit = 2147483645.0;
-
 struct Pass {
   BnbState* s;
   int32_t node;  // -1: the working bounds
@@ -127,7 +124,7 @@ int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const
       const int32_t j = s->ip.int_list[k];
       if (il[k] == iu[k] || outside(j)) continue;
       const int32_t L = il[k], U = iu[k];
-      const bool lf = L > kIntLowLimit, uf = U < kIntUpLimit;
+      const bool lf = L > BB_INT_LO_INFINITE, uf = U < BB_INT_UP_INFINITE;
       const double cj = m->objCoef != nullptr ? m->objCoef[j] : 0.0;
       const bool obj_row = cutoff && std::fabs(cj) > s->zero_tol && obj_ok;
       const int32_t b = m->colStart[j];
@@ -151,12 +148,12 @@ int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const
       if (lo_found) {
         nl = std::floor(ib.lb);
         if (nl < ib.lb - (std::fabs(ib.lb) + 1.0) * tol) nl += 1.0;
-        if (nl < kIntLowLimit) lo_found = false;
+        if (nl < BB_INT_LO_INFINITE) lo_found = false;
       }
       if (up_found) {
         const double f = std::floor(ib.ub);
         nu = f + 1.0 < ib.ub + (std::fabs(ib.ub) + 1.0) * tol ? f + 1.0 : f;
-        if (nu > kIntUpLimit) up_found = false;
+        if (nu > BB_INT_UP_INFINITE) up_found = false;
       }
       if (!lo_found) nl = L;
       if (!up_found) nu = U;

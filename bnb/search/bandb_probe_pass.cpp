@@ -107,7 +107,7 @@ struct Pass {
       if (s->ip.col_to_int[c] >= 0 || !(s->lp.col_flags[c] & kImpliedInteger)) continue;
       if (w.lo_copy[c] == w.up_copy[c]) continue;
       const double l = w.lo_copy[c];
-      if (l != s->col_lower[c] && l > -2147483646.0) {
+      if (l != s->col_lower[c] && l > BB_INT_LO_INFINITE) {
         const double r0 = l >= 0 ? std::floor(l) : std::floor(l + itol);
         const double nl = l >= r0 + ztol ? r0 + 1 : r0;
         if (nl > l) {
@@ -116,7 +116,7 @@ struct Pass {
         }
       }
       const double u = w.up_copy[c];
-      if (u != s->col_upper[c] && u < 2147483645.0) {
+      if (u != s->col_upper[c] && u < BB_INT_UP_INFINITE) {
         const double nu = bandb_implied_integer_upper(u, ztol);
         if (nu < u) {
           bblpdata_change_upper(&s->lp, c, u, nu);

@@ -15,9 +15,6 @@
 
 namespace {
 
-// Integer bounds beyond these count as infinite in the general records.
-constexpr int32_t kGenLowerFinite = -2147483646;
-constexpr int32_t kGenUpperFinite = 2147483645;
 // Reduced costs smaller than this do not strengthen a binary.
 constexpr double kRcTiny = 1e-8;
 // Column upper bounds from here on are too loose to carry a rise.
@@ -94,7 +91,7 @@ void bandb_merge_root_redcosts(BnbState* s, const double* rc, const double* dual
     // Raising from the lower bound.
     const double up_saved = up[j];
     double A, B;
-    if (g >= 0 && gen_lower(s)[g] > kGenLowerFinite) {
+    if (g >= 0 && gen_lower(s)[g] > BB_INT_LO_INFINITE) {
       A = z_old + (lo + 1 - gen_lower(s)[g]) * up_saved;
       B = A - up_saved;
     } else {
@@ -109,13 +106,13 @@ void bandb_merge_root_redcosts(BnbState* s, const double* rc, const double* dual
     else
       rise = up_saved;
     rise = std::max(rise, 0.0);
-    if (g >= 0 && lo > kGenLowerFinite) gen_lower(s)[g] = static_cast<int32_t>(lo);
+    if (g >= 0 && lo > BB_INT_LO_INFINITE) gen_lower(s)[g] = static_cast<int32_t>(lo);
     up[j] = static_cast<float>(std::max(rise, c));
 
     // Lowering from the upper bound, the mirror.
     const double down_saved = down[j];
     double C, D;
-    if (g >= 0 && gen_upper(s)[g] < kGenUpperFinite) {
+    if (g >= 0 && gen_upper(s)[g] < BB_INT_UP_INFINITE) {
       C = z_old + (hi - 1 - gen_upper(s)[g]) * down_saved;
       D = C + down_saved;
     } else {
@@ -130,7 +127,7 @@ void bandb_merge_root_redcosts(BnbState* s, const double* rc, const double* dual
     else
       fall = down_saved;
     fall = std::min(fall, 0.0);
-    if (g >= 0 && hi < kGenUpperFinite) gen_upper(s)[g] = static_cast<int32_t>(hi);
+    if (g >= 0 && hi < BB_INT_UP_INFINITE) gen_upper(s)[g] = static_cast<int32_t>(hi);
     down[j] = static_cast<float>(std::min(fall, c));
   }
 

@@ -250,12 +250,12 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
             const int32_t j = state->ip.int_list[k];
             const int32_t lo = state->ip.int_lower[k];
             const int32_t up = state->ip.int_upper[k];
-            if (lo >= -2147483646 &&
+            if (lo >= BB_INT_LO_INFINITE &&
                 std::fabs(static_cast<double>(lo) - state->col_lower[j]) > state->zero_tol) {
               state->col_lower[j] = lo;
               QVmodifyLowerBounds(model, 1, &j, &state->col_lower[j]);
             }
-            if (up <= 2147483645 &&
+            if (up <= BB_INT_UP_INFINITE &&
                 std::fabs(static_cast<double>(up) - state->col_upper[j]) > state->zero_tol) {
               state->col_upper[j] = up;
               QVmodifyUpperBounds(model, 1, &j, &state->col_upper[j]);

@@ -24,8 +24,6 @@
 namespace {
 
 constexpr int32_t kMaxRounds = 11;
-constexpr double kIntLowLimit = -2147483646.0;
-constexpr double kIntUpLimit = 2147483645.0;
 constexpr double kBigCost = 1e8;
 constexpr double kFarBound = 1e8;
 
@@ -75,7 +73,7 @@ bool bandb_round_implied_integers(BnbState* state, double* lo, double* up, int32
   bool moved = false;
   for (int32_t j = 0; j < s->lp.ncols; ++j) {
     if (s->ip.col_to_int[j] >= 0 || (s->lp.col_flags[j] & 0x08) == 0 || lo[j] == up[j]) continue;
-    if (lo[j] != s->col_lower[j] && lo[j] > kIntLowLimit) {
+    if (lo[j] != s->col_lower[j] && lo[j] > BB_INT_LO_INFINITE) {
       const double f = lo[j] >= 0 ? std::floor(lo[j]) : std::floor(lo[j] + itol);
       const double v = lo[j] < f + rtol ? f : f + 1.0;
       if (v > lo[j]) {
@@ -87,7 +85,7 @@ bool bandb_round_implied_integers(BnbState* state, double* lo, double* up, int32
         }
       }
     }
-    if (up[j] != s->col_upper[j] && up[j] < kIntUpLimit) {
+    if (up[j] != s->col_upper[j] && up[j] < BB_INT_UP_INFINITE) {
       // Rounded down with the same tolerance as the lower side: an upper
       // bound a hair below an integer keeps that integer.
       const double f = up[j] >= 0 ? std::floor(up[j] + rtol) : std::floor(up[j] + itol);

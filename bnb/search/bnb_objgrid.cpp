@@ -66,7 +66,7 @@ double bnb_multitree_bound_sum(const BnbState* state, int32_t skip_tree) {
 }
 
 double bnb_round_bound_to_grid(const BnbState* state, double value) {
-  if (value < -2147483646.0 || value > 2147483645.0) return value;
+  if (value < BB_INT_LO_INFINITE || value > BB_INT_UP_INFINITE) return value;
   const double tol = grid_tol(state);
   double result = value;
   double s = 0.0;

@@ -160,7 +160,7 @@ int bandb_choose_next_node(BnbState* state, int32_t dive_over, int32_t* load_bas
             coef = R->value[q];
             in_row = true;
           }
-        const double sg = s->lp.row_type[r - 1] == 15 ? -1.0 : 1.0;
+        const double sg = s->lp.row_type[r - 1] == RC_GUB_REV ? -1.0 : 1.0;
         const uint8_t want = (!in_row || sg * coef > 0) ? 1 : 2;
         pick = a->type == want ? 0 : 1;
       }

@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr double kIntFiniteLo = -2147483646.0;
-constexpr double kIntFiniteUp = 2147483645.0;
-
 // Integer index of a column whose integer bounds the search tracks, else -1.
 int32_t tracked_index(const BnbState* s, int32_t c) {
   const int32_t p = s->ip.col_to_int[c];
@@ -85,7 +82,7 @@ int node_apply_lower_change(ChangeRecord* record, BnbState* state, int defer, in
     if (state->col_upper[c] + 0.1 < static_cast<double>(record->new_bound)) *infeasible = 1;
     return 0;
   }
-  if (state->col_lower[c] > kIntFiniteLo) {
+  if (state->col_lower[c] > BB_INT_LO_INFINITE) {
     const int32_t L = trunc_i32(state->col_lower[c]);
     record->new_bound = std::max(record->new_bound, L);
     record->old_bound = std::max(record->old_bound, L);
@@ -120,7 +117,7 @@ int node_apply_upper_change(ChangeRecord* record, BnbState* state, int defer, in
   fixed_before(state, p);
   int32_t old_bound = record->old_bound;
   int32_t new_bound = record->new_bound;
-  if (state->col_upper[c] < kIntFiniteUp) {
+  if (state->col_upper[c] < BB_INT_UP_INFINITE) {
     const int32_t U = trunc_i32(std::min(state->col_upper[c], 2147483647.0));
     new_bound = std::min(new_bound, U);
     old_bound = std::min(old_bound, U);
@@ -143,7 +140,7 @@ int node_undo_upper_change(ChangeRecord* record, BnbState* state, int defer, int
   fixed_before(state, p);
   int32_t old_bound = record->old_bound;
   int32_t new_bound = record->new_bound;
-  if (state->col_upper[c] < kIntFiniteUp) {
+  if (state->col_upper[c] < BB_INT_UP_INFINITE) {
     const int32_t U = trunc_i32(state->col_upper[c]);
     new_bound = std::min(new_bound, U);
     old_bound = std::min(old_bound, U);
@@ -162,7 +159,7 @@ int node_undo_lower_change(ChangeRecord* record, BnbState* state, int defer, int
   fixed_before(state, p);
   int32_t old_bound = record->old_bound;
   int32_t new_bound = record->new_bound;
-  if (state->col_lower[c] > kIntFiniteLo) {
+  if (state->col_lower[c] > BB_INT_LO_INFINITE) {
     const int32_t L = trunc_i32(state->col_lower[c]);
     new_bound = std::max(new_bound, L);
     old_bound = std::max(old_bound, L);
@@ -349,7 +346,7 @@ int node_push_bounds_to_lp(BnbState* state, double* values) {
       state->pending_lower_flag[p] = 0;
       if (flag <= 0) continue;
       const int32_t b = state->ip.int_lower[p];
-      v = std::max(v, b <= -2147483646 ? -BB_INF : static_cast<double>(b));
+      v = std::max(v, b <= BB_INT_LO_INFINITE ? -BB_INF : static_cast<double>(b));
     }
     // A column that left the integer list after its write was queued is
     // fixed for good: its own bounds are the ones to write.
@@ -371,7 +368,7 @@ int node_push_bounds_to_lp(BnbState* state, double* values) {
       state->pending_upper_flag[p] = 0;
       if (flag <= 0) continue;
       const int32_t b = state->ip.int_upper[p];
-      v = std::min(v, b >= 2147483645 ? BB_INF : static_cast<double>(b));
+      v = std::min(v, b >= BB_INT_UP_INFINITE ? BB_INF : static_cast<double>(b));
     }
     if (cur_upper == nullptr || v != cur_upper[c]) {
       state->pending_upper_cols[kept] = c;

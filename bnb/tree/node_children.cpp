@@ -17,17 +17,10 @@ namespace {
 
 constexpr int32_t kPendingCap = 4;
 constexpr int32_t kMaxNfrac = 32767;
-// Working bounds inside these make a column's range finite for the
-// implied-bound follow-up.
-constexpr double kIntBoundLow = -2147483646.0;
-constexpr double kIntBoundHigh = 2147483645.0;
 // Depth down to which a disjunction is tried.
 constexpr int32_t kDisjunctionDepth = 10;
 // Shallow nodes try a disjunction before the column split.
 constexpr bool kBranchOnDisjunctions = true;
-// Integer bounds at or beyond these stand for the infinities.
-constexpr int32_t kIntLowerInfinite = -2147483646;
-constexpr int32_t kIntUpperInfinite = 2147483645;
 
 NodeHeap* current_heap(BnbState* state) {
   if (state->ntrees > 0 && state->tree_heaps != nullptr && state->current_tree >= 0)
@@ -229,7 +222,7 @@ int node_create_column_children(BnbState* state, int32_t p, int32_t nfrac, int32
     const double c = state->model != nullptr && state->model->objCoef != nullptr
                          ? state->model->objCoef[j]
                          : 0.0;
-    if (lo > kIntBoundLow && hi < kIntBoundHigh && (flags & BB_COL_PRESOLVE_LOCK) != 0 &&
+    if (lo > BB_INT_LO_INFINITE && hi < BB_INT_UP_INFINITE && (flags & BB_COL_PRESOLVE_LOCK) != 0 &&
         (flags & BB_COL_NONLINEAR) == 0 && std::fabs(c) > 1e-5) {
       if (node_add_implied_bound_node(state, j, a, b) < 0) return QVERR_NO_MEMORY;
     }
@@ -304,7 +297,7 @@ int node_pick_by_pseudocost(int32_t node, BnbState* state) {
   // The middle of the range; with an infinite side the finite side moved
   // one step inwards, so the children never meet the infinity.
   int32_t value;
-  const bool lo_inf = lo <= kIntLowerInfinite, hi_inf = hi >= kIntUpperInfinite;
+  const bool lo_inf = lo <= BB_INT_LO_INFINITE, hi_inf = hi >= BB_INT_UP_INFINITE;
   if (lo_inf && hi_inf) {
     value = 0;
   } else if (lo_inf) {

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Working bounds inside these make j's range finite.
-constexpr double kIntBoundLow = -2147483646.0;
-constexpr double kIntBoundHigh = 2147483645.0;
 // An implied bound at or beyond this size is not worth a node.
 constexpr double kLargestBound = 1e8;
 constexpr uint8_t kTypeLpUpper = 8;
@@ -117,7 +114,8 @@ int insert_above(BnbState* s, int32_t x, const Change& c) {
 int node_add_implied_bound_node(BnbState* state, int32_t j, int32_t a_child, int32_t b_child) {
   const BbLpData& lp = state->lp;
   const QuorvModel* model = state->model;
-  if (!(state->col_lower[j] > kIntBoundLow && state->col_upper[j] < kIntBoundHigh)) return 0;
+  if (!(state->col_lower[j] > BB_INT_LO_INFINITE && state->col_upper[j] < BB_INT_UP_INFINITE))
+    return 0;
   if (lp.col_flags == nullptr) return 0;
   if (!(lp.col_flags[j] & BB_COL_PRESOLVE_LOCK) || (lp.col_flags[j] & BB_COL_NONLINEAR)) return 0;
 

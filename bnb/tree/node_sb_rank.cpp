@@ -147,7 +147,7 @@ int32_t node_bound_linked_column(BnbState* state, int32_t j, int32_t up, int32_t
   *out_column = -1;
   const BbLpData& lp = s->lp;
   QuorvModel* model = s->model;
-  if (!(s->col_lower[j] > -2147483646.0 && s->col_upper[j] < 2147483645.0) ||
+  if (!(s->col_lower[j] > BB_INT_LO_INFINITE && s->col_upper[j] < BB_INT_UP_INFINITE) ||
       lp.col_flags == nullptr || !(lp.col_flags[j] & BB_COL_PRESOLVE_LOCK) ||
       (lp.col_flags[j] & BB_COL_NONLINEAR) || model == nullptr || lp.row_matrix == nullptr)
     return 0;

@@ -16,8 +16,6 @@
 namespace {
 
 constexpr double kBig = 1e8;
-constexpr int32_t kIntLowInf = -2147483646;
-constexpr int32_t kIntUpInf = 2147483645;
 
 int32_t int_index(const MipPresolveWork* w, int32_t j) {
   const BbIpData* ip = w->intdata;
@@ -32,8 +30,8 @@ bool near_integer(double r, double tol) {
 // column's integer bounds count too.
 void bound_flags(const MipPresolveWork* w, int32_t j, int* lf, int* uf) {
   const int32_t k = int_index(w, j);
-  *lf = w->col_lower[j] > -BB_INF_SUMS && (k < 0 || w->intdata->int_lower[k] >= kIntLowInf);
-  *uf = w->col_upper[j] < BB_INF_SUMS && (k < 0 || w->intdata->int_upper[k] <= kIntUpInf);
+  *lf = w->col_lower[j] > -BB_INF_SUMS && (k < 0 || w->intdata->int_lower[k] >= BB_INT_LO_INFINITE);
+  *uf = w->col_upper[j] < BB_INF_SUMS && (k < 0 || w->intdata->int_upper[k] <= BB_INT_UP_INFINITE);
 }
 
 }  // namespace
@@ -71,7 +69,7 @@ int mippresl_process_doubleton_row(MipPresolveWork* w, PresolveRecord* record,
     }
   } else {
     // Bounds beyond the integer range cannot tighten an integer column.
-    if (hasL && std::fabs(L) < kIntUpInf) {
+    if (hasL && std::fabs(L) < BB_INT_UP_INFINITE) {
       int32_t t = static_cast<int32_t>(std::trunc(std::fabs(L) + itol));
       if (std::fabs(L) - eps > t && L >= 0) ++t;
       const int32_t lo = L < -0.5 ? -t : t;
@@ -81,7 +79,7 @@ int mippresl_process_doubleton_row(MipPresolveWork* w, PresolveRecord* record,
         w->col_lower[q] = lo;
       }
     }
-    if (hasU && std::fabs(U) < kIntUpInf) {
+    if (hasU && std::fabs(U) < BB_INT_UP_INFINITE) {
       int32_t up;
       if (U >= 0) {
         up = static_cast<int32_t>(std::trunc(U + itol));
@@ -136,8 +134,8 @@ int mippresl_process_doubleton_row(MipPresolveWork* w, PresolveRecord* record,
 
   // x_p's second row now holds x_q in its place.
   if (pl.r >= 0) {
-    const bool plf = lpp > -BB_INF_SUMS && (kp < 0 || ip->int_lower[kp] >= kIntLowInf);
-    const bool puf = upp < BB_INF_SUMS && (kp < 0 || ip->int_upper[kp] <= kIntUpInf);
+    const bool plf = lpp > -BB_INF_SUMS && (kp < 0 || ip->int_lower[kp] >= BB_INT_LO_INFINITE);
+    const bool puf = upp < BB_INF_SUMS && (kp < 0 || ip->int_upper[kp] <= BB_INT_UP_INFINITE);
     int lf = 0, uf = 0;
     bound_flags(w, q, &lf, &uf);
     mippresl_doubleton_rewrite_row(lp, w->col_nrows, w->row_rhs, counts, pl, lpp, upp, plf, puf,

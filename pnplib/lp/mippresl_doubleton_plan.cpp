@@ -104,7 +104,9 @@ bool mippresl_doubleton_check(const BbLpData* lp, const int32_t* col_nrows, cons
       // Plant-location and disaggregation rows keep their form unless the
       // substitution is a pure difference.
       const uint8_t cls = lp->row_type[r];
-      if ((cls == 6 || cls == 7 || cls == 19 || cls == 27) && (std::fabs(rhs) > tol || a * b > 0))
+      const bool kept = cls == RC_PLANTLOC || cls == RC_DISAGG || cls == RC_DISAGG_EXACT ||
+                        cls == RC_DISAGG_LOOSE;
+      if (kept && (std::fabs(rhs) > tol || a * b > 0))
         return false;
     }
     const int32_t kqr = entry_of(rm, r, q);

@@ -159,10 +159,11 @@ void mippresl_column_bounds_from_rows(MipPresolveWork* w, int32_t j, int use_obj
     const double a = cm->value[e];
     if ((lp->row_flags[r] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)) || std::fabs(a) <= 1e-8) continue;
     switch (lp->row_type[r]) {
-      case 7: case 8: case 12: case 17: case 19: case 20: case 21: case 27: out->special = 1; break;
+      case RC_DISAGG: case RC_MIXED_BIN: case RC_SWITCH: case RC_INT_CONT: case RC_DISAGG_EXACT:
+      case RC_BIN_MIN_TIGHT: case RC_BIN_MAX_TIGHT: case RC_DISAGG_LOOSE: out->special = 1; break;
       default: break;
     }
-    if (lp->row_type[r] != 16 && lp->row_type[r] != 24) out->only_continuous = 0;
+    if (lp->row_type[r] != RC_CONT && lp->row_type[r] != RC_CONT_EQUAL) out->only_continuous = 0;
     if (lp->row_flags[r] & BB_ROW_STALE)
       bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, col_to_int(w),
                              int_lower(w), int_upper(w), r, w->col_nrows);

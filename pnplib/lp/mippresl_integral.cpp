@@ -27,12 +27,6 @@ constexpr double kMinDivisor = 1e-5;
 constexpr double kMinFactor = 1e-4;
 constexpr double kMaxFactor = 1e4;
 constexpr double kIntOffset = 1e-6;
-constexpr int32_t kIntLowInf = -2147483646;
-constexpr int32_t kIntUpInf = 2147483645;
-// Row classes: mixed rows that become integral take the integral class.
-constexpr uint8_t kClassMixed = 9;
-constexpr uint8_t kClassContinuous = 16;
-constexpr uint8_t kClassIntegral = 25;
 
 int32_t int_index(const BbIpData* ip, int32_t j) {
   return ip != nullptr && ip->col_to_int != nullptr ? ip->col_to_int[j] : -1;
@@ -192,13 +186,14 @@ int Integralizer::first_stage() {
       }
       if (c >= 0 && inequality) {
         const double l = w_->col_lower[c], u = w_->col_upper[c];
-        if ((l > kIntLowInf && !integral1(l, tol_)) || (u < kIntUpInf && !integral1(u, tol_))) {
+        if ((l > BB_INT_LO_INFINITE && !integral1(l, tol_)) ||
+            (u < BB_INT_UP_INFINITE && !integral1(u, tol_))) {
           counts_[i] = 0;
           continue;
         }
       }
-      if (lp_->row_type[i] == kClassContinuous || lp_->row_type[i] == kClassMixed)
-        lp_->row_type[i] = kClassIntegral;
+      // A continuous or mixed row found integral takes the integral class.
+      if (lp_->row_type[i] == RC_CONT || lp_->row_type[i] == RC_MIXED) lp_->row_type[i] = RC_GKNAP;
       if (c < 0) {
         marks_[n + i] = 1;
       } else {
@@ -507,7 +502,7 @@ int mippresl_scale_shift_column(MipPresolveWork* work, int32_t j, double shift, 
       }
     }
     lp->row_flags[r] |= BB_ROW_STALE;
-    lp->row_type[r] = kClassMixed;
+    lp->row_type[r] = RC_MIXED;
   }
   double l = lower[j], u = upper[j];
   const bool lf = l > -BB_INF, uf = u < BB_INF;
@@ -525,7 +520,7 @@ int mippresl_scale_shift_column(MipPresolveWork* work, int32_t j, double shift, 
     const int64_t s = static_cast<int64_t>(shift < 0 ? shift - kIntOffset : shift + kIntOffset);
     const int64_t q = static_cast<int64_t>(factor < 0 ? factor - kIntOffset : factor + kIntOffset);
     int64_t il = intdata->int_lower[k], iu = intdata->int_upper[k];
-    const bool ilf = il > kIntLowInf, iuf = iu < kIntUpInf;
+    const bool ilf = il > BB_INT_LO_INFINITE, iuf = iu < BB_INT_UP_INFINITE;
     if (ilf) il -= s;
     if (iuf) iu -= s;
     int64_t nl, nu;
@@ -541,8 +536,8 @@ int mippresl_scale_shift_column(MipPresolveWork* work, int32_t j, double shift, 
     };
     intdata->int_lower[k] = clamp32(nl);
     intdata->int_upper[k] = clamp32(nu);
-    if (intdata->int_lower[k] > kIntLowInf) lower[j] = intdata->int_lower[k];
-    if (intdata->int_upper[k] < kIntUpInf) upper[j] = intdata->int_upper[k];
+    if (intdata->int_lower[k] > BB_INT_LO_INFINITE) lower[j] = intdata->int_lower[k];
+    if (intdata->int_upper[k] < BB_INT_UP_INFINITE) upper[j] = intdata->int_upper[k];
   }
   lp->obj_const += cost[j] * shift;
   cost[j] *= factor;

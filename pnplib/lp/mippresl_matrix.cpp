@@ -180,7 +180,7 @@ int mippresl_remove_column(MipPresolveWork* work, PresolveRecord* record, int32_
     --counts->bin_cols;
   }
   const double v = work->col_lower[col];
-  if (std::fabs(v) > 2147483645.0)
+  if (std::fabs(v) > BB_INT_UP_INFINITE)
     return mippresl_push_column_removed(work, record, col, counts);
   --counts->cols;
   int32_t* ints = mippresl_reserve_ints(record, 3);
@@ -319,8 +319,8 @@ int mippresl_implied_column_bounds(const BbLpData* lp, const BbIpData* intdata,
   bool lfin = l > -BB_INF_SUMS, ufin = u < BB_INF_SUMS;
   if (intdata != nullptr && intdata->col_to_int != nullptr && intdata->col_to_int[j] >= 0) {
     const int32_t k = intdata->col_to_int[j];
-    if (intdata->int_lower[k] < -2147483646) lfin = false;
-    if (intdata->int_upper[k] > 2147483645) ufin = false;
+    if (intdata->int_lower[k] < BB_INT_LO_INFINITE) lfin = false;
+    if (intdata->int_upper[k] > BB_INT_UP_INFINITE) ufin = false;
   }
   double best_u = u, best_l = l;
   const LMatrix* cm = lp->col_matrix;

@@ -21,8 +21,6 @@ constexpr double kHugeBound = 1e10;
 constexpr double kCancelTerm = 1e8;
 // Relative margin an implied bound must keep when support arrays are asked.
 constexpr double kSupportMargin = 1e-5;
-constexpr int32_t kIntLowInf = -2147483646;
-constexpr int32_t kIntUpInf = 2147483645;
 
 int32_t int_index(const MipPresolveWork* w, int32_t j) {
   const BbIpData* ip = w->intdata;
@@ -125,8 +123,8 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
                              ip != nullptr ? ip->int_lower : nullptr,
                              ip != nullptr ? ip->int_upper : nullptr, i, w->col_nrows);
     double l = w->col_lower[j], u = w->col_upper[j];
-    const bool lfin = l > -BB_INF_SUMS && (!integer || ip->int_lower[k] > kIntLowInf);
-    const bool ufin = u < BB_INF_SUMS && (!integer || ip->int_upper[k] < kIntUpInf);
+    const bool lfin = l > -BB_INF_SUMS && (!integer || ip->int_lower[k] > BB_INT_LO_INFINITE);
+    const bool ufin = u < BB_INF_SUMS && (!integer || ip->int_upper[k] < BB_INT_UP_INFINITE);
     int32_t cmin = lp->min_finite[i], cmax = lp->max_finite[i];
     double rmin = lp->rhs_minus_min[i], rmax = lp->rhs_minus_max[i];
     if (lfin) {

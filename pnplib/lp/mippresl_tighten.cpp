@@ -21,8 +21,6 @@ constexpr double kSpecialBound = 1e5;
 constexpr double kTinyCoef = 1e-8;
 // Rows with more column terms are only tested.
 constexpr int32_t kMaxTightenTerms = 10;
-constexpr double kIntLowInf = -2147483646.0;
-constexpr double kIntUpInf = 2147483645.0;
 
 class Tighten {
  public:
@@ -47,10 +45,12 @@ class Tighten {
     return ip_ != nullptr && ip_->col_to_int != nullptr ? ip_->col_to_int[j] : -1;
   }
   bool lfin(int32_t j) const {
-    return int_index(j) >= 0 ? w_->col_lower[j] > kIntLowInf : w_->col_lower[j] > -BB_INF_SUMS;
+    return int_index(j) >= 0 ? w_->col_lower[j] > BB_INT_LO_INFINITE
+                             : w_->col_lower[j] > -BB_INF_SUMS;
   }
   bool ufin(int32_t j) const {
-    return int_index(j) >= 0 ? w_->col_upper[j] < kIntUpInf : w_->col_upper[j] < BB_INF_SUMS;
+    return int_index(j) >= 0 ? w_->col_upper[j] < BB_INT_UP_INFINITE
+                             : w_->col_upper[j] < BB_INF_SUMS;
   }
   void set_lower(int32_t j, double v) {
     bblpdata_change_lower(lp_, j, w_->col_lower[j], v);

@@ -68,7 +68,7 @@ int fix_tail_column(MipPresolveWork* work, const MipParamBlock* params, Presolve
   }
   const double r = std::floor(std::fabs(v) + 0.5);
   const double kd = v < 0 ? -r : r;
-  if (std::fabs(kd - v) > params->intTol || std::fabs(kd) > 2147483645.0) return -1;
+  if (std::fabs(kd - v) > params->intTol || std::fabs(kd) > BB_INT_UP_INFINITE) return -1;
   const int32_t k = static_cast<int32_t>(kd);
   bblpdata_change_int_lower(lp, y, ip->int_lower[q], k);
   ip->int_lower[q] = k;

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr double kLarge = 1e8;
-constexpr double kIntRange = 2147483645.0;
 
 // Writes value w into the entry of vector slot e (matrix slot or fill entry).
 void store(EliPass* p, int32_t loc, double w) {
@@ -163,10 +162,10 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
                                        (std::fabs(hi) < 1 ? feas : 0.0));
   }
   if (ik >= 0) {
-    if (lo > l0 && lo > -kIntRange) lo = std::max(l0, round_up(lo, itol));
-    if (hi < u0 && hi < kIntRange) hi = std::min(u0, round_down(hi, itol));
-    if (lo > l0 && lo <= -kIntRange) lo = l0;
-    if (hi < u0 && hi >= kIntRange) hi = u0;
+    if (lo > l0 && lo > -BB_INT_UP_INFINITE) lo = std::max(l0, round_up(lo, itol));
+    if (hi < u0 && hi < BB_INT_UP_INFINITE) hi = std::min(u0, round_down(hi, itol));
+    if (lo > l0 && lo <= -BB_INT_UP_INFINITE) lo = l0;
+    if (hi < u0 && hi >= BB_INT_UP_INFINITE) hi = u0;
   }
   if (lo > hi + feas * (std::fabs(hi) + 1)) return -1;
   if (lo > hi) lo = hi;  // within tolerance: meet at the upper bound
@@ -217,7 +216,7 @@ int mipeli_process_singleton_row(EliPass* p, int32_t i) {
   if (sense == BB_SENSE_E) {
     if (v < l0 - P || v > u0 + P) return -(i + 1);
     double x = std::min(std::max(v, l0), u0);
-    if (ik >= 0 && std::fabs(x) < kIntRange) {
+    if (ik >= 0 && std::fabs(x) < BB_INT_UP_INFINITE) {
       const double t = x >= 0 ? std::trunc(x + T) : -std::trunc(-x + T);
       if (std::fabs(t - x) > T) return -(i + 1);
       x = t;
@@ -227,13 +226,13 @@ int mipeli_process_singleton_row(EliPass* p, int32_t i) {
     if (v > l0) {
       if (v > u0 + P) return -(i + 1);
       l = std::min(v, u0);
-      if (ik >= 0 && std::fabs(l) < kIntRange) l = std::min(u0, round_up(l, T));
+      if (ik >= 0 && std::fabs(l) < BB_INT_UP_INFINITE) l = std::min(u0, round_up(l, T));
     }
   } else {
     if (v < u0) {
       if (v < l0 - P * (std::fabs(l0) + 1)) return -(i + 1);
       u = std::max(v, l0);
-      if (ik >= 0 && std::fabs(u) < kIntRange) u = std::max(l0, round_down(u, T));
+      if (ik >= 0 && std::fabs(u) < BB_INT_UP_INFINITE) u = std::max(l0, round_down(u, T));
     }
   }
   if (l > u) return -(i + 1);

@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr int32_t kIntLowInf = -2147483646;
-constexpr int32_t kIntUpInf = 2147483645;
-
 void push_entry(EliVector* v, int32_t index, double value, int32_t loc) {
   v->idx[v->count] = index;
   v->val[v->count] = value;
@@ -214,8 +211,8 @@ bool mipeli_integer_like(const EliPass* p, int32_t j) {
 
 void mipeli_bound_flags(const EliPass* p, int32_t j, int* lf, int* uf) {
   const int32_t k = mipeli_int_index(p, j);
-  *lf = p->lower[j] > -BB_INF_SUMS && (k < 0 || p->ip->int_lower[k] >= kIntLowInf);
-  *uf = p->upper[j] < BB_INF_SUMS && (k < 0 || p->ip->int_upper[k] <= kIntUpInf);
+  *lf = p->lower[j] > -BB_INF_SUMS && (k < 0 || p->ip->int_lower[k] >= BB_INT_LO_INFINITE);
+  *uf = p->upper[j] < BB_INF_SUMS && (k < 0 || p->ip->int_upper[k] <= BB_INT_UP_INFINITE);
 }
 
 void mipeli_mark_stale(BbLpData* lp, int32_t i) {
@@ -247,8 +244,10 @@ void mipeli_set_bounds(EliPass* p, int32_t k, double l, double u) {
   p->upper[k] = u;
   const int32_t ik = mipeli_int_index(p, k);
   if (ik >= 0) {
-    if (l > kIntLowInf && l <= kIntUpInf) p->ip->int_lower[ik] = static_cast<int32_t>(l);
-    if (u >= kIntLowInf && u <= kIntUpInf) p->ip->int_upper[ik] = static_cast<int32_t>(u);
+    if (l > BB_INT_LO_INFINITE && l <= BB_INT_UP_INFINITE)
+      p->ip->int_lower[ik] = static_cast<int32_t>(l);
+    if (u >= BB_INT_LO_INFINITE && u <= BB_INT_UP_INFINITE)
+      p->ip->int_upper[ik] = static_cast<int32_t>(u);
   }
   mipeli_bound_flags(p, k, &lf, &uf);
   const bool large =

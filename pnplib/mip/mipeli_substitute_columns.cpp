@@ -21,8 +21,6 @@
 namespace {
 
 constexpr double kLarge = 1e8;
-constexpr int32_t kIntLowInf = -2147483646;
-constexpr int32_t kIntUpInf = 2147483645;
 
 // Link row states in row_sense behind the live rows.
 constexpr int32_t kPending = 0;
@@ -47,8 +45,8 @@ int32_t int_index(const Ctx& x, int32_t j) {
 // column's integer bounds count too.
 void bound_flags(const Ctx& x, int32_t j, int* lf, int* uf) {
   const int32_t k = int_index(x, j);
-  *lf = x.lower[j] > -BB_INF_SUMS && (k < 0 || x.ip->int_lower[k] >= kIntLowInf);
-  *uf = x.upper[j] < BB_INF_SUMS && (k < 0 || x.ip->int_upper[k] <= kIntUpInf);
+  *lf = x.lower[j] > -BB_INF_SUMS && (k < 0 || x.ip->int_lower[k] >= BB_INT_LO_INFINITE);
+  *uf = x.upper[j] < BB_INF_SUMS && (k < 0 || x.ip->int_upper[k] <= BB_INT_UP_INFINITE);
 }
 
 bool large_bound(const Ctx& x, int32_t j) {
@@ -90,7 +88,7 @@ bool bounds_implied(const Ctx& x, int32_t a, int32_t b, double c, double rhs) {
   if (has_lo) {
     if (ka >= 0) {
       const int32_t il = x.ip->int_lower[ka];
-      if (il < kIntLowInf || std::ceil(lo - itol) > static_cast<double>(il)) return false;
+      if (il < BB_INT_LO_INFINITE || std::ceil(lo - itol) > static_cast<double>(il)) return false;
     } else {
       const double la = x.lower[a];
       if (la <= -BB_INF_SUMS || lo > la + 1e-12 * (1.0 + std::fabs(la))) return false;
@@ -99,7 +97,7 @@ bool bounds_implied(const Ctx& x, int32_t a, int32_t b, double c, double rhs) {
   if (has_up) {
     if (ka >= 0) {
       const int32_t iu = x.ip->int_upper[ka];
-      if (iu > kIntUpInf || std::floor(up + itol) < static_cast<double>(iu)) return false;
+      if (iu > BB_INT_UP_INFINITE || std::floor(up + itol) < static_cast<double>(iu)) return false;
     } else {
       const double ua = x.upper[a];
       if (ua >= BB_INF_SUMS || up < ua - 1e-12 * (1.0 + std::fabs(ua))) return false;

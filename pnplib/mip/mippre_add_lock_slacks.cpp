@@ -17,8 +17,6 @@
 namespace {
 
 constexpr double kCostFloor = 1e-6;
-constexpr int32_t kIntLow = -2147483645;
-constexpr int32_t kIntHigh = 2147483645;
 
 bool lock_row_class(int32_t cls) { return cls == RC_MIXED_BIN || cls == RC_MIXED || cls == RC_GKNAP; }
 
@@ -97,7 +95,7 @@ int mippre_add_lock_slacks(MipPresolveWork* work, PresolveCounts* stats,
     if (j < 0 || j >= cm->nvec || work->col_nrows[j] < 0) continue;
     const double c = work->cost[j];
     if (!(std::fabs(c) > kCostFloor) || work->col_lower[j] == work->col_upper[j]) continue;
-    if (ip->int_lower[q] < kIntLow || !(ip->int_upper[q] < kIntHigh)) continue;
+    if (ip->int_lower[q] < BB_INT_LO_FINITE || !(ip->int_upper[q] < BB_INT_UP_INFINITE)) continue;
     if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR)) continue;
     int32_t up = -1, down = -1, ups = 0, downs = 0;
     bool rejected = false;

@@ -54,8 +54,8 @@ void presolved_bounds(const BbIpData* ip, const double* lower, const double* upp
   *up = upper[j];
   const int32_t q = ip != nullptr && ip->col_to_int != nullptr ? ip->col_to_int[j] : -1;
   if (q < 0) return;
-  if (ip->int_lower[q] > -2147483646 && ip->int_lower[q] > *lo) *lo = ip->int_lower[q];
-  if (ip->int_upper[q] < 2147483645 && ip->int_upper[q] < *up) *up = ip->int_upper[q];
+  if (ip->int_lower[q] > BB_INT_LO_INFINITE && ip->int_lower[q] > *lo) *lo = ip->int_lower[q];
+  if (ip->int_upper[q] < BB_INT_UP_INFINITE && ip->int_upper[q] < *up) *up = ip->int_upper[q];
 }
 
 bool is_integer(const BbIpData* ip, int32_t j) {
@@ -479,7 +479,7 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
     if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR)) continue;
     double lo = 0, up = 0;
     presolved_bounds(intdata, col_lower, col_upper, j, &lo, &up);
-    if (up != lo + 1.0 || lo == 0.0 || std::fabs(lo) >= 2147483645.0) continue;
+    if (up != lo + 1.0 || lo == 0.0 || std::fabs(lo) >= BB_INT_UP_INFINITE) continue;
     if (mippresl_push_shift_column(j, lo, record) == 0) return fail(QVERR_NO_MEMORY);
     for (int32_t t = cm->start[j]; t < cm->start[j + 1]; ++t) {
       const int32_t r = rowMap[cm->index[t]];

@@ -19,8 +19,6 @@ namespace {
 // the value would swamp the objective's constant and every row the
 // postsolve computes from it. It counts as driven without limit.
 constexpr double kHugeBound = 1e10;
-constexpr int32_t kIntLowInf = -2147483646;
-constexpr int32_t kIntUpInf = 2147483645;
 
 // Fixes a column that lies in no row at v, reporting both bound moves.
 void fix_empty_continuous(MipPresolveWork* w, int32_t j, double v) {
@@ -67,7 +65,7 @@ int empty_column(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock
     return mippresl_push_column_removed(w, record, j, stats) == 0 ? 3 : 1;
   }
   const int32_t il = w->intdata->int_lower[q], iu = w->intdata->int_upper[q];
-  const bool lf = il > kIntLowInf, uf = iu < kIntUpInf;
+  const bool lf = il > BB_INT_LO_INFINITE, uf = iu < BB_INT_UP_INFINITE;
   int32_t v = 0;
   if (d > 0) {
     if (lf) v = il;

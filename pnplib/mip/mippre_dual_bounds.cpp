@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t kIntLowInf = -2147483646;
-constexpr int32_t kIntUpInf = 2147483645;
 // An own bound term of this size or more is not taken back out of the
 // stored sums: the other terms are summed afresh.
 constexpr double kCancelTerm = 1e8;
@@ -43,11 +41,11 @@ struct DualStep {
   }
   bool lower_finite(int32_t j) const {
     const int32_t q = int_index(j);
-    return w->col_lower[j] > -BB_INF_SUMS && (q < 0 || ip->int_lower[q] > kIntLowInf);
+    return w->col_lower[j] > -BB_INF_SUMS && (q < 0 || ip->int_lower[q] > BB_INT_LO_INFINITE);
   }
   bool upper_finite(int32_t j) const {
     const int32_t q = int_index(j);
-    return w->col_upper[j] < BB_INF_SUMS && (q < 0 || ip->int_upper[q] < kIntUpInf);
+    return w->col_upper[j] < BB_INF_SUMS && (q < 0 || ip->int_upper[q] < BB_INT_UP_INFINITE);
   }
 
   // Removes row r (upper: it is a <= row, else a >= row) when every live

@@ -55,7 +55,7 @@ int mippre_convert_implied_integers(MipPresolveWork* work, const MipParamBlock* 
     // The integral range: a fractional lower bound rounds up, an upper one
     // down; an empty range leaves the column alone.
     const double il = std::ceil(lo - T), iu = std::floor(up + T);
-    if (il > iu || iu >= 2147483645.0) continue;
+    if (il > iu || iu >= BB_INT_UP_INFINITE) continue;
     const int32_t k = ip->nint;
     ip->int_list[k] = j;
     ip->col_to_int[j] = k;

@@ -16,16 +16,14 @@
 
 namespace {
 
-constexpr int32_t kIntLowerFinite = -2147483646;
-constexpr int32_t kIntUpperFinite = 2147483645;
-
-// Removes a fixed column: 0, or 3 when the undo push failed.
+// Removes a fixed column: 0, or PASS_OUT_OF_MEMORY when the undo push
+// failed.
 int remove_fixed(MippreCall* c, int32_t j) {
   MipPresolveWork* w = c->work;
   const bool integer = w->intdata->col_to_int[j] >= 0;
   const int ok = integer ? mippresl_remove_column(w, c->record, j, c->stats, 1)
                          : mippresl_push_column_removed(w, c->record, j, c->stats);
-  return ok == 0 ? 3 : 0;
+  return ok == 0 ? PASS_OUT_OF_MEMORY : 0;
 }
 
 // The preparation of the first main call: 0 or a result to return.
@@ -36,8 +34,8 @@ int prepare(MippreCall* c) {
   MippreSweepState& s = c->state;
   for (int32_t k = 0; k < ip->nint; ++k) {
     const int32_t j = ip->int_list[k];
-    if (ip->int_lower[k] > kIntLowerFinite) w->col_lower[j] = ip->int_lower[k];
-    if (ip->int_upper[k] < kIntUpperFinite) w->col_upper[j] = ip->int_upper[k];
+    if (ip->int_lower[k] > BB_INT_LO_INFINITE) w->col_lower[j] = ip->int_lower[k];
+    if (ip->int_upper[k] < BB_INT_UP_INFINITE) w->col_upper[j] = ip->int_upper[k];
   }
   const double feas_tol = c->mip->feasTol, zero_tol = c->mip->zeroTol;
   for (int32_t j = 0; j < lp->ncols; ++j) {
@@ -47,7 +45,7 @@ int prepare(MippreCall* c) {
     if (lo > up + feas_tol) return -1;
     const int32_t q = ip->col_to_int[j];
     if (std::fabs(up - lo) < zero_tol) {
-      if (remove_fixed(c, j) != 0) return 3;
+      if (remove_fixed(c, j) != 0) return PASS_OUT_OF_MEMORY;
       s.result = 1;
       continue;
     }
@@ -57,7 +55,7 @@ int prepare(MippreCall* c) {
     // An infinite cost puts the column at the bound it favours.
     const double sgn = lp->sense_mult * w->cost[j];
     const bool at_lower = sgn > 0;
-    const bool infinite = at_lower ? (lo <= kIntLowerFinite) : (up >= kIntUpperFinite);
+    const bool infinite = at_lower ? (lo <= BB_INT_LO_INFINITE) : (up >= BB_INT_UP_INFINITE);
     if (infinite) return -2;
     if ((at_lower ? lo : up) != 0.0) continue;
     if (at_lower) {
@@ -79,7 +77,7 @@ int prepare(MippreCall* c) {
       }
       w->col_lower[j] = 0.0;
     }
-    if (remove_fixed(c, j) != 0) return 3;
+    if (remove_fixed(c, j) != 0) return PASS_OUT_OF_MEMORY;
     s.result = 1;
   }
   for (int32_t i = 0; i < lp->nrows; ++i) {
@@ -92,7 +90,7 @@ int prepare(MippreCall* c) {
   const MippreSchedule* f = c->schedule;
   f->compact_columns(c);
   const int r = f->scale_step(c);
-  if (r == 3) return 3;
+  if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r > 0) {
     const int a = f->report(c, "sca", 2);
     if (a != 0) return a;
@@ -111,8 +109,8 @@ int open_phases(MippreCall* c) {
   const bool int_rows = (c->level & MIPPRE_LEVEL_INT_ROWS) != 0;
   const int r0 = f->integralize_rows(c, int_rows ? 1 : 0);
   if (int_rows) {
-    if (r0 > 2 || r0 < 0) return r0;
-    if (r0 == 2) *c->changed = 1;
+    if (r0 > PASS_AGAIN || r0 < 0) return r0;
+    if (r0 == PASS_AGAIN) *c->changed = 1;
   }
   if (s.result == 1) {
     const int a = f->report(c, "sp0", 2);
@@ -120,7 +118,7 @@ int open_phases(MippreCall* c) {
   }
   if (int_rows && c->prepare == 1) {
     int r = f->propagate_bounds(c, 0, 1);
-    if (r == 1 || r == 2) {
+    if (r == PASS_CHANGED || r == PASS_AGAIN) {
       f->compact_columns(c);
       if (f->classify_rows(c) < 0) return -1;
     }
@@ -129,7 +127,7 @@ int open_phases(MippreCall* c) {
       if (r2 != 0) r = r2;
     }
     s.bound_calls = 1;
-    if (r == 3) return 3;
+    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r < 0) return mippre_negative_outcome(c, r);
     if (r > 0) {
       s.dirty = 1;
@@ -140,7 +138,7 @@ int open_phases(MippreCall* c) {
       f->compact_columns(c);
     }
     const int g = f->gub_conflict(c, 1);
-    if (g == 3) return 3;
+    if (g == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (g < 0) return -1;
     if (g > 0) {
       const int a = f->report(c, "sgc", 0x80);
@@ -189,10 +187,10 @@ int runMIPPresolvePasses(MippreCall* c) {
   if (s.stop_code == MIPPRE_STOP_INTERRUPT || s.stop_code == MIPPRE_STOP_TIME) return s.stop_code;
   if (c->first_run == 1 && s.integer_rows) {
     r = f->integralize_rows(c, 1);
-    if (r > 2 || r < 0) return r;
-    if (r == 2) *c->changed = 1;
+    if (r > PASS_AGAIN || r < 0) return r;
+    if (r == PASS_AGAIN) *c->changed = 1;
     r = f->implied_integers(c);
-    if (r == 3) return 3;
+    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r != 0) {
       const int a = f->report(c, "spi", 2);
       if (a != 0) return a;
@@ -200,7 +198,7 @@ int runMIPPresolvePasses(MippreCall* c) {
   }
   if (!s.integer_rows) return s.result;
   r = f->sp3_finish(c);
-  if (r == 3) return 3;
+  if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r < 0) return -1;
   if (r > 0) {
     f->compact_columns(c);

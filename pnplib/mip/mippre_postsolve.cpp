@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "clib/base/qverr.h"
+#include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippre.h"
 #include "quorv.h"
@@ -16,8 +17,8 @@ namespace {
 // x_c1 + x_c2); an integer merge judges infinity by the integer limits.
 void split_merged(double y, double l1, double u1, double l2, double u2, double f, bool integer,
                   double* x1, double* x2) {
-  auto up_inf = [&](double v) { return v >= 1e28 || (integer && v >= 2147483645.0); };
-  auto lo_inf = [&](double v) { return v <= -1e28 || (integer && v <= -2147483646.0); };
+  auto up_inf = [&](double v) { return v >= 1e28 || (integer && v >= BB_INT_UP_INFINITE); };
+  auto lo_inf = [&](double v) { return v <= -1e28 || (integer && v <= BB_INT_LO_INFINITE); };
   double L, U;
   if (f > 0) {
     L = up_inf(u1) ? -1e30 : y - f * u1;
@@ -27,7 +28,7 @@ void split_merged(double y, double l1, double u1, double l2, double u2, double f
     U = up_inf(u1) ? 1e30 : y - f * u1;
   }
   double c2;
-  if (U < 1e28 && (!integer || U <= 2147483645.0) && U <= u2 + 1e-6) c2 = U;
+  if (U < 1e28 && (!integer || U <= BB_INT_UP_INFINITE) && U <= u2 + 1e-6) c2 = U;
   else if (L > l2) c2 = L;
   else if (!lo_inf(l2)) c2 = l2;
   else if (U < u2) c2 = U;

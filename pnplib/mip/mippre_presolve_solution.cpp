@@ -59,10 +59,12 @@ struct Trial {
   double pull(int32_t j) const { return lp->sense_mult * w->cost[j]; }
   int32_t length(int32_t j) const { return lp->col_matrix->start[j + 1] - lp->col_matrix->start[j]; }
   double lower(int32_t j) const {
-    return q(j) >= 0 && ip->int_lower[q(j)] > -2147483646 ? ip->int_lower[q(j)] : w->col_lower[j];
+    return q(j) >= 0 && ip->int_lower[q(j)] > BB_INT_LO_INFINITE ? ip->int_lower[q(j)]
+                                                                  : w->col_lower[j];
   }
   double upper(int32_t j) const {
-    return q(j) >= 0 && ip->int_upper[q(j)] < 2147483645 ? ip->int_upper[q(j)] : w->col_upper[j];
+    return q(j) >= 0 && ip->int_upper[q(j)] < BB_INT_UP_INFINITE ? ip->int_upper[q(j)]
+                                                                  : w->col_upper[j];
   }
   bool live_row(int32_t i) const { return !(lp->row_flags[i] & BB_ROW_DROPPED); }
 

@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kInfeasible = -1;
 constexpr int kMemory = 3;
-constexpr int32_t kIntLimit = 2147483645;
 
 struct ConeStep {
   MipPresolveWork* work;
@@ -45,7 +44,7 @@ struct ConeStep {
     const int32_t q = int_slot(j);
     if (q >= 0) {
       const BbIpData* ip = work->intdata;
-      if (ip->int_lower[q] != ip->int_upper[q] || std::abs(ip->int_lower[q]) > kIntLimit)
+      if (ip->int_lower[q] != ip->int_upper[q] || std::abs(ip->int_lower[q]) > BB_INT_UP_INFINITE)
         return false;
       *v = ip->int_lower[q];
       return true;
@@ -60,8 +59,8 @@ struct ConeStep {
     const int32_t q = int_slot(j);
     if (q < 0) return;
     const BbIpData* ip = work->intdata;
-    if (ip->int_lower[q] > -kIntLimit) *lo = std::fmax(*lo, ip->int_lower[q]);
-    if (ip->int_upper[q] < kIntLimit) *up = std::fmin(*up, ip->int_upper[q]);
+    if (ip->int_lower[q] > -BB_INT_UP_INFINITE) *lo = std::fmax(*lo, ip->int_lower[q]);
+    if (ip->int_upper[q] < BB_INT_UP_INFINITE) *up = std::fmin(*up, ip->int_upper[q]);
   }
   // Raises the lower bound of live column j to v (rounded up for an integer
   // column); removes the column when its bounds then meet. 0, or 3.
@@ -72,7 +71,7 @@ struct ConeStep {
       BbIpData* ip = work->intdata;
       const double f = std::floor(v);
       const double r = v - int_tol > f ? f + 1 : f;
-      if (std::fabs(r) > kIntLimit) return 0;
+      if (std::fabs(r) > BB_INT_UP_INFINITE) return 0;
       const int32_t nv = static_cast<int32_t>(r);
       if (nv <= ip->int_lower[q]) return 0;
       bblpdata_change_int_lower(lp, j, ip->int_lower[q], nv);
@@ -96,7 +95,7 @@ struct ConeStep {
       BbIpData* ip = work->intdata;
       const double f = std::floor(u);
       const double r = f + 1 < u + int_tol ? f + 1 : f;
-      if (std::fabs(r) > kIntLimit) return 0;
+      if (std::fabs(r) > BB_INT_UP_INFINITE) return 0;
       const int32_t nv = static_cast<int32_t>(r);
       if (nv >= ip->int_upper[q]) return 0;
       bblpdata_change_int_upper(lp, j, ip->int_upper[q], nv);

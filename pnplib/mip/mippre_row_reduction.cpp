@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr double kIntBig = 2147483645.0;
-
 // What became of a singleton row.
 enum class Singleton { kNothing, kRowLeft, kColumnLeft, kInfeasible, kNoMemory };
 
@@ -168,7 +166,7 @@ class RowReduction {
     if (v.sense == BB_SENSE_E) {
       if (val < lo - F || val > up + F) return Singleton::kInfeasible;
       val = std::min(std::max(val, lo), up);
-      if (q >= 0 && std::fabs(val) < kIntBig) {
+      if (q >= 0 && std::fabs(val) < BB_INT_UP_INFINITE) {
         const double r = val >= -T ? std::trunc(val + T) : std::trunc(val - T);
         if (std::fabs(r - val) > T || std::fabs(rhs - a * r) > B)
           return Singleton::kInfeasible;
@@ -183,7 +181,7 @@ class RowReduction {
         if (val < up) {
           if (val < lo - (std::fabs(lo) + 1) * F) return Singleton::kInfeasible;
           val = std::max(val, lo);
-          if (q >= 0 && val < kIntBig) {
+          if (q >= 0 && val < BB_INT_UP_INFINITE) {
             double r = std::floor(val);
             if (val + T > r + 1 && s * (a * (r + 1) - rhs) < B) r += 1;
             int_upper_[q] = static_cast<int32_t>(r);
@@ -194,7 +192,7 @@ class RowReduction {
       } else if (val > lo) {
         if (val > up + F) return Singleton::kInfeasible;
         val = std::min(val, up);
-        if (q >= 0 && val > -kIntBig - 1) {
+        if (q >= 0 && val > BB_INT_LO_INFINITE) {
           double r = std::floor(val);
           if (s * (a * r - rhs) > B || val - T > r) r += 1;
           int_lower_[q] = static_cast<int32_t>(r);

@@ -1,8 +1,9 @@
 // One call of the MIP presolve pass loop: the preparation of the working
 // copy, the opening phases, the sweeps that repeat the reduction passes
-// until a sweep changes nothing, and the closing stage. The passes are
-// reached through a table (MippreSchedule) so that every pass has one shape
-// and the order of the phases can be followed on its own.
+// until a sweep changes nothing, and the closing stage. A sweep walks the
+// phase table (MippreSweepPhase) in its order; the phases reach the passes
+// through MippreSchedule, so that the order of the phases can be followed,
+// and tried on scripted passes, on its own.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,30 @@ struct MippreSchedule {
 // The passes of the library with the stand-ins of those not built yet.
 const MippreSchedule* mippre_default_schedule();
 
+// One phase of a sweep: its name (the log's label where it reports), the
+// MIPPRE_LEVEL_* bit that switches it on (0: every level), the MIPPRE_PHASE_*
+// rules of its gate, and the phase. The sweep runs its phases in table
+// order; a phase answers 0 to go on, a pass-loop result to return, or
+// MIPPRE_SWEEPS_ENDED. It is called with open true when its bit and rules
+// let it run, and with open false only for the upkeep its rules ask for.
+struct MippreSweepPhase {
+  const char* name;
+  int32_t bit;
+  uint32_t rules;
+  int (*run)(MippreCall* c, bool open);
+};
+// Runs only while no earlier phase of the sweep asked for another sweep.
+constexpr uint32_t MIPPRE_PHASE_QUIET = 0x1;
+// Also called, with open false, when its gate is shut: it keeps the sweep
+// state or the copy in order for the phases after it.
+constexpr uint32_t MIPPRE_PHASE_UPKEEP = 0x2;
+// A progress check follows it, whether it ran or not.
+constexpr uint32_t MIPPRE_PHASE_CHECK_AFTER = 0x4;
+
+// The phases of one sweep in the library's order.
+const MippreSweepPhase* mippre_sweep_phases();
+int32_t mippre_sweep_phase_count();
+
 // The sweep state of one call.
 struct MippreSweepState {
   int32_t result = 0;
@@ -88,6 +113,7 @@ struct MippreSweepState {
   int32_t change_sweeps = 0, pro_at = -1, eli_at = -1;
   bool sp4_done = false, sp1_once = false, pro_reset = false, stop_after_pro = false;
   bool drp_changed = false;
+  bool bounds_reduced = false;  // the bound phase of this sweep changed the copy
   int32_t extra_sweep = 0;
   int32_t stop_code = 0;
   bool aggressive = false, integer_rows = false, coe_on = false;
@@ -126,6 +152,9 @@ struct MippreCall {
   int32_t fill_used = 0;
   int32_t start_cols = 0;       // the copy's column and row counts at the call's start
   int32_t start_rows = 0;
+  // The phases of a sweep (nphases of them); none: mippre_sweep_phases().
+  const MippreSweepPhase* phases = nullptr;
+  int32_t nphases = 0;
   MippreSweepState state{};
 };
 

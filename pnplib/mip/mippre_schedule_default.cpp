@@ -56,7 +56,7 @@ int knapsack(MippreCall* c) {
     std::vector<MippreKnapsackItem> items(static_cast<size_t>(c->work->lp->ncols) + 1);
     return mippre_single_knapsack_fixing(c->work, c->mip, c->record, c->stats, items.data());
   } catch (const std::bad_alloc&) {
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
 }
 int equalities(MippreCall* c, int direction) {
@@ -64,7 +64,7 @@ int equalities(MippreCall* c, int direction) {
     std::vector<MippreEqualityTerm> terms(static_cast<size_t>(c->work->lp->ncols) + 1);
     return mippre_tighten_integer_equalities(c->work, c->mip, direction, terms.data());
   } catch (const std::bad_alloc&) {
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
 }
 int normalize_rows(MippreCall* c, int first, int second) {
@@ -101,7 +101,7 @@ int dual_reductions(MippreCall* c, int keep_inequalities) {
     r = mipdub_dual_reductions(w, c->record, c->mip, c->stats, ints.data(), reals.data(),
                                keep_inequalities);
   } catch (const std::bad_alloc&) {
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
   if (r == 1) count_new_binaries(c);
   // A column singleton's proof arrives in the column passes' codes.
@@ -119,9 +119,9 @@ int duplicate_rows(MippreCall* c) {
         static_cast<size_t>(mipdub_duplicate_rows_scratch(w->lp->ncols, m)));
     r = mipdub_find_duplicate_rows(w, c->mip, c->stats, links.data(), mixed.data(), c->record);
   } catch (const std::bad_alloc&) {
-    return 3;
+    return PASS_OUT_OF_MEMORY;
   }
-  if (r == 0 || r == 3 || r < 0) return r;
+  if (r == PASS_UNCHANGED || r == PASS_OUT_OF_MEMORY || r < 0) return r;
   count_new_binaries(c);
   return r;
 }
@@ -146,7 +146,7 @@ int detect_gub_rows(MippreCall* c, int classify_first, int limit) {
                                        (c->level & MIPPRE_LEVEL_COEFFICIENTS) != 0 ? 1 : 0,
                                        c->state.dup_stage != 0 ? 1 : 0, limit, &swept_out);
   c->state.gub_hint = swept_out;
-  if (r > 0 && r < 3) count_new_binaries(c);
+  if (r == PASS_CHANGED || r == PASS_AGAIN) count_new_binaries(c);
   return r;
 }
 // "sgc": the conflict-graph pass.

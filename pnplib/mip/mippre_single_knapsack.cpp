@@ -34,7 +34,8 @@ int mippre_single_knapsack_fixing(MipPresolveWork* work, const MipParamBlock* mi
     const int32_t j = bb_entry_column(rm->index[e]);
     if (rm->value[e] == 0.0 || work->col_nrows[j] < 0) continue;
     const int32_t k = ip->col_to_int[j];
-    if (k < 0 || ip->int_lower[k] <= -2147483646 || ip->int_upper[k] >= 2147483645) return 0;
+    if (k < 0 || ip->int_lower[k] <= BB_INT_LO_INFINITE || ip->int_upper[k] >= BB_INT_UP_INFINITE)
+      return 0;
     const double a = s * rm->value[e];
     const double il = ip->int_lower[k], iu = ip->int_upper[k];
     MippreKnapsackItem& it = items[n++];

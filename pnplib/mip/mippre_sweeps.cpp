@@ -1,6 +1,6 @@
-// The sweeps of one pass-loop call: the reduction phases in their fixed
-// order, each behind its gate, until a sweep changes nothing and the slow
-// stages (duplicates, GUB stage, the integer-row step) have settled.
+// The sweeps of one pass-loop call: the phases of kSweepPhases walked in
+// table order, each behind its gate, until a sweep changes nothing and the
+// slow stages (duplicates, GUB stage, the integer-row step) have settled.
 #include <cstdio>
 
 #include "clib/base/model.h"
@@ -10,6 +10,15 @@
 namespace {
 
 constexpr int kEnded = MIPPRE_SWEEPS_ENDED;
+
+// The report of a productive phase: 0, or kEnded when its answer (interrupt
+// or time limit) ends the sweeps.
+int announce(MippreCall* c, const char* name, int32_t code) {
+  const int a = c->schedule->report(c, name, code);
+  if (a == 0) return 0;
+  c->state.stop_code = a;
+  return kEnded;
+}
 
 // Both refreshes of the row classes; nonzero (to return) when the
 // classification proved the model infeasible or the integrality step ended
@@ -26,7 +35,7 @@ int refresh(MippreCall* c, bool full) {
     const int r = f->integralize_rows(c, s.integer_rows ? 1 : 0);
     if (s.integer_rows) {
       if (r > PASS_AGAIN || r < 0) return r;
-      if (r == 2) *c->changed = 1;
+      if (r == PASS_AGAIN) *c->changed = 1;
     }
   }
   s.dirty = 0;
@@ -34,8 +43,8 @@ int refresh(MippreCall* c, bool full) {
   return 0;
 }
 
-// The probing step's common part (its first three steps): 0, or a result
-// to return.
+// What both probing sites share: the step itself, its change count, and
+// the set-row counter it advances; 0, or a result to return.
 int run_probing(MippreCall* c, int32_t* ncons, int32_t* nvars) {
   MippreSweepState& s = c->state;
   s.pro_changes = 0;
@@ -81,11 +90,7 @@ int eli_row_pass(MippreCall* c) {
   if (r < 0) return mippre_row_outcome(r);
   if (r > PASS_AGAIN) return PASS_OUT_OF_MEMORY;
   if (r > 0) {
-    const int a = c->schedule->report(c, "sp1", 2);
-    if (a != 0) {
-      s.stop_code = a;
-      return kEnded;
-    }
+    if (const int e = announce(c, "sp1", 2)) return e;
     s.again = 1;
     s.dirty = 1;
     s.fresh = 0;
@@ -93,59 +98,62 @@ int eli_row_pass(MippreCall* c) {
   return 0;
 }
 
-// One sweep from step 2 on: 0 to go on with the next sweep, a result to
-// return, or kEnded.
-int one_sweep(MippreCall* c) {
+// After a productive elimination: the classes are stale, the copy compact,
+// and the duplicate passes get one more try each.
+void note_elimination(MippreSweepState& s) {
+  s.dirty = 1;
+  s.fresh = 1;
+  s.last_phase = 10;
+  if (s.dcp_idle != 0) s.dcp_idle = 1;
+  if (s.drp_idle != 0) s.drp_idle = 1;
+}
+
+// The phases. Each is called when its gate in the table is open, and with
+// open false when the table asks for its upkeep behind a shut gate; each
+// answers 0 to go on, a result to return, or kEnded.
+
+// "sp1": the row pass and the column pass in turn while either leaves a
+// column for the other.
+int phase_rows(MippreCall* c, bool) {
   const MippreSchedule* f = c->schedule;
   MippreSweepState& s = c->state;
-  const int32_t level = c->level;
-  // A phase report whose answer ends the sweeps.
-#define REPORT(name, code)                \
-  do {                                    \
-    const int a_ = f->report(c, name, code); \
-    if (a_ != 0) {                        \
-      s.stop_code = a_;                   \
-      return kEnded;                      \
-    }                                     \
-  } while (0)
-#define CHECK()                           \
-  do {                                    \
-    const int p_ = f->progress(c);        \
-    if (p_ != 0) return p_;               \
-  } while (0)
-
-  // 2: rows and column singletons.
-  if (s.integer_rows) {
-    int rr = f->row_pass(c, s.sp1_once ? 1 : 0);
+  int rr = f->row_pass(c, s.sp1_once ? 1 : 0);
+  if (rr < 0) return mippre_row_outcome(rr);
+  while (true) {
+    if (rr == PASS_CHANGED) s.row_changed = true;
+    if (rr == PASS_AGAIN) s.row_changed = true, s.again = 1;
+    if (rr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+    const int cr = f->column_pass(c);
+    if (cr < 0) return mippre_negative_outcome(c, cr);
+    if (cr == PASS_CHANGED) s.row_changed = true;
+    if (cr == PASS_AGAIN) s.row_changed = true, s.again = 1;
+    if (cr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+    if (rr != PASS_AGAIN && cr != PASS_AGAIN) break;
+    rr = f->row_pass(c, s.sp1_once ? 1 : 0);
     if (rr < 0) return mippre_row_outcome(rr);
-    while (true) {
-      if (rr == PASS_CHANGED) s.row_changed = true;
-      if (rr == PASS_AGAIN) s.row_changed = true, s.again = 1;
-      if (rr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-      const int cr = f->column_pass(c);
-      if (cr < 0) return mippre_negative_outcome(c, cr);
-      if (cr == PASS_CHANGED) s.row_changed = true;
-      if (cr == PASS_AGAIN) s.row_changed = true, s.again = 1;
-      if (cr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-      if (rr != PASS_AGAIN && cr != PASS_AGAIN) break;
-      rr = f->row_pass(c, s.sp1_once ? 1 : 0);
-      if (rr < 0) return mippre_row_outcome(rr);
-    }
-    if (s.again == 1) {
-      s.again = 0;
-      s.fresh = 0;
-      s.result = 1;
-    }
-    if (s.row_changed) {
-      s.dirty = 1;
-      s.last_phase = 1;
-      const int nr = f->normalize_rows(c, 1, 0);
-      if (nr < 0) return -1;
-      if (nr > 0) s.dirty = 1;
-      REPORT("sp1", 2);
-    }
   }
-  // 3: the bound slot.
+  if (s.again == 1) {
+    s.again = 0;
+    s.fresh = 0;
+    s.result = 1;
+  }
+  if (s.row_changed) {
+    s.dirty = 1;
+    s.last_phase = 1;
+    const int nr = f->normalize_rows(c, 1, 0);
+    if (nr < 0) return -1;
+    if (nr > 0) s.dirty = 1;
+    if (const int e = announce(c, "sp1", 2)) return e;
+  }
+  return 0;
+}
+
+// "spb" or "spk": the bound slot (the full bound pass on its first call,
+// every tenth and when forced, the implied-bound step otherwise), then the
+// single-knapsack step when the slot found nothing.
+int phase_bounds(MippreCall* c, bool) {
+  const MippreSchedule* f = c->schedule;
+  MippreSweepState& s = c->state;
   int res = 0;
   if (s.last_phase != 2) {
     if (s.bound_calls == 0 || s.bound_calls % 10 == 0 || s.force_bound_pass) {
@@ -157,208 +165,253 @@ int one_sweep(MippreCall* c) {
     }
   }
   ++s.bound_calls;
-  CHECK();
-  // 5-7: "spb" or "spk".
+  if (const int p = f->progress(c)) return p;
   const char* name = "spb";
-  if (res == 0 && s.again == 0) {
+  if (res == PASS_UNCHANGED && s.again == 0) {
     res = f->single_knapsack(c);
     name = "spk";
   }
+  s.bounds_reduced = res > 0;
   if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (res < 0) return mippre_negative_outcome(c, res);
   if (res > 0) {
     if (f->normalize_rows(c, 1, 0) < 0) return -1;
     s.dirty = 1;
     s.again = 1;
-    REPORT(name, 2);
+    if (const int e = announce(c, name, 2)) return e;
     s.last_phase = 2;
-  } else if (s.again == 0 && (level & MIPPRE_LEVEL_GUB) != 0) {
-    if (s.row_changed) f->compact_columns(c);
-    const int32_t ncons = c->stats->rows, nvars = c->stats->cols;
-    const int32_t d = s.spg_sweeps - s.spg_base;
-    int limit;
-    if ((d < 1 && s.dup_stage == 1) || s.aggressive) limit = -1;
-    else if (d < 2) limit = 10000;
-    else if (s.spg_sweeps < 10 || d < 5) limit = 100;
-    else limit = 10;
-    const int g = f->detect_gub_rows(c, (s.result || s.row_changed || s.dirty) ? 1 : 0, limit);
-    if (g == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (g < 0) return -1;
-    s.dirty = 0;
-    if (g > 0) {
-      s.again = 1;
-      const bool small = ncons - c->stats->rows < 100 && nvars - c->stats->cols < 100;
-      if (small && s.gub_hint == 0) ++s.spg_sweeps;
-      REPORT("spg", 0x80);
-      if (s.spg_sweeps > 5 && !s.aggressive && nvars - c->stats->cols < 100) {
-        s.again = 0;
-        s.row_changed = true;
-      }
-      s.dirty = 1;
-      if (g == 2) {
-        f->compact_rows(c);
-        *c->changed = 1;
-      }
-      s.last_phase = 3;
-    }
-  } else if (s.row_changed && s.again == 0 && s.fresh == 1) {
-    f->compact_columns(c);
-  } else if (s.again == 1) {
-    s.fresh = 0;
   }
-  // 8: "spe".
-  if (s.again == 0) {
-    int e = f->integer_equalities(c, 1);
-    if (e == 0) e = f->integer_equalities(c, -1);
-    if (e == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (e < 0) return -1;
-    if (e > 0) {
-      s.again = 1;
-      REPORT("spe", 2);
-      s.dirty = 1;
+  return 0;
+}
+
+// "spg", with the effort limit that shrinks as productive GUB sweeps add
+// up; behind a shut gate, the upkeep of the copy the bound phase left.
+int phase_gub_rows(MippreCall* c, bool open) {
+  const MippreSchedule* f = c->schedule;
+  MippreSweepState& s = c->state;
+  if (s.bounds_reduced) return 0;
+  if (!open) {
+    if (s.row_changed && s.again == 0 && s.fresh == 1) {
+      f->compact_columns(c);
+    } else if (s.again == 1) {
       s.fresh = 0;
-      s.last_phase = 4;
     }
+    return 0;
   }
-  CHECK();
-  // 10: full refresh.
-  if (s.dirty == 1 || s.fresh == 0) {
-    const int k = refresh(c, true);
-    if (k != 0) return k;
+  if (s.row_changed) f->compact_columns(c);
+  const int32_t ncons = c->stats->rows, nvars = c->stats->cols;
+  const int32_t d = s.spg_sweeps - s.spg_base;
+  int limit;
+  if ((d < 1 && s.dup_stage == 1) || s.aggressive) limit = -1;
+  else if (d < 2) limit = 10000;
+  else if (s.spg_sweeps < 10 || d < 5) limit = 100;
+  else limit = 10;
+  const int g = f->detect_gub_rows(c, (s.result || s.row_changed || s.dirty) ? 1 : 0, limit);
+  if (g == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (g < 0) return -1;
+  s.dirty = 0;
+  if (g > 0) {
+    s.again = 1;
+    const bool small = ncons - c->stats->rows < 100 && nvars - c->stats->cols < 100;
+    if (small && s.gub_hint == 0) ++s.spg_sweeps;
+    if (const int e = announce(c, "spg", 0x80)) return e;
+    if (s.spg_sweeps > 5 && !s.aggressive && nvars - c->stats->cols < 100) {
+      s.again = 0;
+      s.row_changed = true;
+    }
+    s.dirty = 1;
+    if (g == PASS_AGAIN) {
+      f->compact_rows(c);
+      *c->changed = 1;
+    }
+    s.last_phase = 3;
   }
-  // 11: "spd".
+  return 0;
+}
+
+// "spe": both directions of the integer equalities, the second only when
+// the first found nothing.
+int phase_equalities(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
+  int e = c->schedule->integer_equalities(c, 1);
+  if (e == PASS_UNCHANGED) e = c->schedule->integer_equalities(c, -1);
+  if (e == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (e < 0) return -1;
+  if (e > 0) {
+    s.again = 1;
+    if (const int r = announce(c, "spe", 2)) return r;
+    s.dirty = 1;
+    s.fresh = 0;
+    s.last_phase = 4;
+  }
+  return 0;
+}
+
+// The full refresh of the row and column classes after the early phases.
+int phase_row_classes(MippreCall* c, bool) {
+  const MippreSweepState& s = c->state;
+  if (s.dirty == 1 || s.fresh == 0) return refresh(c, true);
+  return 0;
+}
+
+// "spd": the dual reductions, alternating with the row pass while both
+// change something; behind a shut gate a light refresh of a dirty copy.
+int phase_doubletons(MippreCall* c, bool open) {
+  MippreSweepState& s = c->state;
   s.stop_code = 0;
-  if ((level & MIPPRE_LEVEL_DUPLICATES) == 0 || s.again == 1 || s.last_phase == 5) {
-    if (s.dirty) {
-      const int k = refresh(c, false);
-      if (k != 0) return k;
-    }
-  } else {
-    int stage = 0;
-    while (true) {
-      const int d = f->doubleton_rows(c, s.extra_sweep);
-      if (d != 1) {
-        if (d != 0) stage = d;
-        break;
-      }
-      stage = 1;
-      if (!s.integer_rows) break;
-      const int rr = f->row_pass(c, s.sp1_once ? 1 : 0);
-      ++s.row_pass_runs;
-      if (rr == PASS_CHANGED || rr == PASS_AGAIN) continue;
-      if (rr != 0) stage = rr < 0 ? mippre_row_outcome(rr) : rr;
+  if (!open || s.last_phase == 5) {
+    if (s.dirty) return refresh(c, false);
+    return 0;
+  }
+  int stage = 0;
+  while (true) {
+    const int d = c->schedule->doubleton_rows(c, s.extra_sweep);
+    if (d != PASS_CHANGED) {
+      if (d != 0) stage = d;
       break;
     }
-    if (stage == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (stage < 0) return stage;
-    if (stage > 0) {
-      s.dirty = 1;
-      s.again = 1;
-      s.last_phase = 5;
-      REPORT("spd", 0x20);
-    }
-    if (s.dirty == 1 || s.fresh == 0) {
-      const int k = refresh(c, false);
-      if (k != 0) return k;
-      if (s.row_pass_runs > 10 && s.eli_calls > 10 && c->first_run == 1) return kEnded;
-    }
+    stage = 1;
+    if (!s.integer_rows) break;
+    const int rr = c->schedule->row_pass(c, s.sp1_once ? 1 : 0);
+    ++s.row_pass_runs;
+    if (rr == PASS_CHANGED || rr == PASS_AGAIN) continue;
+    if (rr != 0) stage = rr < 0 ? mippre_row_outcome(rr) : rr;
+    break;
   }
-  // 12, 13: "dcp".
-  if ((level & MIPPRE_LEVEL_DUPLICATES) == 0) s.dup_stage = 1;
-  if (s.again == 0 && (level & MIPPRE_LEVEL_DUPLICATES) != 0 && s.last_phase != 6 &&
-      s.last_phase != 7 && s.last_phase != 8 && (s.dcp_idle < 3 || s.aggressive)) {
-    const int r = f->duplicate_columns(c, s.dcp_idle);
-    s.dup_stage = 1;
-    if (r < 0) return r;
-    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (r == 0) {
-      ++s.dcp_idle;
-    } else {
-      s.last_phase = 6;
-      s.again = 1;
-      s.dirty = 1;
-      f->compact_columns(c);
-      REPORT("dcp", 0x20);
-    }
+  if (stage == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (stage < 0) return stage;
+  if (stage > 0) {
+    s.dirty = 1;
+    s.again = 1;
+    s.last_phase = 5;
+    if (const int e = announce(c, "spd", 0x20)) return e;
   }
-  // 14: "drp".
-  s.drp_changed = false;
-  if (s.again == 0 && (level & MIPPRE_LEVEL_DUPLICATES) != 0 && s.dup_stage == 1 &&
-      s.last_phase != 7 && (s.drp_idle < 3 || s.aggressive)) {
-    const int r = f->duplicate_rows(c);
-    if (r < 0) return -1;
-    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (r == 0) {
-      ++s.drp_idle;
-    } else {
-      s.last_phase = 7;
-      s.again = 1;
-      s.dirty = 1;
-      s.drp_changed = true;
-      REPORT("drp", 0x20);
-    }
+  if (s.dirty == 1 || s.fresh == 0) {
+    const int k = refresh(c, false);
+    if (k != 0) return k;
+    if (s.row_pass_runs > 10 && s.eli_calls > 10 && c->first_run == 1) return kEnded;
   }
-  // 15: "sp4".
-  if (s.again == 0) {
-    if (s.integer_rows && !s.sp4_done && s.last_phase != 9) {
-      const int r = f->sp4_pass(c);
-      if (r < 0) return -1;
-      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-      if (r != 0) {
-        s.last_phase = 9;
-        s.sp4_done = true;
-        s.again = 1;
-        s.dirty = 1;
-        s.fresh = 0;
-        REPORT("sp4", 2);
-      }
-    }
+  return 0;
+}
+
+// "dcp", until it has found nothing three times; without the duplicate
+// stages the stage counts as entered.
+int phase_duplicate_columns(MippreCall* c, bool open) {
+  MippreSweepState& s = c->state;
+  if ((c->level & MIPPRE_LEVEL_DUPLICATES) == 0) s.dup_stage = 1;
+  if (!open || s.last_phase == 6 || s.last_phase == 7 || s.last_phase == 8 ||
+      (s.dcp_idle >= 3 && !s.aggressive))
+    return 0;
+  const int r = c->schedule->duplicate_columns(c, s.dcp_idle);
+  s.dup_stage = 1;
+  if (r < 0) return r;
+  if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (r == PASS_UNCHANGED) {
+    ++s.dcp_idle;
   } else {
-    s.sp4_done = false;
+    s.last_phase = 6;
+    s.again = 1;
+    s.dirty = 1;
+    c->schedule->compact_columns(c);
+    if (const int e = announce(c, "dcp", 0x20)) return e;
   }
-  // 16: elimination, first site.
+  return 0;
+}
+
+// "drp", once the duplicate stage is entered, until it has found nothing
+// three times.
+int phase_duplicate_rows(MippreCall* c, bool open) {
+  MippreSweepState& s = c->state;
+  s.drp_changed = false;
+  if (!open || s.dup_stage != 1 || s.last_phase == 7 || (s.drp_idle >= 3 && !s.aggressive))
+    return 0;
+  const int r = c->schedule->duplicate_rows(c);
+  if (r < 0) return -1;
+  if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (r == PASS_UNCHANGED) {
+    ++s.drp_idle;
+  } else {
+    s.last_phase = 7;
+    s.again = 1;
+    s.dirty = 1;
+    s.drp_changed = true;
+    if (const int e = announce(c, "drp", 0x20)) return e;
+  }
+  return 0;
+}
+
+// "sp4", once until a sweep changes something before it.
+int phase_aggregation(MippreCall* c, bool open) {
+  MippreSweepState& s = c->state;
+  if (!open) {
+    if (s.again != 0) s.sp4_done = false;
+    return 0;
+  }
+  if (s.sp4_done || s.last_phase == 9) return 0;
+  const int r = c->schedule->sp4_pass(c);
+  if (r < 0) return -1;
+  if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (r != PASS_UNCHANGED) {
+    s.last_phase = 9;
+    s.sp4_done = true;
+    s.again = 1;
+    s.dirty = 1;
+    s.fresh = 0;
+    if (const int e = announce(c, "sp4", 2)) return e;
+  }
+  return 0;
+}
+
+// "eli" at its first site: five tries at most, also right after "drp"
+// changed the copy.
+int phase_elimination(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
   const int32_t nint = c->stats->int_cols;
-  if ((s.again == 0 || s.drp_changed) && s.dup_stage == 1 && nint > 0 && s.eli_calls < 5 &&
-      (level & MIPPRE_LEVEL_ELIMINATION) != 0 &&
-      (s.pro_at == -1 || s.change_sweeps != s.pro_at || s.aggressive || !s.sp1_once)) {
-    if (!s.sp1_once) {
-      const int k = eli_row_pass(c);
-      if (k != 0) return k;
-    }
-    if (s.again == 0) {
-      int32_t error = 0;
-      const int r = f->eliminate(c, 1, 1, &error);
-      if (error != 0) return -1;
-      ++s.eli_calls;
-      if (r != 0) {
-        s.dirty = 1;
-        s.fresh = 1;
-        s.last_phase = 10;
-        if (s.dcp_idle != 0) s.dcp_idle = 1;
-        if (s.drp_idle != 0) s.drp_idle = 1;
-        if (r > PASS_AGAIN) return r;
-        s.again = r;
-        REPORT("eli", 16);
-      }
-    }
+  if ((s.again != 0 && !s.drp_changed) || s.dup_stage != 1 || nint <= 0 || s.eli_calls >= 5 ||
+      !(s.pro_at == -1 || s.change_sweeps != s.pro_at || s.aggressive || !s.sp1_once))
+    return 0;
+  if (!s.sp1_once) {
+    const int k = eli_row_pass(c);
+    if (k != 0) return k;
   }
-  CHECK();
-  // 18: probing, first site.
-  int32_t pro_rows = 0, pro_cols = 0;
+  if (s.again != 0) return 0;
+  int32_t error = 0;
+  const int r = c->schedule->eliminate(c, 1, 1, &error);
+  if (error != 0) return -1;
+  ++s.eli_calls;
+  if (r != PASS_UNCHANGED) {
+    note_elimination(s);
+    if (r > PASS_AGAIN) return r;
+    s.again = r;
+    if (const int e = announce(c, "eli", 16)) return e;
+  }
+  return 0;
+}
+
+// "pro" at its first site: its first three calls, then every second one.
+int phase_probing(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
   const bool pro_gate =
       (s.pro_at == -1 || s.change_sweeps != s.pro_at || s.pro_reset) &&
       (s.aggressive || s.pro_count < 3 || s.pro_count % 2 == 0);
-  if (s.again == 0 && s.pro_stop == 0 && (level & MIPPRE_LEVEL_PROBING) != 0 &&
-      (pro_gate || s.aggressive)) {
-    const int r = run_probing(c, &pro_rows, &pro_cols);
-    if (r != 0) return r;
-    const int k = stop_idle_probing(c, pro_rows, pro_cols);
-    if (k != 0) return k;
-    if (s.again == 1) s.last_phase = 11;
-  }
-  // 19: the coefficient stage.
+  if (s.pro_stop != 0 || !(pro_gate || s.aggressive)) return 0;
+  int32_t pro_rows = 0, pro_cols = 0;
+  const int r = run_probing(c, &pro_rows, &pro_cols);
+  if (r != 0) return r;
+  const int k = stop_idle_probing(c, pro_rows, pro_cols);
+  if (k != 0) return k;
+  if (s.again == 1) s.last_phase = 11;
+  return 0;
+}
+
+// "coe": the variable-bound rows and the coefficient tightening, or the
+// bound pass in coefficient mode after a relaxed bound; then the columns
+// compacted for the later phases whether it ran or not.
+int phase_coefficients(MippreCall* c, bool open) {
+  const MippreSchedule* f = c->schedule;
+  MippreSweepState& s = c->state;
   s.stop_code = 0;
-  if (s.again == 0 && s.coe_on && (s.spg_sweeps < 10 || !s.row_changed)) {
+  if (open && (s.spg_sweeps < 10 || !s.row_changed)) {
     s.coe_ran = 0;
     int r = 0;
     if (s.relaxed == 0) {
@@ -377,13 +430,15 @@ int one_sweep(MippreCall* c) {
     }
     if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r < 0) return mippre_negative_outcome(c, r);
-    if (r != 0) {
+    if (r != PASS_UNCHANGED) {
       if (s.coe_ran == 0) f->compact_rows(c);
       s.fresh = 1;
       s.again = 1;
       s.dirty = 1;
     }
-    if (s.again == 1) REPORT("coe", 8);
+    if (s.again == 1) {
+      if (const int e = announce(c, "coe", 8)) return e;
+    }
     s.last_phase = 12;
     if (s.again == 1) *c->changed = 1;
   }
@@ -391,129 +446,168 @@ int one_sweep(MippreCall* c) {
     f->compact_columns(c);
     s.fresh = 1;
   }
-  // 20: the GUB stage.
-  if (s.again == 0) {
-    if ((s.gub_on || s.gub_toggled) && (level & MIPPRE_LEVEL_GUB) != 0) {
-      int r = f->gub_conflict(c, s.dirty);
-      s.dirty = r != 0 ? 1 : 0;
-      const char* gname = "sgc";
-      if (r == 0) {
-        r = f->gub_membership(c, *c->gub_stale);
-        s.dirty = 0;
-        if (r == 0) {
-          r = f->gub_set_rows(c);
-          gname = "sg3";
-          if (r == 0 && s.sg3_idle == 0) {
-            s.sg3_idle = 1;
-            s.pro_reset = true;
-          }
-        } else {
-          gname = "sg2";
-        }
-        if (r == 0) *c->gub_stale = 0;
-      }
-      if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-      if (r < 0) return -1;
-      if (r > 0) {
-        s.again = 1;
-        REPORT(gname, 0x80);
-        s.last_phase = 13;
-        s.dirty = 1;
-        f->compact_columns(c);
-        f->transpose_rows(c);
-        *c->changed = 1;
-      }
-    }
-  } else {
-    *c->gub_stale = 1;
+  return 0;
+}
+
+// The GUB stage while it is switched on: "sgc", then "sg2", then "sg3",
+// each only when the one before found nothing; behind a shut gate after a
+// change the membership pass has something new to look at.
+int phase_gub_stage(MippreCall* c, bool open) {
+  const MippreSchedule* f = c->schedule;
+  MippreSweepState& s = c->state;
+  if (!open) {
+    if (s.again != 0) *c->gub_stale = 1;
+    return 0;
   }
-  // 21: row normalisation.
-  if (s.again == 0 && (s.coe_on || (level & MIPPRE_LEVEL_ELIMINATION) != 0)) {
-    const int r = f->normalize_rows(c, 0, s.coe_on ? 1 : 0);
+  if (!s.gub_on && !s.gub_toggled) return 0;
+  int r = f->gub_conflict(c, s.dirty);
+  s.dirty = r != 0 ? 1 : 0;
+  const char* gname = "sgc";
+  if (r == PASS_UNCHANGED) {
+    r = f->gub_membership(c, *c->gub_stale);
+    s.dirty = 0;
+    if (r == PASS_UNCHANGED) {
+      r = f->gub_set_rows(c);
+      gname = "sg3";
+      if (r == PASS_UNCHANGED && s.sg3_idle == 0) {
+        s.sg3_idle = 1;
+        s.pro_reset = true;
+      }
+    } else {
+      gname = "sg2";
+    }
+    if (r == PASS_UNCHANGED) *c->gub_stale = 0;
+  }
+  if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (r < 0) return -1;
+  if (r > 0) {
+    s.again = 1;
+    if (const int e = announce(c, gname, 0x80)) return e;
+    s.last_phase = 13;
+    s.dirty = 1;
+    f->compact_columns(c);
+    f->transpose_rows(c);
+    *c->changed = 1;
+  }
+  return 0;
+}
+
+// The row normalisation: the full one in a quiet sweep (its changes ask
+// for another), the plain one after a change.
+int phase_normalize(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
+  if (s.again == 0 && (s.coe_on || (c->level & MIPPRE_LEVEL_ELIMINATION) != 0)) {
+    const int r = c->schedule->normalize_rows(c, 0, s.coe_on ? 1 : 0);
     if (r < 0) return -1;
     s.again = r;
     if (r != 0) s.dirty = 1;
   }
   if (s.again == 1) {
-    const int r = f->normalize_rows(c, 1, 0);
+    const int r = c->schedule->normalize_rows(c, 1, 0);
     if (r < 0) return -1;
     if (r != 0) s.dirty = 1;
   }
-  // 22: elimination, second site.
-  if (s.again == 0 && (level & MIPPRE_LEVEL_ELIMINATION) != 0 && s.dup_stage == 1 &&
-      (s.eli_at == -1 || s.aggressive || s.eli_at != s.change_sweeps)) {
-    if (!s.sp1_once) {
-      const int k = eli_row_pass(c);
-      if (k != 0) return k;
-    }
-    if (s.again == 0) {
-      int32_t error = 0;
-      const int r = f->eliminate(c, (c->flag_a && s.sp3_done) ? 1 : 0, 0, &error);
-      s.eli_at = s.change_sweeps;
-      if (error != 0) return -1;
-      if (r > PASS_AGAIN) return r;
-      if (r != 0) {
-        ++s.eli_calls;
-        *c->gub_stale = 1;
-        s.dirty = 1;
-        s.fresh = 1;
-        s.last_phase = 10;
-        if (s.dcp_idle != 0) s.dcp_idle = 1;
-        if (s.drp_idle != 0) s.drp_idle = 1;
-        s.again = r;
-        REPORT("eli", 16);
-      }
-    }
+  return 0;
+}
+
+// "eli" at its second site: once per productive sweep, with the variable
+// upper bounds allowed once "sp3" has run in a run that leaves none to a
+// second one.
+int phase_elimination_again(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
+  if (s.dup_stage != 1 || !(s.eli_at == -1 || s.aggressive || s.eli_at != s.change_sweeps))
+    return 0;
+  if (!s.sp1_once) {
+    const int k = eli_row_pass(c);
+    if (k != 0) return k;
   }
-  // 23: "sp3".
-  if (s.again == 0 && s.integer_rows) {
-    const int r = f->sp3_step(c);
-    if (s.sp3_done == 0) {
-      if (s.last_phase == 10) s.last_phase = 14;
-      if (s.change_sweeps == s.eli_at) ++s.change_sweeps;
-      s.sp3_done = 1;
-    }
-    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (r < 0) return -1;
-    if (r > 0) {
-      s.again = 1;
-      s.dirty = 1;
-      s.last_phase = 14;
-      *c->gub_stale = 1;
-      REPORT("sp3", 256);
-    }
+  if (s.again != 0) return 0;
+  int32_t error = 0;
+  const int r = c->schedule->eliminate(c, (c->flag_a && s.sp3_done) ? 1 : 0, 0, &error);
+  s.eli_at = s.change_sweeps;
+  if (error != 0) return -1;
+  if (r > PASS_AGAIN) return r;
+  if (r != PASS_UNCHANGED) {
+    ++s.eli_calls;
+    *c->gub_stale = 1;
+    note_elimination(s);
+    s.again = r;
+    if (const int e = announce(c, "eli", 16)) return e;
   }
-  // 24: unit-range columns.
-  if ((s.again || s.row_changed) && s.integer_rows) {
-    const int r = f->shift_unit_range(c);
-    if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    if (r != 0) s.dirty = 1;
+  return 0;
+}
+
+// "sp3": the variable-bound pass; its first run also moves the change
+// count past the second elimination site.
+int phase_variable_bounds(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
+  const int r = c->schedule->sp3_step(c);
+  if (s.sp3_done == 0) {
+    if (s.last_phase == 10) s.last_phase = 14;
+    if (s.change_sweeps == s.eli_at) ++s.change_sweeps;
+    s.sp3_done = 1;
   }
-  // 25: probing, second site.
-  if (s.again == 0 && s.pro_stop == 0 && (level & MIPPRE_LEVEL_PROBING) != 0 && !s.aggressive &&
-      s.pro_count > 2 && s.pro_count % 2 == 1 && (s.last_phase != 11 || s.pro_reset) &&
-      !s.stop_after_pro) {
-    const int r = run_probing(c, &pro_rows, &pro_cols);
-    if (r != 0) return r;
-    if (s.again == 1) {
-      *c->gub_stale = 1;
-      const int k = stop_idle_probing(c, pro_rows, pro_cols);
-      if (k != 0) return k;
-    }
-    s.last_phase = 11;
+  if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (r < 0) return -1;
+  if (r > 0) {
+    s.again = 1;
+    s.dirty = 1;
+    s.last_phase = 14;
+    *c->gub_stale = 1;
+    if (const int e = announce(c, "sp3", 256)) return e;
   }
-  // 26: the GUB stage switch.
-  if (s.again == 0 && (s.gub_start == 0 || s.sweep - s.gub_start < 5)) {
-    if (s.gub_on == 0) {
-      s.gub_start = s.sweep;
-      s.gub_on = 1;
-      s.gub_toggled = true;
-    } else if (s.sweep - s.gub_start == 5 && s.gub_start != 0 && s.sg3_idle != 0) {
-      s.gub_on = 0;
-      s.gub_toggled = true;
-    }
+  return 0;
+}
+
+// Integer columns of unit range shifted to start at 0, after a change.
+int phase_unit_ranges(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
+  if (!s.again && !s.row_changed) return 0;
+  const int r = c->schedule->shift_unit_range(c);
+  if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  if (r != PASS_UNCHANGED) s.dirty = 1;
+  return 0;
+}
+
+// "pro" at its second site: the odd calls after the third that the first
+// site passed over.
+int phase_probing_again(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
+  if (s.pro_stop != 0 || s.aggressive || s.pro_count <= 2 || s.pro_count % 2 != 1 ||
+      (s.last_phase == 11 && !s.pro_reset) || s.stop_after_pro)
+    return 0;
+  int32_t pro_rows = 0, pro_cols = 0;
+  const int r = run_probing(c, &pro_rows, &pro_cols);
+  if (r != 0) return r;
+  if (s.again == 1) {
+    *c->gub_stale = 1;
+    const int k = stop_idle_probing(c, pro_rows, pro_cols);
+    if (k != 0) return k;
   }
-  // 27-29.
+  s.last_phase = 11;
+  return 0;
+}
+
+// The GUB stage switched on at the first quiet sweep and off five sweeps
+// later once "sg3" has found nothing.
+int phase_gub_switch(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
+  if (s.gub_start != 0 && s.sweep - s.gub_start >= 5) return 0;
+  if (s.gub_on == 0) {
+    s.gub_start = s.sweep;
+    s.gub_on = 1;
+    s.gub_toggled = true;
+  } else if (s.sweep - s.gub_start == 5 && s.gub_start != 0 && s.sg3_idle != 0) {
+    s.gub_on = 0;
+    s.gub_toggled = true;
+  }
+  return 0;
+}
+
+// The sweep's end: the counts, the result, and one extra sweep for a
+// slack candidate of the column pass.
+int phase_sweep_end(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
   if (s.again || s.row_changed) ++s.change_sweeps;
   if (s.again || s.stop_after_pro) s.result = 1;
   if (s.row_changed) s.result = 1;
@@ -528,33 +622,93 @@ int one_sweep(MippreCall* c) {
   }
   ++s.sweep;
   if (s.row_changed) s.again = 1;
-  // 30: in-sweep "spi".
-  if (s.again == 0 && c->first_run == 1 && s.integer_rows) {
-    int r = f->integralize_rows(c, 1);
+  return 0;
+}
+
+// "spi" in a quiet sweep of the driver's first call.
+int phase_implied_integers(MippreCall* c, bool) {
+  MippreSweepState& s = c->state;
+  if (c->first_run != 1) return 0;
+  const MippreSchedule* f = c->schedule;
+  int r = f->integralize_rows(c, 1);
+  if (r > PASS_AGAIN || r < 0) return r;
+  if (r == PASS_AGAIN) *c->changed = 1;
+  const int k = f->implied_integers(c);
+  if (k == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
+  s.again = k;
+  if (k != PASS_UNCHANGED) {
+    s.dirty = 1;
+    r = f->integralize_rows(c, 1);
     if (r > PASS_AGAIN || r < 0) return r;
-    if (r == 2) *c->changed = 1;
-    const int k = f->implied_integers(c);
-    if (k == 3) return PASS_OUT_OF_MEMORY;
-    s.again = k;
-    if (k != 0) {
-      s.dirty = 1;
-      r = f->integralize_rows(c, 1);
-      if (r > PASS_AGAIN || r < 0) return r;
-      if (r == 2) *c->changed = 1;
-      REPORT("spi", 2);
+    if (r == PASS_AGAIN) *c->changed = 1;
+    if (const int e = announce(c, "spi", 2)) return e;
+  }
+  return 0;
+}
+
+constexpr uint32_t kQuiet = MIPPRE_PHASE_QUIET;
+constexpr uint32_t kUpkeep = MIPPRE_PHASE_UPKEEP;
+constexpr uint32_t kCheck = MIPPRE_PHASE_CHECK_AFTER;
+
+// One sweep, in this order.
+constexpr MippreSweepPhase kSweepPhases[] = {
+    {"sp1", MIPPRE_LEVEL_INT_ROWS, 0, phase_rows},
+    {"spb", 0, 0, phase_bounds},
+    {"spg", MIPPRE_LEVEL_GUB, kQuiet | kUpkeep, phase_gub_rows},
+    {"spe", 0, kQuiet | kCheck, phase_equalities},
+    {"row classes", 0, 0, phase_row_classes},
+    {"spd", MIPPRE_LEVEL_DUPLICATES, kQuiet | kUpkeep, phase_doubletons},
+    {"dcp", MIPPRE_LEVEL_DUPLICATES, kQuiet | kUpkeep, phase_duplicate_columns},
+    {"drp", MIPPRE_LEVEL_DUPLICATES, kQuiet | kUpkeep, phase_duplicate_rows},
+    {"sp4", MIPPRE_LEVEL_INT_ROWS, kQuiet | kUpkeep, phase_aggregation},
+    {"eli", MIPPRE_LEVEL_ELIMINATION, kCheck, phase_elimination},
+    {"pro", MIPPRE_LEVEL_PROBING, kQuiet, phase_probing},
+    {"coe", MIPPRE_LEVEL_COEFFICIENTS, kQuiet | kUpkeep, phase_coefficients},
+    {"sgc", MIPPRE_LEVEL_GUB, kQuiet | kUpkeep, phase_gub_stage},
+    {"row normalisation", 0, 0, phase_normalize},
+    {"eli", MIPPRE_LEVEL_ELIMINATION, kQuiet, phase_elimination_again},
+    {"sp3", MIPPRE_LEVEL_INT_ROWS, kQuiet, phase_variable_bounds},
+    {"unit ranges", MIPPRE_LEVEL_INT_ROWS, 0, phase_unit_ranges},
+    {"pro", MIPPRE_LEVEL_PROBING, kQuiet, phase_probing_again},
+    {"GUB switch", 0, kQuiet, phase_gub_switch},
+    {"sweep end", 0, 0, phase_sweep_end},
+    {"spi", MIPPRE_LEVEL_INT_ROWS, kQuiet, phase_implied_integers},
+};
+
+// One sweep: the call's phases in their order. 0 to go on with the next
+// sweep, a result to return, or kEnded.
+int one_sweep(MippreCall* c) {
+  const MippreSweepPhase* phases = c->phases != nullptr ? c->phases : kSweepPhases;
+  const int32_t count = c->phases != nullptr ? c->nphases : mippre_sweep_phase_count();
+  MippreSweepState& s = c->state;
+  for (int32_t k = 0; k < count; ++k) {
+    const MippreSweepPhase& p = phases[k];
+    const bool open = (p.bit == 0 || (c->level & p.bit) != 0) &&
+                      ((p.rules & MIPPRE_PHASE_QUIET) == 0 || s.again == 0);
+    if (open || (p.rules & MIPPRE_PHASE_UPKEEP) != 0) {
+      const int r = p.run(c, open);
+      if (r != 0) return r;
+    }
+    if ((p.rules & MIPPRE_PHASE_CHECK_AFTER) != 0) {
+      if (const int a = c->schedule->progress(c)) return a;
     }
   }
   return 0;
-#undef REPORT
-#undef CHECK
 }
 
 }  // namespace
 
+const MippreSweepPhase* mippre_sweep_phases() { return kSweepPhases; }
+int32_t mippre_sweep_phase_count() {
+  return static_cast<int32_t>(sizeof kSweepPhases / sizeof kSweepPhases[0]);
+}
+
 int mippre_run_sweeps(MippreCall* c) {
   MippreSweepState& s = c->state;
   for (int32_t count = 0;; ++count) {
-    // 1: the sweep head.
+    // The sweep head: the end once a sweep changed nothing and the slow
+    // stages stood still, and the GUB marks cleared when the GUB stage or
+    // the set-row pass changed state.
     if (s.again == 0 && s.prev_dup_stage == 1 && s.gub_on == s.prev_gub_on &&
         s.sg3_idle == s.prev_sg3_idle && (s.sp3_done == s.prev_sp3_done || c->flag_a == 0))
       return kEnded;

@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
-constexpr double kIntRange = 2147483645.0;
 constexpr double kOpen = 1e30;          // a bound at or beyond this is absent
 constexpr double kImpliedLimit = 1e6;   // implied bounds above this are not written
 
@@ -271,7 +270,7 @@ int mippre_switch_bound_step(MipPresolveWork* w, const MipParamBlock* p, int32_t
       if (!(t <= u - 1 || t == 0)) continue;
       const int32_t qx = ip->col_to_int != nullptr ? ip->col_to_int[x] : -1;
       if (qx >= 0) {
-        if (t > kIntRange) continue;
+        if (t > BB_INT_UP_INFINITE) continue;
         double f = std::floor(t);
         if (f + 1 < t + p->intTol) f += 1;
         const int32_t v = static_cast<int32_t>(f);

@@ -36,8 +36,6 @@
 namespace {
 
 constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
-constexpr int64_t kIntLow = -2147483646;  // integer bounds past these count as infinite
-constexpr int64_t kIntHigh = 2147483645;
 
 class VariableBoundPass {
  public:
@@ -132,7 +130,7 @@ class VariableBoundPass {
     const double v0 = rhs / b, v1 = (rhs - a) / b;
     const double lo = std::fmin(v0, v1), hi = std::fmax(v0, v1);
     // Values beyond the integer range are left alone.
-    if (!(lo > static_cast<double>(kIntLow) && hi < static_cast<double>(kIntHigh))) return 0;
+    if (!(lo > BB_INT_LO_INFINITE && hi < BB_INT_UP_INFINITE)) return 0;
     int64_t newlo = static_cast<int64_t>(std::floor(lo));
     if (static_cast<double>(newlo) < lo - p_->intTol) ++newlo;
     int64_t newup = static_cast<int64_t>(std::floor(hi));

@@ -299,9 +299,8 @@ int probe_collect_results(MipPresolveWork* work, int32_t j, int32_t ncols, doubl
                           PresolveCounts* counts, int extend_always, int32_t* n_extended,
                           int plant_location);
 
-// Integer bounds at or beyond these stand for infinity.
-constexpr int32_t PROBE_INT_PLUS_INFINITY = 2147483645;
-constexpr int32_t PROBE_INT_MINUS_INFINITY = -2147483646;
+// Whether an integer bound stands for infinity: at or below
+// BB_INT_LO_INFINITE, at or above BB_INT_UP_INFINITE.
 int probe_int_lower_infinite(int32_t lo);
 int probe_int_upper_infinite(int32_t hi);
 // Upper minus lower integer bound in 64 bits; INT64_MAX when either is

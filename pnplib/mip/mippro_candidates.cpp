@@ -35,7 +35,7 @@ int64_t row_weight(const BbLpData* lp, int32_t j) {
 int take_split(int64_t lo, int64_t hi, int64_t split, int32_t* down, int32_t* up) {
   if (split <= lo || split - 1 >= hi) return 0;
   // Both sides must keep finite, representable bounds.
-  if (split >= PROBE_INT_PLUS_INFINITY || split - 1 <= PROBE_INT_MINUS_INFINITY) return 0;
+  if (split >= BB_INT_UP_INFINITE || split - 1 <= BB_INT_LO_INFINITE) return 0;
   *down = static_cast<int32_t>(split - 1);
   *up = static_cast<int32_t>(split);
   return 1;
@@ -43,8 +43,8 @@ int take_split(int64_t lo, int64_t hi, int64_t split, int32_t* down, int32_t* up
 
 }  // namespace
 
-int probe_int_lower_infinite(int32_t lo) { return lo <= PROBE_INT_MINUS_INFINITY; }
-int probe_int_upper_infinite(int32_t hi) { return hi >= PROBE_INT_PLUS_INFINITY; }
+int probe_int_lower_infinite(int32_t lo) { return lo <= BB_INT_LO_INFINITE; }
+int probe_int_upper_infinite(int32_t hi) { return hi >= BB_INT_UP_INFINITE; }
 
 int64_t probe_int_range(int32_t lo, int32_t hi) {
   if (probe_int_lower_infinite(lo) || probe_int_upper_infinite(hi)) return INT64_MAX;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct Script {
   std::map<std::string, std::vector<int>> args;    // first int argument per call
   int hint_once = 0;                               // column pass reports a slack candidate
   int stop_at_report = -1;                         // report index answering 5
+  int progress_checks = 0;                         // progress checks between phases
 };
 Script* g = nullptr;
 
@@ -80,7 +82,10 @@ const MippreSchedule kMock = {
       g->reports.push_back(name);
       return static_cast<int>(g->reports.size()) - 1 == g->stop_at_report ? MIPPRE_STOP_TIME : 0;
     },
-    [](MippreCall*) { return 0; },
+    [](MippreCall*) {
+      ++g->progress_checks;
+      return 0;
+    },
 };
 
 struct LoopRun {
@@ -89,7 +94,8 @@ struct LoopRun {
   MippreSweepState state{};
 };
 
-LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int flag_b = 0) {
+LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int flag_b = 0,
+            const std::vector<MippreSweepPhase>* phases = nullptr) {
   g = s;
   MipPresolveWork work{};
   PresolveCounts stats{10, 10, 5, 0, 30};
@@ -98,6 +104,10 @@ LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int fla
   MippreCall c{&kMock, &work, nullptr, nullptr, nullptr, nullptr, level, 100, 0, -1,
                &out.changed, &stats, 0, nullptr, Timestamp{}, first_run, &gub_stale, 1,
                flag_a, flag_b, 1};
+  if (phases != nullptr) {
+    c.phases = phases->data();
+    c.nphases = static_cast<int32_t>(phases->size());
+  }
   out.result = runMIPPresolvePasses(&c);
   out.state = c.state;
   g = nullptr;
@@ -131,6 +141,86 @@ TEST(MipPassLoop, QuietModelRunsTwoSweepsInOrder) {
   want.push_back("normalize");
   EXPECT_EQ(s.calls, want);
   EXPECT_TRUE(s.reports.empty());
+}
+
+// The sweep runs the phases of its table in table order: two rows swapped
+// run swapped, a row left out does not run, and the library's table is the
+// one a call without its own walks.
+TEST(MipPassLoop, SweepFollowsItsPhaseTable) {
+  struct Case {
+    const char* first;
+    const char* second;  // swapped with first; nullptr: first left out
+    std::vector<std::string> sweep;  // the calls of each of the two sweeps
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, {"bound", "knapsack", "spe", "spe", "sp4", "sp3"}},
+      {"sp4", "sp3", {"bound", "knapsack", "spe", "spe", "sp3", "sp4"}},
+      {"spb", "spe", {"spe", "spe", "bound", "knapsack", "sp4", "sp3"}},
+      {"spe", nullptr, {"bound", "knapsack", "sp4", "sp3"}},
+  };
+  const MippreSweepPhase* library = mippre_sweep_phases();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.first != nullptr ? k.first : "library") + " " +
+                 (k.second != nullptr ? k.second : "-"));
+    std::vector<MippreSweepPhase> table(library, library + mippre_sweep_phase_count());
+    auto row = [&table](const char* name) {
+      for (size_t i = 0; i < table.size(); ++i)
+        if (std::string(table[i].name) == name) return i;
+      ADD_FAILURE() << "no phase " << name;
+      return size_t{0};
+    };
+    if (k.first != nullptr && k.second != nullptr)
+      std::swap(table[row(k.first)], table[row(k.second)]);
+    if (k.first != nullptr && k.second == nullptr) table.erase(table.begin() + row(k.first));
+    Script s;
+    run(&s, MIPPRE_LEVEL_INT_ROWS, 0, 1, 0, k.first != nullptr ? &table : nullptr);
+    std::vector<std::string> got;
+    const std::vector<std::string> watched = {"propagate", "implied", "knapsack", "spe", "sp4", "sp3"};
+    for (const std::string& c : calls_of(s, watched))
+      got.push_back(c == "propagate" || c == "implied" ? "bound" : c);
+    std::vector<std::string> want = k.sweep;
+    want.insert(want.end(), k.sweep.begin(), k.sweep.end());
+    EXPECT_EQ(got, want);
+  }
+}
+
+// A row of a scripted table: notes its name, whether its gate was open and
+// the progress checks so far; the first row asks for another sweep once.
+int g_again_asked = 0;
+int note_phase(MippreCall* c, const char* name, bool open) {
+  g->calls.push_back(std::string(name) + (open ? "" : " shut") + " " +
+                     std::to_string(g->progress_checks));
+  if (std::string(name) == "asks again" && g_again_asked++ == 0) c->state.again = 1;
+  return 0;
+}
+
+// The gate of a row: its level bit and its rules. A quiet row stands aside
+// once an earlier row asked for another sweep, an upkeep row is then called
+// with its gate shut, a row whose bit the level lacks does not run, and a
+// progress check follows a row that asks for one whether it ran or not.
+TEST(MipPassLoop, PhaseRowsFollowTheirGates) {
+  constexpr uint32_t kQuiet = MIPPRE_PHASE_QUIET;
+  const std::vector<MippreSweepPhase> table = {
+      {"asks again", 0, 0, [](MippreCall* c, bool o) { return note_phase(c, "asks again", o); }},
+      {"quiet", 0, kQuiet, [](MippreCall* c, bool o) { return note_phase(c, "quiet", o); }},
+      {"upkeep", 0, kQuiet | MIPPRE_PHASE_UPKEEP,
+       [](MippreCall* c, bool o) { return note_phase(c, "upkeep", o); }},
+      {"gub", MIPPRE_LEVEL_GUB, 0, [](MippreCall* c, bool o) { return note_phase(c, "gub", o); }},
+      {"coefficients", MIPPRE_LEVEL_COEFFICIENTS, kQuiet | MIPPRE_PHASE_CHECK_AFTER,
+       [](MippreCall* c, bool o) { return note_phase(c, "coefficients", o); }},
+      {"last", 0, 0, [](MippreCall* c, bool o) { return note_phase(c, "last", o); }},
+  };
+  Script s;
+  g_again_asked = 0;
+  run(&s, MIPPRE_LEVEL_COEFFICIENTS, 0, 1, 0, &table);
+  std::vector<std::string> got;
+  for (const std::string& c : s.calls)
+    if (c.find(' ') != std::string::npos) got.push_back(c);
+  const std::vector<std::string> want = {
+      "asks again 0", "upkeep shut 0", "last 1",                          // the first sweep
+      "asks again 1", "quiet 1", "upkeep 1", "coefficients 1", "last 2",  // the second
+  };
+  EXPECT_EQ(got, want);
 }
 
 // A productive phase makes the later ones of its sweep stand aside and asks
