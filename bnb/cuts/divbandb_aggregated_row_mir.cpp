@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
@@ -20,17 +21,6 @@ namespace {
 
 // Level bits the long-row rule keeps.
 constexpr int32_t kLongRowKeep = MIPCUT_GOMORY | MIPCUT_COEF | MIPCUT_GCD | MIPCUT_IMPLICATION;
-
-struct TableauCounter {
-  const char* tag;
-  int family;
-};
-// Tags counted on the tableau-row counters; "GMRY" on the Gomory counter.
-constexpr TableauCounter kTableauCounters[] = {
-    {"FLOS", CUTF_FLOS_BASIS}, {"FLOW", CUTF_FLOW_BASIS}, {"MIGC", CUTF_DISJUN_BASIS},
-    {"LIFT", CUTF_LIFT_BASIS}, {"COV", CUTF_COVER_BASIS}, {"COFR", CUTF_COEF_BASIS},
-    {"GCDC", CUTF_GCD_BASIS},  {"GMRY", CUTF_GOMORY},
-};
 
 bool integer_entry(const BnbState* s, int32_t j) {
   return s->ip.col_to_int != nullptr && j >= 0 && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0;
@@ -278,12 +268,10 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
   if (divbandb_add_cut(state, ctx.limit, cut->sense, z, cut->rhs, cut->nnz, cut->index,
                        cut->value, count, 0, ws->row_rhs, 1, cut->tag) != 1)
     return 0;
-  if (ctx.counts != nullptr)
-    for (const TableauCounter& t : kTableauCounters)
-      if (tag_is(cut, t.tag)) {
-        ++ctx.counts->count[t.family];
-        break;
-      }
+  if (ctx.counts != nullptr) {
+    const CutFamilyRow* f = divbandb_cut_family_by_tag(cut->tag);
+    if (f != nullptr && f->basis_counter >= 0) ++ctx.counts->count[f->basis_counter];
+  }
   if (ctx.added_nnz != nullptr) *ctx.added_nnz += cut->nnz;
   return 1;
 }

@@ -22,11 +22,10 @@ constexpr double kCoefHuge = 1e8;       // strengthening limits
 constexpr double kCoefSame = 0.001;
 constexpr uint8_t kSkipFlags = CUT_FLAG_KEPT | CUT_FLAG_OBJECTIVE | CUT_FLAG_CLIQUE;
 constexpr uint8_t kTypeObjective = 10;  // objective cuts and bound rows
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 bool integer_like(const BnbState* s, int32_t j) {
   if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
-  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
+  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0;
 }
 
 double objective_coef(const BnbState* s, int32_t j) {
