@@ -211,7 +211,7 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
   int32_t k = 0;
   cutpool_get_count(model, &k, nullptr);
   if (s->basis_row_limit > 0) {
-    const bool obj = tag != nullptr && std::strcmp(tag, "OBJ") == 0;
+    const bool obj = tag != nullptr && std::strcmp(tag, CUT_TAG_OBJ) == 0;
     if (m + k >= s->basis_row_limit) return -1;
     if (m + k >= s->basis_row_limit - 1 && !obj) return -1;
   }
@@ -229,7 +229,7 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
   uint8_t flags = 0;
   if (binary == counted) flags |= CUT_FLAG_BINARY;
   if (basis_flag != 0) flags |= CUT_FLAG_TABLEAU;
-  if (tag != nullptr && std::strcmp(tag, "CLIQUE") == 0) flags |= CUT_FLAG_CLIQUE;
+  if (tag != nullptr && std::strcmp(tag, CUT_TAG_CLIQUE) == 0) flags |= CUT_FLAG_CLIQUE;
   if (flags != 0) cutpool_set_cut_flags(model, 1, &k, &flags);
   const uint8_t code = divbandb_cut_type_code(tag);
   if (code != 0) cutpool_set_cut_types(model, 1, &k, &code);

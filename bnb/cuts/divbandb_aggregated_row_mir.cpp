@@ -70,7 +70,7 @@ double scaled_violation(const BestCutSlot* c, const double* x, const double* low
 
 // Offers the cut as the call's best candidate instead of filing it.
 void offer(BestCutSlot* cut, BestCutSlot* best, double v) {
-  if (best == nullptr || tag_is(cut, "MIGC")) return;
+  if (best == nullptr || tag_is(cut, CUT_TAG_MIGC)) return;
   if (best->sense != 0) {
     const bool better = v > 1.001 * best->violation ||
                         (std::fabs(v - best->violation) < 1e-4 && cut->nnz < best->nnz);
@@ -209,7 +209,8 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
   // rounding cut is in hand.
   if (ctx.work_left > 2 * k) {
     const bool strong =
-        cut->sense != 0 && cut->violation >= 0.5 && (tag_is(cut, "MIGC") || tag_is(cut, "GMRY"));
+        cut->sense != 0 && cut->violation >= 0.5 &&
+        (tag_is(cut, CUT_TAG_MIGC) || tag_is(cut, CUT_TAG_GMRY));
     const int32_t second = 2 * k;
     if (!strong && ctx.dscratch_len > second + 2 * k)
       (void)divbandb_separate_row_flow_and_integer(
@@ -257,7 +258,7 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
     const int32_t sense = cut->sense;
     const double b = cut->rhs;
     clear_slot(cut);
-    (void)divbandb_score_cut(cut, sense, 1, b, &j, &a, "COV", v, ctx.min_violation, z,
+    (void)divbandb_score_cut(cut, sense, 1, b, &j, &a, CUT_TAG_COV, v, ctx.min_violation, z,
                              state->int_tol, ws->lower, ws->upper, x, nullptr, n, 1, state);
     clear_slot(cut);
     return 0;

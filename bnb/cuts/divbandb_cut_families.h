@@ -14,6 +14,40 @@ struct CutStageState;
 struct IntRowCall;
 struct SeparationStageArgs;
 
+// The tags, one spelling each: the table's rows and the code that files
+// under a tag or tests for it use these.
+inline constexpr char CUT_TAG_GUB[] = "GUB";
+inline constexpr char CUT_TAG_CLIQUE[] = "CLIQUE";
+inline constexpr char CUT_TAG_CLIQUE2[] = "CLIQUE2";
+inline constexpr char CUT_TAG_WH[] = "WH";
+inline constexpr char CUT_TAG_ONEBIN[] = "ONEBIN";
+inline constexpr char CUT_TAG_BINROW[] = "BINROW";
+inline constexpr char CUT_TAG_PLANLOC[] = "PLANLOC";
+inline constexpr char CUT_TAG_DISAGG[] = "DISAGG";
+inline constexpr char CUT_TAG_FLOP[] = "FLOP";
+inline constexpr char CUT_TAG_COV[] = "COV";
+inline constexpr char CUT_TAG_LIFT[] = "LIFT";
+inline constexpr char CUT_TAG_LATC[] = "LATC";
+inline constexpr char CUT_TAG_GMRY[] = "GMRY";
+inline constexpr char CUT_TAG_MIGC[] = "MIGC";
+inline constexpr char CUT_TAG_COFR[] = "COFR";
+inline constexpr char CUT_TAG_GCDC[] = "GCDC";
+inline constexpr char CUT_TAG_FLOW[] = "FLOW";
+inline constexpr char CUT_TAG_FLOS[] = "FLOS";
+inline constexpr char CUT_TAG_GMRY_RU[] = "GMRY RU";
+inline constexpr char CUT_TAG_GMRY_RD[] = "GMRY RD";
+inline constexpr char CUT_TAG_OBJCUT[] = "OBJCUT";
+inline constexpr char CUT_TAG_BOBJ[] = "BOBJ";
+inline constexpr char CUT_TAG_OBJCUT2[] = "OBJCUT2";
+inline constexpr char CUT_TAG_BRANCH[] = "BRANCH";
+inline constexpr char CUT_TAG_SB[] = "SB";
+inline constexpr char CUT_TAG_HEU[] = "HEU";
+inline constexpr char CUT_TAG_CARD[] = "CARD";
+inline constexpr char CUT_TAG_ENUM[] = "ENUM";
+inline constexpr char CUT_TAG_OBJ[] = "OBJ";
+inline constexpr char CUT_TAG_FLOWC[] = "FLOWC";
+inline constexpr char CUT_TAG_KCOVER[] = "KCOVER";
+
 // Where a row's family runs.
 enum CutStage : int32_t {
   CUT_STAGE_ELSEWHERE = 0,  // filed by code outside the stages: the tag alone

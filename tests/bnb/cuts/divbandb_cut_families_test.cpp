@@ -210,7 +210,7 @@ TEST(CutFamilyTable, StageRulesFollowTheRows) {
     // the cliques keep ending the stage.
     StubTable t([](std::vector<CutFamilyRow>& rows) {
       auto wh = std::find_if(rows.begin(), rows.end(), [](const CutFamilyRow& r) {
-        return r.tag != nullptr && std::strcmp(r.tag, "WH") == 0;
+        return r.tag != nullptr && std::strcmp(r.tag, CUT_TAG_WH) == 0;
       });
       std::rotate(rows.begin(), wh, wh + 1);
     });
