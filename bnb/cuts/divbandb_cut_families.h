@@ -48,6 +48,10 @@ inline constexpr char CUT_TAG_OBJ[] = "OBJ";
 inline constexpr char CUT_TAG_FLOWC[] = "FLOWC";
 inline constexpr char CUT_TAG_KCOVER[] = "KCOVER";
 
+// The pool's type code of the objective cuts and bound rows, which the
+// propagation over the pool passes over.
+constexpr uint8_t CUT_POOL_OBJECTIVE = 10;
+
 // Where a row's family runs.
 enum CutStage : int32_t {
   CUT_STAGE_ELSEWHERE = 0,  // filed by code outside the stages: the tag alone

@@ -31,7 +31,6 @@ constexpr double kGroupViolation = 0.0055625;
 constexpr double kPairViolation = 1e-4;
 constexpr double kPairReach = 10000.0;
 constexpr double kInfinite = 1e20;
-constexpr uint8_t kGroupTypeCode = 10;
 
 // The five places: the pair cut, then at least / at most for each group.
 enum Place { kPair = 0, kLeastA, kMostA, kLeastB, kMostB, kPlaces };
