@@ -39,6 +39,14 @@ CutRunResult record(BnbState*, CutFamilyCall* call) {
   if (call->repeat_index != 0) run += "#" + std::to_string(call->repeat_index);
   g_runs.push_back(run);
   const bool takes = g_takes != nullptr && std::strcmp(call->row->name, g_takes) == 0;
+  if (takes && call->int_row != nullptr) {
+    // An integer-row builder: the cut sum x <= 0.5 over the row, which the
+    // dispatcher's point (every entry 0.5) violates.
+    IntRowCall& r = *call->int_row;
+    for (int32_t i = 0; i < r.n; ++i) r.cut[i] = 1.0;
+    r.rhs = 0.5;
+    r.dir = 1;
+  }
   return takes ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
 }
 
@@ -224,7 +232,8 @@ TEST(CutFamilyTable, StageRulesFollowTheRows) {
 }
 
 // The dispatcher on a row of two binaries x0 + x1 <= 1.
-std::vector<std::string> dispatch(int32_t mode, int32_t cut_level = kAllCutBits) {
+std::vector<std::string> dispatch(int32_t mode, int32_t cut_level = kAllCutBits,
+                                  int32_t stop_after_strong = 0) {
   PassState p;
   EXPECT_TRUE(p.ok);
   std::vector<int32_t> index = {0, 1};
@@ -233,8 +242,8 @@ std::vector<std::string> dispatch(int32_t mode, int32_t cut_level = kAllCutBits)
   std::vector<int32_t> is(200);
   (void)divbandb_separate_integer_row(1, coef.data(), index.data(), 2, 1.0, p.x.data(), nullptr,
                                       cut.data(), ds.data(), 200, is.data(), 200, cut_level,
-                                      0.01, 1e-6, p.s.lp.ncols, &p.s, &p.slot, mode, 0, -1, &p.ws,
-                                      0);
+                                      0.01, 1e-6, p.s.lp.ncols, &p.s, &p.slot, mode,
+                                      stop_after_strong, -1, &p.ws, 0);
   return g_runs;
 }
 
@@ -280,6 +289,39 @@ TEST(CutFamilyTable, IntegerRowFamiliesRunTheTableInOrder) {
     StubTable t(keep);
     EXPECT_EQ(dispatch(0, kAllCutBits & ~MIPCUT_LIFT),
               (std::vector<std::string>{"rounding", "coefficient reduction", "gcd"}));
+  }
+}
+
+// The stubs' cut is taken whole only from a family the finisher does not
+// run after (the finisher turns it into bounds), so the rounding family
+// takes it here.
+TEST(CutFamilyTable, IntegerRowRulesFollowTheTakenCuts) {
+  constexpr int32_t kNoCoefficientFamilies = kAllCutBits & ~(MIPCUT_COEF | MIPCUT_GCD);
+  struct Case {
+    const char* name;
+    int32_t mode;
+    int32_t cut_level;
+    int32_t stop_after_strong;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"a strong cut skips the strong implication turn", 2, kAllCutBits, 0,
+       {"knapsack cover", "lifted cover", "lattice", "rounding", "coefficient reduction", "gcd"}},
+      {"and, when the caller stops after strong cuts, the coefficient families", 2, kAllCutBits,
+       1, {"knapsack cover", "lifted cover", "lattice", "rounding"}},
+      {"a cut of violation 0.5 from the last family run skips the late turn", 1,
+       kNoCoefficientFamilies, 0, {"knapsack cover", "lifted cover", "lattice", "rounding"}},
+      // The violation that counts is the last run's: the coefficient
+      // families after the rounding found nothing, so the late turn runs.
+      {"a good cut before the last family run does not skip the late turn", 1, kAllCutBits, 0,
+       {"knapsack cover", "lifted cover", "lattice", "rounding", "coefficient reduction", "gcd",
+        "implication, late turn"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubTable t(keep);
+    g_takes = "rounding";
+    EXPECT_EQ(dispatch(c.mode, c.cut_level, c.stop_after_strong), c.want);
   }
 }
 
