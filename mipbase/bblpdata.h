@@ -34,6 +34,10 @@ constexpr int16_t BB_ROW_DOUBTFUL = 0x40;   // large or fractional updates added
 constexpr int16_t BB_ROW_PRESOLVE_DOWN = 0x80;
 constexpr int16_t BB_ROW_PRESOLVE_UP = 0x100;
 constexpr int16_t BB_ROW_SWITCH_PAIR = 0x400;
+// The cut passes' mark of a knapsack row that shares two or more binaries
+// with one GUB row; the bit of BB_ROW_CLEARED, which the full computation of
+// the sums clears.
+constexpr int16_t BB_ROW_GUB_SHARED = BB_ROW_CLEARED;
 
 // Bits of `col_flags`.
 constexpr int16_t BB_COL_IN_PACKING = 0x02;
@@ -46,6 +50,11 @@ constexpr int16_t BB_COL_CONE_MEMBER = 0x400;
 constexpr int16_t BB_COL_BIGM = 0x800;
 constexpr int16_t BB_COL_SWITCHED = 0x2000;
 constexpr int16_t BB_COL_SWITCHING = 0x4000;
+// A continuous column whole at every feasible point: the cuts round it like
+// an integer column.
+constexpr int16_t BB_COL_IMPLIED_INTEGRAL = 0x08;
+// The column already went into a cut of this separation pass.
+constexpr int16_t BB_COL_USED_IN_CUT = 0x1000;
 
 // A double bound counts as infinite from this magnitude on in activity sums.
 constexpr double BB_INF_SUMS = 1e28;

@@ -499,7 +499,7 @@ int bblpdata_continuous_part_integral(const BbLpData* lp, const BbIpData* ip,
     for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
       const int32_t j = bb_entry_column(rm->index[k]);
       if (ip->col_to_int != nullptr && ip->col_to_int[j] >= 0) continue;
-      if (lp->col_flags != nullptr && (lp->col_flags[j] & 0x08)) continue;
+      if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_IMPLIED_INTEGRAL)) continue;
       if (column_length(lp, j) != 1 || std::fabs(rm->value[k]) != 1.0) return 0;
       if (!(lower[j] <= BB_INT_LO_INFINITE || integral(lower[j]))) return 0;
       if (!(upper[j] >= BB_INT_UP_INFINITE || integral(upper[j]))) return 0;

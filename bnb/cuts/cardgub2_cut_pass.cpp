@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_workspace.h"
@@ -381,7 +382,7 @@ int cardgub2_cut_pass(BnbState* s, CutPassContext* ctx, int32_t buckets, int32_t
     int32_t count = 0;
     const int add = divbandb_add_cut(s, limit, -1, s->zero_tol, rhs,
                                      static_cast<int32_t>(cols.size()), cols.data(), coef.data(),
-                                     &count, 0, nullptr, 0, "CARD");
+                                     &count, 0, nullptr, 0, CUT_TAG_CARD);
     if (add == -1) break;  // no room: the pass ends with what it has
     if (bandb_grow_work_arrays(s) != 0) {
       result = QVERR_NO_MEMORY;

@@ -5,30 +5,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
 
 namespace {
-
-// A tag, its pool code and its score factor (0: the factor depends on the
-// cut's length, as for "MIGC").
-struct CutTypeEntry {
-  const char* tag;
-  uint8_t code;
-  double score_factor;
-};
-
-constexpr CutTypeEntry kCutTypes[] = {
-    {"GUB", 1, 1.0},      {"CLIQUE", 1, 1.0},   {"CLIQUE2", 1, 1.0}, {"FLOS", 2, 1.0 / 1.2},
-    {"FLOW", 2, 1.0 / 1.2}, {"FLOWC", 2, 1.0},  {"LIFT", 3, 1.3},    {"PLANLOC", 4, 1.0},
-    {"DISAGG", 5, 1.0},   {"GMRY", 7, 1.4},     {"GMRY RU", 7, 1.0}, {"GMRY RD", 7, 1.0},
-    {"FLOP", 7, 1.3},     {"COFR", 8, 1.3},     {"GCDC", 9, 1.3},    {"OBJCUT", 10, 1.0},
-    {"BOBJ", 10, 1.0},    {"OBJCUT2", 10, 1.0}, {"MIGC", 12, 0.0},   {"COV", 13, 1.3},
-    {"KCOVER", 13, 1.0},  {"ONEBIN", 14, 1.0},  {"BINROW", 15, 1.0}, {"BRANCH", 16, 1.0},
-    {"SB", 17, 1.0},      {"HEU", 18, 1.0},     {"CARD", 19, 1.0},   {"ENUM", 19, 1.0},
-    {"WH", 20, 1.0},      {"OBJ", 0, 1.0},      {"LATC", 0, 1.0},
-};
 
 constexpr double kIntegralRhsLimit = 1e8;
 constexpr double kLargeViolation = 0.05;
@@ -56,15 +38,8 @@ int32_t int_index(const BnbState* s, int32_t j) {
   return s->ip.col_to_int != nullptr && j < s->ip.map_cap ? s->ip.col_to_int[j] : -1;
 }
 
-const CutTypeEntry* find_type(const char* tag) {
-  if (tag == nullptr) return nullptr;
-  for (const CutTypeEntry& e : kCutTypes)
-    if (std::strcmp(e.tag, tag) == 0) return &e;
-  return nullptr;
-}
-
 double score_factor(const char* tag, int32_t counted) {
-  const CutTypeEntry* e = find_type(tag);
+  const CutFamilyRow* e = divbandb_cut_family_by_tag(tag);
   if (e == nullptr) return 1.0;
   if (e->score_factor != 0.0) return e->score_factor;
   if (counted < 50) return 1.3;
@@ -182,8 +157,8 @@ void divbandb_record_bound(BestCutSlot* list, int32_t code, double value) {
 }
 
 uint8_t divbandb_cut_type_code(const char* tag) {
-  const CutTypeEntry* e = find_type(tag);
-  return e != nullptr ? e->code : 0;
+  const CutFamilyRow* e = divbandb_cut_family_by_tag(tag);
+  return e != nullptr ? e->pool_code : 0;
 }
 
 int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol, double rhs,
@@ -236,7 +211,7 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
   int32_t k = 0;
   cutpool_get_count(model, &k, nullptr);
   if (s->basis_row_limit > 0) {
-    const bool obj = tag != nullptr && std::strcmp(tag, "OBJ") == 0;
+    const bool obj = tag != nullptr && std::strcmp(tag, CUT_TAG_OBJ) == 0;
     if (m + k >= s->basis_row_limit) return -1;
     if (m + k >= s->basis_row_limit - 1 && !obj) return -1;
   }
@@ -254,7 +229,7 @@ int divbandb_add_cut(BnbState* s, int32_t limit, int32_t sense, double drop_tol,
   uint8_t flags = 0;
   if (binary == counted) flags |= CUT_FLAG_BINARY;
   if (basis_flag != 0) flags |= CUT_FLAG_TABLEAU;
-  if (tag != nullptr && std::strcmp(tag, "CLIQUE") == 0) flags |= CUT_FLAG_CLIQUE;
+  if (tag != nullptr && std::strcmp(tag, CUT_TAG_CLIQUE) == 0) flags |= CUT_FLAG_CLIQUE;
   if (flags != 0) cutpool_set_cut_flags(model, 1, &k, &flags);
   const uint8_t code = divbandb_cut_type_code(tag);
   if (code != 0) cutpool_set_cut_types(model, 1, &k, &code);

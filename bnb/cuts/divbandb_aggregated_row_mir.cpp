@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
@@ -20,17 +21,6 @@ namespace {
 
 // Level bits the long-row rule keeps.
 constexpr int32_t kLongRowKeep = MIPCUT_GOMORY | MIPCUT_COEF | MIPCUT_GCD | MIPCUT_IMPLICATION;
-
-struct TableauCounter {
-  const char* tag;
-  int family;
-};
-// Tags counted on the tableau-row counters; "GMRY" on the Gomory counter.
-constexpr TableauCounter kTableauCounters[] = {
-    {"FLOS", CUTF_FLOS_BASIS}, {"FLOW", CUTF_FLOW_BASIS}, {"MIGC", CUTF_DISJUN_BASIS},
-    {"LIFT", CUTF_LIFT_BASIS}, {"COV", CUTF_COVER_BASIS}, {"COFR", CUTF_COEF_BASIS},
-    {"GCDC", CUTF_GCD_BASIS},  {"GMRY", CUTF_GOMORY},
-};
 
 bool integer_entry(const BnbState* s, int32_t j) {
   return s->ip.col_to_int != nullptr && j >= 0 && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0;
@@ -80,7 +70,7 @@ double scaled_violation(const BestCutSlot* c, const double* x, const double* low
 
 // Offers the cut as the call's best candidate instead of filing it.
 void offer(BestCutSlot* cut, BestCutSlot* best, double v) {
-  if (best == nullptr || tag_is(cut, "MIGC")) return;
+  if (best == nullptr || tag_is(cut, CUT_TAG_MIGC)) return;
   if (best->sense != 0) {
     const bool better = v > 1.001 * best->violation ||
                         (std::fabs(v - best->violation) < 1e-4 && cut->nnz < best->nnz);
@@ -219,7 +209,8 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
   // rounding cut is in hand.
   if (ctx.work_left > 2 * k) {
     const bool strong =
-        cut->sense != 0 && cut->violation >= 0.5 && (tag_is(cut, "MIGC") || tag_is(cut, "GMRY"));
+        cut->sense != 0 && cut->violation >= 0.5 &&
+        (tag_is(cut, CUT_TAG_MIGC) || tag_is(cut, CUT_TAG_GMRY));
     const int32_t second = 2 * k;
     if (!strong && ctx.dscratch_len > second + 2 * k)
       (void)divbandb_separate_row_flow_and_integer(
@@ -267,7 +258,7 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
     const int32_t sense = cut->sense;
     const double b = cut->rhs;
     clear_slot(cut);
-    (void)divbandb_score_cut(cut, sense, 1, b, &j, &a, "COV", v, ctx.min_violation, z,
+    (void)divbandb_score_cut(cut, sense, 1, b, &j, &a, CUT_TAG_COV, v, ctx.min_violation, z,
                              state->int_tol, ws->lower, ws->upper, x, nullptr, n, 1, state);
     clear_slot(cut);
     return 0;
@@ -278,12 +269,10 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
   if (divbandb_add_cut(state, ctx.limit, cut->sense, z, cut->rhs, cut->nnz, cut->index,
                        cut->value, count, 0, ws->row_rhs, 1, cut->tag) != 1)
     return 0;
-  if (ctx.counts != nullptr)
-    for (const TableauCounter& t : kTableauCounters)
-      if (tag_is(cut, t.tag)) {
-        ++ctx.counts->count[t.family];
-        break;
-      }
+  if (ctx.counts != nullptr) {
+    const CutFamilyRow* f = divbandb_cut_family_by_tag(cut->tag);
+    if (f != nullptr && f->basis_counter >= 0) ++ctx.counts->count[f->basis_counter];
+  }
   if (ctx.added_nnz != nullptr) *ctx.added_nnz += cut->nnz;
   return 1;
 }

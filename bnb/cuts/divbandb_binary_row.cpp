@@ -11,6 +11,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_columns.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -125,7 +126,8 @@ int divbandb_binary_row_cuts(BnbState* s, const CutWorkspace* ws, int32_t k, dou
       if (!(std::fabs(coefs[ei]) + std::fabs(coefs[ej]) > over)) continue;
       divbandb_mark_column_used(s, ci);
       divbandb_mark_column_used(s, cj);
-      const int rc = file_pair(s, limit, count, ci, coefs[ei], cj, coefs[ej], sigma, "BINROW");
+      const int rc =
+          file_pair(s, limit, count, ci, coefs[ei], cj, coefs[ej], sigma, CUT_TAG_BINROW);
       result = rc;
       if (rc != 1) break;
     }
@@ -168,7 +170,7 @@ int divbandb_plant_location_cuts(BnbState* s, const CutWorkspace* ws, int32_t li
     const int32_t j = cols[e];
     if (divbandb_column_used_in_cut(s, j) && divbandb_column_used_in_cut(s, yc)) continue;
     if (!(literal(sigma, coefs[e], x[j]) + vc > 1.0 + t)) continue;
-    const int rc = file_pair(s, limit, count, j, coefs[e], yc, coefs[cap], sigma, "PLANLOC");
+    const int rc = file_pair(s, limit, count, j, coefs[e], yc, coefs[cap], sigma, CUT_TAG_PLANLOC);
     if (rc != 1) return rc;
     filed = 1;
   }

@@ -15,7 +15,7 @@ struct CutPassContext;
 // a light binary whose literals exceed one by more than v are filed; when
 // some coefficient exceeds the capacity, the bounds it implies go to the
 // holder's bound list instead and no cut is filed. Columns of a filed pair
-// get column flag 0x1000; a violated pair of two such columns sets
+// get column flag BB_COL_USED_IN_CUT; a violated pair of two such columns sets
 // row_mark[source_row]. scratch holds 2k ints. 0 when no cut was tried,
 // else the answer of the last divbandb_add_cut.
 int divbandb_binary_row_cuts(BnbState* state, const CutWorkspace* ws, int32_t k, double b,

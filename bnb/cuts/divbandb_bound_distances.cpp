@@ -13,7 +13,6 @@ namespace {
 
 constexpr double kNone = 1e30;
 constexpr double kFractional = 1e-5;  // a link value this far from an integer counts as fractional
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 // The last unfixed column of LP row r other than j, -1 when none.
 int32_t other_column(const BnbState* s, const CutWorkspace* ws, int32_t r, int32_t j) {
@@ -40,7 +39,7 @@ void divbandb_bound_distances(const BnbState* s, const CutWorkspace* ws, const d
     }
     const bool integer =
         (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) ||
-        (s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0);
+        (s->lp.col_flags != nullptr && (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0);
     if (integer) {
       out[j] = std::fabs(v - std::floor(v + 0.5));
       continue;

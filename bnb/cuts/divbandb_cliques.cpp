@@ -14,6 +14,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_columns.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -155,7 +156,7 @@ struct CliqueRun {
     for (int32_t l : lits) set_used(col(l));
     const int rc = divbandb_add_cut(s, limit, 1, s->zero_tol, rhs,
                                     static_cast<int32_t>(index.size()), index.data(),
-                                    value.data(), count, 0, nullptr, 0, "CLIQUE");
+                                    value.data(), count, 0, nullptr, 0, CUT_TAG_CLIQUE);
     if (rc == 1) {
       result = 1;
       filed = true;
@@ -395,7 +396,7 @@ struct CliqueRun {
         int32_t idx = P;
         double coef = s_lit < n ? 1.0 : -1.0;
         const double rhs = s_lit < n ? 0.0 : -1.0;
-        divbandb_score_cut(holder, 1, 1, rhs, &idx, &coef, "GUB", 1.0, min_violation,
+        divbandb_score_cut(holder, 1, 1, rhs, &idx, &coef, CUT_TAG_GUB, 1.0, min_violation,
                            s->zero_tol, s->int_tol, lower, upper, x, nullptr, n, 1, s);
         fixing = 1;
         break;

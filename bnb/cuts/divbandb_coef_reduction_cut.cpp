@@ -12,7 +12,6 @@
 namespace {
 
 constexpr double kUnbounded = 1e8;
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 }  // namespace
 
@@ -28,10 +27,12 @@ void divbandb_coefficient_reduction_cut(const BnbState* s, int32_t n, const doub
   b *= sign;
   auto is_integer = [&](int32_t j) {
     if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
-    return j < ncols && s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
+    return j < ncols && s->lp.col_flags != nullptr &&
+           (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0;
   };
   auto implied_integral = [&](int32_t j) {
-    return j < ncols && s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
+    return j < ncols && s->lp.col_flags != nullptr &&
+           (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0;
   };
   auto point = [&](int32_t j) {
     if (j < ncols) return x[j] - lower[j];

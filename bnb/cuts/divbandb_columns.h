@@ -6,9 +6,7 @@
 #include <cstdint>
 
 #include "bnb/search/bandb_state.h"
-
-// The flag of a column used in a cut of the current pass.
-constexpr int16_t kColUsedInCut = 0x1000;
+#include "mipbase/bblpdata.h"
 
 // An integer column with bounds [0, 1] under `lower`/`upper`.
 inline bool divbandb_is_binary_column(const BnbState* s, const double* lower, const double* upper,
@@ -18,10 +16,10 @@ inline bool divbandb_is_binary_column(const BnbState* s, const double* lower, co
 }
 
 inline bool divbandb_column_used_in_cut(const BnbState* s, int32_t j) {
-  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColUsedInCut) != 0;
+  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & BB_COL_USED_IN_CUT) != 0;
 }
 
 inline void divbandb_mark_column_used(BnbState* s, int32_t j) {
   if (s->lp.col_flags != nullptr)
-    s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] | kColUsedInCut);
+    s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] | BB_COL_USED_IN_CUT);
 }

@@ -15,6 +15,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_columns.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -190,7 +191,7 @@ int divbandb_disaggregation_cut_for_row(BnbState* s, int32_t* count, int32_t lim
     const double viol = x[c] + yc * x[y] - rhs;
     if (violation_sum != nullptr) *violation_sum += viol / coefs[e];
     result = divbandb_add_cut(s, limit, 1, s->zero_tol, rhs, 2, index, value, count, 0, row_rhs,
-                              0, "DISAGG");
+                              0, CUT_TAG_DISAGG);
     if (result == 1) {
       if (bounding != nullptr) bounding[c] = -bounding[c];
       divbandb_mark_column_used(s, y);
@@ -352,7 +353,7 @@ int32_t divbandb_disaggregation_over_binaries(BnbState* s, int32_t from, int32_t
     const double rhs = complemented ? b : 0.0;
     const int rc = divbandb_add_cut(s, limit, 1, s->zero_tol, rhs,
                                     static_cast<int32_t>(cut_cols.size()), cut_cols.data(),
-                                    cut_vals.data(), count, 0, ws->row_rhs, 0, "DISAGG");
+                                    cut_vals.data(), count, 0, ws->row_rhs, 0, CUT_TAG_DISAGG);
     if (rc == -1) return filed;
     if (rc == 1) {
       ++filed;

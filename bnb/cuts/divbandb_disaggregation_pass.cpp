@@ -13,6 +13,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_columns.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_pool_propagate.h"
@@ -121,7 +122,7 @@ int divbandb_plant_location_cuts_for_row(BnbState* s, int32_t r, int32_t budget,
     double rhs = up ? 1.0 : 0.0;
     if (ycoef < 0) rhs -= 1.0;
     const int rc = file_two(s, budget, count, cols[e], up ? 1.0 : -1.0, cols[cap], ycoef, rhs,
-                            "PLANLOC", true, 0);
+                            CUT_TAG_PLANLOC, true, 0);
     if (rc != 1) return rc;
     filed = 1;
   }
@@ -154,7 +155,7 @@ int divbandb_disaggregate_row(BnbState* s, int32_t r, int32_t budget, const doub
     const double u = upper[c];
     const bool on_when_zero = coefs[ye] > 0;
     const int rc = file_two(s, budget, count, c, 1.0, y, on_when_zero ? u : -u,
-                            on_when_zero ? u : 0.0, "DISAGG", !loose, CUT_FLAG_DISAGG);
+                            on_when_zero ? u : 0.0, CUT_TAG_DISAGG, !loose, CUT_FLAG_DISAGG);
     if (rc != 1) return rc;
     filed = 1;
   }

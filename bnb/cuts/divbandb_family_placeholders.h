@@ -29,7 +29,7 @@ struct CutPassContext {
   int32_t timed;              // 1 when the pass runs under a time budget
 };
 
-// Structure-wide families of stage A, walked in the order of the table in
-// divbandb_separation_stages.cpp. *found gets the cuts filed; filed only at
-// the root (elsewhere 0 and nothing filed).
+// The dominance family, a structure-wide family of stage A (its row in the
+// cut table, divbandb_cut_families.cpp). *found gets the cuts filed; filed
+// only at the root (elsewhere 0 and nothing filed).
 int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);

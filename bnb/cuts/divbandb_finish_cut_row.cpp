@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
@@ -15,18 +16,6 @@ namespace {
 
 constexpr double kZeroCoef = 1e-10;
 constexpr double kUnbounded = 1e8;   // ranges and bounds from here on count as unbounded
-constexpr int16_t kColImpliedIntegral = 0x08;
-
-// The tag counted by the counted filing, and its family.
-struct TagCounter {
-  const char* tag;
-  int family;
-};
-constexpr TagCounter kTagCounters[] = {
-    {"LATC", CUTF_LATTICE}, {"GMRY", CUTF_MIR},  {"MIGC", CUTF_DISJUN}, {"COFR", CUTF_COEF},
-    {"GCDC", CUTF_GCD},     {"LIFT", CUTF_LIFT}, {"COV", CUTF_COVER},   {"FLOS", CUTF_FLOS},
-    {"FLOW", CUTF_FLOW},    {"FLOP", CUTF_PFLOW},
-};
 
 // What the finisher knows of one entry's variable.
 struct Entry {
@@ -64,7 +53,7 @@ struct Finisher {
     if (s != nullptr) {
       const int32_t p = s->ip.col_to_int != nullptr && j < s->ip.map_cap ? s->ip.col_to_int[j] : -1;
       e.integer = p >= 0 || (j < ncols && s->lp.col_flags != nullptr &&
-                                      (s->lp.col_flags[j] & kColImpliedIntegral) != 0);
+                                      (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0);
     }
     if (e.structural) {
       e.lower = ws != nullptr ? ws->lower[j] : (s != nullptr ? s->col_lower[j] : 0.0);
@@ -338,10 +327,7 @@ int divbandb_add_counted_cut(BnbState* state, int32_t limit, int32_t sense, doub
   const int r = divbandb_add_cut(state, limit, sense, state->zero_tol, rhs, nnz, index, value,
                                  count, 0, row_rhs, 0, tag);
   if (r != 1 || tag == nullptr || counts == nullptr) return r;
-  for (const TagCounter& t : kTagCounters) {
-    if (std::strcmp(t.tag, tag) != 0) continue;
-    ++counts->count[t.family];
-    break;
-  }
+  const CutFamilyRow* f = divbandb_cut_family_by_tag(tag);
+  if (f != nullptr && f->counter >= 0) ++counts->count[f->counter];
   return r;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_substitute_slacks.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -600,7 +601,7 @@ int divbandb_build_flow_cover(BnbState* state, CutWorkspace* ws, int32_t D, int3
     viol = violation();
   }
   // 8. Scored into the holder.
-  return divbandb_score_cut(holder, 1, cnnz, crhs, ccols, ccoefs, "FLOW", viol, min_violation,
+  return divbandb_score_cut(holder, 1, cnnz, crhs, ccols, ccoefs, CUT_TAG_FLOW, viol, min_violation,
                             state->zero_tol, state->int_tol, ws->lower, ws->upper, x, nullptr, n,
                             1, state);
 }

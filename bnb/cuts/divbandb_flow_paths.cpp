@@ -12,6 +12,7 @@
 // that bounds the row's bounding column (divbandb_mark_variable_bound_rows);
 // the pass reads them as "the slack carries a link" (1) or not (0).
 #include "bnb/cuts/divbandb_aggregate_columns.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_flow_paths.h"
 
 #include <algorithm>
@@ -546,7 +547,7 @@ void FlowPath::rounding_attempt() {
   if (divbandb_finish_cut_row(nc, cut_val_, nullptr, &crhs, cut_idx_, csense, 1e-6, s_, ws_) != 0)
     v1 = scaled_violation(csense, nc, cut_idx_, cut_val_, crhs);
   if (!(v1 > 0.0)) return;
-  (void)divbandb_score_cut(c_.holder, csense, nc, crhs, cut_idx_, cut_val_, "FLOP", v1,
+  (void)divbandb_score_cut(c_.holder, csense, nc, crhs, cut_idx_, cut_val_, CUT_TAG_FLOP, v1,
                            c_.min_violation, zeta, s_->int_tol, ws_->lower, ws_->upper, c_.x,
                            nullptr, n_, 1, s_);
 }
@@ -607,7 +608,7 @@ bool FlowPath::simplified_aggregate(bool first) {
     return false;
   v = scaled_violation(sense, nc, cut_idx_, cut_val_, rhs);
   if (!(v > tau && v > c_.min_violation)) return false;
-  if (divbandb_score_cut(c_.holder, sense, nc, rhs, cut_idx_, cut_val_, "FLOP", v,
+  if (divbandb_score_cut(c_.holder, sense, nc, rhs, cut_idx_, cut_val_, CUT_TAG_FLOP, v,
                          c_.min_violation, s_->zero_tol, s_->int_tol, ws_->lower, ws_->upper,
                          c_.x, nullptr, n_, 1, s_) != 1)
     return false;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
 #include "mipbase/cut_arith.h"
 
 namespace {
@@ -14,7 +15,6 @@ constexpr double kIntegral = 1e-10;
 constexpr double kFracLow = 0.001;
 constexpr double kFracHigh = 0.9999;
 constexpr int32_t kPartialDivisorMax = 100000;
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 // The least integer not below q, where q within a relative tolerance of an
 // integer counts as that integer.
@@ -40,7 +40,8 @@ void divbandb_gcd_cut(const BnbState* s, int32_t n, const double* a, double b, i
   b *= sign;
   auto is_integer = [&](int32_t j) {
     if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
-    return j < ncols && s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
+    return j < ncols && s->lp.col_flags != nullptr &&
+           (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0;
   };
   auto point = [&](int32_t j) {
     if (j < ncols) return x[j] - lower[j];

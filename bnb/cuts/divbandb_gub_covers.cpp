@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
 #include "bnb/cuts/divbandb_workspace.h"
@@ -113,7 +114,7 @@ class GubRun {
                                         1e-6, s_, ws_);
           const int rc = divbandb_add_cut(s_, capacity, 1, s_->zero_tol, rhs, cnnz,
                                           cut_idx_.data(), cut_val_.data(), cuts_filed, 0,
-                                          ws_->row_rhs, 0, "GUB");
+                                          ws_->row_rhs, 0, CUT_TAG_GUB);
           if (rc == 1) ++filed;
           if (rc == -1) {
             clear_marks(r);

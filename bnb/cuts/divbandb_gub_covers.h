@@ -12,10 +12,6 @@ struct BnbState;
 struct CutPassContext;
 struct CutWorkspace;
 
-// Row flag bit set on a knapsack row that shares two or more binaries with
-// one GUB row; never cleared here.
-constexpr int16_t BB_ROW_GUB_SHARED = 0x08;
-
 // The whole separator over every knapsack row: cuts of at least
 // min_violation are finished and filed under "GUB" against cut_capacity,
 // *cuts_filed counting them. Returns the cuts filed in this call, or -1

@@ -27,23 +27,6 @@ constexpr double kNormFloor = 1e-6;
 constexpr double kHugeUnitRhs = 1e8;
 
 
-// The family table: code, tag, whether the finisher runs before scoring.
-struct IntRowFamily {
-  int32_t code;
-  const char* tag;
-  bool finish;
-};
-constexpr IntRowFamily kFamilies[] = {
-    {INTROW_LIFT, "LIFT", true}, {INTROW_GMRY, "GMRY", false}, {INTROW_COFR, "COFR", true},
-    {INTROW_GCDC, "GCDC", true}, {INTROW_MIGC, "MIGC", false}, {INTROW_LATC, "LATC", false},
-};
-
-const IntRowFamily* family_entry(int32_t code) {
-  for (const IntRowFamily& f : kFamilies)
-    if (f.code == code) return &f;
-  return nullptr;
-}
-
 int32_t int_index(const BnbState* s, int32_t j) {
   return s->ip.col_to_int != nullptr && j < s->ip.map_cap ? s->ip.col_to_int[j] : -1;
 }
@@ -108,6 +91,132 @@ static bool holds_with_equality(const BnbState* s, int32_t source_row, const int
   return false;
 }
 
+CutRunResult divbandb_build_lifted_cover(BnbState* state, CutFamilyCall* call) {
+  IntRowCall& r = *call->int_row;
+  double lifted_violation = 0.0;
+  (void)divbandb_lifted_cover_cut(state, r.n, r.index, r.b, r.coef, r.cut, &r.rhs, &r.dir, r.x,
+                                  r.slack_values, r.ws->lower, r.ranges, &lifted_violation,
+                                  r.scratch, r.scratch_len, r.delta, r.ncols);
+  return r.dir != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_build_lattice(BnbState*, CutFamilyCall*) {
+  return CUT_RUN_NOTHING;  // the lattice family yields no cut
+}
+
+CutRunResult divbandb_build_rounding(BnbState* state, CutFamilyCall* call) {
+  IntRowCall& r = *call->int_row;
+  // The kernel negates and marks the row while it works and gives both
+  // back unchanged (negate +1 for a less-or-equal row, -1 otherwise).
+  divbandb_strengthening_kernel_cut(state, r.ws, r.n, r.b, const_cast<double*>(r.coef), r.x,
+                                    r.slack_values, r.ws->lower, r.delta > 0 ? 1 : -1, r.ranges,
+                                    r.cut, &r.rhs, const_cast<int32_t*>(r.index), &r.dir,
+                                    state->cut_tol, r.min_violation, r.scratch, r.scratch_len, 0,
+                                    0);
+  return r.dir != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_build_coefficient_reduction(BnbState* state, CutFamilyCall* call) {
+  IntRowCall& r = *call->int_row;
+  divbandb_coefficient_reduction_cut(state, r.n, r.coef, r.x, r.slack_values, r.ws->lower, r.b,
+                                     r.delta, r.ranges, r.cut, &r.rhs, r.index, &r.dir, r.ws,
+                                     r.eps);
+  return r.dir != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_build_gcd(BnbState* state, CutFamilyCall* call) {
+  IntRowCall& r = *call->int_row;
+  divbandb_gcd_cut(state, r.n, r.coef, r.b, r.delta, r.ranges, r.cut, &r.rhs, r.index, &r.dir,
+                   r.x, r.slack_values, r.ws->lower, r.ncols);
+  return r.dir != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_build_implication(BnbState* state, CutFamilyCall* call) {
+  IntRowCall& r = *call->int_row;
+  if (!holds_with_equality(state, r.source_row, r.index, r.n, r.ncols)) return CUT_RUN_NOTHING;
+  if (r.source_row <= -2)
+    (void)divbandb_implication_cut(state, r.n, r.index, r.coef, r.cut, r.x, r.slack_values,
+                                   r.ws->lower, r.ranges, r.b, &r.rhs, &r.dir, r.scratch,
+                                   r.scratch_len, r.ncols, state->zero_tol, state->cut_tol,
+                                   r.source_row);
+  r.finish = false;
+  if (r.dir == 0) {
+    (void)divbandb_rounding_cut(r.n, r.index, r.coef, r.b, r.cut, r.x, r.slack_values,
+                                r.ws->lower, r.ranges, &r.rhs, &r.dir, r.scratch, r.scratch_len,
+                                r.ncols, state->zero_tol, state->cut_tol, state, r.ws);
+    r.finish = r.dir != 0;
+  }
+  return r.dir != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_run_knapsack_cover(BnbState* state, CutFamilyCall* call) {
+  IntRowCall& r = *call->int_row;
+  if (r.holder == nullptr || r.n <= 0) return CUT_RUN_NOTHING;
+  const int32_t dthird = r.dscratch_len / 3;
+  const int32_t ihalf = r.iscratch_len / 2;
+  KnapCoverScratch sc{r.dscratch,          std::min(dthird, r.n),    r.iscratch, ihalf,
+                      r.iscratch + ihalf,  r.iscratch_len - ihalf,   r.dscratch + dthird, dthird,
+                      r.dscratch + 2 * dthird, r.dscratch_len - 2 * dthird};
+  (void)divbandb_separate_knapsack_cover(state, r.x, r.ws, r.n, r.d > 0 ? 1 : -1, r.index,
+                                         r.coef, r.b, &sc, r.eps, r.min_violation, r.holder,
+                                         r.source_row <= -2 ? -2 - r.source_row : -1);
+  return CUT_RUN_NOTHING;  // what it put into the holder does not count
+}
+
+namespace {
+
+IntRowCall row_call(int32_t n, const double* coef, const int32_t* index, double b,
+                    const double* x, const double* slack_values, double* cut,
+                    double min_violation, double eps, int32_t ncols, BestCutSlot* holder,
+                    int32_t source_row, CutWorkspace* ws) {
+  IntRowCall r{};
+  r.n = n;
+  r.coef = coef;
+  r.index = index;
+  r.b = b;
+  r.x = x;
+  r.slack_values = slack_values;
+  r.cut = cut;
+  r.min_violation = min_violation;
+  r.eps = eps;
+  r.ncols = ncols;
+  r.holder = holder;
+  r.source_row = source_row;
+  r.ws = ws;
+  return r;
+}
+
+// Runs one integer-row row of the table on the row in range form in r: the
+// builder, the finisher where the row (or the builder) asks for it, and the
+// scoring under the row's tag.
+int run_family_row(BnbState* state, const CutFamilyRow* row, IntRowCall* r, double* violation) {
+  *violation = 0.0;
+  r->rhs = r->b;
+  r->dir = 0;
+  r->finish = (row->rules & CUT_RULE_FINISH) != 0;
+  CutFamilyCall call{};
+  call.row = row;
+  call.lp_row = -1;
+  call.int_row = r;
+  (void)row->run(state, &call);
+  if (r->dir == 0) return 0;
+  const double* lower = r->ws->lower;
+  double viol = measure_violation(state, r->dir, r->n, r->cut, r->rhs, r->index, r->x,
+                                  r->slack_values, lower, r->ws->upper, r->ncols);
+  if (r->finish && viol > 0.25 * r->min_violation &&
+      divbandb_finish_cut_row(r->n, r->cut, r->ranges, &r->rhs, r->index, r->dir, r->eps, state,
+                              r->ws) != 0)
+    viol = measure_violation(state, r->dir, r->n, r->cut, r->rhs, r->index, r->x,
+                             r->slack_values, lower, r->ws->upper, r->ncols);
+  *violation = viol;
+  if (viol <= 0.0 || r->holder == nullptr) return 0;
+  return divbandb_score_cut(r->holder, r->dir, r->n, r->rhs, r->index, r->cut, row->tag, viol,
+                            r->min_violation, state->zero_tol, state->int_tol, lower,
+                            r->ws->upper, r->x, r->ranges, r->ncols, 0, state);
+}
+
+}  // namespace
+
 int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef,
                                     const int32_t* index, double b, const double* x,
                                     const double* slack_values, double* cut, const double* ranges,
@@ -116,66 +225,15 @@ int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef
                                     BestCutSlot* holder, int32_t family, double* violation,
                                     int32_t source_row, CutWorkspace* ws) {
   *violation = 0.0;
-  const IntRowFamily* f = family_entry(family);
-  if (f == nullptr) return 0;
-  const double* lower = ws->lower;
-  int32_t dir = 0;
-  double rhs = b;
-  bool finish = f->finish;
-  switch (family) {
-    case INTROW_LIFT: {
-      double lifted_violation = 0.0;
-      (void)divbandb_lifted_cover_cut(state, n, index, b, coef, cut, &rhs, &dir, x, slack_values,
-                                      lower, ranges, &lifted_violation, scratch, scratch_len,
-                                      delta, ncols);
-      break;
-    }
-    case INTROW_GMRY:
-      // The kernel negates and marks the row while it works and gives both
-      // back unchanged (negate +1 for a less-or-equal row, -1 otherwise).
-      divbandb_strengthening_kernel_cut(state, ws, n, b, const_cast<double*>(coef), x,
-                                        slack_values, lower, delta > 0 ? 1 : -1, ranges, cut,
-                                        &rhs, const_cast<int32_t*>(index), &dir, state->cut_tol,
-                                        min_violation, scratch, scratch_len, 0, 0);
-      break;
-    case INTROW_COFR:
-      divbandb_coefficient_reduction_cut(state, n, coef, x, slack_values, lower, b, delta, ranges,
-                                         cut, &rhs, index, &dir, ws, eps);
-      break;
-    case INTROW_GCDC:
-      divbandb_gcd_cut(state, n, coef, b, delta, ranges, cut, &rhs, index, &dir, x, slack_values,
-                       lower, ncols);
-      break;
-    case INTROW_MIGC: {
-      if (!holds_with_equality(state, source_row, index, n, ncols)) break;
-      if (source_row <= -2)
-        (void)divbandb_implication_cut(state, n, index, coef, cut, x, slack_values, lower, ranges,
-                                       b, &rhs, &dir, scratch, scratch_len, ncols,
-                                       state->zero_tol, state->cut_tol, source_row);
-      finish = false;
-      if (dir == 0) {
-        (void)divbandb_rounding_cut(n, index, coef, b, cut, x, slack_values, lower, ranges, &rhs,
-                                    &dir, scratch, scratch_len, ncols, state->zero_tol,
-                                    state->cut_tol, state, ws);
-        finish = dir != 0;
-      }
-      break;
-    }
-    default:
-      break;  // the lattice family yields no cut
-  }
-  if (dir == 0) return 0;
-  double viol = measure_violation(state, dir, n, cut, rhs, index, x, slack_values, lower,
-                                  ws->upper, ncols);
-  if (finish && viol > 0.25 * min_violation &&
-      divbandb_finish_cut_row(n, cut, ranges, &rhs, index, dir, eps, state, ws) != 0)
-    viol = measure_violation(state, dir, n, cut, rhs, index, x, slack_values, lower, ws->upper,
-                             ncols);
-  *violation = viol;
-  if (viol <= 0.0 || holder == nullptr) return 0;
-  return divbandb_score_cut(holder, dir, n, rhs, index, cut, f->tag, viol, min_violation,
-                            state->zero_tol, state->int_tol, lower, ws->upper, x, ranges, ncols, 0,
-                            state);
+  const CutFamilyRow* row = divbandb_cut_family_by_code(family);
+  if (row == nullptr || row->run == nullptr) return 0;
+  IntRowCall r = row_call(n, coef, index, b, x, slack_values, cut, min_violation, eps, ncols,
+                          holder, source_row, ws);
+  r.delta = delta;
+  r.ranges = ranges;
+  r.scratch = scratch;
+  r.scratch_len = scratch_len;
+  return run_family_row(state, row, &r, violation);
 }
 
 int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index, int32_t n,
@@ -186,16 +244,23 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
                                   int32_t mode, int32_t stop_after_strong, int32_t source_row,
                                   CutWorkspace* ws, int32_t /*origin*/) {
   if (state == nullptr || ws == nullptr) return 0;
-  // 1. The knapsack cover on the row as given.
-  if ((cut_level & MIPCUT_LIFT) != 0 && holder != nullptr && n > 0) {
-    const int32_t dthird = dscratch_len / 3;
-    const int32_t ihalf = iscratch_len / 2;
-    KnapCoverScratch sc{dscratch,          std::min(dthird, n), iscratch, ihalf,
-                        iscratch + ihalf,  iscratch_len - ihalf, dscratch + dthird, dthird,
-                        dscratch + 2 * dthird, dscratch_len - 2 * dthird};
-    (void)divbandb_separate_knapsack_cover(state, x, ws, n, d > 0 ? 1 : -1, index, coef, b, &sc,
-                                           eps, min_violation, holder,
-                                           source_row <= -2 ? -2 - source_row : -1);
+  const CutFamilyTable table = divbandb_cut_family_table();
+  IntRowCall r = row_call(n, coef, index, b, x, slack_values, cut, min_violation, eps, ncols,
+                          holder, source_row, ws);
+  r.d = d;
+  r.dscratch = dscratch;
+  r.dscratch_len = dscratch_len;
+  r.iscratch = iscratch;
+  r.iscratch_len = iscratch_len;
+  // 1. The families on the row as given.
+  for (int32_t i = 0; i < table.count; ++i) {
+    const CutFamilyRow& f = table.rows[i];
+    if (!divbandb_cut_family_due(f, CUT_STAGE_ROW_AS_GIVEN, cut_level)) continue;
+    CutFamilyCall call{};
+    call.row = &f;
+    call.lp_row = -1;
+    call.int_row = &r;
+    (void)f.run(state, &call);
   }
   // 2. Room for the ranges and the rewrite marks.
   if (n > dscratch_len || n > iscratch_len) return 0;
@@ -286,27 +351,30 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
     return 0;
   }
 
-  // 6. The families in their fixed order.
+  // 6. The families of the range form in the table's order.
   const int32_t delta = d <= 0 ? -1 : 1;
   bool found = false, strong = false;
   double last_violation = 0.0;
-  auto run = [&](int32_t family, int32_t dir) {
-    return divbandb_run_integer_row_family(dir, n, coef, index, b, x, slack_values, cut, ranges,
-                                           work, work_len, min_violation, eps, ncols, state,
-                                           holder, family, &last_violation, source_row, ws) != 0;
-  };
-  if ((level & MIPCUT_LIFT) != 0 && n_nonbin == 0 && run(INTROW_LIFT, delta)) found = true;
-  if ((level & MIPCUT_LATTICE) != 0 && mode != 0) (void)run(INTROW_LATC, 0);
-  if ((level & MIPCUT_GOMORY) != 0 && run(INTROW_GMRY, delta)) found = strong = true;
-  if ((level & MIPCUT_IMPLICATION) != 0 && mode == 2 && !strong && run(INTROW_MIGC, delta))
-    found = strong = true;
-  if (!(stop_after_strong != 0 && strong)) {
-    if ((level & MIPCUT_COEF) != 0 && run(INTROW_COFR, delta)) found = true;
-    if ((level & MIPCUT_GCD) != 0 && run(INTROW_GCDC, delta)) found = true;
-  }
-  if ((level & MIPCUT_IMPLICATION) != 0 && mode == 1 && !(found && last_violation >= 0.5) &&
-      run(INTROW_MIGC, delta))
+  r.b = b;
+  r.ranges = ranges;
+  r.scratch = work;
+  r.scratch_len = work_len;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const CutFamilyRow& f = table.rows[i];
+    if (!divbandb_cut_family_due(f, CUT_STAGE_INTEGER_ROW, level)) continue;
+    const uint32_t rule = f.rules;
+    if ((rule & CUT_RULE_ALL_BINARY) != 0 && n_nonbin != 0) continue;
+    if ((rule & CUT_RULE_MODE_NONZERO) != 0 && mode == 0) continue;
+    if ((rule & CUT_RULE_MODE_ONE) != 0 && mode != 1) continue;
+    if ((rule & CUT_RULE_MODE_TWO) != 0 && mode != 2) continue;
+    if ((rule & CUT_RULE_UNLESS_STRONG) != 0 && strong) continue;
+    if ((rule & CUT_RULE_UNLESS_STRONG_STOP) != 0 && stop_after_strong != 0 && strong) continue;
+    if ((rule & CUT_RULE_UNLESS_GOOD_FOUND) != 0 && found && last_violation >= 0.5) continue;
+    r.delta = (rule & CUT_RULE_NO_DIRECTION) != 0 ? 0 : delta;
+    if (run_family_row(state, &f, &r, &last_violation) == 0) continue;
     found = true;
+    if ((rule & CUT_RULE_SETS_STRONG) != 0) strong = true;
+  }
 
   // 7. Nothing found.
   if (!found || holder == nullptr) {

@@ -1,16 +1,52 @@
-// The integer-row cut dispatcher: the knapsack cover first, then the row in
-// range form (every variable from 0 to its range) through the integer-row
-// families in their fixed order, the best cut back in the row's own
-// variables in the caller's candidate slot.
+// The integer-row cut dispatcher: the families of the cut table's row-as-given
+// stage (the knapsack cover) on the row, then the row in range form (every
+// variable from 0 to its range) through the families of its integer-row stage
+// in the table's order, the best cut back in the row's own variables in the
+// caller's candidate slot.
 #pragma once
 
 #include <cstdint>
+
+#include "bnb/cuts/divbandb_cut_families.h"
 
 struct BnbState;
 struct BestCutSlot;
 struct CutWorkspace;
 
-// Family codes of the integer-row families.
+// The dispatcher's part of a family's call: the row as given (d, coef,
+// index, n, b and the caller's scratch) for the row-as-given stage; for the
+// integer-row builders the row in range form, their scratch, and what they
+// write: the cut's right-hand side and direction (0 for no cut) and whether
+// the finisher runs on it.
+struct IntRowCall {
+  int32_t d;
+  int32_t delta;
+  int32_t n;
+  const double* coef;
+  const int32_t* index;
+  double b;
+  const double* x;
+  const double* slack_values;
+  double* cut;
+  const double* ranges;
+  double* scratch;
+  int32_t scratch_len;
+  double* dscratch;
+  int32_t dscratch_len;
+  int32_t* iscratch;
+  int32_t iscratch_len;
+  double min_violation;
+  double eps;
+  int32_t ncols;
+  BestCutSlot* holder;
+  int32_t source_row;
+  CutWorkspace* ws;
+  double rhs;
+  int32_t dir;
+  bool finish;
+};
+
+// Family codes of the integer-row families (the code column of the cut table).
 constexpr int32_t INTROW_LIFT = 1;
 constexpr int32_t INTROW_GMRY = 2;
 constexpr int32_t INTROW_COFR = 3;
@@ -42,3 +78,12 @@ int divbandb_run_integer_row_family(int32_t delta, int32_t n, const double* coef
                                     double eps, int32_t ncols, BnbState* state,
                                     BestCutSlot* holder, int32_t family, double* violation,
                                     int32_t source_row, CutWorkspace* ws);
+
+// The families of the dispatcher's stages, as the cut table runs them.
+CutRunResult divbandb_run_knapsack_cover(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_build_lifted_cover(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_build_lattice(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_build_rounding(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_build_implication(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_build_coefficient_reduction(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_build_gcd(BnbState* state, CutFamilyCall* call);

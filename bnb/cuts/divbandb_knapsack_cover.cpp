@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -549,7 +550,7 @@ int divbandb_separate_knapsack_cover(BnbState* state, const double* x, const Cut
   double viol = -cut_rhs;
   for (int32_t e = 0; e < cut_nnz; ++e) viol += cut_coef[e] * x[cut_col[e]];
   if (viol > v && holder != nullptr) {
-    divbandb_score_cut(holder, 1, cut_nnz, cut_rhs, cut_col, cut_coef, "COV", viol, v,
+    divbandb_score_cut(holder, 1, cut_nnz, cut_rhs, cut_col, cut_coef, CUT_TAG_COV, viol, v,
                        state->zero_tol, state->int_tol, lower, upper, x, nullptr, n, 1, state);
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_flow_cover.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -297,6 +298,6 @@ int divbandb_separate_knapsack_flow_cover(BnbState* state, CutWorkspace* ws, con
     if (std::fabs(ccoef[e]) > kTinyCoef)
       viol += ccoef[e] * divbandb_flow_node_value(state, x, slacks, ccol[e]);
   if (!(viol > min_violation)) return 0;
-  return divbandb_score_cut(holder, 1, out, rho, ccol, ccoef, "FLOS", viol, min_violation, zt,
+  return divbandb_score_cut(holder, 1, out, rho, ccol, ccoef, CUT_TAG_FLOS, viol, min_violation, zt,
                             state->int_tol, lower, upper, x, nullptr, n, 1, state);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/lp_snapshot.h"
 #include "bnb/search/mip_neighbours.h"
@@ -176,7 +177,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
       saved = QVgetBasis(model, cstat.data(), rstat.data()) == 0;
     }
     if (divbandb_add_cut(s, *budget, -1, kZeroTol, r, static_cast<int32_t>(index.size()),
-                         index.data(), value.data(), count, 0, nullptr, 0, "OBJCUT") != 1)
+                         index.data(), value.data(), count, 0, nullptr, 0, CUT_TAG_OBJCUT) != 1)
       return 0;
     cutpool_get_count(model, &pos, nullptr);
     pos -= 1;

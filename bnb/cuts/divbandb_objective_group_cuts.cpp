@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/search/bandb_state.h"
@@ -30,7 +31,6 @@ constexpr double kGroupViolation = 0.0055625;
 constexpr double kPairViolation = 1e-4;
 constexpr double kPairReach = 10000.0;
 constexpr double kInfinite = 1e20;
-constexpr uint8_t kGroupTypeCode = 10;
 
 // The five places: the pair cut, then at least / at most for each group.
 enum Place { kPair = 0, kLeastA, kMostA, kLeastB, kMostB, kPlaces };
@@ -100,7 +100,7 @@ int place_cut(BnbState* s, int32_t* where, int place, int32_t sense, double rhs,
   int32_t local = 0;
   int32_t* count = used != nullptr ? used : &local;
   if (divbandb_add_cut(s, budget, sense, s->zero_tol, rhs, nnz, cols.data(), vals.data(), count, 0,
-                       nullptr, 0, "OBJCUT2") != 1)
+                       nullptr, 0, CUT_TAG_OBJCUT2) != 1)
     return 0;
   int32_t k = 0;
   cutpool_get_count(model, &k, nullptr);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/search/bandb_state.h"
 #include "mipbase/bblpdata.h"
 #include "mipbase/cut_arith.h"
@@ -50,7 +51,7 @@ struct OneBin {
   // 1 filed, else not filed.
   int file(int32_t count, const int32_t* index, const double* value, double rhs) {
     return divbandb_add_cut(s, room, 1, s->zero_tol, rhs, count, index, value, added, 0, row_rhs,
-                            0, "ONEBIN");
+                            0, CUT_TAG_ONEBIN);
   }
 
   // alpha_k g_k >= F_k z for the column at position i.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/cutpool.h"
@@ -21,12 +22,10 @@ constexpr double kBigCost = 1e8;        // objective coefficients from here on b
 constexpr double kCoefHuge = 1e8;       // strengthening limits
 constexpr double kCoefSame = 0.001;
 constexpr uint8_t kSkipFlags = CUT_FLAG_KEPT | CUT_FLAG_OBJECTIVE | CUT_FLAG_CLIQUE;
-constexpr uint8_t kTypeObjective = 10;  // objective cuts and bound rows
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 bool integer_like(const BnbState* s, int32_t j) {
   if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
-  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
+  return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0;
 }
 
 double objective_coef(const BnbState* s, int32_t j) {
@@ -161,7 +160,7 @@ int divbandb_propagate_pool_cuts(BnbState* s, int32_t delete_flag, int32_t tight
     const double* coef = nullptr;
     double rhs = 0.0;
     (void)cutpool_get_cut_row(model, k, &active, &sense, &type, &nnz, &cols, &coef, &rhs);
-    if ((flags & kSkipFlags) != 0 || type == kTypeObjective) continue;
+    if ((flags & kSkipFlags) != 0 || type == CUT_POOL_OBJECTIVE) continue;
     if (sense != 'L' && sense != 'G') continue;
     const double sg = sense == 'L' ? 1.0 : -1.0;
     Residuals r = residuals(s, nnz, cols, coef, rhs, sg);

@@ -7,6 +7,7 @@
 
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
@@ -326,9 +327,8 @@ int divbandb_rounding_cut(int32_t n, const int32_t* index, const double* coef, d
 }
 
 bool divbandb_column_is_integral(const BnbState* state, int32_t j, int32_t ncols) {
-  constexpr int16_t kColImpliedIntegral = 0x08;
   if (state->ip.col_to_int != nullptr && j < state->ip.map_cap && state->ip.col_to_int[j] >= 0)
     return true;
   return j < ncols && state->lp.col_flags != nullptr &&
-         (state->lp.col_flags[j] & kColImpliedIntegral) != 0;
+         (state->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0;
 }

@@ -12,6 +12,7 @@
 
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr double kBetaFloor = 0.0001;
 constexpr double kTinyCoef = 1e-12;
 constexpr double kCutCoefFloor = 1e-10;
 constexpr double kNormFloor = 1e-6;
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 int32_t column_of(int32_t idx) { return idx < 0 ? -1 - idx : idx; }
 
@@ -331,7 +331,7 @@ bool divbandb_rounding_is_integer(const RoundingRow& row, int32_t i) {
   const BnbState* s = row.state;
   if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
   return j < row.ncol && s->lp.col_flags != nullptr &&
-         (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
+         (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0;
 }
 
 double divbandb_rounding_violation(const RoundingRow& row, const double* cut, double rhs,

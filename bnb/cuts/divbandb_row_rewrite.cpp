@@ -16,7 +16,6 @@ namespace {
 constexpr double kUnbounded = 1e8;     // bounds from here on are unusable in cut arithmetic
 constexpr double kLinkIntTol = 1e-4;   // least integrality tolerance of the lower form
 constexpr double kEqualAtNode = 10.0;  // times tau: a bound row holds with equality
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 struct Cols {
   const BnbState* s;
@@ -26,7 +25,7 @@ struct Cols {
 
   bool integer(int32_t j) const {
     if (s->ip.col_to_int != nullptr && j < s->ip.map_cap && s->ip.col_to_int[j] >= 0) return true;
-    return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kColImpliedIntegral) != 0;
+    return s->lp.col_flags != nullptr && (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0;
   }
   bool fixed(int32_t j) const { return ws->lower[j] == ws->upper[j]; }
   int32_t upper_link(int32_t j) const { return ws->vub_link != nullptr ? ws->vub_link[j] : 0; }

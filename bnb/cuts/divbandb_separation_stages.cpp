@@ -1,7 +1,9 @@
-// The separation stages of one cut pass. Stage A runs the structure-wide
-// families from a fixed table, then the row families over the row order
-// until the first row of a class it does not separate; stage B walks on
-// from there with flow covers and the aggregation of rows.
+// The separation stages of one cut pass, and their families as the cut
+// table runs them. Stage A runs the structure-wide families, then the row
+// families over the row order until the first row of a class it does not
+// separate, then the families after the rows; stage B walks on from there
+// with the flow paths, the row families and the aggregation of rows. Each
+// part runs the rows of its stage in the cut table from the top.
 #include "bnb/cuts/divbandb_separation_stages.h"
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include "bnb/cuts/divbandb_aggregate_rows.h"
 #include "bnb/cuts/divbandb_binary_row.h"
 #include "bnb/cuts/divbandb_cliques.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
@@ -34,34 +37,6 @@ namespace {
 constexpr int32_t kFlowPathCap = 50;
 constexpr int32_t kProgressEvery = 100;
 constexpr int32_t kProgressLocation = 5;
-
-// What the stage does around one structure-wide family: run it only while
-// the pass has knapsack rows, room, no repeat and no fruitless previous
-// pass, and GUB covers are allowed; keep its count as the GUB cover count
-// that the row loop reads; keep its count as the clique cut count that the
-// binary-row cuts read; end the stage after it when the cut level holds its
-// bit alone.
-enum StructureRule : uint32_t {
-  kNeedsKnapsackRows = 1u << 0,
-  kCountsGubCovers = 1u << 1,
-  kCountsCliques = 1u << 2,
-  kEndsStageAlone = 1u << 3,
-};
-
-// The structure-wide families of stage A in their fixed order: name, the
-// cut-level bit that enables them (0: always), the family, its rules.
-using StructureFamily = int (*)(BnbState*, CutPassContext*, int32_t*);
-struct StructureEntry {
-  const char* name;
-  int32_t bit;
-  StructureFamily run;
-  uint32_t rules;
-};
-constexpr StructureEntry kStructureFamilies[] = {
-    {"GUB", MIPCUT_GUB, divbandb_separate_gub_covers, kNeedsKnapsackRows | kCountsGubCovers},
-    {"CLIQUE", MIPCUT_GUB, divbandb_separate_cliques, kCountsCliques | kEndsStageAlone},
-    {"WH", 0, divbandb_separate_wh, 0},
-};
 
 // A family that is not available found nothing; any other code is an error.
 int family_error(int rc) { return rc == QVERR_NOT_AVAILABLE ? 0 : rc; }
@@ -261,12 +236,201 @@ int aggregate_row(BnbState* s, SeparationStageArgs* a, AggregationScratch* w, in
 void clear_used_in_cut(BnbState* s) {
   if (s->lp.col_flags == nullptr) return;
   for (int32_t j = 0; j < s->lp.ncols; ++j)
-    s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] & ~kColUsedInCut);
+    s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] & ~BB_COL_USED_IN_CUT);
 }
 
 int32_t order_length(const BnbState* s) { return s->lp.nrows; }
 
 }  // namespace
+
+// What a stage's walk keeps between the runs of its families.
+struct CutStageState {
+  int32_t gub_count = -1;   // cuts of the GUB covers; -1 when they did not run
+  int32_t clique_cuts = 0;  // cuts of the clique family
+  int32_t flow_paths = 0;   // cuts of the flow paths in this stage B call
+  int32_t from = 0;         // stage B's positions of the row order
+  int32_t to = 0;
+  int32_t* row_position = nullptr;  // where the disaggregation rows leave the walk
+  int32_t* agg_mark = nullptr;
+  int32_t* met_aggregate = nullptr;
+  AggregationScratch* agg_scratch = nullptr;
+};
+
+namespace {
+
+// A family's answer: an error ends the stage; otherwise its cuts are added
+// to the stage's count.
+CutRunResult counted_result(CutFamilyCall* call, int rc, int32_t found) {
+  rc = family_error(rc);
+  if (rc != 0) {
+    call->error = rc;
+    return CUT_RUN_ERROR;
+  }
+  *call->added += found;
+  call->found = found;
+  return found > 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+// A row family that counted its cuts into *call->added itself: got 1 when
+// it filed on the row, which is then marked.
+CutRunResult row_result(CutFamilyCall* call, int32_t before, int got) {
+  call->found = *call->added - before;
+  if (got != 1) return CUT_RUN_NOTHING;
+  call->args->ctx.ws->row_bytes[call->lp_row] = 1;
+  return CUT_RUN_TAKEN;
+}
+
+// Runs the families of a row stage on the call's row until one files: 1
+// then, -1 on an error (in *error), else 0. In stage A every family needs
+// room of its own; stage B checks the room once per row.
+int run_row_families(BnbState* s, const CutFamilyTable& table, CutStage stage,
+                     const CutFamilyCall& base, int* error) {
+  const SeparationStageArgs* a = base.args;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const CutFamilyRow& f = table.rows[i];
+    if (!divbandb_cut_family_due(f, stage, a->ctx.cut_level)) continue;
+    if ((f.rules & CUT_RULE_FIRST_ROUND_ONLY) != 0 && base.repeat_index != 0) continue;
+    if (stage == CUT_STAGE_ROW_A && room_left(a, *base.added) < 1) continue;
+    CutFamilyCall call = base;
+    call.row = &f;
+    const CutRunResult r = f.run(s, &call);
+    if (r == CUT_RUN_ERROR) {
+      *error = call.error;
+      return -1;
+    }
+    if (r == CUT_RUN_TAKEN) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+CutRunResult divbandb_run_gub_covers(BnbState* s, CutFamilyCall* call) {
+  int32_t found = 0;
+  const int rc = divbandb_separate_gub_covers(s, &call->args->ctx, &found);
+  return counted_result(call, rc, found);
+}
+
+CutRunResult divbandb_run_cliques(BnbState* s, CutFamilyCall* call) {
+  int32_t found = 0;
+  const int rc = divbandb_separate_cliques(s, &call->args->ctx, &found);
+  return counted_result(call, rc, found);
+}
+
+CutRunResult divbandb_run_wh(BnbState* s, CutFamilyCall* call) {
+  int32_t found = 0;
+  const int rc = divbandb_separate_wh(s, &call->args->ctx, &found);
+  return counted_result(call, rc, found);
+}
+
+CutRunResult divbandb_run_onebin_row(BnbState* s, CutFamilyCall* call) {
+  const int32_t before = *call->added;
+  const int got = separate_onebin_row(s, call->args, call->lp_row, call->nnz, call->added);
+  return row_result(call, before, got);
+}
+
+// Rows of binaries that are not all unit, outside the plant-location rows,
+// while the clique family filed nothing in this stage.
+CutRunResult divbandb_run_binary_row(BnbState* s, CutFamilyCall* call) {
+  SeparationStageArgs* a = call->args;
+  CutWorkspace* ws = a->ctx.ws;
+  const int32_t v = call->lp_row, cls = call->row_class;
+  if (cls == RC_PLANTLOC || cls == RC_PLANTLOC_REV || call->stage->clique_cuts != 0)
+    return CUT_RUN_NOTHING;
+  bool all_binary = true, unit = true;
+  for (int32_t k = 0; k < call->nnz; ++k) {
+    const int32_t j = a->iwork[k];
+    if (!(s->ip.col_to_int[j] >= 0 && ws->lower[j] == 0.0 && ws->upper[j] == 1.0))
+      all_binary = false;
+    if (a->dwork[k] > 1.0 || a->dwork[k] < -1.0) unit = false;
+  }
+  if (!all_binary || unit) return CUT_RUN_NOTHING;
+  int32_t found = 0;
+  const int rc = divbandb_separate_binary_row(s, &a->ctx, v, call->nnz, a->iwork, a->dwork,
+                                              ws->row_rhs[v], &found);
+  const CutRunResult r = counted_result(call, rc, found);
+  if (r == CUT_RUN_TAKEN) ws->row_bytes[v] = 1;
+  return r;
+}
+
+CutRunResult divbandb_run_plant_location(BnbState* s, CutFamilyCall* call) {
+  SeparationStageArgs* a = call->args;
+  CutWorkspace* ws = a->ctx.ws;
+  const int32_t v = call->lp_row, cls = call->row_class;
+  if (cls != RC_PLANTLOC && cls != RC_PLANTLOC_REV) return CUT_RUN_NOTHING;
+  int32_t found = 0;
+  const int rc = divbandb_separate_plant_location(s, &a->ctx, v, call->nnz, a->iwork, a->dwork,
+                                                  ws->row_rhs[v], &found);
+  const CutRunResult r = counted_result(call, rc, found);
+  if (r == CUT_RUN_TAKEN) ws->row_bytes[v] = 1;
+  return r;
+}
+
+// The row entry: the integer-row families and the flow covers on the row,
+// its best candidate filed under the candidate's own tag.
+CutRunResult divbandb_run_row_entry(BnbState* s, CutFamilyCall* call) {
+  const int32_t before = *call->added;
+  const int got = separate_row(s, call->args, call->lp_row, call->nnz, call->added);
+  return row_result(call, before, got);
+}
+
+// Cuts filed here count even when the family then fails.
+CutRunResult divbandb_run_disaggregation_rows(BnbState* s, CutFamilyCall* call) {
+  int32_t found = 0;
+  const int rc = family_error(
+      divbandb_separate_disaggregation_rows(s, &call->args->ctx, call->stage->row_position,
+                                            &found));
+  *call->added += found;
+  call->found = found;
+  if (rc != 0) {
+    call->error = rc;
+    return CUT_RUN_ERROR;
+  }
+  return found > 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_run_disaggregation_columns(BnbState* s, CutFamilyCall* call) {
+  int32_t found = 0;
+  const int rc = divbandb_separate_disaggregation(s, &call->args->ctx, &found);
+  return counted_result(call, rc, found);
+}
+
+CutRunResult divbandb_run_flow_paths(BnbState* s, CutFamilyCall* call) {
+  SeparationStageArgs* a = call->args;
+  CutStageState* st = call->stage;
+  int32_t found = 0;
+  const int rc = divbandb_separate_flow_paths(s, &a->ctx, st->from, st->to, a->agg_limit, &found);
+  const CutRunResult r = counted_result(call, rc, found);
+  if (r != CUT_RUN_ERROR) st->flow_paths += found;
+  return r;
+}
+
+// Rows with fewer continuous columns than the aggregation limit, while the
+// flow paths have room, aggregated in each of their orientations.
+CutRunResult divbandb_run_aggregation(BnbState* s, CutFamilyCall* call) {
+  SeparationStageArgs* a = call->args;
+  CutStageState* st = call->stage;
+  const int32_t v = call->lp_row, nnz = call->nnz;
+  int32_t continuous = 0;
+  for (int32_t k = 0; k < nnz; ++k)
+    if (s->ip.col_to_int[a->iwork[k]] < 0) ++continuous;
+  if (continuous >= s->cut_agg_limit || st->flow_paths >= kFlowPathCap) return CUT_RUN_NOTHING;
+  if (*st->agg_mark == 0) *st->agg_mark = -1;
+  const int32_t before = *call->added;
+  // An equality is aggregated in both orientations.
+  const int32_t D = s->lp.row_sense[v] == BB_SENSE_G ? -1 : 1;
+  int filed = 0;
+  for (int32_t o = 0; o < (s->lp.row_sense[v] == BB_SENSE_E ? 2 : 1); ++o) {
+    int32_t result = -1;
+    filed = aggregate_row(s, a, st->agg_scratch, v, o == 0 ? D : -D, nnz, call->repeat_index,
+                          call->mode, call->added, &result);
+    if (result >= 0) *st->met_aggregate = 1;
+    if (result == 2) *st->agg_mark = std::max(*st->agg_mark, 1);
+    if (filed != 0 || room_left(a, *call->added) < 1) break;
+  }
+  call->found = *call->added - before;
+  return filed != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
 
 int32_t divbandb_stage_a_row_rule(int32_t cls) {
   switch (cls) {
@@ -292,26 +456,31 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
   std::fill(ws->row_bytes, ws->row_bytes + m, 0);
   c.added = added;
   c.limit = a->room - a->reserve;
-  int32_t gub_count = -1;
-  int32_t clique_cuts = 0;
+  const CutFamilyTable table = divbandb_cut_family_table();
+  CutStageState st;
+  CutFamilyCall base{};
+  base.args = a;
+  base.stage = &st;
+  base.added = added;
+  base.lp_row = -1;
 
   // Structure-wide families.
-  for (const StructureEntry& f : kStructureFamilies) {
-    if (f.bit != 0 && (c.cut_level & f.bit) == 0) continue;
-    if ((f.rules & kNeedsKnapsackRows) != 0 &&
+  for (int32_t i = 0; i < table.count; ++i) {
+    const CutFamilyRow& f = table.rows[i];
+    if (!divbandb_cut_family_due(f, CUT_STAGE_STRUCTURE, c.cut_level)) continue;
+    if ((f.rules & CUT_RULE_NEEDS_KNAPSACK_ROWS) != 0 &&
         !(a->knap_rows > 0 && a->repeat_flag == 0 && room_left(a, *added) >= 1 &&
           a->fruitless_prev == 0 && a->gub_allowed != 0))
       continue;
-    int32_t found = 0;
-    const int rc = family_error(f.run(s, &c, &found));
-    if (rc != 0) {
-      *error = rc;
+    CutFamilyCall call = base;
+    call.row = &f;
+    if (f.run(s, &call) == CUT_RUN_ERROR) {
+      *error = call.error;
       return 0;
     }
-    *added += found;
-    if ((f.rules & kCountsGubCovers) != 0) gub_count = found;
-    if ((f.rules & kCountsCliques) != 0) clique_cuts = found;
-    if ((f.rules & kEndsStageAlone) != 0 && c.cut_level == f.bit) return 1;
+    if ((f.rules & CUT_RULE_COUNTS_GUB_COVERS) != 0) st.gub_count = call.found;
+    if ((f.rules & CUT_RULE_COUNTS_CLIQUES) != 0) st.clique_cuts = call.found;
+    if ((f.rules & CUT_RULE_ENDS_STAGE_ALONE) != 0 && c.cut_level == f.bit) return 1;
   }
 
   // Row loop up to the first row of a class the stage does not separate.
@@ -328,65 +497,39 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
     if (rule == 2) continue;
     // Knapsack rows over GUB groups are left to the GUB covers once they
     // have filed more than ten cuts in this pass.
-    if (gub_count > 10 && s->lp.row_flags != nullptr &&
+    if (st.gub_count > 10 && s->lp.row_flags != nullptr &&
         (s->lp.row_flags[v] & BB_ROW_GUB_SHARED) != 0)
       continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
-    if ((c.cut_level & MIPCUT_DISAGG) != 0 && room_left(a, *added) >= 1 &&
-        separate_onebin_row(s, a, v, nnz, added) == 1) {
-      ws->row_bytes[v] = 1;
-      continue;
-    }
-    if ((c.cut_level & MIPCUT_PLANT) != 0 && room_left(a, *added) >= 1) {
-      bool all_binary = true, unit = true;
-      for (int32_t k = 0; k < nnz; ++k) {
-        const int32_t j = a->iwork[k];
-        if (!(s->ip.col_to_int[j] >= 0 && ws->lower[j] == 0.0 && ws->upper[j] == 1.0))
-          all_binary = false;
-        if (a->dwork[k] > 1.0 || a->dwork[k] < -1.0) unit = false;
-      }
-      int32_t found = 0;
-      int rc = 0;
-      if (all_binary && !unit && cls != RC_PLANTLOC && cls != RC_PLANTLOC_REV && clique_cuts == 0)
-        rc = family_error(divbandb_separate_binary_row(s, &c, v, nnz, a->iwork, a->dwork,
-                                                       ws->row_rhs[v], &found));
-      if (rc == 0 && found == 0 && (cls == RC_PLANTLOC || cls == RC_PLANTLOC_REV))
-        rc = family_error(divbandb_separate_plant_location(s, &c, v, nnz, a->iwork, a->dwork,
-                                                           ws->row_rhs[v], &found));
-      if (rc != 0) {
-        *error = rc;
-        return 0;
-      }
-      if (found > 0) {
-        ws->row_bytes[v] = 1;
-        *added += found;
-        continue;
-      }
-    }
-    if (room_left(a, *added) < 1) continue;
-    if (separate_row(s, a, v, nnz, added) == 1) ws->row_bytes[v] = 1;
+    CutFamilyCall call = base;
+    call.lp_row = v;
+    call.nnz = nnz;
+    call.row_class = cls;
+    if (run_row_families(s, table, CUT_STAGE_ROW_A, call, error) < 0) return 0;
   }
   clear_used_in_cut(s);
 
-  // Disaggregation by rows and over the bounded columns.
+  // The families after the rows (disaggregation by rows and over the
+  // bounded columns): their cuts are not the stage's own in the repeat
+  // rules below.
   int32_t p1 = p0;
   int32_t disagg = 0;
-  if ((c.cut_level & MIPCUT_DISAGG) != 0 && a->fruitless_prev == 0) {
-    int32_t found = 0;
-    int rc = family_error(divbandb_separate_disaggregation_rows(s, &c, &p1, &found));
+  st.row_position = &p1;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const CutFamilyRow& f = table.rows[i];
+    if (!divbandb_cut_family_due(f, CUT_STAGE_AFTER_ROWS, c.cut_level)) continue;
+    if ((f.rules & CUT_RULE_AFTER_FRUITFUL_PASS) != 0 && a->fruitless_prev != 0) continue;
+    CutFamilyCall call = base;
+    call.row = &f;
     // Counted at once: the next family files against the same room.
-    disagg += found;
-    *added += found;
-    found = 0;
-    if (rc == 0) rc = family_error(divbandb_separate_disaggregation(s, &c, &found));
-    if (rc != 0) {
-      *error = rc;
+    const CutRunResult r = f.run(s, &call);
+    if (r == CUT_RUN_ERROR) {
+      *error = call.error;
       return 0;
     }
-    disagg += found;
-    *added += found;
-    clear_used_in_cut(s);
+    disagg += call.found;
+    if ((f.rules & CUT_RULE_CLEARS_COLUMN_MARKS) != 0) clear_used_in_cut(s);
   }
 
   // Stage B and its repeats.
@@ -433,22 +576,37 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
 int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t from, int32_t to,
                                 int32_t* added, int32_t repeat_index, int32_t mode,
                                 int32_t* agg_mark, int32_t* met_aggregate, int* error) {
-  CutPassContext& c = a->ctx;
-  CutWorkspace* ws = c.ws;
+  CutWorkspace* ws = a->ctx.ws;
   *met_aggregate = 0;
   const int32_t start = *added;
-  int32_t flow_paths = 0;
-  if (repeat_index == 0 && (c.cut_level & MIPCUT_FLOW) != 0) {
-    const int rc = family_error(divbandb_separate_flow_paths(s, &c, from, to, a->agg_limit, &flow_paths));
-    if (rc != 0) {
-      *error = rc;
+  const CutFamilyTable table = divbandb_cut_family_table();
+  AggregationScratch agg_scratch;
+  CutStageState st;
+  st.from = from;
+  st.to = to;
+  st.agg_mark = agg_mark;
+  st.met_aggregate = met_aggregate;
+  st.agg_scratch = &agg_scratch;
+  CutFamilyCall base{};
+  base.args = a;
+  base.stage = &st;
+  base.added = added;
+  base.lp_row = -1;
+  base.repeat_index = repeat_index;
+  base.mode = mode;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const CutFamilyRow& f = table.rows[i];
+    if (!divbandb_cut_family_due(f, CUT_STAGE_PATHS, a->ctx.cut_level)) continue;
+    if ((f.rules & CUT_RULE_FIRST_ROUND_ONLY) != 0 && repeat_index != 0) continue;
+    CutFamilyCall call = base;
+    call.row = &f;
+    if (f.run(s, &call) == CUT_RUN_ERROR) {
+      *error = call.error;
       return 0;
     }
-    *added += flow_paths;
   }
   int32_t walked = 0;
-  AggregationScratch agg_scratch;
-  for (int32_t pos = from; pos < to && flow_paths < kFlowPathCap; ++pos) {
+  for (int32_t pos = from; pos < to && st.flow_paths < kFlowPathCap; ++pos) {
     if (++walked > kProgressEvery && walked % kProgressEvery == 1) {
       const int p = runctl_check_progress(s->model, s->start_time,
                                           s->has_time_limit ? s->time_limit : -1,
@@ -465,31 +623,11 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
     if (room_left(a, *added) < 1) continue;
     const int32_t nnz = build_row(s, a, v);
     if (nnz == 0) continue;
-    if (repeat_index == 0 && (c.cut_level & MIPCUT_DISAGG) != 0 &&
-        separate_onebin_row(s, a, v, nnz, added) == 1) {
-      ws->row_bytes[v] = 1;
-      continue;
-    }
-    if (repeat_index == 0 && separate_row(s, a, v, nnz, added) == 1) {
-      ws->row_bytes[v] = 1;
-      continue;
-    }
-    if ((c.cut_level & (MIPCUT_KNAPSACK | MIPCUT_GOMORY)) == 0) continue;
-    int32_t continuous = 0;
-    for (int32_t k = 0; k < nnz; ++k)
-      if (s->ip.col_to_int[a->iwork[k]] < 0) ++continuous;
-    if (continuous >= s->cut_agg_limit || flow_paths >= kFlowPathCap) continue;
-    if (*agg_mark == 0) *agg_mark = -1;
-    // An equality is aggregated in both orientations.
-    const int32_t D = s->lp.row_sense[v] == BB_SENSE_G ? -1 : 1;
-    for (int32_t o = 0; o < (s->lp.row_sense[v] == BB_SENSE_E ? 2 : 1); ++o) {
-      int32_t result = -1;
-      const int filed = aggregate_row(s, a, &agg_scratch, v, o == 0 ? D : -D, nnz, repeat_index,
-                                      mode, added, &result);
-      if (result >= 0) *met_aggregate = 1;
-      if (result == 2) *agg_mark = std::max(*agg_mark, 1);
-      if (filed != 0 || room_left(a, *added) < 1) break;
-    }
+    CutFamilyCall call = base;
+    call.lp_row = v;
+    call.nnz = nnz;
+    call.row_class = cls;
+    if (run_row_families(s, table, CUT_STAGE_ROW_B, call, error) < 0) return 0;
   }
   return *added > start ? 1 : 0;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 
 struct BnbState;
@@ -40,3 +41,18 @@ int divbandb_separation_stage_b(BnbState* state, SeparationStageArgs* args, int3
 // The violation of one row as the stages read it: a row of class code cls
 // ends stage A's walk (1), is passed over (2), or is visited (0).
 int32_t divbandb_stage_a_row_rule(int32_t cls);
+
+// The families of the separation stages, as the cut table runs them. Each
+// leaves *call->added raised by the cuts it filed, and the count in
+// call->found.
+CutRunResult divbandb_run_gub_covers(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_cliques(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_wh(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_onebin_row(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_binary_row(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_plant_location(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_row_entry(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_disaggregation_rows(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_disaggregation_columns(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_flow_paths(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_aggregation(BnbState* state, CutFamilyCall* call);

@@ -9,6 +9,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_aggregated_row_mir.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
@@ -31,7 +32,6 @@ constexpr double kTiny = 1e-10;
 constexpr int32_t kProgressLocation = 5;
 constexpr int32_t kProgressEvery = 100;
 constexpr int32_t kFlowBits = MIPCUT_FLOW | MIPCUT_LIFT;
-constexpr int16_t kImpliedIntegral = 0x8;  // column flag: continuous, found integral
 constexpr int32_t kDenseRow = 2000;         // entries above which the flow bits go
 
 struct TableauCandidate {
@@ -335,8 +335,8 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
       const double d = ws->var_bound_coef[j];
       if (d > 0.0 && f0 < xj && xj < (1.0 - f0) * d)
         cand.push_back({j, std::min(xj, d - xj) / d});
-    } else if (integer_column(s, j) ||
-               (s->lp.col_flags != nullptr && (s->lp.col_flags[j] & kImpliedIntegral) != 0)) {
+    } else if (integer_column(s, j) || (s->lp.col_flags != nullptr &&
+                                         (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0)) {
       double sc = folded(xj);
       if (integer_column(s, j)) sc = static_cast<float>(sc);
       if (sc > f0) cand.push_back({j, sc});
@@ -417,7 +417,7 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
     E = std::min<int64_t>(E, n);
     double sfrac = 0.1;
     if (integer_column(s, V) ||
-        (s->lp.col_flags != nullptr && (s->lp.col_flags[V] & kImpliedIntegral) != 0)) {
+        (s->lp.col_flags != nullptr && (s->lp.col_flags[V] & BB_COL_IMPLIED_INTEGRAL) != 0)) {
       sfrac = folded(x[V]);
     } else if (ws->vub_link != nullptr && ws->vub_link[V] > 0) {
       const int32_t b = ws->vub_link[V] - 1;
@@ -488,15 +488,8 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
                                      best.index, best.value, &filed, 0, ws->row_rhs, 1,
                                      best.tag) == 1) {
       if (ctx->counts != nullptr) {
-        const int fam = std::strcmp(best.tag, "GMRY") == 0   ? CUTF_GOMORY
-                        : std::strcmp(best.tag, "FLOS") == 0 ? CUTF_FLOS_BASIS
-                        : std::strcmp(best.tag, "FLOW") == 0 ? CUTF_FLOW_BASIS
-                        : std::strcmp(best.tag, "MIGC") == 0 ? CUTF_DISJUN_BASIS
-                        : std::strcmp(best.tag, "LIFT") == 0 ? CUTF_LIFT_BASIS
-                        : std::strcmp(best.tag, "COV") == 0  ? CUTF_COVER_BASIS
-                        : std::strcmp(best.tag, "COFR") == 0 ? CUTF_COEF_BASIS
-                        : std::strcmp(best.tag, "GCDC") == 0 ? CUTF_GCD_BASIS
-                                                             : -1;
+        const CutFamilyRow* f = divbandb_cut_family_by_tag(best.tag);
+        const int fam = f != nullptr ? f->basis_counter : -1;
         if (fam >= 0) ++ctx->counts->count[fam];
       }
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
 #include "bnb/cuts/divbandb_rounding_kernel.h"
 #include "bnb/cuts/divbandb_slack_entry.h"
@@ -155,7 +156,7 @@ int divbandb_gomory_cut(const TableauCall& call, int32_t k, const int32_t* rows,
   for (int32_t which = 0; which < 2; ++which) {
     const double* dense = which == 0 ? w.dense_u : w.dense_d;
     const double rhs0 = which == 0 ? rhs_u : rhs_d;
-    const char* tag = which == 0 ? "GMRY RU" : "GMRY RD";
+    const char* tag = which == 0 ? CUT_TAG_GMRY_RU : CUT_TAG_GMRY_RD;
     if (which == 0 ? 3 * gathered >= w.limit1 : 2 * gathered + k >= w.limit1) continue;
     // The row's entries and its activity at the point.
     int32_t ne = 0;
@@ -289,8 +290,8 @@ int divbandb_gomory_cut(const TableauCall& call, int32_t k, const int32_t* rows,
       return 2;
     }
     if (N >= std::min(1000, std::max(100, n / 10)) && !strong) return 0;
-    (void)divbandb_score_cut(call.best, csense, N, crhs, w.cut_index, w.cut_value, "GMRY", K, mv,
-                             s->zero_tol, s->int_tol, lower, upper, x, nullptr, n, 1, s);
+    (void)divbandb_score_cut(call.best, csense, N, crhs, w.cut_index, w.cut_value, CUT_TAG_GMRY, K,
+                             mv, s->zero_tol, s->int_tol, lower, upper, x, nullptr, n, 1, s);
     result = strong ? 1 : 0;
     return result;
   }

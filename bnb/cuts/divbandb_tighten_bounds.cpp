@@ -9,13 +9,13 @@
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/model.h"
 #include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 
 namespace {
 
 constexpr double kBigCost = 1e8;    // objective coefficients from here on block a merge
 constexpr double kMergeWidth = 1e-5;
 constexpr double kFreeBound = 1e8;  // implied-integral columns take bounds below this into the LP
-constexpr int16_t kColImpliedIntegral = 0x08;
 
 // Subtracts value times column j of the working model from row_rhs.
 void fold_column(const QuorvModel* m, int32_t j, double value, double* row_rhs, int32_t nrows) {
@@ -77,7 +77,7 @@ int32_t divbandb_tighten_column_bounds(BnbState* s, const BestCutSlot* list, dou
         v = mid;
       }
       const bool implied = s->lp.col_flags != nullptr &&
-                           (s->lp.col_flags[j] & kColImpliedIntegral) != 0 && v < kFreeBound;
+                           (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) != 0 && v < kFreeBound;
       if ((upper ? L == v : U == v) || implied) {
         if (upper) {
           set_upper(v);

@@ -43,6 +43,7 @@
 #include "clib/base/qverr.h"
 #include "mipbase/bb_format.h"
 #include "mipbase/bbipdata.h"
+#include "mipbase/bblpdata.h"
 #include "mipbase/bblpdata_terms.h"
 #include "mipbase/mip_level_bits.h"
 #include "quorv.h"
@@ -463,7 +464,7 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
       (void)divbandb_separate_disaggregation(s, &ctx, &found);
       if (s->lp.col_flags != nullptr)
         for (int32_t j = 0; j < n; ++j)
-          s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] & ~kColUsedInCut);
+          s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] & ~BB_COL_USED_IN_CUT);
     }
   }
   if (view_on) view->leave();

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
@@ -154,7 +155,7 @@ struct WhRun {
     for (size_t i = 0; i < index.size(); ++i) lhs += value[i] * x[index[i]];
     if (!(cut_rhs - lhs > min_violation)) return false;
     return divbandb_add_cut(s, limit, -1, s->zero_tol, cut_rhs, static_cast<int32_t>(index.size()),
-                            index.data(), value.data(), count, 0, nullptr, 0, "WH") == 1;
+                            index.data(), value.data(), count, 0, nullptr, 0, CUT_TAG_WH) == 1;
   }
 };
 

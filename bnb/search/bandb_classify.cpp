@@ -191,7 +191,6 @@ int make_tight_rows_equal(BnbState* s) {
 // [0, 1]. Inequality rows over integer and such columns whose coefficients
 // and right-hand side are whole then have an integral slack. 0 or 2015.
 int mark_implied_integers(BnbState* s) {
-  constexpr int16_t kImpliedInteger = 0x08;
   BbLpData& lp = s->lp;
   const int32_t n = lp.ncols, m = lp.nrows;
   if (s->ip.map_cap < n + m) return 0;
@@ -202,7 +201,7 @@ int mark_implied_integers(BnbState* s) {
     return 0;
   for (int32_t j = 0; j < n; ++j) {
     if (mark[j] != 1 || s->ip.col_to_int[j] >= 0) continue;
-    lp.col_flags[j] |= kImpliedInteger;
+    lp.col_flags[j] |= BB_COL_IMPLIED_INTEGRAL;
     const double lo = s->col_lower[j], up = s->col_upper[j];
     const double nlo = lo > BB_INT_LO_INFINITE ? std::ceil(lo - s->int_tol) : lo;
     const double nup = up < BB_INT_UP_INFINITE ? std::floor(up + s->int_tol) : up;
@@ -235,7 +234,7 @@ int mark_implied_integers(BnbState* s) {
       const double a = std::fabs(rm->value[k]);
       if (a == 0.0) continue;
       const int32_t j = bb_entry_column(rm->index[k]);
-      const bool integral_col = s->ip.col_to_int[j] >= 0 || (lp.col_flags[j] & kImpliedInteger);
+      const bool integral_col = s->ip.col_to_int[j] >= 0 || (lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL);
       whole = integral_col && (a == 1.0 || std::fabs(a - std::round(a)) <= tol);
     }
     if (whole) s->ip.col_to_int[n + i] = i;

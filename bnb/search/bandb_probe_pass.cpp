@@ -23,8 +23,6 @@ namespace {
 constexpr int32_t kContinuousRounds = 4;
 // Column flag: taken up by probing.
 constexpr int16_t kProbed = 0x4;
-// Column flag: a continuous column that takes integral values.
-constexpr int16_t kImpliedInteger = 0x8;
 
 struct Pass {
   BnbState* s;
@@ -104,7 +102,7 @@ struct Pass {
     const double itol = std::max(s->int_tol, 1e-6);
     const double ztol = std::max(s->feas_tol, 1e-8);
     for (int32_t c = 0; c < s->lp.ncols; ++c) {
-      if (s->ip.col_to_int[c] >= 0 || !(s->lp.col_flags[c] & kImpliedInteger)) continue;
+      if (s->ip.col_to_int[c] >= 0 || !(s->lp.col_flags[c] & BB_COL_IMPLIED_INTEGRAL)) continue;
       if (w.lo_copy[c] == w.up_copy[c]) continue;
       const double l = w.lo_copy[c];
       if (l != s->col_lower[c] && l > BB_INT_LO_INFINITE) {

@@ -18,6 +18,7 @@
 #include "bnb/search/mip_neighbours.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "mipbase/mip_level_bits.h"
 #include "quorv.h"
 
@@ -72,7 +73,9 @@ bool bandb_round_implied_integers(BnbState* state, double* lo, double* up, int32
   const double rtol = std::max(s->feas_tol, 1e-8);
   bool moved = false;
   for (int32_t j = 0; j < s->lp.ncols; ++j) {
-    if (s->ip.col_to_int[j] >= 0 || (s->lp.col_flags[j] & 0x08) == 0 || lo[j] == up[j]) continue;
+    if (s->ip.col_to_int[j] >= 0 || (s->lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) == 0 ||
+        lo[j] == up[j])
+      continue;
     if (lo[j] != s->col_lower[j] && lo[j] > BB_INT_LO_INFINITE) {
       const double f = lo[j] >= 0 ? std::floor(lo[j]) : std::floor(lo[j] + itol);
       const double v = lo[j] < f + rtol ? f : f + 1.0;

@@ -14,6 +14,7 @@
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
 #include "mipbase/bblpdata_terms.h"
 #include "quorv.h"
 
@@ -239,13 +240,13 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
       const bool infinite = uj >= kNone || lj <= -kNone;
       const double width = (uj - lj) * std::fabs(a);
       if (st == kFree || (st == kAtUpper && a < 0.0) || (st == kAtLower && a > 0.0)) {
-        if (!is_int || !(lp.col_flags[j] & 0x08) || std::fabs(a) < f)
+        if (!is_int || !(lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) || std::fabs(a) < f)
           down.continuous(r, infinite ? f : width, std::fabs(r) * f);
         else
           down.integer(d);
       }
       if (st == kFree || (st == kAtUpper && a > 0.0) || (st == kAtLower && a < 0.0)) {
-        if (!is_int || !(lp.col_flags[j] & 0x08) || std::fabs(a) < g)
+        if (!is_int || !(lp.col_flags[j] & BB_COL_IMPLIED_INTEGRAL) || std::fabs(a) < g)
           up.continuous(-r, infinite ? g : width, std::fabs(r) * g);
         else
           up.integer(d);

@@ -1,0 +1,352 @@
+// The cut table drives the runs: the separation stages and the integer-row
+// dispatcher run the families of their stage in the table's order, under the
+// rules of their rows, so a reordered or shortened table reorders or drops
+// the runs; rows that share a tag agree on what the tag means.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
+#include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_separation_stages.h"
+#include "bnb/cuts/divbandb_workspace.h"
+#include "bnb/search/bandb_state.h"
+#include "bnb_test_model.h"
+#include "clib/base/model.h"
+#include "mipbase/bblpdata.h"
+#include "mipbase/mip_level_bits.h"
+
+namespace {
+
+using bnbtest::Col;
+using bnbtest::Lp;
+using bnbtest::Row;
+
+constexpr int32_t kAllCutBits = 0x7ffe;
+
+// What the stubs saw: the family's name, the row of the walk and the round.
+thread_local std::vector<std::string> g_runs;
+// The family whose stub reports a filed cut.
+thread_local const char* g_takes = nullptr;
+
+CutRunResult record(BnbState*, CutFamilyCall* call) {
+  std::string run = call->row->name;
+  if (call->lp_row >= 0) run += "@" + std::to_string(call->lp_row);
+  if (call->repeat_index != 0) run += "#" + std::to_string(call->repeat_index);
+  g_runs.push_back(run);
+  const bool takes = g_takes != nullptr && std::strcmp(call->row->name, g_takes) == 0;
+  if (takes && call->int_row != nullptr) {
+    // An integer-row builder: the cut sum x <= 0.5 over the row, which the
+    // dispatcher's point (every entry 0.5) violates.
+    IntRowCall& r = *call->int_row;
+    for (int32_t i = 0; i < r.n; ++i) r.cut[i] = 1.0;
+    r.rhs = 0.5;
+    r.dir = 1;
+  }
+  return takes ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+// The library's rows with every family replaced by the recorder, in the
+// order given by reorder (which may also drop rows).
+struct StubTable {
+  std::vector<CutFamilyRow> rows;
+  CutFamilyTable before{};
+  template <class F>
+  explicit StubTable(F reorder) {
+    const CutFamilyTable t = divbandb_default_cut_family_table();
+    rows.assign(t.rows, t.rows + t.count);
+    for (CutFamilyRow& r : rows)
+      if (r.run != nullptr) r.run = record;
+    reorder(rows);
+    before = divbandb_use_cut_family_table({rows.data(), static_cast<int32_t>(rows.size())});
+    g_runs.clear();
+    g_takes = nullptr;
+  }
+  ~StubTable() { (void)divbandb_use_cut_family_table(before); }
+};
+
+void keep(std::vector<CutFamilyRow>&) {}
+void reverse(std::vector<CutFamilyRow>& rows) { std::reverse(rows.begin(), rows.end()); }
+auto drop(const char* name) {
+  return [name](std::vector<CutFamilyRow>& rows) {
+    std::erase_if(rows, [name](const CutFamilyRow& r) { return std::strcmp(r.name, name) == 0; });
+  };
+}
+
+std::vector<std::string> reversed(std::vector<std::string> v) {
+  std::reverse(v.begin(), v.end());
+  return v;
+}
+
+// A state over two rows of two binaries each, with a workspace whose row
+// order is the rows' own: row 0 is visited by stage A, row 1 (a mixed row)
+// ends its walk and is left to stage B.
+struct PassState {
+  bnbtest::ModelHolder h;
+  BnbState s{};
+  CutWorkspace ws{};
+  CutFamilyCounts counts{};
+  BestCutSlot slot{};
+  std::vector<int32_t> slot_index = std::vector<int32_t>(100);
+  std::vector<double> slot_value = std::vector<double>(100);
+  std::vector<double> x = {0.5, 0.5, 0.5, 0.5};
+  std::vector<int32_t> iwork = std::vector<int32_t>(16);
+  std::vector<double> dwork = std::vector<double>(16);
+  std::vector<uint8_t> row_type = {RC_UNCLASSIFIED, RC_MIXED};
+  bool ok = false;
+  PassState() {
+    const Col B{0, 1, 0, 'B'};
+    Lp lp;
+    lp.cols = {B, B, B, B};
+    lp.rows = {Row{'L', 1, {{0, 1.0}, {1, 1.0}}}, Row{'L', 1, {{2, 1.0}, {3, 1.0}}}};
+    EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
+    EXPECT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
+                               Timestamp{0, 0}, nullptr),
+              0);
+    ok = divbandb_cut_workspace_init(&ws, &s, 10) == 1;
+    if (!ok) return;
+    for (int32_t i = 0; i < s.lp.nrows; ++i) ws.row_order[i] = i;
+    if (s.lp.row_type != nullptr)
+      std::copy(row_type.begin(), row_type.end(), s.lp.row_type);
+    else
+      s.lp.row_type = row_type.data();
+    slot.index = slot_index.data();
+    slot.value = slot_value.data();
+    slot.capacity = 100;
+  }
+  ~PassState() {
+    if (s.lp.row_type == row_type.data()) s.lp.row_type = nullptr;
+    if (ok) divbandb_cut_workspace_free(&ws);
+    bandb_state_free(&s);
+  }
+  SeparationStageArgs args() {
+    SeparationStageArgs a{};
+    a.ctx.ws = &ws;
+    a.ctx.counts = &counts;
+    a.ctx.holder = &slot;
+    a.ctx.x = x.data();
+    a.ctx.threshold = 0.01;
+    a.ctx.cut_level = kAllCutBits;
+    a.room = 100;
+    a.knap_rows = 1;
+    a.gub_allowed = 1;
+    a.at_root = 1;
+    a.agg_limit = -1;
+    a.iwork = iwork.data();
+    a.dwork = dwork.data();
+    return a;
+  }
+  std::vector<std::string> stage_a(int32_t cut_level = kAllCutBits) {
+    SeparationStageArgs a = args();
+    a.ctx.cut_level = cut_level;
+    int32_t added = 0;
+    int error = 0;
+    EXPECT_EQ(divbandb_separation_stage_a(&s, &a, &added, &error), 1);
+    EXPECT_EQ(error, 0);
+    return g_runs;
+  }
+};
+
+// Stage A on row 0, the families after its rows, then stage B on row 1 and
+// its two repeat rounds (the first is skipped: no aggregate was met).
+const std::vector<std::string> kStructure = {"GUB covers", "cliques", "dominance"};
+const std::vector<std::string> kRowA = {"one-binary rows@0", "binary rows@0",
+                                        "plant location@0", "row entry@0"};
+const std::vector<std::string> kAfterRows = {"disaggregation rows", "disaggregation columns"};
+const std::vector<std::string> kRowB = {"one-binary rows@1", "row entry@1", "aggregation@1"};
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST(CutFamilyTable, SeparationStagesRunTheTableInOrder) {
+  const std::vector<std::string> repeats = {"aggregation@1#2", "aggregation@1#3"};
+  {
+    StubTable t(keep);
+    PassState p;
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.stage_a(),
+              join({kStructure, kRowA, kAfterRows, {"flow paths"}, kRowB, repeats}));
+  }
+  {
+    // Reversed rows: every stage runs its families the other way round.
+    StubTable t(reverse);
+    PassState p;
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.stage_a(), join({reversed(kStructure), reversed(kRowA), reversed(kAfterRows),
+                                 {"flow paths"}, reversed(kRowB), repeats}));
+  }
+  {
+    // A dropped row no longer runs.
+    StubTable t(drop("plant location"));
+    PassState p;
+    ASSERT_TRUE(p.ok);
+    const std::vector<std::string> runs = p.stage_a();
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "plant location@0"), 0);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "row entry@0"), 1);
+  }
+}
+
+TEST(CutFamilyTable, StageRulesFollowTheRows) {
+  {
+    // A family that files on a row ends the row's families.
+    StubTable t(keep);
+    g_takes = "binary rows";
+    PassState p;
+    ASSERT_TRUE(p.ok);
+    const std::vector<std::string> runs = p.stage_a();
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "binary rows@0"), 1);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "plant location@0"), 0);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "row entry@0"), 0);
+  }
+  {
+    // With the GUB bit alone the stage ends after the cliques; families
+    // whose bit is off do not run.
+    StubTable t(keep);
+    PassState p;
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.stage_a(MIPCUT_GUB), (std::vector<std::string>{"GUB covers", "cliques"}));
+  }
+  {
+    // Moved to the head of its stage the dominance family runs first, and
+    // the cliques keep ending the stage.
+    StubTable t([](std::vector<CutFamilyRow>& rows) {
+      auto wh = std::find_if(rows.begin(), rows.end(), [](const CutFamilyRow& r) {
+        return r.tag != nullptr && std::strcmp(r.tag, CUT_TAG_WH) == 0;
+      });
+      std::rotate(rows.begin(), wh, wh + 1);
+    });
+    PassState p;
+    ASSERT_TRUE(p.ok);
+    const std::vector<std::string> runs = p.stage_a(kAllCutBits);
+    ASSERT_GE(runs.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(runs.begin(), runs.begin() + 3),
+              (std::vector<std::string>{"dominance", "GUB covers", "cliques"}));
+  }
+}
+
+// The dispatcher on a row of two binaries x0 + x1 <= 1.
+std::vector<std::string> dispatch(int32_t mode, int32_t cut_level = kAllCutBits,
+                                  int32_t stop_after_strong = 0) {
+  PassState p;
+  EXPECT_TRUE(p.ok);
+  std::vector<int32_t> index = {0, 1};
+  std::vector<double> coef = {1.0, 1.0};
+  std::vector<double> cut(2), ds(200);
+  std::vector<int32_t> is(200);
+  (void)divbandb_separate_integer_row(1, coef.data(), index.data(), 2, 1.0, p.x.data(), nullptr,
+                                      cut.data(), ds.data(), 200, is.data(), 200, cut_level,
+                                      0.01, 1e-6, p.s.lp.ncols, &p.s, &p.slot, mode,
+                                      stop_after_strong, -1, &p.ws, 0);
+  return g_runs;
+}
+
+TEST(CutFamilyTable, IntegerRowFamiliesRunTheTableInOrder) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"mode 0: no lattice, no implication", 0,
+       {"knapsack cover", "lifted cover", "rounding", "coefficient reduction", "gcd"}},
+      {"mode 1: the late implication turn", 1,
+       {"knapsack cover", "lifted cover", "lattice", "rounding", "coefficient reduction", "gcd",
+        "implication, late turn"}},
+      {"mode 2: the strong implication turn", 2,
+       {"knapsack cover", "lifted cover", "lattice", "rounding", "implication, strong turn",
+        "coefficient reduction", "gcd"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      StubTable t(keep);
+      EXPECT_EQ(dispatch(c.mode), c.want);
+    }
+    {
+      // The row-as-given stage still comes first; the range-form families
+      // follow the reversed table.
+      StubTable t(reverse);
+      std::vector<std::string> want(c.want.begin() + 1, c.want.end());
+      want = reversed(want);
+      want.insert(want.begin(), c.want.front());
+      EXPECT_EQ(dispatch(c.mode), want);
+    }
+  }
+  {
+    StubTable t(drop("rounding"));
+    EXPECT_EQ(dispatch(0), (std::vector<std::string>{"knapsack cover", "lifted cover",
+                                                     "coefficient reduction", "gcd"}));
+  }
+  {
+    // A cut level without the cover bit runs neither cover family.
+    StubTable t(keep);
+    EXPECT_EQ(dispatch(0, kAllCutBits & ~MIPCUT_LIFT),
+              (std::vector<std::string>{"rounding", "coefficient reduction", "gcd"}));
+  }
+}
+
+// The stubs' cut is taken whole only from a family the finisher does not
+// run after (the finisher turns it into bounds), so the rounding family
+// takes it here.
+TEST(CutFamilyTable, IntegerRowRulesFollowTheTakenCuts) {
+  constexpr int32_t kNoCoefficientFamilies = kAllCutBits & ~(MIPCUT_COEF | MIPCUT_GCD);
+  struct Case {
+    const char* name;
+    int32_t mode;
+    int32_t cut_level;
+    int32_t stop_after_strong;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"a strong cut skips the strong implication turn", 2, kAllCutBits, 0,
+       {"knapsack cover", "lifted cover", "lattice", "rounding", "coefficient reduction", "gcd"}},
+      {"and, when the caller stops after strong cuts, the coefficient families", 2, kAllCutBits,
+       1, {"knapsack cover", "lifted cover", "lattice", "rounding"}},
+      {"a cut of violation 0.5 from the last family run skips the late turn", 1,
+       kNoCoefficientFamilies, 0, {"knapsack cover", "lifted cover", "lattice", "rounding"}},
+      // The violation that counts is the last run's: the coefficient
+      // families after the rounding found nothing, so the late turn runs.
+      {"a good cut before the last family run does not skip the late turn", 1, kAllCutBits, 0,
+       {"knapsack cover", "lifted cover", "lattice", "rounding", "coefficient reduction", "gcd",
+        "implication, late turn"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubTable t(keep);
+    g_takes = "rounding";
+    EXPECT_EQ(dispatch(c.mode, c.cut_level, c.stop_after_strong), c.want);
+  }
+}
+
+// Two rows of one tag must give it one pool code, score factor and counters,
+// or the first row found would decide for both; every run stage row has its
+// function and every tag-only row none.
+TEST(CutFamilyTable, RowsAgree) {
+  const CutFamilyTable t = divbandb_default_cut_family_table();
+  for (int32_t i = 0; i < t.count; ++i) {
+    const CutFamilyRow& a = t.rows[i];
+    SCOPED_TRACE(a.name);
+    EXPECT_EQ(a.run == nullptr, a.stage == CUT_STAGE_ELSEWHERE);
+    EXPECT_EQ(a.code != 0, a.stage == CUT_STAGE_INTEGER_ROW);
+    if (a.tag == nullptr) continue;
+    EXPECT_LT(std::strlen(a.tag), sizeof(BestCutSlot{}.tag));
+    const CutFamilyRow* first = divbandb_cut_family_by_tag(a.tag);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->pool_code, a.pool_code);
+    EXPECT_EQ(first->score_factor, a.score_factor);
+    EXPECT_EQ(first->counter, a.counter);
+    EXPECT_EQ(first->basis_counter, a.basis_counter);
+    EXPECT_EQ(divbandb_cut_type_code(a.tag), a.pool_code);
+  }
+  EXPECT_EQ(divbandb_cut_family_by_tag("NONE"), nullptr);
+  EXPECT_EQ(divbandb_cut_type_code(nullptr), 0);
+}
+
+}  // namespace
