@@ -895,7 +895,12 @@ int spx_primal_monitor(SimplexWork* w) {
 // ---------------------------------------------------------------------------
 // Drivers
 
-int spx_primal(SimplexWork* w) {
+namespace {
+
+int two_phases(SimplexWork* w);
+
+// One run of the composite method from the current basis.
+int primal_run(SimplexWork* w) {
   PrimalRun run{};
   run.savedPtval = w->stepTol;
   run.savedBigM = w->bigM;
@@ -940,7 +945,40 @@ int spx_primal(SimplexWork* w) {
   return end_run(w, run);
 }
 
+}  // namespace
+
+// A run that gave up because its costs still outweigh bigM at its limit has
+// learnt nothing of feasibility: its basis proves no infeasibility and its
+// unblocked direction need not be a ray of the LP. The two phases settle it
+// from the basis at hand: the feasibility phase finds a point or a basis
+// that proves infeasibility, and the costs then take over from the point.
+int spx_primal(SimplexWork* w) {
+  w->bigMExhausted = 0;
+  const int rc = primal_run(w);
+  // An infeasible verdict that stands has its proof (end_run); one without
+  // is handed over as 7.
+  if (rc != SPX_RUN_DONE || w->bigMExhausted == 0 || w->feasibilityPhase != 0 ||
+      w->workStatus != SPX_STATUS_SWITCH_METHOD) {
+    return rc;
+  }
+  if (w->printLevel > 0) spx_log("\nbigM at its limit: feasibility phase.\n");
+  w->workStatus = SPX_STATUS_RUNNING;
+  return spx_primal_two_phase(w);
+}
+
 int spx_primal_two_phase(SimplexWork* w) {
+  const int32_t outer = w->feasibilityPhase;
+  w->feasibilityPhase = 1;
+  const int rc = two_phases(w);
+  w->feasibilityPhase = outer;
+  return rc;
+}
+
+namespace {
+
+// Phase 1 on the bare infeasibility (no costs, bigM 1), then phase 2 from
+// its point.
+int two_phases(SimplexWork* w) {
   const int32_t n = w->numCols;
   double* costs = nullptr;
   if (mem_malloc(&costs, static_cast<int64_t>(w->numRows) + n + 1) != 0) {
@@ -983,3 +1021,5 @@ int spx_primal_two_phase(SimplexWork* w) {
   w->bigM = savedBigM;
   return rc;
 }
+
+}  // namespace

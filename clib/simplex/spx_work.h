@@ -306,6 +306,8 @@ struct SimplexWork {
 
   // Perturbation extras.
   int32_t perturbCount;      // primal perturbations started or restarted
+  int32_t bigMExhausted;     // the primal's costs still outweigh bigM, which is at its limit
+  int32_t feasibilityPhase;  // the primal runs its two phases: no second feasibility phase
   int32_t randomRatio;       // ratio tests break ties at random
   int32_t bigShiftCount;     // basic variables whose cost shift exceeds optTol / 100
 
@@ -747,8 +749,13 @@ void spx_compute_reduced_costs(int32_t numCols, int32_t numRows, const double* c
 int spx_primal_check_optimal(SimplexWork* work);
 // The bigM weight test of an infeasible basis without improving variables:
 // raises bigM and sets workStatus 5 (restart), returning 0, while the costs
-// allow it; otherwise sets workStatus failStatus and returns 1.
+// allow it; otherwise sets workStatus failStatus and returns 1. When the
+// costs still outweigh bigM at its limit, bigMExhausted records that the
+// basis proves nothing, and spx_primal settles the LP by its two phases.
 int spx_primal_weight_test(SimplexWork* work, int32_t failStatus);
+// Records a give-up of an infeasible run whose costs still outweigh bigM at
+// its limit (the weight test, the unblocked ratio test).
+void spx_primal_note_big_m_limit(SimplexWork* work);
 // Whether the basis proves an infeasible primal run: the duals of the costs
 // -1 on basic variables below their lower bound, +1 above their upper bound
 // and 0 elsewhere, taken as row weights, prove it (spx_rows_prove_infeasible).

@@ -185,6 +185,16 @@ Lp lp_degenerate() {
   return lp;
 }
 
+// min 1e9 x1 + 1e9 x2, 5e-7 x1 + x2 >= 1, x2 <= 0.5: 1e15 + 5e8 at
+// (1e6, 0.5). bigM (1e15, at its limit) is half the weight x1 would need:
+// once x2 is at its bound no column improves the weighted infeasibility,
+// yet the slack basis proves nothing (x1 has no upper bound).
+Lp lp_costs_outweigh_big_m() {
+  Lp lp;
+  lp.row('G', 1).col(1e9, 0, INF, {{0, 5e-7}}).col(1e9, 0, 0.5, {{0, 1}});
+  return lp;
+}
+
 struct RunCase {
   const char* name;
   Lp (*build)();
@@ -201,6 +211,7 @@ TEST_F(PrimalStepTest, SolvesSmallLpsToTheirStatus) {
       {"optimal at start", lp_optimal_at_start, SPX_STATUS_OPTIMAL, 8.0},
       {"infeasible", lp_infeasible, SPX_STATUS_PRIMAL_INFEASIBLE, 0.0},
       {"unbounded", lp_unbounded, SPX_STATUS_UNBOUNDED, 0.0},
+      {"costs outweigh bigM", lp_costs_outweigh_big_m, SPX_STATUS_OPTIMAL, 1e15 + 5e8},
   };
   for (bool twoPhase : {false, true}) {
     for (const RunCase& c : cases) {
