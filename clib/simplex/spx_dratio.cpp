@@ -693,7 +693,7 @@ void no_row_phase2(SimplexWork* w, int32_t u) {
   if (w->candRebuildsLeft < 0) {
     w->wfact = kRefacRebuildsExhausted;
   } else if (u == 0 && !perturbed) {
-    w->workStatus = w->npinf == 0 ? SPX_STATUS_OPTIMAL : SPX_STATUS_PRIMAL_INFEASIBLE;
+    w->workStatus = w->npinf == 0 ? SPX_STATUS_OPTIMAL : spx_dual_infeasible_verdict(w);
   } else if (u == 0) {
     w->wfact = kRefacFreshFactor;
     say_ending(w, 0, kRefacFreshFactor, w->rowCandCount);
@@ -1337,7 +1337,8 @@ int spx_dual_minratio2(SimplexWork* work, double theta, int32_t count) {
   const int32_t u = spx_update_count(w);
   if (slope < -w->feasTol) {
     if (u == 0) {
-      w->workStatus = SPX_STATUS_PRIMAL_INFEASIBLE;
+      w->workStatus =
+          row_proves_infeasible(w) ? SPX_STATUS_PRIMAL_INFEASIBLE : SPX_STATUS_SWITCH_METHOD;
     } else {
       w->wfact = kRefacFreshFactor;
     }

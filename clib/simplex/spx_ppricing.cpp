@@ -570,27 +570,17 @@ void spx_primal_note_big_m_limit(SimplexWork* w) {
 
 bool spx_primal_infeasibility_proved(SimplexWork* w) {
   const int32_t m = w->numRows;
-  SpxVector* in = &w->btranIn;
-  int32_t count = 0;
+  std::vector<int32_t> position;
+  std::vector<double> weight;
   for (int32_t i = 0; i < m; ++i) {
     const char mark = w->basicMark[i];
     if (mark != 'B' && mark != 'A') continue;
-    in->index[count] = i;
-    in->value[count] = mark == 'B' ? -1.0 : 1.0;
-    ++count;
+    position.push_back(i);
+    weight.push_back(mark == 'B' ? -1.0 : 1.0);
   }
-  if (count == 0) return false;  // no infeasible basic variable: nothing proved
-  in->count = count;
-  std::vector<double> y(static_cast<size_t>(m), 0.0);
-  const int rc = btran_and_take(w, in, &w->btranOut, [&](const SpxVector& out) {
-    if (out.count < 0) {
-      std::copy(out.value, out.value + m, y.begin());
-    } else {
-      for (int32_t k = 0; k < out.count; ++k) y[out.index[k]] = out.value[k];
-    }
-  });
-  if (rc != 0) return false;
-  return spx_rows_prove_infeasible(w, y.data());
+  // No infeasible basic variable: nothing proved.
+  return spx_positions_prove_infeasible(w, position.data(), weight.data(),
+                                        static_cast<int32_t>(position.size()));
 }
 
 int spx_primal_price_all(SimplexWork* w) {

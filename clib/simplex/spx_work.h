@@ -772,6 +772,29 @@ bool spx_primal_infeasibility_proved(SimplexWork* work);
 // allows, in the model's units. Infinite and artificial bounds leave their
 // side open.
 bool spx_rows_prove_infeasible(const SimplexWork* work, const double* y);
+// Whether the rows of the basis inverse at the given basis positions, with
+// the given weights, prove infeasibility (BTRAN with the current factor,
+// then spx_rows_prove_infeasible). False when the factor cannot solve.
+bool spx_positions_prove_infeasible(SimplexWork* work, const int32_t* position,
+                                    const double* weight, int32_t count);
+// Whether a dual basis proves the LP infeasible: the rows of the basis
+// inverse at its infeasible positions (weight -1 below the lower bound, +1
+// above the upper bound), taken together, else one at a time.
+bool spx_dual_basis_proves_infeasible(SimplexWork* work);
+// The dual's verdict on an infeasible basis without a leaving row on a
+// fresh factor: 3 with the proof above, else 7 (the primal takes over).
+int32_t spx_dual_infeasible_verdict(SimplexWork* work);
+// Whether the direction d (by variable, numCols + numRows entries, scaled
+// LP) is a ray along which the objective falls without end: A d = 0 on
+// every row within rounding, each component toward an open side of its box
+// (bounds at bndInf or beyond count as open), c^T d < 0. Components that are
+// rounding beside the largest one are set to 0 in d.
+bool spx_ray_proves_unbounded(const SimplexWork* work, double* d);
+// Whether an "unbounded" verdict of a feasible primal run stands: the
+// entering variable's direction, else that of another nonbasic variable
+// whose reduced cost calls for it, solved with the current factor, is a
+// ray (spx_ray_proves_unbounded).
+bool spx_primal_unboundedness_proved(SimplexWork* work);
 // Per-iteration choices of the candidate-list variants 1, 2 and 3: set
 // enterVar (-1 none) and enterDecrease and return the choice's reduced cost
 // d (its true sign; 0 without a choice). *fullScanDone records whether the
