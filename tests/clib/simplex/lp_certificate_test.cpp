@@ -121,7 +121,28 @@ INSTANTIATE_TEST_SUITE_P(Coefficients, TinyCoefficientRow,
                                            RowCase{1e-6, -1e-3}, RowCase{1e-9, -1e-6},
                                            RowCase{1e-5, -1.0}, RowCase{1e-3, -5.0},
                                            RowCase{1.0, -2.0}, RowCase{1e-8, 1e-6},
-                                           RowCase{1e-8, 0.0}));
+                                           RowCase{1e-8, 0.0}, RowCase{2e-8, -1e-6},
+                                           RowCase{5e-9, -1e-6}, RowCase{1e-10, -1e-6},
+                                           RowCase{1e-12, -1e-3}, RowCase{1e-8, -1e2},
+                                           RowCase{3e-8, -7e-5}));
+
+class TinyCoefficientRowWithoutPoint : public ::testing::TestWithParam<RowCase> {};
+
+// With a < 0 the row reads x0 + |a| x1 = rhs < 0, which no x >= 0 meets,
+// however small |a|: the certificate must not lose a real proof among the
+// tiny coefficients either.
+TEST_P(TinyCoefficientRowWithoutPoint, EveryMethodReportsInfeasible) {
+  const RowCase& c = GetParam();
+  for_every_solve(tiny_coefficient_row(c.a, c.rhs), [](const Outcome& out) {
+    EXPECT_EQ(out.rc, 0);
+    EXPECT_EQ(out.status, QV_STATUS_INFEASIBLE);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Coefficients, TinyCoefficientRowWithoutPoint,
+                         ::testing::Values(RowCase{-1e-8, -1e-6}, RowCase{-1e-8, -1.0},
+                                           RowCase{-1e-6, -1e-3}, RowCase{-1e-10, -1e-6},
+                                           RowCase{-1.0, -2.0}));
 
 // min -x - y; x - y <= 1; x, y >= 0: y grows without bound along (1, 1).
 Lp unbounded_lp() {
