@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_vector.h"
@@ -117,6 +118,19 @@ bool spx_rows_prove_infeasible(const SimplexWork* w, const double* y) {
   return false;
 }
 
+bool spx_rows_certify_infeasible(SimplexWork* w, const double* y) {
+  if (!spx_rows_prove_infeasible(w, y)) return false;
+  const int32_t m = w->numRows;
+  if (w->proofWeights == nullptr && mem_calloc(&w->proofWeights, static_cast<int64_t>(m) + 1) != 0) {
+    return true;  // the verdict stands; only its weights are not kept
+  }
+  for (int32_t i = 0; i < m; ++i) {
+    w->proofWeights[i] = w->rowScale != nullptr ? y[i] * w->rowScale[i] : y[i];
+  }
+  w->proofHeld = 1;
+  return true;
+}
+
 bool spx_positions_prove_infeasible(SimplexWork* w, const int32_t* position,
                                     const double* weight, int32_t count) {
   const int32_t m = w->numRows;
@@ -136,7 +150,7 @@ bool spx_positions_prove_infeasible(SimplexWork* w, const int32_t* position,
       } else {
         for (int32_t k = 0; k < out.count; ++k) y[out.index[k]] = out.value[k];
       }
-      proved = spx_rows_prove_infeasible(w, y.data());
+      proved = spx_rows_certify_infeasible(w, y.data());
     }
   }
   spx_vector_release(&in);

@@ -649,6 +649,7 @@ int spx_dual_setup(SimplexWork* w, const int32_t* status) {
 }
 
 int spx_dual_simplex(SimplexWork* w) {
+  w->proofHeld = 0;
   if (w == nullptr || lp_block(w) == nullptr) return SPX_RUN_FAILED;
 
   const DualRun outer = tRun;

@@ -1030,6 +1030,7 @@ int primal_run(SimplexWork* w) {
 // that proves infeasibility, and the costs then take over from the point.
 int spx_primal(SimplexWork* w) {
   w->bigMExhausted = 0;
+  w->proofHeld = 0;
   const int rc = primal_run(w);
   // An infeasible verdict that stands has its proof (end_run); one without
   // is handed over as 7.

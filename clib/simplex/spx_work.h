@@ -307,6 +307,8 @@ struct SimplexWork {
   // Perturbation extras.
   int32_t perturbCount;      // primal perturbations started or restarted
   int32_t bigMExhausted;     // the primal's costs still outweigh bigM, which is at its limit
+  double* proofWeights;      // m row weights (model's units) of the last infeasibility proof
+  int32_t proofHeld;         // 1 while proofWeights prove the verdict of the current run
   int32_t feasibilityPhase;  // the primal runs its two phases: no second feasibility phase
   int32_t randomRatio;       // ratio tests break ties at random
   int32_t bigShiftCount;     // basic variables whose cost shift exceeds optTol / 100
@@ -772,6 +774,9 @@ bool spx_primal_infeasibility_proved(SimplexWork* work);
 // allows, in the model's units. Infinite and artificial bounds leave their
 // side open.
 bool spx_rows_prove_infeasible(const SimplexWork* work, const double* y);
+// The same, keeping y (in the model's units) as the proof of the run's
+// verdict when it proves infeasibility.
+bool spx_rows_certify_infeasible(SimplexWork* work, const double* y);
 // Whether the rows of the basis inverse at the given basis positions, with
 // the given weights, prove infeasibility (BTRAN with the current factor,
 // then spx_rows_prove_infeasible). False when the factor cannot solve.
