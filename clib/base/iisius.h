@@ -159,6 +159,14 @@ int iis_test_feasible(QuorvModel* model, IisWorkRecord* w);
 // on. After an infeasible solve the simplex keeps no certificate of the
 // infeasibility, and rows of zero dual value may still be needed.
 bool iis_duals_meaningful(const IisWorkRecord* w);
+// What the sensitivity filters read of the last sub-solve, per row of the
+// model (m entries): the magnitudes of the row duals when the solve ended
+// solved; under IIS_NORM_ONE_ORG and IIS_NORM_ONE_BND, where the tests end
+// infeasible, the magnitudes of the row weights that proved the LP
+// infeasible. A row whose value is at most *tol plays no part in the
+// solve's answer. False when the solve left nothing to read.
+bool iis_row_sensitivities(QuorvModel* model, const IisWorkRecord* w, std::vector<double>* values,
+                           double* tol);
 
 int iis_find_sufficient_rows(QuorvModel* model, IisWorkRecord* w, int* nSufRows, int* nIisRows,
                              int* rowList, int* nSufBnds, int* nIisBnds);

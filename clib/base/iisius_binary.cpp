@@ -222,19 +222,19 @@ int sensitivity_delete(QuorvModel* model, IisWorkRecord* w, int row,
   return holds(w->treeDeleted, row) ? QVERR_OK : QVERR_INTERNAL;
 }
 
-// The rows of zero dual value in the last sub-solve leave the search, unless
-// every row has a zero dual value (the solve then tells nothing).
+// The rows of zero dual value in the last sub-solve (of zero weight in the
+// proof of an infeasible one) leave the search, unless every row has a zero
+// value (the solve then tells nothing).
 int sensitivity_pass(QuorvModel* model, IisWorkRecord* w, const std::vector<AvlTree*>& trees) {
   const int m = w->m;
-  if (!iis_duals_meaningful(w)) return QVERR_OK;
-  std::vector<double> duals(static_cast<size_t>(model->numRows) + 1, 0.0);
-  if (QVgetDualSolution(model, duals.data()) != 0) return QVERR_OK;
-  const double tol = w->feasTol;
+  std::vector<double> values;
+  double tol = 0.0;
+  if (!iis_row_sensitivities(model, w, &values, &tol)) return QVERR_OK;
   bool anyNonzero = false;
-  for (int i = 0; i < m && !anyNonzero; ++i) anyNonzero = std::fabs(duals[i]) > tol;
+  for (int i = 0; i < m && !anyNonzero; ++i) anyNonzero = values[i] > tol;
   if (!anyNonzero) return QVERR_OK;
   for (int i = 0; i < m; ++i) {
-    if (std::fabs(duals[i]) > tol) continue;
+    if (values[i] > tol) continue;
     const int rc = sensitivity_delete(model, w, i, trees);
     if (rc != 0) return rc;
   }

@@ -53,11 +53,13 @@ int row_norm_pass(QuorvModel* model, IisWorkRecord* w, int start, int* count) {
 }
 
 // Switches off every undecided row whose dual value is zero within the
-// tolerance: the elastic model's optimum does not depend on it.
+// tolerance: the elastic model's optimum does not depend on it. Under the
+// norms whose tests end infeasible, the row weights of the proof take the
+// duals' place: a row of zero weight plays no part in the infeasibility.
 int row_sensitivity_pass(QuorvModel* model, IisWorkRecord* w, int start, int* dropped) {
   IisResult* r = iis_result_of(model);
   const int m = w->m, n = w->n;
-  const double tol = lp_feastol(model);
+  double tol = lp_feastol(model);
   int code = QVERR_OK;
   int normCount = 0;
   if (w->norm == IIS_NORM_INF_OBJ) code = row_norm_pass(model, w, start, &normCount);
@@ -65,13 +67,21 @@ int row_sensitivity_pass(QuorvModel* model, IisWorkRecord* w, int start, int* dr
     *dropped += normCount;
     return code;
   }
-  std::vector<double> duals(static_cast<size_t>(model->numRows), 0.0);
+  // Row duals of a solved test, or the row weights proving an infeasible
+  // one; reduced costs only with the duals.
+  std::vector<double> duals;
   std::vector<double> redcosts(static_cast<size_t>(model->numCols), 0.0);
-  if (!iis_duals_meaningful(w) || QVgetDualSolution(model, duals.data()) != 0) {
+  const bool solved = iis_duals_meaningful(w);
+  double valueTol = tol;
+  if (!iis_row_sensitivities(model, w, &duals, &valueTol)) {
     *dropped += normCount;
     return QVERR_OK;
   }
-  QVgetReducedCosts(model, redcosts.data());
+  if (solved) {
+    QVgetReducedCosts(model, redcosts.data());
+  } else {
+    tol = valueTol;
+  }
 
   auto pass = [&](bool second, int* count) -> int {
     for (int p = start; p < m; ++p) {

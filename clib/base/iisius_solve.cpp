@@ -5,12 +5,18 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clib/simplex/spx_work.h"
+#include "clib/simplex/spx_work_link.h"
 #include "iisius.h"
 #include "model.h"
 #include "qverr.h"
 #include "quorv.h"
 
 namespace {
+
+// Row weights of an infeasibility proof below this share of the largest are
+// rounding: the proof does not rest on their rows.
+constexpr double kRayWeightShare = 1e-9;
 
 int set_obj(QuorvModel* model, int col, double v) { return QVmodifyObjective(model, 1, &col, &v); }
 int set_upper(QuorvModel* model, int col, double v) {
@@ -188,6 +194,34 @@ int iis_switch_row(QuorvModel* model, IisWorkRecord* w, int row, bool on) {
 
 bool iis_duals_meaningful(const IisWorkRecord* w) {
   return w->lastStatus == 1 || w->lastStatus == 2;
+}
+
+bool iis_row_sensitivities(QuorvModel* model, const IisWorkRecord* w, std::vector<double>* values,
+                           double* tol) {
+  const int m = w->m;
+  values->assign(static_cast<size_t>(std::max(model->numRows, m)) + 1, 0.0);
+  if (iis_duals_meaningful(w)) {
+    if (QVgetDualSolution(model, values->data()) != 0) return false;
+    for (double& v : *values) v = std::fabs(v);
+    *tol = w->feasTol;
+    return true;
+  }
+  const bool rayNorm = w->norm == IIS_NORM_ONE_ORG || w->norm == IIS_NORM_ONE_BND;
+  if (!rayNorm || w->lastStatus != QV_STATUS_INFEASIBLE || w->hasInt || w->hasNlp) return false;
+  const SimplexWork* work = model->spxWork;
+  if (work == nullptr || work->numRows != model->numRows || model->numRows < m) return false;
+  const double* y = spx_work_infeasibility_proof(work);
+  if (y == nullptr) return false;
+  // The weights have no scale of their own: rounding is judged against the
+  // largest.
+  double largest = 0.0;
+  for (int i = 0; i < m; ++i) {
+    (*values)[i] = std::fabs(y[i]);
+    largest = std::max(largest, (*values)[i]);
+  }
+  if (!(largest > 0.0)) return false;
+  *tol = kRayWeightShare * largest;
+  return true;
 }
 
 int iis_test_feasible(QuorvModel* model, IisWorkRecord* w) {

@@ -349,7 +349,7 @@ void look_back(SimplexWork* w, int32_t at) {
 // tolerance cannot enter the basis, yet on a wide or unbounded variable they
 // may still close the gap (a tiny coefficient against a huge one); the row
 // then proves nothing and the primal takes over.
-bool row_proves_infeasible(const SimplexWork* w) {
+bool row_proves_infeasible(SimplexWork* w) {
   const int32_t m = w->numRows;
   const SpxVector& rho = w->vecB;
   std::vector<double> y(static_cast<size_t>(m), 0.0);
@@ -358,7 +358,7 @@ bool row_proves_infeasible(const SimplexWork* w) {
   } else {
     for (int32_t k = 0; k < rho.count; ++k) y[rho.index[k]] = rho.value[k];
   }
-  return spx_rows_prove_infeasible(w, y.data());
+  return spx_rows_certify_infeasible(w, y.data());
 }
 
 // No entering variable in dual phases 0 to 2: a fresh factor decides; on a
@@ -693,7 +693,7 @@ void no_row_phase2(SimplexWork* w, int32_t u) {
   if (w->candRebuildsLeft < 0) {
     w->wfact = kRefacRebuildsExhausted;
   } else if (u == 0 && !perturbed) {
-    w->workStatus = w->npinf == 0 ? SPX_STATUS_OPTIMAL : SPX_STATUS_PRIMAL_INFEASIBLE;
+    w->workStatus = w->npinf == 0 ? SPX_STATUS_OPTIMAL : spx_dual_infeasible_verdict(w);
   } else if (u == 0) {
     w->wfact = kRefacFreshFactor;
     say_ending(w, 0, kRefacFreshFactor, w->rowCandCount);
@@ -1337,7 +1337,8 @@ int spx_dual_minratio2(SimplexWork* work, double theta, int32_t count) {
   const int32_t u = spx_update_count(w);
   if (slope < -w->feasTol) {
     if (u == 0) {
-      w->workStatus = SPX_STATUS_PRIMAL_INFEASIBLE;
+      w->workStatus =
+          row_proves_infeasible(w) ? SPX_STATUS_PRIMAL_INFEASIBLE : SPX_STATUS_SWITCH_METHOD;
     } else {
       w->wfact = kRefacFreshFactor;
     }

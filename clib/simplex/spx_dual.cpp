@@ -649,6 +649,7 @@ int spx_dual_setup(SimplexWork* w, const int32_t* status) {
 }
 
 int spx_dual_simplex(SimplexWork* w) {
+  w->proofHeld = 0;
   if (w == nullptr || lp_block(w) == nullptr) return SPX_RUN_FAILED;
 
   const DualRun outer = tRun;
@@ -714,7 +715,7 @@ int check_terminate(SimplexWork* w, double entryCeps) {
       } else if (w->ndual != 0) {
         w->workStatus = SPX_STATUS_DUAL_INFEASIBLE;
       } else if (w->npinf != 0) {
-        w->workStatus = SPX_STATUS_PRIMAL_INFEASIBLE;
+        w->workStatus = spx_dual_infeasible_verdict(w);
       } else {
         w->workStatus = SPX_STATUS_OPTIMAL;
       }
@@ -785,7 +786,7 @@ int spx_check_terminate_composite(SimplexWork* w, double entryCeps) {
       if (w->ndual != 0) {
         w->workStatus = SPX_STATUS_SWITCH_METHOD;
       } else if (w->npinf != 0) {
-        w->workStatus = SPX_STATUS_PRIMAL_INFEASIBLE;
+        w->workStatus = spx_dual_infeasible_verdict(w);
       } else {
         w->workStatus = SPX_STATUS_OPTIMAL;
       }

@@ -478,12 +478,22 @@ void end_perturbation(SimplexWork* w) {
   w->wfact = kReasonPerturbationEnd;
 }
 
+// Whether the costs outweigh the infeasibility term so much that a basis
+// without improving variables says nothing of feasibility.
+bool costs_outweigh_big_m(const SimplexWork* w) {
+  const double g = w->optTol * w->bigM;
+  return w->maxAbsCost > g / 10.0 || (w->bigM < kBigMCostTest && w->maxAbsCost > g / 100.0);
+}
+
 // Whether the weight test may still raise bigM, and the raise.
 bool weight_raise_allowed(const SimplexWork* w) {
-  const double g = w->optTol * w->bigM;
-  const bool costsCall =
-      w->maxAbsCost > g / 10.0 || (w->bigM < kBigMCostTest && w->maxAbsCost > g / 100.0);
-  return costsCall && w->bigM < kBigMMedium;
+  return costs_outweigh_big_m(w) && w->bigM < kBigMMedium;
+}
+
+// The weight test's end without a raise.
+void weight_test_fails(SimplexWork* w, int32_t failStatus) {
+  if (costs_outweigh_big_m(w)) spx_primal_note_big_m_limit(w);
+  w->workStatus = failStatus;
 }
 
 void weight_raise(SimplexWork* w) {
@@ -550,33 +560,27 @@ int spx_primal_weight_test(SimplexWork* w, int32_t failStatus) {
     weight_raise(w);
     return 0;
   }
-  w->workStatus = failStatus;
+  weight_test_fails(w, failStatus);
   return 1;
+}
+
+void spx_primal_note_big_m_limit(SimplexWork* w) {
+  if (w->npinf > 0) w->bigMExhausted = 1;
 }
 
 bool spx_primal_infeasibility_proved(SimplexWork* w) {
   const int32_t m = w->numRows;
-  SpxVector* in = &w->btranIn;
-  int32_t count = 0;
+  std::vector<int32_t> position;
+  std::vector<double> weight;
   for (int32_t i = 0; i < m; ++i) {
     const char mark = w->basicMark[i];
     if (mark != 'B' && mark != 'A') continue;
-    in->index[count] = i;
-    in->value[count] = mark == 'B' ? -1.0 : 1.0;
-    ++count;
+    position.push_back(i);
+    weight.push_back(mark == 'B' ? -1.0 : 1.0);
   }
-  if (count == 0) return false;  // no infeasible basic variable: nothing proved
-  in->count = count;
-  std::vector<double> y(static_cast<size_t>(m), 0.0);
-  const int rc = btran_and_take(w, in, &w->btranOut, [&](const SpxVector& out) {
-    if (out.count < 0) {
-      std::copy(out.value, out.value + m, y.begin());
-    } else {
-      for (int32_t k = 0; k < out.count; ++k) y[out.index[k]] = out.value[k];
-    }
-  });
-  if (rc != 0) return false;
-  return spx_rows_prove_infeasible(w, y.data());
+  // No infeasible basic variable: nothing proved.
+  return spx_positions_prove_infeasible(w, position.data(), weight.data(),
+                                        static_cast<int32_t>(position.size()));
 }
 
 int spx_primal_price_all(SimplexWork* w) {
@@ -665,7 +669,11 @@ int spx_primal_check_optimal(SimplexWork* w) {
       return 0;
     }
     if (!updates) {
-      w->workStatus = infeasible ? SPX_STATUS_PRIMAL_INFEASIBLE : SPX_STATUS_OPTIMAL;
+      if (infeasible) {
+        weight_test_fails(w, SPX_STATUS_PRIMAL_INFEASIBLE);
+      } else {
+        w->workStatus = SPX_STATUS_OPTIMAL;
+      }
       return 1;
     }
     w->wfact = infeasible ? kReasonRecompute : kReasonOptimalCandidate;

@@ -188,7 +188,7 @@ int32_t collect_candidates(int32_t numRows, const SpxVector* alpha, double pivTo
 
 // The weight increase of an infeasible run whose candidates all went
 // unblocked (workStatus 5 asks the driver to restart), or 7 when bigM is at
-// its end.
+// its end (the driver then runs its feasibility phase).
 int raise_big_m_or_give_up(SimplexWork* w) {
   if (w->bigM < kBigMTimes1000Below) {
     w->bigM *= 1000.0;
@@ -197,6 +197,7 @@ int raise_big_m_or_give_up(SimplexWork* w) {
   } else if (w->bigM < kBigMTimes10Below) {
     w->bigM *= 10.0;
   } else {
+    spx_primal_note_big_m_limit(w);
     w->workStatus = SPX_STATUS_SWITCH_METHOD;
     return kIterFinal;
   }

@@ -16,6 +16,7 @@
 // Messages go to standard output; nothing is printed at print level 0.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
@@ -645,6 +646,15 @@ int end_run(SimplexWork* w, PrimalRun& run) {
     }
   }
 
+  // Nor does an unbounded verdict stand without a ray.
+  if (w->workStatus == SPX_STATUS_UNBOUNDED && !spx_primal_unboundedness_proved(w)) {
+    w->workStatus = SPX_STATUS_SWITCH_METHOD;
+    w->dpSwitch += 1;
+    if (w->printLevel > 0) {
+      spx_log("\nNo ray proves unboundedness. stat=%d\n", SPX_STATUS_SWITCH_METHOD);
+    }
+  }
+
   if (w->workStatus != SPX_STATUS_SWITCH_METHOD && w->duals != nullptr) {
     for (int32_t i = 0; i < w->numRows; ++i) w->dValues[n + i] = w->duals[i];
   }
@@ -686,6 +696,72 @@ int end_run(SimplexWork* w, PrimalRun& run) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The ray of an unbounded verdict
+
+namespace {
+
+// The direction of nonbasic variable q moving by +1 (sign -1: by -1): the
+// basic variables follow by -sign B^-1 a_q. False when the factor cannot
+// solve.
+bool direction_of(SimplexWork* w, int32_t q, double sign, std::vector<double>& d) {
+  const int32_t m = w->numRows;
+  std::fill(d.begin(), d.end(), 0.0);
+  SpxVector* out = &w->btranOut;
+  if (spx_ftran(w, spx_column_input(w, q), out, 1) != 0) return false;
+  auto take = [&](int32_t p, double a) { d[w->basisHead[p]] = -sign * a; };
+  if (out->count < 0) {
+    for (int32_t p = 0; p < m; ++p) take(p, out->value[p]);
+  } else {
+    for (int32_t k = 0; k < out->count; ++k) take(out->index[k], out->value[k]);
+  }
+  d[q] = sign;
+  return true;
+}
+
+// Whether q moving in the way `sign` gives is a ray.
+bool ray_along(SimplexWork* w, int32_t q, double sign, std::vector<double>& d) {
+  return direction_of(w, q, sign, d) && spx_ray_proves_unbounded(w, d.data());
+}
+
+// The ways a nonbasic variable may move from where it is.
+bool try_variable(SimplexWork* w, int32_t q, std::vector<double>& d) {
+  const int32_t st = w->basisStatus[q];
+  if (st == SPX_AT_LOWER) return ray_along(w, q, 1.0, d);
+  if (st == SPX_AT_UPPER) return ray_along(w, q, -1.0, d);
+  if (st == SPX_FREE_AT_ZERO) return ray_along(w, q, 1.0, d) || ray_along(w, q, -1.0, d);
+  return false;
+}
+
+}  // namespace
+
+bool spx_primal_unboundedness_proved(SimplexWork* w) {
+  if (w->npinf > 0 || w->lu == nullptr) return false;
+  const int32_t numVar = w->numCols + w->numRows;
+  std::vector<double> d(static_cast<size_t>(numVar), 0.0);
+  const int32_t q = w->enterVar;
+  if (q >= 0 && q < numVar && w->basisStatus[q] < 0) {
+    const double sign = w->enterDecrease != 0 ? -1.0 : 1.0;
+    if (w->basisStatus[q] == SPX_FREE_AT_ZERO || w->basisStatus[q] == SPX_AT_LOWER ||
+        w->basisStatus[q] == SPX_AT_UPPER) {
+      if (ray_along(w, q, sign, d)) return true;
+    }
+  }
+  // The verdict may rest on a variable other than the last choice (every
+  // candidate went unblocked, a repeated empty step): those whose reduced
+  // cost asks them to move are tried.
+  for (int32_t j = 0; j < numVar; ++j) {
+    if (j == q || w->basisStatus[j] >= 0) continue;
+    const double dj = w->dValues[j];
+    const int32_t st = w->basisStatus[j];
+    const bool calls = (st == SPX_AT_LOWER && dj < -w->optTol) ||
+                       (st == SPX_AT_UPPER && dj > w->optTol) ||
+                       (st == SPX_FREE_AT_ZERO && std::fabs(dj) > w->optTol);
+    if (calls && try_variable(w, j, d)) return true;
+  }
+  return false;
+}
 
 // ---------------------------------------------------------------------------
 // Steps of a loop turn
@@ -895,7 +971,12 @@ int spx_primal_monitor(SimplexWork* w) {
 // ---------------------------------------------------------------------------
 // Drivers
 
-int spx_primal(SimplexWork* w) {
+namespace {
+
+int two_phases(SimplexWork* w);
+
+// One run of the composite method from the current basis.
+int primal_run(SimplexWork* w) {
   PrimalRun run{};
   run.savedPtval = w->stepTol;
   run.savedBigM = w->bigM;
@@ -940,7 +1021,41 @@ int spx_primal(SimplexWork* w) {
   return end_run(w, run);
 }
 
+}  // namespace
+
+// A run that gave up because its costs still outweigh bigM at its limit has
+// learnt nothing of feasibility: its basis proves no infeasibility and its
+// unblocked direction need not be a ray of the LP. The two phases settle it
+// from the basis at hand: the feasibility phase finds a point or a basis
+// that proves infeasibility, and the costs then take over from the point.
+int spx_primal(SimplexWork* w) {
+  w->bigMExhausted = 0;
+  w->proofHeld = 0;
+  const int rc = primal_run(w);
+  // An infeasible verdict that stands has its proof (end_run); one without
+  // is handed over as 7.
+  if (rc != SPX_RUN_DONE || w->bigMExhausted == 0 || w->feasibilityPhase != 0 ||
+      w->workStatus != SPX_STATUS_SWITCH_METHOD) {
+    return rc;
+  }
+  if (w->printLevel > 0) spx_log("\nbigM at its limit: feasibility phase.\n");
+  w->workStatus = SPX_STATUS_RUNNING;
+  return spx_primal_two_phase(w);
+}
+
 int spx_primal_two_phase(SimplexWork* w) {
+  const int32_t outer = w->feasibilityPhase;
+  w->feasibilityPhase = 1;
+  const int rc = two_phases(w);
+  w->feasibilityPhase = outer;
+  return rc;
+}
+
+namespace {
+
+// Phase 1 on the bare infeasibility (no costs, bigM 1), then phase 2 from
+// its point.
+int two_phases(SimplexWork* w) {
   const int32_t n = w->numCols;
   double* costs = nullptr;
   if (mem_malloc(&costs, static_cast<int64_t>(w->numRows) + n + 1) != 0) {
@@ -983,3 +1098,5 @@ int spx_primal_two_phase(SimplexWork* w) {
   w->bigM = savedBigM;
   return rc;
 }
+
+}  // namespace

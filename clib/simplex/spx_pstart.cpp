@@ -33,6 +33,19 @@ int32_t bound_status(double lower, double upper, double inf) {
   return SPX_FREE_AT_ZERO;
 }
 
+// A given nonbasic status that the bounds allow. A basis handed in from
+// elsewhere (a postsolved or an edited model) may hold a variable at a bound
+// that is infinite here; its value would then be the infinity itself. It is
+// put at the bound it has, or made free when it has none.
+int32_t given_nonbasic_status(double lower, double upper, int32_t s, double inf) {
+  const bool hasLower = lower > -inf, hasUpper = upper < inf;
+  if (lower == upper) return SPX_FIXED;
+  if (!hasLower && !hasUpper) return SPX_FREE_AT_ZERO;
+  if ((s == SPX_AT_UPPER && !hasUpper) || (s == SPX_FIXED && hasLower)) return SPX_AT_LOWER;
+  if ((s == SPX_AT_LOWER && !hasLower) || s == SPX_FIXED) return SPX_AT_UPPER;
+  return s;
+}
+
 // How far a slack value lies outside [0, range] of its position; a free
 // slack is never infeasible.
 double slack_infeasibility(const SimplexWork* work, int32_t p, double v) {
@@ -287,13 +300,7 @@ void spx_primal_crash(SimplexWork* work, const int32_t* status, double infinity)
     for (int32_t i = 0; i < total; ++i) {
       const int32_t s = status[i];
       if (s < 0) {
-        if (work->lower[i] == work->upper[i]) {
-          work->basisStatus[i] = SPX_FIXED;
-        } else if (work->lower[i] <= -inf && work->upper[i] >= inf) {
-          work->basisStatus[i] = SPX_FREE_AT_ZERO;
-        } else {
-          work->basisStatus[i] = s;
-        }
+        work->basisStatus[i] = given_nonbasic_status(work->lower[i], work->upper[i], s, inf);
       } else if (next < m) {
         work->basisStatus[i] = next;
         work->basisHead[next++] = i;

@@ -332,6 +332,7 @@ void spx_free_work(SimplexWork* work) {
   spx_matrix_free(&work->columns);
   spx_matrix_free(&work->rowsOfMatrix);
   mem_release(&work->cost);
+  mem_release(&work->proofWeights);
   mem_release(&work->rhs);
   mem_release(&work->lower);
   mem_release(&work->upper);

@@ -306,6 +306,10 @@ struct SimplexWork {
 
   // Perturbation extras.
   int32_t perturbCount;      // primal perturbations started or restarted
+  int32_t bigMExhausted;     // the primal's costs still outweigh bigM, which is at its limit
+  double* proofWeights;      // m row weights (model's units) of the last infeasibility proof
+  int32_t proofHeld;         // 1 while proofWeights prove the verdict of the current run
+  int32_t feasibilityPhase;  // the primal runs its two phases: no second feasibility phase
   int32_t randomRatio;       // ratio tests break ties at random
   int32_t bigShiftCount;     // basic variables whose cost shift exceeds optTol / 100
 
@@ -747,8 +751,13 @@ void spx_compute_reduced_costs(int32_t numCols, int32_t numRows, const double* c
 int spx_primal_check_optimal(SimplexWork* work);
 // The bigM weight test of an infeasible basis without improving variables:
 // raises bigM and sets workStatus 5 (restart), returning 0, while the costs
-// allow it; otherwise sets workStatus failStatus and returns 1.
+// allow it; otherwise sets workStatus failStatus and returns 1. When the
+// costs still outweigh bigM at its limit, bigMExhausted records that the
+// basis proves nothing, and spx_primal settles the LP by its two phases.
 int spx_primal_weight_test(SimplexWork* work, int32_t failStatus);
+// Records a give-up of an infeasible run whose costs still outweigh bigM at
+// its limit (the weight test, the unblocked ratio test).
+void spx_primal_note_big_m_limit(SimplexWork* work);
 // Whether the basis proves an infeasible primal run: the duals of the costs
 // -1 on basic variables below their lower bound, +1 above their upper bound
 // and 0 elsewhere, taken as row weights, prove it (spx_rows_prove_infeasible).
@@ -765,6 +774,32 @@ bool spx_primal_infeasibility_proved(SimplexWork* work);
 // allows, in the model's units. Infinite and artificial bounds leave their
 // side open.
 bool spx_rows_prove_infeasible(const SimplexWork* work, const double* y);
+// The same, keeping y (in the model's units) as the proof of the run's
+// verdict when it proves infeasibility.
+bool spx_rows_certify_infeasible(SimplexWork* work, const double* y);
+// Whether the rows of the basis inverse at the given basis positions, with
+// the given weights, prove infeasibility (BTRAN with the current factor,
+// then spx_rows_prove_infeasible). False when the factor cannot solve.
+bool spx_positions_prove_infeasible(SimplexWork* work, const int32_t* position,
+                                    const double* weight, int32_t count);
+// Whether a dual basis proves the LP infeasible: the rows of the basis
+// inverse at its infeasible positions (weight -1 below the lower bound, +1
+// above the upper bound), taken together, else one at a time.
+bool spx_dual_basis_proves_infeasible(SimplexWork* work);
+// The dual's verdict on an infeasible basis without a leaving row on a
+// fresh factor: 3 with the proof above, else 7 (the primal takes over).
+int32_t spx_dual_infeasible_verdict(SimplexWork* work);
+// Whether the direction d (by variable, numCols + numRows entries, scaled
+// LP) is a ray along which the objective falls without end: A d = 0 on
+// every row within rounding, each component toward an open side of its box
+// (bounds at bndInf or beyond count as open), c^T d < 0. Components that are
+// rounding beside the largest one are set to 0 in d.
+bool spx_ray_proves_unbounded(const SimplexWork* work, double* d);
+// Whether an "unbounded" verdict of a feasible primal run stands: the
+// entering variable's direction, else that of another nonbasic variable
+// whose reduced cost calls for it, solved with the current factor, is a
+// ray (spx_ray_proves_unbounded).
+bool spx_primal_unboundedness_proved(SimplexWork* work);
 // Per-iteration choices of the candidate-list variants 1, 2 and 3: set
 // enterVar (-1 none) and enterDecrease and return the choice's reduced cost
 // d (its true sign; 0 without a choice). *fullScanDone records whether the

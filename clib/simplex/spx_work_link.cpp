@@ -88,3 +88,10 @@ void spx_work_link_set_stand_in(SimplexWork* work, const SpxBasisView* view) {
   g_standInWork = work;
   g_standInView = *view;
 }
+
+const double* spx_work_infeasibility_proof(const SimplexWork* work) {
+  if (work == nullptr || work->proofHeld == 0 || work->workStatus != SPX_STATUS_PRIMAL_INFEASIBLE) {
+    return nullptr;
+  }
+  return work->proofWeights;
+}

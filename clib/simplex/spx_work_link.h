@@ -25,6 +25,11 @@ struct SpxWorkSettings {
 // work object.
 bool spx_work_settings(SimplexWork* work, SpxWorkSettings* out);
 
+// The row weights (one per row, in the model's units) that prove the last
+// "infeasible" verdict of the work object's simplex, or null when it holds
+// none (no work object, another verdict, no proof kept).
+const double* spx_work_infeasibility_proof(const SimplexWork* work);
+
 // What the basis solves read from a work object. Variables 0 to n-1 are the
 // structural columns, n + i is the logical (slack) of row i.
 struct SpxBasisView {

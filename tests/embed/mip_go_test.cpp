@@ -103,4 +103,21 @@ TEST(MipGo, QuietResolveOfAnInfeasibleOrUnboundedModelEnds) {
   rmdir(dir.c_str());
 }
 
+// An LP unbounded past the 1e20 that @BND writes for an open side: the
+// engine asks for a basic solution, so the presolve's point at that bound
+// goes to the primal as a basis on the full model, where the bound is open.
+// GO reports the model unbounded (error 82), not a numerical failure (191).
+TEST(MipGo, UnboundedPastHugeBoundsIsReportedUnbounded) {
+  const std::string dir = work_dir();
+  ASSERT_FALSE(dir.empty());
+  const char* model =
+      "MODEL:\nMIN = 4 * X0 + 2 * X1 - 4 * X2;\nX1 + X2 >= 0;\n@BND(-1, X0, 1e20);\n"
+      "@BND(1, X1, 1e20);\n@BND(1, X2, 1e20);\nEND\n";
+  const mipgo::GoResult g = mipgo::run_go(model, 0, dir, "huge");
+  EXPECT_EQ(g.rc, 0);
+  EXPECT_NE(std::find(g.errors.begin(), g.errors.end(), 82), g.errors.end()) << g.log;
+  EXPECT_EQ(std::find(g.errors.begin(), g.errors.end(), 191), g.errors.end()) << g.log;
+  rmdir(dir.c_str());
+}
+
 }  // namespace

@@ -116,6 +116,18 @@ class IisTest : public ::testing::Test {
     return status;
   }
 
+  // A new model of the infeasible LP, solved, with the search method and
+  // the sensitivity filter set and the log going to *log.
+  QuorvModel* solved_for_search(const Lp& lp, int method, int sfilter, std::string* log) {
+    QuorvModel* m = fresh();
+    load(m, lp);
+    EXPECT_EQ(solve(m, lp), 3);
+    QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method);
+    QVsetModelIntParameter(m, QV_IPARAM_IIS_USE_SFILTER, sfilter);
+    QVsetModelLogfunc(m, log_sink, log);
+    return m;
+  }
+
   static Snapshot snapshot(QuorvModel* m) {
     Snapshot s;
     QVgetInfo(m, QV_IINFO_NUM_CONS, &s.rows);
@@ -459,14 +471,9 @@ TEST_F(IisTest, BinarySearchesNarrowToTheConflictingRows) {
   for (int method : {3, 4}) {
     for (int sfilter : {0, 1}) {
       SCOPED_TRACE(method * 10 + sfilter);
-      QuorvModel* m = fresh();
       const Lp lp = conflict_among_many();
-      load(m, lp);
-      ASSERT_EQ(solve(m, lp), 3);
-      QVsetModelIntParameter(m, QV_IPARAM_IIS_METHOD, method);
-      QVsetModelIntParameter(m, QV_IPARAM_IIS_USE_SFILTER, sfilter);
       std::string log;
-      QVsetModelLogfunc(m, log_sink, &log);
+      QuorvModel* m = solved_for_search(lp, method, sfilter, &log);
       ASSERT_EQ(QVfindIIS(m, 1), 0);
       EXPECT_NE(log.find(std::string("\nInfeasibility norm ..........: L-one (bnd)\nAnalysis method "
                                      ".............: ") +
@@ -502,6 +509,36 @@ TEST_F(IisTest, BinarySearchesNarrowToTheConflictingRows) {
       EXPECT_EQ(one.rows, (std::vector<int>{5}));
       QVdeleteModel(&m);
     }
+  }
+}
+
+// Under the norms whose tests end infeasible (rows switched off by type,
+// elastic columns held at zero) the sensitivity filter reads the row weights
+// that proved the last test infeasible: rows outside the proof leave the
+// search at once, so fewer tests find the same pair.
+TEST_F(IisTest, SensitivityFilterReadsTheProofUnderTheInfeasibleNorms) {
+  const std::pair<int, int> searches[] = {{1, 3}, {1, 4}, {3, 4}, {4, 3}, {4, 4}};
+  for (const auto& [method, norm] : searches) {
+    SCOPED_TRACE(method * 10 + norm);
+    int lps[2] = {0, 0};
+    std::string logs[2];
+    for (int sfilter : {0, 1}) {
+      const Lp lp = conflict_among_many();
+      QuorvModel* m = solved_for_search(lp, method, sfilter, &logs[sfilter]);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_INFEAS_NORM, norm);
+      QVsetModelIntParameter(m, QV_IPARAM_IIS_PRINT_LEVEL, 3);
+      ASSERT_EQ(QVfindIIS(m, 1), 0);
+      const Found f = found(m);
+      std::vector<int> rows = f.rows;
+      std::sort(rows.begin(), rows.end());
+      EXPECT_EQ(rows, (std::vector<int>{2, 6}));
+      expect_irreducible(lp, f);
+      QVgetInfo(m, QV_IINFO_IIS_LPCOUNT, &lps[sfilter]);
+      QVdeleteModel(&m);
+    }
+    EXPECT_EQ(logs[0].find("SF-DELE_R"), std::string::npos);
+    EXPECT_NE(logs[1].find("SF-DELE_R"), std::string::npos) << logs[1];
+    EXPECT_LT(lps[1], lps[0]);
   }
 }
 

@@ -30,7 +30,14 @@ struct Outcome {
   std::vector<double> x;
 };
 
-Outcome solve(const Lp& lp, int method, bool scale) {
+// Settings beyond the method and the scaling; the default solves the LP
+// as loaded, without presolve.
+struct Settings {
+  int preLevel = 0;
+  int iuSol = 0;
+};
+
+Outcome solve(const Lp& lp, int method, bool scale, const Settings& settings = {}) {
   Outcome out;
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
@@ -38,7 +45,8 @@ Outcome solve(const Lp& lp, int method, bool scale) {
   out.rc = QVloadLPData(model, lp.m, lp.n, 1, 0.0, lp.c.data(), lp.b.data(), lp.types.data(),
                         static_cast<int>(lp.value.size()), lp.begin.data(), nullptr,
                         lp.value.data(), lp.index.data(), lp.lower.data(), lp.upper.data());
-  QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, 0);
+  if (settings.preLevel >= 0) QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, settings.preLevel);
+  QVsetModelIntParameter(model, QV_IPARAM_SOLVER_IUSOL, settings.iuSol);
   QVsetModelIntParameter(model, QV_IPARAM_SPLEX_SCALE, scale ? 1 : 0);
   if (out.rc == 0) out.rc = QVoptimize(model, method, &out.status);
   out.x.assign(static_cast<size_t>(lp.n), 0.0);
@@ -71,11 +79,11 @@ const Method kMethods[] = {{"free", 0}, {"primal", 1}, {"dual", 2}, {"barrier", 
 
 // Solves lp with every method, scaled and unscaled, and checks each outcome.
 template <class Check>
-void for_every_solve(const Lp& lp, Check check) {
+void for_every_solve(const Lp& lp, Check check, const Settings& settings = {}) {
   for (const Method& m : kMethods) {
     for (bool scale : {false, true}) {
       SCOPED_TRACE(std::string(m.name) + (scale ? " scaled" : " unscaled"));
-      check(solve(lp, m.id, scale));
+      check(solve(lp, m.id, scale, settings));
     }
   }
 }
@@ -113,7 +121,28 @@ INSTANTIATE_TEST_SUITE_P(Coefficients, TinyCoefficientRow,
                                            RowCase{1e-6, -1e-3}, RowCase{1e-9, -1e-6},
                                            RowCase{1e-5, -1.0}, RowCase{1e-3, -5.0},
                                            RowCase{1.0, -2.0}, RowCase{1e-8, 1e-6},
-                                           RowCase{1e-8, 0.0}));
+                                           RowCase{1e-8, 0.0}, RowCase{2e-8, -1e-6},
+                                           RowCase{5e-9, -1e-6}, RowCase{1e-10, -1e-6},
+                                           RowCase{1e-12, -1e-3}, RowCase{1e-8, -1e2},
+                                           RowCase{3e-8, -7e-5}));
+
+class TinyCoefficientRowWithoutPoint : public ::testing::TestWithParam<RowCase> {};
+
+// With a < 0 the row reads x0 + |a| x1 = rhs < 0, which no x >= 0 meets,
+// however small |a|: the certificate must not lose a real proof among the
+// tiny coefficients either.
+TEST_P(TinyCoefficientRowWithoutPoint, EveryMethodReportsInfeasible) {
+  const RowCase& c = GetParam();
+  for_every_solve(tiny_coefficient_row(c.a, c.rhs), [](const Outcome& out) {
+    EXPECT_EQ(out.rc, 0);
+    EXPECT_EQ(out.status, QV_STATUS_INFEASIBLE);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Coefficients, TinyCoefficientRowWithoutPoint,
+                         ::testing::Values(RowCase{-1e-8, -1e-6}, RowCase{-1e-8, -1.0},
+                                           RowCase{-1e-6, -1e-3}, RowCase{-1e-10, -1e-6},
+                                           RowCase{-1.0, -2.0}));
 
 // min -x - y; x - y <= 1; x, y >= 0: y grows without bound along (1, 1).
 Lp unbounded_lp() {
@@ -141,7 +170,7 @@ TEST(UnboundedRay, EveryMethodReportsUnbounded) {
 // passes them: the bound lies beyond what the simplex holds as finite
 // (the LP presolve, off here, takes the optimum at the bound instead).
 // min 4 x0 + 2 x1 - 4 x2; x1 + x2 >= 0; x0 >= -1, x1, x2 >= 1.
-TEST(UnboundedRay, HugeFiniteBoundsCountAsOpen) {
+Lp huge_bounds_lp() {
   Lp lp;
   lp.m = 1, lp.n = 3;
   lp.c = {4.0, 2.0, -4.0};
@@ -152,10 +181,31 @@ TEST(UnboundedRay, HugeFiniteBoundsCountAsOpen) {
   lp.begin = {0, 0, 1, 2};
   lp.index = {0, 0};
   lp.value = {1.0, 1.0};
-  for_every_solve(lp, [](const Outcome& out) {
+  return lp;
+}
+
+TEST(UnboundedRay, HugeFiniteBoundsCountAsOpen) {
+  for_every_solve(huge_bounds_lp(), [](const Outcome& out) {
     EXPECT_EQ(out.rc, 0);
     EXPECT_EQ(out.status, QV_STATUS_UNBOUNDED);
   });
+}
+
+// With a basic solution asked for, the presolve's point (x2 at its bound of
+// 1e20) is handed to the primal as a basis on the full model, where that
+// bound is open: x2 must not stay nonbasic at a bound it does not have
+// (its value was the infinity itself, and the solve failed as numerical).
+TEST(UnboundedRay, PostsolvedBasisAtAnOpenBoundIsRepaired) {
+  Settings settings;
+  settings.preLevel = -1;  // the library's default presolve
+  settings.iuSol = 1;
+  for_every_solve(
+      huge_bounds_lp(),
+      [](const Outcome& out) {
+        EXPECT_EQ(out.rc, 0);
+        EXPECT_EQ(out.status, QV_STATUS_UNBOUNDED);
+      },
+      settings);
 }
 
 // The warm start from the kept basis reaches the same verdict as the solve

@@ -1463,11 +1463,13 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GetrowNoRow,
     ::testing::Values(
         NoRowCase{"phase2_optimal", 2, false, 0, 0, false, SPX_STATUS_OPTIMAL, 0, 2, ""},
-        NoRowCase{"phase2_infeasible", 2, false, 2, 0, false, SPX_STATUS_PRIMAL_INFEASIBLE, 0, 2,
-                  ""},
+        // npinf counts infeasibilities the feasible row cannot prove: the
+        // primal takes over.
+        NoRowCase{"phase2_infeasible_unproved", 2, false, 2, 0, false, SPX_STATUS_SWITCH_METHOD,
+                  0, 2, ""},
         NoRowCase{"phase2_perturbed", 2, true, 0, 0, false, SPX_STATUS_RUNNING, 5, 0,
                   "Ending perturbation. psize_=0, wfact=5, stat=1, npinf=0, ncinf=0\n"},
-        NoRowCase{"phase2_rejected_rows", 2, false, 1, 0, true, SPX_STATUS_PRIMAL_INFEASIBLE, 0, 2,
+        NoRowCase{"phase2_rejected_rows", 2, false, 1, 0, true, SPX_STATUS_SWITCH_METHOD, 0, 2,
                   "Warning:  reseting 1 rejected pivot row(s) .\n"
                   "rejected pivot exist. psize_=0, wfact=0, stat=1, dpickrow=1\n"},
         NoRowCase{"phase1_list_empty", 1, false, 1, 0, false, SPX_STATUS_RUNNING, 8, 1, ""},
@@ -1483,6 +1485,30 @@ INSTANTIATE_TEST_SUITE_P(
         NoRowCase{"composite_rejected_rows", 3, false, 0, 0, true, SPX_STATUS_RUNNING, 5, 3,
                   "Warning:  reseting 1 rejected pivot row(s) .\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The proof behind the dual's infeasible verdict when no row is left: the
+// rows of the basis inverse at the infeasible positions, weighed against
+// every bound.
+TEST(DualVerdict, BasisProvesInfeasibilityOnlyWhenTheRowsDo) {
+  const struct {
+    const char* name;
+    double rhs, s;
+    bool proved;
+  } cases[] = {
+      {"x + s = -1 with every x and s at least 0", -1.0, -4.0, true},
+      {"no infeasible position", 0.5, 0.5, false},
+      {"s below 0 only while x stays at its upper bound", 0.5, -2.5, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto lp = flip_lp();
+    lp->rhs()[0] = c.rhs;
+    lp->xB()[0] = c.s;
+    EXPECT_EQ(spx_dual_basis_proves_infeasible(&lp->w), c.proved);
+    EXPECT_EQ(spx_dual_infeasible_verdict(&lp->w),
+              c.proved ? SPX_STATUS_PRIMAL_INFEASIBLE : SPX_STATUS_SWITCH_METHOD);
+  }
+}
 
 TEST(Getrow, AChosenRowThatIsFeasibleAsksForAFreshFactor) {
   auto lp = flip_lp();

@@ -493,7 +493,9 @@ TEST_F(DualTest, TerminationDecidesOnAnEmptyCandidateList) {
     int32_t wfact;
   } cases[] = {
       {0, 0, 0, SPX_STATUS_OPTIMAL, 0},
-      {0, 0, 3, SPX_STATUS_PRIMAL_INFEASIBLE, 0},
+      // Infeasibilities counted that the basis does not prove: the primal
+      // takes over.
+      {0, 0, 3, SPX_STATUS_SWITCH_METHOD, 0},
       {0, 2, 0, SPX_STATUS_DUAL_INFEASIBLE, 0},
       {0, 2, 3, SPX_STATUS_DUAL_INFEASIBLE, 0},
       {1, 0, 0, SPX_STATUS_RUNNING, 4},

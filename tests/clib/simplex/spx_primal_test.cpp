@@ -185,6 +185,16 @@ Lp lp_degenerate() {
   return lp;
 }
 
+// min 1e9 x1 + 1e9 x2, 5e-7 x1 + x2 >= 1, x2 <= 0.5: 1e15 + 5e8 at
+// (1e6, 0.5). bigM (1e15, at its limit) is half the weight x1 would need:
+// once x2 is at its bound no column improves the weighted infeasibility,
+// yet the slack basis proves nothing (x1 has no upper bound).
+Lp lp_costs_outweigh_big_m() {
+  Lp lp;
+  lp.row('G', 1).col(1e9, 0, INF, {{0, 5e-7}}).col(1e9, 0, 0.5, {{0, 1}});
+  return lp;
+}
+
 struct RunCase {
   const char* name;
   Lp (*build)();
@@ -201,6 +211,7 @@ TEST_F(PrimalStepTest, SolvesSmallLpsToTheirStatus) {
       {"optimal at start", lp_optimal_at_start, SPX_STATUS_OPTIMAL, 8.0},
       {"infeasible", lp_infeasible, SPX_STATUS_PRIMAL_INFEASIBLE, 0.0},
       {"unbounded", lp_unbounded, SPX_STATUS_UNBOUNDED, 0.0},
+      {"costs outweigh bigM", lp_costs_outweigh_big_m, SPX_STATUS_OPTIMAL, 1e15 + 5e8},
   };
   for (bool twoPhase : {false, true}) {
     for (const RunCase& c : cases) {
@@ -253,6 +264,49 @@ TEST_F(PrimalStepTest, RunLogAndFinalLine) {
     v->printLevel = 0;
     EXPECT_EQ(run(v, false, &out), SPX_RUN_DONE);
     EXPECT_EQ(out, "");
+  }
+}
+
+// The ray check of an unbounded verdict, on directions given by hand over
+// min -x1 + x3, x1 - x2 + x3 <= 1 (x3 in [0, 5]); the logical's component
+// is the one that keeps the row, so a direction fails the row test only
+// where the case sets it off.
+TEST_F(PrimalStepTest, RayCheckOfUnboundedVerdicts) {
+  struct Case {
+    const char* name;
+    double x2Upper;
+    double d1, d2, d3;
+    double rowMiss;  // added to the logical's component
+    bool ray;
+  };
+  const Case cases[] = {
+      {"x1 and x2 grow together", INF, 1, 1, 0, 0, true},
+      {"a bound of 1e20 is open", 1e20, 1, 1, 0, 0, true},
+      {"a finite bound blocks", 10, 1, 1, 0, 0, false},
+      {"toward a lower bound", INF, -1, -1, 0, 0, false},
+      {"x2 alone leaves the cost as it is", INF, 0, 1, 0, 0, false},
+      {"rounding toward a bound is no move", INF, 1, 1, 1e-14, 0, true},
+      {"a real move toward a bound", INF, 1, 1, 1e-6, 0, false},
+      {"the row is not kept", INF, 1, 1, 0, 0.5, false},
+      {"the row is not kept", INF, 1, 1, 0, -0.5, false},
+      {"the row is kept up to rounding", INF, 1, 1, 0, 1e-13, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.row('L', 1).col(-1, 0, INF, {{0, 1}}).col(0, 0, c.x2Upper, {{0, -1}}).col(1, 0, 5, {{0, 1}});
+    SimplexWork* w = fresh(lp);
+    ASSERT_NE(w, nullptr);
+    std::vector<double> d = {c.d1, c.d2, c.d3, 0.0};
+    const SpxMatVec& logical = w->columns->vec[3];
+    ASSERT_EQ(logical.count, 1);
+    double activity = 0.0;
+    for (int32_t j = 0; j < 3; ++j) {
+      const SpxMatVec& col = w->columns->vec[j];
+      for (int32_t k = 0; k < col.count; ++k) activity += col.value[k] * d[j];
+    }
+    d[3] = -activity / logical.value[0] + c.rowMiss;
+    EXPECT_EQ(spx_ray_proves_unbounded(w, d.data()), c.ray);
   }
 }
 
