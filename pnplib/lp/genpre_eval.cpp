@@ -113,9 +113,9 @@ int genpre_map_reduced_point(GenpreEvalContext* ctx, const double* x) {
         break;
       }
       case POSTSOLVE_MERGED_COLUMNS: split_merged(v, value); break;
-      case POSTSOLVE_SCALE:
+      case POSTSOLVE_ROW_MAP:
       case POSTSOLVE_SPARSE_ROW:
-      case POSTSOLVE_LITERAL: break;
+      case POSTSOLVE_DUPLICATE_ROWS: break;
       case POSTSOLVE_SLACK_COLUMN: {
         const double s = value(v.b(1));
         ctx->rowValues[v.b(2)] = v.b(3) < 0 ? -s : s;

@@ -23,6 +23,7 @@
 #include "mipbase/bblpdata.h"
 #include "mipbase/bnbgraph.h"
 #include "pnplib/lp/genpre_passes.h"
+#include "pnplib/lp/postsolve_records.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_late_steps.h"
 #include "pnplib/mip/mippre_reduced_eval.h"
@@ -73,16 +74,7 @@ int apply_bounds(QuorvModel* model, PresolveRecord* record, const BbIpData* ip,
       const double now = side == 0 ? model->lower[j] : model->upper[j];
       const double want = side == 0 ? lo : up;
       if (!(want < now || want > now)) continue;  // unordered counts as equal
-      int32_t* ints = mippresl_reserve_ints(record, 2);
-      if (ints == nullptr) return QVERR_NO_MEMORY;
-      double* reals = mippresl_reserve_reals(record, 1);
-      if (reals == nullptr) {
-        record->int_count -= 2;
-        return QVERR_NO_MEMORY;
-      }
-      ints[0] = side == 0 ? j : -1 - j;
-      ints[1] = POSTSOLVE_BOUND;
-      reals[0] = now;
+      if (postsolve_push_bound(record, j, side, now) == 0) return QVERR_NO_MEMORY;
       const int idx = j;
       const int rc = side == 0 ? QVmodifyLowerBounds(model, 1, &idx, &want)
                                : QVmodifyUpperBounds(model, 1, &idx, &want);
@@ -644,8 +636,7 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
                                           : sense == BB_SENSE_FREE ? 'N' : 'G';
   }
   std::vector<int32_t> colOrig(map, map + kept);
-  map[kept] = kept;
-  map[kept + 1] = POSTSOLVE_COLUMN_MAP;
+  postsolve_write_column_map(map, kept);
   record->reduced_cols = kept;
   if (objectiveWentLinear ||
       std::find(wentLinear.begin(), wentLinear.end(), 1) != wentLinear.end()) {
