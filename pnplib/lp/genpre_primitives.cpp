@@ -318,25 +318,15 @@ int write_substitution(LpPresolveWork* w, PresolveRecord* record, int32_t i, int
   EntryWriter put{ints, reals};
   row_walk(put);
   col_walk(put);
-  int32_t p = put.n, q = p;
+  if (j2 >= 0) col2_walk(put);
+  SubstituteLpTail t{a, nj, j, j2, nk, i, 0.0, 0.0, 0.0,
+                     w->cost[j], w->row_rhs[i], w->col_upper[j], w->col_lower[j]};
   if (j2 >= 0) {
-    col2_walk(put);
-    p = q = put.n;
-    reals[q++] = w->cost[j2];
-    reals[q++] = w->col_upper[j2];
-    reals[q++] = w->col_lower[j2];
-    ints[p++] = nk;
+    t.partner_cost = w->cost[j2];
+    t.partner_upper = w->col_upper[j2];
+    t.partner_lower = w->col_lower[j2];
   }
-  ints[p++] = a;
-  ints[p++] = nj;
-  ints[p++] = j;
-  ints[p++] = j2;
-  ints[p++] = i;
-  ints[p++] = POSTSOLVE_SUBSTITUTE;
-  reals[q++] = w->cost[j];
-  reals[q++] = w->row_rhs[i];
-  reals[q++] = w->col_upper[j];
-  reals[q++] = w->col_lower[j];
+  postsolve_write_substitute_lp(ints + put.n, reals + put.n, t);
   return 1;
 }
 
@@ -393,18 +383,9 @@ int genpre_record_spq_substitution(LpPresolveWork* w, PresolveRecord* record, in
                   static_cast<unsigned>(second));
     model->logDispatch(model, line, model->logData);
   }
-  int32_t p = put.n, q2 = p;
-  ints[p++] = a;
-  ints[p++] = nj;
-  ints[p++] = j;
-  ints[p++] = second;
-  ints[p++] = i;
-  ints[p++] = POSTSOLVE_SPQ;
-  reals[q2++] = q;
-  reals[q2++] = w->cost[j];
-  reals[q2++] = w->row_rhs[i];
-  reals[q2++] = w->col_upper[j];
-  reals[q2++] = w->col_lower[j];
+  postsolve_write_spq(ints + put.n, reals + put.n,
+                     SpqTail{a, nj, j, second, i, q, w->cost[j], w->row_rhs[i], w->col_upper[j],
+                             w->col_lower[j]});
   return 1;
 }
 
@@ -419,14 +400,7 @@ int genpre_record_sparse_rows(LpPresolveWork* w, PresolveRecord* record, int32_t
   EntryWriter put{ints, reals};
   for_live_row(w, row, -1, put);
   if (row2 >= 0) for_live_row(w, row2, -1, put);
-  int32_t p = put.n;
-  if (row2 >= 0) {
-    ints[p++] = b;
-  }
-  ints[p++] = a;
-  ints[p++] = row2;
-  ints[p++] = row;
-  ints[p++] = POSTSOLVE_SPARSE_ROW;
+  postsolve_write_sparse_row(ints + put.n, a, b, row, row2);
   return 1;
 }
 
@@ -444,10 +418,6 @@ int genpre_record_row_entries(LpPresolveWork* w, PresolveRecord* record, int32_t
   EntryWriter put{ints, reals};
   for (int32_t k = 0; k < count && k < 2; ++k)
     if (vals[k] != 0.0 && w->col_nrows[cols[k]] >= 0) put(cols[k], vals[k]);
-  int32_t p = put.n;
-  ints[p++] = a;
-  ints[p++] = -1;
-  ints[p++] = row;
-  ints[p++] = POSTSOLVE_SPARSE_ROW;
+  postsolve_write_sparse_row(ints + put.n, a, 0, row, -1);
   return 1;
 }

@@ -43,3 +43,22 @@ void postsolve_column_map_mip_undo(MipUndo& u, const RecordAt& at) {
     for (int32_t i = count - 1; i >= 0; --i)
       if (at.i(i) >= 0) u.x(at.i(i)) = u.in[i];
 }
+
+void postsolve_column_map_lp_values(PointMap& map, const RecordAt& at) {
+  for (int32_t j = 0; j < map.n; ++j) map.x[j] = 0.0;
+  for (int32_t i = 0; i < at.below(1); ++i)
+    if (at.i(i) >= 0) map.col(at.i(i)) = map.reduced_in[i];
+}
+
+void postsolve_column_map_lp_to_reduced(PointMap& map, const RecordAt& at) {
+  for (int32_t i = 0; i < at.below(1); ++i) map.reduced_out[i] = map.col(at.i(i));
+  map.mapped = true;
+}
+
+void postsolve_column_map_mip_to_reduced(PointMap& map, const RecordAt& at) {
+  const int32_t k = at.below(1);
+  for (int32_t i = 0; i < map.reduced_cols; ++i) map.reduced_out[i] = 0.0;
+  for (int32_t i = 0; i < k && i < map.reduced_cols; ++i)
+    if (at.i(i) >= 0) map.reduced_out[i] = map.col(at.i(i));
+  map.mapped = true;
+}

@@ -147,3 +147,7 @@ void postsolve_fix_value_lp_undo(LpUndo& u, const RecordAt& at) {
   const int32_t n_word = at.below(3);
   fixed_column(u, at.ib, at.rb, n_word >= 0 ? n_word : ~n_word, n_word);
 }
+
+void postsolve_fix_value_lp_values(PointMap& map, const RecordAt& at) {
+  map.col(at.below(1)) = at.r(at.nr - 1);
+}

@@ -187,3 +187,24 @@ void postsolve_merged_columns_lp_undo(LpUndo& u, const RecordAt& at) {
   }
   u.cols.s(c1) = s;
 }
+
+// Two merged columns: the merged value M sits on the kept column, which
+// keeps the value its bounds allow nearest its upper side; the other takes
+// the rest, (M - v) / factor.
+void postsolve_merged_columns_lp_values(PointMap& map, const RecordAt& at) {
+  const MergedColumnsRecord m = MergedColumnsRecord::read_lp(at);
+  const double M = map.col(m.c2);
+  const double kept = genpre_split_merged_value(M, m.factor, m.l1, m.u1, m.l2, m.u2);
+  map.col(m.c2) = kept;
+  map.col(m.c1) = (M - kept) / m.factor;
+}
+
+void postsolve_merged_columns_lp_to_reduced(PointMap& map, const RecordAt& at) {
+  const MergedColumnsRecord m = MergedColumnsRecord::read_lp(at);
+  map.col(m.c2) += map.col(m.c1) * m.factor;
+}
+
+void postsolve_merged_columns_mip_to_reduced(PointMap& map, const RecordAt& at) {
+  auto x = [&](int32_t j) -> double& { return map.col(j >= 0 ? j : -1 - j); };
+  x(at.i(2)) = x(at.i(0)) * at.r(4) + x(at.i(1));
+}

@@ -41,6 +41,23 @@ struct MipUndo {
   }
 };
 
+// A primal point carried through the records without duals or statuses:
+// the original columns in x, the added ones in `added`; the undo reads the
+// reduced model's point and keeps the row values (LP), the forward map
+// writes the reduced point from the original point and its row slacks.
+struct PointMap {
+  double* x;
+  double* added;
+  int32_t n;             // original columns
+  int32_t reduced_cols;  // columns of the reduced model
+  double* rows = nullptr;  // undo: per original row
+  const double* reduced_in = nullptr;
+  double* reduced_out = nullptr;
+  const double* slacks = nullptr;  // forward: per original row
+  bool mapped = false;             // forward: the column map was met
+  double& col(int32_t j) const { return j < n ? x[j] : added[j - n]; }
+};
+
 // Lengths of the record whose code stands at s[top]; an int below the
 // bottom of the stack reads as 0.
 using RecordLengths = void (*)(const int32_t* s, int32_t top, int32_t* ints, int32_t* reals);
@@ -50,10 +67,17 @@ using RecordLengths = void (*)(const int32_t* s, int32_t top, int32_t* ints, int
 struct RecordKind {
   int32_t code;
   const char* name;
-  RecordLengths lp_lengths;
-  RecordLengths mip_lengths;
-  void (*lp_undo)(LpUndo& undo, const RecordAt& at);
-  void (*mip_undo)(MipUndo& undo, const RecordAt& at);
+  RecordLengths lp_lengths = nullptr;
+  RecordLengths mip_lengths = nullptr;
+  void (*lp_undo)(LpUndo& undo, const RecordAt& at) = nullptr;
+  void (*mip_undo)(MipUndo& undo, const RecordAt& at) = nullptr;
+  // The primal values alone of the LP undo, for the evaluation callbacks of
+  // a reduced nonlinear model; null: the record changes no value.
+  void (*lp_values)(PointMap& map, const RecordAt& at) = nullptr;
+  // Forward, oldest record first: an original point into the reduced
+  // model's columns (start points); null: the record keeps the values.
+  void (*lp_to_reduced)(PointMap& map, const RecordAt& at) = nullptr;
+  void (*mip_to_reduced)(PointMap& map, const RecordAt& at) = nullptr;
 };
 
 // The table, in code order; a code holds two rows when its records on the
@@ -138,6 +162,26 @@ struct SubstituteMipRecord {
   static SubstituteMipRecord read(const RecordAt& at);
 };
 
+// The LP tail after the entries: with a partner k (or -1) its count nk and
+// cost, upper and lower bound, then j's counts, cost, row's rhs and bounds.
+struct SubstituteLpTail {
+  int32_t a, nj, j, k, nk, row;
+  double partner_cost, partner_upper, partner_lower;
+  double cost, rhs, upper, lower;
+};
+void postsolve_write_substitute_lp(int32_t* ints, double* reals, const SubstituteLpTail& t);
+
+// The "spq" record's tail after the entries.
+struct SpqTail {
+  int32_t a, nj, j, second, row;
+  double q, cost, rhs, upper, lower;
+};
+void postsolve_write_spq(int32_t* ints, double* reals, const SpqTail& t);
+
+// A row kept for postsolve: the tail after the a (and, with row2 >= 0, b)
+// entries.
+void postsolve_write_sparse_row(int32_t* ints, int32_t a, int32_t b, int32_t row, int32_t row2);
+
 // Writes the MIP tail after the k entries already written at ints, reals.
 void postsolve_write_substitute_mip(int32_t* ints, double* reals, int32_t k, int32_t rounding,
                                     int32_t col, double pivot, double rhs, double lower,
@@ -203,3 +247,21 @@ void postsolve_literal_mip_undo(MipUndo& undo, const RecordAt& at);
 void postsolve_slack_column_lp_undo(LpUndo& undo, const RecordAt& at);
 void postsolve_slack_folded_lp_undo(LpUndo& undo, const RecordAt& at);
 void postsolve_spq_lp_undo(LpUndo& undo, const RecordAt& at);
+
+void postsolve_row_removed_lp_values(PointMap& map, const RecordAt& at);
+void postsolve_fix_value_lp_values(PointMap& map, const RecordAt& at);
+// Also the "spq" record's: its layout starts as the substitution's.
+void postsolve_substitute_lp_values(PointMap& map, const RecordAt& at);
+void postsolve_column_map_lp_values(PointMap& map, const RecordAt& at);
+void postsolve_merged_columns_lp_values(PointMap& map, const RecordAt& at);
+void postsolve_slack_column_lp_values(PointMap& map, const RecordAt& at);
+void postsolve_slack_folded_lp_values(PointMap& map, const RecordAt& at);
+
+void postsolve_column_map_lp_to_reduced(PointMap& map, const RecordAt& at);
+void postsolve_merged_columns_lp_to_reduced(PointMap& map, const RecordAt& at);
+void postsolve_slack_column_lp_to_reduced(PointMap& map, const RecordAt& at);
+void postsolve_column_map_mip_to_reduced(PointMap& map, const RecordAt& at);
+void postsolve_merged_columns_mip_to_reduced(PointMap& map, const RecordAt& at);
+void postsolve_shift_mip_to_reduced(PointMap& map, const RecordAt& at);
+void postsolve_scale_shift_mip_to_reduced(PointMap& map, const RecordAt& at);
+void postsolve_scale_mip_to_reduced(PointMap& map, const RecordAt& at);

@@ -29,3 +29,5 @@ void postsolve_row_removed_lp_undo(LpUndo& u, const RecordAt& at) {
   if (u.tracked()) u.rs(r) = BASTYPE_BAS;}
 
 void postsolve_row_removed_mip_undo(MipUndo&, const RecordAt&) {}
+
+void postsolve_row_removed_lp_values(PointMap& map, const RecordAt& at) { map.rows[at.i(0)] = 0.0; }

@@ -19,3 +19,8 @@ void postsolve_shift_mip_lengths(const int32_t*, int32_t, int32_t* ints, int32_t
 }
 
 void postsolve_shift_mip_undo(MipUndo& u, const RecordAt& at) { u.x(at.i(0)) += at.r(0); }
+
+void postsolve_shift_mip_to_reduced(PointMap& map, const RecordAt& at) {
+  const int32_t j = at.i(0) >= 0 ? at.i(0) : -1 - at.i(0);
+  map.col(j) -= at.r(0);
+}

@@ -36,3 +36,14 @@ void postsolve_slack_column_lp_undo(LpUndo& u, const RecordAt& at) {
     }
   }
 }
+
+void postsolve_slack_column_lp_values(PointMap& map, const RecordAt& at) {
+  const double s = map.col(at.i(2));
+  map.rows[at.i(1)] = at.i(0) < 0 ? -s : s;
+}
+
+// The slack column takes its row's slack.
+void postsolve_slack_column_lp_to_reduced(PointMap& map, const RecordAt& at) {
+  const double s = map.slacks[at.i(1)];
+  map.col(at.i(2)) = at.i(0) < 0 ? -s : s;
+}

@@ -52,3 +52,7 @@ void postsolve_slack_folded_lp_undo(LpUndo& u, const RecordAt& at) {
     }
   }
 }
+
+void postsolve_slack_folded_lp_values(PointMap& map, const RecordAt& at) {
+  map.col(at.i(2)) = (at.r(1) * at.r(0) + map.rows[at.i(1)]) / at.r(0);
+}

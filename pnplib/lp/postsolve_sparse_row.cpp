@@ -58,3 +58,12 @@ void sparse_row(LpUndo& u, int32_t ib, int32_t rb, int32_t a) {
 void postsolve_sparse_row_lp_undo(LpUndo& u, const RecordAt& at) {
   if (at.below(2) < 0) sparse_row(u, at.ib, at.rb, at.below(3));
 }
+
+void postsolve_write_sparse_row(int32_t* ints, int32_t a, int32_t b, int32_t row, int32_t row2) {
+  int32_t p = 0;
+  if (row2 >= 0) ints[p++] = b;
+  ints[p++] = a;
+  ints[p++] = row2;
+  ints[p++] = row;
+  ints[p++] = POSTSOLVE_SPARSE_ROW;
+}

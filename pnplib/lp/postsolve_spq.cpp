@@ -31,3 +31,17 @@ void spq(LpUndo& u, int32_t ib, int32_t rb, int32_t a, int32_t nj) {
 void postsolve_spq_lp_undo(LpUndo& u, const RecordAt& at) {
   spq(u, at.ib, at.rb, at.below(5), at.below(4));
 }
+
+void postsolve_write_spq(int32_t* ints, double* reals, const SpqTail& t) {
+  ints[0] = t.a;
+  ints[1] = t.nj;
+  ints[2] = t.j;
+  ints[3] = t.second;
+  ints[4] = t.row;
+  ints[5] = POSTSOLVE_SPQ;
+  reals[0] = t.q;
+  reals[1] = t.cost;
+  reals[2] = t.rhs;
+  reals[3] = t.upper;
+  reals[4] = t.lower;
+}

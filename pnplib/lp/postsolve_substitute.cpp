@@ -235,3 +235,37 @@ void postsolve_substitute_lp_undo(LpUndo& u, const RecordAt& at) {
   const int32_t a = at.below(5), nj = at.below(4), k = at.below(2);
   substitution(u, at.ib, at.rb, a, nj, k, k >= 0 ? at.below(6) : 0);
 }
+
+// The column from its row, clamped into its bounds: the row's entries lie
+// first in the record (count five places below the code, the column among
+// them), the right-hand side, upper and lower bound are the last reals.
+void postsolve_substitute_lp_values(PointMap& map, const RecordAt& at) {
+  const int32_t j = at.below(3), count = at.below(5);
+  double sum = at.r(at.nr - 3), pivot = 0.0;
+  for (int32_t k = 0; k < count; ++k) {
+    const int32_t c = at.i(k);
+    if (c == j) pivot = at.r(k);
+    else sum -= at.r(k) * map.col(c);
+  }
+  map.col(j) = std::max(std::min(sum / pivot, at.r(at.nr - 2)), at.r(at.nr - 1));
+}
+
+void postsolve_write_substitute_lp(int32_t* ints, double* reals, const SubstituteLpTail& t) {
+  int32_t p = 0, q = 0;
+  if (t.k >= 0) {
+    reals[q++] = t.partner_cost;
+    reals[q++] = t.partner_upper;
+    reals[q++] = t.partner_lower;
+    ints[p++] = t.nk;
+  }
+  ints[p++] = t.a;
+  ints[p++] = t.nj;
+  ints[p++] = t.j;
+  ints[p++] = t.k;
+  ints[p++] = t.row;
+  ints[p++] = POSTSOLVE_SUBSTITUTE;
+  reals[q++] = t.cost;
+  reals[q++] = t.rhs;
+  reals[q++] = t.upper;
+  reals[q++] = t.lower;
+}
