@@ -1,8 +1,8 @@
 // The record table and a round trip per record: each record is pushed by
-// its own pusher on top of the column map a reduced model would add, and
-// its undo brings the reduced model's point back to the original one, on
-// the MIP stack (where the forward map also carries the original point to
-// the reduced one) and on the LP stack.
+// its own pusher below the maps a reduced model would add, and its undo
+// brings the reduced model's point back to the original one, on the MIP
+// and on the LP stack; the forward maps carry the original point to the
+// reduced one, and the evaluation map gives the primal values back alone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +15,7 @@
 #include "clib/base/model.h"
 #include "column_lp.h"
 #include "pnplib/lp/genpre.h"
+#include "pnplib/lp/genpre_eval.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/postsolve_records.h"
 #include "pnplib/mip/mippre.h"
@@ -291,6 +292,21 @@ TEST(LpRecords, PushAndUndoGiveTheOriginalPointBack) {
     a.rslacks = c.rslacks.data();
     ASSERT_EQ(genpre_replay_lp_stack(&g.r, model, a), 1);
     for (int j = 0; j < n; ++j) EXPECT_DOUBLE_EQ(x[j], c.x[j]) << j;
+    for (int k = 0; k < c.added; ++k) EXPECT_DOUBLE_EQ(g.r.added_slack_values[k], c.x[n + k]) << k;
+    // The start-point map carries the original point (and its slacks) to
+    // the reduced point.
+    std::vector<double> forward(c.rx.size(), -9);
+    ASSERT_EQ(genpre_map_start_point(&g.r, forward.data(), x.data(), s.data()), 1);
+    for (size_t i = 0; i < forward.size(); ++i) EXPECT_DOUBLE_EQ(forward[i], c.rx[i]) << i;
+    // The evaluation callbacks' map gives the primal values back alone.
+    GenpreEvalContext ctx;
+    ctx.record = &g.r;
+    ctx.n = n;
+    ctx.point.assign(static_cast<size_t>(n) + 1, -9);
+    ctx.rowValues.assign(m, 0.0);
+    for (size_t i = 0; i < c.row_map.size(); ++i) ctx.rowValues[c.row_map[i]] = c.rslacks[i];
+    ASSERT_EQ(genpre_map_reduced_point(&ctx, c.rx.data()), 1);
+    for (int j = 0; j < n; ++j) EXPECT_DOUBLE_EQ(ctx.point[j], c.x[j]) << j;
     for (int k = 0; k < c.added; ++k) EXPECT_DOUBLE_EQ(g.r.added_slack_values[k], c.x[n + k]) << k;
     QVdeleteModel(&model);
   }
