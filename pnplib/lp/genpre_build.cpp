@@ -25,6 +25,7 @@
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_eval.h"
 #include "pnplib/lp/genpre_passes.h"
+#include "pnplib/lp/postsolve_records.h"
 #include "quorv.h"
 
 namespace {
@@ -441,10 +442,8 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
                                      : 'N';
     if (w->start_basis != nullptr) rowStatus[r] = *genpre_row_status(w, i);
   }
-  maps[nr] = nr;
-  maps[nr + 1] = POSTSOLVE_COLUMN_MAP;
-  maps[nr + 2 + mr] = mr;
-  maps[nr + 3 + mr] = POSTSOLVE_SCALE;
+  postsolve_write_column_map(maps, nr);
+  postsolve_write_row_map(maps + nr + 2, mr);
   record->reduced_cols = nr;
 
   int rc = QVloadLPData(reduced, mr, nr, lp->sense_mult < 0 ? -1 : 1, lp->obj_const, w->cost,

@@ -8,6 +8,7 @@
 #include "clib/base/lmatrix.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
+#include "pnplib/lp/postsolve_records.h"
 
 namespace {
 
@@ -94,19 +95,8 @@ int PairRules::merge(int32_t j, int32_t k, double r) {
     lo = lfin(lk) && ufin(uj) ? lk + r * uj : -BB_INF;
     up = ufin(uk) && lfin(lj) ? uk + r * lj : BB_INF;
   }
-  int32_t* ints = mippresl_reserve_ints(k_->record, 3);
-  if (ints == nullptr) return PASS_OUT_OF_MEMORY;
-  double* reals = mippresl_reserve_reals(k_->record, 6);
-  if (reals == nullptr) return PASS_OUT_OF_MEMORY;
-  ints[0] = j;
-  ints[1] = k;
-  ints[2] = POSTSOLVE_MERGED_COLUMNS;
-  reals[0] = w_->cost[j];
-  reals[1] = lj;
-  reals[2] = uj;
-  reals[3] = lk;
-  reals[4] = uk;
-  reals[5] = r;
+  if (postsolve_push_merged_columns_lp(k_->record, j, k, w_->cost[j], lj, uj, lk, uk, r) == 0)
+    return PASS_OUT_OF_MEMORY;
   L[k] = lo;
   U[k] = up;
   if (k_->counts != nullptr) {

@@ -10,6 +10,7 @@
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/mippresl_doubleton_plan.h"
 #include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/lp/postsolve_records.h"
 
 namespace {
 
@@ -39,10 +40,7 @@ int genpre_process_doubleton_row(LpPresolveWork* w, const LpParamBlock* params,
     return 0;
 
   if (genpre_record_substitution_from_matrix(w, record, i, p, q) == 0) return 3;
-  int32_t* ints = mippresl_reserve_ints(record, 2);
-  if (ints == nullptr) return 3;
-  ints[0] = i;
-  ints[1] = POSTSOLVE_ROW_REMOVED;
+  if (postsolve_push_row_removed(record, i) == 0) return 3;
   genpre_drop_row(w, i, counts);
   genpre_carry_start_basis(w, p, q, i, a, b);
   if (pl.hasL && lq < pl.L) {

@@ -5,63 +5,31 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
+#include "pnplib/lp/postsolve_records.h"
 
 namespace {
 
 
-double clamp_to(double v, double lo, double hi) { return std::max(std::min(v, hi), lo); }
-
-// Reads one record of the LP stack below ints[ic], reals[rc] with its
-// lengths; false for a type the LP stack does not know.
-struct RecordView {
-  const int32_t* ints;   // first int of the record
-  const double* reals;   // first real of the record
-  int32_t ni;
-  int32_t nr;
-  int32_t b(int k) const { return ints[ni - 1 - k]; }      // k places below the type
-  double r(int k) const { return reals[nr - k]; }          // r1 the last real pushed
-  int32_t type() const { return ints[ni - 1]; }
-};
-
-bool view_at(const PresolveRecord* rec, int32_t ic, int32_t rc, RecordView* v) {
+// One record of the LP stack below ints[ic], reals[rc] with its row of the
+// record table; false for a code the LP stack does not know or a record
+// reaching below the bottom.
+bool view_at(const PresolveRecord* rec, int32_t ic, int32_t rc, RecordAt* at,
+             const RecordKind** kind) {
+  *kind = postsolve_record_kind(1, rec->int_stack[ic - 1]);
+  if (*kind == nullptr) return false;
   int32_t ni = 0, nr = 0;
-  if (mippresl_record_lengths(rec, ic - 1, 1, &ni, &nr) == 0 || ni > ic || nr > rc) return false;
-  *v = RecordView{rec->int_stack + ic - ni, rec->real_stack + rc - nr, ni, nr};
+  (*kind)->lp_lengths(rec->int_stack, ic - 1, &ni, &nr);
+  if (ni > ic || nr > rc) return false;
+  *at = RecordAt{rec->int_stack, rec->real_stack, ic - ni, rc - nr, ni, nr};
   return true;
-}
-
-// A column substituted out through its row: the row's entries lie first in
-// the record (count b5, the eliminated column among them), followed by the
-// right-hand side, upper and lower bound as the last three reals.
-template <typename Value>
-void substitute_value(const RecordView& v, Value&& value) {
-  const int32_t j = v.b(3), count = v.b(5);
-  double sum = v.r(3), pivot = 0.0;
-  for (int32_t k = 0; k < count; ++k) {
-    const int32_t c = v.ints[k];
-    if (c == j) pivot = v.reals[k];
-    else sum -= v.reals[k] * value(c);
-  }
-  value(j) = clamp_to(sum / pivot, v.r(1), v.r(2));
-}
-
-// Two merged columns: the merged value M sits on the kept column b1; b1
-// keeps the value its bounds allow nearest its upper side and b2 takes the
-// rest, (M - v)/alpha.
-template <typename Value>
-void split_merged(const RecordView& v, Value&& value) {
-  const int32_t keep = v.b(1), gone = v.b(2);
-  const double M = value(keep), alpha = v.r(1);
-  const double u1 = v.r(2), l1 = v.r(3), u2 = v.r(4), l2 = v.r(5);
-  const double kept = genpre_split_merged_value(M, alpha, l2, u2, l1, u1);
-  value(keep) = kept;
-  value(gone) = (M - kept) / alpha;
 }
 
 GenpreEvalContext* context_of(QuorvModel* reduced) {
@@ -93,41 +61,17 @@ void genpre_free_eval_context(PresolveRecord* record) {
 
 int genpre_map_reduced_point(GenpreEvalContext* ctx, const double* x) {
   PresolveRecord* rec = ctx->record;
-  const int32_t n = ctx->n;
-  auto value = [&](int32_t c) -> double& {
-    return c < n ? ctx->point[c] : rec->added_slack_values[c - n];
-  };
+  PointMap map{ctx->point.data(), rec->added_slack_values, ctx->n, rec->reduced_cols};
+  map.rows = ctx->rowValues.data();
+  map.reduced_in = x;
   int32_t ic = rec->int_count, rc = rec->real_count;
   while (ic > 0) {
-    RecordView v{};
-    if (!view_at(rec, ic, rc, &v)) return 0;
-    switch (v.type()) {
-      case POSTSOLVE_ROW_REMOVED: ctx->rowValues[v.b(1)] = 0.0; break;
-      case POSTSOLVE_FIX_VALUE: value(v.b(1)) = v.r(1); break;
-      case POSTSOLVE_SUBSTITUTE:
-      case POSTSOLVE_SPQ: substitute_value(v, value); break;
-      case POSTSOLVE_COLUMN_MAP: {
-        std::fill(ctx->point.begin(), ctx->point.end(), 0.0);
-        for (int32_t i = 0; i < v.b(1); ++i)
-          if (v.ints[i] >= 0) value(v.ints[i]) = x[i];
-        break;
-      }
-      case POSTSOLVE_MERGED_COLUMNS: split_merged(v, value); break;
-      case POSTSOLVE_SCALE:
-      case POSTSOLVE_SPARSE_ROW:
-      case POSTSOLVE_LITERAL: break;
-      case POSTSOLVE_SLACK_COLUMN: {
-        const double s = value(v.b(1));
-        ctx->rowValues[v.b(2)] = v.b(3) < 0 ? -s : s;
-        break;
-      }
-      case POSTSOLVE_SLACK_FOLDED:
-        value(v.b(1)) = (v.r(1) * v.r(2) + ctx->rowValues[v.b(2)]) / v.r(2);
-        break;
-      default: return 0;
-    }
-    ic -= v.ni;
-    rc -= v.nr;
+    RecordAt at{};
+    const RecordKind* kind = nullptr;
+    if (!view_at(rec, ic, rc, &at, &kind)) return 0;
+    if (kind->lp_values != nullptr) kind->lp_values(map, at);
+    ic -= at.ni;
+    rc -= at.nr;
   }
   return 1;
 }
@@ -266,39 +210,23 @@ int genpre_map_start_point(const PresolveRecord* record, double* out, const doub
   std::vector<double> work(static_cast<size_t>(n) + k, 0.0);
   std::copy(x, x + n, work.begin());
   // Where every record lies, newest first.
-  struct Place {
-    int32_t ic;
-    int32_t rc;
-  };
-  std::vector<Place> places;
+  std::vector<std::pair<RecordAt, const RecordKind*>> places;
   int32_t ic = record->int_count, rc = record->real_count;
   while (ic > 0) {
-    RecordView v{};
-    if (!view_at(record, ic, rc, &v)) return 0;
-    places.push_back({ic, rc});
-    ic -= v.ni;
-    rc -= v.nr;
+    RecordAt at{};
+    const RecordKind* kind = nullptr;
+    if (!view_at(record, ic, rc, &at, &kind)) return 0;
+    places.emplace_back(at, kind);
+    ic -= at.ni;
+    rc -= at.nr;
   }
   // Oldest first, the bottom record included: a slack column created first
   // takes its row's slack like any other.
-  bool mapped = false;
-  for (auto it = places.rbegin(); it != places.rend(); ++it) {
-    RecordView v{};
-    (void)view_at(record, it->ic, it->rc, &v);
-    switch (v.type()) {
-      case POSTSOLVE_SLACK_COLUMN: {
-        const double s = slacks[v.b(2)];
-        work[v.b(1)] = v.b(3) < 0 ? -s : s;
-        break;
-      }
-      case POSTSOLVE_MERGED_COLUMNS: work[v.ints[1]] += work[v.ints[0]] * v.reals[5]; break;
-      case POSTSOLVE_COLUMN_MAP:
-        for (int32_t i = 0; i < v.b(1); ++i) out[i] = work[v.ints[i]];
-        mapped = true;
-        break;
-      default: break;
-    }
-  }
-  if (!mapped) std::copy(work.begin(), work.begin() + n, out);
+  PointMap map{work.data(), work.data() + n, n, record->reduced_cols};
+  map.reduced_out = out;
+  map.slacks = slacks;
+  for (auto it = places.rbegin(); it != places.rend(); ++it)
+    if (it->second->lp_to_reduced != nullptr) it->second->lp_to_reduced(map, it->first);
+  if (!map.mapped) std::copy(work.begin(), work.begin() + n, out);
   return 1;
 }

@@ -10,6 +10,7 @@
 #include "clib/base/model.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
+#include "pnplib/lp/postsolve_records.h"
 #include "quorv.h"
 
 namespace {
@@ -39,21 +40,12 @@ int32_t fix_count_word(const LpPresolveWork* w, int32_t n, int32_t a, int32_t b,
   return n;
 }
 
-// Writes the type 3 tail: ints B, A, count, extra, j, 3 and reals lo, up,
-// cost, value.
+// Writes the type 3 tail after the column's n entries.
 void write_fix_tail(const LpPresolveWork* w, int32_t* ints, double* reals, int32_t n,
                     int32_t col, int32_t a, int32_t b, double lo, double up, int complement,
                     int32_t extra) {
-  ints[n] = b;
-  ints[n + 1] = a;
-  ints[n + 2] = fix_count_word(w, n, a, b, complement);
-  ints[n + 3] = extra;
-  ints[n + 4] = col;
-  ints[n + 5] = POSTSOLVE_FIX_VALUE;
-  reals[n] = lo;
-  reals[n + 1] = up;
-  reals[n + 2] = w->cost[col];
-  reals[n + 3] = w->col_lower[col];
+  postsolve_write_fix_value_lp(ints, reals, n, col, a, b, fix_count_word(w, n, a, b, complement),
+                               extra, lo, up, w->cost[col], w->col_lower[col]);
 }
 
 // The live entries of row i in row_matrix order (other than `skip`), or of
@@ -216,10 +208,7 @@ void genpre_drop_row(LpPresolveWork* w, int32_t row, PresolveCounts* counts) {
 
 int genpre_remove_row(int32_t row, LpPresolveWork* w, PresolveRecord* record,
                       PresolveCounts* counts, int drop_entries) {
-  int32_t* ints = mippresl_reserve_ints(record, 2);
-  if (ints == nullptr) return 0;
-  ints[0] = row;
-  ints[1] = POSTSOLVE_ROW_REMOVED;
+  if (postsolve_push_row_removed(record, row) == 0) return 0;
   BbLpData* lp = w->lp;
   lp->row_type[row] = RC_REDUNDANT;
   if (drop_entries) {
@@ -329,25 +318,15 @@ int write_substitution(LpPresolveWork* w, PresolveRecord* record, int32_t i, int
   EntryWriter put{ints, reals};
   row_walk(put);
   col_walk(put);
-  int32_t p = put.n, q = p;
+  if (j2 >= 0) col2_walk(put);
+  SubstituteLpTail t{a, nj, j, j2, nk, i, 0.0, 0.0, 0.0,
+                     w->cost[j], w->row_rhs[i], w->col_upper[j], w->col_lower[j]};
   if (j2 >= 0) {
-    col2_walk(put);
-    p = q = put.n;
-    reals[q++] = w->cost[j2];
-    reals[q++] = w->col_upper[j2];
-    reals[q++] = w->col_lower[j2];
-    ints[p++] = nk;
+    t.partner_cost = w->cost[j2];
+    t.partner_upper = w->col_upper[j2];
+    t.partner_lower = w->col_lower[j2];
   }
-  ints[p++] = a;
-  ints[p++] = nj;
-  ints[p++] = j;
-  ints[p++] = j2;
-  ints[p++] = i;
-  ints[p++] = POSTSOLVE_SUBSTITUTE;
-  reals[q++] = w->cost[j];
-  reals[q++] = w->row_rhs[i];
-  reals[q++] = w->col_upper[j];
-  reals[q++] = w->col_lower[j];
+  postsolve_write_substitute_lp(ints + put.n, reals + put.n, t);
   return 1;
 }
 
@@ -404,35 +383,9 @@ int genpre_record_spq_substitution(LpPresolveWork* w, PresolveRecord* record, in
                   static_cast<unsigned>(second));
     model->logDispatch(model, line, model->logData);
   }
-  int32_t p = put.n, q2 = p;
-  ints[p++] = a;
-  ints[p++] = nj;
-  ints[p++] = j;
-  ints[p++] = second;
-  ints[p++] = i;
-  ints[p++] = POSTSOLVE_SPQ;
-  reals[q2++] = q;
-  reals[q2++] = w->cost[j];
-  reals[q2++] = w->row_rhs[i];
-  reals[q2++] = w->col_upper[j];
-  reals[q2++] = w->col_lower[j];
-  return 1;
-}
-
-int genpre_record_duplicate_rows(LpPresolveWork* /*w*/, PresolveRecord* record, int32_t r1,
-                                 int32_t r2, int32_t z, double f, int32_t n,
-                                 const int32_t* cols) {
-  int32_t* ints = mippresl_reserve_ints(record, n + 5);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, 1);
-  if (reals == nullptr) return 0;
-  for (int32_t k = 0; k < n; ++k) ints[k] = cols[k];
-  ints[n] = n;
-  ints[n + 1] = r1;
-  ints[n + 2] = r2;
-  ints[n + 3] = z;
-  ints[n + 4] = POSTSOLVE_LITERAL;
-  reals[0] = f;
+  postsolve_write_spq(ints + put.n, reals + put.n,
+                     SpqTail{a, nj, j, second, i, q, w->cost[j], w->row_rhs[i], w->col_upper[j],
+                             w->col_lower[j]});
   return 1;
 }
 
@@ -447,14 +400,7 @@ int genpre_record_sparse_rows(LpPresolveWork* w, PresolveRecord* record, int32_t
   EntryWriter put{ints, reals};
   for_live_row(w, row, -1, put);
   if (row2 >= 0) for_live_row(w, row2, -1, put);
-  int32_t p = put.n;
-  if (row2 >= 0) {
-    ints[p++] = b;
-  }
-  ints[p++] = a;
-  ints[p++] = row2;
-  ints[p++] = row;
-  ints[p++] = POSTSOLVE_SPARSE_ROW;
+  postsolve_write_sparse_row(ints + put.n, a, b, row, row2);
   return 1;
 }
 
@@ -472,10 +418,6 @@ int genpre_record_row_entries(LpPresolveWork* w, PresolveRecord* record, int32_t
   EntryWriter put{ints, reals};
   for (int32_t k = 0; k < count && k < 2; ++k)
     if (vals[k] != 0.0 && w->col_nrows[cols[k]] >= 0) put(cols[k], vals[k]);
-  int32_t p = put.n;
-  ints[p++] = a;
-  ints[p++] = -1;
-  ints[p++] = row;
-  ints[p++] = POSTSOLVE_SPARSE_ROW;
+  postsolve_write_sparse_row(ints + put.n, a, 0, row, -1);
   return 1;
 }

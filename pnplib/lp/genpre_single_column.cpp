@@ -10,20 +10,13 @@
 #include "clib/simplex/spx_params.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre.h"
+#include "pnplib/lp/postsolve_records.h"
 
 namespace {
 
 
 bool col_nonlinear(const BbLpData* lp, int32_t j) {
   return lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR);
-}
-
-int push_row_removed(PresolveRecord* record, int32_t row) {
-  int32_t* ints = mippresl_reserve_ints(record, 2);
-  if (ints == nullptr) return 0;
-  ints[0] = row;
-  ints[1] = POSTSOLVE_ROW_REMOVED;
-  return 1;
 }
 
 bool basic_in_start(const LpPresolveWork* w, int32_t j) {
@@ -133,7 +126,7 @@ int genpre_process_single_column(int32_t j, LpPresolveWork* w, PresolveRecord* r
           const double lq = w->col_lower[q], uq = w->col_upper[q];
           if (!(hasL && L > lq && L <= -1e8) && !(hasU && U < uq && U >= 1e8)) {
             if (genpre_record_substitution_from_matrix(w, record, i, j, q) == 0 ||
-                push_row_removed(record, i) == 0)
+                postsolve_push_row_removed(record, i) == 0)
               return 3;
             genpre_drop_row(w, i, counts);
             if (counts != nullptr) --counts->cols;
@@ -174,7 +167,7 @@ int genpre_process_single_column(int32_t j, LpPresolveWork* w, PresolveRecord* r
       const double vc = std::min(std::max(v, l), u);
       set_bounds(w, j, vc, vc);
       if (genpre_remove_fixed_column_from_matrix(w, record, j, counts, r, r, l, u, 0, -1) == 0 ||
-          push_row_removed(record, r) == 0)
+          postsolve_push_row_removed(record, r) == 0)
         return 3;
       genpre_drop_row(w, r, counts);
       p1 = 1;

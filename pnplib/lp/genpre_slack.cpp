@@ -9,6 +9,7 @@
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/lp/postsolve_records.h"
 
 namespace {
 
@@ -37,12 +38,7 @@ int append_slack_column(LpPresolveWork* w, PresolveRecord* record, PresolveCount
   if (cm->start[j] + 1 > cm->nnz_cap || lmatrix_extend_vectors(cm, j + 1) == 0) return 0;
   w->cost[j] = 0.0;
   w->col_nrows[j] = 1;
-  int32_t* ints = mippresl_reserve_ints(record, 4);
-  if (ints == nullptr) return PASS_OUT_OF_MEMORY;
-  ints[0] = sense;
-  ints[1] = i;
-  ints[2] = j;
-  ints[3] = POSTSOLVE_SLACK_COLUMN;
+  if (postsolve_push_slack_column(record, sense, i, j) == 0) return PASS_OUT_OF_MEMORY;
   if (w->start_basis != nullptr) {
     int32_t* rs = genpre_row_status(w, i);
     if (*rs >= 0) {
@@ -159,16 +155,8 @@ int genpre_fold_slack_columns(LpPresolveWork* w, PresolveRecord* record, Presolv
     w->col_nrows[j] = -1;
     --counts->cols;
     --counts->nonzeros;
-    int32_t* ints = mippresl_reserve_ints(record, 4);
-    if (ints == nullptr) return PASS_OUT_OF_MEMORY;
-    double* reals = mippresl_reserve_reals(record, 2);
-    if (reals == nullptr) return PASS_OUT_OF_MEMORY;
-    ints[0] = lp->row_sense[r];
-    ints[1] = r;
-    ints[2] = j;
-    ints[3] = POSTSOLVE_SLACK_FOLDED;
-    reals[0] = a;
-    reals[1] = b;
+    if (postsolve_push_slack_folded(record, lp->row_sense[r], r, j, a, b) == 0)
+      return PASS_OUT_OF_MEMORY;
     result = 1;
   }
   if (result) refresh_matrices(w);

@@ -466,19 +466,6 @@ int mippresl_row_integer_scale(const BbLpData* lp, const BbIpData* intdata,
   return result == -1 ? -1 : 0;
 }
 
-int mippresl_push_scale_shift(int32_t col, double shift, double factor, PresolveRecord* record) {
-  int32_t* ints = mippresl_reserve_ints(record, 2);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, 2);
-  if (reals == nullptr) return 0;
-  ints[0] = col;
-  ints[1] = POSTSOLVE_SCALE_SHIFT;
-  reals[0] = shift;
-  reals[1] = factor;
-  if (record->col_flags != nullptr) record->col_flags[col] |= PRESOLVE_COL_RECORDED;
-  return 1;
-}
-
 int mippresl_scale_shift_column(MipPresolveWork* work, int32_t j, double shift, double factor,
                                 BbLpData* lp, BbIpData* intdata, double* row_rhs, double* cost,
                                 double* lower, double* upper, const int32_t* /*col_nrows*/,

@@ -2,6 +2,7 @@
 // a removed column gets a negative live-row count; their entries stay in both
 // matrices until a compaction, and every reader skips them.
 #include "pnplib/lp/mippresl_matrix.h"
+#include "pnplib/lp/postsolve_records.h"
 
 #include <algorithm>
 #include <cmath>
@@ -159,14 +160,8 @@ void mippresl_fold_fixed_column_by_matrix(MipPresolveWork* work, PresolveRecord*
 int mippresl_push_column_removed(MipPresolveWork* work, PresolveRecord* record, int32_t col,
                                  PresolveCounts* counts) {
   --counts->cols;
-  int32_t* ints = mippresl_reserve_ints(record, 2);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, 1);
-  if (reals == nullptr) return 0;
   const double v = work->col_lower[col];
-  ints[0] = col;
-  ints[1] = POSTSOLVE_FIX_VALUE;
-  reals[0] = v;
+  if (postsolve_push_fix_value_mip(record, col, v) == 0) return 0;
   mippresl_fold_fixed_column_by_matrix(work, record, col, v, counts);
   return 1;
 }
@@ -183,13 +178,11 @@ int mippresl_remove_column(MipPresolveWork* work, PresolveRecord* record, int32_
   if (std::fabs(v) > BB_INT_UP_INFINITE)
     return mippresl_push_column_removed(work, record, col, counts);
   --counts->cols;
-  int32_t* ints = mippresl_reserve_ints(record, 3);
-  if (ints == nullptr) return 0;
   const BbIpData* ip = work->intdata;
   const int32_t k = ip != nullptr ? ip->col_to_int[col] : -1;
-  ints[0] = k >= 0 ? ip->int_lower[k] : static_cast<int32_t>(v);
-  ints[1] = col;
-  ints[2] = POSTSOLVE_FIX_INT;
+  if (postsolve_push_fix_int(record, col, k >= 0 ? ip->int_lower[k] : static_cast<int32_t>(v)) ==
+      0)
+    return 0;
   // The binaries implied through the conflict graph follow once the graph
   // exists; without one there is nothing to follow.
   mippresl_fold_fixed_column_by_matrix(work, record, col, v, counts);

@@ -11,6 +11,7 @@
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_eval.h"
+#include "pnplib/lp/postsolve_records.h"
 #include "quorv.h"
 
 namespace {
@@ -52,11 +53,18 @@ T* reserve(T** stack, int32_t* cap, int32_t* count, int32_t n) {
 // does nothing.
 void clear_graph_node(MipPresolveWork* work, int32_t /*col*/) { (void)work; }
 
-void mark_recorded(PresolveRecord* record, int32_t col) {
-  if (record->col_flags != nullptr && col >= 0) record->col_flags[col] |= PRESOLVE_COL_RECORDED;
-}
-
 }  // namespace
+
+int mippresl_reserve_record(PresolveRecord* record, int32_t ni, int32_t nr, int32_t** ints,
+                            double** reals) {
+  *ints = mippresl_reserve_ints(record, ni);
+  if (*ints == nullptr) return 0;
+  *reals = mippresl_reserve_reals(record, nr);
+  if (*reals != nullptr) return 1;
+  record->int_count -= ni;
+  *ints = nullptr;
+  return 0;
+}
 
 void mippresl_fail_growth_after(int32_t n) {
   g_failGrowthAt = n;
@@ -107,67 +115,12 @@ double* mippresl_reserve_reals(PresolveRecord* record, int32_t n) {
 
 int mippresl_record_lengths(const PresolveRecord* record, int32_t top, int lp, int32_t* ints,
                             int32_t* reals) {
-  const int32_t* s = record->int_stack;
-  auto at = [&](int32_t back) { return top - back >= 0 ? s[top - back] : 0; };
-  const int32_t type = s[top];
   *ints = 0;
   *reals = 0;
-  if (lp) {
-    switch (type) {
-      case POSTSOLVE_ROW_REMOVED: *ints = 2; return 1;
-      case POSTSOLVE_FIX_VALUE: {
-        const int32_t n = at(3), m = n >= 0 ? n : ~n;
-        *ints = m + 6;
-        *reals = m + 4;
-        return 1;
-      }
-      case POSTSOLVE_SUBSTITUTE: {
-        const int32_t a = at(5), nj = at(4), k = at(2);
-        if (k >= 0) {
-          const int32_t nk = at(6);
-          *ints = *reals = a + nj + nk + 5;
-        } else {
-          *ints = a + nj + 5;
-          *reals = a + nj + 3;
-        }
-        return 1;
-      }
-      case POSTSOLVE_COLUMN_MAP:
-      case POSTSOLVE_SCALE: *ints = at(1) + 2; return 1;
-      case POSTSOLVE_MERGED_COLUMNS: *ints = 3; *reals = 6; return 1;
-      case POSTSOLVE_SPARSE_ROW: {
-        const int32_t a = at(3), r2 = at(2);
-        const int32_t b = r2 >= 0 ? at(4) : 0;
-        *ints = r2 >= 0 ? a + b + 5 : a + 4;
-        *reals = a + b;
-        return 1;
-      }
-      case POSTSOLVE_LITERAL: *ints = at(4) + 5; *reals = 1; return 1;
-      case POSTSOLVE_SLACK_COLUMN: *ints = 4; return 1;
-      case POSTSOLVE_SLACK_FOLDED: *ints = 4; *reals = 2; return 1;
-      case POSTSOLVE_SPQ: {
-        const int32_t a = at(5), nj = at(4);
-        *ints = a + nj + 5;
-        *reals = a + nj + 4;
-        return 1;
-      }
-      default: return 0;
-    }
-  }
-  switch (type) {
-    case POSTSOLVE_ROW_REMOVED: *ints = 1; return 1;
-    case POSTSOLVE_FIX_VALUE: *ints = 2; *reals = 1; return 1;
-    case POSTSOLVE_FIX_INT: *ints = 3; return 1;
-    case POSTSOLVE_SUBSTITUTE: *ints = *reals = at(3) + 4; return 1;
-    case POSTSOLVE_COLUMN_MAP: *ints = at(1) + 2; return 1;
-    case POSTSOLVE_BOUND: *ints = 2; *reals = 1; return 1;
-    case POSTSOLVE_MERGED_COLUMNS: *ints = 4; *reals = 5; return 1;
-    case POSTSOLVE_SHIFT: *ints = 2; *reals = 1; return 1;
-    case POSTSOLVE_SCALE_SHIFT: *ints = 2; *reals = 2; return 1;
-    case POSTSOLVE_SCALE: *ints = 2; *reals = 1; return 1;
-    case POSTSOLVE_LITERAL: *ints = 3; return 1;
-    default: return 0;
-  }
+  const RecordKind* kind = postsolve_record_kind(lp, record->int_stack[top]);
+  if (kind == nullptr) return 0;
+  (lp ? kind->lp_lengths : kind->mip_lengths)(record->int_stack, top, ints, reals);
+  return 1;
 }
 
 int mippresl_walk_stack(const PresolveRecord* record, int lp, int32_t* records) {
@@ -182,18 +135,6 @@ int mippresl_walk_stack(const PresolveRecord* record, int lp, int32_t* records) 
   }
   if (records != nullptr) *records = count;
   return ic == 0 && rc == 0 ? 1 : 0;
-}
-
-int mippresl_push_shift_column(int32_t col, double shift, PresolveRecord* record) {
-  int32_t* ints = mippresl_reserve_ints(record, 2);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, 1);
-  if (reals == nullptr) return 0;
-  ints[0] = col;
-  ints[1] = POSTSOLVE_SHIFT;
-  reals[0] = shift;
-  mark_recorded(record, col);
-  return 1;
 }
 
 int32_t mippresl_fold_objective(BbLpData* lp, PresolveRecord* record, int32_t col, double c,
@@ -250,13 +191,7 @@ void mippresl_fold_fixed_column(MipPresolveWork* work, PresolveRecord* record, i
 int mippresl_push_fix_column(MipPresolveWork* work, PresolveRecord* record, int32_t col,
                              PresolveCounts* counts, const SparseVec* entries) {
   --counts->cols;
-  int32_t* ints = mippresl_reserve_ints(record, 2);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, 1);
-  if (reals == nullptr) return 0;
-  ints[0] = col;
-  ints[1] = POSTSOLVE_FIX_VALUE;
-  reals[0] = work->col_lower[col];
+  if (postsolve_push_fix_value_mip(record, col, work->col_lower[col]) == 0) return 0;
   mippresl_fold_fixed_column(work, record, col, work->col_lower[col], counts, entries);
   return 1;
 }
@@ -272,28 +207,11 @@ int mippresl_push_fix_integer_column(MipPresolveWork* work, PresolveRecord* reco
   if (std::fabs(work->col_lower[col]) > 2147483645.0)
     return mippresl_push_fix_column(work, record, col, counts, entries);
   --counts->cols;
-  int32_t* ints = mippresl_reserve_ints(record, 3);
-  if (ints == nullptr) return 0;
   const BbIpData* ip = work->intdata;
   const int32_t k = ip != nullptr ? ip->col_to_int[col] : -1;
-  ints[0] = k >= 0 ? ip->int_lower[k] : static_cast<int32_t>(work->col_lower[col]);
-  ints[1] = col;
-  ints[2] = POSTSOLVE_FIX_INT;
+  const int32_t value = k >= 0 ? ip->int_lower[k] : static_cast<int32_t>(work->col_lower[col]);
+  if (postsolve_push_fix_int(record, col, value) == 0) return 0;
   mippresl_fold_fixed_column(work, record, col, work->col_lower[col], counts, entries);
-  return 1;
-}
-
-int mippresl_push_substitute_literal(MipPresolveWork* work, PresolveRecord* record, int32_t d,
-                                     int32_t kept) {
-  const int32_t e = d >= 0 ? d : ~d;
-  clear_graph_node(work, e);
-  int32_t* ints = mippresl_reserve_ints(record, 3);
-  if (ints == nullptr) return 0;
-  mark_recorded(record, kept);
-  mark_recorded(record, e);
-  ints[0] = kept;
-  ints[1] = d;
-  ints[2] = POSTSOLVE_LITERAL;
   return 1;
 }
 
@@ -314,21 +232,14 @@ int mippresl_push_eliminated_row(MipPresolveWork* work, PresolveRecord* record,
   }
   int32_t w = 0;
   for (int32_t e = 0; e < row->count; ++e) {
-    mark_recorded(record, row->index[e]);
+    postsolve_mark_recorded(record, row->index[e]);
     if (row->index[e] == col || row->value[e] == 0.0) continue;
     ints[w] = row->index[e];
     reals[w] = row->value[e];
     ++w;
   }
-  ints[k] = k;
-  ints[k + 1] = 0;
-  ints[k + 2] = col;
-  ints[k + 3] = POSTSOLVE_SUBSTITUTE;
-  reals[k] = pivot;
-  reals[k + 1] = rhs;
-  reals[k + 2] = lower[col];
-  reals[k + 3] = upper[col];
-  mark_recorded(record, col);
+  postsolve_write_substitute_mip(ints, reals, k, 0, col, pivot, rhs, lower[col], upper[col]);
+  postsolve_mark_recorded(record, col);
   return 1;
 }
 
@@ -353,7 +264,7 @@ int mippresl_push_column_substitution(MipPresolveWork* work, PresolveRecord* rec
   int32_t w = 0;
   for (int32_t e = rm->start[row]; e < rm->start[row + 1]; ++e) {
     const int32_t c = rm->index[e];
-    mark_recorded(record, c);
+    postsolve_mark_recorded(record, c);
     if (nrows[c] < 0 || c == col || rm->value[e] == 0.0) continue;
     ints[w] = c;
     reals[w] = rm->value[e];
@@ -364,14 +275,8 @@ int mippresl_push_column_substitution(MipPresolveWork* work, PresolveRecord* rec
       --nrows[c];
     }
   }
-  ints[k] = k;
-  ints[k + 1] = rounding;
-  ints[k + 2] = col;
-  ints[k + 3] = POSTSOLVE_SUBSTITUTE;
-  reals[k] = pivot;
-  reals[k + 1] = rhs[row];
-  reals[k + 2] = lower[col];
-  reals[k + 3] = upper[col];
-  mark_recorded(record, col);
+  postsolve_write_substitute_mip(ints, reals, k, rounding, col, pivot, rhs[row], lower[col],
+                                 upper[col]);
+  postsolve_mark_recorded(record, col);
   return 1;
 }

@@ -16,8 +16,9 @@ struct ConflictGraph;
 struct MipParamBlock;
 struct SemicontList;
 
-// Undo record types. A code can mean different things on the LP and on the
-// MIP stack; a record is only replayed by the replay of its own stack.
+// Undo record codes (pnplib/lp/postsolve_records.h has the table). A code
+// names one record on each stack; 11 and 13 name different records on the
+// LP and on the MIP stack, each with its own name.
 constexpr int32_t POSTSOLVE_ROW_REMOVED = 2;
 constexpr int32_t POSTSOLVE_FIX_VALUE = 3;
 constexpr int32_t POSTSOLVE_FIX_INT = 4;
@@ -27,9 +28,11 @@ constexpr int32_t POSTSOLVE_BOUND = 7;
 constexpr int32_t POSTSOLVE_MERGED_COLUMNS = 8;
 constexpr int32_t POSTSOLVE_SHIFT = 9;
 constexpr int32_t POSTSOLVE_SCALE_SHIFT = 10;
-constexpr int32_t POSTSOLVE_SCALE = 11;  // on the LP stack: the row map
+constexpr int32_t POSTSOLVE_SCALE = 11;     // MIP stack
+constexpr int32_t POSTSOLVE_ROW_MAP = 11;   // LP stack
 constexpr int32_t POSTSOLVE_SPARSE_ROW = 12;
-constexpr int32_t POSTSOLVE_LITERAL = 13;  // on the LP stack: duplicate rows
+constexpr int32_t POSTSOLVE_LITERAL = 13;         // MIP stack
+constexpr int32_t POSTSOLVE_DUPLICATE_ROWS = 13;  // LP stack
 constexpr int32_t POSTSOLVE_SLACK_COLUMN = 14;
 constexpr int32_t POSTSOLVE_SLACK_FOLDED = 15;
 constexpr int32_t POSTSOLVE_SPQ = 16;
@@ -166,6 +169,12 @@ int mippresl_grow_real_stack(PresolveRecord* record, int32_t cap);
 // cannot grow (count unchanged).
 int32_t* mippresl_reserve_ints(PresolveRecord* record, int32_t n);
 double* mippresl_reserve_reals(PresolveRecord* record, int32_t n);
+
+// One record's blocks, all or nothing: ni ints and nr reals on top of the
+// stacks, or 1 reserved. 0 when a stack cannot grow; the stacks are then as
+// they were.
+int mippresl_reserve_record(PresolveRecord* record, int32_t ni, int32_t nr, int32_t** ints,
+                            double** reals);
 
 // Lets tests fail the n-th stack growth from now on (0 switches it off).
 void mippresl_fail_growth_after(int32_t n);

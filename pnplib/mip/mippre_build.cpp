@@ -23,6 +23,7 @@
 #include "mipbase/bblpdata.h"
 #include "mipbase/bnbgraph.h"
 #include "pnplib/lp/genpre_passes.h"
+#include "pnplib/lp/postsolve_records.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_late_steps.h"
 #include "pnplib/mip/mippre_reduced_eval.h"
@@ -73,16 +74,7 @@ int apply_bounds(QuorvModel* model, PresolveRecord* record, const BbIpData* ip,
       const double now = side == 0 ? model->lower[j] : model->upper[j];
       const double want = side == 0 ? lo : up;
       if (!(want < now || want > now)) continue;  // unordered counts as equal
-      int32_t* ints = mippresl_reserve_ints(record, 2);
-      if (ints == nullptr) return QVERR_NO_MEMORY;
-      double* reals = mippresl_reserve_reals(record, 1);
-      if (reals == nullptr) {
-        record->int_count -= 2;
-        return QVERR_NO_MEMORY;
-      }
-      ints[0] = side == 0 ? j : -1 - j;
-      ints[1] = POSTSOLVE_BOUND;
-      reals[0] = now;
+      if (postsolve_push_bound(record, j, side, now) == 0) return QVERR_NO_MEMORY;
       const int idx = j;
       const int rc = side == 0 ? QVmodifyLowerBounds(model, 1, &idx, &want)
                                : QVmodifyUpperBounds(model, 1, &idx, &want);
@@ -644,8 +636,7 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
                                           : sense == BB_SENSE_FREE ? 'N' : 'G';
   }
   std::vector<int32_t> colOrig(map, map + kept);
-  map[kept] = kept;
-  map[kept + 1] = POSTSOLVE_COLUMN_MAP;
+  postsolve_write_column_map(map, kept);
   record->reduced_cols = kept;
   if (objectiveWentLinear ||
       std::find(wentLinear.begin(), wentLinear.end(), 1) != wentLinear.end()) {
@@ -724,36 +715,20 @@ int mippre_map_point_to_reduced(const PresolveRecord* record, double* out, const
     positions[count++] = ic - 1;
     ic -= ni;
   }
-  const int32_t* I = record->int_stack;
-  const double* R = record->real_stack;
-  auto x = [&](int32_t j) -> double& { return work[j >= 0 ? j : -1 - j]; };
-  bool mapped = false;
+  PointMap map{work, work + n, n, record->reduced_cols};
+  map.reduced_out = out;
   int32_t rc = 0;
   for (int32_t p = count - 1; p >= 0; --p) {
     const int32_t top = positions[p];
+    const RecordKind* kind = postsolve_record_kind(0, record->int_stack[top]);
     int32_t ni = 0, nr = 0;
-    mippresl_record_lengths(record, top, 0, &ni, &nr);
-    const int32_t ib = top + 1 - ni;
-    switch (I[top]) {
-      case POSTSOLVE_SHIFT: x(I[ib]) -= R[rc]; break;
-      case POSTSOLVE_SCALE_SHIFT: x(I[ib]) = (x(I[ib]) - R[rc]) / R[rc + 1]; break;
-      case POSTSOLVE_SCALE: x(I[ib]) /= R[rc]; break;
-      case POSTSOLVE_MERGED_COLUMNS:
-        x(I[ib + 2]) = x(I[ib]) * R[rc + 4] + x(I[ib + 1]);
-        break;
-      case POSTSOLVE_COLUMN_MAP: {
-        const int32_t k = I[top - 1];
-        for (int32_t i = 0; i < record->reduced_cols; ++i) out[i] = 0.0;
-        for (int32_t i = 0; i < k && i < record->reduced_cols; ++i)
-          if (I[ib + i] >= 0) out[i] = work[I[ib + i]];
-        mapped = true;
-        break;
-      }
-      default: break;  // fixings, substitutions, rows and bounds keep the values
-    }
+    kind->mip_lengths(record->int_stack, top, &ni, &nr);
+    if (kind->mip_to_reduced != nullptr)
+      kind->mip_to_reduced(map, RecordAt{record->int_stack, record->real_stack, top + 1 - ni, rc,
+                                         ni, nr});
     rc += nr;
   }
-  if (!mapped)
+  if (!map.mapped)
     for (int32_t i = 0; i < record->reduced_cols; ++i) out[i] = work[i];
   return 1;
 }

@@ -8,6 +8,7 @@
 #include "clib/base/timer.h"
 #include "mipbase/mip_level_bits.h"
 #include "pnplib/lp/mippresl_record.h"
+#include "pnplib/lp/postsolve_records.h"
 
 // Result of a pass: PASS_UNCHANGED; PASS_CHANGED, rows or bounds changed;
 // PASS_AGAIN, a column left too; PASS_OUT_OF_MEMORY; -1 - i row i proves the
@@ -198,13 +199,6 @@ int mippre_variable_bound_pass(MipPresolveWork* work, PresolveRecord* record,
 int mippre_integer_link_step(MipPresolveWork* work, const MipParamBlock* params,
                              PresolveCounts* stats, int32_t j, const uint8_t* done,
                              int32_t* mark);
-
-// Pushes the undo record of columns a and b merged into one (the literal,
-// or its complement when complemented is set) as b + factor*a; the bounds
-// are those of a and b at the time. 1, or 0 when the record cannot grow.
-int mipdub_push_merge_columns(int32_t a, int32_t b, int32_t literal, int complemented,
-                              double factor, const double* lower, const double* upper,
-                              PresolveRecord* record);
 
 // The switch step of the variable-bound pass for the binary column y: a y
 // whose only two-column row reads a*y + b*x <= a (or >= a) is complemented
