@@ -49,11 +49,13 @@ BusyScope::~BusyScope() {
   QApplication::restoreOverrideCursor();
   // Input given during the work is still queued: on the event loop's next
   // turn the dropper takes what Qt holds and, after a round trip to the
-  // window system, what the window system still held back, and only then
-  // lets input through again.
+  // window system, what the window system still held back (every event it
+  // sent before the round trip's answer is in Qt's queue by then, and is
+  // delivered here, to the dropper), and only then lets input through again.
   QObject* dropper = dropInput_;
   QTimer::singleShot(0, dropper, [dropper] {
     QGuiApplication::sync();
+    QCoreApplication::processEvents();
     dropper->deleteLater();
   });
 }

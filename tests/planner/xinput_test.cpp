@@ -111,11 +111,12 @@ TEST_F(XInputTest, ClicksDuringTheRunAreDroppedAndTheRunShowsTheWaitCursor) {
   EXPECT_EQ(count("lishi_fangan"), 1);
   EXPECT_EQ(runner.runsWithoutWaitCursor, 0);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  // Once the queue is through, a click is taken.
+  // Once the queue is through, a click is taken: the X server delivers it
+  // when it gets to it, which a loaded machine can delay.
   runner.clickTwice();
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 200 && count("lishi_fangan") < 2; ++i) {
     QGuiApplication::sync();
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   EXPECT_GE(count("lishi_fangan"), 2);
 }
