@@ -133,8 +133,8 @@ int divbandb_implied_column_bounds(const BnbState* state, const double* lower,
   bool lfin = l > -BB_INF_SUMS, ufin = u < BB_INF_SUMS;
   if (state->ip.col_to_int != nullptr && j < state->ip.map_cap && state->ip.col_to_int[j] >= 0) {
     const int32_t k = state->ip.col_to_int[j];
-    if (state->ip.int_lower[k] < -2147483646) lfin = false;
-    if (state->ip.int_upper[k] > 2147483645) ufin = false;
+    if (state->ip.int_lower[k] < BB_INT_LO_INFINITE) lfin = false;
+    if (state->ip.int_upper[k] > BB_INT_UP_INFINITE) ufin = false;
   }
   double best_u = u, best_l = l;
   const int32_t start = model->colStart[j];

@@ -56,8 +56,6 @@ namespace {
 
 constexpr double kMinCost = 1e-5;
 constexpr double kRoomLimit = 1e8;
-constexpr double kIntLowFinite = -2147483646.0;
-constexpr double kIntUpFinite = 2147483645.0;
 // Below the root a row longer than this is not read.
 constexpr int32_t kTreeRowLimit = 100;
 constexpr double kWholeTol = 1e-9;
@@ -195,7 +193,7 @@ int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found) {
       if ((flags & BB_COL_SINGLE_LOCK) == 0 || (flags & BB_COL_NONLINEAR) != 0) continue;
       if (!(std::fabs(md->objCoef[j]) > kMinCost)) continue;
       const double l = run.lower[j], u = run.upper[j];
-      if (!(l > kIntLowFinite) || !(u < kIntUpFinite) || !(l < u)) continue;
+      if (!(l > BB_INT_LO_INFINITE) || !(u < BB_INT_UP_INFINITE) || !(l < u)) continue;
       // The rows locking j each way; an equality ends the work on j.
       int32_t down = 0, up = 0, down_row = -1, up_row = -1;
       bool usable = true;

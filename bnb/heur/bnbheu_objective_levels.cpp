@@ -16,6 +16,7 @@
 #include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
+#include "mipbase/bblpdata.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
@@ -30,9 +31,6 @@ constexpr int32_t kLevelPresolve = 250;   // MIP presolve level of a level's sub
 constexpr int32_t kLevelBranchRule = 2;
 constexpr int32_t kLevelNodeRule = 1;
 constexpr double kNone = 1e30;
-// Beyond these a bound is not rounded to the grid (bnb_round_bound_to_grid).
-constexpr double kGridLow = -2147483646.0;
-constexpr double kGridHigh = 2147483645.0;
 
 // Pool position of the objective cut (found by its flag, so that a
 // compaction of the pool never leaves us writing onto another cut); -1 none.
@@ -196,7 +194,9 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
 
     while (code == 0) {
       const double b = bnb_round_bound_to_grid(s, s->best_bound);
-      if (!(b > kGridLow && b < kGridHigh)) break;
+      // Beyond the integer infinities a bound is not rounded to the grid
+      // (bnb_round_bound_to_grid).
+      if (!(b > BB_INT_LO_INFINITE && b < BB_INT_UP_INFINITE)) break;
       double rhs = b - sm * k0;
       cutpool_set_cut_rhs(model, 1, &pos, &rhs);
       // The incumbent, kept; the cutoff when it is in force and lower.

@@ -29,8 +29,6 @@ namespace {
 constexpr double kScale = 10.0;
 constexpr double kTol = 1e-4;
 constexpr int32_t kPasses = 4;
-constexpr int32_t kIntMinusInf = -2147483646;
-constexpr int32_t kIntPlusInf = 2147483645;
 constexpr int32_t kBudgetFloor = 5;
 constexpr double kFixTol = 1e-7;  // snapping of the one-column bound
 
@@ -69,8 +67,8 @@ struct Pass {
 };
 
 double as_bound(int32_t v, bool lower) {
-  if (lower) return v <= kIntMinusInf ? -1e30 : v;
-  return v >= kIntPlusInf ? 1e30 : v;
+  if (lower) return v <= BB_INT_LO_INFINITE ? -1e30 : v;
+  return v >= BB_INT_UP_INFINITE ? 1e30 : v;
 }
 
 int32_t count_gub_rows(const BnbState* s) {

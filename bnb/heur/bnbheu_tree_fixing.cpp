@@ -619,8 +619,8 @@ int32_t bnbheu_tree_count_fixed(const BnbState* s) {
   return f;
 }
 
-double bnbheu_tree_model_lower(int32_t v) { return v <= -2147483646 ? -BB_INF : double(v); }
-double bnbheu_tree_model_upper(int32_t v) { return v >= 2147483645 ? BB_INF : double(v); }
+double bnbheu_tree_model_lower(int32_t v) { return v <= BB_INT_LO_INFINITE ? -BB_INF : double(v); }
+double bnbheu_tree_model_upper(int32_t v) { return v >= BB_INT_UP_INFINITE ? BB_INF : double(v); }
 
 int bnbheu_tree_pass(BnbState* s, const TreePassShared& shared, const TreePassSettings& set,
                      TreePassOutputs* out) {

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t kIntMinusInf = -2147483646;
-constexpr int32_t kIntPlusInf = 2147483645;
 constexpr int32_t kSmallContinuousCap = 1000;
 constexpr int32_t kStoreFactor = 150000;
 
@@ -52,8 +50,8 @@ void current_bounds(const BnbState* s, std::vector<double>& lo, std::vector<doub
     const int32_t k = s->ip.col_to_int != nullptr ? s->ip.col_to_int[j] : -1;
     if (k >= 0) {
       const int32_t l = s->ip.int_lower[k], u = s->ip.int_upper[k];
-      lo[j] = l <= kIntMinusInf ? -BB_INF : l;
-      up[j] = u >= kIntPlusInf ? BB_INF : u;
+      lo[j] = l <= BB_INT_LO_INFINITE ? -BB_INF : l;
+      up[j] = u >= BB_INT_UP_INFINITE ? BB_INF : u;
     } else {
       lo[j] = s->col_lower[j];
       up[j] = s->col_upper[j];

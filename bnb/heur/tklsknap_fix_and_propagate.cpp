@@ -28,7 +28,6 @@ constexpr int32_t kTriedUpper = 4;
 // The progress check runs every this many steps.
 constexpr int32_t kProgressSteps = 100;
 // Bounds of the optimistic objective bound that count as finite.
-constexpr double kFiniteBound = 2147483645.0;
 
 // Rows of the LP copy that are the model's own (cut rows stand after them).
 int32_t search_rows(const BnbState* s) {
@@ -549,8 +548,8 @@ int tklsknap_fix_and_propagate_search(BnbState* s, const double* x, const double
     const double b = fp.preferred(j, lo, up);
     const double c = fp.cost(j);
     if (!(std::fabs(c) > s->zero_tol)) continue;
-    const bool finite = s->ip.col_to_int[j] >= 0 ? std::fabs(b) < kFiniteBound
-                                                   : (b < kFiniteBound && b > -BB_INF_SUMS);
+    const bool finite = s->ip.col_to_int[j] >= 0 ? std::fabs(b) < BB_INT_UP_INFINITE
+                                                   : (b < BB_INT_UP_INFINITE && b > -BB_INF_SUMS);
     if (!finite) {
       fp.bound_usable_ = false;
       continue;

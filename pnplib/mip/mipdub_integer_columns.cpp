@@ -69,7 +69,7 @@ bool binary_column(const MipPresolveWork* w, int32_t j) {
   return k >= 0 && ip->int_lower[k] == 0 && ip->int_upper[k] == 1;
 }
 
-bool infinite_int(double value) { return value >= 2147483645.0 || value <= -2147483646.0; }
+bool infinite_int(double value) { return value >= BB_INT_UP_INFINITE || value <= BB_INT_LO_INFINITE; }
 
 MipdubBoundStatus status_of(MipPresolveWork* w, int32_t j) {
   MipdubBoundStatus s{1, 1};

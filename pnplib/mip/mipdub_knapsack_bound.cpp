@@ -166,7 +166,7 @@ int mipdub_knapsack_bound(MipPresolveWork* w, PresolveRecord* record, const MipP
       return mipdub_fix_integer_at_bound(m, 0.0, w, record, counts) == 0 ? 1 : 3;
     }
     const double reach = std::floor(params->intTol + slack / std::fabs(am));
-    if (reach >= 2147483645.0) return 0;
+    if (reach >= BB_INT_UP_INFINITE) return 0;
     // Dual: no optimum lies beyond reach.
     if (up_side) mipdub_set_integer_upper(w, m, reach);
     else mipdub_set_integer_lower(w, m, -reach);

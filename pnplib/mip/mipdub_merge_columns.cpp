@@ -96,10 +96,10 @@ void clear_node(MipPresolveWork* w, int32_t j) {
 }
 
 int32_t int_bound_lower(double v) {
-  return v <= -2147483646.0 ? INT_MIN : static_cast<int32_t>(v);
+  return v <= BB_INT_LO_INFINITE ? INT_MIN : static_cast<int32_t>(v);
 }
 int32_t int_bound_upper(double v) {
-  return v >= 2147483645.0 ? INT_MAX : static_cast<int32_t>(v);
+  return v >= BB_INT_UP_INFINITE ? INT_MAX : static_cast<int32_t>(v);
 }
 
 }  // namespace

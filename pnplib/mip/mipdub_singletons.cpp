@@ -37,7 +37,7 @@ bool is_integer(const MipPresolveWork* w, int32_t j) { return w->intdata->col_to
 // one is not fixed at either.
 bool infinite_bound(const MipPresolveWork* w, int32_t j, double value) {
   if (std::fabs(value) >= MIPDUB_HUGE_FIXING) return true;
-  return is_integer(w, j) && (value >= 2147483645.0 || value <= -2147483646.0);
+  return is_integer(w, j) && (value >= BB_INT_UP_INFINITE || value <= BB_INT_LO_INFINITE);
 }
 
 MipdubBoundStatus status_of(MipPresolveWork* w, int32_t j) {
