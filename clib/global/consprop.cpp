@@ -12,13 +12,10 @@ int consprop_propagate_lp(QuorvModel*, QuorvModel*, GopBoxStore*, const double*,
 
 int consprop_bound_range_ops(QuorvModel*, GopBoxStore*) { return QVERR_OK; }
 
-int consprop_propagate_nl(QuorvModel*, QuorvModel*, GopBoxStore*, int32_t, double, double*,
-                          int32_t* infeasible, double, Timestamp, int32_t) {
-  *infeasible = 0;
-  return QVERR_OK;
-}
-
 int consprop_adjust_int_vars(QuorvModel*, int32_t* gained) {
   *gained = 0;
   return QVERR_OK;
 }
+int consprop_probe_if_rows(QuorvModel*, QuorvModel*, GopBoxStore*, int32_t, double, const double*, int32_t*, double, Timestamp, int32_t, int32_t) { return 0; }
+int consprop_probe_integer_vars(QuorvModel*, QuorvModel*, GopBoxStore*, int32_t, double, const double*, int32_t*, double, Timestamp, int32_t, int32_t) { return 0; }
+int consprop_probe_complementarity(QuorvModel*, QuorvModel*, GopBoxStore*, int32_t, double, const double*, int32_t*, double, Timestamp, int32_t, int32_t) { return 0; }
