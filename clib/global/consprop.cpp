@@ -16,6 +16,3 @@ int consprop_adjust_int_vars(QuorvModel*, int32_t* gained) {
   *gained = 0;
   return QVERR_OK;
 }
-int consprop_probe_if_rows(QuorvModel*, QuorvModel*, GopBoxStore*, int32_t, double, const double*, int32_t*, double, Timestamp, int32_t, int32_t) { return 0; }
-int consprop_probe_integer_vars(QuorvModel*, QuorvModel*, GopBoxStore*, int32_t, double, const double*, int32_t*, double, Timestamp, int32_t, int32_t) { return 0; }
-int consprop_probe_complementarity(QuorvModel*, QuorvModel*, GopBoxStore*, int32_t, double, const double*, int32_t*, double, Timestamp, int32_t, int32_t) { return 0; }

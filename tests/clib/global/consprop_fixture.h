@@ -77,12 +77,21 @@ class PropTest : public goptest::GopModelTest {
     int32_t nUser = 0;
     int32_t nOm = 0;
   };
+  // The caller's model as the load leaves it (by default it may rewrite
+  // conditions, products with binaries and the kinked operators into linear
+  // rows), or with its lists as written.
   Forms forms(const Build& build, const std::vector<double>& lo, const std::vector<double>& up,
-              const char* types = nullptr) {
+              const char* types = nullptr, bool asWritten = false) {
     Lists l;
     build(l, Alg{&l});
     Forms f;
-    f.user = load(l, lo, up, types);
+    if (asWritten) {
+      f.user = empty_model();
+      EXPECT_EQ(QVsetModelIntParameter(f.user, QV_IPARAM_NLP_LINEARZ, 1), 0);
+      EXPECT_EQ(l.load(f.user, static_cast<int>(lo.size()), lo, up, types, nullptr), 0);
+    } else {
+      f.user = load(l, lo, up, types);
+    }
     // The load may rewrite conditions into linear rows with new columns;
     // the plain copy keeps the lists as written.
     f.plain = empty_model();
