@@ -12,7 +12,3 @@ int consprop_propagate_lp(QuorvModel*, QuorvModel*, GopBoxStore*, const double*,
 
 int consprop_bound_range_ops(QuorvModel*, GopBoxStore*) { return QVERR_OK; }
 
-int consprop_adjust_int_vars(QuorvModel*, int32_t* gained) {
-  *gained = 0;
-  return QVERR_OK;
-}
