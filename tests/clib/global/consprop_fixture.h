@@ -165,14 +165,13 @@ class PropTest : public goptest::GopModelTest {
       gopbbman_eval_defined_vars(f.am, f.am->relaxRowStart, out->data());
   }
 
-  static bool inside(const QuorvModel* am, const std::vector<double>& p, int32_t count,
-                     int32_t* where) {
-    const VariableTable& v = am->instr->variables;
+  static bool inside(const double* lower, const double* upper, const std::vector<double>& p,
+                     int32_t count, int32_t* where) {
     for (int32_t j = 0; j < count; ++j) {
       if (!std::isfinite(p[static_cast<size_t>(j)])) continue;
       const double slack = 1e-9 * std::max(1.0, std::fabs(p[static_cast<size_t>(j)]));
-      if (p[static_cast<size_t>(j)] < v.lower[j] - slack ||
-          p[static_cast<size_t>(j)] > v.upper[j] + slack) {
+      if (p[static_cast<size_t>(j)] < lower[j] - slack ||
+          p[static_cast<size_t>(j)] > upper[j] + slack) {
         *where = j;
         return false;
       }

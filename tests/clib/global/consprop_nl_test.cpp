@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,12 @@ TEST_F(ConspropSound, FeasiblePointsStayInTheBox) {
     SCOPED_TRACE(sc.name);
     const Forms f = forms(sc.build, sc.lo, sc.up, sc.types);
     const int32_t na = f.am->instr->variables.count;
+    GopBoxStore* box = nullptr;
+    ASSERT_EQ(gopbbman_box_store_new(&box, 1, std::max(f.nOm, 1)), 0);
+    std::unique_ptr<GopBoxStore, int (*)(GopBoxStore*)> owner(box, gopbbman_box_store_free);
+    // Om's own bounds before any propagation writes into its variable list.
+    const VariableTable& ov = f.om->instr->variables;
+    const std::vector<double> omLo(ov.lower, ov.lower + f.nOm), omUp(ov.upper, ov.upper + f.nOm);
     int checked = 0;
     int narrowed = 0;
     for (int trial = 0; trial < 40; ++trial) {
@@ -117,14 +124,47 @@ TEST_F(ConspropSound, FeasiblePointsStayInTheBox) {
         std::sort(sorted.begin(), sorted.end());
         incumbent = sorted[sorted.size() / 2];
       }
-      for (const int probing : {0, 1}) {
-        set_box(f.am, lo, up);
+      // 0, 1: the nonlinear propagation on Am without and with probing;
+      // 2: the linear-row propagation on Om (its box holds Om's variables).
+      for (const int probing : {0, 1, 2}) {
         int32_t infeasible = -1;
-        ASSERT_EQ(consprop_propagate_nl(f.am, f.user, nullptr, f.nOm, 1.0, &incumbent,
-                                        &infeasible, 1e-6, timer_now(), probing),
-                  0);
+        const double* blo = nullptr;
+        const double* bup = nullptr;
+        int32_t count = na;
+        if (probing < 2) {
+          set_box(f.am, lo, up);
+          ASSERT_EQ(consprop_propagate_nl(f.am, f.user, nullptr, f.nOm, 1.0, &incumbent,
+                                          &infeasible, 1e-6, timer_now(), probing),
+                    0);
+          blo = f.am->instr->variables.lower;
+          bup = f.am->instr->variables.upper;
+        } else {
+          box->n = f.nOm;
+          for (int32_t j = 0; j < f.nOm; ++j) {
+            const bool user = j < f.nUser;
+            box->lower[j] = user ? lo[static_cast<size_t>(j)] : omLo[static_cast<size_t>(j)];
+            box->upper[j] = user ? up[static_cast<size_t>(j)] : omUp[static_cast<size_t>(j)];
+            box->point[j] = 0.5 * (box->lower[j] + box->upper[j]);
+          }
+          box->mptype[0] = GOP_BOX_FRESH;
+          const std::vector<double> objCoef(f.om->objCoef, f.om->objCoef + f.om->numCols);
+          const std::vector<double> matCoef(f.om->aValues, f.om->aValues + f.om->nnz);
+          ASSERT_EQ(consprop_propagate_lp(f.om, f.user, box, objCoef.data(), matCoef.data(), 1.0,
+                                          &incumbent, &infeasible, 1e-6, timer_now(), 1),
+                    0);
+          blo = box->lower;
+          bup = box->upper;
+          count = f.nOm;
+          if (!infeasible) {
+            // The model's bounds follow the box.
+            for (int32_t j = 0; j < std::min(count, f.om->numCols); ++j) {
+              EXPECT_EQ(f.om->lower[j], blo[j]);
+              EXPECT_EQ(f.om->upper[j], bup[j]);
+            }
+          }
+        }
         for (size_t j = 0; j < lo.size(); ++j)
-          if (f.am->instr->variables.lower[j] > lo[j] || f.am->instr->variables.upper[j] < up[j]) {
+          if (blo[j] > lo[j] || bup[j] < up[j]) {
             ++narrowed;
             break;
           }
@@ -134,12 +174,11 @@ TEST_F(ConspropSound, FeasiblePointsStayInTheBox) {
           std::vector<double> p;
           atomic_point(f, points[s], values[s], &p);
           int32_t where = -1;
-          const VariableTable& v = f.am->instr->variables;
-          EXPECT_TRUE(inside(f.am, p, na, &where))
-              << "trial " << trial << " probing " << probing << " variable " << where << " at "
+          EXPECT_TRUE(inside(blo, bup, p, count, &where))
+              << "trial " << trial << " mode " << probing << " variable " << where << " at "
               << (where >= 0 ? p[static_cast<size_t>(where)] : 0.0) << " box ["
-              << (where >= 0 ? v.lower[where] : 0.0) << ", "
-              << (where >= 0 ? v.upper[where] : 0.0) << "]";
+              << (where >= 0 ? blo[where] : 0.0) << ", " << (where >= 0 ? bup[where] : 0.0)
+              << "]";
           ++checked;
           if (::testing::Test::HasFatalFailure() || ::testing::Test::HasNonfatalFailure()) return;
         }

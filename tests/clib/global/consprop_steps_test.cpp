@@ -92,6 +92,37 @@ TEST_F(ConspropSteps, LinearTermBoundsTheOtherVariable) {
   EXPECT_EQ(v.upper[0], 5.0);
 }
 
+// The same through the linear-row propagation on a box; after the last pass
+// the model's bounds are the box's.
+TEST_F(ConspropSteps, LinearRowsNarrowTheBox) {
+  QuorvModel* m = linear([](Lists& l, const Alg& a) {
+    l.objective(1, a.x(0).w);
+    l.row('L', (a.x(0) + a.x(1)).w);
+  }, {1, -10}, {5, 10});
+  GopBoxStore* box = nullptr;
+  ASSERT_EQ(gopbbman_box_store_new(&box, 1, 2), 0);
+  const double lo[] = {1, -10}, up[] = {5, 10}, pt[] = {2, 0};
+  gopbbman_box_set(box, 2, nullptr, nullptr, lo, up, pt, nullptr, nullptr, nullptr);
+  const std::vector<double> objCoef(m->objCoef, m->objCoef + m->numCols);
+  const std::vector<double> matCoef(m->aValues, m->aValues + m->nnz);
+  double incumbent = 1e30;
+  int32_t infeasible = -1;
+  ASSERT_EQ(consprop_propagate_lp(m, nullptr, box, objCoef.data(), matCoef.data(), 1.0,
+                                  &incumbent, &infeasible, 1e-6, timer_now(), 1),
+            0);
+  EXPECT_EQ(infeasible, 0);
+  EXPECT_GE(box->upper[1], round_up(-1.0));
+  EXPECT_LE(box->upper[1], -1.0 + 1e-14);
+  EXPECT_EQ(box->lower[0], 1.0);
+  EXPECT_EQ(box->upper[0], 5.0);
+  EXPECT_LE(box->point[1], box->upper[1]);
+  for (int j = 0; j < 2; ++j) {
+    EXPECT_EQ(m->lower[j], box->lower[j]);
+    EXPECT_EQ(m->upper[j], box->upper[j]);
+  }
+  gopbbman_box_store_free(box);
+}
+
 // Minimizing 2x + y with y in [2, 5] under the incumbent 10: x <= (10 + FLTTOL
 // - 2) / 2 rounded up; without an incumbent nothing moves.
 TEST_F(ConspropSteps, ObjectiveCutBoundsThePricedVariable) {
