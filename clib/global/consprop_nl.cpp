@@ -534,6 +534,10 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
     // 3: the linear terms, column by column.
     if (model->colStart != nullptr && model->rowIndex != nullptr && model->aValues != nullptr) {
       for (int32_t j = 0; j < cols && rc == QVERR_OK && !*infeasible; ++j) {
+        // The chain revisits j's definition only when its steps moved j:
+        // otherwise the backward steps of this pass cover it.
+        const double jLo = v.lower[j];
+        const double jUp = v.upper[j];
         bool visited = false;
         const int32_t end = col_end(model, j);
         for (int32_t k = col_begin(model, j); k < end; ++k) {
@@ -550,6 +554,7 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
           if (*infeasible) break;
           visited = true;
         }
+        visited = visited && (v.lower[j] != jLo || v.upper[j] != jUp);
         if (rc == QVERR_OK && !*infeasible && visited && j >= nbox)
           rc = consprop_propagate_aux_chain(model, p.defRow.data(), p.relaxed.data(), &p.stack,
                                             nbox, j, infeasible, &p.rows);
