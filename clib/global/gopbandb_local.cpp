@@ -13,6 +13,7 @@
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_measure.h"
 #include "clib/global/gopbbman_box_store.h"
+#include "clib/global/gopbbman_eval.h"
 #include "clib/global/gopbbman_feasible.h"
 #include "clib/global/gopbbman_filter.h"
 #include "clib/global/gopbbman_reopt_box.h"
@@ -120,6 +121,44 @@ int resolve_at_point(GopRunState* s, int32_t intFlag, double* slot) {
   return QVERR_OK;
 }
 
+// Om's objective variable z is defined by its row expr - z = 0 and bounded
+// only by the incumbent's cap. A local solve may stop with z a little off
+// expr at its point (the nonlinear solver moves its point back inside the
+// bounds after its own stop test, and the terms of expr can be large where
+// z is not), and the point, though it meets every other row, comes back
+// "locally infeasible". z is then set to its row's value; the point stands,
+// as a feasible one, when every row of Om then holds within Om's
+// feasibility tolerance and z lies within its bounds. The candidate is
+// still re-solved and checked on the caller's model before it is taken.
+void settle_objective_variable(GopRunState* s) {
+  QuorvModel* om = s->Om;
+  LpSolution* sol = om->sol;
+  const int32_t k = s->obj_var;
+  if (sol == nullptr || sol->x == nullptr || k < 0 || k >= om->numCols || s->obj_con < 0 ||
+      sol->model_status != QV_STATUS_LOCAL_INFEASIBLE)
+    return;
+  std::vector<double> x(sol->x, sol->x + om->numCols);
+  double largest = 0.0, z = 0.0;
+  gopbbman_row_violation_stats(om, k, s->obj_con, x.data(), nullptr, &largest, nullptr, &z);
+  double tol = 1e-6;
+  QVgetModelDouParameter(om, QV_DPARAM_NLP_FEASTOL, &tol);
+  if (!std::isfinite(z) || largest > tol || z < om->lower[k] - tol || z > om->upper[k] + tol)
+    return;
+  z = std::clamp(z, om->lower[k], om->upper[k]);
+  x[static_cast<size_t>(k)] = z;
+  double residual = 0.0, objective = 0.0;
+  if (!gopbbman_row_value(om, GOP_LIST_CONSTRAINTS, s->obj_con, x.data(), &residual) ||
+      std::fabs(residual) > tol ||
+      !gopbbman_row_value(om, GOP_LIST_OBJECTIVE, 0, x.data(), &objective))
+    return;
+  sol->x[k] = z;
+  if (sol->slacks != nullptr) QVcalSlacks(om, sol->x, sol->slacks, nullptr, 0, 0);
+  sol->pobj = objective;
+  sol->pinfeas = std::max(largest, std::fabs(residual));
+  sol->model_status = QV_STATUS_FEASIBLE;
+  sol->primalStatus = QV_STATUS_FEASIBLE;
+}
+
 // Step 6 of the local search: the local solve of Om from the start point.
 GopStep local_solve(GopRunState* s) {
   QuorvModel* om = s->Om;
@@ -160,6 +199,7 @@ GopStep local_solve(GopRunState* s) {
       s->NLP_count += 1;
       rc = gopbbman_optimize_submodel(om, s->nlp_method, &status, s->Imodel);
       gopbbman_intersect_model_bounds(om);
+      if (rc == QVERR_OK) settle_objective_variable(s);
     }
     const LpSolution* sol = om->sol;
     if (sol != nullptr) {
