@@ -325,6 +325,46 @@ bool point_in_box(GopRunState* s, const GopBoxStore* b) {
   return true;
 }
 
+// A: the point of the good-solution search, a point of a feasibility
+// search, is re-solved at once on the caller's model from the fixed box at
+// Om's point and checked row by row there (and by interval arithmetic on
+// request); a point that fails is dropped. The point that goes on is Om's.
+int recheck_good_solution(GopRunState* s) {
+  gopbandb_debug(s, "\nRe-eval1 Start Reopt local sol: flg_nonc_sol=%d\n", s->flg_nonc_sol);
+  gopbbman_reopt_box(s->Om, s->scratch_box, s->has_int, 10.0 * s->BOXTOL, GOP_REOPT_ROOT);
+  const int rc = resolve_candidate(s, s->Imodel, s->has_int);
+  if (rc != QVERR_OK) return rc;
+  gopbandb_debug(s, "\nRe-eval1 Finish Reopt local sol: flg_nonc_sol=%d\n", s->flg_nonc_sol);
+  if (s->flg_nonc_sol) {
+    const int32_t which = s->has_int ? GOP_POINT_MIP : GOP_POINT_LP;
+    int32_t row = -1;
+    double infeas = 0.0;
+    s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, &row, &infeas) == 1;
+    gopbandb_debug(s, "\nRe-check2 better sol by Rmodel: flg_nonc_sol=%d inf_row=%d infeas=%e\n",
+                   s->flg_nonc_sol, row, infeas);
+    if (s->flg_nonc_sol && (s->relbrndmd & 4) != 0) {
+      s->flg_nonc_sol = gopbbman_is_point_feasible(s->Rmodel, which) == 1;
+      gopbandb_debug(s, "\nRegorously1 double check feas using IA: flg_nonc_sol=%d\n",
+                     s->flg_nonc_sol);
+    }
+  } else {
+    gopbandb_debug(s, "\nRe-check2 better sol by Rmodel: flg_nonc_sol=%d \n", s->flg_nonc_sol);
+  }
+  if (!s->flg_nonc_sol) gopbandb_drop_rmodel(s);
+  return QVERR_OK;
+}
+
+// G: a dropped candidate of an equation-solving model still marks the box
+// with its point, so that the box's point is the best one met in it.
+void mark_dropped_point(GopRunState* s) {
+  GopBoxStore* b = s->curr_box;
+  if (s->opt_model_mode != 0 || b->mptype[0] == GOP_BOX_SOLUTION) return;
+  const std::vector<double> x = om_point(s);
+  std::copy(x.begin(), x.begin() + std::min<size_t>(x.size(), b->n), b->point);
+  b->mptype[0] = GOP_BOX_SOLUTION;
+  b->ceiling[0] = s->objval;
+}
+
 // One round: the local solve and the judgement of its point.
 GopStep round(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
@@ -418,11 +458,16 @@ GopStep round(GopRunState* s) {
         QVsetModelIntParameter(s->Rmodel, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
       double scratch = s->glob_objval;
       s->errorcode = reoptimize(s, s->curr_box, &scratch, s->has_int, 2);
+      if (s->errorcode == QVERR_OK && s->flg_nonc_sol) s->objval = scratch;
     }
     if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
       s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->has_int, s->obj_var);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-    if (s->flg_nonc_sol) s->found_nonc_sol = 1;
+    if (s->flg_nonc_sol) {
+      s->found_nonc_sol = 1;
+      s->errorcode = recheck_good_solution(s);
+      if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    }
     gopbandb_drop_rmodel(s);
   }
 
@@ -486,6 +531,7 @@ GopStep round(GopRunState* s) {
     if (!verified || s->Rmodel == nullptr ||
         (s->om_feas && !gopbbman_is_better(om, s->glob_objval, s->objval)) ||
         s->objval < s->glob_floorval) {
+      mark_dropped_point(s);
       gopbandb_drop_rmodel(s);
       return GopStep::kGoOn;
     }
@@ -494,6 +540,7 @@ GopStep round(GopRunState* s) {
     s->pfeas = pf;
     if (s->om_feas && gopbandb_sd(s, s->glob_objval, s->objval) < s->OPTTOL10 &&
         s->pfeas > 10.0 * s->om_nlp_feastol) {
+      mark_dropped_point(s);
       gopbandb_drop_rmodel(s);
       return GopStep::kGoOn;
     }
