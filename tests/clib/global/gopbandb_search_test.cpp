@@ -385,6 +385,27 @@ TEST_F(GopSearch, EarlyLocalSolvesGiveTheIncumbent) {
   }
 }
 
+// The unboundedness check (mode 2): once a pass raises the floor above the
+// objective's lower bound of the first pass, the objective is bounded,
+// which the search reports as status 3 ("not unbounded") without searching
+// the hundreds of boxes the camel takes, for the model and its twin alike.
+TEST_F(GopSearch, UnboundednessCheckOfABoundedModel) {
+  for (const Model& m : models()) {
+    if (std::string(m.name) != "six-hump camel") continue;
+    for (const bool negated : {false, true}) {
+      SCOPED_TRACE(negated ? "negated" : "as given");
+      QuorvModel* q = load(lists_of(m, negated), m.lo, m.up, m.types, m.x0);
+      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_OPT_MODE, 2), 0);
+      int status = -1;
+      EXPECT_EQ(QVsolveGOP(q, &status), 0);
+      EXPECT_EQ(status, QV_STATUS_INFEASIBLE);
+      ASSERT_NE(q->gopsol, nullptr);
+      EXPECT_LE(q->gopsol->gop_iter, 3);
+    }
+  }
+}
+
 // Every branching mode and every box search mode gives the same answer.
 TEST_F(GopSearch, SameOptimumUnderEveryBranchingAndSearchMode) {
   const std::vector<Model> all = models();
