@@ -261,6 +261,21 @@ class GopSearch : public goptest::GopModelTest {
     return x;
   }
 
+  // `check` on the model named `name`, loaded as given and as its negated
+  // twin, at print level 0.
+  void for_model_and_twin(const std::string& name,
+                          const std::function<void(const Model&, bool, QuorvModel*)>& check) {
+    for (const Model& m : models()) {
+      if (m.name != name) continue;
+      for (const bool negated : {false, true}) {
+        SCOPED_TRACE(name + (negated ? " negated" : ""));
+        QuorvModel* q = load(lists_of(m, negated), m.lo, m.up, m.types, m.x0);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+        check(m, negated, q);
+      }
+    }
+  }
+
   // The test's own check of a point: bounds, integrality and rows.
   static void check_point(const Model& m, const X& x) {
     for (size_t j = 0; j < x.size(); ++j) {
@@ -368,21 +383,15 @@ namespace {
 // without an incumbent, and 2239 boxes in all, when those points were
 // called infeasible).
 TEST_F(GopSearch, EarlyLocalSolvesGiveTheIncumbent) {
-  for (const Model& m : models()) {
-    if (std::string(m.name) != "ex2_1_1") continue;
-    for (const bool negated : {false, true}) {
-      SCOPED_TRACE(negated ? "negated" : "as given");
-      QuorvModel* q = load(lists_of(m, negated), m.lo, m.up, m.types, m.x0);
-      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
-      int status = -1;
-      ASSERT_EQ(QVsolveGOP(q, &status), 0);
-      EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
-      ASSERT_NE(q->gopsol, nullptr);
-      EXPECT_LE(q->gopsol->best_iter, 20);
-      EXPECT_LE(q->gopsol->gop_box, 100);
-      EXPECT_NEAR(q->gopsol->bestobj, negated ? 17.0 : -17.0, 1e-6);
-    }
-  }
+  for_model_and_twin("ex2_1_1", [](const Model&, bool negated, QuorvModel* q) {
+    int status = -1;
+    ASSERT_EQ(QVsolveGOP(q, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    ASSERT_NE(q->gopsol, nullptr);
+    EXPECT_LE(q->gopsol->best_iter, 20);
+    EXPECT_LE(q->gopsol->gop_box, 100);
+    EXPECT_NEAR(q->gopsol->bestobj, negated ? 17.0 : -17.0, 1e-6);
+  });
 }
 
 // The unboundedness check (mode 2): once a pass raises the floor above the
@@ -390,20 +399,14 @@ TEST_F(GopSearch, EarlyLocalSolvesGiveTheIncumbent) {
 // which the search reports as status 3 ("not unbounded") without searching
 // the hundreds of boxes the camel takes, for the model and its twin alike.
 TEST_F(GopSearch, UnboundednessCheckOfABoundedModel) {
-  for (const Model& m : models()) {
-    if (std::string(m.name) != "six-hump camel") continue;
-    for (const bool negated : {false, true}) {
-      SCOPED_TRACE(negated ? "negated" : "as given");
-      QuorvModel* q = load(lists_of(m, negated), m.lo, m.up, m.types, m.x0);
-      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
-      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_OPT_MODE, 2), 0);
-      int status = -1;
-      EXPECT_EQ(QVsolveGOP(q, &status), 0);
-      EXPECT_EQ(status, QV_STATUS_INFEASIBLE);
-      ASSERT_NE(q->gopsol, nullptr);
-      EXPECT_LE(q->gopsol->gop_iter, 3);
-    }
-  }
+  for_model_and_twin("six-hump camel", [](const Model&, bool, QuorvModel* q) {
+    ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_OPT_MODE, 2), 0);
+    int status = -1;
+    EXPECT_EQ(QVsolveGOP(q, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_INFEASIBLE);
+    ASSERT_NE(q->gopsol, nullptr);
+    EXPECT_LE(q->gopsol->gop_iter, 3);
+  });
 }
 
 // Every branching mode and every box search mode gives the same answer.
