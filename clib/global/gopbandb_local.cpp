@@ -67,7 +67,8 @@ int reoptimize(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag, 
 // at the candidate's value. A candidate near the box floor may also be
 // re-solved with automatic derivatives. On success Rmodel holds the point
 // and objval its enclosed objective in minimization form.
-int resolve_candidate(GopRunState* s, QuorvModel* source, int32_t intFlag) {
+int resolve_candidate(GopRunState* s, QuorvModel* source, int32_t intFlag,
+                      double* slot = nullptr) {
   const int rc = prepare_rmodel(s, source, 0);
   if (rc != QVERR_OK) return rc;
   const QuorvModel* om = s->Om;
@@ -79,7 +80,8 @@ int resolve_candidate(GopRunState* s, QuorvModel* source, int32_t intFlag) {
   }
   const int32_t nearFloor =
       gopbandb_sd(s, v, s->curr_box->floorval[0]) <= 2.0 * s->OPTTOL ? 1 : 0;
-  return reoptimize(s, s->scratch_box, &s->objval, intFlag, 1, nearFloor);
+  return reoptimize(s, s->scratch_box, slot != nullptr ? slot : &s->objval, intFlag, 1,
+                    nearFloor);
 }
 
 // Om's objective variable z is defined by its row expr - z = 0 and bounded
@@ -230,6 +232,7 @@ int take_incumbent(GopRunState* s) {
     if (rc == QVERR_OK) rc = QVgetPrimalSolution(r, x.data());
   }
   if (rc != QVERR_OK) return rc;
+  s->records_hold_incumbent = due ? 1 : 0;
   std::copy(x.begin(), x.begin() + std::min(x.size(), s->incumbent.size()), s->incumbent.begin());
   if (r->numCols == s->Om->numCols - 1 && s->obj_var == s->Om->numCols - 1)
     s->incumbent[static_cast<size_t>(s->obj_var)] = robj;
@@ -492,9 +495,22 @@ GopStep round(GopRunState* s) {
     const std::vector<double> x = om_point(s);
     std::copy(x.begin(), x.begin() + std::min<size_t>(x.size(), s->scratch_box->n),
               s->scratch_box->point);
-    s->errorcode =
-        resolve_candidate(s, s->opt_model_mode != 0 ? s->Imodel : s->Om, s->om_mip);
-    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    // An equation-solving point whose objective (its violation measure) is
+    // beyond the bound limit is no solution of the equations.
+    if (s->opt_model_mode == 0 && s->obj_var >= 0) {
+      const double v = s->has_int ? (om->mipsol != nullptr ? om->mipsol->MIPobjval : 0.0)
+                                  : (om->sol != nullptr ? om->sol->pobj : 0.0);
+      if (v > s->BNDLIM) {
+        s->flg_nonc_sol = 0;
+        gopbandb_debug(s, "\nRe-eval Rmodel, eqnsolv has too large ubn: flg_nonc_sol=%d \n",
+                       s->flg_nonc_sol);
+      }
+    }
+    if (s->flg_nonc_sol) {
+      s->errorcode =
+          resolve_candidate(s, s->opt_model_mode != 0 ? s->Imodel : s->Om, s->om_mip);
+      if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    }
     if (s->flg_nonc_sol) {
       const int32_t which = s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP;
       s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, nullptr, nullptr) == 1;
@@ -506,8 +522,32 @@ GopStep round(GopRunState* s) {
         s->objval = s->obj_sign * (s->obj_sign > 0 ? hi : lo);
       else
         s->flg_nonc_sol = 0;
+      if (s->flg_nonc_sol && s->opt_model_mode == 0) {
+        s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->has_int, s->obj_var);
+        if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+      }
     }
     verified = s->flg_nonc_sol != 0;
+  }
+  // D: the equations solved, the point is re-solved from the caller's model
+  // so that the answer is a point of that model.
+  if (verified && s->opt_model_mode == 0 &&
+      (!s->om_feas || gopbbman_is_better(om, s->glob_objval, s->objval)) &&
+      gopbandb_sd(s, s->objval, s->known_floorval) < s->OPTTOL) {
+    gopbandb_debug(s, "\nRe-eval1 Start final sol for eqnsolv: flg_nonc_sol=%d\n",
+                   s->flg_nonc_sol);
+    // The caller's objective is another measure than the equations'
+    // violation: no cutoff.
+    double none = 1e30;
+    s->errorcode = resolve_candidate(s, s->Imodel, s->om_mip, &none);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    if (s->flg_nonc_sol)
+      s->flg_nonc_sol =
+          gopbbman_point_violation(s->Rmodel, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr,
+                                   nullptr) == 1;
+    verified = s->flg_nonc_sol != 0;
+    gopbandb_debug(s, "\nRe-eval1 Finish final sol for eqnsolv: flg_nonc_sol=%d\n",
+                   s->flg_nonc_sol);
   }
   // E: the range check against the box floor. A point verified on the
   // caller's model (or the incumbent standing in) below the floor proves the

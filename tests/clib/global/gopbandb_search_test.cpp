@@ -409,6 +409,24 @@ TEST_F(GopSearch, UnboundednessCheckOfABoundedModel) {
   });
 }
 
+// Equation solving (mode 0) looks for any point of the model: the answer
+// is a point of the caller's model, read back and checked row by row (the
+// point read back had been zeros, the records never written, under a
+// status of 1).
+TEST_F(GopSearch, EquationSolvingGivesAPointOfTheModel) {
+  for (const char* name : {"st_e01", "Haverly 1", "MINLP"}) {
+    for_model_and_twin(name, [](const Model& m, bool, QuorvModel* q) {
+      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_OPT_MODE, 0), 0);
+      int status = -1;
+      EXPECT_EQ(QVsolveGOP(q, &status), 0);
+      ASSERT_TRUE(status == QV_STATUS_GLOBAL_OPTIMUM || status == QV_STATUS_LOCAL_OPTIMUM ||
+                  status == QV_STATUS_FEASIBLE)
+          << status;
+      GopSearch::check_point(m, GopSearch::point_of(q, m.lo.size(), m.types != nullptr));
+    });
+  }
+}
+
 // Every branching mode and every box search mode gives the same answer.
 TEST_F(GopSearch, SameOptimumUnderEveryBranchingAndSearchMode) {
   const std::vector<Model> all = models();
