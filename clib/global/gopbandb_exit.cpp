@@ -142,6 +142,24 @@ void final_floor(GopRunState* s, double lowestLeft) {
   }
 }
 
+// The caller's solution record (its MIP record for an integer model) takes
+// the incumbent point and value.
+void write_incumbent_records(GopRunState* s) {
+  QuorvModel* m = s->Imodel;
+  const GopSolution* g = m->gopsol;
+  if (s->has_int) {
+    if (model_ensure_mip_solution(m) != QVERR_OK || m->mipsol->x == nullptr) return;
+    std::copy(g->x, g->x + m->numCols, m->mipsol->x);
+    m->mipsol->MIPobjval = g->bestobj;
+    m->mipsol->MIPstatus = g->GOPstatus;
+  } else {
+    if (model_ensure_solution(m) != QVERR_OK || m->sol->x == nullptr) return;
+    std::copy(g->x, g->x + m->numCols, m->sol->x);
+    m->sol->pobj = g->bestobj;
+    m->sol->model_status = m->sol->primalStatus = g->GOPstatus;
+  }
+}
+
 // Final status: the first case that holds decides.
 void final_status(GopRunState* s) {
   GopSolution* g = s->Imodel->gopsol;
@@ -407,6 +425,13 @@ int gopbandb_exit(GopRunState* s, int* status) {
     write_record(s, elapsed, true);
     report(s);
     bounds_left_behind(s);
+    // An answer with a point whose records an acceptance did not write (an
+    // equation-solving run whose objective never came within OPTTOL of
+    // its floor) still reads back that point, not whatever the records
+    // held.
+    if (m->gopsol != nullptr && s->om_feas && !s->records_hold_incumbent &&
+        linearz_is_status_feasible(m->gopsol->GOPstatus))
+      write_incumbent_records(s);
     // Step 12: the status mirror.
     if (m->gopsol != nullptr && (s->opt_model_mode != 0 || s->OPTTOL > s->glob_objval)) {
       if (s->has_int) {

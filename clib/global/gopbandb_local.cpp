@@ -13,6 +13,7 @@
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_measure.h"
 #include "clib/global/gopbbman_box_store.h"
+#include "clib/global/gopbbman_eval.h"
 #include "clib/global/gopbbman_feasible.h"
 #include "clib/global/gopbbman_filter.h"
 #include "clib/global/gopbbman_reopt_box.h"
@@ -49,75 +50,76 @@ int prepare_rmodel(GopRunState* s, QuorvModel* source, int32_t loadCode) {
   return QVERR_OK;
 }
 
-int reoptimize(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag, int32_t mode) {
+int reoptimize(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag, int32_t mode,
+               int32_t nearFloor = 0) {
   int32_t found = 0;
   const int rc = gopbbman_reoptimize(s->Imodel, s->Om, s->Rmodel, box, &found, &s->MIP_count,
                                      &s->sim_iter, &s->ipm_iter, &s->nlp_iter, &s->mip_branch,
                                      &s->NLP_count, &s->LP_count, slot, intFlag, s->obj_var,
                                      s->om_int_count, s->nlp_method, s->cm_lp_method, s->obj_sign,
-                                     0, mode, s->debug_file);
+                                     nearFloor, mode, s->debug_file);
   s->flg_nonc_sol = found;
   return rc;
 }
 
-// The re-solve of a candidate on the caller's model: a local solve of
-// Rmodel (a copy of the caller's model) within the fixed box `scratch_box`,
-// from the candidate's point, without the nonlinear presolve and cut off at
-// the candidate's value worsened by WIDTOL. On success Rmodel holds the
-// point and *slot its objective in minimization form.
-int resolve_at_point(GopRunState* s, int32_t intFlag, double* slot) {
-  int rc = prepare_rmodel(s, s->opt_model_mode != 0 ? s->Imodel : s->Om, 0);
+// The re-solve of a candidate: Rmodel built from `source` and re-solved in
+// mode 1 from the candidate's point, over widening boxes around it, cut off
+// at the candidate's value. A candidate near the box floor may also be
+// re-solved with automatic derivatives. On success Rmodel holds the point
+// and objval its enclosed objective in minimization form.
+int resolve_candidate(GopRunState* s, QuorvModel* source, int32_t intFlag,
+                      double* slot = nullptr) {
+  const int rc = prepare_rmodel(s, source, 0);
   if (rc != QVERR_OK) return rc;
-  QuorvModel* r = s->Rmodel;
-  rc = gopbbman_load_box(r, s->scratch_box, nullptr, -1, 1);
-  if (rc != QVERR_OK) return rc;
-  const int32_t n = std::min(r->numCols, s->scratch_box->n);
-  std::vector<double> start(s->scratch_box->point, s->scratch_box->point + n);
-  start.resize(static_cast<size_t>(r->numCols), 0.0);
-  rc = QVloadVarStartPoint(r, start.data());
-  if (rc != QVERR_OK) return rc;
-  QVsetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, 0);
-  const double cut = s->obj_sign * (*slot + std::max(s->WIDTOL, s->WIDTOL * std::fabs(*slot)));
-  if (std::fabs(*slot) < 1e30) {
-    QVsetModelDouParameter(r, QV_DPARAM_SOLVER_CUTOFFVAL, cut);
-    QVsetModelDouParameter(r, QV_DPARAM_MIP_CUTOFFOBJ, cut);
+  const QuorvModel* om = s->Om;
+  double v = 1e30;
+  if (s->has_int) {
+    if (om->mipsol != nullptr) v = s->obj_sign * om->mipsol->MIPobjval;
+  } else if (om->sol != nullptr) {
+    v = s->obj_sign * om->sol->pobj;
   }
-  int32_t status = 0;
-  double objective = 0.0;
-  s->flg_nonc_sol = 0;
-  if (intFlag && bbipdata_count_integers(r) >= 1) {
-    s->MIP_count += 1;
-    rc = gopbbman_solve_mip_submodel(r, nullptr, s->Imodel);
-    if (r->mipsol == nullptr) return linearz_is_acceptable_error(rc) || rc == QVERR_NUMERIC ? 0 : rc;
-    s->sim_iter += r->mipsol->sim_iter;
-    s->ipm_iter += r->mipsol->bar_iter;
-    s->nlp_iter += r->mipsol->nlp_iter;
-    s->mip_branch += r->mipsol->Branch_count;
-    status = r->mipsol->MIPstatus;
-    objective = r->mipsol->MIPobjval;
-  } else {
-    const bool nl = nonlinear(r);
-    if (nl) {
-      s->NLP_count += 1;
-      gopbbman_open_infinite_bounds(r);
-    } else {
-      s->LP_count += 1;
-    }
-    rc = gopbbman_optimize_submodel(r, nl ? s->nlp_method : s->cm_lp_method, &status, s->Imodel);
-    if (nl) gopbbman_intersect_model_bounds(r);
-    if (r->sol == nullptr) return linearz_is_acceptable_error(rc) || rc == QVERR_NUMERIC ? 0 : rc;
-    s->sim_iter += r->sol->simIter;
-    s->ipm_iter += r->sol->barIter;
-    s->nlp_iter += r->sol->nlpIter;
-    status = r->sol->model_status;
-    objective = r->sol->pobj;
-  }
-  if (rc != QVERR_OK && rc != QVERR_NUMERIC && !linearz_is_acceptable_error(rc)) return rc;
-  if (status == 1 || status == 2 || status == 5 || status == 8) {
-    s->flg_nonc_sol = 1;
-    *slot = s->obj_sign * objective;
-  }
-  return QVERR_OK;
+  const int32_t nearFloor =
+      gopbandb_sd(s, v, s->curr_box->floorval[0]) <= 2.0 * s->OPTTOL ? 1 : 0;
+  return reoptimize(s, s->scratch_box, slot != nullptr ? slot : &s->objval, intFlag, 1,
+                    nearFloor);
+}
+
+// Om's objective variable z is defined by its row expr - z = 0 and bounded
+// only by the incumbent's cap. A local solve may stop with z a little off
+// expr at its point (the nonlinear solver moves its point back inside the
+// bounds after its own stop test, and the terms of expr can be large where
+// z is not), and the point, though it meets every other row, comes back
+// "locally infeasible". z is then set to its row's value; the point stands,
+// as a feasible one, when every row of Om then holds within Om's
+// feasibility tolerance and z lies within its bounds. The candidate is
+// still re-solved and checked on the caller's model before it is taken.
+void settle_objective_variable(GopRunState* s) {
+  QuorvModel* om = s->Om;
+  LpSolution* sol = om->sol;
+  const int32_t k = s->obj_var;
+  if (sol == nullptr || sol->x == nullptr || k < 0 || k >= om->numCols || s->obj_con < 0 ||
+      sol->model_status != QV_STATUS_LOCAL_INFEASIBLE)
+    return;
+  std::vector<double> x(sol->x, sol->x + om->numCols);
+  double largest = 0.0, z = 0.0;
+  gopbbman_row_violation_stats(om, k, s->obj_con, x.data(), nullptr, &largest, nullptr, &z);
+  double tol = 1e-6;
+  QVgetModelDouParameter(om, QV_DPARAM_NLP_FEASTOL, &tol);
+  if (!std::isfinite(z) || largest > tol || z < om->lower[k] - tol || z > om->upper[k] + tol)
+    return;
+  z = std::clamp(z, om->lower[k], om->upper[k]);
+  x[static_cast<size_t>(k)] = z;
+  double residual = 0.0, objective = 0.0;
+  if (!gopbbman_row_value(om, GOP_LIST_CONSTRAINTS, s->obj_con, x.data(), &residual) ||
+      std::fabs(residual) > tol ||
+      !gopbbman_row_value(om, GOP_LIST_OBJECTIVE, 0, x.data(), &objective))
+    return;
+  sol->x[k] = z;
+  if (sol->slacks != nullptr) QVcalSlacks(om, sol->x, sol->slacks, nullptr, 0, 0);
+  sol->pobj = objective;
+  sol->pinfeas = std::max(largest, std::fabs(residual));
+  sol->model_status = QV_STATUS_FEASIBLE;
+  sol->primalStatus = QV_STATUS_FEASIBLE;
 }
 
 // Step 6 of the local search: the local solve of Om from the start point.
@@ -160,6 +162,7 @@ GopStep local_solve(GopRunState* s) {
       s->NLP_count += 1;
       rc = gopbbman_optimize_submodel(om, s->nlp_method, &status, s->Imodel);
       gopbbman_intersect_model_bounds(om);
+      if (rc == QVERR_OK) settle_objective_variable(s);
     }
     const LpSolution* sol = om->sol;
     if (sol != nullptr) {
@@ -229,10 +232,25 @@ int take_incumbent(GopRunState* s) {
     if (rc == QVERR_OK) rc = QVgetPrimalSolution(r, x.data());
   }
   if (rc != QVERR_OK) return rc;
+  s->records_hold_incumbent = due ? 1 : 0;
   std::copy(x.begin(), x.begin() + std::min(x.size(), s->incumbent.size()), s->incumbent.begin());
   if (r->numCols == s->Om->numCols - 1 && s->obj_var == s->Om->numCols - 1)
     s->incumbent[static_cast<size_t>(s->obj_var)] = robj;
   return QVERR_OK;
+}
+
+// Whether the incumbent lies in box b but for the widths of the re-solve's
+// first steps (OPTTOL, scaled by the coordinate); the objective variable
+// aside, which the acceptance caps at the new incumbent.
+bool incumbent_near_box(const GopRunState* s, const GopBoxStore* b) {
+  const int32_t n = std::min<int32_t>(b->n, static_cast<int32_t>(s->incumbent.size()));
+  for (int32_t j = 0; j < n; ++j) {
+    if (j == s->obj_var) continue;
+    const double x = s->incumbent[static_cast<size_t>(j)];
+    const double t = 2.0 * s->OPTTOL * std::max(1.0, std::fabs(x));
+    if (x < b->lower[j] - t || x > b->upper[j] + t) return false;
+  }
+  return true;
 }
 
 // F: the candidate in Rmodel becomes the incumbent.
@@ -256,13 +274,22 @@ GopStep accept(GopRunState* s) {
   }
   s->errorcode = take_incumbent(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-  gopbbman_box_extend(b, s->incumbent.data());
-  s->bestin = 1;
-  std::copy(s->incumbent.begin(), s->incumbent.begin() + b->n, b->point);
-  b->ceiling[0] = s->objval;
-  b->selkey[0] = 0.0;
-  b->mptype[0] = GOP_BOX_SOLUTION;
-  gopbbman_box_copy(b, s->best_sol_box);
+  // A point the re-solve found a hair outside the box widens it to take the
+  // point in. One found in a wider box (up to the root's bounds) is the
+  // incumbent all the same, but the box keeps its bounds: the region around
+  // the point is covered by the boxes that hold it, and a box widened to a
+  // far point would be searched again whole.
+  if (incumbent_near_box(s, b)) {
+    gopbbman_box_extend(b, s->incumbent.data());
+    s->bestin = 1;
+    std::copy(s->incumbent.begin(), s->incumbent.begin() + b->n, b->point);
+    b->ceiling[0] = s->objval;
+    b->selkey[0] = 0.0;
+    b->mptype[0] = GOP_BOX_SOLUTION;
+    gopbbman_box_copy(b, s->best_sol_box);
+  } else {
+    s->bestin = 0;
+  }
   // The status of the caller's record: a local optimum at best.
   QuorvModel* im = s->Imodel;
   const int32_t st = im->mipsol != nullptr ? im->mipsol->MIPstatus
@@ -281,6 +308,64 @@ GopStep accept(GopRunState* s) {
   g->bestobj = s->obj_sign * s->glob_objval;
   s->errorcode = gopbandb_update_record(s);
   return s->errorcode == QVERR_OK ? GopStep::kGoOn : GopStep::kEndLoop;
+}
+
+// Whether Rmodel's point lies in box b (over the columns both have).
+bool point_in_box(GopRunState* s, const GopBoxStore* b) {
+  QuorvModel* r = s->Rmodel;
+  if (r == nullptr) return true;
+  std::vector<double> x(static_cast<size_t>(std::max(r->numCols, b->n)), 0.0);
+  const bool mip = s->om_mip && r->mipsol != nullptr;
+  double obj = 0.0;
+  if ((mip ? QVgetMIPSolution(r, &obj, x.data()) : QVgetPrimalSolution(r, x.data())) != 0)
+    return true;
+  const int32_t n = std::min(r->numCols, b->n);
+  for (int32_t j = 0; j < n; ++j) {
+    const double t = s->BOXTOL * std::max(1.0, std::fabs(x[static_cast<size_t>(j)]));
+    if (x[static_cast<size_t>(j)] < b->lower[j] - t || x[static_cast<size_t>(j)] > b->upper[j] + t)
+      return false;
+  }
+  return true;
+}
+
+// A: the point of the good-solution search, a point of a feasibility
+// search, is re-solved at once on the caller's model from the fixed box at
+// Om's point and checked row by row there (and by interval arithmetic on
+// request); a point that fails is dropped. The point that goes on is Om's.
+int recheck_good_solution(GopRunState* s) {
+  gopbandb_debug(s, "\nRe-eval1 Start Reopt local sol: flg_nonc_sol=%d\n", s->flg_nonc_sol);
+  gopbbman_reopt_box(s->Om, s->scratch_box, s->has_int, 10.0 * s->BOXTOL, GOP_REOPT_ROOT);
+  const int rc = resolve_candidate(s, s->Imodel, s->has_int);
+  if (rc != QVERR_OK) return rc;
+  gopbandb_debug(s, "\nRe-eval1 Finish Reopt local sol: flg_nonc_sol=%d\n", s->flg_nonc_sol);
+  if (s->flg_nonc_sol) {
+    const int32_t which = s->has_int ? GOP_POINT_MIP : GOP_POINT_LP;
+    int32_t row = -1;
+    double infeas = 0.0;
+    s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, &row, &infeas) == 1;
+    gopbandb_debug(s, "\nRe-check2 better sol by Rmodel: flg_nonc_sol=%d inf_row=%d infeas=%e\n",
+                   s->flg_nonc_sol, row, infeas);
+    if (s->flg_nonc_sol && (s->relbrndmd & 4) != 0) {
+      s->flg_nonc_sol = gopbbman_is_point_feasible(s->Rmodel, which) == 1;
+      gopbandb_debug(s, "\nRegorously1 double check feas using IA: flg_nonc_sol=%d\n",
+                     s->flg_nonc_sol);
+    }
+  } else {
+    gopbandb_debug(s, "\nRe-check2 better sol by Rmodel: flg_nonc_sol=%d \n", s->flg_nonc_sol);
+  }
+  if (!s->flg_nonc_sol) gopbandb_drop_rmodel(s);
+  return QVERR_OK;
+}
+
+// G: a dropped candidate of an equation-solving model still marks the box
+// with its point, so that the box's point is the best one met in it.
+void mark_dropped_point(GopRunState* s) {
+  GopBoxStore* b = s->curr_box;
+  if (s->opt_model_mode != 0 || b->mptype[0] == GOP_BOX_SOLUTION) return;
+  const std::vector<double> x = om_point(s);
+  std::copy(x.begin(), x.begin() + std::min<size_t>(x.size(), b->n), b->point);
+  b->mptype[0] = GOP_BOX_SOLUTION;
+  b->ceiling[0] = s->objval;
 }
 
 // One round: the local solve and the judgement of its point.
@@ -320,12 +405,22 @@ GopStep round(GopRunState* s) {
     gopbbman_integrality_violation(om, start.data(), &intInf, &intCol);
     const double d = gopbandb_sd(s, s->glob_objval, subObj);
     // 5: a re-optimization in a thin box around a nearly feasible start
-    // point that differs from the incumbent.
-    if (!s->flg_nonc_sol && avgInf <= 0.01 && intInf <= 0.01 &&
-        (s->om_mip ? d > s->OPTTOL : std::fabs(d) > s->WIDTOL) && G > s->OPTTOL) {
+    // point that is better than the incumbent. A start point no better than
+    // the incumbent is left to the box's own local solve: the re-solve it
+    // would start begins over the root's bounds, doubles the solves of each
+    // box and finds its points outside the box.
+    if (!s->flg_nonc_sol && avgInf <= 0.01 && intInf <= 0.01 && d > s->OPTTOL &&
+        (s->om_mip || std::fabs(d) > s->WIDTOL) && G > s->OPTTOL) {
+      const double objvalBefore = s->objval;
       s->errorcode = prepare_rmodel(s, om, 0);
       if (s->errorcode == QVERR_OK)
-        s->errorcode = reoptimize(s, s->scratch_box, &s->objval, s->om_mip, d > s->OPTTOL ? 3 : -3);
+        s->errorcode = reoptimize(s, s->scratch_box, &s->objval, s->om_mip, 3);
+      // The round looks inside the box: a point the ladder found only
+      // over wider bounds leaves the box to its own local solve.
+      if (s->errorcode == QVERR_OK && s->flg_nonc_sol && !point_in_box(s, b)) {
+        s->flg_nonc_sol = 0;
+        s->objval = objvalBefore;
+      }
       if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
         s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->om_mip, s->obj_var);
       if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
@@ -366,11 +461,16 @@ GopStep round(GopRunState* s) {
         QVsetModelIntParameter(s->Rmodel, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
       double scratch = s->glob_objval;
       s->errorcode = reoptimize(s, s->curr_box, &scratch, s->has_int, 2);
+      if (s->errorcode == QVERR_OK && s->flg_nonc_sol) s->objval = scratch;
     }
     if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
       s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->has_int, s->obj_var);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-    if (s->flg_nonc_sol) s->found_nonc_sol = 1;
+    if (s->flg_nonc_sol) {
+      s->found_nonc_sol = 1;
+      s->errorcode = recheck_good_solution(s);
+      if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    }
     gopbandb_drop_rmodel(s);
   }
 
@@ -395,8 +495,22 @@ GopStep round(GopRunState* s) {
     const std::vector<double> x = om_point(s);
     std::copy(x.begin(), x.begin() + std::min<size_t>(x.size(), s->scratch_box->n),
               s->scratch_box->point);
-    s->errorcode = resolve_at_point(s, s->om_mip, &s->objval);
-    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    // An equation-solving point whose objective (its violation measure) is
+    // beyond the bound limit is no solution of the equations.
+    if (s->opt_model_mode == 0 && s->obj_var >= 0) {
+      const double v = s->has_int ? (om->mipsol != nullptr ? om->mipsol->MIPobjval : 0.0)
+                                  : (om->sol != nullptr ? om->sol->pobj : 0.0);
+      if (v > s->BNDLIM) {
+        s->flg_nonc_sol = 0;
+        gopbandb_debug(s, "\nRe-eval Rmodel, eqnsolv has too large ubn: flg_nonc_sol=%d \n",
+                       s->flg_nonc_sol);
+      }
+    }
+    if (s->flg_nonc_sol) {
+      s->errorcode =
+          resolve_candidate(s, s->opt_model_mode != 0 ? s->Imodel : s->Om, s->om_mip);
+      if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    }
     if (s->flg_nonc_sol) {
       const int32_t which = s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP;
       s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, nullptr, nullptr) == 1;
@@ -408,14 +522,41 @@ GopStep round(GopRunState* s) {
         s->objval = s->obj_sign * (s->obj_sign > 0 ? hi : lo);
       else
         s->flg_nonc_sol = 0;
+      if (s->flg_nonc_sol && s->opt_model_mode == 0) {
+        s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->has_int, s->obj_var);
+        if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+      }
     }
     verified = s->flg_nonc_sol != 0;
+  }
+  // D: the equations solved, the point is re-solved from the caller's model
+  // so that the answer is a point of that model.
+  if (verified && s->opt_model_mode == 0 &&
+      (!s->om_feas || gopbbman_is_better(om, s->glob_objval, s->objval)) &&
+      gopbandb_sd(s, s->objval, s->known_floorval) < s->OPTTOL) {
+    gopbandb_debug(s, "\nRe-eval1 Start final sol for eqnsolv: flg_nonc_sol=%d\n",
+                   s->flg_nonc_sol);
+    // The caller's objective is another measure than the equations'
+    // violation: no cutoff.
+    double none = 1e30;
+    s->errorcode = resolve_candidate(s, s->Imodel, s->om_mip, &none);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    if (s->flg_nonc_sol)
+      s->flg_nonc_sol =
+          gopbbman_point_violation(s->Rmodel, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr,
+                                   nullptr) == 1;
+    verified = s->flg_nonc_sol != 0;
+    gopbandb_debug(s, "\nRe-eval1 Finish final sol for eqnsolv: flg_nonc_sol=%d\n",
+                   s->flg_nonc_sol);
   }
   // E: the range check against the box floor. A point verified on the
   // caller's model (or the incumbent standing in) below the floor proves the
   // floor wrong: the floors come down to it and the run can no longer claim
   // a global optimum. An unverified point far below the floor is dropped.
-  if (s->flg_nonc_sol && s->objval < b->floorval[0]) {
+  // The re-solve may have moved the point out of the box into a wider one:
+  // the box's floor says nothing of a point outside it.
+  const bool outside = verified && !point_in_box(s, b);
+  if (s->flg_nonc_sol && s->objval < b->floorval[0] && !outside) {
     const double d = gopbandb_sd(s, b->floorval[0], s->objval);
     if (d <= s->WIDTOL || verified || s->incumbent_is_candidate) {
       if (d > s->WIDTOL) s->floor_contradicted = 1;
@@ -430,6 +571,7 @@ GopStep round(GopRunState* s) {
     if (!verified || s->Rmodel == nullptr ||
         (s->om_feas && !gopbbman_is_better(om, s->glob_objval, s->objval)) ||
         s->objval < s->glob_floorval) {
+      mark_dropped_point(s);
       gopbandb_drop_rmodel(s);
       return GopStep::kGoOn;
     }
@@ -438,6 +580,7 @@ GopStep round(GopRunState* s) {
     s->pfeas = pf;
     if (s->om_feas && gopbandb_sd(s, s->glob_objval, s->objval) < s->OPTTOL10 &&
         s->pfeas > 10.0 * s->om_nlp_feastol) {
+      mark_dropped_point(s);
       gopbandb_drop_rmodel(s);
       return GopStep::kGoOn;
     }

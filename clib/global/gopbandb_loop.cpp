@@ -118,9 +118,34 @@ GopStep pass(GopRunState* s, bool& rebuildOm) {
   if (s->flg_entry_model) QVsetModelIntParameter(s->Om, QV_IPARAM_NLP_USE_QUORV_CRASH, 0);
   QVsetModelDouParameter(s->Om, QV_DPARAM_NLP_FEASTOL, s->om_nlp_feastol);
   if (s->bestin) gopbandb_put_incumbent_in_box(s);
-  // The unboundedness tests belong to the unboundedness-check mode, which
-  // the classification of a later version runs.
+  // The unboundedness tests of the unboundedness-check modes: a finite
+  // floor proves the objective bounded (over the whole model in mode 2,
+  // over the box in mode -2, where the box is dropped).
+  if ((s->corelevel & 2) != 0) {
+    const double floor = s->curr_box->floorval[0];
+    if (s->opt_mode_signed == 2 && floor > -1e29) {
+      s->GOPstatus = QV_STATUS_INFEASIBLE;
+      return GopStep::kEndLoop;
+    }
+    if (s->opt_mode_signed == -2 && floor > -9.999e29) {
+      s->GOPstatus = QV_STATUS_INFEASIBLE;
+      return GopStep::kNextBox;
+    }
+  }
   gopbandb_refresh_floor(s);
+  if (s->opt_model_mode == 2 && s->obj_var >= 0 && s->niter >= 2) {
+    const bool bounded =
+        s->obj_sign > 0 ? gopbandb_sd(s, s->obj_sign * s->glob_floorval, s->obj_lbn) > s->FLTTOL
+                        : gopbandb_sd(s, s->obj_ubn, s->obj_sign * s->glob_floorval) > s->FLTTOL;
+    if (bounded) {
+      s->GOPstatus = QV_STATUS_INFEASIBLE;
+      return GopStep::kEndLoop;
+    }
+    if (s->repeat_box) {
+      s->GOPstatus = QV_STATUS_UNBOUNDED;
+      return GopStep::kEndLoop;
+    }
+  }
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   s->pass_decompptmd = s->maxwidmd == 1 ? 0 : s->decompptmd;

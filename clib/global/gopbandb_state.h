@@ -91,6 +91,7 @@ struct GopRunState {
 
   // Incumbent.
   int32_t om_feas = 0;
+  int32_t records_hold_incumbent = 0;  // an acceptance wrote the caller's records
   std::vector<double> incumbent;
   int32_t GOPstatus = 12;
   int32_t best_box = 0, best_iter = -1, last_sol_iter = -1;

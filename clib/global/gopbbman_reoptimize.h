@@ -11,8 +11,15 @@ struct GopBoxStore;
 // Re-solves box 0 of `box` in working model r for the current model m and
 // the operation model o, in the given mode; *found is 1 when a verified
 // objective value was obtained and written to *objval (minimization form),
-// and the counters receive the sub-solves' counts. 0 or an error code.
-// For now no re-solve runs: *found is 0 and nothing else changes.
+// and the counters receive the sub-solves' counts. Modes: 0 a plain
+// re-solve of the box; 1 with the cutoff *objval and a ladder of widths
+// around o's point (-1 from the current model's bounds); 2 a branch-limited
+// global re-solve (4 and -4 with the sign variants, 5 with reduced effort);
+// 3 a ladder of widths around r's start (-3 from its fourth width); 6 a
+// continuous re-solve with the integers fixed; -2 a plain re-solve after
+// one step of objective variable k. autoDeriv permits a retry with
+// automatic derivatives in mode 1. The box may be null in modes 2, 4, -4
+// and 5. 0 or an error code.
 int gopbbman_reoptimize(QuorvModel* m, QuorvModel* o, QuorvModel* r, GopBoxStore* box,
                         int32_t* found, int32_t* mipCount, int32_t* simIter, int32_t* barIter,
                         int32_t* nlpIter, int32_t* mipBranch, int32_t* nlpCount, int32_t* lpCount,

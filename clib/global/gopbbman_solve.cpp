@@ -80,22 +80,19 @@ int gopbbman_solve_mip_submodel(QuorvModel* w, int32_t* status, QuorvModel* owne
   return rc;
 }
 
-void gopbbman_solve_gop_submodel(QuorvModel* w, int32_t* status, QuorvModel* owner) {
+int gopbbman_solve_gop_submodel(QuorvModel* w, int32_t* status, QuorvModel* owner) {
   if (owner == nullptr) {
     drop_own_record(w, nullptr);
-    gopbbman_solve_gop(w, status);
-    return;
+    return gopbbman_solve_gop(w, status);
   }
-  if (w == owner) {
-    gopbbman_solve_gop(w, status);
-    return;
-  }
+  if (w == owner) return gopbbman_solve_gop(w, status);
   GopSolution* lent = owner->gopsol;
   drop_own_record(w, lent);
   w->gopsol = lent;
-  gopbbman_solve_gop(w, status);
+  const int rc = gopbbman_solve_gop(w, status);
   owner->gopsol = w->gopsol;
   w->gopsol = nullptr;
+  return rc;
 }
 
 int gopbbman_update_progress(QuorvModel* m, const GopBoxStore* store, const GopProgress* p,

@@ -26,8 +26,8 @@ int gopbbman_optimize_submodel(QuorvModel* w, int32_t method, int32_t* status, Q
 int gopbbman_solve_mip_submodel(QuorvModel* w, int32_t* status, QuorvModel* owner);
 
 // Global solve of w with owner's own record lent to it (owner null: w
-// keeps the record that the solve made).
-void gopbbman_solve_gop_submodel(QuorvModel* w, int32_t* status, QuorvModel* owner);
+// keeps the record that the solve made); the solve's code.
+int gopbbman_solve_gop_submodel(QuorvModel* w, int32_t* status, QuorvModel* owner);
 
 // Progress of the search, in the order the search keeps it. Objective
 // values in minimization form; limits -1 for none.

@@ -314,14 +314,21 @@ int relax_model(QuorvModel* model, int32_t mode) {
                           changed.rows);
   }
   if (rc == QVERR_OK) {
-    // Until the model is atomized its first defining row is counted from
-    // the rows before it; rows there that the compaction removes (an
-    // emptied equality, a row no point of the box can violate) move it up.
-    const int32_t dropped = model->relaxOpen != 0 && model->relaxRowEnd == 0
+    // The defining rows are addressed by row number: rows before them that
+    // the compaction removes (an emptied equality, a row no point of the
+    // box can violate) move them up. Until the model is atomized only the
+    // first is known; once it is, both ends move, or a box that empties
+    // rows ahead of the defining rows would walk past them and leave their
+    // operators unrelaxed.
+    const bool atomized = model->relaxRowEnd != 0;
+    const int32_t dropped = (model->relaxOpen != 0 || atomized)
                                 ? empty_rows_below(&d->constraints, model->relaxRowStart)
                                 : 0;
+    const int32_t droppedToEnd =
+        atomized ? empty_rows_below(&d->constraints, model->relaxRowEnd) : 0;
     rc = linearz_compact_lists(model, 1);
     if (rc == QVERR_OK) model->relaxRowStart -= dropped;
+    if (rc == QVERR_OK && atomized) model->relaxRowEnd -= droppedToEnd;
     if (rc == QVERR_OK && model->relaxRowEnd == 0 && mode == 1)
       model->relaxRowEnd = d->constraints.rowCount;
   }

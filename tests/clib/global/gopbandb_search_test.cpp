@@ -124,17 +124,12 @@ std::vector<Model> models() {
                  },
                  [](const X& v) { return std::sin(v[0]) + std::sin(10.0 / 3.0 * v[0]); },
                  {},
-                 -1.8995993491520,
-                 // Narrow boxes leave a sine row nonlinear in the relaxation.
-                 false});
+                 -1.8995993491520});
   all.push_back({"MINLP", 1, {0, 0}, {5, 3}, "IC", {},
                  [](const Algebra& a) { return a.sqr(a.x(0) - a.c(2.4)) - a.x(0) * a.x(1); },
                  [](const X& v) { return (v[0] - 2.4) * (v[0] - 2.4) - v[0] * v[1]; },
                  {},
-                 -9.44,
-                 // A box that fixes x leaves the product x y nonlinear in
-                 // its relaxation, so no bound is rigorous (2038).
-                 false});
+                 -9.44});
   all.push_back({"ex8_1_1", 1, {-1, -1}, {2, 1}, nullptr, {},
                  [](const Algebra& a) {
                    return un(a.x(0), EP_COS) * un(a.x(1), EP_SIN) -
@@ -171,11 +166,7 @@ std::vector<Model> models() {
                 for (int j = 0; j < 5; ++j) s += w[j] * x[j];
                 return s;
               }}},
-            -17.0,
-            // The local solve of the operation model ends locally
-            // infeasible from every start, so the first incumbent comes
-            // late, and narrow boxes leave square rows nonlinear.
-            false, 150};
+            -17.0};
     all.push_back(m);
   }
   // Haverly's first pooling problem: crudes A (3% sulfur) and B (1%) are
@@ -268,6 +259,21 @@ class GopSearch : public goptest::GopModelTest {
       EXPECT_EQ(QVgetPrimalSolution(q, x.data()), 0);
     }
     return x;
+  }
+
+  // `check` on the model named `name`, loaded as given and as its negated
+  // twin, at print level 0.
+  void for_model_and_twin(const std::string& name,
+                          const std::function<void(const Model&, bool, QuorvModel*)>& check) {
+    for (const Model& m : models()) {
+      if (m.name != name) continue;
+      for (const bool negated : {false, true}) {
+        SCOPED_TRACE(name + (negated ? " negated" : ""));
+        QuorvModel* q = load(lists_of(m, negated), m.lo, m.up, m.types, m.x0);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+        check(m, negated, q);
+      }
+    }
   }
 
   // The test's own check of a point: bounds, integrality and rows.
@@ -368,6 +374,58 @@ INSTANTIATE_TEST_SUITE_P(Models, GopPublished,
 }  // namespace
 
 namespace {
+
+// The local solve of the operation model, whose objective column is
+// defined by a row of large terms, stops with that column a little off its
+// row; the point still meets every row once the column takes its row's
+// value, so the first local solves give incumbents and the search proves
+// ex2_1_1 within a few dozen boxes (it went more than a thousand passes
+// without an incumbent, and 2239 boxes in all, when those points were
+// called infeasible).
+TEST_F(GopSearch, EarlyLocalSolvesGiveTheIncumbent) {
+  for_model_and_twin("ex2_1_1", [](const Model&, bool negated, QuorvModel* q) {
+    int status = -1;
+    ASSERT_EQ(QVsolveGOP(q, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    ASSERT_NE(q->gopsol, nullptr);
+    EXPECT_LE(q->gopsol->best_iter, 20);
+    EXPECT_LE(q->gopsol->gop_box, 100);
+    EXPECT_NEAR(q->gopsol->bestobj, negated ? 17.0 : -17.0, 1e-6);
+  });
+}
+
+// The unboundedness check (mode 2): once a pass raises the floor above the
+// objective's lower bound of the first pass, the objective is bounded,
+// which the search reports as status 3 ("not unbounded") without searching
+// the hundreds of boxes the camel takes, for the model and its twin alike.
+TEST_F(GopSearch, UnboundednessCheckOfABoundedModel) {
+  for_model_and_twin("six-hump camel", [](const Model&, bool, QuorvModel* q) {
+    ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_OPT_MODE, 2), 0);
+    int status = -1;
+    EXPECT_EQ(QVsolveGOP(q, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_INFEASIBLE);
+    ASSERT_NE(q->gopsol, nullptr);
+    EXPECT_LE(q->gopsol->gop_iter, 3);
+  });
+}
+
+// Equation solving (mode 0) looks for any point of the model: the answer
+// is a point of the caller's model, read back and checked row by row (the
+// point read back had been zeros, the records never written, under a
+// status of 1).
+TEST_F(GopSearch, EquationSolvingGivesAPointOfTheModel) {
+  for (const char* name : {"st_e01", "Haverly 1", "MINLP"}) {
+    for_model_and_twin(name, [](const Model& m, bool, QuorvModel* q) {
+      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_OPT_MODE, 0), 0);
+      int status = -1;
+      EXPECT_EQ(QVsolveGOP(q, &status), 0);
+      ASSERT_TRUE(status == QV_STATUS_GLOBAL_OPTIMUM || status == QV_STATUS_LOCAL_OPTIMUM ||
+                  status == QV_STATUS_FEASIBLE)
+          << status;
+      GopSearch::check_point(m, GopSearch::point_of(q, m.lo.size(), m.types != nullptr));
+    });
+  }
+}
 
 // Every branching mode and every box search mode gives the same answer.
 TEST_F(GopSearch, SameOptimumUnderEveryBranchingAndSearchMode) {

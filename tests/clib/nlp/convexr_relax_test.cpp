@@ -742,6 +742,43 @@ TEST_F(ConvexRelax, DefiningRowsAfterADroppedRowAreAllRelaxed) {
   }
 }
 
+// A box of an atomized model that fixes columns: the rows ahead of the
+// defining rows that the fixing settles are dropped from the box's copy,
+// and the defining rows, moved up with them, are still relaxed. min -x*y
+// subject to x - t = 2.4 and x*y <= 10, x in [0, 5], t in [0, 3], y in
+// [0, 3]; the box fixes x at 4 and t at 1.6, so its copy must be linear
+// with minimum -10 at y = 2.5.
+TEST_F(ConvexRelax, DefiningRowsOfABoxThatSettlesRowsAheadAreRelaxed) {
+  QuorvModel* am = fresh_model();
+  ASSERT_EQ(QVsetModelIntParameter(am, QV_IPARAM_NLP_LINEARZ, 1), 0);
+  ASSERT_EQ(QVsetModelIntParameter(am, QV_IPARAM_NLP_CONVEXRELAX, 1), 0);
+  Lists lists;
+  lists.numbers = {2.4, 10.0};
+  lists.objective(1, {V, 0, V, 1, EP_MULTIPLY, EP_NEGATE});
+  lists.row('E', {V, 0, V, 2, EP_MINUS, N, 0, EP_MINUS});
+  lists.row('L', {V, 0, V, 1, EP_MULTIPLY, N, 1, EP_MINUS});
+  ASSERT_EQ(lists.load(am, 3, {0, 0, 0}, {5, 3, 3}), 0);
+  ASSERT_GT(am->relaxRowEnd, am->relaxRowStart);
+  VariableTable* v = &am->instr->variables;
+  v->lower[0] = v->upper[0] = 4.0;
+  v->lower[2] = v->upper[2] = 1.6;
+  QuorvModel* cm = nullptr;
+  ASSERT_EQ(convexr_build_submodel(&cm, am, 2), 0);
+  ASSERT_NE(cm, nullptr);
+  int linear = 0;
+  ASSERT_EQ(QVgetModelIntParameter(cm, QV_IPARAM_NLP_LINEARITY, &linear), 0);
+  EXPECT_EQ(linear, 1);
+  EXPECT_EQ(cm->numNlpNonzeros, 0);
+  int status = -1;
+  ASSERT_EQ(QVsolveMIP(cm, &status), 0);
+  ASSERT_TRUE(status == QV_STATUS_OPTIMUM || status == QV_STATUS_GLOBAL_OPTIMUM) << status;
+  double obj = NAN;
+  ASSERT_EQ(QVgetInfo(cm, QV_DINFO_MIP_OBJ, &obj), 0);
+  EXPECT_NEAR(obj, -10.0, 1e-7);
+  QVdeleteModel(&cm);
+  QVdeleteModel(&am);
+}
+
 // The second pass of the atomizing call: a sum that a defining row names
 // becomes that row's variable elsewhere. LN(x + y) makes w = x + y; the
 // row x + y + EXP(x) <= 3 then reads w + v (v the exponential's variable),
