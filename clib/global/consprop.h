@@ -93,3 +93,10 @@ int consprop_probe_complementarity(QuorvModel* model, QuorvModel* source, GopBox
 int consprop_adjust_int_vars(QuorvModel* atomic, int32_t* gained);
 // The integrality rule of one defining row. Returns 0 or 2065.
 int consprop_int_aux_rows(QuorvModel* model, int32_t row);
+
+// Whether `m` or a model it was built from holds a condition (IF), or held
+// one that the load rewrote into linear rows. A branch is evaluated only
+// where it is taken, so in such models an operand may lie outside the
+// domain of an operator: neither propagation nor a relaxation may cut it
+// down to that domain.
+bool consprop_chain_has_condition(const QuorvModel* m);

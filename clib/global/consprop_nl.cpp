@@ -491,9 +491,7 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
   p.defRow = defining_row_map(model);
   // The caller's model and the chain of models the working model was built
   // from.
-  bool conditional = has_condition(source);
-  for (const QuorvModel* m = model; m != nullptr && !conditional; m = m->sourceModel)
-    conditional = has_condition(m);
+  bool conditional = has_condition(source) || consprop_chain_has_condition(model);
   p.relaxed.assign(static_cast<size_t>(c.rowCount), conditional ? 1 : 0);
   p.rows = row_index(model);
   p.stack.reserve(100);
@@ -684,4 +682,10 @@ int consprop_propagate_nl(QuorvModel* atomic, QuorvModel* source, GopBoxStore* b
                                         &empty_flag, widthTol, start, 10, 1);
   if (infeasible != nullptr) *infeasible = empty_flag;
   return rc;
+}
+
+bool consprop_chain_has_condition(const QuorvModel* m) {
+  for (; m != nullptr; m = m->sourceModel)
+    if (has_condition(m)) return true;
+  return false;
 }

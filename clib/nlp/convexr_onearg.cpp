@@ -5,6 +5,7 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/global/consprop.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
 #include "instr_data.h"
@@ -64,6 +65,10 @@ int tangent_rows(ConvexrFrame* f) {
   const double B = m->GOPPam->boxTol;
   const int32_t first = f->start;
   const int32_t end = f->pos + 1;
+  // In a model with conditions the function may stand in a branch that is
+  // not taken where its operand leaves [-1, 1]: no cut, z keeps its range.
+  if (sh->unitDomain && (xl < -1.0 || xu > 1.0) && consprop_chain_has_condition(m))
+    return QVERR_OK;
   if (sh->unitDomain) {
     // A range wholly outside [-1, 1] leaves the box without a point of the
     // function: the bound row makes the relaxation infeasible.
