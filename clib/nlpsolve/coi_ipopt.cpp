@@ -30,21 +30,6 @@ std::mutex& coi_ipopt_lock() {
   return lock;
 }
 
-// One application for every small solve, taken under the lock: making one
-// registers the whole option catalogue, which costs a small model's solve
-// several times over (a multistart or a box search runs hundreds). Each
-// solve clears the options and the journals the one before it left. The
-// application keeps the last solve's working data until the next one, so a
-// large model gets an application of its own, freed when it ends.
-constexpr int kSharedApplicationSize = 2000;
-
-Ipopt::IpoptApplication& shared_application() {
-  // Never destroyed: solves may still run while the process exits.
-  static Ipopt::SmartPtr<Ipopt::IpoptApplication>* app =
-      new Ipopt::SmartPtr<Ipopt::IpoptApplication>(new Ipopt::IpoptApplication(false, false));
-  return **app;
-}
-
 // Barrier settings of a solve that starts where the last one ended: the
 // point is an optimum already, so it is neither pushed off its bounds nor
 // given a barrier term that the optimum does not satisfy.
@@ -342,11 +327,7 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   const CoiControl& ctl = pb.ctl();
 
   std::lock_guard<std::mutex> hold(coi_ipopt_lock());
-  Ipopt::SmartPtr<Ipopt::IpoptApplication> own;
-  if (pb.n + pb.m > kSharedApplicationSize) own = new Ipopt::IpoptApplication(false, false);
-  Ipopt::IpoptApplication* app = Ipopt::IsValid(own) ? Ipopt::GetRawPtr(own) : &shared_application();
-  app->Jnlst()->DeleteAllJournals();
-  app->Options()->clear();
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false, false);
   Ipopt::SmartPtr<CoiJournal> journal;
   if (ctl.message != nullptr) {
     journal = new CoiJournal(pb);
@@ -387,8 +368,6 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
     st = app->OptimizeTNLP(tnlp);
   }
   if (Ipopt::IsValid(journal)) journal->flush_rest();
-  // The journal writes through this solve's problem: it must not outlive it.
-  app->Jnlst()->DeleteAllJournals();
   run.ipopt_status = st;
   return st != Ipopt::Insufficient_Memory;
 }
