@@ -316,8 +316,8 @@ int count_line(QuorvModel*, char*, void* lines) {
   return 0;
 }
 
-// Local solves one after the other share the nonlinear solver's set-up:
-// nothing of one solve (its limits, its log) may reach the next.
+// Local solves one after the other in one process: nothing of one solve
+// (its limits, its log) may reach the next.
 TEST_F(LoadFixture, ConsecutiveSolvesKeepNothingOfTheOneBefore) {
   const std::vector<double> start = {-1.2, 1.0};
   struct Solve {
