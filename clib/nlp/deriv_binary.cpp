@@ -93,7 +93,8 @@ bool deriv_binary_partials(int32_t opcode, double x, double y, double* value,
       return true;
     }
     case EP_POWER: {
-      const double pw = std::pow(x, y);
+      // A square as one product, as in the value kind.
+      const double pw = y == 2.0 ? x * x : std::pow(x, y);
       const double p1 = pw / x;
       const double p2 = p1 / x;
       const double p3 = p2 / x;

@@ -176,6 +176,11 @@ int devhescal_collect_row_vars(QuorvModel* model, int32_t row, int32_t which, in
                                IntList* rowVars, int32_t* u);
 // Resets the local numbers of the row held in rowVars and forgets its owner.
 void devhescal_forget_row_vars(InstructionData* d);
+// Numbers the columns cols[0 .. count) 0, 1, ... as the variables of the
+// range the next Taylor evaluations over a range take, in place of the
+// range's own analysis; the caller gives the columns that analysis gives and
+// forgets them when done. 0 or 2001.
+int devhescal_give_range_vars(QuorvModel* model, const int32_t* cols, int32_t count);
 // The cached constant Hessian of a quadratic row (row kind 1 classified
 // here, 2 cached): with the copy flag it is copied into store slot 0. *hit
 // (may be null) tells whether a Hessian is supplied. 0, 2001, or the

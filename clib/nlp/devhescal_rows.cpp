@@ -195,6 +195,21 @@ void devhescal_forget_row_vars(InstructionData* d) {
   d->rowVarsOwner = INSTR_NO_ROW_VARS;
 }
 
+int devhescal_give_range_vars(QuorvModel* model, const int32_t* cols, int32_t count) {
+  InstructionData* d = model->instr;
+  devhescal_forget_row_vars(d);
+  if (devhescal_reserve_var_arrays(model) != QVERR_OK) return QVERR_NO_MEMORY;
+  for (int32_t i = 0; i < count; ++i)
+    if (cols[i] < 0 || cols[i] >= d->variables.count) return QVERR_INTERNAL;
+  for (int32_t i = 0; i < count; ++i) {
+    d->rowVars.items[i] = cols[i];
+    d->localIndex.items[cols[i]] = i;
+  }
+  d->rowVars.count = count;
+  d->rowVarsOwner = INSTR_GIVEN_RANGE_VARS;
+  return QVERR_OK;
+}
+
 int devhescal_collect_row_vars(QuorvModel* model, int32_t row, int32_t which, int32_t from,
                                int32_t to, const double* x, IntList* localIndex,
                                IntList* rowVars, int32_t* u) {

@@ -26,7 +26,25 @@ constexpr double kHessianCap = 1e20;
 struct Term {
   int32_t multiplier, list, from, to, sign;
   std::vector<int32_t> cols;
+  std::vector<int32_t> local;  // the interpreter's numbering of the range
 };
+
+// The columns the interpreter numbers for a Taylor evaluation of the words
+// [from, to) of `list`: those its structural analysis finds the range to
+// depend on, in the order of their local numbers. The analysis reads the
+// words alone, so the numbering holds at every point.
+int range_numbering(QuorvModel* model, int32_t list, int32_t from, int32_t to,
+                    std::vector<int32_t>* local) {
+  InstructionData* d = model->instr;
+  devhescal_forget_row_vars(d);
+  int32_t u = 0;
+  const int rc = devhescal_collect_row_vars(model, -1, list, from, to, d->variables.start,
+                                            &d->localIndex, &d->rowVars, &u);
+  d->rowVars.count = rc == QVERR_OK ? u : 0;
+  if (rc == QVERR_OK) local->assign(d->rowVars.items, d->rowVars.items + u);
+  devhescal_forget_row_vars(d);
+  return rc;
+}
 
 // The start of the subexpression that ends with the instruction at each
 // instruction start of [from, to); false when the words are not one plain
@@ -91,7 +109,7 @@ void split_row(const int32_t* w, int32_t from, int32_t to, int32_t list, int32_t
   std::vector<int32_t> startOf(static_cast<size_t>(to - from) + 1, -1);
   std::vector<int32_t> ops;
   if (!subexpression_starts(w, from, to, &startOf, &ops)) {
-    terms->push_back({multiplier, list, from, to, 1, columns_of(w, from, to)});
+    terms->push_back({multiplier, list, from, to, 1, columns_of(w, from, to), {}});
     return;
   }
   // (end of a subexpression, its sign): walked from the row's last
@@ -119,7 +137,7 @@ void split_row(const int32_t* w, int32_t from, int32_t to, int32_t list, int32_t
     }
     const int32_t stop = p + linearz_instruction_size(w, p);
     if (plainly_linear(w, start, stop)) continue;
-    terms->push_back({multiplier, list, start, stop, sign, columns_of(w, start, stop)});
+    terms->push_back({multiplier, list, start, stop, sign, columns_of(w, start, stop), {}});
   }
 }
 
@@ -145,6 +163,13 @@ int devhescal_sparse_plan(QuorvModel* model, std::vector<int32_t>* plan) {
         if (b->nonlinear != nullptr && b->nonlinear[r] == 0) continue;
         if (b->end[r] <= b->start[r]) continue;
         split_row(b->words, b->start[r], b->end[r], list, list == 0 ? 0 : r + 1, &terms);
+      }
+    }
+    for (Term& t : terms) {
+      const int rc = range_numbering(model, t.list, t.from, t.to, &t.local);
+      if (rc != QVERR_OK) {
+        plan->clear();
+        return rc;
       }
     }
     // Terms in the order of the rows and their words, so that the pattern
@@ -176,6 +201,8 @@ int devhescal_sparse_plan(QuorvModel* model, std::vector<int32_t>* plan) {
           plan->push_back(
               static_cast<int32_t>(std::lower_bound(keys.begin(), keys.end(), k) - keys.begin()));
         }
+      plan->push_back(static_cast<int32_t>(t.local.size()));
+      plan->insert(plan->end(), t.local.begin(), t.local.end());
     }
   } catch (const std::bad_alloc&) {
     plan->clear();
@@ -197,13 +224,21 @@ int devhescal_sparse_values(QuorvModel* model, const int32_t* plan, const double
     const int32_t k = at[5];
     const int32_t* cols = at + 6;
     const int32_t* slots = cols + k;
-    at = slots + static_cast<int64_t>(k) * (k + 1) / 2;
+    const int32_t* numbering = slots + static_cast<int64_t>(k) * (k + 1) / 2;
+    const int32_t numbered = numbering[0];
+    at = numbering + 1 + numbered;
     const double w = sign * u[multiplier];
     if (w == 0.0 || k == 0) continue;
-    const int rc = QVexecuteInstruct(model, 4, list, -1, kHessianOrder, from, to,
-                                     const_cast<double*>(x), nullptr, nullptr, nullptr, nullptr,
-                                     nullptr, nullptr);
-    if (rc != QVERR_OK) return rc;
+    // The term's numbering comes from the plan: the interpreter then skips
+    // the analysis pass it would run over the range first.
+    int rc = devhescal_give_range_vars(model, numbering + 1, numbered);
+    if (rc == QVERR_OK)
+      rc = QVexecuteInstruct(model, 4, list, -1, kHessianOrder, from, to, const_cast<double*>(x),
+                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (rc != QVERR_OK) {
+      devhescal_forget_row_vars(d);
+      return rc;
+    }
     // The interpreter numbers the range's columns itself: map its local
     // numbers onto the term's columns.
     const int32_t local = d->rowVars.count;
@@ -228,5 +263,6 @@ int devhescal_sparse_values(QuorvModel* model, const int32_t* plan, const double
       }
     }
   }
+  devhescal_forget_row_vars(d);
   return QVERR_OK;
 }

@@ -11,7 +11,8 @@
 //   then per term: multiplier index (0 the objective, r + 1 row r), list,
 //   first word, end word, sign (1 or -1), k, its k columns ascending, and
 //   for its local pairs (p, q), p >= q, at p (p + 1) / 2 + q the pattern
-//   entry they add into.
+//   entry they add into, then the count and the columns of the
+//   interpreter's own numbering of the term's words.
 #pragma once
 
 #include <cstdint>

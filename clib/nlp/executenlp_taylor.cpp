@@ -373,10 +373,11 @@ int executenlp_taylor_set_up(ExecContext* cx, int32_t row, int32_t order) {
   if (order < 0) order = 0;
   if (order > 3) order = 3;
   cx->taylorHit = 0;
-  // A range is numbered for this call only; a row is kept until another
-  // row, a load, an addition or a reset.
-  const int32_t key = row >= 0 ? row_key(cx->list, row) : INSTR_NO_ROW_VARS;
-  if (row < 0 || key != d->rowVarsOwner) {
+  // A range is numbered for this call only, unless its caller gave its
+  // variables; a row is kept until another row, a load, an addition or a
+  // reset.
+  const int32_t key = row >= 0 ? row_key(cx->list, row) : INSTR_GIVEN_RANGE_VARS;
+  if (key != d->rowVarsOwner) {
     devhescal_forget_row_vars(d);
     int32_t u = 0;
     const int rc = devhescal_collect_row_vars(model, row, cx->list, cx->from, cx->to, cx->x,
@@ -386,7 +387,7 @@ int executenlp_taylor_set_up(ExecContext* cx, int32_t row, int32_t order) {
       return rc;
     }
     d->rowVars.count = u;
-    d->rowVarsOwner = key;
+    d->rowVarsOwner = row >= 0 ? key : INSTR_NO_ROW_VARS;
   }
   const int64_t u = d->rowVars.count;
   const int64_t length = dstore_length(u, order);

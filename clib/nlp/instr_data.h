@@ -264,7 +264,7 @@ struct InstructionData {
   int32_t hessEvalCount;      // Hessian entries evaluated
   int32_t nodeFreeHead;       // free list of the node pool, -1 when empty
   int32_t rowVarsOwner;       // row whose variables rowVars holds: 0 objective,
-                              // r + 1 constraint r, -2 none
+                              // r + 1 constraint r, -2 none, -3 a given range
   Timestamp loadStart;        // processor time at the start of the current load
 
   // Taylor kind: column-to-local map (one per column, -1 outside the row),
@@ -305,6 +305,9 @@ struct InstructionData {
 // Creation values of the record's scalar words.
 constexpr int32_t INSTR_NO_ERROR_ROW = -2;
 constexpr int32_t INSTR_NO_ROW_VARS = -2;
+// rowVarsOwner of a range's variables set by the caller for the range's
+// next Taylor evaluations (devhescal_give_range_vars).
+constexpr int32_t INSTR_GIVEN_RANGE_VARS = -3;
 
 // ---------------------------------------------------------------------------
 // Record lifecycle

@@ -113,7 +113,9 @@ int opm_power(int32_t kind, double x, double y, double dx, double dy,
     }
   }
 
-  const double value = std::pow(x, y);
+  // The square, the commonest power of the models, is one product: exact
+  // to rounding, where pow() may be half a unit off and costs far more.
+  const double value = y == 2.0 ? x * x : std::pow(x, y);
   *z = value;
   if (value >= DBL_MAX || value <= -DBL_MAX) return DOMAIN_ERROR;
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "clib/base/model.h"
@@ -308,6 +309,66 @@ TEST_F(LocalSolveStops, NoAttemptCountBelowOneAndTheResolveKeepTheOptimumAndTheS
   double start[2] = {0, 0};
   ASSERT_EQ(QVgetVarStartPoint(model_, start), 0);
   EXPECT_EQ(start[0], -1.2);
+}
+
+int count_line(QuorvModel*, char*, void* lines) {
+  ++*static_cast<int*>(lines);
+  return 0;
+}
+
+// Local solves one after the other in one process: nothing of one solve
+// (its limits, its log) may reach the next.
+TEST_F(LoadFixture, ConsecutiveSolvesKeepNothingOfTheOneBefore) {
+  const std::vector<double> start = {-1.2, 1.0};
+  struct Solve {
+    const char* what;
+    int iterationLimit;
+    bool logged;
+    int code;
+  } order[] = {
+      {"alone", 20000, false, 0},
+      {"stopped at 3 iterations, logged", 3, true, 2016},
+      {"after the stopped one", 20000, false, 0},
+      {"logged", 20000, true, 0},
+      {"after the logged one", 20000, false, 0},
+  };
+  int aloneIterations = -1;
+  double aloneX = 0.0;
+  std::vector<int> lines(std::size(order), 0);
+  // Every model lives to the end, so that a line sent to an earlier one
+  // would be counted.
+  std::vector<QuorvModel*> kept;
+  for (size_t k = 0; k < std::size(order); ++k) {
+    const Solve& c = order[k];
+    SCOPED_TRACE(c.what);
+    QuorvModel* m = fresh_model();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_ITRLMT, c.iterationLimit), 0);
+    if (c.logged) ASSERT_EQ(QVsetModelLogfunc(m, count_line, &lines[k]), 0);
+    ASSERT_EQ(rosenbrock().load(m, 2, {-10, -10}, {10, 10}, nullptr, start.data()), 0);
+    const std::vector<int> before = lines;
+    int status = -1;
+    EXPECT_EQ(QVoptimize(m, 0, &status), c.code);
+    // Lines reach only the model that logs, and only while it solves.
+    for (size_t j = 0; j < std::size(order); ++j)
+      if (j != k) EXPECT_EQ(lines[j], before[j]) << j;
+    if (c.logged) EXPECT_GT(lines[k], 0);
+    int iterations = -1;
+    ASSERT_EQ(QVgetInfo(m, QV_IINFO_NLP_ITER, &iterations), 0);
+    if (c.code == 0) {
+      EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+      if (aloneIterations < 0) {
+        aloneIterations = iterations;
+        aloneX = m->sol->x[0];
+      }
+      // The same model from the same start: the same path.
+      EXPECT_EQ(iterations, aloneIterations);
+      EXPECT_EQ(m->sol->x[0], aloneX);
+    }
+    kept.push_back(m);
+  }
+  for (QuorvModel* m : kept) EXPECT_EQ(QVdeleteModel(&m), 0);
 }
 
 }  // namespace
