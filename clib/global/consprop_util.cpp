@@ -1,4 +1,4 @@
-// Shared pieces of the bound propagation.
+// Helpers shared by the bound propagation routines.
 #include "consprop_util.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Pieces shared by the propagation routines: outward rounding of derived
+// Helpers shared by the propagation routines: outward rounding of derived
 // bounds, the repair of a pair that crossed by rounding noise, the
 // objective cut, the bounds a row's interval leaves for one of its terms,
 // the interval of a row with one variable taken out, the progress check and
