@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "clib/base/mem.h"
 #include "clib/simplex/spx_work.h"
 #include "lu_test_util.h"
 
@@ -100,6 +101,7 @@ class PricingLp {
       spx_vector_release(v);
     }
     lu_free(&w.lu);
+    mem_release(&w.proofWeights);
     spx_matrix_free(&cols_);
   }
   PricingLp(const PricingLp&) = delete;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "clib/base/mem.h"
 #include "clib/base/rng.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_work.h"
@@ -116,6 +117,7 @@ class DualLp {
       spx_vector_release(v);
     }
     lu_free(&w.lu);
+    mem_release(&w.proofWeights);
     spx_matrix_free(&cols_);
   }
   DualLp(const DualLp&) = delete;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clib/base/mem.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_work.h"
 #include "lu_test_util.h"
@@ -115,6 +116,7 @@ class PrimalLp {
       spx_vector_release(v);
     }
     lu_free(&w.lu);
+    mem_release(&w.proofWeights);
     spx_matrix_free(&w.rowsOfMatrix);
     spx_matrix_free(&cols_);
   }
