@@ -445,16 +445,51 @@ bool after_solve(GopRunState* s) {
         lo > b->floorval[0])
       b->floorval[0] = lo;
   }
+  // The cut-round test: another round only while the relaxation's point
+  // moves away from the last cut point and the floor still rises.
   if (s->flg_conv_sol && s->tgc_iter <= s->tmx_tgc_iter && s->opt_model_mode != 2 &&
-      !s->cm_from_om && s->flg_logfnc == 0) {
-    int32_t added = 0;
-    s->fetch_pt.resize(static_cast<size_t>(s->Cm->numCols));
-    if (convexc_add_cuts(s->Cm, s->Am, s->fetch_pt.data(), s->fetch_pt.data(), 0, &added) ==
-            QVERR_OK &&
-        added > 0) {
+      !s->cm_from_om && s->flg_logfnc == 0 && s->Am != nullptr && s->Am->instr != nullptr) {
+    const size_t nAm = static_cast<size_t>(s->Am->instr->variables.count);
+    s->fetch_pt.resize(std::max(s->fetch_pt.size(), nAm), 0.0);
+    s->tgc_pt.assign(s->fetch_pt.begin(), s->fetch_pt.begin() + static_cast<long>(nAm));
+    if (s->cut_pt.size() != nAm) s->cut_pt = s->tgc_pt;
+    double maxWidth = 0.0;
+    for (size_t j = 0; j < nAm; ++j)
+      maxWidth = std::max(maxWidth, std::fabs(s->tgc_pt[j] - s->cut_pt[j]));
+    const double floorv = b->floorval[0];
+    const double impObjGap = gopbandb_sd(s, floorv, s->floor_before_solve);
+    const double lubGap = gopbandb_sd(s, s->glob_objval, floorv);
+    const double lsbGap = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], floorv)
+                                                           : 1e30;
+    bool round = false;
+    if (maxWidth > s->WIDTOL) {
+      if (s->cm_mip == 0)
+        round = (s->tgc_iter == 1 && impObjGap <= s->OPTTOL) || impObjGap >= s->WIDTOL ||
+                (s->bestin && lubGap <= s->WIDTOL && impObjGap >= 0.1 * s->OPTTOL);
+      else
+        round = impObjGap >= 0.01;
+    }
+    if (round && std::fabs(lubGap) <= s->OPTTOL && std::fabs(lsbGap) <= 10.0 * s->OPTTOL)
+      round = false;
+    if (round) {
+      if (s->bestin && lubGap <= s->WIDTOL && impObjGap >= 0.1 * s->OPTTOL &&
+          s->tmx_tgc_iter < 100)
+        s->tmx_tgc_iter += 1;
+      const int32_t mode =
+          s->tgc_iter == 1 && gopbandb_sd(s, floorv, s->floor_at_fetch) <= s->OPTTOL ? 1 : 0;
       s->tgc_iter += 1;
-      s->floor_before_solve = b->floorval[0];
-      return true;
+      s->floor_before_solve = floorv;
+      int32_t added = 0;
+      const int rc =
+          convexc_add_cuts(s->Cm, s->Am, s->tgc_pt.data(), s->cut_pt.data(), mode, &added);
+      if (rc != QVERR_OK) {
+        s->errorcode = rc;
+        return false;
+      }
+      if (added > 0) {
+        s->cut_pt = s->tgc_pt;
+        return true;
+      }
     }
   }
   // End of the rounds: the switch to a mixed-integer relaxation.
@@ -488,11 +523,14 @@ GopStep gopbandb_relax_box(GopRunState* s) {
   if (step != GopStep::kGoOn) return step;
   s->cm_switch_left = 1;
   s->floor_before_solve = s->curr_box->floorval[0];
+  // The cut rounds of this pass start from the box's point.
+  s->cut_pt.clear();
   for (;;) {
     step = solve_relaxation(s);
     if (step != GopStep::kGoOn) return step;
     step = outcome(s);
     if (step != GopStep::kGoOn) return step;
-    if (!after_solve(s)) return GopStep::kGoOn;
+    const int before = s->errorcode;
+    if (!after_solve(s)) return s->errorcode != before ? GopStep::kEndLoop : GopStep::kGoOn;
   }
 }

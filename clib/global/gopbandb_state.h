@@ -179,6 +179,9 @@ struct GopRunState {
   Timestamp om_time_origin{};
   std::vector<char> cm_types;  // Cm's types as it was built
   std::vector<double> fetch_pt, box_pt;  // the relaxation's point over Cm's variables
+  // The cut rounds' points over Am's variables: the relaxation's latest
+  // solution and the point the last cuts were made at.
+  std::vector<double> tgc_pt, cut_pt;
   int32_t cm_saved_prelevel = 0;
 };
 
