@@ -523,8 +523,17 @@ GopStep gopbandb_relax_box(GopRunState* s) {
   if (step != GopStep::kGoOn) return step;
   s->cm_switch_left = 1;
   s->floor_before_solve = s->curr_box->floorval[0];
-  // The cut rounds of this pass start from the box's point.
+  // The cut rounds of this pass start from Am's point as the box loaded it:
+  // the box's point over the model's variables, the auxiliaries' values.
   s->cut_pt.clear();
+  if (s->Am != nullptr && s->Am->instr != nullptr) {
+    const VariableTable& v = s->Am->instr->variables;
+    s->cut_pt.assign(static_cast<size_t>(v.count), 0.0);
+    for (int32_t j = 0; j < v.count; ++j) {
+      if (j < s->curr_box->n) s->cut_pt[static_cast<size_t>(j)] = s->curr_box->point[j];
+      else if (v.start != nullptr) s->cut_pt[static_cast<size_t>(j)] = v.start[j];
+    }
+  }
   for (;;) {
     step = solve_relaxation(s);
     if (step != GopStep::kGoOn) return step;
