@@ -470,6 +470,9 @@ struct QuorvModel {
   // Set when the first relaxation call recorded relaxRowStart (which may
   // be 0 for a model without constraint rows).
   int32_t relaxOpen;
+  // Set by each relaxation call when the model, or one it was built from,
+  // holds a condition: its domain-bounded operators then take no cuts.
+  int32_t relaxConditional;
   int32_t relaxedOpCount;
   int32_t* relaxedOps;
   int32_t objMoveRow;

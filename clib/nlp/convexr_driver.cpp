@@ -8,6 +8,7 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/global/consprop.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbbman_init.h"
@@ -277,6 +278,7 @@ int relax_model(QuorvModel* model, int32_t mode) {
   CodeBuffer* obj = &d->objective;
   int rc = QVERR_OK;
   bool relaxPath = false;
+  model->relaxConditional = consprop_chain_has_condition(model) ? 1 : 0;
   if (mode == -1 || mode == -3) {
     rc = objective_forms(model, mode);
   } else if (mode == -4 || (mode == -2 && obj->rowCount > 0 && obj->end[0] - obj->start[0] >= 2)) {

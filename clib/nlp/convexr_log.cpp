@@ -5,7 +5,6 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/consprop.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
 #include "instr_data.h"
@@ -33,7 +32,7 @@ int log_rows(ConvexrFrame* f) {
   const double ux = f->operand[0].upper;
   // In a model with conditions the logarithm may stand in a branch that is
   // not taken where its operand leaves the domain: no cut, z keeps its range.
-  if (lx < F && consprop_chain_has_condition(m)) return QVERR_OK;
+  if (lx < F && m->relaxConditional != 0) return QVERR_OK;
   // The domain starts at F.
   if (lx < F && ux >= F) lx = F;
   if (lx < 0.0) {

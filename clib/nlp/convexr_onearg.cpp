@@ -5,7 +5,6 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/consprop.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
 #include "instr_data.h"
@@ -67,7 +66,7 @@ int tangent_rows(ConvexrFrame* f) {
   const int32_t end = f->pos + 1;
   // In a model with conditions the function may stand in a branch that is
   // not taken where its operand leaves [-1, 1]: no cut, z keeps its range.
-  if (sh->unitDomain && (xl < -1.0 || xu > 1.0) && consprop_chain_has_condition(m))
+  if (sh->unitDomain && (xl < -1.0 || xu > 1.0) && m->relaxConditional != 0)
     return QVERR_OK;
   if (sh->unitDomain) {
     // A range wholly outside [-1, 1] leaves the box without a point of the

@@ -5,7 +5,6 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/global/consprop.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "convexr_relax.h"
@@ -36,7 +35,7 @@ int cut_rows(ConvexrFrame* f) {
   const double d = K == Kind::Acosh ? 1.0 : 0.0;
   // In a model with conditions the operator may stand in a branch that is
   // not taken where its operand leaves the domain: no cut, z keeps its range.
-  if (xl < d && consprop_chain_has_condition(m)) return QVERR_OK;
+  if (xl < d && m->relaxConditional != 0) return QVERR_OK;
   if (xl < d) {
     if (xu < d) {
       // The box holds no point of the domain: x >= d contradicts it.
