@@ -26,7 +26,7 @@ constexpr double kFreeRegularisation = 1e-8;
 // above kRefineShare of the right-hand side (or of the primal tolerance).
 constexpr int kRefineSteps = 3;
 constexpr double kRefineGain = 0.5;
-constexpr double kRefineShare = 1e-6;
+constexpr double kRefineShare = 1e-3;
 // Fraction of the distance to the boundary that a step may go.
 constexpr double kStepFraction = 0.995;
 // Iterations in a row with a step shorter than kTinyStep end as stalled.
@@ -234,7 +234,8 @@ void HsdSolver::reduced_solve(const std::vector<double>& rhat, const std::vector
   dx.assign(n, 0.0);
   for (int32_t j = 0; j < n; ++j) dx[j] = theta_[j] * (atp[j] - rhat[j]);
   // A residual within kRefineShare of ρ, or of the primal tolerance in the
-  // terms of the iterate, needs no refinement.
+  // terms of the iterate, needs no refinement: the step still cuts the
+  // primal residual by nearly the planned share.
   double rhoNorm = 0.0;
   for (double v : rho) rhoNorm = std::max(rhoNorm, std::fabs(v));
   const double tolScale = ctl_.tolPfeas * pt_.tau * (1.0 + std::max(normB_, normU_));
