@@ -19,6 +19,9 @@ constexpr int64_t kDenseWords = 20000000;
 // pivot is made again with 100 times more, up to kDeltaLimit.
 constexpr double kDeltaFirst = 1e-10;
 constexpr double kDeltaLimit = 1e-2;
+// The same relative to each row's diagonal, when the absolute one fails.
+constexpr double kRelativeFirst = 1e-14;
+constexpr double kRelativeLimit = 1e-6;
 // Conjugate-gradient stop: relative residual, and steps beyond the number of
 // dense columns.
 constexpr double kSolveTolerance = 1e-13;
@@ -98,8 +101,9 @@ int IpmNormal::setup(const IpmForm& form) {
   factor_ = cholmod_l_analyze(sparse_, common_);
   if (factor_ == nullptr)
     return common_->status == CHOLMOD_OUT_OF_MEMORY ? IPM_NORMAL_NO_MEMORY : IPM_NORMAL_FAILED;
-  deltaOp_ = kDeltaFirst;
   deltaFactor_ = kDeltaFirst;
+  relative_ = false;
+  epsFactor_ = kRelativeFirst;
   return IPM_NORMAL_OK;
 }
 
@@ -107,37 +111,41 @@ int IpmNormal::factor(const std::vector<double>& theta) {
   theta_ = theta;
   if (form_->m == 0) return IPM_NORMAL_OK;
   const IpmForm& f = *form_;
-  auto* x = static_cast<double*>(sparse_->x);
-  auto* p = static_cast<SuiteSparse_long*>(sparse_->p);
-  // The sorted copy keeps each column's entries together: rewrite them from
-  // the form, sorted likewise, scaled by √Θ.
-  std::vector<std::pair<int32_t, double>> col;
-  for (size_t k = 0; k < sparseCols_.size(); ++k) {
-    const int32_t j = sparseCols_[k];
-    const double s = std::sqrt(theta[j]);
-    col.clear();
-    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
-      col.emplace_back(f.rowIdx[e], f.val[e]);
-    std::sort(col.begin(), col.end());
-    int64_t pos = p[k];
-    for (const auto& [r, v] : col) x[pos++] = v * s;
+  const int32_t m = f.m;
+  // Near the end Θ spans thirty orders of magnitude and rounding in the
+  // rows of the basic columns leaves pivots below zero that no absolute
+  // regularisation the small rows can bear takes away. Such a factor is made
+  // again with a regularisation relative to each row's own diagonal: the
+  // rows are scaled to a unit diagonal (the factor is of S M S + εI, that
+  // is M + ε·diag(M) between the scalings), and once a factor has needed
+  // this, the next ones start so.
+  rowScale_.assign(m, 1.0);
+  int rc = IPM_NORMAL_FAILED;
+  if (!relative_) {
+    rc = factor_with(std::max(kDeltaFirst, deltaFactor_ * 0.01), kDeltaLimit);
+    if (rc == IPM_NORMAL_OK) {
+      regOp_.assign(m, deltaFactor_);
+    } else if (rc == IPM_NORMAL_FAILED) {
+      relative_ = true;
+      epsFactor_ = kRelativeFirst;
+    }
   }
-  // Start each factorization from a little less than last time's
-  // regularisation, so that one hard iteration does not spoil the rest.
-  double delta = std::max(kDeltaFirst, deltaFactor_ * 0.01);
-  while (true) {
-    double beta[2] = {delta, 0.0};
-    const int ok = cholmod_l_factorize_p(sparse_, beta, nullptr, 0, factor_, common_);
-    if (common_->status == CHOLMOD_OUT_OF_MEMORY) return IPM_NORMAL_NO_MEMORY;
-    if (ok && common_->status == CHOLMOD_OK) break;
-    if (common_->status < CHOLMOD_OK) return IPM_NORMAL_FAILED;
-    delta *= 100.0;
-    if (delta > kDeltaLimit) return IPM_NORMAL_FAILED;
+  if (relative_) {
+    std::vector<double> diag(m, 0.0);
+    for (int32_t j : sparseCols_)
+      for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
+        diag[f.rowIdx[e]] += theta[j] * f.val[e] * f.val[e];
+    for (int32_t i = 0; i < m; ++i)
+      if (diag[i] > 0.0 && std::isfinite(diag[i])) rowScale_[i] = 1.0 / std::sqrt(diag[i]);
+    rc = factor_with(std::max(kRelativeFirst, epsFactor_ * 0.01), kRelativeLimit);
+    if (rc == IPM_NORMAL_OK) {
+      epsFactor_ = deltaFactor_;
+      regOp_.resize(m);
+      for (int32_t i = 0; i < m; ++i)
+        regOp_[i] = deltaFactor_ / (rowScale_[i] * rowScale_[i]);
+    }
   }
-  deltaFactor_ = delta;
-  // The system solved is the regularised one that was factorized: with
-  // dependent rows the unregularised one may have no solution at all.
-  deltaOp_ = delta;
+  if (rc != IPM_NORMAL_OK) return rc;
   if (!dense_.empty() && !factor_dense()) return IPM_NORMAL_FAILED;
   if (factor_->is_super) {
     factorNnz_ = static_cast<int64_t>(factor_->xsize);
@@ -146,6 +154,42 @@ int IpmNormal::factor(const std::vector<double>& theta) {
     const auto* nz = static_cast<const SuiteSparse_long*>(factor_->nz);
     for (size_t k = 0; k < factor_->n; ++k) factorNnz_ += nz[k];
   }
+  return IPM_NORMAL_OK;
+}
+
+// The factor of S A_s Θ A_sᵀ S + δI with the row scaling S of rowScale_, δ
+// from `first` up by factors of 100 to `limit`; the δ used is kept in
+// deltaFactor_.
+int IpmNormal::factor_with(double first, double limit) {
+  const IpmForm& f = *form_;
+  auto* x = static_cast<double*>(sparse_->x);
+  auto* p = static_cast<SuiteSparse_long*>(sparse_->p);
+  // The sorted copy keeps each column's entries together: rewrite them from
+  // the form, sorted likewise, scaled by √Θ and the rows' scales.
+  std::vector<std::pair<int32_t, double>> col;
+  for (size_t k = 0; k < sparseCols_.size(); ++k) {
+    const int32_t j = sparseCols_[k];
+    const double s = std::sqrt(theta_[j]);
+    col.clear();
+    for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
+      col.emplace_back(f.rowIdx[e], f.val[e]);
+    std::sort(col.begin(), col.end());
+    int64_t pos = p[k];
+    for (const auto& [r, v] : col) x[pos++] = v * s * rowScale_[r];
+  }
+  // Start each factorization from a little less than last time's
+  // regularisation, so that one hard iteration does not spoil the rest.
+  double delta = first;
+  while (true) {
+    double beta[2] = {delta, 0.0};
+    const int ok = cholmod_l_factorize_p(sparse_, beta, nullptr, 0, factor_, common_);
+    if (common_->status == CHOLMOD_OUT_OF_MEMORY) return IPM_NORMAL_NO_MEMORY;
+    if (ok && common_->status == CHOLMOD_OK) break;
+    if (common_->status < CHOLMOD_OK) return IPM_NORMAL_FAILED;
+    delta *= 100.0;
+    if (delta > limit) return IPM_NORMAL_FAILED;
+  }
+  deltaFactor_ = delta;
   return IPM_NORMAL_OK;
 }
 
@@ -162,15 +206,18 @@ bool IpmNormal::factor_dense() {
     const int32_t j = dense_[c];
     const double s = std::sqrt(theta_[j]);
     for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e)
-      vx[c * m + f.rowIdx[e]] += f.val[e] * s;
+      vx[c * m + f.rowIdx[e]] += f.val[e] * s * rowScale_[f.rowIdx[e]];
   }
   cholmod_dense* w = cholmod_l_solve(CHOLMOD_A, factor_, v, common_);
   if (w == nullptr) {
     cholmod_l_free_dense(&v, common_);
     return false;
   }
+  // With the row scaling S of the factor F: C = I + (SV)ᵀF⁻¹(SV), W = S F⁻¹(SV).
   const double* wx = static_cast<const double*>(w->x);
   denseSolved_.assign(wx, wx + static_cast<size_t>(m) * k);
+  for (size_t c = 0; c < k; ++c)
+    for (int32_t i = 0; i < m; ++i) denseSolved_[c * m + i] *= rowScale_[i];
   denseSchur_.assign(k * k, 0.0);
   for (size_t a = 0; a < k; ++a) {
     for (size_t b = 0; b <= a; ++b) {
@@ -207,19 +254,24 @@ void IpmNormal::multiply(const std::vector<double>& v, std::vector<double>& out)
     t *= theta_[j];
     for (int64_t e = f.colBegin[j]; e < f.colBegin[j + 1]; ++e) out[f.rowIdx[e]] += f.val[e] * t;
   }
-  for (int32_t i = 0; i < f.m; ++i) out[i] += deltaOp_ * v[i];
+  // The system solved is the regularised one that was factorized: with
+  // dependent rows the unregularised one may have no solution at all.
+  for (int32_t i = 0; i < f.m; ++i) out[i] += regOp_[i] * v[i];
 }
 
 bool IpmNormal::precondition(const std::vector<double>& r, std::vector<double>& out) {
   const int32_t m = form_->m;
   cholmod_dense* b = cholmod_l_allocate_dense(m, 1, m, CHOLMOD_REAL, common_);
   if (b == nullptr) return false;
-  std::copy(r.begin(), r.end(), static_cast<double*>(b->x));
+  // S F⁻¹ S r with the row scaling S of the factor F.
+  auto* bx = static_cast<double*>(b->x);
+  for (int32_t i = 0; i < m; ++i) bx[i] = r[i] * rowScale_[i];
   cholmod_dense* xs = cholmod_l_solve(CHOLMOD_A, factor_, b, common_);
   cholmod_l_free_dense(&b, common_);
   if (xs == nullptr) return false;
   const double* v = static_cast<const double*>(xs->x);
-  out.assign(v, v + m);
+  out.resize(m);
+  for (int32_t i = 0; i < m; ++i) out[i] = v[i] * rowScale_[i];
   cholmod_l_free_dense(&xs, common_);
   if (dense_.empty()) return true;
   // out −= W C⁻¹ Vᵀ out.

@@ -49,11 +49,15 @@ class IpmNormal {
   std::vector<int32_t> dense_;        // dense columns of A
   std::vector<int32_t> sparseCols_;   // the others, in order
   bool factor_dense();
+  int factor_with(double first, double limit);
   std::vector<double> theta_;         // Θ of the current factor
   std::vector<double> denseSolved_;   // S⁻¹V by columns (m × dense)
   std::vector<double> denseSchur_;    // Cholesky factor of I + VᵀS⁻¹V (lower, by rows)
-  double deltaOp_ = 0.0;              // regularisation of the system solved
+  std::vector<double> rowScale_;      // row scaling of the factor (1 unless relative_)
+  std::vector<double> regOp_;         // per-row regularisation of the system solved
   double deltaFactor_ = 0.0;          // regularisation inside the factor
+  double epsFactor_ = 0.0;            // the last relative one
+  bool relative_ = false;             // regularisation relative to the rows' diagonals
   int64_t factorNnz_ = 0;
   cholmod_common_struct* common_ = nullptr;
   cholmod_sparse_struct* sparse_ = nullptr;  // sparse columns, values scaled by √Θ

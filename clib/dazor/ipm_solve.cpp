@@ -21,6 +21,12 @@ namespace {
 
 // Primal regularisation of free columns (their Θ is 1/ρ).
 constexpr double kFreeRegularisation = 1e-8;
+// Refinement of the reduced solves: at most kRefineSteps, each one while
+// the primal residual of the step falls at least by kRefineGain and lies
+// above kRefineShare of the right-hand side (or of the primal tolerance).
+constexpr int kRefineSteps = 3;
+constexpr double kRefineGain = 0.5;
+constexpr double kRefineShare = 1e-3;
 // Fraction of the distance to the boundary that a step may go.
 constexpr double kStepFraction = 0.995;
 // Iterations in a row with a step shorter than kTinyStep end as stalled.
@@ -57,6 +63,8 @@ class HsdSolver {
   void times_at(const std::vector<double>& y, std::vector<double>& out) const;
   double complementarity() const;
   int prepare_step();
+  void reduced_solve(const std::vector<double>& rhat, const std::vector<double>& rho,
+                     std::vector<double>& p, std::vector<double>& dx);
   void direction(double eta, const std::vector<double>& rxz, const std::vector<double>& rsw,
                  double rtk, Direction* d);
   double max_step(const Direction& d) const;
@@ -205,6 +213,58 @@ IpmStatus HsdSolver::classify() {
   return IpmStatus::Failed;
 }
 
+// The reduced system −Θ⁻¹dx + Aᵀp = r̂, A dx = ρ through the normal
+// equations: M p = A Θ r̂ + ρ, dx = Θ (Aᵀp − r̂). Near the end Θ spans
+// twenty and more orders of magnitude, and forming dx loses the digits
+// that A dx = ρ needs: Θ_j times the rounding of Aᵀp − r̂ for a column with
+// a huge Θ_j is far larger than ρ, and the primal residual of the step then
+// grows instead of falling. Each refinement step solves M δp = ρ − A dx
+// and moves p by δp and dx by Θ Aᵀδp, which leaves the first equation as
+// it was; it also takes the regularisation of M out of the step.
+void HsdSolver::reduced_solve(const std::vector<double>& rhat, const std::vector<double>& rho,
+                              std::vector<double>& p, std::vector<double>& dx) {
+  const int32_t n = f_.n;
+  const int32_t m = f_.m;
+  std::vector<double> t(n), rhs, atp;
+  for (int32_t j = 0; j < n; ++j) t[j] = theta_[j] * rhat[j];
+  times_a(t, rhs);
+  for (int32_t i = 0; i < m; ++i) rhs[i] += rho[i];
+  normal_.solve(rhs, p);
+  times_at(p, atp);
+  dx.assign(n, 0.0);
+  for (int32_t j = 0; j < n; ++j) dx[j] = theta_[j] * (atp[j] - rhat[j]);
+  // A residual within kRefineShare of ρ, or of the primal tolerance in the
+  // terms of the iterate, needs no refinement: the step still cuts the
+  // primal residual by nearly the planned share.
+  double rhoNorm = 0.0;
+  for (double v : rho) rhoNorm = std::max(rhoNorm, std::fabs(v));
+  const double tolScale = ctl_.tolPfeas * pt_.tau * (1.0 + std::max(normB_, normU_));
+  const double enough = kRefineShare * std::max(rhoNorm, tolScale);
+  std::vector<double> ax, dp, pLast, dxLast;
+  double last = INFINITY;
+  for (int step = 0;; ++step) {
+    times_a(dx, ax);
+    double res = 0.0;
+    for (int32_t i = 0; i < m; ++i) {
+      ax[i] = rho[i] - ax[i];
+      res = std::max(res, std::fabs(ax[i]));
+    }
+    if (!(res < last)) {  // the last correction did not help: undo it
+      p.swap(pLast);
+      dx.swap(dxLast);
+      break;
+    }
+    if (res <= enough || step == kRefineSteps || res > kRefineGain * last) break;
+    last = res;
+    pLast = p;
+    dxLast = dx;
+    normal_.solve(ax, dp);
+    times_at(dp, atp);
+    for (int32_t i = 0; i < m; ++i) p[i] += dp[i];
+    for (int32_t j = 0; j < n; ++j) dx[j] += theta_[j] * atp[j];
+  }
+}
+
 // Θ, the scaled costs and the solve for the column of τ, once per iteration.
 int HsdSolver::prepare_step() {
   const int32_t n = f_.n;
@@ -225,16 +285,9 @@ int HsdSolver::prepare_step() {
   const int rc = normal_.factor(theta_);
   if (rc != IPM_NORMAL_OK) return rc;
   // M q = A Θ ĉ + b; dxq = Θ (Aᵀq − ĉ).
-  std::vector<double> t(n), rhs, atq;
-  for (int32_t j = 0; j < n; ++j) t[j] = theta_[j] * chat_[j];
-  times_a(t, rhs);
-  for (int32_t i = 0; i < f_.m; ++i) rhs[i] += f_.b[i];
-  normal_.solve(rhs, q_);
-  times_at(q_, atq);
-  dxq_.assign(n, 0.0);
+  reduced_solve(chat_, f_.b, q_, dxq_);
   double den = pt_.kappa / pt_.tau;
   for (int32_t j = 0; j < n; ++j) {
-    dxq_[j] = theta_[j] * (atq[j] - chat_[j]);
     den -= ctil_[j] * dxq_[j];
     if (boxed(j)) den += f_.u[j] * f_.u[j] * pt_.w[j] / pt_.s[j];
   }
@@ -247,22 +300,17 @@ void HsdSolver::direction(double eta, const std::vector<double>& rxz,
                           const std::vector<double>& rsw, double rtk, Direction* d) {
   const int32_t n = f_.n;
   const int32_t m = f_.m;
-  std::vector<double> rhat(n), t(n), rhs, p, atp;
+  std::vector<double> rhat(n), rho(m), p;
   for (int32_t j = 0; j < n; ++j) {
     double v = eta * r3_[j];
     if (!freeVar(j)) v -= rxz[j] / pt_.x[j];
     if (boxed(j)) v += (rsw[j] - eta * pt_.w[j] * r2_[j]) / pt_.s[j];
     rhat[j] = v;
-    t[j] = theta_[j] * v;
   }
-  times_a(t, rhs);
-  for (int32_t i = 0; i < m; ++i) rhs[i] += eta * r1_[i];
-  normal_.solve(rhs, p);
-  times_at(p, atp);
-  d->x.assign(n, 0.0);
+  for (int32_t i = 0; i < m; ++i) rho[i] = eta * r1_[i];
+  reduced_solve(rhat, rho, p, d->x);
   double num = eta * r4_ + rtk / pt_.tau;
   for (int32_t j = 0; j < n; ++j) {
-    d->x[j] = theta_[j] * (atp[j] - rhat[j]);
     num += ctil_[j] * d->x[j];
     if (boxed(j)) num += f_.u[j] * (rsw[j] - eta * pt_.w[j] * r2_[j]) / pt_.s[j];
   }

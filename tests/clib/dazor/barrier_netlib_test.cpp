@@ -20,10 +20,6 @@ using NetlibModel = mpstest::SharedCase;
 const std::set<std::string> kLarge = {"pilot87", "d2q06c", "greenbea", "fit2p", "maros-r7",
                                       "80bau3b", "pilot",  "dfl001",   "d6cube"};
 
-// Models whose interior method stops short of the optimum (crossover
-// finishes them).
-const std::set<std::string> kInteriorNotYet = {"greenbea"};
-
 class BarrierNetlib : public mpstest::SharedFileTest {
  protected:
   void SetUp() override {
@@ -50,12 +46,10 @@ TEST_P(BarrierNetlib, ReachesTheOptimumWithAnOptimalBasis) {
   EXPECT_EQ(basic, 2);
   EXPECT_EQ(method, 3);
   // The interior method reaches the optimum itself, before crossover.
-  if (kInteriorNotYet.count(GetParam().name) == 0) {
-    EXPECT_EQ(ipmStatus, 1);
-    double ipmObj = 0.0;
-    ASSERT_EQ(QVgetInfo(model_, QV_DINFO_IPM_POBJ, &ipmObj), 0);
-    EXPECT_NEAR(ipmObj, want, 1e-6 * std::max(1.0, std::fabs(want)));
-  }
+  EXPECT_EQ(ipmStatus, 1);
+  double ipmObj = 0.0;
+  ASSERT_EQ(QVgetInfo(model_, QV_DINFO_IPM_POBJ, &ipmObj), 0);
+  EXPECT_NEAR(ipmObj, want, 1e-6 * std::max(1.0, std::fabs(want)));
   EXPECT_GT(barIter, 0);
   EXPECT_LT(barIter, 1000);
 
