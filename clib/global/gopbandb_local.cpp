@@ -11,6 +11,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_state.h"
+#include "clib/global/gopbbman_bounds.h"
 #include "clib/global/gopbbman_box_measure.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_eval.h"
@@ -48,6 +49,16 @@ int prepare_rmodel(GopRunState* s, QuorvModel* source, int32_t loadCode) {
                  QV_IPARAM_MIP_PREPRINTLEVEL})
     QVsetModelIntParameter(s->Rmodel, id, 0);
   return QVERR_OK;
+}
+
+// The settings of the narrow- and good-solution searches' Rmodel: the
+// caller's MIP time limit, and its print level less the log bit.
+void set_search_settings(GopRunState* s, QuorvModel* r) {
+  int mipTime = 0;
+  QVgetModelIntParameter(s->Imodel, QV_IPARAM_MIP_TIMLIM, &mipTime);
+  QVsetModelIntParameter(r, QV_IPARAM_MIP_TIMLIM, mipTime);
+  if ((s->print_level & 2) != 0)
+    QVsetModelIntParameter(r, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
 }
 
 int reoptimize(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag, int32_t mode,
@@ -368,6 +379,143 @@ void mark_dropped_point(GopRunState* s) {
   b->ceiling[0] = s->objval;
 }
 
+// Whether every nonlinear variable of the box that is not yet narrow
+// reaches past +-1e6: the box of a model whose bounds are wide open.
+bool box_is_huge(const GopRunState* s) {
+  const GopBoxStore* b = s->curr_box;
+  constexpr double kHuge = 1e6;
+  for (int32_t j = 0; j < b->n && j < static_cast<int32_t>(s->nl_var_flag.size()); ++j) {
+    if (s->nl_var_flag[static_cast<size_t>(j)] == 0) continue;
+    const double lo = b->lower[j], up = b->upper[j];
+    if (gopbandb_sd(s, up, lo) < s->WIDTOL) continue;
+    const bool contained = lo >= -kHuge && up <= kHuge;
+    if (contained || lo >= kHuge || up <= -kHuge) return false;
+  }
+  return true;
+}
+
+// The primal infeasibility of a model's answer (its MIP record when
+// `mip`), 1e30 when it has none.
+double answer_infeasibility(const QuorvModel* m, int32_t mip) {
+  if (mip) return m->mipsol != nullptr ? m->mipsol->PFEAS : 1e30;
+  return m->sol != nullptr ? m->sol->pinfeas : 1e30;
+}
+
+// The largest coordinate of a model's final answer, 0 without one.
+double largest_answer_coordinate(const QuorvModel* r) {
+  double m = 0.0;
+  const LpSolution* sol = r->sol;
+  if (sol != nullptr && sol->x != nullptr && linearz_is_status_final(sol->model_status))
+    for (int32_t j = 0; j < r->numCols; ++j) m = std::max(m, std::fabs(sol->x[j]));
+  return m;
+}
+
+// 8: the narrow-solution search of the first pass, for models whose
+// variables are left wide open: the caller's model re-solved globally with
+// its variables bounded by a limit near the size of its answers. Its point
+// replaces the candidate of the round only by the presolving step's rule.
+GopStep narrow_search(GopRunState* s) {
+  const double G = gopbandb_sd(s, s->glob_objval, s->curr_box->floorval[0]);
+  const bool known = s->flg_nonc_sol || s->om_feas;
+  // In equation-solving mode the round's values measure the equations'
+  // violation on Om, while this search optimizes the caller's objective on
+  // the caller's columns: its point and value would not compare.
+  if (!s->narrow_pending || !s->flg_pre_reopt || s->has_nonsmooth_op || s->niter != 1 ||
+      s->opt_model_mode == 0 || G <= s->OPTTOL || (known && !box_is_huge(s)))
+    return GopStep::kGoOn;
+  gopbandb_log(s, "\nSearching for narrow solution ...\n");
+  gopbandb_debug(s, "\nStart1 reopt by Rmodel for narrow sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                 s->flg_nonc_sol, gopbandb_cpu_seconds(s));
+  const int32_t oldFound = s->flg_nonc_sol;
+  const double oldObjval = s->objval;
+  const double oldPfeas = oldFound ? answer_infeasibility(s->Om, s->om_mip) : 1e30;
+  s->narrow_pending = 0;
+  s->errorcode = prepare_rmodel(s, s->Imodel, 0);
+  if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+  QuorvModel* r = s->Rmodel;
+  set_search_settings(s, r);
+  double limit = 1e10;
+  QVgetModelDouParameter(r, QV_DPARAM_GOP_BNDLIM, &limit);
+  bool direct = false;
+  double bound = 1e6;
+  if (!known) {
+    int prelevel = 0;
+    QVgetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, &prelevel);
+    QVsetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, 0);
+    int32_t status = 0;
+    s->NLP_count += 1;
+    const int rc = gopbbman_optimize_submodel(r, s->nlp_method, &status, s->Imodel);
+    QVsetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, prelevel);
+    const LpSolution* sol = r->sol;
+    if (sol != nullptr) {
+      s->sim_iter += sol->simIter;
+      s->ipm_iter += sol->barIter;
+      s->nlp_iter += sol->nlpIter;
+    }
+    if (rc != QVERR_OK && !linearz_is_acceptable_error(rc)) {
+      s->errorcode = rc;
+      return GopStep::kEndLoop;
+    }
+    direct = rc == QVERR_OK && sol != nullptr && linearz_is_status_feasible(sol->model_status) &&
+             sol->pinfeas <= 0.001 && bbipdata_count_integers(r) < 1;
+    if (direct) {
+      gopbandb_debug(s, "\nThe no nlp_prep opt to find narrow solution.\n");
+      s->flg_nonc_sol = 1;
+      s->objval = s->obj_sign * sol->pobj;
+    } else {
+      bound = gopbbman_narrow_bound_limit(largest_answer_coordinate(r), limit);
+    }
+  }
+  if (!direct) {
+    gopbandb_debug(s, "\n1Reopt for narrow sol, reset bndlim at %e from %e\n", bound, limit);
+    QVsetModelDouParameter(r, QV_DPARAM_GOP_BNDLIM, bound);
+    QVsetModelIntParameter(r, QV_IPARAM_GOP_USEBNDLIM, 1);
+    int prelevel = 0;
+    QVgetModelIntParameter(r, QV_IPARAM_GOP_PRELEVEL, &prelevel);
+    QVsetModelIntParameter(r, QV_IPARAM_GOP_PRELEVEL, prelevel & ~32);
+    s->errorcode = reoptimize(s, nullptr, &s->objval, s->has_int, -4);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+  }
+  double pfeas = 1e30;
+  if (s->flg_nonc_sol) {
+    pfeas = answer_infeasibility(r, s->has_int);
+    gopbandb_debug(s, "\nFind sol with narrow sol:\n  flg_nonc_sol=%d objval=%20.18f pfeas=%20.18f\n",
+                   s->flg_nonc_sol, s->objval, pfeas);
+  }
+  // The presolving step's replacement rule against the round's candidate.
+  bool take = false;
+  if (s->flg_nonc_sol) {
+    if (!oldFound) {
+      take = !s->om_feas;
+    } else {
+      const double gain = gopbandb_sd(s, oldObjval, s->objval);
+      if (gain >= s->OPTTOL)
+        take = !s->om_feas || pfeas <= 0.001;
+      else if (-gain > s->OPTTOL)
+        take = false;
+      else
+        take = pfeas < oldPfeas;
+    }
+  }
+  if (take) {
+    gopbandb_debug(s,
+                   "\nFind better sol with narrow sol:\n old_flg_nonc_sol=%d old_objval=%20.18f "
+                   "old_pfeas=%20.18f\n flg_nonc_sol=%d objval=%20.18f pfeas=%20.18f\n",
+                   oldFound, oldObjval, oldPfeas, s->flg_nonc_sol, s->objval, pfeas);
+    s->errorcode = gopbbman_save_incumbent(r, s->Om, s->has_int, s->obj_var);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    s->flg_nonc_sol = 1;
+  } else {
+    s->objval = oldObjval;
+    s->flg_nonc_sol = oldFound;
+  }
+  if (s->flg_nonc_sol) s->found_nonc_sol = 1;
+  if (!s->flg_nonc_sol || take) gopbandb_drop_rmodel(s);
+  gopbandb_debug(s, "\nFinish1 reopt by Rmodel for narrow sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                 s->flg_nonc_sol, gopbandb_cpu_seconds(s));
+  return GopStep::kGoOn;
+}
+
 // One round: the local solve and the judgement of its point.
 GopStep round(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
@@ -448,17 +596,16 @@ GopStep round(GopRunState* s) {
     gopbandb_drop_rmodel(s);
   }
 
+  step = narrow_search(s);
+  if (step != GopStep::kGoOn) return step;
+
   // 9: the good-solution search of the first pass.
   if (s->flg_pre_reopt && !s->flg_nonc_sol && !s->om_feas && !s->mippres_switched &&
       G > s->OPTTOL && s->opt_model_mode != 0 && s->niter == 1) {
     gopbandb_log(s, "\nSearching for good solution ...\n");
     s->errorcode = prepare_rmodel(s, om, -2);
     if (s->errorcode == QVERR_OK) {
-      int mipTime = 0;
-      QVgetModelIntParameter(s->Imodel, QV_IPARAM_MIP_TIMLIM, &mipTime);
-      QVsetModelIntParameter(s->Rmodel, QV_IPARAM_MIP_TIMLIM, mipTime);
-      if ((s->print_level & 2) != 0)
-        QVsetModelIntParameter(s->Rmodel, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
+      set_search_settings(s, s->Rmodel);
       double scratch = s->glob_objval;
       s->errorcode = reoptimize(s, s->curr_box, &scratch, s->has_int, 2);
       if (s->errorcode == QVERR_OK && s->flg_nonc_sol) s->objval = scratch;
