@@ -301,11 +301,16 @@ GopStep accept(GopRunState* s) {
   } else {
     s->bestin = 0;
   }
-  // The status of the caller's record: a local optimum at best.
+  // The status of the answer: a local optimum at best. It is read from the
+  // caller's record when the acceptance wrote it, else from the re-solve
+  // that verified the point (an equation-solving run whose objective is not
+  // yet at its floor leaves the caller's record as it was, possibly empty).
   QuorvModel* im = s->Imodel;
-  const int32_t st = im->mipsol != nullptr ? im->mipsol->MIPstatus
-                     : im->sol != nullptr  ? im->sol->model_status
-                                           : 0;
+  const QuorvModel* from = s->records_hold_incumbent || s->Rmodel == nullptr ? im : s->Rmodel;
+  const bool fromMip = from == im ? im->mipsol != nullptr : s->om_mip && from->mipsol != nullptr;
+  const int32_t st = fromMip                 ? from->mipsol->MIPstatus
+                     : from->sol != nullptr  ? from->sol->model_status
+                                             : 0;
   const bool opt = st == 1 || st == 8 || (!s->om_mip && st == 2);
   s->GOPstatus = opt ? 8 : (st == 5 ? 5 : 12);
   if (model_ensure_gop_solution(im) != QVERR_OK) {

@@ -412,16 +412,15 @@ TEST_F(GopSearch, UnboundednessCheckOfABoundedModel) {
 // Equation solving (mode 0) looks for any point of the model: the answer
 // is a point of the caller's model, read back and checked row by row (the
 // point read back had been zeros, the records never written, under a
-// status of 1).
+// status of 1; the pooling model's verified point was reported as no point
+// at all, status 12, when the caller's record was still empty at its
+// acceptance).
 TEST_F(GopSearch, EquationSolvingGivesAPointOfTheModel) {
   for (const char* name : {"st_e01", "Haverly 1", "MINLP"}) {
     for_model_and_twin(name, [name](const Model& m, bool, QuorvModel* q) {
       ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_OPT_MODE, 0), 0);
       int status = -1;
       EXPECT_EQ(QVsolveGOP(q, &status), 0);
-      // The pooling model's equations are not always solved in this mode:
-      // it may end without a point (status 12), never with a wrong one.
-      if (std::string(name) == "Haverly 1" && status == QV_STATUS_UNKNOWN) return;
       ASSERT_TRUE(status == QV_STATUS_GLOBAL_OPTIMUM || status == QV_STATUS_LOCAL_OPTIMUM ||
                   status == QV_STATUS_FEASIBLE)
           << status;
