@@ -429,6 +429,35 @@ TEST_F(GopSearch, EquationSolvingGivesAPointOfTheModel) {
   }
 }
 
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+size_t count_of(const std::string& text, const std::string& line) {
+  size_t n = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+// The narrow-solution search runs once, in the first pass, when that pass
+// found no point (or, with a point, in a box wide open past 1e6): the
+// pooling model's first local solve finds none, and the search's global
+// re-solve of the caller's model under a bound limit gives the incumbent;
+// the other models' first local solves give points in small boxes.
+TEST_F(GopSearch, NarrowSolutionSearchOnlyWithoutAFirstPoint) {
+  const std::pair<const char*, size_t> cases[] = {{"Haverly 1", 1}, {"st_e01", 0}, {"MINLP", 0}};
+  for (const auto& [name, lines] : cases) {
+    for_model_and_twin(name, [this, lines](const Model& m, bool negated, QuorvModel* q) {
+      std::string log;
+      ASSERT_EQ(QVsetModelLogfunc(q, collect_log, &log), 0);
+      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 1), 0);
+      solve_and_check(this, m, negated, q);
+      EXPECT_EQ(count_of(log, "\nSearching for narrow solution ...\n"), lines);
+    });
+  }
+}
+
 // Every branching mode and every box search mode gives the same answer.
 TEST_F(GopSearch, SameOptimumUnderEveryBranchingAndSearchMode) {
   const std::vector<Model> all = models();
