@@ -349,11 +349,13 @@ bool point_in_box(GopRunState* s, const GopBoxStore* b) {
 // Om's point and checked row by row there (and by interval arithmetic on
 // request); a point that fails is dropped. The point that goes on is Om's.
 int recheck_good_solution(GopRunState* s) {
-  gopbandb_debug(s, "\nRe-eval1 Start Reopt local sol: flg_nonc_sol=%d\n", s->flg_nonc_sol);
+  gopbandb_debug(s, "\nRe-eval1 Start Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                 s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   gopbbman_reopt_box(s->Om, s->scratch_box, s->has_int, 10.0 * s->BOXTOL, GOP_REOPT_ROOT);
   const int rc = resolve_candidate(s, s->Imodel, s->has_int);
   if (rc != QVERR_OK) return rc;
-  gopbandb_debug(s, "\nRe-eval1 Finish Reopt local sol: flg_nonc_sol=%d\n", s->flg_nonc_sol);
+  gopbandb_debug(s, "\nRe-eval1 Finish Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                 s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   if (s->flg_nonc_sol) {
     const int32_t which = s->has_int ? GOP_POINT_MIP : GOP_POINT_LP;
     int32_t row = -1;
@@ -525,6 +527,8 @@ GopStep narrow_search(GopRunState* s) {
 GopStep round(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
   QuorvModel* om = s->Om;
+  gopbandb_debug(s, "\nBegin local search om_mip=%d niter=%d CPUtime=%8.2f\n", s->om_mip, s->niter,
+                 gopbandb_cpu_seconds(s));
   const double G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
   // 2: limits of Om.
   if (s->om_mip) {
@@ -565,6 +569,9 @@ GopStep round(GopRunState* s) {
     if (!s->flg_nonc_sol && avgInf <= 0.01 && intInf <= 0.01 && d > s->OPTTOL &&
         (s->om_mip || std::fabs(d) > s->WIDTOL) && G > s->OPTTOL) {
       const double objvalBefore = s->objval;
+      gopbandb_debug(s,
+                     "\nStart1 reopt by Rmodel with thin stpt box: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                     s->flg_nonc_sol, gopbandb_cpu_seconds(s));
       s->errorcode = prepare_rmodel(s, om, 0);
       if (s->errorcode == QVERR_OK)
         s->errorcode = reoptimize(s, s->scratch_box, &s->objval, s->om_mip, 3);
@@ -581,6 +588,9 @@ GopStep round(GopRunState* s) {
         s->found_nonc_sol = 1;
       else
         gopbandb_drop_rmodel(s);
+      gopbandb_debug(s,
+                     "\nFinish1 reopt by Rmodel with thin stpt box: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                     s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     }
   }
   // 6.
@@ -590,6 +600,10 @@ GopStep round(GopRunState* s) {
   // 7: the numerical-error re-optimization.
   if (s->flg_numerr_reopt && !s->flg_nonc_sol && !s->om_feas && s->opt_model_mode != 0 &&
       G > s->OPTTOL && (s->optstat == 11 || s->niter == 1)) {
+    gopbandb_debug(s,
+                   "\nStart1 reopt by Rmodel due to NumErr/Inf in Omodel: flg_nonc_sol=%d "
+                   "CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     s->errorcode = prepare_rmodel(s, s->Imodel, 0);
     if (s->errorcode == QVERR_OK) s->errorcode = reoptimize(s, b, &s->objval, s->om_mip, 0);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
@@ -599,6 +613,10 @@ GopStep round(GopRunState* s) {
       s->found_nonc_sol = 1;
     }
     gopbandb_drop_rmodel(s);
+    gopbandb_debug(s,
+                   "\nFinish1 reopt by Rmodel due to NumErr/Inf in Omodel: flg_nonc_sol=%d "
+                   "CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
 
   step = narrow_search(s);
@@ -608,6 +626,8 @@ GopStep round(GopRunState* s) {
   if (s->flg_pre_reopt && !s->flg_nonc_sol && !s->om_feas && !s->mippres_switched &&
       G > s->OPTTOL && s->opt_model_mode != 0 && s->niter == 1) {
     gopbandb_log(s, "\nSearching for good solution ...\n");
+    gopbandb_debug(s, "\nStart1 reopt by Rmodel for good sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     s->errorcode = prepare_rmodel(s, om, -2);
     if (s->errorcode == QVERR_OK) {
       set_search_settings(s, s->Rmodel);
@@ -618,6 +638,8 @@ GopStep round(GopRunState* s) {
     if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
       s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->has_int, s->obj_var);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    gopbandb_debug(s, "\nFinish1 reopt by Rmodel for good sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     if (s->flg_nonc_sol) {
       s->found_nonc_sol = 1;
       s->errorcode = recheck_good_solution(s);
@@ -659,9 +681,13 @@ GopStep round(GopRunState* s) {
       }
     }
     if (s->flg_nonc_sol) {
+      gopbandb_debug(s, "\nRe-eval2 Start Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                     s->flg_nonc_sol, gopbandb_cpu_seconds(s));
       s->errorcode =
           resolve_candidate(s, s->opt_model_mode != 0 ? s->Imodel : s->Om, s->om_mip);
       if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+      gopbandb_debug(s, "\nRe-eval2 Finish Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                     s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     }
     if (s->flg_nonc_sol) {
       const int32_t which = s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP;
@@ -686,8 +712,8 @@ GopStep round(GopRunState* s) {
   if (verified && s->opt_model_mode == 0 &&
       (!s->om_feas || gopbbman_is_better(om, s->glob_objval, s->objval)) &&
       gopbandb_sd(s, s->objval, s->known_floorval) < s->OPTTOL) {
-    gopbandb_debug(s, "\nRe-eval1 Start final sol for eqnsolv: flg_nonc_sol=%d\n",
-                   s->flg_nonc_sol);
+    gopbandb_debug(s, "\nRe-eval1 Start final sol for eqnsolv: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     // The caller's objective is another measure than the equations'
     // violation: no cutoff.
     double none = 1e30;
@@ -698,8 +724,8 @@ GopStep round(GopRunState* s) {
           gopbbman_point_violation(s->Rmodel, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr,
                                    nullptr) == 1;
     verified = s->flg_nonc_sol != 0;
-    gopbandb_debug(s, "\nRe-eval1 Finish final sol for eqnsolv: flg_nonc_sol=%d\n",
-                   s->flg_nonc_sol);
+    gopbandb_debug(s, "\nRe-eval1 Finish final sol for eqnsolv: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
   // E: the range check against the box floor. A point verified on the
   // caller's model (or the incumbent standing in) below the floor proves the
@@ -749,6 +775,8 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
   if (!s->conv_sol_sharp && s->flg_conv_sol && (s->flg_logfnc || s->has_lin_op) &&
       s->opt_model_mode != 2 && s->Cm != nullptr && bbipdata_count_integers(s->Cm) >= 1) {
     s->flg_imp_conv_sol = 0;
+    gopbandb_debug(s, "\nStart00 reopt ConvSol by Rmodel : flg_imp_conv_sol=%d CPUtime=%8.2f\n",
+                   s->flg_imp_conv_sol, gopbandb_cpu_seconds(s));
     if (s->reopt_box != nullptr) gopbbman_box_store_free(s->reopt_box);
     s->reopt_box = nullptr;
     s->errorcode = gopbbman_box_store_new(&s->reopt_box, 1, s->Cm->instr->variables.count);
@@ -780,6 +808,8 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
     }
     gopbandb_drop_rmodel(s);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    gopbandb_debug(s, "\nFinish00 reopt ConvSol by Rmodel: flg_imp_conv_sol=%d CPUtime=%8.2f\n",
+                   s->flg_imp_conv_sol, gopbandb_cpu_seconds(s));
   }
   // 8: later local solves of Om must improve on the incumbent.
   if (s->obj_var >= 0 && s->opt_model_mode != 0 && s->maxwidmd == 0 && s->om_feas) {
