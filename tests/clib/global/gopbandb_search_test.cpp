@@ -139,9 +139,7 @@ std::vector<Model> models() {
                    return std::cos(v[0]) * std::sin(v[1]) - v[0] / (v[1] * v[1] + 1);
                  },
                  {},
-                 -2.0218067833597866,
-                 // Without propagation and cuts the bound closes slowly.
-                 false, 150});
+                 -2.0218067833597866});
   {
     const double c[] = {42, 44, 45, 47, 47.5}, w[] = {20, 12, 11, 7, 4};
     Model m{"ex2_1_1", 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, nullptr, {},
@@ -226,7 +224,9 @@ std::vector<Model> models() {
                  },
                  {},
                  3.0,
-                 // Without propagation and cuts the bound closes slowly.
+                 // The relaxation of its products of wide-ranged factors
+                 // closes a box only once it is about a tenth wide: proved
+                 // in some 350 boxes, more than a test's time allows.
                  false, 150});
   return all;
 }
