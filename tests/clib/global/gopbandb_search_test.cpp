@@ -130,6 +130,19 @@ std::vector<Model> models() {
                  [](const X& v) { return (v[0] - 2.4) * (v[0] - 2.4) - v[0] * v[1]; },
                  {},
                  -9.44});
+  // The objective is an integer column bounded below by a saddle: the
+  // floors of the boxes round up to whole values, and a box whose floor
+  // rounds above the incumbent's value is dropped.
+  all.push_back({"integer objective", 1, {0, 0, -20}, {4, 4, 20}, "CCI", {},
+                 [](const Algebra& a) { return a.x(2); },
+                 [](const X& v) { return v[2]; },
+                 {{'L',
+                   [](const Algebra& a) {
+                     return a.x(0) * a.x(1) - a.c(2) * a.x(0) - a.c(2) * a.x(1) + a.c(1.5) -
+                            a.x(2);
+                   },
+                   [](const X& v) { return v[0] * v[1] - 2 * v[0] - 2 * v[1] + 1.5 - v[2]; }}},
+                 -6.0});
   all.push_back({"ex8_1_1", 1, {-1, -1}, {2, 1}, nullptr, {},
                  [](const Algebra& a) {
                    return un(a.x(0), EP_COS) * un(a.x(1), EP_SIN) -
@@ -362,7 +375,8 @@ TEST_P(GopPublished, ProvesThePublishedOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(Models, GopPublished,
                          ::testing::Values("st_e01", "six-hump camel", "Branin",
-                                           "sin x + sin(10x/3)", "MINLP", "ex8_1_1", "ex2_1_1",
+                                           "sin x + sin(10x/3)", "MINLP", "integer objective",
+                                           "ex8_1_1", "ex2_1_1",
                                            "Haverly 1", "Goldstein-Price"),
                          [](const auto& info) {
                            std::string n;
