@@ -152,6 +152,12 @@ int32_t timer_hundredths(Timestamp a) {
 
 double timer_cpu_seconds() { return static_cast<double>(cpu_milliseconds()) / 1000.0; }
 
+double timer_cpu_seconds_since(Timestamp start) {
+  const Timestamp d = timer_diff(timer_cpu_now(), start);
+  if (d.seconds < 0 || d.milliseconds < 0) return 0.0;
+  return d.seconds + d.milliseconds / 1000.0;
+}
+
 Timestamp timer_later(Timestamp a, Timestamp b) {
   if (a.seconds > b.seconds) return a;
   if (a.seconds < b.seconds) return b;

@@ -23,4 +23,7 @@ Timestamp timer_add(Timestamp a, Timestamp b);
 int32_t timer_copy(Timestamp a);
 int32_t timer_hundredths(Timestamp a);
 double timer_cpu_seconds();
+// Processor seconds from `start` (a timer_cpu_now reading) to now; 0 for a
+// start that lies ahead.
+double timer_cpu_seconds_since(Timestamp start);
 Timestamp timer_later(Timestamp a, Timestamp b);

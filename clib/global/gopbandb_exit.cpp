@@ -51,6 +51,8 @@ void gopbandb_debug(GopRunState* s, const char* format, ...) {
   va_end(args);
 }
 
+double gopbandb_cpu_seconds(const GopRunState* s) { return timer_cpu_seconds_since(s->cpu_start); }
+
 double gopbandb_sd(const GopRunState* s, double a, double b) {
   return gopbbman_scaled_diff(s->optchkmd, a, b, s->FLTTOL);
 }

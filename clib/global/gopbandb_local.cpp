@@ -11,6 +11,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_state.h"
+#include "clib/global/gopbbman_bounds.h"
 #include "clib/global/gopbbman_box_measure.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_eval.h"
@@ -48,6 +49,16 @@ int prepare_rmodel(GopRunState* s, QuorvModel* source, int32_t loadCode) {
                  QV_IPARAM_MIP_PREPRINTLEVEL})
     QVsetModelIntParameter(s->Rmodel, id, 0);
   return QVERR_OK;
+}
+
+// The settings of the narrow- and good-solution searches' Rmodel: the
+// caller's MIP time limit, and its print level less the log bit.
+void set_search_settings(GopRunState* s, QuorvModel* r) {
+  int mipTime = 0;
+  QVgetModelIntParameter(s->Imodel, QV_IPARAM_MIP_TIMLIM, &mipTime);
+  QVsetModelIntParameter(r, QV_IPARAM_MIP_TIMLIM, mipTime);
+  if ((s->print_level & 2) != 0)
+    QVsetModelIntParameter(r, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
 }
 
 int reoptimize(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag, int32_t mode,
@@ -290,11 +301,16 @@ GopStep accept(GopRunState* s) {
   } else {
     s->bestin = 0;
   }
-  // The status of the caller's record: a local optimum at best.
+  // The status of the answer: a local optimum at best. It is read from the
+  // caller's record when the acceptance wrote it, else from the re-solve
+  // that verified the point (an equation-solving run whose objective is not
+  // yet at its floor leaves the caller's record as it was, possibly empty).
   QuorvModel* im = s->Imodel;
-  const int32_t st = im->mipsol != nullptr ? im->mipsol->MIPstatus
-                     : im->sol != nullptr  ? im->sol->model_status
-                                           : 0;
+  const QuorvModel* from = s->records_hold_incumbent || s->Rmodel == nullptr ? im : s->Rmodel;
+  const bool fromMip = from == im ? im->mipsol != nullptr : s->om_mip && from->mipsol != nullptr;
+  const int32_t st = fromMip                 ? from->mipsol->MIPstatus
+                     : from->sol != nullptr  ? from->sol->model_status
+                                             : 0;
   const bool opt = st == 1 || st == 8 || (!s->om_mip && st == 2);
   s->GOPstatus = opt ? 8 : (st == 5 ? 5 : 12);
   if (model_ensure_gop_solution(im) != QVERR_OK) {
@@ -333,11 +349,13 @@ bool point_in_box(GopRunState* s, const GopBoxStore* b) {
 // Om's point and checked row by row there (and by interval arithmetic on
 // request); a point that fails is dropped. The point that goes on is Om's.
 int recheck_good_solution(GopRunState* s) {
-  gopbandb_debug(s, "\nRe-eval1 Start Reopt local sol: flg_nonc_sol=%d\n", s->flg_nonc_sol);
+  gopbandb_debug(s, "\nRe-eval1 Start Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                 s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   gopbbman_reopt_box(s->Om, s->scratch_box, s->has_int, 10.0 * s->BOXTOL, GOP_REOPT_ROOT);
   const int rc = resolve_candidate(s, s->Imodel, s->has_int);
   if (rc != QVERR_OK) return rc;
-  gopbandb_debug(s, "\nRe-eval1 Finish Reopt local sol: flg_nonc_sol=%d\n", s->flg_nonc_sol);
+  gopbandb_debug(s, "\nRe-eval1 Finish Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                 s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   if (s->flg_nonc_sol) {
     const int32_t which = s->has_int ? GOP_POINT_MIP : GOP_POINT_LP;
     int32_t row = -1;
@@ -368,10 +386,149 @@ void mark_dropped_point(GopRunState* s) {
   b->ceiling[0] = s->objval;
 }
 
+// Whether every nonlinear variable of the box that is not yet narrow
+// reaches past +-1e6: the box of a model whose bounds are wide open.
+bool box_is_huge(const GopRunState* s) {
+  const GopBoxStore* b = s->curr_box;
+  constexpr double kHuge = 1e6;
+  for (int32_t j = 0; j < b->n && j < static_cast<int32_t>(s->nl_var_flag.size()); ++j) {
+    if (s->nl_var_flag[static_cast<size_t>(j)] == 0) continue;
+    const double lo = b->lower[j], up = b->upper[j];
+    if (gopbandb_sd(s, up, lo) < s->WIDTOL) continue;
+    const bool contained = lo >= -kHuge && up <= kHuge;
+    if (contained || lo >= kHuge || up <= -kHuge) return false;
+  }
+  return true;
+}
+
+// The primal infeasibility of a model's answer (its MIP record when
+// `mip`), 1e30 when it has none.
+double answer_infeasibility(const QuorvModel* m, int32_t mip) {
+  if (mip) return m->mipsol != nullptr ? m->mipsol->PFEAS : 1e30;
+  return m->sol != nullptr ? m->sol->pinfeas : 1e30;
+}
+
+// The largest coordinate of a model's final answer, 0 without one.
+double largest_answer_coordinate(const QuorvModel* r) {
+  double m = 0.0;
+  const LpSolution* sol = r->sol;
+  if (sol != nullptr && sol->x != nullptr && linearz_is_status_final(sol->model_status))
+    for (int32_t j = 0; j < r->numCols; ++j) m = std::max(m, std::fabs(sol->x[j]));
+  return m;
+}
+
+// 8: the narrow-solution search of the first pass, for models whose
+// variables are left wide open: the caller's model re-solved globally with
+// its variables bounded by a limit near the size of its answers. Its point
+// replaces the candidate of the round only by the presolving step's rule.
+GopStep narrow_search(GopRunState* s) {
+  const double G = gopbandb_sd(s, s->glob_objval, s->curr_box->floorval[0]);
+  const bool known = s->flg_nonc_sol || s->om_feas;
+  // In equation-solving mode the round's values measure the equations'
+  // violation on Om, while this search optimizes the caller's objective on
+  // the caller's columns: its point and value would not compare.
+  if (!s->narrow_pending || !s->flg_pre_reopt || s->has_nonsmooth_op || s->niter != 1 ||
+      s->opt_model_mode == 0 || G <= s->OPTTOL || (known && !box_is_huge(s)))
+    return GopStep::kGoOn;
+  gopbandb_log(s, "\nSearching for narrow solution ...\n");
+  gopbandb_debug(s, "\nStart1 reopt by Rmodel for narrow sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                 s->flg_nonc_sol, gopbandb_cpu_seconds(s));
+  const int32_t oldFound = s->flg_nonc_sol;
+  const double oldObjval = s->objval;
+  const double oldPfeas = oldFound ? answer_infeasibility(s->Om, s->om_mip) : 1e30;
+  s->narrow_pending = 0;
+  s->errorcode = prepare_rmodel(s, s->Imodel, 0);
+  if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+  QuorvModel* r = s->Rmodel;
+  set_search_settings(s, r);
+  double limit = 1e10;
+  QVgetModelDouParameter(r, QV_DPARAM_GOP_BNDLIM, &limit);
+  bool direct = false;
+  double bound = 1e6;
+  if (!known) {
+    int prelevel = 0;
+    QVgetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, &prelevel);
+    QVsetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, 0);
+    int32_t status = 0;
+    s->NLP_count += 1;
+    const int rc = gopbbman_optimize_submodel(r, s->nlp_method, &status, s->Imodel);
+    QVsetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, prelevel);
+    const LpSolution* sol = r->sol;
+    if (sol != nullptr) {
+      s->sim_iter += sol->simIter;
+      s->ipm_iter += sol->barIter;
+      s->nlp_iter += sol->nlpIter;
+    }
+    if (rc != QVERR_OK && !linearz_is_acceptable_error(rc)) {
+      s->errorcode = rc;
+      return GopStep::kEndLoop;
+    }
+    direct = rc == QVERR_OK && sol != nullptr && linearz_is_status_feasible(sol->model_status) &&
+             sol->pinfeas <= 0.001 && bbipdata_count_integers(r) < 1;
+    if (direct) {
+      gopbandb_debug(s, "\nThe no nlp_prep opt to find narrow solution.\n");
+      s->flg_nonc_sol = 1;
+      s->objval = s->obj_sign * sol->pobj;
+    } else {
+      bound = gopbbman_narrow_bound_limit(largest_answer_coordinate(r), limit);
+    }
+  }
+  if (!direct) {
+    gopbandb_debug(s, "\n1Reopt for narrow sol, reset bndlim at %e from %e\n", bound, limit);
+    QVsetModelDouParameter(r, QV_DPARAM_GOP_BNDLIM, bound);
+    QVsetModelIntParameter(r, QV_IPARAM_GOP_USEBNDLIM, 1);
+    int prelevel = 0;
+    QVgetModelIntParameter(r, QV_IPARAM_GOP_PRELEVEL, &prelevel);
+    QVsetModelIntParameter(r, QV_IPARAM_GOP_PRELEVEL, prelevel & ~32);
+    s->errorcode = reoptimize(s, nullptr, &s->objval, s->has_int, -4);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+  }
+  double pfeas = 1e30;
+  if (s->flg_nonc_sol) {
+    pfeas = answer_infeasibility(r, s->has_int);
+    gopbandb_debug(s, "\nFind sol with narrow sol:\n  flg_nonc_sol=%d objval=%20.18f pfeas=%20.18f\n",
+                   s->flg_nonc_sol, s->objval, pfeas);
+  }
+  // The presolving step's replacement rule against the round's candidate.
+  bool take = false;
+  if (s->flg_nonc_sol) {
+    if (!oldFound) {
+      take = !s->om_feas;
+    } else {
+      const double gain = gopbandb_sd(s, oldObjval, s->objval);
+      if (gain >= s->OPTTOL)
+        take = !s->om_feas || pfeas <= 0.001;
+      else if (-gain > s->OPTTOL)
+        take = false;
+      else
+        take = pfeas < oldPfeas;
+    }
+  }
+  if (take) {
+    gopbandb_debug(s,
+                   "\nFind better sol with narrow sol:\n old_flg_nonc_sol=%d old_objval=%20.18f "
+                   "old_pfeas=%20.18f\n flg_nonc_sol=%d objval=%20.18f pfeas=%20.18f\n",
+                   oldFound, oldObjval, oldPfeas, s->flg_nonc_sol, s->objval, pfeas);
+    s->errorcode = gopbbman_save_incumbent(r, s->Om, s->has_int, s->obj_var);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    s->flg_nonc_sol = 1;
+  } else {
+    s->objval = oldObjval;
+    s->flg_nonc_sol = oldFound;
+  }
+  if (s->flg_nonc_sol) s->found_nonc_sol = 1;
+  if (!s->flg_nonc_sol || take) gopbandb_drop_rmodel(s);
+  gopbandb_debug(s, "\nFinish1 reopt by Rmodel for narrow sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                 s->flg_nonc_sol, gopbandb_cpu_seconds(s));
+  return GopStep::kGoOn;
+}
+
 // One round: the local solve and the judgement of its point.
 GopStep round(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
   QuorvModel* om = s->Om;
+  gopbandb_debug(s, "\nBegin local search om_mip=%d niter=%d CPUtime=%8.2f\n", s->om_mip, s->niter,
+                 gopbandb_cpu_seconds(s));
   const double G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
   // 2: limits of Om.
   if (s->om_mip) {
@@ -412,6 +569,9 @@ GopStep round(GopRunState* s) {
     if (!s->flg_nonc_sol && avgInf <= 0.01 && intInf <= 0.01 && d > s->OPTTOL &&
         (s->om_mip || std::fabs(d) > s->WIDTOL) && G > s->OPTTOL) {
       const double objvalBefore = s->objval;
+      gopbandb_debug(s,
+                     "\nStart1 reopt by Rmodel with thin stpt box: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                     s->flg_nonc_sol, gopbandb_cpu_seconds(s));
       s->errorcode = prepare_rmodel(s, om, 0);
       if (s->errorcode == QVERR_OK)
         s->errorcode = reoptimize(s, s->scratch_box, &s->objval, s->om_mip, 3);
@@ -428,6 +588,9 @@ GopStep round(GopRunState* s) {
         s->found_nonc_sol = 1;
       else
         gopbandb_drop_rmodel(s);
+      gopbandb_debug(s,
+                     "\nFinish1 reopt by Rmodel with thin stpt box: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                     s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     }
   }
   // 6.
@@ -437,6 +600,10 @@ GopStep round(GopRunState* s) {
   // 7: the numerical-error re-optimization.
   if (s->flg_numerr_reopt && !s->flg_nonc_sol && !s->om_feas && s->opt_model_mode != 0 &&
       G > s->OPTTOL && (s->optstat == 11 || s->niter == 1)) {
+    gopbandb_debug(s,
+                   "\nStart1 reopt by Rmodel due to NumErr/Inf in Omodel: flg_nonc_sol=%d "
+                   "CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     s->errorcode = prepare_rmodel(s, s->Imodel, 0);
     if (s->errorcode == QVERR_OK) s->errorcode = reoptimize(s, b, &s->objval, s->om_mip, 0);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
@@ -446,19 +613,24 @@ GopStep round(GopRunState* s) {
       s->found_nonc_sol = 1;
     }
     gopbandb_drop_rmodel(s);
+    gopbandb_debug(s,
+                   "\nFinish1 reopt by Rmodel due to NumErr/Inf in Omodel: flg_nonc_sol=%d "
+                   "CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
+
+  step = narrow_search(s);
+  if (step != GopStep::kGoOn) return step;
 
   // 9: the good-solution search of the first pass.
   if (s->flg_pre_reopt && !s->flg_nonc_sol && !s->om_feas && !s->mippres_switched &&
       G > s->OPTTOL && s->opt_model_mode != 0 && s->niter == 1) {
     gopbandb_log(s, "\nSearching for good solution ...\n");
+    gopbandb_debug(s, "\nStart1 reopt by Rmodel for good sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     s->errorcode = prepare_rmodel(s, om, -2);
     if (s->errorcode == QVERR_OK) {
-      int mipTime = 0;
-      QVgetModelIntParameter(s->Imodel, QV_IPARAM_MIP_TIMLIM, &mipTime);
-      QVsetModelIntParameter(s->Rmodel, QV_IPARAM_MIP_TIMLIM, mipTime);
-      if ((s->print_level & 2) != 0)
-        QVsetModelIntParameter(s->Rmodel, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
+      set_search_settings(s, s->Rmodel);
       double scratch = s->glob_objval;
       s->errorcode = reoptimize(s, s->curr_box, &scratch, s->has_int, 2);
       if (s->errorcode == QVERR_OK && s->flg_nonc_sol) s->objval = scratch;
@@ -466,6 +638,8 @@ GopStep round(GopRunState* s) {
     if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
       s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->has_int, s->obj_var);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    gopbandb_debug(s, "\nFinish1 reopt by Rmodel for good sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     if (s->flg_nonc_sol) {
       s->found_nonc_sol = 1;
       s->errorcode = recheck_good_solution(s);
@@ -507,9 +681,13 @@ GopStep round(GopRunState* s) {
       }
     }
     if (s->flg_nonc_sol) {
+      gopbandb_debug(s, "\nRe-eval2 Start Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                     s->flg_nonc_sol, gopbandb_cpu_seconds(s));
       s->errorcode =
           resolve_candidate(s, s->opt_model_mode != 0 ? s->Imodel : s->Om, s->om_mip);
       if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+      gopbandb_debug(s, "\nRe-eval2 Finish Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                     s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     }
     if (s->flg_nonc_sol) {
       const int32_t which = s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP;
@@ -534,8 +712,8 @@ GopStep round(GopRunState* s) {
   if (verified && s->opt_model_mode == 0 &&
       (!s->om_feas || gopbbman_is_better(om, s->glob_objval, s->objval)) &&
       gopbandb_sd(s, s->objval, s->known_floorval) < s->OPTTOL) {
-    gopbandb_debug(s, "\nRe-eval1 Start final sol for eqnsolv: flg_nonc_sol=%d\n",
-                   s->flg_nonc_sol);
+    gopbandb_debug(s, "\nRe-eval1 Start final sol for eqnsolv: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     // The caller's objective is another measure than the equations'
     // violation: no cutoff.
     double none = 1e30;
@@ -546,8 +724,8 @@ GopStep round(GopRunState* s) {
           gopbbman_point_violation(s->Rmodel, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr,
                                    nullptr) == 1;
     verified = s->flg_nonc_sol != 0;
-    gopbandb_debug(s, "\nRe-eval1 Finish final sol for eqnsolv: flg_nonc_sol=%d\n",
-                   s->flg_nonc_sol);
+    gopbandb_debug(s, "\nRe-eval1 Finish final sol for eqnsolv: flg_nonc_sol=%d CPUtime=%8.2f\n",
+                   s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
   // E: the range check against the box floor. A point verified on the
   // caller's model (or the incumbent standing in) below the floor proves the
@@ -597,6 +775,8 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
   if (!s->conv_sol_sharp && s->flg_conv_sol && (s->flg_logfnc || s->has_lin_op) &&
       s->opt_model_mode != 2 && s->Cm != nullptr && bbipdata_count_integers(s->Cm) >= 1) {
     s->flg_imp_conv_sol = 0;
+    gopbandb_debug(s, "\nStart00 reopt ConvSol by Rmodel : flg_imp_conv_sol=%d CPUtime=%8.2f\n",
+                   s->flg_imp_conv_sol, gopbandb_cpu_seconds(s));
     if (s->reopt_box != nullptr) gopbbman_box_store_free(s->reopt_box);
     s->reopt_box = nullptr;
     s->errorcode = gopbbman_box_store_new(&s->reopt_box, 1, s->Cm->instr->variables.count);
@@ -628,6 +808,8 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
     }
     gopbandb_drop_rmodel(s);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    gopbandb_debug(s, "\nFinish00 reopt ConvSol by Rmodel: flg_imp_conv_sol=%d CPUtime=%8.2f\n",
+                   s->flg_imp_conv_sol, gopbandb_cpu_seconds(s));
   }
   // 8: later local solves of Om must improve on the incumbent.
   if (s->obj_var >= 0 && s->opt_model_mode != 0 && s->maxwidmd == 0 && s->om_feas) {

@@ -433,22 +433,88 @@ GopStep outcome(GopRunState* s) {
   return GopStep::kGoOn;
 }
 
-// The cut rounds after a solve; true when Cm was switched to a
-// mixed-integer relaxation and is to be solved again.
-bool after_solve(GopRunState* s) {
+// What follows a solve of Cm.
+enum class AfterSolve {
+  kSolveAgain,  // Cm gained cuts or became a mixed-integer model
+  kRebuild,     // a new round with Cm built from Om
+  kDone,        // the relaxation step ends
+  kDiscard,     // no integer objective value fits the box
+  kError,       // errorcode is set
+};
+
+// The objective variable's bound in Cm follows the floor a cut round
+// starts from, a little below it so that the floor's own rounding cannot
+// cut off the box's best point.
+void raise_objective_bound_in_cm(GopRunState* s, double floorv) {
+  const int32_t k = s->obj_var;
+  QuorvModel* cm = s->Cm;
+  if (k < 0 || cm == nullptr || k >= cm->numCols || std::fabs(floorv) >= 1e30) return;
+  VariableTable& v = cm->instr->variables;
+  const double b = s->obj_sign * (floorv - 10.0 * s->OPTTOL * std::max(1.0, std::fabs(floorv)));
+  if (s->obj_sign > 0) {
+    if (b > v.lower[k] && b <= v.upper[k]) {
+      v.lower[k] = b;
+      QVmodifyLowerBounds(cm, 1, &k, &b);
+    }
+  } else if (b < v.upper[k] && b >= v.lower[k]) {
+    v.upper[k] = b;
+    QVmodifyUpperBounds(cm, 1, &k, &b);
+  }
+}
+
+// Whether Cm is small enough for the mixed-integer switch without an
+// explicit request (or no incumbent is known yet).
+bool small_relaxation(const GopRunState* s, int32_t ints) {
+  const QuorvModel* cm = s->Cm;
+  if (!s->om_feas) return true;
+  if (s->opt_model_mode == 2) return false;
+  return (cm->numCols < 201 && cm->numRows < 201 && ints < 51) ||
+         (cm->numCols < 301 && cm->numRows < 1001 && ints < 101);
+}
+
+// The measures of a mixed-integer relaxation's point: it is sharp when it
+// meets Cm's rows and integrality within FLTTOL.
+void sharpen(GopRunState* s) {
+  QuorvModel* cm = s->Cm;
+  if (!s->flg_conv_sol || cm == nullptr || cm->mipsol == nullptr) return;
+  double intTol = 0.0, relIntTol = 0.0;
+  QVgetModelDouParameter(cm, QV_DPARAM_MIP_INTTOL, &intTol);
+  QVgetModelDouParameter(cm, QV_DPARAM_MIP_RELINTTOL, &relIntTol);
+  if (!(s->FLTTOL < intTol && s->FLTTOL < relIntTol)) return;
+  std::vector<double> x(static_cast<size_t>(cm->numCols), 0.0);
+  if (QVgetMIPPrimalSolution(cm, x.data()) != QVERR_OK) return;
+  double largest = 0.0, intInf = 0.0;
+  gopbbman_row_violation_stats(cm, -1, -1, x.data(), nullptr, &largest, nullptr, nullptr);
+  gopbbman_integrality_violation(cm, x.data(), &intInf, nullptr);
+  if (largest <= s->FLTTOL && intInf <= s->FLTTOL) s->conv_sol_sharp = 1;
+}
+
+// The cut-round test after a solve and, when the rounds end, the switch to
+// a mixed-integer relaxation, the rebuild from Om and the sharpening.
+AfterSolve after_solve(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
+  if (s->maxwidmd == 1 && s->box_tight) {
+    double width = -1e30;
+    int32_t index = -1;
+    gopbbman_box_max_width_selected(b, s->nl_var_flag.data(), &width, &index);
+    if (width > s->WIDTOL) s->box_tight = 0;
+  }
   b->floorval[0] = std::max(b->floorval[0], s->glob_floorval);
   if (s->obj_var >= 0 && s->gceil < 1e30) {
     double lo = 0.0, up = 0.0;
     const char type = s->om_types[static_cast<size_t>(s->obj_var)];
-    if (gopbbman_round_int_bounds(b->floorval[0], s->gceil, &lo, &up, type) == 0 &&
-        lo > b->floorval[0])
-      b->floorval[0] = lo;
+    if (gopbbman_round_int_bounds(b->floorval[0], s->gceil, &lo, &up, type) != 0) {
+      // No integer objective value lies between the floor and the ceiling.
+      if (s->bestin) s->tag_mark = 19;
+      return AfterSolve::kDiscard;
+    }
+    if (lo > b->floorval[0]) b->floorval[0] = lo;
   }
   // The cut-round test: another round only while the relaxation's point
   // moves away from the last cut point and the floor still rises.
   if (s->flg_conv_sol && s->tgc_iter <= s->tmx_tgc_iter && s->opt_model_mode != 2 &&
-      !s->cm_from_om && s->flg_logfnc == 0 && s->Am != nullptr && s->Am->instr != nullptr) {
+      (s->pure_lp_int || (s->flg_logfnc == 0 && s->Cm->mipsol == nullptr)) && s->Am != nullptr &&
+      s->Am->instr != nullptr) {
     const size_t nAm = static_cast<size_t>(s->Am->instr->variables.count);
     s->fetch_pt.resize(std::max(s->fetch_pt.size(), nAm), 0.0);
     s->tgc_pt.assign(s->fetch_pt.begin(), s->fetch_pt.begin() + static_cast<long>(nAm));
@@ -462,7 +528,7 @@ bool after_solve(GopRunState* s) {
     const double lsbGap = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], floorv)
                                                            : 1e30;
     bool round = false;
-    if (maxWidth > s->WIDTOL) {
+    if (maxWidth > s->WIDTOL && !s->cm_from_om) {
       if (s->cm_mip == 0)
         round = (s->tgc_iter == 1 && impObjGap <= s->OPTTOL) || impObjGap >= s->WIDTOL ||
                 (s->bestin && lubGap <= s->WIDTOL && impObjGap >= 0.1 * s->OPTTOL);
@@ -472,43 +538,91 @@ bool after_solve(GopRunState* s) {
     if (round && std::fabs(lubGap) <= s->OPTTOL && std::fabs(lsbGap) <= 10.0 * s->OPTTOL)
       round = false;
     if (round) {
+      gopbandb_debug(s, " Reopt with adding cuts: tgc_iter=%d CPUtime=%8.2f\n", s->tgc_iter,
+                     gopbandb_cpu_seconds(s));
       if (s->bestin && lubGap <= s->WIDTOL && impObjGap >= 0.1 * s->OPTTOL &&
           s->tmx_tgc_iter < 100)
         s->tmx_tgc_iter += 1;
+      s->errorcode = gopbandb_update_record(s);
+      if (s->errorcode != QVERR_OK) return AfterSolve::kError;
       const int32_t mode =
           s->tgc_iter == 1 && gopbandb_sd(s, floorv, s->floor_at_fetch) <= s->OPTTOL ? 1 : 0;
       s->tgc_iter += 1;
       s->floor_before_solve = floorv;
       int32_t added = 0;
-      const int rc =
+      s->errorcode =
           convexc_add_cuts(s->Cm, s->Am, s->tgc_pt.data(), s->cut_pt.data(), mode, &added);
-      if (rc != QVERR_OK) {
-        s->errorcode = rc;
-        return false;
-      }
+      if (s->errorcode != QVERR_OK) return AfterSolve::kError;
       if (added > 0) {
+        raise_objective_bound_in_cm(s, floorv);
         s->cut_pt = s->tgc_pt;
-        return true;
+        return AfterSolve::kSolveAgain;
       }
     }
   }
-  // End of the rounds: the switch to a mixed-integer relaxation.
-  if (s->flg_core_lp && s->flg_core_dev && s->flg_conv_sol && !s->cm_from_om &&
-      s->cm_mip_retry_left && s->cm_mip == 0 && s->cm_switch_left &&
-      std::count_if(s->cm_types.begin(), s->cm_types.end(),
-                    [](char t) { return linearz_is_integer_type(t) != 0; }) >= 1 &&
-      s->tgc_iter <= s->tmx_tgc_iter && !(s->flg_entry_model && !s->om_feas)) {
-    QVfreeSolverMemory(s->Cm);
-    QVfreeSolutionMemory(s->Cm);
-    QVloadVarType(s->Cm, s->cm_types.data());
-    s->cm_mip = 1;
-    s->cm_switch_left = 0;
-    gopbandb_log(s, "\nImproving LBN (it=%d lb=%e tm=%d) ...\n", s->niter, b->floorval[0],
-                 static_cast<int>(timer_diff(timer_cpu_now(), s->cpu_start).seconds));
-    s->floor_before_solve = b->floorval[0];
-    return true;
+  if (!s->flg_core_lp) {
+    if (s->cm_mip) sharpen(s);
+    return AfterSolve::kDone;
   }
-  return false;
+  s->conv_sol_sharp = 0;
+  // The switch to a mixed-integer relaxation ("Improving LBN").
+  if (s->flg_core_dev && s->flg_conv_sol && !s->cm_from_om && s->cm_mip_retry_left &&
+      s->cm_mip == 0) {
+    const int32_t ints = static_cast<int32_t>(std::count_if(
+        s->cm_types.begin(), s->cm_types.end(),
+        [](char t) { return linearz_is_integer_type(t) != 0; }));
+    const bool needsRequest =
+        (s->flg_impvd_lbnd || !small_relaxation(s, ints)) && !s->has_nonsmooth_op;
+    if (s->cm_switch_left && (!needsRequest || s->imp_bnd_request) && ints >= 1 &&
+        s->tgc_iter <= s->tmx_tgc_iter && !(s->flg_entry_model && !s->om_feas)) {
+      QVfreeSolverMemory(s->Cm);
+      QVfreeSolutionMemory(s->Cm);
+      QVloadVarType(s->Cm, s->cm_types.data());
+      s->cm_mip = 1;
+      s->cm_switch_left = 0;
+      gopbandb_log(s, "\nImproving LBN (it=%d lb=%e tm=%d) ...\n", s->niter, b->floorval[0],
+                   static_cast<int>(gopbandb_cpu_seconds(s)));
+      s->floor_before_solve = b->floorval[0];
+      return AfterSolve::kSolveAgain;
+    }
+    return AfterSolve::kDone;
+  }
+  // The rebuild from Om, for models with nonsmooth operators whose
+  // mixed-integer relaxation over Am did not raise the floor.
+  if (s->cm_mip && !s->cm_from_om && s->has_nonsmooth_op && !s->cm_switch_left &&
+      gopbandb_sd(s, b->floorval[0], s->floor_at_fetch) <= s->OPTTOL && s->niter >= 2 &&
+      !(s->lgfnc_speedy && s->flg_logfnc)) {
+    gopbandb_debug(s, "\nRebuild Cm Model\n");
+    s->cm_mip = 1;
+    s->cm_from_om = 1;
+    return AfterSolve::kRebuild;
+  }
+  if (s->cm_mip) sharpen(s);
+  return AfterSolve::kDone;
+}
+
+// The cuts before the first solve of a round, at the incumbent when the box
+// does not hold it (clipped into the box, its auxiliaries evaluated there):
+// cuts valid over the box that the first solve would otherwise have to find.
+int initial_cuts(GopRunState* s) {
+  s->cm_switch_left = 1;
+  if (s->Am == nullptr || s->Am->instr == nullptr) return QVERR_OK;
+  s->tgc_pt = s->cut_pt;
+  const GopBoxStore* b = s->curr_box;
+  if (s->om_feas && !s->bestin) {
+    const int32_t n = std::min<int32_t>(
+        {b->n, static_cast<int32_t>(s->incumbent.size()), static_cast<int32_t>(s->tgc_pt.size())});
+    for (int32_t j = 0; j < n; ++j) {
+      const double x = s->incumbent[static_cast<size_t>(j)];
+      s->tgc_pt[static_cast<size_t>(j)] =
+          x < b->lower[j] || x > b->upper[j] ? 0.5 * (b->lower[j] + b->upper[j]) : x;
+    }
+    gopbbman_eval_defined_vars(s->Am, s->Am->relaxRowStart, s->tgc_pt.data());
+  }
+  // Cuts are made only where a variable moved from the last cut point.
+  if (s->cm_from_om || s->tgc_pt == s->cut_pt) return QVERR_OK;
+  int32_t added = 0;
+  return convexc_add_cuts(s->Cm, s->Am, s->tgc_pt.data(), s->cut_pt.data(), 0, &added);
 }
 
 }  // namespace
@@ -518,11 +632,6 @@ GopStep gopbandb_relax_box(GopRunState* s) {
     s->rlxstat = 0;
     return GopStep::kGoOn;
   }
-  GopStep step = GopStep::kGoOn;
-  if (!s->box_tight || s->Cm == nullptr) step = build_relaxation(s);
-  if (step != GopStep::kGoOn) return step;
-  s->cm_switch_left = 1;
-  s->floor_before_solve = s->curr_box->floorval[0];
   // The cut rounds of this pass start from Am's point as the box loaded it:
   // the box's point over the model's variables, the auxiliaries' values.
   s->cut_pt.clear();
@@ -534,12 +643,32 @@ GopStep gopbandb_relax_box(GopRunState* s) {
       else if (v.start != nullptr) s->cut_pt[static_cast<size_t>(j)] = v.start[j];
     }
   }
+  bool rebuild = false;
   for (;;) {
-    step = solve_relaxation(s);
+    GopStep step = GopStep::kGoOn;
+    if (rebuild || !s->box_tight || s->Cm == nullptr) step = build_relaxation(s);
     if (step != GopStep::kGoOn) return step;
-    step = outcome(s);
-    if (step != GopStep::kGoOn) return step;
-    const int before = s->errorcode;
-    if (!after_solve(s)) return s->errorcode != before ? GopStep::kEndLoop : GopStep::kGoOn;
+    s->errorcode = initial_cuts(s);
+    if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
+    s->floor_before_solve = s->curr_box->floorval[0];
+    AfterSolve next = AfterSolve::kSolveAgain;
+    while (next == AfterSolve::kSolveAgain) {
+      step = solve_relaxation(s);
+      if (step != GopStep::kGoOn) return step;
+      step = outcome(s);
+      if (step != GopStep::kGoOn) return step;
+      next = after_solve(s);
+    }
+    switch (next) {
+      case AfterSolve::kRebuild:
+        rebuild = true;
+        continue;
+      case AfterSolve::kDiscard:
+        return GopStep::kNextBox;
+      case AfterSolve::kError:
+        return GopStep::kEndLoop;
+      default:
+        return GopStep::kGoOn;
+    }
   }
 }

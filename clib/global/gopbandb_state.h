@@ -192,6 +192,9 @@ bool gopbandb_logs(const GopRunState* s);
 void gopbandb_log(GopRunState* s, const char* format, ...);
 void gopbandb_debug(GopRunState* s, const char* format, ...);
 
+// Processor seconds since the call began (the debug lines' CPUtime).
+double gopbandb_cpu_seconds(const GopRunState* s);
+
 // The scaled difference of the run (mode QV_IPARAM_GOP_OPTCHKMD, FLTTOL).
 double gopbandb_sd(const GopRunState* s, double a, double b);
 

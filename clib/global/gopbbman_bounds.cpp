@@ -217,3 +217,10 @@ int gopbbman_interval_hull(int32_t n, const double* l1, const double* u1, const 
   }
   return n;
 }
+
+double gopbbman_narrow_bound_limit(double m, double limit) {
+  if (!(m > 0.0)) return 1.0;
+  if (m <= 1.0) return 10.0;
+  if (m >= limit) return limit;
+  return std::min(std::pow(10.0, std::floor(std::log10(m)) + 1.0), limit);
+}

@@ -56,6 +56,11 @@ int gopbbman_bound_limit_check(QuorvModel* model, int32_t n, int32_t withPoint,
 int gopbbman_apply_bound_limit(QuorvModel* model, int32_t n, const int32_t* selection,
                                double limit);
 
+// The bound limit of a search for points of moderate size, from the
+// largest coordinate m of an answer: 1 for m <= 0, 10 for m <= 1, else the
+// next power of ten above m, at most `limit`.
+double gopbbman_narrow_bound_limit(double m, double limit);
+
 // lower[i] = min(l1[i], l2[i]), upper[i] = max(u1[i], u2[i]); returns n.
 int gopbbman_interval_hull(int32_t n, const double* l1, const double* u1, const double* l2,
                            const double* u2, double* lower, double* upper);

@@ -115,6 +115,25 @@ TEST(Timer, ProcessorTimeAgreesWithSeconds) {
   EXPECT_LE(t.seconds + t.milliseconds / 1000.0, s + 1e-9);
 }
 
+// Processor seconds since a reading: the whole process time from the
+// clock's start, nothing from a reading taken later, and never a negative
+// span from a reading ahead of the clock.
+TEST(Timer, ProcessorSecondsSinceAReading) {
+  const double before = timer_cpu_seconds();
+  EXPECT_GE(timer_cpu_seconds_since(Timestamp{0, 0}), before);
+  const Timestamp now = timer_cpu_now();
+  const double span = timer_cpu_seconds_since(now);
+  EXPECT_GE(span, 0.0);
+  EXPECT_LE(span, timer_cpu_seconds() - (now.seconds + now.milliseconds / 1000.0) + 1e-9);
+  Timestamp ahead = timer_cpu_now();
+  ahead.seconds += 3600;
+  EXPECT_EQ(timer_cpu_seconds_since(ahead), 0.0);
+  ahead = timer_cpu_now();
+  ahead.milliseconds = 999;
+  ahead.seconds += 1;
+  EXPECT_EQ(timer_cpu_seconds_since(ahead), 0.0);
+}
+
 // The system's processor clock in whole milliseconds.
 int64_t clock_ms() { return static_cast<int64_t>(std::clock()) / (CLOCKS_PER_SEC / 1000); }
 

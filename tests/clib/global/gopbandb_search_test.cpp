@@ -130,6 +130,19 @@ std::vector<Model> models() {
                  [](const X& v) { return (v[0] - 2.4) * (v[0] - 2.4) - v[0] * v[1]; },
                  {},
                  -9.44});
+  // The objective is an integer column bounded below by a saddle: the
+  // floors of the boxes round up to whole values, and a box whose floor
+  // rounds above the incumbent's value is dropped.
+  all.push_back({"integer objective", 1, {0, 0, -20}, {4, 4, 20}, "CCI", {},
+                 [](const Algebra& a) { return a.x(2); },
+                 [](const X& v) { return v[2]; },
+                 {{'L',
+                   [](const Algebra& a) {
+                     return a.x(0) * a.x(1) - a.c(2) * a.x(0) - a.c(2) * a.x(1) + a.c(1.5) -
+                            a.x(2);
+                   },
+                   [](const X& v) { return v[0] * v[1] - 2 * v[0] - 2 * v[1] + 1.5 - v[2]; }}},
+                 -6.0});
   all.push_back({"ex8_1_1", 1, {-1, -1}, {2, 1}, nullptr, {},
                  [](const Algebra& a) {
                    return un(a.x(0), EP_COS) * un(a.x(1), EP_SIN) -
@@ -139,9 +152,7 @@ std::vector<Model> models() {
                    return std::cos(v[0]) * std::sin(v[1]) - v[0] / (v[1] * v[1] + 1);
                  },
                  {},
-                 -2.0218067833597866,
-                 // Without propagation and cuts the bound closes slowly.
-                 false, 150});
+                 -2.0218067833597866});
   {
     const double c[] = {42, 44, 45, 47, 47.5}, w[] = {20, 12, 11, 7, 4};
     Model m{"ex2_1_1", 1, {0, 0, 0, 0, 0}, {1, 1, 1, 1, 1}, nullptr, {},
@@ -226,7 +237,9 @@ std::vector<Model> models() {
                  },
                  {},
                  3.0,
-                 // Without propagation and cuts the bound closes slowly.
+                 // The relaxation of its products of wide-ranged factors
+                 // closes a box only once it is about a tenth wide: proved
+                 // in some 350 boxes, more than a test's time allows.
                  false, 150});
   return all;
 }
@@ -362,7 +375,8 @@ TEST_P(GopPublished, ProvesThePublishedOptimum) {
 
 INSTANTIATE_TEST_SUITE_P(Models, GopPublished,
                          ::testing::Values("st_e01", "six-hump camel", "Branin",
-                                           "sin x + sin(10x/3)", "MINLP", "ex8_1_1", "ex2_1_1",
+                                           "sin x + sin(10x/3)", "MINLP", "integer objective",
+                                           "ex8_1_1", "ex2_1_1",
                                            "Haverly 1", "Goldstein-Price"),
                          [](const auto& info) {
                            std::string n;
@@ -412,20 +426,48 @@ TEST_F(GopSearch, UnboundednessCheckOfABoundedModel) {
 // Equation solving (mode 0) looks for any point of the model: the answer
 // is a point of the caller's model, read back and checked row by row (the
 // point read back had been zeros, the records never written, under a
-// status of 1).
+// status of 1; the pooling model's verified point was reported as no point
+// at all, status 12, when the caller's record was still empty at its
+// acceptance).
 TEST_F(GopSearch, EquationSolvingGivesAPointOfTheModel) {
   for (const char* name : {"st_e01", "Haverly 1", "MINLP"}) {
     for_model_and_twin(name, [name](const Model& m, bool, QuorvModel* q) {
       ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_OPT_MODE, 0), 0);
       int status = -1;
       EXPECT_EQ(QVsolveGOP(q, &status), 0);
-      // The pooling model's equations are not always solved in this mode:
-      // it may end without a point (status 12), never with a wrong one.
-      if (std::string(name) == "Haverly 1" && status == QV_STATUS_UNKNOWN) return;
       ASSERT_TRUE(status == QV_STATUS_GLOBAL_OPTIMUM || status == QV_STATUS_LOCAL_OPTIMUM ||
                   status == QV_STATUS_FEASIBLE)
           << status;
       GopSearch::check_point(m, GopSearch::point_of(q, m.lo.size(), m.types != nullptr));
+    });
+  }
+}
+
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
+size_t count_of(const std::string& text, const std::string& line) {
+  size_t n = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  return n;
+}
+
+// The narrow-solution search runs once, in the first pass, when that pass
+// found no point (or, with a point, in a box wide open past 1e6): the
+// pooling model's first local solve finds none, and the search's global
+// re-solve of the caller's model under a bound limit gives the incumbent;
+// the other models' first local solves give points in small boxes.
+TEST_F(GopSearch, NarrowSolutionSearchOnlyWithoutAFirstPoint) {
+  const std::pair<const char*, size_t> cases[] = {{"Haverly 1", 1}, {"st_e01", 0}, {"MINLP", 0}};
+  for (const auto& [name, lines] : cases) {
+    for_model_and_twin(name, [this, lines](const Model& m, bool negated, QuorvModel* q) {
+      std::string log;
+      ASSERT_EQ(QVsetModelLogfunc(q, collect_log, &log), 0);
+      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 1), 0);
+      solve_and_check(this, m, negated, q);
+      EXPECT_EQ(count_of(log, "\nSearching for narrow solution ...\n"), lines);
     });
   }
 }

@@ -120,6 +120,19 @@ TEST(GopHull, TakesTheSmallerLowerAndLargerUpper) {
   EXPECT_EQ(hi[1], 4);
 }
 
+// The bound limit of the narrow-solution search: one power of ten above
+// the answer's largest coordinate, never above the model's own limit.
+TEST(GopNarrowLimit, NextPowerOfTenUpToTheModelsLimit) {
+  const double cases[][3] = {
+      // largest coordinate, model's limit, bound limit
+      {0, 1e10, 1},      {-1, 1e10, 1},     {0.5, 1e10, 10},    {1, 1e10, 10},
+      {1, 5, 10},        {123.4, 1e10, 1000}, {100, 1e10, 1000}, {99.9, 1e10, 100},
+      {5e9, 1e10, 1e10}, {2e10, 1e10, 1e10}, {3e4, 1e4, 1e4},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(gopbbman_narrow_bound_limit(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+}
+
 class GopDefinedVars : public GopModelTest {};
 
 TEST_F(GopDefinedVars, BoundsComeFromTheExpressionsRange) {
