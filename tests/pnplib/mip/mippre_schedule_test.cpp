@@ -39,38 +39,51 @@ int answer(const char* name, int arg = 0) {
   return r;
 }
 
+using A = const MipprePassArgs&;
+// The scripted passes: each answers from the script under its key; the
+// names are the library's, since the phases report under them.
+constexpr MipprePass kMockPasses[] = {
+    {MIPPRE_PASS_SCALE, "sca", [](MippreCall*, A) { return answer("sca"); }},
+    {MIPPRE_PASS_INTEGRAL_ROWS, "sp0",
+     [](MippreCall*, A a) { return answer("integralize", a.scaling); }},
+    {MIPPRE_PASS_IMPLIED_INTEGERS, "spi", [](MippreCall*, A) { return answer("spi"); }},
+    {MIPPRE_PASS_ROWS, "sp1", [](MippreCall*, A a) { return answer("row", a.allow_doubletons); }},
+    {MIPPRE_PASS_COLUMNS, "sp1",
+     [](MippreCall* c, A) {
+       if (g->hint_once != 0) {
+         c->state.column_pass_hint = 1;
+         g->hint_once = 0;
+       }
+       return answer("column", c->state.extra_sweep);
+     }},
+    {MIPPRE_PASS_NORMALIZE, "normalize",
+     [](MippreCall*, A a) { return answer("normalize", a.rhs_only); }},
+    {MIPPRE_PASS_BOUNDS, "spb",
+     [](MippreCall*, A a) { return answer(a.coefficients != 0 ? "propagate-coe" : "propagate"); }},
+    {MIPPRE_PASS_IMPLIED_BOUNDS, "spb", [](MippreCall*, A) { return answer("implied"); }},
+    {MIPPRE_PASS_KNAPSACK, "spk", [](MippreCall*, A) { return answer("knapsack"); }},
+    {MIPPRE_PASS_GUB_ROWS, "spg", [](MippreCall*, A a) { return answer("spg", a.limit); }},
+    {MIPPRE_PASS_EQUALITIES, "spe", [](MippreCall*, A a) { return answer("spe", a.direction); }},
+    {MIPPRE_PASS_DUAL, "spd", [](MippreCall*, A) { return answer("spd"); }},
+    {MIPPRE_PASS_DUPLICATE_COLUMNS, "dcp", [](MippreCall*, A a) { return answer("dcp", a.idle); }},
+    {MIPPRE_PASS_DUPLICATE_ROWS, "drp", [](MippreCall*, A) { return answer("drp"); }},
+    {MIPPRE_PASS_AGGREGATION, "sp4", [](MippreCall*, A) { return answer("sp4"); }},
+    {MIPPRE_PASS_ELIMINATION, "eli",
+     [](MippreCall*, A a) { return answer("eli", a.allow_vub_rows); }},
+    {MIPPRE_PASS_PROBING, "pro", [](MippreCall*, A a) { return answer("pro", a.lift_mode); }},
+    {MIPPRE_PASS_VARIABLE_BOUND_ROWS, "coe", [](MippreCall*, A) { return answer("vbr"); }},
+    {MIPPRE_PASS_COEFFICIENTS, "coe", [](MippreCall*, A) { return answer("coe"); }},
+    {MIPPRE_PASS_GUB_CONFLICT, "sgc", [](MippreCall*, A) { return answer("sgc"); }},
+    {MIPPRE_PASS_GUB_MEMBERSHIP, "sg2", [](MippreCall*, A) { return answer("sg2"); }},
+    {MIPPRE_PASS_GUB_SET_ROWS, "sg3", [](MippreCall*, A) { return answer("sg3"); }},
+    {MIPPRE_PASS_VARIABLE_BOUNDS, "sp3", [](MippreCall*, A) { return answer("sp3"); }},
+    {MIPPRE_PASS_VARIABLE_BOUNDS_END, "sp3", [](MippreCall*, A) { return answer("sp3-finish"); }},
+    {MIPPRE_PASS_UNIT_RANGES, "unit ranges", [](MippreCall*, A) { return answer("shift"); }},
+};
+static_assert(mippre_pass_table_in_order(kMockPasses, sizeof kMockPasses / sizeof kMockPasses[0]));
+
 const MippreSchedule kMock = {
-    [](MippreCall*) { return answer("sca"); },
-    [](MippreCall*, int f) { return answer("integralize", f); },
-    [](MippreCall*) { return answer("spi"); },
-    [](MippreCall*, int a) { return answer("row", a); },
-    [](MippreCall* c) {
-      if (g->hint_once != 0) {
-        c->state.column_pass_hint = 1;
-        g->hint_once = 0;
-      }
-      return answer("column", c->state.extra_sweep);
-    },
-    [](MippreCall*, int a, int) { return answer("normalize", a); },
-    [](MippreCall*, int coe, int) { return answer(coe != 0 ? "propagate-coe" : "propagate"); },
-    [](MippreCall*) { return answer("implied"); },
-    [](MippreCall*) { return answer("knapsack"); },
-    [](MippreCall*, int, int limit) { return answer("spg", limit); },
-    [](MippreCall*, int d) { return answer("spe", d); },
-    [](MippreCall*, int) { return answer("spd"); },
-    [](MippreCall*, int idle) { return answer("dcp", idle); },
-    [](MippreCall*) { return answer("drp"); },
-    [](MippreCall*) { return answer("sp4"); },
-    [](MippreCall*, int a, int, int32_t*) { return answer("eli", a); },
-    [](MippreCall*, int v) { return answer("pro", v); },
-    [](MippreCall*) { return answer("vbr"); },
-    [](MippreCall*) { return answer("coe"); },
-    [](MippreCall*, int) { return answer("sgc"); },
-    [](MippreCall*, int) { return answer("sg2"); },
-    [](MippreCall*) { return answer("sg3"); },
-    [](MippreCall*) { return answer("sp3"); },
-    [](MippreCall*) { return answer("sp3-finish"); },
-    [](MippreCall*) { return answer("shift"); },
+    kMockPasses,
     [](MippreCall*) {},
     [](MippreCall*) {},
     [](MippreCall*) {},
@@ -94,7 +107,8 @@ struct LoopRun {
   MippreSweepState state{};
 };
 
-LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int flag_b = 0,
+LoopRun run(Script* s, int32_t level, int first_run = 0, int final_run = 1,
+            int first_of_two_runs = 0,
             const std::vector<MippreSweepPhase>* phases = nullptr) {
   g = s;
   MipPresolveWork work{};
@@ -103,7 +117,7 @@ LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int fla
   LoopRun out;
   MippreCall c{&kMock, &work, nullptr, nullptr, nullptr, nullptr, level, 100, 0, -1,
                &out.changed, &stats, 0, nullptr, Timestamp{}, first_run, &gub_stale, 1,
-               flag_a, flag_b, 1};
+               final_run, first_of_two_runs, 1};
   if (phases != nullptr) {
     c.phases = phases->data();
     c.nphases = static_cast<int32_t>(phases->size());
