@@ -78,6 +78,9 @@ struct RecordKind {
   // model's columns (start points); null: the record keeps the values.
   void (*lp_to_reduced)(PointMap& map, const RecordAt& at) = nullptr;
   void (*mip_to_reduced)(PointMap& map, const RecordAt& at) = nullptr;
+  // What a MIP-stack record wrote into the caller's model, given back (the
+  // library's error code); null: the record left the caller's model alone.
+  int (*give_back)(QuorvModel* model, const RecordAt& at) = nullptr;
 };
 
 // The table, in code order; a code holds two rows when its records on the

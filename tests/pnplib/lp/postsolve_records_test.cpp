@@ -13,6 +13,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/qverr.h"
 #include "column_lp.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/genpre_eval.h"
@@ -37,6 +38,10 @@ TEST(RecordTable, EachCodeNamesOneRecordOnEachStack) {
     EXPECT_EQ(r.lp_lengths != nullptr, r.lp_undo != nullptr);
     EXPECT_EQ(r.mip_lengths != nullptr, r.mip_undo != nullptr);
     EXPECT_TRUE(r.lp_lengths != nullptr || r.mip_lengths != nullptr);
+    // Only a record of the MIP stack can have written into the caller's model.
+    if (r.give_back != nullptr) {
+      EXPECT_NE(r.mip_lengths, nullptr);
+    }
     if (r.lp_lengths != nullptr) {
       EXPECT_TRUE(seen.insert({1, r.code}).second);
       EXPECT_EQ(postsolve_record_kind(1, r.code), &r);
@@ -166,7 +171,8 @@ TEST(MipRecords, PushAndUndoGiveTheOriginalPointBack) {
 }
 
 // A bound the presolve wrote into the caller's model comes back with the
-// point, and a failed second reservation leaves the stack as it was.
+// point and without one, and a failed second reservation leaves the stack
+// as it was.
 TEST(MipRecords, BoundRecordGivesTheModelItsBoundBack) {
   int code = -1;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
@@ -191,6 +197,19 @@ TEST(MipRecords, BoundRecordGivesTheModelItsBoundBack) {
   mippresl_fail_growth_after(0);
   EXPECT_EQ(g.r.int_count, 2);
   EXPECT_EQ(mippresl_walk_stack(&g.r, 0, nullptr), 1);
+
+  // Without a point: the bounds alone come back, through a record that
+  // wrote nothing into the model above the bound record; the stack stays.
+  ASSERT_EQ(postsolve_push_fix_value_mip(&g.r, 0, 2.0), 1);
+  ASSERT_EQ(QVmodifyUpperBounds(model, 1, &idx, &tightened), 0);
+  const int32_t ints = g.r.int_count;
+  EXPECT_EQ(mippre_give_bounds_back(&g.r, model), 0);
+  EXPECT_EQ(model->upper[0], 5.0);
+  EXPECT_EQ(g.r.int_count, ints);
+  // A code the table does not know ends the walk as an internal error.
+  g.r.int_stack[g.r.int_count - 1] = 31;
+  EXPECT_EQ(mippre_give_bounds_back(&g.r, model), QVERR_INTERNAL);
+  g.r.int_stack[g.r.int_count - 1] = POSTSOLVE_FIX_VALUE;
   QVdeleteEnv(&env);
 }
 
