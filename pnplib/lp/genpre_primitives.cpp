@@ -109,7 +109,7 @@ bool genpre_first_row_entry(const LpPresolveWork* w, int32_t row, int32_t* col, 
 
 RowRest genpre_row_rest(const BbLpData* lp, int32_t i, double a, double l, double u) {
   RowRest r{lp->min_finite[i], lp->max_finite[i], lp->rhs_minus_min[i], lp->rhs_minus_max[i]};
-  if (l > -1e28) {
+  if (l > -BB_INF_SUMS) {
     if (a > 0) {
       r.rmin += a * l;
       --r.cmin;
@@ -118,7 +118,7 @@ RowRest genpre_row_rest(const BbLpData* lp, int32_t i, double a, double l, doubl
       --r.cmax;
     }
   }
-  if (u < 1e28) {
+  if (u < BB_INF_SUMS) {
     if (a > 0) {
       r.rmax += a * u;
       --r.cmax;

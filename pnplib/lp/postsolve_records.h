@@ -81,7 +81,17 @@ struct RecordKind {
   // What a MIP-stack record wrote into the caller's model, given back (the
   // library's error code); null: the record left the caller's model alone.
   int (*give_back)(QuorvModel* model, const RecordAt& at) = nullptr;
+  // A MIP-stack record that rewrote a column in terms of a new one (shift,
+  // scale): that column. Quadratic and cone terms of the column still speak
+  // of it as it was. Null: the record rewrites no column.
+  int32_t (*moved_column)(const RecordAt& at) = nullptr;
 };
+
+// The column of a shift or scale record: its first int (-1 - j stands for j).
+inline int32_t postsolve_moved_column(const RecordAt& at) {
+  const int32_t col = at.i(0);
+  return col >= 0 ? col : -1 - col;
+}
 
 // The table, in code order; a code holds two rows when its records on the
 // two stacks are different reductions.

@@ -204,7 +204,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
       d.lp.row_nnz[i] = 2;
       const LMatrix* rm = d.lp.row_matrix;
       for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
-        if (rm->value[k] != 0.0) d.lp.col_class[rm->index[k]] = 7;
+        if (rm->value[k] != 0.0) d.lp.col_class[rm->index[k]] = CC_IN_EQUALITY;
     }
   }
   int32_t status = 0;

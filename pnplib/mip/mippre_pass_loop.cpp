@@ -51,7 +51,7 @@ int prepare(MippreCall* c) {
     }
     // An integer column with huge bounds stays integer: turned continuous it
     // would leave the presolve without a record and come back fractional.
-    if (std::fabs(w->cost[j]) * 1e-8 < 1e30) continue;
+    if (std::fabs(w->cost[j]) * 1e-8 < BB_INF) continue;
     // An infinite cost puts the column at the bound it favours.
     const double sgn = lp->sense_mult * w->cost[j];
     const bool at_lower = sgn > 0;

@@ -38,8 +38,9 @@ TEST(RecordTable, EachCodeNamesOneRecordOnEachStack) {
     EXPECT_EQ(r.lp_lengths != nullptr, r.lp_undo != nullptr);
     EXPECT_EQ(r.mip_lengths != nullptr, r.mip_undo != nullptr);
     EXPECT_TRUE(r.lp_lengths != nullptr || r.mip_lengths != nullptr);
-    // Only a record of the MIP stack can have written into the caller's model.
-    if (r.give_back != nullptr) {
+    // Only a record of the MIP stack can have written into the caller's
+    // model or rewritten a column.
+    if (r.give_back != nullptr || r.moved_column != nullptr) {
       EXPECT_NE(r.mip_lengths, nullptr);
     }
     if (r.lp_lengths != nullptr) {
