@@ -147,7 +147,7 @@ int open_phases(MippreCall* c) {
       if (f->classify_rows(c) < 0) return -1;
     }
   }
-  const int nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.rhs_only = 1});
+  const int nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
   if (nr < 0) return -1;
   // The classifier reads the entries of removed columns as fixed terms and
   // takes them off right-hand sides that already hold them: those entries

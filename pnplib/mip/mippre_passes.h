@@ -165,12 +165,12 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipPara
 
 // The integer-row pass: rows on integer columns with integral coefficients
 // get their right-hand side rounded to a multiple of the coefficients' gcd g
-// (row_marks[r] 1 for such a row, else 0; m ints); with flag_b they are
-// divided by g, and with flag_a 0 and flag_b 1 other rows by a real common
-// divisor. -1 - r: equality r has no integer point; 1 a right-hand side
+// (row_marks[r] 1 for such a row, else 0; m ints); with divide they are
+// divided by g, and with divide but not integral_only other rows by a real
+// common divisor. -1 - r: equality r has no integer point; 1 a right-hand side
 // was rounded or a row divided by a real divisor; else 0.
 int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipParamBlock* params,
-                          int flag_a, int flag_b);
+                          int integral_only, int divide);
 
 // The aggregation pass ("sp4"): rows with fractional coefficients on
 // integer columns get an equality that shares a doubleton column with them

@@ -50,8 +50,8 @@ enum MipprePassId : int32_t {
 struct MipprePassArgs {
   int32_t scaling = 0;            // integral rows: scale columns and rows where that helps
   int32_t allow_doubletons = 0;   // rows: doubleton rows may be substituted
-  int32_t rhs_only = 0;           // normalize: round right-hand sides, no real divisors
-  int32_t divide = 0;             // normalize: divide rows by their divisor
+  int32_t integral_only = 0;      // normalize: no row divided by a real divisor
+  int32_t divide = 0;             // normalize: divide rows by their common divisor
   int32_t coefficients = 0;       // bounds: the coefficient mode of the "coe" phase
   int32_t replace_huge = 0;       // bounds: implied bounds replace huge ones
   int32_t classify = 0;           // GUB rows, GUB conflict: classify the rows first

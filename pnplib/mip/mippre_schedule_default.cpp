@@ -68,7 +68,7 @@ int equalities(MippreCall* c, const MipprePassArgs& a) {
   }
 }
 int normalize_rows(MippreCall* c, const MipprePassArgs& a) {
-  return mippre_normalize_rows(c->work, c->int_scratch, c->mip, a.rhs_only, a.divide);
+  return mippre_normalize_rows(c->work, c->int_scratch, c->mip, a.integral_only, a.divide);
 }
 int sp4(MippreCall* c, const MipprePassArgs&) {
   return mippre_sp4_pass(c->work, c->mip, c->stats, c->record, c->int_scratch, c->dbl_scratch);

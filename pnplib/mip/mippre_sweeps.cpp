@@ -141,7 +141,7 @@ int phase_rows(MippreCall* c, bool) {
   if (s.row_changed) {
     s.dirty = 1;
     s.last_phase = 1;
-    const int nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.rhs_only = 1});
+    const int nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
     if (nr < 0) return -1;
     if (nr > 0) s.dirty = 1;
     if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_ROWS), 2)) return e;
@@ -176,7 +176,7 @@ int phase_bounds(MippreCall* c, bool) {
   if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (res < 0) return mippre_negative_outcome(c, res);
   if (res > 0) {
-    if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.rhs_only = 1}) < 0) return -1;
+    if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1}) < 0) return -1;
     s.dirty = 1;
     s.again = 1;
     if (const int e = announce(c, name, 2)) return e;
@@ -507,7 +507,7 @@ int phase_normalize(MippreCall* c, bool) {
     if (r != 0) s.dirty = 1;
   }
   if (s.again == 1) {
-    const int r = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.rhs_only = 1});
+    const int r = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
     if (r < 0) return -1;
     if (r != 0) s.dirty = 1;
   }

@@ -57,7 +57,7 @@ constexpr MipprePass kMockPasses[] = {
        return answer("column", c->state.extra_sweep);
      }},
     {MIPPRE_PASS_NORMALIZE, "normalize",
-     [](MippreCall*, A a) { return answer("normalize", a.rhs_only); }},
+     [](MippreCall*, A a) { return answer("normalize", a.integral_only); }},
     {MIPPRE_PASS_BOUNDS, "spb",
      [](MippreCall*, A a) { return answer(a.coefficients != 0 ? "propagate-coe" : "propagate"); }},
     {MIPPRE_PASS_IMPLIED_BOUNDS, "spb", [](MippreCall*, A) { return answer("implied"); }},
@@ -351,8 +351,8 @@ TEST(MipPassLoop, ExtraSweepAndGubLimits) {
   EXPECT_EQ(b.args["spg"][0], 10000);
 }
 
-// Probing, which stops itself while it is not built, runs once; the first
-// run's closing stage runs the implied-integer step.
+// Probing, scripted to find nothing, runs at least once; the first run's
+// closing stage runs the implied-integer step.
 TEST(MipPassLoop, ProbingAndClosingStage) {
   Script s;
   run(&s, MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_PROBING, 1);
