@@ -92,7 +92,7 @@ int prepare(MippreCall* c) {
   const int r = mippre_run_pass(c, MIPPRE_PASS_SCALE);
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r > 0) {
-    const int a = f->report(c, mippre_pass_name(c, MIPPRE_PASS_SCALE), 2);
+    const int a = mippre_report_pass(c, MIPPRE_PASS_SCALE);
     if (a != 0) return a;
     f->recompute_stale_rows(c);
     *c->changed = 1;
@@ -113,7 +113,7 @@ int open_phases(MippreCall* c) {
     if (r0 == PASS_AGAIN) *c->changed = 1;
   }
   if (s.result == 1) {
-    const int a = f->report(c, mippre_pass_name(c, MIPPRE_PASS_INTEGRAL_ROWS), 2);
+    const int a = mippre_report_pass(c, MIPPRE_PASS_INTEGRAL_ROWS);
     if (a != 0) return a;
   }
   if (int_rows && c->prepare == 1) {
@@ -132,7 +132,7 @@ int open_phases(MippreCall* c) {
     if (r > 0) {
       s.dirty = 1;
       s.result = 1;
-      const int a = f->report(c, mippre_pass_name(c, MIPPRE_PASS_BOUNDS), 2);
+      const int a = mippre_report_pass(c, MIPPRE_PASS_BOUNDS);
       if (a != 0) return a;
       s.last_phase = 2;
       f->compact_columns(c);
@@ -141,7 +141,7 @@ int open_phases(MippreCall* c) {
     if (g == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (g < 0) return -1;
     if (g > 0) {
-      const int a = f->report(c, mippre_pass_name(c, MIPPRE_PASS_GUB_CONFLICT), 0x80);
+      const int a = mippre_report_pass(c, MIPPRE_PASS_GUB_CONFLICT);
       if (a != 0) return a;
       f->compact_columns(c);
       if (f->classify_rows(c) < 0) return -1;
@@ -192,7 +192,7 @@ int runMIPPresolvePasses(MippreCall* c) {
     r = mippre_run_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
     if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r != 0) {
-      const int a = f->report(c, mippre_pass_name(c, MIPPRE_PASS_IMPLIED_INTEGERS), 2);
+      const int a = mippre_report_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
       if (a != 0) return a;
     }
   }
@@ -202,7 +202,7 @@ int runMIPPresolvePasses(MippreCall* c) {
   if (r < 0) return -1;
   if (r > 0) {
     f->compact_columns(c);
-    const int a = f->report(c, mippre_pass_name(c, MIPPRE_PASS_VARIABLE_BOUNDS_END), 2);
+    const int a = mippre_report_pass(c, MIPPRE_PASS_VARIABLE_BOUNDS_END);
     if (a != 0) return a;
   }
   if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.divide = 1}) < 0) return -1;

@@ -265,6 +265,17 @@ int mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
 constexpr int MIPPRE_STOP_INTERRUPT = 4;
 constexpr int MIPPRE_STOP_TIME = 5;
 
+// The phase codes a phase's log row publishes for the progress callback, by
+// the family of the phase.
+constexpr int32_t MIPPRE_PHASE_CODE_START = 0;             // "ini": counts as no phase
+constexpr int32_t MIPPRE_PHASE_CODE_ROWS = 2;              // the row, bound and integrality phases
+constexpr int32_t MIPPRE_PHASE_CODE_PROBING = 4;           // "pro"
+constexpr int32_t MIPPRE_PHASE_CODE_COEFFICIENTS = 8;      // "coe"
+constexpr int32_t MIPPRE_PHASE_CODE_ELIMINATION = 0x10;    // "eli"
+constexpr int32_t MIPPRE_PHASE_CODE_DUPLICATES = 0x20;     // "spd", "dcp", "drp"
+constexpr int32_t MIPPRE_PHASE_CODE_GUB = 0x80;            // "spg", "sgc", "sg2", "sg3"
+constexpr int32_t MIPPRE_PHASE_CODE_VARIABLE_BOUNDS = 0x100;  // "sp3" in the sweeps
+
 // Writes the presolve log's column header through the model's log function.
 void mippre_log_header(QuorvModel* model);
 // After a phase: counts the integer columns that became binaries, writes the

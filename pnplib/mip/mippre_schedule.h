@@ -66,13 +66,15 @@ struct MipprePassArgs {
   int32_t stale = 0;              // GUB membership: the GUB rows are stale
 };
 
-// One pass: its name (the log's label where a phase reports it under its
-// own name) and the call. Every pass answers in the PASS_* results of
-// mippresl_record.h (nothing, changed, changed again, out of memory) or
-// negative (infeasible or unbounded); out values go into call->state.
+// One pass: its name and phase code (the log row and the progress
+// callback's code of a phase that reports it) and the call. Every pass
+// answers in the PASS_* results of mippresl_record.h (nothing, changed,
+// changed again, out of memory) or negative (infeasible or unbounded); out
+// values go into call->state.
 struct MipprePass {
   MipprePassId id;
   const char* name;
+  int32_t code;  // MIPPRE_PHASE_CODE_*
   int (*run)(MippreCall* c, const MipprePassArgs& a);
 };
 
@@ -106,8 +108,10 @@ constexpr bool mippre_pass_table_in_order(const MipprePass* passes, size_t n) {
 
 // Runs pass `id` of the call's schedule.
 int mippre_run_pass(MippreCall* c, MipprePassId id, const MipprePassArgs& a = {});
-// The name of pass `id` in the call's schedule.
-const char* mippre_pass_name(const MippreCall* c, MipprePassId id);
+// The report of a phase that changed the copy through pass `id`: the log
+// row under the pass's name and code (0, MIPPRE_STOP_INTERRUPT or
+// MIPPRE_STOP_TIME).
+int mippre_report_pass(MippreCall* c, MipprePassId id);
 
 // The library's passes and upkeep.
 const MippreSchedule* mippre_default_schedule();

@@ -11,10 +11,10 @@ namespace {
 
 constexpr int kEnded = MIPPRE_SWEEPS_ENDED;
 
-// The report of a productive phase: 0, or kEnded when its answer (interrupt
-// or time limit) ends the sweeps.
-int announce(MippreCall* c, const char* name, int32_t code) {
-  const int a = c->schedule->report(c, name, code);
+// The report of a phase that changed the copy through pass `id`: 0, or
+// kEnded when its answer (interrupt or time limit) ends the sweeps.
+int announce(MippreCall* c, MipprePassId id) {
+  const int a = mippre_report_pass(c, id);
   if (a == 0) return 0;
   c->state.stop_code = a;
   return kEnded;
@@ -91,7 +91,7 @@ int eli_row_pass(MippreCall* c) {
   if (r < 0) return mippre_row_outcome(r);
   if (r > PASS_AGAIN) return PASS_OUT_OF_MEMORY;
   if (r > 0) {
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_ROWS), 2)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_ROWS)) return e;
     s.again = 1;
     s.dirty = 1;
     s.fresh = 0;
@@ -144,7 +144,7 @@ int phase_rows(MippreCall* c, bool) {
     const int nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
     if (nr < 0) return -1;
     if (nr > 0) s.dirty = 1;
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_ROWS), 2)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_ROWS)) return e;
   }
   return 0;
 }
@@ -167,10 +167,10 @@ int phase_bounds(MippreCall* c, bool) {
   }
   ++s.bound_calls;
   if (const int p = f->progress(c)) return p;
-  const char* name = mippre_pass_name(c, MIPPRE_PASS_BOUNDS);
+  MipprePassId reported = MIPPRE_PASS_BOUNDS;
   if (res == PASS_UNCHANGED && s.again == 0) {
     res = mippre_run_pass(c, MIPPRE_PASS_KNAPSACK);
-    name = mippre_pass_name(c, MIPPRE_PASS_KNAPSACK);
+    reported = MIPPRE_PASS_KNAPSACK;
   }
   s.bounds_reduced = res > 0;
   if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
@@ -179,7 +179,7 @@ int phase_bounds(MippreCall* c, bool) {
     if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1}) < 0) return -1;
     s.dirty = 1;
     s.again = 1;
-    if (const int e = announce(c, name, 2)) return e;
+    if (const int e = announce(c, reported)) return e;
     s.last_phase = 2;
   }
   return 0;
@@ -216,7 +216,7 @@ int phase_gub_rows(MippreCall* c, bool open) {
     s.again = 1;
     const bool small = ncons - c->stats->rows < 100 && nvars - c->stats->cols < 100;
     if (small && s.gub_hint == 0) ++s.spg_sweeps;
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_GUB_ROWS), 0x80)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_GUB_ROWS)) return e;
     if (s.spg_sweeps > 5 && !s.aggressive && nvars - c->stats->cols < 100) {
       s.again = 0;
       s.row_changed = true;
@@ -241,7 +241,7 @@ int phase_equalities(MippreCall* c, bool) {
   if (e < 0) return -1;
   if (e > 0) {
     s.again = 1;
-    if (const int r = announce(c, mippre_pass_name(c, MIPPRE_PASS_EQUALITIES), 2)) return r;
+    if (const int r = announce(c, MIPPRE_PASS_EQUALITIES)) return r;
     s.dirty = 1;
     s.fresh = 0;
     s.last_phase = 4;
@@ -286,7 +286,7 @@ int phase_doubletons(MippreCall* c, bool open) {
     s.dirty = 1;
     s.again = 1;
     s.last_phase = 5;
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_DUAL), 0x20)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_DUAL)) return e;
   }
   if (s.dirty == 1 || s.fresh == 0) {
     const int k = refresh(c, false);
@@ -315,7 +315,7 @@ int phase_duplicate_columns(MippreCall* c, bool open) {
     s.again = 1;
     s.dirty = 1;
     c->schedule->compact_columns(c);
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_DUPLICATE_COLUMNS), 0x20))
+    if (const int e = announce(c, MIPPRE_PASS_DUPLICATE_COLUMNS))
       return e;
   }
   return 0;
@@ -338,7 +338,7 @@ int phase_duplicate_rows(MippreCall* c, bool open) {
     s.again = 1;
     s.dirty = 1;
     s.drp_changed = true;
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_DUPLICATE_ROWS), 0x20))
+    if (const int e = announce(c, MIPPRE_PASS_DUPLICATE_ROWS))
       return e;
   }
   return 0;
@@ -361,7 +361,7 @@ int phase_aggregation(MippreCall* c, bool open) {
     s.again = 1;
     s.dirty = 1;
     s.fresh = 0;
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_AGGREGATION), 2)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_AGGREGATION)) return e;
   }
   return 0;
 }
@@ -388,7 +388,7 @@ int phase_elimination(MippreCall* c, bool) {
     note_elimination(s);
     if (r > PASS_AGAIN) return r;
     s.again = r;
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_ELIMINATION), 16)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_ELIMINATION)) return e;
   }
   return 0;
 }
@@ -442,7 +442,7 @@ int phase_coefficients(MippreCall* c, bool open) {
       s.dirty = 1;
     }
     if (s.again == 1) {
-      if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_COEFFICIENTS), 8)) return e;
+      if (const int e = announce(c, MIPPRE_PASS_COEFFICIENTS)) return e;
     }
     s.last_phase = 12;
     if (s.again == 1) *c->changed = 1;
@@ -486,7 +486,7 @@ int phase_gub_stage(MippreCall* c, bool open) {
   if (r < 0) return -1;
   if (r > 0) {
     s.again = 1;
-    if (const int e = announce(c, mippre_pass_name(c, ran), 0x80)) return e;
+    if (const int e = announce(c, ran)) return e;
     s.last_phase = 13;
     s.dirty = 1;
     f->compact_columns(c);
@@ -538,7 +538,7 @@ int phase_elimination_again(MippreCall* c, bool) {
     *c->gub_stale = 1;
     note_elimination(s);
     s.again = r;
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_ELIMINATION), 16)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_ELIMINATION)) return e;
   }
   return 0;
 }
@@ -560,7 +560,7 @@ int phase_variable_bounds(MippreCall* c, bool) {
     s.dirty = 1;
     s.last_phase = 14;
     *c->gub_stale = 1;
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_VARIABLE_BOUNDS), 256)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_VARIABLE_BOUNDS)) return e;
   }
   return 0;
 }
@@ -646,7 +646,7 @@ int phase_implied_integers(MippreCall* c, bool) {
     r = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = 1});
     if (r > PASS_AGAIN || r < 0) return r;
     if (r == PASS_AGAIN) *c->changed = 1;
-    if (const int e = announce(c, mippre_pass_name(c, MIPPRE_PASS_IMPLIED_INTEGERS), 2)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_IMPLIED_INTEGERS)) return e;
   }
   return 0;
 }
@@ -706,8 +706,9 @@ int one_sweep(MippreCall* c) {
 int mippre_run_pass(MippreCall* c, MipprePassId id, const MipprePassArgs& a) {
   return c->schedule->passes[id].run(c, a);
 }
-const char* mippre_pass_name(const MippreCall* c, MipprePassId id) {
-  return c->schedule->passes[id].name;
+int mippre_report_pass(MippreCall* c, MipprePassId id) {
+  const MipprePass& p = c->schedule->passes[id];
+  return c->schedule->report(c, p.name, p.code);
 }
 
 const MippreSweepPhase* mippre_sweep_phases() { return kSweepPhases; }
