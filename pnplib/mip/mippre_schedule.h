@@ -205,7 +205,7 @@ struct MippreCall {
   // 1 for the driver's main calls, 0 for the follow-up call over explicit
   // slack columns.
   int32_t main_call;
-  uint8_t* col_info = nullptr;  // 6 bytes per column, may be absent
+  uint8_t* col_info = nullptr;  // the probe state, PROBE_STATE_BYTES per column; may be absent
   int32_t* locks = nullptr;     // per column, for the lock count; may be absent
   int32_t fill_used = 0;
   int32_t start_cols = 0;       // the copy's column and row counts at the call's start

@@ -222,12 +222,16 @@ void recompute_stale_rows(MippreCall* c) {
       bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
                              ip->int_lower, ip->int_upper, i, w->col_nrows);
 }
+// The probe-done marks of the integer columns (of the binaries alone unless
+// all), so that probing visits them again once the GUB stage has changed
+// what a probe can find.
 void clear_gub_marks(MippreCall* c, int all) {
   if (c->col_info == nullptr) return;
   const BbIpData* ip = c->work->intdata;
   for (int32_t k = 0; k < ip->nint; ++k) {
     const int32_t j = ip->int_list[k];
-    if (all != 0 || c->work->col_flag[j] != 0) c->col_info[6 * j] &= static_cast<uint8_t>(~0x10);
+    if (all != 0 || c->work->col_flag[j] != 0)
+      c->col_info[PROBE_STATE_BYTES * j] &= static_cast<uint8_t>(~PROBE_DONE);
   }
 }
 int report(MippreCall* c, const char* name, int32_t code) {

@@ -130,7 +130,7 @@ int phase_rows(MippreCall* c, bool) {
     if (cr == PASS_AGAIN) s.row_changed = true, s.again = 1;
     if (cr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (rr != PASS_AGAIN && cr != PASS_AGAIN) break;
-    rr = mippre_run_pass(c, MIPPRE_PASS_ROWS, {.allow_doubletons = s.sp1_once ? 1 : 0});
+    rr = mippre_run_pass(c, MIPPRE_PASS_ROWS, rows);
     if (rr < 0) return mippre_row_outcome(rr);
   }
   if (s.again == 1) {
