@@ -15,18 +15,6 @@
 
 namespace {
 
-// Writes list entries side by side onto a record's integer and real blocks.
-struct EntryWriter {
-  int32_t* ints;
-  double* reals;
-  int32_t n = 0;
-  void operator()(int32_t index, double value) {
-    ints[n] = index;
-    reals[n] = value;
-    ++n;
-  }
-};
-
 bool row_removed(const BbLpData* lp, int32_t r) { return (lp->row_flags[r] & BB_ROW_DROPPED) != 0; }
 
 bool col_nonlinear(const BbLpData* lp, int32_t j) {
@@ -38,14 +26,6 @@ bool col_nonlinear(const BbLpData* lp, int32_t j) {
 int32_t fix_count_word(const LpPresolveWork* w, int32_t n, int32_t a, int32_t b, int complement) {
   if (a == b && a >= 0 && (w->lp->row_nnz[a] == 1 || complement)) return ~n;
   return n;
-}
-
-// Writes the type 3 tail after the column's n entries.
-void write_fix_tail(const LpPresolveWork* w, int32_t* ints, double* reals, int32_t n,
-                    int32_t col, int32_t a, int32_t b, double lo, double up, int complement,
-                    int32_t extra) {
-  postsolve_write_fix_value_lp(ints, reals, n, col, a, b, fix_count_word(w, n, a, b, complement),
-                               extra, lo, up, w->cost[col], w->col_lower[col]);
 }
 
 // The live entries of row i in row_matrix order (other than `skip`), or of
@@ -69,15 +49,15 @@ void for_live_col(const LpPresolveWork* w, int32_t j, int32_t skip, F&& f) {
   }
 }
 
-int32_t count_live_row(const LpPresolveWork* w, int32_t i, int32_t skip) {
-  int32_t n = 0;
-  for_live_row(w, i, skip, [&](int32_t, double) { ++n; });
-  return n;
-}
-int32_t count_live_col(const LpPresolveWork* w, int32_t j, int32_t skip) {
-  int32_t n = 0;
-  for_live_col(w, j, skip, [&](int32_t, double) { ++n; });
-  return n;
+// Pushes the type 3 record of column col, fixed at its lower bound, with
+// the entries `walk` yields: 1, or 0 when the record cannot grow.
+template <typename Walk>
+int push_fixed(const LpPresolveWork* w, PresolveRecord* record, int32_t col, const Walk& walk,
+               int32_t a, int32_t b, double lo, double up, int complement, int32_t extra) {
+  const EntryList entries = postsolve_entry_list(walk);
+  return postsolve_push_fix_value_lp(record, entries, col, a, b,
+                                     fix_count_word(w, entries.count, a, b, complement), extra,
+                                     lo, up, w->cost[col], w->col_lower[col]);
 }
 
 // Folds column j fixed at v out of the copy over the entries `each` walks.
@@ -129,7 +109,7 @@ bool genpre_first_row_entry(const LpPresolveWork* w, int32_t row, int32_t* col, 
 
 RowRest genpre_row_rest(const BbLpData* lp, int32_t i, double a, double l, double u) {
   RowRest r{lp->min_finite[i], lp->max_finite[i], lp->rhs_minus_min[i], lp->rhs_minus_max[i]};
-  if (l > -1e28) {
+  if (l > -BB_INF_SUMS) {
     if (a > 0) {
       r.rmin += a * l;
       --r.cmin;
@@ -138,7 +118,7 @@ RowRest genpre_row_rest(const BbLpData* lp, int32_t i, double a, double l, doubl
       --r.cmax;
     }
   }
-  if (u < 1e28) {
+  if (u < BB_INF_SUMS) {
     if (a > 0) {
       r.rmax += a * u;
       --r.cmax;
@@ -245,18 +225,12 @@ int genpre_remove_fixed_column(LpPresolveWork* w, PresolveRecord* record, int32_
                                int32_t row_b, double lo, double up, int complement,
                                int32_t extra) {
   if (counts != nullptr) --counts->cols;
-  int32_t n = 0;
-  for (int32_t k = 0; k < entries->count; ++k)
-    if (entries->value[k] != 0.0 && !row_removed(w->lp, entries->index[k])) ++n;
-  int32_t* ints = mippresl_reserve_ints(record, n + 6);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, n + 4);
-  if (reals == nullptr) return 0;
-  EntryWriter put{ints, reals};
-  for (int32_t k = 0; k < entries->count; ++k)
-    if (entries->value[k] != 0.0 && !row_removed(w->lp, entries->index[k]))
-      put(entries->index[k], entries->value[k]);
-  write_fix_tail(w, ints, reals, n, col, row_a, row_b, lo, up, complement, extra);
+  const auto live = [&](auto&& f) {
+    for (int32_t k = 0; k < entries->count; ++k)
+      if (entries->value[k] != 0.0 && !row_removed(w->lp, entries->index[k]))
+        f(entries->index[k], entries->value[k]);
+  };
+  if (push_fixed(w, record, col, live, row_a, row_b, lo, up, complement, extra) == 0) return 0;
   genpre_fold_fixed_column_entries(w, record, col, entries, w->col_lower[col], counts);
   return 1;
 }
@@ -266,15 +240,12 @@ int genpre_remove_fixed_column_keep_row(LpPresolveWork* w, PresolveRecord* recor
                                         double lo, double up, int complement, int32_t extra,
                                         int32_t kept_row, double kept_coef) {
   if (counts != nullptr) --counts->cols;
-  const int32_t n = count_live_col(w, col, kept_row) + 1;
-  int32_t* ints = mippresl_reserve_ints(record, n + 6);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, n + 4);
-  if (reals == nullptr) return 0;
-  EntryWriter put{ints, reals};
-  for_live_col(w, col, kept_row, put);
-  put(kept_row, kept_coef);
-  write_fix_tail(w, ints, reals, n, col, row_a, row_b, lo, up, complement, extra);
+  // The kept row's entry last.
+  const auto entries = [&](auto&& f) {
+    for_live_col(w, col, kept_row, f);
+    f(kept_row, kept_coef);
+  };
+  if (push_fixed(w, record, col, entries, row_a, row_b, lo, up, complement, extra) == 0) return 0;
   genpre_fold_fixed_column_except_row(w, record, col, kept_row, w->col_lower[col], counts);
   if (counts != nullptr) --counts->nonzeros;
   w->lp->row_flags[kept_row] |= BB_ROW_STALE;
@@ -286,48 +257,29 @@ int genpre_remove_fixed_column_from_matrix(LpPresolveWork* w, PresolveRecord* re
                                            int32_t row_b, double lo, double up, int complement,
                                            int32_t extra) {
   if (counts != nullptr) --counts->cols;
-  const int32_t n = count_live_col(w, col, -1);
-  int32_t* ints = mippresl_reserve_ints(record, n + 6);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, n + 4);
-  if (reals == nullptr) return 0;
-  EntryWriter put{ints, reals};
-  for_live_col(w, col, -1, put);
-  write_fix_tail(w, ints, reals, n, col, row_a, row_b, lo, up, complement, extra);
+  const auto entries = [&](auto&& f) { for_live_col(w, col, -1, f); };
+  if (push_fixed(w, record, col, entries, row_a, row_b, lo, up, complement, extra) == 0) return 0;
   genpre_fold_fixed_column_except_row(w, record, col, -1, w->col_lower[col], counts);
   return 1;
 }
 
 namespace {
 
-// Writes a type 5 record for column j through row i; the vectors are walked
-// by `row_walk(f)`, `col_walk(f)` and, with j2 >= 0, `col2_walk(f)`.
+// Pushes a type 5 record for column j through row i; the entries are
+// walked by `row_walk(f)`, `col_walk(f)` and, with j2 >= 0, `col2_walk(f)`.
 template <typename RW, typename CW, typename C2W>
 int write_substitution(LpPresolveWork* w, PresolveRecord* record, int32_t i, int32_t j,
-                       int32_t j2, RW&& row_walk, CW&& col_walk, C2W&& col2_walk) {
-  int32_t a = 0, nj = 1, nk = 1;
-  row_walk([&](int32_t, double) { ++a; });
-  col_walk([&](int32_t, double) { ++nj; });
-  if (j2 >= 0) col2_walk([&](int32_t, double) { ++nk; });
-  const int32_t ni = j2 >= 0 ? a + nj + nk + 5 : a + nj + 5;
-  const int32_t nr = j2 >= 0 ? a + nj + nk + 5 : a + nj + 3;
-  int32_t* ints = mippresl_reserve_ints(record, ni);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, nr);
-  if (reals == nullptr) return 0;
-  EntryWriter put{ints, reals};
-  row_walk(put);
-  col_walk(put);
-  if (j2 >= 0) col2_walk(put);
-  SubstituteLpTail t{a, nj, j, j2, nk, i, 0.0, 0.0, 0.0,
+                       int32_t j2, const RW& row_walk, const CW& col_walk, const C2W& col2_walk) {
+  SubstituteLpTail t{0, 0, j, j2, 0, i, 0.0, 0.0, 0.0,
                      w->cost[j], w->row_rhs[i], w->col_upper[j], w->col_lower[j]};
   if (j2 >= 0) {
     t.partner_cost = w->cost[j2];
     t.partner_upper = w->col_upper[j2];
     t.partner_lower = w->col_lower[j2];
   }
-  postsolve_write_substitute_lp(ints + put.n, reals + put.n, t);
-  return 1;
+  return postsolve_push_substitute_lp(record, postsolve_entry_list(row_walk),
+                                      postsolve_entry_list(col_walk),
+                                      j2 >= 0 ? postsolve_entry_list(col2_walk) : EntryList{}, t);
 }
 
 }  // namespace
@@ -365,15 +317,12 @@ int genpre_record_substitution(LpPresolveWork* w, PresolveRecord* record,
 
 int genpre_record_spq_substitution(LpPresolveWork* w, PresolveRecord* record, int32_t i,
                                    int32_t j, int32_t second, double q) {
-  const int32_t a = count_live_row(w, i, -1);
-  const int32_t nj = count_live_col(w, j, i) + 1;
-  int32_t* ints = mippresl_reserve_ints(record, a + nj + 5);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, a + nj + 4);
-  if (reals == nullptr) return 0;
-  EntryWriter put{ints, reals};
-  for_live_row(w, i, -1, put);
-  for_live_col(w, j, i, put);
+  const auto row = [&](auto&& f) { for_live_row(w, i, -1, f); };
+  const auto col = [&](auto&& f) { for_live_col(w, j, i, f); };
+  if (postsolve_push_spq(record, postsolve_entry_list(row), postsolve_entry_list(col),
+                         SpqTail{0, 0, j, second, i, q, w->cost[j], w->row_rhs[i],
+                                 w->col_upper[j], w->col_lower[j]}) == 0)
+    return 0;
   // Each substitution is named in the model's log; the library never
   // writes to standard output.
   QuorvModel* model = w->model;
@@ -383,41 +332,24 @@ int genpre_record_spq_substitution(LpPresolveWork* w, PresolveRecord* record, in
                   static_cast<unsigned>(second));
     model->logDispatch(model, line, model->logData);
   }
-  postsolve_write_spq(ints + put.n, reals + put.n,
-                     SpqTail{a, nj, j, second, i, q, w->cost[j], w->row_rhs[i], w->col_upper[j],
-                             w->col_lower[j]});
   return 1;
 }
 
 int genpre_record_sparse_rows(LpPresolveWork* w, PresolveRecord* record, int32_t row,
                               int32_t row2) {
-  const int32_t a = count_live_row(w, row, -1);
-  const int32_t b = row2 >= 0 ? count_live_row(w, row2, -1) : 0;
-  int32_t* ints = mippresl_reserve_ints(record, row2 >= 0 ? a + b + 5 : a + 4);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, a + b);
-  if (reals == nullptr) return 0;
-  EntryWriter put{ints, reals};
-  for_live_row(w, row, -1, put);
-  if (row2 >= 0) for_live_row(w, row2, -1, put);
-  postsolve_write_sparse_row(ints + put.n, a, b, row, row2);
-  return 1;
+  const auto first = [&](auto&& f) { for_live_row(w, row, -1, f); };
+  const auto second = [&](auto&& f) { for_live_row(w, row2, -1, f); };
+  return postsolve_push_sparse_rows(record, row, postsolve_entry_list(first), row2,
+                                    row2 >= 0 ? postsolve_entry_list(second) : EntryList{});
 }
 
 int genpre_record_row_entries(LpPresolveWork* w, PresolveRecord* record, int32_t row,
                               int32_t count, const int32_t* cols, const double* vals) {
   // The count word must match the entries written for the replay to step
   // over the record, so entries of removed columns are counted out.
-  int32_t a = 0;
-  for (int32_t k = 0; k < count && k < 2; ++k)
-    if (vals[k] != 0.0 && w->col_nrows[cols[k]] >= 0) ++a;
-  int32_t* ints = mippresl_reserve_ints(record, a + 4);
-  if (ints == nullptr) return 0;
-  double* reals = mippresl_reserve_reals(record, a);
-  if (reals == nullptr) return 0;
-  EntryWriter put{ints, reals};
-  for (int32_t k = 0; k < count && k < 2; ++k)
-    if (vals[k] != 0.0 && w->col_nrows[cols[k]] >= 0) put(cols[k], vals[k]);
-  postsolve_write_sparse_row(ints + put.n, a, 0, row, -1);
-  return 1;
+  const auto live = [&](auto&& f) {
+    for (int32_t k = 0; k < count && k < 2; ++k)
+      if (vals[k] != 0.0 && w->col_nrows[cols[k]] >= 0) f(cols[k], vals[k]);
+  };
+  return postsolve_push_sparse_rows(record, row, postsolve_entry_list(live), -1, EntryList{});
 }

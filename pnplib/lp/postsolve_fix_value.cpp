@@ -151,3 +151,16 @@ void postsolve_fix_value_lp_undo(LpUndo& u, const RecordAt& at) {
 void postsolve_fix_value_lp_values(PointMap& map, const RecordAt& at) {
   map.col(at.below(1)) = at.r(at.nr - 1);
 }
+
+int postsolve_push_fix_value_lp(PresolveRecord* record, const EntryList& entries, int32_t col,
+                                int32_t a, int32_t b, int32_t count_word, int32_t extra,
+                                double lo, double up, double cost, double value) {
+  const int32_t n = entries.count;
+  int32_t* ints = nullptr;
+  double* reals = nullptr;
+  if (mippresl_reserve_record(record, n + 6, n + 4, &ints, &reals) == 0) return 0;
+  EntryWriter put{ints, reals};
+  entries.put(put);
+  postsolve_write_fix_value_lp(ints, reals, n, col, a, b, count_word, extra, lo, up, cost, value);
+  return 1;
+}

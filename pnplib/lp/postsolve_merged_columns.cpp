@@ -103,18 +103,18 @@ int32_t status_from_value(double x, double l, double u, double tol) {
 // + x_c2); an integer merge judges infinity by the integer limits.
 void split_merged(double y, double l1, double u1, double l2, double u2, double f, bool integer,
                   double* x1, double* x2) {
-  auto up_inf = [&](double v) { return v >= 1e28 || (integer && v >= BB_INT_UP_INFINITE); };
-  auto lo_inf = [&](double v) { return v <= -1e28 || (integer && v <= BB_INT_LO_INFINITE); };
+  auto up_inf = [&](double v) { return v >= BB_INF_SUMS || (integer && v >= BB_INT_UP_INFINITE); };
+  auto lo_inf = [&](double v) { return v <= -BB_INF_SUMS || (integer && v <= BB_INT_LO_INFINITE); };
   double L, U;
   if (f > 0) {
-    L = up_inf(u1) ? -1e30 : y - f * u1;
-    U = lo_inf(l1) ? 1e30 : y - f * l1;
+    L = up_inf(u1) ? -BB_INF : y - f * u1;
+    U = lo_inf(l1) ? BB_INF : y - f * l1;
   } else {
-    L = lo_inf(l1) ? -1e30 : y - f * l1;
-    U = up_inf(u1) ? 1e30 : y - f * u1;
+    L = lo_inf(l1) ? -BB_INF : y - f * l1;
+    U = up_inf(u1) ? BB_INF : y - f * u1;
   }
   double c2;
-  if (U < 1e28 && (!integer || U <= BB_INT_UP_INFINITE) && U <= u2 + 1e-6) c2 = U;
+  if (U < BB_INF_SUMS && (!integer || U <= BB_INT_UP_INFINITE) && U <= u2 + 1e-6) c2 = U;
   else if (L > l2) c2 = L;
   else if (!lo_inf(l2)) c2 = l2;
   else if (U < u2) c2 = U;
@@ -128,8 +128,8 @@ void split_merged(double y, double l1, double u1, double l2, double u2, double f
   constexpr double kHuge = 1e15;
   if (!integer && (std::fabs(c2) >= kHuge || std::fabs(c1) >= kHuge ||
                    std::fabs(f * c1 + c2 - y) > 1e-9 * std::max(1.0, std::fabs(y)))) {
-    const double lo = std::max(L, lo_inf(l2) ? -1e30 : l2);
-    const double hi = std::min(U, up_inf(u2) ? 1e30 : u2);
+    const double lo = std::max(L, lo_inf(l2) ? -BB_INF : l2);
+    const double hi = std::min(U, up_inf(u2) ? BB_INF : u2);
     if (lo <= hi) {
       c2 = std::min(std::max(0.0, lo), hi);
       c1 = (y - c2) / f;

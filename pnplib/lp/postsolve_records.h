@@ -78,7 +78,20 @@ struct RecordKind {
   // model's columns (start points); null: the record keeps the values.
   void (*lp_to_reduced)(PointMap& map, const RecordAt& at) = nullptr;
   void (*mip_to_reduced)(PointMap& map, const RecordAt& at) = nullptr;
+  // What a MIP-stack record wrote into the caller's model, given back (the
+  // library's error code); null: the record left the caller's model alone.
+  int (*give_back)(QuorvModel* model, const RecordAt& at) = nullptr;
+  // A MIP-stack record that rewrote a column in terms of a new one (shift,
+  // scale): that column. Quadratic and cone terms of the column still speak
+  // of it as it was. Null: the record rewrites no column.
+  int32_t (*moved_column)(const RecordAt& at) = nullptr;
 };
+
+// The column of a shift or scale record: its first int (-1 - j stands for j).
+inline int32_t postsolve_moved_column(const RecordAt& at) {
+  const int32_t col = at.i(0);
+  return col >= 0 ? col : -1 - col;
+}
 
 // The table, in code order; a code holds two rows when its records on the
 // two stacks are different reductions.
@@ -96,6 +109,42 @@ inline int32_t postsolve_int_at(const int32_t* s, int32_t top, int32_t back) {
 // Marks a column as occurring in an undo record (PRESOLVE_COL_RECORDED).
 inline void postsolve_mark_recorded(PresolveRecord* record, int32_t col) {
   if (record->col_flags != nullptr && col >= 0) record->col_flags[col] |= PRESOLVE_COL_RECORDED;
+}
+
+// Writes list entries side by side onto a record's integer and real blocks.
+struct EntryWriter {
+  int32_t* ints;
+  double* reals;
+  int32_t n = 0;
+  void operator()(int32_t index, double value) {
+    ints[n] = index;
+    reals[n] = value;
+    ++n;
+  }
+};
+
+// One entry list of a record: `count` (index, value) entries that `write`
+// puts onto the record's blocks in the order the undo reads them. The
+// pusher of each record takes its lists as these, so its file alone sizes
+// and lays out the record; the caller says where the entries come from.
+struct EntryList {
+  int32_t count = 0;
+  const void* source = nullptr;
+  void (*write)(const void* source, EntryWriter& put) = nullptr;
+  void put(EntryWriter& w) const {
+    if (write != nullptr) write(source, w);
+  }
+};
+
+// The list that walk(f) yields, f(index, value) once per entry, the same
+// entries on every walk; the walk must outlive the list.
+template <typename Walk>
+EntryList postsolve_entry_list(const Walk& walk) {
+  EntryList l;
+  walk([&l](int32_t, double) { ++l.count; });
+  l.source = &walk;
+  l.write = [](const void* s, EntryWriter& put) { (*static_cast<const Walk*>(s))(put); };
+  return l;
 }
 
 // ---------------------------------------------------------------------------
@@ -143,6 +192,13 @@ struct FixValueRecord {
   static FixValueRecord read_lp(const RecordAt& at);
   static FixValueRecord read_mip(const RecordAt& at);
 };
+// The LP pusher: the column's entries (the rows whose right-hand sides took
+// its value), then the tail. count_word is entries.count, complemented when
+// the column left with its singleton row. 1, or 0 when the record cannot
+// grow (nothing pushed).
+int postsolve_push_fix_value_lp(PresolveRecord* record, const EntryList& entries, int32_t col,
+                                int32_t a, int32_t b, int32_t count_word, int32_t extra,
+                                double lo, double up, double cost, double value);
 // Writes the LP tail after the n entries already written at ints, reals.
 void postsolve_write_fix_value_lp(int32_t* ints, double* reals, int32_t n, int32_t col,
                                   int32_t a, int32_t b, int32_t count_word, int32_t extra,
@@ -169,18 +225,30 @@ struct SubstituteLpTail {
   double partner_cost, partner_upper, partner_lower;
   double cost, rhs, upper, lower;
 };
-void postsolve_write_substitute_lp(int32_t* ints, double* reals, const SubstituteLpTail& t);
+// The LP pusher of column t.j substituted out through row t.row: the row's
+// live entries, then j's entries in its other rows, then (with a partner
+// t.k >= 0) the partner's in its other rows, then the tail; t's counts a,
+// nj and nk are the lists'. 1, or 0 when the record cannot grow (nothing
+// pushed).
+int postsolve_push_substitute_lp(PresolveRecord* record, const EntryList& row,
+                                 const EntryList& col, const EntryList& partner,
+                                 SubstituteLpTail t);
 
 // The "spq" record's tail after the entries.
 struct SpqTail {
   int32_t a, nj, j, second, row;
   double q, cost, rhs, upper, lower;
 };
-void postsolve_write_spq(int32_t* ints, double* reals, const SpqTail& t);
+// The pusher: the row's live entries, j's entries in its other rows, then
+// the tail, whose counts a and nj are the lists'. 1, or 0 when the record
+// cannot grow (nothing pushed).
+int postsolve_push_spq(PresolveRecord* record, const EntryList& row, const EntryList& col,
+                       SpqTail t);
 
-// A row kept for postsolve: the tail after the a (and, with row2 >= 0, b)
-// entries.
-void postsolve_write_sparse_row(int32_t* ints, int32_t a, int32_t b, int32_t row, int32_t row2);
+// A row kept for postsolve, with its entries (and, with row2 >= 0, a second
+// row's). 1, or 0 when the record cannot grow (nothing pushed).
+int postsolve_push_sparse_rows(PresolveRecord* record, int32_t row, const EntryList& entries,
+                               int32_t row2, const EntryList& entries2);
 
 // Writes the MIP tail after the k entries already written at ints, reals.
 void postsolve_write_substitute_mip(int32_t* ints, double* reals, int32_t k, int32_t rounding,

@@ -59,11 +59,30 @@ void postsolve_sparse_row_lp_undo(LpUndo& u, const RecordAt& at) {
   if (at.below(2) < 0) sparse_row(u, at.ib, at.rb, at.below(3));
 }
 
-void postsolve_write_sparse_row(int32_t* ints, int32_t a, int32_t b, int32_t row, int32_t row2) {
+namespace {
+
+void write_sparse_row(int32_t* ints, int32_t a, int32_t b, int32_t row, int32_t row2) {
   int32_t p = 0;
   if (row2 >= 0) ints[p++] = b;
   ints[p++] = a;
   ints[p++] = row2;
   ints[p++] = row;
   ints[p++] = POSTSOLVE_SPARSE_ROW;
+}
+
+}  // namespace
+
+int postsolve_push_sparse_rows(PresolveRecord* record, int32_t row, const EntryList& entries,
+                               int32_t row2, const EntryList& entries2) {
+  const int32_t a = entries.count;
+  const int32_t b = row2 >= 0 ? entries2.count : 0;
+  int32_t* ints = nullptr;
+  double* reals = nullptr;
+  if (mippresl_reserve_record(record, row2 >= 0 ? a + b + 5 : a + 4, a + b, &ints, &reals) == 0)
+    return 0;
+  EntryWriter put{ints, reals};
+  entries.put(put);
+  if (row2 >= 0) entries2.put(put);
+  write_sparse_row(ints + put.n, a, b, row, row2);
+  return 1;
 }

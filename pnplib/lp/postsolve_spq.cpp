@@ -32,7 +32,9 @@ void postsolve_spq_lp_undo(LpUndo& u, const RecordAt& at) {
   spq(u, at.ib, at.rb, at.below(5), at.below(4));
 }
 
-void postsolve_write_spq(int32_t* ints, double* reals, const SpqTail& t) {
+namespace {
+
+void write_spq(int32_t* ints, double* reals, const SpqTail& t) {
   ints[0] = t.a;
   ints[1] = t.nj;
   ints[2] = t.j;
@@ -44,4 +46,21 @@ void postsolve_write_spq(int32_t* ints, double* reals, const SpqTail& t) {
   reals[2] = t.rhs;
   reals[3] = t.upper;
   reals[4] = t.lower;
+}
+
+}  // namespace
+
+int postsolve_push_spq(PresolveRecord* record, const EntryList& row, const EntryList& col,
+                       SpqTail t) {
+  t.a = row.count;
+  t.nj = col.count + 1;
+  int32_t* ints = nullptr;
+  double* reals = nullptr;
+  if (mippresl_reserve_record(record, t.a + t.nj + 5, t.a + t.nj + 4, &ints, &reals) == 0)
+    return 0;
+  EntryWriter put{ints, reals};
+  row.put(put);
+  col.put(put);
+  write_spq(ints + put.n, reals + put.n, t);
+  return 1;
 }

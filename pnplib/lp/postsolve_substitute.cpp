@@ -250,7 +250,9 @@ void postsolve_substitute_lp_values(PointMap& map, const RecordAt& at) {
   map.col(j) = std::max(std::min(sum / pivot, at.r(at.nr - 2)), at.r(at.nr - 1));
 }
 
-void postsolve_write_substitute_lp(int32_t* ints, double* reals, const SubstituteLpTail& t) {
+namespace {
+
+void write_substitute_lp(int32_t* ints, double* reals, const SubstituteLpTail& t) {
   int32_t p = 0, q = 0;
   if (t.k >= 0) {
     reals[q++] = t.partner_cost;
@@ -268,4 +270,26 @@ void postsolve_write_substitute_lp(int32_t* ints, double* reals, const Substitut
   reals[q++] = t.rhs;
   reals[q++] = t.upper;
   reals[q++] = t.lower;
+}
+
+}  // namespace
+
+int postsolve_push_substitute_lp(PresolveRecord* record, const EntryList& row,
+                                 const EntryList& col, const EntryList& partner,
+                                 SubstituteLpTail t) {
+  const bool paired = t.k >= 0;
+  t.a = row.count;
+  t.nj = col.count + 1;
+  t.nk = paired ? partner.count + 1 : 1;
+  const int32_t ni = paired ? t.a + t.nj + t.nk + 5 : t.a + t.nj + 5;
+  const int32_t nr = paired ? t.a + t.nj + t.nk + 5 : t.a + t.nj + 3;
+  int32_t* ints = nullptr;
+  double* reals = nullptr;
+  if (mippresl_reserve_record(record, ni, nr, &ints, &reals) == 0) return 0;
+  EntryWriter put{ints, reals};
+  row.put(put);
+  col.put(put);
+  if (paired) partner.put(put);
+  write_substitute_lp(ints + put.n, reals + put.n, t);
+  return 1;
 }

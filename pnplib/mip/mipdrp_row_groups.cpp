@@ -21,6 +21,11 @@
 
 namespace {
 
+// A switched column's upper bound must lie below this for the row's
+// activity at the upper bounds to mean anything: a huge finite bound
+// swallows the other terms.
+constexpr double kSwitchedBoundLimit = 1e20;
+
 bool binary(const MipPresolveWork* w, int32_t j) {
   const BbIpData* ip = w->intdata;
   const int32_t q = ip != nullptr && ip->col_to_int != nullptr ? ip->col_to_int[j] : -1;
@@ -144,7 +149,8 @@ bool read_switch(const MipPresolveWork* w, int32_t r, Switch* s) {
       continue;
     }
     const double a = sr * rm->value[k];
-    if (!(a > 0) || w->col_lower[j] != 0.0 || !(w->col_upper[j] < 1e20)) return false;
+    if (!(a > 0) || w->col_lower[j] != 0.0 || !(w->col_upper[j] < kSwitchedBoundLimit))
+      return false;
     s->max_on += a * w->col_upper[j];
     ++s->others;
   }

@@ -31,7 +31,7 @@ int mipgub_reason_on_gub_groups(GubPassState* ps, GubRowContext* cx) {
   const bool minf = cx->nfin_min == full, maxf = cx->nfin_max == full;
   double off_min = cx->slack_min, off_max = cx->slack_max;
   double on_min = cx->slack_min, on_max = cx->slack_max;
-  double amin_lo = 1e30, amin_hi = -1e30, amax_lo = 1e30, amax_hi = -1e30;
+  double amin_lo = BB_INF, amin_hi = -BB_INF, amax_lo = BB_INF, amax_hi = -BB_INF;
   int32_t k = 0;
   const LMatrix* rm = lp->row_matrix;
   for (int32_t g = 0; g < cx->ngub; ++g) {

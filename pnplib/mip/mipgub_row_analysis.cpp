@@ -173,7 +173,7 @@ class RowAnalysis {
     double B = w_->row_rhs[r_];
     for (int32_t q = 0; q < cx.len; ++q)
       if (cx.lit_code[q] < 0) B -= cx.row_vals[q];
-    std::vector<double> vmin(cx.ngub, 1e30), vmax(cx.ngub, -1e30);
+    std::vector<double> vmin(cx.ngub, BB_INF), vmax(cx.ngub, -BB_INF);
     for (int32_t q = 0; q < cx.len; ++q) {
       const int32_t g = ps_->group_of[cx.row_cols[q]] - 1;
       if (g < 0 || g >= cx.ngub) continue;

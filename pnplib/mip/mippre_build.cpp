@@ -116,24 +116,25 @@ int load_kept_cones(QuorvModel* reduced, QuorvModel* model, const int32_t* cone_
                         cols.data());
 }
 
-// Whether a pass shifted or scaled a column with quadratic or cone terms
-// (records 9, 10, 11): those terms speak of the column as it was, so the
-// reduced model cannot carry them. A stack that cannot be walked counts as
-// such a change.
+// Whether a pass rewrote a column with quadratic or cone terms in terms of
+// a new one (the record table's moved column: shifts and scalings): those
+// terms speak of the column as it was, so the reduced model cannot carry
+// them. A stack that cannot be walked counts as such a change.
 bool shifted_nonlinear_column(const PresolveRecord* record, const BbLpData* lp) {
   if (lp->col_flags == nullptr) return false;
-  int32_t ic = record->int_count;
+  int32_t ic = record->int_count, rc = record->real_count;
   while (ic > 0) {
+    const RecordKind* kind = postsolve_record_kind(0, record->int_stack[ic - 1]);
     int32_t ni = 0, nr = 0;
-    if (mippresl_record_lengths(record, ic - 1, 0, &ni, &nr) == 0 || ni <= 0 || ni > ic)
-      return true;
-    const int32_t type = record->int_stack[ic - 1];
-    if (type == POSTSOLVE_SHIFT || type == POSTSOLVE_SCALE_SHIFT || type == POSTSOLVE_SCALE) {
-      const int32_t col = record->int_stack[ic - ni];
-      const int32_t j = col >= 0 ? col : -1 - col;
+    if (kind != nullptr) kind->mip_lengths(record->int_stack, ic - 1, &ni, &nr);
+    if (kind == nullptr || ni <= 0 || ni > ic) return true;
+    if (kind->moved_column != nullptr) {
+      const RecordAt at{record->int_stack, record->real_stack, ic - ni, rc - nr, ni, nr};
+      const int32_t j = kind->moved_column(at);
       if (j < lp->ncols && (lp->col_flags[j] & BB_COL_NONLINEAR)) return true;
     }
     ic -= ni;
+    rc -= nr;
   }
   return false;
 }

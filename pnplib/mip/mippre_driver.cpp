@@ -204,7 +204,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
       d.lp.row_nnz[i] = 2;
       const LMatrix* rm = d.lp.row_matrix;
       for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k)
-        if (rm->value[k] != 0.0) d.lp.col_class[rm->index[k]] = 7;
+        if (rm->value[k] != 0.0) d.lp.col_class[rm->index[k]] = CC_IN_EQUALITY;
     }
   }
   int32_t status = 0;
@@ -229,8 +229,8 @@ int mippre_presolve_mip(const MippreArgs& args) {
       model->presolveCount5 = 0;
     }
     if (print >= 1) mippre_log_header(model);
-    const int answer = mippre_log_phase(&work, &stats, model, "ini", 0, args.timeLimit, start,
-                                        print >= 1 ? 1 : 0);
+    const int answer = mippre_log_phase(&work, &stats, model, "ini", MIPPRE_PHASE_CODE_START,
+                                        args.timeLimit, start, print >= 1 ? 1 : 0);
     if (answer != 0) status = answer;
     if (stats.int_cols == 0)
       level &= ~(MIPPRE_LEVEL_TWO_RUNS | MIPPRE_LEVEL_PROBING | MIPPRE_LEVEL_GUB |
@@ -306,8 +306,8 @@ int mippre_presolve_mip(const MippreArgs& args) {
       if (result == 0) return;
       status = std::max(status, static_cast<int32_t>(1));
       reduced = 1;
-      const int stop = mippre_log_phase(&work, &stats, model, name, 2, args.timeLimit, start,
-                                        print >= 1 ? 1 : 0);
+      const int stop = mippre_log_phase(&work, &stats, model, name, MIPPRE_PHASE_CODE_ROWS,
+                                        args.timeLimit, start, print >= 1 ? 1 : 0);
       if (stop != 0) status = stop;
     };
     auto running = [&] { return status >= 0 && status < 3; };

@@ -157,7 +157,7 @@ int mippre_dual_bound_tightening(MipPresolveWork* work, const MipParamBlock* par
     if (work->col_lower[j] == work->col_upper[j] || work->col_nrows[j] <= 0) continue;
     if (lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_NONLINEAR)) continue;
     const double cs = work->cost[j] * lp->sense_mult;
-    const int16_t cls = lp->col_class != nullptr ? lp->col_class[j] : 0;
+    const int16_t cls = lp->col_class != nullptr ? lp->col_class[j] : CC_UNCLASSIFIED;
     const bool integer = d.int_index(j) >= 0;
     const double l = work->col_lower[j], u = work->col_upper[j];
     int32_t count = 0;

@@ -78,7 +78,7 @@ class IntegerLinkStep {
   int visit(int32_t j) {
     const int32_t q = slot(j);
     if (q < 0 || binary(j) || nonlinear(j) || w_->col_nrows[j] < 2) return 0;
-    if (!(w_->col_lower[j] >= 0.0) || !(w_->col_upper[j] < 1e28)) return 0;
+    if (!(w_->col_lower[j] >= 0.0) || !(w_->col_upper[j] < BB_INF_SUMS)) return 0;
     const int32_t m = lp_->nrows;
     const LMatrix* cm = lp_->col_matrix;
     const double tol = p_->zeroTol;

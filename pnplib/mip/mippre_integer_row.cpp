@@ -18,7 +18,7 @@ namespace {
 constexpr double kExactRatio = 1e8;      // beyond this a ratio is taken as whole
 constexpr double kSpreadRatio = 1e-4;    // minc at most this share of beta: clamp only
 constexpr double kTinyProduct = 1e-6;    // maxc * beta at most this: clamp only
-constexpr double kNoSecondClass = 1e30;  // q when every coefficient covers beta
+constexpr double kNoSecondClass = BB_INF;  // q when every coefficient covers beta
 
 }  // namespace
 

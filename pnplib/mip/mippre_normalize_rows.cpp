@@ -52,7 +52,7 @@ void divide_row(MipPresolveWork* w, int32_t r, double d) {
 }  // namespace
 
 int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipParamBlock* params,
-                          int flag_a, int flag_b) {
+                          int integral_only, int divide) {
   BbLpData* lp = work->lp;
   const BbIpData* ip = work->intdata;
   if (ip == nullptr || lp->row_matrix == nullptr) return 0;
@@ -88,10 +88,10 @@ int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipPa
         changed = 1;
         continue;
       }
-      if (flag_b == 1 && g > 1 && gd < kMaxDivisor) divide_row(work, r, gd);
+      if (divide == 1 && g > 1 && gd < kMaxDivisor) divide_row(work, r, gd);
       continue;
     }
-    if (!(flag_a == 0 && flag_b == 1) || d == 0.0) continue;
+    if (!(integral_only == 0 && divide == 1) || d == 0.0) continue;
     const int32_t s = std::abs(sense) + cont;
     const double rhs = work->row_rhs[r];
     if (s == 1 && d < kMaxRealDivisor && std::fabs(rhs) < kRhsUnits * d && d >= kMinRealDivisor &&

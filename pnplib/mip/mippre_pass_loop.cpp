@@ -51,7 +51,7 @@ int prepare(MippreCall* c) {
     }
     // An integer column with huge bounds stays integer: turned continuous it
     // would leave the presolve without a record and come back fractional.
-    if (std::fabs(w->cost[j]) * 1e-8 < 1e30) continue;
+    if (std::fabs(w->cost[j]) * 1e-8 < BB_INF) continue;
     // An infinite cost puts the column at the bound it favours.
     const double sgn = lp->sense_mult * w->cost[j];
     const bool at_lower = sgn > 0;
@@ -89,10 +89,10 @@ int prepare(MippreCall* c) {
   }
   const MippreSchedule* f = c->schedule;
   f->compact_columns(c);
-  const int r = f->scale_step(c);
+  const int r = mippre_run_pass(c, MIPPRE_PASS_SCALE);
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r > 0) {
-    const int a = f->report(c, "sca", 2);
+    const int a = mippre_report_pass(c, MIPPRE_PASS_SCALE);
     if (a != 0) return a;
     f->recompute_stale_rows(c);
     *c->changed = 1;
@@ -107,23 +107,23 @@ int open_phases(MippreCall* c) {
   const MippreSchedule* f = c->schedule;
   MippreSweepState& s = c->state;
   const bool int_rows = (c->level & MIPPRE_LEVEL_INT_ROWS) != 0;
-  const int r0 = f->integralize_rows(c, int_rows ? 1 : 0);
+  const int r0 = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = int_rows ? 1 : 0});
   if (int_rows) {
     if (r0 > PASS_AGAIN || r0 < 0) return r0;
     if (r0 == PASS_AGAIN) *c->changed = 1;
   }
   if (s.result == 1) {
-    const int a = f->report(c, "sp0", 2);
+    const int a = mippre_report_pass(c, MIPPRE_PASS_INTEGRAL_ROWS);
     if (a != 0) return a;
   }
   if (int_rows && c->prepare == 1) {
-    int r = f->propagate_bounds(c, 0, 1);
+    int r = mippre_run_pass(c, MIPPRE_PASS_BOUNDS, {.replace_huge = 1});
     if (r == PASS_CHANGED || r == PASS_AGAIN) {
       f->compact_columns(c);
       if (f->classify_rows(c) < 0) return -1;
     }
     if (r >= 0 && r <= 2 && c->stats->cols > c->stats->int_cols) {
-      const int r2 = f->propagate_bounds(c, 0, 0);
+      const int r2 = mippre_run_pass(c, MIPPRE_PASS_BOUNDS);
       if (r2 != 0) r = r2;
     }
     s.bound_calls = 1;
@@ -132,22 +132,22 @@ int open_phases(MippreCall* c) {
     if (r > 0) {
       s.dirty = 1;
       s.result = 1;
-      const int a = f->report(c, "spb", 2);
+      const int a = mippre_report_pass(c, MIPPRE_PASS_BOUNDS);
       if (a != 0) return a;
       s.last_phase = 2;
       f->compact_columns(c);
     }
-    const int g = f->gub_conflict(c, 1);
+    const int g = mippre_run_pass(c, MIPPRE_PASS_GUB_CONFLICT, {.classify = 1});
     if (g == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (g < 0) return -1;
     if (g > 0) {
-      const int a = f->report(c, "sgc", 0x80);
+      const int a = mippre_report_pass(c, MIPPRE_PASS_GUB_CONFLICT);
       if (a != 0) return a;
       f->compact_columns(c);
       if (f->classify_rows(c) < 0) return -1;
     }
   }
-  const int nr = f->normalize_rows(c, 1, 0);
+  const int nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
   if (nr < 0) return -1;
   // The classifier reads the entries of removed columns as fixed terms and
   // takes them off right-hand sides that already hold them: those entries
@@ -186,25 +186,25 @@ int runMIPPresolvePasses(MippreCall* c) {
   if (r != MIPPRE_SWEEPS_ENDED) return r;
   if (s.stop_code == MIPPRE_STOP_INTERRUPT || s.stop_code == MIPPRE_STOP_TIME) return s.stop_code;
   if (c->first_run == 1 && s.integer_rows) {
-    r = f->integralize_rows(c, 1);
+    r = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = 1});
     if (r > PASS_AGAIN || r < 0) return r;
     if (r == PASS_AGAIN) *c->changed = 1;
-    r = f->implied_integers(c);
+    r = mippre_run_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
     if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r != 0) {
-      const int a = f->report(c, "spi", 2);
+      const int a = mippre_report_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
       if (a != 0) return a;
     }
   }
   if (!s.integer_rows) return s.result;
-  r = f->sp3_finish(c);
+  r = mippre_run_pass(c, MIPPRE_PASS_VARIABLE_BOUNDS_END);
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r < 0) return -1;
   if (r > 0) {
     f->compact_columns(c);
-    const int a = f->report(c, "sp3", 2);
+    const int a = mippre_report_pass(c, MIPPRE_PASS_VARIABLE_BOUNDS_END);
     if (a != 0) return a;
   }
-  if (f->normalize_rows(c, 0, 1) < 0) return -1;
+  if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.divide = 1}) < 0) return -1;
   return s.result;
 }

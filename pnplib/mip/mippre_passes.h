@@ -165,12 +165,12 @@ int mippre_propagate_bounds(MipPresolveWork* work, int32_t unused, const MipPara
 
 // The integer-row pass: rows on integer columns with integral coefficients
 // get their right-hand side rounded to a multiple of the coefficients' gcd g
-// (row_marks[r] 1 for such a row, else 0; m ints); with flag_b they are
-// divided by g, and with flag_a 0 and flag_b 1 other rows by a real common
-// divisor. -1 - r: equality r has no integer point; 1 a right-hand side
+// (row_marks[r] 1 for such a row, else 0; m ints); with divide they are
+// divided by g, and with divide but not integral_only other rows by a real
+// common divisor. -1 - r: equality r has no integer point; 1 a right-hand side
 // was rounded or a row divided by a real divisor; else 0.
 int mippre_normalize_rows(MipPresolveWork* work, int32_t* row_marks, const MipParamBlock* params,
-                          int flag_a, int flag_b);
+                          int integral_only, int divide);
 
 // The aggregation pass ("sp4"): rows with fractional coefficients on
 // integer columns get an equality that shares a doubleton column with them
@@ -264,6 +264,17 @@ int mippre_add_slack_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip, 
 // Results of the progress checks that stop the presolve.
 constexpr int MIPPRE_STOP_INTERRUPT = 4;
 constexpr int MIPPRE_STOP_TIME = 5;
+
+// The phase codes a phase's log row publishes for the progress callback, by
+// the family of the phase.
+constexpr int32_t MIPPRE_PHASE_CODE_START = 0;             // "ini": counts as no phase
+constexpr int32_t MIPPRE_PHASE_CODE_ROWS = 2;              // the row, bound and integrality phases
+constexpr int32_t MIPPRE_PHASE_CODE_PROBING = 4;           // "pro"
+constexpr int32_t MIPPRE_PHASE_CODE_COEFFICIENTS = 8;      // "coe"
+constexpr int32_t MIPPRE_PHASE_CODE_ELIMINATION = 0x10;    // "eli"
+constexpr int32_t MIPPRE_PHASE_CODE_DUPLICATES = 0x20;     // "spd", "dcp", "drp"
+constexpr int32_t MIPPRE_PHASE_CODE_GUB = 0x80;            // "spg", "sgc", "sg2", "sg3"
+constexpr int32_t MIPPRE_PHASE_CODE_VARIABLE_BOUNDS = 0x100;  // "sp3" in the sweeps
 
 // Writes the presolve log's column header through the model's log function.
 void mippre_log_header(QuorvModel* model);

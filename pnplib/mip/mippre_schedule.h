@@ -2,10 +2,11 @@
 // copy, the opening phases, the sweeps that repeat the reduction passes
 // until a sweep changes nothing, and the closing stage. A sweep walks the
 // phase table (MippreSweepPhase) in its order; the phases reach the passes
-// through MippreSchedule, so that the order of the phases can be followed,
-// and tried on scripted passes, on its own.
+// by their rows in the pass table of MippreSchedule, so that the order of
+// the phases can be followed, and tried on scripted passes, on its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "clib/base/timer.h"
@@ -14,36 +15,75 @@
 struct QuorvModel;
 struct MippreCall;
 
-// The passes and the upkeep of one pass-loop call. Every pass answers in the
-// PASS_* results of mippresl_record.h (nothing, changed, changed again, out
-// of memory) or negative (infeasible or unbounded); out values go into
-// call->state.
+// The passes of a pass-loop call, by their row in the pass table.
+enum MipprePassId : int32_t {
+  MIPPRE_PASS_SCALE,                // "sca": columns moved to convenient ranges
+  MIPPRE_PASS_INTEGRAL_ROWS,        // "sp0": columns and slacks integral in every solution
+  MIPPRE_PASS_IMPLIED_INTEGERS,     // "spi": implied integers made integer columns
+  MIPPRE_PASS_ROWS,                 // "sp1": the row pass
+  MIPPRE_PASS_COLUMNS,              // "sp1": the column-singleton pass; column_pass_hint
+  MIPPRE_PASS_NORMALIZE,            // the row normalisation
+  MIPPRE_PASS_BOUNDS,               // "spb", "coe": the bound pass; relaxed, coe_ran
+  MIPPRE_PASS_IMPLIED_BOUNDS,       // "spb": the implied-bound step; relaxed
+  MIPPRE_PASS_KNAPSACK,             // "spk": the last live row as a knapsack
+  MIPPRE_PASS_GUB_ROWS,             // "spg": the GUB pass; gub_hint
+  MIPPRE_PASS_EQUALITIES,           // "spe": integer equalities
+  MIPPRE_PASS_DUAL,                 // "spd": the dual reductions
+  MIPPRE_PASS_DUPLICATE_COLUMNS,    // "dcp"
+  MIPPRE_PASS_DUPLICATE_ROWS,       // "drp"
+  MIPPRE_PASS_AGGREGATION,          // "sp4"
+  MIPPRE_PASS_ELIMINATION,          // "eli"
+  MIPPRE_PASS_PROBING,              // "pro"
+  MIPPRE_PASS_VARIABLE_BOUND_ROWS,  // "coe": the variable-bound rows
+  MIPPRE_PASS_COEFFICIENTS,         // "coe": the coefficient tightening
+  MIPPRE_PASS_GUB_CONFLICT,         // "sgc": the conflict-graph pass
+  MIPPRE_PASS_GUB_MEMBERSHIP,       // "sg2": the GUB membership pass
+  MIPPRE_PASS_GUB_SET_ROWS,         // "sg3": the set-row pass
+  MIPPRE_PASS_VARIABLE_BOUNDS,      // "sp3" in the sweeps
+  MIPPRE_PASS_VARIABLE_BOUNDS_END,  // the closing "sp3"
+  MIPPRE_PASS_UNIT_RANGES,          // integer columns of unit range shifted to 0
+  MIPPRE_PASS_COUNT
+};
+
+// The settings of one pass call; a pass reads the fields named for it and
+// the rest stay at their defaults.
+struct MipprePassArgs {
+  int32_t scaling = 0;            // integral rows: scale columns and rows where that helps
+  int32_t allow_doubletons = 0;   // rows: doubleton rows may be substituted
+  int32_t integral_only = 0;      // normalize: no row divided by a real divisor
+  int32_t divide = 0;             // normalize: divide rows by their common divisor
+  int32_t coefficients = 0;       // bounds: the coefficient mode of the "coe" phase
+  int32_t replace_huge = 0;       // bounds: implied bounds replace huge ones
+  int32_t classify = 0;           // GUB rows, GUB conflict: classify the rows first
+  int32_t limit = 0;              // GUB rows: the effort limit (-1: none)
+  int32_t direction = 1;          // equalities: the rows read with their signs times this
+  int32_t keep_inequalities = 0;  // dual: no row made an equality through a singleton
+  int32_t idle = 0;               // duplicate columns: fruitless calls so far (0: round 0)
+  int32_t allow_vub_rows = 0;     // elimination: through variable upper-bound rows too
+  int32_t singletons_only = 0;    // elimination: column singletons alone
+  int32_t* error = nullptr;       // elimination: set nonzero when the model is infeasible
+  int32_t lift_mode = 0;          // probing: the lifting mode
+  int32_t stale = 0;              // GUB membership: the GUB rows are stale
+};
+
+// One pass: its name and phase code (the log row and the progress
+// callback's code of a phase that reports it) and the call. Every pass
+// answers in the PASS_* results of mippresl_record.h (nothing, changed,
+// changed again, out of memory) or negative (infeasible or unbounded); out
+// values go into call->state.
+struct MipprePass {
+  MipprePassId id;
+  const char* name;
+  int32_t code;  // MIPPRE_PHASE_CODE_*
+  int (*run)(MippreCall* c, const MipprePassArgs& a);
+};
+
+// The passes of one pass-loop call (MIPPRE_PASS_COUNT rows, row k the pass
+// with id k), and the upkeep of the copy and the log, which are no passes:
+// they change no reduction, answer nothing a phase gates on, and run
+// between passes wherever the copy or the log needs them.
 struct MippreSchedule {
-  int (*scale_step)(MippreCall* c);                                // "sca"
-  int (*integralize_rows)(MippreCall* c, int flag);                // "sp0", "spi"
-  int (*implied_integers)(MippreCall* c);                          // "spi"
-  int (*row_pass)(MippreCall* c, int allow_doubletons);            // "sp1"
-  int (*column_pass)(MippreCall* c);                               // "sp1"; column_pass_hint
-  int (*normalize_rows)(MippreCall* c, int first, int second);
-  int (*propagate_bounds)(MippreCall* c, int coe, int continuous); // "spb", "coe"; relaxed, coe_ran
-  int (*implied_bound_step)(MippreCall* c);                        // "spb"; relaxed
-  int (*single_knapsack)(MippreCall* c);                           // "spk"
-  int (*detect_gub_rows)(MippreCall* c, int flag, int limit);      // "spg"; gub_hint
-  int (*integer_equalities)(MippreCall* c, int direction);         // "spe"
-  int (*doubleton_rows)(MippreCall* c, int extra_sweep);           // "spd"
-  int (*duplicate_columns)(MippreCall* c, int idle);               // "dcp"
-  int (*duplicate_rows)(MippreCall* c);                            // "drp"
-  int (*sp4_pass)(MippreCall* c);                                  // "sp4"
-  int (*eliminate)(MippreCall* c, int first, int second, int32_t* error);  // "eli"
-  int (*probing)(MippreCall* c, int value);                        // "pro"
-  int (*variable_bound_rows)(MippreCall* c);                       // "coe"
-  int (*coefficient_tightening)(MippreCall* c);                    // "coe"
-  int (*gub_conflict)(MippreCall* c, int flag);                    // "sgc"
-  int (*gub_membership)(MippreCall* c, int stale);                 // "sg2"
-  int (*gub_set_rows)(MippreCall* c);                              // "sg3"
-  int (*sp3_step)(MippreCall* c);                                  // "sp3" in the sweeps
-  int (*sp3_finish)(MippreCall* c);                                // closing "sp3"
-  int (*shift_unit_range)(MippreCall* c);
+  const MipprePass* passes;
   // Upkeep of the copy.
   void (*compact_columns)(MippreCall* c);  // column-wise compacted, row-wise rebuilt
   void (*compact_rows)(MippreCall* c);     // row-wise compacted, column-wise rebuilt
@@ -58,7 +98,22 @@ struct MippreSchedule {
   int (*progress)(MippreCall* c);
 };
 
-// The passes of the library with the stand-ins of those not built yet.
+// Whether a pass table of n rows has every pass, row k the pass with id k.
+constexpr bool mippre_pass_table_in_order(const MipprePass* passes, size_t n) {
+  if (n != MIPPRE_PASS_COUNT) return false;
+  for (size_t k = 0; k < n; ++k)
+    if (passes[k].id != static_cast<MipprePassId>(k) || passes[k].run == nullptr) return false;
+  return true;
+}
+
+// Runs pass `id` of the call's schedule.
+int mippre_run_pass(MippreCall* c, MipprePassId id, const MipprePassArgs& a = {});
+// The report of a phase that changed the copy through pass `id`: the log
+// row under the pass's name and code (0, MIPPRE_STOP_INTERRUPT or
+// MIPPRE_STOP_TIME).
+int mippre_report_pass(MippreCall* c, MipprePassId id);
+
+// The library's passes and upkeep.
 const MippreSchedule* mippre_default_schedule();
 
 // One phase of a sweep: its name (the log's label where it reports), the
@@ -142,12 +197,15 @@ struct MippreCall {
   int32_t first_run;
   int32_t* gub_stale;
   int32_t run_counter;
-  // flag_a: 0 only in the first run of a level with MIPPRE_LEVEL_TWO_RUNS,
-  // which leaves the second run its share; flag_b: 1 only in that first
-  // run; flag_c: 1 for the driver's main calls, 0 for the follow-up call
-  // over explicit slack columns.
-  int32_t flag_a, flag_b, flag_c;
-  uint8_t* col_info = nullptr;  // 6 bytes per column, may be absent
+  // 0 only in the first run of a level with MIPPRE_LEVEL_TWO_RUNS, which
+  // leaves the second run its share.
+  int32_t final_run;
+  // 1 only in that first run.
+  int32_t first_of_two_runs;
+  // 1 for the driver's main calls, 0 for the follow-up call over explicit
+  // slack columns.
+  int32_t main_call;
+  uint8_t* col_info = nullptr;  // the probe state, PROBE_STATE_BYTES per column; may be absent
   int32_t* locks = nullptr;     // per column, for the lock count; may be absent
   int32_t fill_used = 0;
   int32_t start_cols = 0;       // the copy's column and row counts at the call's start

@@ -24,34 +24,34 @@
 namespace {
 
 
-int integralize(MippreCall* c, int flag) {
+int integralize(MippreCall* c, const MipprePassArgs& a) {
   const int32_t m = c->work->lp->nrows;
   return mippresl_integralize_rows(c->work, c->record, c->mip, c->work->col_mark, c->int_scratch,
-                                   c->int_scratch + m + 1, flag);
+                                   c->int_scratch + m + 1, a.scaling);
 }
-int implied_integers(MippreCall* c) {
+int implied_integers(MippreCall* c, const MipprePassArgs&) {
   return mippre_convert_implied_integers(c->work, c->mip, c->stats, c->record, c->work->col_mark,
                                          c->int_scratch);
 }
-int row_pass(MippreCall* c, int allow) {
+int row_pass(MippreCall* c, const MipprePassArgs& a) {
   return mippre_row_reduction_pass(c->work, c->record, c->mip, c->stats, c->dbl_scratch,
-                                   c->int_scratch, 0, allow, nullptr, nullptr);
+                                   c->int_scratch, 0, a.allow_doubletons, nullptr, nullptr);
 }
-int column_pass(MippreCall* c) {
+int column_pass(MippreCall* c, const MipprePassArgs&) {
   return mippre_column_singleton_pass(c->work, c->record, c->mip, c->state.extra_sweep,
                                       &c->state.column_pass_hint, c->stats);
 }
-int propagate(MippreCall* c, int coe, int continuous) {
+int propagate(MippreCall* c, const MipprePassArgs& a) {
   return mippre_propagate_bounds(c->work, 0, c->mip, c->dbl_scratch, c->record, 0, c->stats,
-                                 c->int_scratch, coe, &c->state.relaxed, &c->state.coe_ran,
-                                 continuous);
+                                 c->int_scratch, a.coefficients, &c->state.relaxed,
+                                 &c->state.coe_ran, a.replace_huge);
 }
-int implied_bounds(MippreCall* c) {
+int implied_bounds(MippreCall* c, const MipprePassArgs&) {
   int32_t report = 0;
   return mippre_implied_bound_step(c->work, c->mip, c->record, c->stats, c->dbl_scratch,
                                    c->int_scratch, &report);
 }
-int knapsack(MippreCall* c) {
+int knapsack(MippreCall* c, const MipprePassArgs&) {
   try {
     std::vector<MippreKnapsackItem> items(static_cast<size_t>(c->work->lp->ncols) + 1);
     return mippre_single_knapsack_fixing(c->work, c->mip, c->record, c->stats, items.data());
@@ -59,22 +59,24 @@ int knapsack(MippreCall* c) {
     return PASS_OUT_OF_MEMORY;
   }
 }
-int equalities(MippreCall* c, int direction) {
+int equalities(MippreCall* c, const MipprePassArgs& a) {
   try {
     std::vector<MippreEqualityTerm> terms(static_cast<size_t>(c->work->lp->ncols) + 1);
-    return mippre_tighten_integer_equalities(c->work, c->mip, direction, terms.data());
+    return mippre_tighten_integer_equalities(c->work, c->mip, a.direction, terms.data());
   } catch (const std::bad_alloc&) {
     return PASS_OUT_OF_MEMORY;
   }
 }
-int normalize_rows(MippreCall* c, int first, int second) {
-  return mippre_normalize_rows(c->work, c->int_scratch, c->mip, first, second);
+int normalize_rows(MippreCall* c, const MipprePassArgs& a) {
+  return mippre_normalize_rows(c->work, c->int_scratch, c->mip, a.integral_only, a.divide);
 }
-int sp4(MippreCall* c) {
+int sp4(MippreCall* c, const MipprePassArgs&) {
   return mippre_sp4_pass(c->work, c->mip, c->stats, c->record, c->int_scratch, c->dbl_scratch);
 }
-int scale(MippreCall* c) { return mippre_scale_pass(c->work, c->record, c->stats, c->mip); }
-int shift_unit_range(MippreCall* c) {
+int scale(MippreCall* c, const MipprePassArgs&) {
+  return mippre_scale_pass(c->work, c->record, c->stats, c->mip);
+}
+int shift_unit_range(MippreCall* c, const MipprePassArgs&) {
   return mippre_shift_unit_range_integers(c->work, c->mip, c->record, c->stats);
 }
 // Integer columns left with bounds 0 and 1 count as binaries.
@@ -91,7 +93,7 @@ void count_new_binaries(MippreCall* c) {
   }
 }
 // "spd".
-int dual_reductions(MippreCall* c, int keep_inequalities) {
+int dual_reductions(MippreCall* c, const MipprePassArgs& a) {
   MipPresolveWork* w = c->work;
   const size_t nm = static_cast<size_t>(std::max(w->lp->ncols, w->lp->nrows)) + 1;
   int r = 0;
@@ -99,7 +101,7 @@ int dual_reductions(MippreCall* c, int keep_inequalities) {
     std::vector<int32_t> ints(2 * nm, 0);
     std::vector<double> reals(nm, 0.0);
     r = mipdub_dual_reductions(w, c->record, c->mip, c->stats, ints.data(), reals.data(),
-                               keep_inequalities);
+                               a.keep_inequalities);
   } catch (const std::bad_alloc&) {
     return PASS_OUT_OF_MEMORY;
   }
@@ -109,7 +111,7 @@ int dual_reductions(MippreCall* c, int keep_inequalities) {
   return r;
 }
 // "drp"; integer columns left with bounds 0 and 1 count as binaries after it.
-int duplicate_rows(MippreCall* c) {
+int duplicate_rows(MippreCall* c, const MipprePassArgs&) {
   MipPresolveWork* w = c->work;
   const int32_t m = w->lp->nrows;
   int r = 0;
@@ -125,57 +127,60 @@ int duplicate_rows(MippreCall* c) {
   count_new_binaries(c);
   return r;
 }
-int eliminate(MippreCall* c, int allow_vub, int singletons, int32_t* error) {
+int eliminate(MippreCall* c, const MipprePassArgs& a) {
   MipPresolveWork* w = c->work;
   return mipeli_eliminate_columns(w, w->lp, w->intdata, w->col_lower, w->col_upper, w->cost,
                                   w->row_rhs, w->col_nrows, c->int_scratch + w->lp->nrows,
                                   c->dbl_scratch, c->mip, c->record, c->stats, c->int_scratch,
-                                  w->col_mark, allow_vub, singletons, 1, c->fill_used, error);
+                                  w->col_mark, a.allow_vub_rows, a.singletons_only, 1,
+                                  c->fill_used, a.error);
 }
 // "dcp": the pass's first call of a run (no fruitless call before) is its
 // round 0, the one that also tries the pairwise dominance.
-int duplicate_columns(MippreCall* c, int idle) {
-  return mipdub_find_duplicate_columns(c->work, c->record, c->mip, c->stats, idle);
+int duplicate_columns(MippreCall* c, const MipprePassArgs& a) {
+  return mipdub_find_duplicate_columns(c->work, c->record, c->mip, c->stats, a.idle);
 }
 // "spg": the GUB pass; integer columns left with bounds 0 and 1 count as
 // binaries after a change.
-int detect_gub_rows(MippreCall* c, int classify_first, int limit) {
+int detect_gub_rows(MippreCall* c, const MipprePassArgs& a) {
   MipPresolveWork* w = c->work;
   int32_t swept_out = 1;
-  const int r = mipgub_detect_gub_rows(w, c->record, c->mip, c->stats, classify_first,
+  const int r = mipgub_detect_gub_rows(w, c->record, c->mip, c->stats, a.classify,
                                        (c->level & MIPPRE_LEVEL_COEFFICIENTS) != 0 ? 1 : 0,
-                                       c->state.dup_stage != 0 ? 1 : 0, limit, &swept_out);
+                                       c->state.dup_stage != 0 ? 1 : 0, a.limit, &swept_out);
   c->state.gub_hint = swept_out;
   if (r == PASS_CHANGED || r == PASS_AGAIN) count_new_binaries(c);
   return r;
 }
 // "sgc": the conflict-graph pass.
-int gub_conflict(MippreCall* c, int classify) {
-  return mipgub_reduce_by_conflict_graph(c->work, c->record, c->mip, c->stats, classify);
+int gub_conflict(MippreCall* c, const MipprePassArgs& a) {
+  return mipgub_reduce_by_conflict_graph(c->work, c->record, c->mip, c->stats, a.classify);
 }
 // "sg2": the GUB membership pass; the cluster rule runs while the GUB
 // rows are stale.
-int gub_membership(MippreCall* c, int stale) {
+int gub_membership(MippreCall* c, const MipprePassArgs& a) {
   return mipgub_reduce_by_gub_membership(c->work, c->record, c->mip, c->stats, 0, 0, c->level,
-                                         stale);
+                                         a.stale);
 }
 // "sg3": the set-row pass over covering rows.
-int gub_set_rows(MippreCall* c) {
+int gub_set_rows(MippreCall* c, const MipprePassArgs&) {
   return mipgub_reduce_by_set_rows(c->work, c->record, c->mip, c->stats, 0, 0);
 }
-int probing(MippreCall* c, int lift_mode) { return mippre_probing_step(c, lift_mode); }
-int variable_bound_rows(MippreCall* c) {
+int probing(MippreCall* c, const MipprePassArgs& a) {
+  return mippre_probing_step(c, a.lift_mode);
+}
+int variable_bound_rows(MippreCall* c, const MipprePassArgs&) {
   return mippre_tighten_variable_bound_rows(c->work, c->mip, c->stats, 0, c->int_scratch);
 }
-int variable_bounds(MippreCall* c) {
+int variable_bounds(MippreCall* c, const MipprePassArgs&) {
   return mippre_variable_bound_pass(c->work, c->record, c->mip, c->stats);
 }
 // The closing "sp3": the general integers (no flow-row fold, which would
 // cut off feasible points).
-int variable_bounds_closing(MippreCall* c) {
+int variable_bounds_closing(MippreCall* c, const MipprePassArgs&) {
   return mippre_variable_bound_pass(c->work, c->record, c->mip, c->stats, 1);
 }
-int coefficients(MippreCall* c) {
+int coefficients(MippreCall* c, const MipprePassArgs&) {
   return mippre_coefficient_tightening(c->work, c->mip, c->stats, c->record, c->int_scratch,
                                        c->dbl_scratch);
 }
@@ -217,12 +222,16 @@ void recompute_stale_rows(MippreCall* c) {
       bblpdata_recompute_row(lp, w->row_rhs, w->col_lower, w->col_upper, ip->col_to_int,
                              ip->int_lower, ip->int_upper, i, w->col_nrows);
 }
+// The probe-done marks of the integer columns (of the binaries alone unless
+// all), so that probing visits them again once the GUB stage has changed
+// what a probe can find.
 void clear_gub_marks(MippreCall* c, int all) {
   if (c->col_info == nullptr) return;
   const BbIpData* ip = c->work->intdata;
   for (int32_t k = 0; k < ip->nint; ++k) {
     const int32_t j = ip->int_list[k];
-    if (all != 0 || c->work->col_flag[j] != 0) c->col_info[6 * j] &= static_cast<uint8_t>(~0x10);
+    if (all != 0 || c->work->col_flag[j] != 0)
+      c->col_info[PROBE_STATE_BYTES * j] &= static_cast<uint8_t>(~PROBE_DONE);
   }
 }
 int report(MippreCall* c, const char* name, int32_t code) {
@@ -237,32 +246,38 @@ int progress(MippreCall* c) {
   return 0;
 }
 
+// The passes, row k the pass with id k.
+constexpr MipprePass kPasses[] = {
+    {MIPPRE_PASS_SCALE, "sca", MIPPRE_PHASE_CODE_ROWS, scale},
+    {MIPPRE_PASS_INTEGRAL_ROWS, "sp0", MIPPRE_PHASE_CODE_ROWS, integralize},
+    {MIPPRE_PASS_IMPLIED_INTEGERS, "spi", MIPPRE_PHASE_CODE_ROWS, implied_integers},
+    {MIPPRE_PASS_ROWS, "sp1", MIPPRE_PHASE_CODE_ROWS, row_pass},
+    {MIPPRE_PASS_COLUMNS, "sp1", MIPPRE_PHASE_CODE_ROWS, column_pass},
+    {MIPPRE_PASS_NORMALIZE, "normalize", MIPPRE_PHASE_CODE_ROWS, normalize_rows},
+    {MIPPRE_PASS_BOUNDS, "spb", MIPPRE_PHASE_CODE_ROWS, propagate},
+    {MIPPRE_PASS_IMPLIED_BOUNDS, "spb", MIPPRE_PHASE_CODE_ROWS, implied_bounds},
+    {MIPPRE_PASS_KNAPSACK, "spk", MIPPRE_PHASE_CODE_ROWS, knapsack},
+    {MIPPRE_PASS_GUB_ROWS, "spg", MIPPRE_PHASE_CODE_GUB, detect_gub_rows},
+    {MIPPRE_PASS_EQUALITIES, "spe", MIPPRE_PHASE_CODE_ROWS, equalities},
+    {MIPPRE_PASS_DUAL, "spd", MIPPRE_PHASE_CODE_DUPLICATES, dual_reductions},
+    {MIPPRE_PASS_DUPLICATE_COLUMNS, "dcp", MIPPRE_PHASE_CODE_DUPLICATES, duplicate_columns},
+    {MIPPRE_PASS_DUPLICATE_ROWS, "drp", MIPPRE_PHASE_CODE_DUPLICATES, duplicate_rows},
+    {MIPPRE_PASS_AGGREGATION, "sp4", MIPPRE_PHASE_CODE_ROWS, sp4},
+    {MIPPRE_PASS_ELIMINATION, "eli", MIPPRE_PHASE_CODE_ELIMINATION, eliminate},
+    {MIPPRE_PASS_PROBING, "pro", MIPPRE_PHASE_CODE_PROBING, probing},
+    {MIPPRE_PASS_VARIABLE_BOUND_ROWS, "coe", MIPPRE_PHASE_CODE_COEFFICIENTS, variable_bound_rows},
+    {MIPPRE_PASS_COEFFICIENTS, "coe", MIPPRE_PHASE_CODE_COEFFICIENTS, coefficients},
+    {MIPPRE_PASS_GUB_CONFLICT, "sgc", MIPPRE_PHASE_CODE_GUB, gub_conflict},
+    {MIPPRE_PASS_GUB_MEMBERSHIP, "sg2", MIPPRE_PHASE_CODE_GUB, gub_membership},
+    {MIPPRE_PASS_GUB_SET_ROWS, "sg3", MIPPRE_PHASE_CODE_GUB, gub_set_rows},
+    {MIPPRE_PASS_VARIABLE_BOUNDS, "sp3", MIPPRE_PHASE_CODE_VARIABLE_BOUNDS, variable_bounds},
+    {MIPPRE_PASS_VARIABLE_BOUNDS_END, "sp3", MIPPRE_PHASE_CODE_ROWS, variable_bounds_closing},
+    {MIPPRE_PASS_UNIT_RANGES, "unit ranges", MIPPRE_PHASE_CODE_ROWS, shift_unit_range},
+};
+static_assert(mippre_pass_table_in_order(kPasses, sizeof kPasses / sizeof kPasses[0]));
+
 const MippreSchedule kSchedule = {
-    scale,                  // scale_step
-    integralize,            // integralize_rows
-    implied_integers,       // implied_integers
-    row_pass,               // row_pass
-    column_pass,            // column_pass
-    normalize_rows,         // normalize_rows
-    propagate,              // propagate_bounds
-    implied_bounds,         // implied_bound_step
-    knapsack,               // single_knapsack
-    detect_gub_rows,        // detect_gub_rows
-    equalities,             // integer_equalities
-    dual_reductions,        // doubleton_rows
-    duplicate_columns,      // duplicate_columns
-    duplicate_rows,         // duplicate_rows
-    sp4,                    // sp4_pass
-    eliminate,              // eliminate
-    probing,                // probing
-    variable_bound_rows,    // variable_bound_rows
-    coefficients,           // coefficient_tightening
-    gub_conflict,           // gub_conflict
-    gub_membership,         // gub_membership
-    gub_set_rows,           // gub_set_rows
-    variable_bounds,        // sp3_step
-    variable_bounds_closing,  // sp3_finish
-    shift_unit_range,       // shift_unit_range
+    kPasses,
     compact_columns,
     compact_rows,
     transpose_rows,

@@ -11,10 +11,10 @@ namespace {
 
 constexpr int kEnded = MIPPRE_SWEEPS_ENDED;
 
-// The report of a productive phase: 0, or kEnded when its answer (interrupt
-// or time limit) ends the sweeps.
-int announce(MippreCall* c, const char* name, int32_t code) {
-  const int a = c->schedule->report(c, name, code);
+// The report of a phase that changed the copy through pass `id`: 0, or
+// kEnded when its answer (interrupt or time limit) ends the sweeps.
+int announce(MippreCall* c, MipprePassId id) {
+  const int a = mippre_report_pass(c, id);
   if (a == 0) return 0;
   c->state.stop_code = a;
   return kEnded;
@@ -32,7 +32,8 @@ int refresh(MippreCall* c, bool full) {
   if (k < 0) return k;
   if (full) {
     f->classify_columns(c);
-    const int r = f->integralize_rows(c, s.integer_rows ? 1 : 0);
+    const int r =
+        mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = s.integer_rows ? 1 : 0});
     if (s.integer_rows) {
       if (r > PASS_AGAIN || r < 0) return r;
       if (r == PASS_AGAIN) *c->changed = 1;
@@ -53,8 +54,8 @@ int run_probing(MippreCall* c, int32_t* ncons, int32_t* nvars) {
   *nvars = c->stats->cols;
   s.pro_reset = false;
   int value = 0;
-  if (s.sg3_idle > 0) value = (c->flag_a != 0 && s.sp3_done != 0) ? 2 : 1;
-  const int r = c->schedule->probing(c, value);
+  if (s.sg3_idle > 0) value = (c->final_run != 0 && s.sp3_done != 0) ? 2 : 1;
+  const int r = mippre_run_pass(c, MIPPRE_PASS_PROBING, {.lift_mode = value});
   if (s.pro_changes > 0) *c->changed = s.pro_changes;
   if (s.sg3_idle != 0 && s.again == 1) ++s.sg3_idle;
   return r;
@@ -63,8 +64,8 @@ int run_probing(MippreCall* c, int32_t* ncons, int32_t* nvars) {
 // Probing that keeps finding nothing to remove stops the repetition.
 int stop_idle_probing(MippreCall* c, int32_t ncons, int32_t nvars) {
   MippreSweepState& s = c->state;
-  if (s.again == 1 && c->flag_b == 1 && c->stats->rows == ncons && c->stats->cols == nvars &&
-      s.pro_count > 9 && !s.aggressive) {
+  if (s.again == 1 && c->first_of_two_runs == 1 && c->stats->rows == ncons &&
+      c->stats->cols == nvars && s.pro_count > 9 && !s.aggressive) {
     s.again = 0;
     s.stop_after_pro = true;
     const bool was_fresh = s.fresh != 0;
@@ -86,11 +87,11 @@ int stop_idle_probing(MippreCall* c, int32_t ncons, int32_t nvars) {
 int eli_row_pass(MippreCall* c) {
   MippreSweepState& s = c->state;
   s.sp1_once = true;
-  const int r = c->schedule->row_pass(c, 1);
+  const int r = mippre_run_pass(c, MIPPRE_PASS_ROWS, {.allow_doubletons = 1});
   if (r < 0) return mippre_row_outcome(r);
   if (r > PASS_AGAIN) return PASS_OUT_OF_MEMORY;
   if (r > 0) {
-    if (const int e = announce(c, "sp1", 2)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_ROWS)) return e;
     s.again = 1;
     s.dirty = 1;
     s.fresh = 0;
@@ -115,21 +116,21 @@ void note_elimination(MippreSweepState& s) {
 // "sp1": the row pass and the column pass in turn while either leaves a
 // column for the other.
 int phase_rows(MippreCall* c, bool) {
-  const MippreSchedule* f = c->schedule;
   MippreSweepState& s = c->state;
-  int rr = f->row_pass(c, s.sp1_once ? 1 : 0);
+  const MipprePassArgs rows{.allow_doubletons = s.sp1_once ? 1 : 0};
+  int rr = mippre_run_pass(c, MIPPRE_PASS_ROWS, rows);
   if (rr < 0) return mippre_row_outcome(rr);
   while (true) {
     if (rr == PASS_CHANGED) s.row_changed = true;
     if (rr == PASS_AGAIN) s.row_changed = true, s.again = 1;
     if (rr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
-    const int cr = f->column_pass(c);
+    const int cr = mippre_run_pass(c, MIPPRE_PASS_COLUMNS);
     if (cr < 0) return mippre_negative_outcome(c, cr);
     if (cr == PASS_CHANGED) s.row_changed = true;
     if (cr == PASS_AGAIN) s.row_changed = true, s.again = 1;
     if (cr == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (rr != PASS_AGAIN && cr != PASS_AGAIN) break;
-    rr = f->row_pass(c, s.sp1_once ? 1 : 0);
+    rr = mippre_run_pass(c, MIPPRE_PASS_ROWS, rows);
     if (rr < 0) return mippre_row_outcome(rr);
   }
   if (s.again == 1) {
@@ -140,10 +141,10 @@ int phase_rows(MippreCall* c, bool) {
   if (s.row_changed) {
     s.dirty = 1;
     s.last_phase = 1;
-    const int nr = f->normalize_rows(c, 1, 0);
+    const int nr = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
     if (nr < 0) return -1;
     if (nr > 0) s.dirty = 1;
-    if (const int e = announce(c, "sp1", 2)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_ROWS)) return e;
   }
   return 0;
 }
@@ -157,28 +158,28 @@ int phase_bounds(MippreCall* c, bool) {
   int res = 0;
   if (s.last_phase != 2) {
     if (s.bound_calls == 0 || s.bound_calls % 10 == 0 || s.force_bound_pass) {
-      res = f->propagate_bounds(c, 0, 0);
+      res = mippre_run_pass(c, MIPPRE_PASS_BOUNDS);
       s.force_bound_pass = false;
     } else {
-      res = f->implied_bound_step(c);
+      res = mippre_run_pass(c, MIPPRE_PASS_IMPLIED_BOUNDS);
       s.relaxed = 0;
     }
   }
   ++s.bound_calls;
   if (const int p = f->progress(c)) return p;
-  const char* name = "spb";
+  MipprePassId reported = MIPPRE_PASS_BOUNDS;
   if (res == PASS_UNCHANGED && s.again == 0) {
-    res = f->single_knapsack(c);
-    name = "spk";
+    res = mippre_run_pass(c, MIPPRE_PASS_KNAPSACK);
+    reported = MIPPRE_PASS_KNAPSACK;
   }
   s.bounds_reduced = res > 0;
   if (res == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (res < 0) return mippre_negative_outcome(c, res);
   if (res > 0) {
-    if (f->normalize_rows(c, 1, 0) < 0) return -1;
+    if (mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1}) < 0) return -1;
     s.dirty = 1;
     s.again = 1;
-    if (const int e = announce(c, name, 2)) return e;
+    if (const int e = announce(c, reported)) return e;
     s.last_phase = 2;
   }
   return 0;
@@ -206,7 +207,8 @@ int phase_gub_rows(MippreCall* c, bool open) {
   else if (d < 2) limit = 10000;
   else if (s.spg_sweeps < 10 || d < 5) limit = 100;
   else limit = 10;
-  const int g = f->detect_gub_rows(c, (s.result || s.row_changed || s.dirty) ? 1 : 0, limit);
+  const int32_t classify = (s.result || s.row_changed || s.dirty) ? 1 : 0;
+  const int g = mippre_run_pass(c, MIPPRE_PASS_GUB_ROWS, {.classify = classify, .limit = limit});
   if (g == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (g < 0) return -1;
   s.dirty = 0;
@@ -214,7 +216,7 @@ int phase_gub_rows(MippreCall* c, bool open) {
     s.again = 1;
     const bool small = ncons - c->stats->rows < 100 && nvars - c->stats->cols < 100;
     if (small && s.gub_hint == 0) ++s.spg_sweeps;
-    if (const int e = announce(c, "spg", 0x80)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_GUB_ROWS)) return e;
     if (s.spg_sweeps > 5 && !s.aggressive && nvars - c->stats->cols < 100) {
       s.again = 0;
       s.row_changed = true;
@@ -233,13 +235,13 @@ int phase_gub_rows(MippreCall* c, bool open) {
 // the first found nothing.
 int phase_equalities(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
-  int e = c->schedule->integer_equalities(c, 1);
-  if (e == PASS_UNCHANGED) e = c->schedule->integer_equalities(c, -1);
+  int e = mippre_run_pass(c, MIPPRE_PASS_EQUALITIES, {.direction = 1});
+  if (e == PASS_UNCHANGED) e = mippre_run_pass(c, MIPPRE_PASS_EQUALITIES, {.direction = -1});
   if (e == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (e < 0) return -1;
   if (e > 0) {
     s.again = 1;
-    if (const int r = announce(c, "spe", 2)) return r;
+    if (const int r = announce(c, MIPPRE_PASS_EQUALITIES)) return r;
     s.dirty = 1;
     s.fresh = 0;
     s.last_phase = 4;
@@ -265,14 +267,14 @@ int phase_doubletons(MippreCall* c, bool open) {
   }
   int stage = 0;
   while (true) {
-    const int d = c->schedule->doubleton_rows(c, s.extra_sweep);
+    const int d = mippre_run_pass(c, MIPPRE_PASS_DUAL, {.keep_inequalities = s.extra_sweep});
     if (d != PASS_CHANGED) {
       if (d != 0) stage = d;
       break;
     }
     stage = 1;
     if (!s.integer_rows) break;
-    const int rr = c->schedule->row_pass(c, s.sp1_once ? 1 : 0);
+    const int rr = mippre_run_pass(c, MIPPRE_PASS_ROWS, {.allow_doubletons = s.sp1_once ? 1 : 0});
     ++s.row_pass_runs;
     if (rr == PASS_CHANGED || rr == PASS_AGAIN) continue;
     if (rr != 0) stage = rr < 0 ? mippre_row_outcome(rr) : rr;
@@ -284,7 +286,7 @@ int phase_doubletons(MippreCall* c, bool open) {
     s.dirty = 1;
     s.again = 1;
     s.last_phase = 5;
-    if (const int e = announce(c, "spd", 0x20)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_DUAL)) return e;
   }
   if (s.dirty == 1 || s.fresh == 0) {
     const int k = refresh(c, false);
@@ -302,7 +304,7 @@ int phase_duplicate_columns(MippreCall* c, bool open) {
   if (!open || s.last_phase == 6 || s.last_phase == 7 || s.last_phase == 8 ||
       (s.dcp_idle >= 3 && !s.aggressive))
     return 0;
-  const int r = c->schedule->duplicate_columns(c, s.dcp_idle);
+  const int r = mippre_run_pass(c, MIPPRE_PASS_DUPLICATE_COLUMNS, {.idle = s.dcp_idle});
   s.dup_stage = 1;
   if (r < 0) return r;
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
@@ -313,7 +315,8 @@ int phase_duplicate_columns(MippreCall* c, bool open) {
     s.again = 1;
     s.dirty = 1;
     c->schedule->compact_columns(c);
-    if (const int e = announce(c, "dcp", 0x20)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_DUPLICATE_COLUMNS))
+      return e;
   }
   return 0;
 }
@@ -325,7 +328,7 @@ int phase_duplicate_rows(MippreCall* c, bool open) {
   s.drp_changed = false;
   if (!open || s.dup_stage != 1 || s.last_phase == 7 || (s.drp_idle >= 3 && !s.aggressive))
     return 0;
-  const int r = c->schedule->duplicate_rows(c);
+  const int r = mippre_run_pass(c, MIPPRE_PASS_DUPLICATE_ROWS);
   if (r < 0) return -1;
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r == PASS_UNCHANGED) {
@@ -335,7 +338,8 @@ int phase_duplicate_rows(MippreCall* c, bool open) {
     s.again = 1;
     s.dirty = 1;
     s.drp_changed = true;
-    if (const int e = announce(c, "drp", 0x20)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_DUPLICATE_ROWS))
+      return e;
   }
   return 0;
 }
@@ -348,7 +352,7 @@ int phase_aggregation(MippreCall* c, bool open) {
     return 0;
   }
   if (s.sp4_done || s.last_phase == 9) return 0;
-  const int r = c->schedule->sp4_pass(c);
+  const int r = mippre_run_pass(c, MIPPRE_PASS_AGGREGATION);
   if (r < 0) return -1;
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r != PASS_UNCHANGED) {
@@ -357,7 +361,7 @@ int phase_aggregation(MippreCall* c, bool open) {
     s.again = 1;
     s.dirty = 1;
     s.fresh = 0;
-    if (const int e = announce(c, "sp4", 2)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_AGGREGATION)) return e;
   }
   return 0;
 }
@@ -376,14 +380,15 @@ int phase_elimination(MippreCall* c, bool) {
   }
   if (s.again != 0) return 0;
   int32_t error = 0;
-  const int r = c->schedule->eliminate(c, 1, 1, &error);
+  const int r = mippre_run_pass(c, MIPPRE_PASS_ELIMINATION,
+                                {.allow_vub_rows = 1, .singletons_only = 1, .error = &error});
   if (error != 0) return -1;
   ++s.eli_calls;
   if (r != PASS_UNCHANGED) {
     note_elimination(s);
     if (r > PASS_AGAIN) return r;
     s.again = r;
-    if (const int e = announce(c, "eli", 16)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_ELIMINATION)) return e;
   }
   return 0;
 }
@@ -415,7 +420,7 @@ int phase_coefficients(MippreCall* c, bool open) {
     s.coe_ran = 0;
     int r = 0;
     if (s.relaxed == 0) {
-      const int v = f->variable_bound_rows(c);
+      const int v = mippre_run_pass(c, MIPPRE_PASS_VARIABLE_BOUND_ROWS);
       if (v == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
       if (v < 0) return -1;
       if (v > 0) {
@@ -424,9 +429,9 @@ int phase_coefficients(MippreCall* c, bool open) {
         s.dirty = 1;
         s.fresh = 1;
       }
-      r = f->coefficient_tightening(c);
+      r = mippre_run_pass(c, MIPPRE_PASS_COEFFICIENTS);
     } else {
-      r = f->propagate_bounds(c, 1, 0);
+      r = mippre_run_pass(c, MIPPRE_PASS_BOUNDS, {.coefficients = 1});
     }
     if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
     if (r < 0) return mippre_negative_outcome(c, r);
@@ -437,7 +442,7 @@ int phase_coefficients(MippreCall* c, bool open) {
       s.dirty = 1;
     }
     if (s.again == 1) {
-      if (const int e = announce(c, "coe", 8)) return e;
+      if (const int e = announce(c, MIPPRE_PASS_COEFFICIENTS)) return e;
     }
     s.last_phase = 12;
     if (s.again == 1) *c->changed = 1;
@@ -460,21 +465,20 @@ int phase_gub_stage(MippreCall* c, bool open) {
     return 0;
   }
   if (!s.gub_on && !s.gub_toggled) return 0;
-  int r = f->gub_conflict(c, s.dirty);
+  MipprePassId ran = MIPPRE_PASS_GUB_CONFLICT;
+  int r = mippre_run_pass(c, ran, {.classify = s.dirty});
   s.dirty = r != 0 ? 1 : 0;
-  const char* gname = "sgc";
   if (r == PASS_UNCHANGED) {
-    r = f->gub_membership(c, *c->gub_stale);
+    ran = MIPPRE_PASS_GUB_MEMBERSHIP;
+    r = mippre_run_pass(c, ran, {.stale = *c->gub_stale});
     s.dirty = 0;
     if (r == PASS_UNCHANGED) {
-      r = f->gub_set_rows(c);
-      gname = "sg3";
+      ran = MIPPRE_PASS_GUB_SET_ROWS;
+      r = mippre_run_pass(c, ran);
       if (r == PASS_UNCHANGED && s.sg3_idle == 0) {
         s.sg3_idle = 1;
         s.pro_reset = true;
       }
-    } else {
-      gname = "sg2";
     }
     if (r == PASS_UNCHANGED) *c->gub_stale = 0;
   }
@@ -482,7 +486,7 @@ int phase_gub_stage(MippreCall* c, bool open) {
   if (r < 0) return -1;
   if (r > 0) {
     s.again = 1;
-    if (const int e = announce(c, gname, 0x80)) return e;
+    if (const int e = announce(c, ran)) return e;
     s.last_phase = 13;
     s.dirty = 1;
     f->compact_columns(c);
@@ -497,13 +501,13 @@ int phase_gub_stage(MippreCall* c, bool open) {
 int phase_normalize(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   if (s.again == 0 && (s.coe_on || (c->level & MIPPRE_LEVEL_ELIMINATION) != 0)) {
-    const int r = c->schedule->normalize_rows(c, 0, s.coe_on ? 1 : 0);
+    const int r = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.divide = s.coe_on ? 1 : 0});
     if (r < 0) return -1;
     s.again = r;
     if (r != 0) s.dirty = 1;
   }
   if (s.again == 1) {
-    const int r = c->schedule->normalize_rows(c, 1, 0);
+    const int r = mippre_run_pass(c, MIPPRE_PASS_NORMALIZE, {.integral_only = 1});
     if (r < 0) return -1;
     if (r != 0) s.dirty = 1;
   }
@@ -523,7 +527,9 @@ int phase_elimination_again(MippreCall* c, bool) {
   }
   if (s.again != 0) return 0;
   int32_t error = 0;
-  const int r = c->schedule->eliminate(c, (c->flag_a && s.sp3_done) ? 1 : 0, 0, &error);
+  const int32_t vub = (c->final_run && s.sp3_done) ? 1 : 0;
+  const int r =
+      mippre_run_pass(c, MIPPRE_PASS_ELIMINATION, {.allow_vub_rows = vub, .error = &error});
   s.eli_at = s.change_sweeps;
   if (error != 0) return -1;
   if (r > PASS_AGAIN) return r;
@@ -532,7 +538,7 @@ int phase_elimination_again(MippreCall* c, bool) {
     *c->gub_stale = 1;
     note_elimination(s);
     s.again = r;
-    if (const int e = announce(c, "eli", 16)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_ELIMINATION)) return e;
   }
   return 0;
 }
@@ -541,7 +547,7 @@ int phase_elimination_again(MippreCall* c, bool) {
 // count past the second elimination site.
 int phase_variable_bounds(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
-  const int r = c->schedule->sp3_step(c);
+  const int r = mippre_run_pass(c, MIPPRE_PASS_VARIABLE_BOUNDS);
   if (s.sp3_done == 0) {
     if (s.last_phase == 10) s.last_phase = 14;
     if (s.change_sweeps == s.eli_at) ++s.change_sweeps;
@@ -554,7 +560,7 @@ int phase_variable_bounds(MippreCall* c, bool) {
     s.dirty = 1;
     s.last_phase = 14;
     *c->gub_stale = 1;
-    if (const int e = announce(c, "sp3", 256)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_VARIABLE_BOUNDS)) return e;
   }
   return 0;
 }
@@ -563,7 +569,7 @@ int phase_variable_bounds(MippreCall* c, bool) {
 int phase_unit_ranges(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   if (!s.again && !s.row_changed) return 0;
-  const int r = c->schedule->shift_unit_range(c);
+  const int r = mippre_run_pass(c, MIPPRE_PASS_UNIT_RANGES);
   if (r == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   if (r != PASS_UNCHANGED) s.dirty = 1;
   return 0;
@@ -612,7 +618,7 @@ int phase_sweep_end(MippreCall* c, bool) {
   if (s.again || s.stop_after_pro) s.result = 1;
   if (s.row_changed) s.result = 1;
   if (s.again == 0) {
-    if (s.extra_sweep == 0 && s.column_pass_hint != 0 && c->flag_c == 1) {
+    if (s.extra_sweep == 0 && s.column_pass_hint != 0 && c->main_call == 1) {
       s.again = 1;
       s.extra_sweep = 1;
       s.force_bound_pass = true;
@@ -629,19 +635,18 @@ int phase_sweep_end(MippreCall* c, bool) {
 int phase_implied_integers(MippreCall* c, bool) {
   MippreSweepState& s = c->state;
   if (c->first_run != 1) return 0;
-  const MippreSchedule* f = c->schedule;
-  int r = f->integralize_rows(c, 1);
+  int r = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = 1});
   if (r > PASS_AGAIN || r < 0) return r;
   if (r == PASS_AGAIN) *c->changed = 1;
-  const int k = f->implied_integers(c);
+  const int k = mippre_run_pass(c, MIPPRE_PASS_IMPLIED_INTEGERS);
   if (k == PASS_OUT_OF_MEMORY) return PASS_OUT_OF_MEMORY;
   s.again = k;
   if (k != PASS_UNCHANGED) {
     s.dirty = 1;
-    r = f->integralize_rows(c, 1);
+    r = mippre_run_pass(c, MIPPRE_PASS_INTEGRAL_ROWS, {.scaling = 1});
     if (r > PASS_AGAIN || r < 0) return r;
     if (r == PASS_AGAIN) *c->changed = 1;
-    if (const int e = announce(c, "spi", 2)) return e;
+    if (const int e = announce(c, MIPPRE_PASS_IMPLIED_INTEGERS)) return e;
   }
   return 0;
 }
@@ -698,6 +703,14 @@ int one_sweep(MippreCall* c) {
 
 }  // namespace
 
+int mippre_run_pass(MippreCall* c, MipprePassId id, const MipprePassArgs& a) {
+  return c->schedule->passes[id].run(c, a);
+}
+int mippre_report_pass(MippreCall* c, MipprePassId id) {
+  const MipprePass& p = c->schedule->passes[id];
+  return c->schedule->report(c, p.name, p.code);
+}
+
 const MippreSweepPhase* mippre_sweep_phases() { return kSweepPhases; }
 int32_t mippre_sweep_phase_count() {
   return static_cast<int32_t>(sizeof kSweepPhases / sizeof kSweepPhases[0]);
@@ -710,7 +723,7 @@ int mippre_run_sweeps(MippreCall* c) {
     // stages stood still, and the GUB marks cleared when the GUB stage or
     // the set-row pass changed state.
     if (s.again == 0 && s.prev_dup_stage == 1 && s.gub_on == s.prev_gub_on &&
-        s.sg3_idle == s.prev_sg3_idle && (s.sp3_done == s.prev_sp3_done || c->flag_a == 0))
+        s.sg3_idle == s.prev_sg3_idle && (s.sp3_done == s.prev_sp3_done || c->final_run == 0))
       return kEnded;
     if (count >= MIPPRE_MAX_SWEEPS) {
       if (c->print_level >= 1 && c->model != nullptr && c->model->logDispatch != nullptr) {

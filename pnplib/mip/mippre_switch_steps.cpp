@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
-constexpr double kOpen = 1e30;          // a bound at or beyond this is absent
 constexpr double kImpliedLimit = 1e6;   // implied bounds above this are not written
 
 // The extreme activity (minimum when low, else maximum) of row i without
@@ -69,7 +68,7 @@ int bound_open_column(MipPresolveWork* w, const MipParamBlock* p, int32_t q) {
     const int32_t c = rm->index[k];
     const double e = rm->value[k];
     if (e == 0.0 || w->col_nrows[c] <= 0) continue;
-    if (!((e < 0 && w->col_lower[c] <= -kOpen) || (e > 0 && w->col_upper[c] >= kOpen))) continue;
+    if (!((e < 0 && w->col_lower[c] <= -BB_INF) || (e > 0 && w->col_upper[c] >= BB_INF))) continue;
     if (ip->col_to_int != nullptr && ip->col_to_int[c] >= 0) continue;
     if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return 0;
     double lo = 0.0, up = 0.0;

@@ -254,7 +254,7 @@ class VariableBoundPass {
       double b = 0.0;
       const int32_t x = other_column(i, j, &b);
       if (x >= 0 && w_->row_rhs[i] == 0.0 && a * s < 0 && b * s > 0 &&
-          w_->col_upper[x] < 1e28 && w_->col_lower[x] >= 0 &&
+          w_->col_upper[x] < BB_INF_SUMS && w_->col_lower[x] >= 0 &&
           std::fabs(a / b + w_->col_upper[x]) < p_->zeroTol) {
         bool seen = false;
         for (const auto& pr : pairs) seen = seen || pr.second == x;

@@ -612,5 +612,5 @@ int mippre_probing_step(MippreCall* c, int lift_mode) {
   }
   if (stop != 0) return stop;
   if (!reduced) return 0;
-  return c->schedule->report(c, "pro", 4);
+  return mippre_report_pass(c, MIPPRE_PASS_PROBING);
 }

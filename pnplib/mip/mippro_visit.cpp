@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "mipbase/mip_level_bits.h"
 #include "pnplib/mip/mippro.h"
 
 namespace {
@@ -77,14 +78,14 @@ int probe_column_too_wide(int32_t nrows, int32_t m, int more_effort) {
 }
 
 int32_t probe_effort_limit(int64_t probes, int64_t implications, int32_t level) {
-  if (probes <= 0 || (level & 0x400) || implications <= 400 * probes) return 1000;
+  if (probes <= 0 || (level & MIPPRE_LEVEL_NO_LIMITS) || implications <= 400 * probes) return 1000;
   return implications < 1000 * probes ? 100 : 50;
 }
 
 int probe_gives_up(int64_t probes, int64_t implications, int32_t level, int changed,
                    int rewritten, int32_t substitutions) {
-  return probes > 1000 && implications > 300 * probes && !(level & 0x400) && !changed &&
-         !rewritten && substitutions == 0;
+  return probes > 1000 && implications > 300 * probes && !(level & MIPPRE_LEVEL_NO_LIMITS) &&
+         !changed && !rewritten && substitutions == 0;
 }
 
 int probe_wants_compaction(int64_t nnz, int64_t nnz_at_compaction, int64_t free_row_slots,

@@ -13,6 +13,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/qverr.h"
 #include "column_lp.h"
 #include "pnplib/lp/genpre.h"
 #include "pnplib/lp/genpre_eval.h"
@@ -37,6 +38,11 @@ TEST(RecordTable, EachCodeNamesOneRecordOnEachStack) {
     EXPECT_EQ(r.lp_lengths != nullptr, r.lp_undo != nullptr);
     EXPECT_EQ(r.mip_lengths != nullptr, r.mip_undo != nullptr);
     EXPECT_TRUE(r.lp_lengths != nullptr || r.mip_lengths != nullptr);
+    // Only a record of the MIP stack can have written into the caller's
+    // model or rewritten a column.
+    if (r.give_back != nullptr || r.moved_column != nullptr) {
+      EXPECT_NE(r.mip_lengths, nullptr);
+    }
     if (r.lp_lengths != nullptr) {
       EXPECT_TRUE(seen.insert({1, r.code}).second);
       EXPECT_EQ(postsolve_record_kind(1, r.code), &r);
@@ -166,7 +172,8 @@ TEST(MipRecords, PushAndUndoGiveTheOriginalPointBack) {
 }
 
 // A bound the presolve wrote into the caller's model comes back with the
-// point, and a failed second reservation leaves the stack as it was.
+// point and without one, and a failed second reservation leaves the stack
+// as it was.
 TEST(MipRecords, BoundRecordGivesTheModelItsBoundBack) {
   int code = -1;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
@@ -191,6 +198,19 @@ TEST(MipRecords, BoundRecordGivesTheModelItsBoundBack) {
   mippresl_fail_growth_after(0);
   EXPECT_EQ(g.r.int_count, 2);
   EXPECT_EQ(mippresl_walk_stack(&g.r, 0, nullptr), 1);
+
+  // Without a point: the bounds alone come back, through a record that
+  // wrote nothing into the model above the bound record; the stack stays.
+  ASSERT_EQ(postsolve_push_fix_value_mip(&g.r, 0, 2.0), 1);
+  ASSERT_EQ(QVmodifyUpperBounds(model, 1, &idx, &tightened), 0);
+  const int32_t ints = g.r.int_count;
+  EXPECT_EQ(mippre_give_bounds_back(&g.r, model), 0);
+  EXPECT_EQ(model->upper[0], 5.0);
+  EXPECT_EQ(g.r.int_count, ints);
+  // A code the table does not know ends the walk as an internal error.
+  g.r.int_stack[g.r.int_count - 1] = 31;
+  EXPECT_EQ(mippre_give_bounds_back(&g.r, model), QVERR_INTERNAL);
+  g.r.int_stack[g.r.int_count - 1] = POSTSOLVE_FIX_VALUE;
   QVdeleteEnv(&env);
 }
 
@@ -209,6 +229,49 @@ struct LpCase {
   std::vector<double> x;  // the original columns, then the added ones
 };
 
+// The LP pushers that take entry lists push their whole record or, when
+// the real block cannot grow, nothing: the stack stays walkable.
+TEST(LpRecords, EntryListPushesAreAllOrNothing) {
+  const auto two = [](auto&& f) {
+    f(0, 1.0);
+    f(1, 2.0);
+  };
+  const std::function<int(PresolveRecord*)> pushes[] = {
+      [&](PresolveRecord* r) {
+        return postsolve_push_fix_value_lp(r, postsolve_entry_list(two), 1, -1, -1, 2, -1, 3, 3,
+                                           2, 3);
+      },
+      [&](PresolveRecord* r) {
+        const SubstituteLpTail t{0, 0, 1, 0, 0, 0, 1, 5, 0, 1, 8, 5, 0};
+        return postsolve_push_substitute_lp(r, postsolve_entry_list(two),
+                                            postsolve_entry_list(two), postsolve_entry_list(two), t);
+      },
+      [&](PresolveRecord* r) {
+        return postsolve_push_spq(r, postsolve_entry_list(two), postsolve_entry_list(two),
+                                  SpqTail{0, 0, 1, 0, 0, 0.5, 1, 5, 5, 0});
+      },
+      [&](PresolveRecord* r) {
+        return postsolve_push_sparse_rows(r, 0, postsolve_entry_list(two), 1,
+                                          postsolve_entry_list(two));
+      },
+  };
+  for (size_t k = 0; k < std::size(pushes); ++k) {
+    SCOPED_TRACE(k);
+    RecordGuard g;
+    ASSERT_EQ(postsolve_push_row_removed(&g.r, 0), 1);
+    const int32_t ints = g.r.int_count, reals = g.r.real_count;
+    mippresl_fail_growth_after(2);
+    EXPECT_EQ(pushes[k](&g.r), 0);
+    mippresl_fail_growth_after(0);
+    EXPECT_EQ(g.r.int_count, ints);
+    EXPECT_EQ(g.r.real_count, reals);
+    ASSERT_EQ(pushes[k](&g.r), 1);
+    int32_t records = 0;
+    EXPECT_EQ(mippresl_walk_stack(&g.r, 1, &records), 1);
+    EXPECT_EQ(records, 2);
+  }
+}
+
 TEST(LpRecords, PushAndUndoGiveTheOriginalPointBack) {
   const int32_t none[] = {0};
   const LpCase cases[] = {
@@ -217,26 +280,30 @@ TEST(LpRecords, PushAndUndoGiveTheOriginalPointBack) {
        {2}},
       {"fixed column", "L", {10}, {{1, 0, 5, {{0, 1}}}, {2, 3, 3, {{0, 1}}}}, 0,
        [](PresolveRecord* r) {
-         int32_t* ints = nullptr;
-         double* reals = nullptr;
-         if (mippresl_reserve_record(r, 7, 5, &ints, &reals) == 0) return 0;
-         ints[0] = 0;
-         reals[0] = 1;
-         postsolve_write_fix_value_lp(ints, reals, 1, 1, -1, -1, 1, -1, 3, 3, 2, 3);
-         return 1;
+         const auto entries = [](auto&& f) { f(0, 1.0); };
+         return postsolve_push_fix_value_lp(r, postsolve_entry_list(entries), 1, -1, -1, 1, -1, 3,
+                                            3, 2, 3);
        },
        {0}, {0}, {2}, {5}, {2, 3}},
       {"substituted column", "E", {8}, {{1, 0, 5, {{0, 1}}}, {1, 0, 5, {{0, 2}}}}, 0,
        [](PresolveRecord* r) {
-         push(r, {0, 1, 2, 1, 1, -1, 0, POSTSOLVE_SUBSTITUTE}, {1, 2, 1, 8, 5, 0});
-         return 1;
+         const auto row = [](auto&& f) {
+           f(0, 1.0);
+           f(1, 2.0);
+         };
+         const SubstituteLpTail t{0, 0, 1, -1, 0, 0, 0, 0, 0, 1, 8, 5, 0};
+         return postsolve_push_substitute_lp(r, postsolve_entry_list(row), EntryList{},
+                                             EntryList{}, t);
        },
        {0}, {}, {2}, {}, {2, 3}},
       {"merged columns", "E", {5}, {{0, 0, 4, {{0, 1}}}, {0, 2, 2, {{0, 1}}}}, 0,
        [](PresolveRecord* r) { return postsolve_push_merged_columns_lp(r, 0, 1, 0, 0, 4, 2, 2, 1); },
        {1}, {0}, {5}, {0}, {3, 2}},
       {"row kept for postsolve", "L", {4}, {{1, 0, 5, {{0, 1}}}}, 0,
-       [](PresolveRecord* r) { push(r, {0, 1, -1, 0, POSTSOLVE_SPARSE_ROW}, {1}); return 1; },
+       [](PresolveRecord* r) {
+         const auto row = [](auto&& f) { f(0, 1.0); };
+         return postsolve_push_sparse_rows(r, 0, postsolve_entry_list(row), -1, EntryList{});
+       },
        {0}, {0}, {2}, {2}, {2}},
       {"duplicate rows", "LL", {4, 8}, {{1, 0, 5, {{0, 1}, {1, 2}}}}, 0,
        [&](PresolveRecord* r) { return genpre_record_duplicate_rows(nullptr, r, 0, 1, -1, 2, 0, none); },
@@ -249,8 +316,12 @@ TEST(LpRecords, PushAndUndoGiveTheOriginalPointBack) {
        {0}, {6}, {4}, {6, 3}},
       {"quadratic coupling", "E", {5}, {{1, 0, 5, {{0, 1}}}, {1, 0, 5, {{0, 1}}}}, 0,
        [](PresolveRecord* r) {
-         push(r, {0, 1, 2, 1, 1, 0, 0, POSTSOLVE_SPQ}, {1, 1, 0.5, 1, 5, 5, 0});
-         return 1;
+         const auto row = [](auto&& f) {
+           f(0, 1.0);
+           f(1, 1.0);
+         };
+         return postsolve_push_spq(r, postsolve_entry_list(row), EntryList{},
+                                   SpqTail{0, 0, 1, 0, 0, 0.5, 1, 5, 5, 0});
        },
        {0}, {}, {2}, {}, {2, 3}},
   };

@@ -22,6 +22,7 @@ struct Script {
   std::map<std::string, std::deque<int>> answers;  // per pass, in call order; then 0
   std::vector<std::string> calls;                  // every pass call
   std::vector<std::string> reports;                // every phase report
+  std::vector<int32_t> codes;                      // the phase code of each report
   std::map<std::string, std::vector<int>> args;    // first int argument per call
   int hint_once = 0;                               // column pass reports a slack candidate
   int stop_at_report = -1;                         // report index answering 5
@@ -39,38 +40,73 @@ int answer(const char* name, int arg = 0) {
   return r;
 }
 
+using A = const MipprePassArgs&;
+// The scripted passes: each answers from the script under its key; the
+// names are the library's, since the phases report under them, and each
+// row's phase code is kCode plus its id.
+constexpr int32_t kCode = 1000;
+constexpr MipprePass kMockPasses[] = {
+    {MIPPRE_PASS_SCALE, "sca", kCode + MIPPRE_PASS_SCALE,
+     [](MippreCall*, A) { return answer("sca"); }},
+    {MIPPRE_PASS_INTEGRAL_ROWS, "sp0", kCode + MIPPRE_PASS_INTEGRAL_ROWS,
+     [](MippreCall*, A a) { return answer("integralize", a.scaling); }},
+    {MIPPRE_PASS_IMPLIED_INTEGERS, "spi", kCode + MIPPRE_PASS_IMPLIED_INTEGERS,
+     [](MippreCall*, A) { return answer("spi"); }},
+    {MIPPRE_PASS_ROWS, "sp1", kCode + MIPPRE_PASS_ROWS,
+     [](MippreCall*, A a) { return answer("row", a.allow_doubletons); }},
+    {MIPPRE_PASS_COLUMNS, "sp1", kCode + MIPPRE_PASS_COLUMNS,
+     [](MippreCall* c, A) {
+       if (g->hint_once != 0) {
+         c->state.column_pass_hint = 1;
+         g->hint_once = 0;
+       }
+       return answer("column", c->state.extra_sweep);
+     }},
+    {MIPPRE_PASS_NORMALIZE, "normalize", kCode + MIPPRE_PASS_NORMALIZE,
+     [](MippreCall*, A a) { return answer("normalize", a.integral_only); }},
+    {MIPPRE_PASS_BOUNDS, "spb", kCode + MIPPRE_PASS_BOUNDS,
+     [](MippreCall*, A a) { return answer(a.coefficients != 0 ? "propagate-coe" : "propagate"); }},
+    {MIPPRE_PASS_IMPLIED_BOUNDS, "spb", kCode + MIPPRE_PASS_IMPLIED_BOUNDS,
+     [](MippreCall*, A) { return answer("implied"); }},
+    {MIPPRE_PASS_KNAPSACK, "spk", kCode + MIPPRE_PASS_KNAPSACK,
+     [](MippreCall*, A) { return answer("knapsack"); }},
+    {MIPPRE_PASS_GUB_ROWS, "spg", kCode + MIPPRE_PASS_GUB_ROWS,
+     [](MippreCall*, A a) { return answer("spg", a.limit); }},
+    {MIPPRE_PASS_EQUALITIES, "spe", kCode + MIPPRE_PASS_EQUALITIES,
+     [](MippreCall*, A a) { return answer("spe", a.direction); }},
+    {MIPPRE_PASS_DUAL, "spd", kCode + MIPPRE_PASS_DUAL,
+     [](MippreCall*, A) { return answer("spd"); }},
+    {MIPPRE_PASS_DUPLICATE_COLUMNS, "dcp", kCode + MIPPRE_PASS_DUPLICATE_COLUMNS,
+     [](MippreCall*, A a) { return answer("dcp", a.idle); }},
+    {MIPPRE_PASS_DUPLICATE_ROWS, "drp", kCode + MIPPRE_PASS_DUPLICATE_ROWS,
+     [](MippreCall*, A) { return answer("drp"); }},
+    {MIPPRE_PASS_AGGREGATION, "sp4", kCode + MIPPRE_PASS_AGGREGATION,
+     [](MippreCall*, A) { return answer("sp4"); }},
+    {MIPPRE_PASS_ELIMINATION, "eli", kCode + MIPPRE_PASS_ELIMINATION,
+     [](MippreCall*, A a) { return answer("eli", a.allow_vub_rows); }},
+    {MIPPRE_PASS_PROBING, "pro", kCode + MIPPRE_PASS_PROBING,
+     [](MippreCall*, A a) { return answer("pro", a.lift_mode); }},
+    {MIPPRE_PASS_VARIABLE_BOUND_ROWS, "coe", kCode + MIPPRE_PASS_VARIABLE_BOUND_ROWS,
+     [](MippreCall*, A) { return answer("vbr"); }},
+    {MIPPRE_PASS_COEFFICIENTS, "coe", kCode + MIPPRE_PASS_COEFFICIENTS,
+     [](MippreCall*, A) { return answer("coe"); }},
+    {MIPPRE_PASS_GUB_CONFLICT, "sgc", kCode + MIPPRE_PASS_GUB_CONFLICT,
+     [](MippreCall*, A) { return answer("sgc"); }},
+    {MIPPRE_PASS_GUB_MEMBERSHIP, "sg2", kCode + MIPPRE_PASS_GUB_MEMBERSHIP,
+     [](MippreCall*, A) { return answer("sg2"); }},
+    {MIPPRE_PASS_GUB_SET_ROWS, "sg3", kCode + MIPPRE_PASS_GUB_SET_ROWS,
+     [](MippreCall*, A) { return answer("sg3"); }},
+    {MIPPRE_PASS_VARIABLE_BOUNDS, "sp3", kCode + MIPPRE_PASS_VARIABLE_BOUNDS,
+     [](MippreCall*, A) { return answer("sp3"); }},
+    {MIPPRE_PASS_VARIABLE_BOUNDS_END, "sp3", kCode + MIPPRE_PASS_VARIABLE_BOUNDS_END,
+     [](MippreCall*, A) { return answer("sp3-finish"); }},
+    {MIPPRE_PASS_UNIT_RANGES, "unit ranges", kCode + MIPPRE_PASS_UNIT_RANGES,
+     [](MippreCall*, A) { return answer("shift"); }},
+};
+static_assert(mippre_pass_table_in_order(kMockPasses, sizeof kMockPasses / sizeof kMockPasses[0]));
+
 const MippreSchedule kMock = {
-    [](MippreCall*) { return answer("sca"); },
-    [](MippreCall*, int f) { return answer("integralize", f); },
-    [](MippreCall*) { return answer("spi"); },
-    [](MippreCall*, int a) { return answer("row", a); },
-    [](MippreCall* c) {
-      if (g->hint_once != 0) {
-        c->state.column_pass_hint = 1;
-        g->hint_once = 0;
-      }
-      return answer("column", c->state.extra_sweep);
-    },
-    [](MippreCall*, int a, int) { return answer("normalize", a); },
-    [](MippreCall*, int coe, int) { return answer(coe != 0 ? "propagate-coe" : "propagate"); },
-    [](MippreCall*) { return answer("implied"); },
-    [](MippreCall*) { return answer("knapsack"); },
-    [](MippreCall*, int, int limit) { return answer("spg", limit); },
-    [](MippreCall*, int d) { return answer("spe", d); },
-    [](MippreCall*, int) { return answer("spd"); },
-    [](MippreCall*, int idle) { return answer("dcp", idle); },
-    [](MippreCall*) { return answer("drp"); },
-    [](MippreCall*) { return answer("sp4"); },
-    [](MippreCall*, int a, int, int32_t*) { return answer("eli", a); },
-    [](MippreCall*, int v) { return answer("pro", v); },
-    [](MippreCall*) { return answer("vbr"); },
-    [](MippreCall*) { return answer("coe"); },
-    [](MippreCall*, int) { return answer("sgc"); },
-    [](MippreCall*, int) { return answer("sg2"); },
-    [](MippreCall*) { return answer("sg3"); },
-    [](MippreCall*) { return answer("sp3"); },
-    [](MippreCall*) { return answer("sp3-finish"); },
-    [](MippreCall*) { return answer("shift"); },
+    kMockPasses,
     [](MippreCall*) {},
     [](MippreCall*) {},
     [](MippreCall*) {},
@@ -78,8 +114,9 @@ const MippreSchedule kMock = {
     [](MippreCall*) {},
     [](MippreCall*) {},
     [](MippreCall*, int) {},
-    [](MippreCall*, const char* name, int32_t) {
+    [](MippreCall*, const char* name, int32_t code) {
       g->reports.push_back(name);
+      g->codes.push_back(code);
       return static_cast<int>(g->reports.size()) - 1 == g->stop_at_report ? MIPPRE_STOP_TIME : 0;
     },
     [](MippreCall*) {
@@ -94,7 +131,8 @@ struct LoopRun {
   MippreSweepState state{};
 };
 
-LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int flag_b = 0,
+LoopRun run(Script* s, int32_t level, int first_run = 0, int final_run = 1,
+            int first_of_two_runs = 0,
             const std::vector<MippreSweepPhase>* phases = nullptr) {
   g = s;
   MipPresolveWork work{};
@@ -103,7 +141,7 @@ LoopRun run(Script* s, int32_t level, int first_run = 0, int flag_a = 1, int fla
   LoopRun out;
   MippreCall c{&kMock, &work, nullptr, nullptr, nullptr, nullptr, level, 100, 0, -1,
                &out.changed, &stats, 0, nullptr, Timestamp{}, first_run, &gub_stale, 1,
-               flag_a, flag_b, 1};
+               final_run, first_of_two_runs, 1};
   if (phases != nullptr) {
     c.phases = phases->data();
     c.nphases = static_cast<int32_t>(phases->size());
@@ -224,20 +262,23 @@ TEST(MipPassLoop, PhaseRowsFollowTheirGates) {
 }
 
 // A productive phase makes the later ones of its sweep stand aside and asks
-// for another sweep; its report names it.
+// for another sweep; its report gives the name and phase code of the pass's
+// row.
 TEST(MipPassLoop, ProductivePhasesAreReportedAndRepeatTheSweep) {
   struct Case {
     const char* pass;
     const char* phase;
+    MipprePassId row;
     int32_t level;
   };
   const Case cases[] = {
-      {"propagate", "spb", MIPPRE_LEVEL_INT_ROWS},
-      {"knapsack", "spk", MIPPRE_LEVEL_INT_ROWS},
-      {"spe", "spe", MIPPRE_LEVEL_INT_ROWS},
-      {"sp4", "sp4", MIPPRE_LEVEL_INT_ROWS},
-      {"sp3", "sp3", MIPPRE_LEVEL_INT_ROWS},
-      {"dcp", "dcp", MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_DUPLICATES},
+      {"propagate", "spb", MIPPRE_PASS_BOUNDS, MIPPRE_LEVEL_INT_ROWS},
+      {"knapsack", "spk", MIPPRE_PASS_KNAPSACK, MIPPRE_LEVEL_INT_ROWS},
+      {"spe", "spe", MIPPRE_PASS_EQUALITIES, MIPPRE_LEVEL_INT_ROWS},
+      {"sp4", "sp4", MIPPRE_PASS_AGGREGATION, MIPPRE_LEVEL_INT_ROWS},
+      {"sp3", "sp3", MIPPRE_PASS_VARIABLE_BOUNDS, MIPPRE_LEVEL_INT_ROWS},
+      {"dcp", "dcp", MIPPRE_PASS_DUPLICATE_COLUMNS,
+       MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_DUPLICATES},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.pass);
@@ -247,6 +288,7 @@ TEST(MipPassLoop, ProductivePhasesAreReportedAndRepeatTheSweep) {
     EXPECT_EQ(r.result, 1);
     ASSERT_EQ(s.reports.size(), 1u);
     EXPECT_EQ(s.reports[0], k.phase);
+    EXPECT_EQ(s.codes[0], kCode + k.row);
     EXPECT_GE(r.state.sweep, 2);
   }
 }
@@ -337,8 +379,8 @@ TEST(MipPassLoop, ExtraSweepAndGubLimits) {
   EXPECT_EQ(b.args["spg"][0], 10000);
 }
 
-// Probing, which stops itself while it is not built, runs once; the first
-// run's closing stage runs the implied-integer step.
+// Probing, scripted to find nothing, runs at least once; the first run's
+// closing stage runs the implied-integer step.
 TEST(MipPassLoop, ProbingAndClosingStage) {
   Script s;
   run(&s, MIPPRE_LEVEL_INT_ROWS | MIPPRE_LEVEL_PROBING, 1);
