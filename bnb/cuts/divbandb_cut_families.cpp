@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "mipbase/mip_level_bits.h"
@@ -70,12 +71,20 @@ constexpr CutFamilyRow kCutFamilies[] = {
      divbandb_build_implication, CUT_TAG_MIGC, 12, 0.0, CUTF_DISJUN, CUTF_DISJUN_BASIS, INTROW_MIGC,
      CUT_RULE_MODE_ONE | CUT_RULE_UNLESS_GOOD_FOUND},
 
-    // Filed by the row entries, the tableau cuts, the tree passes, the
+    // A row entry's turn: the integer-row dispatcher on the row, the flow
+    // covers, and the dispatcher again on the row rewritten with bounds.
+    {"integer rows", 0, CUT_STAGE_ROW_ENTRY, divbandb_run_entry_integer_row, nullptr, 0, 1.0, -1,
+     -1, 0, CUT_RULE_INTEGER_TURN},
+    {"flow cover", MIPCUT_FLOW, CUT_STAGE_ROW_ENTRY, divbandb_run_entry_flow_cover, CUT_TAG_FLOW, 2,
+     kFlowFactor, CUTF_FLOW, CUTF_FLOW_BASIS, 0, CUT_RULE_FLOW_TURN | CUT_RULE_MARKS_FLOW},
+    {"knapsack flow cover", MIPCUT_FLOW, CUT_STAGE_ROW_ENTRY, divbandb_run_entry_knapsack_flow_cover,
+     CUT_TAG_FLOS, 2, kFlowFactor, CUTF_FLOS, CUTF_FLOS_BASIS, 0,
+     CUT_RULE_FLOW_TURN | CUT_RULE_KNAPSACK_FLOW_TURN | CUT_RULE_UNLESS_FLOW},
+    {"integer rows, rewritten", 0, CUT_STAGE_ROW_ENTRY, divbandb_run_entry_rewritten_row, nullptr,
+     0, 1.0, -1, -1, 0, CUT_RULE_REWRITE_TURN},
+
+    // Filed by the tableau cuts, the tree passes, the
     // objective cuts, branching and the heuristics.
-    {"flow cover", MIPCUT_FLOW, CUT_STAGE_ELSEWHERE, nullptr, CUT_TAG_FLOW, 2, kFlowFactor,
-     CUTF_FLOW, CUTF_FLOW_BASIS, 0, 0},
-    {"knapsack flow cover", MIPCUT_FLOW, CUT_STAGE_ELSEWHERE, nullptr, CUT_TAG_FLOS, 2, kFlowFactor,
-     CUTF_FLOS, CUTF_FLOS_BASIS, 0, 0},
     {"clique implications", 0, CUT_STAGE_ELSEWHERE, nullptr, CUT_TAG_CLIQUE2, 1, 1.0, -1, -1, 0, 0},
     {"tableau rounding up", MIPCUT_TABLEAU, CUT_STAGE_ELSEWHERE, nullptr, CUT_TAG_GMRY_RU, 7, 1.0,
      -1, -1, 0, 0},

@@ -1,7 +1,8 @@
-// The cut table drives the runs: the separation stages and the integer-row
-// dispatcher run the families of their stage in the table's order, under the
-// rules of their rows, so a reordered or shortened table reorders or drops
-// the runs; rows that share a tag agree on what the tag means.
+// The cut table drives the runs: the separation stages, the integer-row
+// dispatcher and the row entries run the families of their stage in the
+// table's order, under the rules of their rows, so a reordered or shortened
+// table reorders or drops the runs; rows that share a tag agree on what the
+// tag means.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -322,6 +324,93 @@ TEST(CutFamilyTable, IntegerRowRulesFollowTheTakenCuts) {
     StubTable t(keep);
     g_takes = "rounding";
     EXPECT_EQ(dispatch(c.mode, c.cut_level, c.stop_after_strong), c.want);
+  }
+}
+
+// The LP row entry on row 0 (x0 + x1 <= 1, tight at the point); with the
+// slack pass its second turn carries the row's slack.
+std::vector<std::string> lp_row_entry(int32_t slack_pass, int32_t cut_level = kAllCutBits) {
+  PassState p;
+  EXPECT_TRUE(p.ok);
+  std::vector<double> slacks = {0.0, 0.0};
+  p.s.snapshot.slacks = slacks.data();
+  std::vector<int32_t> cols = {0, 1, 0};
+  std::vector<double> coefs = {1.0, 1.0, 0.0};
+  std::vector<double> ds(2000);
+  std::vector<int32_t> is(2000);
+  int32_t count = 0;
+  (void)divbandb_separate_flow_cover(&p.s, 0, 100, &count, 1, 2, cols.data(), coefs.data(), 1.0,
+                                     p.x.data(), &p.ws, 0.01, cut_level, slack_pass, &p.slot, 1,
+                                     nullptr, ds.data(), 2000, is.data(), 2000);
+  p.s.snapshot.slacks = nullptr;
+  return g_runs;
+}
+
+// The handed-over row entry on x0 + x1 <= 1, in both directions.
+std::vector<std::string> handed_row_entry(int32_t skip_integer) {
+  PassState p;
+  EXPECT_TRUE(p.ok);
+  std::vector<int32_t> cols = {0, 1};
+  std::vector<double> coefs = {1.0, 1.0};
+  std::vector<double> d1(200), d2(200);
+  std::vector<int32_t> i3(200);
+  int32_t count = 0;
+  (void)divbandb_separate_row_flow_and_integer(&p.s, &p.ws, 1, 1.0, 2, cols.data(), coefs.data(),
+                                               p.x.data(), nullptr, d1.data(), 200, d2.data(),
+                                               200, i3.data(), 200, 1, 0.01, kAllCutBits, 100,
+                                               &count, nullptr, &p.slot, 0, skip_integer);
+  return g_runs;
+}
+
+TEST(CutFamilyTable, RowEntriesRunTheTableInOrder) {
+  const std::vector<std::string> turn = {"integer rows@0", "flow cover@0",
+                                         "knapsack flow cover@0"};
+  // The slack's turn gives the knapsack flow cover no run.
+  const std::vector<std::string> slack_turn = {"integer rows@0", "flow cover@0"};
+  {
+    StubTable t(keep);
+    EXPECT_EQ(lp_row_entry(0), turn);
+    g_runs.clear();
+    EXPECT_EQ(lp_row_entry(1), join({turn, slack_turn}));
+    g_runs.clear();
+    // Without the flow bit the dispatcher runs alone.
+    EXPECT_EQ(lp_row_entry(0, kAllCutBits & ~MIPCUT_FLOW),
+              (std::vector<std::string>{"integer rows@0"}));
+  }
+  {
+    StubTable t(reverse);
+    EXPECT_EQ(lp_row_entry(1), join({reversed(turn), reversed(slack_turn)}));
+  }
+  {
+    // A flow cover taken in a turn leaves the knapsack flow cover out.
+    StubTable t(keep);
+    g_takes = "flow cover";
+    EXPECT_EQ(lp_row_entry(0), slack_turn);
+  }
+  {
+    // Dropped, the dispatcher leaves the flow families alone in the turn.
+    StubTable t(drop("integer rows"));
+    EXPECT_EQ(lp_row_entry(0), (std::vector<std::string>{"flow cover@0", "knapsack flow cover@0"}));
+  }
+  const std::vector<std::string> first = {"integer rows", "flow cover", "knapsack flow cover",
+                                          "integer rows, rewritten"};
+  const std::vector<std::string> back = {"integer rows", "flow cover", "integer rows, rewritten"};
+  {
+    StubTable t(keep);
+    EXPECT_EQ(handed_row_entry(0), join({first, back}));
+  }
+  {
+    StubTable t(reverse);
+    EXPECT_EQ(handed_row_entry(0), join({reversed(first), reversed(back)}));
+  }
+  {
+    // Without the integer-row turn the rewritten row still goes through the
+    // dispatcher.
+    StubTable t(keep);
+    EXPECT_EQ(handed_row_entry(1),
+              (std::vector<std::string>{"flow cover", "knapsack flow cover",
+                                        "integer rows, rewritten", "flow cover",
+                                        "integer rows, rewritten"}));
   }
 }
 
