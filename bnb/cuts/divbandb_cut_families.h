@@ -12,6 +12,9 @@
 struct BnbState;
 struct CutStageState;
 struct IntRowCall;
+struct NodeCheapPassCall;
+struct NodeRowsCall;
+struct RootRowsCall;
 struct RowEntryCall;
 struct SeparationStageArgs;
 
@@ -64,6 +67,9 @@ enum CutStage : int32_t {
   CUT_STAGE_ROW_AS_GIVEN,   // the integer-row dispatcher, on the row as given
   CUT_STAGE_INTEGER_ROW,    // the integer-row dispatcher, on the row in range form
   CUT_STAGE_ROW_ENTRY,      // the row entries, on each turn over one row
+  CUT_STAGE_ROOT_ROWS,      // the root's plant-location and disaggregation pass, once
+  CUT_STAGE_NODE_ROWS,      // the node row families, once per call
+  CUT_STAGE_NODE_CHEAP,     // the cheap node pass, after the pool's cuts came back
 };
 
 // What a family's run tells its driver.
@@ -109,6 +115,13 @@ enum CutRowRule : uint32_t {
   CUT_RULE_REWRITE_TURN = 1u << 21,        // the turn takes the row rewritten with bounds
   CUT_RULE_MARKS_FLOW = 1u << 22,          // a taken cut marks the turn's flow found
   CUT_RULE_UNLESS_FLOW = 1u << 23,         // not once the turn's flow was found
+  // Node row families.
+  CUT_RULE_COUNTS_DISAGG = 1u << 24,       // its cuts count as the call's disaggregation cuts
+  // Cheap node pass.
+  CUT_RULE_BELOW_ROW_LIMIT = 1u << 25,     // only while the rows and the pool's cuts stay
+                                           // below the state's row limit
+  CUT_RULE_UNLESS_CHANGED = 1u << 26,      // not once the pass changed the LP
+  CUT_RULE_UNLESS_ADDED = 1u << 27,        // not once the pass added a cut
 };
 
 // The turn rules of the row entries.
@@ -135,6 +148,10 @@ struct CutFamilyCall {
   IntRowCall* int_row;
   // Row entries.
   RowEntryCall* row_entry;
+  // The root's disaggregation pass, the node row families, the cheap node pass.
+  RootRowsCall* root_rows;
+  NodeRowsCall* node_rows;
+  NodeCheapPassCall* node_cheap;
   // Out.
   int32_t found;              // cuts filed by this run
   int error;                  // with CUT_RUN_ERROR

@@ -12,9 +12,11 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_cut_families.h"
+#include "bnb/cuts/divbandb_disaggregation_pass.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
+#include "bnb/cuts/divbandb_tree_cut_pass.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
@@ -411,6 +413,95 @@ TEST(CutFamilyTable, RowEntriesRunTheTableInOrder) {
               (std::vector<std::string>{"flow cover", "knapsack flow cover",
                                         "integer rows, rewritten", "flow cover",
                                         "integer rows, rewritten"}));
+  }
+}
+
+// The passes over the listed rows: the root's disaggregation pass, the node
+// row families and the cheap node pass, each on the fixture with one row in
+// every list and the fractional point.
+enum class ListPass { kRoot, kNode, kCheap };
+
+std::vector<std::string> list_pass(ListPass which, int32_t cut_level = kAllCutBits) {
+  PassState p;
+  EXPECT_TRUE(p.ok);
+  const RowClassLists saved = p.s.row_lists;
+  RowCutPair plant{0, 0}, disagg{0, 0};
+  int32_t mixed = 1;
+  p.s.row_lists.plant_count = p.s.row_lists.disagg_count = p.s.row_lists.mixed_count = 1;
+  p.s.row_lists.plant_rows = &plant;
+  p.s.row_lists.disagg_rows = &disagg;
+  p.s.row_lists.mixed_rows = &mixed;
+  double* const snapshot_x = p.s.snapshot.x;
+  p.s.snapshot.x = p.x.data();
+  int32_t added = 0, disagg_cuts = 0, result = 0;
+  int err = 0, lp_status = 0;
+  switch (which) {
+    case ListPass::kRoot:
+      EXPECT_EQ(divbandb_disaggregation_pass(&p.s, &added, &disagg_cuts, 10, cut_level, nullptr,
+                                             &result),
+                0);
+      break;
+    case ListPass::kNode:
+      EXPECT_EQ(divbandb_node_row_family_cuts(&p.s, &added, &disagg_cuts, 10, cut_level), 0);
+      break;
+    case ListPass::kCheap:
+      EXPECT_EQ(divbandb_tree_clique_disaggregation_pass(&p.s, &added, &disagg_cuts, 10, 0, 0,
+                                                         cut_level, &err, &lp_status),
+                0);
+      EXPECT_EQ(err, 0);
+      break;
+  }
+  p.s.snapshot.x = snapshot_x;
+  p.s.row_lists = saved;
+  EXPECT_EQ(added, 0);
+  return g_runs;
+}
+
+TEST(CutFamilyTable, PassesOverListedRowsRunTheTableInOrder) {
+  struct Case {
+    const char* name;
+    ListPass pass;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"root", ListPass::kRoot,
+       {"root plant-location rows", "root disaggregation rows", "root mixed rows"}},
+      {"node", ListPass::kNode,
+       {"node plant-location rows", "node disaggregation rows", "node mixed rows",
+        "node disaggregation columns"}},
+      {"cheap", ListPass::kCheap,
+       {"cheap row families", "cheap cliques", "cheap objective cuts"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      StubTable t(keep);
+      EXPECT_EQ(list_pass(c.pass), c.want);
+    }
+    {
+      StubTable t(reverse);
+      EXPECT_EQ(list_pass(c.pass), reversed(c.want));
+    }
+    {
+      // The second row dropped; with the plant bit alone only the rows of
+      // that bit run.
+      StubTable t(drop(c.want[1].c_str()));
+      std::vector<std::string> want = c.want;
+      want.erase(want.begin() + 1);
+      EXPECT_EQ(list_pass(c.pass), want);
+    }
+  }
+  {
+    StubTable t(keep);
+    EXPECT_EQ(list_pass(ListPass::kRoot, MIPCUT_PLANT),
+              (std::vector<std::string>{"root plant-location rows"}));
+    g_runs.clear();
+    EXPECT_EQ(list_pass(ListPass::kNode, MIPCUT_DISAGG),
+              (std::vector<std::string>{"node disaggregation rows", "node mixed rows",
+                                        "node disaggregation columns"}));
+    g_runs.clear();
+    EXPECT_EQ(list_pass(ListPass::kCheap, MIPCUT_GUB),
+              (std::vector<std::string>{"cheap cliques", "cheap objective cuts"}));
   }
 }
 
