@@ -915,7 +915,9 @@ struct TreeSearch {
     if (submip_restart) {
       node_path_to_root(s->current_node, tree_root_of(s), s, nullptr);
       s->current_node = tree_root_of(s);
-      result = bnbheu_submip_heuristic(s);
+      BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+      bnbheu_run_phase(BnbheuPhase::kSubmipHandOver, &heu);
+      result = heu.err;
       s->node_bound = 1e30;
       return true;
     }

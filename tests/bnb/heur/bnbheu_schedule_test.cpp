@@ -177,7 +177,7 @@ BnbheuRun recording_run(BnbheuPhaseContext* c) {
 
 bool closed_gate(BnbheuPhaseContext*) { return false; }
 
-constexpr size_t kMaxRows = 16;
+constexpr size_t kMaxRows = 24;
 
 template <size_t... I>
 std::vector<BnbheuScheduleRow> recording_table(std::index_sequence<I...>) {
@@ -282,6 +282,22 @@ TEST(HeuristicSchedule, ARowHeldBackNeverRuns) {
   EXPECT_FALSE(s.runs.empty());
   for (const PhaseRun& r : s.runs) EXPECT_NE(r.name, "rounding");
   EXPECT_EQ(s.log.find("(*SRH)"), std::string::npos) << s.log;
+  EXPECT_FALSE(runs_in(s.runs, BnbheuPhase::kRootLp).empty());
+}
+
+// The quick finish of the root relaxation runs from the table too: on
+// p0033's fractional root point the candidate check runs once, and held
+// back it does not while the search still ends at the optimum.
+TEST(HeuristicSchedule, QuickFinishRunsFromTheTable) {
+  const Solved plain = solve_p0033(builtin_rows());
+  EXPECT_EQ(runs_in(plain.runs, BnbheuPhase::kQuickFinish),
+            (std::vector<std::string>{"candidate"}));
+  std::vector<BnbheuScheduleRow> rows = builtin_rows();
+  rows[row_of(rows, BnbheuPhase::kQuickFinish, "candidate")].gate = closed_gate;
+  const Solved s = solve_p0033(rows);
+  EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
+  EXPECT_NEAR(s.objective, 3089.0, 1e-6);
+  EXPECT_TRUE(runs_in(s.runs, BnbheuPhase::kQuickFinish).empty());
   EXPECT_FALSE(runs_in(s.runs, BnbheuPhase::kRootLp).empty());
 }
 
