@@ -24,6 +24,7 @@
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
 #include "bnb/cuts/divbandb_substitute_slacks.h"
+#include "bnb/cuts/divbandb_wh_cut.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
