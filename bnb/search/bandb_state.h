@@ -70,8 +70,10 @@ constexpr int32_t BNB_STOPPED_NO_INCUMBENT = -5;  // stopped on a limit without 
 
 // Marks of the slack-column pass.
 constexpr int16_t BB_COL_SLACK = 0x80;
-// Integer flag: the column is fixed for good and no longer tracked.
+// Integer flags: the column is fixed for good and no longer tracked; its
+// bounds were narrowed at a node without fixing it.
 constexpr uint8_t IP_FLAG_FIXED_FOR_GOOD = 0x20;
+constexpr uint8_t IP_FLAG_NARROWED_AT_NODE = 0x40;
 
 struct BnbState {
   // Search core.
