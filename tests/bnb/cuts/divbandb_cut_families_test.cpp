@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
@@ -86,9 +87,19 @@ std::vector<std::string> reversed(std::vector<std::string> v) {
   return v;
 }
 
-// A state over two rows of two binaries each, with a workspace whose row
-// order is the rows' own: row 0 is visited by stage A, row 1 (a mixed row)
-// ends its walk and is left to stage B.
+// Two rows of two binaries each.
+Lp two_binary_rows() {
+  const Col B{0, 1, 0, 'B'};
+  Lp lp;
+  lp.cols = {B, B, B, B};
+  lp.rows = {Row{'L', 1, {{0, 1.0}, {1, 1.0}}}, Row{'L', 1, {{2, 1.0}, {3, 1.0}}}};
+  return lp;
+}
+
+// A state over a model with the given point and row classes, with a
+// workspace whose row order is the rows' own (unless the test reorders
+// it). By default the model of two_binary_rows: row 0 is visited by stage
+// A, row 1 (a mixed row) ends its walk and is left to stage B.
 struct PassState {
   bnbtest::ModelHolder h;
   BnbState s{};
@@ -97,16 +108,14 @@ struct PassState {
   BestCutSlot slot{};
   std::vector<int32_t> slot_index = std::vector<int32_t>(100);
   std::vector<double> slot_value = std::vector<double>(100);
-  std::vector<double> x = {0.5, 0.5, 0.5, 0.5};
+  std::vector<double> x;
   std::vector<int32_t> iwork = std::vector<int32_t>(16);
   std::vector<double> dwork = std::vector<double>(16);
-  std::vector<uint8_t> row_type = {RC_UNCLASSIFIED, RC_MIXED};
+  std::vector<uint8_t> row_type;
   bool ok = false;
-  PassState() {
-    const Col B{0, 1, 0, 'B'};
-    Lp lp;
-    lp.cols = {B, B, B, B};
-    lp.rows = {Row{'L', 1, {{0, 1.0}, {1, 1.0}}}, Row{'L', 1, {{2, 1.0}, {3, 1.0}}}};
+  PassState() : PassState(two_binary_rows(), {0.5, 0.5, 0.5, 0.5}, {RC_UNCLASSIFIED, RC_MIXED}) {}
+  PassState(const Lp& lp, std::vector<double> point, std::vector<uint8_t> classes)
+      : x(std::move(point)), row_type(std::move(classes)) {
     EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
     EXPECT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
                                Timestamp{0, 0}, nullptr),
@@ -232,6 +241,49 @@ TEST(CutFamilyTable, StageRulesFollowTheRows) {
     ASSERT_GE(runs.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(runs.begin(), runs.begin() + 3),
               (std::vector<std::string>{"dominance", "GUB covers", "cliques"}));
+  }
+}
+
+// Stage A on x continuous in [0, 10] at 3 and two switch rows x <= 10 y1,
+// x <= 10 y2 (y1 at 0.6, y2 at 0.3), behind a mixed row that the walks
+// visit first; x's link names y1. With no cut filed the repeat preparation
+// moves the link to y2 when the y2 row comes later, and stage B runs once
+// more with repeat index 1; with the y2 row first nothing moves.
+TEST(CutFamilyTable, AMovedLinkRepeatsStageB) {
+  struct Case {
+    const char* name;
+    bool y2_row_first;
+    bool repeats;
+    int32_t want_link;
+  };
+  const std::vector<Case> cases = {
+      {"later row with the smaller binary", false, true, 3},
+      {"smaller binary in an earlier row", true, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.cols = {Col{0, 10, 0, 'C'}, Col{0, 1, 0, 'B'}, Col{0, 1, 0, 'B'}};
+    const Row r1{'L', 0, {{0, 1}, {1, -10}}}, r2{'L', 0, {{0, 1}, {2, -10}}};
+    const Row mixed{'L', 5, {{0, 1}, {1, 1}, {2, 1}}};
+    lp.rows = c.y2_row_first ? std::vector<Row>{r2, r1, mixed} : std::vector<Row>{r1, r2, mixed};
+    StubTable t(keep);
+    PassState p(lp, {3, 0.6, 0.3}, {RC_SWITCH, RC_SWITCH, RC_MIXED});
+    ASSERT_TRUE(p.ok);
+    p.ws.row_order[0] = 2;
+    p.ws.row_order[1] = 0;
+    p.ws.row_order[2] = 1;
+    p.ws.row_rhs[0] = p.ws.row_rhs[1] = 0;
+    p.ws.row_rhs[2] = 5;
+    p.ws.vub_link[0] = 2;  // y1
+    const std::vector<std::string> runs = p.stage_a();
+    std::vector<std::string> tail = {"aggregation@2", "aggregation@2#2", "aggregation@2#3"};
+    if (c.repeats) tail.push_back("aggregation@2#1");
+    ASSERT_GE(runs.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(runs.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                                       runs.end()),
+              tail);
+    EXPECT_EQ(p.ws.vub_link[0], c.want_link);
   }
 }
 
