@@ -113,6 +113,10 @@ constexpr CutFamilyRow kCutFamilies[] = {
     {"cheap objective cuts", 0, CUT_STAGE_NODE_CHEAP, divbandb_cheap_objective_cuts, nullptr, 0,
      1.0, -1, -1, 0, CUT_RULE_UNLESS_ADDED},
 
+    // A node cut pass whose loop filed no cut.
+    {"node objective cuts", 0, CUT_STAGE_NODE_AFTER_LOOP, divbandb_node_objective_cuts, nullptr,
+     0, 1.0, -1, -1, 0, 0},
+
     // Filed by the tableau cuts, the tree passes, the
     // objective cuts, branching and the heuristics.
     {"clique implications", 0, CUT_STAGE_ELSEWHERE, nullptr, CUT_TAG_CLIQUE2, 1, 1.0, -1, -1, 0, 0},

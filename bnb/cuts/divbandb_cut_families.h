@@ -12,7 +12,7 @@
 struct BnbState;
 struct CutStageState;
 struct IntRowCall;
-struct NodeCheapPassCall;
+struct NodePassCall;
 struct NodeRowsCall;
 struct RootRowsCall;
 struct RowEntryCall;
@@ -70,6 +70,7 @@ enum CutStage : int32_t {
   CUT_STAGE_ROOT_ROWS,      // the root's plant-location and disaggregation pass, once
   CUT_STAGE_NODE_ROWS,      // the node row families, once per call
   CUT_STAGE_NODE_CHEAP,     // the cheap node pass, after the pool's cuts came back
+  CUT_STAGE_NODE_AFTER_LOOP,  // a node cut pass whose loop filed no cut
 };
 
 // What a family's run tells its driver.
@@ -148,10 +149,10 @@ struct CutFamilyCall {
   IntRowCall* int_row;
   // Row entries.
   RowEntryCall* row_entry;
-  // The root's disaggregation pass, the node row families, the cheap node pass.
+  // The root's disaggregation pass, the node row families, the node passes.
   RootRowsCall* root_rows;
   NodeRowsCall* node_rows;
-  NodeCheapPassCall* node_cheap;
+  NodePassCall* node_pass;
   // Out.
   int32_t found;              // cuts filed by this run
   int error;                  // with CUT_RUN_ERROR

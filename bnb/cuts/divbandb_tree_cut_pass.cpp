@@ -178,7 +178,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
     *err = QVERR_NO_MEMORY;
     return 0;
   }
-  int32_t bound_changes = 0, node_result = 0, reactivated = 0, placed_obj = 0;
+  int32_t bound_changes = 0, node_result = 0, reactivated = 0;
   bool looped = false;
   const int32_t saved_depth = s->cut_node_depth;
   const bool view_on = needs_view(s);
@@ -263,17 +263,19 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
     if (looped && *err == 0 && *cuts_added == 0 && gate &&
         (kind.with_objective || kind.last != 0) &&
         (!kind.with_objective || *lp_status != BNB_RELAX_DOUBTFUL)) {
-      int32_t obj_room = room;
-      int result = 0;
-      const int32_t before = *cuts_added;
-      int placed = 0;
-      const int rc =
-          divbandb_objective_cuts(s, cuts_added, &obj_room, &result, &placed, lp_status, cut_level,
-                                  kind.with_objective ? 0 : (s->cut_node_depth == 0 ? 1 : 0));
-      *err = rc;
-      placed_obj = *cuts_added - before;
-      counts.count[CUTF_OBJ] += placed_obj;
-      if (result < 0) node_result = 1;
+      const int32_t top = kind.with_objective ? 0 : (s->cut_node_depth == 0 ? 1 : 0);
+      NodePassCall pass{room, cut_level, cuts_added, &disagg, false,
+                        err,  lp_status, top,        &node_result, &counts};
+      const CutFamilyTable table = divbandb_cut_family_table();
+      for (int32_t i = 0; i < table.count && *err == 0; ++i) {
+        const CutFamilyRow& f = table.rows[i];
+        if (!divbandb_cut_family_due(f, CUT_STAGE_NODE_AFTER_LOOP, cut_level)) continue;
+        CutFamilyCall call{};
+        call.row = &f;
+        call.lp_row = -1;
+        call.node_pass = &pass;
+        (void)f.run(s, &call);
+      }
     }
     *cuts_added += reactivated;
     if (node_result != 0) *lp_status = BNB_RELAX_INFEASIBLE;
@@ -527,14 +529,14 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
 }
 
 CutRunResult divbandb_cheap_row_families(BnbState* s, CutFamilyCall* call) {
-  NodeCheapPassCall& c = *call->node_cheap;
+  NodePassCall& c = *call->node_pass;
   return divbandb_node_row_family_cuts(s, c.added, c.disagg, c.room, c.cut_level) != 0
              ? CUT_RUN_TAKEN
              : CUT_RUN_NOTHING;
 }
 
 CutRunResult divbandb_cheap_cliques(BnbState* s, CutFamilyCall* call) {
-  NodeCheapPassCall& c = *call->node_cheap;
+  NodePassCall& c = *call->node_pass;
   if (c.room <= 0 || no_sound_bounds(s)) return CUT_RUN_NOTHING;
   PassArrays arr;
   if (arr.build(s, c.room) == 0) return CUT_RUN_NOTHING;
@@ -550,7 +552,7 @@ CutRunResult divbandb_cheap_cliques(BnbState* s, CutFamilyCall* call) {
 }
 
 CutRunResult divbandb_cheap_objective_cuts(BnbState* s, CutFamilyCall* call) {
-  NodeCheapPassCall& c = *call->node_cheap;
+  NodePassCall& c = *call->node_pass;
   if (!divbandb_objective_gate(s)) return CUT_RUN_NOTHING;
   int32_t obj_room = c.room;
   int result = 0, placed = 0;
@@ -559,6 +561,18 @@ CutRunResult divbandb_cheap_objective_cuts(BnbState* s, CutFamilyCall* call) {
   if (rc != 0) *c.err = rc;
   if (result < 0) *c.lp_status = BNB_RELAX_INFEASIBLE;
   return placed != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_node_objective_cuts(BnbState* s, CutFamilyCall* call) {
+  NodePassCall& c = *call->node_pass;
+  int32_t obj_room = c.room;
+  int result = 0, placed = 0;
+  const int32_t before = *c.added;
+  *c.err = divbandb_objective_cuts(s, c.added, &obj_room, &result, &placed, c.lp_status,
+                                   c.cut_level, c.objective_top);
+  c.counts->count[CUTF_OBJ] += *c.added - before;
+  if (result < 0) *c.node_result = 1;
+  return *c.added > before ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
 }
 
 int divbandb_tree_clique_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* second,
@@ -587,7 +601,8 @@ int divbandb_tree_clique_disaggregation_pass(BnbState* s, int32_t* cuts_added, i
       }
     }
   }
-  NodeCheapPassCall pass{room, cut_level, &added, &disagg, changed, err, lp_status};
+  NodePassCall pass{room, cut_level, &added, &disagg, changed,
+                    err,  lp_status, 0,      nullptr, nullptr};
   const bool below_limit = !row_limit_reached(s, k);
   const CutFamilyTable table = divbandb_cut_family_table();
   for (int32_t i = 0; i < table.count && *err == 0; ++i) {
@@ -599,7 +614,7 @@ int divbandb_tree_clique_disaggregation_pass(BnbState* s, int32_t* cuts_added, i
     CutFamilyCall call{};
     call.row = &f;
     call.lp_row = -1;
-    call.node_cheap = &pass;
+    call.node_pass = &pass;
     if (f.run(s, &call) == CUT_RUN_TAKEN) pass.changed = true;
   }
   changed = pass.changed;

@@ -39,10 +39,12 @@ CutRunResult divbandb_node_disaggregation_rows(BnbState* state, CutFamilyCall* c
 CutRunResult divbandb_node_mixed_rows(BnbState* state, CutFamilyCall* call);
 CutRunResult divbandb_node_disaggregation_columns(BnbState* state, CutFamilyCall* call);
 
-// The cheap pass's part of a family's call: its room and cut level, the
-// cuts it added (reactivated ones included) and their disaggregation part,
-// whether the LP changed, and the error and LP status it answers.
-struct NodeCheapPassCall {
+// A node pass's part of a family's call: its room and cut level, the cuts
+// it added (reactivated ones included) and their disaggregation part,
+// whether the LP changed, and the error and LP status it answers; for the
+// objective cuts after a node pass's loop also the objective cuts' top flag,
+// the pass's node result (1: the node is closed) and its counts.
+struct NodePassCall {
   int32_t room;
   int32_t cut_level;
   int32_t* added;
@@ -50,6 +52,9 @@ struct NodeCheapPassCall {
   bool changed;
   int* err;
   int* lp_status;
+  int32_t objective_top;
+  int32_t* node_result;
+  CutFamilyCounts* counts;
 };
 
 // The cheap pass's families, as the cut table runs them: the node row
@@ -58,6 +63,10 @@ struct NodeCheapPassCall {
 CutRunResult divbandb_cheap_row_families(BnbState* state, CutFamilyCall* call);
 CutRunResult divbandb_cheap_cliques(BnbState* state, CutFamilyCall* call);
 CutRunResult divbandb_cheap_objective_cuts(BnbState* state, CutFamilyCall* call);
+
+// The objective cuts of a node cut pass whose loop filed no cut, as the
+// cut table runs them; the error of the objective cuts is the pass's.
+CutRunResult divbandb_node_objective_cuts(BnbState* state, CutFamilyCall* call);
 
 // The node cut pass: one call of the cut-pass loop on the node's LP.
 // *cuts_added: the cuts this call added, reactivated ones included;
