@@ -557,7 +557,21 @@ BnbheuRun redcost_probing_run(BnbheuPhaseContext* c) {
 }
 
 // ---------------------------------------------------------------------------
-// The quick finishes of the root relaxation.
+// The component split, and the quick finishes of the root relaxation.
+
+// A linear model not split into trees yet.
+bool components_gate(BnbheuPhaseContext* c) {
+  return !c->state->nonlinear && c->state->ntrees == 0;
+}
+
+// The components solved one by one: when nothing is left to search the
+// model is settled.
+BnbheuRun components_run(BnbheuPhaseContext* c) {
+  int32_t more = 1;
+  c->err = tklsknap_solve_components(c->state, &more, c->state->time_limit);
+  c->found = c->err == 0 && more == 0;
+  return c->err != 0 || c->found ? BnbheuRun::kEndPhase : BnbheuRun::kGoOn;
+}
 
 // With a heuristic level, a fractional point of a solved root relaxation
 // goes to the candidate check.
@@ -606,6 +620,24 @@ BnbheuRun linking_run(BnbheuPhaseContext* c) {
 }
 
 // ---------------------------------------------------------------------------
+// The short search: without a cutoff or an incumbent, at solver type 0.
+
+bool short_search_gate(BnbheuPhaseContext* c) {
+  const BnbState* s = c->state;
+  return s->use_cutoff_obj == 0 && s->status != BNB_HAS_INCUMBENT && s->solver_type == 0;
+}
+
+// Its own rules (the time left, the binaries' locks, the root's size)
+// decide whether it runs; a search that ran to the end, or met an error,
+// ends the solve.
+BnbheuRun short_search_run(BnbheuPhaseContext* c) {
+  int err = 0;
+  c->found = bandb_try_short_search(c->state, &err) != 0;
+  c->err = err;
+  return c->found ? BnbheuRun::kEndPhase : BnbheuRun::kGoOn;
+}
+
+// ---------------------------------------------------------------------------
 // The sub-MIP restart and hand-over: the reduced search takes the solve
 // from the root.
 
@@ -651,8 +683,10 @@ constexpr BnbheuScheduleRow kSchedule[] = {
     {"enumeration", BnbheuPhase::kNodeRound, enumeration_round_gate, enumeration_round_run},
     {"fix-and-propagate", BnbheuPhase::kNodeFixing, node_dive_gate, node_dive_run},
     {"node sub-search", BnbheuPhase::kNodeFixing, node_subsearch_gate, node_subsearch_run},
+    {"component split", BnbheuPhase::kComponentSplit, components_gate, components_run},
     {"candidate", BnbheuPhase::kQuickFinish, candidate_quick_gate, candidate_quick_run},
     {"linking binaries", BnbheuPhase::kQuickFinish, linking_gate, linking_run},
+    {"short search", BnbheuPhase::kShortSearch, short_search_gate, short_search_run},
     {"sub-MIP restart", BnbheuPhase::kSubmipRestart, restart_gate, restart_run},
     {"sub-MIP hand-over", BnbheuPhase::kSubmipHandOver, hand_over_gate, hand_over_run},
 };

@@ -24,8 +24,12 @@ enum class BnbheuPhase : int32_t {
   kNodeCutPass,      // a tree node's point, before its cut pass with objective cuts
   kNodeRound,        // a tree node's first round, when the clique disaggregation added nothing
   kNodeFixing,       // a solved fractional tree node, after its rounds and before its outcome
+  kComponentSplit,   // the root's rows classified, before its relaxation: the model split
+                     // into components and the small ones solved exactly
   kQuickFinish,      // the root relaxation solved, before the root rounds: what may end the
                      // solve at once
+  kShortSearch,      // the root rounds done, before the root cut loop: a short exhaustive
+                     // search that may settle the model
   kSubmipRestart,    // the root done and the tree set up, when the restart test asks for the
                      // reduced search in place of the tree
   kSubmipHandOver,   // the tree search's regular end with a hand-over pending
@@ -119,6 +123,9 @@ struct BnbheuPhaseContext {
   bool lp_changed = false;         // a point changed the node's LP: solve it again
   bool found = false;              // a search found something worth another round, or
                                    // settled a node's subtree with the cutoff as it was;
+                                   // kComponentSplit: the components settled the model;
+                                   // kShortSearch: the search ended the solve (its
+                                   // error in err);
                                    // kQuickFinish: the candidate check took a point;
                                    // kSubmipRestart, kSubmipHandOver: the reduced
                                    // search ran in place of the tree (its answer in err)

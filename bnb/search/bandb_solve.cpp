@@ -416,8 +416,12 @@ struct SolveDriver {
       // A layout given through the seam stands in for the split.
       if (error == 0 && state->ntrees == 0 && bandb_component_seam != nullptr)
         error = bandb_component_seam(state);
-      if (error == 0 && !state->nonlinear && state->ntrees == 0)
-        error = tklsknap_solve_components(state, &more, state->time_limit);
+      if (error == 0) {
+        BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+        bnbheu_run_phase(BnbheuPhase::kComponentSplit, &heu);
+        error = heu.err;
+        if (heu.found) more = 0;
+      }
       if (error != 0) return abort_with(error);
       if (more == 0) {
         state->stop_reason = 0;
@@ -592,10 +596,10 @@ struct SolveDriver {
   // Short search: the short exhaustive search, and the branch limit of 0.
   void short_search() {
     bandb_init_branch_scores(state);
-    int err = 0;
-    if (state->use_cutoff_obj == 0 && state->status != BNB_HAS_INCUMBENT &&
-        state->solver_type == 0 && bandb_try_short_search(state, &err)) {
-      error = err;
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    bnbheu_run_phase(BnbheuPhase::kShortSearch, &heu);
+    if (heu.found) {
+      error = heu.err;
       next = Next::kFinish;
     } else if (state->branch_limit == 0) {
       error = QVERR_BRANCH_LIMIT;
