@@ -12,7 +12,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_cut_families.h"
-#include "bnb/cuts/divbandb_family_placeholders.h"
+#include "bnb/cuts/divbandb_pass_context.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "mipbase/bblpdata.h"

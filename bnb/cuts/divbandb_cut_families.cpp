@@ -4,8 +4,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "bnb/cuts/divbandb_disaggregation_pass.h"
 #include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
+#include "bnb/cuts/divbandb_tree_cut_pass.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "mipbase/mip_level_bits.h"
 
@@ -70,12 +73,52 @@ constexpr CutFamilyRow kCutFamilies[] = {
      divbandb_build_implication, CUT_TAG_MIGC, 12, 0.0, CUTF_DISJUN, CUTF_DISJUN_BASIS, INTROW_MIGC,
      CUT_RULE_MODE_ONE | CUT_RULE_UNLESS_GOOD_FOUND},
 
-    // Filed by the row entries, the tableau cuts, the tree passes, the
+    // A row entry's turn: the integer-row dispatcher on the row, the flow
+    // covers, and the dispatcher again on the row rewritten with bounds.
+    {"integer rows", 0, CUT_STAGE_ROW_ENTRY, divbandb_run_entry_integer_row, nullptr, 0, 1.0, -1,
+     -1, 0, CUT_RULE_INTEGER_TURN},
+    {"flow cover", MIPCUT_FLOW, CUT_STAGE_ROW_ENTRY, divbandb_run_entry_flow_cover, CUT_TAG_FLOW, 2,
+     kFlowFactor, CUTF_FLOW, CUTF_FLOW_BASIS, 0, CUT_RULE_FLOW_TURN | CUT_RULE_MARKS_FLOW},
+    {"knapsack flow cover", MIPCUT_FLOW, CUT_STAGE_ROW_ENTRY, divbandb_run_entry_knapsack_flow_cover,
+     CUT_TAG_FLOS, 2, kFlowFactor, CUTF_FLOS, CUTF_FLOS_BASIS, 0,
+     CUT_RULE_FLOW_TURN | CUT_RULE_KNAPSACK_FLOW_TURN | CUT_RULE_UNLESS_FLOW},
+    {"integer rows, rewritten", 0, CUT_STAGE_ROW_ENTRY, divbandb_run_entry_rewritten_row, nullptr,
+     0, 1.0, -1, -1, 0, CUT_RULE_REWRITE_TURN},
+
+    // The root's plant-location and disaggregation pass, over the listed rows.
+    {"root plant-location rows", MIPCUT_PLANT, CUT_STAGE_ROOT_ROWS,
+     divbandb_root_plant_location_rows, CUT_TAG_PLANLOC, 4, 1.0, -1, -1, 0, 0},
+    {"root disaggregation rows", MIPCUT_DISAGG, CUT_STAGE_ROOT_ROWS,
+     divbandb_root_disaggregation_rows, CUT_TAG_DISAGG, 5, 1.0, -1, -1, 0, 0},
+    {"root mixed rows", MIPCUT_DISAGG, CUT_STAGE_ROOT_ROWS, divbandb_root_mixed_rows,
+     CUT_TAG_ONEBIN, 14, 1.0, -1, -1, 0, 0},
+
+    // The node row families, over the listed rows under the tree's bounds.
+    {"node plant-location rows", MIPCUT_PLANT, CUT_STAGE_NODE_ROWS,
+     divbandb_node_plant_location_rows, CUT_TAG_PLANLOC, 4, 1.0, -1, -1, 0, 0},
+    {"node disaggregation rows", MIPCUT_DISAGG, CUT_STAGE_NODE_ROWS,
+     divbandb_node_disaggregation_rows, CUT_TAG_DISAGG, 5, 1.0, -1, -1, 0,
+     CUT_RULE_COUNTS_DISAGG},
+    {"node mixed rows", MIPCUT_DISAGG, CUT_STAGE_NODE_ROWS, divbandb_node_mixed_rows,
+     CUT_TAG_ONEBIN, 14, 1.0, -1, -1, 0, CUT_RULE_COUNTS_DISAGG},
+    {"node disaggregation columns", MIPCUT_DISAGG, CUT_STAGE_NODE_ROWS,
+     divbandb_node_disaggregation_columns, CUT_TAG_DISAGG, 5, 1.0, -1, -1, 0,
+     CUT_RULE_COUNTS_DISAGG},
+
+    // The cheap node pass, after the pool's violated cuts came back.
+    {"cheap row families", MIPCUT_PLANT | MIPCUT_DISAGG, CUT_STAGE_NODE_CHEAP,
+     divbandb_cheap_row_families, nullptr, 0, 1.0, -1, -1, 0, CUT_RULE_BELOW_ROW_LIMIT},
+    {"cheap cliques", MIPCUT_GUB, CUT_STAGE_NODE_CHEAP, divbandb_cheap_cliques, nullptr, 0, 1.0,
+     -1, -1, 0, CUT_RULE_BELOW_ROW_LIMIT | CUT_RULE_UNLESS_CHANGED},
+    {"cheap objective cuts", 0, CUT_STAGE_NODE_CHEAP, divbandb_cheap_objective_cuts, nullptr, 0,
+     1.0, -1, -1, 0, CUT_RULE_UNLESS_ADDED},
+
+    // A node cut pass whose loop filed no cut.
+    {"node objective cuts", 0, CUT_STAGE_NODE_AFTER_LOOP, divbandb_node_objective_cuts, nullptr,
+     0, 1.0, -1, -1, 0, 0},
+
+    // Filed by the tableau cuts, the tree passes, the
     // objective cuts, branching and the heuristics.
-    {"flow cover", MIPCUT_FLOW, CUT_STAGE_ELSEWHERE, nullptr, CUT_TAG_FLOW, 2, kFlowFactor,
-     CUTF_FLOW, CUTF_FLOW_BASIS, 0, 0},
-    {"knapsack flow cover", MIPCUT_FLOW, CUT_STAGE_ELSEWHERE, nullptr, CUT_TAG_FLOS, 2, kFlowFactor,
-     CUTF_FLOS, CUTF_FLOS_BASIS, 0, 0},
     {"clique implications", 0, CUT_STAGE_ELSEWHERE, nullptr, CUT_TAG_CLIQUE2, 1, 1.0, -1, -1, 0, 0},
     {"tableau rounding up", MIPCUT_TABLEAU, CUT_STAGE_ELSEWHERE, nullptr, CUT_TAG_GMRY_RU, 7, 1.0,
      -1, -1, 0, 0},

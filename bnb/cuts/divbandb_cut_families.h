@@ -1,9 +1,9 @@
-// The cut table: one row per cut family the separation stages and the
-// integer-row dispatcher run, in the order they run them, and one row per
-// tag that other code files cuts under. A row names the family, its switch
-// bit in the cut level word, the stage that runs it, its function and the
-// tag its cuts are filed under, with the tag's pool code, score factor and
-// counters. Drivers walk the rows of their stage from the top: the order of
+// The cut table: one row per cut family the separation stages, the
+// integer-row dispatcher and the row entries run, in the order they run
+// them, and one row per tag that other code files cuts under. A row names
+// the family, its switch bit in the cut level word, the stage that runs it,
+// its function and the tag its cuts are filed under, with the tag's pool
+// code, score factor and counters. Drivers walk the rows of their stage from the top: the order of
 // the rows is the order of the runs.
 #pragma once
 
@@ -12,6 +12,10 @@
 struct BnbState;
 struct CutStageState;
 struct IntRowCall;
+struct NodePassCall;
+struct NodeRowsCall;
+struct RootRowsCall;
+struct RowEntryCall;
 struct SeparationStageArgs;
 
 // The tags, one spelling each: the table's rows and the code that files
@@ -62,6 +66,11 @@ enum CutStage : int32_t {
   CUT_STAGE_ROW_B,          // stage B, on each row of its walk until one files
   CUT_STAGE_ROW_AS_GIVEN,   // the integer-row dispatcher, on the row as given
   CUT_STAGE_INTEGER_ROW,    // the integer-row dispatcher, on the row in range form
+  CUT_STAGE_ROW_ENTRY,      // the row entries, on each turn over one row
+  CUT_STAGE_ROOT_ROWS,      // the root's plant-location and disaggregation pass, once
+  CUT_STAGE_NODE_ROWS,      // the node row families, once per call
+  CUT_STAGE_NODE_CHEAP,     // the cheap node pass, after the pool's cuts came back
+  CUT_STAGE_NODE_AFTER_LOOP,  // a node cut pass whose loop filed no cut
 };
 
 // What a family's run tells its driver.
@@ -99,7 +108,26 @@ enum CutRowRule : uint32_t {
                                            // caller stops after strong cuts
   CUT_RULE_UNLESS_GOOD_FOUND = 1u << 17,   // not once a cut was taken and the last run's
                                            // violation is at least 0.5
+  // Row entries. A turn rule runs the row only in the turns whose call
+  // offers it (RowEntryCall::turns).
+  CUT_RULE_INTEGER_TURN = 1u << 18,        // the turn is given to the integer-row families
+  CUT_RULE_FLOW_TURN = 1u << 19,           // the turn is given to the flow families
+  CUT_RULE_KNAPSACK_FLOW_TURN = 1u << 20,  // the turn is given to the knapsack flow cover
+  CUT_RULE_REWRITE_TURN = 1u << 21,        // the turn takes the row rewritten with bounds
+  CUT_RULE_MARKS_FLOW = 1u << 22,          // a taken cut marks the turn's flow found
+  CUT_RULE_UNLESS_FLOW = 1u << 23,         // not once the turn's flow was found
+  // Node row families.
+  CUT_RULE_COUNTS_DISAGG = 1u << 24,       // its cuts count as the call's disaggregation cuts
+  // Cheap node pass.
+  CUT_RULE_BELOW_ROW_LIMIT = 1u << 25,     // only while the rows and the pool's cuts stay
+                                           // below the state's row limit
+  CUT_RULE_UNLESS_CHANGED = 1u << 26,      // not once the pass changed the LP
+  CUT_RULE_UNLESS_ADDED = 1u << 27,        // not once the pass added a cut
 };
+
+// The turn rules of the row entries.
+inline constexpr uint32_t CUT_RULE_TURNS = CUT_RULE_INTEGER_TURN | CUT_RULE_FLOW_TURN |
+                                           CUT_RULE_KNAPSACK_FLOW_TURN | CUT_RULE_REWRITE_TURN;
 
 struct CutFamilyRow;
 
@@ -119,6 +147,12 @@ struct CutFamilyCall {
   int32_t mode;
   // Integer-row dispatcher.
   IntRowCall* int_row;
+  // Row entries.
+  RowEntryCall* row_entry;
+  // The root's disaggregation pass, the node row families, the node passes.
+  RootRowsCall* root_rows;
+  NodeRowsCall* node_rows;
+  NodePassCall* node_pass;
   // Out.
   int32_t found;              // cuts filed by this run
   int error;                  // with CUT_RUN_ERROR

@@ -72,6 +72,114 @@ double net_rhs(const BnbState* s, int32_t r, const double* lower, const double* 
   return b;
 }
 
+// Notes the listed row of the pool's cuts from index from on.
+void note_source(BnbState* s, RootRowsCall* c, int32_t from, int32_t tag) {
+  for (int32_t k = from; k < pool_count(s->model); ++k) c->source->push_back(tag);
+}
+
+// Books the cuts listed row p gave (the pass's count was before, the pool's
+// at): the row's count, its kind's, their source; a refusing answer of the
+// pool ends the walk.
+void book_row_cuts(BnbState* s, RootRowsCall* c, RowCutPair* p, int32_t before, int32_t at,
+                   int rc, int32_t* kind, int32_t tag) {
+  p->cuts = *c->count - before;
+  *kind += *c->count - before;
+  note_source(s, c, at, tag);
+  if (rc < 0) c->refused = true;
+}
+
+}  // namespace
+
+CutRunResult divbandb_root_plant_location_rows(BnbState* s, CutFamilyCall* call) {
+  RootRowsCall& c = *call->root_rows;
+  RowClassLists& lists = s->row_lists;
+  for (int32_t t = 0; t < lists.plant_count && !c.refused; ++t) {
+    RowCutPair& p = lists.plant_rows[t];
+    const int32_t r = p.row;
+    if (p.cuts < 0 || r < 0 || r >= s->lp.nrows) continue;
+    const int32_t cls = s->lp.row_type[r];
+    if (cls != RC_PLANTLOC && cls != RC_PLANTLOC_REV) continue;
+    const int32_t before = *c.count, at = pool_count(s->model);
+    // Class 26 is an equality row read negated.
+    const int32_t sign = s->lp.row_sense[r] == BB_SENSE_G || cls == RC_PLANTLOC_REV ? -1 : 1;
+    const int rc =
+        divbandb_plant_location_cuts_for_row(s, r, c.room, c.lower, c.upper, c.count, sign);
+    book_row_cuts(s, &c, &p, before, at, rc, &c.plant, t);
+  }
+  return CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_root_disaggregation_rows(BnbState* s, CutFamilyCall* call) {
+  RootRowsCall& c = *call->root_rows;
+  RowClassLists& lists = s->row_lists;
+  for (int32_t t = 0; t < lists.disagg_count && !c.refused; ++t) {
+    RowCutPair& p = lists.disagg_rows[t];
+    const int32_t r = p.row;
+    if (p.cuts < 0 || r < 0 || r >= s->lp.nrows) continue;
+    const int32_t cls = s->lp.row_type[r];
+    const bool listed = cls == RC_DISAGG || cls == RC_DISAGG_EXACT || cls == RC_DISAGG_LOOSE ||
+                        (cls == RC_BIN_MIN_TIGHT &&
+                         std::fabs(net_rhs(s, r, c.lower, c.upper)) < s->zero_tol);
+    if (!listed) continue;
+    const int32_t before = *c.count, at = pool_count(s->model);
+    const int rc = divbandb_disaggregate_row(s, r, c.room, c.lower, c.upper, c.count);
+    book_row_cuts(s, &c, &p, before, at, rc, &c.disagg, -1 - t);
+  }
+  return CUT_RUN_NOTHING;
+}
+
+// The one-binary cut on every row of the mixed classes that holds a column
+// of unit range and a binary (its cuts name no listed row).
+CutRunResult divbandb_root_mixed_rows(BnbState* s, CutFamilyCall* call) {
+  RootRowsCall& c = *call->root_rows;
+  const double* lower = c.lower;
+  const double* upper = c.upper;
+  const LMatrix* rm = s->lp.row_matrix;
+  std::vector<int32_t> cols;
+  std::vector<double> coefs, out, dscratch;
+  std::vector<int32_t> iscratch;
+  for (int32_t r = 0; r < s->lp.nrows; ++r) {
+    const int32_t cls = s->lp.row_type[r];
+    if (cls != RC_MIXED_BIN && cls != RC_MIXED && cls != RC_BIN_MAX_TIGHT) continue;
+    const int32_t sense = s->lp.row_sense[r];
+    if (sense != BB_SENSE_L && sense != BB_SENSE_G) continue;
+    const double sign = sense == BB_SENSE_G ? -1.0 : 1.0;
+    cols.clear();
+    coefs.clear();
+    bool complemented = false, unit = false, binary = false;
+    for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
+      if (rm->index[e] < 0) {
+        complemented = true;
+        break;
+      }
+      const int32_t j = rm->index[e];
+      if (rm->value[e] == 0.0 || lower[j] == upper[j]) continue;
+      cols.push_back(j);
+      coefs.push_back(sign * rm->value[e]);
+      if (s->ip.col_to_int[j] >= 0) {
+        unit = unit || upper[j] - lower[j] == 1.0;
+        binary = binary || (lower[j] == 0.0 && upper[j] == 1.0);
+      }
+    }
+    if (complemented || !unit || !binary) continue;
+    const int32_t nnz = static_cast<int32_t>(cols.size());
+    out.assign(static_cast<size_t>(nnz), 0.0);
+    dscratch.assign(static_cast<size_t>(nnz) + 1, 0.0);
+    iscratch.assign(static_cast<size_t>(nnz) + 1, 0);
+    const int32_t before = *c.count, at = pool_count(s->model);
+    (void)divbandb_separate_onebin(s, sign * net_rhs(s, r, lower, upper), nnz, cols.data(),
+                                   coefs.data(), 1.0, out.data(), lower, upper, s->snapshot.x,
+                                   s->cut_tol, c.count, c.room, nullptr, dscratch.data(), nnz + 1,
+                                   iscratch.data(), nnz + 1);
+    c.onebin += *c.count - before;
+    note_source(s, &c, at, kNoListedRow);
+    if (*c.count >= c.room) break;
+  }
+  return CUT_RUN_NOTHING;
+}
+
+namespace {
+
 // True when an incumbent or a cutoff is in force and the relaxation's
 // objective z (the model's sense) reaches it within the relative tolerance.
 bool bound_reaches_cutoff(const BnbState* s, double z) {
@@ -269,101 +377,23 @@ int divbandb_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* disa
       saved.assign(static_cast<size_t>(ncols) + mrows + first, 0);
       if (QVgetBasis(model, saved.data(), saved.data() + ncols) != 0) saved.clear();
     }
-    // Which listed row each new cut came from: plant rows as t, others -1 - t.
     std::vector<int32_t> source;
     int32_t count = 0;
-    int32_t plant = 0, disagg = 0;
-    const auto note = [&](int32_t from, int32_t tag) {
-      for (int32_t k = from; k < pool_count(model); ++k) source.push_back(tag);
-    };
-    bool refused = false;
-    if ((cut_level & MIPCUT_PLANT) != 0) {
-      for (int32_t t = 0; t < lists.plant_count && !refused; ++t) {
-        RowCutPair& p = lists.plant_rows[t];
-        const int32_t r = p.row;
-        if (p.cuts < 0 || r < 0 || r >= s->lp.nrows) continue;
-        const int32_t cls = s->lp.row_type[r];
-        if (cls != RC_PLANTLOC && cls != RC_PLANTLOC_REV) continue;
-        const int32_t before = count, at = pool_count(model);
-        // Class 26 is an equality row read negated.
-        const int32_t sign =
-            s->lp.row_sense[r] == BB_SENSE_G || cls == RC_PLANTLOC_REV ? -1 : 1;
-        const int rc =
-            divbandb_plant_location_cuts_for_row(s, r, room, lower, upper, &count, sign);
-        p.cuts = count - before;
-        plant += count - before;
-        note(at, t);
-        if (rc < 0) refused = true;
-      }
+    RootRowsCall rows{lower, upper, room, &count, &source, 0, 0, 0, false};
+    const CutFamilyTable table = divbandb_cut_family_table();
+    for (int32_t i = 0; i < table.count && !rows.refused; ++i) {
+      const CutFamilyRow& f = table.rows[i];
+      if (!divbandb_cut_family_due(f, CUT_STAGE_ROOT_ROWS, cut_level)) continue;
+      CutFamilyCall call{};
+      call.row = &f;
+      call.lp_row = -1;
+      call.root_rows = &rows;
+      (void)f.run(s, &call);
     }
-    if ((cut_level & MIPCUT_DISAGG) != 0) {
-      for (int32_t t = 0; t < lists.disagg_count && !refused; ++t) {
-        RowCutPair& p = lists.disagg_rows[t];
-        const int32_t r = p.row;
-        if (p.cuts < 0 || r < 0 || r >= s->lp.nrows) continue;
-        const int32_t cls = s->lp.row_type[r];
-        const bool listed = cls == RC_DISAGG || cls == RC_DISAGG_EXACT ||
-                            cls == RC_DISAGG_LOOSE ||
-                            (cls == RC_BIN_MIN_TIGHT &&
-                             std::fabs(net_rhs(s, r, lower, upper)) < s->zero_tol);
-        if (!listed) continue;
-        const int32_t before = count, at = pool_count(model);
-        const int rc = divbandb_disaggregate_row(s, r, room, lower, upper, &count);
-        p.cuts = count - before;
-        disagg += count - before;
-        note(at, -1 - t);
-        if (rc < 0) refused = true;
-      }
-    }
-    // Mixed rows: the one-binary cut on every row of the mixed classes that
-    // holds a column of unit range and a binary (its cuts name no listed row).
-    int32_t onebin = 0;
-    if ((cut_level & MIPCUT_DISAGG) != 0 && !refused) {
-      const LMatrix* rm = s->lp.row_matrix;
-      std::vector<int32_t> cols;
-      std::vector<double> coefs, out, dscratch;
-      std::vector<int32_t> iscratch;
-      for (int32_t r = 0; r < s->lp.nrows; ++r) {
-        const int32_t cls = s->lp.row_type[r];
-        if (cls != RC_MIXED_BIN && cls != RC_MIXED && cls != RC_BIN_MAX_TIGHT) continue;
-        const int32_t sense = s->lp.row_sense[r];
-        if (sense != BB_SENSE_L && sense != BB_SENSE_G) continue;
-        const double sign = sense == BB_SENSE_G ? -1.0 : 1.0;
-        cols.clear();
-        coefs.clear();
-        bool complemented = false, unit = false, binary = false;
-        for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e) {
-          if (rm->index[e] < 0) {
-            complemented = true;
-            break;
-          }
-          const int32_t j = rm->index[e];
-          if (rm->value[e] == 0.0 || lower[j] == upper[j]) continue;
-          cols.push_back(j);
-          coefs.push_back(sign * rm->value[e]);
-          if (s->ip.col_to_int[j] >= 0) {
-            unit = unit || upper[j] - lower[j] == 1.0;
-            binary = binary || (lower[j] == 0.0 && upper[j] == 1.0);
-          }
-        }
-        if (complemented || !unit || !binary) continue;
-        const int32_t nnz = static_cast<int32_t>(cols.size());
-        out.assign(static_cast<size_t>(nnz), 0.0);
-        dscratch.assign(static_cast<size_t>(nnz) + 1, 0.0);
-        iscratch.assign(static_cast<size_t>(nnz) + 1, 0);
-        const int32_t before = count, at = pool_count(model);
-        (void)divbandb_separate_onebin(s, sign * net_rhs(s, r, lower, upper), nnz, cols.data(),
-                                       coefs.data(), 1.0, out.data(), lower, upper,
-                                       s->snapshot.x, s->cut_tol, &count, room, nullptr,
-                                       dscratch.data(), nnz + 1, iscratch.data(), nnz + 1);
-        onebin += count - before;
-        note(at, kNoListedRow);
-        if (count >= room) break;
-      }
-    }
+    const int32_t onebin = rows.onebin;
     if (counts != nullptr) {
-      counts->count[CUTF_PLANLOC] += plant;
-      counts->count[CUTF_DISAGG] += disagg + onebin;
+      counts->count[CUTF_PLANLOC] += rows.plant;
+      counts->count[CUTF_DISAGG] += rows.disagg + rows.onebin;
     }
     int32_t k = count;
     if (k == 0) return 0;

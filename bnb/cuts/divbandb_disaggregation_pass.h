@@ -2,12 +2,40 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "bnb/cuts/divbandb_cut_families.h"
 
 struct BnbState;
 struct CutFamilyCounts;
 
+// The pass's part of a family's call: the bounds, the room and the running
+// count of the pass's cuts, which listed row each new cut came from (plant
+// rows as t, disaggregation rows as -1 - t, none INT32_MIN), the cuts of
+// each kind, and whether the pool refused a cut (the walk ends there).
+struct RootRowsCall {
+  const double* lower;
+  const double* upper;
+  int32_t room;
+  int32_t* count;
+  std::vector<int32_t>* source;
+  int32_t plant;
+  int32_t disagg;
+  int32_t onebin;
+  bool refused;
+};
+
+// The pass's families, as the cut table runs them: the listed plant-location
+// rows, the listed disaggregation rows, and the one-binary cuts of the rows
+// of the mixed classes.
+CutRunResult divbandb_root_plant_location_rows(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_root_disaggregation_rows(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_root_mixed_rows(BnbState* state, CutFamilyCall* call);
+
 // Files the two-column cuts of every listed plant-location row (cut level
-// bit 0x10) and disaggregation row (bit 0x20) within room, solves the
+// bit 0x10) and disaggregation row (bit 0x20) and the one-binary cuts of the
+// mixed rows (bit 0x20) within room, from the cut table's root-rows rows in
+// their order, solves the
 // relaxation once, removes the pass's slack cuts and retires the rows its
 // cuts imply; logs " CUT PASS=DISAGG". The cuts that stay move *cuts_added
 // and *disagg_cuts. The solve starts from the basis the LP had before the

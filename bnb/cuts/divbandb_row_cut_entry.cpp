@@ -93,6 +93,118 @@ double divbandb_row_violation(const BnbState* state, const double* slacks, int32
   }
 }
 
+namespace {
+
+// The call of an entry's turns over row dir * sum coefs x <= dir * rhs.
+RowEntryCall entry_call(int32_t lp_row, int32_t k, int32_t* cols, double* coefs, double rhs,
+                        double* x, const double* slacks, CutWorkspace* ws, BestCutSlot* holder,
+                        double min_violation, int32_t cut_level) {
+  RowEntryCall e{};
+  e.lp_row = lp_row;
+  e.k = k;
+  e.cols = cols;
+  e.coefs = coefs;
+  e.rhs = rhs;
+  e.x = x;
+  e.slacks = slacks;
+  e.ws = ws;
+  e.holder = holder;
+  e.min_violation = min_violation;
+  e.cut_level = cut_level;
+  return e;
+}
+
+// One turn of a row entry: the table's row-entry families in its order,
+// each in the turns the entry offers it.
+void run_entry_turn(BnbState* state, RowEntryCall* e, int32_t cut_level) {
+  const CutFamilyTable table = divbandb_cut_family_table();
+  bool flow = false;
+  for (int32_t i = 0; i < table.count; ++i) {
+    const CutFamilyRow& f = table.rows[i];
+    if (!divbandb_cut_family_due(f, CUT_STAGE_ROW_ENTRY, cut_level)) continue;
+    if ((f.rules & CUT_RULE_TURNS & ~e->turns) != 0) continue;
+    if ((f.rules & CUT_RULE_UNLESS_FLOW) != 0 && flow) continue;
+    CutFamilyCall call{};
+    call.row = &f;
+    call.lp_row = e->lp_row;
+    call.row_entry = e;
+    if (f.run(state, &call) == CUT_RUN_TAKEN && (f.rules & CUT_RULE_MARKS_FLOW) != 0)
+      flow = true;
+  }
+}
+
+}  // namespace
+
+CutRunResult divbandb_run_entry_integer_row(BnbState* state, CutFamilyCall* call) {
+  RowEntryCall& e = *call->row_entry;
+  const int got = divbandb_separate_integer_row(
+      e.dir, e.coefs, e.cols, e.k, e.rhs, e.x, e.slacks, e.cut, e.integer.d, e.integer.dlen,
+      e.integer.i, e.integer.ilen, e.cut_level, e.min_violation, 1e-6, state->lp.ncols, state,
+      e.holder, e.mode, 0, e.source_row, e.ws, e.origin);
+  // The slack the entry appended for the dispatcher leaves its cut again.
+  if (e.slack_row >= 0 && e.holder->sense != 0)
+    divbandb_remove_row_slack(state, e.holder, e.slack_row, e.k, e.cols, e.coefs, e.rhs, e.x,
+                              e.ws);
+  return got != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_run_entry_flow_cover(BnbState* state, CutFamilyCall* call) {
+  RowEntryCall& e = *call->row_entry;
+  return divbandb_build_flow_cover(state, e.ws, e.dir, e.k, e.cols, e.coefs, e.rhs, e.x, e.slacks,
+                                   e.flow.d, e.flow.dlen, e.flow.i, e.flow.ilen, e.pos_map,
+                                   e.min_violation, e.holder, e.substitute_slacks) != 0
+             ? CUT_RUN_TAKEN
+             : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_run_entry_knapsack_flow_cover(BnbState* state, CutFamilyCall* call) {
+  RowEntryCall& e = *call->row_entry;
+  return divbandb_separate_knapsack_flow_cover(state, e.ws, e.x, e.slacks, e.k, e.dir, e.cols,
+                                               e.coefs, e.rhs, e.knapsack_flow.d,
+                                               e.knapsack_flow.dlen, e.knapsack_flow.i,
+                                               e.knapsack_flow.ilen, e.min_violation,
+                                               e.holder) != 0
+             ? CUT_RUN_TAKEN
+             : CUT_RUN_NOTHING;
+}
+
+// The row's nonzero entries rewritten with bounds for the flow families
+// (divbandb_classify_row_for_flow), then through the dispatcher. Scratch:
+// rewrite.d 3k entries (the rewritten coefficients, the cut, the
+// dispatcher's work), rewrite.i n + 2k (the position map, the rewritten
+// columns, the dispatcher's ints).
+CutRunResult divbandb_run_entry_rewritten_row(BnbState* state, CutFamilyCall* call) {
+  RowEntryCall& e = *call->row_entry;
+  const int32_t n = state->lp.ncols;
+  const int32_t k = e.k;
+  double* dscratch = e.rewrite.d;
+  int32_t* iscratch = e.rewrite.i;
+  if (dscratch == nullptr || iscratch == nullptr || e.rewrite.dlen < 3 * k ||
+      e.rewrite.ilen < n + 2 * k)
+    return CUT_RUN_NOTHING;
+  int32_t* rcols = iscratch + n;
+  double* rcoefs = dscratch;
+  int32_t rk = 0;
+  for (int32_t i = 0; i < k; ++i) {
+    if (std::fabs(e.coefs[i]) <= state->zero_tol) continue;
+    rcols[rk] = e.cols[i];
+    rcoefs[rk] = e.coefs[i];
+    ++rk;
+  }
+  double rb = e.rhs;
+  if (divbandb_classify_row_for_flow(state, e.ws, &rk, e.dir, rcols, rcoefs, &rb, e.x, iscratch,
+                                     0) != ROWREWRITE_DONE ||
+      rk == 0)
+    return CUT_RUN_NOTHING;
+  return divbandb_separate_integer_row(e.dir, rcoefs, rcols, rk, rb, e.x, e.slacks, dscratch + k,
+                                       dscratch + 2 * k, e.rewrite.dlen - 2 * k,
+                                       iscratch + n + k, e.rewrite.ilen - n - k, e.cut_level,
+                                       e.min_violation, 1e-6, n, state, e.holder, e.mode, 0, -1,
+                                       e.ws, e.rewrite_origin) != 0
+             ? CUT_RUN_TAKEN
+             : CUT_RUN_NOTHING;
+}
+
 int divbandb_separate_flow_cover(BnbState* state, int32_t v, int32_t limit, int32_t* count,
                                  int32_t D, int32_t nnz, int32_t* cols, double* coefs, double rhs,
                                  double* x, CutWorkspace* ws, double min_violation,
@@ -109,44 +221,42 @@ int divbandb_separate_flow_cover(BnbState* state, int32_t v, int32_t limit, int3
   const double* slacks = state->snapshot.slacks;
   // The cut first, the dispatcher's scratch after it.
   if (dscratch == nullptr || dscratch_len <= nnz + 1) return 0;
-  double* cut = dscratch;
   double* work = dscratch + nnz + 1;
   const int32_t dlen = dscratch_len - nnz - 1;
   const bool equality = state->lp.row_sense[v] == BB_SENSE_E;
   const bool held_equal = (state->lp.row_flags[v] & BB_ROW_MAKE_EQUAL) != 0;
-  int32_t k = nnz;
-  int32_t dir = D;
-  bool slack_appended = false;
+  const bool flow_row = state->lp.row_type != nullptr && flow_class(state->lp.row_type[v]);
+  // The integer-row cuts are done with the scratch when the flow covers
+  // run: they take it, the position map of their slack substitution at the
+  // end.
+  const bool map = iscratch != nullptr && iscratch_len > n;
+  RowEntryCall e =
+      entry_call(v, nnz, cols, coefs, rhs, x, slacks, ws, holder, min_violation, cut_level);
+  e.cut = dscratch;
+  e.integer = {work, dlen, iscratch, iscratch_len};
+  e.flow = {work, dlen, iscratch, map ? iscratch_len - n : 0};
+  e.pos_map = map ? iscratch + iscratch_len - n : nullptr;
+  e.substitute_slacks = 1;
+  e.knapsack_flow = {work, dlen, iscratch, iscratch_len};
+  e.source_row = -2 - v;
+  e.slack_row = -1;
+  e.dir = D;
   for (int32_t pass = 0; pass < 2; ++pass) {
-    (void)divbandb_separate_integer_row(
-        dir, coefs, cols, k, rhs, x, slacks, cut, work, dlen, iscratch, iscratch_len, cut_level, min_violation, 1e-6, n, state, holder, 0, 0, -2 - v, ws,
-        pass == 0 ? kOriginFirstPass : kOriginSecondPass);
-    if (slack_appended && holder->sense != 0)
-      divbandb_remove_row_slack(state, holder, v, k, cols, coefs, rhs, x, ws);
-    if ((cut_level & MIPCUT_FLOW) != 0 && state->lp.row_type != nullptr &&
-        flow_class(state->lp.row_type[v])) {
-      // The integer-row cuts are done with the scratch: the flow cover
-      // takes it, the position map of its slack substitution at the end.
-      const bool map = iscratch != nullptr && iscratch_len > n;
-      if (divbandb_build_flow_cover(state, ws, dir, k, cols, coefs, rhs, x, slacks, work, dlen,
-                                    iscratch, map ? iscratch_len - n : 0,
-                                    map ? iscratch + iscratch_len - n : nullptr, min_violation,
-                                    holder, 1) == 0 &&
-          !slack_appended)
-        (void)divbandb_separate_knapsack_flow_cover(state, ws, x, slacks, k, dir, cols, coefs,
-                                                    rhs, work, dlen, iscratch, iscratch_len,
-                                                    min_violation, holder);
-    }
+    e.origin = pass == 0 ? kOriginFirstPass : kOriginSecondPass;
+    e.turns = CUT_RULE_INTEGER_TURN;
+    if (flow_row) e.turns |= CUT_RULE_FLOW_TURN;
+    if (flow_row && e.slack_row < 0) e.turns |= CUT_RULE_KNAPSACK_FLOW_TURN;
+    run_entry_turn(state, &e, cut_level);
     if (pass == 1) break;
     if (equality || held_equal) {
-      dir = -D;
+      e.dir = -D;
     } else if (D == 1 && slack_pass != 0 && slacks != nullptr &&
                std::fabs(slacks[v]) <= state->cut_tol) {
-      cols[k] = n + v;
-      coefs[k] = divbandb_slack_entry_coef(state, n + v, 1.0);
-      ++k;
-      slack_appended = true;
-      dir = -1;
+      cols[e.k] = n + v;
+      coefs[e.k] = divbandb_slack_entry_coef(state, n + v, 1.0);
+      ++e.k;
+      e.slack_row = v;
+      e.dir = -1;
     } else {
       break;
     }
@@ -180,45 +290,27 @@ int divbandb_separate_row_flow_and_integer(BnbState* state, CutWorkspace* ws, in
   // the dispatcher's ints after them.
   const bool third = iscratch3 != nullptr && iscratch3_len >= 2 * n;
   if (dscratch1 != nullptr && dscratch1_len > 2 * k && third) {
+    RowEntryCall e =
+        entry_call(-1, k, cols, coefs, b, x, slacks, ws, holder, min_violation, cut_level);
+    e.cut = dscratch1;
+    e.integer = {dscratch1 + k, dscratch1_len - k, iscratch3 + n, iscratch3_len - n};
+    e.flow = {dscratch1, dscratch1_len, iscratch3 + n, iscratch3_len - n};
+    e.pos_map = iscratch3;
+    e.substitute_slacks = 0;
+    e.knapsack_flow = e.flow;
+    e.rewrite = {dscratch1, dscratch1_len, iscratch3, iscratch3_len};
+    e.source_row = -1;
+    e.slack_row = -1;
     for (int32_t turn = 0; turn < (both_dirs != 0 ? 2 : 1); ++turn) {
-      const int32_t dir = turn == 0 ? D : -D;
-      if (skip_integer == 0)
-        (void)divbandb_separate_integer_row(
-            dir, coefs, cols, k, b, x, slacks, dscratch1, dscratch1 + k, dscratch1_len - k,
-            iscratch3 + n, iscratch3_len - n, cut_level, min_violation, 1e-6, n, state, holder,
-            turn, 0, -1, ws, turn == 0 ? kOriginRow : kOriginRowBack);
-      if ((cut_level & MIPCUT_FLOW) != 0) {
-        int found = 0;
-        if (dscratch2_len >= k)
-          found = divbandb_build_flow_cover(state, ws, dir, k, cols, coefs, b, x, slacks,
-                                            dscratch1, dscratch1_len, iscratch3 + n,
-                                            iscratch3_len - n, iscratch3, min_violation, holder,
-                                            0);
-        if (turn == 0 && found == 0 && dscratch2_len >= 2 * k)
-          (void)divbandb_separate_knapsack_flow_cover(state, ws, x, slacks, k, dir, cols, coefs,
-                                                      b, dscratch1, dscratch1_len, iscratch3 + n,
-                                                      iscratch3_len - n, min_violation, holder);
-      }
-      if (dscratch1_len < 3 * k || iscratch3_len < n + 2 * k) continue;
-      int32_t* rcols = iscratch3 + n;
-      double* rcoefs = dscratch1;
-      int32_t rk = 0;
-      for (int32_t i = 0; i < k; ++i) {
-        if (std::fabs(coefs[i]) <= state->zero_tol) continue;
-        rcols[rk] = cols[i];
-        rcoefs[rk] = coefs[i];
-        ++rk;
-      }
-      double rb = b;
-      if (divbandb_classify_row_for_flow(state, ws, &rk, dir, rcols, rcoefs, &rb, x, iscratch3,
-                                         0) != ROWREWRITE_DONE ||
-          rk == 0)
-        continue;
-      (void)divbandb_separate_integer_row(
-          dir, rcoefs, rcols, rk, rb, x, slacks, dscratch1 + k, dscratch1 + 2 * k,
-          dscratch1_len - 2 * k, iscratch3 + n + k, iscratch3_len - n - k, cut_level,
-          min_violation, 1e-6, n, state, holder, turn, 0, -1, ws,
-          turn == 0 ? kOriginRewritten : kOriginRewrittenBack);
+      e.dir = turn == 0 ? D : -D;
+      e.mode = turn;
+      e.origin = turn == 0 ? kOriginRow : kOriginRowBack;
+      e.rewrite_origin = turn == 0 ? kOriginRewritten : kOriginRewrittenBack;
+      e.turns = CUT_RULE_REWRITE_TURN;
+      if (skip_integer == 0) e.turns |= CUT_RULE_INTEGER_TURN;
+      if (dscratch2_len >= k) e.turns |= CUT_RULE_FLOW_TURN;
+      if (turn == 0 && dscratch2_len >= 2 * k) e.turns |= CUT_RULE_KNAPSACK_FLOW_TURN;
+      run_entry_turn(state, &e, cut_level);
     }
   }
   if (holder->sense == 0 || !(holder->violation > min_violation)) return -1;

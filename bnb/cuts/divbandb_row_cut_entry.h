@@ -1,14 +1,67 @@
-// The row cut entry of the separation rounds: the integer-row cuts and the
-// flow covers on one LP row, in both directions for an equality, again with
-// the slack appended for a tight inequality, and the best candidate filed.
+// The row cut entries: the integer-row cuts and the flow covers on one LP
+// row of the separation rounds (in both directions for an equality, again
+// with the slack appended for a tight inequality) or on one row handed over
+// by the aggregation, and the best candidate filed. Each turn over the row
+// runs the cut table's row-entry families in the table's order.
 #pragma once
 
 #include <cstdint>
+
+#include "bnb/cuts/divbandb_cut_families.h"
 
 struct BnbState;
 struct BestCutSlot;
 struct CutWorkspace;
 struct CutFamilyCounts;
+
+// Scratch an entry lends one family: doubles and ints.
+struct RowEntryScratch {
+  double* d;
+  int32_t dlen;
+  int32_t* i;
+  int32_t ilen;
+};
+
+// A row entry's part of a family's call: one turn over row
+// dir * sum coefs x <= dir * rhs of k entries, the scratch the entry lends
+// each family, and the turn rules (CUT_RULE_TURNS bits) it offers.
+struct RowEntryCall {
+  int32_t lp_row;      // the LP row (-1 for a handed-over row)
+  int32_t dir;
+  int32_t k;
+  int32_t* cols;
+  double* coefs;
+  double rhs;
+  double* x;
+  const double* slacks;
+  CutWorkspace* ws;
+  BestCutSlot* holder;
+  double min_violation;
+  int32_t cut_level;
+  uint32_t turns;
+  // The integer-row dispatcher: its cut, scratch, mode, source row and origin.
+  double* cut;
+  RowEntryScratch integer;
+  int32_t mode;
+  int32_t source_row;
+  int32_t origin;
+  int32_t slack_row;   // the LP row whose slack the entry appended (-1 none):
+                       // the dispatcher's cut gets it out again
+  // The flow cover and the knapsack flow cover.
+  RowEntryScratch flow;
+  int32_t* pos_map;
+  int32_t substitute_slacks;
+  RowEntryScratch knapsack_flow;
+  // The row rewritten with bounds, and its dispatcher's origin.
+  RowEntryScratch rewrite;
+  int32_t rewrite_origin;
+};
+
+// The row-entry families, as the cut table runs them.
+CutRunResult divbandb_run_entry_integer_row(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_entry_flow_cover(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_entry_knapsack_flow_cover(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_entry_rewritten_row(BnbState* state, CutFamilyCall* call);
 
 // Row v (nnz entries in cols/coefs, which have room for one more) read in
 // direction D (+1 or -1) at most rhs. With own_holder the holder is emptied

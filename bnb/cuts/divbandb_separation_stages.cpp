@@ -7,6 +7,7 @@
 #include "bnb/cuts/divbandb_separation_stages.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
@@ -23,7 +24,9 @@
 #include "bnb/cuts/divbandb_onebin_cut.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
+#include "bnb/cuts/divbandb_substitute_bounds.h"
 #include "bnb/cuts/divbandb_substitute_slacks.h"
+#include "bnb/cuts/divbandb_wh_cut.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/callback.h"
@@ -554,8 +557,21 @@ int divbandb_separation_stage_a(BnbState* s, SeparationStageArgs* a, int32_t* ad
     }
   }
   if (stage_cuts() <= 3) {
-    // Repeat rounds with the variable upper-bound links switched: their
-    // separators are not built yet, so no round is prepared here.
+    // Repeat rounds with the variable upper-bound links switched to later
+    // switch rows whose binaries sit no higher at the point, while a link
+    // still moves (each moves to a later row only, so this ends).
+    std::vector<int32_t> marks;
+    try {
+      marks.assign(static_cast<size_t>(s->lp.ncols), 0);
+    } catch (const std::bad_alloc&) {
+      *error = QVERR_NO_MEMORY;
+      return 0;
+    }
+    while (divbandb_prepare_repeat_round(s, ws, c.x, marks.data()) != 0) {
+      int32_t met_r = 0;
+      (void)divbandb_separation_stage_b(s, a, p1, len, added, 1, 1, &agg_mark, &met_r, error);
+      if (*error != 0) return 0;
+    }
   }
   if (stage_cuts() < 10 && p1 != p0 && a->at_root != 0) {
     int32_t met0 = 0;

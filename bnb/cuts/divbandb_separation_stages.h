@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "bnb/cuts/divbandb_cut_families.h"
-#include "bnb/cuts/divbandb_family_placeholders.h"
+#include "bnb/cuts/divbandb_pass_context.h"
 
 struct BnbState;
 

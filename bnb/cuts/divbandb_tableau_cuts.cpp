@@ -10,7 +10,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_aggregated_row_mir.h"
 #include "bnb/cuts/divbandb_cut_families.h"
-#include "bnb/cuts/divbandb_family_placeholders.h"
+#include "bnb/cuts/divbandb_pass_context.h"
 #include "bnb/cuts/divbandb_slack_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"

@@ -24,10 +24,10 @@
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_cut_pass_loop.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
-#include "bnb/cuts/divbandb_family_placeholders.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/cuts/divbandb_objective_group_cuts.h"
 #include "bnb/cuts/divbandb_onebin_cut.h"
+#include "bnb/cuts/divbandb_pass_context.h"
 #include "bnb/cuts/divbandb_prepare_workspace.h"
 #include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/cuts/divbandb_tighten_bounds.h"
@@ -178,7 +178,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
     *err = QVERR_NO_MEMORY;
     return 0;
   }
-  int32_t bound_changes = 0, node_result = 0, reactivated = 0, placed_obj = 0;
+  int32_t bound_changes = 0, node_result = 0, reactivated = 0;
   bool looped = false;
   const int32_t saved_depth = s->cut_node_depth;
   const bool view_on = needs_view(s);
@@ -263,17 +263,19 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
     if (looped && *err == 0 && *cuts_added == 0 && gate &&
         (kind.with_objective || kind.last != 0) &&
         (!kind.with_objective || *lp_status != BNB_RELAX_DOUBTFUL)) {
-      int32_t obj_room = room;
-      int result = 0;
-      const int32_t before = *cuts_added;
-      int placed = 0;
-      const int rc =
-          divbandb_objective_cuts(s, cuts_added, &obj_room, &result, &placed, lp_status, cut_level,
-                                  kind.with_objective ? 0 : (s->cut_node_depth == 0 ? 1 : 0));
-      *err = rc;
-      placed_obj = *cuts_added - before;
-      counts.count[CUTF_OBJ] += placed_obj;
-      if (result < 0) node_result = 1;
+      const int32_t top = kind.with_objective ? 0 : (s->cut_node_depth == 0 ? 1 : 0);
+      NodePassCall pass{room, cut_level, cuts_added, &disagg, false,
+                        err,  lp_status, top,        &node_result, &counts};
+      const CutFamilyTable table = divbandb_cut_family_table();
+      for (int32_t i = 0; i < table.count && *err == 0; ++i) {
+        const CutFamilyRow& f = table.rows[i];
+        if (!divbandb_cut_family_due(f, CUT_STAGE_NODE_AFTER_LOOP, cut_level)) continue;
+        CutFamilyCall call{};
+        call.row = &f;
+        call.lp_row = -1;
+        call.node_pass = &pass;
+        (void)f.run(s, &call);
+      }
     }
     *cuts_added += reactivated;
     if (node_result != 0) *lp_status = BNB_RELAX_INFEASIBLE;
@@ -341,6 +343,126 @@ int divbandb_tree_cut_pass_with_objective_cuts(BnbState* s, int32_t* cuts_added,
                   lp_status, PassKind{true, 0});
 }
 
+namespace {
+
+// A pass over ws in the tree reads the tree's bounds (the view, entered
+// here; none at the root) with single-column cuts kept as cuts;
+// *saved_depth gets the cut depth to give back after it.
+std::unique_ptr<TreeCutView> enter_view(BnbState* s, CutWorkspace* ws, int32_t* saved_depth) {
+  *saved_depth = s->cut_node_depth;
+  if (!needs_view(s)) return nullptr;
+  auto view = std::make_unique<TreeCutView>(s, ws);
+  s->cut_node_depth = std::max(*saved_depth, 1);
+  view->enter();
+  return view;
+}
+
+// A row of a split search that reaches into another tree is left alone.
+bool other_tree(const BnbState* s, const NodeRowsCall& c, int32_t k) {
+  if (!c.multi) return false;
+  for (int32_t e = 0; e < k; ++e)
+    if (s->col_tree[c.cols[e]] != s->current_tree + 1) return true;
+  return false;
+}
+
+bool unit_int(const BnbState* s, const NodeRowsCall& c, int32_t k) {
+  for (int32_t e = 0; e < k; ++e) {
+    const int32_t j = c.cols[e];
+    if (s->ip.col_to_int[j] >= 0 && c.upper[j] - c.lower[j] == 1.0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CutRunResult divbandb_node_plant_location_rows(BnbState* s, CutFamilyCall* call) {
+  NodeRowsCall& c = *call->node_rows;
+  const RowClassLists& lists = s->row_lists;
+  const int32_t m = s->lp.nrows;
+  for (int32_t q = 0; q < lists.plant_count && *c.added < c.room; ++q) {
+    const RowCutPair& p = lists.plant_rows[q];
+    if (p.cuts < 0 || p.row >= m) continue;
+    const int32_t k = divbandb_signed_row(s, p.row, c.lower, c.upper, 1, c.cols, c.coefs);
+    if (k == 0 || other_tree(s, c, k)) continue;
+    bool non_unit = false;
+    for (int32_t e = 0; e < k; ++e)
+      if (std::fabs(c.coefs[e]) != 1.0) non_unit = true;
+    if (!non_unit) continue;
+    int32_t found = 0;
+    c.ctx->limit = c.room;
+    (void)divbandb_separate_plant_location(s, c.ctx, p.row, k, c.cols, c.coefs, c.row_rhs[p.row],
+                                           &found);
+  }
+  return CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_node_disaggregation_rows(BnbState* s, CutFamilyCall* call) {
+  NodeRowsCall& c = *call->node_rows;
+  const RowClassLists& lists = s->row_lists;
+  const int32_t n = s->lp.ncols, m = s->lp.nrows;
+  std::vector<int32_t> bounding(static_cast<size_t>(n) + 1, 0);
+  std::vector<double> bounding_value(static_cast<size_t>(n) + 1, 0.0);
+  divbandb_collect_binary_bounds(s, c.lower, c.upper, c.x, c.row_rhs, bounding.data(),
+                                 bounding_value.data(), nullptr);
+  for (int32_t q = 0; q < lists.disagg_count && *c.added < c.room; ++q) {
+    const RowCutPair& p = lists.disagg_rows[q];
+    if (p.cuts < 0 || p.row >= m) continue;
+    const int32_t cls = s->lp.row_type[p.row];
+    const bool take = cls == RC_DISAGG || cls == RC_DISAGG_EXACT || cls == RC_DISAGG_LOOSE ||
+                      (cls == RC_BIN_MIN_TIGHT && std::fabs(s->model->rhs[p.row]) < s->zero_tol);
+    if (!take) continue;
+    double beta = 0.0;
+    const int32_t k =
+        divbandb_oriented_row(s, p.row, c.lower, c.upper, c.row_rhs, c.cols, c.coefs, &beta);
+    if (k == 0 || other_tree(s, c, k) || !unit_int(s, c, k)) continue;
+    const int32_t before = *c.added;
+    const int rc = divbandb_disaggregation_cut_for_row(s, c.added, c.room, kViolationFloor, k,
+                                                       c.cols, c.coefs, beta, c.x, c.lower,
+                                                       c.upper, nullptr, c.row_rhs,
+                                                       bounding.data());
+    c.counts->count[CUTF_DISAGG] += *c.added - before;
+    if (rc == -1) break;
+  }
+  return CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_node_mixed_rows(BnbState* s, CutFamilyCall* call) {
+  NodeRowsCall& c = *call->node_rows;
+  const RowClassLists& lists = s->row_lists;
+  const int32_t m = s->lp.nrows;
+  for (int32_t q = 0; q < lists.mixed_count && *c.added < c.room; ++q) {
+    const int32_t r = lists.mixed_rows[q];
+    if (r >= m) continue;
+    double beta = 0.0;
+    const int32_t k = divbandb_oriented_row(s, r, c.lower, c.upper, c.row_rhs, c.cols, c.coefs,
+                                            &beta);
+    if (k == 0 || other_tree(s, c, k) || !unit_int(s, c, k)) continue;
+    int32_t nbin = 0;
+    for (int32_t e = 0; e < k; ++e)
+      if (divbandb_is_binary_column(s, c.lower, c.upper, c.cols[e])) ++nbin;
+    if (nbin != 1) continue;
+    const int32_t before = *c.added;
+    (void)divbandb_separate_onebin(s, beta, k, c.cols, c.coefs, 1.0, c.out, c.lower, c.upper, c.x,
+                                   kViolationFloor, c.added, c.room, c.row_rhs, c.ctx->dscratch,
+                                   c.ctx->dscratch_len, c.ctx->iscratch, c.ctx->iscratch_len);
+    c.counts->count[CUTF_DISAGG] += *c.added - before;
+  }
+  return CUT_RUN_NOTHING;
+}
+
+// Its cuts clear the columns' used-in-cut marks after it.
+CutRunResult divbandb_node_disaggregation_columns(BnbState* s, CutFamilyCall* call) {
+  NodeRowsCall& c = *call->node_rows;
+  if (s->row_lists.disagg_count <= 0 || *c.added >= c.room) return CUT_RUN_NOTHING;
+  int32_t found = 0;
+  c.ctx->limit = c.room;
+  (void)divbandb_separate_disaggregation(s, c.ctx, &found);
+  if (s->lp.col_flags != nullptr)
+    for (int32_t j = 0; j < s->lp.ncols; ++j)
+      s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] & ~BB_COL_USED_IN_CUT);
+  return CUT_RUN_NOTHING;
+}
+
 int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts,
                                   int32_t room, int32_t cut_level) {
   if ((cut_level & (MIPCUT_PLANT | MIPCUT_DISAGG)) == 0 || s->lp.row_type == nullptr ||
@@ -350,27 +472,20 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
   if (lists.plant_count + lists.disagg_count + lists.mixed_count == 0) return 0;
   PassArrays arr;
   if (arr.build(s, room) == 0) return 0;
-  const bool view_on = needs_view(s);
-  const int32_t saved_depth = s->cut_node_depth;
-  std::unique_ptr<TreeCutView> view;
-  if (view_on) {
-    view = std::make_unique<TreeCutView>(s, &arr.ws);
-    s->cut_node_depth = std::max(saved_depth, 1);
-    view->enter();
-  } else {
-    divbandb_net_row_rhs(s, s->col_lower, s->col_upper, arr.ws.row_rhs);
-  }
+  int32_t saved_depth = 0;
+  std::unique_ptr<TreeCutView> view = enter_view(s, &arr.ws, &saved_depth);
+  if (view == nullptr) divbandb_net_row_rhs(s, s->col_lower, s->col_upper, arr.ws.row_rhs);
   const double* x = s->snapshot.x;
   const double* lower = arr.ws.lower;
   const double* upper = arr.ws.upper;
-  const int32_t n = s->lp.ncols, m = s->lp.nrows;
+  const int32_t n = s->lp.ncols;
   const bool multi = s->ntrees > 0 && s->col_tree != nullptr && s->current_tree >= 0;
   std::vector<int32_t> cols(static_cast<size_t>(n) + 1);
   std::vector<double> coefs(cols.size()), out(cols.size());
   CutFamilyCounts counts{};
   int32_t added = 0;
   int32_t gub_rows = 0, knap_rows = 0;
-  bool prepared = divbandb_prepare_workspace(s, &arr.ws, x, &gub_rows, &knap_rows) == 0;
+  const bool prepared = divbandb_prepare_workspace(s, &arr.ws, x, &gub_rows, &knap_rows) == 0;
   CutPassContext ctx{};
   ctx.ws = &arr.ws;
   ctx.counts = &counts;
@@ -386,95 +501,78 @@ int divbandb_node_row_family_cuts(BnbState* s, int32_t* cuts_added, int32_t* dis
   ctx.dscratch_len = static_cast<int32_t>(arr.dwork.size()) - n - 1;
   ctx.iscratch = arr.iwork.data() + n + 1;
   ctx.iscratch_len = static_cast<int32_t>(arr.iwork.size()) - n - 1;
-  // A row of a split search that reaches into another tree is left alone.
-  const auto other_tree = [&](int32_t k) {
-    if (!multi) return false;
-    for (int32_t e = 0; e < k; ++e)
-      if (s->col_tree[cols[e]] != s->current_tree + 1) return true;
-    return false;
-  };
-  const auto unit_int = [&](int32_t k) {
-    for (int32_t e = 0; e < k; ++e) {
-      const int32_t j = cols[e];
-      if (s->ip.col_to_int[j] >= 0 && upper[j] - lower[j] == 1.0) return true;
-    }
-    return false;
-  };
-  if (prepared && (cut_level & MIPCUT_PLANT) != 0) {
-    for (int32_t q = 0; q < lists.plant_count && added < room; ++q) {
-      const RowCutPair& p = lists.plant_rows[q];
-      if (p.cuts < 0 || p.row >= m) continue;
-      const int32_t k = divbandb_signed_row(s, p.row, lower, upper, 1, cols.data(), coefs.data());
-      if (k == 0 || other_tree(k)) continue;
-      bool non_unit = false;
-      for (int32_t e = 0; e < k; ++e)
-        if (std::fabs(coefs[e]) != 1.0) non_unit = true;
-      if (!non_unit) continue;
-      int32_t found = 0;
-      ctx.limit = room;
-      (void)divbandb_separate_plant_location(s, &ctx, p.row, k, cols.data(), coefs.data(),
-                                             arr.ws.row_rhs[p.row], &found);
+  NodeRowsCall rows{&ctx,    x,           lower,        upper,      arr.ws.row_rhs, room,
+                    &added,  &counts,     cols.data(),  coefs.data(), out.data(),  multi};
+  int32_t disagg = 0;
+  if (prepared) {
+    const CutFamilyTable table = divbandb_cut_family_table();
+    for (int32_t i = 0; i < table.count; ++i) {
+      const CutFamilyRow& f = table.rows[i];
+      if (!divbandb_cut_family_due(f, CUT_STAGE_NODE_ROWS, cut_level)) continue;
+      CutFamilyCall call{};
+      call.row = &f;
+      call.lp_row = -1;
+      call.node_rows = &rows;
+      const int32_t before = added;
+      (void)f.run(s, &call);
+      if ((f.rules & CUT_RULE_COUNTS_DISAGG) != 0) disagg += added - before;
     }
   }
-  int32_t disagg_before = added;
-  if (prepared && (cut_level & MIPCUT_DISAGG) != 0) {
-    std::vector<int32_t> bounding(static_cast<size_t>(n) + 1, 0);
-    std::vector<double> bounding_value(static_cast<size_t>(n) + 1, 0.0);
-    divbandb_collect_binary_bounds(s, lower, upper, x, arr.ws.row_rhs, bounding.data(),
-                                   bounding_value.data(), nullptr);
-    for (int32_t q = 0; q < lists.disagg_count && added < room; ++q) {
-      const RowCutPair& p = lists.disagg_rows[q];
-      if (p.cuts < 0 || p.row >= m) continue;
-      const int32_t cls = s->lp.row_type[p.row];
-      const bool take = cls == RC_DISAGG || cls == RC_DISAGG_EXACT || cls == RC_DISAGG_LOOSE ||
-                        (cls == RC_BIN_MIN_TIGHT && std::fabs(s->model->rhs[p.row]) < s->zero_tol);
-      if (!take) continue;
-      double beta = 0.0;
-      const int32_t k = divbandb_oriented_row(s, p.row, lower, upper, arr.ws.row_rhs, cols.data(),
-                                              coefs.data(), &beta);
-      if (k == 0 || other_tree(k) || !unit_int(k)) continue;
-      const int32_t before = added;
-      const int rc = divbandb_disaggregation_cut_for_row(
-          s, &added, room, kViolationFloor, k, cols.data(), coefs.data(), beta, x, lower, upper,
-          nullptr, arr.ws.row_rhs, bounding.data());
-      counts.count[CUTF_DISAGG] += added - before;
-      if (rc == -1) break;
-    }
-    for (int32_t q = 0; q < lists.mixed_count && added < room; ++q) {
-      const int32_t r = lists.mixed_rows[q];
-      if (r >= m) continue;
-      double beta = 0.0;
-      const int32_t k = divbandb_oriented_row(s, r, lower, upper, arr.ws.row_rhs, cols.data(),
-                                              coefs.data(), &beta);
-      if (k == 0 || other_tree(k) || !unit_int(k)) continue;
-      int32_t nbin = 0;
-      for (int32_t e = 0; e < k; ++e)
-        if (divbandb_is_binary_column(s, lower, upper, cols[e])) ++nbin;
-      if (nbin != 1) continue;
-      const int32_t before = added;
-      (void)divbandb_separate_onebin(s, beta, k, cols.data(), coefs.data(), 1.0, out.data(), lower,
-                                     upper, x, kViolationFloor, &added, room, arr.ws.row_rhs,
-                                     ctx.dscratch, ctx.dscratch_len, ctx.iscratch,
-                                     ctx.iscratch_len);
-      counts.count[CUTF_DISAGG] += added - before;
-    }
-    if (lists.disagg_count > 0 && added < room) {
-      int32_t found = 0;
-      ctx.limit = room;
-      (void)divbandb_separate_disaggregation(s, &ctx, &found);
-      if (s->lp.col_flags != nullptr)
-        for (int32_t j = 0; j < n; ++j)
-          s->lp.col_flags[j] = static_cast<int16_t>(s->lp.col_flags[j] & ~BB_COL_USED_IN_CUT);
-    }
-  }
-  if (view_on) view->leave();
+  if (view != nullptr) view->leave();
   s->cut_node_depth = saved_depth;
   // The pending bounds of the families hold at every node; apply them here.
   if (arr.holder.bound_count > 0) (void)divbandb_tighten_column_bounds(s, &arr.holder, nullptr);
   *cuts_added += added;
-  *disagg_cuts += added - disagg_before;
+  *disagg_cuts += disagg;
   if (added > 0 && s->is_sub_mip == 0) divbandb_accumulate_cut_statistics(&counts, s->model);
   return added > 0 ? 1 : 0;
+}
+
+CutRunResult divbandb_cheap_row_families(BnbState* s, CutFamilyCall* call) {
+  NodePassCall& c = *call->node_pass;
+  return divbandb_node_row_family_cuts(s, c.added, c.disagg, c.room, c.cut_level) != 0
+             ? CUT_RUN_TAKEN
+             : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_cheap_cliques(BnbState* s, CutFamilyCall* call) {
+  NodePassCall& c = *call->node_pass;
+  if (c.room <= 0 || no_sound_bounds(s)) return CUT_RUN_NOTHING;
+  PassArrays arr;
+  if (arr.build(s, c.room) == 0) return CUT_RUN_NOTHING;
+  int32_t saved_depth = 0;
+  std::unique_ptr<TreeCutView> view = enter_view(s, &arr.ws, &saved_depth);
+  const int32_t c0 = *c.added;
+  (void)divbandb_clique_cuts(s, c.added, kViolationFloor, c.room, arr.ws.lower, arr.ws.upper,
+                             s->snapshot.x, &arr.holder, s->cut_node_depth);
+  if (view != nullptr) view->leave();
+  s->cut_node_depth = saved_depth;
+  if (arr.holder.bound_count > 0) (void)divbandb_tighten_column_bounds(s, &arr.holder, nullptr);
+  return *c.added > c0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_cheap_objective_cuts(BnbState* s, CutFamilyCall* call) {
+  NodePassCall& c = *call->node_pass;
+  if (!divbandb_objective_gate(s)) return CUT_RUN_NOTHING;
+  int32_t obj_room = c.room;
+  int result = 0, placed = 0;
+  const int rc =
+      divbandb_objective_cuts(s, c.added, &obj_room, &result, &placed, c.lp_status, c.cut_level, 0);
+  if (rc != 0) *c.err = rc;
+  if (result < 0) *c.lp_status = BNB_RELAX_INFEASIBLE;
+  return placed != 0 ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
+}
+
+CutRunResult divbandb_node_objective_cuts(BnbState* s, CutFamilyCall* call) {
+  NodePassCall& c = *call->node_pass;
+  int32_t obj_room = c.room;
+  int result = 0, placed = 0;
+  const int32_t before = *c.added;
+  *c.err = divbandb_objective_cuts(s, c.added, &obj_room, &result, &placed, c.lp_status,
+                                   c.cut_level, c.objective_top);
+  c.counts->count[CUTF_OBJ] += *c.added - before;
+  if (result < 0) *c.node_result = 1;
+  return *c.added > before ? CUT_RUN_TAKEN : CUT_RUN_NOTHING;
 }
 
 int divbandb_tree_clique_disaggregation_pass(BnbState* s, int32_t* cuts_added, int32_t* second,
@@ -503,41 +601,23 @@ int divbandb_tree_clique_disaggregation_pass(BnbState* s, int32_t* cuts_added, i
       }
     }
   }
-  if (*err == 0 && !row_limit_reached(s, k)) {
-    const int32_t before = added;
-    if (divbandb_node_row_family_cuts(s, &added, &disagg, room, cut_level) != 0) changed = true;
-    if ((cut_level & MIPCUT_GUB) != 0 && !changed && room > 0 && !no_sound_bounds(s)) {
-      PassArrays arr;
-      if (arr.build(s, room) != 0) {
-        const bool view_on = needs_view(s);
-        const int32_t saved_depth = s->cut_node_depth;
-        std::unique_ptr<TreeCutView> view;
-        if (view_on) {
-          view = std::make_unique<TreeCutView>(s, &arr.ws);
-          s->cut_node_depth = std::max(saved_depth, 1);
-          view->enter();
-        }
-        const int32_t c0 = added;
-        (void)divbandb_clique_cuts(s, &added, kViolationFloor, room, arr.ws.lower, arr.ws.upper,
-                                   s->snapshot.x, &arr.holder, s->cut_node_depth);
-        if (view_on) view->leave();
-        s->cut_node_depth = saved_depth;
-        if (arr.holder.bound_count > 0)
-          (void)divbandb_tighten_column_bounds(s, &arr.holder, nullptr);
-        if (added > c0) changed = true;
-      }
-    }
-    (void)before;
+  NodePassCall pass{room, cut_level, &added, &disagg, changed,
+                    err,  lp_status, 0,      nullptr, nullptr};
+  const bool below_limit = !row_limit_reached(s, k);
+  const CutFamilyTable table = divbandb_cut_family_table();
+  for (int32_t i = 0; i < table.count && *err == 0; ++i) {
+    const CutFamilyRow& f = table.rows[i];
+    if (!divbandb_cut_family_due(f, CUT_STAGE_NODE_CHEAP, cut_level)) continue;
+    if ((f.rules & CUT_RULE_BELOW_ROW_LIMIT) != 0 && !below_limit) continue;
+    if ((f.rules & CUT_RULE_UNLESS_CHANGED) != 0 && pass.changed) continue;
+    if ((f.rules & CUT_RULE_UNLESS_ADDED) != 0 && added != 0) continue;
+    CutFamilyCall call{};
+    call.row = &f;
+    call.lp_row = -1;
+    call.node_pass = &pass;
+    if (f.run(s, &call) == CUT_RUN_TAKEN) pass.changed = true;
   }
-  if (*err == 0 && divbandb_objective_gate(s) && added == 0) {
-    int32_t obj_room = room;
-    int result = 0, placed = 0;
-    const int rc =
-        divbandb_objective_cuts(s, &added, &obj_room, &result, &placed, lp_status, cut_level, 0);
-    if (rc != 0) *err = rc;
-    if (placed != 0) changed = true;
-    if (result < 0) *lp_status = BNB_RELAX_INFEASIBLE;
-  }
+  changed = pass.changed;
   *cuts_added = added;
   *second = disagg;
   s->cut_rows_used += added;

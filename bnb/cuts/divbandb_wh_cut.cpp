@@ -36,6 +36,8 @@
 // same), never from the node's. Rows with complemented entries, models with
 // nonlinear parts, sets or switched columns, and columns in an equality, an
 // equality-candidate or a free (possibly retired) row give none.
+#include "bnb/cuts/divbandb_wh_cut.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -43,7 +45,7 @@
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_cut_families.h"
-#include "bnb/cuts/divbandb_family_placeholders.h"
+#include "bnb/cuts/divbandb_pass_context.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"

@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
@@ -205,7 +206,7 @@ int bnbheu_enumeration_heuristic(BnbState* s, int32_t* bound_buffer, int32_t buf
     if (lhs - rhs <= need) return result;
 
     // 8.
-    const int filed = bnbheu_file_row(s, 1, s->in_tree == 0 ? 1 : 0, "ENUM", 1, rhs,
+    const int filed = bnbheu_file_row(s, 1, s->in_tree == 0 ? 1 : 0, CUT_TAG_ENUM, 1, rhs,
                                       static_cast<int32_t>(cut_index.size()), cut_index.data(),
                                       cut_value.data(), cut_limit, cut_count);
     if (filed != 1) return result;

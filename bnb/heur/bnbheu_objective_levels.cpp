@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/search/bandb_state.h"
@@ -143,7 +144,7 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
     const double rhs0 = bnbheu_objective_level_count(b0 - k0 * sm, step, s->int_tol) * step;
     int32_t added = 0;
     if (divbandb_add_cut(s, 1, -1, s->zero_tol, rhs0, nnz, index.data(), value.data(), &added, 0,
-                         nullptr, 0, "OBJ") != 1)
+                         nullptr, 0, CUT_TAG_OBJ) != 1)
       return 0;
     cutpool_get_count(model, &pos, nullptr);
     pos -= 1;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/heur/bnbheu_restricted.h"
 #include "bnb/search/bandb_state.h"
@@ -136,7 +137,7 @@ int add_fixing_row(Pass& P, double rhs, int32_t nz, const int32_t* idx, const do
     if (infeasible != 0) *P.gap_closed = 1;
     result = 1;
   } else {
-    const int r = bnbheu_file_row(s, 1, s->in_tree == 0 ? 1 : 0, "HEU", -1, rhs, nz, idx, coef,
+    const int r = bnbheu_file_row(s, 1, s->in_tree == 0 ? 1 : 0, CUT_TAG_HEU, -1, rhs, nz, idx, coef,
                                   P.room, &P.added);
     if (r != 1) return 0;
     result = 2;

@@ -294,12 +294,19 @@ bool candidate_pass_gate(BnbheuPhaseContext* c) {
   return bnbheu_phase_fractional(c) >= 1;
 }
 
-BnbheuRun candidate_pass_run(BnbheuPhaseContext* c) {
+// The candidate check on the state's LP point and the phase's fractional
+// columns; ctx->err gets its error. Whether it took a point.
+bool check_candidate(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
   int found = 0;
   c->err = bandb_check_candidate(s, s->snapshot.x, s->snapshot.slacks, s->snapshot.objective,
                                  c->fractional, c->weak_fractional, s->ip.frac_list, &found,
                                  s->work_i32, s->work_f64);
+  return found != 0;
+}
+
+BnbheuRun candidate_pass_run(BnbheuPhaseContext* c) {
+  (void)check_candidate(c);
   return end_on_error_or_result(c);
 }
 
@@ -550,6 +557,112 @@ BnbheuRun redcost_probing_run(BnbheuPhaseContext* c) {
 }
 
 // ---------------------------------------------------------------------------
+// The component split, and the quick finishes of the root relaxation.
+
+// A linear model not split into trees yet.
+bool components_gate(BnbheuPhaseContext* c) {
+  return !c->state->nonlinear && c->state->ntrees == 0;
+}
+
+// The components solved one by one: when nothing is left to search the
+// model is settled.
+BnbheuRun components_run(BnbheuPhaseContext* c) {
+  int32_t more = 1;
+  c->err = tklsknap_solve_components(c->state, &more, c->state->time_limit);
+  c->found = c->err == 0 && more == 0;
+  return c->err != 0 || c->found ? BnbheuRun::kEndPhase : BnbheuRun::kGoOn;
+}
+
+// With a heuristic level, a fractional point of a solved root relaxation
+// goes to the candidate check.
+bool candidate_quick_gate(BnbheuPhaseContext* c) {
+  if (c->heu_level < 1 || c->lp_status == nullptr || (*c->lp_status != 1 && *c->lp_status != 2))
+    return false;
+  return bnbheu_phase_fractional(c) >= 1;
+}
+
+// A user's stop or an error met in the check ends the solve with it; a point
+// whose value reaches the bound ends it at the optimum.
+BnbheuRun candidate_quick_run(BnbheuPhaseContext* c) {
+  c->found = check_candidate(c);
+  if (c->err != 0) return BnbheuRun::kEndPhase;
+  if (c->found && bandb_bound_reaches_cutoff(c->state)) {
+    c->result = BNBHEU_QUICK_OPTIMAL;
+    return BnbheuRun::kEndPhase;
+  }
+  return BnbheuRun::kGoOn;
+}
+
+// A few linking binaries: their settings are enumerated (the fewer, the
+// more readily, and fewer still in a sub-MIP without an outer bound).
+bool linking_gate(BnbheuPhaseContext* c) {
+  const BnbState* s = c->state;
+  const int32_t e = c->link_count;
+  return e > 0 && e < 30 && (s->is_sub_mip == 0 || s->outer_bound_mode > 1 || e < 10) &&
+         (c->link_flag != 0 || e < 15);
+}
+
+// Without the exact structure the enumeration gets half the time limit
+// (at least a second, at most ten minutes; ten minutes without a limit).
+BnbheuRun linking_run(BnbheuPhaseContext* c) {
+  BnbState* s = c->state;
+  const int32_t elapsed = timer_hundredths(timer_diff(timer_now(), s->start_time)) / 100;
+  int32_t deadline = s->time_limit;
+  if (c->link_flag == 0)
+    deadline =
+        elapsed + (s->has_time_limit ? std::min(600, std::max(1, s->time_limit / 2)) : 600);
+  int32_t settled = 0;
+  c->err = tklsknap_subsolve_with_fixings(s, deadline, &settled);
+  if (c->err != 0) return BnbheuRun::kEndPhase;
+  if (settled == 0) return BnbheuRun::kGoOn;
+  c->result = BNBHEU_QUICK_SETTLED;
+  return BnbheuRun::kEndPhase;
+}
+
+// ---------------------------------------------------------------------------
+// The short search: without a cutoff or an incumbent, at solver type 0.
+
+bool short_search_gate(BnbheuPhaseContext* c) {
+  const BnbState* s = c->state;
+  return s->use_cutoff_obj == 0 && s->status != BNB_HAS_INCUMBENT && s->solver_type == 0;
+}
+
+// Its own rules (the time left, the binaries' locks, the root's size)
+// decide whether it runs; a search that ran to the end, or met an error,
+// ends the solve.
+BnbheuRun short_search_run(BnbheuPhaseContext* c) {
+  int err = 0;
+  c->found = bandb_try_short_search(c->state, &err) != 0;
+  c->err = err;
+  return c->found ? BnbheuRun::kEndPhase : BnbheuRun::kGoOn;
+}
+
+// ---------------------------------------------------------------------------
+// The sub-MIP restart and hand-over: the reduced search takes the solve
+// from the root.
+
+bool restart_gate(BnbheuPhaseContext* c) {
+  return bandb_restart_test(c->state, c->restart_arg) != 0;
+}
+
+// The reduced search ran unless it was not available.
+BnbheuRun restart_run(BnbheuPhaseContext* c) {
+  const int rc = bnbheu_submip_heuristic(c->state);
+  if (rc == QVERR_NOT_AVAILABLE) return BnbheuRun::kGoOn;
+  c->err = rc;
+  c->found = true;
+  return BnbheuRun::kEndPhase;
+}
+
+bool hand_over_gate(BnbheuPhaseContext*) { return true; }
+
+BnbheuRun hand_over_run(BnbheuPhaseContext* c) {
+  c->err = bnbheu_submip_heuristic(c->state);
+  c->found = true;
+  return BnbheuRun::kEndPhase;
+}
+
+// ---------------------------------------------------------------------------
 // The table, in run order within each phase.
 
 constexpr BnbheuScheduleRow kSchedule[] = {
@@ -570,6 +683,12 @@ constexpr BnbheuScheduleRow kSchedule[] = {
     {"enumeration", BnbheuPhase::kNodeRound, enumeration_round_gate, enumeration_round_run},
     {"fix-and-propagate", BnbheuPhase::kNodeFixing, node_dive_gate, node_dive_run},
     {"node sub-search", BnbheuPhase::kNodeFixing, node_subsearch_gate, node_subsearch_run},
+    {"component split", BnbheuPhase::kComponentSplit, components_gate, components_run},
+    {"candidate", BnbheuPhase::kQuickFinish, candidate_quick_gate, candidate_quick_run},
+    {"linking binaries", BnbheuPhase::kQuickFinish, linking_gate, linking_run},
+    {"short search", BnbheuPhase::kShortSearch, short_search_gate, short_search_run},
+    {"sub-MIP restart", BnbheuPhase::kSubmipRestart, restart_gate, restart_run},
+    {"sub-MIP hand-over", BnbheuPhase::kSubmipHandOver, hand_over_gate, hand_over_run},
 };
 
 thread_local BnbheuSchedule g_schedule{};

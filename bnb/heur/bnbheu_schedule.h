@@ -24,7 +24,20 @@ enum class BnbheuPhase : int32_t {
   kNodeCutPass,      // a tree node's point, before its cut pass with objective cuts
   kNodeRound,        // a tree node's first round, when the clique disaggregation added nothing
   kNodeFixing,       // a solved fractional tree node, after its rounds and before its outcome
+  kComponentSplit,   // the root's rows classified, before its relaxation: the model split
+                     // into components and the small ones solved exactly
+  kQuickFinish,      // the root relaxation solved, before the root rounds: what may end the
+                     // solve at once
+  kShortSearch,      // the root rounds done, before the root cut loop: a short exhaustive
+                     // search that may settle the model
+  kSubmipRestart,    // the root done and the tree set up, when the restart test asks for the
+                     // reduced search in place of the tree
+  kSubmipHandOver,   // the tree search's regular end with a hand-over pending
 };
+
+// kQuickFinish's result words.
+inline constexpr int32_t BNBHEU_QUICK_OPTIMAL = 1;  // a point reaching the bound: optimal
+inline constexpr int32_t BNBHEU_QUICK_SETTLED = 2;  // the linking binaries settled the model
 
 // What a row that ran tells the phase.
 enum class BnbheuRun : int32_t {
@@ -91,6 +104,13 @@ struct BnbheuPhaseContext {
   double dive_target_wide = 0.0;
   double dive_target_narrow = 0.0;
   int32_t* node_searches = nullptr;
+  // kQuickFinish: the root relaxation's status (lp_status), the linking
+  // binaries the structure analysis counted and its flag (an exact
+  // structure: the solve's own time limit holds).
+  int32_t link_count = 0;
+  int32_t link_flag = 0;
+  // kSubmipRestart: the argument of the restart test.
+  int32_t restart_arg = 0;
 
   // Kept across the phases of one root cut loop.
   BnbheuTreeRuns tree;
@@ -102,7 +122,13 @@ struct BnbheuPhaseContext {
   bool leave = false;              // the caller returns at once, without its own wrap-up
   bool lp_changed = false;         // a point changed the node's LP: solve it again
   bool found = false;              // a search found something worth another round, or
-                                   // settled a node's subtree with the cutoff as it was
+                                   // settled a node's subtree with the cutoff as it was;
+                                   // kComponentSplit: the components settled the model;
+                                   // kShortSearch: the search ended the solve (its
+                                   // error in err);
+                                   // kQuickFinish: the candidate check took a point;
+                                   // kSubmipRestart, kSubmipHandOver: the reduced
+                                   // search ran in place of the tree (its answer in err)
   int32_t ran = 0;                 // rows of this phase that ran so far
 
   // Within a phase: the LP point's fractional integer columns, counted once

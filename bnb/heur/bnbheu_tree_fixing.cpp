@@ -31,8 +31,6 @@ namespace {
 constexpr double kNoValue = 1e30;
 constexpr double kZeroScore = 1e-6;
 constexpr int32_t kProgressLocation = 5;
-constexpr int16_t kClassOneWayDown = 3, kClassOneWayUp = 4, kClassFive = 5, kClassLocked = 7,
-                  kClassLocked2 = 16, kClassTwelve = 12;
 constexpr int kRelaxWhere = 4;
 
 struct Candidate {
@@ -297,7 +295,7 @@ bool FixingPhase::one_candidate(int32_t round, int32_t subround, int32_t k, bool
         (c_.basis_mode == 0 && std::fabs(sc) < 10 * s_->feas_tol)))
     return false;
   const int16_t cls = s_->lp.col_class != nullptr ? s_->lp.col_class[j] : 0;
-  if ((cls == kClassLocked || cls == kClassTwelve || cls == kClassFive) && c_.many_locked == 0 &&
+  if ((cls == CC_IN_EQUALITY || cls == CC_LINKED || cls == CC_EQUALITIES) && c_.many_locked == 0 &&
       !forced)
     return false;
   const bool skip = (c_.rounding_level >= 0 && !nearly()) || ip.int_lower[k] != ol ||
@@ -682,9 +680,9 @@ int bnbheu_tree_pass(BnbState* s, const TreePassShared& shared, const TreePassSe
   for (int32_t k = 0; k < c.nint; ++k) {
     if (s->ip.int_lower[k] == s->ip.int_upper[k] || s->lp.col_class == nullptr) continue;
     const int16_t cls = s->lp.col_class[s->ip.int_list[k]];
-    if (cls == kClassOneWayDown || cls == kClassOneWayUp) ++c.oneway_free;
-    if (cls == kClassFive) ++c.class5_free;
-    if (cls == kClassLocked || cls == kClassLocked2) ++c.locked_free;
+    if (cls == CC_DOWN_FREE || cls == CC_UP_FREE) ++c.oneway_free;
+    if (cls == CC_EQUALITIES) ++c.class5_free;
+    if (cls == CC_IN_EQUALITY || cls == CC_PACKING_BOTH) ++c.locked_free;
   }
   c.many_locked = c.nint < 2LL * (c.locked_free + c.class5_free) ? 1 : 0;
   c.time_base = bnbheu_tree_time_base(s);

@@ -14,6 +14,7 @@
 #include <new>
 #include <vector>
 
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/heur/bnbheu_family.h"
 #include "bnb/heur/bnbheu_fixing.h"
 #include "bnb/heur/bnbheu_restricted.h"
@@ -290,7 +291,7 @@ void Finish::hand_over() {
     return;
   }
   const int32_t cuts_before = bandb_cut_count(s_);
-  if (bnbheu_file_row(s_, 1, 1, "HEU", kSenseGreater, rhs_, nnz_, idx_.data(), coef_.data(),
+  if (bnbheu_file_row(s_, 1, 1, CUT_TAG_HEU, kSenseGreater, rhs_, nnz_, idx_.data(), coef_.data(),
                       c_.set.cut_capacity, c_.out->cut_count) != 1)
     return;
   if (c_.out->heu_rows != nullptr) ++*c_.out->heu_rows;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/mip_neighbours.h"
 #include "clib/base/lmatrix.h"
@@ -242,7 +243,7 @@ int bandb_reduced_cost_fixing(BnbState* s, int32_t refresh) {
   const double S = s->lp.sense_mult;
   const int32_t n = s->lp.ncols;
   const LpSnapshot& snap = s->snapshot;
-  if ((s->objcut_flags & 2) != 0 && s->ntrees == 0 && s->root_rc_saved != 0 &&
+  if ((s->objcut_flags & OBJCUT_IN_FORCE) != 0 && s->ntrees == 0 && s->root_rc_saved != 0 &&
       S * s->root_lp_obj <= s->objcut_bound && refresh != 0)
     return 0;
 

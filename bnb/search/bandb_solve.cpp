@@ -416,8 +416,12 @@ struct SolveDriver {
       // A layout given through the seam stands in for the split.
       if (error == 0 && state->ntrees == 0 && bandb_component_seam != nullptr)
         error = bandb_component_seam(state);
-      if (error == 0 && !state->nonlinear && state->ntrees == 0)
-        error = tklsknap_solve_components(state, &more, state->time_limit);
+      if (error == 0) {
+        BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+        bnbheu_run_phase(BnbheuPhase::kComponentSplit, &heu);
+        error = heu.err;
+        if (heu.found) more = 0;
+      }
       if (error != 0) return abort_with(error);
       if (more == 0) {
         state->stop_reason = 0;
@@ -483,50 +487,25 @@ struct SolveDriver {
       next = Next::kFinish;
     }
     if (next != Next::kGoOn) return;
-    if (state->heu_level >= 1 && (lp_status == 1 || lp_status == 2)) {
-      int32_t weak = 0, fixed_frac = 0;
-      const int32_t nfrac = bbipdata_collect_fractional(&state->ip, state->snapshot.x,
-                                                        state->ip.frac_list, &weak, &fixed_frac,
-                                                        state->int_tol, state->rel_int_tol);
-      if (nfrac >= 1) {
-        int found = 0;
-        // A user's stop or an error met in the check ends the solve with it.
-        error = bandb_check_candidate(state, state->snapshot.x, state->snapshot.slacks,
-                                      state->snapshot.objective, nfrac, weak, state->ip.frac_list,
-                                      &found, state->work_i32, state->work_f64);
-        candidate_found = found != 0;
-        if (error != 0) {
-          if (error == QVERR_INTERRUPT) state->stop_reason = BNB_STOP_INTERRUPT;
-          if (error == QVERR_TIME_LIMIT) state->stop_reason = BNB_STOP_TIME;
-          next = Next::kFinish;
-        } else if (found && bandb_bound_reaches_cutoff(state)) {
-          state->status = BNB_OPTIMAL;
-          set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
-          next = Next::kFinish;
-        }
-      }
-    }
-    if (next != Next::kGoOn) return;
-    const int32_t e = bin_bound_count;
-    if (e > 0 && e < 30 && (state->is_sub_mip == 0 || state->outer_bound_mode > 1 || e < 10) &&
-        (bin_bound_flag != 0 || e < 15)) {
-      const int32_t elapsed =
-          timer_hundredths(timer_diff(timer_now(), state->start_time)) / 100;
-      int32_t deadline = state->time_limit;
-      if (bin_bound_flag == 0)
-        deadline = elapsed + (state->has_time_limit
-                                  ? std::min(600, std::max(1, state->time_limit / 2))
-                                  : 600);
-      int32_t settled = 0;
-      const int rc = tklsknap_subsolve_with_fixings(state, deadline, &settled);
-      if (rc != 0) {
-        error = rc;
-        next = Next::kFinish;
-      } else if (settled != 0) {
-        close_bound(state);
-        state->stop_reason = 0;
-        next = Next::kFinish;
-      }
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    heu.lp_status = &lp_status;
+    heu.link_count = bin_bound_count;
+    heu.link_flag = bin_bound_flag;
+    bnbheu_run_phase(BnbheuPhase::kQuickFinish, &heu);
+    if (heu.found) candidate_found = true;
+    error = heu.err;
+    if (error != 0) {
+      if (error == QVERR_INTERRUPT) state->stop_reason = BNB_STOP_INTERRUPT;
+      if (error == QVERR_TIME_LIMIT) state->stop_reason = BNB_STOP_TIME;
+      next = Next::kFinish;
+    } else if (heu.result == BNBHEU_QUICK_OPTIMAL) {
+      state->status = BNB_OPTIMAL;
+      set_mip_status(state, QV_STATUS_GLOBAL_OPTIMUM);
+      next = Next::kFinish;
+    } else if (heu.result == BNBHEU_QUICK_SETTLED) {
+      close_bound(state);
+      state->stop_reason = 0;
+      next = Next::kFinish;
     }
   }
 
@@ -617,10 +596,10 @@ struct SolveDriver {
   // Short search: the short exhaustive search, and the branch limit of 0.
   void short_search() {
     bandb_init_branch_scores(state);
-    int err = 0;
-    if (state->use_cutoff_obj == 0 && state->status != BNB_HAS_INCUMBENT &&
-        state->solver_type == 0 && bandb_try_short_search(state, &err)) {
-      error = err;
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    bnbheu_run_phase(BnbheuPhase::kShortSearch, &heu);
+    if (heu.found) {
+      error = heu.err;
       next = Next::kFinish;
     } else if (state->branch_limit == 0) {
       error = QVERR_BRANCH_LIMIT;
@@ -770,6 +749,16 @@ struct SolveDriver {
     }
   }
 
+  // When the restart test asks for it and it is available, the reduced
+  // search takes the solve from the root; error gets its answer.
+  bool restart_ran() {
+    BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
+    heu.restart_arg = z;
+    bnbheu_run_phase(BnbheuPhase::kSubmipRestart, &heu);
+    if (heu.found) error = heu.err;
+    return heu.found;
+  }
+
   // Tree: the tree set up, then the search unless the root already meets the
   // optimality tolerance or the search restarts as a sub-MIP.
   void tree() {
@@ -790,8 +779,7 @@ struct SolveDriver {
     if (within_tolerance(true)) {
       error = 0;
       state->stop_reason = 0;
-    } else if (bandb_restart_test(state, z) &&
-               (error = bnbheu_submip_heuristic(state)) != QVERR_NOT_AVAILABLE) {
+    } else if (restart_ran()) {
       // The reduced search ran in place of the tree.
     } else {
       // Without the reduced search the tree goes on from the root as it is.

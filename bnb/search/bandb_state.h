@@ -70,8 +70,10 @@ constexpr int32_t BNB_STOPPED_NO_INCUMBENT = -5;  // stopped on a limit without 
 
 // Marks of the slack-column pass.
 constexpr int16_t BB_COL_SLACK = 0x80;
-// Integer flag: the column is fixed for good and no longer tracked.
+// Integer flags: the column is fixed for good and no longer tracked; its
+// bounds were narrowed at a node without fixing it.
 constexpr uint8_t IP_FLAG_FIXED_FOR_GOOD = 0x20;
+constexpr uint8_t IP_FLAG_NARROWED_AT_NODE = 0x40;
 
 struct BnbState {
   // Search core.
@@ -554,12 +556,6 @@ int bandb_classify_root_rows(BnbState* state);
 // Structure analysis after the first root solve (bandb_classify.cpp): 0,
 // 2015 when a classifier fails, 2001 when memory runs out.
 int bandb_classify_constraints(BnbState* state);
-// The knapsack-row heuristic of the structure analysis (solves each
-// knapsack row alone and combines the row solutions into a point). Not
-// available yet: the row list left by the reduction of fixed columns and the
-// objective grid it runs under are not built. Answers 2009 with *flag_out
-// 0 and offers no point; a caller treats that as "found nothing".
-int bandb_knapsack_row_heuristic(BnbState* state, int32_t* flag_out);
 void bandb_print_constraint_stats(QuorvModel* model, const BnbState* state);
 int bandb_rebuild_row_matrix(BnbState* state);
 // Column bounds and row types of the working model back from the LP copy.

@@ -264,8 +264,10 @@ int bandb_tighten_bounds(BnbState* state, int32_t at_node) {
         if (lo[j] == up[j])
           flags |= s->ntrees != 0 ? IP_FLAG_BRANCHED : IP_FLAG_FIXED_FOR_GOOD;
         else if ((lo[j] != s->col_lower[j] || up[j] != s->col_upper[j]) &&
-                 (((flags & 0x3) == 0x3) || (flags & 0x10)))
-          flags |= 0x40;
+                 (((flags & (IP_FLAG_PC_UP_SEEN | IP_FLAG_PC_DOWN_SEEN)) ==
+                   (IP_FLAG_PC_UP_SEEN | IP_FLAG_PC_DOWN_SEEN)) ||
+                  (flags & IP_FLAG_BRANCHED)))
+          flags |= IP_FLAG_NARROWED_AT_NODE;
       }
       if (local) continue;
       const int32_t il = s->ip.int_lower[k], iu = s->ip.int_upper[k];

@@ -773,7 +773,8 @@ struct TreeSearch {
     }
     if (mip != nullptr) mip->newIpSol = 0;
     if (submip_restart) return Turn::kFinish;
-    if ((s->objcut_flags & 0x2) && s->obj_step * s->int_tol + s->objcut_bound < s->best_bound) {
+    if ((s->objcut_flags & OBJCUT_IN_FORCE) &&
+        s->obj_step * s->int_tol + s->objcut_bound < s->best_bound) {
       int changed = 0;
       (void)divbandb_add_objective_cut(s, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, 0,
                                        s->cut_level_tree, 0, &changed);
@@ -915,7 +916,9 @@ struct TreeSearch {
     if (submip_restart) {
       node_path_to_root(s->current_node, tree_root_of(s), s, nullptr);
       s->current_node = tree_root_of(s);
-      result = bnbheu_submip_heuristic(s);
+      BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
+      bnbheu_run_phase(BnbheuPhase::kSubmipHandOver, &heu);
+      result = heu.err;
       s->node_bound = 1e30;
       return true;
     }

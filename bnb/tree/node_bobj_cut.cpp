@@ -7,6 +7,7 @@
 
 #include "bnb/cuts/cutpool_mip.h"
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/cuts/divbandb_objective_cut.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
@@ -105,7 +106,7 @@ int32_t node_make_bobj_cut(BnbState* state, const StrongBranchResult* results, i
             }
             int32_t added = 0;
             if (divbandb_add_cut(s, 1, -1, s->zero_tol, Rd - s->lp.obj_const * sm, 2, index, value,
-                                 &added, 0, nullptr, 0, "BOBJ") == 1)
+                                 &added, 0, nullptr, 0, CUT_TAG_BOBJ) == 1)
               return 1;
           }
         }

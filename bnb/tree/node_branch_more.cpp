@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_cut_families.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
 #include "clib/base/cutpool.h"
@@ -305,7 +306,7 @@ int node_add_branch_cut(BnbState* state, int32_t k, const int32_t* list, int32_t
   int32_t added = 0;
   // No right-hand side array: a single entry is never taken as a global bound.
   if (divbandb_add_cut(s, 1, -1, s->zero_tol, rhs, nnz, idx.data(), val.data(), &added, 0,
-                       nullptr, 0, "BRANCH") != 1)
+                       nullptr, 0, CUT_TAG_BRANCH) != 1)
     return 0;
   int32_t count = 0;
   cutpool_get_count(s->model, &count, nullptr);

@@ -422,5 +422,5 @@ void node_make_change_global(BnbNode* node, BnbState* state) {
   if (state->col_lower[c] == state->col_upper[c] && state->ntrees == 0)
     state->ip.int_flags[p] |= IP_FLAG_FIXED_FOR_GOOD;
   else
-    state->ip.int_flags[p] |= 0x40;
+    state->ip.int_flags[p] |= IP_FLAG_NARROWED_AT_NODE;
 }

@@ -1,18 +1,23 @@
-// The cut table drives the runs: the separation stages and the integer-row
-// dispatcher run the families of their stage in the table's order, under the
-// rules of their rows, so a reordered or shortened table reorders or drops
-// the runs; rows that share a tag agree on what the tag means.
+// The cut table drives the runs: the separation stages, the integer-row
+// dispatcher and the row entries run the families of their stage in the
+// table's order, under the rules of their rows, so a reordered or shortened
+// table reorders or drops the runs; rows that share a tag agree on what the
+// tag means.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_cut_families.h"
+#include "bnb/cuts/divbandb_disaggregation_pass.h"
 #include "bnb/cuts/divbandb_integer_row.h"
+#include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_separation_stages.h"
+#include "bnb/cuts/divbandb_tree_cut_pass.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
@@ -82,9 +87,19 @@ std::vector<std::string> reversed(std::vector<std::string> v) {
   return v;
 }
 
-// A state over two rows of two binaries each, with a workspace whose row
-// order is the rows' own: row 0 is visited by stage A, row 1 (a mixed row)
-// ends its walk and is left to stage B.
+// Two rows of two binaries each.
+Lp two_binary_rows() {
+  const Col B{0, 1, 0, 'B'};
+  Lp lp;
+  lp.cols = {B, B, B, B};
+  lp.rows = {Row{'L', 1, {{0, 1.0}, {1, 1.0}}}, Row{'L', 1, {{2, 1.0}, {3, 1.0}}}};
+  return lp;
+}
+
+// A state over a model with the given point and row classes, with a
+// workspace whose row order is the rows' own (unless the test reorders
+// it). By default the model of two_binary_rows: row 0 is visited by stage
+// A, row 1 (a mixed row) ends its walk and is left to stage B.
 struct PassState {
   bnbtest::ModelHolder h;
   BnbState s{};
@@ -93,16 +108,14 @@ struct PassState {
   BestCutSlot slot{};
   std::vector<int32_t> slot_index = std::vector<int32_t>(100);
   std::vector<double> slot_value = std::vector<double>(100);
-  std::vector<double> x = {0.5, 0.5, 0.5, 0.5};
+  std::vector<double> x;
   std::vector<int32_t> iwork = std::vector<int32_t>(16);
   std::vector<double> dwork = std::vector<double>(16);
-  std::vector<uint8_t> row_type = {RC_UNCLASSIFIED, RC_MIXED};
+  std::vector<uint8_t> row_type;
   bool ok = false;
-  PassState() {
-    const Col B{0, 1, 0, 'B'};
-    Lp lp;
-    lp.cols = {B, B, B, B};
-    lp.rows = {Row{'L', 1, {{0, 1.0}, {1, 1.0}}}, Row{'L', 1, {{2, 1.0}, {3, 1.0}}}};
+  PassState() : PassState(two_binary_rows(), {0.5, 0.5, 0.5, 0.5}, {RC_UNCLASSIFIED, RC_MIXED}) {}
+  PassState(const Lp& lp, std::vector<double> point, std::vector<uint8_t> classes)
+      : x(std::move(point)), row_type(std::move(classes)) {
     EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
     EXPECT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, Timestamp{0, 0}, 0, 0,
                                Timestamp{0, 0}, nullptr),
@@ -231,6 +244,49 @@ TEST(CutFamilyTable, StageRulesFollowTheRows) {
   }
 }
 
+// Stage A on x continuous in [0, 10] at 3 and two switch rows x <= 10 y1,
+// x <= 10 y2 (y1 at 0.6, y2 at 0.3), behind a mixed row that the walks
+// visit first; x's link names y1. With no cut filed the repeat preparation
+// moves the link to y2 when the y2 row comes later, and stage B runs once
+// more with repeat index 1; with the y2 row first nothing moves.
+TEST(CutFamilyTable, AMovedLinkRepeatsStageB) {
+  struct Case {
+    const char* name;
+    bool y2_row_first;
+    bool repeats;
+    int32_t want_link;
+  };
+  const std::vector<Case> cases = {
+      {"later row with the smaller binary", false, true, 3},
+      {"smaller binary in an earlier row", true, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lp lp;
+    lp.cols = {Col{0, 10, 0, 'C'}, Col{0, 1, 0, 'B'}, Col{0, 1, 0, 'B'}};
+    const Row r1{'L', 0, {{0, 1}, {1, -10}}}, r2{'L', 0, {{0, 1}, {2, -10}}};
+    const Row mixed{'L', 5, {{0, 1}, {1, 1}, {2, 1}}};
+    lp.rows = c.y2_row_first ? std::vector<Row>{r2, r1, mixed} : std::vector<Row>{r1, r2, mixed};
+    StubTable t(keep);
+    PassState p(lp, {3, 0.6, 0.3}, {RC_SWITCH, RC_SWITCH, RC_MIXED});
+    ASSERT_TRUE(p.ok);
+    p.ws.row_order[0] = 2;
+    p.ws.row_order[1] = 0;
+    p.ws.row_order[2] = 1;
+    p.ws.row_rhs[0] = p.ws.row_rhs[1] = 0;
+    p.ws.row_rhs[2] = 5;
+    p.ws.vub_link[0] = 2;  // y1
+    const std::vector<std::string> runs = p.stage_a();
+    std::vector<std::string> tail = {"aggregation@2", "aggregation@2#2", "aggregation@2#3"};
+    if (c.repeats) tail.push_back("aggregation@2#1");
+    ASSERT_GE(runs.size(), tail.size());
+    EXPECT_EQ(std::vector<std::string>(runs.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                                       runs.end()),
+              tail);
+    EXPECT_EQ(p.ws.vub_link[0], c.want_link);
+  }
+}
+
 // The dispatcher on a row of two binaries x0 + x1 <= 1.
 std::vector<std::string> dispatch(int32_t mode, int32_t cut_level = kAllCutBits,
                                   int32_t stop_after_strong = 0) {
@@ -322,6 +378,182 @@ TEST(CutFamilyTable, IntegerRowRulesFollowTheTakenCuts) {
     StubTable t(keep);
     g_takes = "rounding";
     EXPECT_EQ(dispatch(c.mode, c.cut_level, c.stop_after_strong), c.want);
+  }
+}
+
+// The LP row entry on row 0 (x0 + x1 <= 1, tight at the point); with the
+// slack pass its second turn carries the row's slack.
+std::vector<std::string> lp_row_entry(int32_t slack_pass, int32_t cut_level = kAllCutBits) {
+  PassState p;
+  EXPECT_TRUE(p.ok);
+  std::vector<double> slacks = {0.0, 0.0};
+  p.s.snapshot.slacks = slacks.data();
+  std::vector<int32_t> cols = {0, 1, 0};
+  std::vector<double> coefs = {1.0, 1.0, 0.0};
+  std::vector<double> ds(2000);
+  std::vector<int32_t> is(2000);
+  int32_t count = 0;
+  (void)divbandb_separate_flow_cover(&p.s, 0, 100, &count, 1, 2, cols.data(), coefs.data(), 1.0,
+                                     p.x.data(), &p.ws, 0.01, cut_level, slack_pass, &p.slot, 1,
+                                     nullptr, ds.data(), 2000, is.data(), 2000);
+  p.s.snapshot.slacks = nullptr;
+  return g_runs;
+}
+
+// The handed-over row entry on x0 + x1 <= 1, in both directions.
+std::vector<std::string> handed_row_entry(int32_t skip_integer) {
+  PassState p;
+  EXPECT_TRUE(p.ok);
+  std::vector<int32_t> cols = {0, 1};
+  std::vector<double> coefs = {1.0, 1.0};
+  std::vector<double> d1(200), d2(200);
+  std::vector<int32_t> i3(200);
+  int32_t count = 0;
+  (void)divbandb_separate_row_flow_and_integer(&p.s, &p.ws, 1, 1.0, 2, cols.data(), coefs.data(),
+                                               p.x.data(), nullptr, d1.data(), 200, d2.data(),
+                                               200, i3.data(), 200, 1, 0.01, kAllCutBits, 100,
+                                               &count, nullptr, &p.slot, 0, skip_integer);
+  return g_runs;
+}
+
+TEST(CutFamilyTable, RowEntriesRunTheTableInOrder) {
+  const std::vector<std::string> turn = {"integer rows@0", "flow cover@0",
+                                         "knapsack flow cover@0"};
+  // The slack's turn gives the knapsack flow cover no run.
+  const std::vector<std::string> slack_turn = {"integer rows@0", "flow cover@0"};
+  {
+    StubTable t(keep);
+    EXPECT_EQ(lp_row_entry(0), turn);
+    g_runs.clear();
+    EXPECT_EQ(lp_row_entry(1), join({turn, slack_turn}));
+    g_runs.clear();
+    // Without the flow bit the dispatcher runs alone.
+    EXPECT_EQ(lp_row_entry(0, kAllCutBits & ~MIPCUT_FLOW),
+              (std::vector<std::string>{"integer rows@0"}));
+  }
+  {
+    StubTable t(reverse);
+    EXPECT_EQ(lp_row_entry(1), join({reversed(turn), reversed(slack_turn)}));
+  }
+  {
+    // A flow cover taken in a turn leaves the knapsack flow cover out.
+    StubTable t(keep);
+    g_takes = "flow cover";
+    EXPECT_EQ(lp_row_entry(0), slack_turn);
+  }
+  {
+    // Dropped, the dispatcher leaves the flow families alone in the turn.
+    StubTable t(drop("integer rows"));
+    EXPECT_EQ(lp_row_entry(0), (std::vector<std::string>{"flow cover@0", "knapsack flow cover@0"}));
+  }
+  const std::vector<std::string> first = {"integer rows", "flow cover", "knapsack flow cover",
+                                          "integer rows, rewritten"};
+  const std::vector<std::string> back = {"integer rows", "flow cover", "integer rows, rewritten"};
+  {
+    StubTable t(keep);
+    EXPECT_EQ(handed_row_entry(0), join({first, back}));
+  }
+  {
+    StubTable t(reverse);
+    EXPECT_EQ(handed_row_entry(0), join({reversed(first), reversed(back)}));
+  }
+  {
+    // Without the integer-row turn the rewritten row still goes through the
+    // dispatcher.
+    StubTable t(keep);
+    EXPECT_EQ(handed_row_entry(1),
+              (std::vector<std::string>{"flow cover", "knapsack flow cover",
+                                        "integer rows, rewritten", "flow cover",
+                                        "integer rows, rewritten"}));
+  }
+}
+
+// The passes over the listed rows: the root's disaggregation pass, the node
+// row families and the cheap node pass, each on the fixture with one row in
+// every list and the fractional point.
+enum class ListPass { kRoot, kNode, kCheap };
+
+std::vector<std::string> list_pass(ListPass which, int32_t cut_level = kAllCutBits) {
+  PassState p;
+  EXPECT_TRUE(p.ok);
+  const RowClassLists saved = p.s.row_lists;
+  RowCutPair plant{0, 0}, disagg{0, 0};
+  int32_t mixed = 1;
+  p.s.row_lists.plant_count = p.s.row_lists.disagg_count = p.s.row_lists.mixed_count = 1;
+  p.s.row_lists.plant_rows = &plant;
+  p.s.row_lists.disagg_rows = &disagg;
+  p.s.row_lists.mixed_rows = &mixed;
+  double* const snapshot_x = p.s.snapshot.x;
+  p.s.snapshot.x = p.x.data();
+  int32_t added = 0, disagg_cuts = 0, result = 0;
+  int err = 0, lp_status = 0;
+  switch (which) {
+    case ListPass::kRoot:
+      EXPECT_EQ(divbandb_disaggregation_pass(&p.s, &added, &disagg_cuts, 10, cut_level, nullptr,
+                                             &result),
+                0);
+      break;
+    case ListPass::kNode:
+      EXPECT_EQ(divbandb_node_row_family_cuts(&p.s, &added, &disagg_cuts, 10, cut_level), 0);
+      break;
+    case ListPass::kCheap:
+      EXPECT_EQ(divbandb_tree_clique_disaggregation_pass(&p.s, &added, &disagg_cuts, 10, 0, 0,
+                                                         cut_level, &err, &lp_status),
+                0);
+      EXPECT_EQ(err, 0);
+      break;
+  }
+  p.s.snapshot.x = snapshot_x;
+  p.s.row_lists = saved;
+  EXPECT_EQ(added, 0);
+  return g_runs;
+}
+
+TEST(CutFamilyTable, PassesOverListedRowsRunTheTableInOrder) {
+  struct Case {
+    const char* name;
+    ListPass pass;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"root", ListPass::kRoot,
+       {"root plant-location rows", "root disaggregation rows", "root mixed rows"}},
+      {"node", ListPass::kNode,
+       {"node plant-location rows", "node disaggregation rows", "node mixed rows",
+        "node disaggregation columns"}},
+      {"cheap", ListPass::kCheap,
+       {"cheap row families", "cheap cliques", "cheap objective cuts"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      StubTable t(keep);
+      EXPECT_EQ(list_pass(c.pass), c.want);
+    }
+    {
+      StubTable t(reverse);
+      EXPECT_EQ(list_pass(c.pass), reversed(c.want));
+    }
+    {
+      // The second row dropped; with the plant bit alone only the rows of
+      // that bit run.
+      StubTable t(drop(c.want[1].c_str()));
+      std::vector<std::string> want = c.want;
+      want.erase(want.begin() + 1);
+      EXPECT_EQ(list_pass(c.pass), want);
+    }
+  }
+  {
+    StubTable t(keep);
+    EXPECT_EQ(list_pass(ListPass::kRoot, MIPCUT_PLANT),
+              (std::vector<std::string>{"root plant-location rows"}));
+    g_runs.clear();
+    EXPECT_EQ(list_pass(ListPass::kNode, MIPCUT_DISAGG),
+              (std::vector<std::string>{"node disaggregation rows", "node mixed rows",
+                                        "node disaggregation columns"}));
+    g_runs.clear();
+    EXPECT_EQ(list_pass(ListPass::kCheap, MIPCUT_GUB),
+              (std::vector<std::string>{"cheap cliques", "cheap objective cuts"}));
   }
 }
 

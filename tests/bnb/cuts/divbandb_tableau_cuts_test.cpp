@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
-#include "bnb/cuts/divbandb_family_placeholders.h"
+#include "bnb/cuts/divbandb_pass_context.h"
 #include "bnb/cuts/divbandb_prepare_workspace.h"
 #include "bnb/cuts/divbandb_tableau_cuts.h"
 #include "bnb/cuts/divbandb_workspace.h"

@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
-#include "bnb/cuts/divbandb_family_placeholders.h"
+#include "bnb/cuts/divbandb_pass_context.h"
 #include "bnb/cuts/divbandb_prepare_workspace.h"
 #include "bnb/cuts/divbandb_tree_bounds.h"
+#include "bnb/cuts/divbandb_wh_cut.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_lp.h"

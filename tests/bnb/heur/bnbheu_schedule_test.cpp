@@ -177,7 +177,7 @@ BnbheuRun recording_run(BnbheuPhaseContext* c) {
 
 bool closed_gate(BnbheuPhaseContext*) { return false; }
 
-constexpr size_t kMaxRows = 16;
+constexpr size_t kMaxRows = 24;
 
 template <size_t... I>
 std::vector<BnbheuScheduleRow> recording_table(std::index_sequence<I...>) {
@@ -283,6 +283,35 @@ TEST(HeuristicSchedule, ARowHeldBackNeverRuns) {
   for (const PhaseRun& r : s.runs) EXPECT_NE(r.name, "rounding");
   EXPECT_EQ(s.log.find("(*SRH)"), std::string::npos) << s.log;
   EXPECT_FALSE(runs_in(s.runs, BnbheuPhase::kRootLp).empty());
+}
+
+// The component split and the quick finish of the root relaxation run
+// from the table too: on p0033 each runs, and held back it does not while
+// the search still ends at the optimum.
+TEST(HeuristicSchedule, RootFinishesRunFromTheTable) {
+  struct Case {
+    BnbheuPhase phase;
+    const char* name;
+  };
+  const std::vector<Case> cases = {
+      {BnbheuPhase::kComponentSplit, "component split"},
+      {BnbheuPhase::kQuickFinish, "candidate"},
+      {BnbheuPhase::kShortSearch, "short search"},
+  };
+  const Solved plain = solve_p0033(builtin_rows());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> ran = runs_in(plain.runs, c.phase);
+    EXPECT_FALSE(ran.empty());
+    for (const std::string& r : ran) EXPECT_EQ(r, c.name);
+    std::vector<BnbheuScheduleRow> rows = builtin_rows();
+    rows[row_of(rows, c.phase, c.name)].gate = closed_gate;
+    const Solved s = solve_p0033(rows);
+    EXPECT_EQ(s.status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(s.objective, 3089.0, 1e-6);
+    EXPECT_TRUE(runs_in(s.runs, c.phase).empty());
+    EXPECT_FALSE(runs_in(s.runs, BnbheuPhase::kRootLp).empty());
+  }
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-// The pass context the structure-wide cut families of the separation
-// stages share, and the WH family's entry (divbandb_wh_cut.cpp).
+// The pass context the cut families of a pass share: its thresholds, room,
+// counters and scratch.
 #pragma once
 
 #include <cstdint>
 
-struct BnbState;
 struct BestCutSlot;
 struct CutFamilyCounts;
 struct CutWorkspace;
@@ -28,8 +27,3 @@ struct CutPassContext {
   int32_t iscratch_len;
   int32_t timed;              // 1 when the pass runs under a time budget
 };
-
-// The dominance family, a structure-wide family of stage A (its row in the
-// cut table, divbandb_cut_families.cpp). *found gets the cuts filed; filed
-// only at the root (elsewhere 0 and nothing filed).
-int divbandb_separate_wh(BnbState* state, CutPassContext* ctx, int32_t* found);
