@@ -410,8 +410,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
   if (method == 4 && state->top_opt != 0 && state->top_opt != 4) {
     *status = state->top_opt == 3 ? BNB_RELAX_NOT_CONVEX : BNB_RELAX_METHOD_UNUSABLE;
     pre = true;
-  } else if ((nonlinear && (state->top_opt == 1 || state->top_opt == 2)) ||
-             state->lp.ncones > 0) {
+  } else if (nonlinear && (state->top_opt == 1 || state->top_opt == 2)) {
     *status = BNB_RELAX_METHOD_UNUSABLE;
     pre = true;
   } else if (nonlinear && (state->re_opt == 1 || state->re_opt == 2) && state->basis_state != 0 &&
@@ -558,10 +557,11 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
           state->node_itr_base = 2 * state->node_itr_base + 500;
       }
       if (rc == QVERR_TIME_LIMIT && time_mark != 0) {
-        // The lowered limit stopped the simplex: solve again. Without a
-        // barrier in the library the simplex goes on from the basis it
-        // reached; starting it cold would throw that work away.
-        QVsetModelIntParameter(model, QV_IPARAM_SOLVER_RESTART, 0);
+        // The lowered limit stopped the simplex: the barrier takes over
+        // when the search prefers it or the method strayed from the
+        // search's own; a simplex solve starts afresh.
+        method = time_mark == 2 ? 3 : state->node_lp_method;
+        if (method != 3) QVsetModelIntParameter(model, QV_IPARAM_SOLVER_RESTART, 1);
         t_solve = timer_now();
         rc = bandb_solve_lp(state, method);
         state->lp_time_max = timer_later(timer_diff(timer_now(), t_solve), state->lp_time_max);
@@ -699,7 +699,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       } else {
         ++pass;
         use_barrier = 0;
-        if (pass == 2 && barrier_at_start == 0) use_barrier = 0;  // no barrier in the library
+        if (pass == 2 && barrier_at_start == 0) use_barrier = 1;
         use_dual = 1 - use_dual;
         if (use_barrier == 0) state->basis_state = 0;
         if (nonlinear) break;

@@ -261,14 +261,16 @@ struct Script {
   size_t next = 0;
   std::vector<int> itrlmt;    // QV_IPARAM_SPLEX_ITRLMT seen at each solve
   std::vector<int> newipsol;  // NEWIPSOL seen at each solve
+  std::vector<int> methods;   // the method of each solve
 };
 
-int scripted(QuorvModel* m, int, void* data) {
+int scripted(QuorvModel* m, int method, void* data) {
   Script* s = static_cast<Script*>(data);
   int lim = 0;
   QVgetModelIntParameter(m, QV_IPARAM_SPLEX_ITRLMT, &lim);
   s->itrlmt.push_back(lim);
   s->newipsol.push_back(m->mipsol != nullptr ? m->mipsol->newIpSol : -1);
+  s->methods.push_back(method);
   const size_t k = std::min(s->next, s->rcs.size() - 1);
   ++s->next;
   if (m->sol != nullptr) {
@@ -370,7 +372,32 @@ TEST_F(RelaxFixture, IterationLimitStopRaisesBase) {
     solve();
     EXPECT_EQ(s.node_itr_base, c.want);
     EXPECT_EQ(s.node_lp_method, 3);
+    // The stopped simplex is followed by the barrier in the same call.
+    ASSERT_GE(script.methods.size(), 2u);
+    EXPECT_NE(script.methods[0], 3);
+    EXPECT_EQ(script.methods[1], 3);
   }
+}
+
+TEST_F(RelaxFixture, RetriesSwitchMethodAndTryTheBarrierSecond) {
+  struct Case {
+    int re_opt;
+    std::vector<int> want;  // 1 where the attempt is a barrier solve
+  } cases[] = {{0, {0, 0, 1}}, {3, {1, 0, 0}}};
+  for (const Case& c : cases) {
+    s.node_lp_method = 1;
+    s.node_itr_base = 0;
+    s.basis_state = 4;
+    s.re_opt = c.re_opt;
+    script = Script{{0}, {7}};  // never a usable status
+    EXPECT_EQ(solve(), 20);
+    ASSERT_EQ(script.methods.size(), c.want.size()) << c.re_opt;
+    for (size_t k = 0; k < c.want.size(); ++k)
+      EXPECT_EQ(script.methods[k] == 3, c.want[k] == 1) << c.re_opt << " attempt " << k;
+    // The simplex attempts alternate between the dual and the primal.
+    if (c.re_opt == 0) EXPECT_NE(script.methods[0], script.methods[1]);
+  }
+  s.re_opt = 0;
 }
 
 TEST_F(RelaxFixture, FirstSolveSetsBaseAndMethod) {
@@ -381,11 +408,16 @@ TEST_F(RelaxFixture, FirstSolveSetsBaseAndMethod) {
   EXPECT_NE(s.node_lp_method, -1);
 }
 
-TEST_F(RelaxFixture, ConesRefusedWithoutSolve) {
+TEST_F(RelaxFixture, ConesGoToTheBarrierAtEveryNode) {
   s.lp.ncones = 1;
-  script = Script{{0}, {QV_STATUS_OPTIMUM}};
-  EXPECT_EQ(solve(), 60);
-  EXPECT_TRUE(script.itrlmt.empty());
+  s.node_lp_method = 1;
+  for (int basis : {0, 1, 4}) {
+    s.basis_state = basis;
+    script = Script{{0}, {QV_STATUS_OPTIMUM}};
+    EXPECT_EQ(solve(), 2) << basis;
+    ASSERT_EQ(script.methods.size(), 1u) << basis;
+    EXPECT_EQ(script.methods[0], 3) << basis;
+  }
   s.lp.ncones = 0;
 }
 
