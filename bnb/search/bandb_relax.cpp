@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
@@ -107,6 +108,25 @@ double point_violation(BnbState* s) {
   if (QVcalSlacks(s->model, x.data(), slacks.data(), &errors, 0, 1) == 0)
     viol = std::max(viol, mippre_max_row_violation(slacks.data(), &s->lp, 1));
   return viol;
+}
+
+// Pool cuts left inactive that the LP point violates go back into the LP:
+// 1 when some did, 0 when none, -1 when their activation failed (its code in
+// *rc).
+int reactivate_cuts(BnbState* s, int* rc) {
+  int32_t pool = 0;
+  cutpool_get_count(s->model, &pool, nullptr);
+  if (pool <= 0) return 0;
+  std::vector<double> x(static_cast<size_t>(s->lp.ncols));
+  std::vector<int32_t> listed(static_cast<size_t>(pool) + 1);
+  QVgetPrimalSolution(s->model, x.data());
+  int err = 0;
+  const int taken = divbandb_reactivate_violated_cuts(s, x.data(), &err, listed.data(), pool);
+  if (err != 0) {
+    *rc = err;
+    return -1;
+  }
+  return taken > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -647,6 +667,19 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
           bool mark_doubt = true;
           if (viol > 10 * std::max(state->lp_pinfeas, state->feas_tol)) {
             *status = BNB_RELAX_UNRELIABLE;
+          } else if (work != nullptr) {
+            // A claim below the proven bound often means that cuts the
+            // bound rests on were left out of this LP: the violated ones
+            // come back and the same relaxation is solved again.
+            const int taken = reactivate_cuts(state, &rc);
+            if (taken < 0) {
+              *status = rc;
+              break;
+            }
+            if (taken > 0) {
+              cuts_reactivated = 1;
+              mark_doubt = false;
+            }
           }
           if (mark_doubt) {
             *doubtful = 1;

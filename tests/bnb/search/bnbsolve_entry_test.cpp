@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/search/bandb_state.h"
+#include "clib/base/cutpool.h"
+#include "cut_test_state.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
+#include "clib/simplex/spx_params.h"
 #include "quorv.h"
 
 namespace {
@@ -419,6 +423,55 @@ TEST_F(RelaxFixture, ConesGoToTheBarrierAtEveryNode) {
     EXPECT_EQ(script.methods[0], 3) << basis;
   }
   s.lp.ncones = 0;
+}
+
+// A relaxation that claims less than the proven bound because a pool cut
+// it rests on was left out: the violated cut comes back, the same call
+// solves again and the answer is not doubtful.
+TEST(RelaxBoundCheck, LeftOutCutComesBackAndTheRelaxationIsSolvedAgain) {
+  // min -1.2x0 - 1.1x1 - x2; x0 + x1 + x2 <= 2: -2.3 at (1, 1, 0); with the
+  // cut x0 + x1 <= 1, -2.2 at (1, 0, 1).
+  Lp lp;
+  lp.cols = {Col{0, 1, -1.2, 'B'}, Col{0, 1, -1.1, 'B'}, Col{0, 1, -1, 'B'}};
+  lp.rows = {Row{'L', 2, {{0, 1}, {1, 1}, {2, 1}}}};
+  struct Case {
+    bool keep_cut;  // the cut filed in the pool (inactive)
+    double want_obj;
+    int want_doubtful;
+  } cases[] = {{true, -2.2, 0}, {false, -2.3, 1}};
+  for (const Case& c : cases) {
+    bnbtest::CutTestState t(lp);
+    ASSERT_TRUE(t.ok);
+    ASSERT_EQ(model_ensure_solution(t.h.get()), 0);
+    // As in a running search: the pool's active cuts join the LP.
+    t.h.get()->LPPam->mipActive = 1;
+    t.s.time_limit = -1;
+    t.s.best_bound = -2.25;
+    if (c.keep_cut) {
+      ASSERT_EQ(cutpool_grow(t.h.get(), 4, 0), 0);
+      const int32_t idx[2] = {0, 1};
+      const double val[2] = {1, 1};
+      int32_t count = 0;
+      ASSERT_EQ(divbandb_add_cut(&t.s, 5, 1, 1e-10, 1.0, 2, idx, val, &count, 0, nullptr, 0, "LIFT"),
+                1);
+      const int32_t all[1] = {0};
+      ASSERT_EQ(cutpool_deactivate_cuts(t.h.get(), 1, all), 0);
+    }
+    int status = 0;
+    int32_t doubtful = -1;
+    bandb_solve_relaxation(&t.s, &status, -1, 4, t.s.work_f64, 1, &doubtful, 1);
+    EXPECT_TRUE(status == 1 || status == 2) << status;
+    EXPECT_EQ(doubtful, c.want_doubtful) << c.keep_cut;
+    double obj = 0;
+    QVgetObjective(t.h.get(), &obj);
+    EXPECT_NEAR(obj, c.want_obj, 1e-9) << c.keep_cut;
+    if (c.keep_cut) {
+      int8_t active[4] = {};
+      int32_t n = 0;
+      cutpool_get_count(t.h.get(), &n, active);
+      EXPECT_NE(active[0], CUT_INACTIVE);
+    }
+  }
 }
 
 TEST_F(RelaxFixture, PassedDeadlineSolvesNothing) {
