@@ -149,3 +149,30 @@ AssignModel make_facility_model(int rows) {
   a.start.push_back(static_cast<int>(a.index.size()));
   return a;
 }
+
+AssignModel make_wide_knapsack_model(int rows, int per_row) {
+  constexpr int kWideMaxWeight = 30;
+  constexpr double kWideCapacityShare = 0.3;
+  AssignModel a;
+  a.rows = rows;
+  a.cols = per_row * (rows + 1);
+  BenchRng rng;
+  rng.state = static_cast<uint32_t>(rows * 7919 + per_row);
+  std::vector<double> total(static_cast<size_t>(rows), 0.0);
+  for (int j = 0; j < a.cols; ++j) {
+    a.start.push_back(static_cast<int>(a.index.size()));
+    for (int i = 0; i < rows; ++i) {
+      if (rng.below(2) == 0) continue;
+      const double w = 1 + rng.below(kWideMaxWeight);
+      a.index.push_back(i);
+      a.value.push_back(w);
+      total[static_cast<size_t>(i)] += w;
+    }
+    a.cost.push_back(-(1.0 + rng.below(kMaxCost)));
+  }
+  a.start.push_back(static_cast<int>(a.index.size()));
+  a.row_type.assign(static_cast<size_t>(rows), 'L');
+  for (int i = 0; i < rows; ++i)
+    a.rhs.push_back(static_cast<double>(static_cast<long>(kWideCapacityShare * total[static_cast<size_t>(i)])) + 0.5);
+  return a;
+}

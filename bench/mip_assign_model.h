@@ -41,3 +41,10 @@ AssignModel make_set_partition_model(int rows);
 // facility has an open column (cost 1..50) and a row allowing its
 // assignments only when it is open (at most 25 customers).
 AssignModel make_facility_model(int rows);
+
+// A wide multidimensional knapsack: `rows` capacity rows over `per_row` x
+// (rows + 1) binary columns (so that columns / (rows + 1) = per_row), each
+// column in every row with chance 1/2 at weight 1..30, its value 1..100 as a
+// cost of minus that; each row may carry 30% of its weight. Every row is
+// built afresh from one fixed seed per size.
+AssignModel make_wide_knapsack_model(int rows, int per_row);

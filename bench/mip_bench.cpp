@@ -34,7 +34,11 @@
 // then generated set-partitioning and facility-location models at 10^3 and
 // 10^4 rows (10^5 with --large), at the default level and with the GUB bit
 // off, to show that these passes scale.
-//   mip_bench [--quick] [--large]   (--quick: T = 2 .. 100)
+// The root method: each sample and generated wide knapsacks (128 columns per
+// row and one) at TOPOPT 1 (the primal simplex) and at TOPOPT 0 (the search's
+// choice, which gives wide roots to the barrier), with the time ratio.
+//   mip_bench [--quick] [--large]   (--quick: T = 2 .. 100, wide knapsacks
+//   up to 4 rows)
 #include "blend_lp.h"
 #include "mip_assign_model.h"
 #include "mip_presolve_log.h"
@@ -822,6 +826,62 @@ void run_assign_model(QuorvEnv* env, const std::string& dir, int columns) {
 
 }  // namespace
 
+// The root method: TOPOPT 1 (the primal simplex) against TOPOPT 0 (the
+// search's own choice, which sends wide roots to the barrier), one row per
+// model; `load` puts the model into an empty one. The seconds are added to
+// `t1` and `t0` when both runs end optimal.
+constexpr int kRootMethodSeconds = 60;
+
+struct RootMethodTotals {
+  double t1 = 0, t0 = 0;
+  int rows = 0, disagree = 0, stopped = 0;
+};
+
+template <class Load>
+void run_root_method(QuorvEnv* env, const std::string& name, int rows, int cols, Load load,
+                     RootMethodTotals* totals) {
+  Result r[2];
+  int ipm[2] = {0, 0};
+  for (int top : {1, 0}) {
+    int code = 0;
+    QuorvModel* model = QVcreateModel(env, &code);
+    if (model != nullptr && load(model) == 0) {
+      QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, kRootMethodSeconds);
+      QVsetModelIntParameter(model, QV_IPARAM_MIP_TOPOPT, top);
+      r[top] = solve_ours(model);
+      QVgetInfo(model, QV_IINFO_MIP_BAR_ITER, &ipm[top]);
+    }
+    if (model != nullptr) QVdeleteModel(&model);
+  }
+  const bool both = r[0].solved && r[1].solved;
+  const char* agree = !both ? "stop" : same(r[0], r[1]) ? "yes" : "NO";
+  ++totals->rows;
+  if (both) {
+    totals->t1 += r[1].seconds;
+    totals->t0 += r[0].seconds;
+    if (!same(r[0], r[1])) ++totals->disagree;
+  } else {
+    ++totals->stopped;
+  }
+  std::printf("%-10s %5d %6d | %12s %8.3f %8s %7s %6d | %12s %8.3f %8s %7s %6d | %5.2f | %s\n",
+              name.c_str(), rows, cols, objective_text(r[1]).c_str(), r[1].seconds,
+              count_text(r[1].nodes).c_str(), count_text(r[1].lps).c_str(), ipm[1],
+              objective_text(r[0]).c_str(), r[0].seconds, count_text(r[0].nodes).c_str(),
+              count_text(r[0].lps).c_str(), ipm[0], ratio(r[0].seconds, r[1].seconds), agree);
+}
+
+void print_root_method_header() {
+  std::printf("%-10s %5s %6s | %12s %8s %8s %7s %6s | %12s %8s %8s %7s %6s | %5s | %s\n",
+              "model", "rows", "cols", "top1 obj", "top1 s", "branch", "LPs", "ipm", "top0 obj",
+              "top0 s", "branch", "LPs", "ipm", "0/1", "agree");
+}
+
+void print_root_method_totals(const char* what, const RootMethodTotals& t) {
+  std::printf("%s: TOPOPT 0 %.3f s, TOPOPT 1 %.3f s over the models both solved, ratio %.2f; "
+              "%d disagree, %d stopped\n",
+              what, t.t0, t.t1, ratio(t.t0, t.t1), t.disagree, t.stopped);
+}
+
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   bool quick = false, large = false;
@@ -931,6 +991,37 @@ int main(int argc, char** argv) {
       run_gub_model(env, dir, "setpart", make_set_partition_model(rows));
       run_gub_model(env, dir, "facility", make_facility_model(rows));
     }
+  std::printf("\n== root method (top1: TOPOPT 1, the primal simplex; top0: TOPOPT 0, the "
+              "search's choice, the barrier for wide roots; ipm: barrier iterations; %d s limit; "
+              "0/1: time ratio)\n",
+              kRootMethodSeconds);
+  print_root_method_header();
+  RootMethodTotals sample_methods, wide_methods;
+  for (const PresolveRow& r : presolve_rows) {
+    const std::string path = std::string(MIP_BENCH_DATA) + "/" + r.name + ".mps";
+    int n = 0, m = 0;
+    {
+      QuorvModel* model = QVcreateModel(env, &code);
+      if (QVreadMPSFile(model, path.c_str(), 1) == 0)
+        QVgetDimensions(model, &n, &m, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, nullptr);
+      QVdeleteModel(&model);
+    }
+    run_root_method(env, r.name, m, n,
+                    [&](QuorvModel* model) { return QVreadMPSFile(model, path.c_str(), 1); },
+                    &sample_methods);
+  }
+  // Wide knapsacks: 128 columns per row and one (the two largest take some
+  // 20 s a run).
+  for (int rows : {2, 3, 4, 5, 6})
+    if (rows <= 4 || !quick) {
+      const AssignModel a = make_wide_knapsack_model(rows, 128);
+      run_root_method(env, "wide", a.rows, a.cols,
+                      [&](QuorvModel* model) { return load_assign_model(model, a); },
+                      &wide_methods);
+    }
+  print_root_method_totals("samples", sample_methods);
+  print_root_method_totals("wide", wide_methods);
   std::printf("\n== root cuts on the samples (closed: share of the root gap, opt from cbc)\n");
   print_root_header();
   for (const RootRow& r : roots) print_root_row(r.name, r.ours, r.cbc, r.cuts_only);

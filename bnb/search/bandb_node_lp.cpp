@@ -28,6 +28,10 @@ bool objective_scaled(const BnbState* s) {
          s->model->LPPam->flagWideCostRange == 1;
 }
 
+bool has_quadratic_or_cones(const BnbState* s) {
+  return s->lp.qc_nnz > 0 || s->lp.ncones > 0 || s->lp.cone_members > 0;
+}
+
 }  // namespace
 
 void bandb_choose_node_lp_method(BnbState* state, int32_t* dual_out, int32_t* barrier_io,
@@ -35,22 +39,27 @@ void bandb_choose_node_lp_method(BnbState* state, int32_t* dual_out, int32_t* ba
   const int64_t n = state->lp.ncols;
   const int64_t m = state->lp.nrows;
   const int64_t z = state->lp.nnz;
+  const int64_t r = n / (m + 1);
   const int32_t bl = state->basis_state;
-  // No interior-point solver serves the search yet: TOPOPT and REOPT 3 act as
-  // 0 and the barrier is never asked for.
-  const int32_t t = state->top_opt == 3 ? 0 : state->top_opt;
-  const int32_t re_opt = state->re_opt == 3 ? 0 : state->re_opt;
-  (void)n;
-  (void)m;
-  (void)z;
+  const int32_t t = state->top_opt;
   if (bl == 0 || bl == 1 || bl == 5) {
     if (t == 2 || (t != 1 && t != 2 && state->root_dual_pref == 2)) *dual_out = 1;
+    // Wide models, dense wide ones and mostly binary ones with many columns
+    // per row factor cheaply in the barrier and pivot long in the simplex.
+    const bool shape = size_rule(n, m) ||
+                       (n > 3 * m && 40 * m < z && state->switchfac_sim_ipm == -1) ||
+                       (m < 500 && 2 * int64_t{state->ip.nbin} > n && r > 7);
+    const bool candidate = t == 3 || (t == 0 && shape);
+    // A root-level basis in the LP is worth more than a fresh barrier solve,
+    // unless the leaves are prescribed the barrier too.
+    if (candidate && (bl != 1 || state->re_opt == 3)) *barrier_io = 1;
   } else {
-    if (re_opt != 1 && !objective_scaled(state)) *dual_out = 1;
+    if (state->re_opt != 1 && !objective_scaled(state)) *dual_out = 1;
+    if (state->re_opt == 3) *barrier_io = 1;
   }
-  *barrier_io = 0;
-  // Quadratic rows and cones are solved by the barrier, whatever the basis.
-  if (state->lp.qc_rows > 0 || state->lp.ncones > 0) *barrier_io = 1;
+  // Quadratic terms (in a row or in the objective) and cones leave the
+  // relaxation to the barrier, whatever the basis.
+  if (has_quadratic_or_cones(state)) *barrier_io = 1;
   *barrier_out = *barrier_io;
   const bool nlp = state->nonlinear && state->lp.ncones == 0 &&
                    !(state->lp.qc_nnz > 0 && state->lp.nlp_convex);

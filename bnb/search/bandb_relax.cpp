@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bnb/cuts/cutpool_mip.h"
+#include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
@@ -107,6 +108,25 @@ double point_violation(BnbState* s) {
   if (QVcalSlacks(s->model, x.data(), slacks.data(), &errors, 0, 1) == 0)
     viol = std::max(viol, mippre_max_row_violation(slacks.data(), &s->lp, 1));
   return viol;
+}
+
+// Pool cuts left inactive that the LP point violates go back into the LP:
+// 1 when some did, 0 when none, -1 when their activation failed (its code in
+// *rc).
+int reactivate_cuts(BnbState* s, int* rc) {
+  int32_t pool = 0;
+  cutpool_get_count(s->model, &pool, nullptr);
+  if (pool <= 0) return 0;
+  std::vector<double> x(static_cast<size_t>(s->lp.ncols));
+  std::vector<int32_t> listed(static_cast<size_t>(pool) + 1);
+  QVgetPrimalSolution(s->model, x.data());
+  int err = 0;
+  const int taken = divbandb_reactivate_violated_cuts(s, x.data(), &err, listed.data(), pool);
+  if (err != 0) {
+    *rc = err;
+    return -1;
+  }
+  return taken > 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -410,8 +430,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
   if (method == 4 && state->top_opt != 0 && state->top_opt != 4) {
     *status = state->top_opt == 3 ? BNB_RELAX_NOT_CONVEX : BNB_RELAX_METHOD_UNUSABLE;
     pre = true;
-  } else if ((nonlinear && (state->top_opt == 1 || state->top_opt == 2)) ||
-             state->lp.ncones > 0) {
+  } else if (nonlinear && (state->top_opt == 1 || state->top_opt == 2)) {
     *status = BNB_RELAX_METHOD_UNUSABLE;
     pre = true;
   } else if (nonlinear && (state->re_opt == 1 || state->re_opt == 2) && state->basis_state != 0 &&
@@ -558,10 +577,11 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
           state->node_itr_base = 2 * state->node_itr_base + 500;
       }
       if (rc == QVERR_TIME_LIMIT && time_mark != 0) {
-        // The lowered limit stopped the simplex: solve again. Without a
-        // barrier in the library the simplex goes on from the basis it
-        // reached; starting it cold would throw that work away.
-        QVsetModelIntParameter(model, QV_IPARAM_SOLVER_RESTART, 0);
+        // The lowered limit stopped the simplex: the barrier takes over
+        // when the search prefers it or the method strayed from the
+        // search's own; a simplex solve starts afresh.
+        method = time_mark == 2 ? 3 : state->node_lp_method;
+        if (method != 3) QVsetModelIntParameter(model, QV_IPARAM_SOLVER_RESTART, 1);
         t_solve = timer_now();
         rc = bandb_solve_lp(state, method);
         state->lp_time_max = timer_later(timer_diff(timer_now(), t_solve), state->lp_time_max);
@@ -647,6 +667,19 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
           bool mark_doubt = true;
           if (viol > 10 * std::max(state->lp_pinfeas, state->feas_tol)) {
             *status = BNB_RELAX_UNRELIABLE;
+          } else if (work != nullptr) {
+            // A claim below the proven bound often means that cuts the
+            // bound rests on were left out of this LP: the violated ones
+            // come back and the same relaxation is solved again.
+            const int taken = reactivate_cuts(state, &rc);
+            if (taken < 0) {
+              *status = rc;
+              break;
+            }
+            if (taken > 0) {
+              cuts_reactivated = 1;
+              mark_doubt = false;
+            }
           }
           if (mark_doubt) {
             *doubtful = 1;
@@ -699,7 +732,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       } else {
         ++pass;
         use_barrier = 0;
-        if (pass == 2 && barrier_at_start == 0) use_barrier = 0;  // no barrier in the library
+        if (pass == 2 && barrier_at_start == 0) use_barrier = 1;
         use_dual = 1 - use_dual;
         if (use_barrier == 0) state->basis_state = 0;
         if (nonlinear) break;

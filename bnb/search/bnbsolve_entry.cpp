@@ -176,6 +176,10 @@ void bnbsolve_set_presolve_hook(BnbPresolveFn fn) { g_presolve_hook = fn; }
 
 BnbPresolveFn bnbsolve_presolve_fn() { return presolve_fn(); }
 
+int32_t bnbsolve_presolve_level(const QuorvModel* model, int32_t level) {
+  return model->lnzIntsAdded > 0 ? 0 : level;
+}
+
 namespace {
 
 // What the summary and the closing messages need from the state, taken
@@ -374,9 +378,6 @@ void MipSolve::prepare(int* status) {
     if (nonlinear) feas = std::min(feas, dou_param(m, QV_DPARAM_NLP_FEASTOL));
     m->MIPPam->feasTol = feas;
     m->LPPam->mipActive = 1;
-    // Every relaxation of a model with cones is refused by the relaxation
-    // solve; such models are not searched.
-    if (ncones > 0) error = QVERR_NOT_SUPPORTED;
   }
   if (error == 0 && (m->numSets > 0 || m->numSemiCont > 0)) {
     // Sets and semicontinuous columns become rows and binaries.
@@ -432,13 +433,7 @@ void MipSolve::presolve() {
   QuorvModel* m = model_;
   w = m;  // the working model
   if (error == 0) {
-    // Rows linearized from logical operators hold big-M terms that accept
-    // a violation up to their delta; the presolve's reasoning on them cuts
-    // off answers, so such models are solved without it. The passes work on
-    // linear rows only: a model with quadratic or nonlinear terms is searched
-    // as it stands.
-    const bool unreducible = m->lnzIntsAdded > 0 || (qcnz + nlpnz + nlpobjnz) > 0;
-    const int32_t prelevel = unreducible ? 0 : int_param(m, QV_IPARAM_MIP_PRELEVEL);
+    const int32_t prelevel = bnbsolve_presolve_level(m, int_param(m, QV_IPARAM_MIP_PRELEVEL));
     const int32_t timlim = int_param(m, QV_IPARAM_MIP_TIMLIM);
     const int32_t pre_time = timlim < 0 ? -1 : std::max(timlim / 2, 1);
     if (m->mipsol->MIPstatus == QV_STATUS_FEASIBLE) {
@@ -450,8 +445,6 @@ void MipSolve::presolve() {
       logf("\nOri. size (m, n, nz,  nip): %6d, %6d, %8d,  %6u\n", ncons, nvars, nz, unip);
       log("\n");
     } else {
-      // Cones and nonlinear terms refuse the model above; the other two
-      // forms of the line stay for the day they are solved.
       const bool nl_line = !(ncones > 0) && (qcnz + nlpnz + nlpobjnz) > 0;
       if (ncones > 0)
         logf("\nOri. size (m, n, c, nz,  nip): %6d, %6d, , %6u, %8d,  %6u\n", ncons, nvars,

@@ -26,3 +26,9 @@ typedef int (*BnbPresolveFn)(const MippreArgs& args);
 void bnbsolve_set_presolve_hook(BnbPresolveFn fn);
 // The MIP presolve in force: the stand-in when one is set.
 BnbPresolveFn bnbsolve_presolve_fn();
+// The presolve level a search of `model` runs at, asked for `level`: 0 for
+// a model whose rows were linearized from logical operators (their big-M
+// terms accept a violation up to the delta, and the presolve's reasoning on
+// them cuts off answers); every other model, with quadratic, cone or
+// nonlinear terms too, is presolved at the level asked for.
+int32_t bnbsolve_presolve_level(const QuorvModel* model, int32_t level);

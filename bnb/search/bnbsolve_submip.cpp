@@ -211,11 +211,8 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   bool solved_by_presolve = false;
   QuorvModel* w = model;
 
-  // Rows linearized from logical operators accept a violation up to their
-  // delta through big-M terms; the presolve's reasoning on them cuts off
-  // answers (the whole solve runs without it for that reason), and so does
-  // a heuristic's fresh solve of such a model.
-  if (model->lnzIntsAdded > 0) presolve_level = 0;
+  // A heuristic's fresh solve follows the rule of the whole solve.
+  presolve_level = bnbsolve_presolve_level(model, presolve_level);
   if (presolve_level != 0) {
     rec->newIpSol = 0;
     if (outer_bound_mode != 0) {

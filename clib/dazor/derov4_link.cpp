@@ -1,5 +1,6 @@
 // The barrier link: an LP model into a kit task and the kit's solutions
 // back into the model.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
@@ -63,10 +64,19 @@ bool goes_on(LinkState* s, int r) {
   return true;
 }
 
-int column_key(double l, double u) {
-  if (l <= -kInf && u >= kInf) return KIT_BK_FR;
-  if (l <= -kInf) return KIT_BK_UP;
-  if (u >= kInf) return KIT_BK_LO;
+// The bound beyond which a column's side is open, as in the simplex
+// (QV_DPARAM_LP_BNDINF): a finite 1e20 is how the engine writes an open side,
+// and as a bound it would put the interior point's bound slacks some twenty
+// orders of magnitude from the rest of the problem.
+double bound_infinity(const QuorvModel* m) {
+  const double b = m->LPPam != nullptr ? m->LPPam->bndInf : kInf;
+  return b > 0.0 ? std::min(b, kInf) : kInf;
+}
+
+int column_key(double l, double u, double inf) {
+  if (l <= -inf && u >= inf) return KIT_BK_FR;
+  if (l <= -inf) return KIT_BK_UP;
+  if (u >= inf) return KIT_BK_LO;
   if (l == u) return KIT_BK_FX;
   return KIT_BK_RA;
 }
@@ -148,9 +158,10 @@ bool set_up(LinkState* s, int printLevel, int presolveLevel, std::vector<int>* i
   ikeys->assign(2 * static_cast<size_t>(cols) + rows, 0);
   std::vector<double> rowLo(rows), rowUp(rows);
   std::vector<int>& k = *ikeys;
+  const double inf = bound_infinity(m);
   for (int32_t j = 0; j < cols; ++j) {
     k[j] = m->colStart[j] + m->colLen[j];
-    k[cols + j] = column_key(m->lower[j], m->upper[j]);
+    k[cols + j] = column_key(m->lower[j], m->upper[j], inf);
   }
   for (int32_t i = 0; i < rows; ++i) {
     const double b = m->rhs[i];
@@ -278,11 +289,12 @@ bool load_basis(LinkState* st, const std::vector<int>& ikeys) {
   std::vector<int> cstat(cols), rstat(rows);
   int32_t next = 0;
   bool giveUp = false;
+  const double inf = bound_infinity(m);
   const bool mustHave = sol->model_status == QV_STATUS_GLOBAL_OPTIMUM ||
                         sol->model_status == QV_STATUS_OPTIMUM ||
                         sol->model_status == QV_STATUS_FEASIBLE;
   for (int32_t j = 0; j < cols && !giveUp; ++j) {
-    const bool free = m->lower[j] <= -kInf && m->upper[j] >= kInf;
+    const bool free = m->lower[j] <= -inf && m->upper[j] >= inf;
     switch (ikeys[cols + j]) {
       case KIT_SK_BAS: cstat[j] = next++; break;
       case KIT_SK_SUPBAS:

@@ -315,12 +315,27 @@ std::vector<int> coi_kept_rows(const CoiProblem& pb) {
 bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   // Ipopt refuses more equalities than free columns; spare columns make up
   // the difference and leave the equalities to decide feasibility.
-  int free_cols = 0, equalities = 0;
+  int free_cols = 0, equalities = 0, binding = 0;
   for (int j = 0; j < pb.n; ++j)
     if (pb.lower[j] != pb.upper[j]) ++free_cols;
-  for (int r : coi_kept_rows(pb))
-    if (pb.type[r] == 0) ++equalities;
+  for (int r : coi_kept_rows(pb)) {
+    if (pb.type[r] != 0) continue;
+    ++equalities;
+    for (int p = pb.row_start[r]; p < pb.row_start[r + 1]; ++p) {
+      const int j = pb.row_col[p];
+      if (j >= 0 && j < pb.n && pb.lower[j] != pb.upper[j]) {
+        ++binding;
+        break;
+      }
+    }
+  }
   int spare = std::max(0, equalities - free_cols);
+  // With as many equalities as free columns Ipopt solves the square system
+  // for a feasible point and ignores the objective. That is right only when
+  // the equalities take every freedom away; one over fixed columns alone
+  // (a node's fixings can leave such a row) takes none, and the objective
+  // must still be minimised over the columns it leaves free.
+  if (binding < free_cols && equalities >= free_cols) spare = equalities - free_cols + 1;
 
   pb.prepare_hessian();
   const CoiOptions& opt = pb.opt();

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/search/bandb_state.h"
+#include "clib/base/cutpool.h"
+#include "cut_test_state.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
+#include "clib/simplex/spx_params.h"
 #include "quorv.h"
 
 namespace {
@@ -261,14 +265,16 @@ struct Script {
   size_t next = 0;
   std::vector<int> itrlmt;    // QV_IPARAM_SPLEX_ITRLMT seen at each solve
   std::vector<int> newipsol;  // NEWIPSOL seen at each solve
+  std::vector<int> methods;   // the method of each solve
 };
 
-int scripted(QuorvModel* m, int, void* data) {
+int scripted(QuorvModel* m, int method, void* data) {
   Script* s = static_cast<Script*>(data);
   int lim = 0;
   QVgetModelIntParameter(m, QV_IPARAM_SPLEX_ITRLMT, &lim);
   s->itrlmt.push_back(lim);
   s->newipsol.push_back(m->mipsol != nullptr ? m->mipsol->newIpSol : -1);
+  s->methods.push_back(method);
   const size_t k = std::min(s->next, s->rcs.size() - 1);
   ++s->next;
   if (m->sol != nullptr) {
@@ -370,7 +376,32 @@ TEST_F(RelaxFixture, IterationLimitStopRaisesBase) {
     solve();
     EXPECT_EQ(s.node_itr_base, c.want);
     EXPECT_EQ(s.node_lp_method, 3);
+    // The stopped simplex is followed by the barrier in the same call.
+    ASSERT_GE(script.methods.size(), 2u);
+    EXPECT_NE(script.methods[0], 3);
+    EXPECT_EQ(script.methods[1], 3);
   }
+}
+
+TEST_F(RelaxFixture, RetriesSwitchMethodAndTryTheBarrierSecond) {
+  struct Case {
+    int re_opt;
+    std::vector<int> want;  // 1 where the attempt is a barrier solve
+  } cases[] = {{0, {0, 0, 1}}, {3, {1, 0, 0}}};
+  for (const Case& c : cases) {
+    s.node_lp_method = 1;
+    s.node_itr_base = 0;
+    s.basis_state = 4;
+    s.re_opt = c.re_opt;
+    script = Script{{0}, {7}};  // never a usable status
+    EXPECT_EQ(solve(), 20);
+    ASSERT_EQ(script.methods.size(), c.want.size()) << c.re_opt;
+    for (size_t k = 0; k < c.want.size(); ++k)
+      EXPECT_EQ(script.methods[k] == 3, c.want[k] == 1) << c.re_opt << " attempt " << k;
+    // The simplex attempts alternate between the dual and the primal.
+    if (c.re_opt == 0) EXPECT_NE(script.methods[0], script.methods[1]);
+  }
+  s.re_opt = 0;
 }
 
 TEST_F(RelaxFixture, FirstSolveSetsBaseAndMethod) {
@@ -381,12 +412,66 @@ TEST_F(RelaxFixture, FirstSolveSetsBaseAndMethod) {
   EXPECT_NE(s.node_lp_method, -1);
 }
 
-TEST_F(RelaxFixture, ConesRefusedWithoutSolve) {
+TEST_F(RelaxFixture, ConesGoToTheBarrierAtEveryNode) {
   s.lp.ncones = 1;
-  script = Script{{0}, {QV_STATUS_OPTIMUM}};
-  EXPECT_EQ(solve(), 60);
-  EXPECT_TRUE(script.itrlmt.empty());
+  s.node_lp_method = 1;
+  for (int basis : {0, 1, 4}) {
+    s.basis_state = basis;
+    script = Script{{0}, {QV_STATUS_OPTIMUM}};
+    EXPECT_EQ(solve(), 2) << basis;
+    ASSERT_EQ(script.methods.size(), 1u) << basis;
+    EXPECT_EQ(script.methods[0], 3) << basis;
+  }
   s.lp.ncones = 0;
+}
+
+// A relaxation that claims less than the proven bound because a pool cut
+// it rests on was left out: the violated cut comes back, the same call
+// solves again and the answer is not doubtful.
+TEST(RelaxBoundCheck, LeftOutCutComesBackAndTheRelaxationIsSolvedAgain) {
+  // min -1.2x0 - 1.1x1 - x2; x0 + x1 + x2 <= 2: -2.3 at (1, 1, 0); with the
+  // cut x0 + x1 <= 1, -2.2 at (1, 0, 1).
+  Lp lp;
+  lp.cols = {Col{0, 1, -1.2, 'B'}, Col{0, 1, -1.1, 'B'}, Col{0, 1, -1, 'B'}};
+  lp.rows = {Row{'L', 2, {{0, 1}, {1, 1}, {2, 1}}}};
+  struct Case {
+    bool keep_cut;  // the cut filed in the pool (inactive)
+    double want_obj;
+    int want_doubtful;
+  } cases[] = {{true, -2.2, 0}, {false, -2.3, 1}};
+  for (const Case& c : cases) {
+    bnbtest::CutTestState t(lp);
+    ASSERT_TRUE(t.ok);
+    ASSERT_EQ(model_ensure_solution(t.h.get()), 0);
+    // As in a running search: the pool's active cuts join the LP.
+    t.h.get()->LPPam->mipActive = 1;
+    t.s.time_limit = -1;
+    t.s.best_bound = -2.25;
+    if (c.keep_cut) {
+      ASSERT_EQ(cutpool_grow(t.h.get(), 4, 0), 0);
+      const int32_t idx[2] = {0, 1};
+      const double val[2] = {1, 1};
+      int32_t count = 0;
+      ASSERT_EQ(divbandb_add_cut(&t.s, 5, 1, 1e-10, 1.0, 2, idx, val, &count, 0, nullptr, 0, "LIFT"),
+                1);
+      const int32_t all[1] = {0};
+      ASSERT_EQ(cutpool_deactivate_cuts(t.h.get(), 1, all), 0);
+    }
+    int status = 0;
+    int32_t doubtful = -1;
+    bandb_solve_relaxation(&t.s, &status, -1, 4, t.s.work_f64, 1, &doubtful, 1);
+    EXPECT_TRUE(status == 1 || status == 2) << status;
+    EXPECT_EQ(doubtful, c.want_doubtful) << c.keep_cut;
+    double obj = 0;
+    QVgetObjective(t.h.get(), &obj);
+    EXPECT_NEAR(obj, c.want_obj, 1e-9) << c.keep_cut;
+    if (c.keep_cut) {
+      int8_t active[4] = {};
+      int32_t n = 0;
+      cutpool_get_count(t.h.get(), &n, active);
+      EXPECT_NE(active[0], CUT_INACTIVE);
+    }
+  }
 }
 
 TEST_F(RelaxFixture, PassedDeadlineSolvesNothing) {

@@ -40,6 +40,19 @@ Case circle() {
   return {"quadratic rows", l, 2, {0, 0}, {5, 5}, "IC"};
 }
 
+// The circle's model with a column w, costed and held at 1 by a row of its
+// own: the presolve fixes w and the search runs on the reduced model, whose
+// nonlinear rows are evaluated through the user's columns.
+Case circle_with_fixed_column() {
+  Lists l;
+  l.numbers = {2.7, 1.6, 9.0, 2.0, 1.0};
+  l.objective(1, {V, 0, N, 0, SUB, SQR, V, 1, N, 1, SUB, SQR, ADD, V, 2, ADD});
+  l.row('L', {V, 0, SQR, V, 1, SQR, ADD, N, 2, SUB});
+  l.row('G', {V, 0, V, 1, ADD, N, 3, SUB});
+  l.row('E', {V, 2, N, 4, SUB});
+  return {"a column the presolve fixes", l, 3, {0, 0, 0}, {5, 5, 5}, "ICC"};
+}
+
 // min x + 2.2y over x*y >= 3 (not convex as a whole); x integer: the
 // relaxation's optimum (x = sqrt(3/2.2)) is not integral and the best
 // integer is x = 3, value 5.2.
@@ -131,7 +144,8 @@ TEST(MipNonlinear, SearchMatchesEnumerationWithALocalSolveEach) {
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
   ASSERT_NE(env, nullptr);
-  for (const Case& c : {circle(), hyperbola(), logarithm(), switched_product()}) {
+  for (const Case& c : {circle(), hyperbola(), logarithm(), switched_product(),
+                        circle_with_fixed_column()}) {
     SCOPED_TRACE(c.name);
     const double expected = enumerate(env, c);
     ASSERT_FALSE(std::isnan(expected));

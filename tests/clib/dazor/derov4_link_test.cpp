@@ -3,6 +3,7 @@
 // exit function, the callback locations and the log.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -404,6 +405,68 @@ TEST_F(Derov4Link, LibraryParametersReachTheKit) {
     EXPECT_DOUBLE_EQ(seen.tolRelGap, c.relGap);
     EXPECT_DOUBLE_EQ(seen.basisTolX, c.tolX);
     EXPECT_DOUBLE_EQ(seen.callbackFreq, c.freq);
+  }
+}
+
+
+// A side beyond the bound infinity (QV_DPARAM_LP_BNDINF) is open to the
+// barrier as it is to the simplex: the engine writes open sides as 1e20. The
+// barrier and the dual simplex agree on status and value.
+TEST(Derov4Bounds, SidesBeyondTheBoundInfinityAreOpen) {
+  struct Case {
+    const char* name;
+    TinyLp lp;
+    int status;
+    double obj;
+  };
+  // min 2x + 3y; x + y >= 4; x <= 3 (a row): 10 at (2, 2).
+  auto two_sided = [](double xlo, double yup) {
+    TinyLp lp;
+    lp.row('G', 4).row('L', 3);
+    lp.col(2, xlo, 10, {{0, 1}, {1, 1}}).col(3, 2, yup, {{0, 1}});
+    return lp;
+  };
+  // min -x; x - y <= 1; y in [0, 5]; x in [0, up]: bounded by the row.
+  auto by_row = [](double up) {
+    TinyLp lp;
+    lp.row('L', 1);
+    lp.col(-1, 0, up, {{0, 1}}).col(0, 0, 5, {{0, -1}});
+    return lp;
+  };
+  // min -x - y; x - y <= 1; x, y in [0, up]: open when up is.
+  auto ray = [](double up) {
+    TinyLp lp;
+    lp.row('L', 1);
+    lp.col(-1, 0, up, {{0, 1}}).col(-1, 0, up, {{0, -1}});
+    return lp;
+  };
+  const Case cases[] = {
+      {"engine's open sides", two_sided(-1e20, 1e20), QV_STATUS_OPTIMUM, 10},
+      {"infinite sides", two_sided(-kInf, kInf), QV_STATUS_OPTIMUM, 10},
+      {"huge side the row keeps away", by_row(1e20), QV_STATUS_OPTIMUM, -6},
+      {"huge sides of a ray", ray(1e20), QV_STATUS_UNBOUNDED, 0},
+      {"a finite side below it", ray(1e3), QV_STATUS_OPTIMUM, -2000},
+  };
+  for (const Case& c : cases) {
+    int statuses[2] = {-1, -1};
+    double objs[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+      int rc = -1;
+      QuorvEnv* env = QVcreateEnv(&rc, nullptr);
+      QuorvModel* m = QVcreateModel(env, &rc);
+      ASSERT_EQ(tiny_lp_load(m, c.lp), 0) << c.name;
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_LP_PRELEVEL, 0), 0);
+      EXPECT_EQ(QVoptimize(m, k == 0 ? 3 : 2, &statuses[k]), 0) << c.name;
+      QVgetObjective(m, &objs[k]);
+      QVdeleteModel(&m);
+      QVdeleteEnv(&env);
+    }
+    EXPECT_EQ(statuses[0], c.status) << c.name << " (barrier)";
+    EXPECT_EQ(statuses[1], c.status) << c.name << " (dual simplex)";
+    if (c.status == QV_STATUS_OPTIMUM) {
+      EXPECT_NEAR(objs[0], c.obj, 1e-6 * (1 + std::fabs(c.obj))) << c.name;
+      EXPECT_NEAR(objs[1], c.obj, 1e-9 * (1 + std::fabs(c.obj))) << c.name;
+    }
   }
 }
 

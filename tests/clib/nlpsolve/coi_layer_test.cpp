@@ -540,6 +540,44 @@ TEST(CoiLayerTest, MoreEqualitiesThanFreeColumnsIsSolved) {
   EXPECT_NEAR(t.x[0], 1.0, 1e-6);
 }
 
+// min (y - 1.6)^2 + w over y in [0, 5], w fixed, with the row w = 1: as many
+// equalities as free columns, but the row binds none of them, so the
+// objective still decides y.
+TEST(CoiLayerTest, AnEqualityOverFixedColumnsLeavesTheObjectiveToDecide) {
+  struct Case {
+    const char* name;
+    double w;
+    int want_model;
+  } cases[] = {{"the row holds", 1.0, kCoiModelLocalOptimal},
+               {"the row fails", 2.0, kCoiModelLocalInfeasible}};
+  for (const Case& c : cases) {
+    TestModel t;
+    t.n = 2;
+    t.m = 2;
+    t.lo = {0, c.w};
+    t.up = {5, c.w};
+    t.x0 = {4, c.w};
+    t.rhs = {0, 1};
+    t.type = {3, 0};
+    t.second = Second::kDirection;
+    t.cols = {{{0, 0.0, 1}}, {{0, 1.0, 0}, {1, 1.0, 0}}};
+    t.eval = [](int row, const double* x, double* g) {
+      if (row == 1) return x[1];
+      g[0] = 2 * (x[0] - 1.6);
+      return (x[0] - 1.6) * (x[0] - 1.6) + x[1];
+    };
+    t.hess = [](int r, const double*, std::vector<double>& h) {
+      if (r == 0) h[0] = 2.0;
+    };
+    ASSERT_EQ(solve(t), 0) << c.name;
+    EXPECT_EQ(t.modsta, c.want_model) << c.name;
+    if (c.want_model == kCoiModelLocalOptimal) {
+      EXPECT_NEAR(t.x[0], 1.6, 1e-6) << c.name;
+      EXPECT_NEAR(t.objval, 1.0, 1e-8) << c.name;
+    }
+  }
+}
+
 TEST(CoiLayerTest, LocallyInfeasibleModel) {
   // x1^2 + x2^2 <= -1 cannot hold.
   TestModel t;

@@ -1,5 +1,5 @@
 // Small integer models with a second-order cone through the whole MIP
-// presolve (its own entry: the search still refuses cones), judged by
+// presolve (its own entry), judged by
 // enumeration: an infeasible verdict is right, the model left behind (the
 // user's model with tightened bounds, a reduced model with the cones the
 // cone step kept, or every column fixed) has the original optimum, and the
