@@ -147,6 +147,10 @@ struct MipPresolveWork {
   // may still run in this presolve (cleared when it gives up).
   int32_t probe_base_nnz = 0;
   int32_t probing_enabled = 1;
+  // Set when a column in no row left while its cost drove it towards a
+  // bound it does not have: the model is then unbounded exactly when the
+  // rest of it has a point.
+  int32_t unbounded_if_feasible = 0;
 };
 
 // A sparse row or column of the presolve copy.
