@@ -241,6 +241,32 @@ void mippresl_mark_column_rows(MipPresolveWork* work, int32_t col) {
     if (cm->value[k] != 0.0) lp->row_flags[cm->index[k]] |= PRESOLVE_ROW_MARKED;
 }
 
+BbTerms mippresl_row_rest(const BbLpData* lp, const BbBounds& bounds, const double* rhs,
+                          const int32_t* mask, int32_t r, int32_t j, double a,
+                          const BbBound& own) {
+  if (mippresl_huge_term(a, own)) {
+    BbTerms rest{};
+    bblpdata_row_activity_sums(lp, rhs, bounds.lower, bounds.upper, bounds.col_to_int,
+                               bounds.int_lower, bounds.int_upper, r, mask, j, &rest.terms,
+                               &rest.max_finite, &rest.min_finite, &rest.minus_max,
+                               &rest.minus_min, nullptr);
+    return rest;
+  }
+  BbTerms rest{lp->rhs_minus_min[r], lp->rhs_minus_max[r], lp->min_finite[r], lp->max_finite[r],
+               lp->row_nnz[r]};
+  rest.remove(a, own);
+  return rest;
+}
+
+BbTerms mippresl_row_rest(const MipPresolveWork* work, int32_t r, int32_t j, double a,
+                          const BbBound& own) {
+  const BbIpData* ip = work->intdata;
+  const BbBounds bounds{work->col_lower, work->col_upper, ip != nullptr ? ip->col_to_int : nullptr,
+                        ip != nullptr ? ip->int_lower : nullptr,
+                        ip != nullptr ? ip->int_upper : nullptr};
+  return mippresl_row_rest(work->lp, bounds, work->row_rhs, work->col_nrows, r, j, a, own);
+}
+
 void mippresl_add_activity_term(BbLpData* lp, int32_t i, double a, double l, double u, int lf,
                                 int uf) {
   if (a == 0.0) return;
