@@ -20,6 +20,9 @@ constexpr double kLarge = 1e8;
 // Implied bounds are read from rows up to this length, each summed afresh
 // from its entries (never from running sums that may have drifted).
 constexpr int32_t kImpliedRowLength = 500;
+// The share of the feasibility tolerance within which a bound counts as
+// implied by a row that implies it up to the rounding of its sums.
+constexpr double kMeetShare = 0.01;
 
 bool gub_row(const BbLpData* lp, int32_t i) {
   return lp->row_type[i] == RC_GUB || lp->row_type[i] == RC_GUB_REV;
@@ -152,7 +155,9 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
       const bool long_gub = gub_row(lp, i) && lp->row_nnz[i] - std::abs(sense) > 2;
       // A bound that an earlier bound pass set from this very row meets the
       // widened bound only within the widening: the row still implies it.
-      const double meet = 2 * slack <= mip->feasTol ? 2 * slack : 0.0;
+      // Only a widening far inside the feasibility tolerance is crossed, so
+      // that the substituted column keeps its bounds within that tolerance.
+      const double meet = 2 * slack <= kMeetShare * mip->feasTol ? 2 * slack : 0.0;
       if (hu && iu <= Up + meet && Up <= kLarge) {
         Up = std::min(Up, iu);
         has_up = true;
