@@ -52,6 +52,22 @@ bool as_whole_numbers(const std::vector<double>& vals, std::vector<long long>* o
   return false;
 }
 
+// A point of our search on the model without its objective that keeps the
+// model, as the reason a reference calling it infeasible is wrong; else the
+// empty text. `stem` names the scratch file.
+std::string our_point_without_objective(const Lp& lp, const std::string& stem) {
+  const std::string mps = stem + ".feas.mps";
+  write_mps(without_objective(lp), mps);
+  std::string log;
+  const Answer f = solve_ours(mps, static_cast<int>(lp.cols.size()), Setting{"default", 0, 0},
+                              Answer{}, 0, &log);
+  std::remove(mps.c_str());
+  if (f.kind != Answer::kOptimal || f.x.empty() || !point_faults(lp, f.x).empty()) return "";
+  std::string why = "our search finds a point that keeps the model once the objective is dropped:";
+  for (double v : f.x) why += " " + number(v);
+  return why;
+}
+
 // A proof that the model has no integer point, or the empty text: an
 // equality row over integer columns (fixed columns count as constants) whose
 // numbers, made whole by one power of ten, have coefficients whose greatest
@@ -174,6 +190,12 @@ int main(int argc, char** argv) {
     if (!verdict.empty() && doubt.empty() && ref.kind == Answer::kUnbounded &&
         ours.kind == Answer::kInfeasible)
       doubt = row_without_integer_point(lp);
+    // cbc calls a model infeasible that we call unbounded and cbc finds no
+    // point of it without its objective either: a point of our search on
+    // that model which keeps the model disproves the reference.
+    if (!verdict.empty() && doubt.empty() && ref.kind == Answer::kInfeasible &&
+        ours.status == QV_STATUS_UNBOUNDED)
+      doubt = our_point_without_objective(lp, file);
     if (unfinished(ours)) {
       ++stopped;
       std::printf("seed %u (%s) %s: stopped at the branch limit\n", seed, (via_go ? std::string("GO") : setting_text(s)).c_str(),

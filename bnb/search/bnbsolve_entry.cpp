@@ -249,6 +249,8 @@ class MipSolve {
   bool known = false;
   double known_obj = 0.0;
   QuorvModel* reduced = nullptr;
+  // The presolve found the model unbounded exactly when it has a point.
+  int32_t unbounded_if_feasible = 0;
   ConflictGraph* graph = nullptr;
   QuorvModel* w = nullptr;
   bool ended = false;
@@ -471,6 +473,7 @@ void MipSolve::presolve() {
       args.graphOut = &graph;
       args.topLevel = 1;
       args.incumbentPrint = 1;
+      args.unboundedIfFeasible = &unbounded_if_feasible;
       if (error == 0) error = presolve_fn()(args);
       m->mipsol->newIpSol = 0;
       if (m->mipsol->MIPstatus == QV_STATUS_FEASIBLE && !known) {
@@ -738,6 +741,16 @@ int MipSolve::release(int* status) {
   const int given_back = mippre_give_bounds_back(&record, m);
   if (error == 0) error = given_back;
   mippresl_free_record(&record);
+  if (error == 0 && unbounded_if_feasible != 0 && m->mipsol != nullptr) {
+    // A point of the rest of the model proves it unbounded; without one
+    // (infeasible, or no answer) the search's verdict stands.
+    const int32_t s = m->mipsol->MIPstatus;
+    if (s == QV_STATUS_GLOBAL_OPTIMUM || s == QV_STATUS_OPTIMUM || s == QV_STATUS_FEASIBLE ||
+        s == QV_STATUS_LOCAL_OPTIMUM) {
+      log("Problem found unbounded in MIP presolving.\n");
+      m->mipsol->MIPstatus = QV_STATUS_UNBOUNDED;
+    }
+  }
   finish(&error);
   if (status != nullptr && m->mipsol != nullptr) *status = m->mipsol->MIPstatus;
   return error;

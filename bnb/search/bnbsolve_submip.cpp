@@ -237,7 +237,19 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
                     block->preElimFill, 0,    presolve_limit, &pstatus,
                     cutoff_flag,  cutoff,     conflict_graph, &graph,
                     0,            inner_mode == 0 ? 1 : 0};
+    int32_t unbounded_if_feasible = 0;
+    args.unboundedIfFeasible = &unbounded_if_feasible;
     const int rc = bnbsolve_presolve_fn()(args);
+    if (rc == 0 && unbounded_if_feasible != 0) {
+      // The reduced model lacks a column that makes the model unbounded
+      // whenever it has a point: its optimum is none of this model's. The
+      // inner search runs on the model itself.
+      if (reduced != nullptr) QVdeleteModel(&reduced);
+      if (graph != nullptr) bnbgraph_free(&graph);
+      record.int_count = 0;
+      record.real_count = 0;
+      pstatus = pstatus < 0 ? pstatus : 0;
+    }
     if (rec->MIPstatus == QV_STATUS_FEASIBLE) {
       cutoff = rec->MIPobjval;
       cutoff_flag = 2;

@@ -11,6 +11,7 @@
 #include "clib/base/lmatrix.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 
 namespace {
 
@@ -133,6 +134,46 @@ int make_room(LMatrix* mat, int32_t v, int32_t k, int32_t h, bool early, Dead de
   return 1;
 }
 
+// At most this many binaries are fixed through the conflict edges of one
+// fixed literal.
+constexpr int32_t kMaxFollowedBinaries = 100;
+
+// Fixes the live, unfixed binaries that the fixed literal of column col
+// (x_col = 1 when at_one, else x_col = 0) conflicts with: a neighbour
+// x_c = 1 puts c at 0, a neighbour x_c = 0 puts c at 1. The fixed columns
+// are listed into taken in the graph's order; their removal is the caller's,
+// after the walk, since removing them edits the list being walked.
+int32_t implied_binaries(MipPresolveWork* work, int32_t col, bool at_one, int32_t* taken) {
+  const ConflictGraph* g = work->graph;
+  BbIpData* ip = work->intdata;
+  const int32_t n = g->n;
+  if (ip == nullptr || col >= n) return 0;
+  int32_t s = -1;
+  const int32_t* next = nullptr;
+  const int32_t* target = nullptr;
+  bnbgraph_get_adjacency(g, at_one ? col : n + col, &s, &next, &target);
+  int32_t count = 0;
+  for (; s >= 0 && count < kMaxFollowedBinaries; s = next[s]) {
+    const int32_t k = target[s];
+    const bool lit_one = k < n;
+    const int32_t c = lit_one ? k : k - n;
+    if (c == col || work->col_nrows[c] < 0) continue;
+    const int32_t q = ip->col_to_int[c];
+    if (q < 0 || ip->int_lower[q] != 0 || ip->int_upper[q] != 1) continue;
+    if (lit_one) {
+      bblpdata_change_int_upper(work->lp, c, 1, 0);
+      ip->int_upper[q] = 0;
+      work->col_lower[c] = work->col_upper[c] = 0.0;
+    } else {
+      bblpdata_change_int_lower(work->lp, c, 0, 1);
+      ip->int_lower[q] = 1;
+      work->col_lower[c] = work->col_upper[c] = 1.0;
+    }
+    taken[count++] = c;
+  }
+  return count;
+}
+
 }  // namespace
 
 int mippresl_make_room_in_row(BbLpData* lp, const int32_t* col_nrows, int32_t i, int32_t k) {
@@ -167,7 +208,7 @@ int mippresl_push_column_removed(MipPresolveWork* work, PresolveRecord* record, 
 }
 
 int mippresl_remove_column(MipPresolveWork* work, PresolveRecord* record, int32_t col,
-                           PresolveCounts* counts, int /*follow*/) {
+                           PresolveCounts* counts, int follow) {
   if (work->col_nrows[col] < 0) return 1;
   --counts->int_cols;
   if (work->col_flag != nullptr && work->col_flag[col] != 0) {
@@ -183,8 +224,12 @@ int mippresl_remove_column(MipPresolveWork* work, PresolveRecord* record, int32_
   if (postsolve_push_fix_int(record, col, k >= 0 ? ip->int_lower[k] : static_cast<int32_t>(v)) ==
       0)
     return 0;
-  // The binaries implied through the conflict graph follow once the graph
-  // exists; without one there is nothing to follow.
+  if (follow != 0 && (v == 1.0 || v == 0.0) && work->graph != nullptr) {
+    int32_t taken[kMaxFollowedBinaries];
+    const int32_t count = implied_binaries(work, col, v == 1.0, taken);
+    for (int32_t t = 0; t < count; ++t)
+      if (mippresl_remove_column(work, record, taken[t], counts, 1) == 0) return 0;
+  }
   mippresl_fold_fixed_column_by_matrix(work, record, col, v, counts);
   return 1;
 }
@@ -194,6 +239,32 @@ void mippresl_mark_column_rows(MipPresolveWork* work, int32_t col) {
   const LMatrix* cm = lp->col_matrix;
   for (int32_t k = cm->start[col]; k < cm->start[col + 1]; ++k)
     if (cm->value[k] != 0.0) lp->row_flags[cm->index[k]] |= PRESOLVE_ROW_MARKED;
+}
+
+BbTerms mippresl_row_rest(const BbLpData* lp, const BbBounds& bounds, const double* rhs,
+                          const int32_t* mask, int32_t r, int32_t j, double a,
+                          const BbBound& own) {
+  if (mippresl_huge_term(a, own)) {
+    BbTerms rest{};
+    bblpdata_row_activity_sums(lp, rhs, bounds.lower, bounds.upper, bounds.col_to_int,
+                               bounds.int_lower, bounds.int_upper, r, mask, j, &rest.terms,
+                               &rest.max_finite, &rest.min_finite, &rest.minus_max,
+                               &rest.minus_min, nullptr);
+    return rest;
+  }
+  BbTerms rest{lp->rhs_minus_min[r], lp->rhs_minus_max[r], lp->min_finite[r], lp->max_finite[r],
+               lp->row_nnz[r]};
+  rest.remove(a, own);
+  return rest;
+}
+
+BbTerms mippresl_row_rest(const MipPresolveWork* work, int32_t r, int32_t j, double a,
+                          const BbBound& own) {
+  const BbIpData* ip = work->intdata;
+  const BbBounds bounds{work->col_lower, work->col_upper, ip != nullptr ? ip->col_to_int : nullptr,
+                        ip != nullptr ? ip->int_lower : nullptr,
+                        ip != nullptr ? ip->int_upper : nullptr};
+  return mippresl_row_rest(work->lp, bounds, work->row_rhs, work->col_nrows, r, j, a, own);
 }
 
 void mippresl_add_activity_term(BbLpData* lp, int32_t i, double a, double l, double u, int lf,

@@ -3,8 +3,10 @@
 // row and the tests that read it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
+#include "mipbase/bblpdata_terms.h"
 #include "pnplib/lp/mippresl_record.h"
 
 struct BbLpData;
@@ -46,6 +48,27 @@ int mippresl_classify_rows(MipPresolveWork* work, MipParamBlock* params, int32_t
 // Sets the marked bit of every row holding column col.
 constexpr int16_t PRESOLVE_ROW_MARKED = 0x200;
 void mippresl_mark_column_rows(MipPresolveWork* work, int32_t col);
+
+// A term of this magnitude is never taken back out of a row's stored sums:
+// that would leave rounding noise of its size in place of the other terms.
+constexpr double MIPPRESL_HUGE_TERM = 1e8;
+// Whether one of the finite terms of a*x over the bounds b is huge.
+inline bool mippresl_huge_term(double a, const BbBound& b) {
+  return (b.lf && std::fabs(a * b.l) >= MIPPRESL_HUGE_TERM) ||
+         (b.uf && std::fabs(a * b.u) >= MIPPRESL_HUGE_TERM);
+}
+// Row r's sums without column j, whose coefficient is a and whose bounds as
+// the stored sums hold them are own: j's finite terms taken back out of the
+// stored sums, or, when one of them is huge, the other terms summed afresh
+// over `bounds`, the right-hand sides rhs and the live columns of mask. The
+// term count is the row's other entries with its slack.
+BbTerms mippresl_row_rest(const BbLpData* lp, const BbBounds& bounds, const double* rhs,
+                          const int32_t* mask, int32_t r, int32_t j, double a,
+                          const BbBound& own);
+// The same over the presolve copy's bounds, right-hand sides and live
+// columns.
+BbTerms mippresl_row_rest(const MipPresolveWork* work, int32_t r, int32_t j, double a,
+                          const BbBound& own);
 
 // One term a*x with bounds l, u (finite as flagged) enters or leaves a row's
 // activity records.

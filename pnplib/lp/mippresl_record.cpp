@@ -10,6 +10,7 @@
 #include "clib/base/mem.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
+#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/genpre_eval.h"
 #include "pnplib/lp/postsolve_records.h"
 #include "quorv.h"
@@ -49,11 +50,12 @@ T* reserve(T** stack, int32_t* cap, int32_t* count, int32_t n) {
   return p;
 }
 
-// The conflict graph is not built yet: clearing a node of an absent graph
-// does nothing.
-void clear_graph_node(MipPresolveWork* work, int32_t /*col*/) { (void)work; }
-
 }  // namespace
+
+void mippresl_clear_graph_node(MipPresolveWork* work, int32_t col) {
+  ConflictGraph* g = work != nullptr ? work->graph : nullptr;
+  if (g != nullptr && col >= 0 && col < g->n) bnbgraph_clear_node(g, col, 1);
+}
 
 int mippresl_reserve_record(PresolveRecord* record, int32_t ni, int32_t nr, int32_t** ints,
                             double** reals) {
@@ -165,7 +167,7 @@ void mippresl_fold_fixed_column(MipPresolveWork* work, PresolveRecord* record, i
                                 double v, PresolveCounts* counts, const SparseVec* entries) {
   BbLpData* lp = work->lp;
   const double c = work->cost[col];
-  clear_graph_node(work, col);
+  mippresl_clear_graph_node(work, col);
   const bool nl_col = lp->col_flags != nullptr && (lp->col_flags[col] & BB_COL_NONLINEAR);
   const int32_t nl_count = mippresl_fold_objective(lp, record, col, c, v);
   if (c != 0.0) lp->obj_flags |= BB_ROW_STALE;
@@ -218,7 +220,7 @@ int mippresl_push_fix_integer_column(MipPresolveWork* work, PresolveRecord* reco
 int mippresl_push_eliminated_row(MipPresolveWork* work, PresolveRecord* record,
                                  const double* lower, const double* upper, double rhs,
                                  const SparseVec* row, int32_t col, double pivot) {
-  clear_graph_node(work, col);
+  mippresl_clear_graph_node(work, col);
   int32_t k = 0;
   for (int32_t e = 0; e < row->count; ++e)
     if (row->index[e] != col && row->value[e] != 0.0) ++k;
@@ -248,7 +250,7 @@ int mippresl_push_column_substitution(MipPresolveWork* work, PresolveRecord* rec
                                       double* cost, const double* rhs, int32_t* nrows,
                                       int update, int32_t row, int32_t col, double pivot,
                                       PresolveCounts* counts, int32_t rounding) {
-  clear_graph_node(work, col);
+  mippresl_clear_graph_node(work, col);
   const double mult = cost != nullptr ? cost[col] / pivot : 0.0;
   const LMatrix* rm = lp->row_matrix;
   int32_t k = 0;

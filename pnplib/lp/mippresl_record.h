@@ -147,6 +147,10 @@ struct MipPresolveWork {
   // may still run in this presolve (cleared when it gives up).
   int32_t probe_base_nnz = 0;
   int32_t probing_enabled = 1;
+  // Set when a column in no row left while its cost drove it towards a
+  // bound it does not have: the model is then unbounded exactly when the
+  // rest of it has a point.
+  int32_t unbounded_if_feasible = 0;
 };
 
 // A sparse row or column of the presolve copy.
@@ -215,7 +219,10 @@ int mippresl_push_column_substitution(MipPresolveWork* work, PresolveRecord* rec
 // record's nl_row_list.
 int32_t mippresl_fold_objective(BbLpData* lp, PresolveRecord* record, int32_t col, double c,
                                 double v);
-// Removes a column fixed at v from the MIP presolve copy: objective,
-// right-hand sides and counters.
+// Drops every conflict edge of both literals of column col, which leaves the
+// copy; nothing without a graph or for a column the graph does not hold.
+void mippresl_clear_graph_node(MipPresolveWork* work, int32_t col);
+// Removes a column fixed at v from the MIP presolve copy: conflict edges,
+// objective, right-hand sides and counters.
 void mippresl_fold_fixed_column(MipPresolveWork* work, PresolveRecord* record, int32_t col,
                                 double v, PresolveCounts* counts, const SparseVec* entries);

@@ -17,8 +17,6 @@ constexpr double kBig = 1e8;
 // the value would swamp every digit of its row's right-hand side and of the
 // objective's constant. It counts as driven without limit.
 constexpr double kHugeBound = 1e10;
-// An own term of this size is not taken back out of the stored sums.
-constexpr double kCancelTerm = 1e8;
 // Relative margin an implied bound must keep when support arrays are asked.
 constexpr double kSupportMargin = 1e-5;
 
@@ -125,37 +123,9 @@ int column_singleton(MipPresolveWork* w, PresolveRecord* record, const MipParamB
     double l = w->col_lower[j], u = w->col_upper[j];
     const bool lfin = l > -BB_INF_SUMS && (!integer || ip->int_lower[k] > BB_INT_LO_INFINITE);
     const bool ufin = u < BB_INF_SUMS && (!integer || ip->int_upper[k] < BB_INT_UP_INFINITE);
-    int32_t cmin = lp->min_finite[i], cmax = lp->max_finite[i];
-    double rmin = lp->rhs_minus_min[i], rmax = lp->rhs_minus_max[i];
-    if (lfin) {
-      if (a > 0) {
-        rmin += a * l;
-        --cmin;
-      } else {
-        rmax += a * l;
-        --cmax;
-      }
-    }
-    if (ufin) {
-      if (a > 0) {
-        rmax += a * u;
-        --cmax;
-      } else {
-        rmin += a * u;
-        --cmin;
-      }
-    }
-    if ((lfin && std::fabs(a * l) >= kCancelTerm) || (ufin && std::fabs(a * u) >= kCancelTerm)) {
-      // Taking a huge own term (a bound of 1e20) back out of the stored
-      // sums leaves rounding noise of its size in place of the other
-      // terms: the others are summed afresh.
-      int32_t terms = 0;
-      bblpdata_row_activity_sums(lp, w->row_rhs, w->col_lower, w->col_upper,
-                                 ip != nullptr ? ip->col_to_int : nullptr,
-                                 ip != nullptr ? ip->int_lower : nullptr,
-                                 ip != nullptr ? ip->int_upper : nullptr, i, w->col_nrows, j,
-                                 &terms, &cmax, &cmin, &rmax, &rmin, nullptr);
-    }
+    const BbTerms rest = mippresl_row_rest(w, i, j, a, BbBound{l, u, lfin, ufin});
+    const int32_t cmin = rest.min_finite, cmax = rest.max_finite;
+    const double rmin = rest.minus_min, rmax = rest.minus_max;
     int F = 0;
     if (!lfin && l <= -BB_INF) F |= 2;
     if (!ufin && u >= BB_INF) F |= 4;

@@ -3,9 +3,11 @@
 // complement ~d a copy of the kept one, d itself its complement 1 - x.
 #include "pnplib/lp/postsolve_records.h"
 
-int mippresl_push_substitute_literal(MipPresolveWork* /*work*/, PresolveRecord* record, int32_t d,
+int mippresl_push_substitute_literal(MipPresolveWork* work, PresolveRecord* record, int32_t d,
                                      int32_t kept) {
   const int32_t e = d >= 0 ? d : ~d;
+  // The replaced column leaves the copy, and its conflict edges with it.
+  mippresl_clear_graph_node(work, e);
   int32_t* ints = mippresl_reserve_ints(record, 3);
   if (ints == nullptr) return 0;
   postsolve_mark_recorded(record, kept);

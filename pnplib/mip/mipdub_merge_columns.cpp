@@ -7,7 +7,6 @@
 #include "clib/base/lmatrix.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
-#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipdub.h"
 #include "pnplib/mip/mippre_passes.h"
@@ -92,7 +91,7 @@ void move_rows(MipPresolveWork* w, int32_t t, int32_t v, const Term& old_t, cons
 }
 
 void clear_node(MipPresolveWork* w, int32_t j) {
-  if (w->graph != nullptr && j < w->graph->n) bnbgraph_clear_node(w->graph, j, 1);
+  mippresl_clear_graph_node(w, j);
 }
 
 int32_t int_bound_lower(double v) {

@@ -9,7 +9,6 @@
 #include "clib/base/lmatrix.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
-#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipeli_state.h"
 
@@ -130,7 +129,7 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
     }
     if (len == 1 && p->nsingles < 100) p->singles[p->nsingles++] = i;
   }
-  if (p->w->graph != nullptr && j < p->w->graph->n) bnbgraph_clear_node(p->w->graph, j, 1);
+  mippresl_clear_graph_node(p->w, j);
 
   if (B.count != 2) return 0;
 

@@ -15,7 +15,6 @@
 #include "clib/base/mem.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
-#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mipeli.h"
 #include "pnplib/mip/mipeli_state.h"
@@ -270,7 +269,7 @@ int mipeli_fix_column(EliPass* p, int32_t k) {
                      ? mippresl_push_fix_integer_column(p->w, p->record, k, p->counts, &entries)
                      : mippresl_push_fix_column(p->w, p->record, k, p->counts, &entries);
   mipeli_clear_vector(&p->C);
-  if (p->w->graph != nullptr && k < p->w->graph->n) bnbgraph_clear_node(p->w->graph, k, 1);
+  mippresl_clear_graph_node(p->w, k);
   return ok;
 }
 

@@ -20,16 +20,19 @@ constexpr double kLarge = 1e8;
 // Implied bounds are read from rows up to this length, each summed afresh
 // from its entries (never from running sums that may have drifted).
 constexpr int32_t kImpliedRowLength = 500;
+// The share of the feasibility tolerance within which a bound counts as
+// implied by a row that implies it up to the rounding of its sums.
+constexpr double kMeetShare = 0.01;
 
 bool gub_row(const BbLpData* lp, int32_t i) {
   return lp->row_type[i] == RC_GUB || lp->row_type[i] == RC_GUB_REV;
 }
 
 // Bounds of x_j that row i implies from its other columns' bounds, widened
-// by the rounding error of the sums so that they are never too tight. Row i
-// is read into p->B.
+// by the rounding error of the sums (*slack) so that they are never too
+// tight. Row i is read into p->B.
 void implied_by_row(EliPass* p, int32_t i, int32_t j, double aj, bool* has_lo, double* lo,
-                    bool* has_up, double* up) {
+                    bool* has_up, double* up, double* slack_out) {
   *has_lo = *has_up = false;
   const BbLpData* lp = p->lp;
   mipeli_load_row(p, i, &p->B);
@@ -56,6 +59,7 @@ void implied_by_row(EliPass* p, int32_t i, int32_t j, double aj, bool* has_lo, d
   }
   mipeli_clear_vector(&p->B);
   const double slack = 1e-12 * (mag + 1.0) / std::fabs(aj);
+  *slack_out = slack;
   const int32_t sense = lp->row_sense[i];
   if ((sense == BB_SENSE_E || sense == BB_SENSE_L) && mininf == 0) {
     const double b = (p->rhs[i] - minf) / aj;
@@ -146,16 +150,21 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
     if (abs_ai > 1e-4 && sense != BB_SENSE_FREE && !(lp->row_flags[i] & BB_ROW_STALE) &&
         lp->row_nnz[i] <= kImpliedRowLength) {
       bool hl = false, hu = false;
-      double il = 0.0, iu = 0.0;
-      implied_by_row(p, i, j, ai, &hl, &il, &hu, &iu);
+      double il = 0.0, iu = 0.0, slack = 0.0;
+      implied_by_row(p, i, j, ai, &hl, &il, &hu, &iu, &slack);
       const bool long_gub = gub_row(lp, i) && lp->row_nnz[i] - std::abs(sense) > 2;
-      if (hu && iu <= Up && Up <= kLarge) {
-        Up = iu;
+      // A bound that an earlier bound pass set from this very row meets the
+      // widened bound only within the widening: the row still implies it.
+      // Only a widening far inside the feasibility tolerance is crossed, so
+      // that the substituted column keeps its bounds within that tolerance.
+      const double meet = 2 * slack <= kMeetShare * mip->feasTol ? 2 * slack : 0.0;
+      if (hu && iu <= Up + meet && Up <= kLarge) {
+        Up = std::min(Up, iu);
         has_up = true;
         gub_up = long_gub;
       }
-      if (hl && il >= Lp && Lp >= -kLarge) {
-        Lp = il;
+      if (hl && il >= Lp - meet && Lp >= -kLarge) {
+        Lp = std::max(Lp, il);
         has_lo = true;
         gub_lo = long_gub;
       }

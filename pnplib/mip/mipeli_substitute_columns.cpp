@@ -12,7 +12,6 @@
 #include "clib/base/lmatrix.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
-#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mipeli.h"
@@ -282,7 +281,7 @@ int mipeli_substitute_columns(MipPresolveWork* work, BbLpData* lp, BbIpData* ip,
       for (int32_t q = 0; q < ndone; ++q) {
         const int32_t b = rm->index[rm->start[m + done[q]] + 1];
         col_nrows[b] = -1;
-        if (work->graph != nullptr && b < work->graph->n) bnbgraph_clear_node(work->graph, b, 1);
+        mippresl_clear_graph_node(work, b);
       }
       mippresl_compact_columns(lp, col_nrows, 0);
     }

@@ -26,6 +26,10 @@ struct MippreArgs {
   ConflictGraph** graphOut;    // receives the conflict graph for the search, or null
   int32_t topLevel;            // 1: reports as a presolve, a time limit ends it quietly
   int32_t incumbentPrint;      // 1 or more: the presolve's incumbent search prints its finds
+  // Receives 1 when the model is unbounded exactly when it has a point (a
+  // column in no row whose cost drives it towards a bound it does not have),
+  // else 0; may be null.
+  int32_t* unboundedIfFeasible = nullptr;
 };
 
 // Presolves args.model: -3 the builder failed, -2 unbounded, -1 infeasible,

@@ -19,6 +19,8 @@ namespace {
 // the value would swamp the objective's constant and every row the
 // postsolve computes from it. It counts as driven without limit.
 constexpr double kHugeBound = 1e10;
+// A bound at or beyond this magnitude does not exist at all.
+constexpr double kAbsentBound = 1e30;
 
 // Fixes a column that lies in no row at v, reporting both bound moves.
 void fix_empty_continuous(MipPresolveWork* w, int32_t j, double v) {
@@ -38,7 +40,12 @@ void fix_empty_integer(MipPresolveWork* w, int32_t j, int32_t q, int32_t v) {
 }
 
 // A column in no live row: 0 left alone, 1 fixed and removed, 3 memory,
-// -1 - (n + j) the cost drives it without limit.
+// -1 - (n + j) the cost drives it to a huge bound or without limit.
+//
+// A column whose cost drives it towards a bound that does not exist at all
+// makes the model unbounded exactly when the rest of it has a point: the
+// column leaves at a value of its range (the rest does not see it) and the
+// work remembers that any point of the rest means an unbounded model.
 int empty_column(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock* mip,
                  PresolveCounts* stats, int32_t j) {
   const BbLpData* lp = w->lp;
@@ -48,38 +55,47 @@ int empty_column(MipPresolveWork* w, PresolveRecord* record, const MipParamBlock
   const int32_t q = w->intdata != nullptr && w->intdata->col_to_int != nullptr
                         ? w->intdata->col_to_int[j]
                         : -1;
+  // Driven towards the absent bound: d > 0 downwards, d < 0 upwards.
+  const bool absent = d > 0 ? lo <= -kAbsentBound : up >= kAbsentBound;
   if (q < 0) {
     double v = 0.0;
     if (d > 0) {
       if (lo > -kHugeBound) v = lo;
-      else if (std::fabs(c) >= Z) return -1 - (n + j);
-      else v = std::min(up, 0.0);
+      else if (std::fabs(c) < Z) v = std::min(up, 0.0);
+      else if (absent) v = std::max(lo, std::min(up, 0.0));
+      else return -1 - (n + j);
     } else if (c == 0.0) {
       v = std::max(lo, std::min(up, 0.0));
     } else {
       if (up < kHugeBound) v = up;
-      else if (std::fabs(c) >= Z) return -1 - (n + j);
-      else v = std::max(lo, 0.0);
+      else if (std::fabs(c) < Z) v = std::max(lo, 0.0);
+      else if (absent) v = std::min(up, std::max(lo, 0.0));
+      else return -1 - (n + j);
     }
+    if (std::fabs(c) >= Z && absent) w->unbounded_if_feasible = 1;
     fix_empty_continuous(w, j, v);
     return mippresl_push_column_removed(w, record, j, stats) == 0 ? 3 : 1;
   }
   const int32_t il = w->intdata->int_lower[q], iu = w->intdata->int_upper[q];
   const bool lf = il > BB_INT_LO_INFINITE, uf = iu < BB_INT_UP_INFINITE;
   int32_t v = 0;
+  bool driven = false;
   if (d > 0) {
     if (lf) v = il;
-    else if (std::fabs(c) > Z) return -1 - (n + j);
+    else if (std::fabs(c) > Z && !absent) return -1 - (n + j);
+    else if (std::fabs(c) > Z) v = std::max(il, std::min(iu, 0)), driven = true;
     else if (std::fabs(c) < Z && uf) v = std::min(iu, 0);
     else return 0;
   } else if (c == 0.0) {
     v = std::max(il, std::min(iu, 0));
   } else {
     if (uf) v = iu;
-    else if (std::fabs(c) > Z) return -1 - (n + j);
+    else if (std::fabs(c) > Z && !absent) return -1 - (n + j);
+    else if (std::fabs(c) > Z) v = std::min(iu, std::max(il, 0)), driven = true;
     else if (std::fabs(c) < Z && lf) v = std::max(il, 0);
     else return 0;
   }
+  if (driven) w->unbounded_if_feasible = 1;
   fix_empty_integer(w, j, q, v);
   return mippresl_remove_column(w, record, j, stats, 1) == 0 ? 3 : 1;
 }

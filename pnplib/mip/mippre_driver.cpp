@@ -70,6 +70,7 @@ int mippre_presolve_mip(const MippreArgs& args) {
   QuorvModel* model = args.model;
   *args.child = nullptr;
   *args.status = 0;
+  if (args.unboundedIfFeasible != nullptr) *args.unboundedIfFeasible = 0;
   if (args.graphOut != nullptr) *args.graphOut = nullptr;
   const int32_t print = model->logDispatch != nullptr ? args.printLevel : 0;
   // The solve's own copy of the tolerances: what the presolve sets here
@@ -367,6 +368,8 @@ int mippre_presolve_mip(const MippreArgs& args) {
     work.model_changed = 0;
     error = 0;
   }
+  if (args.unboundedIfFeasible != nullptr)
+    *args.unboundedIfFeasible = work.unbounded_if_feasible;
   if (work.model_changed != 0) reduced = 1;
   if (!discarded && (changed_model != 0 || reduced != 0 || record->int_count > 0) && error == 0 &&
       *args.status >= 0) {

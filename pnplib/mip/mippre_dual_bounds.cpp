@@ -20,9 +20,6 @@
 
 namespace {
 
-// An own bound term of this size or more is not taken back out of the
-// stored sums: the other terms are summed afresh.
-constexpr double kCancelTerm = 1e8;
 // New bounds of this magnitude or more are not worth having.
 constexpr double kBoundLimit = 1e5;
 
@@ -119,24 +116,12 @@ struct DualStep {
       const int32_t others = lp->row_nnz[r] - 1 - 1;
       const int32_t finite = (le ? lp->max_finite[r] : lp->min_finite[r]) - ownFinite;
       if (others != finite) return false;
-      double bound = 0.0;
-      if (ownFinite && std::fabs(a * own) >= kCancelTerm) {
-        // Taking a huge own term back out of the stored sums leaves
-        // rounding noise of its size in place of the other terms: sum
-        // the others afresh.
-        int32_t terms = 0, maxFinite = 0, minFinite = 0;
-        double minusMax = 0.0, minusMin = 0.0;
-        bblpdata_row_activity_sums(lp, w->row_rhs, w->col_lower, w->col_upper,
-                                   ip != nullptr ? ip->col_to_int : nullptr,
-                                   ip != nullptr ? ip->int_lower : nullptr,
-                                   ip != nullptr ? ip->int_upper : nullptr, r, w->col_nrows, j,
-                                   &terms, &maxFinite, &minFinite, &minusMax, &minusMin, nullptr);
-        if ((le ? maxFinite : minFinite) != terms - 1) return false;
-        bound = (le ? minusMax : minusMin) / a;
-      } else {
-        const double sums = le ? lp->rhs_minus_max[r] : lp->rhs_minus_min[r];
-        bound = ownFinite ? (sums + a * own) / a : sums / a;
-      }
+      // Only j's term on the side read here leaves the sums.
+      const BbBound ownSide = raise ? BbBound{own, 0.0, ownFinite != 0, false}
+                                    : BbBound{0.0, own, false, ownFinite != 0};
+      const BbTerms rest = mippresl_row_rest(w, r, j, a, ownSide);
+      if ((le ? rest.max_finite : rest.min_finite) != rest.terms - 1) return false;
+      const double bound = (le ? rest.minus_max : rest.minus_min) / a;
       if (raise ? bound <= own : bound >= own) rows[(*count)++] = le ? -1 - r : r;
       *best = raise ? std::max(*best, bound) : std::min(*best, bound);
     }

@@ -12,7 +12,6 @@
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
 #include "mipbase/bblpdata_terms.h"
-#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_integral.h"
 #include "pnplib/lp/mippresl_matrix.h"
 
@@ -110,7 +109,7 @@ int mippre_edit_remove_fixed_column(MipPresolveWork* work, PresolveRecord* recor
 int mippre_edit_scale_shift_column(MipPresolveWork* work, PresolveRecord* record, int32_t col,
                                    double shift, double factor, double* lower, double* upper) {
   if (mippre_edit_reserve(record, 2, 2) == 0) return 0;
-  if (work->graph != nullptr && col < work->graph->n) bnbgraph_clear_node(work->graph, col, 1);
+  mippresl_clear_graph_node(work, col);
   BbLpData* lp = work->lp;
   return mippresl_scale_shift_column(work, col, shift, factor, lp, work->intdata, work->row_rhs,
                                      work->cost, lower, upper, work->col_nrows, work->params, record) == 0

@@ -12,7 +12,6 @@
 #include "clib/base/lmatrix.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
-#include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippre_late_steps.h"
 
@@ -69,7 +68,7 @@ int mippre_remove_added_slacks(MipPresolveWork* work, PresolveCounts* stats) {
                     (minf == terms && a > 0 && rmin / a <= U)))
       upFree = true;
     if (!lowFree && !upFree) continue;
-    if (work->graph != nullptr && j < work->graph->n) bnbgraph_clear_node(work->graph, j, 1);
+    mippresl_clear_graph_node(work, j);
     mark_stale(lp, k);
     if ((L <= -BB_INF_SUMS || !upFree) && U < BB_INF_SUMS) {
       // rest = rhs - a*s with s <= U: rest >= rhs - a*U for a >= 0.

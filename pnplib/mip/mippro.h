@@ -180,10 +180,10 @@ constexpr int32_t PROBE_COLUMN_SHRANK = 0x04;  // a column kept at most two rows
 // copy's sums) in row r that leaves the row unchanged at x_j = L and makes
 // it tight at x_j = L+1. Reports the row's sums and finite counts without
 // j and its term count. 1 when a' should replace a, else 0.
-int probe_strengthen_coefficient(const BbLpData* lp, const MipParamBlock* params, int32_t r,
-                                 double a, int32_t U, int32_t L, int32_t L1, int u_finite,
-                                 double* a_new, double* smax_o, double* smin_o, int32_t* y_o,
-                                 int32_t* w_o, int32_t* x);
+int probe_strengthen_coefficient(const MipPresolveWork* work, const MipParamBlock* params,
+                                 int32_t r, int32_t j, double a, int32_t U, int32_t L, int32_t L1,
+                                 int u_finite, double* a_new, double* smax_o, double* smin_o,
+                                 int32_t* y_o, int32_t* w_o, int32_t* x);
 
 // While the copy holds the up side of integer column j (raised from L to
 // L+1): strengthens the coefficients of the switched partner column (pair
@@ -201,8 +201,9 @@ int probe_tighten_rows_of_column(int32_t j, int32_t L, int32_t U, MipPresolveWor
 // slack below it. Reports the row's sums and finite counts without j and its
 // term count; the new coefficient is written whenever one was computed.
 // 1 when it is to be applied (never for an equality row), else 0.
-int probe_strengthen_coefficient_down_side(const BbLpData* lp, const MipParamBlock* params,
-                                           int32_t r, double a, int32_t U, int32_t U1, int32_t L,
+int probe_strengthen_coefficient_down_side(const MipPresolveWork* work,
+                                           const MipParamBlock* params, int32_t r, int32_t j,
+                                           double a, int32_t U, int32_t U1, int32_t L,
                                            int l_finite, double* a_new, double* smax_o,
                                            double* smin_o, int32_t* y_o, int32_t* w_o,
                                            int32_t* x);

@@ -10,6 +10,7 @@
 #include "mipbase/bblpdata.h"
 #include "mipbase/bblpdata_terms.h"
 #include "mipbase/bnbgraph.h"
+#include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippro.h"
 
@@ -195,6 +196,33 @@ int probe_begin_side(MipPresolveWork* work, int32_t j, int32_t partner, int side
       smin2 = smin + a * delta;
       w2 += dc;
       new_min_term = a * static_cast<double>(new_bound);
+    }
+    const int32_t k = ip->col_to_int[j];
+    if (k >= 0 && old_finite &&
+        std::fabs(a * static_cast<double>(old_bound)) >= MIPPRESL_HUGE_TERM) {
+      // Moving a huge old term by delta leaves rounding noise of its size in
+      // place of the other terms: they are summed afresh and j's tentative
+      // term added to them.
+      BbBound own{static_cast<double>(ip->int_lower[k]), static_cast<double>(ip->int_upper[k]),
+                  ip->int_lower[k] >= BB_INT_LO_FINITE, ip->int_upper[k] < BB_INT_UP_INFINITE};
+      BbBound tentative = own;
+      if (side_up != 0) {
+        own.l = static_cast<double>(old_bound);
+        own.lf = old_finite;
+        tentative.l = static_cast<double>(new_bound);
+        tentative.lf = new_finite;
+      } else {
+        own.u = static_cast<double>(old_bound);
+        own.uf = old_finite;
+        tentative.u = static_cast<double>(new_bound);
+        tentative.uf = new_finite;
+      }
+      BbTerms t = mippresl_row_rest(work, i, j, a, own);
+      t.add(a, tentative);
+      smin2 = t.minus_min;
+      smax2 = t.minus_max;
+      w2 = t.min_finite;
+      y2 = t.max_finite;
     }
     const double dsmin = smin2 - smin, dsmax = smax2 - smax;
     const int32_t sense = lp->row_sense[i];

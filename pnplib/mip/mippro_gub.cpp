@@ -187,8 +187,10 @@ int probe_substitute_in_rows(int32_t G, int32_t j, int32_t r, MipPresolveWork* w
     if (sigma == BB_SENSE_G &&
         !(lp->rhs_minus_min[m] >= -params->feasTol && lp->min_finite[m] == x_terms - 1))
       continue;
-    double K = lp->rhs_minus_max[m] + (l > 0 ? l : 0.0);
-    double Lv = lp->rhs_minus_min[m] + (l < 0 ? l : 0.0);
+    // The row's sums without G's term over [0, 1].
+    const BbTerms rest = mippresl_row_rest(work, m, G, l, BbBound{0.0, 1.0, true, true});
+    double K = rest.minus_max;
+    double Lv = rest.minus_min;
     if (forced_one != 0) {
       K -= l;
       Lv -= l;

@@ -9,6 +9,7 @@
 #include "mipbase/bblpdata.h"
 #include "mipbase/bblpdata_terms.h"
 #include "pnplib/lp/mippresl_record.h"
+#include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippro.h"
 
 namespace {
@@ -22,10 +23,6 @@ constexpr double kEqualSums = 1e-10;
 constexpr double kDriftMark = 1e-9;
 constexpr double kDriftClear = 1e-14;
 constexpr double kCostZero = 1e-10;
-// A term of c this large taken out of a row's stored sums leaves the rest
-// to rounding (a huge finite bound such as 1e20 swallows the other terms):
-// the rest is summed afresh instead.
-constexpr double kCancellingTerm = 1e10;
 
 // Structured classes whose sums are trusted as they stand.
 bool trusted_class(const BbLpData* lp, int32_t r) {
@@ -105,6 +102,7 @@ void probe_column_implied_bounds(int32_t c, MipPresolveWork* work, const double*
   BbLpData* lp = work->lp;
   const BbIpData* ip = work->intdata;
   const LMatrix* cm = lp->col_matrix;
+  const BbBounds bounds{lower, upper, ip->col_to_int, ip->int_lower, ip->int_upper};
   *implied_lower = l;
   *implied_upper = u;
   *lower_flag = lf;
@@ -137,43 +135,26 @@ void probe_column_implied_bounds(int32_t c, MipPresolveWork* work, const double*
     }
     const int32_t st = row_status[r];
     if (!(st == -1 || st >= 1 || lp->row_type[r] == RC_SWITCH)) continue;
-    // The sums and counts of the other terms.
-    double smin_o = smin, smax_o = smax;
-    int32_t w_o = w, y_o = y;
-    const bool min_by_lower = a > 0;
-    const bool min_finite = min_by_lower ? lf != 0 : uf != 0;
-    const bool max_finite = min_by_lower ? uf != 0 : lf != 0;
-    if (min_finite) {
-      smin_o += a * (min_by_lower ? l : u);
-      --w_o;
-    }
-    if (max_finite) {
-      smax_o += a * (min_by_lower ? u : l);
-      --y_o;
-    }
-    const bool have_min = w_o == x - 1, have_max = y_o == x - 1;
+    // The sums and counts of the other terms. Past a huge term of c they are
+    // summed afresh, which the structured rows whose sums are trusted as
+    // they stand are not: those give no bound then.
+    const BbBound own{l, u, lf != 0, uf != 0};
+    if (mippresl_huge_term(a, own) && trusted_class(lp, r)) continue;
+    const BbTerms rest = mippresl_row_rest(lp, bounds, work->row_rhs, work->col_nrows, r, c, a,
+                                           own);
+    const bool have_min = rest.min_finite == rest.terms, have_max = rest.max_finite == rest.terms;
     bool up_ok = false, lo_ok = false;
     double up_cand = 0.0, lo_cand = 0.0;
-    const bool cancels = (min_finite && std::fabs(a * (min_by_lower ? l : u)) >= kCancellingTerm) ||
-                         (max_finite && std::fabs(a * (min_by_lower ? u : l)) >= kCancellingTerm);
-    if (cancels) {
-      // Rows whose sums are not summed afresh give no bound then.
-      const Fresh f = recompute_row(work, lower, upper, c, r);
-      if (!f.done) continue;
-      lo_ok = f.lower_valid;
-      lo_cand = f.lower;
-      up_ok = f.upper_valid;
-      up_cand = f.upper;
-    } else if (a > 0) {
+    if (a > 0) {
       up_ok = have_min;
-      up_cand = smin_o / a;
+      up_cand = rest.minus_min / a;
       lo_ok = have_max;
-      lo_cand = smax_o / a;
+      lo_cand = rest.minus_max / a;
     } else {
       lo_ok = have_min;
-      lo_cand = smin_o / a;
+      lo_cand = rest.minus_min / a;
       up_ok = have_max;
-      up_cand = smax_o / a;
+      up_cand = rest.minus_max / a;
     }
     auto usable = [&](double cand) {
       return cand == 0.0 || std::fabs(a) >= kTinyTerm || std::fabs(a * cand) >= kTinyTerm;

@@ -10,6 +10,7 @@
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
 #include "mipbase/bblpdata_terms.h"
+#include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippro.h"
 
 void probe_row_slack_thresholds(BbLpData* lp, const BbIpData* ip, const double* lower,
@@ -47,17 +48,26 @@ void probe_row_slack_thresholds(BbLpData* lp, const BbIpData* ip, const double* 
       const bool max_term_finite = a > 0 ? b.uf : b.lf;
       const bool le_bounded_finite = a > 0 ? b.uf : b.lf;
       const bool ge_bounded_finite = a > 0 ? b.lf : b.uf;
+      // The slacks with c at its other bound: the sums with c's term moved
+      // across its range, or, past a huge term of c, the other terms summed
+      // afresh with c's other term added.
+      double le_slack = smin - span, ge_slack = -smax - span;
+      if (b.lf && b.uf && mippresl_huge_term(a, b)) {
+        const BbTerms rest = mippresl_row_rest(lp, bounds, row_rhs, col_nrows, i, c, a, b);
+        le_slack = rest.minus_min - a * (a > 0 ? b.u : b.l);
+        ge_slack = -(rest.minus_max - a * (a > 0 ? b.l : b.u));
+      }
       if (min_finite - (min_term_finite ? 1 : 0) == terms - 1) {
         if (!le_bounded_finite)
           le = 0.0;
         else if (b.lf && b.uf && min_finite == terms)
-          le = std::min(le, std::max(0.0, smin - span));
+          le = std::min(le, std::max(0.0, le_slack));
       }
       if (max_finite - (max_term_finite ? 1 : 0) == terms - 1) {
         if (!ge_bounded_finite)
           ge = 0.0;
         else if (b.lf && b.uf && max_finite == terms)
-          ge = std::min(ge, std::max(0.0, -smax - span));
+          ge = std::min(ge, std::max(0.0, ge_slack));
       }
     }
     le_slack_threshold[i] = le;

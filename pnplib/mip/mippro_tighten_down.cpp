@@ -11,6 +11,7 @@
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
 #include "mipbase/bblpdata_terms.h"
+#include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/lp/mippresl_record.h"
 #include "pnplib/mip/mippro.h"
 
@@ -34,30 +35,19 @@ void recompute(MipPresolveWork* work, int32_t r) {
 
 }  // namespace
 
-int probe_strengthen_coefficient_down_side(const BbLpData* lp, const MipParamBlock* params,
-                                           int32_t r, double a, int32_t U, int32_t U1, int32_t L,
+int probe_strengthen_coefficient_down_side(const MipPresolveWork* work,
+                                           const MipParamBlock* params, int32_t r, int32_t j,
+                                           double a, int32_t U, int32_t U1, int32_t L,
                                            int l_finite, double* a_new, double* smax_o,
                                            double* smin_o, int32_t* y_o, int32_t* w_o,
                                            int32_t* x) {
+  const BbLpData* lp = work->lp;
   const double tol = std::max(params->feasTol, 1e-6);
-  double rmin = lp->rhs_minus_min[r], rmax = lp->rhs_minus_max[r];
-  int32_t w = lp->min_finite[r], y = lp->max_finite[r];
-  if (l_finite != 0) {
-    if (a > 0) {
-      rmin += a * static_cast<double>(L);
-      --w;
-    } else {
-      rmax += a * static_cast<double>(L);
-      --y;
-    }
-  }
-  if (a < 0) {
-    rmin += a * static_cast<double>(U1);
-    --w;
-  } else {
-    rmax += a * static_cast<double>(U1);
-    --y;
-  }
+  const BbTerms rest = mippresl_row_rest(
+      work, r, j, a,
+      BbBound{static_cast<double>(L), static_cast<double>(U1), l_finite != 0, true});
+  const double rmin = rest.minus_min, rmax = rest.minus_max;
+  const int32_t w = rest.min_finite, y = rest.max_finite;
   *smax_o = rmax;
   *smin_o = rmin;
   *y_o = y;
@@ -109,8 +99,8 @@ int probe_tighten_rows_down_side(int32_t j, int32_t L, int32_t U, MipPresolveWor
     }
     double c = a, rmax = 0, rmin = 0;
     int32_t y = 0, w = 0, x = 0;
-    int res = probe_strengthen_coefficient_down_side(lp, params, r, a, U, U - 1, L, l_finite,
-                                                     &c, &rmax, &rmin, &y, &w, &x);
+    int res = probe_strengthen_coefficient_down_side(work, params, r, j, a, U, U - 1, L,
+                                                     l_finite, &c, &rmax, &rmin, &y, &w, &x);
     const bool doubtful = (lp->row_flags[r] & BB_ROW_DOUBTFUL) != 0 &&
                           (lp->row_flags[r] & BB_ROW_INTEGRAL) == 0;
     if (doubtful && !trusted_class(lp->row_type[r]) && !fresh && res == 1) {
@@ -119,8 +109,8 @@ int probe_tighten_rows_down_side(int32_t j, int32_t L, int32_t U, MipPresolveWor
         return 0;
       }
       recompute(work, r);
-      res = probe_strengthen_coefficient_down_side(lp, params, r, a, U, U - 1, L, l_finite, &c,
-                                                   &rmax, &rmin, &y, &w, &x);
+      res = probe_strengthen_coefficient_down_side(work, params, r, j, a, U, U - 1, L, l_finite,
+                                                   &c, &rmax, &rmin, &y, &w, &x);
     }
     if (res == 0) continue;
     if (apply == 0) {

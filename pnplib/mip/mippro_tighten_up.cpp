@@ -22,22 +22,13 @@ struct WithoutTerm {
   int32_t w, y, x;
 };
 
-// The row's sums without one column's terms at bounds [l, u].
-WithoutTerm without_term(const BbLpData* lp, int32_t r, double a, double l, bool lf, double u,
-                         bool uf) {
-  WithoutTerm t{lp->rhs_minus_min[r], lp->rhs_minus_max[r], lp->min_finite[r],
-                lp->max_finite[r], lp->row_nnz[r]};
-  const bool min_finite = a > 0 ? lf : uf;
-  const bool max_finite = a > 0 ? uf : lf;
-  if (min_finite) {
-    t.smin += a * (a > 0 ? l : u);
-    --t.w;
-  }
-  if (max_finite) {
-    t.smax += a * (a > 0 ? u : l);
-    --t.y;
-  }
-  return t;
+// The row's sums without column c's terms at bounds [l, u]; x is the row's
+// term count with c.
+WithoutTerm without_term(const MipPresolveWork* work, int32_t r, int32_t c, double a, double l,
+                         bool lf, double u, bool uf) {
+  const BbTerms rest = mippresl_row_rest(work, r, c, a, BbBound{l, u, lf, uf});
+  return WithoutTerm{rest.minus_min, rest.minus_max, rest.min_finite, rest.max_finite,
+                     work->lp->row_nnz[r]};
 }
 
 // Too small a change is none; a tiny result is zero or refused.
@@ -100,11 +91,12 @@ void mark_reducible(MipPresolveWork* work, int32_t j) {
 
 }  // namespace
 
-int probe_strengthen_coefficient(const BbLpData* lp, const MipParamBlock* params, int32_t r,
-                                 double a, int32_t U, int32_t L, int32_t L1, int u_finite,
-                                 double* a_new, double* smax_o, double* smin_o, int32_t* y_o,
-                                 int32_t* w_o, int32_t* x) {
-  const WithoutTerm t = without_term(lp, r, a, static_cast<double>(L1), true,
+int probe_strengthen_coefficient(const MipPresolveWork* work, const MipParamBlock* params,
+                                 int32_t r, int32_t j, double a, int32_t U, int32_t L, int32_t L1,
+                                 int u_finite, double* a_new, double* smax_o, double* smin_o,
+                                 int32_t* y_o, int32_t* w_o, int32_t* x) {
+  const BbLpData* lp = work->lp;
+  const WithoutTerm t = without_term(work, r, j, a, static_cast<double>(L1), true,
                                      static_cast<double>(U), u_finite != 0);
   *smax_o = t.smax;
   *smin_o = t.smin;
@@ -166,7 +158,7 @@ int probe_tighten_rows_of_column(int32_t j, int32_t L, int32_t U, MipPresolveWor
       const double l = work->col_lower[partner], u = work->col_upper[partner];
       const bool uf = u < BB_INF_SUMS;
       if (!(l > 0)) continue;
-      const WithoutTerm t = without_term(lp, r, a, l, true, u, uf);
+      const WithoutTerm t = without_term(work, r, partner, a, l, true, u, uf);
       double cand = a;
       bool found = false;
       if (sense == BB_SENSE_L && t.y == t.x - 2 && a < 0 && t.smax <= 0 && a < t.smax / l) {
@@ -197,13 +189,13 @@ int probe_tighten_rows_of_column(int32_t j, int32_t L, int32_t U, MipPresolveWor
     if ((lp->row_flags[r] & BB_ROW_STALE) != 0) recompute(work, r);
     double a_new = a, smax = 0, smin = 0;
     int32_t y = 0, w = 0, x = 0;
-    int ok = probe_strengthen_coefficient(lp, params, r, a, U, L, L + 1, uf ? 1 : 0, &a_new,
+    int ok = probe_strengthen_coefficient(work, params, r, j, a, U, L, L + 1, uf ? 1 : 0, &a_new,
                                           &smax, &smin, &y, &w, &x);
     if (lp->row_type[r] == RC_KNAP_ONE && (lp->row_flags[r] & BB_ROW_DOUBTFUL) != 0 &&
         (lp->row_flags[r] & BB_ROW_INTEGRAL) == 0) {
       recompute(work, r);
-      ok = probe_strengthen_coefficient(lp, params, r, a, U, L, L + 1, uf ? 1 : 0, &a_new, &smax,
-                                        &smin, &y, &w, &x);
+      ok = probe_strengthen_coefficient(work, params, r, j, a, U, L, L + 1, uf ? 1 : 0, &a_new,
+                                        &smax, &smin, &y, &w, &x);
     }
     if (ok == 0) continue;
     if (apply == 0) {

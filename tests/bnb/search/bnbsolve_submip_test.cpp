@@ -225,6 +225,21 @@ TEST(SubMip, PresolveAnswersTable) {
   }
 }
 
+// The knapsack beside a column in no row whose cost drives it without
+// limit: the model is unbounded. The presolve takes that column out of its
+// reduced model, whose optimum is then none of the model's: the inner
+// search must not report it.
+TEST(SubMip, PresolveWithoutAnUnboundedColumnIsNotSearched) {
+  Lp lp = knapsack();
+  lp.cols.push_back(Col{0, 1e30, -1});
+  SubModel sm(lp);
+  SubMipCall call;
+  call.presolve_level = MIPPRE_LEVEL_DEFAULT;
+  ASSERT_EQ(call.run(sm.m()), 0);
+  const int s = sm.m()->mipsol->MIPstatus;
+  EXPECT_TRUE(s == QV_STATUS_UNBOUNDED || s == QV_STATUS_INFEASIBLE_OR_UNBOUNDED) << s;
+}
+
 // A presolve that hands over a reduced model: a fresh copy of the same
 // knapsack, so that the point maps onto the sub-model's columns as it is.
 QuorvEnv* g_env = nullptr;

@@ -10,6 +10,7 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/lmatrix.h"
 #include "column_lp.h"
+#include "mip_work.h"
 #include "mipbase/bbipdata.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/mippresl_matrix.h"
@@ -82,6 +83,42 @@ TEST(ActivityTerms, RowTestReadsTheRecords) {
     r.smax[0] = c.smax;
     r.flags[0] = c.flags;
     EXPECT_EQ(mippresl_check_row_activity(&r.lp, 0, 1e-7, 1e-10), c.expect) << c.smax;
+  }
+}
+
+// The sums of x + 2y - z <= 7.3 without x, y in [0, 1.7], z in [-0.4, 3]:
+// right-hand side less the minimum 2*0 - 3 and the maximum 2*1.7 + 0.4, over
+// y, z and the slack, whatever x's term is. Taking a huge term of x back out
+// of the stored sums would lose the other terms.
+TEST(ActivityTerms, RowWithoutAColumnPastAHugeTerm) {
+  constexpr double kInf = 1e30;
+  const struct {
+    const char* name;
+    double a, l, u;
+  } cases[] = {
+      {"x in [0, 4]", 1, 0, 4},
+      {"x in [-1e20, 4]", 1, -1e20, 4},
+      {"x in [0, 1e20]", 1, 0, 1e20},
+      {"-x in [-1e20, 1e20]", -1, -1e20, 1e20},
+      {"1e15 x in [0, 1]", 1e15, 0, 1},
+      {"x free", 1, -kInf, kInf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const presolvetest::WorkLp lp{1,
+                                  "L",
+                                  {7.3},
+                                  {presolvetest::Col{0, c.l, c.u, {{0, c.a}}},
+                                   presolvetest::Col{0, 0, 1.7, {{0, 2}}},
+                                   presolvetest::Col{0, -0.4, 3, {{0, -1}}}}};
+    presolvetest::MipWork m(lp, {});
+    const BbBound own{c.l, c.u, c.l > -1e28, c.u < 1e28};
+    const BbTerms rest = mippresl_row_rest(&m.w, 0, 0, c.a, own);
+    EXPECT_NEAR(rest.minus_min, 7.3 + 3, 1e-12);
+    EXPECT_NEAR(rest.minus_max, 7.3 - 3.4 - 0.4, 1e-12);
+    EXPECT_EQ(rest.min_finite, 3);
+    EXPECT_EQ(rest.max_finite, 2);
+    EXPECT_EQ(rest.terms, 3);
   }
 }
 

@@ -10,6 +10,13 @@
 
 namespace presolvetest {
 
+// The number of neighbours of literal u.
+inline int32_t degree(const ConflictGraph* g, int32_t u) {
+  int32_t count = 0;
+  bnbgraph_list_neighbours(g, u, &count, nullptr);
+  return count;
+}
+
 inline std::vector<std::pair<int32_t, int32_t>> edges_of(const ConflictGraph* g) {
   std::vector<std::pair<int32_t, int32_t>> out;
   for (int32_t u = 0; u < 2 * g->n; ++u) {

@@ -329,6 +329,47 @@ TEST(MipPresolveOutcome, AnswersAgreeWithTheSearchAlone) {
   }
 }
 
+// A column in no row whose cost drives it towards a bound it does not have:
+// the model is unbounded when the rest of it (x0 + x1 <= 1 over binaries, x2
+// a binary in no row) has an integer point and infeasible when it has none
+// (2 x0 + 2 x1 = 1 added).
+TEST(MipPresolveOutcome, EmptyColumnWithoutTheBoundItsCostWants) {
+  struct Case {
+    const char* name;
+    int sense;
+    double lower, upper, cost;
+    char type;
+  } cases[] = {
+      {"min, no upper bound, continuous", 1, 0, kInf, -1, 'C'},
+      {"min, no upper bound, integer", 1, 0, kInf, -1, 'I'},
+      {"min, no lower bound, continuous", 1, -kInf, 0, 2, 'C'},
+      {"min, no lower bound, integer", 1, -kInf, 0, 2, 'I'},
+      {"max, no upper bound, continuous", -1, 0, kInf, 1, 'C'},
+      {"max, no upper bound, integer", -1, -3, kInf, 1, 'I'},
+      {"max, no lower bound, continuous", -1, -kInf, 4, -3, 'C'},
+      {"max, no lower bound, integer", -1, -kInf, 4, -3, 'I'},
+      {"min, free, integer", 1, -kInf, kInf, -1, 'I'},
+  };
+  for (const Case& c : cases) {
+    for (bool rest_has_point : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (rest_has_point ? "" : ", rest without a point"));
+      Lp lp;
+      lp.sense = c.sense;
+      lp.cols = {Col{0, 1, 1, 'I'}, Col{0, 1, 2, 'I'}, Col{0, 1, 0, 'I'},
+                 Col{c.lower, c.upper, c.cost, c.type}};
+      lp.rows = {Row{'L', 1, {{0, 1}, {1, 1}}}};
+      if (!rest_has_point) lp.rows.push_back(Row{'E', 1, {{0, 2}, {1, 2}}});
+      const Outcome o = solve(lp, -1);
+      ASSERT_EQ(o.rc, 0);
+      EXPECT_EQ(o.status, rest_has_point ? QV_STATUS_UNBOUNDED : QV_STATUS_INFEASIBLE);
+      for (size_t j = 0; j < lp.cols.size(); ++j) {
+        EXPECT_EQ(o.lower[j], lp.cols[j].lower) << j;
+        EXPECT_EQ(o.upper[j], lp.cols[j].upper) << j;
+      }
+    }
+  }
+}
+
 int stop_at_first_point(QuorvModel*, void* data, double, double*) {
   ++*static_cast<int*>(data);
   return 1;

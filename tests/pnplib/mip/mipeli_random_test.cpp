@@ -125,4 +125,21 @@ TEST(MipEliminationPass, AgreesWithEnumeration) {
   RecordProperty("eli_models", eliModels);
 }
 
+// min x + y + z; x + 3y - 2z = 5; x + y + z <= 12; x a free integer, y and z
+// integers in [0, 10]. The bound pass gives x the bounds [-25, 12] that its
+// two rows imply; x stays implied free and leaves through the equality.
+TEST(MipEliminationPass, ColumnBoundedByTheBoundPassStaysImpliedFree) {
+  Lp lp;
+  lp.cols = {bnbtest::Col{-1e30, 1e30, 1, 'I'}, bnbtest::Col{0, 10, 1, 'I'},
+             bnbtest::Col{0, 10, 1, 'I'}};
+  lp.rows = {bnbtest::Row{'E', 5, {{0, 1}, {1, 3}, {2, -2}}},
+             bnbtest::Row{'L', 12, {{0, 1}, {1, 1}, {2, 1}}}};
+  const Outcome o = solve(lp, 16);
+  ASSERT_EQ(o.a.kind, miprand::Answer::kOptimal) << o.log;
+  EXPECT_NE(o.log.find("\n spb "), std::string::npos) << o.log;
+  EXPECT_NE(o.log.find("\n eli "), std::string::npos) << o.log;
+  EXPECT_NEAR(o.a.obj, -15, 1e-9);
+  EXPECT_EQ(miprand::point_faults(lp, o.a.x), "");
+}
+
 }  // namespace

@@ -431,6 +431,43 @@ TEST(MipeliPass, IntegralityDecidesIntegerEliminations) {
   }
 }
 
+// x + 3y - 2z = 5 (row0) and x + y + z <= 12 (row1) over y, z in [0, 10]
+// imply x in [-25, 12]. x is implied free when each of its bounds is absent
+// or implied by a row, also when an earlier bound pass set it to exactly the
+// implied value; a bound tighter than the rows imply keeps it.
+TEST(MipeliPass, ImpliedFreeColumnsLeaveThroughTheirEquality) {
+  struct Case {
+    std::string name;
+    double lo, up;
+    bool integer;
+    bool eliminated;
+  };
+  const std::vector<Case> cases = {
+      {"free", -kFree, kFree, false, true},
+      {"bounds the rows imply exactly", -25, 12, false, true},
+      {"integer, bounds the rows imply exactly", -25, 12, true, true},
+      {"bounds looser than implied", -30, 20, false, true},
+      {"lower bound tighter than implied", -20, 12, false, false},
+      {"upper bound tighter than implied", -25, 11, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WorkLp lp{1,
+                    "EL",
+                    {5, 12},
+                    {{1, c.lo, c.up, {{0, 1}, {1, 1}}},
+                     {1, 0, 10, {{0, 3}, {1, 1}}},
+                     {1, 0, 10, {{0, -2}, {1, 1}}}}};
+    const std::vector<int32_t> ints =
+        c.integer ? std::vector<int32_t>{0, 1, 2} : std::vector<int32_t>{1, 2};
+    MipWork mw(lp, ints);
+    const PassRun run = run_pass(mw, lp, ints);
+    EXPECT_EQ(run.infeasible, 0);
+    EXPECT_EQ(mw.w.col_nrows[0] < 0, c.eliminated);
+    EXPECT_EQ(run.result, c.eliminated ? 1 : 0);
+  }
+}
+
 // A matrix without spare room: nothing is eliminated and no pass flag is
 // left on a row.
 TEST(MipeliPass, NoSpareRoomEliminatesNothing) {

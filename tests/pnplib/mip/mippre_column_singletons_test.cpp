@@ -49,10 +49,24 @@ TEST(MipColumnSingletons, EdgeCases) {
        0, [](MipWork& m) { expect_fixed(m, 0, 5); }},
       {"empty column of cost 0 goes to 0", empty_column(1, 0, -2, 5), {}, 0, 1, 0,
        [](MipWork& m) { expect_fixed(m, 0, 0); }},
-      {"empty column of cost 3 without a lower bound is unbounded",
-       empty_column(1, 3, -kInf, 5), {}, 0, -1 - (2 + 0), 0, nullptr},
+      // The model is unbounded exactly when the rest of it has a point: the
+      // column leaves at a value of its range and the work remembers it.
+      {"empty column of cost 3 without a lower bound leaves, unbounded if feasible",
+       empty_column(1, 3, -kInf, 5), {}, 0, 1, 0,
+       [](MipWork& m) {
+         expect_fixed(m, 0, 0);
+         EXPECT_EQ(m.w.unbounded_if_feasible, 1);
+       }},
+      {"empty integer column of cost -3 without an upper bound leaves, unbounded if feasible",
+       empty_column(1, -3, 2, kInf), {0}, 0, 1, 0,
+       [](MipWork& m) {
+         expect_fixed(m, 0, 2);
+         EXPECT_EQ(m.int_upper(0), 2);
+         EXPECT_EQ(m.w.unbounded_if_feasible, 1);
+       }},
       {"empty column of cost 3 with the lower bound -1e20 is not fixed there",
-       empty_column(1, 3, -1e20, 5), {}, 0, -1 - (2 + 0), 0, nullptr},
+       empty_column(1, 3, -1e20, 5), {}, 0, -1 - (2 + 0), 0,
+       [](MipWork& m) { EXPECT_EQ(m.w.unbounded_if_feasible, 0); }},
       {"empty column of cost -3 with the upper bound 1e20 is not fixed there",
        empty_column(1, -3, -2, 1e20), {}, 0, -1 - (2 + 0), 0, nullptr},
       {"empty column of cost 1e-12 without a lower bound goes to 0",

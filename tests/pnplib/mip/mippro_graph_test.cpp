@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mip_work.h"
+#include "graph_edges.h"
 #include "mipbase/bnbgraph.h"
 #include "pnplib/lp/mippresl_matrix.h"
 #include "pnplib/mip/mippro.h"
@@ -12,14 +13,9 @@
 namespace {
 
 using presolvetest::Col;
+using presolvetest::degree;
 using presolvetest::MipWork;
 using presolvetest::WorkLp;
-
-int32_t degree(const ConflictGraph* g, int32_t u) {
-  int32_t count = 0;
-  bnbgraph_list_neighbours(g, u, &count, nullptr);
-  return count;
-}
 
 TEST(ProbeClearNonbinaryNodes, OnlyLiveUnitColumnsKeepEdges) {
   // x0 binary; x1 in [0, 2]; x2 continuous in [0, 1.5]; x3 binary, removed;

@@ -96,6 +96,8 @@ TEST(ProbeRowSlackThresholds, Table) {
        {1, "L", {5}, {{0, 0, 1, {{0, 1}}}, {0, 2, 2, {{0, 1}}}}}, {}, nullptr, 2, kInf},
       {"-2x + y <= 1 on [0, 1]: |a| times the span", 
        {1, "L", {1}, {{0, 0, 1, {{0, -2}}}, {0, 0, 1, {{0, 1}}}}}, {}, nullptr, 1, kInf},
+      {"x + y <= 10.5 with x in [-1e20, 5]: the rest past x's huge term, 10.5 less 5",
+       {1, "L", {10.5}, {{0, -1e20, 5, {{0, 1}}}, {0, 0, 5, {{0, 1}}}}}, {}, nullptr, 5.5, kInf},
       {"a removed row keeps 1e30", {1, "L", {5}, {{0, 0, 1, {{0, 1}}}, {0, 0, kInf, {{0, 1}}}}},
        {}, drop_row, kInf, kInf},
       {"a row with nonlinear terms keeps 1e30",

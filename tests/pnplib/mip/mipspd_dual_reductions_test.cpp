@@ -481,8 +481,13 @@ TEST(MipDualReductions, ABinaryInTwoRows) {
       if (tc.j_value < 0) EXPECT_GE(m.w.col_nrows[0], 0);
       else EXPECT_EQ(m.w.col_nrows[0] < 0 ? m.w.col_lower[0] : -1.0, tc.j_value);
       auto in_graph = [&](int32_t v) { return v < n ? v : gn + (v - n); };
+      // A column that leaves the copy later in the pass takes its edges
+      // with it: the graph holds the expected edges between live columns.
+      auto live = [&](int32_t v) { return m.w.col_nrows[v < n ? v : v - n] >= 0; };
       std::vector<std::pair<int32_t, int32_t>> expected;
-      for (const auto& e : tc.edges) expected.push_back({in_graph(e.first), in_graph(e.second)});
+      for (const auto& e : tc.edges)
+        if (live(e.first) && live(e.second))
+          expected.push_back({in_graph(e.first), in_graph(e.second)});
       EXPECT_EQ(edges_of(g), expected);
       if (gn == n) check_copy_against_model(m, lp, g);
       bnbgraph_free(&g);
