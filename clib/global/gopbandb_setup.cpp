@@ -13,6 +13,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbandb_state.h"
+#include "clib/global/gopbandb_presolve.h"
 #include "clib/global/gopbandb_stubs.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_log.h"
@@ -176,10 +177,8 @@ int prepare_om(GopRunState* s) {
 
 void gopbandb_classify(GopRunState* s) {
   census(s);
-  // Quadratic and equation-solving models, the unboundedness pre-check and
-  // the reduced-bound pre-solve come with the classification of a later
-  // version; none of them claims a result yet.
   s->errorcode = gopbandb_presolve_direct(s);
+  if (s->direct_solved) return;
   if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_precheck_unbounded(s);
   if (s->errorcode == QVERR_OK) s->errorcode = operator_census(s);
   if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_presolve_reduced_bounds(s);

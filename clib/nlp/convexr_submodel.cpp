@@ -87,14 +87,17 @@ int build(QuorvModel* copy, QuorvModel* source, int32_t mode) {
                          dWords, v.map, values, start.data(), objBeg, objLen, conBeg, conLen,
                          v.lower, v.upper);
   }
-  if (mode == -6) mode = 0;
+  // Modes -6 and -7 keep the source's quadratic recognition (the direct
+  // pre-solve of quadratic models sets it on the source for the build);
+  // every other copy is loaded without it.
   if (mode == -7) {
     copy->objMoveRow = source->objMoveRow;
     copy->objMoveVar = source->objMoveVar;
     copy->objMoveCoef = source->objMoveCoef;
-  } else {
+  } else if (mode != -6) {
     copy->NLPPam->NLP_QUADCHK = 0;
   }
+  if (mode == -6) mode = 0;
   copy->NLPPam->NLP_CONVEXRELAX = mode;
   copy->instructLoadType = 1;
   std::vector<int> code, objBeg, objLen, conBeg, conLen;
