@@ -5,6 +5,7 @@
 // against the bounds, the integrality and every row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -130,6 +131,21 @@ std::vector<Model> models() {
                  },
                  {},
                  -0.25});
+  // Integers under ABS and a product: -3 at (2, -2) by enumeration of the
+  // 25 points; the product's auxiliary takes whole values only. The search
+  // ends at 0 with the bound -3 (the corner is never reached): sound, not
+  // yet proved.
+  all.push_back({"integer ABS and product", 1, {-2, -2}, {2, 2}, "II", {},
+                 [](const Algebra& a) {
+                   const Ex x = a.x(0), y = a.x(1);
+                   return un(x - a.c(3), EP_ABS) + un(y + a.c(2), EP_ABS) + x * y;
+                 },
+                 [](const X& v) {
+                   return std::fabs(v[0] - 3) + std::fabs(v[1] + 2) + v[0] * v[1];
+                 },
+                 {},
+                 -3.0,
+                 false});
   all.push_back({"six-hump camel", 1, {-3, -2}, {3, 2}, nullptr, {},
                  [](const Algebra& a) {
                    const Ex x = a.x(0), y = a.x(1);
@@ -289,14 +305,17 @@ class GopSearch : public goptest::GopModelTest {
  public:
   // The point the model reads back: its MIP point for a model with integer
   // columns, else its primal point.
+  // The records hold every column of the loaded model, the load's own
+  // auxiliaries after the caller's.
   static X point_of(QuorvModel* q, size_t n, bool integer) {
-    X x(n, 0.0);
+    X x(std::max(n, static_cast<size_t>(q->numCols)), 0.0);
     if (integer) {
       double obj = 0.0;
       EXPECT_EQ(QVgetMIPSolution(q, &obj, x.data()), 0);
     } else {
       EXPECT_EQ(QVgetPrimalSolution(q, x.data()), 0);
     }
+    x.resize(n);
     return x;
   }
 
@@ -402,6 +421,7 @@ TEST_P(GopPublished, ProvesThePublishedOptimum) {
 INSTANTIATE_TEST_SUITE_P(Models, GopPublished,
                          ::testing::Values("st_e01", "convex QP", "min y, 2y = x^2 + 1",
                                            "circle and line", "free x^4 - 2xy + y^2",
+                                           "integer ABS and product",
                                            "six-hump camel", "Branin",
                                            "sin x + sin(10x/3)", "MINLP", "ex8_1_1", "ex2_1_1",
                                            "Haverly 1", "Goldstein-Price"),
