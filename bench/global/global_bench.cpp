@@ -500,12 +500,14 @@ Answer run_bonmin(const Case& c, nlpbench::Model& md, double timeLimit) {
 // ------------------------------------------------------------ ours
 
 struct Ours {
-  int code = 0, status = 0, boxes = 0;
+  int code = 0, status = 0, boxes = 0, lps = 0;
   double value = 0, bound = 0, seconds = 0;
   bool optimal = false;
 };
 
-Ours run_ours(const Case& c, QuorvEnv* env, int timeLimit) {
+// `plain`: the propagation (PRELEVEL bits 4, 8, 16) and the box
+// post-processing (POSTLEVEL 0) off.
+Ours run_ours(const Case& c, QuorvEnv* env, int timeLimit, bool plain = false) {
   Ours o;
   std::vector<double> nums;
   numbers = &nums;
@@ -539,6 +541,12 @@ Ours run_ours(const Case& c, QuorvEnv* env, int timeLimit) {
   if (o.code == 0) {
     QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0);
     QVsetModelIntParameter(q, QV_IPARAM_GOP_TIMLIM, timeLimit);
+    if (plain) {
+      int pre = 0;
+      QVgetModelIntParameter(q, QV_IPARAM_GOP_PRELEVEL, &pre);
+      QVsetModelIntParameter(q, QV_IPARAM_GOP_PRELEVEL, pre & ~(4 | 8 | 16));
+      QVsetModelIntParameter(q, QV_IPARAM_GOP_POSTLEVEL, 0);
+    }
     const double t0 = now();
     o.code = QVsolveGOP(q, &o.status);
     o.seconds = now() - t0;
@@ -546,6 +554,7 @@ Ours run_ours(const Case& c, QuorvEnv* env, int timeLimit) {
       o.value = q->gopsol->bestobj;
       o.bound = q->gopsol->bestbound;
       o.boxes = q->gopsol->gop_box;
+      o.lps = q->gopsol->LP_count;
     }
     std::vector<double> x(c.n());
     double mipObj = 0;
@@ -578,9 +587,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no environment (%d)\n", rc);
     return 1;
   }
-  std::printf("%-19s %12s | %-55s | %-31s | %-31s | %-31s\n", "model", "f*",
-              "ours: rc status value bound boxes s", "Ipopt from start: f s ratio",
-              "Ipopt 10 starts: best s ratio", "Bonmin B-BB: f s ratio");
+  std::printf("%-19s %12s | %-55s | %-27s | %-31s | %-31s | %-31s\n", "model", "f*",
+              "ours: rc status value bound boxes s", "plain: status boxes LPs s",
+              "Ipopt from start: f s ratio", "Ipopt 10 starts: best s ratio",
+              "Bonmin B-BB: f s ratio");
   struct Tally {
     int ran = 0, optimal = 0, proved = 0;
     double seconds = 0, ours = 0;
@@ -597,6 +607,7 @@ int main(int argc, char** argv) {
     ++seed;
     if (!filter.empty() && c.name.find(filter) == std::string::npos) continue;
     const Ours o = run_ours(c, env, timeLimit);
+    const Ours plain = run_ours(c, env, timeLimit, true);
     nlpbench::Model md = peer_model(c);
     Answer ip, multi;
     if (!c.integer()) {
@@ -604,13 +615,17 @@ int main(int argc, char** argv) {
       multi = run_ipopt_multi(c, md, seed);
     }
     const Answer bm = run_bonmin(c, md, timeLimit);
-    const bool fault = o.status == QV_STATUS_GLOBAL_OPTIMUM && !o.optimal;
+    const bool fault = (o.status == QV_STATUS_GLOBAL_OPTIMUM && !o.optimal) ||
+                       (plain.status == QV_STATUS_GLOBAL_OPTIMUM && !plain.optimal);
     char ours[96];
     std::snprintf(ours, sizeof ours, "%4d %2d %12.7f%c %13.7g %6d %8.4f%s", o.code, o.status,
                   o.value, o.optimal ? '*' : ' ', o.bound, o.boxes, o.seconds,
                   fault ? " FAULT" : "");
-    std::printf("%-19s %12.7f | %-55s | %-31s | %-31s | %-31s\n", c.name.c_str(), c.best, ours,
-                cell(ip, o.seconds).c_str(), cell(multi, o.seconds).c_str(),
+    char plainCell[64];
+    std::snprintf(plainCell, sizeof plainCell, "%2d%c %6d %6d %8.4f", plain.status,
+                  plain.optimal ? '*' : ' ', plain.boxes, plain.lps, plain.seconds);
+    std::printf("%-19s %12.7f | %-55s | %-27s | %-31s | %-31s | %-31s\n", c.name.c_str(), c.best,
+                ours, plainCell, cell(ip, o.seconds).c_str(), cell(multi, o.seconds).c_str(),
                 cell(bm, o.seconds).c_str());
     std::fflush(stdout);
     ++tOurs.ran;

@@ -206,8 +206,8 @@ void model_init(QuorvModel* model) {
   model->cutPool = cutpool_create();
   model->cutPoolInSync = 1;
   model->openSet = -1;
-  model->qp_rowndx = -1;
-  model->qp_colndx = -1;
+  model->objMoveRow = -1;
+  model->objMoveVar = -1;
   model->instrState = -1;
 }
 
@@ -235,8 +235,8 @@ int model_free_all(QuorvModel* model) {
   model->minCoefRow = -1;
   model->maxCoefVar = -1;
   model->maxCoefRow = -1;
-  model->qp_rowndx = -1;
-  model->qp_colndx = -1;
+  model->objMoveRow = -1;
+  model->objMoveVar = -1;
   model->env = env;
   return QVERR_OK;
 }

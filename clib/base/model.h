@@ -443,9 +443,6 @@ struct QuorvModel {
   int32_t hessLagrWorkCap;
   int32_t numNlpCols;
   int32_t numNlpRows;
-  int32_t qp_rowndx;
-  int32_t qp_colndx;
-  double qp_ratio;
   InstructionData* instr;
   int32_t instrLoaded;
   int32_t instrState;  // -1 at creation
@@ -463,7 +460,8 @@ struct QuorvModel {
   // when its first call began (the first defining row) and after its first
   // atomizing call (one past the last defining row), 0 until set; the
   // opcodes it has relaxed, ascending without repeats; the row, variable
-  // and coefficient that move a row into the objective; the root of a
+  // and coefficient that move a row into the objective (-1, -1 when none:
+  // the global optimizer's one-row substitution sets them); the root of a
   // chain of working models, its first model and the nesting depth.
   int32_t relaxRowStart;
   int32_t relaxRowEnd;

@@ -1,6 +1,6 @@
 // The optimality check of a box after its relaxation and local search:
 // close it (it holds the incumbent, or its floor and value meet), discard
-// it, or pass it on; then the box post-processing before branching.
+// it, or pass it on to the post-processing (gopbandb_post_process.cpp).
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +10,6 @@
 #include "clib/global/gopbbman_box_measure.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_solution.h"
-#include "clib/global/vminmax.h"
 #include "quorv.h"
 
 GopStep gopbandb_check_closure(GopRunState* s) {
@@ -114,13 +113,4 @@ GopStep gopbandb_check_closure(GopRunState* s) {
     b->floorval[0] = std::max(b->floorval[0], bound);
   }
   return GopStep::kGoOn;
-}
-
-GopStep gopbandb_post_process(GopRunState* s) {
-  // The best-bound and min/max tightening of an open box come with a later
-  // version; var_minmax tightens nothing yet.
-  s->errorcode = var_minmax(s->Cm, s->Imodel, s->curr_box, s->curr_box->n, s->nl_var_flag.data(),
-                            s->om_types.data(), s->relbrndmd, s->cm_mip, s->niter, s->bestin,
-                            s->incumbent.data());
-  return s->errorcode == QVERR_OK ? GopStep::kGoOn : GopStep::kEndLoop;
 }

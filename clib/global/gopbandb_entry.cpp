@@ -361,7 +361,7 @@ int solve_gop(QuorvModel* model, int* status) {
       gopbandb_log(&s, "\nStarting Quorv GOP for Global Optimization ...\n");
       gopbandb_classify(&s);
     }
-    if (s.errorcode == QVERR_OK && s.GOPstatus != 3 && s.GOPstatus != 4)
+    if (s.errorcode == QVERR_OK && s.GOPstatus != 3 && s.GOPstatus != 4 && !s.direct_solved)
       gopbandb_build_working_models(&s);
     if (s.errorcode == QVERR_OK && s.Om != nullptr) gopbandb_initial_search(&s);
     if (s.errorcode == QVERR_OK && s.Om != nullptr && gopbandb_root_box(&s))

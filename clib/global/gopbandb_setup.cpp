@@ -10,9 +10,11 @@
 #include "mipbase/bbipdata.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/global/consprop.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbandb_state.h"
+#include "clib/global/gopbandb_presolve.h"
 #include "clib/global/gopbandb_stubs.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_log.h"
@@ -172,14 +174,34 @@ int prepare_om(GopRunState* s) {
   return QVERR_OK;
 }
 
+// Auxiliaries of Am whose expressions take only whole values become
+// integer; Om's type copy follows Am for the variables the two share.
+int adjust_integer_types(GopRunState* s) {
+  const VariableTable& av = s->Am->instr->variables;
+  if (av.integerCount < 1) return QVERR_OK;
+  const int32_t before = av.integerCount;
+  int32_t gained = 0;
+  const int rc = consprop_adjust_int_vars(s->Am, &gained);
+  if (rc != QVERR_OK) return rc;
+  const int32_t n = std::min<int32_t>(av.count, static_cast<int32_t>(s->om_types.size()));
+  for (int32_t j = 0; j < n; ++j) {
+    char& t = s->om_types[static_cast<size_t>(j)];
+    if (av.types[j] == 'B')
+      t = 'B';
+    else if (av.types[j] == 'I' && t == 'C')
+      t = 'I';
+  }
+  gopbandb_debug(s, "Adjust/Propogate INT vars from %d to %d, gaining=%d\n", before,
+                 av.integerCount, gained);
+  return QVERR_OK;
+}
+
 }  // namespace
 
 void gopbandb_classify(GopRunState* s) {
   census(s);
-  // Quadratic and equation-solving models, the unboundedness pre-check and
-  // the reduced-bound pre-solve come with the classification of a later
-  // version; none of them claims a result yet.
   s->errorcode = gopbandb_presolve_direct(s);
+  if (s->direct_solved) return;
   if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_precheck_unbounded(s);
   if (s->errorcode == QVERR_OK) s->errorcode = operator_census(s);
   if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_presolve_reduced_bounds(s);
@@ -206,6 +228,7 @@ void gopbandb_build_working_models(GopRunState* s) {
     rc = convexr_build_submodel(&s->Am, s->Om, 1);
     QVsetModelIntParameter(s->Om, QV_IPARAM_NLP_CR_ALG_REFORM, reform);
   }
+  if (rc == QVERR_OK && s->has_lin_op) rc = adjust_integer_types(s);
   if (rc == QVERR_OK) {
     set_limits(s, s->Am);
     const int32_t n = s->Om->instr->variables.count;

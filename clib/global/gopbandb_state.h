@@ -108,6 +108,8 @@ struct GopRunState {
   // A point verified on the caller's model lay below a box's floor by more
   // than WIDTOL: some floor was wrong, so no global optimum is claimed.
   int32_t floor_contradicted = 0;
+  // The direct pre-solve settled the model: no working model is built.
+  int32_t direct_solved = 0;
 
   // Counters.
   int32_t LP_count = 0, NLP_count = 0, MIP_count = 0;

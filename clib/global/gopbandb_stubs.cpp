@@ -3,7 +3,6 @@
 
 #include "clib/base/qverr.h"
 
-int gopbandb_presolve_direct(GopRunState*) { return QVERR_OK; }
 int gopbandb_precheck_unbounded(GopRunState*) { return QVERR_OK; }
 int gopbandb_presolve_reduced_bounds(GopRunState*) { return QVERR_OK; }
 int gopbandb_presolve_local_search(GopRunState*) { return QVERR_OK; }

@@ -68,6 +68,13 @@ int build(QuorvModel* copy, QuorvModel* source, int32_t mode) {
   const int32_t numbers = d->numbers.count;
   const double* values = numbers > 0 ? d->numbers.values : nullptr;
   std::vector<double> start(v.start, v.start + v.count);
+  // A binary column that the source's box fixes at 0 or at 1 is loaded as
+  // an integer one with the same bounds: the loader takes a binary column
+  // only with bounds that hold both values.
+  std::string types(v.types != nullptr ? v.types : "", v.types != nullptr ? v.count : 0);
+  for (int32_t j = 0; j < static_cast<int32_t>(types.size()); ++j)
+    if (types[j] == 'B' && (v.lower[j] > 0.0 || v.upper[j] < 1.0)) types[j] = 'I';
+  const char* typeLetters = v.types != nullptr ? types.c_str() : nullptr;
 
   // The copy's lists address the source's strings by the same operands:
   // their values go along (the texts are not needed to evaluate them).
@@ -83,18 +90,21 @@ int build(QuorvModel* copy, QuorvModel* source, int32_t mode) {
     copy->instructLoadType = 1;
     const int objBeg[] = {0}, objLen[] = {2}, conBeg[] = {2}, conLen[] = {dWords - 2};
     const int senses[] = {sense};
-    return QVloadNLPCode(copy, 1, 1, v.count, numbers, senses, "E", v.types, cons.words + from,
+    return QVloadNLPCode(copy, 1, 1, v.count, numbers, senses, "E", typeLetters, cons.words + from,
                          dWords, v.map, values, start.data(), objBeg, objLen, conBeg, conLen,
                          v.lower, v.upper);
   }
-  if (mode == -6) mode = 0;
+  // Modes -6 and -7 keep the source's quadratic recognition (the direct
+  // pre-solve of quadratic models sets it on the source for the build);
+  // every other copy is loaded without it.
   if (mode == -7) {
     copy->objMoveRow = source->objMoveRow;
     copy->objMoveVar = source->objMoveVar;
     copy->objMoveCoef = source->objMoveCoef;
-  } else {
+  } else if (mode != -6) {
     copy->NLPPam->NLP_QUADCHK = 0;
   }
+  if (mode == -6) mode = 0;
   copy->NLPPam->NLP_CONVEXRELAX = mode;
   copy->instructLoadType = 1;
   std::vector<int> code, objBeg, objLen, conBeg, conLen;
@@ -109,7 +119,7 @@ int build(QuorvModel* copy, QuorvModel* source, int32_t mode) {
   const std::string kinds(cons.kind, cons.kind + cons.rowCount);
   copy->sourceModel = source;
   int rc = QVloadNLPCode(copy, cons.rowCount, obj.rowCount, v.count, numbers, senses.data(),
-                         kinds.c_str(), v.types, code.data(), static_cast<int>(code.size()),
+                         kinds.c_str(), typeLetters, code.data(), static_cast<int>(code.size()),
                          v.map, values, start.data(), objBeg.data(), objLen.data(),
                          conBeg.data(), conLen.data(), v.lower, v.upper);
   if (rc != QVERR_OK) return rc;

@@ -12,5 +12,7 @@ struct QuorvModel;
 // objective, the rest as one 'E' row), unrelaxed; mode -6 a plain copy;
 // any other mode a copy relaxed in that mode (-7 also carries the row moved
 // into the objective); these copies take the source's string values along.
+// Modes -6 and -7 load with the source's QV_IPARAM_NLP_QUADCHK, the others
+// with 0.
 // 0 or an error code; a half-built copy is deleted.
 int convexr_build_submodel(QuorvModel** out, QuorvModel* source, int32_t mode);

@@ -1,6 +1,7 @@
 // Interpreter steps of the pushes (numbers, strings, columns, vectors of
 // them, pi) and of the arithmetic operators (plus, minus, multiply, vector
 // multiply, divide, power, unary plus and minus, percent).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -9,6 +10,8 @@
 #include "devhescal_tape.h"
 #include "executenlp.h"
 #include "clib/global/gop_params.h"
+#include "clib/global/gop_tol.h"
+#include "linearz_global_bound.h"
 #include "interval.h"
 #include "opmath.h"
 #include "quorv.h"
@@ -390,6 +393,29 @@ void executenlp_infinity_clamp(double* lower, double* upper) {
   if (*lower <= -inf) *lower = -inf;
 }
 
+namespace {
+
+// The power bound search: a base pushed as an auxiliary variable, whose
+// range is wide, is narrowed to the range two global solves prove for it.
+// A search that fails leaves the base's interval as it was.
+void power_base_search(ExecContext* cx, int32_t t) {
+  const int32_t* words = cx->buffer->words;
+  const int32_t at = cx->ip;
+  if (at < cx->from + 4 || words[at - 4] != EP_PUSH_VAR) return;
+  const int32_t push = words[at - 2];
+  if (push != EP_PUSH_NUM && push != EP_PUSH_VAR && push != EP_VPUSH_NUM) return;
+  InstructionData* d = cx->data;
+  const GopParamBlock* p = cx->model->GOPPam;
+  double lo = exec_lower(d, t), hi = exec_upper(d, t);
+  if (p == nullptr || !(lo < hi) || gopbbman_scaled_diff(2, hi, lo, p->fltTol) <= p->widTol)
+    return;
+  if (linearz_bound_by_global_solve(cx->model, words[at - 3], &lo, &hi) != QVERR_OK) return;
+  exec_lower(d, t) = std::max(exec_lower(d, t), lo);
+  exec_upper(d, t) = std::min(exec_upper(d, t), hi);
+}
+
+}  // namespace
+
 int executenlp_power_step(ExecContext* cx) {
   if (cx->top < 1) return QVERR_INSTRUCT_SYNTAX;
   const int32_t t = --cx->top;
@@ -479,6 +505,7 @@ int executenlp_power_step(ExecContext* cx) {
   }
 
   if (with_interval(cx)) {
+    if (cx->powerSearch != 0) power_base_search(cx, t);
     const double baseUpper = exec_upper(d, t);
     const double expLower = exec_lower(d, t + 1);
     const double expUpper = exec_upper(d, t + 1);

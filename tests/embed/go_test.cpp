@@ -427,3 +427,71 @@ TEST(Go, HostSeesTheModelCountsAndItsSolverCallbackCanStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// The objective value of the report, or NaN without one.
+double objectiveOf(const std::vector<std::string> &ls) {
+  const std::string head = "  Objective value:";
+  for (const auto &l : ls)
+    if (l.rfind(head, 0) == 0) return std::strtod(l.c_str() + head.size(), nullptr);
+  return std::nan("");
+}
+
+// The first number after a variable's name in the solution report.
+double valueOf(const std::vector<std::string> &ls, const std::string &name) {
+  const std::vector<double> v = numbersOf(lineOf(ls, name));
+  return v.empty() ? std::nan("") : v[0];
+}
+
+bool hasPrefix(const std::vector<std::string> &ls, const std::string &prefix) {
+  return std::any_of(ls.begin(), ls.end(),
+                     [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// GO with the global solver: each model is proved at its optimum, with the
+// search's steps reported; a model the solver cannot relax proves nothing
+// and says why.
+TEST(Go, TheGlobalSolverProvesItsModelsAndSaysWhenItCannot) {
+  struct Case {
+    const char *model;
+    double objective;
+    const char *variable;
+    double value;
+  };
+  const Case cases[] = {
+      {"MIN = X^4 - 4*X^2 + X; @BND(-3, X, 3);\n", -5.444192, "X", -1.472998},
+      {"MAX = X + Y; X*Y <= 4; @BND(0, X, 6); @BND(0, Y, 4);\n", 6.666667, "X", 6.0},
+      {"MIN = (X - 2.4)^2 - X*Y; @GIN(X); @BND(0, X, 5); @BND(0, Y, 3);\n", -9.44, "Y", 3.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.model);
+    const GoRun r = runGo(std::string("MODEL:\n") + c.model + "END\n", 0, "SET GLOBAL 1\n");
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_TRUE(hasLine(r.log, "  Global optimal solution found."));
+    EXPECT_NEAR(objectiveOf(r.log), c.objective, 1e-5);
+    EXPECT_NEAR(valueOf(r.log, c.variable), c.value, 1e-5);
+    EXPECT_TRUE(hasPrefix(r.log, "  Extended solver steps:"));
+  }
+  ErrorLog errors;
+  {
+    const std::string modelPath = testFile("tlv");
+    const std::string logPath = testFile("log");
+    std::ofstream(modelPath) << "MODEL:\nMIN = @PTD(3, X) + X^2; @BND(-2, X, 2);\nEND\n";
+    std::remove(logPath.c_str());
+    TlvEnv *env = QVcreateEnvTlv();
+    ASSERT_NE(env, nullptr);
+    QVopenLogFileTlv(env, logPath.c_str());
+    QVsetCallbackErrorTlv(env, recordErrorText, &errors);
+    QVexecuteScriptTlv(env, ("SET ECHOIN 1\nSET GLOBAL 1\ntake " + modelPath + "\nGO\nQUIT\n").c_str());
+    QVcloseLogFileTlv(env);
+    QVdeleteEnvTlv(env);
+    const std::vector<std::string> log = splitText(readText(logPath));
+    EXPECT_FALSE(hasLine(log, "  Global optimal solution found."));
+  }
+  EXPECT_NE(errors.texts.find("unsupported function for global solver"), std::string::npos)
+      << errors.texts;
+}
+
+}  // namespace

@@ -68,7 +68,7 @@ TEST_F(ModelTest, NewModelHasItsInitialValues) {
   EXPECT_EQ(m.maxCoefValue, 0.0);
   for (int32_t index : {m.minCoefVar, m.minCoefRow, m.maxCoefVar, m.maxCoefRow})
     EXPECT_EQ(index, -2);
-  for (int32_t word : {m.openSet, m.qp_rowndx, m.qp_colndx, m.instrState}) EXPECT_EQ(word, -1);
+  for (int32_t word : {m.openSet, m.objMoveRow, m.objMoveVar, m.instrState}) EXPECT_EQ(word, -1);
   EXPECT_EQ(m.cutPoolInSync, 1);
   EXPECT_EQ(m.cbQueryState, 0);
   EXPECT_EQ(m.owner, nullptr);
@@ -230,7 +230,7 @@ TEST_F(ModelTest, FreeAllReleasesEverythingAndKeepsOnlyTheEnvironment) {
   EXPECT_EQ(model_->loadState, QV_STATUS_UNLOADED);
   EXPECT_EQ(model_->maxCoefValue, -1e30);
   EXPECT_EQ(model_->minCoefVar, -1);
-  EXPECT_EQ(model_->qp_colndx, -1);
+  EXPECT_EQ(model_->objMoveVar, -1);
   EXPECT_EQ(model_free_all(nullptr), 0);
   // Deletion still finds and releases the emptied model.
 }

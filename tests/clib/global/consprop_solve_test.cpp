@@ -60,13 +60,17 @@ class ConspropSolve : public PropTest {
     r.obj = q->gopsol->bestobj;
     r.bound = q->gopsol->bestbound;
     r.iterations = q->gopsol->gop_iter;
-    r.x.assign(c.lo.size(), 0.0);
-    if (c.types != nullptr) {
+    // A model whose load added integer columns (the linearized conditions)
+    // keeps its answer in the MIP record, as one with integer columns of
+    // its own does.
+    std::vector<double> all(static_cast<size_t>(q->numCols), 0.0);
+    if (c.types != nullptr || q->sol == nullptr) {
       double v = 0.0;
-      QVgetMIPSolution(q, &v, r.x.data());
+      QVgetMIPSolution(q, &v, all.data());
     } else {
-      QVgetPrimalSolution(q, r.x.data());
+      QVgetPrimalSolution(q, all.data());
     }
+    r.x.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.lo.size()));
     return r;
   }
   // A proved optimum is the true one at a point of the box; the bound is
@@ -150,6 +154,22 @@ TEST_F(ConspropSolve, ProvedOptimaAreTheTrueOnes) {
     std::printf("[ consprop ] %s: rc %d status %d objective %.7g bound %.7g iterations %d\n",
                 c.name, r.rc, r.status, r.obj, r.bound, r.iterations);
     std::fflush(stdout);
+    check(c, r);
+  }
+}
+
+// The condition's binary is fixed at 0 by the box around x > 0: the
+// relaxation of that box is still built (the binary goes in as an integer
+// column fixed at 0), so the search proves the optimum 0 at x = 0.3
+// instead of ending with 2047 and no answer.
+TEST_F(ConspropSolve, ABoxFixingABinaryIsStillRelaxed) {
+  for (const SolveCase& c : cases()) {
+    if (std::string(c.name) != "continuous condition") continue;
+    const Result r = solve(c, 0, false);
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM);
+    ASSERT_EQ(r.x.size(), 1u);
+    EXPECT_NEAR(r.x[0], 0.3, 1e-3);
     check(c, r);
   }
 }

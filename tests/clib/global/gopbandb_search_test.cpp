@@ -5,6 +5,7 @@
 // against the bounds, the integrality and every row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -91,6 +92,60 @@ std::vector<Model> models() {
                  {{'L', [](const Algebra& a) { return a.x(0) * a.x(1) - a.c(4); },
                    [](const X& x) { return x[0] * x[1] - 4; }}},
                  -20.0 / 3.0});
+  // A convex quadratic program: min x^2 + y^2 + xy - 3x, x + y >= 2; the
+  // row is active, with multiplier 1.5, at (2.5, -0.5).
+  all.push_back({"convex QP", 1, {-5, -5}, {5, 5}, nullptr, {},
+                 [](const Algebra& a) {
+                   const Ex x = a.x(0), y = a.x(1);
+                   return a.sqr(x) + a.sqr(y) + x * y - a.c(3) * x;
+                 },
+                 [](const X& v) { return v[0] * v[0] + v[1] * v[1] + v[0] * v[1] - 3 * v[0]; },
+                 {{'G', [](const Algebra& a) { return a.x(0) + a.x(1) - a.c(2); },
+                   [](const X& x) { return x[0] + x[1] - 2; }}},
+                 -2.25});
+  // One nonlinear equality defining a free column of the objective: y is
+  // (x^2 + 1) / 2, least 0.5 at x = 0.
+  all.push_back({"min y, 2y = x^2 + 1", 1, {-2, -1e30}, {2, 1e30}, nullptr, {},
+                 [](const Algebra& a) { return a.x(1); },
+                 [](const X& v) { return v[1]; },
+                 {{'E', [](const Algebra& a) { return a.c(2) * a.x(1) - a.sqr(a.x(0)) - a.c(1); },
+                   [](const X& x) { return 2 * x[1] - x[0] * x[0] - 1; }}},
+                 0.5});
+  // Equations with a zero objective: (0.8, 0.6) and (-0.6, -0.8).
+  all.push_back({"circle and line", 1, {-2, -2}, {2, 2}, nullptr, {},
+                 [](const Algebra& a) { return a.c(0) * a.x(0); },
+                 [](const X&) { return 0.0; },
+                 {{'E', [](const Algebra& a) { return a.sqr(a.x(0)) + a.sqr(a.x(1)) - a.c(1); },
+                   [](const X& x) { return x[0] * x[0] + x[1] * x[1] - 1; }},
+                  {'E', [](const Algebra& a) { return a.x(0) - a.x(1) - a.c(0.2); },
+                   [](const X& x) { return x[0] - x[1] - 0.2; }}},
+                 0.0});
+  // Free variables: y = x at the optimum, x^4 - x^2 least at x^2 = 1/2.
+  all.push_back({"free x^4 - 2xy + y^2", 1, {-1e30, -1e30}, {1e30, 1e30}, nullptr, {},
+                 [](const Algebra& a) {
+                   const Ex x = a.x(0), y = a.x(1);
+                   return a.pw(x, 4) - a.c(2) * x * y + a.sqr(y);
+                 },
+                 [](const X& v) {
+                   return std::pow(v[0], 4) - 2 * v[0] * v[1] + v[1] * v[1];
+                 },
+                 {},
+                 -0.25});
+  // Integers under ABS and a product: -3 at (2, -2) by enumeration of the
+  // 25 points; the product's auxiliary takes whole values only. The search
+  // ends at 0 with the bound -3 (the corner is never reached): sound, not
+  // yet proved.
+  all.push_back({"integer ABS and product", 1, {-2, -2}, {2, 2}, "II", {},
+                 [](const Algebra& a) {
+                   const Ex x = a.x(0), y = a.x(1);
+                   return un(x - a.c(3), EP_ABS) + un(y + a.c(2), EP_ABS) + x * y;
+                 },
+                 [](const X& v) {
+                   return std::fabs(v[0] - 3) + std::fabs(v[1] + 2) + v[0] * v[1];
+                 },
+                 {},
+                 -3.0,
+                 false});
   all.push_back({"six-hump camel", 1, {-3, -2}, {3, 2}, nullptr, {},
                  [](const Algebra& a) {
                    const Ex x = a.x(0), y = a.x(1);
@@ -263,14 +318,17 @@ class GopSearch : public goptest::GopModelTest {
  public:
   // The point the model reads back: its MIP point for a model with integer
   // columns, else its primal point.
+  // The records hold every column of the loaded model, the load's own
+  // auxiliaries after the caller's.
   static X point_of(QuorvModel* q, size_t n, bool integer) {
-    X x(n, 0.0);
+    X x(std::max(n, static_cast<size_t>(q->numCols)), 0.0);
     if (integer) {
       double obj = 0.0;
       EXPECT_EQ(QVgetMIPSolution(q, &obj, x.data()), 0);
     } else {
       EXPECT_EQ(QVgetPrimalSolution(q, x.data()), 0);
     }
+    x.resize(n);
     return x;
   }
 
@@ -374,7 +432,10 @@ TEST_P(GopPublished, ProvesThePublishedOptimum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, GopPublished,
-                         ::testing::Values("st_e01", "six-hump camel", "Branin",
+                         ::testing::Values("st_e01", "convex QP", "min y, 2y = x^2 + 1",
+                                           "circle and line", "free x^4 - 2xy + y^2",
+                                           "integer ABS and product",
+                                           "six-hump camel", "Branin",
                                            "sin x + sin(10x/3)", "MINLP", "integer objective",
                                            "ex8_1_1", "ex2_1_1",
                                            "Haverly 1", "Goldstein-Price"),
@@ -489,6 +550,52 @@ TEST_F(GopSearch, SameOptimumUnderEveryBranchingAndSearchMode) {
         solve_and_check(this, m, false, q);
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A convex quadratic model, a quadratic one whose one nonlinear equality
+// defines a free objective column, and an equation-solving model are
+// settled by the direct pre-solve: proved without a box (the point is
+// checked against the caller's rows, the defined column recovered from its
+// row). Nonconvex quadratic models are left to the search, whose boxes
+// prove their optimum: a local optimum of the direct solve is no global
+// answer. Without the local pre-solve bit the same answers come from boxes.
+TEST_F(GopSearch, DirectPreSolveSettlesOnlyWhatItProves) {
+  struct Case {
+    const char* name;
+    int prelevel;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"convex QP", 1022, true},
+      {"min y, 2y = x^2 + 1", 1022, true},
+      {"circle and line", 1022, true},
+      {"ex2_1_1", 1022, false},
+      {"MINLP", 1022, false},
+      {"convex QP", 1020, false},
+  };
+  for (const Case& c : cases) {
+    for_model_and_twin(c.name, [&](const Model& m, bool negated, QuorvModel* q) {
+      SCOPED_TRACE(c.prelevel);
+      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRELEVEL, c.prelevel), 0);
+      int status = -1;
+      ASSERT_EQ(QVsolveGOP(q, &status), 0);
+      EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+      ASSERT_NE(q->gopsol, nullptr);
+      const double best = negated ? -m.best : m.best;
+      EXPECT_NEAR(q->gopsol->bestobj, best, 1e-6 * std::max(1.0, std::fabs(best)));
+      if (c.direct)
+        EXPECT_EQ(q->gopsol->gop_iter, 0);
+      else
+        EXPECT_GT(q->gopsol->gop_iter, 0);
+      const X x = GopSearch::point_of(q, m.lo.size(), m.types != nullptr);
+      GopSearch::check_point(m, x);
+      EXPECT_NEAR(negated ? -m.f(x) : m.f(x), best, 1e-6 * std::max(1.0, std::fabs(best)));
+    });
   }
 }
 
