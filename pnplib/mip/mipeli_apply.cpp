@@ -121,7 +121,7 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
     if (large_j || std::fabs(d) > kLarge) mipeli_mark_stale(lp, i);
     lp->row_flags[i] &= static_cast<int16_t>(~BB_ROW_INTEGRAL);
     lp->row_type[i] = RC_MIXED;
-    const int32_t len = mipeli_row_length(p, i);
+    const int32_t len = mipeli_row_length_at_most(p, i, 2);
     if (len == 2 && lp->row_sense[i] == BB_SENSE_E &&
         !(lp->row_flags[i] & (ELI_ROW_LISTED | BB_ROW_NONLINEAR)) && p->dcount < p->m) {
       lp->row_flags[i] |= ELI_ROW_LISTED;
@@ -187,7 +187,8 @@ int mipeli_apply_elimination(EliPass* p, int32_t j, int32_t r, double a, int32_t
   // Rows left with one entry become bounds.
   for (int32_t q = 0; q < p->nsingles; ++q) {
     const int32_t i = p->singles[q];
-    if ((lp->row_flags[i] & BB_ROW_DROPPED) || mipeli_row_length(p, i) != 1) continue;
+    if ((lp->row_flags[i] & BB_ROW_DROPPED) || mipeli_row_length_at_most(p, i, 1) != 1)
+      continue;
     const int s = mipeli_process_singleton_row(p, i);
     if (s < 0 || s > 2) return s;
   }

@@ -166,7 +166,7 @@ int mipeli_eliminate_doubleton_rows(EliPass* p, int32_t f) {
   for (int32_t at = 0; at < p->dcount;) {
     const int32_t d = p->dlist[at];
     if ((lp->row_flags[d] & BB_ROW_DROPPED) || lp->row_sense[d] != BB_SENSE_E ||
-        mipeli_row_length(p, d) != 2) {
+        mipeli_row_length_at_most(p, d, 2) != 2) {
       p->dlist[at] = p->dlist[--p->dcount];
       lp->row_flags[d] &= static_cast<int16_t>(~ELI_ROW_LISTED);
       continue;

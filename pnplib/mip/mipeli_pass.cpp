@@ -187,16 +187,16 @@ void mipeli_load_row(EliPass* p, int32_t i, EliVector* v) {
   }
 }
 
-int32_t mipeli_row_length(EliPass* p, int32_t i) {
+int32_t mipeli_row_length_at_most(EliPass* p, int32_t i, int32_t cap) {
   const LMatrix* cm = p->lp->col_matrix;
   const LMatrix* rm = p->lp->row_matrix;
   int32_t len = 0;
   for (int32_t q = rm->start[i]; q < rm->start[i + 1]; ++q) {
     const int32_t x = p->xref[q];
-    if (x >= 0 && cm->value[x] != 0.0 && p->nrows[rm->index[q]] >= 0) ++len;
+    if (x >= 0 && cm->value[x] != 0.0 && p->nrows[rm->index[q]] >= 0 && ++len > cap) return len;
   }
   for (int32_t e = p->rhead[i]; e >= 0; e = p->fnext_row[e])
-    if (p->fval[e] != 0.0 && p->nrows[p->fcol[e]] >= 0) ++len;
+    if (p->fval[e] != 0.0 && p->nrows[p->fcol[e]] >= 0 && ++len > cap) return len;
   return len;
 }
 

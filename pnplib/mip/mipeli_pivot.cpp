@@ -105,6 +105,15 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
     if (v > 1e-10) mu = std::min(mu, v);
   }
 
+  // Only rows of length k <= len_bound with (c-1)(k-1) - c - k + 1, that is
+  // (c-2)(k-2) - 2, below prod_bound may pivot; a row's count stops past
+  // the longest such k, so that the long rows of a wide model are not
+  // walked whole for every column in them.
+  int32_t kcap = len_bound;
+  if (c > 2 && prod_bound >= -1)
+    kcap = static_cast<int32_t>(
+        std::min<int64_t>(kcap, 2 + (int64_t{prod_bound} + 1) / (c - 2)));
+
   int32_t pivot = -1, plen = INT_MAX, ngub = 0;
   double pa = 0.0;
   bool vub = false, has_lo = false, has_up = false, gub_lo = false, gub_up = false;
@@ -118,7 +127,7 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
       vub = true;
     if (sense == BB_SENSE_E && lp->row_nnz[i] <= len_bound && std::fabs(p->rhs[i]) < kLarge &&
         mu > abs_ai * 1e-8 && M < abs_ai * 1e8) {
-      const int32_t k = mipeli_row_length(p, i);
+      const int32_t k = mipeli_row_length_at_most(p, i, kcap);
       const int64_t prod = int64_t{c - 1} * (k - 1) - c - k + 1;
       if (k <= len_bound && prod < prod_bound) {
         const double R = p->rowmax[i];
@@ -188,7 +197,8 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
     if (mipeli_fix_column(p, j) == 0) return -3;
     for (int32_t q = 0; q < nr; ++q) {
       const int32_t i = rows[q];
-      if ((lp->row_flags[i] & BB_ROW_DROPPED) || mipeli_row_length(p, i) != 1) continue;
+      if ((lp->row_flags[i] & BB_ROW_DROPPED) || mipeli_row_length_at_most(p, i, 1) != 1)
+        continue;
       const int s = mipeli_process_singleton_row(p, i);
       if (s > 2) return -3;
       if (s < 0) {

@@ -92,7 +92,10 @@ void mipeli_open_front_slots(LMatrix* cm, int32_t n, const int32_t* extra);
 void mipeli_clear_vector(EliVector* v);
 void mipeli_load_column(EliPass* p, int32_t j, EliVector* v);
 void mipeli_load_row(EliPass* p, int32_t i, EliVector* v);
-int32_t mipeli_row_length(EliPass* p, int32_t i);
+// The live length of row i when it is at most cap, else cap + 1: the count
+// stops there, so that telling short rows apart never walks a long row
+// whole.
+int32_t mipeli_row_length_at_most(EliPass* p, int32_t i, int32_t cap);
 bool mipeli_integer_like(const EliPass* p, int32_t j);
 int32_t mipeli_int_index(const EliPass* p, int32_t j);
 void mipeli_bound_flags(const EliPass* p, int32_t j, int* lf, int* uf);

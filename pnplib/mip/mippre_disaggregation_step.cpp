@@ -14,9 +14,9 @@
 // never lose a column, as the rest would then be held too low
 // (x2 <= y). A row over the other literal would not do: with it, l = 1
 // no longer holds x_i at 0.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,6 +81,36 @@ bool read_forcing_row(const MipPresolveWork* w, int32_t i, int32_t y, double tol
   return true;
 }
 
+// Whether row i, read as read_forcing_row reads it, can be an exact forcing
+// row of y with two or more columns: only such a row ever changes. With y's
+// coefficient a_y in it, the sum of the other columns' c*u only grows (c > 0,
+// u >= 0 = the lower bound) and exactness wants B = |a_y| at least that sum,
+// so the reading stops once the sum is past B or a column disqualifies the
+// row. On a wide model's long rows that is a few entries, not the row.
+bool may_be_exact_row(const MipPresolveWork* w, int32_t i, int32_t y, double a_y, double tol) {
+  const BbLpData* lp = w->lp;
+  const int32_t s = lp->row_sense[i];
+  if (s != BB_SENSE_L && s != BB_SENSE_G) return false;
+  const int32_t L = s == BB_SENSE_L ? 1 : -1;
+  const double B = std::fabs(a_y);
+  const double limit = tol * std::fmax(1.0, B);
+  double sum = 0.0;
+  int32_t members = 0;
+  const LMatrix* rm = lp->row_matrix;
+  for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {
+    const int32_t c = rm->index[k];
+    const double a = rm->value[k];
+    if (a == 0.0 || w->col_nrows[c] < 0 || c == y) continue;
+    const double o = L * a;
+    if (!(o > 0) || w->col_lower[c] != 0.0 || !(w->col_upper[c] < BB_INF_SUMS)) return false;
+    if (lp->col_flags != nullptr && (lp->col_flags[c] & BB_COL_NONLINEAR) != 0) return false;
+    ++members;
+    sum += o * w->col_upper[c];
+    if (!(B >= sum - limit)) return false;
+  }
+  return members >= 2;
+}
+
 }  // namespace
 
 void mippre_set_coefficient(BbLpData* lp, int32_t r, int32_t c, double v) {
@@ -98,6 +128,14 @@ int mippre_substitute_disaggregation_rows(MipPresolveWork* w, const MipParamBloc
   const LMatrix* cm = lp->col_matrix;
   if (lp->col_flags != nullptr && (lp->col_flags[y] & BB_COL_NONLINEAR) != 0) return 0;
   const double tol = params->zeroTol;
+  bool any = false;
+  for (int32_t k = cm->start[y]; k < cm->start[y + 1] && !any; ++k) {
+    const int32_t i = cm->index[k];
+    if (cm->value[k] == 0.0 || (lp->row_flags[i] & kRowSkip) != 0) continue;
+    if (done != nullptr && done[i] != 0) continue;
+    any = may_be_exact_row(w, i, y, cm->value[k], tol);
+  }
+  if (!any) return 0;
   std::vector<ForcingRow> rows;
   for (int32_t k = cm->start[y]; k < cm->start[y + 1]; ++k) {
     const int32_t i = cm->index[k];
@@ -106,18 +144,26 @@ int mippre_substitute_disaggregation_rows(MipPresolveWork* w, const MipParamBloc
     ForcingRow f;
     if (read_forcing_row(w, i, y, tol, &f)) rows.push_back(std::move(f));
   }
-  // How many of the rows over each literal hold a column now.
-  std::unordered_map<int64_t, int32_t> holders;
+  // How many of the rows over each literal hold a column now, by the sorted
+  // keys (column, literal).
   auto key = [](int32_t x, int32_t literal) { return 2 * static_cast<int64_t>(x) + (literal > 0); };
+  std::vector<int64_t> keys;
   for (const ForcingRow& f : rows)
-    for (const Member& m : f.members) ++holders[key(m.col, f.literal)];
+    for (const Member& m : f.members) keys.push_back(key(m.col, f.literal));
+  std::sort(keys.begin(), keys.end());
+  std::vector<int32_t> count_of(keys.size(), 0);
+  for (const int64_t kv : keys)
+    ++count_of[std::lower_bound(keys.begin(), keys.end(), kv) - keys.begin()];
+  auto holders = [&](int64_t kv) -> int32_t& {
+    return count_of[std::lower_bound(keys.begin(), keys.end(), kv) - keys.begin()];
+  };
   int changed = 0;
   for (ForcingRow& f : rows) {
     if (f.members.size() < 2 || !f.exact) continue;
     std::vector<Member> kept;
     double B = f.B;
     for (const Member& m : f.members) {
-      int32_t& held = holders[key(m.col, f.literal)];
+      int32_t& held = holders(key(m.col, f.literal));
       if (held < 2) {
         kept.push_back(m);
         continue;

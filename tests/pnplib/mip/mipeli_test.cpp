@@ -565,4 +565,38 @@ TEST(MipeliPass, QuadraticPartnerBoundsAreLoosenedOutward) {
   }
 }
 
+// The pivot row's length bound: a free x in c rows goes through its
+// equality row of k entries only while (c-1)(k-1) - c - k + 1 stays below
+// twice the fill limit (10 here, from the pass's first sweep on). Every
+// other row of x holds the same columns, so the substitution cancels
+// instead of filling and the length bound alone decides, at its last
+// admitted length and the first refused one. Rows of one column of their
+// own make the model tall enough for the sweeps to reach x.
+TEST(MipeliPass, PivotRowLengthBoundHoldsAtItsEdge) {
+  struct Case {
+    int32_t c, k;
+    bool eliminated;
+  };
+  const Case cases[] = {{3, 23, true}, {3, 24, false}, {4, 12, true},
+                        {4, 13, false}, {5, 9, true},  {5, 10, false}};
+  constexpr int32_t kPadding = 8;
+  for (const Case& t : cases) {
+    SCOPED_TRACE("c " + std::to_string(t.c) + " k " + std::to_string(t.k));
+    // Row 0: x + y_1 + ... + y_(k-1) = 1; rows 1 .. c-1 the same sum <= 10.
+    const std::string types = "E" + std::string(static_cast<size_t>(t.c - 1 + kPadding), 'L');
+    std::vector<double> b(static_cast<size_t>(t.c + kPadding), 10.0);
+    b[0] = 1.0;
+    std::vector<std::pair<int, double>> all;
+    for (int i = 0; i < t.c; ++i) all.push_back({i, 1.0});
+    std::vector<Col> cols{{1, -kFree, kFree, all}};
+    for (int32_t q = 1; q < t.k; ++q) cols.push_back({static_cast<double>(q), 0, 1, all});
+    for (int32_t q = 0; q < kPadding; ++q) cols.push_back({1, 0, 1, {{t.c + q, 1.0}}});
+    const WorkLp lp{1, types.c_str(), b, cols};
+    MipWork mw(lp, {}, 64);
+    const PassRun run = run_pass(mw, lp, {}, 0, 10);
+    EXPECT_EQ(run.infeasible, 0);
+    EXPECT_EQ(mw.w.col_nrows[0] < 0, t.eliminated);
+  }
+}
+
 }  // namespace

@@ -94,6 +94,8 @@ TEST(MipDisaggregationStep, ColumnsHeldByAnotherRowLeaveTheExactRow) {
        {{'L', 0, {-6, 1, 1}}, b1}},
       {"a loose row holds both columns for the exact row", {{'L', 0, {-8, 1, 1}}, {'L', 0, {-6, 1, 1}}},
        {{'L', 0, {0, 0, 0}}, {'L', 0, {-6, 1, 1}}}},
+      {"the exact row after a loose one", {{'L', 0, {-6, 1, 1}}, {'L', 0, {-8, 1, 1}}},
+       {{'L', 0, {-6, 1, 1}}, {'L', 0, {0, 0, 0}}}},
       {"the same exact row twice: one keeps the columns", {{'L', 0, {-8, 1, 1}}, {'G', 0, {8, -1, -1}}},
        {{'L', 0, {0, 0, 0}}, {'G', 0, {8, -1, -1}}}},
       {"a right-hand side above the sum", {{'L', 0, {-9, 1, 1}}, b1}, {{'L', 0, {-4, 0, 1}}, b1}},
