@@ -148,12 +148,14 @@ int bandb_node_presolve(BnbState* state, int32_t node, int32_t pool_large, const
       if (lo_found) {
         nl = std::floor(ib.lb);
         if (nl < ib.lb - (std::fabs(ib.lb) + 1.0) * tol) nl += 1.0;
-        if (nl < BB_INT_LO_INFINITE) lo_found = false;
+        // A bound past the integer range on either side cannot be stored:
+        // the column keeps the one it has.
+        if (nl < BB_INT_LO_INFINITE || nl > BB_INT_UP_INFINITE) lo_found = false;
       }
       if (up_found) {
         const double f = std::floor(ib.ub);
         nu = f + 1.0 < ib.ub + (std::fabs(ib.ub) + 1.0) * tol ? f + 1.0 : f;
-        if (nu > BB_INT_UP_INFINITE) up_found = false;
+        if (nu > BB_INT_UP_INFINITE || nu < BB_INT_LO_INFINITE) up_found = false;
       }
       if (!lo_found) nl = L;
       if (!up_found) nu = U;

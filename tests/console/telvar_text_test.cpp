@@ -13,6 +13,9 @@
 #include "consolefixture.h"
 #include "quorv.h"
 
+// The embedding interface's environment, as its header names it.
+struct TlvEnv;
+
 namespace {
 
 struct WrittenModel {
@@ -91,14 +94,16 @@ TEST_P(WrittenText, TheEmbeddingInterfaceSolvesItToTheLibrarysOptimum) {
   ASSERT_NE(lib, nullptr) << dlerror();
   // The embedding interface's calls (its header and the library's declare
   // QVsetCallback differently, so they are not both included here).
-  auto create = reinterpret_cast<void *(*)()>(dlsym(lib, "QVcreateEnvTlv"));
-  auto openLog = reinterpret_cast<int (*)(void *, const char *)>(dlsym(lib, "QVopenLogFileTlv"));
+  // Each call through its own type: a call through another one is undefined.
+  auto create = reinterpret_cast<TlvEnv *(*)()>(dlsym(lib, "QVcreateEnvTlv"));
+  auto openLog =
+      reinterpret_cast<int (*)(TlvEnv *, const char *)>(dlsym(lib, "QVopenLogFileTlv"));
   auto execute =
-      reinterpret_cast<int (*)(void *, const char *)>(dlsym(lib, "QVexecuteScriptTlv"));
-  auto closeLog = reinterpret_cast<int (*)(void *)>(dlsym(lib, "QVcloseLogFileTlv"));
-  auto remove = reinterpret_cast<int (*)(void *)>(dlsym(lib, "QVdeleteEnvTlv"));
+      reinterpret_cast<int (*)(TlvEnv *, const char *)>(dlsym(lib, "QVexecuteScriptTlv"));
+  auto closeLog = reinterpret_cast<int (*)(TlvEnv *)>(dlsym(lib, "QVcloseLogFileTlv"));
+  auto remove = reinterpret_cast<int (*)(TlvEnv *)>(dlsym(lib, "QVdeleteEnvTlv"));
   ASSERT_TRUE(create && openLog && execute && closeLog && remove);
-  void *env = create();
+  TlvEnv *env = create();
   ASSERT_NE(env, nullptr);
   EXPECT_EQ(openLog(env, log.c_str()), 0);
   EXPECT_EQ(execute(env, ("TAKE " + path + "\nGO\nQUIT\n").c_str()), 0);

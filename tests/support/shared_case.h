@@ -16,10 +16,11 @@
 
 #include "mps_test_reader.h"
 #include "quorv.h"
+#include "sanitized.h"
 
 namespace mpstest {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QUORV_ASAN
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;

@@ -18,6 +18,7 @@
 #include "sample_optima.h"
 #include "clib/base/model.h"
 #include "quorv.h"
+#include "tests/support/sanitized.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ TEST(RootCuts, SamplesKeepTheirOptimaUnderEachCutLevel) {
       {"p0548", 8691, 0x2},
   };
   for (const SampleCase& c : cases) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QUORV_ASAN
     // The sanitizer build leaves the largest sample to the normal build.
     if (std::string(c.name) == "p0548") continue;
 #endif

@@ -19,6 +19,7 @@
 #include "clib/simplex/spx_params.h"
 #include "mps_test_reader.h"
 #include "quorv.h"
+#include "tests/support/sanitized.h"
 
 namespace {
 
@@ -467,7 +468,7 @@ TEST_F(DualModelTest, WrittenDualReadsBackToThePrimalOptimum) {
 // ---------------------------------------------------------------------------
 // The shared Netlib models.
 
-#if defined(__SANITIZE_ADDRESS__)
+#if QUORV_ASAN
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;

@@ -10,8 +10,9 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/qverr.h"
+#include "tests/support/sanitized.h"
 
-#ifdef __SANITIZE_ADDRESS__
+#if QUORV_ASAN
 // A refused request must come back as null, as from the plain heap, instead
 // of stopping the sanitized run.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {

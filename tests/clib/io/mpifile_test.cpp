@@ -377,7 +377,7 @@ TEST_F(MpiFileTest, RandomModelsRoundTrip) {
       con_len.push_back(static_cast<int>(code.size()) - con_beg.back());
       con_types.push_back("LEGN"[below(4)]);
     }
-    const double lb[] = {-1, 0, linear ? 0 : -1e30}, ub[] = {1, 1e30, linear ? 1 : 2};
+    const double lb[] = {-1, 0, linear ? 0.0 : -1e30}, ub[] = {1, 1e30, linear ? 1.0 : 2.0};
     const int sense = below(2) == 0 ? 1 : -1;
     QuorvModel* m = originals.fresh();
     QVsetModelIntParameter(m, QV_IPARAM_INSTRUCT_LOADTYPE, 1);

@@ -22,17 +22,7 @@
 
 #include "mps_test_reader.h"
 #include "quorv.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define NETLIB_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NETLIB_SANITIZED 1
-#endif
-#endif
-#ifndef NETLIB_SANITIZED
-#define NETLIB_SANITIZED 0
-#endif
+#include "tests/support/sanitized.h"
 
 namespace {
 
@@ -61,7 +51,7 @@ bool full_set() {
   const char* v = std::getenv("QUORV_NETLIB");
   if (v != nullptr && std::strcmp(v, "all") == 0) return true;
   if (v != nullptr && std::strcmp(v, "small") == 0) return false;
-  return NETLIB_SANITIZED == 0;
+  return QUORV_ASAN == 0;
 }
 
 std::string netlib_dir() { return mpstest::test_data_dir() + "/netlib"; }

@@ -17,6 +17,7 @@
 #include "clib/base/mem.h"
 #include "clib/simplex/spx_matrix.h"
 #include "clib/simplex/spx_work.h"
+#include "tests/support/sanitized.h"
 
 namespace {
 
@@ -588,7 +589,7 @@ void exhaust_memory() {
 }
 
 TEST(PrimalCrash, RunningOutOfMemoryKeepsABasisWithColumnsOffTheSlackBasis) {
-#if defined(__SANITIZE_ADDRESS__)
+#if QUORV_ASAN
   GTEST_SKIP() << "the address-space cap cannot be combined with the address sanitizer";
 #else
   const int32_t m = 400;

@@ -23,17 +23,7 @@
 #include "mps_test_reader.h"
 #include "pnplib/lp/genpre.h"
 #include "quorv.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PRESOLVE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PRESOLVE_SANITIZED 1
-#endif
-#endif
-#ifndef PRESOLVE_SANITIZED
-#define PRESOLVE_SANITIZED 0
-#endif
+#include "tests/support/sanitized.h"
 
 namespace {
 
@@ -133,7 +123,7 @@ class PresolvedNetlib : public ::testing::TestWithParam<NetlibCase> {
 
 TEST_P(PresolvedNetlib, ReachesTheOptimumWithAConsistentSolution) {
   const NetlibCase& nc = GetParam();
-  if (PRESOLVE_SANITIZED && LARGE.count(nc.name) != 0) GTEST_SKIP() << "large model";
+  if (QUORV_ASAN && LARGE.count(nc.name) != 0) GTEST_SKIP() << "large model";
   int code = -1;
   QuorvModel* model = QVcreateModel(env_, &code);
   ASSERT_NE(model, nullptr);

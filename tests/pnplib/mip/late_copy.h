@@ -62,7 +62,7 @@ class LateCopy {
       const int32_t j = ints[q];
       map_[j] = static_cast<int32_t>(q);
       list_[q] = j;
-      ilo_[q] = static_cast<int32_t>(lower_[j]);
+      ilo_[q] = lower_[j] <= -kLateInf ? INT_MIN : static_cast<int32_t>(lower_[j]);
       iup_[q] = upper_[j] >= kLateInf ? INT_MAX : static_cast<int32_t>(upper_[j]);
       mark_[j] = 1;
     }
