@@ -3,6 +3,7 @@
 // asked, more free matrix slots and row slots behind the rows).
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -24,8 +25,9 @@ class MipWork {
     for (int32_t j : ints) {
       colToInt_[j] = static_cast<int32_t>(intLower_.size());
       const double l = pw.w.col_lower[j], u = pw.w.col_upper[j];
-      intLower_.push_back(l <= -1e30 ? INT_MIN : static_cast<int32_t>(l));
-      intUpper_.push_back(u >= 1e30 ? INT_MAX : static_cast<int32_t>(u));
+      // A bound past the integer range is held at the range's end.
+      intLower_.push_back(static_cast<int32_t>(std::clamp(l, double(INT_MIN), double(INT_MAX))));
+      intUpper_.push_back(static_cast<int32_t>(std::clamp(u, double(INT_MIN), double(INT_MAX))));
     }
     intLower_.push_back(0);
     intUpper_.push_back(0);

@@ -411,11 +411,12 @@ void solve_and_check(GopSearch* t, const Model& m, bool negated, QuorvModel* q) 
 
 class GopPublished : public GopSearch, public ::testing::WithParamInterface<const char*> {};
 
-// The two searches that open hundreds of boxes take minutes under the
+// The searches that open hundreds of boxes take minutes under the
 // sanitizers; the other models walk the same code there.
 TEST_P(GopPublished, ProvesThePublishedOptimum) {
   const std::string name = GetParam();
-  if (mpstest::kSanitized && (name == "six-hump camel" || name == "Goldstein-Price"))
+  if (mpstest::kSanitized && (name == "six-hump camel" || name == "Goldstein-Price" ||
+                              name == "free x^4 - 2xy + y^2"))
     GTEST_SKIP() << "hundreds of boxes: run in the normal build";
   for (const Model& m : models()) {
     if (m.name != name) continue;
