@@ -34,6 +34,8 @@ std::mutex& coi_ipopt_lock() {
 // point is an optimum already, so it is neither pushed off its bounds nor
 // given a barrier term that the optimum does not satisfy.
 constexpr double kWarmPush = 1e-9;
+// Ipopt's own bound_relax_factor.
+constexpr double kIpoptBoundRelax = 1e-8;
 constexpr double kWarmMu = 1e-9;
 
 // The point and multipliers with which the last solve of a caller's model
@@ -53,6 +55,23 @@ struct LastSolve {
 LastSolve& last_solve() {
   static LastSolve last;
   return last;
+}
+
+// Ipopt relaxes every bound b of a column or an inequality by
+// bound_relax_factor times max(1, |b|) and may end that far outside it, while
+// the point is then checked against the model's rows with an absolute
+// tolerance. The factor is cut so that the largest finite bound moves by at
+// most `allowed`; models with small bounds keep Ipopt's own.
+double bound_relax_factor(const CoiProblem& pb, double allowed) {
+  double largest = 1.0;
+  for (int j = 0; j < pb.n; ++j) {
+    if (pb.lower[j] == pb.upper[j]) continue;
+    if (pb.lower[j] > -kInfinity) largest = std::max(largest, std::fabs(pb.lower[j]));
+    if (pb.upper[j] < kInfinity) largest = std::max(largest, std::fabs(pb.upper[j]));
+  }
+  for (int r : coi_kept_rows(pb))
+    if (pb.type[r] == 1 || pb.type[r] == 2) largest = std::max(largest, std::fabs(pb.rhs[r]));
+  return std::min(kIpoptBoundRelax, allowed / largest);
 }
 
 bool resumes_last_solve(const CoiProblem& pb, int m, int spare) {
@@ -340,7 +359,10 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   o->SetIntegerValue("max_iter", ctl.itlim);
   o->SetNumericValue("max_cpu_time", std::max(ctl.reslim, 1e-6));
   if (opt.rtredg > 0.0) o->SetNumericValue("tol", opt.rtredg);
-  if (opt.rtnwmi > 0.0) o->SetNumericValue("constr_viol_tol", 0.1 * opt.rtnwmi);
+  if (opt.rtnwmi > 0.0) {
+    o->SetNumericValue("constr_viol_tol", 0.1 * opt.rtnwmi);
+    o->SetNumericValue("bound_relax_factor", bound_relax_factor(pb, 0.1 * opt.rtnwmi));
+  }
   o->SetStringValue("nlp_scaling_method", opt.lsscal ? "gradient-based" : "none");
   if (pb.hess_kind == CoiHessian::kApproximate && !pb.nl_rows.empty())
     o->SetStringValue("hessian_approximation", "limited-memory");
