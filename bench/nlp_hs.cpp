@@ -1,7 +1,9 @@
 // Hock-Schittkowski problems with published optima, each solved from its
 // published start three ways: a direct Ipopt call with exact derivatives,
 // QVloadInstruct + QVoptimize on instruction lists, and the engine's GO with
-// SET MULTIS 1 on the model written in the modeling language. Each problem is
+// SET MULTIS 1 (with the engine's default derivatives, and with SET SECORD 1,
+// its exact second derivatives) on the model written in the modeling
+// language. Each problem is
 // written once, as templates over the number type: doubles give the bench's
 // own evaluator (every point is checked against the rows and the published
 // optimum by it), a second-order forward type gives Ipopt's derivatives, and
@@ -421,14 +423,14 @@ struct EngineRun {
   bool ok = false;
 };
 
-EngineRun run_engine(const Problem& p, const std::string& folder) {
+EngineRun run_engine(const Problem& p, const std::string& folder, const std::string& settings) {
   const std::string path = folder + "/nlp_hs_" + p.name + ".tlv";
   const std::string logPath = folder + "/nlp_hs.log";
   std::ofstream(path) << model_text(p);
   EngineRun r;
   std::vector<double> x(static_cast<size_t>(p.n), std::nan(""));
   int rc = -1;
-  const std::string take = "SET MULTIS 1\ntake " + path + "\n";
+  const std::string take = "SET MULTIS 1\n" + settings + "take " + path + "\n";
   nlp_hs_run_script(take + "GEN\nQUIT\n", logPath, &x, &rc);  // files cached for the timed runs
   r.genMs = nlp_hs_run_script(take + "GEN\nQUIT\n", logPath, &x, &rc);
   r.terseMs = nlp_hs_run_script("SET TERSEO 1\n" + take + "GO\nQUIT\n", logPath, &x, &rc);
@@ -451,46 +453,51 @@ int main(int argc, char** argv) {
   const std::string folder = tmp != nullptr ? tmp : "/tmp";
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
-  std::printf("%-8s | %-18s | %-22s | %-44s | %7s %7s\n", "problem", "direct: ms, iter",
-              "QVoptimize: ms, iter", "GO, SET MULTIS 1: ms (GEN ms, report ms)", "lib/d",
-              "GO/d");
-  double logLib = 0.0, logGo = 0.0;
+  std::printf("%-8s | %-18s | %-18s | %-38s | %-13s | %6s %6s %6s\n", "problem",
+              "direct: ms, iter", "QVopt: ms, iter", "GO, MULTIS 1: ms (GEN ms, report ms)",
+              "+SECORD 1: ms", "lib/d", "GO/d", "GO2/d");
+  double logLib = 0.0, logGo = 0.0, logGo2 = 0.0;
   int counted = 0;
   std::vector<std::string> failed;
   for (const Problem& p : problems()) {
     if (argc > 1 && p.name.find(argv[1]) == std::string::npos) continue;
     // The fastest of a few runs of each route: the machine's load only adds.
     Run d, l;
-    EngineRun e;
+    EngineRun e, e2;
+    const auto fastest = [](EngineRun* into, const EngineRun& run, bool first) {
+      if (first) *into = run;
+      into->goMs = std::min(into->goMs, run.goMs);
+      into->terseMs = std::min(into->terseMs, run.terseMs);
+      into->genMs = std::min(into->genMs, run.genMs);
+      into->ok = into->ok && run.ok;
+    };
     for (int k = 0; k < kRepeats; ++k) {
       const Run dk = run_direct(p), lk = run_library(p, env);
-      const EngineRun ek = run_engine(p, folder);
-      if (k == 0 || dk.seconds < d.seconds) d = dk;
-      if (k == 0 || lk.seconds < l.seconds) l = lk;
-      if (k == 0) e = ek;
-      e.goMs = std::min(e.goMs, ek.goMs);
-      e.terseMs = std::min(e.terseMs, ek.terseMs);
-      e.genMs = std::min(e.genMs, ek.genMs);
+      if (k == 0 || dk.seconds < d.seconds) d = Run{dk.seconds, d.ok || k == 0, dk.iterations};
+      if (k == 0 || lk.seconds < l.seconds) l = Run{lk.seconds, l.ok || k == 0, lk.iterations};
       d.ok = d.ok && dk.ok;
       l.ok = l.ok && lk.ok;
-      e.ok = e.ok && ek.ok;
+      fastest(&e, run_engine(p, folder, ""), k == 0);
+      fastest(&e2, run_engine(p, folder, "SET SECORD 1\n"), k == 0);
     }
     const double dms = d.seconds * 1e3, lms = l.seconds * 1e3;
-    std::printf("%-8s | %8.3f %4d %-4s | %8.3f %4d %-8s | %8.3f (%8.3f, %8.3f) %-12s | %7.2f %7.2f\n",
+    std::printf("%-8s | %8.3f %4d %-4s | %8.3f %4d %-4s | %8.3f (%6.3f, %7.3f) %-4s | %8.3f %-4s | %6.2f %6.2f %6.2f\n",
                 p.name.c_str(), dms, d.iterations, d.ok ? "ok" : "FAIL", lms, l.iterations,
                 l.ok ? "ok" : "FAIL", e.goMs, e.genMs, e.goMs - e.terseMs, e.ok ? "ok" : "FAIL",
-                dms > 0 ? lms / dms : 0.0, dms > 0 ? e.goMs / dms : 0.0);
-    if (!d.ok || !l.ok || !e.ok) failed.push_back(p.name);
-    if (dms > 0 && lms > 0 && e.goMs > 0) {
+                e2.goMs, e2.ok ? "ok" : "FAIL", dms > 0 ? lms / dms : 0.0,
+                dms > 0 ? e.goMs / dms : 0.0, dms > 0 ? e2.goMs / dms : 0.0);
+    if (!d.ok || !l.ok || !e.ok || !e2.ok) failed.push_back(p.name);
+    if (dms > 0 && lms > 0 && e.goMs > 0 && e2.goMs > 0) {
       logLib += std::log(lms / dms);
       logGo += std::log(e.goMs / dms);
+      logGo2 += std::log(e2.goMs / dms);
       ++counted;
     }
   }
   if (counted > 0)
-    std::printf("summary  | geometric mean over direct Ipopt: QVoptimize %.2fx (target 1.2x), GO %.2fx "
-                "(target 2x)",
-                std::exp(logLib / counted), std::exp(logGo / counted));
+    std::printf("summary  | geometric mean over direct Ipopt: QVoptimize %.2fx (target 1.2x), GO %.2fx, "
+                "GO with SECORD 1 %.2fx (target 2x)",
+                std::exp(logLib / counted), std::exp(logGo / counted), std::exp(logGo2 / counted));
   if (failed.empty()) {
     std::printf("; every point checked\n");
   } else {
