@@ -26,7 +26,8 @@ constexpr int32_t kDerivativeKind = EXEC_KIND_DERIV;
 // The numbers the interpreter's pushes give its reserved operands.
 constexpr double kPi = 3.141592653589793;
 
-// kSquare is a power whose exponent is the number 2, the commonest power.
+// kSquare is a power whose exponent is the number 2, the commonest power;
+// kFunction one of the one-operand functions (its opcode in Op::fn).
 enum class Code : uint8_t {
   kColumn,
   kNumber,
@@ -36,7 +37,8 @@ enum class Code : uint8_t {
   kDivide,
   kPower,
   kSquare,
-  kNegate
+  kNegate,
+  kFunction
 };
 
 // Magnitudes of a square's base between which the power kernel's range
@@ -46,13 +48,14 @@ constexpr double kSquareBaseHigh = 1e150;
 
 // One operation: its result is the slot of its own index in the segment;
 // a and b are operand slots, col the column and local its position among a
-// range's columns, c the number. `varies` says the result depends on a
-// column.
+// range's columns, c the number, fn a function's opcode. `varies` says the
+// result depends on a column.
 struct Op {
   Code code;
   bool varies;
   int32_t a, b, col, local;
   double c;
+  int32_t fn = 0;
 };
 
 struct Segment {
@@ -196,6 +199,13 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
         const Op& e = (*ops)[static_cast<size_t>(first + o.b)];
         if (e.code == Code::kNumber && e.c == 2.0) o.code = Code::kSquare;
       }
+    } else if (executenlp_unary_opcode(op)) {
+      ok = !stack.empty();
+      if (ok) {
+        const int32_t x = stack.back();
+        stack.pop_back();
+        push({Code::kFunction, (*ops)[first + x].varies, x, -1, -1, -1, 0.0, op});
+      }
     } else if (op == EP_NEGATE) {
       ok = !stack.empty();
       if (ok) {
@@ -241,6 +251,7 @@ bool forward_sweep(DevhescalProgram* p, const Segment& s, const double* x, int32
   double* v = p->value.data();
   Partials* d = p->partials.data();
   const double tol = zero_tol(p);
+  const double large = p->constants->value[LINCONST_INFINITY];
   const bool firsts = kind == kDerivativeKind;
   for (int32_t i = 0; i < s.count; ++i) {
     const Op& o = ops[i];
@@ -302,6 +313,9 @@ bool forward_sweep(DevhescalProgram* p, const Segment& s, const double* x, int32
         v[i] = -v[o.a];
         d[i].d1 = -1.0;
         break;
+      case Code::kFunction:
+        if (!executenlp_unary_regular(o.fn, v[o.a], large, &v[i], &d[i].d1)) return false;
+        break;
     }
   }
   return true;
@@ -325,6 +339,7 @@ bool backward_sweep(DevhescalProgram* p, const Segment& s) {
       case Code::kNumber:
         break;
       case Code::kNegate:
+      case Code::kFunction:
         a[o.a] += d[i].d1 * w;
         break;
       default:
@@ -361,6 +376,9 @@ bool second_partials(DevhescalProgram* p, const Segment& s) {
         break;
       case Code::kNegate:
         q.d1 = -1.0;
+        break;
+      case Code::kFunction:
+        if (!deriv_unary_partials(o.fn, v[o.a], &q.d1, &q.d11)) return false;
         break;
       case Code::kTimes:
         q.d1 = v[o.b];
@@ -523,7 +541,8 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
           t[i] = 0.0;
           break;
         case Code::kNegate:
-          t[i] = -t[o.a];
+        case Code::kFunction:
+          t[i] = d[i].d1 * t[o.a];
           break;
         default:
           t[i] = d[i].d1 * t[o.a] + d[i].d2 * t[o.b];
@@ -541,6 +560,9 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
           break;
         case Code::kNegate:
           ta[o.a] -= ta[i];
+          break;
+        case Code::kFunction:
+          ta[o.a] += d[i].d1 * ta[i] + a[i] * d[i].d11 * t[o.a];
           break;
         default: {
           const Partials& q = d[i];

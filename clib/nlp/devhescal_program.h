@@ -7,14 +7,15 @@
 // and the Hessian of a range of words by a tangent sweep and a backward sweep
 // per column of the range.
 //
-// Only the arithmetic of the lists is compiled (columns, numbers, plus,
-// minus, times, divide, power, unary minus); a row or range holding any other
-// word stays with the interpreter. Each replayed operation computes its value
+// Only the arithmetic of the lists and their one-operand functions are
+// compiled (columns, numbers, plus, minus, times, divide, power, unary minus,
+// EXP, LN, SQRT, SIN and the other functions of one operand); a row or range
+// holding any other word stays with the interpreter. Each replayed operation computes its value
 // with the interpreter's own kernels, so values are the interpreter's to the
 // bit, gradients and Hessians to rounding. Where the interpreter would count
 // a domain error or steer round a singular point (a divisor within the zero
-// tolerance, a power outside its domain or with its base at zero, a result
-// leaving the finite doubles) the replay gives up and the caller asks the
+// tolerance, a power or a function outside its domain or at a singular
+// point, a power with its base at zero, a result leaving the finite doubles) the replay gives up and the caller asks the
 // interpreter, so that every such case keeps the interpreter's codes and
 // values.
 //

@@ -13,6 +13,7 @@
 #include "clib/nlp/devhescal.h"
 #include "clib/nlp/devhescal_program.h"
 #include "clib/nlp/devhescal_sparse.h"
+#include "clib/nlp/executenlp.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/nlp/loadnlp_fixture.h"
@@ -22,7 +23,6 @@ namespace {
 
 using namespace loadtest;
 
-constexpr int EXP = EP_EXP;
 constexpr int VMUL = EP_VMULT;
 constexpr int VVAR = EP_VPUSH_VAR;
 
@@ -53,11 +53,26 @@ Lists arithmetic() {
   return l;
 }
 
+// The one-operand functions over a box inside all their domains:
+// min exp(x0 x1) + sqrt(x2) + ln(x0 + 3) + sin(x1) cos(x2) + sqr(x3) + atan(x0)
+//     + tanh(x1) - log(x2) s.t. x0 lnx(x2) + abs(x3 - 1) + sinh(x1) / cosh(x0)
+//     + asin(x2 / 4) <= 20 (numbers 3, 20, 4, 1).
+Lists functions() {
+  Lists l;
+  l.numbers = {3.0, 20.0, 4.0, 1.0};
+  l.objective(1, {V, 0, V, 1, MUL, EP_EXP, V, 2, EP_SQRT, ADD, V, 0, N, 0, ADD, EP_LN, ADD, V, 1,
+                  EP_SIN, V, 2, EP_COS, MUL, ADD, V, 3, EP_SQR, ADD, V, 0, EP_ATAN, ADD, V, 1,
+                  EP_TANH, ADD, V, 2, EP_LOG, SUB});
+  l.row('L', {V, 0, V, 2, EP_LNX, MUL, V, 3, N, 3, SUB, EP_ABS, ADD, V, 1, EP_SINH, V, 0,
+              EP_COSH, DIV, ADD, V, 2, N, 2, DIV, EP_ASIN, ADD, N, 1, SUB});
+  return l;
+}
+
 // A row outside the compiled words next to one inside.
 Lists mixed() {
   Lists l;
   l.numbers = {1.0};
-  l.objective(1, {V, 0, V, 1, MUL, EXP});
+  l.objective(1, {V, 0, V, 1, MUL, V, 1, EP_ATAN2});
   l.row('L', {V, 0, V, 1, MUL, N, 0, SUB});
   return l;
 }
@@ -96,19 +111,24 @@ TEST_P(CompiledLists, ReplaysMatchTheInterpreterAtRandomPoints) {
   const size_t entries = static_cast<size_t>(devhescal_sparse_entries(plan.data()));
   DevhescalProgram* program = devhescal_program_build(model_);
   ASSERT_NE(program, nullptr);
+  // The lists may hold more columns and rows than the model was given (a
+  // load that linearizes adds its own).
+  const int columns = executenlp_column_count(model_->instr);
+  const int rows = model_->instr->constraints.rowCount;
+  ASSERT_GE(columns, c.columns);
   Points points;
   int compiledRows = 0;
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
-    std::vector<double> x(static_cast<size_t>(c.columns));
+    std::vector<double> x(static_cast<size_t>(columns));
     for (double& v : x) v = points.next(c.low, c.high);
-    for (int row = -1; row < model_->numRows; ++row) {
+    for (int row = -1; row < rows; ++row) {
       double want = 0.0, got = 0.0;
       ASSERT_EQ(list_value(model_, row, x, &want), 0);
       if (!devhescal_program_value(program, row, x.data(), &got)) continue;
       if (round == 0) ++compiledRows;
       EXPECT_EQ(got, want) << "row " << row;
-      std::vector<double> wantGrad(static_cast<size_t>(c.columns)), gotGrad(wantGrad.size(), 7.0);
+      std::vector<double> wantGrad(static_cast<size_t>(columns)), gotGrad(wantGrad.size(), 7.0);
       double wantValue = 0.0, gotValue = 0.0;
       ASSERT_EQ(QVexecuteInstruct(model_, -2, row < 0 ? 0 : 1, row < 0 ? 0 : row, 0, 0, 0,
                                   x.data(), nullptr, nullptr, &wantValue, wantGrad.data(),
@@ -132,7 +152,7 @@ TEST_P(CompiledLists, ReplaysMatchTheInterpreterAtRandomPoints) {
       const std::vector<int32_t> numbered(d->rowVars.items, d->rowVars.items + local);
       const double* taylor = d->tensorResult.items;
       // Every column of the model, the ones the row reads among them.
-      const int32_t k = c.columns;
+      const int32_t k = columns;
       std::vector<int32_t> all(static_cast<size_t>(k));
       for (int32_t j = 0; j < k; ++j) all[static_cast<size_t>(j)] = j;
       std::vector<double> lower(static_cast<size_t>(k * (k + 1) / 2));
@@ -154,7 +174,7 @@ TEST_P(CompiledLists, ReplaysMatchTheInterpreterAtRandomPoints) {
     }
     // The Lagrangian's entries by the interpreter, then with the program
     // lent to the lists.
-    std::vector<double> u(static_cast<size_t>(model_->numRows) + 1);
+    std::vector<double> u(static_cast<size_t>(std::max(model_->numRows, rows)) + 1);
     for (size_t k = 0; k < u.size(); ++k) u[k] = points.next(-2.0, 2.0);
     std::vector<double> want(entries, 0.0), got(entries, 0.0);
     ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), want.data()), 0);
@@ -174,6 +194,7 @@ TEST_P(CompiledLists, ReplaysMatchTheInterpreterAtRandomPoints) {
 INSTANTIATE_TEST_SUITE_P(Models, CompiledLists,
                          ::testing::Values(Case{"rosenbrock", rosenbrock, 3, -2.0, 2.0},
                                            Case{"arithmetic", arithmetic, 4, 0.2, 3.0},
+                                           Case{"functions", functions, 4, 0.2, 3.0},
                                            Case{"mixed", mixed, 2, -1.0, 1.0}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
@@ -189,6 +210,8 @@ TEST_F(LoadFixture, CompiledListsGiveSingularPointsToTheInterpreter) {
   l.row('L', {V, 0, N, 1, POW});                      // a root of a negative base
   l.row('L', {V, 1, N, 0, POW});                      // a square at a zero base
   l.row('L', {V, 0, N, 2, MUL, V, 0, N, 2, MUL, MUL});  // a product beyond the doubles
+  l.row('L', {V, 1, EP_SQRT});                        // a root at its singular point
+  l.row('L', {V, 0, EP_LN});                          // a logarithm of a negative number
   const std::vector<double> lo(2, -5.0), up(2, 5.0);
   ASSERT_EQ(l.load(model_, 2, lo, up), 0);
   DevhescalProgramScope scope(model_);
@@ -198,7 +221,8 @@ TEST_F(LoadFixture, CompiledListsGiveSingularPointsToTheInterpreter) {
     int row;
     std::vector<double> x;
   };
-  const Point cases[] = {{-1, {1.0, 0.0}}, {0, {-4.0, 1.0}}, {2, {1.0, 1.0}}};
+  const Point cases[] = {
+      {-1, {1.0, 0.0}}, {0, {-4.0, 1.0}}, {2, {1.0, 1.0}}, {3, {1.0, 0.0}}, {4, {-2.0, 1.0}}};
   for (const Point& p : cases) {
     SCOPED_TRACE(p.row);
     double v = 0.0;
