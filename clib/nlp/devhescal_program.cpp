@@ -292,8 +292,10 @@ bool forward_sweep(DevhescalProgram* p, const Segment& s, const double* x, int32
           // The kernel's value and partial, without its logarithm of the
           // base (the exponent's partial, which no column reads).
           v[i] = a * a;
-          d[i].d1 = v[i] * 2.0 / a;
-          d[i].d2 = 0.0;
+          if (firsts) {
+            d[i].d1 = v[i] * 2.0 / a;
+            d[i].d2 = 0.0;
+          }
           break;
         }
       }
