@@ -25,6 +25,7 @@ using nlpbench::kInf;
 using nlpbench::Lists;
 using nlpbench::Model;
 using nlpbench::Result;
+using nlpbench::cpu_now;
 using nlpbench::now;
 using nlpbench::run_direct;
 using nlpbench::set_rows;
@@ -591,9 +592,10 @@ Result run_layer(Model& md) {
   rc += COIDEF_SOLUTION(cnt.data(), layer_solution) + COIDEF_OPTION(cnt.data(), layer_option);
   Result r;
   if (rc != 0) return r;
-  const double t0 = now();
+  const double t0 = now(), c0 = cpu_now();
   if (COI_SOLVE(cnt.data()) != 0) return r;
   r.seconds = now() - t0;
+  r.cpuSeconds = cpu_now() - c0;
   r.iterations = t.iterations;
   r.objective = t.objective;
   r.evaluations = md.evals;
@@ -628,9 +630,10 @@ Result run_library(Model& md, QuorvEnv* env, int crash, bool withStart = true) {
     return r;
   }
   int status = 0;
-  const double t0 = now();
+  const double t0 = now(), c0 = cpu_now();
   r.code = QVoptimize(model, 0, &status);
   r.seconds = now() - t0;
+  r.cpuSeconds = cpu_now() - c0;
   QVgetInfo(model, QV_IINFO_NLP_ITER, &r.iterations);
   QVgetObjective(model, &r.objective);
   int simplex = 0, barrier = 0;
@@ -645,7 +648,8 @@ Result run_library(Model& md, QuorvEnv* env, int crash, bool withStart = true) {
 
 }  // namespace
 
-// An argument, when given, keeps the models whose name contains it.
+// An argument, when given, keeps the model of that name, or when no model
+// has it, the models whose name contains it.
 int main(int argc, char** argv) {
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
@@ -662,9 +666,14 @@ int main(int argc, char** argv) {
               "QVopt crash 0: s, iter, evals, lp", "QVopt crash 1: s, iter, evals, lp",
               "crash 1, no start: s, iter, evals, lp", "layer/d", "c0/d", "c1/d");
   double directTotal = 0, offTotal = 0, onTotal = 0;
+  double directCpu = 0, offCpu = 0, onCpu = 0;
   std::vector<std::string> offTarget;
+  const bool exact = argc > 1 && std::any_of(models.begin(), models.end(), [&](const Model& md) {
+                       return md.name == argv[1];
+                     });
   for (Model& md : models) {
-    if (argc > 1 && md.name.find(argv[1]) == std::string::npos) continue;
+    if (argc > 1 && (exact ? md.name != argv[1] : md.name.find(argv[1]) == std::string::npos))
+      continue;
     const Result d = run_direct(md);
     const Result l = run_layer(md);
     const Result off = run_library(md, env, 0);
@@ -689,6 +698,9 @@ int main(int argc, char** argv) {
     directTotal += d.seconds;
     offTotal += off.seconds;
     onTotal += on.seconds;
+    directCpu += d.cpuSeconds;
+    offCpu += off.cpuSeconds;
+    onCpu += on.cpuSeconds;
     // QVoptimize from the same start must end at the direct call's value.
     const auto same = [&](const Result& r) {
       return r.code == 0 && std::fabs(r.objective - d.objective) <=
@@ -697,9 +709,10 @@ int main(int argc, char** argv) {
     if (!same(off) || !same(on)) offTarget.push_back(md.name);
   }
   std::printf("summary          | QVoptimize over direct Ipopt, summed: crash 0 %.2fx, crash 1 "
-              "%.2fx (target 1.2x)",
+              "%.2fx (target 1.2x); processor time crash 0 %.2fx, crash 1 %.2fx",
               directTotal > 0 ? offTotal / directTotal : 0.0,
-              directTotal > 0 ? onTotal / directTotal : 0.0);
+              directTotal > 0 ? onTotal / directTotal : 0.0,
+              directCpu > 0 ? offCpu / directCpu : 0.0, directCpu > 0 ? onCpu / directCpu : 0.0);
   if (offTarget.empty()) {
     std::printf("; every model at direct Ipopt's objective\n");
   } else {

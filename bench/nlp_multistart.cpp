@@ -2,7 +2,8 @@
 // fresh 20 times in one process (the generator continues from run to run)
 // and solved with at most L local solves, L = 10 and 20. One table: how
 // often the known global optimum was reached, the local solves and the time,
-// beside NLopt's multi-level single linkage with low-discrepancy points
+// with Ipopt's approximated second derivatives (the library's default) and
+// with the lists' own (QV_IPARAM_NLP_AUTOHESS 1), beside NLopt's multi-level single linkage with low-discrepancy points
 // (MLSL-LDS with L-BFGS), stopped after the same number of local searches.
 // The peer also stops after 20000 evaluations (MLSL may start no further
 // local search once its samples fall near the ones it has searched from).
@@ -174,7 +175,9 @@ bool reached(double f, double global) {
   return std::fabs(f - global) <= 1e-4 * std::max(1.0, std::fabs(global));
 }
 
-Tally run_ours(QuorvEnv* env, const Problem& p, int maxLocal) {
+// With `exact` the local solves take the lists' own second derivatives
+// (QV_IPARAM_NLP_AUTOHESS 1), else Ipopt approximates them (the default).
+Tally run_ours(QuorvEnv* env, const Problem& p, int maxLocal, bool exact) {
   Tally t;
   const Lists& l = p.lists;
   const int rows = static_cast<int>(l.types.size());
@@ -188,6 +191,10 @@ Tally run_ours(QuorvEnv* env, const Problem& p, int maxLocal) {
     }
     QVsetModelIntParameter(m, QV_IPARAM_NLP_SOLVER, 9);
     QVsetModelIntParameter(m, QV_IPARAM_NLP_MAXLOCALSEARCH, maxLocal);
+    if (exact) {
+      QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 2);
+      QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTOHESS, 1);
+    }
     const auto t0 = std::chrono::steady_clock::now();
     code = QVloadNLPCode(m, rows, 1, p.n, static_cast<int>(l.numbers.size()), sense,
                          rows ? l.types.c_str() : nullptr, nullptr, l.code.data(),
@@ -296,24 +303,31 @@ int main(int argc, char** argv) {
   Problem problems[] = {camel(), branin(), sines(), goldstein_price(), rastrigin(), haverly()};
   for (Problem& p : problems)
     if (p.lists.types.empty()) p.slack_row();
-  std::printf("%-20s %3s | %-28s | %-28s | %s\n", "model", "L", "ours: global/runs local  ms",
-              "MLSL-LDS: global/runs local  ms", "time ratio");
+  std::printf("%-20s %3s | %-28s | %-28s | %-28s | %s\n", "model", "L",
+              "ours: global/runs local  ms", "exact 2nd deriv: global/runs", "MLSL-LDS: global/runs local  ms",
+              "time ratio (ours, exact)");
   for (const Problem& p : problems) {
     if (argc > 1 && p.name.find(argv[1]) == std::string::npos) continue;
     for (int maxLocal : {10, 20}) {
-      const Tally ours = run_ours(env, p, maxLocal);
-      char mine[64], peer[64] = "-", ratio[32] = "-";
+      const Tally ours = run_ours(env, p, maxLocal, false);
+      const Tally exact = run_ours(env, p, maxLocal, true);
+      char mine[64], second[64], peer[64] = "-", ratio[48] = "-";
       std::snprintf(mine, sizeof mine, "%2d/%d %5ld %8.1f", ours.hits, kRuns, ours.local,
                     ours.seconds * 1e3);
+      std::snprintf(second, sizeof second, "%2d/%d %5ld %8.1f", exact.hits, kRuns, exact.local,
+                    exact.seconds * 1e3);
       if (p.f) {
         const Tally other = run_peer(p, maxLocal);
         std::snprintf(peer, sizeof peer, "%2d/%d %5ld %8.1f", other.hits, kRuns, other.local,
                       other.seconds * 1e3);
         if (other.seconds > 0)
-          std::snprintf(ratio, sizeof ratio, "%.2f", ours.seconds / other.seconds);
+          std::snprintf(ratio, sizeof ratio, "%.2f, %.2f", ours.seconds / other.seconds,
+                        exact.seconds / other.seconds);
       }
-      std::printf("%-20s %3d | %-28s | %-28s | %s", p.name.c_str(), maxLocal, mine, peer, ratio);
-      if (ours.failures) std::printf("  (%d runs without a solution)", ours.failures);
+      std::printf("%-20s %3d | %-28s | %-28s | %-28s | %s", p.name.c_str(), maxLocal, mine, second,
+                  peer, ratio);
+      if (ours.failures || exact.failures)
+        std::printf("  (%d, %d runs without a solution)", ours.failures, exact.failures);
       std::printf("\n");
       std::fflush(stdout);
     }

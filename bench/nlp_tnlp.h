@@ -8,6 +8,7 @@
 #include <IpTNLP.hpp>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -82,12 +83,19 @@ inline void set_rows(Model& md, const std::vector<double>& lo, const std::vector
 struct Result {
   int code = 0;  // QVoptimize's result
   double seconds = 0, objective = 0;
+  double cpuSeconds = 0;  // the process's processor time: steadier on a loaded machine
   int iterations = 0;
   long evaluations = 0;
   int linearIterations = 0;  // auxiliary linear programs' iterations
   int ipoptStatus = -100;    // a direct call's ApplicationReturnStatus
   std::vector<double> x;     // a direct call's final point
 };
+
+inline double cpu_now() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 inline double now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -190,10 +198,11 @@ inline Result run_direct(Model& md) {
   app->Options()->SetNumericValue("tol", 1e-7);
   app->Options()->SetNumericValue("constr_viol_tol", 1e-7);
   Result r;
-  const double t0 = now();
+  const double t0 = now(), c0 = cpu_now();
   if (app->Initialize("") != Ipopt::Solve_Succeeded) return r;
   r.ipoptStatus = app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
   r.seconds = now() - t0;
+  r.cpuSeconds = cpu_now() - c0;
   r.iterations = Ipopt::IsValid(app->Statistics()) ? app->Statistics()->IterationCount() : -1;
   r.objective = nlp->objective;
   r.x = nlp->point;

@@ -116,6 +116,14 @@ bool unary_factors(int32_t opcode, double x, UnaryFactors* r) {
 
 }  // namespace
 
+bool deriv_unary_partials(int32_t opcode, double x, double* f1, double* f2) {
+  UnaryFactors r{};
+  if (!unary_factors(opcode, x, &r)) return false;
+  *f1 = r.f1;
+  *f2 = r.f2;
+  return true;
+}
+
 int deriv_unary_op(QuorvModel* model, int32_t slot, int32_t opcode, int32_t order) {
   InstructionData* d = model->instr;
   double* row = d->derivStore.rows[slot];

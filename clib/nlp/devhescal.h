@@ -129,6 +129,9 @@ bool dstore_is_comparison(int32_t opcode);
 // the order (at most 3) by the chain rule, the value f(x) and state 1.
 // order < 0 only sets the state. 0, 2015, 2065 (another opcode, order >= 0).
 int deriv_unary_op(QuorvModel* model, int32_t slot, int32_t opcode, int32_t order);
+// The first two derivatives at x of a one-operand function, as the rule
+// above takes them; false for another opcode.
+bool deriv_unary_partials(int32_t opcode, double x, double* f1, double* f2);
 // One of the thirteen binary operators on slots A (first operand, result)
 // and B: derivatives up to the order, value, state 1, and B's chain merged
 // into A's. 0, 2001, 2015, 2065.

@@ -10,6 +10,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "devhescal.h"
+#include "devhescal_program.h"
 #include "instr_codes.h"
 #include "instr_data.h"
 #include "linearz_expr.h"
@@ -219,6 +220,19 @@ int devhescal_sparse_values(QuorvModel* model, const int32_t* plan, const double
   const int32_t termCount = plan[1];
   const int32_t* at = plan + 2 + 2 * static_cast<int64_t>(entries);
   std::vector<int32_t> place;
+  std::vector<double> compiled;
+  if (d->program != nullptr) {
+    // Room for the largest term's lower triangle.
+    const int32_t* scan = at;
+    int64_t most = 0;
+    for (int32_t t = 0; t < termCount; ++t) {
+      const int64_t k = scan[5];
+      most = std::max(most, k * (k + 1) / 2);
+      const int32_t* numbering = scan + 6 + k + k * (k + 1) / 2;
+      scan = numbering + 1 + numbering[0];
+    }
+    compiled.resize(static_cast<size_t>(most));
+  }
   for (int32_t t = 0; t < termCount; ++t) {
     const int32_t multiplier = at[0], list = at[1], from = at[2], to = at[3], sign = at[4];
     const int32_t k = at[5];
@@ -229,6 +243,17 @@ int devhescal_sparse_values(QuorvModel* model, const int32_t* plan, const double
     at = numbering + 1 + numbered;
     const double w = sign * u[multiplier];
     if (w == 0.0 || k == 0) continue;
+    // A running solve's compiled lists replay the term; the interpreter
+    // serves what they do not hold or give up.
+    if (devhescal_program_hessian(d->program, t, list, from, to, cols, k, x, compiled.data())) {
+      const int32_t pairs = k * (k + 1) / 2;
+      for (int32_t e = 0; e < pairs; ++e) {
+        double h = compiled[static_cast<size_t>(e)];
+        if (h == 0.0 || std::isnan(h)) continue;
+        values[slots[e]] += w * std::clamp(h, -kHessianCap, kHessianCap);
+      }
+      continue;
+    }
     // The term's numbering comes from the plan: the interpreter then skips
     // the analysis pass it would run over the range first.
     int rc = devhescal_give_range_vars(model, numbering + 1, numbered);

@@ -45,12 +45,7 @@ int dispatch_step(ExecContext* cx, int32_t opcode) {
   if (opcode == EP_PUSH_STR) return executenlp_push_str_step(cx);
   if (opcode == EP_VPUSH_STR) return executenlp_vpush_str_step(cx);
   if (opcode == EP_USRCOD) return executenlp_usrcod_step(cx);
-  if (opcode == EP_SQR || opcode == EP_EXP || opcode == EP_SQRT || opcode == EP_LN ||
-      opcode == EP_LOG || opcode == EP_ABS || opcode == EP_SIN || opcode == EP_COS ||
-      opcode == EP_TAN || opcode == EP_ATAN || opcode == EP_ASIN || opcode == EP_ACOS ||
-      opcode == EP_SINH || opcode == EP_COSH || opcode == EP_TANH || opcode == EP_ASINH ||
-      opcode == EP_ACOSH || opcode == EP_ATANH || opcode == EP_LOGX || opcode == EP_LNX)
-    return executenlp_unary_elem_step(cx, opcode);
+  if (executenlp_unary_opcode(opcode)) return executenlp_unary_elem_step(cx, opcode);
   if (opcode == EP_ATAN2 || opcode == EP_LOGB || opcode == EP_MOD || opcode == EP_TRUNC)
     return executenlp_binary_elem_step(cx, opcode);
   if (opcode == EP_EQUAL || opcode == EP_LTHAN || opcode == EP_GTHAN || opcode == EP_AND ||

@@ -290,6 +290,20 @@ bool executenlp_nonlinear_unary(ExecContext* cx, int32_t t, int32_t opcode);
 
 // EP_ABS .. EP_EXP with one operand, in every kind and beside the interval.
 int executenlp_unary_elem_step(ExecContext* cx, int32_t opcode);
+// The one-operand functions of executenlp_unary_elem_step.
+inline bool executenlp_unary_opcode(int32_t opcode) {
+  return opcode == EP_SQR || opcode == EP_EXP || opcode == EP_SQRT || opcode == EP_LN ||
+         opcode == EP_LOG || opcode == EP_ABS || opcode == EP_SIN || opcode == EP_COS ||
+         opcode == EP_TAN || opcode == EP_ATAN || opcode == EP_ASIN || opcode == EP_ACOS ||
+         opcode == EP_SINH || opcode == EP_COSH || opcode == EP_TANH || opcode == EP_ASINH ||
+         opcode == EP_ACOSH || opcode == EP_ATANH || opcode == EP_LOGX || opcode == EP_LNX;
+}
+// The step's value and derivative factor of a one-operand function at a,
+// with `large` the value of an undefined result; false outside the domain,
+// at a singular point, on an overflow or a factor of `large` and beyond,
+// where the step counts an error or steers round the point.
+bool executenlp_unary_regular(int32_t opcode, double a, double large, double* value,
+                              double* factor);
 // EP_ATAN2, EP_LOGB, EP_MOD, EP_TRUNC.
 int executenlp_binary_elem_step(ExecContext* cx, int32_t opcode);
 

@@ -269,6 +269,16 @@ bool executenlp_nonlinear_unary(ExecContext* cx, int32_t t, int32_t opcode) {
   return true;
 }
 
+bool executenlp_unary_regular(int32_t opcode, double a, double large, double* value,
+                              double* factor) {
+  if (!executenlp_unary_opcode(opcode)) return false;
+  const UnaryResult r = evaluate_unary(opcode, a, large);
+  if (r.domain || r.singular || r.overflow || !(std::fabs(r.factor) < large)) return false;
+  *value = r.value;
+  *factor = r.factor;
+  return true;
+}
+
 int executenlp_unary_elem_step(ExecContext* cx, int32_t opcode) {
   if (cx->top < 0) return QVERR_INSTRUCT_SYNTAX;
   const int32_t t = cx->top;

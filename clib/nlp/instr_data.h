@@ -14,6 +14,7 @@
 #include "instr_codes.h"
 
 struct QuorvModel;
+struct DevhescalProgram;
 
 // ---------------------------------------------------------------------------
 // Growable lists
@@ -248,6 +249,10 @@ struct InstructionData {
   DoubleList qcValue;
 
   IntList relaxLists[4];  // work lists of relaxation
+
+  // The compiled lists a running local solve lends (devhescal_program.h);
+  // null outside a solve.
+  DevhescalProgram* program;
 
   int32_t chainHead;          // -1 at creation, 0 before a rows pass
   int32_t qcCount;

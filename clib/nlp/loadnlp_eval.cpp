@@ -8,6 +8,7 @@
 #include "clib/base/model.h"
 #include "clib/base/query_links.h"
 #include "clib/base/qverr.h"
+#include "devhescal_program.h"
 #include "executenlp.h"
 #include "instr_data.h"
 #include "loadnlp.h"
@@ -54,6 +55,7 @@ int loadnlp_function_eval(QuorvModel* model, void* /*userData*/, int row, double
   if (stop_requested(model)) return QVERR_INTERRUPT;
   if (!row_in_range(model, row)) return QVERR_INPUT;
   ++model->instr->funcEvalCount;
+  if (devhescal_program_value(model->instr->program, row, x, value)) return QVERR_OK;
   const int list = row < 0 ? 0 : 1;
   return QVexecuteInstruct(model, kModeValue, list, row < 0 ? 0 : row, 0, 0, 0, x, nullptr,
                            nullptr, value, nullptr, nullptr, nullptr);
@@ -97,8 +99,9 @@ int loadnlp_gradient_eval(QuorvModel* model, void* /*userData*/, int row, double
   } else {
     std::vector<double> gradient(static_cast<size_t>(n > 0 ? n : 1), 0.0);
     double value = 0.0;
-    rc = QVexecuteInstruct(model, kModeTapeGradient, list, r, 0, 0, 0, x, nullptr, nullptr,
-                           &value, gradient.data(), nullptr, nullptr);
+    if (!devhescal_program_gradient(d->program, row, x, &value, gradient.data()))
+      rc = QVexecuteInstruct(model, kModeTapeGradient, list, r, 0, 0, 0, x, nullptr, nullptr,
+                             &value, gradient.data(), nullptr, nullptr);
     for (int i = 0; i < count; ++i)
       if (free_column(cols[i])) partials[i] = gradient[static_cast<size_t>(cols[i])];
   }

@@ -34,6 +34,8 @@ std::mutex& coi_ipopt_lock() {
 // point is an optimum already, so it is neither pushed off its bounds nor
 // given a barrier term that the optimum does not satisfy.
 constexpr double kWarmPush = 1e-9;
+// Ipopt's own bound_relax_factor.
+constexpr double kIpoptBoundRelax = 1e-8;
 constexpr double kWarmMu = 1e-9;
 
 // The point and multipliers with which the last solve of a caller's model
@@ -55,6 +57,23 @@ LastSolve& last_solve() {
   return last;
 }
 
+// Ipopt relaxes every bound b of a column or an inequality by
+// bound_relax_factor times max(1, |b|) and may end that far outside it, while
+// the point is then checked against the model's rows with an absolute
+// tolerance. The factor is cut so that the largest finite bound moves by at
+// most `allowed`; models with small bounds keep Ipopt's own.
+double bound_relax_factor(const CoiProblem& pb, double allowed) {
+  double largest = 1.0;
+  for (int j = 0; j < pb.n; ++j) {
+    if (pb.lower[j] == pb.upper[j]) continue;
+    if (pb.lower[j] > -kInfinity) largest = std::max(largest, std::fabs(pb.lower[j]));
+    if (pb.upper[j] < kInfinity) largest = std::max(largest, std::fabs(pb.upper[j]));
+  }
+  for (int r : coi_kept_rows(pb))
+    if (pb.type[r] == 1 || pb.type[r] == 2) largest = std::max(largest, std::fabs(pb.rhs[r]));
+  return std::min(kIpoptBoundRelax, allowed / largest);
+}
+
 bool resumes_last_solve(const CoiProblem& pb, int m, int spare) {
   const LastSolve& l = last_solve();
   return l.optimal && l.usrmem == pb.ctl().usrmem && l.n == pb.n && l.m == m &&
@@ -63,13 +82,23 @@ bool resumes_last_solve(const CoiProblem& pb, int m, int spare) {
 }
 
 // Ipopt's own text, line by line, to the message routine.
+// The journal of the shared application: it hands the lines of the solve
+// that logs to that solve's problem, and drops every line while no solve is
+// attached, so that no line ever reaches a problem that is gone.
 class CoiJournal : public Ipopt::Journal {
  public:
-  explicit CoiJournal(const CoiProblem& pb) : Ipopt::Journal("coi", Ipopt::J_ITERSUMMARY), pb_(pb) {}
-  ~CoiJournal() override { flush_rest(); }
+  CoiJournal() : Ipopt::Journal("coi", Ipopt::J_NONE) {}
+
+  // Starts handing lines to pb (none for null); the last solve's partial
+  // line goes to that solve first.
+  void attach(const CoiProblem* pb) {
+    flush_rest();
+    pb_ = pb;
+    SetAllPrintLevels(pb != nullptr ? Ipopt::J_ITERSUMMARY : Ipopt::J_NONE);
+  }
 
   void flush_rest() {
-    if (!text_.empty()) pb_.say(text_);
+    if (pb_ != nullptr && !text_.empty()) pb_->say(text_);
     text_.clear();
   }
 
@@ -87,17 +116,61 @@ class CoiJournal : public Ipopt::Journal {
 
  private:
   void add(const char* s) {
+    if (pb_ == nullptr) return;
     for (; *s != '\0'; ++s) {
       if (*s == '\n') {
-        pb_.say(text_);
+        pb_->say(text_);
         text_.clear();
       } else {
         text_ += *s;
       }
     }
   }
-  const CoiProblem& pb_;
+  const CoiProblem* pb_ = nullptr;
   std::string text_;
+};
+
+// One Ipopt application for every solve of the process (under the solver
+// lock): its option catalogue is registered and its journals set up once.
+// Each solve sets its options afresh and attaches its problem to the
+// journal for its duration. Never destroyed, so that no solve's state is torn
+// down at exit after the solvers' own.
+struct SharedApplication {
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app;
+  Ipopt::SmartPtr<CoiJournal> journal;
+};
+
+SharedApplication* shared_application() {
+  static SharedApplication* shared = [] {
+    auto* s = new SharedApplication;
+    s->app = new Ipopt::IpoptApplication(false, false);
+    s->app->Options()->SetStringValue("sb", "yes");
+    s->app->Options()->SetIntegerValue("print_level", 0);
+    // No options file is read: an empty stream stands for it.
+    std::istringstream no_file;
+    if (s->app->Initialize(no_file) != Ipopt::Solve_Succeeded) {
+      s->app = nullptr;
+      return s;
+    }
+    s->journal = new CoiJournal();
+    s->app->Jnlst()->AddJournal(Ipopt::GetRawPtr(s->journal));
+    return s;
+  }();
+  return shared;
+}
+
+// Detaches the problem from the shared journal on every way out of a solve.
+class JournalAttachment {
+ public:
+  JournalAttachment(CoiJournal* journal, const CoiProblem* pb) : journal_(journal) {
+    journal_->attach(pb);
+  }
+  ~JournalAttachment() { journal_->attach(nullptr); }
+  JournalAttachment(const JournalAttachment&) = delete;
+  JournalAttachment& operator=(const JournalAttachment&) = delete;
+
+ private:
+  CoiJournal* journal_;
 };
 
 class CoiTnlp : public Ipopt::TNLP {
@@ -342,20 +415,26 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   const CoiControl& ctl = pb.ctl();
 
   std::lock_guard<std::mutex> hold(coi_ipopt_lock());
-  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false, false);
-  Ipopt::SmartPtr<CoiJournal> journal;
-  if (ctl.message != nullptr) {
-    journal = new CoiJournal(pb);
-    journal->SetAllPrintLevels(Ipopt::J_ITERSUMMARY);
-    app->Jnlst()->AddJournal(Ipopt::GetRawPtr(journal));
+  SharedApplication* shared = shared_application();
+  if (!Ipopt::IsValid(shared->app)) {
+    run.ipopt_status = Ipopt::Internal_Error;
+    return true;
   }
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = shared->app;
+  JournalAttachment attached(Ipopt::GetRawPtr(shared->journal),
+                             ctl.message != nullptr ? &pb : nullptr);
+  // Nothing of an earlier solve's options stays.
   Ipopt::SmartPtr<Ipopt::OptionsList> o = app->Options();
+  o->clear();
   o->SetStringValue("sb", "yes");
   o->SetIntegerValue("print_level", 0);
   o->SetIntegerValue("max_iter", ctl.itlim);
   o->SetNumericValue("max_cpu_time", std::max(ctl.reslim, 1e-6));
   if (opt.rtredg > 0.0) o->SetNumericValue("tol", opt.rtredg);
-  if (opt.rtnwmi > 0.0) o->SetNumericValue("constr_viol_tol", 0.1 * opt.rtnwmi);
+  if (opt.rtnwmi > 0.0) {
+    o->SetNumericValue("constr_viol_tol", 0.1 * opt.rtnwmi);
+    o->SetNumericValue("bound_relax_factor", bound_relax_factor(pb, 0.1 * opt.rtnwmi));
+  }
   o->SetStringValue("nlp_scaling_method", opt.lsscal ? "gradient-based" : "none");
   if (pb.hess_kind == CoiHessian::kApproximate && !pb.nl_rows.empty())
     o->SetStringValue("hessian_approximation", "limited-memory");
@@ -375,14 +454,8 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
     o->SetNumericValue("warm_start_mult_bound_push", kWarmPush);
     o->SetNumericValue("mu_init", kWarmMu);
   }
-  // No options file is read: an empty stream stands for it.
-  std::istringstream no_file;
-  Ipopt::ApplicationReturnStatus st = app->Initialize(no_file);
-  if (st == Ipopt::Solve_Succeeded) {
-    Ipopt::SmartPtr<Ipopt::TNLP> tnlp = new CoiTnlp(pb, run, spare, warm);
-    st = app->OptimizeTNLP(tnlp);
-  }
-  if (Ipopt::IsValid(journal)) journal->flush_rest();
+  Ipopt::SmartPtr<Ipopt::TNLP> tnlp = new CoiTnlp(pb, run, spare, warm);
+  const Ipopt::ApplicationReturnStatus st = app->OptimizeTNLP(tnlp);
   run.ipopt_status = st;
   return st != Ipopt::Insufficient_Memory;
 }

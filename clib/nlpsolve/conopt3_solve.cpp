@@ -12,6 +12,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
+#include "clib/nlp/devhescal_program.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
 #include "clib/nlpsolve/conopt3_model.h"
@@ -323,6 +324,8 @@ int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heu
   int* vector = nullptr;
   rc = conopt3_build_control_vector(m, &vector);
   if (rc == QVERR_OK) {
+    // The lists are compiled once for the solve's evaluations.
+    DevhescalProgramScope compiled(m);
     const int r = COI_SOLVE(vector);
     if (r == kSolverNoMemory || r == kSolverNoMemoryToo) rc = QVERR_NO_MEMORY;
     else if (r != 0) rc = QVERR_INTERNAL;

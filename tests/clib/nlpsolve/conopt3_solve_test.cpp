@@ -3,6 +3,7 @@
 // status words, against known optima.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <ostream>
@@ -170,6 +171,60 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"FourColumnRows", four_column_rows, 4, {-kInf, -kInf, -kInf, -kInf},
                  {kInf, kInf, kInf, kInf}, {0, 0, 0, 0}, -44.0, {0, 1, 2, -1}, 1e-5, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Haverly's pooling problem (columns a, b, cx, cy, px, py, q; cost minus
+// revenue), whose optimum -400 puts the row py + cy <= 200 at its bound.
+// Ipopt relaxes such a bound by its bound_relax_factor times the bound and
+// may end that far outside it: at 200, twice the feasibility tolerance. From
+// these starts the solve reaches the optimum, which must stand as a local
+// optimum with every row within the tolerance, not be called locally
+// infeasible.
+TEST_F(LoadFixture, PoolingOptimumAtLargeBoundsStandsAsLocalOptimum) {
+  Lists l;
+  l.numbers = {6, 16, 5, 9, 15, 3, 2.5, 0.5, 1.5, 100, 200};
+  l.objective(1, {N, 0, V, 0, MUL, N, 1, V, 1, MUL, ADD, V, 2, ADD, N, 2, V, 3, MUL, SUB, N, 3,
+                  V, 4, MUL, SUB, N, 4, V, 5, MUL, SUB});
+  l.row('E', {V, 0, V, 1, ADD, V, 4, SUB, V, 5, SUB});
+  l.row('E', {V, 6, V, 4, V, 5, ADD, MUL, N, 5, V, 0, MUL, SUB, V, 1, SUB});
+  l.row('L', {V, 6, V, 4, MUL, N, 6, V, 4, MUL, SUB, N, 7, V, 2, MUL, SUB});
+  l.row('L', {V, 6, V, 5, MUL, N, 8, V, 5, MUL, SUB, N, 7, V, 3, MUL, ADD});
+  l.row('L', {V, 4, V, 2, ADD, N, 9, SUB});
+  l.row('L', {V, 5, V, 3, ADD, N, 10, SUB});
+  // The rows by an evaluator of the test's own: equalities as |g|, the
+  // others as their excess over 0.
+  const auto worst_row = [](const std::vector<double>& x) {
+    const double a = x[0], b = x[1], cx = x[2], cy = x[3], px = x[4], py = x[5], q = x[6];
+    const double rows[] = {std::fabs(a + b - px - py), std::fabs(q * (px + py) - 3 * a - b),
+                           q * px - 2.5 * px - 0.5 * cx, q * py - 1.5 * py + 0.5 * cy,
+                           px + cx - 100, py + cy - 200};
+    double worst = 0.0;
+    for (double r : rows) worst = std::max(worst, r);
+    return worst;
+  };
+  const std::vector<std::vector<double>> starts = {
+      {169.811, 26.8919, 3.97698, 183.978, 83.1923, 185.4, 1.39209},
+      {226.533, 40.0772, 11.9459, 188.644, 94.3735, 199.089, 1.55409},
+      {25.1887, 4.83947, 27.5931, 75.3086, 4.82606, 66.6254, 1.02773}};
+  for (const std::vector<double>& start : starts) {
+    SCOPED_TRACE(start[0]);
+    QuorvModel* m = fresh_model();
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, 0), 0);
+    ASSERT_EQ(l.load(m, 7, {0, 0, 0, 0, 0, 0, 1}, {300, 300, 100, 200, 100, 200, 3}, nullptr,
+                     start.data()),
+              0);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(m, 0, &status), 0);
+    double objective = 0.0;
+    ASSERT_EQ(QVgetObjective(m, &objective), 0);
+    std::vector<double> x(7);
+    ASSERT_EQ(QVgetPrimalSolution(m, x.data()), 0);
+    EXPECT_NEAR(objective, -400.0, 1e-5);
+    EXPECT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+    EXPECT_LE(worst_row(x), 1e-6);
+    EXPECT_EQ(QVdeleteModel(&m), 0);
+  }
+}
 
 // HS071 from (1, 5, 5, 1) with exact second derivatives: min x0 x3 (x0 + x1
 // + x2) + x2 subject to x0 x1 x2 x3 >= 25, the squares summing to 40, the

@@ -1,0 +1,76 @@
+// Instruction lists compiled for a local solve's repeated evaluations.
+//
+// A local solver evaluates the same rows thousands of times at new points.
+// The interpreter decodes every word again at each evaluation; the program
+// decodes the words once, into straight-line operations over one slot per
+// operation, and replays them: the value, the gradient by one backward sweep,
+// and the Hessian of a range of words by a tangent sweep and a backward sweep
+// per column of the range.
+//
+// Only the arithmetic of the lists and their one-operand functions are
+// compiled (columns, numbers, plus, minus, times, divide, power, unary minus,
+// EXP, LN, SQRT, SIN and the other functions of one operand); a row or range
+// holding any other word stays with the interpreter. Each replayed operation computes its value
+// with the interpreter's own kernels, so values are the interpreter's to the
+// bit, gradients and Hessians to rounding. Where the interpreter would count
+// a domain error or steer round a singular point (a divisor within the zero
+// tolerance, a power or a function outside its domain or at a singular
+// point, a power with its base at zero, a result leaving the finite doubles) the replay gives up and the caller asks the
+// interpreter, so that every such case keeps the interpreter's codes and
+// values.
+//
+// The program is built for one solve and lent to the model's instruction data
+// for its duration (`DevhescalProgramScope`): the lists cannot change while a
+// solver evaluates them.
+#pragma once
+
+#include <cstdint>
+
+struct QuorvModel;
+struct InstructionData;
+struct DevhescalProgram;
+
+// Compiles the objective row and every constraint row of the model's lists.
+// Null without loaded lists or when memory runs out (the interpreter then
+// serves every evaluation).
+DevhescalProgram* devhescal_program_build(QuorvModel* model);
+void devhescal_program_free(DevhescalProgram* program);
+
+// The value of row `row` (-1 the objective) at x. False when the program
+// does not hold the row or gives the point up: the interpreter decides.
+bool devhescal_program_value(DevhescalProgram* program, int32_t row, const double* x,
+                             double* value);
+
+// The value and the gradient (one entry per column of the lists, zeroed
+// first) of row `row` at x. False as for the value; the gradient is then
+// unspecified.
+bool devhescal_program_gradient(DevhescalProgram* program, int32_t row, const double* x,
+                                double* value, double* gradient);
+
+// The Hessian of the words [from, to) of `list` (0 objective, 1 constraints)
+// over its k columns `cols` (ascending, every column the words read): local
+// pair (p, q), p >= q, at lower[p (p + 1) / 2 + q]. The range is compiled at
+// its first call and kept under the caller's `slot` (a small number, one per
+// range: the caller's term number); a slot asked for other words or columns
+// is compiled again. False when the range holds words the program does not
+// compile or the point is given up.
+bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t list,
+                               int32_t from, int32_t to, const int32_t* cols, int32_t k,
+                               const double* x, double* lower);
+
+// Lends a program built for the model to its instruction data for the
+// scope's lifetime (a nested scope lends its own and gives the outer one
+// back), and frees it at the end.
+class DevhescalProgramScope {
+ public:
+  explicit DevhescalProgramScope(QuorvModel* model);
+  ~DevhescalProgramScope();
+  DevhescalProgramScope(const DevhescalProgramScope&) = delete;
+  DevhescalProgramScope& operator=(const DevhescalProgramScope&) = delete;
+
+ private:
+  QuorvModel* model_ = nullptr;
+  InstructionData* data_ = nullptr;
+  DevhescalProgram* own_ = nullptr;
+  DevhescalProgram* outer_ = nullptr;
+};

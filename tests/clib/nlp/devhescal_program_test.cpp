@@ -1,0 +1,250 @@
+// The compiled lists against the interpreter: values to the bit, gradients
+// and the sparse Lagrangian's entries to rounding, at seeded random points,
+// and the interpreter's own answer wherever the replay gives a point up.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "clib/base/model.h"
+#include "clib/nlp/devhescal.h"
+#include "clib/nlp/devhescal_program.h"
+#include "clib/nlp/devhescal_sparse.h"
+#include "clib/nlp/executenlp.h"
+#include "clib/nlp/instr_data.h"
+#include "clib/nlp/loadnlp.h"
+#include "clib/nlp/loadnlp_fixture.h"
+#include "quorv.h"
+
+namespace {
+
+using namespace loadtest;
+
+constexpr int VMUL = EP_VMULT;
+constexpr int VVAR = EP_VPUSH_VAR;
+
+// 100 (x1 - x0^2)^2 + (1 - x0)^2 + 100 (x2 - x1^2)^2 + (1 - x1)^2 with the
+// squares as powers, as the modeling layer writes them; one slack row.
+Lists rosenbrock() {
+  Lists l;
+  l.numbers = {100.0, 1.0, 2.0, 30.0};
+  l.objective(1, {V, 1, V, 0, N, 2, POW, SUB, N, 2, POW, N, 0, MUL, N, 1, V, 0, SUB, N, 2, POW,
+                  ADD, V, 2, V, 1, N, 2, POW, SUB, N, 2, POW, N, 0, MUL, ADD, N, 1, V, 1, SUB,
+                  N, 2, POW, ADD});
+  l.row('L', {V, 0, V, 1, ADD, V, 2, ADD, N, 3, SUB});
+  return l;
+}
+
+// Every compiled word: quotients, a cube, a varying exponent and base,
+// negation, a vector product and push, pi, and the reserved numbers:
+// min x0 / x2 - x1^3 + 2^x1 + x0^x3 s.t. -(x2 x3) + x0 x1 x2 + pi >= -50 and
+// x0 - (x1 + 1) / (x3 - 4) <= 9.
+Lists arithmetic() {
+  Lists l;
+  l.numbers = {3.0, 2.0, 50.0, 9.0};
+  l.objective(1, {V, 0, V, 2, DIV, V, 1, N, 0, POW, SUB, N, 1, V, 1, POW, ADD, V, 0, V, 3, POW,
+                  ADD});
+  l.row('G', {V, 2, V, 3, MUL, NEG, VVAR, 3, 0, 1, 2, VMUL, 3, ADD, EP_PI, ADD, N, 2, ADD});
+  l.row('L', {V, 0, V, 1, N, INSTR_NUM_ONE, ADD, V, 3, N, 1, N, 1, ADD, SUB, DIV, SUB, N, 3,
+              SUB});
+  return l;
+}
+
+// The one-operand functions over a box inside all their domains:
+// min exp(x0 x1) + sqrt(x2) + ln(x0 + 3) + sin(x1) cos(x2) + sqr(x3) + atan(x0)
+//     + tanh(x1) - log(x2) s.t. x0 lnx(x2) + abs(x3 - 1) + sinh(x1) / cosh(x0)
+//     + asin(x2 / 4) <= 20 (numbers 3, 20, 4, 1).
+Lists functions() {
+  Lists l;
+  l.numbers = {3.0, 20.0, 4.0, 1.0};
+  l.objective(1, {V, 0, V, 1, MUL, EP_EXP, V, 2, EP_SQRT, ADD, V, 0, N, 0, ADD, EP_LN, ADD, V, 1,
+                  EP_SIN, V, 2, EP_COS, MUL, ADD, V, 3, EP_SQR, ADD, V, 0, EP_ATAN, ADD, V, 1,
+                  EP_TANH, ADD, V, 2, EP_LOG, SUB});
+  l.row('L', {V, 0, V, 2, EP_LNX, MUL, V, 3, N, 3, SUB, EP_ABS, ADD, V, 1, EP_SINH, V, 0,
+              EP_COSH, DIV, ADD, V, 2, N, 2, DIV, EP_ASIN, ADD, N, 1, SUB});
+  return l;
+}
+
+// A row outside the compiled words next to one inside.
+Lists mixed() {
+  Lists l;
+  l.numbers = {1.0};
+  l.objective(1, {V, 0, V, 1, MUL, V, 1, EP_ATAN2});
+  l.row('L', {V, 0, V, 1, MUL, N, 0, SUB});
+  return l;
+}
+
+struct Case {
+  const char* name;
+  std::function<Lists()> lists;
+  int columns;
+  double low, high;  // the box of the random points
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+// A seeded generator of the test's own, so the points are the same in
+// every run.
+class Points {
+ public:
+  double next(double lo, double hi) {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return lo + (hi - lo) * static_cast<double>(state_ >> 11) / 9007199254740992.0;
+  }
+
+ private:
+  uint64_t state_ = 77;
+};
+
+class CompiledLists : public LoadFixture, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(CompiledLists, ReplaysMatchTheInterpreterAtRandomPoints) {
+  const Case& c = GetParam();
+  const std::vector<double> lo(static_cast<size_t>(c.columns), c.low);
+  const std::vector<double> up(static_cast<size_t>(c.columns), c.high);
+  ASSERT_EQ(c.lists().load(model_, c.columns, lo, up), 0);
+  std::vector<int32_t> plan;
+  ASSERT_EQ(devhescal_sparse_plan(model_, &plan), 0);
+  const size_t entries = static_cast<size_t>(devhescal_sparse_entries(plan.data()));
+  DevhescalProgram* program = devhescal_program_build(model_);
+  ASSERT_NE(program, nullptr);
+  // The lists may hold more columns and rows than the model was given (a
+  // load that linearizes adds its own).
+  const int columns = executenlp_column_count(model_->instr);
+  const int rows = model_->instr->constraints.rowCount;
+  ASSERT_GE(columns, c.columns);
+  Points points;
+  int compiledRows = 0;
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<double> x(static_cast<size_t>(columns));
+    for (double& v : x) v = points.next(c.low, c.high);
+    for (int row = -1; row < rows; ++row) {
+      double want = 0.0, got = 0.0;
+      ASSERT_EQ(list_value(model_, row, x, &want), 0);
+      if (!devhescal_program_value(program, row, x.data(), &got)) continue;
+      if (round == 0) ++compiledRows;
+      EXPECT_EQ(got, want) << "row " << row;
+      std::vector<double> wantGrad(static_cast<size_t>(columns)), gotGrad(wantGrad.size(), 7.0);
+      double wantValue = 0.0, gotValue = 0.0;
+      ASSERT_EQ(QVexecuteInstruct(model_, -2, row < 0 ? 0 : 1, row < 0 ? 0 : row, 0, 0, 0,
+                                  x.data(), nullptr, nullptr, &wantValue, wantGrad.data(),
+                                  nullptr, nullptr),
+                0);
+      ASSERT_TRUE(devhescal_program_gradient(program, row, x.data(), &gotValue, gotGrad.data()));
+      EXPECT_EQ(gotValue, wantValue);
+      for (size_t j = 0; j < wantGrad.size(); ++j)
+        EXPECT_NEAR(gotGrad[j], wantGrad[j], 1e-13 * std::max(1.0, std::fabs(wantGrad[j])))
+            << "row " << row << " column " << j;
+      // The whole row's Hessian against the interpreter's second-order
+      // evaluation of the row.
+      const int list = row < 0 ? 0 : 1;
+      const CodeBuffer* b = list == 0 ? &model_->instr->objective : &model_->instr->constraints;
+      const int r = row < 0 ? 0 : row;
+      ASSERT_EQ(QVexecuteInstruct(model_, 4, list, r, 2, 0, 0, x.data(), nullptr, nullptr,
+                                  nullptr, nullptr, nullptr, nullptr),
+                0);
+      const InstructionData* d = model_->instr;
+      const int32_t local = d->rowVars.count;
+      const std::vector<int32_t> numbered(d->rowVars.items, d->rowVars.items + local);
+      const double* taylor = d->tensorResult.items;
+      // Every column of the model, the ones the row reads among them.
+      const int32_t k = columns;
+      std::vector<int32_t> all(static_cast<size_t>(k));
+      for (int32_t j = 0; j < k; ++j) all[static_cast<size_t>(j)] = j;
+      std::vector<double> lower(static_cast<size_t>(k * (k + 1) / 2));
+      ASSERT_TRUE(devhescal_program_hessian(program, row + 1, list, b->start[r], b->end[r], all.data(),
+                                            k, x.data(), lower.data()))
+          << "row " << row;
+      const auto place = [&](int32_t j) {
+        return static_cast<int32_t>(std::find(numbered.begin(), numbered.end(), j) -
+                                    numbered.begin());
+      };
+      for (int32_t p = 0; p < k; ++p)
+        for (int32_t q = 0; q <= p; ++q) {
+          const int32_t i = place(p), l = place(q);
+          const double want2 = i < local && l < local ? taylor[dstore_hess_place(local, i, l)] : 0.0;
+          EXPECT_NEAR(lower[static_cast<size_t>(p * (p + 1) / 2 + q)], want2,
+                      1e-12 * std::max(1.0, std::fabs(want2)))
+              << "row " << row << " pair " << p << ", " << q;
+        }
+    }
+    // The Lagrangian's entries by the interpreter, then with the program
+    // lent to the lists.
+    std::vector<double> u(static_cast<size_t>(std::max(model_->numRows, rows)) + 1);
+    for (size_t k = 0; k < u.size(); ++k) u[k] = points.next(-2.0, 2.0);
+    std::vector<double> want(entries, 0.0), got(entries, 0.0);
+    ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), want.data()), 0);
+    {
+      DevhescalProgramScope scope(model_);
+      ASSERT_NE(model_->instr->program, nullptr);
+      ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), got.data()), 0);
+    }
+    EXPECT_EQ(model_->instr->program, nullptr);
+    for (size_t e = 0; e < entries; ++e)
+      EXPECT_NEAR(got[e], want[e], 1e-12 * std::max(1.0, std::fabs(want[e]))) << "entry " << e;
+  }
+  EXPECT_GT(compiledRows, 0);
+  devhescal_program_free(program);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CompiledLists,
+                         ::testing::Values(Case{"rosenbrock", rosenbrock, 3, -2.0, 2.0},
+                                           Case{"arithmetic", arithmetic, 4, 0.2, 3.0},
+                                           Case{"functions", functions, 4, 0.2, 3.0},
+                                           Case{"mixed", mixed, 2, -1.0, 1.0}),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Points where the interpreter counts a domain error or steers round a
+// singular point: the replay gives them up, so the evaluation callback
+// answers with the interpreter's code and value.
+TEST_F(LoadFixture, CompiledListsGiveSingularPointsToTheInterpreter) {
+  Lists l;
+  l.numbers = {2.0, 0.5, 1e300};
+  l.objective(1, {V, 0, V, 1, DIV});                   // a divisor at zero
+  l.row('L', {V, 0, N, 1, POW});                      // a root of a negative base
+  l.row('L', {V, 1, N, 0, POW});                      // a square at a zero base
+  l.row('L', {V, 0, N, 2, MUL, V, 0, N, 2, MUL, MUL});  // a product beyond the doubles
+  l.row('L', {V, 1, EP_SQRT});                        // a root at its singular point
+  l.row('L', {V, 0, EP_LN});                          // a logarithm of a negative number
+  const std::vector<double> lo(2, -5.0), up(2, 5.0);
+  ASSERT_EQ(l.load(model_, 2, lo, up), 0);
+  DevhescalProgramScope scope(model_);
+  DevhescalProgram* program = model_->instr->program;
+  ASSERT_NE(program, nullptr);
+  struct Point {
+    int row;
+    std::vector<double> x;
+  };
+  const Point cases[] = {
+      {-1, {1.0, 0.0}}, {0, {-4.0, 1.0}}, {2, {1.0, 1.0}}, {3, {1.0, 0.0}}, {4, {-2.0, 1.0}}};
+  for (const Point& p : cases) {
+    SCOPED_TRACE(p.row);
+    double v = 0.0;
+    std::vector<double> grad(2);
+    EXPECT_FALSE(devhescal_program_value(program, p.row, p.x.data(), &v) &&
+                 devhescal_program_gradient(program, p.row, p.x.data(), &v, grad.data()));
+    double want = 0.0, got = 0.0;
+    std::vector<double> x = p.x;
+    const int wantCode = list_value(model_, p.row, x, &want);
+    const int gotCode = loadnlp_function_eval(model_, nullptr, p.row, x.data(), 0, 0.0, &got,
+                                              nullptr);
+    EXPECT_EQ(gotCode, wantCode);
+    EXPECT_EQ(got, want);
+  }
+  // A square at a zero base has a value and a gradient, but its Hessian is
+  // the interpreter's.
+  const int32_t cols[] = {1};
+  double h = 0.0;
+  const std::vector<double> x = {1.0, 0.0};
+  EXPECT_FALSE(devhescal_program_hessian(program, 0, 1, model_->instr->constraints.start[1],
+                                         model_->instr->constraints.end[1], cols, 1, x.data(),
+                                         &h));
+}
+
+}  // namespace
