@@ -10,6 +10,7 @@
 #include "bnb/heur/bnbheu_enumeration.h"
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/bandb_trees.h"
 #include "bnb/tree/branching.h"
 #include "bnb/tree/node_tree.h"
 #include "bnb_state_fixture.h"
@@ -216,13 +217,15 @@ TEST(EnumerationHeuristic, AtANodeFilesRowsFromTheRootsBoundsOnly) {
     bool at_child;   // the search stands at a child with x1 <= 0
     int32_t depth;   // what the caller passes (> 0: move to the root first)
     int32_t limit;
+    bool split;      // a split search (two trees) working on its first tree
     int32_t rows;
   };
   const Case cases[] = {
-      {"at the root", false, 0, 5, 1},
-      {"at a child, moved to the root", true, 1, 5, 1},
-      {"at a child, moved to the root, no room", true, 1, 0, 0},
-      {"at a child, on its own bounds", true, 0, 5, 0},
+      {"at the root", false, 0, 5, false, 1},
+      {"at a child, moved to the root", true, 1, 5, false, 1},
+      {"at a child, moved to the root, no room", true, 1, 0, false, 0},
+      {"at a child, on its own bounds", true, 0, 5, false, 0},
+      {"at a child of a split search, moved to its tree's root", true, 1, 5, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -235,6 +238,16 @@ TEST(EnumerationHeuristic, AtANodeFilesRowsFromTheRootsBoundsOnly) {
       const int32_t child = e.fx.add_child(s.root_node, NODE_TYPE_DOWN, 1, 1, 0);
       ASSERT_EQ(node_path_to_root(s.root_node, child, &s, nullptr), 0);
       s.current_node = child;
+    }
+    if (c.split) {
+      const double at[3] = {1.0, 0.0, 0.0};
+      const int32_t component[3] = {1, 1, 2};
+      const int32_t members[3] = {0, 1, 2};
+      const int32_t end[2] = {2, 3};
+      ASSERT_EQ(bandb_adopt_components(&s, ComponentLayout{2, 2, 0, at, component, members, end}),
+                0);
+      s.tree_root[0] = s.tree_root[1] = s.root_node;
+      s.current_tree = 0;
     }
     const std::vector<int32_t> up(s.ip.int_upper, s.ip.int_upper + s.ip.nint);
     int32_t err = -1, result = -1;
