@@ -2,7 +2,11 @@
 // fixings into the working model's column bounds has the restricted model
 // solved as a MIP of its own, on the same working model, and gets back a
 // model, a pool and parameters exactly as they were. A better point goes
-// through the heuristics' incumbent gate as "(*AH)".
+// through the heuristics' incumbent gate as "(*AH)". In a search split into
+// independent components each component is solved on its own, the others
+// held at their points (or, while some component has none, left free with
+// their integers made continuous), and each point found is offered to the
+// per-tree bookkeeping as "(*AHI)".
 //
 // Also here: the base time budget of one restricted solve, which the
 // reduced-cost guided fixing and the tree heuristic share.
@@ -27,10 +31,14 @@ struct BnbState;
 //   no_solution       1 together with completed = 2
 //   new_incumbent     a point better than the one handed in was taken
 //   handed_on         passed through, not read
-//   saved_lower/upper the caller's saved integer bounds (not read by the
-//                     single-model form)
-//   root_point        the caller's root point or null (likewise)
-//   retry_per_component  likewise
+//   saved_lower/upper the caller's integer bounds before its fixings (per
+//                     integer index), or null: they tell, in a split
+//                     search, which columns the caller fixed (null: those
+//                     whose bounds differ from the search's copy)
+//   root_point        the caller's root point or null (not read)
+//   retry_per_component  in a split search, a component whose restricted
+//                     solve ends without a point is solved again with the
+//                     caller's fixings of its own columns undone
 //   deactivated       room for the positions of the cuts switched off for
 //                     the solve (one int per pool cut); may be null, then a
 //                     private list is used

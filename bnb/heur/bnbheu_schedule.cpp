@@ -328,8 +328,15 @@ BnbheuRun enumeration_node_run(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
   int32_t e = 0, result = 0;
   const int32_t depth = s->current_node >= 0 ? node_at(&s->pool, s->current_node)->depth : 0;
+  const int32_t rows_before = cutpool_num_rows(s->model->cutPool);
   const int32_t r =
       bandb_enumerate_at_node(s, &e, &result, depth, s->use_enum_heu == 4 ? *c->room : 0);
+  // Its exclusion rows join the pass's count and leave the room.
+  const int32_t filed = cutpool_num_rows(s->model->cutPool) - rows_before;
+  if (filed > 0) {
+    *c->cuts_added += filed;
+    *c->room -= filed;
+  }
   if (e != 0) {
     c->err = e;
     c->leave = true;

@@ -1,5 +1,7 @@
 // Integer bounds put back from a caller's copies after tentative work, and
 // the enumeration heuristic run at a node from the root's bounds.
+#include <algorithm>
+
 #include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/tree/branching.h"
@@ -34,15 +36,24 @@ int32_t bandb_enumerate_at_node(BnbState* state, int32_t* err_out, int32_t* resu
   *err_out = 0;
   *result_out = 0;
   const int32_t here = s->current_node;
-  const int32_t target = (s->ntrees != 0 && s->tree_root != nullptr && s->current_tree >= 0)
-                             ? s->tree_root[s->current_tree]
-                             : s->root_node;
+  const bool multi = s->ntrees != 0 && s->tree_root != nullptr && s->current_tree >= 0;
+  const int32_t target = multi ? s->tree_root[s->current_tree] : s->root_node;
   const bool move = depth > 0 && here != -1 && target != -1 && here != target;
   if (move) node_path_to_root(here, target, s, nullptr);
+  // The exclusion rows rest on the bounds the enumeration starts from. From
+  // the root's bounds of a single search they hold in the whole tree, as
+  // rows filed at the root do; the heuristic files rows inside the tree
+  // only on such bounds, so the tree is hidden from it for the call. A
+  // tree's root in a split search fixes the other trees' columns: no rows
+  // from there.
+  const bool from_root = !multi && here != -1 && (move || here == s->root_node);
+  const int32_t in_tree = s->in_tree;
+  if (from_root) s->in_tree = 0;
   int32_t added = 0;
   int rc = 0;
-  (void)limit;  // the heuristic sets its own limits
-  const int r = bnbheu_enumeration_heuristic(s, nullptr, 0, 0, &added, &rc, result_out, 0);
+  const int r =
+      bnbheu_enumeration_heuristic(s, nullptr, 0, std::max(limit, 0), &added, &rc, result_out, 0);
+  s->in_tree = in_tree;
   if (rc != 0) *err_out = rc;
   if (move) node_path_to_root(target, here, s, nullptr);
   if (r != 0) {

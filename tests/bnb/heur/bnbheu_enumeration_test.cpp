@@ -1,13 +1,18 @@
 // The enumeration heuristic with a stand-in search: the fractional limit,
 // the release of fixed columns, the exclusion row (with its shift for
-// columns of range [5, 6]), the cut limit, no row at a tree node, and the
-// integer bounds given back after every round.
+// columns of range [5, 6]), the cut limit, no row at a tree node, the
+// integer bounds given back after every round; and the run at a tree node
+// from the root's bounds, whose rows hold in the whole tree.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "bnb/heur/bnbheu_enumeration.h"
+#include "bnb/search/bandb_propagate.h"
 #include "bnb/search/bandb_tree.h"
+#include "bnb/search/bandb_trees.h"
+#include "bnb/tree/branching.h"
+#include "bnb/tree/node_tree.h"
 #include "bnb_state_fixture.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
@@ -43,7 +48,8 @@ int probe_search(BnbState* s, const double*, int32_t* found, void* data) {
 struct EnumState {
   StateFixture fx;
   Probe probe;
-  EnumState(int n, double lo, const std::vector<double>& x) : fx(model(n, lo), false) {
+  EnumState(int n, double lo, const std::vector<double>& x, bool with_tree = false)
+      : fx(model(n, lo), with_tree) {
     std::copy(x.begin(), x.end(), fx.s.snapshot.x);
     for (int j = 0; j < n; ++j) fx.s.snapshot.reduced_costs[j] = 1.0 + j;
     fx.s.unfixed_list_ok = 1;
@@ -198,6 +204,60 @@ TEST(EnumerationHeuristic, PassesTheSearchErrorOnAfterGivingTheBoundsBack) {
   EXPECT_EQ(e.run(5, &count, &status), 0);
   EXPECT_EQ(status, 2017);
   EXPECT_EQ(count, 0);
+}
+
+// Inside the tree, at x = (1, 0, 0): the enumeration files its exclusion
+// row only when it starts from the root's bounds of a single search (the
+// root itself, or a node moved there for the call) and the caller grants
+// room; from a node's own bounds, a row would cut off points outside the
+// node. The node's bounds are back afterwards.
+TEST(EnumerationHeuristic, AtANodeFilesRowsFromTheRootsBoundsOnly) {
+  struct Case {
+    const char* name;
+    bool at_child;   // the search stands at a child with x1 <= 0
+    int32_t depth;   // what the caller passes (> 0: move to the root first)
+    int32_t limit;
+    bool split;      // a split search (two trees) working on its first tree
+    int32_t rows;
+  };
+  const Case cases[] = {
+      {"at the root", false, 0, 5, false, 1},
+      {"at a child, moved to the root", true, 1, 5, false, 1},
+      {"at a child, moved to the root, no room", true, 1, 0, false, 0},
+      {"at a child, on its own bounds", true, 0, 5, false, 0},
+      {"at a child of a split search, moved to its tree's root", true, 1, 5, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnumState e(3, 0.0, {1.0, 0.0, 0.0}, true);
+    BnbState& s = e.fx.s;
+    s.in_tree = 1;
+    s.time_limit = -1;
+    e.probe.answer_found = 1;
+    if (c.at_child) {
+      const int32_t child = e.fx.add_child(s.root_node, NODE_TYPE_DOWN, 1, 1, 0);
+      ASSERT_EQ(node_path_to_root(s.root_node, child, &s, nullptr), 0);
+      s.current_node = child;
+    }
+    if (c.split) {
+      const double at[3] = {1.0, 0.0, 0.0};
+      const int32_t component[3] = {1, 1, 2};
+      const int32_t members[3] = {0, 1, 2};
+      const int32_t end[2] = {2, 3};
+      ASSERT_EQ(bandb_adopt_components(&s, ComponentLayout{2, 2, 0, at, component, members, end}),
+                0);
+      s.tree_root[0] = s.tree_root[1] = s.root_node;
+      s.current_tree = 0;
+    }
+    const std::vector<int32_t> up(s.ip.int_upper, s.ip.int_upper + s.ip.nint);
+    int32_t err = -1, result = -1;
+    bandb_enumerate_at_node(&s, &err, &result, c.depth, c.limit);
+    EXPECT_EQ(err, 0);
+    EXPECT_EQ(e.probe.calls, 1);
+    EXPECT_EQ(s.model->cutPool == nullptr ? 0 : s.model->cutPool->count, c.rows);
+    EXPECT_EQ(std::vector<int32_t>(s.ip.int_upper, s.ip.int_upper + s.ip.nint), up);
+    EXPECT_EQ(s.in_tree, 1);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The restricted sub-MIP in place: its time and gap rules as tables, and
 // solves on the small transport model (optimum 240): a found point handed
 // over, an empty restriction reported as such, the parent's objective and
-// tree cuts switched off for the solve and back on afterwards, and the
-// model, its settings and its pool exactly as they were after every call.
+// tree cuts switched off for the solve and back on afterwards, the model,
+// its settings and its pool exactly as they were after every call; and, on
+// two independent copies of it, one sub-solve per component.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bnb/heur/bnbheu_family.h"
 #include "bnb/heur/bnbheu_restricted.h"
+#include "bnb/search/bandb_trees.h"
 #include "bnb_state_fixture.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
@@ -344,6 +347,115 @@ TEST(RestrictedSolve, ParentsObjectiveAndTreeCutsAreOffForTheSolveOnly) {
     int32_t listed = 0;
     while (listed < 3 && off[listed] >= 0) ++listed;
     EXPECT_EQ(listed, c.switched);
+  }
+}
+
+// Two copies of the transport model side by side (columns 0-5 and 6-11, no
+// row shared; optimum 480), recorded as the two components of a split
+// search, as the search leaves them after its component split.
+struct TwoBlocks {
+  static bnbtest::Lp lp() {
+    bnbtest::Lp one = bnbtest::transport(), two = one;
+    for (const bnbtest::Col& c : one.cols) two.cols.push_back(c);
+    for (const bnbtest::Row& r : one.rows) {
+      bnbtest::Row shifted = r;
+      for (auto& e : shifted.entries) e.first += 6;
+      two.rows.push_back(shifted);
+    }
+    return two;
+  }
+  StateFixture fx{lp(), false};
+  QuorvModel* m = fx.h.get();
+  int32_t error = -1, completed = -1, optimal = -1, early = -1, none = -1, better = -1;
+  // A point of value 250 in each block.
+  const std::vector<double> x250{10, 10, 0, 0, 15, 15, 10, 10, 0, 0, 15, 15};
+
+  explicit TwoBlocks(bool with_points) {
+    EXPECT_EQ(model_ensure_mip_solution(m), 0);
+    m->mipsol->MIPstatus = QV_STATUS_UNKNOWN;
+    m->LPPam->mipActive = 1;
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 0), 0);
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_MIP_HEUMINTIMLIM, 40), 0);
+    const int32_t component[12] = {1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2};
+    const int32_t members[12] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    const int32_t end[2] = {6, 12};
+    const ComponentLayout layout{2, 2, 0, x250.data(), component, members, end};
+    EXPECT_EQ(bandb_adopt_components(&fx.s, layout), 0);
+    if (!with_points) return;
+    // Each block's 250 point is its tree's best, the whole 500 point the
+    // incumbent.
+    for (int32_t t = 0; t < 2; ++t) {
+      fx.s.tree_kind[t] = 3;
+      fx.s.tree_incumbent[t] = 250.0;
+    }
+    fx.s.tree_incumbents = 2;
+    m->mipsol->MIPstatus = QV_STATUS_FEASIBLE;
+    m->mipsol->MIPobjval = 500.0;
+    std::copy(x250.begin(), x250.end(), m->mipsol->x);
+  }
+  void run(int32_t retry) {
+    bnbheu_solve_restricted_in_place(&fx.s, nullptr, 10, 100, 100, 1, &error, &completed,
+                                     &optimal, &early, &none, &better, nullptr, nullptr, nullptr,
+                                     nullptr, retry, nullptr);
+  }
+};
+
+// Each component is solved on its own, the other held still: one sub-solve
+// per component (two for a component whose restriction holds nothing when
+// the retry is asked for), and the incumbent left is a point of the whole
+// model.
+TEST(RestrictedSolve, SplitSearchSolvesEachComponentOnItsOwn) {
+  struct Case {
+    const char* name;
+    bool with_points;  // both trees hold their 250 point (the reference point is used)
+    int restrict_col;  // upper bound 0 on this column (-1 none)
+    int32_t retry;
+    int32_t subsolves;
+    double want;       // the incumbent's value afterwards
+    int32_t taken;     // incumbents the search took
+  };
+  const Case cases[] = {
+      // 490 (the first block improved, the second at its 250), then 480.
+      {"reference point, both improved", true, -1, 1, 2, 480.0, 2},
+      // The first solve has the second block continuous and free: 480 at
+      // once, which the second solve cannot beat (and no retry: nothing
+      // of it was fixed).
+      {"no points yet", false, -1, 1, 2, 480.0, 1},
+      // x4 = 0 leaves the first block's second demand unmet.
+      {"empty first block, retried without the caller's fixings", true, 4, 1, 3, 480.0, 2},
+      {"empty first block, no retry", true, 4, 0, 2, 490.0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoBlocks b(c.with_points);
+    QuorvModel* m = b.m;
+    if (c.restrict_col >= 0) {
+      const int col = c.restrict_col;
+      const double zero = 0.0;
+      ASSERT_EQ(QVmodifyUpperBounds(m, 1, &col, &zero), 0);
+    }
+    const std::vector<double> lower(m->lower, m->lower + 12), upper(m->upper, m->upper + 12);
+    const std::vector<char> types(m->colTypes, m->colTypes + 12);
+    b.run(c.retry);
+    EXPECT_EQ(m->mipsol->heuSubsolves, c.subsolves);
+    EXPECT_EQ(b.error, 0);
+    EXPECT_EQ(b.better, 1);
+    // Types and bounds as the caller left them, the split intact.
+    EXPECT_EQ(std::vector<double>(m->lower, m->lower + 12), lower);
+    EXPECT_EQ(std::vector<double>(m->upper, m->upper + 12), upper);
+    EXPECT_EQ(std::vector<char>(m->colTypes, m->colTypes + 12), types);
+    EXPECT_EQ(b.fx.s.ntrees, 2);
+    ASSERT_EQ(m->mipsol->MIPstatus, QV_STATUS_FEASIBLE);
+    EXPECT_NEAR(m->mipsol->MIPobjval, c.want, 1e-9);
+    EXPECT_NEAR(b.fx.s.incumbent_obj, c.want, 1e-9);
+    EXPECT_EQ(b.fx.s.incumbent_count, c.taken);
+    // The incumbent keeps every row, bound and integrality of the model.
+    const std::vector<double> x(m->mipsol->x, m->mipsol->x + 12);
+    BnbheuGateResult why;
+    EXPECT_TRUE(bnbheu_point_admissible(&b.fx.s, x.data(), &why)) << why.reason << " " << why.index;
+    double cost = 0.0;
+    for (int j = 0; j < 12; ++j) cost += m->objCoef[j] * x[j];
+    EXPECT_NEAR(cost, c.want, 1e-9);
   }
 }
 

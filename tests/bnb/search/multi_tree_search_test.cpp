@@ -291,9 +291,22 @@ TEST(MultiTreeSearch, IndependentBlocksGiveTheSingleTreeOptimum) {
         BlockSeam seam;
         trees = solve(bm.lp, prelevel, true);
       }
-      if (trees.log.find(" tree=") != std::string::npos) ++searched_as_trees;
-      if (trees.log.find(" tree=1") != std::string::npos &&
-          trees.log.find(" tree=0") != std::string::npos)
+      // The tree heuristic's per-component solves may settle a split
+      // model before its trees are searched; the search itself is then
+      // seen with that heuristic off (rounding kept), and must agree too.
+      Solved searched;
+      if (trees.log.find(" tree=") == std::string::npos) {
+        BlockSeam seam;
+        searched = solve(bm.lp, prelevel, true, {QV_IPARAM_MIP_HEULEVEL, 1});
+        ASSERT_EQ(searched.rc, 0);
+        if (optimal(searched)) {
+          EXPECT_NEAR(searched.obj, e.obj, 1e-6 * (1 + std::fabs(e.obj)));
+          EXPECT_EQ(miprand::point_faults(bm.lp, searched.x), "");
+        }
+      }
+      const std::string& seen = searched.log.empty() ? trees.log : searched.log;
+      if (seen.find(" tree=") != std::string::npos) ++searched_as_trees;
+      if (seen.find(" tree=1") != std::string::npos && seen.find(" tree=0") != std::string::npos)
         ++switched;
       ASSERT_EQ(trees.rc, 0);
       if (e.kind == miprand::Answer::kInfeasible) {
