@@ -35,6 +35,8 @@ constexpr CutFamilyRow kCutFamilies[] = {
     {"plant location", MIPCUT_PLANT, CUT_STAGE_ROW_A, divbandb_run_plant_location, CUT_TAG_PLANLOC,
      4, 1.0, -1, -1, 0, 0},
     {"row entry", 0, CUT_STAGE_ROW_A, divbandb_run_row_entry, nullptr, 0, 1.0, -1, -1, 0, 0},
+    {"variable-bound rewrite", 0, CUT_STAGE_ROW_A, divbandb_run_substituted_row, nullptr, 0, 1.0,
+     -1, -1, 0, 0},
 
     {"disaggregation rows", MIPCUT_DISAGG, CUT_STAGE_AFTER_ROWS, divbandb_run_disaggregation_rows,
      CUT_TAG_DISAGG, 5, 1.0, -1, -1, 0, CUT_RULE_AFTER_FRUITFUL_PASS},

@@ -40,6 +40,8 @@ namespace {
 constexpr int32_t kFlowPathCap = 50;
 constexpr int32_t kProgressEvery = 100;
 constexpr int32_t kProgressLocation = 5;
+// The integer-row dispatcher's origin for a row rewritten through its bounds.
+constexpr int32_t kOriginBoundRewrite = 13;
 
 // A family that is not available found nothing; any other code is an error.
 int family_error(int rc) { return rc == QVERR_NOT_AVAILABLE ? 0 : rc; }
@@ -257,6 +259,9 @@ struct CutStageState {
   int32_t* agg_mark = nullptr;
   int32_t* met_aggregate = nullptr;
   AggregationScratch* agg_scratch = nullptr;
+  // The position map of the variable-bound rewrite: n entries, 0 between
+  // rows (the rewrite and the slack substitution give it back that way).
+  std::vector<int32_t> bound_map;
 };
 
 namespace {
@@ -374,6 +379,73 @@ CutRunResult divbandb_run_plant_location(BnbState* s, CutFamilyCall* call) {
 CutRunResult divbandb_run_row_entry(BnbState* s, CutFamilyCall* call) {
   const int32_t before = *call->added;
   const int got = separate_row(s, call->args, call->lp_row, call->nnz, call->added);
+  return row_result(call, before, got);
+}
+
+namespace {
+
+// Knapsack rows over GUB groups are left to the GUB covers once these have
+// filed ten cuts in the pass.
+bool left_to_gub_covers(int32_t cls, int32_t gub_count) {
+  if (gub_count < 10) return false;
+  return cls == RC_KNAP || cls == RC_KNAP_GROUP || cls == RC_PLANTLOC || cls == RC_KNAP_ONE ||
+         cls == RC_PLANTLOC_REV;
+}
+
+}  // namespace
+
+// The integer-row families on the row rewritten through its bounds: its
+// continuous columns replaced by their simple bounds or by the binaries of
+// their variable upper bounds, its general integers at a bound by that
+// bound. Each of the row's orientations is rewritten afresh; the best
+// candidate is filed in structural columns.
+CutRunResult divbandb_run_substituted_row(BnbState* s, CutFamilyCall* call) {
+  SeparationStageArgs* a = call->args;
+  CutPassContext& c = a->ctx;
+  CutWorkspace* ws = c.ws;
+  CutStageState* st = call->stage;
+  const int32_t v = call->lp_row, cls = call->row_class, nnz = call->nnz;
+  if (cls == RC_GUB || cls == RC_GUB_REV || left_to_gub_covers(cls, st->gub_count))
+    return CUT_RUN_NOTHING;
+  const int32_t n = s->lp.ncols;
+  // The double scratch: the rewritten row, the dispatcher's cut, its work;
+  // the int scratch: the rewritten row's columns, the dispatcher's ints.
+  if (c.dscratch_len < 3 * nnz + 1 || c.iscratch_len < nnz + 1) return CUT_RUN_NOTHING;
+  if (st->bound_map.size() < static_cast<size_t>(n)) st->bound_map.assign(n, 0);
+  int32_t* map = st->bound_map.data();
+  BestCutSlot* h = c.holder;
+  h->nnz = 0;
+  h->sense = 0;
+  h->violation = 0.0;
+  const int32_t sense = s->lp.row_sense[v];
+  const int32_t D = sense == BB_SENSE_G ? -1 : 1;
+  const bool both = sense == BB_SENSE_E ||
+                    (s->lp.row_flags != nullptr && (s->lp.row_flags[v] & BB_ROW_MAKE_EQUAL) != 0);
+  for (int32_t turn = 0; turn < (both ? 2 : 1); ++turn) {
+    if (h->sense != 0 && h->violation > c.threshold) break;
+    const int32_t dir = turn == 0 ? D : -D;
+    int32_t* ridx = c.iscratch;
+    double* rcoef = c.dscratch;
+    std::copy(a->iwork, a->iwork + nnz, ridx);
+    std::copy(a->dwork, a->dwork + nnz, rcoef);
+    int32_t rk = nnz;
+    double rb = ws->row_rhs[v];
+    if (divbandb_substitute_variable_bounds(s, &rk, dir, ridx, rcoef, &rb, ws, c.x, v, map) !=
+            0 ||
+        rk == 0)
+      continue;
+    // The rewritten row is an inequality implied by the LP row, not the row
+    // itself: it goes in without a source row, so no family reads it as an
+    // equality.
+    double* cut = c.dscratch + rk;
+    (void)divbandb_separate_integer_row(dir, rcoef, ridx, rk, rb, const_cast<double*>(c.x),
+                                        s->snapshot.slacks, cut, cut + rk,
+                                        c.dscratch_len - 2 * rk, c.iscratch + rk,
+                                        c.iscratch_len - rk, c.cut_level, c.threshold, 1e-6, n,
+                                        s, h, 0, 0, -1, ws, kOriginBoundRewrite);
+  }
+  const int32_t before = *call->added;
+  const int got = file_holder_cut(s, a, call->added, map, n);
   return row_result(call, before, got);
 }
 

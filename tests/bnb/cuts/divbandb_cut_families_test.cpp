@@ -168,7 +168,8 @@ struct PassState {
 // its two repeat rounds (the first is skipped: no aggregate was met).
 const std::vector<std::string> kStructure = {"GUB covers", "cliques", "dominance"};
 const std::vector<std::string> kRowA = {"one-binary rows@0", "binary rows@0",
-                                        "plant location@0", "row entry@0"};
+                                        "plant location@0", "row entry@0",
+                                        "variable-bound rewrite@0"};
 const std::vector<std::string> kAfterRows = {"disaggregation rows", "disaggregation columns"};
 const std::vector<std::string> kRowB = {"one-binary rows@1", "row entry@1", "aggregation@1"};
 

@@ -1,15 +1,22 @@
 // Variable-bound substitution: rows declined, rewritten through plain and
 // complemented links, simple bounds, a column that comes up twice, a fixed
 // link binary, the rescaling, and a column below 0 that the lower form must
-// not replace.
+// not replace; and whole solves of switched knapsack models with every cut
+// of the rewritten rows checked against every feasible point.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "bnb/cuts/divbandb_cut_families.h"
+#include "bnb/cuts/divbandb_separation_stages.h"
 #include "bnb/cuts/divbandb_substitute_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
+#include "cut_audit.h"
 #include "cut_test_state.h"
 #include "clib/base/model.h"
 
@@ -139,6 +146,102 @@ TEST(PrepareRepeatRound, LinkMovesToALaterSmallerBinary) {
       EXPECT_DOUBLE_EQ(t.ws.bound_distance[0], 0.3);  // the new link's fraction
     }
   }
+}
+
+// What the rewrite step of the row walk did over a solve.
+thread_local int g_rewrite_runs = 0;
+thread_local int g_rewrite_cuts = 0;
+
+CutRunResult counted_rewrite(BnbState* s, CutFamilyCall* call) {
+  ++g_rewrite_runs;
+  const CutRunResult r = divbandb_run_substituted_row(s, call);
+  g_rewrite_cuts += call->found;
+  return r;
+}
+
+// The library's table with the rewrite step counted (and, with `only`, every
+// other family of the row walk dropped, so that the rewritten rows alone
+// give the row cuts).
+struct CountedTable {
+  std::vector<CutFamilyRow> rows;
+  CutFamilyTable before{};
+  explicit CountedTable(bool only) {
+    const CutFamilyTable t = divbandb_default_cut_family_table();
+    for (int32_t i = 0; i < t.count; ++i) {
+      CutFamilyRow r = t.rows[i];
+      if (r.run == divbandb_run_substituted_row)
+        r.run = counted_rewrite;
+      else if (only && r.stage == CUT_STAGE_ROW_A)
+        continue;
+      rows.push_back(r);
+    }
+    before = divbandb_use_cut_family_table({rows.data(), static_cast<int32_t>(rows.size())});
+    g_rewrite_runs = g_rewrite_cuts = 0;
+  }
+  ~CountedTable() { (void)divbandb_use_cut_family_table(before); }
+};
+
+// k general integers x_i in [0, u_i], each opened by a binary y_i
+// (x_i <= u_i y_i), a demand row sum a_i x_i >= d, a capacity row over the
+// x_i and, every other seed, a budget row over the y_i; fixed and unit costs.
+Lp switched_knapsack(uint32_t seed) {
+  bnbtest::CutLcg g{seed * 2654435761u + 12345u};
+  const int k = 4;
+  Lp lp;
+  std::vector<int> u(k);
+  for (int i = 0; i < k; ++i) {
+    u[i] = 2 + g.next(3);
+    lp.cols.push_back(Col{0, static_cast<double>(u[i]), 1.0 + g.next(4), 'I'});
+  }
+  for (int i = 0; i < k; ++i) lp.cols.push_back(Col{0, 1, 3.0 + g.next(9), 'B'});
+  for (int i = 0; i < k; ++i)
+    lp.rows.push_back(Row{'L', 0, {{i, 1.0}, {k + i, -static_cast<double>(u[i])}}});
+  Row demand{'G', 0, {}}, capacity{'L', 0, {}};
+  double reach = 0.0, load = 0.0;
+  for (int i = 0; i < k; ++i) {
+    const double a = 1 + g.next(5), b = 1 + g.next(4);
+    demand.entries.push_back({i, a});
+    capacity.entries.push_back({i, b});
+    reach += a * u[i];
+    load += b * u[i];
+  }
+  demand.rhs = std::floor(reach * (0.3 + 0.1 * g.next(4))) + 0.5 * g.next(2);
+  capacity.rhs = std::floor(load * 0.7);
+  lp.rows.push_back(demand);
+  lp.rows.push_back(capacity);
+  if (seed % 2 == 0) {
+    Row budget{'L', static_cast<double>(k - 1), {}};
+    for (int i = 0; i < k; ++i) budget.entries.push_back({k + i, 1.0});
+    lp.rows.push_back(budget);
+  }
+  return lp;
+}
+
+// Whole solves with the rewrite among the row families and with it alone:
+// the optimum is the enumerated one, no filed cut or bound removes a point
+// better than the search's cutoff, and the rewritten rows give cuts.
+TEST(SubstituteVariableBounds, RewrittenRowsKeepEveryFeasiblePoint) {
+  int models = 0, runs = 0, cuts = 0;
+  for (bool only : {false, true}) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      const Lp lp = switched_knapsack(seed);
+      bnbtest::PointAudit audit;
+      const double best = bnbtest::enumerate_feasible(lp, &audit);
+      if (audit.points.empty()) continue;
+      ++models;
+      SCOPED_TRACE("seed " + std::to_string(seed) + (only ? " rewrite alone" : ""));
+      CountedTable table(only);
+      double obj = 0.0;
+      ASSERT_EQ(bnbtest::audited_solve(lp, &audit, 22526, false, &obj), QV_STATUS_GLOBAL_OPTIMUM);
+      EXPECT_NEAR(obj, best, 1e-6 * (1.0 + std::fabs(best)));
+      EXPECT_EQ(audit.fault, "");
+      runs += g_rewrite_runs;
+      cuts += g_rewrite_cuts;
+    }
+  }
+  EXPECT_GT(models, 50);
+  EXPECT_GT(runs, 0);
+  EXPECT_GT(cuts, 0);
 }
 
 }  // namespace
