@@ -517,13 +517,15 @@ size_t count_of(const std::string& text, const std::string& line) {
 }
 
 // The narrow-solution search runs once, in the first pass, when that pass
-// found no point (or, with a point, in a box wide open past 1e6): the
-// pooling model's first local solve finds none, and the search's global
-// re-solve of the caller's model under a bound limit gives the incumbent;
-// the other models' first local solves give points in small boxes.
+// found no point, or found one in a box wide open past 1e6: the free
+// quartic's box is the whole plane; the other models' first local solves
+// give points in boxes of their own bounds. (The free quartic's search takes
+// minutes under the sanitizers: it is left to the normal build there.)
 TEST_F(GopSearch, NarrowSolutionSearchOnlyWithoutAFirstPoint) {
-  const std::pair<const char*, size_t> cases[] = {{"Haverly 1", 1}, {"st_e01", 0}, {"MINLP", 0}};
+  const std::pair<const char*, size_t> cases[] = {
+      {"Haverly 1", 0}, {"free x^4 - 2xy + y^2", 1}, {"st_e01", 0}, {"MINLP", 0}};
   for (const auto& [name, lines] : cases) {
+    if (mpstest::kSanitized && lines == 1) continue;
     for_model_and_twin(name, [this, lines](const Model& m, bool negated, QuorvModel* q) {
       std::string log;
       ASSERT_EQ(QVsetModelLogfunc(q, collect_log, &log), 0);
