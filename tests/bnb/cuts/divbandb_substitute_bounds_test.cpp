@@ -219,9 +219,10 @@ Lp switched_knapsack(uint32_t seed) {
 
 // Whole solves with the rewrite among the row families and with it alone:
 // the optimum is the enumerated one, no filed cut or bound removes a point
-// better than the search's cutoff, and the rewritten rows give cuts.
+// better than the search's cutoff, and the rewritten rows give cuts, alone
+// as well.
 TEST(SubstituteVariableBounds, RewrittenRowsKeepEveryFeasiblePoint) {
-  int models = 0, runs = 0, cuts = 0;
+  int models = 0, runs = 0, cuts = 0, alone = 0;
   for (bool only : {false, true}) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       const Lp lp = switched_knapsack(seed);
@@ -237,11 +238,13 @@ TEST(SubstituteVariableBounds, RewrittenRowsKeepEveryFeasiblePoint) {
       EXPECT_EQ(audit.fault, "");
       runs += g_rewrite_runs;
       cuts += g_rewrite_cuts;
+      if (only) alone += g_rewrite_cuts;
     }
   }
   EXPECT_GT(models, 50);
   EXPECT_GT(runs, 0);
   EXPECT_GT(cuts, 0);
+  EXPECT_GT(alone, 0);
 }
 
 }  // namespace
