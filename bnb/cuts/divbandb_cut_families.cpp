@@ -34,9 +34,8 @@ constexpr CutFamilyRow kCutFamilies[] = {
      -1, -1, 0, 0},
     {"plant location", MIPCUT_PLANT, CUT_STAGE_ROW_A, divbandb_run_plant_location, CUT_TAG_PLANLOC,
      4, 1.0, -1, -1, 0, 0},
-    {"row entry", 0, CUT_STAGE_ROW_A, divbandb_run_row_entry, nullptr, 0, 1.0, -1, -1, 0, 0},
-    {"variable-bound rewrite", 0, CUT_STAGE_ROW_A, divbandb_run_substituted_row, nullptr, 0, 1.0,
-     -1, -1, 0, 0},
+    {"row candidates", 0, CUT_STAGE_ROW_A, divbandb_run_row_candidates, nullptr, 0, 1.0, -1, -1,
+     0, 0},
 
     {"disaggregation rows", MIPCUT_DISAGG, CUT_STAGE_AFTER_ROWS, divbandb_run_disaggregation_rows,
      CUT_TAG_DISAGG, 5, 1.0, -1, -1, 0, CUT_RULE_AFTER_FRUITFUL_PASS},

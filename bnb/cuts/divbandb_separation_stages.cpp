@@ -374,8 +374,8 @@ CutRunResult divbandb_run_plant_location(BnbState* s, CutFamilyCall* call) {
   return r;
 }
 
-// The row entry: the integer-row families and the flow covers on the row,
-// its best candidate filed under the candidate's own tag.
+// Stage B's row entry: the integer-row families and the flow covers on the
+// row, its best candidate filed under the candidate's own tag.
 CutRunResult divbandb_run_row_entry(BnbState* s, CutFamilyCall* call) {
   const int32_t before = *call->added;
   const int got = separate_row(s, call->args, call->lp_row, call->nnz, call->added);
@@ -394,29 +394,45 @@ bool left_to_gub_covers(int32_t cls, int32_t gub_count) {
 
 }  // namespace
 
-// The integer-row families on the row rewritten through its bounds: its
-// continuous columns replaced by their simple bounds or by the binaries of
-// their variable upper bounds, its general integers at a bound by that
-// bound. Each of the row's orientations is rewritten afresh; the best
-// candidate is filed in structural columns.
-CutRunResult divbandb_run_substituted_row(BnbState* s, CutFamilyCall* call) {
+namespace {
+
+// The flow cover entry leaves the pure binary rows of these classes alone.
+bool flow_cover_class(int32_t cls) {
+  return cls != RC_IKNAP && cls != RC_GUB && cls != RC_GLB && cls != RC_GUB_REV &&
+         cls != RC_GLB_REV;
+}
+
+}  // namespace
+
+// The row's candidates, all into the pass's one best-candidate record: in
+// the first orientation the flow cover entry (the integer-row families on
+// the row as given, the flow covers, and the row turned round where it asks
+// for it), then in each orientation the integer-row families on the row
+// rewritten through its bounds (its continuous columns replaced by their
+// simple bounds or by the binaries of their variable upper bounds, its
+// general integers at a bound by that bound). A candidate above the
+// threshold leaves the other orientation out. The record's candidate is
+// filed in structural columns, once for the row.
+CutRunResult divbandb_run_row_candidates(BnbState* s, CutFamilyCall* call) {
   SeparationStageArgs* a = call->args;
   CutPassContext& c = a->ctx;
   CutWorkspace* ws = c.ws;
   CutStageState* st = call->stage;
   const int32_t v = call->lp_row, cls = call->row_class, nnz = call->nnz;
-  if (cls == RC_GUB || cls == RC_GUB_REV || left_to_gub_covers(cls, st->gub_count))
-    return CUT_RUN_NOTHING;
   const int32_t n = s->lp.ncols;
-  // The double scratch: the rewritten row, the dispatcher's cut, its work;
-  // the int scratch: the rewritten row's columns, the dispatcher's ints.
-  if (c.dscratch_len < 3 * nnz + 1 || c.iscratch_len < nnz + 1) return CUT_RUN_NOTHING;
-  if (st->bound_map.size() < static_cast<size_t>(n)) st->bound_map.assign(n, 0);
-  int32_t* map = st->bound_map.data();
   BestCutSlot* h = c.holder;
   h->nnz = 0;
   h->sense = 0;
   h->violation = 0.0;
+  const bool flow = flow_cover_class(cls);
+  // The double scratch: the rewritten row, the dispatcher's cut, its work;
+  // the int scratch: the rewritten row's columns, the dispatcher's ints.
+  const bool rewrite = cls != RC_GUB && cls != RC_GUB_REV &&
+                       !left_to_gub_covers(cls, st->gub_count) &&
+                       c.dscratch_len >= 3 * nnz + 1 && c.iscratch_len >= nnz + 1;
+  if (!flow && !rewrite) return CUT_RUN_NOTHING;
+  if (st->bound_map.size() < static_cast<size_t>(n)) st->bound_map.assign(n, 0);
+  int32_t* map = st->bound_map.data();
   const int32_t sense = s->lp.row_sense[v];
   const int32_t D = sense == BB_SENSE_G ? -1 : 1;
   const bool both = sense == BB_SENSE_E ||
@@ -424,6 +440,14 @@ CutRunResult divbandb_run_substituted_row(BnbState* s, CutFamilyCall* call) {
   for (int32_t turn = 0; turn < (both ? 2 : 1); ++turn) {
     if (h->sense != 0 && h->violation > c.threshold) break;
     const int32_t dir = turn == 0 ? D : -D;
+    // The entry may append the row's slack after its nnz entries; the
+    // rewrite copies the nnz entries of the row alone.
+    if (turn == 0 && flow)
+      (void)divbandb_separate_flow_cover(
+          s, v, a->room - a->reserve, call->added, D, nnz, a->iwork, a->dwork, ws->row_rhs[v],
+          const_cast<double*>(c.x), ws, c.threshold, c.cut_level, 1, h, 0, c.counts, c.dscratch,
+          c.dscratch_len, c.iscratch, c.iscratch_len);
+    if (!rewrite) continue;
     int32_t* ridx = c.iscratch;
     double* rcoef = c.dscratch;
     std::copy(a->iwork, a->iwork + nnz, ridx);
@@ -444,6 +468,8 @@ CutRunResult divbandb_run_substituted_row(BnbState* s, CutFamilyCall* call) {
                                         c.iscratch_len - rk, c.cut_level, c.threshold, 1e-6, n,
                                         s, h, 0, 0, -1, ws, kOriginBoundRewrite);
   }
+  // A row whose record holds a candidate is done, filed or not.
+  if (h->sense != 0 && h->violation > c.threshold) ws->row_bytes[v] = 1;
   const int32_t before = *call->added;
   const int got = file_holder_cut(s, a, call->added, map, n);
   return row_result(call, before, got);

@@ -52,7 +52,7 @@ CutRunResult divbandb_run_onebin_row(BnbState* state, CutFamilyCall* call);
 CutRunResult divbandb_run_binary_row(BnbState* state, CutFamilyCall* call);
 CutRunResult divbandb_run_plant_location(BnbState* state, CutFamilyCall* call);
 CutRunResult divbandb_run_row_entry(BnbState* state, CutFamilyCall* call);
-CutRunResult divbandb_run_substituted_row(BnbState* state, CutFamilyCall* call);
+CutRunResult divbandb_run_row_candidates(BnbState* state, CutFamilyCall* call);
 CutRunResult divbandb_run_disaggregation_rows(BnbState* state, CutFamilyCall* call);
 CutRunResult divbandb_run_disaggregation_columns(BnbState* state, CutFamilyCall* call);
 CutRunResult divbandb_run_flow_paths(BnbState* state, CutFamilyCall* call);

@@ -168,8 +168,7 @@ struct PassState {
 // its two repeat rounds (the first is skipped: no aggregate was met).
 const std::vector<std::string> kStructure = {"GUB covers", "cliques", "dominance"};
 const std::vector<std::string> kRowA = {"one-binary rows@0", "binary rows@0",
-                                        "plant location@0", "row entry@0",
-                                        "variable-bound rewrite@0"};
+                                        "plant location@0", "row candidates@0"};
 const std::vector<std::string> kAfterRows = {"disaggregation rows", "disaggregation columns"};
 const std::vector<std::string> kRowB = {"one-binary rows@1", "row entry@1", "aggregation@1"};
 
@@ -203,7 +202,7 @@ TEST(CutFamilyTable, SeparationStagesRunTheTableInOrder) {
     ASSERT_TRUE(p.ok);
     const std::vector<std::string> runs = p.stage_a();
     EXPECT_EQ(std::count(runs.begin(), runs.end(), "plant location@0"), 0);
-    EXPECT_EQ(std::count(runs.begin(), runs.end(), "row entry@0"), 1);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "row candidates@0"), 1);
   }
 }
 
@@ -217,7 +216,7 @@ TEST(CutFamilyTable, StageRulesFollowTheRows) {
     const std::vector<std::string> runs = p.stage_a();
     EXPECT_EQ(std::count(runs.begin(), runs.end(), "binary rows@0"), 1);
     EXPECT_EQ(std::count(runs.begin(), runs.end(), "plant location@0"), 0);
-    EXPECT_EQ(std::count(runs.begin(), runs.end(), "row entry@0"), 0);
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "row candidates@0"), 0);
   }
   {
     // With the GUB bit alone the stage ends after the cliques; families
@@ -243,6 +242,94 @@ TEST(CutFamilyTable, StageRulesFollowTheRows) {
     EXPECT_EQ(std::vector<std::string>(runs.begin(), runs.begin() + 3),
               (std::vector<std::string>{"dominance", "GUB covers", "cliques"}));
   }
+}
+
+// The violation of the candidate the flow cover stub leaves in the entry's
+// record: y + z <= 1.5 over the columns 1 and 2 (0: none).
+thread_local double g_flow_violation = 0.0;
+
+CutRunResult flow_candidate(BnbState* s, CutFamilyCall* call) {
+  (void)record(s, call);
+  if (g_flow_violation <= 0.0) return CUT_RUN_NOTHING;
+  BestCutSlot* h = call->row_entry->holder;
+  h->nnz = 2;
+  h->index[0] = 1;
+  h->index[1] = 2;
+  h->value[0] = h->value[1] = 1.0;
+  h->rhs = 1.5;
+  h->sense = 1;
+  h->violation = g_flow_violation;
+  std::strcpy(h->tag, CUT_TAG_FLOW);
+  return CUT_RUN_TAKEN;
+}
+
+// Stage A's integer-row step on x + 4 z = 6 (x continuous in [0, 10] at 3,
+// its variable upper bound through y at 0.5, z at 0.5), ahead of a mixed
+// row that ends the walk: the flow cover entry in the first orientation,
+// then the integer-row families on the row rewritten through its bounds in
+// each orientation, all into one record, which is filed once. The
+// row-as-given stage of the dispatcher runs once per rewritten row (the
+// entry's own dispatcher turn is a stub here), so its count tells how many
+// orientations were rewritten.
+TEST(CutFamilyTable, RowCandidatesShareOneRecord) {
+  struct Case {
+    const char* name;
+    uint8_t row_class;
+    double flow_violation;
+    bool entry_runs;
+    int32_t rewritten;
+    int32_t filed;
+  };
+  const std::vector<Case> cases = {
+      {"no candidate: both orientations rewritten", RC_UNCLASSIFIED, 0.0, true, 2, 0},
+      {"a candidate at the threshold or below files nothing", RC_UNCLASSIFIED, 0.005, true, 2, 0},
+      // The rewrite of the first orientation still runs after the flow
+      // cover's candidate, into the same record; the second is left out.
+      {"a candidate above the threshold", RC_UNCLASSIFIED, 0.5, true, 1, 1},
+      {"no flow cover entry on a pure binary class", RC_GLB, 0.5, false, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StubTable t([](std::vector<CutFamilyRow>& rows) {
+      for (CutFamilyRow& r : rows) {
+        if (std::strcmp(r.name, "row candidates") == 0) r.run = divbandb_run_row_candidates;
+        if (r.stage == CUT_STAGE_ROW_ENTRY && std::strcmp(r.name, "flow cover") == 0)
+          r.run = flow_candidate;
+      }
+    });
+    g_flow_violation = c.flow_violation;
+    Lp lp;
+    lp.cols = {Col{0, 10, 0, 'C'}, Col{0, 1, 0, 'B'}, Col{0, 1, 0, 'B'}};
+    lp.rows = {Row{'E', 6, {{0, 1}, {2, 4}}}, Row{'L', 12, {{0, 1}, {1, 1}, {2, 1}}}};
+    PassState p(lp, {3, 0.5, 0.5}, {c.row_class, RC_MIXED});
+    ASSERT_TRUE(p.ok);
+    p.ws.row_rhs[0] = 6;
+    p.ws.row_rhs[1] = 12;
+    p.ws.vub_link[0] = 2;  // y
+    std::vector<double> ds(400);
+    std::vector<int32_t> is(400);
+    SeparationStageArgs a = p.args();
+    a.ctx.dscratch = ds.data();
+    a.ctx.dscratch_len = 400;
+    a.ctx.iscratch = is.data();
+    a.ctx.iscratch_len = 400;
+    int32_t added = 0;
+    int error = 0;
+    ASSERT_EQ(divbandb_separation_stage_a(&p.s, &a, &added, &error), 1);
+    EXPECT_EQ(error, 0);
+    const std::vector<std::string>& runs = g_runs;
+    const auto last_flow = std::find(runs.rbegin(), runs.rend(), "flow cover@0");
+    const auto first_rewrite = std::find(runs.begin(), runs.end(), "knapsack cover");
+    EXPECT_EQ(last_flow != runs.rend(), c.entry_runs);
+    if (c.entry_runs && first_rewrite != runs.end()) {
+      EXPECT_LT(runs.rend() - last_flow, first_rewrite - runs.begin() + 1);
+    }
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), "knapsack cover"), c.rewritten);
+    EXPECT_EQ(added, c.filed);
+    EXPECT_EQ(p.counts.count[CUTF_FLOW], c.filed);
+    EXPECT_EQ(p.ws.row_bytes[0], c.filed);
+  }
+  g_flow_violation = 0.0;
 }
 
 // Stage A on x continuous in [0, 10] at 3 and two switch rows x <= 10 y1,

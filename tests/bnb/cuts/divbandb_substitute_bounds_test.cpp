@@ -148,20 +148,20 @@ TEST(PrepareRepeatRound, LinkMovesToALaterSmallerBinary) {
   }
 }
 
-// What the rewrite step of the row walk did over a solve.
+// What the integer-row step of the row walk did over a solve.
 thread_local int g_rewrite_runs = 0;
 thread_local int g_rewrite_cuts = 0;
 
 CutRunResult counted_rewrite(BnbState* s, CutFamilyCall* call) {
   ++g_rewrite_runs;
-  const CutRunResult r = divbandb_run_substituted_row(s, call);
+  const CutRunResult r = divbandb_run_row_candidates(s, call);
   g_rewrite_cuts += call->found;
   return r;
 }
 
-// The library's table with the rewrite step counted (and, with `only`, every
-// other family of the row walk dropped, so that the rewritten rows alone
-// give the row cuts).
+// The library's table with the integer-row step counted (and, with `only`,
+// every other family of the row walk and the row entries' families dropped,
+// so that the rewritten rows alone give the row cuts).
 struct CountedTable {
   std::vector<CutFamilyRow> rows;
   CutFamilyTable before{};
@@ -169,9 +169,9 @@ struct CountedTable {
     const CutFamilyTable t = divbandb_default_cut_family_table();
     for (int32_t i = 0; i < t.count; ++i) {
       CutFamilyRow r = t.rows[i];
-      if (r.run == divbandb_run_substituted_row)
+      if (r.run == divbandb_run_row_candidates)
         r.run = counted_rewrite;
-      else if (only && r.stage == CUT_STAGE_ROW_A)
+      else if (only && (r.stage == CUT_STAGE_ROW_A || r.stage == CUT_STAGE_ROW_ENTRY))
         continue;
       rows.push_back(r);
     }
@@ -219,9 +219,10 @@ Lp switched_knapsack(uint32_t seed) {
 
 // Whole solves with the rewrite among the row families and with it alone:
 // the optimum is the enumerated one, no filed cut or bound removes a point
-// better than the search's cutoff, and the rewritten rows give cuts.
+// better than the search's cutoff, and the rewritten rows give cuts, alone
+// as well.
 TEST(SubstituteVariableBounds, RewrittenRowsKeepEveryFeasiblePoint) {
-  int models = 0, runs = 0, cuts = 0;
+  int models = 0, runs = 0, cuts = 0, alone = 0;
   for (bool only : {false, true}) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       const Lp lp = switched_knapsack(seed);
@@ -237,11 +238,13 @@ TEST(SubstituteVariableBounds, RewrittenRowsKeepEveryFeasiblePoint) {
       EXPECT_EQ(audit.fault, "");
       runs += g_rewrite_runs;
       cuts += g_rewrite_cuts;
+      if (only) alone += g_rewrite_cuts;
     }
   }
   EXPECT_GT(models, 50);
   EXPECT_GT(runs, 0);
   EXPECT_GT(cuts, 0);
+  EXPECT_GT(alone, 0);
 }
 
 }  // namespace
