@@ -177,6 +177,10 @@ TEST(MipDisaggregationStep, HeldColumnsLeaveTheirBoundRows) {
       // holds x1 only at y = 1, so the bound row must stay.
       {"rows over both literals: the bound row over y stays",
        {b1, {'L', 5, {5, 1, 0}}, off}, {S, S, E}, {b1, {'L', 5, {5, 1, 0}}, off}},
+      // The loose row holds x1 at y = 0 only: the bound row over y empties,
+      // the exact row over 1 - y keeps x1.
+      {"a loose row over y beside an exact row over 1 - y",
+       {{'L', 0, {-6, 1, 1}}, b1, off}, {K, S, E}, {{'L', 0, {-6, 1, 1}}, gone, off}},
       // x1 + x2 <= 6y is not exact: without x1 it would read x2 <= y.
       {"a row classed exact that is not: nothing",
        {{'L', 0, {-6, 1, 1}}, {'L', 0, {-13, 2, 1}}}, {E, E},
