@@ -28,8 +28,9 @@ namespace {
 
 constexpr int16_t kRowSkip = BB_ROW_DROPPED | BB_ROW_NONLINEAR | BB_ROW_SWITCH_PAIR;
 
-// How row i of y stands to y: a bound row of a switched column over y
-// (kForward) or over 1 - y (kReverse), any other row of y (kSeen).
+// How row i stands to y: a bound row of a switched column over y
+// (kForward); a bound row or a disaggregation row over 1 - y (kReverse);
+// any other row of y, disaggregation rows over y among them (kSeen).
 enum RowState : int8_t { kNone = 0, kSeen = 1, kForward = 2, kReverse = -2 };
 
 bool inequality(const BbLpData* lp, int32_t i) {
