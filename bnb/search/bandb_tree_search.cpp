@@ -906,6 +906,10 @@ struct TreeSearch {
   // The regular end: the active nodes are pruned; with a pending hand-over
   // (and nodes left) the sub-MIP heuristic takes the search from the root
   // and true is returned with its result; otherwise the search is done.
+  // Before the hand-over the single-child chain below the root becomes
+  // global: every node left lies below it, so its changes hold for every
+  // point the fresh solve can still improve with, and it gets the smaller
+  // model.
   bool finish() {
     bandb_prune_active_nodes(s);
     if (multi) {
@@ -916,6 +920,7 @@ struct TreeSearch {
     if (submip_restart) {
       node_path_to_root(s->current_node, tree_root_of(s), s, nullptr);
       s->current_node = tree_root_of(s);
+      bandb_root_chain(s);
       BnbheuPhaseContext heu = bnbheu_phase_context(s, s->heu_level);
       bnbheu_run_phase(BnbheuPhase::kSubmipHandOver, &heu);
       result = heu.err;

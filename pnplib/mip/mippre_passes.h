@@ -227,6 +227,18 @@ void mippre_set_coefficient(BbLpData* lp, int32_t r, int32_t c, double v);
 int mippre_substitute_disaggregation_rows(MipPresolveWork* work, const MipParamBlock* params,
                                           PresolveCounts* stats, int32_t y, const uint8_t* done);
 
+// The held-row step of the variable-bound pass for the binary y: a column
+// x that y switches through a bound row x <= u*y and other rows of y
+// leaves the bound rows (which empty) and the exact disaggregation rows of
+// y that another of y's rows also holds it in: a disaggregation row, or a
+// loose row with a zero right-hand side. Each removal is checked on the
+// rows as they stand: the kept row forces x to 0 where the other did, the
+// other is slack where its literal is 1. Rows marked in done are not
+// read. 2 when a row changed (entries set to 0 wait for the pass's
+// compaction), else 0.
+int mippre_empty_held_bound_rows(MipPresolveWork* work, const MipParamBlock* params,
+                                 PresolveCounts* stats, int32_t y, const uint8_t* done);
+
 // The plant-location step of the variable-bound pass for the binary j:
 // pairs of j's plant-location rows (l_1 + ... + l_k + B*l_y <= B over
 // literals) that share columns with the same literals. A pure row (B = k)

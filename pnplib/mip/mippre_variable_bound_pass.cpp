@@ -12,7 +12,9 @@
 // anyway. A binary that switches another column on through one bound row
 // then bounds that column from its other rows (mippre_switch_steps.cpp);
 // without that fold, a column with its own bound row leaves the other
-// rows that switch it with y (mippre_disaggregation_step.cpp); a binary in
+// rows that switch it with y (mippre_disaggregation_step.cpp), and a
+// column that another row of y holds leaves its bound row
+// (mippre_held_bound_rows.cpp); a binary in
 // two or more plant-location rows has them compared pairwise
 // (mippre_plant_location_step.cpp). The pass loop's closing call visits
 // the general integers instead (mippre_integer_link_step.cpp).
@@ -236,6 +238,12 @@ class VariableBoundPass {
     if ((w_->level & MIPPRE_LEVEL_TWO_RUNS) == 0 &&
         mippre_substitute_disaggregation_rows(w_, p_, stats_, j, done_.data()) != 0) {
       folded_ = true;  // entries set to 0 leave at the compaction
+      changed_ = true;
+      return 0;
+    }
+    // A column that another row of y holds leaves its bound row.
+    if (mippre_empty_held_bound_rows(w_, p_, stats_, j, done_.data()) != 0) {
+      folded_ = true;
       changed_ = true;
       return 0;
     }

@@ -24,39 +24,10 @@
 namespace {
 
 using bnbtest::Col;
-using bnbtest::CutLcg;
 using bnbtest::CutTestState;
+using bnbtest::pushed_model;
 using bnbtest::Lp;
 using bnbtest::Row;
-
-// General integers, some with negative lower bounds, each cost pushing it
-// one way; most columns sit in one row of each direction, so that exactly
-// one row keeps them from the bound their cost prefers.
-Lp pushed_model(uint32_t seed) {
-  CutLcg g{seed};
-  Lp lp;
-  const int n = 5 + g.next(3);
-  for (int j = 0; j < n; ++j) {
-    const double lo = g.next(3) == 0 ? -1.0 - g.next(2) : 0.0;
-    const double cost = (g.next(2) == 0 ? -1.0 : 1.0) * (1.0 + g.next(9));
-    lp.cols.push_back(Col{lo, lo + 1.0 + g.next(3), cost, 'I'});
-  }
-  const int rows = 2 + g.next(3);
-  for (int i = 0; i < rows; ++i) {
-    Row r{g.next(2) == 0 ? 'L' : 'G', 0, {}};
-    double mid = 0.0;
-    for (int j = 0; j < n; ++j) {
-      if (g.next(3) == 0) continue;
-      const double a = (g.next(3) == 0 ? -1.0 : 1.0) * (1.0 + g.next(5));
-      r.entries.push_back({j, a});
-      mid += a * 0.5 * (lp.cols[j].lower + lp.cols[j].upper);
-    }
-    if (r.entries.size() < 2) continue;
-    r.rhs = std::floor(mid) + (r.type == 'L' ? 1.0 : -1.0) * g.next(3);
-    lp.rows.push_back(r);
-  }
-  return lp;
-}
 
 // The audit's points: the optimal points only, so that a cut filed with no
 // incumbent in force is a fault exactly when it removes one of them (with

@@ -9,6 +9,8 @@
 
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
+#include "cut_audit.h"
+#include "cut_test_state.h"
 #include "clib/base/model.h"
 #include "quorv.h"
 
@@ -155,6 +157,41 @@ TEST(BandbSolve, RootWithFixedIntegersIsSearchedToTheEnd) {
   std::vector<double> x(lp.cols.size());
   ASSERT_EQ(QVgetMIPSolution(h.get(), &obj, x.data()), 0);
   EXPECT_NEAR(obj, 0.0, 1e-9);
+}
+
+// Seeded models whose tree hands over to the sub-MIP restart while the
+// root has a single live child chain (the other sides fathomed) under a
+// light search: no presolve, root cuts, heuristics, strong branching or
+// node presolve. The chain's changes become the root's global bounds before
+// the hand-over, so the fresh solve gets the narrower model, and the
+// optimum is still the enumerated one.
+TEST(BandbSolve, HandOverMakesTheRootChainGlobal) {
+  for (const uint32_t seed : {417u, 1465u, 2054u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const Lp lp = bnbtest::pushed_model(seed);
+    bnbtest::PointAudit audit;
+    const double best = bnbtest::enumerate_feasible(lp, &audit);
+    ASSERT_FALSE(audit.points.empty());
+    ModelHolder h;
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    for (const int p : {QV_IPARAM_MIP_PRELEVEL, QV_IPARAM_MIP_CUTLEVEL_TOP, QV_IPARAM_MIP_HEULEVEL,
+                        QV_IPARAM_MIP_STRONGBRANCHLEVEL, QV_IPARAM_MIP_PRELEVEL_TREE})
+      QVsetModelIntParameter(h.get(), p, 0);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
+    BnbState s{};
+    ASSERT_EQ(bandb_state_init(&s, h.get(), nullptr, h.get()->MIPPam, timer_now(), 0, 0,
+                               Timestamp{0, 0}, nullptr),
+              0);
+    EXPECT_EQ(bandb_solve(&s, 1), 0);
+    EXPECT_EQ(s.status, BNB_OPTIMAL);
+    EXPECT_NEAR(s.incumbent_obj, best, 1e-6);
+    int32_t narrowed = 0;
+    for (size_t j = 0; j < lp.cols.size(); ++j)
+      narrowed += s.col_lower[j] > lp.cols[j].lower || s.col_upper[j] < lp.cols[j].upper;
+    EXPECT_GT(s.global_fix_count, 0);
+    EXPECT_GT(narrowed, 0);
+    bandb_state_free(&s);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,54 @@ void judge(const Lp& lp, const miprand::Answer& ref, const Outcome& o) {
   if (ref.kind != miprand::Answer::kOptimal) return;
   EXPECT_NEAR(o.a.obj, ref.obj, 1e-6 * (1 + std::fabs(ref.obj))) << o.log;
   EXPECT_EQ(miprand::point_faults(lp, o.a.x), "") << o.log;
+}
+
+// Seeds 1..seeds of a model family that enumeration can settle, each
+// solved at every presolve level and judged; the models whose log shows
+// the variable-bound pass ("sp3") at a level other than 0 are counted.
+struct Judged {
+  int models = 0, sp3_models = 0;
+};
+Judged judge_seeds(Lp (*model)(uint32_t), uint32_t seeds, std::initializer_list<int> levels) {
+  Judged out;
+  for (uint32_t seed = 1; seed <= seeds; ++seed) {
+    const Lp lp = model(seed);
+    bool applicable = false;
+    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
+    if (!applicable) continue;
+    ++out.models;
+    bool sp3 = false;
+    for (int prelevel : levels) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
+      const Outcome o = solve(lp, prelevel);
+      sp3 = sp3 || (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos);
+      judge(lp, ref, o);
+    }
+    out.sp3_models += sp3;
+  }
+  return out;
+}
+
+// One to three rows of any sense over the columns from `first` on, each
+// column in a row with probability 0.55 and a coefficient in [-c, c], the
+// right-hand side within the row's reach (a row left empty takes column 1).
+void add_random_rows(Lcg* g, Lp* lp, int first, int c) {
+  const int n = static_cast<int>(lp->cols.size());
+  const int m = g->in(1, 3);
+  for (int i = 0; i < m; ++i) {
+    Row r{"LGE"[g->in(0, 2)], 0, {}};
+    double sum = 0;
+    for (int j = first; j < n; ++j) {
+      if (g->chance(45)) continue;
+      const double a = g->in(-c, c);
+      if (a == 0) continue;
+      r.entries.push_back({j, a});
+      sum += std::fabs(a) * lp->cols[j].upper;
+    }
+    if (r.entries.empty()) r.entries.push_back({1, 1});
+    r.rhs = g->in(-static_cast<int>(sum / 3), static_cast<int>(sum * 0.7));
+    lp->rows.push_back(r);
+  }
 }
 
 // Columns: y (0), x (1), then two or three small integer columns. The
@@ -215,23 +264,10 @@ Lp complemented_switch_model(uint32_t seed) {
 }
 
 TEST(MipPresolveComplementedSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
-  int judged = 0, sp3Models = 0;
-  for (uint32_t seed = 1; seed <= 800; ++seed) {
-    const Lp lp = complemented_switch_model(seed);
-    bool applicable = false;
-    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-    if (!applicable) continue;
-    ++judged;
-    for (int prelevel : {1022, 0}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
-      judge(lp, ref, o);
-    }
-  }
-  EXPECT_GT(judged, 500);
-  EXPECT_GT(sp3Models, 0);
-  RecordProperty("sp3_models", sp3Models);
+  const Judged j = judge_seeds(complemented_switch_model, 800, {1022, 0});
+  EXPECT_GT(j.models, 500);
+  EXPECT_GT(j.sp3_models, 0);
+  RecordProperty("sp3_models", j.sp3_models);
 }
 
 // 10y + x <= 10 with x in [0, 10] and -4y + 2x + w <= 8 (w integer in
@@ -279,42 +315,15 @@ Lp folded_switch_model(uint32_t seed) {
   const int n = k + 1 + g.in(1, 2);
   for (int j = k + 1; j < n; ++j)
     lp.cols.push_back(Col{0, static_cast<double>(g.in(1, 3)), static_cast<double>(g.in(-4, 4)), 'I'});
-  const int m = g.in(1, 3);
-  for (int i = 0; i < m; ++i) {
-    Row r{"LGE"[g.in(0, 2)], 0, {}};
-    double sum = 0;
-    for (int j = 0; j < n; ++j) {
-      if (g.chance(45)) continue;
-      const double c = g.in(-4, 4);
-      if (c == 0) continue;
-      r.entries.push_back({j, c});
-      sum += std::fabs(c) * lp.cols[j].upper;
-    }
-    if (r.entries.empty()) r.entries.push_back({1, 1});
-    r.rhs = g.in(-static_cast<int>(sum / 3), static_cast<int>(sum * 0.7));
-    lp.rows.push_back(r);
-  }
+  add_random_rows(&g, &lp, 0, 4);
   return lp;
 }
 
 TEST(MipPresolveFoldedSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
-  int judged = 0, sp3Models = 0;
-  for (uint32_t seed = 1; seed <= 800; ++seed) {
-    const Lp lp = folded_switch_model(seed);
-    bool applicable = false;
-    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-    if (!applicable) continue;
-    ++judged;
-    for (int prelevel : {1022, 0}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
-      judge(lp, ref, o);
-    }
-  }
-  EXPECT_GT(judged, 500);
-  EXPECT_GT(sp3Models, 0);
-  RecordProperty("sp3_models", sp3Models);
+  const Judged j = judge_seeds(folded_switch_model, 800, {1022, 0});
+  EXPECT_GT(j.models, 500);
+  EXPECT_GT(j.sp3_models, 0);
+  RecordProperty("sp3_models", j.sp3_models);
 }
 
 // x1 <= 4y, x2 <= 6y (x1 integer, x2 continuous) and y >= x3 beside
@@ -365,42 +374,55 @@ Lp summed_switch_model(uint32_t seed) {
     lp.rows.push_back(Row{'G', 0, {{0, u}, {1, -1}}});
   const double sgn = g.chance(50) ? 1 : -1;
   lp.rows.push_back(Row{'E', 0, {{0, -sgn}, {2, sgn}, {3, sgn}}});
-  const int m = g.in(1, 3);
-  for (int i = 0; i < m; ++i) {
-    Row r{"LGE"[g.in(0, 2)], 0, {}};
-    double sum = 0;
-    for (int j = 1; j < n; ++j) {
-      if (g.chance(45)) continue;
-      const double c = g.in(-3, 3);
-      if (c == 0) continue;
-      r.entries.push_back({j, c});
-      sum += std::fabs(c) * lp.cols[j].upper;
-    }
-    if (r.entries.empty()) r.entries.push_back({1, 1});
-    r.rhs = g.in(-static_cast<int>(sum / 3), static_cast<int>(sum * 0.7));
-    lp.rows.push_back(r);
-  }
+  add_random_rows(&g, &lp, 1, 3);
   return lp;
 }
 
 TEST(MipPresolveSummedSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
-  int judged = 0, sp3Models = 0;
-  for (uint32_t seed = 1; seed <= 800; ++seed) {
-    const Lp lp = summed_switch_model(seed);
-    bool applicable = false;
-    const miprand::Answer ref = miprand::enumerate(lp, &applicable);
-    if (!applicable) continue;
-    ++judged;
-    for (int prelevel : {1022, 0}) {
-      SCOPED_TRACE("seed " + std::to_string(seed) + " prelevel " + std::to_string(prelevel));
-      const Outcome o = solve(lp, prelevel);
-      if (prelevel != 0 && o.log.find("\n sp3 ") != std::string::npos) ++sp3Models;
-      judge(lp, ref, o);
-    }
-  }
-  EXPECT_GT(judged, 500);
-  EXPECT_GT(sp3Models, 0);
-  RecordProperty("sp3_models", sp3Models);
+  const Judged j = judge_seeds(summed_switch_model, 800, {1022, 0});
+  EXPECT_GT(j.models, 500);
+  EXPECT_GT(j.sp3_models, 0);
+  RecordProperty("sp3_models", j.sp3_models);
+}
+
+// A binary y that switches x1 and x2 through an exact row
+// c*x1 + x2 <= (c*u1 + u2)*y (or its >= form, or the row over 1 - y) and
+// x1 also through its own bound row x1 <= u1*y, with further rows over
+// all columns and small integer columns: the variable-bound pass empties
+// the bound row when the exact row holds x1 at 0 where it does.
+Lp held_switch_model(uint32_t seed) {
+  Lcg g{seed};
+  Lp lp;
+  lp.sense = g.chance(50) ? 1 : -1;
+  const double u1 = g.in(2, 6), u2 = g.in(1, 5);
+  const double c = g.chance(30) ? 2 : 1;
+  lp.cols.push_back(Col{0, 1, static_cast<double>(g.in(-4, 4)), 'B'});
+  lp.cols.push_back(Col{0, u1, static_cast<double>(g.in(-3, 3)) * 0.5, 'C'});
+  lp.cols.push_back(Col{0, u2, static_cast<double>(g.in(-3, 3)) * 0.5, g.chance(50) ? 'C' : 'I'});
+  const int n = 3 + g.in(0, 2);
+  for (int j = 3; j < n; ++j)
+    lp.cols.push_back(Col{0, static_cast<double>(g.in(1, 3)), static_cast<double>(g.in(-3, 3)), 'I'});
+  const double B = c * u1 + u2;
+  const int form = g.in(0, 4);
+  if (form == 0)
+    lp.rows.push_back(Row{'L', B, {{0, B}, {1, c}, {2, 1}}});
+  else if (form == 1)
+    lp.rows.push_back(Row{'G', 0, {{0, B}, {1, -c}, {2, -1}}});
+  else
+    lp.rows.push_back(Row{'L', 0, {{0, -B}, {1, c}, {2, 1}}});
+  if (g.chance(50))
+    lp.rows.push_back(Row{'L', 0, {{1, 1}, {0, -u1}}});
+  else
+    lp.rows.push_back(Row{'G', 0, {{0, u1}, {1, -1}}});
+  add_random_rows(&g, &lp, 0, 3);
+  return lp;
+}
+
+TEST(MipPresolveHeldSwitches, AgreeWithEnumerationWithPresolveOnAndOff) {
+  const Judged j = judge_seeds(held_switch_model, 1200, {1022, 986, 0});
+  EXPECT_GT(j.models, 500);
+  EXPECT_GT(j.sp3_models, 0);
+  RecordProperty("sp3_models", j.sp3_models);
 }
 
 }  // namespace
