@@ -18,6 +18,7 @@
 #include "bnb_test_model.h"
 #include "clib/base/qverr.h"
 #include "quorv.h"
+#include "tests/support/mip_root_log.h"
 #include "tests/support/mps_test_reader.h"
 #include "tests/support/sanitized.h"
 
@@ -44,40 +45,6 @@ std::ostream &operator<<(std::ostream &os, const RootCase &c) {
 int collect_log(QuorvModel *, char *text, void *data) {
   static_cast<std::string *>(data)->append(text);
   return 0;
-}
-
-// The best bound of the root's " CUT PASS=" lines: those before the first row
-// of the branch table with an active node (the branch count of a row may
-// grow at the root already, with the heuristics' inner searches). Without
-// such lines the root bound is the initial relaxation's objective.
-double root_bound(const std::string &log) {
-  double bound = NAN;
-  const std::string lp_key = "Initial continuous objective:";
-  const size_t lp = log.find(lp_key);
-  if (lp != std::string::npos)
-    bound = std::atof(log.c_str() + lp + lp_key.size());
-  size_t at = 0;
-  while (at < log.size()) {
-    size_t end = log.find('\n', at);
-    if (end == std::string::npos)
-      end = log.size();
-    const std::string line = log.substr(at, end - at);
-    at = end + 1;
-    unsigned branches = 0, nodes = 0, lps = 0;
-    double b = 0;
-    if (std::sscanf(line.c_str(), " %u %u %u %lf", &branches, &nodes, &lps,
-                    &b) == 4 &&
-        nodes > 0)
-      break;
-    const size_t pass = line.find(" CUT PASS=");
-    const size_t best = line.find("BEST BOUND=");
-    if (pass != std::string::npos && best != std::string::npos) {
-      const double v = std::atof(line.c_str() + best + 11);
-      if (std::isnan(bound) || v > bound)
-        bound = v;
-    }
-  }
-  return bound;
 }
 
 // The model file: the public samples from the tests' own data, the others
@@ -134,7 +101,7 @@ TEST_P(RootBound, ReachesItsFloorAndTheOptimum) {
   int status = 0;
   const int rc = QVsolveMIP(h.get(), &status);
   QVsetModelLogfunc(h.get(), nullptr, nullptr);
-  const double root = root_bound(log);
+  const double root = mpstest::mip_root_bound(log);
   ASSERT_FALSE(std::isnan(root)) << log;
   EXPECT_GE(root, c.root_floor);
   if (root_only) {
