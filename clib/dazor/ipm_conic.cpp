@@ -5,7 +5,7 @@
 //   [ A   −δI   0   ] [dy] = [ry]
 //   [ G    0   −W²  ] [dz]   [rz]
 //
-// in supernodal LDLᵀ form (one symbolic analysis per task with a fixed
+// in LDLᵀ form (one symbolic analysis per task with a fixed
 // ordering, one numeric factor per iteration), with iterative refinement
 // against the system without the regularisation δ. One factor serves three
 // solves: the column of τ, the predictor and the corrector. The objective's
@@ -186,6 +186,7 @@ class ConicSolver {
 
 void ConicSolver::release() {
   if (cm_ == nullptr) return;
+  ldl_.release();
   if (k_ != nullptr) cholmod_l_free_sparse(&k_, cm_);
   cholmod_l_finish(cm_);
   delete cm_;
@@ -472,7 +473,10 @@ int ConicSolver::factor() {
   while (true) {
     delta_ = delta;
     fill_values();
-    if (ldl_.factor(k_)) break;
+    const QuasiDefiniteLdl::Factor f = ldl_.factor(k_);
+    if (f == QuasiDefiniteLdl::Factor::NoMemory) return 1;
+    if (f == QuasiDefiniteLdl::Factor::Ok) break;
+    if (f == QuasiDefiniteLdl::Factor::Failed) return 2;
     delta *= 100.0;
     if (delta > kDeltaLimit) return 2;
   }
@@ -487,10 +491,7 @@ bool ConicSolver::kkt_solve(const std::vector<double>& shortRhs, std::vector<dou
   const size_t dim = rhs.size();
   auto solve_into = [&](const std::vector<double>& r, std::vector<double>& out) {
     out = r;
-    ldl_.solve(out.data());
-    for (double v : out)
-      if (!std::isfinite(v)) return false;
-    return true;
+    return ldl_.solve(out.data());
   };
   bool ok = solve_into(rhs, sol);
   const double rnorm = std::max(inf_norm(rhs), 1e-300);

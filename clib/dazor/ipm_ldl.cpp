@@ -107,13 +107,28 @@ void gemm_nt_sub(int64_t m, int64_t n, int64_t k, const double* a, int64_t lda, 
 
 }  // namespace
 
+void QuasiDefiniteLdl::release() {
+  if (simplicial_ != nullptr) cholmod_l_free_factor(&simplicial_, cm_);
+}
+
+int64_t QuasiDefiniteLdl::nonzeros() const {
+  if (simplicial_ == nullptr) return nonzeros_;
+  int64_t count = 0;
+  const auto* nz = static_cast<const SuiteSparse_long*>(simplicial_->nz);
+  for (size_t k = 0; k < simplicial_->n; ++k) count += nz[k];
+  return count;
+}
+
 int QuasiDefiniteLdl::analyze(cholmod_sparse* k, cholmod_common* cm) {
-  cm->supernodal = CHOLMOD_SUPERNODAL;
+  release();
+  cm_ = cm;
+  cm->supernodal = CHOLMOD_AUTO;
+  cm->final_ll = 0;
   cholmod_factor* l = cholmod_l_analyze(k, cm);
   if (l == nullptr) return cm->status == CHOLMOD_OUT_OF_MEMORY ? 1 : 2;
   if (!l->is_super) {
-    cholmod_l_free_factor(&l, cm);
-    return 2;
+    simplicial_ = l;
+    return 0;
   }
   n_ = static_cast<int64_t>(l->n);
   nsuper_ = static_cast<int64_t>(l->nsuper);
@@ -167,7 +182,13 @@ int QuasiDefiniteLdl::analyze(cholmod_sparse* k, cholmod_common* cm) {
   return 0;
 }
 
-bool QuasiDefiniteLdl::factor(const cholmod_sparse* k) {
+QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k) {
+  if (simplicial_ != nullptr) {
+    const int ok = cholmod_l_factorize(const_cast<cholmod_sparse*>(k), simplicial_, cm_);
+    if (cm_->status == CHOLMOD_OUT_OF_MEMORY) return Factor::NoMemory;
+    if (ok && cm_->status == CHOLMOD_OK) return Factor::Ok;
+    return cm_->status < CHOLMOD_OK ? Factor::Failed : Factor::ZeroPivot;
+  }
   std::fill(lx_.begin(), lx_.end(), 0.0);
   const auto* kx = static_cast<const double*>(k->x);
   for (size_t e = 0; e < target_.size(); ++e) lx_[target_[e]] += kx[e];
@@ -216,7 +237,7 @@ bool QuasiDefiniteLdl::factor(const cholmod_sparse* k) {
       for (int64_t j = jb; j < je; ++j) {
         double* cj = ls + j * nrow;
         const double dj = cj[j];
-        if (dj == 0.0 || !std::isfinite(dj)) return false;
+        if (dj == 0.0 || !std::isfinite(dj)) return Factor::ZeroPivot;
         d_[k1 + j] = dj;
         const double inv = 1.0 / dj;
         for (int64_t i = j + 1; i < nrow; ++i) cj[i] *= inv;
@@ -243,10 +264,23 @@ bool QuasiDefiniteLdl::factor(const cholmod_sparse* k) {
       head_[to] = sn;
     }
   }
-  return true;
+  return Factor::Ok;
 }
 
-void QuasiDefiniteLdl::solve(double* x) const {
+bool QuasiDefiniteLdl::solve(double* x) const {
+  if (simplicial_ != nullptr) {
+    const size_t n = simplicial_->n;
+    cholmod_dense* b = cholmod_l_allocate_dense(n, 1, n, CHOLMOD_REAL, cm_);
+    if (b == nullptr) return false;
+    std::copy(x, x + n, static_cast<double*>(b->x));
+    cholmod_dense* xs = cholmod_l_solve(CHOLMOD_A, simplicial_, b, cm_);
+    cholmod_l_free_dense(&b, cm_);
+    if (xs == nullptr) return false;
+    const double* v = static_cast<const double*>(xs->x);
+    std::copy(v, v + n, x);
+    cholmod_l_free_dense(&xs, cm_);
+    return true;
+  }
   double* w = w_.data();
   for (int64_t i = 0; i < n_; ++i) w[i] = x[perm_[i]];
   for (int64_t sn = 0; sn < nsuper_; ++sn) {
@@ -275,4 +309,5 @@ void QuasiDefiniteLdl::solve(double* x) const {
     }
   }
   for (int64_t i = 0; i < n_; ++i) x[perm_[i]] = w[i];
+  return true;
 }

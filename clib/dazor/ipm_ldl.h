@@ -14,18 +14,31 @@
 
 class QuasiDefiniteLdl {
  public:
+  enum class Factor { Ok, ZeroPivot, NoMemory, Failed };
+  QuasiDefiniteLdl() = default;
+  ~QuasiDefiniteLdl() { release(); }
+  QuasiDefiniteLdl(const QuasiDefiniteLdl&) = delete;
+  QuasiDefiniteLdl& operator=(const QuasiDefiniteLdl&) = delete;
   // The analysis of `k` (upper triangle by columns, stype 1) under the
-  // common's ordering settings. 0 on success, 1 out of memory, 2 otherwise.
+  // common's ordering settings, which must outlive the factor (or see
+  // release() first). A factor whose flops per entry stay below CHOLMOD's
+  // supernodal switch gains nothing from dense blocks: it stays CHOLMOD's
+  // simplicial LDLᵀ. 0 on success, 1 out of memory, 2 otherwise.
   int analyze(cholmod_sparse* k, cholmod_common* cm);
-  // The numeric factor of a matrix with the analysed pattern. False when a
-  // pivot is zero or not finite.
-  bool factor(const cholmod_sparse* k);
-  // x := K⁻¹ x in place (x of the matrix's order).
-  void solve(double* x) const;
+  // The numeric factor of a matrix with the analysed pattern; ZeroPivot
+  // when a pivot is zero or not finite.
+  Factor factor(const cholmod_sparse* k);
+  // x := K⁻¹ x in place (x of the matrix's order); false when the solve
+  // could not be made.
+  bool solve(double* x) const;
   // Entries of the unit lower factor, its diagonal included.
-  int64_t nonzeros() const { return nonzeros_; }
+  int64_t nonzeros() const;
+  bool supernodal() const { return simplicial_ == nullptr; }
+  void release();
 
  private:
+  cholmod_common* cm_ = nullptr;
+  cholmod_factor* simplicial_ = nullptr;
   int64_t n_ = 0;
   int64_t nsuper_ = 0;
   std::vector<int64_t> perm_;      // perm_[new] = old

@@ -133,13 +133,15 @@ struct Case {
   const char* name;
   int64_t n;
   std::vector<Triplet> (*make)();
+  bool supernodal;
 };
 
 const Case kCases[] = {
-    {"sparse, narrow updates", 55, [] { return quasi_definite(40, 15, 0.05, 7); }},
-    {"ragged blocks and panels", 191, [] { return quasi_definite(130, 61, 0.3, 11); }},
-    {"one dense supernode", 338, [] { return quasi_definite(301, 37, 1.0, 13); }},
-    {"an update deeper than a depth block", 615, two_cliques},
+    {"sparse: CHOLMOD's simplicial factor", 55, [] { return quasi_definite(40, 15, 0.05, 7); },
+     false},
+    {"ragged blocks and panels", 191, [] { return quasi_definite(130, 61, 0.3, 11); }, true},
+    {"one dense supernode", 338, [] { return quasi_definite(301, 37, 1.0, 13); }, true},
+    {"an update deeper than a depth block", 615, two_cliques, true},
 };
 
 TEST(QuasiDefiniteLdl, SolvesToRoundingOnEveryShape) {
@@ -149,12 +151,13 @@ TEST(QuasiDefiniteLdl, SolvesToRoundingOnEveryShape) {
     Upper k(n, c.make());
     QuasiDefiniteLdl ldl;
     ASSERT_EQ(ldl.analyze(k.matrix(), k.common()), 0);
-    ASSERT_TRUE(ldl.factor(k.matrix()));
+    EXPECT_EQ(ldl.supernodal(), c.supernodal);
+    ASSERT_EQ(ldl.factor(k.matrix()), QuasiDefiniteLdl::Factor::Ok);
     EXPECT_GE(ldl.nonzeros(), n);
     std::vector<double> want(n);
     for (int64_t i = 0; i < n; ++i) want[i] = std::sin(1.0 + static_cast<double>(i));
     std::vector<double> x = k.times(want);
-    ldl.solve(x.data());
+    ASSERT_TRUE(ldl.solve(x.data()));
     double err = 0.0;
     for (int64_t i = 0; i < n; ++i) err = std::max(err, std::fabs(x[i] - want[i]));
     EXPECT_LT(err, 1e-10);
@@ -162,10 +165,10 @@ TEST(QuasiDefiniteLdl, SolvesToRoundingOnEveryShape) {
     auto* v = static_cast<double*>(k.matrix()->x);
     const int64_t nnz = static_cast<const SuiteSparse_long*>(k.matrix()->p)[n];
     for (int64_t e = 0; e < nnz; ++e) v[e] *= 2.0;
-    ASSERT_TRUE(ldl.factor(k.matrix()));
+    ASSERT_EQ(ldl.factor(k.matrix()), QuasiDefiniteLdl::Factor::Ok);
     x = k.times(want);
     for (double& t : x) t *= 2.0;
-    ldl.solve(x.data());
+    ASSERT_TRUE(ldl.solve(x.data()));
     err = 0.0;
     for (int64_t i = 0; i < n; ++i) err = std::max(err, std::fabs(x[i] - want[i]));
     EXPECT_LT(err, 1e-10);
@@ -173,11 +176,23 @@ TEST(QuasiDefiniteLdl, SolvesToRoundingOnEveryShape) {
 }
 
 TEST(QuasiDefiniteLdl, ZeroPivotIsRefused) {
-  // [[0, 1], [1, 0]] has no LDLᵀ factor without pivoting in any order.
-  Upper k(2, {{0, 1, 1.0}, {0, 0, 0.0}, {1, 1, 0.0}});
-  QuasiDefiniteLdl ldl;
-  ASSERT_EQ(ldl.analyze(k.matrix(), k.common()), 0);
-  EXPECT_FALSE(ldl.factor(k.matrix()));
+  // A symmetric matrix with a zero diagonal has no LDLᵀ factor without
+  // pivoting in any order: [[0, 1], [1, 0]] and a dense one of 200.
+  std::vector<Triplet> dense;
+  for (int64_t j = 0; j < 200; ++j)
+    for (int64_t i = 0; i <= j; ++i) dense.push_back({i, j, i == j ? 0.0 : 1.0 / (1 + i + j)});
+  const struct {
+    int64_t n;
+    std::vector<Triplet> t;
+    bool supernodal;
+  } cases[] = {{2, {{0, 1, 1.0}, {0, 0, 0.0}, {1, 1, 0.0}}, false}, {200, dense, true}};
+  for (const auto& c : cases) {
+    Upper k(c.n, c.t);
+    QuasiDefiniteLdl ldl;
+    ASSERT_EQ(ldl.analyze(k.matrix(), k.common()), 0);
+    EXPECT_EQ(ldl.supernodal(), c.supernodal);
+    EXPECT_EQ(ldl.factor(k.matrix()), QuasiDefiniteLdl::Factor::ZeroPivot);
+  }
 }
 
 }  // namespace
