@@ -1037,6 +1037,12 @@ int presolve_nonlinear(QuorvModel* m, int32_t level, bool* settled) {
 
 }  // namespace
 
+// The child's misses that the model's rows and bounds can take after the
+// restoration, and the tightest feasibility tolerance asked of the barrier
+// on a child (as a factor on its own).
+constexpr double kChildFeasMargin = 10.0;
+constexpr double kChildFeasScaleFloor = 1e-4;
+
 int optimize_presolved_nlp(QuorvModel* m, int method) {
   if (m->sol == nullptr) {
     const int rc = model_ensure_solution(m);
@@ -1073,10 +1079,31 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
       // A quadratic objective folded away entirely leaves a linear child for
       // the barrier.
       if ((method == 0 || method == 3) && child->numQcNonzeros == 0 && m->numCones == 0 &&
-          !has_nonlinear_terms(m))
+          !has_nonlinear_terms(m)) {
         r = optimize_lp(child, 3);
-      else
+      } else {
+        // Substitutions with large multipliers magnify the child's misses in
+        // the restored point: the barrier then holds the child's rows that
+        // much tighter (within what its arithmetic reaches), so that the
+        // model's rows and bounds hold without a second solve.
+        const double gain = genpre_substitution_gain(m->presolveRecord);
+        const double scale = std::clamp(kChildFeasMargin / gain, kChildFeasScaleFloor, 1.0);
+        child->LPPam->barFeasScale = scale;
         r = optimize_nlp(child, method, level);
+        child->LPPam->barFeasScale = 1.0;
+        // A child the barrier cannot hold that tightly is solved at its own
+        // tolerance; the check of the restored point below still stands.
+        // Its interior iterations count with the first solve's.
+        LpSolution* cs = child->sol;
+        if (scale < 1.0 && quadratic && (method == 0 || method == 3) &&
+            (r == QVERR_OK || r == QVERR_NUMERIC) &&
+            cs->model_status != QV_STATUS_GLOBAL_OPTIMUM) {
+          cs->carrySimIter += cs->simIter;
+          cs->carryBarIter += cs->barIter;
+          cs->carryNlpIter += cs->nlpIter;
+          r = optimize_nlp(child, method, level);
+        }
+      }
     }
     sol->carrySimIter = child->sol->carrySimIter;
     sol->carryBarIter = child->sol->carryBarIter;
