@@ -1037,9 +1037,10 @@ int presolve_nonlinear(QuorvModel* m, int32_t level, bool* settled) {
 
 }  // namespace
 
-// The child's misses that the model's rows and bounds can take after the
-// restoration, and the tightest feasibility tolerance asked of the barrier
-// on a child (as a factor on its own).
+// The gain of a record's substitutions that the model's check (ten
+// feasibility tolerances) absorbs beside the barrier's own tolerance; a
+// larger gain divides the barrier's feasibility tolerance on the child, down
+// to the floor factor.
 constexpr double kChildFeasMargin = 10.0;
 constexpr double kChildFeasScaleFloor = 1e-4;
 
@@ -1084,10 +1085,11 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
       } else {
         // Substitutions with large multipliers magnify the child's misses in
         // the restored point: the barrier then holds the child's rows that
-        // much tighter (within what its arithmetic reaches), so that the
-        // model's rows and bounds hold without a second solve.
+        // many times tighter (within what its arithmetic reaches), so that
+        // the model's rows and bounds hold without a second solve.
         const double gain = genpre_substitution_gain(m->presolveRecord);
-        const double scale = std::clamp(kChildFeasMargin / gain, kChildFeasScaleFloor, 1.0);
+        const double scale =
+            gain > kChildFeasMargin ? std::clamp(1.0 / gain, kChildFeasScaleFloor, 1.0) : 1.0;
         child->LPPam->barFeasScale = scale;
         r = optimize_nlp(child, method, level);
         child->LPPam->barFeasScale = 1.0;

@@ -23,10 +23,10 @@ using MarosFile = mpstest::SharedCase;
 const std::set<std::string> kLarge = {"CVXQP2_L", "CONT-101", "Q25FV47", "QSHIP12L", "AUG2DCQP"};
 // Files the barrier does not solve yet: they must end with 2019.
 const std::set<std::string> kNotYetSolved = {};
-// Files whose presolve substitutes columns with multipliers up to 1e5: the
-// child is solved tightly enough that its restored point holds the model
-// at once, without the second solve of the model as it stands.
-const std::set<std::string> kLargeMultipliers = {"QFFFFF80", "QGFRDXPN"};
+// Files whose presolve substitutes columns with multipliers from 1e2 to
+// 1e5: the child is solved tightly enough that its restored point holds the
+// model at once, without the second solve of the model as it stands.
+const std::set<std::string> kLargeMultipliers = {"QFFFFF80", "QGFRDXPN", "QSIERRA"};
 // The published optima of these two are rounded.
 const std::set<std::string> kRoundedOptimum = {"HUES-MOD", "HUESTIS"};
 constexpr double kFeasibility = 1e-6;
