@@ -3,7 +3,9 @@
 // columns' rows first). Its block gathers the matrix's entries, then the
 // updates of every earlier supernode with rows in its columns (each
 // descendant waits in the list of the next supernode its rows reach), then
-// is factored in panels. The products run through one packed kernel.
+// is factored in panels. The products run through one packed kernel, four
+// doubles at a time on processors that have them, with the same sums in
+// the same order either way.
 #include "clib/dazor/ipm_ldl.h"
 
 #include <algorithm>
@@ -24,44 +26,92 @@ Pair load_pair(const double* p) {
 }
 
 // Copies rows × depth of a matrix by columns (leading dimension ld) into
-// strips of four rows, each strip depth × 4 and padded with zeros.
-void pack_strips(const double* src, int64_t ld, int64_t rows, int64_t depth, double* dst) {
-  for (int64_t r0 = 0; r0 < rows; r0 += 4) {
-    const int64_t w = std::min<int64_t>(4, rows - r0);
-    double* strip = dst + (r0 / 4) * 4 * depth;
+// strips of `width` rows, each strip depth × width and padded with zeros.
+void pack_strips(const double* src, int64_t ld, int64_t rows, int64_t depth, int64_t width,
+                 double* dst) {
+  for (int64_t r0 = 0; r0 < rows; r0 += width) {
+    const int64_t w = std::min(width, rows - r0);
+    double* strip = dst + (r0 / width) * width * depth;
     for (int64_t l = 0; l < depth; ++l) {
       const double* col = src + l * ld + r0;
-      double* out = strip + l * 4;
-      for (int64_t r = 0; r < 4; ++r) out[r] = r < w ? col[r] : 0.0;
+      double* out = strip + l * width;
+      for (int64_t r = 0; r < width; ++r) out[r] = r < w ? col[r] : 0.0;
     }
   }
 }
 
-// C −= A Bᵀ for one strip of A and one of B (four rows each), into the
-// in × jn corner of C.
-void kernel_4x4(int64_t depth, const double* ap, const double* bp, double* c, int64_t ldc,
+// The kernels take a strip of four rows of A and one of eight rows of B and
+// subtract their product from the in × jn corner of C. Each entry of C is
+// the same sum in the same order in both (products and sums rounded
+// apart, never fused), so the results do not depend on the processor.
+constexpr int64_t kStripA = 4;
+constexpr int64_t kStripB = 8;
+
+void kernel_4x8(int64_t depth, const double* ap, const double* bp, double* c, int64_t ldc,
                 int64_t in, int64_t jn) {
-  Pair c00 = {0, 0}, c01 = {0, 0}, c10 = {0, 0}, c11 = {0, 0};
-  Pair c20 = {0, 0}, c21 = {0, 0}, c30 = {0, 0}, c31 = {0, 0};
-  for (int64_t l = 0; l < depth; ++l) {
-    const Pair a0 = load_pair(ap + l * 4), a1 = load_pair(ap + l * 4 + 2);
-    const double* y = bp + l * 4;
-    const Pair b0 = {y[0], y[0]}, b1 = {y[1], y[1]}, b2 = {y[2], y[2]}, b3 = {y[3], y[3]};
-    c00 += a0 * b0;
-    c01 += a1 * b0;
-    c10 += a0 * b1;
-    c11 += a1 * b1;
-    c20 += a0 * b2;
-    c21 += a1 * b2;
-    c30 += a0 * b3;
-    c31 += a1 * b3;
-  }
-  const Pair acc[4][2] = {{c00, c01}, {c10, c11}, {c20, c21}, {c30, c31}};
-  for (int64_t jj = 0; jj < jn; ++jj) {
-    double* cc = c + jj * ldc;
-    for (int64_t ii = 0; ii < in; ++ii) cc[ii] -= acc[jj][ii / 2][ii % 2];
+  for (int64_t half = 0; half < 2 && half * 4 < jn; ++half) {
+    Pair c00 = {0, 0}, c01 = {0, 0}, c10 = {0, 0}, c11 = {0, 0};
+    Pair c20 = {0, 0}, c21 = {0, 0}, c30 = {0, 0}, c31 = {0, 0};
+    for (int64_t l = 0; l < depth; ++l) {
+      const Pair a0 = load_pair(ap + l * 4), a1 = load_pair(ap + l * 4 + 2);
+      const double* y = bp + l * kStripB + half * 4;
+      const Pair b0 = {y[0], y[0]}, b1 = {y[1], y[1]}, b2 = {y[2], y[2]}, b3 = {y[3], y[3]};
+      c00 += a0 * b0;
+      c01 += a1 * b0;
+      c10 += a0 * b1;
+      c11 += a1 * b1;
+      c20 += a0 * b2;
+      c21 += a1 * b2;
+      c30 += a0 * b3;
+      c31 += a1 * b3;
+    }
+    const Pair acc[4][2] = {{c00, c01}, {c10, c11}, {c20, c21}, {c30, c31}};
+    const int64_t cols = std::min<int64_t>(4, jn - half * 4);
+    for (int64_t jj = 0; jj < cols; ++jj) {
+      double* cc = c + (half * 4 + jj) * ldc;
+      for (int64_t ii = 0; ii < in; ++ii) cc[ii] -= acc[jj][ii / 2][ii % 2];
+    }
   }
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same kernel on four doubles at a time, for processors with them.
+typedef double Quad __attribute__((vector_size(32)));
+
+__attribute__((target("avx2,no-fma"))) void kernel_4x8_wide(int64_t depth, const double* ap,
+                                                             const double* bp, double* c,
+                                                             int64_t ldc, int64_t in,
+                                                             int64_t jn) {
+  Quad c0 = {0, 0, 0, 0}, c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
+  for (int64_t l = 0; l < depth; ++l) {
+    Quad a;
+    __builtin_memcpy(&a, ap + l * 4, sizeof a);
+    const double* y = bp + l * kStripB;
+    c0 += a * y[0];
+    c1 += a * y[1];
+    c2 += a * y[2];
+    c3 += a * y[3];
+    c4 += a * y[4];
+    c5 += a * y[5];
+    c6 += a * y[6];
+    c7 += a * y[7];
+  }
+  const Quad acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
+  for (int64_t jj = 0; jj < jn; ++jj) {
+    double* cc = c + jj * ldc;
+    for (int64_t ii = 0; ii < in; ++ii) cc[ii] -= acc[jj][ii];
+  }
+}
+
+using Kernel = void (*)(int64_t, const double*, const double*, double*, int64_t, int64_t, int64_t);
+Kernel pick_kernel() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? kernel_4x8_wide : kernel_4x8;
+}
+#else
+using Kernel = void (*)(int64_t, const double*, const double*, double*, int64_t, int64_t, int64_t);
+Kernel pick_kernel() { return kernel_4x8; }
+#endif
 
 // C −= A Bᵀ with A M×K (leading dimension lda), B N×K (ldb), C M×N (ldc),
 // all by columns. Larger products go in blocks of depth kDepthBlock and of
@@ -85,21 +135,23 @@ void gemm_nt_sub(int64_t m, int64_t n, int64_t k, const double* a, int64_t lda, 
     }
     return;
   }
-  const int64_t nb = (n + 3) / 4;
+  static const Kernel kernel = pick_kernel();
+  const int64_t nb = (n + kStripB - 1) / kStripB;
   for (int64_t l0 = 0; l0 < k; l0 += kDepthBlock) {
     const int64_t kc = std::min(kDepthBlock, k - l0);
-    pb.resize(static_cast<size_t>(nb * 4 * kc));
-    pack_strips(b + l0 * ldb, ldb, n, kc, pb.data());
+    pb.resize(static_cast<size_t>(nb * kStripB * kc));
+    pack_strips(b + l0 * ldb, ldb, n, kc, kStripB, pb.data());
     for (int64_t i0 = 0; i0 < m; i0 += kRowBlock) {
       const int64_t mc = std::min(kRowBlock, m - i0);
-      const int64_t mb = (mc + 3) / 4;
-      pa.resize(static_cast<size_t>(mb * 4 * kc));
-      pack_strips(a + l0 * lda + i0, lda, mc, kc, pa.data());
+      const int64_t mb = (mc + kStripA - 1) / kStripA;
+      pa.resize(static_cast<size_t>(mb * kStripA * kc));
+      pack_strips(a + l0 * lda + i0, lda, mc, kc, kStripA, pa.data());
       for (int64_t jb = 0; jb < nb; ++jb) {
-        const int64_t jn = std::min<int64_t>(4, n - jb * 4);
+        const int64_t jn = std::min(kStripB, n - jb * kStripB);
         for (int64_t ib = 0; ib < mb; ++ib)
-          kernel_4x4(kc, pa.data() + ib * 4 * kc, pb.data() + jb * 4 * kc,
-                     c + jb * 4 * ldc + i0 + ib * 4, ldc, std::min<int64_t>(4, mc - ib * 4), jn);
+          kernel(kc, pa.data() + ib * kStripA * kc, pb.data() + jb * kStripB * kc,
+                 c + jb * kStripB * ldc + i0 + ib * kStripA, ldc,
+                 std::min(kStripA, mc - ib * kStripA), jn);
       }
     }
   }
