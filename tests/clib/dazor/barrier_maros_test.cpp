@@ -24,8 +24,9 @@ const std::set<std::string> kLarge = {"CVXQP2_L", "CONT-101", "Q25FV47", "QSHIP1
 // Files the barrier does not solve yet: they must end with 2019.
 const std::set<std::string> kNotYetSolved = {};
 // Files whose presolve substitutes columns with multipliers from 1e2 to
-// 1e5: the child is solved tightly enough that its restored point holds the
-// model at once, without the second solve of the model as it stands.
+// 1e5, so that the child's misses, magnified, break the model's rows or
+// bounds: the child is solved again as much tighter, and its restored point
+// holds the model without a solve of the model as it stands.
 const std::set<std::string> kLargeMultipliers = {"QFFFFF80", "QGFRDXPN", "QSIERRA"};
 // The published optima of these two are rounded.
 const std::set<std::string> kRoundedOptimum = {"HUES-MOD", "HUESTIS"};
