@@ -18,7 +18,7 @@
 // bounds to 1e-6) and the geometric mean of our time over CLP's where both
 // solve and CLP takes at least 0.05 s.
 //
-// Usage: qp_bench [--timeout S] [--no-peers] [--small]
+// Usage: qp_bench [--timeout S] [--no-peers] [--small] [MODEL...]
 //        qp_bench --maros [--data DIR] [--no-peers] [FILE...]
 // The peer comes from scripts/install-deps --bench (coinor-clp).
 #include <algorithm>
@@ -364,10 +364,14 @@ int main(int argc, char** argv) {
   const std::vector<int> sizes = small ? std::vector<int>{200, 1000}
                                        : std::vector<int>{200, 1000, 5000, 20000};
   std::vector<Gen> qps;
+  auto wanted = [&](const std::string& name) {
+    return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+  };
   for (int n : sizes) {
-    qps.push_back(portfolio(n, 11u + n));
-    qps.push_back(banded(n, 23u + n));
-    qps.push_back(random_sparse(n, 37u + n));
+    const std::string size = std::to_string(n);
+    if (wanted("portf" + size)) qps.push_back(portfolio(n, 11u + n));
+    if (wanted("band" + size)) qps.push_back(banded(n, 23u + n));
+    if (wanted("rand" + size)) qps.push_back(random_sparse(n, 37u + n));
   }
   std::printf("%-12s %5s %9s %11s %18s %-8s | %6s %9s %18s %7s\n", "model", "iter", "ours s",
               "factor nz", "objective", "ours", "clp it", "clp s", "clp objective", "ratio");
@@ -405,6 +409,7 @@ int main(int argc, char** argv) {
             : std::vector<std::pair<int, int>>{{10, 10}, {100, 10}, {1000, 10}, {10000, 10},
                                                {10, 1000}, {100, 1000}, {2, 100000}};
   for (const auto& [count2, size] : cones) {
+    if (!wanted("socp" + std::to_string(count2) + "x" + std::to_string(size))) continue;
     const Gen g = socp(count2, size);
     const std::string path = (tmp / (g.name + ".mps")).string();
     g.write(path);

@@ -1037,6 +1037,13 @@ int presolve_nonlinear(QuorvModel* m, int32_t level, bool* settled) {
 
 }  // namespace
 
+// The gain of a record's substitutions that the model's check (ten
+// feasibility tolerances) absorbs beside the barrier's own tolerance; a
+// larger one divides the barrier's feasibility tolerance on a child whose
+// restored point broke the model, down to the floor factor.
+constexpr double kChildFeasMargin = 10.0;
+constexpr double kChildFeasScaleFloor = 1e-4;
+
 int optimize_presolved_nlp(QuorvModel* m, int method) {
   if (m->sol == nullptr) {
     const int rc = model_ensure_solution(m);
@@ -1067,31 +1074,62 @@ int optimize_presolved_nlp(QuorvModel* m, int method) {
   }
   spx_free_work(m->spxWork);
   m->spxWork = nullptr;
+  auto solve_child = [&] {
+    const BorrowedRecords borrowed(child, m);
+    // A quadratic objective folded away entirely leaves a linear child for
+    // the barrier.
+    if ((method == 0 || method == 3) && child->numQcNonzeros == 0 && m->numCones == 0 &&
+        !has_nonlinear_terms(m))
+      return optimize_lp(child, 3);
+    return optimize_nlp(child, method, level);
+  };
   if (child != nullptr) {
-    {
-      const BorrowedRecords borrowed(child, m);
-      // A quadratic objective folded away entirely leaves a linear child for
-      // the barrier.
-      if ((method == 0 || method == 3) && child->numQcNonzeros == 0 && m->numCones == 0 &&
-          !has_nonlinear_terms(m))
-        r = optimize_lp(child, 3);
-      else
-        r = optimize_nlp(child, method, level);
-    }
+    r = solve_child();
     sol->carrySimIter = child->sol->carrySimIter;
     sol->carryBarIter = child->sol->carryBarIter;
     sol->carryNlpIter = child->sol->carryNlpIter;
   }
   int b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
   // The barrier checked its optimum in the presolved model's data; the
-  // point restored from it must hold the model's own rows and bounds too,
-  // or the model is solved as it stands.
-  if (b == QVERR_OK && quadratic && (method == 0 || method == 3) &&
-      sol->model_status == QV_STATUS_GLOBAL_OPTIMUM &&
-      optimize_model_violation(m, m->LPPam->feasTol) > 0.0) {
-    if (m->LPPam->lpPrintLevel > 0 && m->logDispatch != nullptr)
-      frame_log(m, "\nThe restored point breaks the model: solved without presolve.");
-    b = optimize_nlp(m, method, 0);
+  // point restored from it must hold the model's own rows and bounds too.
+  const bool barrier = quadratic && (method == 0 || method == 3);
+  auto breaks_model = [&] {
+    return b == QVERR_OK && barrier && sol->model_status == QV_STATUS_GLOBAL_OPTIMUM &&
+           optimize_model_violation(m, m->LPPam->feasTol) > 0.0;
+  };
+  if (breaks_model()) {
+    // Substitutions with large multipliers magnify the child's misses in
+    // the restored point: the child is solved again with its rows held that
+    // many times tighter (within what the barrier's arithmetic reaches) and
+    // restored again. Its interior iterations count with the first solve's.
+    const double gain = genpre_substitution_gain(m->presolveRecord);
+    bool mended = false;
+    if (child != nullptr && gain > kChildFeasMargin) {
+      if (m->LPPam->lpPrintLevel > 0 && m->logDispatch != nullptr)
+        frame_log(m, "\nThe restored point breaks the model: the presolved model is solved "
+                     "again with tighter feasibility.");
+      LpSolution* cs = child->sol;
+      cs->carrySimIter += cs->simIter;
+      cs->carryBarIter += cs->barIter;
+      cs->carryNlpIter += cs->nlpIter;
+      child->LPPam->barFeasScale = std::clamp(1.0 / gain, kChildFeasScaleFloor, 1.0);
+      r = solve_child();
+      child->LPPam->barFeasScale = 1.0;
+      sol->carrySimIter = cs->carrySimIter;
+      sol->carryBarIter = cs->carryBarIter;
+      sol->carryNlpIter = cs->carryNlpIter;
+      if (r == QVERR_OK && cs->model_status == QV_STATUS_GLOBAL_OPTIMUM) {
+        b = genpre_postsolve_lp(child, m, m->presolveRecord, r);
+        mended = b == QVERR_OK && sol->model_status == QV_STATUS_GLOBAL_OPTIMUM &&
+                 optimize_model_violation(m, m->LPPam->feasTol) == 0.0;
+      }
+    }
+    // Otherwise the model is solved as it stands.
+    if (!mended) {
+      if (m->LPPam->lpPrintLevel > 0 && m->logDispatch != nullptr)
+        frame_log(m, "\nThe restored point breaks the model: solved without presolve.");
+      b = optimize_nlp(m, method, 0);
+    }
   }
   if (r == QVERR_NOT_CONVEX) {
     // The barrier's verdict on the child holds for the model.

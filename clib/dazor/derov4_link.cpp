@@ -108,6 +108,8 @@ bool set_up(LinkState* s, int printLevel, int presolveLevel, std::vector<int>* i
     put_dou(t, "MSK_DPAR_INTPNT_TOL_PFEAS", 1e-8);
     put_dou(t, "MSK_DPAR_INTPNT_TOL_DFEAS", 1e-8);
   }
+  if (p->barFeasScale > 0.0 && p->barFeasScale < 1.0)
+    put_dou(t, "MSK_DPAR_INTPNT_TOL_PFEAS", 1e-8 * p->barFeasScale);
   if (!goes_on(s, MSK_putnadouparam(t, "MSK_DPAR_BASIS_TOL_S", inner ? 1e-6 : p->optTol)))
     return false;
   if (!goes_on(s, MSK_putnadouparam(t, "MSK_DPAR_BASIS_TOL_X", p->feasTol))) return false;

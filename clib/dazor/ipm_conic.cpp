@@ -5,7 +5,7 @@
 //   [ A   −δI   0   ] [dy] = [ry]
 //   [ G    0   −W²  ] [dz]   [rz]
 //
-// in LDLᵀ form over CHOLMOD (one symbolic analysis per task with a fixed
+// in LDLᵀ form (one symbolic analysis per task with a fixed
 // ordering, one numeric factor per iteration), with iterative refinement
 // against the system without the regularisation δ. One factor serves three
 // solves: the column of τ, the predictor and the corrector. The objective's
@@ -20,6 +20,8 @@
 #include "clib/dazor/ipm_conic.h"
 
 #include <suitesparse/cholmod.h>
+
+#include "clib/dazor/ipm_ldl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,12 +181,12 @@ class ConicSolver {
   int64_t factorNnz_ = 0;
   cholmod_common* cm_ = nullptr;
   cholmod_sparse* k_ = nullptr;
-  cholmod_factor* l_ = nullptr;
+  QuasiDefiniteLdl ldl_;
 };
 
 void ConicSolver::release() {
   if (cm_ == nullptr) return;
-  if (l_ != nullptr) cholmod_l_free_factor(&l_, cm_);
+  ldl_.release();
   if (k_ != nullptr) cholmod_l_free_sparse(&k_, cm_);
   cholmod_l_finish(cm_);
   delete cm_;
@@ -231,8 +233,6 @@ int ConicSolver::setup() {
   cm_->nmethods = 1;
   cm_->method[0].ordering = CHOLMOD_AMD;
   cm_->postorder = 1;
-  cm_->supernodal = CHOLMOD_SIMPLICIAL;
-  cm_->final_ll = 0;
   k_ = cholmod_l_allocate_sparse(dim, dim, std::max<int64_t>(nnz, 1), 1, 1, 1, CHOLMOD_REAL, cm_);
   if (k_ == nullptr) return 1;
   auto* cp = static_cast<SuiteSparse_long*>(k_->p);
@@ -272,9 +272,7 @@ int ConicSolver::setup() {
   }
   cp[col] = pos;
   fill_values();
-  l_ = cholmod_l_analyze(k_, cm_);
-  if (l_ == nullptr) return cm_->status == CHOLMOD_OUT_OF_MEMORY ? 1 : 2;
-  return 0;
+  return ldl_.analyze(k_, cm_);
 }
 
 void ConicSolver::fill_values() {
@@ -475,16 +473,14 @@ int ConicSolver::factor() {
   while (true) {
     delta_ = delta;
     fill_values();
-    const int ok = cholmod_l_factorize(k_, l_, cm_);
-    if (cm_->status == CHOLMOD_OUT_OF_MEMORY) return 1;
-    if (ok && cm_->status == CHOLMOD_OK) break;
-    if (cm_->status < CHOLMOD_OK) return 2;
+    const QuasiDefiniteLdl::Factor f = ldl_.factor(k_);
+    if (f == QuasiDefiniteLdl::Factor::NoMemory) return 1;
+    if (f == QuasiDefiniteLdl::Factor::Ok) break;
+    if (f == QuasiDefiniteLdl::Factor::Failed) return 2;
     delta *= 100.0;
     if (delta > kDeltaLimit) return 2;
   }
-  factorNnz_ = 0;
-  const auto* nz = static_cast<const SuiteSparse_long*>(l_->nz);
-  for (size_t k = 0; k < l_->n; ++k) factorNnz_ += nz[k];
+  factorNnz_ = ldl_.nonzeros();
   return 0;
 }
 
@@ -493,16 +489,9 @@ bool ConicSolver::kkt_solve(const std::vector<double>& shortRhs, std::vector<dou
   std::vector<double> rhs(shortRhs);
   rhs.resize(static_cast<size_t>(dim_), 0.0);
   const size_t dim = rhs.size();
-  cholmod_dense* b = cholmod_l_allocate_dense(dim, 1, dim, CHOLMOD_REAL, cm_);
-  if (b == nullptr) return false;
   auto solve_into = [&](const std::vector<double>& r, std::vector<double>& out) {
-    std::copy(r.begin(), r.end(), static_cast<double*>(b->x));
-    cholmod_dense* xs = cholmod_l_solve(CHOLMOD_A, l_, b, cm_);
-    if (xs == nullptr) return false;
-    const double* v = static_cast<const double*>(xs->x);
-    out.assign(v, v + dim);
-    cholmod_l_free_dense(&xs, cm_);
-    return true;
+    out = r;
+    return ldl_.solve(out.data());
   };
   bool ok = solve_into(rhs, sol);
   const double rnorm = std::max(inf_norm(rhs), 1e-300);
@@ -518,7 +507,6 @@ bool ConicSolver::kkt_solve(const std::vector<double>& shortRhs, std::vector<dou
     if (ok)
       for (size_t i = 0; i < dim; ++i) sol[i] += corr[i];
   }
-  cholmod_l_free_dense(&b, cm_);
   sol.resize(shortRhs.size());
   return ok;
 }

@@ -27,6 +27,7 @@ int spx_default_params(LpParamBlock** out) {
   p->spxStartMode = 1;
   p->keepPivotHistory = 1;
   p->mipActive = 0;
+  p->barFeasScale = 1.0;
   *out = p;
   return QVERR_OK;
 }

@@ -57,6 +57,9 @@ struct LpParamBlock {
   int32_t spxStartMode;
   int32_t keepPivotHistory;
   int32_t mipActive;  // nonzero while the branch-and-bound runs on the model
+  // Factor (at most 1) on the barrier's feasibility tolerance: below 1 on a
+  // presolved child whose restored point magnifies its errors.
+  double barFeasScale;
 };
 
 // Allocates a block with every default and stores it in *out (untouched on

@@ -98,6 +98,13 @@ int genpre_presolve_lp(const GenpreArgs& args);
 // child's solve. 0 or an error code.
 int genpre_postsolve_lp(QuorvModel* child, QuorvModel* model, PresolveRecord* record, int err);
 
+// How much the LP undo stack's substitutions can magnify an error of the
+// child's point: a column substituted out through a row takes the row's
+// miss and its other columns' errors, each times its coefficient, over its
+// own coefficient; the largest such factor over the columns restored, with
+// the child's own columns at 1 (1 for a record without substitutions).
+double genpre_substitution_gain(const PresolveRecord* record);
+
 // Replays the LP undo stack from the reduced solution (r*) into the original
 // model's arrays. Status arrays are both given or both null. 1, or 0 when a
 // record type is not valid on the LP stack.

@@ -6,8 +6,10 @@
 // k, rounding flag, column, 5 and reals pivot, rhs, lower, upper.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "mipbase/bblpdata.h"
+#include "pnplib/lp/genpre.h"
 #include "pnplib/lp/genpre_replay.h"
 #include "pnplib/lp/postsolve_records.h"
 
@@ -292,4 +294,35 @@ int postsolve_push_substitute_lp(PresolveRecord* record, const EntryList& row,
   if (paired) partner.put(put);
   write_substitute_lp(ints + put.n, reals + put.n, t);
   return 1;
+}
+
+double genpre_substitution_gain(const PresolveRecord* record) {
+  if (record == nullptr || record->int_stack == nullptr) return 1.0;
+  // Walked from the top, the order of the replay: the other columns of a
+  // substitution's row are restored before the column it takes out.
+  std::vector<double> gain(static_cast<size_t>(record->orig_cols + record->n_added_slacks), 1.0);
+  double worst = 1.0;
+  int32_t ic = record->int_count, rc = record->real_count;
+  while (ic > 0) {
+    int32_t ni = 0, nr = 0;
+    if (mippresl_record_lengths(record, ic - 1, 1, &ni, &nr) == 0 || ni <= 0 || ni > ic ||
+        nr > rc)
+      break;
+    ic -= ni;
+    rc -= nr;
+    const RecordAt at{record->int_stack, record->real_stack, ic, rc, ni, nr};
+    if (at.type() != POSTSOLVE_SUBSTITUTE) continue;
+    const int32_t a = at.below(5), j = at.below(3);
+    double pivot = 0.0, sum = 1.0;
+    for (int32_t i = 0; i < a; ++i) {
+      const int32_t p = at.i(i);
+      if (p < 0 || p >= static_cast<int32_t>(gain.size())) continue;
+      if (p == j) pivot = std::fabs(at.r(i));
+      else sum += std::fabs(at.r(i)) * gain[p];
+    }
+    if (pivot == 0.0 || j < 0 || j >= static_cast<int32_t>(gain.size())) continue;
+    gain[j] = sum / pivot;
+    worst = std::max(worst, gain[j]);
+  }
+  return worst;
 }

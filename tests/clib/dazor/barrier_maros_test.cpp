@@ -23,6 +23,11 @@ using MarosFile = mpstest::SharedCase;
 const std::set<std::string> kLarge = {"CVXQP2_L", "CONT-101", "Q25FV47", "QSHIP12L", "AUG2DCQP"};
 // Files the barrier does not solve yet: they must end with 2019.
 const std::set<std::string> kNotYetSolved = {};
+// Files whose presolve substitutes columns with multipliers from 1e2 to
+// 1e5, so that the child's misses, magnified, break the model's rows or
+// bounds: the child is solved again as much tighter, and its restored point
+// holds the model without a solve of the model as it stands.
+const std::set<std::string> kLargeMultipliers = {"QFFFFF80", "QGFRDXPN", "QSIERRA"};
 // The published optima of these two are rounded.
 const std::set<std::string> kRoundedOptimum = {"HUES-MOD", "HUESTIS"};
 constexpr double kFeasibility = 1e-6;
@@ -35,10 +40,22 @@ class BarrierMaros : public mpstest::SharedFileTest {
   }
 };
 
+int collect_log(QuorvModel*, char* text, void* data) {
+  static_cast<std::string*>(data)->append(text);
+  return 0;
+}
+
 TEST_P(BarrierMaros, ReachesTheOptimumOrSaysItDidNot) {
   const MarosFile& f = GetParam();
+  std::string log;
+  const bool multipliers = kLargeMultipliers.count(f.name) != 0;
+  if (multipliers) {
+    ASSERT_EQ(QVsetModelLogfunc(model_, collect_log, &log), 0);
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_LP_PRINTLEVEL, 1), 0);
+  }
   int status = 0;
   const int rc = QVoptimize(model_, 3, &status);
+  if (multipliers) EXPECT_EQ(log.find("solved without presolve"), std::string::npos);
   if (kNotYetSolved.count(f.name) != 0) {
     EXPECT_EQ(rc, 2019);
     EXPECT_NE(status, QV_STATUS_GLOBAL_OPTIMUM);

@@ -532,3 +532,48 @@ TEST_F(Presolve, ProgressItemsAStopAndATimeLimitAtLocationTwelve) {
 }
 
 }  // namespace
+
+namespace {
+
+// How far the substitutions of a record can magnify the child's errors: a
+// column singleton x1 = 1e5 x2 + x5 leaves with its row and brings its
+// row's coefficients along; a second one stacked on the first multiplies.
+TEST_F(Presolve, SubstitutionGainFollowsTheRestoredColumns) {
+  struct Case {
+    const char* name;
+    Lp lp;
+    double gain;
+  };
+  const Case cases[] = {
+      {"nothing substituted",
+       {1, "LG", {4, -8},
+        {{-1, 0, 10, {{0, 2}, {1, 1}}}, {-1, 0, 10, {{0, 1}, {1, -1}}}, {0, 1, 1, {{0, 1}}}}},
+       1.0},
+      // r0: x1 − 1e5 x2 − x5 = 0; r1: x2 + x5 ≥ 1 keeps x2 and x5.
+      {"one large multiplier",
+       {1, "EG", {0, 1},
+        {{0, 0, kInf, {{0, 1}}},
+         {1, 0, 10, {{0, -1e5}, {1, 1}}},
+         {2, 0, 10, {{0, -1}, {1, 1}}}}},
+       1.0 + 1e5 + 1.0},
+      // r0: x1 − 100 x2 − x5 = 0 and r1: x2 − 100 x3 − x5 = 0; x1 leaves
+      // first and x2 after it, so x1 takes x2's gain a hundred times.
+      {"a chain",
+       {1, "EEG", {0, 0, 1},
+        {{0, 0, kInf, {{0, 1}}},
+         {0, 0, kInf, {{0, -100}, {1, 1}}},
+         {1, 0, 10, {{1, -100}, {2, 1}}},
+         {2, 0, 10, {{0, -1}, {1, -1}, {2, 1}}}}},
+       1.0 + 100.0 * (1.0 + 100.0 + 1.0) + 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QuorvModel* m = model(c.lp);
+    ASSERT_EQ(presolve(m), 0);
+    EXPECT_NEAR(genpre_substitution_gain(&record_), c.gain, 1e-9 * c.gain);
+    QVdeleteModel(&m);
+  }
+  EXPECT_EQ(genpre_substitution_gain(nullptr), 1.0);
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+// Left-looking supernodal LDLᵀ without pivoting. A supernode is a run of
+// columns with one row pattern, kept as a dense block by columns (its own
+// columns' rows first). Its block gathers the matrix's entries, then the
+// updates of every earlier supernode with rows in its columns (each
+// descendant waits in the list of the next supernode its rows reach), then
+// is factored in panels. The products run through one packed kernel, four
+// doubles at a time on processors that have them, with the same sums in
+// the same order either way.
+#include "clib/dazor/ipm_ldl.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int64_t kPanel = 32;
+
+// Two doubles side by side; the kernel keeps its 4×4 block of C in eight
+// of them across the whole inner product.
+typedef double Pair __attribute__((vector_size(16)));
+
+Pair load_pair(const double* p) {
+  Pair v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Copies rows × depth of a matrix by columns (leading dimension ld) into
+// strips of `width` rows, each strip depth × width and padded with zeros.
+void pack_strips(const double* src, int64_t ld, int64_t rows, int64_t depth, int64_t width,
+                 double* dst) {
+  for (int64_t r0 = 0; r0 < rows; r0 += width) {
+    const int64_t w = std::min(width, rows - r0);
+    double* strip = dst + (r0 / width) * width * depth;
+    for (int64_t l = 0; l < depth; ++l) {
+      const double* col = src + l * ld + r0;
+      double* out = strip + l * width;
+      for (int64_t r = 0; r < width; ++r) out[r] = r < w ? col[r] : 0.0;
+    }
+  }
+}
+
+// The kernels take a strip of four rows of A and one of eight rows of B and
+// subtract their product from the in × jn corner of C. Each entry of C is
+// the same sum in the same order in both (products and sums rounded
+// apart, never fused), so the results do not depend on the processor.
+constexpr int64_t kStripA = 4;
+constexpr int64_t kStripB = 8;
+
+void kernel_4x8(int64_t depth, const double* ap, const double* bp, double* c, int64_t ldc,
+                int64_t in, int64_t jn) {
+  for (int64_t half = 0; half < 2 && half * 4 < jn; ++half) {
+    Pair c00 = {0, 0}, c01 = {0, 0}, c10 = {0, 0}, c11 = {0, 0};
+    Pair c20 = {0, 0}, c21 = {0, 0}, c30 = {0, 0}, c31 = {0, 0};
+    for (int64_t l = 0; l < depth; ++l) {
+      const Pair a0 = load_pair(ap + l * 4), a1 = load_pair(ap + l * 4 + 2);
+      const double* y = bp + l * kStripB + half * 4;
+      const Pair b0 = {y[0], y[0]}, b1 = {y[1], y[1]}, b2 = {y[2], y[2]}, b3 = {y[3], y[3]};
+      c00 += a0 * b0;
+      c01 += a1 * b0;
+      c10 += a0 * b1;
+      c11 += a1 * b1;
+      c20 += a0 * b2;
+      c21 += a1 * b2;
+      c30 += a0 * b3;
+      c31 += a1 * b3;
+    }
+    const Pair acc[4][2] = {{c00, c01}, {c10, c11}, {c20, c21}, {c30, c31}};
+    const int64_t cols = std::min<int64_t>(4, jn - half * 4);
+    for (int64_t jj = 0; jj < cols; ++jj) {
+      double* cc = c + (half * 4 + jj) * ldc;
+      for (int64_t ii = 0; ii < in; ++ii) cc[ii] -= acc[jj][ii / 2][ii % 2];
+    }
+  }
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+// The same kernel on four doubles at a time, for processors with them.
+typedef double Quad __attribute__((vector_size(32)));
+
+__attribute__((target("avx2,no-fma"))) void kernel_4x8_wide(int64_t depth, const double* ap,
+                                                             const double* bp, double* c,
+                                                             int64_t ldc, int64_t in,
+                                                             int64_t jn) {
+  Quad c0 = {0, 0, 0, 0}, c1 = c0, c2 = c0, c3 = c0, c4 = c0, c5 = c0, c6 = c0, c7 = c0;
+  for (int64_t l = 0; l < depth; ++l) {
+    Quad a;
+    __builtin_memcpy(&a, ap + l * 4, sizeof a);
+    const double* y = bp + l * kStripB;
+    c0 += a * y[0];
+    c1 += a * y[1];
+    c2 += a * y[2];
+    c3 += a * y[3];
+    c4 += a * y[4];
+    c5 += a * y[5];
+    c6 += a * y[6];
+    c7 += a * y[7];
+  }
+  const Quad acc[8] = {c0, c1, c2, c3, c4, c5, c6, c7};
+  for (int64_t jj = 0; jj < jn; ++jj) {
+    double* cc = c + jj * ldc;
+    for (int64_t ii = 0; ii < in; ++ii) cc[ii] -= acc[jj][ii];
+  }
+}
+
+using Kernel = void (*)(int64_t, const double*, const double*, double*, int64_t, int64_t, int64_t);
+Kernel pick_kernel() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? kernel_4x8_wide : kernel_4x8;
+}
+#else
+using Kernel = void (*)(int64_t, const double*, const double*, double*, int64_t, int64_t, int64_t);
+Kernel pick_kernel() { return kernel_4x8; }
+#endif
+
+// C −= A Bᵀ with A M×K (leading dimension lda), B N×K (ldb), C M×N (ldc),
+// all by columns. Larger products go in blocks of depth kDepthBlock and of
+// kRowBlock rows of A, packed so that a block of A stays in the second
+// level cache and a strip of B in the first while the kernel runs.
+constexpr int64_t kDepthBlock = 256;
+constexpr int64_t kRowBlock = 128;
+
+void gemm_nt_sub(int64_t m, int64_t n, int64_t k, const double* a, int64_t lda, const double* b,
+                 int64_t ldb, double* c, int64_t ldc, std::vector<double>& pa,
+                 std::vector<double>& pb) {
+  if (m <= 0 || n <= 0 || k <= 0) return;
+  if (k < 4 || m < 4 || n < 4) {
+    for (int64_t j = 0; j < n; ++j) {
+      double* cj = c + j * ldc;
+      for (int64_t l = 0; l < k; ++l) {
+        const double f = b[l * ldb + j];
+        const double* al = a + l * lda;
+        for (int64_t i = 0; i < m; ++i) cj[i] -= al[i] * f;
+      }
+    }
+    return;
+  }
+  static const Kernel kernel = pick_kernel();
+  const int64_t nb = (n + kStripB - 1) / kStripB;
+  for (int64_t l0 = 0; l0 < k; l0 += kDepthBlock) {
+    const int64_t kc = std::min(kDepthBlock, k - l0);
+    pb.resize(static_cast<size_t>(nb * kStripB * kc));
+    pack_strips(b + l0 * ldb, ldb, n, kc, kStripB, pb.data());
+    for (int64_t i0 = 0; i0 < m; i0 += kRowBlock) {
+      const int64_t mc = std::min(kRowBlock, m - i0);
+      const int64_t mb = (mc + kStripA - 1) / kStripA;
+      pa.resize(static_cast<size_t>(mb * kStripA * kc));
+      pack_strips(a + l0 * lda + i0, lda, mc, kc, kStripA, pa.data());
+      for (int64_t jb = 0; jb < nb; ++jb) {
+        const int64_t jn = std::min(kStripB, n - jb * kStripB);
+        for (int64_t ib = 0; ib < mb; ++ib)
+          kernel(kc, pa.data() + ib * kStripA * kc, pb.data() + jb * kStripB * kc,
+                 c + jb * kStripB * ldc + i0 + ib * kStripA, ldc,
+                 std::min(kStripA, mc - ib * kStripA), jn);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void QuasiDefiniteLdl::release() {
+  if (simplicial_ != nullptr) cholmod_l_free_factor(&simplicial_, cm_);
+}
+
+int64_t QuasiDefiniteLdl::nonzeros() const {
+  if (simplicial_ == nullptr) return nonzeros_;
+  int64_t count = 0;
+  const auto* nz = static_cast<const SuiteSparse_long*>(simplicial_->nz);
+  for (size_t k = 0; k < simplicial_->n; ++k) count += nz[k];
+  return count;
+}
+
+int QuasiDefiniteLdl::analyze(cholmod_sparse* k, cholmod_common* cm) {
+  release();
+  cm_ = cm;
+  cm->supernodal = CHOLMOD_AUTO;
+  cm->final_ll = 0;
+  cholmod_factor* l = cholmod_l_analyze(k, cm);
+  if (l == nullptr) return cm->status == CHOLMOD_OUT_OF_MEMORY ? 1 : 2;
+  if (!l->is_super) {
+    simplicial_ = l;
+    return 0;
+  }
+  n_ = static_cast<int64_t>(l->n);
+  nsuper_ = static_cast<int64_t>(l->nsuper);
+  const auto* perm = static_cast<const SuiteSparse_long*>(l->Perm);
+  const auto* sup = static_cast<const SuiteSparse_long*>(l->super);
+  const auto* pi = static_cast<const SuiteSparse_long*>(l->pi);
+  const auto* px = static_cast<const SuiteSparse_long*>(l->px);
+  const auto* s = static_cast<const SuiteSparse_long*>(l->s);
+  perm_.assign(perm, perm + n_);
+  super_.assign(sup, sup + nsuper_ + 1);
+  rowBegin_.assign(pi, pi + nsuper_ + 1);
+  rows_.assign(s, s + rowBegin_[nsuper_]);
+  valBegin_.assign(px, px + nsuper_ + 1);
+  cholmod_l_free_factor(&l, cm);
+
+  colSuper_.assign(n_, 0);
+  nonzeros_ = 0;
+  for (int64_t j = 0; j < nsuper_; ++j) {
+    const int64_t ncol = super_[j + 1] - super_[j];
+    const int64_t nrow = rowBegin_[j + 1] - rowBegin_[j];
+    if (nrow < ncol) return 2;
+    for (int64_t c = super_[j]; c < super_[j + 1]; ++c) {
+      colSuper_[c] = j;
+      // The solves take a supernode's own columns as its first rows.
+      if (rows_[rowBegin_[j] + c - super_[j]] != c) return 2;
+    }
+    nonzeros_ += ncol * (ncol + 1) / 2 + (nrow - ncol) * ncol;
+  }
+  std::vector<int64_t> inverse(n_);
+  for (int64_t i = 0; i < n_; ++i) inverse[perm_[i]] = i;
+  const auto* cp = static_cast<const SuiteSparse_long*>(k->p);
+  const auto* ri = static_cast<const SuiteSparse_long*>(k->i);
+  target_.assign(cp[n_], -1);
+  for (int64_t j = 0; j < n_; ++j)
+    for (int64_t e = cp[j]; e < cp[j + 1]; ++e) {
+      const int64_t a = inverse[ri[e]], b = inverse[j];
+      const int64_t col = std::min(a, b), row = std::max(a, b);
+      const int64_t sn = colSuper_[col];
+      const auto first = rows_.begin() + rowBegin_[sn], last = rows_.begin() + rowBegin_[sn + 1];
+      const auto at = std::lower_bound(first, last, row);
+      if (at == last || *at != row) return 2;
+      target_[e] = valBegin_[sn] + (col - super_[sn]) * (last - first) + (at - first);
+    }
+  lx_.assign(valBegin_[nsuper_], 0.0);
+  d_.assign(n_, 0.0);
+  head_.assign(nsuper_, -1);
+  link_.assign(nsuper_, -1);
+  nextRow_.assign(nsuper_, 0);
+  map_.assign(n_, 0);
+  w_.assign(n_, 0.0);
+  return 0;
+}
+
+QuasiDefiniteLdl::Factor QuasiDefiniteLdl::factor(const cholmod_sparse* k) {
+  if (simplicial_ != nullptr) {
+    const int ok = cholmod_l_factorize(const_cast<cholmod_sparse*>(k), simplicial_, cm_);
+    if (cm_->status == CHOLMOD_OUT_OF_MEMORY) return Factor::NoMemory;
+    if (ok && cm_->status == CHOLMOD_OK) return Factor::Ok;
+    return cm_->status < CHOLMOD_OK ? Factor::Failed : Factor::ZeroPivot;
+  }
+  std::fill(lx_.begin(), lx_.end(), 0.0);
+  const auto* kx = static_cast<const double*>(k->x);
+  for (size_t e = 0; e < target_.size(); ++e) lx_[target_[e]] += kx[e];
+  std::fill(head_.begin(), head_.end(), -1);
+  std::vector<double> pa, pb;
+  for (int64_t sn = 0; sn < nsuper_; ++sn) {
+    const int64_t k1 = super_[sn], k2 = super_[sn + 1], ncol = k2 - k1;
+    const int64_t* srow = rows_.data() + rowBegin_[sn];
+    const int64_t nrow = rowBegin_[sn + 1] - rowBegin_[sn];
+    double* ls = lx_.data() + valBegin_[sn];
+    for (int64_t i = 0; i < nrow; ++i) map_[srow[i]] = i;
+    // The updates of the descendants with rows in this supernode's columns.
+    for (int64_t dn = head_[sn]; dn != -1;) {
+      const int64_t next = link_[dn];
+      const int64_t* drow = rows_.data() + rowBegin_[dn];
+      const int64_t dnrow = rowBegin_[dn + 1] - rowBegin_[dn];
+      const int64_t dncol = super_[dn + 1] - super_[dn];
+      const double* ld = lx_.data() + valBegin_[dn];
+      const double* dd = d_.data() + super_[dn];
+      const int64_t p1 = nextRow_[dn];
+      int64_t p2 = p1;
+      while (p2 < dnrow && drow[p2] < k2) ++p2;
+      const int64_t n1 = p2 - p1, n2 = dnrow - p1;
+      t_.resize(static_cast<size_t>(n1 * dncol));
+      for (int64_t l = 0; l < dncol; ++l)
+        for (int64_t j = 0; j < n1; ++j) t_[l * n1 + j] = ld[l * dnrow + p1 + j] * dd[l];
+      c_.assign(static_cast<size_t>(n1 * n2), 0.0);
+      gemm_nt_sub(n2, n1, dncol, ld + p1, dnrow, t_.data(), n1, c_.data(), n2, pa, pb);
+      for (int64_t j = 0; j < n1; ++j) {
+        double* col = ls + (drow[p1 + j] - k1) * nrow;
+        const double* cj = c_.data() + j * n2;
+        for (int64_t i = j; i < n2; ++i) col[map_[drow[p1 + i]]] += cj[i];
+      }
+      if (p2 < dnrow) {
+        nextRow_[dn] = p2;
+        const int64_t to = colSuper_[drow[p2]];
+        link_[dn] = head_[to];
+        head_[to] = dn;
+      }
+      dn = next;
+    }
+    head_[sn] = -1;
+    // The block's own factor, panel by panel.
+    for (int64_t jb = 0; jb < ncol; jb += kPanel) {
+      const int64_t je = std::min(ncol, jb + kPanel);
+      for (int64_t j = jb; j < je; ++j) {
+        double* cj = ls + j * nrow;
+        const double dj = cj[j];
+        if (dj == 0.0 || !std::isfinite(dj)) return Factor::ZeroPivot;
+        d_[k1 + j] = dj;
+        const double inv = 1.0 / dj;
+        for (int64_t i = j + 1; i < nrow; ++i) cj[i] *= inv;
+        for (int64_t c = j + 1; c < je; ++c) {
+          const double f = cj[c] * dj;
+          double* cc = ls + c * nrow;
+          for (int64_t i = c; i < nrow; ++i) cc[i] -= cj[i] * f;
+        }
+      }
+      if (je < ncol) {
+        const int64_t nt = ncol - je, kp = je - jb;
+        t_.resize(static_cast<size_t>(nt * kp));
+        for (int64_t l = 0; l < kp; ++l)
+          for (int64_t j = 0; j < nt; ++j)
+            t_[l * nt + j] = ls[(jb + l) * nrow + je + j] * d_[k1 + jb + l];
+        gemm_nt_sub(nrow - je, nt, kp, ls + jb * nrow + je, nrow, t_.data(), nt,
+                    ls + je * nrow + je, nrow, pa, pb);
+      }
+    }
+    if (nrow > ncol) {
+      nextRow_[sn] = ncol;
+      const int64_t to = colSuper_[srow[ncol]];
+      link_[sn] = head_[to];
+      head_[to] = sn;
+    }
+  }
+  return Factor::Ok;
+}
+
+bool QuasiDefiniteLdl::solve(double* x) const {
+  if (simplicial_ != nullptr) {
+    const size_t n = simplicial_->n;
+    cholmod_dense* b = cholmod_l_allocate_dense(n, 1, n, CHOLMOD_REAL, cm_);
+    if (b == nullptr) return false;
+    std::copy(x, x + n, static_cast<double*>(b->x));
+    cholmod_dense* xs = cholmod_l_solve(CHOLMOD_A, simplicial_, b, cm_);
+    cholmod_l_free_dense(&b, cm_);
+    if (xs == nullptr) return false;
+    const double* v = static_cast<const double*>(xs->x);
+    std::copy(v, v + n, x);
+    cholmod_l_free_dense(&xs, cm_);
+    return true;
+  }
+  double* w = w_.data();
+  for (int64_t i = 0; i < n_; ++i) w[i] = x[perm_[i]];
+  for (int64_t sn = 0; sn < nsuper_; ++sn) {
+    const int64_t k1 = super_[sn], ncol = super_[sn + 1] - k1;
+    const int64_t* srow = rows_.data() + rowBegin_[sn];
+    const int64_t nrow = rowBegin_[sn + 1] - rowBegin_[sn];
+    const double* ls = lx_.data() + valBegin_[sn];
+    for (int64_t j = 0; j < ncol; ++j) {
+      const double xj = w[k1 + j];
+      if (xj == 0.0) continue;
+      const double* cj = ls + j * nrow;
+      for (int64_t i = j + 1; i < nrow; ++i) w[srow[i]] -= cj[i] * xj;
+    }
+  }
+  for (int64_t i = 0; i < n_; ++i) w[i] /= d_[i];
+  for (int64_t sn = nsuper_ - 1; sn >= 0; --sn) {
+    const int64_t k1 = super_[sn], ncol = super_[sn + 1] - k1;
+    const int64_t* srow = rows_.data() + rowBegin_[sn];
+    const int64_t nrow = rowBegin_[sn + 1] - rowBegin_[sn];
+    const double* ls = lx_.data() + valBegin_[sn];
+    for (int64_t j = ncol - 1; j >= 0; --j) {
+      const double* cj = ls + j * nrow;
+      double t = w[k1 + j];
+      for (int64_t i = j + 1; i < nrow; ++i) t -= cj[i] * w[srow[i]];
+      w[k1 + j] = t;
+    }
+  }
+  for (int64_t i = 0; i < n_; ++i) x[perm_[i]] = w[i];
+  return true;
+}
