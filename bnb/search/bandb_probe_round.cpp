@@ -34,9 +34,6 @@ struct Cand {
   float score;
 };
 
-double lower_value(int32_t b) { return b <= BB_INT_LO_INFINITE ? -BB_INF : b; }
-double upper_value(int32_t b) { return b >= BB_INT_UP_INFINITE ? BB_INF : b; }
-
 // The probing pass treats the state's column bounds as the bounds it works
 // under and writes its permanent changes there. Below the root those are the
 // root's bounds, so for the length of the pass the integer columns' entries
@@ -56,8 +53,8 @@ class NodeProbeScope {
         fixed_recent_(s->fixed_int_count_recent) {
     for (int32_t k = 0; k < s->ip.nint; ++k) {
       const int32_t j = s->ip.int_list[k];
-      s->col_lower[j] = std::max(s->col_lower[j], lower_value(lower0_[k]));
-      s->col_upper[j] = std::min(s->col_upper[j], upper_value(upper0_[k]));
+      s->col_lower[j] = std::max(s->col_lower[j], bb_int_lower_value(lower0_[k]));
+      s->col_upper[j] = std::min(s->col_upper[j], bb_int_upper_value(upper0_[k]));
     }
   }
 
@@ -82,7 +79,7 @@ class NodeProbeScope {
         // recorded (their application writes the same values); a node
         // that admits no point gets its own bounds back.
         if (infeasible) {
-          const double lo = lower_value(lower0_[k]), up = upper_value(upper0_[k]);
+          const double lo = bb_int_lower_value(lower0_[k]), up = bb_int_upper_value(upper0_[k]);
           bnb_modify_lower_bounds(s, 1, &j, &lo);
           bnb_modify_upper_bounds(s, 1, &j, &up);
         }

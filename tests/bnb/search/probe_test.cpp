@@ -361,7 +361,8 @@ struct ProbeTree : Probe {
       const double l = cc == j ? lo_j : lp.cols[c].lower;
       const double u = cc == j ? up_j : lp.cols[c].upper;
       if (lo(cc) != l || up(cc) != u) return "integer bounds of " + std::to_string(c);
-      if (s.model->lower[c] != l || s.model->upper[c] != u) return "model bounds of " + std::to_string(c);
+      if (s.model->lower[c] != l || s.model->upper[c] != u)
+        return "model bounds of " + std::to_string(c);
       if (s.col_lower[c] != lp.cols[c].lower || s.col_upper[c] != lp.cols[c].upper)
         return "search bounds of " + std::to_string(c);
     }
