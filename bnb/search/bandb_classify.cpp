@@ -5,7 +5,8 @@
 // whole at every feasible point (implied integers) and the rows whose slack
 // they make integral, branching priorities
 // from the row groups, the objective grid with its least improvement step
-// and the two-cost data of the objective, and the integrality tolerance.
+// and the two-cost data of the objective, the knapsack-row heuristic on a
+// granular objective, and the integrality tolerance.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 
 #include "bnb/cuts/cutpool_row_lists.h"
 #include "bnb/cuts/divbandb_implied_integers.h"
+#include "bnb/search/bandb_knapsack_row.h"
 #include "bnb/search/bandb_state.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -539,6 +541,13 @@ int bandb_classify_constraints(BnbState* state) {
       set_objective_grid(state);
     }
     if (result == 0 && !model_prio) result = derive_priorities(state, &groups);
+    // A granular objective lets the knapsack rows propose a first point or
+    // cutoff; what the incumbent handler reports stays with the search's
+    // next progress check.
+    if (result == 0 && state->obj_step_divisor > 0.0) {
+      int incumbent_flag = 0;
+      result = bandb_knapsack_row_heuristic(state, &incumbent_flag);
+    }
     if (!had_cols) {
       bblpdata_drop_matrix(&lp.col_matrix);
       lp.has_col_matrix = 0;

@@ -77,6 +77,9 @@ struct ProbePassWork {
   int32_t* changed;
   int32_t* merge_list;     // n, or null
   double* merge_pairs;     // 2n, or null
+  // Implications are learnt into the conflict graph only where the working
+  // bounds are the root's: below it they may hold for the subtree alone.
+  bool learn_edges = true;
 };
 
 // The upper bound of a column that is integral in every point, from a
@@ -91,9 +94,12 @@ int bandb_probe_pass(BnbState* state, int32_t lim, const int32_t* candidates, do
                      const ProbePassWork& w, int32_t pass, int32_t dual_test, double fraction,
                      double dual_tol, double slack_tol);
 
-// One round of probing at the root: 0 nothing changed, 1 bounds, fixings or
-// equalities, 2 coefficients tightened, -1 the root is infeasible.
-// *changes (may be null) receives the pass's count of permanent changes.
+// One round of probing: 0 nothing changed, 1 bounds, fixings or
+// equalities, 2 coefficients tightened, -1 the working bounds admit no
+// point. At the root its changes hold for the whole search; at a node of a
+// single-tree search they are recorded for the node's subtree only (undone
+// when the search leaves it), no edge is learnt and no row is rewritten.
+// *changes (may be null) receives the pass's count of changes.
 int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* changes);
 // True when the working bounds are the root's (before the tree, or with the
 // root current in a single-tree search).

@@ -174,12 +174,14 @@ TEST(ObjectiveCut, CasesThatFileNothing) {
 
 // With the solve flag the cut is filed at the root, the saved basis comes
 // back with the new row basic, and the re-solved point (integral here) goes
-// to the incumbent. min x0 + x1 + x2 with 2 (x0 + x1 + x2) >= 3 over
-// binaries: the root bound 1.5 rises to the grid value 2.
+// to the incumbent. min x0 + x1 + x2 with 2.5 (x0 + x1 + x2) >= 3.75 over
+// binaries: the root bound 1.5 rises to the grid value 2. (The row's
+// coefficients are not whole, so the structure analysis's knapsack-row
+// heuristic leaves the point to the cut.)
 TEST(ObjectiveCut, SolveFlagResolvesAndOffersThePoint) {
   Lp lp;
   lp.cols = {Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}, Col{0, 1, 1, 'B'}};
-  lp.rows = {Row{'G', 3, {{0, 2}, {1, 2}, {2, 2}}}};
+  lp.rows = {Row{'G', 3.75, {{0, 2.5}, {1, 2.5}, {2, 2.5}}}};
   bnbtest::StateFixture f(lp, true);
   EXPECT_EQ(model_ensure_solution(f.h.get()), 0);
   ASSERT_EQ(bandb_classify_constraints(&f.s), 0);

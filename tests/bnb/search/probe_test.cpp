@@ -15,6 +15,8 @@
 #include "mipbase/bnbgraph.h"
 #include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
+#include "bnb/tree/branching.h"
+#include "bnb/tree/node_tree.h"
 #include "bnb_state_fixture.h"
 #include "bnb_test_model.h"
 #include "clib/base/lmatrix.h"
@@ -301,9 +303,10 @@ TEST(ProbeRound, BarelyFractionalColumnsGoWhenTheClearOnesFillTheRound) {
   }
 }
 
-TEST(ProbeRound, NothingHappensOffTheLevelOrBelowTheRoot) {
+TEST(ProbeRound, NothingHappensOffTheLevelAndBelowTheRootOnlyTheNodeChanges) {
   // x0 + x2 >= 1.5 and x1 + x2 <= 1: x0 = 0 asks x2 >= 2, impossible, so
-  // probing fixes x0 at 1 (at the root only).
+  // probing fixes x0 at 1: for the whole search at the root, for the
+  // node's subtree below it.
   Lp lp;
   lp.cols = {Col{0, 1, 1, 'I'}, Col{0, 1, 1, 'I'}, Col{0, 3, 1, 'I'}};
   lp.rows = {Row{'G', 1.5, {{0, 1}, {2, 1}}}, Row{'L', 1, {{1, 1}, {2, 1}}}};
@@ -312,11 +315,13 @@ TEST(ProbeRound, NothingHappensOffTheLevelOrBelowTheRoot) {
     int32_t do_probe;
     bool below_root;
     bool changes;
+    bool global;  // the search's own bounds change
   };
-  const Case cases[] = {{kLevel, 1, false, true},
-                        {kLevel & ~0x4, 1, false, false},
-                        {kLevel, 0, false, false},
-                        {kLevel, 1, true, false}};
+  const Case cases[] = {{kLevel, 1, false, true, true},
+                        {kLevel & ~0x4, 1, false, false, false},
+                        {kLevel, 0, false, false, false},
+                        {kLevel, 1, true, true, false},
+                        {kLevel & ~0x4, 1, true, false, false}};
   for (const Case& c : cases) {
     Probe t(lp, true);
     t.s.prelevel_tree = c.level;
@@ -326,9 +331,137 @@ TEST(ProbeRound, NothingHappensOffTheLevelOrBelowTheRoot) {
     const int r = bandb_probe_round(&t.s, c.do_probe, 0, &count);
     EXPECT_EQ(r != 0, c.changes) << c.level << " " << c.below_root;
     EXPECT_EQ(count != 0, c.changes);
-    EXPECT_EQ(t.s.col_lower[0] == 1.0, c.changes);
+    EXPECT_EQ(t.lo(0) == 1, c.changes);
+    EXPECT_EQ(t.s.col_lower[0] == 1.0, c.global);
     EXPECT_EQ(t.probed(0), c.changes);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Below the root.
+
+// A tree over the probe's state: the root R and two children that split
+// column j at v (N: j <= v, where the search stands; M: j >= v + 1).
+struct ProbeTree : Probe {
+  int32_t R, N, M;
+  ProbeTree(const Lp& lp, int32_t j, int32_t v) : Probe(lp, true) {
+    R = s.root_node;
+    N = add_child(R, NODE_TYPE_DOWN, j, up(j), v);
+    M = add_child(R, NODE_TYPE_UP, j, lo(j), v + 1);
+    go(R, N);
+  }
+  void go(int32_t from, int32_t to) {
+    ASSERT_EQ(node_path_to_root(from, to, &s, nullptr), 0);
+    s.current_node = s.previous_node = to;
+  }
+  // Integer bounds against the model's boxes and the working model's.
+  std::string bounds_are(const Lp& lp, int32_t j, double lo_j, double up_j) {
+    for (size_t c = 0; c < lp.cols.size(); ++c) {
+      const int32_t cc = static_cast<int32_t>(c);
+      const double l = cc == j ? lo_j : lp.cols[c].lower;
+      const double u = cc == j ? up_j : lp.cols[c].upper;
+      if (lo(cc) != l || up(cc) != u) return "integer bounds of " + std::to_string(c);
+      if (s.model->lower[c] != l || s.model->upper[c] != u)
+        return "model bounds of " + std::to_string(c);
+      if (s.col_lower[c] != lp.cols[c].lower || s.col_upper[c] != lp.cols[c].upper)
+        return "search bounds of " + std::to_string(c);
+    }
+    return "";
+  }
+};
+
+// Seeded models split at a column: a round at one child keeps every integer
+// point of that child, learns no edge and rewrites no row, leaves the
+// search's own bounds alone, and leaving the child's subtree (for the root
+// or the sibling) gives back the bounds from before the round.
+TEST(ProbeRound, BelowTheRootChangesHoldForTheSubtreeOnly) {
+  int tightened = 0, infeasible = 0;
+  for (uint32_t seed = 1; seed <= 2000; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::vector<double> x;
+    const Lp lp = random_integer_model(seed, &x);
+    if (lp.rows.empty()) continue;
+    int32_t j = -1;
+    for (size_t c = 0; c < lp.cols.size() && j < 0; ++c)
+      if (lp.cols[c].upper > lp.cols[c].lower) j = static_cast<int32_t>(c);
+    if (j < 0) continue;
+    const int32_t v = static_cast<int32_t>(std::floor((lp.cols[j].lower + lp.cols[j].upper) / 2));
+    ProbeTree t(lp, j, v);
+    x[j] = std::min<double>(x[j], v);
+    t.point(x);
+    const std::vector<double> model_before = bnbtest::model_data(t.s.model);
+    int32_t changes = 0;
+    const int r = bandb_probe_round(&t.s, 1, seed % 2, &changes);
+    const auto points = feasible_points(lp);
+    if (r < 0) {
+      ++infeasible;
+      for (const auto& p : points) ASSERT_GT(p[j], v) << "a point of the node was lost";
+    } else {
+      if (changes > 0) ++tightened;
+      for (const auto& p : points) {
+        if (p[j] > v) continue;
+        for (size_t c = 0; c < p.size(); ++c) {
+          const int32_t cc = static_cast<int32_t>(c);
+          ASSERT_TRUE(t.lo(cc) <= p[c] && p[c] <= t.up(cc)) << "column " << c;
+        }
+      }
+    }
+    EXPECT_EQ(t.s.conflict_graph, nullptr);
+    EXPECT_EQ(bnbtest::model_data(t.s.model), model_before);
+    EXPECT_EQ(stale_sums(t.s), "");
+    for (size_t c = 0; c < lp.cols.size(); ++c) {
+      EXPECT_EQ(t.s.col_lower[c], lp.cols[c].lower);
+      EXPECT_EQ(t.s.col_upper[c], lp.cols[c].upper);
+    }
+    t.go(t.N, t.R);
+    ASSERT_EQ(node_push_bounds_to_lp(&t.s, t.s.work_f64), 0);
+    EXPECT_EQ(t.bounds_are(lp, j, lp.cols[j].lower, lp.cols[j].upper), "");
+    t.go(t.R, t.M);
+    ASSERT_EQ(node_push_bounds_to_lp(&t.s, t.s.work_f64), 0);
+    EXPECT_EQ(t.bounds_are(lp, j, v + 1, lp.cols[j].upper), "");
+    EXPECT_EQ(stale_sums(t.s), "");
+  }
+  // The sweep must reach the node's own changes and its infeasible nodes.
+  EXPECT_GT(tightened, 50);
+  EXPECT_GT(infeasible, 0);
+}
+
+// x0 + x3 >= 1.5 and x3 + 2 x4 <= 3 fix x0 at 1 only where x4 = 1;
+// 3 x1 - 2 x2 <= 1 makes x1 = 1 force x2 = 1, an edge at the root only.
+TEST(ProbeRound, NodeProbeFixesForTheNodeAndLearnsNoEdge) {
+  Lp lp;
+  lp.cols = {Col{0, 1, 1, 'I'}, Col{0, 1, 1, 'I'}, Col{0, 1, 1, 'I'}, Col{0, 3, 0, 'I'},
+             Col{0, 1, 0, 'I'}};
+  lp.rows = {Row{'G', 1.5, {{0, 1}, {3, 1}}}, Row{'L', 3, {{3, 1}, {4, 2}}},
+             Row{'L', 1, {{1, 3}, {2, -2}}}};
+  const std::vector<double> x = {0.5, 0.5, 0.5, 1, 1};
+  {
+    Probe root(lp, true);
+    root.point(x);
+    EXPECT_NE(bandb_probe_round(&root.s, 1, 1, nullptr), -1);
+    EXPECT_EQ(root.lo(0), 0);
+    ASSERT_NE(root.s.conflict_graph, nullptr);
+    int32_t cnt = 0;
+    bnbgraph_list_neighbours(root.s.conflict_graph, 1, &cnt, nullptr);
+    EXPECT_EQ(cnt, 1);
+  }
+  ProbeTree t(lp, 4, 0);
+  // The search stands at M (x4 = 1) instead of N.
+  t.go(t.N, t.M);
+  t.point(x);
+  int32_t changes = 0;
+  EXPECT_EQ(bandb_probe_round(&t.s, 1, 1, &changes), 1);
+  EXPECT_GT(changes, 0);
+  EXPECT_EQ(t.lo(0), 1);
+  ASSERT_EQ(node_push_bounds_to_lp(&t.s, t.s.work_f64), 0);
+  EXPECT_EQ(t.s.model->lower[0], 1.0);
+  EXPECT_EQ(t.s.col_lower[0], 0.0);
+  EXPECT_EQ(t.s.conflict_graph, nullptr);
+  t.go(t.M, t.N);
+  EXPECT_EQ(t.lo(0), 0);
+  ASSERT_EQ(node_push_bounds_to_lp(&t.s, t.s.work_f64), 0);
+  EXPECT_EQ(t.s.model->lower[0], 0.0);
+  EXPECT_EQ(t.up(4), 0);
 }
 
 // ---------------------------------------------------------------------------
