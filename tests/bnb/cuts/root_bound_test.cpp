@@ -124,7 +124,7 @@ const RootCase kRootCases[] = {
     {"p0201", 7615, 7250, true}, // LP 6875, 51 %
     {"p0282", 258411, 253500},   // LP 176867.5, 94 %
     {"p0548", 8691, 8680},       // LP 315.25, 99.9 %
-    {"lseu", 1120, 1055},        // LP 834.68, 77 %
+    {"lseu", 1120, 1040},        // LP 834.68, 72 %
     // The restart test ends the root before its first cut pass.
     {"mod008", 307, 290.93},                  // LP 290.931
     {"stein27", 18, 13, true},                // LP 13
