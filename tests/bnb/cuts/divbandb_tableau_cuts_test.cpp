@@ -234,6 +234,7 @@ struct TableauRoot {
   std::vector<int32_t> iwork = std::vector<int32_t>(4000);
   CutFamilyCounts counts{};
   int32_t added = 0;
+  int32_t level = 22526 | 0x1000;
   bool ok = false;
   explicit TableauRoot(const Lp& lp) : f(lp, true) {
     EXPECT_EQ(model_ensure_solution(f.h.get()), 0);
@@ -266,7 +267,7 @@ struct TableauRoot {
     c.x = f.s.snapshot.x;
     c.threshold = c.second_tol = c.floor = 0.01;
     c.limit = 50;
-    c.cut_level = 22526 | 0x1000;
+    c.cut_level = level;
     c.added = &added;
     c.dscratch = dwork.data();
     c.dscratch_len = static_cast<int32_t>(dwork.size());
@@ -431,6 +432,70 @@ TEST(TableauCuts, HugeBoundsModelKeepsItsOptimum) {
     ASSERT_EQ(bnbtest::audited_solve(lp, &audit, level, true, &obj), QV_STATUS_GLOBAL_OPTIMUM);
     EXPECT_NEAR(obj, -21, 1e-6);
     EXPECT_EQ(audit.fault, "");
+  }
+}
+
+// Pure-integer rows whose basic integer column is fractional at the LP
+// vertex: the Gomory rounding of that tableau row, filed by the tableau
+// family alone, must cut the vertex off and keep every integer point. The
+// cases reach a vertex through <= rows, through >= rows, over columns whose
+// lower bound is not zero (the cut is built over bound distances and
+// brought back) and with a nonbasic column at its upper bound.
+TEST(TableauCuts, GomoryRowCutsOffTheFractionalVertex) {
+  struct Case {
+    const char* name;
+    Lp lp;
+  };
+  std::vector<Case> cases;
+  {
+    Lp lp;  // max x0 + x1: 2 x0 + x1 <= 4, x0 + 2 x1 <= 4; vertex (4/3, 4/3)
+    lp.cols = {Col{0, 10, -1, 'I'}, Col{0, 10, -1, 'I'}};
+    lp.rows = {Row{'L', 4, {{0, 2}, {1, 1}}}, Row{'L', 4, {{0, 1}, {1, 2}}}};
+    cases.push_back({"<= rows", lp});
+  }
+  {
+    Lp lp;  // the same rows as >= rows
+    lp.cols = {Col{0, 10, -1, 'I'}, Col{0, 10, -1, 'I'}};
+    lp.rows = {Row{'G', -4, {{0, -2}, {1, -1}}}, Row{'G', -4, {{0, -1}, {1, -2}}}};
+    cases.push_back({">= rows", lp});
+  }
+  {
+    Lp lp;  // shifted: y0 = x0 + 2, y1 = x1 + 3
+    lp.cols = {Col{2, 12, -1, 'I'}, Col{3, 13, -1, 'I'}};
+    lp.rows = {Row{'L', 11, {{0, 2}, {1, 1}}}, Row{'G', -12, {{0, -1}, {1, -2}}}};
+    cases.push_back({"lower bounds", lp});
+  }
+  {
+    Lp lp;  // max 2 x0 + x1: 2 x0 + 2 x1 <= 3, x0 at its upper bound 1; vertex (1, 0.5)
+    lp.cols = {Col{0, 1, -2, 'I'}, Col{0, 5, -1, 'I'}};
+    lp.rows = {Row{'L', 3, {{0, 2}, {1, 2}}}};
+    cases.push_back({"upper bound", lp});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableauRoot r(c.lp);
+    ASSERT_TRUE(r.ok);
+    r.level = 0x1000;
+    const std::vector<double> x(r.f.s.snapshot.x, r.f.s.snapshot.x + c.lp.cols.size());
+    bool fractional = false;
+    for (double v : x) fractional = fractional || std::fabs(v - std::round(v)) > 1e-6;
+    ASSERT_TRUE(fractional);
+    bnbtest::Recorder rec;
+    const CutAuditHook hook{bnbtest::record_cut, bnbtest::record_bound, &rec};
+    divbandb_set_audit_hook(&hook);
+    const int32_t found = r.run();
+    divbandb_set_audit_hook(nullptr);
+    EXPECT_GE(found, 1);
+    EXPECT_EQ(bnbtest::first_invalid(c.lp, rec), "");
+    double deepest = -1e30;
+    for (const auto& cut : rec.cuts) {
+      // The round-up row is worked first and gives the cut here.
+      if (cut.tag != "GMRY RU") continue;
+      double ax = 0.0;
+      for (size_t e = 0; e < cut.index.size(); ++e) ax += cut.value[e] * x[cut.index[e]];
+      deepest = std::max(deepest, cut.sense < 0 ? cut.rhs - ax : ax - cut.rhs);
+    }
+    EXPECT_GT(deepest, 1e-6) << rec.cuts.size() << " cuts filed";
   }
 }
 
