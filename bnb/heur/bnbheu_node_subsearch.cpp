@@ -71,7 +71,7 @@ int bnbheu_subsearch_outcome(int pending, int sub_result, int32_t* reason) {
 
 int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
   // 1.-2.
-  const Timestamp now = timer_now();
+  const Timestamp now = bandb_clock(s);
   *reason = BNB_STOP_UNFINISHED;
   QuorvModel* model = s->model;
   MipSolution* mip = model->mipsol;

@@ -144,6 +144,48 @@ void bnbsolve_cut_down_inner(BnbState* state, int32_t curved, int32_t use_cuts_h
   state->rel_opt_tol = std::min(state->rel_opt_tol, kInnerRelOptTol);
 }
 
+namespace {
+
+// The caller's wall-clock time left that binds a sub-MIP. A sub-MIP counts
+// its own limits on the work clock, so the time left it hands a nested
+// sub-MIP is effort too: the nested one inherits the wall-clock limit of
+// the outermost sub-MIP instead, which was given the time left of the
+// search that reads the wall clock.
+struct WallLimit {
+  bool set = false;
+  Timestamp start{};
+  int32_t seconds = -1;  // -1: none
+};
+thread_local WallLimit enclosingWallLimit;
+
+// Holds this call's wall-clock limit for the sub-MIPs it starts, and gives
+// the enclosing one back at every return.
+class WallLimitScope {
+ public:
+  WallLimitScope(Timestamp start, int32_t time_left) : outer_(enclosingWallLimit) {
+    if (!outer_.set) {
+      enclosingWallLimit.set = true;
+      enclosingWallLimit.start = start;
+      enclosingWallLimit.seconds = time_left;
+    }
+  }
+  ~WallLimitScope() { enclosingWallLimit = outer_; }
+  WallLimitScope(const WallLimitScope&) = delete;
+  WallLimitScope& operator=(const WallLimitScope&) = delete;
+  const WallLimit& limit() const { return enclosingWallLimit; }
+  // Whole seconds left of it, -1 without one.
+  int32_t seconds_left() const {
+    const WallLimit& w = enclosingWallLimit;
+    if (w.seconds < 0) return -1;
+    return std::max(0, w.seconds - timer_diff(timer_now(), w.start).seconds);
+  }
+
+ private:
+  WallLimit outer_;
+};
+
+}  // namespace
+
 int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_limit_copy,
                            int32_t print_level, int32_t cutoff_flag, double cutoff,
                            double cutoff_cap, int32_t* lp_count, int32_t* branch_count,
@@ -201,7 +243,12 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   QVgetDimensions(model, &n, nullptr, nullptr, nullptr, &qnz, nullptr, &nlpnz, &nlpobjnz,
                   nullptr, nullptr, nullptr);
   const Timestamp t0 = timer_now();
-  const int32_t presolve_limit = time_limit < 0 ? time_limit : std::max(9 * time_limit / 10, 1);
+  const Timestamp work0 = timer_work_now();
+  const WallLimitScope wall(t0, time_limit_copy);
+  // The presolve reads the wall clock: it gets its share of the caller's
+  // time left, while the search's budget (time_limit) counts effort below.
+  const int32_t wall_left = wall.seconds_left();
+  const int32_t presolve_limit = wall_left < 0 ? -1 : std::max(9 * wall_left / 10, 1);
   record.orig_cols = record.reduced_cols = n;
   const int32_t nint = bbipdata_count_integers(model);
 
@@ -333,7 +380,8 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
 
   // The search.
   const Timestamp t1 = timer_now();
-  const Timestamp presolve_time = timer_diff(t1, t0);
+  const Timestamp work1 = timer_work_now();
+  const Timestamp presolve_time = timer_diff(work1, work0);
   QVsetModelIntParameter(w, QV_IPARAM_NLP_PRINTLEVEL, 0);
   if (reduced != nullptr) QVsetModelIntParameter(model, QV_IPARAM_NLP_PRINTLEVEL, 0);
   if (cutoff_flag <= 1) w->MIPPam->addCutPer = std::min(restore.add_cut_per(), 1.0);
@@ -373,6 +421,13 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   state.has_time_limit = time_limit >= 0 ? 1 : 0;
   state.time_limit = time_limit;
   state.time_limit_copy = time_limit_copy;
+  // The limit is the heuristic's budget: effort, counted on the work clock
+  // so that the sub-MIP takes the same path on any machine. The caller's
+  // time left holds on the wall clock from the start of this call.
+  state.work_clocked = 1;
+  state.start_time = work1;
+  state.wall_start = wall.limit().start;
+  state.wall_limit = wall.limit().seconds;
   state.presolve = &record;
   state.solution_file = nullptr;
   if (aopt_time_limit >= 0) state.aopt_time_limit = aopt_time_limit;
@@ -423,7 +478,7 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   state.cutoff = std::min(state.cutoff, cutoff_cap);
 
   if (state.has_time_limit) {
-    const int answer = runctl_check_progress(w, t0, time_limit, 5, 1);
+    const int answer = bandb_check_progress(&state, w, time_limit, 5, 1);
     if (answer > 0) return abandon(QVERR_TIME_LIMIT);
     if (answer < 0) return abandon(QVERR_INTERRUPT);
   }
