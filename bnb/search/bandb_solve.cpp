@@ -905,6 +905,7 @@ struct SolveDriver {
 }  // namespace
 
 int bandb_solve(BnbState* state, int32_t top_level) {
+  const BandbWallLimitScope wall(state);
   SolveDriver d(state, top_level);
   if (const int rc = d.keep_start_point(); rc != 0) return rc;
   using Phase = void (SolveDriver::*)();

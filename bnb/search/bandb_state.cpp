@@ -154,6 +154,46 @@ int bandb_check_progress(const BnbState* state, QuorvModel* model, int32_t time_
   return time_limit >= 0 && bandb_elapsed_seconds(state) >= time_limit ? CB_PROGRESS_TIME_UP : 0;
 }
 
+bool bandb_time_is_up(const BnbState* state) {
+  if (state->has_time_limit != 0 && bandb_elapsed_seconds(state) >= state->time_limit) return true;
+  return state->work_clocked != 0 && state->wall_limit >= 0 &&
+         timer_diff(timer_now(), state->wall_start).seconds >= state->wall_limit;
+}
+
+namespace {
+
+struct WallLimit {
+  bool set = false;
+  Timestamp start{};
+  int32_t seconds = -1;
+};
+thread_local WallLimit enclosingWallLimit;
+
+}  // namespace
+
+bool bandb_enclosing_wall_limit(Timestamp* start, int32_t* seconds) {
+  if (!enclosingWallLimit.set) return false;
+  *start = enclosingWallLimit.start;
+  *seconds = enclosingWallLimit.seconds;
+  return true;
+}
+
+BandbWallLimitScope::BandbWallLimitScope(const BnbState* state)
+    : had_(enclosingWallLimit.set),
+      start_(enclosingWallLimit.start),
+      seconds_(enclosingWallLimit.seconds) {
+  if (state->work_clocked != 0) return;
+  enclosingWallLimit.set = true;
+  enclosingWallLimit.start = state->start_time;
+  enclosingWallLimit.seconds = state->has_time_limit != 0 ? state->time_limit : -1;
+}
+
+BandbWallLimitScope::~BandbWallLimitScope() {
+  enclosingWallLimit.set = had_;
+  enclosingWallLimit.start = start_;
+  enclosingWallLimit.seconds = seconds_;
+}
+
 BandbEffortBudget::BandbEffortBudget(BnbState* state, int32_t seconds)
     : state_(state),
       work_clocked_(state->work_clocked),

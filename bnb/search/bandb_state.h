@@ -402,6 +402,31 @@ int32_t bandb_elapsed_seconds(const BnbState* state);
 int bandb_check_progress(const BnbState* state, QuorvModel* model, int32_t time_limit,
                          int32_t location, int32_t force);
 
+// Whether the state's time limit (on its clock) or the caller's wall-clock
+// time left has run out. Reads no callback and takes no interrupt: a step
+// that stops early on it leaves the search's own polls to report the limit.
+bool bandb_time_is_up(const BnbState* state);
+
+// The wall-clock limit of the innermost search on this thread that reads
+// the wall clock (while its bandb_solve runs): a sub-MIP, whose own limits
+// count effort, is bound by that deadline. False when there is none.
+bool bandb_enclosing_wall_limit(Timestamp* start, int32_t* seconds);
+// Makes a search that reads the wall clock the enclosing one for the
+// sub-MIPs started while the scope lasts (a work-clocked search leaves the
+// enclosing one as it is).
+class BandbWallLimitScope {
+ public:
+  explicit BandbWallLimitScope(const BnbState* state);
+  ~BandbWallLimitScope();
+  BandbWallLimitScope(const BandbWallLimitScope&) = delete;
+  BandbWallLimitScope& operator=(const BandbWallLimitScope&) = delete;
+
+ private:
+  bool had_;
+  Timestamp start_;
+  int32_t seconds_;
+};
+
 // An effort budget of `seconds` on the work clock for a step that reads the
 // state's time limit: while the scope lasts the state's limit is the budget,
 // counted from now on the work clock, and the limit the state had holds on

@@ -144,48 +144,6 @@ void bnbsolve_cut_down_inner(BnbState* state, int32_t curved, int32_t use_cuts_h
   state->rel_opt_tol = std::min(state->rel_opt_tol, kInnerRelOptTol);
 }
 
-namespace {
-
-// The caller's wall-clock time left that binds a sub-MIP. A sub-MIP counts
-// its own limits on the work clock, so the time left it hands a nested
-// sub-MIP is effort too: the nested one inherits the wall-clock limit of
-// the outermost sub-MIP instead, which was given the time left of the
-// search that reads the wall clock.
-struct WallLimit {
-  bool set = false;
-  Timestamp start{};
-  int32_t seconds = -1;  // -1: none
-};
-thread_local WallLimit enclosingWallLimit;
-
-// Holds this call's wall-clock limit for the sub-MIPs it starts, and gives
-// the enclosing one back at every return.
-class WallLimitScope {
- public:
-  WallLimitScope(Timestamp start, int32_t time_left) : outer_(enclosingWallLimit) {
-    if (!outer_.set) {
-      enclosingWallLimit.set = true;
-      enclosingWallLimit.start = start;
-      enclosingWallLimit.seconds = time_left;
-    }
-  }
-  ~WallLimitScope() { enclosingWallLimit = outer_; }
-  WallLimitScope(const WallLimitScope&) = delete;
-  WallLimitScope& operator=(const WallLimitScope&) = delete;
-  const WallLimit& limit() const { return enclosingWallLimit; }
-  // Whole seconds left of it, -1 without one.
-  int32_t seconds_left() const {
-    const WallLimit& w = enclosingWallLimit;
-    if (w.seconds < 0) return -1;
-    return std::max(0, w.seconds - timer_diff(timer_now(), w.start).seconds);
-  }
-
- private:
-  WallLimit outer_;
-};
-
-}  // namespace
-
 int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_limit_copy,
                            int32_t print_level, int32_t cutoff_flag, double cutoff,
                            double cutoff_cap, int32_t* lp_count, int32_t* branch_count,
@@ -244,11 +202,17 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
                   nullptr, nullptr, nullptr);
   const Timestamp t0 = timer_now();
   const Timestamp work0 = timer_work_now();
-  const WallLimitScope wall(t0, time_limit_copy);
-  // The presolve reads the wall clock: it gets its share of the caller's
-  // time left, while the search's budget (time_limit) counts effort below.
-  const int32_t wall_left = wall.seconds_left();
-  const int32_t presolve_limit = wall_left < 0 ? -1 : std::max(9 * wall_left / 10, 1);
+  // The wall-clock limit that binds this sub-MIP: the deadline of the
+  // innermost search on this thread that reads the wall clock, or else the
+  // caller's time left from now.
+  Timestamp wall_start = t0;
+  int32_t wall_limit = time_limit_copy;
+  (void)bandb_enclosing_wall_limit(&wall_start, &wall_limit);
+  // The presolve reads the wall clock: it gets what is left of that limit,
+  // while the search's budget (time_limit) counts effort below.
+  const int32_t presolve_limit =
+      wall_limit < 0 ? -1
+                     : std::max(0, wall_limit - timer_diff(timer_now(), wall_start).seconds);
   record.orig_cols = record.reduced_cols = n;
   const int32_t nint = bbipdata_count_integers(model);
 
@@ -426,8 +390,8 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   // time left holds on the wall clock from the start of this call.
   state.work_clocked = 1;
   state.start_time = work1;
-  state.wall_start = wall.limit().start;
-  state.wall_limit = wall.limit().seconds;
+  state.wall_start = wall_start;
+  state.wall_limit = wall_limit;
   state.presolve = &record;
   state.solution_file = nullptr;
   if (aopt_time_limit >= 0) state.aopt_time_limit = aopt_time_limit;

@@ -649,6 +649,8 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
     // 9. End-of-candidate checks.
     if (last_result == -3 || *resolve_out != 0) break;
     if (B < E && best.pos >= 0 && s->best_bound < best.weak) break;
+    // Past the time limit the best candidate so far is the choice.
+    if (best.pos >= 0 && bandb_time_is_up(s)) break;
     const int32_t h = timer_hundredths(timer_diff(timer_work_now(), t_start));
     bool general = false;
     if (n > 100 * m && E < 10) {
