@@ -210,9 +210,10 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   (void)bandb_enclosing_wall_limit(&wall_start, &wall_limit);
   // The presolve reads the wall clock: it gets what is left of that limit,
   // while the search's budget (time_limit) counts effort below.
-  const int32_t presolve_limit =
+  const int32_t wall_left =
       wall_limit < 0 ? -1
                      : std::max(0, wall_limit - timer_diff(timer_now(), wall_start).seconds);
+  const int32_t presolve_limit = wall_left;
   record.orig_cols = record.reduced_cols = n;
   const int32_t nint = bbipdata_count_integers(model);
 
@@ -385,11 +386,15 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   state.has_time_limit = time_limit >= 0 ? 1 : 0;
   state.time_limit = time_limit;
   state.time_limit_copy = time_limit_copy;
-  // The limit is the heuristic's budget: effort, counted on the work clock
-  // so that the sub-MIP takes the same path on any machine. The caller's
-  // time left holds on the wall clock from the start of this call.
-  state.work_clocked = 1;
-  state.start_time = work1;
+  // A limit short of the wall-clock time left is the heuristic's budget:
+  // effort, counted on the work clock so that the sub-MIP takes the same
+  // path on any machine, while the time left holds on the wall clock. A
+  // limit that reaches the time left (a search that takes the place of the
+  // caller's tree, whose limit is what is left of the caller's) stays on the
+  // wall clock: as effort it could end the search before its time.
+  const bool limit_is_time_left = time_limit >= 0 && wall_left >= 0 && time_limit >= wall_left - 1;
+  state.work_clocked = limit_is_time_left ? 0 : 1;
+  if (state.work_clocked != 0) state.start_time = work1;
   state.wall_start = wall_start;
   state.wall_limit = wall_limit;
   state.presolve = &record;
