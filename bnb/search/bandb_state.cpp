@@ -147,8 +147,14 @@ int32_t bandb_elapsed_seconds(const BnbState* state) {
 
 int bandb_check_progress(const BnbState* state, QuorvModel* model, int32_t time_limit,
                          int32_t location, int32_t force) {
-  if (state->work_clocked == 0)
-    return runctl_check_progress(model, state->start_time, time_limit, location, force);
+  if (state->work_clocked == 0) {
+    const int r = runctl_check_progress(model, state->start_time, time_limit, location, force);
+    if (r != 0) return r;
+    // A sub-MIP is bound by its caller's deadline too.
+    const bool late = state->wall_limit >= 0 &&
+                      timer_diff(timer_now(), state->wall_start).seconds >= state->wall_limit;
+    return late ? CB_PROGRESS_TIME_UP : 0;
+  }
   const int r = runctl_check_progress(model, state->wall_start, state->wall_limit, location, force);
   if (r != 0) return r;
   return time_limit >= 0 && bandb_elapsed_seconds(state) >= time_limit ? CB_PROGRESS_TIME_UP : 0;
@@ -156,7 +162,7 @@ int bandb_check_progress(const BnbState* state, QuorvModel* model, int32_t time_
 
 bool bandb_time_is_up(const BnbState* state) {
   if (state->has_time_limit != 0 && bandb_elapsed_seconds(state) >= state->time_limit) return true;
-  return state->work_clocked != 0 && state->wall_limit >= 0 &&
+  return state->wall_limit >= 0 &&
          timer_diff(timer_now(), state->wall_start).seconds >= state->wall_limit;
 }
 
@@ -182,7 +188,8 @@ BandbWallLimitScope::BandbWallLimitScope(const BnbState* state)
     : had_(enclosingWallLimit.set),
       start_(enclosingWallLimit.start),
       seconds_(enclosingWallLimit.seconds) {
-  if (state->work_clocked != 0) return;
+  // A sub-MIP is bound by the deadline it was given, whatever its clock.
+  if (state->is_sub_mip != 0) return;
   enclosingWallLimit.set = true;
   enclosingWallLimit.start = state->start_time;
   enclosingWallLimit.seconds = state->has_time_limit != 0 ? state->time_limit : -1;

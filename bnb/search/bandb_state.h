@@ -205,7 +205,8 @@ struct BnbState {
   // the same search on any machine. start_time and every limit counted from
   // it (time_limit, aopt_time_limit, sub_gap_time) are on that clock; read
   // it with bandb_clock. The caller's own time left holds on the wall clock:
-  // wall_limit seconds from wall_start (-1: none).
+  // wall_limit seconds from wall_start (-1: none; a sub-MIP on the wall
+  // clock has it too).
   Timestamp start_time;
   int32_t work_clocked;
   Timestamp wall_start;
@@ -407,13 +408,14 @@ int bandb_check_progress(const BnbState* state, QuorvModel* model, int32_t time_
 // that stops early on it leaves the search's own polls to report the limit.
 bool bandb_time_is_up(const BnbState* state);
 
-// The wall-clock limit of the innermost search on this thread that reads
-// the wall clock (while its bandb_solve runs): a sub-MIP, whose own limits
-// count effort, is bound by that deadline. False when there is none.
+// The wall-clock limit of the innermost search on this thread that is not
+// a sub-MIP (while its bandb_solve runs): every sub-MIP it starts, whose own
+// limits may count effort, is bound by that deadline. False when there is
+// none.
 bool bandb_enclosing_wall_limit(Timestamp* start, int32_t* seconds);
-// Makes a search that reads the wall clock the enclosing one for the
-// sub-MIPs started while the scope lasts (a work-clocked search leaves the
-// enclosing one as it is).
+// Makes a search that is not a sub-MIP the enclosing one for the sub-MIPs
+// started while the scope lasts (a sub-MIP leaves the enclosing one as it
+// is).
 class BandbWallLimitScope {
  public:
   explicit BandbWallLimitScope(const BnbState* state);

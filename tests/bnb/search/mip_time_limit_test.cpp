@@ -8,6 +8,7 @@
 #include "bnb_lp.h"
 #include "bnb_test_model.h"
 #include "clib/base/qverr.h"
+#include "clib/base/timer.h"
 #include "quorv.h"
 #include "tests/support/test_lcg.h"
 
@@ -42,6 +43,46 @@ Lp market_split(uint32_t seed, int rows, int cols) {
     lp.rows.push_back(r);
   }
   return lp;
+}
+
+// A clock that moves a fixed step at every reading: the search's time is
+// then a count of its readings, the same on every machine.
+int64_t g_readings = 0;
+constexpr int64_t kMicrosecondsPerReading = 50;
+Timestamp stepping_clock() {
+  ++g_readings;
+  return timer_from_milliseconds(g_readings * kMicrosecondsPerReading / 1000);
+}
+double stepping_seconds() { return g_readings * kMicrosecondsPerReading / 1e6; }
+
+struct ClockScope {
+  ClockScope() {
+    g_readings = 0;
+    timer_set_clock_hook(stepping_clock);
+  }
+  ~ClockScope() { timer_set_clock_hook(nullptr); }
+};
+
+// Every sub-search the heuristics start ends by the caller's deadline, and
+// the search stops soon after it: on the stepping clock a sub-search that
+// kept its own limit, or a step that never looked at the clock, shows as
+// time past the limit.
+TEST(MipTimeLimit, SubSearchesEndByTheCallersDeadline) {
+  bnbtest::ModelHolder h;
+  const Lp lp = market_split(7, 6, 50);
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_TIMLIM, 2), 0);
+  int status = 0;
+  int rc = 0;
+  double took = 0;
+  {
+    ClockScope clock;
+    rc = QVsolveMIP(h.get(), &status);
+    took = stepping_seconds();
+  }
+  EXPECT_EQ(rc, QVERR_TIME_LIMIT);
+  EXPECT_GE(took, 2.0);
+  EXPECT_LT(took, 2.5);
 }
 
 TEST(MipTimeLimit, EndsWithTheIncumbentAndABound) {
