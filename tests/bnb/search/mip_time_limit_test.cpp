@@ -45,6 +45,17 @@ Lp market_split(uint32_t seed, int rows, int cols) {
   return lp;
 }
 
+// The market-split model loaded with a time limit of two seconds.
+class MipTimeLimit : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+    ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_TIMLIM, 2), 0);
+  }
+  bnbtest::ModelHolder h;
+  const Lp lp = market_split(7, 6, 50);
+};
+
 // A clock that moves a fixed step at every reading: the search's time is
 // then a count of its readings, the same on every machine.
 int64_t g_readings = 0;
@@ -67,11 +78,7 @@ struct ClockScope {
 // the search stops soon after it: on the stepping clock a sub-search that
 // kept its own limit, or a step that never looked at the clock, shows as
 // time past the limit.
-TEST(MipTimeLimit, SubSearchesEndByTheCallersDeadline) {
-  bnbtest::ModelHolder h;
-  const Lp lp = market_split(7, 6, 50);
-  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-  ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_TIMLIM, 2), 0);
+TEST_F(MipTimeLimit, SubSearchesEndByTheCallersDeadline) {
   int status = 0;
   int rc = 0;
   double took = 0;
@@ -85,11 +92,7 @@ TEST(MipTimeLimit, SubSearchesEndByTheCallersDeadline) {
   EXPECT_LT(took, 2.5);
 }
 
-TEST(MipTimeLimit, EndsWithTheIncumbentAndABound) {
-  bnbtest::ModelHolder h;
-  const Lp lp = market_split(7, 6, 50);
-  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
-  ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_TIMLIM, 2), 0);
+TEST_F(MipTimeLimit, EndsWithTheIncumbentAndABound) {
   int status = 0;
   const int rc = QVsolveMIP(h.get(), &status);
   EXPECT_EQ(rc, QVERR_TIME_LIMIT);
