@@ -43,6 +43,10 @@ Path solve_sample(const std::string& name, int presolve_level) {
   const std::string path = std::string(QUORV_SAMPLE_DIR) + "/" + name + ".mps";
   if (QVreadMPSFile(m, path.c_str(), 1) == 0) {
     if (presolve_level >= 0) QVsetModelIntParameter(m, QV_IPARAM_MIP_PRELEVEL, presolve_level);
+    // The approximate-optimality limit is the caller's time limit and reads
+    // the wall clock: under the slow clock of a sanitizer build it would end
+    // the slow solve early.
+    QVsetModelIntParameter(m, QV_IPARAM_MIP_AOPTTIMLIM, -1);
     int status = 0;
     p.rc = QVsolveMIP(m, &status);
     QVgetInfo(m, QV_DINFO_MIP_OBJ, &p.obj);
