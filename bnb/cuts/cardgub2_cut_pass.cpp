@@ -55,7 +55,7 @@ struct Pass {
 
 bool optimal(int st) { return st == 1 || st == 2; }
 
-int32_t elapsed(const BnbState* s) { return timer_diff(timer_now(), s->start_time).seconds; }
+int32_t elapsed(const BnbState* s) { return timer_diff(bandb_clock(s), s->start_time).seconds; }
 
 int save_basis(Pass* p) {
   int32_t count = 0;

@@ -133,7 +133,7 @@ struct Loop {
     if (a->log == 0 || s->print_level < 2 || s->is_sub_mip != 0 || model->logDispatch == nullptr)
       return;
     const double secs =
-        (timer_hundredths(timer_diff(timer_now(), a->start)) + s->cut_hundredths) / 100.0;
+        (timer_hundredths(timer_diff(bandb_clock(s), a->start)) + s->cut_hundredths) / 100.0;
     bb_log_format(model, "\n CUT PASS=%-4u NROWS=%-8u NUMCUT=%-6u CTIME=%.2f BEST BOUND=%e",
                   static_cast<unsigned>(model_passes()), static_cast<unsigned>(m + cuts_in_lp),
                   static_cast<unsigned>(cuts_of_pass), secs,
@@ -609,7 +609,7 @@ void Loop::run() {
     prev_fruitless = pass_cuts == 0 && !react_only;
     // End checks.
     if (s->is_sub_mip == 0 && bandb_restart_test(s, 0) != 0) break;
-    const int32_t t = timer_hundredths(timer_diff(timer_now(), a->start));
+    const int32_t t = timer_hundredths(timer_diff(bandb_clock(s), a->start));
     if (s->cut_time_limit >= 0 && t >= 100 * s->cut_time_limit) {
       if (a->warn_time != 0 && s->print_level >= 2 && s->is_sub_mip == 0 &&
           model->logDispatch != nullptr)
@@ -620,6 +620,9 @@ void Loop::run() {
     }
     const double z = s->snapshot.objective;
     if (a->budget >= 0 && *a->node_result == 0) {
+      // The budget is effort, counted on the work clock so that the loop
+      // files the same cuts on any machine.
+      const int32_t t = timer_hundredths(timer_diff(timer_work_now(), a->work_start));
       const int32_t B = a->budget;
       const int32_t run = in_call + 1;
       if ((static_cast<int64_t>(t) * (run + 1) >= 10LL * B && model_passes() >= 10 &&

@@ -35,7 +35,8 @@ struct CutPassLoopArgs {
   int32_t work_len;
   int32_t* node_result;     // 1 infeasible, 2 objective at the cutoff
   BestCutSlot* holder;      // the pass's best-candidate slot and bound-change list
-  Timestamp start;          // when the caller's cut generation began
+  Timestamp start;          // the caller's cut generation began (bandb_clock): cut time limit
+  Timestamp work_start;     // the same moment on the work clock (the time budget)
   int32_t* time_out;        // set when the cut time limit ran out
   int32_t tableau_allowed;
   int32_t max_nonimp;

@@ -866,8 +866,7 @@ int divbandb_flow_paths_pass(BnbState* s, const FlowPathPass& pass) {
   for (int32_t p = std::max(pass.from, 0); p < std::min(pass.to, m); ++p) {
     // 1. Progress.
     if (visited > kProgressEvery && visited % kProgressEvery == 0) {
-      const int pr = runctl_check_progress(s->model, s->start_time,
-                                           s->has_time_limit ? s->time_limit : -1,
+      const int pr = bandb_check_progress(s, s->model, s->has_time_limit ? s->time_limit : -1,
                                            kProgressLocation, 0);
       if (pr != 0) {
         *pass.error = pr > 0 ? QVERR_TIME_LIMIT : QVERR_INTERRUPT;

@@ -260,8 +260,9 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     // Cut time limit of this call.
     bool limit_changed = false;
     const int32_t secs_left =
-        s->has_time_limit ? s->time_limit - timer_hundredths(timer_diff(timer_now(), s->start_time)) / 100
-                          : -1;
+        s->has_time_limit
+            ? s->time_limit - timer_hundredths(timer_diff(bandb_clock(s), s->start_time)) / 100
+            : -1;
     if (s->is_sub_mip == 0) {
       if (own_cut_time < 0 && s->has_time_limit && secs_left >= 2) {
         s->cut_time_limit = std::max(secs_left / 2, 1);
@@ -298,7 +299,8 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     a.work_len = static_cast<int32_t>(arr.iwork.size());
     a.node_result = &node_result;
     a.holder = &holder;
-    a.start = timer_now();
+    a.start = bandb_clock(s);
+    a.work_start = timer_work_now();
     a.time_out = &time_out;
     a.tableau_allowed = 1;
     a.max_nonimp = s->max_nonimp_cut_pass;
@@ -323,7 +325,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
     }
     cuts_added = added_in + removed;
     if (stop_reason != 1) repeat_flag = 1;
-    s->cut_hundredths += timer_hundredths(timer_diff(timer_now(), iter_start));
+    s->cut_hundredths += timer_hundredths(timer_diff(bandb_clock(s), iter_start));
     if (node_result != 0) {
       *stop = node_result;
       break;

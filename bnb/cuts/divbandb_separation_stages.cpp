@@ -722,8 +722,7 @@ int divbandb_separation_stage_b(BnbState* s, SeparationStageArgs* a, int32_t fro
   int32_t walked = 0;
   for (int32_t pos = from; pos < to && st.flow_paths < kFlowPathCap; ++pos) {
     if (++walked > kProgressEvery && walked % kProgressEvery == 1) {
-      const int p = runctl_check_progress(s->model, s->start_time,
-                                          s->has_time_limit ? s->time_limit : -1,
+      const int p = bandb_check_progress(s, s->model, s->has_time_limit ? s->time_limit : -1,
                                           kProgressLocation, 0);
       if (p != 0) {
         *error = p < 0 ? QVERR_INTERRUPT : QVERR_TIME_LIMIT;

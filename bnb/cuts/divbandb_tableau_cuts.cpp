@@ -282,7 +282,7 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
     int32_t T = s->lp_time_max.seconds + 2;
     int32_t remaining = -1;
     if (s->has_time_limit != 0) {
-      remaining = s->time_limit - timer_diff(timer_now(), s->start_time).seconds;
+      remaining = s->time_limit - timer_diff(bandb_clock(s), s->start_time).seconds;
       T = std::max(0, std::min(T, remaining));
     }
     QVsetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, T);
@@ -392,8 +392,7 @@ int divbandb_separate_tableau_cuts(BnbState* s, CutPassContext* ctx, int32_t* fo
   for (int32_t i = 0; i < ncand; ++i) {
     if (i > limit) break;
     if (i > kProgressEvery && i % kProgressEvery == 0) {
-      const int p = runctl_check_progress(model, s->start_time,
-                                          s->has_time_limit ? s->time_limit : -1,
+      const int p = bandb_check_progress(s, model, s->has_time_limit ? s->time_limit : -1,
                                           kProgressLocation, 0);
       if (p > 0) return QVERR_TIME_LIMIT;
       if (p < 0) return QVERR_INTERRUPT;

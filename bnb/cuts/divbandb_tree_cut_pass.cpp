@@ -229,7 +229,8 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
       a.work_len = static_cast<int32_t>(std::min(arr->iwork.size(), arr->dwork.size()));
       a.node_result = &node_result;
       a.holder = &arr->holder;
-      a.start = timer_now();
+      a.start = bandb_clock(s);
+      a.work_start = timer_work_now();
       a.time_out = &time_out;
       a.tableau_allowed = view_on ? 0 : 1;
       a.max_nonimp = std::min(s->max_nonimp_cut_pass, 1);
@@ -254,7 +255,7 @@ int run_pass(BnbState* s, int32_t* cuts_added, int32_t* disagg_cuts, int32_t roo
       a.stop_reason = &stop_reason;
       const Timestamp t0 = a.start;
       perr = divbandb_cut_pass_loop(s, &a);
-      s->cut_hundredths += timer_hundredths(timer_diff(timer_now(), t0));
+      s->cut_hundredths += timer_hundredths(timer_diff(bandb_clock(s), t0));
       *cuts_added = added;
     }
     *err = perr;

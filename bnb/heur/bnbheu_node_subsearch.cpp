@@ -71,7 +71,7 @@ int bnbheu_subsearch_outcome(int pending, int sub_result, int32_t* reason) {
 
 int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
   // 1.-2.
-  const Timestamp now = timer_now();
+  const Timestamp now = bandb_clock(s);
   *reason = BNB_STOP_UNFINISHED;
   QuorvModel* model = s->model;
   MipSolution* mip = model->mipsol;
@@ -150,8 +150,13 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
   // own pool: the cut check judges the parent's.
   const CutAuditHook* audit = divbandb_audit_hook();
   divbandb_set_audit_hook(nullptr);
+  // The budget is effort; what is left of the search's own limit holds on
+  // the wall clock.
+  const int32_t time_left =
+      s->has_time_limit != 0 ? std::max(0, s->time_limit - timer_diff(now, s->start_time).seconds)
+                             : -1;
   const int R = bnbsolve_solve_sub_mip(
-      model, budget, budget, std::min(s->print_level, 1), cutoff_kind, cutoff_value, s->cutoff,
+      model, budget, time_left, std::min(s->print_level, 1), cutoff_kind, cutoff_value, s->cutoff,
       &s->lp_count, &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, &g,
       s->active_nodes + s->outer_active_nodes, 1, 0, nullptr, BNBHEU_SUBSEARCH_NODE_LIMIT, 0,
       s->heuristic_context, &tol_met, &solved_in_presolve, &s->lsol_state,

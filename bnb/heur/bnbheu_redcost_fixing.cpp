@@ -165,8 +165,7 @@ int add_fixing_row(Pass& P, double rhs, int32_t nz, const int32_t* idx, const do
   if (*P.status != 0 || *P.gap_closed != 0) {
     s->snapshot.objective = kept_obj;
   } else {
-    const int pc = runctl_check_progress(s->model, s->start_time,
-                                         s->has_time_limit ? s->time_limit : -1, 5, 0);
+    const int pc = bandb_check_progress(s, s->model, s->has_time_limit ? s->time_limit : -1, 5, 0);
     if (pc < 0) *P.status = QVERR_INTERRUPT;
     if (pc > 0) *P.status = QVERR_TIME_LIMIT;
   }
@@ -210,7 +209,7 @@ int fixing_passes(Pass& P) {
   bi.structured = structured;
   bi.has_time_limit = s->has_time_limit;
   bi.time_limit = s->time_limit;
-  bi.elapsed = timer_diff(timer_now(), s->start_time).seconds;
+  bi.elapsed = timer_diff(bandb_clock(s), s->start_time).seconds;
   bi.is_sub_mip = s->is_sub_mip;
   bi.heu_level_state = s->heu_level;
   bi.heu_level = s->heu_level;
@@ -249,7 +248,7 @@ int fixing_passes(Pass& P) {
         restriction.set_col_upper(j, as_bound(s->ip.int_upper[ik], false));
     }
     // 3. The restricted solve with lighter strong branching.
-    const Timestamp started = timer_now();
+    const Timestamp started = timer_work_now();
     int sb_level = 0;
     QVgetModelIntParameter(model, QV_IPARAM_MIP_STRONGBRANCHLEVEL, &sb_level);
     restriction.set_int_param(QV_IPARAM_MIP_STRONGBRANCHLEVEL, std::min(sb_level, 3));
@@ -271,7 +270,7 @@ int fixing_passes(Pass& P) {
     if (*P.status != 0 || completed == 0 || *P.gap_closed != 0) break;
     // 7.
     if (E > kBudgetFloor)
-      E = std::max(kBudgetFloor, E - timer_diff(timer_now(), started).seconds);
+      E = std::max(kBudgetFloor, E - timer_diff(timer_work_now(), started).seconds);
     f *= 10.0;
     t *= 10.0;
     // 8. The prefix for the next pass.

@@ -67,12 +67,12 @@ int tree_run(BnbheuPhaseContext* c, int32_t* result) {
   }
   int32_t heu_cuts = 0, heu_rows = 0, finished = 0;
   int status = 0;
-  const Timestamp start = timer_now();
+  const Timestamp start = timer_work_now();
   const int r = bnbheu_tree_heuristic(s, t.statuses.data(), static_cast<int32_t>(t.statuses.size()),
                                       &heu_cuts, std::max(*c->room, 0), 1, 1, 1,
                                       t.runs == 0 ? 1 : 0, kTreeIntTol, &heu_rows, &status,
                                       &finished, t.runs);
-  t.hundredths += timer_hundredths(timer_diff(timer_now(), start));
+  t.hundredths += timer_hundredths(timer_diff(timer_work_now(), start));
   ++t.runs;
   *c->cuts_added += heu_cuts;
   *c->room -= heu_cuts;
@@ -109,7 +109,7 @@ bool tree_root_gate(BnbheuPhaseContext* c) {
   g.bar_iter = model->mipsol != nullptr ? model->mipsol->bar_iter : 0;
   g.secs_left = s->has_time_limit
                     ? std::max(0, s->time_limit -
-                                      timer_hundredths(timer_diff(timer_now(), s->start_time)) / 100)
+                                      timer_hundredths(timer_diff(bandb_clock(s), s->start_time)) / 100)
                     : -1;
   g.switch_rows = model->mipsol != nullptr
                       ? model->mipsol->rowClassCounts[QV_IINFO_MIP_SB_CONS - QV_IINFO_MIP_GUB_CONS]
@@ -613,7 +613,7 @@ bool linking_gate(BnbheuPhaseContext* c) {
 // (at least a second, at most ten minutes; ten minutes without a limit).
 BnbheuRun linking_run(BnbheuPhaseContext* c) {
   BnbState* s = c->state;
-  const int32_t elapsed = timer_hundredths(timer_diff(timer_now(), s->start_time)) / 100;
+  const int32_t elapsed = timer_hundredths(timer_diff(bandb_clock(s), s->start_time)) / 100;
   int32_t deadline = s->time_limit;
   if (c->link_flag == 0)
     deadline =

@@ -181,7 +181,7 @@ int bnbheu_submip_heuristic(BnbState* s) {
   if (s->work_f64 != nullptr) node_push_bounds_to_lp(s, s->work_f64);
   int32_t time_left = -1;
   if (s->has_time_limit != 0)
-    time_left = std::max(0, s->time_limit - timer_diff(timer_now(), s->start_time).seconds);
+    time_left = std::max(0, s->time_limit - timer_diff(bandb_clock(s), s->start_time).seconds);
 
   // 2. The tree goes.
   tear_down_tree(s);

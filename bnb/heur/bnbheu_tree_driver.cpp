@@ -329,7 +329,8 @@ class SearchEnv final : public TreeCascadeEnv {
     if (v * sense < kNoValue) *gap = std::fabs(b * sense - v) / (std::fabs(v) + 1.0);
   }
   bool gap_check_stop() override { return bandb_gap_check(s_, nullptr, nullptr) != 0; }
-  int32_t elapsed_seconds() override { return timer_diff(timer_now(), start_).seconds; }
+  // Measured against the cascade's budget: effort, on the work clock.
+  int32_t elapsed_seconds() override { return timer_diff(timer_work_now(), start_).seconds; }
   bool has_incumbent() override {
     return s_->status == BNB_HAS_INCUMBENT || s_->status == BNB_OPTIMAL ||
            s_->status == BNB_STOPPED;
@@ -396,6 +397,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   s->strong_branch_level = std::min(saved_sb_level, kSbLevelCap);
   double target = s->cutoff;
   const Timestamp start = timer_now();
+  const Timestamp work_start = timer_work_now();
   // The restricted solves run this heuristic again inside their sub-MIPs on
   // the same model (or hand a reduced model's record back over this one):
   // the time of the outermost call alone is the heuristic's time.
@@ -468,7 +470,7 @@ int bnbheu_tree_heuristic(BnbState* s, int32_t* col_status, int32_t work_len, in
   out.finished = finished;
   out.cut_count = cut_count;
   out.heu_rows = heu_rows;
-  SearchEnv env(s, &shared, start);
+  SearchEnv env(s, &shared, work_start);
   const int r = bnbheu_tree_cascade(sh, &env, &s->tree_fix_budget, &out);
   return leave(*status != 0 ? 0 : r);
 }

@@ -637,7 +637,7 @@ int bnbheu_tree_pass(BnbState* s, const TreePassShared& shared, const TreePassSe
   c.budget = budget;
   ++out->pass_count;
   out->structured_hit = 0;
-  const int p = runctl_check_progress(model, s->start_time, s->has_time_limit ? s->time_limit : -1,
+  const int p = bandb_check_progress(s, model, s->has_time_limit ? s->time_limit : -1,
                                       kProgressLocation, 0);
   if (p != 0) {
     *out->status = p < 0 ? QVERR_INTERRUPT : QVERR_TIME_LIMIT;

@@ -345,7 +345,7 @@ int Finish::run() {
     }
     int32_t remaining = kNoTimeLimit;
     if (s_->has_time_limit != 0)
-      remaining = std::max(0, s_->time_limit - timer_diff(timer_now(), s_->start_time).seconds);
+      remaining = std::max(0, s_->time_limit - timer_diff(bandb_clock(s_), s_->start_time).seconds);
     int32_t tl = time_limit(fixed, remaining);
     // 4.
     choose_heu_level(fixed, remaining, &tl);
@@ -427,8 +427,7 @@ int Finish::run() {
   // 14.
   if (*status != 0 || *c_.out->finished != 0) s_->snapshot.objective = c_.snapshot_obj0;
   if (*status == 0) {
-    const int p = runctl_check_progress(model, s_->start_time,
-                                        s_->has_time_limit ? s_->time_limit : -1,
+    const int p = bandb_check_progress(s_, model, s_->has_time_limit ? s_->time_limit : -1,
                                         kProgressLocation, 0);
     if (p != 0) *status = p < 0 ? QVERR_INTERRUPT : QVERR_TIME_LIMIT;
   }

@@ -105,7 +105,7 @@ bool rows_hold(const BnbState* s, const std::vector<int32_t>& rows, const double
 // Time left for a sub-solve in whole seconds, -1 without a limit.
 int32_t seconds_left(const BnbState* s, int32_t time_limit) {
   if (time_limit < 0) return -1;
-  const int32_t spent = timer_diff(timer_now(), s->start_time).seconds;
+  const int32_t spent = timer_diff(bandb_clock(s), s->start_time).seconds;
   return std::max(time_limit - spent, 0);
 }
 
@@ -176,7 +176,7 @@ int tklsknap_submip_progress_callback(QuorvModel* sub, int /*location*/, void* d
   BnbState* s = static_cast<BnbState*>(data);
   QuorvModel* w = s->model;
   MipSolution* rec = w->mipsol;
-  if (rec == nullptr) return runctl_check_progress(w, s->start_time, -1, 5, 1);
+  if (rec == nullptr) return bandb_check_progress(s, w, -1, 5, 1);
   const CountWords kept{rec->LP_count, rec->Branch_count, rec->sim_iter, rec->bar_iter,
                         rec->nlp_iter};
   int v = 0;
@@ -185,7 +185,7 @@ int tklsknap_submip_progress_callback(QuorvModel* sub, int /*location*/, void* d
   if (QVgetInfo(sub, QV_IINFO_MIP_SIM_ITER, &v) == 0) rec->sim_iter += v;
   if (QVgetInfo(sub, QV_IINFO_MIP_BAR_ITER, &v) == 0) rec->bar_iter += v;
   if (QVgetInfo(sub, QV_IINFO_MIP_NLP_ITER, &v) == 0) rec->nlp_iter += v;
-  const int answer = runctl_check_progress(w, s->start_time, -1, 5, 1);
+  const int answer = bandb_check_progress(s, w, -1, 5, 1);
   rec->LP_count = kept.lp;
   rec->Branch_count = kept.branch;
   rec->sim_iter = kept.sim;

@@ -118,7 +118,7 @@ class Enumeration {
 };
 
 int Enumeration::progress(bool forced) {
-  const int r = runctl_check_progress(s_->model, s_->start_time, deadline_, kProgressLocation,
+  const int r = bandb_check_progress(s_, s_->model, deadline_, kProgressLocation,
                                       forced ? 1 : 0);
   if (r == 0) return 0;
   restore_all_int_bounds();

@@ -27,6 +27,9 @@ constexpr int32_t kTriedLower = 2;
 constexpr int32_t kTriedUpper = 4;
 // The progress check runs every this many steps.
 constexpr int32_t kProgressSteps = 100;
+// A step (one fixing and its propagation) on the work clock, in nominal
+// nanoseconds.
+constexpr int64_t kNsPerStep = 2000;
 // Bounds of the optimistic objective bound that count as finite.
 
 // Rows of the LP copy that are the model's own (cut rows stand after them).
@@ -596,12 +599,15 @@ int tklsknap_fix_and_propagate_search(BnbState* s, const double* x, const double
   // passed it leaves the search without proof.
   bool doubt = false;
   int32_t p = 0;
-  int64_t steps = 0;
+  int64_t steps = 0, steps_counted = 0;
   for (;;) {
     const bool backtrack = (fp.tried_[p] & (kTriedLower | kTriedUpper)) ==
                            (kTriedLower | kTriedUpper);
     if ((steps > 0 && steps % kProgressSteps == 0) || backtrack) {
-      const int answer = runctl_check_progress(model, s->start_time, s->time_limit, 5, 1);
+      // The work clock counts the steps since the last check.
+      timer_work_add_ns(kNsPerStep * (steps - steps_counted));
+      steps_counted = steps;
+      const int answer = bandb_check_progress(s, model, s->time_limit, 5, 1);
       if (answer != 0) {
         fp.restore_all();
         *status = 0;

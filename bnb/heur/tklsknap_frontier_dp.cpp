@@ -325,7 +325,7 @@ int run_programme(BnbState* state, const double* lower, const double* upper, con
       }
     });
     if (time_limit > -2) {
-      const int r = runctl_check_progress(state->model, state->start_time, time_limit,
+      const int r = bandb_check_progress(state, state->model, time_limit,
                                           CB_LOC_MIP, 1);
       if (r != 0) return r < 0 ? QVERR_INTERRUPT : QVERR_TIME_LIMIT;
     }

@@ -263,7 +263,7 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
 
   // 7.
   if (time_limit > -2) {
-    const int r = runctl_check_progress(state->model, state->start_time, time_limit,
+    const int r = bandb_check_progress(state, state->model, time_limit,
                                         CB_LOC_MIP, 1);
     if (r < 0) return QVERR_INTERRUPT;
     if (r > 0) return QVERR_TIME_LIMIT;
@@ -274,9 +274,13 @@ int tklsknap_solve_knapsack_structure(BnbState* state, const double* rhs, const 
     cap = 0.0;
   }
   double best = 0.0;
+  // The solver reads the wall clock: a work-clocked search hands it the
+  // caller's time left.
+  const bool work = state->work_clocked != 0;
   const int e = tklsknap_knapsack_core(state->model, kept, items, gain, weight, bound, cap,
                                        static_cast<int32_t>(K), dstate, istate, amount,
-                                       state->start_time, time_limit, state->feas_tol,
+                                       work ? state->wall_start : state->start_time,
+                                       work ? state->wall_limit : time_limit, state->feas_tol,
                                        state->int_tol, &best);
   if (e != 0) return e;
   if (best == -1.0) {

@@ -65,7 +65,7 @@ int bandb_update_best_bound(BnbState* state, double bound, const double* point,
   int rc = 0;
   if (served->mipsol != nullptr) {
     served->mipsol->newIpSol = forced ? 11 : 9;
-    const int answer = runctl_check_progress(served, state->start_time, time_limit, 5, 1);
+    const int answer = bandb_check_progress(state, served, time_limit, 5, 1);
     served->mipsol->newIpSol = 0;
     if (answer < 0)
       rc = QVERR_INTERRUPT;

@@ -13,10 +13,6 @@
 
 namespace {
 
-int32_t elapsed_seconds(Timestamp since) {
-  return timer_diff(timer_now(), since).seconds;
-}
-
 double least_bound(const BnbState* s, const NodeHeap* heap, bool with_lists) {
   double b = BB_INF;
   NodePool* pool = const_cast<NodePool*>(&s->pool);
@@ -62,7 +58,7 @@ int bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out) {
 
   if (state->aopt_time_limit < 0 && state->sub_gap_time < 0) return 0;
   if (state->aopt_time_limit >= 0 && gap < state->per_opt_tol) {
-    const int32_t left = std::max(0, state->aopt_time_limit - elapsed_seconds(state->start_time));
+    const int32_t left = std::max(0, state->aopt_time_limit - bandb_elapsed_seconds(state));
     if (secs_left_out != nullptr) *secs_left_out = left;
     if (left <= 0) return 1;
   }
@@ -70,7 +66,7 @@ int bandb_gap_check(BnbState* state, double* gap_out, int32_t* secs_left_out) {
   QVgetModelDouParameter(state->model, QV_DPARAM_MIP_RELOPTTOL, &R);
   if (state->sub_gap_time >= 0 && gap < state->sub_gap_tol &&
       (state->active_nodes > 500 || (state->sub_gap_tol < 3.0 * R && state->active_nodes > 50))) {
-    if (elapsed_seconds(state->start_time) >= state->sub_gap_time) return 2;
+    if (bandb_elapsed_seconds(state) >= state->sub_gap_time) return 2;
   }
   if (state->lsol_time_limit >= 0 && state->lsol_state > 0) {
     const int32_t hundredths =

@@ -219,7 +219,7 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
           if (cb != 0) *err = QVERR_INTERRUPT;
         }
         if (mip != nullptr) mip->newIpSol = 1;
-        const int e = progress_to_err(runctl_check_progress(model, state->start_time, time_limit, 5, 1));
+        const int e = progress_to_err(bandb_check_progress(state, model, time_limit, 5, 1));
         if (e != 0) *err = e;
         if (mip != nullptr) mip->newIpSol = 0;
       }
@@ -246,7 +246,7 @@ int bandb_new_incumbent(BnbState* state, const double* x, double objective, int3
           }
           umip->newIpSol = 1;
         }
-        const int e = progress_to_err(runctl_check_progress(um, state->start_time, time_limit, 5, 1));
+        const int e = progress_to_err(bandb_check_progress(state, um, time_limit, 5, 1));
         if (e != 0) *err = e;
         umip->newIpSol = 0;
       }

@@ -85,7 +85,7 @@ int bandb_log_progress(BnbState* state, int32_t reason, int32_t time_limit, int3
   } else if (mip != nullptr) {
     mip->newIpSol = 4;
   }
-  runctl_check_progress(model, state->start_time, time_limit, 5, 0);
+  bandb_check_progress(state, model, time_limit, 5, 0);
   if (mip != nullptr) mip->newIpSol = 0;
   if (mip != nullptr) {
     ++mip->logLines;

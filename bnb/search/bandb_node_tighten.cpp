@@ -105,7 +105,7 @@ int32_t bandb_node_redcost_tightening(BnbState* state, const double* rc, int32_t
 }
 
 int32_t bandb_deadline(const BnbState* state, int32_t limit, int32_t allowance) {
-  const int32_t elapsed = timer_diff(timer_now(), state->start_time).seconds;
+  const int32_t elapsed = timer_diff(bandb_clock(state), state->start_time).seconds;
   int32_t a = allowance;
   if (limit >= 0) {
     a = std::min(allowance, limit / 2);

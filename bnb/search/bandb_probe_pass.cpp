@@ -23,6 +23,8 @@ namespace {
 constexpr int32_t kContinuousRounds = 4;
 // Column flag: taken up by probing.
 constexpr int16_t kProbed = 0x4;
+// Probed columns between two looks at the clock.
+constexpr int32_t kProbesPerTimeCheck = 8;
 
 struct Pass {
   BnbState* s;
@@ -370,6 +372,8 @@ int bandb_probe_pass(BnbState* state, int32_t lim, const int32_t* candidates, do
          0, 0, false, {}};
   const double* x = s->snapshot.x;
   for (int32_t i = 0; i < lim; ++i) {
+    // Past the time limit the pass ends with what its probes have shown.
+    if (i % kProbesPerTimeCheck == kProbesPerTimeCheck - 1 && bandb_time_is_up(s)) break;
     const int32_t j = candidates[i];
     const int32_t k = s->ip.col_to_int[j];
     if (k < 0) continue;

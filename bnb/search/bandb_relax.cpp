@@ -36,7 +36,7 @@ int get_int_param(QuorvModel* m, int id) {
 
 int32_t total_iters(const BnbState* s) { return s->sim_iter + s->bar_iter + s->nlp_iter; }
 
-int32_t elapsed_seconds(const BnbState* s) { return timer_diff(timer_now(), s->start_time).seconds; }
+int32_t elapsed_seconds(const BnbState* s) { return timer_diff(bandb_clock(s), s->start_time).seconds; }
 
 constexpr int kPrimalSimplex = 1;
 constexpr int kDualSimplex = 2;
@@ -159,6 +159,10 @@ int bandb_solve_lp(BnbState* state, int method) {
     state->row_change_count = 0;
   }
   if (m->sol != nullptr) {
+    // The work clock: a barrier iteration factors the whole matrix, about
+    // what twenty simplex iterations touch.
+    const int64_t size = static_cast<int64_t>(m->numRows) + m->numCols + m->nnz;
+    timer_work_add_lp(1, static_cast<int64_t>(m->sol->simIter) + 20LL * m->sol->barIter, size);
     state->sim_iter += m->sol->simIter;
     state->bar_iter += m->sol->barIter;
     state->nlp_iter += m->sol->nlpIter;
@@ -543,7 +547,7 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
                                static_cast<int>(std::min<int64_t>(lim, INT32_MAX)));
         itr_mark = 1;
       }
-      Timestamp t_solve = timer_now();
+      Timestamp t_solve = timer_work_now();
       const int32_t base = state->node_itr_base;
       if ((method == 1 || method == 2) && itr_mark == 0 &&
           (base > 0 || (base == -1 && 3LL * m < n && 40LL * m < state->lp.nnz))) {
@@ -582,14 +586,14 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
         // search's own; a simplex solve starts afresh.
         method = time_mark == 2 ? 3 : state->node_lp_method;
         if (method != 3) QVsetModelIntParameter(model, QV_IPARAM_SOLVER_RESTART, 1);
-        t_solve = timer_now();
+        t_solve = timer_work_now();
         rc = bandb_solve_lp(state, method);
-        state->lp_time_max = timer_later(timer_diff(timer_now(), t_solve), state->lp_time_max);
+        state->lp_time_max = timer_later(timer_diff(timer_work_now(), t_solve), state->lp_time_max);
         state->lp_time_rows = R;
       } else if (rc != QVERR_TIME_LIMIT && state->lp_time_rows < R && time_mark != 0 && pass == 0 &&
                  state->basis_state != 1) {
         const int32_t s0 = state->lp_time_max.seconds;
-        state->lp_time_max = timer_later(timer_diff(timer_now(), t_solve), state->lp_time_max);
+        state->lp_time_max = timer_later(timer_diff(timer_work_now(), t_solve), state->lp_time_max);
         if (state->lp_time_max.seconds > s0 + 1) state->lp_time_rows = R;
       }
       if (rc == QVERR_INTERRUPT) {

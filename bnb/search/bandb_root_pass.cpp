@@ -27,7 +27,7 @@ bool is_binary(const BnbState* s, int32_t j) {
 }
 
 int32_t elapsed_seconds(const BnbState* s) {
-  return timer_hundredths(timer_diff(timer_now(), s->start_time)) / 100;
+  return timer_hundredths(timer_diff(bandb_clock(s), s->start_time)) / 100;
 }
 
 }  // namespace
@@ -140,14 +140,17 @@ int bandb_try_short_search(BnbState* state, int* error) {
     if (timer_hundredths(state->root_lp_time) < 300 && state->lp.nrows > 99) return 0;
   }
 
-  const int32_t saved_limit = state->time_limit;
-  state->time_limit = elapsed_seconds(state) + 1;
+  // A second of search: effort, so that the search settles the same models
+  // on any machine; the caller's time limit still holds.
   int32_t complete = 0, found = 0;
-  int rc = tklsknap_fix_and_propagate_search(
-      state, state->snapshot.x, state->root_rc_saved ? state->root_rc_value : nullptr, &complete,
-      state->work_i32, state->work_i32_len, state->work_f64, state->work_f64_len, 0, 0, &found,
-      nullptr, nullptr, nullptr);
-  state->time_limit = saved_limit;
+  int rc = 0;
+  {
+    const BandbEffortBudget budget(state, 1);
+    rc = tklsknap_fix_and_propagate_search(
+        state, state->snapshot.x, state->root_rc_saved ? state->root_rc_value : nullptr,
+        &complete, state->work_i32, state->work_i32_len, state->work_f64, state->work_f64_len, 0,
+        0, &found, nullptr, nullptr, nullptr);
+  }
   if (rc == QVERR_TIME_LIMIT) rc = 0;
   if (rc != 0) {
     *error = rc;

@@ -274,10 +274,10 @@ int32_t root_cut_room(const BnbState* s) { return s->root_cut_capacity - bandb_c
 Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
                   std::vector<double>* start_copy, bool* candidate_found) {
   int32_t doubtful = 0;
-  const Timestamp t0 = timer_now();
+  const Timestamp t0 = timer_work_now();
   bandb_solve_relaxation(s, lp_status, s->time_limit, s->is_sub_mip ? 4 : 2, s->work_f64, 0,
                          &doubtful, 1);
-  *took = timer_diff(timer_now(), t0);
+  *took = timer_diff(timer_work_now(), t0);
   int err = 0;
   const int r = bandb_solve_root(s, *lp_status, 0, &err);
   if (r == -2) {
@@ -455,13 +455,13 @@ struct SolveDriver {
 
   // Root relaxation: the first solve of the root LP and its outcome.
   void root_relaxation() {
-    const Timestamp t0 = timer_now();
+    const Timestamp t0 = timer_work_now();
     state->basis_state = 0;
     bandb_solve_relaxation(state, &lp_status, state->time_limit, where, state->work_f64, 0,
                            &doubtful, 1);
     error = bandb_rebuild_row_matrix(state);
     if (error != 0) return abort_with(error);
-    state->root_lp_time = timer_diff(timer_now(), t0);
+    state->root_lp_time = timer_diff(timer_work_now(), t0);
     state->lp_time_max = state->root_lp_time;
     state->lp_time_rows = state->lp.nrows;
     state->node_itr_base = state->lp.nrows;
@@ -884,7 +884,7 @@ struct SolveDriver {
   // Clean-up: the search time, the search's cuts and the working model as
   // the search found it.
   void clean_up() {
-    state->search_time = timer_diff(timer_now(), state->start_time);
+    state->search_time = timer_diff(bandb_clock(state), state->start_time);
     divbandb_free_cutpool(state);
     if (state->work_f64 != nullptr) node_push_bounds_to_lp(state, state->work_f64);
     bandb_restore_model(state);
@@ -905,6 +905,7 @@ struct SolveDriver {
 }  // namespace
 
 int bandb_solve(BnbState* state, int32_t top_level) {
+  const BandbWallLimitScope wall(state);
   SolveDriver d(state, top_level);
   if (const int rc = d.keep_start_point(); rc != 0) return rc;
   using Phase = void (SolveDriver::*)();

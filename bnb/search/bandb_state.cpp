@@ -12,6 +12,7 @@
 
 #include "bnb/cuts/cutpool_mip.h"
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/callback.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
@@ -136,6 +137,97 @@ int32_t bandb_cut_count(const BnbState* state) {
   return cutpool_num_rows(state->model->cutPool);
 }
 
+Timestamp bandb_clock(const BnbState* state) {
+  return state->work_clocked != 0 ? timer_work_now() : timer_now();
+}
+
+int32_t bandb_elapsed_seconds(const BnbState* state) {
+  return timer_diff(bandb_clock(state), state->start_time).seconds;
+}
+
+int bandb_check_progress(const BnbState* state, QuorvModel* model, int32_t time_limit,
+                         int32_t location, int32_t force) {
+  if (state->work_clocked == 0) {
+    const int r = runctl_check_progress(model, state->start_time, time_limit, location, force);
+    if (r != 0) return r;
+    // A sub-MIP is bound by its caller's deadline too.
+    const bool late = state->wall_limit >= 0 &&
+                      timer_diff(timer_now(), state->wall_start).seconds >= state->wall_limit;
+    return late ? CB_PROGRESS_TIME_UP : 0;
+  }
+  const int r = runctl_check_progress(model, state->wall_start, state->wall_limit, location, force);
+  if (r != 0) return r;
+  return time_limit >= 0 && bandb_elapsed_seconds(state) >= time_limit ? CB_PROGRESS_TIME_UP : 0;
+}
+
+bool bandb_time_is_up(const BnbState* state) {
+  if (state->has_time_limit != 0 && bandb_elapsed_seconds(state) >= state->time_limit) return true;
+  return state->wall_limit >= 0 &&
+         timer_diff(timer_now(), state->wall_start).seconds >= state->wall_limit;
+}
+
+namespace {
+
+struct WallLimit {
+  bool set = false;
+  Timestamp start{};
+  int32_t seconds = -1;
+};
+thread_local WallLimit enclosingWallLimit;
+
+}  // namespace
+
+bool bandb_enclosing_wall_limit(Timestamp* start, int32_t* seconds) {
+  if (!enclosingWallLimit.set) return false;
+  *start = enclosingWallLimit.start;
+  *seconds = enclosingWallLimit.seconds;
+  return true;
+}
+
+BandbWallLimitScope::BandbWallLimitScope(const BnbState* state)
+    : had_(enclosingWallLimit.set),
+      start_(enclosingWallLimit.start),
+      seconds_(enclosingWallLimit.seconds) {
+  // A sub-MIP is bound by the deadline it was given, whatever its clock.
+  if (state->is_sub_mip != 0) return;
+  enclosingWallLimit.set = true;
+  enclosingWallLimit.start = state->start_time;
+  enclosingWallLimit.seconds = state->has_time_limit != 0 ? state->time_limit : -1;
+}
+
+BandbWallLimitScope::~BandbWallLimitScope() {
+  enclosingWallLimit.set = had_;
+  enclosingWallLimit.start = start_;
+  enclosingWallLimit.seconds = seconds_;
+}
+
+BandbEffortBudget::BandbEffortBudget(BnbState* state, int32_t seconds)
+    : state_(state),
+      work_clocked_(state->work_clocked),
+      has_time_limit_(state->has_time_limit),
+      time_limit_(state->time_limit),
+      wall_limit_(state->wall_limit),
+      start_time_(state->start_time),
+      wall_start_(state->wall_start) {
+  if (state->work_clocked == 0) {
+    state->wall_start = state->start_time;
+    state->wall_limit = state->has_time_limit != 0 ? state->time_limit : -1;
+  }
+  state->work_clocked = 1;
+  state->start_time = timer_work_now();
+  state->has_time_limit = 1;
+  state->time_limit = seconds;
+}
+
+BandbEffortBudget::~BandbEffortBudget() {
+  state_->work_clocked = work_clocked_;
+  state_->has_time_limit = has_time_limit_;
+  state_->time_limit = time_limit_;
+  state_->wall_limit = wall_limit_;
+  state_->start_time = start_time_;
+  state_->wall_start = wall_start_;
+}
+
 int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
                      const MipParamBlock* params, Timestamp start_time, int32_t print_level,
                      int32_t is_sub_mip, Timestamp presolve_time, ConflictGraph* conflict_graph) {
@@ -152,6 +244,8 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
   state->node_lp_method = -1;
   state->sb_effort = -1;
   state->start_time = start_time;
+  state->wall_start = start_time;
+  state->wall_limit = -1;
   if (model == nullptr || params == nullptr) return QVERR_INTERNAL;
 
   copy_settings(state, params);

@@ -200,14 +200,26 @@ struct BnbState {
   // Status, counters and times.
   int32_t status;
   int32_t stop_reason;
+  // The search's clock: the wall clock, or in a heuristic's sub-MIP the work
+  // clock (work_clocked 1), whose limits are effort budgets that must give
+  // the same search on any machine. start_time and every limit counted from
+  // it (time_limit, aopt_time_limit, sub_gap_time) are on that clock; read
+  // it with bandb_clock. The caller's own time left holds on the wall clock:
+  // wall_limit seconds from wall_start (-1: none; a sub-MIP on the wall
+  // clock has it too).
   Timestamp start_time;
+  int32_t work_clocked;
+  Timestamp wall_start;
+  int32_t wall_limit;
   int32_t has_time_limit;
   int32_t time_limit;
   int32_t time_limit_copy;
   Timestamp search_time;
+  // The root relaxation's solve, on the work clock (timer_work_now): the
+  // effort rules read it and must not follow the machine's speed or load.
   Timestamp root_lp_time;
   int32_t node_itr_base;
-  Timestamp presolve_time;
+  Timestamp presolve_time;  // the presolve's effort, on the work clock
   int32_t lp_count;
   int32_t branch_count;
   int32_t sim_iter;
@@ -222,7 +234,7 @@ struct BnbState {
 
   // Relaxation solves.
   int32_t node_lp_method;  // -1 until the first relaxation solve
-  Timestamp lp_time_max;   // longest single relaxation solve
+  Timestamp lp_time_max;   // longest single relaxation solve, on the work clock
   int32_t lp_time_rows;    // rows plus cuts when lp_time_max was last raised
   int32_t own_lp_count;
   Timestamp lp_time_total;
@@ -381,6 +393,58 @@ int bandb_state_init(BnbState* state, QuorvModel* model, QuorvModel* user_model,
                      const MipParamBlock* params, Timestamp start_time, int32_t print_level,
                      int32_t is_sub_mip, Timestamp presolve_time, ConflictGraph* conflict_graph);
 int32_t bandb_estimate_extra_cuts(BnbState* state, QuorvModel* model);
+// The search's clock now (the wall clock or the work clock, see start_time).
+Timestamp bandb_clock(const BnbState* state);
+// Seconds of the search's clock since its start.
+int32_t bandb_elapsed_seconds(const BnbState* state);
+// runctl_check_progress for the search: `time_limit` seconds (-1: none) on
+// the search's clock, the caller's wall-clock time left of a work-clocked
+// search, the callback and the interrupt.
+int bandb_check_progress(const BnbState* state, QuorvModel* model, int32_t time_limit,
+                         int32_t location, int32_t force);
+
+// Whether the state's time limit (on its clock) or the caller's wall-clock
+// time left has run out. Reads no callback and takes no interrupt: a step
+// that stops early on it leaves the search's own polls to report the limit.
+bool bandb_time_is_up(const BnbState* state);
+
+// The wall-clock limit of the innermost search on this thread that is not
+// a sub-MIP (while its bandb_solve runs): every sub-MIP it starts, whose own
+// limits may count effort, is bound by that deadline. False when there is
+// none.
+bool bandb_enclosing_wall_limit(Timestamp* start, int32_t* seconds);
+// Makes a search that is not a sub-MIP the enclosing one for the sub-MIPs
+// started while the scope lasts (a sub-MIP leaves the enclosing one as it
+// is).
+class BandbWallLimitScope {
+ public:
+  explicit BandbWallLimitScope(const BnbState* state);
+  ~BandbWallLimitScope();
+  BandbWallLimitScope(const BandbWallLimitScope&) = delete;
+  BandbWallLimitScope& operator=(const BandbWallLimitScope&) = delete;
+
+ private:
+  bool had_;
+  Timestamp start_;
+  int32_t seconds_;
+};
+
+// An effort budget of `seconds` on the work clock for a step that reads the
+// state's time limit: while the scope lasts the state's limit is the budget,
+// counted from now on the work clock, and the limit the state had holds on
+// the wall clock as before. Everything comes back when the scope ends.
+class BandbEffortBudget {
+ public:
+  BandbEffortBudget(BnbState* state, int32_t seconds);
+  ~BandbEffortBudget();
+  BandbEffortBudget(const BandbEffortBudget&) = delete;
+  BandbEffortBudget& operator=(const BandbEffortBudget&) = delete;
+
+ private:
+  BnbState* state_;
+  int32_t work_clocked_, has_time_limit_, time_limit_, wall_limit_;
+  Timestamp start_time_, wall_start_;
+};
 void bandb_mark_slack_columns(BnbState* state);
 double bandb_objective_box_bound(const BnbState* state, const double* lower, const double* upper);
 int32_t bandb_save_node_basis(BnbState* state, int32_t node, int32_t* statuses);

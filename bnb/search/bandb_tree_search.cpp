@@ -187,7 +187,7 @@ bool restart_due(const BnbState* s, const RestartMarks& r, double g, int32_t lps
     gate = r.restarts == 1 && g > 0.0005;
   }
   if (!gate) return false;
-  const int64_t E = timer_hundredths(timer_diff(timer_now(), loop_start)) / 100;
+  const int64_t E = timer_hundredths(timer_diff(timer_work_now(), loop_start)) / 100;
   const int64_t R = timer_hundredths(s->lp_time_max);
   const int64_t T2 = time_limit / 2 + 8;
   bool late = false;
@@ -231,7 +231,7 @@ struct TreeSearch {
   int32_t time_limit;
   int32_t allow_restart;
 
-  Timestamp loop_start{};
+  Timestamp loop_start{};  // on the work clock: the restart rules weigh effort
   int32_t progress_period = 0;
   int32_t sel_mode = 0;
   int result = 0;
@@ -288,7 +288,7 @@ struct TreeSearch {
       result = divbandb_record_tree_cut_bounds(s);
       if (result != 0) return Turn::kStop;
     }
-    loop_start = timer_now();
+    loop_start = timer_work_now();
     progress_period = s->nonlinear != 0 ? 50 : 200;
     sel_mode = s->node_sel_rule == 4 ? 3 : (s->node_sel_rule == 6 ? 5 : s->node_sel_rule);
     if ((s->node_sel_rule == 4 || s->node_sel_rule == 6) &&
@@ -412,7 +412,7 @@ struct TreeSearch {
     const double g = std::fabs(c * sm - s->best_bound) / (std::fabs(c) + 1);
     if (!restart_due(s, restart_marks, g, lps_mark, active_mark, loop_start, time_limit))
       return Turn::kGoOn;
-    const int32_t E = timer_hundredths(timer_diff(timer_now(), loop_start)) / 100;
+    const int32_t E = timer_hundredths(timer_diff(timer_work_now(), loop_start)) / 100;
     const int32_t big = (s->lp_count < 500 && E > 600) ? 1 : 0;
     const int32_t saved = s->current_node;
     const int32_t root = tree_root_of(s);
@@ -452,7 +452,7 @@ struct TreeSearch {
     }
     restart_marks.lps_at_restart = s->lp_count;
     restart_marks.restarts += cut_stop != 0 ? 1 : 2;
-    loop_start = timer_now();
+    loop_start = timer_work_now();
     return Turn::kGoOn;
   }
 
@@ -503,7 +503,7 @@ struct TreeSearch {
     const int32_t secs_left =
         s->has_time_limit
             ? std::max(0, s->time_limit -
-                              timer_hundredths(timer_diff(timer_now(), s->start_time)) / 100)
+                              timer_hundredths(timer_diff(bandb_clock(s), s->start_time)) / 100)
             : -1;
     const int h = bnbheu_objective_heuristic(s, secs_left, -1, &proved);
     if (here >= 0 && here != root) node_path_to_root(root, here, s, nullptr);
@@ -646,7 +646,7 @@ struct TreeSearch {
       result = bandb_log_progress(s, 0, time_limit, 0);
       if (result != 0) return Turn::kStop;
     }
-    const int p = runctl_check_progress(model, s->start_time, time_limit, 5, 1);
+    const int p = bandb_check_progress(s, model, time_limit, 5, 1);
     if (p < 0) {
       s->stop_reason = BNB_STOP_INTERRUPT;
       result = QVERR_INTERRUPT;
@@ -769,7 +769,7 @@ struct TreeSearch {
       bb_log_format(model, " %s", last_status == BNB_RELAX_INFEASIBLE ? "inf" : "cut");
     if (model->callback != nullptr) {
       if (mip != nullptr) mip->newIpSol = 0;
-      runctl_check_progress(model, s->start_time, -1, 5, 1);
+      bandb_check_progress(s, model, -1, 5, 1);
     }
     if (mip != nullptr) mip->newIpSol = 0;
     if (submip_restart) return Turn::kFinish;
@@ -885,7 +885,7 @@ struct TreeSearch {
       return Turn::kStop;
     }
     if (time_limit != -1) {
-      const int32_t E = timer_diff(timer_now(), s->start_time).seconds;
+      const int32_t E = timer_diff(bandb_clock(s), s->start_time).seconds;
       if (time_limit <= E) {
         s->stop_reason = BNB_STOP_TIME;
         result = QVERR_TIME_LIMIT;

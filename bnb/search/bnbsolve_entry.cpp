@@ -223,6 +223,7 @@ class MipSolve {
   QuorvModel* model_;
   int32_t print_level_ = 0;
   Timestamp t1_{};
+  Timestamp work1_{};  // the work clock at t1_
   LpParamBlock lp_saved_{};
   MipParamBlock mip_saved_{};
   NlpParamBlock nlp_saved_{};
@@ -356,6 +357,7 @@ void MipSolve::prepare(int* status) {
     mip->cacheCols = 0;
   }
   t1_ = timer_now();
+  work1_ = timer_work_now();
   if (status != nullptr) *status = QV_STATUS_UNKNOWN;
   QVfreeSolverMemory(m);
   lp_saved_ = *m->LPPam;
@@ -539,7 +541,7 @@ void MipSolve::presolve() {
       }
     }
   }
-  presolve_time = timer_diff(timer_now(), t1_);
+  presolve_time = timer_diff(timer_work_now(), work1_);
 }
 
 // Search state: set up from the (reduced) model.

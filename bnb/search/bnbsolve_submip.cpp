@@ -201,7 +201,19 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   QVgetDimensions(model, &n, nullptr, nullptr, nullptr, &qnz, nullptr, &nlpnz, &nlpobjnz,
                   nullptr, nullptr, nullptr);
   const Timestamp t0 = timer_now();
-  const int32_t presolve_limit = time_limit < 0 ? time_limit : std::max(9 * time_limit / 10, 1);
+  const Timestamp work0 = timer_work_now();
+  // The wall-clock limit that binds this sub-MIP: the deadline of the
+  // innermost search on this thread that reads the wall clock, or else the
+  // caller's time left from now.
+  Timestamp wall_start = t0;
+  int32_t wall_limit = time_limit_copy;
+  (void)bandb_enclosing_wall_limit(&wall_start, &wall_limit);
+  // The presolve reads the wall clock: it gets what is left of that limit,
+  // while the search's budget (time_limit) counts effort below.
+  const int32_t wall_left =
+      wall_limit < 0 ? -1
+                     : std::max(0, wall_limit - timer_diff(timer_now(), wall_start).seconds);
+  const int32_t presolve_limit = wall_left;
   record.orig_cols = record.reduced_cols = n;
   const int32_t nint = bbipdata_count_integers(model);
 
@@ -333,7 +345,8 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
 
   // The search.
   const Timestamp t1 = timer_now();
-  const Timestamp presolve_time = timer_diff(t1, t0);
+  const Timestamp work1 = timer_work_now();
+  const Timestamp presolve_time = timer_diff(work1, work0);
   QVsetModelIntParameter(w, QV_IPARAM_NLP_PRINTLEVEL, 0);
   if (reduced != nullptr) QVsetModelIntParameter(model, QV_IPARAM_NLP_PRINTLEVEL, 0);
   if (cutoff_flag <= 1) w->MIPPam->addCutPer = std::min(restore.add_cut_per(), 1.0);
@@ -373,6 +386,17 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   state.has_time_limit = time_limit >= 0 ? 1 : 0;
   state.time_limit = time_limit;
   state.time_limit_copy = time_limit_copy;
+  // A limit short of the wall-clock time left is the heuristic's budget:
+  // effort, counted on the work clock so that the sub-MIP takes the same
+  // path on any machine, while the time left holds on the wall clock. A
+  // limit that reaches the time left (a search that takes the place of the
+  // caller's tree, whose limit is what is left of the caller's) stays on the
+  // wall clock: as effort it could end the search before its time.
+  const bool limit_is_time_left = time_limit >= 0 && wall_left >= 0 && time_limit >= wall_left - 1;
+  state.work_clocked = limit_is_time_left ? 0 : 1;
+  if (state.work_clocked != 0) state.start_time = work1;
+  state.wall_start = wall_start;
+  state.wall_limit = wall_limit;
   state.presolve = &record;
   state.solution_file = nullptr;
   if (aopt_time_limit >= 0) state.aopt_time_limit = aopt_time_limit;
@@ -423,7 +447,7 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   state.cutoff = std::min(state.cutoff, cutoff_cap);
 
   if (state.has_time_limit) {
-    const int answer = runctl_check_progress(w, t0, time_limit, 5, 1);
+    const int answer = bandb_check_progress(&state, w, time_limit, 5, 1);
     if (answer > 0) return abandon(QVERR_TIME_LIMIT);
     if (answer < 0) return abandon(QVERR_INTERRUPT);
   }

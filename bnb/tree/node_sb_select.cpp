@@ -256,7 +256,7 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
   const int32_t donum = s->strong_branch_donum;
   const int32_t D0 = donum < 5 ? 2 * donum : donum;
   const int32_t sim_start = s->sim_iter;
-  const Timestamp t_start = timer_now();
+  const Timestamp t_start = timer_work_now();  // effort, as root_lp_time
   const double S = s->root_lp_time.seconds + s->root_lp_time.milliseconds / 1000.0;
   const int32_t incumbents_before = s->incumbent_count;
   const int32_t Tf = std::max(frac_count + 3, 20);
@@ -649,7 +649,9 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
     // 9. End-of-candidate checks.
     if (last_result == -3 || *resolve_out != 0) break;
     if (B < E && best.pos >= 0 && s->best_bound < best.weak) break;
-    const int32_t h = timer_hundredths(timer_diff(timer_now(), t_start));
+    // Past the time limit the best candidate so far is the choice.
+    if (best.pos >= 0 && bandb_time_is_up(s)) break;
+    const int32_t h = timer_hundredths(timer_diff(timer_work_now(), t_start));
     bool general = false;
     if (n > 100 * m && E < 10) {
       const double a = it / (2.0 * E + 2.0);

@@ -106,7 +106,36 @@ Timestamp timer_wall_clock() {
   return t;
 }
 
-Timestamp timer_now() { return timer_wall_clock(); }
+// The stand-in clock of the tests; set and read on the test's own thread.
+TimerClockHook clockHook = nullptr;
+
+void timer_set_clock_hook(TimerClockHook hook) { clockHook = hook; }
+
+Timestamp timer_now() { return clockHook != nullptr ? clockHook() : timer_wall_clock(); }
+
+namespace {
+
+// Nominal nanoseconds of work done on this thread.
+thread_local int64_t workNs = 0;
+
+// The nominal rates: a fixed cost per LP solve, per entry of the LP at a
+// solve and per entry at an iteration.
+constexpr int64_t kNsPerSolve = 20000;
+constexpr int64_t kNsPerSolveEntry = 50;
+constexpr int64_t kNsPerIterationEntry = 12;
+
+}  // namespace
+
+void timer_work_add_lp(int64_t solves, int64_t iterations, int64_t size) {
+  if (solves < 0 || iterations < 0 || size < 0) return;
+  workNs += solves * (kNsPerSolve + kNsPerSolveEntry * size) + iterations * kNsPerIterationEntry * size;
+}
+
+void timer_work_add_ns(int64_t nanoseconds) {
+  if (nanoseconds > 0) workNs += nanoseconds;
+}
+
+Timestamp timer_work_now() { return timer_from_milliseconds(workNs / 1000000); }
 
 Timestamp timer_cpu_now() { return timer_from_milliseconds(cpu_milliseconds()); }
 

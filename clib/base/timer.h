@@ -27,3 +27,21 @@ double timer_cpu_seconds();
 // start that lies ahead.
 double timer_cpu_seconds_since(Timestamp start);
 Timestamp timer_later(Timestamp a, Timestamp b);
+
+// A stand-in for the wall clock behind timer_now (none: the real clock).
+// Tests run a solve under a clock that runs fast, as on a loaded machine, to
+// show which decisions follow the clock.
+using TimerClockHook = Timestamp (*)();
+void timer_set_clock_hook(TimerClockHook hook);
+
+// The work clock: the solver's own work on this thread, counted in nominal
+// time so that a budget measured on it is the same on every machine and under
+// every load. The effort budgets of the MIP search run on it; time limits
+// and reports keep the wall clock.
+//
+// An LP solve counts a fixed cost, a cost per entry of the matrix it was
+// given and a cost per iteration and entry (rows + columns + nonzeros), the
+// nominal rates of a simplex on a desktop machine.
+void timer_work_add_lp(int64_t solves, int64_t iterations, int64_t size);
+void timer_work_add_ns(int64_t nanoseconds);
+Timestamp timer_work_now();

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "clib/base/model.h"
+#include "clib/base/timer.h"
 #include "pnplib/mip/mippre_passes.h"
 #include "pnplib/mip/mippre_schedule.h"
 
@@ -704,6 +705,10 @@ int one_sweep(MippreCall* c) {
 }  // namespace
 
 int mippre_run_pass(MippreCall* c, MipprePassId id, const MipprePassArgs& a) {
+  // On the work clock a pass counts as one sweep over the model's entries.
+  if (c->model != nullptr)
+    timer_work_add_ns(50LL * (static_cast<int64_t>(c->model->numRows) + c->model->numCols +
+                              c->model->nnz));
   return c->schedule->passes[id].run(c, a);
 }
 int mippre_report_pass(MippreCall* c, MipprePassId id) {

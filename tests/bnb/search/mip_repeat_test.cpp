@@ -1,0 +1,107 @@
+// A solve takes the same path however fast the machine is: the effort
+// budgets of the search (the root cut loop's, the heuristics', the node
+// LPs' method switch) count the solver's own work, and only the caller's
+// time limits read the wall clock.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "clib/base/model.h"
+#include "clib/base/timer.h"
+#include "quorv.h"
+
+namespace {
+
+// The wall clock as a machine forty times slower sees it, counted from the
+// first reading.
+Timestamp slow_machine_clock() {
+  static const Timestamp origin = timer_wall_clock();
+  const Timestamp d = timer_diff(timer_wall_clock(), origin);
+  const int64_t ms = 40 * (static_cast<int64_t>(d.seconds) * 1000 + d.milliseconds);
+  return timer_add(origin, timer_from_milliseconds(ms));
+}
+
+struct ClockScope {
+  explicit ClockScope(TimerClockHook hook) { timer_set_clock_hook(hook); }
+  ~ClockScope() { timer_set_clock_hook(nullptr); }
+};
+
+struct Path {
+  int rc = -1;
+  double obj = 0;
+  int branches = -1;
+  int lps = -1;
+  int cuts = -1;
+  int cut_passes = -1;
+};
+
+Path solve_sample(const std::string& name, int presolve_level) {
+  Path p;
+  QuorvEnv* env = QVcreateEnv(&p.rc, nullptr);
+  QuorvModel* m = QVcreateModel(env, &p.rc);
+  const std::string path = std::string(QUORV_SAMPLE_DIR) + "/" + name + ".mps";
+  if (QVreadMPSFile(m, path.c_str(), 1) == 0) {
+    if (presolve_level >= 0) QVsetModelIntParameter(m, QV_IPARAM_MIP_PRELEVEL, presolve_level);
+    // The approximate-optimality limit is the caller's time limit and reads
+    // the wall clock: under the slow clock of a sanitizer build it would end
+    // the slow solve early.
+    QVsetModelIntParameter(m, QV_IPARAM_MIP_AOPTTIMLIM, -1);
+    int status = 0;
+    p.rc = QVsolveMIP(m, &status);
+    QVgetInfo(m, QV_DINFO_MIP_OBJ, &p.obj);
+    QVgetInfo(m, QV_IINFO_MIP_BRANCHCOUNT, &p.branches);
+    QVgetInfo(m, QV_IINFO_MIP_LPCOUNT, &p.lps);
+    QVgetInfo(m, QV_IINFO_MIP_NUM_TOTAL_CUTS, &p.cuts);
+    if (m->mipsol != nullptr) p.cut_passes = m->mipsol->cutPassCount;
+  }
+  QVdeleteModel(&m);
+  QVdeleteEnv(&env);
+  return p;
+}
+
+struct RepeatCase {
+  const char* name;
+  int presolve_level;  // 0: off; -1: the default
+  double optimum;
+};
+
+// The samples whose root cut loop runs under its first-call budget and
+// whose heuristics run restricted solves under theirs.
+constexpr RepeatCase kRepeatCases[] = {
+    {"lseu", 0, 1120},
+    {"lseu", -1, 1120},
+    {"p0201", -1, 7615},
+};
+
+void PrintTo(const RepeatCase& c, std::ostream* os) {
+  *os << c.name << " at presolve level " << c.presolve_level;
+}
+
+class SolveRepeats : public ::testing::TestWithParam<RepeatCase> {};
+
+TEST_P(SolveRepeats, OnASlowMachineToo) {
+  const RepeatCase& c = GetParam();
+  const Path fast = solve_sample(c.name, c.presolve_level);
+  Path slow;
+  {
+    ClockScope scope(slow_machine_clock);
+    slow = solve_sample(c.name, c.presolve_level);
+  }
+  ASSERT_EQ(fast.rc, 0);
+  EXPECT_NEAR(fast.obj, c.optimum, 1e-6);
+  EXPECT_EQ(slow.rc, fast.rc);
+  EXPECT_EQ(slow.obj, fast.obj);
+  EXPECT_EQ(slow.cuts, fast.cuts);
+  EXPECT_EQ(slow.cut_passes, fast.cut_passes);
+  EXPECT_EQ(slow.lps, fast.lps);
+  EXPECT_EQ(slow.branches, fast.branches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SolveRepeats, ::testing::ValuesIn(kRepeatCases),
+                         [](const ::testing::TestParamInfo<RepeatCase>& i) {
+                           return std::string(i.param.name) +
+                                  (i.param.presolve_level == 0 ? "_presolve_off" : "");
+                         });
+
+}  // namespace
