@@ -560,10 +560,7 @@ int reevaluate(GopRunState* s) {
     gopbandb_drop_rmodel(s);
     return QVERR_OK;
   }
-  // With its integers fixed by the box the re-solve may be a continuous
-  // one: its point is then in the LP record, whole where it must be.
-  const int32_t which =
-      s->has_int && s->Rmodel->mipsol != nullptr ? GOP_POINT_MIP : GOP_POINT_LP;
+  const int32_t which = gopbandb_rmodel_point(s, s->has_int);
   int32_t row = -1;
   double infeas = 0.0;
   s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, &row, &infeas) == 1;
@@ -603,7 +600,7 @@ int accept(GopRunState* s, Presolve* p) {
   s->best_box = 0;
   s->best_iter = 0;
   // 3: the objective enclosed at Rmodel's point.
-  const int32_t which = s->has_int && r->mipsol != nullptr ? GOP_POINT_MIP : GOP_POINT_LP;
+  const int32_t which = gopbandb_rmodel_point(s, s->has_int);
   double hi = 0.0, lo = 0.0;
   if (gopbbman_objective_interval(r, &hi, &lo, which, 1) != QVERR_OK) {
     s->flg_nonc_sol = 0;

@@ -251,7 +251,7 @@ int recheck_good_solution(GopRunState* s) {
   gopbandb_debug(s, "\nRe-eval1 Finish Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
                  s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   if (s->flg_nonc_sol) {
-    const int32_t which = s->has_int ? GOP_POINT_MIP : GOP_POINT_LP;
+    const int32_t which = gopbandb_rmodel_point(s, s->has_int);
     int32_t row = -1;
     double infeas = 0.0;
     s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, &row, &infeas) == 1;
@@ -557,7 +557,7 @@ GopStep round(GopRunState* s) {
                      s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     }
     if (s->flg_nonc_sol) {
-      const int32_t which = s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP;
+      const int32_t which = gopbandb_rmodel_point(s, s->om_mip);
       s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, nullptr, nullptr) == 1;
       if (s->flg_nonc_sol && (s->relbrndmd & 4) != 0)
         s->flg_nonc_sol = gopbbman_is_point_feasible(s->Rmodel, which) == 1;
@@ -588,7 +588,7 @@ GopStep round(GopRunState* s) {
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
     if (s->flg_nonc_sol)
       s->flg_nonc_sol =
-          gopbbman_point_violation(s->Rmodel, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr,
+          gopbbman_point_violation(s->Rmodel, gopbandb_rmodel_point(s, s->om_mip), nullptr,
                                    nullptr) == 1;
     verified = s->flg_nonc_sol != 0;
     gopbandb_debug(s, "\nRe-eval1 Finish final sol for eqnsolv: flg_nonc_sol=%d CPUtime=%8.2f\n",
@@ -621,7 +621,7 @@ GopStep round(GopRunState* s) {
       return GopStep::kGoOn;
     }
     double pf = 0.0;
-    gopbbman_point_violation(s->Rmodel, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr, &pf);
+    gopbbman_point_violation(s->Rmodel, gopbandb_rmodel_point(s, s->om_mip), nullptr, &pf);
     s->pfeas = pf;
     if (s->om_feas && gopbandb_sd(s, s->glob_objval, s->objval) < s->OPTTOL10 &&
         s->pfeas > 10.0 * s->om_nlp_feastol) {

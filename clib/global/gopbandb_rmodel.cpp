@@ -10,6 +10,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_store.h"
+#include "clib/global/gopbbman_feasible.h"
 #include "clib/global/gopbbman_reoptimize.h"
 #include "clib/global/gopbbman_solution.h"
 #include "clib/global/gopbbman_solve.h"
@@ -201,4 +202,9 @@ int gopbandb_solve_without_nlp_presolve(GopRunState* s, QuorvModel* r) {
     s->nlp_iter += sol->nlpIter;
   }
   return rc;
+}
+
+int32_t gopbandb_rmodel_point(const GopRunState* s, int32_t mip) {
+  return mip && s->Rmodel != nullptr && s->Rmodel->mipsol != nullptr ? GOP_POINT_MIP
+                                                                      : GOP_POINT_LP;
 }

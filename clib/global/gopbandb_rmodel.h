@@ -66,3 +66,8 @@ int gopbandb_solve_om_mip(GopRunState* s);
 // The local solve of model r without the nonlinear presolve (put back
 // after), counted, its iterations added to the run's totals. The code.
 int gopbandb_solve_without_nlp_presolve(GopRunState* s, QuorvModel* r);
+
+// Which of Rmodel's records holds its point: the MIP record when `mip` and
+// it has one; else the LP record (a re-solve whose box fixed every integer
+// may be a continuous one, its point whole where it must be).
+int32_t gopbandb_rmodel_point(const GopRunState* s, int32_t mip);

@@ -210,6 +210,16 @@ void gopbandb_classify(GopRunState* s) {
   if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_precheck_unbounded(s);
   if (s->errorcode == QVERR_OK) s->errorcode = operator_census(s);
   if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_presolve_reduced_bounds(s);
+  // The objective over the reduced bounds.
+  if (s->errorcode == QVERR_OK && s->flg_red_bnds && s->opt_model_mode != 2 &&
+      s->GOPstatus != 3) {
+    const int32_t mode = s->opt_model_mode;
+    gopbandb_constant_objective(s);
+    if (mode != 0 && s->opt_model_mode == 0) {
+      s->root_floorval = std::max(s->root_floorval, s->known_floorval);
+      gopbandb_debug(s, "1Conclude current model to be eqnsolv\n");
+    }
+  }
   if (s->errorcode == QVERR_OK && s->opt_model_mode == 0 && (s->algreformmd & 32) != 0) {
     s->Imodel->GOPPam->algReformMd &= ~32;
     s->algreformmd &= ~32;

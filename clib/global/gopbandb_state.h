@@ -212,6 +212,11 @@ double gopbandb_cpu_seconds(const GopRunState* s);
 // The scaled difference of the run (mode QV_IPARAM_GOP_OPTCHKMD, FLTTOL).
 double gopbandb_sd(const GopRunState* s, double a, double b);
 
+// An objective that is zero over the model's current bounds makes the model
+// an equation-solving one; the objective's range is kept for the
+// unboundedness check.
+void gopbandb_constant_objective(GopRunState* s);
+
 // The phases of a call, in the order they run (each sets errorcode on
 // failure; the exit sequence runs whatever happened).
 void gopbandb_classify(GopRunState* s);

@@ -630,21 +630,28 @@ namespace {
 // The presolving step gives the first incumbent before the box loop (found
 // at iteration 0, announced by its objective line), and the search still
 // proves the published optimum from it; without the step's bit the loop
-// finds the incumbent in a box of its own.
+// finds the incumbent in a box of its own: the MINLP's in its first box
+// (its re-solve with the integers fixed is a continuous one, whose point is
+// in the LP record: read from the empty MIP record, that point was called
+// infeasible, and the incumbent came only at iteration 7).
 TEST_F(GopSearch, PresolvingStepGivesTheFirstIncumbent) {
   const struct {
     const char* name;
     int prelevel;
     bool before_loop;
-  } cases[] = {{"st_e01", 1022, true},       {"st_e01", 1022 & ~2, false},
-               {"Branin", 1022, true},       {"MINLP", 1022, true},
-               {"ex8_1_1", 1022, true},      {"Haverly 1", 1022, true},
-               {"sin x + sin(10x/3)", 1022, true}};
+    int found_by;  // the latest iteration of the incumbent (-1: not checked)
+  } cases[] = {{"st_e01", 1022, true, -1},          {"st_e01", 1022 & ~2, false, -1},
+               {"Branin", 1022, true, -1},          {"MINLP", 1022, true, 1},
+               {"MINLP", 1022 & ~2, false, 1},      {"ex8_1_1", 1022, true, -1},
+               {"Haverly 1", 1022, true, -1},       {"sin x + sin(10x/3)", 1022, true, -1}};
   for (const auto& c : cases) {
     for_model_and_twin(c.name, [this, &c](const Model& m, bool negated, QuorvModel* q) {
       const std::string log = solve_with_log(this, m, negated, q, c.prelevel);
       EXPECT_EQ(count_of(log, "\nIn GOP Presolving Step ...\n") >= 1, c.before_loop);
       EXPECT_EQ(count_of(log, "\nStarting feasible objvalue: ") >= 1, c.before_loop);
+      if (c.found_by >= 0) {
+        EXPECT_LE(q->gopsol->best_iter, c.found_by);
+      }
     });
   }
 }
