@@ -153,9 +153,9 @@ int short_cut(QuorvModel* m, int* status) {
   return solveCode;
 }
 
-// Step 10: an objective that is zero over the bounds makes the model an
-// equation-solving one. The range is kept for the unboundedness check.
-void constant_objective(GopRunState* s) {
+}  // namespace
+
+void gopbandb_constant_objective(GopRunState* s) {
   QuorvModel* m = s->Imodel;
   const VariableTable& v = m->instr->variables;
   double value = 0.0, lo = 0.0, hi = 0.0;
@@ -172,6 +172,8 @@ void constant_objective(GopRunState* s) {
     s->opt_model_mode = 0;
   }
 }
+
+namespace {
 
 // Step 11: the call's own debug file, when the print level asks for one.
 // It is created empty in the current folder, named by the mode of the call
@@ -231,7 +233,7 @@ void enter(GopRunState* s) {
   s->wall_start = timer_now();
   s->callback_start = timer_cpu_now();
 
-  if (s->opt_model_mode != 2) constant_objective(s);
+  if (s->opt_model_mode != 2) gopbandb_constant_objective(s);
   open_debug_file(s);
   if (s->opt_model_mode == 0) s->root_floorval = s->known_floorval;
 

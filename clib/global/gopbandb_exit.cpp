@@ -15,9 +15,11 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
+#include "clib/global/gopbandb_presolve.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_bounds.h"
+#include "clib/global/gopbbman_feasible.h"
 #include "clib/global/gopbbman_filter.h"
 #include "clib/global/gopbbman_log.h"
 #include "clib/global/gopbbman_solve.h"
@@ -160,6 +162,22 @@ void write_incumbent_records(GopRunState* s) {
     m->sol->pobj = g->bestobj;
     m->sol->model_status = m->sol->primalStatus = g->GOPstatus;
   }
+}
+
+// Whether the incumbent lies at the artificial bound limit on a side where
+// the caller's own bound lies beyond it: the search covered only the region
+// inside the limit there.
+bool on_artificial_bound(const GopRunState* s) {
+  const QuorvModel* m = s->Imodel;
+  const size_t n = std::min(s->incumbent.size(), static_cast<size_t>(m->numCols));
+  const double t = s->BOXTOL * std::max(1.0, s->BNDLIM);
+  for (size_t j = 0; j < n; ++j) {
+    const double x = s->incumbent[j];
+    if ((m->lower[j] < -s->BNDLIM && x <= -s->BNDLIM + t) ||
+        (m->upper[j] > s->BNDLIM && x >= s->BNDLIM - t))
+      return true;
+  }
+  return false;
 }
 
 // Final status: the first case that holds decides.
@@ -364,6 +382,7 @@ void bounds_left_behind(GopRunState* s) {
 
 int gopbandb_exit(GopRunState* s, int* status) {
   QuorvModel* m = s->Imodel;
+  gopbandb_restore_caller_bounds(s);
   GopParamBlock* p = m->GOPPam;
   // Step 1: the eps boxes within the tolerance of the incumbent.
   s->eps_box_count = s->n_incumbent_sol;
@@ -405,6 +424,23 @@ int gopbandb_exit(GopRunState* s, int* status) {
     s->glob_optimality = s->n_incumbent_sol != 0 && s->clinearity != 0 && s->om_feas &&
                          !s->time_expired && !s->iter_expired && !s->branch_expired &&
                          s->flg_gopbandb_fin != 0 && s->errorcode == QVERR_OK;
+    // An incumbent past -1e29 (in minimization form) is no optimum: the
+    // objective falls without bound. The model is called unbounded only
+    // when that point meets every row of the caller's model; otherwise the
+    // run proved nothing.
+    if (s->om_feas && s->opt_model_mode == 1 && s->glob_objval <= -kGopUnboundedObjective) {
+      s->glob_optimality = 0;
+      const int32_t which = s->has_int ? GOP_POINT_MIP : GOP_POINT_LP;
+      if (s->records_hold_incumbent &&
+          gopbbman_point_violation(m, which, nullptr, nullptr) == 1)
+        s->GOPstatus = QV_STATUS_UNBOUNDED;
+    }
+    // An incumbent on the artificial bound limit may be bettered beyond it:
+    // no proved optimum, and no bound.
+    if (s->om_feas && on_artificial_bound(s)) {
+      s->glob_optimality = 0;
+      s->glob_floorval = -1e30;
+    }
     // A box left below the incumbent by more than the tolerance, without a
     // point that settles it, proves nothing: no global optimum is claimed.
     if (s->glob_optimality && s->opt_model_mode != 0 &&

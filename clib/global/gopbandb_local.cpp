@@ -10,6 +10,7 @@
 #include "mipbase/bbipdata.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/global/gopbandb_rmodel.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_bounds.h"
 #include "clib/global/gopbbman_box_measure.h"
@@ -32,47 +33,6 @@ bool nonlinear(const QuorvModel* m) {
   return m->numNlpNonzeros > 0 || m->numNlpObjNonzeros > 0 || m->numQcNonzeros > 0;
 }
 
-// A fresh Rmodel built from `source`, with the remaining iterations and
-// time of the run.
-int prepare_rmodel(GopRunState* s, QuorvModel* source, int32_t loadCode) {
-  gopbandb_drop_rmodel(s);
-  int rc = convexr_build_submodel(&s->Rmodel, source, loadCode);
-  if (rc != QVERR_OK) return rc;
-  if (s->saved_splex_itrlmt >= 0)
-    QVsetModelIntParameter(s->Rmodel, QV_IPARAM_SPLEX_ITRLMT,
-                           std::max(0, s->saved_splex_itrlmt -
-                                           (s->sim_iter + s->ipm_iter + s->nlp_iter)));
-  if (s->gop_time_limit >= 0)
-    QVsetModelIntParameter(s->Rmodel, QV_IPARAM_SOLVER_TIMLMT,
-                           std::max(0, s->gop_time_limit - s->elapsed_secs));
-  for (int id : {QV_IPARAM_LP_PRINTLEVEL, QV_IPARAM_NLP_PRINTLEVEL, QV_IPARAM_MIP_PRINTLEVEL,
-                 QV_IPARAM_MIP_PREPRINTLEVEL})
-    QVsetModelIntParameter(s->Rmodel, id, 0);
-  return QVERR_OK;
-}
-
-// The settings of the narrow- and good-solution searches' Rmodel: the
-// caller's MIP time limit, and its print level less the log bit.
-void set_search_settings(GopRunState* s, QuorvModel* r) {
-  int mipTime = 0;
-  QVgetModelIntParameter(s->Imodel, QV_IPARAM_MIP_TIMLIM, &mipTime);
-  QVsetModelIntParameter(r, QV_IPARAM_MIP_TIMLIM, mipTime);
-  if ((s->print_level & 2) != 0)
-    QVsetModelIntParameter(r, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
-}
-
-int reoptimize(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag, int32_t mode,
-               int32_t nearFloor = 0) {
-  int32_t found = 0;
-  const int rc = gopbbman_reoptimize(s->Imodel, s->Om, s->Rmodel, box, &found, &s->MIP_count,
-                                     &s->sim_iter, &s->ipm_iter, &s->nlp_iter, &s->mip_branch,
-                                     &s->NLP_count, &s->LP_count, slot, intFlag, s->obj_var,
-                                     s->om_int_count, s->nlp_method, s->cm_lp_method, s->obj_sign,
-                                     nearFloor, mode, s->debug_file);
-  s->flg_nonc_sol = found;
-  return rc;
-}
-
 // The re-solve of a candidate: Rmodel built from `source` and re-solved in
 // mode 1 from the candidate's point, over widening boxes around it, cut off
 // at the candidate's value. A candidate near the box floor may also be
@@ -80,7 +40,7 @@ int reoptimize(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag, 
 // and objval its enclosed objective in minimization form.
 int resolve_candidate(GopRunState* s, QuorvModel* source, int32_t intFlag,
                       double* slot = nullptr) {
-  const int rc = prepare_rmodel(s, source, 0);
+  const int rc = gopbandb_prepare_rmodel(s, source, 0);
   if (rc != QVERR_OK) return rc;
   const QuorvModel* om = s->Om;
   double v = 1e30;
@@ -91,7 +51,7 @@ int resolve_candidate(GopRunState* s, QuorvModel* source, int32_t intFlag,
   }
   const int32_t nearFloor =
       gopbandb_sd(s, v, s->curr_box->floorval[0]) <= 2.0 * s->OPTTOL ? 1 : 0;
-  return reoptimize(s, s->scratch_box, slot != nullptr ? slot : &s->objval, intFlag, 1,
+  return gopbandb_reopt(s, s->scratch_box, slot != nullptr ? slot : &s->objval, intFlag, 1,
                     nearFloor);
 }
 
@@ -140,15 +100,8 @@ GopStep local_solve(GopRunState* s) {
   int rc;
   if (s->om_mip) {
     if (std::fabs(c) < 1e30) QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, c);
-    s->MIP_count += 1;
-    rc = gopbbman_solve_mip_submodel(om, nullptr, s->Imodel);
+    rc = gopbandb_solve_om_mip(s);
     const MipSolution* mip = om->mipsol;
-    if (mip != nullptr) {
-      s->sim_iter += mip->sim_iter;
-      s->ipm_iter += mip->bar_iter;
-      s->nlp_iter += mip->nlp_iter;
-      s->mip_branch += mip->Branch_count;
-    }
     if (rc == QVERR_TIME_LIMIT || rc == QVERR_BRANCH_LIMIT) rc = QVERR_OK;
     if (rc == QVERR_NUMERIC || rc == QVERR_INTERNAL || (mip != nullptr && mip->MIPstatus == 11)) {
       s->rebuild_om = 1;
@@ -212,44 +165,6 @@ std::vector<double> om_point(GopRunState* s) {
   return x;
 }
 
-// The incumbent takes Rmodel's point; the records of the caller's model
-// take Rmodel's answer (a local solve's "optimal" is a local optimum there).
-int take_incumbent(GopRunState* s) {
-  QuorvModel* im = s->Imodel;
-  QuorvModel* r = s->Rmodel;
-  const bool due = s->opt_model_mode != 0 || gopbandb_sd(s, s->glob_objval, s->known_floorval) <
-                                                 s->OPTTOL;
-  std::vector<double> x(static_cast<size_t>(r->numCols), 0.0);
-  int rc = QVERR_OK;
-  double robj = 0.0;
-  if (r->mipsol != nullptr && s->om_mip) {
-    if (r->mipsol->MIPstatus == 1 || r->mipsol->MIPstatus == 2) r->mipsol->MIPstatus = 8;
-    if (due) rc = gopbbman_copy_mipsol(r->mipsol, &im->mipsol, r->numCols, im->numCols);
-    if (rc == QVERR_OK) rc = QVgetMIPSolution(r, &robj, x.data());
-  } else {
-    if (r->sol == nullptr) return QVERR_INTERNAL;
-    if (r->sol->model_status == 1 || r->sol->model_status == 2) r->sol->model_status = 8;
-    if (r->sol->primalStatus == 1 || r->sol->primalStatus == 2) r->sol->primalStatus = 8;
-    if (due && s->has_int) {
-      rc = gopbbman_lpsol_to_mipsol(r->sol, &r->mipsol, r->numCols, r->numCols);
-      if (rc == QVERR_OK && r->mipsol->MIPstatus == 1) r->mipsol->MIPstatus = 8;
-      if (rc == QVERR_OK)
-        rc = gopbbman_copy_mipsol(r->mipsol, &im->mipsol, r->numCols, im->numCols);
-    } else if (due) {
-      rc = gopbbman_copy_lpsol(r->sol, &im->sol, r->numCols, im->numCols, r->numRows,
-                               im->numRows);
-    }
-    robj = r->sol->pobj;
-    if (rc == QVERR_OK) rc = QVgetPrimalSolution(r, x.data());
-  }
-  if (rc != QVERR_OK) return rc;
-  s->records_hold_incumbent = due ? 1 : 0;
-  std::copy(x.begin(), x.begin() + std::min(x.size(), s->incumbent.size()), s->incumbent.begin());
-  if (r->numCols == s->Om->numCols - 1 && s->obj_var == s->Om->numCols - 1)
-    s->incumbent[static_cast<size_t>(s->obj_var)] = robj;
-  return QVERR_OK;
-}
-
 // Whether the incumbent lies in box b but for the widths of the re-solve's
 // first steps (OPTTOL, scaled by the coordinate); the objective variable
 // aside, which the acceptance caps at the new incumbent.
@@ -283,7 +198,7 @@ GopStep accept(GopRunState* s) {
         gopbbman_add_objective_cuts(s->Cm, s->obj_sign, s->gceil, s->glob_floorval, s->obj_var);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   }
-  s->errorcode = take_incumbent(s);
+  s->errorcode = gopbandb_store_incumbent(s, s->om_mip);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   // A point the re-solve found a hair outside the box widens it to take the
   // point in. One found in a wider box (up to the root's bounds) is the
@@ -301,27 +216,6 @@ GopStep accept(GopRunState* s) {
   } else {
     s->bestin = 0;
   }
-  // The status of the answer: a local optimum at best. It is read from the
-  // caller's record when the acceptance wrote it, else from the re-solve
-  // that verified the point (an equation-solving run whose objective is not
-  // yet at its floor leaves the caller's record as it was, possibly empty).
-  QuorvModel* im = s->Imodel;
-  const QuorvModel* from = s->records_hold_incumbent || s->Rmodel == nullptr ? im : s->Rmodel;
-  const bool fromMip = from == im ? im->mipsol != nullptr : s->om_mip && from->mipsol != nullptr;
-  const int32_t st = fromMip                 ? from->mipsol->MIPstatus
-                     : from->sol != nullptr  ? from->sol->model_status
-                                             : 0;
-  const bool opt = st == 1 || st == 8 || (!s->om_mip && st == 2);
-  s->GOPstatus = opt ? 8 : (st == 5 ? 5 : 12);
-  if (model_ensure_gop_solution(im) != QVERR_OK) {
-    s->errorcode = QVERR_NO_MEMORY;
-    return GopStep::kEndLoop;
-  }
-  GopSolution* g = im->gopsol;
-  std::fill(g->x, g->x + im->numCols, 0.0);
-  std::copy(s->incumbent.begin(),
-            s->incumbent.begin() + std::min<size_t>(s->incumbent.size(), im->numCols), g->x);
-  g->bestobj = s->obj_sign * s->glob_objval;
   s->errorcode = gopbandb_update_record(s);
   return s->errorcode == QVERR_OK ? GopStep::kGoOn : GopStep::kEndLoop;
 }
@@ -357,7 +251,7 @@ int recheck_good_solution(GopRunState* s) {
   gopbandb_debug(s, "\nRe-eval1 Finish Reopt local sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
                  s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   if (s->flg_nonc_sol) {
-    const int32_t which = s->has_int ? GOP_POINT_MIP : GOP_POINT_LP;
+    const int32_t which = gopbandb_rmodel_point(s, s->has_int);
     int32_t row = -1;
     double infeas = 0.0;
     s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, &row, &infeas) == 1;
@@ -401,22 +295,6 @@ bool box_is_huge(const GopRunState* s) {
   return true;
 }
 
-// The primal infeasibility of a model's answer (its MIP record when
-// `mip`), 1e30 when it has none.
-double answer_infeasibility(const QuorvModel* m, int32_t mip) {
-  if (mip) return m->mipsol != nullptr ? m->mipsol->PFEAS : 1e30;
-  return m->sol != nullptr ? m->sol->pinfeas : 1e30;
-}
-
-// The largest coordinate of a model's final answer, 0 without one.
-double largest_answer_coordinate(const QuorvModel* r) {
-  double m = 0.0;
-  const LpSolution* sol = r->sol;
-  if (sol != nullptr && sol->x != nullptr && linearz_is_status_final(sol->model_status))
-    for (int32_t j = 0; j < r->numCols; ++j) m = std::max(m, std::fabs(sol->x[j]));
-  return m;
-}
-
 // 8: the narrow-solution search of the first pass, for models whose
 // variables are left wide open: the caller's model re-solved globally with
 // its variables bounded by a limit near the size of its answers. Its point
@@ -435,30 +313,19 @@ GopStep narrow_search(GopRunState* s) {
                  s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   const int32_t oldFound = s->flg_nonc_sol;
   const double oldObjval = s->objval;
-  const double oldPfeas = oldFound ? answer_infeasibility(s->Om, s->om_mip) : 1e30;
+  const double oldPfeas = oldFound ? gopbandb_answer_infeasibility(s->Om, s->om_mip) : 1e30;
   s->narrow_pending = 0;
-  s->errorcode = prepare_rmodel(s, s->Imodel, 0);
+  s->errorcode = gopbandb_prepare_rmodel(s, s->Imodel, 0);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   QuorvModel* r = s->Rmodel;
-  set_search_settings(s, r);
+  gopbandb_search_settings(s, r);
   double limit = 1e10;
   QVgetModelDouParameter(r, QV_DPARAM_GOP_BNDLIM, &limit);
   bool direct = false;
   double bound = 1e6;
   if (!known) {
-    int prelevel = 0;
-    QVgetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, &prelevel);
-    QVsetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, 0);
-    int32_t status = 0;
-    s->NLP_count += 1;
-    const int rc = gopbbman_optimize_submodel(r, s->nlp_method, &status, s->Imodel);
-    QVsetModelIntParameter(r, QV_IPARAM_NLP_PRELEVEL, prelevel);
+    const int rc = gopbandb_solve_without_nlp_presolve(s, r);
     const LpSolution* sol = r->sol;
-    if (sol != nullptr) {
-      s->sim_iter += sol->simIter;
-      s->ipm_iter += sol->barIter;
-      s->nlp_iter += sol->nlpIter;
-    }
     if (rc != QVERR_OK && !linearz_is_acceptable_error(rc)) {
       s->errorcode = rc;
       return GopStep::kEndLoop;
@@ -470,7 +337,7 @@ GopStep narrow_search(GopRunState* s) {
       s->flg_nonc_sol = 1;
       s->objval = s->obj_sign * sol->pobj;
     } else {
-      bound = gopbbman_narrow_bound_limit(largest_answer_coordinate(r), limit);
+      bound = gopbbman_narrow_bound_limit(gopbandb_largest_answer_coordinate(r), limit);
     }
   }
   if (!direct) {
@@ -480,12 +347,12 @@ GopStep narrow_search(GopRunState* s) {
     int prelevel = 0;
     QVgetModelIntParameter(r, QV_IPARAM_GOP_PRELEVEL, &prelevel);
     QVsetModelIntParameter(r, QV_IPARAM_GOP_PRELEVEL, prelevel & ~32);
-    s->errorcode = reoptimize(s, nullptr, &s->objval, s->has_int, -4);
+    s->errorcode = gopbandb_reopt(s, nullptr, &s->objval, s->has_int, -4);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   }
   double pfeas = 1e30;
   if (s->flg_nonc_sol) {
-    pfeas = answer_infeasibility(r, s->has_int);
+    pfeas = gopbandb_answer_infeasibility(r, s->has_int);
     gopbandb_debug(s, "\nFind sol with narrow sol:\n  flg_nonc_sol=%d objval=%20.18f pfeas=%20.18f\n",
                    s->flg_nonc_sol, s->objval, pfeas);
   }
@@ -572,9 +439,9 @@ GopStep round(GopRunState* s) {
       gopbandb_debug(s,
                      "\nStart1 reopt by Rmodel with thin stpt box: flg_nonc_sol=%d CPUtime=%8.2f\n",
                      s->flg_nonc_sol, gopbandb_cpu_seconds(s));
-      s->errorcode = prepare_rmodel(s, om, 0);
+      s->errorcode = gopbandb_prepare_rmodel(s, om, 0);
       if (s->errorcode == QVERR_OK)
-        s->errorcode = reoptimize(s, s->scratch_box, &s->objval, s->om_mip, 3);
+        s->errorcode = gopbandb_reopt(s, s->scratch_box, &s->objval, s->om_mip, 3);
       // The round looks inside the box: a point the ladder found only
       // over wider bounds leaves the box to its own local solve.
       if (s->errorcode == QVERR_OK && s->flg_nonc_sol && !point_in_box(s, b)) {
@@ -604,8 +471,8 @@ GopStep round(GopRunState* s) {
                    "\nStart1 reopt by Rmodel due to NumErr/Inf in Omodel: flg_nonc_sol=%d "
                    "CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
-    s->errorcode = prepare_rmodel(s, s->Imodel, 0);
-    if (s->errorcode == QVERR_OK) s->errorcode = reoptimize(s, b, &s->objval, s->om_mip, 0);
+    s->errorcode = gopbandb_prepare_rmodel(s, s->Imodel, 0);
+    if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_reopt(s, b, &s->objval, s->om_mip, 0);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
     if (s->flg_nonc_sol) {
       s->errorcode = gopbbman_save_incumbent(s->Rmodel, om, s->om_mip, s->obj_var);
@@ -628,11 +495,11 @@ GopStep round(GopRunState* s) {
     gopbandb_log(s, "\nSearching for good solution ...\n");
     gopbandb_debug(s, "\nStart1 reopt by Rmodel for good sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
-    s->errorcode = prepare_rmodel(s, om, -2);
+    s->errorcode = gopbandb_prepare_rmodel(s, om, -2);
     if (s->errorcode == QVERR_OK) {
-      set_search_settings(s, s->Rmodel);
+      gopbandb_search_settings(s, s->Rmodel);
       double scratch = s->glob_objval;
-      s->errorcode = reoptimize(s, s->curr_box, &scratch, s->has_int, 2);
+      s->errorcode = gopbandb_reopt(s, s->curr_box, &scratch, s->has_int, 2);
       if (s->errorcode == QVERR_OK && s->flg_nonc_sol) s->objval = scratch;
     }
     if (s->errorcode == QVERR_OK && s->flg_nonc_sol)
@@ -690,7 +557,7 @@ GopStep round(GopRunState* s) {
                      s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     }
     if (s->flg_nonc_sol) {
-      const int32_t which = s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP;
+      const int32_t which = gopbandb_rmodel_point(s, s->om_mip);
       s->flg_nonc_sol = gopbbman_point_violation(s->Rmodel, which, nullptr, nullptr) == 1;
       if (s->flg_nonc_sol && (s->relbrndmd & 4) != 0)
         s->flg_nonc_sol = gopbbman_is_point_feasible(s->Rmodel, which) == 1;
@@ -721,7 +588,7 @@ GopStep round(GopRunState* s) {
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
     if (s->flg_nonc_sol)
       s->flg_nonc_sol =
-          gopbbman_point_violation(s->Rmodel, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr,
+          gopbbman_point_violation(s->Rmodel, gopbandb_rmodel_point(s, s->om_mip), nullptr,
                                    nullptr) == 1;
     verified = s->flg_nonc_sol != 0;
     gopbandb_debug(s, "\nRe-eval1 Finish final sol for eqnsolv: flg_nonc_sol=%d CPUtime=%8.2f\n",
@@ -754,7 +621,7 @@ GopStep round(GopRunState* s) {
       return GopStep::kGoOn;
     }
     double pf = 0.0;
-    gopbbman_point_violation(s->Rmodel, s->om_mip ? GOP_POINT_MIP : GOP_POINT_LP, nullptr, &pf);
+    gopbbman_point_violation(s->Rmodel, gopbandb_rmodel_point(s, s->om_mip), nullptr, &pf);
     s->pfeas = pf;
     if (s->om_feas && gopbandb_sd(s, s->glob_objval, s->objval) < s->OPTTOL10 &&
         s->pfeas > 10.0 * s->om_nlp_feastol) {
@@ -780,7 +647,7 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
     if (s->reopt_box != nullptr) gopbbman_box_store_free(s->reopt_box);
     s->reopt_box = nullptr;
     s->errorcode = gopbbman_box_store_new(&s->reopt_box, 1, s->Cm->instr->variables.count);
-    if (s->errorcode == QVERR_OK) s->errorcode = prepare_rmodel(s, s->Cm, 0);
+    if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_prepare_rmodel(s, s->Cm, 0);
     if (s->errorcode == QVERR_OK && !s->fetch_pt.empty())
       s->errorcode = QVloadVarStartPoint(s->Rmodel, s->fetch_pt.data());
     if (s->errorcode == QVERR_OK) {
@@ -838,52 +705,6 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
 
 namespace {
 
-// A setting of the caller's model and Om switched for one round.
-struct Switched {
-  int id;
-  bool isDouble;
-  double im = 0.0, om = 0.0;
-};
-
-void save(GopRunState* s, Switched* w) {
-  if (w->isDouble) {
-    QVgetModelDouParameter(s->Imodel, w->id, &w->im);
-    QVgetModelDouParameter(s->Om, w->id, &w->om);
-  } else {
-    int a = 0, b = 0;
-    QVgetModelIntParameter(s->Imodel, w->id, &a);
-    QVgetModelIntParameter(s->Om, w->id, &b);
-    w->im = a;
-    w->om = b;
-  }
-}
-
-void put(GopRunState* s, const Switched& w, double im, double om) {
-  if (w.isDouble) {
-    QVsetModelDouParameter(s->Imodel, w.id, im);
-    QVsetModelDouParameter(s->Om, w.id, om);
-  } else {
-    QVsetModelIntParameter(s->Imodel, w.id, static_cast<int>(im));
-    QVsetModelIntParameter(s->Om, w.id, static_cast<int>(om));
-  }
-}
-
-void fresh_om(GopRunState* s) {
-  QVfreeSolverMemory(s->Om);
-  QVfreeSolutionMemory(s->Om);
-}
-
-// The objective-range flag of the retries: the objective cannot move much.
-bool objective_range_flag(GopRunState* s) {
-  if (s->opt_model_mode == 0 || s->opt_mode_signed == 0) return true;
-  if (s->obj_var < 0) return false;
-  const VariableTable& v = s->Om->instr->variables;
-  const int32_t k = s->obj_var;
-  if (gopbandb_sd(s, v.upper[k], v.lower[k]) <= s->BOXTOL) return true;
-  const VariableTable& iv = s->Imodel->instr->variables;
-  return k < iv.count && iv.lowerCopy != nullptr && iv.upperCopy != nullptr &&
-         gopbandb_sd(s, iv.upperCopy[k], iv.lowerCopy[k]) <= s->BOXTOL;
-}
 
 }  // namespace
 
@@ -893,61 +714,61 @@ GopStep gopbandb_local_search(GopRunState* s) {
   // The rounds: a round that finds nothing may switch one setting of the
   // caller's model and Om for one more round; each switch is put back by
   // the end of the round that follows it.
-  Switched autodev{QV_IPARAM_NLP_AUTODERIV, false}, feastol{QV_DPARAM_NLP_FEASTOL, true};
-  Switched nlppres{QV_IPARAM_NLP_PRELEVEL, false}, mippres{QV_IPARAM_MIP_PRELEVEL, false};
+  GopSwitched autodev{QV_IPARAM_NLP_AUTODERIV, false}, feastol{QV_DPARAM_NLP_FEASTOL, true};
+  GopSwitched nlppres{QV_IPARAM_NLP_PRELEVEL, false}, mippres{QV_IPARAM_MIP_PRELEVEL, false};
   bool autodevOn = false, nlppresOn = false, mippresOn = false;
   for (;;) {
     const GopStep step = round(s);
     if (step != GopStep::kGoOn) {
-      if (autodevOn) put(s, autodev, autodev.im, autodev.om), put(s, feastol, feastol.im, feastol.om);
-      if (nlppresOn) put(s, nlppres, nlppres.im, nlppres.om);
-      if (mippresOn) put(s, mippres, mippres.im, mippres.om);
+      if (autodevOn) gopbandb_switch_put(s, autodev, autodev.im, autodev.om), gopbandb_switch_put(s, feastol, feastol.im, feastol.om);
+      if (nlppresOn) gopbandb_switch_put(s, nlppres, nlppres.im, nlppres.om);
+      if (mippresOn) gopbandb_switch_put(s, mippres, mippres.im, mippres.om);
       return step;
     }
     gopbandb_drop_rmodel(s);
     const double G = gopbandb_sd(s, s->glob_objval, s->curr_box->floorval[0]);
-    const bool r = objective_range_flag(s);
+    const bool r = gopbandb_objective_range_flag(s);
     // Autodev.
     if (s->flg_pre_autodev && (s->found_nonc_sol || r) && !s->flg_nonc_sol && !autodevOn) {
       if (G > s->OPTTOL) {
-        fresh_om(s);
-        save(s, &autodev);
-        save(s, &feastol);
+        gopbandb_fresh_om(s);
+        gopbandb_switch_save(s, &autodev);
+        gopbandb_switch_save(s, &feastol);
         const double v = autodev.im != 0.0 ? 0.0 : s->entry_autoderiv;
-        put(s, autodev, v, v);
-        put(s, feastol, s->FLTTOL, s->FLTTOL);
+        gopbandb_switch_put(s, autodev, v, v);
+        gopbandb_switch_put(s, feastol, s->FLTTOL, s->FLTTOL);
         autodevOn = true;
         continue;
       }
     } else if (autodevOn) {
-      put(s, autodev, autodev.im, autodev.om);
-      put(s, feastol, feastol.im, feastol.om);
+      gopbandb_switch_put(s, autodev, autodev.im, autodev.om);
+      gopbandb_switch_put(s, feastol, feastol.im, feastol.om);
       autodevOn = false;
     }
     // Nlppres.
     if (s->flg_pre_nlppres && !s->flg_nonc_sol && !s->om_feas && !nlppresOn) {
       if (G > s->OPTTOL) {
-        fresh_om(s);
-        save(s, &nlppres);
+        gopbandb_fresh_om(s);
+        gopbandb_switch_save(s, &nlppres);
         const double v = nlppres.im != 0.0 ? 0.0 : 126.0;
-        put(s, nlppres, v, v);
+        gopbandb_switch_put(s, nlppres, v, v);
         nlppresOn = true;
         continue;
       }
     } else if (nlppresOn) {
-      put(s, nlppres, nlppres.im, nlppres.om);
+      gopbandb_switch_put(s, nlppres, nlppres.im, nlppres.om);
       nlppresOn = false;
     }
     // Mippres, in the first pass only.
     const bool cond = s->flg_pre_mippres && s->has_int && !s->flg_nonc_sol && !s->om_feas &&
                       G > s->OPTTOL;
-    if (mippresOn) put(s, mippres, mippres.im, mippres.om);
+    if (mippresOn) gopbandb_switch_put(s, mippres, mippres.im, mippres.om);
     s->mippres_switched = 0;
     if (!cond || mippresOn || s->niter >= 2) return GopStep::kGoOn;
-    fresh_om(s);
-    save(s, &mippres);
+    gopbandb_fresh_om(s);
+    gopbandb_switch_save(s, &mippres);
     const double v = mippres.im != 0.0 ? 0.0 : 126.0;
-    put(s, mippres, v, v);
+    gopbandb_switch_put(s, mippres, v, v);
     mippresOn = true;
     s->mippres_switched = 1;
   }

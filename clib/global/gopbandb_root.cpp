@@ -137,7 +137,7 @@ bool gopbandb_root_box(GopRunState* s) {
   }
 
   // Step 8: the first propagation.
-  if (s->cons_prop_LP_mode >= 1 && (s->flg_red_bnds == 0 || s->om_feas == 0)) {
+  if (s->cons_prop_LP_mode >= 1 && !gopbandb_root_propagated(s)) {
     s->flg_gopbandb_fin = 0;
     int32_t infeasible = 0;
     s->errorcode = consprop_propagate_lp(s->Om, s->Imodel, s->curr_box, s->om_obj_coef.data(),

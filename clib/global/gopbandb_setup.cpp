@@ -2,7 +2,7 @@
 // and the census of the model's nonlinear operators, the classification
 // steps that later work adds, the working models Om (operation model) and
 // Am (atomic model) with the objective variable, the box stores and the
-// work arrays, and the initial solution search.
+// work arrays (the initial solution search is gopbandb_initial_search.cpp).
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,7 +15,6 @@
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbandb_presolve.h"
-#include "clib/global/gopbandb_stubs.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_log.h"
 #include "clib/nlp/convexr_submodel.h"
@@ -127,11 +126,17 @@ int prepare_om(GopRunState* s) {
   s->om_types_before.assign(v.types, v.types + v.count);
   for (int32_t j = 0; j < std::min(v.count, iv.count); ++j) {
     if (v.types[j] != iv.types[j]) {
-      const char t = iv.types[j];
+      // A binary column that the reduced bounds fixed stays an integer
+      // column with those bounds (the loader takes a binary only over [0, 1]).
+      const bool fixed = j < om->numCols && (om->lower[j] > 0.0 || om->upper[j] < 1.0);
+      const char t = iv.types[j] == 'B' && fixed ? 'I' : iv.types[j];
+      if (t == v.types[j]) continue;
       const int rc = QVmodifyVariableType(om, 1, &j, &t);
       if (rc != QVERR_OK) return rc;
     }
   }
+  // Step 2: the bounds after the reduced-bound pre-solve.
+  gopbandb_apply_reduced_bounds(s);
   // Step 3: Om's start point inside its bounds.
   s->om_nnz_saved = om->nnz;
   for (int32_t j = 0; j < v.count; ++j)
@@ -205,6 +210,16 @@ void gopbandb_classify(GopRunState* s) {
   if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_precheck_unbounded(s);
   if (s->errorcode == QVERR_OK) s->errorcode = operator_census(s);
   if (s->errorcode == QVERR_OK) s->errorcode = gopbandb_presolve_reduced_bounds(s);
+  // The objective over the reduced bounds.
+  if (s->errorcode == QVERR_OK && s->flg_red_bnds && s->opt_model_mode != 2 &&
+      s->GOPstatus != 3) {
+    const int32_t mode = s->opt_model_mode;
+    gopbandb_constant_objective(s);
+    if (mode != 0 && s->opt_model_mode == 0) {
+      s->root_floorval = std::max(s->root_floorval, s->known_floorval);
+      gopbandb_debug(s, "1Conclude current model to be eqnsolv\n");
+    }
+  }
   if (s->errorcode == QVERR_OK && s->opt_model_mode == 0 && (s->algreformmd & 32) != 0) {
     s->Imodel->GOPPam->algReformMd &= ~32;
     s->algreformmd &= ~32;
@@ -252,10 +267,4 @@ void gopbandb_build_working_models(GopRunState* s) {
       QVsetModelIntParameter(s->Om, QV_IPARAM_SPLEX_ITRLMT, s->splex_itrlmt_sub);
   }
   s->errorcode = rc;
-}
-
-void gopbandb_initial_search(GopRunState* s) {
-  // The local searches before the box loop belong to a later version; the
-  // loop's own local search in every box finds the first incumbent.
-  s->errorcode = gopbandb_presolve_local_search(s);
 }

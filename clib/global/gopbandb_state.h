@@ -25,6 +25,10 @@ enum class GopStep {
   kEndLoop,  // leave the box loop (errorcode, a limit or a verdict)
 };
 
+// An objective value past this (in minimization form, -1e29) at a verified
+// point shows the objective falling without bound.
+constexpr double kGopUnboundedObjective = 1e29;
+
 struct GopRunState {
   // Call identity.
   QuorvModel* Imodel = nullptr;
@@ -119,6 +123,14 @@ struct GopRunState {
   int32_t has_nl_op = 0, has_lin_op = 0, has_nonsmooth_op = 0, has_pel_op = 0;
   int32_t only_linearizable_ops = 0;
   int32_t flg_red_bnds = 0;
+  // The reduced-bound run propagated under an objective cut (a ceiling from
+  // the caller's objective limits). Only then does its propagation stand in
+  // for the first propagations of the root under the incumbent's cut; one
+  // without a cut knew nothing of the incumbent found after it.
+  int32_t red_bnds_cut = 0;
+  // The caller's instruction-list bounds while the reduced bounds stand in
+  // for them (empty once they are back).
+  std::vector<double> caller_lower, caller_upper;
 
   // Objective variable of Om.
   int32_t obj_var = -1, obj_con = -1, obj_var_is_aux = 1;
@@ -200,6 +212,11 @@ double gopbandb_cpu_seconds(const GopRunState* s);
 // The scaled difference of the run (mode QV_IPARAM_GOP_OPTCHKMD, FLTTOL).
 double gopbandb_sd(const GopRunState* s, double a, double b);
 
+// An objective that is zero over the model's current bounds makes the model
+// an equation-solving one; the objective's range is kept for the
+// unboundedness check.
+void gopbandb_constant_objective(GopRunState* s);
+
 // The phases of a call, in the order they run (each sets errorcode on
 // failure; the exit sequence runs whatever happened).
 void gopbandb_classify(GopRunState* s);
@@ -234,6 +251,11 @@ int gopbandb_widen_to_incumbent(GopRunState* s, QuorvModel* m, int32_t rounding)
 int gopbandb_update_record(GopRunState* s);
 // The model's linearity (QV_IPARAM_NLP_LINEARITY): 1 linear, 0 not.
 int32_t gopbandb_linearity(QuorvModel* m);
+// Whether the reduced-bound run's propagation stands in for the first
+// propagations under the incumbent's objective cut.
+inline bool gopbandb_root_propagated(const GopRunState* s) {
+  return s->flg_red_bnds && s->red_bnds_cut && s->om_feas;
+}
 // Deletes Rmodel when it exists.
 void gopbandb_drop_rmodel(GopRunState* s);
 // Raises the global floor to the lowest floor of the open boxes and the

@@ -91,8 +91,8 @@ void pure_lp_integers(GopRunState* s) {
 GopStep gopbandb_tighten_box(GopRunState* s) {
   // 1: propagation over the linear rows (the second one; the first ran on
   // the root box).
-  if (s->cons_prop_LP_mode == 2 && !(s->flg_red_bnds && s->om_feas && s->niter == 1)) {
-    const int32_t flag = s->niter == 1 && !(s->flg_red_bnds && s->om_feas) ? 1 : 0;
+  if (s->cons_prop_LP_mode == 2 && !(gopbandb_root_propagated(s) && s->niter == 1)) {
+    const int32_t flag = s->niter == 1 && !gopbandb_root_propagated(s) ? 1 : 0;
     int32_t infeasible = 0;
     s->errorcode = consprop_propagate_lp(s->Om, s->Imodel, s->curr_box, s->om_obj_coef.data(),
                                          s->om_mat_coef.data(), s->obj_sign, &s->gceil,
@@ -113,7 +113,7 @@ GopStep gopbandb_tighten_box(GopRunState* s) {
                               s->flg_entry_model && s->niter == 1 ? 1 : 0);
   // 4: propagation over Am's defining rows.
   if (s->cons_prop_NL_mode && gopbandb_linearity(s->Am) == 0 &&
-      (!s->flg_red_bnds || !s->om_feas || s->niter >= 2 || (s->has_lin_op && s->has_nl_op))) {
+      (!gopbandb_root_propagated(s) || s->niter >= 2 || (s->has_lin_op && s->has_nl_op))) {
     int32_t flag = 0;
     if (s->niter == 1 && s->opt_model_mode != 2) {
       if (s->maxwidmd == 0) {

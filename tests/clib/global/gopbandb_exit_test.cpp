@@ -71,13 +71,17 @@ TEST_F(GopExit, InfeasibleModel) {
 }
 
 // A relaxation that keeps a nonlinear row bounds nothing rigorously: the
-// call says so with 2038 and never claims a global optimum.
+// call says so with 2038 and never claims a global optimum. (The optimum
+// lies at the lower bound, where the objective's own bound proves it once a
+// point is known: the presolving step is left out, so that the box loop
+// meets the relaxation without a point.)
 TEST_F(GopExit, NonlinearRelaxationIsNoProof) {
   Lists l;
   l.numbers = {10.0, 2.0, 1.0};
   l.objective(1, {V, 0});
   l.row('L', {N, 2, V, 0, EP_PTD, EP_EXP, N, 0, EP_MINUS});
   QuorvModel* m = load(l, {0.2}, {0.8});
+  ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_GOP_PRELEVEL, 1022 & ~2), 0);
   std::string log;
   ASSERT_EQ(QVsetModelLogfunc(m, collect, &log), 0);
   int status = -1;
@@ -150,7 +154,8 @@ TEST_F(GopExit, SettingsPutBack) {
     EXPECT_EQ(v, 0) << id;
   }
   EXPECT_EQ(m->GOPPam->in_gop, 0);
-  EXPECT_EQ(m->GOPPam->gop_runs, 1);
+  // The call and its reduced-bound run on the same model.
+  EXPECT_EQ(m->GOPPam->gop_runs, 2);
 }
 
 // The progress callback sees the bound of a minimization rise and never

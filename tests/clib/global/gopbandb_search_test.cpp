@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -516,22 +517,42 @@ size_t count_of(const std::string& text, const std::string& line) {
   return n;
 }
 
+// solve_and_check at the given presolve level with the log collected.
+std::string solve_with_log(GopSearch* t, const Model& m, bool negated, QuorvModel* q,
+                           int prelevel) {
+  SCOPED_TRACE(prelevel);
+  std::string log;
+  EXPECT_EQ(QVsetModelLogfunc(q, collect_log, &log), 0);
+  EXPECT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 1), 0);
+  EXPECT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRELEVEL, prelevel), 0);
+  solve_and_check(t, m, negated, q);
+  return log;
+}
+
 // The narrow-solution search runs once, in the first pass, when that pass
-// found no point, or found one in a box wide open past 1e6: the free
-// quartic's box is the whole plane; the other models' first local solves
-// give points in boxes of their own bounds. (The free quartic's search takes
-// minutes under the sanitizers: it is left to the normal build there.)
+// found no point, or found one in a box wide open past 1e6: without the
+// presolving step the free quartic's box is the whole plane; with it, the
+// first point comes before the root box, whose propagation under the
+// objective cut closes the plane in, and no narrow search is needed. The
+// other models' first local solves give points in boxes of their own
+// bounds. (The free quartic's search takes minutes under the sanitizers: it
+// is left to the normal build there.)
 TEST_F(GopSearch, NarrowSolutionSearchOnlyWithoutAFirstPoint) {
-  const std::pair<const char*, size_t> cases[] = {
-      {"Haverly 1", 0}, {"free x^4 - 2xy + y^2", 1}, {"st_e01", 0}, {"MINLP", 0}};
-  for (const auto& [name, lines] : cases) {
-    if (mpstest::kSanitized && lines == 1) continue;
-    for_model_and_twin(name, [this, lines](const Model& m, bool negated, QuorvModel* q) {
-      std::string log;
-      ASSERT_EQ(QVsetModelLogfunc(q, collect_log, &log), 0);
-      ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 1), 0);
-      solve_and_check(this, m, negated, q);
-      EXPECT_EQ(count_of(log, "\nSearching for narrow solution ...\n"), lines);
+  const struct {
+    const char* name;
+    int prelevel;
+    size_t lines;
+    bool long_search;
+  } cases[] = {{"Haverly 1", 1022, 0, false},
+               {"free x^4 - 2xy + y^2", 1022 & ~2, 1, true},
+               {"free x^4 - 2xy + y^2", 1022, 0, true},
+               {"st_e01", 1022, 0, false},
+               {"MINLP", 1022, 0, false}};
+  for (const auto& c : cases) {
+    if (mpstest::kSanitized && c.long_search) continue;
+    for_model_and_twin(c.name, [this, &c](const Model& m, bool negated, QuorvModel* q) {
+      const std::string log = solve_with_log(this, m, negated, q, c.prelevel);
+      EXPECT_EQ(count_of(log, "\nSearching for narrow solution ...\n"), c.lines);
     });
   }
 }
@@ -599,6 +620,107 @@ TEST_F(GopSearch, DirectPreSolveSettlesOnlyWhatItProves) {
       GopSearch::check_point(m, x);
       EXPECT_NEAR(negated ? -m.f(x) : m.f(x), best, 1e-6 * std::max(1.0, std::fabs(best)));
     });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The presolving step gives the first incumbent before the box loop (found
+// at iteration 0, announced by its objective line), and the search still
+// proves the published optimum from it; without the step's bit the loop
+// finds the incumbent in a box of its own: the MINLP's in its first box
+// (its re-solve with the integers fixed is a continuous one, whose point is
+// in the LP record: read from the empty MIP record, that point was called
+// infeasible, and the incumbent came only at iteration 7).
+TEST_F(GopSearch, PresolvingStepGivesTheFirstIncumbent) {
+  const struct {
+    const char* name;
+    int prelevel;
+    bool before_loop;
+    int found_by;  // the latest iteration of the incumbent (-1: not checked)
+  } cases[] = {{"st_e01", 1022, true, -1},          {"st_e01", 1022 & ~2, false, -1},
+               {"Branin", 1022, true, -1},          {"MINLP", 1022, true, 1},
+               {"MINLP", 1022 & ~2, false, 1},      {"ex8_1_1", 1022, true, -1},
+               {"Haverly 1", 1022, true, -1},       {"sin x + sin(10x/3)", 1022, true, -1}};
+  for (const auto& c : cases) {
+    for_model_and_twin(c.name, [this, &c](const Model& m, bool negated, QuorvModel* q) {
+      const std::string log = solve_with_log(this, m, negated, q, c.prelevel);
+      EXPECT_EQ(count_of(log, "\nIn GOP Presolving Step ...\n") >= 1, c.before_loop);
+      EXPECT_EQ(count_of(log, "\nStarting feasible objvalue: ") >= 1, c.before_loop);
+      if (c.found_by >= 0) {
+        EXPECT_LE(q->gopsol->best_iter, c.found_by);
+      }
+    });
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The reduced-bound pre-solve (an inner run that propagates over the root
+// box and leaves its bounds behind) changes no answer: every model gives
+// its published optimum, with the point checked, with and without it; and
+// the caller's model keeps its own bounds (the integer model's reduced
+// bounds fix auxiliaries of the caller's own lists).
+TEST_F(GopSearch, ReducedBoundPreSolveKeepsTheOptimum) {
+  for (const char* name :
+       {"st_e01", "ex8_1_1", "Haverly 1", "MINLP", "ex2_1_1", "integer ABS and product"}) {
+    for (const int subout : {0, 1}) {
+      for_model_and_twin(name, [this, subout](const Model& m, bool negated, QuorvModel* q) {
+        SCOPED_TRACE(subout);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_SUBOUT_MODE, subout), 0);
+        const auto& v = q->instr->variables;
+        const X lower(v.lower, v.lower + v.count), upper(v.upper, v.upper + v.count);
+        solve_and_check(this, m, negated, q);
+        EXPECT_EQ(X(v.lower, v.lower + v.count), lower);
+        EXPECT_EQ(X(v.upper, v.upper + v.count), upper);
+      });
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Objectives unbounded over the bounds get the unboundedness check. The
+// free quartic is bounded (its optimum is proved in the published table);
+// min y - x^2 over a free x is not: the run never claims an optimum nor a
+// bound (it had proved -1e20 at the artificial bound limit of x, and -1e30
+// before the presolving step), and calls it unbounded only with a verified
+// point past 1e29, which it has or has not found within its branches.
+TEST_F(GopSearch, UnboundedObjectiveOverTheBoundsIsNeverAnOptimum) {
+  if (mpstest::kSanitized) GTEST_SKIP() << "a minute of local solves at huge values";
+  Model m{"unbounded", 1, {-1e30, 0}, {1e30, 1}, nullptr, {},
+          [](const Algebra& a) { return a.x(1) - a.sqr(a.x(0)); },
+          [](const X& v) { return v[1] - v[0] * v[0]; },
+          {{'L', [](const Algebra& a) { return a.x(1) - a.c(1); },
+            [](const X& x) { return x[1] - 1; }}},
+          -1e30};
+  for (const bool negated : {false, true}) {
+    SCOPED_TRACE(negated);
+    QuorvModel* q = load(lists_of(m, negated), m.lo, m.up, m.types, m.x0);
+    ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+    ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_BRANCH_LIMIT, 5), 0);
+    int status = -1;
+    const int rc = QVsolveGOP(q, &status);
+    EXPECT_TRUE(rc == 0 || rc == 2039 || rc == 2038) << rc;
+    EXPECT_NE(status, QV_STATUS_GLOBAL_OPTIMUM);
+    if (status == QV_STATUS_UNBOUNDED) {
+      EXPECT_EQ(rc, 0);
+    } else if (status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE) {
+      const X x = GopSearch::point_of(q, 2, false);
+      GopSearch::check_point(m, x);
+    }
+    // No bound is proved. (The maximization twin still reports the value
+    // of its incumbent as its bound: left open.)
+    ASSERT_NE(q->gopsol, nullptr);
+    if (!negated) {
+      EXPECT_LE(q->gopsol->bestbound, -1e29);
+    }
   }
 }
 
