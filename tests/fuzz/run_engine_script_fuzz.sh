@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the engine's fuzz target in a scratch folder (files that scripts write
-# by relative name land there). With 0 seconds it replays every seed once;
-# otherwise it fuzzes for that long on a corpus that starts from the seeds,
-# in the given number of processes, going on past crashes, and leaves new
-# inputs and the crashing ones in the work folder.
+# by relative name land there). With 0 seconds it replays every seed once,
+# with a libFuzzer build or with a replay program; otherwise it fuzzes for
+# that long on a corpus that starts from the seeds, in the given number of
+# processes, going on past crashes, and leaves new inputs and the crashing
+# ones in the work folder.
 # Arguments: fuzzer, seed folder, work folder, seconds[, processes].
 set -euo pipefail
 fuzzer=$(realpath "$1") seeds=$(realpath "$2") work=$3 seconds=$4 processes=${5:-1}
