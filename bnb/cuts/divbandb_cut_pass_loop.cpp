@@ -19,6 +19,7 @@
 #include "bnb/cuts/divbandb_variable_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/heur/bnbheu_schedule.h"
+#include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
@@ -483,6 +484,24 @@ void Loop::run() {
         if (done != 0) {
           *a->node_result = 2;
           break;
+        }
+        // Before the tree starts, probing on the new point fixes for the
+        // whole search; the LP is solved once more over what it fixed and
+        // the fixed columns leave the rows' right-hand sides.
+        if (solved(relax) && s->in_tree == 0 && frac > 0 && s->is_sub_mip == 0) {
+          const int probed = bandb_probe_round(s, 1, 1, nullptr);
+          if (probed < 0) {  // the root's bounds admit no point
+            *a->node_result = 1;
+            *a->lp_status = BNB_RELAX_INFEASIBLE;
+            break;
+          }
+          if (probed != 0) {
+            int32_t doubtful = 0;
+            bandb_solve_relaxation(s, &relax, -1, 4, s->work_f64, 0, &doubtful, 0);
+            if (solved(relax)) (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
+            *a->lp_status = relax;
+            divbandb_net_row_rhs(s, s->col_lower, s->col_upper, a->ws->row_rhs);
+          }
         }
         if (!solved(relax) && relax != 12) {
           if (relax == BNB_RELAX_CUTOFF || (relax == BNB_RELAX_INFEASIBLE && s->is_sub_mip != 0) ||

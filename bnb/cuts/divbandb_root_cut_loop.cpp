@@ -12,8 +12,10 @@
 #include "bnb/cuts/divbandb_pass_context.h"
 #include "bnb/cuts/divbandb_pool_propagate.h"
 #include "bnb/cuts/divbandb_prepare_workspace.h"
+#include "bnb/cuts/divbandb_tree_bounds.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/heur/bnbheu_schedule.h"
+#include "bnb/search/bandb_probe.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "bnb/search/mip_neighbours.h"
@@ -58,19 +60,6 @@ void publish(BnbState* s, CutFamilyCounts* counts) {
 }
 
 // The rows' right-hand sides less the contributions of fixed columns.
-void net_rhs(BnbState* s, double* row_rhs) {
-  const int32_t m = s->lp.nrows;
-  const LMatrix* rm = s->lp.row_matrix;
-  for (int32_t i = 0; i < m; ++i) {
-    double b = s->model->rhs[i];
-    for (int32_t e = rm->start[i]; e < rm->start[i + 1]; ++e) {
-      const int32_t j = rm->index[e];
-      if (s->col_lower[j] == s->col_upper[j] && s->col_lower[j] != 0.0)
-        b -= s->col_lower[j] * rm->value[e];
-    }
-    row_rhs[i] = b;
-  }
-}
 
 int32_t pool_count_of(QuorvModel* model) {
   int32_t c = 0;
@@ -225,15 +214,30 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
                              &doubtful, 1);
       if (st == 1 || st == 2) {
         (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
-      } else if (st == BNB_RELAX_CUTOFF || st == BNB_RELAX_INFEASIBLE) {
+        // Probing on the new point: what it finds at the root holds for the
+        // whole search, and the LP is solved again over the narrower bounds.
+        if (s->is_sub_mip == 0) {
+          const int probed = bandb_probe_round(s, 1, 1, nullptr);
+          if (probed < 0) {  // the root's bounds admit no point
+            *stop = 1;
+            break;
+          }
+          if (probed != 0) {
+            bandb_solve_relaxation(s, &st, s->has_time_limit ? s->time_limit : -1, 4,
+                                   s->work_f64, 0, &doubtful, 1);
+            if (st == 1 || st == 2) (void)lp_snapshot_take(&s->snapshot, model, 1, s->work_i32);
+          }
+        }
+      }
+      if (st == BNB_RELAX_CUTOFF || st == BNB_RELAX_INFEASIBLE) {
         *stop = 1;
         break;
-      } else if (st == QVERR_INTERRUPT || st == QVERR_TIME_LIMIT) {
+      }
+      if (st == QVERR_INTERRUPT || st == QVERR_TIME_LIMIT) {
         err = st;
         break;
-      } else {
-        break;
       }
+      if (st != 1 && st != 2) break;
       bandb_update_best_bound(s, s->snapshot.objective * s->lp.sense_mult, nullptr, -1, 0, 0);
       if (bandb_bound_reaches_cutoff(s) != 0) {
         *stop = 2;
@@ -245,7 +249,7 @@ int divbandb_root_cut_loop(BnbState* s, int32_t room, int32_t disagg_allowance,
       err = QVERR_INTERNAL;
       break;
     }
-    net_rhs(s, arr.ws.row_rhs);
+    divbandb_net_row_rhs(s, s->col_lower, s->col_upper, arr.ws.row_rhs);
     if (s->is_sub_mip == 0 && bandb_restart_test(s, 0) != 0) break;
     int32_t gub_rows = 0, knap_rows = 0;
     err = divbandb_prepare_workspace(s, &arr.ws, s->snapshot.x, &gub_rows, &knap_rows);
