@@ -179,6 +179,10 @@ struct Probe {
     int32_t lr = -2, ur = -2;
     probe_column_implied_bounds(c, w, w->col_lower, w->col_upper, w->row_rhs, pw->row_status, lf,
                                 uf, l, u, &lflag, &uflag, &il, &iu, feas, &lc, &uc, &lr, &ur);
+    // No improving bound from c's rows: the confirmation from fresh sums
+    // only ever works on a flagged bound, so c stays as it is. Most columns
+    // a probe side lists end here.
+    if (lflag != 1 && uflag != 1) return 0;
     probe_refine_implied_bounds(w, w->col_lower, w->col_upper, l, &lflag, &uflag, &il, &iu, c,
                                 lr, ur, lf, uf, u);
     // A flag reports a bound that improves on the current one.
