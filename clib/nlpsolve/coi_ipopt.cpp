@@ -130,14 +130,46 @@ class CoiJournal : public Ipopt::Journal {
   std::string text_;
 };
 
+class CoiTnlp;
+
+// What fixes the algorithm Ipopt builds for a solve and the problem's shape
+// that Ipopt reads once: the columns and kept rows, the patterns of the
+// Jacobian and the Hessian, the bounds and right-hand sides (which decide
+// Ipopt's fixed columns and bounded sides), and every option but the
+// iteration and time limits. A solve that matches the last one's runs again
+// on the algorithm built for it (ReOptimizeTNLP): Ipopt sets up every part
+// afresh from the options and the problem as a new build does (starting
+// point, scaling, barrier, filter, quasi-Newton memory, the linear solver's
+// analysis) but skips building the parts and starting and ending the linear
+// solver.
+struct BuiltShape {
+  int n = -1, m = -1, obj = -1, spare = -1;
+  double sigma = 0.0;
+  std::vector<double> lower, upper, rhs;
+  std::vector<int> type, row_start, row_col, hess_row, hess_col;
+  CoiHessian hess_kind = CoiHessian::kApproximate;
+  // Options: tolerances as set (negative when left at Ipopt's), scaling,
+  // approximated second derivatives, constant derivatives, warm start.
+  double tol = -1.0, viol = -1.0, relax = -1.0;
+  bool scaled = false, limited_memory = false, constant = false, warm = false;
+
+  bool operator==(const BuiltShape&) const = default;
+};
+
 // One Ipopt application for every solve of the process (under the solver
 // lock): its option catalogue is registered and its journals set up once.
 // Each solve sets its options afresh and attaches its problem to the
-// journal for its duration. Never destroyed, so that no solve's state is torn
-// down at exit after the solvers' own.
+// journal for its duration; a solve of the shape the algorithm was last
+// built for runs on that algorithm again. Never destroyed, so that no
+// solve's state is torn down at exit after the solvers' own.
 struct SharedApplication {
   Ipopt::SmartPtr<Ipopt::IpoptApplication> app;
   Ipopt::SmartPtr<CoiJournal> journal;
+  Ipopt::SmartPtr<CoiTnlp> tnlp;
+  // The shape the application's algorithm was last built for; valid only
+  // after a run that ended the algorithm's own way.
+  BuiltShape built;
+  bool reusable = false;
 };
 
 SharedApplication* shared_application() {
@@ -173,12 +205,21 @@ class JournalAttachment {
   CoiJournal* journal_;
 };
 
+// The problem Ipopt sees. One object serves every solve of the process: each
+// solve binds its own problem and run to it for its duration, so that a
+// solve of the same shape as the last can run again on the algorithm Ipopt
+// built for that one (which keeps the problem object it was built for).
 class CoiTnlp : public Ipopt::TNLP {
  public:
-  CoiTnlp(CoiProblem& pb, CoiRun& run, int spare, bool warm)
-      : pb_(pb), run_(run), spare_(spare), warm_(warm) {
+  void bind(CoiProblem& pb, CoiRun& run, int spare, bool warm) {
+    pb_ = &pb;
+    run_ = &run;
+    spare_ = spare;
+    warm_ = warm;
     kept_ = coi_kept_rows(pb);
     // The Jacobian's pattern: the kept rows' entries in row order.
+    jac_row_.clear();
+    jac_pos_.clear();
     for (size_t k = 0; k < kept_.size(); ++k) {
       int r = kept_[k];
       for (int p = pb.row_start[r]; p < pb.row_start[r + 1]; ++p) {
@@ -187,32 +228,39 @@ class CoiTnlp : public Ipopt::TNLP {
       }
     }
     u_.assign(pb.m, 0.0);
+    best_ = 0.0;
+    have_best_ = false;
+    stalled_ = 0;
+  }
+  void unbind() {
+    pb_ = nullptr;
+    run_ = nullptr;
   }
 
   bool get_nlp_info(Index& n, Index& m, Index& nnz_jac, Index& nnz_h,
                     IndexStyleEnum& style) override {
-    n = pb_.n + spare_;
+    n = pb_->n + spare_;
     m = static_cast<Index>(kept_.size());
     nnz_jac = static_cast<Index>(jac_pos_.size());
-    nnz_h = static_cast<Index>(pb_.hess_row.size());
+    nnz_h = static_cast<Index>(pb_->hess_row.size());
     style = C_STYLE;
     return true;
   }
 
   bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
-    for (int j = 0; j < pb_.n; ++j) {
-      xl[j] = pb_.lower[j] <= -kInfinity ? -kInfinity : pb_.lower[j];
-      xu[j] = pb_.upper[j] >= kInfinity ? kInfinity : pb_.upper[j];
+    for (int j = 0; j < pb_->n; ++j) {
+      xl[j] = pb_->lower[j] <= -kInfinity ? -kInfinity : pb_->lower[j];
+      xu[j] = pb_->upper[j] >= kInfinity ? kInfinity : pb_->upper[j];
     }
     for (int j = 0; j < spare_; ++j) {
-      xl[pb_.n + j] = -kSpareBound;
-      xu[pb_.n + j] = kSpareBound;
+      xl[pb_->n + j] = -kSpareBound;
+      xu[pb_->n + j] = kSpareBound;
     }
     for (size_t k = 0; k < kept_.size(); ++k) {
       int r = kept_[k];
-      double b = pb_.rhs[r];
-      gl[k] = pb_.type[r] == 2 ? -kInfinity : b;
-      gu[k] = pb_.type[r] == 1 ? kInfinity : b;
+      double b = pb_->rhs[r];
+      gl[k] = pb_->type[r] == 2 ? -kInfinity : b;
+      gu[k] = pb_->type[r] == 1 ? kInfinity : b;
     }
     return true;
   }
@@ -220,8 +268,8 @@ class CoiTnlp : public Ipopt::TNLP {
   bool get_starting_point(Index n, bool init_x, Number* x, bool init_z, Number* z_L,
                           Number* z_U, Index m, bool init_lambda, Number* lambda) override {
     if (init_x) {
-      std::copy(pb_.start.begin(), pb_.start.end(), x);
-      std::fill(x + pb_.n, x + pb_.n + spare_, 0.0);
+      std::copy(pb_->start.begin(), pb_->start.end(), x);
+      std::fill(x + pb_->n, x + pb_->n + spare_, 0.0);
     }
     const LastSolve& last = last_solve();
     if (init_z) {
@@ -237,23 +285,23 @@ class CoiTnlp : public Ipopt::TNLP {
   }
 
   bool eval_f(Index, const Number* x, bool, Number& f) override {
-    if (!pb_.evaluate(x, false)) return false;
-    f = pb_.sigma * (pb_.value[pb_.obj] - pb_.rhs[pb_.obj]);
+    if (!pb_->evaluate(x, false)) return false;
+    f = pb_->sigma * (pb_->value[pb_->obj] - pb_->rhs[pb_->obj]);
     return true;
   }
 
   bool eval_grad_f(Index, const Number* x, bool, Number* grad) override {
-    if (!pb_.evaluate(x, true)) return false;
-    std::fill(grad, grad + pb_.n + spare_, 0.0);
-    int r = pb_.obj;
-    for (int p = pb_.row_start[r]; p < pb_.row_start[r + 1]; ++p)
-      grad[pb_.row_col[p]] = pb_.sigma * entry(p);
+    if (!pb_->evaluate(x, true)) return false;
+    std::fill(grad, grad + pb_->n + spare_, 0.0);
+    int r = pb_->obj;
+    for (int p = pb_->row_start[r]; p < pb_->row_start[r + 1]; ++p)
+      grad[pb_->row_col[p]] = pb_->sigma * entry(p);
     return true;
   }
 
   bool eval_g(Index, const Number* x, bool, Index, Number* g) override {
-    if (!pb_.evaluate(x, false)) return false;
-    for (size_t k = 0; k < kept_.size(); ++k) g[k] = pb_.value[kept_[k]];
+    if (!pb_->evaluate(x, false)) return false;
+    for (size_t k = 0; k < kept_.size(); ++k) g[k] = pb_->value[kept_[k]];
     return true;
   }
 
@@ -262,11 +310,11 @@ class CoiTnlp : public Ipopt::TNLP {
     if (values == nullptr) {
       for (size_t e = 0; e < jac_pos_.size(); ++e) {
         irow[e] = jac_row_[e];
-        jcol[e] = pb_.row_col[jac_pos_[e]];
+        jcol[e] = pb_->row_col[jac_pos_[e]];
       }
       return true;
     }
-    if (!pb_.evaluate(x, true)) return false;
+    if (!pb_->evaluate(x, true)) return false;
     for (size_t e = 0; e < jac_pos_.size(); ++e) values[e] = entry(jac_pos_[e]);
     return true;
   }
@@ -274,59 +322,59 @@ class CoiTnlp : public Ipopt::TNLP {
   bool eval_h(Index, const Number* x, bool, Number obj_factor, Index, const Number* lambda, bool,
               Index, Index* irow, Index* jcol, Number* values) override {
     if (values == nullptr) {
-      std::copy(pb_.hess_row.begin(), pb_.hess_row.end(), irow);
-      std::copy(pb_.hess_col.begin(), pb_.hess_col.end(), jcol);
+      std::copy(pb_->hess_row.begin(), pb_->hess_row.end(), irow);
+      std::copy(pb_->hess_col.begin(), pb_->hess_col.end(), jcol);
       return true;
     }
     std::fill(u_.begin(), u_.end(), 0.0);
-    u_[pb_.obj] = pb_.sigma * obj_factor;
+    u_[pb_->obj] = pb_->sigma * obj_factor;
     for (size_t k = 0; k < kept_.size(); ++k) u_[kept_[k]] = lambda[k];
-    return pb_.hessian(x, u_, values);
+    return pb_->hessian(x, u_, values);
   }
 
   bool intermediate_callback(Ipopt::AlgorithmMode mode, Index iter, Number obj_value, Number,
                              Number inf_du, Number, Number, Number, Number, Number, Index,
                              const Ipopt::IpoptData*, Ipopt::IpoptCalculatedQuantities*) override {
-    run_.iterations = iter;
-    if (pb_.errlim_reached()) {
-      run_.stop = CoiStop::kErrorLimit;
+    run_->iterations = iter;
+    if (pb_->errlim_reached()) {
+      run_->stop = CoiStop::kErrorLimit;
       return false;
     }
     // Row infeasibility at the last point evaluated, which is the iterate.
     int ninf = 0;
     double suminf = 0.0;
-    if (pb_.have_values) {
+    if (pb_->have_values) {
       for (int r : kept_) {
-        double v = pb_.value[r], b = pb_.rhs[r];
-        double viol = pb_.type[r] == 1 ? b - v : pb_.type[r] == 2 ? v - b : std::fabs(v - b);
-        if (viol > pb_.opt().rtnwmi) {
+        double v = pb_->value[r], b = pb_->rhs[r];
+        double viol = pb_->type[r] == 1 ? b - v : pb_->type[r] == 2 ? v - b : std::fabs(v - b);
+        if (viol > pb_->opt().rtnwmi) {
           ++ninf;
           suminf += viol;
         }
       }
     }
-    double objective = mode == Ipopt::RegularMode ? pb_.sigma * obj_value
-                                                  : pb_.value[pb_.obj] - pb_.rhs[pb_.obj];
-    const CoiOptions& opt = pb_.opt();
+    double objective = mode == Ipopt::RegularMode ? pb_->sigma * obj_value
+                                                  : pb_->value[pb_->obj] - pb_->rhs[pb_->obj];
+    const CoiOptions& opt = pb_->opt();
     if (opt.lfstal > 0 && mode == Ipopt::RegularMode) {
-      double f = pb_.sigma * objective;  // smaller is better
+      double f = pb_->sigma * objective;  // smaller is better
       if (ninf > 0 || !have_best_ || best_ - f > opt.rtobjr * std::max(1.0, std::fabs(f))) {
         best_ = f;
         have_best_ = ninf == 0;
         stalled_ = 0;
       } else if (++stalled_ >= opt.lfstal) {
-        run_.stop = CoiStop::kStall;
+        run_->stop = CoiStop::kStall;
         return false;
       }
     }
-    const CoiControl& ctl = pb_.ctl();
+    const CoiControl& ctl = pb_->ctl();
     if (ctl.progress != nullptr && iter % std::max(1, opt.lfilog) == 0) {
       int phase = mode == Ipopt::RestorationPhaseMode ? 2 : ninf > 0 ? 1 : 3;
       int ints[3] = {iter, phase, ninf};
       double reals[3] = {suminf, objective, inf_du};
-      const double* x = pb_.have_values ? pb_.eval_x.data() : pb_.start.data();
+      const double* x = pb_->have_values ? pb_->eval_x.data() : pb_->start.data();
       if (ctl.progress(3, ints, 3, reals, x, ctl.usrmem) != 0) {
-        run_.stop = CoiStop::kProgress;
+        run_->stop = CoiStop::kProgress;
         return false;
       }
     }
@@ -336,23 +384,23 @@ class CoiTnlp : public Ipopt::TNLP {
   void finalize_solution(Ipopt::SolverReturn status, Index n, const Number* x, const Number* z_L,
                          const Number* z_U, Index m, const Number*, const Number* lambda, Number,
                          const Ipopt::IpoptData* data, Ipopt::IpoptCalculatedQuantities*) override {
-    run_.x.assign(x, x + pb_.n);
-    run_.z_lower.assign(z_L, z_L + pb_.n);
-    run_.z_upper.assign(z_U, z_U + pb_.n);
-    run_.lambda.assign(lambda, lambda + m);
-    run_.have_point = true;
-    if (data != nullptr) run_.iterations = data->iter_count();
+    run_->x.assign(x, x + pb_->n);
+    run_->z_lower.assign(z_L, z_L + pb_->n);
+    run_->z_upper.assign(z_U, z_U + pb_->n);
+    run_->lambda.assign(lambda, lambda + m);
+    run_->have_point = true;
+    if (data != nullptr) run_->iterations = data->iter_count();
     LastSolve& last = last_solve();
-    last.usrmem = pb_.ctl().usrmem;
-    last.n = pb_.n;
+    last.usrmem = pb_->ctl().usrmem;
+    last.n = pb_->n;
     last.m = m;
     last.spare = spare_;
     last.optimal = status == Ipopt::SUCCESS;
-    last.lower = pb_.lower;
-    last.upper = pb_.upper;
-    last.rhs = pb_.rhs;
-    last.type = pb_.type;
-    last.x.assign(x, x + pb_.n);
+    last.lower = pb_->lower;
+    last.upper = pb_->upper;
+    last.rhs = pb_->rhs;
+    last.type = pb_->type;
+    last.x.assign(x, x + pb_->n);
     last.z_lower.assign(z_L, z_L + n);
     last.z_upper.assign(z_U, z_U + n);
     last.lambda.assign(lambda, lambda + m);
@@ -361,12 +409,12 @@ class CoiTnlp : public Ipopt::TNLP {
  private:
   // A Jacobian entry: the constant of a linear one, the derivative of a
   // nonlinear one.
-  double entry(int p) const { return pb_.row_nl[p] ? pb_.jac[p] : pb_.row_value[p]; }
+  double entry(int p) const { return pb_->row_nl[p] ? pb_->jac[p] : pb_->row_value[p]; }
 
-  CoiProblem& pb_;
-  CoiRun& run_;
-  int spare_;
-  bool warm_;
+  CoiProblem* pb_ = nullptr;
+  CoiRun* run_ = nullptr;
+  int spare_ = 0;
+  bool warm_ = false;
   std::vector<int> kept_;
   std::vector<Index> jac_row_;
   std::vector<int> jac_pos_;
@@ -375,6 +423,27 @@ class CoiTnlp : public Ipopt::TNLP {
   bool have_best_ = false;
   int stalled_ = 0;
 };
+
+// Returns after which the algorithm ended its own way and may run again:
+// every ending of the iterations, not a failed set-up, an exception or
+// trouble with memory or numbers.
+bool runs_again_after(Ipopt::ApplicationReturnStatus st) {
+  switch (st) {
+    case Ipopt::Solve_Succeeded:
+    case Ipopt::Solved_To_Acceptable_Level:
+    case Ipopt::Infeasible_Problem_Detected:
+    case Ipopt::Search_Direction_Becomes_Too_Small:
+    case Ipopt::Diverging_Iterates:
+    case Ipopt::User_Requested_Stop:
+    case Ipopt::Feasible_Point_Found:
+    case Ipopt::Maximum_Iterations_Exceeded:
+    case Ipopt::Restoration_Failed:
+    case Ipopt::Maximum_CpuTime_Exceeded:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -423,6 +492,34 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   Ipopt::SmartPtr<Ipopt::IpoptApplication> app = shared->app;
   JournalAttachment attached(Ipopt::GetRawPtr(shared->journal),
                              ctl.message != nullptr ? &pb : nullptr);
+  const bool warm = resumes_last_solve(pb, static_cast<int>(coi_kept_rows(pb).size()), spare);
+  if (!warm) last_solve().optimal = false;
+
+  BuiltShape shape;
+  shape.n = pb.n;
+  shape.m = pb.m;
+  shape.obj = pb.obj;
+  shape.spare = spare;
+  shape.sigma = pb.sigma;
+  shape.lower = pb.lower;
+  shape.upper = pb.upper;
+  shape.rhs = pb.rhs;
+  shape.type = pb.type;
+  shape.row_start = pb.row_start;
+  shape.row_col = pb.row_col;
+  shape.hess_row = pb.hess_row;
+  shape.hess_col = pb.hess_col;
+  shape.hess_kind = pb.hess_kind;
+  if (opt.rtredg > 0.0) shape.tol = opt.rtredg;
+  if (opt.rtnwmi > 0.0) {
+    shape.viol = 0.1 * opt.rtnwmi;
+    shape.relax = bound_relax_factor(pb, 0.1 * opt.rtnwmi);
+  }
+  shape.scaled = opt.lsscal != 0;
+  shape.limited_memory = pb.hess_kind == CoiHessian::kApproximate && !pb.nl_rows.empty();
+  shape.constant = pb.nl_rows.empty();
+  shape.warm = warm;
+
   // Nothing of an earlier solve's options stays.
   Ipopt::SmartPtr<Ipopt::OptionsList> o = app->Options();
   o->clear();
@@ -430,21 +527,18 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   o->SetIntegerValue("print_level", 0);
   o->SetIntegerValue("max_iter", ctl.itlim);
   o->SetNumericValue("max_cpu_time", std::max(ctl.reslim, 1e-6));
-  if (opt.rtredg > 0.0) o->SetNumericValue("tol", opt.rtredg);
-  if (opt.rtnwmi > 0.0) {
-    o->SetNumericValue("constr_viol_tol", 0.1 * opt.rtnwmi);
-    o->SetNumericValue("bound_relax_factor", bound_relax_factor(pb, 0.1 * opt.rtnwmi));
+  if (shape.tol >= 0.0) o->SetNumericValue("tol", shape.tol);
+  if (shape.viol >= 0.0) {
+    o->SetNumericValue("constr_viol_tol", shape.viol);
+    o->SetNumericValue("bound_relax_factor", shape.relax);
   }
-  o->SetStringValue("nlp_scaling_method", opt.lsscal ? "gradient-based" : "none");
-  if (pb.hess_kind == CoiHessian::kApproximate && !pb.nl_rows.empty())
-    o->SetStringValue("hessian_approximation", "limited-memory");
-  if (pb.nl_rows.empty()) {
+  o->SetStringValue("nlp_scaling_method", shape.scaled ? "gradient-based" : "none");
+  if (shape.limited_memory) o->SetStringValue("hessian_approximation", "limited-memory");
+  if (shape.constant) {
     o->SetStringValue("jac_c_constant", "yes");
     o->SetStringValue("jac_d_constant", "yes");
     o->SetStringValue("hessian_constant", "yes");
   }
-  const bool warm = resumes_last_solve(pb, static_cast<int>(coi_kept_rows(pb).size()), spare);
-  if (!warm) last_solve().optimal = false;
   if (warm) {
     o->SetStringValue("warm_start_init_point", "yes");
     o->SetNumericValue("warm_start_bound_push", kWarmPush);
@@ -454,8 +548,25 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
     o->SetNumericValue("warm_start_mult_bound_push", kWarmPush);
     o->SetNumericValue("mu_init", kWarmMu);
   }
-  Ipopt::SmartPtr<Ipopt::TNLP> tnlp = new CoiTnlp(pb, run, spare, warm);
-  const Ipopt::ApplicationReturnStatus st = app->OptimizeTNLP(tnlp);
+  if (!Ipopt::IsValid(shared->tnlp)) shared->tnlp = new CoiTnlp();
+  CoiTnlp* tnlp = Ipopt::GetRawPtr(shared->tnlp);
+  // The bound problem is let go on every way out, so that nothing of it
+  // outlives the solve in the shared object.
+  struct Unbind {
+    CoiTnlp* t;
+    ~Unbind() { t->unbind(); }
+  } unbind{tnlp};
+  tnlp->bind(pb, run, spare, warm);
+  const bool again = shared->reusable && shared->built == shape;
+  // Until this run ends its own way the algorithm is in no state to run again.
+  shared->reusable = false;
+  const Ipopt::SmartPtr<Ipopt::TNLP> problem = shared->tnlp;
+  const Ipopt::ApplicationReturnStatus st =
+      again ? app->ReOptimizeTNLP(problem) : app->OptimizeTNLP(problem);
   run.ipopt_status = st;
+  if (runs_again_after(st)) {
+    shared->built = std::move(shape);
+    shared->reusable = true;
+  }
   return st != Ipopt::Insufficient_Memory;
 }

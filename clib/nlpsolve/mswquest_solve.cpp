@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
+#include "clib/nlp/devhescal_program.h"
 #include "clib/nlpsolve/mswquest.h"
 
 namespace {
@@ -243,12 +245,37 @@ int mswquest_classify_local_result(QuorvModel* m, MswSolutionStore* store, int c
 
 namespace {
 
+// The lists compiled for the search's own pricing of trial points, which
+// evaluates every row and the objective at thousands of points between two
+// local solves. The program is lent only while the search prices: a local
+// solve compiles and lends its own, as it does outside the search, so that
+// nothing it computes depends on the search around it. The replay's values
+// are the interpreter's to the bit, so the prices are the same either way.
+class TrialPricing {
+ public:
+  explicit TrialPricing(QuorvModel* m) : m_(m) {}
+  void begin() {
+    if (!scope_) scope_.emplace(m_);
+  }
+  void end() { scope_.reset(); }
+
+ private:
+  QuorvModel* m_;
+  std::optional<DevhescalProgramScope> scope_;
+};
+
 // One search run: everything between the set-up of the solution words and
 // the ending. Every return leads to the ending with the answer given.
 class SearchRun {
  public:
   SearchRun(QuorvModel* m, int32_t n, int32_t rows, int32_t maxLocal, double cap)
-      : m_(m), n_(n), rows_(rows), maxLocal_(maxLocal), cap_(cap), start_(timer_now()) {}
+      : m_(m),
+        n_(n),
+        rows_(rows),
+        maxLocal_(maxLocal),
+        cap_(cap),
+        start_(timer_now()),
+        pricing_(m) {}
 
   int run();
   const Work& work() const { return w_; }
@@ -272,6 +299,7 @@ class SearchRun {
   int32_t n_, rows_, maxLocal_;
   double cap_;
   Timestamp start_;
+  TrialPricing pricing_;
   Work w_;
   MswOutcomeCounts out_;
   int32_t solves_ = 0;  // local solves started (j)
@@ -328,6 +356,7 @@ int SearchRun::working_bounds() {
 // A local solve from x (the model's own start point when x is null),
 // counted and filed.
 int SearchRun::local_solve_from(const double* x) {
+  pricing_.end();
   if (x != nullptr) {
     const int rc = QVloadVarStartPoint(m_, const_cast<double*>(x));
     if (rc != QVERR_OK) return rc;
@@ -375,6 +404,7 @@ int SearchRun::stage_one() {
   rc = mswquest_combine_reference_set(s, w_.lower.data(), w_.upper.data(), &count);
   if (rc == QVERR_INTERRUPT) return QVERR_OK;
   if (rc != QVERR_OK) return rc;
+  pricing_.begin();
   for (int32_t i = 0; i < s->pool.count; ++i) {
     rc = mswquest_evaluate_trial_point(s, i);
     if (rc != QVERR_OK && rc != QVERR_NUMERIC) return rc;
@@ -439,6 +469,7 @@ int SearchRun::one_round(int32_t* trials, bool* done) {
   if (rc != QVERR_OK) return rc;
   ++s->iteration;
   for (int32_t i = 0; i < pool.count; ++i) {
+    pricing_.begin();
     const int evaluated = mswquest_evaluate_trial_point(s, i);
     rc = check(m_, start_, -1, 0);
     if (rc != QVERR_OK) return rc;

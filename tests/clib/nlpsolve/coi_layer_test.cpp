@@ -657,4 +657,99 @@ TEST(CoiLayerTest, ProgressEveryLogIntervalAndOptionsAskedUntilBlank) {
   EXPECT_EQ(sparse.progress_calls, 1) << "iteration 0 only";
 }
 
+// A solve of the same shape as the one before it runs on the algorithm Ipopt
+// built for that one. Whatever the run before it was (the same model, one
+// stopped by the caller or by an iteration limit, one that failed on its
+// evaluations), the answer, the iterations and the log must be those of the
+// same solve after a model of another shape, which builds afresh.
+struct ReuseCase {
+  const char* name;
+  Second second;
+  std::function<void(TestModel&)> before;  // the run before, from HS071
+  std::function<void(TestModel&)> solved;  // the solve compared, from HS071
+};
+
+class ReuseTest : public ::testing::TestWithParam<ReuseCase> {};
+
+// min x1 + x2^2 over a box: two columns, no rows beside the objective.
+TestModel other_shape() {
+  TestModel t;
+  t.n = 2;
+  t.m = 1;
+  t.lo = {1, -10};
+  t.up = {10, 10};
+  t.x0 = {5, 3};
+  t.rhs = {0};
+  t.type = {3};
+  t.cols = {{{0, 1.0, 0}}, {{0, 0.0, 1}}};
+  t.eval = [](int, const double* x, double* g) {
+    g[1] = 2 * x[1];
+    return x[0] + x[1] * x[1];
+  };
+  return t;
+}
+
+TEST_P(ReuseTest, AnswersAsAFreshBuild) {
+  const ReuseCase& c = GetParam();
+  auto solved = [&] {
+    TestModel t = hs071(c.second);
+    c.solved(t);
+    return t;
+  };
+  TestModel other = other_shape();
+  ASSERT_EQ(solve(other), 0);
+  TestModel fresh = solved();
+  ASSERT_EQ(solve(fresh), 0);
+
+  TestModel before = hs071(c.second);
+  c.before(before);
+  ASSERT_EQ(solve(before), 0);
+  TestModel again = solved();
+  ASSERT_EQ(solve(again), 0);
+
+  EXPECT_EQ(again.modsta, fresh.modsta);
+  EXPECT_EQ(again.solsta, fresh.solsta);
+  EXPECT_EQ(again.iter, fresh.iter);
+  EXPECT_EQ(again.objval, fresh.objval);
+  EXPECT_EQ(again.x, fresh.x);
+  EXPECT_EQ(again.xmar, fresh.xmar);
+  EXPECT_EQ(again.yval, fresh.yval);
+  EXPECT_EQ(again.ymar, fresh.ymar);
+  EXPECT_EQ(again.eval_calls, fresh.eval_calls);
+  // Ipopt's log, but for its lines of seconds spent.
+  auto untimed = [](const std::vector<std::string>& lines) {
+    std::vector<std::string> kept;
+    for (const std::string& l : lines)
+      if (l.find("secs") == std::string::npos) kept.push_back(l);
+    return kept;
+  };
+  EXPECT_EQ(untimed(again.messages), untimed(fresh.messages));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunsBefore, ReuseTest,
+    ::testing::Values(
+        ReuseCase{"same_model", Second::kLagrangian, [](TestModel&) {}, [](TestModel&) {}},
+        ReuseCase{"same_model_approximated", Second::kNone, [](TestModel&) {},
+                  [](TestModel&) {}},
+        ReuseCase{"other_start", Second::kLagrangian, [](TestModel&) {},
+                  [](TestModel& t) { t.x0 = {2, 2, 2, 2}; }},
+        ReuseCase{"lower_iteration_limit", Second::kNone, [](TestModel&) {},
+                  [](TestModel& t) { t.itlim = 3; }},
+        ReuseCase{"after_an_iteration_limit", Second::kNone,
+                  [](TestModel& t) { t.itlim = 3; }, [](TestModel&) {}},
+        ReuseCase{"after_a_caller_stop", Second::kNone,
+                  [](TestModel& t) {
+                    t.options = {{"LFILOG", 1}};
+                    t.on_progress = [](int iter) { return iter >= 4 ? 1 : 0; };
+                  },
+                  [](TestModel&) {}},
+        ReuseCase{"after_evaluation_errors", Second::kLagrangian,
+                  [](TestModel& t) { t.eval_error = true; }, [](TestModel&) {}},
+        ReuseCase{"a_column_fixed", Second::kLagrangian, [](TestModel&) {},
+                  [](TestModel& t) { t.lo[3] = t.up[3] = 1.5; }},
+        ReuseCase{"a_bound_dropped", Second::kLagrangian, [](TestModel&) {},
+                  [](TestModel& t) { t.up[1] = 1e30; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

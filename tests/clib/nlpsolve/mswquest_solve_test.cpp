@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/nlp/instr_data.h"
 #include "clib/nlp/loadnlp_fixture.h"
 #include "clib/nlpsolve/mswquest.h"
 #include "quorv.h"
@@ -91,6 +92,8 @@ TEST_F(MswSolveTest, SearchFindsTheGlobalValleyAndARepeatTakesTheShortPath) {
   EXPECT_DOUBLE_EQ(pobj, objective());
   EXPECT_EQ(model_->inMultistart, 0);
   EXPECT_EQ(model_->sol->localNlpIter, 0);
+  // The lists compiled for the search's pricing are gone with the search.
+  EXPECT_EQ(model_->instr->program, nullptr);
 
   // A second solve of the same model is one local solve from the installed
   // point: it draws no random numbers and reports the full pass count.
