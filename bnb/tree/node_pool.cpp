@@ -2,6 +2,8 @@
 // their free lists and growth.
 #include "bnb/tree/node_pool.h"
 
+#include <sys/mman.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,6 +25,61 @@ int32_t doubled(int32_t cap) {
   if (cap <= 0) return kMinGrowth;
   if (cap > INT32_MAX / 2) return INT32_MAX;
   return 2 * cap;
+}
+
+// Arrays of at least this many bytes are mapped from the system instead of
+// taken from the heap. A fresh mapping is zero pages that cost nothing until
+// touched, while the heap hands a large block back dirty and calloc must
+// clear it whole: a search that uses a few hundred of its 32000 records
+// would otherwise clear megabytes on every solve, and a small model makes
+// thousands of solves.
+constexpr size_t kMappedBytes = size_t{128} * 1024;
+
+// A zero-filled array of n entries: mapped when large, else from the heap.
+template <typename T>
+int zero_block_alloc(T** pp, int64_t n, uint8_t* mapped) {
+  *mapped = 0;
+  const size_t bytes = mem_bytes_for(n, sizeof(T));
+  if (bytes >= kMappedBytes) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+      *pp = nullptr;
+      return QVERR_NO_MEMORY;
+    }
+    *pp = static_cast<T*>(p);
+    *mapped = 1;
+    return QVERR_OK;
+  }
+  return mem_calloc(pp, n);
+}
+
+// Grows an array from n_old to n_new entries with the new ones zero; the old
+// array stays valid and unchanged when that fails.
+template <typename T>
+int zero_block_grow(T** pp, int64_t n_old, int64_t n_new, uint8_t mapped) {
+  if (mapped != 0) {
+    const size_t old_bytes = mem_bytes_for(n_old, sizeof(T));
+    const size_t new_bytes = mem_bytes_for(n_new, sizeof(T));
+    if (new_bytes == 0) return QVERR_NO_MEMORY;
+    // The pages the mapping gains are zero.
+    void* p = mremap(*pp, old_bytes, new_bytes, MREMAP_MAYMOVE);
+    if (p == MAP_FAILED) return QVERR_NO_MEMORY;
+    *pp = static_cast<T*>(p);
+    return QVERR_OK;
+  }
+  if (mem_realloc(pp, n_new) != QVERR_OK) return QVERR_NO_MEMORY;
+  std::memset(*pp + n_old, 0, sizeof(T) * static_cast<size_t>(n_new - n_old));
+  return QVERR_OK;
+}
+
+template <typename T>
+void zero_block_free(T** pp, int64_t n, uint8_t mapped) {
+  if (*pp == nullptr) return;
+  if (mapped != 0)
+    munmap(*pp, mem_bytes_for(n, sizeof(T)));
+  else
+    std::free(*pp);
+  *pp = nullptr;
 }
 
 // Reports a growth through the model's log callback at print level 2 and up.
@@ -49,13 +106,15 @@ int node_pool_init(NodePool* pool, int32_t capacity, int32_t print_level, int32_
   pool->nbin = nbin;
   pool->model = model;
   if (capacity > 0) {
-    if (mem_calloc(&pool->records, capacity) != QVERR_OK) return QVERR_NO_MEMORY;
+    if (zero_block_alloc(&pool->records, capacity, &pool->records_mapped) != QVERR_OK)
+      return QVERR_NO_MEMORY;
     pool->capacity = capacity;
     const int32_t entries = nbin <= kSmallBinaryCount ? kSmallEntryCap : capacity;
-    if (mem_calloc(&pool->entries, entries) != QVERR_OK) {
+    if (zero_block_alloc(&pool->entries, entries, &pool->entries_mapped) != QVERR_OK) {
       // A pool without its change entries cannot record a branch.
-      mem_release(&pool->records);
+      zero_block_free(&pool->records, pool->capacity, pool->records_mapped);
       pool->capacity = 0;
+      pool->records_mapped = 0;
       return QVERR_NO_MEMORY;
     }
     pool->entry_cap = entries;
@@ -65,8 +124,8 @@ int node_pool_init(NodePool* pool, int32_t capacity, int32_t print_level, int32_
 
 void node_pool_free(NodePool* pool) {
   if (pool == nullptr) return;
-  mem_release(&pool->records);
-  mem_release(&pool->entries);
+  zero_block_free(&pool->records, pool->capacity, pool->records_mapped);
+  zero_block_free(&pool->entries, pool->entry_cap, pool->entries_mapped);
   std::memset(pool, 0, sizeof(*pool));
 }
 
@@ -77,9 +136,8 @@ BnbNode* node_at(NodePool* pool, int32_t index) {
 
 int node_pool_grow(NodePool* pool, int32_t count) {
   if (count <= pool->capacity) return QVERR_OK;
-  if (mem_realloc(&pool->records, count) != QVERR_OK) return QVERR_NO_MEMORY;
-  std::memset(pool->records + pool->capacity, 0,
-              sizeof(BnbNode) * static_cast<size_t>(count - pool->capacity));
+  if (zero_block_grow(&pool->records, pool->capacity, count, pool->records_mapped) != QVERR_OK)
+    return QVERR_NO_MEMORY;
   report_growth(pool, "\nIncrease node pool size from =%u to %u \n\n", pool->capacity, count);
   pool->capacity = count;
   return QVERR_OK;
@@ -87,9 +145,8 @@ int node_pool_grow(NodePool* pool, int32_t count) {
 
 int node_entry_pool_grow(NodePool* pool, int32_t count) {
   if (count <= pool->entry_cap) return QVERR_OK;
-  if (mem_realloc(&pool->entries, count) != QVERR_OK) return QVERR_NO_MEMORY;
-  std::memset(pool->entries + pool->entry_cap, 0,
-              sizeof(ChangeEntry) * static_cast<size_t>(count - pool->entry_cap));
+  if (zero_block_grow(&pool->entries, pool->entry_cap, count, pool->entries_mapped) != QVERR_OK)
+    return QVERR_NO_MEMORY;
   report_growth(pool, "\nIncrease bin node pool size from =%u to %u \n\n", pool->entry_cap, count);
   pool->entry_cap = count;
   return QVERR_OK;

@@ -65,6 +65,10 @@ struct NodePool {
   int32_t entry_free_head;
   ChangeEntry* entries;
   BnbState* owner;
+  // The arrays came from the system's zero pages rather than the heap (see
+  // node_pool.cpp); a pool built by hand leaves both 0.
+  uint8_t records_mapped;
+  uint8_t entries_mapped;
 };
 
 // Sets the pool up with `capacity` records and its change entries (100 when

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "clib/base/bnbsolve_params.h"
 #include "clib/io/iisius_params.h"
@@ -20,6 +22,7 @@
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work_link.h"
 #include "env.h"
+#include "id_index.h"
 #include "mem.h"
 #include "model.h"
 #include "param_table.h"
@@ -323,11 +326,16 @@ constexpr Rule kRules[] = {
 #undef PS
 #undef PF
 
+// Of two rules for one id the earlier in the list answers.
 const Rule* find_rule(int32_t id) {
-  for (const Rule& r : kRules) {
-    if (r.id == id) return &r;
-  }
-  return nullptr;
+  static const IdIndex by_id = [] {
+    std::vector<int32_t> ids;
+    ids.reserve(std::size(kRules));
+    for (const Rule& r : kRules) ids.push_back(r.id);
+    return IdIndex(ids);
+  }();
+  const int32_t i = by_id.find(id);
+  return i < 0 ? nullptr : &kRules[i];
 }
 
 // Whether an id is an integer, as its table row says. The read-only ids have

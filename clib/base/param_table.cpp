@@ -4,6 +4,9 @@
 #include "param_table.h"
 
 #include <cstddef>
+#include <vector>
+
+#include "id_index.h"
 
 #include "quorv.h"
 
@@ -254,10 +257,13 @@ int32_t param_file_count() { return param_table_count() - 1; }
 
 const ParamTableEntry* param_table_find(int32_t id) {
   if (id == 0) return nullptr;
-  for (const ParamTableEntry* e = param_table; e->id != 0; ++e) {
-    if (e->id == id) return e;
-  }
-  return nullptr;
+  static const IdIndex by_id = [] {
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; param_table[i].id != 0; ++i) ids.push_back(param_table[i].id);
+    return IdIndex(ids);
+  }();
+  const int32_t i = by_id.find(id);
+  return i < 0 ? nullptr : &param_table[i];
 }
 
 const int32_t param_selection_list[] = {

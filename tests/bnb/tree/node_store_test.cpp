@@ -109,6 +109,39 @@ TEST(NodePool, EmptyPoolGrowsToAMinimum) {
   EXPECT_EQ(p.pool.entry_cap, 64);
 }
 
+// Small arrays come from the heap, large ones are mapped: either way every
+// record and change entry starts zero, also those a growth adds, and what was
+// written before a growth is still there after it.
+TEST(NodePool, RecordsAndEntriesStartZeroAndSurviveGrowth) {
+  for (int32_t capacity : {2, 1000, 32000}) {
+    SCOPED_TRACE(capacity);
+    Pool p(capacity, 10);
+    const int32_t total = 2 * capacity + 1;
+    for (int32_t k = 0; k < total; ++k) {
+      const int32_t r = p.take();
+      ASSERT_EQ(r, k);
+      BnbNode* rec = node_at(&p.pool, r);
+      // node_pool_alloc sets only the entry head.
+      EXPECT_EQ(rec->parent, 0);
+      EXPECT_EQ(rec->bound, 0.0);
+      EXPECT_EQ(rec->basis_slot, 0);
+      rec->depth = k + 1;
+      int32_t e = -1;
+      ASSERT_EQ(node_entry_alloc(&p.pool, &e), 0);
+      ASSERT_EQ(e, k);
+      EXPECT_EQ(p.pool.entries[e].code, 0);
+      EXPECT_EQ(p.pool.entries[e].next, 0);
+      p.pool.entries[e].code = -k - 1;
+    }
+    EXPECT_GE(p.pool.capacity, total);
+    EXPECT_GE(p.pool.entry_cap, total);
+    for (int32_t k = 0; k < total; ++k) {
+      EXPECT_EQ(node_at(&p.pool, k)->depth, k + 1) << k;
+      EXPECT_EQ(p.pool.entries[k].code, -k - 1) << k;
+    }
+  }
+}
+
 TEST(NodePool, InitAndInsertParent) {
   Pool p(8);
   const int32_t root = p.take();

@@ -3,13 +3,71 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "clib/base/id_index.h"
 #include "quorv.h"
 
 namespace {
+
+// The lookup by id answers with the table's entry of the id, and ids between
+// and beyond the table's find nothing.
+TEST(ParamTable, LookupFindsEveryIdAndNothingElse) {
+  const int32_t count = param_table_count();
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int32_t i = 0; i < count; ++i) {
+    lo = std::min(lo, param_table[i].id);
+    hi = std::max(hi, param_table[i].id);
+    EXPECT_EQ(param_table_find(param_table[i].id), &param_table[i]) << param_table[i].name;
+  }
+  std::set<int32_t> ids;
+  for (int32_t i = 0; i < count; ++i) ids.insert(param_table[i].id);
+  for (int32_t id = lo - 2; id <= hi + 2; ++id) {
+    if (ids.count(id) == 0) {
+      EXPECT_EQ(param_table_find(id), nullptr) << id;
+    }
+  }
+  EXPECT_EQ(param_table_find(0), nullptr);
+}
+
+// The index keeps the first position of a repeated id, finds ids whose
+// hashes collide, and answers -1 for what it does not hold, however full.
+TEST(IdIndex, FirstPositionOfEveryIdAndMinusOneOtherwise) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> ids;
+  };
+  std::vector<int32_t> many, strided;
+  for (int32_t i = 0; i < 300; ++i) many.push_back(3 * i - 100);
+  // Multiples of a power of two land on few slots of a multiplicative hash
+  // only when the hash is poor; the probing must cope either way.
+  for (int32_t i = 0; i < 64; ++i) strided.push_back(i << 20);
+  const Case cases[] = {
+      {"empty", {}},
+      {"repeats", {7, 9, 7, 7, 9, 11}},
+      {"negative and extreme", {-1, INT32_MIN, INT32_MAX, 0, 1}},
+      {"many", many},
+      {"strided", strided},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const IdIndex index(c.ids);
+    for (size_t i = 0; i < c.ids.size(); ++i) {
+      const auto first = std::find(c.ids.begin(), c.ids.end(), c.ids[i]) - c.ids.begin();
+      EXPECT_EQ(index.find(c.ids[i]), first) << c.ids[i];
+    }
+    for (int32_t id : {-7, 2, 8, 10, 12, 1 << 30, 5 << 20}) {
+      if (std::find(c.ids.begin(), c.ids.end(), id) == c.ids.end()) {
+        EXPECT_EQ(index.find(id), -1) << id;
+      }
+    }
+  }
+}
 
 TEST(ParamTable, EndsAfterOprFreeWhichParameterFilesLeaveOut) {
   ASSERT_EQ(param_table_count(), 175);
