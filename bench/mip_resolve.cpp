@@ -5,10 +5,10 @@
 // library's solve sees them: how many ran the simplex, their iterations (mean
 // and largest), how many the barrier took and how many stopped at an
 // iteration limit; cbc's nodes, iterations and time with the same limit.
-//   mip_resolve [--seconds S] [--no-peers] [--trace] [model ...]   (S: the
-//   limit of each solve, default 60; --trace: one line per LP solve; --log K:
-//   the simplex's log of the K-th LP solve; --search-log: the search's log
-//   at print level 2)
+//   mip_resolve [--seconds S] [--no-peers] [--trace] [--log K] [--search-log]
+//   [model ...]   (S: the limit of each solve, default 60; --trace: one line
+//   per LP solve; --log K: the simplex's log of the K-th LP solve;
+//   --search-log: the search's log at print level 2)
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -64,7 +64,6 @@ int counted_optimize(QuorvModel* model, int method, void* data) {
   const int rc = QVoptimize(model, method, nullptr);
   if (logIt) model->LPPam->printFlag = 0;
   const long dual = spx_dual_pivot_count - dualBefore;
-  t->dualIters += dual;
   ++t->solves;
   if (t->trace)
     std::printf("  LP %ld: method %d rows %d %s (restart %d, scale %d, basis %d: %d cols %d rows), "
@@ -79,6 +78,7 @@ int counted_optimize(QuorvModel* model, int method, void* data) {
     ++t->simplex;
     const long it = model->sol->simIter;
     t->iters += it;
+    t->dualIters += std::min(dual, it);
     t->most = std::max(t->most, it);
   }
   if (rc == QVERR_ITER_LIMIT || rc == QVERR_TIME_LIMIT) ++t->limited;
@@ -162,6 +162,10 @@ Peer run_cbc(const std::string& path, const std::string& dir, int seconds) {
   return r;
 }
 
+// The samples' optima (they are not in optima.csv).
+const std::pair<const char*, double> kSampleOptima[] = {
+    {"p0033", 3089}, {"p0201", 7615}, {"p0548", 8691}, {"lseu", 1120}};
+
 // optima.csv: a header, then "name,objective,kind" per model.
 std::vector<std::pair<std::string, double>> read_optima(const std::string& path) {
   std::vector<std::pair<std::string, double>> out;
@@ -218,7 +222,8 @@ int main(int argc, char** argv) {
   }
   if (names.empty()) names = {"p0201", "bell5", "mod011", "10teams", "air04"};
   const std::string data = mpstest::test_data_dir() + "/miplib3";
-  const auto optima = read_optima(data + "/optima.csv");
+  auto optima = read_optima(data + "/optima.csv");
+  for (const auto& o : kSampleOptima) optima.emplace_back(o.first, o.second);
   char tmpl[] = "/tmp/mip_resolve.XXXXXX";
   const char* tmp = mkdtemp(tmpl);
   if (tmp == nullptr) return 1;
