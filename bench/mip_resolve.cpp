@@ -9,6 +9,8 @@
 //   [model ...]   (S: the limit of each solve, default 60; --trace: one line
 //   per LP solve; --log K: the simplex's log of the K-th LP solve;
 //   --search-log: the search's log at print level 2)
+#include "miplib_optima.h"
+
 #include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -166,26 +168,6 @@ Peer run_cbc(const std::string& path, const std::string& dir, int seconds) {
 const std::pair<const char*, double> kSampleOptima[] = {
     {"p0033", 3089}, {"p0201", 7615}, {"p0548", 8691}, {"lseu", 1120}};
 
-// optima.csv: a header, then "name,objective,kind" per model.
-std::vector<std::pair<std::string, double>> read_optima(const std::string& path) {
-  std::vector<std::pair<std::string, double>> out;
-  FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return out;
-  char line[512];
-  bool header = true;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (header) {
-      header = false;
-      continue;
-    }
-    const std::string s = line;
-    const size_t comma = s.find(',');
-    if (comma == std::string::npos) continue;
-    out.emplace_back(s.substr(0, comma), std::strtod(s.c_str() + comma + 1, nullptr));
-  }
-  std::fclose(f);
-  return out;
-}
 
 const char* verdict(const Ours& o, double opt) {
   if (o.rc != 0 || std::isnan(o.obj)) return "none";

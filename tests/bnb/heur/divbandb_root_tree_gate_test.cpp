@@ -239,6 +239,20 @@ struct HookScope {
   ~HookScope() { bnbheu_set_tree_restricted_hook(nullptr, nullptr); }
 };
 
+// Solves the MIP with the root calls counted; the search must end at the
+// optimum, within `tol`.
+void solve_to_optimum(QuorvModel* m, double optimum, double tol, RootCalls* calls) {
+  int status = -1;
+  {
+    HookScope hook(calls);
+    ASSERT_EQ(QVsolveMIP(m, &status), 0);
+  }
+  EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+  double obj = 0;
+  QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj);
+  EXPECT_NEAR(obj, optimum, tol);
+}
+
 // The first incumbent comes from the tree heuristic at the search's own root
 // ("(*AH)" is the first tag), the search ends at the optimum, and the model
 // keeps its bounds. On lseu the heuristic runs between the root's cut passes
@@ -265,20 +279,14 @@ TEST(RootTreeHeuristic, FindsTheFirstIncumbentAtTheRoot) {
     const std::vector<double> lo(m->lower, m->lower + m->numCols);
     const std::vector<double> up(m->upper, m->upper + m->numCols);
     RootCalls calls;
-    int status = -1;
-    {
-      HookScope hook(&calls);
-      ASSERT_EQ(QVsolveMIP(m, &status), 0);
-    }
-    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
-    double obj = 0;
-    QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj);
-    EXPECT_NEAR(obj, c.optimum, 1e-6);
+    solve_to_optimum(m, c.optimum, 1e-6, &calls);
     EXPECT_GT(calls.root, 0);
     const size_t first_tag = log.find("(*");
     ASSERT_NE(first_tag, std::string::npos) << log;
     EXPECT_EQ(log.compare(first_tag, 5, "(*AH)"), 0) << log;
-    if (c.between_passes) EXPECT_NE(log.find("CUT PASS=", first_tag), std::string::npos) << log;
+    if (c.between_passes) {
+      EXPECT_NE(log.find("CUT PASS=", first_tag), std::string::npos) << log;
+    }
     EXPECT_EQ(std::vector<double>(m->lower, m->lower + m->numCols), lo);
     EXPECT_EQ(std::vector<double>(m->upper, m->upper + m->numCols), up);
   }
@@ -300,15 +308,7 @@ TEST(RootTreeHeuristic, LevelOneNeverRunsIt) {
     ASSERT_EQ(QVreadMPSFile(m, path.c_str(), 1), 0);
     QVsetModelIntParameter(m, QV_IPARAM_MIP_HEULEVEL, 1);
     RootCalls calls;
-    int status = -1;
-    {
-      HookScope hook(&calls);
-      ASSERT_EQ(QVsolveMIP(m, &status), 0);
-    }
-    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
-    double obj = 0;
-    QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj);
-    EXPECT_NEAR(obj, c.optimum, 1e-6 * c.optimum);
+    solve_to_optimum(m, c.optimum, 1e-6 * c.optimum, &calls);
     EXPECT_EQ(calls.root, 0);
   }
 }
