@@ -8,6 +8,8 @@
 // of optima.csv.
 //   mip_root [--seconds S] [model ...]   (default: a set of small and
 //   medium models; S: the limit of each solve, default 20)
+#include "miplib_optima.h"
+
 #include "quorv.h"
 #include "tests/support/mip_root_log.h"
 #include "tests/support/mps_test_reader.h"
@@ -94,31 +96,6 @@ double cbc_root(const std::string &path, const std::string &dir, int seconds,
   std::fclose(f);
   std::remove(out.c_str());
   return root;
-}
-
-// optima.csv: a header, then "name,objective,kind" per model.
-std::vector<std::pair<std::string, double>>
-read_optima(const std::string &path) {
-  std::vector<std::pair<std::string, double>> out;
-  FILE *f = std::fopen(path.c_str(), "r");
-  if (f == nullptr)
-    return out;
-  char line[512];
-  bool header = true;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (header) {
-      header = false;
-      continue;
-    }
-    const std::string s = line;
-    const size_t comma = s.find(',');
-    if (comma == std::string::npos)
-      continue;
-    out.emplace_back(s.substr(0, comma),
-                     std::strtod(s.c_str() + comma + 1, nullptr));
-  }
-  std::fclose(f);
-  return out;
 }
 
 std::string closed(double root, double lp, double opt) {

@@ -68,7 +68,10 @@ int divbandb_resolve_after_cuts(BnbState* s, int* relax_status, int* lp_status,
     *disagg_reserve = std::max(0, *disagg_reserve - filed_disagg);
     *disagg_cuts += filed_disagg;
   };
-  if (st == QVERR_INTERRUPT || st == QVERR_ITER_LIMIT || st == QVERR_TIME_LIMIT) {
+  // A solve that ran out of memory proves nothing about the node: it ends
+  // the pass like the limits do, instead of reading as an empty relaxation.
+  if (st == QVERR_INTERRUPT || st == QVERR_ITER_LIMIT || st == QVERR_TIME_LIMIT ||
+      st == QVERR_NO_MEMORY) {
     count_pass();
     *lp_status = st;
     return st;

@@ -32,6 +32,21 @@ bool has_quadratic_or_cones(const BnbState* s) {
   return s->lp.qc_nnz > 0 || s->lp.ncones > 0 || s->lp.cone_members > 0;
 }
 
+// A warm solve continues from the basis the LP holds. Where the work object
+// that held it is gone by the time the simplex runs (released here for
+// scaling, by cut rows switched on or off, or by the solve's own attach of
+// a changed cut pool), the optimal basis the last solve stored is that
+// basis: it is marked loaded, so that the solve installs it instead of
+// starting from the slack basis. A kept work object still takes precedence.
+// The cut pool keeps the stored statuses of its rows in step with the rows
+// (a new cut row starts basic).
+void load_stored_basis(QuorvModel* model) {
+  LpSolution* sol = model->sol;
+  if (sol != nullptr && sol->basicStatus == QV_STATUS_OPTIMUM && sol->colBasis != nullptr &&
+      sol->rowBasis != nullptr)
+    sol->basicStatus = QV_STATUS_LOADED;
+}
+
 }  // namespace
 
 void bandb_choose_node_lp_method(BnbState* state, int32_t* dual_out, int32_t* barrier_io,
@@ -92,6 +107,7 @@ void bandb_set_node_lp_params(BnbState* state, int32_t dual, int32_t barrier,
   if (state->basis_state != 0 && state->basis_state != 5) {
     warm = 1;
     if (dual) method = 2;
+    load_stored_basis(model);
   } else {
     if (dual) method = 2;
     QVsetModelIntParameter(model, QV_IPARAM_SOLVER_RESTART, 1);

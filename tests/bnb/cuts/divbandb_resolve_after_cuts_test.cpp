@@ -1,6 +1,6 @@
 // The re-solve after a cut pass: what each outcome does to the pass loop's
-// counters, the node and the incumbent, and the cold barrier retry of an
-// infeasible root.
+// counters, the node and the incumbent, a solve that fails, and the cold
+// barrier retry of an infeasible root.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "bnb/search/bandb_state.h"
 #include "bnb_state_fixture.h"
 #include "clib/base/model.h"
+#include "clib/base/qverr.h"
 
 namespace {
 
@@ -24,6 +25,8 @@ struct Counters {
 
 // min -x0 - x1 over binaries: with x0 + x1 <= rhs the relaxation is
 // integral for rhs 2 and fractional for rhs 1.5.
+int fail_with_no_memory(QuorvModel*, int, void*) { return QVERR_NO_MEMORY; }
+
 Lp two_binaries(double rhs, char row_type = 'L') {
   Lp lp;
   lp.cols = {Col{0, 1, -1, 'B'}, Col{0, 1, -1, 'B'}};
@@ -44,6 +47,7 @@ TEST(ResolveAfterCuts, Outcomes) {
     int32_t want_done;
     bool counted;      // the pass's 4 cuts (1 of them disaggregation) counted
     bool incumbent;    // an incumbent of -2 was taken
+    bool no_memory = false;  // every solve runs out of memory
   };
   const std::vector<ResolveCase> cases = {
       {"integral point becomes the incumbent", 2, 'L', false, false, 2, 2, 0, 1, true, true},
@@ -55,6 +59,10 @@ TEST(ResolveAfterCuts, Outcomes) {
       {"infeasible relaxation counts nothing", 3, 'G', false, false, 3, -7, 0, 0, false, false},
       {"time limit is passed on after counting", 1.5, 'L', false, true, QVERR_TIME_LIMIT,
        QVERR_TIME_LIMIT, QVERR_TIME_LIMIT, 0, true, false},
+      // A solve without memory proves nothing: the search stops with the
+      // error instead of closing the node as empty.
+      {"out of memory is passed on after counting", 1.5, 'L', false, false, QVERR_NO_MEMORY,
+       QVERR_NO_MEMORY, QVERR_NO_MEMORY, 0, true, false, true},
   };
   for (const ResolveCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,9 +79,11 @@ TEST(ResolveAfterCuts, Outcomes) {
     Counters k;
     int relax = 0, lp_status = -7;
     int32_t done = 0, trouble = 0, frac = -1;
+    if (c.no_memory) bandb_set_optimize_hook(fail_with_no_memory, nullptr);
     const int rc = divbandb_resolve_after_cuts(&s, &relax, &lp_status, &done, 4, 1, &k.added,
                                                &k.disagg, &k.room, &k.reserve, &k.nnz, 0,
                                                &trouble, &frac, 1);
+    bandb_set_optimize_hook(nullptr, nullptr);
     EXPECT_EQ(rc, c.want_rc);
     EXPECT_EQ(relax, c.want_status);
     EXPECT_EQ(lp_status, c.want_lp);

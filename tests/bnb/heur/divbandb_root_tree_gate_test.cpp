@@ -239,36 +239,57 @@ struct HookScope {
   ~HookScope() { bnbheu_set_tree_restricted_hook(nullptr, nullptr); }
 };
 
-// p0548: the first incumbent comes from the tree heuristic between the
-// root's cut passes ("(*AH)" before the last "CUT PASS" line), the search
-// ends at the optimum, and the model keeps its bounds.
-TEST(RootTreeHeuristic, P0548FindsItsFirstIncumbentBetweenTheCutPasses) {
-  bnbtest::ModelHolder h;
-  QuorvModel* m = h.get();
-  const std::string path = std::string(QUORV_SAMPLE_DIR) + "/p0548.mps";
-  ASSERT_EQ(QVreadMPSFile(m, path.c_str(), 1), 0);
-  std::string log;
-  QVsetModelLogfunc(m, collect_log, &log);
-  QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 2);
-  const std::vector<double> lo(m->lower, m->lower + m->numCols);
-  const std::vector<double> up(m->upper, m->upper + m->numCols);
-  RootCalls calls;
+// Solves the MIP with the root calls counted; the search must end at the
+// optimum, within `tol`.
+void solve_to_optimum(QuorvModel* m, double optimum, double tol, RootCalls* calls) {
   int status = -1;
   {
-    HookScope hook(&calls);
+    HookScope hook(calls);
     ASSERT_EQ(QVsolveMIP(m, &status), 0);
   }
   EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
   double obj = 0;
   QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj);
-  EXPECT_NEAR(obj, 8691.0, 1e-6);
-  EXPECT_GT(calls.root, 0);
-  const size_t first_tag = log.find("(*");
-  ASSERT_NE(first_tag, std::string::npos) << log;
-  EXPECT_EQ(log.compare(first_tag, 5, "(*AH)"), 0) << log;
-  EXPECT_NE(log.find("CUT PASS=", first_tag), std::string::npos) << log;
-  EXPECT_EQ(std::vector<double>(m->lower, m->lower + m->numCols), lo);
-  EXPECT_EQ(std::vector<double>(m->upper, m->upper + m->numCols), up);
+  EXPECT_NEAR(obj, optimum, tol);
+}
+
+// The first incumbent comes from the tree heuristic at the search's own root
+// ("(*AH)" is the first tag), the search ends at the optimum, and the model
+// keeps its bounds. On lseu the heuristic runs between the root's cut passes
+// ("(*AH)" before the last "CUT PASS" line); p0548's root re-solves start
+// from the stored basis and are cheap, so the first call of its cut loop
+// runs all its passes within the effort budget, and the heuristic after it
+// finds the optimum at once.
+TEST(RootTreeHeuristic, FindsTheFirstIncumbentAtTheRoot) {
+  struct Case {
+    const char* name;
+    double optimum;
+    bool between_passes;
+  };
+  const Case cases[] = {{"lseu", 1120.0, true}, {"p0548", 8691.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bnbtest::ModelHolder h;
+    QuorvModel* m = h.get();
+    const std::string path = std::string(QUORV_SAMPLE_DIR) + "/" + c.name + ".mps";
+    ASSERT_EQ(QVreadMPSFile(m, path.c_str(), 1), 0);
+    std::string log;
+    QVsetModelLogfunc(m, collect_log, &log);
+    QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 2);
+    const std::vector<double> lo(m->lower, m->lower + m->numCols);
+    const std::vector<double> up(m->upper, m->upper + m->numCols);
+    RootCalls calls;
+    solve_to_optimum(m, c.optimum, 1e-6, &calls);
+    EXPECT_GT(calls.root, 0);
+    const size_t first_tag = log.find("(*");
+    ASSERT_NE(first_tag, std::string::npos) << log;
+    EXPECT_EQ(log.compare(first_tag, 5, "(*AH)"), 0) << log;
+    if (c.between_passes) {
+      EXPECT_NE(log.find("CUT PASS=", first_tag), std::string::npos) << log;
+    }
+    EXPECT_EQ(std::vector<double>(m->lower, m->lower + m->numCols), lo);
+    EXPECT_EQ(std::vector<double>(m->upper, m->upper + m->numCols), up);
+  }
 }
 
 // Heuristic level 1: the root cut loop never runs the tree heuristic, and
@@ -287,15 +308,7 @@ TEST(RootTreeHeuristic, LevelOneNeverRunsIt) {
     ASSERT_EQ(QVreadMPSFile(m, path.c_str(), 1), 0);
     QVsetModelIntParameter(m, QV_IPARAM_MIP_HEULEVEL, 1);
     RootCalls calls;
-    int status = -1;
-    {
-      HookScope hook(&calls);
-      ASSERT_EQ(QVsolveMIP(m, &status), 0);
-    }
-    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
-    double obj = 0;
-    QVgetInfo(m, QV_DINFO_MIP_OBJ, &obj);
-    EXPECT_NEAR(obj, c.optimum, 1e-6 * c.optimum);
+    solve_to_optimum(m, c.optimum, 1e-6 * c.optimum, &calls);
     EXPECT_EQ(calls.root, 0);
   }
 }

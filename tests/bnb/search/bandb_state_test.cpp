@@ -11,6 +11,7 @@
 #include "bnb/search/bandb_state.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/cutpool.h"
 #include "bnb_test_model.h"
 #include "clib/base/model.h"
 #include "quorv.h"
@@ -553,6 +554,60 @@ TEST_F(GapFixture, NodeLpMethodAndParameters) {
   s.node_solve_count = 20;
   bandb_set_node_lp_params(&s, 0, 0, &method, &warm, 0);
   EXPECT_EQ(s.node_scale_mode, 2);
+}
+
+// A warm node solve goes on from the basis the last solve left, also where
+// the work object that held it is gone by the time the simplex runs:
+// released for an unscaled node solve, or by the solve's own attach of a cut
+// pool whose rows changed. The unchanged LP then takes no iteration, and a
+// cut row that cuts the optimum off takes fewer than a solve from scratch,
+// which repeats the first solve.
+TEST(NodeLpWarmStart, StoredBasisOutlivesTheWorkObject) {
+  StateFixture f(bnbtest::transport());
+  ASSERT_EQ(f.rc, 0);
+  QuorvModel* m = f.h.get();
+  BnbState& s = f.s;
+  m->LPPam->mipActive = 1;
+  auto solve = [&](int32_t basis_state, int32_t scale_mode, double* objective) {
+    s.basis_state = basis_state;
+    s.node_scale_mode = scale_mode;
+    int32_t method = 0, warm = -1;
+    bandb_set_node_lp_params(&s, 1, 0, &method, &warm, 0);
+    EXPECT_EQ(warm, basis_state != 0 ? 1 : 0);
+    int status = 0;
+    EXPECT_EQ(QVoptimize(m, method, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+    EXPECT_EQ(QVgetObjective(m, objective), 0);
+    return m->sol->simIter;
+  };
+  double first = 0;
+  const int cold = solve(0, 0, &first);
+  ASSERT_GT(cold, 0);
+  EXPECT_NEAR(first, 240.0, 1e-9);
+
+  // Unscaled: the work object is released before the solve.
+  double again = 0;
+  EXPECT_EQ(solve(4, 2, &again), 0);
+  EXPECT_EQ(again, first);
+
+  // x2 <= 5 (the optimum ships 10): the pool's attach releases the kept
+  // work object; the new optimum is 245.
+  ASSERT_EQ(cutpool_grow(m, 1, 1), 0);
+  const int8_t active = CUT_ACTIVE;
+  const char sense = 'L';
+  const int32_t starts[2] = {0, 1};
+  const int32_t cols[1] = {2};
+  const double coef[1] = {1.0};
+  const double rhs = 5.0;
+  ASSERT_EQ(cutpool_add_cuts(m, 1, &active, &sense, starts, coef, cols, &rhs, 1), 0);
+  double cut = 0;
+  const int warm_cut = solve(4, 0, &cut);
+  EXPECT_NEAR(cut, 245.0, 1e-9);
+  double scratch = 0;
+  const int cold_cut = solve(0, 0, &scratch);
+  EXPECT_NEAR(scratch, cut, 1e-9);
+  EXPECT_LT(warm_cut, cold_cut);
+  m->LPPam->mipActive = 0;
 }
 
 TEST_F(GapFixture, BranchScoresFromReducedCosts) {

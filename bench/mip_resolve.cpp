@@ -1,0 +1,260 @@
+// The LP re-solves of the MIP search on MIPLIB 3 models (../shared/data/
+// miplib3, and the public samples of tests/data), beside cbc: per model our
+// status and objective against the known optimum, nodes, LPs, simplex
+// iterations and time, then the search's LP solves one by one as the
+// library's solve sees them: how many ran the simplex, their iterations (mean
+// and largest), how many the barrier took and how many stopped at an
+// iteration limit; cbc's nodes, iterations and time with the same limit.
+//   mip_resolve [--seconds S] [--no-peers] [--trace] [--log K] [--search-log]
+//   [model ...]   (S: the limit of each solve, default 60; --trace: one line
+//   per LP solve; --log K: the simplex's log of the K-th LP solve;
+//   --search-log: the search's log at print level 2)
+#include "miplib_optima.h"
+
+#include "bnb/search/bandb_state.h"
+#include "clib/base/model.h"
+#include "clib/base/qverr.h"
+#include "clib/simplex/spx_params.h"
+#include "clib/simplex/spx_work.h"
+#include "quorv.h"
+#include "tests/support/mps_test_reader.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The search's LP solves as the optimize hook sees them.
+struct LpTally {
+  long solves = 0;
+  long simplex = 0;
+  long barrier = 0;
+  long limited = 0;  // stopped at an iteration or time limit
+  long long iters = 0;
+  long long dualIters = 0;  // of them in the dual simplex
+  long most = 0;
+  bool trace = false;
+  long logged = -1;  // the LP solve printed at the simplex's print level 2
+};
+
+int counted_optimize(QuorvModel* model, int method, void* data) {
+  auto* t = static_cast<LpTally*>(data);
+  const bool kept = model->spxWork != nullptr;
+  const int restart = model->LPPam != nullptr ? model->LPPam->restart : -1;
+  const int scale = model->LPPam != nullptr ? model->LPPam->scaleMode : -1;
+  const int basis = model->sol != nullptr ? model->sol->basicStatus : -1;
+  // Basic columns and rows of the basis the solve may start from.
+  int basicCols = 0, basicRows = 0;
+  if (t->trace && model->sol != nullptr && model->sol->colBasis != nullptr &&
+      model->sol->rowBasis != nullptr) {
+    for (int32_t j = 0; j < model->numCols; ++j) basicCols += model->sol->colBasis[j] >= 0;
+    for (int32_t i = 0; i < model->numRows; ++i) basicRows += model->sol->rowBasis[i] >= 0;
+  }
+  const int32_t dualBefore = spx_dual_pivot_count;
+  const bool logIt = t->solves + 1 == t->logged && model->LPPam != nullptr;
+  if (logIt) model->LPPam->printFlag = 2;
+  const int rc = QVoptimize(model, method, nullptr);
+  if (logIt) model->LPPam->printFlag = 0;
+  const long dual = spx_dual_pivot_count - dualBefore;
+  ++t->solves;
+  if (t->trace)
+    std::printf("  LP %ld: method %d rows %d %s (restart %d, scale %d, basis %d: %d cols %d rows), "
+                "iterations %d (dual %ld), rc %d, status %d\n",
+                t->solves, method, model->numRows, kept ? "kept" : "new", restart, scale, basis,
+                basicCols, basicRows,
+                model->sol != nullptr ? model->sol->simIter : -1, dual, rc,
+                model->sol != nullptr ? model->sol->model_status : -1);
+  if (method == 3) {
+    ++t->barrier;
+  } else if (model->sol != nullptr) {
+    ++t->simplex;
+    const long it = model->sol->simIter;
+    t->iters += it;
+    t->dualIters += std::min(dual, it);
+    t->most = std::max(t->most, it);
+  }
+  if (rc == QVERR_ITER_LIMIT || rc == QVERR_TIME_LIMIT) ++t->limited;
+  return rc;
+}
+
+struct Ours {
+  int rc = -1;
+  int status = 0;
+  double obj = NAN;
+  int nodes = 0;
+  int lps = 0;
+  int iters = 0;
+  double seconds = NAN;
+  LpTally lp;
+};
+
+int print_log(QuorvModel*, char* text, void*) {
+  std::fputs(text, stdout);
+  return 0;
+}
+
+Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace, long logged,
+                bool searchLog) {
+  Ours r;
+  r.lp.trace = trace;
+  r.lp.logged = logged;
+  int code = 0;
+  QuorvModel* model = QVcreateModel(env, &code);
+  if (model == nullptr) return r;
+  if (QVreadMPSFile(model, path.c_str(), 1) == 0) {
+    QVsetModelIntParameter(model, QV_IPARAM_MIP_TIMLIM, seconds);
+    if (searchLog) {
+      QVsetModelLogfunc(model, print_log, nullptr);
+      QVsetModelIntParameter(model, QV_IPARAM_MIP_PRINTLEVEL, 2);
+    }
+    bandb_set_optimize_hook(counted_optimize, &r.lp);
+    const auto t0 = Clock::now();
+    r.rc = QVsolveMIP(model, &r.status);
+    r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    bandb_set_optimize_hook(nullptr, nullptr);
+    QVgetInfo(model, QV_DINFO_MIP_OBJ, &r.obj);
+    QVgetInfo(model, QV_IINFO_MIP_BRANCHCOUNT, &r.nodes);
+    QVgetInfo(model, QV_IINFO_MIP_LPCOUNT, &r.lps);
+    QVgetInfo(model, QV_IINFO_MIP_SIM_ITER, &r.iters);
+  }
+  QVdeleteModel(&model);
+  return r;
+}
+
+struct Peer {
+  bool ran = false;
+  double obj = NAN;
+  long nodes = -1;
+  long iters = -1;
+  double seconds = NAN;
+};
+
+Peer run_cbc(const std::string& path, const std::string& dir, int seconds) {
+  Peer r;
+  const std::string out = dir + "/cbc.log";
+  const std::string cmd = "cbc '" + path + "' -sec " + std::to_string(seconds) +
+                          " -solve >'" + out + "' 2>&1";
+  const auto t0 = Clock::now();
+  const int rc = std::system(cmd.c_str());
+  r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (rc != 0) return r;
+  FILE* f = std::fopen(out.c_str(), "r");
+  if (f == nullptr) return r;
+  r.ran = true;
+  char line[1024];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    double v = 0;
+    long k = 0;
+    if (std::sscanf(line, "Objective value: %lf", &v) == 1) r.obj = v;
+    if (std::sscanf(line, "Enumerated nodes: %ld", &k) == 1) r.nodes = k;
+    if (std::sscanf(line, "Total iterations: %ld", &k) == 1) r.iters = k;
+  }
+  std::fclose(f);
+  std::remove(out.c_str());
+  return r;
+}
+
+// The samples' optima (they are not in optima.csv).
+const std::pair<const char*, double> kSampleOptima[] = {
+    {"p0033", 3089}, {"p0201", 7615}, {"p0548", 8691}, {"lseu", 1120}};
+
+
+const char* verdict(const Ours& o, double opt) {
+  if (o.rc != 0 || std::isnan(o.obj)) return "none";
+  if (std::isnan(opt)) return "?";
+  const bool at = std::fabs(o.obj - opt) <= 1e-6 * std::max(1.0, std::fabs(opt));
+  if (o.status == QV_STATUS_OPTIMUM || o.status == QV_STATUS_GLOBAL_OPTIMUM)
+    return at ? "opt" : "WRONG";
+  return at ? "feas@opt" : "feas";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 60;
+  bool peers = true;
+  bool trace = false;
+  long logged = -1;
+  bool searchLog = false;
+  std::vector<std::string> names;
+  for (int k = 1; k < argc; ++k) {
+    const std::string a = argv[k];
+    if (a == "--seconds" && k + 1 < argc)
+      seconds = std::atoi(argv[++k]);
+    else if (a == "--no-peers")
+      peers = false;
+    else if (a == "--trace")
+      trace = true;
+    else if (a == "--search-log")
+      searchLog = true;
+    else if (a == "--log" && k + 1 < argc)
+      logged = std::atol(argv[++k]);
+    else
+      names.push_back(a);
+  }
+  if (names.empty()) names = {"p0201", "bell5", "mod011", "10teams", "air04"};
+  const std::string data = mpstest::test_data_dir() + "/miplib3";
+  auto optima = read_optima(data + "/optima.csv");
+  for (const auto& o : kSampleOptima) optima.emplace_back(o.first, o.second);
+  char tmpl[] = "/tmp/mip_resolve.XXXXXX";
+  const char* tmp = mkdtemp(tmpl);
+  if (tmp == nullptr) return 1;
+  const std::string dir = tmp;
+  int code = 0;
+  QuorvEnv* env = QVcreateEnv(&code, nullptr);
+  if (env == nullptr) {
+    std::printf("no environment (%d)\n", code);
+    return 1;
+  }
+  std::printf("limit %d s per solve; LP: the search's LP solves (spx: simplex, it/LP: mean "
+              "simplex iterations, max: largest, bar: barrier, lim: stopped at a limit)\n",
+              seconds);
+  std::printf("%-9s %-8s %14s %8s %7s %9s %8s | %6s %7s %6s %5s %4s %4s | %8s %9s %8s\n",
+              "model", "answer", "objective", "nodes", "LPs", "iters", "secs", "spx", "it/LP",
+              "max", "dual%", "bar", "lim", "cbc nod", "cbc iter", "cbc s");
+  for (const std::string& name : names) {
+    std::string path = data + "/" + name + ".mps.gz";
+    if (access(path.c_str(), R_OK) != 0) path = std::string(MIP_RESOLVE_SAMPLES) + "/" + name + ".mps";
+    if (access(path.c_str(), R_OK) != 0) {
+      std::printf("%-9s missing\n", name.c_str());
+      continue;
+    }
+    std::string file = path;
+    if (path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0) {
+      file = dir + "/" + name + ".mps";
+      std::string error;
+      if (!mpstest::unpack_to(path, file, &error)) {
+        std::printf("%-9s %s\n", name.c_str(), error.c_str());
+        continue;
+      }
+    }
+    double opt = NAN;
+    for (const auto& o : optima)
+      if (o.first == name) opt = o.second;
+    const Ours o = solve_ours(env, file, seconds, trace, logged, searchLog);
+    Peer c;
+    if (peers) c = run_cbc(file, dir, seconds);
+    const double per = o.lp.simplex > 0 ? static_cast<double>(o.lp.iters) / o.lp.simplex : 0.0;
+    const double dualShare = o.lp.iters > 0 ? 100.0 * o.lp.dualIters / o.lp.iters : 0.0;
+    std::printf(
+        "%-9s %-8s %14.6f %8d %7d %9d %8.2f | %6ld %7.1f %6ld %5.1f %4ld %4ld | %8ld %9ld %8.2f\n",
+        name.c_str(), verdict(o, opt), o.obj, o.nodes, o.lps, o.iters, o.seconds, o.lp.simplex,
+        per, o.lp.most, dualShare, o.lp.barrier, o.lp.limited, c.nodes, c.iters,
+                c.seconds);
+    std::fflush(stdout);
+    if (file != path) std::remove(file.c_str());
+  }
+  QVdeleteEnv(&env);
+  rmdir(dir.c_str());
+  return 0;
+}
