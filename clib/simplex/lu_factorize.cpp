@@ -14,13 +14,16 @@ namespace {
 
 constexpr int32_t kNone = -1;
 
-// An element of the active submatrix takes four slots of the file: idx holds
-// its row, its column, the number of lists that still name it (its row's and
-// its column's line and the candidate list), and the next free element while
-// it is free; val of the first slot holds its value. A deleted element has
-// row -1; it returns to the free list when the last list naming it has
-// dropped it. So a candidate that was deleted is seen as deleted by the
-// candidate walk, never as a fill-in element that took over its slots.
+// An element of the active submatrix takes four slots of the file. The
+// fields every walk reads lie together in idx: its row, its column and its
+// value (two words, the double's bytes). The slot's val word holds the
+// bookkeeping a walk touches only when it drops the element: the number of
+// lists that still name it (its row's and its column's line and the
+// candidate list) and the next free element while it is free. So a walk
+// fetches one record per element, not one from each array. A deleted
+// element has row -1; it returns to the free list when the last list naming
+// it has dropped it. So a candidate that was deleted is seen as deleted by
+// the candidate walk, never as a fill-in element that took over its slots.
 constexpr int32_t kElemSlots = 4;
 
 // Every row and every column lists its elements in an array of element
@@ -102,17 +105,36 @@ class Elimination {
   // Element fields.
   int32_t& Row(int32_t e) { return idx_[e]; }
   int32_t& Col(int32_t e) { return idx_[e + 1]; }
-  int32_t& Refs(int32_t e) { return idx_[e + 2]; }
-  int32_t& NextFree(int32_t e) { return idx_[e + 3]; }
-  double& Value(int32_t e) { return val_[e]; }
+  double Value(int32_t e) const {
+    double v;
+    std::memcpy(&v, idx_ + e + 2, sizeof v);
+    return v;
+  }
+  void SetValue(int32_t e, double v) { std::memcpy(idx_ + e + 2, &v, sizeof v); }
+  // The two bookkeeping words in the element's val slot.
+  int32_t Refs(int32_t e) const { return AuxWord(e, 0); }
+  void SetRefs(int32_t e, int32_t refs) { SetAuxWord(e, 0, refs); }
+  int32_t NextFree(int32_t e) const { return AuxWord(e, 1); }
+  void SetNextFree(int32_t e, int32_t next) { SetAuxWord(e, 1, next); }
+  int32_t AuxWord(int32_t e, int word) const {
+    int32_t w;
+    std::memcpy(&w, reinterpret_cast<const unsigned char*>(val_ + e) + word * sizeof w,
+                sizeof w);
+    return w;
+  }
+  void SetAuxWord(int32_t e, int word, int32_t w) {
+    std::memcpy(reinterpret_cast<unsigned char*>(val_ + e) + word * sizeof w, &w, sizeof w);
+  }
   bool Live(int32_t e) const { return idx_[e] >= 0; }
 
   // Deletion marks the element; the lines drop it when they are walked.
   void Kill(int32_t e) { idx_[e] = -1; }
   // One line no longer lists e.
   void Unref(int32_t e) {
-    if (--Refs(e) == 0) {
-      NextFree(e) = freeHead_;
+    const int32_t refs = Refs(e) - 1;
+    SetRefs(e, refs);
+    if (refs == 0) {
+      SetNextFree(e, freeHead_);
       freeHead_ = e;
     }
   }
@@ -310,9 +332,9 @@ bool Elimination::CarvePool(int64_t count) {
     const int32_t e = static_cast<int32_t>(base + kElemSlots * t);
     idx_[e] = -1;
     idx_[e + 1] = 0;
-    idx_[e + 2] = 0;
-    idx_[e + 3] = freeHead_;
-    val_[e] = 0.0;
+    SetValue(e, 0.0);
+    SetRefs(e, 0);
+    SetNextFree(e, freeHead_);
     freeHead_ = e;
   }
   file_->used = static_cast<int32_t>(base + kElemSlots * count);
@@ -329,8 +351,8 @@ int32_t Elimination::NewElement(int32_t i, int32_t j, double v) {
   freeHead_ = NextFree(e);
   Row(e) = i;
   Col(e) = j;
-  Refs(e) = 2;
-  Value(e) = v;
+  SetRefs(e, 2);
+  SetValue(e, v);
   if (!Append(RowLine(i), e) || !Append(ColLine(j), e)) {
     linesFull_ = true;
     return kNone;
@@ -635,7 +657,7 @@ void Elimination::SortCandidates() {
   for (int32_t t = 0; t < candCount_; ++t) {
     sorted_[t] = marker_[t];
     marker_[t] = kNone;
-    ++Refs(sorted_[t]);
+    SetRefs(sorted_[t], Refs(sorted_[t]) + 1);
   }
   listed_ = candCount_;
 }
@@ -745,8 +767,9 @@ int Elimination::EliminateRowwise(int32_t piv) {
       if (s == kNone) return true;
       seen_[cj] = stamp;
       ++met;
-      Value(f) += -l * val_[s];
-      if (std::fabs(Value(f)) >= dropTol_) return true;
+      const double updated = Value(f) + -l * val_[s];
+      SetValue(f, updated);
+      if (std::fabs(updated) >= dropTol_) return true;
       Kill(f);
       --rowCount_[i];
       --colCount_[cj];
@@ -859,7 +882,7 @@ int Elimination::EliminateColwise(int32_t piv) {
       if (s != kNone) {
         seen_[i] = stamp;
         ++met;
-        Value(f) += -val_[s] * u;
+        SetValue(f, Value(f) + -val_[s] * u);
         if (std::fabs(Value(f)) < dropTol_) {
           Kill(f);
           --rowCount_[i];

@@ -176,6 +176,32 @@ void scatter_dense(const SpxVector* in, double* x) {
   for (int32_t k = 0; k < in->count; ++k) x[in->index[k]] += in->value[k];
 }
 
+// x[idx[s]] -= val[s] * v (Subtract) or += val[s] * v for s in
+// begin..end-1. The entries of one vector name distinct indices, so four
+// are read before any is written; every x[j] still gets the same single
+// product, so the results are those of the plain loop.
+template <bool Subtract>
+inline void scatter_products(double* x, const int32_t* idx, const double* val, int32_t begin,
+                             int32_t end, double v) {
+  auto apply = [v](double xj, double a) { return Subtract ? xj - a * v : xj + a * v; };
+  int32_t s = begin;
+  for (; s + 4 <= end; s += 4) {
+    const int32_t i0 = idx[s];
+    const int32_t i1 = idx[s + 1];
+    const int32_t i2 = idx[s + 2];
+    const int32_t i3 = idx[s + 3];
+    const double y0 = apply(x[i0], val[s]);
+    const double y1 = apply(x[i1], val[s + 1]);
+    const double y2 = apply(x[i2], val[s + 2]);
+    const double y3 = apply(x[i3], val[s + 3]);
+    x[i0] = y0;
+    x[i1] = y1;
+    x[i2] = y2;
+    x[i3] = y3;
+  }
+  for (; s < end; ++s) x[idx[s]] = apply(x[idx[s]], val[s]);
+}
+
 // One step of the dense loop with the multipliers: x[i] -= l * v for every
 // multiplier (i, l) of the step when its value v passes the drop tolerance,
 // the value cleared otherwise. Returns whether v was kept.
@@ -183,9 +209,8 @@ inline bool mult_step(const LuMultStep& st, double* x, const int32_t* idx, const
                       double tau, int64_t* ops) {
   const double v = x[st.row];
   if (std::fabs(v) > tau) {
-    const int32_t end = st.end;
-    for (int32_t s = st.begin; s < end; ++s) x[idx[s]] -= val[s] * v;
-    *ops += end - st.begin;
+    scatter_products<true>(x, idx, val, st.begin, st.end, v);
+    *ops += st.end - st.begin;
     return true;
   }
   x[st.row] = 0.0;
@@ -202,9 +227,8 @@ inline bool pivot_step(const LuPivotStep& st, double* x, double* y, const int32_
   if (st.pivot != 0.0) v /= st.pivot;
   if (std::fabs(v) <= tau) return false;
   y[st.to] = v;
-  const int32_t end = st.end;
-  for (int32_t s = st.begin; s < end; ++s) x[idx[s]] -= val[s] * v;
-  *ops += end - st.begin + 1;
+  scatter_products<true>(x, idx, val, st.begin, st.end, v);
+  *ops += st.end - st.begin + 1;
   return true;
 }
 
@@ -268,7 +292,7 @@ void ftran_etas_dense(LuFactor* lu, double* x, double tau) {
       const double* rv = val + rec.start;
       const int32_t len = rec.len;
       x[rec.pos] = rv[0] * t;
-      for (int32_t e = 1; e < len; ++e) x[ri[e]] += rv[e] * t;
+      scatter_products<false>(x, ri, rv, 1, len, t);
       ops += len;
     } else {
       x[rec.pos] = 0.0;
