@@ -19,6 +19,10 @@
 // interpreter, so that every such case keeps the interpreter's codes and
 // values.
 //
+// A row keeps the values of its last sweep with the bits of the point at its
+// columns: a value or gradient asked again at the same bits sweeps no values
+// again (a gradient after the value at a point costs its backward sweep).
+//
 // The program is built for one solve and lent to the model's instruction data
 // for its duration (`DevhescalProgramScope`): the lists cannot change while a
 // solver evaluates them.
@@ -46,6 +50,14 @@ bool devhescal_program_value(DevhescalProgram* program, int32_t row, const doubl
 // unspecified.
 bool devhescal_program_gradient(DevhescalProgram* program, int32_t row, const double* x,
                                 double* value, double* gradient);
+
+// The value of row `row` at x and its partial derivatives in the `count`
+// columns `cols` (0 for a column the row does not read), at a cost that
+// follows the row's size, not the number of columns. False as for the value,
+// and for a column outside the lists.
+bool devhescal_program_partials(DevhescalProgram* program, int32_t row, const double* x,
+                                double* value, int32_t count, const int32_t* cols,
+                                double* partials);
 
 // The Hessian of the words [from, to) of `list` (0 objective, 1 constraints)
 // over its k columns `cols` (ascending, every column the words read): local
