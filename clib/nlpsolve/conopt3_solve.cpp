@@ -276,8 +276,14 @@ int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heu
   *heurStatus = kHeurNotRun;
   *attempt = 0;
   int firstCount = 0, firstErrors = 0;
-  int rc = conopt3_attempt_start(m, k, best, bestViolation, bestObjective, &firstCount,
-                                 &firstErrors, &v);
+  int rc = QVERR_OK;
+  {
+    // The start point's derivatives, slacks and objective from the
+    // compiled lists too.
+    DevhescalProgramScope compiled(m);
+    rc = conopt3_attempt_start(m, k, best, bestViolation, bestObjective, &firstCount,
+                               &firstErrors, &v);
+  }
   if (rc != QVERR_OK) return rc;
   LpSolution* sol = m->sol;
 

@@ -69,6 +69,20 @@ Lists functions() {
   return l;
 }
 
+// Rows over more columns than one block of Hessian tangents carries, so that
+// the second block reads the first block's adjoints:
+// min x0 x1 x2 + x3^3 x4 + exp(x5 x0) + x4 / x5 - sqrt(x1 x6) s.t.
+// x0 x6 + x2 x5 - x1 / x3 + x4^2 x6 <= 40 (numbers 3, 40, 2).
+Lists wide() {
+  Lists l;
+  l.numbers = {3.0, 40.0, 2.0};
+  l.objective(1, {V, 0, V, 1, MUL, V, 2, MUL, V, 3, N, 0, POW, V, 4, MUL, ADD, V, 5, V, 0, MUL,
+                  EP_EXP, ADD, V, 4, V, 5, DIV, ADD, V, 1, V, 6, MUL, EP_SQRT, SUB});
+  l.row('L', {V, 0, V, 6, MUL, V, 2, V, 5, MUL, ADD, V, 1, V, 3, DIV, SUB, V, 4, N, 2, POW, V,
+              6, MUL, ADD, N, 1, SUB});
+  return l;
+}
+
 // A row outside the compiled words next to one inside.
 Lists mixed() {
   Lists l;
@@ -196,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Models, CompiledLists,
                          ::testing::Values(Case{"rosenbrock", rosenbrock, 3, -2.0, 2.0},
                                            Case{"arithmetic", arithmetic, 4, 0.2, 3.0},
                                            Case{"functions", functions, 4, 0.2, 3.0},
-                                           Case{"mixed", mixed, 2, -1.0, 1.0}),
+                                           Case{"mixed", mixed, 2, -1.0, 1.0},
+                                           Case{"wide", wide, 7, 0.2, 2.0}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
