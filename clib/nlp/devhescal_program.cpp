@@ -1,6 +1,7 @@
 // Instruction lists compiled into straight-line operations, and their
 // replays: value, gradient (one backward sweep) and the Hessian of a range of
-// words (a tangent sweep and a second-order backward sweep per column).
+// words (one forward second-order sweep over a few columns, else a tangent
+// sweep and a second-order backward sweep per block of columns).
 #include "devhescal_program.h"
 
 #include <algorithm>

@@ -4,8 +4,9 @@
 // The interpreter decodes every word again at each evaluation; the program
 // decodes the words once, into straight-line operations over one slot per
 // operation, and replays them: the value, the gradient by one backward sweep,
-// and the Hessian of a range of words by a tangent sweep and a backward sweep
-// per column of the range.
+// and the Hessian of a range of words: over at most four columns by one
+// forward sweep that carries each slot's gradient and Hessian, over more by
+// a tangent sweep and a backward sweep per block of four columns.
 //
 // Only the arithmetic of the lists and their one-operand functions are
 // compiled (columns, numbers, plus, minus, times, divide, power, unary minus,
