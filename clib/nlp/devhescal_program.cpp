@@ -701,8 +701,9 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
   return true;
 }
 
-// The Hessian of a compiled range over its k columns into lower: per block
-// of columns a tangent sweep and a backward sweep of the tangents' adjoints,
+// The Hessian of a compiled range over its k columns into lower. Over at
+// most kForwardColumns columns by the forward sweep; over more, per block of
+// columns a tangent sweep and a backward sweep of the tangents' adjoints,
 // the first block's forward sweep also forming the values and the Taylor
 // partials, its backward sweep the first-order adjoints. Each column's
 // arithmetic is that of a sweep of its own, so the blocks change no bit of
@@ -725,21 +726,9 @@ bool range_hessian(DevhescalProgram* p, const Segment& s, const double* x, int32
   }
   const int64_t pairs = static_cast<int64_t>(k) * (k + 1) / 2;
   for (int64_t e = 0; e < pairs; ++e) lower[e] = 0.0;
-  bool ok = false;
-  switch (std::min<int32_t>(kTangentBlock, k)) {
-    case 1:
-      ok = first_block<1>(p, ops, s.count, x, lower);
-      break;
-    case 2:
-      ok = first_block<2>(p, ops, s.count, x, lower);
-      break;
-    case 3:
-      ok = first_block<3>(p, ops, s.count, x, lower);
-      break;
-    default:
-      ok = first_block<kTangentBlock>(p, ops, s.count, x, lower);
-      break;
-  }
+  // More columns than the forward sweep takes: the first block is whole.
+  static_assert(kForwardColumns >= kTangentBlock);
+  bool ok = first_block<kTangentBlock>(p, ops, s.count, x, lower);
   for (int32_t j0 = kTangentBlock; ok && j0 < k; j0 += kTangentBlock) {
     switch (std::min<int32_t>(kTangentBlock, k - j0)) {
       case 1:
