@@ -1,9 +1,11 @@
 // Instruction lists compiled into straight-line operations, and their
 // replays: value, gradient (one backward sweep) and the Hessian of a range of
-// words (a tangent sweep and a second-order backward sweep per column).
+// words (one forward second-order sweep over a few columns, else a tangent
+// sweep and a second-order backward sweep per block of columns).
 #include "devhescal_program.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <new>
 #include <utility>
@@ -46,6 +48,13 @@ enum class Code : uint8_t {
 constexpr double kSquareBaseLow = 1e-150;
 constexpr double kSquareBaseHigh = 1e150;
 
+// Columns whose tangents one pair of Hessian sweeps carries together.
+constexpr int kTangentBlock = 4;
+// Ranges over at most this many columns get their Hessian by one forward
+// sweep of values, gradients and Hessians per slot.
+constexpr int kForwardColumns = 4;
+constexpr int kForwardWidth = kForwardColumns + kForwardColumns * (kForwardColumns + 1) / 2;
+
 // One operation: its result is the slot of its own index in the segment;
 // a and b are operand slots, col the column and local its position among a
 // range's columns, c the number, fn a function's opcode. `varies` says the
@@ -61,6 +70,15 @@ struct Op {
 struct Segment {
   int32_t first = 0;
   int32_t count = -1;  // -1: not compiled
+};
+
+// What a row's last forward sweep left: its columns (ascending, distinct),
+// the bits of the point at those columns, and whether the row's slots of
+// `rowValue` hold the values there. A row reads nothing but its columns, so
+// the same bits at them give the same values to the bit.
+struct RowState {
+  int32_t colFirst = 0, colCount = 0;
+  bool valid = false;
 };
 
 // A range compiled over the columns it was asked with.
@@ -83,10 +101,17 @@ struct DevhescalProgram {
   int32_t numCols = 0;
   std::vector<Op> ops;
   std::vector<Segment> rows;  // [0] the objective, [r + 1] constraint row r
-  std::vector<Range> ranges;  // by the caller's slot
-  // Work of the replays, one entry per slot.
+  std::vector<RowState> rowState;  // beside rows
+  std::vector<int32_t> rowCols;    // the rows' columns, by RowState::colFirst
+  std::vector<uint64_t> rowBits;   // the point's bits at them
+  std::vector<double> rowValue;    // the rows' slot values, by Segment::first
+  std::vector<Range> ranges;       // by the caller's slot
+  // Work of the replays, one entry per slot (the tangents k per slot).
   std::vector<double> value, adjoint, tangent, adjointTangent;
   std::vector<Partials> partials;
+  std::vector<double> taylor;  // kForwardWidth per slot
+  // The gradient's dense accumulator, all zero between calls.
+  std::vector<double> gradient;
 };
 
 namespace {
@@ -231,104 +256,164 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
   return true;
 }
 
+// A row's gradient needs the adjoints alone (its values are its own).
+void reserve_row_work(DevhescalProgram* p, int32_t count) {
+  const size_t n = static_cast<size_t>(count);
+  if (p->adjoint.size() < n) p->adjoint.resize(n);
+}
+
+// A range's Hessian needs every work array.
 void reserve_work(DevhescalProgram* p, int32_t count) {
   const size_t n = static_cast<size_t>(count);
-  if (p->value.size() >= n) return;
-  p->value.resize(n);
-  p->adjoint.resize(n);
-  p->tangent.resize(n);
-  p->adjointTangent.resize(n);
-  p->partials.resize(n);
+  reserve_row_work(p, count);
+  if (p->value.size() < n) {
+    p->value.resize(n);
+    p->partials.resize(n);
+  }
+  if (p->taylor.size() < n * kForwardWidth) p->taylor.resize(n * kForwardWidth);
+  if (p->tangent.size() < n * kTangentBlock) {
+    p->tangent.resize(n * kTangentBlock);
+    p->adjointTangent.resize(n * kTangentBlock);
+  }
 }
 
 double zero_tol(const DevhescalProgram* p) { return p->constants->value[LINCONST_ZERO_TOL]; }
 
-// The forward sweep: every slot's value, and with `kind` the derivative kind
-// also the first partials (the interpreter's tape partials). False where the
-// interpreter would count an error or steer round a singular point.
-bool forward_sweep(DevhescalProgram* p, const Segment& s, const double* x, int32_t kind) {
-  const Op* ops = p->ops.data() + s.first;
-  double* v = p->value.data();
-  Partials* d = p->partials.data();
-  const double tol = zero_tol(p);
-  const double large = p->constants->value[LINCONST_INFINITY];
-  const bool firsts = kind == kDerivativeKind;
-  for (int32_t i = 0; i < s.count; ++i) {
-    const Op& o = ops[i];
-    switch (o.code) {
-      case Code::kColumn:
-        v[i] = x[o.col];
-        break;
-      case Code::kNumber:
-        v[i] = o.c;
-        break;
-      case Code::kPlus:
-        v[i] = v[o.a] + v[o.b];
-        d[i].d1 = 1.0;
-        d[i].d2 = 1.0;
-        break;
-      case Code::kMinus:
-        // The interpreter adds the negated second operand.
-        v[i] = v[o.a] + -v[o.b];
-        d[i].d1 = 1.0;
-        d[i].d2 = -1.0;
-        break;
-      case Code::kTimes:
-        v[i] = v[o.a] * v[o.b];
-        d[i].d1 = v[o.b];
-        d[i].d2 = v[o.a];
-        break;
-      case Code::kDivide: {
-        const double a = v[o.a], b = v[o.b];
-        if (std::fabs(b) < tol) return false;
-        v[i] = a / b;
-        d[i].d1 = 1.0 / b;
-        d[i].d2 = -a / b / b;
-        break;
+bool square_by_product(double a) {
+  const double m = std::fabs(a);
+  return m > kSquareBaseLow && m < kSquareBaseHigh;
+}
+
+// One operation's value from its operands' slots, with the interpreter's
+// kernels. False where the interpreter would count an error or steer round a
+// singular point.
+[[gnu::always_inline]] inline bool op_value(const DevhescalProgram* p, const Op& o,
+                                            const double* v, const double* x, double tol,
+                                            double large, double* out) {
+  switch (o.code) {
+    case Code::kColumn:
+      *out = x[o.col];
+      return true;
+    case Code::kNumber:
+      *out = o.c;
+      return true;
+    case Code::kPlus:
+      *out = v[o.a] + v[o.b];
+      return true;
+    case Code::kMinus:
+      // The interpreter adds the negated second operand.
+      *out = v[o.a] + -v[o.b];
+      return true;
+    case Code::kTimes:
+      *out = v[o.a] * v[o.b];
+      return true;
+    case Code::kDivide: {
+      const double b = v[o.b];
+      if (std::fabs(b) < tol) return false;
+      *out = v[o.a] / b;
+      return true;
+    }
+    case Code::kSquare: {
+      const double a = v[o.a];
+      if (std::fabs(a) > tol && square_by_product(a)) {
+        // The kernel's value without its range guards, which cannot fire.
+        *out = a * a;
+        return true;
       }
-      case Code::kSquare: {
-        const double a = v[o.a], m = std::fabs(a);
-        if (m > tol && m > kSquareBaseLow && m < kSquareBaseHigh) {
-          // The kernel's value and partial, without its logarithm of the
-          // base (the exponent's partial, which no column reads).
-          v[i] = a * a;
-          if (firsts) {
-            d[i].d1 = v[i] * 2.0 / a;
-            d[i].d2 = 0.0;
-          }
-          break;
-        }
-      }
-        [[fallthrough]];
-      case Code::kPower: {
-        double z = 0.0, dz = 0.0, pa = 0.0, pb = 0.0;
-        if (opm_power(kind, v[o.a], v[o.b], 1.0, 1.0, p->constants, &z, &dz, &pa, &pb) != 0)
-          return false;
-        v[i] = z;
-        if (firsts) {
-          d[i].d1 = pa;
-          d[i].d2 = pb;
-        }
-        break;
-      }
-      case Code::kNegate:
-        v[i] = -v[o.a];
-        d[i].d1 = -1.0;
-        break;
-      case Code::kFunction:
-        if (!executenlp_unary_regular(o.fn, v[o.a], large, &v[i], &d[i].d1)) return false;
-        break;
+    }
+      [[fallthrough]];
+    case Code::kPower: {
+      double z = 0.0, dz = 0.0, pa = 0.0, pb = 0.0;
+      if (opm_power(kValueKind, v[o.a], v[o.b], 1.0, 1.0, p->constants, &z, &dz, &pa, &pb) != 0)
+        return false;
+      *out = z;
+      return true;
+    }
+    case Code::kNegate:
+      *out = -v[o.a];
+      return true;
+    case Code::kFunction: {
+      double factor = 0.0;
+      return executenlp_unary_regular(o.fn, v[o.a], large, out, &factor);
     }
   }
+  return false;
+}
+
+// The value sweep over a segment into v. False as op_value.
+bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, double* v) {
+  const Op* ops = p->ops.data() + s.first;
+  const double tol = zero_tol(p);
+  const double large = p->constants->value[LINCONST_INFINITY];
+  for (int32_t i = 0; i < s.count; ++i)
+    if (!op_value(p, ops[i], v, x, tol, large, &v[i])) return false;
   return true;
 }
 
-// The backward sweep of first derivatives: adjoint[i] is the derivative of
-// the segment's result in slot i.
-bool backward_sweep(DevhescalProgram* p, const Segment& s) {
+// The first partials of a varying operation in its operands, the
+// interpreter's tape partials, from the operands' values (and its own value
+// `self`). False where the kernels refuse the point.
+[[gnu::always_inline]] inline bool tape_partials(const DevhescalProgram* p, const Op& o,
+                                                 const double* v, double self, double tol,
+                                                 double large, double* d1, double* d2) {
+  *d2 = 0.0;
+  switch (o.code) {
+    case Code::kColumn:
+    case Code::kNumber:
+      *d1 = 0.0;
+      return true;
+    case Code::kPlus:
+      *d1 = 1.0;
+      *d2 = 1.0;
+      return true;
+    case Code::kMinus:
+      *d1 = 1.0;
+      *d2 = -1.0;
+      return true;
+    case Code::kTimes:
+      *d1 = v[o.b];
+      *d2 = v[o.a];
+      return true;
+    case Code::kDivide: {
+      const double a = v[o.a], b = v[o.b];
+      *d1 = 1.0 / b;
+      *d2 = -a / b / b;
+      return true;
+    }
+    case Code::kSquare: {
+      const double a = v[o.a];
+      if (std::fabs(a) > tol && square_by_product(a)) {
+        // The kernel's partial without its logarithm of the base (the
+        // exponent's partial, which no column reads).
+        *d1 = self * 2.0 / a;
+        return true;
+      }
+    }
+      [[fallthrough]];
+    case Code::kPower: {
+      double z = 0.0, dz = 0.0;
+      return opm_power(kDerivativeKind, v[o.a], v[o.b], 1.0, 1.0, p->constants, &z, &dz, d1,
+                       d2) == 0;
+    }
+    case Code::kNegate:
+      *d1 = -1.0;
+      return true;
+    case Code::kFunction: {
+      double value = 0.0;
+      return executenlp_unary_regular(o.fn, v[o.a], large, &value, d1);
+    }
+  }
+  return false;
+}
+
+// The backward sweep of first derivatives over the values v: adjoint[i] is
+// the derivative of the segment's result in slot i. The partials are formed
+// on the way from the values, so a gradient at a point whose values are
+// known costs this one sweep.
+bool gradient_sweep(const DevhescalProgram* p, const Segment& s, const double* v, double* a) {
   const Op* ops = p->ops.data() + s.first;
-  const Partials* d = p->partials.data();
-  double* a = p->adjoint.data();
+  const double tol = zero_tol(p);
+  const double large = p->constants->value[LINCONST_INFINITY];
   std::fill(a, a + s.count, 0.0);
   a[s.count - 1] = 1.0;
   for (int32_t i = s.count - 1; i >= 0; --i) {
@@ -336,86 +421,333 @@ bool backward_sweep(DevhescalProgram* p, const Segment& s) {
     const double w = a[i];
     if (!o.varies) continue;
     if (!std::isfinite(w)) return false;
-    switch (o.code) {
-      case Code::kColumn:
-      case Code::kNumber:
-        break;
-      case Code::kNegate:
-      case Code::kFunction:
-        a[o.a] += d[i].d1 * w;
-        break;
-      default:
-        a[o.a] += d[i].d1 * w;
-        a[o.b] += d[i].d2 * w;
-        break;
+    if (o.code == Code::kColumn || o.code == Code::kNumber) continue;
+    double d1 = 0.0, d2 = 0.0;
+    if (!tape_partials(p, o, v, v[i], tol, large, &d1, &d2)) return false;
+    a[o.a] += d1 * w;
+    if (o.code != Code::kNegate && o.code != Code::kFunction) a[o.b] += d2 * w;
+  }
+  return true;
+}
+
+// The Taylor kind's partials of one operation, first and second, in place of
+// the tape's: an operand that does not vary takes the interpreter's
+// constant-operand factors.
+[[gnu::always_inline]] inline bool taylor_partials(const Op* ops, const Op& o, const double* v,
+                                                   double tol, Partials* q) {
+  // Field by field: a whole-record clear becomes a string store, slow for
+  // five doubles.
+  q->d1 = q->d2 = q->d11 = q->d12 = q->d22 = 0.0;
+  switch (o.code) {
+    case Code::kColumn:
+    case Code::kNumber:
+      break;
+    case Code::kPlus:
+      q->d1 = q->d2 = 1.0;
+      break;
+    case Code::kMinus:
+      q->d1 = 1.0;
+      q->d2 = -1.0;
+      break;
+    case Code::kNegate:
+      q->d1 = -1.0;
+      break;
+    case Code::kFunction:
+      if (!deriv_unary_partials(o.fn, v[o.a], &q->d1, &q->d11)) return false;
+      break;
+    case Code::kTimes:
+      q->d1 = v[o.b];
+      q->d2 = v[o.a];
+      q->d12 = 1.0;
+      break;
+    case Code::kDivide:
+    case Code::kPower:
+    case Code::kSquare: {
+      const double x = v[o.a], y = v[o.b];
+      const bool va = ops[o.a].varies, vb = ops[o.b].varies;
+      if (o.code != Code::kDivide && std::fabs(x) <= tol && va) return false;
+      if (va && vb) {
+        double value = 0.0;
+        BinaryPartials b;
+        deriv_binary_partials(o.code == Code::kDivide ? EP_DIVIDE : EP_POWER, x, y, &value, &b);
+        *q = {b.fx, b.fy, b.fxx, b.fxy, b.fyy};
+      } else if (va && o.code == Code::kDivide) {
+        q->d1 = 1.0 / y;
+      } else if (va) {
+        // x^k: the square without a power call, as the value kind.
+        q->d1 = y == 2.0 ? 2.0 * x : y * std::pow(x, y - 1.0);
+        q->d11 = y == 2.0 ? 2.0 : y * (y - 1.0) * std::pow(x, y - 2.0);
+      } else if (vb && o.code == Code::kDivide) {
+        q->d2 = -x / (y * y);
+        q->d22 = 2.0 * x / (y * y * y);
+      } else if (vb && x > 0.0) {
+        const double pw = std::pow(x, y), lx = std::log(x);
+        q->d2 = pw * lx;
+        q->d22 = pw * lx * lx;
+      }
+      break;
     }
   }
   return true;
 }
 
-// The Taylor kind's partials of the operations, first and second, in place
-// of the tape's: an operand that does not vary takes the interpreter's
-// constant-operand factors.
-bool second_partials(DevhescalProgram* p, const Segment& s) {
-  const Op* ops = p->ops.data() + s.first;
-  const double* v = p->value.data();
-  Partials* d = p->partials.data();
-  const double tol = zero_tol(p);
-  for (int32_t i = 0; i < s.count; ++i) {
+// The tangents of slot i along a block of NB columns [j0, j0 + NB), slot
+// i's at t[i NB + c].
+template <int NB>
+[[gnu::always_inline]] inline void op_tangent(const Op& o, const Partials& q, int32_t i,
+                                              int32_t j0, double* t) {
+  double* ti = t + static_cast<int64_t>(i) * NB;
+  if (!o.varies) {
+    for (int c = 0; c < NB; ++c) ti[c] = 0.0;
+    return;
+  }
+  switch (o.code) {
+    case Code::kColumn:
+      for (int c = 0; c < NB; ++c) ti[c] = o.local == j0 + c ? 1.0 : 0.0;
+      break;
+    case Code::kNumber:
+      for (int c = 0; c < NB; ++c) ti[c] = 0.0;
+      break;
+    case Code::kNegate:
+    case Code::kFunction: {
+      const double* ta = t + static_cast<int64_t>(o.a) * NB;
+      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c];
+      break;
+    }
+    default: {
+      const double* ta = t + static_cast<int64_t>(o.a) * NB;
+      const double* tb = t + static_cast<int64_t>(o.b) * NB;
+      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c] + q.d2 * tb[c];
+      break;
+    }
+  }
+}
+
+template <int NB>
+void tangent_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, double* t) {
+  for (int32_t i = 0; i < count; ++i) op_tangent<NB>(ops[i], d[i], i, j0, t);
+}
+
+// The backward sweep of the adjoints of the block's tangents (at u[i NB +
+// c]); the column operations collect the Hessian's columns j0 .. j0 + NB - 1.
+// With `first` the sweep also forms the first-order adjoints a, each final
+// when the sweep reaches its slot.
+// The caller has zeroed u, and with `first` a.
+template <int NB>
+bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, bool first,
+                   const double* t, double* a, double* u, double* lower) {
+  if (first) a[count - 1] = 1.0;
+  for (int32_t i = count - 1; i >= 0; --i) {
     const Op& o = ops[i];
-    Partials& q = d[i];
-    q = {};
+    if (!o.varies) continue;
+    const double w = a[i];
+    if (first) {
+      if (!std::isfinite(w)) return false;
+      switch (o.code) {
+        case Code::kColumn:
+        case Code::kNumber:
+          break;
+        case Code::kNegate:
+        case Code::kFunction:
+          a[o.a] += d[i].d1 * w;
+          break;
+        default:
+          a[o.a] += d[i].d1 * w;
+          a[o.b] += d[i].d2 * w;
+          break;
+      }
+    }
+    double* ui = u + static_cast<int64_t>(i) * NB;
     switch (o.code) {
       case Code::kColumn:
+        for (int c = 0; c < NB; ++c)
+          if (o.local >= j0 + c)
+            lower[static_cast<int64_t>(o.local) * (o.local + 1) / 2 + j0 + c] += ui[c];
+        break;
       case Code::kNumber:
         break;
-      case Code::kPlus:
-        q.d1 = q.d2 = 1.0;
+      case Code::kNegate: {
+        double* ua = u + static_cast<int64_t>(o.a) * NB;
+        for (int c = 0; c < NB; ++c) ua[c] -= ui[c];
         break;
-      case Code::kMinus:
-        q.d1 = 1.0;
-        q.d2 = -1.0;
+      }
+      case Code::kFunction: {
+        double* ua = u + static_cast<int64_t>(o.a) * NB;
+        const double* ta = t + static_cast<int64_t>(o.a) * NB;
+        for (int c = 0; c < NB; ++c) ua[c] += d[i].d1 * ui[c] + a[i] * d[i].d11 * ta[c];
         break;
-      case Code::kNegate:
-        q.d1 = -1.0;
-        break;
-      case Code::kFunction:
-        if (!deriv_unary_partials(o.fn, v[o.a], &q.d1, &q.d11)) return false;
-        break;
-      case Code::kTimes:
-        q.d1 = v[o.b];
-        q.d2 = v[o.a];
-        q.d12 = 1.0;
-        break;
-      case Code::kDivide:
-      case Code::kPower:
-      case Code::kSquare: {
-        const double x = v[o.a], y = v[o.b];
-        const bool va = ops[o.a].varies, vb = ops[o.b].varies;
-        if (o.code != Code::kDivide && std::fabs(x) <= tol && va) return false;
-        if (va && vb) {
-          double value = 0.0;
-          BinaryPartials b;
-          deriv_binary_partials(o.code == Code::kDivide ? EP_DIVIDE : EP_POWER, x, y, &value, &b);
-          q = {b.fx, b.fy, b.fxx, b.fxy, b.fyy};
-        } else if (va && o.code == Code::kDivide) {
-          q.d1 = 1.0 / y;
-        } else if (va) {
-          // x^k: the square without a power call, as the value kind.
-          q.d1 = y == 2.0 ? 2.0 * x : y * std::pow(x, y - 1.0);
-          q.d11 = y == 2.0 ? 2.0 : y * (y - 1.0) * std::pow(x, y - 2.0);
-        } else if (vb && o.code == Code::kDivide) {
-          q.d2 = -x / (y * y);
-          q.d22 = 2.0 * x / (y * y * y);
-        } else if (vb && x > 0.0) {
-          const double pw = std::pow(x, y), lx = std::log(x);
-          q.d2 = pw * lx;
-          q.d22 = pw * lx * lx;
+      }
+      default: {
+        const Partials& q = d[i];
+        double* ua = u + static_cast<int64_t>(o.a) * NB;
+        double* ub = u + static_cast<int64_t>(o.b) * NB;
+        const double* ta = t + static_cast<int64_t>(o.a) * NB;
+        const double* tb = t + static_cast<int64_t>(o.b) * NB;
+        for (int c = 0; c < NB; ++c) {
+          const double ga = q.d11 * ta[c] + q.d12 * tb[c];
+          const double gb = q.d12 * ta[c] + q.d22 * tb[c];
+          ua[c] += q.d1 * ui[c] + a[i] * ga;
+          ub[c] += q.d2 * ui[c] + a[i] * gb;
         }
         break;
       }
     }
   }
+  return true;
+}
+
+// The first block: values, Taylor partials and tangents in one forward
+// sweep (which also zeroes the adjoints), then the backward sweep that forms
+// the first-order adjoints with the tangents' ones.
+template <int NB>
+bool first_block(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                 double* lower) {
+  double* v = p->value.data();
+  Partials* d = p->partials.data();
+  double* t = p->tangent.data();
+  double* u = p->adjointTangent.data();
+  double* a = p->adjoint.data();
+  const double tol = zero_tol(p);
+  const double large = p->constants->value[LINCONST_INFINITY];
+  for (int32_t i = 0; i < count; ++i) {
+    const Op& o = ops[i];
+    if (!op_value(p, o, v, x, tol, large, &v[i]) || !taylor_partials(ops, o, v, tol, &d[i]))
+      return false;
+    op_tangent<NB>(o, d[i], i, 0, t);
+    a[i] = 0.0;
+    for (int c = 0; c < NB; ++c) u[static_cast<int64_t>(i) * NB + c] = 0.0;
+  }
+  return adjoint_block<NB>(ops, d, count, 0, true, t, a, u, lower);
+}
+
+// A later block, over the values, partials and first-order adjoints of the
+// first.
+template <int NB>
+bool later_block(DevhescalProgram* p, const Op* ops, int32_t count, int32_t j0, double* lower) {
+  double* t = p->tangent.data();
+  double* u = p->adjointTangent.data();
+  tangent_block<NB>(ops, p->partials.data(), count, j0, t);
+  std::fill(u, u + static_cast<int64_t>(count) * NB, 0.0);
+  return adjoint_block<NB>(ops, p->partials.data(), count, j0, false, t, p->adjoint.data(), u,
+                           lower);
+}
+
+// The Hessian of a range over K columns by one forward sweep: per slot its
+// value, its gradient over the columns and its Hessian (local pair (p, q),
+// p >= q, at p (p + 1) / 2 + q), each operation applying the chain rule to
+// its operands'. An operand that does not vary adds nothing, as in the
+// interpreter's own second-order evaluation.
+template <int K>
+bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                     double* lower) {
+  constexpr int H = K * (K + 1) / 2;
+  constexpr int W = K + H;
+  double* v = p->value.data();
+  Partials* d = p->partials.data();
+  double* w = p->taylor.data();
+  const double tol = zero_tol(p);
+  const double large = p->constants->value[LINCONST_INFINITY];
+  for (int32_t i = 0; i < count; ++i) {
+    const Op& o = ops[i];
+    if (!op_value(p, o, v, x, tol, large, &v[i])) return false;
+    // A slot that does not vary has no derivatives to give, and none are
+    // read of it.
+    if (!o.varies || o.code == Code::kNumber) continue;
+    double* gi = w + static_cast<int64_t>(i) * W;
+    double* hi = gi + K;
+    if (o.code == Code::kColumn) {
+      for (int c = 0; c < K; ++c) gi[c] = o.local == c ? 1.0 : 0.0;
+      for (int e = 0; e < H; ++e) hi[e] = 0.0;
+      continue;
+    }
+    if (!taylor_partials(ops, o, v, tol, &d[i])) return false;
+    const Partials& q = d[i];
+    const bool unary = o.code == Code::kNegate || o.code == Code::kFunction;
+    const bool va = ops[o.a].varies;
+    const bool vb = !unary && ops[o.b].varies;
+    if (va && vb) {
+      const double* ga = w + static_cast<int64_t>(o.a) * W;
+      const double* gb = w + static_cast<int64_t>(o.b) * W;
+      const double* ha = ga + K;
+      const double* hb = gb + K;
+      for (int c = 0; c < K; ++c) gi[c] = q.d1 * ga[c] + q.d2 * gb[c];
+      if (o.code == Code::kPlus || o.code == Code::kMinus) {
+        for (int e = 0; e < H; ++e) hi[e] = q.d1 * ha[e] + q.d2 * hb[e];
+        continue;
+      }
+      int e = 0;
+      for (int r = 0; r < K; ++r)
+        for (int c = 0; c <= r; ++c, ++e)
+          hi[e] = q.d1 * ha[e] + q.d2 * hb[e] + q.d11 * ga[r] * ga[c] +
+                  q.d12 * (ga[r] * gb[c] + gb[r] * ga[c]) + q.d22 * gb[r] * gb[c];
+      continue;
+    }
+    // One varying operand: its first and second partials alone.
+    const bool first = va;
+    const double* ga = w + static_cast<int64_t>(first ? o.a : o.b) * W;
+    const double* ha = ga + K;
+    const double d1 = first ? q.d1 : q.d2;
+    const double d11 = first ? q.d11 : q.d22;
+    for (int c = 0; c < K; ++c) gi[c] = d1 * ga[c];
+    int e = 0;
+    for (int r = 0; r < K; ++r)
+      for (int c = 0; c <= r; ++c, ++e) hi[e] = d1 * ha[e] + d11 * ga[r] * ga[c];
+  }
+  const Op& top = ops[count - 1];
+  const double* h = w + static_cast<int64_t>(count - 1) * W + K;
+  for (int e = 0; e < H; ++e) lower[e] = top.varies && top.code != Code::kNumber ? h[e] : 0.0;
+  for (int e = 0; e < H; ++e)
+    if (!std::isfinite(lower[e])) return false;
+  return true;
+}
+
+// The Hessian of a compiled range over its k columns into lower. Over at
+// most kForwardColumns columns by the forward sweep; over more, per block of
+// columns a tangent sweep and a backward sweep of the tangents' adjoints,
+// the first block's forward sweep also forming the values and the Taylor
+// partials, its backward sweep the first-order adjoints. Each column's
+// arithmetic is that of a sweep of its own, so the blocks change no bit of
+// the result. False where a value or partial is refused at the point or an
+// adjoint or entry is not finite.
+bool range_hessian(DevhescalProgram* p, const Segment& s, const double* x, int32_t k,
+                   double* lower) {
+  const Op* ops = p->ops.data() + s.first;
+  switch (k) {
+    case 1:
+      return forward_hessian<1>(p, ops, s.count, x, lower);
+    case 2:
+      return forward_hessian<2>(p, ops, s.count, x, lower);
+    case 3:
+      return forward_hessian<3>(p, ops, s.count, x, lower);
+    case kForwardColumns:
+      return forward_hessian<kForwardColumns>(p, ops, s.count, x, lower);
+    default:
+      break;
+  }
+  const int64_t pairs = static_cast<int64_t>(k) * (k + 1) / 2;
+  for (int64_t e = 0; e < pairs; ++e) lower[e] = 0.0;
+  // More columns than the forward sweep takes: the first block is whole.
+  static_assert(kForwardColumns >= kTangentBlock);
+  bool ok = first_block<kTangentBlock>(p, ops, s.count, x, lower);
+  for (int32_t j0 = kTangentBlock; ok && j0 < k; j0 += kTangentBlock) {
+    switch (std::min<int32_t>(kTangentBlock, k - j0)) {
+      case 1:
+        ok = later_block<1>(p, ops, s.count, j0, lower);
+        break;
+      case 2:
+        ok = later_block<2>(p, ops, s.count, j0, lower);
+        break;
+      case 3:
+        ok = later_block<3>(p, ops, s.count, j0, lower);
+        break;
+      default:
+        ok = later_block<kTangentBlock>(p, ops, s.count, j0, lower);
+        break;
+    }
+  }
+  if (!ok) return false;
+  for (int64_t e = 0; e < pairs; ++e)
+    if (!std::isfinite(lower[e])) return false;
   return true;
 }
 
@@ -424,6 +756,60 @@ const Segment* row_segment(const DevhescalProgram* p, int32_t row) {
   if (p == nullptr || k < 0 || k >= static_cast<int64_t>(p->rows.size())) return nullptr;
   const Segment* s = &p->rows[static_cast<size_t>(k)];
   return s->count > 0 ? s : nullptr;
+}
+
+uint64_t bits_of(double v) { return std::bit_cast<uint64_t>(v); }
+
+// The values of row slot k (0 the objective) at x: those of the last sweep
+// when x has the same bits at the row's columns, else swept again. Null when
+// the sweep gives the point up.
+const double* row_values(DevhescalProgram* p, size_t k, const double* x) {
+  const Segment& s = p->rows[k];
+  RowState& r = p->rowState[k];
+  double* v = p->rowValue.data() + s.first;
+  const int32_t* cols = p->rowCols.data() + r.colFirst;
+  uint64_t* bits = p->rowBits.data() + r.colFirst;
+  if (r.valid) {
+    int32_t c = 0;
+    while (c < r.colCount && bits_of(x[cols[c]]) == bits[c]) ++c;
+    if (c == r.colCount) return v;
+  }
+  r.valid = false;
+  if (!value_sweep(p, s, x, v)) return nullptr;
+  for (int32_t c = 0; c < r.colCount; ++c) bits[c] = bits_of(x[cols[c]]);
+  r.valid = true;
+  return v;
+}
+
+// The gradient of a row at x summed into the program's accumulator (at the
+// row's columns only, the rest stays zero) and its value; false as for the
+// value, or when an entry is not finite, the accumulator then cleared.
+bool accumulate_gradient(DevhescalProgram* p, int32_t row, const double* x, double* value) {
+  const Segment* s = row_segment(p, row);
+  if (s == nullptr || x == nullptr || value == nullptr) return false;
+  const size_t k = static_cast<size_t>(row + 1);
+  const double* v = row_values(p, k, x);
+  if (v == nullptr || !gradient_sweep(p, *s, v, p->adjoint.data())) return false;
+  double* g = p->gradient.data();
+  const Op* ops = p->ops.data() + s->first;
+  for (int32_t i = 0; i < s->count; ++i)
+    if (ops[i].code == Code::kColumn) g[ops[i].col] += p->adjoint[static_cast<size_t>(i)];
+  const RowState& r = p->rowState[k];
+  const int32_t* cols = p->rowCols.data() + r.colFirst;
+  for (int32_t c = 0; c < r.colCount; ++c) {
+    if (!std::isfinite(g[cols[c]])) {
+      for (int32_t e = 0; e < r.colCount; ++e) g[cols[e]] = 0.0;
+      return false;
+    }
+  }
+  *value = v[s->count - 1];
+  return true;
+}
+
+void clear_gradient(DevhescalProgram* p, int32_t row) {
+  const RowState& r = p->rowState[static_cast<size_t>(row + 1)];
+  const int32_t* cols = p->rowCols.data() + r.colFirst;
+  for (int32_t c = 0; c < r.colCount; ++c) p->gradient[static_cast<size_t>(cols[c])] = 0.0;
 }
 
 }  // namespace
@@ -439,6 +825,7 @@ DevhescalProgram* devhescal_program_build(QuorvModel* model) {
     p->numCols = executenlp_column_count(d);
     const int32_t conRows = std::max<int32_t>(d->constraints.rowCount, 0);
     p->rows.assign(static_cast<size_t>(conRows) + 1, Segment{});
+    p->rowState.assign(static_cast<size_t>(conRows) + 1, RowState{});
     int32_t longest = 0;
     for (int32_t k = 0; k <= conRows; ++k) {
       const int32_t list = k == 0 ? 0 : 1;
@@ -449,10 +836,22 @@ DevhescalProgram* devhescal_program_build(QuorvModel* model) {
       const int32_t from = b->start[r], to = b->end[r];
       if (from < 0 || from >= to || to > b->wordCount) continue;
       Segment& s = p->rows[static_cast<size_t>(k)];
-      if (compile_words(d, b, from, to, p->numCols, nullptr, 0, &p->ops, &s))
-        longest = std::max(longest, s.count);
+      if (!compile_words(d, b, from, to, p->numCols, nullptr, 0, &p->ops, &s)) continue;
+      longest = std::max(longest, s.count);
+      RowState& state = p->rowState[static_cast<size_t>(k)];
+      state.colFirst = static_cast<int32_t>(p->rowCols.size());
+      for (int32_t i = s.first; i < s.first + s.count; ++i)
+        if (p->ops[static_cast<size_t>(i)].code == Code::kColumn)
+          p->rowCols.push_back(p->ops[static_cast<size_t>(i)].col);
+      std::sort(p->rowCols.begin() + state.colFirst, p->rowCols.end());
+      p->rowCols.erase(std::unique(p->rowCols.begin() + state.colFirst, p->rowCols.end()),
+                       p->rowCols.end());
+      state.colCount = static_cast<int32_t>(p->rowCols.size()) - state.colFirst;
     }
-    reserve_work(p, longest);
+    p->rowBits.assign(p->rowCols.size(), 0);
+    p->rowValue.assign(p->ops.size(), 0.0);
+    p->gradient.assign(static_cast<size_t>(std::max<int32_t>(p->numCols, 0)), 0.0);
+    reserve_row_work(p, longest);
   } catch (const std::bad_alloc&) {
     delete p;
     return nullptr;
@@ -466,24 +865,32 @@ bool devhescal_program_value(DevhescalProgram* program, int32_t row, const doubl
                              double* value) {
   const Segment* s = row_segment(program, row);
   if (s == nullptr || x == nullptr || value == nullptr) return false;
-  if (!forward_sweep(program, *s, x, kValueKind)) return false;
-  *value = program->value[static_cast<size_t>(s->count - 1)];
+  const double* v = row_values(program, static_cast<size_t>(row + 1), x);
+  if (v == nullptr) return false;
+  *value = v[s->count - 1];
   return true;
 }
 
 bool devhescal_program_gradient(DevhescalProgram* program, int32_t row, const double* x,
                                 double* value, double* gradient) {
-  const Segment* s = row_segment(program, row);
-  if (s == nullptr || x == nullptr || value == nullptr || gradient == nullptr) return false;
-  if (!forward_sweep(program, *s, x, kDerivativeKind) || !backward_sweep(program, *s))
-    return false;
+  if (gradient == nullptr || !accumulate_gradient(program, row, x, value)) return false;
   std::fill(gradient, gradient + program->numCols, 0.0);
-  const Op* ops = program->ops.data() + s->first;
-  for (int32_t i = 0; i < s->count; ++i)
-    if (ops[i].code == Code::kColumn) gradient[ops[i].col] += program->adjoint[static_cast<size_t>(i)];
-  for (int32_t j = 0; j < program->numCols; ++j)
-    if (!std::isfinite(gradient[j])) return false;
-  *value = program->value[static_cast<size_t>(s->count - 1)];
+  const RowState& r = program->rowState[static_cast<size_t>(row + 1)];
+  const int32_t* cols = program->rowCols.data() + r.colFirst;
+  for (int32_t c = 0; c < r.colCount; ++c) gradient[cols[c]] = program->gradient[cols[c]];
+  clear_gradient(program, row);
+  return true;
+}
+
+bool devhescal_program_partials(DevhescalProgram* program, int32_t row, const double* x,
+                                double* value, int32_t count, const int32_t* cols,
+                                double* partials) {
+  if (program == nullptr || (count > 0 && (cols == nullptr || partials == nullptr))) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (cols[i] < 0 || cols[i] >= program->numCols) return false;
+  if (!accumulate_gradient(program, row, x, value)) return false;
+  for (int32_t i = 0; i < count; ++i) partials[i] = program->gradient[static_cast<size_t>(cols[i])];
+  clear_gradient(program, row);
   return true;
 }
 
@@ -498,8 +905,10 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
       program->ranges.resize(static_cast<size_t>(slot) + 1);
     Range& range = program->ranges[static_cast<size_t>(slot)];
     // A slot asked for other words or columns is compiled again.
-    if (range.list != list || range.from != from || range.to != to ||
-        !std::equal(range.cols.begin(), range.cols.end(), cols, cols + k)) {
+    bool same = range.list == list && range.from == from && range.to == to &&
+                static_cast<int32_t>(range.cols.size()) == k;
+    for (int32_t c = 0; same && c < k; ++c) same = range.cols[static_cast<size_t>(c)] == cols[c];
+    if (!same) {
       const InstructionData* d = program->model->instr;
       const CodeBuffer* b = list == 0 || list == 1 ? buffer_of(d, list) : nullptr;
       range.list = list;
@@ -516,70 +925,7 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
     return false;
   }
   if (s.count <= 0) return false;
-  if (!forward_sweep(program, s, x, kValueKind) || !second_partials(program, s) ||
-      !backward_sweep(program, s))
-    return false;
-  const Op* ops = program->ops.data() + s.first;
-  const Partials* d = program->partials.data();
-  const double* a = program->adjoint.data();
-  double* t = program->tangent.data();
-  double* ta = program->adjointTangent.data();
-  std::fill(lower, lower + static_cast<int64_t>(k) * (k + 1) / 2, 0.0);
-  for (int32_t j = 0; j < k; ++j) {
-    // The tangent along column j, then the backward sweep of its adjoints:
-    // the column operations collect the Hessian's column j.
-    for (int32_t i = 0; i < s.count; ++i) {
-      const Op& o = ops[i];
-      ta[i] = 0.0;
-      if (!o.varies) {
-        t[i] = 0.0;
-        continue;
-      }
-      switch (o.code) {
-        case Code::kColumn:
-          t[i] = o.local == j ? 1.0 : 0.0;
-          break;
-        case Code::kNumber:
-          t[i] = 0.0;
-          break;
-        case Code::kNegate:
-        case Code::kFunction:
-          t[i] = d[i].d1 * t[o.a];
-          break;
-        default:
-          t[i] = d[i].d1 * t[o.a] + d[i].d2 * t[o.b];
-          break;
-      }
-    }
-    for (int32_t i = s.count - 1; i >= 0; --i) {
-      const Op& o = ops[i];
-      if (!o.varies) continue;
-      switch (o.code) {
-        case Code::kColumn:
-          if (o.local >= j) lower[static_cast<int64_t>(o.local) * (o.local + 1) / 2 + j] += ta[i];
-          break;
-        case Code::kNumber:
-          break;
-        case Code::kNegate:
-          ta[o.a] -= ta[i];
-          break;
-        case Code::kFunction:
-          ta[o.a] += d[i].d1 * ta[i] + a[i] * d[i].d11 * t[o.a];
-          break;
-        default: {
-          const Partials& q = d[i];
-          const double ga = q.d11 * t[o.a] + q.d12 * t[o.b];
-          const double gb = q.d12 * t[o.a] + q.d22 * t[o.b];
-          ta[o.a] += q.d1 * ta[i] + a[i] * ga;
-          ta[o.b] += q.d2 * ta[i] + a[i] * gb;
-          break;
-        }
-      }
-    }
-  }
-  for (int64_t e = 0; e < static_cast<int64_t>(k) * (k + 1) / 2; ++e)
-    if (!std::isfinite(lower[e])) return false;
-  return true;
+  return range_hessian(program, s, x, k, lower);
 }
 
 DevhescalProgramScope::DevhescalProgramScope(QuorvModel* model) {

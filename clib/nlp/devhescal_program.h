@@ -4,8 +4,9 @@
 // The interpreter decodes every word again at each evaluation; the program
 // decodes the words once, into straight-line operations over one slot per
 // operation, and replays them: the value, the gradient by one backward sweep,
-// and the Hessian of a range of words by a tangent sweep and a backward sweep
-// per column of the range.
+// and the Hessian of a range of words: over at most four columns by one
+// forward sweep that carries each slot's gradient and Hessian, over more by
+// a tangent sweep and a backward sweep per block of four columns.
 //
 // Only the arithmetic of the lists and their one-operand functions are
 // compiled (columns, numbers, plus, minus, times, divide, power, unary minus,
@@ -18,6 +19,10 @@
 // point, a power with its base at zero, a result leaving the finite doubles) the replay gives up and the caller asks the
 // interpreter, so that every such case keeps the interpreter's codes and
 // values.
+//
+// A row keeps the values of its last sweep with the bits of the point at its
+// columns: a value or gradient asked again at the same bits sweeps no values
+// again (a gradient after the value at a point costs its backward sweep).
 //
 // The program is built for one solve and lent to the model's instruction data
 // for its duration (`DevhescalProgramScope`): the lists cannot change while a
@@ -46,6 +51,14 @@ bool devhescal_program_value(DevhescalProgram* program, int32_t row, const doubl
 // unspecified.
 bool devhescal_program_gradient(DevhescalProgram* program, int32_t row, const double* x,
                                 double* value, double* gradient);
+
+// The value of row `row` at x and its partial derivatives in the `count`
+// columns `cols` (0 for a column the row does not read), at a cost that
+// follows the row's size, not the number of columns. False as for the value,
+// and for a column outside the lists.
+bool devhescal_program_partials(DevhescalProgram* program, int32_t row, const double* x,
+                                double* value, int32_t count, const int32_t* cols,
+                                double* partials);
 
 // The Hessian of the words [from, to) of `list` (0 objective, 1 constraints)
 // over its k columns `cols` (ascending, every column the words read): local

@@ -220,19 +220,8 @@ int devhescal_sparse_values(QuorvModel* model, const int32_t* plan, const double
   const int32_t termCount = plan[1];
   const int32_t* at = plan + 2 + 2 * static_cast<int64_t>(entries);
   std::vector<int32_t> place;
+  // A compiled term's lower triangle, grown to the largest term met.
   std::vector<double> compiled;
-  if (d->program != nullptr) {
-    // Room for the largest term's lower triangle.
-    const int32_t* scan = at;
-    int64_t most = 0;
-    for (int32_t t = 0; t < termCount; ++t) {
-      const int64_t k = scan[5];
-      most = std::max(most, k * (k + 1) / 2);
-      const int32_t* numbering = scan + 6 + k + k * (k + 1) / 2;
-      scan = numbering + 1 + numbering[0];
-    }
-    compiled.resize(static_cast<size_t>(most));
-  }
   for (int32_t t = 0; t < termCount; ++t) {
     const int32_t multiplier = at[0], list = at[1], from = at[2], to = at[3], sign = at[4];
     const int32_t k = at[5];
@@ -245,8 +234,10 @@ int devhescal_sparse_values(QuorvModel* model, const int32_t* plan, const double
     if (w == 0.0 || k == 0) continue;
     // A running solve's compiled lists replay the term; the interpreter
     // serves what they do not hold or give up.
+    const int32_t pairs = k * (k + 1) / 2;
+    if (d->program != nullptr && compiled.size() < static_cast<size_t>(pairs))
+      compiled.resize(static_cast<size_t>(pairs));
     if (devhescal_program_hessian(d->program, t, list, from, to, cols, k, x, compiled.data())) {
-      const int32_t pairs = k * (k + 1) / 2;
       for (int32_t e = 0; e < pairs; ++e) {
         double h = compiled[static_cast<size_t>(e)];
         if (h == 0.0 || std::isnan(h)) continue;

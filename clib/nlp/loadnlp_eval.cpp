@@ -97,13 +97,17 @@ int loadnlp_gradient_eval(QuorvModel* model, void* /*userData*/, int row, double
       partials[i] = partial;
     }
   } else {
-    std::vector<double> gradient(static_cast<size_t>(n > 0 ? n : 1), 0.0);
+    // The compiled lists give the requested partials at the cost of the
+    // row; the interpreter's tape serves what they do not hold.
     double value = 0.0;
-    if (!devhescal_program_gradient(d->program, row, x, &value, gradient.data()))
+    if (!devhescal_program_partials(d->program, row, x, &value, count, cols, partials)) {
+      std::vector<double> gradient(static_cast<size_t>(n > 0 ? n : 1), 0.0);
       rc = QVexecuteInstruct(model, kModeTapeGradient, list, r, 0, 0, 0, x, nullptr, nullptr,
                              &value, gradient.data(), nullptr, nullptr);
+      for (int i = 0; i < count; ++i) partials[i] = gradient[static_cast<size_t>(cols[i])];
+    }
     for (int i = 0; i < count; ++i)
-      if (free_column(cols[i])) partials[i] = gradient[static_cast<size_t>(cols[i])];
+      if (!free_column(cols[i])) partials[i] = 0.0;
   }
   for (int i = 0; i < count; ++i) {
     if (partials[i] > kPartialCap) partials[i] = kPartialCap;

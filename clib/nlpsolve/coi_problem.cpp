@@ -200,6 +200,9 @@ bool CoiProblem::evaluate(const double* x, bool jacobian) {
   have_values = have_jac = false;
   bool ok = true;
   int mode = derivatives_only ? 2 : jacobian ? 3 : 1;
+  // The first row evaluated hears whether the point is new; the rows after
+  // it are at the same point (one comparison of the point, not one per row).
+  int fresh = newpt(x);
   for (int i = 0; i < m; ++i) {
     bool has_nl = nl_start[i + 1] > nl_start[i];
     // A linear row is summed here; of a nonlinear row only the linear
@@ -217,7 +220,8 @@ bool CoiProblem::evaluate(const double* x, bool jacobian) {
     int errcnt = 0;
     int nj = nl_start[i + 1] - nl_start[i];
     ctl_.fdeval(x, &g, dense_.data(), i + ctl_.base, nl_col.data() + nl_start[i], mode, 0,
-                &errcnt, newpt(x), n, nj, ctl_.usrmem);
+                &errcnt, fresh, n, nj, ctl_.usrmem);
+    fresh = 0;
     if (derivatives_only) g = value[i] - linear;
     if (!check_row(i, errcnt, g, jacobian)) {
       ok = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "clib/base/callback.h"
@@ -276,6 +277,11 @@ int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heu
   *heurStatus = kHeurNotRun;
   *attempt = 0;
   int firstCount = 0, firstErrors = 0;
+  // The lists are compiled once for the start point's derivatives, slacks
+  // and objective and the solve's evaluations; the start-point heuristic
+  // changes the model, so after it the solve compiles them afresh.
+  std::optional<DevhescalProgramScope> compiled;
+  compiled.emplace(m);
   int rc = conopt3_attempt_start(m, k, best, bestViolation, bestObjective, &firstCount,
                                  &firstErrors, &v);
   if (rc != QVERR_OK) return rc;
@@ -286,6 +292,7 @@ int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heu
   const bool heuristicRuns = !(m->startPoint != nullptr && k <= 0 && v <= kGoodStartViolation) &&
                              !quadratic && restored == 0 && crash != 0;
   if (heuristicRuns) {
+    compiled.reset();
     rc = run_heuristic(m, heurStatus, attempt, heurRow, k, firstCount, firstErrors);
   } else if (m->startPoint == nullptr && k == 0 && quadratic && restored == 0) {
     rc = quadratic_warm_start(m);
@@ -324,8 +331,7 @@ int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heu
   int* vector = nullptr;
   rc = conopt3_build_control_vector(m, &vector);
   if (rc == QVERR_OK) {
-    // The lists are compiled once for the solve's evaluations.
-    DevhescalProgramScope compiled(m);
+    if (!compiled.has_value()) compiled.emplace(m);
     const int r = COI_SOLVE(vector);
     if (r == kSolverNoMemory || r == kSolverNoMemoryToo) rc = QVERR_NO_MEMORY;
     else if (r != 0) rc = QVERR_INTERNAL;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -65,6 +66,20 @@ Lists functions() {
                   EP_TANH, ADD, V, 2, EP_LOG, SUB});
   l.row('L', {V, 0, V, 2, EP_LNX, MUL, V, 3, N, 3, SUB, EP_ABS, ADD, V, 1, EP_SINH, V, 0,
               EP_COSH, DIV, ADD, V, 2, N, 2, DIV, EP_ASIN, ADD, N, 1, SUB});
+  return l;
+}
+
+// Rows over more columns than one block of Hessian tangents carries, so that
+// the second block reads the first block's adjoints:
+// min x0 x1 x2 + x3^3 x4 + exp(x5 x0) + x4 / x5 - sqrt(x1 x6) s.t.
+// x0 x6 + x2 x5 - x1 / x3 + x4^2 x6 <= 40 (numbers 3, 40, 2).
+Lists wide() {
+  Lists l;
+  l.numbers = {3.0, 40.0, 2.0};
+  l.objective(1, {V, 0, V, 1, MUL, V, 2, MUL, V, 3, N, 0, POW, V, 4, MUL, ADD, V, 5, V, 0, MUL,
+                  EP_EXP, ADD, V, 4, V, 5, DIV, ADD, V, 1, V, 6, MUL, EP_SQRT, SUB});
+  l.row('L', {V, 0, V, 6, MUL, V, 2, V, 5, MUL, ADD, V, 1, V, 3, DIV, SUB, V, 4, N, 2, POW, V,
+              6, MUL, ADD, N, 1, SUB});
   return l;
 }
 
@@ -195,7 +210,8 @@ INSTANTIATE_TEST_SUITE_P(Models, CompiledLists,
                          ::testing::Values(Case{"rosenbrock", rosenbrock, 3, -2.0, 2.0},
                                            Case{"arithmetic", arithmetic, 4, 0.2, 3.0},
                                            Case{"functions", functions, 4, 0.2, 3.0},
-                                           Case{"mixed", mixed, 2, -1.0, 1.0}),
+                                           Case{"mixed", mixed, 2, -1.0, 1.0},
+                                           Case{"wide", wide, 7, 0.2, 2.0}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
@@ -245,6 +261,73 @@ TEST_F(LoadFixture, CompiledListsGiveSingularPointsToTheInterpreter) {
   EXPECT_FALSE(devhescal_program_hessian(program, 0, 1, model_->instr->constraints.start[1],
                                          model_->instr->constraints.end[1], cols, 1, x.data(),
                                          &h));
+}
+
+// A row keeps its values for the bits of the point at its columns: a
+// gradient after the value at the same point is the gradient of a fresh
+// program to the bit, a point one unit in the last place away in one of the
+// row's columns is evaluated again, and a change in a column the row does
+// not read leaves its value alone. The requested partials follow the dense
+// gradient, 0 for a column the row does not read.
+TEST_F(LoadFixture, CompiledRowsKeepTheirValuesForTheSamePointOnly) {
+  Lists l;
+  l.numbers = {2.0, 3.0};
+  l.objective(1, {V, 0, V, 1, MUL, V, 2, N, 0, POW, ADD});  // x0 x1 + x2^2
+  l.row('L', {V, 2, N, 0, POW, V, 1, DIV, N, 1, SUB});     // x2^2 / x1 - 3
+  const std::vector<double> lo(3, -5.0), up(3, 5.0);
+  ASSERT_EQ(l.load(model_, 3, lo, up), 0);
+  DevhescalProgram* kept = devhescal_program_build(model_);
+  ASSERT_NE(kept, nullptr);
+  std::vector<double> x = {0.3, -0.7, 1.1};
+  for (int row = -1; row <= 0; ++row) {
+    SCOPED_TRACE(row);
+    double value = 0.0, gradValue = 0.0, freshValue = 0.0;
+    ASSERT_TRUE(devhescal_program_value(kept, row, x.data(), &value));
+    std::vector<double> grad(3, 7.0), freshGrad(3, 8.0);
+    ASSERT_TRUE(devhescal_program_gradient(kept, row, x.data(), &gradValue, grad.data()));
+    DevhescalProgram* fresh = devhescal_program_build(model_);
+    ASSERT_NE(fresh, nullptr);
+    ASSERT_TRUE(devhescal_program_gradient(fresh, row, x.data(), &freshValue, freshGrad.data()));
+    devhescal_program_free(fresh);
+    EXPECT_EQ(std::bit_cast<uint64_t>(gradValue), std::bit_cast<uint64_t>(freshValue));
+    EXPECT_EQ(gradValue, value);
+    for (size_t j = 0; j < grad.size(); ++j)
+      EXPECT_EQ(std::bit_cast<uint64_t>(grad[j]), std::bit_cast<uint64_t>(freshGrad[j])) << j;
+    // The partials of the requested columns, in the caller's order.
+    const int32_t cols[] = {2, 0, 1};
+    double partials[3] = {9.0, 9.0, 9.0};
+    ASSERT_TRUE(devhescal_program_partials(kept, row, x.data(), &gradValue, 3, cols, partials));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(partials[i], grad[static_cast<size_t>(cols[i])]) << i;
+    const int32_t outside[] = {3};
+    EXPECT_FALSE(devhescal_program_partials(kept, row, x.data(), &gradValue, 1, outside, partials));
+  }
+  // The row does not read column 0.
+  const int32_t first[] = {0};
+  double partial = 5.0, rowValue = 0.0;
+  ASSERT_TRUE(devhescal_program_partials(kept, 0, x.data(), &rowValue, 1, first, &partial));
+  EXPECT_EQ(partial, 0.0);
+  // The caller's buffer changed in place, one unit in the last place.
+  for (int row = -1; row <= 0; ++row) {
+    double before = 0.0;
+    ASSERT_TRUE(devhescal_program_value(kept, row, x.data(), &before));
+  }
+  x[2] = std::nextafter(x[2], 5.0);
+  for (int row = -1; row <= 0; ++row) {
+    double got = 0.0, want = 0.0;
+    ASSERT_TRUE(devhescal_program_value(kept, row, x.data(), &got));
+    ASSERT_EQ(list_value(model_, row, x, &want), 0);
+    EXPECT_EQ(got, want) << "row " << row;
+  }
+  // Column 0 is not the row's: its value stays, the objective's follows.
+  double rowBefore = 0.0, rowAfter = 0.0, objAfter = 0.0, objWant = 0.0;
+  ASSERT_TRUE(devhescal_program_value(kept, 0, x.data(), &rowBefore));
+  x[0] = -2.5;
+  ASSERT_TRUE(devhescal_program_value(kept, 0, x.data(), &rowAfter));
+  EXPECT_EQ(rowAfter, rowBefore);
+  ASSERT_TRUE(devhescal_program_value(kept, -1, x.data(), &objAfter));
+  ASSERT_EQ(list_value(model_, -1, x, &objWant), 0);
+  EXPECT_EQ(objAfter, objWant);
+  devhescal_program_free(kept);
 }
 
 }  // namespace
