@@ -68,7 +68,8 @@ Path solve_sample(const std::string& name, int presolve_level, const Caller& cal
   Path p;
   QuorvEnv* env = QVcreateEnv(&p.rc, nullptr);
   QuorvModel* m = QVcreateModel(env, &p.rc);
-  const std::string path = std::string(QUORV_SAMPLE_DIR) + "/" + name + ".mps";
+  std::string path = QUORV_SAMPLE_DIR;
+  path.append("/").append(name).append(".mps");
   if (QVreadMPSFile(m, path.c_str(), 1) == 0) {
     if (presolve_level >= 0) QVsetModelIntParameter(m, QV_IPARAM_MIP_PRELEVEL, presolve_level);
     // The approximate-optimality limit is the caller's time limit and reads
