@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
@@ -34,24 +35,61 @@ struct Path {
   int lps = -1;
   int cuts = -1;
   int cut_passes = -1;
+  int iterations = -1;
 };
 
-Path solve_sample(const std::string& name, int presolve_level) {
+// The progress callback of the engine: it asks the search's running figures
+// at every call and never asks to stop.
+int engine_like_callback(QuorvModel* model, int location, void* calls) {
+  ++*static_cast<int*>(calls);
+  int32_t i = 0;
+  double d = 0;
+  QVgetQuickbackInfo(model, location, QV_IINFO_CUR_STATUS, &i);
+  QVgetQuickbackInfo(model, location, QV_IINFO_CUR_ITER, &i);
+  QVgetQuickbackInfo(model, location, QV_DINFO_SUB_PINF, &d);
+  QVgetQuickbackInfo(model, location, QV_DINFO_SUB_OBJ, &d);
+  QVgetQuickbackInfo(model, location, QV_IINFO_CUR_BRANCH_COUNT, &i);
+  QVgetCallbackInfo(model, location, QV_DINFO_CUR_OBJ, &d);
+  QVgetCallbackInfo(model, location, QV_DINFO_CUR_BEST_BOUND, &d);
+  QVgetCallbackInfo(model, location, QV_IINFO_CUR_ACTIVE_COUNT, &i);
+  return 0;
+}
+
+// How the sample is solved besides its presolve level: the engine's way
+// gives a start point of zeros and installs its progress callback with the
+// given period (negative: only where the search forces a call).
+struct Caller {
+  bool engine = false;
+  double callback_period = 0.5;
+  int* calls = nullptr;
+};
+
+Path solve_sample(const std::string& name, int presolve_level, const Caller& caller = {}) {
   Path p;
   QuorvEnv* env = QVcreateEnv(&p.rc, nullptr);
   QuorvModel* m = QVcreateModel(env, &p.rc);
-  const std::string path = std::string(QUORV_SAMPLE_DIR) + "/" + name + ".mps";
+  std::string path = QUORV_SAMPLE_DIR;
+  path.append("/").append(name).append(".mps");
   if (QVreadMPSFile(m, path.c_str(), 1) == 0) {
     if (presolve_level >= 0) QVsetModelIntParameter(m, QV_IPARAM_MIP_PRELEVEL, presolve_level);
     // The approximate-optimality limit is the caller's time limit and reads
     // the wall clock: under the slow clock of a sanitizer build it would end
     // the slow solve early.
     QVsetModelIntParameter(m, QV_IPARAM_MIP_AOPTTIMLIM, -1);
+    if (caller.engine) {
+      int32_t n = 0;
+      QVgetInfo(m, QV_IINFO_NUM_VARS, &n);
+      const std::vector<double> start(static_cast<size_t>(n), 0.0);
+      QVloadVarStartPoint(m, start.data());
+      QVsetModelDouParameter(m, QV_DPARAM_CALLBACKFREQ, caller.callback_period);
+      QVsetCallback(m, engine_like_callback, caller.calls);
+    }
     int status = 0;
     p.rc = QVsolveMIP(m, &status);
     QVgetInfo(m, QV_DINFO_MIP_OBJ, &p.obj);
     QVgetInfo(m, QV_IINFO_MIP_BRANCHCOUNT, &p.branches);
     QVgetInfo(m, QV_IINFO_MIP_LPCOUNT, &p.lps);
+    QVgetInfo(m, QV_IINFO_MIP_SIM_ITER, &p.iterations);
     QVgetInfo(m, QV_IINFO_MIP_NUM_TOTAL_CUTS, &p.cuts);
     if (m->mipsol != nullptr) p.cut_passes = m->mipsol->cutPassCount;
   }
@@ -72,6 +110,7 @@ constexpr RepeatCase kRepeatCases[] = {
     {"lseu", 0, 1120},
     {"lseu", -1, 1120},
     {"p0201", -1, 7615},
+    {"blend16", -1, 22740},
 };
 
 void PrintTo(const RepeatCase& c, std::ostream* os) {
@@ -96,6 +135,25 @@ TEST_P(SolveRepeats, OnASlowMachineToo) {
   EXPECT_EQ(slow.cut_passes, fast.cut_passes);
   EXPECT_EQ(slow.lps, fast.lps);
   EXPECT_EQ(slow.branches, fast.branches);
+  EXPECT_EQ(slow.iterations, fast.iterations);
+}
+
+// The callback runs once per period of processor time, so a slow or busy
+// machine calls it at other points of the search: what it asks must leave
+// the search's path alone. Due at every check against due only where the
+// search forces it, on the planner's blend as the engine solves it.
+TEST(SolveRepeatsWithCallback, HoweverOftenItIsCalled) {
+  int forced_calls = 0, every_calls = 0;
+  const Path forced = solve_sample("blend16", -1, {true, -1.0, &forced_calls});
+  const Path every = solve_sample("blend16", -1, {true, 0.0, &every_calls});
+  ASSERT_EQ(forced.rc, 0);
+  EXPECT_NEAR(forced.obj, 22740, 1e-6);
+  EXPECT_GT(every_calls, forced_calls);
+  EXPECT_EQ(every.obj, forced.obj);
+  EXPECT_EQ(every.cuts, forced.cuts);
+  EXPECT_EQ(every.lps, forced.lps);
+  EXPECT_EQ(every.branches, forced.branches);
+  EXPECT_EQ(every.iterations, forced.iterations);
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, SolveRepeats, ::testing::ValuesIn(kRepeatCases),
