@@ -121,10 +121,15 @@ TEST_P(RootBound, ReachesItsFloorAndTheOptimum) {
 // the relaxation of the model as read and the optimum that the floor keeps.
 const RootCase kRootCases[] = {
     {"p0033", 3089, 3000},       // LP 2520.57, closed 84 %
-    // The root loop ends once the heuristics between its calls bring no
-    // incumbent; from the stored basis the re-solves reach other vertices
-    // and the heuristics find none there (7185; 7261 when every re-solve
-    // started from the slack basis).
+    // The first cut call ends at 7185 with nothing found at the floor after
+    // a tableau pass; the tree heuristic after it finds 7675, not the
+    // optimum. The second call's LP, probed under that cutoff, is at 7245;
+    // its first pass only takes pool cuts back and the objective stays, so
+    // with a cutoff in force the call ends, and with no cut added since the
+    // heuristic's run the heuristic does not run again and the loop ends
+    // without progress. 7245 is no logged cut-pass bound, so the table reads
+    // 7185. (With every re-solve from the slack basis the heuristic found
+    // the optimum after the second call and a third reached 7261.)
     {"p0201", 7615, 7180, true}, // LP 6875, 42 %
     {"p0282", 258411, 253500},   // LP 176867.5, 94 %
     {"p0548", 8691, 8680},       // LP 315.25, 99.9 %
