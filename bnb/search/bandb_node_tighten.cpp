@@ -111,6 +111,9 @@ int32_t bandb_deadline(const BnbState* state, int32_t limit, int32_t allowance) 
     a = std::min(allowance, limit / 2);
     if (a <= 0) a = 1;
   }
+  state->deadline_pending = 1;
+  state->deadline_value = elapsed + a;
+  state->deadline_elapsed = elapsed;
   return elapsed + a;
 }
 

@@ -465,7 +465,14 @@ void bandb_solve_relaxation(BnbState* state, int* status, int32_t time_limit, in
       int32_t secs_left = -1;
       bandb_gap_check(state, &gap, &secs_left);
       if (mip != nullptr) mip->timeToStop = secs_left;
-      const int32_t elapsed = elapsed_seconds(state);
+      int32_t elapsed = elapsed_seconds(state);
+      if (state->deadline_pending != 0) {
+        // The first solve under a deadline just given counts from the
+        // reading that gave it.
+        if (pass == 0 && time_limit == state->deadline_value)
+          elapsed = std::min(elapsed, state->deadline_elapsed);
+        state->deadline_pending = 0;
+      }
       int32_t deadline = time_limit;
       if (secs_left >= 0) {
         const int32_t a = secs_left + elapsed;

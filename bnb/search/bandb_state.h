@@ -236,6 +236,14 @@ struct BnbState {
   int32_t node_lp_method;  // -1 until the first relaxation solve
   Timestamp lp_time_max;   // longest single relaxation solve, on the work clock
   int32_t lp_time_rows;    // rows plus cuts when lp_time_max was last raised
+  // The last deadline bandb_deadline gave and the elapsed whole seconds it
+  // counted from, until the relaxation solve it was meant for reads them:
+  // that solve's first time limit is the allowance itself, whatever second
+  // the clock has reached since (a second ending between the two readings
+  // would otherwise leave it no time at all, at random).
+  mutable int32_t deadline_pending;
+  mutable int32_t deadline_value;
+  mutable int32_t deadline_elapsed;
   int32_t own_lp_count;
   Timestamp lp_time_total;
   Timestamp cut_resolve_time;  // relaxation re-solves the tableau cuts asked for
