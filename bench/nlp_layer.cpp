@@ -4,6 +4,8 @@
 // with the start-point heuristic off and on. One table: time, iterations and
 // evaluations per route (for QVoptimize also the iterations of the
 // heuristic's linear programs), and the ratios to the direct call.
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -468,6 +470,15 @@ struct LayerModel {
   }
 };
 
+// The layer starts the random generator of the linear solver's ordering
+// (SCOTCH, under MUMPS) afresh before every solve; the direct call is given
+// the same start, so that no route's path depends on the routes run before it.
+void reset_ordering_random() {
+  using Reset = void (*)();
+  static const Reset reset = reinterpret_cast<Reset>(dlsym(RTLD_DEFAULT, "SCOTCH_randomReset"));
+  if (reset != nullptr) reset();
+}
+
 LayerModel& lm(void* u) { return *static_cast<LayerModel*>(u); }
 
 int layer_read(double* lower, double* curr, double* upper, int*, int* type, double* rhs, int*,
@@ -674,6 +685,7 @@ int main(int argc, char** argv) {
   for (Model& md : models) {
     if (argc > 1 && (exact ? md.name != argv[1] : md.name.find(argv[1]) == std::string::npos))
       continue;
+    reset_ordering_random();
     const Result d = run_direct(md);
     const Result l = run_layer(md);
     const Result off = run_library(md, env, 0);

@@ -5,6 +5,8 @@
 #include <IpJournalist.hpp>
 #include <IpTNLP.hpp>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -28,6 +30,19 @@ constexpr double kSpareBound = 1.0;
 std::mutex& coi_ipopt_lock() {
   static std::mutex lock;
   return lock;
+}
+
+// MUMPS may order the KKT matrix with SCOTCH, whose random generator is
+// one for the process and moves on with every ordering: left alone, a
+// solve's ordering, and with it the rounding of every step, would depend on
+// the solves run before it in the process, and the same model from the same
+// start could end elsewhere. The generator is put back to its initial state
+// before every solve (under the solver lock). Where the linear solver was
+// built without SCOTCH there is nothing to reset.
+void reset_ordering_random() {
+  using Reset = void (*)();
+  static const Reset reset = reinterpret_cast<Reset>(dlsym(RTLD_DEFAULT, "SCOTCH_randomReset"));
+  if (reset != nullptr) reset();
 }
 
 // Barrier settings of a solve that starts where the last one ended: the
@@ -561,6 +576,7 @@ bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   // Until this run ends its own way the algorithm is in no state to run again.
   shared->reusable = false;
   const Ipopt::SmartPtr<Ipopt::TNLP> problem = shared->tnlp;
+  reset_ordering_random();
   const Ipopt::ApplicationReturnStatus st =
       again ? app->ReOptimizeTNLP(problem) : app->OptimizeTNLP(problem);
   run.ipopt_status = st;

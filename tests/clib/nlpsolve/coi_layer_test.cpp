@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -751,5 +752,127 @@ INSTANTIATE_TEST_SUITE_P(
         ReuseCase{"a_bound_dropped", Second::kLagrangian, [](TestModel&) {},
                   [](TestModel& t) { t.up[1] = 1e30; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Chained Rosenbrock, sum 100 (x_{j+1} - x_j^2)^2 + (1 - x_j)^2, with its
+// sparse Lagrangian and one linear row sum x <= 10 n: at ten thousand columns the linear solver's ordering of
+// the KKT matrix is one that draws on a random generator of the process.
+struct Chain {
+  int n = 0, iter = -1;
+  double objval = 0.0;
+  std::vector<double> x;
+};
+
+Chain& chain(void* u) { return *static_cast<Chain*>(u); }
+
+int chain_read(double* lower, double* curr, double* upper, int*, int* type, double* rhs, int*,
+               int* colsta, int* rowno, double* value, int* nlflag, int n, int, int, void* u) {
+  (void)u;
+  for (int j = 0; j < n; ++j) {
+    lower[j] = -1e30;
+    upper[j] = 1e30;
+    curr[j] = j % 2 == 0 ? -1.2 : 1.0;
+    colsta[j] = 2 * j;
+    rowno[2 * j] = 0;
+    value[2 * j] = 0.0;
+    nlflag[2 * j] = 1;
+    rowno[2 * j + 1] = 1;
+    value[2 * j + 1] = 1.0;
+    nlflag[2 * j + 1] = 0;
+  }
+  colsta[n] = 2 * n;
+  type[0] = 3;
+  rhs[0] = 0.0;
+  type[1] = 2;
+  rhs[1] = 10.0 * n;
+  return 0;
+}
+
+int chain_fdeval(const double* x, double* g, double* jac, int row, const int*, int mode, int,
+                 int*, int, int n, int, void*) {
+  if (row != 0) return 1;
+  double f = 0.0;
+  if (mode != 1) std::fill(jac, jac + n, 0.0);
+  for (int i = 0; i + 1 < n; ++i) {
+    const double a = x[i + 1] - x[i] * x[i], b = 1.0 - x[i];
+    f += 100.0 * a * a + b * b;
+    if (mode != 1) {
+      jac[i] += -400.0 * a * x[i] - 2.0 * b;
+      jac[i + 1] += 200.0 * a;
+    }
+  }
+  if (mode != 2) *g = f;
+  return 0;
+}
+
+int chain_lagr(const double* x, const double* u, int* hr, int* hc, double* hv, int* nodrv, int n,
+               int, int* nhess, int mode, void*) {
+  *nodrv = 0;
+  if (mode == 1) {
+    *nhess = 2 * n - 1;
+    return 0;
+  }
+  int k = 0;
+  for (int j = 0; j < n; ++j) {
+    if (mode == 2) {
+      hr[k] = hc[k] = j;
+    } else {
+      double d = j > 0 ? 200.0 : 0.0;
+      if (j + 1 < n) d += 1200.0 * x[j] * x[j] - 400.0 * x[j + 1] + 2.0;
+      hv[k] += u[0] * d;
+    }
+    ++k;
+    if (j + 1 == n) break;
+    if (mode == 2) {
+      hr[k] = j + 1;
+      hc[k] = j;
+    } else {
+      hv[k] += u[0] * -400.0 * x[j];
+    }
+    ++k;
+  }
+  return 0;
+}
+
+int chain_status(int, int, int iter, double objval, void* u) {
+  chain(u).iter = iter;
+  chain(u).objval = objval;
+  return 0;
+}
+
+int chain_solution(const double* xval, const double*, const int*, const int*, const double*,
+                   const double*, const int*, const int*, int n, int, void* u) {
+  chain(u).x.assign(xval, xval + n);
+  return 0;
+}
+
+Chain solve_chain(int n, int itlim) {
+  Chain c;
+  c.n = n;
+  std::vector<int> cv(COIDEF_SIZE(), 0);
+  int* v = cv.data();
+  const int m = 2, nz = 2 * n, zero = 0, one = 1, nh = 2 * n - 1, optdir = -1;
+  int rc = COIDEF_INI(v) + COIDEF_NUMVAR(v, &n) + COIDEF_NUMCON(v, &m) + COIDEF_NUMNZ(v, &nz) +
+           COIDEF_NUMNLNZ(v, &n) + COIDEF_BASE(v, &zero) + COIDEF_OBJCON(v, &zero) +
+           COIDEF_OPTDIR(v, &optdir) + COIDEF_ITLIM(v, &itlim) + COIDEF_FVINCLIN(v, &one) +
+           COIDEF_NUM2D(v, &nh) + COIDEF_USRMEM(v, &c) + COIDEF_READMATRIX(v, chain_read) +
+           COIDEF_FDEVAL(v, chain_fdeval) + COIDEF_2DLAGR(v, chain_lagr) +
+           COIDEF_STATUS(v, chain_status) + COIDEF_SOLUTION(v, chain_solution);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(COI_SOLVE(v), 0);
+  return c;
+}
+
+// The same model from the same start ends at the same point, to the last
+// bit, whatever was solved before it in the process.
+TEST(CoiLayerTest, TheSolvesBeforeDoNotChangeWhereASolveEnds) {
+  const Chain first = solve_chain(10000, 4);
+  const Chain between = solve_chain(10002, 4);
+  const Chain again = solve_chain(10000, 4);
+  ASSERT_EQ(first.x.size(), 10000u);
+  ASSERT_EQ(between.x.size(), 10002u);
+  EXPECT_EQ(again.iter, first.iter);
+  EXPECT_EQ(again.objval, first.objval);
+  EXPECT_EQ(again.x, first.x);
+}
 
 }  // namespace
