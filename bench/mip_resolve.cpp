@@ -9,6 +9,9 @@
 //   [model ...]   (S: the limit of each solve, default 60; --trace: one line
 //   per LP solve; --log K: the simplex's log of the K-th LP solve;
 //   --search-log: the search's log at print level 2)
+// Every answer with a point is checked against the model as read (rows,
+// bounds, integrality, the objective at the point): "BROKEN" and the first
+// fault where it breaks it. The last column is cbc's own verdict.
 #include "miplib_optima.h"
 
 #include "bnb/search/bandb_state.h"
@@ -96,7 +99,75 @@ struct Ours {
   int iters = 0;
   double seconds = NAN;
   LpTally lp;
+  // Where the point breaks the model as read (empty: it keeps every row,
+  // bound and integrality), and the objective recomputed from the point.
+  std::string fault;
+  double pointObj = NAN;
 };
+
+// The model as read, before the search touches it, to check its answer in
+// the model's own units.
+struct ModelCopy {
+  int m = 0, n = 0;
+  double objConst = 0;
+  std::vector<double> cost, lower, upper, rhs, a;
+  std::vector<int32_t> start, len, index;
+  std::string rowTypes, colTypes;
+};
+
+ModelCopy copy_model(const QuorvModel* q) {
+  ModelCopy c;
+  c.m = q->numRows;
+  c.n = q->numCols;
+  c.objConst = q->objConst;
+  c.cost.assign(q->objCoef, q->objCoef + c.n);
+  c.lower.assign(q->lower, q->lower + c.n);
+  c.upper.assign(q->upper, q->upper + c.n);
+  c.rhs.assign(q->rhs, q->rhs + c.m);
+  c.rowTypes.assign(q->rowTypes, q->rowTypes + c.m);
+  c.colTypes.assign(q->colTypes != nullptr ? q->colTypes : "", q->colTypes != nullptr ? c.n : 0);
+  c.start.assign(q->colStart, q->colStart + c.n + 1);
+  for (int j = 0; j < c.n; ++j)
+    c.len.push_back(q->colLen != nullptr ? q->colLen[j] : q->colStart[j + 1] - q->colStart[j]);
+  const int32_t nz = c.n > 0 ? c.start[c.n] : 0;
+  c.index.assign(q->rowIndex, q->rowIndex + nz);
+  c.a.assign(q->aValues, q->aValues + nz);
+  return c;
+}
+
+// The first row, bound or integrality the point breaks by more than 1e-6
+// (relative to the size of the bound), or the empty text.
+std::string point_fault(const ModelCopy& c, const std::vector<double>& x, double* obj) {
+  auto tol = [](double b) { return 1e-6 * std::max(1.0, std::fabs(b)); };
+  char text[128];
+  std::vector<double> act(static_cast<size_t>(c.m), 0.0);
+  *obj = c.objConst;
+  for (int j = 0; j < c.n; ++j) {
+    *obj += c.cost[j] * x[j];
+    for (int32_t p = c.start[j]; p < c.start[j] + c.len[j]; ++p) act[c.index[p]] += c.a[p] * x[j];
+    if (x[j] < c.lower[j] - tol(c.lower[j]) || x[j] > c.upper[j] + tol(c.upper[j])) {
+      std::snprintf(text, sizeof text, "column %d at %g outside [%g, %g]", j, x[j], c.lower[j],
+                    c.upper[j]);
+      return text;
+    }
+    const bool integer = !c.colTypes.empty() && (c.colTypes[j] == 'I' || c.colTypes[j] == 'B');
+    if (integer && std::fabs(x[j] - std::round(x[j])) > 1e-6) {
+      std::snprintf(text, sizeof text, "integer column %d at %g", j, x[j]);
+      return text;
+    }
+  }
+  for (int i = 0; i < c.m; ++i) {
+    const char t = c.rowTypes[i];
+    const double b = c.rhs[i], v = act[i];
+    const bool broken = (t == 'L' && v > b + tol(b)) || (t == 'G' && v < b - tol(b)) ||
+                        (t == 'E' && std::fabs(v - b) > tol(b));
+    if (broken) {
+      std::snprintf(text, sizeof text, "row %d (%c %g) at %g", i, t, b, v);
+      return text;
+    }
+  }
+  return "";
+}
 
 int print_log(QuorvModel*, char* text, void*) {
   std::fputs(text, stdout);
@@ -117,6 +188,7 @@ Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace,
       QVsetModelLogfunc(model, print_log, nullptr);
       QVsetModelIntParameter(model, QV_IPARAM_MIP_PRINTLEVEL, 2);
     }
+    const ModelCopy read = copy_model(model);
     bandb_set_optimize_hook(counted_optimize, &r.lp);
     const auto t0 = Clock::now();
     r.rc = QVsolveMIP(model, &r.status);
@@ -126,6 +198,15 @@ Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace,
     QVgetInfo(model, QV_IINFO_MIP_BRANCHCOUNT, &r.nodes);
     QVgetInfo(model, QV_IINFO_MIP_LPCOUNT, &r.lps);
     QVgetInfo(model, QV_IINFO_MIP_SIM_ITER, &r.iters);
+    if (r.rc == 0 && !std::isnan(r.obj)) {
+      std::vector<double> x(static_cast<size_t>(read.n));
+      r.fault = QVgetMIPPrimalSolution(model, x.data()) == 0 ? point_fault(read, x, &r.pointObj)
+                                                             : "no point";
+      if (r.fault.empty() &&
+          std::fabs(r.pointObj - r.obj) > 1e-6 * std::max(1.0, std::fabs(r.obj)))
+        r.fault = "objective " + std::to_string(r.obj) + " at a point of " +
+                  std::to_string(r.pointObj);
+    }
   }
   QVdeleteModel(&model);
   return r;
@@ -133,6 +214,7 @@ Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace,
 
 struct Peer {
   bool ran = false;
+  bool optimal = false;  // cbc's "Result - Optimal solution found"
   double obj = NAN;
   long nodes = -1;
   long iters = -1;
@@ -155,6 +237,7 @@ Peer run_cbc(const std::string& path, const std::string& dir, int seconds) {
   while (std::fgets(line, sizeof line, f) != nullptr) {
     double v = 0;
     long k = 0;
+    if (std::strncmp(line, "Result - Optimal solution found", 31) == 0) r.optimal = true;
     if (std::sscanf(line, "Objective value: %lf", &v) == 1) r.obj = v;
     if (std::sscanf(line, "Enumerated nodes: %ld", &k) == 1) r.nodes = k;
     if (std::sscanf(line, "Total iterations: %ld", &k) == 1) r.iters = k;
@@ -171,6 +254,7 @@ const std::pair<const char*, double> kSampleOptima[] = {
 
 const char* verdict(const Ours& o, double opt) {
   if (o.rc != 0 || std::isnan(o.obj)) return "none";
+  if (!o.fault.empty()) return "BROKEN";
   if (std::isnan(opt)) return "?";
   const bool at = std::fabs(o.obj - opt) <= 1e-6 * std::max(1.0, std::fabs(opt));
   if (o.status == QV_STATUS_OPTIMUM || o.status == QV_STATUS_GLOBAL_OPTIMUM)
@@ -219,9 +303,9 @@ int main(int argc, char** argv) {
   std::printf("limit %d s per solve; LP: the search's LP solves (spx: simplex, it/LP: mean "
               "simplex iterations, max: largest, bar: barrier, lim: stopped at a limit)\n",
               seconds);
-  std::printf("%-9s %-8s %14s %8s %7s %9s %8s | %6s %7s %6s %5s %4s %4s | %8s %9s %8s\n",
+  std::printf("%-9s %-8s %14s %8s %7s %9s %8s | %6s %7s %6s %5s %4s %4s | %8s %9s %8s %s\n",
               "model", "answer", "objective", "nodes", "LPs", "iters", "secs", "spx", "it/LP",
-              "max", "dual%", "bar", "lim", "cbc nod", "cbc iter", "cbc s");
+              "max", "dual%", "bar", "lim", "cbc nod", "cbc iter", "cbc s", "cbc");
   for (const std::string& name : names) {
     std::string path = data + "/" + name + ".mps.gz";
     if (access(path.c_str(), R_OK) != 0) path = std::string(MIP_RESOLVE_SAMPLES) + "/" + name + ".mps";
@@ -247,10 +331,11 @@ int main(int argc, char** argv) {
     const double per = o.lp.simplex > 0 ? static_cast<double>(o.lp.iters) / o.lp.simplex : 0.0;
     const double dualShare = o.lp.iters > 0 ? 100.0 * o.lp.dualIters / o.lp.iters : 0.0;
     std::printf(
-        "%-9s %-8s %14.6f %8d %7d %9d %8.2f | %6ld %7.1f %6ld %5.1f %4ld %4ld | %8ld %9ld %8.2f\n",
+        "%-9s %-8s %14.6f %8d %7d %9d %8.2f | %6ld %7.1f %6ld %5.1f %4ld %4ld | %8ld %9ld %8.2f %s\n",
         name.c_str(), verdict(o, opt), o.obj, o.nodes, o.lps, o.iters, o.seconds, o.lp.simplex,
-        per, o.lp.most, dualShare, o.lp.barrier, o.lp.limited, c.nodes, c.iters,
-                c.seconds);
+        per, o.lp.most, dualShare, o.lp.barrier, o.lp.limited, c.nodes, c.iters, c.seconds,
+        !c.ran ? "-" : c.optimal ? "opt" : "stopped");
+    if (!o.fault.empty()) std::printf("%-9s point breaks the model: %s\n", name.c_str(), o.fault.c_str());
     std::fflush(stdout);
     if (file != path) std::remove(file.c_str());
   }
