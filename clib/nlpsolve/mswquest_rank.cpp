@@ -7,7 +7,6 @@
 #include <new>
 
 #include "clib/base/qverr.h"
-#include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/mswquest.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 
@@ -15,15 +14,6 @@ namespace {
 
 int read_double(QuorvModel* m, int id, double* value) {
   return QVgetModelDouParameter(m, id, value);
-}
-
-// The feasibility tolerance, read for every trial point: straight from the
-// model's NLP settings, which is what the parameter call answers, without
-// its lookup.
-int feasibility_tolerance(QuorvModel* m, double* value) {
-  if (m->NLPPam == nullptr) return read_double(m, QV_DPARAM_NLP_FEASTOL, value);
-  *value = m->NLPPam->NLP_FEASTOL;
-  return QVERR_OK;
 }
 
 int32_t column_end(const QuorvModel* m, int32_t j) {
@@ -90,7 +80,7 @@ int price_point(MswSearch* s, int32_t index, const double* rowWeight, double* pe
   QuorvModel* m = s->model;
   MswTrialPool& pool = s->pool;
   double t = 0.0;
-  const int tolAnswer = feasibility_tolerance(m, &t);
+  const int tolAnswer = read_double(m, QV_DPARAM_NLP_FEASTOL, &t);
   if (tolAnswer != QVERR_OK) return tolAnswer;
   double* x = pool.points[index].data();
   double* slacks = pool.scratch.data();
