@@ -462,8 +462,8 @@ TEST(CoiLayerTest, MarginalsAreObjectiveChangePerUnitOfRightHandSide) {
   }
 }
 
-TEST(CoiLayerTest, ReducedCostOfAColumnAtItsBound) {
-  // min x1 + x2^2, x1 >= 1: the bound holds x1 with price 1.
+// min x1 + x2^2 over a box: two columns, no rows beside the objective.
+TestModel other_shape() {
   TestModel t;
   t.n = 2;
   t.m = 1;
@@ -477,6 +477,12 @@ TEST(CoiLayerTest, ReducedCostOfAColumnAtItsBound) {
     g[1] = 2 * x[1];
     return x[0] + x[1] * x[1];
   };
+  return t;
+}
+
+TEST(CoiLayerTest, ReducedCostOfAColumnAtItsBound) {
+  // min x1 + x2^2, x1 >= 1: the bound holds x1 with price 1.
+  TestModel t = other_shape();
   ASSERT_EQ(solve(t), 0);
   EXPECT_NEAR(t.x[0], 1.0, 1e-7);
   EXPECT_NEAR(t.x[1], 0.0, 1e-6);
@@ -671,24 +677,6 @@ struct ReuseCase {
 };
 
 class ReuseTest : public ::testing::TestWithParam<ReuseCase> {};
-
-// min x1 + x2^2 over a box: two columns, no rows beside the objective.
-TestModel other_shape() {
-  TestModel t;
-  t.n = 2;
-  t.m = 1;
-  t.lo = {1, -10};
-  t.up = {10, 10};
-  t.x0 = {5, 3};
-  t.rhs = {0};
-  t.type = {3};
-  t.cols = {{{0, 1.0, 0}}, {{0, 0.0, 1}}};
-  t.eval = [](int, const double* x, double* g) {
-    g[1] = 2 * x[1];
-    return x[0] + x[1] * x[1];
-  };
-  return t;
-}
 
 TEST_P(ReuseTest, AnswersAsAFreshBuild) {
   const ReuseCase& c = GetParam();
