@@ -212,13 +212,18 @@ int mipeli_choose_pivot_row(EliPass* p, int32_t j, int32_t len_bound, int32_t pr
   bool free = (l <= -BB_INF || (has_lo && l <= Lp)) && (u >= BB_INF || (has_up && Up <= u)) &&
               Lp + mip->feasTol < Up &&
               (l <= -BB_INF_SUMS || u >= BB_INF_SUMS || u - l > 100 * mip->feasTol);
-  if (pivot < 0) return 0;
+  // plen stays INT_MAX without a pivot row: a column of a variable-bound
+  // row is then left untried.
   if (vub && plen > 2) return 0;
+  // A column without an equality row to pivot on is tried all the same:
+  // until an elimination changes its rows, a later walk of this pass takes
+  // it again only when it is implied free.
   p->pflag[j] |= ELI_TRIED;
   if (free && gub_lo && gub_up && c == 3 && ngub == 3) free = false;
   if (free && plen > 2 && lp->col_flags != nullptr && (lp->col_flags[j] & BB_COL_SWITCHED))
     free = false;
   if (free) p->pflag[j] |= ELI_IMPLIED_FREE;
+  if (pivot < 0) return 0;
   *implied_free = free ? 1 : 0;
   *pivot_row = pivot;
   *pivot_len = plen;
