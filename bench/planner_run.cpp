@@ -2,12 +2,14 @@
 // file, the engine run through libtelvd10 and the database, and beside them
 // the same model written as an LP file and solved by glpsol and cbc, with the
 // objectives compared.
-//   planner_run [--quick] [--random N [--from S]]
+//   planner_run [--quick] [--no-peers] [--random N [--from S]]
 // --random N runs N seeded random requests instead of the fixed cases: 2 to
 // 10 coals with qualities, stock, shovel weights and prices drawn around the
 // sample values, 1 to 6 limits near the coals' average, tons and shovel mode
 // drawn, every ratio total up to 10 to 40; it prints each total where the
-// engine and the peers disagree and one line per request.
+// engine and the peers disagree and one line per request. --no-peers runs
+// the planner alone (no LP file, no glpsol, no cbc, nothing compared), so
+// that a profile of the process sees only the planner and its engine.
 #include "blend_lp.h"
 #include "../tests/support/test_lcg.h"
 
@@ -155,6 +157,9 @@ void RandomCase(uint32_t seed, PlanTable& in, bool* shovel, int* ratioTotal) {
   in.setRatioTotal(QString::number(*ratioTotal));
 }
 
+// Whether glpsol and cbc run beside the engine.
+bool gPeers = true;
+
 struct Case {
   const char* name;
   bool sample;
@@ -192,19 +197,22 @@ int RunRequest(const char* name, PlanTable& input, std::vector<Mei>& coals, bool
   int disagreements = 0, peerSolved = 0;
   const int n = static_cast<int>(coals.size());
   for (const BlendRun::TotalTimes& t : times) {
-    // The same model for the peers, as an LP file.
-    QString text = BlendModel::BuildModelText(coals, t.total, input);
-    if (shovel) text = BlendModel::ApplyShovelWeights(text, coals);
-    text = BlendModel::BreakLongLines(text);
-    const std::string lpPath = work.filePath("m.lp").toStdString();
-    std::ofstream(lpPath) << blendlp::ToLp(text.toStdString());
-    const PeerResult g = RunGlpsol(lpPath, work.path().toStdString());
-    const PeerResult b = RunCbc(lpPath, work.path().toStdString());
+    PeerResult g, b;
+    if (gPeers) {
+      // The same model for the peers, as an LP file.
+      QString text = BlendModel::BuildModelText(coals, t.total, input);
+      if (shovel) text = BlendModel::ApplyShovelWeights(text, coals);
+      text = BlendModel::BreakLongLines(text);
+      const std::string lpPath = work.filePath("m.lp").toStdString();
+      std::ofstream(lpPath) << blendlp::ToLp(text.toStdString());
+      g = RunGlpsol(lpPath, work.path().toStdString());
+      b = RunCbc(lpPath, work.path().toStdString());
+    }
     const auto same = [](bool s1, double o1, bool s2, double o2) {
       return s1 == s2 && (!s1 || std::fabs(o1 - o2) <= 1e-6 * std::max(1.0, std::fabs(o1)));
     };
-    const bool agree = same(g.solved, g.objective, b.solved, b.objective) &&
-                       (!haveEngine || same(t.solved, t.objective, g.solved, g.objective));
+    const bool agree = !gPeers || (same(g.solved, g.objective, b.solved, b.objective) &&
+                                   (!haveEngine || same(t.solved, t.objective, g.solved, g.objective)));
     if (!agree) ++disagreements;
     peerSolved += g.solved;
     sum[0] += t.modelSeconds, sum[1] += t.engineSeconds, sum[2] += t.databaseSeconds, sum[3] += g.seconds,
@@ -224,9 +232,10 @@ int RunRequest(const char* name, PlanTable& input, std::vector<Mei>& coals, bool
   }
   std::printf("%6s %10.4f %10.4f %10.4f %14s | %14s %10.3f | %14s %10.3f | %d of %zu disagree\n", "sum", sum[0],
               sum[1], sum[2], "", "", sum[3], "", sum[4], disagreements, times.size());
+  const bool ratios = haveEngine && gPeers;
   std::printf("coals %d, totals with a peer solution %d; engine/glpsol time %s, engine/cbc time %s\n", n, peerSolved,
-              haveEngine ? QByteArray::number(sum[1] / std::max(sum[3], 1e-9), 'f', 2).constData() : "n/a",
-              haveEngine ? QByteArray::number(sum[1] / std::max(sum[4], 1e-9), 'f', 2).constData() : "n/a");
+              ratios ? QByteArray::number(sum[1] / std::max(sum[3], 1e-9), 'f', 2).constData() : "n/a",
+              ratios ? QByteArray::number(sum[1] / std::max(sum[4], 1e-9), 'f', 2).constData() : "n/a");
   return disagreements;
 }
 
@@ -238,6 +247,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--quick") quick = true;
+    else if (a == "--no-peers") gPeers = false;
     else if (a == "--random" && i + 1 < argc) randomCount = std::atoi(argv[++i]);
     else if (a == "--from" && i + 1 < argc) from = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
   }
