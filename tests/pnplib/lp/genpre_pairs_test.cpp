@@ -130,6 +130,47 @@ TEST(ParallelSingletons, MergeOrDominationByTheirCostsAndBounds) {
   });
 }
 
+// A piecewise-linear penalty on one equality row: x0 (cost 1.5) and x1
+// (cost 1, at most u1) raise the row, x2 (free of cost, at most 160) and x3
+// (cost 1) lower it, and x4 (no upper bound, no cost) stands for the rest of
+// the row. No row implies a bound of the singletons, so every bound that
+// makes a cheaper column stop is needed.
+WorkLp penalty_row_lp(double u1) {
+  return {1,
+          "E",
+          {40},
+          {{1.5, 0, kInf, {{0, 1}}},
+           {1, 0, u1, {{0, 1}}},
+           {0, 0, 160, {{0, -1}}},
+           {1, 0, kInf, {{0, -1}}},
+           {0, 0, kInf, {{0, 1}}}}};
+}
+
+TEST(ParallelSingletons, PenaltyPiecesStayWhileTheirBoundsAreNeeded) {
+  const std::vector<StepCase> cases = {
+      {"every cheaper piece stops at a needed bound: nothing is dominated", penalty_row_lp(19),
+       0, nullptr,
+       [](PresolveWork& pw) {
+         EXPECT_EQ(pw.record_.int_count, 0);
+         for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(pw.w.col_nrows[j], 1) << "x" << j;
+       }},
+      {"the cheaper raising piece without a bound: the dearer one goes to 0",
+       penalty_row_lp(kInf), 1, nullptr,
+       [](PresolveWork& pw) {
+         const auto recs = pw.records();
+         const Rec* r = fix_record(recs, 0);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(fix_value(*r), 0.0);
+         EXPECT_EQ(count_type(recs, POSTSOLVE_FIX_VALUE), 1);
+         for (int32_t j = 1; j < 4; ++j) EXPECT_EQ(pw.w.col_nrows[j], 1) << "x" << j;
+       }},
+  };
+  run_cases(cases, [](PresolveWork& pw) {
+    int32_t list[4] = {0, 1, 2, 3};
+    return genpre_merge_singleton_columns(&pw.w, &pw.record_, &pw.counts, 4, list);
+  });
+}
+
 TEST(ParallelSingletons, FewerThanTwoSingletonsDoNothing) {
   PresolveWork pw(singleton_lp(1, 0, 2, 1, 2, 0, 3, 2));
   int32_t list[2] = {0, 2};  // x2 lies in two rows
