@@ -345,8 +345,7 @@ int eliminateColumns(LpPresolveWork* w, PresolveRecord* record, PassEnv* env, in
   const int32_t n = lp->ncols, m = lp->nrows;
   // Both copies in step, every column sorted by row: the position map
   // relies on it.
-  mippresl_compact_columns(lp, w->col_nrows, 1);
-  lmatrix_transpose(lp->row_matrix, lp->col_matrix);
+  genpre_refresh_matrices(w);
   for (int32_t i = 0; i < m; ++i)
     if ((lp->row_flags[i] & BB_ROW_STALE) && !removed(lp, i)) recompute(w, i);
   LMatrix* cm = lp->col_matrix;

@@ -4,6 +4,7 @@
 #include "pnplib/lp/genpre_column_pairs.h"
 
 #include <cmath>
+#include <vector>
 
 #include "clib/base/lmatrix.h"
 #include "mipbase/bblpdata.h"
@@ -60,10 +61,31 @@ class PairRules {
   int dominate(int32_t j, int32_t k, int32_t q, double r, double d, Needs nj, Needs nk,
                Next* next, bool* refresh);
 
+  // The needs of the column at list position q. Every change the walk
+  // makes (a fix, a merge, a relaxed bound) touches the rows that all listed
+  // columns share, so needs computed since the last change still hold; long
+  // lists keep them instead of asking the rows again for every pair.
+  Needs needs_at(int32_t q);
+
   ColumnPairWalk* k_;
   LpPresolveWork* w_;
   int changed_ = 0;
+  int32_t changes_ = 0;  // changes made so far: the age of a kept need
+  std::vector<Needs> needs_;
+  std::vector<int32_t> needsAge_;  // changes_ when needs_[q] was found; -1 none
 };
+
+// Lists this short compare too few pairs for kept needs to pay.
+constexpr int32_t kKeepNeedsFrom = 5;
+
+Needs PairRules::needs_at(int32_t q) {
+  if (needs_.empty()) return needs_of(w_, k_->list[q]);
+  if (needsAge_[q] != changes_) {
+    needs_[q] = needs_of(w_, k_->list[q]);
+    needsAge_[q] = changes_;
+  }
+  return needs_[q];
+}
 
 int PairRules::fix(int32_t f, int32_t j, int32_t k, int32_t q, double v, double lo, double up) {
   int32_t* sb = w_->start_basis;
@@ -74,6 +96,7 @@ int PairRules::fix(int32_t f, int32_t j, int32_t k, int32_t q, double v, double 
   } else if (sb != nullptr && sb[j] >= 0) {
     sb[k] = sb[j];
   }
+  ++changes_;
   if (v == w_->col_lower[f]) genpre_set_col_upper(w_, f, v);
   else genpre_set_col_lower(w_, f, v);
   if (genpre_remove_fixed_column_from_matrix(w_, k_->record, f, k_->counts, -1, -1, lo, up, 0,
@@ -97,6 +120,7 @@ int PairRules::merge(int32_t j, int32_t k, double r) {
   }
   if (postsolve_push_merged_columns_lp(k_->record, j, k, w_->cost[j], lj, uj, lk, uk, r) == 0)
     return PASS_OUT_OF_MEMORY;
+  ++changes_;
   L[k] = lo;
   U[k] = up;
   if (k_->counts != nullptr) {
@@ -131,6 +155,7 @@ int PairRules::proportional(int32_t j, int32_t k, int32_t q, double r, double d,
     *next = Next::kSameQ;
     return fix(k, j, k, q, smaller_bound(k), L[k], U[k]);
   }
+  ++changes_;
   genpre_set_col_upper(w_, k, 0.0);
   genpre_set_col_lower(w_, k, 0.0);
   *next = Next::kSameQ;
@@ -151,6 +176,7 @@ int PairRules::dominate(int32_t j, int32_t k, int32_t q, double r, double d, Nee
   if (!kNeeded) {
     const double v = up ? L[j] : U[j];
     if (up ? !lfin(v) : !ufin(v)) return -2;
+    ++changes_;
     if (kUpperSide) relax_upper(w_, k);
     else relax_lower(w_, k);
     *next = Next::kNextP;
@@ -162,6 +188,7 @@ int PairRules::dominate(int32_t j, int32_t k, int32_t q, double r, double d, Nee
   const bool kToUpper = kUpperSide;
   const double v = kToUpper ? U[k] : L[k];
   if (kToUpper ? !ufin(v) : !lfin(v)) return -2;
+  ++changes_;
   if (up) relax_lower(w_, j);
   else relax_upper(w_, j);
   *refresh = !(d < 0 && r > 0);
@@ -174,10 +201,14 @@ int PairRules::run() {
   const double s = w_->lp->sense_mult;
   const double* L = w_->col_lower;
   const double* U = w_->col_upper;
+  if (k_->count >= kKeepNeedsFrom) {
+    needs_.resize(k_->count);
+    needsAge_.assign(k_->count, -1);
+  }
   for (int32_t p = 0; p < k_->count; ++p) {
     const int32_t j = k_->list[p];
     if (p == k_->count - 1 || w_->col_nrows[j] < 0) continue;
-    Needs nj = needs_of(w_, j);
+    Needs nj = needs_at(p);
     int32_t q = p + 1;
     while (q < k_->count) {
       const int32_t k = k_->list[q];
@@ -189,7 +220,7 @@ int PairRules::run() {
       const double d = (w_->cost[j] - r * w_->cost[k]) * s;
       Needs nk;
       if (std::fabs(d) > tol) {
-        nk = needs_of(w_, k);
+        nk = needs_at(q);
       } else if (std::fabs(d) == tol) {
         nk.lower = lfin(L[k]) ? 1 : 0;
         nk.upper = ufin(U[k]) ? 1 : 0;
@@ -201,7 +232,7 @@ int PairRules::run() {
       if (res < 0 || res > 2) return res;
       if (next == Next::kNextP) break;
       if (next == Next::kAdvance) ++q;
-      if (refresh) nj = needs_of(w_, j);
+      if (refresh) nj = needs_at(p);
     }
   }
   return changed_;

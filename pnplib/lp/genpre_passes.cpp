@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "clib/base/lmatrix.h"
+#include "clib/base/qverr.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_passes.h"
 #include "pnplib/lp/mippresl_matrix.h"
@@ -13,9 +14,18 @@ namespace {
 
 thread_local GenprePassHook g_passHook = nullptr;
 
-void refresh_matrices(LpPresolveWork* w) {
-  mippresl_compact_columns(w->lp, w->col_nrows, 1);
-  lmatrix_transpose(w->lp->row_matrix, w->lp->col_matrix);
+// Whether every column lists its rows in ascending order, none of them a
+// marked (negative) index: the column-wise matrix rebuilt from a row-wise
+// copy made of it would then hold the same arrays.
+bool columns_in_row_order(const LMatrix* cm) {
+  for (int32_t j = 0; j < cm->nvec; ++j) {
+    int32_t last = 0;
+    for (int32_t e = cm->start[j]; e < cm->start[j + 1]; ++e) {
+      if (cm->index[e] < last) return false;
+      last = cm->index[e];
+    }
+  }
+  return true;
 }
 
 // What the reduction passes of the loop share across its cycles.
@@ -122,6 +132,18 @@ void genpre_after_pass(const LpPresolveWork* work, const char* label) {
   if (g_passHook != nullptr) g_passHook(work, label);
 }
 
+void genpre_refresh_matrices(LpPresolveWork* w) {
+  BbLpData* lp = w->lp;
+  mippresl_compact_columns(lp, w->col_nrows, 0);
+  if (lp->row_matrix == nullptr) return;
+  // The columns come back from the rows in row order; columns already in
+  // that order after the compaction need no second rebuild.
+  if (lmatrix_transpose(lp->col_matrix, lp->row_matrix) == QVERR_OK &&
+      columns_in_row_order(lp->col_matrix))
+    return;
+  lmatrix_transpose(lp->row_matrix, lp->col_matrix);
+}
+
 int genpre_run_passes(LpPresolveWork* w, PresolveRecord* record, PassEnv* env, int32_t fill,
                       int32_t* reducedAny) {
   BbLpData* lp = w->lp;
@@ -129,7 +151,7 @@ int genpre_run_passes(LpPresolveWork* w, PresolveRecord* record, PassEnv* env, i
   int32_t fillLimit = fill;
   if ((lp->qc_nnz > 0 || lp->cone_members > 0) && fill > 100) fillLimit = std::max(100, fill / 10);
   int result = 0;
-  refresh_matrices(w);
+  genpre_refresh_matrices(w);
   bool removedFree = false;
   for (int32_t i = 0; i < lp->nrows; ++i) {
     if (lp->row_sense[i] != BB_SENSE_FREE || (lp->row_flags[i] & (BB_ROW_DROPPED | BB_ROW_NONLINEAR)))
@@ -138,7 +160,7 @@ int genpre_run_passes(LpPresolveWork* w, PresolveRecord* record, PassEnv* env, i
     removedFree = true;
   }
   if (removedFree) {
-    refresh_matrices(w);
+    genpre_refresh_matrices(w);
     result = 1;
   }
   genpre_after_pass(w, "free rows");
@@ -152,7 +174,7 @@ int genpre_run_passes(LpPresolveWork* w, PresolveRecord* record, PassEnv* env, i
       if (c.stopCode != 0) return c.stopCode;
     }
     if (!c.matricesFresh) {
-      refresh_matrices(w);
+      genpre_refresh_matrices(w);
       c.matricesFresh = true;
     }
     for (const LpPass& p : kLpPasses) {

@@ -109,3 +109,8 @@ void genpre_inherit_model_settings(QuorvModel* reduced, QuorvModel* model);
 
 // Calls the test hook (genpre_set_pass_hook) after a pass.
 void genpre_after_pass(const LpPresolveWork* work, const char* label);
+
+// Both matrix copies in step: removed rows, columns and zero entries leave
+// the column-wise matrix, the row-wise copy is rebuilt from it, and every
+// column lists its rows in ascending order.
+void genpre_refresh_matrices(LpPresolveWork* work);

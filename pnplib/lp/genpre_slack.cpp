@@ -13,19 +13,6 @@
 
 namespace {
 
-
-// Both matrix copies in step: removed rows, columns and zero entries leave
-// the column-wise matrix, the row-wise copy is rebuilt from it, and the
-// column-wise one from that, so every column lists its rows in order.
-void refresh_matrices(LpPresolveWork* w) {
-  mippresl_compact_columns(w->lp, w->col_nrows, 1);
-  lmatrix_transpose(w->lp->row_matrix, w->lp->col_matrix);
-}
-
-}  // namespace
-
-namespace {
-
 // Gives inequality row i a slack column at the end of the copy, without
 // touching the row-wise matrix: 1 done, 0 no room in the column-wise matrix,
 // 3 out of memory.
@@ -68,7 +55,7 @@ int append_slack_column(LpPresolveWork* w, PresolveRecord* record, PresolveCount
 
 int genpre_add_slack_columns(LpPresolveWork* w, PresolveRecord* record, PresolveCounts* counts) {
   BbLpData* lp = w->lp;
-  refresh_matrices(w);
+  genpre_refresh_matrices(w);
   const int32_t m = lp->nrows;
   int result = 0;
   for (int32_t i = 0; i < m; ++i) {
@@ -105,7 +92,7 @@ int genpre_add_row_slack_column(LpPresolveWork* w, PresolveRecord* record,
 
 int genpre_fold_slack_columns(LpPresolveWork* w, PresolveRecord* record, PresolveCounts* counts) {
   BbLpData* lp = w->lp;
-  refresh_matrices(w);
+  genpre_refresh_matrices(w);
   int result = 0;
   for (int32_t j = lp->ncols - w->slacks_added; j < lp->ncols; ++j) {
     if (w->col_nrows[j] != 1 || w->cost[j] != 0.0) continue;
@@ -159,7 +146,7 @@ int genpre_fold_slack_columns(LpPresolveWork* w, PresolveRecord* record, Presolv
       return PASS_OUT_OF_MEMORY;
     result = 1;
   }
-  if (result) refresh_matrices(w);
+  if (result) genpre_refresh_matrices(w);
   assert(w->slacks_added <= w->slack_room);
   return result;
 }

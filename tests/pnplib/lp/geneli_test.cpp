@@ -2,13 +2,17 @@
 // whose bounds pass to the surviving column, singleton equalities that fix
 // or prove infeasible, the columns it never substitutes, a matrix without
 // room for fill-in, and a failed undo reservation. Then the log: level 2
-// writes no line of the later steps.
+// writes no line of the later steps. Last, the refresh of the two matrix
+// copies that the elimination's position map relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "clib/base/lmatrix.h"
 #include "presolve_work.h"
 
 namespace {
@@ -155,6 +159,70 @@ TEST(Elimination, LaterStepsWriteNoLineAtLevelTwo) {
     }
     QVdeleteModel(&m);
     QVdeleteEnv(&env);
+  }
+}
+
+// The (vector, index, value) triples of a matrix copy, vector by vector in
+// stored order.
+std::vector<std::tuple<int32_t, int32_t, double>> entries(const LMatrix* mat) {
+  std::vector<std::tuple<int32_t, int32_t, double>> out;
+  for (int32_t v = 0; v < mat->nvec; ++v)
+    for (int32_t e = mat->start[v]; e < mat->start[v + 1]; ++e)
+      out.emplace_back(v, mat->index[e], mat->value[e]);
+  return out;
+}
+
+// Rows 0 to 2 over x0 to x2; x1 has an entry in every row.
+WorkLp refresh_lp() {
+  return {1,
+          "EEE",
+          {1, 2, 3},
+          {{1, 0, 5, {{0, 1}, {2, 4}}},
+           {1, 0, 5, {{0, 2}, {1, 5}, {2, 7}}},
+           {1, 0, 5, {{1, 3}, {2, 6}}}}};
+}
+
+TEST(RefreshMatrices, CopiesComeBackInStepWithEveryColumnInRowOrder) {
+  using Entries = std::vector<std::tuple<int32_t, int32_t, double>>;
+  struct Case {
+    const char* name;
+    std::function<void(PresolveWork&)> prepare;
+    Entries columns;  // the column-wise copy afterwards
+  };
+  const Entries all = {{0, 0, 1}, {0, 2, 4}, {1, 0, 2}, {1, 1, 5},
+                       {1, 2, 7}, {2, 1, 3}, {2, 2, 6}};
+  const std::vector<Case> cases = {
+      {"columns already in row order stay as they are", nullptr, all},
+      {"a column out of row order is put back in order",
+       [](PresolveWork& pw) {
+         LMatrix* cm = pw.w.lp->col_matrix;
+         const int32_t e = cm->start[1];
+         std::swap(cm->index[e], cm->index[e + 2]);
+         std::swap(cm->value[e], cm->value[e + 2]);
+       },
+       all},
+      {"a removed row, a removed column and a zero entry leave both copies",
+       [](PresolveWork& pw) {
+         pw.w.lp->row_flags[1] |= BB_ROW_DROPPED;
+         pw.w.col_nrows[2] = -1;
+         pw.w.lp->col_matrix->value[pw.w.lp->col_matrix->start[0]] = 0.0;
+       },
+       {{0, 2, 4}, {1, 0, 2}, {1, 2, 7}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresolveWork pw(refresh_lp());
+    if (c.prepare) c.prepare(pw);
+    genpre_refresh_matrices(&pw.w);
+    const LMatrix* cm = pw.w.lp->col_matrix;
+    const LMatrix* rm = pw.w.lp->row_matrix;
+    EXPECT_EQ(entries(cm), c.columns);
+    // The row-wise copy holds the same entries.
+    Entries fromRows;
+    for (const auto& [i, j, a] : entries(rm)) fromRows.emplace_back(j, i, a);
+    std::sort(fromRows.begin(), fromRows.end());
+    EXPECT_EQ(fromRows, c.columns);
+    EXPECT_EQ(cm->start[cm->nvec], static_cast<int32_t>(c.columns.size()));
   }
 }
 

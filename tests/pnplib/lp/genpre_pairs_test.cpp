@@ -130,6 +130,65 @@ TEST(ParallelSingletons, MergeOrDominationByTheirCostsAndBounds) {
   });
 }
 
+// A piecewise-linear penalty on one equality row: x0 (cost 1.5) and x1
+// (cost 1, at most u1) raise the row, x2 (free of cost, at most 160) and x3
+// (cost 1) lower it, and x4 (no upper bound, no cost) stands for the rest of
+// the row. No row implies a bound of the singletons, so every bound that
+// makes a cheaper column stop is needed. With `dearPiece`, x5 (cost 2)
+// raises the row too.
+WorkLp penalty_row_lp(double u1, bool dearPiece = false) {
+  WorkLp lp{1,
+            "E",
+            {40},
+            {{1.5, 0, kInf, {{0, 1}}},
+             {1, 0, u1, {{0, 1}}},
+             {0, 0, 160, {{0, -1}}},
+             {1, 0, kInf, {{0, -1}}},
+             {0, 0, kInf, {{0, 1}}}}};
+  if (dearPiece) lp.cols.push_back({2, 0, kInf, {{0, 1}}});
+  return lp;
+}
+
+TEST(ParallelSingletons, PenaltyPiecesStayWhileTheirBoundsAreNeeded) {
+  const std::vector<StepCase> cases = {
+      {"every cheaper piece stops at a needed bound: nothing is dominated", penalty_row_lp(19),
+       0, nullptr,
+       [](PresolveWork& pw) {
+         EXPECT_EQ(pw.record_.int_count, 0);
+         for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(pw.w.col_nrows[j], 1) << "x" << j;
+       }},
+      {"the cheaper raising piece without a bound: the dearer one goes to 0",
+       penalty_row_lp(kInf), 1, nullptr,
+       [](PresolveWork& pw) {
+         const auto recs = pw.records();
+         const Rec* r = fix_record(recs, 0);
+         ASSERT_NE(r, nullptr);
+         EXPECT_EQ(fix_value(*r), 0.0);
+         EXPECT_EQ(count_type(recs, POSTSOLVE_FIX_VALUE), 1);
+         for (int32_t j = 1; j < 4; ++j) EXPECT_EQ(pw.w.col_nrows[j], 1) << "x" << j;
+       }},
+      // Listed x0, x1, x5, x2, x3: x5 leaves from the middle of the list and
+      // x3 takes its place, after x0 has already changed the row.
+      {"two dearer raising pieces both go to 0", penalty_row_lp(kInf, true), 1, nullptr,
+       [](PresolveWork& pw) {
+         const auto recs = pw.records();
+         for (const int32_t j : {0, 5}) {
+           const Rec* r = fix_record(recs, j);
+           ASSERT_NE(r, nullptr) << "x" << j;
+           EXPECT_EQ(fix_value(*r), 0.0);
+         }
+         EXPECT_EQ(count_type(recs, POSTSOLVE_FIX_VALUE), 2);
+         for (int32_t j = 1; j < 4; ++j) EXPECT_EQ(pw.w.col_nrows[j], 1) << "x" << j;
+       }},
+  };
+  run_cases(cases, [](PresolveWork& pw) {
+    std::vector<int32_t> list = {0, 1, 2, 3};
+    if (pw.w.lp->ncols > 5) list = {0, 1, 5, 2, 3};
+    return genpre_merge_singleton_columns(&pw.w, &pw.record_, &pw.counts,
+                                          static_cast<int32_t>(list.size()), list.data());
+  });
+}
+
 TEST(ParallelSingletons, FewerThanTwoSingletonsDoNothing) {
   PresolveWork pw(singleton_lp(1, 0, 2, 1, 2, 0, 3, 2));
   int32_t list[2] = {0, 2};  // x2 lies in two rows
