@@ -26,6 +26,7 @@
 // is solved; the entering column (less its pivot) goes to vecA for the factor
 // update; tau = B^-1 rho, needed by the steepest-edge weights, goes to vecC.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,8 +41,9 @@
 
 namespace {
 
-// No status: the pivot row keeps the signs of all its entries.
-constexpr int32_t kNoTurn = INT32_MIN;
+// A status no variable has: as the side to turn in the pivot row, it keeps
+// the signs of all entries.
+constexpr int32_t kNoStatus = INT32_MIN;
 // Harris tolerance of the bound-flipping tests: h = 0.995 x optTol.
 constexpr double kHarrisShare = 0.995;
 // The pivot row is built row-wise while the entries it reaches there, times
@@ -832,11 +834,14 @@ int64_t row_wise_work(const RhoEntries& rho, const int32_t* activeLen, int64_t l
   return work;
 }
 
-// The factor that turns the entry of a variable with this status around in
-// composite mode: -1 for the side flipSide names, 1 otherwise. Multiplying
-// by -1 negates exactly, so the sign costs no branch.
-inline double turn_factor(int32_t status, int32_t flipSide) {
-  return 1.0 - 2.0 * static_cast<double>(status == flipSide);
+// The entry v of a variable with this status as composite mode stores it:
+// negated for the side flipSide names. The sign bit is flipped as an
+// integer, so that the choice costs no branch (a compiler turns a product
+// with +-1 back into a conditional negation); the result is the exact
+// negation either way.
+inline double turned(double v, int32_t status, int32_t flipSide) {
+  const uint64_t sign = static_cast<uint64_t>(status == flipSide) << 63;
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ sign);
 }
 
 // The pivot row from the rows of rho, kept sparse: entries in the order in
@@ -898,7 +903,7 @@ int32_t pivot_row_by_rows(SimplexWork* w, const RhoEntries& rho, bool fixedLeavi
     sum[j] = 0.0;
     mark[j] = 0;
     list[kept] = j;
-    value[kept] = v * turn_factor(status[j], flipSide);
+    value[kept] = turned(v, status[j], flipSide);
     kept += (!(std::fabs(v) <= dropTol) || j == lv) ? 1 : 0;
   }
   row->count = kept;
@@ -921,7 +926,7 @@ struct RowCompaction {
   int32_t put(int32_t j, double v, int32_t at) const {
     const int32_t st = status[j];
     index[at] = j;
-    value[at] = v * turn_factor(st, flipSide);
+    value[at] = turned(v, st, flipSide);
     return static_cast<int32_t>((st < 0) & !(std::fabs(v) <= dropTol));
   }
   // The structural columns from..to-1, their products in value[from..to).
@@ -982,7 +987,7 @@ int32_t pivot_row_by_columns(SimplexWork* w, const SpxVector& rho, bool fixedLea
   const RowCompaction c{status, dropTol, flipSide, index, a};
   int32_t kept = 0;
   int32_t fixedLogicals = 0;
-  const int32_t logicalFixed = fixedLeaving ? SPX_FIXED : kNoTurn;
+  const int32_t logicalFixed = fixedLeaving ? SPX_FIXED : kNoStatus;
   auto logicals = [&](int32_t from, int32_t to, int32_t at) {
     for (int32_t j = from; j < to; ++j) {
       const SpxMatVec& col = columns[j];
@@ -1048,7 +1053,7 @@ int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
   // Composite mode measures every bounded variable away from its bound in
   // the direction of the leaving move: both builds turn those entries.
   const int32_t flipSide =
-      w->phaseMode != 3 ? kNoTurn : (w->leaveToUpper == 0 ? SPX_AT_UPPER : SPX_AT_LOWER);
+      w->phaseMode != 3 ? kNoStatus : (w->leaveToUpper == 0 ? SPX_AT_UPPER : SPX_AT_LOWER);
   if (rowWise) {
     *fixedLogicals = pivot_row_by_rows(w, entries, fixedLeaving, flipSide, row);
   } else {
