@@ -5,7 +5,10 @@
 // The pivot row is alpha_j = rho^T a_j with rho = row r of the basis inverse
 // (BTRAN of e_r). It is built over the nonbasic part of the rows that rho
 // touches (kept in front of each row of the row-wise copy) when that is
-// cheaper than one pass over all columns; it is then sparse, otherwise dense.
+// cheaper than one pass over all columns, otherwise by that pass. Either way
+// it leaves as a sparse record of its nonzeros (by first touch from the
+// rows, by increasing variable from the columns), so that what follows never
+// walks all the variables.
 //
 // The ratio tests collect their breakpoints {variable, or place in a sparse
 // pivot row; ratio} in flipRecords as a binary min-heap and extract them in
@@ -23,6 +26,7 @@
 // is solved; the entering column (less its pivot) goes to vecA for the factor
 // update; tau = B^-1 rho, needed by the steepest-edge weights, goes to vecC.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +41,9 @@
 
 namespace {
 
+// A status no variable has: as the side to turn in the pivot row, it keeps
+// the signs of all entries.
+constexpr int32_t kNoStatus = INT32_MIN;
 // Harris tolerance of the bound-flipping tests: h = 0.995 x optTol.
 constexpr double kHarrisShare = 0.995;
 // The pivot row is built row-wise while the entries it reaches there, times
@@ -160,6 +167,27 @@ void for_each_pivot_entry(const SimplexWork* w, F f) {
                          [&](int32_t j, double v) { f(j, v, j); });
   } else {
     for (int32_t k = 0; k < a.count; ++k) f(a.index[k], a.value[k], k);
+  }
+}
+
+// Calls f(variable, alpha, record entry) for the stored entries of the pivot
+// row whose alpha keep() accepts, in the order of for_each_pivot_entry. The
+// entries are listed a stretch at a time without branches first: where about
+// half of the entries fail a sign test at random, testing them one by one
+// costs a misprediction every other entry.
+template <typename Keep, typename F>
+void for_each_pivot_entry_where(const SimplexWork* w, Keep keep, F f) {
+  const SpxVector& a = w->alphaVec;
+  const double* value = a.value;
+  if (a.count < 0) {
+    spx_for_each_kept(
+        variable_count(w), [&](int32_t j) { return keep(value[j]); },
+        [&](int32_t j) { f(j, value[j], j); });
+  } else {
+    const int32_t* index = a.index;
+    spx_for_each_kept(
+        a.count, [&](int32_t k) { return keep(value[k]); },
+        [&](int32_t k) { f(index[k], value[k], k); });
   }
 }
 
@@ -806,12 +834,23 @@ int64_t row_wise_work(const RhoEntries& rho, const int32_t* activeLen, int64_t l
   return work;
 }
 
+// The entry v of a variable with this status as composite mode stores it:
+// negated for the side flipSide names. The sign bit is flipped as an
+// integer, so that the choice costs no branch (a compiler turns a product
+// with +-1 back into a conditional negation); the result is the exact
+// negation either way.
+inline double turned(double v, int32_t status, int32_t flipSide) {
+  const uint64_t sign = static_cast<uint64_t>(status == flipSide) << 63;
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(v) ^ sign);
+}
+
 // The pivot row from the rows of rho, kept sparse: entries in the order in
 // which the rows first reach them, those of magnitude at most dropTol left
-// out, the leaving variable's own entry 1. Returns the fixed logical entries
-// added (only when the leaving variable is a fixed structural column).
+// out, the leaving variable's own entry 1; entries of variables with status
+// flipSide change sign. Returns the fixed logical entries added (only when
+// the leaving variable is a fixed structural column).
 int32_t pivot_row_by_rows(SimplexWork* w, const RhoEntries& rho, bool fixedLeaving,
-                          SpxVector* row) {
+                          int32_t flipSide, SpxVector* row) {
   const int32_t m = w->numRows;
   const int32_t n = w->numCols;
   const int32_t lv = w->basisHead[w->leaveRow];
@@ -864,35 +903,62 @@ int32_t pivot_row_by_rows(SimplexWork* w, const RhoEntries& rho, bool fixedLeavi
     sum[j] = 0.0;
     mark[j] = 0;
     list[kept] = j;
-    value[kept] = v;
+    value[kept] = turned(v, status[j], flipSide);
     kept += (!(std::fabs(v) <= dropTol) || j == lv) ? 1 : 0;
   }
   row->count = kept;
   return fixedLogicals;
 }
 
-// alpha_j of one column against a dense rho, summed in the column's order,
-// 0 when at most dropTol in magnitude.
-inline double column_alpha(const SpxMatVec& col, const double* __restrict rho, double dropTol) {
-  const int32_t* __restrict index = col.index;
-  const double* __restrict value = col.value;
-  double sum = 0.0;
-  for (int32_t e = 0; e < col.count; ++e) sum += rho[index[e]] * value[e];
-  return std::fabs(sum) <= dropTol ? 0.0 : sum;
-}
+// Writes the entries of the column pass into a sparse record in place: the
+// record's value array holds the products by variable, and place `at` of an
+// entry never lies behind its variable, so no product is overwritten before
+// it is read.
+struct RowCompaction {
+  const int32_t* __restrict status;
+  double dropTol;
+  int32_t flipSide;
+  int32_t* __restrict index;
+  double* __restrict value;
 
-// The pivot row by one pass over the columns, kept dense: every nonbasic
-// variable's entry (those of magnitude at most dropTol made 0), basic
-// variables 0, the leaving variable 1. Returns the nonzero fixed logical
-// entries when the leaving variable is a fixed structural column.
+  // Writes variable j with product v at place at; 1 when it is to be kept
+  // (a nonbasic variable above dropTol), 0 when the next entry overwrites it.
+  int32_t put(int32_t j, double v, int32_t at) const {
+    const int32_t st = status[j];
+    index[at] = j;
+    value[at] = turned(v, st, flipSide);
+    return static_cast<int32_t>((st < 0) & !(std::fabs(v) <= dropTol));
+  }
+  // The structural columns from..to-1, their products in value[from..to).
+  int32_t structurals(int32_t from, int32_t to, int32_t at) const {
+    for (int32_t j = from; j < to; ++j) at += put(j, value[j], at);
+    return at;
+  }
+  // The leaving variable's own entry 1.
+  int32_t leaving(int32_t lv, int32_t at) const {
+    index[at] = lv;
+    value[at] = 1.0;
+    return at + 1;
+  }
+};
+
+// The pivot row by one pass over the columns, for a rho too dense for the
+// rows. The products of every column are formed (a column of a dense rho is
+// rarely missed by all its rows), but the record keeps only what a dense
+// row would hold nonzero, as a sparse row by increasing variable: the entry
+// of every nonbasic variable of magnitude above dropTol and the leaving
+// variable's 1. The ratio tests and updates behind then read the nonzeros
+// alone, in the order a walk over the variables meets them. Entries of
+// variables with status flipSide change sign. Returns the nonzero fixed
+// logical entries when the leaving variable is a fixed structural column.
 int32_t pivot_row_by_columns(SimplexWork* w, const SpxVector& rho, bool fixedLeaving,
-                             SpxVector* row) {
+                             int32_t flipSide, SpxVector* row) {
   const int32_t m = w->numRows;
   const int32_t n = w->numCols;
   const int32_t nv = n + m;
   const int32_t lv = w->basisHead[w->leaveRow];
   const double dropTol = w->aijZeroTol;
-  const int32_t* status = w->basisStatus;
+  const int32_t* __restrict status = w->basisStatus;
   const SpxMatVec* columns = w->columns->vec;
   Accumulator& acc = accumulator(nv);
   const double* rhoDense = rho.value;
@@ -900,30 +966,51 @@ int32_t pivot_row_by_columns(SimplexWork* w, const SpxVector& rho, bool fixedLea
     for (int32_t e = 0; e < rho.count; ++e) acc.value[rho.index[e]] = rho.value[e];
     rhoDense = acc.value.data();
   }
+  // The products land in the record's value array; the compaction behind
+  // writes place kept <= j after reading place j, so it runs in place.
   double* __restrict a = row->value;
+  int32_t* __restrict index = row->index;
   const SpxLengthPack* pack = spx_matrix_length_pack(w->columns, n);
   if (pack != nullptr) {
-    // Every structural column's sum from the packed copy, then the basic
-    // ones and those within the drop tolerance made 0.
     spx_length_pack_products(*pack, columns, rhoDense, a);
-    for (int32_t j = 0; j < n; ++j) {
-      const double v = a[j];
-      a[j] = (status[j] >= 0 || std::fabs(v) <= dropTol) ? 0.0 : v;
-    }
   } else {
     for (int32_t j = 0; j < n; ++j) {
-      a[j] = status[j] >= 0 ? 0.0 : column_alpha(columns[j], rhoDense, dropTol);
+      const SpxMatVec& col = columns[j];
+      double sum = 0.0;
+      for (int32_t e = 0; e < col.count; ++e) sum += rhoDense[col.index[e]] * col.value[e];
+      a[j] = sum;
     }
   }
+  // Each entry is written and kept or overwritten by the next, without a
+  // branch on its status or value; the leaving variable, basic, is placed
+  // between the stretches before and after it.
+  const RowCompaction c{status, dropTol, flipSide, index, a};
+  int32_t kept = 0;
   int32_t fixedLogicals = 0;
-  for (int32_t j = n; j < nv; ++j) {
-    const int32_t st = status[j];
-    const double v = st >= 0 ? 0.0 : column_alpha(columns[j], rhoDense, dropTol);
-    a[j] = v;
-    if (st == SPX_FIXED && fixedLeaving && v != 0.0) ++fixedLogicals;
+  const int32_t logicalFixed = fixedLeaving ? SPX_FIXED : kNoStatus;
+  auto logicals = [&](int32_t from, int32_t to, int32_t at) {
+    for (int32_t j = from; j < to; ++j) {
+      const SpxMatVec& col = columns[j];
+      double sum = 0.0;
+      for (int32_t e = 0; e < col.count; ++e) sum += rhoDense[col.index[e]] * col.value[e];
+      const int32_t nonzero = c.put(j, sum, at);
+      at += nonzero;
+      fixedLogicals += nonzero & static_cast<int32_t>(status[j] == logicalFixed);
+    }
+    return at;
+  };
+  if (lv < n) {
+    kept = c.structurals(0, lv, kept);
+    kept = c.leaving(lv, kept);
+    kept = c.structurals(lv + 1, n, kept);
+    kept = logicals(n, nv, kept);
+  } else {
+    kept = c.structurals(0, n, kept);
+    kept = logicals(n, lv, kept);
+    kept = c.leaving(lv, kept);
+    kept = logicals(lv + 1, nv, kept);
   }
-  a[lv] = 1.0;
-  row->count = SPX_VECTOR_DENSE;
+  row->count = kept;
   if (rho.count >= 0) {
     for (int32_t e = 0; e < rho.count; ++e) acc.value[rho.index[e]] = 0.0;
   }
@@ -963,20 +1050,15 @@ int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals) {
     const int64_t limit = (colWork + kRowWiseCostFactor - 1) / kRowWiseCostFactor;
     rowWise = kRowWiseCostFactor * row_wise_work(entries, w->rowActiveLen, limit) < colWork;
   }
+  // Composite mode measures every bounded variable away from its bound in
+  // the direction of the leaving move: both builds turn those entries.
+  const int32_t flipSide =
+      w->phaseMode != 3 ? kNoStatus : (w->leaveToUpper == 0 ? SPX_AT_UPPER : SPX_AT_LOWER);
   if (rowWise) {
-    *fixedLogicals = pivot_row_by_rows(w, entries, fixedLeaving, row);
+    *fixedLogicals = pivot_row_by_rows(w, entries, fixedLeaving, flipSide, row);
   } else {
     *dense = 1;
-    *fixedLogicals = pivot_row_by_columns(w, *rho, fixedLeaving, row);
-  }
-
-  // Composite mode measures every bounded variable away from its bound in
-  // the direction of the leaving move.
-  if (w->phaseMode == 3) {
-    const int32_t flipSide = w->leaveToUpper == 0 ? SPX_AT_UPPER : SPX_AT_LOWER;
-    for_each_pivot_entry(w, [&](int32_t j, double, int32_t entry) {
-      if (w->basisStatus[j] == flipSide) row->value[entry] = -row->value[entry];
-    });
+    *fixedLogicals = pivot_row_by_columns(w, *rho, fixedLeaving, flipSide, row);
   }
   return 0;
 }
@@ -1209,9 +1291,10 @@ int32_t spx_dual_breakpoints_composite(SimplexWork* work) {
   const double t = std::max(w->optTol, kCompositeTolFloor);
   const double tol = w->pivZeroTol;
   int32_t count = 0;
-  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) {
+  auto below = [tol](double alpha) { return alpha < -tol; };
+  for_each_pivot_entry_where(w, below, [&](int32_t j, double alpha, int32_t entry) {
     const int32_t st = w->basisStatus[j];
-    if (!is_movable(st) || alpha >= -tol) return;
+    if (!is_movable(st)) return;
     const double d = w->dValues[j];
     const double ratio = st == SPX_FREE_AT_ZERO ? (t - std::fabs(d)) / alpha : (t + d) / alpha;
     push_breakpoint(w, &count, entry, ratio);
@@ -1267,8 +1350,9 @@ int spx_dual_minratio1(SimplexWork* work, double* theta, int32_t* count) {
   int32_t listed = 0;
   // Pass 1 lists every entry within the running Harris bound and raises the
   // bound with its relaxed ratio.
-  for_each_pivot_entry(w, [&](int32_t j, double alpha, int32_t entry) {
-    if (alpha >= -tol) return;
+  // Only an entry below -tol can be listed.
+  auto below = [tol](double alpha) { return alpha < -tol; };
+  for_each_pivot_entry_where(w, below, [&](int32_t j, double alpha, int32_t entry) {
     const int32_t st = w->basisStatus[j];
     const double d = w->dValues[j];
     if (st == SPX_AT_LOWER || st == SPX_AT_UPPER) {

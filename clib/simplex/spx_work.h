@@ -611,7 +611,9 @@ int spx_phase1_values(SimplexWork* work);
 //
 // What an iteration leaves for the updates that follow it:
 // - alphaVec: the pivot row over all variables, sparse (count entries,
-//   index = variable) or dense (count -1, value by variable, n + m entries);
+//   index = variable); the dual's spx_pivot_row always leaves it sparse, the
+//   primal's pivot row may be dense (count -1, value by variable, n + m
+//   entries);
 //   the leaving variable's entry is 1; in composite mode the entries of the
 //   variables at the bound left behind are stored negated;
 // - flipRecords[0 .. flipCandidates): the breakpoints of the last ratio test,
@@ -625,8 +627,9 @@ int spx_phase1_values(SimplexWork* work);
 // One dual iteration. 0 done or no pivot this time, 1 numeric failure on a
 // fresh factor, 2 a refactorization was requested.
 int getrow(SimplexWork* work, int32_t* fixedBasic);
-// Row r of the basis inverse and the pivot row; *dense tells the form and
-// *fixedLogicals how many fixed logical entries it added.
+// Row r of the basis inverse and the pivot row; *dense is 1 when the row was
+// formed by the pass over the columns (a dense rho), 0 when from the rows,
+// and *fixedLogicals tells how many fixed logical entries it added.
 int spx_pivot_row(SimplexWork* work, int* dense, int32_t* fixedLogicals);
 int spx_dual_ratio_phase1(SimplexWork* work);
 int spx_dual_ratio_phase2(SimplexWork* work);

@@ -597,6 +597,226 @@ TEST(PivotRow, ColumnPassFollowsEntriesChangedBetweenRuns) {
   for (const int32_t j : {1, 3, 6}) EXPECT_EQ(after[j], before[j]) << "variable " << j;
 }
 
+// Generated LPs for the two builds of the pivot row: model rows of a given
+// density, optional dense cut rows below them whose logicals are basic (as
+// after a cut pass), a basis of structural columns on a strong diagonal
+// completed by logicals, and nonbasic columns fixed, free, at lower and at
+// upper. Matrix entries and reduced costs are small multiples of 1/2 so that
+// equal ratios are common.
+struct GeneratedLp {
+  const char* name;
+  uint32_t seed;
+  int32_t rows;       // model rows
+  int32_t cuts;       // cut rows appended (0: none, or removed again)
+  int32_t cols;
+  int32_t basicCols;  // structural columns 0..basicCols-1 in the basis
+  int32_t density;    // percent of the model rows' entries that are nonzero
+  int32_t fixedCols;  // nonbasic columns with equal bounds
+  int32_t freeCols;   // free nonbasic columns
+  bool fixedBasic;    // basic column 0 has equal bounds (a fixed column may leave)
+};
+
+int32_t draw_below(int32_t k) { return qv_rand() % k; }
+
+std::unique_ptr<DualLp> generated_lp(const GeneratedLp& g) {
+  qv_srand(g.seed);
+  const int32_t m = g.rows + g.cuts;
+  const int32_t n = g.cols;
+  Dense a(m, n);
+  auto entry = [] { return 0.5 * (1 + draw_below(6)) * (draw_below(2) == 0 ? 1.0 : -1.0); };
+  for (int32_t i = 0; i < m; ++i) {
+    const int32_t density = i < g.rows ? g.density : 70;
+    for (int32_t j = 0; j < n; ++j) {
+      if (draw_below(100) < density) a.at(i, j) = entry();
+    }
+  }
+  for (int32_t p = 0; p < g.basicCols; ++p) a.at(p, p) = 8.0 + draw_below(4);
+  std::vector<double> lower(n + m, 0.0);
+  std::vector<double> upper(n + m, 4.0);
+  std::vector<int32_t> status(n + m, SPX_AT_LOWER);
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t basic = p < g.basicCols ? p : n + p;
+    status[basic] = p;
+    upper[basic] = kInf;
+  }
+  if (g.fixedBasic) lower[0] = upper[0] = 2.0;
+  for (int32_t j = g.basicCols; j < n; ++j) {
+    const int32_t k = j - g.basicCols;
+    if (k < g.fixedCols) {
+      lower[j] = upper[j] = 1.0;
+      status[j] = SPX_FIXED;
+    } else if (k < g.fixedCols + g.freeCols) {
+      lower[j] = -kInf;
+      upper[j] = kInf;
+      status[j] = SPX_FREE_AT_ZERO;
+    } else {
+      status[j] = draw_below(2) == 0 ? SPX_AT_LOWER : SPX_AT_UPPER;
+    }
+  }
+  // The logicals the basis does not hold: equality rows fixed at 0, the
+  // others at a bound.
+  for (int32_t i = 0; i < g.basicCols; ++i) {
+    if (draw_below(3) == 0) {
+      upper[n + i] = 0.0;
+      status[n + i] = SPX_FIXED;
+    } else {
+      status[n + i] = draw_below(2) == 0 ? SPX_AT_LOWER : SPX_AT_UPPER;
+    }
+  }
+  auto lp = std::make_unique<DualLp>(a, lower, upper);
+  lp->set_status(status);
+  lp->factor();
+  // Dual feasible reduced costs: >= 0 at lower, <= 0 at upper, 0 when free.
+  for (int32_t j = 0; j < n + m; ++j) {
+    const double d = 0.5 * draw_below(5);
+    if (status[j] == SPX_AT_LOWER) lp->d()[j] = d;
+    if (status[j] == SPX_AT_UPPER) lp->d()[j] = -d;
+  }
+  return lp;
+}
+
+const GeneratedLp kGeneratedLps[] = {
+    {"sparse rows", 11, 12, 0, 30, 4, 12, 4, 3, false},
+    {"sparse rows with cuts", 11, 12, 3, 30, 4, 12, 4, 3, false},
+    {"dense coupled basis", 23, 8, 0, 20, 8, 60, 2, 2, true},
+    {"dense coupled basis with cuts", 23, 8, 2, 20, 8, 60, 2, 2, true},
+    {"slack basis", 5, 10, 0, 25, 0, 20, 3, 4, false},
+    {"slack basis with cuts", 5, 10, 4, 25, 0, 20, 3, 4, false},
+    {"fixed column leaves", 37, 9, 1, 24, 5, 35, 6, 0, true},
+};
+
+// The nonzeros of the record as a dense row over the variables, in the form
+// the column pass once left.
+void densify_pivot_row(SimplexWork& w) {
+  SpxVector& v = w.alphaVec;
+  std::vector<double> dense(w.numCols + w.numRows, 0.0);
+  for (int32_t k = 0; k < v.count; ++k) dense[v.index[k]] = v.value[k];
+  std::copy(dense.begin(), dense.end(), v.value);
+  v.count = SPX_VECTOR_DENSE;
+}
+
+// Outcome of a ratio test on the pivot row in alphaVec, with the breakpoints
+// it passed by variable.
+struct RatioOutcome {
+  int rc = -1;
+  int32_t enter = -1;
+  double step = 0.0;
+  std::vector<int32_t> passed;
+  bool operator==(const RatioOutcome&) const = default;
+};
+
+RatioOutcome run_ratio_test(DualLp& lp) {
+  SimplexWork& w = lp.w;
+  RatioOutcome out;
+  w.enterVar = -1;
+  w.workStatus = SPX_STATUS_RUNNING;
+  if (w.phaseMode == 3) {
+    double theta = 0.0;
+    int32_t listed = 0;
+    out.rc = spx_dual_minratio1(&w, &theta, &listed);
+    if (out.rc == 0) out.rc = spx_dual_minratio2(&w, theta, listed);
+  } else {
+    out.rc = spx_dual_ratio_phase2(&w);
+  }
+  out.enter = w.enterVar;
+  if (out.rc == 0 && w.enterVar >= 0) {
+    out.step = w.dualStep;
+    out.passed = lp.passed();
+  }
+  return out;
+}
+
+// The row-wise build and the column pass give the same pivot row over every
+// variable a ratio test may use, in phase 2 and in composite mode, whether
+// rho is sparse or dense; and the column pass's sparse record, whose entries
+// follow the variables, leads every ratio test to the same entering
+// variable, step and flips as the dense row it replaced, ties included.
+TEST(PivotRow, RowsAndColumnsAgreeOnGeneratedLps) {
+  int sparseRho = 0;
+  int denseRho = 0;
+  int entered = 0;
+  for (const GeneratedLp& g : kGeneratedLps) {
+    auto lp = generated_lp(g);
+    SimplexWork& w = lp->w;
+    const int32_t m = g.rows + g.cuts;
+    const int32_t nv = g.cols + m;
+    SpxMatrix* rowCopy = w.rowsOfMatrix;
+    for (int32_t r = 0; r < m; ++r) {
+      const std::vector<double> rho = lp->rho(r);
+      const auto rhoCount = std::count_if(rho.begin(), rho.end(), [](double v) { return v != 0.0; });
+      sparseRho += 4 * rhoCount <= m ? 1 : 0;
+      denseRho += 2 * rhoCount >= m ? 1 : 0;
+      const int32_t lv = w.basisHead[r];
+      const bool fixedLeaving = lv < g.cols && w.lower[lv] == w.upper[lv];
+      for (const int32_t phase : {2, 3}) {
+        for (const int32_t side : {0, 1}) {
+          SCOPED_TRACE(std::string(g.name) + ", row " + std::to_string(r) + ", phase " +
+                       std::to_string(phase) + ", side " + std::to_string(side));
+          w.phaseMode = phase;
+          w.leaveRow = r;
+          w.leaveToUpper = side;
+          lp->xB()[r] = side == 1 ? w.upper[lv] + 1.5 : w.lower[lv] - 1.5;
+          if (side == 1 && w.upper[lv] >= kInf) lp->xB()[r] = 1e3;
+          int dense = -1;
+          int32_t fixedByRows = -1;
+          int32_t fixedByColumns = -1;
+          w.rowsOfMatrix = rowCopy;
+          w.nnz = 1 << 30;
+          ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedByRows), 0);
+          ASSERT_EQ(dense, 0);
+          const std::vector<double> byRows = lp->pivot_row();
+          w.rowsOfMatrix = nullptr;
+          ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedByColumns), 0);
+          ASSERT_EQ(dense, 1);
+          const std::vector<double> byColumns = lp->pivot_row();
+          EXPECT_EQ(fixedByRows, fixedByColumns);
+
+          const SpxVector& rec = w.alphaVec;
+          ASSERT_GT(rec.count, 0);
+          for (int32_t k = 1; k < rec.count; ++k) ASSERT_LT(rec.index[k - 1], rec.index[k]);
+
+          const int32_t turned = side == 0 ? SPX_AT_UPPER : SPX_AT_LOWER;
+          for (int32_t j = 0; j < nv; ++j) {
+            const int32_t s = w.basisStatus[j];
+            const bool movable =
+                s == SPX_AT_LOWER || s == SPX_AT_UPPER || s == SPX_FREE_AT_ZERO;
+            const bool fixedLogical = j >= g.cols && s == SPX_FIXED && fixedLeaving;
+            if (j == lv) {
+              EXPECT_EQ(byRows[j], 1.0);
+              EXPECT_EQ(byColumns[j], 1.0);
+            } else if (s >= 0) {
+              EXPECT_EQ(byRows[j], 0.0) << "basic " << j;
+              EXPECT_EQ(byColumns[j], 0.0) << "basic " << j;
+            } else if (movable || fixedLogical) {
+              const double sign = phase == 3 && s == turned ? -1.0 : 1.0;
+              const double ref = sign * lp->alpha_ref(rho, j);
+              EXPECT_NEAR(byColumns[j], ref, 1e-9 * (1.0 + std::fabs(ref))) << "variable " << j;
+              EXPECT_NEAR(byRows[j], byColumns[j], 1e-12 * (1.0 + std::fabs(ref)))
+                  << "variable " << j;
+            }
+          }
+
+          const RatioOutcome sparse = run_ratio_test(*lp);
+          ASSERT_EQ(spx_pivot_row(&w, &dense, &fixedByColumns), 0);
+          densify_pivot_row(w);
+          const RatioOutcome asDense = run_ratio_test(*lp);
+          EXPECT_EQ(sparse.rc, asDense.rc);
+          EXPECT_EQ(sparse.enter, asDense.enter);
+          EXPECT_EQ(sparse.step, asDense.step);
+          EXPECT_EQ(sparse.passed, asDense.passed);
+          entered += sparse.rc == 0 && sparse.enter >= 0 ? 1 : 0;
+        }
+      }
+    }
+    w.rowsOfMatrix = rowCopy;
+  }
+  // The table reaches sparse and dense rows of the basis inverse, and most
+  // ratio tests find an entering variable.
+  EXPECT_GT(sparseRho, 10);
+  EXPECT_GT(denseRho, 10);
+  EXPECT_GT(entered, 100);
+}
+
 // ---------------------------------------------------------------------------
 // Ratio tests on hand-made pivot rows: one row whose basic variable is the
 // logical 6; structural variables 0..5.

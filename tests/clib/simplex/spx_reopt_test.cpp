@@ -236,4 +236,159 @@ TEST_F(ReoptTest, NothingToWarmStartFrom) {
   EXPECT_EQ(spx_reoptimize(model_, 2), QVERR_NOT_AVAILABLE);
 }
 
+// ---------------------------------------------------------------------------
+// The row-wise copy across re-solves
+
+// The first way in which the work object's row-wise copy fails to be the
+// column store seen by rows (every column entry, logicals included, at the
+// place its cross position names, with its value, and nothing else), or
+// its rows' front parts fail to hold exactly the entries of the nonbasic
+// variables that may move; empty when both hold.
+std::string row_copy_fault(const SimplexWork* w) {
+  const SpxMatrix* rows = w->rowsOfMatrix;
+  if (rows == nullptr) return "no row copy";
+  if (rows->numVec != w->numRows) return "row count " + std::to_string(rows->numVec);
+  int64_t entries = 0;
+  for (int32_t j = 0; j < w->numCols + w->numRows; ++j) {
+    const SpxMatVec& col = w->columns->vec[j];
+    entries += col.count;
+    for (int32_t k = 0; k < col.count; ++k) {
+      const int32_t i = col.index[k];
+      const int32_t p = col.pos[k];
+      const std::string at = "column " + std::to_string(j) + " row " + std::to_string(i);
+      if (i < 0 || i >= w->numRows) return at + ": row out of range";
+      const SpxMatVec& row = rows->vec[i];
+      if (p < 0 || p >= row.count) return at + ": no place in the row";
+      if (row.index[p] != j || row.pos[p] != k) return at + ": row entry of another column";
+      if (row.value[p] != col.value[k]) return at + ": value differs";
+    }
+  }
+  int64_t rowEntries = 0;
+  for (int32_t i = 0; i < w->numRows; ++i) {
+    const SpxMatVec& row = rows->vec[i];
+    rowEntries += row.count;
+    for (int32_t p = 0; p < row.count; ++p) {
+      const int32_t s = w->basisStatus[row.index[p]];
+      const bool movable = s == SPX_AT_LOWER || s == SPX_AT_UPPER || s == SPX_FREE_AT_ZERO;
+      if (movable != (p < w->rowActiveLen[i]))
+        return "row " + std::to_string(i) + " place " + std::to_string(p) + ": partition";
+    }
+  }
+  if (rowEntries != entries) return "row copy holds " + std::to_string(rowEntries) + " entries";
+  return "";
+}
+
+// Five columns (one fixed, one free, two bounded) and three rows of every
+// type; cut rows are added and rows deleted between dual solves.
+struct CutLp {
+  std::vector<double> c{-1, -2, 1, -1, 0.5};
+  std::vector<double> b{10, 2, 3};
+  std::string types = "LGE";
+  std::vector<int> start{0, 2, 5, 7, 9, 11};
+  std::vector<int> rows{0, 1, 0, 1, 2, 0, 2, 0, 1, 0, 2};
+  std::vector<double> a{1, 2, 1, -1, 1, 1, 2, 1, 3, 1, -1};
+  std::vector<double> lower{0, 0, -INF, 1, 0};
+  std::vector<double> upper{4, INF, INF, 1, 6};
+};
+
+// Two cut rows: x0 + x1 <= 6 and x1 - x2 + x4 <= 5.
+struct Cuts {
+  std::vector<int> start{0, 2, 5};
+  std::vector<int> cols{0, 1, 1, 2, 4};
+  std::vector<double> a{1, 1, 1, -1, 1};
+  std::vector<double> b{6, 5};
+  std::string types = "LL";
+};
+
+QuorvModel* load_cut_lp(QuorvEnv* env) {
+  int code = -1;
+  QuorvModel* m = QVcreateModel(env, &code);
+  if (m == nullptr) return nullptr;
+  CutLp lp;
+  if (QVloadLPData(m, 3, 5, 1, 0.0, lp.c.data(), lp.b.data(), lp.types.c_str(), 11,
+                   lp.start.data(), nullptr, lp.a.data(), lp.rows.data(), lp.lower.data(),
+                   lp.upper.data()) != 0 ||
+      QVsetModelIntParameter(m, QV_IPARAM_LP_PRELEVEL, 0) != 0)
+    return nullptr;
+  return m;
+}
+
+// The model changes of one step, applied to the solved model and to a
+// fresh copy that is solved once from scratch for the objective.
+struct RowStep {
+  const char* name;
+  int (*apply)(QuorvModel*);
+  bool keepsRowCopy;  // the change leaves the matrix as it was
+};
+
+int tighten_bound(QuorvModel* m) {
+  const int j[] = {4};
+  const double u[] = {0.5};
+  return QVmodifyUpperBounds(m, 1, j, u);
+}
+int add_cuts(QuorvModel* m) {
+  Cuts cuts;
+  return QVaddConstraints(m, 2, cuts.types.c_str(), nullptr, cuts.start.data(), cuts.a.data(),
+                          cuts.cols.data(), cuts.b.data());
+}
+int delete_rows(QuorvModel* m) {
+  const int rows[] = {1, 3};  // a model row and the first cut
+  return QVdeleteConstraints(m, 2, rows);
+}
+int no_change(QuorvModel*) { return 0; }
+
+// Each dual re-solve works on a row copy that is the matrix of the model as
+// it stands: kept while only bounds change or nothing does (and then with
+// its partition following the new basis), built anew once rows are added or
+// deleted; and the re-solve ends where a solve of the changed model from
+// scratch ends.
+TEST_F(ReoptTest, DualResolvesUseARowCopyOfTheMatrixAsItStands) {
+  const RowStep steps[] = {
+      {"first solve", no_change, false},
+      {"nothing changed", no_change, true},
+      {"bound tightened", tighten_bound, true},
+      {"cuts added", add_cuts, false},
+      {"rows deleted", delete_rows, false},
+  };
+  QuorvModel* m = load_cut_lp(env_);
+  ASSERT_NE(m, nullptr);
+  QuorvModel* fresh = nullptr;
+  const SpxMatrix* lastCopy = nullptr;
+  for (const RowStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    ASSERT_EQ(step.apply(m), 0);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(m, 2, &status), 0);
+    ASSERT_EQ(status, QV_STATUS_OPTIMUM);
+    const SimplexWork* w = m->spxWork;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->numRows, m->numRows);
+    EXPECT_EQ(row_copy_fault(w), "");
+    if (step.keepsRowCopy) {
+      EXPECT_EQ(w->rowsOfMatrix, lastCopy);
+    }
+    lastCopy = w->rowsOfMatrix;
+
+    // The same model built by the same changes and solved once.
+    if (fresh != nullptr) {
+      ASSERT_EQ(QVdeleteModel(&fresh), 0);
+    }
+    fresh = load_cut_lp(env_);
+    ASSERT_NE(fresh, nullptr);
+    for (const RowStep& s : steps) {
+      ASSERT_EQ(s.apply(fresh), 0);
+      if (&s == &step) break;
+    }
+    ASSERT_EQ(QVoptimize(fresh, 2, &status), 0);
+    ASSERT_EQ(status, QV_STATUS_OPTIMUM);
+    double objective = 0.0;
+    double expected = 0.0;
+    ASSERT_EQ(QVgetObjective(m, &objective), 0);
+    ASSERT_EQ(QVgetObjective(fresh, &expected), 0);
+    EXPECT_NEAR(objective, expected, 1e-9);
+  }
+  EXPECT_EQ(QVdeleteModel(&fresh), 0);
+  EXPECT_EQ(QVdeleteModel(&m), 0);
+}
+
 }  // namespace
