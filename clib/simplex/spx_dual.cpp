@@ -524,9 +524,17 @@ void dual_cleanup(SimplexWork* w, DualContext& c) {
     }
   }
 
+  // Fixed columns still basic off their value make the end doubtful, except
+  // for an infeasible verdict whose row weights prove it: the proof reads
+  // the bounds and the matrix, no basic value, and a fixed column off its
+  // value is then one of the infeasibilities, which the primal refuses the
+  // same way, so that handing it over would only alternate the methods
+  // until the switch count turns the verdict into a numeric failure.
   const int32_t ws = w->workStatus;
+  const bool proved = ws == SPX_STATUS_PRIMAL_INFEASIBLE && w->proofHeld != 0;
   if (ws != SPX_STATUS_SWITCH_METHOD && ws != SPX_STATUS_TIME_LIMIT && ws != SPX_STATUS_CUTOFF &&
-      c.result != SPX_RUN_FAILED && c.result != SPX_RUN_INTERRUPTED && c.fixedList != nullptr) {
+      !proved && c.result != SPX_RUN_FAILED && c.result != SPX_RUN_INTERRUPTED &&
+      c.fixedList != nullptr) {
     for (int32_t k = 0; k < w->nFixedBasic; ++k) {
       const int32_t j = c.fixedList[k];
       const int32_t pos = w->basisStatus[j];

@@ -659,8 +659,12 @@ int end_run(SimplexWork* w, PrimalRun& run) {
     for (int32_t i = 0; i < w->numRows; ++i) w->dValues[n + i] = w->duals[i];
   }
 
+  // Fixed columns still basic off their value make the end doubtful, except
+  // for an infeasible verdict that its basis has just proved: the proof
+  // reads no basic value, and such a column is one of the infeasibilities.
   const int32_t ws = w->workStatus;
-  if ((ws == SPX_STATUS_OPTIMAL || ws == SPX_STATUS_PRIMAL_INFEASIBLE) &&
+  const bool proved = ws == SPX_STATUS_PRIMAL_INFEASIBLE && w->proofHeld != 0;
+  if ((ws == SPX_STATUS_OPTIMAL || ws == SPX_STATUS_PRIMAL_INFEASIBLE) && !proved &&
       run.rc != SPX_RUN_FAILED && run.fixedList != nullptr) {
     for (int32_t k = 0; k < w->nFixedBasic; ++k) {
       const int32_t pos = w->basisStatus[run.fixedList[k]];

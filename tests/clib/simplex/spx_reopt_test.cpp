@@ -13,6 +13,8 @@
 #include "clib/base/timer.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
+#include "clib/simplex/spx_work_link.h"
+#include "quorv.h"
 
 namespace {
 
@@ -390,5 +392,144 @@ TEST_F(ReoptTest, DualResolvesUseARowCopyOfTheMatrixAsItStands) {
   EXPECT_EQ(QVdeleteModel(&fresh), 0);
   EXPECT_EQ(QVdeleteModel(&m), 0);
 }
+
+
+// Warm re-solves after bound changes that fix a basic column away from the
+// value its row needs. The LP, over x, y, w, z, v:
+//   r0: 2 x + a w = 1,  r1: x + y <= 2,  r2: z + b v <= 3,
+//   min w - y + z,  x in [0, 1], the others >= 0.
+// Its optimum has x basic at 1/2 and w = z = v = 0. Fixing x at 0 leaves x
+// basic off its value at the warm start, and row r0 then reads a w = 1;
+// raising z to 5 makes row r2 read b v <= -2, which the dual takes up
+// first (its infeasibility is the larger).
+struct FixedBasicCase {
+  const char* name;
+  double a, b;
+  bool raiseZ;
+  int method;      // of the warm re-solve
+  int32_t status;  // of the model afterwards
+};
+
+void PrintTo(const FixedBasicCase& c, std::ostream* os) { *os << c.name; }
+
+class FixedBasicWarmStart : public ::testing::TestWithParam<FixedBasicCase> {
+ protected:
+  void SetUp() override {
+    int code = -1;
+    env_ = QVcreateEnv(&code, nullptr);
+    ASSERT_NE(env_, nullptr);
+  }
+  void TearDown() override { EXPECT_EQ(QVdeleteEnv(&env_), 0); }
+
+  // A fresh model of the case, scaled or not (unscaled, the tiny
+  // coefficients stay tiny in the simplex's own units).
+  QuorvModel* load(bool scale) {
+    const FixedBasicCase& p = GetParam();
+    int code = -1;
+    QuorvModel* model = QVcreateModel(env_, &code);
+    if (model == nullptr) return nullptr;
+    const std::vector<double> c{0, -1, 1, 1, 0}, b{1, 2, 3};
+    const std::vector<double> lower(5, 0.0), upper{1, INF, INF, INF, INF};
+    // Columns x, y, w, z, v; a zero coefficient is no entry.
+    std::vector<int> start{0}, rows;
+    std::vector<double> values;
+    auto entry = [&](int row, double v) {
+      if (v == 0.0) return;
+      rows.push_back(row);
+      values.push_back(v);
+    };
+    auto next_column = [&] { start.push_back(static_cast<int>(rows.size())); };
+    entry(0, 2), entry(1, 1), next_column();
+    entry(1, 1), next_column();
+    entry(0, p.a), next_column();
+    entry(2, 1), next_column();
+    entry(2, p.b), next_column();
+    if (QVloadLPData(model, 3, 5, 1, 0.0, c.data(), b.data(), "ELL",
+                     static_cast<int>(values.size()), start.data(), nullptr, values.data(),
+                     rows.data(), lower.data(), upper.data()) != 0) {
+      return nullptr;
+    }
+    QVsetModelIntParameter(model, QV_IPARAM_LP_PRELEVEL, 0);
+    QVsetModelIntParameter(model, QV_IPARAM_SPLEX_SCALE, scale ? 1 : 0);
+    return model;
+  }
+
+  QuorvEnv* env_ = nullptr;
+};
+
+// A proved infeasibility stands, whichever method proved it: the fixed
+// column off its value is one of the infeasibilities, not a doubt about
+// the end, and the other method (which would refuse the end the same way)
+// does not run. Where a row only looks infeasible (a tiny coefficient of
+// the right sign meets it with a huge value) the verdict is handed over
+// and the LP ends optimal.
+TEST_P(FixedBasicWarmStart, ProvedVerdictStandsAndAnEdgeEndsOptimal) {
+  const FixedBasicCase& c = GetParam();
+  for (bool scale : {true, false}) {
+    SCOPED_TRACE(scale ? "scaled" : "unscaled");
+    QuorvModel* model = load(scale);
+    ASSERT_NE(model, nullptr);
+    int status = 0;
+    ASSERT_EQ(QVoptimize(model, 2, &status), 0);
+    ASSERT_EQ(status, QV_STATUS_OPTIMUM);
+    SimplexWork* kept = model->spxWork;
+    ASSERT_NE(kept, nullptr);
+    ASSERT_GE(kept->basisStatus[0], 0);  // x is basic
+
+    const int x = 0, z = 3;
+    const double zero = 0.0, five = 5.0;
+    ASSERT_EQ(QVmodifyUpperBounds(model, 1, &x, &zero), 0);
+    if (c.raiseZ) ASSERT_EQ(QVmodifyLowerBounds(model, 1, &z, &five), 0);
+    ASSERT_EQ(model->spxWork, kept);  // the warm start follows
+
+    const int32_t dualRuns = spx_dual_run_count;
+    const int32_t dualPivots = spx_dual_pivot_count;
+    EXPECT_EQ(QVoptimize(model, c.method, &status), 0);
+    EXPECT_EQ(status, c.status);
+    int iterations = -1;
+    ASSERT_EQ(QVgetInfo(model, QV_IINFO_SIM_ITER, &iterations), 0);
+    SimplexWork* w = model->spxWork;
+    ASSERT_NE(w, nullptr);
+    if (c.status == QV_STATUS_INFEASIBLE) {
+      EXPECT_EQ(w, kept);  // not rebuilt after a numeric failure
+      const double* proof = spx_work_infeasibility_proof(w);
+      ASSERT_NE(proof, nullptr);
+      EXPECT_NE(proof[c.raiseZ ? 2 : 0], 0.0);
+      if (c.method == 2) {
+        // One dual run and no iteration of any other method.
+        EXPECT_EQ(spx_dual_run_count - dualRuns, 1);
+        EXPECT_EQ(iterations, spx_dual_pivot_count - dualPivots);
+        EXPECT_EQ(w->dualMode, 1);
+      } else {
+        EXPECT_EQ(spx_dual_run_count, dualRuns);
+        EXPECT_EQ(w->dualMode, 0);
+      }
+    } else {
+      double p[5] = {-1, -1, -1, -1, -1};
+      ASSERT_EQ(QVgetPrimalSolution(model, p), 0);
+      EXPECT_NEAR(p[0], 0.0, 1e-9);
+      EXPECT_NEAR(p[1], 2.0, 1e-7);
+      EXPECT_NEAR(c.a * p[2], 1.0, 1e-7);
+      EXPECT_NEAR(p[3], c.raiseZ ? 5.0 : 0.0, 1e-7);
+      EXPECT_LE(p[3] + c.b * p[4], 3.0 + 1e-7);
+    }
+    QVdeleteModel(&model);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FixedBasicWarmStart,
+    ::testing::Values(
+        FixedBasicCase{"OwnRowDual", 0.0, 0.0, false, 2, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OtherRowDual", 0.0, 0.0, true, 2, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OtherRowTinyDual", -1e-9, 1e-9, true, 2, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OwnRowPrimal", 0.0, 0.0, false, 1, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OwnRowTinyPrimal", -1e-9, 0.0, false, 1, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OtherRowPrimal", 0.0, 0.0, true, 1, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OwnRowEdgeDual", 1e-9, 0.0, false, 2, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"OtherRowEdgeDual", 1.0, -1e-9, true, 2, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"OtherRowEdgePrimal", 1.0, -1e-9, true, 1, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"PlainDual", 1.0, 0.0, false, 2, QV_STATUS_OPTIMUM}),
+    [](const ::testing::TestParamInfo<FixedBasicCase>& info) { return info.param.name; });
 
 }  // namespace
