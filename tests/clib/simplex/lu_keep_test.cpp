@@ -38,51 +38,38 @@ Dense random_matrix() {
   return d;
 }
 
-// Copies the parts of a factor that its solves and updates read.
-struct FactorImage {
-  int32_t used, top, status, etaCount, pivNnz, multNnz, pNnz, sparseLimit, etaHalfAvg;
-  std::vector<int32_t> idx;
-  std::vector<double> val;
-  std::vector<int32_t> vecs, seqs;
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
 
-  explicit FactorImage(const LuFactor* lu)
-      : used(lu->file.used), top(lu->file.top), status(lu->status), etaCount(lu->etaCount),
-        pivNnz(lu->pivNnz), multNnz(lu->multNnz), pNnz(lu->pNnz), sparseLimit(lu->sparseLimit),
-        etaHalfAvg(lu->etaHalfAvg) {
-    idx.assign(lu->file.idx, lu->file.idx + used);
-    idx.insert(idx.end(), lu->file.idx + top, lu->file.idx + lu->file.cap - 1);
-    val.assign(lu->file.val, lu->file.val + used);
-    val.insert(val.end(), lu->file.val + top, lu->file.val + lu->file.cap - 1);
+// The parts of a factor that its solves and updates read: every count and
+// index in one list, the file's values in another.
+struct FactorImage {
+  std::vector<int32_t> words;
+  std::vector<double> val;
+
+  explicit FactorImage(const LuFactor* lu) {
+    const LuFile& f = lu->file;
+    words = {f.used,      f.top,          lu->status,      lu->etaCount,  lu->pivNnz,
+             lu->multNnz, lu->pNnz,       lu->sparseLimit, lu->etaHalfAvg};
+    words.insert(words.end(), f.idx, f.idx + f.used);
+    words.insert(words.end(), f.idx + f.top, f.idx + f.cap - 1);
+    val.assign(f.val, f.val + f.used);
+    val.insert(val.end(), f.val + f.top, f.val + f.cap - 1);
     for (const LuVec* v : {lu->multCols, lu->multRows, lu->pivCols, lu->pivRows}) {
       for (int32_t r = 0; r < lu->m; ++r) {
-        vecs.push_back(v[r].len);
-        vecs.push_back(v[r].start);
+        words.push_back(v[r].len);
+        words.push_back(v[r].start);
       }
     }
-    seqs.assign(lu->pivotRowSeq, lu->pivotRowSeq + lu->m);
-    seqs.insert(seqs.end(), lu->pivotColSeq, lu->pivotColSeq + lu->m);
+    words.insert(words.end(), lu->pivotRowSeq, lu->pivotRowSeq + lu->m);
+    words.insert(words.end(), lu->pivotColSeq, lu->pivotColSeq + lu->m);
   }
 };
 
 void expect_same_image(const FactorImage& a, const FactorImage& b) {
-  EXPECT_EQ(a.used, b.used);
-  EXPECT_EQ(a.top, b.top);
-  EXPECT_EQ(a.status, b.status);
-  EXPECT_EQ(a.etaCount, b.etaCount);
-  EXPECT_EQ(a.pivNnz, b.pivNnz);
-  EXPECT_EQ(a.multNnz, b.multNnz);
-  EXPECT_EQ(a.pNnz, b.pNnz);
-  EXPECT_EQ(a.sparseLimit, b.sparseLimit);
-  EXPECT_EQ(a.etaHalfAvg, b.etaHalfAvg);
-  EXPECT_EQ(a.idx, b.idx);
-  ASSERT_EQ(a.val.size(), b.val.size());
-  EXPECT_EQ(std::memcmp(a.val.data(), b.val.data(), a.val.size() * sizeof(double)), 0);
-  EXPECT_EQ(a.vecs, b.vecs);
-  EXPECT_EQ(a.seqs, b.seqs);
-}
-
-bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+  EXPECT_EQ(a.words, b.words);
+  EXPECT_TRUE(same_bits(a.val, b.val));
 }
 
 // Two factor objects of the same sizes over one matrix, so that both have the

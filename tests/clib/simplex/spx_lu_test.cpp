@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -28,12 +27,6 @@ constexpr double kInf = 1e30;
 constexpr int kDual = 2;
 // Columns tried per model, each on both sides.
 constexpr int kColumnsTried = 6;
-
-struct ReloadCase {
-  const char* folder;
-  const char* name;
-};
-void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.name; }
 
 // The end of one re-solve, compared bit for bit.
 struct Outcome {
@@ -66,35 +59,27 @@ Counts counts(const QuorvModel* m) {
   return lu != nullptr ? Counts{lu->keptRestores, lu->factorRuns} : Counts{};
 }
 
-class BasisReload : public ::testing::TestWithParam<ReloadCase> {
+// The model of the case read twice: model_ keeps factorizations as the
+// library does, the second model has every solve factorize anew.
+class BasisReload : public mpstest::SharedFileTest {
  protected:
-  void SetUp() override {
-    const ReloadCase& c = GetParam();
-    path_ = ::testing::TempDir() + "reload_" + c.name + ".mps";
-    std::string error;
-    const std::string from = mpstest::test_data_dir() + "/" + c.folder + "/" + c.name + ".mps.gz";
-    if (!mpstest::unpack_to(from, path_, &error)) {
-      if (!mpstest::in_ci()) GTEST_SKIP() << "no " << c.folder << " data: " << error;
-      FAIL() << error;
-    }
+  void open(const char* folder) {
+    open_case(folder, ".mps", 1);
+    if (model_ == nullptr) return;
     int rc = -1;
-    env_ = QVcreateEnv(&rc, nullptr);
-    ASSERT_NE(env_, nullptr);
+    fresh_ = QVcreateModel(env_, &rc);
+    ASSERT_NE(fresh_, nullptr);
+    ASSERT_EQ(QVreadMPSFile(fresh_, path_.c_str(), 1), 0);
+    for (QuorvModel* m : {model_, fresh_}) {
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_LP_PRELEVEL, 0), 0);
+    }
   }
   void TearDown() override {
-    if (env_ != nullptr) QVdeleteEnv(&env_);
-    if (!path_.empty()) std::remove(path_.c_str());
+    if (fresh_ != nullptr) QVdeleteModel(&fresh_);
+    SharedFileTest::TearDown();
   }
 
-  QuorvModel* open_model() {
-    int rc = -1;
-    QuorvModel* m = QVcreateModel(env_, &rc);
-    EXPECT_NE(m, nullptr);
-    if (m == nullptr) return nullptr;
-    EXPECT_EQ(QVreadMPSFile(m, path_.c_str(), 1), 0);
-    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_LP_PRELEVEL, 0), 0);
-    return m;
-  }
+  void check_reloads();
 
   // Loads the statuses and re-solves; `fresh` has the solve factorize the
   // basis anew and keep nothing, as before factorizations were kept.
@@ -183,18 +168,13 @@ class BasisReload : public ::testing::TestWithParam<ReloadCase> {
     return out;
   }
 
-  QuorvEnv* env_ = nullptr;
-  std::string path_;
+  QuorvModel* fresh_ = nullptr;
 };
 
-TEST_P(BasisReload, KeptFactorEndsEveryTrialAsANewOne) {
-  QuorvModel* kept = open_model();
-  QuorvModel* fresh = open_model();
-  ASSERT_NE(kept, nullptr);
-  ASSERT_NE(fresh, nullptr);
+void BasisReload::check_reloads() {
   std::vector<Counts> keptSeen, freshSeen;
-  const std::vector<Outcome> a = run(kept, false, &keptSeen);
-  const std::vector<Outcome> b = run(fresh, true, &freshSeen);
+  const std::vector<Outcome> a = run(model_, false, &keptSeen);
+  const std::vector<Outcome> b = run(fresh_, true, &freshSeen);
   ASSERT_EQ(a.size(), b.size());
   for (size_t t = 0; t < a.size(); ++t)
     EXPECT_TRUE(same(a[t], b[t])) << "solve " << t << ": " << a[t] << " against " << b[t];
@@ -210,18 +190,33 @@ TEST_P(BasisReload, KeptFactorEndsEveryTrialAsANewOne) {
   EXPECT_GT(keptSeen[3].runs, keptSeen[2].runs);
   for (const Counts& c : freshSeen) EXPECT_EQ(c.restores, 0);
   EXPECT_LE(keptSeen[0].runs + trials - 1, freshSeen[0].runs);
-  EXPECT_EQ(QVdeleteModel(&kept), 0);
-  EXPECT_EQ(QVdeleteModel(&fresh), 0);
 }
 
-const ReloadCase kCases[] = {
-    {"netlib", "afiro"},   {"netlib", "sc105"},   {"netlib", "adlittle"}, {"netlib", "share2b"},
-    {"netlib", "scagr25"}, {"miplib3", "p0033"},  {"miplib3", "lseu"},    {"miplib3", "p0282"},
-};
+class NetlibReload : public BasisReload {};
+class MiplibReload : public BasisReload {};
 
-INSTANTIATE_TEST_SUITE_P(Models, BasisReload, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ReloadCase>& info) {
-                           return std::string(info.param.name);
-                         });
+TEST_P(NetlibReload, KeptFactorEndsEveryTrialAsANewOne) {
+  open("netlib");
+  if (!IsSkipped() && !HasFatalFailure()) check_reloads();
+}
+
+// The LP relaxations of small MIPs, tried on their fractional columns.
+TEST_P(MiplibReload, KeptFactorEndsEveryTrialAsANewOne) {
+  open("miplib3");
+  if (!IsSkipped() && !HasFatalFailure()) check_reloads();
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, NetlibReload,
+                         ::testing::Values(mpstest::SharedCase{"afiro", 0},
+                                           mpstest::SharedCase{"sc105", 0},
+                                           mpstest::SharedCase{"adlittle", 0},
+                                           mpstest::SharedCase{"share2b", 0},
+                                           mpstest::SharedCase{"scagr25", 0}),
+                         mpstest::shared_case_name<::testing::TestParamInfo<mpstest::SharedCase>>);
+INSTANTIATE_TEST_SUITE_P(Models, MiplibReload,
+                         ::testing::Values(mpstest::SharedCase{"p0033", 0},
+                                           mpstest::SharedCase{"lseu", 0},
+                                           mpstest::SharedCase{"p0282", 0}),
+                         mpstest::shared_case_name<::testing::TestParamInfo<mpstest::SharedCase>>);
 
 }  // namespace
