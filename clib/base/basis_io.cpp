@@ -158,6 +158,7 @@ void install_in_work(SimplexWork* w, const int32_t* rowStatus, const int32_t* co
   w->itersSinceFactor = 0;
   w->workStatus = SPX_STATUS_RUNNING;
   w->recomputeDuals = 1;
+  w->keepNextFactor = 1;
   if (w->savedStatus != nullptr) {
     for (int32_t j = 0; j < n; ++j) {
       const double lo = w->lower[j];

@@ -32,6 +32,7 @@ int32_t saturate32(int64_t v) {
 }
 
 void release_arrays(LuFactor* lu) {
+  lu_drop_kept(lu);
   mem_release(&lu->lines.idx);
   lu->lines.cap = 0;
   lu->lines.used = 0;

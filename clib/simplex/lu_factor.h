@@ -108,6 +108,9 @@ struct LuLineFile {
   int32_t used;
 };
 
+// A copy of one factorization kept beside the factor (lu_keep.cpp).
+struct LuKept;
+
 struct LuFactor {
   LuBlock scratch;  // work space of the factorization (the elimination's arrays)
   LuFile file;
@@ -155,6 +158,10 @@ struct LuFactor {
   // arithmetic.
   int64_t factorLinks;
   int64_t solveOps;
+  // Factorizations made by the elimination, and those put back from the
+  // kept copy instead.
+  int64_t factorRuns;
+  int64_t keptRestores;
   // Running average of the result density (entries / m) of each solve stage
   // (LuSolveStage); a stage whose results have been dense solves densely.
   double stageDensity[LU_STAGE_COUNT];
@@ -175,6 +182,8 @@ struct LuFactor {
   int32_t* colStep;  // [m] pivot step of each column position (inverse of pivotColSeq)
   uint8_t* stepMark; // [m] steps of a dense loop a sparse input reaches; zero between solves
   int32_t stepTablesValid;
+
+  LuKept* kept;  // the kept factorization, null when none is kept
 };
 
 // Codes of lu_query.
@@ -299,6 +308,31 @@ int lu_transpose(int32_t numSource, int32_t numTarget, const LuVec* source, LuVe
 // The next `bytes` bytes of the block (8-byte aligned), or null when the
 // block has no room or there is no block.
 void* lu_scratch_take(int64_t bytes, LuBlock* block);
+
+// ---------------------------------------------------------------------------
+// The kept factorization (lu_keep.cpp)
+//
+// A factorization is a function of what lu_factor reads: the basis columns
+// in position order, dropTol, ratRange and the file capacity (which fixes
+// where the file holds what). A copy taken right after a factorization,
+// together with those inputs, is therefore the factorization of the same
+// basis made at any later time, and can be put back instead.
+
+// Keeps a copy of the factorization that lu_factor just made of basisHead
+// (no updates since), in place of any copy kept before. Returns 0; 1 when
+// the object holds no fresh factorization; 2 when memory runs out (nothing
+// is kept then).
+int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
+
+// Puts the kept copy back, as lu_factor would leave the object, when
+// lu_factor would make that very factorization now: same basis columns,
+// entry for entry and bit for bit, in the same positions, same dropTol,
+// ratRange and file capacity. Returns 0 restored, 1 when nothing is kept or
+// the copy does not match (the object is unchanged then).
+int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
+
+// Forgets the kept copy; an object without one is left alone.
+void lu_drop_kept(LuFactor* lu);
 
 // ---------------------------------------------------------------------------
 // Solves (lu_solve.cpp)

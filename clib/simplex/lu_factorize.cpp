@@ -1117,5 +1117,6 @@ int lu_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
   }
   lu_close_cycle(lu, cycleUpdates);
   lu->status = LU_STATUS_FACTORED;
+  ++lu->factorRuns;
   return 0;
 }

@@ -45,7 +45,16 @@ int spx_factor_basis(SimplexWork* work) {
   if (work->lu == nullptr) return 2;
   work->lu->dropTol = work->aijZeroTol;
   work->lu->ratRange = std::clamp(work->luPivotLevel, 1, kMaxPivotLevel);
-  return lu_factor(work->lu, work->columns, work->basisHead);
+  // A basis loaded from outside is often loaded again (the node's basis
+  // before each strong-branching trial, the saved basis of a heuristic or a
+  // cut pass): its first factorization is kept, and the kept one is put back
+  // whenever it is exactly what a new factorization would build.
+  const bool keep = work->keepNextFactor != 0;
+  work->keepNextFactor = 0;
+  if (lu_restore_kept(work->lu, work->columns, work->basisHead) == 0) return 0;
+  const int rc = lu_factor(work->lu, work->columns, work->basisHead);
+  if (rc == 0 && keep) (void)lu_keep_factor(work->lu, work->columns, work->basisHead);
+  return rc;
 }
 
 int spx_ftran(SimplexWork* work, SpxVector* in, SpxVector* out, int /*sparse*/) {

@@ -268,6 +268,7 @@ struct SimplexWork {
   int32_t keepPivotHistory;  // keep pivotHistory
   SpxProfile* logBuffer;     // processor-time profile of the run
   LuFactor* lu;              // the LU factor of the basis
+  int32_t keepNextFactor;    // a basis was loaded from outside: keep its factorization for a reload
 
   // Matrix extras.
   int32_t nnz;               // structural matrix nonzeros
@@ -473,7 +474,8 @@ int spx_scale_matrix(int32_t m, int32_t n, SpxMatrix* columns, double* lower, do
 
 int spx_lu_new(SimplexWork* work);   // 0 or 2001
 void spx_lu_free(SimplexWork* work);
-// 0, 1 singular basis, 2 out of memory.
+// 0, 1 singular basis, 2 out of memory. A basis whose factorization is kept
+// (see keepNextFactor) gets that factorization back without a new one.
 int spx_factor_basis(SimplexWork* work);
 // B x = a and x B = a with the current factor; `sparse` asks for a sparse
 // result where possible. Return 0.

@@ -1,0 +1,164 @@
+// The kept factorization: a copy of one factorization together with
+// everything the elimination read to make it. The simplex keeps the
+// factorization of a basis handed to it from outside; when the same basis is
+// handed over again (the node's basis before every strong-branching trial,
+// say) the copy is put back instead of factorizing that basis once more. The
+// copy is taken only from a fresh factorization and put back only when the
+// inputs agree bit for bit, so the factor after a restore is the factor the
+// elimination would have built, down to the layout of the file.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "lu_factor.h"
+
+struct LuKept {
+  // What the factorization read.
+  int32_t m = 0;
+  int32_t cap = 0;
+  double dropTol = 0.0;
+  int32_t ratRange = 0;
+  std::vector<int32_t> head;
+  std::vector<int64_t> colStart;  // [m + 1] into colIndex / colValue, by position
+  std::vector<int32_t> colIndex;
+  std::vector<double> colValue;
+
+  // What it left: the file's bottom region [0, used) and top region
+  // [top, cap), the vectors into them and the pivot sequences.
+  int32_t used = 0;
+  int32_t top = 0;
+  std::vector<int32_t> lowIdx, highIdx;
+  std::vector<double> lowVal, highVal;
+  std::vector<LuVec> multCols, multRows, pivCols, pivRows;
+  std::vector<int32_t> pivotRowSeq, pivotColSeq;
+};
+
+namespace {
+
+bool same_bits(const double* a, const double* b, size_t count) {
+  return count == 0 || std::memcmp(a, b, count * sizeof(double)) == 0;
+}
+
+bool same_words(const int32_t* a, const int32_t* b, size_t count) {
+  return count == 0 || std::memcmp(a, b, count * sizeof(int32_t)) == 0;
+}
+
+// Whether lu_factor would now read exactly what it read for the copy.
+bool kept_matches(const LuFactor* lu, const LuKept& k, const SpxMatrix* cols,
+                  const int32_t* basisHead) {
+  const int32_t m = lu->m;
+  if (k.m != m || k.cap != lu->file.cap || k.ratRange != lu->ratRange) return false;
+  if (!same_bits(&k.dropTol, &lu->dropTol, 1)) return false;
+  if (cols == nullptr || basisHead == nullptr || cols->numRows != m) return false;
+  if (!same_words(k.head.data(), basisHead, static_cast<size_t>(m))) return false;
+  for (int32_t p = 0; p < m; ++p) {
+    const int32_t var = basisHead[p];
+    if (var < 0 || var >= cols->numVec) return false;
+    const SpxMatVec& v = cols->vec[var];
+    const int64_t from = k.colStart[p];
+    if (k.colStart[p + 1] - from != v.count) return false;
+    if (!same_words(k.colIndex.data() + from, v.index, static_cast<size_t>(v.count)) ||
+        !same_bits(k.colValue.data() + from, v.value, static_cast<size_t>(v.count)))
+      return false;
+  }
+  return true;
+}
+
+template <typename T>
+void put_back(const std::vector<T>& from, T* to) {
+  if (!from.empty()) std::memcpy(to, from.data(), from.size() * sizeof(T));
+}
+
+}  // namespace
+
+int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
+  if (lu == nullptr || cols == nullptr || basisHead == nullptr) return 1;
+  if (lu->status != LU_STATUS_FACTORED || lu->etaCount != 0 || cols->numRows != lu->m) return 1;
+  const int32_t m = lu->m;
+  const LuFile& f = lu->file;
+  if (f.used < 0 || f.top < f.used || f.top > f.cap) return 1;
+  LuKept* k = lu->kept;
+  if (k == nullptr) {
+    k = new (std::nothrow) LuKept;
+    if (k == nullptr) return 2;
+    lu->kept = k;
+  }
+  try {
+    k->m = m;
+    k->cap = f.cap;
+    k->dropTol = lu->dropTol;
+    k->ratRange = lu->ratRange;
+    k->head.assign(basisHead, basisHead + m);
+    k->colStart.assign(static_cast<size_t>(m) + 1, 0);
+    for (int32_t p = 0; p < m; ++p) {
+      const int32_t var = basisHead[p];
+      if (var < 0 || var >= cols->numVec) {
+        lu_drop_kept(lu);
+        return 1;
+      }
+      k->colStart[p + 1] = k->colStart[p] + cols->vec[var].count;
+    }
+    k->colIndex.resize(static_cast<size_t>(k->colStart[m]));
+    k->colValue.resize(static_cast<size_t>(k->colStart[m]));
+    for (int32_t p = 0; p < m; ++p) {
+      const SpxMatVec& v = cols->vec[basisHead[p]];
+      if (v.count == 0) continue;
+      std::memcpy(k->colIndex.data() + k->colStart[p], v.index, v.count * sizeof(int32_t));
+      std::memcpy(k->colValue.data() + k->colStart[p], v.value, v.count * sizeof(double));
+    }
+    k->used = f.used;
+    k->top = f.top;
+    k->lowIdx.assign(f.idx, f.idx + f.used);
+    k->lowVal.assign(f.val, f.val + f.used);
+    k->highIdx.assign(f.idx + f.top, f.idx + f.cap);
+    k->highVal.assign(f.val + f.top, f.val + f.cap);
+    k->multCols.assign(lu->multCols, lu->multCols + m);
+    k->multRows.assign(lu->multRows, lu->multRows + m);
+    k->pivCols.assign(lu->pivCols, lu->pivCols + m);
+    k->pivRows.assign(lu->pivRows, lu->pivRows + m);
+    k->pivotRowSeq.assign(lu->pivotRowSeq, lu->pivotRowSeq + m);
+    k->pivotColSeq.assign(lu->pivotColSeq, lu->pivotColSeq + m);
+  } catch (const std::bad_alloc&) {
+    lu_drop_kept(lu);
+    return 2;
+  }
+  return 0;
+}
+
+int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
+  if (lu == nullptr || lu->kept == nullptr) return 1;
+  const LuKept& k = *lu->kept;
+  if (!kept_matches(lu, k, cols, basisHead)) return 1;
+
+  // What lu_factor does around the elimination: the update entries held
+  // before it count as the closing cycle's, and the old factor is gone.
+  int64_t held = 0;
+  for (int32_t e = 0; e < lu->etaCount; ++e) held += lu->etas[e].len;
+  lu->pNnz = held > INT32_MAX ? INT32_MAX : static_cast<int32_t>(held);
+  const int32_t cycleUpdates = lu->etaCount;
+  lu_drop_factor(lu);
+
+  LuFile& f = lu->file;
+  put_back(k.lowIdx, f.idx);
+  put_back(k.lowVal, f.val);
+  put_back(k.highIdx, f.idx + k.top);
+  put_back(k.highVal, f.val + k.top);
+  f.used = k.used;
+  f.top = k.top;
+  put_back(k.multCols, lu->multCols);
+  put_back(k.multRows, lu->multRows);
+  put_back(k.pivCols, lu->pivCols);
+  put_back(k.pivRows, lu->pivRows);
+  put_back(k.pivotRowSeq, lu->pivotRowSeq);
+  put_back(k.pivotColSeq, lu->pivotColSeq);
+  lu_close_cycle(lu, cycleUpdates);
+  lu->status = LU_STATUS_FACTORED;
+  ++lu->keptRestores;
+  return 0;
+}
+
+void lu_drop_kept(LuFactor* lu) {
+  if (lu == nullptr) return;
+  delete lu->kept;
+  lu->kept = nullptr;
+}
