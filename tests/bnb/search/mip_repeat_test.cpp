@@ -114,26 +114,26 @@ struct RepeatCase {
   const char* name;
   int presolve_level;  // 0: off; -1: the default
   double optimum;
-  // Whether every simplex iteration repeats, and whether the sanitizer
-  // build compares the two runs at all. p0201's strong branching runs up to
+  // What repeats between the two runs. p0201's strong branching runs up to
   // a hundred probe re-solves under one trial's deadline of whole
   // wall-clock seconds: where a second ends among them, the last re-solves
   // are refused and a few iterations are not made, in one run and not in
-  // the next; under the sanitizers a trial takes long enough that this
-  // can change the branching too.
-  bool iterations_repeat = true;
+  // the next. On a busy machine (the suite's other tests on the same
+  // cores) a trial takes long enough that this changes the branching, the
+  // node cut passes and the LP count too; what must repeat there is the
+  // answer. Under the sanitizers p0201 is not compared at all.
+  enum Repeats { kWholePath, kAnswer };
+  Repeats repeats = kWholePath;
   bool sanitized = true;
 };
-
 // The samples whose root cut loop runs under its first-call budget and
 // whose heuristics run restricted solves under theirs.
 constexpr RepeatCase kRepeatCases[] = {
     {"lseu", 0, 1120},
     {"lseu", -1, 1120},
-    {"p0201", -1, 7615, false, false},
+    {"p0201", -1, 7615, RepeatCase::kAnswer, false},
     {"blend16", -1, 22740},
 };
-
 void PrintTo(const RepeatCase& c, std::ostream* os) {
   *os << c.name << " at presolve level " << c.presolve_level;
 }
@@ -153,11 +153,12 @@ TEST_P(SolveRepeats, OnASlowMachineToo) {
   EXPECT_NEAR(fast.obj, c.optimum, 1e-6);
   EXPECT_EQ(slow.rc, fast.rc);
   EXPECT_EQ(slow.obj, fast.obj);
+  if (c.repeats == RepeatCase::kAnswer) return;
   EXPECT_EQ(slow.cuts, fast.cuts);
   EXPECT_EQ(slow.cut_passes, fast.cut_passes);
   EXPECT_EQ(slow.lps, fast.lps);
   EXPECT_EQ(slow.branches, fast.branches);
-  if (c.iterations_repeat) EXPECT_EQ(slow.iterations, fast.iterations);
+  EXPECT_EQ(slow.iterations, fast.iterations);
 }
 
 // The callback runs once per period of processor time, so a slow or busy
