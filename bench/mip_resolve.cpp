@@ -66,17 +66,22 @@ int counted_optimize(QuorvModel* model, int method, void* data) {
   const int32_t dualBefore = spx_dual_pivot_count;
   const bool logIt = t->solves + 1 == t->logged && model->LPPam != nullptr;
   if (logIt) model->LPPam->printFlag = 2;
+  int timeLimit = 0, iterLimit = 0;
+  QVgetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, &timeLimit);
+  QVgetModelIntParameter(model, QV_IPARAM_SPLEX_ITRLMT, &iterLimit);
+  const auto t0 = Clock::now();
   const int rc = QVoptimize(model, method, nullptr);
+  const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
   if (logIt) model->LPPam->printFlag = 0;
   const long dual = spx_dual_pivot_count - dualBefore;
   ++t->solves;
   if (t->trace)
     std::printf("  LP %ld: method %d rows %d %s (restart %d, scale %d, basis %d: %d cols %d rows), "
-                "iterations %d (dual %ld), rc %d, status %d\n",
+                "iterations %d (dual %ld), rc %d, status %d, %.2f s (limits %d s, %d iterations)\n",
                 t->solves, method, model->numRows, kept ? "kept" : "new", restart, scale, basis,
                 basicCols, basicRows,
                 model->sol != nullptr ? model->sol->simIter : -1, dual, rc,
-                model->sol != nullptr ? model->sol->model_status : -1);
+                model->sol != nullptr ? model->sol->model_status : -1, secs, timeLimit, iterLimit);
   if (method == 3) {
     ++t->barrier;
   } else if (model->sol != nullptr) {
