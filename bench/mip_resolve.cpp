@@ -11,7 +11,8 @@
 //   --search-log: the search's log at print level 2)
 // Every answer with a point is checked against the model as read (rows,
 // bounds, integrality, the objective at the point): "BROKEN" and the first
-// fault where it breaks it. The last column is cbc's own verdict.
+// fault where it breaks it; "limit" is the incumbent of a search the time
+// limit stopped. The last column is cbc's own verdict.
 #include "miplib_optima.h"
 
 #include "bnb/search/bandb_state.h"
@@ -203,7 +204,8 @@ Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace,
     QVgetInfo(model, QV_IINFO_MIP_BRANCHCOUNT, &r.nodes);
     QVgetInfo(model, QV_IINFO_MIP_LPCOUNT, &r.lps);
     QVgetInfo(model, QV_IINFO_MIP_SIM_ITER, &r.iters);
-    if (r.rc == 0 && !std::isnan(r.obj)) {
+    // A search stopped by the limit reports its incumbent: checked as well.
+    if ((r.rc == 0 || r.rc == QVERR_TIME_LIMIT) && !std::isnan(r.obj)) {
       std::vector<double> x(static_cast<size_t>(read.n));
       r.fault = QVgetMIPPrimalSolution(model, x.data()) == 0 ? point_fault(read, x, &r.pointObj)
                                                              : "no point";
@@ -258,8 +260,10 @@ const std::pair<const char*, double> kSampleOptima[] = {
 
 
 const char* verdict(const Ours& o, double opt) {
-  if (o.rc != 0 || std::isnan(o.obj)) return "none";
+  const bool limited = o.rc == QVERR_TIME_LIMIT && !std::isnan(o.obj);
+  if ((o.rc != 0 && !limited) || std::isnan(o.obj)) return "none";
   if (!o.fault.empty()) return "BROKEN";
+  if (limited) return "limit";
   if (std::isnan(opt)) return "?";
   const bool at = std::fabs(o.obj - opt) <= 1e-6 * std::max(1.0, std::fabs(opt));
   if (o.status == QV_STATUS_OPTIMUM || o.status == QV_STATUS_GLOBAL_OPTIMUM)
