@@ -77,9 +77,10 @@ int counted_optimize(QuorvModel* model, int method, void* data) {
   const long dual = spx_dual_pivot_count - dualBefore;
   ++t->solves;
   if (t->trace)
-    std::printf("  LP %ld: method %d rows %d %s (restart %d, scale %d, basis %d: %d cols %d rows), "
+    std::printf("  LP %ld: where %d method %d rows %d %s (restart %d, scale %d, basis %d: %d cols %d rows), "
                 "iterations %d (dual %ld), rc %d, status %d, %.2f s (limits %d s, %d iterations)\n",
-                t->solves, method, model->numRows, kept ? "kept" : "new", restart, scale, basis,
+                t->solves, model->mipsol != nullptr ? model->mipsol->newIpSol : -1, method,
+                model->numRows, kept ? "kept" : "new", restart, scale, basis,
                 basicCols, basicRows,
                 model->sol != nullptr ? model->sol->simIter : -1, dual, rc,
                 model->sol != nullptr ? model->sol->model_status : -1, secs, timeLimit, iterLimit);
