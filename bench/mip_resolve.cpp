@@ -7,7 +7,8 @@
 // iteration limit; cbc's nodes, iterations and time with the same limit.
 //   mip_resolve [--seconds S] [--no-peers] [--trace] [--log K] [--search-log]
 //   [model ...]   (S: the limit of each solve, default 60; --trace: one line
-//   per LP solve; --log K: the simplex's log of the K-th LP solve;
+//   per LP solve, with the search's where-code, its seconds and the limits it
+//   was given; --log K: the simplex's log of the K-th LP solve;
 //   --search-log: the search's log at print level 2)
 // Every answer with a point is checked against the model as read (rows,
 // bounds, integrality, the objective at the point): "BROKEN" and the first
