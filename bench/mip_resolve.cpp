@@ -7,11 +7,13 @@
 // iteration limit; cbc's nodes, iterations and time with the same limit.
 //   mip_resolve [--seconds S] [--no-peers] [--trace] [--log K] [--search-log]
 //   [model ...]   (S: the limit of each solve, default 60; --trace: one line
-//   per LP solve; --log K: the simplex's log of the K-th LP solve;
+//   per LP solve, with the search's where-code, its seconds and the limits it
+//   was given; --log K: the simplex's log of the K-th LP solve;
 //   --search-log: the search's log at print level 2)
 // Every answer with a point is checked against the model as read (rows,
 // bounds, integrality, the objective at the point): "BROKEN" and the first
-// fault where it breaks it. The last column is cbc's own verdict.
+// fault where it breaks it; "limit" is the incumbent of a search the time
+// limit stopped. The last column is cbc's own verdict.
 #include "miplib_optima.h"
 
 #include "bnb/search/bandb_state.h"
@@ -66,17 +68,23 @@ int counted_optimize(QuorvModel* model, int method, void* data) {
   const int32_t dualBefore = spx_dual_pivot_count;
   const bool logIt = t->solves + 1 == t->logged && model->LPPam != nullptr;
   if (logIt) model->LPPam->printFlag = 2;
+  int timeLimit = 0, iterLimit = 0;
+  QVgetModelIntParameter(model, QV_IPARAM_SOLVER_TIMLMT, &timeLimit);
+  QVgetModelIntParameter(model, QV_IPARAM_SPLEX_ITRLMT, &iterLimit);
+  const auto t0 = Clock::now();
   const int rc = QVoptimize(model, method, nullptr);
+  const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
   if (logIt) model->LPPam->printFlag = 0;
   const long dual = spx_dual_pivot_count - dualBefore;
   ++t->solves;
   if (t->trace)
-    std::printf("  LP %ld: method %d rows %d %s (restart %d, scale %d, basis %d: %d cols %d rows), "
-                "iterations %d (dual %ld), rc %d, status %d\n",
-                t->solves, method, model->numRows, kept ? "kept" : "new", restart, scale, basis,
+    std::printf("  LP %ld: where %d method %d rows %d %s (restart %d, scale %d, basis %d: %d cols %d rows), "
+                "iterations %d (dual %ld), rc %d, status %d, %.2f s (limits %d s, %d iterations)\n",
+                t->solves, model->mipsol != nullptr ? model->mipsol->newIpSol : -1, method,
+                model->numRows, kept ? "kept" : "new", restart, scale, basis,
                 basicCols, basicRows,
                 model->sol != nullptr ? model->sol->simIter : -1, dual, rc,
-                model->sol != nullptr ? model->sol->model_status : -1);
+                model->sol != nullptr ? model->sol->model_status : -1, secs, timeLimit, iterLimit);
   if (method == 3) {
     ++t->barrier;
   } else if (model->sol != nullptr) {
@@ -198,7 +206,8 @@ Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace,
     QVgetInfo(model, QV_IINFO_MIP_BRANCHCOUNT, &r.nodes);
     QVgetInfo(model, QV_IINFO_MIP_LPCOUNT, &r.lps);
     QVgetInfo(model, QV_IINFO_MIP_SIM_ITER, &r.iters);
-    if (r.rc == 0 && !std::isnan(r.obj)) {
+    // A search stopped by the limit reports its incumbent: checked as well.
+    if ((r.rc == 0 || r.rc == QVERR_TIME_LIMIT) && !std::isnan(r.obj)) {
       std::vector<double> x(static_cast<size_t>(read.n));
       r.fault = QVgetMIPPrimalSolution(model, x.data()) == 0 ? point_fault(read, x, &r.pointObj)
                                                              : "no point";
@@ -253,8 +262,10 @@ const std::pair<const char*, double> kSampleOptima[] = {
 
 
 const char* verdict(const Ours& o, double opt) {
-  if (o.rc != 0 || std::isnan(o.obj)) return "none";
+  const bool limited = o.rc == QVERR_TIME_LIMIT && !std::isnan(o.obj);
+  if ((o.rc != 0 && !limited) || std::isnan(o.obj)) return "none";
   if (!o.fault.empty()) return "BROKEN";
+  if (limited) return "limit";
   if (std::isnan(opt)) return "?";
   const bool at = std::fabs(o.obj - opt) <= 1e-6 * std::max(1.0, std::fabs(opt));
   if (o.status == QV_STATUS_OPTIMUM || o.status == QV_STATUS_GLOBAL_OPTIMUM)

@@ -9,6 +9,7 @@
 #include "clib/base/basis_io.h"
 #include "clib/base/callback.h"
 #include "clib/base/env.h"
+#include "clib/base/timer.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/base/qverr.h"
 #include "clib/dazor/derov4.h"
@@ -54,6 +55,13 @@ bool goes_on(LinkState* s, int r) {
       if (m->sol != nullptr) m->sol->model_status = QV_STATUS_SOLVER_ERROR;
     }
     s->result = code;
+    return false;
+  }
+  if (r == MSK_RES_TRM_MAX_TIME) {
+    // The kit's own limit is the model's: it ends as the progress
+    // function's time stop does.
+    s->record.stop = 1;
+    s->result = QVERR_TIME_LIMIT;
     return false;
   }
   if (r == MSK_RES_TRM_USER_CALLBACK || r == kTrmUserBreak) {
@@ -152,6 +160,16 @@ bool set_up(LinkState* s, int printLevel, int presolveLevel, std::vector<int>* i
     double f = timeLimit > 3000 ? 60.0 : timeLimit > 100 ? 10.0 : timeLimit > 10 ? 3.0 : 1.0;
     if (m->callback != nullptr && std::max(freq, 1.0) < f) f = std::max(freq, 1.0);
     put_dou(t, "MSK_DPAR_CALLBACK_FREQ", f);
+  }
+  // The progress function may come seconds apart: the kit gets the time
+  // left of the model's limit as its own, counted from the solve's start.
+  if (timeLimit >= 0) {
+    double left = timeLimit;
+    if (m->sol != nullptr) {
+      const Timestamp spent = timer_diff(timer_now(), m->sol->startTime);
+      left -= spent.seconds + spent.milliseconds / 1000.0;
+    }
+    put_dou(t, "MSK_DPAR_OPTIMIZER_MAX_TIME", std::max(0.0, left));
   }
 
   // The LP: column ends, then the bound keys of columns and rows.

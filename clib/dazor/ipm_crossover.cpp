@@ -109,7 +109,8 @@ std::vector<char> ipm_pick_basis(const KitLp& lp, const KitSolution& itr) {
   return basic;
 }
 
-int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32_t* pivots) {
+int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32_t* pivots,
+                  double secondsLeft) {
   *pivots = 0;
   const KitLp& lp = task->lp;
   const int32_t m = lp.numRows;
@@ -188,6 +189,12 @@ int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32
   if (err != 0) return MSK_RES_ERR_INTERNAL;
   QVsetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, 0);
   QVsetModelIntParameter(cm, QV_IPARAM_LP_PRINTLEVEL, 0);
+  // The simplex counts whole seconds: the part of a second left still
+  // counts as one, and the progress function checks the caller's own
+  // limit meanwhile.
+  if (secondsLeft >= 0.0)
+    QVsetModelIntParameter(cm, QV_IPARAM_SOLVER_TIMLMT,
+                           static_cast<int>(std::min(std::ceil(secondsLeft), 1e9)));
   CrossCtx ctx{task};
   if (task->callback != nullptr) QVsetCallback(cm, copy_progress, &ctx);
   // A basis the copy rejects leaves the simplex its own start. The dual
@@ -201,6 +208,7 @@ int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32
   *pivots = simIter;
   if (rc == QVERR_NO_MEMORY) return MSK_RES_ERR_SPACE;
   if (rc == QVERR_INTERRUPT) return MSK_RES_TRM_USER_CALLBACK;
+  if (rc == QVERR_TIME_LIMIT) return MSK_RES_TRM_MAX_TIME;
 
   bas->resize(m, n);
   bas->defined = true;

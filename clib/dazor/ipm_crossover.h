@@ -10,9 +10,11 @@
 struct KitTask;
 
 // Fills `bas` from the interior solution `itr` of the task. Returns 0, 4005
-// when the progress function stopped it, 1051 without memory; the number
-// of simplex pivots goes to *pivots.
-int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32_t* pivots);
+// when the progress function stopped it, 4001 when `secondsLeft` (negative:
+// no limit) ran out first, 1051 without memory; the number of simplex pivots
+// goes to *pivots.
+int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32_t* pivots,
+                  double secondsLeft = -1.0);
 
 // The basis the interior point suggests: per variable (the columns, then the
 // rows' slacks) 1 when it is basic. Variables are taken in the order of how

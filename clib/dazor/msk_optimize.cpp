@@ -1,10 +1,12 @@
 // MSK_optimize: the kit's LP optimizer. The interior-point method solves the
 // task's LP; with basis identification on, an optimal (or stalled) interior
 // point is then carried to an optimal basis.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <new>
 
+#include "clib/base/timer.h"
 #include "clib/dazor/ipm_crossover.h"
 #include "clib/dazor/ipm_form.h"
 #include "clib/dazor/ipm_solve.h"
@@ -17,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 double seconds_since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
+
+double timer_seconds(Timestamp d) { return d.seconds + d.milliseconds / 1000.0; }
 
 void set_status(KitSolution* s, int32_t prosta, int32_t solsta) {
   s->prosta = prosta;
@@ -65,6 +69,11 @@ int optimize_task(KitTask* t) {
   const Clock::time_point t0 = Clock::now();
   Clock::time_point lastCall = t0;
   bool called = false;
+  // The limit runs on the library's wall clock, as the model's own does.
+  const double maxTime = t->params.optimizerMaxTime;
+  const Timestamp limitStart = maxTime >= 0.0 ? timer_now() : Timestamp{};
+  auto limitSpent = [&] { return timer_seconds(timer_diff(timer_now(), limitStart)); };
+  bool timeUp = false;
   IpmControl ctl;
   ctl.tolRelGap = t->params.tolRelGap;
   ctl.tolPfeas = t->params.tolPfeas;
@@ -77,6 +86,10 @@ int optimize_task(KitTask* t) {
     i.intpntDualObj = p.dobj;
     i.intpntPrimalFeas = p.pfeas;
     i.intpntDualFeas = p.dfeas;
+    if (maxTime >= 0.0 && limitSpent() >= maxTime) {
+      timeUp = true;
+      return true;
+    }
     if (t->callback == nullptr) return false;
     // The first iteration always calls; later ones once the period has run.
     if (called && t->params.callbackFreq > 0.0 &&
@@ -138,7 +151,7 @@ int optimize_task(KitTask* t) {
                   info.factorNonzeros, static_cast<int>(info.denseColumns));
     msk_task_write(t, 1, line);
   }
-  if (out.status == IpmStatus::Stopped) return MSK_RES_TRM_USER_CALLBACK;
+  if (out.status == IpmStatus::Stopped) return timeUp ? MSK_RES_TRM_MAX_TIME : MSK_RES_TRM_USER_CALLBACK;
   if (out.status == IpmStatus::IterationLimit) return MSK_RES_TRM_MAX_ITERATIONS;
 
   const bool stalled = out.status == IpmStatus::Stalled;
@@ -154,7 +167,8 @@ int optimize_task(KitTask* t) {
     return MSK_RES_TRM_USER_CALLBACK;
   const Clock::time_point t1 = Clock::now();
   int32_t pivots = 0;
-  const int rc = ipm_crossover(t, itr, &bas, &pivots);
+  const int rc = ipm_crossover(t, itr, &bas, &pivots,
+                               maxTime >= 0.0 ? std::max(0.0, maxTime - limitSpent()) : -1.0);
   info.biIter = pivots;
   info.biTime = seconds_since(t1);
   info.simFeas = bas.pfeas;

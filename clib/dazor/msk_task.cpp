@@ -45,6 +45,7 @@ constexpr DouName kDouNames[] = {
     {"MSK_DPAR_INTPNT_TOL_DFEAS", &KitParams::tolDfeas},
     {"MSK_DPAR_INTPNT_TOL_PFEAS", &KitParams::tolPfeas},
     {"MSK_DPAR_INTPNT_TOL_REL_GAP", &KitParams::tolRelGap},
+    {"MSK_DPAR_OPTIMIZER_MAX_TIME", &KitParams::optimizerMaxTime},
 };
 
 bool stream_ok(int which) { return which >= 1 && which <= KIT_STREAM_COUNT; }

@@ -27,6 +27,8 @@ constexpr int MSK_RES_ERR_CON_Q_NOT_PSD = 1291;
 constexpr int MSK_RES_ERR_CON_Q_NOT_NSD = 1259;
 constexpr int MSK_RES_ERR_OBJ_Q_NOT_PSD = 1500;
 constexpr int MSK_RES_TRM_MAX_ITERATIONS = 4000;
+// The optimizer's own time limit (MSK_DPAR_OPTIMIZER_MAX_TIME) has passed.
+constexpr int MSK_RES_TRM_MAX_TIME = 4001;
 constexpr int MSK_RES_TRM_USER_CALLBACK = 4005;
 constexpr int MSK_RES_TRM_STALL = 4006;
 
@@ -61,6 +63,11 @@ struct KitParams {
   double basisTolS = 1e-6;
   double basisTolX = 1e-6;
   double callbackFreq = 0.0;
+  // Wall-clock seconds the optimizer may take, counted from the start of
+  // MSK_optimize; negative: no limit. Checked at every interior-point
+  // iteration and handed to the basis clean-up, so that a limit holds
+  // however seldom the progress function is called.
+  double optimizerMaxTime = -1.0;
 };
 
 // Information items of the last (or running) optimization.

@@ -686,8 +686,7 @@ int spx_unscaled_cleanup(QuorvModel* model) {
                       miss.dual);
     }
     // The scaled tolerances come down to what the missing variables need
-    // (with a margin); the primal simplex then continues from the basis at
-    // hand.
+    // (with a margin); a simplex run then continues from the basis at hand.
     if (miss.primal > feasTol) {
       const double t = std::max(kCleanupTolFloor, std::min(w->feasTol, miss.feasTolNeeded) / kCleanupMargin);
       w->feasTol = t;
@@ -702,8 +701,22 @@ int spx_unscaled_cleanup(QuorvModel* model) {
       w->optTolMax = t;
     }
     w->workStatus = SPX_STATUS_RUNNING;
-    w->dualMode = 0;
-    result = spx_run_error(run_primal(w));
+    // Only basic values out of their bounds: the basis is still dual
+    // feasible, and the dual simplex pivots them out in a few steps. The
+    // primal would start from an infeasible point, and on a degenerate LP
+    // it can wander for many thousands of pivots at the tightened tolerance.
+    // A dual run that hands over leaves the rest to the primal.
+    result = QVERR_OK;
+    if (miss.dual <= optTol) {
+      w->dualMode = 1;
+      result = spx_run_error(spx_run_dual(w, true));
+    }
+    if (result == QVERR_OK &&
+        (miss.dual > optTol || w->workStatus == SPX_STATUS_SWITCH_METHOD)) {
+      w->workStatus = SPX_STATUS_RUNNING;
+      w->dualMode = 0;
+      result = spx_run_error(run_primal(w));
+    }
     // A run that hands over leaves no status the drivers could report: the
     // trouble is numerical.
     if (result == QVERR_OK && w->workStatus == SPX_STATUS_SWITCH_METHOD) result = QVERR_NUMERIC;

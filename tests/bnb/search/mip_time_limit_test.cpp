@@ -1,8 +1,16 @@
 // A time limit ends a search that needs far longer with the time-limit
-// code, its incumbent and a bound that holds.
+// code, its incumbent and a bound that holds, and within a second of the
+// limit on the wall clock: a market-split model and MIPLIB 3 models whose
+// root LPs, barrier solves and heuristics each take a good part of the limit.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "bnb_lp.h"
@@ -10,6 +18,8 @@
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "quorv.h"
+#include "tests/support/mps_test_reader.h"
+#include "tests/support/sanitized.h"
 #include "tests/support/test_lcg.h"
 
 namespace {
@@ -114,5 +124,134 @@ TEST_F(MipTimeLimit, EndsWithTheIncumbentAndABound) {
     EXPECT_NEAR(act, lp.rows[i].rhs, 1e-6) << "row " << i;
   }
 }
+
+// A MIPLIB 3 model as rows and columns, its integer columns as the
+// library's reader marks them; false when the data is not there.
+bool miplib_model(const std::string& name, Lp* out, std::string* error) {
+  const std::string gz = mpstest::test_data_dir() + "/miplib3/" + name + ".mps.gz";
+  mpstest::MpsModel mps;
+  if (!mpstest::read_mps_file(gz, &mps, error)) return false;
+  mpstest::ranges_to_slack_columns(&mps);
+  char dir[] = "/tmp/quorv_timlim_XXXXXX";
+  if (mkdtemp(dir) == nullptr) return false;
+  const std::string path = std::string(dir) + "/" + name + ".mps";
+  std::string types;
+  bool ok = mpstest::unpack_to(gz, path, error);
+  if (ok) {
+    bnbtest::ModelHolder read;
+    ok = QVreadMPSFile(read.get(), path.c_str(), 1) == 0;
+    types.assign(static_cast<size_t>(mps.numCols()), 'C');
+    ok = ok && QVgetVarType(read.get(), types.data()) == 0;
+  }
+  std::remove(path.c_str());
+  rmdir(dir);
+  if (!ok) return false;
+  Lp lp;
+  lp.sense = mps.objSense;
+  lp.obj_const = mps.objConst;
+  for (int j = 0; j < mps.numCols(); ++j)
+    lp.cols.push_back(Col{mps.lower[j], mps.upper[j], mps.cost[j], types[j] == 'B' ? 'I' : types[j]});
+  for (int i = 0; i < mps.numRows(); ++i) lp.rows.push_back(Row{mps.rowType[i], mps.rhs[i], {}});
+  for (int j = 0; j < mps.numCols(); ++j)
+    for (int p = mps.colStart[j]; p < mps.colStart[j + 1]; ++p)
+      lp.rows[mps.rowIndex[p]].entries.push_back({j, mps.value[p]});
+  *out = std::move(lp);
+  return true;
+}
+
+struct LimitCase {
+  const char* name;  // "market split" or a MIPLIB 3 model
+  // The incumbent is expected under the sanitizers too, which slow the
+  // search about tenfold: a large model may not get past its root there.
+  bool incumbent_sanitized;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+const LimitCase kLimitCases[] = {
+    {"market split", true},
+    // The root LP re-solves, a barrier solve and the search's sub-MIPs
+    // each take a good part of two seconds.
+    {"qiu", false},
+};
+
+// The wall-clock seconds a search may end after its limit: a relaxation's
+// own limit counts whole seconds from a whole-second reading, and a step
+// between two readings of the clock ends before the next.
+constexpr double kLimitSlack = QUORV_ASAN ? 3.0 : 1.0;
+
+class MipTimeLimitModels : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(MipTimeLimitModels, EndsWithinASecondWithTheIncumbentAndABound) {
+  const LimitCase& c = GetParam();
+  Lp lp;
+  if (std::strcmp(c.name, "market split") == 0) {
+    lp = market_split(7, 6, 50);
+  } else {
+    std::string error;
+    if (!miplib_model(c.name, &lp, &error)) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::string(ci) == "true") FAIL() << "no MIPLIB 3 data: " << error;
+      GTEST_SKIP() << "no MIPLIB 3 data: " << error;
+    }
+  }
+  bnbtest::ModelHolder h;
+  ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+  constexpr int kLimit = 2;
+  ASSERT_EQ(QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_TIMLIM, kLimit), 0);
+  int status = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  const int rc = QVsolveMIP(h.get(), &status);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_EQ(rc, QVERR_TIME_LIMIT);
+  EXPECT_LT(took, kLimit + kLimitSlack);
+
+  const bool want_incumbent = !QUORV_ASAN || c.incumbent_sanitized;
+  if (!want_incumbent && status != QV_STATUS_FEASIBLE) return;
+  EXPECT_EQ(status, QV_STATUS_FEASIBLE);
+  double obj = 0, bound = 0;
+  ASSERT_EQ(QVgetInfo(h.get(), QV_DINFO_MIP_OBJ, &obj), 0);
+  ASSERT_EQ(QVgetInfo(h.get(), QV_DINFO_MIP_BESTBOUND, &bound), 0);
+  const double tol = 1e-6 * (1.0 + std::fabs(obj));
+  EXPECT_LE(bound, obj + tol);
+  // The point against the model as written: bounds, integrality, rows and
+  // the objective.
+  const size_t n = lp.cols.size();
+  std::vector<double> x(n, 0.0);
+  double at = 0;
+  ASSERT_EQ(QVgetMIPSolution(h.get(), &at, x.data()), 0);
+  EXPECT_NEAR(at, obj, tol);
+  double value = lp.obj_const;
+  for (size_t j = 0; j < n; ++j) {
+    const Col& col = lp.cols[j];
+    value += col.cost * x[j];
+    EXPECT_GE(x[j], col.lower - 1e-6) << "column " << j;
+    EXPECT_LE(x[j], col.upper + 1e-6) << "column " << j;
+    if (col.type == 'I') {
+      EXPECT_NEAR(x[j], std::round(x[j]), 1e-6) << "column " << j;
+    }
+  }
+  EXPECT_NEAR(value, obj, tol);
+  for (size_t i = 0; i < lp.rows.size(); ++i) {
+    const Row& r = lp.rows[i];
+    double act = 0;
+    for (const auto& e : r.entries) act += e.second * x[e.first];
+    const double rt = 1e-6 * (1.0 + std::fabs(r.rhs));
+    if (r.type != 'G') {
+      EXPECT_LE(act, r.rhs + rt) << "row " << i;
+    }
+    if (r.type != 'L') {
+      EXPECT_GE(act, r.rhs - rt) << "row " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MipTimeLimitModels, ::testing::ValuesIn(kLimitCases),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (ch == ' ') ch = '_';
+                           return name;
+                         });
 
 }  // namespace

@@ -76,6 +76,8 @@ TEST_F(Derov4Link, KitResponsesMapToLibraryCodes) {
       {"MSK_optimize", 4006, 2019, 12},
       {"MSK_optimize", 4005, 2023, 12},
       {"MSK_optimize", 4007, 2023, 12},
+      // The kit's own time limit ends the solve as the model's limit does.
+      {"MSK_optimize", 4001, 2017, 12},
       // A response the map does not know is a failed solve, not a success.
       {"MSK_optimize", 1234, 2015, 11},
       {"MSK_maketask", 1051, 2001, 12},
@@ -359,6 +361,9 @@ TEST_F(Derov4Link, LibraryParametersReachTheKit) {
     std::vector<std::pair<int, double>> dous;
     int optimizer, basis, form, presolve, eliminator;
     double relGap, tolX, freq;
+    // The kit's own time limit: none (-1), or the model's limit less the
+    // moments spent before the task was set up.
+    double maxTime = -1.0;
   };
   const Case cases[] = {
       {"defaults", {}, {}, 0, 1, 0, 0, 1, 1e-8, 1e-7, 1.0},
@@ -375,9 +380,9 @@ TEST_F(Derov4Link, LibraryParametersReachTheKit) {
        {{QV_DPARAM_SOLVER_OPTTOL, 1e-6}, {QV_DPARAM_SOLVER_FEASTOL, 1e-5}},
        0, 1, 0, 0, 1, 1e-7, 1e-5, 1.0},
       {"long time limit, slow callback", {{QV_IPARAM_SOLVER_TIMLMT, 5000}},
-       {{QV_DPARAM_CALLBACKFREQ, 100.0}}, 0, 1, 0, 0, 1, 1e-8, 1e-7, 60.0},
+       {{QV_DPARAM_CALLBACKFREQ, 100.0}}, 0, 1, 0, 0, 1, 1e-8, 1e-7, 60.0, 5000.0},
       {"long time limit, quick callback", {{QV_IPARAM_SOLVER_TIMLMT, 5000}},
-       {{QV_DPARAM_CALLBACKFREQ, 2.0}}, 0, 1, 0, 0, 1, 1e-8, 1e-7, 2.0},
+       {{QV_DPARAM_CALLBACKFREQ, 2.0}}, 0, 1, 0, 0, 1, 1e-8, 1e-7, 2.0, 5000.0},
       {"presolve on", {{QV_IPARAM_LP_PRELEVEL, 2}}, {}, 0, 1, 0, 1, 0, 1e-8, 1e-7, 1.0},
       {"presolve with the eliminator bit", {{QV_IPARAM_LP_PRELEVEL, 0x402}}, {}, 0, 1, 0, 1, 1,
        1e-8, 1e-7, 1.0},
@@ -405,9 +410,55 @@ TEST_F(Derov4Link, LibraryParametersReachTheKit) {
     EXPECT_DOUBLE_EQ(seen.tolRelGap, c.relGap);
     EXPECT_DOUBLE_EQ(seen.basisTolX, c.tolX);
     EXPECT_DOUBLE_EQ(seen.callbackFreq, c.freq);
+    if (c.maxTime < 0) {
+      EXPECT_LT(seen.optimizerMaxTime, 0.0);
+    } else {
+      EXPECT_LE(seen.optimizerMaxTime, c.maxTime);
+      EXPECT_GT(seen.optimizerMaxTime, c.maxTime - 1.0);
+    }
   }
 }
 
+// The kit's own time limit, on a task made through the kit's calls with no
+// progress function at all: a limit already spent ends the optimizer with
+// 4001 at its first iteration, whatever it would have found; none, or one
+// far off, lets it solve.
+TEST(KitTimeLimit, EndsTheOptimizerWithoutAProgressFunction) {
+  struct Case {
+    double maxTime;
+    int response;
+  };
+  const Case cases[] = {{0.0, MSK_RES_TRM_MAX_TIME}, {-1.0, MSK_RES_OK}, {1e6, MSK_RES_OK}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.maxTime);
+    KitEnv* env = nullptr;
+    ASSERT_EQ(MSK_makeenv(&env, nullptr, nullptr, nullptr, nullptr), MSK_RES_OK);
+    KitTask* t = nullptr;
+    ASSERT_EQ(MSK_maketask(env, 2, 2, &t), MSK_RES_OK);
+    // small_lp() as the kit takes it.
+    const double cost[] = {1, 2};
+    const int ptrb[] = {0, 2}, ptre[] = {2, 4}, sub[] = {0, 1, 0, 1};
+    const double val[] = {1, 1, 1, -1};
+    const int rowKey[] = {KIT_BK_LO, KIT_BK_UP}, colKey[] = {KIT_BK_LO, KIT_BK_LO};
+    const double rowLo[] = {2, -kInf}, rowUp[] = {kInf, 1};
+    const double colLo[] = {0, 0}, colUp[] = {kInf, kInf};
+    ASSERT_EQ(MSK_inputdata(t, 2, 2, 2, 2, cost, 0.0, ptrb, ptre, sub, val, rowKey, rowLo, rowUp,
+                            colKey, colLo, colUp),
+              MSK_RES_OK);
+    ASSERT_EQ(MSK_putnadouparam(t, "MSK_DPAR_OPTIMIZER_MAX_TIME", c.maxTime), MSK_RES_OK);
+    EXPECT_EQ(MSK_optimize(t), c.response);
+    if (c.response == MSK_RES_OK) {
+      int prosta = -1, solsta = -1;
+      ASSERT_EQ(MSK_getsolution(t, KIT_SOL_BAS, &prosta, &solsta, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr),
+                MSK_RES_OK);
+      EXPECT_EQ(solsta, KIT_SOLSTA_OPTIMAL);
+    }
+    MSK_deletetask(&t);
+    MSK_deleteenv(&env);
+  }
+}
 
 // A side beyond the bound infinity (QV_DPARAM_LP_BNDINF) is open to the
 // barrier as it is to the simplex: the engine writes open sides as 1e20. The
