@@ -58,14 +58,33 @@ constexpr int kForwardWidth = kForwardColumns + kForwardColumns * (kForwardColum
 // One operation: its result is the slot of its own index in the segment;
 // a and b are operand slots, col the column and local its position among a
 // range's columns, c the number, fn a function's opcode. `varies` says the
-// result depends on a column.
+// result depends on a column. A two-operand operation with a number for one
+// operand holds it in c (`konst` says which, its slot then -1), so the number
+// takes no slot and no step of a sweep.
+enum Konst : uint8_t { kNoConst = 0, kConstA = 1, kConstB = 2 };
+
 struct Op {
   Code code;
   bool varies;
   int32_t a, b, col, local;
   double c;
   int32_t fn = 0;
+  uint8_t konst = kNoConst;
 };
+
+// An operation's operands: the value of a slot or the number it holds.
+[[gnu::always_inline]] inline double lhs(const Op& o, const double* v) {
+  return o.konst == kConstA ? o.c : v[o.a];
+}
+[[gnu::always_inline]] inline double rhs(const Op& o, const double* v) {
+  return o.konst == kConstB ? o.c : v[o.b];
+}
+[[gnu::always_inline]] inline bool lhs_varies(const Op* ops, const Op& o) {
+  return o.konst != kConstA && ops[o.a].varies;
+}
+[[gnu::always_inline]] inline bool rhs_varies(const Op* ops, const Op& o) {
+  return o.konst != kConstB && ops[o.b].varies;
+}
 
 struct Segment {
   int32_t first = 0;
@@ -140,18 +159,159 @@ bool number_of_word(const InstructionData* d, int32_t w, double* out) {
   return true;
 }
 
+// A row's gradient needs the adjoints alone (its values are its own).
+void reserve_row_work(DevhescalProgram* p, int32_t count) {
+  const size_t n = static_cast<size_t>(count);
+  if (p->adjoint.size() < n) p->adjoint.resize(n);
+}
+
+// A range's Hessian needs every work array.
+void reserve_work(DevhescalProgram* p, int32_t count) {
+  const size_t n = static_cast<size_t>(count);
+  reserve_row_work(p, count);
+  if (p->value.size() < n) {
+    p->value.resize(n);
+    p->partials.resize(n);
+  }
+  if (p->taylor.size() < n * kForwardWidth) p->taylor.resize(n * kForwardWidth);
+  if (p->tangent.size() < n * kTangentBlock) {
+    p->tangent.resize(n * kTangentBlock);
+    p->adjointTangent.resize(n * kTangentBlock);
+  }
+}
+
+double zero_tol(const DevhescalProgram* p) { return p->constants->value[LINCONST_ZERO_TOL]; }
+
+bool square_by_product(double a) {
+  const double m = std::fabs(a);
+  return m > kSquareBaseLow && m < kSquareBaseHigh;
+}
+
+// One operation's value from its operands' slots, with the interpreter's
+// kernels. False where the interpreter would count an error or steer round a
+// singular point.
+[[gnu::always_inline]] inline bool op_value(const LinearizationConstants* constants, const Op& o,
+                                            const double* v, const double* x, double tol,
+                                            double large, double* out) {
+  switch (o.code) {
+    case Code::kColumn:
+      *out = x[o.col];
+      return true;
+    case Code::kNumber:
+      *out = o.c;
+      return true;
+    case Code::kPlus:
+      *out = lhs(o, v) + rhs(o, v);
+      return true;
+    case Code::kMinus:
+      // The interpreter adds the negated second operand.
+      *out = lhs(o, v) + -rhs(o, v);
+      return true;
+    case Code::kTimes:
+      *out = lhs(o, v) * rhs(o, v);
+      return true;
+    case Code::kDivide: {
+      const double b = rhs(o, v);
+      if (std::fabs(b) < tol) return false;
+      *out = lhs(o, v) / b;
+      return true;
+    }
+    case Code::kSquare: {
+      const double a = lhs(o, v);
+      if (std::fabs(a) > tol && square_by_product(a)) {
+        // The kernel's value without its range guards, which cannot fire.
+        *out = a * a;
+        return true;
+      }
+    }
+      [[fallthrough]];
+    case Code::kPower: {
+      double z = 0.0, dz = 0.0, pa = 0.0, pb = 0.0;
+      if (opm_power(kValueKind, lhs(o, v), rhs(o, v), 1.0, 1.0, constants, &z, &dz, &pa, &pb) != 0)
+        return false;
+      *out = z;
+      return true;
+    }
+    case Code::kNegate:
+      *out = -v[o.a];
+      return true;
+    case Code::kFunction: {
+      double factor = 0.0;
+      return executenlp_unary_regular(o.fn, v[o.a], large, out, &factor);
+    }
+  }
+  return false;
+}
+
+// The value sweep over a segment into v. False as op_value.
+bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, double* v) {
+  const Op* ops = p->ops.data() + s.first;
+  const double tol = zero_tol(p);
+  const double large = p->constants->value[LINCONST_INFINITY];
+  for (int32_t i = 0; i < s.count; ++i)
+    if (!op_value(p->constants, ops[i], v, x, tol, large, &v[i])) return false;
+  return true;
+}
+
+// An entry of the compile stack: a slot, or a number that has taken none
+// yet. Numbers stay off the slots while the operations they meet can hold
+// them or fold them away.
+struct StackEntry {
+  bool konst;
+  int32_t slot;
+  double c;
+};
+
+// The folds of an operation with one number operand that give the other
+// operand's value to the bit in every case: x * 1, 1 * x, x / 1, x - 0 (the
+// interpreter's x + -0) and x + -0. Not x + 0, which turns -0 into +0.
+bool folds_to_operand(Code code, bool numberIsB, double c) {
+  switch (code) {
+    case Code::kTimes:
+      return c == 1.0;
+    case Code::kDivide:
+      return numberIsB && c == 1.0;
+    case Code::kMinus:
+      return numberIsB && c == 0.0 && !std::signbit(c);
+    case Code::kPlus:
+      return c == 0.0 && std::signbit(c);
+    default:
+      return false;
+  }
+}
+
 // Compiles the words [from, to) of a buffer into ops (appended). With cols
 // the column operations carry the column's position in cols (every column
 // must be there), else the column itself. False for a word outside the
 // compiled arithmetic or a stack that does not end with one value.
+//
+// Numbers are folded as the words are read: an operation whose operands are
+// all numbers becomes the number its replay would give (by the same kernel,
+// so to the bit; one the kernel refuses stays, and the replay gives the
+// point up as before), an operation that gives one operand back unchanged
+// whatever its value is left out, and any other operation with one number
+// operand holds the number itself.
 bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, int32_t to,
                    int32_t numCols, const int32_t* cols, int32_t k, std::vector<Op>* ops,
                    Segment* seg) {
   const int32_t first = static_cast<int32_t>(ops->size());
-  std::vector<int32_t> stack;
-  auto push = [&](Op op) {
-    stack.push_back(static_cast<int32_t>(ops->size()) - first);
+  const LinearizationConstants* constants = &d->linConstants;
+  const double tol = constants->value[LINCONST_ZERO_TOL];
+  const double large = constants->value[LINCONST_INFINITY];
+  std::vector<StackEntry> stack;
+  auto emit = [&](const Op& op) {
+    const int32_t slot = static_cast<int32_t>(ops->size()) - first;
     ops->push_back(op);
+    return slot;
+  };
+  auto push_slot = [&](const Op& op) { stack.push_back({false, emit(op), 0.0}); };
+  auto materialize = [&](StackEntry* e) {
+    if (!e->konst) return;
+    e->slot = emit({Code::kNumber, false, -1, -1, -1, -1, e->c});
+    e->konst = false;
+  };
+  auto varies = [&](const StackEntry& e) {
+    return !e.konst && (*ops)[static_cast<size_t>(first + e.slot)].varies;
   };
   auto column = [&](int32_t c) {
     if (c < 0 || c >= numCols) return false;
@@ -161,18 +321,63 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       if (hit == cols + k || *hit != c) return false;
       at = static_cast<int32_t>(hit - cols);
     }
-    push({Code::kColumn, true, -1, -1, c, at, 0.0});
+    push_slot({Code::kColumn, true, -1, -1, c, at, 0.0});
     return true;
   };
-  auto number = [&](double v) { push({Code::kNumber, false, -1, -1, -1, -1, v}); };
+  auto number = [&](double v) { stack.push_back({true, -1, v}); };
   auto binary = [&](Code code) {
     if (stack.size() < 2) return false;
-    const int32_t y = stack.back();
+    StackEntry y = stack.back();
     stack.pop_back();
-    const int32_t x = stack.back();
+    StackEntry x = stack.back();
     stack.pop_back();
-    const bool varies = (*ops)[first + x].varies || (*ops)[first + y].varies;
-    push({code, varies, x, y, -1, -1, 0.0});
+    if (code == Code::kPower && y.konst && y.c == 2.0) code = Code::kSquare;
+    if (x.konst && y.konst) {
+      const double operands[2] = {x.c, y.c};
+      const Op probe{code, false, 0, 1, -1, -1, 0.0};
+      double value = 0.0;
+      if (op_value(constants, probe, operands, nullptr, tol, large, &value)) {
+        number(value);
+        return true;
+      }
+      // Refused by the kernel: both numbers take slots, and the replay
+      // refuses the operation at every point as the interpreter's does.
+      materialize(&x);
+      materialize(&y);
+    } else if (x.konst && folds_to_operand(code, false, x.c)) {
+      stack.push_back(y);
+      return true;
+    } else if (y.konst && folds_to_operand(code, true, y.c)) {
+      stack.push_back(x);
+      return true;
+    }
+    Op op{code, varies(x) || varies(y), x.konst ? -1 : x.slot, y.konst ? -1 : y.slot, -1, -1, 0.0};
+    if (x.konst) {
+      op.konst = kConstA;
+      op.c = x.c;
+    } else if (y.konst) {
+      op.konst = kConstB;
+      op.c = y.c;
+    }
+    push_slot(op);
+    return true;
+  };
+  auto unary = [&](Code code, int32_t fn) {
+    if (stack.empty()) return false;
+    StackEntry x = stack.back();
+    stack.pop_back();
+    Op op{code, false, 0, -1, -1, -1, 0.0, fn};
+    if (x.konst) {
+      double value = 0.0;
+      if (op_value(constants, op, &x.c, nullptr, tol, large, &value)) {
+        number(value);
+        return true;
+      }
+      materialize(&x);
+    }
+    op.a = x.slot;
+    op.varies = varies(x);
+    push_slot(op);
     return true;
   };
   const int32_t* w = b->words;
@@ -219,25 +424,10 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       ok = binary(Code::kDivide);
     } else if (op == EP_POWER) {
       ok = binary(Code::kPower);
-      if (ok) {
-        Op& o = ops->back();
-        const Op& e = (*ops)[static_cast<size_t>(first + o.b)];
-        if (e.code == Code::kNumber && e.c == 2.0) o.code = Code::kSquare;
-      }
     } else if (executenlp_unary_opcode(op)) {
-      ok = !stack.empty();
-      if (ok) {
-        const int32_t x = stack.back();
-        stack.pop_back();
-        push({Code::kFunction, (*ops)[first + x].varies, x, -1, -1, -1, 0.0, op});
-      }
+      ok = unary(Code::kFunction, op);
     } else if (op == EP_NEGATE) {
-      ok = !stack.empty();
-      if (ok) {
-        const int32_t x = stack.back();
-        stack.pop_back();
-        push({Code::kNegate, (*ops)[first + x].varies, x, -1, -1, -1, 0.0});
-      }
+      ok = unary(Code::kNegate, 0);
     } else {
       ok = false;
     }
@@ -247,106 +437,14 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
     }
     p += size;
   }
-  if (stack.size() != 1 || stack.back() != static_cast<int32_t>(ops->size()) - first - 1) {
+  // A list that folds to one number keeps it in a slot of its own.
+  if (stack.size() == 1) materialize(&stack.back());
+  if (stack.size() != 1 || stack.back().slot != static_cast<int32_t>(ops->size()) - first - 1) {
     ops->resize(static_cast<size_t>(first));
     return false;
   }
   seg->first = first;
   seg->count = static_cast<int32_t>(ops->size()) - first;
-  return true;
-}
-
-// A row's gradient needs the adjoints alone (its values are its own).
-void reserve_row_work(DevhescalProgram* p, int32_t count) {
-  const size_t n = static_cast<size_t>(count);
-  if (p->adjoint.size() < n) p->adjoint.resize(n);
-}
-
-// A range's Hessian needs every work array.
-void reserve_work(DevhescalProgram* p, int32_t count) {
-  const size_t n = static_cast<size_t>(count);
-  reserve_row_work(p, count);
-  if (p->value.size() < n) {
-    p->value.resize(n);
-    p->partials.resize(n);
-  }
-  if (p->taylor.size() < n * kForwardWidth) p->taylor.resize(n * kForwardWidth);
-  if (p->tangent.size() < n * kTangentBlock) {
-    p->tangent.resize(n * kTangentBlock);
-    p->adjointTangent.resize(n * kTangentBlock);
-  }
-}
-
-double zero_tol(const DevhescalProgram* p) { return p->constants->value[LINCONST_ZERO_TOL]; }
-
-bool square_by_product(double a) {
-  const double m = std::fabs(a);
-  return m > kSquareBaseLow && m < kSquareBaseHigh;
-}
-
-// One operation's value from its operands' slots, with the interpreter's
-// kernels. False where the interpreter would count an error or steer round a
-// singular point.
-[[gnu::always_inline]] inline bool op_value(const DevhescalProgram* p, const Op& o,
-                                            const double* v, const double* x, double tol,
-                                            double large, double* out) {
-  switch (o.code) {
-    case Code::kColumn:
-      *out = x[o.col];
-      return true;
-    case Code::kNumber:
-      *out = o.c;
-      return true;
-    case Code::kPlus:
-      *out = v[o.a] + v[o.b];
-      return true;
-    case Code::kMinus:
-      // The interpreter adds the negated second operand.
-      *out = v[o.a] + -v[o.b];
-      return true;
-    case Code::kTimes:
-      *out = v[o.a] * v[o.b];
-      return true;
-    case Code::kDivide: {
-      const double b = v[o.b];
-      if (std::fabs(b) < tol) return false;
-      *out = v[o.a] / b;
-      return true;
-    }
-    case Code::kSquare: {
-      const double a = v[o.a];
-      if (std::fabs(a) > tol && square_by_product(a)) {
-        // The kernel's value without its range guards, which cannot fire.
-        *out = a * a;
-        return true;
-      }
-    }
-      [[fallthrough]];
-    case Code::kPower: {
-      double z = 0.0, dz = 0.0, pa = 0.0, pb = 0.0;
-      if (opm_power(kValueKind, v[o.a], v[o.b], 1.0, 1.0, p->constants, &z, &dz, &pa, &pb) != 0)
-        return false;
-      *out = z;
-      return true;
-    }
-    case Code::kNegate:
-      *out = -v[o.a];
-      return true;
-    case Code::kFunction: {
-      double factor = 0.0;
-      return executenlp_unary_regular(o.fn, v[o.a], large, out, &factor);
-    }
-  }
-  return false;
-}
-
-// The value sweep over a segment into v. False as op_value.
-bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, double* v) {
-  const Op* ops = p->ops.data() + s.first;
-  const double tol = zero_tol(p);
-  const double large = p->constants->value[LINCONST_INFINITY];
-  for (int32_t i = 0; i < s.count; ++i)
-    if (!op_value(p, ops[i], v, x, tol, large, &v[i])) return false;
   return true;
 }
 
@@ -371,17 +469,17 @@ bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, d
       *d2 = -1.0;
       return true;
     case Code::kTimes:
-      *d1 = v[o.b];
-      *d2 = v[o.a];
+      *d1 = rhs(o, v);
+      *d2 = lhs(o, v);
       return true;
     case Code::kDivide: {
-      const double a = v[o.a], b = v[o.b];
+      const double a = lhs(o, v), b = rhs(o, v);
       *d1 = 1.0 / b;
       *d2 = -a / b / b;
       return true;
     }
     case Code::kSquare: {
-      const double a = v[o.a];
+      const double a = lhs(o, v);
       if (std::fabs(a) > tol && square_by_product(a)) {
         // The kernel's partial without its logarithm of the base (the
         // exponent's partial, which no column reads).
@@ -392,7 +490,7 @@ bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, d
       [[fallthrough]];
     case Code::kPower: {
       double z = 0.0, dz = 0.0;
-      return opm_power(kDerivativeKind, v[o.a], v[o.b], 1.0, 1.0, p->constants, &z, &dz, d1,
+      return opm_power(kDerivativeKind, lhs(o, v), rhs(o, v), 1.0, 1.0, p->constants, &z, &dz, d1,
                        d2) == 0;
     }
     case Code::kNegate:
@@ -409,23 +507,26 @@ bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, d
 // The backward sweep of first derivatives over the values v: adjoint[i] is
 // the derivative of the segment's result in slot i. The partials are formed
 // on the way from the values, so a gradient at a point whose values are
-// known costs this one sweep.
+// known costs this one sweep. The lists are postfix words, so every slot but
+// the last is the operand of exactly one later operation: its adjoint is
+// set, not summed, when the sweep reaches that operation, and no slot needs
+// clearing first. A slot that does not vary is neither set nor read.
 bool gradient_sweep(const DevhescalProgram* p, const Segment& s, const double* v, double* a) {
   const Op* ops = p->ops.data() + s.first;
   const double tol = zero_tol(p);
   const double large = p->constants->value[LINCONST_INFINITY];
-  std::fill(a, a + s.count, 0.0);
   a[s.count - 1] = 1.0;
   for (int32_t i = s.count - 1; i >= 0; --i) {
     const Op& o = ops[i];
-    const double w = a[i];
     if (!o.varies) continue;
+    const double w = a[i];
     if (!std::isfinite(w)) return false;
     if (o.code == Code::kColumn || o.code == Code::kNumber) continue;
     double d1 = 0.0, d2 = 0.0;
     if (!tape_partials(p, o, v, v[i], tol, large, &d1, &d2)) return false;
-    a[o.a] += d1 * w;
-    if (o.code != Code::kNegate && o.code != Code::kFunction) a[o.b] += d2 * w;
+    if (o.konst != kConstA) a[o.a] = d1 * w;
+    if (o.code != Code::kNegate && o.code != Code::kFunction && o.konst != kConstB)
+      a[o.b] = d2 * w;
   }
   return true;
 }
@@ -456,15 +557,15 @@ bool gradient_sweep(const DevhescalProgram* p, const Segment& s, const double* v
       if (!deriv_unary_partials(o.fn, v[o.a], &q->d1, &q->d11)) return false;
       break;
     case Code::kTimes:
-      q->d1 = v[o.b];
-      q->d2 = v[o.a];
+      q->d1 = rhs(o, v);
+      q->d2 = lhs(o, v);
       q->d12 = 1.0;
       break;
     case Code::kDivide:
     case Code::kPower:
     case Code::kSquare: {
-      const double x = v[o.a], y = v[o.b];
-      const bool va = ops[o.a].varies, vb = ops[o.b].varies;
+      const double x = lhs(o, v), y = rhs(o, v);
+      const bool va = lhs_varies(ops, o), vb = rhs_varies(ops, o);
       if (o.code != Code::kDivide && std::fabs(x) <= tol && va) return false;
       if (va && vb) {
         double value = 0.0;
@@ -515,9 +616,18 @@ template <int NB>
       break;
     }
     default: {
-      const double* ta = t + static_cast<int64_t>(o.a) * NB;
-      const double* tb = t + static_cast<int64_t>(o.b) * NB;
-      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c] + q.d2 * tb[c];
+      // A number operand has no tangent.
+      if (o.konst == kConstB) {
+        const double* ta = t + static_cast<int64_t>(o.a) * NB;
+        for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c];
+      } else if (o.konst == kConstA) {
+        const double* tb = t + static_cast<int64_t>(o.b) * NB;
+        for (int c = 0; c < NB; ++c) ti[c] = q.d2 * tb[c];
+      } else {
+        const double* ta = t + static_cast<int64_t>(o.a) * NB;
+        const double* tb = t + static_cast<int64_t>(o.b) * NB;
+        for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c] + q.d2 * tb[c];
+      }
       break;
     }
   }
@@ -552,8 +662,8 @@ bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, 
           a[o.a] += d[i].d1 * w;
           break;
         default:
-          a[o.a] += d[i].d1 * w;
-          a[o.b] += d[i].d2 * w;
+          if (o.konst != kConstA) a[o.a] += d[i].d1 * w;
+          if (o.konst != kConstB) a[o.b] += d[i].d2 * w;
           break;
       }
     }
@@ -579,6 +689,19 @@ bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, 
       }
       default: {
         const Partials& q = d[i];
+        // A number operand has neither a tangent nor an adjoint.
+        if (o.konst == kConstB) {
+          double* ua = u + static_cast<int64_t>(o.a) * NB;
+          const double* ta = t + static_cast<int64_t>(o.a) * NB;
+          for (int c = 0; c < NB; ++c) ua[c] += q.d1 * ui[c] + a[i] * (q.d11 * ta[c]);
+          break;
+        }
+        if (o.konst == kConstA) {
+          double* ub = u + static_cast<int64_t>(o.b) * NB;
+          const double* tb = t + static_cast<int64_t>(o.b) * NB;
+          for (int c = 0; c < NB; ++c) ub[c] += q.d2 * ui[c] + a[i] * (q.d22 * tb[c]);
+          break;
+        }
         double* ua = u + static_cast<int64_t>(o.a) * NB;
         double* ub = u + static_cast<int64_t>(o.b) * NB;
         const double* ta = t + static_cast<int64_t>(o.a) * NB;
@@ -611,7 +734,7 @@ bool first_block(DevhescalProgram* p, const Op* ops, int32_t count, const double
   const double large = p->constants->value[LINCONST_INFINITY];
   for (int32_t i = 0; i < count; ++i) {
     const Op& o = ops[i];
-    if (!op_value(p, o, v, x, tol, large, &v[i]) || !taylor_partials(ops, o, v, tol, &d[i]))
+    if (!op_value(p->constants, o, v, x, tol, large, &v[i]) || !taylor_partials(ops, o, v, tol, &d[i]))
       return false;
     op_tangent<NB>(o, d[i], i, 0, t);
     a[i] = 0.0;
@@ -649,7 +772,7 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
   const double large = p->constants->value[LINCONST_INFINITY];
   for (int32_t i = 0; i < count; ++i) {
     const Op& o = ops[i];
-    if (!op_value(p, o, v, x, tol, large, &v[i])) return false;
+    if (!op_value(p->constants, o, v, x, tol, large, &v[i])) return false;
     // A slot that does not vary has no derivatives to give, and none are
     // read of it.
     if (!o.varies || o.code == Code::kNumber) continue;
@@ -663,8 +786,8 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
     if (!taylor_partials(ops, o, v, tol, &d[i])) return false;
     const Partials& q = d[i];
     const bool unary = o.code == Code::kNegate || o.code == Code::kFunction;
-    const bool va = ops[o.a].varies;
-    const bool vb = !unary && ops[o.b].varies;
+    const bool va = lhs_varies(ops, o);
+    const bool vb = !unary && rhs_varies(ops, o);
     if (va && vb) {
       const double* ga = w + static_cast<int64_t>(o.a) * W;
       const double* gb = w + static_cast<int64_t>(o.b) * W;
