@@ -29,7 +29,11 @@ constexpr int32_t kDerivativeKind = EXEC_KIND_DERIV;
 constexpr double kPi = 3.141592653589793;
 
 // kSquare is a power whose exponent is the number 2, the commonest power;
-// kFunction one of the one-operand functions (its opcode in Op::fn).
+// kFunction one of the one-operand functions (its opcode in Op::fn). The
+// codes from kSquare on read one slot, a: the functions, the negation, and
+// the two-operand operations whose other operand is the number c, folded in
+// when the words were compiled (x + c, c - x, x c, x / c, c / x, x^c, c^x;
+// x - c is x + -c, as the interpreter adds the negated operand).
 enum class Code : uint8_t {
   kColumn,
   kNumber,
@@ -40,8 +44,17 @@ enum class Code : uint8_t {
   kPower,
   kSquare,
   kNegate,
-  kFunction
+  kFunction,
+  kAddNumber,
+  kNumberMinus,
+  kTimesNumber,
+  kOverNumber,
+  kNumberOver,
+  kPowerNumber,
+  kNumberPower
 };
+
+constexpr bool one_slot(Code c) { return c >= Code::kSquare; }
 
 // Magnitudes of a square's base between which the power kernel's range
 // guards cannot fire, so its product is the kernel's value.
@@ -57,34 +70,16 @@ constexpr int kForwardWidth = kForwardColumns + kForwardColumns * (kForwardColum
 
 // One operation: its result is the slot of its own index in the segment;
 // a and b are operand slots, col the column and local its position among a
-// range's columns, c the number, fn a function's opcode. `varies` says the
-// result depends on a column. A two-operand operation with a number for one
-// operand holds it in c (`konst` says which, its slot then -1), so the number
-// takes no slot and no step of a sweep.
-enum Konst : uint8_t { kNoConst = 0, kConstA = 1, kConstB = 2 };
-
+// range's columns, c the number (of a number operation or a folded
+// operand), fn a function's opcode. `varies` says the result depends on a
+// column.
 struct Op {
   Code code;
   bool varies;
   int32_t a, b, col, local;
   double c;
   int32_t fn = 0;
-  uint8_t konst = kNoConst;
 };
-
-// An operation's operands: the value of a slot or the number it holds.
-[[gnu::always_inline]] inline double lhs(const Op& o, const double* v) {
-  return o.konst == kConstA ? o.c : v[o.a];
-}
-[[gnu::always_inline]] inline double rhs(const Op& o, const double* v) {
-  return o.konst == kConstB ? o.c : v[o.b];
-}
-[[gnu::always_inline]] inline bool lhs_varies(const Op* ops, const Op& o) {
-  return o.konst != kConstA && ops[o.a].varies;
-}
-[[gnu::always_inline]] inline bool rhs_varies(const Op* ops, const Op& o) {
-  return o.konst != kConstB && ops[o.b].varies;
-}
 
 struct Segment {
   int32_t first = 0;
@@ -97,6 +92,9 @@ struct Segment {
 // the same bits at them give the same values to the bit.
 struct RowState {
   int32_t colFirst = 0, colCount = 0;
+  // The row's column operations (slot within the row, column), in slot
+  // order: a gradient sums their adjoints in that order.
+  int32_t pushFirst = 0, pushCount = 0;
   bool valid = false;
 };
 
@@ -122,6 +120,7 @@ struct DevhescalProgram {
   std::vector<Segment> rows;  // [0] the objective, [r + 1] constraint row r
   std::vector<RowState> rowState;  // beside rows
   std::vector<int32_t> rowCols;    // the rows' columns, by RowState::colFirst
+  std::vector<std::pair<int32_t, int32_t>> rowPushes;  // by RowState::pushFirst
   std::vector<uint64_t> rowBits;   // the point's bits at them
   std::vector<double> rowValue;    // the rows' slot values, by Segment::first
   std::vector<Range> ranges;       // by the caller's slot
@@ -187,6 +186,15 @@ bool square_by_product(double a) {
   return m > kSquareBaseLow && m < kSquareBaseHigh;
 }
 
+// The power kernel's value of a^b; false where it counts an error.
+inline bool power_value(const LinearizationConstants* constants, double a, double b,
+                        double* out) {
+  double z = 0.0, dz = 0.0, pa = 0.0, pb = 0.0;
+  if (opm_power(kValueKind, a, b, 1.0, 1.0, constants, &z, &dz, &pa, &pb) != 0) return false;
+  *out = z;
+  return true;
+}
+
 // One operation's value from its operands' slots, with the interpreter's
 // kernels. False where the interpreter would count an error or steer round a
 // singular point.
@@ -201,37 +209,32 @@ bool square_by_product(double a) {
       *out = o.c;
       return true;
     case Code::kPlus:
-      *out = lhs(o, v) + rhs(o, v);
+      *out = v[o.a] + v[o.b];
       return true;
     case Code::kMinus:
       // The interpreter adds the negated second operand.
-      *out = lhs(o, v) + -rhs(o, v);
+      *out = v[o.a] + -v[o.b];
       return true;
     case Code::kTimes:
-      *out = lhs(o, v) * rhs(o, v);
+      *out = v[o.a] * v[o.b];
       return true;
     case Code::kDivide: {
-      const double b = rhs(o, v);
+      const double b = v[o.b];
       if (std::fabs(b) < tol) return false;
-      *out = lhs(o, v) / b;
+      *out = v[o.a] / b;
       return true;
     }
     case Code::kSquare: {
-      const double a = lhs(o, v);
+      const double a = v[o.a];
       if (std::fabs(a) > tol && square_by_product(a)) {
         // The kernel's value without its range guards, which cannot fire.
         *out = a * a;
         return true;
       }
+      return power_value(constants, a, 2.0, out);
     }
-      [[fallthrough]];
-    case Code::kPower: {
-      double z = 0.0, dz = 0.0, pa = 0.0, pb = 0.0;
-      if (opm_power(kValueKind, lhs(o, v), rhs(o, v), 1.0, 1.0, constants, &z, &dz, &pa, &pb) != 0)
-        return false;
-      *out = z;
-      return true;
-    }
+    case Code::kPower:
+      return power_value(constants, v[o.a], v[o.b], out);
     case Code::kNegate:
       *out = -v[o.a];
       return true;
@@ -239,6 +242,29 @@ bool square_by_product(double a) {
       double factor = 0.0;
       return executenlp_unary_regular(o.fn, v[o.a], large, out, &factor);
     }
+    case Code::kAddNumber:
+      *out = v[o.a] + o.c;
+      return true;
+    case Code::kNumberMinus:
+      *out = o.c + -v[o.a];
+      return true;
+    case Code::kTimesNumber:
+      *out = v[o.a] * o.c;
+      return true;
+    case Code::kOverNumber:
+      // Compiled only for a divisor beyond the zero tolerance.
+      *out = v[o.a] / o.c;
+      return true;
+    case Code::kNumberOver: {
+      const double b = v[o.a];
+      if (std::fabs(b) < tol) return false;
+      *out = o.c / b;
+      return true;
+    }
+    case Code::kPowerNumber:
+      return power_value(constants, v[o.a], o.c, out);
+    case Code::kNumberPower:
+      return power_value(constants, o.c, v[o.a], out);
   }
   return false;
 }
@@ -331,7 +357,6 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
     stack.pop_back();
     StackEntry x = stack.back();
     stack.pop_back();
-    if (code == Code::kPower && y.konst && y.c == 2.0) code = Code::kSquare;
     if (x.konst && y.konst) {
       const double operands[2] = {x.c, y.c};
       const Op probe{code, false, 0, 1, -1, -1, 0.0};
@@ -351,15 +376,43 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       stack.push_back(x);
       return true;
     }
-    Op op{code, varies(x) || varies(y), x.konst ? -1 : x.slot, y.konst ? -1 : y.slot, -1, -1, 0.0};
-    if (x.konst) {
-      op.konst = kConstA;
-      op.c = x.c;
-    } else if (y.konst) {
-      op.konst = kConstB;
-      op.c = y.c;
+    // One number operand: an operation of the other operand's slot alone.
+    if (x.konst != y.konst) {
+      const StackEntry& e = x.konst ? y : x;
+      const double c = x.konst ? x.c : y.c;
+      Code folded = Code::kNumber;
+      switch (code) {
+        case Code::kPlus:
+          folded = Code::kAddNumber;
+          break;
+        case Code::kMinus:
+          folded = x.konst ? Code::kNumberMinus : Code::kAddNumber;
+          break;
+        case Code::kTimes:
+          folded = Code::kTimesNumber;
+          break;
+        case Code::kDivide:
+          // A divisor within the zero tolerance is refused at every point:
+          // it keeps its slot and the replay gives the row up as before.
+          if (x.konst) folded = Code::kNumberOver;
+          else if (!(std::fabs(c) < tol)) folded = Code::kOverNumber;
+          break;
+        case Code::kPower:
+          folded = x.konst ? Code::kNumberPower : c == 2.0 ? Code::kSquare : Code::kPowerNumber;
+          break;
+        default:
+          break;
+      }
+      if (folded != Code::kNumber) {
+        // x - c adds the negated number, as the interpreter does.
+        const double held = code == Code::kMinus && !x.konst ? -c : c;
+        push_slot({folded, varies(e), e.slot, -1, -1, -1, held});
+        return true;
+      }
+      materialize(&x);
+      materialize(&y);
     }
-    push_slot(op);
+    push_slot({code, varies(x) || varies(y), x.slot, y.slot, -1, -1, 0.0});
     return true;
   };
   auto unary = [&](Code code, int32_t fn) {
@@ -448,6 +501,13 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
   return true;
 }
 
+// The power kernel's partials of a^b in its base and its exponent.
+inline bool power_partials(const DevhescalProgram* p, double a, double b, double* d1,
+                           double* d2) {
+  double z = 0.0, dz = 0.0;
+  return opm_power(kDerivativeKind, a, b, 1.0, 1.0, p->constants, &z, &dz, d1, d2) == 0;
+}
+
 // The first partials of a varying operation in its operands, the
 // interpreter's tape partials, from the operands' values (and its own value
 // `self`). False where the kernels refuse the point.
@@ -469,36 +529,59 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       *d2 = -1.0;
       return true;
     case Code::kTimes:
-      *d1 = rhs(o, v);
-      *d2 = lhs(o, v);
+      *d1 = v[o.b];
+      *d2 = v[o.a];
       return true;
     case Code::kDivide: {
-      const double a = lhs(o, v), b = rhs(o, v);
+      const double a = v[o.a], b = v[o.b];
       *d1 = 1.0 / b;
       *d2 = -a / b / b;
       return true;
     }
     case Code::kSquare: {
-      const double a = lhs(o, v);
+      const double a = v[o.a];
       if (std::fabs(a) > tol && square_by_product(a)) {
         // The kernel's partial without its logarithm of the base (the
         // exponent's partial, which no column reads).
         *d1 = self * 2.0 / a;
         return true;
       }
+      return power_partials(p, a, 2.0, d1, d2);
     }
-      [[fallthrough]];
-    case Code::kPower: {
-      double z = 0.0, dz = 0.0;
-      return opm_power(kDerivativeKind, lhs(o, v), rhs(o, v), 1.0, 1.0, p->constants, &z, &dz, d1,
-                       d2) == 0;
-    }
+    case Code::kPower:
+      return power_partials(p, v[o.a], v[o.b], d1, d2);
     case Code::kNegate:
       *d1 = -1.0;
       return true;
     case Code::kFunction: {
       double value = 0.0;
       return executenlp_unary_regular(o.fn, v[o.a], large, &value, d1);
+    }
+    case Code::kAddNumber:
+      *d1 = 1.0;
+      return true;
+    case Code::kNumberMinus:
+      *d1 = -1.0;
+      return true;
+    case Code::kTimesNumber:
+      *d1 = o.c;
+      return true;
+    case Code::kOverNumber:
+      *d1 = 1.0 / o.c;
+      return true;
+    case Code::kNumberOver: {
+      const double b = v[o.a];
+      *d1 = -o.c / b / b;
+      return true;
+    }
+    case Code::kPowerNumber:
+      return power_partials(p, v[o.a], o.c, d1, d2);
+    case Code::kNumberPower: {
+      // The partial in the exponent, the operand that varies.
+      double base = 0.0;
+      if (!power_partials(p, o.c, v[o.a], &base, d1)) return false;
+      *d2 = 0.0;
+      return true;
     }
   }
   return false;
@@ -524,9 +607,8 @@ bool gradient_sweep(const DevhescalProgram* p, const Segment& s, const double* v
     if (o.code == Code::kColumn || o.code == Code::kNumber) continue;
     double d1 = 0.0, d2 = 0.0;
     if (!tape_partials(p, o, v, v[i], tol, large, &d1, &d2)) return false;
-    if (o.konst != kConstA) a[o.a] = d1 * w;
-    if (o.code != Code::kNegate && o.code != Code::kFunction && o.konst != kConstB)
-      a[o.b] = d2 * w;
+    a[o.a] = d1 * w;
+    if (!one_slot(o.code)) a[o.b] = d2 * w;
   }
   return true;
 }
@@ -557,15 +639,49 @@ bool gradient_sweep(const DevhescalProgram* p, const Segment& s, const double* v
       if (!deriv_unary_partials(o.fn, v[o.a], &q->d1, &q->d11)) return false;
       break;
     case Code::kTimes:
-      q->d1 = rhs(o, v);
-      q->d2 = lhs(o, v);
+      q->d1 = v[o.b];
+      q->d2 = v[o.a];
       q->d12 = 1.0;
       break;
+    case Code::kAddNumber:
+    case Code::kTimesNumber:
+    case Code::kOverNumber:
+      // The partials the two-operand operation gives its varying operand
+      // beside a number.
+      q->d1 = o.code == Code::kAddNumber ? 1.0 : o.code == Code::kTimesNumber ? o.c : 1.0 / o.c;
+      break;
+    case Code::kNumberMinus:
+      q->d1 = -1.0;
+      break;
+    case Code::kNumberOver: {
+      const double x = o.c, y = v[o.a];
+      if (!ops[o.a].varies) break;
+      q->d1 = -x / (y * y);
+      q->d11 = 2.0 * x / (y * y * y);
+      break;
+    }
+    case Code::kSquare:
+    case Code::kPowerNumber: {
+      const double x = v[o.a], y = o.code == Code::kSquare ? 2.0 : o.c;
+      if (!ops[o.a].varies) break;
+      if (std::fabs(x) <= tol) return false;
+      q->d1 = y == 2.0 ? 2.0 * x : y * std::pow(x, y - 1.0);
+      q->d11 = y == 2.0 ? 2.0 : y * (y - 1.0) * std::pow(x, y - 2.0);
+      break;
+    }
+    case Code::kNumberPower: {
+      const double x = o.c, y = v[o.a];
+      if (ops[o.a].varies && x > 0.0) {
+        const double pw = std::pow(x, y), lx = std::log(x);
+        q->d1 = pw * lx;
+        q->d11 = pw * lx * lx;
+      }
+      break;
+    }
     case Code::kDivide:
-    case Code::kPower:
-    case Code::kSquare: {
-      const double x = lhs(o, v), y = rhs(o, v);
-      const bool va = lhs_varies(ops, o), vb = rhs_varies(ops, o);
+    case Code::kPower: {
+      const double x = v[o.a], y = v[o.b];
+      const bool va = ops[o.a].varies, vb = ops[o.b].varies;
       if (o.code != Code::kDivide && std::fabs(x) <= tol && va) return false;
       if (va && vb) {
         double value = 0.0;
@@ -609,25 +725,19 @@ template <int NB>
     case Code::kNumber:
       for (int c = 0; c < NB; ++c) ti[c] = 0.0;
       break;
-    case Code::kNegate:
-    case Code::kFunction: {
+    case Code::kPlus:
+    case Code::kMinus:
+    case Code::kTimes:
+    case Code::kDivide:
+    case Code::kPower: {
       const double* ta = t + static_cast<int64_t>(o.a) * NB;
-      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c];
+      const double* tb = t + static_cast<int64_t>(o.b) * NB;
+      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c] + q.d2 * tb[c];
       break;
     }
     default: {
-      // A number operand has no tangent.
-      if (o.konst == kConstB) {
-        const double* ta = t + static_cast<int64_t>(o.a) * NB;
-        for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c];
-      } else if (o.konst == kConstA) {
-        const double* tb = t + static_cast<int64_t>(o.b) * NB;
-        for (int c = 0; c < NB; ++c) ti[c] = q.d2 * tb[c];
-      } else {
-        const double* ta = t + static_cast<int64_t>(o.a) * NB;
-        const double* tb = t + static_cast<int64_t>(o.b) * NB;
-        for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c] + q.d2 * tb[c];
-      }
+      const double* ta = t + static_cast<int64_t>(o.a) * NB;
+      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c];
       break;
     }
   }
@@ -657,13 +767,9 @@ bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, 
         case Code::kColumn:
         case Code::kNumber:
           break;
-        case Code::kNegate:
-        case Code::kFunction:
-          a[o.a] += d[i].d1 * w;
-          break;
         default:
-          if (o.konst != kConstA) a[o.a] += d[i].d1 * w;
-          if (o.konst != kConstB) a[o.b] += d[i].d2 * w;
+          a[o.a] += d[i].d1 * w;
+          if (!one_slot(o.code)) a[o.b] += d[i].d2 * w;
           break;
       }
     }
@@ -681,27 +787,12 @@ bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, 
         for (int c = 0; c < NB; ++c) ua[c] -= ui[c];
         break;
       }
-      case Code::kFunction: {
-        double* ua = u + static_cast<int64_t>(o.a) * NB;
-        const double* ta = t + static_cast<int64_t>(o.a) * NB;
-        for (int c = 0; c < NB; ++c) ua[c] += d[i].d1 * ui[c] + a[i] * d[i].d11 * ta[c];
-        break;
-      }
-      default: {
+      case Code::kPlus:
+      case Code::kMinus:
+      case Code::kTimes:
+      case Code::kDivide:
+      case Code::kPower: {
         const Partials& q = d[i];
-        // A number operand has neither a tangent nor an adjoint.
-        if (o.konst == kConstB) {
-          double* ua = u + static_cast<int64_t>(o.a) * NB;
-          const double* ta = t + static_cast<int64_t>(o.a) * NB;
-          for (int c = 0; c < NB; ++c) ua[c] += q.d1 * ui[c] + a[i] * (q.d11 * ta[c]);
-          break;
-        }
-        if (o.konst == kConstA) {
-          double* ub = u + static_cast<int64_t>(o.b) * NB;
-          const double* tb = t + static_cast<int64_t>(o.b) * NB;
-          for (int c = 0; c < NB; ++c) ub[c] += q.d2 * ui[c] + a[i] * (q.d22 * tb[c]);
-          break;
-        }
         double* ua = u + static_cast<int64_t>(o.a) * NB;
         double* ub = u + static_cast<int64_t>(o.b) * NB;
         const double* ta = t + static_cast<int64_t>(o.a) * NB;
@@ -712,6 +803,13 @@ bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, 
           ua[c] += q.d1 * ui[c] + a[i] * ga;
           ub[c] += q.d2 * ui[c] + a[i] * gb;
         }
+        break;
+      }
+      default: {
+        // The functions and the operations beside a number.
+        double* ua = u + static_cast<int64_t>(o.a) * NB;
+        const double* ta = t + static_cast<int64_t>(o.a) * NB;
+        for (int c = 0; c < NB; ++c) ua[c] += d[i].d1 * ui[c] + a[i] * d[i].d11 * ta[c];
         break;
       }
     }
@@ -785,9 +883,9 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
     }
     if (!taylor_partials(ops, o, v, tol, &d[i])) return false;
     const Partials& q = d[i];
-    const bool unary = o.code == Code::kNegate || o.code == Code::kFunction;
-    const bool va = lhs_varies(ops, o);
-    const bool vb = !unary && rhs_varies(ops, o);
+    const bool unary = one_slot(o.code);
+    const bool va = ops[o.a].varies;
+    const bool vb = !unary && ops[o.b].varies;
     if (va && vb) {
       const double* ga = w + static_cast<int64_t>(o.a) * W;
       const double* gb = w + static_cast<int64_t>(o.b) * W;
@@ -914,10 +1012,10 @@ bool accumulate_gradient(DevhescalProgram* p, int32_t row, const double* x, doub
   const double* v = row_values(p, k, x);
   if (v == nullptr || !gradient_sweep(p, *s, v, p->adjoint.data())) return false;
   double* g = p->gradient.data();
-  const Op* ops = p->ops.data() + s->first;
-  for (int32_t i = 0; i < s->count; ++i)
-    if (ops[i].code == Code::kColumn) g[ops[i].col] += p->adjoint[static_cast<size_t>(i)];
   const RowState& r = p->rowState[k];
+  const double* adjoint = p->adjoint.data();
+  const std::pair<int32_t, int32_t>* push = p->rowPushes.data() + r.pushFirst;
+  for (int32_t e = 0; e < r.pushCount; ++e) g[push[e].second] += adjoint[push[e].first];
   const int32_t* cols = p->rowCols.data() + r.colFirst;
   for (int32_t c = 0; c < r.colCount; ++c) {
     if (!std::isfinite(g[cols[c]])) {
@@ -963,9 +1061,13 @@ DevhescalProgram* devhescal_program_build(QuorvModel* model) {
       longest = std::max(longest, s.count);
       RowState& state = p->rowState[static_cast<size_t>(k)];
       state.colFirst = static_cast<int32_t>(p->rowCols.size());
-      for (int32_t i = s.first; i < s.first + s.count; ++i)
-        if (p->ops[static_cast<size_t>(i)].code == Code::kColumn)
-          p->rowCols.push_back(p->ops[static_cast<size_t>(i)].col);
+      state.pushFirst = static_cast<int32_t>(p->rowPushes.size());
+      for (int32_t i = s.first; i < s.first + s.count; ++i) {
+        if (p->ops[static_cast<size_t>(i)].code != Code::kColumn) continue;
+        p->rowCols.push_back(p->ops[static_cast<size_t>(i)].col);
+        p->rowPushes.emplace_back(i - s.first, p->ops[static_cast<size_t>(i)].col);
+      }
+      state.pushCount = static_cast<int32_t>(p->rowPushes.size()) - state.pushFirst;
       std::sort(p->rowCols.begin() + state.colFirst, p->rowCols.end());
       p->rowCols.erase(std::unique(p->rowCols.begin() + state.colFirst, p->rowCols.end()),
                        p->rowCols.end());
