@@ -130,6 +130,8 @@ struct DevhescalProgram {
   std::vector<double> taylor;  // kForwardWidth per slot
   // The gradient's dense accumulator, all zero between calls.
   std::vector<double> gradient;
+  // A range's lower triangle on its way into a caller's sums.
+  std::vector<double> lower;
 };
 
 namespace {
@@ -1119,12 +1121,14 @@ bool devhescal_program_partials(DevhescalProgram* program, int32_t row, const do
   return true;
 }
 
-bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t list,
-                               int32_t from, int32_t to, const int32_t* cols, int32_t k,
-                               const double* x, double* lower) {
-  if (program == nullptr || x == nullptr || lower == nullptr || k < 1) return false;
-  if (slot < 0) return false;
-  Segment s;
+namespace {
+
+// The compiled range of a caller's slot, compiled at its first call and
+// again when asked for other words or columns; null when the range holds
+// words the program does not compile or memory runs out.
+const Segment* slot_range(DevhescalProgram* program, int32_t slot, int32_t list, int32_t from,
+                          int32_t to, const int32_t* cols, int32_t k) {
+  if (program == nullptr || k < 1 || slot < 0) return nullptr;
   try {
     if (static_cast<size_t>(slot) >= program->ranges.size())
       program->ranges.resize(static_cast<size_t>(slot) + 1);
@@ -1145,12 +1149,44 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
         compile_words(d, b, from, to, program->numCols, cols, k, &program->ops, &range.segment);
       if (range.segment.count > 0) reserve_work(program, range.segment.count);
     }
-    s = range.segment;
+    return range.segment.count > 0 ? &range.segment : nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t list,
+                               int32_t from, int32_t to, const int32_t* cols, int32_t k,
+                               const double* x, double* lower) {
+  if (x == nullptr || lower == nullptr) return false;
+  const Segment* s = slot_range(program, slot, list, from, to, cols, k);
+  return s != nullptr && range_hessian(program, *s, x, k, lower);
+}
+
+bool devhescal_program_hessian_add(DevhescalProgram* program, int32_t slot, int32_t list,
+                                   int32_t from, int32_t to, const int32_t* cols, int32_t k,
+                                   const double* x, double weight, const int32_t* places,
+                                   double cap, double* values) {
+  if (x == nullptr || places == nullptr || values == nullptr) return false;
+  const Segment* s = slot_range(program, slot, list, from, to, cols, k);
+  if (s == nullptr) return false;
+  const int64_t pairs = static_cast<int64_t>(k) * (k + 1) / 2;
+  try {
+    if (static_cast<int64_t>(program->lower.size()) < pairs)
+      program->lower.resize(static_cast<size_t>(pairs));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (s.count <= 0) return false;
-  return range_hessian(program, s, x, k, lower);
+  double* lower = program->lower.data();
+  if (!range_hessian(program, *s, x, k, lower)) return false;
+  for (int64_t e = 0; e < pairs; ++e) {
+    const double h = lower[e];
+    if (h == 0.0 || std::isnan(h)) continue;
+    values[places[e]] += weight * std::clamp(h, -cap, cap);
+  }
+  return true;
 }
 
 DevhescalProgramScope::DevhescalProgramScope(QuorvModel* model) {

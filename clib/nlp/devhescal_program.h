@@ -71,6 +71,15 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
                                int32_t from, int32_t to, const int32_t* cols, int32_t k,
                                const double* x, double* lower);
 
+// The Hessian of devhescal_program_hessian added into a caller's sums:
+// weight times local pair e at values[places[e]], an entry beyond cap capped
+// to it, a zero or undefined one left out. False, values untouched, as for
+// devhescal_program_hessian.
+bool devhescal_program_hessian_add(DevhescalProgram* program, int32_t slot, int32_t list,
+                                   int32_t from, int32_t to, const int32_t* cols, int32_t k,
+                                   const double* x, double weight, const int32_t* places,
+                                   double cap, double* values);
+
 // Lends a program built for the model to its instruction data for the
 // scope's lifetime (a nested scope lends its own and gives the outer one
 // back), and frees it at the end.
