@@ -866,7 +866,6 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
   constexpr int H = K * (K + 1) / 2;
   constexpr int W = K + H;
   double* v = p->value.data();
-  Partials* d = p->partials.data();
   double* w = p->taylor.data();
   const double tol = zero_tol(p);
   const double large = p->constants->value[LINCONST_INFINITY];
@@ -883,11 +882,22 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
       for (int e = 0; e < H; ++e) hi[e] = 0.0;
       continue;
     }
-    if (!taylor_partials(ops, o, v, tol, &d[i])) return false;
-    const Partials& q = d[i];
+    Partials q;
+    if (!taylor_partials(ops, o, v, tol, &q)) return false;
     const bool unary = one_slot(o.code);
+    if (unary) {
+      // One slot, which varies as the operation does: the chain rule of a
+      // function of one variable.
+      const double* ga = w + static_cast<int64_t>(o.a) * W;
+      const double* ha = ga + K;
+      for (int c = 0; c < K; ++c) gi[c] = q.d1 * ga[c];
+      int e = 0;
+      for (int r = 0; r < K; ++r)
+        for (int c = 0; c <= r; ++c, ++e) hi[e] = q.d1 * ha[e] + q.d11 * ga[r] * ga[c];
+      continue;
+    }
     const bool va = ops[o.a].varies;
-    const bool vb = !unary && ops[o.b].varies;
+    const bool vb = ops[o.b].varies;
     if (va && vb) {
       const double* ga = w + static_cast<int64_t>(o.a) * W;
       const double* gb = w + static_cast<int64_t>(o.b) * W;
@@ -1165,13 +1175,14 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
   return s != nullptr && range_hessian(program, *s, x, k, lower);
 }
 
-bool devhescal_program_hessian_add(DevhescalProgram* program, int32_t slot, int32_t list,
-                                   int32_t from, int32_t to, const int32_t* cols, int32_t k,
-                                   const double* x, double weight, const int32_t* places,
-                                   double cap, double* values) {
-  if (x == nullptr || places == nullptr || values == nullptr) return false;
-  const Segment* s = slot_range(program, slot, list, from, to, cols, k);
-  if (s == nullptr) return false;
+namespace {
+
+// The Hessian of a compiled range added into a caller's sums: weight times
+// local pair e at values[places[e]], an entry beyond cap capped to it, a
+// zero or undefined one left out. False, values untouched, where the range
+// gives the point up.
+bool add_range_hessian(DevhescalProgram* program, const Segment& s, int32_t k, const double* x,
+                       double weight, const int32_t* places, double cap, double* values) {
   const int64_t pairs = static_cast<int64_t>(k) * (k + 1) / 2;
   try {
     if (static_cast<int64_t>(program->lower.size()) < pairs)
@@ -1180,13 +1191,41 @@ bool devhescal_program_hessian_add(DevhescalProgram* program, int32_t slot, int3
     return false;
   }
   double* lower = program->lower.data();
-  if (!range_hessian(program, *s, x, k, lower)) return false;
+  if (!range_hessian(program, s, x, k, lower)) return false;
   for (int64_t e = 0; e < pairs; ++e) {
     const double h = lower[e];
     if (h == 0.0 || std::isnan(h)) continue;
     values[places[e]] += weight * std::clamp(h, -cap, cap);
   }
   return true;
+}
+
+}  // namespace
+
+int32_t devhescal_program_lagrangian_terms(DevhescalProgram* program, const int32_t* plan,
+                                           int32_t first, const int32_t** at, const double* x,
+                                           const double* u, double cap, double* values) {
+  if (program == nullptr || plan == nullptr || at == nullptr || *at == nullptr || x == nullptr ||
+      u == nullptr || values == nullptr)
+    return first;
+  const int32_t termCount = plan[1];
+  const int32_t* term = *at;
+  int32_t t = first;
+  for (; t < termCount; ++t) {
+    const int32_t multiplier = term[0], list = term[1], from = term[2], to = term[3];
+    const int32_t sign = term[4], k = term[5];
+    const int32_t* cols = term + 6;
+    const int32_t* places = cols + k;
+    const int32_t* numbering = places + static_cast<int64_t>(k) * (k + 1) / 2;
+    const double w = sign * u[multiplier];
+    if (w != 0.0 && k != 0) {
+      const Segment* s = slot_range(program, t, list, from, to, cols, k);
+      if (s == nullptr || !add_range_hessian(program, *s, k, x, w, places, cap, values)) break;
+    }
+    term = numbering + 1 + numbering[0];
+  }
+  *at = term;
+  return t;
 }
 
 DevhescalProgramScope::DevhescalProgramScope(QuorvModel* model) {

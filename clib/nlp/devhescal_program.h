@@ -71,14 +71,18 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
                                int32_t from, int32_t to, const int32_t* cols, int32_t k,
                                const double* x, double* lower);
 
-// The Hessian of devhescal_program_hessian added into a caller's sums:
-// weight times local pair e at values[places[e]], an entry beyond cap capped
-// to it, a zero or undefined one left out. False, values untouched, as for
-// devhescal_program_hessian.
-bool devhescal_program_hessian_add(DevhescalProgram* program, int32_t slot, int32_t list,
-                                   int32_t from, int32_t to, const int32_t* cols, int32_t k,
-                                   const double* x, double weight, const int32_t* places,
-                                   double cap, double* values);
+// The terms of a sparse Lagrangian plan (devhescal_sparse.h) from term
+// `first` on, whose header *at points to, added into values in the plan's
+// order: for each term of weight w = sign u[multiplier] other than 0, w
+// times each entry of its Hessian at the term's pattern entry, an entry
+// beyond cap capped to it, a zero or undefined one left out. Stops at the
+// first term the program does not hold or gives up at x and returns its
+// number with *at at its header (that term added nothing), else returns the
+// plan's term count. Each term is compiled at its first call and kept under
+// its number, as a slot of devhescal_program_hessian.
+int32_t devhescal_program_lagrangian_terms(DevhescalProgram* program, const int32_t* plan,
+                                           int32_t first, const int32_t** at, const double* x,
+                                           const double* u, double cap, double* values);
 
 // Lends a program built for the model to its instruction data for the
 // scope's lifetime (a nested scope lends its own and gives the outer one

@@ -289,6 +289,34 @@ TEST_F(LoadFixture, CompiledListsGiveSingularPointsToTheInterpreter) {
                                          &h));
 }
 
+// A Lagrangian term the compiled lists give up at a point (a square at a
+// zero base) goes to the interpreter between compiled ones, and the sums
+// come out as the interpreter's alone.
+TEST_F(LoadFixture, CompiledLagrangianHandsGivenUpTermsToTheInterpreter) {
+  Lists l;
+  l.numbers = {2.0, 3.0};
+  l.objective(1, {V, 0, N, 0, POW, V, 1, N, 0, POW, ADD, V, 0, V, 1, MUL, V, 0, MUL, ADD});
+  l.row('L', {V, 1, N, 0, POW, V, 0, V, 1, MUL, ADD, V, 0, N, 0, POW, ADD, N, 1, SUB});
+  const std::vector<double> lo(2, -5.0), up(2, 5.0);
+  ASSERT_EQ(l.load(model_, 2, lo, up), 0);
+  std::vector<int32_t> plan;
+  ASSERT_EQ(devhescal_sparse_plan(model_, &plan), 0);
+  const size_t entries = static_cast<size_t>(devhescal_sparse_entries(plan.data()));
+  const std::vector<double> u = {1.3, -0.4};
+  for (const std::vector<double>& x : {std::vector<double>{0.7, 0.0}, {0.0, 0.0}, {0.7, -1.1}}) {
+    std::vector<double> want(entries, 0.0), got(entries, 0.0);
+    ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), want.data()), 0);
+    {
+      DevhescalProgramScope scope(model_);
+      ASSERT_NE(model_->instr->program, nullptr);
+      ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), got.data()), 0);
+    }
+    for (size_t e = 0; e < entries; ++e)
+      EXPECT_NEAR(got[e], want[e], 1e-13 * std::max(1.0, std::fabs(want[e])))
+          << "entry " << e << " at " << x[0] << ", " << x[1];
+  }
+}
+
 // The folds of a number operand keep the interpreter's bits at both zeros:
 // x + 0 gives +0 at x = -0 and stays an operation, x + -0, x - 0, x * 1,
 // 1 * x and x / 1 give x itself; 0 - x and x - -0 stay operations.
