@@ -20,6 +20,13 @@
 // interpreter, so that every such case keeps the interpreter's codes and
 // values.
 //
+// Numbers are folded when the words are compiled, by folds exact in IEEE
+// arithmetic only: an operation whose operands are all numbers becomes the
+// number its replay gives (one the kernel refuses stays and is refused at
+// every point), x * 1, 1 * x, x / 1, x - 0 and x + -0 give x back (x + 0 does
+// not: it turns -0 into +0), and an operation with one number operand reads
+// one slot and holds the number.
+//
 // A row keeps the values of its last sweep with the bits of the point at its
 // columns: a value or gradient asked again at the same bits sweeps no values
 // again (a gradient after the value at a point costs its backward sweep).
