@@ -1133,36 +1133,46 @@ bool devhescal_program_partials(DevhescalProgram* program, int32_t row, const do
 
 namespace {
 
-// The compiled range of a caller's slot, compiled at its first call and
-// again when asked for other words or columns; null when the range holds
-// words the program does not compile or memory runs out.
-const Segment* slot_range(DevhescalProgram* program, int32_t slot, int32_t list, int32_t from,
-                          int32_t to, const int32_t* cols, int32_t k) {
-  if (program == nullptr || k < 1 || slot < 0) return nullptr;
+// Compiles the range of a caller's slot afresh (its first call, or a call
+// for other words or columns); null when the range holds words the program
+// does not compile or memory runs out.
+[[gnu::noinline]] const Segment* compile_range(DevhescalProgram* program, int32_t slot,
+                                               int32_t list, int32_t from, int32_t to,
+                                               const int32_t* cols, int32_t k) {
   try {
     if (static_cast<size_t>(slot) >= program->ranges.size())
       program->ranges.resize(static_cast<size_t>(slot) + 1);
     Range& range = program->ranges[static_cast<size_t>(slot)];
-    // A slot asked for other words or columns is compiled again.
-    bool same = range.list == list && range.from == from && range.to == to &&
-                static_cast<int32_t>(range.cols.size()) == k;
-    for (int32_t c = 0; same && c < k; ++c) same = range.cols[static_cast<size_t>(c)] == cols[c];
-    if (!same) {
-      const InstructionData* d = program->model->instr;
-      const CodeBuffer* b = list == 0 || list == 1 ? buffer_of(d, list) : nullptr;
-      range.list = list;
-      range.from = from;
-      range.to = to;
-      range.cols.assign(cols, cols + k);
-      range.segment = Segment{};
-      if (b != nullptr && b->words != nullptr && from >= 0 && from < to && to <= b->wordCount)
-        compile_words(d, b, from, to, program->numCols, cols, k, &program->ops, &range.segment);
-      if (range.segment.count > 0) reserve_work(program, range.segment.count);
-    }
+    const InstructionData* d = program->model->instr;
+    const CodeBuffer* b = list == 0 || list == 1 ? buffer_of(d, list) : nullptr;
+    range.list = list;
+    range.from = from;
+    range.to = to;
+    range.cols.assign(cols, cols + k);
+    range.segment = Segment{};
+    if (b != nullptr && b->words != nullptr && from >= 0 && from < to && to <= b->wordCount)
+      compile_words(d, b, from, to, program->numCols, cols, k, &program->ops, &range.segment);
+    if (range.segment.count > 0) reserve_work(program, range.segment.count);
     return range.segment.count > 0 ? &range.segment : nullptr;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+}
+
+// The compiled range of a caller's slot: the one compiled at an earlier call
+// for the same words and columns, else compiled now.
+[[gnu::always_inline]] inline const Segment* slot_range(DevhescalProgram* program, int32_t slot,
+                                                        int32_t list, int32_t from, int32_t to,
+                                                        const int32_t* cols, int32_t k) {
+  if (program == nullptr || k < 1 || slot < 0) return nullptr;
+  if (static_cast<size_t>(slot) < program->ranges.size()) {
+    const Range& range = program->ranges[static_cast<size_t>(slot)];
+    if (range.list == list && range.from == from && range.to == to &&
+        static_cast<int32_t>(range.cols.size()) == k &&
+        std::equal(cols, cols + k, range.cols.begin()))
+      return range.segment.count > 0 ? &range.segment : nullptr;
+  }
+  return compile_range(program, slot, list, from, to, cols, k);
 }
 
 }  // namespace
