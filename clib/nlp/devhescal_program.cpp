@@ -855,6 +855,73 @@ bool later_block(DevhescalProgram* p, const Op* ops, int32_t count, int32_t j0, 
                            lower);
 }
 
+// A varying one-slot operation's value and its first and second partials
+// in the slot, which varies with it: op_value and taylor_partials in one
+// step, false where either refuses the point.
+[[gnu::always_inline]] inline bool slot_step(const LinearizationConstants* constants, const Op& o,
+                                             const double* v, double tol, double large,
+                                             double* out, double* d1, double* d11) {
+  const double a = v[o.a];
+  *d1 = 0.0;
+  *d11 = 0.0;
+  switch (o.code) {
+    case Code::kSquare:
+      // A base within the zero tolerance has no second-order partials.
+      if (std::fabs(a) <= tol) return false;
+      if (square_by_product(a)) *out = a * a;
+      else if (!power_value(constants, a, 2.0, out)) return false;
+      *d1 = 2.0 * a;
+      *d11 = 2.0;
+      return true;
+    case Code::kPowerNumber:
+      if (!power_value(constants, a, o.c, out) || std::fabs(a) <= tol) return false;
+      *d1 = o.c == 2.0 ? 2.0 * a : o.c * std::pow(a, o.c - 1.0);
+      *d11 = o.c == 2.0 ? 2.0 : o.c * (o.c - 1.0) * std::pow(a, o.c - 2.0);
+      return true;
+    case Code::kNegate:
+      *out = -a;
+      *d1 = -1.0;
+      return true;
+    case Code::kFunction: {
+      double factor = 0.0;
+      return executenlp_unary_regular(o.fn, a, large, out, &factor) &&
+             deriv_unary_partials(o.fn, a, d1, d11);
+    }
+    case Code::kAddNumber:
+      *out = a + o.c;
+      *d1 = 1.0;
+      return true;
+    case Code::kNumberMinus:
+      *out = o.c + -a;
+      *d1 = -1.0;
+      return true;
+    case Code::kTimesNumber:
+      *out = a * o.c;
+      *d1 = o.c;
+      return true;
+    case Code::kOverNumber:
+      *out = a / o.c;
+      *d1 = 1.0 / o.c;
+      return true;
+    case Code::kNumberOver:
+      if (std::fabs(a) < tol) return false;
+      *out = o.c / a;
+      *d1 = -o.c / (a * a);
+      *d11 = 2.0 * o.c / (a * a * a);
+      return true;
+    case Code::kNumberPower:
+      if (!power_value(constants, o.c, a, out)) return false;
+      if (o.c > 0.0) {
+        const double pw = std::pow(o.c, a), lx = std::log(o.c);
+        *d1 = pw * lx;
+        *d11 = pw * lx * lx;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The Hessian of a range over K columns by one forward sweep: per slot its
 // value, its gradient over the columns and its Hessian (local pair (p, q),
 // p >= q, at p (p + 1) / 2 + q), each operation applying the chain rule to
@@ -871,12 +938,25 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
   const double large = p->constants->value[LINCONST_INFINITY];
   for (int32_t i = 0; i < count; ++i) {
     const Op& o = ops[i];
+    double* gi = w + static_cast<int64_t>(i) * W;
+    double* hi = gi + K;
+    if (o.varies && one_slot(o.code)) {
+      // One slot, which varies as the operation does: the chain rule of a
+      // function of one variable.
+      double d1 = 0.0, d11 = 0.0;
+      if (!slot_step(p->constants, o, v, tol, large, &v[i], &d1, &d11)) return false;
+      const double* ga = w + static_cast<int64_t>(o.a) * W;
+      const double* ha = ga + K;
+      for (int c = 0; c < K; ++c) gi[c] = d1 * ga[c];
+      int e = 0;
+      for (int r = 0; r < K; ++r)
+        for (int c = 0; c <= r; ++c, ++e) hi[e] = d1 * ha[e] + d11 * ga[r] * ga[c];
+      continue;
+    }
     if (!op_value(p->constants, o, v, x, tol, large, &v[i])) return false;
     // A slot that does not vary has no derivatives to give, and none are
     // read of it.
     if (!o.varies || o.code == Code::kNumber) continue;
-    double* gi = w + static_cast<int64_t>(i) * W;
-    double* hi = gi + K;
     if (o.code == Code::kColumn) {
       for (int c = 0; c < K; ++c) gi[c] = o.local == c ? 1.0 : 0.0;
       for (int e = 0; e < H; ++e) hi[e] = 0.0;
@@ -884,18 +964,6 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
     }
     Partials q;
     if (!taylor_partials(ops, o, v, tol, &q)) return false;
-    const bool unary = one_slot(o.code);
-    if (unary) {
-      // One slot, which varies as the operation does: the chain rule of a
-      // function of one variable.
-      const double* ga = w + static_cast<int64_t>(o.a) * W;
-      const double* ha = ga + K;
-      for (int c = 0; c < K; ++c) gi[c] = q.d1 * ga[c];
-      int e = 0;
-      for (int r = 0; r < K; ++r)
-        for (int c = 0; c <= r; ++c, ++e) hi[e] = q.d1 * ha[e] + q.d11 * ga[r] * ga[c];
-      continue;
-    }
     const bool va = ops[o.a].varies;
     const bool vb = ops[o.b].varies;
     if (va && vb) {
