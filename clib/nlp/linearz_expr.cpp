@@ -4,28 +4,15 @@
 
 #include "clib/base/qverr.h"
 #include "linearz_build.h"
-#include "instr_codes.h"
 #include "linearz_compact.h"
 
 int32_t linearz_instruction_size(const int32_t* words, int32_t p) {
-  // One look at the opcode's table entry: the kinds of linearz_is_vector_push,
-  // linearz_is_table_op and linearz_op_has_operand, in that order.
-  const InstrOpcodeInfo* info = instr_opcode_info(words[p]);
-  if (info == nullptr) return 1;
-  switch (info->operand) {
-    case INSTR_OPND_NUMBERS:
-    case INSTR_OPND_COLUMNS:
-    case INSTR_OPND_STRINGS:
+  switch (linearz_operand_words(words[p])) {
+    case LinearzOperandWords::kCounted:
       return 2 + words[p + 1];
-    case INSTR_OPND_SUMPROD:
-    case INSTR_OPND_VLOOKUP:
+    case LinearzOperandWords::kTwo:
       return 3;
-    case INSTR_OPND_NUMBER:
-    case INSTR_OPND_COLUMN:
-    case INSTR_OPND_STRING:
-    case INSTR_OPND_COUNT:
-    case INSTR_OPND_SUMIF:
-    case INSTR_OPND_MARKER:
+    case LinearzOperandWords::kOne:
       return 2;
     default:
       return 1;
