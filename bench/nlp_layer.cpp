@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +32,9 @@ using nlpbench::cpu_now;
 using nlpbench::now;
 using nlpbench::run_direct;
 using nlpbench::set_rows;
+
+// Every route's iteration limit (the second argument, else Ipopt's own).
+int gIterations = 3000;
 
 // Chained Rosenbrock: sum 100 (x_{i+1} - x_i^2)^2 + (1 - x_i)^2, from -1.2, 1,
 // with one slack row sum x <= 10 n.
@@ -586,7 +590,7 @@ Result run_layer(Model& md) {
   t.rowEntries.assign(md.m, {});
   for (size_t k = 0; k < md.jr.size(); ++k) t.rowEntries[md.jr[k]].push_back(static_cast<int>(k));
   std::vector<int> cnt(COIDEF_SIZE(), 0);
-  const int n = md.n, m = md.m + 1, zero = 0, one = 1, itlim = 3000;
+  const int n = md.n, m = md.m + 1, zero = 0, one = 1, itlim = gIterations;
   const int nz = n + static_cast<int>(md.jr.size());
   const int nh = static_cast<int>(md.hr.size());
   const double reslim = 1e6;
@@ -625,7 +629,7 @@ Result run_library(Model& md, QuorvEnv* env, int crash, bool withStart = true) {
   if (model == nullptr) return r;
   QVsetModelIntParameter(model, QV_IPARAM_NLP_AUTODERIV, 2);
   QVsetModelIntParameter(model, QV_IPARAM_NLP_AUTOHESS, 1);
-  QVsetModelIntParameter(model, QV_IPARAM_NLP_ITRLMT, 3000);
+  QVsetModelIntParameter(model, QV_IPARAM_NLP_ITRLMT, gIterations);
   QVsetModelIntParameter(model, QV_IPARAM_NLP_USE_QUORV_CRASH, crash);
   const int sense[] = {1};
   const std::vector<int> objBeg = {md.beg[0]}, objLen = {md.len[0]};
@@ -660,8 +664,10 @@ Result run_library(Model& md, QuorvEnv* env, int crash, bool withStart = true) {
 }  // namespace
 
 // An argument, when given, keeps the model of that name, or when no model
-// has it, the models whose name contains it.
+// has it, the models whose name contains it; a second one is every route's
+// iteration limit (for profiling a fixed number of iterations).
 int main(int argc, char** argv) {
+  if (argc > 2) gIterations = std::max(1, std::atoi(argv[2]));
   int code = 0;
   QuorvEnv* env = QVcreateEnv(&code, nullptr);
   std::vector<Model> models;
@@ -686,7 +692,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && (exact ? md.name != argv[1] : md.name.find(argv[1]) == std::string::npos))
       continue;
     reset_ordering_random();
-    const Result d = run_direct(md);
+    const Result d = run_direct(md, gIterations);
     const Result l = run_layer(md);
     const Result off = run_library(md, env, 0);
     const Result on = run_library(md, env, 1);

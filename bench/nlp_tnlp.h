@@ -189,7 +189,8 @@ class DirectNlp : public Ipopt::TNLP {
   Model& md_;
 };
 
-inline Result run_direct(Model& md) {
+// Ipopt's own iteration limit unless another is given.
+inline Result run_direct(Model& md, int iterations = 3000) {
   md.evals = 0;
   Ipopt::SmartPtr<DirectNlp> nlp = new DirectNlp(md);
   Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
@@ -197,6 +198,7 @@ inline Result run_direct(Model& md) {
   app->Options()->SetStringValue("sb", "yes");
   app->Options()->SetNumericValue("tol", 1e-7);
   app->Options()->SetNumericValue("constr_viol_tol", 1e-7);
+  app->Options()->SetIntegerValue("max_iter", iterations);
   Result r;
   const double t0 = now(), c0 = cpu_now();
   if (app->Initialize("") != Ipopt::Solve_Succeeded) return r;

@@ -29,7 +29,11 @@ constexpr int32_t kDerivativeKind = EXEC_KIND_DERIV;
 constexpr double kPi = 3.141592653589793;
 
 // kSquare is a power whose exponent is the number 2, the commonest power;
-// kFunction one of the one-operand functions (its opcode in Op::fn).
+// kFunction one of the one-operand functions (its opcode in Op::fn). The
+// codes from kSquare on read one slot, a: the functions, the negation, and
+// the two-operand operations whose other operand is the number c, folded in
+// when the words were compiled (x + c, c - x, x c, x / c, c / x, x^c, c^x;
+// x - c is x + -c, as the interpreter adds the negated operand).
 enum class Code : uint8_t {
   kColumn,
   kNumber,
@@ -40,8 +44,17 @@ enum class Code : uint8_t {
   kPower,
   kSquare,
   kNegate,
-  kFunction
+  kFunction,
+  kAddNumber,
+  kNumberMinus,
+  kTimesNumber,
+  kOverNumber,
+  kNumberOver,
+  kPowerNumber,
+  kNumberPower
 };
+
+constexpr bool one_slot(Code c) { return c >= Code::kSquare; }
 
 // Magnitudes of a square's base between which the power kernel's range
 // guards cannot fire, so its product is the kernel's value.
@@ -57,8 +70,9 @@ constexpr int kForwardWidth = kForwardColumns + kForwardColumns * (kForwardColum
 
 // One operation: its result is the slot of its own index in the segment;
 // a and b are operand slots, col the column and local its position among a
-// range's columns, c the number, fn a function's opcode. `varies` says the
-// result depends on a column.
+// range's columns, c the number (of a number operation or a folded
+// operand), fn a function's opcode. `varies` says the result depends on a
+// column.
 struct Op {
   Code code;
   bool varies;
@@ -78,6 +92,9 @@ struct Segment {
 // the same bits at them give the same values to the bit.
 struct RowState {
   int32_t colFirst = 0, colCount = 0;
+  // The row's column operations (slot within the row, column), in slot
+  // order: a gradient sums their adjoints in that order.
+  int32_t pushFirst = 0, pushCount = 0;
   bool valid = false;
 };
 
@@ -103,6 +120,7 @@ struct DevhescalProgram {
   std::vector<Segment> rows;  // [0] the objective, [r + 1] constraint row r
   std::vector<RowState> rowState;  // beside rows
   std::vector<int32_t> rowCols;    // the rows' columns, by RowState::colFirst
+  std::vector<std::pair<int32_t, int32_t>> rowPushes;  // by RowState::pushFirst
   std::vector<uint64_t> rowBits;   // the point's bits at them
   std::vector<double> rowValue;    // the rows' slot values, by Segment::first
   std::vector<Range> ranges;       // by the caller's slot
@@ -112,6 +130,8 @@ struct DevhescalProgram {
   std::vector<double> taylor;  // kForwardWidth per slot
   // The gradient's dense accumulator, all zero between calls.
   std::vector<double> gradient;
+  // A range's lower triangle on its way into a caller's sums.
+  std::vector<double> lower;
 };
 
 namespace {
@@ -140,18 +160,186 @@ bool number_of_word(const InstructionData* d, int32_t w, double* out) {
   return true;
 }
 
+// A row's gradient needs the adjoints alone (its values are its own).
+void reserve_row_work(DevhescalProgram* p, int32_t count) {
+  const size_t n = static_cast<size_t>(count);
+  if (p->adjoint.size() < n) p->adjoint.resize(n);
+}
+
+// A range's Hessian needs every work array.
+void reserve_work(DevhescalProgram* p, int32_t count) {
+  const size_t n = static_cast<size_t>(count);
+  reserve_row_work(p, count);
+  if (p->value.size() < n) {
+    p->value.resize(n);
+    p->partials.resize(n);
+  }
+  if (p->taylor.size() < n * kForwardWidth) p->taylor.resize(n * kForwardWidth);
+  if (p->tangent.size() < n * kTangentBlock) {
+    p->tangent.resize(n * kTangentBlock);
+    p->adjointTangent.resize(n * kTangentBlock);
+  }
+}
+
+double zero_tol(const DevhescalProgram* p) { return p->constants->value[LINCONST_ZERO_TOL]; }
+
+bool square_by_product(double a) {
+  const double m = std::fabs(a);
+  return m > kSquareBaseLow && m < kSquareBaseHigh;
+}
+
+// The power kernel's value of a^b; false where it counts an error.
+inline bool power_value(const LinearizationConstants* constants, double a, double b,
+                        double* out) {
+  double z = 0.0, dz = 0.0, pa = 0.0, pb = 0.0;
+  if (opm_power(kValueKind, a, b, 1.0, 1.0, constants, &z, &dz, &pa, &pb) != 0) return false;
+  *out = z;
+  return true;
+}
+
+// One operation's value from its operands' slots, with the interpreter's
+// kernels. False where the interpreter would count an error or steer round a
+// singular point.
+[[gnu::always_inline]] inline bool op_value(const LinearizationConstants* constants, const Op& o,
+                                            const double* v, const double* x, double tol,
+                                            double large, double* out) {
+  switch (o.code) {
+    case Code::kColumn:
+      *out = x[o.col];
+      return true;
+    case Code::kNumber:
+      *out = o.c;
+      return true;
+    case Code::kPlus:
+      *out = v[o.a] + v[o.b];
+      return true;
+    case Code::kMinus:
+      // The interpreter adds the negated second operand.
+      *out = v[o.a] + -v[o.b];
+      return true;
+    case Code::kTimes:
+      *out = v[o.a] * v[o.b];
+      return true;
+    case Code::kDivide: {
+      const double b = v[o.b];
+      if (std::fabs(b) < tol) return false;
+      *out = v[o.a] / b;
+      return true;
+    }
+    case Code::kSquare: {
+      const double a = v[o.a];
+      if (std::fabs(a) > tol && square_by_product(a)) {
+        // The kernel's value without its range guards, which cannot fire.
+        *out = a * a;
+        return true;
+      }
+      return power_value(constants, a, 2.0, out);
+    }
+    case Code::kPower:
+      return power_value(constants, v[o.a], v[o.b], out);
+    case Code::kNegate:
+      *out = -v[o.a];
+      return true;
+    case Code::kFunction: {
+      double factor = 0.0;
+      return executenlp_unary_regular(o.fn, v[o.a], large, out, &factor);
+    }
+    case Code::kAddNumber:
+      *out = v[o.a] + o.c;
+      return true;
+    case Code::kNumberMinus:
+      *out = o.c + -v[o.a];
+      return true;
+    case Code::kTimesNumber:
+      *out = v[o.a] * o.c;
+      return true;
+    case Code::kOverNumber:
+      // Compiled only for a divisor beyond the zero tolerance.
+      *out = v[o.a] / o.c;
+      return true;
+    case Code::kNumberOver: {
+      const double b = v[o.a];
+      if (std::fabs(b) < tol) return false;
+      *out = o.c / b;
+      return true;
+    }
+    case Code::kPowerNumber:
+      return power_value(constants, v[o.a], o.c, out);
+    case Code::kNumberPower:
+      return power_value(constants, o.c, v[o.a], out);
+  }
+  return false;
+}
+
+// The value sweep over a segment into v. False as op_value.
+bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, double* v) {
+  const Op* ops = p->ops.data() + s.first;
+  const double tol = zero_tol(p);
+  const double large = p->constants->value[LINCONST_INFINITY];
+  for (int32_t i = 0; i < s.count; ++i)
+    if (!op_value(p->constants, ops[i], v, x, tol, large, &v[i])) return false;
+  return true;
+}
+
+// An entry of the compile stack: a slot, or a number that has taken none
+// yet. Numbers stay off the slots while the operations they meet can hold
+// them or fold them away.
+struct StackEntry {
+  bool konst;
+  int32_t slot;
+  double c;
+};
+
+// The folds of an operation with one number operand that give the other
+// operand's value to the bit in every case: x * 1, 1 * x, x / 1, x - 0 (the
+// interpreter's x + -0) and x + -0. Not x + 0, which turns -0 into +0.
+bool folds_to_operand(Code code, bool numberIsB, double c) {
+  switch (code) {
+    case Code::kTimes:
+      return c == 1.0;
+    case Code::kDivide:
+      return numberIsB && c == 1.0;
+    case Code::kMinus:
+      return numberIsB && c == 0.0 && !std::signbit(c);
+    case Code::kPlus:
+      return c == 0.0 && std::signbit(c);
+    default:
+      return false;
+  }
+}
+
 // Compiles the words [from, to) of a buffer into ops (appended). With cols
 // the column operations carry the column's position in cols (every column
 // must be there), else the column itself. False for a word outside the
 // compiled arithmetic or a stack that does not end with one value.
+//
+// Numbers are folded as the words are read: an operation whose operands are
+// all numbers becomes the number its replay would give (by the same kernel,
+// so to the bit; one the kernel refuses stays, and the replay gives the
+// point up as before), an operation that gives one operand back unchanged
+// whatever its value is left out, and any other operation with one number
+// operand holds the number itself.
 bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, int32_t to,
                    int32_t numCols, const int32_t* cols, int32_t k, std::vector<Op>* ops,
                    Segment* seg) {
   const int32_t first = static_cast<int32_t>(ops->size());
-  std::vector<int32_t> stack;
-  auto push = [&](Op op) {
-    stack.push_back(static_cast<int32_t>(ops->size()) - first);
+  const LinearizationConstants* constants = &d->linConstants;
+  const double tol = constants->value[LINCONST_ZERO_TOL];
+  const double large = constants->value[LINCONST_INFINITY];
+  std::vector<StackEntry> stack;
+  auto emit = [&](const Op& op) {
+    const int32_t slot = static_cast<int32_t>(ops->size()) - first;
     ops->push_back(op);
+    return slot;
+  };
+  auto push_slot = [&](const Op& op) { stack.push_back({false, emit(op), 0.0}); };
+  auto materialize = [&](StackEntry* e) {
+    if (!e->konst) return;
+    e->slot = emit({Code::kNumber, false, -1, -1, -1, -1, e->c});
+    e->konst = false;
+  };
+  auto varies = [&](const StackEntry& e) {
+    return !e.konst && (*ops)[static_cast<size_t>(first + e.slot)].varies;
   };
   auto column = [&](int32_t c) {
     if (c < 0 || c >= numCols) return false;
@@ -161,18 +349,90 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       if (hit == cols + k || *hit != c) return false;
       at = static_cast<int32_t>(hit - cols);
     }
-    push({Code::kColumn, true, -1, -1, c, at, 0.0});
+    push_slot({Code::kColumn, true, -1, -1, c, at, 0.0});
     return true;
   };
-  auto number = [&](double v) { push({Code::kNumber, false, -1, -1, -1, -1, v}); };
+  auto number = [&](double v) { stack.push_back({true, -1, v}); };
   auto binary = [&](Code code) {
     if (stack.size() < 2) return false;
-    const int32_t y = stack.back();
+    StackEntry y = stack.back();
     stack.pop_back();
-    const int32_t x = stack.back();
+    StackEntry x = stack.back();
     stack.pop_back();
-    const bool varies = (*ops)[first + x].varies || (*ops)[first + y].varies;
-    push({code, varies, x, y, -1, -1, 0.0});
+    if (x.konst && y.konst) {
+      const double operands[2] = {x.c, y.c};
+      const Op probe{code, false, 0, 1, -1, -1, 0.0};
+      double value = 0.0;
+      if (op_value(constants, probe, operands, nullptr, tol, large, &value)) {
+        number(value);
+        return true;
+      }
+      // Refused by the kernel: both numbers take slots, and the replay
+      // refuses the operation at every point as the interpreter's does.
+      materialize(&x);
+      materialize(&y);
+    } else if (x.konst && folds_to_operand(code, false, x.c)) {
+      stack.push_back(y);
+      return true;
+    } else if (y.konst && folds_to_operand(code, true, y.c)) {
+      stack.push_back(x);
+      return true;
+    }
+    // One number operand: an operation of the other operand's slot alone.
+    if (x.konst != y.konst) {
+      const StackEntry& e = x.konst ? y : x;
+      const double c = x.konst ? x.c : y.c;
+      Code folded = Code::kNumber;
+      switch (code) {
+        case Code::kPlus:
+          folded = Code::kAddNumber;
+          break;
+        case Code::kMinus:
+          folded = x.konst ? Code::kNumberMinus : Code::kAddNumber;
+          break;
+        case Code::kTimes:
+          folded = Code::kTimesNumber;
+          break;
+        case Code::kDivide:
+          // A divisor within the zero tolerance is refused at every point:
+          // it keeps its slot and the replay gives the row up as before.
+          if (x.konst) folded = Code::kNumberOver;
+          else if (!(std::fabs(c) < tol)) folded = Code::kOverNumber;
+          break;
+        case Code::kPower:
+          folded = x.konst ? Code::kNumberPower : c == 2.0 ? Code::kSquare : Code::kPowerNumber;
+          break;
+        default:
+          break;
+      }
+      if (folded != Code::kNumber) {
+        // x - c adds the negated number, as the interpreter does.
+        const double held = code == Code::kMinus && !x.konst ? -c : c;
+        push_slot({folded, varies(e), e.slot, -1, -1, -1, held});
+        return true;
+      }
+      materialize(&x);
+      materialize(&y);
+    }
+    push_slot({code, varies(x) || varies(y), x.slot, y.slot, -1, -1, 0.0});
+    return true;
+  };
+  auto unary = [&](Code code, int32_t fn) {
+    if (stack.empty()) return false;
+    StackEntry x = stack.back();
+    stack.pop_back();
+    Op op{code, false, 0, -1, -1, -1, 0.0, fn};
+    if (x.konst) {
+      double value = 0.0;
+      if (op_value(constants, op, &x.c, nullptr, tol, large, &value)) {
+        number(value);
+        return true;
+      }
+      materialize(&x);
+    }
+    op.a = x.slot;
+    op.varies = varies(x);
+    push_slot(op);
     return true;
   };
   const int32_t* w = b->words;
@@ -219,25 +479,10 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       ok = binary(Code::kDivide);
     } else if (op == EP_POWER) {
       ok = binary(Code::kPower);
-      if (ok) {
-        Op& o = ops->back();
-        const Op& e = (*ops)[static_cast<size_t>(first + o.b)];
-        if (e.code == Code::kNumber && e.c == 2.0) o.code = Code::kSquare;
-      }
     } else if (executenlp_unary_opcode(op)) {
-      ok = !stack.empty();
-      if (ok) {
-        const int32_t x = stack.back();
-        stack.pop_back();
-        push({Code::kFunction, (*ops)[first + x].varies, x, -1, -1, -1, 0.0, op});
-      }
+      ok = unary(Code::kFunction, op);
     } else if (op == EP_NEGATE) {
-      ok = !stack.empty();
-      if (ok) {
-        const int32_t x = stack.back();
-        stack.pop_back();
-        push({Code::kNegate, (*ops)[first + x].varies, x, -1, -1, -1, 0.0});
-      }
+      ok = unary(Code::kNegate, 0);
     } else {
       ok = false;
     }
@@ -247,7 +492,9 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
     }
     p += size;
   }
-  if (stack.size() != 1 || stack.back() != static_cast<int32_t>(ops->size()) - first - 1) {
+  // A list that folds to one number keeps it in a slot of its own.
+  if (stack.size() == 1) materialize(&stack.back());
+  if (stack.size() != 1 || stack.back().slot != static_cast<int32_t>(ops->size()) - first - 1) {
     ops->resize(static_cast<size_t>(first));
     return false;
   }
@@ -256,98 +503,11 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
   return true;
 }
 
-// A row's gradient needs the adjoints alone (its values are its own).
-void reserve_row_work(DevhescalProgram* p, int32_t count) {
-  const size_t n = static_cast<size_t>(count);
-  if (p->adjoint.size() < n) p->adjoint.resize(n);
-}
-
-// A range's Hessian needs every work array.
-void reserve_work(DevhescalProgram* p, int32_t count) {
-  const size_t n = static_cast<size_t>(count);
-  reserve_row_work(p, count);
-  if (p->value.size() < n) {
-    p->value.resize(n);
-    p->partials.resize(n);
-  }
-  if (p->taylor.size() < n * kForwardWidth) p->taylor.resize(n * kForwardWidth);
-  if (p->tangent.size() < n * kTangentBlock) {
-    p->tangent.resize(n * kTangentBlock);
-    p->adjointTangent.resize(n * kTangentBlock);
-  }
-}
-
-double zero_tol(const DevhescalProgram* p) { return p->constants->value[LINCONST_ZERO_TOL]; }
-
-bool square_by_product(double a) {
-  const double m = std::fabs(a);
-  return m > kSquareBaseLow && m < kSquareBaseHigh;
-}
-
-// One operation's value from its operands' slots, with the interpreter's
-// kernels. False where the interpreter would count an error or steer round a
-// singular point.
-[[gnu::always_inline]] inline bool op_value(const DevhescalProgram* p, const Op& o,
-                                            const double* v, const double* x, double tol,
-                                            double large, double* out) {
-  switch (o.code) {
-    case Code::kColumn:
-      *out = x[o.col];
-      return true;
-    case Code::kNumber:
-      *out = o.c;
-      return true;
-    case Code::kPlus:
-      *out = v[o.a] + v[o.b];
-      return true;
-    case Code::kMinus:
-      // The interpreter adds the negated second operand.
-      *out = v[o.a] + -v[o.b];
-      return true;
-    case Code::kTimes:
-      *out = v[o.a] * v[o.b];
-      return true;
-    case Code::kDivide: {
-      const double b = v[o.b];
-      if (std::fabs(b) < tol) return false;
-      *out = v[o.a] / b;
-      return true;
-    }
-    case Code::kSquare: {
-      const double a = v[o.a];
-      if (std::fabs(a) > tol && square_by_product(a)) {
-        // The kernel's value without its range guards, which cannot fire.
-        *out = a * a;
-        return true;
-      }
-    }
-      [[fallthrough]];
-    case Code::kPower: {
-      double z = 0.0, dz = 0.0, pa = 0.0, pb = 0.0;
-      if (opm_power(kValueKind, v[o.a], v[o.b], 1.0, 1.0, p->constants, &z, &dz, &pa, &pb) != 0)
-        return false;
-      *out = z;
-      return true;
-    }
-    case Code::kNegate:
-      *out = -v[o.a];
-      return true;
-    case Code::kFunction: {
-      double factor = 0.0;
-      return executenlp_unary_regular(o.fn, v[o.a], large, out, &factor);
-    }
-  }
-  return false;
-}
-
-// The value sweep over a segment into v. False as op_value.
-bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, double* v) {
-  const Op* ops = p->ops.data() + s.first;
-  const double tol = zero_tol(p);
-  const double large = p->constants->value[LINCONST_INFINITY];
-  for (int32_t i = 0; i < s.count; ++i)
-    if (!op_value(p, ops[i], v, x, tol, large, &v[i])) return false;
-  return true;
+// The power kernel's partials of a^b in its base and its exponent.
+inline bool power_partials(const DevhescalProgram* p, double a, double b, double* d1,
+                           double* d2) {
+  double z = 0.0, dz = 0.0;
+  return opm_power(kDerivativeKind, a, b, 1.0, 1.0, p->constants, &z, &dz, d1, d2) == 0;
 }
 
 // The first partials of a varying operation in its operands, the
@@ -388,19 +548,42 @@ bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, d
         *d1 = self * 2.0 / a;
         return true;
       }
+      return power_partials(p, a, 2.0, d1, d2);
     }
-      [[fallthrough]];
-    case Code::kPower: {
-      double z = 0.0, dz = 0.0;
-      return opm_power(kDerivativeKind, v[o.a], v[o.b], 1.0, 1.0, p->constants, &z, &dz, d1,
-                       d2) == 0;
-    }
+    case Code::kPower:
+      return power_partials(p, v[o.a], v[o.b], d1, d2);
     case Code::kNegate:
       *d1 = -1.0;
       return true;
     case Code::kFunction: {
       double value = 0.0;
       return executenlp_unary_regular(o.fn, v[o.a], large, &value, d1);
+    }
+    case Code::kAddNumber:
+      *d1 = 1.0;
+      return true;
+    case Code::kNumberMinus:
+      *d1 = -1.0;
+      return true;
+    case Code::kTimesNumber:
+      *d1 = o.c;
+      return true;
+    case Code::kOverNumber:
+      *d1 = 1.0 / o.c;
+      return true;
+    case Code::kNumberOver: {
+      const double b = v[o.a];
+      *d1 = -o.c / b / b;
+      return true;
+    }
+    case Code::kPowerNumber:
+      return power_partials(p, v[o.a], o.c, d1, d2);
+    case Code::kNumberPower: {
+      // The partial in the exponent, the operand that varies.
+      double base = 0.0;
+      if (!power_partials(p, o.c, v[o.a], &base, d1)) return false;
+      *d2 = 0.0;
+      return true;
     }
   }
   return false;
@@ -409,23 +592,25 @@ bool value_sweep(const DevhescalProgram* p, const Segment& s, const double* x, d
 // The backward sweep of first derivatives over the values v: adjoint[i] is
 // the derivative of the segment's result in slot i. The partials are formed
 // on the way from the values, so a gradient at a point whose values are
-// known costs this one sweep.
+// known costs this one sweep. The lists are postfix words, so every slot but
+// the last is the operand of exactly one later operation: its adjoint is
+// set, not summed, when the sweep reaches that operation, and no slot needs
+// clearing first. A slot that does not vary is neither set nor read.
 bool gradient_sweep(const DevhescalProgram* p, const Segment& s, const double* v, double* a) {
   const Op* ops = p->ops.data() + s.first;
   const double tol = zero_tol(p);
   const double large = p->constants->value[LINCONST_INFINITY];
-  std::fill(a, a + s.count, 0.0);
   a[s.count - 1] = 1.0;
   for (int32_t i = s.count - 1; i >= 0; --i) {
     const Op& o = ops[i];
-    const double w = a[i];
     if (!o.varies) continue;
+    const double w = a[i];
     if (!std::isfinite(w)) return false;
     if (o.code == Code::kColumn || o.code == Code::kNumber) continue;
     double d1 = 0.0, d2 = 0.0;
     if (!tape_partials(p, o, v, v[i], tol, large, &d1, &d2)) return false;
-    a[o.a] += d1 * w;
-    if (o.code != Code::kNegate && o.code != Code::kFunction) a[o.b] += d2 * w;
+    a[o.a] = d1 * w;
+    if (!one_slot(o.code)) a[o.b] = d2 * w;
   }
   return true;
 }
@@ -460,9 +645,43 @@ bool gradient_sweep(const DevhescalProgram* p, const Segment& s, const double* v
       q->d2 = v[o.a];
       q->d12 = 1.0;
       break;
+    case Code::kAddNumber:
+    case Code::kTimesNumber:
+    case Code::kOverNumber:
+      // The partials the two-operand operation gives its varying operand
+      // beside a number.
+      q->d1 = o.code == Code::kAddNumber ? 1.0 : o.code == Code::kTimesNumber ? o.c : 1.0 / o.c;
+      break;
+    case Code::kNumberMinus:
+      q->d1 = -1.0;
+      break;
+    case Code::kNumberOver: {
+      const double x = o.c, y = v[o.a];
+      if (!ops[o.a].varies) break;
+      q->d1 = -x / (y * y);
+      q->d11 = 2.0 * x / (y * y * y);
+      break;
+    }
+    case Code::kSquare:
+    case Code::kPowerNumber: {
+      const double x = v[o.a], y = o.code == Code::kSquare ? 2.0 : o.c;
+      if (!ops[o.a].varies) break;
+      if (std::fabs(x) <= tol) return false;
+      q->d1 = y == 2.0 ? 2.0 * x : y * std::pow(x, y - 1.0);
+      q->d11 = y == 2.0 ? 2.0 : y * (y - 1.0) * std::pow(x, y - 2.0);
+      break;
+    }
+    case Code::kNumberPower: {
+      const double x = o.c, y = v[o.a];
+      if (ops[o.a].varies && x > 0.0) {
+        const double pw = std::pow(x, y), lx = std::log(x);
+        q->d1 = pw * lx;
+        q->d11 = pw * lx * lx;
+      }
+      break;
+    }
     case Code::kDivide:
-    case Code::kPower:
-    case Code::kSquare: {
+    case Code::kPower: {
       const double x = v[o.a], y = v[o.b];
       const bool va = ops[o.a].varies, vb = ops[o.b].varies;
       if (o.code != Code::kDivide && std::fabs(x) <= tol && va) return false;
@@ -508,16 +727,19 @@ template <int NB>
     case Code::kNumber:
       for (int c = 0; c < NB; ++c) ti[c] = 0.0;
       break;
-    case Code::kNegate:
-    case Code::kFunction: {
+    case Code::kPlus:
+    case Code::kMinus:
+    case Code::kTimes:
+    case Code::kDivide:
+    case Code::kPower: {
       const double* ta = t + static_cast<int64_t>(o.a) * NB;
-      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c];
+      const double* tb = t + static_cast<int64_t>(o.b) * NB;
+      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c] + q.d2 * tb[c];
       break;
     }
     default: {
       const double* ta = t + static_cast<int64_t>(o.a) * NB;
-      const double* tb = t + static_cast<int64_t>(o.b) * NB;
-      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c] + q.d2 * tb[c];
+      for (int c = 0; c < NB; ++c) ti[c] = q.d1 * ta[c];
       break;
     }
   }
@@ -547,13 +769,9 @@ bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, 
         case Code::kColumn:
         case Code::kNumber:
           break;
-        case Code::kNegate:
-        case Code::kFunction:
-          a[o.a] += d[i].d1 * w;
-          break;
         default:
           a[o.a] += d[i].d1 * w;
-          a[o.b] += d[i].d2 * w;
+          if (!one_slot(o.code)) a[o.b] += d[i].d2 * w;
           break;
       }
     }
@@ -571,13 +789,11 @@ bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, 
         for (int c = 0; c < NB; ++c) ua[c] -= ui[c];
         break;
       }
-      case Code::kFunction: {
-        double* ua = u + static_cast<int64_t>(o.a) * NB;
-        const double* ta = t + static_cast<int64_t>(o.a) * NB;
-        for (int c = 0; c < NB; ++c) ua[c] += d[i].d1 * ui[c] + a[i] * d[i].d11 * ta[c];
-        break;
-      }
-      default: {
+      case Code::kPlus:
+      case Code::kMinus:
+      case Code::kTimes:
+      case Code::kDivide:
+      case Code::kPower: {
         const Partials& q = d[i];
         double* ua = u + static_cast<int64_t>(o.a) * NB;
         double* ub = u + static_cast<int64_t>(o.b) * NB;
@@ -589,6 +805,13 @@ bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, 
           ua[c] += q.d1 * ui[c] + a[i] * ga;
           ub[c] += q.d2 * ui[c] + a[i] * gb;
         }
+        break;
+      }
+      default: {
+        // The functions and the operations beside a number.
+        double* ua = u + static_cast<int64_t>(o.a) * NB;
+        const double* ta = t + static_cast<int64_t>(o.a) * NB;
+        for (int c = 0; c < NB; ++c) ua[c] += d[i].d1 * ui[c] + a[i] * d[i].d11 * ta[c];
         break;
       }
     }
@@ -611,7 +834,7 @@ bool first_block(DevhescalProgram* p, const Op* ops, int32_t count, const double
   const double large = p->constants->value[LINCONST_INFINITY];
   for (int32_t i = 0; i < count; ++i) {
     const Op& o = ops[i];
-    if (!op_value(p, o, v, x, tol, large, &v[i]) || !taylor_partials(ops, o, v, tol, &d[i]))
+    if (!op_value(p->constants, o, v, x, tol, large, &v[i]) || !taylor_partials(ops, o, v, tol, &d[i]))
       return false;
     op_tangent<NB>(o, d[i], i, 0, t);
     a[i] = 0.0;
@@ -632,6 +855,73 @@ bool later_block(DevhescalProgram* p, const Op* ops, int32_t count, int32_t j0, 
                            lower);
 }
 
+// A varying one-slot operation's value and its first and second partials
+// in the slot, which varies with it: op_value and taylor_partials in one
+// step, false where either refuses the point.
+[[gnu::always_inline]] inline bool slot_step(const LinearizationConstants* constants, const Op& o,
+                                             const double* v, double tol, double large,
+                                             double* out, double* d1, double* d11) {
+  const double a = v[o.a];
+  *d1 = 0.0;
+  *d11 = 0.0;
+  switch (o.code) {
+    case Code::kSquare:
+      // A base within the zero tolerance has no second-order partials.
+      if (std::fabs(a) <= tol) return false;
+      if (square_by_product(a)) *out = a * a;
+      else if (!power_value(constants, a, 2.0, out)) return false;
+      *d1 = 2.0 * a;
+      *d11 = 2.0;
+      return true;
+    case Code::kPowerNumber:
+      if (!power_value(constants, a, o.c, out) || std::fabs(a) <= tol) return false;
+      *d1 = o.c == 2.0 ? 2.0 * a : o.c * std::pow(a, o.c - 1.0);
+      *d11 = o.c == 2.0 ? 2.0 : o.c * (o.c - 1.0) * std::pow(a, o.c - 2.0);
+      return true;
+    case Code::kNegate:
+      *out = -a;
+      *d1 = -1.0;
+      return true;
+    case Code::kFunction: {
+      double factor = 0.0;
+      return executenlp_unary_regular(o.fn, a, large, out, &factor) &&
+             deriv_unary_partials(o.fn, a, d1, d11);
+    }
+    case Code::kAddNumber:
+      *out = a + o.c;
+      *d1 = 1.0;
+      return true;
+    case Code::kNumberMinus:
+      *out = o.c + -a;
+      *d1 = -1.0;
+      return true;
+    case Code::kTimesNumber:
+      *out = a * o.c;
+      *d1 = o.c;
+      return true;
+    case Code::kOverNumber:
+      *out = a / o.c;
+      *d1 = 1.0 / o.c;
+      return true;
+    case Code::kNumberOver:
+      if (std::fabs(a) < tol) return false;
+      *out = o.c / a;
+      *d1 = -o.c / (a * a);
+      *d11 = 2.0 * o.c / (a * a * a);
+      return true;
+    case Code::kNumberPower:
+      if (!power_value(constants, o.c, a, out)) return false;
+      if (o.c > 0.0) {
+        const double pw = std::pow(o.c, a), lx = std::log(o.c);
+        *d1 = pw * lx;
+        *d11 = pw * lx * lx;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The Hessian of a range over K columns by one forward sweep: per slot its
 // value, its gradient over the columns and its Hessian (local pair (p, q),
 // p >= q, at p (p + 1) / 2 + q), each operation applying the chain rule to
@@ -643,28 +933,39 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
   constexpr int H = K * (K + 1) / 2;
   constexpr int W = K + H;
   double* v = p->value.data();
-  Partials* d = p->partials.data();
   double* w = p->taylor.data();
   const double tol = zero_tol(p);
   const double large = p->constants->value[LINCONST_INFINITY];
   for (int32_t i = 0; i < count; ++i) {
     const Op& o = ops[i];
-    if (!op_value(p, o, v, x, tol, large, &v[i])) return false;
+    double* gi = w + static_cast<int64_t>(i) * W;
+    double* hi = gi + K;
+    if (o.varies && one_slot(o.code)) {
+      // One slot, which varies as the operation does: the chain rule of a
+      // function of one variable.
+      double d1 = 0.0, d11 = 0.0;
+      if (!slot_step(p->constants, o, v, tol, large, &v[i], &d1, &d11)) return false;
+      const double* ga = w + static_cast<int64_t>(o.a) * W;
+      const double* ha = ga + K;
+      for (int c = 0; c < K; ++c) gi[c] = d1 * ga[c];
+      int e = 0;
+      for (int r = 0; r < K; ++r)
+        for (int c = 0; c <= r; ++c, ++e) hi[e] = d1 * ha[e] + d11 * ga[r] * ga[c];
+      continue;
+    }
+    if (!op_value(p->constants, o, v, x, tol, large, &v[i])) return false;
     // A slot that does not vary has no derivatives to give, and none are
     // read of it.
     if (!o.varies || o.code == Code::kNumber) continue;
-    double* gi = w + static_cast<int64_t>(i) * W;
-    double* hi = gi + K;
     if (o.code == Code::kColumn) {
       for (int c = 0; c < K; ++c) gi[c] = o.local == c ? 1.0 : 0.0;
       for (int e = 0; e < H; ++e) hi[e] = 0.0;
       continue;
     }
-    if (!taylor_partials(ops, o, v, tol, &d[i])) return false;
-    const Partials& q = d[i];
-    const bool unary = o.code == Code::kNegate || o.code == Code::kFunction;
+    Partials q;
+    if (!taylor_partials(ops, o, v, tol, &q)) return false;
     const bool va = ops[o.a].varies;
-    const bool vb = !unary && ops[o.b].varies;
+    const bool vb = ops[o.b].varies;
     if (va && vb) {
       const double* ga = w + static_cast<int64_t>(o.a) * W;
       const double* gb = w + static_cast<int64_t>(o.b) * W;
@@ -791,10 +1092,10 @@ bool accumulate_gradient(DevhescalProgram* p, int32_t row, const double* x, doub
   const double* v = row_values(p, k, x);
   if (v == nullptr || !gradient_sweep(p, *s, v, p->adjoint.data())) return false;
   double* g = p->gradient.data();
-  const Op* ops = p->ops.data() + s->first;
-  for (int32_t i = 0; i < s->count; ++i)
-    if (ops[i].code == Code::kColumn) g[ops[i].col] += p->adjoint[static_cast<size_t>(i)];
   const RowState& r = p->rowState[k];
+  const double* adjoint = p->adjoint.data();
+  const std::pair<int32_t, int32_t>* push = p->rowPushes.data() + r.pushFirst;
+  for (int32_t e = 0; e < r.pushCount; ++e) g[push[e].second] += adjoint[push[e].first];
   const int32_t* cols = p->rowCols.data() + r.colFirst;
   for (int32_t c = 0; c < r.colCount; ++c) {
     if (!std::isfinite(g[cols[c]])) {
@@ -840,9 +1141,13 @@ DevhescalProgram* devhescal_program_build(QuorvModel* model) {
       longest = std::max(longest, s.count);
       RowState& state = p->rowState[static_cast<size_t>(k)];
       state.colFirst = static_cast<int32_t>(p->rowCols.size());
-      for (int32_t i = s.first; i < s.first + s.count; ++i)
-        if (p->ops[static_cast<size_t>(i)].code == Code::kColumn)
-          p->rowCols.push_back(p->ops[static_cast<size_t>(i)].col);
+      state.pushFirst = static_cast<int32_t>(p->rowPushes.size());
+      for (int32_t i = s.first; i < s.first + s.count; ++i) {
+        if (p->ops[static_cast<size_t>(i)].code != Code::kColumn) continue;
+        p->rowCols.push_back(p->ops[static_cast<size_t>(i)].col);
+        p->rowPushes.emplace_back(i - s.first, p->ops[static_cast<size_t>(i)].col);
+      }
+      state.pushCount = static_cast<int32_t>(p->rowPushes.size()) - state.pushFirst;
       std::sort(p->rowCols.begin() + state.colFirst, p->rowCols.end());
       p->rowCols.erase(std::unique(p->rowCols.begin() + state.colFirst, p->rowCols.end()),
                        p->rowCols.end());
@@ -894,38 +1199,111 @@ bool devhescal_program_partials(DevhescalProgram* program, int32_t row, const do
   return true;
 }
 
-bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t list,
-                               int32_t from, int32_t to, const int32_t* cols, int32_t k,
-                               const double* x, double* lower) {
-  if (program == nullptr || x == nullptr || lower == nullptr || k < 1) return false;
-  if (slot < 0) return false;
-  Segment s;
+namespace {
+
+// Compiles the range of a caller's slot afresh (its first call, or a call
+// for other words or columns); null when the range holds words the program
+// does not compile or memory runs out.
+[[gnu::noinline]] const Segment* compile_range(DevhescalProgram* program, int32_t slot,
+                                               int32_t list, int32_t from, int32_t to,
+                                               const int32_t* cols, int32_t k) {
   try {
     if (static_cast<size_t>(slot) >= program->ranges.size())
       program->ranges.resize(static_cast<size_t>(slot) + 1);
     Range& range = program->ranges[static_cast<size_t>(slot)];
-    // A slot asked for other words or columns is compiled again.
-    bool same = range.list == list && range.from == from && range.to == to &&
-                static_cast<int32_t>(range.cols.size()) == k;
-    for (int32_t c = 0; same && c < k; ++c) same = range.cols[static_cast<size_t>(c)] == cols[c];
-    if (!same) {
-      const InstructionData* d = program->model->instr;
-      const CodeBuffer* b = list == 0 || list == 1 ? buffer_of(d, list) : nullptr;
-      range.list = list;
-      range.from = from;
-      range.to = to;
-      range.cols.assign(cols, cols + k);
-      range.segment = Segment{};
-      if (b != nullptr && b->words != nullptr && from >= 0 && from < to && to <= b->wordCount)
-        compile_words(d, b, from, to, program->numCols, cols, k, &program->ops, &range.segment);
-      if (range.segment.count > 0) reserve_work(program, range.segment.count);
-    }
-    s = range.segment;
+    const InstructionData* d = program->model->instr;
+    const CodeBuffer* b = list == 0 || list == 1 ? buffer_of(d, list) : nullptr;
+    range.list = list;
+    range.from = from;
+    range.to = to;
+    range.cols.assign(cols, cols + k);
+    range.segment = Segment{};
+    if (b != nullptr && b->words != nullptr && from >= 0 && from < to && to <= b->wordCount)
+      compile_words(d, b, from, to, program->numCols, cols, k, &program->ops, &range.segment);
+    if (range.segment.count > 0) reserve_work(program, range.segment.count);
+    return range.segment.count > 0 ? &range.segment : nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// The compiled range of a caller's slot: the one compiled at an earlier call
+// for the same words and columns, else compiled now.
+[[gnu::always_inline]] inline const Segment* slot_range(DevhescalProgram* program, int32_t slot,
+                                                        int32_t list, int32_t from, int32_t to,
+                                                        const int32_t* cols, int32_t k) {
+  if (program == nullptr || k < 1 || slot < 0) return nullptr;
+  if (static_cast<size_t>(slot) < program->ranges.size()) {
+    const Range& range = program->ranges[static_cast<size_t>(slot)];
+    if (range.list == list && range.from == from && range.to == to &&
+        static_cast<int32_t>(range.cols.size()) == k &&
+        std::equal(cols, cols + k, range.cols.begin()))
+      return range.segment.count > 0 ? &range.segment : nullptr;
+  }
+  return compile_range(program, slot, list, from, to, cols, k);
+}
+
+}  // namespace
+
+bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t list,
+                               int32_t from, int32_t to, const int32_t* cols, int32_t k,
+                               const double* x, double* lower) {
+  if (x == nullptr || lower == nullptr) return false;
+  const Segment* s = slot_range(program, slot, list, from, to, cols, k);
+  return s != nullptr && range_hessian(program, *s, x, k, lower);
+}
+
+namespace {
+
+// The Hessian of a compiled range added into a caller's sums: weight times
+// local pair e at values[places[e]], an entry beyond cap capped to it, a
+// zero or undefined one left out. False, values untouched, where the range
+// gives the point up.
+bool add_range_hessian(DevhescalProgram* program, const Segment& s, int32_t k, const double* x,
+                       double weight, const int32_t* places, double cap, double* values) {
+  const int64_t pairs = static_cast<int64_t>(k) * (k + 1) / 2;
+  try {
+    if (static_cast<int64_t>(program->lower.size()) < pairs)
+      program->lower.resize(static_cast<size_t>(pairs));
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (s.count <= 0) return false;
-  return range_hessian(program, s, x, k, lower);
+  double* lower = program->lower.data();
+  if (!range_hessian(program, s, x, k, lower)) return false;
+  for (int64_t e = 0; e < pairs; ++e) {
+    const double h = lower[e];
+    if (h == 0.0 || std::isnan(h)) continue;
+    values[places[e]] += weight * std::clamp(h, -cap, cap);
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t devhescal_program_lagrangian_terms(DevhescalProgram* program, const int32_t* plan,
+                                           int32_t first, const int32_t** at, const double* x,
+                                           const double* u, double cap, double* values) {
+  if (program == nullptr || plan == nullptr || at == nullptr || *at == nullptr || x == nullptr ||
+      u == nullptr || values == nullptr)
+    return first;
+  const int32_t termCount = plan[1];
+  const int32_t* term = *at;
+  int32_t t = first;
+  for (; t < termCount; ++t) {
+    const int32_t multiplier = term[0], list = term[1], from = term[2], to = term[3];
+    const int32_t sign = term[4], k = term[5];
+    const int32_t* cols = term + 6;
+    const int32_t* places = cols + k;
+    const int32_t* numbering = places + static_cast<int64_t>(k) * (k + 1) / 2;
+    const double w = sign * u[multiplier];
+    if (w != 0.0 && k != 0) {
+      const Segment* s = slot_range(program, t, list, from, to, cols, k);
+      if (s == nullptr || !add_range_hessian(program, *s, k, x, w, places, cap, values)) break;
+    }
+    term = numbering + 1 + numbering[0];
+  }
+  *at = term;
+  return t;
 }
 
 DevhescalProgramScope::DevhescalProgramScope(QuorvModel* model) {

@@ -20,6 +20,13 @@
 // interpreter, so that every such case keeps the interpreter's codes and
 // values.
 //
+// Numbers are folded when the words are compiled, by folds exact in IEEE
+// arithmetic only: an operation whose operands are all numbers becomes the
+// number its replay gives (one the kernel refuses stays and is refused at
+// every point), x * 1, 1 * x, x / 1, x - 0 and x + -0 give x back (x + 0 does
+// not: it turns -0 into +0), and an operation with one number operand reads
+// one slot and holds the number.
+//
 // A row keeps the values of its last sweep with the bits of the point at its
 // columns: a value or gradient asked again at the same bits sweeps no values
 // again (a gradient after the value at a point costs its backward sweep).
@@ -70,6 +77,19 @@ bool devhescal_program_partials(DevhescalProgram* program, int32_t row, const do
 bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t list,
                                int32_t from, int32_t to, const int32_t* cols, int32_t k,
                                const double* x, double* lower);
+
+// The terms of a sparse Lagrangian plan (devhescal_sparse.h) from term
+// `first` on, whose header *at points to, added into values in the plan's
+// order: for each term of weight w = sign u[multiplier] other than 0, w
+// times each entry of its Hessian at the term's pattern entry, an entry
+// beyond cap capped to it, a zero or undefined one left out. Stops at the
+// first term the program does not hold or gives up at x and returns its
+// number with *at at its header (that term added nothing), else returns the
+// plan's term count. Each term is compiled at its first call and kept under
+// its number, as a slot of devhescal_program_hessian.
+int32_t devhescal_program_lagrangian_terms(DevhescalProgram* program, const int32_t* plan,
+                                           int32_t first, const int32_t** at, const double* x,
+                                           const double* u, double cap, double* values);
 
 // Lends a program built for the model to its instruction data for the
 // scope's lifetime (a nested scope lends its own and gives the outer one

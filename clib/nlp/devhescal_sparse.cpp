@@ -220,9 +220,14 @@ int devhescal_sparse_values(QuorvModel* model, const int32_t* plan, const double
   const int32_t termCount = plan[1];
   const int32_t* at = plan + 2 + 2 * static_cast<int64_t>(entries);
   std::vector<int32_t> place;
-  // A compiled term's lower triangle, grown to the largest term met.
-  std::vector<double> compiled;
   for (int32_t t = 0; t < termCount; ++t) {
+    // A running solve's compiled lists replay the terms and add them
+    // straight into the values at their entries, up to one they do not hold
+    // or give up at x, which the interpreter serves.
+    if (d->program != nullptr) {
+      t = devhescal_program_lagrangian_terms(d->program, plan, t, &at, x, u, kHessianCap, values);
+      if (t >= termCount) break;
+    }
     const int32_t multiplier = at[0], list = at[1], from = at[2], to = at[3], sign = at[4];
     const int32_t k = at[5];
     const int32_t* cols = at + 6;
@@ -232,19 +237,6 @@ int devhescal_sparse_values(QuorvModel* model, const int32_t* plan, const double
     at = numbering + 1 + numbered;
     const double w = sign * u[multiplier];
     if (w == 0.0 || k == 0) continue;
-    // A running solve's compiled lists replay the term; the interpreter
-    // serves what they do not hold or give up.
-    const int32_t pairs = k * (k + 1) / 2;
-    if (d->program != nullptr && compiled.size() < static_cast<size_t>(pairs))
-      compiled.resize(static_cast<size_t>(pairs));
-    if (devhescal_program_hessian(d->program, t, list, from, to, cols, k, x, compiled.data())) {
-      for (int32_t e = 0; e < pairs; ++e) {
-        double h = compiled[static_cast<size_t>(e)];
-        if (h == 0.0 || std::isnan(h)) continue;
-        values[slots[e]] += w * std::clamp(h, -kHessianCap, kHessianCap);
-      }
-      continue;
-    }
     // The term's numbering comes from the plan: the interpreter then skips
     // the analysis pass it would run over the range first.
     int rc = devhescal_give_range_vars(model, numbering + 1, numbered);

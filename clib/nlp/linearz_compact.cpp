@@ -13,40 +13,39 @@
 #include "instr_data.h"
 #include "linearz_build.h"
 
-namespace {
-
-InstrOperandKind operand_kind(int32_t opcode) {
+LinearzOperandWords linearz_operand_words(int32_t opcode) {
   const InstrOpcodeInfo* info = instr_opcode_info(opcode);
-  return info != nullptr ? info->operand : INSTR_OPND_NONE;
-}
-
-}  // namespace
-
-bool linearz_op_has_operand(int32_t opcode) {
-  if (instr_opcode_info(opcode) == nullptr) return false;
-  switch (operand_kind(opcode)) {
+  if (info == nullptr) return LinearzOperandWords::kNone;
+  switch (info->operand) {
     case INSTR_OPND_NUMBER:
     case INSTR_OPND_COLUMN:
     case INSTR_OPND_STRING:
     case INSTR_OPND_COUNT:
     case INSTR_OPND_SUMIF:
     case INSTR_OPND_MARKER:
-      return true;
+      return LinearzOperandWords::kOne;
+    case INSTR_OPND_SUMPROD:
+    case INSTR_OPND_VLOOKUP:
+      return LinearzOperandWords::kTwo;
+    case INSTR_OPND_NUMBERS:
+    case INSTR_OPND_COLUMNS:
+    case INSTR_OPND_STRINGS:
+      return LinearzOperandWords::kCounted;
     default:
-      return false;
+      return LinearzOperandWords::kNone;
   }
 }
 
+bool linearz_op_has_operand(int32_t opcode) {
+  return linearz_operand_words(opcode) == LinearzOperandWords::kOne;
+}
+
 bool linearz_is_table_op(int32_t opcode) {
-  if (instr_opcode_info(opcode) == nullptr) return false;
-  const InstrOperandKind kind = operand_kind(opcode);
-  return kind == INSTR_OPND_SUMPROD || kind == INSTR_OPND_VLOOKUP;
+  return linearz_operand_words(opcode) == LinearzOperandWords::kTwo;
 }
 
 bool linearz_is_vector_push(int32_t opcode) {
-  if (instr_opcode_info(opcode) == nullptr) return false;
-  const InstrOperandKind kind = operand_kind(opcode);
-  return kind == INSTR_OPND_NUMBERS || kind == INSTR_OPND_COLUMNS || kind == INSTR_OPND_STRINGS;
+  return linearz_operand_words(opcode) == LinearzOperandWords::kCounted;
 }
 
 int32_t linearz_instruction_words(const int32_t* words, int32_t ip, int32_t end) {

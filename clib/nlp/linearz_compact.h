@@ -29,6 +29,12 @@ int linearz_compact_code_buffer(CodeBuffer* buffer, int32_t mode, bool fuse, boo
 // Packs one buffer as linearz_compact_lists does (0, 2015 or 2001).
 int linearz_compact_buffer(CodeBuffer* buffer);
 
+// The operand words an opcode puts after itself: none, one, two (the table
+// operations), or a count and that many (the vector pushes); none for a word
+// that is no opcode.
+enum class LinearzOperandWords { kNone, kOne, kTwo, kCounted };
+LinearzOperandWords linearz_operand_words(int32_t opcode);
+
 // True for the opcodes followed by exactly one operand word (a number,
 // column or string index, a count of stack operands, a range length, or a
 // marker).

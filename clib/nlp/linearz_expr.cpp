@@ -7,11 +7,16 @@
 #include "linearz_compact.h"
 
 int32_t linearz_instruction_size(const int32_t* words, int32_t p) {
-  const int32_t op = words[p];
-  if (linearz_is_vector_push(op)) return 2 + words[p + 1];
-  if (linearz_is_table_op(op)) return 3;
-  if (linearz_op_has_operand(op)) return 2;
-  return 1;
+  switch (linearz_operand_words(words[p])) {
+    case LinearzOperandWords::kCounted:
+      return 2 + words[p + 1];
+    case LinearzOperandWords::kTwo:
+      return 3;
+    case LinearzOperandWords::kOne:
+      return 2;
+    default:
+      return 1;
+  }
 }
 
 void linearz_term_groups(const std::vector<int32_t>& factors, const LinearzTerm& term,

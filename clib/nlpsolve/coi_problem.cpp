@@ -243,6 +243,8 @@ void CoiProblem::prepare_hessian() {
   hess_kind = CoiHessian::kApproximate;
   hess_row.clear();
   hess_col.clear();
+  lagr_hr_.clear();
+  lagr_hc_.clear();
   if (nl_rows.empty()) return;
   const int base = ctl_.base;
   if (ctl_.lagr2d != nullptr) {
@@ -267,6 +269,12 @@ void CoiProblem::prepare_hessian() {
         hess_kind = CoiHessian::kLagrangian;
         hess_row = lagr_row_;
         hess_col = lagr_col_;
+        lagr_hr_.resize(hess_row.size());
+        lagr_hc_.resize(hess_col.size());
+        for (size_t k = 0; k < hess_row.size(); ++k) {
+          lagr_hr_[k] = hess_row[k] + base;
+          lagr_hc_[k] = hess_col[k] + base;
+        }
         return;
       }
     }
@@ -315,23 +323,21 @@ void CoiProblem::prepare_hessian() {
 }
 
 bool CoiProblem::hessian(const double* x, const std::vector<double>& u, double* values) {
-  const int base = ctl_.base;
   std::fill(values, values + hess_row.size(), 0.0);
   if (hess_kind == CoiHessian::kLagrangian) {
     int nodrv = 0, count = static_cast<int>(hess_row.size());
-    std::vector<int> hr(count), hc(count);
-    for (int k = 0; k < count; ++k) {
-      hr[k] = hess_row[k] + base;
-      hc[k] = hess_col[k] + base;
-    }
+    // The callback may write into the pattern arrays: each call gets a copy.
+    hr_ = lagr_hr_;
+    hc_ = lagr_hc_;
     newpt(x);
-    ctl_.lagr2d(x, u.data(), hr.data(), hc.data(), values, &nodrv, n, m, &count, 3, ctl_.usrmem);
+    ctl_.lagr2d(x, u.data(), hr_.data(), hc_.data(), values, &nodrv, n, m, &count, 3, ctl_.usrmem);
     for (size_t k = 0; k < hess_row.size(); ++k)
       if (!std::isfinite(values[k])) return false;
     return nodrv == 0;
   }
   // A linear model has an empty Hessian.
   if (hess_kind != CoiHessian::kDirectional) return hess_row.empty();
+  const int base = ctl_.base;
   for (size_t q = 0; q < nl_rows.size(); ++q) {
     int r = nl_rows[q];
     if (u[r] == 0.0) continue;

@@ -92,5 +92,8 @@ class CoiProblem {
   // nonlinear row, the pattern slot of each (a, b) pair of its nonlinear
   // columns with a >= b (p x p, -1 above the diagonal).
   std::vector<int> lagr_row_, lagr_col_;
+  // The Lagrangian pattern in the callback's numbering (made with the
+  // pattern), and the copies each evaluation hands the callback.
+  std::vector<int> lagr_hr_, lagr_hc_, hr_, hc_;
   std::vector<int> dir_slot_start_, dir_slot_;
 };

@@ -482,7 +482,15 @@ int list_lagrangian(QuorvModel* m, const double* x, const double* u, int* hsrw, 
       hscl[k] = plan[3 + 2 * k];
     }
   } else if (mode == 3) {
-    std::vector<double> values(static_cast<size_t>(devhescal_sparse_entries(plan)), 0.0);
+    // With the whole pattern asked for, the entries are summed straight into
+    // the solver's values; a shorter pattern takes the first entries of the
+    // plan's.
+    const int entries = devhescal_sparse_entries(plan);
+    if (count == entries) {
+      if (devhescal_sparse_values(m, plan, x, u, hsvl) != QVERR_OK) *nodrv = 1;
+      return 0;
+    }
+    std::vector<double> values(static_cast<size_t>(entries), 0.0);
     if (devhescal_sparse_values(m, plan, x, u, values.data()) != QVERR_OK) {
       *nodrv = 1;
       return 0;

@@ -83,6 +83,31 @@ Lists wide() {
   return l;
 }
 
+// Numbers everywhere the compiler folds them: powers with number exponents
+// and bases, products with number factors (ones among them), sums with zero
+// terms of both signs, quotients by numbers, and functions of numbers:
+// min (x0 * 1) + (1 * x1)^2 + x2 / 1 + (x0 - 0) (2 * 3) + exp(0.5) x1
+//     + (x2 + -0) - 2^3 + 3^x0 + (x1 + 0) / 4
+// s.t. (3^2) x0 + sqrt(4) x1^3 - (2 - 2) x2 + (x0 + 0)^2 <= 30,
+//      -(5) x1 + x2^(1 + 1) + ln(2) / x0 + 0.5^x2 - sin(-(0.5)) >= -40,
+//      x0 * (2 * 3 - 6 + 1) + x1 x2 ^ 1 <= 20
+// (numbers 1, 0, 2, 3, 0.5, -0, 4, 5, 30, 40, 20, 6).
+Lists folds() {
+  Lists l;
+  l.numbers = {1.0, 0.0, 2.0, 3.0, 0.5, -0.0, 4.0, 5.0, 30.0, 40.0, 20.0, 6.0};
+  l.objective(1, {V, 0, N, 0, MUL, N, 0, V, 1, MUL, N, 2, POW, ADD, V, 2, N, 0, DIV, ADD, V, 0,
+                  N, 1, SUB, N, 2, N, 3, MUL, MUL, ADD, N, 4, EP_EXP, V, 1, MUL, ADD, V, 2, N, 5,
+                  ADD, ADD, N, 2, N, 3, POW, SUB, N, 3, V, 0, POW, ADD, V, 1, N, 1, ADD, N, 6,
+                  DIV, ADD});
+  l.row('L', {N, 3, N, 2, POW, V, 0, MUL, N, 6, EP_SQRT, V, 1, N, 3, POW, MUL, ADD, N, 2, N, 2,
+              SUB, V, 2, MUL, SUB, V, 0, N, 1, ADD, N, 2, POW, ADD, N, 8, SUB});
+  l.row('G', {N, 7, NEG, V, 1, MUL, V, 2, N, 0, N, 0, ADD, POW, ADD, N, 2, EP_LN, V, 0, DIV, ADD,
+              N, 4, V, 2, POW, ADD, N, 4, NEG, EP_SIN, SUB, N, 9, ADD});
+  l.row('L', {V, 0, N, 2, N, 3, MUL, N, 11, SUB, N, 0, ADD, MUL, V, 1, V, 2, N, 0, POW, MUL, ADD,
+              N, 10, SUB});
+  return l;
+}
+
 // A row outside the compiled words next to one inside.
 Lists mixed() {
   Lists l;
@@ -211,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(Models, CompiledLists,
                                            Case{"arithmetic", arithmetic, 4, 0.2, 3.0},
                                            Case{"functions", functions, 4, 0.2, 3.0},
                                            Case{"mixed", mixed, 2, -1.0, 1.0},
-                                           Case{"wide", wide, 7, 0.2, 2.0}),
+                                           Case{"wide", wide, 7, 0.2, 2.0},
+                                           Case{"folds", folds, 3, 0.2, 2.0}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
@@ -261,6 +287,70 @@ TEST_F(LoadFixture, CompiledListsGiveSingularPointsToTheInterpreter) {
   EXPECT_FALSE(devhescal_program_hessian(program, 0, 1, model_->instr->constraints.start[1],
                                          model_->instr->constraints.end[1], cols, 1, x.data(),
                                          &h));
+}
+
+// A Lagrangian term the compiled lists give up at a point (a square at a
+// zero base) goes to the interpreter between compiled ones, and the sums
+// come out as the interpreter's alone.
+TEST_F(LoadFixture, CompiledLagrangianHandsGivenUpTermsToTheInterpreter) {
+  Lists l;
+  l.numbers = {2.0, 3.0};
+  l.objective(1, {V, 0, N, 0, POW, V, 1, N, 0, POW, ADD, V, 0, V, 1, MUL, V, 0, MUL, ADD});
+  l.row('L', {V, 1, N, 0, POW, V, 0, V, 1, MUL, ADD, V, 0, N, 0, POW, ADD, N, 1, SUB});
+  const std::vector<double> lo(2, -5.0), up(2, 5.0);
+  ASSERT_EQ(l.load(model_, 2, lo, up), 0);
+  std::vector<int32_t> plan;
+  ASSERT_EQ(devhescal_sparse_plan(model_, &plan), 0);
+  const size_t entries = static_cast<size_t>(devhescal_sparse_entries(plan.data()));
+  const std::vector<double> u = {1.3, -0.4};
+  for (const std::vector<double>& x : {std::vector<double>{0.7, 0.0}, {0.0, 0.0}, {0.7, -1.1}}) {
+    std::vector<double> want(entries, 0.0), got(entries, 0.0);
+    ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), want.data()), 0);
+    {
+      DevhescalProgramScope scope(model_);
+      ASSERT_NE(model_->instr->program, nullptr);
+      ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), got.data()), 0);
+    }
+    for (size_t e = 0; e < entries; ++e)
+      EXPECT_NEAR(got[e], want[e], 1e-13 * std::max(1.0, std::fabs(want[e])))
+          << "entry " << e << " at " << x[0] << ", " << x[1];
+  }
+}
+
+// The folds of a number operand keep the interpreter's bits at both zeros:
+// x + 0 gives +0 at x = -0 and stays an operation, x + -0, x - 0, x * 1,
+// 1 * x and x / 1 give x itself; 0 - x and x - -0 stay operations.
+TEST_F(LoadFixture, FoldedNumbersKeepTheInterpretersBitsAtSignedZeros) {
+  Lists l;
+  l.numbers = {0.0, -0.0, 1.0};
+  l.objective(1, {V, 0, V, 1, MUL});
+  l.row('L', {V, 0, N, 0, ADD});
+  l.row('L', {V, 0, N, 1, ADD});
+  l.row('L', {V, 0, N, 0, SUB});
+  l.row('L', {V, 0, N, 2, MUL});
+  l.row('L', {N, 2, V, 0, MUL});
+  l.row('L', {V, 0, N, 2, DIV});
+  l.row('L', {N, 0, V, 0, SUB});
+  l.row('L', {V, 0, N, 1, SUB});
+  const std::vector<double> lo(2, -5.0), up(2, 5.0);
+  ASSERT_EQ(l.load(model_, 2, lo, up), 0);
+  DevhescalProgram* program = devhescal_program_build(model_);
+  ASSERT_NE(program, nullptr);
+  const int rows = model_->instr->constraints.rowCount;
+  int compared = 0;
+  for (const double x0 : {-0.0, 0.0, 1.5}) {
+    for (int row = -1; row < rows; ++row) {
+      SCOPED_TRACE(testing::Message() << "row " << row << " at " << x0);
+      std::vector<double> x = {x0, 2.0};
+      double want = 0.0, got = 0.0;
+      ASSERT_EQ(list_value(model_, row, x, &want), 0);
+      if (!devhescal_program_value(program, row, x.data(), &got)) continue;
+      ++compared;
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want));
+    }
+  }
+  EXPECT_GT(compared, 3 * rows);
+  devhescal_program_free(program);
 }
 
 // A row keeps its values for the bits of the point at its columns: a
