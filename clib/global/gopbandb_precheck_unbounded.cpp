@@ -34,6 +34,47 @@ bool verified_unbounded_point(GopRunState* s) {
   return gopbbman_point_violation(m, GOP_POINT_GOP, nullptr, nullptr) == 1;
 }
 
+// Whether x, a point of the model's variables, is a verified point past
+// the unbounded threshold: its objective passes it and it meets the
+// model's bounds and rows.
+bool unbounded_witness(GopRunState* s, std::vector<double>& x) {
+  QuorvModel* m = s->Imodel;
+  GopSolution* g = m->gopsol;
+  if (g == nullptr) return false;
+  double value = 0.0;
+  if (QVexecuteInstruct(m, 1, 0, 0, 0, 0, 0, x.data(), nullptr, nullptr, &value, nullptr, nullptr,
+                        nullptr) != QVERR_OK ||
+      !(s->obj_sign * value <= -kGopUnboundedObjective))
+    return false;
+  double* own = g->x;
+  g->x = x.data();
+  const bool feasible = gopbbman_point_violation(m, GOP_POINT_GOP, nullptr, nullptr) == 1;
+  g->x = own;
+  return feasible;
+}
+
+// A verified point in the region that the second run left open: the bounds
+// it leaves behind are the hull of the boxes whose relaxations stayed
+// unbounded; their middle and their two corners, within the model's own
+// bounds, are tried.
+bool open_region_point(GopRunState* s) {
+  const VariableTable& v = s->Imodel->instr->variables;
+  if (v.lowerCopy == nullptr || v.upperCopy == nullptr) return false;
+  const size_t n = static_cast<size_t>(v.count);
+  std::vector<double> lo(n), up(n), x(n);
+  for (size_t j = 0; j < n; ++j) {
+    lo[j] = std::max({v.lowerCopy[j], v.lower[j], -1e30});
+    up[j] = std::min({v.upperCopy[j], v.upper[j], 1e30});
+    if (lo[j] > up[j]) return false;
+  }
+  for (int which = 0; which < 3; ++which) {
+    for (size_t j = 0; j < n; ++j)
+      x[j] = which == 0 ? 0.5 * lo[j] + 0.5 * up[j] : which == 1 ? lo[j] : up[j];
+    if (unbounded_witness(s, x)) return true;
+  }
+  return false;
+}
+
 void set(QuorvModel* m, int id, int value) { QVsetModelIntParameter(m, id, value); }
 
 }  // namespace
@@ -94,7 +135,7 @@ int gopbandb_precheck_unbounded(GopRunState* s) {
     m->GOPPam->opt_model_mode = -2;
     model_free_solution(m);
     c2 = gopbandb_nested_solve(s, &s2);
-    point = point || verified_unbounded_point(s);
+    point = point || verified_unbounded_point(s) || open_region_point(s);
     if (!linearz_is_acceptable_error(c2) && c2 != QVERR_OK) rc = c2;
     if (s2 == QV_STATUS_INFEASIBLE) s1 = 12;
   }

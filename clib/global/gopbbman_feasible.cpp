@@ -264,9 +264,17 @@ int gopbbman_bounds_moderate(const QuorvModel* model, int32_t skip, const double
                              const double* upper, int32_t* flag) {
   *flag = 1;
   const int32_t n = std::min(model->numCols, model->instr->variables.count);
+  // A column of a nonlinear term of the objective alone is as nonlinear as
+  // one of a row's.
+  std::vector<char> inObjective(static_cast<size_t>(std::max(n, 0)), 0);
+  for (int32_t k = 0; model->nlpObjCols != nullptr && k < model->numNlpObjNonzeros; ++k) {
+    const int32_t j = model->nlpObjCols[k];
+    if (j >= 0 && j < n) inObjective[static_cast<size_t>(j)] = 1;
+  }
   for (int32_t i = 0; i < n; ++i) {
     if (i == skip) continue;
-    const bool nonlinear = model->nlpColLen != nullptr && model->nlpColLen[i] > 0;
+    const bool nonlinear = (model->nlpColLen != nullptr && model->nlpColLen[i] > 0) ||
+                           inObjective[static_cast<size_t>(i)] != 0;
     if (nonlinear && (std::fabs(lower[i]) > 1e6 || std::fabs(upper[i]) > 1e6)) *flag = 0;
   }
   return QVERR_OK;
