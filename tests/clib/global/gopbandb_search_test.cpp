@@ -772,7 +772,6 @@ TEST_F(GopSearch, UnboundedAlongARayEndsUnbounded) {
   for (const Model& m : cases) {
     SCOPED_TRACE(m.name);
     const bool open = std::fabs(m.best) >= 1e30;
-    if (open && mpstest::kSanitized) continue;  // thousands of boxes of the check
     if (!open) {
       for (const bool negated : {false, true}) {
         SCOPED_TRACE(negated);
