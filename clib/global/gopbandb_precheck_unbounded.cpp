@@ -39,18 +39,12 @@ bool verified_unbounded_point(GopRunState* s) {
 // model's bounds and rows.
 bool unbounded_witness(GopRunState* s, std::vector<double>& x) {
   QuorvModel* m = s->Imodel;
-  GopSolution* g = m->gopsol;
-  if (g == nullptr) return false;
   double value = 0.0;
   if (QVexecuteInstruct(m, 1, 0, 0, 0, 0, 0, x.data(), nullptr, nullptr, &value, nullptr, nullptr,
                         nullptr) != QVERR_OK ||
       !(s->obj_sign * value <= -kGopUnboundedObjective))
     return false;
-  double* own = g->x;
-  g->x = x.data();
-  const bool feasible = gopbbman_point_violation(m, GOP_POINT_GOP, nullptr, nullptr) == 1;
-  g->x = own;
-  return feasible;
+  return gopbbman_point_violation_at(m, x.data(), nullptr, nullptr) == 1;
 }
 
 // A verified point in the region that the second run left open: the bounds

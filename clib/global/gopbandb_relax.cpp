@@ -404,6 +404,33 @@ void fetch_point(GopRunState* s) {
     QVgetPrimalSolution(cm, s->fetch_pt.data());
 }
 
+// Whether the middle or a corner of the box, over the caller's columns, is
+// a point of the caller's model better than the incumbent: a relaxation
+// that calls such a box infeasible has failed (its values are too large
+// for the solver's tolerances, say), and the box must not be dropped.
+bool box_holds_better_point(GopRunState* s) {
+  QuorvModel* m = s->Imodel;
+  const GopBoxStore* b = s->curr_box;
+  if (m->instr == nullptr) return false;
+  const int32_t n = std::min(m->instr->variables.count, b->n);
+  if (n <= 0) return false;
+  std::vector<double> x(static_cast<size_t>(m->instr->variables.count), 0.0);
+  for (int which = 0; which < 3; ++which) {
+    for (int32_t j = 0; j < n; ++j) {
+      const double lo = std::max(b->lower[j], -1e30), up = std::min(b->upper[j], 1e30);
+      x[static_cast<size_t>(j)] = which == 0 ? 0.5 * lo + 0.5 * up : which == 1 ? lo : up;
+    }
+    double value = 0.0;
+    if (QVexecuteInstruct(m, 1, 0, 0, 0, 0, 0, x.data(), nullptr, nullptr, &value, nullptr,
+                          nullptr, nullptr) != QVERR_OK)
+      continue;
+    if (gopbandb_sd(s, s->glob_objval, s->obj_sign * value) > s->OPTTOL &&
+        gopbbman_point_violation_at(m, x.data(), nullptr, nullptr) == 1)
+      return true;
+  }
+  return false;
+}
+
 // The relaxation's outcome for the box (steps 18 to 20 and the judgement
 // of its point). kGoOn keeps the box.
 GopStep outcome(GopRunState* s) {
@@ -412,7 +439,7 @@ GopStep outcome(GopRunState* s) {
     // A relaxation is a superset of the box's feasible points: it cannot be
     // infeasible where the incumbent lies. Such an answer is a numerical
     // failure; the box keeps its floor and goes on to be split.
-    if (s->bestin) {
+    if (s->bestin || (s->opt_model_mode == 1 && box_holds_better_point(s))) {
       s->rlxstat = 0;
       return GopStep::kGoOn;
     }

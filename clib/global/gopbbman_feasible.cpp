@@ -168,10 +168,14 @@ int gopbbman_is_point_feasible(QuorvModel* model, int32_t selector) {
 
 int gopbbman_point_violation(QuorvModel* model, int32_t selector, int32_t* index,
                              double* amount) {
+  return gopbbman_point_violation_at(model, selected_point(model, selector), index, amount);
+}
+
+int gopbbman_point_violation_at(QuorvModel* model, const double* x, int32_t* index,
+                                double* amount) {
   int32_t at = -1;
   double worst = 0.0;
   int result = 1;
-  const double* x = selected_point(model, selector);
   const auto report = [&](int r, int32_t i, double a) {
     if (index != nullptr) *index = i;
     if (amount != nullptr) *amount = a;

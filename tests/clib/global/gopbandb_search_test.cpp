@@ -794,3 +794,32 @@ TEST_F(GopSearch, UnboundedAlongARayEndsUnbounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without the unboundedness pre-check the search over the artificial bound
+// limit of x meets relaxations whose values pass 1e19: the simplex called
+// a box of points far below the incumbent infeasible, and the search ended
+// "globally optimal" at -8.4e18. A box whose middle or corner is a point
+// better than the incumbent is kept, and the answer is no optimum.
+TEST_F(GopSearch, HugeRelaxationsDropNoBoxHoldingABetterPoint) {
+  if (mpstest::kSanitized) GTEST_SKIP() << "half a minute of local solves at huge values";
+  const Model m{"min -x^2, x >= 1", 1, {0}, {1e307}, nullptr, {0},
+                [](const Algebra& a) { return (a.c(0) - a.x(0)) * a.x(0); },
+                [](const X& v) { return -v[0] * v[0]; },
+                {{'G', [](const Algebra& a) { return a.x(0) - a.c(1); },
+                  [](const X& x) { return x[0] - 1; }}},
+                -1e30};
+  QuorvModel* q = load(lists_of(m, false), m.lo, m.up, m.types, m.x0);
+  ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+  ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRELEVEL, 1022 & ~64), 0);
+  int status = -1;
+  const int rc = QVsolveGOP(q, &status);
+  EXPECT_TRUE(rc == 0 || rc == 2038 || rc == 2039) << rc;
+  EXPECT_NE(status, QV_STATUS_GLOBAL_OPTIMUM);
+  if (status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE) {
+    GopSearch::check_point(m, GopSearch::point_of(q, 1, false));
+  }
+}
+
+}  // namespace
