@@ -2,10 +2,12 @@
 // unbounded over the variable bounds in the direction of optimization: the
 // search runs itself on the model in its unboundedness mode, a second time
 // with more branches when the first run points that way. The model is
-// reported unbounded only on a point of the model, verified row by row,
-// whose objective passes 1e29 in the direction of optimization: a run that
-// stops at its branch limit, or whose relaxations are unbounded over open
-// boxes, proves nothing, and the full search follows.
+// reported unbounded when the two runs say so and a point of the model,
+// verified row by row, has an objective past 1e29 in the direction of
+// optimization: an inner run's own point, or one of the region that the
+// second run leaves open. A run that stops at its branch limit, or whose
+// relaxations are unbounded over open boxes, proves nothing by itself;
+// without such a point the full search follows.
 #include <algorithm>
 #include <cmath>
 #include <vector>
