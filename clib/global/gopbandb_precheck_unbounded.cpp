@@ -2,10 +2,12 @@
 // unbounded over the variable bounds in the direction of optimization: the
 // search runs itself on the model in its unboundedness mode, a second time
 // with more branches when the first run points that way. The model is
-// reported unbounded only on a point of the model, verified row by row,
-// whose objective passes 1e29 in the direction of optimization: a run that
-// stops at its branch limit, or whose relaxations are unbounded over open
-// boxes, proves nothing, and the full search follows.
+// reported unbounded when the two runs say so and a point of the model,
+// verified row by row, has an objective past 1e29 in the direction of
+// optimization: an inner run's own point, or one of the region that the
+// second run leaves open. A run that stops at its branch limit, or whose
+// relaxations are unbounded over open boxes, proves nothing by itself;
+// without such a point the full search follows.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -32,6 +34,41 @@ bool verified_unbounded_point(GopRunState* s) {
   if (g == nullptr || g->x == nullptr) return false;
   if (!(s->obj_sign * g->bestobj <= -kGopUnboundedObjective)) return false;
   return gopbbman_point_violation(m, GOP_POINT_GOP, nullptr, nullptr) == 1;
+}
+
+// Whether x, a point of the model's variables, is a verified point past
+// the unbounded threshold: its objective passes it and it meets the
+// model's bounds and rows.
+bool unbounded_witness(GopRunState* s, std::vector<double>& x) {
+  QuorvModel* m = s->Imodel;
+  double value = 0.0;
+  if (QVexecuteInstruct(m, 1, 0, 0, 0, 0, 0, x.data(), nullptr, nullptr, &value, nullptr, nullptr,
+                        nullptr) != QVERR_OK ||
+      !(s->obj_sign * value <= -kGopUnboundedObjective))
+    return false;
+  return gopbbman_point_violation_at(m, x.data(), nullptr, nullptr) == 1;
+}
+
+// A verified point in the region that the second run left open: the bounds
+// it leaves behind are the hull of the boxes whose relaxations stayed
+// unbounded; their middle and their two corners, within the model's own
+// bounds, are tried.
+bool open_region_point(GopRunState* s) {
+  const VariableTable& v = s->Imodel->instr->variables;
+  if (v.lowerCopy == nullptr || v.upperCopy == nullptr) return false;
+  const size_t n = static_cast<size_t>(v.count);
+  std::vector<double> lo(n), up(n), x(n);
+  for (size_t j = 0; j < n; ++j) {
+    lo[j] = std::max({v.lowerCopy[j], v.lower[j], -1e30});
+    up[j] = std::min({v.upperCopy[j], v.upper[j], 1e30});
+    if (lo[j] > up[j]) return false;
+  }
+  for (int which = 0; which < 3; ++which) {
+    for (size_t j = 0; j < n; ++j)
+      x[j] = which == 0 ? 0.5 * lo[j] + 0.5 * up[j] : which == 1 ? lo[j] : up[j];
+    if (unbounded_witness(s, x)) return true;
+  }
+  return false;
 }
 
 void set(QuorvModel* m, int id, int value) { QVsetModelIntParameter(m, id, value); }
@@ -94,7 +131,7 @@ int gopbandb_precheck_unbounded(GopRunState* s) {
     m->GOPPam->opt_model_mode = -2;
     model_free_solution(m);
     c2 = gopbandb_nested_solve(s, &s2);
-    point = point || verified_unbounded_point(s);
+    point = point || verified_unbounded_point(s) || open_region_point(s);
     if (!linearz_is_acceptable_error(c2) && c2 != QVERR_OK) rc = c2;
     if (s2 == QV_STATUS_INFEASIBLE) s1 = 12;
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "mipbase/bbipdata.h"
+#include "clib/base/env.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/global/convexc.h"
@@ -142,18 +143,26 @@ GopStep build_relaxation(GopRunState* s) {
   return GopStep::kGoOn;
 }
 
-// The classified status of a continuous solve. A floor comes only from a
-// relaxation solved to optimality within the solver's own tolerances: an
-// "optimal" answer with a larger primal or dual infeasibility is treated as
-// a numerical failure, not as a bound.
-int32_t classify_continuous(GopRunState* s, int code) {
+// The classified status of a continuous solve, before the adjustments of
+// the unboundedness-check modes. A floor comes only from a relaxation
+// solved to optimality within the solver's own tolerances: an "optimal"
+// answer with a larger primal or dual infeasibility is treated as a
+// numerical failure, not as a bound.
+int32_t classify_continuous_status(GopRunState* s, int code) {
   QuorvModel* cm = s->Cm;
-  if (code == QVERR_NUMERIC || code == QVERR_ITER_LIMIT) return 11;
-  if (code != QVERR_OK) return linearz_is_acceptable_error(code) ? 12 : -1;
+  // In the unboundedness check a failed solve over a box whose floor is
+  // still open counts as an unbounded relaxation.
+  const bool openFloor = s->opt_model_mode == 2 && (s->corelevel & 2) != 0 &&
+                         s->curr_box->floorval[0] <= -1e30;
+  if (code == QVERR_NUMERIC || code == QVERR_ITER_LIMIT) return openFloor ? 4 : 11;
+  if (code != QVERR_OK) {
+    if (!linearz_is_acceptable_error(code)) return -1;
+    return openFloor ? 4 : 12;
+  }
   const LpSolution* sol = cm->sol;
-  if (sol == nullptr) return 12;
+  if (sol == nullptr) return openFloor ? 4 : 12;
   const int32_t status = sol->model_status;
-  if (status == 11) return 11;
+  if (status == 11) return openFloor ? 4 : 11;
   if (status == 1 || status == 2 || status == 8) {
     if (cm_nonlinear(cm)) return status;
     double feas = 1e-7, opt = 1e-7;
@@ -161,9 +170,24 @@ int32_t classify_continuous(GopRunState* s, int code) {
     QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_OPTTOL, &opt);
     const double scale = std::max(1.0, std::fabs(sol->pobj));
     if (sol->pinfeas <= 10.0 * feas * scale && sol->dinfeas <= 10.0 * opt * scale) return status;
+    if (s->opt_model_mode == 2 && (s->corelevel & 2) != 0 && std::fabs(sol->pobj) >= 1e30)
+      return 4;
     return s->cm_resolve_left ? 11 : 6;
   }
   return status == 12 ? 6 : status;
+}
+
+// The classified status with the adjustments of the unboundedness-check
+// modes: an unbounded-or-unknown answer of the confirming re-solve by the
+// primal method is unbounded; in mode -2 an unclear answer, and any answer
+// of the confirming re-solve, leaves the box to be split.
+int32_t classify_continuous(GopRunState* s, int code) {
+  int32_t status = classify_continuous_status(s, code);
+  if (status < 0) return status;
+  if (status == 6 && s->cm_lp_method == 2 && s->cm_unbnd_resolve) status = 4;
+  if (s->opt_mode_signed == -2 && (status == 6 || status == 12 || s->cm_unbnd_resolve))
+    status = 14;
+  return status;
 }
 
 void add_counts(GopRunState* s, const LpSolution* sol) {
@@ -205,6 +229,30 @@ GopStep solve_continuous(GopRunState* s) {
       s->rlxstat = 1;
       return GopStep::kGoOn;
     }
+    // An "infeasible or unbounded" answer of the first solve gets the same
+    // re-solve: the other method tells the two apart.
+    const bool unclear = s->optstat == 6 && s->cm_unbnd_resolve == 0;
+    if ((s->optstat == 4 || unclear) && s->opt_model_mode == 2) {
+      if (s->cm_resolve_left && s->cm_mip == 0 && !cm_nonlinear(cm)) {
+        // An unbounded relaxation is confirmed by one more solve with
+        // another method before it decides the check.
+        s->cm_resolve_left = 0;
+        s->cm_unbnd_resolve = 1;
+        s->cm_lp_method = s->cm_lp_method != 1 ? 1 : s->Imodel->env->kitEnv != nullptr ? 3 : 2;
+        QVfreeSolverMemory(cm);
+        QVfreeSolutionMemory(cm);
+        gopbandb_debug(s, "0Reopt LP relax due to unboundedness\n");
+        continue;
+      }
+      if (s->optstat != 4) {
+        s->rlxstat = 0;
+        return GopStep::kGoOn;
+      }
+      s->GOPstatus = QV_STATUS_UNBOUNDED;
+      gopbandb_debug(s, "888-15 Discard current box due to unbounded - box_ndx=%d\n",
+                     s->box_store->last);
+      return GopStep::kEndLoop;
+    }
     if ((s->optstat == 3 || s->optstat == 10 || s->optstat == 12 || s->optstat == 11 ||
          s->optstat == 6) &&
         s->cm_resolve_left && s->opt_model_mode != 2 && !cm_nonlinear(cm)) {
@@ -217,8 +265,13 @@ GopStep solve_continuous(GopRunState* s) {
     }
     // Only an infeasible (or cut-off) answer confirmed by the re-solve
     // counts as one; a numerical failure bounds nothing.
+    // In mode -2 a box whose relaxation fails is dropped: the check looks
+    // only where the relaxation is plainly unbounded.
+    const bool failed = s->optstat == 3 || s->optstat == 10 || s->optstat == 12 ||
+                        s->optstat == 11 || s->optstat == 6;
     s->rlxstat = (s->cm_resolve_left == 0 && (s->optstat == 3 || s->optstat == 10) &&
-                  (s->prev_fail_status == 3 || s->prev_fail_status == 10))
+                  (s->prev_fail_status == 3 || s->prev_fail_status == 10)) ||
+                         (failed && s->opt_mode_signed == -2)
                      ? 2
                      : 0;
     return GopStep::kGoOn;
@@ -294,6 +347,7 @@ GopStep solve_relaxation(GopRunState* s) {
   s->cm_mip_retry_left = 1;
   s->wide_bound_retry_left = 1;
   s->cm_resolve_left = 1;
+  s->cm_unbnd_resolve = 0;
   s->prev_fail_status = 0;
   int v = 0;
   QVgetModelIntParameter(s->Am, QV_IPARAM_MIP_TIMLIM, &v);
@@ -332,6 +386,7 @@ GopStep solve_relaxation(GopRunState* s) {
     const GopStep step = solve_mixed_integer(s, &fallback);
     if (step != GopStep::kGoOn || !fallback) return step;
     s->cm_resolve_left = 1;
+    s->cm_unbnd_resolve = 0;
     s->prev_fail_status = 0;
   }
   const GopStep step = solve_continuous(s);
@@ -349,6 +404,33 @@ void fetch_point(GopRunState* s) {
     QVgetPrimalSolution(cm, s->fetch_pt.data());
 }
 
+// Whether the middle or a corner of the box, over the caller's columns, is
+// a point of the caller's model better than the incumbent: a relaxation
+// that calls such a box infeasible has failed (its values are too large
+// for the solver's tolerances, say), and the box must not be dropped.
+bool box_holds_better_point(GopRunState* s) {
+  QuorvModel* m = s->Imodel;
+  const GopBoxStore* b = s->curr_box;
+  if (m->instr == nullptr) return false;
+  const int32_t n = std::min(m->instr->variables.count, b->n);
+  if (n <= 0) return false;
+  std::vector<double> x(static_cast<size_t>(m->instr->variables.count), 0.0);
+  for (int which = 0; which < 3; ++which) {
+    for (int32_t j = 0; j < n; ++j) {
+      const double lo = std::max(b->lower[j], -1e30), up = std::min(b->upper[j], 1e30);
+      x[static_cast<size_t>(j)] = which == 0 ? 0.5 * lo + 0.5 * up : which == 1 ? lo : up;
+    }
+    double value = 0.0;
+    if (QVexecuteInstruct(m, 1, 0, 0, 0, 0, 0, x.data(), nullptr, nullptr, &value, nullptr,
+                          nullptr, nullptr) != QVERR_OK)
+      continue;
+    if (gopbandb_sd(s, s->glob_objval, s->obj_sign * value) > s->OPTTOL &&
+        gopbbman_point_violation_at(m, x.data(), nullptr, nullptr) == 1)
+      return true;
+  }
+  return false;
+}
+
 // The relaxation's outcome for the box (steps 18 to 20 and the judgement
 // of its point). kGoOn keeps the box.
 GopStep outcome(GopRunState* s) {
@@ -357,7 +439,7 @@ GopStep outcome(GopRunState* s) {
     // A relaxation is a superset of the box's feasible points: it cannot be
     // infeasible where the incumbent lies. Such an answer is a numerical
     // failure; the box keeps its floor and goes on to be split.
-    if (s->bestin) {
+    if (s->bestin || (s->opt_model_mode == 1 && box_holds_better_point(s))) {
       s->rlxstat = 0;
       return GopStep::kGoOn;
     }

@@ -182,6 +182,9 @@ struct GopRunState {
   int32_t rebuild_om = 0, box_tight = 0, conv_sol_sharp = 0;
   int32_t flg_logfnc = 0, lgfnc_speedy = 1, lnz_mip_solved = 0, lnz_better_sol = 0;
   int32_t rlxstat = 0, optstat = 0, prev_fail_status = 0;
+  // The last solve of Cm was the re-solve that confirms an unbounded
+  // relaxation in an unboundedness-check mode.
+  int32_t cm_unbnd_resolve = 0;
   int32_t pass_decompptmd = 1;
   double objval = 1e30, pfeas = 1e30;
   double floor_before_solve = -1e30;

@@ -168,10 +168,14 @@ int gopbbman_is_point_feasible(QuorvModel* model, int32_t selector) {
 
 int gopbbman_point_violation(QuorvModel* model, int32_t selector, int32_t* index,
                              double* amount) {
+  return gopbbman_point_violation_at(model, selected_point(model, selector), index, amount);
+}
+
+int gopbbman_point_violation_at(QuorvModel* model, const double* x, int32_t* index,
+                                double* amount) {
   int32_t at = -1;
   double worst = 0.0;
   int result = 1;
-  const double* x = selected_point(model, selector);
   const auto report = [&](int r, int32_t i, double a) {
     if (index != nullptr) *index = i;
     if (amount != nullptr) *amount = a;
@@ -264,9 +268,17 @@ int gopbbman_bounds_moderate(const QuorvModel* model, int32_t skip, const double
                              const double* upper, int32_t* flag) {
   *flag = 1;
   const int32_t n = std::min(model->numCols, model->instr->variables.count);
+  // A column of a nonlinear term of the objective alone is as nonlinear as
+  // one of a row's.
+  std::vector<char> inObjective(static_cast<size_t>(std::max(n, 0)), 0);
+  for (int32_t k = 0; model->nlpObjCols != nullptr && k < model->numNlpObjNonzeros; ++k) {
+    const int32_t j = model->nlpObjCols[k];
+    if (j >= 0 && j < n) inObjective[static_cast<size_t>(j)] = 1;
+  }
   for (int32_t i = 0; i < n; ++i) {
     if (i == skip) continue;
-    const bool nonlinear = model->nlpColLen != nullptr && model->nlpColLen[i] > 0;
+    const bool nonlinear = (model->nlpColLen != nullptr && model->nlpColLen[i] > 0) ||
+                           inObjective[static_cast<size_t>(i)] != 0;
     if (nonlinear && (std::fabs(lower[i]) > 1e6 || std::fabs(upper[i]) > 1e6)) *flag = 0;
   }
   return QVERR_OK;

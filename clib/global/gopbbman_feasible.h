@@ -27,6 +27,10 @@ int gopbbman_is_point_feasible(QuorvModel* model, int32_t selector);
 // none). 1 feasible, 0 not.
 int gopbbman_point_violation(QuorvModel* model, int32_t selector, int32_t* index, double* amount);
 
+// The same value test of a given point over the model's columns.
+int gopbbman_point_violation_at(QuorvModel* model, const double* x, int32_t* index,
+                                double* amount);
+
 // Interval test over the box x -+ flttol with thresholds of 0.1 flttol. 1
 // feasible, 0 not, 2001 when the work vectors cannot be allocated.
 int gopbbman_point_box_feasible(QuorvModel* model, const double* x);

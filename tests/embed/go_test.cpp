@@ -495,3 +495,26 @@ TEST(Go, TheGlobalSolverProvesItsModelsAndSaysWhenItCannot) {
 }
 
 }  // namespace
+
+namespace {
+
+// GO with the global solver on objectives that fall without bound along a
+// ray of the rows: the run ends and reports the model unbounded (each had
+// run for many minutes, still solving, before it was stopped).
+TEST(Go, TheGlobalSolverEndsUnboundedModelsAsUnbounded) {
+  const char *const models[] = {
+      "MIN = -X*X; X >= 1;\n",
+      "MAX = X*Y; X + Y >= 1; @FREE(X);\n",
+      "MIN = X*Y; X >= 1; @FREE(Y);\n",
+  };
+  for (const char *model : models) {
+    SCOPED_TRACE(model);
+    const GoRun r = runGo(std::string("MODEL:\n") + model + "END\n", 0, "SET GLOBAL 1\n");
+    ASSERT_EQ(r.rc, 0);
+    EXPECT_NE(std::find(r.errors.begin(), r.errors.end(), 82), r.errors.end());
+    EXPECT_TRUE(hasLine(r.log, "  Model is unbounded"));
+    EXPECT_FALSE(hasLine(r.log, "  Global optimal solution found."));
+  }
+}
+
+}  // namespace

@@ -725,3 +725,101 @@ TEST_F(GopSearch, UnboundedObjectiveOverTheBoundsIsNeverAnOptimum) {
 }
 
 }  // namespace
+
+namespace {
+
+// Objectives that fall without bound along a ray of the rows, as the
+// modeling engine loads them (bounds at 1e307 stand for none; a bound
+// written as a row stays a row), and bounded neighbours of the same shape.
+// The unboundedness check settles the open ones as unbounded with return
+// 0 (they had run local solves at ever larger values for many minutes,
+// and the first had ended "globally optimal" at -8.4e18); the bounded ones
+// are proved at their optimum.
+TEST_F(GopSearch, UnboundedAlongARayEndsUnbounded) {
+  const double inf = 1e307;
+  const std::vector<Model> cases = {
+      {"min -x^2, x >= 1", 1, {0}, {inf}, nullptr, {0},
+       [](const Algebra& a) { return (a.c(0) - a.x(0)) * a.x(0); },
+       [](const X& v) { return -v[0] * v[0]; },
+       {{'G', [](const Algebra& a) { return a.x(0) - a.c(1); },
+         [](const X& x) { return x[0] - 1; }}},
+       -1e30},
+      {"max xy, x + y >= 1, x free", -1, {-inf, 0}, {inf, inf}, nullptr, {0, 0},
+       [](const Algebra& a) { return a.x(0) * a.x(1); },
+       [](const X& v) { return v[0] * v[1]; },
+       {{'G', [](const Algebra& a) { return a.x(0) + a.x(1) - a.c(1); },
+         [](const X& x) { return x[0] + x[1] - 1; }}},
+       1e30},
+      {"min xy, x >= 1, y free", 1, {0, -inf}, {inf, inf}, nullptr, {0, 0},
+       [](const Algebra& a) { return a.x(0) * a.x(1); },
+       [](const X& v) { return v[0] * v[1]; },
+       {{'G', [](const Algebra& a) { return a.x(0) - a.c(1); },
+         [](const X& x) { return x[0] - 1; }}},
+       -1e30},
+      {"min -x^2, 1 <= x <= 3", 1, {0}, {3}, nullptr, {0},
+       [](const Algebra& a) { return (a.c(0) - a.x(0)) * a.x(0); },
+       [](const X& v) { return -v[0] * v[0]; },
+       {{'G', [](const Algebra& a) { return a.x(0) - a.c(1); },
+         [](const X& x) { return x[0] - 1; }}},
+       -9.0},
+      {"min xy, 1 <= x <= 4, -2 <= y <= 5", 1, {0, -2}, {4, 5}, nullptr, {0, 0},
+       [](const Algebra& a) { return a.x(0) * a.x(1); },
+       [](const X& v) { return v[0] * v[1]; },
+       {{'G', [](const Algebra& a) { return a.x(0) - a.c(1); },
+         [](const X& x) { return x[0] - 1; }}},
+       -8.0},
+  };
+  for (const Model& m : cases) {
+    SCOPED_TRACE(m.name);
+    const bool open = std::fabs(m.best) >= 1e30;
+    if (!open) {
+      for (const bool negated : {false, true}) {
+        SCOPED_TRACE(negated);
+        QuorvModel* q = load(lists_of(m, negated), m.lo, m.up, m.types, m.x0);
+        ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+        solve_and_check(this, m, negated, q);
+      }
+      continue;
+    }
+    QuorvModel* q = load(lists_of(m, false), m.lo, m.up, m.types, m.x0);
+    std::string log;
+    ASSERT_EQ(QVsetModelLogfunc(q, collect_log, &log), 0);
+    ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 1), 0);
+    int status = -1;
+    EXPECT_EQ(QVsolveGOP(q, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_UNBOUNDED);
+    EXPECT_EQ(count_of(log, "\nChecking unboundedness ...\n"), 1u);
+    EXPECT_NE(log.find("THE MODEL IS UNBOUNDED"), std::string::npos) << log;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Without the unboundedness pre-check the search over the artificial bound
+// limit of x meets relaxations whose values pass 1e19: the simplex called
+// a box of points far below the incumbent infeasible, and the search ended
+// "globally optimal" at -8.4e18. A box whose middle or corner is a point
+// better than the incumbent is kept, and the answer is no optimum.
+TEST_F(GopSearch, HugeRelaxationsDropNoBoxHoldingABetterPoint) {
+  if (mpstest::kSanitized) GTEST_SKIP() << "half a minute of local solves at huge values";
+  const Model m{"min -x^2, x >= 1", 1, {0}, {1e307}, nullptr, {0},
+                [](const Algebra& a) { return (a.c(0) - a.x(0)) * a.x(0); },
+                [](const X& v) { return -v[0] * v[0]; },
+                {{'G', [](const Algebra& a) { return a.x(0) - a.c(1); },
+                  [](const X& x) { return x[0] - 1; }}},
+                -1e30};
+  QuorvModel* q = load(lists_of(m, false), m.lo, m.up, m.types, m.x0);
+  ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRINTLEVEL, 0), 0);
+  ASSERT_EQ(QVsetModelIntParameter(q, QV_IPARAM_GOP_PRELEVEL, 1022 & ~64), 0);
+  int status = -1;
+  const int rc = QVsolveGOP(q, &status);
+  EXPECT_TRUE(rc == 0 || rc == 2038 || rc == 2039) << rc;
+  EXPECT_NE(status, QV_STATUS_GLOBAL_OPTIMUM);
+  if (status == QV_STATUS_LOCAL_OPTIMUM || status == QV_STATUS_FEASIBLE) {
+    GopSearch::check_point(m, GopSearch::point_of(q, 1, false));
+  }
+}
+
+}  // namespace

@@ -165,6 +165,37 @@ TEST_F(GopFeasible, ValueTestHoldsALinearModelToItsRows) {
   check(m, cases, 1e-9);
 }
 
+// The moderate-bounds flag looks at every column of a nonlinear term, the
+// objective's as well as the rows' (a column nonlinear only in the
+// objective was taken for a linear one: its bound of 1e15 passed as
+// moderate); linear columns and the skipped column may have any bounds.
+TEST_F(GopFeasible, ModerateBoundsOverEveryNonlinearColumn) {
+  // min x0 * x0 + x1 + x2, x1 * x2 <= 4: x0 nonlinear in the objective
+  // only, x1 and x2 in the row, x3 linear.
+  Lists l;
+  l.objective(1, {V, 0, V, 0, MUL, V, 1, ADD, V, 3, ADD});
+  const int four = num(l, 4);
+  l.row('L', {V, 1, V, 2, MUL, N, four, SUB});
+  QuorvModel* m = load(l, {-1, -1, -1, -1}, {1, 1, 1, 1});
+  const struct {
+    const char* name;
+    int skip;
+    std::vector<double> lower, upper;
+    int flag;
+  } cases[] = {
+      {"all within 1e6", -1, {-1e6, 0, 0, 0}, {1e6, 1, 1, 1}, 1},
+      {"objective column wide", -1, {1, 0, 0, 0}, {1e15, 1, 1, 1}, 0},
+      {"row column wide", -1, {0, 0, -1e7, 0}, {1, 1, 1, 1}, 0},
+      {"linear column wide", -1, {0, 0, 0, -1e30}, {1, 1, 1, 1e30}, 1},
+      {"wide column skipped", 0, {1, 0, 0, 0}, {1e15, 1, 1, 1}, 1},
+  };
+  for (const auto& c : cases) {
+    int32_t flag = -1;
+    EXPECT_EQ(gopbbman_bounds_moderate(m, c.skip, c.lower.data(), c.upper.data(), &flag), 0);
+    EXPECT_EQ(flag, c.flag) << c.name;
+  }
+}
+
 TEST(GopVectorMeasures, MagnitudesAndRelativeDifference) {
   const double v[] = {-3, 0.5, 2};
   double big = 0, small = 0;
