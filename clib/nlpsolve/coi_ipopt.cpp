@@ -243,6 +243,9 @@ class CoiTnlp : public Ipopt::TNLP {
       }
     }
     u_.assign(pb.m, 0.0);
+    open_ = false;
+    for (int j = 0; j < pb.n; ++j)
+      if (pb.lower[j] <= -pb.opt().rtmaxv || pb.upper[j] >= pb.opt().rtmaxv) open_ = true;
     best_ = 0.0;
     have_best_ = false;
     stalled_ = 0;
@@ -371,6 +374,16 @@ class CoiTnlp : public Ipopt::TNLP {
     double objective = mode == Ipopt::RegularMode ? pb_->sigma * obj_value
                                                   : pb_->value[pb_->obj] - pb_->rhs[pb_->obj];
     const CoiOptions& opt = pb_->opt();
+    // A feasible iterate whose objective has fallen below minus the largest
+    // finite value, in a model with room to run off: the objective is
+    // unbounded. Ipopt's own test watches only the columns, and from a start
+    // far out, where its scaling is set, they may creep towards that limit
+    // for ever.
+    if (mode == Ipopt::RegularMode && pb_->have_values && ninf == 0 && open_ &&
+        pb_->sigma * objective < -opt.rtmaxv) {
+      run_->stop = CoiStop::kDiverged;
+      return false;
+    }
     if (opt.lfstal > 0 && mode == Ipopt::RegularMode) {
       double f = pb_->sigma * objective;  // smaller is better
       if (ninf > 0 || !have_best_ || best_ - f > opt.rtobjr * std::max(1.0, std::fabs(f))) {
@@ -434,6 +447,7 @@ class CoiTnlp : public Ipopt::TNLP {
   std::vector<Index> jac_row_;
   std::vector<int> jac_pos_;
   std::vector<double> u_;
+  bool open_ = false;  // some column without a bound on one side
   double best_ = 0.0;
   bool have_best_ = false;
   int stalled_ = 0;

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Why a run was stopped from our side.
-enum class CoiStop { kNone, kProgress, kErrorLimit, kStall };
+enum class CoiStop { kNone, kProgress, kErrorLimit, kStall, kDiverged };
 
 struct CoiRun {
   int ipopt_status = 0;  // Ipopt's return status

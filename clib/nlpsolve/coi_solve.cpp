@@ -109,6 +109,7 @@ std::pair<int, int> coi_status(const CoiProblem& pb, const CoiRun& run, bool fea
         case CoiStop::kProgress: return {kCoiSolverUser, stopped_model};
         case CoiStop::kErrorLimit: return {kCoiSolverEvalErrors, stopped_model};
         case CoiStop::kStall: return {kCoiSolverStopped, stopped_model};
+        case CoiStop::kDiverged: return {kCoiSolverNormal, kCoiModelUnbounded};
         case CoiStop::kNone: break;
       }
       return {kCoiSolverUser, stopped_model};

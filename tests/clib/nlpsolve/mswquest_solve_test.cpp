@@ -194,3 +194,46 @@ TEST(MswSizes, ReferenceSetAndLimitsFollowTheColumnCount) {
 }
 
 }  // namespace
+// min -x^2 over x >= 1: without an upper bound the objective falls without
+// end; with x <= 3 the optimum is -9 at the bound. An iteration limit far
+// above what the solves need turns a solve that never ends into a failure.
+TEST_F(MswSolveTest, FallingObjectiveEndsAsUnboundedAndItsBoundedNeighbourAtTheOptimum) {
+  struct Case {
+    int maxLocal;
+    double upper;
+    int status;
+    double x;  // the installed point, 0 where it is not checked
+  };
+  // One local solve reports the model unbounded. The search's second solve
+  // starts from its best trial point, which lies at the bound cap; that
+  // point is feasible and is stored, so it is what the search installs.
+  const Case cases[] = {
+      {1, kInf, QV_STATUS_UNBOUNDED, 0.0},
+      {2, kInf, QV_STATUS_FEASIBLE, 1e10},
+      {1, 3.0, QV_STATUS_LOCAL_OPTIMUM, 3.0},
+      {2, 3.0, QV_STATUS_LOCAL_OPTIMUM, 3.0},
+  };
+  constexpr int kGenerousLimit = 100000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "local solves " << c.maxLocal << ", upper " << c.upper);
+    model_ = fresh_model();
+    Lists l;
+    l.numbers = {1.0};
+    l.objective(1, {V, 0, SQR, NEG});
+    l.row('G', {V, 0, N, 0, SUB});
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_USE_QUORV_CRASH, 0), 0);
+    ASSERT_EQ(l.load(model_, 1, {0}, {c.upper}), 0);
+    ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_ITRLMT, kGenerousLimit), 0);
+    multistart(c.maxLocal);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+    EXPECT_LT(info(QV_IINFO_NLP_ITER), kGenerousLimit);
+    EXPECT_EQ(status, c.status);
+    if (c.x == 0.0) continue;
+    double x = 0.0;
+    ASSERT_EQ(QVgetPrimalSolution(model_, &x), 0);
+    EXPECT_NEAR(x, c.x, 1e-6 * c.x);
+    EXPECT_NEAR(objective(), -c.x * c.x, 1e-6 * c.x * c.x);
+  }
+}
