@@ -130,13 +130,13 @@ TEST(ParallelSingletons, MergeOrDominationByTheirCostsAndBounds) {
   });
 }
 
-// A piecewise-linear penalty on one equality row: x0 (cost 1.5) and x1
+// A penalty of linear segments on one equality row: x0 (cost 1.5) and x1
 // (cost 1, at most u1) raise the row, x2 (free of cost, at most 160) and x3
 // (cost 1) lower it, and x4 (no upper bound, no cost) stands for the rest of
 // the row. No row implies a bound of the singletons, so every bound that
-// makes a cheaper column stop is needed. With `dearPiece`, x5 (cost 2)
+// makes a cheaper column stop is needed. With `dearSegment`, x5 (cost 2)
 // raises the row too.
-WorkLp penalty_row_lp(double u1, bool dearPiece = false) {
+WorkLp penalty_row_lp(double u1, bool dearSegment = false) {
   WorkLp lp{1,
             "E",
             {40},
@@ -145,19 +145,19 @@ WorkLp penalty_row_lp(double u1, bool dearPiece = false) {
              {0, 0, 160, {{0, -1}}},
              {1, 0, kInf, {{0, -1}}},
              {0, 0, kInf, {{0, 1}}}}};
-  if (dearPiece) lp.cols.push_back({2, 0, kInf, {{0, 1}}});
+  if (dearSegment) lp.cols.push_back({2, 0, kInf, {{0, 1}}});
   return lp;
 }
 
-TEST(ParallelSingletons, PenaltyPiecesStayWhileTheirBoundsAreNeeded) {
+TEST(ParallelSingletons, PenaltySegmentsStayWhileTheirBoundsAreNeeded) {
   const std::vector<StepCase> cases = {
-      {"every cheaper piece stops at a needed bound: nothing is dominated", penalty_row_lp(19),
+      {"every cheaper segment stops at a needed bound: nothing is dominated", penalty_row_lp(19),
        0, nullptr,
        [](PresolveWork& pw) {
          EXPECT_EQ(pw.record_.int_count, 0);
          for (int32_t j = 0; j < 4; ++j) EXPECT_EQ(pw.w.col_nrows[j], 1) << "x" << j;
        }},
-      {"the cheaper raising piece without a bound: the dearer one goes to 0",
+      {"the cheaper raising segment without a bound: the dearer one goes to 0",
        penalty_row_lp(kInf), 1, nullptr,
        [](PresolveWork& pw) {
          const auto recs = pw.records();
@@ -169,7 +169,7 @@ TEST(ParallelSingletons, PenaltyPiecesStayWhileTheirBoundsAreNeeded) {
        }},
       // Listed x0, x1, x5, x2, x3: x5 leaves from the middle of the list and
       // x3 takes its place, after x0 has already changed the row.
-      {"two dearer raising pieces both go to 0", penalty_row_lp(kInf, true), 1, nullptr,
+      {"two dearer raising segments both go to 0", penalty_row_lp(kInf, true), 1, nullptr,
        [](PresolveWork& pw) {
          const auto recs = pw.records();
          for (const int32_t j : {0, 5}) {
