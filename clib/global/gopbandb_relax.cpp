@@ -152,8 +152,8 @@ int32_t classify_continuous_status(GopRunState* s, int code) {
   QuorvModel* cm = s->Cm;
   // In the unboundedness check a failed solve over a box whose floor is
   // still open counts as an unbounded relaxation.
-  const bool openFloor = s->opt_model_mode == 2 && (s->corelevel & 2) != 0 &&
-                         s->curr_box->floorval[0] <= -1e30;
+  const bool checking = s->opt_model_mode == 2 && (s->corelevel & 2) != 0;
+  const bool openFloor = checking && s->curr_box->floorval[0] <= -1e30;
   if (code == QVERR_NUMERIC || code == QVERR_ITER_LIMIT) return openFloor ? 4 : 11;
   if (code != QVERR_OK) {
     if (!linearz_is_acceptable_error(code)) return -1;
@@ -170,8 +170,7 @@ int32_t classify_continuous_status(GopRunState* s, int code) {
     QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_OPTTOL, &opt);
     const double scale = std::max(1.0, std::fabs(sol->pobj));
     if (sol->pinfeas <= 10.0 * feas * scale && sol->dinfeas <= 10.0 * opt * scale) return status;
-    if (s->opt_model_mode == 2 && (s->corelevel & 2) != 0 && std::fabs(sol->pobj) >= 1e30)
-      return 4;
+    if (checking && std::fabs(sol->pobj) >= 1e30) return 4;
     return s->cm_resolve_left ? 11 : 6;
   }
   return status == 12 ? 6 : status;
