@@ -499,4 +499,58 @@ TEST(TableauCuts, GomoryRowCutsOffTheFractionalVertex) {
   }
 }
 
+// Capacity modules: a continuous flow f bounded by modules of two sizes,
+// f <= 3 g1 + 5 g2 with general integers g1 and g2, and a demand the flow
+// (or a dearer bypass a) must meet. At the vertex g2 is fractional and g1
+// nonbasic; the tableau row of g2 is an equality over the rows' slacks, and
+// the implication and rounding family alone (its Gomory mixed-integer cut)
+// must cut the vertex off and keep every feasible point.
+TEST(TableauCuts, ModuleRowsGiveMixedIntegerCuts) {
+  struct Case {
+    const char* name;
+    Lp lp;
+  };
+  std::vector<Case> cases;
+  {
+    Lp lp;  // min 3.1 g1 + 5 g2: f <= 3 g1 + 5 g2, f >= 7; vertex g2 = 1.4
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{0, 5, 5, 'I'}, Col{0, 30, 0, 'C'}};
+    lp.rows = {Row{'L', 0, {{2, 1}, {0, -3}, {1, -5}}}, Row{'G', 7, {{2, 1}}}};
+    cases.push_back({"two module sizes", lp});
+  }
+  {
+    Lp lp;  // g2 counted from 1, the demand as a <= row
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{1, 5, 5, 'I'}, Col{0, 30, 0, 'C'}};
+    lp.rows = {Row{'L', 0, {{2, 1}, {0, -3}, {1, -5}}}, Row{'L', -7, {{2, -1}}}};
+    cases.push_back({"shifted module, <= demand", lp});
+  }
+  {
+    Lp lp;  // a bypass at 1.2 a unit beside the modules
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{0, 5, 5, 'I'}, Col{0, 30, 0, 'C'}, Col{0, 30, 1.2, 'C'}};
+    lp.rows = {Row{'L', 0, {{2, 1}, {0, -3}, {1, -5}}}, Row{'G', 7, {{2, 1}, {3, 1}}}};
+    cases.push_back({"bypass", lp});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableauRoot r(c.lp);
+    ASSERT_TRUE(r.ok);
+    r.level = 0x1000 | 0x4000;
+    const std::vector<double> x(r.f.s.snapshot.x, r.f.s.snapshot.x + c.lp.cols.size());
+    bnbtest::Recorder rec;
+    const CutAuditHook hook{bnbtest::record_cut, bnbtest::record_bound, &rec};
+    divbandb_set_audit_hook(&hook);
+    const int32_t found = r.run();
+    divbandb_set_audit_hook(nullptr);
+    EXPECT_GE(found, 1);
+    EXPECT_EQ(bnbtest::first_invalid(c.lp, rec), "");
+    double deepest = -1e30;
+    for (const auto& cut : rec.cuts) {
+      if (cut.tag != "MIGC") continue;
+      double ax = 0.0;
+      for (size_t e = 0; e < cut.index.size(); ++e) ax += cut.value[e] * x[cut.index[e]];
+      deepest = std::max(deepest, cut.sense < 0 ? cut.rhs - ax : ax - cut.rhs);
+    }
+    EXPECT_GT(deepest, 1e-6) << rec.cuts.size() << " cuts filed";
+  }
+}
+
 }  // namespace
