@@ -553,4 +553,75 @@ TEST(TableauCuts, ModuleRowsGiveMixedIntegerCuts) {
   }
 }
 
+
+// Seeded module chains: three arcs in series, arc k carrying f_k <= u_k g_k
+// with general integer modules g_k, node k taking d_k (f_k - f_{k+1} + a_k
+// >= d_k, a_k a dearer bypass). Solved whole with every family and the
+// tableau family, every filed cut and bound is checked against feasible
+// points (each arc's least module count and one more, the flow passing on,
+// and the optimum of the solve without cuts); the optimum must not move.
+TEST(TableauCuts, SeededModuleChainsKeepTheirFeasiblePoints) {
+  constexpr int kEveryFamily = 22526 | 0x1000;
+  int migc = 0, solved = 0;
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    bnbtest::CutLcg g{seed};
+    Lp lp;
+    double u[3], d[3];
+    for (int k = 0; k < 3; ++k) {
+      u[k] = 3 + g.next(5);
+      d[k] = 1 + g.next(6);
+      lp.cols.push_back(Col{0, 6, u[k] * (0.8 + 0.1 * g.next(5)), 'I'});
+    }
+    for (int k = 0; k < 3; ++k) lp.cols.push_back(Col{0, 60, 0, 'C'});
+    for (int k = 0; k < 3; ++k) lp.cols.push_back(Col{0, 60, 1.5 + 0.1 * g.next(5), 'C'});
+    for (int k = 0; k < 3; ++k) lp.rows.push_back(Row{'L', 0, {{3 + k, 1}, {k, -u[k]}}});
+    for (int k = 0; k < 3; ++k) {
+      Row node{'G', d[k], {{3 + k, 1}, {6 + k, 1}}};
+      if (k < 2) node.entries.push_back({4 + k, -1});
+      lp.rows.push_back(node);
+    }
+    double plain = 0.0;
+    std::vector<double> best;
+    {
+      bnbtest::ModelHolder h;
+      ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
+      int status = -1;
+      ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
+      ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+      best.resize(lp.cols.size());
+      QVgetMIPSolution(h.get(), &plain, best.data());
+      for (int k = 0; k < 3; ++k) best[k] = std::round(best[k]);
+    }
+    bnbtest::PointAudit audit;
+    audit.points.push_back(best);
+    audit.objective.push_back(plain);
+    const double F[3] = {d[0] + d[1] + d[2], d[1] + d[2], d[2]};
+    for (int more = 0; more < 8; ++more) {
+      std::vector<double> p(lp.cols.size(), 0.0);
+      double cost = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        p[k] = std::ceil(F[k] / u[k] - 1e-9) + ((more >> k) & 1);
+        p[3 + k] = F[k];
+        cost += lp.cols[k].cost * p[k];
+      }
+      if (p[0] > 6) continue;
+      audit.points.push_back(p);
+      audit.objective.push_back(cost);
+    }
+    double obj = 0.0;
+    ASSERT_EQ(bnbtest::audited_solve(lp, &audit, kEveryFamily, false, &obj),
+              QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_EQ(audit.fault, "");
+    EXPECT_NEAR(obj, plain, 1e-6 * (1.0 + std::fabs(plain)));
+    ++solved;
+    migc += audit.filed["MIGC"];
+  }
+  EXPECT_EQ(solved, 150);
+  EXPECT_GT(migc, 10);
+}
+
 }  // namespace
