@@ -435,6 +435,42 @@ TEST(TableauCuts, HugeBoundsModelKeepsItsOptimum) {
   }
 }
 
+// One tableau pass at the vertex of lp under the cut level given: the cuts
+// it filed, the first of them that cuts off a feasible point ("" for none),
+// and how deep the deepest cut of the tag cuts into the vertex (-1e30 when
+// none was filed).
+struct TableauPass {
+  bool ok = false;
+  bool fractional = false;  // the vertex has a fractional column
+  int32_t found = 0;
+  size_t filed = 0;
+  std::string invalid;
+  double deepest = -1e30;
+};
+TableauPass tableau_pass_at_vertex(const Lp& lp, int32_t level, const std::string& tag) {
+  TableauPass p;
+  TableauRoot r(lp);
+  if (!r.ok) return p;
+  p.ok = true;
+  r.level = level;
+  const std::vector<double> x(r.f.s.snapshot.x, r.f.s.snapshot.x + lp.cols.size());
+  for (double v : x) p.fractional = p.fractional || std::fabs(v - std::round(v)) > 1e-6;
+  bnbtest::Recorder rec;
+  const CutAuditHook hook{bnbtest::record_cut, bnbtest::record_bound, &rec};
+  divbandb_set_audit_hook(&hook);
+  p.found = r.run();
+  divbandb_set_audit_hook(nullptr);
+  p.filed = rec.cuts.size();
+  p.invalid = bnbtest::first_invalid(lp, rec);
+  for (const auto& cut : rec.cuts) {
+    if (cut.tag != tag) continue;
+    double ax = 0.0;
+    for (size_t e = 0; e < cut.index.size(); ++e) ax += cut.value[e] * x[cut.index[e]];
+    p.deepest = std::max(p.deepest, cut.sense < 0 ? cut.rhs - ax : ax - cut.rhs);
+  }
+  return p;
+}
+
 // Pure-integer rows whose basic integer column is fractional at the LP
 // vertex: the Gomory rounding of that tableau row, filed by the tableau
 // family alone, must cut the vertex off and keep every integer point. The
@@ -473,29 +509,13 @@ TEST(TableauCuts, GomoryRowCutsOffTheFractionalVertex) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableauRoot r(c.lp);
-    ASSERT_TRUE(r.ok);
-    r.level = 0x1000;
-    const std::vector<double> x(r.f.s.snapshot.x, r.f.s.snapshot.x + c.lp.cols.size());
-    bool fractional = false;
-    for (double v : x) fractional = fractional || std::fabs(v - std::round(v)) > 1e-6;
-    ASSERT_TRUE(fractional);
-    bnbtest::Recorder rec;
-    const CutAuditHook hook{bnbtest::record_cut, bnbtest::record_bound, &rec};
-    divbandb_set_audit_hook(&hook);
-    const int32_t found = r.run();
-    divbandb_set_audit_hook(nullptr);
-    EXPECT_GE(found, 1);
-    EXPECT_EQ(bnbtest::first_invalid(c.lp, rec), "");
-    double deepest = -1e30;
-    for (const auto& cut : rec.cuts) {
-      // The round-up row is worked first and gives the cut here.
-      if (cut.tag != "GMRY RU") continue;
-      double ax = 0.0;
-      for (size_t e = 0; e < cut.index.size(); ++e) ax += cut.value[e] * x[cut.index[e]];
-      deepest = std::max(deepest, cut.sense < 0 ? cut.rhs - ax : ax - cut.rhs);
-    }
-    EXPECT_GT(deepest, 1e-6) << rec.cuts.size() << " cuts filed";
+    // The round-up row is worked first and gives the cut here.
+    const TableauPass p = tableau_pass_at_vertex(c.lp, 0x1000, "GMRY RU");
+    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(p.fractional);
+    EXPECT_GE(p.found, 1);
+    EXPECT_EQ(p.invalid, "");
+    EXPECT_GT(p.deepest, 1e-6) << p.filed << " cuts filed";
   }
 }
 
@@ -531,28 +551,13 @@ TEST(TableauCuts, ModuleRowsGiveMixedIntegerCuts) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableauRoot r(c.lp);
-    ASSERT_TRUE(r.ok);
-    r.level = 0x1000 | 0x4000;
-    const std::vector<double> x(r.f.s.snapshot.x, r.f.s.snapshot.x + c.lp.cols.size());
-    bnbtest::Recorder rec;
-    const CutAuditHook hook{bnbtest::record_cut, bnbtest::record_bound, &rec};
-    divbandb_set_audit_hook(&hook);
-    const int32_t found = r.run();
-    divbandb_set_audit_hook(nullptr);
-    EXPECT_GE(found, 1);
-    EXPECT_EQ(bnbtest::first_invalid(c.lp, rec), "");
-    double deepest = -1e30;
-    for (const auto& cut : rec.cuts) {
-      if (cut.tag != "MIGC") continue;
-      double ax = 0.0;
-      for (size_t e = 0; e < cut.index.size(); ++e) ax += cut.value[e] * x[cut.index[e]];
-      deepest = std::max(deepest, cut.sense < 0 ? cut.rhs - ax : ax - cut.rhs);
-    }
-    EXPECT_GT(deepest, 1e-6) << rec.cuts.size() << " cuts filed";
+    const TableauPass p = tableau_pass_at_vertex(c.lp, 0x1000 | 0x4000, "MIGC");
+    ASSERT_TRUE(p.ok);
+    EXPECT_GE(p.found, 1);
+    EXPECT_EQ(p.invalid, "");
+    EXPECT_GT(p.deepest, 1e-6) << p.filed << " cuts filed";
   }
 }
-
 
 // Seeded module chains: three arcs in series, arc k carrying f_k <= u_k g_k
 // with general integer modules g_k, node k taking d_k (f_k - f_{k+1} + a_k
