@@ -142,7 +142,7 @@ const RootCase kRootCases[] = {
     {"fiber", 405935.18, 375000, true},       // LP 156082.5, 88 %
     // Presolved, the relaxation starts at 8524075.8: the root's cuts must
     // win back what presolve gave away and more.
-    {"bell5", NAN, 8630000}, // LP 8608417.9, 6 %
+    {"bell5", NAN, 8650000}, // LP 8608417.9, 12 %
 };
 
 INSTANTIATE_TEST_SUITE_P(Miplib3, RootBound, ::testing::ValuesIn(kRootCases),
