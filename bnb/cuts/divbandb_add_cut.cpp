@@ -100,6 +100,7 @@ struct Counts {
   int32_t counted = 0, integer_count = 0, binary_count = 0, large_count = 0;
   int32_t last = -1;
   double last_coef = 0.0;
+  double fixed_part = 0.0;  // the entries on fixed columns at their values
 };
 
 // The counts the scorer keeps of a candidate; coefficients at or below
@@ -115,7 +116,10 @@ Counts count_entries(int32_t nnz, const int32_t* index, double* value, double ze
     }
     const int32_t j = index[i];
     const bool counts = j >= n || (ranges == nullptr ? lower[j] != upper[j] : ranges[i] != 0.0);
-    if (!counts) continue;
+    if (!counts) {
+      if (ranges == nullptr) c.fixed_part += value[i] * lower[j];
+      continue;
+    }
     ++c.counted;
     c.last = j;
     c.last_coef = value[i];
@@ -253,6 +257,9 @@ int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs
                        double min_violation, double zero_tol, double int_tol, const double* lower,
                        const double* upper, const double* point, const double* ranges, int32_t n,
                        int32_t copy_index, BnbState* state) {
+  // A candidate of more than one entry must beat the least violation; a
+  // single entry may still give a bound however little it cuts.
+  if (sense == 0 || (violation <= min_violation && nnz != 1)) return 0;
   Counts c = count_entries(nnz, index, value, zero_tol, int_tol, lower, upper, point, ranges, n,
                            state);
   if (c.counted == 0) return 0;
@@ -260,7 +267,9 @@ int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs
   // One integer column: a pending bound, when it moves one.
   if (c.counted == 1 && c.last < n && int_index(state, c.last) >= 0 && ranges == nullptr) {
     const int32_t j = c.last;
-    const double r = rhs / c.last_coef;
+    // The other entries sit on fixed columns: the bound is what their values
+    // leave of the right-hand side.
+    const double r = (rhs - c.fixed_part) / c.last_coef;
     const double eps = rounding_eps(state);
     const double b = r >= 0.0 ? std::trunc(r + eps * (std::fabs(r) + 1.0))
                               : std::trunc(r - eps * (std::fabs(r) + 1.0));
@@ -271,7 +280,7 @@ int divbandb_score_cut(BestCutSlot* slot, int32_t sense, int32_t nnz, double rhs
       return 0;
     }
   }
-  if (violation < min_violation || violation <= 0.0) return 0;
+  if (violation <= 0.0) return 0;
 
   auto score_of = [](double v, const Counts& k, const char* t) {
     double sc = v;

@@ -92,6 +92,7 @@ struct Loop {
   int err = 0;
   bool stop = false;
   int32_t pool_count = 0;
+  int64_t pool_nnz = 0;  // entries of the pool's cuts when the call starts
   int32_t pass_start = 0;
   int32_t react_passes = 0;
   int32_t nonimp = 0, bound_drops = 0, stall = 0;
@@ -202,6 +203,15 @@ struct Loop {
            (a->budget < 0 || tableau_passes == 0) && a->max_nonimp != 0;
   }
 
+  // The pool the call started with is short and sparse enough for more
+  // tableau rows: at most 100 entries a cut on average, and all its entries
+  // within 4/3 of the cut share of the LP's own.
+  bool pool_is_lean() const {
+    if (pool_count > 0 && pool_nnz > 100LL * pool_count) return false;
+    return static_cast<double>(pool_nnz) <=
+           (4.0 / 3.0) * s->add_cut_per * static_cast<double>(s->lp.nnz);
+  }
+
   // Whether a requested tableau pass could run in this call at all.
   bool tableau_can_run() const {
     return s->nonlinear == 0 && a->tableau_allowed != 0 && (level & MIPCUT_TABLEAU) != 0 &&
@@ -263,6 +273,13 @@ void Loop::run() {
   if (a->ws->col_ints != nullptr) std::fill(a->ws->col_ints, a->ws->col_ints + n, 0);
   if (a->reactivated != nullptr) *a->reactivated = 0;
   cutpool_get_count(model, &pool_count, nullptr);
+  for (int32_t k = 0; k < pool_count; ++k) {
+    int32_t nnz = 0;
+    const int32_t* cols = nullptr;
+    const double* coef = nullptr;
+    if (cutpool_get_cut_row(model, k, nullptr, nullptr, nullptr, &nnz, &cols, &coef, nullptr) == 0)
+      pool_nnz += nnz;
+  }
   if (s->ip.nint == 0) return;
   double sum = 0.0;
   (void)bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, &sum);
@@ -391,7 +408,7 @@ void Loop::run() {
           }
           filed += added;
           if ((added == 0 || (added == 1 && factor)) && s->cut_slack_deleted == 0 &&
-              !ran_tableau && s->nonlinear == 0) {
+              pool_is_lean() && !ran_tableau && s->nonlinear == 0) {
             // The tableau and cardinality families get their chance here.
             if (*a->room - *a->reserve - filed >= 1 && a->tableau_allowed != 0 &&
                 (level & MIPCUT_TABLEAU) != 0 &&

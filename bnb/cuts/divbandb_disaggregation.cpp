@@ -369,6 +369,9 @@ int32_t divbandb_disaggregation_over_binaries(BnbState* s, int32_t from, int32_t
 int divbandb_separate_disaggregation_rows(BnbState* state, CutPassContext* ctx,
                                           int32_t* row_position, int32_t* found) {
   *found = 0;
+  // Disaggregation rewrites the pool's picture of the rows, so a slack
+  // deletion of an earlier pass no longer keeps the tableau family out.
+  state->cut_slack_deleted = 0;
   if (state->lp.row_type == nullptr || state->lp.row_matrix == nullptr) return 0;
   try {
     const int32_t n = state->lp.ncols;
@@ -388,6 +391,7 @@ int divbandb_separate_disaggregation_rows(BnbState* state, CutPassContext* ctx,
 
 int divbandb_separate_disaggregation(BnbState* state, CutPassContext* ctx, int32_t* found) {
   *found = 0;
+  state->cut_slack_deleted = 0;
   if (state->lp.row_type == nullptr || state->lp.row_matrix == nullptr) return 0;
   try {
     int32_t count = ctx->added != nullptr ? *ctx->added : 0;

@@ -363,7 +363,10 @@ struct BnbState {
   RowClassLists row_lists;      // rows worth disaggregating, by class
   BestCutSlot* cut_bounds;      // the pass's bound-change list, null outside a cut pass
   int32_t cut_agg_limit;        // rows aggregated only below this many continuous columns
-  int32_t cut_slack_deleted;    // a pass had to deactivate slack cuts for room
+  // A pass deactivated slack cuts; until the disaggregation separators run
+  // again, a pass whose first stage finds nothing does not turn to the
+  // tableau family.
+  int32_t cut_slack_deleted;
   int32_t cut_hundredths;       // time spent in the root cut generation
   int32_t cut_disagg_total;     // cuts filed against the disaggregation allowance
   int32_t* col_key_row;         // per column 1 + an associated row, 0 none; null none

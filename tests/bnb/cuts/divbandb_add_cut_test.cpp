@@ -176,6 +176,31 @@ TEST(DivbandbScoreCut, ViolationRulesAndBounds) {
   EXPECT_EQ(score(b, -1, {0}, {1}, 2, 0.3, "COV"), 0);
   EXPECT_EQ(b.slot.bound_count, CUT_BOUND_LIST_MAX);
   EXPECT_EQ(b.slot.sense, 0);
+
+  // The least violation itself is not enough, for a cut or for the bound of
+  // a row whose other entries lie on fixed columns; a single entry gives its
+  // bound whatever its violation. The fixed entries' values leave the
+  // right-hand side first: 2 x0 - x2 <= 11 with x2 = 4 allows x0 = 7.
+  Slot e;
+  EXPECT_EQ(score(e, 1, {0, 2}, {1, 1}, 1, 1e-6, "COV"), 0);
+  EXPECT_EQ(e.slot.sense, 0);
+  const double fixed_lower[] = {0, 0, 4}, fixed_upper[] = {10, 1, 4};
+  auto score_fixed = [&](Slot& s, std::vector<int32_t> idx, std::vector<double> val, double rhs,
+                         double viol) {
+    return divbandb_score_cut(&s.slot, 1, static_cast<int32_t>(idx.size()), rhs, idx.data(),
+                              val.data(), "COV", viol, 1e-6, 1e-10, 1e-6, fixed_lower,
+                              fixed_upper, point, nullptr, 3, 1, &t.s);
+  };
+  EXPECT_EQ(score_fixed(e, {0, 2}, {2, 1}, 11, 1e-6), 0);
+  EXPECT_EQ(e.slot.bound_count, 0);
+  EXPECT_EQ(score_fixed(e, {0, 2}, {2, -1}, 11, 0.3), 0);
+  ASSERT_EQ(e.slot.bound_count, 1);
+  EXPECT_EQ(e.slot.bound_value[0], 7.0);
+  EXPECT_EQ(score_fixed(e, {0, 2}, {2, 1}, 11, 0.3), 0);  // 2 x0 <= 11 - 4
+  EXPECT_EQ(e.slot.bound_count, 1);
+  EXPECT_EQ(e.slot.bound_value[0], 3.0);
+  EXPECT_EQ(score_fixed(e, {0}, {2}, 5, 0.0), 0);
+  EXPECT_EQ(e.slot.bound_value[0], 2.0);
 }
 
 // The audit hook sees every row and bound before it takes effect; a cut

@@ -126,16 +126,12 @@ TEST_P(RootBound, ReachesItsFloorAndTheOptimum) {
 // the relaxation of the model as read and the optimum that the floor keeps.
 const RootCase kRootCases[] = {
     {"p0033", 3089, 3000},       // LP 2520.57, closed 84 %
-    // The first cut call ends at 7185 with nothing found at the floor after
-    // a tableau pass; the tree heuristic after it finds 7675, not the
-    // optimum. The second call's LP, probed under that cutoff, is at 7245;
-    // its first pass only takes pool cuts back and the objective stays, so
-    // with a cutoff in force the call ends, and with no cut added since the
-    // heuristic's run the heuristic does not run again and the loop ends
-    // without progress. 7245 is no logged cut-pass bound, so the table reads
-    // 7185. (With every re-solve from the slack basis the heuristic found
-    // the optimum after the second call and a third reached 7261.)
-    {"p0201", 7615, 7180, true}, // LP 6875, 42 %
+    // The first cut call ends at 7194 after four tableau passes, the later
+    // ones taken when the first stage finds nothing; the tree heuristic after
+    // it finds 7675, not the optimum. The second call first takes pool cuts
+    // back (7245) and files tableau cuts that leave the objective where it
+    // is, so with a cutoff in force the call ends; the third reaches 7260.
+    {"p0201", 7615, 7250, true}, // LP 6875, 50 %
     {"p0282", 258411, 253500},   // LP 176867.5, 94 %
     {"p0548", 8691, 8680},       // LP 315.25, 99.9 %
     {"lseu", 1120, 1040},        // LP 834.68, 72 %
@@ -151,7 +147,7 @@ const RootCase kRootCases[] = {
     {"fiber", 405935.18, 375000, true},       // LP 156082.5, 88 %
     // Presolved, the relaxation starts at 8524075.8: the root's cuts must
     // win back what presolve gave away and more.
-    {"bell5", NAN, 8630000}, // LP 8608417.9, 6 %
+    {"bell5", NAN, 8650000}, // LP 8608417.9, 12 %
     // As read, its tableau rows give the mixed-integer rounding cuts of the
     // capacity modules (8630955 measured, 6.3 %; 8619676 while the
     // implication and rounding family left tableau rows alone).
@@ -162,6 +158,73 @@ INSTANTIATE_TEST_SUITE_P(Miplib3, RootBound, ::testing::ValuesIn(kRootCases),
                          [](const ::testing::TestParamInfo<RootCase> &info) {
                            return std::string(info.param.name) +
                                   (info.param.prelevel == 0 ? "_as_read" : "");
+                         });
+
+// The groups of families of the root cut level.
+struct CutGroup {
+  const char *what;
+  int32_t level;
+};
+const CutGroup kGroups[] = {{"rounding", 0x100 | 0x4000},
+                            {"tableau", 0x1000},
+                            {"flow", 0x4 | 0x40},
+                            {"GUB and clique", 0x2}};
+constexpr int32_t kEveryFamily = 22526;
+
+class RootBoundMix : public RootBound {
+protected:
+  // The logged root bound of a whole solve at the root cut level given.
+  double root_at(const std::string &path, int32_t level) {
+    ModelHolder h;
+    if (QVreadMPSFile(h.get(), path.c_str(), 1) != 0)
+      return NAN;
+    std::string log;
+    QVsetModelLogfunc(h.get(), collect_log, &log);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, level);
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_TIMLIM, 60);
+    int status = 0;
+    (void)QVsolveMIP(h.get(), &status);
+    QVsetModelLogfunc(h.get(), nullptr, nullptr);
+    return mpstest::mip_root_bound(log);
+  }
+};
+
+// With every family on, the root reaches what each group of families
+// reaches alone. On p0201 the tableau family alone reached 7255 while every
+// family together stopped at 7185: the first slack deletion of the search
+// kept the tableau family out of every later pass whose first stage found
+// nothing, as nothing cleared the mark the deletion left.
+TEST_P(RootBoundMix, EveryFamilyTogetherReachesEachGroupAlone) {
+  const RootCase &c = GetParam();
+#if QUORV_ASAN
+  if (c.long_solve)
+    GTEST_SKIP() << "left to the normal build";
+#endif
+  const std::string path = model_path(c.name, dir_);
+  if (path.empty()) {
+    const char *ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true")
+      FAIL() << "no MIPLIB 3 data for " << c.name;
+    GTEST_SKIP() << "no MIPLIB 3 data for " << c.name;
+  }
+  const double all = root_at(path, kEveryFamily);
+  ASSERT_FALSE(std::isnan(all));
+  EXPECT_GE(all, c.root_floor);
+  for (const CutGroup &g : kGroups) {
+    const double alone = root_at(path, g.level);
+    ASSERT_FALSE(std::isnan(alone)) << g.what;
+    EXPECT_GE(all, alone - 1e-6 * (1.0 + std::fabs(alone))) << g.what << " alone";
+  }
+}
+
+const RootCase kMixCases[] = {
+    {"p0201", 7615, 7250, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Miplib3, RootBoundMix, ::testing::ValuesIn(kMixCases),
+                         [](const ::testing::TestParamInfo<RootCase> &info) {
+                           return std::string(info.param.name);
                          });
 
 } // namespace

@@ -4,6 +4,7 @@
 // heuristic level forbids it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -253,20 +254,23 @@ void solve_to_optimum(QuorvModel* m, double optimum, double tol, RootCalls* call
   EXPECT_NEAR(obj, optimum, tol);
 }
 
-// The first incumbent comes from the tree heuristic at the search's own root
-// ("(*AH)" is the first tag), the search ends at the optimum, and the model
-// keeps its bounds. On lseu the heuristic runs between the root's cut passes
-// ("(*AH)" before the last "CUT PASS" line); p0548's root re-solves start
-// from the stored basis and are cheap, so the first call of its cut loop
-// runs all its passes within the effort budget, and the heuristic after it
-// finds the optimum at once.
+// The tree heuristic finds its point at the search's own root, the search
+// ends at the optimum, and the model keeps its bounds. On lseu the heuristic
+// runs between the root's cut passes ("(*AH)" before the last "CUT PASS"
+// line); the first call of the cut loop runs long enough there for the
+// rounding heuristic of its sixth passes to find a first, poor point
+// ("(*SRH)", at no node) before it. p0548's root re-solves start from the
+// stored basis and are cheap, so the first call of its cut loop runs all its
+// passes within the effort budget, and the heuristic after it finds the
+// optimum at once, as the first incumbent.
 TEST(RootTreeHeuristic, FindsTheFirstIncumbentAtTheRoot) {
   struct Case {
     const char* name;
     double optimum;
     bool between_passes;
+    const char* first_tag;  // the tag of the first incumbent
   };
-  const Case cases[] = {{"lseu", 1120.0, true}, {"p0548", 8691.0, false}};
+  const Case cases[] = {{"lseu", 1120.0, true, "(*SRH)"}, {"p0548", 8691.0, false, "(*AH)"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     bnbtest::ModelHolder h;
@@ -283,9 +287,23 @@ TEST(RootTreeHeuristic, FindsTheFirstIncumbentAtTheRoot) {
     EXPECT_GT(calls.root, 0);
     const size_t first_tag = log.find("(*");
     ASSERT_NE(first_tag, std::string::npos) << log;
-    EXPECT_EQ(log.compare(first_tag, 5, "(*AH)"), 0) << log;
+    const std::string first(c.first_tag);
+    EXPECT_EQ(log.compare(first_tag, first.size(), first), 0) << log;
+    const size_t tree_tag = log.find("(*AH)");
+    ASSERT_NE(tree_tag, std::string::npos) << log;
+    // Every incumbent line up to the tree heuristic's is one of the root's:
+    // no node is open yet.
+    for (size_t at = log.rfind('\n', first_tag); at < tree_tag;) {
+      const size_t end = log.find('\n', at + 1);
+      unsigned branches = 0, nodes = 1;
+      if (std::sscanf(log.c_str() + at + 1, " %u %u", &branches, &nodes) == 2 &&
+          log.find("(*", at + 1) < end) {
+        EXPECT_EQ(nodes, 0u) << log.substr(at + 1, end - at - 1);
+      }
+      at = end;
+    }
     if (c.between_passes) {
-      EXPECT_NE(log.find("CUT PASS=", first_tag), std::string::npos) << log;
+      EXPECT_NE(log.find("CUT PASS=", tree_tag), std::string::npos) << log;
     }
     EXPECT_EQ(std::vector<double>(m->lower, m->lower + m->numCols), lo);
     EXPECT_EQ(std::vector<double>(m->upper, m->upper + m->numCols), up);
