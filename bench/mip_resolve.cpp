@@ -6,10 +6,13 @@
 // and largest), how many the barrier took and how many stopped at an
 // iteration limit; cbc's nodes, iterations and time with the same limit.
 //   mip_resolve [--seconds S] [--no-peers] [--trace] [--log K] [--search-log]
-//   [model ...]   (S: the limit of each solve, default 60; --trace: one line
+//   [--cutoff-at-optimum] [model ...]   (S: the limit of each solve, default 60; --trace: one line
 //   per LP solve, with the search's where-code, its seconds and the limits it
 //   was given; --log K: the simplex's log of the K-th LP solve;
-//   --search-log: the search's log at print level 2)
+//   --search-log: the search's log at print level 2; --cutoff-at-optimum:
+//   every solve, ours and cbc's, is given the known optimum, a little raised,
+//   as its cutoff from the start, so that the node count shows the branching
+//   and the node selection alone)
 // Every answer with a point is checked against the model as read (rows,
 // bounds, integrality, the objective at the point): "BROKEN" and the first
 // fault where it breaks it; "limit" is the incumbent of a search the time
@@ -183,7 +186,7 @@ int print_log(QuorvModel*, char* text, void*) {
 }
 
 Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace, long logged,
-                bool searchLog) {
+                bool searchLog, double cutoff) {
   Ours r;
   r.lp.trace = trace;
   r.lp.logged = logged;
@@ -196,6 +199,7 @@ Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace,
       QVsetModelLogfunc(model, print_log, nullptr);
       QVsetModelIntParameter(model, QV_IPARAM_MIP_PRINTLEVEL, 2);
     }
+    if (!std::isnan(cutoff)) QVsetModelDouParameter(model, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
     const ModelCopy read = copy_model(model);
     bandb_set_optimize_hook(counted_optimize, &r.lp);
     const auto t0 = Clock::now();
@@ -230,10 +234,16 @@ struct Peer {
   double seconds = NAN;
 };
 
-Peer run_cbc(const std::string& path, const std::string& dir, int seconds) {
+Peer run_cbc(const std::string& path, const std::string& dir, int seconds, double cutoff) {
   Peer r;
   const std::string out = dir + "/cbc.log";
-  const std::string cmd = "cbc '" + path + "' -sec " + std::to_string(seconds) +
+  std::string limit;
+  if (!std::isnan(cutoff)) {
+    char text[64];
+    std::snprintf(text, sizeof text, " -cutoff %.17g", cutoff);
+    limit = text;
+  }
+  const std::string cmd = "cbc '" + path + "' -sec " + std::to_string(seconds) + limit +
                           " -solve >'" + out + "' 2>&1";
   const auto t0 = Clock::now();
   const int rc = std::system(cmd.c_str());
@@ -281,6 +291,7 @@ int main(int argc, char** argv) {
   bool trace = false;
   long logged = -1;
   bool searchLog = false;
+  bool cutoffAtOptimum = false;
   std::vector<std::string> names;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
@@ -292,6 +303,8 @@ int main(int argc, char** argv) {
       trace = true;
     else if (a == "--search-log")
       searchLog = true;
+    else if (a == "--cutoff-at-optimum")
+      cutoffAtOptimum = true;
     else if (a == "--log" && k + 1 < argc)
       logged = std::atol(argv[++k]);
     else
@@ -336,9 +349,15 @@ int main(int argc, char** argv) {
     double opt = NAN;
     for (const auto& o : optima)
       if (o.first == name) opt = o.second;
-    const Ours o = solve_ours(env, file, seconds, trace, logged, searchLog);
+    // The cutoff sits just above the optimum so that the optimum itself
+    // stays a solution for both solvers.
+    const double cutoff = cutoffAtOptimum && !std::isnan(opt)
+                              ? opt + 1e-6 * std::max(1.0, std::fabs(opt))
+                              : NAN;
+    if (cutoffAtOptimum && std::isnan(opt)) std::printf("%-9s no known optimum: no cutoff\n", name.c_str());
+    const Ours o = solve_ours(env, file, seconds, trace, logged, searchLog, cutoff);
     Peer c;
-    if (peers) c = run_cbc(file, dir, seconds);
+    if (peers) c = run_cbc(file, dir, seconds, cutoff);
     const double per = o.lp.simplex > 0 ? static_cast<double>(o.lp.iters) / o.lp.simplex : 0.0;
     const double dualShare = o.lp.iters > 0 ? 100.0 * o.lp.dualIters / o.lp.iters : 0.0;
     std::printf(
