@@ -366,10 +366,11 @@ int main(int argc, char** argv) {
     double opt = NAN;
     for (const auto& o : optima)
       if (o.first == name) opt = o.second;
-    // The cutoff sits just above the optimum so that the optimum itself
-    // stays a solution for both solvers.
+    // The cutoff sits above the optimum by more than the optimality
+    // tolerances, so that the optimum itself stays a solution for both
+    // solvers: a cutoff within them already counts as proved optimal.
     const double cutoff = cutoffAtOptimum && !std::isnan(opt)
-                              ? opt + 1e-6 * std::max(1.0, std::fabs(opt))
+                              ? opt + 1e-4 * std::max(1.0, std::fabs(opt))
                               : NAN;
     if (cutoffAtOptimum && std::isnan(opt))
       std::printf("%-9s no known optimum: no cutoff\n", name.c_str());
