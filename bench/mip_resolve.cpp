@@ -6,14 +6,22 @@
 // and largest), how many the barrier took and how many stopped at an
 // iteration limit; cbc's nodes, iterations and time with the same limit.
 //   mip_resolve [--seconds S] [--no-peers] [--trace] [--log K] [--search-log]
-//   [model ...]   (S: the limit of each solve, default 60; --trace: one line
-//   per LP solve, with the search's where-code, its seconds and the limits it
-//   was given; --log K: the simplex's log of the K-th LP solve;
-//   --search-log: the search's log at print level 2)
+//   [--cutoff-at-optimum] [--heu-level H] [--branch-limit N] [model ...]
+//   (S: the limit of each solve, default 60; --trace: one line per LP solve,
+//   with the search's where-code, its seconds and the limits it was given;
+//   --log K: the simplex's log of the K-th LP solve;
+//   --search-log: the search's log at print level 2; --cutoff-at-optimum:
+//   every solve, ours and cbc's, is given the known optimum, a little raised,
+//   as its cutoff from the start, so that the node count shows the branching
+//   and the node selection alone; --heu-level H: our MIP heuristic level,
+//   with cbc's heuristics switched off at 0, so that the search's own tree
+//   is measured without the root heuristics' sub-searches; --branch-limit N:
+//   our search stops at N branches, so that two builds are compared on the
+//   same amount of tree, whatever the machine's load does to their speed)
 // Every answer with a point is checked against the model as read (rows,
 // bounds, integrality, the objective at the point): "BROKEN" and the first
 // fault where it breaks it; "limit" is the incumbent of a search the time
-// limit stopped. The last column is cbc's own verdict.
+// limit (or the branch limit) stopped. The last column is cbc's own verdict.
 #include "miplib_optima.h"
 
 #include "bnb/search/bandb_state.h"
@@ -183,7 +191,7 @@ int print_log(QuorvModel*, char* text, void*) {
 }
 
 Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace, long logged,
-                bool searchLog) {
+                bool searchLog, double cutoff, int heuLevel, int branchLimit) {
   Ours r;
   r.lp.trace = trace;
   r.lp.logged = logged;
@@ -196,6 +204,9 @@ Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace,
       QVsetModelLogfunc(model, print_log, nullptr);
       QVsetModelIntParameter(model, QV_IPARAM_MIP_PRINTLEVEL, 2);
     }
+    if (!std::isnan(cutoff)) QVsetModelDouParameter(model, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
+    if (heuLevel >= 0) QVsetModelIntParameter(model, QV_IPARAM_MIP_HEULEVEL, heuLevel);
+    if (branchLimit >= 0) QVsetModelIntParameter(model, QV_IPARAM_MIP_BRANCH_LIMIT, branchLimit);
     const ModelCopy read = copy_model(model);
     bandb_set_optimize_hook(counted_optimize, &r.lp);
     const auto t0 = Clock::now();
@@ -207,7 +218,8 @@ Ours solve_ours(QuorvEnv* env, const std::string& path, int seconds, bool trace,
     QVgetInfo(model, QV_IINFO_MIP_LPCOUNT, &r.lps);
     QVgetInfo(model, QV_IINFO_MIP_SIM_ITER, &r.iters);
     // A search stopped by the limit reports its incumbent: checked as well.
-    if ((r.rc == 0 || r.rc == QVERR_TIME_LIMIT) && !std::isnan(r.obj)) {
+    if ((r.rc == 0 || r.rc == QVERR_TIME_LIMIT || r.rc == QVERR_BRANCH_LIMIT) &&
+        !std::isnan(r.obj)) {
       std::vector<double> x(static_cast<size_t>(read.n));
       r.fault = QVgetMIPPrimalSolution(model, x.data()) == 0 ? point_fault(read, x, &r.pointObj)
                                                              : "no point";
@@ -230,10 +242,18 @@ struct Peer {
   double seconds = NAN;
 };
 
-Peer run_cbc(const std::string& path, const std::string& dir, int seconds) {
+Peer run_cbc(const std::string& path, const std::string& dir, int seconds, double cutoff,
+             int heuLevel) {
   Peer r;
   const std::string out = dir + "/cbc.log";
-  const std::string cmd = "cbc '" + path + "' -sec " + std::to_string(seconds) +
+  std::string limit;
+  if (!std::isnan(cutoff)) {
+    char text[64];
+    std::snprintf(text, sizeof text, " -cutoff %.17g", cutoff);
+    limit = text;
+  }
+  if (heuLevel == 0) limit += " -heuristicsOnOff off";
+  const std::string cmd = "cbc '" + path + "' -sec " + std::to_string(seconds) + limit +
                           " -solve >'" + out + "' 2>&1";
   const auto t0 = Clock::now();
   const int rc = std::system(cmd.c_str());
@@ -262,7 +282,8 @@ const std::pair<const char*, double> kSampleOptima[] = {
 
 
 const char* verdict(const Ours& o, double opt) {
-  const bool limited = o.rc == QVERR_TIME_LIMIT && !std::isnan(o.obj);
+  const bool limited =
+      (o.rc == QVERR_TIME_LIMIT || o.rc == QVERR_BRANCH_LIMIT) && !std::isnan(o.obj);
   if ((o.rc != 0 && !limited) || std::isnan(o.obj)) return "none";
   if (!o.fault.empty()) return "BROKEN";
   if (limited) return "limit";
@@ -281,6 +302,9 @@ int main(int argc, char** argv) {
   bool trace = false;
   long logged = -1;
   bool searchLog = false;
+  bool cutoffAtOptimum = false;
+  int heuLevel = -1;
+  int branchLimit = -1;
   std::vector<std::string> names;
   for (int k = 1; k < argc; ++k) {
     const std::string a = argv[k];
@@ -292,6 +316,12 @@ int main(int argc, char** argv) {
       trace = true;
     else if (a == "--search-log")
       searchLog = true;
+    else if (a == "--cutoff-at-optimum")
+      cutoffAtOptimum = true;
+    else if (a == "--heu-level" && k + 1 < argc)
+      heuLevel = std::atoi(argv[++k]);
+    else if (a == "--branch-limit" && k + 1 < argc)
+      branchLimit = std::atoi(argv[++k]);
     else if (a == "--log" && k + 1 < argc)
       logged = std::atol(argv[++k]);
     else
@@ -336,9 +366,18 @@ int main(int argc, char** argv) {
     double opt = NAN;
     for (const auto& o : optima)
       if (o.first == name) opt = o.second;
-    const Ours o = solve_ours(env, file, seconds, trace, logged, searchLog);
+    // The cutoff sits above the optimum by more than the optimality
+    // tolerances, so that the optimum itself stays a solution for both
+    // solvers: a cutoff within them already counts as proved optimal.
+    const double cutoff = cutoffAtOptimum && !std::isnan(opt)
+                              ? opt + 1e-4 * std::max(1.0, std::fabs(opt))
+                              : NAN;
+    if (cutoffAtOptimum && std::isnan(opt))
+      std::printf("%-9s no known optimum: no cutoff\n", name.c_str());
+    const Ours o = solve_ours(env, file, seconds, trace, logged, searchLog, cutoff, heuLevel,
+                              branchLimit);
     Peer c;
-    if (peers) c = run_cbc(file, dir, seconds);
+    if (peers) c = run_cbc(file, dir, seconds, cutoff, heuLevel);
     const double per = o.lp.simplex > 0 ? static_cast<double>(o.lp.iters) / o.lp.simplex : 0.0;
     const double dualShare = o.lp.iters > 0 ? 100.0 * o.lp.dualIters / o.lp.iters : 0.0;
     std::printf(

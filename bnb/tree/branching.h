@@ -98,6 +98,11 @@ struct BranchRcPairs {
 // Learns from a settled child: outcome -1 when it was infeasible or cut off,
 // anything else when its bound is the solved relaxation bound.
 void node_update_pseudocost(int32_t node, BnbState* state, int32_t outcome);
+// The fraction the child on one side of a candidate records (f signed, its
+// integer part floor, int_lower the column's integer lower bound; up
+// nonzero for the up side): pseudo-costs are learnt per unit of it, by the
+// tree from a settled child and by strong branching from a trial alike.
+double node_child_fraction(double f, int32_t floor, int32_t int_lower, int32_t up);
 // A parentless record at `depth` branching the other way on the node's
 // column; the caller sets its bound and links it. 0 or 2001.
 int node_create_flip_child(int32_t node, BnbState* state, int32_t* out_index, int32_t depth);

@@ -144,6 +144,16 @@ void node_update_pseudocost(int32_t node, BnbState* state, int32_t outcome) {
   update_column(rec, parent, state, outcome, ref);
 }
 
+double node_child_fraction(double f, int32_t floor, int32_t int_lower, int32_t up) {
+  // A child keeps f up and 1 - f down; a negative value above its lower
+  // bound branches around its truncation the other way, and its children
+  // keep the complements.
+  const double a = std::fabs(f);
+  const bool plain = f >= 0.0 || floor <= int_lower;
+  if (up != 0) return plain ? a : 1.0 - a;
+  return plain ? 1.0 - a : a;
+}
+
 int node_create_flip_child(int32_t node, BnbState* state, int32_t* out_index, int32_t depth) {
   const BnbNode* src = node_at(&state->pool, node);
   if (src == nullptr) return QVERR_INTERNAL;

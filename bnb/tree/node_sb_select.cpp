@@ -546,7 +546,11 @@ int32_t node_sb_select(BnbState* state, int32_t* k_inout, int32_t* cols, double*
       }
       // 5.9 Pseudo-costs and results.
       if (sd.real() || sd.result == 2) {
-        node_sb_update_pseudocost(s, q, sm * R, sd.obj, dist, is_down ? 0 : 1, w);
+        // Learnt per unit of the fraction the side's child would keep, as
+        // the tree learns from a settled child.
+        node_sb_update_pseudocost(s, q, sm * R, sd.obj,
+                                  node_child_fraction(f, p, ip.int_lower[q], is_down ? 0 : 1),
+                                  is_down ? 0 : 1, w);
       }
       if (results != nullptr && results->count < BNB_SB_RESULTS_MAX) {
         StrongBranchRecord& rec = results->records[results->count];

@@ -237,9 +237,9 @@ void learn_by_strong_branching(BnbState* s, int32_t n, int32_t* cols, double* fr
             }
           }
           // 5.8 The side's pseudo-cost: the bound rise per unit of the
-          // distance the side moved the column.
+          // fraction its child would keep, the unit the tree learns in.
           const double Z = std::max(sm * obj - z, 0.0);
-          const double d = is_down ? af : 1.0 - af;
+          const double d = node_child_fraction(f, p, ip.int_lower[q], is_down ? 0 : 1);
           float* pc = is_down ? ip.pc_down : ip.pc_up;
           pc[q] = static_cast<float>(std::min(Z / std::max(d, 1e-5), BNB_PC_CAP));
           if (ip.int_flags != nullptr)

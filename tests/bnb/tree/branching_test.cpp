@@ -530,6 +530,11 @@ TEST(Children, BoundsTypesAndEstimatesTable) {
     EXPECT_EQ(down->new_bound, c.down_new);
     EXPECT_FLOAT_EQ(up->frac, c.up_frac);
     EXPECT_FLOAT_EQ(down->frac, c.down_frac);
+    // Strong branching learns per unit of the same fractions.
+    EXPECT_FLOAT_EQ(up->frac, static_cast<float>(node_child_fraction(
+                                  c.f, c.floor, t.s.ip.int_lower[k], 1)));
+    EXPECT_FLOAT_EQ(down->frac, static_cast<float>(node_child_fraction(
+                                    c.f, c.floor, t.s.ip.int_lower[k], 0)));
     EXPECT_EQ(up->old_bound, t.s.ip.int_lower[k]);
     EXPECT_EQ(down->old_bound, t.s.ip.int_upper[k]);
     EXPECT_FLOAT_EQ(up->estimate, static_cast<float>(2.0 * std::fabs(1.0 - c.f)));

@@ -176,6 +176,43 @@ TEST(PseudoCostLearning, BothSidesTeachTheirRisePerUnit) {
   }
 }
 
+// Two alike pairs off the middle: min sum(-x_i + 0.6 y_i) with
+// 5 x_i - 2 y_i <= 2, x binary, y in [0, 3]. Every x_i sits at 0.4 (-0.4
+// each); down (x_i = 0) rises by 0.4, up (x_i = 1, y_i = 1.5) by 0.3.
+Lp off_middle_pairs() {
+  Lp lp;
+  for (int i = 0; i < 2; ++i) lp.cols.push_back(Col{0, 1, -1, 'B'});
+  for (int i = 0; i < 2; ++i) lp.cols.push_back(Col{0, 3, 0.6});
+  for (int i = 0; i < 2; ++i) lp.rows.push_back(Row{'L', 2, {{i, 5}, {2 + i, -2}}});
+  return lp;
+}
+
+TEST(PseudoCostLearning, TrialsTeachPerUnitOfTheFractionTheChildKeeps) {
+  // A child of x = 0.4 keeps 0.4 up and 0.6 down, and the tree divides a
+  // settled child's rise by that: both trial drivers must teach the same
+  // rates, 0.4 / 0.6 down and 0.3 / 0.4 up, or the tree's later
+  // observations blend with values in another unit.
+  for (const bool strong : {true, false}) {
+    SCOPED_TRACE(strong ? "strong-branching selection" : "pseudo-cost selection");
+    Learning l(off_middle_pairs());
+    ASSERT_EQ(l.cols.size(), 2u);
+    if (strong) {
+      int32_t k = 0;
+      int resolve = 0;
+      l.Root::select(12, &k, &resolve);
+      EXPECT_EQ(resolve, 0);
+    } else {
+      int32_t count = 0;
+      EXPECT_EQ(l.select(&count), -1);
+    }
+    for (int32_t j : {0, 1}) {
+      const int32_t q = l.f.k(j);
+      EXPECT_NEAR(l.f.s.ip.pc_down[q], 0.4 / 0.6, 1e-6);
+      EXPECT_NEAR(l.f.s.ip.pc_up[q], 0.3 / 0.4, 1e-6);
+    }
+  }
+}
+
 TEST(PseudoCostLearning, AClosedSideFixesTheColumnAndRemovesIt) {
   // min x0 + x1 + y0 + y1 with x_i - y_i >= 0.4, x binary, y in [0, 1]:
   // both down sides are infeasible, so both columns are fixed up for good.
