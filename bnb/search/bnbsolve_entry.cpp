@@ -868,7 +868,7 @@ void MipSolve::finish(int* error) {
   const bool in_analysis = (m->iisResult != nullptr && m->iisResult->searchRunning != 0) ||
                            (m->iusResult != nullptr && m->iusResult->searchRunning != 0);
   if (!in_global && !in_analysis) runctl_check_progress(m, t1_, -1, 11, 1);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  if (std::fetestexcept(FE_ALL_EXCEPT) != 0) std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 }  // namespace

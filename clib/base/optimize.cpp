@@ -309,7 +309,9 @@ int optimize(QuorvModel* model, int method, int* status) {
     model->sol->elapsed = timer_diff(timer_now(), entry);
     if (status != nullptr) *status = model->sol->model_status;
   }
-  std::feclearexcept(FE_ALL_EXCEPT);
+  // Clearing reloads the floating-point environment, dear next to a small
+  // LP; a status with no flag raised needs no clearing.
+  if (std::fetestexcept(FE_ALL_EXCEPT) != 0) std::feclearexcept(FE_ALL_EXCEPT);
 
   const bool workingModel = model->GOPPam != nullptr && model->GOPPam->workingModel != 0;
   if (model->callback != nullptr && model->sol != nullptr && model->iisResult == nullptr &&
