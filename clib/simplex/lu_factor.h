@@ -183,7 +183,8 @@ struct LuFactor {
   uint8_t* stepMark; // [m] steps of a dense loop a sparse input reaches; zero between solves
   int32_t stepTablesValid;
 
-  LuKept* kept;  // the kept factorization, null when none is kept
+  LuKept* kept;      // the kept factorization of a loaded basis, null when none is kept
+  LuKept* lastKept;  // the kept factorization that last opened or closed a run, or null
 };
 
 // Codes of lu_query.
@@ -324,14 +325,20 @@ void* lu_scratch_take(int64_t bytes, LuBlock* block);
 // is kept then).
 int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
 
-// Puts the kept copy back, as lu_factor would leave the object, when
-// lu_factor would make that very factorization now: same basis columns,
-// entry for entry and bit for bit, in the same positions, same dropTol,
-// ratRange and file capacity. Returns 0 restored, 1 when nothing is kept or
-// the copy does not match (the object is unchanged then).
+// The same into the second copy, which holds the factorization that last
+// opened or closed a simplex run; nothing is copied when the first copy
+// already is this factorization. Returns as lu_keep_factor.
+int lu_keep_last_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
+
+// Puts a kept copy back (the loaded basis's first, then the last run's), as
+// lu_factor would leave the object, when lu_factor would make that very
+// factorization now: same basis columns, entry for entry and bit for bit, in
+// the same positions, same dropTol, ratRange and file capacity. Returns 0
+// restored, 1 when nothing is kept or no copy matches (the object is
+// unchanged then).
 int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
 
-// Forgets the kept copy; an object without one is left alone.
+// Forgets both kept copies; an object without one is left alone.
 void lu_drop_kept(LuFactor* lu);
 
 // ---------------------------------------------------------------------------

@@ -180,6 +180,39 @@ TEST_F(KeptFactor, RestoreGivesTheFactorANewFactorizationBuilds) {
   EXPECT_EQ(kept_->factorRuns + 4, fresh_->factorRuns);
 }
 
+// The copy of a run's last factorization stands beside the loaded basis's:
+// either comes back after other work as a new factorization builds it, and
+// a factorization the loaded copy already holds is not copied again.
+TEST_F(KeptFactor, TheLastRunsCopyStandsBesideTheLoadedOne) {
+  LuFactor* lu = kept_.get();
+  ASSERT_EQ(lu_factor(lu, store_.get(), head_.data()), 0);
+  ASSERT_EQ(lu_keep_factor(lu, store_.get(), head_.data()), 0);
+  ASSERT_EQ(lu_factor(lu, store_.get(), other_.data()), 0);
+  ASSERT_EQ(lu_keep_last_factor(lu, store_.get(), other_.data()), 0);
+  ASSERT_NE(lu->lastKept, nullptr);
+  ASSERT_EQ(lu_factor(lu, store_.get(), head_.data()), 0);
+  ASSERT_EQ(lu_keep_last_factor(lu, store_.get(), head_.data()), 0);
+  for (const std::vector<int32_t>* h : {&other_, &head_, &other_}) {
+    trial(lu, 3);
+    trial(fresh_.get(), 3);
+    ASSERT_EQ(lu_restore_kept(lu, store_.get(), h->data()), 0);
+    ASSERT_EQ(lu_factor(fresh_.get(), store_.get(), h->data()), 0);
+    expect_same_image(FactorImage(lu), FactorImage(fresh_.get()));
+    EXPECT_TRUE(same_bits(ftran(lu, 9), ftran(fresh_.get(), 9)));
+    EXPECT_TRUE(same_bits(btran(lu, 30), btran(fresh_.get(), 30)));
+  }
+  EXPECT_EQ(lu->keptRestores, 3);
+
+  // A factor with an update since is not kept; forgetting drops both.
+  ASSERT_EQ(append(lu, 0), 0);
+  EXPECT_EQ(lu_keep_last_factor(lu, store_.get(), other_.data()), 1);
+  lu_drop_kept(lu);
+  EXPECT_EQ(lu->kept, nullptr);
+  EXPECT_EQ(lu->lastKept, nullptr);
+  EXPECT_EQ(lu_restore_kept(lu, store_.get(), other_.data()), 1);
+  EXPECT_EQ(lu_restore_kept(lu, store_.get(), head_.data()), 1);
+}
+
 TEST_F(KeptFactor, SolvesWithTheRestoredFactorMatchTheBasis) {
   ASSERT_EQ(lu_factor(kept_.get(), store_.get(), head_.data()), 0);
   ASSERT_EQ(lu_keep_factor(kept_.get(), store_.get(), head_.data()), 0);
