@@ -3,10 +3,10 @@
 // factorization of a basis handed to it from outside; when the same basis is
 // handed over again (the node's basis before every strong-branching trial,
 // say) the copy is put back instead of factorizing that basis once more. A
-// second copy holds the last factorization that opened or closed a run: the
-// run's end empties the factor, and the basis solves that follow (tableau
-// rows of the cut passes) or the next run on the same basis want that very
-// factor again. A copy is taken only from a fresh factorization and put back
+// few more hold the last factorizations that opened or closed a run: the
+// run's end empties the factor, and the basis solves that follow (branching
+// penalties, tableau rows of the cut passes) or a later run on the same
+// basis want that very factor again. A copy is taken only from a fresh factorization and put back
 // only when the inputs agree bit for bit, so the factor after a restore is
 // the factor the elimination would have built, down to the layout of the
 // file.
@@ -38,6 +38,13 @@ struct LuKept {
 };
 
 namespace {
+
+// The copies of the runs' factorizations form a ring of LU_LAST_KEPT_SLOTS
+// while a copy holds at most this many file entries: a strong-branching
+// trial comes back to the node's basis after the factorization that closed
+// the trial before it, a dive to its parent's. A larger factor keeps the
+// last one only.
+constexpr int64_t kRingEntriesMax = 1 << 16;
 
 bool same_bits(const double* a, const double* b, size_t count) {
   return count == 0 || std::memcmp(a, b, count * sizeof(double)) == 0;
@@ -173,22 +180,36 @@ int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead
 }
 
 int lu_keep_last_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
-  if (lu == nullptr) return 1;
-  // The loaded basis's copy already answers for this factorization.
+  if (lu == nullptr || lu->status != LU_STATUS_FACTORED || lu->etaCount != 0) return 1;
+  // A copy that already answers for this factorization is not made twice.
   if (lu->kept != nullptr && kept_matches(lu, *lu->kept, cols, basisHead)) return 0;
-  return keep_into(&lu->lastKept, lu, cols, basisHead);
+  for (const LuKept* k : lu->lastKept)
+    if (k != nullptr && kept_matches(lu, *k, cols, basisHead)) return 0;
+  // A large factor keeps one copy only: each copy is the factor's size.
+  const int64_t entries = static_cast<int64_t>(lu->file.used) + lu->file.cap - lu->file.top;
+  const int32_t slots = entries <= kRingEntriesMax ? LU_LAST_KEPT_SLOTS : 1;
+  int32_t& next = lu->lastKeptNext;
+  if (next < 0 || next >= slots) next = 0;
+  const int rc = keep_into(&lu->lastKept[next], lu, cols, basisHead);
+  if (rc == 0) next = (next + 1) % slots;
+  return rc;
 }
 
 int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
   if (lu == nullptr) return 1;
   if (restore_from(lu->kept, lu, cols, basisHead) == 0) return 0;
-  return restore_from(lu->lastKept, lu, cols, basisHead);
+  for (const LuKept* k : lu->lastKept)
+    if (restore_from(k, lu, cols, basisHead) == 0) return 0;
+  return 1;
 }
 
 void lu_drop_kept(LuFactor* lu) {
   if (lu == nullptr) return;
   delete lu->kept;
   lu->kept = nullptr;
-  delete lu->lastKept;
-  lu->lastKept = nullptr;
+  for (LuKept*& k : lu->lastKept) {
+    delete k;
+    k = nullptr;
+  }
+  lu->lastKeptNext = 0;
 }
