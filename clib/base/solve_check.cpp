@@ -96,11 +96,13 @@ double optimize_model_violation(const QuorvModel* m, double feasTol) {
   return worst;
 }
 
-int optimize_refuse_unchecked(QuorvModel* m, double feasTol, int result) {
+int optimize_refuse_unchecked(QuorvModel* m, double feasTol, int result, double known) {
   LpSolution* sol = m->sol;
   if (sol == nullptr || sol->model_status != QV_STATUS_OPTIMUM) return result;
   // An objective beyond the largest double is no value either.
-  if (std::isfinite(sol->pobj) && optimize_model_violation(m, feasTol) == 0.0) return result;
+  if (std::isfinite(sol->pobj) &&
+      (known >= 0.0 ? known : optimize_model_violation(m, feasTol)) == 0.0)
+    return result;
   // The solve could not reach the tolerance in the model's units: nothing
   // is known of the point, and the numerical failure says so.
   sol->model_status = QV_STATUS_UNKNOWN;

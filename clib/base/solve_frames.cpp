@@ -89,10 +89,13 @@ int optimize_barrier(QuorvModel* m) {
 
 // A simplex optimum that breaks the model's rows in its own units counts as
 // not primal feasible for the recovery plan, whatever the slacks said.
-void note_model_violation(QuorvModel* m) {
+// Returns the violation measured, or -1 when there was none to measure.
+double note_model_violation(QuorvModel* m) {
   SimplexWork* w = m->spxWork;
-  if (w == nullptr || m->sol == nullptr || m->sol->primalStatus != QV_STATUS_OPTIMUM) return;
-  w->primalInfeas = std::max(w->primalInfeas, optimize_model_violation(m, m->LPPam->feasTol));
+  if (w == nullptr || m->sol == nullptr || m->sol->primalStatus != QV_STATUS_OPTIMUM) return -1.0;
+  const double v = optimize_model_violation(m, m->LPPam->feasTol);
+  w->primalInfeas = std::max(w->primalInfeas, v);
+  return v;
 }
 
 // Keeps the LP block's in-frame flag set while optimize_lp runs, on every
@@ -513,7 +516,9 @@ int optimize_lp(QuorvModel* m, int method) {
   }
 
   char text[OPTIMIZE_RECOVERY_TEXT_CAP];
-  note_model_violation(m);
+  // The violation of the last solve's point: the final check below reads
+  // the same values, bounds and rows and need not measure them again.
+  double violation = note_model_violation(m);
   int action = optimize_recovery_plan(m, r, text);
   int pass = 0;
   while (action != OPTIMIZE_RECOVER_NONE && pass < kMaxRecoveryPasses) {
@@ -526,7 +531,7 @@ int optimize_lp(QuorvModel* m, int method) {
     p->restart = 0;
     (void)optimize_recovery_apply(m, action, &pass, &chosen);
     r = simplex_solve(m, chosen);
-    note_model_violation(m);
+    violation = note_model_violation(m);
     action = optimize_recovery_plan(m, r, text);
     ++pass;
   }
@@ -540,7 +545,7 @@ int optimize_lp(QuorvModel* m, int method) {
     sol->pinfeas = w->primalInfeas;
     sol->dinfeas = w->dualInfeas;
   }
-  r = optimize_refuse_unchecked(m, p->feasTol, r);
+  r = optimize_refuse_unchecked(m, p->feasTol, r, violation);
 
   if (m->callback != nullptr && p->flagInnerNlp == 0 && p->flagDualModel == 0)
     (void)frame_callback(m, method == 1 ? CB_LOC_PRIMAL : CB_LOC_DUAL);

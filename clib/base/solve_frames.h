@@ -51,8 +51,9 @@ double optimize_model_violation(const QuorvModel* model, double feasTol);
 // An optimum whose values break the model by optimize_model_violation, or
 // whose objective is not a finite number, is not one: the status words
 // become unknown (basis 14) and the result 2019 (kept when already an
-// error). Returns the result.
-int optimize_refuse_unchecked(QuorvModel* model, double feasTol, int result);
+// error). Returns the result. `known`, when not negative, is the violation
+// optimize_model_violation gave for these values and this tolerance.
+int optimize_refuse_unchecked(QuorvModel* model, double feasTol, int result, double known = -1.0);
 // Nonlinear frame: quadratic, conic and general nonlinear models.
 int optimize_presolved_nlp(QuorvModel* model, int method);
 // The solve of a nonlinear, quadratic or cone model without presolve: the
