@@ -99,8 +99,11 @@ struct PassArrays {
   ~PassArrays() {
     if (built) divbandb_cut_workspace_free(&ws);
   }
-  // 1, or 0 when memory ran out.
-  int build(BnbState* s, int32_t room) {
+  // 1, or 0 when memory ran out. A family that reads only the workspace and
+  // the cut slot (the cheap cliques) asks for no loop work arrays: they are
+  // at least a thousand entries each, many times a small model's size, and
+  // cleared on every call.
+  int build(BnbState* s, int32_t room, bool loop_work = true) {
     built = true;
     if (divbandb_cut_workspace_init(&ws, s, room) != 1) return 0;
     const int64_t n = s->lp.ncols, m = s->lp.nrows, k = pool_count_of(s->model), r = room;
@@ -108,6 +111,10 @@ struct PassArrays {
     try {
       slot_index.assign(static_cast<size_t>(r + k + m + n + 2), 0);
       slot_value.assign(slot_index.size(), 0.0);
+      holder.index = slot_index.data();
+      holder.value = slot_value.data();
+      holder.capacity = static_cast<int32_t>(slot_index.size());
+      if (!loop_work) return 1;
       // The loop's int and double work: the sizes of the node pass, and never
       // below what the root's call hands it.
       const int64_t root_len = std::max(n + m + k + r + 1, 1000 + m + k + r + 1);
@@ -119,9 +126,6 @@ struct PassArrays {
     } catch (const std::bad_alloc&) {
       return 0;
     }
-    holder.index = slot_index.data();
-    holder.value = slot_value.data();
-    holder.capacity = static_cast<int32_t>(slot_index.size());
     return 1;
   }
 };
@@ -540,7 +544,7 @@ CutRunResult divbandb_cheap_cliques(BnbState* s, CutFamilyCall* call) {
   NodePassCall& c = *call->node_pass;
   if (c.room <= 0 || no_sound_bounds(s)) return CUT_RUN_NOTHING;
   PassArrays arr;
-  if (arr.build(s, c.room) == 0) return CUT_RUN_NOTHING;
+  if (arr.build(s, c.room, false) == 0) return CUT_RUN_NOTHING;
   int32_t saved_depth = 0;
   std::unique_ptr<TreeCutView> view = enter_view(s, &arr.ws, &saved_depth);
   const int32_t c0 = *c.added;

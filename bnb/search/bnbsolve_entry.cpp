@@ -3,7 +3,6 @@
 // the summary, and leave the model with the parameters, row types, bounds
 // and LP solution record it had.
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -17,6 +16,7 @@
 #include "bnb/search/bnbsolve_sets.h"
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/callback.h"
+#include "clib/base/fpflags.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
@@ -868,7 +868,7 @@ void MipSolve::finish(int* error) {
   const bool in_analysis = (m->iisResult != nullptr && m->iisResult->searchRunning != 0) ||
                            (m->iusResult != nullptr && m->iusResult->searchRunning != 0);
   if (!in_global && !in_analysis) runctl_check_progress(m, t1_, -1, 11, 1);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  fp_clear_flags();
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include "optimize.h"
 
 #include <algorithm>
-#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
+#include "clib/base/fpflags.h"
 #include "callback.h"
 #include "bnbdec_build.h"
 #include "dual_model.h"
@@ -309,7 +309,7 @@ int optimize(QuorvModel* model, int method, int* status) {
     model->sol->elapsed = timer_diff(timer_now(), entry);
     if (status != nullptr) *status = model->sol->model_status;
   }
-  std::feclearexcept(FE_ALL_EXCEPT);
+  fp_clear_flags();
 
   const bool workingModel = model->GOPPam != nullptr && model->GOPPam->workingModel != 0;
   if (model->callback != nullptr && model->sol != nullptr && model->iisResult == nullptr &&

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -340,10 +342,28 @@ const Rule* find_rule(int32_t id) {
 
 // Whether an id is an integer, as its table row says. The read-only ids have
 // no row; all of them are integers.
-bool is_int(const Rule& r) {
+bool is_int_by_table(const Rule& r) {
   if (r.special == Special::Version) return true;
   const ParamTableEntry* e = param_table_find(r.id);
   return e == nullptr || e->type == PARAM_TYPE_INT;
+}
+
+// The same, answered for the rules of kRules from a list made once: a set
+// asks it several times, around every relaxation of a search.
+bool is_int(const Rule& r) {
+  static const std::vector<uint8_t> by_rule = [] {
+    std::vector<uint8_t> flags;
+    flags.reserve(std::size(kRules));
+    for (const Rule& k : kRules) flags.push_back(is_int_by_table(k) ? 1 : 0);
+    return flags;
+  }();
+  // std::less orders any two pointers; a rule from elsewhere asks the table.
+  const std::less<const Rule*> before;
+  const Rule* first = kRules;
+  const Rule* end = kRules + std::size(kRules);
+  if (!before(&r, first) && before(&r, end))
+    return by_rule[static_cast<size_t>(&r - first)] != 0;
+  return is_int_by_table(r);
 }
 
 // The simplex work object's tolerances stay inside these bounds.

@@ -2,9 +2,9 @@
 // caller's progress callback, the library's own progress hook and Ctrl-C.
 // It runs in inner loops, so outside the callback period it only reads the
 // clocks and a few words of the model and allocates nothing.
-#include <cfenv>
 
 #include "callback.h"
+#include "clib/base/fpflags.h"
 #include "clib/simplex/spx_params.h"
 #include "model.h"
 #include "runctl.h"
@@ -44,9 +44,9 @@ int runctl_check_progress(QuorvModel* model, Timestamp start, int32_t timeLimit,
 
   // A solver's floating-point trouble must not leak into the caller's
   // callback or into the next stretch of the solve.
-  // Testing first is cheap; clearing reloads the floating-point environment,
-  // which in the tight loops that call this check cost a fifth of a search.
-  if (std::fetestexcept(FE_ALL_EXCEPT) != 0) std::feclearexcept(FE_ALL_EXCEPT);
+  // In the tight loops that call this check the clearing must be cheap
+  // (fpflags.h).
+  fp_clear_flags();
 
   if (model == nullptr) return timeUp ? CB_PROGRESS_TIME_UP : 0;
   const LpParamBlock* lp = model->LPPam;

@@ -108,6 +108,10 @@ struct LuLineFile {
   int32_t used;
 };
 
+// Most copies of factorizations that opened or closed a run kept at a time
+// (lu_keep_last_factor).
+constexpr int32_t LU_LAST_KEPT_SLOTS = 4;
+
 // A copy of one factorization kept beside the factor (lu_keep.cpp).
 struct LuKept;
 
@@ -183,7 +187,11 @@ struct LuFactor {
   uint8_t* stepMark; // [m] steps of a dense loop a sparse input reaches; zero between solves
   int32_t stepTablesValid;
 
-  LuKept* kept;  // the kept factorization, null when none is kept
+  LuKept* kept;  // the kept factorization of a loaded basis, null when none is kept
+  // The kept factorizations that last opened or closed a run (a null slot is
+  // empty), and the slot the next copy goes to.
+  LuKept* lastKept[LU_LAST_KEPT_SLOTS];
+  int32_t lastKeptNext;
 };
 
 // Codes of lu_query.
@@ -324,14 +332,20 @@ void* lu_scratch_take(int64_t bytes, LuBlock* block);
 // is kept then).
 int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
 
-// Puts the kept copy back, as lu_factor would leave the object, when
-// lu_factor would make that very factorization now: same basis columns,
-// entry for entry and bit for bit, in the same positions, same dropTol,
-// ratRange and file capacity. Returns 0 restored, 1 when nothing is kept or
-// the copy does not match (the object is unchanged then).
+// The same into the ring of copies of the factorizations that last opened
+// or closed a simplex run (over the oldest); nothing is copied when a kept
+// copy already is this factorization. Returns as lu_keep_factor.
+int lu_keep_last_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
+
+// Puts a kept copy back (the loaded basis's first, then the runs'), as
+// lu_factor would leave the object, when lu_factor would make that very
+// factorization now: same basis columns, entry for entry and bit for bit, in
+// the same positions, same dropTol, ratRange and file capacity. Returns 0
+// restored, 1 when nothing is kept or no copy matches (the object is
+// unchanged then).
 int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
 
-// Forgets the kept copy; an object without one is left alone.
+// Forgets every kept copy; an object without one is left alone.
 void lu_drop_kept(LuFactor* lu);
 
 // ---------------------------------------------------------------------------

@@ -2,10 +2,14 @@
 // everything the elimination read to make it. The simplex keeps the
 // factorization of a basis handed to it from outside; when the same basis is
 // handed over again (the node's basis before every strong-branching trial,
-// say) the copy is put back instead of factorizing that basis once more. The
-// copy is taken only from a fresh factorization and put back only when the
-// inputs agree bit for bit, so the factor after a restore is the factor the
-// elimination would have built, down to the layout of the file.
+// say) the copy is put back instead of factorizing that basis once more. A
+// few more hold the last factorizations that opened or closed a run: the
+// run's end empties the factor, and the basis solves that follow (branching
+// penalties, tableau rows of the cut passes) or a later run on the same
+// basis want that very factor again. A copy is taken only from a fresh factorization and put back
+// only when the inputs agree bit for bit, so the factor after a restore is
+// the factor the elimination would have built, down to the layout of the
+// file.
 #include <cstring>
 #include <new>
 #include <vector>
@@ -34,6 +38,13 @@ struct LuKept {
 };
 
 namespace {
+
+// The copies of the runs' factorizations form a ring of LU_LAST_KEPT_SLOTS
+// while a copy holds at most this many file entries: a strong-branching
+// trial comes back to the node's basis after the factorization that closed
+// the trial before it, a dive to its parent's. A larger factor keeps the
+// last one only.
+constexpr int64_t kRingEntriesMax = 1 << 16;
 
 bool same_bits(const double* a, const double* b, size_t count) {
   return count == 0 || std::memcmp(a, b, count * sizeof(double)) == 0;
@@ -69,19 +80,19 @@ void put_back(const std::vector<T>& from, T* to) {
   if (!from.empty()) std::memcpy(to, from.data(), from.size() * sizeof(T));
 }
 
-}  // namespace
-
-int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
+// Copies the fresh factorization into *slot (made on first use); the slot is
+// forgotten when the copy fails half way.
+int keep_into(LuKept** slot, LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
   if (lu == nullptr || cols == nullptr || basisHead == nullptr) return 1;
   if (lu->status != LU_STATUS_FACTORED || lu->etaCount != 0 || cols->numRows != lu->m) return 1;
   const int32_t m = lu->m;
   const LuFile& f = lu->file;
   if (f.used < 0 || f.top < f.used || f.top > f.cap) return 1;
-  LuKept* k = lu->kept;
+  LuKept* k = *slot;
   if (k == nullptr) {
     k = new (std::nothrow) LuKept;
     if (k == nullptr) return 2;
-    lu->kept = k;
+    *slot = k;
   }
   try {
     k->m = m;
@@ -93,7 +104,8 @@ int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead
     for (int32_t p = 0; p < m; ++p) {
       const int32_t var = basisHead[p];
       if (var < 0 || var >= cols->numVec) {
-        lu_drop_kept(lu);
+        delete *slot;
+        *slot = nullptr;
         return 1;
       }
       k->colStart[p + 1] = k->colStart[p] + cols->vec[var].count;
@@ -119,15 +131,18 @@ int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead
     k->pivotRowSeq.assign(lu->pivotRowSeq, lu->pivotRowSeq + m);
     k->pivotColSeq.assign(lu->pivotColSeq, lu->pivotColSeq + m);
   } catch (const std::bad_alloc&) {
-    lu_drop_kept(lu);
+    delete *slot;
+    *slot = nullptr;
     return 2;
   }
   return 0;
 }
 
-int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
-  if (lu == nullptr || lu->kept == nullptr) return 1;
-  const LuKept& k = *lu->kept;
+// Puts the copy back when it matches what lu_factor would read now.
+int restore_from(const LuKept* kept, LuFactor* lu, const SpxMatrix* cols,
+                 const int32_t* basisHead) {
+  if (kept == nullptr) return 1;
+  const LuKept& k = *kept;
   if (!kept_matches(lu, k, cols, basisHead)) return 1;
 
   // What lu_factor does around the elimination: the update entries held
@@ -157,8 +172,44 @@ int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHea
   return 0;
 }
 
+}  // namespace
+
+int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
+  if (lu == nullptr) return 1;
+  return keep_into(&lu->kept, lu, cols, basisHead);
+}
+
+int lu_keep_last_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
+  if (lu == nullptr || lu->status != LU_STATUS_FACTORED || lu->etaCount != 0) return 1;
+  // A copy that already answers for this factorization is not made twice.
+  if (lu->kept != nullptr && kept_matches(lu, *lu->kept, cols, basisHead)) return 0;
+  for (const LuKept* k : lu->lastKept)
+    if (k != nullptr && kept_matches(lu, *k, cols, basisHead)) return 0;
+  // A large factor keeps one copy only: each copy is the factor's size.
+  const int64_t entries = static_cast<int64_t>(lu->file.used) + lu->file.cap - lu->file.top;
+  const int32_t slots = entries <= kRingEntriesMax ? LU_LAST_KEPT_SLOTS : 1;
+  int32_t& next = lu->lastKeptNext;
+  if (next < 0 || next >= slots) next = 0;
+  const int rc = keep_into(&lu->lastKept[next], lu, cols, basisHead);
+  if (rc == 0) next = (next + 1) % slots;
+  return rc;
+}
+
+int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
+  if (lu == nullptr) return 1;
+  if (restore_from(lu->kept, lu, cols, basisHead) == 0) return 0;
+  for (const LuKept* k : lu->lastKept)
+    if (restore_from(k, lu, cols, basisHead) == 0) return 0;
+  return 1;
+}
+
 void lu_drop_kept(LuFactor* lu) {
   if (lu == nullptr) return;
   delete lu->kept;
   lu->kept = nullptr;
+  for (LuKept*& k : lu->lastKept) {
+    delete k;
+    k = nullptr;
+  }
+  lu->lastKeptNext = 0;
 }

@@ -21,6 +21,17 @@ constexpr int32_t kMaxPivotLevel = 64;
 // that the solves apply the update records alone.
 void set_solve_mode(const SimplexWork* work) { work->lu->solveFlag = work->slackBasis; }
 
+// Whether a refactorization for this reason may well be the factor of the
+// run's final basis or of the next run's first: the start of a run and the
+// fresh factor that decides a phase. Those the updates ask for (their
+// limit, the fill, a failed update) come in the middle of a run, a
+// factorization from outside (wfact 0) comes after it: keeping them would
+// only copy.
+bool opens_or_closes_run(int32_t wfact) {
+  return wfact != 0 && wfact != SPX_REFAC_UPDATE_LIMIT && wfact != SPX_REFAC_FILL &&
+         wfact != SPX_REFAC_UPDATE_FAILED;
+}
+
 }  // namespace
 
 int spx_lu_new(SimplexWork* work) {
@@ -53,8 +64,15 @@ int spx_factor_basis(SimplexWork* work) {
   work->keepNextFactor = 0;
   if (lu_restore_kept(work->lu, work->columns, work->basisHead) == 0) return 0;
   const int rc = lu_factor(work->lu, work->columns, work->basisHead);
-  if (rc == 0 && keep) (void)lu_keep_factor(work->lu, work->columns, work->basisHead);
-  return rc;
+  if (rc != 0) return rc;
+  if (keep) {
+    (void)lu_keep_factor(work->lu, work->columns, work->basisHead);
+  } else if (opens_or_closes_run(work->wfact)) {
+    // The run's end empties the factor; the basis solves after it and the
+    // next run on this basis get this copy back.
+    (void)lu_keep_last_factor(work->lu, work->columns, work->basisHead);
+  }
+  return 0;
 }
 
 int spx_ftran(SimplexWork* work, SpxVector* in, SpxVector* out, int /*sparse*/) {

@@ -180,6 +180,66 @@ TEST_F(KeptFactor, RestoreGivesTheFactorANewFactorizationBuilds) {
   EXPECT_EQ(kept_->factorRuns + 4, fresh_->factorRuns);
 }
 
+// The copy of a run's last factorization stands beside the loaded basis's:
+// either comes back after other work as a new factorization builds it, and
+// a factorization the loaded copy already holds is not copied again.
+TEST_F(KeptFactor, TheLastRunsCopyStandsBesideTheLoadedOne) {
+  LuFactor* lu = kept_.get();
+  ASSERT_EQ(lu_factor(lu, store_.get(), head_.data()), 0);
+  ASSERT_EQ(lu_keep_factor(lu, store_.get(), head_.data()), 0);
+  ASSERT_EQ(lu_factor(lu, store_.get(), other_.data()), 0);
+  ASSERT_EQ(lu_keep_last_factor(lu, store_.get(), other_.data()), 0);
+  ASSERT_NE(lu->lastKept[0], nullptr);
+  ASSERT_EQ(lu_factor(lu, store_.get(), head_.data()), 0);
+  ASSERT_EQ(lu_keep_last_factor(lu, store_.get(), head_.data()), 0);
+  for (const std::vector<int32_t>* h : {&other_, &head_, &other_}) {
+    trial(lu, 3);
+    trial(fresh_.get(), 3);
+    ASSERT_EQ(lu_restore_kept(lu, store_.get(), h->data()), 0);
+    ASSERT_EQ(lu_factor(fresh_.get(), store_.get(), h->data()), 0);
+    expect_same_image(FactorImage(lu), FactorImage(fresh_.get()));
+    EXPECT_TRUE(same_bits(ftran(lu, 9), ftran(fresh_.get(), 9)));
+    EXPECT_TRUE(same_bits(btran(lu, 30), btran(fresh_.get(), 30)));
+  }
+  EXPECT_EQ(lu->keptRestores, 3);
+
+  // A factor with an update since is not kept; forgetting drops both.
+  ASSERT_EQ(append(lu, 0), 0);
+  EXPECT_EQ(lu_keep_last_factor(lu, store_.get(), other_.data()), 1);
+  lu_drop_kept(lu);
+  EXPECT_EQ(lu->kept, nullptr);
+  for (const LuKept* k : lu->lastKept) EXPECT_EQ(k, nullptr);
+  EXPECT_EQ(lu_restore_kept(lu, store_.get(), other_.data()), 1);
+  EXPECT_EQ(lu_restore_kept(lu, store_.get(), head_.data()), 1);
+}
+
+// The runs' copies form a ring: the last LU_LAST_KEPT_SLOTS bases come back
+// (each as a new factorization builds it), the one before them was given up.
+TEST_F(KeptFactor, TheRunsCopiesKeepTheLastFewBases) {
+  LuFactor* lu = kept_.get();
+  std::vector<std::vector<int32_t>> heads;
+  for (int32_t p = 0; p <= LU_LAST_KEPT_SLOTS; ++p) {
+    heads.push_back(head_);
+    std::swap(heads.back()[0], heads.back()[p + 1]);
+  }
+  for (const std::vector<int32_t>& h : heads) {
+    ASSERT_EQ(lu_factor(lu, store_.get(), h.data()), 0);
+    ASSERT_EQ(lu_keep_last_factor(lu, store_.get(), h.data()), 0);
+  }
+  trial(lu, 2);
+  EXPECT_EQ(lu_restore_kept(lu, store_.get(), heads[0].data()), 1) << "the oldest was given up";
+  for (size_t t = heads.size(); t-- > 1;) {
+    SCOPED_TRACE(t);
+    trial(lu, 2);
+    trial(fresh_.get(), 2);
+    ASSERT_EQ(lu_restore_kept(lu, store_.get(), heads[t].data()), 0);
+    ASSERT_EQ(lu_factor(fresh_.get(), store_.get(), heads[t].data()), 0);
+    expect_same_image(FactorImage(lu), FactorImage(fresh_.get()));
+    EXPECT_TRUE(same_bits(ftran(lu, 4), ftran(fresh_.get(), 4)));
+  }
+  EXPECT_EQ(lu->keptRestores, LU_LAST_KEPT_SLOTS);
+}
+
 TEST_F(KeptFactor, SolvesWithTheRestoredFactorMatchTheBasis) {
   ASSERT_EQ(lu_factor(kept_.get(), store_.get(), head_.data()), 0);
   ASSERT_EQ(lu_keep_factor(kept_.get(), store_.get(), head_.data()), 0);

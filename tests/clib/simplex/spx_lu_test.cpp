@@ -80,6 +80,7 @@ class BasisReload : public mpstest::SharedFileTest {
   }
 
   void check_reloads();
+  void check_basis_solves();
 
   // Loads the statuses and re-solves; `fresh` has the solve factorize the
   // basis anew and keep nothing, as before factorizations were kept.
@@ -192,6 +193,37 @@ void BasisReload::check_reloads() {
   EXPECT_LE(keptSeen[0].runs + trials - 1, freshSeen[0].runs);
 }
 
+// A basis solve after a run (the tableau rows of a cut pass) gets the run's
+// last factorization back instead of factorizing the final basis again, and
+// answers bit for bit as a new factorization does.
+void BasisReload::check_basis_solves() {
+  for (QuorvModel* m : {model_, fresh_}) {
+    int status = -1;
+    ASSERT_EQ(QVoptimize(m, kDual, &status), 0);
+    ASSERT_EQ(status, QV_STATUS_OPTIMUM);
+    ASSERT_NE(m->spxWork, nullptr);
+  }
+  lu_drop_kept(fresh_->spxWork->lu);
+  const Counts kept0 = counts(model_), fresh0 = counts(fresh_);
+  const int rows = model_->numRows;
+  for (int r : {0, rows / 2, rows - 1}) {
+    const double one = 1.0;
+    int lenA = -1, lenB = -1;
+    std::vector<int> idxA(rows), idxB(rows);
+    std::vector<double> valA(rows), valB(rows);
+    ASSERT_EQ(QVdoBTRAN(model_, 1, &r, &one, &lenA, idxA.data(), valA.data()), 0);
+    ASSERT_EQ(QVdoBTRAN(fresh_, 1, &r, &one, &lenB, idxB.data(), valB.data()), 0);
+    ASSERT_EQ(lenA, lenB) << "row " << r;
+    idxA.resize(lenA), idxB.resize(lenB), valA.resize(lenA), valB.resize(lenB);
+    EXPECT_EQ(idxA, idxB) << "row " << r;
+    EXPECT_EQ(std::memcmp(valA.data(), valB.data(), valA.size() * sizeof(double)), 0) << "row " << r;
+  }
+  EXPECT_EQ(counts(model_).restores, kept0.restores + 1);
+  EXPECT_EQ(counts(model_).runs, kept0.runs);
+  EXPECT_EQ(counts(fresh_).restores, 0);
+  EXPECT_EQ(counts(fresh_).runs, fresh0.runs + 1);
+}
+
 class NetlibReload : public BasisReload {};
 class MiplibReload : public BasisReload {};
 
@@ -204,6 +236,16 @@ TEST_P(NetlibReload, KeptFactorEndsEveryTrialAsANewOne) {
 TEST_P(MiplibReload, KeptFactorEndsEveryTrialAsANewOne) {
   open("miplib3");
   if (!IsSkipped() && !HasFatalFailure()) check_reloads();
+}
+
+TEST_P(NetlibReload, BasisSolvesAfterARunGetItsLastFactorBack) {
+  open("netlib");
+  if (!IsSkipped() && !HasFatalFailure()) check_basis_solves();
+}
+
+TEST_P(MiplibReload, BasisSolvesAfterARunGetItsLastFactorBack) {
+  open("miplib3");
+  if (!IsSkipped() && !HasFatalFailure()) check_basis_solves();
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, NetlibReload,
