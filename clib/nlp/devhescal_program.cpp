@@ -1412,13 +1412,51 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
 
 namespace {
 
-// The Hessian of a compiled range added into a caller's sums: weight times
-// local pair e at values[places[e]], an entry beyond cap capped to it, a
-// zero or undefined one left out. False, values untouched, where the range
-// gives the point up. `known` as for range_hessian.
+// Adds a range's Hessian into a caller's sums: weight times local pair e at
+// values[places[e]], an entry beyond cap capped to it, a zero or undefined
+// one left out.
+[[gnu::always_inline]] inline void add_lower(const double* lower, int64_t pairs, double weight,
+                                             const int32_t* places, double cap, double* values) {
+  for (int64_t e = 0; e < pairs; ++e) {
+    const double h = lower[e];
+    if (h == 0.0 || std::isnan(h)) continue;
+    values[places[e]] += weight * std::clamp(h, -cap, cap);
+  }
+}
+
+// add_range_hessian over K columns, at most kForwardColumns: one forward
+// sweep into a triangle of its own, added with the pairs known.
+template <int K>
+bool add_forward_hessian(DevhescalProgram* program, const Segment& s, const double* x,
+                         const double* known, double weight, const int32_t* places, double cap,
+                         double* values) {
+  constexpr int H = K * (K + 1) / 2;
+  double lower[H];
+  const Op* ops = program->ops.data() + s.first;
+  if (!forward_range<K>(program, ops, s.count, x, known, lower)) return false;
+  add_lower(lower, H, weight, places, cap, values);
+  return true;
+}
+
+// The Hessian of a compiled range added into a caller's sums, as add_lower.
+// False, values untouched, where the range gives the point up. `known` as
+// for range_hessian.
 bool add_range_hessian(DevhescalProgram* program, const Segment& s, int32_t k, const double* x,
                        const double* known, double weight, const int32_t* places, double cap,
                        double* values) {
+  switch (k) {
+    case 1:
+      return add_forward_hessian<1>(program, s, x, known, weight, places, cap, values);
+    case 2:
+      return add_forward_hessian<2>(program, s, x, known, weight, places, cap, values);
+    case 3:
+      return add_forward_hessian<3>(program, s, x, known, weight, places, cap, values);
+    case kForwardColumns:
+      return add_forward_hessian<kForwardColumns>(program, s, x, known, weight, places, cap,
+                                                  values);
+    default:
+      break;
+  }
   const int64_t pairs = static_cast<int64_t>(k) * (k + 1) / 2;
   if (static_cast<int64_t>(program->lower.size()) < pairs) {
     try {
@@ -1429,11 +1467,7 @@ bool add_range_hessian(DevhescalProgram* program, const Segment& s, int32_t k, c
   }
   double* lower = program->lower.data();
   if (!range_hessian(program, s, x, known, k, lower)) return false;
-  for (int64_t e = 0; e < pairs; ++e) {
-    const double h = lower[e];
-    if (h == 0.0 || std::isnan(h)) continue;
-    values[places[e]] += weight * std::clamp(h, -cap, cap);
-  }
+  add_lower(lower, pairs, weight, places, cap, values);
   return true;
 }
 

@@ -29,7 +29,9 @@
 //
 // A row keeps the values of its last sweep with the bits of the point at its
 // columns: a value or gradient asked again at the same bits sweeps no values
-// again (a gradient after the value at a point costs its backward sweep).
+// again (a gradient after the value at a point costs its backward sweep),
+// and a Hessian term whose operations are a run of its row's reads the row's
+// values instead of forming its own.
 //
 // The program is built for one solve and lent to the model's instruction data
 // for its duration (`DevhescalProgramScope`): the lists cannot change while a

@@ -273,16 +273,20 @@ TEST_P(CompiledLists, ReplaysMatchTheInterpreterAtRandomPoints) {
     // lent to the lists.
     std::vector<double> u(static_cast<size_t>(std::max(model_->numRows, rows)) + 1);
     for (size_t k = 0; k < u.size(); ++k) u[k] = points.next(-2.0, 2.0);
-    std::vector<double> want(entries, 0.0), got(entries, 0.0);
+    std::vector<double> want(entries, 0.0), got(entries, 0.0), again(entries, 0.0);
     ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), want.data()), 0);
     {
+      // The first walk compiles the terms; the second finds them compiled
+      // and reads the rows' kept values: the same sums to the bit.
       DevhescalProgramScope scope(model_);
       ASSERT_NE(model_->instr->program, nullptr);
       ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), got.data()), 0);
+      ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), again.data()), 0);
     }
     EXPECT_EQ(model_->instr->program, nullptr);
     for (size_t e = 0; e < entries; ++e)
       EXPECT_NEAR(got[e], want[e], 1e-12 * std::max(1.0, std::fabs(want[e]))) << "entry " << e;
+    EXPECT_EQ(bits(again), bits(got));
   }
   EXPECT_GT(compiledRows, 0);
   devhescal_program_free(program);
@@ -589,11 +593,17 @@ TEST_F(LoadFixture, CompiledLagrangianIsTheSameAfterValuesAtAnyPoint) {
   const std::vector<std::vector<double>> points = {{0.4, -0.6, 1.2, 0.9, 0.9, 0.3},
                                                    {-0.0, 0.5, 1.5, 0.7, 1.1, 0.9},
                                                    {1.1, 0.2, -0.8, -1.4, 0.6, -0.2}};
+  // A program kept over every walk below, its terms compiled at its first
+  // walk and its rows' values kept from walk to walk, and fresh ones.
+  DevhescalProgram* kept = devhescal_program_build(model_);
+  ASSERT_NE(kept, nullptr);
+  bool useKept = false;
   auto lagrangian = [&](const std::vector<double>& x, const std::vector<double>* valuedAt,
                         int changed, std::vector<double>* out) {
     out->assign(entries, 0.0);
     DevhescalProgramScope scope(model_);
     ASSERT_NE(model_->instr->program, nullptr);
+    if (useKept) model_->instr->program = kept;
     std::vector<double> y = valuedAt != nullptr ? *valuedAt : x;
     if (valuedAt != nullptr) {
       for (int r = -1; r < rows; ++r) {
@@ -616,22 +626,29 @@ TEST_F(LoadFixture, CompiledLagrangianIsTheSameAfterValuesAtAnyPoint) {
     for (size_t e = 0; e < entries; ++e)
       EXPECT_NEAR(fresh[e], want[e], 1e-12 * std::max(1.0, std::fabs(want[e]))) << "entry " << e;
     // Valued at the point itself, at another point, and at the point with
-    // one column other.
+    // one column other, by fresh programs and by the kept one.
     std::vector<double> other = points[(pi + 1) % points.size()];
-    for (int column = -1; column < n; ++column) {
-      SCOPED_TRACE(column);
-      const std::vector<double>* at = &x;
-      std::vector<double> near = x;
-      if (column >= 0) {
-        near[static_cast<size_t>(column)] += 0.25;
-        at = &near;
+    for (const bool k : {false, true}) {
+      useKept = k;
+      for (int column = -1; column < n; ++column) {
+        SCOPED_TRACE(testing::Message() << "column " << column << (k ? " kept" : " fresh"));
+        const std::vector<double>* at = &x;
+        std::vector<double> near = x;
+        if (column >= 0) {
+          near[static_cast<size_t>(column)] += 0.25;
+          at = &near;
+        }
+        lagrangian(x, at, column, &got);
+        EXPECT_EQ(bits(got), bits(fresh));
       }
-      lagrangian(x, at, column, &got);
+      lagrangian(x, &other, -1, &got);
+      EXPECT_EQ(bits(got), bits(fresh));
+      lagrangian(x, nullptr, -1, &got);
       EXPECT_EQ(bits(got), bits(fresh));
     }
-    lagrangian(x, &other, -1, &got);
-    EXPECT_EQ(bits(got), bits(fresh));
+    useKept = false;
   }
+  devhescal_program_free(kept);
 }
 
 }  // namespace
