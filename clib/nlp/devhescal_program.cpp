@@ -1029,25 +1029,16 @@ template <int K, bool Known, typename Rec>
   return true;
 }
 
-// The range's Hessian from its last slot's record (zero for a result that
-// does not vary); false where an entry is not finite.
-template <int K>
-[[gnu::always_inline]] inline bool forward_result(const Op& top, const double* h,
-                                                  double* lower) {
-  constexpr int H = K * (K + 1) / 2;
-  for (int e = 0; e < H; ++e) lower[e] = top.varies && top.code != Code::kNumber ? h[e] : 0.0;
-  for (int e = 0; e < H; ++e)
-    if (!std::isfinite(lower[e])) return false;
-  return true;
-}
-
 // The Hessian of a range over K columns by one forward sweep of
 // forward_step over its slots. With `Known` the values are the row's
 // (known, slot for slot) and are not formed again; else they are formed
 // into the program's work.
+//
+// The sweep leaves *h at the last slot's Hessian in the program's work, or
+// null for a result that does not vary (a zero Hessian).
 template <int K, bool Known>
-bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
-                     const double* known, double* lower) {
+bool forward_hessian_sweep(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                           const double* known, const double** h) {
   constexpr int W = K + K * (K + 1) / 2;
   double* own = p->value.data();
   const double* v = Known ? known : own;
@@ -1057,7 +1048,39 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
   const double large = p->constants->value[LINCONST_INFINITY];
   for (int32_t i = 0; i < count; ++i)
     if (!forward_step<K, Known>(p, ops, i, own, v, x, tol, large, rec)) return false;
-  return forward_result<K>(ops[count - 1], rec(count - 1) + K, lower);
+  const Op& top = ops[count - 1];
+  *h = top.varies && top.code != Code::kNumber ? rec(count - 1) + K : nullptr;
+  return true;
+}
+
+// The range's Hessian into lower by forward_hessian_sweep (zero for a
+// result that does not vary); false where an entry is not finite.
+template <int K, bool Known>
+bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                     const double* known, double* lower) {
+  constexpr int H = K * (K + 1) / 2;
+  const double* h = nullptr;
+  if (!forward_hessian_sweep<K, Known>(p, ops, count, x, known, &h)) return false;
+  for (int e = 0; e < H; ++e) lower[e] = h != nullptr ? h[e] : 0.0;
+  for (int e = 0; e < H; ++e)
+    if (!std::isfinite(lower[e])) return false;
+  return true;
+}
+
+// forward_hessian with the values the row's (known) or its own.
+template <int K>
+inline bool forward_range(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                          const double* known, double* lower) {
+  return known != nullptr ? forward_hessian<K, true>(p, ops, count, x, known, lower)
+                          : forward_hessian<K, false>(p, ops, count, x, nullptr, lower);
+}
+
+// forward_hessian_sweep with the values the row's (known) or its own.
+template <int K>
+inline bool forward_sweep(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                          const double* known, const double** h) {
+  return known != nullptr ? forward_hessian_sweep<K, true>(p, ops, count, x, known, h)
+                          : forward_hessian_sweep<K, false>(p, ops, count, x, nullptr, h);
 }
 
 // The Hessian of a compiled range over its k columns into lower. Over at
@@ -1070,13 +1093,6 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
 // adjoint or entry is not finite.
 //
 // With `known` the range's values are the row's, slot for slot.
-template <int K>
-inline bool forward_range(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
-                          const double* known, double* lower) {
-  return known != nullptr ? forward_hessian<K, true>(p, ops, count, x, known, lower)
-                          : forward_hessian<K, false>(p, ops, count, x, nullptr, lower);
-}
-
 bool range_hessian(DevhescalProgram* p, const Segment& s, const double* x, const double* known,
                    int32_t k, double* lower) {
   const Op* ops = p->ops.data() + s.first;
@@ -1431,10 +1447,18 @@ bool add_forward_hessian(DevhescalProgram* program, const Segment& s, const doub
                          const double* known, double weight, const int32_t* places, double cap,
                          double* values) {
   constexpr int H = K * (K + 1) / 2;
-  double lower[H];
   const Op* ops = program->ops.data() + s.first;
-  if (!forward_range<K>(program, ops, s.count, x, known, lower)) return false;
-  add_lower(lower, H, weight, places, cap, values);
+  const double* h = nullptr;
+  if (!forward_sweep<K>(program, ops, s.count, x, known, &h)) return false;
+  // A result that does not vary adds nothing; the entries of one that does
+  // are all finite (else the term is given up), so none is undefined.
+  if (h == nullptr) return true;
+  for (int e = 0; e < H; ++e)
+    if (!std::isfinite(h[e])) return false;
+  for (int e = 0; e < H; ++e) {
+    if (h[e] == 0.0) continue;
+    values[places[e]] += weight * std::clamp(h[e], -cap, cap);
+  }
   return true;
 }
 
