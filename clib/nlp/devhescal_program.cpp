@@ -72,14 +72,16 @@ constexpr int kForwardWidth = kForwardColumns + kForwardColumns * (kForwardColum
 // a and b are operand slots, col the column and local its position among a
 // range's columns, c the number (of a number operation or a folded
 // operand), fn a function's opcode. `varies` says the result depends on a
-// column.
+// column. The function's opcode sits before the number, so that an
+// operation takes 32 bytes: a row's sweep streams its operations.
 struct Op {
   Code code;
   bool varies;
   int32_t a, b, col, local;
-  double c;
   int32_t fn = 0;
+  double c;
 };
+static_assert(sizeof(Op) == 32);
 
 struct Segment {
   int32_t first = 0;
@@ -351,7 +353,7 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
   auto push_slot = [&](const Op& op) { stack.push_back({false, emit(op), 0.0}); };
   auto materialize = [&](StackEntry* e) {
     if (!e->konst) return;
-    e->slot = emit({Code::kNumber, false, -1, -1, -1, -1, e->c});
+    e->slot = emit({Code::kNumber, false, -1, -1, -1, -1, 0, e->c});
     e->konst = false;
   };
   auto varies = [&](const StackEntry& e) {
@@ -365,7 +367,7 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       if (hit == cols + k || *hit != c) return false;
       at = static_cast<int32_t>(hit - cols);
     }
-    push_slot({Code::kColumn, true, -1, -1, c, at, 0.0});
+    push_slot({Code::kColumn, true, -1, -1, c, at, 0, 0.0});
     return true;
   };
   auto number = [&](double v) { stack.push_back({true, -1, v}); };
@@ -377,7 +379,7 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
     stack.pop_back();
     if (x.konst && y.konst) {
       const double operands[2] = {x.c, y.c};
-      const Op probe{code, false, 0, 1, -1, -1, 0.0};
+      const Op probe{code, false, 0, 1, -1, -1, 0, 0.0};
       double value = 0.0;
       if (op_value(constants, probe, operands, nullptr, tol, large, &value)) {
         number(value);
@@ -424,20 +426,20 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       if (folded != Code::kNumber) {
         // x - c adds the negated number, as the interpreter does.
         const double held = code == Code::kMinus && !x.konst ? -c : c;
-        push_slot({folded, varies(e), e.slot, -1, -1, -1, held});
+        push_slot({folded, varies(e), e.slot, -1, -1, -1, 0, held});
         return true;
       }
       materialize(&x);
       materialize(&y);
     }
-    push_slot({code, varies(x) || varies(y), x.slot, y.slot, -1, -1, 0.0});
+    push_slot({code, varies(x) || varies(y), x.slot, y.slot, -1, -1, 0, 0.0});
     return true;
   };
   auto unary = [&](Code code, int32_t fn) {
     if (stack.empty()) return false;
     StackEntry x = stack.back();
     stack.pop_back();
-    Op op{code, false, 0, -1, -1, -1, 0.0, fn};
+    Op op{code, false, 0, -1, -1, -1, fn, 0.0};
     if (x.konst) {
       double value = 0.0;
       if (op_value(constants, op, &x.c, nullptr, tol, large, &value)) {
