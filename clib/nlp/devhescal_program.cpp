@@ -113,8 +113,11 @@ struct RowState {
 // Hessian sweeps form only derivatives.
 struct Range {
   int32_t list = -1, from = -1, to = -1;
+  // Its k columns at DevhescalProgram::rangeCols[colFirst], beside the
+  // other ranges' rather than in a block of their own: a walk of the
+  // Lagrangian compares every term's.
+  int32_t colFirst = 0, k = 0;
   Segment segment;
-  std::vector<int32_t> cols;
   int32_t valueRow = -1, valueAt = 0;
 };
 
@@ -138,6 +141,7 @@ struct DevhescalProgram {
   std::vector<uint64_t> rowBits;   // the point's bits at them
   std::vector<double> rowValue;    // the rows' slot values, by Segment::first
   std::vector<Range> ranges;       // by the caller's slot
+  std::vector<int32_t> rangeCols;  // by Range::colFirst
   // Work of the replays, one entry per slot (the tangents k per slot).
   std::vector<double> value, adjoint, tangent, adjointTangent;
   std::vector<Partials> partials;
@@ -1368,13 +1372,23 @@ void map_range_to_row(const DevhescalProgram* p, int32_t rowHint, Range* range) 
     Range& range = program->ranges[static_cast<size_t>(slot)];
     const InstructionData* d = program->model->instr;
     const CodeBuffer* b = list == 0 || list == 1 ? buffer_of(d, list) : nullptr;
-    range.list = list;
-    range.from = from;
-    range.to = to;
-    range.cols.assign(cols, cols + k);
+    // Matched by no call until its words and columns are all set, should
+    // memory run out on the way.
+    range.list = -1;
     range.segment = Segment{};
     range.valueRow = -1;
     range.valueAt = 0;
+    // A range compiled again over as many columns keeps their place.
+    if (range.k != k || range.colFirst + k > static_cast<int32_t>(program->rangeCols.size())) {
+      program->rangeCols.insert(program->rangeCols.end(), cols, cols + k);
+      range.colFirst = static_cast<int32_t>(program->rangeCols.size()) - k;
+    } else {
+      std::copy(cols, cols + k, program->rangeCols.begin() + range.colFirst);
+    }
+    range.k = k;
+    range.list = list;
+    range.from = from;
+    range.to = to;
     if (b != nullptr && b->words != nullptr && from >= 0 && from < to && to <= b->wordCount)
       compile_words(d, b, from, to, program->numCols, cols, k, &program->ops, &range.segment);
     if (range.segment.count <= 0) return nullptr;
@@ -1395,11 +1409,10 @@ void map_range_to_row(const DevhescalProgram* p, int32_t rowHint, Range* range) 
   if (program == nullptr || k < 1 || slot < 0) return nullptr;
   if (static_cast<size_t>(slot) < program->ranges.size()) {
     const Range& range = program->ranges[static_cast<size_t>(slot)];
-    if (range.list == list && range.from == from && range.to == to &&
-        static_cast<int32_t>(range.cols.size()) == k) {
+    if (range.list == list && range.from == from && range.to == to && range.k == k) {
       // A term's few columns compared in place: a library comparison costs
       // more in its call than in its work.
-      const int32_t* kept = range.cols.data();
+      const int32_t* kept = program->rangeCols.data() + range.colFirst;
       int32_t c = 0;
       while (c < k && kept[c] == cols[c]) ++c;
       if (c == k) return range.segment.count > 0 ? &range : nullptr;

@@ -567,6 +567,26 @@ TEST_F(LoadFixture, CompiledTermsReadTheirRowsValuesAtTheirPointOnly) {
   }
   EXPECT_GT(compared, 300);
   EXPECT_GT(givenUp, 0);
+  // One slot asked for one term after another, over other columns and over
+  // as many, is compiled again each time: the Hessian of the term asked.
+  const std::vector<double>& x = points.back();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "pass " << pass << " term " << i);
+      const int32_t k = static_cast<int32_t>(row[i].cols.size());
+      std::vector<double> reused(static_cast<size_t>(k * (k + 1) / 2), 7.0);
+      std::vector<double> own(reused.size(), 8.0);
+      const bool got = devhescal_program_hessian(program, 1000, 1, row[i].from, row[i].to,
+                                                 row[i].cols.data(), k, x.data(), reused.data());
+      const bool want = devhescal_program_hessian(program, static_cast<int32_t>(2 * i), 1,
+                                                  row[i].from, row[i].to, row[i].cols.data(), k,
+                                                  x.data(), own.data());
+      ASSERT_EQ(got, want);
+      if (got) {
+        EXPECT_EQ(bits(reused), bits(own));
+      }
+    }
+  }
   devhescal_program_free(program);
 }
 
