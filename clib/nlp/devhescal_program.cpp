@@ -460,7 +460,10 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
   const int32_t* w = b->words;
   for (int32_t p = from; p < to;) {
     const int32_t size = linearz_instruction_size(w, p);
-    if (size < 1 || p + size > to) return false;
+    if (size < 1 || p + size > to) {
+      ops->resize(static_cast<size_t>(first));
+      return false;
+    }
     if (opAt != nullptr)
       (*opAt)[static_cast<size_t>(p - from)] = static_cast<int32_t>(ops->size()) - first;
     const int32_t op = w[p];
@@ -1347,8 +1350,8 @@ void map_range_to_row(const DevhescalProgram* p, int32_t rowHint, Range* range) 
   if (row.count <= 0 || (k == 0) != (range->list == 0) || range->from < r.wordFrom ||
       range->to > r.wordTo)
     return;
-  const int32_t* opAt = p->rowWordOps.data() + r.wordOpFirst - r.wordFrom;
-  const int32_t at = opAt[range->from], end = opAt[range->to];
+  const int32_t* opAt = p->rowWordOps.data() + r.wordOpFirst;
+  const int32_t at = opAt[range->from - r.wordFrom], end = opAt[range->to - r.wordFrom];
   const Segment& s = range->segment;
   if (at < 0 || end < 0 || end - at != s.count || end > row.count) return;
   const Op* mine = p->ops.data() + s.first;
