@@ -72,14 +72,16 @@ constexpr int kForwardWidth = kForwardColumns + kForwardColumns * (kForwardColum
 // a and b are operand slots, col the column and local its position among a
 // range's columns, c the number (of a number operation or a folded
 // operand), fn a function's opcode. `varies` says the result depends on a
-// column.
+// column. The function's opcode sits before the number, so that an
+// operation takes 32 bytes: a row's sweep streams its operations.
 struct Op {
   Code code;
   bool varies;
   int32_t a, b, col, local;
-  double c;
   int32_t fn = 0;
+  double c;
 };
+static_assert(sizeof(Op) == 32);
 
 struct Segment {
   int32_t first = 0;
@@ -95,14 +97,28 @@ struct RowState {
   // The row's column operations (slot within the row, column), in slot
   // order: a gradient sums their adjoints in that order.
   int32_t pushFirst = 0, pushCount = 0;
+  // The row's words [wordFrom, wordTo) and, from wordOpFirst in
+  // DevhescalProgram::rowWordOps, per word the slots the row's operations
+  // had taken when its compilation reached the word (-1 inside an
+  // instruction), one entry more for the end.
+  int32_t wordFrom = 0, wordTo = 0, wordOpFirst = 0;
   bool valid = false;
 };
 
-// A range compiled over the columns it was asked with.
+// A range compiled over the columns it was asked with. A range whose
+// operations are those of a run of its row's, slot for slot, reads its
+// values from the row's kept values (`valueRow`, a row slot as
+// DevhescalProgram::rows, the run from slot `valueAt` of the row):
+// the same operations over the same operands give the same bits, so its
+// Hessian sweeps form only derivatives.
 struct Range {
   int32_t list = -1, from = -1, to = -1;
+  // Its k columns at DevhescalProgram::rangeCols[colFirst], beside the
+  // other ranges' rather than in a block of their own: a walk of the
+  // Lagrangian compares every term's.
+  int32_t colFirst = 0, k = 0;
   Segment segment;
-  std::vector<int32_t> cols;
+  int32_t valueRow = -1, valueAt = 0;
 };
 
 // The local partial derivatives of an operation in its operands.
@@ -121,9 +137,11 @@ struct DevhescalProgram {
   std::vector<RowState> rowState;  // beside rows
   std::vector<int32_t> rowCols;    // the rows' columns, by RowState::colFirst
   std::vector<std::pair<int32_t, int32_t>> rowPushes;  // by RowState::pushFirst
+  std::vector<int32_t> rowWordOps;  // by RowState::wordOpFirst
   std::vector<uint64_t> rowBits;   // the point's bits at them
   std::vector<double> rowValue;    // the rows' slot values, by Segment::first
   std::vector<Range> ranges;       // by the caller's slot
+  std::vector<int32_t> rangeCols;  // by Range::colFirst
   // Work of the replays, one entry per slot (the tangents k per slot).
   std::vector<double> value, adjoint, tangent, adjointTangent;
   std::vector<Partials> partials;
@@ -310,7 +328,10 @@ bool folds_to_operand(Code code, bool numberIsB, double c) {
 
 // Compiles the words [from, to) of a buffer into ops (appended). With cols
 // the column operations carry the column's position in cols (every column
-// must be there), else the column itself. False for a word outside the
+// must be there), else the column itself. With opAt, (*opAt)[p - from] is
+// the count of operations emitted before the instruction at word p (-1 for
+// a word inside an instruction), [to - from] the count before a number the
+// whole list folds to takes its slot. False for a word outside the
 // compiled arithmetic or a stack that does not end with one value.
 //
 // Numbers are folded as the words are read: an operation whose operands are
@@ -321,8 +342,9 @@ bool folds_to_operand(Code code, bool numberIsB, double c) {
 // operand holds the number itself.
 bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, int32_t to,
                    int32_t numCols, const int32_t* cols, int32_t k, std::vector<Op>* ops,
-                   Segment* seg) {
+                   Segment* seg, std::vector<int32_t>* opAt = nullptr) {
   const int32_t first = static_cast<int32_t>(ops->size());
+  if (opAt != nullptr) opAt->assign(static_cast<size_t>(to - from) + 1, -1);
   const LinearizationConstants* constants = &d->linConstants;
   const double tol = constants->value[LINCONST_ZERO_TOL];
   const double large = constants->value[LINCONST_INFINITY];
@@ -335,7 +357,7 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
   auto push_slot = [&](const Op& op) { stack.push_back({false, emit(op), 0.0}); };
   auto materialize = [&](StackEntry* e) {
     if (!e->konst) return;
-    e->slot = emit({Code::kNumber, false, -1, -1, -1, -1, e->c});
+    e->slot = emit({Code::kNumber, false, -1, -1, -1, -1, 0, e->c});
     e->konst = false;
   };
   auto varies = [&](const StackEntry& e) {
@@ -349,7 +371,7 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       if (hit == cols + k || *hit != c) return false;
       at = static_cast<int32_t>(hit - cols);
     }
-    push_slot({Code::kColumn, true, -1, -1, c, at, 0.0});
+    push_slot({Code::kColumn, true, -1, -1, c, at, 0, 0.0});
     return true;
   };
   auto number = [&](double v) { stack.push_back({true, -1, v}); };
@@ -361,7 +383,7 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
     stack.pop_back();
     if (x.konst && y.konst) {
       const double operands[2] = {x.c, y.c};
-      const Op probe{code, false, 0, 1, -1, -1, 0.0};
+      const Op probe{code, false, 0, 1, -1, -1, 0, 0.0};
       double value = 0.0;
       if (op_value(constants, probe, operands, nullptr, tol, large, &value)) {
         number(value);
@@ -408,20 +430,20 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
       if (folded != Code::kNumber) {
         // x - c adds the negated number, as the interpreter does.
         const double held = code == Code::kMinus && !x.konst ? -c : c;
-        push_slot({folded, varies(e), e.slot, -1, -1, -1, held});
+        push_slot({folded, varies(e), e.slot, -1, -1, -1, 0, held});
         return true;
       }
       materialize(&x);
       materialize(&y);
     }
-    push_slot({code, varies(x) || varies(y), x.slot, y.slot, -1, -1, 0.0});
+    push_slot({code, varies(x) || varies(y), x.slot, y.slot, -1, -1, 0, 0.0});
     return true;
   };
   auto unary = [&](Code code, int32_t fn) {
     if (stack.empty()) return false;
     StackEntry x = stack.back();
     stack.pop_back();
-    Op op{code, false, 0, -1, -1, -1, 0.0, fn};
+    Op op{code, false, 0, -1, -1, -1, fn, 0.0};
     if (x.konst) {
       double value = 0.0;
       if (op_value(constants, op, &x.c, nullptr, tol, large, &value)) {
@@ -438,7 +460,12 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
   const int32_t* w = b->words;
   for (int32_t p = from; p < to;) {
     const int32_t size = linearz_instruction_size(w, p);
-    if (size < 1 || p + size > to) return false;
+    if (size < 1 || p + size > to) {
+      ops->resize(static_cast<size_t>(first));
+      return false;
+    }
+    if (opAt != nullptr)
+      (*opAt)[static_cast<size_t>(p - from)] = static_cast<int32_t>(ops->size()) - first;
     const int32_t op = w[p];
     bool ok = true;
     if (op == EP_NO_OP) {
@@ -492,6 +519,8 @@ bool compile_words(const InstructionData* d, const CodeBuffer* b, int32_t from, 
     }
     p += size;
   }
+  if (opAt != nullptr)
+    (*opAt)[static_cast<size_t>(to - from)] = static_cast<int32_t>(ops->size()) - first;
   // A list that folds to one number keeps it in a slot of its own.
   if (stack.size() == 1) materialize(&stack.back());
   if (stack.size() != 1 || stack.back().slot != static_cast<int32_t>(ops->size()) - first - 1) {
@@ -819,13 +848,15 @@ bool adjoint_block(const Op* ops, const Partials* d, int32_t count, int32_t j0, 
   return true;
 }
 
-// The first block: values, Taylor partials and tangents in one forward
-// sweep (which also zeroes the adjoints), then the backward sweep that forms
-// the first-order adjoints with the tangents' ones.
+// The first block: values (unless known, the row's), Taylor partials and
+// tangents in one forward sweep (which also zeroes the adjoints), then the
+// backward sweep that forms the first-order adjoints with the tangents'
+// ones.
 template <int NB>
 bool first_block(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
-                 double* lower) {
-  double* v = p->value.data();
+                 const double* known, double* lower) {
+  double* own = p->value.data();
+  const double* v = known != nullptr ? known : own;
   Partials* d = p->partials.data();
   double* t = p->tangent.data();
   double* u = p->adjointTangent.data();
@@ -834,8 +865,9 @@ bool first_block(DevhescalProgram* p, const Op* ops, int32_t count, const double
   const double large = p->constants->value[LINCONST_INFINITY];
   for (int32_t i = 0; i < count; ++i) {
     const Op& o = ops[i];
-    if (!op_value(p->constants, o, v, x, tol, large, &v[i]) || !taylor_partials(ops, o, v, tol, &d[i]))
+    if (known == nullptr && !op_value(p->constants, o, own, x, tol, large, &own[i]))
       return false;
+    if (!taylor_partials(ops, o, v, tol, &d[i])) return false;
     op_tangent<NB>(o, d[i], i, 0, t);
     a[i] = 0.0;
     for (int c = 0; c < NB; ++c) u[static_cast<int64_t>(i) * NB + c] = 0.0;
@@ -857,7 +889,10 @@ bool later_block(DevhescalProgram* p, const Op* ops, int32_t count, int32_t j0, 
 
 // A varying one-slot operation's value and its first and second partials
 // in the slot, which varies with it: op_value and taylor_partials in one
-// step, false where either refuses the point.
+// step, false where either refuses the point. Without `Value` the value is
+// known (the row's sweep formed it and its kernel accepted the point) and
+// only the partials are formed, with their own refusals.
+template <bool Value>
 [[gnu::always_inline]] inline bool slot_step(const LinearizationConstants* constants, const Op& o,
                                              const double* v, double tol, double large,
                                              double* out, double* d1, double* d11) {
@@ -868,49 +903,58 @@ bool later_block(DevhescalProgram* p, const Op* ops, int32_t count, int32_t j0, 
     case Code::kSquare:
       // A base within the zero tolerance has no second-order partials.
       if (std::fabs(a) <= tol) return false;
-      if (square_by_product(a)) *out = a * a;
-      else if (!power_value(constants, a, 2.0, out)) return false;
+      if constexpr (Value) {
+        if (square_by_product(a)) *out = a * a;
+        else if (!power_value(constants, a, 2.0, out)) return false;
+      }
       *d1 = 2.0 * a;
       *d11 = 2.0;
       return true;
     case Code::kPowerNumber:
-      if (!power_value(constants, a, o.c, out) || std::fabs(a) <= tol) return false;
+      if constexpr (Value) {
+        if (!power_value(constants, a, o.c, out)) return false;
+      }
+      if (std::fabs(a) <= tol) return false;
       *d1 = o.c == 2.0 ? 2.0 * a : o.c * std::pow(a, o.c - 1.0);
       *d11 = o.c == 2.0 ? 2.0 : o.c * (o.c - 1.0) * std::pow(a, o.c - 2.0);
       return true;
     case Code::kNegate:
-      *out = -a;
+      if constexpr (Value) *out = -a;
       *d1 = -1.0;
       return true;
     case Code::kFunction: {
-      double factor = 0.0;
-      return executenlp_unary_regular(o.fn, a, large, out, &factor) &&
-             deriv_unary_partials(o.fn, a, d1, d11);
+      if constexpr (Value) {
+        double factor = 0.0;
+        if (!executenlp_unary_regular(o.fn, a, large, out, &factor)) return false;
+      }
+      return deriv_unary_partials(o.fn, a, d1, d11);
     }
     case Code::kAddNumber:
-      *out = a + o.c;
+      if constexpr (Value) *out = a + o.c;
       *d1 = 1.0;
       return true;
     case Code::kNumberMinus:
-      *out = o.c + -a;
+      if constexpr (Value) *out = o.c + -a;
       *d1 = -1.0;
       return true;
     case Code::kTimesNumber:
-      *out = a * o.c;
+      if constexpr (Value) *out = a * o.c;
       *d1 = o.c;
       return true;
     case Code::kOverNumber:
-      *out = a / o.c;
+      if constexpr (Value) *out = a / o.c;
       *d1 = 1.0 / o.c;
       return true;
     case Code::kNumberOver:
       if (std::fabs(a) < tol) return false;
-      *out = o.c / a;
+      if constexpr (Value) *out = o.c / a;
       *d1 = -o.c / (a * a);
       *d11 = 2.0 * o.c / (a * a * a);
       return true;
     case Code::kNumberPower:
-      if (!power_value(constants, o.c, a, out)) return false;
+      if constexpr (Value) {
+        if (!power_value(constants, o.c, a, out)) return false;
+      }
       if (o.c > 0.0) {
         const double pw = std::pow(o.c, a), lx = std::log(o.c);
         *d1 = pw * lx;
@@ -922,84 +966,130 @@ bool later_block(DevhescalProgram* p, const Op* ops, int32_t count, int32_t j0, 
   }
 }
 
-// The Hessian of a range over K columns by one forward sweep: per slot its
-// value, its gradient over the columns and its Hessian (local pair (p, q),
-// p >= q, at p (p + 1) / 2 + q), each operation applying the chain rule to
-// its operands'. An operand that does not vary adds nothing, as in the
-// interpreter's own second-order evaluation.
-template <int K>
-bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
-                     double* lower) {
+// One step of the forward second-order sweep over K columns: slot i's
+// value (unless `Known`: v holds the values, slot for slot), gradient and
+// Hessian (local pair (p, q), p >= q, at p (p + 1) / 2 + q) from its
+// operands', each operation applying the chain rule. rec(slot) is the
+// slot's record, its K gradient entries then its Hessian's. An operand that
+// does not vary adds nothing, as in the interpreter's own second-order
+// evaluation. False where the point is given up.
+template <int K, bool Known, typename Rec>
+[[gnu::always_inline]] inline bool forward_step(const DevhescalProgram* p, const Op* ops,
+                                                int32_t i, double* own, const double* v,
+                                                const double* x, double tol, double large,
+                                                Rec rec) {
   constexpr int H = K * (K + 1) / 2;
-  constexpr int W = K + H;
-  double* v = p->value.data();
-  double* w = p->taylor.data();
-  const double tol = zero_tol(p);
-  const double large = p->constants->value[LINCONST_INFINITY];
-  for (int32_t i = 0; i < count; ++i) {
-    const Op& o = ops[i];
-    double* gi = w + static_cast<int64_t>(i) * W;
-    double* hi = gi + K;
-    if (o.varies && one_slot(o.code)) {
-      // One slot, which varies as the operation does: the chain rule of a
-      // function of one variable.
-      double d1 = 0.0, d11 = 0.0;
-      if (!slot_step(p->constants, o, v, tol, large, &v[i], &d1, &d11)) return false;
-      const double* ga = w + static_cast<int64_t>(o.a) * W;
-      const double* ha = ga + K;
-      for (int c = 0; c < K; ++c) gi[c] = d1 * ga[c];
-      int e = 0;
-      for (int r = 0; r < K; ++r)
-        for (int c = 0; c <= r; ++c, ++e) hi[e] = d1 * ha[e] + d11 * ga[r] * ga[c];
-      continue;
-    }
-    if (!op_value(p->constants, o, v, x, tol, large, &v[i])) return false;
-    // A slot that does not vary has no derivatives to give, and none are
-    // read of it.
-    if (!o.varies || o.code == Code::kNumber) continue;
-    if (o.code == Code::kColumn) {
-      for (int c = 0; c < K; ++c) gi[c] = o.local == c ? 1.0 : 0.0;
-      for (int e = 0; e < H; ++e) hi[e] = 0.0;
-      continue;
-    }
-    Partials q;
-    if (!taylor_partials(ops, o, v, tol, &q)) return false;
-    const bool va = ops[o.a].varies;
-    const bool vb = ops[o.b].varies;
-    if (va && vb) {
-      const double* ga = w + static_cast<int64_t>(o.a) * W;
-      const double* gb = w + static_cast<int64_t>(o.b) * W;
-      const double* ha = ga + K;
-      const double* hb = gb + K;
-      for (int c = 0; c < K; ++c) gi[c] = q.d1 * ga[c] + q.d2 * gb[c];
-      if (o.code == Code::kPlus || o.code == Code::kMinus) {
-        for (int e = 0; e < H; ++e) hi[e] = q.d1 * ha[e] + q.d2 * hb[e];
-        continue;
-      }
-      int e = 0;
-      for (int r = 0; r < K; ++r)
-        for (int c = 0; c <= r; ++c, ++e)
-          hi[e] = q.d1 * ha[e] + q.d2 * hb[e] + q.d11 * ga[r] * ga[c] +
-                  q.d12 * (ga[r] * gb[c] + gb[r] * ga[c]) + q.d22 * gb[r] * gb[c];
-      continue;
-    }
-    // One varying operand: its first and second partials alone.
-    const bool first = va;
-    const double* ga = w + static_cast<int64_t>(first ? o.a : o.b) * W;
+  const Op& o = ops[i];
+  double* gi = rec(i);
+  double* hi = gi + K;
+  if (o.varies && one_slot(o.code)) {
+    // One slot, which varies as the operation does: the chain rule of a
+    // function of one variable.
+    double d1 = 0.0, d11 = 0.0;
+    if (!slot_step<!Known>(p->constants, o, v, tol, large, own + i, &d1, &d11)) return false;
+    const double* ga = rec(o.a);
     const double* ha = ga + K;
-    const double d1 = first ? q.d1 : q.d2;
-    const double d11 = first ? q.d11 : q.d22;
     for (int c = 0; c < K; ++c) gi[c] = d1 * ga[c];
     int e = 0;
     for (int r = 0; r < K; ++r)
       for (int c = 0; c <= r; ++c, ++e) hi[e] = d1 * ha[e] + d11 * ga[r] * ga[c];
+    return true;
   }
+  if (!Known && !op_value(p->constants, o, own, x, tol, large, own + i)) return false;
+  // A slot that does not vary has no derivatives to give, and none are
+  // read of it.
+  if (!o.varies || o.code == Code::kNumber) return true;
+  if (o.code == Code::kColumn) {
+    for (int c = 0; c < K; ++c) gi[c] = o.local == c ? 1.0 : 0.0;
+    for (int e = 0; e < H; ++e) hi[e] = 0.0;
+    return true;
+  }
+  Partials q;
+  if (!taylor_partials(ops, o, v, tol, &q)) return false;
+  const bool va = ops[o.a].varies;
+  const bool vb = ops[o.b].varies;
+  if (va && vb) {
+    const double* ga = rec(o.a);
+    const double* gb = rec(o.b);
+    const double* ha = ga + K;
+    const double* hb = gb + K;
+    for (int c = 0; c < K; ++c) gi[c] = q.d1 * ga[c] + q.d2 * gb[c];
+    if (o.code == Code::kPlus || o.code == Code::kMinus) {
+      for (int e = 0; e < H; ++e) hi[e] = q.d1 * ha[e] + q.d2 * hb[e];
+      return true;
+    }
+    int e = 0;
+    for (int r = 0; r < K; ++r)
+      for (int c = 0; c <= r; ++c, ++e)
+        hi[e] = q.d1 * ha[e] + q.d2 * hb[e] + q.d11 * ga[r] * ga[c] +
+                q.d12 * (ga[r] * gb[c] + gb[r] * ga[c]) + q.d22 * gb[r] * gb[c];
+    return true;
+  }
+  // One varying operand: its first and second partials alone.
+  const bool first = va;
+  const double* ga = rec(first ? o.a : o.b);
+  const double* ha = ga + K;
+  const double d1 = first ? q.d1 : q.d2;
+  const double d11 = first ? q.d11 : q.d22;
+  for (int c = 0; c < K; ++c) gi[c] = d1 * ga[c];
+  int e = 0;
+  for (int r = 0; r < K; ++r)
+    for (int c = 0; c <= r; ++c, ++e) hi[e] = d1 * ha[e] + d11 * ga[r] * ga[c];
+  return true;
+}
+
+// The Hessian of a range over K columns by one forward sweep of
+// forward_step over its slots. With `Known` the values are the row's
+// (known, slot for slot) and are not formed again; else they are formed
+// into the program's work.
+//
+// The sweep leaves *h at the last slot's Hessian in the program's work, or
+// null for a result that does not vary (a zero Hessian).
+template <int K, bool Known>
+bool forward_hessian_sweep(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                           const double* known, const double** h) {
+  constexpr int W = K + K * (K + 1) / 2;
+  double* own = p->value.data();
+  const double* v = Known ? known : own;
+  double* w = p->taylor.data();
+  const auto rec = [w](int32_t slot) { return w + static_cast<int64_t>(slot) * W; };
+  const double tol = zero_tol(p);
+  const double large = p->constants->value[LINCONST_INFINITY];
+  for (int32_t i = 0; i < count; ++i)
+    if (!forward_step<K, Known>(p, ops, i, own, v, x, tol, large, rec)) return false;
   const Op& top = ops[count - 1];
-  const double* h = w + static_cast<int64_t>(count - 1) * W + K;
-  for (int e = 0; e < H; ++e) lower[e] = top.varies && top.code != Code::kNumber ? h[e] : 0.0;
+  *h = top.varies && top.code != Code::kNumber ? rec(count - 1) + K : nullptr;
+  return true;
+}
+
+// The range's Hessian into lower by forward_hessian_sweep (zero for a
+// result that does not vary); false where an entry is not finite.
+template <int K, bool Known>
+bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                     const double* known, double* lower) {
+  constexpr int H = K * (K + 1) / 2;
+  const double* h = nullptr;
+  if (!forward_hessian_sweep<K, Known>(p, ops, count, x, known, &h)) return false;
+  for (int e = 0; e < H; ++e) lower[e] = h != nullptr ? h[e] : 0.0;
   for (int e = 0; e < H; ++e)
     if (!std::isfinite(lower[e])) return false;
   return true;
+}
+
+// forward_hessian with the values the row's (known) or its own.
+template <int K>
+inline bool forward_range(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                          const double* known, double* lower) {
+  return known != nullptr ? forward_hessian<K, true>(p, ops, count, x, known, lower)
+                          : forward_hessian<K, false>(p, ops, count, x, nullptr, lower);
+}
+
+// forward_hessian_sweep with the values the row's (known) or its own.
+template <int K>
+inline bool forward_sweep(DevhescalProgram* p, const Op* ops, int32_t count, const double* x,
+                          const double* known, const double** h) {
+  return known != nullptr ? forward_hessian_sweep<K, true>(p, ops, count, x, known, h)
+                          : forward_hessian_sweep<K, false>(p, ops, count, x, nullptr, h);
 }
 
 // The Hessian of a compiled range over its k columns into lower. Over at
@@ -1010,18 +1100,20 @@ bool forward_hessian(DevhescalProgram* p, const Op* ops, int32_t count, const do
 // arithmetic is that of a sweep of its own, so the blocks change no bit of
 // the result. False where a value or partial is refused at the point or an
 // adjoint or entry is not finite.
-bool range_hessian(DevhescalProgram* p, const Segment& s, const double* x, int32_t k,
-                   double* lower) {
+//
+// With `known` the range's values are the row's, slot for slot.
+bool range_hessian(DevhescalProgram* p, const Segment& s, const double* x, const double* known,
+                   int32_t k, double* lower) {
   const Op* ops = p->ops.data() + s.first;
   switch (k) {
     case 1:
-      return forward_hessian<1>(p, ops, s.count, x, lower);
+      return forward_range<1>(p, ops, s.count, x, known, lower);
     case 2:
-      return forward_hessian<2>(p, ops, s.count, x, lower);
+      return forward_range<2>(p, ops, s.count, x, known, lower);
     case 3:
-      return forward_hessian<3>(p, ops, s.count, x, lower);
+      return forward_range<3>(p, ops, s.count, x, known, lower);
     case kForwardColumns:
-      return forward_hessian<kForwardColumns>(p, ops, s.count, x, lower);
+      return forward_range<kForwardColumns>(p, ops, s.count, x, known, lower);
     default:
       break;
   }
@@ -1029,7 +1121,7 @@ bool range_hessian(DevhescalProgram* p, const Segment& s, const double* x, int32
   for (int64_t e = 0; e < pairs; ++e) lower[e] = 0.0;
   // More columns than the forward sweep takes: the first block is whole.
   static_assert(kForwardColumns >= kTangentBlock);
-  bool ok = first_block<kTangentBlock>(p, ops, s.count, x, lower);
+  bool ok = first_block<kTangentBlock>(p, ops, s.count, x, known, lower);
   for (int32_t j0 = kTangentBlock; ok && j0 < k; j0 += kTangentBlock) {
     switch (std::min<int32_t>(kTangentBlock, k - j0)) {
       case 1:
@@ -1128,6 +1220,7 @@ DevhescalProgram* devhescal_program_build(QuorvModel* model) {
     p->rows.assign(static_cast<size_t>(conRows) + 1, Segment{});
     p->rowState.assign(static_cast<size_t>(conRows) + 1, RowState{});
     int32_t longest = 0;
+    std::vector<int32_t> opAt;
     for (int32_t k = 0; k <= conRows; ++k) {
       const int32_t list = k == 0 ? 0 : 1;
       const int32_t r = k == 0 ? 0 : k - 1;
@@ -1137,9 +1230,13 @@ DevhescalProgram* devhescal_program_build(QuorvModel* model) {
       const int32_t from = b->start[r], to = b->end[r];
       if (from < 0 || from >= to || to > b->wordCount) continue;
       Segment& s = p->rows[static_cast<size_t>(k)];
-      if (!compile_words(d, b, from, to, p->numCols, nullptr, 0, &p->ops, &s)) continue;
+      if (!compile_words(d, b, from, to, p->numCols, nullptr, 0, &p->ops, &s, &opAt)) continue;
       longest = std::max(longest, s.count);
       RowState& state = p->rowState[static_cast<size_t>(k)];
+      state.wordFrom = from;
+      state.wordTo = to;
+      state.wordOpFirst = static_cast<int32_t>(p->rowWordOps.size());
+      p->rowWordOps.insert(p->rowWordOps.end(), opAt.begin(), opAt.end());
       state.colFirst = static_cast<int32_t>(p->rowCols.size());
       state.pushFirst = static_cast<int32_t>(p->rowPushes.size());
       for (int32_t i = s.first; i < s.first + s.count; ++i) {
@@ -1201,27 +1298,106 @@ bool devhescal_program_partials(DevhescalProgram* program, int32_t row, const do
 
 namespace {
 
+// Whether a range's operation t is the row's operation r, the row's slots
+// `at` beyond the range's: the same code, number, function, column and
+// operand slots. A column operation of the range also carries its position
+// among the range's columns, which the row's does not.
+bool same_operation(const Op& t, const Op& r, int32_t at) {
+  if (t.code != r.code || t.varies != r.varies) return false;
+  switch (t.code) {
+    case Code::kColumn:
+      return t.col == r.col;
+    case Code::kNumber:
+      return bits_of(t.c) == bits_of(r.c);
+    default:
+      break;
+  }
+  if (t.a + at != r.a || t.fn != r.fn || bits_of(t.c) != bits_of(r.c)) return false;
+  return one_slot(t.code) || t.b + at == r.b;
+}
+
+// The row slot (as DevhescalProgram::rows) whose words hold [from, to) of
+// `list`, -1 for none: the objective's for list 0, else found among the
+// constraint rows by their first words.
+int32_t row_of_words(const DevhescalProgram* p, int32_t list, int32_t from, int32_t to) {
+  const auto holds = [&](size_t k) {
+    const RowState& r = p->rowState[k];
+    return p->rows[k].count > 0 && r.wordFrom <= from && to <= r.wordTo;
+  };
+  if (list == 0) return !p->rows.empty() && holds(0) ? 0 : -1;
+  if (list != 1 || p->rows.size() < 2) return -1;
+  // Rows lie in the buffer in their order: the last row starting at or
+  // before `from`.
+  const auto begin = p->rowState.begin() + 1;
+  auto it = std::upper_bound(begin, p->rowState.end(), from,
+                             [](int32_t w, const RowState& r) { return w < r.wordFrom; });
+  if (it == begin) return -1;
+  const size_t k = static_cast<size_t>(it - p->rowState.begin()) - 1;
+  return holds(k) ? static_cast<int32_t>(k) : -1;
+}
+
+// Points a range at the run of its row's operations that its words
+// compiled to, when the run is the range's operations slot for slot: the
+// range then reads the row's values. A row that kept a number of the range
+// off its slots, or folded it otherwise, leaves the range its own values.
+void map_range_to_row(const DevhescalProgram* p, int32_t rowHint, Range* range) {
+  range->valueRow = -1;
+  range->valueAt = 0;
+  const int32_t k = rowHint >= 0 ? rowHint : row_of_words(p, range->list, range->from, range->to);
+  if (k < 0 || static_cast<size_t>(k) >= p->rows.size()) return;
+  const Segment& row = p->rows[static_cast<size_t>(k)];
+  const RowState& r = p->rowState[static_cast<size_t>(k)];
+  if (row.count <= 0 || (k == 0) != (range->list == 0) || range->from < r.wordFrom ||
+      range->to > r.wordTo)
+    return;
+  const int32_t* opAt = p->rowWordOps.data() + r.wordOpFirst;
+  const int32_t at = opAt[range->from - r.wordFrom], end = opAt[range->to - r.wordFrom];
+  const Segment& s = range->segment;
+  if (at < 0 || end < 0 || end - at != s.count || end > row.count) return;
+  const Op* mine = p->ops.data() + s.first;
+  const Op* theirs = p->ops.data() + row.first + at;
+  for (int32_t i = 0; i < s.count; ++i)
+    if (!same_operation(mine[i], theirs[i], at)) return;
+  range->valueRow = k;
+  range->valueAt = at;
+}
+
 // Compiles the range of a caller's slot afresh (its first call, or a call
-// for other words or columns); null when the range holds words the program
-// does not compile or memory runs out.
-[[gnu::noinline]] const Segment* compile_range(DevhescalProgram* program, int32_t slot,
-                                               int32_t list, int32_t from, int32_t to,
-                                               const int32_t* cols, int32_t k) {
+// for other words or columns), and maps it onto its row's slots (the row
+// slot `rowHint`, or the row found by its words for -1); null when the
+// range holds words the program does not compile or memory runs out.
+[[gnu::noinline]] const Range* compile_range(DevhescalProgram* program, int32_t slot,
+                                             int32_t list, int32_t from, int32_t to,
+                                             const int32_t* cols, int32_t k, int32_t rowHint) {
   try {
     if (static_cast<size_t>(slot) >= program->ranges.size())
       program->ranges.resize(static_cast<size_t>(slot) + 1);
     Range& range = program->ranges[static_cast<size_t>(slot)];
     const InstructionData* d = program->model->instr;
     const CodeBuffer* b = list == 0 || list == 1 ? buffer_of(d, list) : nullptr;
+    // Matched by no call until its words and columns are all set, should
+    // memory run out on the way.
+    range.list = -1;
+    range.segment = Segment{};
+    range.valueRow = -1;
+    range.valueAt = 0;
+    // A range compiled again over as many columns keeps their place.
+    if (range.k != k || range.colFirst + k > static_cast<int32_t>(program->rangeCols.size())) {
+      program->rangeCols.insert(program->rangeCols.end(), cols, cols + k);
+      range.colFirst = static_cast<int32_t>(program->rangeCols.size()) - k;
+    } else {
+      std::copy(cols, cols + k, program->rangeCols.begin() + range.colFirst);
+    }
+    range.k = k;
     range.list = list;
     range.from = from;
     range.to = to;
-    range.cols.assign(cols, cols + k);
-    range.segment = Segment{};
     if (b != nullptr && b->words != nullptr && from >= 0 && from < to && to <= b->wordCount)
       compile_words(d, b, from, to, program->numCols, cols, k, &program->ops, &range.segment);
-    if (range.segment.count > 0) reserve_work(program, range.segment.count);
-    return range.segment.count > 0 ? &range.segment : nullptr;
+    if (range.segment.count <= 0) return nullptr;
+    reserve_work(program, range.segment.count);
+    map_range_to_row(program, rowHint, &range);
+    return &range;
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
@@ -1229,18 +1405,32 @@ namespace {
 
 // The compiled range of a caller's slot: the one compiled at an earlier call
 // for the same words and columns, else compiled now.
-[[gnu::always_inline]] inline const Segment* slot_range(DevhescalProgram* program, int32_t slot,
-                                                        int32_t list, int32_t from, int32_t to,
-                                                        const int32_t* cols, int32_t k) {
+[[gnu::always_inline]] inline const Range* slot_range(DevhescalProgram* program, int32_t slot,
+                                                      int32_t list, int32_t from, int32_t to,
+                                                      const int32_t* cols, int32_t k,
+                                                      int32_t rowHint) {
   if (program == nullptr || k < 1 || slot < 0) return nullptr;
   if (static_cast<size_t>(slot) < program->ranges.size()) {
     const Range& range = program->ranges[static_cast<size_t>(slot)];
-    if (range.list == list && range.from == from && range.to == to &&
-        static_cast<int32_t>(range.cols.size()) == k &&
-        std::equal(cols, cols + k, range.cols.begin()))
-      return range.segment.count > 0 ? &range.segment : nullptr;
+    if (range.list == list && range.from == from && range.to == to && range.k == k) {
+      // A term's few columns compared in place: a library comparison costs
+      // more in its call than in its work.
+      const int32_t* kept = program->rangeCols.data() + range.colFirst;
+      int32_t c = 0;
+      while (c < k && kept[c] == cols[c]) ++c;
+      if (c == k) return range.segment.count > 0 ? &range : nullptr;
+    }
   }
-  return compile_range(program, slot, list, from, to, cols, k);
+  return compile_range(program, slot, list, from, to, cols, k, rowHint);
+}
+
+// The values a range reads at x: its row's, swept again when the row's kept
+// values are not those of x, or null for its own (a range not mapped onto
+// its row, or a row the sweep gives up at x).
+const double* range_values(DevhescalProgram* program, const Range& range, const double* x) {
+  if (range.valueRow < 0) return nullptr;
+  const double* v = row_values(program, static_cast<size_t>(range.valueRow), x);
+  return v != nullptr ? v + range.valueAt : nullptr;
 }
 
 }  // namespace
@@ -1249,32 +1439,77 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
                                int32_t from, int32_t to, const int32_t* cols, int32_t k,
                                const double* x, double* lower) {
   if (x == nullptr || lower == nullptr) return false;
-  const Segment* s = slot_range(program, slot, list, from, to, cols, k);
-  return s != nullptr && range_hessian(program, *s, x, k, lower);
+  const Range* r = slot_range(program, slot, list, from, to, cols, k, -1);
+  return r != nullptr && range_hessian(program, r->segment, x, range_values(program, *r, x), k,
+                                       lower);
 }
 
 namespace {
 
-// The Hessian of a compiled range added into a caller's sums: weight times
-// local pair e at values[places[e]], an entry beyond cap capped to it, a
-// zero or undefined one left out. False, values untouched, where the range
-// gives the point up.
-bool add_range_hessian(DevhescalProgram* program, const Segment& s, int32_t k, const double* x,
-                       double weight, const int32_t* places, double cap, double* values) {
-  const int64_t pairs = static_cast<int64_t>(k) * (k + 1) / 2;
-  try {
-    if (static_cast<int64_t>(program->lower.size()) < pairs)
-      program->lower.resize(static_cast<size_t>(pairs));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  double* lower = program->lower.data();
-  if (!range_hessian(program, s, x, k, lower)) return false;
+// Adds a range's Hessian into a caller's sums: weight times local pair e at
+// values[places[e]], an entry beyond cap capped to it, a zero or undefined
+// one left out.
+[[gnu::always_inline]] inline void add_lower(const double* lower, int64_t pairs, double weight,
+                                             const int32_t* places, double cap, double* values) {
   for (int64_t e = 0; e < pairs; ++e) {
     const double h = lower[e];
     if (h == 0.0 || std::isnan(h)) continue;
     values[places[e]] += weight * std::clamp(h, -cap, cap);
   }
+}
+
+// add_range_hessian over K columns, at most kForwardColumns: one forward
+// sweep into a triangle of its own, added with the pairs known.
+template <int K>
+bool add_forward_hessian(DevhescalProgram* program, const Segment& s, const double* x,
+                         const double* known, double weight, const int32_t* places, double cap,
+                         double* values) {
+  constexpr int H = K * (K + 1) / 2;
+  const Op* ops = program->ops.data() + s.first;
+  const double* h = nullptr;
+  if (!forward_sweep<K>(program, ops, s.count, x, known, &h)) return false;
+  // A result that does not vary adds nothing; the entries of one that does
+  // are all finite (else the term is given up), so none is undefined.
+  if (h == nullptr) return true;
+  for (int e = 0; e < H; ++e)
+    if (!std::isfinite(h[e])) return false;
+  for (int e = 0; e < H; ++e) {
+    if (h[e] == 0.0) continue;
+    values[places[e]] += weight * std::clamp(h[e], -cap, cap);
+  }
+  return true;
+}
+
+// The Hessian of a compiled range added into a caller's sums, as add_lower.
+// False, values untouched, where the range gives the point up. `known` as
+// for range_hessian.
+bool add_range_hessian(DevhescalProgram* program, const Segment& s, int32_t k, const double* x,
+                       const double* known, double weight, const int32_t* places, double cap,
+                       double* values) {
+  switch (k) {
+    case 1:
+      return add_forward_hessian<1>(program, s, x, known, weight, places, cap, values);
+    case 2:
+      return add_forward_hessian<2>(program, s, x, known, weight, places, cap, values);
+    case 3:
+      return add_forward_hessian<3>(program, s, x, known, weight, places, cap, values);
+    case kForwardColumns:
+      return add_forward_hessian<kForwardColumns>(program, s, x, known, weight, places, cap,
+                                                  values);
+    default:
+      break;
+  }
+  const int64_t pairs = static_cast<int64_t>(k) * (k + 1) / 2;
+  if (static_cast<int64_t>(program->lower.size()) < pairs) {
+    try {
+      program->lower.resize(static_cast<size_t>(pairs));
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+  double* lower = program->lower.data();
+  if (!range_hessian(program, s, x, known, k, lower)) return false;
+  add_lower(lower, pairs, weight, places, cap, values);
   return true;
 }
 
@@ -1282,11 +1517,13 @@ bool add_range_hessian(DevhescalProgram* program, const Segment& s, int32_t k, c
 
 int32_t devhescal_program_lagrangian_terms(DevhescalProgram* program, const int32_t* plan,
                                            int32_t first, const int32_t** at, const double* x,
-                                           const double* u, double cap, double* values) {
+                                           const double* u, double cap, double* values,
+                                           DevhescalTermWalk* walk) {
   if (program == nullptr || plan == nullptr || at == nullptr || *at == nullptr || x == nullptr ||
-      u == nullptr || values == nullptr)
+      u == nullptr || values == nullptr || walk == nullptr)
     return first;
   const int32_t termCount = plan[1];
+  const int32_t rowCount = static_cast<int32_t>(program->rows.size());
   const int32_t* term = *at;
   int32_t t = first;
   for (; t < termCount; ++t) {
@@ -1297,8 +1534,21 @@ int32_t devhescal_program_lagrangian_terms(DevhescalProgram* program, const int3
     const int32_t* numbering = places + static_cast<int64_t>(k) * (k + 1) / 2;
     const double w = sign * u[multiplier];
     if (w != 0.0 && k != 0) {
-      const Segment* s = slot_range(program, t, list, from, to, cols, k);
-      if (s == nullptr || !add_range_hessian(program, *s, k, x, w, places, cap, values)) break;
+      // The multiplier's index is the row's slot among the program's rows.
+      const int32_t rowHint = multiplier >= 0 && multiplier < rowCount ? multiplier : -1;
+      const Range* r = slot_range(program, t, list, from, to, cols, k, rowHint);
+      if (r == nullptr) break;
+      const double* known = nullptr;
+      if (r->valueRow >= 0) {
+        // A row's terms follow one another in the plan: its kept values are
+        // checked against x once for them all.
+        if (r->valueRow != walk->row) {
+          walk->row = r->valueRow;
+          walk->values = row_values(program, static_cast<size_t>(walk->row), x);
+        }
+        if (walk->values != nullptr) known = walk->values + r->valueAt;
+      }
+      if (!add_range_hessian(program, r->segment, k, x, known, w, places, cap, values)) break;
     }
     term = numbering + 1 + numbering[0];
   }

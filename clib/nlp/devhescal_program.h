@@ -29,7 +29,9 @@
 //
 // A row keeps the values of its last sweep with the bits of the point at its
 // columns: a value or gradient asked again at the same bits sweeps no values
-// again (a gradient after the value at a point costs its backward sweep).
+// again (a gradient after the value at a point costs its backward sweep),
+// and a Hessian term whose operations are a run of its row's reads the row's
+// values instead of forming its own.
 //
 // The program is built for one solve and lent to the model's instruction data
 // for its duration (`DevhescalProgramScope`): the lists cannot change while a
@@ -72,11 +74,24 @@ bool devhescal_program_partials(DevhescalProgram* program, int32_t row, const do
 // pair (p, q), p >= q, at lower[p (p + 1) / 2 + q]. The range is compiled at
 // its first call and kept under the caller's `slot` (a small number, one per
 // range: the caller's term number); a slot asked for other words or columns
-// is compiled again. False when the range holds words the program does not
-// compile or the point is given up.
+// is compiled again. A range within a compiled row whose operations are a
+// run of the row's reads the row's values at x (swept again when the row
+// keeps those of another point) instead of forming its own: the same bits.
+// False when the range holds words the program does not compile or the
+// point is given up.
 bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t list,
                                int32_t from, int32_t to, const int32_t* cols, int32_t k,
                                const double* x, double* lower);
+
+// What one walk of a Lagrangian plan at one point has learnt of its rows:
+// the row whose values its last terms read and those values (null when the
+// row's sweep gives the point up). A walk the interpreter interrupts for a
+// term goes on with the same record, so that a row's kept values are
+// checked against the point once per walk. Fresh for every walk.
+struct DevhescalTermWalk {
+  int32_t row = -1;
+  const double* values = nullptr;
+};
 
 // The terms of a sparse Lagrangian plan (devhescal_sparse.h) from term
 // `first` on, whose header *at points to, added into values in the plan's
@@ -86,10 +101,14 @@ bool devhescal_program_hessian(DevhescalProgram* program, int32_t slot, int32_t 
 // first term the program does not hold or gives up at x and returns its
 // number with *at at its header (that term added nothing), else returns the
 // plan's term count. Each term is compiled at its first call and kept under
-// its number, as a slot of devhescal_program_hessian.
+// its number, as a slot of devhescal_program_hessian. A term of a compiled
+// row reads the row's values at x, swept again when the row keeps those of
+// another point. `walk` is the walk's record, the same over the calls of one
+// walk at one x.
 int32_t devhescal_program_lagrangian_terms(DevhescalProgram* program, const int32_t* plan,
                                            int32_t first, const int32_t** at, const double* x,
-                                           const double* u, double cap, double* values);
+                                           const double* u, double cap, double* values,
+                                           DevhescalTermWalk* walk);
 
 // Lends a program built for the model to its instruction data for the
 // scope's lifetime (a nested scope lends its own and gives the outer one

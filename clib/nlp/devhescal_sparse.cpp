@@ -220,12 +220,14 @@ int devhescal_sparse_values(QuorvModel* model, const int32_t* plan, const double
   const int32_t termCount = plan[1];
   const int32_t* at = plan + 2 + 2 * static_cast<int64_t>(entries);
   std::vector<int32_t> place;
+  DevhescalTermWalk walk;
   for (int32_t t = 0; t < termCount; ++t) {
     // A running solve's compiled lists replay the terms and add them
     // straight into the values at their entries, up to one they do not hold
     // or give up at x, which the interpreter serves.
     if (d->program != nullptr) {
-      t = devhescal_program_lagrangian_terms(d->program, plan, t, &at, x, u, kHessianCap, values);
+      t = devhescal_program_lagrangian_terms(d->program, plan, t, &at, x, u, kHessianCap, values,
+                                             &walk);
       if (t >= termCount) break;
     }
     const int32_t multiplier = at[0], list = at[1], from = at[2], to = at[3], sign = at[4];

@@ -108,6 +108,39 @@ Lists folds() {
   return l;
 }
 
+// The same terms in a row the program compiles and in one it does not (the
+// objective, for its ATAN2): the compiled row's terms read its values, the
+// other's form their own. The terms share subexpressions (x0 x1 thrice,
+// x0^2 twice), hold numbers the compiler keeps (x1 + 0) and folds (x2 + -0,
+// 1 * x0), and one spans six columns, more than one forward sweep takes:
+//   (x0 x1 - x2)^2 + exp(x0 x1) x2 + (x1 + 0) / (x0 - 3)
+//   + (x2 + -0) (1 * x0)^3 + sqrt(x0^2 + x1^2 + 1) + x0 x1 x2 x3
+//   + exp(x0 x5) x1 x2 x3 x4 - x0^2 x3
+// then + atan2(x0, x1) in the objective, - 40 in the row (numbers 2, 0, 3,
+// -0, 1, 40).
+Words shared_terms() {
+  return {V, 0, V, 1, MUL, V, 2, SUB, N, 0, POW,
+          V, 0, V, 1, MUL, EP_EXP, V, 2, MUL, ADD,
+          V, 1, N, 1, ADD, V, 0, N, 2, SUB, DIV, ADD,
+          V, 2, N, 3, ADD, N, 4, V, 0, MUL, N, 2, POW, MUL, ADD,
+          V, 0, N, 0, POW, V, 1, N, 0, POW, ADD, N, 4, ADD, EP_SQRT, ADD,
+          V, 0, V, 1, MUL, V, 2, MUL, V, 3, MUL, ADD,
+          V, 0, V, 5, MUL, EP_EXP, V, 1, MUL, V, 2, MUL, V, 3, MUL, V, 4, MUL, ADD,
+          V, 0, N, 0, POW, V, 3, MUL, SUB};
+}
+
+Lists shared() {
+  Lists l;
+  l.numbers = {2.0, 0.0, 3.0, -0.0, 1.0, 40.0};
+  Words objective = shared_terms();
+  objective.insert(objective.end(), {V, 0, V, 1, EP_ATAN2, ADD});
+  Words row = shared_terms();
+  row.insert(row.end(), {N, 5, SUB});
+  l.objective(1, objective);
+  l.row('L', row);
+  return l;
+}
+
 // A row outside the compiled words next to one inside.
 Lists mixed() {
   Lists l;
@@ -138,6 +171,30 @@ class Points {
  private:
   uint64_t state_ = 77;
 };
+
+// A term of a sparse Lagrangian plan (devhescal_sparse.h).
+struct PlanTerm {
+  int32_t multiplier, list, from, to;
+  std::vector<int32_t> cols;
+};
+
+std::vector<PlanTerm> plan_terms(const std::vector<int32_t>& plan) {
+  std::vector<PlanTerm> terms;
+  const int32_t* at = plan.data() + 2 + 2 * static_cast<int64_t>(plan[0]);
+  for (int32_t t = 0; t < plan[1]; ++t) {
+    const int32_t k = at[5];
+    terms.push_back({at[0], at[1], at[2], at[3], std::vector<int32_t>(at + 6, at + 6 + k)});
+    const int32_t* numbering = at + 6 + k + static_cast<int64_t>(k) * (k + 1) / 2;
+    at = numbering + 1 + numbering[0];
+  }
+  return terms;
+}
+
+std::vector<uint64_t> bits(const std::vector<double>& v) {
+  std::vector<uint64_t> b;
+  for (double d : v) b.push_back(std::bit_cast<uint64_t>(d));
+  return b;
+}
 
 class CompiledLists : public LoadFixture, public ::testing::WithParamInterface<Case> {};
 
@@ -216,16 +273,20 @@ TEST_P(CompiledLists, ReplaysMatchTheInterpreterAtRandomPoints) {
     // lent to the lists.
     std::vector<double> u(static_cast<size_t>(std::max(model_->numRows, rows)) + 1);
     for (size_t k = 0; k < u.size(); ++k) u[k] = points.next(-2.0, 2.0);
-    std::vector<double> want(entries, 0.0), got(entries, 0.0);
+    std::vector<double> want(entries, 0.0), got(entries, 0.0), again(entries, 0.0);
     ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), want.data()), 0);
     {
+      // The first walk compiles the terms; the second finds them compiled
+      // and reads the rows' kept values: the same sums to the bit.
       DevhescalProgramScope scope(model_);
       ASSERT_NE(model_->instr->program, nullptr);
       ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), got.data()), 0);
+      ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), again.data()), 0);
     }
     EXPECT_EQ(model_->instr->program, nullptr);
     for (size_t e = 0; e < entries; ++e)
       EXPECT_NEAR(got[e], want[e], 1e-12 * std::max(1.0, std::fabs(want[e]))) << "entry " << e;
+    EXPECT_EQ(bits(again), bits(got));
   }
   EXPECT_GT(compiledRows, 0);
   devhescal_program_free(program);
@@ -237,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(Models, CompiledLists,
                                            Case{"functions", functions, 4, 0.2, 3.0},
                                            Case{"mixed", mixed, 2, -1.0, 1.0},
                                            Case{"wide", wide, 7, 0.2, 2.0},
-                                           Case{"folds", folds, 3, 0.2, 2.0}),
+                                           Case{"folds", folds, 3, 0.2, 2.0},
+                                           Case{"shared", shared, 6, 0.2, 2.0}),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });
@@ -417,6 +479,195 @@ TEST_F(LoadFixture, CompiledRowsKeepTheirValuesForTheSamePointOnly) {
   ASSERT_TRUE(devhescal_program_value(kept, -1, x.data(), &objAfter));
   ASSERT_EQ(list_value(model_, -1, x, &objWant), 0);
   EXPECT_EQ(objAfter, objWant);
+  devhescal_program_free(kept);
+}
+
+// A term of a compiled row reads the row's values, and only those of the
+// point it is asked at: the row's values are kept from a value call at
+// another point (the caller's buffer then changed in place, in one of the
+// term's columns or in one the term does not read), at the same point, or
+// not at all. Each time its Hessian is, to the bit, that of the same words
+// in the objective, which the program does not compile and whose terms
+// form their own values; at signed zeros too, and where a square's base is
+// zero both give the point up alike.
+TEST_F(LoadFixture, CompiledTermsReadTheirRowsValuesAtTheirPointOnly) {
+  const int n = 6;
+  const std::vector<double> lo(n, -5.0), up(n, 5.0);
+  ASSERT_EQ(shared().load(model_, n, lo, up), 0);
+  std::vector<int32_t> plan;
+  ASSERT_EQ(devhescal_sparse_plan(model_, &plan), 0);
+  std::vector<PlanTerm> objective, row;
+  for (const PlanTerm& t : plan_terms(plan)) (t.list == 0 ? objective : row).push_back(t);
+  // The objective's terms are the row's and ATAN2's.
+  ASSERT_EQ(objective.size(), row.size() + 1);
+  const int32_t* ow = model_->instr->objective.words;
+  const int32_t* rw = model_->instr->constraints.words;
+  for (size_t i = 0; i < row.size(); ++i) {
+    ASSERT_EQ(objective[i].cols, row[i].cols) << i;
+    ASSERT_TRUE(std::equal(ow + objective[i].from, ow + objective[i].to, rw + row[i].from,
+                           rw + row[i].to))
+        << i;
+  }
+  DevhescalProgram* program = devhescal_program_build(model_);
+  ASSERT_NE(program, nullptr);
+  double probe = 0.0;
+  ASSERT_FALSE(devhescal_program_value(program, -1, std::vector<double>(n, 1.0).data(), &probe));
+  // Before each Hessian: no value call, one at the point, one at another.
+  enum class Before { kNothing, kSamePoint, kOtherPoint };
+  struct Step {
+    Before before;
+    int column;  // changed in place after the value call, -1 for none
+    double to;
+  };
+  const Step steps[] = {{Before::kNothing, -1, 0.0},   {Before::kSamePoint, -1, 0.0},
+                        {Before::kOtherPoint, -1, 0.0}, {Before::kSamePoint, 2, 0.37},
+                        {Before::kSamePoint, 5, -1.3},  {Before::kSamePoint, 0, -0.0},
+                        {Before::kSamePoint, 1, 0.0}};
+  std::vector<std::vector<double>> points = {{-0.0, 0.5, 1.5, 0.7, 1.1, 0.9},
+                                             {0.0, -0.0, -0.0, 0.7, -1.1, 0.0},
+                                             {0.0, 1.5, 2.0, -0.4, 0.3, 1.2}};
+  Points random;
+  for (int p = 0; p < 6; ++p) {
+    std::vector<double> x(n);
+    for (double& v : x) v = random.next(-2.0, 2.0);
+    points.push_back(x);
+  }
+  int compared = 0, givenUp = 0;
+  for (size_t pi = 0; pi < points.size(); ++pi) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(testing::Message() << "point " << pi << " column " << step.column);
+      std::vector<double> x = points[pi];
+      if (step.before != Before::kNothing) {
+        std::vector<double> other = points[(pi + 1) % points.size()];
+        std::vector<double>& at = step.before == Before::kSamePoint ? x : other;
+        double v = 0.0;
+        devhescal_program_value(program, 0, at.data(), &v);
+      }
+      if (step.column >= 0) x[static_cast<size_t>(step.column)] = step.to;
+      for (size_t i = 0; i < row.size(); ++i) {
+        SCOPED_TRACE(i);
+        const int32_t k = static_cast<int32_t>(row[i].cols.size());
+        std::vector<double> mine(static_cast<size_t>(k * (k + 1) / 2), 7.0);
+        std::vector<double> theirs(mine.size(), 8.0);
+        const bool got = devhescal_program_hessian(program, static_cast<int32_t>(2 * i), 1,
+                                                   row[i].from, row[i].to, row[i].cols.data(), k,
+                                                   x.data(), mine.data());
+        const bool want = devhescal_program_hessian(
+            program, static_cast<int32_t>(2 * i + 1), 0, objective[i].from, objective[i].to,
+            objective[i].cols.data(), k, x.data(), theirs.data());
+        ASSERT_EQ(got, want);
+        if (!got) {
+          ++givenUp;
+          continue;
+        }
+        ++compared;
+        EXPECT_EQ(bits(mine), bits(theirs));
+      }
+    }
+  }
+  EXPECT_GT(compared, 300);
+  EXPECT_GT(givenUp, 0);
+  // One slot asked for one term after another, over other columns and over
+  // as many, is compiled again each time: the Hessian of the term asked.
+  const std::vector<double>& x = points.back();
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "pass " << pass << " term " << i);
+      const int32_t k = static_cast<int32_t>(row[i].cols.size());
+      std::vector<double> reused(static_cast<size_t>(k * (k + 1) / 2), 7.0);
+      std::vector<double> own(reused.size(), 8.0);
+      const bool got = devhescal_program_hessian(program, 1000, 1, row[i].from, row[i].to,
+                                                 row[i].cols.data(), k, x.data(), reused.data());
+      const bool want = devhescal_program_hessian(program, static_cast<int32_t>(2 * i), 1,
+                                                  row[i].from, row[i].to, row[i].cols.data(), k,
+                                                  x.data(), own.data());
+      ASSERT_EQ(got, want);
+      if (got) {
+        EXPECT_EQ(bits(reused), bits(own));
+      }
+    }
+  }
+  devhescal_program_free(program);
+}
+
+// The sparse Lagrangian of a running solve's program at a point is the same
+// whatever the program last evaluated: rows valued at another point (the
+// buffer then changed in place), at the same point, or not at all give the
+// sums to the bit of a fresh program, and the interpreter's to rounding.
+// Among the terms one gives the point up (a square at a zero base) between
+// compiled ones of the same row, and is the interpreter's.
+TEST_F(LoadFixture, CompiledLagrangianIsTheSameAfterValuesAtAnyPoint) {
+  const int n = 6;
+  const std::vector<double> lo(n, -5.0), up(n, 5.0);
+  Lists l = shared();
+  // A second row: (x3 - x4)^2 between two terms that stay compiled.
+  l.row('L', {V, 0, V, 1, MUL, N, 0, POW, V, 3, V, 4, SUB, N, 0, POW, ADD, V, 5, EP_EXP, ADD,
+              N, 5, SUB});
+  ASSERT_EQ(l.load(model_, n, lo, up), 0);
+  std::vector<int32_t> plan;
+  ASSERT_EQ(devhescal_sparse_plan(model_, &plan), 0);
+  const size_t entries = static_cast<size_t>(devhescal_sparse_entries(plan.data()));
+  const int rows = model_->instr->constraints.rowCount;
+  const std::vector<double> u = {0.7, -1.3, 2.1};
+  ASSERT_GE(u.size(), static_cast<size_t>(rows) + 1);
+  const std::vector<std::vector<double>> points = {{0.4, -0.6, 1.2, 0.9, 0.9, 0.3},
+                                                   {-0.0, 0.5, 1.5, 0.7, 1.1, 0.9},
+                                                   {1.1, 0.2, -0.8, -1.4, 0.6, -0.2}};
+  // A program kept over every walk below, its terms compiled at its first
+  // walk and its rows' values kept from walk to walk, and fresh ones.
+  DevhescalProgram* kept = devhescal_program_build(model_);
+  ASSERT_NE(kept, nullptr);
+  bool useKept = false;
+  auto lagrangian = [&](const std::vector<double>& x, const std::vector<double>* valuedAt,
+                        int changed, std::vector<double>* out) {
+    out->assign(entries, 0.0);
+    DevhescalProgramScope scope(model_);
+    ASSERT_NE(model_->instr->program, nullptr);
+    if (useKept) model_->instr->program = kept;
+    std::vector<double> y = valuedAt != nullptr ? *valuedAt : x;
+    if (valuedAt != nullptr) {
+      for (int r = -1; r < rows; ++r) {
+        double v = 0.0;
+        devhescal_program_value(model_->instr->program, r, y.data(), &v);
+      }
+    }
+    // The caller's buffer, changed in place to x.
+    if (changed >= 0) y[static_cast<size_t>(changed)] = x[static_cast<size_t>(changed)];
+    else y = x;
+    ASSERT_EQ(y, x);
+    ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), y.data(), u.data(), out->data()), 0);
+  };
+  for (size_t pi = 0; pi < points.size(); ++pi) {
+    SCOPED_TRACE(pi);
+    const std::vector<double>& x = points[pi];
+    std::vector<double> want(entries, 0.0), fresh, got;
+    ASSERT_EQ(devhescal_sparse_values(model_, plan.data(), x.data(), u.data(), want.data()), 0);
+    lagrangian(x, nullptr, -1, &fresh);
+    for (size_t e = 0; e < entries; ++e)
+      EXPECT_NEAR(fresh[e], want[e], 1e-12 * std::max(1.0, std::fabs(want[e]))) << "entry " << e;
+    // Valued at the point itself, at another point, and at the point with
+    // one column other, by fresh programs and by the kept one.
+    std::vector<double> other = points[(pi + 1) % points.size()];
+    for (const bool k : {false, true}) {
+      useKept = k;
+      for (int column = -1; column < n; ++column) {
+        SCOPED_TRACE(testing::Message() << "column " << column << (k ? " kept" : " fresh"));
+        const std::vector<double>* at = &x;
+        std::vector<double> near = x;
+        if (column >= 0) {
+          near[static_cast<size_t>(column)] += 0.25;
+          at = &near;
+        }
+        lagrangian(x, at, column, &got);
+        EXPECT_EQ(bits(got), bits(fresh));
+      }
+      lagrangian(x, &other, -1, &got);
+      EXPECT_EQ(bits(got), bits(fresh));
+      lagrangian(x, nullptr, -1, &got);
+      EXPECT_EQ(bits(got), bits(fresh));
+    }
+    useKept = false;
+  }
   devhescal_program_free(kept);
 }
 
