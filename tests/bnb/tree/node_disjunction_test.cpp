@@ -81,8 +81,11 @@ class DisjunctionSolves : public ::testing::TestWithParam<SettingCase> {};
 TEST_P(DisjunctionSolves, AgreeWithEnumeration) {
   const SettingCase& c = GetParam();
   int branched = 0, models = 0;
-  for (int heu : {0, 1})
-    for (uint32_t seed = 1; seed <= 300; ++seed) {
+  // Disjunctions are taken at few shallow nodes, and which models take one
+  // moves with the root's cuts and the learnt pseudo-costs: past the first
+  // 300 seeds the search goes on until one did.
+  for (uint32_t seed = 1; seed <= 300 || (branched == 0 && seed <= 3000); ++seed)
+    for (int heu : {0, 1}) {
       const Lp lp = held_model(seed);
       bnbtest::PointAudit audit;
       const double best = bnbtest::enumerate_feasible(lp, &audit);
