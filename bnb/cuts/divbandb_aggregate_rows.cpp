@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_column_coefs.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
@@ -58,14 +59,6 @@ int32_t col_len(const BnbState* s, int32_t j) {
   const QuorvModel* model = column_source(s);
   if (model == nullptr) return 0;
   return model->colLen != nullptr ? model->colLen[j] : model->colStart[j + 1] - model->colStart[j];
-}
-// Coefficient of column j in LP row r (0 when absent).
-double row_coef(const BnbState* s, int32_t r, int32_t j) {
-  const LMatrix* rm = s->lp.row_matrix;
-  double a = 0.0;
-  for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e)
-    if (rm->index[e] == j) a += rm->value[e];
-  return a;
 }
 bool is_equality(const BnbState* s, int32_t r) { return s->lp.row_sense[r] == BB_SENSE_E; }
 int32_t row_class(const BnbState* s, int32_t r) {
@@ -120,6 +113,12 @@ class Aggregation {
     down1_len_ = 4 * K_ + 64;
     down2_ = down1_ + down1_len_;
     down2_len_ = 2 * K_ + 64;
+    coefs_ = c.column_coefs;
+    if (coefs_ == nullptr || coefs_->nrows != std::min(m_, s->lp.row_matrix->nvec) ||
+        coefs_->ncols != n_) {
+      divbandb_build_column_coefs(s->lp.row_matrix, m_, n_, &own_coefs_);
+      coefs_ = &own_coefs_;
+    }
   }
 
   int run();
@@ -165,6 +164,8 @@ class Aggregation {
     return c_.holder->sense != 0 && c_.holder->violation > v;
   }
   void clear_marks();
+  // Coefficient of column j in LP row r (0 when absent).
+  double row_coef(int32_t r, int32_t j) const { return divbandb_column_coef(*coefs_, r, j); }
 
   BnbState* s_;
   const AggregationCall& c_;
@@ -183,6 +184,8 @@ class Aggregation {
   int32_t down1_len_;
   double* down2_;
   int32_t down2_len_;
+  const LpColumnCoefs* coefs_;
+  LpColumnCoefs own_coefs_;
 
   int32_t len_ = 0;
   double b_ = 0.0;
@@ -274,7 +277,7 @@ int32_t Aggregation::choose_row(int32_t j, double p, bool second, bool* long_row
   for (int32_t e = from; e < to && evaluated < kRowsPerColumn; ++e) {
     const int32_t r = model->rowIndex[e];
     if (r < 0 || r >= m_ || r == c_.start_row) continue;
-    const double ar = row_coef(s_, r, j);
+    const double ar = row_coef(r, j);
     if (!row_filters(r, ar, p)) continue;
     const int32_t cls = row_class(s_, r);
     const int32_t L = row_len(s_, r);
@@ -346,7 +349,7 @@ int32_t Aggregation::choose_row(int32_t j, double p, bool second, bool* long_row
 // the step.
 int32_t Aggregation::eliminate(int32_t j, int32_t r) {
   const LMatrix* rm = s_->lp.row_matrix;
-  const double ar = row_coef(s_, r, j);
+  const double ar = row_coef(r, j);
   const double p = coef_[pos_[j] - 1];
   const double mu = p / ar;
   if (path_n_ < kMaxPath) {
