@@ -232,36 +232,43 @@ bool Aggregation::row_filters(int32_t r, double ar, double p) const {
 
 int32_t Aggregation::choose_column() {
   const int32_t end = retry_ ? cand_n_ : cand_n_ - parked_;
+  const QuorvModel* model = column_source(s_);
+  auto length = [model](int32_t j) -> int32_t {
+    if (model == nullptr) return 0;
+    return model->colLen != nullptr ? model->colLen[j] : model->colStart[j + 1] - model->colStart[j];
+  };
   int32_t best = -1;
   bool best_marked = false;
   double best_d = 0.0;
   int32_t best_len = 0;
   for (int32_t i = 0; i < end; ++i) {
+    const bool mk = cand_marked(i);
+    // Neither rule lets an unmarked column displace a marked one.
+    if (best_marked && !mk) continue;
     const int32_t j = cand_col(i);
     if (pos_[j] <= 0) continue;
-    const bool mk = cand_marked(i);
     const double a = coef_[pos_[j] - 1];
     double d = bound_distance(ws_, j);
     if (c_.mode <= 3 && mk) {
       if (c_.dir * a > 0.0 && lower_link(ws_, j) == 0) d = c_.x[j] - ws_->lower[j];
       else if (c_.dir * a < 0.0 && upper_link(ws_, j) == 0) d = ws_->upper[j] - c_.x[j];
     }
-    const int32_t cl = col_len(s_, j);
+    // The column's length counts on equal distances only.
+    int32_t cl = -1;
     bool take;
     if (c_.mode <= 3) {
       if (best < 0) take = mk || d > 0.0;
       else if (mk != best_marked) take = mk;
-      else take = d > best_d || (mk && d == best_d && cl > best_len);
+      else take = d > best_d || (mk && d == best_d && (cl = length(j)) > best_len);
     } else {
       if (best < 0) take = true;
-      else if (best_marked && !mk) take = false;
-      else take = d > best_d || (c_.mode >= 5 && d == best_d && cl > best_len);
+      else take = d > best_d || (c_.mode >= 5 && d == best_d && (cl = length(j)) > best_len);
     }
     if (!take) continue;
     best = i;
     best_marked = mk;
     best_d = d;
-    best_len = cl;
+    best_len = cl >= 0 ? cl : length(j);
   }
   return best;
 }
