@@ -113,12 +113,7 @@ class Aggregation {
     down1_len_ = 4 * K_ + 64;
     down2_ = down1_ + down1_len_;
     down2_len_ = 2 * K_ + 64;
-    coefs_ = c.column_coefs;
-    if (coefs_ == nullptr || coefs_->nrows != std::min(m_, s->lp.row_matrix->nvec) ||
-        coefs_->ncols != n_) {
-      divbandb_build_column_coefs(s->lp.row_matrix, m_, n_, &own_coefs_);
-      coefs_ = &own_coefs_;
-    }
+    coefs_ = divbandb_column_coefs_for(c.column_coefs, s->lp.row_matrix, m_, n_, &own_coefs_);
   }
 
   int run();

@@ -43,3 +43,13 @@ void divbandb_build_column_coefs(const LMatrix* rows, int32_t m, int32_t n, LpCo
       ++next[j];
     }
 }
+
+const LpColumnCoefs* divbandb_column_coefs_for(const LpColumnCoefs* given, const LMatrix* rows,
+                                               int32_t m, int32_t n, LpColumnCoefs* own) {
+  const int32_t covered = rows != nullptr && rows->value != nullptr && m > 0 && n > 0
+                              ? std::min(m, rows->nvec)
+                              : 0;
+  if (given != nullptr && given->nrows == covered && given->ncols == std::max(n, 0)) return given;
+  divbandb_build_column_coefs(rows, m, n, own);
+  return own;
+}

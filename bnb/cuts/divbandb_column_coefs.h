@@ -24,6 +24,11 @@ struct LpColumnCoefs {
 // (entries outside the columns are left out).
 void divbandb_build_column_coefs(const LMatrix* rows, int32_t m, int32_t n, LpColumnCoefs* out);
 
+// The given copy when it was made for rows 0 .. m-1 (as many as the matrix
+// has) of n columns; otherwise *own, built now from the rows.
+const LpColumnCoefs* divbandb_column_coefs_for(const LpColumnCoefs* given, const LMatrix* rows,
+                                               int32_t m, int32_t n, LpColumnCoefs* own);
+
 // The coefficient of column j in row r; 0 when the row does not hold it.
 inline double divbandb_column_coef(const LpColumnCoefs& c, int32_t r, int32_t j) {
   if (j < 0 || j >= c.ncols) return 0.0;

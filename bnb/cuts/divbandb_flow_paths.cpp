@@ -117,12 +117,7 @@ class FlowPath {
     r_idx_ = down_i_ + down_i_len_ - 2 * K_;
     cut_idx_ = r_idx_ + K_;
     down_i_len_ -= 2 * K_;
-    coefs_ = w->column_coefs;
-    if (coefs_ == nullptr || coefs_->nrows != std::min(m_, s->lp.row_matrix->nvec) ||
-        coefs_->ncols != n_) {
-      divbandb_build_column_coefs(s->lp.row_matrix, m_, n_, &own_coefs_);
-      coefs_ = &own_coefs_;
-    }
+    coefs_ = divbandb_column_coefs_for(w->column_coefs, s->lp.row_matrix, m_, n_, &own_coefs_);
   }
   int run();
 
