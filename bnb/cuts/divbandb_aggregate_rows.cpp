@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_column_coefs.h"
 #include "bnb/cuts/divbandb_integer_row.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_row_rewrite.h"
@@ -58,14 +59,6 @@ int32_t col_len(const BnbState* s, int32_t j) {
   const QuorvModel* model = column_source(s);
   if (model == nullptr) return 0;
   return model->colLen != nullptr ? model->colLen[j] : model->colStart[j + 1] - model->colStart[j];
-}
-// Coefficient of column j in LP row r (0 when absent).
-double row_coef(const BnbState* s, int32_t r, int32_t j) {
-  const LMatrix* rm = s->lp.row_matrix;
-  double a = 0.0;
-  for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e)
-    if (rm->index[e] == j) a += rm->value[e];
-  return a;
 }
 bool is_equality(const BnbState* s, int32_t r) { return s->lp.row_sense[r] == BB_SENSE_E; }
 int32_t row_class(const BnbState* s, int32_t r) {
@@ -120,6 +113,7 @@ class Aggregation {
     down1_len_ = 4 * K_ + 64;
     down2_ = down1_ + down1_len_;
     down2_len_ = 2 * K_ + 64;
+    coefs_ = divbandb_column_coefs_for(c.column_coefs, s->lp.row_matrix, m_, n_, &own_coefs_);
   }
 
   int run();
@@ -165,6 +159,8 @@ class Aggregation {
     return c_.holder->sense != 0 && c_.holder->violation > v;
   }
   void clear_marks();
+  // Coefficient of column j in LP row r (0 when absent).
+  double row_coef(int32_t r, int32_t j) const { return divbandb_column_coef(*coefs_, r, j); }
 
   BnbState* s_;
   const AggregationCall& c_;
@@ -183,6 +179,8 @@ class Aggregation {
   int32_t down1_len_;
   double* down2_;
   int32_t down2_len_;
+  const LpColumnCoefs* coefs_;
+  LpColumnCoefs own_coefs_;
 
   int32_t len_ = 0;
   double b_ = 0.0;
@@ -229,36 +227,43 @@ bool Aggregation::row_filters(int32_t r, double ar, double p) const {
 
 int32_t Aggregation::choose_column() {
   const int32_t end = retry_ ? cand_n_ : cand_n_ - parked_;
+  const QuorvModel* model = column_source(s_);
+  auto length = [model](int32_t j) -> int32_t {
+    if (model == nullptr) return 0;
+    return model->colLen != nullptr ? model->colLen[j] : model->colStart[j + 1] - model->colStart[j];
+  };
   int32_t best = -1;
   bool best_marked = false;
   double best_d = 0.0;
   int32_t best_len = 0;
   for (int32_t i = 0; i < end; ++i) {
+    const bool mk = cand_marked(i);
+    // Neither rule lets an unmarked column displace a marked one.
+    if (best_marked && !mk) continue;
     const int32_t j = cand_col(i);
     if (pos_[j] <= 0) continue;
-    const bool mk = cand_marked(i);
     const double a = coef_[pos_[j] - 1];
     double d = bound_distance(ws_, j);
     if (c_.mode <= 3 && mk) {
       if (c_.dir * a > 0.0 && lower_link(ws_, j) == 0) d = c_.x[j] - ws_->lower[j];
       else if (c_.dir * a < 0.0 && upper_link(ws_, j) == 0) d = ws_->upper[j] - c_.x[j];
     }
-    const int32_t cl = col_len(s_, j);
+    // The column's length counts on equal distances only.
+    int32_t cl = -1;
     bool take;
     if (c_.mode <= 3) {
       if (best < 0) take = mk || d > 0.0;
       else if (mk != best_marked) take = mk;
-      else take = d > best_d || (mk && d == best_d && cl > best_len);
+      else take = d > best_d || (mk && d == best_d && (cl = length(j)) > best_len);
     } else {
       if (best < 0) take = true;
-      else if (best_marked && !mk) take = false;
-      else take = d > best_d || (c_.mode >= 5 && d == best_d && cl > best_len);
+      else take = d > best_d || (c_.mode >= 5 && d == best_d && (cl = length(j)) > best_len);
     }
     if (!take) continue;
     best = i;
     best_marked = mk;
     best_d = d;
-    best_len = cl;
+    best_len = cl >= 0 ? cl : length(j);
   }
   return best;
 }
@@ -274,7 +279,7 @@ int32_t Aggregation::choose_row(int32_t j, double p, bool second, bool* long_row
   for (int32_t e = from; e < to && evaluated < kRowsPerColumn; ++e) {
     const int32_t r = model->rowIndex[e];
     if (r < 0 || r >= m_ || r == c_.start_row) continue;
-    const double ar = row_coef(s_, r, j);
+    const double ar = row_coef(r, j);
     if (!row_filters(r, ar, p)) continue;
     const int32_t cls = row_class(s_, r);
     const int32_t L = row_len(s_, r);
@@ -346,7 +351,7 @@ int32_t Aggregation::choose_row(int32_t j, double p, bool second, bool* long_row
 // the step.
 int32_t Aggregation::eliminate(int32_t j, int32_t r) {
   const LMatrix* rm = s_->lp.row_matrix;
-  const double ar = row_coef(s_, r, j);
+  const double ar = row_coef(r, j);
   const double p = coef_[pos_[j] - 1];
   const double mu = p / ar;
   if (path_n_ < kMaxPath) {

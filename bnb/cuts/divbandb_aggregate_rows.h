@@ -8,6 +8,7 @@
 
 struct BnbState;
 struct BestCutSlot;
+struct LpColumnCoefs;
 struct CutFamilyCounts;
 struct CutWorkspace;
 
@@ -53,6 +54,9 @@ struct AggregationCall {
   int32_t cut_limit;  // cuts the pool may still take
   int32_t* count;     // cuts filed
   CutFamilyCounts* counts;
+  // The LP rows by column (divbandb_column_coefs.h), built from the rows as
+  // they are now; null, or made for other rows: the call builds its own.
+  const LpColumnCoefs* column_coefs;
 };
 
 // Scratch the aggregation needs for a model of n columns and m rows.

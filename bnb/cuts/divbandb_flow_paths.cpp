@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/cuts/divbandb_column_coefs.h"
 #include "bnb/cuts/divbandb_aggregate_rows.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
 #include "bnb/cuts/divbandb_integer_row.h"
@@ -70,13 +71,6 @@ int32_t row_len(const BnbState* s, int32_t r) {
   const LMatrix* rm = s->lp.row_matrix;
   return rm->start[r + 1] - rm->start[r];
 }
-double row_coef(const BnbState* s, int32_t r, int32_t j) {
-  const LMatrix* rm = s->lp.row_matrix;
-  double a = 0.0;
-  for (int32_t e = rm->start[r]; e < rm->start[r + 1]; ++e)
-    if (rm->index[e] == j) a += rm->value[e];
-  return a;
-}
 // The rows of a column come from the model's column-wise matrix, their
 // coefficients from the search's own rows.
 const QuorvModel* column_source(const BnbState* s) {
@@ -123,6 +117,7 @@ class FlowPath {
     r_idx_ = down_i_ + down_i_len_ - 2 * K_;
     cut_idx_ = r_idx_ + K_;
     down_i_len_ -= 2 * K_;
+    coefs_ = divbandb_column_coefs_for(w->column_coefs, s->lp.row_matrix, m_, n_, &own_coefs_);
   }
   int run();
 
@@ -173,6 +168,8 @@ class FlowPath {
   void separate();
   void join_path(int32_t r);
   void restore();
+  // Coefficient of column j in LP row r (0 when absent).
+  double row_coef(int32_t r, int32_t j) const { return divbandb_column_coef(*coefs_, r, j); }
 
   BnbState* s_;
   const FlowPathCall& c_;
@@ -202,6 +199,8 @@ class FlowPath {
   int32_t work_len_;
   int32_t* r_idx_;
   int32_t* cut_idx_;
+  const LpColumnCoefs* coefs_;
+  LpColumnCoefs own_coefs_;
 
   int32_t len_ = 0;
   double b_ = 0.0;
@@ -327,7 +326,7 @@ int32_t FlowPath::choose_row(int32_t j, double p, bool second, int32_t* skipped)
   for (int32_t e = from; e < to; ++e) {
     const int32_t r = model->rowIndex[e];
     if (r < 0 || r >= m_) continue;
-    const double ar = row_coef(s_, r, j);
+    const double ar = row_coef(r, j);
     if (!row_qualifies(r, ar, p)) continue;
     const int32_t cls = row_class(s_, r);
     const int32_t L = row_len(s_, r);
@@ -760,7 +759,7 @@ int FlowPath::run() {
           retry_ = false;
           parked_ = 0;
         }
-        if (r >= 0) c = row_coef(s_, r, j);
+        if (r >= 0) c = row_coef(r, j);
       }
       if (r < 0) {
         ++list_pos_;
@@ -856,6 +855,9 @@ int divbandb_flow_paths_pass(BnbState* s, const FlowPathPass& pass) {
   w.doubles = doubles.data();
   w.ints_len = ni;
   w.doubles_len = nd;
+  LpColumnCoefs column_coefs;
+  divbandb_build_column_coefs(s->lp.row_matrix, m, n, &column_coefs);
+  w.column_coefs = &column_coefs;
   std::vector<int32_t> row_idx(static_cast<size_t>(n) + 1);
   std::vector<double> row_coef(static_cast<size_t>(n) + 1);
   int32_t path[FLOWPATH_MAX_ROWS];

@@ -11,6 +11,7 @@ struct BestCutSlot;
 struct CutFamilyCounts;
 struct CutPassContext;
 struct CutWorkspace;
+struct LpColumnCoefs;
 
 constexpr int32_t FLOWPATH_MAX_ROWS = 1000;  // rows of one path, start row first
 constexpr int FLOWPATH_FILED = 2;            // the path routine filed a cut
@@ -24,6 +25,9 @@ struct FlowPathScratch {
   double* doubles = nullptr;
   int64_t ints_len = 0;
   int64_t doubles_len = 0;
+  // The LP rows by column (divbandb_column_coefs.h), built from the rows as
+  // they are now; null, or made for other rows: each path builds its own.
+  const LpColumnCoefs* column_coefs = nullptr;
 };
 // Scratch lengths the path routine needs for n columns.
 void divbandb_flow_path_scratch_sizes(int32_t n, int64_t* ints, int64_t* doubles);

@@ -15,6 +15,7 @@
 #include "bnb/cuts/divbandb_binary_row.h"
 #include "bnb/cuts/divbandb_cliques.h"
 #include "bnb/cuts/divbandb_cut_families.h"
+#include "bnb/cuts/divbandb_column_coefs.h"
 #include "bnb/cuts/divbandb_columns.h"
 #include "bnb/cuts/divbandb_disaggregation.h"
 #include "bnb/cuts/divbandb_finish_cut_row.h"
@@ -117,6 +118,7 @@ struct AggregationScratch {
   std::vector<int32_t> path;
   std::vector<int32_t> row_idx;
   std::vector<double> row_coef;
+  LpColumnCoefs column_coefs;  // the LP rows by column, for the stage call
   bool ready = false;
 };
 
@@ -161,6 +163,7 @@ int aggregate_row(BnbState* s, SeparationStageArgs* a, AggregationScratch* w, in
     w->path.assign(1000, 0);
     w->row_idx.assign(static_cast<size_t>(n) + 1, 0);
     w->row_coef.assign(static_cast<size_t>(n) + 1, 0.0);
+    divbandb_build_column_coefs(s->lp.row_matrix, s->lp.nrows, n, &w->column_coefs);
     w->ready = true;
   }
   // The row entry may have left a candidate it did not file.
@@ -202,6 +205,7 @@ int aggregate_row(BnbState* s, SeparationStageArgs* a, AggregationScratch* w, in
   call.cut_limit = a->room - a->reserve;
   call.count = added;
   call.counts = c.counts;
+  call.column_coefs = &w->column_coefs;
   *result = divbandb_separate_aggregated_rows(s, call);
   if (*result == 2) {
     for (int32_t i = 0; i < path_count; ++i) ws->row_bytes[w->path[i]] = 1;

@@ -12,6 +12,7 @@
 #include "bnb/cuts/divbandb_add_cut.h"
 #include "bnb/cuts/divbandb_aggregate_rows.h"
 #include "bnb/cuts/divbandb_bound_distances.h"
+#include "bnb/cuts/divbandb_column_coefs.h"
 #include "bnb/cuts/divbandb_row_cut_entry.h"
 #include "bnb/cuts/divbandb_workspace.h"
 #include "bnb/search/bandb_state.h"
@@ -223,6 +224,47 @@ TEST(AggregateRows, ChainOfFlowRowsGivesTheCoverNoSingleRowGives) {
   EXPECT_EQ(su.path[0], 2);
   EXPECT_TRUE(su.scratch_clean());
   EXPECT_EQ(first_invalid(ch.lp, su.rec), "");
+}
+
+// The pivots' coefficients come from a column copy of the LP rows: the
+// caller's copy of these rows, none, or one made for fewer rows (which the
+// call must not read, for the rows it lacks would read 0 and drop out of
+// the path) give the same cuts, the cover among them.
+TEST(AggregateRows, ColumnCopyOfTheRowsGivesTheSameCuts) {
+  const Chain ch = chain(false, false);
+  std::vector<FiledCut> first;
+  struct Copy {
+    const char* name;
+    int32_t rows;  // rows the copy covers; -1: no copy
+  };
+  const Copy copies[] = {{"no copy", -1}, {"a copy of the rows", 6}, {"a copy of one row", 1}};
+  for (const Copy& cp : copies) {
+    SCOPED_TRACE(cp.name);
+    AggSetup su(ch.lp, ch.x);
+    su.lp_ = &ch.lp;
+    ASSERT_TRUE(su.t.ok);
+    LpColumnCoefs coefs;
+    AggregationCall call = su.call(2, -1, 0, -1);
+    if (cp.rows >= 0) {
+      divbandb_build_column_coefs(su.t.s.lp.row_matrix, cp.rows, su.t.s.lp.ncols, &coefs);
+      call.column_coefs = &coefs;
+    }
+    EXPECT_EQ(su.run(call), 2);
+    EXPECT_GE(su.path_count, 3);
+    EXPECT_TRUE(su.scratch_clean());
+    if (first.empty()) {
+      first = su.rec.cuts;
+      ASSERT_FALSE(first.empty());
+      continue;
+    }
+    ASSERT_EQ(su.rec.cuts.size(), first.size());
+    for (size_t k = 0; k < first.size(); ++k) {
+      EXPECT_EQ(su.rec.cuts[k].tag, first[k].tag);
+      EXPECT_EQ(su.rec.cuts[k].rhs, first[k].rhs);
+      EXPECT_EQ(su.rec.cuts[k].index, first[k].index);
+      EXPECT_EQ(su.rec.cuts[k].value, first[k].value);
+    }
+  }
 }
 
 // Calls that must leave everything as it was: no cut, no holder candidate,
