@@ -5,8 +5,12 @@
 // point, and the root winning back the rows that presolve summed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "mipbase/bnbgraph.h"
 #include "quorv.h"
 #include "tests/support/mip_root_log.h"
+#include "tests/support/mps_test_reader.h"
 
 namespace {
 
@@ -354,6 +359,39 @@ TEST(CliqueCuts, RootWinsBackTheRowsPresolveSummed) {
     EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
     EXPECT_NEAR(obj, t.optimum, 1e-6);
   }
+}
+
+// bell5's presolve sums four stars of child-parent arc rows, and its
+// relaxation starts at 8524075.8, below the 8608417.9 of the model as read.
+// Probing records each pair before the stars are summed, and the clique cuts
+// alone must take the root back above the model-as-read bound (8610348
+// measured); a conflict graph that lost the pairs, or carried them to the
+// wrong columns of the reduced model, leaves the root near 8.53e6.
+TEST(CliqueCuts, Bell5RootWinsBackItsSummedArcRows) {
+  char tmpl[] = "/tmp/quorv_clique_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, path = dir + "/bell5.mps";
+  std::string error;
+  if (!mpstest::unpack_to(mpstest::test_data_dir() + "/miplib3/bell5.mps.gz", path, &error)) {
+    rmdir(dir.c_str());
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << error;
+    GTEST_SKIP() << error;
+  }
+  bnbtest::ModelHolder h;
+  ASSERT_EQ(QVreadMPSFile(h.get(), path.c_str(), 1), 0);
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+  std::string log;
+  QVsetModelLogfunc(h.get(), bnbtest::collect, &log);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0x2);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 1);
+  int status = 0;
+  (void)QVsolveMIP(h.get(), &status);
+  QVsetModelLogfunc(h.get(), nullptr, nullptr);
+  EXPECT_LT(mpstest::mip_initial_bound(log), 8530000) << log;
+  EXPECT_GE(mpstest::mip_root_bound(log), 8608417.9) << log;
 }
 
 }  // namespace
