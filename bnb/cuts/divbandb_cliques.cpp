@@ -662,8 +662,11 @@ int divbandb_clique_cuts(BnbState* s, int32_t* count, double min_violation, int3
     const int32_t P = s->ip.int_list[k];
     if (P < 0 || P >= n || !run.binary(P) || run.done[P] || root_mark[P] != 0) continue;
     int fixing = 0;
+    // Both literals of a fractional column start: the start at one makes
+    // P done, which keeps its neighbours from starting from it later, so
+    // a clique through the complement is found here or not at all.
     if (x[P] > start_thr) fixing = run.start_from(P);
-    if (fixing == 0 && !run.done[P] && x[P] < 1.0 - start_thr) run.start_from(P + n);
+    if (fixing == 0 && x[P] < 1.0 - start_thr) run.start_from(P + n);
   }
   return run.result;
 }

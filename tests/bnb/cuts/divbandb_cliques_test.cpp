@@ -1,11 +1,16 @@
 // Clique cuts: cliques grown from the conflict graph and from packing rows,
 // pairs only deep in the tree, the start threshold, the implication cut on
 // a general integer column, the pending bound of a neighbour fixed at one,
-// and every cut of seeded conflict models checked against every feasible
-// point.
+// every cut of seeded conflict models checked against every feasible
+// point, and the root winning back the rows that presolve summed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,10 +18,14 @@
 #include "bnb/cuts/divbandb_cliques.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb_test_model.h"
+#include "cut_audit.h"
 #include "clib/base/model.h"
 #include "cut_test_state.h"
 #include "mipbase/bblpdata.h"
 #include "mipbase/bnbgraph.h"
+#include "quorv.h"
+#include "tests/support/mip_root_log.h"
+#include "tests/support/mps_test_reader.h"
 
 namespace {
 
@@ -130,6 +139,11 @@ TEST(CliqueCuts, CliquesOfGraphAndRows) {
        binaries(3, {Row{'L', 1, {{1, 1}, {2, 1}}}, Row{'L', 1, {{0, 1}, {2, 1}}}}), {{0, 1}},
        {0.5, 0.5, 0.5}, 0, {{"CLIQUE", 1, {0, 1, 2}, {1, 1, 1}}}},
       {"no violated clique", binaries(3), triangle, {0.3, 0.3, 0.3}, 0, {}},
+      // x0 at 0.5 starts at one (its pair with x1 is not violated), which
+      // makes x0 and x1 done; its complement must still start, since x2's
+      // own start no longer looks at the done x0: not-x0 + x2 <= 1.
+      {"the complement starts after the column", binaries(3), {{0, 1}, {3 + 0, 2}},
+       {0.5, 0.3, 0.7}, 0, {{"CLIQUE", 0, {0, 2}, {-1, 1}}}},
       start_at("a literal above 0.1 starts", 0.1001, true),
       start_at("a literal at exactly 0.1 does not start", 0.1, false),
       // No graph edges: three packing rows whose pairs cover x0, x1, x2.
@@ -253,6 +267,131 @@ TEST(CliqueCuts, SeededConflictModelsKeepEveryFeasiblePoint) {
     }
   }
   EXPECT_GT(filed, 20);
+}
+
+// A network of arcs that may be opened only below an open parent arc (rows
+// child - parent <= 0, one per arc: two-literal conflicts of the child with
+// the parent's complement), leaves that earn and share one capacity row.
+// Presolve's probing records each child-parent pair in the conflict graph,
+// and its star aggregation sums the rows under each parent into one row
+// (l parent >= the sum of its l children), whose relaxation lets a parent
+// stand at 1/l under a whole child: its relaxation lies below that of the
+// model as read.
+struct ArcTree {
+  const char* what;
+  std::vector<int> parent;  // -1 for the root arc
+  std::vector<double> cost;
+  std::vector<double> weight;  // in the capacity row
+  double capacity;
+  double optimum;
+};
+
+Lp arc_tree(const ArcTree& t) {
+  Lp lp;
+  for (double c : t.cost) lp.cols.push_back(Col{0, 1, c, 'B'});
+  for (size_t i = 0; i < t.parent.size(); ++i)
+    if (t.parent[i] >= 0)
+      lp.rows.push_back(Row{'L', 0, {{t.parent[i], -1.0}, {static_cast<int>(i), 1.0}}});
+  Row cap{'L', t.capacity, {}};
+  for (size_t i = 0; i < t.weight.size(); ++i)
+    if (t.weight[i] != 0) cap.entries.push_back({static_cast<int>(i), t.weight[i]});
+  lp.rows.push_back(cap);
+  return lp;
+}
+
+// The log of a solve of `lp` at print level 2, with the MIP presolve level
+// given (-1 its default), the root cut level, the heuristics off and the
+// cut loop given the root (solver type 1); the audit, when given, judges
+// every filed cut.
+std::string tree_solve_log(const Lp& lp, int prelevel, int cut_level, int branch_limit,
+                           bnbtest::PointAudit* audit, int* status, double* obj) {
+  bnbtest::ModelHolder h;
+  EXPECT_EQ(bnbtest::load(h.get(), lp), 0);
+  std::string log;
+  QVsetModelLogfunc(h.get(), bnbtest::collect, &log);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
+  if (prelevel >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, prelevel);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, cut_level);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_HEULEVEL, 0);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_SOLVERTYPE, 1);
+  if (branch_limit >= 0) QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, branch_limit);
+  CutAuditHook hook{bnbtest::cut_audit_cut, bnbtest::cut_audit_bound, audit};
+  if (audit != nullptr) divbandb_set_audit_hook(&hook);
+  *status = -1;
+  (void)QVsolveMIP(h.get(), status);
+  divbandb_set_audit_hook(nullptr);
+  QVsetModelLogfunc(h.get(), nullptr, nullptr);
+  std::vector<double> x(lp.cols.size());
+  QVgetMIPSolution(h.get(), obj, x.data());
+  return log;
+}
+
+// The clique cuts alone (the GUB group of the root cut level) separate the
+// summed child-parent rows again: the root gets back at least the bound of
+// the model as read, every cut keeps every feasible point, and the search
+// ends at the optimum.
+TEST(CliqueCuts, RootWinsBackTheRowsPresolveSummed) {
+  const ArcTree trees[] = {
+      {"two stars under a root arc", {-1, 0, 0, 1, 1, 2, 2, 2}, {5, 4, 4, -9, -5, -9, -6, -8},
+       {0, 0, 0, 5, 4, 2, 2, 6}, 9, -11},
+      {"three stars under a root arc", {-1, 0, 0, 0, 1, 1, 1, 2, 2, 3, 3},
+       {5, 4, 3, 2, -8, -2, -5, -3, -2, -8, -8}, {0, 0, 0, 0, 6, 2, 4, 2, 4, 2, 7}, 12, -10},
+  };
+  for (const ArcTree& t : trees) {
+    SCOPED_TRACE(t.what);
+    const Lp lp = arc_tree(t);
+    int status = 0;
+    double obj = 0;
+    const double as_read = mpstest::mip_initial_bound(
+        tree_solve_log(lp, 0, 0, 0, nullptr, &status, &obj));
+    ASSERT_FALSE(std::isnan(as_read));
+    bnbtest::PointAudit audit;
+    EXPECT_NEAR(bnbtest::enumerate_feasible(lp, &audit), t.optimum, 1e-9);
+    const std::string log = tree_solve_log(lp, -1, 0x2, -1, &audit, &status, &obj);
+    // The summed rows loosen the relaxation (else the fixture shows nothing).
+    EXPECT_LT(mpstest::mip_initial_bound(log), as_read - 0.5) << log;
+    // The pass lines print bounds to six digits.
+    const double root = mpstest::mip_root_bound(log);
+    EXPECT_GE(root, as_read - 1e-6 * (1.0 + std::fabs(as_read))) << log;
+    EXPECT_LE(root, t.optimum + 1e-6 * (1.0 + std::fabs(t.optimum)));
+    EXPECT_GT(audit.filed["CLIQUE"], 0);
+    EXPECT_EQ(audit.fault, "");
+    EXPECT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_NEAR(obj, t.optimum, 1e-6);
+  }
+}
+
+// bell5's presolve sums four stars of child-parent arc rows, and its
+// relaxation starts at 8524075.8, below the 8608417.9 of the model as read.
+// Probing records each pair before the stars are summed, and the clique cuts
+// alone must take the root back above the model-as-read bound (8610348
+// measured); a conflict graph that lost the pairs, or carried them to the
+// wrong columns of the reduced model, leaves the root near 8.53e6.
+TEST(CliqueCuts, Bell5RootWinsBackItsSummedArcRows) {
+  char tmpl[] = "/tmp/quorv_clique_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, path = dir + "/bell5.mps";
+  std::string error;
+  if (!mpstest::unpack_to(mpstest::test_data_dir() + "/miplib3/bell5.mps.gz", path, &error)) {
+    rmdir(dir.c_str());
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << error;
+    GTEST_SKIP() << error;
+  }
+  bnbtest::ModelHolder h;
+  ASSERT_EQ(QVreadMPSFile(h.get(), path.c_str(), 1), 0);
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+  std::string log;
+  QVsetModelLogfunc(h.get(), bnbtest::collect, &log);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0x2);
+  QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 1);
+  int status = 0;
+  (void)QVsolveMIP(h.get(), &status);
+  QVsetModelLogfunc(h.get(), nullptr, nullptr);
+  EXPECT_LT(mpstest::mip_initial_bound(log), 8530000) << log;
+  EXPECT_GE(mpstest::mip_root_bound(log), 8608417.9) << log;
 }
 
 }  // namespace
