@@ -136,7 +136,11 @@ int make_file(LuFactor* lu, int32_t m, int32_t n, int64_t z, int32_t p) {
     unsigned char* block = nullptr;
     if (mem_malloc(&block, probe) == 0) {
       mem_free(block);
-      if (mem_calloc(&lu->file.idx, cap) != 0 || mem_calloc(&lu->file.val, cap) != 0) {
+      // Every slot is written before it is read (the factorization fills
+      // the pivot rows and its element pool, each update its own record),
+      // so the file is not cleared: on a small LP clearing it would cost
+      // more than the pivots.
+      if (mem_malloc(&lu->file.idx, cap) != 0 || mem_malloc(&lu->file.val, cap) != 0) {
         return QVERR_NO_MEMORY;
       }
       lu->file.cap = static_cast<int32_t>(cap);

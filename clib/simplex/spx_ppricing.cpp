@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "clib/base/mem.h"
@@ -1408,41 +1409,60 @@ int spx_build_row_matrix(int32_t numCols, int32_t numRows, SpxMatrix* columns,
     return 1;
   }
 
-  // Row starts inside the pool from the row counts.
-  for (int32_t i = 0; i < numRows; ++i) r->vec[i].count = 0;
+  // Row starts inside the pool from the row counts. The fill keeps each
+  // row's start and count in arrays of its own: writing the entries through
+  // the row records would make every store reload the record's pointers.
+  std::vector<int64_t> rowStart;
+  std::vector<int32_t> rowFill;
+  try {
+    rowStart.resize(static_cast<size_t>(numRows));
+    rowFill.assign(static_cast<size_t>(numRows), 0);
+  } catch (const std::bad_alloc&) {
+    return 2;
+  }
+  const auto rowCount = static_cast<uint32_t>(numRows);
   for (int32_t j = 0; j < numCols; ++j) {
     const SpxMatVec& c = columns->vec[j];
     for (int32_t k = 0; k < c.count; ++k) {
       const int32_t i = c.index[k];
-      if (i >= 0 && i < numRows) ++r->vec[i].count;
+      if (static_cast<uint32_t>(i) < rowCount) ++rowFill[i];
     }
   }
   int64_t at = 0;
   for (int32_t i = 0; i < numRows; ++i) {
     SpxMatVec& v = r->vec[i];
+    rowStart[i] = at;
     v.index = r->indexPool + at;
     v.pos = r->posPool + at;
     v.value = r->valuePool + at;
-    at += v.count;
-    v.count = 0;
+    at += rowFill[i];
+    rowFill[i] = 0;
   }
+  int32_t* const indexPool = r->indexPool;
+  int32_t* const posPool = r->posPool;
+  double* const valuePool = r->valuePool;
   for (int32_t t = 0; t < numCols; ++t) {
     const int32_t j = colOrder != nullptr ? colOrder[t] : t;
     SpxMatVec& c = columns->vec[j];
-    for (int32_t k = 0; k < c.count; ++k) {
-      const int32_t i = c.index[k];
-      if (i < 0 || i >= numRows) {
-        c.pos[k] = -1;  // the cross-reference check reports it
+    const int32_t count = c.count;
+    const int32_t* const colIndex = c.index;
+    const double* const colValue = c.value;
+    int32_t* const colPos = c.pos;
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t i = colIndex[k];
+      if (static_cast<uint32_t>(i) >= rowCount) {
+        colPos[k] = -1;  // the cross-reference check reports it
         continue;
       }
-      SpxMatVec& v = r->vec[i];
-      const int32_t p = v.count++;
-      v.index[p] = j;
-      v.pos[p] = k;
-      v.value[p] = c.value[k];
-      c.pos[k] = p;
+      const int32_t p = rowFill[i]++;
+      const int64_t q = rowStart[i] + p;
+      indexPool[q] = j;
+      posPool[q] = k;
+      valuePool[q] = colValue[k];
+      colPos[k] = p;
     }
   }
+  for (int32_t i = 0; i < numRows; ++i) r->vec[i].count = rowFill[i];
   r->numRows = numRows;
   r->numCols = columns->numCols;
   r->numVec = numRows;

@@ -56,9 +56,11 @@ int alloc_columns(SimplexWork* work) {
   a->numCols = work->numCols;
   a->numVec = numVec;
   a->nnz = work->totalNonzeros;
-  if (mem_calloc(&a->vec, numVec) != 0 || mem_calloc(&a->indexPool, work->totalNonzeros) != 0 ||
-      mem_calloc(&a->posPool, work->totalNonzeros) != 0 ||
-      mem_calloc(&a->valuePool, work->totalNonzeros) != 0)
+  // The pools are written entry by entry when the data are loaded, so they
+  // are not cleared here.
+  if (mem_calloc(&a->vec, numVec) != 0 || mem_malloc(&a->indexPool, work->totalNonzeros) != 0 ||
+      mem_malloc(&a->posPool, work->totalNonzeros) != 0 ||
+      mem_malloc(&a->valuePool, work->totalNonzeros) != 0)
     return QVERR_NO_MEMORY;
   return QVERR_OK;
 }

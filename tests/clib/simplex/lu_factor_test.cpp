@@ -3,6 +3,8 @@
 // transposed copies' file growth.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -375,3 +377,66 @@ TEST(LuFileGrow, RefusesToShrinkOrPassTheLimit) {
 }
 
 }  // namespace
+
+// The file is not cleared when the factor is made: whatever it holds before
+// the first factorization must not reach a solve. A factor whose file starts
+// full of garbage (NaN values, indices far out of range) gives the same
+// solves, to the last bit, as one whose file starts zeroed, through a
+// factorization, updates and a refactorization of the updated basis.
+TEST(LuNew, FormerFileContentsNeverReachASolve) {
+  struct Case {
+    int32_t m;
+    int32_t extraPerColumn;  // off-diagonal entries per column
+    uint32_t seed;
+  };
+  const Case cases[] = {{12, 2, 3}, {40, 4, 11}, {90, 6, 29}};
+  for (const Case& c : cases) {
+    qv_srand(c.seed);
+    Dense d(c.m, 2 * c.m);
+    for (int32_t j = 0; j < 2 * c.m; ++j) {
+      d.at(j % c.m, j) = lutest::rand_uniform(1.0, 3.0);
+      for (int32_t e = 0; e < c.extraPerColumn; ++e)
+        d.at(lutest::rand_below(c.m), j) += lutest::rand_uniform(-1.0, 1.0);
+    }
+    lutest::Store store(d);
+    ASSERT_EQ(store.rc(), 0);
+    const int64_t nnz = store.get()->nnz;
+
+    auto run = [&](bool garbage) {
+      lutest::Factor lu(store.get(), c.m, 2 * c.m, nnz, 5, 20);
+      EXPECT_NE(lu.get(), nullptr);
+      std::vector<double> out;
+      if (lu.get() == nullptr) return out;
+      LuFile& f = lu->file;
+      for (int32_t s = 0; s < f.cap; ++s) {
+        f.idx[s] = garbage ? INT32_MAX - s : 0;
+        f.val[s] = garbage ? std::nan("") : 0.0;
+      }
+      std::vector<int32_t> head(c.m);
+      for (int32_t p = 0; p < c.m; ++p) head[p] = p;
+      EXPECT_EQ(lu_factor(lu.get(), store.get(), head.data()), 0);
+      lutest::Vec col(c.m), in(c.m), res(c.m);
+      for (int32_t k = 0; k < 5; ++k) {
+        col.set_sparse({{(k + 3) % c.m, 0.5}, {(k + 7) % c.m, -0.25}});
+        EXPECT_EQ(lu_append_eta(lu.get(), 0, col.get(), k, 2.0, 20, 3), 0);
+      }
+      for (int32_t trial = 0; trial < 2; ++trial) {
+        in.set_sparse({{1, 1.0}, {c.m - 1, -2.0}});
+        EXPECT_EQ(lu_ftran(lu.get(), in.get(), res.get()), 0);
+        for (double v : res.dense()) out.push_back(v);
+        in.set_sparse({{0, 3.0}, {c.m / 2, 1.0}});
+        EXPECT_EQ(lu_btran(lu.get(), in.get(), res.get()), 0);
+        for (double v : res.dense()) out.push_back(v);
+        // Then a basis with half the positions on the other columns.
+        for (int32_t p = 0; p < c.m; p += 2) head[p] = c.m + p;
+        EXPECT_EQ(lu_factor(lu.get(), store.get(), head.data()), 0);
+      }
+      return out;
+    };
+    const std::vector<double> zeroed = run(false);
+    const std::vector<double> dirty = run(true);
+    ASSERT_EQ(zeroed.size(), dirty.size()) << c.m;
+    EXPECT_EQ(std::memcmp(zeroed.data(), dirty.data(), zeroed.size() * sizeof(double)), 0)
+        << c.m;
+  }
+}

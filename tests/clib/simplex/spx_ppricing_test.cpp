@@ -1118,4 +1118,33 @@ TEST(PPricingRowCopy, EnlargesItsPoolFirstThenBuildsWithCrossPositions) {
   EXPECT_EQ(spx_check_cross_refs(&lp.w), 0);
 }
 
+// An entry whose row lies outside the matrix is left out of the row copy
+// and marked unplaced, so that the cross-reference check reports the store
+// instead of a row being written past its end; the other entries keep their
+// rows and cross positions.
+TEST(PPricingRowCopy, EntryOutsideTheRowsIsLeftOutAndReported) {
+  PrimalLp lp(sample_matrix(3, 4), std::vector<double>(4, 0.0));
+  SpxMatrix* cols = lp.w.columns;
+  SpxMatVec& bad = cols->vec[2];
+  ASSERT_GT(bad.count, 0);
+  const int32_t badRow = bad.index[0];
+  bad.index[0] = 3;  // one past the last row
+  SpxMatrix* rows = nullptr;
+  EXPECT_EQ(spx_build_row_matrix(7, 3, cols, nullptr, &rows), 1);
+  EXPECT_EQ(spx_build_row_matrix(7, 3, cols, nullptr, &rows), 0);
+  EXPECT_EQ(bad.pos[0], -1);
+  EXPECT_EQ(rows->nnz, cols->nnz - 1);
+  for (int32_t i = 0; i < 3; ++i) {
+    const SpxMatVec& r = rows->vec[i];
+    for (int32_t p = 0; p < r.count; ++p) {
+      const SpxMatVec& c = cols->vec[r.index[p]];
+      EXPECT_EQ(c.index[r.pos[p]], i);
+      EXPECT_EQ(c.pos[r.pos[p]], p);
+    }
+  }
+  lp.w.rowsOfMatrix = rows;
+  EXPECT_EQ(spx_check_cross_refs(&lp.w), 2015);
+  bad.index[0] = badRow;
+}
+
 }  // namespace
