@@ -15,8 +15,8 @@
 // the bookkeeping.
 #include <cstdint>
 #include <cstring>
-#include <utility>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "lu_factor.h"
