@@ -157,6 +157,7 @@ int make_file(LuFactor* lu, int32_t m, int32_t n, int64_t z, int32_t p) {
 }  // namespace
 
 void lu_drop_factor(LuFactor* lu) {
+  lu->atHand = nullptr;
   lu->status = LU_STATUS_EMPTY;
   lu->stepTablesValid = 0;
   lu->etaCount = 0;
@@ -240,6 +241,9 @@ int lu_append_eta(LuFactor* lu, int signFlag, const SpxVector* column, int32_t p
   // record beyond the capacity has no slot: both wait for a refactorization.
   if (lu->status == LU_STATUS_STALE) return 4;
   if (lu->etaCount >= lu->etaCapacity) return 4;
+  // The file takes a record (or grows for one): the factor at hand is no
+  // longer a kept copy as it stands.
+  lu->atHand = nullptr;
   const int32_t m = lu->m;
   if (pos < 0 || pos >= m) return QVERR_INTERNAL;
   if (pivot == 0.0 || !std::isfinite(pivot)) return 1;
@@ -364,6 +368,9 @@ int lu_reset_updates(LuFactor* lu) {
   // Only a held factorization has copies to rebuild; after lu_reset_file the
   // copies would be written over the pivot rows.
   if (lu->status != LU_STATUS_FACTORED) return 4;
+  // The copies move to the end of the file: the layout is no longer the one
+  // a factorization leaves.
+  lu->atHand = nullptr;
   const int32_t m = lu->m;
   int rc = lu_transpose(m, m, lu->pivRows, lu->pivCols, &lu->file);
   if (rc == 0) rc = lu_transpose(m, m, lu->multCols, lu->multRows, &lu->file);
@@ -376,6 +383,7 @@ int lu_reset_updates(LuFactor* lu) {
 }
 
 LuFile* lu_reset_file(LuFactor* lu) {
+  lu->atHand = nullptr;
   lu->stepTablesValid = 0;
   lu->file.used = 0;
   lu->file.top = lu->file.cap - 1;

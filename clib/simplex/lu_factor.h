@@ -108,9 +108,10 @@ struct LuLineFile {
   int32_t used;
 };
 
-// Most copies of factorizations that opened or closed a run kept at a time
-// (lu_keep_last_factor).
-constexpr int32_t LU_LAST_KEPT_SLOTS = 4;
+// Most copies of factorizations that opened or closed a run, or of loaded
+// bases that a later load replaced, kept at a time (lu_keep_last_factor);
+// only small factors use them all (lu_last_kept_slots).
+constexpr int32_t LU_LAST_KEPT_SLOTS = 32;
 
 // A copy of one factorization kept beside the factor (lu_keep.cpp).
 struct LuKept;
@@ -192,6 +193,10 @@ struct LuFactor {
   // empty), and the slot the next copy goes to.
   LuKept* lastKept[LU_LAST_KEPT_SLOTS];
   int32_t lastKeptNext;
+  // The kept copy that the factor at hand is, entry for entry (it was just
+  // copied there or put back from there); null once an update, a refresh of
+  // the copies or an emptied file has moved the factor away from it.
+  const LuKept* atHand;
 };
 
 // Codes of lu_query.
@@ -337,12 +342,17 @@ int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead
 // copy already is this factorization. Returns as lu_keep_factor.
 int lu_keep_last_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
 
+// Slots of the ring a copy of this many file entries may use: many for a
+// small factor, a few for a middling one, one for a large one.
+int32_t lu_last_kept_slots(int64_t entries);
+
 // Puts a kept copy back (the loaded basis's first, then the runs'), as
 // lu_factor would leave the object, when lu_factor would make that very
 // factorization now: same basis columns, entry for entry and bit for bit, in
-// the same positions, same dropTol, ratRange and file capacity. Returns 0
-// restored, 1 when nothing is kept or no copy matches (the object is
-// unchanged then).
+// the same positions, same dropTol, ratRange and file capacity. When the
+// factor at hand already is that copy, with no update since, only the
+// bookkeeping of a new factorization is done. Returns 0 restored, 1 when
+// nothing is kept or no copy matches (the object is unchanged then).
 int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead);
 
 // Forgets every kept copy; an object without one is left alone.

@@ -6,18 +6,25 @@
 // few more hold the last factorizations that opened or closed a run: the
 // run's end empties the factor, and the basis solves that follow (branching
 // penalties, tableau rows of the cut passes) or a later run on the same
-// basis want that very factor again. A copy is taken only from a fresh factorization and put back
-// only when the inputs agree bit for bit, so the factor after a restore is
-// the factor the elimination would have built, down to the layout of the
-// file.
+// basis want that very factor again; a loaded basis's copy that a new load
+// replaces joins them, since the search loads its nodes' bases again. A
+// copy is taken only from a fresh factorization and put back only when the
+// inputs agree bit for bit, so the factor after a restore is the factor the
+// elimination would have built, down to the layout of the file. While the
+// factor at hand still is the copy, unchanged, a request for it only redoes
+// the bookkeeping.
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "lu_factor.h"
 
 struct LuKept {
-  // What the factorization read.
+  // What the factorization read; headHash (head_hash of head) turns most
+  // copies of other bases away before the comparison.
+  uint64_t headHash = 0;
   int32_t m = 0;
   int32_t cap = 0;
   double dropTol = 0.0;
@@ -39,12 +46,27 @@ struct LuKept {
 
 namespace {
 
-// The copies of the runs' factorizations form a ring of LU_LAST_KEPT_SLOTS
-// while a copy holds at most this many file entries: a strong-branching
+// The copies of the runs' factorizations form a ring: a strong-branching
 // trial comes back to the node's basis after the factorization that closed
-// the trial before it, a dive to its parent's. A larger factor keeps the
-// last one only.
+// the trial before it, a dive to its parent's, and a child node repeats the
+// trial that chose its branch, pivot for pivot, a few dozen factorizations
+// later. A copy of at most kRingSmallEntries file entries may use every
+// slot, one of at most kRingEntriesMax a few, a larger factor keeps the last
+// one only.
+constexpr int64_t kRingSmallEntries = 1 << 13;
 constexpr int64_t kRingEntriesMax = 1 << 16;
+constexpr int32_t kRingMiddleSlots = 4;
+
+uint64_t head_hash(const int32_t* basisHead, int32_t m) {
+  uint64_t h = 1469598103934665603ull ^ static_cast<uint32_t>(m);
+  for (int32_t p = 0; p < m; ++p) {
+    h ^= static_cast<uint32_t>(basisHead[p]);
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+int64_t kept_entries(const LuKept& k) { return static_cast<int64_t>(k.used) + k.cap - k.top; }
 
 bool same_bits(const double* a, const double* b, size_t count) {
   return count == 0 || std::memcmp(a, b, count * sizeof(double)) == 0;
@@ -88,6 +110,8 @@ int keep_into(LuKept** slot, LuFactor* lu, const SpxMatrix* cols, const int32_t*
   const int32_t m = lu->m;
   const LuFile& f = lu->file;
   if (f.used < 0 || f.top < f.used || f.top > f.cap) return 1;
+  // The slot may be the one the factor at hand was: it is written over.
+  if (lu->atHand == *slot) lu->atHand = nullptr;
   LuKept* k = *slot;
   if (k == nullptr) {
     k = new (std::nothrow) LuKept;
@@ -95,6 +119,7 @@ int keep_into(LuKept** slot, LuFactor* lu, const SpxMatrix* cols, const int32_t*
     *slot = k;
   }
   try {
+    k->headHash = head_hash(basisHead, m);
     k->m = m;
     k->cap = f.cap;
     k->dropTol = lu->dropTol;
@@ -135,15 +160,23 @@ int keep_into(LuKept** slot, LuFactor* lu, const SpxMatrix* cols, const int32_t*
     *slot = nullptr;
     return 2;
   }
+  lu->atHand = k;
   return 0;
 }
 
-// Puts the copy back when it matches what lu_factor would read now.
-int restore_from(const LuKept* kept, LuFactor* lu, const SpxMatrix* cols,
-                 const int32_t* basisHead) {
+// Puts back a copy that matches what lu_factor would read now (find_kept).
+int restore_from(const LuKept* kept, LuFactor* lu) {
   if (kept == nullptr) return 1;
   const LuKept& k = *kept;
-  if (!kept_matches(lu, k, cols, basisHead)) return 1;
+
+  if (lu->atHand == kept && lu->etaCount == 0 && lu->status == LU_STATUS_FACTORED) {
+    // The factor at hand is this copy, as the elimination would build it
+    // again: no update held, nothing to put back.
+    lu->pNnz = 0;
+    lu_close_cycle(lu, 0);
+    ++lu->keptRestores;
+    return 0;
+  }
 
   // What lu_factor does around the elimination: the update entries held
   // before it count as the closing cycle's, and the old factor is gone.
@@ -168,43 +201,77 @@ int restore_from(const LuKept* kept, LuFactor* lu, const SpxMatrix* cols,
   put_back(k.pivotColSeq, lu->pivotColSeq);
   lu_close_cycle(lu, cycleUpdates);
   lu->status = LU_STATUS_FACTORED;
+  lu->atHand = kept;
   ++lu->keptRestores;
   return 0;
 }
 
+// The copy among those kept that answers for this basis (its hash equal and
+// kept_matches), null when none does.
+const LuKept* find_kept(const LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
+  if (basisHead == nullptr) return nullptr;
+  const uint64_t h = head_hash(basisHead, lu->m);
+  if (lu->kept != nullptr && lu->kept->headHash == h && kept_matches(lu, *lu->kept, cols, basisHead))
+    return lu->kept;
+  for (const LuKept* k : lu->lastKept)
+    if (k != nullptr && k->headHash == h && kept_matches(lu, *k, cols, basisHead)) return k;
+  return nullptr;
+}
+
+// Takes the next slot of the ring for a copy of this many entries.
+LuKept** next_ring_slot(LuFactor* lu, int64_t entries) {
+  const int32_t slots = lu_last_kept_slots(entries);
+  int32_t& next = lu->lastKeptNext;
+  if (next < 0 || next >= slots) next = 0;
+  LuKept** slot = &lu->lastKept[next];
+  next = (next + 1) % slots;
+  return slot;
+}
+
 }  // namespace
+
+int32_t lu_last_kept_slots(int64_t entries) {
+  if (entries <= kRingSmallEntries) return LU_LAST_KEPT_SLOTS;
+  return entries <= kRingEntriesMax ? kRingMiddleSlots : 1;
+}
 
 int lu_keep_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
   if (lu == nullptr) return 1;
+  if (lu->kept != nullptr && lu->status == LU_STATUS_FACTORED && lu->etaCount == 0 &&
+      !(basisHead != nullptr && lu->kept->headHash == head_hash(basisHead, lu->m) &&
+        kept_matches(lu, *lu->kept, cols, basisHead))) {
+    // The copy of the basis loaded before joins the runs' copies; the
+    // ring's oldest takes its place and is written over.
+    LuKept** slot = next_ring_slot(lu, kept_entries(*lu->kept));
+    std::swap(lu->kept, *slot);
+  }
   return keep_into(&lu->kept, lu, cols, basisHead);
 }
 
 int lu_keep_last_factor(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
   if (lu == nullptr || lu->status != LU_STATUS_FACTORED || lu->etaCount != 0) return 1;
-  // A copy that already answers for this factorization is not made twice.
-  if (lu->kept != nullptr && kept_matches(lu, *lu->kept, cols, basisHead)) return 0;
-  for (const LuKept* k : lu->lastKept)
-    if (k != nullptr && kept_matches(lu, *k, cols, basisHead)) return 0;
-  // A large factor keeps one copy only: each copy is the factor's size.
+  // A copy that already answers for this factorization is not made twice;
+  // the fresh factor is that copy then.
+  if (const LuKept* k = find_kept(lu, cols, basisHead)) {
+    lu->atHand = k;
+    return 0;
+  }
+  // A large factor keeps few copies: each copy is the factor's size.
+  const int32_t before = lu->lastKeptNext;
   const int64_t entries = static_cast<int64_t>(lu->file.used) + lu->file.cap - lu->file.top;
-  const int32_t slots = entries <= kRingEntriesMax ? LU_LAST_KEPT_SLOTS : 1;
-  int32_t& next = lu->lastKeptNext;
-  if (next < 0 || next >= slots) next = 0;
-  const int rc = keep_into(&lu->lastKept[next], lu, cols, basisHead);
-  if (rc == 0) next = (next + 1) % slots;
+  const int rc = keep_into(next_ring_slot(lu, entries), lu, cols, basisHead);
+  if (rc != 0) lu->lastKeptNext = before;
   return rc;
 }
 
 int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHead) {
   if (lu == nullptr) return 1;
-  if (restore_from(lu->kept, lu, cols, basisHead) == 0) return 0;
-  for (const LuKept* k : lu->lastKept)
-    if (restore_from(k, lu, cols, basisHead) == 0) return 0;
-  return 1;
+  return restore_from(find_kept(lu, cols, basisHead), lu);
 }
 
 void lu_drop_kept(LuFactor* lu) {
   if (lu == nullptr) return;
+  lu->atHand = nullptr;
   delete lu->kept;
   lu->kept = nullptr;
   for (LuKept*& k : lu->lastKept) {

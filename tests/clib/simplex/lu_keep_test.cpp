@@ -352,17 +352,118 @@ TEST_F(KeptFactor, OnlyAFreshFactorizationIsKept) {
   EXPECT_EQ(lu->kept, nullptr);
   EXPECT_EQ(lu_restore_kept(lu, store_.get(), head_.data()), 1);
 
-  // A later keep replaces the earlier copy; a dropped copy restores nothing.
+  // A later keep takes the loaded copy's place and the earlier copy joins
+  // the runs' copies: both come back as a new factorization builds them; a
+  // dropped copy restores nothing.
   ASSERT_EQ(lu_factor(lu, store_.get(), head_.data()), 0);
   ASSERT_EQ(lu_keep_factor(lu, store_.get(), head_.data()), 0);
   ASSERT_EQ(lu_factor(lu, store_.get(), other_.data()), 0);
   ASSERT_EQ(lu_keep_factor(lu, store_.get(), other_.data()), 0);
-  ASSERT_EQ(lu_factor(lu, store_.get(), head_.data()), 0);
-  EXPECT_EQ(lu_restore_kept(lu, store_.get(), head_.data()), 1);
-  EXPECT_EQ(lu_restore_kept(lu, store_.get(), other_.data()), 0);
+  for (const std::vector<int32_t>* h : {&head_, &other_, &head_}) {
+    trial(lu, 2);
+    trial(fresh_.get(), 2);
+    ASSERT_EQ(lu_restore_kept(lu, store_.get(), h->data()), 0);
+    ASSERT_EQ(lu_factor(fresh_.get(), store_.get(), h->data()), 0);
+    expect_same_image(FactorImage(lu), FactorImage(fresh_.get()));
+  }
   lu_drop_kept(lu);
+  EXPECT_EQ(lu->atHand, nullptr);
   EXPECT_EQ(lu_restore_kept(lu, store_.get(), other_.data()), 1);
+  EXPECT_EQ(lu_restore_kept(lu, store_.get(), head_.data()), 1);
   lu_drop_kept(lu);
 }
+
+// What happens to the factor at hand, a kept copy, before the same basis is
+// asked for again.
+struct AtHandCase {
+  const char* name;
+  std::function<void(LuFactor*, SpxMatrix*, const std::vector<int32_t>&)> between;
+  int updates;        // then this many updates, on the fresh factor as well
+  bool restored;      // the copy answers for the request
+  bool movesLayout;   // the factor at hand no longer has the layout of a new factorization
+};
+
+void PrintTo(const AtHandCase& c, std::ostream* os) { *os << c.name; }
+
+class FactorAtHand : public KeptFactor, public ::testing::WithParamInterface<AtHandCase> {};
+
+// The request gets the factor a new factorization builds, bit for bit, and
+// the updates after it go on alike; whatever changed what the factorization
+// reads is refused and leaves the factor as it was.
+TEST_P(FactorAtHand, RequestGetsTheFactorANewFactorizationBuilds) {
+  const AtHandCase& c = GetParam();
+  LuFactor* lu = kept_.get();
+  SpxMatrix* cols = const_cast<SpxMatrix*>(store_.get());
+  ASSERT_EQ(lu_factor(lu, cols, head_.data()), 0);
+  ASSERT_EQ(lu_keep_factor(lu, cols, head_.data()), 0);
+  EXPECT_NE(lu->atHand, nullptr);
+  const FactorImage asFactored(lu);
+  const int64_t restoresBefore = lu->keptRestores;
+  c.between(lu, cols, head_);
+  ASSERT_EQ(lu_factor(fresh_.get(), cols, head_.data()), 0);
+  for (int u = 0; u < c.updates; ++u) {
+    ASSERT_EQ(append(lu, u), 0);
+    ASSERT_EQ(append(fresh_.get(), u), 0);
+  }
+  if (c.movesLayout) ASSERT_NE(FactorImage(lu).words, asFactored.words) << "nothing moved";
+  const FactorImage before(lu);
+  const int64_t runs = lu->factorRuns;
+  const int64_t restores = lu->keptRestores;
+  if (!c.restored) {
+    EXPECT_EQ(lu_restore_kept(lu, cols, head_.data()), 1);
+    expect_same_image(FactorImage(lu), before);
+    EXPECT_EQ(lu->keptRestores, restoresBefore);
+    return;
+  }
+  ASSERT_EQ(lu_restore_kept(lu, cols, head_.data()), 0);
+  EXPECT_EQ(lu->factorRuns, runs);
+  EXPECT_EQ(lu->keptRestores, restores + 1);
+  ASSERT_EQ(lu_factor(fresh_.get(), cols, head_.data()), 0);
+  expect_same_image(FactorImage(lu), FactorImage(fresh_.get()));
+  for (int u = 3; u < 6; ++u) {
+    ASSERT_EQ(append(lu, u), 0);
+    ASSERT_EQ(append(fresh_.get(), u), 0);
+  }
+  EXPECT_EQ(lu->atHand, nullptr) << "an update moves the factor away from the copy";
+  for (int32_t r : {1, 20, 38}) {
+    EXPECT_TRUE(same_bits(ftran(lu, r), ftran(fresh_.get(), r))) << r;
+    EXPECT_TRUE(same_bits(btran(lu, r), btran(fresh_.get(), r))) << r;
+  }
+}
+
+const AtHandCase kAtHandCases[] = {
+    {"NothingBetween", [](LuFactor*, SpxMatrix*, const std::vector<int32_t>&) {}, 0, true, false},
+    {"AskedForBefore",
+     [](LuFactor* lu, SpxMatrix* c, const std::vector<int32_t>& h) {
+       ASSERT_EQ(lu_restore_kept(lu, c, h.data()), 0);
+     },
+     0, true, false},
+    {"UpdatesBetween", [](LuFactor*, SpxMatrix*, const std::vector<int32_t>&) {}, 3, true, true},
+    {"CopiesRebuiltInPlace",
+     [](LuFactor* lu, SpxMatrix*, const std::vector<int32_t>&) {
+       ASSERT_EQ(lu_reset_updates(lu), 0);
+     },
+     0, true, true},
+    {"FileEmptied",
+     [](LuFactor* lu, SpxMatrix*, const std::vector<int32_t>&) { (void)lu_reset_file(lu); }, 0,
+     true, true},
+    {"ValueOneUlpOff",
+     [](LuFactor*, SpxMatrix* c, const std::vector<int32_t>& h) {
+       SpxMatVec& v = first_basic_structural(c, h);
+       v.value[0] = std::nextafter(v.value[0], INFINITY);
+     },
+     0, false, false},
+    {"DropToleranceChanged",
+     [](LuFactor* lu, SpxMatrix*, const std::vector<int32_t>&) { lu->dropTol = 1e-13; }, 0, false,
+     false},
+    {"PivotThresholdChanged",
+     [](LuFactor* lu, SpxMatrix*, const std::vector<int32_t>&) { lu->ratRange = 3; }, 0, false,
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Between, FactorAtHand, ::testing::ValuesIn(kAtHandCases),
+                         [](const ::testing::TestParamInfo<AtHandCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -224,6 +224,136 @@ void BasisReload::check_basis_solves() {
   EXPECT_EQ(counts(fresh_).runs, fresh0.runs + 1);
 }
 
+// One change of the model between two loads of the same basis.
+struct Change {
+  const char* name;
+  // Applies the change to the model; `cols` and `rows` are the basis to
+  // load afterwards and grow with the model.
+  void (*apply)(QuorvModel* m, std::vector<int>* cols, std::vector<int>* rows);
+  bool keepsFactor;  // the factorization of the basis reads nothing it changed
+};
+
+void PrintTo(const Change& c, std::ostream* os) { *os << c.name; }
+
+// The first structural column basic in the loaded basis that has an entry.
+int first_basic_column(const QuorvModel* m, const std::vector<int>& cols) {
+  for (int j = 0; j < m->numCols; ++j)
+    if (cols[j] >= 0 && m->colLen[j] > 0) return j;
+  return -1;
+}
+
+const Change kChanges[] = {
+    {"BoundsOfAColumnMoved",
+     [](QuorvModel* m, std::vector<int>* cols, std::vector<int>*) {
+       // A nonbasic column with both bounds finite gets a wider range.
+       for (int j = 0; j < m->numCols; ++j) {
+         if ((*cols)[j] >= 0 || m->upper[j] >= kInf || m->lower[j] <= -kInf) continue;
+         const double up = m->upper[j] + 1.0;
+         ASSERT_EQ(QVmodifyUpperBounds(m, 1, &j, &up), 0);
+         return;
+       }
+       const int j = 0;
+       const double lo = m->lower[0] - 1.0;
+       ASSERT_EQ(QVmodifyLowerBounds(m, 1, &j, &lo), 0);
+     },
+     true},
+    {"EntryOfABasicColumnChanged",
+     [](QuorvModel* m, std::vector<int>* cols, std::vector<int>*) {
+       const int j = first_basic_column(m, *cols);
+       ASSERT_GE(j, 0);
+       const int64_t at = m->colStart[j];
+       ASSERT_EQ(QVmodifyAij(m, m->rowIndex[at], j, m->aValues[at] * (1.0 + 0x1p-20)), 0);
+     },
+     false},
+    {"CutRowAdded",
+     [](QuorvModel* m, std::vector<int>* cols, std::vector<int>* rows) {
+       // A row over two basic columns that the optimum keeps, its slack basic.
+       const int j = first_basic_column(m, *cols);
+       ASSERT_GE(j, 0);
+       const int starts[2] = {0, 1};
+       const double one = 1.0, big = 1e9;
+       ASSERT_EQ(QVaddConstraints(m, 1, "L", nullptr, starts, &one, &j, &big), 0);
+       rows->push_back(static_cast<int>(rows->size()));
+     },
+     false},
+};
+
+// The node's basis loaded, solved, the model changed, the basis loaded again
+// and solved, on a model that keeps factorizations and on one that has every
+// solve factorize anew: each solve ends bit for bit alike, and the second
+// load gets the kept factor back when the change left what the
+// factorization reads alone.
+class ChangedModel : public mpstest::SharedFileTest {
+ protected:
+  // The two solves after the loads; `restores` receives what the second
+  // one put back (0 when the work object was replaced).
+  std::vector<Outcome> run(const Change& change, bool fresh, int64_t* restores) {
+    std::vector<Outcome> out;
+    int rc = -1;
+    QuorvModel* m = QVcreateModel(env_, &rc);
+    EXPECT_NE(m, nullptr);
+    if (m == nullptr) return out;
+    EXPECT_EQ(QVreadMPSFile(m, path_.c_str(), 1), 0);
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_LP_PRELEVEL, 0), 0);
+    int status = -1;
+    EXPECT_EQ(QVoptimize(m, kDual, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+    std::vector<int> cols(m->numCols), rows(m->numRows);
+    EXPECT_EQ(QVgetBasis(m, cols.data(), rows.data()), 0);
+    for (int round = 0; round < 2 && !HasFatalFailure(); ++round) {
+      if (round == 1) change.apply(m, &cols, &rows);
+      if (HasFatalFailure()) break;
+      EXPECT_EQ(QVloadBasis(m, cols.data(), rows.data()), 0);
+      if (fresh && m->spxWork != nullptr) {
+        lu_drop_kept(m->spxWork->lu);
+        m->spxWork->keepNextFactor = 0;
+      }
+      const Counts before = counts(m);
+      const SimplexWork* work = m->spxWork;
+      Outcome o;
+      o.code = QVoptimize(m, kDual, &o.status);
+      QVgetInfo(m, QV_IINFO_SIM_ITER, &o.iters);
+      QVgetInfo(m, QV_DINFO_POBJ, &o.obj);
+      o.x.assign(m->numCols, 0.0);
+      if (o.status == QV_STATUS_OPTIMUM) EXPECT_EQ(QVgetPrimalSolution(m, o.x.data()), 0);
+      out.push_back(o);
+      const bool sameWork = work != nullptr && m->spxWork == work;
+      *restores = sameWork ? counts(m).restores - before.restores : 0;
+    }
+    QVdeleteModel(&m);
+    return out;
+  }
+
+  void check_changes() {
+    for (const Change& change : kChanges) {
+      SCOPED_TRACE(change.name);
+      int64_t keptRestores = -1, freshRestores = -1;
+      const std::vector<Outcome> a = run(change, false, &keptRestores);
+      const std::vector<Outcome> b = run(change, true, &freshRestores);
+      if (HasFatalFailure()) return;
+      ASSERT_EQ(a.size(), 2u);
+      ASSERT_EQ(b.size(), 2u);
+      for (size_t t = 0; t < a.size(); ++t)
+        EXPECT_TRUE(same(a[t], b[t])) << "solve " << t << ": " << a[t] << " against " << b[t];
+      EXPECT_EQ(freshRestores, 0);
+      if (change.keepsFactor) EXPECT_GE(keptRestores, 1) << "the loaded basis's factor comes back";
+    }
+  }
+};
+
+TEST_P(ChangedModel, SecondLoadEndsAsWithNewFactorizations) {
+  open_case(GetParam().optimum == 0 ? "netlib" : "miplib3", ".mps", 1);
+  if (!IsSkipped() && !HasFatalFailure()) check_changes();
+}
+
+// The optimum field only picks the folder here: 0 Netlib, 1 MIPLIB 3.
+INSTANTIATE_TEST_SUITE_P(Models, ChangedModel,
+                         ::testing::Values(mpstest::SharedCase{"afiro", 0},
+                                           mpstest::SharedCase{"sc105", 0},
+                                           mpstest::SharedCase{"p0033", 1},
+                                           mpstest::SharedCase{"lseu", 1}),
+                         mpstest::shared_case_name<::testing::TestParamInfo<mpstest::SharedCase>>);
+
 class NetlibReload : public BasisReload {};
 class MiplibReload : public BasisReload {};
 
