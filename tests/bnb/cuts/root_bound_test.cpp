@@ -77,22 +77,32 @@ protected:
     std::remove((dir_ + "/" + GetParam().name + ".mps").c_str());
     rmdir(dir_.c_str());
   }
+  // The case's model file in *path, left empty when the case is skipped
+  // here (a long solve under the sanitizers, no MIPLIB data outside CI) or
+  // fails (no data in CI).
+  void case_path(std::string *path) {
+    const RootCase &c = GetParam();
+#if QUORV_ASAN
+    if (c.long_solve)
+      GTEST_SKIP() << "left to the normal build";
+#endif
+    *path = model_path(c.name, dir_);
+    if (path->empty()) {
+      const char *ci = std::getenv("CI");
+      if (ci != nullptr && std::string(ci) == "true")
+        FAIL() << "no MIPLIB 3 data for " << c.name;
+      GTEST_SKIP() << "no MIPLIB 3 data for " << c.name;
+    }
+  }
   std::string dir_;
 };
 
 TEST_P(RootBound, ReachesItsFloorAndTheOptimum) {
   const RootCase &c = GetParam();
-#if QUORV_ASAN
-  if (c.long_solve)
-    GTEST_SKIP() << "left to the normal build";
-#endif
-  const std::string path = model_path(c.name, dir_);
-  if (path.empty()) {
-    const char *ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true")
-      FAIL() << "no MIPLIB 3 data for " << c.name;
-    GTEST_SKIP() << "no MIPLIB 3 data for " << c.name;
-  }
+  std::string path;
+  case_path(&path);
+  if (path.empty())
+    return;
   ModelHolder h;
   ASSERT_EQ(QVreadMPSFile(h.get(), path.c_str(), 1), 0);
   std::string log;
@@ -197,17 +207,10 @@ protected:
 // nothing, as nothing cleared the mark the deletion left.
 TEST_P(RootBoundMix, EveryFamilyTogetherReachesEachGroupAlone) {
   const RootCase &c = GetParam();
-#if QUORV_ASAN
-  if (c.long_solve)
-    GTEST_SKIP() << "left to the normal build";
-#endif
-  const std::string path = model_path(c.name, dir_);
-  if (path.empty()) {
-    const char *ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true")
-      FAIL() << "no MIPLIB 3 data for " << c.name;
-    GTEST_SKIP() << "no MIPLIB 3 data for " << c.name;
-  }
+  std::string path;
+  case_path(&path);
+  if (path.empty())
+    return;
   const double all = root_at(path, kEveryFamily);
   ASSERT_FALSE(std::isnan(all));
   EXPECT_GE(all, c.root_floor);
