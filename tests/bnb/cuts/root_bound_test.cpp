@@ -150,6 +150,9 @@ const RootCase kRootCases[] = {
     {"misc06", 12850.8607, 12844, true},      // LP 12841.69, 25 %
     {"khb05250", 106940226, 106800000, true}, // LP 95919464, 98.7 %
     {"fiber", 405935.18, 375000, true},       // LP 156082.5, 88 %
+    // A Gomory mixed-integer cut read from a tableau row once removed its
+    // optimum, and the search proved 28034248.83.
+    {"gesa3", 27991042.648, 27900000, true},  // LP 27833632.5, 42 %
     // Presolved, the relaxation starts at 8524075.8: the root's cuts must
     // win back what presolve gave away and more.
     {"bell5", NAN, 8650000}, // LP 8608417.9, 12 %
