@@ -273,6 +273,7 @@ void Loop::run() {
   if (a->ws->col_ints != nullptr) std::fill(a->ws->col_ints, a->ws->col_ints + n, 0);
   if (a->reactivated != nullptr) *a->reactivated = 0;
   cutpool_get_count(model, &pool_count, nullptr);
+  if (s->ip.nint == 0) return;
   for (int32_t k = 0; k < pool_count; ++k) {
     int32_t nnz = 0;
     const int32_t* cols = nullptr;
@@ -280,7 +281,6 @@ void Loop::run() {
     if (cutpool_get_cut_row(model, k, nullptr, nullptr, nullptr, &nnz, &cols, &coef, nullptr) == 0)
       pool_nnz += nnz;
   }
-  if (s->ip.nint == 0) return;
   double sum = 0.0;
   (void)bbipdata_check_point(&s->ip, s->snapshot.x, s->int_tol, s->rel_int_tol, &sum);
   int_infeas = sum;
