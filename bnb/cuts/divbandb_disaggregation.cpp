@@ -300,8 +300,13 @@ int32_t divbandb_disaggregation_over_binaries(BnbState* s, int32_t from, int32_t
         if (group_count[g] == 0) touched.push_back(g);
         group_sum[g] += a * x[c];
         ++group_count[g];
-        if (a > 0) ++group_pos[g];
-        continue;
+        // A column of positive coefficient from 0 contributes at least 0;
+        // one of negative coefficient (its group gives no cut) can take up
+        // to a·u of the room, which b' must leave to the others.
+        if (a > 0) {
+          ++group_pos[g];
+          continue;
+        }
       }
       const double bound = a >= 0 ? lower[c] : upper[c];
       if (!(std::fabs(bound) < BB_INF_SUMS)) {

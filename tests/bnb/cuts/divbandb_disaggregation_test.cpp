@@ -151,6 +151,31 @@ TEST(DisaggregationCuts, GroupSharingOneBinaryGetsTheRowsCapacity) {
   EXPECT_DOUBLE_EQ(filed[0].rhs, 0.0);
 }
 
+TEST(DisaggregationCuts, GroupLeavesTheRoomANegativeColumnOfAnotherGroupCanTake) {
+  // x0 + x1 <= 10 y and w + v <= 5 z switch two groups; x0 + x1 - w <= 0
+  // lets the first group reach w, up to 5 when z is on: the cut is
+  // x0 + x1 <= 5 y, and x0 + x1 <= 0 would cut off (3, 2, 1, 5, 1, 0).
+  Lp lp;
+  lp.cols = {{0, 4}, {0, 6}, BIN, {0, 5}, BIN, {0, 5}};
+  lp.rows = {{'L', 0, {{0, 1}, {1, 1}, {2, -10}}},
+             {'L', 0, {{3, 1}, {4, -5}, {5, 1}}},
+             {'L', 0, {{0, 1}, {1, 1}, {3, -1}}}};
+  Prepared p(lp);
+  const std::vector<double> x = {3, 4, 0.6, 5, 1, 0};
+  p.at(x);
+  std::vector<Cut> filed;
+  int32_t count = 0;
+  {
+    HookScope scope(&filed);
+    (void)divbandb_disaggregation_over_binaries(&p.t.s, 0, p.t.s.lp.nrows, &count, 100, 1e-3,
+                                                x.data(), &p.t.ws, nullptr, 1);
+  }
+  ASSERT_EQ(filed.size(), 1u);
+  EXPECT_EQ(filed[0].index, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(filed[0].value, (std::vector<double>{1, 1, -5}));
+  EXPECT_DOUBLE_EQ(filed[0].rhs, 0.0);
+}
+
 TEST(DisaggregationCuts, GroupWithANegativeColumnGivesNone) {
   Lp lp;
   lp.cols = {{0, 4}, {0, 6}, BIN, {0, 5}};
