@@ -16,6 +16,7 @@
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/loadnlp_fixture.h"
 #include "clib/nlpsolve/mswquest.h"
+#include "clib/nlpsolve/pooling_model.h"
 #include "quorv.h"
 
 namespace {
@@ -232,22 +233,6 @@ Lists goldstein_price() {
   return l;
 }
 
-// Haverly's pooling problem (columns a, b, cx, cy, px, py, q; best -400):
-// equalities and bilinear rows.
-Lists haverly() {
-  Lists l;
-  l.numbers = {6, 16, 5, 9, 15, 3, 2.5, 0.5, 1.5, 100, 200};
-  l.objective(1, {N, 0, V, 0, MUL, N, 1, V, 1, MUL, ADD, V, 2, ADD, N, 2, V, 3, MUL, SUB, N, 3,
-                  V, 4, MUL, SUB, N, 4, V, 5, MUL, SUB});
-  l.row('E', {V, 0, V, 1, ADD, V, 4, SUB, V, 5, SUB});
-  l.row('E', {V, 6, V, 4, V, 5, ADD, MUL, N, 5, V, 0, MUL, SUB, V, 1, SUB});
-  l.row('L', {V, 6, V, 4, MUL, N, 6, V, 4, MUL, SUB, N, 7, V, 2, MUL, SUB});
-  l.row('L', {V, 6, V, 5, MUL, N, 8, V, 5, MUL, SUB, N, 7, V, 3, MUL, ADD});
-  l.row('L', {V, 4, V, 2, ADD, N, 9, SUB});
-  l.row('L', {V, 5, V, 3, ADD, N, 10, SUB});
-  return l;
-}
-
 // The six-hump camel plus sqrt(-1 - x), which cannot be evaluated right of
 // x = -1: from the start (0, 0.8), and from the zeros that the last attempt
 // of its series starts from, the first local solve fails, and later solves
@@ -355,9 +340,9 @@ INSTANTIATE_TEST_SUITE_P(
         MswReuseCase{"camel_exact", camel, 2, {-3, -2}, {3, 2}, {-1.7, 0.8}, true, 0, 10, 0},
         MswReuseCase{"goldstein_price_stalls", goldstein_price, 2, {-2, -2}, {2, 2}, {1, 1}, false,
                      0, 6, QV_STATUS_FEASIBLE},
-        MswReuseCase{"haverly_with_the_heuristic", haverly, 7, {0, 0, 0, 0, 0, 0, 1},
-                     {300, 300, 100, 200, 100, 200, 3}, {50, 50, 20, 20, 50, 50, 2}, false, 1,
-                     10, 0},
+        MswReuseCase{"haverly_with_the_heuristic", nlpsolvetest::haverly_pooling, 7,
+                     {0, 0, 0, 0, 0, 0, 1}, {300, 300, 100, 200, 100, 200, 3},
+                     {50, 50, 20, 20, 50, 50, 2}, false, 1, 10, 0},
         MswReuseCase{"camel_root_after_a_failed_solve", camel_with_root, 2, {-3, -2}, {3, 2},
                      {0, 0.8}, false, 0, 6, QV_STATUS_SOLVER_ERROR}),
     [](const auto& info) { return std::string(info.param.name); });
