@@ -16,6 +16,7 @@
 #include "clib/nlp/loadnlp_fixture.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/conopt3_solve.h"
+#include "clib/nlpsolve/pooling_model.h"
 #include "clib/simplex/spx_params.h"
 #include "quorv.h"
 
@@ -180,16 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
 // optimum with every row within the tolerance, not be called locally
 // infeasible.
 TEST_F(LoadFixture, PoolingOptimumAtLargeBoundsStandsAsLocalOptimum) {
-  Lists l;
-  l.numbers = {6, 16, 5, 9, 15, 3, 2.5, 0.5, 1.5, 100, 200};
-  l.objective(1, {N, 0, V, 0, MUL, N, 1, V, 1, MUL, ADD, V, 2, ADD, N, 2, V, 3, MUL, SUB, N, 3,
-                  V, 4, MUL, SUB, N, 4, V, 5, MUL, SUB});
-  l.row('E', {V, 0, V, 1, ADD, V, 4, SUB, V, 5, SUB});
-  l.row('E', {V, 6, V, 4, V, 5, ADD, MUL, N, 5, V, 0, MUL, SUB, V, 1, SUB});
-  l.row('L', {V, 6, V, 4, MUL, N, 6, V, 4, MUL, SUB, N, 7, V, 2, MUL, SUB});
-  l.row('L', {V, 6, V, 5, MUL, N, 8, V, 5, MUL, SUB, N, 7, V, 3, MUL, ADD});
-  l.row('L', {V, 4, V, 2, ADD, N, 9, SUB});
-  l.row('L', {V, 5, V, 3, ADD, N, 10, SUB});
+  const Lists l = nlpsolvetest::haverly_pooling();
   // The rows by an evaluator of the test's own: equalities as |g|, the
   // others as their excess over 0.
   const auto worst_row = [](const std::vector<double>& x) {

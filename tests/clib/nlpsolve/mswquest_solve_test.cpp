@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
+#include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/loadnlp_fixture.h"
 #include "clib/nlpsolve/mswquest.h"
+#include "clib/nlpsolve/pooling_model.h"
 #include "quorv.h"
 
 namespace {
@@ -176,6 +181,171 @@ TEST_F(MswSolveTest, LocalInfeasibilityIsNotReportedAsAProof) {
   EXPECT_EQ(info(QV_IINFO_MSW_NSOL), 0);
   EXPECT_EQ(status, QV_STATUS_LOCAL_INFEASIBLE);
 }
+
+// What one local solve of a search left in the model: where it started, the
+// point it ended at, its iterations and status.
+struct LocalSolve {
+  std::vector<double> start, x;
+  int32_t iterations = 0, status = 0;
+  double objective = 0.0;
+};
+
+// Records every local solve of a search from the forced progress check that
+// follows it (location 13, once per new pass count).
+struct LocalSolveLog {
+  int32_t n = 0;
+  std::vector<LocalSolve> solves;
+};
+
+int record_local_solve(QuorvModel* m, int location, void* data) {
+  auto* log = static_cast<LocalSolveLog*>(data);
+  const LpSolution* sol = m->sol;
+  if (location != 13 || sol == nullptr || m->inMultistart == 0 || m->startPoint == nullptr ||
+      sol->mswPass <= static_cast<int32_t>(log->solves.size()))
+    return 0;
+  LocalSolve s;
+  s.start.assign(m->startPoint, m->startPoint + log->n);
+  s.x.assign(sol->x, sol->x + log->n);
+  s.iterations = sol->nlpIter;
+  s.status = sol->model_status;
+  s.objective = sol->pobj;
+  log->solves.push_back(std::move(s));
+  return 0;
+}
+
+// Goldstein-Price's function on [-2, 2]^2 (global minimum 3 at (0, -1)):
+// from (1, 1), with differences and approximated second derivatives, the
+// first local solve crawls for some two hundred iterations and ends on a
+// stall.
+Lists goldstein_price() {
+  Lists l;
+  l.numbers = {1, 19, 14, 3, 6, 30, 2, 18, 32, 12, 48, 36, 27, 10};
+  const int n1 = 0, n19 = 1, n14 = 2, n3 = 3, n6 = 4, n30 = 5, n2 = 6, n18 = 7, n32 = 8, n12 = 9,
+            n48 = 10, n36 = 11, n27 = 12;
+  l.objective(1, {N, n1, V, 0, V, 1, ADD, N, n1, ADD, SQR,
+                  N, n19, N, n14, V, 0, MUL, SUB, N, n3, V, 0, SQR, MUL, ADD, N, n14, V, 1, MUL,
+                  SUB, N, n6, V, 0, V, 1, MUL, MUL, ADD, N, n3, V, 1, SQR, MUL, ADD, MUL, ADD,
+                  N, n30, N, n2, V, 0, MUL, N, n3, V, 1, MUL, SUB, SQR,
+                  N, n18, N, n32, V, 0, MUL, SUB, N, n12, V, 0, SQR, MUL, ADD, N, n48, V, 1, MUL,
+                  ADD, N, n36, V, 0, V, 1, MUL, MUL, SUB, N, n27, V, 1, SQR, MUL, ADD, MUL, ADD,
+                  MUL});
+  l.row('L', {V, 0, V, 1, ADD, N, 13, SUB});
+  return l;
+}
+
+// The six-hump camel plus sqrt(-1 - x), which cannot be evaluated right of
+// x = -1: from the start (0, 0.8), and from the zeros that the last attempt
+// of its series starts from, the first local solve fails, and later solves
+// may step into that region.
+Lists camel_with_root() {
+  const Lists plain = camel();
+  Lists l;
+  l.numbers = plain.numbers;
+  l.numbers.push_back(-1.0);  // number 5
+  std::vector<int> objective(plain.code.begin(), plain.code.begin() + plain.objLen[0]);
+  objective.insert(objective.end(), {N, 5, V, 0, SUB, EP_SQRT, ADD});
+  l.objective(1, objective);
+  l.row('L', {V, 0, V, 1, ADD, N, 4, SUB});
+  return l;
+}
+
+// A search's local solves run one after another on the Ipopt algorithm built
+// for the first of them. Each must end as a local solve of a fresh model
+// from the same start does after a model of another shape has made Ipopt
+// build afresh: the same point to the bit, the same iterations and status,
+// whatever the solves before it did (stopped on a stall, failed on an
+// evaluation error, ran on the start-point heuristic's linear programs).
+struct MswReuseCase {
+  const char* name;
+  Lists (*lists)();
+  int n;
+  std::vector<double> lo, up, start;
+  bool exact;  // the lists' own derivatives, else differences and Ipopt's approximation
+  int crash;   // QV_IPARAM_NLP_USE_QUORV_CRASH
+  int maxLocal;
+  int32_t among;  // a status one of the local solves ends with (0: any)
+};
+
+void PrintTo(const MswReuseCase& c, std::ostream* os) { *os << c.name; }
+
+class MswReuseTest : public LoadFixture, public ::testing::WithParamInterface<MswReuseCase> {
+ protected:
+  void load(QuorvModel* m, const MswReuseCase& c, const double* start) {
+    if (c.exact) {
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+      ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTOHESS, 1), 0);
+    }
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, c.crash), 0);
+    ASSERT_EQ(c.lists().load(m, c.n, c.lo, c.up, nullptr, start), 0);
+  }
+  // min (x - 1)^2 over [-5, 5] with one row: a shape of its own.
+  void solve_other_shape() {
+    QuorvModel* m = fresh_model();
+    Lists l;
+    l.numbers = {1.0, 10.0};
+    l.objective(1, {V, 0, N, 0, SUB, SQR});
+    l.row('L', {V, 0, N, 1, SUB});
+    const double start[] = {3.0};
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 2), 0);
+    ASSERT_EQ(l.load(m, 1, {-5}, {5}, nullptr, start), 0);
+    int status = -1;
+    ASSERT_EQ(QVoptimize(m, 0, &status), 0);
+    ASSERT_EQ(status, QV_STATUS_LOCAL_OPTIMUM);
+  }
+};
+
+TEST_P(MswReuseTest, EveryLocalSolveEndsAsAFreshSolveFromItsStart) {
+  const MswReuseCase& c = GetParam();
+  LocalSolveLog log;
+  log.n = c.n;
+  load(model_, c, c.start.data());
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_SOLVER, 9), 0);
+  ASSERT_EQ(QVsetModelIntParameter(model_, QV_IPARAM_NLP_MAXLOCALSEARCH, c.maxLocal), 0);
+  ASSERT_EQ(QVsetCallback(model_, record_local_solve, &log), 0);
+  int status = -1;
+  ASSERT_EQ(QVoptimize(model_, 0, &status), 0);
+  int passes = 0;
+  ASSERT_EQ(QVgetInfo(model_, QV_IINFO_MSW_PASS, &passes), 0);
+  ASSERT_EQ(static_cast<int>(log.solves.size()), passes);
+  ASSERT_GE(passes, 2);
+  if (c.among != 0) {
+    ASSERT_TRUE(std::any_of(log.solves.begin(), log.solves.end(),
+                            [&](const LocalSolve& s) { return s.status == c.among; }))
+        << "no local solve ends with status " << c.among;
+  }
+
+  for (size_t k = 0; k < log.solves.size(); ++k) {
+    const LocalSolve& nested = log.solves[k];
+    SCOPED_TRACE(testing::Message() << "local solve " << k + 1);
+    solve_other_shape();
+    QuorvModel* m = fresh_model();
+    load(m, c, nested.start.data());
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_SOLVER, 7), 0);
+    ASSERT_EQ(QVsetModelIntParameter(m, QV_IPARAM_NLP_PRELEVEL, 0), 0);
+    int freshStatus = -1;
+    ASSERT_EQ(QVoptimize(m, 0, &freshStatus), 0);
+    const LpSolution* sol = m->sol;
+    EXPECT_EQ(std::vector<double>(sol->x, sol->x + c.n), nested.x);
+    EXPECT_EQ(sol->nlpIter, nested.iterations);
+    EXPECT_EQ(sol->model_status, nested.status);
+    EXPECT_EQ(sol->pobj, nested.objective);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, MswReuseTest,
+    ::testing::Values(
+        MswReuseCase{"camel_approximated", camel, 2, {-3, -2}, {3, 2}, {-1.7, 0.8}, false, 0, 10,
+                     0},
+        MswReuseCase{"camel_exact", camel, 2, {-3, -2}, {3, 2}, {-1.7, 0.8}, true, 0, 10, 0},
+        MswReuseCase{"goldstein_price_stalls", goldstein_price, 2, {-2, -2}, {2, 2}, {1, 1}, false,
+                     0, 6, QV_STATUS_FEASIBLE},
+        MswReuseCase{"haverly_with_the_heuristic", nlpsolvetest::haverly_pooling, 7,
+                     {0, 0, 0, 0, 0, 0, 1}, {300, 300, 100, 200, 100, 200, 3},
+                     {50, 50, 20, 20, 50, 50, 2}, false, 1, 10, 0},
+        MswReuseCase{"camel_root_after_a_failed_solve", camel_with_root, 2, {-3, -2}, {3, 2},
+                     {0, 0.8}, false, 0, 6, QV_STATUS_SOLVER_ERROR}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MswSizes, ReferenceSetAndLimitsFollowTheColumnCount) {
   struct Case {
