@@ -62,7 +62,14 @@ bool is_binary(const Ctx& cx, int32_t j) {
 }
 
 void scan_row(const Ctx& cx, int32_t i, RowScan* s) {
+  // A fresh scan, but the entries keep their room: the classification scans
+  // row after row with one RowScan, and a row's entries would otherwise be
+  // allocated anew for every row of every call.
+  std::vector<Entry> room;
+  room.swap(s->active);
+  room.clear();
   *s = RowScan{};
+  s->active.swap(room);
   const LMatrix* rm = cx.lp->row_matrix;
   const double zt = cx.lp->zero_tol;
   for (int32_t k = rm->start[i]; k < rm->start[i + 1]; ++k) {

@@ -10,6 +10,7 @@
 // and no row is rewritten there, since both would outlive the subtree.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "bnb/search/bandb_probe.h"
@@ -186,7 +187,10 @@ int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* 
   const int32_t lim = probe_limit(n, static_cast<int32_t>(cands.size()));
   if (!at_root && lim <= 0) return 0;
 
-  std::vector<CoefChange> records(BB_PROBE_RECORD_CAP);
+  // Room for the pass's coefficient records, written before they are read
+  // (only the first record_count count): not cleared, as the room is many
+  // times a small model's rows.
+  std::unique_ptr<CoefChange[]> records(new CoefChange[BB_PROBE_RECORD_CAP]);
   int32_t record_count = 0;
   std::vector<int32_t> row_marks(m + 1, 0), record_index(m + 1, 0), col_marks(n + 1, 0);
   std::vector<int32_t> saved_lower(s->ip.int_lower, s->ip.int_lower + nint);
@@ -208,7 +212,7 @@ int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* 
                   static_cast<int32_t>(queue.size()),
                   nullptr,
                   0,
-                  records.data(),
+                  records.get(),
                   &record_count,
                   lo_copy.empty() ? nullptr : lo_copy.data(),
                   up_copy.empty() ? nullptr : up_copy.data(),
@@ -246,7 +250,7 @@ int bandb_probe_round(BnbState* state, int32_t do_probe, int32_t pass, int32_t* 
   }
   if (kept > 0 && s->user_model != nullptr && !nonlinear && pass == 0 &&
       (s->prelevel_tree & MIPPRE_LEVEL_LIFTING)) {
-    if (bandb_tighten_coefficients(s, kept, records.data(), row_marks.data(), col_marks.data()) >
+    if (bandb_tighten_coefficients(s, kept, records.get(), row_marks.data(), col_marks.data()) >
         0) {
       if (changes != nullptr) *changes = count;
       return 2;

@@ -279,36 +279,49 @@ int node_basis_store(BasisStore* s, int32_t slot, const int32_t* colstat, const 
     return QVERR_INTERNAL;
   }
   if (s->list_mode == 2) type = 2;
-  std::vector<int32_t> front, back;
-  try {
+  // The list: the basic part (front) and then the nonbasic entries the type
+  // keeps (back). The walk counts first and writes once the counts fit the
+  // slot, so a store allocates nothing.
+  const int32_t explicit_bound = type == 1 ? kAtUpper : kAtLower;
+  auto walk = [&](int32_t* front, int32_t* back, int32_t* nfront, int32_t* nback) {
+    int32_t f = 0, b = 0;
+    auto to_front = [&](int32_t e) {
+      if (front != nullptr) front[f] = e;
+      ++f;
+    };
+    auto to_back = [&](int32_t e) {
+      if (back != nullptr) back[b] = e;
+      ++b;
+    };
     if (type == 2) {
       for (int32_t j = 0; j < ncols; ++j) {
         const int32_t st = colstat[j];
         if (st >= 0) continue;
-        back.push_back(st == kAtLower ? j : st == kAtUpper ? ~(ncols + j) : ~j);
+        to_back(st == kAtLower ? j : st == kAtUpper ? ~(ncols + j) : ~j);
       }
       for (int32_t i = 0; i < nrows; ++i)
-        if (rowstat[i] < 0) back.push_back(ncols + i);
+        if (rowstat[i] < 0) to_back(ncols + i);
     } else {
-      const int32_t explicit_bound = type == 1 ? kAtUpper : kAtLower;
       for (int32_t j = 0; j < ncols; ++j) {
         const int32_t st = colstat[j];
         if (st >= 0)
-          front.push_back(j);
+          to_front(j);
         else if (st == explicit_bound)
-          back.push_back(j);
+          to_back(j);
         else if (st != kAtLower && st != kAtUpper)
-          back.push_back(~j);
+          to_back(~j);
       }
       for (int32_t i = 0; i < nrows; ++i)
-        if (rowstat[i] >= 0) front.push_back(ncols + i);
+        if (rowstat[i] >= 0) to_front(ncols + i);
     }
-  } catch (const std::bad_alloc&) {
-    return QVERR_NO_MEMORY;
-  }
-  const int32_t written = static_cast<int32_t>(front.size() + back.size());
+    *nfront = f;
+    *nback = b;
+  };
+  int32_t nfront = 0, nback = 0;
+  walk(nullptr, nullptr, &nfront, &nback);
+  const int32_t written = nfront + nback;
   // The basic part of a list takes exactly nrows positions.
-  if (written != num_ints - 2 || (type != 2 && static_cast<int32_t>(front.size()) != nrows)) {
+  if (written != num_ints - 2 || (type != 2 && nfront != nrows)) {
     std::snprintf(text, sizeof(text), "\n fatal fault 2 in basic pack2 nnz=%u!=num_ints-2=%u",
                   static_cast<unsigned>(written), static_cast<unsigned>(num_ints - 2));
     pack_fault(log_model, text);
@@ -317,9 +330,7 @@ int node_basis_store(BasisStore* s, int32_t slot, const int32_t* colstat, const 
   int32_t* w = s->words + start;
   w[0] = type != 0 ? -num_ints : num_ints;
   w[1] = nrows;
-  int32_t p = 2;
-  for (int32_t e : front) w[p++] = e;
-  for (int32_t e : back) w[p++] = e;
+  walk(w + 2, w + 2 + nfront, &nfront, &nback);
   return QVERR_OK;
 }
 

@@ -89,6 +89,7 @@ int32_t node_select_by_penalties(BnbState* state, int32_t k, int32_t* cols, doub
 
   // 1. The candidates, most fractional first.
   std::vector<ScorePair> pairs;
+  pairs.reserve(static_cast<size_t>(std::max(k, 0)));
   for (int32_t i = 0; i < k; ++i) {
     const double a = std::fabs(fracs[i]);
     const double d = std::min(a, 1.0 - a);

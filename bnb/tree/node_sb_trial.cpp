@@ -33,37 +33,62 @@ constexpr int32_t kReactivateIterations = 1001;
 
 bool solved_status(int st) { return st == 1 || st == 2 || st == BNB_RELAX_DOUBTFUL; }
 
-// Everything a trial may touch, taken before its first change.
+// Everything a trial may touch, taken before its first change, and the
+// trial's bound scratch: one block of integers and one of doubles, so that
+// a trial (tens of thousands per search) allocates twice instead of seven
+// times.
 struct EntryCopy {
-  std::vector<int32_t> lo, up;       // integer bounds
-  std::vector<double> mlo, mup;      // working model bounds
-  std::vector<double> clo, cup;      // working bounds of the search
-  uint8_t flags = 0;                 // the candidate's integer flags
+  std::vector<int32_t> ints;
+  std::vector<double> reals;
+  const int32_t* lo = nullptr;  // integer bounds
+  const int32_t* up = nullptr;
+  const double* mlo = nullptr;  // working model bounds
+  const double* mup = nullptr;
+  const double* clo = nullptr;  // working bounds of the search
+  const double* cup = nullptr;
+  double* values = nullptr;     // scratch of max(n, nint) + 1 for the bound pushes
+  uint8_t flags = 0;            // the candidate's integer flags
 };
+
+// Sizes the blocks; the scratch is zero, as a fresh vector would be.
+void size_entry_copy(const BnbState* s, EntryCopy* e) {
+  const size_t nint = static_cast<size_t>(s->ip.nint), n = static_cast<size_t>(s->lp.ncols);
+  e->ints.assign(2 * nint, 0);
+  e->reals.assign(4 * n + std::max(n, nint) + 1, 0.0);
+  e->values = e->reals.data() + 4 * n;
+}
 
 void take_entry_copy(BnbState* s, int32_t k, EntryCopy* e) {
   const int32_t nint = s->ip.nint, n = s->lp.ncols;
-  e->lo.assign(s->ip.int_lower, s->ip.int_lower + nint);
-  e->up.assign(s->ip.int_upper, s->ip.int_upper + nint);
-  e->mlo.assign(s->model->lower, s->model->lower + n);
-  e->mup.assign(s->model->upper, s->model->upper + n);
-  e->clo.assign(s->col_lower, s->col_lower + n);
-  e->cup.assign(s->col_upper, s->col_upper + n);
+  int32_t* ints = e->ints.data();
+  double* reals = e->reals.data();
+  std::copy(s->ip.int_lower, s->ip.int_lower + nint, ints);
+  std::copy(s->ip.int_upper, s->ip.int_upper + nint, ints + nint);
+  std::copy(s->model->lower, s->model->lower + n, reals);
+  std::copy(s->model->upper, s->model->upper + n, reals + n);
+  std::copy(s->col_lower, s->col_lower + n, reals + 2 * n);
+  std::copy(s->col_upper, s->col_upper + n, reals + 3 * n);
+  e->lo = ints;
+  e->up = ints + nint;
+  e->mlo = reals;
+  e->mup = reals + n;
+  e->clo = reals + 2 * n;
+  e->cup = reals + 3 * n;
   if (s->ip.int_flags != nullptr) e->flags = s->ip.int_flags[k];
 }
 
 // Puts back whatever the undo of the records and the buffer restore left
 // different from the entry copy.
 void restore_entry_copy(BnbState* s, int32_t k, const EntryCopy& e) {
-  bandb_restore_int_bounds(s, e.lo.data(), e.up.data(), 1);
+  bandb_restore_int_bounds(s, e.lo, e.up, 1);
   const int32_t n = s->lp.ncols;
   for (int32_t j = 0; j < n; ++j) {
     int32_t c = j;
     if (s->model->lower[j] != e.mlo[j]) bnb_modify_lower_bounds(s, 1, &c, &e.mlo[j]);
     if (s->model->upper[j] != e.mup[j]) bnb_modify_upper_bounds(s, 1, &c, &e.mup[j]);
   }
-  std::copy(e.clo.begin(), e.clo.end(), s->col_lower);
-  std::copy(e.cup.begin(), e.cup.end(), s->col_upper);
+  std::copy(e.clo, e.clo + n, s->col_lower);
+  std::copy(e.cup, e.cup + n, s->col_upper);
   if (s->ip.int_flags != nullptr) s->ip.int_flags[k] = e.flags;
 }
 
@@ -319,14 +344,15 @@ int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
   if (fixed_out != nullptr) *fixed_out = 0;
   if (integral_out != nullptr) *integral_out = 0;
   if (distance_out != nullptr) *distance_out = 0.0;
-  std::vector<double> values(static_cast<size_t>(std::max(n, nint)) + 1);
-  node_push_bounds_to_lp(s, values.data());
+  EntryCopy entry;
+  size_entry_copy(s, &entry);
+  double* values = entry.values;
+  node_push_bounds_to_lp(s, values);
   const int32_t k = column >= 0 && column < n ? ip.col_to_int[column] : -1;
   if (k < 0) {
     if (implied_pairs != nullptr && implied_count != nullptr) *implied_count = 0;
     return -2;
   }
-  EntryCopy entry;
   take_entry_copy(s, k, &entry);
 
   // 2. Temporary records and the linking-row bound.
@@ -409,11 +435,11 @@ int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
     const bool binary = s->col_lower[column] == 0.0 && s->col_upper[column] == 1.0;
     for (int32_t round = 0; round <= kProbeRounds; ++round) {
       if (changed)
-        tklsknap_restore_integer_bounds(s, entry.lo.data(), entry.up.data(), ip.int_lower,
+        tklsknap_restore_integer_bounds(s, entry.lo, entry.up, ip.int_lower,
                                         ip.int_upper);
       const int32_t sim_before = s->sim_iter, bar_before = s->bar_iter;
       int32_t doubtful = 0;
-      bandb_solve_relaxation(s, &status, deadline, 12, values.data(), 1, &doubtful, 1);
+      bandb_solve_relaxation(s, &status, deadline, 12, values, 1, &doubtful, 1);
       if (list_area != nullptr && s->bar_iter == bar_before &&
           (s->is_sub_mip == 0 || s->inner_search == 0) &&
           s->sim_iter - sim_before < kReactivateIterations && s->lp.has_nonlinear == 0 &&
@@ -426,14 +452,14 @@ int node_sb_trial(BnbState* state, int32_t column, int32_t value, int32_t side,
           std::vector<int32_t> listed(static_cast<size_t>(pool) + 1);
           if (divbandb_reactivate_violated_cuts(s, x.data(), &rc, listed.data(), pool) > 0 &&
               rc == 0)
-            bandb_solve_relaxation(s, &status, deadline, 12, values.data(), 1, &doubtful, 1);
+            bandb_solve_relaxation(s, &status, deadline, 12, values, 1, &doubtful, 1);
         }
       }
       *solved_out = 1;
       if (at_root == 0 || !binary || list_area == nullptr || int_area == nullptr) break;
       if (!(solved_status(status) || changed)) break;
-      std::copy(entry.lo.begin(), entry.lo.end(), int_area);
-      std::copy(entry.up.begin(), entry.up.end(), int_area + nint);
+      std::copy(entry.lo, entry.lo + nint, int_area);
+      std::copy(entry.up, entry.up + nint, int_area + nint);
       const int32_t fixed =
           node_sb_probe_binary(s, column, status, list_area, int_area, side, probe_out);
       if (fixed <= 0) break;

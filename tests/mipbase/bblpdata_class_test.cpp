@@ -2,6 +2,7 @@
 // the integral continuous part, and the switching-pair list's release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -58,8 +59,9 @@ struct RowCase {
   int code;
 };
 
-TEST(RowClasses, Table) {
-  const RowCase cases[] = {
+// One row per case, with the columns it needs and the class it has.
+const std::vector<RowCase>& row_cases() {
+  static const std::vector<RowCase> cases = {
       {"packing", {BIN, BIN, BIN}, {'L', 1, {{0, 1}, {1, 1}, {2, 1}}}, 3},
       {"packing negated", {BIN, BIN, BIN}, {'G', -1, {{0, -1}, {1, -1}, {2, -1}}}, 15},
       {"cover", {BIN, BIN, BIN}, {'G', 1, {{0, 1}, {1, 1}, {2, 1}}}, 4},
@@ -85,7 +87,11 @@ TEST(RowClasses, Table) {
       {"mixed", {{0, 10, 0, 'I'}, {0, 10}, {0, 10}}, {'L', 7, {{0, 1}, {1, 2}, {2, 1}}}, 9},
       {"free", {{0, 10}, {0, 10}}, {'N', 0, {{0, 1}, {1, 1}}}, 10},
   };
-  for (const RowCase& cs : cases) {
+  return cases;
+}
+
+TEST(RowClasses, Table) {
+  for (const RowCase& cs : row_cases()) {
     Lp lp;
     lp.cols = cs.cols;
     lp.rows = {cs.row};
@@ -106,6 +112,46 @@ TEST(RowClasses, Table) {
         << cs.what;
     (void)code;
     EXPECT_EQ(status, 0) << cs.what;
+  }
+}
+
+// Every case's row in one model, each on columns of its own, classified by
+// one call: a row gets its own class whatever the longer or shorter rows
+// scanned before it.
+TEST(RowClasses, OneCallOverManyRowsGivesEachRowItsOwnClass) {
+  Lp lp;
+  std::vector<const RowCase*> order;
+  for (const RowCase& cs : row_cases()) order.push_back(&cs);
+  // Longest rows first, then the reverse: a scan left over from a longer
+  // row would show in the shorter ones after it.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<const RowCase*> rows = order;
+    std::stable_sort(rows.begin(), rows.end(), [&](const RowCase* a, const RowCase* b) {
+      return pass == 0 ? a->row.entries.size() > b->row.entries.size()
+                       : a->row.entries.size() < b->row.entries.size();
+    });
+    for (const RowCase* cs : rows) {
+      const int base = static_cast<int>(lp.cols.size());
+      lp.cols.insert(lp.cols.end(), cs->cols.begin(), cs->cols.end());
+      Row r = cs->row;
+      for (auto& e : r.entries) e.first += base;
+      lp.rows.push_back(r);
+    }
+  }
+  Classified c(lp);
+  ASSERT_EQ(c.rc, 0);
+  EXPECT_EQ(c.infeasible, 0);
+  size_t i = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<const RowCase*> rows = order;
+    std::stable_sort(rows.begin(), rows.end(), [&](const RowCase* a, const RowCase* b) {
+      return pass == 0 ? a->row.entries.size() > b->row.entries.size()
+                       : a->row.entries.size() < b->row.entries.size();
+    });
+    for (const RowCase* cs : rows) {
+      EXPECT_EQ(c.lp.row_type[i], cs->code) << cs->what << " at row " << i;
+      ++i;
+    }
   }
 }
 
