@@ -207,7 +207,10 @@ bool CoiProblem::runs_off(const double* x, const double* d, std::vector<double>&
     for (int r = 0; r < m; ++r) {
       if (r == obj) continue;
       const double v = ray_value_[r], b = rhs[r];
-      const double viol = type[r] == 1 ? b - v : type[r] == 2 ? v - b : type[r] == 0 ? std::fabs(v - b) : 0.0;
+      const double viol = type[r] == 1   ? b - v
+                          : type[r] == 2 ? v - b
+                          : type[r] == 0 ? std::fabs(v - b)
+                                         : 0.0;
       if (viol > opt_.rtnwmi) return false;
     }
     const double f = sigma * (ray_value_[obj] - rhs[obj]);
