@@ -198,10 +198,11 @@ bool CoiProblem::runs_off(const double* x, const double* d, std::vector<double>&
   ray_x_.resize(n);
   for (int step = 0; step < kRaySteps; ++step) {
     t *= 2.0;
+    // A column that reaches a bound stays there while the others go on.
     for (int j = 0; j < n; ++j) {
       const double v = x[j] + t * d[j];
-      if (!(v >= lower[j] && v <= upper[j])) return false;
-      ray_x_[j] = v;
+      if (std::isnan(v)) return false;
+      ray_x_[j] = std::clamp(v, lower[j], upper[j]);
     }
     if (!quiet_values(ray_x_.data(), ray_value_)) return false;
     for (int r = 0; r < m; ++r) {

@@ -38,11 +38,11 @@ class CoiProblem {
   // occurred. The result of the last point is kept.
   bool evaluate(const double* x, bool jacobian);
 
-  // Looks along the ray from the feasible point x in direction d for a
-  // point that keeps every row and bound and whose objective (in the
-  // minimising sense) has fallen below -RTMAXV: steps of 2, 4, 8, ... times
-  // d, each to be feasible and lower than the one before. True with that
-  // point in `found`. Its evaluations neither count as errors nor touch the
+  // Looks along the ray from the feasible point x in direction d, cut at
+  // the column bounds, for a point that keeps every row and whose objective
+  // (in the minimising sense) has fallen below -RTMAXV: steps of 2, 4, 8,
+  // ... times d, each to be feasible and lower than the one before. True
+  // with that point in `found`. Its evaluations neither count as errors nor touch the
   // values kept for the last point.
   bool runs_off(const double* x, const double* d, std::vector<double>& found);
 

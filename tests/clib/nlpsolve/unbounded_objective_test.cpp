@@ -58,6 +58,16 @@ Model quartic() {
   return m;
 }
 
+// MIN = -X*X - Y; X >= 1 with Y in [0, 2]: Y soon reaches its bound while
+// X runs off.
+Model square_and_bounded() {
+  Model m{"min -x*x - y, x >= 1, y <= 2", {}, 2, {0.0, 0.0}, {kInf, 2.0}};
+  m.lists.numbers = {1.0};
+  m.lists.objective(1, {V, 0, NEG, V, 0, MUL, V, 1, SUB});
+  m.lists.row('G', {V, 0, N, 0, SUB});
+  return m;
+}
+
 // MIN = (X - 2)^2 + 1; X >= 1: the optimum 1 at X = 2.
 Model shifted_square() {
   Model m{"min (x-2)^2 + 1, x >= 1", {}, 1, {0.0}, {kInf}};
@@ -114,6 +124,7 @@ TEST_F(UnboundedObjective, LocalSolveEndsUnboundedAtAFeasiblePointPastTheLargest
       {maximised_square(), 7.56994e9},
       {quartic(), 1.2345678806304932},
       {quartic(), -5e4},
+      {square_and_bounded(), 7.56994e9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.model.name) + " from " + std::to_string(c.start));
