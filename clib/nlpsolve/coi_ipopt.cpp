@@ -51,6 +51,10 @@ void reset_ordering_random() {
 constexpr double kWarmPush = 1e-9;
 // Ipopt's own bound_relax_factor.
 constexpr double kIpoptBoundRelax = 1e-8;
+// The first iteration at which a feasible iterate tests whether the
+// objective runs off along its last step (later tests at twice the
+// iteration of the one before).
+constexpr int kFirstRayIteration = 10;
 constexpr double kWarmMu = 1e-9;
 
 // The point and multipliers with which the last solve of a caller's model
@@ -249,6 +253,8 @@ class CoiTnlp : public Ipopt::TNLP {
     best_ = 0.0;
     have_best_ = false;
     stalled_ = 0;
+    have_prev_ = false;
+    next_ray_ = kFirstRayIteration;
   }
   void unbind() {
     pb_ = nullptr;
@@ -384,6 +390,11 @@ class CoiTnlp : public Ipopt::TNLP {
       run_->stop = CoiStop::kDiverged;
       return false;
     }
+    if (mode == Ipopt::RegularMode && pb_->have_values && ninf == 0 && open_ &&
+        runs_off_from_iterate(iter, pb_->sigma * objective)) {
+      run_->stop = CoiStop::kDiverged;
+      return false;
+    }
     if (opt.lfstal > 0 && mode == Ipopt::RegularMode) {
       double f = pb_->sigma * objective;  // smaller is better
       if (ninf > 0 || !have_best_ || best_ - f > opt.rtobjr * std::max(1.0, std::fabs(f))) {
@@ -435,6 +446,32 @@ class CoiTnlp : public Ipopt::TNLP {
   }
 
  private:
+  // Whether the objective runs off along the last step. Where the Hessian
+  // is approximated, or its scaling was set far out, the iterates of an
+  // unbounded model may walk away in steps that do not grow, and would need
+  // more iterations than any limit to reach -RTMAXV. So now and then (at
+  // iterations 10, 20, 40, ...) a feasible iterate that improved on the
+  // last feasible one tests the ray through both: a feasible point on it
+  // below -RTMAXV is an unbounded objective, and becomes the point reported.
+  bool runs_off_from_iterate(Index iter, double f) {
+    const std::vector<double>& x = pb_->eval_x;
+    bool found = false;
+    if (have_prev_ && iter >= next_ray_ && f < prev_f_) {
+      next_ray_ = 2 * iter;
+      step_.resize(pb_->n);
+      bool moved = false;
+      for (int j = 0; j < pb_->n; ++j) {
+        step_[j] = x[j] - prev_x_[j];
+        if (step_[j] != 0.0) moved = true;
+      }
+      found = moved && pb_->runs_off(x.data(), step_.data(), run_->ray_point);
+    }
+    prev_x_.assign(x.begin(), x.begin() + pb_->n);
+    prev_f_ = f;
+    have_prev_ = true;
+    return found;
+  }
+
   // A Jacobian entry: the constant of a linear one, the derivative of a
   // nonlinear one.
   double entry(int p) const { return pb_->row_nl[p] ? pb_->jac[p] : pb_->row_value[p]; }
@@ -451,6 +488,11 @@ class CoiTnlp : public Ipopt::TNLP {
   double best_ = 0.0;
   bool have_best_ = false;
   int stalled_ = 0;
+  // The last feasible iterate, and the iteration of the next ray test.
+  std::vector<double> prev_x_, step_;
+  double prev_f_ = 0.0;
+  bool have_prev_ = false;
+  Index next_ray_ = 0;
 };
 
 // Returns after which the algorithm ended its own way and may run again:

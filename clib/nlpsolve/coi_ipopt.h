@@ -14,6 +14,9 @@ struct CoiRun {
   int iterations = 0;
   bool have_point = false;
   std::vector<double> x, z_lower, z_upper, lambda;  // lambda by kept row
+  // A feasible point below -RTMAXV on the ray of the last step, when that
+  // test found the objective unbounded (empty otherwise).
+  std::vector<double> ray_point;
 };
 
 // Rows that Ipopt sees: every row but the objective and the free ones.

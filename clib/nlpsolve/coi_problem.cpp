@@ -13,6 +13,8 @@ constexpr double kUnsetBound = 1e30;
 // unit directions (its block would cost this squared per Hessian); the
 // solve then approximates second derivatives.
 constexpr int kDirectionalBlockLimit = 400;
+// Doublings of the step along a ray: from a step of 1e-40 they reach 1e20.
+constexpr int kRaySteps = 200;
 
 std::string format_line(const char* fmt, int a, int b = 0) {
   char buf[160];
@@ -161,6 +163,67 @@ int CoiProblem::read() {
   jac.assign(nz, 0.0);
   dense_.assign(n, 0.0);
   return 0;
+}
+
+bool CoiProblem::quiet_values(const double* x, std::vector<double>& out) {
+  out.assign(m, 0.0);
+  int fresh = newpt(x);
+  for (int i = 0; i < m; ++i) {
+    bool has_nl = nl_start[i + 1] > nl_start[i];
+    double linear = 0.0;
+    if (!has_nl || !ctl_.fvinclin) {
+      for (int p = row_start[i]; p < row_start[i + 1]; ++p)
+        if (!row_nl[p]) linear += row_value[p] * x[row_col[p]];
+    }
+    if (!has_nl) {
+      out[i] = linear;
+      continue;
+    }
+    double g = 0.0;
+    int errcnt = 0;
+    int nj = nl_start[i + 1] - nl_start[i];
+    ctl_.fdeval(x, &g, dense_.data(), i + ctl_.base, nl_col.data() + nl_start[i], 1, 0, &errcnt,
+                fresh, n, nj, ctl_.usrmem);
+    fresh = 0;
+    if (errcnt != 0 || !std::isfinite(g)) return false;
+    out[i] = g + linear;
+  }
+  return true;
+}
+
+bool CoiProblem::runs_off(const double* x, const double* d, std::vector<double>& found) {
+  double last = 0.0;
+  bool have_last = false;
+  double t = 1.0;
+  ray_x_.resize(n);
+  for (int step = 0; step < kRaySteps; ++step) {
+    t *= 2.0;
+    // A column that reaches a bound stays there while the others go on.
+    for (int j = 0; j < n; ++j) {
+      const double v = x[j] + t * d[j];
+      if (std::isnan(v)) return false;
+      ray_x_[j] = std::clamp(v, lower[j], upper[j]);
+    }
+    if (!quiet_values(ray_x_.data(), ray_value_)) return false;
+    for (int r = 0; r < m; ++r) {
+      if (r == obj) continue;
+      const double v = ray_value_[r], b = rhs[r];
+      const double viol = type[r] == 1   ? b - v
+                          : type[r] == 2 ? v - b
+                          : type[r] == 0 ? std::fabs(v - b)
+                                         : 0.0;
+      if (viol > opt_.rtnwmi) return false;
+    }
+    const double f = sigma * (ray_value_[obj] - rhs[obj]);
+    if (have_last && !(f < last)) return false;
+    if (f < -opt_.rtmaxv) {
+      found = ray_x_;
+      return true;
+    }
+    last = f;
+    have_last = true;
+  }
+  return false;
 }
 
 int CoiProblem::newpt(const double* x) {

@@ -38,6 +38,14 @@ class CoiProblem {
   // occurred. The result of the last point is kept.
   bool evaluate(const double* x, bool jacobian);
 
+  // Looks along the ray from the feasible point x in direction d, cut at
+  // the column bounds, for a point that keeps every row and whose objective
+  // (in the minimising sense) has fallen below -RTMAXV: steps of 2, 4, 8,
+  // ... times d, each to be feasible and lower than the one before. True
+  // with that point in `found`. Its evaluations neither count as errors nor touch the
+  // values kept for the last point.
+  bool runs_off(const double* x, const double* d, std::vector<double>& found);
+
   // Chooses the Hessian source and builds its pattern (0-based lower
   // triangle) at the start point.
   void prepare_hessian();
@@ -81,6 +89,9 @@ class CoiProblem {
  private:
   int newpt(const double* x);
   bool check_row(int r, int errcnt, double g, bool jacobian);
+  // Values of every row at x into `out`; false on an evaluation error or a
+  // number that is not finite (nothing counted, nothing said).
+  bool quiet_values(const double* x, std::vector<double>& out);
 
   CoiControl ctl_;
   CoiOptions opt_;
@@ -88,6 +99,7 @@ class CoiProblem {
   std::vector<double> last_x_;
   bool have_last_ = false;
   std::vector<double> dense_, dir_, d2_;
+  std::vector<double> ray_x_, ray_value_;
   // Lagrangian source: the callback's own pattern; directional source: per
   // nonlinear row, the pattern slot of each (a, b) pair of its nonlinear
   // columns with a >= b (p x p, -1 above the diagonal).

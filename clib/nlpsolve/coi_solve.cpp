@@ -123,6 +123,29 @@ std::pair<int, int> coi_status(const CoiProblem& pb, const CoiRun& run, bool fea
   }
 }
 
+// Whether a run that ended otherwise than at an optimum, a stop asked for by
+// the progress routine or a lack of memory ended at a feasible point past
+// -RTMAXV in a model with room to run off: there the objective is
+// unbounded, as it is at such an iterate during the run. A run can end so
+// when the derivatives at the point are beyond RTMAXJ, which fails their
+// evaluation before the iterate is looked at.
+bool runs_off(const CoiProblem& pb, const CoiRun& run) {
+  switch (run.ipopt_status) {
+    case Ipopt::Solve_Succeeded:
+    case Ipopt::Insufficient_Memory:
+      return false;
+    case Ipopt::User_Requested_Stop:
+      if (run.stop == CoiStop::kProgress) return false;
+      break;
+    default:
+      break;
+  }
+  bool open = false;
+  for (int j = 0; j < pb.n; ++j)
+    if (pb.lower[j] <= -pb.opt().rtmaxv || pb.upper[j] >= pb.opt().rtmaxv) open = true;
+  return open && pb.sigma * (pb.value[pb.obj] - pb.rhs[pb.obj]) < -pb.opt().rtmaxv;
+}
+
 // Hands the point to the status and solution routines. `lambda` and the
 // bound multipliers are Ipopt's (empty when there are none).
 void coi_report(CoiProblem& pb, int solver, int model, int iterations, const std::vector<double>& x,
@@ -210,10 +233,15 @@ int coi_solve(int* cntvect) {
   CoiRun run;
   if (!coi_ipopt_run(pb, run) && !run.have_point) return kCoiMemory;
   std::vector<double> x = run.have_point ? run.x : pb.start;
+  if (run.stop == CoiStop::kDiverged && !run.ray_point.empty()) x = run.ray_point;
   for (int j = 0; j < pb.n; ++j) x[j] = std::clamp(x[j], pb.lower[j], pb.upper[j]);
   bool have_values = pb.evaluate(x.data(), false);
   bool feasible = have_values && point_feasible(pb);
   auto [solver, model] = coi_status(pb, run, feasible);
+  if (feasible && runs_off(pb, run)) {
+    solver = kCoiSolverNormal;
+    model = kCoiModelUnbounded;
+  }
   if (!run.have_point) {
     run.lambda.clear();
     run.z_lower.clear();
