@@ -18,6 +18,14 @@
 // column passing its bound by the tolerance is no point of the model, and
 // counting it would let a big coefficient hide any proof.
 //
+// Row weights taken from the factor carry rounding: rows the proof does not
+// need get weights far below those of the rows it does. On a row whose
+// logical is unbounded, any such weight of the wrong sign opens a side of
+// the box and the proof fails, however small. Refused weights are therefore
+// tried again with those below a small share of the largest set to zero,
+// and checked again in full: the check holds for any weights, so the
+// cleaned ones prove exactly what they prove and nothing more.
+//
 // Unbounded. A direction d over all variables, logicals included, is a ray
 // of the LP when A d = 0, every component moves only toward an open side of
 // its box, and c^T d < 0; from a feasible point the objective then falls
@@ -53,6 +61,9 @@ constexpr double kRayResidual = 1e-9;
 constexpr double kRayDescent = 1e-9;
 // Infeasible rows of a dual basis tried one by one for a proof.
 constexpr int32_t kSingleRowTries = 50;
+// Shares of the largest row weight below which refused weights are tried
+// as zero, smallest first.
+constexpr double kWeightNoise[] = {1e-11, 1e-9};
 
 // Factor that turns a scaled value of variable j into the model's units.
 double unit_of(const SimplexWork* w, int32_t j) {
@@ -118,9 +129,36 @@ bool spx_rows_prove_infeasible(const SimplexWork* w, const double* y) {
   return false;
 }
 
-bool spx_rows_certify_infeasible(SimplexWork* w, const double* y) {
-  if (!spx_rows_prove_infeasible(w, y)) return false;
+bool spx_rows_certify_infeasible(SimplexWork* w, const double* weights) {
   const int32_t m = w->numRows;
+  const double* y = weights;
+  std::vector<double> cleaned;
+  if (!spx_rows_prove_infeasible(w, y)) {
+    double largest = 0.0;
+    for (int32_t i = 0; i < m; ++i) largest = std::fmax(largest, std::fabs(weights[i]));
+    if (!(largest > 0.0) || !std::isfinite(largest)) return false;
+    bool proved = false;
+    int32_t zeroedBefore = 0;
+    for (double share : kWeightNoise) {
+      cleaned.assign(weights, weights + m);
+      int32_t zeroed = 0;
+      for (double& v : cleaned) {
+        if (v != 0.0 && std::fabs(v) <= share * largest) {
+          v = 0.0;
+          ++zeroed;
+        }
+      }
+      // The same weights as the last try prove nothing new.
+      if (zeroed == zeroedBefore) continue;
+      zeroedBefore = zeroed;
+      if (spx_rows_prove_infeasible(w, cleaned.data())) {
+        proved = true;
+        break;
+      }
+    }
+    if (!proved) return false;
+    y = cleaned.data();
+  }
   if (w->proofWeights == nullptr && mem_calloc(&w->proofWeights, static_cast<int64_t>(m) + 1) != 0) {
     return true;  // the verdict stands; only its weights are not kept
   }

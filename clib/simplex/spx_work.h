@@ -780,7 +780,9 @@ bool spx_primal_infeasibility_proved(SimplexWork* work);
 // side open.
 bool spx_rows_prove_infeasible(const SimplexWork* work, const double* y);
 // The same, keeping y (in the model's units) as the proof of the run's
-// verdict when it proves infeasibility.
+// verdict when it proves infeasibility. Weights that prove nothing are tried
+// once more with those at a rounding-size share of the largest set to zero;
+// the weights kept are those that passed the check.
 bool spx_rows_certify_infeasible(SimplexWork* work, const double* y);
 // Whether the rows of the basis inverse at the given basis positions, with
 // the given weights, prove infeasibility (BTRAN with the current factor,

@@ -401,11 +401,13 @@ TEST_F(ReoptTest, DualResolvesUseARowCopyOfTheMatrixAsItStands) {
 // Its optimum has x basic at 1/2 and w = z = v = 0. Fixing x at 0 leaves x
 // basic off its value at the warm start, and row r0 then reads a w = 1;
 // raising z to 5 makes row r2 read b v <= -2, which the dual takes up
-// first (its infeasibility is the larger).
+// first (its infeasibility is the larger). Raised to 3 exactly, row r2 is
+// met with no slack at all, and raised by half the feasibility tolerance it
+// is met within the tolerance; raised by 1e-5, it is not met.
 struct FixedBasicCase {
   const char* name;
   double a, b;
-  bool raiseZ;
+  double zLower;   // the new lower bound of z (0: left as it is)
   int method;      // of the warm re-solve
   int32_t status;  // of the model afterwards
 };
@@ -454,36 +456,47 @@ class FixedBasicWarmStart : public ::testing::TestWithParam<FixedBasicCase> {
     return model;
   }
 
-  QuorvEnv* env_ = nullptr;
-};
-
-// A proved infeasibility stands, whichever method proved it: the fixed
-// column off its value is one of the infeasibilities, not a doubt about
-// the end, and the other method (which would refuse the end the same way)
-// does not run. Where a row only looks infeasible (a tiny coefficient of
-// the right sign meets it with a huge value) the verdict is handed over
-// and the LP ends optimal.
-TEST_P(FixedBasicWarmStart, ProvedVerdictStandsAndAnEdgeEndsOptimal) {
-  const FixedBasicCase& c = GetParam();
-  for (bool scale : {true, false}) {
-    SCOPED_TRACE(scale ? "scaled" : "unscaled");
-    QuorvModel* model = load(scale);
-    ASSERT_NE(model, nullptr);
+  // Solves the case's model to its optimum with x basic, then fixes x at 0
+  // and moves z. With `loadBasis` the work object goes and the optimal
+  // basis is loaded after the bound changes, as the search's node solves
+  // do; otherwise the kept work object follows the changes.
+  void prepare(QuorvModel* model, bool loadBasis) {
+    const FixedBasicCase& c = GetParam();
     int status = 0;
     ASSERT_EQ(QVoptimize(model, 2, &status), 0);
     ASSERT_EQ(status, QV_STATUS_OPTIMUM);
     SimplexWork* kept = model->spxWork;
     ASSERT_NE(kept, nullptr);
     ASSERT_GE(kept->basisStatus[0], 0);  // x is basic
+    int cols[5] = {}, rows[3] = {};
+    ASSERT_EQ(QVgetBasis(model, cols, rows), 0);
+    ASSERT_GE(cols[0], 0);
+    if (loadBasis) {
+      ASSERT_EQ(QVfreeSolverMemory(model), 0);
+      ASSERT_EQ(model->spxWork, nullptr);
+    }
 
     const int x = 0, z = 3;
-    const double zero = 0.0, five = 5.0;
+    const double zero = 0.0;
     ASSERT_EQ(QVmodifyUpperBounds(model, 1, &x, &zero), 0);
-    if (c.raiseZ) ASSERT_EQ(QVmodifyLowerBounds(model, 1, &z, &five), 0);
-    ASSERT_EQ(model->spxWork, kept);  // the warm start follows
+    if (c.zLower != 0.0) {
+      ASSERT_EQ(QVmodifyLowerBounds(model, 1, &z, &c.zLower), 0);
+    }
+    if (loadBasis) {
+      ASSERT_EQ(QVloadBasis(model, cols, rows), 0);
+    } else {
+      ASSERT_EQ(model->spxWork, kept);  // the warm start follows
+    }
+  }
 
+  // Re-solves with the case's method and checks the outcome: a proved
+  // verdict from one run of that method alone, or the optimum.
+  void expect_outcome(QuorvModel* model) {
+    const FixedBasicCase& c = GetParam();
+    SimplexWork* before = model->spxWork;
     const int32_t dualRuns = spx_dual_run_count;
     const int32_t dualPivots = spx_dual_pivot_count;
+    int status = 0;
     EXPECT_EQ(QVoptimize(model, c.method, &status), 0);
     EXPECT_EQ(status, c.status);
     int iterations = -1;
@@ -491,14 +504,18 @@ TEST_P(FixedBasicWarmStart, ProvedVerdictStandsAndAnEdgeEndsOptimal) {
     SimplexWork* w = model->spxWork;
     ASSERT_NE(w, nullptr);
     if (c.status == QV_STATUS_INFEASIBLE) {
-      EXPECT_EQ(w, kept);  // not rebuilt after a numeric failure
+      // Not rebuilt after a numeric failure.
+      if (before != nullptr) {
+        EXPECT_EQ(w, before);
+      }
       const double* proof = spx_work_infeasibility_proof(w);
       ASSERT_NE(proof, nullptr);
-      EXPECT_NE(proof[c.raiseZ ? 2 : 0], 0.0);
+      EXPECT_NE(proof[c.zLower > 3.0 ? 2 : 0], 0.0);
       if (c.method == 2) {
         // One dual run and no iteration of any other method.
         EXPECT_EQ(spx_dual_run_count - dualRuns, 1);
         EXPECT_EQ(iterations, spx_dual_pivot_count - dualPivots);
+        EXPECT_LE(iterations, 2);
         EXPECT_EQ(w->dualMode, 1);
       } else {
         EXPECT_EQ(spx_dual_run_count, dualRuns);
@@ -510,26 +527,54 @@ TEST_P(FixedBasicWarmStart, ProvedVerdictStandsAndAnEdgeEndsOptimal) {
       EXPECT_NEAR(p[0], 0.0, 1e-9);
       EXPECT_NEAR(p[1], 2.0, 1e-7);
       EXPECT_NEAR(c.a * p[2], 1.0, 1e-7);
-      EXPECT_NEAR(p[3], c.raiseZ ? 5.0 : 0.0, 1e-7);
+      EXPECT_NEAR(p[3], c.zLower, 1e-7);
       EXPECT_LE(p[3] + c.b * p[4], 3.0 + 1e-7);
     }
-    QVdeleteModel(&model);
+  }
+
+  QuorvEnv* env_ = nullptr;
+};
+
+// A proved infeasibility stands, whichever method proved it: the fixed
+// column off its value is one of the infeasibilities, not a doubt about
+// the end, and the other method (which would refuse the end the same way)
+// does not run. Where a row only looks infeasible (a tiny coefficient of
+// the right sign meets it with a huge value, or the row is met exactly)
+// the LP ends optimal. Both ways in: the kept work object, and a basis
+// loaded into a new one, the way the search re-solves a node from its
+// parent's basis.
+TEST_P(FixedBasicWarmStart, ProvedVerdictStandsAndAnEdgeEndsOptimal) {
+  for (bool loadBasis : {false, true}) {
+    for (bool scale : {true, false}) {
+      SCOPED_TRACE(std::string(loadBasis ? "loaded basis, " : "kept work, ") +
+                   (scale ? "scaled" : "unscaled"));
+      QuorvModel* model = load(scale);
+      ASSERT_NE(model, nullptr);
+      prepare(model, loadBasis);
+      expect_outcome(model);
+      QVdeleteModel(&model);
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FixedBasicWarmStart,
     ::testing::Values(
-        FixedBasicCase{"OwnRowDual", 0.0, 0.0, false, 2, QV_STATUS_INFEASIBLE},
-        FixedBasicCase{"OtherRowDual", 0.0, 0.0, true, 2, QV_STATUS_INFEASIBLE},
-        FixedBasicCase{"OtherRowTinyDual", -1e-9, 1e-9, true, 2, QV_STATUS_INFEASIBLE},
-        FixedBasicCase{"OwnRowPrimal", 0.0, 0.0, false, 1, QV_STATUS_INFEASIBLE},
-        FixedBasicCase{"OwnRowTinyPrimal", -1e-9, 0.0, false, 1, QV_STATUS_INFEASIBLE},
-        FixedBasicCase{"OtherRowPrimal", 0.0, 0.0, true, 1, QV_STATUS_INFEASIBLE},
-        FixedBasicCase{"OwnRowEdgeDual", 1e-9, 0.0, false, 2, QV_STATUS_OPTIMUM},
-        FixedBasicCase{"OtherRowEdgeDual", 1.0, -1e-9, true, 2, QV_STATUS_OPTIMUM},
-        FixedBasicCase{"OtherRowEdgePrimal", 1.0, -1e-9, true, 1, QV_STATUS_OPTIMUM},
-        FixedBasicCase{"PlainDual", 1.0, 0.0, false, 2, QV_STATUS_OPTIMUM}),
+        FixedBasicCase{"OwnRowDual", 0.0, 0.0, 0.0, 2, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OtherRowDual", 0.0, 0.0, 5.0, 2, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OtherRowTinyDual", -1e-9, 1e-9, 5.0, 2, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OtherRowJustPastDual", 1.0, 0.0, 3.0 + 1e-5, 2, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OwnRowPrimal", 0.0, 0.0, 0.0, 1, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OwnRowTinyPrimal", -1e-9, 0.0, 0.0, 1, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OtherRowPrimal", 0.0, 0.0, 5.0, 1, QV_STATUS_INFEASIBLE},
+        FixedBasicCase{"OwnRowEdgeDual", 1e-9, 0.0, 0.0, 2, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"OtherRowEdgeDual", 1.0, -1e-9, 5.0, 2, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"OtherRowEdgePrimal", 1.0, -1e-9, 5.0, 1, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"OtherRowMetExactlyDual", 1.0, 0.0, 3.0, 2, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"OtherRowMetExactlyPrimal", 1.0, 0.0, 3.0, 1, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"OtherRowWithinToleranceDual", 1.0, 0.0, 3.0 + 5e-8, 2, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"OtherRowWithinTolerancePrimal", 1.0, 0.0, 3.0 + 5e-8, 1, QV_STATUS_OPTIMUM},
+        FixedBasicCase{"PlainDual", 1.0, 0.0, 0.0, 2, QV_STATUS_OPTIMUM}),
     [](const ::testing::TestParamInfo<FixedBasicCase>& info) { return info.param.name; });
 
 }  // namespace
