@@ -36,6 +36,9 @@ struct RootCase {
   // A solve of a second or more, left to the normal build by the sanitizer
   // build.
   bool long_solve = false;
+  // QV_IPARAM_MIP_PRELEVEL for the solve; -1 keeps the default. With the
+  // MIP presolve off the root's cuts work on the model as read.
+  int prelevel = -1;
 };
 
 std::ostream &operator<<(std::ostream &os, const RootCase &c) {
@@ -105,6 +108,8 @@ TEST_P(RootBound, ReachesItsFloorAndTheOptimum) {
   std::string log;
   QVsetModelLogfunc(h.get(), collect_log, &log);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
+  if (c.prelevel >= 0)
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, c.prelevel);
   const bool root_only = std::isnan(c.optimum);
   if (root_only)
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 1);
@@ -156,11 +161,16 @@ const RootCase kRootCases[] = {
     // Presolved, the relaxation starts at 8524075.8: the root's cuts must
     // win back what presolve gave away and more.
     {"bell5", NAN, 8650000}, // LP 8608417.9, 12 %
+    // As read, its tableau rows give the mixed-integer rounding cuts of the
+    // capacity modules (8630955 measured, 6.3 %; 8619676 while the
+    // implication and rounding family left tableau rows alone).
+    {"bell5", NAN, 8625000, false, 0}, // 4.6 %
 };
 
 INSTANTIATE_TEST_SUITE_P(Miplib3, RootBound, ::testing::ValuesIn(kRootCases),
                          [](const ::testing::TestParamInfo<RootCase> &info) {
-                           return std::string(info.param.name);
+                           return std::string(info.param.name) +
+                                  (info.param.prelevel == 0 ? "_as_read" : "");
                          });
 
 // The groups of families of the root cut level.
