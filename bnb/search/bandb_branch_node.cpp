@@ -1,6 +1,6 @@
 // Branching after a solved node relaxation: the node's bound, the integral
-// case (a candidate incumbent, or a branch when the point check refuses it),
-// the cutoff test, the preparation of the
+// case (a candidate incumbent, or a branch on the columns the point check
+// reads as off their integers), the cutoff test, the preparation of the
 // branching (pseudo-costs, reduced-cost fixing, the occasional release of
 // the dive list, the basis kept for the children, the candidate clean-up)
 // and the three signals for the loop: re-solve, hand over, dive over.
