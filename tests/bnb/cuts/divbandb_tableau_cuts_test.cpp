@@ -549,6 +549,18 @@ TEST(TableauCuts, ModuleRowsGiveMixedIntegerCuts) {
     lp.rows = {Row{'L', 0, {{2, 1}, {0, -3}, {1, -5}}}, Row{'G', 7, {{2, 1}, {3, 1}}}};
     cases.push_back({"bypass", lp});
   }
+  {
+    Lp lp;  // the capacity as a >= row: its slack enters the tableau row negated
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{0, 5, 5, 'I'}, Col{0, 30, 0, 'C'}};
+    lp.rows = {Row{'G', 0, {{0, 3}, {1, 5}, {2, -1}}}, Row{'G', 7, {{2, 1}}}};
+    cases.push_back({">= capacity", lp});
+  }
+  {
+    Lp lp;  // the demand as an equality, which has no slack in the tableau row
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{0, 5, 5, 'I'}, Col{0, 30, 0, 'C'}};
+    lp.rows = {Row{'L', 0, {{2, 1}, {0, -3}, {1, -5}}}, Row{'E', 7, {{2, 1}}}};
+    cases.push_back({"equality demand", lp});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const TableauPass p = tableau_pass_at_vertex(c.lp, 0x1000 | 0x4000, "MIGC");
