@@ -155,14 +155,16 @@ const RootCase kRootCases[] = {
     {"misc06", 12850.8607, 12844, true},      // LP 12841.69, 25 %
     {"khb05250", 106940226, 106800000, true}, // LP 95919464, 98.7 %
     {"fiber", 405935.18, 375000, true},       // LP 156082.5, 88 %
-    // A Gomory mixed-integer cut read from a tableau row once removed its
-    // optimum, and the search proved 28034248.83.
+    // With the Gomory mixed-integer cuts of tableau rows, a restricted
+    // sub-solve dropped a node whose point read integral but was refused,
+    // and the tree heuristic's row then removed the optimum: the search
+    // proved 28034248.83.
     {"gesa3", 27991042.648, 27900000, true},  // LP 27833632.5, 42 %
     // Presolved, the relaxation starts at 8524075.8: the root's cuts must
     // win back what presolve gave away and more.
     {"bell5", NAN, 8650000}, // LP 8608417.9, 12 %
     // As read, its tableau rows give the mixed-integer rounding cuts of the
-    // capacity modules (8630955 measured, 6.3 %; 8619676 while the
+    // capacity modules (8645327 measured, 10.3 %; 8634802 while the
     // implication and rounding family left tableau rows alone).
     {"bell5", NAN, 8625000, false, 0}, // 4.6 %
 };
