@@ -197,13 +197,15 @@ int divbandb_aggregated_row_mir(BnbState* state, int32_t fitted, int32_t k, int3
   if (ctx.dscratch == nullptr || ctx.iscratch == nullptr || ctx.iscratch_len < n) return 0;
   const double* slacks = ctx.slacks != nullptr ? ctx.slacks : state->snapshot.slacks;
   // 10. The integer-row cuts in both directions; the cut first, their work
-  // after it, and their ints past the position map.
+  // after it, and their ints past the position map. The row carries the
+  // slack of every inequality it sums, so it holds with equality at every
+  // feasible point and the Gomory mixed-integer cut may read it as one.
   if (!skip_integer && ctx.dscratch_len > k && ctx.iscratch_len > n) {
     for (int32_t dir = 1; dir >= -1; dir -= 2)
       (void)divbandb_separate_integer_row(dir, coef, index, k, rhs, x, slacks, ctx.dscratch,
                                           ctx.dscratch + k, ctx.dscratch_len - k, ctx.iscratch + n,
                                           ctx.iscratch_len - n, level, ctx.min_violation, 1e-6, n,
-                                          state, cut, mode & 3, 0, -1, ws, 0);
+                                          state, cut, mode & 3, 0, -1, ws, 0, true);
   }
   // 11. The flow and integer cuts on the row read both ways, unless a strong
   // rounding cut is in hand.

@@ -77,11 +77,15 @@ double measure_violation(BnbState* s, int32_t delta, int32_t n, const double* cu
 }  // namespace
 
 // The implication and rounding family reads its row as one that holds with
-// equality at every feasible point: an equality row of the LP, or a row
-// whose own slack is among its entries. On an inequality its cut could cut
-// off feasible points (x1 + 0.5 x2 <= 1.5 at (1.5, 0) would give x2 >= 1).
-static bool holds_with_equality(const BnbState* s, int32_t source_row, const int32_t* index, int32_t n,
-                         int32_t ncols) {
+// equality at every feasible point: an equality row of the LP, a row whose
+// own slack is among its entries, or a row the caller vouches for (a
+// tableau row carries the slacks of all its rows). On an inequality its cut
+// could cut off feasible points (x1 + 0.5 x2 <= 1.5 at (1.5, 0) would give
+// x2 >= 1).
+static bool holds_with_equality(const BnbState* s, const IntRowCall& call) {
+  if (call.equality_row) return true;
+  const int32_t source_row = call.source_row, n = call.n, ncols = call.ncols;
+  const int32_t* index = call.index;
   if (source_row > -2) return false;
   const int32_t r = -2 - source_row;
   if (r >= s->lp.nrows) return false;
@@ -133,7 +137,7 @@ CutRunResult divbandb_build_gcd(BnbState* state, CutFamilyCall* call) {
 
 CutRunResult divbandb_build_implication(BnbState* state, CutFamilyCall* call) {
   IntRowCall& r = *call->int_row;
-  if (!holds_with_equality(state, r.source_row, r.index, r.n, r.ncols)) return CUT_RUN_NOTHING;
+  if (!holds_with_equality(state, r)) return CUT_RUN_NOTHING;
   if (r.source_row <= -2)
     (void)divbandb_implication_cut(state, r.n, r.index, r.coef, r.cut, r.x, r.slack_values,
                                    r.ws->lower, r.ranges, r.b, &r.rhs, &r.dir, r.scratch,
@@ -242,11 +246,12 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
                                   int32_t iscratch_len, int32_t cut_level, double min_violation,
                                   double eps, int32_t ncols, BnbState* state, BestCutSlot* holder,
                                   int32_t mode, int32_t stop_after_strong, int32_t source_row,
-                                  CutWorkspace* ws, int32_t /*origin*/) {
+                                  CutWorkspace* ws, int32_t /*origin*/, bool equality_row) {
   if (state == nullptr || ws == nullptr) return 0;
   const CutFamilyTable table = divbandb_cut_family_table();
   IntRowCall r = row_call(n, coef, index, b, x, slack_values, cut, min_violation, eps, ncols,
                           holder, source_row, ws);
+  r.equality_row = equality_row;
   r.d = d;
   r.dscratch = dscratch;
   r.dscratch_len = dscratch_len;

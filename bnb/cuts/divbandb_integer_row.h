@@ -40,6 +40,7 @@ struct IntRowCall {
   int32_t ncols;
   BestCutSlot* holder;
   int32_t source_row;
+  bool equality_row;  // the caller's row holds with equality at every feasible point
   CutWorkspace* ws;
   double rhs;
   int32_t dir;
@@ -58,7 +59,10 @@ constexpr int32_t INTROW_LATC = 6;
 // the workspace's lower bounds are changed during the call and restored on
 // every path. The double scratch holds the n ranges first and the builders'
 // space after them. source_row: -1 none, -2 - r for LP row r. mode 0, 1 or 2
-// selects the implication and rounding family's turns. Returns 1 when a
+// selects the implication and rounding family's turns. equality_row says
+// that the row holds with equality at every feasible point although it has
+// no source row (a tableau row with the slacks of its rows): the
+// implication and rounding family reads such a row too. Returns 1 when a
 // family's cut was taken by the holder (a knapsack cover alone counts 0).
 int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index, int32_t n,
                                   double b, double* x, const double* slack_values, double* cut,
@@ -66,7 +70,7 @@ int divbandb_separate_integer_row(int32_t d, double* coef, const int32_t* index,
                                   int32_t iscratch_len, int32_t cut_level, double min_violation,
                                   double eps, int32_t ncols, BnbState* state, BestCutSlot* holder,
                                   int32_t mode, int32_t stop_after_strong, int32_t source_row,
-                                  CutWorkspace* ws, int32_t origin);
+                                  CutWorkspace* ws, int32_t origin, bool equality_row = false);
 
 // Runs one family on the row in range form; the result of the scoring (1
 // when the holder took the cut), 0 for no cut or no positive violation.

@@ -1,5 +1,6 @@
 // Branching after a solved node relaxation: the node's bound, the integral
-// case (a candidate incumbent), the cutoff test, the preparation of the
+// case (a candidate incumbent, or a branch on the columns the point check
+// reads as off their integers), the cutoff test, the preparation of the
 // branching (pseudo-costs, reduced-cost fixing, the occasional release of
 // the dive list, the basis kept for the children, the candidate clean-up)
 // and the three signals for the loop: re-solve, hand over, dive over.
@@ -53,6 +54,37 @@ double tree_part(const BnbState* s, const double* x) {
 }
 
 bool in_tree(const BnbState* s, int32_t j) { return s->col_tree[j] == s->current_tree + 1; }
+
+// The unfixed integer columns of x (of the tree in process when tree_only)
+// that the incumbent's point check reads as off their integers, written to
+// list; their count. The node's integrality test allows a distance that
+// grows with the column's value, the point check a fixed one: a
+// relaxation's point may pass the first and fail the second (2.0000101
+// against 1e-5), and its node still holds integer points on either side.
+int32_t off_integer_columns(const BnbState* s, const double* x, int32_t* list, bool tree_only) {
+  // A model with nonlinear parts has its continuous columns solved again
+  // before the check; the incumbent's own path judges such points.
+  if (s->lp.has_nonlinear != 0 || s->nonlinear != 0) return 0;
+  int32_t k = 0;
+  for (int32_t q = 0; q < s->ip.nint; ++q) {
+    if (s->ip.int_lower[q] == s->ip.int_upper[q]) continue;
+    const int32_t j = s->ip.int_list[q];
+    if (tree_only && !in_tree(s, j)) continue;
+    const double v = x[j];
+    if (!(std::fabs(v) < 1e8)) continue;  // as the check reads it
+    if (!bandb_point_within(0.0, std::fabs(v - std::round(v)), s->feas_tol, s->int_tol))
+      list[k++] = j;
+  }
+  return k;
+}
+
+// The columns to branch on when the point check refuses x (0 when it takes
+// x, or refuses it for its rows alone).
+int32_t refused_columns(BnbState* s, const double* x, int32_t* list) {
+  double pfeas = 0.0, intfeas = 0.0;
+  if (bandb_point_passes(s, x, &pfeas, &intfeas)) return 0;
+  return off_integer_columns(s, x, list, false);
+}
 
 // Removes from list[from, from + *count) the columns that are no longer
 // integer or are fixed: each hole takes the group's last entry.
@@ -221,26 +253,54 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
         ip.frac_count = a->integral_count;
         a->integral_count = 0;
       }
+      // The tree's part reads integral; columns the point check would read
+      // as off their integers still divide its integer points.
+      if (ip.frac_count == 0) {
+        ip.frac_count = off_integer_columns(s, s->snapshot.x, L, true);
+        if (ip.frac_count > 0) a->integral_count = 0;
+      }
       if (ip.frac_count == 0) return fathom_through_parent(c);
     }
   }
-
-  if (integral_at_entry || ip.frac_count == 0) {
-    node_update_pseudocost(c.cur, s, 1);
-    if (!c.multi && (s->status == BNB_NOTHING_KNOWN || s->incumbent_obj * sm > obj * sm)) {
-      int err = 0;
-      bandb_new_incumbent(s, s->snapshot.x, obj, c.cur, 1, 1, 1, a->time_limit, &err, 1);
-      a->iter_count = 0;
-      if (err != 0) return err;
-    } else {
-      const int rc = fathom_through_parent(c);
-      if (rc != 0) {
-        *stop = 1;
-        return rc;
-      }
+  // Likewise a relaxation that reads integral as a whole.
+  if (c.multi && integral_at_entry) {
+    const int32_t off = off_integer_columns(s, s->snapshot.x, ip.frac_list, true);
+    if (off > 0) {
+      ip.frac_count = off;
+      a->weak_count = 0;
+      a->integral_count = 0;
     }
-    restart_test_a(c, a);
-    return 0;
+  }
+
+  if (ip.frac_count == 0) {
+    node_update_pseudocost(c.cur, s, 1);
+    const bool better =
+        !c.multi && (s->status == BNB_NOTHING_KNOWN || s->incumbent_obj * sm > obj * sm);
+    // A point the incumbent's check refuses does not settle the node: its
+    // integer points lie on either side of the columns the check read as
+    // off their integers, so the node is branched on them.
+    const int32_t off = better ? refused_columns(s, s->snapshot.x, ip.frac_list) : 0;
+    if (off > 0) {
+      ++s->refused_points;
+      ip.frac_count = off;
+      a->weak_count = 0;
+      a->integral_count = 0;
+    } else {
+      if (better) {
+        int err = 0;
+        bandb_new_incumbent(s, s->snapshot.x, obj, c.cur, 1, 1, 1, a->time_limit, &err, 1);
+        a->iter_count = 0;
+        if (err != 0) return err;
+      } else {
+        const int rc = fathom_through_parent(c);
+        if (rc != 0) {
+          *stop = 1;
+          return rc;
+        }
+      }
+      restart_test_a(c, a);
+      return 0;
+    }
   }
 
   if ((*status == 1 || *status == 2) && c.is_root) bandb_reduced_cost_fixing(s, 1);

@@ -1,8 +1,11 @@
 // The integer-row dispatcher: the range form of a column bounded only from
-// above and its translation back, the rows it declines, and the exact restore
-// of the caller's row, point and bounds on every path.
+// above and its translation back, the rows it declines, the exact restore
+// of the caller's row, point and bounds on every path, and the equality mark
+// under which the implication and rounding family reads a row that has no
+// source row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -190,6 +193,82 @@ TEST(IntegerRowDispatcher, RandomRowsValid) {
     }
   }
   EXPECT_GT(cuts, 100);
+}
+
+
+// Random equality rows a x + c y = b over three integer columns and one
+// continuous column y in [0, 4], handed over without a source row. Marked
+// as equalities, the implication and rounding family alone must give only
+// cuts that every point of the row keeps (y follows from x, so the integer
+// box enumerates them); unmarked, it must give none at all, since without
+// the mark the row may be an inequality.
+TEST(IntegerRowDispatcher, MarkedEqualityRowsGiveValidMixedIntegerCuts) {
+  constexpr int32_t kImplicationOnly = 0x4000;
+  int cuts = 0;
+  for (uint32_t seed = 1; seed <= 300; ++seed) {
+    uint32_t rs = seed;
+    std::vector<Col> cols;
+    for (int32_t j = 0; j < 3; ++j) {
+      const uint32_t kind = next(&rs) % 3;
+      cols.push_back(kind == 0 ? Col{0, 1, 0, 'B'}
+                               : (kind == 1 ? Col{-2, 2, 0, 'I'} : Col{0, 5, 0, 'I'}));
+    }
+    cols.push_back(Col{0, 4, 0, 'C'});
+    RowState t(cols);
+    ASSERT_TRUE(t.ok);
+    const int32_t n = 4;
+    std::vector<int32_t> index = {0, 1, 2, 3};
+    std::vector<double> coef(n);
+    for (int32_t j = 0; j < 3; ++j) coef[j] = (static_cast<double>(next(&rs) % 13) - 6.0) / 4.0;
+    const double cs[] = {1.0, -1.0, 0.5, -0.5, 1.5};
+    coef[3] = cs[next(&rs) % 5];
+    const double b = (static_cast<double>(next(&rs) % 41) - 20.0) / 4.0;
+    // The row's points: each integer point of the box with y in its range.
+    std::vector<std::vector<double>> points;
+    std::vector<double> p = {cols[0].lower, cols[1].lower, cols[2].lower, 0.0};
+    while (true) {
+      const double y = (b - coef[0] * p[0] - coef[1] * p[1] - coef[2] * p[2]) / coef[3];
+      if (y >= -1e-12 && y <= 4.0 + 1e-12) points.push_back({p[0], p[1], p[2], y});
+      int32_t j = 0;
+      while (j < 3 && p[j] == cols[j].upper) p[j] = cols[j].lower, ++j;
+      if (j == 3) break;
+      p[j] += 1;
+    }
+    // A point of the row with fractional integer columns where there is one.
+    std::vector<double> x(n);
+    for (int32_t j = 0; j < 3; ++j)
+      x[j] = cols[j].lower + (cols[j].upper - cols[j].lower) * (next(&rs) % 100) / 99.0;
+    x[3] = std::min(4.0, std::max(0.0, (b - coef[0] * x[0] - coef[1] * x[1] - coef[2] * x[2]) /
+                                           coef[3]));
+    for (const bool marked : {true, false}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (marked ? " marked" : " unmarked"));
+      for (int32_t mode = 1; mode <= 2; ++mode) {
+        for (const int32_t d : {1, -1}) {
+          std::vector<double> row = coef, at = x, cut(n), dscratch(2000);
+          std::vector<int32_t> iscratch(2000);
+          t.slot.sense = 0;
+          t.slot.nnz = 0;
+          (void)divbandb_separate_integer_row(d, row.data(), index.data(), n, b, at.data(),
+                                              nullptr, cut.data(), dscratch.data(), 2000,
+                                              iscratch.data(), 2000, kImplicationOnly, 0.01,
+                                              1e-6, n, &t.s, &t.slot, mode, 0, -1, &t.ws, 0,
+                                              marked);
+          if (t.slot.sense == 0) continue;
+          ASSERT_TRUE(marked) << t.slot.tag;
+          ++cuts;
+          for (const auto& q : points) {
+            double act = 0;
+            for (int32_t e = 0; e < t.slot.nnz; ++e) act += t.slot.value[e] * q[t.slot.index[e]];
+            if (t.slot.sense > 0)
+              ASSERT_LE(act, t.slot.rhs + 1e-9);
+            else
+              ASSERT_GE(act, t.slot.rhs - 1e-9);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(cuts, 50);
 }
 
 }  // namespace

@@ -435,6 +435,42 @@ TEST(TableauCuts, HugeBoundsModelKeepsItsOptimum) {
   }
 }
 
+// One tableau pass at the vertex of lp under the cut level given: the cuts
+// it filed, the first of them that cuts off a feasible point ("" for none),
+// and how deep the deepest cut of the tag cuts into the vertex (-1e30 when
+// none was filed).
+struct TableauPass {
+  bool ok = false;
+  bool fractional = false;  // the vertex has a fractional column
+  int32_t found = 0;
+  size_t filed = 0;
+  std::string invalid;
+  double deepest = -1e30;
+};
+TableauPass tableau_pass_at_vertex(const Lp& lp, int32_t level, const std::string& tag) {
+  TableauPass p;
+  TableauRoot r(lp);
+  if (!r.ok) return p;
+  p.ok = true;
+  r.level = level;
+  const std::vector<double> x(r.f.s.snapshot.x, r.f.s.snapshot.x + lp.cols.size());
+  for (double v : x) p.fractional = p.fractional || std::fabs(v - std::round(v)) > 1e-6;
+  bnbtest::Recorder rec;
+  const CutAuditHook hook{bnbtest::record_cut, bnbtest::record_bound, &rec};
+  divbandb_set_audit_hook(&hook);
+  p.found = r.run();
+  divbandb_set_audit_hook(nullptr);
+  p.filed = rec.cuts.size();
+  p.invalid = bnbtest::first_invalid(lp, rec);
+  for (const auto& cut : rec.cuts) {
+    if (cut.tag != tag) continue;
+    double ax = 0.0;
+    for (size_t e = 0; e < cut.index.size(); ++e) ax += cut.value[e] * x[cut.index[e]];
+    p.deepest = std::max(p.deepest, cut.sense < 0 ? cut.rhs - ax : ax - cut.rhs);
+  }
+  return p;
+}
+
 // Pure-integer rows whose basic integer column is fractional at the LP
 // vertex: the Gomory rounding of that tableau row, filed by the tableau
 // family alone, must cut the vertex off and keep every integer point. The
@@ -473,30 +509,136 @@ TEST(TableauCuts, GomoryRowCutsOffTheFractionalVertex) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TableauRoot r(c.lp);
-    ASSERT_TRUE(r.ok);
-    r.level = 0x1000;
-    const std::vector<double> x(r.f.s.snapshot.x, r.f.s.snapshot.x + c.lp.cols.size());
-    bool fractional = false;
-    for (double v : x) fractional = fractional || std::fabs(v - std::round(v)) > 1e-6;
-    ASSERT_TRUE(fractional);
-    bnbtest::Recorder rec;
-    const CutAuditHook hook{bnbtest::record_cut, bnbtest::record_bound, &rec};
-    divbandb_set_audit_hook(&hook);
-    const int32_t found = r.run();
-    divbandb_set_audit_hook(nullptr);
-    EXPECT_GE(found, 1);
-    EXPECT_EQ(bnbtest::first_invalid(c.lp, rec), "");
-    double deepest = -1e30;
-    for (const auto& cut : rec.cuts) {
-      // The round-up row is worked first and gives the cut here.
-      if (cut.tag != "GMRY RU") continue;
-      double ax = 0.0;
-      for (size_t e = 0; e < cut.index.size(); ++e) ax += cut.value[e] * x[cut.index[e]];
-      deepest = std::max(deepest, cut.sense < 0 ? cut.rhs - ax : ax - cut.rhs);
-    }
-    EXPECT_GT(deepest, 1e-6) << rec.cuts.size() << " cuts filed";
+    // The round-up row is worked first and gives the cut here.
+    const TableauPass p = tableau_pass_at_vertex(c.lp, 0x1000, "GMRY RU");
+    ASSERT_TRUE(p.ok);
+    ASSERT_TRUE(p.fractional);
+    EXPECT_GE(p.found, 1);
+    EXPECT_EQ(p.invalid, "");
+    EXPECT_GT(p.deepest, 1e-6) << p.filed << " cuts filed";
   }
+}
+
+// Capacity modules: a continuous flow f bounded by modules of two sizes,
+// f <= 3 g1 + 5 g2 with general integers g1 and g2, and a demand the flow
+// (or a dearer bypass a) must meet. At the vertex g2 is fractional and g1
+// nonbasic; the tableau row of g2 is an equality over the rows' slacks, and
+// the implication and rounding family alone (its Gomory mixed-integer cut)
+// must cut the vertex off and keep every feasible point.
+TEST(TableauCuts, ModuleRowsGiveMixedIntegerCuts) {
+  struct Case {
+    const char* name;
+    Lp lp;
+  };
+  std::vector<Case> cases;
+  {
+    Lp lp;  // min 3.1 g1 + 5 g2: f <= 3 g1 + 5 g2, f >= 7; vertex g2 = 1.4
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{0, 5, 5, 'I'}, Col{0, 30, 0, 'C'}};
+    lp.rows = {Row{'L', 0, {{2, 1}, {0, -3}, {1, -5}}}, Row{'G', 7, {{2, 1}}}};
+    cases.push_back({"two module sizes", lp});
+  }
+  {
+    Lp lp;  // g2 counted from 1, the demand as a <= row
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{1, 5, 5, 'I'}, Col{0, 30, 0, 'C'}};
+    lp.rows = {Row{'L', 0, {{2, 1}, {0, -3}, {1, -5}}}, Row{'L', -7, {{2, -1}}}};
+    cases.push_back({"shifted module, <= demand", lp});
+  }
+  {
+    Lp lp;  // a bypass at 1.2 a unit beside the modules
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{0, 5, 5, 'I'}, Col{0, 30, 0, 'C'}, Col{0, 30, 1.2, 'C'}};
+    lp.rows = {Row{'L', 0, {{2, 1}, {0, -3}, {1, -5}}}, Row{'G', 7, {{2, 1}, {3, 1}}}};
+    cases.push_back({"bypass", lp});
+  }
+  {
+    Lp lp;  // the capacity as a >= row: its slack enters the tableau row negated
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{0, 5, 5, 'I'}, Col{0, 30, 0, 'C'}};
+    lp.rows = {Row{'G', 0, {{0, 3}, {1, 5}, {2, -1}}}, Row{'G', 7, {{2, 1}}}};
+    cases.push_back({">= capacity", lp});
+  }
+  {
+    Lp lp;  // the demand as an equality, which has no slack in the tableau row
+    lp.cols = {Col{0, 5, 3.1, 'I'}, Col{0, 5, 5, 'I'}, Col{0, 30, 0, 'C'}};
+    lp.rows = {Row{'L', 0, {{2, 1}, {0, -3}, {1, -5}}}, Row{'E', 7, {{2, 1}}}};
+    cases.push_back({"equality demand", lp});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TableauPass p = tableau_pass_at_vertex(c.lp, 0x1000 | 0x4000, "MIGC");
+    ASSERT_TRUE(p.ok);
+    EXPECT_GE(p.found, 1);
+    EXPECT_EQ(p.invalid, "");
+    EXPECT_GT(p.deepest, 1e-6) << p.filed << " cuts filed";
+  }
+}
+
+// Seeded module chains: three arcs in series, arc k carrying f_k <= u_k g_k
+// with general integer modules g_k, node k taking d_k (f_k - f_{k+1} + a_k
+// >= d_k, a_k a dearer bypass). Solved whole with every family and the
+// tableau family, every filed cut and bound is checked against feasible
+// points (each arc's least module count and one more, the flow passing on,
+// and the optimum of the solve without cuts); the optimum must not move.
+TEST(TableauCuts, SeededModuleChainsKeepTheirFeasiblePoints) {
+  constexpr int kEveryFamily = 22526 | 0x1000;
+  int migc = 0, solved = 0;
+  for (uint32_t seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    bnbtest::CutLcg g{seed};
+    Lp lp;
+    double u[3], d[3];
+    for (int k = 0; k < 3; ++k) {
+      u[k] = 3 + g.next(5);
+      d[k] = 1 + g.next(6);
+      lp.cols.push_back(Col{0, 6, u[k] * (0.8 + 0.1 * g.next(5)), 'I'});
+    }
+    for (int k = 0; k < 3; ++k) lp.cols.push_back(Col{0, 60, 0, 'C'});
+    for (int k = 0; k < 3; ++k) lp.cols.push_back(Col{0, 60, 1.5 + 0.1 * g.next(5), 'C'});
+    for (int k = 0; k < 3; ++k) lp.rows.push_back(Row{'L', 0, {{3 + k, 1}, {k, -u[k]}}});
+    for (int k = 0; k < 3; ++k) {
+      Row node{'G', d[k], {{3 + k, 1}, {6 + k, 1}}};
+      if (k < 2) node.entries.push_back({4 + k, -1});
+      lp.rows.push_back(node);
+    }
+    double plain = 0.0;
+    std::vector<double> best;
+    {
+      bnbtest::ModelHolder h;
+      ASSERT_EQ(bnbtest::load(h.get(), lp), 0);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, 0);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TOP, 0);
+      QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_CUTLEVEL_TREE, 0);
+      int status = -1;
+      ASSERT_EQ(QVsolveMIP(h.get(), &status), 0);
+      ASSERT_EQ(status, QV_STATUS_GLOBAL_OPTIMUM);
+      best.resize(lp.cols.size());
+      QVgetMIPSolution(h.get(), &plain, best.data());
+      for (int k = 0; k < 3; ++k) best[k] = std::round(best[k]);
+    }
+    bnbtest::PointAudit audit;
+    audit.points.push_back(best);
+    audit.objective.push_back(plain);
+    const double F[3] = {d[0] + d[1] + d[2], d[1] + d[2], d[2]};
+    for (int more = 0; more < 8; ++more) {
+      std::vector<double> p(lp.cols.size(), 0.0);
+      double cost = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        p[k] = std::ceil(F[k] / u[k] - 1e-9) + ((more >> k) & 1);
+        p[3 + k] = F[k];
+        cost += lp.cols[k].cost * p[k];
+      }
+      if (p[0] > 6) continue;
+      audit.points.push_back(p);
+      audit.objective.push_back(cost);
+    }
+    double obj = 0.0;
+    ASSERT_EQ(bnbtest::audited_solve(lp, &audit, kEveryFamily, false, &obj),
+              QV_STATUS_GLOBAL_OPTIMUM);
+    EXPECT_EQ(audit.fault, "");
+    EXPECT_NEAR(obj, plain, 1e-6 * (1.0 + std::fabs(plain)));
+    ++solved;
+    migc += audit.filed["MIGC"];
+  }
+  EXPECT_EQ(solved, 150);
+  EXPECT_GT(migc, 10);
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ struct RootCase {
   // A solve of a second or more, left to the normal build by the sanitizer
   // build.
   bool long_solve = false;
+  // QV_IPARAM_MIP_PRELEVEL for the solve; -1 keeps the default. With the
+  // MIP presolve off the root's cuts work on the model as read.
+  int prelevel = -1;
 };
 
 std::ostream &operator<<(std::ostream &os, const RootCase &c) {
@@ -105,6 +108,8 @@ TEST_P(RootBound, ReachesItsFloorAndTheOptimum) {
   std::string log;
   QVsetModelLogfunc(h.get(), collect_log, &log);
   QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRINTLEVEL, 2);
+  if (c.prelevel >= 0)
+    QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_PRELEVEL, c.prelevel);
   const bool root_only = std::isnan(c.optimum);
   if (root_only)
     QVsetModelIntParameter(h.get(), QV_IPARAM_MIP_BRANCH_LIMIT, 1);
@@ -150,17 +155,24 @@ const RootCase kRootCases[] = {
     {"misc06", 12850.8607, 12844, true},      // LP 12841.69, 25 %
     {"khb05250", 106940226, 106800000, true}, // LP 95919464, 98.7 %
     {"fiber", 405935.18, 375000, true},       // LP 156082.5, 88 %
-    // A Gomory mixed-integer cut read from a tableau row once removed its
-    // optimum, and the search proved 28034248.83.
+    // With the Gomory mixed-integer cuts of tableau rows, a restricted
+    // sub-solve dropped a node whose point read integral but was refused,
+    // and the tree heuristic's row then removed the optimum: the search
+    // proved 28034248.83.
     {"gesa3", 27991042.648, 27900000, true},  // LP 27833632.5, 42 %
     // Presolved, the relaxation starts at 8524075.8: the root's cuts must
     // win back what presolve gave away and more.
     {"bell5", NAN, 8650000}, // LP 8608417.9, 12 %
+    // As read, its tableau rows give the mixed-integer rounding cuts of the
+    // capacity modules (8645327 measured, 10.3 %; 8634802 while the
+    // implication and rounding family left tableau rows alone).
+    {"bell5", NAN, 8625000, false, 0}, // 4.6 %
 };
 
 INSTANTIATE_TEST_SUITE_P(Miplib3, RootBound, ::testing::ValuesIn(kRootCases),
                          [](const ::testing::TestParamInfo<RootCase> &info) {
-                           return std::string(info.param.name);
+                           return std::string(info.param.name) +
+                                  (info.param.prelevel == 0 ? "_as_read" : "");
                          });
 
 // The groups of families of the root cut level.

@@ -284,6 +284,41 @@ TEST(TreeSearch, CutoffObjectiveAndIterationLimit) {
 
 namespace {
 
+// min x + z + 1e6 y + 3 w with a x + y >= b and 2 z + w >= 1: the root
+// branches on z, and each child's relaxation puts x just above an integer
+// (b / a). The node's integrality test allows a distance that grows with
+// the value, the incumbent's point check a fixed 1e-5, so the child's point
+// reads integral and is refused; such a child was dropped, and the search
+// proved the model infeasible. Its optimum rounds x up. With the row
+// x + z <= limit the model is one component; without it the search solves
+// the two parts as trees of their own, which dropped x's tree alike.
+TEST(TreeSearch, RefusedIntegralPointsAreBranchedOn) {
+  const struct {
+    double a, b, x_upper, want;
+  } cases[] = {
+      {1e5, 200001.0135, 4, 4},    // x = 2.0000101
+      {1e5, 200001.5, 4, 4},       // x = 2.000015
+      {1e5, 2000001.3, 40, 22},    // x = 20.000013
+  };
+  for (const bool linked : {true, false}) {
+    for (const auto& c : cases) {
+      Lp lp;
+      lp.cols = {Col{0, c.x_upper, 1, 'I'}, Col{0, 1, 1, 'I'}, Col{0, 2, 1e6, 'C'},
+                 Col{0, 1, 3, 'C'}};
+      lp.rows = {Row{'G', c.b, {{0, c.a}, {2, 1}}}, Row{'G', 1, {{1, 2}, {3, 1}}}};
+      if (linked) lp.rows.push_back(Row{'L', c.x_upper + 1, {{0, 1}, {1, 1}}});
+      const Result r = solve(lp, {{QV_IPARAM_MIP_PRELEVEL, 0},
+                                  {QV_IPARAM_MIP_CUTLEVEL_TOP, 0},
+                                  {QV_IPARAM_MIP_CUTLEVEL_TREE, 0},
+                                  {QV_IPARAM_MIP_HEULEVEL, 0}});
+      ASSERT_EQ(r.rc, 0) << c.b << (linked ? " linked" : " split");
+      ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM) << c.b << (linked ? " linked" : " split");
+      EXPECT_NEAR(r.obj, c.want, 1e-9) << c.b << (linked ? " linked" : " split");
+      EXPECT_LE(violation(lp, r.x), 1e-6) << c.b << (linked ? " linked" : " split");
+    }
+  }
+}
+
 int collect_log(QuorvModel*, char* text, void* data) {
   static_cast<std::string*>(data)->append(text);
   return 0;
