@@ -14,7 +14,8 @@
 //     --abort           abort at the first fault (run under gdb to see the
 //                       separator that filed it)
 //     --log             print the search's log
-//     --show N          print at most N faults in full (default 10)
+//     --show N          print at most N faults and marginal cases in full
+//                       (default 10)
 //
 // The point file holds cbc's "solu" output: a status line, then lines
 // "index name value reduced-cost" for the nonzero columns (a leading "**"
@@ -34,6 +35,7 @@
 // model's columns (slacks) are counted, not judged. The inner searches of the
 // heuristics keep the hook off (their rows hold under their restriction only).
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "clib/base/cutpool.h"
 #include "quorv.h"
 #include "tests/support/mps_test_reader.h"
 
@@ -44,6 +46,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -74,6 +77,14 @@ struct Audit {
   std::map<std::string, TagCount> tags;
   TagCount bounds;
   int shown = 0;
+  // The pool scan (see scan_pool).
+  const CutAuditHook* hook = nullptr;
+  QuorvModel* model = nullptr;
+  int64_t progress_calls = 0;
+  int64_t scans = 0;
+  std::set<std::string> pool_seen;  // faulty pool rows already counted
+  TagCount pool;
+  uint8_t wh_code = 0, branch_code = 0;
 };
 
 Audit g;
@@ -124,23 +135,24 @@ void on_cut(void*, const char* tag, int32_t sense, double rhs, int32_t nnz, cons
     ++c.near;
     return;
   }
-  if (rel <= g.tol) {
+  const bool marginal = rel <= g.tol;
+  if (marginal)
     ++c.marginal;
-    return;
-  }
-  ++c.faults;
-  c.worst = std::max(c.worst, rel);
+  else
+    ++c.faults;
+  if (!marginal) c.worst = std::max(c.worst, rel);
   if (g.shown < g.show) {
     ++g.shown;
-    std::printf("FAULT tag %s sense %s rhs %.12g activity %.12g relative %.3g cutoff %.12g nnz %d\n",
-                t.c_str(), sense_text(sense), rhs, act, rel, cutoff, nnz);
+    std::printf("%s tag %s sense %s rhs %.12g activity %.12g relative %.3g cutoff %.12g nnz %d\n",
+                marginal ? "MARGINAL" : "FAULT", t.c_str(), sense_text(sense), rhs, act, rel,
+                cutoff, nnz);
     for (int32_t k = 0; k < nnz; ++k) {
       if (value[k] == 0.0) continue;
       std::printf("   %d %s: %.10g * %.10g\n", index[k], g.names[index[k]].c_str(), value[k],
                   g.point[index[k]]);
     }
   }
-  if (g.abort_at_fault) std::abort();
+  if (!marginal && g.abort_at_fault) std::abort();
 }
 
 void on_bound(void*, int32_t column, int32_t is_upper, double bound) {
@@ -164,18 +176,98 @@ void on_bound(void*, int32_t column, int32_t is_upper, double bound) {
     ++c.near;
     return;
   }
-  if (rel <= g.tol) {
+  const bool marginal = rel <= g.tol;
+  if (marginal)
     ++c.marginal;
-    return;
-  }
-  ++c.faults;
-  c.worst = std::max(c.worst, rel);
+  else
+    ++c.faults;
+  if (!marginal) c.worst = std::max(c.worst, rel);
   if (g.shown < g.show) {
     ++g.shown;
-    std::printf("BOUND FAULT column %d %s %s %.12g point %.12g cutoff %.12g\n", column,
-                g.names[column].c_str(), is_upper != 0 ? "<=" : ">=", bound, x, cutoff);
+    std::printf("%s column %d %s %s %.12g point %.12g cutoff %.12g\n",
+                marginal ? "BOUND MARGINAL" : "BOUND FAULT", column, g.names[column].c_str(),
+                is_upper != 0 ? "<=" : ">=", bound, x, cutoff);
   }
-  if (g.abort_at_fault) std::abort();
+  if (!marginal && g.abort_at_fault) std::abort();
+}
+
+// The filing door does not see a cut that changes in the pool (the pool
+// propagation's stronger coefficients, the cardinality pass's strengthening,
+// an objective cut's moving right-hand side): at the search's check points
+// every active row of the model's pool is judged as well, by the incumbent
+// in force (the cutoff the rows may rest on is not known here, so a row that
+// removes the point only when it is no better than the incumbent passes).
+// Inner searches switch the hook off, and their pools are not scanned.
+void scan_pool(QuorvModel* m, int location) {
+  if (divbandb_audit_hook() != g.hook) return;
+  int32_t count = 0;
+  if (cutpool_get_count(m, &count, nullptr) != 0 || count <= 0) return;
+  ++g.progress_calls;
+  // Every call at first, then ever more rarely: a long search has many nodes.
+  const int64_t c = g.progress_calls;
+  if (c > 256 && (c & (c - 1)) != 0 && c % 256 != 0) return;
+  ++g.scans;
+  double incumbent = HUGE_VAL;
+  double v = 0.0;
+  if (QVgetCallbackInfo(m, location, QV_DINFO_MIP_OBJ, &v) == 0 && std::isfinite(v) &&
+      std::fabs(v) < 1e29)
+    incumbent = v;
+  const int32_t n = static_cast<int32_t>(g.point.size());
+  for (int32_t k = 0; k < count; ++k) {
+    int8_t active = 0;
+    char sense = 0;
+    uint8_t type = 0;
+    int32_t nnz = 0;
+    const int32_t* cols = nullptr;
+    const double* coef = nullptr;
+    double rhs = 0.0;
+    if (cutpool_get_cut_row(m, k, &active, &sense, &type, &nnz, &cols, &coef, &rhs) != 0) continue;
+    if (active == 0 || nnz <= 0) continue;
+    if (type != 0 && (type == g.wh_code || type == g.branch_code)) continue;
+    double act = 0.0, size = std::max(1.0, std::fabs(rhs));
+    bool judged = true;
+    for (int32_t e = 0; e < nnz && judged; ++e) {
+      if (cols[e] < 0 || cols[e] >= n) {
+        judged = false;
+        break;
+      }
+      const double term = coef[e] * g.point[cols[e]];
+      act += term;
+      size = std::max(size, std::fabs(term));
+    }
+    if (!judged) continue;
+    const double viol =
+        sense == 'L' ? act - rhs : (sense == 'G' ? rhs - act : std::fabs(act - rhs));
+    const double rel = viol / size;
+    if (!(rel > g.tol)) continue;
+    if (cutoff_class(incumbent) != 0) continue;
+    std::string key = std::to_string(k) + sense;
+    char num[64];
+    std::snprintf(num, sizeof num, " %.17g %d", rhs, nnz);
+    key += num;
+    for (int32_t e = 0; e < nnz; ++e) {
+      std::snprintf(num, sizeof num, " %d:%.17g", cols[e], coef[e]);
+      key += num;
+    }
+    if (!g.pool_seen.insert(key).second) continue;
+    ++g.pool.faults;
+    g.pool.worst = std::max(g.pool.worst, rel);
+    if (g.shown < g.show) {
+      ++g.shown;
+      std::printf("POOL FAULT cut %d type %d sense %c rhs %.12g activity %.12g relative %.3g "
+                  "incumbent %.12g nnz %d\n",
+                  k, type, sense, rhs, act, rel, incumbent, nnz);
+      for (int32_t e = 0; e < nnz; ++e)
+        std::printf("   %d %s: %.10g * %.10g\n", cols[e], g.names[cols[e]].c_str(), coef[e],
+                    g.point[cols[e]]);
+    }
+    if (g.abort_at_fault) std::abort();
+  }
+}
+
+int on_progress(QuorvModel* m, int location, void*) {
+  scan_pool(m, location);
+  return 0;
 }
 
 int print_log(QuorvModel*, char* text, void*) {
@@ -196,7 +288,25 @@ void measure_point(QuorvModel* m, int32_t nrows, int32_t ncols, int32_t nnz) {
     std::printf("the model's data could not be read\n");
     std::exit(1);
   }
-  std::vector<double> act(nrows, 0.0), size(nrows, 1.0);
+  // A ranged row was read as an equality with a slack column of its own
+  // ("slk" and a number, after the file's columns), which the point does not
+  // name: its value is what its row leaves.
+  std::vector<double> act(nrows, 0.0);
+  for (int32_t j = 0; j < ncols; ++j)
+    for (int e = beg[j]; e < beg[j] + cnt[j]; ++e) act[row[e]] += a[e] * g.point[j];
+  int slacks = 0;
+  for (int32_t j = 0; j < ncols; ++j) {
+    if (g.names[j].compare(0, 3, "slk") != 0 || cnt[j] != 1 || g.point[j] != 0.0) continue;
+    const int e = beg[j];
+    if (type[row[e]] != 'E' || a[e] == 0.0) continue;
+    const double v = std::clamp((b[row[e]] - act[row[e]]) / a[e], lo[j], up[j]);
+    act[row[e]] += a[e] * v;
+    g.point[j] = v;
+    ++slacks;
+  }
+  if (slacks > 0) std::printf("point: %d slack columns of ranged rows filled in\n", slacks);
+  std::fill(act.begin(), act.end(), 0.0);
+  std::vector<double> size(nrows, 1.0);
   double obj = obj_const;
   double worst = 0.0;
   for (int32_t j = 0; j < ncols; ++j) {
@@ -375,6 +485,10 @@ int main(int argc, char** argv) {
   if (log) QVsetModelLogfunc(m, print_log, nullptr);
 
   const CutAuditHook hook{on_cut, on_bound, nullptr};
+  g.hook = &hook;
+  g.wh_code = divbandb_cut_type_code("WH");
+  g.branch_code = divbandb_cut_type_code("BRANCH");
+  QVsetCallback(m, on_progress, nullptr);
   divbandb_set_audit_hook(&hook);
   int status = 0;
   const int rc = QVsolveMIP(m, &status);
@@ -397,6 +511,10 @@ int main(int argc, char** argv) {
   };
   for (const auto& kv : g.tags) row(kv.first, kv.second);
   row("(bound)", g.bounds);
+  std::printf("pool scans %lld (of %lld check points with cuts in the pool): %d faulty rows\n",
+              static_cast<long long>(g.scans), static_cast<long long>(g.progress_calls),
+              g.pool.faults);
+  faults += g.pool.faults;
   std::string per_tag;
   for (const auto& kv : g.tags) {
     per_tag += " " + kv.first + ":" + std::to_string(kv.second.filed);
@@ -404,6 +522,8 @@ int main(int argc, char** argv) {
   }
   per_tag += " bound:" + std::to_string(g.bounds.filed);
   if (g.bounds.faults > 0) per_tag += "!" + std::to_string(g.bounds.faults);
+  per_tag += " poolscans:" + std::to_string(g.scans);
+  if (g.pool.faults > 0) per_tag += "!" + std::to_string(g.pool.faults);
   std::printf("SUMMARY status %d obj %.12g filed %d faults %d marginal %d |%s\n", status, obj,
               filed, faults, marginal, per_tag.c_str());
   QVdeleteModel(&m);
