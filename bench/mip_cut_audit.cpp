@@ -16,6 +16,12 @@
 //     --log             print the search's log
 //     --show N          print at most N faults and marginal cases in full
 //                       (default 10)
+//     --write-working F write the search's working model (after the MIP
+//                       presolve) as fixed MPS to F when its first cut is
+//                       filed, and stop; no point file is read (give "-").
+//                       cbc's point of that file then audits a solve of it
+//                       with the presolve off, so that the cuts are judged
+//                       on presolved rows as well.
 //
 // The point file holds cbc's "solu" output: a status line, then lines
 // "index name value reduced-cost" for the nonzero columns (a leading "**"
@@ -35,6 +41,7 @@
 // model's columns (slacks) are counted, not judged. The inner searches of the
 // heuristics keep the hook off (their rows hold under their restriction only).
 #include "bnb/cuts/divbandb_add_cut.h"
+#include "bnb/search/bandb_state.h"
 #include "clib/base/cutpool.h"
 #include "quorv.h"
 #include "tests/support/mps_test_reader.h"
@@ -85,6 +92,7 @@ struct Audit {
   std::set<std::string> pool_seen;  // faulty pool rows already counted
   TagCount pool;
   uint8_t wh_code = 0, branch_code = 0;
+  const char* write_working = nullptr;
 };
 
 Audit g;
@@ -102,8 +110,94 @@ int cutoff_class(double cutoff) {
   return 0;
 }
 
+// The working model of the search filing a cut, as MPS with names of at
+// most eight characters (C0.., R0..) in the fixed layout's name fields, so
+// that the fixed readers (ours and cbc's) take it; minimisation, integer
+// columns between markers, the numbers at full precision.
+int write_free_mps(QuorvModel* m, const char* path) {
+  int nrows = 0, ncols = 0, nnz = 0;
+  QVgetInfo(m, QV_IINFO_NUM_CONS, &nrows);
+  QVgetInfo(m, QV_IINFO_NUM_VARS, &ncols);
+  QVgetInfo(m, QV_IINFO_NUM_NONZ, &nnz);
+  int sense = 1;
+  double obj_const = 0.0;
+  std::vector<double> c(ncols), b(nrows), lo(ncols), up(ncols), a(nnz);
+  std::vector<char> type(nrows + 1), vtype(ncols + 1, 'C');
+  std::vector<int> beg(ncols + 1), cnt(ncols), row(nnz);
+  if (QVgetLPData(m, &sense, &obj_const, c.data(), b.data(), type.data(), beg.data(), cnt.data(),
+                  a.data(), row.data(), lo.data(), up.data()) != 0)
+    return 1;
+  QVgetVarType(m, vtype.data());
+  FILE* f = std::fopen(path, "w");
+  if (f == nullptr) return 1;
+  const double sg = sense < 0 ? -1.0 : 1.0;
+  std::fprintf(f, "NAME          WORKING\nROWS\n N  OBJ\n");
+  for (int i = 0; i < nrows; ++i) std::fprintf(f, " %c  R%d\n", type[i], i);
+  std::fprintf(f, "COLUMNS\n");
+  bool in_int = false;
+  int markers = 0;
+  for (int j = 0; j < ncols; ++j) {
+    const bool is_int = vtype[j] == 'I' || vtype[j] == 'B';
+    if (is_int != in_int) {
+      std::fprintf(f, "    M%-7d  'MARKER'                 '%s'\n", markers++,
+                   is_int ? "INTORG" : "INTEND");
+      in_int = is_int;
+    }
+    char col[16];
+    std::snprintf(col, sizeof col, "C%d", j);
+    if (c[j] != 0.0 || cnt[j] == 0) std::fprintf(f, "    %-8s  OBJ       %.17g\n", col, sg * c[j]);
+    for (int e = beg[j]; e < beg[j] + cnt[j]; ++e) {
+      if (a[e] == 0.0) continue;
+      char r[16];
+      std::snprintf(r, sizeof r, "R%d", row[e]);
+      std::fprintf(f, "    %-8s  %-8s  %.17g\n", col, r, a[e]);
+    }
+  }
+  if (in_int) std::fprintf(f, "    M%-7d  'MARKER'                 'INTEND'\n", markers++);
+  std::fprintf(f, "RHS\n");
+  for (int i = 0; i < nrows; ++i) {
+    if (b[i] == 0.0) continue;
+    char r[16];
+    std::snprintf(r, sizeof r, "R%d", i);
+    std::fprintf(f, "    RHS       %-8s  %.17g\n", r, b[i]);
+  }
+  if (obj_const != 0.0) std::fprintf(f, "    RHS       OBJ       %.17g\n", -sg * obj_const);
+  std::fprintf(f, "BOUNDS\n");
+  for (int j = 0; j < ncols; ++j) {
+    char col[16];
+    std::snprintf(col, sizeof col, "C%d", j);
+    const bool lo_inf = lo[j] <= -1e29, up_inf = up[j] >= 1e29;
+    if (lo_inf && up_inf) {
+      std::fprintf(f, " FR BND       %s\n", col);
+      continue;
+    }
+    if (lo_inf)
+      std::fprintf(f, " MI BND       %s\n", col);
+    else if (lo[j] != 0.0 || up_inf)
+      std::fprintf(f, " LO BND       %-8s  %.17g\n", col, lo[j]);
+    // An integer column without an upper bound is written with one, so that
+    // no reader takes it as binary.
+    if (!up_inf || vtype[j] != 'C')
+      std::fprintf(f, " UP BND       %-8s  %.17g\n", col, up_inf ? 1e30 : up[j]);
+  }
+  std::fprintf(f, "ENDATA\n");
+  std::fclose(f);
+  std::printf("working model: %d rows, %d columns, %d nonzeros written to %s\n", nrows, ncols,
+              nnz, path);
+  return 0;
+}
+
 void on_cut(void*, const char* tag, int32_t sense, double rhs, int32_t nnz, const int32_t* index,
             const double* value) {
+  if (g.write_working != nullptr) {
+    // The search filing this cut: its model is the working model.
+    const BnbState* st = divbandb_set_audit_search(nullptr);
+    divbandb_set_audit_search(st);
+    const int rc = st != nullptr ? write_free_mps(st->model, g.write_working) : 1;
+    if (rc != 0) std::printf("the working model could not be written\n");
+    std::fflush(stdout);
+    std::_Exit(rc);
+  }
   const std::string t = tag != nullptr && tag[0] != '\0' ? tag : "?";
   TagCount& c = g.tags[t];
   ++c.filed;
@@ -343,7 +437,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: mip_cut_audit MODEL.mps[.gz] POINT.sol [--free] [--seconds S] "
                "[--heu-level H] [--presolve P] [--cutoff C] [--iparam ID=V]... [--abort] "
-               "[--log] [--show N]\n");
+               "[--log] [--show N] [--write-working FILE]\n");
 }
 
 }  // namespace
@@ -388,6 +482,8 @@ int main(int argc, char** argv) {
       log = true;
     } else if (a == "--show" && has_value) {
       g.show = std::atoi(argv[++i]);
+    } else if (a == "--write-working" && has_value) {
+      g.write_working = argv[++i];
     } else {
       usage();
       return 2;
@@ -443,13 +539,15 @@ int main(int argc, char** argv) {
 
   std::ifstream f(point_path);
   std::string line;
-  if (!std::getline(f, line)) {
+  if (g.write_working != nullptr) {
+    // No point: the solve runs until its first cut, with the presolve asked for.
+  } else if (!std::getline(f, line)) {
     std::printf("%s: no point\n", point_path);
     return 1;
   }
-  std::printf("point status: %s\n", line.c_str());
+  if (g.write_working == nullptr) std::printf("point status: %s\n", line.c_str());
   int unmatched = 0;
-  while (std::getline(f, line)) {
+  while (g.write_working == nullptr && std::getline(f, line)) {
     std::istringstream is(line);
     std::string first;
     if (!(is >> first)) continue;
@@ -470,7 +568,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   QVgetModelDouParameter(m, QV_DPARAM_MIP_RELOPTTOL, &g.rel_opt_tol);
-  measure_point(m, nrows, ncols, nnz);
+  if (g.write_working == nullptr) measure_point(m, nrows, ncols, nnz);
 
   QVsetModelIntParameter(m, QV_IPARAM_MIP_PRELEVEL, presolve);
   QVsetModelIntParameter(m, QV_IPARAM_MIP_TIMLIM, seconds);
