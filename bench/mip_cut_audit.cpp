@@ -20,8 +20,8 @@
 //                       presolve) as fixed MPS to F when its first cut is
 //                       filed, and stop; no point file is read (give "-").
 //                       cbc's point of that file then audits a solve of it
-//                       with the presolve off, so that the cuts are judged
-//                       on presolved rows as well.
+//                       (read with --free) with the presolve off, so that
+//                       the cuts are judged on presolved rows as well.
 //
 // The point file holds cbc's "solu" output: a status line, then lines
 // "index name value reduced-cost" for the nonzero columns (a leading "**"
@@ -112,8 +112,9 @@ int cutoff_class(double cutoff) {
 
 // The working model of the search filing a cut, as MPS with names of at
 // most eight characters (C0.., R0..) in the fixed layout's name fields, so
-// that the fixed readers (ours and cbc's) take it; minimisation, integer
-// columns between markers, the numbers at full precision.
+// that cbc (which takes it as fixed) and our free reader (--free: the
+// numbers at full precision are longer than the fixed layout's fields) read
+// the same model; minimisation, integer columns between markers.
 int write_free_mps(QuorvModel* m, const char* path) {
   int nrows = 0, ncols = 0, nnz = 0;
   QVgetInfo(m, QV_IINFO_NUM_CONS, &nrows);
@@ -600,7 +601,8 @@ int main(int argc, char** argv) {
   std::printf("%-8s %8s %8s %8s %6s %8s %7s %10s\n", "tag", "filed", "unjudged", "optimal",
               "near", "marginal", "faults", "worst");
   int faults = 0, filed = 0, marginal = 0;
-  auto row = [&](const std::string& t, const TagCount& c) {
+  auto row = [&](std::string t, const TagCount& c) {
+    std::replace(t.begin(), t.end(), ' ', '_');
     std::printf("%-8s %8d %8d %8d %6d %8d %7d %10.3g\n", t.c_str(), c.filed, c.unjudged,
                 c.optimality, c.near, c.marginal, c.faults, c.worst);
     faults += c.faults;
@@ -615,7 +617,10 @@ int main(int argc, char** argv) {
   faults += g.pool.faults;
   std::string per_tag;
   for (const auto& kv : g.tags) {
-    per_tag += " " + kv.first + ":" + std::to_string(kv.second.filed);
+    // One word per tag ("GMRY RU" has a space).
+    std::string word = kv.first;
+    std::replace(word.begin(), word.end(), ' ', '_');
+    per_tag += " " + word + ":" + std::to_string(kv.second.filed);
     if (kv.second.faults > 0) per_tag += "!" + std::to_string(kv.second.faults);
   }
   per_tag += " bound:" + std::to_string(g.bounds.filed);
