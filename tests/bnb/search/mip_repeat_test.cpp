@@ -213,7 +213,7 @@ struct AfterCase {
   bool one_env;  // both models in one environment
 };
 constexpr AfterCase kAfterCases[] = {
-    {"p0201", "lseu", false},
+    {"p0548", "lseu", false},
     {"p0201", "lseu", true},
     {"blend16", "p0033", true},
     {"lseu", "lseu", true},
