@@ -325,6 +325,7 @@ int MipSolve::run(int* status) {
   // Checks: a missing or unloaded model and unreadable LP data are
   // answered before anything is changed.
   qv_srand(1);
+  const TimerWorkScope work;
   t0 = timer_now();
   if (m == nullptr) return QVERR_NULL_POINTER;
   if (m->loadState == 13) return QVERR_NOT_LOADED;

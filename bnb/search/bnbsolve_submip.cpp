@@ -157,6 +157,7 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
                            int32_t subtime_limit, double subtime_gap,
                            ConflictGraph* conflict_graph, int32_t presolve_level,
                            int32_t inner_mode, double outer_incumbent, void* mip_callback_data) {
+  const TimerWorkScope work;
   if (tol_met != nullptr) *tol_met = 0;
   if (solved_in_presolve != nullptr) *solved_in_presolve = 0;
   if (model == nullptr || lp_count == nullptr || branch_count == nullptr ||

@@ -115,8 +115,12 @@ Timestamp timer_now() { return clockHook != nullptr ? clockHook() : timer_wall_c
 
 namespace {
 
-// Nominal nanoseconds of work done on this thread.
+// Nominal nanoseconds of work done on this thread (within the outermost
+// solve: from its start).
 thread_local int64_t workNs = 0;
+// Solves open on this thread, and the count put aside by the outermost one.
+thread_local int32_t workScopes = 0;
+thread_local int64_t workNsBefore = 0;
 
 // The nominal rates: a fixed cost per LP solve, per entry of the LP at a
 // solve and per entry at an iteration.
@@ -136,6 +140,17 @@ void timer_work_add_ns(int64_t nanoseconds) {
 }
 
 Timestamp timer_work_now() { return timer_from_milliseconds(workNs / 1000000); }
+
+TimerWorkScope::TimerWorkScope() {
+  if (workScopes++ == 0) {
+    workNsBefore = workNs;
+    workNs = 0;
+  }
+}
+
+TimerWorkScope::~TimerWorkScope() {
+  if (--workScopes == 0) workNs += workNsBefore;
+}
 
 Timestamp timer_cpu_now() { return timer_from_milliseconds(cpu_milliseconds()); }
 

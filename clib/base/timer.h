@@ -45,3 +45,17 @@ void timer_set_clock_hook(TimerClockHook hook);
 void timer_work_add_lp(int64_t solves, int64_t iterations, int64_t size);
 void timer_work_add_ns(int64_t nanoseconds);
 Timestamp timer_work_now();
+
+// A solve's stretch of the work clock. The readings are whole milliseconds
+// of a count that other solves on the thread have advanced, so a budget
+// taken as the difference of two readings would round differently after an
+// earlier solve: the outermost solve on a thread therefore starts the count
+// at zero and hands it back, with its own work added, when it ends. Solves
+// nested in it (sub-MIPs of its heuristics) read the same count on.
+class TimerWorkScope {
+ public:
+  TimerWorkScope();
+  ~TimerWorkScope();
+  TimerWorkScope(const TimerWorkScope&) = delete;
+  TimerWorkScope& operator=(const TimerWorkScope&) = delete;
+};

@@ -4,10 +4,12 @@
 // time limits read the wall clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "bnb/search/bandb_state.h"
 #include "clib/base/model.h"
 #include "clib/base/timer.h"
 #include "quorv.h"
@@ -48,6 +50,8 @@ struct Path {
   int cuts = -1;
   int cut_passes = -1;
   int iterations = -1;
+  std::vector<double> x;          // the point found
+  std::vector<int64_t> work_ms;   // the work clock at each LP solve of the search
 };
 
 // The progress callback of the engine: it asks the search's running figures
@@ -74,11 +78,22 @@ struct Caller {
   bool engine = false;
   double callback_period = 0.5;
   int* calls = nullptr;
+  QuorvEnv* env = nullptr;        // none: a fresh environment of its own
+  bool read_work_clock = false;   // Path::work_ms
 };
+
+// The search's LP solve with the work clock read first: what the effort
+// budgets see at that moment.
+int reading_optimize(QuorvModel* model, int method, void* readings) {
+  const Timestamp t = timer_work_now();
+  static_cast<std::vector<int64_t>*>(readings)->push_back(int64_t{t.seconds} * 1000 +
+                                                          t.milliseconds);
+  return QVoptimize(model, method, nullptr);
+}
 
 Path solve_sample(const std::string& name, int presolve_level, const Caller& caller = {}) {
   Path p;
-  QuorvEnv* env = QVcreateEnv(&p.rc, nullptr);
+  QuorvEnv* env = caller.env != nullptr ? caller.env : QVcreateEnv(&p.rc, nullptr);
   QuorvModel* m = QVcreateModel(env, &p.rc);
   std::string path = QUORV_SAMPLE_DIR;
   path.append("/").append(name).append(".mps");
@@ -97,16 +112,22 @@ Path solve_sample(const std::string& name, int presolve_level, const Caller& cal
       QVsetCallback(m, engine_like_callback, caller.calls);
     }
     int status = 0;
+    if (caller.read_work_clock) bandb_set_optimize_hook(reading_optimize, &p.work_ms);
     p.rc = QVsolveMIP(m, &status);
+    bandb_set_optimize_hook(nullptr, nullptr);
     QVgetInfo(m, QV_DINFO_MIP_OBJ, &p.obj);
     QVgetInfo(m, QV_IINFO_MIP_BRANCHCOUNT, &p.branches);
     QVgetInfo(m, QV_IINFO_MIP_LPCOUNT, &p.lps);
     QVgetInfo(m, QV_IINFO_MIP_SIM_ITER, &p.iterations);
     QVgetInfo(m, QV_IINFO_MIP_NUM_TOTAL_CUTS, &p.cuts);
     if (m->mipsol != nullptr) p.cut_passes = m->mipsol->cutPassCount;
+    int32_t n = 0;
+    QVgetInfo(m, QV_IINFO_NUM_VARS, &n);
+    p.x.assign(static_cast<size_t>(n), 0.0);
+    if (QVgetMIPPrimalSolution(m, p.x.data()) != 0) p.x.clear();
   }
   QVdeleteModel(&m);
-  QVdeleteEnv(&env);
+  if (caller.env == nullptr) QVdeleteEnv(&env);
   return p;
 }
 
@@ -178,6 +199,66 @@ TEST(SolveRepeatsWithCallback, HoweverOftenItIsCalled) {
   EXPECT_EQ(every.branches, forced.branches);
   EXPECT_EQ(every.iterations, forced.iterations);
 }
+
+// A solve does not depend on what the process solved before it: the work
+// clock behind the effort budgets counts every solve on the thread, and
+// read as whole milliseconds from where an earlier solve left it, the
+// budgets' differences rounded otherwise (bell5 branched a few times more
+// after gesa2). The clock each LP solve of the search sees, and with it the
+// path, must be the same after another model, in the same environment or a
+// fresh one, as in a process that solved nothing before.
+struct AfterCase {
+  const char* first;
+  const char* then;
+  bool one_env;  // both models in one environment
+};
+constexpr AfterCase kAfterCases[] = {
+    {"p0548", "lseu", false},
+    {"p0201", "lseu", true},
+    {"blend16", "p0033", true},
+    {"lseu", "lseu", true},
+};
+void PrintTo(const AfterCase& c, std::ostream* os) {
+  *os << c.then << " after " << c.first << (c.one_env ? " in one environment" : "");
+}
+
+class SolveRepeatsAfterAnother : public ::testing::TestWithParam<AfterCase> {};
+
+TEST_P(SolveRepeatsAfterAnother, TakesTheSamePath) {
+  const AfterCase& c = GetParam();
+  Caller reading;
+  reading.read_work_clock = true;
+  const Path alone = solve_sample(c.then, -1, reading);
+
+  int rc = 0;
+  QuorvEnv* env = QVcreateEnv(&rc, nullptr);
+  ASSERT_NE(env, nullptr);
+  Caller first;
+  if (c.one_env) first.env = env;
+  const Path before = solve_sample(c.first, -1, first);
+  if (c.one_env) reading.env = env;
+  const Path after = solve_sample(c.then, -1, reading);
+  QVdeleteEnv(&env);
+
+  ASSERT_EQ(before.rc, 0);
+  ASSERT_EQ(alone.rc, 0);
+  ASSERT_FALSE(alone.work_ms.empty());
+  EXPECT_EQ(after.rc, alone.rc);
+  EXPECT_EQ(after.obj, alone.obj);
+  EXPECT_EQ(after.x, alone.x);
+  EXPECT_EQ(after.branches, alone.branches);
+  EXPECT_EQ(after.lps, alone.lps);
+  EXPECT_EQ(after.iterations, alone.iterations);
+  EXPECT_EQ(after.cuts, alone.cuts);
+  EXPECT_EQ(after.cut_passes, alone.cut_passes);
+  EXPECT_EQ(after.work_ms, alone.work_ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SolveRepeatsAfterAnother, ::testing::ValuesIn(kAfterCases),
+                         [](const ::testing::TestParamInfo<AfterCase>& i) {
+                           return std::string(i.param.then) + "_after_" + i.param.first +
+                                  (i.param.one_env ? "_one_env" : "");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Samples, SolveRepeats, ::testing::ValuesIn(kRepeatCases),
                          [](const ::testing::TestParamInfo<RepeatCase>& i) {

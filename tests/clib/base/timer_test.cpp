@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -103,6 +104,32 @@ TEST(Timer, MillisecondCountsSplitExactly) {
     ASSERT_EQ(static_cast<int64_t>(t.seconds) * 1000 + t.milliseconds, ms) << ms;
     ASSERT_LT(t.milliseconds, 1000) << ms;
   }
+}
+
+int64_t work_ms() {
+  const Timestamp t = timer_work_now();
+  return int64_t{t.seconds} * 1000 + t.milliseconds;
+}
+
+// The outermost solve's stretch of the work clock starts at zero wherever
+// earlier work left the count (its budgets would round otherwise), a nested
+// one reads the count on, and the work done inside is added back.
+TEST(Timer, OutermostSolveStartsTheWorkClockAtZero) {
+  timer_work_add_ns(2'999'700'000);  // an earlier solve on this thread
+  const int64_t before = work_ms();
+  ASSERT_GE(before, 2999);
+  {
+    const TimerWorkScope outer;
+    EXPECT_EQ(work_ms(), 0);
+    timer_work_add_ns(1'000'000);
+    {
+      const TimerWorkScope nested;  // a sub-MIP inside the solve
+      EXPECT_EQ(work_ms(), 1);
+      timer_work_add_ns(1'000'000);
+    }
+    EXPECT_EQ(work_ms(), 2);
+  }
+  EXPECT_EQ(work_ms(), before + 2);
 }
 
 TEST(Timer, ProcessorTimeAgreesWithSeconds) {
