@@ -12,6 +12,7 @@
 #include "clib/base/hashtabl.h"
 #include "clib/nlp/conopt_work.h"
 #include "clib/simplex/lu_factor.h"
+#include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
 #include "mem.h"
@@ -433,6 +434,8 @@ extern "C" QV_API int QVfreeSolverMemory(QuorvModel* model) {
   try {
     spx_free_work(model->spxWork);
     model->spxWork = nullptr;
+    // Outside a MIP search nothing of the solver stays behind.
+    if (model->LPPam == nullptr || model->LPPam->mipActive == 0) spx_drop_kept_factors(model);
     advanced_drop_row_index(model);
     advanced_drop_matrix_caches(model);
     model->kitTask = nullptr;

@@ -307,6 +307,9 @@ struct QuorvModel {
   // Frees mipPresolveEval when the model goes (set with it).
   void (*mipPresolveEvalFree)(QuorvModel*);
   SimplexWork* spxWork;
+  // Kept factorizations of the last work object a MIP search freed on this
+  // model, for its next one (spx_lu_free, spx_drop_kept_factors).
+  struct LuKeptSet* spxKeptFactors;
   KitTask* kitTask;
 
   // Dimensions and names.

@@ -358,6 +358,23 @@ int lu_restore_kept(LuFactor* lu, const SpxMatrix* cols, const int32_t* basisHea
 // Forgets every kept copy; an object without one is left alone.
 void lu_drop_kept(LuFactor* lu);
 
+// Every kept copy of a factor, taken away from it so that it outlives the
+// factor: a later factor of the same LP takes them over. The copies stay
+// what they are, so a factor that takes them over restores from them only
+// what lu_factor would build itself (lu_restore_kept tests its inputs).
+struct LuKeptSet;
+
+// Takes every kept copy away from the factor (the factor keeps none then);
+// null when it kept none.
+LuKeptSet* lu_release_kept(LuFactor* lu);
+
+// Hands the copies of a released set to a factor, in place of any it kept,
+// and frees the set. Nothing happens for a null set.
+void lu_adopt_kept(LuFactor* lu, LuKeptSet* set);
+
+// Frees a released set and its copies; nothing for null.
+void lu_free_kept_set(LuKeptSet* set);
+
 // ---------------------------------------------------------------------------
 // Solves (lu_solve.cpp)
 

@@ -280,3 +280,46 @@ void lu_drop_kept(LuFactor* lu) {
   }
   lu->lastKeptNext = 0;
 }
+
+struct LuKeptSet {
+  LuKept* kept = nullptr;
+  LuKept* lastKept[LU_LAST_KEPT_SLOTS] = {};
+  int32_t lastKeptNext = 0;
+};
+
+LuKeptSet* lu_release_kept(LuFactor* lu) {
+  if (lu == nullptr) return nullptr;
+  bool any = lu->kept != nullptr;
+  for (const LuKept* k : lu->lastKept) any = any || k != nullptr;
+  if (!any) return nullptr;
+  LuKeptSet* set = new (std::nothrow) LuKeptSet;
+  // Without room for the set the copies go with the factor.
+  if (set == nullptr) return nullptr;
+  set->kept = std::exchange(lu->kept, nullptr);
+  for (int32_t s = 0; s < LU_LAST_KEPT_SLOTS; ++s)
+    set->lastKept[s] = std::exchange(lu->lastKept[s], nullptr);
+  set->lastKeptNext = std::exchange(lu->lastKeptNext, 0);
+  lu->atHand = nullptr;
+  return set;
+}
+
+void lu_adopt_kept(LuFactor* lu, LuKeptSet* set) {
+  if (set == nullptr) return;
+  if (lu == nullptr) {
+    lu_free_kept_set(set);
+    return;
+  }
+  lu_drop_kept(lu);
+  lu->kept = std::exchange(set->kept, nullptr);
+  for (int32_t s = 0; s < LU_LAST_KEPT_SLOTS; ++s)
+    lu->lastKept[s] = std::exchange(set->lastKept[s], nullptr);
+  lu->lastKeptNext = set->lastKeptNext;
+  delete set;
+}
+
+void lu_free_kept_set(LuKeptSet* set) {
+  if (set == nullptr) return;
+  delete set->kept;
+  for (LuKept* k : set->lastKept) delete k;
+  delete set;
+}

@@ -8,7 +8,10 @@
 //
 // The order is total: a larger key first, and on equal keys the smaller
 // position, so that a list never depends on the order the heap met them in.
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "clib/simplex/spx_work.h"
 
@@ -63,7 +66,8 @@ void sift_down(int32_t* heap, int32_t start, int32_t end, const double* keys) {
   }
 }
 
-// Sorts positions into list order (best first) by heap sort.
+// Sorts positions into list order (best first) by heap sort, whatever the
+// keys hold.
 void heap_sort(int32_t* a, int32_t count, const double* keys) {
   for (int32_t start = count / 2 - 1; start >= 0; --start) sift_down(a, start, count, keys);
   for (int32_t end = count - 1; end > 0; --end) {
@@ -72,6 +76,31 @@ void heap_sort(int32_t* a, int32_t count, const double* keys) {
     a[end] = t;
     sift_down(a, 0, end, keys);
   }
+}
+
+// Sorts positions into list order (best first). The order is total, so any
+// sort gives the heap sort's list; one over (key, position) pairs in a row
+// reads no key through its position and runs several times faster on the
+// long lists of wide models. A key that is not a number has no place in that
+// order: such a list keeps the heap sort's.
+void sort_positions(int32_t* a, int32_t count, const double* keys) {
+  thread_local std::vector<std::pair<double, int32_t>> pairs;
+  if (pairs.size() < static_cast<size_t>(count)) pairs.resize(static_cast<size_t>(count));
+  bool unordered = false;
+  for (int32_t k = 0; k < count; ++k) {
+    const double key = keys[a[k]];
+    unordered |= key != key;
+    pairs[k] = {key, a[k]};
+  }
+  if (unordered) {
+    heap_sort(a, count, keys);
+    return;
+  }
+  std::sort(pairs.begin(), pairs.begin() + count,
+            [](const std::pair<double, int32_t>& x, const std::pair<double, int32_t>& y) {
+              return x.first > y.first || (x.first == y.first && x.second < y.second);
+            });
+  for (int32_t k = 0; k < count; ++k) a[k] = pairs[k].second;
 }
 
 template <typename Violation>
@@ -93,7 +122,7 @@ void build(int32_t m, int32_t* list, char* marks, const double* weights, double*
     *count = 0;
     return;
   }
-  heap_sort(list, listed, keys);
+  sort_positions(list, listed, keys);
   for (int32_t k = 0; k < listed; ++k) keys[list[k]] = 0.0;
   *count = listed;
 }
@@ -134,7 +163,7 @@ void rebuild(int32_t m, int32_t* list, char* marks, const double* weights, doubl
       marks[i] = SPX_MARK_FEASIBLE;
     }
   }
-  heap_sort(buffer, extra, keys);
+  sort_positions(buffer, extra, keys);
 
   // Merge the two runs from the back, so that the kept run can stay in place.
   int32_t a = run - 1;

@@ -6,8 +6,10 @@
 // mode before a solve, the update limit before an update).
 #include <algorithm>
 
+#include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/simplex/lu_factor.h"
+#include "clib/simplex/spx_params.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {
@@ -44,12 +46,37 @@ int spx_lu_new(SimplexWork* work) {
     lu_free(&work->lu);
     return code != 0 ? code : QVERR_NO_MEMORY;
   }
+  // The factorizations kept by the search's last work object of this model.
+  if (QuorvModel* model = work->model; model != nullptr && model->spxKeptFactors != nullptr) {
+    lu_adopt_kept(work->lu, model->spxKeptFactors);
+    model->spxKeptFactors = nullptr;
+  }
   return QVERR_OK;
 }
 
 void spx_lu_free(SimplexWork* work) {
   if (work == nullptr) return;
+  // A MIP search frees its working model's work object before many of its
+  // node solves, and builds the next one from the stored basis: the node's
+  // basis again before each strong-branching trial, the parent's on a dive.
+  // The factorizations kept for such bases stay on the model for the next
+  // work object; a restore from them is checked against what the
+  // factorization would read, so it never gives another factor.
+  QuorvModel* model = work->model;
+  if (model != nullptr && model->LPPam != nullptr && model->LPPam->mipActive != 0 &&
+      model->spxWork == work) {
+    if (LuKeptSet* set = lu_release_kept(work->lu); set != nullptr) {
+      spx_drop_kept_factors(model);
+      model->spxKeptFactors = set;
+    }
+  }
   lu_free(&work->lu);
+}
+
+void spx_drop_kept_factors(QuorvModel* model) {
+  if (model == nullptr) return;
+  lu_free_kept_set(model->spxKeptFactors);
+  model->spxKeptFactors = nullptr;
 }
 
 int spx_factor_basis(SimplexWork* work) {

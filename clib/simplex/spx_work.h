@@ -474,6 +474,8 @@ int spx_scale_matrix(int32_t m, int32_t n, SpxMatrix* columns, double* lower, do
 
 int spx_lu_new(SimplexWork* work);   // 0 or 2001
 void spx_lu_free(SimplexWork* work);
+// Frees the factorizations a MIP search's last work object left on the model.
+void spx_drop_kept_factors(QuorvModel* model);
 // 0, 1 singular basis, 2 out of memory. A basis whose factorization is kept
 // (see keepNextFactor) gets that factorization back without a new one.
 int spx_factor_basis(SimplexWork* work);

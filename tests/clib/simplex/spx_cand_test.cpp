@@ -134,7 +134,9 @@ TEST(CandRebuild, KeepsUnusedCandidatesAndMergesTheNewOnes) {
     for (uint32_t seed = 1; seed <= 40; ++seed) {
       SCOPED_TRACE(testing::Message() << "phase1 " << phase1 << " seed " << seed);
       Lcg rng(seed);
-      const int32_t m = 5 + rng.below(60);
+      // Every eighth case a long list, with many equal scores among its
+      // entries.
+      const int32_t m = seed % 8 == 0 ? 1000 + rng.below(3000) : 5 + rng.below(60);
       const double tol = 0.1;
       std::vector<int32_t> head(m);
       std::vector<double> lower(m), upper(m), values(m), weights(m);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/simplex/spx_params.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_work.h"
 #include "mps_test_reader.h"
@@ -352,6 +353,90 @@ INSTANTIATE_TEST_SUITE_P(Models, ChangedModel,
                                            mpstest::SharedCase{"sc105", 0},
                                            mpstest::SharedCase{"p0033", 1},
                                            mpstest::SharedCase{"lseu", 1}),
+                         mpstest::shared_case_name<::testing::TestParamInfo<mpstest::SharedCase>>);
+
+// A MIP search frees its working model's work object before a node solve
+// and solves from the stored basis: the trials below do so with the model's
+// MIP-active flag set. The factorizations the freed object kept stay on the
+// model, and the next object puts them back; every trial ends bit for bit
+// as on a model that drops them before each solve. Outside a search, freeing
+// the solver memory leaves nothing behind.
+class FreedWork : public mpstest::SharedFileTest {
+ protected:
+  std::vector<Outcome> run(bool drop, int64_t* restores) {
+    std::vector<Outcome> out;
+    *restores = 0;
+    int rc = -1;
+    QuorvModel* m = QVcreateModel(env_, &rc);
+    EXPECT_NE(m, nullptr);
+    if (m == nullptr) return out;
+    EXPECT_EQ(QVreadMPSFile(m, path_.c_str(), 1), 0);
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_LP_PRELEVEL, 0), 0);
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_SPLEX_SCALE, 0), 0);
+    int status = -1;
+    EXPECT_EQ(QVoptimize(m, kDual, &status), 0);
+    EXPECT_EQ(status, QV_STATUS_OPTIMUM);
+    const int n = m->numCols;
+    std::vector<int> cols(n), rows(m->numRows);
+    std::vector<double> x(n);
+    EXPECT_EQ(QVgetBasis(m, cols.data(), rows.data()), 0);
+    EXPECT_EQ(QVgetPrimalSolution(m, x.data()), 0);
+    m->LPPam->mipActive = 1;
+    EXPECT_EQ(QVsetModelIntParameter(m, QV_IPARAM_SOLVER_RESTART, 0), 0);
+    int tried = 0;
+    for (int j = 0; j < n && tried < kColumnsTried; ++j) {
+      const double lo = m->lower[j];
+      const double up = m->upper[j];
+      if (cols[j] < 0 || !(x[j] > lo + 1e-6 && x[j] < up - 1e-6)) continue;
+      ++tried;
+      const double down = std::floor(x[j]) >= lo ? std::floor(x[j]) : lo;
+      // Twice on the same side: the second trial factorizes what the first
+      // did, on another work object.
+      for (int again = 0; again < 2; ++again) {
+        EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &down), 0);
+        QVfreeSolverMemory(m);
+        if (drop) spx_drop_kept_factors(m);
+        EXPECT_EQ(m->spxWork, nullptr);
+        EXPECT_EQ(QVloadBasis(m, cols.data(), rows.data()), 0);
+        Outcome o;
+        o.code = QVoptimize(m, kDual, &o.status);
+        QVgetInfo(m, QV_IINFO_SIM_ITER, &o.iters);
+        QVgetInfo(m, QV_DINFO_POBJ, &o.obj);
+        o.x.assign(n, 0.0);
+        if (o.status == QV_STATUS_OPTIMUM) EXPECT_EQ(QVgetPrimalSolution(m, o.x.data()), 0);
+        out.push_back(o);
+        *restores += counts(m).restores;
+        EXPECT_EQ(QVmodifyUpperBounds(m, 1, &j, &up), 0);
+      }
+    }
+    EXPECT_GT(tried, 0);
+    m->LPPam->mipActive = 0;
+    QVfreeSolverMemory(m);
+    EXPECT_EQ(m->spxKeptFactors, nullptr) << "outside a search nothing stays behind";
+    QVdeleteModel(&m);
+    return out;
+  }
+};
+
+TEST_P(FreedWork, KeptFactorsOutliveTheWorkObjectAndChangeNothing) {
+  open_case(GetParam().optimum == 0 ? "netlib" : "miplib3", ".mps", 1);
+  if (IsSkipped() || HasFatalFailure()) return;
+  int64_t keptRestores = 0, droppedRestores = 0;
+  const std::vector<Outcome> a = run(false, &keptRestores);
+  const std::vector<Outcome> b = run(true, &droppedRestores);
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t t = 0; t < a.size(); ++t)
+    EXPECT_TRUE(same(a[t], b[t])) << "trial " << t << ": " << a[t] << " against " << b[t];
+  EXPECT_EQ(droppedRestores, 0);
+  EXPECT_GE(keptRestores, static_cast<int64_t>(a.size() / 2)) << "each repeated trial restores";
+}
+
+// The optimum field only picks the folder here: 0 Netlib, 1 MIPLIB 3.
+INSTANTIATE_TEST_SUITE_P(Models, FreedWork,
+                         ::testing::Values(mpstest::SharedCase{"sc105", 0},
+                                           mpstest::SharedCase{"p0033", 1},
+                                           mpstest::SharedCase{"lseu", 1},
+                                           mpstest::SharedCase{"p0282", 1}),
                          mpstest::shared_case_name<::testing::TestParamInfo<mpstest::SharedCase>>);
 
 class NetlibReload : public BasisReload {};
