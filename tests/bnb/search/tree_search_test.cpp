@@ -325,7 +325,10 @@ TEST(TreeSearch, RefusedIntegralPointsAreBranchedOn) {
 // refuses. The root ended the solve there with status unknown; its
 // integer points lie on either side of x, and the optimum is x = 3. With
 // the cuts and heuristics off the tree's root branches on x; with them on
-// (presolve on or off) the root's own rounds may settle it first.
+// (presolve on or off) the root's own rounds may settle it first. A second
+// part min z + 0.4 w with 2 z + w >= 1 (z binary) reads integral at the
+// root too: apart, the search splits the model into two trees; with the
+// row x + z <= 5 it stays one.
 TEST(TreeSearch, RefusedIntegralRootPointsGoOnToTheTree) {
   const struct {
     const char* name;
@@ -339,22 +342,35 @@ TEST(TreeSearch, RefusedIntegralRootPointsGoOnToTheTree) {
   const std::vector<std::pair<int, int>> plain = {{QV_IPARAM_MIP_CUTLEVEL_TOP, 0},
                                                   {QV_IPARAM_MIP_CUTLEVEL_TREE, 0},
                                                   {QV_IPARAM_MIP_HEULEVEL, 0}};
+  enum Parts { kAlone, kApart, kLinked };
   for (const int pre : {0, 1}) {
     for (const bool bare : {true, false}) {
-      for (const auto& c : cases) {
-        Lp lp;
-        lp.cols = {Col{0, 4, 1, 'I'}, Col{0, c.y_upper, c.cost, 'C'}};
-        lp.rows = {Row{c.row, 200001.0135, {{0, 1e5}, {1, c.a}}}};
-        std::vector<std::pair<int, int>> params = bare ? plain : std::vector<std::pair<int, int>>{};
-        if (pre == 0) params.push_back({QV_IPARAM_MIP_PRELEVEL, 0});
-        const Result r = solve(lp, params);
-        const std::string what = std::string(c.name) + (pre ? " presolve" : " no presolve") +
-                                 (bare ? " bare" : " default");
-        ASSERT_EQ(r.rc, 0) << what;
-        ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM) << what;
-        EXPECT_NEAR(r.obj, 3, 1e-9) << what;
-        EXPECT_NEAR(r.x[0], 3, 1e-9) << what;
-        EXPECT_LE(violation(lp, r.x), 1e-6) << what;
+      for (const Parts parts : {kAlone, kApart, kLinked}) {
+        for (const auto& c : cases) {
+          Lp lp;
+          lp.cols = {Col{0, 4, 1, 'I'}, Col{0, c.y_upper, c.cost, 'C'}};
+          lp.rows = {Row{c.row, 200001.0135, {{0, 1e5}, {1, c.a}}}};
+          double want = 3;
+          if (parts != kAlone) {
+            lp.cols.push_back(Col{0, 1, 1, 'I'});
+            lp.cols.push_back(Col{0, 1, 0.4, 'C'});
+            lp.rows.push_back(Row{'G', 1, {{2, 2}, {3, 1}}});
+            want += 0.4;
+          }
+          if (parts == kLinked) lp.rows.push_back(Row{'L', 5, {{0, 1}, {2, 1}}});
+          std::vector<std::pair<int, int>> params =
+              bare ? plain : std::vector<std::pair<int, int>>{};
+          if (pre == 0) params.push_back({QV_IPARAM_MIP_PRELEVEL, 0});
+          const Result r = solve(lp, params);
+          const std::string what = std::string(c.name) + (pre ? " presolve" : " no presolve") +
+                                   (bare ? " bare" : " default") +
+                                   (parts == kAlone ? "" : parts == kApart ? " apart" : " linked");
+          ASSERT_EQ(r.rc, 0) << what;
+          ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM) << what;
+          EXPECT_NEAR(r.obj, want, 1e-9) << what;
+          EXPECT_NEAR(r.x[0], 3, 1e-9) << what;
+          EXPECT_LE(violation(lp, r.x), 1e-6) << what;
+        }
       }
     }
   }
