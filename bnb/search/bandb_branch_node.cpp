@@ -55,35 +55,12 @@ double tree_part(const BnbState* s, const double* x) {
 
 bool in_tree(const BnbState* s, int32_t j) { return s->col_tree[j] == s->current_tree + 1; }
 
-// The unfixed integer columns of x (of the tree in process when tree_only)
-// that the incumbent's point check reads as off their integers, written to
-// list; their count. The node's integrality test allows a distance that
-// grows with the column's value, the point check a fixed one: a
-// relaxation's point may pass the first and fail the second (2.0000101
-// against 1e-5), and its node still holds integer points on either side.
-int32_t off_integer_columns(const BnbState* s, const double* x, int32_t* list, bool tree_only) {
-  // A model with nonlinear parts has its continuous columns solved again
-  // before the check; the incumbent's own path judges such points.
-  if (s->lp.has_nonlinear != 0 || s->nonlinear != 0) return 0;
-  int32_t k = 0;
-  for (int32_t q = 0; q < s->ip.nint; ++q) {
-    if (s->ip.int_lower[q] == s->ip.int_upper[q]) continue;
-    const int32_t j = s->ip.int_list[q];
-    if (tree_only && !in_tree(s, j)) continue;
-    const double v = x[j];
-    if (!(std::fabs(v) < 1e8)) continue;  // as the check reads it
-    if (!bandb_point_within(0.0, std::fabs(v - std::round(v)), s->feas_tol, s->int_tol))
-      list[k++] = j;
-  }
-  return k;
-}
-
 // The columns to branch on when the point check refuses x (0 when it takes
 // x, or refuses it for its rows alone).
 int32_t refused_columns(BnbState* s, const double* x, int32_t* list) {
   double pfeas = 0.0, intfeas = 0.0;
   if (bandb_point_passes(s, x, &pfeas, &intfeas)) return 0;
-  return off_integer_columns(s, x, list, false);
+  return bandb_off_integer_columns(s, x, list, false);
 }
 
 // Removes from list[from, from + *count) the columns that are no longer
@@ -256,7 +233,7 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
       // The tree's part reads integral; columns the point check would read
       // as off their integers still divide its integer points.
       if (ip.frac_count == 0) {
-        ip.frac_count = off_integer_columns(s, s->snapshot.x, L, true);
+        ip.frac_count = bandb_off_integer_columns(s, s->snapshot.x, L, true);
         if (ip.frac_count > 0) a->integral_count = 0;
       }
       if (ip.frac_count == 0) return fathom_through_parent(c);
@@ -264,7 +241,7 @@ int bandb_branch_node(BnbState* state, NodeLoopArgs* a, int32_t* stop, int* stat
   }
   // Likewise a relaxation that reads integral as a whole.
   if (c.multi && integral_at_entry) {
-    const int32_t off = off_integer_columns(s, s->snapshot.x, ip.frac_list, true);
+    const int32_t off = bandb_off_integer_columns(s, s->snapshot.x, ip.frac_list, true);
     if (off > 0) {
       ip.frac_count = off;
       a->weak_count = 0;

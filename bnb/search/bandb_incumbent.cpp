@@ -100,6 +100,24 @@ bool bandb_point_within(double pfeas, double intfeas, double feasTol, double int
          intfeas <= std::max(kPointIntShare * intTol, kPointIntFloor);
 }
 
+int32_t bandb_off_integer_columns(const BnbState* s, const double* x, int32_t* list,
+                                  bool tree_only) {
+  // A model with nonlinear parts has its continuous columns solved again
+  // before the check; the incumbent's own path judges such points.
+  if (s->lp.has_nonlinear != 0 || s->nonlinear != 0) return 0;
+  int32_t k = 0;
+  for (int32_t q = 0; q < s->ip.nint; ++q) {
+    if (s->ip.int_lower[q] == s->ip.int_upper[q]) continue;
+    const int32_t j = s->ip.int_list[q];
+    if (tree_only && s->col_tree[j] != s->current_tree + 1) continue;
+    const double v = x[j];
+    if (!(std::fabs(v) < 1e8)) continue;  // as the check reads it
+    if (!bandb_point_within(0.0, std::fabs(v - std::round(v)), s->feas_tol, s->int_tol))
+      list[k++] = j;
+  }
+  return k;
+}
+
 namespace {
 
 // A point of a model with nonlinear parts whose integer columns are

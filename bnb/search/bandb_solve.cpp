@@ -86,10 +86,14 @@ void note_refused_leaf(BnbState* s, double bound) {
   ++s->refused_leaves;
 }
 
-// The snapshot's point as the incumbent; declared optimal once accepted. A
-// refused point proves nothing: the relaxation says it holds, the model
-// check says it does not, and no other point of the node is known.
-int take_relaxation_point(BnbState* s) {
+// The snapshot's point as the incumbent; declared optimal once accepted.
+// A point refused for its rows proves nothing: the relaxation says it
+// holds, the model check says it does not, and no other point of the root
+// is known. A point refused because the check reads integer columns as off
+// their integers leaves the search open (*go_on): the root's integer points
+// lie on either side of those columns, and the tree branches on them.
+int take_relaxation_point(BnbState* s, bool* go_on) {
+  *go_on = false;
   int err = 0;
   int32_t refused = s->refused_points;
   bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, -1, 1, 0, 0, -1, &err, 5);
@@ -98,6 +102,11 @@ int take_relaxation_point(BnbState* s) {
     bandb_new_incumbent(s, s->snapshot.x, s->snapshot.objective, -1, 1, 0, 0, -1, &err, 5);
   }
   if (s->refused_points != refused) {
+    if (err == 0 && s->ip.frac_list != nullptr &&
+        bandb_off_integer_columns(s, s->snapshot.x, s->ip.frac_list, false) > 0) {
+      *go_on = true;
+      return 0;
+    }
     note_refused_leaf(s, s->snapshot.objective * s->lp.sense_mult);
     return err;
   }
@@ -313,8 +322,10 @@ Next resolve_root(BnbState* s, int* lp_status, int* error, Timestamp* took,
       }
     } else if (nfrac == 0 && s->snapshot.objective * s->lp.sense_mult < s->cutoff) {
       s->stop_reason = 0;
-      *error = take_relaxation_point(s);
-      return Next::kFinish;
+      bool go_on = false;
+      *error = take_relaxation_point(s, &go_on);
+      if (!go_on) return Next::kFinish;
+      s->stop_reason = BNB_STOP_UNFINISHED;
     }
   }
   return Next::kGoOn;
@@ -483,8 +494,12 @@ struct SolveDriver {
   void quick_finishes() {
     if (state->ip.nint == 0 || relaxation_integral(state)) {
       state->stop_reason = 0;
-      error = take_relaxation_point(state);
-      next = Next::kFinish;
+      bool go_on = false;
+      error = take_relaxation_point(state, &go_on);
+      if (go_on)
+        state->stop_reason = BNB_STOP_UNFINISHED;
+      else
+        next = Next::kFinish;
     }
     if (next != Next::kGoOn) return;
     BnbheuPhaseContext heu = bnbheu_phase_context(state, state->heu_level);
@@ -572,11 +587,16 @@ struct SolveDriver {
   void after_root_rounds() {
     double b = state->best_bound;
     if (state->outer_bound_mode != 0) b = std::max(b, state->outer_bound);
+    bool go_on = true;
     if (state->ip.nint == 0 || relaxation_integral(state)) {
       state->stop_reason = 0;
-      error = take_relaxation_point(state);
-      next = Next::kFinish;
-    } else {
+      error = take_relaxation_point(state, &go_on);
+      if (go_on)
+        state->stop_reason = BNB_STOP_UNFINISHED;
+      else
+        next = Next::kFinish;
+    }
+    if (go_on) {
       int err = 0;
       bandb_offer_solution(state, state->snapshot.x, 5, &err, state->time_limit, 1);
       if (state->use_cutoff_obj >= 1 &&

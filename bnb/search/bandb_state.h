@@ -596,6 +596,14 @@ bool bandb_point_passes(BnbState* state, const double* x, double* pfeas, double*
 // of the relaxation, and the integrality tolerance. The candidate check and
 // the final check of the mapped-back point use this one rule.
 bool bandb_point_within(double pfeas, double intfeas, double feasTol, double intTol);
+// The unfixed integer columns of x (of the tree in process when tree_only)
+// that the point check reads as off their integers, written to list; their
+// count. The relaxation's integrality test allows a distance that grows
+// with the column's value, the point check a fixed one: a relaxation's point
+// may pass the first and fail the second (2.0000101 against 1e-5), and its
+// node still holds integer points on either side of those columns.
+int32_t bandb_off_integer_columns(const BnbState* s, const double* x, int32_t* list,
+                                  bool tree_only);
 
 // Linearized models (bandb_lnz_tol.cpp): the delta of a model that carries
 // linearization rows (0 for any other model or without parameters), the

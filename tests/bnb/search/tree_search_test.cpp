@@ -319,6 +319,63 @@ TEST(TreeSearch, RefusedIntegralPointsAreBranchedOn) {
   }
 }
 
+// min x + c y with 1e5 x + a y >= 200001.0135, x integer in [0, 4], y
+// continuous: the root's relaxation puts x at 2.0000101, which its
+// integrality test reads as integral and the incumbent's point check
+// refuses. The root ended the solve there with status unknown; its
+// integer points lie on either side of x, and the optimum is x = 3. With
+// the cuts and heuristics off the tree's root branches on x; with them on
+// (presolve on or off) the root's own rounds may settle it first. A second
+// part min z + 0.4 w with 2 z + w >= 1 (z binary) reads integral at the
+// root too: apart, the search splits the model into two trees; with the
+// row x + z <= 5 it stays one.
+TEST(TreeSearch, RefusedIntegralRootPointsGoOnToTheTree) {
+  const struct {
+    const char* name;
+    double a, cost, y_upper;
+    char row;
+  } cases[] = {
+      {"y dear", 1, 1e6, 2, 'G'},      // y would cover the rest at a high cost
+      {"y against", -1, 1, 2, 'G'},    // y only takes from the row
+      {"y surplus", -1, 0, 1e6, 'E'},  // y is the row's free surplus
+  };
+  const std::vector<std::pair<int, int>> plain = {{QV_IPARAM_MIP_CUTLEVEL_TOP, 0},
+                                                  {QV_IPARAM_MIP_CUTLEVEL_TREE, 0},
+                                                  {QV_IPARAM_MIP_HEULEVEL, 0}};
+  enum Parts { kAlone, kApart, kLinked };
+  for (const int pre : {0, 1}) {
+    for (const bool bare : {true, false}) {
+      for (const Parts parts : {kAlone, kApart, kLinked}) {
+        for (const auto& c : cases) {
+          Lp lp;
+          lp.cols = {Col{0, 4, 1, 'I'}, Col{0, c.y_upper, c.cost, 'C'}};
+          lp.rows = {Row{c.row, 200001.0135, {{0, 1e5}, {1, c.a}}}};
+          double want = 3;
+          if (parts != kAlone) {
+            lp.cols.push_back(Col{0, 1, 1, 'I'});
+            lp.cols.push_back(Col{0, 1, 0.4, 'C'});
+            lp.rows.push_back(Row{'G', 1, {{2, 2}, {3, 1}}});
+            want += 0.4;
+          }
+          if (parts == kLinked) lp.rows.push_back(Row{'L', 5, {{0, 1}, {2, 1}}});
+          std::vector<std::pair<int, int>> params =
+              bare ? plain : std::vector<std::pair<int, int>>{};
+          if (pre == 0) params.push_back({QV_IPARAM_MIP_PRELEVEL, 0});
+          const Result r = solve(lp, params);
+          const std::string what = std::string(c.name) + (pre ? " presolve" : " no presolve") +
+                                   (bare ? " bare" : " default") +
+                                   (parts == kAlone ? "" : parts == kApart ? " apart" : " linked");
+          ASSERT_EQ(r.rc, 0) << what;
+          ASSERT_EQ(r.status, QV_STATUS_GLOBAL_OPTIMUM) << what;
+          EXPECT_NEAR(r.obj, want, 1e-9) << what;
+          EXPECT_NEAR(r.x[0], 3, 1e-9) << what;
+          EXPECT_LE(violation(lp, r.x), 1e-6) << what;
+        }
+      }
+    }
+  }
+}
+
 int collect_log(QuorvModel*, char* text, void* data) {
   static_cast<std::string*>(data)->append(text);
   return 0;
