@@ -394,8 +394,12 @@ int gopbandb_exit(GopRunState* s, int* status) {
                                               s->eps_filter_ratio, s->FLTTOL) == QVERR_OK;
   }
   if (filtered) {
-    // Step 2: the nonlinear solver settings saved when Om was prepared are
-    // put back by the set-up itself (see gopbandb_setup.cpp).
+    // Step 2: the caller's nonlinear solver and multistart mark as they
+    // were when Om was prepared.
+    if (s->om_setup_done) {
+      QVsetModelIntParameter(m, QV_IPARAM_NLP_SOLVER, s->saved_nlp_solver);
+      if (m->sol != nullptr) m->sol->mswActive = s->saved_msw_active;
+    }
     final_floor(s, lowestLeft);
     if (s->om_feas) {
       s->opt_gap = s->GOPstatus == QV_STATUS_UNBOUNDED

@@ -172,12 +172,11 @@ GopStep gopbandb_post_process(GopRunState* s) {
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   const int32_t k = s->obj_var;
   if (k < 0 || k >= b->n) return GopStep::kGoOn;
-  // The unboundedness check's objective bounds, kept in minimization form,
-  // bound the objective variable in the model's own sense.
+  // The unboundedness check's objective bounds are the objective
+  // variable's own bounds after the first propagation (in the model's own
+  // sense, as the variable is): the box's interval is intersected with them.
   if (s->opt_model_mode == 2 && s->niter == 1) {
-    const double from = s->obj_sign > 0 ? s->obj_lbn : -s->obj_ubn;
-    const double to = s->obj_sign > 0 ? s->obj_ubn : -s->obj_lbn;
-    const double lo = std::max(b->lower[k], from), up = std::min(b->upper[k], to);
+    const double lo = std::max(b->lower[k], s->obj_lbn), up = std::min(b->upper[k], s->obj_ubn);
     if (lo > up) return GopStep::kNextBox;
     b->lower[k] = lo;
     b->upper[k] = up;

@@ -163,6 +163,20 @@ int prepare_om(GopRunState* s) {
       v.upper[j] = up;
     }
   }
+  // Step 9: the local searches of the run are single local solves. A
+  // multistart search on Om would run its local solves from starts spread
+  // over the whole box, with no bound of the run on them.
+  QuorvModel* im = s->Imodel;
+  QVgetModelIntParameter(im, QV_IPARAM_NLP_SOLVER, &s->saved_nlp_solver);
+  s->saved_msw_active = im->sol != nullptr ? im->sol->mswActive : 0;
+  int omSolver = 0;
+  QVgetModelIntParameter(om, QV_IPARAM_NLP_SOLVER, &omSolver);
+  if (omSolver == kGopMultistartSolver) {
+    for (QuorvModel* w : {om, im}) {
+      QVsetModelIntParameter(w, QV_IPARAM_NLP_SOLVER, kGopLocalSolver);
+      if (w->sol != nullptr) w->sol->mswActive = 0;
+    }
+  }
   QVsetModelIntParameter(om, QV_IPARAM_NLP_CR_ALG_REFORM, s->algreformmd);
   QVsetModelIntParameter(om, QV_IPARAM_NLP_LINEARZ, 1);
   for (int id : {QV_IPARAM_LP_PRINTLEVEL, QV_IPARAM_NLP_PRINTLEVEL, QV_IPARAM_MIP_PRINTLEVEL,

@@ -29,6 +29,11 @@ enum class GopStep {
 // point shows the objective falling without bound.
 constexpr double kGopUnboundedObjective = 1e29;
 
+// QV_IPARAM_NLP_SOLVER values: the local solver link and the multistart
+// search over it.
+constexpr int32_t kGopLocalSolver = 7;
+constexpr int32_t kGopMultistartSolver = 9;
+
 struct GopRunState {
   // Call identity.
   QuorvModel* Imodel = nullptr;
@@ -109,6 +114,9 @@ struct GopRunState {
   int32_t clinearity = 1;
   int32_t elapsed_secs = 0;
   int32_t om_setup_done = 0;  // Om was prepared for local searches
+  // The caller's nonlinear solver and multistart mark when Om was prepared;
+  // the exit gives them back.
+  int32_t saved_nlp_solver = 0, saved_msw_active = 0;
   // A point verified on the caller's model lay below a box's floor by more
   // than WIDTOL: some floor was wrong, so no global optimum is claimed.
   int32_t floor_contradicted = 0;

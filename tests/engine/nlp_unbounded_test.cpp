@@ -29,6 +29,11 @@ TEST_F(NlpUnbounded, GoEndsWithTheStatusOfTheSolve) {
       {"SET GLOBAL 1\n", "MIN = -X*X; X >= 1;", {unbounded[0], unbounded[1]}},
       {"", "MAX = X*X;", {unbounded[0], unbounded[1]}},
       {"SET MULTIS 1\n", "MAX = X*X;", {unbounded[0], unbounded[1]}},
+      // The global search's unboundedness check of a maximization (it had
+      // capped the objective at 0 and called the model bounded, and its
+      // local solves then ran at ever larger values without end).
+      {"SET GLOBAL 1\n", "MAX = X*X;", {unbounded[0], unbounded[1]}},
+      {"SET GLOBAL 1\n", "MAX = X*X + Y; @BND(0, Y, 1);", {unbounded[0], unbounded[1]}},
       {"", "MIN = -(X^4) + Y; @BND(-3, Y, 3); @FREE(X);", {unbounded[0], unbounded[1]}},
       {"", "MIN = (X-2)^2 + 1;",
        {"  Local optimal solution found.", "  Objective value:" + std::string(30, ' ') + "1.000000"}},

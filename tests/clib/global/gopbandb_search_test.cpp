@@ -471,6 +471,47 @@ TEST_F(GopSearch, EarlyLocalSolvesGiveTheIncumbent) {
   });
 }
 
+// The search's local solves are single local solves whatever nonlinear
+// solver the caller chose: a caller set for the multistart (as the modeling
+// engine sets every model) gets the same search, box for box and iteration
+// for iteration, as one set for the local solver, and its own solver back.
+// (The multistart had run from starts spread over the whole box, without
+// end on an objective that runs off.)
+TEST_F(GopSearch, LocalSearchesAreSingleLocalSolves) {
+  for (const char* name : {"st_e01", "Branin"}) {
+    SCOPED_TRACE(name);
+    for_model_and_twin(name, [](const Model&, bool, QuorvModel* q) {
+      struct Run {
+        int rc, status, boxes, nlpIter;
+        double obj;
+      };
+      auto run = [q](int solver) {
+        EXPECT_EQ(QVsetModelIntParameter(q, QV_IPARAM_NLP_SOLVER, solver), 0);
+        EXPECT_EQ(QVsetModelIntParameter(q, QV_IPARAM_NLP_MAXLOCALSEARCH, 5), 0);
+        Run r{};
+        r.rc = QVsolveGOP(q, &r.status);
+        int after = 0;
+        EXPECT_EQ(QVgetModelIntParameter(q, QV_IPARAM_NLP_SOLVER, &after), 0);
+        EXPECT_EQ(after, solver);
+        if (q->gopsol != nullptr) {
+          r.boxes = q->gopsol->gop_box;
+          r.nlpIter = q->gopsol->nlp_iter;
+          r.obj = q->gopsol->bestobj;
+        }
+        return r;
+      };
+      const Run local = run(7), multistart = run(9);
+      EXPECT_EQ(local.rc, 0);
+      EXPECT_EQ(local.status, QV_STATUS_GLOBAL_OPTIMUM);
+      EXPECT_EQ(multistart.rc, local.rc);
+      EXPECT_EQ(multistart.status, local.status);
+      EXPECT_EQ(multistart.boxes, local.boxes);
+      EXPECT_EQ(multistart.nlpIter, local.nlpIter);
+      EXPECT_EQ(multistart.obj, local.obj);
+    });
+  }
+}
+
 // The unboundedness check (mode 2): once a pass raises the floor above the
 // objective's lower bound of the first pass, the objective is bounded,
 // which the search reports as status 3 ("not unbounded") without searching
@@ -756,6 +797,16 @@ TEST_F(GopSearch, UnboundedAlongARayEndsUnbounded) {
        {{'G', [](const Algebra& a) { return a.x(0) - a.c(1); },
          [](const X& x) { return x[0] - 1; }}},
        -1e30},
+      {"max x^2, x >= 0", -1, {0}, {inf}, nullptr, {0},
+       [](const Algebra& a) { return a.x(0) * a.x(0); },
+       [](const X& v) { return v[0] * v[0]; },
+       {},
+       1e30},
+      {"max x^2 + y, x >= 0, 0 <= y <= 1", -1, {0, 0}, {inf, 1}, nullptr, {0, 0},
+       [](const Algebra& a) { return a.x(0) * a.x(0) + a.x(1); },
+       [](const X& v) { return v[0] * v[0] + v[1]; },
+       {},
+       1e30},
       {"min -x^2, 1 <= x <= 3", 1, {0}, {3}, nullptr, {0},
        [](const Algebra& a) { return (a.c(0) - a.x(0)) * a.x(0); },
        [](const X& v) { return -v[0] * v[0]; },
