@@ -188,6 +188,50 @@ int write_free_mps(QuorvModel* m, const char* path) {
   return 0;
 }
 
+// A row's activity at the point and its violation relative to the row's
+// size (its right-hand side and largest term, at least 1); false when the
+// row reaches past the point's columns. sense: >0 at most, <0 at least,
+// 0 equality.
+bool relative_violation(int32_t sense, double rhs, int32_t nnz, const int32_t* index,
+                        const double* value, double* act, double* rel) {
+  const int32_t n = static_cast<int32_t>(g.point.size());
+  double sum = 0.0, size = std::max(1.0, std::fabs(rhs));
+  for (int32_t k = 0; k < nnz; ++k) {
+    if (index[k] < 0 || index[k] >= n) return false;
+    const double term = value[k] * g.point[index[k]];
+    sum += term;
+    size = std::max(size, std::fabs(term));
+  }
+  const double viol = sense > 0 ? sum - rhs : (sense < 0 ? rhs - sum : std::fabs(sum - rhs));
+  *act = sum;
+  *rel = viol / size;
+  return true;
+}
+
+// Counts a removal of the point by a filed row or bound: under a cutoff
+// that allows it (false: nothing more to say), else as marginal or a fault
+// (*marginal tells which); a fault stops the run when asked after the
+// caller printed it.
+bool tally_removal(TagCount& c, double rel, double cutoff, bool* marginal) {
+  const int cls = cutoff_class(cutoff);
+  if (cls == 1) {
+    ++c.optimality;
+    return false;
+  }
+  if (cls == 2) {
+    ++c.near;
+    return false;
+  }
+  *marginal = rel <= g.tol;
+  if (*marginal) {
+    ++c.marginal;
+  } else {
+    ++c.faults;
+    c.worst = std::max(c.worst, rel);
+  }
+  return true;
+}
+
 void on_cut(void*, const char* tag, int32_t sense, double rhs, int32_t nnz, const int32_t* index,
             const double* value) {
   if (g.write_working != nullptr) {
@@ -206,36 +250,15 @@ void on_cut(void*, const char* tag, int32_t sense, double rhs, int32_t nnz, cons
     ++c.unjudged;
     return;
   }
-  const int32_t n = static_cast<int32_t>(g.point.size());
-  double act = 0.0, size = std::max(1.0, std::fabs(rhs));
-  for (int32_t k = 0; k < nnz; ++k) {
-    if (index[k] < 0 || index[k] >= n) {
-      ++c.unjudged;
-      return;
-    }
-    const double term = value[k] * g.point[index[k]];
-    act += term;
-    size = std::max(size, std::fabs(term));
+  double act = 0.0, rel = 0.0;
+  if (!relative_violation(sense, rhs, nnz, index, value, &act, &rel)) {
+    ++c.unjudged;
+    return;
   }
-  const double viol = sense > 0 ? act - rhs : (sense < 0 ? rhs - act : std::fabs(act - rhs));
-  const double rel = viol / size;
   if (!(rel > kStrictTol)) return;
   const double cutoff = divbandb_audit_cutoff();
-  const int cls = cutoff_class(cutoff);
-  if (cls == 1) {
-    ++c.optimality;
-    return;
-  }
-  if (cls == 2) {
-    ++c.near;
-    return;
-  }
-  const bool marginal = rel <= g.tol;
-  if (marginal)
-    ++c.marginal;
-  else
-    ++c.faults;
-  if (!marginal) c.worst = std::max(c.worst, rel);
+  bool marginal = false;
+  if (!tally_removal(c, rel, cutoff, &marginal)) return;
   if (g.shown < g.show) {
     ++g.shown;
     std::printf("%s tag %s sense %s rhs %.12g activity %.12g relative %.3g cutoff %.12g nnz %d\n",
@@ -262,21 +285,8 @@ void on_bound(void*, int32_t column, int32_t is_upper, double bound) {
   const double rel = viol / std::max(1.0, std::fabs(bound));
   if (!(rel > kStrictTol)) return;
   const double cutoff = divbandb_audit_cutoff();
-  const int cls = cutoff_class(cutoff);
-  if (cls == 1) {
-    ++c.optimality;
-    return;
-  }
-  if (cls == 2) {
-    ++c.near;
-    return;
-  }
-  const bool marginal = rel <= g.tol;
-  if (marginal)
-    ++c.marginal;
-  else
-    ++c.faults;
-  if (!marginal) c.worst = std::max(c.worst, rel);
+  bool marginal = false;
+  if (!tally_removal(c, rel, cutoff, &marginal)) return;
   if (g.shown < g.show) {
     ++g.shown;
     std::printf("%s column %d %s %s %.12g point %.12g cutoff %.12g\n",
@@ -307,7 +317,6 @@ void scan_pool(QuorvModel* m, int location) {
   if (QVgetCallbackInfo(m, location, QV_DINFO_MIP_OBJ, &v) == 0 && std::isfinite(v) &&
       std::fabs(v) < 1e29)
     incumbent = v;
-  const int32_t n = static_cast<int32_t>(g.point.size());
   for (int32_t k = 0; k < count; ++k) {
     int8_t active = 0;
     char sense = 0;
@@ -319,21 +328,9 @@ void scan_pool(QuorvModel* m, int location) {
     if (cutpool_get_cut_row(m, k, &active, &sense, &type, &nnz, &cols, &coef, &rhs) != 0) continue;
     if (active == 0 || nnz <= 0) continue;
     if (type != 0 && (type == g.wh_code || type == g.branch_code)) continue;
-    double act = 0.0, size = std::max(1.0, std::fabs(rhs));
-    bool judged = true;
-    for (int32_t e = 0; e < nnz && judged; ++e) {
-      if (cols[e] < 0 || cols[e] >= n) {
-        judged = false;
-        break;
-      }
-      const double term = coef[e] * g.point[cols[e]];
-      act += term;
-      size = std::max(size, std::fabs(term));
-    }
-    if (!judged) continue;
-    const double viol =
-        sense == 'L' ? act - rhs : (sense == 'G' ? rhs - act : std::fabs(act - rhs));
-    const double rel = viol / size;
+    const int32_t row_sense = sense == 'L' ? 1 : (sense == 'G' ? -1 : 0);
+    double act = 0.0, rel = 0.0;
+    if (!relative_violation(row_sense, rhs, nnz, cols, coef, &act, &rel)) continue;
     if (!(rel > g.tol)) continue;
     if (cutoff_class(incumbent) != 0) continue;
     std::string key = std::to_string(k) + sense;
