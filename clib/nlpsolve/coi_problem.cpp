@@ -165,27 +165,35 @@ int CoiProblem::read() {
   return 0;
 }
 
+double CoiProblem::linear_part(int i, const double* x) const {
+  double linear = 0.0;
+  if (nl_start[i + 1] == nl_start[i] || !ctl_.fvinclin) {
+    for (int p = row_start[i]; p < row_start[i + 1]; ++p)
+      if (!row_nl[p]) linear += row_value[p] * x[row_col[p]];
+  }
+  return linear;
+}
+
+int CoiProblem::call_row(int i, const double* x, int mode, int* fresh, double* g) {
+  int errcnt = 0;
+  const int nj = nl_start[i + 1] - nl_start[i];
+  ctl_.fdeval(x, g, dense_.data(), i + ctl_.base, nl_col.data() + nl_start[i], mode, 0, &errcnt,
+              *fresh, n, nj, ctl_.usrmem);
+  *fresh = 0;
+  return errcnt;
+}
+
 bool CoiProblem::quiet_values(const double* x, std::vector<double>& out) {
   out.assign(m, 0.0);
   int fresh = newpt(x);
   for (int i = 0; i < m; ++i) {
-    bool has_nl = nl_start[i + 1] > nl_start[i];
-    double linear = 0.0;
-    if (!has_nl || !ctl_.fvinclin) {
-      for (int p = row_start[i]; p < row_start[i + 1]; ++p)
-        if (!row_nl[p]) linear += row_value[p] * x[row_col[p]];
-    }
-    if (!has_nl) {
+    const double linear = linear_part(i, x);
+    if (nl_start[i + 1] == nl_start[i]) {
       out[i] = linear;
       continue;
     }
     double g = 0.0;
-    int errcnt = 0;
-    int nj = nl_start[i + 1] - nl_start[i];
-    ctl_.fdeval(x, &g, dense_.data(), i + ctl_.base, nl_col.data() + nl_start[i], 1, 0, &errcnt,
-                fresh, n, nj, ctl_.usrmem);
-    fresh = 0;
-    if (errcnt != 0 || !std::isfinite(g)) return false;
+    if (call_row(i, x, 1, &fresh, &g) != 0 || !std::isfinite(g)) return false;
     out[i] = g + linear;
   }
   return true;
@@ -267,24 +275,13 @@ bool CoiProblem::evaluate(const double* x, bool jacobian) {
   // it are at the same point (one comparison of the point, not one per row).
   int fresh = newpt(x);
   for (int i = 0; i < m; ++i) {
-    bool has_nl = nl_start[i + 1] > nl_start[i];
-    // A linear row is summed here; of a nonlinear row only the linear
-    // entries that the callback leaves out.
-    double linear = 0.0;
-    if (!has_nl || !ctl_.fvinclin) {
-      for (int p = row_start[i]; p < row_start[i + 1]; ++p)
-        if (!row_nl[p]) linear += row_value[p] * x[row_col[p]];
-    }
-    if (!has_nl) {
+    const double linear = linear_part(i, x);
+    if (nl_start[i + 1] == nl_start[i]) {
       value[i] = linear;
       continue;
     }
     double g = 0.0;
-    int errcnt = 0;
-    int nj = nl_start[i + 1] - nl_start[i];
-    ctl_.fdeval(x, &g, dense_.data(), i + ctl_.base, nl_col.data() + nl_start[i], mode, 0,
-                &errcnt, fresh, n, nj, ctl_.usrmem);
-    fresh = 0;
+    const int errcnt = call_row(i, x, mode, &fresh, &g);
     if (derivatives_only) g = value[i] - linear;
     if (!check_row(i, errcnt, g, jacobian)) {
       ok = false;

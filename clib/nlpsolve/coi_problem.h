@@ -89,6 +89,13 @@ class CoiProblem {
  private:
   int newpt(const double* x);
   bool check_row(int r, int errcnt, double g, bool jacobian);
+  // Row i's linear entries at x that the callback does not sum: all of a
+  // linear row's, and of a nonlinear row's those the callback leaves out.
+  double linear_part(int i, const double* x) const;
+  // The callback's value of nonlinear row i at x in `mode` (1 values, 2
+  // derivatives, 3 both, into dense_); *fresh says whether x is new to it
+  // and is cleared. The callback's error count.
+  int call_row(int i, const double* x, int mode, int* fresh, double* g);
   // Values of every row at x into `out`; false on an evaluation error or a
   // number that is not finite (nothing counted, nothing said).
   bool quiet_values(const double* x, std::vector<double>& out);

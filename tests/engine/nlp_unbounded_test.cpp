@@ -52,8 +52,11 @@ TEST_F(NlpUnbounded, GoEndsWithTheStatusOfTheSolve) {
       if (at < 0) break;
     }
     // An unbounded model prints no iteration lines.
-    if (c.lines[0] == unbounded[0])
-      for (const std::string& l : lines) EXPECT_EQ(l.find("Total solver iterations:"), std::string::npos) << l;
+    if (c.lines[0] == unbounded[0]) {
+      for (const std::string& l : lines) {
+        EXPECT_EQ(l.find("Total solver iterations:"), std::string::npos) << l;
+      }
+    }
   }
 }
 
