@@ -26,6 +26,12 @@ constexpr double kPointIntShare = 10.0;
 constexpr double kPointFeasFloor = 1e-6;
 constexpr double kPointIntFloor = 1e-5;
 
+// A value's distance from its nearest integer as the point checks read it:
+// values beyond 1e8 in magnitude count as integral.
+double integer_distance(double v) {
+  return std::fabs(v) < 1e8 ? std::fabs(v - std::round(v)) : 0.0;
+}
+
 void publish_counters(BnbState* s, QuorvModel* m, int32_t secs_left) {
   MipSolution* mip = m->mipsol;
   if (mip == nullptr) return;
@@ -80,10 +86,8 @@ bool bandb_solution_quality(BnbState* state, const double* x, double* pfeas, dou
   viol = std::max(viol, mippre_max_row_violation(slacks.data(), &state->lp, 1));
   *pfeas = viol;
   double worst = 0;
-  for (int32_t k = 0; k < state->ip.nint; ++k) {
-    const double v = x[state->ip.int_list[k]];
-    if (std::fabs(v) < 1e8) worst = std::max(worst, std::fabs(v - std::round(v)));
-  }
+  for (int32_t k = 0; k < state->ip.nint; ++k)
+    worst = std::max(worst, integer_distance(x[state->ip.int_list[k]]));
   *intfeas = worst;
   return true;
 }
@@ -110,10 +114,7 @@ int32_t bandb_off_integer_columns(const BnbState* s, const double* x, int32_t* l
     if (s->ip.int_lower[q] == s->ip.int_upper[q]) continue;
     const int32_t j = s->ip.int_list[q];
     if (tree_only && s->col_tree[j] != s->current_tree + 1) continue;
-    const double v = x[j];
-    if (!(std::fabs(v) < 1e8)) continue;  // as the check reads it
-    if (!bandb_point_within(0.0, std::fabs(v - std::round(v)), s->feas_tol, s->int_tol))
-      list[k++] = j;
+    if (!bandb_point_within(0.0, integer_distance(x[j]), s->feas_tol, s->int_tol)) list[k++] = j;
   }
   return k;
 }
