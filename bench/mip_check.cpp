@@ -7,6 +7,9 @@
 // --setting all (the default) takes the search settings in turn, one per
 // seed; NAME=V sets one integer MIP parameter by its name in the list below.
 // --show 1 prints the search's log and point of every disagreement.
+// --record FILE writes our answer for every seed (return code, status,
+// objective and point, numbers in hexadecimal floating point), so that two
+// builds can be compared bit for bit.
 // --via go writes each model as engine model text with the bounds the
 // engine writes (@BND with 1e20 for an open side, @FREE, @GIN, @BIN) and
 // solves it with GO through the embedding interface, at the engine's own
@@ -110,6 +113,7 @@ int main(int argc, char** argv) {
   uint32_t from = 1, count = 1000;
   std::string setting = "all", dir = "mip_check_out";
   bool show = false, via_go = false;
+  std::string record;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string k = argv[i], v = argv[i + 1];
     if (k == "--from") from = static_cast<uint32_t>(std::strtoul(v.c_str(), nullptr, 10));
@@ -117,6 +121,7 @@ int main(int argc, char** argv) {
     else if (k == "--setting") setting = v;
     else if (k == "--dir") dir = v;
     else if (k == "--show") show = v == "1";
+    else if (k == "--record") record = v;
     else if (k == "--via" && (v == "go" || v == "library")) via_go = v == "go";
     else {
       std::fprintf(stderr, "unknown option %s\n", k.c_str());
@@ -132,6 +137,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "unknown setting %s; one of:", setting.c_str());
     for (const Setting& s : settings) std::fprintf(stderr, " %s", (via_go ? std::string("GO") : setting_text(s)).c_str());
     std::fprintf(stderr, "\n");
+    return 2;
+  }
+  FILE* rec = record.empty() ? nullptr : std::fopen(record.c_str(), "w");
+  if (!record.empty() && rec == nullptr) {
+    std::fprintf(stderr, "cannot write %s\n", record.c_str());
     return 2;
   }
   const bool cbc = have_cbc();
@@ -180,6 +190,11 @@ int main(int argc, char** argv) {
     } else {
       ours = solve_ours(file, n, s, ref, seed, &log);
     }
+    if (rec != nullptr) {
+      std::fprintf(rec, "%u %d %d %a", seed, ours.rc, ours.status, ours.obj);
+      for (double v : ours.x) std::fprintf(rec, " %a", v);
+      std::fprintf(rec, "\n");
+    }
     if (doubt.empty() && beats_reference(lp, ours, ref))
       doubt = "our point keeps the model and beats the reference (" + ref.note + ")";
     std::string verdict;
@@ -222,6 +237,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
   }
+  if (rec != nullptr) std::fclose(rec);
   std::printf("seeds %u..%u: %ld models judged (%ld also enumerated), %ld disagreements, %ld "
               "with the reference in doubt, %ld not judged, %ld stopped at the branch limit, "
               "%ld points refused (logged runs)\n",
