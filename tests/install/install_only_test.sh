@@ -25,7 +25,7 @@ out=$(echo "$inputs" | grep -E '(^|/)(test_[A-Za-z0-9_]*|tests/|bench/|examples/
 [ -z "$out" ] || fail "the install command's build makes tests, benchmarks or examples"
 # What the build makes: the inputs above and the files its commands write.
 made=$(printf '%s\n' "$inputs"; ninja -C "$work" -t commands all | sed "s|$work/||g")
-for needed in lib/libquorv4_1.so lib/libtelvd10.so lib/libtelvfd10.so lib/libtelvf10.so \
+for needed in lib/libquorv4_1.so lib/libquorv4_1_ipopt.so lib/libtelvd10.so lib/libtelvfd10.so lib/libtelvf10.so \
               lib/libtelvj10.so lib/libtelvxl3.so lib/libtelvdb3.so lib/telvd10.jar bin/telvar \
               bin/tolkdesk bin/coal.dat bin/template; do
   out=$(echo "$made" | grep -F "$needed")

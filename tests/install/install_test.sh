@@ -16,7 +16,7 @@ prefix="$HOME/.local"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 ||
   { out=$(cat "$work/install.log"); fail "cmake --install"; }
 
-for file in lib/libquorv4_1.so lib/libtelvd10.so lib/libtelvfd10.so lib/libtelvf10.so \
+for file in lib/libquorv4_1.so lib/libquorv4_1_ipopt.so lib/libtelvd10.so lib/libtelvfd10.so lib/libtelvf10.so \
             lib/libtelvj10.so lib/libtelvxl3.so lib/libtelvdb3.so include/quorv.h \
             include/telvd10.h bin/telvar bin/tolkdesk libexec/tolkdesk/coal.dat \
             libexec/tolkdesk/template/list1.xlsx share/java/telvd10.jar \
