@@ -26,7 +26,8 @@ quorv_runpath_to_libdir(QUORV_LIB_RUNPATH ${CMAKE_INSTALL_LIBDIR})
 quorv_runpath_to_libdir(QUORV_BIN_RUNPATH ${CMAKE_INSTALL_BINDIR})
 quorv_runpath_to_libdir(QUORV_TOLKDESK_RUNPATH ${QUORV_TOLKDESK_DIR})
 
-set(QUORV_INSTALLED_LIBRARIES quorv4_1 telvd10 telvfd10 telvf10 telvj10 telvxl3 telvdb3)
+set(QUORV_INSTALLED_LIBRARIES quorv4_1 quorv4_1_ipopt telvd10 telvfd10 telvf10 telvj10 telvxl3
+  telvdb3)
 set_target_properties(${QUORV_INSTALLED_LIBRARIES} PROPERTIES INSTALL_RPATH "${QUORV_LIB_RUNPATH}")
 set_target_properties(telvar PROPERTIES INSTALL_RPATH "${QUORV_BIN_RUNPATH}")
 set_target_properties(tolkdesk PROPERTIES INSTALL_RPATH "${QUORV_TOLKDESK_RUNPATH}")
@@ -49,8 +50,9 @@ install(TARGETS ${QUORV_EXPORTED_LIBRARIES} EXPORT quorvTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/include/quorv.h ${CMAKE_SOURCE_DIR}/include/telvd10.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-# The console's engine and the Java binding: loaded, not built against.
-install(TARGETS telvf10 telvj10 LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The console's engine and the Java binding: loaded, not built against; and
+# the Ipopt driver's module, which the library loads from its own folder.
+install(TARGETS telvf10 telvj10 quorv4_1_ipopt LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/telvd10.jar
   DESTINATION ${CMAKE_INSTALL_DATADIR}/java)
 

@@ -1,6 +1,7 @@
 // The one-call script runners and the two exports kept for hosts written
 // against the earlier interface: the process-wide solver callback and the
 // progress query by the earlier codes.
+#define TELVD10_EARLIER_INTERFACE
 #include <iterator>
 
 #include "tlvenv.h"

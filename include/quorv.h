@@ -8,6 +8,14 @@
 #ifndef QUORV_H
 #define QUORV_H
 
+/* telvd10.h declares the embedding interface's earlier QVsetCallback and
+ * QVgetCallbackInfo, which differ from this library's, only on request
+ * (TELVD10_EARLIER_INTERFACE); a file that asked for them cannot include
+ * this header too. */
+#ifdef TELVD10_EARLIER_DECLARED
+#error "TELVD10_EARLIER_INTERFACE: telvd10's QVsetCallback and QVgetCallbackInfo clash with quorv.h's; include only one of the two headers in this file"
+#endif
+
 #if defined(QUORV_BUILD) && defined(__GNUC__)
 #define QV_API __attribute__((visibility("default")))
 #else

@@ -58,9 +58,20 @@ void TVVBSCRIPT(const char *script, const char *logFile, int *count, double *val
  * installs in every environment it creates, and progress values by the
  * earlier codes (0 iterations, 1 objective, 2 nonlinear variables,
  * 3 infeasibility, 4 nonlinear constraints, 5 best objective, 6 best bound;
- * any other code as QVgetCallbackInfoTlv). */
+ * any other code as QVgetCallbackInfoTlv). The callable library's quorv.h
+ * declares other functions of the same two names, so these are declared
+ * only for a host that asks for them by defining TELVD10_EARLIER_INTERFACE
+ * before it includes this header; such a host cannot also include quorv.h
+ * (a translation unit that tries is refused with a message, in either
+ * order). The library exports them under these names either way. */
+#ifdef TELVD10_EARLIER_INTERFACE
+#ifdef QUORV_H
+#error "TELVD10_EARLIER_INTERFACE: telvd10's QVsetCallback and QVgetCallbackInfo clash with quorv.h's; include only one of the two headers in this file"
+#endif
+#define TELVD10_EARLIER_DECLARED
 void QVsetCallback(void *ignored, TlvSolverCallback fn, void *userData);
 int QVgetCallbackInfo(TlvEnv *env, int code, void *out);
+#endif
 
 /* Codes of QVgetCallbackInfoTlv: 0 to 8 give an int, 9 to 12 a double. */
 #define TLV_INFO_VARS            0

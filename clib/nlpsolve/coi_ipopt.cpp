@@ -518,13 +518,6 @@ bool runs_again_after(Ipopt::ApplicationReturnStatus st) {
 
 }  // namespace
 
-std::vector<int> coi_kept_rows(const CoiProblem& pb) {
-  std::vector<int> kept;
-  for (int r = 0; r < pb.m; ++r)
-    if (r != pb.obj && pb.type[r] != 3) kept.push_back(r);
-  return kept;
-}
-
 bool coi_ipopt_run(CoiProblem& pb, CoiRun& run) {
   // Ipopt refuses more equalities than free columns; spare columns make up
   // the difference and leave the equalities to decide feasibility.

@@ -20,7 +20,13 @@ struct CoiRun {
 };
 
 // Rows that Ipopt sees: every row but the objective and the free ones.
-std::vector<int> coi_kept_rows(const CoiProblem& pb);
+// Inline: the library asks it without loading the Ipopt driver's module.
+inline std::vector<int> coi_kept_rows(const CoiProblem& pb) {
+  std::vector<int> kept;
+  for (int r = 0; r < pb.m; ++r)
+    if (r != pb.obj && pb.type[r] != 3) kept.push_back(r);
+  return kept;
+}
 
 // Runs Ipopt on the model (under the process-wide solver lock); false when
 // memory ran out.

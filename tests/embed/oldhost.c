@@ -5,6 +5,8 @@
  * must reach its own function, run after run.
  *   oldhost WORKDIR */
 #define _GNU_SOURCE
+/* The earlier names are declared only on request. */
+#define TELVD10_EARLIER_INTERFACE
 #include <dlfcn.h>
 #include <stdio.h>
 #include <string.h>

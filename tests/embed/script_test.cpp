@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "embed_files.h"
+// The process-wide callback and the earlier progress query, asked for by name.
+#define TELVD10_EARLIER_INTERFACE
 #include "include/telvd10.h"
 
 namespace {

@@ -8,12 +8,15 @@ src="$1" build="$2" work="$3" cflags="$4"
 fail() { echo "FAIL: $1"; [ -n "$out" ] && echo "$out"; exit 1; }
 
 rm -rf "$work"
-mkdir -p "$work" || fail "cannot make $work"
-prefix="$work/prefix"
+mkdir -p "$work/home" || fail "cannot make $work"
+# The README's prefix, in a home folder of the test's own.
+HOME="$work/home"
+export HOME
+prefix="$HOME/.local"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" 2>&1 ||
   { out=$(cat "$work/install.log"); fail "cmake --install"; }
 
-for file in lib/libquorv4_1.so lib/libtelvd10.so lib/libtelvfd10.so lib/libtelvf10.so \
+for file in lib/libquorv4_1.so lib/libquorv4_1_ipopt.so lib/libtelvd10.so lib/libtelvfd10.so lib/libtelvf10.so \
             lib/libtelvj10.so lib/libtelvxl3.so lib/libtelvdb3.so include/quorv.h \
             include/telvd10.h bin/telvar bin/tolkdesk libexec/tolkdesk/coal.dat \
             libexec/tolkdesk/template/list1.xlsx share/java/telvd10.jar \
@@ -42,18 +45,56 @@ out=$(cmake --build "$work/outside/build" 2>&1) || fail "building the outside pr
 out=$("$work/outside/build/solve_lp" 2>&1) || fail "solve_lp exit status"
 echo "$out" | grep -q "^status 2, profit 36$" || fail "solve_lp's optimum"
 
-# pkg-config: a C program over telvd10.h, with the library folder it names
-# as its RUNPATH.
+# pkg-config: the README's commands as it writes them, in a folder that
+# holds the example they build, with no library path set; only the sanitizer
+# tree's flags are added, through a cc of the test's own.
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 out=$(pkg-config --cflags --libs quorv4_1) || fail "pkg-config quorv4_1"
 echo "$out" | grep -q -- "-lquorv4_1" || fail "pkg-config quorv4_1 link flags"
-libdir=$(pkg-config --variable=libdir telvd10) || fail "pkg-config telvd10 libdir"
-# shellcheck disable=SC2046,SC2086
-out=$(cc -std=c99 -pedantic-errors $cflags -o "$work/run_script" "$src/examples/run_script.c" \
-        $(pkg-config --cflags --libs telvd10) -Wl,-rpath,"$libdir" 2>&1) ||
-  fail "building run_script through pkg-config"
-out=$(cd "$work" && ./run_script "$work/run_script.log" 2>&1) || fail "run_script exit status"
+unset PKG_CONFIG_PATH
+commands=$(awk -v mark="<!-- replay: pkg-config build -->" '
+    $0 == mark { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' "$src/README.md")
+[ -n "$commands" ] || fail "the README shows no pkg-config build"
+mkdir -p "$work/user/examples" "$work/tools" || fail "cannot make $work/user"
+cp "$src/examples/run_script.c" "$work/user/examples/" || fail "cannot copy run_script.c"
+if [ -n "$cflags" ]; then
+  printf '#!/bin/sh\nexec %s %s "$@"\n' "$(command -v cc)" "$cflags" > "$work/tools/cc"
+  chmod +x "$work/tools/cc"
+fi
+out=$(cd "$work/user" && PATH="$work/tools:$PATH" TMPDIR="$work/user" env -u LD_LIBRARY_PATH \
+        sh -e -c "$commands" 2>&1) || fail "the README's pkg-config build and run"
 echo "$out" | grep -q "^script run: 0, 4 host pointers$" || fail "run_script's status"
+
+# Both public headers in one file, in either order, as C99 and as C++17,
+# without a warning; the earlier embedding names only on request, and never
+# beside the library's.
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+incs=$(pkg-config --cflags quorv4_1 telvd10) || fail "pkg-config --cflags"
+for order in "quorv.h telvd10.h" "telvd10.h quorv.h"; do
+  set -- $order
+  printf '#include "%s"\n#include "%s"\nint main(void) { return QV_STATUS_OPTIMUM + TLV_INFO_VARS; }\n' \
+    "$1" "$2" > "$work/both.c"
+  # shellcheck disable=SC2086
+  out=$(cc -std=c99 -Wall -Wextra -Werror -pedantic-errors $incs -c "$work/both.c" -o "$work/both.o" 2>&1) ||
+    fail "$order as C99"
+  # shellcheck disable=SC2086
+  out=$(c++ -std=c++17 -Wall -Wextra -Werror -pedantic-errors -x c++ $incs -c "$work/both.c" \
+          -o "$work/both.o" 2>&1) || fail "$order as C++17"
+  printf '#define TELVD10_EARLIER_INTERFACE\n#include "%s"\n#include "%s"\nint main(void) { return 0; }\n' \
+    "$1" "$2" > "$work/earlier.c"
+  # shellcheck disable=SC2086
+  out=$(cc -std=c99 $incs -c "$work/earlier.c" -o "$work/earlier.o" 2>&1) &&
+    fail "the earlier names beside quorv.h ($order) compile"
+  echo "$out" | grep -q "TELVD10_EARLIER_INTERFACE" || fail "the refusal ($order) names its macro"
+done
+printf '#define TELVD10_EARLIER_INTERFACE\n#include "telvd10.h"\nint main(void) { QVsetCallback(0, 0, 0); return 0; }\n' \
+  > "$work/earlier.c"
+# shellcheck disable=SC2086
+out=$(cc -std=c99 -Wall -Wextra -Werror -pedantic-errors $incs -c "$work/earlier.c" -o "$work/earlier.o" 2>&1) ||
+  fail "telvd10.h with its earlier names"
+unset PKG_CONFIG_PATH
 
 # telvar from the prefix, in a folder of its own, with no library path set.
 mkdir -p "$work/session"
