@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 struct LMatrix;
 struct QuorvModel;
@@ -293,9 +294,57 @@ enum RowClass : uint8_t {
   RC_GINVAR = 28,
 };
 
-// True for the pure binary classes whose sums the updates and the
-// classification trust: 1, 3, 4, 6, 15, 22, 23, 26, 28, and 2 with with_knap.
-bool bblpdata_trusted_class(int32_t code, bool with_knap);
+// The row classes whose kept activity sums a caller takes as they stand,
+// without recomputing or marking them doubtful: rows of pure binary
+// structure, whose sums cannot drift. Callers differ in what they trust, so
+// each names its set; a class in `integral_classes` is trusted only on a
+// row whose active coefficients are all integral (BB_ROW_INTEGRAL).
+struct BbTrustedClasses {
+  uint32_t classes;           // bit c: class c trusted
+  uint32_t integral_classes;  // bit c: class c trusted on an integral row
+};
+
+constexpr uint32_t bb_class_bits(std::initializer_list<int32_t> codes) {
+  uint32_t bits = 0;
+  for (const int32_t c : codes) bits |= uint32_t{1} << c;
+  return bits;
+}
+
+// The activity updates and the classification's recheck of doubtful rows:
+// the pure binary classes and the binary knapsacks.
+inline constexpr BbTrustedClasses BB_TRUST_ACTIVITY{
+    bb_class_bits({RC_IKNAP, RC_KNAP, RC_GUB, RC_GLB, RC_PLANTLOC, RC_GUB_REV, RC_GLB_REV,
+                   RC_KNAP_ONE, RC_PLANTLOC_REV, RC_GINVAR}),
+    0};
+// The implied bounds of a row, in the search and the presolve: the set
+// rows, plant-location rows and integer invariants; knapsacks only with
+// integral data.
+inline constexpr BbTrustedClasses BB_TRUST_IMPLIED{
+    bb_class_bits({RC_IKNAP, RC_GUB, RC_GLB, RC_PLANTLOC, RC_GUB_REV, RC_GLB_REV,
+                   RC_PLANTLOC_REV, RC_GINVAR}),
+    bb_class_bits({RC_KNAP, RC_GKNAP})};
+// The probing of the MIP presolve when it tightens a side: the set rows,
+// plant location, rows of both signs and one-knapsacks, not the reversed
+// plant-location rows.
+inline constexpr BbTrustedClasses BB_TRUST_PROBING{
+    bb_class_bits({RC_IKNAP, RC_GUB, RC_GLB, RC_PLANTLOC, RC_BOTH_SIGNS, RC_GUB_REV,
+                   RC_GLB_REV, RC_KNAP_ONE, RC_GINVAR}),
+    0};
+
+// Whether class `code` is trusted as it stands under `trust` (the classes
+// trusted only with integral data are not).
+constexpr bool bblpdata_trusted_class(int32_t code, const BbTrustedClasses& trust) {
+  return code >= 0 && code < 32 && ((trust.classes >> code) & 1u) != 0;
+}
+
+// Whether row r's kept sums are trusted under `trust`: by its class, or by
+// its class and its integral data.
+inline bool bblpdata_trusted_row(const BbLpData* lp, int32_t r, const BbTrustedClasses& trust) {
+  const int32_t code = lp->row_type[r];
+  if (bblpdata_trusted_class(code, trust)) return true;
+  return code < 32 && ((trust.integral_classes >> code) & 1u) != 0 &&
+         (lp->row_flags[r] & BB_ROW_INTEGRAL) != 0;
+}
 
 // The class of one row, row_type untouched. *status becomes -1 (L or E) or
 // ~row (G) when the sums prove the row infeasible, else 0; *flag_out gets

@@ -66,15 +66,6 @@ void for_column_entries(const BbLpData* lp, int32_t j, F&& f) {
   for (int32_t k = s; k < s + len; ++k) f(m->rowIndex[k], m->aValues[k]);
 }
 
-bool is_trusted_binary_class(uint8_t code) {
-  switch (code) {
-    case 1: case 2: case 3: case 4: case 6: case 15: case 22: case 23: case 26: case 28:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Starts a row's quantities at its right-hand side with its slack counted.
 void start_row(BbLpData* lp, int32_t i, double b) {
   lp->rhs_minus_min[i] = b;
@@ -429,7 +420,7 @@ void change_int(BbLpData* lp, int32_t col, int32_t old_value, int32_t new_value,
     int16_t& flags = lp->row_flags[r];
     if ((flags & (BB_ROW_STALE | BB_ROW_DROPPED)) || lp->row_sense[r] == BB_SENSE_FREE) return;
     const double t = a * delta;
-    if (new_finite && !is_trusted_binary_class(lp->row_type[r]) &&
+    if (new_finite && !bblpdata_trusted_class(lp->row_type[r], BB_TRUST_ACTIVITY) &&
         ((delta > kDoubtStep && bb_fractional(std::fabs(t))) || std::fabs(a) > kDoubtCoef))
       flags |= BB_ROW_DOUBTFUL;
     if (new_finite && std::fabs(t) > kCancelTerm) {

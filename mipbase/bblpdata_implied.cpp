@@ -75,17 +75,6 @@ bool cutoff_takes_part(const Context& cx, double c) {
   return lp->nonlinear_obj_terms == 0 || (lp->nlp_convex != 0 && lp->qc_nnz != 0);
 }
 
-bool trusted_row(const BbLpData* lp, int32_t r) {
-  switch (lp->row_type[r]) {
-    case 1: case 3: case 4: case 6: case 15: case 22: case 26: case 28:
-      return true;
-    case 2: case 25:
-      return (lp->row_flags[r] & BB_ROW_INTEGRAL) != 0;
-    default:
-      return false;
-  }
-}
-
 // Candidates from one source's quantities (column j already taken out);
 // k is the number of other terms.
 // own_min/own_max: the column's own finite terms taken out of the minimum
@@ -264,7 +253,7 @@ bool skip_check(const Context& cx, int32_t source, const Candidates& cand) {
     return lp->obj_cut_off != 0.0 || (!(lp->obj_flags & BB_ROW_DOUBTFUL) && ordered);
   return (!(lp->row_flags[source] & BB_ROW_DOUBTFUL) && lp->row_nnz[source] > kLongRow &&
           ordered) ||
-         trusted_row(lp, source);
+         bblpdata_trusted_row(lp, source, BB_TRUST_IMPLIED);
 }
 
 // Re-checks the found candidates against fresh sums of their sources.

@@ -291,17 +291,6 @@ int32_t early_code(const Ctx& cx, int32_t i) {
 
 }  // namespace
 
-bool bblpdata_trusted_class(int32_t code, bool with_knap) {
-  switch (code) {
-    case 1: case 3: case 4: case 6: case 15: case 22: case 23: case 26: case 28:
-      return true;
-    case 2:
-      return with_knap;
-    default:
-      return false;
-  }
-}
-
 int32_t bblpdata_classify_row(BbLpData* lp, int32_t row, double tol, double tol2,
                               int allow_both_signs, const int32_t* col_to_int, int32_t* status,
                               const double* lower, const double* upper, const double* rhs,
@@ -381,7 +370,7 @@ int classify_rows(BbLpData* lp, QuorvModel* model, uint8_t* row_type,
       }
       // Doubtful sums of a row outside the trusted classes are recomputed
       // before they may call the row infeasible or redundant.
-      if ((lp->row_flags[i] & BB_ROW_DOUBTFUL) && !bblpdata_trusted_class(row_type[i], true) &&
+      if ((lp->row_flags[i] & BB_ROW_DOUBTFUL) && !bblpdata_trusted_class(row_type[i], BB_TRUST_ACTIVITY) &&
           !s.active.empty() && activity_test(cx, i, b) != Verdict::Normal)
         recompute(cx, i);
       int32_t status = 0;

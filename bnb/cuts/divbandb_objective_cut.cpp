@@ -23,8 +23,9 @@ namespace {
 constexpr int32_t kCutInForce = OBJCUT_IN_FORCE;
 constexpr double kZeroTol = 1e-10;
 
-// Pool position of the objective cut, -1 when there is none.
-int32_t find_objective_cut(QuorvModel* model) {
+}  // namespace
+
+int32_t divbandb_find_objective_cut(QuorvModel* model) {
   int32_t count = 0;
   if (cutpool_get_count(model, &count, nullptr) != 0 || count <= 0) return -1;
   std::vector<uint8_t> flags(static_cast<size_t>(count));
@@ -35,9 +36,6 @@ int32_t find_objective_cut(QuorvModel* model) {
     if ((flags[k] & CUT_FLAG_OBJECTIVE) != 0) return k;
   return -1;
 }
-
-
-}  // namespace
 
 int divbandb_objective_cut_resolve(BnbState* s, int32_t fixing, int32_t used, int32_t node,
                                    int32_t keep_bound, int* lp_status, int* found) {
@@ -111,7 +109,7 @@ int divbandb_add_objective_cut(BnbState* s, int32_t force, int32_t fixing, int32
   QuorvModel* model = s->model;
   const double sm = s->lp.sense_mult;
   const double k0 = s->lp.obj_const;
-  int32_t pos = (s->objcut_flags & kCutInForce) != 0 ? find_objective_cut(model) : -1;
+  int32_t pos = (s->objcut_flags & kCutInForce) != 0 ? divbandb_find_objective_cut(model) : -1;
   if (pos < 0) s->objcut_flags &= ~kCutInForce;
   const bool in_force = pos >= 0;
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct BnbState;
+struct QuorvModel;
 
 // Results of divbandb_add_objective_cut.
 constexpr int OBJCUT_NO_CHANGE = 0;
@@ -14,6 +15,11 @@ constexpr int OBJCUT_FILED = 2;    // a new objective cut was filed
 
 // The state's objcut_flags bit: an objective cut is in the pool.
 constexpr int32_t OBJCUT_IN_FORCE = 0x2;
+
+// Pool position of the objective cut, found by its pool flag (so that a
+// compaction that renumbers the pool never leaves a caller writing onto
+// another cut); -1 when the pool holds none.
+int32_t divbandb_find_objective_cut(QuorvModel* model);
 
 // Files or renews the objective cut. force: the grid test is skipped (a
 // value above 1 also files a new cut without the solve flag); fixing:

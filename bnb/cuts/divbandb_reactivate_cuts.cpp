@@ -28,6 +28,18 @@ int divbandb_reactivate_violated_cuts(BnbState* s, const double* x, int* err, in
   return 1;
 }
 
+int divbandb_cut_tree_side(BnbState* s, int32_t k, int32_t tree, int8_t* active) {
+  int8_t state = CUT_INACTIVE;
+  int32_t nnz = 0;
+  const int32_t* cols = nullptr;
+  if (cutpool_get_cut_row(s->model, k, &state, nullptr, nullptr, &nnz, &cols, nullptr, nullptr) !=
+      0)
+    return -1;
+  if (active != nullptr) *active = state;
+  // A cut lies in one tree: its columns all belong to the tree of its first.
+  return nnz == 0 || cols == nullptr || s->col_tree[cols[0]] == tree + 1 ? 1 : 0;
+}
+
 int32_t divbandb_keep_component_cuts(BnbState* s, int32_t* list, int32_t count) {
   // Outside a search split into trees every cut belongs to the search.
   if (s->ntrees <= 0 || s->col_tree == nullptr || s->current_tree < 0) return count;
@@ -36,16 +48,9 @@ int32_t divbandb_keep_component_cuts(BnbState* s, int32_t* list, int32_t count) 
     const int32_t k = list[q];
     bool keep = k < s->tree_cut_count;
     if (!keep) {
-      int8_t active = CUT_INACTIVE;
-      char sense = 0;
-      uint8_t type = 0;
-      int32_t nnz = 0;
-      const int32_t* cols = nullptr;
-      const double* coef = nullptr;
-      double rhs = 0.0;
-      if (cutpool_get_cut_row(s->model, k, &active, &sense, &type, &nnz, &cols, &coef, &rhs) != 0)
-        continue;
-      keep = nnz == 0 || cols == nullptr || s->col_tree[cols[0]] == s->current_tree + 1;
+      const int side = divbandb_cut_tree_side(s, k, s->current_tree, nullptr);
+      if (side < 0) continue;
+      keep = side == 1;
     }
     if (keep) list[kept++] = k;
   }

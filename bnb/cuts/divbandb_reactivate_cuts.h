@@ -13,6 +13,13 @@ struct BnbState;
 int divbandb_reactivate_violated_cuts(BnbState* state, const double* x, int* err, int32_t* list,
                                       int32_t max_count);
 
+// Whether pool cut k, filed after a search split into trees, belongs to
+// tree `tree`: 1 when its first column belongs to that tree or it has no
+// entries, 0 when it belongs to another tree, -1 when the pool cannot give
+// its row. *active (may be null) takes the cut's activity state when the
+// row was read.
+int divbandb_cut_tree_side(BnbState* state, int32_t k, int32_t tree, int8_t* active);
+
 // During a search split into trees: keeps of the listed cuts those made
 // before the split, those without entries and those whose first column
 // belongs to the tree being searched (the others belong to trees whose

@@ -33,20 +33,6 @@ constexpr int32_t kLevelBranchRule = 2;
 constexpr int32_t kLevelNodeRule = 1;
 constexpr double kNone = 1e30;
 
-// Pool position of the objective cut (found by its flag, so that a
-// compaction of the pool never leaves us writing onto another cut); -1 none.
-int32_t find_objective_cut(QuorvModel* model) {
-  int32_t count = 0;
-  if (cutpool_get_count(model, &count, nullptr) != 0 || count <= 0) return -1;
-  std::vector<uint8_t> flags(static_cast<size_t>(count));
-  std::vector<int32_t> all(static_cast<size_t>(count));
-  for (int32_t k = 0; k < count; ++k) all[k] = k;
-  if (cutpool_get_cut_flags(model, count, all.data(), flags.data()) != 0) return -1;
-  for (int32_t k = 0; k < count; ++k)
-    if ((flags[k] & CUT_FLAG_OBJECTIVE) != 0) return k;
-  return -1;
-}
-
 // The active cuts filed since the tree search began hold inside their
 // subtree only: a level solve over the whole model must not see them.
 // Their positions go to `out`.
@@ -116,7 +102,8 @@ int bnbheu_objective_heuristic(BnbState* s, int32_t time, int32_t /*mode*/, int3
   const int32_t n = model->numCols;
 
   // The objective cut, made once per search.
-  int32_t pos = (s->objcut_flags & OBJCUT_IN_FORCE) != 0 ? find_objective_cut(model) : -1;
+  int32_t pos =
+      (s->objcut_flags & OBJCUT_IN_FORCE) != 0 ? divbandb_find_objective_cut(model) : -1;
   if (pos < 0) {
     s->objcut_flags &= ~OBJCUT_IN_FORCE;
     const int32_t nnz = s->lp.obj_nnz;

@@ -109,16 +109,7 @@ bool trusted(const BnbState* s, int32_t r, const ImpliedBounds& b) {
     if (s->obj_step != 0.0) return true;
     return (lp.obj_flags & BB_ROW_DOUBTFUL) == 0 && b.lb <= b.ub;
   }
-  const uint8_t c = lp.row_type[r];
-  switch (c) {
-    case 15: case 3: case 4: case 22: case 1: case 6: case 26: case 28:
-      return true;
-    case 2: case 25:
-      if (lp.row_flags[r] & BB_ROW_INTEGRAL) return true;
-      break;
-    default:
-      break;
-  }
+  if (bblpdata_trusted_row(&lp, r, BB_TRUST_IMPLIED)) return true;
   const LMatrix* R = lp.row_matrix;
   const int32_t len = (R != nullptr && r < R->nvec) ? R->start[r + 1] - R->start[r] : 0;
   return (lp.row_flags[r] & BB_ROW_DOUBTFUL) == 0 && len >= kLongRow && b.lb <= b.ub;

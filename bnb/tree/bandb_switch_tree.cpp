@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bnb/cuts/divbandb_reactivate_cuts.h"
 #include "bnb/search/bandb_state.h"
 #include "bnb/search/bandb_tree.h"
 #include "clib/base/cutpool.h"
@@ -126,15 +127,9 @@ void switch_cuts(BnbState* s, int32_t t) {
   std::vector<int32_t> on, off;
   for (int32_t k = s->tree_cut_count; k < count; ++k) {
     int8_t active = CUT_INACTIVE;
-    char sense = 0;
-    uint8_t type = 0;
-    int32_t nnz = 0;
-    const int32_t* cols = nullptr;
-    const double* coef = nullptr;
-    double rhs = 0;
-    if (cutpool_get_cut_row(s->model, k, &active, &sense, &type, &nnz, &cols, &coef, &rhs) != 0)
-      continue;
-    const bool mine = nnz == 0 || cols == nullptr || s->col_tree[cols[0]] == t + 1;
+    const int side = divbandb_cut_tree_side(s, k, t, &active);
+    if (side < 0) continue;
+    const bool mine = side == 1;
     if (mine && active == CUT_INACTIVE) on.push_back(k);
     if (!mine && active != CUT_INACTIVE) off.push_back(k);
   }

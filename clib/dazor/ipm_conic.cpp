@@ -21,11 +21,11 @@
 
 #include <suitesparse/cholmod.h>
 
+#include "clib/dazor/ipm_iterate.h"
 #include "clib/dazor/ipm_ldl.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
 
 namespace {
@@ -39,22 +39,8 @@ constexpr int kRefineSteps = 8;
 constexpr double kRefineTolerance = 1e-14;
 // Fraction of the distance to the boundary that a step may go.
 constexpr double kStepFraction = 0.99;
-// Iterations in a row with a step shorter than kTinyStep end as stalled.
-constexpr double kTinyStep = 1e-8;
-constexpr int kTinyStepLimit = 5;
-// τ against κ below which the embedding leans to a certificate.
-constexpr double kRayLean = 1e-2;
-// Iterations without a better point after which the method has stalled
-// once the best point is within kEndGame of the tolerances; near optimal
-// within kNearFactor.
-constexpr int kNoProgressLimit = 20;
 // Cones with more members than this enter the system in low-rank form.
 constexpr int32_t kDenseConeLimit = 32;
-constexpr double kEndGame = 1e6;
-constexpr double kNearFactor = 1e2;
-// Tightenings of the tolerances when a point is refused, each by kTighten.
-constexpr int kTightenLimit = 3;
-constexpr double kTighten = 1e-2;
 
 double inf_norm(const std::vector<double>& v) {
   double r = 0.0;
@@ -121,6 +107,16 @@ class ConicSolver {
   ~ConicSolver() { release(); }
   ConicOutcome run();
 
+  // What the shared iterations (ipm_iterate) ask of the method.
+  void measure(IpmProgress* pr) {
+    residuals();
+    figures(pr);
+  }
+  ConicPoint& point() { return pt_; }
+  IpmStatus classify() const;
+  IpmStepEnd step(double* alpha);
+  int64_t factor_nonzeros() const { return factorNnz_; }
+
  private:
   struct Dir {
     std::vector<double> x, y, z, s;
@@ -141,18 +137,15 @@ class ConicSolver {
   bool kkt_solve(const std::vector<double>& rhs, std::vector<double>& sol);
   void residuals();
   void figures(IpmProgress* pr) const;
-  IpmStatus classify() const;
   bool direction(double d, const std::vector<double>& rs, double rtk, Dir* dir);
   double cone_step(const std::vector<double>& u, const std::vector<double>& du) const;
   double max_step(const Dir& d) const;
   double mu() const;
-  void log_line(const IpmProgress& pr) const;
 
   const ConicProblem& p_;
   const IpmControl& ctl_;
   double objSign_, objConst_;
   const ConicAccept& accept_;
-  double tighten_ = 1.0;  // share of the control's tolerances in force
   int32_t m_ = 0;  // rows of G
   int32_t nu_ = 0; // degree of the cone
   RowForm aRows_, gRows_;
@@ -182,6 +175,9 @@ class ConicSolver {
   cholmod_common* cm_ = nullptr;
   cholmod_sparse* k_ = nullptr;
   QuasiDefiniteLdl ldl_;
+  // The two directions of a step and their work vectors.
+  Dir aff_, cor_;
+  std::vector<double> rs_, tmp_, wdz_, winvds_;
 };
 
 void ConicSolver::release() {
@@ -558,7 +554,7 @@ void ConicSolver::figures(IpmProgress* pr) const {
 // A dual ray (Aᵀy + Gᵀz ≈ 0, bᵀy + hᵀz < 0) or a primal ray (A x ≈ 0,
 // G x + s ≈ 0, cᵀx < 0), while τ has become small against κ.
 IpmStatus ConicSolver::classify() const {
-  if (pt_.tau > kRayLean * pt_.kappa) return IpmStatus::Failed;
+  if (pt_.tau > kIpmRayLean * pt_.kappa) return IpmStatus::Failed;
   const int32_t n = p_.n;
   const double dray = -(dot(p_.b, pt_.y) + dot(p_.h, pt_.z));
   if (dray > 0.0) {
@@ -678,13 +674,53 @@ double ConicSolver::max_step(const Dir& d) const {
   return a;
 }
 
-void ConicSolver::log_line(const IpmProgress& pr) const {
-  if (!ctl_.log) return;
-  char line[160];
-  if (pr.iter == 0) ctl_.log("ITE  PFEAS     DFEAS     GAP       POBJ                DOBJ                MU\n");
-  std::snprintf(line, sizeof line, "%-4d %-9.2e %-9.2e %-9.2e %-19.10e %-19.10e %-9.2e\n", pr.iter,
-                pr.pfeas, pr.dfeas, pr.gap, pr.pobj, pr.dobj, pr.mu);
-  ctl_.log(line);
+// One predictor-corrector step from the point: the scaling, the factor,
+// the solve for the column of τ and the two directions.
+IpmStepEnd ConicSolver::step(double* alpha) {
+  const int32_t n = p_.n;
+  const int32_t pr = p_.a.rows;
+  scaling();
+  const int frc = factor();
+  if (frc == 1) return IpmStepEnd::NoMemory;
+  std::vector<double> rhs(static_cast<size_t>(n) + pr + m_), sol;
+  for (int32_t j = 0; j < n; ++j) rhs[j] = -p_.c[j];
+  for (int32_t i = 0; i < pr; ++i) rhs[n + i] = p_.b[i];
+  for (int32_t k = 0; k < m_; ++k) rhs[n + pr + k] = p_.h[k];
+  if (frc != 0 || !kkt_solve(rhs, sol)) return IpmStepEnd::Stalled;
+  x1_.assign(sol.begin(), sol.begin() + n);
+  y1_.assign(sol.begin() + n, sol.begin() + n + pr);
+  z1_.assign(sol.begin() + n + pr, sol.end());
+  Dir& aff = aff_;
+  Dir& cor = cor_;
+  std::vector<double>& rs = rs_;
+  // Predictor.
+  const double m0 = mu();
+  jordan(lambda_, lambda_, rs);
+  for (double& v : rs) v = -v;
+  if (!direction(1.0, rs, -pt_.tau * pt_.kappa, &aff)) return IpmStepEnd::Stalled;
+  const double aAff = std::min(1.0, max_step(aff));
+  const double sigma = std::clamp(std::pow(1.0 - aAff, 3.0), 0.0, 1.0);
+  // Corrector: centring towards σμ and the second-order term.
+  times_w(aff.z, wdz_, false);
+  times_w(aff.s, winvds_, true);
+  jordan(winvds_, wdz_, tmp_);
+  jordan(lambda_, lambda_, rs);
+  for (int32_t k = 0; k < m_; ++k) rs[k] = -rs[k] - tmp_[k];
+  for (int32_t k = 0; k < p_.orthant; ++k) rs[k] += sigma * m0;
+  for (int32_t o : coneStart_) rs[o] += sigma * m0;
+  if (!direction(1.0 - sigma, rs, sigma * m0 - pt_.tau * pt_.kappa - aff.tau * aff.kappa, &cor))
+    return IpmStepEnd::Stalled;
+  const double a = std::min(1.0, kStepFraction * max_step(cor));
+  for (int32_t j = 0; j < n; ++j) pt_.x[j] += a * cor.x[j];
+  for (int32_t i = 0; i < pr; ++i) pt_.y[i] += a * cor.y[i];
+  for (int32_t k = 0; k < m_; ++k) {
+    pt_.s[k] += a * cor.s[k];
+    pt_.z[k] += a * cor.z[k];
+  }
+  pt_.tau += a * cor.tau;
+  pt_.kappa += a * cor.kappa;
+  *alpha = a;
+  return IpmStepEnd::Taken;
 }
 
 ConicOutcome ConicSolver::run() {
@@ -707,126 +743,7 @@ ConicOutcome ConicSolver::run() {
   for (int32_t k = 0; k < p_.orthant; ++k) pt_.s[k] = pt_.z[k] = 1.0;
   for (int32_t o : coneStart_) pt_.s[o] = pt_.z[o] = 1.0;
   pt_.tau = pt_.kappa = 1.0;
-
-  IpmProgress prog, bestProg;
-  ConicPoint best;
-  double bestMerit = INFINITY;
-  int sinceBest = 0, tinySteps = 0, tightenings = 0;
-  double tolP = ctl_.tolPfeas, tolD = ctl_.tolDfeas, tolG = ctl_.tolRelGap;
-  auto stall = [&]() {
-    if (std::isfinite(bestMerit)) {
-      pt_ = best;
-      bestProg.iter = prog.iter;
-      out.last = bestProg;
-    }
-    out.status = bestMerit <= kNearFactor ? IpmStatus::NearOptimal : IpmStatus::Stalled;
-  };
-  Dir aff, cor;
-  std::vector<double> rs, tmp, wdz, winvds;
-  for (int32_t iter = 0;; ++iter) {
-    residuals();
-    prog.iter = iter;
-    figures(&prog);
-    out.last = prog;
-    log_line(prog);
-    if (!std::isfinite(prog.mu) || !std::isfinite(prog.pfeas) || !std::isfinite(prog.dfeas)) {
-      stall();
-      break;
-    }
-    const double merit = std::max(
-        {prog.pfeas / tolP, prog.dfeas / tolD, prog.gap / tolG});
-    if (merit < bestMerit && pt_.tau > kRayLean * pt_.kappa) {
-      bestMerit = merit;
-      best = pt_;
-      bestProg = prog;
-      sinceBest = 0;
-    } else if (bestMerit <= kEndGame && ++sinceBest >= kNoProgressLimit) {
-      stall();
-      break;
-    }
-    if (prog.pfeas <= tolP && prog.dfeas <= tolD && prog.gap <= tolG) {
-      if (!accept_ || tightenings >= kTightenLimit || accept_(pt_)) {
-        out.status = IpmStatus::Optimal;
-        break;
-      }
-      ++tightenings;
-      tighten_ *= kTighten;
-      tolP = ctl_.tolPfeas * tighten_;
-      tolD = ctl_.tolDfeas * tighten_;
-      tolG = ctl_.tolRelGap * tighten_;
-      bestMerit = std::max({prog.pfeas / tolP, prog.dfeas / tolD, prog.gap / tolG});
-      sinceBest = 0;
-    }
-    const IpmStatus ray = classify();
-    if (ray != IpmStatus::Failed) {
-      out.status = ray;
-      break;
-    }
-    if (ctl_.progress && ctl_.progress(prog)) {
-      out.status = IpmStatus::Stopped;
-      break;
-    }
-    if (iter >= ctl_.maxIter) {
-      out.status = IpmStatus::IterationLimit;
-      break;
-    }
-    scaling();
-    const int frc = factor();
-    out.factorNonzeros = factorNnz_;
-    if (frc == 1) {
-      out.status = IpmStatus::NoMemory;
-      break;
-    }
-    std::vector<double> rhs(static_cast<size_t>(n) + pr + m_), sol;
-    for (int32_t j = 0; j < n; ++j) rhs[j] = -p_.c[j];
-    for (int32_t i = 0; i < pr; ++i) rhs[n + i] = p_.b[i];
-    for (int32_t k = 0; k < m_; ++k) rhs[n + pr + k] = p_.h[k];
-    if (frc != 0 || !kkt_solve(rhs, sol)) {
-      stall();
-      break;
-    }
-    x1_.assign(sol.begin(), sol.begin() + n);
-    y1_.assign(sol.begin() + n, sol.begin() + n + pr);
-    z1_.assign(sol.begin() + n + pr, sol.end());
-    // Predictor.
-    const double m0 = mu();
-    jordan(lambda_, lambda_, rs);
-    for (double& v : rs) v = -v;
-    if (!direction(1.0, rs, -pt_.tau * pt_.kappa, &aff)) {
-      stall();
-      break;
-    }
-    const double aAff = std::min(1.0, max_step(aff));
-    const double sigma = std::clamp(std::pow(1.0 - aAff, 3.0), 0.0, 1.0);
-    // Corrector: centring towards σμ and the second-order term.
-    times_w(aff.z, wdz, false);
-    times_w(aff.s, winvds, true);
-    jordan(winvds, wdz, tmp);
-    jordan(lambda_, lambda_, rs);
-    for (int32_t k = 0; k < m_; ++k) rs[k] = -rs[k] - tmp[k];
-    for (int32_t k = 0; k < p_.orthant; ++k) rs[k] += sigma * m0;
-    for (int32_t o : coneStart_) rs[o] += sigma * m0;
-    if (!direction(1.0 - sigma, rs, sigma * m0 - pt_.tau * pt_.kappa - aff.tau * aff.kappa,
-                   &cor)) {
-      stall();
-      break;
-    }
-    const double alpha = std::min(1.0, kStepFraction * max_step(cor));
-    for (int32_t j = 0; j < n; ++j) pt_.x[j] += alpha * cor.x[j];
-    for (int32_t i = 0; i < pr; ++i) pt_.y[i] += alpha * cor.y[i];
-    for (int32_t k = 0; k < m_; ++k) {
-      pt_.s[k] += alpha * cor.s[k];
-      pt_.z[k] += alpha * cor.z[k];
-    }
-    pt_.tau += alpha * cor.tau;
-    pt_.kappa += alpha * cor.kappa;
-    tinySteps = alpha < kTinyStep ? tinySteps + 1 : 0;
-    if (tinySteps >= kTinyStepLimit) {
-      stall();
-      break;
-    }
-  }
-  out.point = pt_;
+  ipm_iterate(*this, ctl_, accept_, &out);
   return out;
 }
 

@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <new>
 
+#include "clib/dazor/ipm_iterate.h"
 #include "clib/dazor/ipm_normal.h"
 
 namespace {
@@ -29,18 +29,6 @@ constexpr double kRefineGain = 0.5;
 constexpr double kRefineShare = 1e-3;
 // Fraction of the distance to the boundary that a step may go.
 constexpr double kStepFraction = 0.995;
-// Iterations in a row with a step shorter than kTinyStep end as stalled.
-constexpr double kTinyStep = 1e-8;
-constexpr int kTinyStepLimit = 5;
-// τ against κ below which the embedding leans to a certificate.
-constexpr double kRayLean = 1e-2;
-// Iterations without a better point after which the method has stalled,
-// once the best point is within kEndGame of the tolerances (in the end
-// game, rounding can make the residuals grow again); the best
-// point is near optimal when it is within this factor of the tolerances.
-constexpr int kNoProgressLimit = 20;
-constexpr double kEndGame = 1e6;
-constexpr double kNearFactor = 1e2;
 
 struct Direction {
   std::vector<double> x, z, s, w, y;
@@ -52,6 +40,16 @@ class HsdSolver {
  public:
   HsdSolver(const IpmForm& f, const IpmControl& c) : f_(f), ctl_(c) {}
   IpmOutcome run();
+
+  // What the shared iterations (ipm_iterate) ask of the method.
+  void measure(IpmProgress* p) {
+    residuals();
+    progress_figures(p);
+  }
+  IpmPoint& point() { return pt_; }
+  IpmStatus classify();
+  IpmStepEnd step(double* alpha);
+  int64_t factor_nonzeros() const { return normal_.factorNonzeros(); }
 
  private:
   void start();
@@ -68,8 +66,6 @@ class HsdSolver {
   void direction(double eta, const std::vector<double>& rxz, const std::vector<double>& rsw,
                  double rtk, Direction* d);
   double max_step(const Direction& d) const;
-  void log_line(const IpmProgress& p);
-  IpmStatus classify();
 
   const IpmForm& f_;
   const IpmControl& ctl_;
@@ -83,6 +79,9 @@ class HsdSolver {
   // Per-iteration fragments of the reduced system.
   std::vector<double> theta_, chat_, ctil_, q_, dxq_;
   double qDen_ = 0.0;
+  // The complementarity targets and the two directions of a step.
+  std::vector<double> rxz_, rsw_;
+  Direction aff_, cor_;
 };
 
 void HsdSolver::times_a(const std::vector<double>& x, std::vector<double>& out) const {
@@ -183,7 +182,7 @@ void HsdSolver::progress_figures(IpmProgress* p) const {
 // bᵀy − uᵀw > 0) or a primal ray (A x ≈ 0, x_U + s ≈ 0 with cᵀx < 0), while
 // τ has become small against κ.
 IpmStatus HsdSolver::classify() {
-  if (pt_.tau > kRayLean * pt_.kappa) return IpmStatus::Failed;
+  if (pt_.tau > kIpmRayLean * pt_.kappa) return IpmStatus::Failed;
   const int32_t n = f_.n;
   double by = 0.0, uw = 0.0, cx = 0.0;
   for (int32_t i = 0; i < f_.m; ++i) by += f_.b[i] * pt_.y[i];
@@ -352,13 +351,49 @@ double HsdSolver::max_step(const Direction& d) const {
   return a;
 }
 
-void HsdSolver::log_line(const IpmProgress& p) {
-  if (!ctl_.log) return;
-  char line[160];
-  if (p.iter == 0) ctl_.log("ITE  PFEAS     DFEAS     GAP       POBJ                DOBJ                MU\n");
-  std::snprintf(line, sizeof line, "%-4d %-9.2e %-9.2e %-9.2e %-19.10e %-19.10e %-9.2e\n", p.iter,
-                p.pfeas, p.dfeas, p.gap, p.pobj, p.dobj, p.mu);
-  ctl_.log(line);
+// One predictor-corrector step from the point.
+IpmStepEnd HsdSolver::step(double* alpha) {
+  const int32_t n = f_.n;
+  const int rc = prepare_step();
+  if (rc == IPM_NORMAL_NO_MEMORY) return IpmStepEnd::NoMemory;
+  if (rc != IPM_NORMAL_OK) return IpmStepEnd::Stalled;
+  std::vector<double>& rxz = rxz_;
+  std::vector<double>& rsw = rsw_;
+  Direction& aff = aff_;
+  Direction& cor = cor_;
+  // Predictor: the affine-scaling direction.
+  const double mu = complementarity();
+  for (int32_t j = 0; j < n; ++j) {
+    rxz[j] = freeVar(j) ? 0.0 : -pt_.x[j] * pt_.z[j];
+    rsw[j] = boxed(j) ? -pt_.s[j] * pt_.w[j] : 0.0;
+  }
+  direction(1.0, rxz, rsw, -pt_.tau * pt_.kappa, &aff);
+  const double aAff = max_step(aff);
+  double muAff = (pt_.tau + aAff * aff.tau) * (pt_.kappa + aAff * aff.kappa);
+  for (int32_t j = 0; j < n; ++j) {
+    muAff += (pt_.x[j] + aAff * aff.x[j]) * (pt_.z[j] + aAff * aff.z[j]);
+    if (boxed(j)) muAff += (pt_.s[j] + aAff * aff.s[j]) * (pt_.w[j] + aAff * aff.w[j]);
+  }
+  muAff /= ncomp_;
+  const double sigma = std::clamp(std::pow(muAff / mu, 3.0), 0.0, 1.0);
+  // Corrector: centring towards σμ and the second-order term.
+  for (int32_t j = 0; j < n; ++j) {
+    rxz[j] = freeVar(j) ? 0.0 : sigma * mu - pt_.x[j] * pt_.z[j] - aff.x[j] * aff.z[j];
+    rsw[j] = boxed(j) ? sigma * mu - pt_.s[j] * pt_.w[j] - aff.s[j] * aff.w[j] : 0.0;
+  }
+  direction(1.0 - sigma, rxz, rsw, sigma * mu - pt_.tau * pt_.kappa - aff.tau * aff.kappa, &cor);
+  const double a = std::min(1.0, kStepFraction * max_step(cor));
+  for (int32_t j = 0; j < n; ++j) {
+    pt_.x[j] += a * cor.x[j];
+    pt_.z[j] += a * cor.z[j];
+    pt_.s[j] += a * cor.s[j];
+    pt_.w[j] += a * cor.w[j];
+  }
+  for (int32_t i = 0; i < f_.m; ++i) pt_.y[i] += a * cor.y[i];
+  pt_.tau += a * cor.tau;
+  pt_.kappa += a * cor.kappa;
+  *alpha = a;
+  return IpmStepEnd::Taken;
 }
 
 IpmOutcome HsdSolver::run() {
@@ -370,110 +405,9 @@ IpmOutcome HsdSolver::run() {
     return out;
   }
   out.denseColumns = normal_.denseColumns();
-  const int32_t n = f_.n;
-  std::vector<double> rxz(n), rsw(n);
-  Direction aff, cor;
-  int tinySteps = 0;
-  IpmProgress prog;
-  // The best point so far by its largest residual against its tolerance.
-  IpmPoint best;
-  IpmProgress bestProg;
-  double bestMerit = INFINITY;
-  int sinceBest = 0;
-  auto stall = [&]() {
-    if (std::isfinite(bestMerit)) {
-      pt_ = best;
-      bestProg.iter = prog.iter;
-      out.last = bestProg;
-    }
-    out.status = bestMerit <= kNearFactor ? IpmStatus::NearOptimal : IpmStatus::Stalled;
-  };
-  for (int32_t iter = 0;; ++iter) {
-    residuals();
-    prog.iter = iter;
-    progress_figures(&prog);
-    out.last = prog;
-    log_line(prog);
-    if (!std::isfinite(prog.mu) || !std::isfinite(prog.pfeas) || !std::isfinite(prog.dfeas)) {
-      stall();
-      break;
-    }
-    const double merit = std::max(
-        {prog.pfeas / ctl_.tolPfeas, prog.dfeas / ctl_.tolDfeas, prog.gap / ctl_.tolRelGap});
-    if (merit < bestMerit && pt_.tau > kRayLean * pt_.kappa) {
-      bestMerit = merit;
-      best = pt_;
-      bestProg = prog;
-      sinceBest = 0;
-    } else if (bestMerit <= kEndGame && ++sinceBest >= kNoProgressLimit) {
-      stall();
-      break;
-    }
-    if (prog.pfeas <= ctl_.tolPfeas && prog.dfeas <= ctl_.tolDfeas && prog.gap <= ctl_.tolRelGap) {
-      out.status = IpmStatus::Optimal;
-      break;
-    }
-    const IpmStatus ray = classify();
-    if (ray != IpmStatus::Failed) {
-      out.status = ray;
-      break;
-    }
-    if (ctl_.progress && ctl_.progress(prog)) {
-      out.status = IpmStatus::Stopped;
-      break;
-    }
-    if (iter >= ctl_.maxIter) {
-      out.status = IpmStatus::IterationLimit;
-      break;
-    }
-    rc = prepare_step();
-    out.factorNonzeros = normal_.factorNonzeros();
-    if (rc == IPM_NORMAL_NO_MEMORY) {
-      out.status = IpmStatus::NoMemory;
-      break;
-    }
-    if (rc != IPM_NORMAL_OK) {
-      stall();
-      break;
-    }
-    // Predictor: the affine-scaling direction.
-    const double mu = prog.mu;
-    for (int32_t j = 0; j < n; ++j) {
-      rxz[j] = freeVar(j) ? 0.0 : -pt_.x[j] * pt_.z[j];
-      rsw[j] = boxed(j) ? -pt_.s[j] * pt_.w[j] : 0.0;
-    }
-    direction(1.0, rxz, rsw, -pt_.tau * pt_.kappa, &aff);
-    const double aAff = max_step(aff);
-    double muAff = (pt_.tau + aAff * aff.tau) * (pt_.kappa + aAff * aff.kappa);
-    for (int32_t j = 0; j < n; ++j) {
-      muAff += (pt_.x[j] + aAff * aff.x[j]) * (pt_.z[j] + aAff * aff.z[j]);
-      if (boxed(j)) muAff += (pt_.s[j] + aAff * aff.s[j]) * (pt_.w[j] + aAff * aff.w[j]);
-    }
-    muAff /= ncomp_;
-    const double sigma = std::clamp(std::pow(muAff / mu, 3.0), 0.0, 1.0);
-    // Corrector: centring towards σμ and the second-order term.
-    for (int32_t j = 0; j < n; ++j) {
-      rxz[j] = freeVar(j) ? 0.0 : sigma * mu - pt_.x[j] * pt_.z[j] - aff.x[j] * aff.z[j];
-      rsw[j] = boxed(j) ? sigma * mu - pt_.s[j] * pt_.w[j] - aff.s[j] * aff.w[j] : 0.0;
-    }
-    direction(1.0 - sigma, rxz, rsw, sigma * mu - pt_.tau * pt_.kappa - aff.tau * aff.kappa, &cor);
-    const double alpha = std::min(1.0, kStepFraction * max_step(cor));
-    for (int32_t j = 0; j < n; ++j) {
-      pt_.x[j] += alpha * cor.x[j];
-      pt_.z[j] += alpha * cor.z[j];
-      pt_.s[j] += alpha * cor.s[j];
-      pt_.w[j] += alpha * cor.w[j];
-    }
-    for (int32_t i = 0; i < f_.m; ++i) pt_.y[i] += alpha * cor.y[i];
-    pt_.tau += alpha * cor.tau;
-    pt_.kappa += alpha * cor.kappa;
-    tinySteps = alpha < kTinyStep ? tinySteps + 1 : 0;
-    if (tinySteps >= kTinyStepLimit) {
-      stall();
-      break;
-    }
-  }
-  out.point = pt_;
+  rxz_.assign(f_.n, 0.0);
+  rsw_.assign(f_.n, 0.0);
+  ipm_iterate(*this, ctl_, std::function<bool(const IpmPoint&)>(), &out);
   return out;
 }
 

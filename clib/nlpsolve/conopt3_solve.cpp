@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -219,17 +220,13 @@ bool stops_series(const QuorvModel* m, int rc, int plainSolve, int feasibleAttem
   }
 }
 
-}  // namespace
-
-bool conopt3_better_point(double bestViolation, double bestObjective, double violation,
-                          double objective, double sense) {
-  return bestViolation < 0.0 || bestViolation > violation ||
-         objective * sense < bestObjective * sense;
-}
-
-int conopt3_attempt_start(QuorvModel* m, int k, double* best, double* bestViolation,
-                          double* bestObjective, int* firstCount, int* firstErrors,
-                          double* violation) {
+// The start of an attempt: the model's start point into the solution (kept
+// as the best point with its violation and objective on the first attempt,
+// and its derivative terms counted), clamped into the bounds, with the
+// progress fields from its row violation (*violation; 1 without a start
+// point). Returns 0 or 2001.
+int attempt_start(QuorvModel* m, int k, double* best, double* bestViolation,
+                  double* bestObjective, int* firstCount, int* firstErrors, double* violation) {
   double& v = *violation;
   v = 1.0;
   *firstCount = 0;
@@ -268,9 +265,24 @@ int conopt3_attempt_start(QuorvModel* m, int k, double* best, double* bestViolat
   return QVERR_OK;
 }
 
-int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heurRow,
-                          double* best, double* bestViolation, double* bestObjective,
-                          int restored, int* plainSolve) {
+// Whether the model status of an attempt counts as a feasible attempt
+// whose point competes for the best one.
+bool feasible_attempt(const Conopt3Route& route, int32_t status) {
+  return status == QV_STATUS_FEASIBLE ||
+         (route.local_optimum_feasible && status == QV_STATUS_LOCAL_OPTIMUM);
+}
+
+}  // namespace
+
+bool conopt3_better_point(double bestViolation, double bestObjective, double violation,
+                          double objective, double sense) {
+  return bestViolation < 0.0 || bestViolation > violation ||
+         objective * sense < bestObjective * sense;
+}
+
+int conopt3_route_attempt(QuorvModel* m, const Conopt3Route& route, int* heurStatus,
+                          int* attempt, int* heurRow, double* best, double* bestViolation,
+                          double* bestObjective, int restored, int* plainSolve) {
   const int k = *attempt;
   double v = 1.0;
   *plainSolve = 0;
@@ -281,9 +293,8 @@ int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heu
   // and objective and the solve's evaluations; the start-point heuristic
   // changes the model, so after it the solve compiles them afresh.
   std::optional<DevhescalProgramScope> compiled;
-  compiled.emplace(m);
-  int rc = conopt3_attempt_start(m, k, best, bestViolation, bestObjective, &firstCount,
-                                 &firstErrors, &v);
+  if (route.compile_lists) compiled.emplace(m);
+  int rc = attempt_start(m, k, best, bestViolation, bestObjective, &firstCount, &firstErrors, &v);
   if (rc != QVERR_OK) return rc;
   LpSolution* sol = m->sol;
 
@@ -295,64 +306,63 @@ int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heu
     compiled.reset();
     rc = run_heuristic(m, heurStatus, attempt, heurRow, k, firstCount, firstErrors);
   } else if (m->startPoint == nullptr && k == 0 && quadratic && restored == 0) {
-    rc = quadratic_warm_start(m);
+    rc = quadratic_warm_start(m, route.warm_start_bits);
   }
   if (rc != QVERR_OK) return rc;
   sol = m->sol;
 
   if (*attempt == 1) {
-    switch (*heurStatus) {
-      case kHeurUnbounded:
-        sol->primalStatus = QV_STATUS_UNBOUNDED;
-        sol->dualStatus = QV_STATUS_INFEASIBLE;
-        sol->model_status = QV_STATUS_UNBOUNDED;
-        return QVERR_OK;
-      case kHeurInfeasible:
-        set_words(sol, QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE);
-        return QVERR_OK;
-      default:
-        sol->nlpIter = 1;
-        sol->nlpProgressObj = sol->pobj;
-        sol->nlpInfeasRows = 0;
-        sol->nlpSumInfeas = 0.0;
-        sol->nlpRedGrad = 0.0;
-        sol->dobj = sol->pobj;
-        if (*heurStatus == kHeurInterrupted) return QVERR_INTERRUPT;
-        if (*heurStatus == kHeurNoMemory) return QVERR_NO_MEMORY;
-        if (*heurStatus == kHeurTimeLimit) return QVERR_TIME_LIMIT;
-        return QVERR_OK;
+    if (route.heuristic_unbounded && *heurStatus == kHeurUnbounded) {
+      sol->primalStatus = QV_STATUS_UNBOUNDED;
+      sol->dualStatus = QV_STATUS_INFEASIBLE;
+      sol->model_status = QV_STATUS_UNBOUNDED;
+      return QVERR_OK;
     }
+    if (*heurStatus == kHeurInfeasible) {
+      set_words(sol, QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE, QV_STATUS_INFEASIBLE);
+      return QVERR_OK;
+    }
+    sol->nlpIter = 1;
+    sol->nlpProgressObj = sol->pobj;
+    sol->nlpInfeasRows = 0;
+    sol->nlpSumInfeas = 0.0;
+    sol->nlpRedGrad = 0.0;
+    sol->dobj = sol->pobj;
+    if (*heurStatus == kHeurInterrupted)
+      return route.interrupt_keeps_error && m->lastError != QVERR_OK ? m->lastError
+                                                                     : QVERR_INTERRUPT;
+    if (*heurStatus == kHeurNoMemory) return QVERR_NO_MEMORY;
+    if (*heurStatus == kHeurTimeLimit) return QVERR_TIME_LIMIT;
+    return QVERR_OK;
   }
 
   if (*heurStatus == kHeurNotRun) *plainSolve = 1;
   sol->primalStatus = QV_STATUS_LOADED;
   sol->dualStatus = QV_STATUS_UNLOADED;
   sol->model_status = QV_STATUS_UNKNOWN;
-  int* vector = nullptr;
-  rc = conopt3_build_control_vector(m, &vector);
-  if (rc == QVERR_OK) {
-    if (!compiled.has_value()) compiled.emplace(m);
-    const int r = COI_SOLVE(vector);
-    if (r == kSolverNoMemory || r == kSolverNoMemoryToo) rc = QVERR_NO_MEMORY;
-    else if (r != 0) rc = QVERR_INTERNAL;
-  }
-  mem_free(vector);
+  rc = route.run(m, [&]() {
+    if (route.compile_lists && !compiled.has_value()) compiled.emplace(m);
+  });
   sol = m->sol;
   if (sol != nullptr && sol->nlpIter < 0) {
     m->lastError = QVERR_TIME_LIMIT;
     rc = QVERR_TIME_LIMIT;
     sol->model_status = QV_STATUS_LOADED;
     sol->nlpIter = -sol->nlpIter - 1;
+  } else if (route.run_takes_last_error) {
+    if (rc == QVERR_OK) rc = m->lastError;
+    else m->lastError = rc;
   }
   return rc;
 }
 
-int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* heurRow) {
+int conopt3_solve_series(QuorvModel* m, const Conopt3Route& route, int* heurStatus,
+                         int* attempt, int* heurRow) {
   *attempt = 0;
   SolveActive active(m->LPPam);
   int rc = conopt3_solution_record(m);
   if (rc != QVERR_OK) return rc;
-  m->sol->pinfeas = 0.0;
+  if (route.clear_violation) m->sol->pinfeas = 0.0;
   if (m->rowMatrix == nullptr && m->numRows > 0) m->rowMatrix = lmatrix_from_model_nlp(m, 0);
 
   int solver = 0;
@@ -369,10 +379,10 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
   const int32_t n = m->numCols;
   BestPoint best;
   double* backup = nullptr;
-  if (mem_calloc_doubles(&best.x, static_cast<int64_t>(n) + 1, "conopt3_solve", __LINE__) !=
+  if (mem_calloc_doubles(&best.x, static_cast<int64_t>(n) + 1, route.tag, __LINE__) !=
           QVERR_OK ||
       (m->startPoint != nullptr &&
-       mem_calloc_doubles(&backup, static_cast<int64_t>(n) + 1, "conopt3_solve", __LINE__) !=
+       mem_calloc_doubles(&backup, static_cast<int64_t>(n) + 1, route.tag, __LINE__) !=
            QVERR_OK)) {
     m->lastError = QVERR_NO_MEMORY;
     sol->model_status = QV_STATUS_LOADED;
@@ -383,6 +393,7 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
   if (backup != nullptr) std::copy(m->startPoint, m->startPoint + n, backup);
 
   const double tol = feas_tol(m);
+  const double sense = m->objSense == -1 ? -1.0 : 1.0;
   int restored = 0;
   int plainSolve = 0;
   int feasibleAttempts = 0;
@@ -390,10 +401,11 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
   for (int k = 0; k < attempts_allowed(m); ++k) {
     *attempt = k;
     sol = m->sol;
+    // A put-back is decided on the last attempt's status (the model's or
+    // the primal one, as the link has it).
+    const int32_t last = route.put_back_on_model_status ? sol->model_status : sol->primalStatus;
     const bool putBack = k > 0 && best.violation >= 0.0 && restored == 0 &&
-                         (sol->model_status == 11 || sol->model_status == 12 ||
-                          sol->model_status == 14) &&
-                         best.violation < tol;
+                         (last == 11 || last == 12 || last == 14) && best.violation < tol;
     if (putBack) {
       put_back(m, best);
       sol->model_status = best.status;
@@ -404,7 +416,7 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
       if (k == kZeroStartAttempt) std::fill(m->startPoint, m->startPoint + n, 0.0);
       else std::copy(sol->x, sol->x + n, m->startPoint);
     }
-    rc = conopt3_solve_attempt(m, heurStatus, attempt, heurRow, best.x, &best.violation,
+    rc = conopt3_route_attempt(m, route, heurStatus, attempt, heurRow, best.x, &best.violation,
                                &best.objective, restored, &plainSolve);
     sol = m->sol;
     sol->carryNlpIter += sol->nlpIter;
@@ -415,12 +427,12 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
       break;
     }
     const int32_t status = sol->model_status;
-    if (status == 5 || status == 8) {
+    if (feasible_attempt(route, status)) {
       // A feasible point replaces the best one when it is less violated or
-      // better in the objective's own sense.
-      const double sense = m->objSense == -1 ? -1.0 : 1.0;
+      // better in the objective's own sense; the best point keeps its
+      // status where the link tells feasible points apart.
       if (conopt3_better_point(best.violation, best.objective, sol->pinfeas, sol->pobj, sense))
-        take_best(m, best, sol->primalStatus);
+        take_best(m, best, route.local_optimum_feasible ? sol->primalStatus : QV_STATUS_FEASIBLE);
       ++feasibleAttempts;
     } else if (status != 11 && sol->primalStatus == 12 &&
                (best.violation < 0.0 || best.violation > sol->pinfeas)) {
@@ -450,8 +462,8 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
     (void)QVcalSlacks(m, sol->x, sol->slacks, nullptr, 0, 0);
     sol->pinfeas = nlp_max_row_violation(m, sol->slacks, nullptr);
     if (sol->pinfeas > tol) {
-      sol->model_status = QV_STATUS_LOCAL_INFEASIBLE;
-      sol->primalStatus = QV_STATUS_LOCAL_INFEASIBLE;
+      sol->model_status = route.violated_status;
+      sol->primalStatus = route.violated_status;
     } else if (solverViolation > tol) {
       sol->model_status = QV_STATUS_FEASIBLE;
       sol->primalStatus = QV_STATUS_FEASIBLE;
@@ -462,8 +474,12 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
     sol->errorRow = *heurRow - 1;
   }
 
-  if (rc == QVERR_OK) rc = m->lastError;
-  else if (m->lastError == QVERR_OK) m->lastError = rc;
+  if (route.series_takes_last_error) {
+    if (rc == QVERR_OK) rc = m->lastError;
+    else if (m->lastError == QVERR_OK) m->lastError = rc;
+  } else if (rc != QVERR_OK) {
+    m->lastError = rc;
+  }
 
   if (backup != nullptr && m->startPoint != nullptr) std::copy(backup, backup + n, m->startPoint);
   sol->nlpIter = sol->carryNlpIter;
@@ -482,26 +498,63 @@ int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* h
   if (runctl_check_progress(m, sol->startTime, -1, CB_LOC_NLP, 1) < 0) rc = QVERR_INTERRUPT;
   mem_release(&backup);
   mem_release(&best.x);
-  const int32_t finalStatus = sol->model_status;
-  if (finalStatus == 1 || finalStatus == 2 || finalStatus == 5 || finalStatus == 8)
-    sol->pobj = QVcalObjective(m, sol->x, nullptr);
-  sol->dobj = sol->pobj;
+  if (route.objective_at_end) {
+    const int32_t finalStatus = sol->model_status;
+    if (finalStatus == 1 || finalStatus == 2 || finalStatus == 5 || finalStatus == 8)
+      sol->pobj = QVcalObjective(m, sol->x, nullptr);
+    sol->dobj = sol->pobj;
+  }
   return rc;
 }
 
-// The steps the older solver link shares with this driver.
-int conopt3_quadratic_warm_start(QuorvModel* m, int levelBits) {
-  return quadratic_warm_start(m, levelBits);
+namespace {
+
+// One run of the layer through its control vector, the lists compiled for
+// its evaluations once the vector is built.
+int run_layer(QuorvModel* m, const std::function<void()>& compile) {
+  int* vector = nullptr;
+  int rc = conopt3_build_control_vector(m, &vector);
+  if (rc == QVERR_OK) {
+    compile();
+    const int r = COI_SOLVE(vector);
+    if (r == kSolverNoMemory || r == kSolverNoMemoryToo) rc = QVERR_NO_MEMORY;
+    else if (r != 0) rc = QVERR_INTERNAL;
+  }
+  mem_free(vector);
+  return rc;
 }
 
-int conopt3_run_heuristic(QuorvModel* m, int* heurStatus, int* attempt, int* heurRow, int k,
-                          int firstCount, int firstErrors) {
-  return run_heuristic(m, heurStatus, attempt, heurRow, k, firstCount, firstErrors);
+// The current link: feasible and locally optimal attempts compete and the
+// best point keeps its status, put-backs are decided on the model status, a
+// point the final check finds violated is locally infeasible, and the
+// objective is evaluated afresh at the end.
+Conopt3Route current_route() {
+  Conopt3Route r;
+  r.tag = "conopt3_solve";
+  r.compile_lists = true;
+  r.warm_start_bits = 0;
+  r.heuristic_unbounded = true;
+  r.interrupt_keeps_error = false;
+  r.run_takes_last_error = false;
+  r.clear_violation = true;
+  r.put_back_on_model_status = true;
+  r.local_optimum_feasible = true;
+  r.violated_status = QV_STATUS_LOCAL_INFEASIBLE;
+  r.series_takes_last_error = true;
+  r.objective_at_end = true;
+  r.run = run_layer;
+  return r;
 }
 
-void conopt3_basis_from_point(QuorvModel* m) { basis_from_point(m); }
+}  // namespace
 
-bool conopt3_stops_series(const QuorvModel* m, int rc, int plainSolve, int feasibleAttempts,
-                          int solved) {
-  return stops_series(m, rc, plainSolve, feasibleAttempts, solved);
+int conopt3_solve_attempt(QuorvModel* m, int* heurStatus, int* attempt, int* heurRow,
+                          double* best, double* bestViolation, double* bestObjective,
+                          int restored, int* plainSolve) {
+  return conopt3_route_attempt(m, current_route(), heurStatus, attempt, heurRow, best,
+                               bestViolation, bestObjective, restored, plainSolve);
+}
+
+int conopt3_solve(QuorvModel* m, int, int, int* heurStatus, int* attempt, int* heurRow) {
+  return conopt3_solve_series(m, current_route(), heurStatus, attempt, heurRow);
 }

@@ -3,6 +3,9 @@
 // best point met kept and put back when an attempt ends without an answer.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 struct QuorvModel;
 
 // Solves the model; the two ints are not read. *heurStatus receives the
@@ -28,22 +31,50 @@ int conopt3_solve_attempt(QuorvModel* model, int* heurStatus, int* attempt, int*
 bool conopt3_better_point(double bestViolation, double bestObjective, double violation,
                           double objective, double sense);
 
-// Steps shared with the older solver link's driver: the linear warm start
-// of a quadratic model without a start point (`levelBits` or-ed into the
-// nonlinear presolve level), the start-point heuristic's run inside an
-// attempt, basis statuses made up from a put-back point, and whether an
-// attempt's outcome ends the series.
-int conopt3_quadratic_warm_start(QuorvModel* model, int levelBits);
-int conopt3_run_heuristic(QuorvModel* model, int* heurStatus, int* attempt, int* heurRow, int k,
-                          int firstCount, int firstErrors);
-void conopt3_basis_from_point(QuorvModel* model);
-bool conopt3_stops_series(const QuorvModel* model, int rc, int plainSolve, int feasibleAttempts,
-                          int solved);
-// The start of an attempt: the model's start point into the solution (kept
-// as the best point with its violation and objective on the first attempt,
-// and its derivative terms counted), clamped into the bounds, with the
-// progress fields from its row violation (*violation; 1 without a start
-// point). Returns 0 or 2001.
-int conopt3_attempt_start(QuorvModel* model, int k, double* best, double* bestViolation,
-                          double* bestObjective, int* firstCount, int* firstErrors,
-                          double* violation);
+// What sets one solver link's attempts and series apart from the other's;
+// the attempts and the series themselves are shared
+// (conopt3_route_attempt, conopt3_solve_series). The older link's record is
+// built in conopt_solve.cpp.
+struct Conopt3Route {
+  // The tag of the series' buffers in the memory log.
+  const char* tag = nullptr;
+  // An attempt: the model's instruction lists compiled for its evaluations
+  // (dropped while the start-point heuristic changes the model); the bits
+  // or-ed into the nonlinear presolve level of the linear warm start of a
+  // quadratic model without a start point; the heuristic's unbounded outcome
+  // ends the attempt as unbounded (else like a heuristic that settled the
+  // model); an interrupted heuristic returns the model's last error when
+  // there is one (else 2023); the run's code gives way to the model's last
+  // error, and a failed run's code becomes the last error.
+  bool compile_lists = false;
+  int warm_start_bits = 0;
+  bool heuristic_unbounded = false;
+  bool interrupt_keeps_error = false;
+  bool run_takes_last_error = false;
+  // The series: the solution's violation starts at 0; a put-back is decided
+  // on the model status (else the primal status); local optima compete with
+  // feasible points and the best point keeps its primal status (else every
+  // put-back point is feasible, status 5); the status of a point the final
+  // check finds violated; the code returned takes the model's last error
+  // when it is 0 (else a failing code only becomes the last error); the
+  // objective is evaluated afresh at the point the series ends on.
+  bool clear_violation = false;
+  bool put_back_on_model_status = false;
+  bool local_optimum_feasible = false;
+  int32_t violated_status = 0;
+  bool series_takes_last_error = false;
+  bool objective_at_end = false;
+  // One run of the link's solver from the attempt's start point: 0 or an
+  // error code. `compile` compiles the instruction lists (when the route
+  // compiles them) and is called right before the solver starts.
+  std::function<int(QuorvModel* model, const std::function<void()>& compile)> run;
+};
+
+// One attempt of `route`, as conopt3_solve_attempt.
+int conopt3_route_attempt(QuorvModel* model, const Conopt3Route& route, int* heurStatus,
+                          int* attempt, int* heurRow, double* best, double* bestViolation,
+                          double* bestObjective, int restored, int* plainSolve);
+
+// The series of attempts of `route`, as conopt3_solve.
+int conopt3_solve_series(QuorvModel* model, const Conopt3Route& route, int* heurStatus,
+                         int* attempt, int* heurRow);

@@ -11,20 +11,18 @@
 #include <vector>
 
 #include "clib/base/bnbsolve_params.h"
-#include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
-#include "clib/base/qc_eval.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
-#include "clib/nlp/loadnlp.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "clib/simplex/spx_params.h"
 #include "mipbase/bblpdata.h"
 #include "pnplib/lp/genpre_eval.h"
 #include "pnplib/lp/genpre_passes.h"
+#include "pnplib/lp/genpre_reduced.h"
 #include "pnplib/lp/postsolve_records.h"
 #include "quorv.h"
 
@@ -35,14 +33,6 @@ void copy_block(T* to, const T* from) {
   if (to != nullptr && from != nullptr) std::memcpy(to, from, sizeof(T));
 }
 
-// A linear entry that a quadratic term leaves behind when one of its columns
-// was fixed: copy column, reduced row, value.
-struct FoldedEntry {
-  int32_t col;
-  int32_t row;
-  double value;
-};
-
 // The quadratic terms of the reduced model. A term of a removed row
 // vanishes; one whose columns both survive is kept; one with a removed
 // column (x its fixed value) folds: a square into the objective constant or
@@ -51,7 +41,7 @@ struct FoldedEntry {
 struct QuadTerms {
   std::vector<int> rows, cols1, cols2;
   std::vector<double> values;
-  std::vector<FoldedEntry> entries;
+  std::vector<GenpreFoldedEntry> entries;
 };
 
 int fold_quadratic_terms(QuorvModel* model, LpPresolveWork* w, const std::vector<int32_t>& rowMap,
@@ -77,21 +67,12 @@ int fold_quadratic_terms(QuorvModel* model, LpPresolveWork* w, const std::vector
     if (substituted != nullptr &&
         (iLive ? substituted[j] == 1 : substituted[i] == 1 || substituted[j] == 1))
       continue;
-    if (!iLive && !jLive) {
-      const double xi = w->col_lower[i], xj = w->col_lower[j];
-      const double v = i == j ? 0.5 * q[t] * xi * xi : q[t] * xi * xj;
-      if (row < 0) lp->obj_const += v;
-      else w->row_rhs[rowMap[row]] -= v;
-      continue;
-    }
-    const int32_t live = iLive ? i : j;
-    const double v = q[t] * w->col_lower[iLive ? j : i];
-    if (row < 0) w->cost[live] += v;
-    else if (std::fabs(v) > lp->zero_tol) out->entries.push_back({live, rowMap[row], v});
+    // A removed column's value is its lower bound in the copy.
+    genpre_fold_removed_term(row, i, j, q[t], iLive, jLive, w->col_lower[i], w->col_lower[j],
+                             rowMap, lp->zero_tol, &lp->obj_const, w->cost, w->row_rhs,
+                             &out->entries);
   }
-  // The folded entries column by column, in the order they came.
-  std::stable_sort(out->entries.begin(), out->entries.end(),
-                   [](const FoldedEntry& a, const FoldedEntry& b) { return a.col < b.col; });
+  genpre_order_folded_entries(&out->entries);
   return QVERR_OK;
 }
 
@@ -232,17 +213,9 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
   // The input model's nonlinear structure: per input column its nonlinear
   // rows with their coefficients, and the objective's nonlinear columns.
   const int32_t N = w->orig_cols;
-  std::vector<int> nlStart, nlCount, nlRows, objCols;
-  std::vector<double> nlCoef;
-  int nObj = 0;
+  GenpreNlStructure nls;
   if (hasNl) {
-    nlStart.assign(static_cast<size_t>(model->numCols) + 1, 0);
-    nlCount.assign(static_cast<size_t>(model->numCols) + 1, 0);
-    nlRows.assign(static_cast<size_t>(nl) + 1, 0);
-    nlCoef.assign(static_cast<size_t>(nl) + 1, 0.0);
-    objCols.assign(static_cast<size_t>(nlobj) + 1, 0);
-    const int rc = QVgetNLPData(model, nlStart.data(), nlCount.data(), nlCoef.data(),
-                                nlRows.data(), &nObj, objCols.data(), nullptr, nullptr);
+    const int rc = genpre_read_nl_structure(model, nl, nlobj, &nls);
     if (rc != QVERR_OK) return rc;
   }
   // Each removed column's value, before the bounds are compacted.
@@ -266,160 +239,53 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
     if (rc != QVERR_OK) return rc;
   }
 
-  // Columns compacted in place: entries of surviving rows, renumbered. With
+  // Columns in reduced numbers: entries of surviving rows, renumbered. With
   // nonlinear data a column also needs an entry in each surviving row in
-  // which it is nonlinear, so the columns are written to a new store.
+  // which it is nonlinear (the copy's entry where it has one, else the input
+  // model's coefficient).
   LMatrix* cm = lp->col_matrix;
-  std::vector<int32_t> starts(static_cast<size_t>(nr) + 1, 0);
-  std::vector<int32_t> nlIndex;
-  std::vector<double> nlValue;
-  int32_t* outIndex = cm->index;
-  double* outValue = cm->value;
-  if (hasNl) {
-    nlIndex.assign(static_cast<size_t>(cm->start[n]) + nl + 1, 0);
-    nlValue.assign(nlIndex.size(), 0.0);
-    outIndex = nlIndex.data();
-    outValue = nlValue.data();
-  }
-  // The reduced model's nonlinear structure and start values.
-  std::vector<int> rNlStart, rNlCount, rNlRows, rObjCols;
-  std::vector<int32_t> rowKeepsNl(static_cast<size_t>(mr) + 1, 0);
-  if (hasNl) {
-    rNlStart.assign(static_cast<size_t>(nr) + 1, 0);
-    rNlCount.assign(static_cast<size_t>(nr) + 1, 0);
-  }
+  GenpreReducedColumns cols;
+  genpre_reduced_columns(cm, n, N, w->col_nrows, nr, rowMap, m, mr, hasNl ? &nls : nullptr,
+                         nullptr, quad.entries, maps, &cols);
   const bool gatherStart = hasNl && model->startPoint != nullptr;
   std::vector<double> startValues(gatherStart ? static_cast<size_t>(nr) + 1 : 0, 0.0);
   const bool gatherPriorities = w->int_marks != nullptr && model->priorities != nullptr;
   std::vector<int> priorities(gatherPriorities ? static_cast<size_t>(nr) + 1 : 0, 0);
-  int32_t write = 0, c = 0;
   for (int32_t j = 0; j < n; ++j) {
-    const int32_t s = cm->start[j], e = cm->start[j + 1];
-    if (w->col_nrows[j] < 0) continue;
-    maps[c] = j;
-    starts[c] = write;
-    const int32_t nlFirst = hasNl && j < N ? nlStart[j] : 0;
-    const int32_t nlLen = hasNl && j < N ? nlCount[j] : 0;
-    if (nlLen == 0) {
-      for (int32_t t = s; t < e; ++t) {
-        const int32_t r = cm->index[t];
-        if (cm->value[t] == 0.0 || rowMap[r] < 0) continue;
-        outIndex[write] = rowMap[r];
-        outValue[write] = cm->value[t];
-        ++write;
-      }
-    } else {
-      // Merged by input row with the column's nonlinear rows: the copy's
-      // entry where it has one, else the input model's coefficient.
-      std::vector<std::pair<int32_t, double>> merged;
-      for (int32_t t = s; t < e; ++t) {
-        const int32_t r = cm->index[t];
-        if (cm->value[t] == 0.0 || rowMap[r] < 0) continue;
-        merged.emplace_back(r, cm->value[t]);
-      }
-      const size_t linear = merged.size();
-      for (int32_t t = nlFirst; t < nlFirst + nlLen; ++t) {
-        const int32_t r = nlRows[t];
-        if (r < 0 || r >= m || rowMap[r] < 0) continue;
-        bool present = false;
-        for (size_t u = 0; u < linear && !present; ++u) present = merged[u].first == r;
-        if (!present) merged.emplace_back(r, nlCoef[t]);
-      }
-      std::stable_sort(merged.begin(), merged.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (const auto& [r, v] : merged) {
-        outIndex[write] = rowMap[r];
-        outValue[write] = v;
-        ++write;
-      }
-    }
-    if (hasNl) {
-      rNlStart[c] = static_cast<int>(rNlRows.size());
-      for (int32_t t = nlFirst; t < nlFirst + nlLen; ++t) {
-        const int32_t r = nlRows[t];
-        if (r < 0 || r >= m || rowMap[r] < 0) continue;
-        rNlRows.push_back(rowMap[r]);
-        ++rowKeepsNl[rowMap[r]];
-      }
-      rNlCount[c] = static_cast<int>(rNlRows.size()) - rNlStart[c];
-    }
+    const int32_t c = w->col_nrows[j];
+    if (c < 0) continue;
     if (gatherPriorities && j < N) priorities[c] = model->priorities[j];
     if (gatherStart && j < N) startValues[c] = model->startPoint[j];
     w->cost[c] = w->cost[j];
     w->col_lower[c] = w->col_lower[j];
     w->col_upper[c] = w->col_upper[j];
     if (w->start_basis != nullptr) w->start_basis[c] = w->start_basis[j];
-    ++c;
   }
-  starts[nr] = write;
-  if (hasNl) rNlStart[nr] = static_cast<int>(rNlRows.size());
   cm->nvec = nr;
-  // Linear entries left by quadratic terms: added to an entry the column
-  // has in that row, else appended behind the column's entries.
-  std::vector<int32_t> mergedStarts, mergedIndex;
-  std::vector<double> mergedValue;
-  int32_t* loadStarts = starts.data();
-  int32_t* loadIndex = outIndex;
-  double* loadValue = outValue;
-  if (!quad.entries.empty()) {
-    mergedStarts.assign(static_cast<size_t>(nr) + 1, 0);
-    size_t e = 0;
-    for (int32_t c2 = 0; c2 < nr; ++c2) {
-      const int32_t j = maps[c2];
-      const size_t first = mergedIndex.size();
-      mergedStarts[c2] = static_cast<int32_t>(first);
-      for (int32_t t = starts[c2]; t < starts[c2 + 1]; ++t) {
-        mergedIndex.push_back(outIndex[t]);
-        mergedValue.push_back(outValue[t]);
-      }
-      for (; e < quad.entries.size() && quad.entries[e].col == j; ++e) {
-        const FoldedEntry& fe = quad.entries[e];
-        size_t at = first;
-        while (at < mergedIndex.size() && mergedIndex[at] != fe.row) ++at;
-        if (at < mergedIndex.size()) {
-          mergedValue[at] += fe.value;
-        } else {
-          mergedIndex.push_back(fe.row);
-          mergedValue.push_back(fe.value);
-        }
-      }
-    }
-    mergedStarts[nr] = static_cast<int32_t>(mergedIndex.size());
-    write = mergedStarts[nr];
-    loadStarts = mergedStarts.data();
-    loadIndex = mergedIndex.data();
-    loadValue = mergedValue.data();
-  }
+  const int32_t write = static_cast<int32_t>(cols.index.size());
   // Nonlinear rows and objective. The input model's callback answers a row
   // with the right-hand side inside its value (the library's own callbacks)
   // or without it (a user's callback); the reduced callback forwards that
   // value, so a surviving nonlinear row keeps 0 or the input model's own
   // right-hand side: the copy's one has the removed columns' terms taken off,
   // which the callback's value still holds.
-  const bool libraryForm = model->fdeFunc == callback_eval_trampoline;
-  const bool holdsRhs = libraryForm && (model->funcalcFunc == loadnlp_function_eval ||
-                                        model->funcalcFunc == optimize_qc_funcalc);
-  const bool holdsConstant = libraryForm && model->funcalcFunc == loadnlp_function_eval;
+  const bool holdsRhs = nlp_row_value_holds_rhs(model);
+  const bool holdsConstant = nlp_objective_value_holds_constant(model);
   bool keepsNl = false;
+  std::vector<int> rObjCols;
   if (hasNl) {
-    for (int32_t i = 0; i < m; ++i) {
-      const int32_t r = rowMap[i];
-      if (r < 0 || rowKeepsNl[r] == 0) continue;
-      keepsNl = true;
-      w->row_rhs[r] = holdsRhs || model->rhs == nullptr || i >= model->numRows ? 0.0 : model->rhs[i];
-    }
-    for (int t = 0; t < nObj; ++t) {
-      const int32_t j = objCols[t];
-      if (j >= 0 && j < n && w->col_nrows[j] >= 0) rObjCols.push_back(w->col_nrows[j]);
-    }
+    keepsNl = genpre_reduced_nonlinear_rows(model, rowMap, m, cols.rowKeepsNl, holdsRhs,
+                                            w->row_rhs);
+    genpre_reduced_objective_columns(nls, n, w->col_nrows, &rObjCols);
     if (!rObjCols.empty()) {
       keepsNl = true;
-    } else if (nObj > 0 && model->fdeFunc != nullptr) {
+    } else if (nls.nObj > 0 && model->fdeFunc != nullptr) {
       // The objective's nonlinear part is a constant at the removed columns'
       // values.
       std::vector<double> point(static_cast<size_t>(N) + 1, 0.0);
-      for (int t = 0; t < nObj; ++t)
-        if (objCols[t] >= 0 && objCols[t] < N) point[objCols[t]] = fixedValues[objCols[t]];
+      for (int t = 0; t < nls.nObj; ++t)
+        if (nls.objCols[t] >= 0 && nls.objCols[t] < N)
+          point[nls.objCols[t]] = fixedValues[nls.objCols[t]];
       double value = 0.0;
       int error = 0;
       model->fdeFunc(model, model->fdeData, 0, -1, 1, point.data(), 1, nullptr, 0, &value,
@@ -447,8 +313,8 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
   record->reduced_cols = nr;
 
   int rc = QVloadLPData(reduced, mr, nr, lp->sense_mult < 0 ? -1 : 1, lp->obj_const, w->cost,
-                        w->row_rhs, types.data(), write, loadStarts, nullptr, loadValue,
-                        loadIndex, w->col_lower, w->col_upper);
+                        w->row_rhs, types.data(), write, cols.starts.data(), nullptr,
+                        cols.value.data(), cols.index.data(), w->col_lower, w->col_upper);
   if (rc == QVERR_OK && gatherStart) {
     // The input start point carried through the reductions; the gathered
     // start values when it cannot be.
@@ -459,13 +325,7 @@ int genpre_build_reduced_model(PresolveRecord* record, QuorvModel* model, QuorvM
     (void)QVloadVarStartPoint(reduced, ok ? mapped.data() : startValues.data());
   }
   if (rc == QVERR_OK && gatherPriorities) rc = QVloadVarPriorities(reduced, priorities.data());
-  if (rc == QVERR_OK && keepsNl) {
-    const int objCount = static_cast<int>(rObjCols.size());
-    rObjCols.push_back(0);
-    rNlRows.push_back(0);
-    rc = QVloadNLPData(reduced, rNlStart.data(), rNlCount.data(), nullptr, rNlRows.data(),
-                       objCount, rObjCols.data(), nullptr);
-  }
+  if (rc == QVERR_OK && keepsNl) rc = genpre_load_reduced_nl(reduced, &cols, &rObjCols);
   if (rc == QVERR_OK) {
     std::vector<char> colTypes(static_cast<size_t>(nr) + 1, 'C');
     if (w->int_marks != nullptr) {

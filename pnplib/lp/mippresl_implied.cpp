@@ -112,11 +112,7 @@ bool own_term_cancels(double a, double l, double u) {
 bool source_qualifies(const BbLpData* lp, int32_t source) {
   if (source == BOUND_SOURCE_OBJECTIVE) return true;
   if (source < 0) return false;
-  switch (lp->row_type[source]) {
-    case 1: case 3: case 4: case 6: case 15: case 22: case 26: case 28: return false;
-    case 2: case 25: return !(lp->row_flags[source] & BB_ROW_INTEGRAL);
-    default: return true;
-  }
+  return !bblpdata_trusted_row(lp, source, BB_TRUST_IMPLIED);
 }
 
 }  // namespace

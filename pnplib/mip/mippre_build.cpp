@@ -23,6 +23,7 @@
 #include "mipbase/bblpdata.h"
 #include "mipbase/bnbgraph.h"
 #include "pnplib/lp/genpre_passes.h"
+#include "pnplib/lp/genpre_reduced.h"
 #include "pnplib/lp/postsolve_records.h"
 #include "pnplib/mip/mippre.h"
 #include "pnplib/mip/mippre_late_steps.h"
@@ -148,13 +149,8 @@ struct QuadTerms {
   std::vector<double> q;
   std::vector<int> kept_rows, kept_c1, kept_c2;
   std::vector<double> kept_q;
-  // A linear entry a term leaves behind: copy column, reduced row, value.
-  struct Entry {
-    int32_t col;
-    int32_t row;
-    double value;
-  };
-  std::vector<Entry> entries;
+  // The linear entries terms over a removed column leave behind.
+  std::vector<GenpreFoldedEntry> entries;
 };
 
 int read_quadratic_terms(QuorvModel* model, int count, QuadTerms* quad) {
@@ -228,16 +224,8 @@ int fold_quadratic_terms(QuadTerms* quad, const ObjectiveQuadAdditions* add, con
     if ((!iLive && !removed_value(ip, lower, upper, i, &xi)) ||
         (!jLive && !removed_value(ip, lower, upper, j, &xj)))
       return QVERR_NOT_AVAILABLE;
-    if (!iLive && !jLive) {
-      const double v = i == j ? 0.5 * q * xi * xi : q * xi * xj;
-      if (row < 0) lp->obj_const += v;
-      else row_rhs[rowMap[row]] -= v;
-      continue;
-    }
-    const int32_t live = iLive ? i : j;
-    const double v = q * (iLive ? xj : xi);
-    if (row < 0) cost[live] += v;
-    else if (std::fabs(v) > lp->zero_tol) quad->entries.push_back({live, rowMap[row], v});
+    genpre_fold_removed_term(row, i, j, q, iLive, jLive, xi, xj, rowMap, lp->zero_tol,
+                             &lp->obj_const, cost, row_rhs, &quad->entries);
   }
   if (add != nullptr) {
     for (int32_t t = 0; t < add->count; ++t) {
@@ -266,29 +254,8 @@ int fold_quadratic_terms(QuadTerms* quad, const ObjectiveQuadAdditions* add, con
     quad->kept_c2.push_back(col_nrows[quad->c2[t]]);
     quad->kept_q.push_back(quad->q[t]);
   }
-  // The linear entries column by column, in the order they came.
-  std::stable_sort(quad->entries.begin(), quad->entries.end(),
-                   [](const QuadTerms::Entry& a, const QuadTerms::Entry& b) { return a.col < b.col; });
+  genpre_order_folded_entries(&quad->entries);
   return QVERR_OK;
-}
-
-// The model's nonlinear structure: per column its nonlinear rows with their
-// coefficients, and the columns of the nonlinear objective.
-struct NlStructure {
-  std::vector<int> start, count, rows, objCols;
-  std::vector<double> coef;
-  int nObj = 0;
-};
-
-int read_nl_structure(QuorvModel* model, int nl, int nlobj, NlStructure* s) {
-  const size_t n = static_cast<size_t>(model->numCols) + 1;
-  s->start.assign(n, 0);
-  s->count.assign(n, 0);
-  s->rows.assign(static_cast<size_t>(nl) + 1, 0);
-  s->coef.assign(static_cast<size_t>(nl) + 1, 0.0);
-  s->objCols.assign(static_cast<size_t>(nlobj) + 1, 0);
-  return QVgetNLPData(model, s->start.data(), s->count.data(), s->coef.data(), s->rows.data(),
-                      &s->nObj, s->objCols.data(), nullptr, nullptr);
 }
 
 // Rows, and the objective, that the callback evaluates and whose nonlinear
@@ -435,9 +402,9 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
   }
   if (special) return QVERR_NOT_AVAILABLE;
 
-  NlStructure nls;
+  GenpreNlStructure nls;
   if (hasNl) {
-    const int rc = read_nl_structure(model, nl, nlobj, &nls);
+    const int rc = genpre_read_nl_structure(model, nl, nlobj, &nls);
     if (rc != QVERR_OK) return rc;
   }
   // The bounds presolve left on the user's columns (a removed column's
@@ -478,7 +445,7 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
       const int32_t r = rowMap[cm->index[t]];
       if (r >= 0) row_rhs[r] -= cm->value[t] * lo;
     }
-    for (QuadTerms::Entry& e : quad.entries)
+    for (const GenpreFoldedEntry& e : quad.entries)
       if (e.col == j) row_rhs[e.row] -= e.value * lo;
     lp->obj_const += cost[j] * lo;
     col_lower[j] = 0.0;
@@ -495,89 +462,16 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
   // that enters rows nonlinearly also keeps an entry in each of those rows
   // (the copy's value where it has one, else the user's model's
   // coefficient), so that the reduced model asks for its derivatives there.
-  std::vector<int32_t> starts(static_cast<size_t>(kept) + 1, 0), outIndex;
-  std::vector<double> outValue;
-  outIndex.reserve(static_cast<size_t>(cm->start[n]) + nl + quad.entries.size() + 1);
-  outValue.reserve(outIndex.capacity());
+  GenpreReducedColumns cols;
+  genpre_reduced_columns(cm, n, orig, col_nrows, kept, rowMap, m, mr, hasNl ? &nls : nullptr,
+                         model, quad.entries, map, &cols);
   std::vector<char> types(static_cast<size_t>(kept) + 1, 'C');
   std::vector<int> priorities(model->priorities != nullptr ? static_cast<size_t>(kept) + 1 : 0, 0);
-  std::vector<int> rNlStart, rNlCount, rNlRows;
-  std::vector<int32_t> rowKeepsNl(static_cast<size_t>(mr) + 1, 0);
-  if (hasNl) {
-    rNlStart.assign(static_cast<size_t>(kept) + 1, 0);
-    rNlCount.assign(static_cast<size_t>(kept) + 1, 0);
-  }
   const bool gatherStart = hasNl && model->startPoint != nullptr;
   std::vector<double> startValues(gatherStart ? static_cast<size_t>(kept) + 1 : 0, 0.0);
-  std::vector<int> userRows(static_cast<size_t>(model->numRows) + 1, 0);
-  std::vector<double> userValues(userRows.size(), 0.0);
-  size_t entry = 0;
   for (int32_t j = 0; j < n; ++j) {
     const int32_t k = col_nrows[j];
     if (k < 0) continue;
-    map[k] = j;
-    starts[k] = static_cast<int32_t>(outIndex.size());
-    const size_t first = outIndex.size();
-    const int32_t nlFirst = hasNl && j < orig ? nls.start[j] : 0;
-    const int32_t nlLen = hasNl && j < orig ? nls.count[j] : 0;
-    for (int32_t t = cm->start[j]; t < cm->start[j + 1]; ++t) {
-      const int32_t r = rowMap[cm->index[t]];
-      if (cm->value[t] == 0.0 || r < 0) continue;
-      outIndex.push_back(r);
-      outValue.push_back(cm->value[t]);
-    }
-    if (nlLen > 0) {
-      int userCount = 0;
-      if (QVgetLPVariableDataj(model, j, nullptr, nullptr, nullptr, nullptr, &userCount,
-                               userRows.data(), userValues.data()) != QVERR_OK)
-        userCount = 0;
-      const size_t linear = outIndex.size();
-      for (int32_t t = nlFirst; t < nlFirst + nlLen; ++t) {
-        const int32_t i = nls.rows[t];
-        if (i < 0 || i >= m || rowMap[i] < 0) continue;
-        const int32_t r = rowMap[i];
-        bool present = false;
-        for (size_t u = first; u < linear && !present; ++u) present = outIndex[u] == r;
-        if (present) continue;
-        double v = nls.coef[t];
-        for (int u = 0; u < userCount; ++u)
-          if (userRows[u] == i) v = userValues[u];
-        outIndex.push_back(r);
-        outValue.push_back(v);
-      }
-      // In row order, as the copy's own entries are.
-      std::vector<std::pair<int32_t, double>> byRow;
-      for (size_t u = first; u < outIndex.size(); ++u) byRow.emplace_back(outIndex[u], outValue[u]);
-      std::stable_sort(byRow.begin(), byRow.end(),
-                       [](const auto& a, const auto& b) { return a.first < b.first; });
-      for (size_t u = 0; u < byRow.size(); ++u) {
-        outIndex[first + u] = byRow[u].first;
-        outValue[first + u] = byRow[u].second;
-      }
-    }
-    // Linear entries left by quadratic terms over removed columns: added to
-    // the column's entry in that row, else appended.
-    for (; entry < quad.entries.size() && quad.entries[entry].col == j; ++entry) {
-      const QuadTerms::Entry& e = quad.entries[entry];
-      size_t u = first;
-      while (u < outIndex.size() && outIndex[u] != e.row) ++u;
-      if (u < outIndex.size()) {
-        outValue[u] += e.value;
-      } else {
-        outIndex.push_back(e.row);
-        outValue.push_back(e.value);
-      }
-    }
-    if (hasNl) {
-      rNlStart[k] = static_cast<int>(rNlRows.size());
-      for (int32_t t = nlFirst; t < nlFirst + nlLen; ++t) {
-        const int32_t i = nls.rows[t];
-        if (i < 0 || i >= m || rowMap[i] < 0) continue;
-        rNlRows.push_back(rowMap[i]);
-        ++rowKeepsNl[rowMap[i]];
-      }
-      rNlCount[k] = static_cast<int>(rNlRows.size()) - rNlStart[k];
-    }
     double lo = 0, up = 0;
     presolved_bounds(intdata, col_lower, col_upper, j, &lo, &up);
     if (!priorities.empty() && j < orig) priorities[k] = model->priorities[j];
@@ -587,8 +481,7 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
     col_lower[k] = lo;
     col_upper[k] = up;
   }
-  const int32_t write = static_cast<int32_t>(outIndex.size());
-  starts[kept] = write;
+  const int32_t write = static_cast<int32_t>(cols.index.size());
   cm->nvec = kept;
   types[kept] = 0;
 
@@ -604,21 +497,14 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
   // Kept rows whose nonlinear columns were all removed.
   std::vector<char> wentLinear(static_cast<size_t>(mr) + 1, 0);
   if (hasNl) {
-    for (int32_t i = 0; i < m; ++i) {
-      const int32_t r = rowMap[i];
-      if (r < 0 || rowKeepsNl[r] == 0) continue;
-      keepsNl = true;
-      row_rhs[r] = holdsRhs || model->rhs == nullptr || i >= model->numRows ? 0.0 : model->rhs[i];
-    }
+    keepsNl = genpre_reduced_nonlinear_rows(model, rowMap, m, cols.rowKeepsNl, holdsRhs, row_rhs);
     for (int32_t j = 0; j < orig; ++j)
       for (int32_t t = nls.start[j]; t < nls.start[j] + nls.count[j]; ++t) {
         const int32_t i = nls.rows[t];
-        if (i >= 0 && i < m && rowMap[i] >= 0 && rowKeepsNl[rowMap[i]] == 0) wentLinear[rowMap[i]] = 1;
+        if (i >= 0 && i < m && rowMap[i] >= 0 && cols.rowKeepsNl[rowMap[i]] == 0)
+          wentLinear[rowMap[i]] = 1;
       }
-    for (int t = 0; t < nls.nObj; ++t) {
-      const int32_t j = nls.objCols[t];
-      if (j >= 0 && j < orig && col_nrows[j] >= 0) rObjCols.push_back(col_nrows[j]);
-    }
+    genpre_reduced_objective_columns(nls, orig, col_nrows, &rObjCols);
     if (!rObjCols.empty()) {
       keepsNl = true;
     } else if (nls.nObj > 0) {
@@ -641,15 +527,16 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
   record->reduced_cols = kept;
   if (objectiveWentLinear ||
       std::find(wentLinear.begin(), wentLinear.end(), 1) != wentLinear.end()) {
-    const int rc = settle_linear_remainders(model, record, kept, mr, starts, outIndex, outValue,
-                                            col_lower, col_upper, cost, wentLinear, rowOrig,
-                                            objectiveWentLinear, row_rhs, &lp->obj_const);
+    const int rc = settle_linear_remainders(model, record, kept, mr, cols.starts, cols.index,
+                                            cols.value, col_lower, col_upper, cost, wentLinear,
+                                            rowOrig, objectiveWentLinear, row_rhs,
+                                            &lp->obj_const);
     if (rc != QVERR_OK) return fail(rc);
   }
 
   int rc = QVloadLPData(reduced, mr, kept, lp->sense_mult < 0 ? -1 : 1, lp->obj_const, cost,
-                        row_rhs, rowTypes.data(), write, starts.data(), nullptr, outValue.data(),
-                        outIndex.data(), col_lower, col_upper);
+                        row_rhs, rowTypes.data(), write, cols.starts.data(), nullptr,
+                        cols.value.data(), cols.index.data(), col_lower, col_upper);
   if (rc == QVERR_OK && gatherStart) {
     // The user's start point carried through the reductions; the gathered
     // start values when it cannot be.
@@ -663,13 +550,7 @@ int buildPresolvedMIPModel(QuorvModel** child, QuorvModel* model, PresolveRecord
     rc = QVloadVarStartPoint(reduced, ok ? mapped.data() : startValues.data());
   }
   if (rc == QVERR_OK && !priorities.empty()) rc = QVloadVarPriorities(reduced, priorities.data());
-  if (rc == QVERR_OK && keepsNl) {
-    const int objCount = static_cast<int>(rObjCols.size());
-    rObjCols.push_back(0);
-    rNlRows.push_back(0);
-    rc = QVloadNLPData(reduced, rNlStart.data(), rNlCount.data(), nullptr, rNlRows.data(),
-                       objCount, rObjCols.data(), nullptr);
-  }
+  if (rc == QVERR_OK && keepsNl) rc = genpre_load_reduced_nl(reduced, &cols, &rObjCols);
   if (rc == QVERR_OK) rc = QVloadVarType(reduced, types.data());
   if (rc == QVERR_OK && cones) rc = load_kept_cones(reduced, model, cone_keep, col_nrows);
   if (rc == QVERR_OK && !quad.kept_q.empty()) {

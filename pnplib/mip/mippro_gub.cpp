@@ -31,16 +31,6 @@ double orientation(const BbLpData* lp, int32_t r) {
 
 bool row_live(const BbLpData* lp, int32_t r) { return (lp->row_flags[r] & BB_ROW_DROPPED) == 0; }
 
-bool trusted_class(int32_t cls) {
-  switch (cls) {
-    case RC_IKNAP: case RC_GUB: case RC_GLB: case RC_PLANTLOC: case RC_BOTH_SIGNS:
-    case RC_GUB_REV: case RC_GLB_REV: case RC_KNAP_ONE: case RC_GINVAR:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void mark_reducible(MipPresolveWork* work, int32_t j) {
   if (work->col_probe != nullptr) work->col_probe[PROBE_STATE_BYTES * j] |= PROBE_REDUCIBLE;
 }
@@ -175,7 +165,7 @@ int probe_substitute_in_rows(int32_t G, int32_t j, int32_t r, MipPresolveWork* w
     const double l = lp->row_matrix->value[eg];
     if (forced_one == 0 ? !(sigma * l > 0) : !(sigma * l < 0)) continue;
     const bool doubtful = (flags & BB_ROW_DOUBTFUL) != 0 && (flags & BB_ROW_INTEGRAL) == 0 &&
-                          !trusted_class(lp->row_type[m]);
+                          !bblpdata_trusted_class(lp->row_type[m], BB_TRUST_PROBING);
     if ((flags & BB_ROW_STALE) != 0 || (apply != 0 && doubtful))
       bblpdata_recompute_row(lp, work->row_rhs, work->col_lower, work->col_upper, ip->col_to_int,
                              ip->int_lower, ip->int_upper, m, work->col_nrows);

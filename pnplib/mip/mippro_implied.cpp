@@ -24,20 +24,6 @@ constexpr double kDriftMark = 1e-9;
 constexpr double kDriftClear = 1e-14;
 constexpr double kCostZero = 1e-10;
 
-// Structured classes whose sums are trusted as they stand.
-bool trusted_class(const BbLpData* lp, int32_t r) {
-  switch (lp->row_type[r]) {
-    case RC_GUB_REV: case RC_GUB: case RC_GLB: case RC_GLB_REV: case RC_IKNAP: case RC_PLANTLOC:
-    case RC_PLANTLOC_REV: case RC_GINVAR:
-      return true;
-    case RC_KNAP:
-    case RC_GKNAP:
-      return (lp->row_flags[r] & BB_ROW_INTEGRAL) != 0;
-    default:
-      return false;
-  }
-}
-
 void mark_stale(BbLpData* lp, int32_t r) {
   if ((lp->row_flags[r] & BB_ROW_STALE) == 0) {
     lp->row_flags[r] |= BB_ROW_STALE;
@@ -67,7 +53,7 @@ Fresh recompute_row(MipPresolveWork* work, const double* lower, const double* up
   // The objective is never recorded as an implying row by this copy's
   // probing, and unknown rows are not read.
   if (r < 0 || r == kObjectiveRow) return f;
-  if (trusted_class(lp, r)) return f;
+  if (bblpdata_trusted_row(lp, r, BB_TRUST_IMPLIED)) return f;
   const BbIpData* ip = work->intdata;
   int32_t terms = 0, maxf = 0, minf = 0;
   double smax = 0.0, smin = 0.0, a = 0.0;
@@ -129,7 +115,8 @@ void probe_column_implied_bounds(int32_t c, MipPresolveWork* work, const double*
       loose = y == x - 1 && ((w == x && std::fabs(smin - smax) < kEqualSums) || smax > thr);
     else if (sense == BB_SENSE_G)
       loose = w == x - 1 && ((y == x && std::fabs(smin - smax) < kEqualSums) || smin < -thr);
-    if (loose && ((lp->row_flags[r] & BB_ROW_DOUBTFUL) == 0 || trusted_class(lp, r))) {
+    if (loose && ((lp->row_flags[r] & BB_ROW_DOUBTFUL) == 0 ||
+                  bblpdata_trusted_row(lp, r, BB_TRUST_IMPLIED))) {
       ++loose_rows;
       continue;
     }
@@ -139,7 +126,7 @@ void probe_column_implied_bounds(int32_t c, MipPresolveWork* work, const double*
     // summed afresh, which the structured rows whose sums are trusted as
     // they stand are not: those give no bound then.
     const BbBound own{l, u, lf != 0, uf != 0};
-    if (mippresl_huge_term(a, own) && trusted_class(lp, r)) continue;
+    if (mippresl_huge_term(a, own) && bblpdata_trusted_row(lp, r, BB_TRUST_IMPLIED)) continue;
     const BbTerms rest = mippresl_row_rest(lp, bounds, work->row_rhs, work->col_nrows, r, c, a,
                                            own);
     const bool have_min = rest.min_finite == rest.terms, have_max = rest.max_finite == rest.terms;

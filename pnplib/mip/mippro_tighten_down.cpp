@@ -17,16 +17,6 @@
 
 namespace {
 
-bool trusted_class(int32_t cls) {
-  switch (cls) {
-    case RC_IKNAP: case RC_GUB: case RC_GLB: case RC_PLANTLOC: case RC_BOTH_SIGNS:
-    case RC_GUB_REV: case RC_GLB_REV: case RC_KNAP_ONE: case RC_GINVAR:
-      return true;
-    default:
-      return false;
-  }
-}
-
 void recompute(MipPresolveWork* work, int32_t r) {
   const BbIpData* ip = work->intdata;
   bblpdata_recompute_row(work->lp, work->row_rhs, work->col_lower, work->col_upper,
@@ -103,7 +93,8 @@ int probe_tighten_rows_down_side(int32_t j, int32_t L, int32_t U, MipPresolveWor
                                                      l_finite, &c, &rmax, &rmin, &y, &w, &x);
     const bool doubtful = (lp->row_flags[r] & BB_ROW_DOUBTFUL) != 0 &&
                           (lp->row_flags[r] & BB_ROW_INTEGRAL) == 0;
-    if (doubtful && !trusted_class(lp->row_type[r]) && !fresh && res == 1) {
+    if (doubtful && !bblpdata_trusted_class(lp->row_type[r], BB_TRUST_PROBING) && !fresh &&
+        res == 1) {
       if (apply == 0) {
         if (work->col_probe != nullptr) work->col_probe[PROBE_STATE_BYTES * j] |= PROBE_REDUCIBLE;
         return 0;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "bnb_test_model.h"
+#include "bnb/bnb_test_model.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
