@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,10 +263,13 @@ TEST_F(ReplacedFiles, DevicesAndFifosAreWrittenInPlace) {
     EXPECT_EQ(reader.finish(), whole.text);
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(entries(at).size(), w.companion ? 2u : 1u);
-    // The parameter file's companion would stand beside the device.
-    if (w.companion) continue;
-    EXPECT_EQ(w.write("/dev/null"), 0);
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    // A null device of the test's own, so that a fault cannot touch the
+    // system's; where none can be made the FIFO stands for both.
+    const std::string device = at + "/d" + w.extension;
+    if (::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) continue;
+    EXPECT_EQ(w.write(device.c_str()), 0);
+    EXPECT_TRUE(fs::is_character_file(device));
+    EXPECT_EQ(entries(at).size(), w.companion ? 4u : 2u);
   }
 }
 
