@@ -83,6 +83,8 @@ bool ReplacedFile::open(const char* name) {
   // Devices and FIFOs take the text where they are; whatever else is not
   // a plain file refuses it there as fopen refuses it.
   if (exists && !S_ISREG(st.st_mode)) return open_in_place(target);
+  // A file that may not be written is not replaced either.
+  if (exists && ::access(target.c_str(), W_OK) != 0) return false;
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string own = target.substr(folder.size()).substr(0, kNameKept);

@@ -291,6 +291,48 @@ TEST_F(ReplacedFiles, AReplacedFileKeepsItsRights) {
   }
 }
 
+// Runs f in a child under another user than root; its result, or -1.
+int as_other_user(const std::function<int()>& f) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    int rc = -2;
+    if (::setgid(65534) == 0 && ::setuid(65534) == 0) rc = f();
+    ::_exit(::write(fds[1], &rc, sizeof rc) == sizeof rc ? 0 : 1);
+  }
+  ::close(fds[1]);
+  int rc = -1;
+  if (child < 0 || ::read(fds[0], &rc, sizeof rc) != sizeof rc) rc = -1;
+  ::close(fds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return rc;
+}
+
+// The rights decide as they did when the file was opened in place: a file
+// the writer may not write is refused though its folder would take a new
+// one, and a file it may write in a folder that takes no new file is still
+// written (in place, the one way left).
+TEST_F(ReplacedFiles, RightsDecideAsForAFileOpenedInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs another user's files";
+  const std::string folderOpen = folder("open"), folderShut = folder("shut");
+  ASSERT_EQ(::chmod(folderOpen.c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(folderShut.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.file("").c_str(), 0755), 0);
+  const std::string locked = folderOpen + "/t.lp", writable = folderShut + "/t.lp";
+  spill(locked, kOld);
+  spill(writable, kOld);
+  ASSERT_EQ(::chmod(locked.c_str(), 0644), 0);
+  ASSERT_EQ(::chmod(writable.c_str(), 0666), 0);
+  QuorvModel* lp = lp_;
+  EXPECT_EQ(as_other_user([&] { return QVwriteQuorvFile(lp, locked.c_str()); }), 2002);
+  EXPECT_EQ(slurp(locked), kOld);
+  EXPECT_EQ(as_other_user([&] { return QVwriteQuorvFile(lp, writable.c_str()); }), 0);
+  EXPECT_EQ(slurp(writable), reference(writers()[0]).text);
+  EXPECT_EQ(entries(folderOpen).size(), 1u);
+  EXPECT_EQ(entries(folderShut).size(), 1u);
+}
+
 // The routine itself: a link to a file not made yet makes it, a chain of
 // links ends at its last file, a loop is refused, and a file abandoned or
 // failing leaves nothing of itself.
