@@ -2,7 +2,9 @@
 #include "clib/base/filerepl.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,14 +26,23 @@ std::atomic<unsigned> serial{0};
 
 // The file a name finally stands for: each symbolic link on the way is
 // followed, relative ones from the link's own folder, so that a link whose
-// file does not exist yet names where the file is to be made. False on a
-// loop of links or a link that cannot be read.
-bool final_target(const std::string& name, std::string* out) {
+// file does not exist yet names where the file is to be made. A link of the
+// process file system (/proc/self/fd/..., which /dev/stdout names) stands for
+// an open file, whatever its text says: the name is then written in place.
+// False on a loop of links or a link that cannot be read.
+bool final_target(const std::string& name, std::string* out, bool* in_place) {
   std::string path = name;
   for (int depth = 0; depth < kMaxLinks; ++depth) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
       *out = path;
+      return true;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    struct statfs where {};
+    if (::statfs(folder.c_str(), &where) == 0 && where.f_type == PROC_SUPER_MAGIC) {
+      *in_place = true;
       return true;
     }
     std::vector<char> text(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
@@ -43,7 +54,6 @@ bool final_target(const std::string& name, std::string* out) {
       text.resize(text.size() * 2);
     }
     const std::string link(text.data(), static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
     path = (!link.empty() && link[0] == '/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
   }
   errno = ELOOP;
@@ -77,9 +87,18 @@ bool ReplacedFile::open(const char* name) {
   failed_ = false;
   if (name == nullptr || *name == '\0') return false;
   std::string target;
-  if (!final_target(name, &target)) return false;
+  bool in_place = false;
+  if (!final_target(name, &target, &in_place)) return false;
+  if (in_place) return open_in_place(name);
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
+  // A link whose text names another file than the one it opens (the links
+  // of /proc/self/fd to files without a name) is written as fopen writes
+  // it, in place.
+  struct stat named {};
+  if (target != name && ::stat(name, &named) == 0 &&
+      (!exists || named.st_dev != st.st_dev || named.st_ino != st.st_ino))
+    return open_in_place(name);
   // Devices and FIFOs take the text where they are; whatever else is not
   // a plain file refuses it there as fopen refuses it.
   if (exists && !S_ISREG(st.st_mode)) return open_in_place(target);

@@ -250,4 +250,18 @@ TEST_F(WorkbookLinks, AClaimedHugeSheetIsNeitherAllocatedNorRead) {
   }
 }
 
+// The save carries every part it did not write over, and refuses one whose
+// claim its data cannot hold: error 30, and the workbook stays as it was.
+TEST_F(WorkbookLinks, ASaveThatCannotCarryAPartLeavesTheWorkbook) {
+  ASSERT_TRUE(claimSize(book_, "xl/styles.xml", 512u << 20));
+  const std::string before = fileBytes(book_);
+  const std::string in = "ITEMS, COST = @OLE('" + book_ + "', 'ITEMS', 'COST');";
+  const auto lines = run(shopModel(in, "@OLE('" + book_ + "', 'X') = X;") + "GO\nQUIT\n");
+  EXPECT_GE(findLine(lines, "  Objective value:" + std::string(30, ' ') + "14.00000"), 0)
+      << ::testing::PrintToString(lines);
+  EXPECT_GE(findLine(lines, " [Error Code:   30]"), 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(fileBytes(book_), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
+}
+
 }  // namespace

@@ -4,12 +4,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -160,6 +162,16 @@ TEST_F(EngineFiles, DevicesAndFifosAreWrittenInPlace) {
     EXPECT_EQ(read, whole);
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_EQ(entries(at).size(), 1u);
+    // A file without a name, reached through /proc/self/fd.
+    const int memory = memfd_create("engine-probe", 0);
+    ASSERT_GE(memory, 0);
+    EXPECT_TRUE(write(c, "/proc/self/fd/" + std::to_string(memory)).empty());
+    std::string held(whole.size() + 16, '\0');
+    held.resize(static_cast<std::size_t>(std::max<ssize_t>(pread(memory, held.data(), held.size(), 0), 0)));
+    close(memory);
+    // The instruction-list file's title is the file's name.
+    auto body = [](const std::string &text) { return text.substr(std::min(text.find('\n'), text.size())); };
+    EXPECT_EQ(body(held), body(whole));
   }
 }
 

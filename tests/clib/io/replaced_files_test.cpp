@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -362,6 +363,37 @@ TEST_F(ReplacedFiles, LinksAreFollowedAsTheSystemFollowsThem) {
   EXPECT_EQ(entries(at), (std::set<std::string>{"a", "first", "final", "loop1", "loop2"}));
   EXPECT_FALSE(file.open((at + "/no/such/folder/x").c_str()));
   EXPECT_FALSE(file.open(""));
+
+  // A link of /proc/self/fd names a file that has no name of its own: it
+  // is written in place, and nothing is made where its text points.
+  const int fd = ::memfd_create("replaced-probe", 0);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(file.open(("/proc/self/fd/" + std::to_string(fd)).c_str()));
+  file.write("in memory\n");
+  ASSERT_TRUE(file.commit());
+  char buf[32] = {};
+  EXPECT_EQ(::pread(fd, buf, sizeof buf, 0), 10);
+  EXPECT_EQ(std::string(buf), "in memory\n");
+  ::close(fd);
+  EXPECT_FALSE(exists("/memfd:replaced-probe (deleted)"));
+
+  // /dev/stdout of a program whose output goes to a file writes that file
+  // where it is: the file the output goes to stays the same file.
+  const std::string out = at + "/stdout.lp";
+  spill(out, "");
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(out.c_str(), &before), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int to = ::open(out.c_str(), O_WRONLY);
+    ::_exit(to >= 0 && ::dup2(to, 1) == 1 && QVwriteQuorvFile(lp_, "/dev/stdout") == 0 ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(::stat(out.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(slurp(out), reference(writers()[0]).text);
 }
 
 }  // namespace
