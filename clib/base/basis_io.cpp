@@ -12,6 +12,7 @@
 
 #include "advanced.h"
 #include "clib/base/cutpool.h"
+#include "clib/base/filerepl.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
@@ -215,12 +216,6 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   std::FILE* get() const { return f_; }
-  // Closes the file; false when buffered data could not be written.
-  bool close() {
-    const int rc = std::fclose(f_);
-    f_ = nullptr;
-    return rc == 0;
-  }
 
  private:
   std::FILE* f_;
@@ -289,12 +284,10 @@ int write_basis(QuorvModel* m, const char* fileName, int format) {
   for (int32_t j = 0; j < n; ++j) put_le32(&bytes[kStatusBytes * j], cols[j]);
   for (int32_t i = 0; i < rows; ++i)
     put_le32(&bytes[kStatusBytes * (static_cast<size_t>(n) + i)], rowStatus[i]);
-  File file(fileName, "wb");
-  if (file.get() == nullptr) return QVERR_FILE_OPEN;
-  if (count > 0 && std::fwrite(bytes.data(), kStatusBytes, count, file.get()) != count)
-    return QVERR_INTERNAL;
-  if (!file.close()) return QVERR_INTERNAL;
-  return QVERR_OK;
+  ReplacedFile file;
+  if (!file.open(fileName)) return QVERR_FILE_OPEN;
+  file.write(bytes.data(), count * kStatusBytes);
+  return file.commit() ? QVERR_OK : QVERR_INTERNAL;
 }
 
 int load_priorities(QuorvModel* m, const int* priorities) {

@@ -15,6 +15,7 @@
 #include "api_guard.h"
 #include "clib/nlp/instr_data.h"
 #include "env.h"
+#include "filerepl.h"
 #include "iisius.h"
 #include "model.h"
 #include "qverr.h"
@@ -110,23 +111,22 @@ char relation_of(char type) {
   }
 }
 
-// A report file: every way out closes it with what was written.
+// A report file, which takes the place of the named one only when the
+// report is closed whole; every other way out leaves that one as it was.
 class ReportFile {
  public:
-  ~ReportFile() {
-    if (f_ != nullptr) std::fclose(f_);
-  }
-  bool open(const char* name) {
-    f_ = std::fopen(name, "w");
-    return f_ != nullptr;
-  }
-  void put(const std::string& text) { std::fwrite(text.data(), 1, text.size(), f_); }
-  void put(const char* text) { std::fputs(text, f_); }
+  bool open(const char* name) { return file_.open(name); }
+  void put(const std::string& text) { file_.write(text); }
   void putf(const char* format, int value) { put(index_text(format, value)); }
   void puts_fmt(const char* format, const char* text) { put(printf_text(format, text)); }
+  // 0 once the report stands in the named file's place, else 2002.
+  int close(int rc) {
+    if (rc != QVERR_OK) return rc;
+    return file_.commit() ? QVERR_OK : QVERR_FILE_OPEN;
+  }
 
  private:
-  std::FILE* f_ = nullptr;
+  ReplacedFile file_;
 };
 
 std::string sanitised(std::string text) {
@@ -194,9 +194,9 @@ int IisTextReport::write(const char* fileName) {
   const int rc = rows_section();
   if (rc != 0) return rc;
   out_.put("\nEND\n");
-  if ((level & (IIS_PHASE_NEC_BNDS | IIS_PHASE_SUF_BNDS)) != 0) return analysed_bounds();
+  if ((level & (IIS_PHASE_NEC_BNDS | IIS_PHASE_SUF_BNDS)) != 0) return out_.close(analysed_bounds());
   unanalysed_bounds();
-  return QVERR_OK;
+  return out_.close(QVERR_OK);
 }
 
 int IisTextReport::rows_section() {
@@ -387,7 +387,7 @@ int write_ius(QuorvModel* m, const char* fileName) {
     if (up <= IIS_INF)
       out.put(printf_text("SUB  %8s ", label.c_str()) + fixed_text(up, false) + "\n");
   }
-  return QVERR_OK;
+  return out.close(QVERR_OK);
 }
 
 }  // namespace

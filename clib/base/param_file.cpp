@@ -15,6 +15,7 @@
 
 #include "api_guard.h"
 #include "env.h"
+#include "filerepl.h"
 #include "model.h"
 #include "param_table.h"
 #include "qverr.h"
@@ -251,17 +252,12 @@ std::vector<QVparamEntry> file_entries() {
 
 int write_model(QuorvModel* model, const char* fileName) {
   if (model == nullptr || fileName == nullptr) return QVERR_NULL_POINTER;
-  std::FILE* f = std::fopen(fileName, "w");
-  if (f == nullptr) return QVERR_FILE_OPEN;
-  const std::string csvName = companion_name(fileName);
-  std::FILE* csv = std::fopen(csvName.c_str(), "w");
-  if (csv == nullptr) {
-    std::fclose(f);
-    return QVERR_FILE_OPEN;
-  }
+  // Both files take their places only when both were written whole.
+  ReplacedFile file, csv;
+  if (!file.open(fileName)) return QVERR_FILE_OPEN;
+  if (!csv.open(companion_name(fileName).c_str())) return QVERR_FILE_OPEN;
   std::string names;
   std::string values;
-  bool failed = false;
   const int32_t n = param_file_count();
   for (int32_t k = 0; k < n; ++k) {
     const ParamTableEntry& e = param_table[k];
@@ -275,7 +271,7 @@ int write_model(QuorvModel* model, const char* fileName) {
       if (QVgetModelDouParameter(model, e.id, &v) != QVERR_OK) continue;
       value = double_text(v);
     }
-    if (std::fputs(param_line(e.name, value).c_str(), f) < 0) failed = true;
+    file.write(param_line(e.name, value));
     names += e.name;
     names += ',';
     values += value;
@@ -283,10 +279,11 @@ int write_model(QuorvModel* model, const char* fileName) {
   }
   names += '\n';
   values += '\n';
-  if (std::fputs(names.c_str(), csv) < 0 || std::fputs(values.c_str(), csv) < 0) failed = true;
-  if (std::fclose(csv) != 0) failed = true;
-  if (std::fclose(f) != 0) failed = true;
-  return failed ? QVERR_FILE_OPEN : QVERR_OK;
+  csv.write(names);
+  csv.write(values);
+  // Whatever can fail shows before either file takes its place.
+  if (!file.sync() || !csv.sync()) return QVERR_FILE_OPEN;
+  return file.commit() && csv.commit() ? QVERR_OK : QVERR_FILE_OPEN;
 }
 
 }  // namespace

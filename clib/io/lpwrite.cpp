@@ -15,6 +15,7 @@
 
 #include "clib/base/api_guard.h"
 #include "clib/base/env.h"
+#include "clib/base/filerepl.h"
 #include "clib/base/model.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
@@ -310,14 +311,13 @@ int LpWriter::run(const char* fileName) {
   build_row_index();
   choose_objective_columns();
 
-  std::FILE* f = std::fopen(fileName, "w");
-  if (f == nullptr) return QVERR_FILE_OPEN;
+  ReplacedFile file;
+  if (!file.open(fileName)) return QVERR_FILE_OPEN;
   // The text goes out in fragments, so that a large model needs no second
   // copy of itself.
-  bool failed = false;
   auto flush = [&](bool always) {
     if (!always && out_.size() < (1u << 20)) return;
-    if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), f) != out_.size()) failed = true;
+    file.write(out_);
     out_.clear();
   };
   write_objective();
@@ -326,9 +326,7 @@ int LpWriter::run(const char* fileName) {
   flush(false);
   write_bounds_and_types();
   flush(true);
-  if (std::fflush(f) != 0 || std::ferror(f) != 0) failed = true;
-  if (std::fclose(f) != 0) failed = true;
-  return failed ? QVERR_FILE_OPEN : QVERR_OK;
+  return file.commit() ? QVERR_OK : QVERR_FILE_OPEN;
 }
 
 }  // namespace

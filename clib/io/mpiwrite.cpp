@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clib/base/api_guard.h"
+#include "clib/base/filerepl.h"
 #include "clib/base/model.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
@@ -306,8 +307,8 @@ int MpiWriter::run(const char* fileName) {
     rc = list(d_->constraints, r, false, false);
   if (rc != QVERR_OK) return rc;
 
-  std::FILE* f = std::fopen(fileName, "w");
-  if (f == nullptr) return QVERR_FILE_OPEN;
+  ReplacedFile file;
+  if (!file.open(fileName)) return QVERR_FILE_OPEN;
 
   // The title travels as one word.
   std::string title;
@@ -353,10 +354,8 @@ int MpiWriter::run(const char* fileName) {
     list(d_->constraints, r, false, true);
   }
   line("ENDMODEL");
-  bool failed = std::fwrite(out_.data(), 1, out_.size(), f) != out_.size();
-  if (std::fflush(f) != 0 || std::ferror(f) != 0) failed = true;
-  if (std::fclose(f) != 0) failed = true;
-  return failed ? QVERR_FILE_OPEN : QVERR_OK;
+  file.write(out_);
+  return file.commit() ? QVERR_OK : QVERR_FILE_OPEN;
 }
 
 }  // namespace

@@ -537,7 +537,7 @@ int ModelWriter::run(const char* fileName) {
   file_.line(mpswrite_name_line(m_, layout_));
   if (maximize) write_sense_block(style);
   rc = write_rows();
-  if (rc != QVERR_OK) return rc;  // the file keeps what was written
+  if (rc != QVERR_OK) return rc;  // the named file stays as it was
   write_columns();
   write_rhs_and_ranges();
   write_bounds();
@@ -619,25 +619,12 @@ std::string mpswrite_name_line(const QuorvModel* model, int32_t layout) {
   return (is_fixed(layout) ? "NAME          " : "NAME           ") + title;
 }
 
-MpsTextFile::~MpsTextFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-bool MpsTextFile::open(const char* fileName) {
-  file_ = std::fopen(fileName, "w");
-  return file_ != nullptr;
-}
-
 void MpsTextFile::line(const std::string& text) {
-  if (std::fputs(text.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF) failed_ = true;
+  file_.write(text);
+  file_.write("\n", 1);
 }
 
-int MpsTextFile::close() {
-  if (std::fflush(file_) != 0 || std::ferror(file_) != 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
-  return failed_ ? QVERR_FILE_OPEN : QVERR_OK;
-}
+int MpsTextFile::close() { return file_.commit() ? QVERR_OK : QVERR_FILE_OPEN; }
 
 int mpswrite_model(QuorvModel* model, const char* fileName, int32_t layout) {
   if (model == nullptr || fileName == nullptr) return QVERR_NULL_POINTER;

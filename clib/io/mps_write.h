@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "clib/base/filerepl.h"
 #include "quorv.h"
 
 // Layouts of mpswrite_model.
@@ -71,21 +72,18 @@ int mpswrite_objective_name(const QuorvModel* model, int32_t layout, std::string
 // title starts in column 15, where the reader takes it from.
 std::string mpswrite_name_line(const QuorvModel* model, int32_t layout);
 
-// A text file written line by line. Every line gets a line end; a failed
-// write or close shows in close().
+// A text file written line by line, into the file that replaces the named
+// one once every line is written. Every line gets a line end; a failed
+// write shows in close(). A file not closed leaves the named one as it was.
 class MpsTextFile {
  public:
-  MpsTextFile() = default;
-  ~MpsTextFile();
-  MpsTextFile(const MpsTextFile&) = delete;
-  MpsTextFile& operator=(const MpsTextFile&) = delete;
-  // Creates the file as text; false when it cannot be created.
-  bool open(const char* fileName);
+  // Opens the file; false when it cannot be made.
+  bool open(const char* fileName) { return file_.open(fileName); }
   void line(const std::string& text);
-  // Flushes and closes; 0, or 2002 when anything could not be written.
+  // Puts the file in the named one's place; 0, or 2002 when anything could
+  // not be written.
   int close();
 
  private:
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
+  ReplacedFile file_;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "clib/base/api_guard.h"
+#include "clib/base/filerepl.h"
 #include "clib/base/model.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
@@ -94,13 +95,13 @@ const char* title_of(const QuorvModel* m) {
 class Report {
  public:
   void add(const std::string& text) { out_ += text; }
+  // Puts the text in the file's place; the file stays as it was when the
+  // text cannot be written whole.
   int save(const char* fileName) {
-    std::FILE* f = std::fopen(fileName, "w");
-    if (f == nullptr) return QVERR_FILE_OPEN;
-    bool failed = std::fwrite(out_.data(), 1, out_.size(), f) != out_.size();
-    if (std::fflush(f) != 0 || std::ferror(f) != 0) failed = true;
-    if (std::fclose(f) != 0) failed = true;
-    return failed ? QVERR_FILE_OPEN : QVERR_OK;
+    ReplacedFile file;
+    if (!file.open(fileName)) return QVERR_FILE_OPEN;
+    file.write(out_);
+    return file.commit() ? QVERR_OK : QVERR_FILE_OPEN;
   }
 
  private:
@@ -351,14 +352,15 @@ int ReportWriter::run(const char* fileName) {
   const char* word = class_word(s_, type_);
   if (word == nullptr) return QVERR_NOT_AVAILABLE;
   labels();
-  // The report is made whole, then written; a query that fails part way
-  // still ends the file as every report ends.
+  // The report is made whole, then written. A query that fails part way
+  // writes nothing: a report cut short would stand in the place of the
+  // file it replaces.
   Report r;
   name_line(&r);
   const int rc = mip ? mip_body(word, &r) : lp_body(word, &r);
+  if (rc != QVERR_OK) return rc;
   r.add("\nEND OF REPORT\n");
-  const int saved = r.save(fileName);
-  return rc != QVERR_OK ? rc : saved;
+  return r.save(fileName);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "clib/base/api_guard.h"
 #include "clib/base/env.h"
+#include "clib/base/filerepl.h"
 #include "clib/base/model.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
@@ -78,29 +79,20 @@ std::vector<std::string> tvwrite_names(char *const *names, int32_t count, const 
   return out;
 }
 
-// The model text as it is written; the first failure of the stream is kept.
+// The model text as it is written, into the file that replaces the named
+// one once the text is whole.
 class TelvarText {
  public:
-  explicit TelvarText(std::FILE *file) : file_(file) {}
-  void put(const std::string &text) {
-    if (std::fputs(text.c_str(), file_) < 0) failed_ = true;
-  }
+  bool open(const char *fileName) { return file_.open(fileName); }
+  void put(const std::string &text) { file_.write(text); }
   void line(const std::string &text) { put(text + "\n"); }
   void term(double value, const std::string &name) {
     line("   " + tvwrite_number(value, true) + " * " + name);
   }
-  int close() {
-    if (std::fclose(file_) != 0) failed_ = true;
-    file_ = nullptr;
-    return failed_ ? QVERR_FILE_OPEN : QVERR_OK;
-  }
-  ~TelvarText() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
+  int close() { return file_.commit() ? QVERR_OK : QVERR_FILE_OPEN; }
 
  private:
-  std::FILE *file_;
-  bool failed_ = false;
+  ReplacedFile file_;
 };
 
 // One quadratic block: 0.5 * ( the terms ), a term off the diagonal with
@@ -131,9 +123,8 @@ std::string padded_name(const std::string &name) {
 }
 
 int tvwrite_model(QuorvModel *m, const char *fileName) {
-  std::FILE *file = std::fopen(fileName, "w");
-  if (file == nullptr) return QVERR_FILE_OPEN;
-  TelvarText out(file);
+  TelvarText out;
+  if (!out.open(fileName)) return QVERR_FILE_OPEN;
   const int32_t n = m->numCols;
   const int32_t rows = m->numRows;
 
@@ -156,7 +147,6 @@ int tvwrite_model(QuorvModel *m, const char *fileName) {
   } else if (m->objSense == kMaximize) {
     out.line("[OBJ] max=");
   } else {
-    out.close();
     return QVERR_OBJSENSE;
   }
   bool objectiveTerms = false;
@@ -188,7 +178,6 @@ int tvwrite_model(QuorvModel *m, const char *fileName) {
       case 'E': relation = '='; break;
       case 'G': relation = '>'; break;
       default:
-        out.close();
         return QVERR_CONSTRAINT_TYPE;
     }
     // A label of the model's own name is followed directly by the entries.

@@ -11,6 +11,7 @@
 #include <numeric>
 
 #include "clib/base/callback.h"
+#include "clib/base/filerepl.h"
 #include "clib/base/qverr.h"
 #include "clib/nlpsolve/mswquest.h"
 
@@ -287,8 +288,10 @@ int mswquest_write_summary(MswSearch* search, const char* fileName) {
   double t = 0.0;
   const int tolAnswer = QVgetModelDouParameter(m, QV_DPARAM_NLP_FEASTOL, &t);
   if (tolAnswer != QVERR_OK) return tolAnswer;
-  FILE* out = fileName != nullptr ? std::fopen(fileName, "w") : stdout;
-  if (out == nullptr) return 1;
+  // A named file is replaced only by the whole summary.
+  ReplacedFile file;
+  if (fileName != nullptr && !file.open(fileName)) return 1;
+  FILE* out = fileName != nullptr ? file.file() : stdout;
   double* slacks = search->pool.scratch.data();
   int32_t errors = 0;
   (void)mswquest_compute_slacks(m, search->best.point.data(), slacks, &errors);
@@ -326,8 +329,10 @@ int mswquest_write_summary(MswSearch* search, const char* fileName) {
     std::fprintf(out, "\n\n%-5sAll stated constraints are met within tolerance%-8s%20.10f", e, e,
                  t);
   std::fprintf(out, "\n\n");
-  std::fflush(out);
   if (previous != static_cast<locale_t>(nullptr)) uselocale(previous);
-  if (out != stdout) std::fclose(out);
-  return QVERR_OK;
+  if (fileName == nullptr) {
+    std::fflush(out);
+    return QVERR_OK;
+  }
+  return file.commit() ? QVERR_OK : 1;
 }

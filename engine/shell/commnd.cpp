@@ -215,7 +215,10 @@ bool CANOPENFILE(const char *name, int32_t mode) {
     return true;
   }
   // Whether the file could be written, without truncating one that exists
-  // or leaving one behind that did not.
+  // or leaving one behind that did not. A FIFO is not opened: that would
+  // wait for a reader, and the test's close would end what it reads.
+  struct stat st {};
+  if (::stat(name, &st) == 0 && S_ISFIFO(st.st_mode)) return ::access(name, W_OK) == 0;
   int fd = ::open(name, O_WRONLY | O_CLOEXEC);
   if (fd >= 0) {
     ::close(fd);
@@ -239,39 +242,6 @@ void DOSTATS(TlvContext &t) {
   if (STATSDRVR(t, 1) == 2) ERRMSH(t, 0);
 }
 
-namespace {
-
-// Runs the writer on a new file beside the target and puts that file in
-// the target's place when the writer succeeds; the target's path, or empty
-// when nothing was written. An existing target keeps its permissions. Where
-// no file can be made beside it, an existing target is written in place.
-template <class Writer>
-std::string writeBesideThenReplace(const char *target, Writer write) {
-  struct stat info {};
-  const bool existed = ::stat(target, &info) == 0;
-  std::string part;
-  int fd = -1;
-  for (int k = 0; k < 100 && fd < 0; ++k) {
-    part = std::string(target) + ".part" + std::to_string(::getpid()) + "_" + std::to_string(k);
-    fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return existed && write(target) ? std::string(target) : std::string();
-  ::close(fd);
-  if (!write(part.c_str())) {
-    ::unlink(part.c_str());
-    return {};
-  }
-  if (existed) ::chmod(part.c_str(), info.st_mode & 07777);
-  if (::rename(part.c_str(), target) != 0) {
-    ::unlink(part.c_str());
-    return {};
-  }
-  return target;
-}
-
-}  // namespace
-
 void DOSMP(TlvContext &t, const char *fileName, int32_t format) {
   if (MODELISEMPTY(t, true) != 0) return;
   if (!CANOPENFILE(fileName, 1)) {
@@ -285,22 +255,15 @@ void DOSMP(TlvContext &t, const char *fileName, int32_t format) {
   LOADNAMES(t.work, t, t.opt.RCMPSN, status);
   if (status == 1) return ERRMSH(t, 0);
   if (status == 2) return ERRMSH(t, 191);
-  // The writer fills a file of its own beside the target, which takes the
-  // target's place only when the whole model was written: a failed write
-  // leaves no file where there was none and an existing one as it was.
-  const char *routine = format == 1 ? "QVwriteMPSFile" : "QVwriteMPIFile";
-  int32_t code = 0;
-  const std::string written = writeBesideThenReplace(fileName, [&](const char *path) {
-    code = format == 1 ? APIWRITEMPSFILE(t.libModel, path, 0) : APIWRITEMPIFILE(t.libModel, path);
-    return code == 0;
-  });
+  // The library's writers put the file in place only when the whole model
+  // was written: a failed write leaves no file where there was none and an
+  // existing one as it was; a link keeps naming its file, a device stays.
+  const int32_t code =
+      format == 1 ? APIWRITEMPSFILE(t.libModel, fileName, 0) : APIWRITEMPIFILE(t.libModel, fileName);
   if (code != 0) {
     t.errNum1 = code;
-    setTextArg(t.messageText, routine);
+    setTextArg(t.messageText, format == 1 ? "QVwriteMPSFile" : "QVwriteMPIFile");
     ERRMSH(t, 191);
-  } else if (written.empty()) {
-    setTextArg(t.messageText, fileName);
-    ERRMSH(t, 7);
   }
 }
 
@@ -547,8 +510,13 @@ void saveCommand(TlvContext &t) {
   int32_t stream = 0;
   LUNGET2(t, stream, kReplaceFile);
   if (stream == 0) return;
-  const bool complete =
-      LOOK2(t, 1, t.modelLines, t.hiddenModel, t.hidePassword, -1, 0, streamFile(t, stream));
+  bool complete = false;
+  try {
+    complete = LOOK2(t, 1, t.modelLines, t.hiddenModel, t.hidePassword, -1, 0, streamFile(t, stream));
+  } catch (...) {
+    finishReplace(t, stream, false);
+    throw;
+  }
   if (!finishReplace(t, stream, complete) && complete) ERRMSH(t, 195);
 }
 

@@ -1,82 +1,180 @@
-// Files that replace an existing one (SAVE): the text goes into a new file
-// beside the target, which is renamed over the target only once every line
-// is written. A listing that stops half-way, a full disk or a refused line
-// leaves the old file as it was.
+// The file SAVE and the workbook link replace their target with; see
+// filerepl.h. Nothing here reaches the context record: the workbook link
+// builds this file into its own library.
+#include "shell/filerepl.h"
+
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "shell/engine.h"
+#include <vector>
 
 namespace telvar {
 namespace {
 
-// The file a name stands for: a symbolic link is replaced at its end, not
-// turned into a plain file.
-std::string resolvedTarget(const std::string &name) {
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-  char *real = ::realpath(name.c_str(), nullptr);
-  if (real == nullptr) return name;
-  std::string out(real);
-  std::free(real);
-  return out;
+// Links followed before a name counts as a loop, as the system counts them.
+constexpr int kMaxLinks = 40;
+// Names tried for the new file before giving up.
+constexpr int kAttempts = 100;
+// The part of the target's own name that the new file's name repeats, so
+// that the new name stays within what a folder entry can hold.
+constexpr std::size_t kNameKept = 200;
+
+// Makes the new files of all instances in the process differ.
+std::atomic<unsigned> serial{0};
+
+// The file a name finally stands for: each symbolic link on the way is
+// followed, relative ones from the link's own folder, so that a link whose
+// file does not exist yet names where the file is to be made. A link of the
+// process file system (/proc/self/fd/..., which /dev/stdout names) stands for
+// an open file, whatever its text says: the name is then written in place.
+// False on a loop of links or a link that cannot be read.
+bool finalTarget(const std::string &name, std::string &out, bool &inPlace) {
+  std::string path = name;
+  for (int depth = 0; depth < kMaxLinks; ++depth) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      out = path;
+      return true;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    struct statfs where {};
+    if (::statfs(folder.c_str(), &where) == 0 && where.f_type == PROC_SUPER_MAGIC) {
+      inPlace = true;
+      return true;
+    }
+    std::vector<char> text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n = 0;
+    for (;;) {
+      n = ::readlink(path.c_str(), text.data(), text.size());
+      if (n < 0) return false;
+      if (static_cast<std::size_t>(n) < text.size()) break;
+      text.resize(text.size() * 2);
+    }
+    const std::string link(text.data(), static_cast<std::size_t>(n));
+    const bool absolute = !link.empty() && link[0] == '/';
+    path = absolute || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+// Makes a rename in a folder last: the folder's entry is synced too. The
+// file is already whole where this fails, so a failure is not reported.
+void syncFolder(const std::string &target) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder =
+      slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
 
-std::FILE *openHostFile(TlvContext &t, const std::string &name, int32_t mode) {
-  if (mode == 1) return std::fopen(name.c_str(), "r");
-  if (mode != kReplaceFile) return std::fopen(name.c_str(), "w");
-  const std::string target = resolvedTarget(name);
+ReplacedFile::~ReplacedFile() { abandon(); }
+
+bool ReplacedFile::openInPlace(const std::string &target) {
+  file_ = std::fopen(target.c_str(), "w");
+  target_ = target;
+  return file_ != nullptr;
+}
+
+bool ReplacedFile::open(const char *name) {
+  abandon();
+  failed_ = false;
+  if (name == nullptr || *name == '\0') return false;
+  std::string target;
+  bool inPlace = false;
+  if (!finalTarget(name, target, inPlace)) return false;
+  if (inPlace) return openInPlace(name);
   struct stat st {};
   const bool exists = ::stat(target.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return std::fopen(name.c_str(), "w");
-  // The new file gets the umask's rights, or those of the file it replaces.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string temp = target + ".~" + std::to_string(::getpid()) + "-" +
-                             std::to_string(++t.replaceSerial);
+  // A link whose text names another file than the one it opens (the links
+  // of /proc/self/fd to files without a name) is written as fopen writes
+  // it, in place.
+  struct stat named {};
+  if (target != name && ::stat(name, &named) == 0 &&
+      (!exists || named.st_dev != st.st_dev || named.st_ino != st.st_ino))
+    return openInPlace(name);
+  // Devices and FIFOs take the text where they are; whatever else is not
+  // a plain file refuses it there as fopen refuses it.
+  if (exists && !S_ISREG(st.st_mode)) return openInPlace(target);
+  // A file that may not be written is not replaced either.
+  if (exists && ::access(target.c_str(), W_OK) != 0) return false;
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string own = target.substr(folder.size()).substr(0, kNameKept);
+  const std::string stem = folder + own + ".~" + std::to_string(::getpid()) + "-";
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::string temp = stem + std::to_string(++serial);
+    // Made as fopen makes a file: the umask decides its rights.
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      return nullptr;
+      if (exists && (errno == EACCES || errno == EPERM)) return openInPlace(target);
+      return false;
     }
-    if (exists) (void)::fchmod(fd, st.st_mode & 07777);
-    std::FILE *f = ::fdopen(fd, "w");
-    if (f == nullptr) {
+    if (exists) {
+      // The replacement keeps the owner where it may and then the rights
+      // (a change of owner clears the set-id bits).
+      if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
+      (void)::fchmod(fd, st.st_mode & 07777);
+    }
+    file_ = ::fdopen(fd, "w");
+    if (file_ == nullptr) {
       ::close(fd);
       ::unlink(temp.c_str());
-      return nullptr;
+      return false;
     }
-    t.replaceTarget = target;
-    t.replaceTemp = temp;
-    return f;
+    target_ = target;
+    temp_ = temp;
+    return true;
   }
-  return nullptr;
+  errno = EEXIST;
+  return false;
 }
 
-bool finishReplace(TlvContext &t, int32_t &stream, bool keep) {
-  std::FILE *f = streamFile(t, stream);
-  bool ok = f != nullptr && std::fflush(f) == 0 && std::ferror(f) == 0;
-  if (f != nullptr) {
-    ok = ::fsync(::fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    t.streams[stream] = nullptr;
+bool ReplacedFile::write(const void *data, std::size_t size) {
+  if (file_ == nullptr) return false;
+  if (size > 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+  return !failed_;
+}
+
+bool ReplacedFile::commit() {
+  if (file_ == nullptr) return false;
+  std::FILE *f = file_;
+  file_ = nullptr;
+  bool ok = !failed_ && std::fflush(f) == 0 && std::ferror(f) == 0;
+  // A device or FIFO has nothing to sync.
+  if (ok && !temp_.empty()) ok = ::fsync(::fileno(f)) == 0;
+  ok = std::fclose(f) == 0 && ok;
+  if (temp_.empty()) return ok;
+  const std::string temp = temp_;
+  temp_.clear();
+  if (ok && std::rename(temp.c_str(), target_.c_str()) == 0) {
+    syncFolder(target_);
+    return true;
   }
-  stream = 0;
-  const std::string temp = t.replaceTemp, target = t.replaceTarget;
-  t.replaceTemp.clear();
-  t.replaceTarget.clear();
-  if (temp.empty()) return false;
-  if (keep && ok && std::rename(temp.c_str(), target.c_str()) == 0) return true;
-  std::remove(temp.c_str());
+  ::unlink(temp.c_str());
   return false;
+}
+
+void ReplacedFile::abandon() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    ::unlink(temp_.c_str());
+    temp_.clear();
+  }
 }
 
 }  // namespace telvar

@@ -12,6 +12,7 @@
 
 #include "quorv.h"
 #include "memory/blkmem.h"
+#include "shell/filerepl.h"
 #include "shell/options.h"
 #include "shell/tlvhost.h"
 
@@ -395,10 +396,8 @@ struct TlvContext {
   // the engine's prompts.
   int32_t desktopWindow = 0;
 
-  // The file SAVE is writing under a temporary name, the one it replaces,
-  // and a counter that makes temporary names unique within the process.
-  std::string replaceTarget, replaceTemp;
-  int32_t replaceSerial = 0;
+  // The file SAVE is writing, which replaces the one named when complete.
+  ReplacedFile replacing;
 };
 
 // The C stream of a stream number; null for the console or a number that

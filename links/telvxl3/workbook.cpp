@@ -1,8 +1,6 @@
 // The open workbook; see workbook.h.
 #include "workbook.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+
+#include "shell/filerepl.h"
 
 namespace xlx {
 namespace {
@@ -125,6 +125,51 @@ std::unique_ptr<XmlNode> textNode(const std::string &text) {
   return n;
 }
 
+// Deflate makes at most about 1032 bytes of one; stored data is its own
+// size. A part whose directory entry claims more than its compressed size
+// can hold is refused before anything of it is read.
+constexpr zip_uint64_t kDeflateRatio = 1032;
+// Parts are read in pieces of this size, as their data comes.
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+bool claimHolds(const zip_stat_t &st) {
+  const zip_uint64_t needed = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+  if ((st.valid & needed) != needed) return false;
+  if (st.comp_method == ZIP_CM_STORE) return st.size == st.comp_size;
+  if (st.comp_method == ZIP_CM_DEFLATE) return st.size / kDeflateRatio <= st.comp_size;
+  return false;
+}
+
+// Reads a part in pieces as it comes, into *bytes when given: never more
+// than its data holds, whatever its entry claims. False when the claim
+// cannot hold, the data fails, or it ends before (or runs past) the size
+// claimed.
+bool readEntry(zip_t *z, zip_uint64_t index, std::string *bytes) {
+  zip_stat_t st;
+  if (zip_stat_index(z, index, 0, &st) != 0 || !claimHolds(st)) return false;
+  zip_file_t *f = zip_fopen_index(z, index, 0);
+  if (f == nullptr) return false;
+  if (bytes != nullptr) bytes->clear();
+  std::vector<char> chunk(kChunk);
+  zip_uint64_t total = 0;
+  bool ok = true;
+  for (;;) {
+    const zip_int64_t n = zip_fread(f, chunk.data(), chunk.size());
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    total += static_cast<zip_uint64_t>(n);
+    if (total > st.size) {
+      ok = false;
+      break;
+    }
+    if (bytes != nullptr) bytes->append(chunk.data(), static_cast<std::size_t>(n));
+  }
+  zip_fclose(f);
+  return ok && total == st.size;
+}
+
 }  // namespace
 
 std::string columnLetters(int col) {
@@ -169,15 +214,8 @@ bool Workbook::readPart(const std::string &part, std::string &bytes) const {
   int err = 0;
   zip_t *z = zip_open(path_.c_str(), ZIP_RDONLY, &err);
   if (z == nullptr) return false;
-  bool ok = false;
-  zip_stat_t st;
-  if (zip_stat(z, part.c_str(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-    if (zip_file_t *f = zip_fopen(z, part.c_str(), 0)) {
-      bytes.assign(static_cast<std::size_t>(st.size), '\0');
-      ok = zip_fread(f, bytes.data(), st.size) == static_cast<zip_int64_t>(st.size);
-      zip_fclose(f);
-    }
-  }
+  const zip_int64_t index = zip_name_locate(z, part.c_str(), 0);
+  const bool ok = index >= 0 && readEntry(z, static_cast<zip_uint64_t>(index), &bytes);
   zip_discard(z);
   return ok;
 }
@@ -403,16 +441,33 @@ bool Workbook::read(int sheet, int row, int col, CellValue &value) {
   return true;
 }
 
-bool Workbook::clear(int sheet, int row, int col) {
-  if (sheetData(sheet) == nullptr) return false;
-  XmlNode *c = cell(sheet, row, col, false);
-  if (c == nullptr) return true;
+void Workbook::clearCell(int sheet, XmlNode *c) {
   if (c->child("f") != nullptr) formulaReplaced_ = true;
   c->removeAttr("t");
   c->removeChildren("f");
   c->removeChildren("v");
   c->removeChildren("is");
   sheets_[static_cast<std::size_t>(sheet)].changed = dirty_ = true;
+}
+
+bool Workbook::clear(int sheet, int row, int col) {
+  if (sheetData(sheet) == nullptr) return false;
+  if (XmlNode *c = cell(sheet, row, col, false)) clearCell(sheet, c);
+  return true;
+}
+
+bool Workbook::clearFrom(const Area &a, long long from) {
+  XmlNode *data = sheetData(a.sheet);
+  if (data == nullptr) return false;
+  for (XmlNode *r : data->childrenNamed("row")) {
+    const int row = std::atoi(r->attr("r")->c_str());
+    if (row < a.row || row >= a.row + a.rows) continue;
+    for (XmlNode *c : r->childrenNamed("c")) {
+      int rr = 0, cc = 0;
+      if (!parseCell(*c->attr("r"), rr, cc) || cc < a.col || cc >= a.col + a.cols) continue;
+      if (static_cast<long long>(row - a.row) * a.cols + (cc - a.col) >= from) clearCell(a.sheet, c);
+    }
+  }
   return true;
 }
 
@@ -490,28 +545,26 @@ bool Workbook::save(std::string *error) {
       }
     }
   }
-  std::string temp = path_ + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
   auto fail = [&](const std::string &why) {
     if (error != nullptr) *error = why;
-    std::remove(temp.c_str());
     return false;
   };
-  if (fd < 0) {
-    if (error != nullptr) *error = "cannot create a file beside the workbook";
-    return false;
-  }
-  struct stat original {};
-  if (stat(path_.c_str(), &original) == 0) fchmod(fd, original.st_mode & 07777);
-  close(fd);
   int err = 0;
   zip_t *in = zip_open(path_.c_str(), ZIP_RDONLY, &err);
   if (in == nullptr) return fail("cannot read the workbook");
-  zip_t *out = zip_open(temp.c_str(), ZIP_TRUNCATE, &err);
+  // The new workbook is made in memory and then written in the old one's
+  // place whole, or not at all.
+  zip_error_t zerr;
+  zip_error_init(&zerr);
+  zip_source_t *memory = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+  zip_t *out = memory != nullptr ? zip_open_from_source(memory, ZIP_TRUNCATE, &zerr) : nullptr;
+  zip_error_fini(&zerr);
   if (out == nullptr) {
+    if (memory != nullptr) zip_source_free(memory);
     zip_discard(in);
     return fail("cannot write the workbook");
   }
+  zip_source_keep(memory);
   bool ok = true;
   const zip_int64_t n = zip_get_num_entries(in, 0);
   for (zip_int64_t i = 0; i < n && ok; ++i) {
@@ -525,7 +578,9 @@ bool Workbook::save(std::string *error) {
     auto it = replaced.find(name);
     if (it != replaced.end()) {
       src = zip_source_buffer(out, it->second.data(), it->second.size(), 0);
-    } else {
+    } else if (readEntry(in, static_cast<zip_uint64_t>(i), nullptr)) {
+      // A part carried over must read whole first: one whose entry claims
+      // what its data cannot hold is not passed on.
       src = zip_source_zip(out, in, static_cast<zip_uint64_t>(i), 0, 0, -1);
     }
     if (src == nullptr || zip_file_add(out, name, src, ZIP_FL_ENC_UTF_8) < 0) {
@@ -536,10 +591,20 @@ bool Workbook::save(std::string *error) {
   if (!ok || zip_close(out) != 0) {
     zip_discard(out);
     zip_discard(in);
+    zip_source_free(memory);
     return fail("cannot write the workbook");
   }
   zip_discard(in);
-  if (std::rename(temp.c_str(), path_.c_str()) != 0) return fail("cannot replace the workbook");
+  telvar::ReplacedFile file;
+  ok = file.open(path_.c_str()) && zip_source_open(memory) == 0;
+  if (ok) {
+    std::vector<char> chunk(kChunk);
+    for (zip_int64_t got; ok && (got = zip_source_read(memory, chunk.data(), chunk.size())) != 0;)
+      ok = got > 0 && file.write(chunk.data(), static_cast<std::size_t>(got));
+    zip_source_close(memory);
+  }
+  zip_source_free(memory);
+  if (!ok || !file.commit()) return fail("cannot replace the workbook");
   for (Sheet &s : sheets_) s.changed = false;
   dirty_ = formulaReplaced_ = false;
   return true;

@@ -56,6 +56,10 @@ class Workbook {
   bool writeNumber(int sheet, int row, int col, double x);
   bool writeText(int sheet, int row, int col, const std::string &text);
   bool clear(int sheet, int row, int col);
+  // Empties the cells of the area from position `from` on (row by row, from
+  // 0) that the sheet holds: one it does not hold is empty already, so a
+  // range of a whole sheet costs what the sheet holds, not what it could.
+  bool clearFrom(const Area &area, long long from);
 
   bool dirty() const { return dirty_; }
   // Writes a changed workbook: a new file in the same folder, renamed over
@@ -79,6 +83,8 @@ class Workbook {
   SheetLoad loadSheet(int sheet);
   XmlNode *sheetData(int sheet);
   XmlNode *cell(int sheet, int row, int col, bool create);
+  // Empties one cell element of a sheet (its style stays).
+  void clearCell(int sheet, XmlNode *c);
 
   std::string path_;
   std::vector<Sheet> sheets_;

@@ -46,19 +46,17 @@ bool putText(char *out, const std::string &s) {
 }
 
 // Writes min(n, cells) values row by row through put(k, sheet, row, col);
-// with clearRest the further cells of the area are emptied. Returns the
-// values written, or -1 when the sheet cannot be read.
+// with clearRest (FILOUT 1) the further cells of the area that the sheet
+// holds are emptied. Only cells written or held are visited, so that a
+// range of a whole sheet ends as soon as a small one. Returns the values
+// written, or -1 when the sheet cannot be read.
 template <class F>
 long long fillArea(xlx::Workbook &b, const xlx::Area &a, long long n, bool clearRest, F &&put) {
-  long long k = 0;
-  for (int r = 0; r < a.rows; ++r)
-    for (int c = 0; c < a.cols; ++c, ++k) {
-      bool ok = true;
-      if (k < n) ok = put(k, a.sheet, a.row + r, a.col + c);
-      else if (clearRest) ok = b.clear(a.sheet, a.row + r, a.col + c);
-      if (!ok) return -1;
-    }
-  return std::min(n, a.cells());
+  const long long written = std::max(0LL, std::min(n, a.cells()));
+  for (long long k = 0; k < written; ++k)
+    if (!put(k, a.sheet, a.row + static_cast<int>(k / a.cols), a.col + static_cast<int>(k % a.cols))) return -1;
+  if (clearRest && !b.clearFrom(a, written)) return -1;
+  return written;
 }
 
 template <class R, class F>

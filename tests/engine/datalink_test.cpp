@@ -2,6 +2,9 @@
 // ODBC driver behind the driver manager) and a real workbook through @OLE.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -14,6 +17,8 @@
 #include "engine/data/telvxl3.h"
 #include "engine_fixture.h"
 #include "odbc_fixture.h"
+#include "tests/support/sanitized.h"
+#include "zip_claim.h"
 
 namespace {
 
@@ -202,6 +207,61 @@ TEST_F(WorkbookLinks, SheetThatDoesNotParseCannotBeOpened) {
   EXPECT_GE(findLine(lines, " [Error Code:   48]"), 0) << ::testing::PrintToString(lines);
   EXPECT_GE(findLine(lines, " Unable to open file:"), 0) << ::testing::PrintToString(lines);
   EXPECT_LT(findLine(lines, "  Objective value:"), 0) << ::testing::PrintToString(lines);
+}
+
+// A line of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when missing.
+long statusKb(const std::string &key) {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  return -1;
+}
+
+// A workbook of a few kB whose zip directory claims 512 MB for its sheet is
+// one that cannot be opened (48), and the claim is never allocated: under a
+// 2 GB address-space limit the run grows by less than 100 MB.
+TEST_F(WorkbookLinks, AClaimedHugeSheetIsNeitherAllocatedNorRead) {
+  ASSERT_TRUE(claimSize(book_, "xl/worksheets/sheet1.xml", 512u << 20));
+  const std::string in = "ITEMS, COST = @OLE('" + book_ + "', 'ITEMS', 'COST');";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    long answer[2] = {0, -1};
+    // The address sanitizer reserves far more than the limit for itself.
+    const struct rlimit cap = {rlim_t{2} << 30, rlim_t{2} << 30};
+    if (QUORV_ASAN || setrlimit(RLIMIT_AS, &cap) == 0) {
+      const long before = statusKb("VmRSS:");
+      const auto lines = run(shopModel(in, "") + "GO\nQUIT\n");
+      answer[0] = findLine(lines, " [Error Code:   48]") >= 0 && findLine(lines, "  Objective value:") < 0;
+      answer[1] = statusKb("VmHWM:") - before;
+    }
+    _exit(write(fds[1], answer, sizeof answer) == sizeof answer ? 0 : 1);
+  }
+  close(fds[1]);
+  long answer[2] = {0, -1};
+  EXPECT_EQ(read(fds[0], answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
+  close(fds[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(answer[0], 1);
+  if (!QUORV_ASAN) {
+    EXPECT_GE(answer[1], 0);
+    EXPECT_LT(answer[1], 100 * 1024);
+  }
+}
+
+// The save carries every part it did not write over, and refuses one whose
+// claim its data cannot hold: error 30, and the workbook stays as it was.
+TEST_F(WorkbookLinks, ASaveThatCannotCarryAPartLeavesTheWorkbook) {
+  ASSERT_TRUE(claimSize(book_, "xl/styles.xml", 512u << 20));
+  const std::string before = fileBytes(book_);
+  const std::string in = "ITEMS, COST = @OLE('" + book_ + "', 'ITEMS', 'COST');";
+  const auto lines = run(shopModel(in, "@OLE('" + book_ + "', 'X') = X;") + "GO\nQUIT\n");
+  EXPECT_GE(findLine(lines, "  Objective value:" + std::string(30, ' ') + "14.00000"), 0)
+      << ::testing::PrintToString(lines);
+  EXPECT_GE(findLine(lines, " [Error Code:   30]"), 0) << ::testing::PrintToString(lines);
+  EXPECT_EQ(fileBytes(book_), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

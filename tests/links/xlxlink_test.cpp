@@ -2,17 +2,23 @@
 // ranges (workbook and sheet scope), shared strings, a formula, styles and
 // a second sheet, read and updated in place.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "data/telvxl3.h"
+#include "zip_claim.h"
 
 namespace fs = std::filesystem;
 
@@ -289,6 +295,145 @@ TEST_F(XlxLink, FailedSaveLeavesTheFileAndNoStrayFile) {
   char name[256] = "x";
   EXPECT_EQ(XLXGETNAMEOFACTIVEWORKBOOK(&h_, name), 0);
   EXPECT_EQ(name[0], 0);
+}
+
+// The size of a part as written.
+uint32_t partSize(const std::string &file, const std::string &part) {
+  return static_cast<uint32_t>(zipPart(file, part).size());
+}
+
+// A part's claim that its data cannot hold is refused, not allocated: one
+// that the compressed data cannot hold (deflate makes at most about 1032
+// bytes of one) before anything is read, one whose data ends early when it
+// does. Read at open, the workbook does not open; carried over by a save,
+// the save refuses and the file stays as it was.
+TEST_F(XlxLink, ClaimsThePartsCannotHoldAreRefused) {
+  ASSERT_EQ(XLXEXIT(&h_), 1);
+  const std::string sheet = "xl/worksheets/sheet1.xml", styles = "xl/styles.xml";
+  const std::string original = fileBytes(file_);
+  const struct {
+    std::string part;
+    uint32_t claim;
+    bool opens;
+  } cases[] = {
+      {sheet, 512u << 20, false},
+      {sheet, partSize(file_, sheet) + 1000, false},
+      {styles, 512u << 20, true},
+      {styles, partSize(file_, styles) + 1000, true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.part + " " + std::to_string(c.claim));
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << original;
+    ASSERT_TRUE(claimSize(file_, c.part, c.claim));
+    const std::string claimed = fileBytes(file_);
+    ASSERT_EQ(XLXINIT(&h_), 1);
+    ASSERT_EQ(XLXOPENFILE(&h_, Text(file_).b), c.opens ? 1 : 0);
+    if (c.opens) {
+      const double v = 5;
+      const void *items[] = {&v};
+      const int32_t kinds[] = {0}, n = 1, keep = 0;
+      int32_t cells = 0, written = 0;
+      ASSERT_EQ(XLXMIXEDRANGEWRITE(&h_, Text("X").b, &n, kinds, items, &keep, &cells, &written), 1);
+      EXPECT_EQ(XLXEXIT(&h_), 0);
+    } else {
+      EXPECT_EQ(XLXEXIT(&h_), 1);
+    }
+    EXPECT_EQ(fileBytes(file_), claimed);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  }
+  h_ = nullptr;
+}
+
+// With FILOUT 1 a range of the whole sheet is written as a small one: the
+// values first, then the cells the sheet holds are cleared; the cells it
+// does not hold are not visited one by one.
+TEST_F(XlxLink, WholeSheetFiloutLeavesTheCellsAsASmallRangeDoes) {
+  ASSERT_EQ(XLXEXIT(&h_), 1);
+  const std::string small = folder_ + "/small.xlsx";
+  fs::copy_file(file_, small);
+  const double a = 7, b = 8;
+  const void *items[] = {&a, &b};
+  const int32_t kinds[] = {0, 0}, n = 2, fill = 1;
+  struct Result {
+    int32_t cells = 0, written = 0;
+  } results[2];
+  const std::string books[] = {small, file_};
+  const std::string ranges[] = {"Data!A1:C2", "Data!A1:XFD1048576"};
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(XLXINIT(&h_), 1);
+    ASSERT_EQ(XLXOPENFILE(&h_, Text(books[k]).b), 1);
+    ASSERT_EQ(XLXMIXEDRANGEWRITE(&h_, Text(ranges[k]).b, &n, kinds, items, &fill, &results[k].cells,
+                                 &results[k].written),
+              1);
+    ASSERT_EQ(XLXEXIT(&h_), 1);
+  }
+  EXPECT_EQ(results[0].cells, 6);
+  EXPECT_EQ(results[1].cells, 2147483647);
+  EXPECT_EQ(results[0].written, 2);
+  EXPECT_EQ(results[1].written, 2);
+  int32_t status = -1;
+  std::vector<std::string> kept[2];
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(XLXINIT(&h_), 1);
+    ASSERT_EQ(XLXOPENFILE(&h_, Text(books[k]).b), 1);
+    kept[k] = members("Data!A1:C2", 6, &status);
+    EXPECT_EQ(status, 0);
+    if (k == 1) {
+      EXPECT_EQ(members("Data!A1:F4", 24, &status), (std::vector<std::string>{"7", "8"}));
+    }
+    ASSERT_EQ(XLXEXIT(&h_), 1);
+  }
+  EXPECT_EQ(kept[0], (std::vector<std::string>{"7", "8"}));
+  EXPECT_EQ(kept[1], kept[0]);
+  ASSERT_EQ(XLXINIT(&h_), 1);
+}
+
+// A save puts the workbook in place whole: through a link, the link stays
+// and its file is replaced; on a full disk (a file-size limit at half the
+// workbook, in a child process) the save fails and the file is as it was.
+TEST_F(XlxLink, SavesReplaceTheWorkbookWholeOrNotAtAll) {
+  ASSERT_EQ(XLXEXIT(&h_), 1);
+  const std::string link = folder_ + "/link.xlsx";
+  fs::create_symlink("book.xlsx", link);
+  auto writeX = [&](double v) {
+    void *h = nullptr;
+    const void *items[] = {&v, &v};
+    const int32_t kinds[] = {0, 0}, n = 2, keep = 0;
+    int32_t cells = 0, written = 0;
+    if (XLXINIT(&h) != 1 || XLXOPENFILE(&h, Text(link).b) != 1 ||
+        XLXMIXEDRANGEWRITE(&h, Text("X").b, &n, kinds, items, &keep, &cells, &written) != 1) {
+      XLXEXIT(&h);
+      return -1;
+    }
+    return static_cast<int>(XLXEXIT(&h));
+  };
+  ASSERT_EQ(writeX(6), 1);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::read_symlink(link).string(), "book.xlsx");
+  reopen();
+  EXPECT_EQ(numbers("X"), (std::vector<double>{6, 6}));
+  ASSERT_EQ(XLXEXIT(&h_), 1);
+
+  const std::string before = fileBytes(file_);
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlim_t limit = before.size() / 2;
+    const struct rlimit cap = {limit, limit};
+    const int saved = setrlimit(RLIMIT_FSIZE, &cap) == 0 ? writeX(7) : -2;
+    _exit(write(pipeFds[1], &saved, sizeof saved) == sizeof saved ? 0 : 1);
+  }
+  close(pipeFds[1]);
+  int saved = -3;
+  EXPECT_EQ(read(pipeFds[0], &saved, sizeof saved), static_cast<ssize_t>(sizeof saved));
+  close(pipeFds[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(fileBytes(file_), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
+  ASSERT_EQ(XLXINIT(&h_), 1);
 }
 
 }  // namespace

@@ -1064,12 +1064,14 @@ TEST_F(MpsWriteTest, RefusesWhatItCannotWrite) {
   m->queryState = -1;
   EXPECT_EQ(QVwriteMPSFile(m, path.c_str(), 0), 2009);
   m->queryState = 0;
-  // A row type the format has no word for ends the write; the file keeps
-  // what was written before it.
+  // A row type the format has no word for ends the write; the file stays
+  // as it was, and where there was none there is none.
   m->rowTypes[1] = 'X';
   EXPECT_EQ(QVwriteMPSFile(m, path.c_str(), 0), 2004);
-  EXPECT_EQ(read_lines(path),
-            (std::vector<std::string>{"NAME           TESTLP", "ROWS", " N  COST", " L  cap"}));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::ofstream(path) << "old\n";
+  EXPECT_EQ(QVwriteMPSFile(m, path.c_str(), 0), 2004);
+  EXPECT_EQ(read_lines(path), (std::vector<std::string>{"old"}));
 }
 
 TEST_F(MpsWriteTest, DualWriterChecksItsArgumentsAndWritesTheDual) {

@@ -249,17 +249,19 @@ TEST_F(TelvarWriter, RefusedCallsAndTheirCodes) {
   load(s);
   EXPECT_EQ(QVwriteTelvarFile(model_, nullptr), 0);
   EXPECT_EQ(QVwriteTelvarFile(model_, (dir_ + "/no/such/folder.ltx").c_str()), 2002);
-  // The rows before the refused one stay in the file.
+  // A refused row leaves no file where there was none, and an existing
+  // one as it was: nothing of the rows before it.
   EXPECT_EQ(QVwriteTelvarFile_ref(&model_, path.c_str()), 2004);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  std::ofstream(path) << "old\n";
+  EXPECT_EQ(QVwriteTelvarFile_ref(&model_, path.c_str()), 2004);
+  model_->objSense = 0;
+  EXPECT_EQ(QVwriteTelvarFile(model_, path.c_str()), 2007);
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_NE(text.str().find("[keep]   +1.000000 * x\n   < 1.000000;\n"), std::string::npos)
-      << text.str();
-  EXPECT_EQ(text.str().find("end"), std::string::npos);
-
-  model_->objSense = 0;
-  EXPECT_EQ(QVwriteTelvarFile(model_, path.c_str()), 2007);
+  EXPECT_EQ(text.str(), "old\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace
