@@ -33,7 +33,7 @@ double box_ceiling(GopRunState* s) {
   return 1e30;
 }
 
-// Step 3: a box too narrow to split becomes a solution box. It keeps its
+// A box too narrow to split becomes a solution box. It keeps its
 // own floor, which the final bound takes into account.
 GopStep solution_box(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
@@ -62,7 +62,7 @@ GopStep solution_box(GopRunState* s) {
 
 GopStep gopbandb_branch(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
-  // Step 1: record and measures.
+  // The record brought up to date, and the box's widths and gap.
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   double maxwidth = -1e30;
@@ -76,12 +76,12 @@ GopStep gopbandb_branch(GopRunState* s) {
     s->lgfnc_speedy = 0;
     s->epsx_stage = 0;
   }
-  // Step 2: without the repeat logic the box goes back whole.
+  // Without the repeat logic the box goes back whole.
   if (!s->flg_core_repeat) {
     s->errorcode = gopbbman_box_push(s->box_store, b, 1);
     return s->errorcode == QVERR_OK ? GopStep::kNextBox : GopStep::kEndLoop;
   }
-  // Step 3: a narrow box.
+  // A narrow box is repeated once, then kept as a solution box.
   if (maxwidth < s->box_width_tol) {
     if (s->repeat_box == 0) {
       s->repeat_box = 1;
@@ -90,7 +90,7 @@ GopStep gopbandb_branch(GopRunState* s) {
     }
     return solution_box(s);
   }
-  // Step 4: the repeat rules. A box whose floor is never forced up must
+  // The repeat rules. A box whose floor is never forced up must
   // not be repeated for ever: once the relaxation's delta stages are spent,
   // or after kMaxRepeats repeats, a wide box is split.
   const bool stagesSpent = s->epsx_stage == 2 && s->epsx > 100.0;
@@ -108,7 +108,7 @@ GopStep gopbandb_branch(GopRunState* s) {
       return GopStep::kRepeat;
     }
   }
-  // Step 5: the split.
+  // Split the box.
   const int32_t bmode = s->opt_model_mode == 2
                             ? GOP_BRANCHMD_ROOT_ALL
                             : (s->branchmd > 2 && s->flg_conv_sol != 1 ? 2 : s->branchmd);

@@ -15,7 +15,7 @@
 GopStep gopbandb_check_closure(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
   s->Om->createTime = s->om_time_origin;
-  // Step 1: the epsx stages. A floor is never set to the incumbent's value
+  // Advance the epsx stages. A floor is never set to the incumbent's value
   // by decree: a box whose linearized relaxation or cut rounds stall is
   // branched like any other, and only a floor within the tolerance closes it.
   if (s->lnz_mip_solved && (s->lnz_better_sol || s->cm_mip) && s->tag_new == 0 && s->obj_var >= 0) {
@@ -32,7 +32,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
 
-  // Step 2: the gap tests.
+  // The gap tests.
   auto gaps = [&](double* G, double* C) {
     *G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
     *C = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], b->floorval[0]) : 1e30;
@@ -50,7 +50,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
   }
   (void)tightNow;
 
-  // Steps 3 and 4: the box's best value and the tight box.
+  // The box's best value and the tight box.
   if (!s->flg_nonc_sol && s->bestin) {
     s->objval = s->glob_objval;
     s->flg_nonc_sol = 1;
@@ -85,7 +85,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
     if (close) return gopbandb_close_box(s, s->bestin);
   }
 
-  // Step 5: a converged relaxation.
+  // A converged relaxation.
   if (s->om_feas && s->bestin && s->Imodel->gopsol != nullptr)
     s->Imodel->gopsol->opt_gap = s->opt_gap;
   G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
@@ -97,7 +97,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
       return GopStep::kNextBox;
     }
   }
-  // Step 6: the starting bounds, after the first pass.
+  // Log the starting bounds, after the first pass.
   if (s->niter == 1) {
     const double up = s->obj_sign > 0 ? s->gceil : -s->glob_floorval;
     const double lo = s->obj_sign > 0 ? s->glob_floorval : -s->gceil;
@@ -106,7 +106,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
   }
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-  // Step 8: the objective variable's bound.
+  // The objective variable's bound raises the floor.
   if (s->obj_var >= 0) {
     const double bound =
         s->obj_sign > 0 ? b->lower[s->obj_var] : s->obj_sign * b->upper[s->obj_var];

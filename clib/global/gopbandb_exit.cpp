@@ -120,7 +120,7 @@ double lowest_floor_left(const GopRunState* s) {
   return lowest;
 }
 
-// Step 3: the final floor. In optimization modes the bound is the smallest
+// The final floor. In optimization modes the bound is the smallest
 // floor of the boxes the search left (each closed box holds the incumbent
 // within the tolerance or was proved no better), never above the
 // incumbent; taking the largest eps-box floor would claim a bound that a
@@ -384,7 +384,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
   QuorvModel* m = s->Imodel;
   gopbandb_restore_caller_bounds(s);
   GopParamBlock* p = m->GOPPam;
-  // Step 1: the eps boxes within the tolerance of the incumbent.
+  // Keep the eps boxes within the tolerance of the incumbent.
   s->eps_box_count = s->n_incumbent_sol;
   const double lowestLeft = lowest_floor_left(s);
   bool filtered = true;
@@ -394,7 +394,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
                                               s->eps_filter_ratio, s->FLTTOL) == QVERR_OK;
   }
   if (filtered) {
-    // Step 2: the caller's nonlinear solver and multistart mark as they
+    // Give back the caller's nonlinear solver and multistart mark as they
     // were when Om was prepared.
     if (s->om_setup_done) {
       QVsetModelIntParameter(m, QV_IPARAM_NLP_SOLVER, s->saved_nlp_solver);
@@ -412,7 +412,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
       gopbandb_debug(s, "999 No. of box nodes in GOP: %d \n", s->box_store->tagCount);
       gopbandb_debug(s, "999 No. of tree depth in GOP: %d \n", s->box_store->max_depth);
     }
-    // Step 6: the settings put back.
+    // Put back the caller's settings.
     QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, s->saved_autoderiv);
     if (s->flg_entry_model) {
       QVsetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, s->saved_crash);
@@ -421,10 +421,10 @@ int gopbandb_exit(GopRunState* s, int* status) {
     QVsetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT, s->saved_timlmt);
     p->algReformMd = s->saved_algreformmd;
     QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, s->saved_linearz);
-    // Step 7: a relaxation left nonlinear makes no bound rigorous.
+    // A relaxation left nonlinear makes no bound rigorous.
     if (s->Cm != nullptr) s->clinearity *= gopbandb_linearity(s->Cm);
     QVsetModelDouParameter(m, QV_DPARAM_MIP_RELINTTOL, s->saved_relinttol);
-    // Step 9.
+    // Whether the run proved its incumbent globally optimal.
     s->glob_optimality = s->n_incumbent_sol != 0 && s->clinearity != 0 && s->om_feas &&
                          !s->time_expired && !s->iter_expired && !s->branch_expired &&
                          s->flg_gopbandb_fin != 0 && s->errorcode == QVERR_OK;
@@ -459,10 +459,10 @@ int gopbandb_exit(GopRunState* s, int* status) {
                    "flg_gopbandb_fin=%d\n",
                    s->errorcode, s->time_expired, s->iter_expired, s->branch_expired,
                    s->flg_gopbandb_fin);
-    // Step 10: times.
+    // The run's time.
     const Timestamp elapsed = timer_diff(timer_now(), s->wall_start);
     s->elapsed_secs = elapsed.seconds;
-    // Step 11.
+    // Status, record, report and the bounds left for a later call.
     final_status(s);
     write_record(s, elapsed, true);
     report(s);
@@ -474,7 +474,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
     if (m->gopsol != nullptr && s->om_feas && !s->records_hold_incumbent &&
         linearz_is_status_feasible(m->gopsol->GOPstatus))
       write_incumbent_records(s);
-    // Step 12: the status mirror.
+    // Mirror the status in the record of the model's kind.
     if (m->gopsol != nullptr && (s->opt_model_mode != 0 || s->OPTTOL > s->glob_objval)) {
       if (s->has_int) {
         if (model_ensure_mip_solution(m) == QVERR_OK) {
@@ -494,16 +494,16 @@ int gopbandb_exit(GopRunState* s, int* status) {
     QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, s->saved_linearz);
     QVsetModelDouParameter(m, QV_DPARAM_MIP_RELINTTOL, s->saved_relinttol);
   }
-  // Step 15: the record once more, with the time taken anew.
+  // Write the record once more, with the time taken anew.
   {
     const Timestamp elapsed = timer_diff(timer_now(), s->wall_start);
     s->elapsed_secs = elapsed.seconds;
     write_record(s, elapsed, false);
   }
-  // Step 16: the user's callback sees the final state.
+  // The user's callback sees the final state.
   QuorvModel* root = m->gopRoot != nullptr ? m->gopRoot : m;
   runctl_check_progress(root, s->callback_start, -1, CB_LOC_GOP, 1);
-  // Step 17: everything the run built.
+  // Free everything the run built.
   free_box(&s->input_box);
   free_box(&s->orig_box);
   free_box(&s->curr_box);
@@ -514,17 +514,18 @@ int gopbandb_exit(GopRunState* s, int* status) {
   free_box(&s->solution_box_store);
   for (QuorvModel** w : {&s->Om, &s->Am, &s->Cm, &s->Rmodel})
     if (*w != nullptr) QVdeleteModel(w);
-  // Step 18.
+  // The error code and status for the caller; the run is over.
   m->lastError = s->errorcode;
   if (status != nullptr)
     *status = m->gopsol != nullptr ? m->gopsol->GOPstatus : QV_STATUS_UNKNOWN;
   p->in_gop = 0;
-  // Step 19.
+  // The primal status follows the model status when that is feasible.
   if (m->sol != nullptr)
     m->sol->primalStatus = linearz_is_status_feasible(m->sol->model_status)
                                ? m->sol->model_status
                                : QV_STATUS_UNKNOWN;
-  // Step 21.
+  // The end-of-solve callback of an entry call; a nested run hands its
+  // iteration counts up to the root's record.
   if (s->flg_entry_model) {
     runctl_check_progress(m, s->callback_start, -1, CB_LOC_SOLVE_END, 1);
   } else if (m->gopRoot != nullptr && m->gopRoot->gopsol != nullptr) {

@@ -186,7 +186,7 @@ int end_whole_model_search(GopRunState* s, Presolve* p, bool preSol, bool feasib
   return QVERR_OK;
 }
 
-// Step 2: the local MINLP search, QVsolveMIP on Om repeated under a
+// The local MINLP search, QVsolveMIP on Om repeated under a
 // tightening cutoff while each round improves on the last.
 int local_minlp(GopRunState* s, Presolve* p) {
   QuorvModel* om = s->Om;
@@ -283,7 +283,7 @@ int local_minlp(GopRunState* s, Presolve* p) {
   return QVERR_OK;
 }
 
-// Step 2': the local NLP (or LP) solve of Om.
+// The local NLP (or LP) solve of Om.
 int local_nlp(GopRunState* s, Presolve* p) {
   QuorvModel* om = s->Om;
   gopbandb_debug(s, "Starting local NLP search: \n");
@@ -321,7 +321,7 @@ int local_nlp(GopRunState* s, Presolve* p) {
   return QVERR_OK;
 }
 
-// Step 7: the narrow-solution search, for continuous models without a
+// The narrow-solution search, for continuous models without a
 // point: a feasibility copy of the caller's model solved once without the
 // nonlinear presolve and, when that leaves no nearly feasible point, again
 // globally under a bound limit near the size of the point it found.
@@ -356,11 +356,11 @@ int narrow_solution(GopRunState* s, Presolve* p) {
   return rc;
 }
 
-// The searches of one pass before the re-evaluation (steps 1 to 8).
+// The searches of one pass before the re-evaluation.
 int searches(GopRunState* s, Presolve* p) {
   QuorvModel* om = s->Om;
   int rc = QVERR_OK;
-  // 1: the feasible-solution search of an equation-solving model.
+  // The feasible-solution search of an equation-solving model.
   if (s->flg_pre_reopt && !s->flg_nonc_sol && !s->om_feas && gap_open(s) &&
       s->opt_model_mode == 0 && s->opt_mode_signed == 1 && !s->has_int) {
     gopbandb_log(s, "\nSearching for feasible solution ...\n");
@@ -378,14 +378,14 @@ int searches(GopRunState* s, Presolve* p) {
     gopbandb_debug(s, "\nFinish0 reopt by Rmodel for feasible sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
-  // 2: the local search of Om.
+  // The local search of Om.
   if (!p->flg_pre_sol) {
     s->flg_gopbandb_fin = 0;
     rc = s->has_int ? local_minlp(s, p) : local_nlp(s, p);
     s->flg_gopbandb_fin = 1;
     if (rc != QVERR_OK) return rc;
   }
-  // 3: the numerical-error re-optimization from the caller's model.
+  // The numerical-error re-optimization from the caller's model.
   if (s->flg_numerr_reopt && !p->flg_pre_sol && (!s->flg_nonc_sol || !s->has_int) &&
       s->opt_model_mode != 0 && gap_open(s) &&
       (!s->om_feas || (!p->flg_numerr_done && (p->local_status == 11 || p->flg_autodev_rerun)))) {
@@ -410,7 +410,7 @@ int searches(GopRunState* s, Presolve* p) {
                       "CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
-  // 4: the thin start-point re-optimization.
+  // The thin start-point re-optimization.
   const VariableTable& ov = om->instr->variables;
   bool startInBounds = om->startPoint != nullptr;
   for (int32_t j = 0; startInBounds && j < std::min(ov.count, om->numCols); ++j)
@@ -437,7 +437,7 @@ int searches(GopRunState* s, Presolve* p) {
   }
   const bool noPoint = !p->flg_pre_sol && gap_open(s) && !s->flg_nonc_sol && !s->om_feas &&
                        !s->has_int && s->flg_pre_reopt;
-  // 5: the relaxed-point search, once per call.
+  // The relaxed-point search, once per call.
   if (p->flg_relaxed_pending && noPoint) {
     p->flg_relaxed_pending = 0;
     gopbandb_log(s, "\nSearching for relaxed point solution ...\n");
@@ -464,7 +464,7 @@ int searches(GopRunState* s, Presolve* p) {
                       "CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
-  // 6: the good-solution search, a feasibility search of Om.
+  // The good-solution search, a feasibility search of Om.
   const bool noPointOpt = !p->flg_pre_sol && gap_open(s) && !s->flg_nonc_sol && !s->om_feas &&
                           !s->has_int && s->flg_pre_reopt && s->opt_model_mode != 0;
   if (noPointOpt) {
@@ -482,13 +482,13 @@ int searches(GopRunState* s, Presolve* p) {
     gopbandb_debug(s, "\nFinish0 reopt by Rmodel for good sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
-  // 7: the narrow-solution search.
+  // The narrow-solution search.
   if (!p->flg_pre_sol && gap_open(s) && !s->flg_nonc_sol && !s->om_feas && !s->has_int &&
       s->flg_pre_reopt && s->opt_model_mode != 0 && !s->has_nonsmooth_op) {
     rc = narrow_solution(s, p);
     if (rc != QVERR_OK) return rc;
   }
-  // 8: a point far out re-optimized within the bound limit.
+  // A point far out re-optimized within the bound limit.
   const double* x = om_point(s);
   double largest = 0.0;
   if (x != nullptr)
@@ -587,7 +587,7 @@ int accept(GopRunState* s, Presolve* p) {
   QuorvModel* om = s->Om;
   QuorvModel* r = s->Rmodel;
   if (r == nullptr) return QVERR_OK;
-  // 1: an incumbent must be improved on.
+  // An incumbent must be improved on.
   if (s->om_feas) {
     const bool better = gopbbman_is_better(om, s->glob_objval, s->objval) ||
                         (s->opt_model_mode == 0 &&
@@ -599,7 +599,7 @@ int accept(GopRunState* s, Presolve* p) {
   }
   s->best_box = 0;
   s->best_iter = 0;
-  // 3: the objective enclosed at Rmodel's point.
+  // The objective enclosed at Rmodel's point.
   const int32_t which = gopbandb_rmodel_point(s, s->has_int);
   double hi = 0.0, lo = 0.0;
   if (gopbbman_objective_interval(r, &hi, &lo, which, 1) != QVERR_OK) {
@@ -607,7 +607,7 @@ int accept(GopRunState* s, Presolve* p) {
     return QVERR_OK;
   }
   const double v = s->obj_sign > 0 ? hi : lo;  // the model's own sense
-  // 4: the point must meet every row; a poor point that hardly improves is
+  // The point must meet every row; a poor point that hardly improves is
   // dropped.
   double pf = 0.0;
   const bool meets = gopbbman_point_violation(r, which, nullptr, &pf) == 1;
@@ -622,7 +622,7 @@ int accept(GopRunState* s, Presolve* p) {
     if (!s->has_int) return gopbandb_update_record(s);
     return QVERR_OK;
   }
-  // 5: the candidate is taken.
+  // The candidate is taken.
   gopbandb_debug(s, s->has_int
                         ? "\n0-0New better solution in box: new_obj=%20.15f old_obj=%20.15f\n"
                         : "\n0-1New better solution in box: new_obj=%20.15f old_obj=%20.15f\n",
@@ -645,13 +645,13 @@ int accept(GopRunState* s, Presolve* p) {
   s->last_sol_iter = 0;
   if (!s->has_int && s->opt_model_mode == 0 && gopbandb_sd(s, s->objval, 0.0) <= s->OPTTOL)
     p->flg_pre_sol = 1;
-  // 6: the caller's records, Om's point and the status.
+  // The caller's records, Om's point and the status.
   int rc = gopbandb_store_incumbent(s, s->has_int);
   if (rc != QVERR_OK) return rc;
   const int32_t k = std::min<int32_t>(om->instr->variables.count,
                                       static_cast<int32_t>(s->incumbent.size()));
   std::copy(s->incumbent.begin(), s->incumbent.begin() + k, om->instr->variables.start);
-  // 7 and 8: progress and the log line with the enclosure's end.
+  // Progress and the log line with the enclosure's end.
   rc = gopbandb_update_record(s);
   gopbandb_log(s, s->has_int ? "\nStarting feasible objvalue: %f\n"
                              : "\nStarting feasible objvalue: %e\n",
@@ -721,7 +721,7 @@ void restore_presolve(GopRunState* s, const GopSwitched& w, bool* on) {
   *on = false;
 }
 
-// Step 10: a pass without a point may switch one setting for one more pass.
+// A pass without a point may switch one setting for one more pass.
 bool switched_rerun(GopRunState* s, Presolve* p) {
   if (s->flg_pre_autodev && (p->flg_any_sol || gopbandb_objective_range_flag(s)) && !s->flg_nonc_sol &&
       gap_open(s)) {
@@ -758,7 +758,7 @@ bool switched_rerun(GopRunState* s, Presolve* p) {
   return false;
 }
 
-// Step 12: a pass that took a point may run once more with the other
+// A pass that took a point may run once more with the other
 // derivative setting, for a better one.
 bool better_solution_rerun(GopRunState* s, Presolve* p) {
   double t = 0.0;
@@ -804,18 +804,19 @@ int run_pass(GopRunState* s, Presolve* p, bool* again) {
                            1000 * std::max({10, om->numRows, om->numCols}));
   int rc = searches(s, p);
   if (rc != QVERR_OK) return rc;
-  // 9: the re-evaluation of a local search's point.
+  // The re-evaluation of a local search's point.
   if (s->flg_nonc_sol && !p->flg_pre_sol) {
     rc = reevaluate(s);
     if (rc != QVERR_OK) return rc;
   }
-  // 10.
+  // Another pass with one setting switched.
   if (switched_rerun(s, p)) {
     gopbandb_drop_rmodel(s);
     *again = true;
     return QVERR_OK;
   }
-  // 11.
+  // The pass's point: an equation-solving model's re-solved on the
+  // caller's model, then the acceptance.
   if (s->flg_nonc_sol) {
     rc = final_equation_point(s);
     if (rc == QVERR_OK && s->flg_nonc_sol) rc = accept(s, p);
@@ -823,7 +824,7 @@ int run_pass(GopRunState* s, Presolve* p, bool* again) {
   }
   gopbandb_debug(s, " End of presolving1 - flg_nonc_sol=%d CPUtime=%8.2f\n", s->flg_nonc_sol,
                  gopbandb_cpu_seconds(s));
-  // 12.
+  // Another pass for a better point with the other derivative setting.
   gopbandb_drop_rmodel(s);
   *again = better_solution_rerun(s, p);
   return QVERR_OK;

@@ -93,7 +93,7 @@ void settle_objective_variable(GopRunState* s) {
   sol->primalStatus = QV_STATUS_FEASIBLE;
 }
 
-// Step 6 of the local search: the local solve of Om from the start point.
+// The local search's solve of Om from the start point.
 GopStep local_solve(GopRunState* s) {
   QuorvModel* om = s->Om;
   const double c = s->obj_sign * (s->gceil + s->OPTTOL);
@@ -295,7 +295,7 @@ bool box_is_huge(const GopRunState* s) {
   return true;
 }
 
-// 8: the narrow-solution search of the first pass, for models whose
+// The narrow-solution search of the first pass, for models whose
 // variables are left wide open: the caller's model re-solved globally with
 // its variables bounded by a limit near the size of its answers. Its point
 // replaces the candidate of the round only by the presolving step's rule.
@@ -397,7 +397,7 @@ GopStep round(GopRunState* s) {
   gopbandb_debug(s, "\nBegin local search om_mip=%d niter=%d CPUtime=%8.2f\n", s->om_mip, s->niter,
                  gopbandb_cpu_seconds(s));
   const double G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
-  // 2: limits of Om.
+  // Limits of Om.
   if (s->om_mip) {
     const int32_t t = s->flg_ext_mip_timlim ? 60 : (s->niter == 1 ? 120 : 10);
     QVsetModelIntParameter(om, QV_IPARAM_MIP_TIMLIM, t);
@@ -410,7 +410,7 @@ GopStep round(GopRunState* s) {
     QVsetModelIntParameter(om, QV_IPARAM_NLP_USE_QUORV_CRASH,
                            !s->conv_sol_sharp && s->bestin && s->flg_impvd_lbnd ? 1 : 0);
   s->flg_nonc_sol = 0;
-  // 4: the start point is the relaxation's point.
+  // The start point is the relaxation's point.
   if (s->flg_conv_sol && !s->fetch_pt.empty()) {
     std::vector<double> start(static_cast<size_t>(om->numCols), 0.0);
     const size_t k = std::min(start.size(), s->fetch_pt.size());
@@ -428,7 +428,7 @@ GopStep round(GopRunState* s) {
                                  &maxRow, &subObj);
     gopbbman_integrality_violation(om, start.data(), &intInf, &intCol);
     const double d = gopbandb_sd(s, s->glob_objval, subObj);
-    // 5: a re-optimization in a thin box around a nearly feasible start
+    // A re-optimization in a thin box around a nearly feasible start
     // point that is better than the incumbent. A start point no better than
     // the incumbent is left to the box's own local solve: the re-solve it
     // would start begins over the root's bounds, doubles the solves of each
@@ -460,11 +460,11 @@ GopStep round(GopRunState* s) {
                      s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     }
   }
-  // 6.
+  // The local solve of Om, unless a point was found already.
   GopStep step = GopStep::kGoOn;
   if (!s->flg_nonc_sol) step = local_solve(s);
   if (step != GopStep::kGoOn) return step;
-  // 7: the numerical-error re-optimization.
+  // The numerical-error re-optimization.
   if (s->flg_numerr_reopt && !s->flg_nonc_sol && !s->om_feas && s->opt_model_mode != 0 &&
       G > s->OPTTOL && (s->optstat == 11 || s->niter == 1)) {
     gopbandb_debug(s,
@@ -489,7 +489,7 @@ GopStep round(GopRunState* s) {
   step = narrow_search(s);
   if (step != GopStep::kGoOn) return step;
 
-  // 9: the good-solution search of the first pass.
+  // The good-solution search of the first pass.
   if (s->flg_pre_reopt && !s->flg_nonc_sol && !s->om_feas && !s->mippres_switched &&
       G > s->OPTTOL && s->opt_model_mode != 0 && s->niter == 1) {
     gopbandb_log(s, "\nSearching for good solution ...\n");
@@ -638,7 +638,7 @@ GopStep round(GopRunState* s) {
 }  // namespace
 
 GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
-  // 7: the re-optimization of a mixed-integer relaxation's point.
+  // The re-optimization of a mixed-integer relaxation's point.
   if (!s->conv_sol_sharp && s->flg_conv_sol && (s->flg_logfnc || s->has_lin_op) &&
       s->opt_model_mode != 2 && s->Cm != nullptr && bbipdata_count_integers(s->Cm) >= 1) {
     s->flg_imp_conv_sol = 0;
@@ -678,7 +678,7 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
     gopbandb_debug(s, "\nFinish00 reopt ConvSol by Rmodel: flg_imp_conv_sol=%d CPUtime=%8.2f\n",
                    s->flg_imp_conv_sol, gopbandb_cpu_seconds(s));
   }
-  // 8: later local solves of Om must improve on the incumbent.
+  // Later local solves of Om must improve on the incumbent.
   if (s->obj_var >= 0 && s->opt_model_mode != 0 && s->maxwidmd == 0 && s->om_feas) {
     VariableTable& v = s->Om->instr->variables;
     const int32_t k = s->obj_var;
@@ -697,7 +697,8 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
       }
     }
   }
-  // 9.
+  // Om is solved as a MIP only while it keeps integers; the record brought
+  // up to date.
   if (s->has_int && bbipdata_count_integers(s->Om) < 1) s->om_mip = 0;
   s->errorcode = gopbandb_update_record(s);
   return s->errorcode == QVERR_OK ? GopStep::kGoOn : GopStep::kEndLoop;

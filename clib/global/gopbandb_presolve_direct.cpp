@@ -80,7 +80,7 @@ int32_t defined_column(GopRunState* s, int32_t r, double* coef) {
   return -1;
 }
 
-// Which pre-solve the model takes (step 2's choice of the kind).
+// Which kind of direct pre-solve the model takes.
 int32_t choose_kind(GopRunState* s) {
   QuorvModel* m = s->Imodel;
   if (s->opt_model_mode == 0 && s->opt_mode_signed != 0) return kEquations;

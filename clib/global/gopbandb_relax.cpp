@@ -48,7 +48,7 @@ void model_kind_line(GopRunState* s, QuorvModel* m, const char* name) {
                  name, m->numCols, m->numRows, ints, info_int(m, QV_IINFO_NUM_NLP_VARS));
 }
 
-// Steps 1 to 10: Cm over the box and the way it is solved. kGoOn to solve.
+// Cm over the box and the way it is solved. kGoOn to solve.
 GopStep build_relaxation(GopRunState* s) {
   if (s->Cm != nullptr) QVdeleteModel(&s->Cm);
   s->rlxstat = 0;
@@ -107,7 +107,7 @@ GopStep build_relaxation(GopRunState* s) {
     }
   }
   gopbandb_drop_rmodel(s);
-  // 8: the kind of solve.
+  // The kind of solve.
   bool anyOp = false, allLinearizable = true;
   for (int32_t i = 0; i < cm->relaxedOpCount; ++i) {
     anyOp = true;
@@ -127,7 +127,7 @@ GopStep build_relaxation(GopRunState* s) {
   if (s->opt_model_mode == 2) s->cm_mip = 0;
   s->lgfnc_speedy =
       s->cm_mip && s->flg_logfnc && s->opt_model_mode != 2 && s->box_store->last == -1;
-  // 9: tolerance switches by box width.
+  // Tolerance switches by box width.
   double width = -1e30;
   int32_t index = -1;
   gopbbman_box_max_relative_width_selected(s->curr_box, s->nl_var_flag.data(), &width, &index);
@@ -196,7 +196,7 @@ void add_counts(GopRunState* s, const LpSolution* sol) {
   s->nlp_iter += sol->nlpIter;
 }
 
-// Step 16: the continuous relaxation with its re-solve by the other method.
+// The continuous relaxation with its re-solve by the other method.
 GopStep solve_continuous(GopRunState* s) {
   QuorvModel* cm = s->Cm;
   if (cm->numCols > 0 && bbipdata_count_integers(cm) >= 1) {
@@ -277,7 +277,7 @@ GopStep solve_continuous(GopRunState* s) {
   }
 }
 
-// Step 17: the mixed-integer relaxation, with its fallback to the
+// The mixed-integer relaxation, with its fallback to the
 // continuous one.
 GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
   QuorvModel* cm = s->Cm;
@@ -337,7 +337,7 @@ GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
   return GopStep::kGoOn;
 }
 
-// Step 12 and what follows: one solve of Cm.
+// One solve of Cm.
 GopStep solve_relaxation(GopRunState* s) {
   QuorvModel* cm = s->Cm;
   QVgetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, &s->cm_saved_prelevel);
@@ -355,7 +355,7 @@ GopStep solve_relaxation(GopRunState* s) {
   QVsetModelIntParameter(cm, QV_IPARAM_MIP_BRANCH_LIMIT, v);
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-  // 15: the objective's interval over Cm's bounds is a floor in itself.
+  // The objective's interval over Cm's bounds is a floor in itself.
   {
     const VariableTable& cv = cm->instr->variables;
     double value = 0.0, lo = -1e30, hi = 1e30;
@@ -430,8 +430,8 @@ bool box_holds_better_point(GopRunState* s) {
   return false;
 }
 
-// The relaxation's outcome for the box (steps 18 to 20 and the judgement
-// of its point). kGoOn keeps the box.
+// The relaxation's outcome for the box and the judgement of its point.
+// kGoOn keeps the box.
 GopStep outcome(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
   if (s->rlxstat == 2) {
@@ -501,7 +501,7 @@ GopStep outcome(GopRunState* s) {
     }
     return gopbandb_close_box(s, 1);
   }
-  // 5: the relaxation's point becomes the box's point.
+  // The relaxation's point becomes the box's point.
   fetch_point(s);
   if (s->flg_conv_sol) {
     s->box_pt = s->fetch_pt;

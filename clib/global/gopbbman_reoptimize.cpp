@@ -172,7 +172,7 @@ int Reopt::prepare() {
   return QVERR_OK;
 }
 
-// Step 1 and 2 of an attempt: the box of this width step and the
+// An attempt's box for this width step and the
 // objective variable's range in it.
 int Reopt::place_box() {
   if (box_ == nullptr) return QVERR_OK;
@@ -296,7 +296,7 @@ int Reopt::global_solve(bool integer) {
   return rc;
 }
 
-// Steps 8 to 10: the solve's code and status judged; *success for a
+// The solve's code and status judged; *success for a
 // status of 1, 2, 5 or 8. A code that ends the call is returned.
 int Reopt::judge(int code, bool mip, bool* success) {
   int32_t status = 0;
