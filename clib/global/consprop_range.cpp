@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/consprop.h"
 #include "clib/global/consprop_util.h"
@@ -24,7 +25,7 @@ using namespace consprop;
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kOff = 1e30;  // disqualified
+constexpr double kOff = MODEL_NUMBER_INFINITY;  // disqualified
 // Kind values besides a modulus: one period of 2π, the sign, the normal
 // functions flat on both sides, and the linear loss, flat only above 8 (it
 // grows like -x below -8).

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbandb_state.h"
@@ -30,7 +31,7 @@ double box_ceiling(GopRunState* s) {
   if (QVexecuteInstruct(s->Om, 1, 0, 0, 0, 0, 0, b->point, nullptr, nullptr, &value, nullptr,
                         nullptr, nullptr) == QVERR_OK)
     return s->obj_sign * value;
-  return 1e30;
+  return MODEL_NUMBER_INFINITY;
 }
 
 // A box too narrow to split becomes a solution box. It keeps its
@@ -46,7 +47,7 @@ GopStep solution_box(GopRunState* s) {
   s->tag_close = 4;
   s->errorcode = gopbbman_box_push(s->solution_box_store, b, 0);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-  if (s->opt_model_mode == 2 && b->floorval[0] <= -1e30) {
+  if (s->opt_model_mode == 2 && b->floorval[0] <= -MODEL_NUMBER_INFINITY) {
     s->flg_nonc_sol = 0;
     s->GOPstatus = QV_STATUS_UNBOUNDED;
     return GopStep::kEndLoop;
@@ -65,7 +66,7 @@ GopStep gopbandb_branch(GopRunState* s) {
   // The record brought up to date, and the box's widths and gap.
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-  double maxwidth = -1e30;
+  double maxwidth = -MODEL_NUMBER_INFINITY;
   int32_t maxwidthNdx = -1;
   gopbbman_box_max_width_selected(b, s->nl_var_flag.data(), &maxwidth, &maxwidthNdx);
   if (s->rep_rat > 0.0) gopbbman_box_width_ratio_mean(s->Am, b, s->nl_var_flag.data(), &s->bx_redrt);

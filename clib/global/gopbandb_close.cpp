@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_measure.h"
@@ -35,7 +36,8 @@ GopStep gopbandb_check_closure(GopRunState* s) {
   // The gap tests.
   auto gaps = [&](double* G, double* C) {
     *G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
-    *C = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], b->floorval[0]) : 1e30;
+    *C = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], b->floorval[0])
+                                          : MODEL_NUMBER_INFINITY;
   };
   double G = 0.0, C = 0.0;
   gaps(&G, &C);
@@ -72,7 +74,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
     }
     bool close = s->box_tight != 0;
     if (close && s->maxwidmd == 1) {
-      double width = -1e30;
+      double width = -MODEL_NUMBER_INFINITY;
       int32_t index = -1;
       gopbbman_box_max_width_selected(b, s->nl_var_flag.data(), &width, &index);
       if (width > s->WIDTOL) {

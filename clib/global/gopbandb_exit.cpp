@@ -12,6 +12,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
@@ -113,7 +114,7 @@ void free_box(GopBoxStore** box) {
 // The smallest floor over every box the search left: the solution boxes
 // (before the filter drops those far from the incumbent) and the open ones.
 double lowest_floor_left(const GopRunState* s) {
-  double lowest = 1e30;
+  double lowest = MODEL_NUMBER_INFINITY;
   for (const GopBoxStore* b : {s->solution_box_store, s->box_store})
     if (b != nullptr)
       for (int32_t k = 0; k <= b->last; ++k) lowest = std::min(lowest, b->floorval[k]);
@@ -134,12 +135,12 @@ void final_floor(GopRunState* s, double lowestLeft) {
   }
   if (s->opt_model_mode == 0) {
     if (s->box_store != nullptr && s->box_store->last >= 0 && sol != nullptr) {
-      double lowest = 1e30;
+      double lowest = MODEL_NUMBER_INFINITY;
       for (int32_t k = 0; k <= sol->last; ++k) lowest = std::min(lowest, sol->floorval[k]);
       s->glob_floorval = lowest;
     }
     if (s->glob_floorval > s->OPTTOL) {
-      s->glob_floorval = 1e30;
+      s->glob_floorval = MODEL_NUMBER_INFINITY;
       s->n_incumbent_sol = 0;
       s->om_feas = 0;
     }
@@ -403,7 +404,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
     final_floor(s, lowestLeft);
     if (s->om_feas) {
       s->opt_gap = s->GOPstatus == QV_STATUS_UNBOUNDED
-                       ? 1e30
+                       ? MODEL_NUMBER_INFINITY
                        : std::min(s->opt_gap, gopbandb_sd(s, s->glob_objval, s->glob_floorval));
     }
     gopbandb_debug(s, "\n********************* final solution *********************\n");
@@ -443,7 +444,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
     // no proved optimum, and no bound.
     if (s->om_feas && on_artificial_bound(s)) {
       s->glob_optimality = 0;
-      s->glob_floorval = -1e30;
+      s->glob_floorval = -MODEL_NUMBER_INFINITY;
     }
     // A box left below the incumbent by more than the tolerance, without a
     // point that settles it, proves nothing: no global optimum is claimed.

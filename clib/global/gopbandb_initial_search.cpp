@@ -12,6 +12,7 @@
 
 #include "mipbase/bbipdata.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_rmodel.h"
 #include "clib/global/gopbandb_state.h"
@@ -41,7 +42,7 @@ struct Presolve {
   bool autodev_switched = false, nlppres_switched = false, mippres_switched = false;
   // Each presolve switch runs one pass (again after a better-solution re-run).
   bool nlppres_done = false, mippres_done = false;
-  double mip_bestbound = 1e30;
+  double mip_bestbound = MODEL_NUMBER_INFINITY;
   int32_t pre_mip_timlim = 120, mip_reps_timlim = 30;
   GopSwitched autodev{QV_IPARAM_NLP_AUTODERIV, false}, feastol{QV_DPARAM_NLP_FEASTOL, true};
   GopSwitched nlppres{QV_IPARAM_NLP_PRELEVEL, false}, mippres{QV_IPARAM_MIP_PRELEVEL, false};
@@ -65,8 +66,9 @@ const double* om_point(const GopRunState* s) {
 // Om's objective at its current point, in minimization form.
 double om_objective(const GopRunState* s) {
   const QuorvModel* om = s->Om;
-  if (s->has_int) return om->mipsol != nullptr ? s->obj_sign * om->mipsol->MIPobjval : 1e30;
-  return om->sol != nullptr ? s->obj_sign * om->sol->pobj : 1e30;
+  if (s->has_int)
+    return om->mipsol != nullptr ? s->obj_sign * om->mipsol->MIPobjval : MODEL_NUMBER_INFINITY;
+  return om->sol != nullptr ? s->obj_sign * om->sol->pobj : MODEL_NUMBER_INFINITY;
 }
 
 // curr_box becomes the root box: Om's bounds and start, floor
@@ -93,9 +95,10 @@ void settings_b(GopRunState* s) { QVsetModelIntParameter(s->Rmodel, QV_IPARAM_MI
 double rmodel_infeasibility(GopRunState* s) {
   QuorvModel* r = s->Rmodel;
   if (!s->has_int) return gopbandb_answer_infeasibility(r, 0);
-  if (r->mipsol == nullptr || r->mipsol->x == nullptr) return 1e30;
+  if (r->mipsol == nullptr || r->mipsol->x == nullptr) return MODEL_NUMBER_INFINITY;
   double pf = 0.0, intf = 0.0;
-  if (mippre_solution_infeasibilities(r, r->mipsol->x, &pf, &intf) != QVERR_OK) return 1e30;
+  if (mippre_solution_infeasibilities(r, r->mipsol->x, &pf, &intf) != QVERR_OK)
+    return MODEL_NUMBER_INFINITY;
   return std::max(std::fabs(pf), std::fabs(intf));
 }
 
@@ -230,7 +233,8 @@ int local_minlp(GopRunState* s, Presolve* p) {
     const int limit = std::max(1, mip->Branch_count / 3);
     QVsetModelIntParameter(om, QV_IPARAM_MIP_BRANCH_LIMIT, limit);
     const double objcut = s->obj_sign * (s->objval - s->OPTTOL * std::max(1.0, std::fabs(s->objval)));
-    if (std::fabs(objcut) < 1e30) QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, objcut);
+    if (std::fabs(objcut) < MODEL_NUMBER_INFINITY)
+      QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, objcut);
     release(&kept);
     kept = om->mipsol;
     om->mipsol = nullptr;
@@ -278,7 +282,7 @@ int local_minlp(GopRunState* s, Presolve* p) {
     double pf = 0.0, intf = 0.0;
     s->pfeas = mippre_solution_infeasibilities(om, mip->x, &pf, &intf) == QVERR_OK
                    ? std::max(std::fabs(pf), std::fabs(intf))
-                   : 1e30;
+                   : MODEL_NUMBER_INFINITY;
   }
   return QVERR_OK;
 }
@@ -678,7 +682,7 @@ int final_equation_point(GopRunState* s) {
   if (rc != QVERR_OK) return rc;
   // The caller's objective is another measure than the equations'
   // violation: no cutoff.
-  double none = 1e30;
+  double none = MODEL_NUMBER_INFINITY;
   const double objval = s->objval;
   rc = gopbandb_reopt(s, s->scratch_box, &none, s->has_int, 1);
   s->objval = objval;
@@ -781,7 +785,7 @@ bool better_solution_rerun(GopRunState* s, Presolve* p) {
   p->mippres_done = false;
   if (s->has_int) {
     const double objcut = s->obj_sign * (s->gceil - s->OPTTOL * std::max(1.0, std::fabs(s->gceil)));
-    if (std::fabs(objcut) < 1e30) {
+    if (std::fabs(objcut) < MODEL_NUMBER_INFINITY) {
       QVsetModelDouParameter(s->Om, QV_DPARAM_MIP_CUTOFFOBJ, objcut);
       QVsetModelDouParameter(s->Imodel, QV_DPARAM_MIP_CUTOFFOBJ, objcut);
     }

@@ -9,6 +9,7 @@
 
 #include "mipbase/bbipdata.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_rmodel.h"
 #include "clib/global/gopbandb_state.h"
@@ -43,7 +44,7 @@ int resolve_candidate(GopRunState* s, QuorvModel* source, int32_t intFlag,
   const int rc = gopbandb_prepare_rmodel(s, source, 0);
   if (rc != QVERR_OK) return rc;
   const QuorvModel* om = s->Om;
-  double v = 1e30;
+  double v = MODEL_NUMBER_INFINITY;
   if (s->has_int) {
     if (om->mipsol != nullptr) v = s->obj_sign * om->mipsol->MIPobjval;
   } else if (om->sol != nullptr) {
@@ -99,7 +100,8 @@ GopStep local_solve(GopRunState* s) {
   const double c = s->obj_sign * (s->gceil + s->OPTTOL);
   int rc;
   if (s->om_mip) {
-    if (std::fabs(c) < 1e30) QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, c);
+    if (std::fabs(c) < MODEL_NUMBER_INFINITY)
+      QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, c);
     rc = gopbandb_solve_om_mip(s);
     const MipSolution* mip = om->mipsol;
     if (rc == QVERR_TIME_LIMIT || rc == QVERR_BRANCH_LIMIT) rc = QVERR_OK;
@@ -116,7 +118,8 @@ GopStep local_solve(GopRunState* s) {
     }
     s->flg_nonc_sol = s->optstat == 1 || s->optstat == 2 || s->optstat == 5 || s->optstat == 8;
   } else {
-    if (std::fabs(c) < 1e30) QVsetModelDouParameter(om, QV_DPARAM_SOLVER_CUTOFFVAL, c);
+    if (std::fabs(c) < MODEL_NUMBER_INFINITY)
+      QVsetModelDouParameter(om, QV_DPARAM_SOLVER_CUTOFFVAL, c);
     int32_t status = 0;
     if (!nonlinear(om)) {
       s->LP_count += 1;
@@ -313,7 +316,8 @@ GopStep narrow_search(GopRunState* s) {
                  s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   const int32_t oldFound = s->flg_nonc_sol;
   const double oldObjval = s->objval;
-  const double oldPfeas = oldFound ? gopbandb_answer_infeasibility(s->Om, s->om_mip) : 1e30;
+  const double oldPfeas =
+      oldFound ? gopbandb_answer_infeasibility(s->Om, s->om_mip) : MODEL_NUMBER_INFINITY;
   s->narrow_pending = 0;
   s->errorcode = gopbandb_prepare_rmodel(s, s->Imodel, 0);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
@@ -350,7 +354,7 @@ GopStep narrow_search(GopRunState* s) {
     s->errorcode = gopbandb_reopt(s, nullptr, &s->objval, s->has_int, -4);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   }
-  double pfeas = 1e30;
+  double pfeas = MODEL_NUMBER_INFINITY;
   if (s->flg_nonc_sol) {
     pfeas = gopbandb_answer_infeasibility(r, s->has_int);
     gopbandb_debug(s, "\nFind sol with narrow sol:\n  flg_nonc_sol=%d objval=%20.18f pfeas=%20.18f\n",
@@ -583,7 +587,7 @@ GopStep round(GopRunState* s) {
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     // The caller's objective is another measure than the equations'
     // violation: no cutoff.
-    double none = 1e30;
+    double none = MODEL_NUMBER_INFINITY;
     s->errorcode = resolve_candidate(s, s->Imodel, s->om_mip, &none);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
     if (s->flg_nonc_sol)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_store.h"
@@ -57,8 +58,8 @@ int gopbandb_reopt(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFl
 }
 
 double gopbandb_answer_infeasibility(const QuorvModel* m, int32_t mip) {
-  if (mip) return m->mipsol != nullptr ? m->mipsol->PFEAS : 1e30;
-  return m->sol != nullptr ? m->sol->pinfeas : 1e30;
+  if (mip) return m->mipsol != nullptr ? m->mipsol->PFEAS : MODEL_NUMBER_INFINITY;
+  return m->sol != nullptr ? m->sol->pinfeas : MODEL_NUMBER_INFINITY;
 }
 
 double gopbandb_largest_answer_coordinate(const QuorvModel* r) {

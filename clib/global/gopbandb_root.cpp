@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/consprop.h"
 #include "clib/global/gopbandb_state.h"
@@ -172,7 +173,7 @@ bool gopbandb_root_box(GopRunState* s) {
     s->curr_box->floorval[0] = 0.0;
     s->tag_close = 1;
     s->errorcode = gopbbman_box_push(s->solution_box_store, s->curr_box, 0);
-    s->opt_gap = std::min(s->gceil, 1e30);
+    s->opt_gap = std::min(s->gceil, MODEL_NUMBER_INFINITY);
     if (s->Imodel->gopsol != nullptr) s->Imodel->gopsol->opt_gap = s->opt_gap;
   } else {
     s->errorcode = gopbbman_box_push(s->box_store, s->curr_box, 1);

@@ -11,6 +11,7 @@
 #include <cstdarg>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_data.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr int32_t kPrintDebug = 0x4000;
 constexpr int32_t kPrintQuiet = 0x10000;
 // The effort of a branch-limited global re-solve: one branch per this many
@@ -377,7 +377,7 @@ int Reopt::run(int32_t* found) {
         if (mode_ == 2) {
           rc = global_solve(true);
         } else {
-          if (mode_ == 1 && std::fabs(cutoff) < kInf)
+          if (mode_ == 1 && std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
             QVsetModelDouParameter(R_, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
           if (mode_ != 0) QVsetModelIntParameter(R_, QV_IPARAM_MIP_TIMLIM, mipTimlim_);
           rc = mip_solve();
@@ -385,7 +385,7 @@ int Reopt::run(int32_t* found) {
       } else {
         if (mode_ == 1) {
           QVsetModelIntParameter(R_, QV_IPARAM_LP_PRELEVEL, lpPrelevel_);
-          if (std::fabs(cutoff) < kInf)
+          if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
             QVsetModelDouParameter(R_, QV_DPARAM_SOLVER_CUTOFFVAL, cutoff);
         }
         if (!nonlinear(R_)) {

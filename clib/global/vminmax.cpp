@@ -8,6 +8,7 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/linearz_int.h"
@@ -153,7 +154,7 @@ struct MinMax {
     if (*rc != QVERR_OK) return false;
     const VariableTable& vt = cm->instr->variables;
     const double cutoff = upper ? -vt.lower[j] : vt.upper[j];
-    if (std::fabs(cutoff) < 1e30)
+    if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
       QVsetModelDouParameter(cm, mip ? QV_DPARAM_MIP_CUTOFFOBJ : QV_DPARAM_SOLVER_CUTOFFVAL,
                              cutoff);
     int32_t status = solve(rc);
@@ -295,9 +296,9 @@ int var_minmax(QuorvModel* relaxed, QuorvModel* input, GopBoxStore* box, int32_t
           if (integer) {
             double r = v;
             if (upper)
-              gopbbman_round_int_bounds(-1e30, v, nullptr, &r, types[j]);
+              gopbbman_round_int_bounds(-MODEL_NUMBER_INFINITY, v, nullptr, &r, types[j]);
             else
-              gopbbman_round_int_bounds(v, 1e30, &r, nullptr, types[j]);
+              gopbbman_round_int_bounds(v, MODEL_NUMBER_INFINITY, &r, nullptr, types[j]);
             v = r;
           }
           // The incumbent stays in the box.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
@@ -22,7 +23,6 @@ namespace {
 
 // A divisor inside (-1e-30, 1e-30) is zero.
 constexpr double kZeroDivisor = 1e-30;
-constexpr double kInfinity = 1e30;
 // Largest coefficient of a bound row.
 constexpr double kBoundRowLimit = 1e22;
 // Window of the envelope rows' guard values.
@@ -47,7 +47,7 @@ class Divide : ConvexrRelaxerBase {
     M_ = (1.0 + F_) * gop->bndLim;
     double feasTol = 1e-7;
     (void)QVgetModelDouParameter(model, QV_DPARAM_SOLVER_FEASTOL, &feasTol);
-    P_ = feasTol > 0.0 ? 1.0 / feasTol : kInfinity;
+    P_ = feasTol > 0.0 ? 1.0 / feasTol : MODEL_NUMBER_INFINITY;
     feasTol_ = feasTol > 0.0 ? feasTol : 0.0;
   }
 
@@ -124,9 +124,9 @@ int Divide::run() {
   if (nl == 0.0 && nu == 0.0) return finish_number(INSTR_NUM_ZERO);
   if (-kZeroDivisor < dl && du < kZeroDivisor) {
     if (nl >= 0.0) return finish_number(INSTR_NUM_INFINITY);
-    if (nu <= 0.0) return finish_value(-kInfinity);
+    if (nu <= 0.0) return finish_value(-MODEL_NUMBER_INFINITY);
     int32_t z = -1;
-    rc = linearz_add_aux_var(vt(), -kInfinity, kInfinity, 'C', &z);
+    rc = linearz_add_aux_var(vt(), -MODEL_NUMBER_INFINITY, MODEL_NUMBER_INFINITY, 'C', &z);
     if (rc != QVERR_OK) return fail(rc);
     return finish_var(z, false);
   }
@@ -161,8 +161,8 @@ int Divide::run() {
     if (std::fabs(c) >= kZeroDivisor)
       q = a / c;
     else
-      q = a * c < 0.0 ? -kInfinity : kInfinity;
-    q = std::clamp(q, -kInfinity, kInfinity);
+      q = a * c < 0.0 ? -MODEL_NUMBER_INFINITY : MODEL_NUMBER_INFINITY;
+    q = std::clamp(q, -MODEL_NUMBER_INFINITY, MODEL_NUMBER_INFINITY);
     return finish_value(q);
   }
   int32_t x = -1;

@@ -7,6 +7,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/consprop.h"
 #include "clib/global/gop_params.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int32_t kOpsRoom = 100;
 constexpr const char* kSrc = "clib/nlp/convexr_driver";
-constexpr double kInfinity = 1e30;
 
 // Bound of the violation variable of the least-violation form by the
 // largest right-hand side h of the original rows.
@@ -31,7 +31,7 @@ double violation_bound(double h) {
   if (10.0 * h > 1e6) return 1e6;
   if (h == 0.0) return 10.0;
   if (h == 1.0) return 2e-5;
-  if (h > 0.0 && h < 1.0) return kInfinity;
+  if (h > 0.0 && h < 1.0) return MODEL_NUMBER_INFINITY;
   return 10.0 * h;
 }
 
@@ -123,7 +123,7 @@ int objective_forms(QuorvModel* model, int32_t mode) {
   const int32_t e = obj->end[0];
   if (e - s >= 3 || (e > s && obj->words[s] != EP_PUSH_VAR)) {
     int32_t z = -1;
-    rc = linearz_add_aux_var(&d->variables, -kInfinity, kInfinity, 'C', &z);
+    rc = linearz_add_aux_var(&d->variables, -MODEL_NUMBER_INFINITY, MODEL_NUMBER_INFINITY, 'C', &z);
     if (rc == QVERR_OK) rc = linearz_list_copy_range(obj, cons, s, e);
     if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_PUSH_VAR, z);
     if (rc == QVERR_OK) rc = linearz_list_append(cons, EP_MINUS, 0);
@@ -285,7 +285,7 @@ int relax_model(QuorvModel* model, int32_t mode) {
     if (obj->rowCount > 0) rc = set_objective(obj, EP_PUSH_NUM, INSTR_NUM_ZERO);
   } else if (mode == -5) {
     int32_t z = -1;
-    rc = linearz_add_aux_var(&d->variables, 0.0, kInfinity, 'C', &z);
+    rc = linearz_add_aux_var(&d->variables, 0.0, MODEL_NUMBER_INFINITY, 'C', &z);
     if (rc == QVERR_OK && obj->rowCount > 0) rc = set_objective(obj, EP_PUSH_VAR, z);
   } else if (mode == -7) {
     rc = move_row_into_objective(model);

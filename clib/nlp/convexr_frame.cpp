@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
@@ -214,8 +215,8 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
     const int32_t from = stack->values[*top - k + 1 + i];
     const int32_t to = i + 1 < k ? stack->values[*top - k + 2 + i] : pos;
     ConvexrOperand& o = f.operand[i];
-    o.lower = -1e30;
-    o.upper = 1e30;
+    o.lower = -MODEL_NUMBER_INFINITY;
+    o.upper = MODEL_NUMBER_INFINITY;
     const int rc = convexr_bind_operand(model, which, row, from, to, &o.var, &o.value, &o.lower,
                                         &o.upper, &o.isConst, &counter);
     if (rc != QVERR_OK) return fail(rc);
@@ -261,10 +262,10 @@ int convexr_run_frame(QuorvModel* model, int32_t which, int32_t row, int32_t pos
     f.zUpper = d->variables.upper[f.z];
     f.zStart = d->variables.start[f.z];
   } else {
-    double v = 0.0, lo = -1e30, hi = 1e30;
+    double v = 0.0, lo = -MODEL_NUMBER_INFINITY, hi = MODEL_NUMBER_INFINITY;
     if (convexr_eval_range(model, which, f.start, pos + size, &v, &lo, &hi) != QVERR_OK) {
-      lo = -1e30;
-      hi = 1e30;
+      lo = -MODEL_NUMBER_INFINITY;
+      hi = MODEL_NUMBER_INFINITY;
       v = 0.0;
     }
     if (lo == 0.0 && hi == 0.0) {

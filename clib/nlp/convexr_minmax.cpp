@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
@@ -16,8 +17,6 @@
 #include "quorv.h"
 
 namespace {
-
-constexpr double kInfinity = 1e30;
 
 CodeBuffer* list_of(const ConvexrFrame* f) {
   return f->which == 0 ? &f->model->instr->objective : &f->model->instr->constraints;
@@ -45,8 +44,8 @@ struct Stats {
 
 Stats stats_of(const ConvexrFrame* f) {
   const bool mn = is_min(f);
-  Stats s{mn ? kInfinity : -kInfinity, mn ? kInfinity : -kInfinity, mn ? kInfinity : -kInfinity,
-          -1, {}, 0};
+  const double none = mn ? MODEL_NUMBER_INFINITY : -MODEL_NUMBER_INFINITY;
+  Stats s{none, none, none, -1, {}, 0};
   for (int i = 0; i < f->operandCount; ++i) {
     const ConvexrOperand& o = f->operand[static_cast<size_t>(i)];
     if (mn) {
@@ -204,7 +203,7 @@ int minmax_rows(ConvexrFrame* f) {
     ++j;
   }
   // The envelope: the extreme at the corners of the kept operands' box.
-  if (mn ? s.m < kInfinity : s.m > -kInfinity) {
+  if (mn ? s.m < MODEL_NUMBER_INFINITY : s.m > -MODEL_NUMBER_INFINITY) {
     double acc = s.m;
     for (int i = 0; i < f->operandCount; ++i) {
       const ConvexrOperand& o = f->operand[static_cast<size_t>(i)];
@@ -226,7 +225,8 @@ int minmax_rows(ConvexrFrame* f) {
     r.number(acc).op(EP_MINUS).end(mn ? 'G' : 'L');
   }
   // The secant of the operand with the extreme bound.
-  const bool spread = mn ? (s.e1 < s.e2 && s.e1 > -kInfinity) : (s.e2 < s.e1 && s.e1 < kInfinity);
+  const bool spread = mn ? (s.e1 < s.e2 && s.e1 > -MODEL_NUMBER_INFINITY)
+                         : (s.e2 < s.e1 && s.e1 < MODEL_NUMBER_INFINITY);
   if (spread && s.i1 >= 0 && f->operand[static_cast<size_t>(s.i1)].var >= 0) {
     const int32_t v = f->operand[static_cast<size_t>(s.i1)].var;
     const double L = vt->lower[v], U = vt->upper[v];

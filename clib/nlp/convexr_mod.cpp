@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
@@ -55,7 +56,7 @@ class Chain {
   // relaxed at once when `relax`.
   int32_t close(bool relax) {
     if (rc_ != QVERR_OK) return -1;
-    double v = 0.0, lo = -1e30, hi = 1e30;
+    double v = 0.0, lo = -MODEL_NUMBER_INFINITY, hi = MODEL_NUMBER_INFINITY;
     const int32_t loaded = m_->instrLoaded;
     m_->instrLoaded = 1;
     VariableTable* t = &m_->instr->variables;
@@ -63,8 +64,8 @@ class Chain {
                             t->upper, &v, nullptr, &lo, &hi);
     m_->instrLoaded = loaded;
     if (rc_ != QVERR_OK) return -1;
-    lo = std::clamp(lo, -1e30, 1e30);
-    hi = std::clamp(hi, -1e30, 1e30);
+    lo = std::clamp(lo, -MODEL_NUMBER_INFINITY, MODEL_NUMBER_INFINITY);
+    hi = std::clamp(hi, -MODEL_NUMBER_INFINITY, MODEL_NUMBER_INFINITY);
     int32_t k = -1;
     rc_ = linearz_add_aux_var(&m_->instr->variables, lo, hi, 'C', &k);
     if (rc_ != QVERR_OK) return -1;

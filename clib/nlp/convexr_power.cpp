@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
@@ -203,7 +204,8 @@ int Power::run() {
       double lo = 0.0, hi = 0.0;
       rc = eval(s1_, p_ + 1, &v, &lo, &hi);
       if (rc != QVERR_OK) return fail(rc);
-      v = std::fabs(lo) <= std::fabs(hi) ? std::min(hi, 1e30) : std::max(lo, -1e30);
+      v = std::fabs(lo) <= std::fabs(hi) ? std::min(hi, MODEL_NUMBER_INFINITY)
+                                         : std::max(lo, -MODEL_NUMBER_INFINITY);
     } else if (rc != QVERR_OK) {
       return fail(rc);
     }
@@ -213,7 +215,7 @@ int Power::run() {
   // The power's variable.
   int32_t w = -1;
   bool found = false, reuse = false;
-  double Pl = -1e30, Ph = 1e30;
+  double Pl = -MODEL_NUMBER_INFINITY, Ph = MODEL_NUMBER_INFINITY;
   w = result_var(definingRow, s1_);
   found = definingRow || w >= 0;
   reuse = definingRow;
@@ -224,8 +226,8 @@ int Power::run() {
   } else {
     double v = 0.0;
     if (eval(s1_, p_ + 1, &v, &Pl, &Ph) != QVERR_OK) {
-      Pl = -1e30;
-      Ph = 1e30;
+      Pl = -MODEL_NUMBER_INFINITY;
+      Ph = MODEL_NUMBER_INFINITY;
       v = 0.0;
     }
     if (Pl == 0.0 && Ph == 0.0) return finish_number(INSTR_NUM_ZERO);
@@ -273,10 +275,10 @@ int Power::run() {
     return finish_var(w, reuse);
   }
   {
-    double v = 0.0, lo = -1e30, hi = 1e30;
+    double v = 0.0, lo = -MODEL_NUMBER_INFINITY, hi = MODEL_NUMBER_INFINITY;
     if (eval(s1_, p_ + 1, &v, &lo, &hi) != QVERR_OK) {
-      lo = -1e30;
-      hi = 1e30;
+      lo = -MODEL_NUMBER_INFINITY;
+      hi = MODEL_NUMBER_INFINITY;
     }
     if (std::fabs(lo) >= 100.0 * M_ || std::fabs(hi) >= 100.0 * M_) return finish_var(w, reuse);
   }
@@ -445,18 +447,18 @@ int Power::variable_exponent(int32_t x, bool baseConst, double c, double Bl, dou
       if (rc_ != QVERR_OK) return rc_;
       int32_t k = w;
       if (step < 2) {
-        double val = 0.0, lo = -1e30, hi = 1e30;
+        double val = 0.0, lo = -MODEL_NUMBER_INFINITY, hi = MODEL_NUMBER_INFINITY;
         const int32_t loaded = m_->instrLoaded;
         m_->instrLoaded = 1;
         const int rc = QVexecuteInstruct(m_, 3, 1, -1, 0, first, cons()->wordCount, vt()->start,
                                          vt()->lower, vt()->upper, &val, nullptr, &lo, &hi);
         m_->instrLoaded = loaded;
         if (rc != QVERR_OK) {
-          lo = -1e30;
-          hi = 1e30;
+          lo = -MODEL_NUMBER_INFINITY;
+          hi = MODEL_NUMBER_INFINITY;
         }
-        lo = std::clamp(lo, -1e30, 1e30);
-        hi = std::clamp(hi, -1e30, 1e30);
+        lo = std::clamp(lo, -MODEL_NUMBER_INFINITY, MODEL_NUMBER_INFINITY);
+        hi = std::clamp(hi, -MODEL_NUMBER_INFINITY, MODEL_NUMBER_INFINITY);
         const int rc2 = linearz_add_aux_var(vt(), lo, hi, 'C', &k);
         if (rc2 != QVERR_OK) return rc2;
         if (std::isfinite(val) && lo <= val && val <= hi) vt()->start[k] = val;

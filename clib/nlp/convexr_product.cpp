@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
@@ -36,7 +37,7 @@ class Product : ConvexrRelaxerBase {
     M_ = (1.0 + g->fltTol) * g->bndLim;
     double feasTol = 1e-7;
     (void)QVgetModelDouParameter(m, QV_DPARAM_SOLVER_FEASTOL, &feasTol);
-    invFeas_ = feasTol > 0.0 ? 1.0 / feasTol : 1e30;
+    invFeas_ = feasTol > 0.0 ? 1.0 / feasTol : MODEL_NUMBER_INFINITY;
   }
   int run();
 
@@ -192,10 +193,10 @@ int Product::run() {
   const int32_t level = level_ >= 12 ? level_ - 10 : level_;
   if (level == 3 || level == 4) return finish_var(w, reuse);
 
-  double ql = -1e30, qu = 1e30;
+  double ql = -MODEL_NUMBER_INFINITY, qu = MODEL_NUMBER_INFINITY;
   if (eval(s1_, p_ + 1, &v, &ql, &qu) != QVERR_OK) {
-    ql = -1e30;
-    qu = 1e30;
+    ql = -MODEL_NUMBER_INFINITY;
+    qu = MODEL_NUMBER_INFINITY;
   }
   const bool optMode2 = m_->GOPPam->opt_model_mode == 2;
   if (!optMode2 && (std::fabs(ql) >= kHuge || std::fabs(qu) >= kHuge)) return finish_var(w, reuse);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
@@ -21,11 +22,11 @@
 
 namespace {
 
-// Interval bounds of a segment's term beyond this are the relaxation's
-// infinity.
-constexpr double kInfinity = 1e30;
-
-double clamp_infinite(double v) { return std::max(-kInfinity, std::min(kInfinity, v)); }
+// Interval bounds of a segment's term beyond the infinity are the
+// relaxation's infinity.
+double clamp_infinite(double v) {
+  return std::max(-MODEL_NUMBER_INFINITY, std::min(MODEL_NUMBER_INFINITY, v));
+}
 
 // Product and power: the point, unless it lies within delta of a bound.
 double break_point(double p, double l, double u, double delta) {

@@ -6,6 +6,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "linearz_compact.h"
 
@@ -265,10 +266,10 @@ void linearz_list_fill_zeros(CodeBuffer* b, int32_t from, int32_t to) {
 
 void linearz_clamp_infinite(double* value) {
   if (value == nullptr) return;
-  if (*value > LINCONST_INFINITY_VALUE)
-    *value = LINCONST_INFINITY_VALUE;
-  else if (*value < -LINCONST_INFINITY_VALUE)
-    *value = -LINCONST_INFINITY_VALUE;
+  if (*value > MODEL_NUMBER_INFINITY)
+    *value = MODEL_NUMBER_INFINITY;
+  else if (*value < -MODEL_NUMBER_INFINITY)
+    *value = -MODEL_NUMBER_INFINITY;
 }
 
 extern "C" QV_API int mult_arg_ok(int opcode) {

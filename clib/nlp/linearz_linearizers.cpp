@@ -5,11 +5,7 @@
 // by a push of its result followed by EP_NO_OP words.
 #include "linearz_emit.h"
 
-namespace {
-
-constexpr double kInfinity = LINCONST_INFINITY_VALUE;
-
-}  // namespace
+#include "clib/base/model_numbers.h"
 
 int linearz_linearize_compare(const LinearzOp& o) {
   LinearzEmit e(o);
@@ -19,8 +15,8 @@ int linearz_linearize_compare(const LinearzOp& o) {
   int32_t b1 = 0, b2 = 0, c1 = 0, c2 = 0;
   e.binary(&b1);
   e.binary(&b2);
-  e.variable(0.0, kInfinity, 'C', &c1);
-  e.variable(0.0, kInfinity, 'C', &c2);
+  e.variable(0.0, MODEL_NUMBER_INFINITY, 'C', &c1);
+  e.variable(0.0, MODEL_NUMBER_INFINITY, 'C', &c2);
   // b1 = 0 forces a <= b (a <= b - d for >= and <).
   e.operand(a).operand(b).op(EP_MINUS).bigm().var(b1).op(EP_MULTIPLY).op(EP_MINUS);
   if (opcode == EP_GTOREQ || opcode == EP_LTHAN) e.delta().op(EP_PLUS);
@@ -70,7 +66,7 @@ int linearz_linearize_logic(const LinearzOp& o, int32_t conjunction) {
   const int32_t b = *o.top;
   int32_t u[4] = {0, 0, 0, 0};
   int32_t z[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  for (int32_t& k : u) e.variable(0.0, kInfinity, 'C', &k);
+  for (int32_t& k : u) e.variable(0.0, MODEL_NUMBER_INFINITY, 'C', &k);
   for (int32_t& k : z) e.binary(&k);
   // |a| = u1 + u2 with one of them 0; likewise |b| = u3 + u4.
   e.operand(a).var(u[0]).op(EP_MINUS).var(u[1]).op(EP_PLUS).close('E');

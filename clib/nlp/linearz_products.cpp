@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "linearz_emit.h"
 #include "linearz_expr.h"
 
@@ -105,7 +106,7 @@ int linearz_linearize_product_sign(QuorvModel* model, int32_t r, const LinearzOp
       const double up = v->upper[slack];
       if (plus && lo == 0.0 && up == 0.0)
         K = 'E';
-      else if (lo >= 0.0 && up >= LINCONST_INFINITY_VALUE)
+      else if (lo >= 0.0 && up >= MODEL_NUMBER_INFINITY)
         K = plus ? 'G' : 'L';
     }
   }

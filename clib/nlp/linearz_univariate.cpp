@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "linearz_build.h"
@@ -204,7 +205,7 @@ int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* target, int32_t z
   const double F = m->GOPPam->fltTol;
   const int32_t n = level <= 0 ? 1 : (1 << std::min(level, 20));
   std::vector<double> P, Q;
-  double g = 1e30;
+  double g = MODEL_NUMBER_INFINITY;
   for (int32_t i = 1; i <= n - 1; ++i) {
     const double k = (n - i) * (1.0 - w);
     const double p = w == 0.0 ? lo + i * (hi - lo) / n : (k * lo + (n - k) * hi) / n;
@@ -237,7 +238,7 @@ int linearz_add_univariate_cut_rows(QuorvModel* m, QuorvModel* target, int32_t z
   }
   std::stable_sort(P.begin(), P.end(), less);
   int status = QVERR_OK;
-  double prev = 1e30;
+  double prev = MODEL_NUMBER_INFINITY;
   for (const double p : P) {
     if (!(std::fabs(p - prev) > B && std::fabs(p - lo) > B && std::fabs(p - hi) > B &&
           std::fabs(p - mid) > B))
