@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr double kHuge = 1e20;
+// Factor bounds and product ranges from this magnitude on give no rows.
+constexpr double kRowMagnitudeLimit = 1e20;
 constexpr double kEps = 1e-30;
 // The marker the relaxed-operator set gets: a product met with continuous
 // factors, or one with a binary or small integer factor or a disjunction.
@@ -199,7 +200,8 @@ int Product::run() {
     qu = MODEL_NUMBER_INFINITY;
   }
   const bool optMode2 = m_->GOPPam->opt_model_mode == 2;
-  if (!optMode2 && (std::fabs(ql) >= kHuge || std::fabs(qu) >= kHuge)) return finish_var(w, reuse);
+  if (!optMode2 && (std::fabs(ql) >= kRowMagnitudeLimit || std::fabs(qu) >= kRowMagnitudeLimit))
+    return finish_var(w, reuse);
 
   // Both factors binary or small integers: the exact expansion.
   const int32_t wOuter = w;
@@ -277,7 +279,7 @@ int Product::rows(int32_t x, int32_t y, int32_t w) {
   double Xl = t->lower[x], Xh = t->upper[x], Yl = t->lower[y], Yh = t->upper[y];
   const double mag = std::max({std::fabs(Xl), std::fabs(Xh), std::fabs(Yl), std::fabs(Yh)});
   if (mag >= M_) {
-    if (!optMode2 && mag > kHuge * invFeas_) return QVERR_OK;
+    if (!optMode2 && mag > kRowMagnitudeLimit * invFeas_) return QVERR_OK;
     auto needs = [&](double lo, double hi) {
       const double a = std::max(std::fabs(lo), std::fabs(hi));
       return a >= M_ && (!optMode2 || a >= 1e29);
@@ -333,12 +335,12 @@ int Product::rows(int32_t x, int32_t y, int32_t w) {
   }
   // One-sided rows.
   if (Yl >= 0.0 || Yh <= 0.0) {
-    if (std::fabs(Xh) < kHuge) scaled_row(w, Xh, y, Yl >= 0.0 ? 'L' : 'G');
-    if (std::fabs(Xl) < kHuge) scaled_row(w, Xl, y, Yl >= 0.0 ? 'G' : 'L');
+    if (std::fabs(Xh) < kRowMagnitudeLimit) scaled_row(w, Xh, y, Yl >= 0.0 ? 'L' : 'G');
+    if (std::fabs(Xl) < kRowMagnitudeLimit) scaled_row(w, Xl, y, Yl >= 0.0 ? 'G' : 'L');
   }
   if (Xl >= 0.0 || Xh <= 0.0) {
-    if (std::fabs(Yh) < kHuge) scaled_row(w, Yh, x, Xl >= 0.0 ? 'L' : 'G');
-    if (std::fabs(Yl) < kHuge) scaled_row(w, Yl, x, Xl >= 0.0 ? 'G' : 'L');
+    if (std::fabs(Yh) < kRowMagnitudeLimit) scaled_row(w, Yh, x, Xl >= 0.0 ? 'L' : 'G');
+    if (std::fabs(Yl) < kRowMagnitudeLimit) scaled_row(w, Yl, x, Xl >= 0.0 ? 'G' : 'L');
   }
   // The McCormick rows.
   const struct {
