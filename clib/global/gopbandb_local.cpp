@@ -658,11 +658,22 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
       QVsetModelDouParameter(s->Rmodel, QV_DPARAM_SOLVER_FEASTOL, 10.0 * s->FLTTOL);
       const int32_t method = s->cm_lp_method == 2 ? 1 : s->cm_lp_method;
       int32_t found = 0;
-      s->errorcode = gopbbman_reoptimize(
-          s->Imodel, s->Om, s->Rmodel, s->reopt_box, &found, &s->MIP_count, &s->sim_iter,
-          &s->ipm_iter, &s->nlp_iter, &s->mip_branch, &s->NLP_count, &s->LP_count, &s->objval,
-          s->cm_mip, s->obj_var, s->om_int_count, s->nlp_method, method, s->obj_sign, 0, 6,
-          s->debug_file);
+      s->errorcode = gopbbman_reoptimize({.current = s->Imodel,
+                                          .operation = s->Om,
+                                          .working = s->Rmodel,
+                                          .box = s->reopt_box,
+                                          .found = &found,
+                                          .counters = gopbandb_reopt_counters(s),
+                                          .objval = &s->objval,
+                                          .intFlag = s->cm_mip,
+                                          .k = s->obj_var,
+                                          .intCount = s->om_int_count,
+                                          .nlpMethod = s->nlp_method,
+                                          .lpMethod = method,
+                                          .objSign = s->obj_sign,
+                                          .autoDeriv = 0,
+                                          .mode = 6,
+                                          .log = s->debug_file});
       s->flg_imp_conv_sol = found;
       if (s->errorcode == QVERR_OK && found) {
         s->fetch_pt.assign(static_cast<size_t>(s->Rmodel->numCols), 0.0);
