@@ -15,9 +15,9 @@
 #include "clib/global/consprop_util.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/nlp/interval.h"
-#include "clib/nlp/linearz_compact.h"
-#include "clib/nlp/linearz_int.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_compact.h"
+#include "clib/global/linearz_int.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 using namespace consprop;

@@ -9,7 +9,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
-#include "clib/nlp/linearz_build.h"
+#include "clib/global/linearz_build.h"
 #include "quorv.h"
 
 namespace consprop {

@@ -4,7 +4,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "convexr_relax.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "quorv.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 
 // 1 when words A [fromA, toA) and words B [fromB, toB) denote the same
 // expression: opcodes equal word by word (EP_NO_OP passed over), numbers

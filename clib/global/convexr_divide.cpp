@@ -13,10 +13,10 @@
 #include "clib/global/gop_tol.h"
 #include "convexr_relax.h"
 #include "convexr_relaxer_base.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "linearz_univariate.h"
-#include "opmath.h"
+#include "clib/nlp/opmath.h"
 #include "quorv.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "clib/global/gopbbman_init.h"
 #include "clib/global/gopbbman_poll.h"
 #include "convexr_relax.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "linearz_compact.h"
 #include "quorv.h"
@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int32_t kOpsRoom = 100;
-constexpr const char* kSrc = "clib/nlp/convexr_driver";
+constexpr const char* kSrc = "clib/global/convexr_driver";
 
 // Bound of the violation variable of the least-violation form by the
 // largest right-hand side h of the original rows.

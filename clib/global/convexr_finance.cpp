@@ -8,7 +8,7 @@
 #include "clib/base/qverr.h"
 #include "convexr_relax.h"
 #include "convexr_twoarg.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "quorv.h"
 
 namespace {

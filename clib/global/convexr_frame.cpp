@@ -9,10 +9,10 @@
 #include "clib/global/gop_tol.h"
 #include "convexr_compare.h"
 #include "convexr_relax.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_expr.h"
 #include "linearz_predicates.h"
-#include "nlp_params.h"
+#include "clib/nlp/nlp_params.h"
 #include "quorv.h"
 
 namespace {

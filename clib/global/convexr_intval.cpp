@@ -9,7 +9,7 @@
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
 #include "convexr_rows.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "quorv.h"
 

@@ -5,7 +5,7 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "convexr_relax.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "quorv.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "convexr_relax.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_univariate.h"
 #include "quorv.h"
 

@@ -14,7 +14,7 @@
 #include "clib/global/gop_tol.h"
 #include "convexr_relax.h"
 #include "convexr_relaxer_base.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "linearz_int.h"
 #include "quorv.h"

@@ -23,7 +23,7 @@
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
 #include "convexr_twoarg.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "linearz_int.h"
 #include "linearz_univariate.h"

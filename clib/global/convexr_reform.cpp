@@ -9,13 +9,13 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "convexr_relax.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "linearz_expand.h"
 #include "linearz_product_rows.h"
 #include "linearz_reform.h"
 #include "linearz_rewrite.h"
-#include "nlp_params.h"
+#include "clib/nlp/nlp_params.h"
 #include "quorv.h"
 
 namespace {

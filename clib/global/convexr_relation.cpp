@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backprop.h"
+#include "clib/nlp/backprop.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
 #include "convexr_rows.h"
-#include "instr_data.h"
-#include "interval.h"
+#include "clib/nlp/instr_data.h"
+#include "clib/nlp/interval.h"
 #include "linearz_build.h"
 #include "linearz_int.h"
 #include "quorv.h"

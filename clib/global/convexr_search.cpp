@@ -10,7 +10,7 @@
 
 #include "clib/base/model.h"
 #include "convexr_compare.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "linearz_compact.h"
 #include "quorv.h"

@@ -15,8 +15,8 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "convexr_relax.h"
-#include "instr_data.h"
-#include "interval.h"
+#include "clib/nlp/instr_data.h"
+#include "clib/nlp/interval.h"
 #include "linearz_build.h"
 #include "quorv.h"
 

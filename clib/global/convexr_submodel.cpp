@@ -11,9 +11,9 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gopbbman_init.h"
 #include "clib/simplex/spx_params.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_int.h"
-#include "nlp_params.h"
+#include "clib/nlp/nlp_params.h"
 #include "quorv.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "convexr_relax.h"
 #include "linearz_univariate.h"
-#include "opmath.h"
+#include "clib/nlp/opmath.h"
 #include "quorv.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "clib/global/gopbbman_log.h"
 #include "clib/global/gopbbman_solve.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_log.h"
 #include "clib/global/gopbbman_solve.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
 #include "quorv.h"
 

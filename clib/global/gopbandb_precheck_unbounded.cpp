@@ -22,7 +22,7 @@
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_feasible.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {

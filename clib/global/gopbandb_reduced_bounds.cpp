@@ -17,7 +17,7 @@
 #include "clib/global/gopbandb_presolve.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_reopt_box.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_int.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_int.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 int32_t gopbandb_incumbent_in_box(GopRunState* s) {

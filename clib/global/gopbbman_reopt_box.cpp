@@ -14,7 +14,7 @@
 #include "clib/global/gop_tol.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/interval.h"
-#include "clib/nlp/linearz_build.h"
+#include "clib/global/linearz_build.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/coi_layer.h"
 #include "gopbbman_bounds.h"

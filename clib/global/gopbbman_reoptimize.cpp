@@ -15,7 +15,7 @@
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "clib/nlp/nlp_params.h"
 #include "gopbbman_box_store.h"
 #include "gopbbman_reopt_box.h"

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSrc = "clib/nlp/linearz_build";
+constexpr const char* kSrc = "clib/global/linearz_build";
 // From this word capacity on raw-word appends grow by a tenth.
 constexpr int64_t kRawDoublingLimit = 100000;
 

@@ -9,8 +9,8 @@
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "instr_codes.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_codes.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 
 LinearzOperandWords linearz_operand_words(int32_t opcode) {
@@ -190,7 +190,7 @@ int linearz_compact_code_buffer(CodeBuffer* b, int32_t mode, bool fuse, bool kee
   }
   b->start[b->rowCount] = b->wordCount;
   const int32_t size = std::max(b->wordCount, 1);
-  if (mem_realloc_ints(&b->words, size, "clib/nlp/linearz_compact", __LINE__) != QVERR_OK)
+  if (mem_realloc_ints(&b->words, size, "clib/global/linearz_compact", __LINE__) != QVERR_OK)
     return QVERR_NO_MEMORY;
   b->wordCapacity = b->wordCount;
   return QVERR_OK;

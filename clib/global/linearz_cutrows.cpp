@@ -9,11 +9,11 @@
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "linearz_int.h"
 #include "linearz_univariate.h"
-#include "opmath.h"
+#include "clib/nlp/opmath.h"
 #include "quorv.h"
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 // Magnitude guards of a tangent (as the list rows have them).
 constexpr double kValueLimit = 1e29;
 constexpr double kTangentSlopeLimit = 1e22;
-constexpr const char* kSrc = "clib/nlp/linearz_cutrows";
+constexpr const char* kSrc = "clib/global/linearz_cutrows";
 
 int ok11(int rc) { return rc == DOMAIN_ERROR ? QVERR_OK : rc; }
 char sense_of(int32_t mode) { return mode == 1 ? 'G' : 'L'; }

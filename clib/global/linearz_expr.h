@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 
 struct CodeBuffer;
 

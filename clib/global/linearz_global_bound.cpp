@@ -15,7 +15,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gopbbman_solve.h"
 #include "convexr_submodel.h"
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "linearz_terms.h"
 #include "quorv.h"

@@ -12,7 +12,7 @@
 #include "linearz_build.h"
 #include "linearz_int.h"
 #include "linearz_univariate.h"
-#include "opmath.h"
+#include "clib/nlp/opmath.h"
 #include "quorv.h"
 
 namespace {

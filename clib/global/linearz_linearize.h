@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 
 struct QuorvModel;

@@ -6,9 +6,9 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "devhescal.h"
-#include "executenlp.h"
-#include "instr_codes.h"
+#include "clib/nlp/devhescal.h"
+#include "clib/nlp/executenlp.h"
+#include "clib/nlp/instr_codes.h"
 #include "linearz_build.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "convexr_compare.h"
-#include "executenlp.h"
-#include "instr_data.h"
+#include "clib/nlp/executenlp.h"
+#include "clib/nlp/instr_data.h"
 #include "linearz_build.h"
 #include "linearz_compact.h"
 #include "linearz_expr.h"
 #include "linearz_predicates.h"
-#include "nlp_params.h"
+#include "clib/nlp/nlp_params.h"
 #include "quorv.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "convexr_compare.h"
 #include "linearz_build.h"
 #include "linearz_compact.h"
-#include "opmath.h"
+#include "clib/nlp/opmath.h"
 
 namespace {
 

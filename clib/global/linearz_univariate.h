@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "instr_data.h"
+#include "clib/nlp/instr_data.h"
 
 struct QuorvModel;
 

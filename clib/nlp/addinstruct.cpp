@@ -20,8 +20,8 @@
 #include "clib/base/timer.h"
 #include "executenlp.h"
 #include "instr_data.h"
-#include "linearz_build.h"
-#include "linearz_compact.h"
+#include "clib/global/linearz_build.h"
+#include "clib/global/linearz_compact.h"
 #include "loadnlp.h"
 #include "quorv.h"
 

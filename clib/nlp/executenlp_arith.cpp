@@ -12,7 +12,7 @@
 #include "executenlp.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
-#include "linearz_global_bound.h"
+#include "clib/global/linearz_global_bound.h"
 #include "interval.h"
 #include "opmath.h"
 #include "quorv.h"

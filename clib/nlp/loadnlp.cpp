@@ -17,7 +17,7 @@
 #include "devhescal.h"
 #include "executenlp.h"
 #include "instr_data.h"
-#include "linearz_rewrite.h"
+#include "clib/global/linearz_rewrite.h"
 #include "clib/global/gop_params.h"
 #include "loadnlp_classify.h"
 #include "loadnlp_quad.h"

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/nlp/convexr_relax.h"
+#include "clib/global/convexr_relax.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_build.h"
-#include "loadnlp_fixture.h"
+#include "clib/global/linearz_build.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/opmath_dist.h"
 #include "convexr_fixture.h"
-#include "loadnlp_fixture.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/nlp/convexr_relax.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_relax.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/base/bnbsolve_params.h"
-#include "clib/nlp/linearz_univariate.h"
+#include "clib/global/linearz_univariate.h"
 #include "clib/nlp/opmath.h"
 #include "clib/nlp/opmath_dist.h"
 #include "convexr_fixture.h"
-#include "loadnlp_fixture.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
-#include "loadnlp_fixture.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/nlp/convexr_search.h"
+#include "clib/global/convexr_search.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_build.h"
-#include "clib/nlp/linearz_compact.h"
-#include "loadnlp_fixture.h"
+#include "clib/global/linearz_build.h"
+#include "clib/global/linearz_compact.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

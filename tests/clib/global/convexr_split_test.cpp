@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "clib/base/model.h"
-#include "clib/nlp/convexr_relax.h"
+#include "clib/global/convexr_relax.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_build.h"
+#include "clib/global/linearz_build.h"
 #include "convexr_fixture.h"
-#include "loadnlp_fixture.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_reoptimize.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "gop_fixture.h"
 
 namespace {

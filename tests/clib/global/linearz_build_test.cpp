@@ -8,11 +8,11 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_build.h"
-#include "clib/nlp/linearz_compact.h"
-#include "clib/nlp/linearz_int.h"
-#include "clib/nlp/linearz_predicates.h"
-#include "loadnlp_fixture.h"
+#include "clib/global/linearz_build.h"
+#include "clib/global/linearz_compact.h"
+#include "clib/global/linearz_int.h"
+#include "clib/global/linearz_predicates.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_cutrows.h"
-#include "clib/nlp/linearz_univariate.h"
-#include "loadnlp_fixture.h"
+#include "clib/global/linearz_cutrows.h"
+#include "clib/global/linearz_univariate.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

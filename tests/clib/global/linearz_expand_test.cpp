@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "clib/nlp/convexr_compare.h"
-#include "clib/nlp/linearz_expand.h"
-#include "clib/nlp/linearz_terms.h"
+#include "clib/global/convexr_compare.h"
+#include "clib/global/linearz_expand.h"
+#include "clib/global/linearz_terms.h"
 #include "linearz_expr_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_build.h"
-#include "clib/nlp/linearz_expr.h"
+#include "clib/global/linearz_build.h"
+#include "clib/global/linearz_expr.h"
 #include "quorv.h"
 
 namespace lztest {

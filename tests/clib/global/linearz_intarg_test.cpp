@@ -11,10 +11,10 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_build.h"
-#include "clib/nlp/linearz_univariate.h"
+#include "clib/global/linearz_build.h"
+#include "clib/global/linearz_univariate.h"
 #include "convexr_fixture.h"
-#include "loadnlp_fixture.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

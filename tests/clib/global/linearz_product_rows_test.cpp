@@ -8,8 +8,8 @@
 #include "clib/base/model.h"
 #include "clib/nlp/devhescal.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_product_rows.h"
-#include "loadnlp_fixture.h"
+#include "clib/global/linearz_product_rows.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_reform.h"
-#include "loadnlp_fixture.h"
+#include "clib/global/linearz_reform.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {

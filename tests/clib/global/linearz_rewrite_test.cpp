@@ -9,9 +9,9 @@
 #include "clib/base/model.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_rewrite.h"
+#include "clib/global/linearz_rewrite.h"
 #include "clib/nlp/nlp_params.h"
-#include "loadnlp_fixture.h"
+#include "clib/nlp/loadnlp_fixture.h"
 #include "quorv.h"
 
 namespace {
