@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "clib/base/model_numbers.h"
+
 struct LMatrix;
 struct QuorvModel;
 
@@ -59,8 +61,8 @@ constexpr int16_t BB_COL_USED_IN_CUT = 0x1000;
 
 // A double bound counts as infinite from this magnitude on in activity sums.
 constexpr double BB_INF_SUMS = 1e28;
-// The library's infinity.
-constexpr double BB_INF = 1e30;
+// The library's infinity, as the MIP records name it.
+constexpr double BB_INF = MODEL_NUMBER_INFINITY;
 // Integer bounds in activity sums: a lower bound is finite from this value
 // up, an upper bound below the mirror value.
 constexpr int32_t BB_INT_LO_FINITE = -2147483645;

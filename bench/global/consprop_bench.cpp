@@ -9,7 +9,7 @@
 #include "clib/base/model.h"
 #include "clib/global/consprop.h"
 #include "clib/global/gopbbman_box_store.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
 #include "quorv.h"
 

@@ -325,12 +325,37 @@ int bnbheu_solve_sub_mip(BnbState* s, BnbheuScope* scope, const BnbheuSubMipArgs
     callback_data = a.callback != nullptr ? a.callback_data : s->mip_callback_data;
   }
   *sub_rc = bnbsolve_solve_sub_mip(
-      m, a.time_limit, a.time_left, a.print_level, a.cutoff_flag, a.cutoff, a.cutoff_cap,
-      &s->lp_count, &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, reference,
-      active, bound_mode, a.switch_node_rule, callback, a.node_limit, 0, s->heuristic_context,
-      &tol_met, &in_presolve, &s->lsol_state, &s->last_incumbent_time, a.aopt_time_limit,
-      gap_time, a.gap, a.with_conflict_graph != 0 ? s->conflict_graph : nullptr,
-      a.presolve_level, a.inner_mode, s->incumbent_obj, callback_data);
+      {.model = m,
+       .time_limit = a.time_limit,
+       .time_limit_copy = a.time_left,
+       .print_level = a.print_level,
+       .cutoff_flag = a.cutoff_flag,
+       .cutoff = a.cutoff,
+       .cutoff_cap = a.cutoff_cap,
+       .lp_count = &s->lp_count,
+       .branch_count = &s->branch_count,
+       .sim_iters = &s->sim_iter,
+       .bar_iters = &s->bar_iter,
+       .nlp_iters = &s->nlp_iter,
+       .outer_bound = reference,
+       .outer_active_nodes = active,
+       .outer_bound_mode = bound_mode,
+       .switch_node_rule = a.switch_node_rule,
+       .mip_callback = callback,
+       .inner_node_limit = a.node_limit,
+       .heuristic_context = s->heuristic_context,
+       .tol_met = &tol_met,
+       .solved_in_presolve = &in_presolve,
+       .incumbent_phase = &s->lsol_state,
+       .last_incumbent_time = &s->last_incumbent_time,
+       .aopt_time_limit = a.aopt_time_limit,
+       .subtime_limit = gap_time,
+       .subtime_gap = a.gap,
+       .conflict_graph = a.with_conflict_graph != 0 ? s->conflict_graph : nullptr,
+       .presolve_level = a.presolve_level,
+       .inner_mode = a.inner_mode,
+       .outer_incumbent = s->incumbent_obj,
+       .mip_callback_data = callback_data});
   divbandb_set_audit_hook(audit);
   if (a.tol_met != nullptr) *a.tol_met = tol_met;
   return 0;

@@ -155,13 +155,38 @@ int bnbheu_node_subsearch(BnbState* s, int32_t* reason, int32_t level) {
   const int32_t time_left =
       s->has_time_limit != 0 ? std::max(0, s->time_limit - timer_diff(now, s->start_time).seconds)
                              : -1;
-  const int R = bnbsolve_solve_sub_mip(
-      model, budget, time_left, std::min(s->print_level, 1), cutoff_kind, cutoff_value, s->cutoff,
-      &s->lp_count, &s->branch_count, &s->sim_iter, &s->bar_iter, &s->nlp_iter, &g,
-      s->active_nodes + s->outer_active_nodes, 1, 0, nullptr, BNBHEU_SUBSEARCH_NODE_LIMIT, 0,
-      s->heuristic_context, &tol_met, &solved_in_presolve, &s->lsol_state,
-      &s->last_incumbent_time, secs_left, s->sub_gap_time, s->sub_gap_tol, nullptr,
-      BNBHEU_SUBSEARCH_PRESOLVE, s->inner_search, s->outer_incumbent, nullptr);
+  const int R =
+      bnbsolve_solve_sub_mip({.model = model,
+                              .time_limit = budget,
+                              .time_limit_copy = time_left,
+                              .print_level = std::min(s->print_level, 1),
+                              .cutoff_flag = cutoff_kind,
+                              .cutoff = cutoff_value,
+                              .cutoff_cap = s->cutoff,
+                              .lp_count = &s->lp_count,
+                              .branch_count = &s->branch_count,
+                              .sim_iters = &s->sim_iter,
+                              .bar_iters = &s->bar_iter,
+                              .nlp_iters = &s->nlp_iter,
+                              .outer_bound = &g,
+                              .outer_active_nodes = s->active_nodes + s->outer_active_nodes,
+                              .outer_bound_mode = 1,
+                              .switch_node_rule = 0,
+                              .mip_callback = nullptr,
+                              .inner_node_limit = BNBHEU_SUBSEARCH_NODE_LIMIT,
+                              .heuristic_context = s->heuristic_context,
+                              .tol_met = &tol_met,
+                              .solved_in_presolve = &solved_in_presolve,
+                              .incumbent_phase = &s->lsol_state,
+                              .last_incumbent_time = &s->last_incumbent_time,
+                              .aopt_time_limit = secs_left,
+                              .subtime_limit = s->sub_gap_time,
+                              .subtime_gap = s->sub_gap_tol,
+                              .conflict_graph = nullptr,
+                              .presolve_level = BNBHEU_SUBSEARCH_PRESOLVE,
+                              .inner_mode = s->inner_search,
+                              .outer_incumbent = s->outer_incumbent,
+                              .mip_callback_data = nullptr});
   divbandb_set_audit_hook(audit);
 
   // 11.-13. Everything back.

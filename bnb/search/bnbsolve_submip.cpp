@@ -144,52 +144,45 @@ void bnbsolve_cut_down_inner(BnbState* state, int32_t curved, int32_t use_cuts_h
   state->rel_opt_tol = std::min(state->rel_opt_tol, kInnerRelOptTol);
 }
 
-int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_limit_copy,
-                           int32_t print_level, int32_t cutoff_flag, double cutoff,
-                           double cutoff_cap, int32_t* lp_count, int32_t* branch_count,
-                           int32_t* sim_iters, int32_t* bar_iters, int32_t* nlp_iters,
-                           double* outer_bound, int32_t outer_active_nodes,
-                           int32_t outer_bound_mode, int32_t switch_node_rule,
-                           QV_MIP_CALLBACK_FUNC mip_callback, int32_t inner_node_limit,
-                           int32_t /*unused*/, int32_t heuristic_context, int32_t* tol_met,
-                           int32_t* solved_in_presolve, int32_t* incumbent_phase,
-                           Timestamp* last_incumbent_time, int32_t aopt_time_limit,
-                           int32_t subtime_limit, double subtime_gap,
-                           ConflictGraph* conflict_graph, int32_t presolve_level,
-                           int32_t inner_mode, double outer_incumbent, void* mip_callback_data) {
+int bnbsolve_solve_sub_mip(const BnbSubMipArgs& a) {
   const TimerWorkScope work;
-  if (tol_met != nullptr) *tol_met = 0;
-  if (solved_in_presolve != nullptr) *solved_in_presolve = 0;
-  if (model == nullptr || lp_count == nullptr || branch_count == nullptr ||
-      sim_iters == nullptr || bar_iters == nullptr || nlp_iters == nullptr ||
-      outer_bound == nullptr || tol_met == nullptr || solved_in_presolve == nullptr ||
-      incumbent_phase == nullptr || last_incumbent_time == nullptr)
+  QuorvModel* const model = a.model;
+  // The cutoff and the presolve level may change on the way.
+  int32_t cutoff_flag = a.cutoff_flag;
+  double cutoff = a.cutoff;
+  int32_t presolve_level = a.presolve_level;
+  if (a.tol_met != nullptr) *a.tol_met = 0;
+  if (a.solved_in_presolve != nullptr) *a.solved_in_presolve = 0;
+  if (model == nullptr || a.lp_count == nullptr || a.branch_count == nullptr ||
+      a.sim_iters == nullptr || a.bar_iters == nullptr || a.nlp_iters == nullptr ||
+      a.outer_bound == nullptr || a.tol_met == nullptr || a.solved_in_presolve == nullptr ||
+      a.incumbent_phase == nullptr || a.last_incumbent_time == nullptr)
     return QVERR_NULL_POINTER;
   if (model->mipsol == nullptr || model->MIPPam == nullptr) return QVERR_INTERNAL;
 
   // Everything changed below is given back when this scope ends.
-  SubModelRestore restore(model, inner_mode);
+  SubModelRestore restore(model, a.inner_mode);
   MipParamBlock* block = model->MIPPam;
   MipSolution* rec = model->mipsol;
-  model->mipCallback = mip_callback;
-  model->mipCallbackData = mip_callback_data;
+  model->mipCallback = a.mip_callback;
+  model->mipCallbackData = a.mip_callback_data;
   QVfreeSolverMemory(model);
 
   const double s = int_param(model, QV_IPARAM_OBJSENSE) == -1 ? -1.0 : 1.0;
-  if (block->nodeSelRule == kRuleSwitchFrom && switch_node_rule != 0 &&
+  if (block->nodeSelRule == kRuleSwitchFrom && a.switch_node_rule != 0 &&
       (cutoff_flag <= 0 ||
-       0.01 * (std::fabs(cutoff) + 1.0) < std::fabs(s * cutoff - *outer_bound)))
+       0.01 * (std::fabs(cutoff) + 1.0) < std::fabs(s * cutoff - *a.outer_bound)))
     block->nodeSelRule = kRuleSwitchTo;
 
   PresolveRecord record{};
   rec->MIPstatus = QV_STATUS_UNKNOWN;
   rec->altStatus = QV_STATUS_UNKNOWN;
-  if (inner_mode != 0) {
-    rec->altFlag = inner_mode;
-    if (inner_mode > 1) {
+  if (a.inner_mode != 0) {
+    rec->altFlag = a.inner_mode;
+    if (a.inner_mode > 1) {
       rec->altStatus = QV_STATUS_FEASIBLE;
-      rec->altObjval = outer_incumbent;
-      block->useCutoffObj = inner_mode;
+      rec->altObjval = a.outer_incumbent;
+      block->useCutoffObj = a.inner_mode;
     } else {
       rec->altStatus = QV_STATUS_UNKNOWN;
     }
@@ -207,7 +200,7 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   // innermost search on this thread that reads the wall clock, or else the
   // caller's time left from now.
   Timestamp wall_start = t0;
-  int32_t wall_limit = time_limit_copy;
+  int32_t wall_limit = a.time_limit_copy;
   (void)bandb_enclosing_wall_limit(&wall_start, &wall_limit);
   // The presolve reads the wall clock: it gets what is left of that limit,
   // while the search's budget (time_limit) counts effort below.
@@ -228,28 +221,28 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   presolve_level = bnbsolve_presolve_level(model, presolve_level);
   if (presolve_level != 0) {
     rec->newIpSol = 0;
-    if (outer_bound_mode != 0) {
-      rec->bestbound = s < 0 ? -*outer_bound : *outer_bound;
-      if (inner_mode > 1) {
+    if (a.outer_bound_mode != 0) {
+      rec->bestbound = s < 0 ? -*a.outer_bound : *a.outer_bound;
+      if (a.inner_mode > 1) {
         rec->altStatus = QV_STATUS_FEASIBLE;
-        rec->altObjval = outer_incumbent;
-      } else if (inner_mode == 1) {
+        rec->altObjval = a.outer_incumbent;
+      } else if (a.inner_mode == 1) {
         rec->altStatus = QV_STATUS_UNKNOWN;
       } else {
         rec->MIPobjval = cutoff;
       }
-      rec->LP_count = *lp_count;
-      rec->Branch_count = *branch_count;
-      rec->sim_iter = *sim_iters;
-      rec->bar_iter = *bar_iters;
-      rec->nlp_iter = *nlp_iters;
-      rec->activeNodes = outer_active_nodes;
+      rec->LP_count = *a.lp_count;
+      rec->Branch_count = *a.branch_count;
+      rec->sim_iter = *a.sim_iters;
+      rec->bar_iter = *a.bar_iters;
+      rec->nlp_iter = *a.nlp_iters;
+      rec->activeNodes = a.outer_active_nodes;
     }
     int32_t pstatus = 0;
     MippreArgs args{model,        &reduced,   &record,     presolve_level,
                     block->preElimFill, 0,    presolve_limit, &pstatus,
-                    cutoff_flag,  cutoff,     conflict_graph, &graph,
-                    0,            inner_mode == 0 ? 1 : 0};
+                    cutoff_flag,  cutoff,     a.conflict_graph, &graph,
+                    0,            a.inner_mode == 0 ? 1 : 0};
     int32_t unbounded_if_feasible = 0;
     args.unboundedIfFeasible = &unbounded_if_feasible;
     const int rc = bnbsolve_presolve_fn()(args);
@@ -278,8 +271,9 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
       return err;
     }
     w->mipsol->heuLevel = rec->heuLevel;
-    if (outer_bound_mode < 2) w->mipsol->heuLevel = std::min(w->mipsol->heuLevel + 1, kInnerHeuCap);
-    if (cutoff_flag == 0 && inner_mode == 0 && block->useCutoffObj != 0) {
+    if (a.outer_bound_mode < 2)
+      w->mipsol->heuLevel = std::min(w->mipsol->heuLevel + 1, kInnerHeuCap);
+    if (cutoff_flag == 0 && a.inner_mode == 0 && block->useCutoffObj != 0) {
       // The block's cutoff goes with its value: a flag alone would cut off
       // against whatever value the caller passed.
       cutoff_flag = block->useCutoffObj;
@@ -314,7 +308,7 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
         return QVERR_OK;
       }
       if (pstatus == 3) {
-        *solved_in_presolve = 1;
+        *a.solved_in_presolve = 1;
         solved_by_presolve = true;
       }
     }
@@ -339,7 +333,7 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
       rec->MIPobjval = obj;
     }
     rec->MIPstatus = QV_STATUS_GLOBAL_OPTIMUM;
-    if (outer_bound_mode > 1) rec->bestbound = rec->MIPobjval;
+    if (a.outer_bound_mode > 1) rec->bestbound = rec->MIPobjval;
     mippresl_free_record(&record);
     return result;
   }
@@ -366,89 +360,90 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   };
 
   int rc = bandb_state_init(&state, w, reduced != nullptr ? model : nullptr, block, t1,
-                            print_level, 1, presolve_time, graph);
+                            a.print_level, 1, presolve_time, graph);
   graph = nullptr;  // the state owns it now
   w->MIPPam->addCutPer = restore.add_cut_per();
   if (rc != 0) return abandon(rc);
 
-  if (inner_mode != 0) {
+  if (a.inner_mode != 0) {
     state.cutoff_obj = cutoff;
     state.use_cutoff_obj = cutoff_flag;
   }
-  state.outer_incumbent = outer_incumbent;
-  state.sub_gap_tol = subtime_gap;
-  state.sub_gap_time = subtime_limit;
-  state.inner_search = inner_mode;
-  state.lsol_state = *incumbent_phase;
-  state.last_incumbent_time = *last_incumbent_time;
+  state.outer_incumbent = a.outer_incumbent;
+  state.sub_gap_tol = a.subtime_gap;
+  state.sub_gap_time = a.subtime_limit;
+  state.inner_search = a.inner_mode;
+  state.lsol_state = *a.incumbent_phase;
+  state.last_incumbent_time = *a.last_incumbent_time;
   state.inner_depth = 1;
-  state.inner_node_limit = inner_node_limit;
+  state.inner_node_limit = a.inner_node_limit;
   state.node_pool_capacity /= 2;
-  state.has_time_limit = time_limit >= 0 ? 1 : 0;
-  state.time_limit = time_limit;
-  state.time_limit_copy = time_limit_copy;
+  state.has_time_limit = a.time_limit >= 0 ? 1 : 0;
+  state.time_limit = a.time_limit;
+  state.time_limit_copy = a.time_limit_copy;
   // A limit short of the wall-clock time left is the heuristic's budget:
   // effort, counted on the work clock so that the sub-MIP takes the same
   // path on any machine, while the time left holds on the wall clock. A
   // limit that reaches the time left (a search that takes the place of the
   // caller's tree, whose limit is what is left of the caller's) stays on the
   // wall clock: as effort it could end the search before its time.
-  const bool limit_is_time_left = time_limit >= 0 && wall_left >= 0 && time_limit >= wall_left - 1;
+  const bool limit_is_time_left =
+      a.time_limit >= 0 && wall_left >= 0 && a.time_limit >= wall_left - 1;
   state.work_clocked = limit_is_time_left ? 0 : 1;
   if (state.work_clocked != 0) state.start_time = work1;
   state.wall_start = wall_start;
   state.wall_limit = wall_limit;
   state.presolve = &record;
   state.solution_file = nullptr;
-  if (aopt_time_limit >= 0) state.aopt_time_limit = aopt_time_limit;
-  state.heuristic_context = heuristic_context;
+  if (a.aopt_time_limit >= 0) state.aopt_time_limit = a.aopt_time_limit;
+  state.heuristic_context = a.heuristic_context;
 
-  if (outer_bound_mode < 2)
+  if (a.outer_bound_mode < 2)
     bnbsolve_cut_down_inner(&state, qnz > 0 || nlpnz > 0 || nlpobjnz > 0 ? 1 : 0,
                             w->MIPPam->useCutsHeu, cutoff_flag);
 
   MipSolution* wrec = w->mipsol;
-  if (outer_bound_mode != 0) {
-    state.lp_count = *lp_count;
-    state.branch_count = *branch_count;
-    state.sim_iter = *sim_iters;
-    state.bar_iter = *bar_iters;
-    state.nlp_iter = *nlp_iters;
-    state.outer_bound = *outer_bound;
-    state.outer_bound_mode = outer_bound_mode;
-    state.outer_active_nodes = outer_active_nodes;
-    wrec->bestbound = *outer_bound * s;
+  if (a.outer_bound_mode != 0) {
+    state.lp_count = *a.lp_count;
+    state.branch_count = *a.branch_count;
+    state.sim_iter = *a.sim_iters;
+    state.bar_iter = *a.bar_iters;
+    state.nlp_iter = *a.nlp_iters;
+    state.outer_bound = *a.outer_bound;
+    state.outer_bound_mode = a.outer_bound_mode;
+    state.outer_active_nodes = a.outer_active_nodes;
+    wrec->bestbound = *a.outer_bound * s;
     wrec->LP_count = state.lp_count;
     wrec->Branch_count = state.branch_count;
     wrec->sim_iter = state.sim_iter;
     wrec->bar_iter = state.bar_iter;
     wrec->nlp_iter = state.nlp_iter;
-    wrec->MIPobjval = inner_mode != 0 ? outer_incumbent : cutoff;
+    wrec->MIPobjval = a.inner_mode != 0 ? a.outer_incumbent : cutoff;
   }
   if (reduced != nullptr) {
     copy_search_words(wrec, rec);
     std::memcpy(wrec->rowClassCounts, rec->rowClassCounts, sizeof(wrec->rowClassCounts));
     wrec->altFlag = rec->altFlag;
     wrec->altStatus = rec->altStatus;
-    if (outer_bound_mode != 0) {
+    if (a.outer_bound_mode != 0) {
       wrec->PFEAS = rec->PFEAS;
       wrec->INTFEAS = rec->INTFEAS;
       wrec->timeToStop = rec->timeToStop;
       wrec->lastLpType = rec->lastLpType;
       copy_counter_words(wrec, rec);
     }
-    if (inner_mode > 1) {
-      wrec->altObjval = outer_incumbent;
+    if (a.inner_mode > 1) {
+      wrec->altObjval = a.outer_incumbent;
       wrec->altPfeas = rec->altPfeas;
       wrec->altIntfeas = rec->altIntfeas;
-      w->MIPPam->useCutoffObj = inner_mode;
+      w->MIPPam->useCutoffObj = a.inner_mode;
     }
-    if (outer_bound_mode < 2) wrec->inner = rec->inner != nullptr ? rec->inner : rec;
+    if (a.outer_bound_mode < 2) wrec->inner = rec->inner != nullptr ? rec->inner : rec;
   }
-  state.cutoff = std::min(state.cutoff, cutoff_cap);
+  state.cutoff = std::min(state.cutoff, a.cutoff_cap);
 
   if (state.has_time_limit) {
-    const int answer = bandb_check_progress(&state, w, time_limit, 5, 1);
+    const int answer = bandb_check_progress(&state, w, a.time_limit, 5, 1);
     if (answer > 0) return abandon(QVERR_TIME_LIMIT);
     if (answer < 0) return abandon(QVERR_INTERRUPT);
   }
@@ -457,14 +452,14 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   int result = bandb_solve(&state, 0);
   if (result == 0 && state.best_bound <= -1e30 && cutoff_flag != 0) state.best_bound = cutoff * s;
   if (reduced != nullptr) rec->localFlag |= wrec->localFlag;
-  *lp_count = state.lp_count;
-  *branch_count = state.branch_count;
-  *sim_iters = state.sim_iter;
-  *bar_iters = state.bar_iter;
-  *nlp_iters = state.nlp_iter;
-  *incumbent_phase = state.lsol_state;
-  *last_incumbent_time = state.last_incumbent_time;
-  if (outer_bound_mode > 1) *outer_bound = std::max(*outer_bound, state.best_bound);
+  *a.lp_count = state.lp_count;
+  *a.branch_count = state.branch_count;
+  *a.sim_iters = state.sim_iter;
+  *a.bar_iters = state.bar_iter;
+  *a.nlp_iters = state.nlp_iter;
+  *a.incumbent_phase = state.lsol_state;
+  *a.last_incumbent_time = state.last_incumbent_time;
+  if (a.outer_bound_mode > 1) *a.outer_bound = std::max(*a.outer_bound, state.best_bound);
   if (reduced != nullptr) {
     copy_search_words(rec, wrec);
     rec->bestbound = wrec->bestbound;
@@ -476,7 +471,7 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
   const int32_t status = state.status;
   int perr = 0;
   if (status == BNB_HAS_INCUMBENT || status == BNB_OPTIMAL || status == BNB_STOPPED) {
-    if (status == BNB_STOPPED) *tol_met = 1;
+    if (status == BNB_STOPPED) *a.tol_met = 1;
     if (reduced != nullptr) {
       mippre_postsolve_point(&record, model, rec->x, wrec->x, &perr);
       rec->MIPstatus = wrec->MIPstatus;
@@ -492,7 +487,7 @@ int bnbsolve_solve_sub_mip(QuorvModel* model, int32_t time_limit, int32_t time_l
     else
       rec->MIPstatus = rec->localFlag ? QV_STATUS_LOCAL_OPTIMUM : QV_STATUS_GLOBAL_OPTIMUM;
   } else {
-    if (status < 0) *tol_met = 1;
+    if (status < 0) *a.tol_met = 1;
     if (reduced != nullptr)
       QVdeleteModel(&reduced);
     else

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr double MODEL_INFINITY = 1e30;
 // The upper bound of a column added without one: beyond the model's
 // infinity, so it counts as infinite.
 constexpr double ADDED_UPPER_DEFAULT = 1e31;
@@ -253,8 +252,8 @@ int add_constraints(QuorvModel* m, int32_t n, const char* types, char* const* na
 // when that is finite and the upper bound is not of smaller magnitude, else
 // free at zero without an upper bound, else at its upper bound.
 int32_t added_column_status(double lo, double up) {
-  if (lo > -MODEL_INFINITY && std::fabs(up) >= std::fabs(lo)) return QV_BASTYPE_ATLO;
-  if (up >= MODEL_INFINITY) return QV_BASTYPE_FNUL;
+  if (lo > -MODEL_NUMBER_INFINITY && std::fabs(up) >= std::fabs(lo)) return QV_BASTYPE_ATLO;
+  if (up >= MODEL_NUMBER_INFINITY) return QV_BASTYPE_FNUL;
   return QV_BASTYPE_ATUP;
 }
 
@@ -411,7 +410,8 @@ int extend_instruction_data(QuorvModel* m, int32_t first, int32_t n, const char*
     v->types[j] = type;
     if (type == 'B' || type == 'I') ++v->integerCount;
     v->map[j] = j;
-    if (v->work != nullptr) v->work[j] = up >= MODEL_INFINITY && lo == 0.0 ? 0.0 : (lo + up) / 2.0;
+    if (v->work != nullptr)
+      v->work[j] = up >= MODEL_NUMBER_INFINITY && lo == 0.0 ? 0.0 : (lo + up) / 2.0;
     if (v->lowerCopy != nullptr) v->lowerCopy[j] = lo;
     if (v->upperCopy != nullptr) v->upperCopy[j] = up;
 

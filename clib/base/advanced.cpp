@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clib/base/lmatrix.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/hashtabl.h"
 #include "clib/nlp/conopt_work.h"
 #include "clib/simplex/lu_factor.h"
@@ -284,7 +285,7 @@ double integrality_gap(double x) {
 }
 
 constexpr double kIntegralityRange = 1e8;  // beyond it every double is an integer
-constexpr double kUnevaluable = 1e30;
+constexpr double kUnevaluable = MODEL_NUMBER_INFINITY;
 
 int calinfeas_mip_solution(QuorvModel* m, double* intPfeas, double* consPfeas,
                            const double* point) {

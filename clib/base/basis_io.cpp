@@ -13,6 +13,7 @@
 #include "advanced.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/filerepl.h"
+#include "clib/base/model_numbers.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
@@ -30,9 +31,6 @@ constexpr int32_t kAtLower = QV_BASTYPE_ATLO;
 constexpr int32_t kAtUpper = QV_BASTYPE_ATUP;
 constexpr int32_t kFree = QV_BASTYPE_FNUL;
 constexpr int32_t kSuperbasic = QV_BASTYPE_SBAS;
-
-// Bounds at or beyond these count as infinite when a basis is checked.
-constexpr double kInfinity = 1e30;
 
 // Basis file format 1: one 32-bit little-endian integer per status.
 constexpr int kBasisBinary = 1;
@@ -95,15 +93,15 @@ int check_basis(const QuorvModel* m, const int32_t* rowStatus, const int32_t* co
   for (int32_t j = 0; j < n; ++j) {
     const int32_t s = colStatus[j];
     const double lo = m->lower != nullptr ? m->lower[j] : 0.0;
-    const double up = m->upper != nullptr ? m->upper[j] : kInfinity;
+    const double up = m->upper != nullptr ? m->upper[j] : MODEL_NUMBER_INFINITY;
     if (s >= 0) {
       ++basic;
     } else if (s == kAtLower) {
-      if (!(lo > -kInfinity)) return QVERR_BASIS_BOUND;
+      if (!(lo > -MODEL_NUMBER_INFINITY)) return QVERR_BASIS_BOUND;
     } else if (s == kAtUpper) {
-      if (!(up < kInfinity)) return QVERR_BASIS_BOUND;
+      if (!(up < MODEL_NUMBER_INFINITY)) return QVERR_BASIS_BOUND;
     } else if (s == kFree) {
-      if (lo > -kInfinity || up < kInfinity) return QVERR_BASIS_BOUND;
+      if (lo > -MODEL_NUMBER_INFINITY || up < MODEL_NUMBER_INFINITY) return QVERR_BASIS_BOUND;
     } else if (s < kSuperbasic) {
       return QVERR_INTERNAL;
     }

@@ -16,6 +16,7 @@
 #include "clib/base/modify.h"
 #include "clib/base/qverr.h"
 #include "clib/simplex/spx_params.h"
+#include "mipbase/bblpdata.h"
 #include "quorv.h"
 
 namespace {
@@ -27,7 +28,6 @@ constexpr int32_t kTrimSlots = 100;        // spare slots a trim keeps
 constexpr int32_t kLongCut = 100;          // entries from which a cut must be clearly violated
 constexpr double kClearViolation = 0.0055625;
 constexpr double kSlackTol = 0.0001;
-constexpr double kInfiniteBound = 1e28;
 
 CutPool* pool_of(QuorvModel* m) { return m != nullptr ? m->cutPool : nullptr; }
 bool in_range(const CutPool* p, int32_t k) { return p != nullptr && k >= 0 && k < p->count; }
@@ -690,10 +690,10 @@ int cutpool_update_cut_slack_bounds(QuorvModel* m, int32_t first, const double* 
       const double a = s * p->rows->value[e];
       const int32_t j = p->rows->index[e];
       if (a > 0.0) {
-        if (lower[j] > -kInfiniteBound) h -= a * lower[j];
+        if (lower[j] > -BB_INF_SUMS) h -= a * lower[j];
         else finite = false;
       } else if (a < 0.0) {
-        if (upper[j] < kInfiniteBound) h -= a * upper[j];
+        if (upper[j] < BB_INF_SUMS) h -= a * upper[j];
         else finite = false;
       }
     }

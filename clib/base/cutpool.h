@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "clib/base/model_numbers.h"
+
 struct LMatrix;
 struct QuorvModel;
 
@@ -28,7 +30,7 @@ constexpr uint8_t CUT_FLAG_BINARY = 0x40;     // every entry on a column with bo
 constexpr uint8_t CUT_FLAG_OBJECTIVE = 0x80;  // rewritten from the incumbent; never folded
 
 // "Not yet computed" for a cut's slack bound.
-constexpr double CUT_NO_SLACK_BOUND = 1e30;
+constexpr double CUT_NO_SLACK_BOUND = MODEL_NUMBER_INFINITY;
 
 struct CutPool {
   LMatrix* rows;            // one row-ordered vector per cut (model column numbers)

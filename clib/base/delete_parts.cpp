@@ -17,7 +17,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_codes.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_compact.h"
+#include "clib/global/linearz_compact.h"
 #include "clib/simplex/spx_params.h"
 #include "mem.h"
 #include "model.h"

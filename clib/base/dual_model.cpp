@@ -15,6 +15,7 @@
 
 #include "api_guard.h"
 #include "callback.h"
+#include "clib/base/model_numbers.h"
 #include "clib/io/iisius_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
@@ -23,8 +24,6 @@
 #include "timer.h"
 
 namespace {
-
-constexpr double kInf = 1e30;
 
 // Basis statuses.
 constexpr int32_t kBasic = 0;
@@ -38,20 +37,22 @@ constexpr int32_t kNotSet = -5;
 constexpr int kSolvePrimal = 1;
 constexpr int kSolveAsGiven = 0;
 
-bool finite_nonzero(double v) { return v > -kInf && v < kInf && v != 0.0; }
+bool finite_nonzero(double v) {
+  return v > -MODEL_NUMBER_INFINITY && v < MODEL_NUMBER_INFINITY && v != 0.0;
+}
 
 }  // namespace
 
 int dual_bound_class(double l, double u) {
-  if (l == 0.0 && u >= kInf) return 1;
-  if (l <= -kInf && u == 0.0) return 2;
-  if (l <= -kInf && u >= kInf) return 3;
+  if (l == 0.0 && u >= MODEL_NUMBER_INFINITY) return 1;
+  if (l <= -MODEL_NUMBER_INFINITY && u == 0.0) return 2;
+  if (l <= -MODEL_NUMBER_INFINITY && u >= MODEL_NUMBER_INFINITY) return 3;
   if (l == 0.0 && u == 0.0) return 4;
   if (l == 0.0 && finite_nonzero(u)) return 5;
   if (finite_nonzero(l) && u == 0.0) return 6;
   if (finite_nonzero(l) && finite_nonzero(u)) return 7;
-  if (finite_nonzero(l) && u >= kInf) return 8;
-  if (l <= -kInf && finite_nonzero(u)) return 9;
+  if (finite_nonzero(l) && u >= MODEL_NUMBER_INFINITY) return 8;
+  if (l <= -MODEL_NUMBER_INFINITY && finite_nonzero(u)) return 9;
   return 0;
 }
 
@@ -249,12 +250,12 @@ int get_dual_model(QuorvModel* model, QuorvModel* dual) {
   for (int32_t i = 0; i < m; ++i) {
     switch (types[static_cast<size_t>(i)]) {
       case 'L':
-        dLower[static_cast<size_t>(i)] = -kInf;
+        dLower[static_cast<size_t>(i)] = -MODEL_NUMBER_INFINITY;
         dUpper[static_cast<size_t>(i)] = 0.0;
         break;
       case 'G':
         dLower[static_cast<size_t>(i)] = 0.0;
-        dUpper[static_cast<size_t>(i)] = kInf;
+        dUpper[static_cast<size_t>(i)] = MODEL_NUMBER_INFINITY;
         break;
       case 'N':
         // A free row takes no part in the model: its dual is 0. A free dual
@@ -263,8 +264,8 @@ int get_dual_model(QuorvModel* model, QuorvModel* dual) {
         dUpper[static_cast<size_t>(i)] = 0.0;
         break;
       default:
-        dLower[static_cast<size_t>(i)] = -kInf;
-        dUpper[static_cast<size_t>(i)] = kInf;
+        dLower[static_cast<size_t>(i)] = -MODEL_NUMBER_INFINITY;
+        dUpper[static_cast<size_t>(i)] = MODEL_NUMBER_INFINITY;
         break;
     }
   }
@@ -280,13 +281,13 @@ int get_dual_model(QuorvModel* model, QuorvModel* dual) {
       boundKind.push_back('L');
       dCost.push_back(l[static_cast<size_t>(j)]);
       dLower.push_back(0.0);
-      dUpper.push_back(kInf);
+      dUpper.push_back(MODEL_NUMBER_INFINITY);
     }
     if (class_has_yu(cls)) {
       boundCol.push_back(j);
       boundKind.push_back('U');
       dCost.push_back(u[static_cast<size_t>(j)]);
-      dLower.push_back(-kInf);
+      dLower.push_back(-MODEL_NUMBER_INFINITY);
       dUpper.push_back(0.0);
     }
   }
@@ -391,7 +392,7 @@ void status_from_value(int32_t* st, double d, double l, double u, double tol) {
     *st = kAtLower;
   else if (near_magnitude(d, u, tol))
     *st = kAtUpper;
-  else if (l <= -kInf && u >= kInf && std::fabs(d) < tol)
+  else if (l <= -MODEL_NUMBER_INFINITY && u >= MODEL_NUMBER_INFINITY && std::fabs(d) < tol)
     *st = kFreeAtZero;
 }
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/model_numbers.h"
 #include "clib/dazor/msk_env.h"
 #include "clib/io/iisius_params.h"
 #include "clib/global/gop_params.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr double ENV_INFINITY = 1e30;
 constexpr const char* MSG_FILE_NAME = "qverr.txt";
 constexpr const char* MSG_FILE_VARIABLE = "CQUORV";
 
@@ -71,7 +71,7 @@ QuorvEnv* env_construct(int* code) {
     *code = QVERR_NO_MEMORY;
     return nullptr;
   }
-  env->infinity = ENV_INFINITY;
+  env->infinity = MODEL_NUMBER_INFINITY;
   env->msgIndex = nullptr;
   env->models = nullptr;
 

@@ -26,8 +26,6 @@ constexpr int32_t IIS_PHASE_NEC_BNDS = 2;
 constexpr int32_t IIS_PHASE_SUF_ROWS = 4;
 constexpr int32_t IIS_PHASE_SUF_BNDS = 8;
 
-constexpr double IIS_INF = 1e30;
-
 // A candidate row or column: state -1 undecided, 0 deleted (outside the IIS),
 // 1 kept.
 struct IisItem {

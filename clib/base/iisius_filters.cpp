@@ -8,6 +8,7 @@
 #include "model.h"
 #include "qverr.h"
 #include "quorv.h"
+#include "clib/base/model_numbers.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ int iis_bound_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows
   auto stored_status = [&]() -> int32_t* {
     return w->isLp != 0 && model->sol != nullptr ? model->sol->colBasis : nullptr;
   };
-  double inf = IIS_INF, minf = -IIS_INF;
+  double inf = MODEL_NUMBER_INFINITY, minf = -MODEL_NUMBER_INFINITY;
   bool removedLast = false;
   for (;;) {
     rc = line(0);
@@ -407,7 +408,7 @@ int iis_bound_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows
         std::printf("** warning for bound range (4)\n");
         break;
       }
-      if (up >= IIS_INF && lo <= -IIS_INF) {
+      if (up >= MODEL_NUMBER_INFINITY && lo <= -MODEL_NUMBER_INFINITY) {
         if (r != nullptr) ++r->boundsEliminated;
         item.state = 0;
         if (w->printLevel >= 3 && iis_has_log(model)) {
@@ -417,11 +418,11 @@ int iis_bound_deletion_filter(QuorvModel* model, IisWorkRecord* w, int* nSufRows
         break;
       }
       int changed;
-      if (lo > -IIS_INF && up >= IIS_INF) {
+      if (lo > -MODEL_NUMBER_INFINITY && up >= MODEL_NUMBER_INFINITY) {
         changed = QVmodifyLowerBounds(model, 1, &c, &minf);
         v = -1;
         if (status != nullptr && status[c] < 0) status[c] = -3;
-      } else if (up < IIS_INF && lo <= -IIS_INF) {
+      } else if (up < MODEL_NUMBER_INFINITY && lo <= -MODEL_NUMBER_INFINITY) {
         changed = QVmodifyUpperBounds(model, 1, &c, &inf);
         v = 1;
         if (status != nullptr && status[c] < 0) status[c] = -3;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "callback.h"
+#include "clib/base/model_numbers.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
 #include "iisius.h"
 #include "model.h"
@@ -36,7 +37,7 @@ int middle_restore(QuorvModel* model, IisWorkRecord* w) {
     switch (w->norm) {
       case IIS_NORM_ONE_OBJ: {
         std::vector<double> weight(static_cast<size_t>(q), w->elasticWeight),
-            inf(static_cast<size_t>(q), IIS_INF);
+            inf(static_cast<size_t>(q), MODEL_NUMBER_INFINITY);
         rc = QVmodifyObjective(model, q, cols.data(), weight.data());
         if (rc == 0) rc = QVmodifyUpperBounds(model, q, cols.data(), inf.data());
         break;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "callback.h"
+#include "clib/base/model_numbers.h"
 #include "clib/io/iisius_params.h"
 #include "dual_model.h"
 #include "iisius.h"
@@ -34,8 +35,8 @@ int iis_dual_normalise(QuorvModel* dual, IisWorkRecord* w) {
   const int n = dual->numCols;
   double sumAbs = 0.0;
   for (int j = 0; j < n; ++j) {
-    if (dual->lower[j] <= -IIS_INF && dual->upper[j] == 0.0) {
-      double lo = 0.0, up = IIS_INF, c = -dual->objCoef[j];
+    if (dual->lower[j] <= -MODEL_NUMBER_INFINITY && dual->upper[j] == 0.0) {
+      double lo = 0.0, up = MODEL_NUMBER_INFINITY, c = -dual->objCoef[j];
       const int start = dual->colStart[j], len = dual->colLen[j];
       std::vector<int> rows(dual->rowIndex + start, dual->rowIndex + start + len);
       std::vector<double> vals(dual->aValues + start, dual->aValues + start + len);

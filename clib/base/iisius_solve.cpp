@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "clib/base/model_numbers.h"
 #include "clib/simplex/spx_work.h"
 #include "clib/simplex/spx_work_link.h"
 #include "iisius.h"
@@ -108,7 +109,7 @@ int iis_build_augmented_model(QuorvModel* model, IisWorkRecord* w) {
   std::vector<int> starts(static_cast<size_t>(added) + 1, 0), lens(static_cast<size_t>(added), 0);
   std::vector<int> rows;
   std::vector<double> vals, obj(static_cast<size_t>(added), 0.0), lo(static_cast<size_t>(added), 0.0),
-      up(static_cast<size_t>(added), w->norm == IIS_NORM_ONE_BND ? 0.0 : IIS_INF);
+      up(static_cast<size_t>(added), w->norm == IIS_NORM_ONE_BND ? 0.0 : MODEL_NUMBER_INFINITY);
   for (int t = 0; t < q; ++t) {
     starts[t] = static_cast<int>(rows.size());
     const int row = t < m ? t : w->eqRows[t - m];
@@ -182,7 +183,7 @@ int iis_switch_row(QuorvModel* model, IisWorkRecord* w, int row, bool on) {
       rc = set_row_type(model, row, on ? w->savedRowTypes[row] : 'N');
       break;
     case IIS_NORM_ONE_BND: {
-      const double v = on ? 0.0 : IIS_INF;
+      const double v = on ? 0.0 : MODEL_NUMBER_INFINITY;
       rc = set_upper(model, n + row, v);
       if (rc == 0 && k >= 0) rc = set_upper(model, n + m + k, v);
       break;
@@ -485,8 +486,8 @@ int iis_find_sufficient_bounds(QuorvModel* model, IisWorkRecord* w, int* nSufRow
   int* counts[4] = {nSufRows, nIisRows, nSufBnds, nIisBnds};
   auto switch_bound = [&](int p, bool on) {
     const int col = colList[p];
-    if (bndTypes[p] > 0) return set_upper(model, col, on ? savedUpper[col] : IIS_INF);
-    return set_lower(model, col, on ? savedLower[col] : -IIS_INF);
+    if (bndTypes[p] > 0) return set_upper(model, col, on ? savedUpper[col] : MODEL_NUMBER_INFINITY);
+    return set_lower(model, col, on ? savedLower[col] : -MODEL_NUMBER_INFINITY);
   };
   return sufficiency_pass(model, w, counts, nSufBnds, *nIisBnds, &w->colPos, colList,
                           "\nDF-SUFF_C(%7d)", "\nDF-NECE_C(%7d)", switch_bound,

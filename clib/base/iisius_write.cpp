@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api_guard.h"
+#include "clib/base/model_numbers.h"
 #include "clib/nlp/instr_data.h"
 #include "env.h"
 #include "filerepl.h"
@@ -223,7 +224,7 @@ int IisTextReport::rows_section() {
 }
 
 void IisTextReport::unanalysed_bounds() {
-  const double inf = m_->env != nullptr ? m_->env->infinity : IIS_INF;
+  const double inf = m_->env != nullptr ? m_->env->infinity : MODEL_NUMBER_INFINITY;
   out_.puts_fmt("\n\n! %s",
                 "Variable bounds were not included in the analysis,\n! hence they remain "
                 "unchanged.\n\n");
@@ -235,9 +236,9 @@ void IisTextReport::unanalysed_bounds() {
       continue;
     }
     if (lo != 0.0)
-      out_.put(printf_text("SLB   %8s ", label.c_str()) + trimmed_text(lo <= -inf ? -IIS_INF : lo) +
-               "\n");
-    if (up < IIS_INF) out_.put("SUB   " + label + " " + trimmed_text(up) + "\n");
+      out_.put(printf_text("SLB   %8s ", label.c_str()) +
+               trimmed_text(lo <= -inf ? -MODEL_NUMBER_INFINITY : lo) + "\n");
+    if (up < MODEL_NUMBER_INFINITY) out_.put("SUB   " + label + " " + trimmed_text(up) + "\n");
   }
   for (int j = 0; j < m_->numCols; ++j) {
     const char type = m_->colTypes != nullptr ? m_->colTypes[j] : 'C';
@@ -273,8 +274,8 @@ int IisTextReport::analysed_bounds() {
   for (int p = 0; p < count; ++p) {
     const int j = r_->iisBoundCols[p], type = r_->iisBoundTypes[p];
     inIis[j] = 1;
-    if (type < 0) bound_line("SUB  %8s", j, IIS_INF);
-    else if (type > 0) bound_line("SLB  %8s", j, -IIS_INF);
+    if (type < 0) bound_line("SUB  %8s", j, MODEL_NUMBER_INFINITY);
+    else if (type > 0) bound_line("SLB  %8s", j, -MODEL_NUMBER_INFINITY);
     else bound_line("!!!  %8s", j, m_->upper[j]);
   }
   out_.puts_fmt("\n\n! %s",
@@ -372,7 +373,7 @@ int write_ius(QuorvModel* m, const char* fileName) {
     out.put(std::string("   ") + rel + " " + fixed_text(m->rhs[i], false) + "\n");
   }
   out.put("\nEND\n");
-  const double inf = m->env != nullptr ? m->env->infinity : IIS_INF;
+  const double inf = m->env != nullptr ? m->env->infinity : MODEL_NUMBER_INFINITY;
   for (int j = 0; j < n; ++j) {
     if (mark[j] == 0) continue;
     const std::string label = name_of(j, "C%07d");
@@ -382,9 +383,9 @@ int write_ius(QuorvModel* m, const char* fileName) {
       continue;
     }
     if (lo != 0.0)
-      out.put(printf_text("SLB  %8s ", label.c_str()) + fixed_text(lo <= -inf ? -IIS_INF : lo, false) +
-              "\n");
-    if (up <= IIS_INF)
+      out.put(printf_text("SLB  %8s ", label.c_str()) +
+              fixed_text(lo <= -inf ? -MODEL_NUMBER_INFINITY : lo, false) + "\n");
+    if (up <= MODEL_NUMBER_INFINITY)
       out.put(printf_text("SUB  %8s ", label.c_str()) + fixed_text(up, false) + "\n");
   }
   return out.close(QVERR_OK);

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr double LOAD_INFINITY = 1e30;
-
 // Runs a loader so that no exception reaches the caller.
 // Work arrays of a routine, released on every way out.
 template <typename T>
@@ -180,7 +178,7 @@ int load_lp_data(QuorvModel* m, int32_t rows, int32_t cols, int32_t sense, doubl
 
   if (fresh_array(&m->lower, colCap) != QVERR_OK) return QVERR_NO_MEMORY;
   if (fresh_array(&m->upper, colCap) != QVERR_OK) return QVERR_NO_MEMORY;
-  for (int32_t j = 0; j < colCap; ++j) m->upper[j] = LOAD_INFINITY;
+  for (int32_t j = 0; j < colCap; ++j) m->upper[j] = MODEL_NUMBER_INFINITY;
   if (lower != nullptr)
     for (int32_t j = 0; j < cols; ++j) m->lower[j] = model_stored_lower(lower[j]);
   if (upper != nullptr)

@@ -10,6 +10,7 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/cutpool.h"
 #include "clib/base/lmatrix.h"
+#include "clib/base/model_numbers.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/loadnlp.h"
 #include "clib/io/iisius_params.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr double MODEL_INFINITY = 1e30;
 constexpr int32_t DEFAULT_STRING_LENLMT = 20;
 // The least feasibility or optimality tolerance a model accepts.
 constexpr double kLeastModelTolerance = 1e-16;
@@ -195,7 +195,7 @@ void model_init(QuorvModel* model) {
   model->solverTimLmt = -1;
   model->objPrintMul = 1.0;
   model->decompositionType = 1;
-  model->minCoefValue = MODEL_INFINITY;
+  model->minCoefValue = MODEL_NUMBER_INFINITY;
   model->maxCoefValue = 0.0;
   model->minCoefVar = -2;
   model->minCoefRow = -2;
@@ -229,8 +229,8 @@ int model_free_all(QuorvModel* model) {
   model->objSense = 1;
   model->objPrintMul = 1.0;
   model->decompositionType = 1;
-  model->minCoefValue = MODEL_INFINITY;
-  model->maxCoefValue = -MODEL_INFINITY;
+  model->minCoefValue = MODEL_NUMBER_INFINITY;
+  model->maxCoefValue = -MODEL_NUMBER_INFINITY;
   model->minCoefVar = -1;
   model->minCoefRow = -1;
   model->maxCoefVar = -1;

@@ -459,7 +459,7 @@ struct QuorvModel {
   // in the instruction data's own words; a load is running.
   int32_t instrKept;
   int32_t instrLoading;
-  // The convex relaxation (clib/nlp/convexr_*): the constraint-row count
+  // The convex relaxation (clib/global/convexr_*): the constraint-row count
   // when its first call began (the first defining row) and after its first
   // atomizing call (one past the last defining row), 0 until set; the
   // opcodes it has relaxed, ascending without repeats; the row, variable

@@ -38,8 +38,6 @@
 
 namespace {
 
-constexpr double MODEL_INFINITY = 1e30;
-
 // Storage growth steps.
 constexpr int32_t COEF_INSERT_SLACK = 100;   // matrix slots beyond an insertion's shortfall
 constexpr int32_t CONE_MEMBER_SLACK = 1000;  // cone members beyond a growth
@@ -316,18 +314,18 @@ int set_bounds(QuorvModel* m, BoundSide side, const int32_t* cols, int32_t count
           if (v == up) continue;
           if (s < 0 && lo == up)
             s = QV_BASTYPE_ATLO;
-          else if (s == QV_BASTYPE_ATUP && v >= MODEL_INFINITY)
-            s = lo > -MODEL_INFINITY ? QV_BASTYPE_ATLO : QV_BASTYPE_FNUL;
-          else if (s == QV_BASTYPE_FNUL && v < MODEL_INFINITY)
+          else if (s == QV_BASTYPE_ATUP && v >= MODEL_NUMBER_INFINITY)
+            s = lo > -MODEL_NUMBER_INFINITY ? QV_BASTYPE_ATLO : QV_BASTYPE_FNUL;
+          else if (s == QV_BASTYPE_FNUL && v < MODEL_NUMBER_INFINITY)
             s = QV_BASTYPE_ATUP;
         } else {
           const double v = stored_lower(values[k]);
           if (v == lo) continue;
           if (s < 0 && lo == up)
             s = QV_BASTYPE_ATUP;
-          else if (s == QV_BASTYPE_ATLO && v <= -MODEL_INFINITY)
-            s = up < MODEL_INFINITY ? QV_BASTYPE_ATUP : QV_BASTYPE_FNUL;
-          else if (s == QV_BASTYPE_FNUL && v > -MODEL_INFINITY)
+          else if (s == QV_BASTYPE_ATLO && v <= -MODEL_NUMBER_INFINITY)
+            s = up < MODEL_NUMBER_INFINITY ? QV_BASTYPE_ATUP : QV_BASTYPE_FNUL;
+          else if (s == QV_BASTYPE_FNUL && v > -MODEL_NUMBER_INFINITY)
             s = QV_BASTYPE_ATLO;
         }
       }
@@ -592,7 +590,7 @@ int resize_columns(QuorvModel* m, int32_t request) {
   int rc = QVERR_OK;
   if (rc == QVERR_OK) rc = resize_array(&m->objCoef, fresh ? 0 : n, cap, 0.0);
   if (rc == QVERR_OK) rc = resize_array(&m->lower, fresh ? 0 : n, cap, 0.0);
-  if (rc == QVERR_OK) rc = resize_array(&m->upper, fresh ? 0 : n, cap, MODEL_INFINITY);
+  if (rc == QVERR_OK) rc = resize_array(&m->upper, fresh ? 0 : n, cap, MODEL_NUMBER_INFINITY);
   if (rc == QVERR_OK) rc = resize_array(&m->colStart, fresh ? 0 : n + 1, cap + 1, span);
   if (rc == QVERR_OK) rc = resize_array(&m->colLen, fresh ? 0 : n, cap, 0);
   if (rc == QVERR_OK && m->colTypes != nullptr) rc = resize_array(&m->colTypes, n, cap, 'C');

@@ -17,6 +17,7 @@
 #include "callback.h"
 #include "bnbdec_build.h"
 #include "dual_model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
@@ -473,9 +474,9 @@ int optimize_decompose(QuorvModel* model, int method, int type, int* solved) {
   for (int32_t j = 0; j < n; ++j) {
     if (colBlock[static_cast<size_t>(j)] != 0) continue;
     sol->redcosts[j] = model->objCoef[j];
-    if (model->lower[j] > -QV_INFINITY)
+    if (model->lower[j] > -MODEL_NUMBER_INFINITY)
       sol->colBasis[j] = -1;
-    else if (model->upper[j] >= QV_INFINITY)
+    else if (model->upper[j] >= MODEL_NUMBER_INFINITY)
       sol->colBasis[j] = -3;
     else
       sol->colBasis[j] = -2;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/model_numbers.h"
 #include "clib/io/iisius_params.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/loadnlp.h"
@@ -66,15 +67,16 @@ struct Range {
   bool hiOpen;
 };
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+// The upper end of a range open upward: every number above the lower end.
+constexpr double kNoUpperEnd = std::numeric_limits<double>::infinity();
 // The least tolerance a model accepts.
 constexpr double kModelTolMin = 1e-16;
 
 constexpr Range kAny{RangeMode::Any, 0.0, 0.0, false, false};
 constexpr Range kRefused{RangeMode::Refused, 0.0, 0.0, false, false};
 constexpr Range between(double lo, double hi) { return {RangeMode::Checked, lo, hi, false, false}; }
-constexpr Range atLeast(double lo) { return {RangeMode::Checked, lo, kInf, false, false}; }
-constexpr Range above(double lo) { return {RangeMode::Checked, lo, kInf, true, false}; }
+constexpr Range atLeast(double lo) { return {RangeMode::Checked, lo, kNoUpperEnd, false, false}; }
+constexpr Range above(double lo) { return {RangeMode::Checked, lo, kNoUpperEnd, true, false}; }
 constexpr Range strictly(double lo, double hi) { return {RangeMode::Checked, lo, hi, true, true}; }
 
 // Flags of a rule.
@@ -226,8 +228,10 @@ constexpr Rule kRules[] = {
     P(QV_IPARAM_MIP_BRANCH_PRIO, AT_MIP(branchPrio), between(0, 4)),
     P(QV_IPARAM_MIP_SCALING_BOUND, AT_MIP(scalingBound), atLeast(-1)),
     P(QV_DPARAM_MIP_PSEUDOCOST_WEIGT, AT_MIP(pseudoCostWeight), above(0)),
-    PE(QV_DPARAM_MIP_LBIGM, AT_MIP(lBigM), between(0, 1e30), strictly(0, 1e30)),
-    PE(QV_DPARAM_MIP_DELTA, AT_MIP(delta), between(0, 1e30), strictly(0, 1e30)),
+    PE(QV_DPARAM_MIP_LBIGM, AT_MIP(lBigM), between(0, MODEL_NUMBER_INFINITY),
+       strictly(0, MODEL_NUMBER_INFINITY)),
+    PE(QV_DPARAM_MIP_DELTA, AT_MIP(delta), between(0, MODEL_NUMBER_INFINITY),
+       strictly(0, MODEL_NUMBER_INFINITY)),
     P(QV_IPARAM_MIP_DUAL_SOLUTION, AT_MIP(dualSolution), between(0, 1)),
     P(QV_IPARAM_MIP_BRANCH_LIMIT, AT_MIP(branchLimit), atLeast(-1)),
     P(QV_IPARAM_MIP_ITRLIM, AT_MIP(itrLim), atLeast(-1)),
@@ -250,7 +254,7 @@ constexpr Rule kRules[] = {
     P(QV_DPARAM_GOP_BOXTOL, AT_GOP(boxTol), between(0, 1)),
     P(QV_DPARAM_GOP_WIDTOL, AT_GOP(widTol), between(0, 1)),
     P(QV_DPARAM_GOP_DELTATOL, AT_GOP(deltaTol), between(0, 1)),
-    P(QV_DPARAM_GOP_BNDLIM, AT_GOP(bndLim), between(0, 1e30)),
+    P(QV_DPARAM_GOP_BNDLIM, AT_GOP(bndLim), between(0, MODEL_NUMBER_INFINITY)),
     P(QV_IPARAM_GOP_TIMLIM, AT_GOP(timLim), atLeast(-1)),
     P(QV_IPARAM_GOP_OPTCHKMD, AT_GOP(optChkMd), between(0, 1)),
     P(QV_IPARAM_GOP_BRANCHMD, AT_GOP(branchMd), atLeast(0)),

@@ -9,6 +9,7 @@
 #include "id_index.h"
 
 #include "quorv.h"
+#include "clib/base/model_numbers.h"
 
 namespace {
 constexpr int32_t I = PARAM_TYPE_INT;
@@ -49,7 +50,7 @@ const ParamTableEntry param_table[] = {
      "Using solver MIP presolve elim fill", I, 100},
     {QV_IPARAM_SOLVER_IUSOL, "QV_IPARAM_SOLVER_IUSOL", nullptr, I, 0},
     {QV_IPARAM_SOLVER_TIMLMT, "QV_IPARAM_SOLVER_TIMLMT", "Using LP time limit", I, -1},
-    {QV_DPARAM_SOLVER_CUTOFFVAL, "QV_DPARAM_SOLVER_CUTOFFVAL", nullptr, D, -1e30},
+    {QV_DPARAM_SOLVER_CUTOFFVAL, "QV_DPARAM_SOLVER_CUTOFFVAL", nullptr, D, -MODEL_NUMBER_INFINITY},
     {QV_DPARAM_SOLVER_FEASTOL, "QV_DPARAM_SOLVER_FEASTOL", "Using LP feasibility tolerance",
      D, 1e-7},
     {QV_IPARAM_SOLVER_RESTART, "QV_IPARAM_SOLVER_RESTART", nullptr, I, 0},
@@ -232,7 +233,7 @@ const ParamTableEntry param_table[] = {
     {QV_DPARAM_LP_PIV_BIGTOL, "QV_DPARAM_LP_PIV_BIGTOL", nullptr, D, 1e-5},
     {QV_DPARAM_LP_BIGM, "QV_DPARAM_LP_BIGM", nullptr, D, 1e6},
     {QV_DPARAM_LP_BNDINF, "QV_DPARAM_LP_BNDINF", nullptr, D, 1e15},
-    {QV_DPARAM_LP_INFINITY, "QV_DPARAM_LP_INFINITY", nullptr, D, 1e30},
+    {QV_DPARAM_LP_INFINITY, "QV_DPARAM_LP_INFINITY", nullptr, D, MODEL_NUMBER_INFINITY},
     {QV_IPARAM_LP_PPARTIAL, "QV_IPARAM_LP_PPARTIAL", nullptr, I, 0},
     {QV_IPARAM_LP_DPARTIAL, "QV_IPARAM_LP_DPARTIAL", nullptr, I, 0},
     {QV_IPARAM_LP_DRATIO, "QV_IPARAM_LP_DRATIO", nullptr, I, 1},

@@ -13,6 +13,7 @@
 #include "advanced.h"
 #include "api_guard.h"
 #include "clib/base/bnbsolve_params.h"
+#include "clib/base/model_numbers.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
 #include "model.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 // Returned values of smaller magnitude are returned as 0.
 constexpr double kZeroRange = 1e-6;
 // An objective range of a basic column in [kNegligible, 0) is returned as 0.
@@ -120,8 +120,8 @@ int ranges_rhs_or_bound(QuorvModel* m, int32_t index, double* dec, double* inc, 
   const double tol = pivot_tolerance(m);
   int count = 0;
   if (index >= 0) {
-    *dec = kInf;
-    *inc = kInf;
+    *dec = MODEL_NUMBER_INFINITY;
+    *inc = MODEL_NUMBER_INFINITY;
     w.inIdx[0] = index;
     w.inVal[0] = -1.0;
     count = 1;
@@ -135,19 +135,19 @@ int ranges_rhs_or_bound(QuorvModel* m, int32_t index, double* dec, double* inc, 
     const int32_t status = s->colBasis[j];
     const double x = s->x[j];
     if (status >= 0 || status == kFreeAtZero) {
-      *dec = l <= -kInf ? kInf : x - l;
-      *inc = u >= kInf ? kInf : u - x;
+      *dec = l <= -MODEL_NUMBER_INFINITY ? MODEL_NUMBER_INFINITY : x - l;
+      *inc = u >= MODEL_NUMBER_INFINITY ? MODEL_NUMBER_INFINITY : u - x;
       return QVERR_OK;
     }
     if (status == kAtLower) {
-      *dec = kInf;
-      *inc = u >= kInf ? kInf : u - l;
+      *dec = MODEL_NUMBER_INFINITY;
+      *inc = u >= MODEL_NUMBER_INFINITY ? MODEL_NUMBER_INFINITY : u - l;
     } else if (status == kAtUpper) {
-      *inc = kInf;
-      *dec = l <= -kInf ? kInf : u - l;
+      *inc = MODEL_NUMBER_INFINITY;
+      *dec = l <= -MODEL_NUMBER_INFINITY ? MODEL_NUMBER_INFINITY : u - l;
     } else {
-      *dec = kInf;
-      *inc = kInf;
+      *dec = MODEL_NUMBER_INFINITY;
+      *inc = MODEL_NUMBER_INFINITY;
     }
     if (nnz > m->numRows) return QVERR_INDEX_RANGE;
     rc = QVgetLPVariableDataj(m, j, nullptr, nullptr, nullptr, nullptr, &nnz, w.inIdx.data(),
@@ -194,13 +194,13 @@ int ranges_rhs_or_bound(QuorvModel* m, int32_t index, double* dec, double* inc, 
       }
       switch (w.rowTypes[static_cast<size_t>(i)]) {
         case 'G':
-          lo = -kInf;
+          lo = -MODEL_NUMBER_INFINITY;
           up = 0.0;
           a = -a;
           break;
         case 'N':
-          lo = -kInf;
-          up = kInf;
+          lo = -MODEL_NUMBER_INFINITY;
+          up = MODEL_NUMBER_INFINITY;
           break;
         case 'E':
           *dec = 0.0;
@@ -208,14 +208,16 @@ int ranges_rhs_or_bound(QuorvModel* m, int32_t index, double* dec, double* inc, 
           continue;
         default:
           lo = 0.0;
-          up = kInf;
+          up = MODEL_NUMBER_INFINITY;
           break;
       }
       v = s->slacks[i];
     }
-    if (lo <= -kInf && up >= kInf) continue;
-    const double tLow = lo <= -kInf ? kInf : (v - lo) / std::fabs(a);
-    const double tUp = up >= kInf ? kInf : (up - v) / std::fabs(a);
+    if (lo <= -MODEL_NUMBER_INFINITY && up >= MODEL_NUMBER_INFINITY) continue;
+    const double tLow =
+        lo <= -MODEL_NUMBER_INFINITY ? MODEL_NUMBER_INFINITY : (v - lo) / std::fabs(a);
+    const double tUp =
+        up >= MODEL_NUMBER_INFINITY ? MODEL_NUMBER_INFINITY : (up - v) / std::fabs(a);
     if (a > 0.0) {
       *dec = std::min(*dec, tLow);
       *inc = std::min(*inc, tUp);
@@ -264,8 +266,8 @@ int ranges_objective_basic(QuorvModel* m, int32_t pos, double* dec, double* inc,
     if (r >= 0 && r < rows) rho[static_cast<size_t>(r)] = w.outVal[static_cast<size_t>(t)];
   }
 
-  double up = kInf;
-  double low = -kInf;
+  double up = MODEL_NUMBER_INFINITY;
+  double low = -MODEL_NUMBER_INFINITY;
   for (const int32_t var : w.nonbasic) {
     double alpha = 0.0;
     double d = 0.0;
@@ -374,11 +376,11 @@ int objective_ranges(QuorvModel* m, RangeWork& w, double* dec, double* inc) {
       if (status == kAtUpper || status == kFreeAtZero) d = -d;
       if (l == u && d < 0.0) d = -d;
       if ((s < 0 && status == kAtLower) || (s > 0 && (status == kAtUpper || status == kFreeAtZero))) {
-        dec[j] = kInf;
+        dec[j] = MODEL_NUMBER_INFINITY;
         inc[j] = d;
       } else {
         dec[j] = d;
-        inc[j] = kInf;
+        inc[j] = MODEL_NUMBER_INFINITY;
       }
     } else {
       double lo = 0.0;
@@ -605,8 +607,8 @@ int nlp_ranges(QuorvModel* m, int* status, double* conDec, double* conInc, doubl
       newLower[static_cast<size_t>(j)] = 0.0;
       newUpper[static_cast<size_t>(j)] = 0.0;
     } else {
-      newLower[static_cast<size_t>(j)] = l > -kInf ? -std::fabs(x - l) : l;
-      newUpper[static_cast<size_t>(j)] = u < kInf ? std::fabs(u - x) : u;
+      newLower[static_cast<size_t>(j)] = l > -MODEL_NUMBER_INFINITY ? -std::fabs(x - l) : l;
+      newUpper[static_cast<size_t>(j)] = u < MODEL_NUMBER_INFINITY ? std::fabs(u - x) : u;
     }
   }
   std::vector<int> rowIdx(static_cast<size_t>(rows));

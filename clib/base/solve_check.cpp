@@ -14,6 +14,7 @@
 #include "model.h"
 #include "qverr.h"
 #include "solve_frames.h"
+#include "clib/base/model_numbers.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ double optimize_model_violation(const QuorvModel* m, double feasTol) {
   for (int32_t j = 0; j < n; ++j) {
     const double x = sol->x[j];
     const double lb = m->lower != nullptr ? m->lower[j] : 0.0;
-    const double ub = m->upper != nullptr ? m->upper[j] : QV_INFINITY;
+    const double ub = m->upper != nullptr ? m->upper[j] : MODEL_NUMBER_INFINITY;
     double v = 0.0;
     if (!std::isfinite(x))
       v = HUGE_VAL;

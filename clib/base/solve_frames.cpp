@@ -11,6 +11,7 @@
 #include "advanced.h"
 #include "bnbsolve_params.h"
 #include "callback.h"
+#include "clib/base/model_numbers.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/simplex/spx_params.h"
@@ -40,7 +41,7 @@ constexpr int32_t kMethodWordPresolve = -1;
 constexpr int32_t kMethodWordBarrier = 4;
 
 double env_infinity(const QuorvModel* m) {
-  return m->env != nullptr ? m->env->infinity : QV_INFINITY;
+  return m->env != nullptr ? m->env->infinity : MODEL_NUMBER_INFINITY;
 }
 
 // Writes a frame message through the model's log function, or to standard

@@ -10,6 +10,7 @@
 #include "clib/base/env.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/query_solution.h"
 #include "clib/base/qverr.h"
 #include "clib/simplex/spx_work.h"
@@ -21,7 +22,6 @@ constexpr double kReportTol = 1e-8;      // measures above it are printed
 constexpr double kResidualTol = 1e-12;   // row residuals at or below it count as zero
 constexpr double kBoundGap = 1e-13;      // a value this close to a bound sits at it
 constexpr double kProductTol = 1e-14;    // complementarity products at or below it are dropped
-constexpr double kDefaultInfinity = 1e30;
 
 __attribute__((format(printf, 1, 2))) void say(const char* format, ...) {
   va_list args;
@@ -272,7 +272,7 @@ int verify_lp_solution(QuorvModel* model, const double* x, const double* y, cons
   const double derror = std::sqrt(sum);
 
   // The two objectives and their relative gap.
-  const double inf = model->env != nullptr ? model->env->infinity : kDefaultInfinity;
+  const double inf = model->env != nullptr ? model->env->infinity : MODEL_NUMBER_INFINITY;
   double pobj = 0.0;
   for (int32_t j = 0; j < n; ++j) pobj += c[j] * x[j];
   double dobj = 0.0;

@@ -9,6 +9,7 @@
 #include "clib/base/basis_io.h"
 #include "clib/base/callback.h"
 #include "clib/base/env.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/timer.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/base/qverr.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double kInf = QV_INFINITY;
 // The library answers a barrier without a kit environment with this code.
 constexpr int kNoKitEnvironment = 2002;
 // Responses from here up are terminations; all but the listed ones are
@@ -77,8 +77,8 @@ bool goes_on(LinkState* s, int r) {
 // and as a bound it would put the interior point's bound slacks some twenty
 // orders of magnitude from the rest of the problem.
 double bound_infinity(const QuorvModel* m) {
-  const double b = m->LPPam != nullptr ? m->LPPam->bndInf : kInf;
-  return b > 0.0 ? std::min(b, kInf) : kInf;
+  const double b = m->LPPam != nullptr ? m->LPPam->bndInf : MODEL_NUMBER_INFINITY;
+  return b > 0.0 ? std::min(b, MODEL_NUMBER_INFINITY) : MODEL_NUMBER_INFINITY;
 }
 
 int column_key(double l, double u, double inf) {
@@ -187,10 +187,14 @@ bool set_up(LinkState* s, int printLevel, int presolveLevel, std::vector<int>* i
     const double b = m->rhs[i];
     int key;
     switch (m->rowTypes[i]) {
-      case 'G': key = KIT_BK_LO; rowLo[i] = b; rowUp[i] = kInf; break;
-      case 'L': key = KIT_BK_UP; rowLo[i] = -kInf; rowUp[i] = b; break;
+      case 'G': key = KIT_BK_LO; rowLo[i] = b; rowUp[i] = MODEL_NUMBER_INFINITY; break;
+      case 'L': key = KIT_BK_UP; rowLo[i] = -MODEL_NUMBER_INFINITY; rowUp[i] = b; break;
       case 'E': key = KIT_BK_FX; rowLo[i] = b; rowUp[i] = b; break;
-      default: key = KIT_BK_FR; rowLo[i] = -kInf; rowUp[i] = kInf; break;
+      default:
+        key = KIT_BK_FR;
+        rowLo[i] = -MODEL_NUMBER_INFINITY;
+        rowUp[i] = MODEL_NUMBER_INFINITY;
+        break;
     }
     k[2 * cols + i] = key;
   }

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 #include <vector>
 
 #include "clib/base/env.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/simplex/spx_params.h"
 #include "clib/dazor/ipm_elim.h"
@@ -17,14 +17,13 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 // A candidate column joins the basis when its largest remaining entry is at
 // least this share of its largest original entry.
 constexpr double kPivotShare = 1e-7;
 
 void key_bounds(int32_t key, double lo, double up, double* l, double* u) {
-  *l = (key == KIT_BK_LO || key == KIT_BK_FX || key == KIT_BK_RA) ? lo : -kInf;
-  *u = (key == KIT_BK_UP || key == KIT_BK_RA) ? up : key == KIT_BK_FX ? lo : kInf;
+  *l = (key == KIT_BK_LO || key == KIT_BK_FX || key == KIT_BK_RA) ? lo : -IPM_INFINITY;
+  *u = (key == KIT_BK_UP || key == KIT_BK_RA) ? up : key == KIT_BK_FX ? lo : IPM_INFINITY;
 }
 
 // How basic a variable looks: its distance from the nearer bound against
@@ -32,7 +31,7 @@ void key_bounds(int32_t key, double lo, double up, double* l, double* u) {
 double basic_score(double l, double u, double x, double d) {
   double dist = std::min(x - l, u - x);
   if (!(dist > 0.0)) dist = 0.0;
-  if (dist == kInf) return kInf;
+  if (dist == IPM_INFINITY) return IPM_INFINITY;
   return dist / std::max(std::fabs(d), 1e-300);
 }
 
@@ -130,8 +129,8 @@ int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32
   for (int32_t j = 0; j < n; ++j) {
     double l, u;
     key_bounds(lp.colKey[j], lp.colLo[j], lp.colUp[j], &l, &u);
-    lower[j] = l == -kInf ? -QV_INFINITY : l;
-    upper[j] = u == kInf ? QV_INFINITY : u;
+    lower[j] = l == -IPM_INFINITY ? -MODEL_NUMBER_INFINITY : l;
+    upper[j] = u == IPM_INFINITY ? MODEL_NUMBER_INFINITY : u;
     cost[j] = lp.c[j];
     starts.push_back(static_cast<int32_t>(rowsOf.size()));
     for (int64_t e = lp.colBegin[j]; e < lp.colBegin[j + 1]; ++e) {
@@ -140,9 +139,9 @@ int ipm_crossover(KitTask* task, const KitSolution& itr, KitSolution* bas, int32
     }
     if (basic[j]) {
       cstat[j] = 0;
-    } else if (l == -kInf && u == kInf) {
+    } else if (l == -IPM_INFINITY && u == IPM_INFINITY) {
       cstat[j] = std::fabs(itr.xx[j]) > 0.0 ? -4 : -3;
-    } else if (u == kInf || (l > -kInf && itr.xx[j] - l <= u - itr.xx[j])) {
+    } else if (u == IPM_INFINITY || (l > -IPM_INFINITY && itr.xx[j] - l <= u - itr.xx[j])) {
       cstat[j] = -1;
     } else {
       cstat[j] = -2;

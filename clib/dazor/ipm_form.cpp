@@ -5,22 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 // Passes of geometric-mean scaling over rows and columns.
 constexpr int kScalePasses = 6;
 
 // The effective bounds that a key gives.
 void key_bounds(int32_t key, double lo, double up, double* l, double* u) {
   switch (key) {
-    case KIT_BK_LO: *l = lo; *u = kInf; break;
-    case KIT_BK_UP: *l = -kInf; *u = up; break;
+    case KIT_BK_LO: *l = lo; *u = IPM_INFINITY; break;
+    case KIT_BK_UP: *l = -IPM_INFINITY; *u = up; break;
     case KIT_BK_FX: *l = lo; *u = lo; break;
     case KIT_BK_RA: *l = lo; *u = up; break;
-    default: *l = -kInf; *u = kInf; break;
+    default: *l = -IPM_INFINITY; *u = IPM_INFINITY; break;
   }
 }
 
@@ -34,16 +32,16 @@ double power_of_two(double v) {
 void column_transform(double l, double u, int32_t* type, double* shift, double* sign,
                       double* upper) {
   *upper = 0.0;
-  if (l > -kInf && u < kInf) {
+  if (l > -IPM_INFINITY && u < IPM_INFINITY) {
     *type = IPM_VAR_BOXED;
     *shift = l;
     *sign = 1.0;
     *upper = u - l;
-  } else if (l > -kInf) {
+  } else if (l > -IPM_INFINITY) {
     *type = IPM_VAR_LOWER;
     *shift = l;
     *sign = 1.0;
-  } else if (u < kInf) {
+  } else if (u < IPM_INFINITY) {
     *type = IPM_VAR_LOWER;
     *shift = u;
     *sign = -1.0;
@@ -137,7 +135,7 @@ void scale_form(IpmForm* f) {
   f->colScale.assign(n, 1.0);
   std::vector<double> rmin(m), rmax(m);
   for (int pass = 0; pass < kScalePasses; ++pass) {
-    std::fill(rmin.begin(), rmin.end(), kInf);
+    std::fill(rmin.begin(), rmin.end(), IPM_INFINITY);
     std::fill(rmax.begin(), rmax.end(), 0.0);
     for (int32_t j = 0; j < n; ++j) {
       for (int64_t k = f->colBegin[j]; k < f->colBegin[j + 1]; ++k) {
@@ -151,7 +149,7 @@ void scale_form(IpmForm* f) {
     for (int32_t i = 0; i < m; ++i)
       if (rmax[i] > 0.0) f->rowScale[i] = 1.0 / std::sqrt(rmin[i] * rmax[i]);
     for (int32_t j = 0; j < n; ++j) {
-      double cmin = kInf, cmax = 0.0;
+      double cmin = IPM_INFINITY, cmax = 0.0;
       for (int64_t k = f->colBegin[j]; k < f->colBegin[j + 1]; ++k) {
         const double a = std::fabs(f->val[k]) * f->rowScale[f->rowIdx[k]];
         if (a == 0.0) continue;
@@ -355,8 +353,8 @@ void ipm_solution_measure(const KitLp& lp, KitSolution* sol) {
   auto side = [&](double lo, double up, int32_t key, double sl, double su) {
     double l, u;
     key_bounds(key, lo, up, &l, &u);
-    if (l > -kInf) dobj += sl * l; else dfeas = std::max(dfeas, std::fabs(sl));
-    if (u < kInf) dobj -= su * u; else dfeas = std::max(dfeas, std::fabs(su));
+    if (l > -IPM_INFINITY) dobj += sl * l; else dfeas = std::max(dfeas, std::fabs(sl));
+    if (u < IPM_INFINITY) dobj -= su * u; else dfeas = std::max(dfeas, std::fabs(su));
     dfeas = std::max({dfeas, -sg * sl, -sg * su});
     return std::pair<double, double>(l, u);
   };

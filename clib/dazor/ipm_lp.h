@@ -5,7 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
+
+// The interior-point method's infinity: IEEE's, for the side of a bound a
+// key leaves out and for the start of a smallest magnitude (the library's
+// 1e30 would be a number to the method's arithmetic).
+constexpr double IPM_INFINITY = std::numeric_limits<double>::infinity();
 
 // Bound keys of rows and columns.
 constexpr int KIT_BK_LO = 0;  // lower bound only

@@ -13,12 +13,12 @@
 #include <map>
 #include <new>
 
+#include "clib/base/model_numbers.h"
 #include "clib/dazor/ipm_conic.h"
 #include "clib/dazor/msk_task.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
 // A form passes the convexity test when Q + ε·I has a Cholesky factor, with
 // ε this share of Q's norm (the largest row sum of magnitudes): singular
 // positive semidefinite forms pass, and so do forms whose most negative
@@ -33,7 +33,7 @@ constexpr double kConvexTolerance = 1e-5;
 constexpr double kRowShift = 1e-10;
 const double kHalfRoot = std::sqrt(0.5);
 
-bool finite_bound(double v) { return std::fabs(v) < kInf; }
+bool finite_bound(double v) { return std::fabs(v) < MODEL_NUMBER_INFINITY; }
 
 // One row of a conic program under construction.
 struct Row {

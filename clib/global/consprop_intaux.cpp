@@ -10,8 +10,8 @@
 #include "clib/global/consprop.h"
 #include "clib/global/consprop_util.h"
 #include "clib/nlp/instr_codes.h"
-#include "clib/nlp/linearz_int.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_int.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 using namespace consprop;

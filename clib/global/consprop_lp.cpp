@@ -65,7 +65,7 @@ int consprop_propagate_lp(QuorvModel* model, QuorvModel* source, GopBoxStore* bo
       *infeasible = 1;
       return QVERR_OK;
     }
-    // 1: the objective test.
+    // The objective test.
     if (objRc == QVERR_OK) {
       const int state = cut_state(objSign, cut, olo, ohi);
       if (state < 0) {
@@ -74,7 +74,7 @@ int consprop_propagate_lp(QuorvModel* model, QuorvModel* source, GopBoxStore* bo
       }
       active = state;
     }
-    // 2: the objective cut on the marked priced columns.
+    // The objective cut on the marked priced columns.
     for (int32_t j = 0; active && objCoef != nullptr && j < cols; ++j) {
       const double a = objCoef[j];
       if (!varMark[static_cast<size_t>(j)] || std::fabs(a) <= tol.coef) continue;
@@ -95,7 +95,7 @@ int consprop_propagate_lp(QuorvModel* model, QuorvModel* source, GopBoxStore* bo
         return QVERR_OK;
       }
     }
-    // 3: the rows, column by column.
+    // The rows, column by column.
     for (int32_t j = 0; matrix && j < cols; ++j) {
       for (int32_t k = col_begin(model, j); k < col_end(model, j); ++k) {
         const int32_t r = model->rowIndex[k];
@@ -121,16 +121,16 @@ int consprop_propagate_lp(QuorvModel* model, QuorvModel* source, GopBoxStore* bo
         }
       }
     }
-    // 4: a box whose point is the incumbent keeps it.
+    // A box whose point is the incumbent keeps it.
     if (box->mptype != nullptr && box->mptype[0] == GOP_BOX_SOLUTION)
       for (int32_t i = 0; i < box->n; ++i) {
         box->lower[i] = std::min(box->lower[i], box->point[i]);
         box->upper[i] = std::max(box->upper[i], box->point[i]);
       }
-    // 5.
+    // The box's point back inside the narrowed bounds.
     const int moved = gopbbman_point_into_box(box);
     if (moved != QVERR_OK) return moved;
-    // 6 to 8: the variables that changed enough, and their rows.
+    // The variables that changed enough, and their rows.
     std::fill(varMark.begin(), varMark.end(), 0);
     std::fill(rowMark.begin(), rowMark.end(), 0);
     bool any = false;
@@ -157,14 +157,14 @@ int consprop_propagate_lp(QuorvModel* model, QuorvModel* source, GopBoxStore* bo
           if (r >= 0 && r < c.rowCount) rowMark[static_cast<size_t>(r)] = 1;
         }
     }
-    // 9: this pass's bounds are the next pass's old ones.
+    // This pass's bounds are the next pass's old ones.
     std::copy(lower, lower + n, oldLo.begin());
     std::copy(upper, upper + n, oldUp.begin());
     std::copy(lower, lower + n, v.lower);
     std::copy(upper, upper + n, v.upper);
     if (v.start != nullptr) std::copy(point, point + n, v.start);
     if (progress(source, start) != QVERR_OK) return QVERR_INTERRUPT;
-    // 10.
+    // Another pass while some variable was marked.
     if (!any) break;
     objRc = objective(&olo, &ohi);
   }

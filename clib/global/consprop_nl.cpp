@@ -18,7 +18,7 @@
 #include "clib/global/gopbbman_init.h"
 #include "clib/nlp/backprop.h"
 #include "clib/nlp/interval.h"
-#include "clib/nlp/linearz_compact.h"
+#include "clib/global/linearz_compact.h"
 #include "quorv.h"
 
 using namespace consprop;
@@ -423,7 +423,7 @@ struct Pass {
 
 void empty(Pass* p) { *p->infeasible = 1; }
 
-// Step 2 of a pass: the objective cut on every variable the objective
+// A pass's objective cut on every variable the objective
 // prices. 0 or 2023/2001.
 int objective_cut(Pass* p) {
   QuorvModel* m = p->m;
@@ -515,7 +515,7 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
       empty(&p);
       break;
     }
-    // 1: the objective test.
+    // The objective test.
     if (objRc == QVERR_OK) {
       const int state = cut_state(objSign, p.cut, olo, ohi);
       if (state < 0) {
@@ -524,12 +524,12 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
       }
       cutActive = state;
     }
-    // 2: the objective cut.
+    // The objective cut.
     if (cutActive) {
       rc = objective_cut(&p);
       if (rc != QVERR_OK || *infeasible) break;
     }
-    // 3: the linear terms, column by column.
+    // The linear terms, column by column.
     if (model->colStart != nullptr && model->rowIndex != nullptr && model->aValues != nullptr) {
       for (int32_t j = 0; j < cols && rc == QVERR_OK && !*infeasible; ++j) {
         // The chain revisits j's definition only when its steps moved j:
@@ -559,7 +559,7 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
       }
       if (rc != QVERR_OK || *infeasible) break;
     }
-    // 4: the backward steps.
+    // The backward steps.
     for (int32_t r = firstAux; r < c.rowCount; ++r) {
       if (!rowMark[static_cast<size_t>(r)] || defined_var(model, r) < 0 ||
           (row_flags(c, r) & kFlagNoProp))
@@ -575,7 +575,7 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
       if (rc != QVERR_OK || *infeasible) break;
     }
     if (rc != QVERR_OK || *infeasible) break;
-    // 5: integer rounding.
+    // Integer rounding.
     for (int32_t i = 0; i < n; ++i) {
       if (gopbbman_round_int_bounds(v.lower[i], v.upper[i], &v.lower[i], &v.upper[i],
                                     v.types[i]) == EMPTY_INTERVAL) {
@@ -584,17 +584,17 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
       }
     }
     if (*infeasible) break;
-    // 6: a box whose point is the incumbent keeps it.
+    // A box whose point is the incumbent keeps it.
     if (box != nullptr && box->mptype != nullptr && box->mptype[0] == GOP_BOX_SOLUTION) {
       for (int32_t i = 0; i < std::min(n, box->n); ++i) {
         v.lower[i] = std::min(v.lower[i], box->point[i]);
         v.upper[i] = std::max(v.upper[i], box->point[i]);
       }
     }
-    // 7.
+    // The start point back inside the narrowed bounds.
     rc = gopbbman_init_point_in_bounds(model);
     if (rc != QVERR_OK) break;
-    // 8: the variables that changed enough to be visited again.
+    // The variables that changed enough to be visited again.
     std::fill(varMark.begin(), varMark.end(), 0);
     std::fill(rowMark.begin(), rowMark.end(), 0);
     bool any = false;
@@ -620,7 +620,7 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
         any = true;
       }
     }
-    // 9: the rows of the marked columns.
+    // The rows of the marked columns.
     if (model->colStart != nullptr && model->rowIndex != nullptr)
       for (int32_t j = 0; j < cols; ++j) {
         if (!varMark[static_cast<size_t>(j)]) continue;
@@ -629,7 +629,7 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
           if (r >= 0 && r < c.rowCount) rowMark[static_cast<size_t>(r)] = 1;
         }
       }
-    // 10: the bounds of this pass become the model's.
+    // The bounds of this pass become the model's.
     for (int32_t j = 0; j < n; ++j) {
       oldLo[static_cast<size_t>(j)] = v.lower[j];
       oldUp[static_cast<size_t>(j)] = v.upper[j];
@@ -643,7 +643,7 @@ int consprop_propagate_rows(QuorvModel* model, QuorvModel* source, GopBoxStore* 
       rc = QVERR_INTERRUPT;
       break;
     }
-    // 11.
+    // Another pass while some variable was marked, up to the pass limit.
     ++passes;
     if (!any || passes >= passLimit) break;
     objRc = objective_range(model, &olo, &ohi);

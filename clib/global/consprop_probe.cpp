@@ -13,7 +13,7 @@
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_init.h"
 #include "clib/nlp/interval.h"
-#include "clib/nlp/linearz_compact.h"
+#include "clib/global/linearz_compact.h"
 #include "quorv.h"
 
 using namespace consprop;

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/consprop.h"
 #include "clib/global/consprop_util.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/nlp/interval.h"
-#include "clib/nlp/linearz_compact.h"
-#include "clib/nlp/linearz_int.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_compact.h"
+#include "clib/global/linearz_int.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 using namespace consprop;
@@ -24,7 +25,7 @@ using namespace consprop;
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr double kOff = 1e30;  // disqualified
+constexpr double kOff = MODEL_NUMBER_INFINITY;  // disqualified
 // Kind values besides a modulus: one period of 2π, the sign, the normal
 // functions flat on both sides, and the linear loss, flat only above 8 (it
 // grows like -x below -8).
@@ -143,7 +144,7 @@ int consprop_bound_range_ops(QuorvModel* atomic, GopBoxStore* box) {
   const int32_t n = v.count;
   const int32_t nbox = box != nullptr ? std::min(box->n, n) : n;
   const int32_t first = first_aux_row(atomic);
-  // 1: nothing to do without a range-bounded operator.
+  // Nothing to do without a range-bounded operator.
   bool any = false;
   for (int32_t r = first; r < c.rowCount; ++r) {
     DefRowShape s;
@@ -159,7 +160,7 @@ int consprop_bound_range_ops(QuorvModel* atomic, GopBoxStore* box) {
   stack.reserve(100);
   const auto at = [](auto& a, int32_t i) -> auto& { return a[static_cast<size_t>(i)]; };
 
-  // 2: the roots.
+  // The roots.
   for (int32_t r = first; r < c.rowCount; ++r) {
     int32_t x = -1;
     double k = 0.0;
@@ -189,7 +190,7 @@ int consprop_bound_range_ops(QuorvModel* atomic, GopBoxStore* box) {
       visit(var, q);
     }
   };
-  // 3: the groups spread to everything feeding a root.
+  // The groups spread to everything feeding a root.
   if (progress(source, start) != QVERR_OK) return QVERR_INTERRUPT;
   for (int32_t r = first; r < c.rowCount; ++r) {
     if (at(mark, r) >= 0) continue;
@@ -216,7 +217,7 @@ int consprop_bound_range_ops(QuorvModel* atomic, GopBoxStore* box) {
       }
     });
   }
-  // 4: a variable in a row outside the groups (every row before the first
+  // A variable in a row outside the groups (every row before the first
   // defining row among them) or in the objective keeps its range.
   const auto disqualify = [&](int32_t col) {
     at(group, col) = 0;
@@ -245,7 +246,7 @@ int consprop_bound_range_ops(QuorvModel* atomic, GopBoxStore* box) {
   for (int32_t r = 0; r < o.rowCount; ++r) disqualify_pushed(o, r);
   for (int32_t r = 0; r < c.rowCount; ++r)
     if (at(mark, r) == 0) disqualify_pushed(c, r);
-  // 5: the cuts.
+  // The cuts.
   if (progress(source, start) != QVERR_OK) return QVERR_INTERRUPT;
   for (int32_t r = first; r < c.rowCount; ++r) {
     if (at(mark, r) >= 0) continue;

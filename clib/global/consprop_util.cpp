@@ -5,10 +5,11 @@
 #include <cmath>
 
 #include "clib/base/callback.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
-#include "clib/nlp/linearz_build.h"
+#include "clib/global/linearz_build.h"
 #include "quorv.h"
 
 namespace consprop {
@@ -58,7 +59,7 @@ bool repair_crossing(double* lo, double* hi, double fltTol) {
 }
 
 double cut_value(double sense, const double* incumbent, double fltTol) {
-  const double inc = incumbent != nullptr ? *incumbent : kNone;
+  const double inc = incumbent != nullptr ? *incumbent : MODEL_NUMBER_INFINITY;
   return sense == 1.0 ? sense * inc + fltTol : sense * inc - fltTol;
 }
 
@@ -94,8 +95,8 @@ void row_bounds(char kind, double a, double rlo, double rhi, double* lo, double*
 
 int range_of(QuorvModel* model, int list, int32_t row, const double* lower, const double* upper,
              double* lo, double* hi) {
-  double a = -kNone;
-  double b = kNone;
+  double a = -MODEL_NUMBER_INFINITY;
+  double b = MODEL_NUMBER_INFINITY;
   // No point: a value that fails at the point says nothing about the range.
   const int rc = QVexecuteInstruct(model, 3, list, row, 0, 0, 0, nullptr, lower, upper, nullptr,
                                    nullptr, &a, &b);

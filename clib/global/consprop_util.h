@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "clib/base/model_numbers.h"
 #include "clib/base/timer.h"
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
@@ -17,7 +18,6 @@
 namespace consprop {
 
 constexpr double kCap = 1e300;
-constexpr double kNone = 1e30;
 // A pass that narrows no width below this share of the old width ends the
 // loop (0.01 %).
 constexpr double kShrinkRatio = 0.9999;

@@ -8,10 +8,10 @@
 
 #include "clib/base/model.h"
 #include "clib/base/qverr.h"
-#include "clib/nlp/convexr_relax.h"
+#include "clib/global/convexr_relax.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_build.h"
-#include "clib/nlp/linearz_compact.h"
+#include "clib/global/linearz_build.h"
+#include "clib/global/linearz_compact.h"
 #include "clib/nlp/opmath.h"
 #include "convexc_cut.h"
 #include "gop_params.h"

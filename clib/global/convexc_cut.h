@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "clib/nlp/linearz_build.h"
+#include "clib/global/linearz_build.h"
 
 struct QuorvModel;
 

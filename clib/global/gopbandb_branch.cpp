@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbandb_state.h"
@@ -30,10 +31,10 @@ double box_ceiling(GopRunState* s) {
   if (QVexecuteInstruct(s->Om, 1, 0, 0, 0, 0, 0, b->point, nullptr, nullptr, &value, nullptr,
                         nullptr, nullptr) == QVERR_OK)
     return s->obj_sign * value;
-  return 1e30;
+  return MODEL_NUMBER_INFINITY;
 }
 
-// Step 3: a box too narrow to split becomes a solution box. It keeps its
+// A box too narrow to split becomes a solution box. It keeps its
 // own floor, which the final bound takes into account.
 GopStep solution_box(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
@@ -46,7 +47,7 @@ GopStep solution_box(GopRunState* s) {
   s->tag_close = 4;
   s->errorcode = gopbbman_box_push(s->solution_box_store, b, 0);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-  if (s->opt_model_mode == 2 && b->floorval[0] <= -1e30) {
+  if (s->opt_model_mode == 2 && b->floorval[0] <= -MODEL_NUMBER_INFINITY) {
     s->flg_nonc_sol = 0;
     s->GOPstatus = QV_STATUS_UNBOUNDED;
     return GopStep::kEndLoop;
@@ -62,10 +63,10 @@ GopStep solution_box(GopRunState* s) {
 
 GopStep gopbandb_branch(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
-  // Step 1: record and measures.
+  // The record brought up to date, and the box's widths and gap.
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-  double maxwidth = -1e30;
+  double maxwidth = -MODEL_NUMBER_INFINITY;
   int32_t maxwidthNdx = -1;
   gopbbman_box_max_width_selected(b, s->nl_var_flag.data(), &maxwidth, &maxwidthNdx);
   if (s->rep_rat > 0.0) gopbbman_box_width_ratio_mean(s->Am, b, s->nl_var_flag.data(), &s->bx_redrt);
@@ -76,12 +77,12 @@ GopStep gopbandb_branch(GopRunState* s) {
     s->lgfnc_speedy = 0;
     s->epsx_stage = 0;
   }
-  // Step 2: without the repeat logic the box goes back whole.
+  // Without the repeat logic the box goes back whole.
   if (!s->flg_core_repeat) {
     s->errorcode = gopbbman_box_push(s->box_store, b, 1);
     return s->errorcode == QVERR_OK ? GopStep::kNextBox : GopStep::kEndLoop;
   }
-  // Step 3: a narrow box.
+  // A narrow box is repeated once, then kept as a solution box.
   if (maxwidth < s->box_width_tol) {
     if (s->repeat_box == 0) {
       s->repeat_box = 1;
@@ -90,7 +91,7 @@ GopStep gopbandb_branch(GopRunState* s) {
     }
     return solution_box(s);
   }
-  // Step 4: the repeat rules. A box whose floor is never forced up must
+  // The repeat rules. A box whose floor is never forced up must
   // not be repeated for ever: once the relaxation's delta stages are spent,
   // or after kMaxRepeats repeats, a wide box is split.
   const bool stagesSpent = s->epsx_stage == 2 && s->epsx > 100.0;
@@ -108,7 +109,7 @@ GopStep gopbandb_branch(GopRunState* s) {
       return GopStep::kRepeat;
     }
   }
-  // Step 5: the split.
+  // Split the box.
   const int32_t bmode = s->opt_model_mode == 2
                             ? GOP_BRANCHMD_ROOT_ALL
                             : (s->branchmd > 2 && s->flg_conv_sol != 1 ? 2 : s->branchmd);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_measure.h"
@@ -15,7 +16,7 @@
 GopStep gopbandb_check_closure(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
   s->Om->createTime = s->om_time_origin;
-  // Step 1: the epsx stages. A floor is never set to the incumbent's value
+  // Advance the epsx stages. A floor is never set to the incumbent's value
   // by decree: a box whose linearized relaxation or cut rounds stall is
   // branched like any other, and only a floor within the tolerance closes it.
   if (s->lnz_mip_solved && (s->lnz_better_sol || s->cm_mip) && s->tag_new == 0 && s->obj_var >= 0) {
@@ -32,10 +33,11 @@ GopStep gopbandb_check_closure(GopRunState* s) {
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
 
-  // Step 2: the gap tests.
+  // The gap tests.
   auto gaps = [&](double* G, double* C) {
     *G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
-    *C = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], b->floorval[0]) : 1e30;
+    *C = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], b->floorval[0])
+                                          : MODEL_NUMBER_INFINITY;
   };
   double G = 0.0, C = 0.0;
   gaps(&G, &C);
@@ -50,7 +52,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
   }
   (void)tightNow;
 
-  // Steps 3 and 4: the box's best value and the tight box.
+  // The box's best value and the tight box.
   if (!s->flg_nonc_sol && s->bestin) {
     s->objval = s->glob_objval;
     s->flg_nonc_sol = 1;
@@ -72,7 +74,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
     }
     bool close = s->box_tight != 0;
     if (close && s->maxwidmd == 1) {
-      double width = -1e30;
+      double width = -MODEL_NUMBER_INFINITY;
       int32_t index = -1;
       gopbbman_box_max_width_selected(b, s->nl_var_flag.data(), &width, &index);
       if (width > s->WIDTOL) {
@@ -85,7 +87,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
     if (close) return gopbandb_close_box(s, s->bestin);
   }
 
-  // Step 5: a converged relaxation.
+  // A converged relaxation.
   if (s->om_feas && s->bestin && s->Imodel->gopsol != nullptr)
     s->Imodel->gopsol->opt_gap = s->opt_gap;
   G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
@@ -97,7 +99,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
       return GopStep::kNextBox;
     }
   }
-  // Step 6: the starting bounds, after the first pass.
+  // Log the starting bounds, after the first pass.
   if (s->niter == 1) {
     const double up = s->obj_sign > 0 ? s->gceil : -s->glob_floorval;
     const double lo = s->obj_sign > 0 ? s->glob_floorval : -s->gceil;
@@ -106,7 +108,7 @@ GopStep gopbandb_check_closure(GopRunState* s) {
   }
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-  // Step 8: the objective variable's bound.
+  // The objective variable's bound raises the floor.
   if (s->obj_var >= 0) {
     const double bound =
         s->obj_sign > 0 ? b->lower[s->obj_var] : s->obj_sign * b->upper[s->obj_var];

@@ -38,7 +38,7 @@ double getd(QuorvModel* m, int id) {
   return v;
 }
 
-// Step 1: the parameter copies of the caller's global block.
+// The run's copies of the caller's global parameter block.
 void copy_parameters(GopRunState* s, const GopParamBlock* p) {
   s->OPTTOL = p->optTol;
   s->OPTTOL10 = 10.0 * p->optTol;
@@ -76,7 +76,7 @@ void copy_parameters(GopRunState* s, const GopParamBlock* p) {
   s->epsx = s->DELTATOL;
 }
 
-// Step 20: the switches of the level parameters.
+// The run's switches, read from the level parameters' bits.
 void set_switches(GopRunState* s) {
   const int32_t pre = s->prelevel, core = s->corelevel, post = s->postlevel;
   s->flg_pre_local = (pre & 2) != 0;
@@ -175,7 +175,7 @@ void gopbandb_constant_objective(GopRunState* s) {
 
 namespace {
 
-// Step 11: the call's own debug file, when the print level asks for one.
+// The call's own debug file, when the print level asks for one.
 // It is created empty in the current folder, named by the mode of the call
 // and its sequence number.
 void open_debug_file(GopRunState* s) {
@@ -198,7 +198,7 @@ void open_debug_file(GopRunState* s) {
                  s->opt_model_mode, s->opt_mode_signed);
 }
 
-// Steps 6 to 21: the run's settings on the caller's model and the run state.
+// The run's settings on the caller's model and the run state.
 void enter(GopRunState* s) {
   QuorvModel* m = s->Imodel;
   GopParamBlock* p = m->GOPPam;
@@ -213,7 +213,7 @@ void enter(GopRunState* s) {
   }
   QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, 1);
 
-  // Step 7: the MIP relative integrality tolerance follows BOXTOL when the
+  // The MIP relative integrality tolerance follows BOXTOL when the
   // caller left it at the environment's value.
   s->saved_relinttol = getd(m, QV_DPARAM_MIP_RELINTTOL);
   double envRelint = 0.0;
@@ -223,7 +223,7 @@ void enter(GopRunState* s) {
       s->BOXTOL < s->saved_relinttol)
     QVsetModelDouParameter(m, QV_DPARAM_MIP_RELINTTOL, s->BOXTOL);
 
-  // Step 8: the sub-solvers' print levels stay at 0 after the call.
+  // The sub-solvers' print levels stay at 0 after the call.
   QVsetModelIntParameter(m, QV_IPARAM_MIP_PRINTLEVEL, 0);
   QVsetModelIntParameter(m, QV_IPARAM_MIP_PREPRINTLEVEL, 0);
   QVsetModelIntParameter(m, QV_IPARAM_LP_PRINTLEVEL, 0);
@@ -237,7 +237,7 @@ void enter(GopRunState* s) {
   open_debug_file(s);
   if (s->opt_model_mode == 0) s->root_floorval = s->known_floorval;
 
-  // Step 14: objective limits of the block, in the model's own sense.
+  // Objective limits of the block, in the model's own sense.
   if (m->objSense != -1) {
     s->glob_objval = std::min(s->glob_objval, p->obj_upbnd);
     s->gceil = std::min(s->gceil, p->obj_upbnd);
@@ -252,7 +252,7 @@ void enter(GopRunState* s) {
   s->obj_lbn = s->glob_floorval;
   s->obj_ubn = s->gceil;
 
-  // Step 15: heuristic mode 3 and the crash and delta settings.
+  // Heuristic mode 3 and the crash and delta settings.
   if (s->heu_mode == 3) {
     QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, 0);
     QVsetModelIntParameter(m, QV_IPARAM_NLP_PRELEVEL, 126);
@@ -272,7 +272,7 @@ void enter(GopRunState* s) {
   }
   s->entry_autoderiv = geti(m, QV_IPARAM_NLP_AUTODERIV);
 
-  // Step 16: the counters go on from the global record (the root's in a
+  // The counters go on from the global record (the root's in a
   // nested call).
   const GopSolution* from = s->flg_entry_model ? m->gopsol
                             : (m->gopRoot != nullptr ? m->gopRoot->gopsol : m->gopsol);
@@ -291,16 +291,17 @@ void enter(GopRunState* s) {
   s->ipm_iter = from->ipm_iter;
   s->nlp_iter = from->nlp_iter;
 
-  // Step 17: the time limit of the run.
+  // The time limit of the run.
   s->saved_timlmt = geti(m, QV_IPARAM_SOLVER_TIMLMT);
   const int32_t a = s->saved_timlmt, b = p->timLim;
   s->gop_time_limit = a >= 0 && b >= 0 ? std::min(a, b) : (a >= 0 ? a : (b >= 0 ? b : -1));
 
-  // Step 18.
+  // The objective's sense as a factor; in heuristic mode 4 the root keeps
+  // the relaxation's integer setting chosen below.
   s->obj_sign = m->objSense == -1 ? -1.0 : 1.0;
   if (s->heu_mode == 4) s->cm_variant = 2;
 
-  // Step 19: the solution records of the model's kind.
+  // The solution records of the model's kind.
   s->has_int = bbipdata_count_integers(m) >= 1;
   const int rc = s->has_int ? model_ensure_mip_solution(m) : model_ensure_solution(m);
   if (rc != QVERR_OK) {
@@ -319,14 +320,14 @@ void enter(GopRunState* s) {
 
   set_switches(s);
 
-  // Step 13: the caller's box.
+  // The caller's box.
   if (gopbbman_box_store_new(&s->input_box, 1, m->instr->variables.count) != QVERR_OK) {
     s->errorcode = QVERR_NO_MEMORY;
     return;
   }
   gopbbman_box_from_model(m, s->input_box);
 
-  // Step 21: the times of the report count from here.
+  // The times of the report count from here.
   s->cpu_start = timer_cpu_now();
   s->wall_start = timer_now();
   s->callback_start = timer_cpu_now();

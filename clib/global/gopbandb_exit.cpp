@@ -12,6 +12,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
@@ -24,7 +25,7 @@
 #include "clib/global/gopbbman_log.h"
 #include "clib/global/gopbbman_solve.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {
@@ -113,14 +114,14 @@ void free_box(GopBoxStore** box) {
 // The smallest floor over every box the search left: the solution boxes
 // (before the filter drops those far from the incumbent) and the open ones.
 double lowest_floor_left(const GopRunState* s) {
-  double lowest = 1e30;
+  double lowest = MODEL_NUMBER_INFINITY;
   for (const GopBoxStore* b : {s->solution_box_store, s->box_store})
     if (b != nullptr)
       for (int32_t k = 0; k <= b->last; ++k) lowest = std::min(lowest, b->floorval[k]);
   return lowest;
 }
 
-// Step 3: the final floor. In optimization modes the bound is the smallest
+// The final floor. In optimization modes the bound is the smallest
 // floor of the boxes the search left (each closed box holds the incumbent
 // within the tolerance or was proved no better), never above the
 // incumbent; taking the largest eps-box floor would claim a bound that a
@@ -134,12 +135,12 @@ void final_floor(GopRunState* s, double lowestLeft) {
   }
   if (s->opt_model_mode == 0) {
     if (s->box_store != nullptr && s->box_store->last >= 0 && sol != nullptr) {
-      double lowest = 1e30;
+      double lowest = MODEL_NUMBER_INFINITY;
       for (int32_t k = 0; k <= sol->last; ++k) lowest = std::min(lowest, sol->floorval[k]);
       s->glob_floorval = lowest;
     }
     if (s->glob_floorval > s->OPTTOL) {
-      s->glob_floorval = 1e30;
+      s->glob_floorval = MODEL_NUMBER_INFINITY;
       s->n_incumbent_sol = 0;
       s->om_feas = 0;
     }
@@ -384,7 +385,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
   QuorvModel* m = s->Imodel;
   gopbandb_restore_caller_bounds(s);
   GopParamBlock* p = m->GOPPam;
-  // Step 1: the eps boxes within the tolerance of the incumbent.
+  // Keep the eps boxes within the tolerance of the incumbent.
   s->eps_box_count = s->n_incumbent_sol;
   const double lowestLeft = lowest_floor_left(s);
   bool filtered = true;
@@ -394,7 +395,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
                                               s->eps_filter_ratio, s->FLTTOL) == QVERR_OK;
   }
   if (filtered) {
-    // Step 2: the caller's nonlinear solver and multistart mark as they
+    // Give back the caller's nonlinear solver and multistart mark as they
     // were when Om was prepared.
     if (s->om_setup_done) {
       QVsetModelIntParameter(m, QV_IPARAM_NLP_SOLVER, s->saved_nlp_solver);
@@ -403,7 +404,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
     final_floor(s, lowestLeft);
     if (s->om_feas) {
       s->opt_gap = s->GOPstatus == QV_STATUS_UNBOUNDED
-                       ? 1e30
+                       ? MODEL_NUMBER_INFINITY
                        : std::min(s->opt_gap, gopbandb_sd(s, s->glob_objval, s->glob_floorval));
     }
     gopbandb_debug(s, "\n********************* final solution *********************\n");
@@ -412,7 +413,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
       gopbandb_debug(s, "999 No. of box nodes in GOP: %d \n", s->box_store->tagCount);
       gopbandb_debug(s, "999 No. of tree depth in GOP: %d \n", s->box_store->max_depth);
     }
-    // Step 6: the settings put back.
+    // Put back the caller's settings.
     QVsetModelIntParameter(m, QV_IPARAM_NLP_AUTODERIV, s->saved_autoderiv);
     if (s->flg_entry_model) {
       QVsetModelIntParameter(m, QV_IPARAM_NLP_USE_QUORV_CRASH, s->saved_crash);
@@ -421,10 +422,10 @@ int gopbandb_exit(GopRunState* s, int* status) {
     QVsetModelIntParameter(m, QV_IPARAM_SOLVER_TIMLMT, s->saved_timlmt);
     p->algReformMd = s->saved_algreformmd;
     QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, s->saved_linearz);
-    // Step 7: a relaxation left nonlinear makes no bound rigorous.
+    // A relaxation left nonlinear makes no bound rigorous.
     if (s->Cm != nullptr) s->clinearity *= gopbandb_linearity(s->Cm);
     QVsetModelDouParameter(m, QV_DPARAM_MIP_RELINTTOL, s->saved_relinttol);
-    // Step 9.
+    // Whether the run proved its incumbent globally optimal.
     s->glob_optimality = s->n_incumbent_sol != 0 && s->clinearity != 0 && s->om_feas &&
                          !s->time_expired && !s->iter_expired && !s->branch_expired &&
                          s->flg_gopbandb_fin != 0 && s->errorcode == QVERR_OK;
@@ -443,7 +444,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
     // no proved optimum, and no bound.
     if (s->om_feas && on_artificial_bound(s)) {
       s->glob_optimality = 0;
-      s->glob_floorval = -1e30;
+      s->glob_floorval = -MODEL_NUMBER_INFINITY;
     }
     // A box left below the incumbent by more than the tolerance, without a
     // point that settles it, proves nothing: no global optimum is claimed.
@@ -459,10 +460,10 @@ int gopbandb_exit(GopRunState* s, int* status) {
                    "flg_gopbandb_fin=%d\n",
                    s->errorcode, s->time_expired, s->iter_expired, s->branch_expired,
                    s->flg_gopbandb_fin);
-    // Step 10: times.
+    // The run's time.
     const Timestamp elapsed = timer_diff(timer_now(), s->wall_start);
     s->elapsed_secs = elapsed.seconds;
-    // Step 11.
+    // Status, record, report and the bounds left for a later call.
     final_status(s);
     write_record(s, elapsed, true);
     report(s);
@@ -474,7 +475,7 @@ int gopbandb_exit(GopRunState* s, int* status) {
     if (m->gopsol != nullptr && s->om_feas && !s->records_hold_incumbent &&
         linearz_is_status_feasible(m->gopsol->GOPstatus))
       write_incumbent_records(s);
-    // Step 12: the status mirror.
+    // Mirror the status in the record of the model's kind.
     if (m->gopsol != nullptr && (s->opt_model_mode != 0 || s->OPTTOL > s->glob_objval)) {
       if (s->has_int) {
         if (model_ensure_mip_solution(m) == QVERR_OK) {
@@ -494,16 +495,16 @@ int gopbandb_exit(GopRunState* s, int* status) {
     QVsetModelIntParameter(m, QV_IPARAM_NLP_LINEARZ, s->saved_linearz);
     QVsetModelDouParameter(m, QV_DPARAM_MIP_RELINTTOL, s->saved_relinttol);
   }
-  // Step 15: the record once more, with the time taken anew.
+  // Write the record once more, with the time taken anew.
   {
     const Timestamp elapsed = timer_diff(timer_now(), s->wall_start);
     s->elapsed_secs = elapsed.seconds;
     write_record(s, elapsed, false);
   }
-  // Step 16: the user's callback sees the final state.
+  // The user's callback sees the final state.
   QuorvModel* root = m->gopRoot != nullptr ? m->gopRoot : m;
   runctl_check_progress(root, s->callback_start, -1, CB_LOC_GOP, 1);
-  // Step 17: everything the run built.
+  // Free everything the run built.
   free_box(&s->input_box);
   free_box(&s->orig_box);
   free_box(&s->curr_box);
@@ -514,17 +515,18 @@ int gopbandb_exit(GopRunState* s, int* status) {
   free_box(&s->solution_box_store);
   for (QuorvModel** w : {&s->Om, &s->Am, &s->Cm, &s->Rmodel})
     if (*w != nullptr) QVdeleteModel(w);
-  // Step 18.
+  // The error code and status for the caller; the run is over.
   m->lastError = s->errorcode;
   if (status != nullptr)
     *status = m->gopsol != nullptr ? m->gopsol->GOPstatus : QV_STATUS_UNKNOWN;
   p->in_gop = 0;
-  // Step 19.
+  // The primal status follows the model status when that is feasible.
   if (m->sol != nullptr)
     m->sol->primalStatus = linearz_is_status_feasible(m->sol->model_status)
                                ? m->sol->model_status
                                : QV_STATUS_UNKNOWN;
-  // Step 21.
+  // The end-of-solve callback of an entry call; a nested run hands its
+  // iteration counts up to the root's record.
   if (s->flg_entry_model) {
     runctl_check_progress(m, s->callback_start, -1, CB_LOC_SOLVE_END, 1);
   } else if (m->gopRoot != nullptr && m->gopRoot->gopsol != nullptr) {

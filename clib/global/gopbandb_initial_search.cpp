@@ -12,6 +12,7 @@
 
 #include "mipbase/bbipdata.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_rmodel.h"
 #include "clib/global/gopbandb_state.h"
@@ -22,7 +23,7 @@
 #include "clib/global/gopbbman_solution.h"
 #include "clib/global/gopbbman_solve.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "pnplib/mip/mippre.h"
 #include "quorv.h"
 
@@ -41,7 +42,7 @@ struct Presolve {
   bool autodev_switched = false, nlppres_switched = false, mippres_switched = false;
   // Each presolve switch runs one pass (again after a better-solution re-run).
   bool nlppres_done = false, mippres_done = false;
-  double mip_bestbound = 1e30;
+  double mip_bestbound = MODEL_NUMBER_INFINITY;
   int32_t pre_mip_timlim = 120, mip_reps_timlim = 30;
   GopSwitched autodev{QV_IPARAM_NLP_AUTODERIV, false}, feastol{QV_DPARAM_NLP_FEASTOL, true};
   GopSwitched nlppres{QV_IPARAM_NLP_PRELEVEL, false}, mippres{QV_IPARAM_MIP_PRELEVEL, false};
@@ -65,8 +66,9 @@ const double* om_point(const GopRunState* s) {
 // Om's objective at its current point, in minimization form.
 double om_objective(const GopRunState* s) {
   const QuorvModel* om = s->Om;
-  if (s->has_int) return om->mipsol != nullptr ? s->obj_sign * om->mipsol->MIPobjval : 1e30;
-  return om->sol != nullptr ? s->obj_sign * om->sol->pobj : 1e30;
+  if (s->has_int)
+    return om->mipsol != nullptr ? s->obj_sign * om->mipsol->MIPobjval : MODEL_NUMBER_INFINITY;
+  return om->sol != nullptr ? s->obj_sign * om->sol->pobj : MODEL_NUMBER_INFINITY;
 }
 
 // curr_box becomes the root box: Om's bounds and start, floor
@@ -93,9 +95,10 @@ void settings_b(GopRunState* s) { QVsetModelIntParameter(s->Rmodel, QV_IPARAM_MI
 double rmodel_infeasibility(GopRunState* s) {
   QuorvModel* r = s->Rmodel;
   if (!s->has_int) return gopbandb_answer_infeasibility(r, 0);
-  if (r->mipsol == nullptr || r->mipsol->x == nullptr) return 1e30;
+  if (r->mipsol == nullptr || r->mipsol->x == nullptr) return MODEL_NUMBER_INFINITY;
   double pf = 0.0, intf = 0.0;
-  if (mippre_solution_infeasibilities(r, r->mipsol->x, &pf, &intf) != QVERR_OK) return 1e30;
+  if (mippre_solution_infeasibilities(r, r->mipsol->x, &pf, &intf) != QVERR_OK)
+    return MODEL_NUMBER_INFINITY;
   return std::max(std::fabs(pf), std::fabs(intf));
 }
 
@@ -186,7 +189,7 @@ int end_whole_model_search(GopRunState* s, Presolve* p, bool preSol, bool feasib
   return QVERR_OK;
 }
 
-// Step 2: the local MINLP search, QVsolveMIP on Om repeated under a
+// The local MINLP search, QVsolveMIP on Om repeated under a
 // tightening cutoff while each round improves on the last.
 int local_minlp(GopRunState* s, Presolve* p) {
   QuorvModel* om = s->Om;
@@ -230,7 +233,8 @@ int local_minlp(GopRunState* s, Presolve* p) {
     const int limit = std::max(1, mip->Branch_count / 3);
     QVsetModelIntParameter(om, QV_IPARAM_MIP_BRANCH_LIMIT, limit);
     const double objcut = s->obj_sign * (s->objval - s->OPTTOL * std::max(1.0, std::fabs(s->objval)));
-    if (std::fabs(objcut) < 1e30) QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, objcut);
+    if (std::fabs(objcut) < MODEL_NUMBER_INFINITY)
+      QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, objcut);
     release(&kept);
     kept = om->mipsol;
     om->mipsol = nullptr;
@@ -278,12 +282,12 @@ int local_minlp(GopRunState* s, Presolve* p) {
     double pf = 0.0, intf = 0.0;
     s->pfeas = mippre_solution_infeasibilities(om, mip->x, &pf, &intf) == QVERR_OK
                    ? std::max(std::fabs(pf), std::fabs(intf))
-                   : 1e30;
+                   : MODEL_NUMBER_INFINITY;
   }
   return QVERR_OK;
 }
 
-// Step 2': the local NLP (or LP) solve of Om.
+// The local NLP (or LP) solve of Om.
 int local_nlp(GopRunState* s, Presolve* p) {
   QuorvModel* om = s->Om;
   gopbandb_debug(s, "Starting local NLP search: \n");
@@ -321,7 +325,7 @@ int local_nlp(GopRunState* s, Presolve* p) {
   return QVERR_OK;
 }
 
-// Step 7: the narrow-solution search, for continuous models without a
+// The narrow-solution search, for continuous models without a
 // point: a feasibility copy of the caller's model solved once without the
 // nonlinear presolve and, when that leaves no nearly feasible point, again
 // globally under a bound limit near the size of the point it found.
@@ -356,11 +360,11 @@ int narrow_solution(GopRunState* s, Presolve* p) {
   return rc;
 }
 
-// The searches of one pass before the re-evaluation (steps 1 to 8).
+// The searches of one pass before the re-evaluation.
 int searches(GopRunState* s, Presolve* p) {
   QuorvModel* om = s->Om;
   int rc = QVERR_OK;
-  // 1: the feasible-solution search of an equation-solving model.
+  // The feasible-solution search of an equation-solving model.
   if (s->flg_pre_reopt && !s->flg_nonc_sol && !s->om_feas && gap_open(s) &&
       s->opt_model_mode == 0 && s->opt_mode_signed == 1 && !s->has_int) {
     gopbandb_log(s, "\nSearching for feasible solution ...\n");
@@ -378,14 +382,14 @@ int searches(GopRunState* s, Presolve* p) {
     gopbandb_debug(s, "\nFinish0 reopt by Rmodel for feasible sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
-  // 2: the local search of Om.
+  // The local search of Om.
   if (!p->flg_pre_sol) {
     s->flg_gopbandb_fin = 0;
     rc = s->has_int ? local_minlp(s, p) : local_nlp(s, p);
     s->flg_gopbandb_fin = 1;
     if (rc != QVERR_OK) return rc;
   }
-  // 3: the numerical-error re-optimization from the caller's model.
+  // The numerical-error re-optimization from the caller's model.
   if (s->flg_numerr_reopt && !p->flg_pre_sol && (!s->flg_nonc_sol || !s->has_int) &&
       s->opt_model_mode != 0 && gap_open(s) &&
       (!s->om_feas || (!p->flg_numerr_done && (p->local_status == 11 || p->flg_autodev_rerun)))) {
@@ -410,7 +414,7 @@ int searches(GopRunState* s, Presolve* p) {
                       "CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
-  // 4: the thin start-point re-optimization.
+  // The thin start-point re-optimization.
   const VariableTable& ov = om->instr->variables;
   bool startInBounds = om->startPoint != nullptr;
   for (int32_t j = 0; startInBounds && j < std::min(ov.count, om->numCols); ++j)
@@ -437,7 +441,7 @@ int searches(GopRunState* s, Presolve* p) {
   }
   const bool noPoint = !p->flg_pre_sol && gap_open(s) && !s->flg_nonc_sol && !s->om_feas &&
                        !s->has_int && s->flg_pre_reopt;
-  // 5: the relaxed-point search, once per call.
+  // The relaxed-point search, once per call.
   if (p->flg_relaxed_pending && noPoint) {
     p->flg_relaxed_pending = 0;
     gopbandb_log(s, "\nSearching for relaxed point solution ...\n");
@@ -464,7 +468,7 @@ int searches(GopRunState* s, Presolve* p) {
                       "CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
-  // 6: the good-solution search, a feasibility search of Om.
+  // The good-solution search, a feasibility search of Om.
   const bool noPointOpt = !p->flg_pre_sol && gap_open(s) && !s->flg_nonc_sol && !s->om_feas &&
                           !s->has_int && s->flg_pre_reopt && s->opt_model_mode != 0;
   if (noPointOpt) {
@@ -482,13 +486,13 @@ int searches(GopRunState* s, Presolve* p) {
     gopbandb_debug(s, "\nFinish0 reopt by Rmodel for good sol: flg_nonc_sol=%d CPUtime=%8.2f\n",
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   }
-  // 7: the narrow-solution search.
+  // The narrow-solution search.
   if (!p->flg_pre_sol && gap_open(s) && !s->flg_nonc_sol && !s->om_feas && !s->has_int &&
       s->flg_pre_reopt && s->opt_model_mode != 0 && !s->has_nonsmooth_op) {
     rc = narrow_solution(s, p);
     if (rc != QVERR_OK) return rc;
   }
-  // 8: a point far out re-optimized within the bound limit.
+  // A point far out re-optimized within the bound limit.
   const double* x = om_point(s);
   double largest = 0.0;
   if (x != nullptr)
@@ -587,7 +591,7 @@ int accept(GopRunState* s, Presolve* p) {
   QuorvModel* om = s->Om;
   QuorvModel* r = s->Rmodel;
   if (r == nullptr) return QVERR_OK;
-  // 1: an incumbent must be improved on.
+  // An incumbent must be improved on.
   if (s->om_feas) {
     const bool better = gopbbman_is_better(om, s->glob_objval, s->objval) ||
                         (s->opt_model_mode == 0 &&
@@ -599,7 +603,7 @@ int accept(GopRunState* s, Presolve* p) {
   }
   s->best_box = 0;
   s->best_iter = 0;
-  // 3: the objective enclosed at Rmodel's point.
+  // The objective enclosed at Rmodel's point.
   const int32_t which = gopbandb_rmodel_point(s, s->has_int);
   double hi = 0.0, lo = 0.0;
   if (gopbbman_objective_interval(r, &hi, &lo, which, 1) != QVERR_OK) {
@@ -607,7 +611,7 @@ int accept(GopRunState* s, Presolve* p) {
     return QVERR_OK;
   }
   const double v = s->obj_sign > 0 ? hi : lo;  // the model's own sense
-  // 4: the point must meet every row; a poor point that hardly improves is
+  // The point must meet every row; a poor point that hardly improves is
   // dropped.
   double pf = 0.0;
   const bool meets = gopbbman_point_violation(r, which, nullptr, &pf) == 1;
@@ -622,7 +626,7 @@ int accept(GopRunState* s, Presolve* p) {
     if (!s->has_int) return gopbandb_update_record(s);
     return QVERR_OK;
   }
-  // 5: the candidate is taken.
+  // The candidate is taken.
   gopbandb_debug(s, s->has_int
                         ? "\n0-0New better solution in box: new_obj=%20.15f old_obj=%20.15f\n"
                         : "\n0-1New better solution in box: new_obj=%20.15f old_obj=%20.15f\n",
@@ -645,13 +649,13 @@ int accept(GopRunState* s, Presolve* p) {
   s->last_sol_iter = 0;
   if (!s->has_int && s->opt_model_mode == 0 && gopbandb_sd(s, s->objval, 0.0) <= s->OPTTOL)
     p->flg_pre_sol = 1;
-  // 6: the caller's records, Om's point and the status.
+  // The caller's records, Om's point and the status.
   int rc = gopbandb_store_incumbent(s, s->has_int);
   if (rc != QVERR_OK) return rc;
   const int32_t k = std::min<int32_t>(om->instr->variables.count,
                                       static_cast<int32_t>(s->incumbent.size()));
   std::copy(s->incumbent.begin(), s->incumbent.begin() + k, om->instr->variables.start);
-  // 7 and 8: progress and the log line with the enclosure's end.
+  // Progress and the log line with the enclosure's end.
   rc = gopbandb_update_record(s);
   gopbandb_log(s, s->has_int ? "\nStarting feasible objvalue: %f\n"
                              : "\nStarting feasible objvalue: %e\n",
@@ -678,7 +682,7 @@ int final_equation_point(GopRunState* s) {
   if (rc != QVERR_OK) return rc;
   // The caller's objective is another measure than the equations'
   // violation: no cutoff.
-  double none = 1e30;
+  double none = MODEL_NUMBER_INFINITY;
   const double objval = s->objval;
   rc = gopbandb_reopt(s, s->scratch_box, &none, s->has_int, 1);
   s->objval = objval;
@@ -721,7 +725,7 @@ void restore_presolve(GopRunState* s, const GopSwitched& w, bool* on) {
   *on = false;
 }
 
-// Step 10: a pass without a point may switch one setting for one more pass.
+// A pass without a point may switch one setting for one more pass.
 bool switched_rerun(GopRunState* s, Presolve* p) {
   if (s->flg_pre_autodev && (p->flg_any_sol || gopbandb_objective_range_flag(s)) && !s->flg_nonc_sol &&
       gap_open(s)) {
@@ -758,7 +762,7 @@ bool switched_rerun(GopRunState* s, Presolve* p) {
   return false;
 }
 
-// Step 12: a pass that took a point may run once more with the other
+// A pass that took a point may run once more with the other
 // derivative setting, for a better one.
 bool better_solution_rerun(GopRunState* s, Presolve* p) {
   double t = 0.0;
@@ -781,7 +785,7 @@ bool better_solution_rerun(GopRunState* s, Presolve* p) {
   p->mippres_done = false;
   if (s->has_int) {
     const double objcut = s->obj_sign * (s->gceil - s->OPTTOL * std::max(1.0, std::fabs(s->gceil)));
-    if (std::fabs(objcut) < 1e30) {
+    if (std::fabs(objcut) < MODEL_NUMBER_INFINITY) {
       QVsetModelDouParameter(s->Om, QV_DPARAM_MIP_CUTOFFOBJ, objcut);
       QVsetModelDouParameter(s->Imodel, QV_DPARAM_MIP_CUTOFFOBJ, objcut);
     }
@@ -804,18 +808,19 @@ int run_pass(GopRunState* s, Presolve* p, bool* again) {
                            1000 * std::max({10, om->numRows, om->numCols}));
   int rc = searches(s, p);
   if (rc != QVERR_OK) return rc;
-  // 9: the re-evaluation of a local search's point.
+  // The re-evaluation of a local search's point.
   if (s->flg_nonc_sol && !p->flg_pre_sol) {
     rc = reevaluate(s);
     if (rc != QVERR_OK) return rc;
   }
-  // 10.
+  // Another pass with one setting switched.
   if (switched_rerun(s, p)) {
     gopbandb_drop_rmodel(s);
     *again = true;
     return QVERR_OK;
   }
-  // 11.
+  // The pass's point: an equation-solving model's re-solved on the
+  // caller's model, then the acceptance.
   if (s->flg_nonc_sol) {
     rc = final_equation_point(s);
     if (rc == QVERR_OK && s->flg_nonc_sol) rc = accept(s, p);
@@ -823,7 +828,7 @@ int run_pass(GopRunState* s, Presolve* p, bool* again) {
   }
   gopbandb_debug(s, " End of presolving1 - flg_nonc_sol=%d CPUtime=%8.2f\n", s->flg_nonc_sol,
                  gopbandb_cpu_seconds(s));
-  // 12.
+  // Another pass for a better point with the other derivative setting.
   gopbandb_drop_rmodel(s);
   *again = better_solution_rerun(s, p);
   return QVERR_OK;

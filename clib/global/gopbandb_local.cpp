@@ -9,6 +9,7 @@
 
 #include "mipbase/bbipdata.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_rmodel.h"
 #include "clib/global/gopbandb_state.h"
@@ -22,9 +23,9 @@
 #include "clib/global/gopbbman_reoptimize.h"
 #include "clib/global/gopbbman_solution.h"
 #include "clib/global/gopbbman_solve.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {
@@ -43,7 +44,7 @@ int resolve_candidate(GopRunState* s, QuorvModel* source, int32_t intFlag,
   const int rc = gopbandb_prepare_rmodel(s, source, 0);
   if (rc != QVERR_OK) return rc;
   const QuorvModel* om = s->Om;
-  double v = 1e30;
+  double v = MODEL_NUMBER_INFINITY;
   if (s->has_int) {
     if (om->mipsol != nullptr) v = s->obj_sign * om->mipsol->MIPobjval;
   } else if (om->sol != nullptr) {
@@ -93,13 +94,14 @@ void settle_objective_variable(GopRunState* s) {
   sol->primalStatus = QV_STATUS_FEASIBLE;
 }
 
-// Step 6 of the local search: the local solve of Om from the start point.
+// The local search's solve of Om from the start point.
 GopStep local_solve(GopRunState* s) {
   QuorvModel* om = s->Om;
   const double c = s->obj_sign * (s->gceil + s->OPTTOL);
   int rc;
   if (s->om_mip) {
-    if (std::fabs(c) < 1e30) QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, c);
+    if (std::fabs(c) < MODEL_NUMBER_INFINITY)
+      QVsetModelDouParameter(om, QV_DPARAM_MIP_CUTOFFOBJ, c);
     rc = gopbandb_solve_om_mip(s);
     const MipSolution* mip = om->mipsol;
     if (rc == QVERR_TIME_LIMIT || rc == QVERR_BRANCH_LIMIT) rc = QVERR_OK;
@@ -116,7 +118,8 @@ GopStep local_solve(GopRunState* s) {
     }
     s->flg_nonc_sol = s->optstat == 1 || s->optstat == 2 || s->optstat == 5 || s->optstat == 8;
   } else {
-    if (std::fabs(c) < 1e30) QVsetModelDouParameter(om, QV_DPARAM_SOLVER_CUTOFFVAL, c);
+    if (std::fabs(c) < MODEL_NUMBER_INFINITY)
+      QVsetModelDouParameter(om, QV_DPARAM_SOLVER_CUTOFFVAL, c);
     int32_t status = 0;
     if (!nonlinear(om)) {
       s->LP_count += 1;
@@ -295,7 +298,7 @@ bool box_is_huge(const GopRunState* s) {
   return true;
 }
 
-// 8: the narrow-solution search of the first pass, for models whose
+// The narrow-solution search of the first pass, for models whose
 // variables are left wide open: the caller's model re-solved globally with
 // its variables bounded by a limit near the size of its answers. Its point
 // replaces the candidate of the round only by the presolving step's rule.
@@ -313,7 +316,8 @@ GopStep narrow_search(GopRunState* s) {
                  s->flg_nonc_sol, gopbandb_cpu_seconds(s));
   const int32_t oldFound = s->flg_nonc_sol;
   const double oldObjval = s->objval;
-  const double oldPfeas = oldFound ? gopbandb_answer_infeasibility(s->Om, s->om_mip) : 1e30;
+  const double oldPfeas =
+      oldFound ? gopbandb_answer_infeasibility(s->Om, s->om_mip) : MODEL_NUMBER_INFINITY;
   s->narrow_pending = 0;
   s->errorcode = gopbandb_prepare_rmodel(s, s->Imodel, 0);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
@@ -350,7 +354,7 @@ GopStep narrow_search(GopRunState* s) {
     s->errorcode = gopbandb_reopt(s, nullptr, &s->objval, s->has_int, -4);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   }
-  double pfeas = 1e30;
+  double pfeas = MODEL_NUMBER_INFINITY;
   if (s->flg_nonc_sol) {
     pfeas = gopbandb_answer_infeasibility(r, s->has_int);
     gopbandb_debug(s, "\nFind sol with narrow sol:\n  flg_nonc_sol=%d objval=%20.18f pfeas=%20.18f\n",
@@ -397,7 +401,7 @@ GopStep round(GopRunState* s) {
   gopbandb_debug(s, "\nBegin local search om_mip=%d niter=%d CPUtime=%8.2f\n", s->om_mip, s->niter,
                  gopbandb_cpu_seconds(s));
   const double G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
-  // 2: limits of Om.
+  // Limits of Om.
   if (s->om_mip) {
     const int32_t t = s->flg_ext_mip_timlim ? 60 : (s->niter == 1 ? 120 : 10);
     QVsetModelIntParameter(om, QV_IPARAM_MIP_TIMLIM, t);
@@ -410,7 +414,7 @@ GopStep round(GopRunState* s) {
     QVsetModelIntParameter(om, QV_IPARAM_NLP_USE_QUORV_CRASH,
                            !s->conv_sol_sharp && s->bestin && s->flg_impvd_lbnd ? 1 : 0);
   s->flg_nonc_sol = 0;
-  // 4: the start point is the relaxation's point.
+  // The start point is the relaxation's point.
   if (s->flg_conv_sol && !s->fetch_pt.empty()) {
     std::vector<double> start(static_cast<size_t>(om->numCols), 0.0);
     const size_t k = std::min(start.size(), s->fetch_pt.size());
@@ -428,7 +432,7 @@ GopStep round(GopRunState* s) {
                                  &maxRow, &subObj);
     gopbbman_integrality_violation(om, start.data(), &intInf, &intCol);
     const double d = gopbandb_sd(s, s->glob_objval, subObj);
-    // 5: a re-optimization in a thin box around a nearly feasible start
+    // A re-optimization in a thin box around a nearly feasible start
     // point that is better than the incumbent. A start point no better than
     // the incumbent is left to the box's own local solve: the re-solve it
     // would start begins over the root's bounds, doubles the solves of each
@@ -460,11 +464,11 @@ GopStep round(GopRunState* s) {
                      s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     }
   }
-  // 6.
+  // The local solve of Om, unless a point was found already.
   GopStep step = GopStep::kGoOn;
   if (!s->flg_nonc_sol) step = local_solve(s);
   if (step != GopStep::kGoOn) return step;
-  // 7: the numerical-error re-optimization.
+  // The numerical-error re-optimization.
   if (s->flg_numerr_reopt && !s->flg_nonc_sol && !s->om_feas && s->opt_model_mode != 0 &&
       G > s->OPTTOL && (s->optstat == 11 || s->niter == 1)) {
     gopbandb_debug(s,
@@ -489,7 +493,7 @@ GopStep round(GopRunState* s) {
   step = narrow_search(s);
   if (step != GopStep::kGoOn) return step;
 
-  // 9: the good-solution search of the first pass.
+  // The good-solution search of the first pass.
   if (s->flg_pre_reopt && !s->flg_nonc_sol && !s->om_feas && !s->mippres_switched &&
       G > s->OPTTOL && s->opt_model_mode != 0 && s->niter == 1) {
     gopbandb_log(s, "\nSearching for good solution ...\n");
@@ -583,7 +587,7 @@ GopStep round(GopRunState* s) {
                    s->flg_nonc_sol, gopbandb_cpu_seconds(s));
     // The caller's objective is another measure than the equations'
     // violation: no cutoff.
-    double none = 1e30;
+    double none = MODEL_NUMBER_INFINITY;
     s->errorcode = resolve_candidate(s, s->Imodel, s->om_mip, &none);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
     if (s->flg_nonc_sol)
@@ -638,7 +642,7 @@ GopStep round(GopRunState* s) {
 }  // namespace
 
 GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
-  // 7: the re-optimization of a mixed-integer relaxation's point.
+  // The re-optimization of a mixed-integer relaxation's point.
   if (!s->conv_sol_sharp && s->flg_conv_sol && (s->flg_logfnc || s->has_lin_op) &&
       s->opt_model_mode != 2 && s->Cm != nullptr && bbipdata_count_integers(s->Cm) >= 1) {
     s->flg_imp_conv_sol = 0;
@@ -654,11 +658,22 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
       QVsetModelDouParameter(s->Rmodel, QV_DPARAM_SOLVER_FEASTOL, 10.0 * s->FLTTOL);
       const int32_t method = s->cm_lp_method == 2 ? 1 : s->cm_lp_method;
       int32_t found = 0;
-      s->errorcode = gopbbman_reoptimize(
-          s->Imodel, s->Om, s->Rmodel, s->reopt_box, &found, &s->MIP_count, &s->sim_iter,
-          &s->ipm_iter, &s->nlp_iter, &s->mip_branch, &s->NLP_count, &s->LP_count, &s->objval,
-          s->cm_mip, s->obj_var, s->om_int_count, s->nlp_method, method, s->obj_sign, 0, 6,
-          s->debug_file);
+      s->errorcode = gopbbman_reoptimize({.current = s->Imodel,
+                                          .operation = s->Om,
+                                          .working = s->Rmodel,
+                                          .box = s->reopt_box,
+                                          .found = &found,
+                                          .counters = gopbandb_reopt_counters(s),
+                                          .objval = &s->objval,
+                                          .intFlag = s->cm_mip,
+                                          .k = s->obj_var,
+                                          .intCount = s->om_int_count,
+                                          .nlpMethod = s->nlp_method,
+                                          .lpMethod = method,
+                                          .objSign = s->obj_sign,
+                                          .autoDeriv = 0,
+                                          .mode = 6,
+                                          .log = s->debug_file});
       s->flg_imp_conv_sol = found;
       if (s->errorcode == QVERR_OK && found) {
         s->fetch_pt.assign(static_cast<size_t>(s->Rmodel->numCols), 0.0);
@@ -678,7 +693,7 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
     gopbandb_debug(s, "\nFinish00 reopt ConvSol by Rmodel: flg_imp_conv_sol=%d CPUtime=%8.2f\n",
                    s->flg_imp_conv_sol, gopbandb_cpu_seconds(s));
   }
-  // 8: later local solves of Om must improve on the incumbent.
+  // Later local solves of Om must improve on the incumbent.
   if (s->obj_var >= 0 && s->opt_model_mode != 0 && s->maxwidmd == 0 && s->om_feas) {
     VariableTable& v = s->Om->instr->variables;
     const int32_t k = s->obj_var;
@@ -697,7 +712,8 @@ GopStep gopbandb_reopt_relaxed_point(GopRunState* s) {
       }
     }
   }
-  // 9.
+  // Om is solved as a MIP only while it keeps integers; the record brought
+  // up to date.
   if (s->has_int && bbipdata_count_integers(s->Om) < 1) s->om_mip = 0;
   s->errorcode = gopbandb_update_record(s);
   return s->errorcode == QVERR_OK ? GopStep::kGoOn : GopStep::kEndLoop;

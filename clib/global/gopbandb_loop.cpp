@@ -7,12 +7,13 @@
 #include <cstdio>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_log.h"
 #include "clib/global/gopbbman_solve.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
 #include "quorv.h"
 
@@ -88,8 +89,8 @@ void reset_pass(GopRunState* s) {
   s->box_tight = 0;
   s->lnz_mip_solved = s->lnz_better_sol = 0;
   s->rlxstat = 0;
-  s->objval = 1e30;
-  s->pfeas = 1e30;
+  s->objval = MODEL_NUMBER_INFINITY;
+  s->pfeas = MODEL_NUMBER_INFINITY;
   s->cm_mip = s->cm_mip_init;
   s->om_mip = s->has_int;
   s->imp_bnd_request = 0;

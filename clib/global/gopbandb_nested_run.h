@@ -10,13 +10,15 @@
 #include <utility>
 #include <vector>
 
+#include "clib/base/model_numbers.h"
+
 struct GopRunState;
 
 struct GopNestedRun {
   // The integer settings changed for the run, their saved values, and the
   // block's objective limits.
   std::vector<std::pair<int, int>> saved;
-  double obj_upbnd = 1e30, obj_lobnd = -1e30;
+  double obj_upbnd = MODEL_NUMBER_INFINITY, obj_lobnd = -MODEL_NUMBER_INFINITY;
 };
 
 // Saves the given integer settings of the caller's model and its objective

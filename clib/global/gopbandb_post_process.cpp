@@ -18,7 +18,7 @@
 #include "clib/global/gopbbman_filter.h"
 #include "clib/global/gopbbman_reopt_box.h"
 #include "clib/global/vminmax.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
 #include "quorv.h"
 

@@ -14,6 +14,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gopbandb_nested_run.h"
@@ -21,7 +22,7 @@
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_feasible.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {
@@ -59,8 +60,8 @@ bool open_region_point(GopRunState* s) {
   const size_t n = static_cast<size_t>(v.count);
   std::vector<double> lo(n), up(n), x(n);
   for (size_t j = 0; j < n; ++j) {
-    lo[j] = std::max({v.lowerCopy[j], v.lower[j], -1e30});
-    up[j] = std::min({v.upperCopy[j], v.upper[j], 1e30});
+    lo[j] = std::max({v.lowerCopy[j], v.lower[j], -MODEL_NUMBER_INFINITY});
+    up[j] = std::min({v.upperCopy[j], v.upper[j], MODEL_NUMBER_INFINITY});
     if (lo[j] > up[j]) return false;
   }
   for (int which = 0; which < 3; ++which) {
@@ -77,7 +78,8 @@ void set(QuorvModel* m, int id, int value) { QVsetModelIntParameter(m, id, value
 
 int gopbandb_precheck_unbounded(GopRunState* s) {
   QuorvModel* m = s->Imodel;
-  const bool open = s->obj_sign > 0 ? s->obj_range_lo <= -1e30 : s->obj_range_hi >= 1e30;
+  const bool open = s->obj_sign > 0 ? s->obj_range_lo <= -MODEL_NUMBER_INFINITY
+                                    : s->obj_range_hi >= MODEL_NUMBER_INFINITY;
   if (s->opt_model_mode != 1 || !s->flg_pre_unbnd || !s->obj_range_ok || !open)
     return QVERR_OK;
   gopbandb_debug(s, "Pre-check current model for unboundedness\n");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_presolve.h"
 #include "clib/global/gopbandb_state.h"
@@ -17,14 +18,12 @@
 #include "clib/global/gopbbman_feasible.h"
 #include "clib/global/gopbbman_solution.h"
 #include "clib/global/gopbbman_solve.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {
-
-constexpr double kInf = 1e30;
 
 // Kinds of direct pre-solve.
 constexpr int32_t kNone = 0;
@@ -57,22 +56,22 @@ int32_t defined_column(GopRunState* s, int32_t r, double* coef) {
     const double a = m->aValues[m->colStart[j]];
     lower[j] = 0.0;
     upper[j] = 0.0;
-    double value = 0.0, lo = -kInf, hi = kInf;
+    double value = 0.0, lo = -MODEL_NUMBER_INFINITY, hi = MODEL_NUMBER_INFINITY;
     const int rc = QVexecuteInstruct(m, 3, 1, r, 0, 0, 0, v.start, lower.data(), upper.data(),
                                      &value, nullptr, &lo, &hi);
     lower[j] = v.lower[j];
     upper[j] = v.upper[j];
     if (rc != QVERR_OK) continue;
-    double impliedLo = -kInf, impliedUp = kInf;
+    double impliedLo = -MODEL_NUMBER_INFINITY, impliedUp = MODEL_NUMBER_INFINITY;
     if (a > 0.0) {
-      impliedLo = hi >= kInf ? -kInf : -hi / a;
-      impliedUp = lo <= -kInf ? kInf : -lo / a;
+      impliedLo = hi >= MODEL_NUMBER_INFINITY ? -MODEL_NUMBER_INFINITY : -hi / a;
+      impliedUp = lo <= -MODEL_NUMBER_INFINITY ? MODEL_NUMBER_INFINITY : -lo / a;
     } else if (a < 0.0) {
-      impliedLo = lo <= -kInf ? -kInf : -lo / a;
-      impliedUp = hi >= kInf ? kInf : -hi / a;
+      impliedLo = lo <= -MODEL_NUMBER_INFINITY ? -MODEL_NUMBER_INFINITY : -lo / a;
+      impliedUp = hi >= MODEL_NUMBER_INFINITY ? MODEL_NUMBER_INFINITY : -hi / a;
     }
-    if (v.lower[j] > -kInf && v.lower[j] > impliedLo) continue;
-    if (v.upper[j] >= kInf || v.upper[j] >= impliedUp) {
+    if (v.lower[j] > -MODEL_NUMBER_INFINITY && v.lower[j] > impliedLo) continue;
+    if (v.upper[j] >= MODEL_NUMBER_INFINITY || v.upper[j] >= impliedUp) {
       *coef = a;
       return j;
     }
@@ -80,7 +79,7 @@ int32_t defined_column(GopRunState* s, int32_t r, double* coef) {
   return -1;
 }
 
-// Which pre-solve the model takes (step 2's choice of the kind).
+// Which kind of direct pre-solve the model takes.
 int32_t choose_kind(GopRunState* s) {
   QuorvModel* m = s->Imodel;
   if (s->opt_model_mode == 0 && s->opt_mode_signed != 0) return kEquations;

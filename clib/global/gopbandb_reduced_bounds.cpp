@@ -10,13 +10,14 @@
 
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_tol.h"
 #include "clib/global/gopbandb_nested_run.h"
 #include "clib/global/gopbandb_presolve.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {
@@ -59,7 +60,7 @@ int gopbandb_presolve_reduced_bounds(GopRunState* s) {
   if (c != QVERR_OK && status == QV_STATUS_INFEASIBLE) status = 12;
   if (const GopSolution* g = m->gopsol; g != nullptr && status != QV_STATUS_INFEASIBLE) {
     const double b = s->obj_sign * g->bestbound;
-    if (b > -1e30 && b < 1e30) {
+    if (b > -MODEL_NUMBER_INFINITY && b < MODEL_NUMBER_INFINITY) {
       s->root_floorval = std::max(s->root_floorval, b);
       s->glob_floorval = std::max(s->glob_floorval, b);
     }
@@ -71,7 +72,7 @@ int gopbandb_presolve_reduced_bounds(GopRunState* s) {
   s->caller_upper.assign(v.upper, v.upper + v.count);
   take_saved_bounds(m);
   s->flg_red_bnds = 1;
-  s->red_bnds_cut = s->gceil < 1e30 ? 1 : 0;
+  s->red_bnds_cut = s->gceil < MODEL_NUMBER_INFINITY ? 1 : 0;
   if (status == QV_STATUS_INFEASIBLE) {
     s->flg_nonc_sol = 0;
     s->GOPstatus = QV_STATUS_INFEASIBLE;

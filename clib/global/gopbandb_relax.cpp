@@ -9,6 +9,7 @@
 #include "mipbase/bbipdata.h"
 #include "clib/base/env.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/convexc.h"
 #include "clib/global/gop_params.h"
@@ -20,10 +21,10 @@
 #include "clib/global/gopbbman_filter.h"
 #include "clib/global/gopbbman_reopt_box.h"
 #include "clib/global/gopbbman_solve.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_int.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_int.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {
@@ -48,7 +49,7 @@ void model_kind_line(GopRunState* s, QuorvModel* m, const char* name) {
                  name, m->numCols, m->numRows, ints, info_int(m, QV_IINFO_NUM_NLP_VARS));
 }
 
-// Steps 1 to 10: Cm over the box and the way it is solved. kGoOn to solve.
+// Cm over the box and the way it is solved. kGoOn to solve.
 GopStep build_relaxation(GopRunState* s) {
   if (s->Cm != nullptr) QVdeleteModel(&s->Cm);
   s->rlxstat = 0;
@@ -107,7 +108,7 @@ GopStep build_relaxation(GopRunState* s) {
     }
   }
   gopbandb_drop_rmodel(s);
-  // 8: the kind of solve.
+  // The kind of solve.
   bool anyOp = false, allLinearizable = true;
   for (int32_t i = 0; i < cm->relaxedOpCount; ++i) {
     anyOp = true;
@@ -127,8 +128,8 @@ GopStep build_relaxation(GopRunState* s) {
   if (s->opt_model_mode == 2) s->cm_mip = 0;
   s->lgfnc_speedy =
       s->cm_mip && s->flg_logfnc && s->opt_model_mode != 2 && s->box_store->last == -1;
-  // 9: tolerance switches by box width.
-  double width = -1e30;
+  // Tolerance switches by box width.
+  double width = -MODEL_NUMBER_INFINITY;
   int32_t index = -1;
   gopbbman_box_max_relative_width_selected(s->curr_box, s->nl_var_flag.data(), &width, &index);
   double cmFeas = 0.0, omFeas = 0.0;
@@ -153,7 +154,7 @@ int32_t classify_continuous_status(GopRunState* s, int code) {
   // In the unboundedness check a failed solve over a box whose floor is
   // still open counts as an unbounded relaxation.
   const bool checking = s->opt_model_mode == 2 && (s->corelevel & 2) != 0;
-  const bool openFloor = checking && s->curr_box->floorval[0] <= -1e30;
+  const bool openFloor = checking && s->curr_box->floorval[0] <= -MODEL_NUMBER_INFINITY;
   if (code == QVERR_NUMERIC || code == QVERR_ITER_LIMIT) return openFloor ? 4 : 11;
   if (code != QVERR_OK) {
     if (!linearz_is_acceptable_error(code)) return -1;
@@ -170,7 +171,7 @@ int32_t classify_continuous_status(GopRunState* s, int code) {
     QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_OPTTOL, &opt);
     const double scale = std::max(1.0, std::fabs(sol->pobj));
     if (sol->pinfeas <= 10.0 * feas * scale && sol->dinfeas <= 10.0 * opt * scale) return status;
-    if (checking && std::fabs(sol->pobj) >= 1e30) return 4;
+    if (checking && std::fabs(sol->pobj) >= MODEL_NUMBER_INFINITY) return 4;
     return s->cm_resolve_left ? 11 : 6;
   }
   return status == 12 ? 6 : status;
@@ -196,7 +197,7 @@ void add_counts(GopRunState* s, const LpSolution* sol) {
   s->nlp_iter += sol->nlpIter;
 }
 
-// Step 16: the continuous relaxation with its re-solve by the other method.
+// The continuous relaxation with its re-solve by the other method.
 GopStep solve_continuous(GopRunState* s) {
   QuorvModel* cm = s->Cm;
   if (cm->numCols > 0 && bbipdata_count_integers(cm) >= 1) {
@@ -207,7 +208,8 @@ GopStep solve_continuous(GopRunState* s) {
   QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_ITRLMT,
                          1000 * std::max({cm->numRows, cm->numCols, 10}));
   const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
-  if (std::fabs(cutoff) < 1e30) QVsetModelDouParameter(cm, QV_DPARAM_SOLVER_CUTOFFVAL, cutoff);
+  if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
+    QVsetModelDouParameter(cm, QV_DPARAM_SOLVER_CUTOFFVAL, cutoff);
   for (;;) {
     int32_t status = 0;
     int code;
@@ -277,13 +279,14 @@ GopStep solve_continuous(GopRunState* s) {
   }
 }
 
-// Step 17: the mixed-integer relaxation, with its fallback to the
+// The mixed-integer relaxation, with its fallback to the
 // continuous one.
 GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
   QuorvModel* cm = s->Cm;
   *fallback = false;
   const double cutoff = (s->OPTTOL + s->gceil) * s->obj_sign;
-  if (std::fabs(cutoff) < 1e30) QVsetModelDouParameter(cm, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
+  if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
+    QVsetModelDouParameter(cm, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
   s->MIP_count += 1;
   int code = gopbbman_solve_mip_submodel(cm, nullptr, s->Imodel);
   const MipSolution* mip = cm->mipsol;
@@ -306,7 +309,7 @@ GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
       // The search's bound holds over the box whatever stopped it.
       const double bound = s->obj_sign * mip->bestbound - s->FLTTOL;
       GopBoxStore* b = s->curr_box;
-      if (bound > b->floorval[0] && std::fabs(mip->bestbound) < 1e30) {
+      if (bound > b->floorval[0] && std::fabs(mip->bestbound) < MODEL_NUMBER_INFINITY) {
         b->floorval[0] = bound;
         s->flg_impvd_lbnd = 1;
         gopbbman_tighten_objective_bounds(b, s->Om, s->Am, s->Cm, s->obj_var, s->obj_sign,
@@ -337,7 +340,7 @@ GopStep solve_mixed_integer(GopRunState* s, bool* fallback) {
   return GopStep::kGoOn;
 }
 
-// Step 12 and what follows: one solve of Cm.
+// One solve of Cm.
 GopStep solve_relaxation(GopRunState* s) {
   QuorvModel* cm = s->Cm;
   QVgetModelIntParameter(cm, QV_IPARAM_LP_PRELEVEL, &s->cm_saved_prelevel);
@@ -355,10 +358,10 @@ GopStep solve_relaxation(GopRunState* s) {
   QVsetModelIntParameter(cm, QV_IPARAM_MIP_BRANCH_LIMIT, v);
   s->errorcode = gopbandb_update_record(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
-  // 15: the objective's interval over Cm's bounds is a floor in itself.
+  // The objective's interval over Cm's bounds is a floor in itself.
   {
     const VariableTable& cv = cm->instr->variables;
-    double value = 0.0, lo = -1e30, hi = 1e30;
+    double value = 0.0, lo = -MODEL_NUMBER_INFINITY, hi = MODEL_NUMBER_INFINITY;
     if (QVexecuteInstruct(cm, 3, 0, 0, 0, 0, 0, cv.start, cv.lower, cv.upper, &value, nullptr,
                           &lo, &hi) == QVERR_OK) {
       GopBoxStore* b = s->curr_box;
@@ -372,11 +375,11 @@ GopStep solve_relaxation(GopRunState* s) {
     const CodeBuffer& c = om->instr->constraints;
     const VariableTable& ov = om->instr->variables;
     const GopBoxStore* b = s->curr_box;
-    double value = 0.0, lo = -1e30, hi = 1e30;
+    double value = 0.0, lo = -MODEL_NUMBER_INFINITY, hi = MODEL_NUMBER_INFINITY;
     if (QVexecuteInstruct(s->Om, 3, 1, -1, 0, c.start[s->obj_con], c.end[s->obj_con] - 3, ov.start,
                           b->lower, b->upper, &value, nullptr, &lo, &hi) == QVERR_OK) {
       const double bound = s->obj_sign > 0 ? lo : -hi;
-      if (bound > s->curr_box->floorval[0] && std::fabs(bound) < 1e30)
+      if (bound > s->curr_box->floorval[0] && std::fabs(bound) < MODEL_NUMBER_INFINITY)
         s->curr_box->floorval[0] = bound;
     }
   }
@@ -416,7 +419,8 @@ bool box_holds_better_point(GopRunState* s) {
   std::vector<double> x(static_cast<size_t>(m->instr->variables.count), 0.0);
   for (int which = 0; which < 3; ++which) {
     for (int32_t j = 0; j < n; ++j) {
-      const double lo = std::max(b->lower[j], -1e30), up = std::min(b->upper[j], 1e30);
+      const double lo = std::max(b->lower[j], -MODEL_NUMBER_INFINITY),
+                   up = std::min(b->upper[j], MODEL_NUMBER_INFINITY);
       x[static_cast<size_t>(j)] = which == 0 ? 0.5 * lo + 0.5 * up : which == 1 ? lo : up;
     }
     double value = 0.0;
@@ -430,8 +434,8 @@ bool box_holds_better_point(GopRunState* s) {
   return false;
 }
 
-// The relaxation's outcome for the box (steps 18 to 20 and the judgement
-// of its point). kGoOn keeps the box.
+// The relaxation's outcome for the box and the judgement of its point.
+// kGoOn keeps the box.
 GopStep outcome(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
   if (s->rlxstat == 2) {
@@ -467,7 +471,8 @@ GopStep outcome(GopRunState* s) {
       double objval = s->obj_sign * value;
       // A mixed-integer relaxation's point is optimal only within the
       // search's gap: its bound is what holds over the box.
-      if (s->cm_mip && s->Cm->mipsol != nullptr && std::fabs(s->Cm->mipsol->bestbound) < 1e30)
+      if (s->cm_mip && s->Cm->mipsol != nullptr &&
+          std::fabs(s->Cm->mipsol->bestbound) < MODEL_NUMBER_INFINITY)
         objval = std::min(objval, s->obj_sign * s->Cm->mipsol->bestbound);
       s->objval = objval;
       if (objval > b->floorval[0]) {
@@ -480,7 +485,7 @@ GopStep outcome(GopRunState* s) {
   }
   const double G = gopbandb_sd(s, s->glob_objval, b->floorval[0]);
   const double C = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], b->floorval[0])
-                                                    : 1e30;
+                                                    : MODEL_NUMBER_INFINITY;
   if (std::fabs(G) <= s->OPTTOL && std::fabs(C) <= s->OPTTOL10 &&
       (s->opt_model_mode != 0 || b->floorval[0] <= s->OPTTOL))
     s->box_tight = 1;
@@ -501,7 +506,7 @@ GopStep outcome(GopRunState* s) {
     }
     return gopbandb_close_box(s, 1);
   }
-  // 5: the relaxation's point becomes the box's point.
+  // The relaxation's point becomes the box's point.
   fetch_point(s);
   if (s->flg_conv_sol) {
     s->box_pt = s->fetch_pt;
@@ -529,7 +534,8 @@ enum class AfterSolve {
 void raise_objective_bound_in_cm(GopRunState* s, double floorv) {
   const int32_t k = s->obj_var;
   QuorvModel* cm = s->Cm;
-  if (k < 0 || cm == nullptr || k >= cm->numCols || std::fabs(floorv) >= 1e30) return;
+  if (k < 0 || cm == nullptr || k >= cm->numCols || std::fabs(floorv) >= MODEL_NUMBER_INFINITY)
+    return;
   VariableTable& v = cm->instr->variables;
   const double b = s->obj_sign * (floorv - 10.0 * s->OPTTOL * std::max(1.0, std::fabs(floorv)));
   if (s->obj_sign > 0) {
@@ -575,13 +581,13 @@ void sharpen(GopRunState* s) {
 AfterSolve after_solve(GopRunState* s) {
   GopBoxStore* b = s->curr_box;
   if (s->maxwidmd == 1 && s->box_tight) {
-    double width = -1e30;
+    double width = -MODEL_NUMBER_INFINITY;
     int32_t index = -1;
     gopbbman_box_max_width_selected(b, s->nl_var_flag.data(), &width, &index);
     if (width > s->WIDTOL) s->box_tight = 0;
   }
   b->floorval[0] = std::max(b->floorval[0], s->glob_floorval);
-  if (s->obj_var >= 0 && s->gceil < 1e30) {
+  if (s->obj_var >= 0 && s->gceil < MODEL_NUMBER_INFINITY) {
     double lo = 0.0, up = 0.0;
     const char type = s->om_types[static_cast<size_t>(s->obj_var)];
     if (gopbbman_round_int_bounds(b->floorval[0], s->gceil, &lo, &up, type) != 0) {
@@ -607,7 +613,7 @@ AfterSolve after_solve(GopRunState* s) {
     const double impObjGap = gopbandb_sd(s, floorv, s->floor_before_solve);
     const double lubGap = gopbandb_sd(s, s->glob_objval, floorv);
     const double lsbGap = b->mptype[0] == GOP_BOX_SOLUTION ? gopbandb_sd(s, b->ceiling[0], floorv)
-                                                           : 1e30;
+                                                           : MODEL_NUMBER_INFINITY;
     bool round = false;
     if (maxWidth > s->WIDTOL && !s->cm_from_om) {
       if (s->cm_mip == 0)

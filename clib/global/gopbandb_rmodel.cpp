@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gopbandb_state.h"
 #include "clib/global/gopbbman_box_store.h"
@@ -14,9 +15,9 @@
 #include "clib/global/gopbbman_reoptimize.h"
 #include "clib/global/gopbbman_solution.h"
 #include "clib/global/gopbbman_solve.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 int gopbandb_prepare_rmodel(GopRunState* s, QuorvModel* source, int32_t loadCode) {
@@ -44,21 +45,37 @@ void gopbandb_search_settings(GopRunState* s, QuorvModel* r) {
     QVsetModelIntParameter(r, QV_IPARAM_GOP_PRINTLEVEL, s->print_level - 2);
 }
 
+GopReoptCounters gopbandb_reopt_counters(GopRunState* s) {
+  return {&s->MIP_count,  &s->sim_iter,  &s->ipm_iter, &s->nlp_iter,
+          &s->mip_branch, &s->NLP_count, &s->LP_count};
+}
+
 int gopbandb_reopt(GopRunState* s, GopBoxStore* box, double* slot, int32_t intFlag,
                    int32_t mode, int32_t nearFloor) {
   int32_t found = 0;
-  const int rc = gopbbman_reoptimize(s->Imodel, s->Om, s->Rmodel, box, &found, &s->MIP_count,
-                                     &s->sim_iter, &s->ipm_iter, &s->nlp_iter, &s->mip_branch,
-                                     &s->NLP_count, &s->LP_count, slot, intFlag, s->obj_var,
-                                     s->om_int_count, s->nlp_method, s->cm_lp_method, s->obj_sign,
-                                     nearFloor, mode, s->debug_file);
+  const int rc = gopbbman_reoptimize({.current = s->Imodel,
+                                      .operation = s->Om,
+                                      .working = s->Rmodel,
+                                      .box = box,
+                                      .found = &found,
+                                      .counters = gopbandb_reopt_counters(s),
+                                      .objval = slot,
+                                      .intFlag = intFlag,
+                                      .k = s->obj_var,
+                                      .intCount = s->om_int_count,
+                                      .nlpMethod = s->nlp_method,
+                                      .lpMethod = s->cm_lp_method,
+                                      .objSign = s->obj_sign,
+                                      .autoDeriv = nearFloor,
+                                      .mode = mode,
+                                      .log = s->debug_file});
   s->flg_nonc_sol = found;
   return rc;
 }
 
 double gopbandb_answer_infeasibility(const QuorvModel* m, int32_t mip) {
-  if (mip) return m->mipsol != nullptr ? m->mipsol->PFEAS : 1e30;
-  return m->sol != nullptr ? m->sol->pinfeas : 1e30;
+  if (mip) return m->mipsol != nullptr ? m->mipsol->PFEAS : MODEL_NUMBER_INFINITY;
+  return m->sol != nullptr ? m->sol->pinfeas : MODEL_NUMBER_INFINITY;
 }
 
 double gopbandb_largest_answer_coordinate(const QuorvModel* r) {

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "clib/global/gopbbman_reoptimize.h"
+
 struct GopRunState;
 struct GopBoxStore;
 struct QuorvModel;
@@ -20,6 +22,9 @@ int gopbandb_prepare_rmodel(GopRunState* s, QuorvModel* source, int32_t loadCode
 // relaxed-, good- and narrow-solution searches): the caller's MIP time
 // limit, and its print level less the log bit.
 void gopbandb_search_settings(GopRunState* s, QuorvModel* r);
+
+// The run's counters, for the re-optimizations to add their sub-solves to.
+GopReoptCounters gopbandb_reopt_counters(GopRunState* s);
 
 // gopbbman_reoptimize on Rmodel over `box` in `mode` with the run's
 // counters; flg_nonc_sol takes its verdict and *slot the point's objective

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/consprop.h"
 #include "clib/global/gopbandb_state.h"
@@ -13,8 +14,8 @@
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_reopt_box.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_int.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_int.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 int32_t gopbandb_incumbent_in_box(GopRunState* s) {
@@ -60,7 +61,7 @@ void limit_bound(GopRunState* s, int32_t j, double limit, bool lowerOk, bool upp
   v.upper[j] = up;
 }
 
-// Step 4: the bound limit of mode 2.
+// The bound limit of mode 2.
 void bound_limit(GopRunState* s) {
   if (s->usebndlim != 2) return;
   const VariableTable& v = s->Om->instr->variables;
@@ -94,7 +95,7 @@ bool gopbandb_root_box(GopRunState* s) {
       intNonlinear |= s->nl_var_flag[static_cast<size_t>(j)] && linearz_is_integer_type(v.types[j]);
     s->cm_mip_init = intNonlinear;
   }
-  // Step 6: the root box of Om's bounds.
+  // The root box of Om's bounds.
   const VariableTable& v = s->Om->instr->variables;
   const int32_t n = v.count;
   const double ceiling = s->glob_objval;
@@ -112,7 +113,7 @@ bool gopbandb_root_box(GopRunState* s) {
   }
   gopbbman_box_copy(s->orig_box, s->curr_box);
 
-  // Step 7: the bounds an earlier call left behind. With an incumbent an
+  // Cut by the bounds an earlier call left behind. With an incumbent an
   // empty intersection is widened back to it: a feasible point is never
   // cut off, and a model with a known point is never called infeasible.
   const VariableTable& iv = s->Imodel->instr->variables;
@@ -136,7 +137,7 @@ bool gopbandb_root_box(GopRunState* s) {
     }
   }
 
-  // Step 8: the first propagation.
+  // The first propagation.
   if (s->cons_prop_LP_mode >= 1 && !gopbandb_root_propagated(s)) {
     s->flg_gopbandb_fin = 0;
     int32_t infeasible = 0;
@@ -166,13 +167,13 @@ bool gopbandb_root_box(GopRunState* s) {
     s->errorcode = gopbandb_widen_to_incumbent(s, s->Om, 1);
     if (s->errorcode != QVERR_OK) return false;
   }
-  // Step 11: an equation-solving model already solved closes its root box.
+  // An equation-solving model already solved closes its root box.
   if (s->opt_model_mode == 0 && s->om_feas && s->gceil < s->OPTTOL) {
     s->n_incumbent_sol += 1;
     s->curr_box->floorval[0] = 0.0;
     s->tag_close = 1;
     s->errorcode = gopbbman_box_push(s->solution_box_store, s->curr_box, 0);
-    s->opt_gap = std::min(s->gceil, 1e30);
+    s->opt_gap = std::min(s->gceil, MODEL_NUMBER_INFINITY);
     if (s->Imodel->gopsol != nullptr) s->Imodel->gopsol->opt_gap = s->opt_gap;
   } else {
     s->errorcode = gopbbman_box_push(s->box_store, s->curr_box, 1);

@@ -17,10 +17,10 @@
 #include "clib/global/gopbandb_presolve.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_log.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_codes.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "quorv.h"
 
 namespace {
@@ -122,7 +122,7 @@ int prepare_om(GopRunState* s) {
   InstructionData* d = om->instr;
   VariableTable& v = d->variables;
   const VariableTable& iv = s->Imodel->instr->variables;
-  // Step 1: Om's types as the caller gave them.
+  // Om's types as the caller gave them.
   s->om_types_before.assign(v.types, v.types + v.count);
   for (int32_t j = 0; j < std::min(v.count, iv.count); ++j) {
     if (v.types[j] != iv.types[j]) {
@@ -135,9 +135,9 @@ int prepare_om(GopRunState* s) {
       if (rc != QVERR_OK) return rc;
     }
   }
-  // Step 2: the bounds after the reduced-bound pre-solve.
+  // The bounds after the reduced-bound pre-solve.
   gopbandb_apply_reduced_bounds(s);
-  // Step 3: Om's start point inside its bounds.
+  // Om's start point inside its bounds.
   s->om_nnz_saved = om->nnz;
   for (int32_t j = 0; j < v.count; ++j)
     v.start[j] = std::min(std::max(v.start[j], v.lower[j]), v.upper[j]);
@@ -150,7 +150,7 @@ int prepare_om(GopRunState* s) {
   QVfreeSolverMemory(om);
   QVfreeSolutionMemory(om);
   s->om_int_count = v.integerCount;
-  // Step 8: the bound limit of mode 1.
+  // The bound limit of mode 1.
   if (s->usebndlim == 1) {
     for (int32_t j = 0; j < v.count; ++j) {
       if (j == s->obj_var && s->obj_var_is_aux) continue;
@@ -163,7 +163,7 @@ int prepare_om(GopRunState* s) {
       v.upper[j] = up;
     }
   }
-  // Step 9: the local searches of the run are single local solves. A
+  // The local searches of the run are single local solves. A
   // multistart search on Om would run its local solves from starts spread
   // over the whole box, with no bound of the run on them.
   QuorvModel* im = s->Imodel;
@@ -182,7 +182,7 @@ int prepare_om(GopRunState* s) {
   for (int id : {QV_IPARAM_LP_PRINTLEVEL, QV_IPARAM_NLP_PRINTLEVEL, QV_IPARAM_MIP_PRINTLEVEL,
                  QV_IPARAM_MIP_PREPRINTLEVEL})
     QVsetModelIntParameter(om, id, 0);
-  // Step 14: the work arrays.
+  // The work arrays.
   s->om_types.assign(v.types, v.types + v.count);
   s->om_start.assign(v.start, v.start + v.count);
   s->om_obj_coef.assign(om->objCoef, om->objCoef + om->numCols);

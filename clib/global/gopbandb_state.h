@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "clib/base/model_numbers.h"
 #include "clib/base/timer.h"
 
 struct QuorvModel;
@@ -88,14 +89,14 @@ struct GopRunState {
   int32_t flg_ext_mip_timlim = 0, flg_numerr_reopt = 1;
 
   // Objective bounds, minimization form.
-  double glob_objval = 1e30;
-  double gceil = 1e30;
-  double glob_floorval = -1e30;
-  double root_floorval = -1e30;
-  double known_floorval = -1e30;
-  double obj_lbn = -1e30, obj_ubn = 1e30;
-  double opt_gap = 1e30;
-  double obj_range_lo = -1e30, obj_range_hi = 1e30;
+  double glob_objval = MODEL_NUMBER_INFINITY;
+  double gceil = MODEL_NUMBER_INFINITY;
+  double glob_floorval = -MODEL_NUMBER_INFINITY;
+  double root_floorval = -MODEL_NUMBER_INFINITY;
+  double known_floorval = -MODEL_NUMBER_INFINITY;
+  double obj_lbn = -MODEL_NUMBER_INFINITY, obj_ubn = MODEL_NUMBER_INFINITY;
+  double opt_gap = MODEL_NUMBER_INFINITY;
+  double obj_range_lo = -MODEL_NUMBER_INFINITY, obj_range_hi = MODEL_NUMBER_INFINITY;
   int32_t obj_range_ok = 0;
 
   // Incumbent.
@@ -176,7 +177,7 @@ struct GopRunState {
 
   // Per-pass fields.
   int32_t bestin = 0;
-  double floor_at_fetch = -1e30;
+  double floor_at_fetch = -MODEL_NUMBER_INFINITY;
   int32_t repeat_box = 0, lub_repeat = 0;
   int32_t repeat_count = 0;  // repeats of the current box by the repeat rules
   int32_t tag_close = 0, tag_new = 0, tag_error = 0, tag_mark = 0;
@@ -194,11 +195,11 @@ struct GopRunState {
   // relaxation in an unboundedness-check mode.
   int32_t cm_unbnd_resolve = 0;
   int32_t pass_decompptmd = 1;
-  double objval = 1e30, pfeas = 1e30;
-  double floor_before_solve = -1e30;
+  double objval = MODEL_NUMBER_INFINITY, pfeas = MODEL_NUMBER_INFINITY;
+  double floor_before_solve = -MODEL_NUMBER_INFINITY;
   double epsx = 1e-7;
   int32_t epsx_stage = 0;
-  double bx_redrt = 1e30;
+  double bx_redrt = MODEL_NUMBER_INFINITY;
   int32_t narrow_pending = 1;
   int32_t mippres_switched = 0;  // the round runs with the MIP presolve switched
   Timestamp om_time_origin{};

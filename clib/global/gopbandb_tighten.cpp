@@ -89,7 +89,7 @@ void pure_lp_integers(GopRunState* s) {
 }  // namespace
 
 GopStep gopbandb_tighten_box(GopRunState* s) {
-  // 1: propagation over the linear rows (the second one; the first ran on
+  // Propagation over the linear rows (the second one; the first ran on
   // the root box).
   if (s->cons_prop_LP_mode == 2 && !(gopbandb_root_propagated(s) && s->niter == 1)) {
     const int32_t flag = s->niter == 1 && !gopbandb_root_propagated(s) ? 1 : 0;
@@ -101,17 +101,17 @@ GopStep gopbandb_tighten_box(GopRunState* s) {
     const GopStep step = after_propagation(s, s->Om, infeasible, 14, 4);
     if (step != GopStep::kGoOn) return step;
   }
-  // 2: the objective variable between the floor and the ceiling.
+  // The objective variable between the floor and the ceiling.
   GopBoxStore* b = s->curr_box;
   gopbbman_tighten_objective_bounds(b, s->Om, s->Am, s->Cm, s->obj_var, s->obj_sign, s->gceil,
                                     b->floorval[0], GOP_OBJ_BOUND_STEP);
-  // 3: the box into Om and Am, Am's auxiliaries bounded by their rows.
+  // The box into Om and Am, Am's auxiliaries bounded by their rows.
   s->errorcode = load_box(s);
   if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   const int32_t n = s->Om->instr->variables.count;
   gopbbman_bound_defined_vars(s->Am, s->Am->relaxRowStart, n,
                               s->flg_entry_model && s->niter == 1 ? 1 : 0);
-  // 4: propagation over Am's defining rows.
+  // Propagation over Am's defining rows.
   if (s->cons_prop_NL_mode && gopbandb_linearity(s->Am) == 0 &&
       (!gopbandb_root_propagated(s) || s->niter >= 2 || (s->has_lin_op && s->has_nl_op))) {
     int32_t flag = 0;
@@ -131,15 +131,15 @@ GopStep gopbandb_tighten_box(GopRunState* s) {
     s->errorcode = gopbbman_load_box(s->Om, b, s->om_types.data(), s->om_int_count, 1);
     if (s->errorcode != QVERR_OK) return GopStep::kEndLoop;
   }
-  // 5.
+  // Om's solver work and solution no longer fit its bounds.
   QVfreeSolverMemory(s->Om);
   QVfreeSolutionMemory(s->Om);
-  // 6: the objective range of the unboundedness check.
+  // The objective range of the unboundedness check.
   if (s->opt_model_mode == 2 && s->niter == 1 && s->obj_var >= 0) {
     s->obj_lbn = b->lower[s->obj_var];
     s->obj_ubn = b->upper[s->obj_var];
   }
-  // 7: integer variables that enter only linear rows ("pure LP integers").
+  // Integer variables that enter only linear rows ("pure LP integers").
   pure_lp_integers(s);
   return GopStep::kGoOn;
 }

@@ -10,7 +10,7 @@
 #include "clib/global/gop_tol.h"
 #include "clib/nlp/instr_codes.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_build.h"
+#include "clib/global/linearz_build.h"
 #include "quorv.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_data.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 // Caps of the bound limit without and with a point.
 constexpr double kLimitNoPoint = 1e8;
 constexpr double kLimitWithPoint = 1e6;
@@ -97,19 +97,19 @@ int gopbbman_round_int_values(double* x, const char* types, int32_t n, int32_t m
 }
 
 void gopbbman_clamp_interval(double a, double b, double* lower, double* upper) {
-  if (a < -kInf && b < -kInf) {
-    *lower = -kInf;
-    *upper = -kInf;
-  } else if (a < -kInf) {
+  if (a < -MODEL_NUMBER_INFINITY && b < -MODEL_NUMBER_INFINITY) {
+    *lower = -MODEL_NUMBER_INFINITY;
+    *upper = -MODEL_NUMBER_INFINITY;
+  } else if (a < -MODEL_NUMBER_INFINITY) {
     // The upper end is clamped too, so that no bound stays beyond 1e30.
-    *lower = -kInf;
-    *upper = std::min(b, kInf);
-  } else if (a <= kInf && b > kInf) {
+    *lower = -MODEL_NUMBER_INFINITY;
+    *upper = std::min(b, MODEL_NUMBER_INFINITY);
+  } else if (a <= MODEL_NUMBER_INFINITY && b > MODEL_NUMBER_INFINITY) {
     *lower = a;
-    *upper = kInf;
-  } else if (a > kInf && b > kInf) {
-    *lower = kInf;
-    *upper = kInf;
+    *upper = MODEL_NUMBER_INFINITY;
+  } else if (a > MODEL_NUMBER_INFINITY && b > MODEL_NUMBER_INFINITY) {
+    *lower = MODEL_NUMBER_INFINITY;
+    *upper = MODEL_NUMBER_INFINITY;
   } else {
     *lower = a;
     *upper = b;
@@ -137,8 +137,8 @@ int gopbbman_bound_defined_vars(QuorvModel* model, int32_t firstRow, int32_t fir
       rc = QVexecuteInstruct(model, 3, 1, -1, 0, row.from, row.to, nullptr, v.lower, v.upper,
                              nullptr, nullptr, &lo, &hi);
       if (rc != QVERR_OK || std::isnan(lo) || std::isnan(hi)) {
-        lo = -kInf;
-        hi = kInf;
+        lo = -MODEL_NUMBER_INFINITY;
+        hi = MODEL_NUMBER_INFINITY;
       }
     }
     v.lower[j] = lo;

@@ -6,6 +6,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr double kRelWidthThreshold = 1e-10;
 
 bool selected(const int32_t* sel, int32_t i) { return sel[i] != 0; }
@@ -96,7 +96,7 @@ void extreme_width(const GopBoxStore* box, bool smallest, double start, Take tak
 }  // namespace
 
 int gopbbman_box_min_width(const GopBoxStore* box, double* out, int32_t* index) {
-  extreme_width(box, true, kInf, [](int32_t) { return true; },
+  extreme_width(box, true, MODEL_NUMBER_INFINITY, [](int32_t) { return true; },
                 [box](int32_t i) { return box->upper[i] - box->lower[i]; }, out, index);
   return QVERR_OK;
 }
@@ -109,22 +109,24 @@ int gopbbman_box_max_width(const GopBoxStore* box, double* out, int32_t* index) 
 
 int gopbbman_box_min_width_selected(const GopBoxStore* box, const int32_t* selection, double* out,
                                     int32_t* index) {
-  extreme_width(box, true, kInf, [selection](int32_t i) { return selected(selection, i); },
-                [box](int32_t i) { return box->upper[i] - box->lower[i]; }, out, index);
+  extreme_width(
+      box, true, MODEL_NUMBER_INFINITY, [selection](int32_t i) { return selected(selection, i); },
+      [box](int32_t i) { return box->upper[i] - box->lower[i]; }, out, index);
   return QVERR_OK;
 }
 
 int gopbbman_box_max_width_selected(const GopBoxStore* box, const int32_t* selection, double* out,
                                     int32_t* index) {
-  extreme_width(box, false, -kInf, [selection](int32_t i) { return selected(selection, i); },
-                [box](int32_t i) { return box->upper[i] - box->lower[i]; }, out, index);
+  extreme_width(
+      box, false, -MODEL_NUMBER_INFINITY, [selection](int32_t i) { return selected(selection, i); },
+      [box](int32_t i) { return box->upper[i] - box->lower[i]; }, out, index);
   return QVERR_OK;
 }
 
 int gopbbman_box_max_relative_width_selected(const GopBoxStore* box, const int32_t* selection,
                                              double* out, int32_t* index) {
   extreme_width(
-      box, false, -kInf, [selection](int32_t i) { return selected(selection, i); },
+      box, false, -MODEL_NUMBER_INFINITY, [selection](int32_t i) { return selected(selection, i); },
       [box](int32_t i) {
         return gopbbman_scaled_diff(2, box->upper[i], box->lower[i], kRelWidthThreshold);
       },
@@ -153,7 +155,7 @@ int gopbbman_box_width_ratio_mean(const QuorvModel* model, const GopBoxStore* bo
 void gopbbman_row_violation_stats(QuorvModel* model, int32_t column, int32_t row, double* x,
                                   double* mean, double* largest, int32_t* largestRow,
                                   double* designated) {
-  double d = (row < 0 && column >= 0) ? x[column] : -kInf;
+  double d = (row < 0 && column >= 0) ? x[column] : -MODEL_NUMBER_INFINITY;
   double sum = 0.0;
   double big = 0.0;
   int32_t bigRow = -1;

@@ -7,13 +7,13 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/instr_data.h"
 #include "gopbbman_box_measure.h"
 
 namespace {
 
-constexpr double kInf = 1e30;
 // Starting best key of the best-first selection.
 constexpr double kKeyCap = 1e4;
 
@@ -118,9 +118,9 @@ int gopbbman_box_set(GopBoxStore* box, int32_t n, const int32_t* tag, const doub
   box->max_depth = 1;
   box->n = n;
   box->tag[0] = tag != nullptr ? *tag : 0;
-  box->floorval[0] = floor != nullptr ? *floor : -kInf;
-  box->ceiling[0] = ceiling != nullptr ? *ceiling : kInf;
-  box->selkey[0] = key != nullptr ? *key : kInf;
+  box->floorval[0] = floor != nullptr ? *floor : -MODEL_NUMBER_INFINITY;
+  box->ceiling[0] = ceiling != nullptr ? *ceiling : MODEL_NUMBER_INFINITY;
+  box->selkey[0] = key != nullptr ? *key : MODEL_NUMBER_INFINITY;
   box->mptype[0] = status != nullptr ? *status : GOP_BOX_FRESH;
   for (int32_t i = 0; i < n; ++i) {
     box->lower[i] = lower[i];
@@ -157,7 +157,7 @@ int gopbbman_box_pop_last(GopBoxStore* store, GopBoxStore* dst) {
 }
 
 int gopbbman_box_pop_lowest(GopBoxStore* store, GopBoxStore* dst) {
-  double c = kInf;
+  double c = MODEL_NUMBER_INFINITY;
   double b = kKeyCap;
   int32_t k = 0;
   for (int32_t i = 0; i <= store->last; ++i) {
@@ -184,8 +184,8 @@ int gopbbman_box_pop_lowest(GopBoxStore* store, GopBoxStore* dst) {
 }
 
 int gopbbman_box_pop_highest(GopBoxStore* store, GopBoxStore* dst) {
-  double c = -kInf;
-  double b = kInf;
+  double c = -MODEL_NUMBER_INFINITY;
+  double b = MODEL_NUMBER_INFINITY;
   int32_t k = 0;
   for (int32_t i = 0; i <= store->last; ++i) {
     const double f = store->floorval[i];
@@ -210,7 +210,8 @@ int gopbbman_box_pop_highest(GopBoxStore* store, GopBoxStore* dst) {
 
 int gopbbman_box_take(GopBoxStore* store, GopBoxStore* dst, int32_t k) {
   for (int32_t i = 0; i <= store->last; ++i)
-    if (i != k && store->floorval[i] <= kInf && near(store->selkey[i], kInf))
+    if (i != k && store->floorval[i] <= MODEL_NUMBER_INFINITY &&
+        near(store->selkey[i], MODEL_NUMBER_INFINITY))
       store->selkey[i] = -store->selkey[i];
   store->selkey[k] = std::fabs(store->selkey[k]);
   move_out(store, dst, k, true);

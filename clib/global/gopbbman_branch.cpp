@@ -10,8 +10,8 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_compact.h"
-#include "clib/nlp/linearz_int.h"
+#include "clib/global/linearz_compact.h"
+#include "clib/global/linearz_int.h"
 #include "gopbbman_box_store.h"
 #include "gopbbman_eval.h"
 

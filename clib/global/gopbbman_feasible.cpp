@@ -8,6 +8,7 @@
 #include "clib/base/bnbsolve_params.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_data.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 // Row tolerances of the value test for models with nonlinear data: loose
 // when a huge coefficient sits in an equality, looser when the objective is
 // not constant over the bounds.
@@ -85,8 +85,8 @@ struct BoxVectors {
         mem_malloc_doubles(&u, n, "gopbbman", __LINE__) != QVERR_OK)
       return false;
     for (int32_t i = 0; i < n; ++i) {
-      l[i] = i < v.count ? v.lower[i] : -kInf;
-      u[i] = i < v.count ? v.upper[i] : kInf;
+      l[i] = i < v.count ? v.lower[i] : -MODEL_NUMBER_INFINITY;
+      u[i] = i < v.count ? v.upper[i] : MODEL_NUMBER_INFINITY;
     }
     return true;
   }
@@ -181,7 +181,7 @@ int gopbbman_point_violation_at(QuorvModel* model, const double* x, int32_t* ind
     if (amount != nullptr) *amount = a;
     return r;
   };
-  if (x == nullptr || model->instr == nullptr) return report(0, -1, kInf);
+  if (x == nullptr || model->instr == nullptr) return report(0, -1, MODEL_NUMBER_INFINITY);
   const InstructionData& data = *model->instr;
   const VariableTable& v = data.variables;
   const CodeBuffer& c = data.constraints;
@@ -211,7 +211,7 @@ int gopbbman_point_violation_at(QuorvModel* model, const double* x, int32_t* ind
   const int32_t n = std::min(model->numCols, v.count);
   for (int32_t i = 0; i < n; ++i) {
     const double xi = x[i];
-    if (std::isnan(xi)) return report(0, i, kInf);
+    if (std::isnan(xi)) return report(0, i, MODEL_NUMBER_INFINITY);
     if (xi < v.lower[i] - d) return report(0, i, xi - v.lower[i]);
     if (xi > v.upper[i] + d) return report(0, i, v.upper[i] - xi);
     if (v.types == nullptr || v.types[i] == 'C') continue;
@@ -234,7 +234,7 @@ int gopbbman_point_violation_at(QuorvModel* model, const double* x, int32_t* ind
     if (j < static_cast<int32_t>(linear.size()))
       val = linear[static_cast<size_t>(j)];
     else if (!gopbbman_row_value(model, GOP_LIST_CONSTRAINTS, j, x, &val))
-      return report(0, j, kInf);
+      return report(0, j, MODEL_NUMBER_INFINITY);
     if (out_of_sense(kind, val, 0.0) && std::fabs(val) > worst) {
       worst = std::fabs(val);
       at = j;
@@ -286,7 +286,7 @@ int gopbbman_bounds_moderate(const QuorvModel* model, int32_t skip, const double
 
 int gopbbman_magnitude_range(int32_t n, const double* values, double* largest, double* smallest) {
   double big = 0.0;
-  double small = kInf;
+  double small = MODEL_NUMBER_INFINITY;
   for (int32_t i = 0; i < n; ++i) {
     big = std::max(big, std::fabs(values[i]));
     small = std::min(small, std::fabs(values[i]));

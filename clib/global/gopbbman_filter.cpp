@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/instr_data.h"
 #include "gop_tol.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr double kNudge = 1e-10;
 
 // RMS over the coordinates of the differences scaled by max(1, |p|, |q|).
@@ -65,7 +65,7 @@ int gopbbman_filter_solution_boxes(GopBoxStore* store, int32_t* count, double z,
   }
   const auto df = [&](int32_t i) { return std::fabs(gopbbman_scaled_diff(mode, store->floorval[i], z, c)); };
   const auto dc = [&](int32_t i) { return std::fabs(gopbbman_scaled_diff(mode, store->ceiling[i], z, c)); };
-  const auto remove = [&](int32_t i) { store->floorval[i] = kInf; };
+  const auto remove = [&](int32_t i) { store->floorval[i] = MODEL_NUMBER_INFINITY; };
   int32_t i = 0;
   for (; i < k; ++i) {
     if (df(i) <= t + c && dc(i) <= 10 * t + c && store->mptype[i] == GOP_BOX_SOLUTION) {
@@ -97,7 +97,7 @@ int gopbbman_filter_solution_boxes(GopBoxStore* store, int32_t* count, double z,
   // Compaction: the boxes still held move to the front, in slot order.
   int32_t next = 0;
   for (int32_t s = 0; s < k; ++s)
-    if (store->floorval[s] < kInf) copy_slot(store, s, next++);
+    if (store->floorval[s] < MODEL_NUMBER_INFINITY) copy_slot(store, s, next++);
   store->last = next - 1;
   *count = next;
   return QVERR_OK;

@@ -13,7 +13,7 @@
 #include "clib/nlp/devhescal.h"
 #include "clib/nlp/instr_codes.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_compact.h"
+#include "clib/global/linearz_compact.h"
 #include "gopbbman_box_store.h"
 #include "gopbbman_defrow.h"
 

@@ -8,13 +8,15 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
 #include "clib/nlp/instr_data.h"
 #include "clib/nlp/interval.h"
-#include "clib/nlp/linearz_build.h"
+#include "clib/global/linearz_build.h"
 #include "clib/nlp/nlp_params.h"
+#include "clib/nlpsolve/coi_layer.h"
 #include "gopbbman_bounds.h"
 #include "gopbbman_box_measure.h"
 #include "gopbbman_box_store.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr int kRefineRounds = 6;
 
 QuorvModel* root_of(QuorvModel* m) { return m->gopRoot != nullptr ? m->gopRoot : m; }
@@ -288,8 +289,8 @@ int gopbbman_add_objective_cuts(QuorvModel* x, double s, double upper, double lo
     return QVaddConstraints(x, 1, &type, nullptr, starts, vals.data(), cols.data(), &rhs);
   };
   int rc = QVERR_OK;
-  if (upper < kInf) rc = add(s * (upper + tol), t1);
-  if (rc == QVERR_OK && lower > -kInf) rc = add(s * (lower - tol), t2);
+  if (upper < MODEL_NUMBER_INFINITY) rc = add(s * (upper + tol), t1);
+  if (rc == QVERR_OK && lower > -MODEL_NUMBER_INFINITY) rc = add(s * (lower - tol), t2);
   return rc;
 }
 
@@ -309,8 +310,10 @@ int gopbbman_clamp_binary_bounds(QuorvModel* model) {
 
 int gopbbman_open_infinite_bounds(QuorvModel* model) {
   for (int32_t j = 0; j < model->numCols; ++j) {
-    if (model->upper[j] >= 1e20 && model->lower[j] <= 1e10) model->upper[j] = kInf;
-    if (model->lower[j] <= -1e20 && model->upper[j] >= -1e10) model->lower[j] = -kInf;
+    if (model->upper[j] >= COI_INFINITY && model->lower[j] <= 1e10)
+      model->upper[j] = MODEL_NUMBER_INFINITY;
+    if (model->lower[j] <= -COI_INFINITY && model->upper[j] >= -1e10)
+      model->lower[j] = -MODEL_NUMBER_INFINITY;
   }
   return QVERR_OK;
 }

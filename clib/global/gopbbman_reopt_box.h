@@ -38,7 +38,8 @@ int gopbbman_objective_interval(QuorvModel* x, double* hi, double* lo, int32_t k
 // (sense factor s). 0 or the first error.
 int gopbbman_add_objective_cuts(QuorvModel* x, double s, double upper, double lower, int32_t flag);
 
-// Binary variables' bounds into [0, 1]; bounds from 1e20 on opened to 1e30;
+// Binary variables' bounds into [0, 1]; bounds from the local solver's
+// infinity (1e20) on opened to the library's (1e30);
 // column bounds intersected with the instruction-list bounds. Return 0.
 int gopbbman_clamp_binary_bounds(QuorvModel* model);
 int gopbbman_open_infinite_bounds(QuorvModel* model);

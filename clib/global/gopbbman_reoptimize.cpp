@@ -11,10 +11,11 @@
 #include <cstdarg>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/global/gop_params.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_predicates.h"
 #include "clib/nlp/nlp_params.h"
 #include "gopbbman_box_store.h"
 #include "gopbbman_reopt_box.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr double kInf = 1e30;
 constexpr int32_t kPrintDebug = 0x4000;
 constexpr int32_t kPrintQuiet = 0x10000;
 // The effort of a branch-limited global re-solve: one branch per this many
@@ -38,24 +38,19 @@ bool nonlinear(const QuorvModel* m) {
   return m->numNlpNonzeros > 0 || m->numNlpObjNonzeros > 0 || m->numQcNonzeros > 0;
 }
 
-struct Counters {
-  int32_t *mipCount, *simIter, *barIter, *nlpIter, *mipBranch, *nlpCount, *lpCount;
-};
-
 class Reopt {
  public:
-  Reopt(QuorvModel* m, QuorvModel* o, QuorvModel* r, GopBoxStore* box, Counters c,
-        double* objval, int32_t intFlag, int32_t k, int32_t intCount, int32_t nlpMethod,
-        int32_t lpMethod, double sense, int32_t autoDeriv, int32_t mode, FILE* log)
-      : M_(m), O_(o), R_(r), box_(box), c_(c), objval_(objval), intFlag_(intFlag), k_(k),
-        intCount_(intCount), nlpMethod_(nlpMethod), lpMethod_(lpMethod), sense_(sense),
-        autoDeriv_(autoDeriv), mode_(mode), log_(log) {
-    const GopParamBlock* g = m->GOPPam;
+  explicit Reopt(const GopReoptRequest& q)
+      : M_(q.current), O_(q.operation), R_(q.working), box_(q.box), c_(q.counters),
+        objval_(q.objval), intFlag_(q.intFlag), k_(q.k), intCount_(q.intCount),
+        nlpMethod_(q.nlpMethod), lpMethod_(q.lpMethod), sense_(q.objSign),
+        autoDeriv_(q.autoDeriv), mode_(q.mode), log_(q.log) {
+    const GopParamBlock* g = M_->GOPPam;
     OPTTOL_ = g->optTol;
     FLTTOL_ = g->fltTol;
     WIDTOL_ = g->widTol;
     const int32_t pl = g->printLevel;
-    debug_ = log != nullptr && (pl & kPrintDebug) != 0 && (pl & kPrintQuiet) == 0;
+    debug_ = log_ != nullptr && (pl & kPrintDebug) != 0 && (pl & kPrintQuiet) == 0;
   }
   int run(int32_t* found);
 
@@ -78,7 +73,7 @@ class Reopt {
 
   QuorvModel *M_, *O_, *R_;
   GopBoxStore* box_;
-  Counters c_;
+  GopReoptCounters c_;
   double* objval_;
   int32_t intFlag_, k_, intCount_, nlpMethod_, lpMethod_;
   double sense_;
@@ -172,7 +167,7 @@ int Reopt::prepare() {
   return QVERR_OK;
 }
 
-// Step 1 and 2 of an attempt: the box of this width step and the
+// An attempt's box for this width step and the
 // objective variable's range in it.
 int Reopt::place_box() {
   if (box_ == nullptr) return QVERR_OK;
@@ -296,7 +291,7 @@ int Reopt::global_solve(bool integer) {
   return rc;
 }
 
-// Steps 8 to 10: the solve's code and status judged; *success for a
+// The solve's code and status judged; *success for a
 // status of 1, 2, 5 or 8. A code that ends the call is returned.
 int Reopt::judge(int code, bool mip, bool* success) {
   int32_t status = 0;
@@ -377,7 +372,7 @@ int Reopt::run(int32_t* found) {
         if (mode_ == 2) {
           rc = global_solve(true);
         } else {
-          if (mode_ == 1 && std::fabs(cutoff) < kInf)
+          if (mode_ == 1 && std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
             QVsetModelDouParameter(R_, QV_DPARAM_MIP_CUTOFFOBJ, cutoff);
           if (mode_ != 0) QVsetModelIntParameter(R_, QV_IPARAM_MIP_TIMLIM, mipTimlim_);
           rc = mip_solve();
@@ -385,7 +380,7 @@ int Reopt::run(int32_t* found) {
       } else {
         if (mode_ == 1) {
           QVsetModelIntParameter(R_, QV_IPARAM_LP_PRELEVEL, lpPrelevel_);
-          if (std::fabs(cutoff) < kInf)
+          if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
             QVsetModelDouParameter(R_, QV_DPARAM_SOLVER_CUTOFFVAL, cutoff);
         }
         if (!nonlinear(R_)) {
@@ -466,23 +461,20 @@ int Reopt::run(int32_t* found) {
 
 }  // namespace
 
-int gopbbman_reoptimize(QuorvModel* m, QuorvModel* o, QuorvModel* r, GopBoxStore* box,
-                        int32_t* found, int32_t* mipCount, int32_t* simIter, int32_t* barIter,
-                        int32_t* nlpIter, int32_t* mipBranch, int32_t* nlpCount, int32_t* lpCount,
-                        double* objval, int32_t intFlag, int32_t k, int32_t intCount,
-                        int32_t nlpMethod, int32_t lpMethod, double objSign, int32_t autoDeriv,
-                        int32_t mode, FILE* log) {
-  if (m == nullptr || o == nullptr || r == nullptr || found == nullptr || mipCount == nullptr ||
-      simIter == nullptr || barIter == nullptr || nlpIter == nullptr || mipBranch == nullptr ||
-      nlpCount == nullptr || lpCount == nullptr)
+int gopbbman_reoptimize(const GopReoptRequest& request) {
+  const QuorvModel *m = request.current, *o = request.operation, *r = request.working;
+  const GopReoptCounters& c = request.counters;
+  int32_t* found = request.found;
+  if (m == nullptr || o == nullptr || r == nullptr || found == nullptr || c.mipCount == nullptr ||
+      c.simIter == nullptr || c.barIter == nullptr || c.nlpIter == nullptr ||
+      c.mipBranch == nullptr || c.nlpCount == nullptr || c.lpCount == nullptr)
     return QVERR_NULL_POINTER;
   if (m->GOPPam == nullptr || r->GOPPam == nullptr || m->instr == nullptr || o->instr == nullptr)
     return QVERR_NO_INSTRUCTIONS;
   *found = 0;
+  const int32_t mode = request.mode;
   const int32_t plain = mode == 2 || mode == 4 || mode == -4 || mode == 5;
-  if (box == nullptr && !plain) return QVERR_NULL_POINTER;
-  Reopt job(m, o, r, box,
-            Counters{mipCount, simIter, barIter, nlpIter, mipBranch, nlpCount, lpCount}, objval,
-            intFlag, k, intCount, nlpMethod, lpMethod, objSign, autoDeriv, mode, log);
+  if (request.box == nullptr && !plain) return QVERR_NULL_POINTER;
+  Reopt job(request);
   return job.run(found);
 }

@@ -8,8 +8,39 @@
 struct QuorvModel;
 struct GopBoxStore;
 
-// Re-solves box 0 of `box` in working model r for the current model m and
-// the operation model o, in the given mode; *found is 1 when a verified
+// The sub-solves' counters a re-optimization adds to.
+struct GopReoptCounters {
+  int32_t* mipCount;
+  int32_t* simIter;
+  int32_t* barIter;
+  int32_t* nlpIter;
+  int32_t* mipBranch;
+  int32_t* nlpCount;
+  int32_t* lpCount;
+};
+
+// One re-optimization as its caller asks for it (see gopbbman_reoptimize).
+struct GopReoptRequest {
+  QuorvModel* current;    // m
+  QuorvModel* operation;  // o
+  QuorvModel* working;    // r
+  GopBoxStore* box;
+  int32_t* found;
+  GopReoptCounters counters;
+  double* objval;
+  int32_t intFlag;
+  int32_t k;  // the objective variable
+  int32_t intCount;
+  int32_t nlpMethod;
+  int32_t lpMethod;
+  double objSign;
+  int32_t autoDeriv;
+  int32_t mode;
+  FILE* log;  // the debug log, or null
+};
+
+// Re-solves box 0 of `box` in the working model r for the current model m
+// and the operation model o, in the given mode; *found is 1 when a verified
 // objective value was obtained and written to *objval (minimization form),
 // and the counters receive the sub-solves' counts. Modes: 0 a plain
 // re-solve of the box; 1 with the cutoff *objval and a ladder of widths
@@ -20,9 +51,4 @@ struct GopBoxStore;
 // one step of objective variable k. autoDeriv permits a retry with
 // automatic derivatives in mode 1. The box may be null in modes 2, 4, -4
 // and 5. 0 or an error code.
-int gopbbman_reoptimize(QuorvModel* m, QuorvModel* o, QuorvModel* r, GopBoxStore* box,
-                        int32_t* found, int32_t* mipCount, int32_t* simIter, int32_t* barIter,
-                        int32_t* nlpIter, int32_t* mipBranch, int32_t* nlpCount, int32_t* lpCount,
-                        double* objval, int32_t intFlag, int32_t k, int32_t intCount,
-                        int32_t nlpMethod, int32_t lpMethod, double objSign, int32_t autoDeriv,
-                        int32_t mode, FILE* log);
+int gopbbman_reoptimize(const GopReoptRequest& request);

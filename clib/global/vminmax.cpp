@@ -8,10 +8,11 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_int.h"
-#include "clib/nlp/linearz_predicates.h"
+#include "clib/global/linearz_int.h"
+#include "clib/global/linearz_predicates.h"
 #include "gop_params.h"
 #include "gop_tol.h"
 #include "gopbbman_box_measure.h"
@@ -153,7 +154,7 @@ struct MinMax {
     if (*rc != QVERR_OK) return false;
     const VariableTable& vt = cm->instr->variables;
     const double cutoff = upper ? -vt.lower[j] : vt.upper[j];
-    if (std::fabs(cutoff) < 1e30)
+    if (std::fabs(cutoff) < MODEL_NUMBER_INFINITY)
       QVsetModelDouParameter(cm, mip ? QV_DPARAM_MIP_CUTOFFOBJ : QV_DPARAM_SOLVER_CUTOFFVAL,
                              cutoff);
     int32_t status = solve(rc);
@@ -218,7 +219,7 @@ int var_minmax(QuorvModel* relaxed, QuorvModel* input, GopBoxStore* box, int32_t
     own.callback_start = timer_now();
     run = &own;
   }
-  // Set-up 1 and 2: the iteration limit; only a linear relaxation.
+  // The iteration limit; only a linear relaxation.
   int32_t limit = 10 * std::max({1000, input->numCols, input->numRows});
   int cmLimit = -1;
   QVgetModelIntParameter(cm, QV_IPARAM_SPLEX_ITRLMT, &cmLimit);
@@ -227,7 +228,7 @@ int var_minmax(QuorvModel* relaxed, QuorvModel* input, GopBoxStore* box, int32_t
   double feas = 1e-7, opt = 1e-7;
   QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_FEASTOL, &feas);
   QVgetModelDouParameter(cm, QV_DPARAM_SOLVER_OPTTOL, &opt);
-  // 3: the last solution is the warm start only when it is feasible.
+  // The last solution is the warm start only when it is feasible.
   if (mip) {
     free_solve(cm);
   } else {
@@ -236,7 +237,7 @@ int var_minmax(QuorvModel* relaxed, QuorvModel* input, GopBoxStore* box, int32_t
         std::fabs(amount) > feas)
       free_solve(cm);
   }
-  // 4 and 5: the saved parameters, the method by the model's shape.
+  // The saved parameters, the method by the model's shape.
   const SavedParams saved(cm);
   QVsetModelIntParameter(cm, QV_IPARAM_SPLEX_ITRLMT, limit);
   QVsetModelIntParameter(cm, QV_IPARAM_SOLVER_TIMLMT, -1);
@@ -249,7 +250,7 @@ int var_minmax(QuorvModel* relaxed, QuorvModel* input, GopBoxStore* box, int32_t
     else if (r < 0.5 && method == 1)
       method = 2;
   }
-  // 6: a mixed-integer relaxation with integer variables is solved as its
+  // A mixed-integer relaxation with integer variables is solved as its
   // continuous relaxation.
   VariableTable& vt = cm->instr->variables;
   if (mip && vt.integerCount > 0) {
@@ -259,7 +260,7 @@ int var_minmax(QuorvModel* relaxed, QuorvModel* input, GopBoxStore* box, int32_t
     QVloadVarType(cm, letters.c_str());
     mip = 0;
   }
-  // 7: a zero objective, minimized.
+  // A zero objective, minimized.
   {
     std::vector<int> idx(static_cast<size_t>(cm->numCols));
     for (int j = 0; j < cm->numCols; ++j) idx[static_cast<size_t>(j)] = j;
@@ -295,9 +296,9 @@ int var_minmax(QuorvModel* relaxed, QuorvModel* input, GopBoxStore* box, int32_t
           if (integer) {
             double r = v;
             if (upper)
-              gopbbman_round_int_bounds(-1e30, v, nullptr, &r, types[j]);
+              gopbbman_round_int_bounds(-MODEL_NUMBER_INFINITY, v, nullptr, &r, types[j]);
             else
-              gopbbman_round_int_bounds(v, 1e30, &r, nullptr, types[j]);
+              gopbbman_round_int_bounds(v, MODEL_NUMBER_INFINITY, &r, nullptr, types[j]);
             v = r;
           }
           // The incumbent stays in the box.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clib/base/hashtabl.h"
+#include "clib/base/model_numbers.h"
 
 struct QuorvModel;
 
@@ -82,7 +83,7 @@ struct LpBuild {
   std::vector<double> lower;
   std::vector<double> upper;
   std::vector<char> col_type;  // empty until a type is set
-  double infinity = 1e30;
+  double infinity = MODEL_NUMBER_INFINITY;
   // Per column the row (0 the objective, i + 1 constraint i) whose terms
   // last touched it and the position of its term there, to sum repeats.
   std::vector<int64_t> last_row;

@@ -17,6 +17,7 @@
 #include "clib/base/env.h"
 #include "clib/base/filerepl.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
 #include "clib/io/lpread.h"
@@ -24,11 +25,6 @@
 #include "quorv.h"
 
 namespace {
-
-// Upper bounds from here on are no bound for the reader and get no line.
-constexpr double kNoUpperBound = 1e30;
-// A lower bound at or below this is written as this.
-constexpr double kNoLowerBound = -1e30;
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -258,7 +254,7 @@ void LpWriter::write_rows() {
 }
 
 void LpWriter::write_bounds_and_types() {
-  const double inf = m_->env != nullptr ? m_->env->infinity : 1e30;
+  const double inf = m_->env != nullptr ? m_->env->infinity : MODEL_NUMBER_INFINITY;
   for (int32_t j = 0; j < m_->numCols; ++j) {
     const double l = m_->lower[j];
     const double u = m_->upper[j];
@@ -275,10 +271,13 @@ void LpWriter::write_bounds_and_types() {
       if (name.size() < 8) out_.append(8 - name.size(), ' ');
       out_ += name;
       out_ += ' ';
-      out_ += lpwrite_number(std::max(l, kNoLowerBound));
+      // A lower bound at or below minus the infinity is written as that.
+      out_ += lpwrite_number(std::max(l, -MODEL_NUMBER_INFINITY));
       out_ += '\n';
     }
-    if (u < kNoUpperBound) {
+    // Upper bounds from the infinity on are no bound for the reader and get
+    // no line.
+    if (u < MODEL_NUMBER_INFINITY) {
       out_ += "SUB   ";
       out_ += name;
       out_ += ' ';

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "clib/base/hashtabl.h"
+#include "clib/base/model_numbers.h"
 #include "clib/io/reader_work.h"
 
 struct QuorvModel;
@@ -29,8 +30,6 @@ constexpr int32_t MPS_FREE_TOKENS = 5;
 constexpr int32_t MPS_FIXED_WIDTH = 79;
 // The name of a vector (RHS, RANGES, BOUNDS) given without one.
 constexpr const char* MPS_BLANK_VECTOR = "        ";
-// Bounds and entries as the reader stores them.
-constexpr double MPS_INFINITY = 1e30;
 // An UP bound above this is read as no bound.
 constexpr double MPS_UP_IS_INFINITE = 1e28;
 // Integer bounds within this of an integer are that integer.
@@ -118,7 +117,7 @@ struct MpsRead {
   int32_t keepFreeRows = 0;
   MpsSection section = MpsSection::BeforeName;
   MpsCounts counts{};
-  double infinity = MPS_INFINITY;  // the environment's
+  double infinity = MODEL_NUMBER_INFINITY;  // the environment's
   int32_t sense = 1;
   double objConst = 0.0;
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "quorv.h"
 #include "mps_read.h"
@@ -102,7 +103,7 @@ int mpsread_add_column(MpsRead* rd, const char* name, char type, int32_t* index)
   rd->colType.push_back(type);
   rd->obj.push_back(0.0);
   rd->lower.push_back(0.0);
-  rd->upper.push_back(type == MPS_COLTYPE_BINARY_DEFAULT ? 1.0 : MPS_INFINITY);
+  rd->upper.push_back(type == MPS_COLTYPE_BINARY_DEFAULT ? 1.0 : MODEL_NUMBER_INFINITY);
   rd->scPos.push_back(0);
   *index = j;
   return QVERR_OK;
@@ -456,7 +457,7 @@ int apply_bound(MpsRead* rd, const char* type, int32_t j, double v) {
   static constexpr Plain PLAIN[] = {
       {"UP",
        [](double&, double& u, double x, double) {
-         u = x > MPS_UP_IS_INFINITE ? MPS_INFINITY : x;
+         u = x > MPS_UP_IS_INFINITE ? MODEL_NUMBER_INFINITY : x;
        }},
       {"FX", [](double& l, double& u, double x, double) { l = u = x; }},
       {"FR", [](double& l, double& u, double, double i) { l = -i; u = i; }},

@@ -21,8 +21,9 @@
 
 namespace {
 
-// Bounds at or beyond this magnitude are infinite for the bound lines.
-constexpr double kInfiniteBound = 1e29;
+// Bounds at or beyond this magnitude are written as infinite: no LO or UP
+// line, MI or FR for a missing lower bound.
+constexpr double kWrittenAsInfinite = 1e29;
 
 // QV_IPARAM_MPS_OBJ_WRITESTYLE: how a maximization model is written.
 constexpr int32_t kStyleCommentedSense = 0;
@@ -475,15 +476,15 @@ void ModelWriter::write_bounds() {
       bound("FX", j, l);
     } else if (type == 'B') {
       bound("BV", j);
-    } else if (l > -kInfiniteBound) {
+    } else if (l > -kWrittenAsInfinite) {
       if (l != 0.0) bound("LO", j, l);
-      if (u < kInfiniteBound) bound("UP", j, u);
+      if (u < kWrittenAsInfinite) bound("UP", j, u);
       // Read with integer columns binary by default, an integer column
       // without an upper bound line would come back with upper bound 1.
       else if (type == 'I') bound("PL", j);
     } else {
-      bound(u < kInfiniteBound ? "MI" : "FR", j);
-      if (u < kInfiniteBound) bound("UP", j, u);
+      bound(u < kWrittenAsInfinite ? "MI" : "FR", j);
+      if (u < kWrittenAsInfinite) bound("UP", j, u);
     }
   }
 }

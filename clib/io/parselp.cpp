@@ -14,13 +14,12 @@
 #include <string>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/io/lpread.h"
 #include "clib/io/model_file.h"
 
 namespace {
-
-constexpr double kDefaultUpper = 1e30;
 
 class Parser {
  public:
@@ -203,7 +202,7 @@ int Parser::constraints() {
 int Parser::sections() {
   const int32_t n = b_->num_cols;
   b_->lower.assign(static_cast<size_t>(n), 0.0);
-  b_->upper.assign(static_cast<size_t>(n), kDefaultUpper);
+  b_->upper.assign(static_cast<size_t>(n), MODEL_NUMBER_INFINITY);
   auto column = [&]() {
     name_.assign(s_->word);
     int32_t value = 0;

@@ -21,6 +21,7 @@
 #include "clib/base/env.h"
 #include "clib/base/filerepl.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/query_model.h"
 #include "clib/base/qverr.h"
 #include "quorv.h"
@@ -190,7 +191,7 @@ int tvwrite_model(QuorvModel *m, const char *fileName) {
     out.line(std::string("   ") + relation + " " + tvwrite_number(m->rhs[i], false) + ";");
   }
 
-  const double inf = m->env != nullptr ? m->env->infinity : 1e30;
+  const double inf = m->env != nullptr ? m->env->infinity : MODEL_NUMBER_INFINITY;
   for (int32_t j = 0; j < n; ++j) {
     const double lo = m->lower[j];
     const double up = m->upper[j];

@@ -15,12 +15,13 @@
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "executenlp.h"
 #include "instr_data.h"
-#include "linearz_build.h"
-#include "linearz_compact.h"
+#include "clib/global/linearz_build.h"
+#include "clib/global/linearz_compact.h"
 #include "loadnlp.h"
 #include "quorv.h"
 
@@ -28,7 +29,6 @@ namespace {
 
 constexpr const char* kSrc = "clib/nlp/addinstruct";
 constexpr int32_t kLocStart = CB_LOC_INSTR_LOAD;  // 7
-constexpr double kInfinity = LINCONST_INFINITY_VALUE;
 
 // Reserved number codes of the lists for 1, -1 and 0.
 constexpr int32_t kNumberZero = -8;
@@ -195,8 +195,8 @@ int convert_lp_data(QuorvModel* model) {
   v->integerCount = 0;
   v->serial = 0;
   for (int32_t j = 0; j < n; ++j) {
-    v->lower[j] = model->lower != nullptr ? model->lower[j] : -kInfinity;
-    v->upper[j] = model->upper != nullptr ? model->upper[j] : kInfinity;
+    v->lower[j] = model->lower != nullptr ? model->lower[j] : -MODEL_NUMBER_INFINITY;
+    v->upper[j] = model->upper != nullptr ? model->upper[j] : MODEL_NUMBER_INFINITY;
     if (v->lower[j] > v->upper[j]) return QVERR_INSTRUCT_BOUNDS;
     v->start[j] = model->startPoint != nullptr ? model->startPoint[j] : 0.0;
     v->types[j] = model->colTypes != nullptr ? model->colTypes[j] : 'C';
@@ -377,8 +377,8 @@ int add_columns(InstructionData* d, const LoadnlpArgs& a) {
   }
   for (int32_t i = 0; i < a.n; ++i) {
     const int32_t j = v->count;
-    v->lower[j] = a.lower != nullptr ? a.lower[i] : -kInfinity;
-    v->upper[j] = a.upper != nullptr ? a.upper[i] : kInfinity;
+    v->lower[j] = a.lower != nullptr ? a.lower[i] : -MODEL_NUMBER_INFINITY;
+    v->upper[j] = a.upper != nullptr ? a.upper[i] : MODEL_NUMBER_INFINITY;
     v->types[j] = a.varTypes != nullptr ? a.varTypes[i] : 'C';
     if (v->types[j] == 'B' || v->types[j] == 'I') ++v->integerCount;
     v->map[j] = -(++v->serial);

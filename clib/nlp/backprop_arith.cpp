@@ -5,6 +5,7 @@
 #include "backprop.h"
 #include "backprop_util.h"
 #include "interval.h"
+#include "clib/base/model_numbers.h"
 
 using backprop::Iv;
 using backprop::narrow;
@@ -79,8 +80,8 @@ int narrow(Iv& x, Iv t) {
 
 int narrow_allowing_infinity(Iv& x, Iv t) {
   if (narrow(x, t) == 0) return 0;
-  if ((t.l >= MODEL_INFINITY && x.u >= MODEL_INFINITY) ||
-      (t.u <= -MODEL_INFINITY && x.l <= -MODEL_INFINITY))
+  if ((t.l >= MODEL_NUMBER_INFINITY && x.u >= MODEL_NUMBER_INFINITY) ||
+      (t.u <= -MODEL_NUMBER_INFINITY && x.l <= -MODEL_NUMBER_INFINITY))
     return 0;
   return EMPTY_INTERVAL;
 }
@@ -213,8 +214,8 @@ int opm_backprop_power_const_exp(double zl, double zu, double* xl, double* xu, d
     rc = two_branch(x, R);
   } else if (narrow(x, R) != 0) {
     const bool allowed = c > 0.0 && c < 1.0 &&
-                         ((R.l >= MODEL_INFINITY && x.u >= MODEL_INFINITY) ||
-                          (R.u <= -MODEL_INFINITY && x.l <= -MODEL_INFINITY));
+                         ((R.l >= MODEL_NUMBER_INFINITY && x.u >= MODEL_NUMBER_INFINITY) ||
+                          (R.u <= -MODEL_NUMBER_INFINITY && x.l <= -MODEL_NUMBER_INFINITY));
     rc = allowed ? 0 : EMPTY_INTERVAL;
   }
   *xl = x.l;

@@ -8,6 +8,7 @@
 #include "interval.h"
 #include "opmath.h"
 #include "opmath_dist.h"
+#include "clib/base/model_numbers.h"
 
 using backprop::Iv;
 using backprop::narrow;
@@ -209,7 +210,7 @@ int queue_step(double zl, double zu, Iv range, bool delay, double* xl, double* x
     return EMPTY_INTERVAL;
   Iv x{*xl, *xu};
   Iv D{*yl, *yu};
-  const Iv nonNegative{0.0, MODEL_INFINITY};
+  const Iv nonNegative{0.0, MODEL_NUMBER_INFINITY};
   if (narrow(x, nonNegative) != 0 || narrow(D, nonNegative) != 0) return EMPTY_INTERVAL;
   // At a load of at least the servers every server is busy (the value 1):
   // only a z without 1 rules such loads out.
@@ -362,16 +363,16 @@ int opm_backprop_psn(double zl, double zu, double* xl, double* xu) {
   // values there holds every x on that side.
   const double lowest = cdf_at(-kNormalCap);
   const double highest = cdf_at(kNormalCap);
-  double L = -MODEL_INFINITY;
-  double U = MODEL_INFINITY;
+  double L = -MODEL_NUMBER_INFINITY;
+  double U = MODEL_NUMBER_INFINITY;
   if (zl > lowest)
     L = outward_until(opm_round_down_by(quantile(zl), kQuantileMargin), -1.0, kQuantileMargin,
                       [zl](double x) { return cdf_at(x) < zl; });
   if (zu < highest)
     U = outward_until(opm_round_up_by(quantile(zu), kQuantileMargin), 1.0, kQuantileMargin,
                       [zu](double x) { return cdf_at(x) > zu; });
-  L = std::max(-MODEL_INFINITY, L);
-  U = std::min(MODEL_INFINITY, U);
+  L = std::max(-MODEL_NUMBER_INFINITY, L);
+  U = std::min(MODEL_NUMBER_INFINITY, U);
   return narrow_ptr(xl, xu, Iv{std::min(L, U), std::max(L, U)});
 }
 
@@ -419,7 +420,7 @@ int opm_backprop_fpl(double zl, double zu, double* xl, double* xu, double* yl, d
 }
 
 int opm_backprop_fpa(double zl, double zu, double* xl, double* xu, double* yl, double* yu) {
-  return queue_step(zl, zu, Iv{0.0, MODEL_INFINITY}, false, xl, xu, yl, yu);
+  return queue_step(zl, zu, Iv{0.0, MODEL_NUMBER_INFINITY}, false, xl, xu, yl, yu);
 }
 
 int opm_backprop_peb(double zl, double zu, double* xl, double* xu, double* yl, double* yu) {

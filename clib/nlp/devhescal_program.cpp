@@ -16,7 +16,7 @@
 #include "executenlp.h"
 #include "instr_codes.h"
 #include "instr_data.h"
-#include "linearz_expr.h"
+#include "clib/global/linearz_expr.h"
 #include "opmath.h"
 #include "quorv.h"
 

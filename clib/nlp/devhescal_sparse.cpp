@@ -13,7 +13,7 @@
 #include "devhescal_program.h"
 #include "instr_codes.h"
 #include "instr_data.h"
-#include "linearz_expr.h"
+#include "clib/global/linearz_expr.h"
 #include "quorv.h"
 
 namespace {

@@ -6,12 +6,13 @@
 #include <cstdint>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "devhescal_tape.h"
 #include "executenlp.h"
 #include "clib/global/gop_params.h"
 #include "clib/global/gop_tol.h"
-#include "linearz_global_bound.h"
+#include "clib/global/linearz_global_bound.h"
 #include "interval.h"
 #include "opmath.h"
 #include "quorv.h"
@@ -22,7 +23,7 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kPercentFactor = 0.01;
 constexpr double kPercentDivisor = 100.0;
 // Derivative given to a power outside its domain.
-constexpr double kUndefinedSlope = 1e30;
+constexpr double kUndefinedSlope = MODEL_NUMBER_INFINITY;
 // Exponent interval within which an unbounded base keeps an unbounded power.
 constexpr double kRootExponentLow = 0.0;
 constexpr double kRootExponentHigh = 1.0;
@@ -380,7 +381,7 @@ int executenlp_divide_step(ExecContext* cx) {
 }
 
 void executenlp_infinity_clamp(double* lower, double* upper) {
-  const double inf = MODEL_INFINITY;
+  const double inf = MODEL_NUMBER_INFINITY;
   if (*lower >= inf) {
     *lower = inf;
     *upper = inf;
@@ -515,18 +516,18 @@ int executenlp_power_step(ExecContext* cx) {
     const int32_t m = global_mode(cx);
     double& lo = exec_lower(d, t);
     double& hi = exec_upper(d, t);
-    if ((m == EXEC_CLAMP_MODE || m == -EXEC_CLAMP_MODE) && baseUpper >= MODEL_INFINITY &&
+    if ((m == EXEC_CLAMP_MODE || m == -EXEC_CLAMP_MODE) && baseUpper >= MODEL_NUMBER_INFINITY &&
         expLower >= kRootExponentLow && expUpper <= kRootExponentHigh)
-      hi = MODEL_INFINITY;
+      hi = MODEL_NUMBER_INFINITY;
     if (m == EXEC_CLAMP_MODE) {
       executenlp_infinity_clamp(&lo, &hi);
     } else if (m == -EXEC_CLAMP_MODE) {
-      if (lo >= MODEL_INFINITY) {
-        lo = MODEL_INFINITY;
-        hi = MODEL_INFINITY;
-      } else if (hi <= -MODEL_INFINITY) {
-        lo = -MODEL_INFINITY;
-        hi = -MODEL_INFINITY;
+      if (lo >= MODEL_NUMBER_INFINITY) {
+        lo = MODEL_NUMBER_INFINITY;
+        hi = MODEL_NUMBER_INFINITY;
+      } else if (hi <= -MODEL_NUMBER_INFINITY) {
+        lo = -MODEL_NUMBER_INFINITY;
+        hi = -MODEL_NUMBER_INFINITY;
       }
     }
   }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "devhescal_tape.h"
 #include "executenlp.h"
@@ -200,14 +201,14 @@ void unary_interval(ExecContext* cx, int32_t opcode, int32_t t) {
   if (opcode != EP_SQRT && opcode != EP_LOG && opcode != EP_LN) return;
   const int32_t mode = cx->model->GOPPam != nullptr ? cx->model->GOPPam->opt_model_mode : 0;
   if (mode == EXEC_CLAMP_MODE) {
-    if (b >= MODEL_INFINITY) hi = MODEL_INFINITY;
+    if (b >= MODEL_NUMBER_INFINITY) hi = MODEL_NUMBER_INFINITY;
     executenlp_infinity_clamp(&lo, &hi);
   } else if (mode == -EXEC_CLAMP_MODE && opcode != EP_SQRT) {
-    if (lo >= MODEL_INFINITY) {
-      lo = MODEL_INFINITY;
-      hi = MODEL_INFINITY;
+    if (lo >= MODEL_NUMBER_INFINITY) {
+      lo = MODEL_NUMBER_INFINITY;
+      hi = MODEL_NUMBER_INFINITY;
     }
-    if (hi >= MODEL_INFINITY) hi = MODEL_INFINITY;
+    if (hi >= MODEL_NUMBER_INFINITY) hi = MODEL_NUMBER_INFINITY;
     const double floor = opcode == EP_LOG ? kLogFloor : kLnFloor;
     if (hi <= floor) {
       lo = floor;

@@ -8,6 +8,7 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "devhescal.h"
 #include "executenlp.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr double kReservedOne = 1.0;
 constexpr double kReservedMinusOne = -1.0;
 constexpr double kReservedZero = 0.0;
-
-// A pushed value of at least this magnitude is an error in a plain value
-// evaluation.
-constexpr double kInfiniteValue = 1e30;
 
 // The Hessian product's components are kept within this magnitude.
 constexpr double kHessianCap = 1e20;
@@ -123,7 +120,9 @@ int executenlp_push_number(QuorvModel* model, int32_t direct, int32_t list, int3
   int32_t errors = 0;
   if (direct != 0) {
     h = *value;
-    if (std::fabs(h) >= kInfiniteValue && plainValue) errors = 1;
+    // A pushed value at the infinity or beyond is an error in a plain value
+    // evaluation.
+    if (std::fabs(h) >= MODEL_NUMBER_INFINITY && plainValue) errors = 1;
   } else {
     const CodeBuffer* buffer = select_buffer(d, list);
     ++*ip;

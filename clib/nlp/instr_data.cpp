@@ -9,6 +9,7 @@
 
 #include "clib/base/cutpool.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/query_release.h"
 
 namespace {
@@ -392,7 +393,7 @@ void loadnlp_set_lin_constants(InstructionData* d, double bigM, double delta) {
   if (d == nullptr) return;
   d->linConstants.value[LINCONST_BIGM] = bigM;
   d->linConstants.value[LINCONST_DELTA] = delta;
-  d->linConstants.value[LINCONST_INFINITY] = LINCONST_INFINITY_VALUE;
+  d->linConstants.value[LINCONST_INFINITY] = MODEL_NUMBER_INFINITY;
   d->linConstants.value[LINCONST_SLOPE] = LINCONST_SLOPE_VALUE;
   d->linConstants.value[LINCONST_ZERO_TOL] = LINCONST_ZERO_TOL_VALUE;
 }

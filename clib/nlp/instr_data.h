@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "clib/base/mem.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "instr_codes.h"
@@ -114,7 +115,6 @@ enum LinConstantIndex : int32_t {
 struct LinearizationConstants {
   double value[LINCONST_COUNT];
 };
-constexpr double LINCONST_INFINITY_VALUE = 1e30;
 constexpr double LINCONST_SLOPE_VALUE = 1e15;
 constexpr double LINCONST_ZERO_TOL_VALUE = 5e-15;
 

@@ -7,8 +7,8 @@
 //   pointers, lower bound first. A result pointer may address the storage the
 //   operand came from (the interpreter replaces its first operand in place).
 // - Computed bounds are widened by opm_round_down / opm_round_up and so never
-//   leave [-INTERVAL_BOUND_CAP, INTERVAL_BOUND_CAP]; MODEL_INFINITY (1e30) is
-//   an ordinary number to the kernels.
+//   leave [-INTERVAL_BOUND_CAP, INTERVAL_BOUND_CAP]; MODEL_NUMBER_INFINITY
+//   (1e30) is an ordinary number to the kernels.
 // - Kernels never report a domain error: a bound they cannot limit becomes
 //   -1e300 / 1e300 (or -1e30 / 1e30 where a kernel says so). Only
 //   intersections and differences report EMPTY_INTERVAL.
@@ -18,6 +18,8 @@
 
 #include <cstdint>
 
+#include "clib/base/model_numbers.h"
+
 struct LinearizationConstants;
 
 // A closed interval lower <= x <= upper; kernels do not check the order.
@@ -26,8 +28,6 @@ struct Interval {
   double upper;
 };
 
-// The library's infinity: a variable bound of +-1e30 means unbounded.
-inline constexpr double MODEL_INFINITY = 1e30;
 // No bound that passes through the outward rounding leaves +-1e300.
 inline constexpr double INTERVAL_BOUND_CAP = 1e300;
 // Relative gap (absolute up to magnitude 1) under which two intervals that

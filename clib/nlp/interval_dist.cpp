@@ -9,6 +9,7 @@
 #include "interval.h"
 #include "opmath.h"
 #include "opmath_dist.h"
+#include "clib/base/model_numbers.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ Domain domain_step(double* a, double* b, double* g, double* h, bool strict) {
   if (*g <= 0.0 && 0.0 <= *h) *g = 0.0;
   if (strict ? *b < 0.0 : *b <= 0.0) return Domain::kFirstNonPositive;
   if (strict ? *h < 0.0 : *h <= 0.0) return Domain::kSecondNonPositive;
-  if (opm_interval_intersect(*a, *b, 0.0, MODEL_INFINITY, a, b) != 0 ||
-      opm_interval_intersect(*g, *h, 0.0, MODEL_INFINITY, g, h) != 0)
+  if (opm_interval_intersect(*a, *b, 0.0, MODEL_NUMBER_INFINITY, a, b) != 0 ||
+      opm_interval_intersect(*g, *h, 0.0, MODEL_NUMBER_INFINITY, g, h) != 0)
     return Domain::kEmpty;
   return Domain::kClipped;
 }
@@ -152,12 +153,12 @@ void opm_interval_normdens(double a, double b, double* outL, double* outU) {
 }
 
 void opm_interval_normsinv(double a, double b, double* outL, double* outU) {
-  double lo = -MODEL_INFINITY;
-  double hi = MODEL_INFINITY;
+  double lo = -MODEL_NUMBER_INFINITY;
+  double hi = MODEL_NUMBER_INFINITY;
   if (a >= 1.0) {
-    lo = MODEL_INFINITY;
+    lo = MODEL_NUMBER_INFINITY;
   } else if (b <= 0.0) {
-    hi = -MODEL_INFINITY;
+    hi = -MODEL_NUMBER_INFINITY;
   } else {
     if (a > 0.0) lo = quantile_at(a);
     if (b < 1.0) hi = quantile_at(b);

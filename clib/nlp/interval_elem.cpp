@@ -7,6 +7,7 @@
 #include "instr_data.h"
 #include "interval.h"
 #include "opmath.h"
+#include "clib/base/model_numbers.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ void opm_interval_cos(double xl, double xu, double* outL, double* outU) {
 
 void opm_interval_tan(double xl, double xu, double* outL, double* outU) {
   if (xu - xl >= kPi || beyond_exact_periods(xl, xu)) {
-    write_exact(-MODEL_INFINITY, MODEL_INFINITY, outL, outU);
+    write_exact(-MODEL_NUMBER_INFINITY, MODEL_NUMBER_INFINITY, outL, outU);
     return;
   }
   const double ka = tan_branch(xl);
@@ -264,7 +265,7 @@ void opm_interval_tan(double xl, double xu, double* outL, double* outU) {
   // The tangent rises on every branch: falling values betray a pole that the
   // branch indices missed by a rounding.
   if (std::fabs(kb - ka) >= kBranchTol || ta > tb) {
-    write_exact(-MODEL_INFINITY, MODEL_INFINITY, outL, outU);
+    write_exact(-MODEL_NUMBER_INFINITY, MODEL_NUMBER_INFINITY, outL, outU);
     return;
   }
   write_rounded(ta, tb, outL, outU);

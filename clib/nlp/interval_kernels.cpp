@@ -7,6 +7,7 @@
 
 #include "instr_data.h"
 #include "interval.h"
+#include "clib/base/model_numbers.h"
 
 namespace {
 
@@ -198,8 +199,8 @@ void opm_interval_avg(const double* lowers, const double* uppers, int32_t n, dou
 
 void opm_interval_max(const double* lowers, const double* uppers, int32_t n, double* outL,
                       double* outU) {
-  double lo = -MODEL_INFINITY;
-  double hi = -MODEL_INFINITY;
+  double lo = -MODEL_NUMBER_INFINITY;
+  double hi = -MODEL_NUMBER_INFINITY;
   for (int32_t i = 0; i < n; ++i) {
     lo = std::max(lo, lowers[i]);
     hi = std::max(hi, uppers[i]);
@@ -210,8 +211,8 @@ void opm_interval_max(const double* lowers, const double* uppers, int32_t n, dou
 
 void opm_interval_min(const double* lowers, const double* uppers, int32_t n, double* outL,
                       double* outU) {
-  double lo = MODEL_INFINITY;
-  double hi = MODEL_INFINITY;
+  double lo = MODEL_NUMBER_INFINITY;
+  double hi = MODEL_NUMBER_INFINITY;
   for (int32_t i = 0; i < n; ++i) {
     lo = std::min(lo, lowers[i]);
     hi = std::min(hi, uppers[i]);

@@ -11,12 +11,13 @@
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "devhescal.h"
 #include "executenlp.h"
 #include "instr_data.h"
-#include "linearz_rewrite.h"
+#include "clib/global/linearz_rewrite.h"
 #include "clib/global/gop_params.h"
 #include "loadnlp_classify.h"
 #include "loadnlp_quad.h"
@@ -32,7 +33,6 @@ constexpr int32_t kLocStart = CB_LOC_INSTR_LOAD;      // 7
 constexpr int32_t kLocRows = CB_LOC_INSTR_LOAD + 1;   // 8
 constexpr int32_t kLocGroups = CB_LOC_INSTR_LOAD + 2;  // 9
 
-constexpr double kInfinity = LINCONST_INFINITY_VALUE;
 // Room of a new sorted column list.
 constexpr int32_t kSortedRoom = 100;
 // With QV_IPARAM_NLP_LINEARZ at 0, nonlinear models of at most this many
@@ -77,8 +77,8 @@ int set_up_variables(VariableTable* v, const LoadnlpArgs& a) {
   v->serial = 0;
   for (int32_t j = 0; j < n; ++j) {
     v->map[j] = a.varMap != nullptr ? a.varMap[j] : 0;
-    v->lower[j] = a.lower != nullptr ? a.lower[j] : -kInfinity;
-    v->upper[j] = a.upper != nullptr ? a.upper[j] : kInfinity;
+    v->lower[j] = a.lower != nullptr ? a.lower[j] : -MODEL_NUMBER_INFINITY;
+    v->upper[j] = a.upper != nullptr ? a.upper[j] : MODEL_NUMBER_INFINITY;
     if (a.start != nullptr) v->start[j] = a.start[j];
     if (v->lower[j] > v->upper[j]) return QVERR_INSTRUCT_BOUNDS;
   }

@@ -8,15 +8,13 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "executenlp.h"
 #include "instr_data.h"
 #include "loadnlp_classify.h"
 
 namespace {
-
-// The bound beyond which a column counts as unbounded.
-constexpr double kInfinity = LINCONST_INFINITY_VALUE;
 
 // Column that the interpreter's quadratic forms use for the constant 1.
 constexpr int32_t kFormConstant = -1;
@@ -111,7 +109,7 @@ void substitute_objective(InstructionData* d, Matrix& a, std::vector<char>& rowQ
     for (int32_t j = 0; j < n; ++j) {
       const double c = objDense[j];
       if (c == 0.0 || inQuad[j] || v->types[j] != 'C') continue;
-      if (v->lower[j] > -kInfinity || v->upper[j] < kInfinity) continue;
+      if (v->lower[j] > -MODEL_NUMBER_INFINITY || v->upper[j] < MODEL_NUMBER_INFINITY) continue;
       int32_t found = -1;
       bool usable = true;
       for (int32_t k = a.begin(j); k < a.end(j) && usable; ++k) {

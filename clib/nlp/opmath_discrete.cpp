@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "linearz_int.h"
+#include "clib/global/linearz_int.h"
 #include "opmath.h"
 #include "opmath_dist.h"
 

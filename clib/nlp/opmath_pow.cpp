@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "clib/base/model_numbers.h"
 #include "instr_data.h"
 #include "opmath.h"
 
@@ -20,7 +21,7 @@ constexpr int32_t kAnalysisKind = 0;
 constexpr int64_t kRepeatedFactors = 4096;
 
 // Derivative cap of the zero-base secant.
-constexpr double kSlopeCap = 1e30;
+constexpr double kSlopeCap = MODEL_NUMBER_INFINITY;
 
 double product_of_copies(double x, int64_t k) {
   if (k > kRepeatedFactors) {

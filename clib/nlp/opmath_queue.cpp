@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "linearz_int.h"
+#include "clib/global/linearz_int.h"
 #include "opmath.h"
 #include "opmath_dist.h"
 

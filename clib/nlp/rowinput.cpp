@@ -8,6 +8,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "executenlp.h"
@@ -24,7 +25,6 @@ constexpr const char* kSrc = "clib/nlp/loadnlp";
 constexpr int32_t kLocStart = CB_LOC_INSTR_LOAD;     // 7
 constexpr int32_t kLocEnd = CB_LOC_INSTR_LOAD + 2;   // 9
 constexpr int32_t kNumberRoom = 100;
-constexpr double kInfinity = LINCONST_INFINITY_VALUE;
 
 bool holds_data(const QuorvModel* model) { return model->numRows > 0 || model->numCols > 0; }
 
@@ -113,8 +113,8 @@ int open_input(QuorvModel* model, int32_t m, int32_t nObjs, int32_t n, const cha
   VariableTable* v = &d->variables;
   for (int32_t j = 0; j < n; ++j) {
     v->map[j] = map != nullptr ? map[j] : 0;
-    v->lower[j] = lower != nullptr ? lower[j] : -kInfinity;
-    v->upper[j] = upper != nullptr ? upper[j] : kInfinity;
+    v->lower[j] = lower != nullptr ? lower[j] : -MODEL_NUMBER_INFINITY;
+    v->upper[j] = upper != nullptr ? upper[j] : MODEL_NUMBER_INFINITY;
     v->start[j] = start != nullptr ? start[j] : 0.0;
     if (v->lower[j] > v->upper[j]) return QVERR_INSTRUCT_BOUNDS;
   }

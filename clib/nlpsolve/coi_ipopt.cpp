@@ -21,7 +21,6 @@ namespace {
 using Ipopt::Index;
 using Ipopt::Number;
 
-constexpr double kInfinity = 1e20;  // beyond Ipopt's infinity of 1e19
 // Columns that are not in any row and only give Ipopt the degrees of
 // freedom it demands when equalities outnumber the free columns.
 constexpr double kSpareBound = 1.0;
@@ -85,8 +84,8 @@ double bound_relax_factor(const CoiProblem& pb, double allowed) {
   double largest = 1.0;
   for (int j = 0; j < pb.n; ++j) {
     if (pb.lower[j] == pb.upper[j]) continue;
-    if (pb.lower[j] > -kInfinity) largest = std::max(largest, std::fabs(pb.lower[j]));
-    if (pb.upper[j] < kInfinity) largest = std::max(largest, std::fabs(pb.upper[j]));
+    if (pb.lower[j] > -COI_INFINITY) largest = std::max(largest, std::fabs(pb.lower[j]));
+    if (pb.upper[j] < COI_INFINITY) largest = std::max(largest, std::fabs(pb.upper[j]));
   }
   for (int r : coi_kept_rows(pb))
     if (pb.type[r] == 1 || pb.type[r] == 2) largest = std::max(largest, std::fabs(pb.rhs[r]));
@@ -273,8 +272,8 @@ class CoiTnlp : public Ipopt::TNLP {
 
   bool get_bounds_info(Index, Number* xl, Number* xu, Index, Number* gl, Number* gu) override {
     for (int j = 0; j < pb_->n; ++j) {
-      xl[j] = pb_->lower[j] <= -kInfinity ? -kInfinity : pb_->lower[j];
-      xu[j] = pb_->upper[j] >= kInfinity ? kInfinity : pb_->upper[j];
+      xl[j] = pb_->lower[j] <= -COI_INFINITY ? -COI_INFINITY : pb_->lower[j];
+      xu[j] = pb_->upper[j] >= COI_INFINITY ? COI_INFINITY : pb_->upper[j];
     }
     for (int j = 0; j < spare_; ++j) {
       xl[pb_->n + j] = -kSpareBound;
@@ -283,8 +282,8 @@ class CoiTnlp : public Ipopt::TNLP {
     for (size_t k = 0; k < kept_.size(); ++k) {
       int r = kept_[k];
       double b = pb_->rhs[r];
-      gl[k] = pb_->type[r] == 2 ? -kInfinity : b;
-      gu[k] = pb_->type[r] == 1 ? kInfinity : b;
+      gl[k] = pb_->type[r] == 2 ? -COI_INFINITY : b;
+      gu[k] = pb_->type[r] == 1 ? COI_INFINITY : b;
     }
     return true;
   }

@@ -12,6 +12,10 @@
 
 #include <cstdint>
 
+// The local solver's infinity: bounds and values at or beyond it are no
+// bound and no value to it (Ipopt's own infinity, 1e19, lies below it).
+constexpr double COI_INFINITY = 1e20;
+
 // Callback signatures; every callback receives the user memory
 // (COIDEF_USRMEM) and returns 0 (a nonzero answer of the progress callback
 // stops the solve, one of the reader ends the solve as a set-up fault).

@@ -1,4 +1,5 @@
 #include "clib/nlpsolve/coi_problem.h"
+#include "clib/base/model_numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr double kUnsetBound = 1e30;
 // A row whose nonlinear columns exceed this count gets no dense block from
 // unit directions (its block would cost this squared per Hessian); the
 // solve then approximates second derivatives.
@@ -64,8 +64,8 @@ int CoiProblem::read() {
     return kCoiSetupFault;
   }
   sigma = ctl_.optdir == 1 ? -1.0 : 1.0;
-  lower.assign(n, -kUnsetBound);
-  upper.assign(n, kUnsetBound);
+  lower.assign(n, -MODEL_NUMBER_INFINITY);
+  upper.assign(n, MODEL_NUMBER_INFINITY);
   start.assign(n, 0.0);
   std::vector<int> vsta(n, 0), esta(m, 0), colsta(static_cast<size_t>(n) + 1, -1), rowno(nz, -1),
       nlflag(nz, 0);
@@ -92,8 +92,8 @@ int CoiProblem::read() {
       say(format_line("Column %d has an undefined bound or start value.", j + base));
       return kCoiSetupFault;
     }
-    if (lower[j] <= -opt_.rtmaxv) lower[j] = -kUnsetBound;
-    if (upper[j] >= opt_.rtmaxv) upper[j] = kUnsetBound;
+    if (lower[j] <= -opt_.rtmaxv) lower[j] = -MODEL_NUMBER_INFINITY;
+    if (upper[j] >= opt_.rtmaxv) upper[j] = MODEL_NUMBER_INFINITY;
     if (lower[j] > upper[j]) {
       say(format_line("Column %d has its lower bound above its upper bound.", j + base));
       return kCoiSetupFault;

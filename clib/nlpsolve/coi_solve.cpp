@@ -3,6 +3,7 @@
 // fixed), and reports one status and one solution, with marginals in the
 // caller's signs and a basis made up from the point.
 #include "clib/nlpsolve/coi_ipopt.h"
+#include "clib/base/model_numbers.h"
 
 #include <IpReturnCodes.hpp>
 
@@ -176,8 +177,8 @@ void coi_report(CoiProblem& pb, int solver, int model, int iterations, const std
   // rest are superbasic.
   int room = static_cast<int>(kept.size()) - basic_rows;
   for (int j = 0; j < n; ++j) {
-    bool at_lo = pb.lower[j] > -1e30 && near(x[j], pb.lower[j]);
-    bool at_up = pb.upper[j] < 1e30 && near(x[j], pb.upper[j]);
+    bool at_lo = pb.lower[j] > -MODEL_NUMBER_INFINITY && near(x[j], pb.lower[j]);
+    bool at_up = pb.upper[j] < MODEL_NUMBER_INFINITY && near(x[j], pb.upper[j]);
     if (at_lo || at_up) {
       xbas[j] = at_lo ? kAtLower : kAtUpper;
       if (!z_lower.empty()) xmar[j] = pb.sigma * (z_lower[j] - z_upper[j]);

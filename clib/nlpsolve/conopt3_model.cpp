@@ -27,8 +27,6 @@ namespace {
 
 // Solver row types.
 constexpr int kTypeEqual = 0, kTypeGreater = 1, kTypeLess = 2, kTypeFree = 3;
-// Bounds beyond these are left to the solver's own infinite default.
-constexpr double kPassedBoundLimit = 1e20;
 // Columns per superbasic beyond the rows, and the least superbasic limit.
 constexpr int kColumnsPerSuperbasic = 10;
 constexpr int kLeastSuperbasics = 500;
@@ -334,8 +332,9 @@ int conopt3_readmatrix(double* lower, double* curr, double* upper, int*, int* ty
   QuorvModel* md = model_of(usrmem);
   const double* x = md->sol != nullptr ? md->sol->x : nullptr;
   for (int j = 0; j < n; ++j) {
-    if (md->lower[j] > -kPassedBoundLimit) lower[j] = md->lower[j];
-    if (md->upper[j] < kPassedBoundLimit) upper[j] = md->upper[j];
+    // Bounds beyond the infinity are left to the solver's own infinite default.
+    if (md->lower[j] > -COI_INFINITY) lower[j] = md->lower[j];
+    if (md->upper[j] < COI_INFINITY) upper[j] = md->upper[j];
     double v = x != nullptr ? x[j] : 0.0;
     if (v < lower[j]) {
       if (upper[j] - lower[j] > kWideRange) v = lower[j] + 1.0;

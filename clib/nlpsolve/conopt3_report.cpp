@@ -282,7 +282,7 @@ int conopt3_option(int, double* rval, int* ival, int* lval, void* usrmem, char* 
     case 9: key = "RTNWMI"; *rval = p->NLP_FEASTOL; break;
     case 10: key = "LFILOG"; *ival = 1; break;
     case 11: key = "RTMAXJ"; *rval = 1e20; break;
-    default: key = "RTMAXV"; *rval = 1e20; break;
+    default: key = "RTMAXV"; *rval = COI_INFINITY; break;
   }
   std::memcpy(name, key, std::strlen(key));
   (void)ival;

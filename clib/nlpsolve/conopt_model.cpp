@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr double kInfinity = 1e20;
 constexpr double kJacobianLimit = 1e21;
 constexpr int kIndexBase = 1;
 constexpr int kProgressLocation = 4;
@@ -87,8 +86,8 @@ int conopt_cb_sizes(int* ints, double* reals, void* usrmem) {
   ints[17] = 2;
   ints[30] = 1;
   ints[31] = 1;
-  reals[0] = kInfinity;
-  reals[1] = -kInfinity;
+  reals[0] = COI_INFINITY;
+  reals[1] = -COI_INFINITY;
   reals[2] = kJacobianLimit;
   reals[5] = 0.0;
   reals[6] = p != nullptr ? p->NLP_RESLIM : 0.0;
@@ -110,8 +109,8 @@ int conopt_cb_readmatrix(double* lower, double* curr, double* upper, int* vsta, 
     return 1;
   }
   for (int j = 0; j < n; ++j) {
-    lower[j] = std::clamp(md->lower[j], -kInfinity, kInfinity);
-    upper[j] = std::clamp(md->upper[j], -kInfinity, kInfinity);
+    lower[j] = std::clamp(md->lower[j], -COI_INFINITY, COI_INFINITY);
+    upper[j] = std::clamp(md->upper[j], -COI_INFINITY, COI_INFINITY);
   }
   const int rc = conopt3_readmatrix(lower, curr, upper, vsta, type, rhs, rowStatus, colsta, rowno,
                                     value, nlflag, n, rows, 0, md);
@@ -272,7 +271,7 @@ int conopt_cb_option(char* name, double* rval, int* ival, int* lval, void* usrme
     case 8: key = "RTNWMI"; *rval = p->NLP_FEASTOL; break;
     case 9: key = "LFILOG"; *ival = 1; break;
     case 10: key = "RTMAXJ"; *rval = 1e20; break;
-    default: key = "RTMAXV"; *rval = 1e20; break;
+    default: key = "RTMAXV"; *rval = COI_INFINITY; break;
   }
   std::memcpy(name, key, std::strlen(key));
   return 0;

@@ -9,6 +9,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/ctrylle.h"
@@ -48,7 +49,6 @@ constexpr double kCostless = 1e-8;
 constexpr double kFreeBound = 1e16;
 constexpr double kFreeBoxLow = 1.567, kFreeBoxHigh = 234.56;
 constexpr double kBoxCap = 1e11;
-constexpr double kInfinity = 1e30;
 constexpr double kShiftViolation = 1000.0;
 
 double kill_violation(char type, double s) {
@@ -317,7 +317,7 @@ class RoundBounds {
 
  private:
   static double box_value(double v) {
-    if (std::fabs(v) > kFreeBound) return v > 0 ? kInfinity : -kInfinity;
+    if (std::fabs(v) > kFreeBound) return v > 0 ? MODEL_NUMBER_INFINITY : -MODEL_NUMBER_INFINITY;
     return std::clamp(v, -kBoxCap, kBoxCap);
   }
 

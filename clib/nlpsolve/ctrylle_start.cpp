@@ -11,6 +11,7 @@
 #include "clib/base/advanced.h"
 #include "clib/base/lmatrix.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/query_release.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/nlp_params.h"
@@ -29,7 +30,7 @@ constexpr double kSmallNudge = 0.1234;
 constexpr double kSteepGradient = 1e5;
 constexpr double kProbeStep = 0.2;
 constexpr int kProbeSteps = 100;
-constexpr double kUnboundedValue = 1e30;
+constexpr double kUnboundedValue = MODEL_NUMBER_INFINITY;
 constexpr double kProbeStartLimit = 1e10;
 constexpr double kFarValue = 1e20;
 

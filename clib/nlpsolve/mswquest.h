@@ -13,9 +13,8 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 
-// Bound magnitude that stands for "no bound" inside the search.
-constexpr double MSW_INFINITY = 1e30;
 // Slot capacity of the reference set.
 constexpr int32_t MSW_REF_SLOTS = 100;
 // Marks a sampled column in the designated-row array; a column with no
@@ -25,8 +24,8 @@ constexpr int32_t MSW_NO_ENTRY_ROW = 999999;
 
 struct MswMeritEntry {
   int32_t index = -1;         // pool index
-  double penalty = MSW_INFINITY;  // exact-penalty merit
-  double filter = MSW_INFINITY;   // merit priced with the store's row weights
+  double penalty = MODEL_NUMBER_INFINITY;  // exact-penalty merit
+  double filter = MODEL_NUMBER_INFINITY;   // merit priced with the store's row weights
 };
 
 struct MswTrialPool {
@@ -50,7 +49,7 @@ struct MswRefSet {
 struct MswBestPoint {
   int32_t index = -1;
   int32_t evaluations = 0;  // trial points evaluated so far
-  double value = MSW_INFINITY;
+  double value = MODEL_NUMBER_INFINITY;
   std::vector<double> point;
   double maxViolation = 0.0;
 };

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "clib/base/callback.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/nlp_params.h"
 #include "clib/nlpsolve/mswquest.h"
@@ -93,7 +94,7 @@ double mswquest_draw_uniform() {
 uint32_t mswquest_random_state() { return g_state.load(std::memory_order_relaxed); }
 
 int mswquest_init_best_point(MswBestPoint* best, int32_t n) {
-  best->value = MSW_INFINITY;
+  best->value = MODEL_NUMBER_INFINITY;
   best->evaluations = 0;
   best->maxViolation = 0.0;
   try {
@@ -105,7 +106,7 @@ int mswquest_init_best_point(MswBestPoint* best, int32_t n) {
 }
 
 int mswquest_clear_best_point(MswBestPoint* best) {
-  best->value = MSW_INFINITY;
+  best->value = MODEL_NUMBER_INFINITY;
   std::vector<double>().swap(best->point);
   return QVERR_OK;
 }
@@ -138,7 +139,7 @@ MswSearch* mswquest_new_search(QuorvModel* model, int32_t h, int32_t candidates,
     for (int32_t i = 0; i < h && i < MSW_REF_SLOTS; ++i) s->ref.points[i].assign(n, 0.0);
     s->pool.capacity = poolCapacity;
     s->pool.points.assign(static_cast<size_t>(poolCapacity), std::vector<double>(n, 0.0));
-    s->pool.objective.assign(static_cast<size_t>(poolCapacity), MSW_INFINITY);
+    s->pool.objective.assign(static_cast<size_t>(poolCapacity), MODEL_NUMBER_INFINITY);
     s->pool.merit.assign(static_cast<size_t>(poolCapacity), MswMeritEntry{});
     s->pool.maxViolation.assign(static_cast<size_t>(poolCapacity), 0.0);
     s->pool.scratch.assign(static_cast<size_t>(s->rows) + 5 * n, 0.0);
@@ -168,9 +169,9 @@ int mswquest_make_seed_points(double* seed0, double* seed1, double* seed2, int32
   for (int32_t j = 0; j < n; ++j) {
     const double r1 = mswquest_draw_uniform();
     const double r2 = mswquest_draw_uniform();
-    seed0[j] = lower[j] > -MSW_INFINITY ? lower[j] + r1 / kSeedOffset : -root;
+    seed0[j] = lower[j] > -MODEL_NUMBER_INFINITY ? lower[j] + r1 / kSeedOffset : -root;
     seed1[j] = centre[j];
-    seed2[j] = upper[j] < MSW_INFINITY ? upper[j] - r2 / kSeedOffset : root;
+    seed2[j] = upper[j] < MODEL_NUMBER_INFINITY ? upper[j] - r2 / kSeedOffset : root;
   }
   *count = 3;
   return QVERR_OK;
@@ -201,8 +202,8 @@ int mswquest_diversify(MswSearch* search, double* const* seeds, int32_t seedCoun
     for (int32_t s = 0; s < seedCount; ++s) {
       std::vector<double>& p = ref.points[s];
       for (int32_t j = 0; j < n; ++j) {
-        const bool flat = lower[j] == upper[j] || lower[j] <= -MSW_INFINITY ||
-                          lower[j] >= MSW_INFINITY;
+        const bool flat = lower[j] == upper[j] || lower[j] <= -MODEL_NUMBER_INFINITY ||
+                          lower[j] >= MODEL_NUMBER_INFINITY;
         p[j] = flat ? 0.0 : (p[j] - lower[j]) / (upper[j] - lower[j]);
       }
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <new>
 
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/nlpsolve/mswquest.h"
 #include "clib/nlpsolve/nlp_point_eval.h"
@@ -57,7 +58,7 @@ int scan_rows(MswSearch* s, double* x, double* slacks, double t, double weight,
         if (errors > 0) return QVERR_NUMERIC;
       }
     }
-    if (!(std::fabs(slacks[r]) < MSW_INFINITY)) return QVERR_NUMERIC;
+    if (!(std::fabs(slacks[r]) < MODEL_NUMBER_INFINITY)) return QVERR_NUMERIC;
     const char type = m->rowTypes != nullptr ? m->rowTypes[r] : 'N';
     if (!mswquest_row_violated(type, slacks[r], t)) continue;
     if (d >= 0 && a != 0.0) {
@@ -92,7 +93,7 @@ int price_point(MswSearch* s, int32_t index, const double* rowWeight, double* pe
   double f = 0.0;
   mswquest_compute_objective(m, x, &f, &errors);
   pool.objective[index] = f;
-  return errors == 0 && f < MSW_INFINITY ? QVERR_OK : QVERR_NUMERIC;
+  return errors == 0 && f < MODEL_NUMBER_INFINITY ? QVERR_OK : QVERR_NUMERIC;
 }
 
 // Ranking order of merit entries: smaller merit first, unordered values
@@ -218,8 +219,8 @@ int mswquest_evaluate_trial_point(MswSearch* search, int32_t index) {
   MswTrialPool& pool = search->pool;
   pool.merit[index].index = index;
   pool.merit[index].penalty =
-      answer == QVERR_OK ? penalty + search->sense * pool.objective[index] : MSW_INFINITY;
-  pool.maxViolation[index] = answer == QVERR_OK ? violation : MSW_INFINITY;
+      answer == QVERR_OK ? penalty + search->sense * pool.objective[index] : MODEL_NUMBER_INFINITY;
+  pool.maxViolation[index] = answer == QVERR_OK ? violation : MODEL_NUMBER_INFINITY;
   ++search->best.evaluations;
   return answer;
 }
@@ -228,7 +229,7 @@ int mswquest_compute_filter_merit(MswSearch* search, int32_t index, const double
   double penalty = 0.0, unused = 0.0;
   const int answer = price_point(search, index, rowWeight, &penalty, &unused);
   if (answer != QVERR_OK && answer != QVERR_NUMERIC) return answer;
-  if (answer != QVERR_OK) penalty = MSW_INFINITY;
+  if (answer != QVERR_OK) penalty = MODEL_NUMBER_INFINITY;
   // A point that failed before its objective keeps the value of its last
   // evaluation.
   search->pool.merit[index].filter = search->sense * search->pool.objective[index] + penalty;

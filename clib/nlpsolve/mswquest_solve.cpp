@@ -11,6 +11,7 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/devhescal_program.h"
 #include "clib/nlpsolve/mswquest.h"
@@ -306,7 +307,7 @@ class SearchRun {
   int32_t h_ = 0, trialLimit_ = 0, roundLimit_ = 0;
   double threshold_ = 0.0;             // merit filter
   int32_t wait_ = 0;                   // points since the threshold last moved
-  double lastAverage_ = MSW_INFINITY;  // reference merit the set was last kept at
+  double lastAverage_ = MODEL_NUMBER_INFINITY;  // reference merit the set was last kept at
 };
 
 int SearchRun::allocate() {
@@ -340,9 +341,9 @@ int SearchRun::working_bounds() {
     std::copy(ownUpper, ownUpper + n_, upper);
   }
   for (int32_t j = 0; j < n_; ++j) {
-    if (ownLower[j] <= -MSW_INFINITY && ownUpper[j] >= MSW_INFINITY) {
-      lower[j] = -MSW_INFINITY;
-      upper[j] = MSW_INFINITY;
+    if (ownLower[j] <= -MODEL_NUMBER_INFINITY && ownUpper[j] >= MODEL_NUMBER_INFINITY) {
+      lower[j] = -MODEL_NUMBER_INFINITY;
+      upper[j] = MODEL_NUMBER_INFINITY;
       w_.centre[j] = 0.0;
       continue;
     }
@@ -418,7 +419,8 @@ int SearchRun::stage_one() {
   if (rc != QVERR_OK) return rc;
   double average = 0.0;
   (void)mswquest_refresh_reference_set(s, &average);
-  if (!(s->best.value < MSW_INFINITY)) return std::isnan(s->best.value) ? QVERR_NUMERIC : QVERR_OK;
+  if (!(s->best.value < MODEL_NUMBER_INFINITY))
+    return std::isnan(s->best.value) ? QVERR_NUMERIC : QVERR_OK;
   rc = QVloadVarStartPoint(m_, s->best.point.data());
   if (rc != QVERR_OK) return rc;
   const double t = feasibility_tolerance(&rc);
@@ -488,7 +490,7 @@ int SearchRun::one_round(int32_t* trials, bool* done) {
       threshold_ += kThresholdGrowth * (std::fabs(threshold_) + 1.0);
       wait_ = 0;
     }
-    if (promising && distant && !(pool.objective[i] < MSW_INFINITY)) continue;
+    if (promising && distant && !(pool.objective[i] < MODEL_NUMBER_INFINITY)) continue;
     ++*trials;
     if (!promising || !distant) continue;
     rc = local_solve_from(x);
@@ -574,7 +576,7 @@ int mswquest_solve(QuorvModel* m) {
   }
 
   m->inMultistart = 1;
-  sol->mswPobj = (m->objSense == -1 ? -1.0 : 1.0) * MSW_INFINITY;
+  sol->mswPobj = (m->objSense == -1 ? -1.0 : 1.0) * MODEL_NUMBER_INFINITY;
   sol->mswPass = 0;
   sol->mswNsol = 0;
   sol->barIter = sol->simIter = sol->nlpIter = 0;

@@ -12,6 +12,7 @@
 
 #include "clib/base/callback.h"
 #include "clib/base/filerepl.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/nlpsolve/mswquest.h"
 
@@ -257,7 +258,7 @@ int mswquest_get_pool_point(MswSearch* search, int32_t index, double* point, dou
   if (point != nullptr) std::copy(pool.points[index].begin(), pool.points[index].end(), point);
   if (objective != nullptr) *objective = pool.objective[index];
   if (merit != nullptr) {
-    *merit = MSW_INFINITY;
+    *merit = MODEL_NUMBER_INFINITY;
     for (const MswMeritEntry& e : pool.merit)
       if (e.index == index) *merit = e.penalty;
   }

@@ -7,6 +7,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qc_eval.h"
 #include "clib/base/qverr.h"
 #include "clib/nlp/loadnlp.h"
@@ -197,9 +198,9 @@ double nlp_dual_objective(QuorvModel* model, const double* x, const double* dual
   if (redCosts != nullptr && m->lower != nullptr && m->upper != nullptr) {
     for (int32_t j = 0; j < m->numCols; ++j) {
       const double d = redCosts[j];
-      if (sense * d > 0.0 && m->lower[j] > -QV_INFINITY) {
+      if (sense * d > 0.0 && m->lower[j] > -MODEL_NUMBER_INFINITY) {
         value += d * m->lower[j];
-      } else if (sense * d < 0.0 && m->upper[j] < QV_INFINITY) {
+      } else if (sense * d < 0.0 && m->upper[j] < MODEL_NUMBER_INFINITY) {
         value += d * m->upper[j];
       }
     }

@@ -6,6 +6,7 @@
 // factorizes that basis again with the safer pivot threshold.
 #include <cstdio>
 
+#include "clib/base/model_numbers.h"
 #include "clib/simplex/lu_factor.h"
 #include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_work.h"
@@ -34,7 +35,6 @@ constexpr int32_t kRefacFreqFloor = 1;
 // A saved basis may be taken back this often before a good factorization of
 // a changed basis refreshes it.
 constexpr int32_t kMaxSavedUses = 2;
-constexpr double kHuge = 1e30;
 
 // Pricing weights of a basis that has nothing to go back to: the dual's
 // weights all 1, the primal's devex reference 1 for the structural columns.
@@ -254,10 +254,10 @@ int spx_refactor(SimplexWork* work) {
     spx_log("Ending perturbation. wfact=%d, stat=%d, npinf=%d\n", work->wfact, work->workStatus,
             work->npinf);
   }
-  work->stallRefObj = kHuge;
-  work->objRef = kHuge;
-  work->pertObj = kHuge;
-  work->primalInfeas = kHuge;
+  work->stallRefObj = MODEL_NUMBER_INFINITY;
+  work->objRef = MODEL_NUMBER_INFINITY;
+  work->pertObj = MODEL_NUMBER_INFINITY;
+  work->primalInfeas = MODEL_NUMBER_INFINITY;
   work->perturbActive = 0;
   work->recomputeDuals = 1;
   // A restored basis cannot be refreshed from the factor of the run's end.

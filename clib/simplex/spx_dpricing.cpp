@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/base/rng.h"
 #include "clib/simplex/spx_log.h"
@@ -32,8 +33,6 @@ constexpr int32_t kRebuildsPerFactor = 40;
 // Floors of the updated weights.
 constexpr double kWeightFloor = 1e-8;
 constexpr double kBoundedWeightReset = 1.00000001;
-// Bounds beyond these magnitudes count as absent in dual phase 1.
-constexpr double kPhase1Infinite = 1e30;
 // The row choice turns to a dense scan once m < this x mean pivot column.
 constexpr double kDenseSwitchRatio = 10.0;
 // The phase-1 right-hand side change sorts the rows it touched while they
@@ -86,8 +85,8 @@ int32_t phase1_side(const SimplexWork* w, int32_t i) {
     if (v <= -ceps) return 1;
     return -1;
   }
-  if (v > ceps && w->lower[k] > -kPhase1Infinite) return 0;
-  if (v < -ceps && w->upper[k] < kPhase1Infinite) return 1;
+  if (v > ceps && w->lower[k] > -MODEL_NUMBER_INFINITY) return 0;
+  if (v < -ceps && w->upper[k] < MODEL_NUMBER_INFINITY) return 1;
   return -1;
 }
 
@@ -96,8 +95,8 @@ bool phase1_candidate(const SimplexWork* w, int32_t i) {
   const double v = w->auxValues.value[i];
   const double ceps = w->optTol;
   if (w->lower[k] == w->upper[k] && std::fabs(v) > ceps) return true;
-  if (w->upper[k] < kPhase1Infinite && v < -ceps) return true;
-  return w->lower[k] > -kPhase1Infinite && v > ceps;
+  if (w->upper[k] < MODEL_NUMBER_INFINITY && v < -ceps) return true;
+  return w->lower[k] > -MODEL_NUMBER_INFINITY && v > ceps;
 }
 
 // Row marks after a value change.

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/timer.h"
 #include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
@@ -59,8 +60,6 @@ constexpr double kCompositeStepShare = 0.01;
 constexpr double kFallbackMinAlpha = 1e-10;
 // Entries of the pivot row that count in the slope of the dual ray test.
 constexpr double kRaySlopeAlpha = 1e-11;
-// Bounds at or beyond this magnitude count as absent in dual phase 1.
-constexpr double kPhase1Infinite = 1e30;
 // A free column entering at the end of phase 1 pivots on an entry of at
 // least this share of its largest one (and at least pivBigTol).
 constexpr double kFreeEntryShare = 0.1;
@@ -604,7 +603,7 @@ int32_t free_entry_row(SimplexWork* w, int32_t q, int32_t* leaveToUpper) {
     if (fixed && lv < w->numCols) continue;
     const bool toUpper = -w->dValues[q] / a < 0.0;
     const double bound = toUpper ? w->upper[lv] : w->lower[lv];
-    if (!fixed && std::fabs(bound) >= kPhase1Infinite) continue;
+    if (!fixed && std::fabs(bound) >= MODEL_NUMBER_INFINITY) continue;
     best = i;
     bestSize = size;
     *leaveToUpper = toUpper ? 1 : 0;
@@ -1213,7 +1212,7 @@ int32_t spx_dual_breakpoints_phase1(SimplexWork* work) {
       }
     }
     if (!kept.reachable(ratio)) return;
-    const bool raises = isFree || (st == SPX_AT_LOWER && upper[j] >= kPhase1Infinite);
+    const bool raises = isFree || (st == SPX_AT_LOWER && upper[j] >= MODEL_NUMBER_INFINITY);
     if (passes && raises && start + std::fabs(alpha) >= -ceps) {
       kept.add_stopper(entry, ratio);
     } else {
@@ -1265,7 +1264,7 @@ int spx_dual_ratio_phase1(SimplexWork* work) {
         freeVar.passed = true;
       }
       const int32_t st = w->basisStatus[j];
-      if ((st == SPX_AT_LOWER && w->upper[j] >= kPhase1Infinite) ||
+      if ((st == SPX_AT_LOWER && w->upper[j] >= MODEL_NUMBER_INFINITY) ||
           (st != SPX_AT_LOWER && st != SPX_AT_UPPER)) {
         slope += std::fabs(alpha);
       }

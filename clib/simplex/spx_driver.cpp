@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "clib/simplex/lu_factor.h"
@@ -23,7 +24,7 @@ namespace {
 // Recovery passes that alternate the methods before the driver gives up.
 constexpr int kMaxRecoveryPasses = 10;
 // Objective reported for an unbounded LP.
-constexpr double kUnboundedObjective = -1e30;
+constexpr double kUnboundedObjective = -MODEL_NUMBER_INFINITY;
 // Bits of LpSolution's violation words.
 constexpr int32_t kColumnViolationBit = 1 << 2;
 constexpr int32_t kRowViolationBit = 1 << 4;
@@ -334,7 +335,7 @@ int spx_copy_results(QuorvModel* model) {
     const double x = w->xValues[j];
     sol->x[j] = x;
     const double lb = model->lower != nullptr ? model->lower[j] : 0.0;
-    const double ub = model->upper != nullptr ? model->upper[j] : QV_INFINITY;
+    const double ub = model->upper != nullptr ? model->upper[j] : MODEL_NUMBER_INFINITY;
     double v = 0.0;
     if (x > ub)
       v = x - ub;
@@ -408,7 +409,7 @@ int spx_copy_results(QuorvModel* model) {
     }
 
     const double lb = model->lower != nullptr ? model->lower[j] : 0.0;
-    const double ub = model->upper != nullptr ? model->upper[j] : QV_INFINITY;
+    const double ub = model->upper != nullptr ? model->upper[j] : MODEL_NUMBER_INFINITY;
     const bool lowerFinite = !is_infinite_lower(lb, infinity);
     const bool upperFinite = !is_infinite_upper(ub, infinity);
     double infeas = 0.0;
@@ -622,8 +623,8 @@ namespace {
 struct UnscaledMiss {
   double primal = 0.0;
   double dual = 0.0;
-  double feasTolNeeded = 1e30;
-  double optTolNeeded = 1e30;
+  double feasTolNeeded = MODEL_NUMBER_INFINITY;
+  double optTolNeeded = MODEL_NUMBER_INFINITY;
 };
 
 UnscaledMiss unscaled_miss(const SimplexWork* w, double feasTol, double optTol) {

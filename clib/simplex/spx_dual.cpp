@@ -14,6 +14,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "clib/simplex/spx_log.h"
@@ -588,10 +589,10 @@ int spx_dual_setup(SimplexWork* w, const int32_t* status) {
   w->candRebuildsLeft = 20;
   w->dpickrow = 0;
   w->avgPivotColNnz = 0.0;
-  w->lastInf = 1e30;
-  w->lastDinf = 1e30;
-  w->bestInf = 1e30;
-  w->bestDinf = 1e30;
+  w->lastInf = MODEL_NUMBER_INFINITY;
+  w->lastDinf = MODEL_NUMBER_INFINITY;
+  w->bestInf = MODEL_NUMBER_INFINITY;
+  w->bestDinf = MODEL_NUMBER_INFINITY;
   w->lastObj = -1e50;
   w->bestObj = -1e50;
   w->npinfShown = numVar;

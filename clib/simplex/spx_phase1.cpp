@@ -14,14 +14,13 @@
 #include <cstdio>
 #include <vector>
 
+#include "clib/base/model_numbers.h"
 #include "clib/base/rng.h"
 #include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {
 
-// Bounds at or beyond this magnitude are infinite for the phase-1 moves.
-constexpr double kInfiniteBound = 1e30;
 // Refactorization reasons that concern the duals.
 constexpr int32_t kRefacDualsChanged = 4;  // perturbation ended or shifts moved
 constexpr int32_t kRefacFreshDecision = 5; // a decision wants a fresh factor
@@ -247,7 +246,7 @@ void update_redcosts_phase1(SimplexWork* w) {
     if (st == SPX_AT_UPPER) {
       if (newD > t) status[i] = SPX_AT_LOWER;
     } else if (st == SPX_AT_LOWER) {
-      if (newD < -t && w->upper[i] < kInfiniteBound) {
+      if (newD < -t && w->upper[i] < MODEL_NUMBER_INFINITY) {
         status[i] = SPX_AT_UPPER;
       } else {
         lower_side(i, oldD, newD);
@@ -434,7 +433,7 @@ void compute_dinfeas_phase1(SimplexWork* w) {
       if (di > t) status[i] = SPX_AT_LOWER;
     } else if (st == SPX_AT_LOWER) {
       if (di < -t) {
-        if (w->upper[i] < kInfiniteBound) {
+        if (w->upper[i] < MODEL_NUMBER_INFINITY) {
           status[i] = SPX_AT_UPPER;
         } else {
           push_index(atLower, i);

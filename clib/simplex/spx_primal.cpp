@@ -21,6 +21,7 @@
 #include "clib/base/callback.h"
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/rng.h"
 #include "clib/simplex/spx_log.h"
 #include "clib/simplex/spx_params.h"
@@ -300,12 +301,11 @@ void release_run_arrays(SimplexWork* w) {
 // Memory of the monitor, fresh for every initialization: nothing recorded,
 // so the first check counts as progress.
 void reset_monitor_memory(SimplexWork* w) {
-  constexpr double kNone = 1e30;
-  w->lastObj = kNone;
-  w->bestObj = kNone;
-  w->lastInf = kNone;
-  w->bestInf = kNone;
-  w->lastDinf = kNone;
+  w->lastObj = MODEL_NUMBER_INFINITY;
+  w->bestObj = MODEL_NUMBER_INFINITY;
+  w->lastInf = MODEL_NUMBER_INFINITY;
+  w->bestInf = MODEL_NUMBER_INFINITY;
+  w->lastDinf = MODEL_NUMBER_INFINITY;
 }
 
 // Initialization from scratch or from the current statuses, then the run's

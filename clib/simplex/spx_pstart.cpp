@@ -12,11 +12,11 @@
 #include <cstdlib>
 
 #include "clib/base/mem.h"
+#include "clib/base/model_numbers.h"
 #include "clib/simplex/spx_work.h"
 
 namespace {
 
-constexpr double kHuge = 1e30;
 // Scan length of the primal pricing until the first factorization says more.
 constexpr int32_t kStartScanLength = 10;
 // Number of devex level thresholds: 0, 58 powers of two, +infinity.
@@ -338,10 +338,10 @@ int spx_primal_init(SimplexWork* work, const int32_t* status) {
   const int32_t n = work->numCols;
   const int32_t total = m + n;
 
-  work->stallRefObj = kHuge;
-  work->pertObj = kHuge;
-  work->dualInfeas = kHuge;
-  work->primalInfeas = kHuge;
+  work->stallRefObj = MODEL_NUMBER_INFINITY;
+  work->pertObj = MODEL_NUMBER_INFINITY;
+  work->dualInfeas = MODEL_NUMBER_INFINITY;
+  work->primalInfeas = MODEL_NUMBER_INFINITY;
   work->luStatus = kStartScanLength;
   work->leaveBoundKind = SPX_AT_LOWER;
   work->wfact = SPX_REFAC_START;

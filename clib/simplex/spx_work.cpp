@@ -13,6 +13,7 @@
 
 #include "clib/base/mem.h"
 #include "clib/base/model.h"
+#include "clib/base/model_numbers.h"
 #include "clib/base/qverr.h"
 #include "clib/base/timer.h"
 #include "clib/simplex/spx_params.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kHuge = 1e30;  // "not measured yet" for the objective references
 constexpr double kStartStepTol = 0.0002;  // primal perturbation size at creation
 constexpr int32_t kRefacFreqMin = 50;  // no basis restore at or below this frequency
 
@@ -147,8 +147,9 @@ int spx_init_work_params(SimplexWork* work, QuorvModel* model, int32_t objSense,
   work->slackBasis = 1;
   work->npinf = -1;
   work->stepTol = kStartStepTol;
-  work->objRef = kHuge;
-  work->primalInfeas = kHuge;
+  // Nothing measured yet.
+  work->objRef = MODEL_NUMBER_INFINITY;
+  work->primalInfeas = MODEL_NUMBER_INFINITY;
   work->objScale = 1.0;
   work->leaveRow = -1;
   work->enterVar = -1;

@@ -69,11 +69,28 @@ struct SubMipCall {
   Seen seen;
 
   int run(QuorvModel* m) {
-    return bnbsolve_solve_sub_mip(m, time_limit, time_limit, 0, cutoff_flag, cutoff, 1e30,
-                                  &lp_count, &branch_count, &sim, &bar, &nlp, &outer_bound, 0,
-                                  outer_bound_mode, switch_node_rule, watch, 1000, 0, 0,
-                                  &tol_met, &solved_in_presolve, &phase, &last, -1, 0, 0.0,
-                                  nullptr, presolve_level, inner_mode, 0.0, &seen);
+    return bnbsolve_solve_sub_mip({.model = m,
+                                   .time_limit = time_limit,
+                                   .time_limit_copy = time_limit,
+                                   .cutoff_flag = cutoff_flag,
+                                   .cutoff = cutoff,
+                                   .lp_count = &lp_count,
+                                   .branch_count = &branch_count,
+                                   .sim_iters = &sim,
+                                   .bar_iters = &bar,
+                                   .nlp_iters = &nlp,
+                                   .outer_bound = &outer_bound,
+                                   .outer_bound_mode = outer_bound_mode,
+                                   .switch_node_rule = switch_node_rule,
+                                   .mip_callback = watch,
+                                   .inner_node_limit = 1000,
+                                   .tol_met = &tol_met,
+                                   .solved_in_presolve = &solved_in_presolve,
+                                   .incumbent_phase = &phase,
+                                   .last_incumbent_time = &last,
+                                   .presolve_level = presolve_level,
+                                   .inner_mode = inner_mode,
+                                   .mip_callback_data = &seen});
   }
 };
 

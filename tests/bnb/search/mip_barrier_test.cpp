@@ -343,10 +343,19 @@ TEST(MipNonlinearPresolve, InnerSearchAgreesWithTheOuterOne) {
               phase = 0;
       double outer_bound = -1e30;
       Timestamp last{0, 0};
-      ASSERT_EQ(bnbsolve_solve_sub_mip(inner.get(), -1, -1, 0, 0, 0.0, 1e30, &lps, &branches, &sim,
-                                       &bar, &nlp, &outer_bound, 0, 0, 0, nullptr, 1000, 0, 0,
-                                       &tol_met, &in_presolve, &phase, &last, -1, 0, 0.0, nullptr,
-                                       level, 0, 0.0, nullptr),
+      ASSERT_EQ(bnbsolve_solve_sub_mip({.model = inner.get(),
+                                        .lp_count = &lps,
+                                        .branch_count = &branches,
+                                        .sim_iters = &sim,
+                                        .bar_iters = &bar,
+                                        .nlp_iters = &nlp,
+                                        .outer_bound = &outer_bound,
+                                        .inner_node_limit = 1000,
+                                        .tol_met = &tol_met,
+                                        .solved_in_presolve = &in_presolve,
+                                        .incumbent_phase = &phase,
+                                        .last_incumbent_time = &last,
+                                        .presolve_level = level}),
                 0)
           << c.name << " level " << level;
       EXPECT_EQ(inner.get()->mipsol->MIPstatus, QV_STATUS_GLOBAL_OPTIMUM) << c.name << level;

@@ -18,7 +18,7 @@
 #include "clib/base/qverr.h"
 #include "clib/nlp/executenlp.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_compact.h"
+#include "clib/global/linearz_compact.h"
 #include "quorv.h"
 
 namespace {

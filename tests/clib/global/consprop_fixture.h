@@ -14,7 +14,7 @@
 
 #include "clib/base/model.h"
 #include "clib/global/gopbbman_bounds.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "gop_fixture.h"
 #include "quorv.h"
 

@@ -16,7 +16,7 @@
 #include "clib/base/model.h"
 #include "clib/global/convexc.h"
 #include "clib/global/gopbbman_defrow.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "clib/nlp/instr_data.h"
 #include "gop_fixture.h"
 #include "quorv.h"

@@ -10,7 +10,7 @@
 #include "clib/global/gop_params.h"
 #include "clib/global/gopbbman_box_store.h"
 #include "clib/global/gopbbman_reoptimize.h"
-#include "clib/nlp/convexr_submodel.h"
+#include "clib/global/convexr_submodel.h"
 #include "gop_fixture.h"
 
 namespace {
@@ -56,11 +56,26 @@ class GopReoptimize : public GopModelTest {
     boxes_.push_back(b);
     return b;
   }
+  // A re-solve of m's box in r with the counters of c and no log.
   int run(QuorvModel* m, QuorvModel* r, GopBoxStore* b, double* objval, int mode, Counts* c,
           int32_t* found) {
-    return gopbbman_reoptimize(m, m, r, b, found, &c->mip, &c->sim, &c->bar, &c->nlp, &c->branch,
-                               &c->nlpCount, &c->lpCount, objval, 0, -1, -1, 4, 1, 1.0, 0, mode,
-                               nullptr);
+    return gopbbman_reoptimize(
+        {.current = m,
+         .operation = m,
+         .working = r,
+         .box = b,
+         .found = found,
+         .counters = {&c->mip, &c->sim, &c->bar, &c->nlp, &c->branch, &c->nlpCount, &c->lpCount},
+         .objval = objval,
+         .intFlag = 0,
+         .k = -1,
+         .intCount = -1,
+         .nlpMethod = 4,
+         .lpMethod = 1,
+         .objSign = 1.0,
+         .autoDeriv = 0,
+         .mode = mode,
+         .log = nullptr});
   }
   void TearDown() override {
     for (GopBoxStore* b : boxes_) gopbbman_box_store_free(b);
@@ -161,10 +176,7 @@ TEST_F(GopReoptimize, BranchLimitOfTheGlobalReSolve) {
     n.nlp = c.nlpIter;
     int32_t found = -1;
     double v = 1e30;
-    ASSERT_EQ(gopbbman_reoptimize(m, m, r, nullptr, &found, &n.mip, &n.sim, &n.bar, &n.nlp,
-                                  &n.branch, &n.nlpCount, &n.lpCount, &v, 0, -1, -1, 4, 1, 1.0, 0,
-                                  2, nullptr),
-              0)
+    ASSERT_EQ(run(m, r, nullptr, &v, 2, &n, &found), 0)
         << c.vars;
     int limit = -1;
     ASSERT_EQ(QVgetModelIntParameter(r, QV_IPARAM_GOP_BRANCH_LIMIT, &limit), 0);

@@ -9,7 +9,7 @@
 
 #include "clib/base/model.h"
 #include "clib/nlp/instr_data.h"
-#include "clib/nlp/linearz_global_bound.h"
+#include "clib/global/linearz_global_bound.h"
 #include "gop_fixture.h"
 #include "quorv.h"
 

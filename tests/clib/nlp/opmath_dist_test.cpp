@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "clib/nlp/linearz_int.h"
+#include "clib/global/linearz_int.h"
 #include "clib/nlp/opmath.h"
 #include "clib/nlp/opmath_dist.h"
 
