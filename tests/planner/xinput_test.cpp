@@ -1,9 +1,13 @@
-// Clicks given through the X server while a cheapest-blend run holds the
-// main window: the run shows the wait cursor, stores one plan, and the window
-// takes clicks again afterwards. Runs on the xcb platform under Xvfb (ctest's
-// planner_xvfb_clicks); on any other platform it skips.
+// The program through a real X server, on the xcb platform under Xvfb
+// (ctest's planner_xvfb_clicks); on any other platform these tests skip.
+// Clicks given while a cheapest-blend run holds the main window: the run
+// shows the wait cursor, stores one plan, and the window takes clicks again
+// afterwards. What the windows show at the sizes a window manager gives them
+// on the common screens: values and row numbers whole.
 #include "planner/app/frmlishi.h"
 #include "planner/app/frmmain.h"
+#include "planner/app/frmselect.h"
+#include "planner/app/frmtest.h"
 #include "planner/app/prompter.h"
 #include "planner/blend/tv.h"
 
@@ -11,9 +15,15 @@
 #include "testprompter.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <X11/Xlib.h>
@@ -119,6 +129,134 @@ TEST_F(XInputTest, ClicksDuringTheRunAreDroppedAndTheRunShowsTheWaitCursor) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   }
   EXPECT_GE(count("lishi_fangan"), 2);
+}
+
+bool OnXServer() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// The sizes openbox gives the main window maximized on screens of 1024 x 768
+// and 1280 x 900: the screen less its title bar and frame.
+const QSize kMaximized[] = {{1024, 749}, {1280, 881}};
+
+void WaitExposed(QWidget* w) {
+  for (int i = 0; i < 1000 && !w->windowHandle()->isExposed(); ++i)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  ASSERT_TRUE(w->windowHandle()->isExposed());
+}
+
+// Resizes the window and lets the X server's answer arrive.
+void ResizeTo(QWidget* w, QSize size) {
+  w->resize(size);
+  for (int i = 0; i < 3; ++i) {
+    QGuiApplication::sync();
+    QCoreApplication::processEvents();
+  }
+  ASSERT_EQ(w->size(), size);
+}
+
+QLineEdit* GridBox(QWidget* window, GridCol col, int row) {
+  for (auto* b : window->findChildren<QLineEdit*>(QString::fromLatin1(kGridControlNames[col])))
+    if (b->property("Index").toInt() == row) return b;
+  return nullptr;
+}
+
+// The width QLineEdit draws its text into: its style's contents rectangle,
+// less the 2 pixels a side it keeps for itself.
+int PaintWidth(const QLineEdit* box) {
+  QStyleOptionFrame opt;
+  opt.initFrom(box);
+  opt.rect = box->rect();
+  opt.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box);
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  return box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box).width() - 4;
+}
+
+class XLayoutTest : public PlanDbTest {
+ protected:
+  void SetUp() override {
+    if (!OnXServer()) GTEST_SKIP() << "needs the xcb platform: run under Xvfb";
+    PlanDbTest::SetUp();
+    SetPrompter(&prompter);
+  }
+  void TearDown() override {
+    w.reset();
+    SetPrompter(nullptr);
+    PlanDbTest::TearDown();
+  }
+  // The delivered catalogue in place of the empty one.
+  void useDeliveredCoals() {
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::copy(TOLK_TEST_COALDAT, path));
+  }
+  // Picks the delivered coal 焦煤A into the opener's grid.
+  void pick(const char* openner) {
+    FrmSelect picker(QString::fromLatin1(openner));
+    QTreeWidget* list = picker.lsvTop();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      if (list->topLevelItem(i)->text(1) == QStringLiteral("焦煤A")) picker.lsvTop_ItemClick(list->topLevelItem(i));
+    picker.TransferChecked();
+  }
+  // Every value of row 0 fits the width its box draws into; the texts.
+  QStringList valuesFit(QWidget* window, const QString& where) {
+    QStringList texts;
+    for (int c = ColNeishui; c < kGridCols; ++c) {
+      QLineEdit* box = GridBox(window, GridCol(c), 0);
+      if (!box || box->text().isEmpty()) continue;
+      texts << box->text();
+      EXPECT_LE(QFontMetricsF(box->font(), box).horizontalAdvance(box->text()), PaintWidth(box))
+          << box->objectName().toStdString() << " " << box->text().toStdString() << " in " << where.toStdString();
+    }
+    return texts;
+  }
+
+  TestPrompter prompter;
+  std::unique_ptr<FrmMain> w;
+};
+
+TEST_F(XLayoutTest, PickedValuesShowWholeInTheMainGridAndTheCalculator) {
+  useDeliveredCoals();
+  const QStringList wide{"6900.00", "7400.00", "1450.00", "3000.00", "1650.00"};
+  w = std::make_unique<FrmMain>();
+  w->show();
+  WaitExposed(w.get());
+  pick("frmMain");
+  ASSERT_EQ(w->cell(0, ColMingcheng), "焦煤A");
+  for (QSize size : kMaximized) {
+    ResizeTo(w.get(), size);
+    const QStringList texts = valuesFit(w.get(), QString::number(size.width()));
+    for (const QString& v : wide) EXPECT_TRUE(texts.contains(v)) << v.toStdString();
+  }
+  FrmTest calc;
+  calc.show();
+  WaitExposed(&calc);
+  pick("frmTest");
+  ASSERT_EQ(calc.cell(0, ColMingcheng), "焦煤A");
+  const QStringList texts = valuesFit(&calc, "the calculator");
+  for (const QString& v : wide) EXPECT_TRUE(texts.contains(v)) << v.toStdString();
+}
+
+// The must-use captions "1" and "10" end at least 4 pixels before the name
+// box of their row.
+TEST_F(XLayoutTest, RowNumbersEndClearOfTheirNameBoxes) {
+  w = std::make_unique<FrmMain>();
+  w->show();
+  WaitExposed(w.get());
+  for (QSize size : kMaximized) {
+    ResizeTo(w.get(), size);
+    for (int row : {0, 9}) {
+      QCheckBox* chk = nullptr;
+      for (auto* c : w->findChildren<QCheckBox*>("chk"))
+        if (c->property("Index").toInt() == row) chk = c;
+      ASSERT_NE(chk, nullptr);
+      QStyleOptionButton opt;
+      opt.initFrom(chk);
+      opt.rect = chk->rect();
+      opt.text = chk->text();
+      const double end = chk->x() + chk->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, chk).left() +
+                         QFontMetricsF(chk->font(), chk).horizontalAdvance(chk->text());
+      EXPECT_LE(end, GridBox(w.get(), ColMingcheng, row)->x() - 4) << "chk(" << row << ") at " << size.width();
+    }
+  }
 }
 
 }  // namespace
